@@ -1,0 +1,211 @@
+// The engine core. For now it starts and stops the base library and owns
+// the print, warning and error paths, writing to standard output in place
+// of the console.
+
+#include "framework/Common.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kulib/Str.h"
+#include "sys/Sys.h"
+
+kuException::kuException(const char* text) {
+	strncpy(error, text, MAX_ERROR_LEN - 1);
+	error[MAX_ERROR_LEN - 1] = '\0';
+}
+
+namespace {
+
+const int MAX_PRINT_MSG_SIZE = 4096;
+const int MAX_WARNING_LIST = 256;
+
+enum errorParm_t {
+	ERP_NONE,
+	ERP_FATAL,     // the program ends
+	ERP_DROP       // the frame leaves the game
+};
+
+class kuCommonLocal : public kuCommon {
+public:
+	void Init(int argc, const char* const* argv, const char* cmdline) override;
+	void Shutdown() override;
+	[[noreturn]] void Quit() override;
+	bool IsInitialized() const override { return initialized; }
+	void Frame() override;
+
+	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
+	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void VPrintf(const char* fmt, va_list arg) override;
+	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void Warning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	[[noreturn]] void Error(const char* fmt, ...) override KU_PRINTF(2, 3);
+	[[noreturn]] void FatalError(const char* fmt, ...) override KU_PRINTF(2, 3);
+
+private:
+	bool initialized = false;
+	bool refreshOnPrint = false;
+	errorParm_t errorState = ERP_NONE;
+	int lastErrorTime = 0;
+	int errorCount = 0;
+	char errorMessage[MAX_PRINT_MSG_SIZE] = "";
+	std::vector<std::string> warningList;
+	std::vector<std::string> errorList;
+};
+
+kuCommonLocal commonLocal;
+
+}  // namespace
+
+kuCommon* common = &commonLocal;
+
+/*
+===============================================================================
+	Start-up, frame and shut-down
+===============================================================================
+*/
+
+void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline) {
+	try {
+		kuLib::sys = ::sys;
+		kuLib::common = ::common;
+		kuLib::cvarSystem = nullptr;
+		kuLib::fileSystem = nullptr;
+		kuLib::Init();
+
+		initialized = true;
+		Printf("--- Common Initialization Complete ---\n");
+	} catch (kuException&) {
+		Sys_Error("Error during initialization");
+	}
+}
+
+void kuCommonLocal::Shutdown() {
+	initialized = false;
+	printf("kuLib::ShutDown();\n");
+	kuLib::ShutDown();
+}
+
+void kuCommonLocal::Quit() {
+	Shutdown();
+	Sys_Quit();
+}
+
+void kuCommonLocal::Frame() {
+	kuLib::frameNumber++;
+}
+
+/*
+===============================================================================
+	Printing
+===============================================================================
+*/
+
+void kuCommonLocal::Printf(const char* fmt, ...) {
+	va_list argptr;
+	va_start(argptr, fmt);
+	VPrintf(fmt, argptr);
+	va_end(argptr);
+}
+
+void kuCommonLocal::VPrintf(const char* fmt, va_list args) {
+	if (!kuLib::IsMainThread()) {
+		return;  // other threads have no console; their text is dropped
+	}
+	char msg[MAX_PRINT_MSG_SIZE];
+	va_list copy;
+	va_copy(copy, args);
+	const int length = vsnprintf(msg, sizeof(msg), fmt, copy);
+	va_end(copy);
+	if (length >= MAX_PRINT_MSG_SIZE) {
+		msg[MAX_PRINT_MSG_SIZE - 2] = '\n';
+		msg[MAX_PRINT_MSG_SIZE - 1] = '\0';
+		Sys_Printf("kuCommon::VPrintf: truncated to %d characters\n", MAX_PRINT_MSG_SIZE - 2);
+	}
+	Sys_Printf("%s", msg);
+}
+
+void kuCommonLocal::DWarning(const char* fmt, ...) {
+	// Shown only with "developer" set; there is no variable system yet to set it.
+}
+
+void kuCommonLocal::Warning(const char* fmt, ...) {
+	if (!kuLib::IsMainThread()) {
+		return;
+	}
+	char msg[MAX_PRINT_MSG_SIZE];
+	va_list argptr;
+	va_start(argptr, fmt);
+	vsnprintf(msg, sizeof(msg), fmt, argptr);
+	va_end(argptr);
+	Printf("^3WARNING: ^1%s\n", msg);
+	if (warningList.size() >= MAX_WARNING_LIST) {
+		return;
+	}
+	for (const std::string& w : warningList) {
+		if (w == msg) {
+			return;
+		}
+	}
+	warningList.emplace_back(msg);
+}
+
+void kuCommonLocal::Error(const char* fmt, ...) {
+	refreshOnPrint = false;
+	errorParm_t code = ERP_DROP;
+	if (errorState == ERP_FATAL) {
+		Sys_Quit();
+	} else if (errorState == ERP_DROP) {
+		code = ERP_FATAL;  // an error while reporting one
+	}
+	// The fifth error in a row, each within 99 ms of the one before, is fatal.
+	const int now = Sys_Milliseconds();
+	if (now - lastErrorTime <= 99) {
+		if (++errorCount >= 4) {
+			code = ERP_FATAL;
+		}
+	} else {
+		errorCount = 0;
+	}
+	lastErrorTime = now;
+	errorState = code;
+
+	va_list argptr;
+	va_start(argptr, fmt);
+	vsnprintf(errorMessage, sizeof(errorMessage), fmt, argptr);
+	va_end(argptr);
+	bool known = false;
+	for (const std::string& e : errorList) {
+		known = known || e == errorMessage;
+	}
+	if (!known) {
+		errorList.emplace_back(errorMessage);
+	}
+
+	Printf("********************\nERROR: %s\n********************\n", errorMessage);
+	if (code == ERP_DROP) {
+		errorState = ERP_NONE;
+		throw kuException(errorMessage);
+	}
+	Sys_Error("%s", errorMessage);
+}
+
+void kuCommonLocal::FatalError(const char* fmt, ...) {
+	va_list argptr;
+	if (errorState == ERP_NONE) {
+		errorState = ERP_FATAL;
+		va_start(argptr, fmt);
+		vsnprintf(errorMessage, sizeof(errorMessage), fmt, argptr);
+		va_end(argptr);
+		Sys_Error("%s", errorMessage);
+	}
+	Sys_Printf("FATAL: recursed fatal error:\n%s\n", errorMessage);
+	va_start(argptr, fmt);
+	vsnprintf(errorMessage, sizeof(errorMessage), fmt, argptr);
+	va_end(argptr);
+	Sys_Printf("%s\n", errorMessage);
+	// A second fatal error still ends the program as a failure.
+	Sys_Error("%s", errorMessage);
+}

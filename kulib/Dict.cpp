@@ -1,0 +1,4 @@
+#include "kulib/Dict.h"
+
+void kuDict::Init() {}
+void kuDict::Shutdown() {}

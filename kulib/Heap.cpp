@@ -1,0 +1,48 @@
+#include "kulib/Heap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kulib/math/Simd.h"
+
+void* Mem_Alloc16(const uint64_t size, const memTag_t tag) {
+	(void)tag;
+	if (size == 0) {
+		return nullptr;
+	}
+	if (size > UINT64_MAX - 15) {
+		return nullptr;
+	}
+	const uint64_t paddedSize = (size + 15) & ~uint64_t(15);
+	void* block = nullptr;
+	if (posix_memalign(&block, 16, paddedSize) != 0) {
+		return nullptr;
+	}
+	return block;
+}
+
+void Mem_Free16(void* ptr) {
+	if (ptr == nullptr) {
+		return;
+	}
+	free(ptr);
+}
+
+void* Mem_ClearedAlloc(const uint64_t size, const memTag_t tag) {
+	void* block = Mem_Alloc16(size, tag);
+	if (block == nullptr) {
+		return nullptr;
+	}
+	SIMDProcessor->Memset(block, 0, size);
+	return block;
+}
+
+char* Mem_CopyString(const char* in) {
+	const size_t length = strlen(in);
+	char* out = static_cast<char*>(Mem_Alloc16(length + 1, TAG_STRING));
+	if (out == nullptr) {
+		return nullptr;
+	}
+	memcpy(out, in, length + 1);
+	return out;
+}

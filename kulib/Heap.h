@@ -1,0 +1,67 @@
+#ifndef KULIB_HEAP_H
+#define KULIB_HEAP_H
+
+// Aligned heap helpers. Every engine allocation goes through these with a
+// memory tag; blocks are 16-byte aligned, their usable size is the request
+// rounded up to 16, and only Mem_Free16 may release them. Any thread.
+
+#include <cstddef>
+#include <cstdint>
+
+// Memory categories. Only the numbers matter: the heap takes the tag and
+// keeps no per-tag bookkeeping. Values in use run from 0 to TAG_NUM_TAGS - 1.
+enum memTag_t {
+	TAG_BLOCKALLOC = 4,       // dynamic block allocators
+	TAG_TEMP = 17,            // short-lived buffers (dictionary INI form, SIMD self-test)
+	TAG_MATH = 20,            // SIMD processor object, variable-size matrices and vectors
+	TAG_KULIB = 40,           // general library data (map reading, timer reports)
+	TAG_KULIB_LIST = 41,      // default tag of lists
+	TAG_KULIB_SURFACE = 43,   // surfaces and map patches
+	TAG_MENU_LIST = 51,       // lists of the menus
+	TAG_KULIB_MAPFILE = 54,   // map file reading
+	TAG_KULIB_HASH = 55,      // hash index arrays
+	TAG_KULIB_STRPOOL = 56,   // string pool entries
+	TAG_KULIB_LEXER = 59,     // lexer punctuation tables and loaded files
+	TAG_KULIB_PARSER = 60,    // parser defines, indents and tokens
+	TAG_STRING = 89,          // string buffers
+	TAG_THREAD = 90,          // worker threads
+	TAG_JOBLIST = 105,        // parallel job lists
+	TAG_NUM_TAGS = 122
+};
+
+// Size 0 gives null; exhaustion gives null too.
+void* Mem_Alloc16(const uint64_t size, const memTag_t tag);
+// Null is ignored.
+void Mem_Free16(void* ptr);
+// Clears the requested bytes; null when the heap is exhausted.
+void* Mem_ClearedAlloc(const uint64_t size, const memTag_t tag);
+// Copy of a non-null string with its terminator; null when the heap is exhausted.
+char* Mem_CopyString(const char* in);
+
+// Objects placed in Mem_Alloc16 blocks must be released with these, never delete.
+template <class T, memTag_t tag = TAG_KULIB, class... Args>
+T* Mem_New(Args&&... args);
+template <class T>
+void Mem_Delete(T* ptr);
+
+#include <new>
+#include <utility>
+
+template <class T, memTag_t tag, class... Args>
+T* Mem_New(Args&&... args) {
+	void* block = Mem_Alloc16(sizeof(T), tag);
+	if (block == nullptr) {
+		return nullptr;
+	}
+	return new (block) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+void Mem_Delete(T* ptr) {
+	if (ptr != nullptr) {
+		ptr->~T();
+		Mem_Free16(ptr);
+	}
+}
+
+#endif

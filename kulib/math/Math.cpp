@@ -1,0 +1,3 @@
+#include "kulib/math/Math.h"
+
+void kuMath::Init() {}

@@ -1,0 +1,48 @@
+#ifndef KULIB_TESTS_SUPPORT_TESTCOMMON_H
+#define KULIB_TESTS_SUPPORT_TESTCOMMON_H
+
+// An engine core for tests: records every print, warning and error.
+// Error throws kuException; FatalError throws kuTestFatalError so that a test
+// can see it instead of the process ending.
+
+#include <string>
+#include <vector>
+
+#include "framework/Common.h"
+
+class kuTestFatalError {
+public:
+	std::string text;
+};
+
+class kuTestCommon : public kuCommon {
+public:
+	std::string prints;                 // everything printed, in order
+	std::vector<std::string> warnings;  // each Warning's formatted text
+	std::vector<std::string> dwarnings;
+	std::vector<std::string> errors;
+	std::vector<std::string> fatalErrors;
+	bool refreshOnPrint = false;
+	bool echo = false;                  // also write prints to stdout
+
+	void Clear();
+
+	void Init(int argc, const char* const* argv, const char* cmdline) override {}
+	void Shutdown() override {}
+	[[noreturn]] void Quit() override;
+	bool IsInitialized() const override { return true; }
+	void Frame() override { kuLib::frameNumber++; }
+
+	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
+	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void VPrintf(const char* fmt, va_list arg) override;
+	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void Warning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	[[noreturn]] void Error(const char* fmt, ...) override KU_PRINTF(2, 3);
+	[[noreturn]] void FatalError(const char* fmt, ...) override KU_PRINTF(2, 3);
+};
+
+// The engine core the tests run with; installed as common and kuLib::common by the test main.
+extern kuTestCommon testCommon;
+
+#endif
