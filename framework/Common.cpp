@@ -48,7 +48,7 @@ private:
 	bool initialized = false;
 	bool refreshOnPrint = false;
 	errorParm_t errorState = ERP_NONE;
-	int lastErrorTime = 0;
+	int lastErrorTime = -1000000;  // no error yet
 	int errorCount = 0;
 	char errorMessage[MAX_PRINT_MSG_SIZE] = "";
 	std::vector<std::string> warningList;

@@ -1,5 +1,6 @@
 #include "kulib/Heap.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,7 +34,14 @@ void* Mem_ClearedAlloc(const uint64_t size, const memTag_t tag) {
 	if (block == nullptr) {
 		return nullptr;
 	}
-	SIMDProcessor->Memset(block, 0, size);
+	// The processor clears at most INT_MAX bytes a call.
+	unsigned char* cursor = static_cast<unsigned char*>(block);
+	for (uint64_t left = size; left > 0;) {
+		const int chunk = left > uint64_t(INT_MAX) ? INT_MAX : static_cast<int>(left);
+		SIMDProcessor->Memset(cursor, 0, chunk);
+		cursor += chunk;
+		left -= chunk;
+	}
 	return block;
 }
 

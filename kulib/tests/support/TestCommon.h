@@ -44,5 +44,7 @@ public:
 
 // The engine core the tests run with; installed as common and kuLib::common by the test main.
 extern kuTestCommon testCommon;
+// The engine's own core, which the test main replaced with testCommon.
+extern kuCommon* engineCommon;
 
 #endif

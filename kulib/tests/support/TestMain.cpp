@@ -6,8 +6,11 @@
 #include "kulib/tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
+kuCommon* engineCommon = nullptr;
+
 int main(int argc, char** argv) {
 	testing::InitGoogleTest(&argc, argv);
+	engineCommon = ::common;
 	kuLib::sys = ::sys;
 	kuLib::common = &testCommon;
 	::common = &testCommon;
