@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/FileSystem.h"
 #include "kulib/Str.h"
 #include "sys/Sys.h"
 
@@ -71,9 +74,14 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 	try {
 		kuLib::sys = ::sys;
 		kuLib::common = ::common;
-		kuLib::cvarSystem = nullptr;
-		kuLib::fileSystem = nullptr;
+		kuLib::cvarSystem = ::cvarSystem;
+		kuLib::fileSystem = ::fileSystem;
 		kuLib::Init();
+
+		cmdSystem->Init();
+		cvarSystem->Init();
+		kuCVar::RegisterStaticVars();
+		fileSystem->Init();
 
 		initialized = true;
 		Printf("--- Common Initialization Complete ---\n");
@@ -84,6 +92,9 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 
 void kuCommonLocal::Shutdown() {
 	initialized = false;
+	fileSystem->Shutdown();
+	cvarSystem->Shutdown();
+	cmdSystem->Shutdown();
 	printf("kuLib::ShutDown();\n");
 	kuLib::ShutDown();
 }

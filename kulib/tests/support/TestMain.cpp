@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/FileSystem.h"
 #include "kulib/tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
@@ -14,8 +17,17 @@ int main(int argc, char** argv) {
 	kuLib::sys = ::sys;
 	kuLib::common = &testCommon;
 	::common = &testCommon;
+	kuLib::cvarSystem = ::cvarSystem;
+	kuLib::fileSystem = ::fileSystem;
 	kuLib::Init();
+	cmdSystem->Init();
+	cvarSystem->Init();
+	kuCVar::RegisterStaticVars();
+	fileSystem->Init();
 	const int result = RUN_ALL_TESTS();
+	fileSystem->Shutdown();
+	cvarSystem->Shutdown();
+	cmdSystem->Shutdown();
 	kuLib::ShutDown();
 	return result;
 }
