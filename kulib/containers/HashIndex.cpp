@@ -1,0 +1,179 @@
+#include "kulib/containers/HashIndex.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int kuHashIndex::INVALID_INDEX = -1;
+
+namespace {
+
+int* NewFilledArray(int count) {
+	int* array = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(count) * sizeof(int), TAG_KULIB_HASH));
+	if (array != nullptr) {
+		memset(array, 0xff, static_cast<size_t>(count) * sizeof(int));
+	}
+	return array;
+}
+
+}  // namespace
+
+kuHashIndex::kuHashIndex(const kuHashIndex& other) {
+	Init(other.hashSize, other.indexSize);
+	*this = other;
+}
+
+kuHashIndex& kuHashIndex::operator=(const kuHashIndex& other) {
+	if (this == &other) {
+		return *this;
+	}
+	Free();
+	hashSize = other.hashSize;
+	indexSize = other.indexSize;
+	granularity = other.granularity;
+	hashMask = other.hashMask;
+	if (other.hash != &INVALID_INDEX) {
+		hash = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(hashSize) * sizeof(int), TAG_KULIB_HASH));
+		memcpy(hash, other.hash, static_cast<size_t>(hashSize) * sizeof(int));
+		lookupMask = -1;
+	}
+	if (other.indexChain != &INVALID_INDEX) {
+		indexChain = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(indexSize) * sizeof(int), TAG_KULIB_HASH));
+		memcpy(indexChain, other.indexChain, static_cast<size_t>(indexSize) * sizeof(int));
+	}
+	return *this;
+}
+
+void kuHashIndex::Init(int initialHashSize, int initialIndexSize) {
+	// a size that is not a power of two still keeps every masked key in range,
+	// but spreads badly; below 1 the mask would reach past the heads
+	kuAssert(initialHashSize > 0 && (initialHashSize & (initialHashSize - 1)) == 0);
+	kuAssert(initialIndexSize >= 0);
+	hashSize = initialHashSize > 0 ? initialHashSize : 1;
+	hash = &INVALID_INDEX;
+	indexSize = initialIndexSize > 0 ? initialIndexSize : 0;
+	indexChain = &INVALID_INDEX;
+	granularity = DEFAULT_HASH_GRANULARITY;
+	hashMask = hashSize - 1;
+	lookupMask = 0;
+}
+
+void kuHashIndex::Allocate(int newHashSize, int newIndexSize) {
+	kuAssert(newHashSize > 0 && (newHashSize & (newHashSize - 1)) == 0);
+	kuAssert(newIndexSize >= 0);
+	Free();
+	hashSize = newHashSize > 0 ? newHashSize : 1;
+	indexSize = newIndexSize > 0 ? newIndexSize : 0;
+	hash = NewFilledArray(hashSize);
+	indexChain = indexSize > 0 ? NewFilledArray(indexSize) : &INVALID_INDEX;
+	hashMask = hashSize - 1;
+	lookupMask = -1;
+}
+
+void kuHashIndex::Free() {
+	if (hash != &INVALID_INDEX && hash != nullptr) {
+		Mem_Free16(hash);
+	}
+	hash = &INVALID_INDEX;
+	if (indexChain != &INVALID_INDEX && indexChain != nullptr) {
+		Mem_Free16(indexChain);
+	}
+	indexChain = &INVALID_INDEX;
+	lookupMask = 0;
+}
+
+void kuHashIndex::ResizeIndex(int newIndexSize) {
+	if (newIndexSize <= indexSize) {
+		return;
+	}
+	const int mod = newIndexSize % granularity;
+	const int newSize = mod == 0 ? newIndexSize : newIndexSize + granularity - mod;
+	if (indexChain == &INVALID_INDEX) {
+		if (hash != &INVALID_INDEX) {
+			// heads allocated with an empty chain array: Add needs somewhere to link
+			indexChain = NewFilledArray(newSize);
+		}
+		indexSize = newSize;
+		return;
+	}
+	int* oldIndexChain = indexChain;
+	indexChain = NewFilledArray(newSize);
+	memcpy(indexChain, oldIndexChain, static_cast<size_t>(indexSize) * sizeof(int));
+	Mem_Free16(oldIndexChain);
+	indexSize = newSize;
+}
+
+int kuHashIndex::GetSpread() const {
+	if (hash == &INVALID_INDEX) {
+		return 100;
+	}
+	int* numHashItems = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(hashSize) * sizeof(int), TAG_KULIB_HASH));
+	int totalItems = 0;
+	for (int i = 0; i < hashSize; i++) {
+		numHashItems[i] = 0;
+		for (int index = hash[i]; index >= 0; index = indexChain[index]) {
+			numHashItems[i]++;
+		}
+		totalItems += numHashItems[i];
+	}
+	if (totalItems <= 1) {
+		Mem_Free16(numHashItems);
+		return 100;
+	}
+	const int average = totalItems / hashSize;
+	int error = 0;
+	for (int i = 0; i < hashSize; i++) {
+		const int e = abs(numHashItems[i] - average);
+		if (e > 1) {
+			error += e - 1;
+		}
+	}
+	Mem_Free16(numHashItems);
+	return 100 - (error * 100 / totalItems);
+}
+
+void kuHashIndex::Remove(int key, int index) {
+	if (hash == &INVALID_INDEX || indexChain == &INVALID_INDEX || index < 0 || index >= indexSize) {
+		return;
+	}
+	const int k = key & hashMask;
+	if (hash[k] == index) {
+		hash[k] = indexChain[index];
+	} else {
+		for (int i = hash[k]; i != -1; i = indexChain[i]) {
+			if (indexChain[i] == index) {
+				indexChain[i] = indexChain[index];
+				break;
+			}
+		}
+	}
+	indexChain[index] = -1;
+}
+
+void kuHashIndex::RemoveIndex(int key, int index) {
+	if (hash == &INVALID_INDEX || indexChain == &INVALID_INDEX || index < 0 || index >= indexSize) {
+		return;
+	}
+	Remove(key, index);
+	for (int i = 0; i < hashSize; i++) {
+		if (hash[i] > index) {
+			hash[i]--;
+		}
+	}
+	for (int i = 0; i < indexSize; i++) {
+		if (indexChain[i] > index) {
+			indexChain[i]--;
+		}
+	}
+	// the entry of index + 1 is now the entry of index, and so on up
+	memmove(&indexChain[index], &indexChain[index + 1], static_cast<size_t>(indexSize - index - 1) * sizeof(int));
+	indexChain[indexSize - 1] = -1;
+}
+
+void kuHashIndex::Clear() {
+	if (hash != &INVALID_INDEX) {
+		memset(hash, 0xff, static_cast<size_t>(hashSize) * sizeof(int));
+	}
+	if (indexChain != &INVALID_INDEX) {
+		memset(indexChain, 0xff, static_cast<size_t>(indexSize) * sizeof(int));
+	}
+}
