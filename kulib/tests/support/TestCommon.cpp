@@ -1,9 +1,36 @@
 #include "kulib/tests/support/TestCommon.h"
 
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/FileSystem.h"
+#include "sys/Sys.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 kuTestCommon testCommon;
+kuCommon* engineCommon = nullptr;
+
+void kuTestStartServices() {
+	engineCommon = ::common;
+	kuLib::sys = ::sys;
+	kuLib::common = &testCommon;
+	::common = &testCommon;
+	kuLib::cvarSystem = ::cvarSystem;
+	kuLib::fileSystem = ::fileSystem;
+	kuLib::Init();
+	cmdSystem->Init();
+	cvarSystem->Init();
+	kuCVar::RegisterStaticVars();
+	fileSystem->Init();
+}
+
+void kuTestStopServices() {
+	fileSystem->Shutdown();
+	cvarSystem->Shutdown();
+	cmdSystem->Shutdown();
+	kuLib::ShutDown();
+}
 
 static std::string Format(const char* fmt, va_list args) {
 	char buffer[8192];

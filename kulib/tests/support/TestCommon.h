@@ -44,6 +44,11 @@ public:
 
 // The engine core the tests run with; installed as common and kuLib::common by the test main.
 extern kuTestCommon testCommon;
+// Starts the library and the services below the engine core with testCommon
+// in place of the engine core, as the engine's start-up does; and stops them.
+void kuTestStartServices();
+void kuTestStopServices();
+
 // The engine's own core, which the test main replaced with testCommon.
 extern kuCommon* engineCommon;
 
