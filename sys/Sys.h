@@ -29,6 +29,13 @@ enum cpuid_t {
 	CPUID_CELL = 0x20000
 };
 
+// One display mode; the mode list is sorted with kuSort_VidMode.
+struct vidMode_t {
+	int width;
+	int height;
+	int displayHz;  // refresh rate
+};
+
 class kuSys {
 public:
 	virtual ~kuSys() {}

@@ -1,0 +1,135 @@
+#ifndef SWF_SWFSCRIPTVAR_H
+#define SWF_SWFSCRIPTVAR_H
+
+// The value that UI movie scripts and game code exchange. This holds the
+// plain kinds and shared strings; a value owns one reference on the string it
+// holds, copying shares it and the last holder frees it. Counts are not atomic.
+
+#include <new>
+
+#include "kulib/Heap.h"
+#include "kulib/Str.h"
+
+// Shared text of string values: allocated with Mem_Alloc16 under tag 38.
+class kuSWFScriptString : public kuStr {
+public:
+	explicit kuSWFScriptString(const char* text) : kuStr(text != nullptr ? text : ""), refCount(1) {}
+
+	static kuSWFScriptString* Alloc(const char* text) {
+		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), static_cast<memTag_t>(38));
+		return new (block) kuSWFScriptString(text);
+	}
+	void AddRef() { refCount++; }
+	void Release() {
+		if (--refCount == 0) {
+			this->~kuSWFScriptString();
+			Mem_Free16(this);
+		}
+	}
+	int GetRefCount() const { return refCount; }
+
+private:
+	int refCount;
+};
+
+class kuSWFScriptVar {
+public:
+	enum swfScriptVarType_t {
+		SWF_VAR_STRINGID = 0,
+		SWF_VAR_STRING = 1,
+		SWF_VAR_FLOAT = 2,
+		SWF_VAR_NULL = 3,
+		SWF_VAR_UNDEF = 4,
+		SWF_VAR_BOOL = 5,
+		SWF_VAR_INTEGER = 6,
+		SWF_VAR_FUNCTION = 7,
+		SWF_VAR_OBJECT = 8
+	};
+
+	kuSWFScriptVar() : type(SWF_VAR_UNDEF) { value.string = nullptr; }
+	kuSWFScriptVar(const kuSWFScriptVar& other) : type(other.type), value(other.value) { AddRefPayload(); }
+	kuSWFScriptVar(float f) : type(SWF_VAR_FLOAT) { value.f = f; }
+	kuSWFScriptVar(int i) : type(SWF_VAR_INTEGER) { value.i = i; }
+	kuSWFScriptVar(bool b) : type(SWF_VAR_BOOL) { value.b = b; }
+	// A null pointer gives an empty text.
+	kuSWFScriptVar(const char* s) : type(SWF_VAR_STRING) { value.string = kuSWFScriptString::Alloc(s); }
+	kuSWFScriptVar(const kuStr& s) : type(SWF_VAR_STRING) { value.string = kuSWFScriptString::Alloc(s.c_str()); }
+	~kuSWFScriptVar() { Free(); }
+
+	kuSWFScriptVar& operator=(const kuSWFScriptVar& other) {
+		if (this != &other) {
+			// take the new reference first: other may be the last holder of what we release
+			kuSWFScriptVar keep(other);
+			Free();
+			type = keep.type;
+			value = keep.value;
+			AddRefPayload();
+		}
+		return *this;
+	}
+
+	// Releases the payload; the value becomes undefined.
+	void Free() {
+		if (type == SWF_VAR_STRING && value.string != nullptr) {
+			value.string->Release();
+		}
+		type = SWF_VAR_UNDEF;
+		value.string = nullptr;
+	}
+
+	void SetString(const char* s) {
+		Free();
+		type = SWF_VAR_STRING;
+		value.string = kuSWFScriptString::Alloc(s);
+	}
+	void SetFloat(float f) {
+		Free();
+		type = SWF_VAR_FLOAT;
+		value.f = f;
+	}
+	void SetInteger(int i) {
+		Free();
+		type = SWF_VAR_INTEGER;
+		value.i = i;
+	}
+	void SetBool(bool b) {
+		Free();
+		type = SWF_VAR_BOOL;
+		value.b = b;
+	}
+	void SetStrId(int index) {
+		Free();
+		type = SWF_VAR_STRINGID;
+		value.i = index;
+	}
+	void SetNull() {
+		Free();
+		type = SWF_VAR_NULL;
+	}
+	void SetUndefined() { Free(); }
+
+	int GetType() const { return type; }
+	bool IsUndefined() const { return type == SWF_VAR_UNDEF; }
+	// The shared record of a string value (no reference added), else null.
+	kuSWFScriptString* GetStringRecord() const { return type == SWF_VAR_STRING ? value.string : nullptr; }
+	float GetFloat() const { return type == SWF_VAR_FLOAT ? value.f : 0.0f; }
+	int GetInteger() const { return type == SWF_VAR_INTEGER || type == SWF_VAR_STRINGID ? value.i : 0; }
+	bool GetBool() const { return type == SWF_VAR_BOOL ? value.b : false; }
+
+private:
+	int type;
+	union {
+		float f;
+		int i;
+		bool b;
+		kuSWFScriptString* string;
+	} value;
+
+	void AddRefPayload() {
+		if (type == SWF_VAR_STRING && value.string != nullptr) {
+			value.string->AddRef();
+		}
+	}
+};
+
+#endif
