@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "kulib/Str.h"
 #include "kulib/containers/List.h"
+#include "swf/SWFScriptVar.h"
 #include "kulib/tests/support/TestCommon.h"
 
 namespace {
@@ -344,6 +346,49 @@ TEST_F(ListTest, SwapExchangesEverything) {
 	EXPECT_EQ(b.Num(), 1);
 	EXPECT_EQ(b.NumAllocated(), 4);
 	EXPECT_EQ(b[0], 1);
+}
+
+TEST_F(ListTest, StringElementsKeepTheirTextThroughGrowth) {
+	kuList<kuStr> list;
+	for (int i = 0; i < 40; i++) {
+		list.Append(va("a string long enough to live on the heap, number %d", i));
+	}
+	EXPECT_EQ(list.NumAllocated(), 48);
+	for (int i = 0; i < 40; i++) {
+		ASSERT_EQ(list[i], va("a string long enough to live on the heap, number %d", i));
+	}
+	EXPECT_EQ(list.FindIndex("a string long enough to live on the heap, number 7"), 7);
+	list.Append("Case");
+	list.Append("case");
+	EXPECT_EQ(list.FindIndex("case"), 41);  // equality is case-sensitive
+	EXPECT_EQ(list.AddUnique("CASE"), 42);
+	list.Insert("front", 0);
+	EXPECT_EQ(list[0], "front");
+	EXPECT_EQ(list[1], "a string long enough to live on the heap, number 0");
+	EXPECT_TRUE(list.RemoveIndex(0));
+	EXPECT_EQ(list[0], "a string long enough to live on the heap, number 0");
+}
+
+TEST_F(ListTest, ScriptValuesKeepTheirReferencesThroughGrowthAndRelease) {
+	kuSWFScriptVar shared("shared text");
+	kuSWFScriptString* record = shared.GetStringRecord();
+	ASSERT_NE(record, nullptr);
+	{
+		kuList<kuSWFScriptVar> values;
+		EXPECT_TRUE(values.Alloc().IsUndefined());
+		values.Resize(4);
+		for (int i = 0; i < 20; i++) {
+			values.Alloc() = shared;
+		}
+		EXPECT_EQ(values.Num(), 21);
+		EXPECT_EQ(record->GetRefCount(), 21);
+		values.Resize(10);  // drops eleven holders
+		EXPECT_EQ(record->GetRefCount(), 10);
+		EXPECT_EQ(values[9].GetStringRecord(), record);
+		values[9].SetInteger(3);
+		EXPECT_EQ(record->GetRefCount(), 9);
+	}
+	EXPECT_EQ(record->GetRefCount(), 1);
 }
 
 TEST_F(ListTest, StaticListIgnoresAppendWhenFull) {
