@@ -1,0 +1,176 @@
+#include "kulib/Thread.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "framework/Common.h"
+
+namespace {
+
+int ThreadEntry(void* parms) {
+	return kuSysThread::ThreadProc(static_cast<kuSysThread*>(parms));
+}
+
+}  // namespace
+
+kuSysThread::kuSysThread()
+	: threadHandle(0), isWorker(false), isRunning(false), isTerminating(false), moreWorkToDo(false) {
+	Sys_SignalCreate(workerDoneSignal, true);
+	Sys_SignalCreate(moreWorkSignal, false);
+	Sys_MutexCreate(workMutex);
+}
+
+kuSysThread::~kuSysThread() {
+	StopThread(true);
+	if (threadHandle != 0) {
+		// Waits until a stopped worker has really ended.
+		Sys_DestroyThread(threadHandle);
+		threadHandle = 0;
+	}
+	Sys_MutexDestroy(workMutex);
+	Sys_SignalDestroy(moreWorkSignal);
+	Sys_SignalDestroy(workerDoneSignal);
+}
+
+bool kuSysThread::Start(const char* threadName, core_t core, xthreadPriority priority, int stackSize) {
+	if (isRunning) {
+		return false;
+	}
+	name = threadName;
+	isTerminating = false;
+	if (threadHandle != 0) {
+		// The thread of an earlier start has ended or is ending; collect it.
+		Sys_DestroyThread(threadHandle);
+		threadHandle = 0;
+	}
+	// Marked running before the thread exists, so that a Run that returns at
+	// once cannot have its end overwritten by the starter.
+	isRunning = true;
+	threadHandle = Sys_CreateThread(ThreadEntry, this, priority, name.c_str(), core,
+		stackSize, false);
+	if (threadHandle == 0) {
+		isRunning = false;
+		return false;
+	}
+	return true;
+}
+
+bool kuSysThread::StartThread(const char* threadName, core_t core, xthreadPriority priority, int stackSize) {
+	if (isRunning) {
+		return false;
+	}
+	isWorker = false;
+	return Start(threadName, core, priority, stackSize);
+}
+
+bool kuSysThread::StartWorkerThread(const char* threadName, core_t core, xthreadPriority priority, int stackSize) {
+	if (isRunning) {
+		return false;
+	}
+	isWorker = true;
+	// A restarted worker must not be taken as idle before its new thread is.
+	Sys_SignalClear(workerDoneSignal);
+	if (!Start(threadName, core, priority, stackSize)) {
+		return false;
+	}
+	Sys_SignalWait(workerDoneSignal, SIGNAL_WAIT_INFINITE);
+	return true;
+}
+
+void kuSysThread::StopThread(bool wait) {
+	if (!isRunning) {
+		return;
+	}
+	if (isWorker) {
+		Sys_MutexLock(workMutex, true);
+		moreWorkToDo = true;
+		Sys_SignalClear(workerDoneSignal);
+		isTerminating = true;
+		Sys_SignalRaise(moreWorkSignal);
+		Sys_MutexUnlock(workMutex);
+		if (wait) {
+			Sys_SignalWait(workerDoneSignal, SIGNAL_WAIT_INFINITE);
+		}
+	} else {
+		isTerminating = true;
+		if (wait) {
+			Sys_DestroyThread(threadHandle);
+			threadHandle = 0;
+		}
+	}
+}
+
+void kuSysThread::WaitForThread() {
+	if (isWorker) {
+		Sys_SignalWait(workerDoneSignal, SIGNAL_WAIT_INFINITE);
+	} else if (isRunning) {
+		Sys_DestroyThread(threadHandle);
+		threadHandle = 0;
+	}
+}
+
+void kuSysThread::SignalWork() {
+	if (!isWorker) {
+		return;
+	}
+	Sys_MutexLock(workMutex, true);
+	moreWorkToDo = true;
+	Sys_SignalClear(workerDoneSignal);
+	Sys_SignalRaise(moreWorkSignal);
+	Sys_MutexUnlock(workMutex);
+}
+
+bool kuSysThread::IsWorkDone() {
+	if (!isWorker) {
+		return false;
+	}
+	return Sys_SignalWait(workerDoneSignal, 0);
+}
+
+int kuSysThread::ThreadProc(kuSysThread* thread) {
+	int result = 0;
+	try {
+		if (thread->isWorker) {
+			for (;;) {
+				Sys_MutexLock(thread->workMutex, true);
+				bool terminate = false;
+				while (thread->moreWorkToDo) {
+					thread->moreWorkToDo = false;
+					Sys_SignalClear(thread->moreWorkSignal);
+					Sys_MutexUnlock(thread->workMutex);
+					if (thread->isTerminating) {
+						// Not running before the owner wakes, so that it may restart the object at once.
+						thread->isRunning = false;
+						Sys_SignalRaise(thread->workerDoneSignal);
+						terminate = true;
+						break;
+					}
+					result = thread->Run();
+					Sys_MutexLock(thread->workMutex, true);
+				}
+				if (terminate) {
+					break;
+				}
+				Sys_SignalRaise(thread->workerDoneSignal);
+				Sys_MutexUnlock(thread->workMutex);
+				Sys_SignalWait(thread->moreWorkSignal, SIGNAL_WAIT_INFINITE);
+			}
+		} else {
+			result = thread->Run();
+		}
+	} catch (kuException& ex) {
+		// The engine core drops warnings from other threads, so the reason also goes to standard error.
+		if (kuLib::common != nullptr) {
+			kuLib::Warning("Fatal error in thread %s: %s", thread->GetName(), ex.GetError());
+		}
+		fprintf(stderr, "Fatal error in thread %s: %s\n", thread->GetName(), ex.GetError());
+		fflush(stderr);
+		// Nobody may wait for this thread while the process ends: owners skip a
+		// thread that is not running, and the handle is released without a join.
+		thread->isRunning = false;
+		Sys_SignalRaise(thread->workerDoneSignal);
+		exit(1);
+	}
+	thread->isRunning = false;
+	return result;
+}

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "kulib/Thread.h"
+#include "sys/Sys.h"
+#include "kulib/tests/support/TestCommon.h"
+
+namespace {
+
+const int LONG_TIMEOUT_MS = 10000;
+
+// A worker whose Run counts and, when asked, holds until released, so that a
+// test can signal work while a Run is in progress.
+class kuCountingThread : public kuSysThread {
+public:
+	std::atomic<int> runs{0};
+	std::atomic<int> finishedRuns{0};
+	std::atomic<bool> holdRuns{false};
+	kuSysSignal started{false};
+	kuSysSignal release{false};
+	std::atomic<int>* finishedOutside = nullptr;  // outlives the thread object
+
+protected:
+	int Run() override {
+		runs++;
+		if (holdRuns) {
+			started.Raise();
+			release.Wait(LONG_TIMEOUT_MS);
+		}
+		finishedRuns++;
+		if (finishedOutside != nullptr) {
+			(*finishedOutside)++;
+		}
+		return runs;
+	}
+};
+
+// Polls with yields; false when the condition did not come true in time.
+template <class predicate_t>
+bool WaitUntil(predicate_t predicate, int timeoutMs = LONG_TIMEOUT_MS) {
+	const int start = Sys_Milliseconds();
+	while (!predicate()) {
+		if (Sys_Milliseconds() - start > timeoutMs) {
+			return false;
+		}
+		Sys_Yield();
+	}
+	return true;
+}
+
+// A plain thread that runs until asked to stop.
+class kuPollingThread : public kuSysThread {
+public:
+	std::atomic<bool> entered{false};
+
+protected:
+	int Run() override {
+		entered = true;
+		while (!IsTerminating()) {
+			Sys_Yield();
+		}
+		return 0;
+	}
+};
+
+class ThreadTest : public testing::Test {
+protected:
+	void SetUp() override { testCommon.Clear(); }
+};
+
+TEST_F(ThreadTest, StartWorkerThreadReturnsOnceTheWorkerIsIdle) {
+	kuCountingThread worker;
+	ASSERT_TRUE(worker.StartWorkerThread("idle", CORE_ANY));
+	EXPECT_TRUE(worker.IsRunning());
+	EXPECT_TRUE(worker.IsWorkDone());
+	EXPECT_EQ(worker.runs.load(), 0);
+	EXPECT_STREQ(worker.GetName(), "idle");
+}
+
+TEST_F(ThreadTest, SignalsDuringARunGiveExactlyOneMoreRun) {
+	kuCountingThread worker;
+	ASSERT_TRUE(worker.StartWorkerThread("coalesce", CORE_ANY));
+	worker.holdRuns = true;
+	worker.SignalWork();
+	ASSERT_TRUE(worker.started.Wait(LONG_TIMEOUT_MS));
+	EXPECT_FALSE(worker.IsWorkDone());
+	// three more before the worker can take any of them
+	worker.SignalWork();
+	worker.SignalWork();
+	worker.SignalWork();
+	worker.release.Raise();
+	ASSERT_TRUE(worker.started.Wait(LONG_TIMEOUT_MS));  // the one further run
+	worker.holdRuns = false;
+	worker.release.Raise();
+	worker.WaitForThread();
+	EXPECT_EQ(worker.runs.load(), 2);
+	EXPECT_TRUE(worker.IsWorkDone());
+}
+
+TEST_F(ThreadTest, ManyRoundsOfWorkLoseNoWakeUp) {
+	kuCountingThread worker;
+	ASSERT_TRUE(worker.StartWorkerThread("rounds", CORE_ANY));
+	const int rounds = 5000;
+	for (int i = 0; i < rounds; i++) {
+		worker.SignalWork();
+		worker.WaitForThread();
+		ASSERT_EQ(worker.finishedRuns.load(), i + 1);
+	}
+}
+
+TEST_F(ThreadTest, PlainThreadIgnoresWorkerCalls) {
+	kuCountingThread plain;
+	plain.SignalWork();
+	EXPECT_FALSE(plain.IsWorkDone());
+	ASSERT_TRUE(plain.StartThread("plain", CORE_ANY));
+	plain.WaitForThread();
+	plain.SignalWork();
+	EXPECT_FALSE(plain.IsWorkDone());
+	EXPECT_EQ(plain.runs.load(), 1);
+}
+
+TEST_F(ThreadTest, NeverStartedThreadStopsAndDestroysQuietly) {
+	kuCountingThread never;
+	never.StopThread(true);
+	never.StopThread(false);
+	never.WaitForThread();
+	EXPECT_FALSE(never.IsRunning());
+	EXPECT_EQ(never.GetThreadHandle(), 0u);
+}
+
+TEST_F(ThreadTest, StartingARunningThreadFailsAndLeavesItAlone) {
+	kuPollingThread thread;
+	ASSERT_TRUE(thread.StartThread("first", CORE_ANY));
+	const threadHandle_t handle = thread.GetThreadHandle();
+	EXPECT_FALSE(thread.StartThread("second", CORE_ANY));
+	EXPECT_FALSE(thread.StartWorkerThread("third", CORE_ANY));
+	EXPECT_EQ(thread.GetThreadHandle(), handle);
+	EXPECT_STREQ(thread.GetName(), "first");
+	thread.StopThread(true);
+	EXPECT_FALSE(thread.IsRunning());
+	EXPECT_EQ(thread.GetThreadHandle(), 0u);
+}
+
+// A thread whose Run returns at once used to be able to end before its starter
+// marked it running, leaving it "running" for ever and refusing every restart.
+TEST_F(ThreadTest, PlainThreadThatEndsAtOnceCanBeRestarted) {
+	kuCountingThread thread;
+	for (int i = 0; i < 300; i++) {
+		ASSERT_TRUE(thread.StartThread("quick", CORE_ANY)) << "start " << i;
+		// the next start collects the ended thread's handle
+		ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); })) << "still running after start " << i;
+	}
+	EXPECT_EQ(thread.runs.load(), 300);
+}
+
+TEST_F(ThreadTest, StoppedWorkerCanBeStartedAgain) {
+	kuCountingThread worker;
+	ASSERT_TRUE(worker.StartWorkerThread("again", CORE_ANY));
+	worker.StopThread(true);
+	ASSERT_TRUE(worker.StartWorkerThread("again", CORE_ANY));
+	EXPECT_TRUE(worker.IsWorkDone());
+	worker.SignalWork();
+	worker.WaitForThread();
+	EXPECT_EQ(worker.runs.load(), 1);
+}
+
+TEST_F(ThreadTest, WorkerStoppedWithoutWaitFinishesItsRunAndIsJoinedOnDestruction) {
+	std::atomic<int> finished{0};
+	kuCountingThread* worker = new kuCountingThread;
+	worker->finishedOutside = &finished;
+	ASSERT_TRUE(worker->StartWorkerThread("nowait", CORE_ANY));
+	worker->holdRuns = true;
+	worker->SignalWork();
+	ASSERT_TRUE(worker->started.Wait(LONG_TIMEOUT_MS));
+	worker->StopThread(false);
+	EXPECT_TRUE(worker->IsTerminating());
+	worker->release.Raise();
+	delete worker;  // joins the thread
+	// the Run in progress completed, and the stop gave no further Run
+	EXPECT_EQ(finished.load(), 1);
+}
+
+TEST_F(ThreadTest, StopThreadWaitsForAPlainThreadThatPolls) {
+	kuPollingThread thread;
+	ASSERT_TRUE(thread.StartThread("poller", CORE_ANY));
+	ASSERT_TRUE(WaitUntil([&] { return thread.entered.load(); }));
+	thread.StopThread(true);
+	EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST_F(ThreadTest, WorkerGroupNamesItsThreadsAndRunsEachOncePerRound) {
+	kuSysWorkerThreadGroup<kuCountingThread> group("grp", 4);
+	ASSERT_EQ(group.GetNumThreads(), 4);
+	for (int i = 0; i < 4; i++) {
+		EXPECT_EQ(std::string(group.GetThread(i).GetName()), "grp_worker" + std::to_string(i));
+		EXPECT_TRUE(group.GetThread(i).IsWorkDone());
+	}
+	for (int round = 0; round < 200; round++) {
+		group.SignalAllAndWait();
+	}
+	for (int i = 0; i < 4; i++) {
+		EXPECT_EQ(group.GetThread(i).finishedRuns.load(), 200);
+	}
+}
+
+class kuThrowingThread : public kuSysThread {
+protected:
+	int Run() override { throw kuException("boom"); }
+};
+
+// An exception leaving a thread used to end the process with status 0, as if all had gone well.
+TEST_F(ThreadTest, ExceptionInAThreadEndsTheProcessWithFailureStatus) {
+	testing::FLAGS_gtest_death_test_style = "threadsafe";
+	EXPECT_EXIT(
+		{
+			kuThrowingThread thread;
+			thread.StartThread("thrower", CORE_ANY);
+			thread.WaitForThread();
+			for (;;) {
+				Sys_Yield();  // the thread ends the process
+			}
+		},
+		testing::ExitedWithCode(1), "Fatal error in thread thrower: boom");
+	EXPECT_EXIT(
+		{
+			kuThrowingThread worker;
+			worker.StartWorkerThread("throwworker", CORE_ANY);
+			worker.SignalWork();
+			worker.WaitForThread();
+			for (;;) {
+				Sys_Yield();  // the worker ends the process
+			}
+		},
+		testing::ExitedWithCode(1), "Fatal error in thread throwworker: boom");
+}
+
+TEST_F(ThreadTest, SignalAndMutexWrappers) {
+	kuSysSignal autoSignal;
+	autoSignal.Raise();
+	EXPECT_TRUE(autoSignal.Wait(0));
+	EXPECT_FALSE(autoSignal.Wait(0));
+	kuSysSignal manual(true);
+	manual.Raise();
+	EXPECT_TRUE(manual.Wait(0));
+	EXPECT_TRUE(manual.Wait(0));
+	manual.Clear();
+	EXPECT_FALSE(manual.Wait(10));
+
+	kuSysMutex mutex;
+	kuSysInterlockedInteger counter;
+	{
+		kuScopedCriticalSection guard(mutex);
+		EXPECT_EQ(counter.Increment(), 1);
+	}
+	EXPECT_TRUE(mutex.Lock(false));
+	mutex.Unlock();
+	EXPECT_EQ(counter.Decrement(), 0);
+	counter.SetValue(41);
+	EXPECT_EQ(counter.Increment(), 42);
+}
+
+}  // namespace
