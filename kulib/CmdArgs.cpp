@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "framework/CVarSystem.h"
+#include "kulib/Lexer.h"
 #include "kulib/Lib.h"
+#include "kulib/Str.h"
 
 kuCmdArgs& kuCmdArgs::operator=(const kuCmdArgs& other) {
 	if (this == &other) {
@@ -63,43 +66,47 @@ void kuCmdArgs::TokenizeString(const char* text, bool keepAsStrings) {
 	if (!text) {
 		return;
 	}
-	// Interim splitter on blanks and double quotes.
-	int used = 0;
-	const char* p = text;
-	while (*p && argc < MAX_COMMAND_ARGS) {
-		while (*p && (unsigned char)*p <= ' ') {
-			p++;
+	kuLexer lex;
+	lex.LoadMemory(text, (int)strlen(text), "kuCmdSystemLocal::TokenizeString");
+	lex.SetFlags(LEXER_NOERRORS | LEXER_NOWARNINGS | LEXER_NOSTRINGCONCAT | LEXER_ALLOWPATHNAMES |
+		LEXER_NOSTRINGESCAPES | LEXER_ALLOWIPADDRESSES | (keepAsStrings ? LEXER_ONLYSTRINGS : 0));
+
+	kuToken token, number;
+	int totalLen = 0;
+	while (1) {
+		if (argc == MAX_COMMAND_ARGS) {
+			return;
 		}
-		if (!*p) {
-			break;
+		if (!lex.ReadToken(&token)) {
+			return;
 		}
-		const char* start = p;
-		const char* stop;
-		if (*p == '"') {
-			start = ++p;
-			while (*p && *p != '"') {
-				p++;
+		// A minus takes the number after it, whatever lies between.
+		if (!keepAsStrings && token == "-") {
+			if (lex.CheckTokenType(TOKEN_NUMBER, 0, &number)) {
+				kuStr merged = "-";
+				merged += number;
+				token = merged;
 			}
-			stop = p;
-			if (*p) {
-				p++;
-			}
-		} else {
-			while ((unsigned char)*p > ' ') {
-				p++;
-			}
-			stop = p;
 		}
-		const int len = (int)(stop - start);
-		if (used + len + 1 > MAX_COMMAND_STRING) {
-			break;
+		if (token == "$") {
+			if (!lex.ReadToken(&token)) {
+				return;
+			}
+			if (kuLib::cvarSystem) {
+				token = kuLib::cvarSystem->GetCVarString(token.c_str());
+			} else {
+				token = "<unknown>";
+			}
 		}
-		memcpy(tokenized + used, start, len);
-		tokenized[used + len] = '\0';
-		argv[argc++] = tokenized + used;
-		used += len + 1;
+		const int len = token.Length();
+		if (totalLen + len + 1 > MAX_COMMAND_STRING) {
+			return;
+		}
+		argv[argc] = tokenized + totalLen;
+		argc++;
+		kuStr::Copynz(tokenized + totalLen, token.c_str(), len + 1);
+		totalLen += len + 1;
 	}
-	(void)keepAsStrings;
 }
 
 void kuCmdArgs::AppendArg(const char* text) {
@@ -109,11 +116,10 @@ void kuCmdArgs::AppendArg(const char* text) {
 	char* dest = argc == 0 ? tokenized : argv[argc - 1] + strlen(argv[argc - 1]) + 1;
 	const int room = (int)(tokenized + MAX_COMMAND_STRING - dest);
 	if (room < 1) {
-		kuLib::Warning("kuStr::Copynz: destsize < 1");
-		dest = tokenized + MAX_COMMAND_STRING - 1;  // the shared terminator
+		kuStr::Copynz(dest, text ? text : "", room);  // warns; the argument stays empty
+		dest = tokenized + MAX_COMMAND_STRING - 1;     // the previous argument's terminator
 	} else {
-		strncpy(dest, text ? text : "", room - 1);
-		dest[room - 1] = '\0';
+		kuStr::Copynz(dest, text ? text : "", room);
 	}
 	argv[argc++] = dest;
 }

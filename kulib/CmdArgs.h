@@ -6,8 +6,8 @@
 
 class kuCmdArgs {
 public:
-	static const int MAX_COMMAND_ARGS = 64;
-	static const int MAX_COMMAND_STRING = 2 * 1024;
+	static constexpr int MAX_COMMAND_ARGS = 64;
+	static constexpr int MAX_COMMAND_STRING = 2 * 1024;
 
 	kuCmdArgs() { argc = 0; }
 	kuCmdArgs(const char* text, bool keepAsStrings) { TokenizeString(text, keepAsStrings); }
