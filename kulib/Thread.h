@@ -82,6 +82,8 @@ private:
 	One platform thread, run either as a plain thread (Run once, then it ends) or
 	as a worker (Run once per SignalWork, idle in between). The public calls are
 	made by the owner from one thread; Run executes on the new thread. A
+	subclass whose Run uses its own members calls StopThread(true) in its
+	destructor, since those members are gone when this destructor stops it. A
 	kuException that escapes Run prints "Fatal error in thread %s: %s" and ends
 	the process with exit status 1.
 ===============================================================================

@@ -22,6 +22,9 @@ public:
 	kuSysSignal release{false};
 	std::atomic<int>* finishedOutside = nullptr;  // outlives the thread object
 
+	// Run uses this class's members, so the thread must end before they go.
+	~kuCountingThread() override { StopThread(true); }
+
 protected:
 	int Run() override {
 		runs++;
@@ -54,6 +57,8 @@ bool WaitUntil(predicate_t predicate, int timeoutMs = LONG_TIMEOUT_MS) {
 class kuPollingThread : public kuSysThread {
 public:
 	std::atomic<bool> entered{false};
+
+	~kuPollingThread() override { StopThread(true); }
 
 protected:
 	int Run() override {

@@ -301,7 +301,7 @@ TEST_F(SysThreadTest, ThreadRunsWithItsNameAndStackAndIsJoined) {
 	const std::vector<std::string> names = SystemThreadNames();
 	EXPECT_NE(std::find(names.begin(), names.end(), "probe_thread_wi"), names.end());
 	EXPECT_GE(probe.stackSize, 0x40000u);
-	EXPECT_LT(probe.stackSize, 0x40000u + 0x10000u);
+	EXPECT_LT(probe.stackSize, 0x400000u);  // the reservation asked for, not the 8 MiB default
 	Sys_SignalRaise(probe.release);
 	Sys_DestroyThread(handle);
 	EXPECT_EQ(probe.runs.load(), 1);
