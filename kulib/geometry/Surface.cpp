@@ -176,6 +176,8 @@ void kuSurface::GenerateEdgeIndexes() {
 		edgeIndexes[i] = 0;
 	}
 	edges.Clear();
+	// room for the worst case up front: lists grow linearly and big meshes would copy endlessly
+	edges.Resize(numIndexes + 1);
 	const surfEdge_t placeholder = {{0, 0}, {0, 0}};
 	edges.Append(placeholder);
 
@@ -475,6 +477,11 @@ int kuSurface::Split(const kuPlane& plane, const float epsilon, kuSurface** fron
 		return PLANE_SIDE_CROSS;
 	}
 
+	// each source triangle leaves at most two on either side
+	for (kuSurface* piece : surf) {
+		piece->verts.Resize(edges.Num() + numVerts);
+		piece->indexes.Resize(2 * indexes.Num());
+	}
 	scratchInts_t edgeSplitVertex(edges.Num(), -1);
 	const int numSplit = SplitEdges(*this, dists, sides, edgeSplitVertex, &surf[0]->verts, &surf[1]->verts);
 
@@ -482,6 +489,8 @@ int kuSurface::Split(const kuPlane& plane, const float epsilon, kuSurface** fron
 	scratchInts_t remap1(numVerts, -1);
 	triWriter_t writer[2] = {{surf[0], &remap0[0], numSplit}, {surf[1], &remap1[0], numSplit}};
 	kuList<int, TAG_TEMP> onPlane[2];
+	onPlane[0].Resize(2 * indexes.Num() + 1);
+	onPlane[1].Resize(2 * indexes.Num() + 1);
 
 	const kuVec3 normal = PlaneNormal(plane);
 	for (int i = 0; i + 2 < indexes.Num(); i += 3) {
@@ -602,11 +611,13 @@ bool kuSurface::ClipInPlace(const kuPlane& plane, const float epsilon, const boo
 	}
 
 	kuList<kuDrawVert, TAG_KULIB_SURFACE> newVerts;
+	newVerts.Resize(edges.Num() + numVerts);
 	scratchInts_t edgeSplitVertex(edges.Num(), -1);
 	const int numSplit = SplitEdges(*this, dists, sides, edgeSplitVertex, &newVerts, nullptr);
 
 	kuSurface kept;
 	kept.verts = newVerts;
+	kept.indexes.Resize(2 * indexes.Num());
 	scratchInts_t remap(numVerts, -1);
 	triWriter_t writer = {&kept, &remap[0], numSplit};
 
