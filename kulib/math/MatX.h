@@ -1,0 +1,194 @@
+#ifndef KULIB_MATH_MATX_H
+#define KULIB_MATH_MATX_H
+
+// Dense float matrix whose dimensions are chosen at run time, row-major with
+// rows packed: element (i, j) is data[i * numColumns + j].
+//
+// Storage follows kuVecX: 16-byte aligned, padded with zeros to a multiple of
+// four floats, owned (TAG_MATH, grown on demand, never shrunk), borrowed
+// (UseStorage, alloced == -1, never freed; growing past the borrowed size is an
+// assertion and moves to owned storage) or temporary (a slice of a 1024-float
+// area valid until the next matrix assignment; overwriting a live slice is an
+// assertion). One thread at a time uses the temporaries.
+//
+// The factorisations work in place and are named by their prefix (LU_, QR_,
+// SVD_, Cholesky_, LDLT_, Eigen_). Numeric failure is reported only by a false
+// result: no message and no rollback. Sizes, indices and vector lengths are the
+// caller's to get right; they are asserted where cheap.
+
+#include "kulib/math/VecX.h"
+
+class kuMat3;
+
+// Aligned stack storage for a rows x columns matrix; lives until the calling function returns.
+#define KU_STACK_MATRIX(rows, columns) KU_STACK_FLOATS((rows) * (columns))
+
+class kuMatX {
+public:
+	static const int TEMP_FLOATS = 1024;
+
+	int numRows = 0;
+	int numColumns = 0;
+	int alloced = 0;           // floats of owned or temporary storage, -1 when borrowed
+	float* data = nullptr;     // row-major elements, 16-byte aligned
+	int borrowedFloats = 0;    // capacity of borrowed storage
+
+	alignas(16) static float temp[TEMP_FLOATS + 4];
+	static float* tempPtr;
+	static int tempIndex;
+	static kuTempSlices liveTemps;
+
+	kuMatX() = default;
+	kuMatX(int rows, int columns);
+	// Borrowed storage of at least rows * columns rounded up to four floats.
+	kuMatX(int rows, int columns, float* buffer);
+	// Owned copy; leaves the temporary area alone.
+	kuMatX(const kuMatX& other);
+	~kuMatX();
+
+	const float* operator[](int row) const { return data + row * numColumns; }
+	float* operator[](int row) { return data + row * numColumns; }
+
+	// Sizes to other's dimensions, copies the elements and resets the temporary area.
+	kuMatX& operator=(const kuMatX& other);
+	// this * b as a temporary.
+	kuMatX operator*(const kuMatX& b) const;
+	kuMatX& operator*=(const kuMatX& b);
+
+	int GetNumRows() const { return numRows; }
+	int GetNumColumns() const { return numColumns; }
+	const float* ToFloatPtr() const { return data; }
+	float* ToFloatPtr() { return data; }
+
+	// Contents undefined after the call, apart from the zeroed padding.
+	void SetSize(int rows, int columns);
+	// Keeps the overlapping top-left block; added elements are zero with makeZero.
+	void ChangeSize(int rows, int columns, bool makeZero = false);
+	void UseStorage(int rows, int columns, float* buffer);
+	void SetTemporary(int rows, int columns);
+
+	void Zero();
+	void Zero(int rows, int columns);
+	void Identity();
+	void Identity(int rows, int columns);
+	// The transpose as a temporary.
+	kuMatX Transpose() const;
+
+	// dst = this * v, sized to numRows. dst may be v only when that keeps v's storage.
+	void Multiply(kuVecX& dst, const kuVecX& v) const;
+	// dst = transpose(this) * v, sized to numColumns; same aliasing rule.
+	void TransposeMultiply(kuVecX& dst, const kuVecX& v) const;
+
+	// The 6x6 matrix [[m1, m2], [m3, m4]].
+	void Set(const kuMat3& m1, const kuMat3& m2, const kuMat3& m3, const kuMat3& m4);
+
+	kuMatX& RemoveRow(int r);
+	kuMatX& RemoveColumn(int r);
+	kuMatX& RemoveRowColumn(int r);
+	void CopyLowerToUpperTriangle();
+	void ClearUpperTriangle();
+
+	// Fills rows x columns with the library generator started from seed.
+	void Random(int rows, int columns, int seed, float low = 0.0f, float high = 1.0f);
+
+	const char* ToString(int precision = 2) const;
+
+	//---- property tests (square matrices; a 0x0 matrix passes) ----
+	// A * transpose(A) is the identity within epsilon.
+	bool IsOrthogonal(float epsilon) const;
+	// As IsOrthogonal, and every column has unit squared length within epsilon.
+	bool IsOrthonormal(float epsilon) const;
+	bool IsPMatrix(float epsilon) const;
+	bool IsZMatrix(float epsilon) const;
+	bool IsPositiveDefinite(float epsilon) const;
+	bool IsPositiveSemiDefinite(float epsilon) const;
+	bool IsSymmetricPositiveSemiDefinite(float epsilon) const;
+	bool IsSymmetricPositiveDefinite(float epsilon) const;
+
+	// In place; false at a zero diagonal element, leaving the rows before it inverted.
+	bool LowerTriangularInverse();
+	bool UpperTriangularInverse();
+
+	//---- plain updates ----
+	void Update_RankOne(const kuVecX& v, const kuVecX& w, float alpha);
+	void Update_RankOneSymmetric(const kuVecX& v, float alpha);
+	void Update_RowColumn(const kuVecX& v, const kuVecX& w, int r);
+	void Update_RowColumnSymmetric(const kuVecX& v, int r);
+	void Update_Increment(const kuVecX& v, const kuVecX& w);
+	void Update_IncrementSymmetric(const kuVecX& v);
+	void Update_Decrement(int r);
+
+	//---- inverses and their updates (the matrix holds the inverse of A) ----
+	bool Inverse_GaussJordan();
+	bool Inverse_UpdateRankOne(const kuVecX& v, const kuVecX& w, float alpha);
+	bool Inverse_UpdateRowColumn(const kuVecX& v, const kuVecX& w, int r);
+	bool Inverse_UpdateIncrement(const kuVecX& v, const kuVecX& w);
+	bool Inverse_UpdateDecrement(const kuVecX& v, const kuVecX& w, int r);
+	void Inverse_Solve(kuVecX& x, const kuVecX& b) const;
+
+	// Through LU with pivoting; 0 when singular. The matrix is not changed.
+	float DeterminantGeneric() const;
+	// Through LU with pivoting; false leaves the matrix unchanged.
+	bool InverseSelfGeneric();
+
+	//---- LU: P * A = L * U in place; index (rows ints) may be null for no pivoting ----
+	bool LU_Factor(int* index, float* det = nullptr);
+	bool LU_UpdateRankOne(const kuVecX& v, const kuVecX& w, float alpha, int* index);
+	bool LU_UpdateRowColumn(const kuVecX& v, const kuVecX& w, int r, int* index);
+	// False when the new last pivot is zero (the grown factors are kept).
+	bool LU_UpdateIncrement(const kuVecX& v, const kuVecX& w, int* index);
+	// v = column r of A, w = row r of A, u = row index[r] of A.
+	bool LU_UpdateDecrement(const kuVecX& v, const kuVecX& w, const kuVecX& u, int r, int* index);
+	// x must hold n elements; x may be b only without pivoting.
+	void LU_Solve(kuVecX& x, const kuVecX& b, const int* index) const;
+	void LU_Inverse(kuMatX& inv, const int* index) const;
+	void LU_UnpackFactors(kuMatX& L, kuMatX& U) const;
+	void LU_MultiplyFactors(kuMatX& m, const int* index) const;
+
+	//---- Cholesky: A = L * transpose(L), lower triangle only ----
+	bool Cholesky_Factor();
+	bool Cholesky_UpdateRankOne(const kuVecX& v, float alpha, int offset);
+	bool Cholesky_UpdateRowColumn(const kuVecX& v, int r);
+	bool Cholesky_UpdateIncrement(const kuVecX& v);
+	// v = row r of A.
+	bool Cholesky_UpdateDecrement(const kuVecX& v, int r);
+	void Cholesky_Solve(kuVecX& x, const kuVecX& b) const;
+	void Cholesky_Inverse(kuMatX& inv) const;
+	void Cholesky_MultiplyFactors(kuMatX& m) const;
+
+	//---- LDLT: A = L * D * transpose(L), lower triangle only ----
+	bool LDLT_Factor();
+	bool LDLT_UpdateRankOne(const kuVecX& v, float alpha, int offset);
+	bool LDLT_UpdateRowColumn(const kuVecX& v, int r);
+	bool LDLT_UpdateIncrement(const kuVecX& v);
+	// v = row r of A.
+	bool LDLT_UpdateDecrement(const kuVecX& v, int r);
+	void LDLT_Solve(kuVecX& x, const kuVecX& b) const;
+	void LDLT_Inverse(kuMatX& inv) const;
+	void LDLT_UnpackFactors(kuMatX& L, kuMatX& D) const;
+	void LDLT_MultiplyFactors(kuMatX& m) const;
+
+	//---- tridiagonal systems and symmetric eigen problems ----
+	void TriDiagonal_ClearTriangles();
+	bool TriDiagonal_Solve(kuVecX& x, const kuVecX& b) const;
+	void TriDiagonal_Inverse(kuMatX& inv) const;
+	// Replaces the symmetric matrix (lower triangle read) by Q with A = Q * T * transpose(Q).
+	void HouseholderReduction(kuVecX& diag, kuVecX& subd);
+	// Diagonalises the tridiagonal (diag, subd), rotating the matrix's columns; false past 32 sweeps.
+	bool QL(kuVecX& diag, kuVecX& subd);
+	bool Eigen_SolveSymmetricTriDiagonal(kuVecX& eigenValues);
+	// Eigenvectors in the columns, eigenvalues unordered.
+	bool Eigen_SolveSymmetric(kuVecX& eigenValues);
+	void Eigen_SortIncreasing(kuVecX& eigenValues);
+	void Eigen_SortDecreasing(kuVecX& eigenValues);
+
+private:
+	bool InTempArea() const;
+	void ReleaseStorage();
+	void Allocate(int floats);
+	void ZeroPadding();
+	// Room for rows * columns floats, asserting the borrowed or temporary capacity.
+	bool NeedsNewStorage(int floats);
+};
+
+#endif
