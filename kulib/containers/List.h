@@ -63,12 +63,20 @@ T* kuListArrayNew(int num) {
 // old; old is destroyed with all its oldNum slots.
 template <class T, memTag_t tag>
 T* kuListArrayResize(T* old, int oldNum, int newNum) {
-	T* ptr = kuListArrayNew<T, tag>(newNum);
 	const int overlap = oldNum < newNum ? oldNum : newNum;
-	if (ptr != nullptr && old != nullptr) {
-		if constexpr (std::is_trivially_copyable_v<T>) {
-			memcpy(static_cast<void*>(ptr), static_cast<const void*>(old), static_cast<size_t>(overlap) * sizeof(T));
-		} else {
+	T* ptr;
+	if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>) {
+		// plain data: copy the kept part and clear only the new slots
+		ptr = newNum > 0 ? static_cast<T*>(Mem_Alloc16(static_cast<uint64_t>(newNum) * sizeof(T), tag)) : nullptr;
+		if (ptr != nullptr) {
+			if (old != nullptr && overlap > 0) {
+				memcpy(static_cast<void*>(ptr), static_cast<const void*>(old), static_cast<size_t>(overlap) * sizeof(T));
+			}
+			memset(static_cast<void*>(ptr + overlap), 0, static_cast<size_t>(newNum - overlap) * sizeof(T));
+		}
+	} else {
+		ptr = kuListArrayNew<T, tag>(newNum);
+		if (ptr != nullptr && old != nullptr) {
 			for (int i = 0; i < overlap; i++) {
 				ptr[i] = std::move(old[i]);
 			}
@@ -107,11 +115,11 @@ public:
 	size_t Allocated() const { return static_cast<size_t>(size) * sizeof(T); }
 
 	T& operator[](int index) {
-		kuAssert(index >= 0 && index < num);
+		kuAssert(static_cast<unsigned>(index) < static_cast<unsigned>(num));
 		return list[index];
 	}
 	const T& operator[](int index) const {
-		kuAssert(index >= 0 && index < num);
+		kuAssert(static_cast<unsigned>(index) < static_cast<unsigned>(num));
 		return list[index];
 	}
 	T* Ptr() { return list; }
@@ -161,6 +169,9 @@ private:
 
 	// Grows a full list the way Append and Insert do.
 	void GrowForAppend();
+	// The slow path of Append, kept out of line so the common case stays small.
+	int AppendGrowing(const T& obj);
+	int AppendGrowingValue(T obj);
 	bool InArray(const T* p) const { return list != nullptr && p >= list && p < list + size; }
 };
 
@@ -272,7 +283,31 @@ void kuList<T, _tag_>::GrowForAppend() {
 
 template <class T, memTag_t _tag_>
 int kuList<T, _tag_>::Append(const T& obj) {
-	if (num == size && InArray(&obj)) {
+	const int index = num;
+	if (index == size) {
+		if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 16) {
+			// by value: the caller's element need not live in memory, and cannot alias the old array
+			return AppendGrowingValue(obj);
+		} else {
+			return AppendGrowing(obj);
+		}
+	}
+	list[index] = obj;
+	// stored after the element, so a loop of appends keeps the count in a register
+	num = index + 1;
+	return index;
+}
+
+template <class T, memTag_t _tag_>
+int kuList<T, _tag_>::AppendGrowingValue(T obj) {
+	GrowForAppend();
+	list[num] = obj;
+	return num++;
+}
+
+template <class T, memTag_t _tag_>
+int kuList<T, _tag_>::AppendGrowing(const T& obj) {
+	if (InArray(&obj)) {
 		// obj lives in the array that growing is about to free
 		T copy(obj);
 		GrowForAppend();
@@ -302,13 +337,12 @@ T& kuList<T, _tag_>::Alloc() {
 		// a zero step would never make room and the slot below would lie past the array
 		granularity = 16;
 	}
-	if (list == nullptr) {
-		Resize(granularity);
-	}
 	if (num == size) {
-		Resize(size + granularity);
+		Resize(list == nullptr ? granularity : size + granularity);
 	}
-	return list[num++];
+	const int index = num;
+	num = index + 1;
+	return list[index];
 }
 
 template <class T, memTag_t _tag_>
@@ -359,8 +393,8 @@ T* kuList<T, _tag_>::Find(const T& obj) const {
 
 template <class T, memTag_t _tag_>
 bool kuList<T, _tag_>::RemoveIndex(int index) {
-	kuAssert(index >= 0 && index < num);
-	if (index < 0 || index >= num) {
+	if (static_cast<unsigned>(index) >= static_cast<unsigned>(num)) {
+		kuAssert(!"kuList: index out of range");
 		return false;
 	}
 	num--;
@@ -372,14 +406,15 @@ bool kuList<T, _tag_>::RemoveIndex(int index) {
 
 template <class T, memTag_t _tag_>
 bool kuList<T, _tag_>::RemoveIndexFast(int index) {
-	kuAssert(index >= 0 && index < num);
-	if (index < 0 || index >= num) {
+	if (static_cast<unsigned>(index) >= static_cast<unsigned>(num)) {
+		kuAssert(!"kuList: index out of range");
 		return false;
 	}
-	num--;
-	if (index != num) {
-		list[index] = std::move(list[num]);
+	const int last = num - 1;
+	if (index != last) {
+		list[index] = std::move(list[last]);
 	}
+	num = last;
 	return true;
 }
 
@@ -427,11 +462,11 @@ public:
 	}
 
 	T& operator[](int index) {
-		kuAssert(index >= 0 && index < num);
+		kuAssert(static_cast<unsigned>(index) < static_cast<unsigned>(num));
 		return list[index];
 	}
 	const T& operator[](int index) const {
-		kuAssert(index >= 0 && index < num);
+		kuAssert(static_cast<unsigned>(index) < static_cast<unsigned>(num));
 		return list[index];
 	}
 	T* Ptr() { return list; }
