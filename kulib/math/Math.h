@@ -320,7 +320,7 @@ inline float kuMath::Exp16(float f) {
 	const float s = x * x;
 	const float p = x * (s * 0.057690073f + 7.215289f);
 	const float q = s + 20.818924f;
-	return y * (q + p) / (q - p);
+	return y * ((q + p) / (q - p));  // the quotient first: y * (q + p) alone overflows near the top
 }
 
 inline float kuMath::Log16(float f) {
