@@ -1,0 +1,102 @@
+#include "kulib/StrPool.h"
+
+#include <new>
+
+kuStrPool::kuStrPool() : caseSensitive(true), alive(true), pool(16), poolHash(1024, 1024) {}
+
+kuStrPool::~kuStrPool() {
+	Clear();
+	alive = false;
+}
+
+void kuStrPool::SetCaseSensitive(bool newCaseSensitive) {
+	kuScopedCriticalSection guard(lock);
+	caseSensitive = newCaseSensitive;
+}
+
+void kuStrPool::Destroy(kuPoolStr* entry) {
+	entry->numUsers = 0;
+	entry->~kuPoolStr();
+	Mem_Free16(entry);
+}
+
+const kuPoolStr* kuStrPool::AllocLocked(const char* text) {
+	if (text == nullptr) {
+		text = "";
+	}
+	const int hash = HashOf(text);
+	for (int i = poolHash.First(hash); i != -1; i = poolHash.Next(i)) {
+		if (Compare(pool[i]->c_str(), text) == 0) {
+			pool[i]->numUsers++;
+			return pool[i];
+		}
+	}
+	void* block = Mem_Alloc16(sizeof(kuPoolStr), TAG_KULIB_STRPOOL);
+	kuPoolStr* entry = new (block) kuPoolStr;
+	*entry = text;
+	entry->pool = this;
+	entry->numUsers = 1;
+	poolHash.Add(hash, pool.Append(entry));
+	return entry;
+}
+
+const kuPoolStr* kuStrPool::AllocString(const char* text) {
+	kuScopedCriticalSection guard(lock);
+	return AllocLocked(text);
+}
+
+void kuStrPool::FreeString(const kuPoolStr* poolStr) {
+	if (!alive || poolStr == nullptr) {
+		return;
+	}
+	kuScopedCriticalSection guard(lock);
+	if (pool.Num() == 0) {
+		return;  // cleared at shut-down: the entry is gone already
+	}
+	kuAssert(poolStr->pool == this);
+	kuAssert(poolStr->numUsers >= 1);
+	if (poolStr->pool != this || poolStr->numUsers < 1) {
+		return;
+	}
+	poolStr->numUsers--;
+	if (poolStr->numUsers > 0) {
+		return;
+	}
+	const int hash = HashOf(poolStr->c_str());
+	for (int i = poolHash.First(hash); i != -1; i = poolHash.Next(i)) {
+		if (pool[i] == poolStr) {
+			poolHash.RemoveIndex(hash, i);
+			pool.RemoveIndex(i);
+			Destroy(const_cast<kuPoolStr*>(poolStr));
+			return;
+		}
+	}
+	kuAssert(!"pooled string not found in its pool");
+}
+
+const kuPoolStr* kuStrPool::CopyString(const kuPoolStr* poolStr) {
+	kuScopedCriticalSection guard(lock);
+	if (poolStr->pool == this) {
+		poolStr->numUsers++;
+		return poolStr;
+	}
+	return AllocLocked(poolStr->c_str());
+}
+
+void kuStrPool::Clear() {
+	kuScopedCriticalSection guard(lock);
+	for (int i = 0; i < pool.Num(); i++) {
+		Destroy(pool[i]);
+	}
+	pool.Clear();
+	poolHash.Free();
+}
+
+size_t kuStrPool::Size() const {
+	kuScopedCriticalSection guard(lock);
+	size_t size = sizeof(*this) + pool.Allocated() + poolHash.Allocated();
+	for (int i = 0; i < pool.Num(); i++) {
+		size += sizeof(kuPoolStr) + pool[i]->Allocated();
+	}
+	return size;
+}
