@@ -90,6 +90,26 @@ kuVec4 TransformDir(const kuRenderMatrix& m, const kuVec3& d) {
 				  m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z, m[3][0] * d.x + m[3][1] * d.y + m[3][2] * d.z);
 }
 
+// The eight corners of bounds in clip space, in kuBounds::ToPoints order. Each
+// row's terms per axis are computed once and summed per corner.
+void TransformCorners(const kuRenderMatrix& m, const kuBounds& bounds, kuVec4 out[8]) {
+	float terms[3][2][4];
+	for (int axis = 0; axis < 3; axis++) {
+		for (int side = 0; side < 2; side++) {
+			for (int r = 0; r < 4; r++) {
+				terms[axis][side][r] = m[r][axis] * bounds[side][axis];
+			}
+		}
+	}
+	for (int i = 0; i < 8; i++) {
+		const float* x = terms[0][(i ^ (i >> 1)) & 1];
+		const float* y = terms[1][(i >> 1) & 1];
+		const float* z = terms[2][(i >> 2) & 1];
+		out[i].Set(x[0] + y[0] + z[0] + m[0][3], x[1] + y[1] + z[1] + m[1][3], x[2] + y[2] + z[2] + m[2][3],
+				   x[3] + y[3] + z[3] + m[3][3]);
+	}
+}
+
 // Bits of the planes the clip point is inside of.
 int InsideBits(const kuVec4& c, bool zeroToOne) {
 	const float minW = zeroToOne ? 0.0f : -c.w;
@@ -475,10 +495,11 @@ bool kuRenderMatrix::CullPointToMVPbits(const kuRenderMatrix& mvp, const kuVec3&
 
 bool kuRenderMatrix::CullBoundsToMVPbits(const kuRenderMatrix& mvp, const kuBounds& bounds, byte& outBits,
 										 bool zeroToOne) {
+	kuVec4 corners[8];
+	TransformCorners(mvp, bounds, corners);
 	int bits = 0;
 	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
-		bits |= InsideBits(Transform(mvp, p), zeroToOne);
+		bits |= InsideBits(corners[i], zeroToOne);
 	}
 	bits ^= 63;
 	outBits = static_cast<byte>(bits);
@@ -528,10 +549,7 @@ void kuRenderMatrix::ProjectedBounds(kuBounds& projected, const kuRenderMatrix& 
 void kuRenderMatrix::ProjectedNearClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp, const kuBounds& bounds,
 												bool windowSpace) {
 	kuVec4 clipped[8];
-	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
-		clipped[i] = Transform(mvp, p);
-	}
+	TransformCorners(mvp, bounds, clipped);
 	ClearLarge(projected);
 	for (int f = 0; f < 6; f++) {
 		kuVec4 points[8];
@@ -556,10 +574,7 @@ void kuRenderMatrix::ProjectedNearClippedBounds(kuBounds& projected, const kuRen
 void kuRenderMatrix::ProjectedFullyClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp,
 												 const kuBounds& bounds, bool windowSpace) {
 	kuVec4 clipped[8];
-	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
-		clipped[i] = Transform(mvp, p);
-	}
+	TransformCorners(mvp, bounds, clipped);
 	kuVec4 points[6 * 10 + 18];
 	int numPoints = 0;
 	for (int f = 0; f < 6; f++) {
