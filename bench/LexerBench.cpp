@@ -1,11 +1,13 @@
-// Lexer throughput on a large generated declaration-like text: bytes and
-// tokens per second.
+// Lexer and parser throughput on large generated declaration-like texts:
+// bytes and tokens per second. The parser also runs on a text with defines and
+// conditionals, beside the lexer on the very same text.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "kulib/Lexer.h"
+#include "kulib/Parser.h"
 
 namespace {
 
@@ -40,5 +42,47 @@ void LexDeclarations(benchmark::State& state) {
 	state.counters["tokens"] = benchmark::Counter((double)tokens, benchmark::Counter::kIsRate);
 }
 BENCHMARK(LexDeclarations)->Unit(benchmark::kMillisecond);
+
+// The declarations again, with macros and conditional blocks around them.
+const std::string& PreprocessedText() {
+	static std::string text;
+	if (text.empty()) {
+		text = "#define SCALE 0.75\n#define STAGE(img, op) { blend op map img }\n#define ENABLED 1\n";
+		for (int i = 0; i < 20000; i++) {
+			text += "textures/base/wall_" + std::to_string(i) + " {\n";
+			text += "#if ENABLED && " + std::to_string(i % 3) + " != 1\n";
+			text += "\tSTAGE(\"textures/base/wall.tga\", add)\n";
+			text += "#else\n\tSTAGE(\"textures/base/dark.tga\", filter)\n#endif\n";
+			text += "\trgb SCALE * sin( time * " + std::to_string(i % 17) + ".5 )\n}\n";
+		}
+	}
+	return text;
+}
+
+template <class Reader>
+void ReadAllTokens(benchmark::State& state, int flags) {
+	const std::string& text = PreprocessedText();
+	int64_t tokens = 0;
+	for (auto _ : state) {
+		Reader reader(text.c_str(), (int)text.size(), "bench", flags);
+		kuToken token;
+		while (reader.ReadToken(&token)) {
+			tokens++;
+		}
+		benchmark::DoNotOptimize(token);
+	}
+	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+	state.counters["tokens"] = benchmark::Counter((double)tokens, benchmark::Counter::kIsRate);
+}
+
+void LexPreprocessorText(benchmark::State& state) {
+	ReadAllTokens<kuLexer>(state, LEXER_ALLOWPATHNAMES);
+}
+BENCHMARK(LexPreprocessorText)->Unit(benchmark::kMillisecond);
+
+void ParsePreprocessorText(benchmark::State& state) {
+	ReadAllTokens<kuParser>(state, LEXER_ALLOWPATHNAMES);
+}
+BENCHMARK(ParsePreprocessorText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

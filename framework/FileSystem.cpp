@@ -289,7 +289,18 @@ void kuFileSystemLocal::Init() {
 	initialized = true;
 }
 
-kuFile* kuFileSystemLocal::OpenOSFile(const std::string& OSPath, const char* name, const char* mode, int modeBits) {
+// Texts name folders with either separator; this platform knows only '/'.
+static std::string ToSlashes(std::string path) {
+	for (char& c : path) {
+		if (c == '\\') {
+			c = '/';
+		}
+	}
+	return path;
+}
+
+kuFile* kuFileSystemLocal::OpenOSFile(const std::string& givenPath, const char* name, const char* mode, int modeBits) {
+	const std::string OSPath = ToSlashes(givenPath);
 	struct stat st;
 	if (modeBits == (1 << FS_MODE_READ) && (stat(OSPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
 		return nullptr;  // folders are not files
@@ -343,7 +354,7 @@ kuFile* kuFileSystemLocal::OpenFileWrite(const char* relativePath, const char* b
 	const char* root = cvarSystem->GetCVarString(basePath ? basePath : "fs_savepath");
 	std::string base = root[0] ? std::string(root) : CurrentFolder();
 	const char* game = fs_game.GetString()[0] ? fs_game.GetString() : BASE_GAMEDIR;
-	std::string path = base + "/" + game + "/" + relativePath;
+	std::string path = ToSlashes(base + "/" + game + "/" + relativePath);
 	kuLib::common->Printf("writing to: %s\n", path.c_str());
 	CreateOSPath(path);
 	FILE* handle = fopen(path.c_str(), "wb");
@@ -358,8 +369,8 @@ kuFile* kuFileSystemLocal::OpenExplicitFileWrite(const char* OSPath) {
 		return nullptr;
 	}
 	kuLib::common->Printf("writing to: %s\n", OSPath);
-	CreateOSPath(OSPath);
-	FILE* handle = fopen(OSPath, "wb");
+	CreateOSPath(ToSlashes(OSPath));
+	FILE* handle = fopen(ToSlashes(OSPath).c_str(), "wb");
 	if (!handle) {
 		return nullptr;
 	}

@@ -85,6 +85,9 @@ public:
 	const char* whiteSpaceStart = nullptr;  // into the source buffer, valid while it is loaded
 	const char* whiteSpaceEnd = nullptr;
 	kuToken* next = nullptr;                  // list link, not owned
+
+private:
+	int expansionDepth = 0;  // macro expansions that produced this token; bounds indirect recursion
 };
 
 inline double kuToken::DoubleValue() {

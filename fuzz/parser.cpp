@@ -1,0 +1,55 @@
+// Preprocesses arbitrary text with arbitrary flags, then runs the token
+// interface over what is left. The buffer has no terminating zero.
+
+#include <vector>
+
+#include "fuzz/support/Fuzz.h"
+#include "kulib/Parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size < 2) {
+		return 0;
+	}
+	const int flags = (data[0] | (data[1] << 8)) & 0x3fff;
+	std::vector<char> text(data + 2, data + size);
+	const char* ptr = text.empty() ? "" : text.data();
+	try {
+		kuParser parser(flags | LEXER_NOFATALERRORS);
+		parser.LoadMemory(ptr, (int)text.size(), "fuzz");
+		parser.AddBuiltinDefines();
+		kuToken token;
+		kuStr out;
+		float m[4];
+		int step = data[0];
+		while (!parser.EndOfFile()) {
+			switch (step++ % 8) {
+				case 0: parser.ParseInt(); break;
+				case 1: parser.ParseFloat(); break;
+				case 2: parser.ParseBracedSection(out, step % 3 - 1); break;
+				case 3: parser.Parse2DMatrix(2, 2, m); break;
+				case 4: parser.ParseRestOfLine(out); break;
+				case 5: parser.CheckTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token); break;
+				case 6: parser.GetStringFromMarker(out, (step & 1) != 0); parser.SetMarker(); break;
+				case 7: parser.SkipBracedSection(); break;
+			}
+			if (!parser.ReadToken(&token)) {
+				break;
+			}
+		}
+		while (parser.ReadToken(&token)) {
+		}
+	} catch (kuException&) {
+	} catch (kuTestFatalError&) {
+	}
+	// The default mode, where the first error ends the read.
+	try {
+		kuParser parser(ptr, (int)text.size(), "fuzz", flags & ~(LEXER_NOERRORS | LEXER_NOFATALERRORS));
+		kuToken token;
+		while (parser.ReadToken(&token)) {
+		}
+	} catch (kuException&) {
+	} catch (kuTestFatalError&) {
+	}
+	return 0;
+}
