@@ -823,7 +823,9 @@ bool kuMatX::Inverse_UpdateIncrement(const kuVecX& v, const kuVecX& w) {
 	(*this)[n][n] = 1.0f;
 	kuVecX v2;
 	v2.UseStorage(n + 1, KU_STACK_FLOATS(n + 1));
-	v2 = v;
+	for (int i = 0; i <= n; i++) {
+		v2[i] = v[i];
+	}
 	v2[n] -= 1.0f;
 	return Inverse_UpdateRowColumn(v2, w, n);
 }
@@ -833,8 +835,10 @@ bool kuMatX::Inverse_UpdateDecrement(const kuVecX& v, const kuVecX& w, int r) {
 	kuVecX y, z;
 	y.UseStorage(n, KU_STACK_FLOATS(n));
 	z.UseStorage(n, KU_STACK_FLOATS(n));
-	y = -v;
-	z = -w;
+	for (int i = 0; i < n; i++) {
+		y[i] = -v[i];
+		z[i] = -w[i];
+	}
 	y[r] += 1.0f;
 	z[r] = 0.0f;
 	if (!Inverse_UpdateRowColumn(y, z, r)) {

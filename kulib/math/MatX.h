@@ -145,6 +145,34 @@ public:
 	void LU_UnpackFactors(kuMatX& L, kuMatX& U) const;
 	void LU_MultiplyFactors(kuMatX& m, const int* index) const;
 
+	//---- QR: Householder form in place with c and d (n elements each), or explicit Q (this) and R ----
+	// False when singular; the factored form is complete either way.
+	bool QR_Factor(kuVecX& c, kuVecX& d);
+	// Givens rotation from (a, b) on rows i, i+1 of R and columns i, i+1 of this (Q).
+	void QR_Rotate(kuMatX& R, int i, float a, float b);
+	bool QR_UpdateRankOne(kuMatX& R, const kuVecX& v, const kuVecX& w, float alpha);
+	bool QR_UpdateRowColumn(kuMatX& R, const kuVecX& v, const kuVecX& w, int r);
+	bool QR_UpdateIncrement(kuMatX& R, const kuVecX& v, const kuVecX& w);
+	// v = column r, w = row r of the factored matrix.
+	bool QR_UpdateDecrement(kuMatX& R, const kuVecX& v, const kuVecX& w, int r);
+	void QR_Solve(kuVecX& x, const kuVecX& b, const kuVecX& c, const kuVecX& d) const;
+	void QR_Solve(kuVecX& x, const kuVecX& b, const kuMatX& R) const;
+	void QR_Inverse(kuMatX& inv, const kuVecX& c, const kuVecX& d) const;
+	void QR_UnpackFactors(kuMatX& Q, kuMatX& R, const kuVecX& c, const kuVecX& d) const;
+	void QR_MultiplyFactors(kuMatX& m, const kuVecX& c, const kuVecX& d) const;
+
+	//---- SVD: A = U * diag(w) * transpose(V), U in place (rows >= columns) ----
+	// sqrt(a * a + b * b) without overflow.
+	float Pythag(float a, float b) const;
+	void SVD_BiDiag(kuVecX& w, kuVecX& rv1, float& anorm);
+	void SVD_InitialWV(kuVecX& w, kuMatX& V, kuVecX& rv1);
+	// False when rows < columns (nothing changed) or a singular value does not converge.
+	bool SVD_Factor(kuVecX& w, kuMatX& V);
+	// Least squares through the factors, singular values below FLT_EPSILON dropped.
+	void SVD_Solve(kuVecX& x, const kuVecX& b, const kuVecX& w, const kuMatX& V) const;
+	void SVD_Inverse(kuMatX& inv, const kuVecX& w, const kuMatX& V) const;
+	void SVD_MultiplyFactors(kuMatX& m, const kuVecX& w, const kuMatX& V) const;
+
 	//---- Cholesky: A = L * transpose(L), lower triangle only ----
 	bool Cholesky_Factor();
 	bool Cholesky_UpdateRankOne(const kuVecX& v, float alpha, int offset);
@@ -181,6 +209,22 @@ public:
 	bool Eigen_SolveSymmetric(kuVecX& eigenValues);
 	void Eigen_SortIncreasing(kuVecX& eigenValues);
 	void Eigen_SortDecreasing(kuVecX& eigenValues);
+
+	//---- general eigen problems ----
+	// Eigenvectors replace the matrix: a real value's in its column, a complex pair's real and
+	// imaginary parts in two columns. False for an empty, all-zero, non-finite or non-converging matrix.
+	bool Eigen_Solve(kuVecX& realEigenValues, kuVecX& imaginaryEigenValues);
+	// Reduces H (a copy of this) to upper Hessenberg form; this becomes the accumulated transformation.
+	void HessenbergReduction(kuMatX& H);
+	bool HessenbergToRealSchur(kuMatX& H, kuVecX& realEigenValues, kuVecX& imaginaryEigenValues);
+	static void ComplexDivision(float xr, float xi, float yr, float yi, float& cdivr, float& cdivi);
+
+	// Self-check of the library on fixed data: one warning per failed comparison.
+	static void Test();
+	// For tests of the self-check only: called with each check's message and result before the
+	// comparison, so a test can break one routine's result on purpose. Null in normal use.
+	typedef void (*testTamper_t)(const char* message, kuMatX& result);
+	static testTamper_t testTamper;
 
 private:
 	bool InTempArea() const;

@@ -208,10 +208,12 @@ bool kuMatX::Cholesky_UpdateIncrement(const kuVecX& v) {
 
 bool kuMatX::Cholesky_UpdateDecrement(const kuVecX& v, int r) {
 	const int n = numRows;
-	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() == n);
+	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() >= n);
 	kuVecX w;
 	w.UseStorage(n, KU_STACK_FLOATS(n));
-	w = -v;
+	for (int i = 0; i < n; i++) {
+		w[i] = -v[i];
+	}
 	w[r] += 1.0f;
 	if (!Cholesky_UpdateRowColumn(w, r)) {
 		return false;
@@ -479,10 +481,12 @@ bool kuMatX::LDLT_UpdateIncrement(const kuVecX& v) {
 
 bool kuMatX::LDLT_UpdateDecrement(const kuVecX& v, int r) {
 	const int n = numRows;
-	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() == n);
+	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() >= n);
 	kuVecX w;
 	w.UseStorage(n, KU_STACK_FLOATS(n));
-	w = -v;
+	for (int i = 0; i < n; i++) {
+		w[i] = -v[i];
+	}
 	w[r] += 1.0f;
 	if (!LDLT_UpdateRowColumn(w, r)) {
 		return false;

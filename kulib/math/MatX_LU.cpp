@@ -222,8 +222,10 @@ bool kuMatX::LU_UpdateDecrement(const kuVecX& v, const kuVecX& w, const kuVecX& 
 	z.UseStorage(n, KU_STACK_FLOATS(n));
 
 	if (index == nullptr) {
-		y = -v;
-		z = -w;
+		for (int i = 0; i < n; i++) {
+			y[i] = -v[i];
+			z[i] = -w[i];
+		}
 		y[r] += 1.0f;
 		z[r] = 0.0f;
 		if (!LU_UpdateRowColumn(y, z, r, nullptr)) {
@@ -237,8 +239,10 @@ bool kuMatX::LU_UpdateDecrement(const kuVecX& v, const kuVecX& w, const kuVecX& 
 				break;
 			}
 		}
-		y = -v;
-		z = -u;
+		for (int i = 0; i < n; i++) {
+			y[i] = -v[i];
+			z[i] = -u[i];
+		}
 		if (p == r) {
 			y[r] += 1.0f;
 			z[r] = 0.0f;
