@@ -1,5 +1,7 @@
 #include "kulib/geometry/Bounds.h"
 
+#include "kulib/math/Simd.h"
+
 const kuBounds bounds_zero(kuVec3(0.0f, 0.0f, 0.0f), kuVec3(0.0f, 0.0f, 0.0f));
 const kuBounds bounds_unitCube(kuVec3(-1.0f, -1.0f, -1.0f), kuVec3(1.0f, 1.0f, 1.0f));
 const kuBounds bounds_zeroOneCube(kuVec3(0.0f, 0.0f, 0.0f), kuVec3(1.0f, 1.0f, 1.0f));
@@ -135,10 +137,8 @@ void kuBounds::FromTransformedBounds(const kuBounds& other, const kuVec3& origin
 }
 
 void kuBounds::FromPoints(const kuVec3* points, const int numPoints) {
-	Clear();
-	for (int i = 0; i < numPoints; i++) {
-		AddPoint(points[i]);
-	}
+	// the processor starts from cleared bounds, so no points give cleared bounds
+	SIMDProcessor->MinMax(b[0], b[1], points, numPoints);
 }
 
 void kuBounds::FromPointTranslation(const kuVec3& point, const kuVec3& translation) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kulib/Dict.h"
 #include "kulib/containers/List.h"
 #include "kulib/containers/Sort.h"
 #include "renderer/GLSLUniform.h"
@@ -268,6 +269,25 @@ TEST_F(SortTest, PlayerGamesListPutsUnjoinableFirstThenByMode) {
 	for (int i = 0; i < 5; i++) {
 		EXPECT_EQ(list[i].first.serverName, kuStr(std::string(1, expected[i]).c_str())) << i;
 		EXPECT_EQ(list[i].first.serverName[0], 'a' + list[i].second);  // the index travels with its server
+	}
+}
+
+TEST_F(SortTest, DictionaryPairsSortByKeyIgnoringCase) {
+	kuDict dict;
+	const char* keys[] = {"name", "Classname", "_color", "origin", "ANGLE"};
+	for (const char* key : keys) {
+		dict.Set(key, "1");
+	}
+	kuList<kuKeyValue> pairs;
+	for (int i = 0; i < dict.GetNumKeyVals(); i++) {
+		pairs.Append(*dict.GetKeyVal(i));
+	}
+	pairs.Sort(kuSort_KeyValue());
+	// only "A"-"Z" fold, so "_" (95) sorts before the letters
+	const char* expected[] = {"_color", "ANGLE", "Classname", "name", "origin"};
+	ASSERT_EQ(pairs.Num(), 5);
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(pairs[i].GetKey(), expected[i]) << i;
 	}
 }
 
