@@ -1,0 +1,82 @@
+// Reading a generated map of 100 000 brush sides; the counter gives the time per side.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/Common.h"
+#include "framework/FileSystem.h"
+#include "kulib/Lib.h"
+#include "kulib/MapFile.h"
+#include "sys/Sys.h"
+
+namespace {
+
+const int kBrushes = 20000;
+const int kSidesPerBrush = 5;
+
+void StartServices() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	kuLib::sys = ::sys;
+	kuLib::common = ::common;
+	kuLib::cvarSystem = ::cvarSystem;
+	kuLib::fileSystem = ::fileSystem;
+	kuLib::Init();
+	cmdSystem->Init();
+	cvarSystem->Init();
+	kuCVar::RegisterStaticVars();
+	fileSystem->Init();
+}
+
+// A world entity of five-sided brushes in the current form, on disk once per run.
+const std::string& MapPath() {
+	static std::string path;
+	if (path.empty()) {
+		path = "/tmp/bench_mapfile_" + std::to_string(getpid()) + ".map";
+		FILE* f = fopen(path.c_str(), "wb");
+		fprintf(f, "Version 2\n// entity 0\n{\n\"classname\" \"worldspawn\"\n");
+		for (int b = 0; b < kBrushes; b++) {
+			const float x = static_cast<float>(b % 200) * 64.0f, y = static_cast<float>(b / 200) * 64.0f;
+			fprintf(f, "// primitive %d\n{\n brushDef3\n {\n", b);
+			fprintf(f, "  ( 0 0 -1 0 ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/floor\" 0 0 0\n");
+			fprintf(f, "  ( 0 0 1 -16 ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/floor\" 0 0 0\n");
+			fprintf(f, "  ( -1 0 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/wall\" 0 0 0\n", x);
+			fprintf(f, "  ( 0.7071067691 0.7071067691 0 %g ) ( ( 0.0625 0 0.5 ) ( 0 0.0625 0 ) ) \"textures/base/trim\" 0 0 0\n",
+			        -(x + y) * 0.7071f - 64.0f);
+			fprintf(f, "  ( 0 -1 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/wall\" 0 0 0\n", y);
+			fprintf(f, " }\n}\n");
+		}
+		fprintf(f, "}\n");
+		fclose(f);
+		atexit([] { remove(MapPath().c_str()); });
+	}
+	return path;
+}
+
+void ReadBrushSides(benchmark::State& state) {
+	StartServices();
+	const std::string& path = MapPath();
+	for (auto _ : state) {
+		kuMapFile map;
+		if (!map.Parse(path.c_str(), true, true)) {
+			state.SkipWithError("map not read");
+			break;
+		}
+		benchmark::DoNotOptimize(map.geometryCRC);
+	}
+	const double sides = static_cast<double>(kBrushes) * kSidesPerBrush;
+	state.counters["time_per_side"] =
+	    benchmark::Counter(sides, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReadBrushSides)->Unit(benchmark::kMillisecond);
+
+}  // namespace
