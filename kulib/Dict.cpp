@@ -11,6 +11,7 @@
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Lexer.h"
+#include "kulib/Parser.h"
 #include "kulib/containers/Sort.h"
 #include "kulib/hashing/CRC32.h"
 #include "kulib/math/Angles.h"
@@ -472,7 +473,38 @@ kuMat3 kuDict::GetMatrix(const char* key, const char* defaultString) const {
 ===============================================================================
 */
 
-// PARSE_PLACEHOLDER
+bool kuDict::Parse(kuParser& parser) {
+	kuToken token;
+	kuToken token2;
+	bool errors = false;
+
+	if (!parser.ExpectTokenString("{")) {
+		return false;
+	}
+	if (!parser.ReadToken(&token)) {
+		parser.Error("Unexpected end of file");
+		return false;
+	}
+	while (!(token.type == TOKEN_PUNCTUATION && token == "}")) {
+		if (token.type != TOKEN_STRING) {
+			parser.Error("Expected quoted string, but found '%s'", token.c_str());
+		}
+		if (!parser.ReadToken(&token2)) {
+			parser.Error("Unexpected end of file");
+			return false;
+		}
+		if (FindKey(token.c_str()) != nullptr) {
+			parser.Warning("'%s' already defined", token.c_str());
+			errors = true;
+		}
+		Set(token.c_str(), token2.c_str());
+		if (!parser.ReadToken(&token)) {
+			parser.Error("Unexpected end of file");
+			return false;
+		}
+	}
+	return !errors;
+}
 
 /*
 ===============================================================================

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"
+#include "kulib/Lexer.h"
+#include "kulib/Parser.h"
 #include "kulib/math/Angles.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Random.h"
@@ -241,6 +244,55 @@ TEST_F(DictTest, PrintAndMemory) {
 	kuDict::ListValues_f(kuCmdArgs());
 	EXPECT_EQ(testCommon.prints,
 			  "Not implemented due to sort impl issues.\nNot implemented due to sort impl issues.\n");
+}
+
+bool ContainsWarning(const std::string& text) {
+	for (const std::string& w : testCommon.warnings) {
+		if (w.find(text) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+TEST_F(DictTest, ParseBracedPairs) {
+	struct Case {
+		const char* text;
+		bool result;
+		std::vector<std::string> pairs;
+		const char* warning;  // expected in the warnings, or null for none
+	};
+	const Case cases[] = {
+		{"{ \"a\" \"1\" \"Origin\" \"0 0 8\" }", true, {"a=1", "Origin=0 0 8"}, nullptr},
+		{"{ }", true, {}, nullptr},
+		{"{ \"a\" \"1\" \"a\" \"2\" }", false, {"a=2"}, "'a' already defined"},
+		{"{ \"n\" 12 \"m\" name }", true, {"n=12", "m=name"}, nullptr},  // values of any type
+		{"{ \"a\" \"1\"", false, {"a=1"}, "Unexpected end of file"},
+		{"{ \"a\"", false, {}, "Unexpected end of file"},
+		{"{ bare \"1\" }", true, {"bare=1"}, "Expected quoted string, but found 'bare'"},
+		{"\"a\" \"1\"", false, {}, "expected '{'"},
+	};
+	for (const Case& c : cases) {
+		testCommon.Clear();
+		kuParser parser(c.text, static_cast<int>(strlen(c.text)), "spawn args", LEXER_NOFATALERRORS | LEXER_NOSTRINGCONCAT);
+		kuDict d;
+		EXPECT_EQ(d.Parse(parser), c.result) << c.text;
+		std::vector<std::string> pairs;
+		for (int i = 0; i < d.GetNumKeyVals(); i++) {
+			pairs.push_back(std::string(d.GetKeyVal(i)->GetKey().c_str()) + "=" + d.GetKeyVal(i)->GetValue().c_str());
+		}
+		EXPECT_EQ(pairs, c.pairs) << c.text;
+		if (c.warning != nullptr) {
+			EXPECT_TRUE(ContainsWarning(c.warning)) << c.text << " / " << c.warning;
+		} else {
+			EXPECT_TRUE(testCommon.warnings.empty()) << c.text;
+		}
+	}
+	// Without the non-fatal flag a parser error ends the read through the engine's error path.
+	const char* cut = "{ \"a\"";
+	kuParser strict(cut, static_cast<int>(strlen(cut)), "strict", LEXER_NOSTRINGCONCAT);
+	kuDict d;
+	EXPECT_THROW(d.Parse(strict), kuException);
 }
 
 // The game thread changes spawn arguments while the main thread changes
