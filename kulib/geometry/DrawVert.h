@@ -98,8 +98,8 @@ public:
 		st[0] = FloatToHalf(s);
 		st[1] = FloatToHalf(t);
 	}
-	void SetTexCoordS(float s) { st[0] = FloatToHalf(s); }
-	void SetTexCoordT(float t) { st[1] = FloatToHalf(t); }
+	void SetTexCoord(const kuVec2& texCoord) { SetTexCoord(texCoord.x, texCoord.y); }
+	kuVec2 GetTexCoord() const { return kuVec2(HalfToFloat(st[0]), HalfToFloat(st[1])); }
 	float GetTexCoordS() const { return HalfToFloat(st[0]); }
 	float GetTexCoordT() const { return HalfToFloat(st[1]); }
 };

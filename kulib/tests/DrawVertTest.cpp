@@ -137,8 +137,8 @@ TEST(DrawVert, LerpAllInterpolatesFieldsAndRecomputesTheBitangentSign) {
 	out.LerpAll(a, b, 0.5f);
 	EXPECT_FLOAT_EQ(out.xyz.x, 5.0f);
 	EXPECT_FLOAT_EQ(out.xyz.y, -2.0f);
-	EXPECT_FLOAT_EQ(out.GetTexCoordS(), 1.0f);
-	EXPECT_FLOAT_EQ(out.GetTexCoordT(), 2.0f);
+	EXPECT_FLOAT_EQ(out.GetTexCoord().x, 1.0f);
+	EXPECT_FLOAT_EQ(out.GetTexCoord().y, 2.0f);
 	EXPECT_EQ(out.color[0], 127);  // truncated, not rounded
 	EXPECT_EQ(out.color2[1], 150);
 
