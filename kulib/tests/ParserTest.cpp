@@ -266,10 +266,6 @@ TEST_F(ParserTest, ExpressionValues) {
 		{ "defined X", 1 },
 		{ "defined(Y)", 0 },
 		{ "X * 2", 10 },
-		{ "2147483647 + 1", (int)0x80000000u },
-		{ "-2147483648 / -1", (int)0x80000000u },
-		{ "-2147483648 % -1", 0 },
-		{ "65536 * 65536", 0 },
 		{ "5.9", 5 },
 	};
 	for (const Case& c : cases) {
@@ -292,6 +288,38 @@ TEST_F(ParserTest, ExpressionValues) {
 		EXPECT_EQ(value, c.value) << c.expression;
 		EXPECT_EQ(Warnings(), "") << c.expression;
 	}
+}
+
+int EvalInt(const char* expression) {
+	std::string text = "#eval " + std::string(expression);
+	kuParser parser(LEXER_NOFATALERRORS);
+	parser.LoadMemory(text.c_str(), (int)text.size(), "test");
+	kuToken token;
+	EXPECT_TRUE(parser.ReadToken(&token)) << expression;
+	if (token == "-") {
+		EXPECT_TRUE(parser.ReadToken(&token)) << expression;
+		return (int)(0u - (unsigned int)token.IntValue());
+	}
+	return token.IntValue();
+}
+
+// Overflow and the smallest integer divided by -1 wrap instead of trapping.
+TEST_F(ParserTest, IntegerOverflowAndSmallestByMinusOneDoNotTrap) {
+	EXPECT_EQ(EvalInt("2147483647 + 1"), (int)0x80000000u);
+	EXPECT_EQ(EvalInt("-2147483648 - 1"), 2147483647);
+	EXPECT_EQ(EvalInt("-2147483648 / -1"), (int)0x80000000u);
+	EXPECT_EQ(EvalInt("-2147483648 % -1"), 0);
+	EXPECT_EQ(EvalInt("65536 * 65536"), 0);
+	EXPECT_EQ(EvalInt("-1 << 31"), (int)0x80000000u);
+	EXPECT_EQ(EvalInt("1 << -1"), (int)0x80000000u);  // shift counts are taken modulo 32
+	EXPECT_EQ(Warnings(), "");
+}
+
+// In float mode the divisor is the float value: 1 / 0.5 is 2, not a division by the integer 0.
+TEST_F(ParserTest, FloatDivisionUsesTheFloatDivisor) {
+	EXPECT_EQ(Parse("#evalfloat 1 / 0.5"), (V{ "2.00" }));
+	EXPECT_EQ(Parse("$evalfloat(3 / 0.25)"), (V{ "12.00" }));
+	EXPECT_EQ(Warnings(), "");
 }
 
 TEST_F(ParserTest, FloatExpressions) {
@@ -430,6 +458,22 @@ TEST_F(ParserTest, BuiltinDefines) {
 	EXPECT_EQ(token.Length(), 10);
 	EXPECT_EQ(token[0], '"');
 	EXPECT_EQ(token[3], ':');
+}
+
+// A define made while other global defines exist is the one its text makes.
+TEST_F(ParserTest, GlobalDefineMadeWhileOthersExistIsItself) {
+	ASSERT_TRUE(kuParser::AddGlobalDefine("Z 1"));
+	ASSERT_TRUE(kuParser::AddGlobalDefine("A 2"));
+	EXPECT_EQ(Parse("A Z"), (V{ "2", "1" }));
+}
+
+// A name that never expands again is no value, instead of expanding forever.
+TEST_F(ParserTest, SelfReferringDefineInAnExpressionIsAnError) {
+	Parse("#define A A\n#if A\n#endif");
+	ASSERT_FALSE(testCommon.warnings.empty());
+	EXPECT_EQ(testCommon.warnings.back(), "file test, line 2: can't Evaluate 'A', not defined");
+	testCommon.Clear();
+	EXPECT_EQ(Parse("#define A A\n#define F(x) [x]\nF(A)"), (V{ "[", "A", "]" }));
 }
 
 TEST_F(ParserTest, GlobalAndAddedDefines) {

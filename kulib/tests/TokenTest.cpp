@@ -39,9 +39,6 @@ TEST(TokenTest, NumberValues) {
 		{ "0.7", 0, 7 * 0.1 },      // digit by digit, not the nearest double
 		{ "1.5e3", 1500, 1500.0 },
 		{ "15e-1", 1, 1.5 },
-		{ "1.2.3.4", 1002003004u, 1002003004.0 },
-		{ "1.2.3.4:27666", 1002003004u, 1002003004.0 },
-		{ "192.168.0.1", 192168000001ull & 0xffffffffu, (double)(192168000001ull & 0xffffffffu) },
 		{ "1.#INF", 2147483647u, INFINITY },
 	};
 	for (const Case& c : cases) {
@@ -53,6 +50,27 @@ TEST(TokenTest, NumberValues) {
 	}
 	EXPECT_EQ(First("4294967295").IntValue(), -1);
 	EXPECT_FLOAT_EQ(First("2.5").FloatValue(), 2.5f);
+}
+
+// Each group counts as three decimal digits, so 1.2.3.4 reads 1 002 003 004; a port is ignored.
+TEST(TokenTest, IpAddressValueIsGroupsOfThreeDigits) {
+	struct Case {
+		const char* text;
+		unsigned int value;
+	};
+	const Case cases[] = {
+		{ "1.2.3.4", 1002003004u },
+		{ "1.2.3.4:27666", 1002003004u },
+		{ "10.20.30.40", 10020030040ull & 0xffffffffu },  // wraps in 32 bits
+		{ "0.0.0.1", 1u },
+		{ "1..2.3", 1000002003u },
+	};
+	for (const Case& c : cases) {
+		kuToken t = First(c.text);
+		ASSERT_TRUE(t.subtype & NUMBER_IPADDRESS) << c.text;
+		EXPECT_EQ((unsigned int)t.IntValue(), c.value) << c.text;
+		EXPECT_EQ(t.DoubleValue(), (double)c.value) << c.text;
+	}
 }
 
 TEST(TokenTest, SpecialFloatBitPatterns) {

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "kulib/Str.h"
+#include "kulib/tests/support/TestCommon.h"
+
+namespace {
+
+std::vector<std::string> calls;
+
+void Record(const kuCmdArgs& args) {
+	calls.push_back(args.Args(0, -1));
+}
+
+void Other(const kuCmdArgs& args) {}
+
+class CmdSystemTest : public testing::Test {
+protected:
+	void SetUp() override {
+		testCommon.Clear();
+		calls.clear();
+		cmdSystem->AddCommand("test_rec", Record, CMD_SYSTEM, "records its line");
+		cmdSystem->AddCommand("test_bind", Record, CMD_SYSTEM, "records its line");
+	}
+	void TearDown() override {
+		cmdSystem->RemoveCommand("test_rec");
+		cmdSystem->RemoveCommand("test_bind");
+	}
+};
+
+TEST_F(CmdSystemTest, BufferLinesEndAtSemicolonsOutsideQuotesAndAtLineEnds) {
+	cmdSystem->AppendCommandText("test_bind x \"a; b\"; test_rec one\n\"test_rec\" two\r\n\ntest_rec");
+	cmdSystem->AppendCommandText(" three");  // no line end is added between appended texts
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(calls, (std::vector<std::string>{ "test_bind x a; b", "test_rec one", "test_rec two",
+						 "test_rec three" }));
+}
+
+TEST_F(CmdSystemTest, InsertedTextRunsFirst) {
+	cmdSystem->BufferCommandText(EXEC_APPEND, "test_rec last\n");
+	cmdSystem->BufferCommandText(EXEC_INSERT, "test_rec first");
+	cmdSystem->BufferCommandText(EXEC_NOW, "test_rec now");
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec now", "test_rec first", "test_rec last" }));
+}
+
+TEST_F(CmdSystemTest, OverflowDropsTheWholeText) {
+	const std::string big(65535, 'x');
+	cmdSystem->AppendCommandText(big.c_str());
+	cmdSystem->AppendCommandText("y");
+	EXPECT_NE(testCommon.prints.find("kuCmdSystemLocal::AppendText: buffer overflow\n"), std::string::npos);
+	cmdSystem->ExecuteCommandBuffer();  // one unknown command of 65535 characters, cut to its argument room
+	testCommon.Clear();
+	cmdSystem->AppendCommandText("test_rec a");
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec a" }));
+}
+
+TEST_F(CmdSystemTest, UnknownLinesGoToTheVariablesThenAreReported) {
+	cvarSystem->SetCVarString("test_cmdvar", "1", 0);
+	cmdSystem->ExecuteCommandText("test_cmdvar 2");
+	EXPECT_STREQ(cvarSystem->GetCVarString("test_cmdvar"), "2");
+	cmdSystem->ExecuteCommandText("No_Such_Command x");
+	EXPECT_NE(testCommon.prints.find("Unknown command 'No_Such_Command'\n"), std::string::npos);
+	cmdSystem->ExecuteCommandText("TEST_REC case");  // names match ignoring case
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TEST_REC case" }));
+}
+
+TEST_F(CmdSystemTest, RegistryKeepsTheFirstFunction) {
+	cmdSystem->AddCommand("test_rec", Other, CMD_SYSTEM, "other");
+	EXPECT_NE(testCommon.prints.find("kuCmdSystemLocal::AddCommand: test_rec already defined\n"), std::string::npos);
+	cmdSystem->ExecuteCommandText("test_rec still");
+	EXPECT_EQ(calls.size(), 1u);
+
+	cmdSystem->AddCommand("test_game", Record, CMD_GAME, "game command");
+	cmdSystem->RemoveFlaggedCommands(CMD_GAME);
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("test_game");
+	EXPECT_NE(testCommon.prints.find("Unknown command 'test_game'"), std::string::npos);
+}
+
+std::vector<std::string> offers;
+void Offer(const char* s) {
+	offers.push_back(s);
+}
+
+void Completes(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	callback(va("%s done", args.Argv(0)));
+}
+
+TEST_F(CmdSystemTest, Completion) {
+	offers.clear();
+	kuCmdArgs args("test_flag", false);
+	kuCmdSystem::ArgCompletion_Boolean(args, Offer);
+	EXPECT_EQ(offers, (std::vector<std::string>{ "test_flag 0", "test_flag 1" }));
+
+	offers.clear();
+	cmdSystem->AddCommand("test_complete", Other, CMD_SYSTEM, "", Completes);
+	cmdSystem->ArgCompletion("Test_Complete x", Offer);
+	EXPECT_EQ(offers, (std::vector<std::string>{ "Test_Complete done" }));
+	cmdSystem->RemoveCommand("test_complete");
+
+	offers.clear();
+	cmdSystem->CommandCompletion(Offer);
+	bool seen = false;
+	for (const std::string& o : offers) {
+		seen = seen || o == "test_rec";
+	}
+	EXPECT_TRUE(seen);
+}
+
+TEST_F(CmdSystemTest, BadExecutionKindIsFatal) {
+	try {
+		cmdSystem->BufferCommandText((cmdExecution_t)7, "x");
+		ADD_FAILURE();
+	} catch (kuTestFatalError& e) {
+		EXPECT_EQ(e.text, "kuCmdSystemLocal::BufferCommandText: bad exec type");
+	}
+}
+
+}  // namespace
