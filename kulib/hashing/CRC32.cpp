@@ -171,7 +171,8 @@ __attribute__((target("pclmul,sse2"))) uint32_t UpdateFolded(uint32_t crc, const
 }
 
 bool HasCarrylessMultiply() {
-	static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+	// the feature bits may not be read yet when a static initialiser gets here first
+	static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2"));
 	return has;
 }
 
