@@ -87,23 +87,29 @@ TEST_F(Winding2DTest, ExpandForAxialBoxAddsBevelsOnlyWhereCornersNeedThem) {
 }
 
 TEST_F(Winding2DTest, ExpandForAxialBoxOfAFullWindingStaysWithinCapacity) {
-	// a 16-gon rotated so that every corner needs a bevel would need 32 points
-	kuWinding2D w;
-	for (int i = 0; i < MAX_WINDING2D_POINTS; i++) {
-		const float a = -kuMath::TWO_PI * (static_cast<float>(i) + 0.5f) / MAX_WINDING2D_POINTS;
-		w.p[w.numPoints++] = kuVec2(10.0f * std::cos(a), 10.0f * std::sin(a));
-	}
+	const kuVec2 box[2] = {kuVec2(-1, -2), kuVec2(3, 4)};
+
+	// a 12-gon with edges straddling both axes takes four bevels: exactly 16 points
+	kuWinding2D w12 = Regular(12, 10.0f);
+	w12.ExpandForAxialBox(box);
+	EXPECT_EQ(w12.numPoints, MAX_WINDING2D_POINTS);
+
+	// a 16-gon would need 20: it becomes the bounding box of the region instead
+	kuWinding2D w = Regular(MAX_WINDING2D_POINTS, 10.0f);
 	kuVec2 before[2];
 	w.GetBounds(before);
-	const kuVec2 box[2] = {kuVec2(-1, -2), kuVec2(3, 4)};
 	w.ExpandForAxialBox(box);
-	ASSERT_GE(w.numPoints, 3);
-	ASSERT_LE(w.numPoints, MAX_WINDING2D_POINTS);
-	// every position at which the box touches the original winding is still covered
-	const kuVec2 touching[] = {kuVec2(before[0].x - box[1].x, 0.0f), kuVec2(before[1].x - box[0].x, 0.0f),
-	                           kuVec2(0.0f, before[0].y - box[1].y), kuVec2(0.0f, before[1].y - box[0].y)};
-	for (const kuVec2& t : touching) {
-		EXPECT_TRUE(w.PointInside(t, 0.01f)) << t.x << " " << t.y;
+	ExpectPoints(w, {{before[0].x - box[1].x, before[0].y - box[1].y},
+	                 {before[0].x - box[1].x, before[1].y - box[0].y},
+	                 {before[1].x - box[0].x, before[1].y - box[0].y},
+	                 {before[1].x - box[0].x, before[0].y - box[1].y}});
+
+	// either way every position at which the box touches the original winding is covered
+	for (const kuWinding2D* expanded : {&w12, &w}) {
+		const kuVec2 touching[] = {kuVec2(-10.0f - box[1].x, 0.0f), kuVec2(10.0f - box[0].x, 0.0f)};
+		for (const kuVec2& t : touching) {
+			EXPECT_TRUE(expanded->PointInside(t, 0.01f)) << t.x << " " << t.y;
+		}
 	}
 }
 
