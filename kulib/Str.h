@@ -40,6 +40,12 @@ public:
 	kuStr() { Init(); }
 	kuStr(const char* text);
 	kuStr(const kuStr& text);
+	// Takes text's heap block instead of copying it, leaving text empty; texts
+	// on an inline or static buffer are copied. Lists grow by moving.
+	kuStr(kuStr&& text) noexcept {
+		Init();
+		MoveFrom(text);
+	}
 	~kuStr() { FreeData(); }
 
 	int Length() const { return len; }
@@ -54,6 +60,12 @@ public:
 	// Accepts null (empty result) and text inside this string's own buffer.
 	kuStr& operator=(const char* text);
 	kuStr& operator=(const kuStr& text);
+	kuStr& operator=(kuStr&& text) noexcept {
+		if (this != &text) {
+			MoveFrom(text);
+		}
+		return *this;
+	}
 
 	kuStr& operator+=(const char* text) {
 		Append(text);
@@ -293,6 +305,17 @@ protected:
 		alloced = bufferSize | STATIC_BIT;
 	}
 	static char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+	void MoveFrom(kuStr& text) {
+		if (IsStatic() || text.IsStatic() || text.data == text.baseBuffer) {
+			SetText(text.data, text.len);
+			return;
+		}
+		FreeData();
+		data = text.data;
+		len = text.len;
+		alloced = text.alloced;
+		text.Init();
+	}
 	// Sets the text to len bytes of text (no terminator needed), cutting what a static buffer cannot hold.
 	void SetText(const char* text, int textLen);
 	// Appends textLen bytes of text, which may lie in this string's own buffer.

@@ -369,6 +369,27 @@ TEST_F(ListTest, StringElementsKeepTheirTextThroughGrowth) {
 	EXPECT_EQ(list[0], "a string long enough to live on the heap, number 0");
 }
 
+TEST_F(ListTest, GrowingHandsStringStorageOver) {
+	kuList<kuStr> list;
+	list.Append("a string long enough to live on the heap");
+	const char* text = list[0].c_str();
+	for (int i = 1; i < 17; i++) {
+		list.Append("short");
+	}
+	ASSERT_EQ(list.NumAllocated(), 32);
+	EXPECT_EQ(list[0].c_str(), text);  // moved, not copied
+	EXPECT_EQ(list[0], "a string long enough to live on the heap");
+	EXPECT_EQ(list[16], "short");
+
+	// moving into a string on a fixed buffer copies and cuts as assignment does
+	kuStrStatic<8> fixed;
+	kuStr heap("another string long enough for the heap");
+	fixed = std::move(heap);
+	EXPECT_EQ(fixed.Length(), 7);
+	EXPECT_TRUE(fixed.IsStatic());
+	testCommon.Clear();  // the cut asserts
+}
+
 TEST_F(ListTest, ScriptValuesKeepTheirReferencesThroughGrowthAndRelease) {
 	kuSWFScriptVar shared("shared text");
 	kuSWFScriptString* record = shared.GetStringRecord();
