@@ -344,6 +344,9 @@ float kuWinding2D::GetArea() const {
 }
 
 kuVec2 kuWinding2D::GetCenter() const {
+	if (numPoints <= 0) {
+		return kuVec2(0.0f, 0.0f);  // no points to average
+	}
 	float x = 0.0f, y = 0.0f;
 	for (int i = 0; i < numPoints; i++) {
 		x += p[i].x;

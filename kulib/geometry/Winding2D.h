@@ -37,7 +37,7 @@ public:
 
 	// Signed: negative for the clockwise order of a proper winding.
 	float GetArea() const;
-	// Meant for windings with points.
+	// The origin for an empty winding.
 	kuVec2 GetCenter() const;
 	float GetRadius(const kuVec2& center) const;
 	void GetBounds(kuVec2 bounds[2]) const;

@@ -272,6 +272,8 @@ TEST_F(Winding2DTest, MeasuresAndTests) {
 	EXPECT_EQ(b[0].x, kuMath::INFINITY);
 	EXPECT_EQ(b[1].y, -kuMath::INFINITY);
 	EXPECT_EQ(empty.GetRadius(kuVec2(0, 0)), 0.0f);
+	EXPECT_EQ(empty.GetCenter().x, 0.0f);
+	EXPECT_EQ(empty.GetCenter().y, 0.0f);
 	EXPECT_TRUE(empty.IsTiny());
 	EXPECT_FALSE(empty.IsHuge());
 
