@@ -51,7 +51,11 @@ public:
 	~kuFreeTree() { Shutdown(); }
 
 	// Creates the empty root.
-	void Init() { root = AllocNode(); }
+	void Init() {
+		if (root == nullptr) {
+			root = AllocNode();
+		}
+	}
 	// Releases every node and the pool.
 	void Shutdown();
 
@@ -515,6 +519,10 @@ kuDynamicBlockAlloc<T, baseBlockSize, minBlockSize, memTag>::AllocInternal(const
 	}
 
 	const int requested = baseBlockSize > aligned + HEADER_SIZE ? baseBlockSize : aligned + HEADER_SIZE;
+	// the statistics are ints; past that the allocator has no room to count
+	if (baseBlockMemory > INT32_MAX - requested) {
+		return nullptr;
+	}
 	void* memory = Mem_Alloc16(static_cast<uint64_t>(requested), memTag);
 	if (memory == nullptr) {
 		return nullptr;

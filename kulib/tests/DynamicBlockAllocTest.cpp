@@ -127,12 +127,14 @@ protected:
 	void SetUp() override { testCommon.Clear(); }
 };
 
-TEST_F(DynamicBlockAlloc, CountsBelowOneGiveNull) {
+TEST_F(DynamicBlockAlloc, CountsOutOfRangeGiveNull) {
 	textAlloc_t a;
 	EXPECT_EQ(a.Alloc(0), nullptr);
 	EXPECT_EQ(a.Alloc(-5), nullptr);
+	// more than the int sizes of a block can describe
+	EXPECT_EQ(a.Alloc(INT32_MAX), nullptr);
 	a.Free(nullptr);
-	EXPECT_EQ(a.GetNumAllocs(), 2);
+	EXPECT_EQ(a.GetNumAllocs(), 3);
 	EXPECT_EQ(a.GetNumFrees(), 1);
 	EXPECT_EQ(a.GetNumBaseBlocks(), 0);
 	EXPECT_EQ(CheckAllocator(a), "");
@@ -269,6 +271,8 @@ TEST_F(DynamicBlockAlloc, NeighboursMergeWithTheHeaderBetweenThem) {
 TEST_F(DynamicBlockAlloc, ShutdownReturnsToTheStartAndCanBeUsedAgain) {
 	eventAlloc_t a;
 	a.Init();
+	a.Init();  // a second start keeps the one root
+	EXPECT_EQ(a.GetFreeTree().GetNumNodesActive(), 1);
 	for (int i = 0; i < 100; i++) {
 		a.Alloc(1 + i * 97);
 	}
