@@ -12,7 +12,7 @@ double ReadClock() {
 	return kuLib::sys != nullptr ? kuLib::sys->GetClockTicks() : 0.0;
 }
 
-// The cost of the clock reads only counts against the interval it is part of.
+// The cost of the clock reads only counts against the interval it belongs to.
 double CorrectedInterval(double interval) {
 	return interval > kuTimer::base ? interval - kuTimer::base : interval;
 }

@@ -145,22 +145,22 @@ Digest ReferenceMD4(const unsigned char* data, size_t len) {
 	return WordsToDigest(h);
 }
 
-Digest MD4Of(const std::vector<const unsigned char*>& pieces, const std::vector<size_t>& lengths) {
+Digest MD4Of(const std::vector<const unsigned char*>& chunks, const std::vector<size_t>& lengths) {
 	MD4_CTX ctx;
 	MD4_Init(&ctx);
-	for (size_t i = 0; i < pieces.size(); i++) {
-		MD4_Update(&ctx, pieces[i], static_cast<uint32_t>(lengths[i]));
+	for (size_t i = 0; i < chunks.size(); i++) {
+		MD4_Update(&ctx, chunks[i], static_cast<uint32_t>(lengths[i]));
 	}
 	Digest d(16);
 	MD4_Final(&ctx, d.data());
 	return d;
 }
 
-Digest MD5Of(const std::vector<const unsigned char*>& pieces, const std::vector<size_t>& lengths) {
+Digest MD5Of(const std::vector<const unsigned char*>& chunks, const std::vector<size_t>& lengths) {
 	MD5_CTX ctx;
 	MD5_Init(&ctx);
-	for (size_t i = 0; i < pieces.size(); i++) {
-		MD5_Update(&ctx, pieces[i], lengths[i]);
+	for (size_t i = 0; i < chunks.size(); i++) {
+		MD5_Update(&ctx, chunks[i], lengths[i]);
 	}
 	Digest d(16);
 	MD5_Final(&ctx, d.data());
@@ -220,9 +220,9 @@ TEST_F(Checksum, CrcTableIsTheReflectedPolynomial) {
 	}
 }
 
-// ---- random buffers of every length, whole and in pieces ----
+// ---- random buffers of every length, whole and in chunks ----
 
-TEST_F(Checksum, EveryLengthWholeAndInPiecesMatchesReferences) {
+TEST_F(Checksum, EveryLengthWholeAndInChunksMatchesReferences) {
 	constexpr size_t MAX_LEN = 3000;
 	std::mt19937 rng(1234);
 	std::vector<unsigned char> storage(MAX_LEN + 16);
@@ -236,22 +236,22 @@ TEST_F(Checksum, EveryLengthWholeAndInPiecesMatchesReferences) {
 		const uint32_t zlibCrc = static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(len)));
 		ASSERT_EQ(CRC32_BlockChecksum(data, static_cast<int>(len)), zlibCrc) << len;
 
-		// a random split into pieces, empty pieces included
-		std::vector<const unsigned char*> pieces;
+		// a random split into chunks, empty chunks included
+		std::vector<const unsigned char*> chunks;
 		std::vector<size_t> lengths;
-		for (size_t at = 0; at < len || pieces.empty();) {
-			const size_t piece = std::min<size_t>(len - at, rng() % (rng() % 4 == 0 ? 200 : 70));
-			pieces.push_back(data + at);
-			lengths.push_back(piece);
-			at += piece;
+		for (size_t at = 0; at < len || chunks.empty();) {
+			const size_t chunk = std::min<size_t>(len - at, rng() % (rng() % 4 == 0 ? 200 : 70));
+			chunks.push_back(data + at);
+			lengths.push_back(chunk);
+			at += chunk;
 		}
 		uint32_t crc;
 		CRC32_InitChecksum(crc);
-		for (size_t i = 0; i < pieces.size(); i++) {
+		for (size_t i = 0; i < chunks.size(); i++) {
 			if (lengths[i] == 1) {
-				CRC32_Update(crc, *pieces[i]);
+				CRC32_Update(crc, *chunks[i]);
 			} else {
-				CRC32_UpdateChecksum(crc, pieces[i], static_cast<int>(lengths[i]));
+				CRC32_UpdateChecksum(crc, chunks[i], static_cast<int>(lengths[i]));
 			}
 		}
 		CRC32_FinishChecksum(crc);
@@ -259,11 +259,11 @@ TEST_F(Checksum, EveryLengthWholeAndInPiecesMatchesReferences) {
 
 		const Digest md4 = ReferenceMD4(data, len);
 		ASSERT_EQ(MD4Of({data}, {len}), md4) << len;
-		ASSERT_EQ(MD4Of(pieces, lengths), md4) << len << " in " << pieces.size() << " pieces";
+		ASSERT_EQ(MD4Of(chunks, lengths), md4) << len << " in " << chunks.size() << " chunks";
 
 		const Digest md5 = ReferenceMD5(data, len);
 		ASSERT_EQ(MD5Of({data}, {len}), md5) << len;
-		ASSERT_EQ(MD5Of(pieces, lengths), md5) << len << " in " << pieces.size() << " pieces";
+		ASSERT_EQ(MD5Of(chunks, lengths), md5) << len << " in " << chunks.size() << " chunks";
 	}
 }
 
