@@ -67,7 +67,6 @@ public:
 	bool LoadMemory(const char* ptr, int length, const char* name);
 	// keepDefines keeps the define table for the next load.
 	void FreeSource(bool keepDefines = false);
-	bool IsLoaded() const { return loaded != 0; }
 
 	// The next preprocessed token; false at the end of all sources or after a failed directive.
 	bool ReadToken(kuToken* token);
@@ -126,8 +125,6 @@ public:
 	void SetIncludePath(const char* path);
 	static void SetBaseFolder(const char* path) { kuLexer::SetBaseFolder(path); }
 	bool EndOfFile();
-	const char* GetFileName() const { return fileName.c_str(); }
-	int CurrentLine() const { return sourceStack ? sourceStack->CurrentLine() : 0; }
 
 	void Error(const char* str, ...) const KU_PRINTF(2, 3);
 	void Warning(const char* str, ...) const KU_PRINTF(2, 3);

@@ -73,13 +73,6 @@ public:
 		whiteSpaceEnd = nullptr;
 		linesCrossed = 0;
 	}
-	// Appends without terminating; the lexer terminates once the token is complete.
-	void AppendDirty(const char a) {
-		EnsureAlloced(len + 2, true);
-		data[len++] = a;
-	}
-	void Terminate() { data[len] = '\0'; }
-
 	unsigned int intValue = 0;
 	double floatValue = 0.0;
 	const char* whiteSpaceStart = nullptr;  // into the source buffer, valid while it is loaded
@@ -87,6 +80,13 @@ public:
 	kuToken* next = nullptr;                  // list link, not owned
 
 private:
+	// Appends without terminating; the lexer terminates once the token is complete.
+	void AppendDirty(const char a) {
+		EnsureAlloced(len + 2, true);
+		data[len++] = a;
+	}
+	void Terminate() { data[len] = '\0'; }
+
 	int expansionDepth = 0;  // macro expansions that produced this token; bounds indirect recursion
 };
 
