@@ -21,6 +21,8 @@ enum memTag_t {
 	TAG_KULIB_MAPFILE = 54,   // map file reading
 	TAG_KULIB_HASH = 55,      // hash index arrays
 	TAG_KULIB_STRPOOL = 56,   // string pool entries
+	TAG_KULIB_GEOMETRY = 57,  // split surfaces, patch samples
+	TAG_KULIB_WINDING = 58,   // windings
 	TAG_KULIB_LEXER = 59,     // lexer punctuation tables and loaded files
 	TAG_KULIB_PARSER = 60,    // parser defines, indents and tokens
 	TAG_STRING = 89,          // string buffers

@@ -8,7 +8,7 @@
 
 namespace {
 
-const memTag_t kPatchSampleTag = static_cast<memTag_t>(57);
+const memTag_t kPatchSampleTag = TAG_KULIB_GEOMETRY;
 
 inline float Dot(const kuVec3& a, const kuVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline kuVec3 Add(const kuVec3& a, const kuVec3& b) { return kuVec3(a.x + b.x, a.y + b.y, a.z + b.z); }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const memTag_t kWindingTag = static_cast<memTag_t>(58);
+const memTag_t kWindingTag = TAG_KULIB_WINDING;
 
 const float EDGE_LENGTH = 0.2f;          // IsTiny
 const float CHECK_SLACK = 0.1f;          // Check: on plane, degenerate edge, convexity

@@ -9,7 +9,7 @@
 
 namespace {
 
-const memTag_t kWindingTag = static_cast<memTag_t>(58);
+const memTag_t kWindingTag = TAG_KULIB_WINDING;
 
 // Room for one cut after every point, so walks never need to check as they go.
 const int kScratchPoints = 2 * MAX_WINDING2D_POINTS + 2;
