@@ -603,6 +603,81 @@ TEST_F(ParallelJobListTest, FreeJobListWaitsForEveryThreadThatMayHoldTheList) {
 	parallelJobManager->FreeJobList(busy);
 }
 
+TEST_F(ParallelJobListTest, WithoutJobThreadsASubmissionRunsOnTheSubmittingThread) {
+	SetNumThreads(4);
+	kuParallelJobList* list = AllocKept();
+	countedJob_t jobs[8];
+	parallelJobManager->Shutdown();
+	for (countedJob_t& job : jobs) {
+		list->AddJobA(CountedJob, &job);
+	}
+	list->Submit(nullptr, PARALLELISM_ALL_THREADS);
+	for (countedJob_t& job : jobs) {
+		EXPECT_EQ(job.runs.load(), 1);
+		EXPECT_EQ(job.thread, std::this_thread::get_id());
+	}
+	list->Wait();
+	parallelJobManager->Init();  // the job threads start again
+	countedJob_t again;
+	list->AddJobA(CountedJob, &again);
+	list->Submit(nullptr, 1);
+	list->Wait();
+	EXPECT_EQ(again.runs.load(), 1);
+	EXPECT_EQ(again.threadName, "JLProc_0");
+}
+
+TEST_F(ParallelJobListTest, AFullRingHoldsTheSubmitterUntilTheThreadTakesAList) {
+	kuParallelJobList* gateList = Alloc();
+	gate_t gate;
+	gateList->AddJobA(GateJob, &gate);
+	gateList->Submit(nullptr, 1);
+	ASSERT_TRUE(WaitUntil([&] { return gate.started.load(); }));
+	// thread 0 is held inside the gate, so these queue up in its ring of 32
+	const int count = 33;
+	std::vector<kuParallelJobList*> queued;
+	std::vector<countedJob_t> jobs(count);
+	for (int i = 0; i < count; i++) {
+		queued.push_back(Alloc(JOBLIST_PRIO_LOW));
+		queued.back()->AddJobA(CountedJob, &jobs[i]);
+	}
+	std::thread releaser([&] {
+		SpinMicroseconds(50000);
+		gate.release = true;
+	});
+	for (kuParallelJobList* list : queued) {
+		list->Submit(nullptr, 1);
+	}
+	EXPECT_TRUE(gate.release.load());  // the last one had to wait for room
+	releaser.join();
+	gateList->Wait();
+	for (int i = 0; i < count; i++) {
+		queued[i]->Wait();
+		EXPECT_EQ(jobs[i].runs.load(), 1) << i;
+		EXPECT_EQ(jobs[i].threadName, "JLProc_0");
+	}
+	for (kuParallelJobList* list : queued) {
+		parallelJobManager->FreeJobList(list);
+	}
+	parallelJobManager->FreeJobList(gateList);
+}
+
+// Growing a list while job threads read it would pull the array out from under them.
+TEST_F(ParallelJobListTest, FillingOrResubmittingASubmittedListIsRefused) {
+	kuParallelJobList* list = AllocKept();
+	gate_t gate;
+	countedJob_t late;
+	list->AddJobA(GateJob, &gate);
+	list->Submit(nullptr, 1);
+	list->AddJobA(CountedJob, &late);
+	list->InsertSyncPoint(SYNCPOINT_SIGNAL);
+	list->Submit(nullptr, 1);
+	EXPECT_EQ(testCommon.warnings.size(), 3u);  // one assertion each
+	gate.release = true;
+	list->Wait();
+	EXPECT_EQ(late.runs.load(), 0);
+	EXPECT_EQ(list->GetNumExecutedJobs(), 1u);
+}
+
 /*
 ===============================================================================
 	Stress
