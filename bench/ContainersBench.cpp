@@ -61,7 +61,9 @@ void StdAppend(benchmark::State& state) {
 	}
 }
 
-void StdAppendGranularity1024(benchmark::State& state) { StdAppend(state); }
+void StdAppendGranularity1024(benchmark::State& state) {
+	StdAppend(state);
+}
 
 void StdAppendPresized(benchmark::State& state) {
 	for (auto _ : state) {
@@ -157,7 +159,9 @@ void StdRemoveIndexFast(benchmark::State& state) {
 
 // ---- keyed look-ups: a hash index over a list of keys, as the keyed containers use it
 
-int Scramble(int i) { return static_cast<int>(static_cast<unsigned>(i) * 2654435761u); }
+int Scramble(int i) {
+	return static_cast<int>(static_cast<unsigned>(i) * 2654435761u);
+}
 
 void KuHashInsert(benchmark::State& state) {
 	for (auto _ : state) {

@@ -47,8 +47,8 @@ void CullBoundsToMVPbits(benchmark::State& state) {
 		}
 		benchmark::DoNotOptimize(culled);
 	}
-	state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES,
-												   benchmark::Counter::kIsRate);
+	state.counters["boxes/s"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
 void CullBoundsToFrustumPlanes(benchmark::State& state) {
@@ -67,8 +67,8 @@ void CullBoundsToFrustumPlanes(benchmark::State& state) {
 		}
 		benchmark::DoNotOptimize(culled);
 	}
-	state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES,
-												   benchmark::Counter::kIsRate);
+	state.counters["boxes/s"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
 void ProjectedFullyClippedBounds(benchmark::State& state) {
@@ -80,8 +80,8 @@ void ProjectedFullyClippedBounds(benchmark::State& state) {
 			benchmark::DoNotOptimize(projected);
 		}
 	}
-	state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES,
-												   benchmark::Counter::kIsRate);
+	state.counters["boxes/s"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
 void DepthBoundsForShadowBounds(benchmark::State& state) {
@@ -95,8 +95,8 @@ void DepthBoundsForShadowBounds(benchmark::State& state) {
 			benchmark::DoNotOptimize(max);
 		}
 	}
-	state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES,
-												   benchmark::Counter::kIsRate);
+	state.counters["boxes/s"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(CullBoundsToMVPbits);

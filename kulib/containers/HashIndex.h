@@ -65,9 +65,7 @@ public:
 	}
 	bool IsAllocated() const { return hash != &INVALID_INDEX; }
 	// Bytes held by the arrays.
-	size_t Allocated() const {
-		return IsAllocated() ? static_cast<size_t>(hashSize + indexSize) * sizeof(int) : 0;
-	}
+	size_t Allocated() const { return IsAllocated() ? static_cast<size_t>(hashSize + indexSize) * sizeof(int) : 0; }
 
 private:
 	int hashSize;

@@ -70,7 +70,8 @@ T* kuListArrayResize(T* old, int oldNum, int newNum) {
 		ptr = newNum > 0 ? static_cast<T*>(Mem_Alloc16(static_cast<uint64_t>(newNum) * sizeof(T), tag)) : nullptr;
 		if (ptr != nullptr) {
 			if (old != nullptr && overlap > 0) {
-				memcpy(static_cast<void*>(ptr), static_cast<const void*>(old), static_cast<size_t>(overlap) * sizeof(T));
+				memcpy(static_cast<void*>(ptr), static_cast<const void*>(old),
+				       static_cast<size_t>(overlap) * sizeof(T));
 			}
 			memset(static_cast<void*>(ptr + overlap), 0, static_cast<size_t>(newNum - overlap) * sizeof(T));
 		}
@@ -187,7 +188,7 @@ kuList<T, _tag_>::kuList(const kuList& other) : num(0), size(0), granularity(16)
 
 template <class T, memTag_t _tag_>
 kuList<T, _tag_>::kuList(kuList&& other) noexcept
-	: num(other.num), size(other.size), granularity(other.granularity), list(other.list), memTag(other.memTag) {
+    : num(other.num), size(other.size), granularity(other.granularity), list(other.list), memTag(other.memTag) {
 	other.num = 0;
 	other.size = 0;
 	other.list = nullptr;

@@ -8,7 +8,9 @@ const int64_t MAX_ENCLOSING = 1024;
 const int64_t NO_FIT = 16384;  // enclosing side recorded until a candidate fits
 
 // Measured in 64 bits: sizes past 46340 would overflow a 32-bit square.
-int64_t Metric(int64_t x, int64_t y) { return x * x + y * y; }
+int64_t Metric(int64_t x, int64_t y) {
+	return x * x + y * y;
+}
 
 bool Overlaps(int64_t ax, int64_t ay, int64_t aw, int64_t ah, int64_t bx, int64_t by, int64_t bw, int64_t bh) {
 	return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
@@ -53,9 +55,9 @@ void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuV
 			const kuVec2i& pp = positions[order[j]];
 			const kuVec2i& ps = sizes[order[j]];
 			const int64_t candidates[3][2] = {
-				{int64_t(pp.x) + ps.x, pp.y},         // right
-				{pp.x, int64_t(pp.y) + ps.y},         // below
-				{int64_t(pp.x) + ps.x, int64_t(pp.y) + ps.y}  // diagonally below right
+			    {int64_t(pp.x) + ps.x, pp.y},                 // right
+			    {pp.x, int64_t(pp.y) + ps.y},                 // below
+			    {int64_t(pp.x) + ps.x, int64_t(pp.y) + ps.y}  // diagonally below right
 			};
 			for (const int64_t* c : candidates) {
 				const int64_t cx = c[0];

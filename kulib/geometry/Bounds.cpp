@@ -32,7 +32,7 @@ float kuBounds::PlaneDistance(const kuPlane& plane) const {
 	const kuVec3 center = (b[0] + b[1]) * 0.5f;
 	const float d1 = plane.Distance(center);
 	const float d2 = kuMath::Fabs((b[1].x - center.x) * plane.a) + kuMath::Fabs((b[1].y - center.y) * plane.b) +
-					 kuMath::Fabs((b[1].z - center.z) * plane.c);
+	                 kuMath::Fabs((b[1].z - center.z) * plane.c);
 	if (d1 - d2 > 0.0f) {
 		return d1 - d2;
 	}
@@ -46,7 +46,7 @@ int kuBounds::PlaneSide(const kuPlane& plane, float epsilon) const {
 	const kuVec3 center = (b[0] + b[1]) * 0.5f;
 	const float d1 = plane.Distance(center);
 	const float d2 = kuMath::Fabs((b[1].x - center.x) * plane.a) + kuMath::Fabs((b[1].y - center.y) * plane.b) +
-					 kuMath::Fabs((b[1].z - center.z) * plane.c);
+	                 kuMath::Fabs((b[1].z - center.z) * plane.c);
 	if (d1 - d2 > epsilon) {
 		return PLANE_SIDE_FRONT;
 	}
@@ -129,7 +129,7 @@ void kuBounds::FromTransformedBounds(const kuBounds& other, const kuVec3& origin
 	kuVec3 rotatedExtents;
 	for (int i = 0; i < 3; i++) {
 		rotatedExtents[i] = kuMath::Fabs(extents.x * axis[0][i]) + kuMath::Fabs(extents.y * axis[1][i]) +
-							kuMath::Fabs(extents.z * axis[2][i]);
+		                    kuMath::Fabs(extents.z * axis[2][i]);
 	}
 	const kuVec3 placed = origin + center * axis;
 	b[0] = placed - rotatedExtents;
@@ -154,7 +154,7 @@ void kuBounds::FromPointTranslation(const kuVec3& point, const kuVec3& translati
 }
 
 void kuBounds::FromBoundsTranslation(const kuBounds& other, const kuVec3& origin, const kuMat3& axis,
-									 const kuVec3& translation) {
+                                     const kuVec3& translation) {
 	if (axis.Compare(mat3_identity)) {
 		b[0] = other.b[0] + origin;
 		b[1] = other.b[1] + origin;
@@ -224,7 +224,7 @@ void kuBounds::FromPointRotation(const kuVec3& point, const kuRotation& rotation
 }
 
 void kuBounds::FromBoundsRotation(const kuBounds& other, const kuVec3& origin, const kuMat3& axis,
-								  const kuRotation& rotation) {
+                                  const kuRotation& rotation) {
 	if (kuMath::Fabs(rotation.GetAngle()) < 180.0f) {
 		kuVec3 corners[8];
 		other.ToPoints(corners);

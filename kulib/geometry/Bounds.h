@@ -102,7 +102,7 @@ public:
 	// Touching faces intersect.
 	bool IntersectsBounds(const kuBounds& a) const {
 		return !(a.b[1].x < b[0].x || a.b[1].y < b[0].y || a.b[1].z < b[0].z || a.b[0].x > b[1].x ||
-				 a.b[0].y > b[1].y || a.b[0].z > b[1].z);
+		         a.b[0].y > b[1].y || a.b[0].z > b[1].z);
 	}
 
 	// Signed distance to the plane; 0 when the plane cuts the bounds.
@@ -123,12 +123,12 @@ public:
 	void FromPointTranslation(const kuVec3& point, const kuVec3& translation);
 	// other placed by origin and axis, swept along translation.
 	void FromBoundsTranslation(const kuBounds& other, const kuVec3& origin, const kuMat3& axis,
-							   const kuVec3& translation);
+	                           const kuVec3& translation);
 	// The arc swept by a point; a half turn or more gives the cube of the full circle.
 	// Fills the rotation's matrix cache.
 	void FromPointRotation(const kuVec3& point, const kuRotation& rotation);
 	void FromBoundsRotation(const kuBounds& other, const kuVec3& origin, const kuMat3& axis,
-							const kuRotation& rotation);
+	                        const kuRotation& rotation);
 
 	// Corner i: x from b[(i ^ (i >> 1)) & 1], y from b[(i >> 1) & 1], z from b[i >> 2].
 	void ToPoints(kuVec3 points[8]) const;

@@ -14,16 +14,16 @@ const float LARGE = 1e30f;
 
 // Faces -x, -y, -z, +x, +y, +z as corners in kuBounds::ToPoints order.
 const int16_t boxPolygonVertices[6][4] = {
-	{0, 3, 7, 4}, {0, 1, 5, 4}, {0, 1, 2, 3}, {1, 2, 6, 5}, {2, 3, 7, 6}, {4, 5, 6, 7},
+    {0, 3, 7, 4}, {0, 1, 5, 4}, {0, 1, 2, 3}, {1, 2, 6, 5}, {2, 3, 7, 6}, {4, 5, 6, 7},
 };
 
 const int16_t boxEdgeVertices[12][2] = {
-	{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7},
+    {0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7},
 };
 
 // The two faces that share each edge.
 constexpr int boxEdgeFaces[12][2] = {
-	{1, 2}, {2, 3}, {2, 4}, {0, 2}, {1, 5}, {3, 5}, {4, 5}, {0, 5}, {0, 1}, {1, 3}, {3, 4}, {0, 4},
+    {1, 2}, {2, 3}, {2, 4}, {0, 2}, {1, 5}, {3, 5}, {4, 5}, {0, 5}, {0, 1}, {1, 3}, {3, 4}, {0, 4},
 };
 
 struct frontPolygons_t {
@@ -72,7 +72,8 @@ struct boxTable_t {
 constexpr boxTable_t<frontPolygons_t, 64, MakeFrontPolygons> boxFrontPolygonsForFrontBits;
 constexpr boxTable_t<silhouetteEdges_t, 64, MakeSilhouetteEdges> boxSilhouetteEdgesForFrontBits;
 
-static_assert(boxSilhouetteEdgesForFrontBits.rows[1].count == 4 && boxSilhouetteEdgesForFrontBits.rows[1].indices[0] == 3);
+static_assert(boxSilhouetteEdgesForFrontBits.rows[1].count == 4 &&
+              boxSilhouetteEdgesForFrontBits.rows[1].indices[0] == 3);
 static_assert(boxSilhouetteEdgesForFrontBits.rows[3].count == 6 && boxSilhouetteEdgesForFrontBits.rows[63].count == 0);
 static_assert(boxFrontPolygonsForFrontBits.rows[0].count == 6 && boxFrontPolygonsForFrontBits.rows[63].count == 6);
 
@@ -80,14 +81,14 @@ static_assert(boxFrontPolygonsForFrontBits.rows[0].count == 6 && boxFrontPolygon
 
 kuVec4 Transform(const kuRenderMatrix& m, const kuVec3& p) {
 	return kuVec4(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-				  m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-				  m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3],
-				  m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3]);
+	              m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+	              m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3],
+	              m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3]);
 }
 
 kuVec4 TransformDir(const kuRenderMatrix& m, const kuVec3& d) {
 	return kuVec4(m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z, m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z,
-				  m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z, m[3][0] * d.x + m[3][1] * d.y + m[3][2] * d.z);
+	              m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z, m[3][0] * d.x + m[3][1] * d.y + m[3][2] * d.z);
 }
 
 // The eight corners of bounds in clip space, in kuBounds::ToPoints order. Each
@@ -106,7 +107,7 @@ void TransformCorners(const kuRenderMatrix& m, const kuBounds& bounds, kuVec4 ou
 		const float* y = terms[1][(i >> 1) & 1];
 		const float* z = terms[2][(i >> 2) & 1];
 		out[i].Set(x[0] + y[0] + z[0] + m[0][3], x[1] + y[1] + z[1] + m[1][3], x[2] + y[2] + z[2] + m[2][3],
-				   x[3] + y[3] + z[3] + m[3][3]);
+		           x[3] + y[3] + z[3] + m[3][3]);
 	}
 }
 
@@ -270,14 +271,14 @@ bool NearPlaneCenter(const kuRenderMatrix& mvp, kuVec3& center) {
 	}
 	const float invW = 1.0f / w;
 	center.Set((inverse[0][3] - inverse[0][2]) * invW, (inverse[1][3] - inverse[1][2]) * invW,
-			   (inverse[2][3] - inverse[2][2]) * invW);
+	           (inverse[2][3] - inverse[2][2]) * invW);
 	return true;
 }
 
 // Where the line from p along dir meets the plane, as a clip point; at
 // infinity along dir when the line runs parallel to the plane.
 kuVec4 ExtrudedClipPoint(const kuRenderMatrix& mvp, const kuVec3& p, const kuVec3& dir, const kuPlane& plane,
-						 float invDirDotNormal, bool parallel) {
+                         float invDirDotNormal, bool parallel) {
 	if (parallel) {
 		return TransformDir(mvp, dir);
 	}
@@ -309,7 +310,7 @@ void kuRenderMatrix::CreateFromOriginAxis(const kuVec3& origin, const kuMat3& ax
 }
 
 void kuRenderMatrix::CreateFromOriginAxisScale(const kuVec3& origin, const kuMat3& axis, const kuVec3& scale,
-											   kuRenderMatrix& out) {
+                                               kuRenderMatrix& out) {
 	for (int r = 0; r < 3; r++) {
 		for (int c = 0; c < 3; c++) {
 			out[r][c] = scale[c] * axis[c][r];
@@ -333,7 +334,7 @@ void kuRenderMatrix::CreateViewMatrix(const kuVec3& origin, const kuMat3& axis, 
 }
 
 void kuRenderMatrix::CreateProjectionMatrix(float xMin, float xMax, float yMin, float yMax, float zNear, float zFar,
-											kuRenderMatrix& out) {
+                                            kuRenderMatrix& out) {
 	const float width = xMax - xMin;
 	const float height = yMax - yMin;
 	out[0][0] = 2.0f * zNear / width;
@@ -362,7 +363,7 @@ void kuRenderMatrix::CreateProjectionMatrix(float xMin, float xMax, float yMin, 
 }
 
 void kuRenderMatrix::CreateProjectionMatrixFov(float xFov, float yFov, float zNear, float zFar, float xOffset,
-											   float yOffset, kuRenderMatrix& out) {
+                                               float yOffset, kuRenderMatrix& out) {
 	const float xMax = zNear * kuMath::Tan(xFov * kuMath::M_DEG2RAD * 0.5f);
 	const float yMax = zNear * kuMath::Tan(yFov * kuMath::M_DEG2RAD * 0.5f);
 	CreateProjectionMatrix(xOffset - xMax, xOffset + xMax, yOffset - yMax, yOffset + yMax, zNear, zFar, out);
@@ -380,7 +381,7 @@ void kuRenderMatrix::OffsetScaleForBounds(const kuRenderMatrix& src, const kuBou
 }
 
 void kuRenderMatrix::InverseOffsetScaleForBounds(const kuRenderMatrix& src, const kuBounds& bounds,
-												 kuRenderMatrix& out) {
+                                                 kuRenderMatrix& out) {
 	for (int r = 0; r < 3; r++) {
 		const float extent = bounds[1][r] - bounds[0][r];
 		const float scale = kuMath::Fabs(extent) > kuMath::FLT_SMALLEST_NON_DENORMAL ? 2.0f / extent : 0.0f;
@@ -464,21 +465,21 @@ void kuRenderMatrix::CopyMatrix(const kuRenderMatrix& src, kuVec4& row0, kuVec4&
 }
 
 void kuRenderMatrix::SetMVP(const kuRenderMatrix& mvp, kuVec4& row0, kuVec4& row1, kuVec4& row2, kuVec4& row3,
-							bool& negativeDeterminant) {
+                            bool& negativeDeterminant) {
 	ToRows(mvp, row0, row1, row2, row3);
 	negativeDeterminant = Determinant(mvp) < 0.0f;
 }
 
 void kuRenderMatrix::SetMVPForBounds(const kuRenderMatrix& mvp, const kuBounds& bounds, kuVec4& row0, kuVec4& row1,
-									 kuVec4& row2, kuVec4& row3, bool& negativeDeterminant) {
+                                     kuVec4& row2, kuVec4& row3, bool& negativeDeterminant) {
 	kuRenderMatrix m;
 	OffsetScaleForBounds(mvp, bounds, m);
 	SetMVP(m, row0, row1, row2, row3, negativeDeterminant);
 }
 
 void kuRenderMatrix::SetMVPForInverseProject(const kuRenderMatrix& mvp, const kuRenderMatrix& inverseProject,
-											 kuVec4& row0, kuVec4& row1, kuVec4& row2, kuVec4& row3,
-											 bool& negativeDeterminant) {
+                                             kuVec4& row0, kuVec4& row1, kuVec4& row2, kuVec4& row3,
+                                             bool& negativeDeterminant) {
 	kuRenderMatrix m;
 	Multiply(mvp, inverseProject, m);
 	SetMVP(m, row0, row1, row2, row3, negativeDeterminant);
@@ -486,15 +487,14 @@ void kuRenderMatrix::SetMVPForInverseProject(const kuRenderMatrix& mvp, const ku
 
 // ---- culling
 
-bool kuRenderMatrix::CullPointToMVPbits(const kuRenderMatrix& mvp, const kuVec3& point, byte& outBits,
-										bool zeroToOne) {
+bool kuRenderMatrix::CullPointToMVPbits(const kuRenderMatrix& mvp, const kuVec3& point, byte& outBits, bool zeroToOne) {
 	const int bits = InsideBits(Transform(mvp, point), zeroToOne) ^ 63;
 	outBits = static_cast<byte>(bits);
 	return bits != 0;
 }
 
 bool kuRenderMatrix::CullBoundsToMVPbits(const kuRenderMatrix& mvp, const kuBounds& bounds, byte& outBits,
-										 bool zeroToOne) {
+                                         bool zeroToOne) {
 	kuVec4 corners[8];
 	TransformCorners(mvp, bounds, corners);
 	int bits = 0;
@@ -507,8 +507,8 @@ bool kuRenderMatrix::CullBoundsToMVPbits(const kuRenderMatrix& mvp, const kuBoun
 }
 
 bool kuRenderMatrix::CullExtrudedBoundsToMVPbits(const kuRenderMatrix& mvp, const kuBounds& bounds,
-												 const kuVec3& extrudeDirection, const kuPlane& clipPlane,
-												 byte& outBits, bool zeroToOne) {
+                                                 const kuVec3& extrudeDirection, const kuPlane& clipPlane,
+                                                 byte& outBits, bool zeroToOne) {
 	const float dirDotNormal = extrudeDirection * clipPlane.Normal();
 	const bool parallel = kuMath::Fabs(dirDotNormal) <= kuMath::FLT_SMALLEST_NON_DENORMAL;
 	const float invDirDotNormal = parallel ? 0.0f : -1.0f / dirDotNormal;
@@ -516,7 +516,8 @@ bool kuRenderMatrix::CullExtrudedBoundsToMVPbits(const kuRenderMatrix& mvp, cons
 	for (int i = 0; i < 8; i++) {
 		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
 		bits |= InsideBits(Transform(mvp, p), zeroToOne);
-		bits |= InsideBits(ExtrudedClipPoint(mvp, p, extrudeDirection, clipPlane, invDirDotNormal, parallel), zeroToOne);
+		bits |=
+		    InsideBits(ExtrudedClipPoint(mvp, p, extrudeDirection, clipPlane, invDirDotNormal, parallel), zeroToOne);
 	}
 	bits ^= 63;
 	outBits = static_cast<byte>(bits);
@@ -526,7 +527,7 @@ bool kuRenderMatrix::CullExtrudedBoundsToMVPbits(const kuRenderMatrix& mvp, cons
 // ---- projection
 
 void kuRenderMatrix::ProjectedBounds(kuBounds& projected, const kuRenderMatrix& mvp, const kuBounds& bounds,
-									 bool windowSpace) {
+                                     bool windowSpace) {
 	ClearLarge(projected);
 	for (int i = 0; i < 8; i++) {
 		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
@@ -547,7 +548,7 @@ void kuRenderMatrix::ProjectedBounds(kuBounds& projected, const kuRenderMatrix& 
 }
 
 void kuRenderMatrix::ProjectedNearClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp, const kuBounds& bounds,
-												bool windowSpace) {
+                                                bool windowSpace) {
 	kuVec4 clipped[8];
 	TransformCorners(mvp, bounds, clipped);
 	ClearLarge(projected);
@@ -571,8 +572,8 @@ void kuRenderMatrix::ProjectedNearClippedBounds(kuBounds& projected, const kuRen
 	}
 }
 
-void kuRenderMatrix::ProjectedFullyClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp,
-												 const kuBounds& bounds, bool windowSpace) {
+void kuRenderMatrix::ProjectedFullyClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp, const kuBounds& bounds,
+                                                 bool windowSpace) {
 	kuVec4 clipped[8];
 	TransformCorners(mvp, bounds, clipped);
 	kuVec4 points[6 * 10 + 18];
@@ -631,7 +632,7 @@ void DepthWindowSpace(float& min, float& max) {
 }  // namespace
 
 void kuRenderMatrix::DepthBoundsForBounds(float& min, float& max, const kuRenderMatrix& mvp, const kuBounds& bounds,
-										  bool windowSpace) {
+                                          bool windowSpace) {
 	float localMin = LARGE;
 	float localMax = -LARGE;
 	for (int i = 0; i < 8; i++) {
@@ -646,8 +647,8 @@ void kuRenderMatrix::DepthBoundsForBounds(float& min, float& max, const kuRender
 }
 
 void kuRenderMatrix::DepthBoundsForExtrudedBounds(float& min, float& max, const kuRenderMatrix& mvp,
-												  const kuBounds& bounds, const kuVec3& extrudeDirection,
-												  const kuPlane& clipPlane, bool windowSpace) {
+                                                  const kuBounds& bounds, const kuVec3& extrudeDirection,
+                                                  const kuPlane& clipPlane, bool windowSpace) {
 	const float dirDotNormal = extrudeDirection * clipPlane.Normal();
 	const bool parallel = kuMath::Fabs(dirDotNormal) <= kuMath::FLT_SMALLEST_NON_DENORMAL;
 	const float invDirDotNormal = parallel ? 0.0f : -1.0f / dirDotNormal;
@@ -657,7 +658,7 @@ void kuRenderMatrix::DepthBoundsForExtrudedBounds(float& min, float& max, const 
 		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
 		WidenDepth(Transform(mvp, p), localMin, localMax);
 		WidenDepth(ExtrudedClipPoint(mvp, p, extrudeDirection, clipPlane, invDirDotNormal, parallel), localMin,
-				   localMax);
+		           localMax);
 	}
 	if (windowSpace) {
 		DepthWindowSpace(localMin, localMax);
@@ -667,8 +668,8 @@ void kuRenderMatrix::DepthBoundsForExtrudedBounds(float& min, float& max, const 
 }
 
 void kuRenderMatrix::DepthBoundsForShadowBounds(float& min, float& max, const kuRenderMatrix& mvp,
-												const kuBounds& bounds, const kuVec3& localLightOrigin,
-												bool windowSpace) {
+                                                const kuBounds& bounds, const kuVec3& localLightOrigin,
+                                                bool windowSpace) {
 	int frontBits = 0;
 	frontBits |= std::signbit(localLightOrigin.x - bounds[0].x) ? 1 : 0;
 	frontBits |= std::signbit(localLightOrigin.y - bounds[0].y) ? 2 : 0;
@@ -714,7 +715,8 @@ void kuRenderMatrix::DepthBoundsForShadowBounds(float& min, float& max, const ku
 	float localMax = -LARGE;
 	const kuBounds grown = bounds.Expand(0.1f);
 	kuVec3 center;
-	if (!NearPlaneCenter(mvp, center) || grown.ContainsPoint(center) || grown.LineIntersection(localLightOrigin, center)) {
+	if (!NearPlaneCenter(mvp, center) || grown.ContainsPoint(center) ||
+	    grown.LineIntersection(localLightOrigin, center)) {
 		localMin = -1.0f;  // the viewer is inside the shadow volume
 	}
 	for (int i = 0; i < numPoints; i++) {
@@ -741,7 +743,7 @@ void kuRenderMatrix::DepthBoundsForShadowBounds(float& min, float& max, const ku
 // ---- frustums
 
 void kuRenderMatrix::GetFrustumPlanes(kuPlane planes[6], const kuRenderMatrix& frustum, bool zeroToOne,
-									  bool normalize) {
+                                      bool normalize) {
 	const kuVec4 r[4] = {frustum.GetRow(0), frustum.GetRow(1), frustum.GetRow(2), frustum.GetRow(3)};
 	for (int axis = 0; axis < 3; axis++) {
 		const kuVec4 low = zeroToOne ? r[axis] : r[3] + r[axis];
@@ -762,7 +764,7 @@ void kuRenderMatrix::GetFrustumPlanes(kuPlane planes[6], const kuRenderMatrix& f
 }
 
 void kuRenderMatrix::GetFrustumCorners(frustumCorners_t& corners, const kuRenderMatrix& frustumTransform,
-									   const kuBounds& frustumBounds) {
+                                       const kuBounds& frustumBounds) {
 	for (int i = 0; i < 8; i++) {
 		const kuVec3 p(frustumBounds[i & 1].x, frustumBounds[(i >> 1) & 1].y, frustumBounds[(i >> 2) & 1].z);
 		const kuVec4 c = Transform(frustumTransform, p);

@@ -76,12 +76,12 @@ TEST(Bounds, PlaneSideAndDistance) {
 		float distance;
 	};
 	const Case cases[] = {
-		{kuPlane(1, 0, 0, -3), 0.0f, PLANE_SIDE_BACK, -2.0f},   // x = 3, box behind
-		{kuPlane(-1, 0, 0, 3), 0.0f, PLANE_SIDE_FRONT, 2.0f},   // x = 3 facing -x, box in front
-		{kuPlane(0, 0, 1, 0), 0.0f, PLANE_SIDE_CROSS, 0.0f},
-		{kuPlane(0, 0, 1, -3), 0.0f, PLANE_SIDE_CROSS, 0.0f},   // touching the top face
-		{kuPlane(0, 0, 1, -3.05f), 0.1f, PLANE_SIDE_CROSS, -0.05f},  // crossing within the epsilon
-		{kuPlane(0, 0, 1, -3.2f), 0.1f, PLANE_SIDE_BACK, -0.2f},
+	    {kuPlane(1, 0, 0, -3), 0.0f, PLANE_SIDE_BACK, -2.0f},  // x = 3, box behind
+	    {kuPlane(-1, 0, 0, 3), 0.0f, PLANE_SIDE_FRONT, 2.0f},  // x = 3 facing -x, box in front
+	    {kuPlane(0, 0, 1, 0), 0.0f, PLANE_SIDE_CROSS, 0.0f},
+	    {kuPlane(0, 0, 1, -3), 0.0f, PLANE_SIDE_CROSS, 0.0f},        // touching the top face
+	    {kuPlane(0, 0, 1, -3.05f), 0.1f, PLANE_SIDE_CROSS, -0.05f},  // crossing within the epsilon
+	    {kuPlane(0, 0, 1, -3.2f), 0.1f, PLANE_SIDE_BACK, -0.2f},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(box.PlaneSide(c.plane, c.epsilon), c.side) << c.plane.d;
@@ -111,9 +111,9 @@ bool SegmentHitsBox(const kuBounds& b, const kuVec3& s, const kuVec3& e) {
 }
 
 TEST(Bounds, LineIntersectionAgreesWithSlabClipping) {
-	EXPECT_TRUE(box.LineIntersection(kuVec3(1, -5, 0), kuVec3(1, 5, 0)));    // in a face
-	EXPECT_TRUE(box.LineIntersection(kuVec3(0, 0, 0), kuVec3(0, 0, 0)));     // point inside
-	EXPECT_FALSE(box.LineIntersection(kuVec3(2, 0, 0), kuVec3(2, 0, 0)));    // point outside
+	EXPECT_TRUE(box.LineIntersection(kuVec3(1, -5, 0), kuVec3(1, 5, 0)));          // in a face
+	EXPECT_TRUE(box.LineIntersection(kuVec3(0, 0, 0), kuVec3(0, 0, 0)));           // point inside
+	EXPECT_FALSE(box.LineIntersection(kuVec3(2, 0, 0), kuVec3(2, 0, 0)));          // point outside
 	EXPECT_FALSE(box.LineIntersection(kuVec3(0, 2.5f, -4), kuVec3(1.5f, 4, -4)));  // passes a corner
 	std::mt19937 rng(3);
 	int hits = 0;
@@ -122,7 +122,8 @@ TEST(Bounds, LineIntersectionAgreesWithSlabClipping) {
 		const kuVec3 e = RandomPoint(rng, 6.0f);
 		const bool expected = SegmentHitsBox(box, s, e);
 		// near misses and grazes are decided by rounding; compare the clear cases
-		if (expected != SegmentHitsBox(box.Expand(0.01f), s, e) || expected != SegmentHitsBox(box.Expand(-0.01f), s, e)) {
+		if (expected != SegmentHitsBox(box.Expand(0.01f), s, e) ||
+		    expected != SegmentHitsBox(box.Expand(-0.01f), s, e)) {
 			continue;
 		}
 		ASSERT_EQ(box.LineIntersection(s, e), expected) << s.ToString() << " " << e.ToString();
@@ -221,7 +222,8 @@ TEST(Bounds, BoxRotationSweepHoldsEveryCorner) {
 		box.ToPoints(corners);
 		for (const kuVec3& c : corners) {
 			for (int step = 0; step <= 90; step++) {
-				const kuVec3 p = kuRotation(rotation.GetOrigin(), rotation.GetVec(), 135.0f * step / 90.0f) * (origin + c * axis);
+				const kuVec3 p =
+				    kuRotation(rotation.GetOrigin(), rotation.GetVec(), 135.0f * step / 90.0f) * (origin + c * axis);
 				ASSERT_TRUE(ContainsWithin(swept, p, 1e-2f));
 			}
 		}
@@ -235,7 +237,7 @@ TEST(Bounds, HalfTurnOrMoreGivesTheFullCircleCube) {
 		b.FromPointRotation(kuVec3(4, 5, 1), kuRotation(origin, kuVec3(0, 0, 1), angle));
 		EXPECT_TRUE(b.Compare(kuBounds(kuVec3(-4, -4, -4), kuVec3(6, 6, 6)), 1e-5f)) << angle;
 		b.FromBoundsRotation(kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)), kuVec3(4, 5, 1), mat3_identity,
-							 kuRotation(origin, kuVec3(0, 0, 1), angle));
+		                     kuRotation(origin, kuVec3(0, 0, 1), angle));
 		const float r = 5.0f + std::sqrt(3.0f);
 		EXPECT_TRUE(b.Compare(kuBounds(origin - kuVec3(r, r, r), origin + kuVec3(r, r, r)), 1e-4f)) << angle;
 	}
@@ -249,7 +251,7 @@ TEST(Bounds, CornerOrderAndConstants) {
 	kuVec3 points[8];
 	bounds_unitCube.ToPoints(points);
 	const kuVec3 expected[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-								{-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+	                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
 	for (int i = 0; i < 8; i++) {
 		EXPECT_EQ(points[i], expected[i]) << i;
 	}

@@ -4,8 +4,8 @@
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
-#include "swf/SWFScriptVar.h"
 #include "kulib/tests/support/TestCommon.h"
+#include "swf/SWFScriptVar.h"
 
 namespace {
 
@@ -58,14 +58,12 @@ TEST_F(ListTest, AppendGrowsToTheNextMultipleOfTheGranularity) {
 		int granularity, presetCapacity, appends, capacity;
 	};
 	const Case cases[] = {
-		{16, 0, 1, 16},   // first append allocates one step
-		{16, 0, 16, 16},  // exactly full
-		{16, 0, 17, 32},
-		{10, 25, 26, 30},  // capacity 25 grows to 30, not 35
-		{16, 20, 21, 32},  // capacity 20 grows to 32, not 36
-		{0, 0, 1, 16},     // granularity 0 becomes 16
-		{0, 20, 21, 32},
-		{1, 0, 5, 5},
+	    {16, 0, 1, 16},                      // first append allocates one step
+	    {16, 0, 16, 16},                     // exactly full
+	    {16, 0, 17, 32},  {10, 25, 26, 30},  // capacity 25 grows to 30, not 35
+	    {16, 20, 21, 32},                    // capacity 20 grows to 32, not 36
+	    {0, 0, 1, 16},                       // granularity 0 becomes 16
+	    {0, 20, 21, 32},  {1, 0, 5, 5},
 	};
 	for (const Case& c : cases) {
 		kuList<int> list;
@@ -305,9 +303,9 @@ TEST_F(ListTest, RemovalKeepsCapacity) {
 	for (int v : {0, 1, 2, 3, 4}) {
 		list.Append(v);
 	}
-	EXPECT_TRUE(list.RemoveIndex(1));  // 0 2 3 4
+	EXPECT_TRUE(list.RemoveIndex(1));      // 0 2 3 4
 	EXPECT_TRUE(list.RemoveIndexFast(0));  // 4 2 3
-	EXPECT_TRUE(list.Remove(3));  // 4 2
+	EXPECT_TRUE(list.Remove(3));           // 4 2
 	EXPECT_FALSE(list.Remove(7));
 	ASSERT_EQ(list.Num(), 2);
 	EXPECT_EQ(list[0], 4);

@@ -24,10 +24,9 @@ void ExpectValidPacking(const kuList<kuVec2i>& sizes, const kuList<kuVec2i>& pos
 		EXPECT_LE(positions[i].x + sizes[i].x, enclosing.x) << i;
 		EXPECT_LE(positions[i].y + sizes[i].y, enclosing.y) << i;
 		for (int j = 0; j < i; j++) {
-			const bool overlap = positions[i].x < positions[j].x + sizes[j].x &&
-								 positions[j].x < positions[i].x + sizes[i].x &&
-								 positions[i].y < positions[j].y + sizes[j].y &&
-								 positions[j].y < positions[i].y + sizes[i].y;
+			const bool overlap =
+			    positions[i].x < positions[j].x + sizes[j].x && positions[j].x < positions[i].x + sizes[i].x &&
+			    positions[i].y < positions[j].y + sizes[j].y && positions[j].y < positions[i].y + sizes[i].y;
 			EXPECT_FALSE(overlap) << i << " " << j;
 		}
 	}
@@ -54,14 +53,14 @@ TEST_F(RectAllocatorTest, PlacementsOfSmallSets) {
 		kuVec2i enclosing;
 	};
 	const Case cases[] = {
-		// one rectangle: no rounding
-		{{{40, 30}}, {{0, 0}}, {40, 30}},
-		// right (96x64) and below (64x96) tie on metric and corner distance: the later one wins
-		{{{64, 64}, {32, 32}}, {{0, 0}, {0, 64}}, {64, 96}},
-		// the long thin one goes first even though it is listed second
-		{{{60, 60}, {100, 10}}, {{0, 10}, {0, 0}}, {128, 70}},
-		// four equal squares fill a square; the sort's ties place them in the order 1, 2, 3, 0
-		{{{32, 32}, {32, 32}, {32, 32}, {32, 32}}, {{32, 32}, {0, 0}, {0, 32}, {32, 0}}, {64, 64}},
+	    // one rectangle: no rounding
+	    {{{40, 30}}, {{0, 0}}, {40, 30}},
+	    // right (96x64) and below (64x96) tie on metric and corner distance: the later one wins
+	    {{{64, 64}, {32, 32}}, {{0, 0}, {0, 64}}, {64, 96}},
+	    // the long thin one goes first even though it is listed second
+	    {{{60, 60}, {100, 10}}, {{0, 10}, {0, 0}}, {128, 70}},
+	    // four equal squares fill a square; the sort's ties place them in the order 1, 2, 3, 0
+	    {{{32, 32}, {32, 32}, {32, 32}, {32, 32}}, {{32, 32}, {0, 0}, {0, 32}, {32, 0}}, {64, 64}},
 	};
 	for (const Case& c : cases) {
 		kuList<kuVec2i> sizes;
@@ -74,7 +73,8 @@ TEST_F(RectAllocatorTest, PlacementsOfSmallSets) {
 		EXPECT_EQ(enclosing, c.enclosing) << sizes.Num();
 		int i = 0;
 		for (const kuVec2i& v : c.positions) {
-			EXPECT_EQ(positions[i], v) << sizes.Num() << " rect " << i << " at " << positions[i].x << "," << positions[i].y;
+			EXPECT_EQ(positions[i], v) << sizes.Num() << " rect " << i << " at " << positions[i].x << ","
+			                           << positions[i].y;
 			i++;
 		}
 		ExpectValidPacking(sizes, positions, enclosing);
@@ -101,9 +101,9 @@ TEST_F(RectAllocatorTest, ManyRandomSizesPackWithoutOverlap) {
 
 TEST_F(RectAllocatorTest, SizesThatCannotFitAreAFatalError) {
 	const kuList<kuVec2i> cases[] = {
-		Sizes({{1000, 1000}, {100, 100}}),
-		Sizes({{1024, 10}, {1024, 1015}}),  // height 1025 below, width 2048 to the right
-		Sizes({{5000, 5000}, {1, 1}}),      // the first one alone is not checked, the second cannot join it
+	    Sizes({{1000, 1000}, {100, 100}}),
+	    Sizes({{1024, 10}, {1024, 1015}}),  // height 1025 below, width 2048 to the right
+	    Sizes({{5000, 5000}, {1, 1}}),      // the first one alone is not checked, the second cannot join it
 	};
 	for (const kuList<kuVec2i>& sizes : cases) {
 		testCommon.Clear();

@@ -19,8 +19,12 @@ void* operator new(size_t size) {
 	}
 	return p;
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete(void* p) noexcept {
+	free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+	free(p);
+}
 
 namespace {
 
@@ -43,14 +47,14 @@ kuBounds RandomBox(std::mt19937& rng, float range, float size) {
 
 kuVec4 Apply(const kuRenderMatrix& m, const kuVec3& p) {
 	return kuVec4(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-				  m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-				  m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3],
-				  m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3]);
+	              m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+	              m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3],
+	              m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3]);
 }
 
 // A camera at the origin looking down +x, 90 degree fields of view.
 kuRenderMatrix CameraMVP(float zNear, float zFar, const kuVec3& origin = kuVec3(0, 0, 0),
-						 const kuMat3& axis = mat3_identity) {
+                         const kuMat3& axis = mat3_identity) {
 	kuRenderMatrix view, projection, mvp;
 	kuRenderMatrix::CreateViewMatrix(origin, axis, view);
 	kuRenderMatrix::CreateProjectionMatrixFov(90.0f, 90.0f, zNear, zFar, 0.0f, 0.0f, projection);
@@ -197,8 +201,8 @@ TEST(RenderMatrix, MirrorFlagFollowsTheDeterminant) {
 	const kuRenderMatrix mirrored(1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 	kuRenderMatrix::SetMVP(mirrored, r0, r1, r2, r3, negative);
 	EXPECT_TRUE(negative);
-	kuRenderMatrix::SetMVPForBounds(renderMatrix_identity, kuBounds(kuVec3(1, -1, -1), kuVec3(-1, 1, 1)), r0, r1, r2, r3,
-									negative);
+	kuRenderMatrix::SetMVPForBounds(renderMatrix_identity, kuBounds(kuVec3(1, -1, -1), kuVec3(-1, 1, 1)), r0, r1, r2,
+	                                r3, negative);
 	EXPECT_TRUE(negative);  // inverted x extent mirrors
 	kuRenderMatrix::SetMVPForInverseProject(mirrored, mirrored, r0, r1, r2, r3, negative);
 	EXPECT_FALSE(negative);
@@ -215,9 +219,9 @@ TEST(RenderMatrix, CullPointBits) {
 		int bits;
 	};
 	const Case cases[] = {
-		{{0, 0, 0}, false, 0},  {{2, 0, 0}, false, 2},        {{1, 0, 0}, false, 2},  // on x = w is outside
-		{{-1, 0, 0}, false, 1}, {{0, -3, 5}, false, 4 | 32}, {{-0.5f, 0.5f, 0.5f}, true, 1},
-		{{0.5f, 0.5f, 0.5f}, true, 0}, {{0, 0.5f, 0.5f}, true, 1},
+	    {{0, 0, 0}, false, 0},         {{2, 0, 0}, false, 2},       {{1, 0, 0}, false, 2},  // on x = w is outside
+	    {{-1, 0, 0}, false, 1},        {{0, -3, 5}, false, 4 | 32}, {{-0.5f, 0.5f, 0.5f}, true, 1},
+	    {{0.5f, 0.5f, 0.5f}, true, 0}, {{0, 0.5f, 0.5f}, true, 1},
 	};
 	for (const Case& c : cases) {
 		byte bits = 0xff;
@@ -264,7 +268,8 @@ TEST(RenderMatrix, BoundsCullingAgreesWithFrustumPlanesOnEveryCorner) {
 
 	byte bits;
 	// straddling x = w, inside the others
-	EXPECT_FALSE(kuRenderMatrix::CullBoundsToMVPbits(renderMatrix_identity, kuBounds(kuVec3(0.5f, -0.5f, -0.5f), kuVec3(2, 0.5f, 0.5f)), bits, false));
+	EXPECT_FALSE(kuRenderMatrix::CullBoundsToMVPbits(
+	    renderMatrix_identity, kuBounds(kuVec3(0.5f, -0.5f, -0.5f), kuVec3(2, 0.5f, 0.5f)), bits, false));
 	EXPECT_EQ(bits, 0);
 }
 
@@ -283,7 +288,7 @@ TEST(RenderMatrix, ExtrudedBoundsReachAcrossTheView) {
 	EXPECT_NEAR(min, onPlane.z / onPlane.w, 1e-4f);
 	// a direction along the plane never meets it: the extrusion goes to infinity, without NaNs
 	EXPECT_FALSE(kuRenderMatrix::CullExtrudedBoundsToMVPbits(mvp, box, kuVec3(1, 0, 0), plane, bits, false) &&
-				 bits == 0);
+	             bits == 0);
 	kuRenderMatrix::DepthBoundsForExtrudedBounds(min, max, mvp, box, kuVec3(1, 0, 0), plane, false);
 	EXPECT_FALSE(std::isnan(min));
 	EXPECT_NEAR(max, mvp[2][0] / mvp[3][0], 1e-4f);  // the depth of the view axis at infinity
@@ -307,11 +312,11 @@ TEST(RenderMatrix, ProjectedBoundsWithACornerBehindTheEye) {
 
 // Points sampled inside the box and inside the view all lie within the clipped projection.
 void ExpectProjectionHoldsSamples(const kuRenderMatrix& mvp, const kuBounds& box, const kuBounds& projected,
-								  bool onlyInView, std::mt19937& rng) {
+                                  bool onlyInView, std::mt19937& rng) {
 	std::uniform_real_distribution<float> t(0.0f, 1.0f);
 	for (int s = 0; s < 400; s++) {
 		const kuVec3 p(box[0].x + t(rng) * (box[1].x - box[0].x), box[0].y + t(rng) * (box[1].y - box[0].y),
-					   box[0].z + t(rng) * (box[1].z - box[0].z));
+		               box[0].z + t(rng) * (box[1].z - box[0].z));
 		const kuVec4 c = Apply(mvp, p);
 		if (c.w <= 0.0f || c.z < -c.w) {
 			continue;
@@ -367,12 +372,15 @@ TEST(RenderMatrix, FullyClippedProjection) {
 	// reaching the near plane's centre
 	const kuRenderMatrix straight = CameraMVP(1.0f, 100.0f);
 	kuBounds projected;
-	kuRenderMatrix::ProjectedFullyClippedBounds(projected, straight, kuBounds(kuVec3(-1, -1, -1), kuVec3(5, 1, 1)), false);
+	kuRenderMatrix::ProjectedFullyClippedBounds(projected, straight, kuBounds(kuVec3(-1, -1, -1), kuVec3(5, 1, 1)),
+	                                            false);
 	EXPECT_EQ(projected[0].z, -1.0f);
-	kuRenderMatrix::ProjectedFullyClippedBounds(projected, straight, kuBounds(kuVec3(-1, -1, -1), kuVec3(5, 1, 1)), true);
+	kuRenderMatrix::ProjectedFullyClippedBounds(projected, straight, kuBounds(kuVec3(-1, -1, -1), kuVec3(5, 1, 1)),
+	                                            true);
 	EXPECT_EQ(projected[0].z, 0.0f);
 	// wholly outside
-	kuRenderMatrix::ProjectedFullyClippedBounds(projected, straight, kuBounds(kuVec3(10, 50, -1), kuVec3(12, 52, 1)), true);
+	kuRenderMatrix::ProjectedFullyClippedBounds(projected, straight, kuBounds(kuVec3(10, 50, -1), kuVec3(12, 52, 1)),
+	                                            true);
 	EXPECT_EQ(projected[0], kuVec3(1, 1, 1));
 	EXPECT_EQ(projected[1], kuVec3(0, 0, 0));
 }
@@ -407,7 +415,7 @@ TEST(RenderMatrix, ShadowDepthRangeCoversTheExtrusion) {
 		kuRenderMatrix::DepthBoundsForShadowBounds(min, max, mvp, box, light, false);
 		for (int s = 0; s < 300; s++) {
 			const kuVec3 p(box[0].x + t(rng) * (box[1].x - box[0].x), box[0].y + t(rng) * (box[1].y - box[0].y),
-						   box[0].z + t(rng) * (box[1].z - box[0].z));
+			               box[0].z + t(rng) * (box[1].z - box[0].z));
 			const float along = 1.0f + 50.0f * t(rng) * t(rng);
 			const kuVec3 q = light + (p - light) * along;
 			const kuVec4 c = Apply(mvp, q);
@@ -468,14 +476,16 @@ TEST(RenderMatrix, FrustumPlanesAndCorners) {
 		}
 	}
 	// a plane through the middle splits it; one through a corner keeps the rest in front
-	const kuVec3 middle = (kuVec3(corners.x[0], corners.y[0], corners.z[0]) + kuVec3(corners.x[7], corners.y[7], corners.z[7])) * 0.5f;
+	const kuVec3 middle =
+	    (kuVec3(corners.x[0], corners.y[0], corners.z[0]) + kuVec3(corners.x[7], corners.y[7], corners.z[7])) * 0.5f;
 	kuPlane split = planes[4];
 	split.SetDist(planes[4].Normal() * middle);
 	EXPECT_EQ(kuRenderMatrix::CullFrustumCornersToPlane(corners, split), FRUSTUM_CULL_CROSS);
 	EXPECT_EQ(kuRenderMatrix::CullFrustumCornersToPlane(corners, -split), FRUSTUM_CULL_CROSS);
 	frustumCorners_t box;
 	kuRenderMatrix::GetFrustumCorners(box, renderMatrix_identity, bounds_zeroOneCube);
-	EXPECT_EQ(kuRenderMatrix::CullFrustumCornersToPlane(box, kuPlane(1, 0, 0, 0)), FRUSTUM_CULL_FRONT);  // x = 0 corners on it
+	EXPECT_EQ(kuRenderMatrix::CullFrustumCornersToPlane(box, kuPlane(1, 0, 0, 0)),
+	          FRUSTUM_CULL_FRONT);  // x = 0 corners on it
 	EXPECT_EQ(kuRenderMatrix::CullFrustumCornersToPlane(box, kuPlane(1, 0, 0, -2)), FRUSTUM_CULL_BACK);
 }
 
@@ -506,10 +516,12 @@ TEST(RenderMatrix, QueriesAllocateNothing) {
 TEST(RenderMatrix, SingularMatrixLeavesTheNearPlaneTestConservative) {
 	const kuRenderMatrix flat(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // no depth: singular
 	kuBounds projected;
-	kuRenderMatrix::ProjectedFullyClippedBounds(projected, flat, kuBounds(kuVec3(-0.5f, -0.5f, -0.5f), kuVec3(0.5f, 0.5f, 0.5f)), false);
+	kuRenderMatrix::ProjectedFullyClippedBounds(projected, flat,
+	                                            kuBounds(kuVec3(-0.5f, -0.5f, -0.5f), kuVec3(0.5f, 0.5f, 0.5f)), false);
 	EXPECT_EQ(projected[0].z, -1.0f);  // treated as reaching the near plane
 	float min, max;
-	kuRenderMatrix::DepthBoundsForShadowBounds(min, max, flat, kuBounds(kuVec3(-0.5f, -0.5f, -0.5f), kuVec3(0.5f, 0.5f, 0.5f)), kuVec3(3, 0, 0), false);
+	kuRenderMatrix::DepthBoundsForShadowBounds(
+	    min, max, flat, kuBounds(kuVec3(-0.5f, -0.5f, -0.5f), kuVec3(0.5f, 0.5f, 0.5f)), kuVec3(3, 0, 0), false);
 	EXPECT_EQ(min, -1.0f);
 }
 

@@ -10,6 +10,7 @@
 #include "kulib/Dict.h"
 #include "kulib/containers/List.h"
 #include "kulib/containers/Sort.h"
+#include "kulib/tests/support/TestCommon.h"
 #include "renderer/GLSLUniform.h"
 #include "renderer/PreloadSort.h"
 #include "swf/SWFDisplayEntry.h"
@@ -18,7 +19,6 @@
 #include "sys/ServerInfo.h"
 #include "sys/Sys.h"
 #include "ui/TimeLineEvent.h"
-#include "kulib/tests/support/TestCommon.h"
 
 namespace {
 
@@ -95,11 +95,11 @@ TEST_F(SortTest, LargeInputsOfEveryShape) {
 	std::mt19937 rng(99);
 	std::vector<std::vector<int>> inputs(5, std::vector<int>(n));
 	for (int i = 0; i < n; i++) {
-		inputs[0][i] = i;                         // sorted
-		inputs[1][i] = n - i;                     // reversed
-		inputs[2][i] = 42;                        // all equal
+		inputs[0][i] = i;      // sorted
+		inputs[1][i] = n - i;  // reversed
+		inputs[2][i] = 42;     // all equal
 		inputs[3][i] = static_cast<int>(rng() % 1000000);
-		inputs[4][i] = (i % 2) ? i : n - i;       // organ pipe
+		inputs[4][i] = (i % 2) ? i : n - i;  // organ pipe
 	}
 	for (const std::vector<int>& keys : inputs) {
 		std::vector<Item> items = Items(keys);
@@ -134,8 +134,9 @@ TEST_F(SortTest, ListHandsItsElementsToTheComparator) {
 // Strings carry heap storage; the exchange must not lose or share it.
 TEST_F(SortTest, PathsSortInPathOrderWithoutLosingText) {
 	kuList<kuStr> paths;
-	const char* input[] = {"maps/b.map", "Maps/A.map", "maps/sub/z.map", "maps/c_is_a_long_name_past_the_inline_buffer.map",
-						   "maps\\a2.map", "aaa.map"};
+	const char* input[] = {"maps/b.map",     "Maps/A.map",
+	                       "maps/sub/z.map", "maps/c_is_a_long_name_past_the_inline_buffer.map",
+	                       "maps\\a2.map",   "aaa.map"};
 	for (const char* p : input) {
 		paths.Append(p);
 	}
@@ -149,11 +150,11 @@ TEST_F(SortTest, PathsSortInPathOrderWithoutLosingText) {
 
 TEST_F(SortTest, RecordComparatorsOrderAndTies) {
 	{
-		vidMode_t modes[] = {{1024, 768, 60}, {1280, 720, 75}, {1280, 720, 60}, {800, 600, 60}, {1920, 1080, 144},
-							 {1920, 1080, 60}};
+		vidMode_t modes[] = {{1024, 768, 60}, {1280, 720, 75},   {1280, 720, 60},
+		                     {800, 600, 60},  {1920, 1080, 144}, {1920, 1080, 60}};
 		kuSort_VidMode().Sort(modes, 6);
-		const int expected[][3] = {{800, 600, 60}, {1280, 720, 60}, {1280, 720, 75}, {1024, 768, 60}, {1920, 1080, 60},
-								   {1920, 1080, 144}};
+		const int expected[][3] = {{800, 600, 60},  {1280, 720, 60},  {1280, 720, 75},
+		                           {1024, 768, 60}, {1920, 1080, 60}, {1920, 1080, 144}};
 		for (int i = 0; i < 6; i++) {
 			EXPECT_EQ(modes[i].width, expected[i][0]) << i;
 			EXPECT_EQ(modes[i].height, expected[i][1]) << i;
@@ -161,8 +162,8 @@ TEST_F(SortTest, RecordComparatorsOrderAndTies) {
 		}
 	}
 	{
-		preloadSort_t entries[] = {{0, 50}, {1, -3}, {2, 7}, {3, std::numeric_limits<int>::min()},
-								   {4, std::numeric_limits<int>::max()}};
+		preloadSort_t entries[] = {
+		    {0, 50}, {1, -3}, {2, 7}, {3, std::numeric_limits<int>::min()}, {4, std::numeric_limits<int>::max()}};
 		kuSort_Preload().Sort(entries, 5);
 		const int order[] = {3, 1, 2, 0, 4};
 		for (int i = 0; i < 5; i++) {
@@ -213,8 +214,8 @@ TEST_F(SortTest, EarsSortByMeasureAndEndWithNaNs) {
 		kuSort_Ears().Sort(ears.data(), static_cast<unsigned>(ears.size()));  // must end
 		EXPECT_EQ(ears.size(), 200u);
 	}
-	earVert_t ears[] = {{0, 1, 2, 3.5f}, {1, 2, 3, -1.0f}, {2, 3, 4, 0.0f}, {3, 4, 5, 100.0f}, {4, 5, 6, -0.5f},
-						{5, 6, 7, 2.0f}};
+	earVert_t ears[] = {{0, 1, 2, 3.5f},   {1, 2, 3, -1.0f}, {2, 3, 4, 0.0f},
+	                    {3, 4, 5, 100.0f}, {4, 5, 6, -0.5f}, {5, 6, 7, 2.0f}};
 	kuSort_Ears().Sort(ears, 6);
 	const int order[] = {1, 4, 2, 5, 0, 3};
 	for (int i = 0; i < 6; i++) {
