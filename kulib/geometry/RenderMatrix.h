@@ -102,7 +102,8 @@ public:
 	// Clipped to the near plane only, so x and y may reach past the view.
 	static void ProjectedNearClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp, const kuBounds& bounds,
 	                                       bool windowSpace);
-	// Clipped to the whole view volume; a box reaching the near plane gets min z -1.
+	// Clipped to the whole view volume; a box reaching the near plane gets min z -1,
+	// as does any box when mvp cannot be inverted (the wider answer is the safe one).
 	static void ProjectedFullyClippedBounds(kuBounds& projected, const kuRenderMatrix& mvp, const kuBounds& bounds,
 	                                        bool windowSpace);
 
@@ -113,7 +114,7 @@ public:
 	                                         const kuVec3& extrudeDirection, const kuPlane& clipPlane,
 	                                         bool windowSpace);
 	// The shadow volume the box casts away from the light, closed at infinity;
-	// min -1 when the viewer is inside it.
+	// min -1 when the viewer is inside it, or when mvp cannot be inverted.
 	static void DepthBoundsForShadowBounds(float& min, float& max, const kuRenderMatrix& mvp, const kuBounds& bounds,
 	                                       const kuVec3& localLightOrigin, bool windowSpace);
 
