@@ -325,6 +325,13 @@ TEST_F(DictFileTest, SerializerFormRoundTripsAndStartsWithThePackedCount) {
 	back.Serialize(r);
 	EXPECT_EQ(Pairs(back), Pairs(big));
 
+	msg.InitWrite(buffer.data(), static_cast<int>(buffer.size()));
+	kuSerializer small(msg, true);
+	kuDict ab = MakeDict({{"a", "b"}});
+	ab.Serialize(small);
+	EXPECT_EQ(std::vector<byte>(buffer.begin(), buffer.begin() + msg.GetSize()),
+			  (std::vector<byte>{0x01, 'a', 0, 'b', 0}));
+
 	// Bytes above 127 travel as "." in this form.
 	msg.InitWrite(buffer.data(), static_cast<int>(buffer.size()));
 	kuSerializer w2(msg, true);
