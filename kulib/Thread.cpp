@@ -46,8 +46,12 @@ bool kuSysThread::Start(const char* threadName, core_t core, xthreadPriority pri
 	// Marked running before the thread exists, so that a Run that returns at
 	// once cannot have its end overwritten by the starter.
 	isRunning = true;
-	threadHandle = Sys_CreateThread(ThreadEntry, this, priority, name.c_str(), core,
-		stackSize, false);
+	try {
+		threadHandle = Sys_CreateThread(ThreadEntry, this, priority, name.c_str(), core, stackSize, false);
+	} catch (...) {
+		isRunning = false;  // a failed creation reported through an error that unwinds
+		throw;
+	}
 	if (threadHandle == 0) {
 		isRunning = false;
 		return false;
