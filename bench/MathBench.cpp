@@ -41,52 +41,63 @@ void Compare(benchmark::State& state, float lo, float hi, Fast fast, Std exact) 
 		stdTime += t2 - t1;
 	}
 	state.counters["fast_vs_std"] =
-		static_cast<double>(stdTime.count()) / static_cast<double>(fastTime.count() > 0 ? fastTime.count() : 1);
+	    static_cast<double>(stdTime.count()) / static_cast<double>(fastTime.count() > 0 ? fastTime.count() : 1);
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
 }
 
 void BM_Sin16(benchmark::State& s) {
-	Compare(s, -20.0f, 20.0f, [](float x) { return kuMath::Sin16(x); }, [](float x) { return sinf(x); });
+	Compare(
+	    s, -20.0f, 20.0f, [](float x) { return kuMath::Sin16(x); }, [](float x) { return sinf(x); });
 }
 void BM_Cos16(benchmark::State& s) {
-	Compare(s, -20.0f, 20.0f, [](float x) { return kuMath::Cos16(x); }, [](float x) { return cosf(x); });
+	Compare(
+	    s, -20.0f, 20.0f, [](float x) { return kuMath::Cos16(x); }, [](float x) { return cosf(x); });
 }
 void BM_SinCos16(benchmark::State& s) {
 	Compare(
-		s, -20.0f, 20.0f,
-		[](float x) {
-			float a, b;
-			kuMath::SinCos16(x, a, b);
-			return a + b;
-		},
-		[](float x) { return sinf(x) + cosf(x); });
+	    s, -20.0f, 20.0f,
+	    [](float x) {
+		    float a, b;
+		    kuMath::SinCos16(x, a, b);
+		    return a + b;
+	    },
+	    [](float x) { return sinf(x) + cosf(x); });
 }
 void BM_Tan16(benchmark::State& s) {
-	Compare(s, -1.5f, 1.5f, [](float x) { return kuMath::Tan16(x); }, [](float x) { return tanf(x); });
+	Compare(
+	    s, -1.5f, 1.5f, [](float x) { return kuMath::Tan16(x); }, [](float x) { return tanf(x); });
 }
 void BM_ASin16(benchmark::State& s) {
-	Compare(s, -1.0f, 1.0f, [](float x) { return kuMath::ASin16(x); }, [](float x) { return asinf(x); });
+	Compare(
+	    s, -1.0f, 1.0f, [](float x) { return kuMath::ASin16(x); }, [](float x) { return asinf(x); });
 }
 void BM_ACos16(benchmark::State& s) {
-	Compare(s, -1.0f, 1.0f, [](float x) { return kuMath::ACos16(x); }, [](float x) { return acosf(x); });
+	Compare(
+	    s, -1.0f, 1.0f, [](float x) { return kuMath::ACos16(x); }, [](float x) { return acosf(x); });
 }
 void BM_ATan16(benchmark::State& s) {
-	Compare(s, -50.0f, 50.0f, [](float x) { return kuMath::ATan16(x); }, [](float x) { return atanf(x); });
+	Compare(
+	    s, -50.0f, 50.0f, [](float x) { return kuMath::ATan16(x); }, [](float x) { return atanf(x); });
 }
 void BM_Exp16(benchmark::State& s) {
-	Compare(s, -80.0f, 80.0f, [](float x) { return kuMath::Exp16(x); }, [](float x) { return expf(x); });
+	Compare(
+	    s, -80.0f, 80.0f, [](float x) { return kuMath::Exp16(x); }, [](float x) { return expf(x); });
 }
 void BM_Log16(benchmark::State& s) {
-	Compare(s, 0.001f, 1000.0f, [](float x) { return kuMath::Log16(x); }, [](float x) { return logf(x); });
+	Compare(
+	    s, 0.001f, 1000.0f, [](float x) { return kuMath::Log16(x); }, [](float x) { return logf(x); });
 }
 void BM_Pow16(benchmark::State& s) {
-	Compare(s, 0.01f, 10.0f, [](float x) { return kuMath::Pow16(x, 2.5f); }, [](float x) { return powf(x, 2.5f); });
+	Compare(
+	    s, 0.01f, 10.0f, [](float x) { return kuMath::Pow16(x, 2.5f); }, [](float x) { return powf(x, 2.5f); });
 }
 void BM_Sqrt(benchmark::State& s) {
-	Compare(s, 0.0f, 1000.0f, [](float x) { return kuMath::Sqrt(x); }, [](float x) { return sqrtf(x); });
+	Compare(
+	    s, 0.0f, 1000.0f, [](float x) { return kuMath::Sqrt(x); }, [](float x) { return sqrtf(x); });
 }
 void BM_ReciprocalSqrt(benchmark::State& s) {
-	Compare(s, 0.001f, 1000.0f, [](float x) { return kuMath::ReciprocalSqrt(x); }, [](float x) { return 1.0f / sqrtf(x); });
+	Compare(
+	    s, 0.001f, 1000.0f, [](float x) { return kuMath::ReciprocalSqrt(x); }, [](float x) { return 1.0f / sqrtf(x); });
 }
 
 }  // namespace

@@ -62,14 +62,14 @@ kuMat3 kuAngles::ToMat3() const {
 	kuMath::SinCos(yaw * kuMath::M_DEG2RAD, sy, cy);
 	kuMath::SinCos(pitch * kuMath::M_DEG2RAD, sp, cp);
 	kuMath::SinCos(roll * kuMath::M_DEG2RAD, sr, cr);
-	return kuMat3(cp * cy, cp * sy, -sp, sr * sp * cy - cr * sy, sr * sp * sy + cr * cy, sr * cp, cr * sp * cy + sr * sy,
-				  cr * sp * sy - sr * cy, cr * cp);
+	return kuMat3(cp * cy, cp * sy, -sp, sr * sp * cy - cr * sy, sr * sp * sy + cr * cy, sr * cp,
+	              cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
 }
 
 kuMat4 kuAngles::ToMat4() const {
 	const kuMat3 m = ToMat3();
 	return kuMat4(m[0].x, m[1].x, m[2].x, 0.0f, m[0].y, m[1].y, m[2].y, 0.0f, m[0].z, m[1].z, m[2].z, 0.0f, 0.0f, 0.0f,
-				  0.0f, 1.0f);
+	              0.0f, 1.0f);
 }
 
 kuQuat kuAngles::ToQuat() const {
@@ -101,4 +101,6 @@ kuVec3 kuAngles::ToAngularVelocity() const {
 	return r.GetVec() * (r.GetAngle() * kuMath::M_DEG2RAD);
 }
 
-const char* kuAngles::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 3, precision); }
+const char* kuAngles::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 3, precision);
+}

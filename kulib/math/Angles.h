@@ -57,7 +57,7 @@ public:
 	bool Compare(const kuAngles& a) const { return pitch == a.pitch && yaw == a.yaw && roll == a.roll; }
 	bool Compare(const kuAngles& a, float epsilon) const {
 		return kuMath::Fabs(pitch - a.pitch) <= epsilon && kuMath::Fabs(yaw - a.yaw) <= epsilon &&
-			   kuMath::Fabs(roll - a.roll) <= epsilon;
+		       kuMath::Fabs(roll - a.roll) <= epsilon;
 	}
 	bool operator==(const kuAngles& a) const { return Compare(a); }
 	bool operator!=(const kuAngles& a) const { return !Compare(a); }

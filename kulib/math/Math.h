@@ -113,7 +113,9 @@ inline float kuMath::Sqrt(float x) {
 	return 0.0f;
 }
 
-inline float kuMath::Fabs(float x) { return FromBits(Bits(x) & 0x7FFFFFFFu); }
+inline float kuMath::Fabs(float x) {
+	return FromBits(Bits(x) & 0x7FFFFFFFu);
+}
 
 inline void kuMath::SinCos(float a, float& s, float& c) {
 	s = sinf(a);
@@ -165,7 +167,8 @@ inline float kuMath::ReduceSinCos(float a, float& d) {
 
 inline float kuMath::SinPoly(float a) {
 	const float s = a * a;
-	return a * (((((-2.39e-08f * s + 2.7526e-06f) * s - 0.000198409f) * s + 0.008333332f) * s - 0.16666667f) * s + 1.0f);
+	return a *
+	       (((((-2.39e-08f * s + 2.7526e-06f) * s - 0.000198409f) * s + 0.008333332f) * s - 0.16666667f) * s + 1.0f);
 }
 
 inline float kuMath::CosPoly(float a) {
@@ -331,7 +334,7 @@ inline float kuMath::Log16(float f) {
 	y = (y - 1.0f) / (y + 1.0f);
 	const float s = y * y;
 	return (static_cast<float>(exponent) + 0.5f) * 0.6931472f +
-		   y * ((((0.23762456f * s + 0.28525382f) * s + 0.40000597f) * s + 0.6666666f) * s + 2.0f);
+	       y * ((((0.23762456f * s + 0.28525382f) * s + 0.40000597f) * s + 0.6666666f) * s + 2.0f);
 }
 
 #endif

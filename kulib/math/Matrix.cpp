@@ -14,13 +14,13 @@ const kuMat3 mat3_identity(kuVec3(1, 0, 0), kuVec3(0, 1, 0), kuVec3(0, 0, 1));
 const kuMat4 mat4_zero(kuVec4(0, 0, 0, 0), kuVec4(0, 0, 0, 0), kuVec4(0, 0, 0, 0), kuVec4(0, 0, 0, 0));
 const kuMat4 mat4_identity(kuVec4(1, 0, 0, 0), kuVec4(0, 1, 0, 0), kuVec4(0, 0, 1, 0), kuVec4(0, 0, 0, 1));
 const kuMat5 mat5_zero(kuVec5(0, 0, 0, 0, 0), kuVec5(0, 0, 0, 0, 0), kuVec5(0, 0, 0, 0, 0), kuVec5(0, 0, 0, 0, 0),
-					   kuVec5(0, 0, 0, 0, 0));
+                       kuVec5(0, 0, 0, 0, 0));
 const kuMat5 mat5_identity(kuVec5(1, 0, 0, 0, 0), kuVec5(0, 1, 0, 0, 0), kuVec5(0, 0, 1, 0, 0), kuVec5(0, 0, 0, 1, 0),
-						   kuVec5(0, 0, 0, 0, 1));
+                           kuVec5(0, 0, 0, 0, 1));
 const kuMat6 mat6_zero(kuVec6(0, 0, 0, 0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0),
-					   kuVec6(0, 0, 0, 0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+                       kuVec6(0, 0, 0, 0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
 const kuMat6 mat6_identity(kuVec6(1, 0, 0, 0, 0, 0), kuVec6(0, 1, 0, 0, 0, 0), kuVec6(0, 0, 1, 0, 0, 0),
-						   kuVec6(0, 0, 0, 1, 0, 0), kuVec6(0, 0, 0, 0, 1, 0), kuVec6(0, 0, 0, 0, 0, 1));
+                           kuVec6(0, 0, 0, 1, 0, 0), kuVec6(0, 0, 0, 0, 1, 0), kuVec6(0, 0, 0, 0, 0, 1));
 
 // ==================== dense helpers on row-major float arrays of n x n (n <= 6)
 
@@ -28,7 +28,9 @@ namespace {
 
 constexpr int MAX_N = 6;
 
-bool DetTooSmall(float det) { return fabs(static_cast<double>(det)) < MATRIX_INVERSE_EPSILON; }
+bool DetTooSmall(float det) {
+	return fabs(static_cast<double>(det)) < MATRIX_INVERSE_EPSILON;
+}
 
 // Determinant of the rows listed in rows[0..k-1] restricted to the columns in mask (k of them),
 // by Laplace expansion: minors of the first two rows first, the last row expanded last.
@@ -207,7 +209,9 @@ bool InverseByBlocks(float* m, int n, int k) {
 	return true;
 }
 
-void Multiply(const float* a, const float* b, float* out, int n) { MulBlocks(a, b, out, n, n, n); }
+void Multiply(const float* a, const float* b, float* out, int n) {
+	MulBlocks(a, b, out, n, n, n);
+}
 
 void TransposeInPlace(float* m, int n) {
 	for (int i = 0; i < n; i++) {
@@ -270,8 +274,12 @@ kuMat2 kuMat2::operator*(const kuMat2& a) const {
 	return r;
 }
 
-void kuMat2::Zero() { *this = mat2_zero; }
-void kuMat2::Identity() { *this = mat2_identity; }
+void kuMat2::Zero() {
+	*this = mat2_zero;
+}
+void kuMat2::Identity() {
+	*this = mat2_identity;
+}
 
 kuMat2& kuMat2::TransposeSelf() {
 	const float t = mat[0].y;
@@ -294,7 +302,9 @@ bool kuMat2::InverseSelf() {
 	return true;
 }
 
-bool kuMat2::InverseFastSelf() { return InverseSelf(); }
+bool kuMat2::InverseFastSelf() {
+	return InverseSelf();
+}
 
 kuMat2 kuMat2::Inverse() const {
 	kuMat2 r = *this;
@@ -302,7 +312,9 @@ kuMat2 kuMat2::Inverse() const {
 	return r;
 }
 
-const char* kuMat2::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 4, precision); }
+const char* kuMat2::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 4, precision);
+}
 
 // ==================== kuMat3
 
@@ -312,12 +324,17 @@ kuMat3 kuMat3::operator*(const kuMat3& a) const {
 	return r;
 }
 
-void kuMat3::Zero() { *this = mat3_zero; }
-void kuMat3::Identity() { *this = mat3_identity; }
+void kuMat3::Zero() {
+	*this = mat3_zero;
+}
+void kuMat3::Identity() {
+	*this = mat3_identity;
+}
 
 float kuMat3::Determinant() const {
-	return mat[0].x * (mat[1].y * mat[2].z - mat[1].z * mat[2].y) - mat[0].y * (mat[1].x * mat[2].z - mat[1].z * mat[2].x) +
-		   mat[0].z * (mat[1].x * mat[2].y - mat[1].y * mat[2].x);
+	return mat[0].x * (mat[1].y * mat[2].z - mat[1].z * mat[2].y) -
+	       mat[0].y * (mat[1].x * mat[2].z - mat[1].z * mat[2].x) +
+	       mat[0].z * (mat[1].x * mat[2].y - mat[1].y * mat[2].x);
 }
 
 kuMat3 kuMat3::Transpose() const {
@@ -353,7 +370,9 @@ bool kuMat3::InverseSelf() {
 	return true;
 }
 
-bool kuMat3::InverseFastSelf() { return InverseSelf(); }
+bool kuMat3::InverseFastSelf() {
+	return InverseSelf();
+}
 
 kuMat3 kuMat3::Inverse() const {
 	kuMat3 r = *this;
@@ -482,14 +501,18 @@ kuMat3 kuMat3::InertiaTranslate(float mass, const kuVec3& centerOfMass, const ku
 	return m.InertiaTranslateSelf(mass, centerOfMass, translation);
 }
 
-kuMat3 kuMat3::InertiaRotate(const kuMat3& rotation) const { return rotation.Transpose() * *this * rotation; }
+kuMat3 kuMat3::InertiaRotate(const kuMat3& rotation) const {
+	return rotation.Transpose() * *this * rotation;
+}
 
 kuMat3& kuMat3::InertiaRotateSelf(const kuMat3& rotation) {
 	*this = InertiaRotate(rotation);
 	return *this;
 }
 
-const char* kuMat3::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 9, precision); }
+const char* kuMat3::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 9, precision);
+}
 
 // ==================== kuMat4
 
@@ -520,13 +543,21 @@ kuMat4 kuMat4::operator-(const kuMat4& a) const {
 	return kuMat4(mat[0] - a.mat[0], mat[1] - a.mat[1], mat[2] - a.mat[2], mat[3] - a.mat[3]);
 }
 
-bool kuMat4::Compare(const kuMat4& a) const { return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 16); }
+bool kuMat4::Compare(const kuMat4& a) const {
+	return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 16);
+}
 bool kuMat4::Compare(const kuMat4& a, float epsilon) const {
 	return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 16, epsilon);
 }
-void kuMat4::Zero() { *this = mat4_zero; }
-void kuMat4::Identity() { *this = mat4_identity; }
-float kuMat4::Determinant() const { return ::Determinant(ToFloatPtr(), 4); }
+void kuMat4::Zero() {
+	*this = mat4_zero;
+}
+void kuMat4::Identity() {
+	*this = mat4_identity;
+}
+float kuMat4::Determinant() const {
+	return ::Determinant(ToFloatPtr(), 4);
+}
 kuMat4 kuMat4::Transpose() const {
 	kuMat4 r = *this;
 	return r.TransposeSelf();
@@ -535,31 +566,47 @@ kuMat4& kuMat4::TransposeSelf() {
 	TransposeInPlace(ToFloatPtr(), 4);
 	return *this;
 }
-bool kuMat4::InverseSelf() { return InverseCofactorsOf(*this, 4); }
-bool kuMat4::InverseFastSelf() { return InverseBlocksOf(*this, 4, 2); }
+bool kuMat4::InverseSelf() {
+	return InverseCofactorsOf(*this, 4);
+}
+bool kuMat4::InverseFastSelf() {
+	return InverseBlocksOf(*this, 4, 2);
+}
 kuMat4 kuMat4::Inverse() const {
 	kuMat4 r = *this;
 	r.InverseSelf();
 	return r;
 }
-const char* kuMat4::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 16, precision); }
+const char* kuMat4::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 16, precision);
+}
 
 // ==================== kuMat5
 
-kuMat5::kuMat5(const float src[5][5]) { memcpy(ToFloatPtr(), src, sizeof(float) * 25); }
+kuMat5::kuMat5(const float src[5][5]) {
+	memcpy(ToFloatPtr(), src, sizeof(float) * 25);
+}
 
 kuMat5 kuMat5::operator*(const kuMat5& a) const {
 	kuMat5 r;
 	Multiply(ToFloatPtr(), a.ToFloatPtr(), r.ToFloatPtr(), 5);
 	return r;
 }
-bool kuMat5::Compare(const kuMat5& a) const { return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 25); }
+bool kuMat5::Compare(const kuMat5& a) const {
+	return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 25);
+}
 bool kuMat5::Compare(const kuMat5& a, float epsilon) const {
 	return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 25, epsilon);
 }
-void kuMat5::Zero() { *this = mat5_zero; }
-void kuMat5::Identity() { *this = mat5_identity; }
-float kuMat5::Determinant() const { return ::Determinant(ToFloatPtr(), 5); }
+void kuMat5::Zero() {
+	*this = mat5_zero;
+}
+void kuMat5::Identity() {
+	*this = mat5_identity;
+}
+float kuMat5::Determinant() const {
+	return ::Determinant(ToFloatPtr(), 5);
+}
 kuMat5 kuMat5::Transpose() const {
 	kuMat5 r = *this;
 	return r.TransposeSelf();
@@ -568,18 +615,26 @@ kuMat5& kuMat5::TransposeSelf() {
 	TransposeInPlace(ToFloatPtr(), 5);
 	return *this;
 }
-bool kuMat5::InverseSelf() { return InverseCofactorsOf(*this, 5); }
-bool kuMat5::InverseFastSelf() { return InverseBlocksOf(*this, 5, 3); }
+bool kuMat5::InverseSelf() {
+	return InverseCofactorsOf(*this, 5);
+}
+bool kuMat5::InverseFastSelf() {
+	return InverseBlocksOf(*this, 5, 3);
+}
 kuMat5 kuMat5::Inverse() const {
 	kuMat5 r = *this;
 	r.InverseSelf();
 	return r;
 }
-const char* kuMat5::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 25, precision); }
+const char* kuMat5::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 25, precision);
+}
 
 // ==================== kuMat6
 
-kuMat6::kuMat6(const float src[6][6]) { memcpy(ToFloatPtr(), src, sizeof(float) * 36); }
+kuMat6::kuMat6(const float src[6][6]) {
+	memcpy(ToFloatPtr(), src, sizeof(float) * 36);
+}
 
 kuMat6 kuMat6::operator*(const kuMat6& a) const {
 	kuMat6 r;
@@ -589,13 +644,21 @@ kuMat6 kuMat6::operator*(const kuMat6& a) const {
 kuVec6 kuMat6::operator*(const kuVec6& v) const {
 	return kuVec6(mat[0] * v, mat[1] * v, mat[2] * v, mat[3] * v, mat[4] * v, mat[5] * v);
 }
-bool kuMat6::Compare(const kuMat6& a) const { return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 36); }
+bool kuMat6::Compare(const kuMat6& a) const {
+	return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 36);
+}
 bool kuMat6::Compare(const kuMat6& a, float epsilon) const {
 	return CompareArrays(ToFloatPtr(), a.ToFloatPtr(), 36, epsilon);
 }
-void kuMat6::Zero() { *this = mat6_zero; }
-void kuMat6::Identity() { *this = mat6_identity; }
-float kuMat6::Determinant() const { return ::Determinant(ToFloatPtr(), 6); }
+void kuMat6::Zero() {
+	*this = mat6_zero;
+}
+void kuMat6::Identity() {
+	*this = mat6_identity;
+}
+float kuMat6::Determinant() const {
+	return ::Determinant(ToFloatPtr(), 6);
+}
 kuMat6 kuMat6::Transpose() const {
 	kuMat6 r = *this;
 	return r.TransposeSelf();
@@ -604,11 +667,17 @@ kuMat6& kuMat6::TransposeSelf() {
 	TransposeInPlace(ToFloatPtr(), 6);
 	return *this;
 }
-bool kuMat6::InverseSelf() { return InverseCofactorsOf(*this, 6); }
-bool kuMat6::InverseFastSelf() { return InverseBlocksOf(*this, 6, 3); }
+bool kuMat6::InverseSelf() {
+	return InverseCofactorsOf(*this, 6);
+}
+bool kuMat6::InverseFastSelf() {
+	return InverseBlocksOf(*this, 6, 3);
+}
 kuMat6 kuMat6::Inverse() const {
 	kuMat6 r = *this;
 	r.InverseSelf();
 	return r;
 }
-const char* kuMat6::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 36, precision); }
+const char* kuMat6::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 36, precision);
+}

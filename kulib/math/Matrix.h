@@ -73,7 +73,7 @@ public:
 	kuMat3() = default;
 	constexpr kuMat3(const kuVec3& x, const kuVec3& y, const kuVec3& z) : mat{x, y, z} {}
 	constexpr kuMat3(float xx, float xy, float xz, float yx, float yy, float yz, float zx, float zy, float zz)
-		: mat{kuVec3(xx, xy, xz), kuVec3(yx, yy, yz), kuVec3(zx, zy, zz)} {}
+	    : mat{kuVec3(xx, xy, xz), kuVec3(yx, yy, yz), kuVec3(zx, zy, zz)} {}
 
 	const kuVec3& operator[](int index) const { return mat[index]; }
 	kuVec3& operator[](int index) { return mat[index]; }
@@ -81,8 +81,9 @@ public:
 	kuMat3 operator*(float a) const { return kuMat3(mat[0] * a, mat[1] * a, mat[2] * a); }
 	// v.x * row 0 + v.y * row 1 + v.z * row 2.
 	kuVec3 operator*(const kuVec3& v) const {
-		return kuVec3(v.x * mat[0].x + v.y * mat[1].x + v.z * mat[2].x, v.x * mat[0].y + v.y * mat[1].y + v.z * mat[2].y,
-					  v.x * mat[0].z + v.y * mat[1].z + v.z * mat[2].z);
+		return kuVec3(v.x * mat[0].x + v.y * mat[1].x + v.z * mat[2].x,
+		              v.x * mat[0].y + v.y * mat[1].y + v.z * mat[2].y,
+		              v.x * mat[0].z + v.y * mat[1].z + v.z * mat[2].z);
 	}
 	// Plain product of the stored arrays: result[i][j] = sum over k of this[i][k] * a[k][j].
 	kuMat3 operator*(const kuMat3& a) const;
@@ -99,7 +100,7 @@ public:
 	bool Compare(const kuMat3& a) const { return mat[0] == a.mat[0] && mat[1] == a.mat[1] && mat[2] == a.mat[2]; }
 	bool Compare(const kuMat3& a, float epsilon) const {
 		return mat[0].Compare(a.mat[0], epsilon) && mat[1].Compare(a.mat[1], epsilon) &&
-			   mat[2].Compare(a.mat[2], epsilon);
+		       mat[2].Compare(a.mat[2], epsilon);
 	}
 	bool operator==(const kuMat3& a) const { return Compare(a); }
 	bool operator!=(const kuMat3& a) const { return !Compare(a); }
@@ -151,8 +152,8 @@ public:
 	kuMat4() = default;
 	constexpr kuMat4(const kuVec4& x, const kuVec4& y, const kuVec4& z, const kuVec4& w) : mat{x, y, z, w} {}
 	constexpr kuMat4(float xx, float xy, float xz, float xw, float yx, float yy, float yz, float yw, float zx, float zy,
-					 float zz, float zw, float wx, float wy, float wz, float ww)
-		: mat{kuVec4(xx, xy, xz, xw), kuVec4(yx, yy, yz, yw), kuVec4(zx, zy, zz, zw), kuVec4(wx, wy, wz, ww)} {}
+	                 float zz, float zw, float wx, float wy, float wz, float ww)
+	    : mat{kuVec4(xx, xy, xz, xw), kuVec4(yx, yy, yz, yw), kuVec4(zx, zy, zz, zw), kuVec4(wx, wy, wz, ww)} {}
 
 	const kuVec4& operator[](int index) const { return mat[index]; }
 	kuVec4& operator[](int index) { return mat[index]; }
@@ -197,7 +198,7 @@ class kuMat5 {
 public:
 	kuMat5() = default;
 	constexpr kuMat5(const kuVec5& v0, const kuVec5& v1, const kuVec5& v2, const kuVec5& v3, const kuVec5& v4)
-		: mat{v0, v1, v2, v3, v4} {}
+	    : mat{v0, v1, v2, v3, v4} {}
 	// 25 floats, row after row.
 	explicit kuMat5(const float src[5][5]);
 
@@ -237,8 +238,8 @@ class kuMat6 {
 public:
 	kuMat6() = default;
 	constexpr kuMat6(const kuVec6& v0, const kuVec6& v1, const kuVec6& v2, const kuVec6& v3, const kuVec6& v4,
-					 const kuVec6& v5)
-		: mat{v0, v1, v2, v3, v4, v5} {}
+	                 const kuVec6& v5)
+	    : mat{v0, v1, v2, v3, v4, v5} {}
 	explicit kuMat6(const float src[6][6]);
 
 	const kuVec6& operator[](int index) const { return mat[index]; }

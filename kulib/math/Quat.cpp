@@ -11,16 +11,18 @@ kuMat3 kuQuat::ToMat3() const {
 	const float yy = y * y2, yz = y * z2, zz = z * z2;
 	const float wx = w * x2, wy = w * y2, wz = w * z2;
 	return kuMat3(1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz), yz - wx, xz - wy, yz + wx,
-				  1.0f - (xx + yy));
+	              1.0f - (xx + yy));
 }
 
 kuMat4 kuQuat::ToMat4() const {
 	const kuMat3 m = ToMat3();
 	return kuMat4(m[0].x, m[1].x, m[2].x, 0.0f, m[0].y, m[1].y, m[2].y, 0.0f, m[0].z, m[1].z, m[2].z, 0.0f, 0.0f, 0.0f,
-				  0.0f, 1.0f);
+	              0.0f, 1.0f);
 }
 
-kuAngles kuQuat::ToAngles() const { return ToMat3().ToAngles(); }
+kuAngles kuQuat::ToAngles() const {
+	return ToMat3().ToAngles();
+}
 
 kuRotation kuQuat::ToRotation() const {
 	float a;
@@ -114,10 +116,22 @@ kuQuat& kuQuat::Lerp(const kuQuat& a, const kuQuat& b, float t) {
 	return *this;
 }
 
-const char* kuQuat::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 4, precision); }
+const char* kuQuat::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 4, precision);
+}
 
-kuMat3 kuCQuat::ToMat3() const { return ToQuat().ToMat3(); }
-kuMat4 kuCQuat::ToMat4() const { return ToQuat().ToMat4(); }
-kuAngles kuCQuat::ToAngles() const { return ToQuat().ToAngles(); }
-kuRotation kuCQuat::ToRotation() const { return ToQuat().ToRotation(); }
-const char* kuCQuat::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 3, precision); }
+kuMat3 kuCQuat::ToMat3() const {
+	return ToQuat().ToMat3();
+}
+kuMat4 kuCQuat::ToMat4() const {
+	return ToQuat().ToMat4();
+}
+kuAngles kuCQuat::ToAngles() const {
+	return ToQuat().ToAngles();
+}
+kuRotation kuCQuat::ToRotation() const {
+	return ToQuat().ToRotation();
+}
+const char* kuCQuat::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 3, precision);
+}

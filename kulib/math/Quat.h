@@ -37,12 +37,12 @@ public:
 	// Hamilton product: ToMat3() of a * b is a.ToMat3() * b.ToMat3().
 	kuQuat operator*(const kuQuat& a) const {
 		return kuQuat(w * a.x + x * a.w + y * a.z - z * a.y, w * a.y + y * a.w + z * a.x - x * a.z,
-					  w * a.z + z * a.w + x * a.y - y * a.x, w * a.w - x * a.x - y * a.y - z * a.z);
+		              w * a.z + z * a.w + x * a.y - y * a.x, w * a.w - x * a.x - y * a.y - z * a.z);
 	}
 	bool Compare(const kuQuat& a) const { return x == a.x && y == a.y && z == a.z && w == a.w; }
 	bool Compare(const kuQuat& a, float epsilon) const {
 		return kuMath::Fabs(x - a.x) <= epsilon && kuMath::Fabs(y - a.y) <= epsilon &&
-			   kuMath::Fabs(z - a.z) <= epsilon && kuMath::Fabs(w - a.w) <= epsilon;
+		       kuMath::Fabs(z - a.z) <= epsilon && kuMath::Fabs(w - a.w) <= epsilon;
 	}
 	bool operator==(const kuQuat& a) const { return Compare(a); }
 	bool operator!=(const kuQuat& a) const { return !Compare(a); }
@@ -103,9 +103,7 @@ public:
 	bool operator!=(const kuCQuat& a) const { return !Compare(a); }
 
 	// w = sqrt(|1 - (x^2 + y^2 + z^2)|).
-	kuQuat ToQuat() const {
-		return kuQuat(x, y, z, sqrtf(kuMath::Fabs(1.0f - (x * x + y * y + z * z))));
-	}
+	kuQuat ToQuat() const { return kuQuat(x, y, z, sqrtf(kuMath::Fabs(1.0f - (x * x + y * y + z * z)))); }
 	kuMat3 ToMat3() const;
 	kuMat4 ToMat4() const;
 	kuAngles ToAngles() const;

@@ -20,7 +20,7 @@ public:
 	kuRotation() = default;
 	// The axis vector is expected to be of unit length; it is not normalised.
 	kuRotation(const kuVec3& rotationOrigin, const kuVec3& rotationVec, float rotationAngle)
-		: origin(rotationOrigin), vec(rotationVec), angle(rotationAngle), axisValid(false) {}
+	    : origin(rotationOrigin), vec(rotationVec), angle(rotationAngle), axisValid(false) {}
 
 	void Set(const kuVec3& rotationOrigin, const kuVec3& rotationVec, float rotationAngle) {
 		origin = rotationOrigin;

@@ -37,21 +37,21 @@ public:
 
 	// For each listed joint: rotation slerped and translation lerped towards the blend joint; w set to 0.
 	virtual void BlendJoints(kuJointQuat* joints, const kuJointQuat* blendJoints, const float lerp, const int* index,
-							 const int numJoints) = 0;
+	                         const int numJoints) = 0;
 	// As BlendJoints with a normalised linear rotation blend.
 	virtual void BlendJointsFast(kuJointQuat* joints, const kuJointQuat* blendJoints, const float lerp,
-								 const int* index, const int numJoints) = 0;
+	                             const int* index, const int numJoints) = 0;
 	// The rotation is stored transposed in columns 0-2, the translation in column 3.
 	virtual void ConvertJointQuatsToJointMats(kuJointMat* jointMats, const kuJointQuat* jointQuats,
-											  const int numJoints) = 0;
+	                                          const int numJoints) = 0;
 	virtual void ConvertJointMatsToJointQuats(kuJointQuat* jointQuats, const kuJointMat* jointMats,
-											  const int numJoints) = 0;
+	                                          const int numJoints) = 0;
 	// Local to model space, first to last joint; parents must come before their children.
 	virtual void TransformJoints(kuJointMat* jointMats, const int* parents, const int firstJoint,
-								 const int lastJoint) = 0;
+	                             const int lastJoint) = 0;
 	// Model to local space, last to first joint; parent rotations must be orthonormal.
 	virtual void UntransformJoints(kuJointMat* jointMats, const int* parents, const int firstJoint,
-								   const int lastJoint) = 0;
+	                               const int lastJoint) = 0;
 };
 
 // The active processor. Outside Init .. Shutdown it is a static generic processor, so that early

@@ -22,7 +22,9 @@ inline void Bound(kuVec3& min, kuVec3& max, const kuVec3& v) {
 
 }  // namespace
 
-const char* kuSIMD_Generic::GetName() const { return "generic code"; }
+const char* kuSIMD_Generic::GetName() const {
+	return "generic code";
+}
 
 void kuSIMD_Generic::MinMax(float& min, float& max, const float* src, const int count) {
 	min = kuMath::INFINITY;
@@ -68,8 +70,7 @@ void kuSIMD_Generic::MinMax(kuVec3& min, kuVec3& max, const kuDrawVert* src, con
 	}
 }
 
-void kuSIMD_Generic::MinMax(kuVec3& min, kuVec3& max, const kuDrawVert* src, const uint16_t* indexes,
-							const int count) {
+void kuSIMD_Generic::MinMax(kuVec3& min, kuVec3& max, const kuDrawVert* src, const uint16_t* indexes, const int count) {
 	min.Set(kuMath::INFINITY, kuMath::INFINITY, kuMath::INFINITY);
 	max.Set(-kuMath::INFINITY, -kuMath::INFINITY, -kuMath::INFINITY);
 	for (int i = 0; i < count; i++) {
@@ -90,7 +91,7 @@ void kuSIMD_Generic::Memset(void* dst, const int val, const int count) {
 }
 
 void kuSIMD_Generic::BlendJoints(kuJointQuat* joints, const kuJointQuat* blendJoints, const float lerp,
-								 const int* index, const int numJoints) {
+                                 const int* index, const int numJoints) {
 	for (int i = 0; i < numJoints; i++) {
 		const int j = index[i];
 		joints[j].q.Slerp(joints[j].q, blendJoints[j].q, lerp);
@@ -100,7 +101,7 @@ void kuSIMD_Generic::BlendJoints(kuJointQuat* joints, const kuJointQuat* blendJo
 }
 
 void kuSIMD_Generic::BlendJointsFast(kuJointQuat* joints, const kuJointQuat* blendJoints, const float lerp,
-									 const int* index, const int numJoints) {
+                                     const int* index, const int numJoints) {
 	for (int i = 0; i < numJoints; i++) {
 		const int j = index[i];
 		joints[j].q.Lerp(joints[j].q, blendJoints[j].q, lerp);
@@ -110,7 +111,7 @@ void kuSIMD_Generic::BlendJointsFast(kuJointQuat* joints, const kuJointQuat* ble
 }
 
 void kuSIMD_Generic::ConvertJointQuatsToJointMats(kuJointMat* jointMats, const kuJointQuat* jointQuats,
-												  const int numJoints) {
+                                                  const int numJoints) {
 	for (int i = 0; i < numJoints; i++) {
 		const kuMat3 r = jointQuats[i].q.ToMat3();
 		float* m = jointMats[i].mat;
@@ -124,21 +125,22 @@ void kuSIMD_Generic::ConvertJointQuatsToJointMats(kuJointMat* jointMats, const k
 }
 
 void kuSIMD_Generic::ConvertJointMatsToJointQuats(kuJointQuat* jointQuats, const kuJointMat* jointMats,
-												  const int numJoints) {
+                                                  const int numJoints) {
 	for (int i = 0; i < numJoints; i++) {
 		jointQuats[i] = jointMats[i].ToJointQuat();
 	}
 }
 
 void kuSIMD_Generic::TransformJoints(kuJointMat* jointMats, const int* parents, const int firstJoint,
-									 const int lastJoint) {
+                                     const int lastJoint) {
 	for (int i = firstJoint; i <= lastJoint; i++) {
 		const float* p = jointMats[parents[i]].mat;
 		float* m = jointMats[i].mat;
 		float r[12];
 		for (int row = 0; row < 3; row++) {
 			for (int c = 0; c < 4; c++) {
-				r[row * 4 + c] = p[row * 4 + 0] * m[0 * 4 + c] + p[row * 4 + 1] * m[1 * 4 + c] + p[row * 4 + 2] * m[2 * 4 + c];
+				r[row * 4 + c] =
+				    p[row * 4 + 0] * m[0 * 4 + c] + p[row * 4 + 1] * m[1 * 4 + c] + p[row * 4 + 2] * m[2 * 4 + c];
 			}
 			r[row * 4 + 3] += p[row * 4 + 3];
 		}
@@ -147,7 +149,7 @@ void kuSIMD_Generic::TransformJoints(kuJointMat* jointMats, const int* parents, 
 }
 
 void kuSIMD_Generic::UntransformJoints(kuJointMat* jointMats, const int* parents, const int firstJoint,
-									   const int lastJoint) {
+                                       const int lastJoint) {
 	for (int i = lastJoint; i >= firstJoint; i--) {
 		const float* p = jointMats[parents[i]].mat;
 		float* m = jointMats[i].mat;
@@ -155,7 +157,8 @@ void kuSIMD_Generic::UntransformJoints(kuJointMat* jointMats, const int* parents
 		float r[12];
 		for (int row = 0; row < 3; row++) {
 			for (int c = 0; c < 3; c++) {
-				r[row * 4 + c] = p[0 * 4 + row] * m[0 * 4 + c] + p[1 * 4 + row] * m[1 * 4 + c] + p[2 * 4 + row] * m[2 * 4 + c];
+				r[row * 4 + c] =
+				    p[0 * 4 + row] * m[0 * 4 + c] + p[1 * 4 + row] * m[1 * 4 + c] + p[2 * 4 + row] * m[2 * 4 + c];
 			}
 			r[row * 4 + 3] = p[0 * 4 + row] * d[0] + p[1 * 4 + row] * d[1] + p[2 * 4 + row] * d[2];
 		}

@@ -20,16 +20,16 @@ public:
 	void Memset(void* dst, const int val, const int count) override;
 
 	void BlendJoints(kuJointQuat* joints, const kuJointQuat* blendJoints, const float lerp, const int* index,
-					 const int numJoints) override;
+	                 const int numJoints) override;
 	void BlendJointsFast(kuJointQuat* joints, const kuJointQuat* blendJoints, const float lerp, const int* index,
-						 const int numJoints) override;
+	                     const int numJoints) override;
 	void ConvertJointQuatsToJointMats(kuJointMat* jointMats, const kuJointQuat* jointQuats,
-									  const int numJoints) override;
+	                                  const int numJoints) override;
 	void ConvertJointMatsToJointQuats(kuJointQuat* jointQuats, const kuJointMat* jointMats,
-									  const int numJoints) override;
+	                                  const int numJoints) override;
 	void TransformJoints(kuJointMat* jointMats, const int* parents, const int firstJoint, const int lastJoint) override;
 	void UntransformJoints(kuJointMat* jointMats, const int* parents, const int firstJoint,
-						   const int lastJoint) override;
+	                       const int lastJoint) override;
 };
 
 #endif

@@ -2,6 +2,8 @@
 // against the generic processor on random data and prints one line per run.
 // No clock is read here, so every timing shows 0 clocks.
 
+#include "kulib/math/Simd.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,7 +23,6 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Quat.h"
 #include "kulib/math/Random.h"
-#include "kulib/math/Simd.h"
 
 namespace {
 
@@ -93,12 +94,18 @@ private:
 	T* data;
 };
 
-float SignedDraw(kuRandom& rnd) { return 2.0f * (rnd.RandomFloat() - 0.5f); }
+float SignedDraw(kuRandom& rnd) {
+	return 2.0f * (rnd.RandomFloat() - 0.5f);
+}
 
 // "^1" turns the X red.
-const char* Result(bool ok) { return ok ? "ok" : "^1X"; }
+const char* Result(bool ok) {
+	return ok ? "ok" : "^1X";
+}
 
-void GetBaseClocks() { baseClocks = 1; }
+void GetBaseClocks() {
+	baseClocks = 1;
+}
 
 void PrintClocks(const char* label, int count, int clocks, int otherClocks = 0) {
 	kuLib::Printf("%s", label);
@@ -160,31 +167,31 @@ void TestMath() {
 		float scale;
 	};
 	const unaryTest_t unary[] = {
-		{"            fabs( tst )", [](float x) { return std::fabs(x); }, 0, 1.0f},
-		{"    kuMath::Fabs( tst )", kuMath::Fabs, 0, 1.0f},
-		{"            sqrt( tst )", [](float x) { return std::sqrt(x); }, 1, 0.01f},
-		{"    kuMath::Sqrt( tst )", kuMath::Sqrt, 2, 1.0f},
-		{"  kuMath::Sqrt16( tst )", kuMath::Sqrt16, 2, 1.0f},
-		{"     kuMath::Sin( tst )", kuMath::Sin, 0, 1.0f},
-		{"   kuMath::Sin16( tst )", kuMath::Sin16, 0, 1.0f},
-		{"     kuMath::Cos( tst )", kuMath::Cos, 0, 1.0f},
-		{"   kuMath::Cos16( tst )", kuMath::Cos16, 0, 1.0f},
+	    {"            fabs( tst )", [](float x) { return std::fabs(x); }, 0, 1.0f},
+	    {"    kuMath::Fabs( tst )", kuMath::Fabs, 0, 1.0f},
+	    {"            sqrt( tst )", [](float x) { return std::sqrt(x); }, 1, 0.01f},
+	    {"    kuMath::Sqrt( tst )", kuMath::Sqrt, 2, 1.0f},
+	    {"  kuMath::Sqrt16( tst )", kuMath::Sqrt16, 2, 1.0f},
+	    {"     kuMath::Sin( tst )", kuMath::Sin, 0, 1.0f},
+	    {"   kuMath::Sin16( tst )", kuMath::Sin16, 0, 1.0f},
+	    {"     kuMath::Cos( tst )", kuMath::Cos, 0, 1.0f},
+	    {"   kuMath::Cos16( tst )", kuMath::Cos16, 0, 1.0f},
 	};
 	const unaryTest_t unary2[] = {
-		{"     kuMath::Tan( tst )", kuMath::Tan, 0, 1.0f},
-		{"   kuMath::Tan16( tst )", kuMath::Tan16, 0, 1.0f},
-		{"    kuMath::ASin( tst )", kuMath::ASin, 0, kuMath::ONEOVER_PI},
-		{"  kuMath::ASin16( tst )", kuMath::ASin16, 0, kuMath::ONEOVER_PI},
-		{"    kuMath::ACos( tst )", kuMath::ACos, 0, kuMath::ONEOVER_PI},
-		{"  kuMath::ACos16( tst )", kuMath::ACos16, 0, kuMath::ONEOVER_PI},
-		{"    kuMath::ATan( tst )", kuMath::ATan, 0, 1.0f},
-		{"  kuMath::ATan16( tst )", [](float x) { return kuMath::ATan16(x); }, 0, 1.0f},
-		{"    kuMath::Pow( tst )", [](float x) { return kuMath::Pow(2.7f, x); }, 0, 0.1f},
-		{"  kuMath::Pow16( tst )", [](float x) { return kuMath::Pow16(2.7f, x); }, 0, 0.1f},
-		{"    kuMath::Exp( tst )", kuMath::Exp, 0, 0.1f},
-		{"  kuMath::Exp16( tst )", kuMath::Exp16, 0, 0.1f},
-		{"    kuMath::Log( tst )", kuMath::Log, 3, 1.0f},
-		{"  kuMath::Log16( tst )", kuMath::Log16, 3, 1.0f},
+	    {"     kuMath::Tan( tst )", kuMath::Tan, 0, 1.0f},
+	    {"   kuMath::Tan16( tst )", kuMath::Tan16, 0, 1.0f},
+	    {"    kuMath::ASin( tst )", kuMath::ASin, 0, kuMath::ONEOVER_PI},
+	    {"  kuMath::ASin16( tst )", kuMath::ASin16, 0, kuMath::ONEOVER_PI},
+	    {"    kuMath::ACos( tst )", kuMath::ACos, 0, kuMath::ONEOVER_PI},
+	    {"  kuMath::ACos16( tst )", kuMath::ACos16, 0, kuMath::ONEOVER_PI},
+	    {"    kuMath::ATan( tst )", kuMath::ATan, 0, 1.0f},
+	    {"  kuMath::ATan16( tst )", [](float x) { return kuMath::ATan16(x); }, 0, 1.0f},
+	    {"    kuMath::Pow( tst )", [](float x) { return kuMath::Pow(2.7f, x); }, 0, 0.1f},
+	    {"  kuMath::Pow16( tst )", [](float x) { return kuMath::Pow16(2.7f, x); }, 0, 0.1f},
+	    {"    kuMath::Exp( tst )", kuMath::Exp, 0, 0.1f},
+	    {"  kuMath::Exp16( tst )", kuMath::Exp16, 0, 0.1f},
+	    {"    kuMath::Log( tst )", kuMath::Log, 3, 1.0f},
+	    {"  kuMath::Log16( tst )", kuMath::Log16, 3, 1.0f},
 	};
 	auto argument = [&srnd](int kind) {
 		switch (kind) {
@@ -331,7 +338,7 @@ void TestMinMax() {
 		p_simd->MinMax(vmin2, vmax2, verts.Ptr(), indexes.Ptr(), COUNT);
 	}
 	PrintClocks(va("   simd->MinMax( kuDrawVert[], indexes[] ) %s", Result(vmin == vmin2 && vmax == vmax2)), COUNT, 1,
-				1);
+	            1);
 }
 
 void TestMemcpy() {
@@ -357,8 +364,7 @@ void TestMemcpy() {
 	for (int i = 0; i < NUMTESTS; i++) {
 		p_simd->Memcpy(test1.Ptr(), test0.Ptr(), MEM_COUNT);
 	}
-	PrintClocks(va("   simd->Memcpy() %s", Result(memcmp(test0.Ptr(), test1.Ptr(), MEM_COUNT) == 0)), MEM_COUNT, 1,
-				1);
+	PrintClocks(va("   simd->Memcpy() %s", Result(memcmp(test0.Ptr(), test1.Ptr(), MEM_COUNT) == 0)), MEM_COUNT, 1, 1);
 }
 
 bool AllBytes(kuScratch<byte>& data, int count, byte value) {
@@ -548,7 +554,7 @@ void kuSIMD::Test_f(const kuCmdArgs& args) {
 	TestConvertJointMatsToJointQuats();
 	TestTransform(&kuSIMDProcessor::TransformJoints, "generic->TransformJoints()", "   simd->TransformJoints() %s");
 	TestTransform(&kuSIMDProcessor::UntransformJoints, "generic->UntransformJoints()",
-				  "   simd->UntransformJoints() %s");
+	              "   simd->UntransformJoints() %s");
 
 	kuLib::Printf("%s", SEPARATOR);
 

@@ -10,7 +10,7 @@ const kuVec4 vec4_origin(0.0f, 0.0f, 0.0f, 0.0f);
 const kuVec5 vec5_origin(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 const kuVec6 vec6_origin(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 const kuVec6 vec6_infinity(kuMath::INFINITY, kuMath::INFINITY, kuMath::INFINITY, kuMath::INFINITY, kuMath::INFINITY,
-						   kuMath::INFINITY);
+                           kuMath::INFINITY);
 
 namespace {
 
@@ -34,9 +34,13 @@ void LerpComponents(T& out, const T& a, const T& b, float t, int n) {
 
 // ==================== kuVec2
 
-void kuVec2::Lerp(const kuVec2& a, const kuVec2& b, float t) { LerpComponents(*this, a, b, t, 2); }
+void kuVec2::Lerp(const kuVec2& a, const kuVec2& b, float t) {
+	LerpComponents(*this, a, b, t, 2);
+}
 
-const char* kuVec2::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 2, precision); }
+const char* kuVec2::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 2, precision);
+}
 
 // ==================== kuVec3
 
@@ -104,7 +108,9 @@ void kuVec3::ProjectSelfOntoSphere(float radius) {
 	}
 }
 
-void kuVec3::Lerp(const kuVec3& a, const kuVec3& b, float t) { LerpComponents(*this, a, b, t, 3); }
+void kuVec3::Lerp(const kuVec3& a, const kuVec3& b, float t) {
+	LerpComponents(*this, a, b, t, 3);
+}
 
 void kuVec3::SLerp(const kuVec3& a, const kuVec3& b, float t) {
 	if (t <= 0.0f) {
@@ -129,16 +135,28 @@ void kuVec3::SLerp(const kuVec3& a, const kuVec3& b, float t) {
 	*this = a * scale0 + b * scale1;
 }
 
-const char* kuVec3::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 3, precision); }
+const char* kuVec3::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 3, precision);
+}
 
 // ==================== kuVec4 .. kuVec6
 
-void kuVec4::Lerp(const kuVec4& a, const kuVec4& b, float t) { LerpComponents(*this, a, b, t, 4); }
+void kuVec4::Lerp(const kuVec4& a, const kuVec4& b, float t) {
+	LerpComponents(*this, a, b, t, 4);
+}
 
-const char* kuVec4::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 4, precision); }
+const char* kuVec4::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 4, precision);
+}
 
-void kuVec5::Lerp(const kuVec5& a, const kuVec5& b, float f) { LerpComponents(*this, a, b, f, 5); }
+void kuVec5::Lerp(const kuVec5& a, const kuVec5& b, float f) {
+	LerpComponents(*this, a, b, f, 5);
+}
 
-const char* kuVec5::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 5, precision); }
+const char* kuVec5::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 5, precision);
+}
 
-const char* kuVec6::ToString(int precision) const { return kuStr::FloatArrayToString(ToFloatPtr(), 6, precision); }
+const char* kuVec6::ToString(int precision) const {
+	return kuStr::FloatArrayToString(ToFloatPtr(), 6, precision);
+}

@@ -291,7 +291,7 @@ public:
 	bool Compare(const kuVec4& a) const { return x == a.x && y == a.y && z == a.z && w == a.w; }
 	bool Compare(const kuVec4& a, float epsilon) const {
 		return kuMath::Fabs(x - a.x) <= epsilon && kuMath::Fabs(y - a.y) <= epsilon &&
-			   kuMath::Fabs(z - a.z) <= epsilon && kuMath::Fabs(w - a.w) <= epsilon;
+		       kuMath::Fabs(z - a.z) <= epsilon && kuMath::Fabs(w - a.w) <= epsilon;
 	}
 	bool operator==(const kuVec4& a) const { return Compare(a); }
 	bool operator!=(const kuVec4& a) const { return !Compare(a); }

@@ -28,7 +28,9 @@ ref3_t Mul(const ref3_t& a, const ref3_t& b) {
 	return r;
 }
 
-double Rad(double degrees) { return degrees * M_PI / 180.0; }
+double Rad(double degrees) {
+	return degrees * M_PI / 180.0;
+}
 
 // yaw turns forward from x towards y (left)
 ref3_t Yaw(double deg) {
@@ -46,7 +48,9 @@ ref3_t Roll(double deg) {
 	return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
 }
 // roll in the local frame, then pitch, then yaw
-ref3_t AnglesReference(double pitch, double yaw, double roll) { return Mul(Mul(Roll(roll), Pitch(pitch)), Yaw(yaw)); }
+ref3_t AnglesReference(double pitch, double yaw, double roll) {
+	return Mul(Mul(Roll(roll), Pitch(pitch)), Yaw(yaw));
+}
 
 void ExpectMatNear(const kuMat3& m, const ref3_t& r, double eps, const char* what) {
 	for (int i = 0; i < 3; i++) {
@@ -64,13 +68,13 @@ kuVec3 RotateReference(const kuVec3& p, const kuVec3& a, double deg) {
 	const double cy = double(a.z) * p.x - double(a.x) * p.z;
 	const double cz = double(a.x) * p.y - double(a.y) * p.x;
 	return kuVec3(static_cast<float>(p.x * c + cx * s + a.x * d * (1 - c)),
-				  static_cast<float>(p.y * c + cy * s + a.y * d * (1 - c)),
-				  static_cast<float>(p.z * c + cz * s + a.z * d * (1 - c)));
+	              static_cast<float>(p.y * c + cy * s + a.y * d * (1 - c)),
+	              static_cast<float>(p.z * c + cz * s + a.z * d * (1 - c)));
 }
 
 kuAngles RandomAngles(kuRandom& rnd) {
 	return kuAngles(rnd.RandomFloat() * 178.0f - 89.0f, rnd.RandomFloat() * 360.0f - 180.0f,
-					rnd.RandomFloat() * 360.0f - 180.0f);
+	                rnd.RandomFloat() * 360.0f - 180.0f);
 }
 
 // ---- conversions
@@ -186,8 +190,8 @@ TEST(AnglesTest, ToRotationSingleAxisCasesKeepTheAngle) {
 		kuVec3 axis;
 		float angle;
 	} const cases[] = {
-		{{0, 0, 0}, {-1, 0, 0}, 0}, {{0, 45, 0}, {0, 0, -1}, 45},   {{10, 0, 0}, {0, -1, 0}, 10},
-		{{0, 0, 5}, {-1, 0, 0}, 5}, {{0, 720, 0}, {0, 0, -1}, 720},
+	    {{0, 0, 0}, {-1, 0, 0}, 0}, {{0, 45, 0}, {0, 0, -1}, 45},   {{10, 0, 0}, {0, -1, 0}, 10},
+	    {{0, 0, 5}, {-1, 0, 0}, 5}, {{0, 720, 0}, {0, 0, -1}, 720},
 	};
 	for (const auto& c : cases) {
 		const kuRotation r = c.a.ToRotation();
@@ -244,7 +248,7 @@ TEST(AnglesTest, RotationNormalizeKeepsTheCache) {
 	struct {
 		float in, out180, out360;
 	} const cases[] = {
-		{540, 180, 180}, {-540, 180, 180}, {190, -170, 190}, {360, 0, 0}, {-90, -90, 270}, {45, 45, 45},
+	    {540, 180, 180}, {-540, 180, 180}, {190, -170, 190}, {360, 0, 0}, {-90, -90, 270}, {45, 45, 45},
 	};
 	for (const auto& c : cases) {
 		kuRotation r(vec3_origin, kuVec3(0, 0, 1), c.in);

@@ -10,7 +10,9 @@
 
 namespace {
 
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint32_t Bits(float f) {
+	return std::bit_cast<uint32_t>(f);
+}
 
 TEST(MathTest, ConstantsHaveTheirBitPatterns) {
 	struct {
@@ -18,24 +20,24 @@ TEST(MathTest, ConstantsHaveTheirBitPatterns) {
 		float value;
 		uint32_t bits;
 	} const cases[] = {
-		{"PI", kuMath::PI, 0x40490FDB},
-		{"TWO_PI", kuMath::TWO_PI, 0x40C90FDB},
-		{"HALF_PI", kuMath::HALF_PI, 0x3FC90FDB},
-		{"ONEFOURTH_PI", kuMath::ONEFOURTH_PI, 0x3F490FDB},
-		{"ONEOVER_PI", kuMath::ONEOVER_PI, 0x3EA2F983},
-		{"ONEOVER_TWOPI", kuMath::ONEOVER_TWOPI, 0x3E22F983},
-		{"E", kuMath::E, 0x402DF854},
-		{"SQRT_TWO", kuMath::SQRT_TWO, 0x3FB504F3},
-		{"SQRT_THREE", kuMath::SQRT_THREE, 0x3FDDB3D7},
-		{"SQRT_1OVER2", kuMath::SQRT_1OVER2, 0x3F3504F3},
-		{"SQRT_1OVER3", kuMath::SQRT_1OVER3, 0x3F13CD3A},
-		{"M_DEG2RAD", kuMath::M_DEG2RAD, 0x3C8EFA35},
-		{"M_RAD2DEG", kuMath::M_RAD2DEG, 0x42652EE0},
-		{"M_SEC2MS", kuMath::M_SEC2MS, 0x447A0000},
-		{"M_MS2SEC", kuMath::M_MS2SEC, 0x3A83126F},
-		{"INFINITY", kuMath::INFINITY, 0x7149F2CA},
-		{"FLT_EPSILON", kuMath::FLT_EPSILON, 0x34000000},
-		{"FLT_SMALLEST_NON_DENORMAL", kuMath::FLT_SMALLEST_NON_DENORMAL, 0x00800000},
+	    {"PI", kuMath::PI, 0x40490FDB},
+	    {"TWO_PI", kuMath::TWO_PI, 0x40C90FDB},
+	    {"HALF_PI", kuMath::HALF_PI, 0x3FC90FDB},
+	    {"ONEFOURTH_PI", kuMath::ONEFOURTH_PI, 0x3F490FDB},
+	    {"ONEOVER_PI", kuMath::ONEOVER_PI, 0x3EA2F983},
+	    {"ONEOVER_TWOPI", kuMath::ONEOVER_TWOPI, 0x3E22F983},
+	    {"E", kuMath::E, 0x402DF854},
+	    {"SQRT_TWO", kuMath::SQRT_TWO, 0x3FB504F3},
+	    {"SQRT_THREE", kuMath::SQRT_THREE, 0x3FDDB3D7},
+	    {"SQRT_1OVER2", kuMath::SQRT_1OVER2, 0x3F3504F3},
+	    {"SQRT_1OVER3", kuMath::SQRT_1OVER3, 0x3F13CD3A},
+	    {"M_DEG2RAD", kuMath::M_DEG2RAD, 0x3C8EFA35},
+	    {"M_RAD2DEG", kuMath::M_RAD2DEG, 0x42652EE0},
+	    {"M_SEC2MS", kuMath::M_SEC2MS, 0x447A0000},
+	    {"M_MS2SEC", kuMath::M_MS2SEC, 0x3A83126F},
+	    {"INFINITY", kuMath::INFINITY, 0x7149F2CA},
+	    {"FLT_EPSILON", kuMath::FLT_EPSILON, 0x34000000},
+	    {"FLT_SMALLEST_NON_DENORMAL", kuMath::FLT_SMALLEST_NON_DENORMAL, 0x00800000},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(Bits(c.value), c.bits) << c.name;
@@ -50,8 +52,13 @@ TEST(MathTest, ConstantsHaveTheirBitPatterns) {
 
 TEST(MathTest, ReciprocalSqrtGuardsZeroNegativeDenormalAndNaN) {
 	const float guard = std::bit_cast<float>(0x00800000u);
-	const float inputs[] = {0.0f, -0.0f, -4.0f, guard, guard * 0.5f, std::numeric_limits<float>::quiet_NaN(),
-							-std::numeric_limits<float>::infinity()};
+	const float inputs[] = {0.0f,
+	                        -0.0f,
+	                        -4.0f,
+	                        guard,
+	                        guard * 0.5f,
+	                        std::numeric_limits<float>::quiet_NaN(),
+	                        -std::numeric_limits<float>::infinity()};
 	for (float x : inputs) {
 		EXPECT_EQ(kuMath::ReciprocalSqrt(x), kuMath::INFINITY) << x;
 		EXPECT_EQ(kuMath::InvSqrt(x), kuMath::INFINITY) << x;
@@ -95,7 +102,7 @@ TEST(MathTest, ExactInverseTrigClampsOutsideTheDomain) {
 TEST(MathTest, SinCos16MatchTheLibraryOverManyTurns) {
 	for (int i = -200000; i <= 200000; i++) {
 		const float a = static_cast<float>(i) * 0.00063f;  // about +-20 turns
-		const double tol = 4e-6 + std::fabs(a) * 1.2e-7;  // the float range reduction loses with magnitude
+		const double tol = 4e-6 + std::fabs(a) * 1.2e-7;   // the float range reduction loses with magnitude
 		float s, c;
 		kuMath::SinCos16(a, s, c);
 		ASSERT_NEAR(kuMath::Sin16(a), std::sin(static_cast<double>(a)), tol) << a;
@@ -153,7 +160,9 @@ TEST(MathTest, ATan16OneAndTwoArgumentForms) {
 	}
 }
 
-TEST(MathTest, ATan16OfZeroOverZeroIsZeroNotNaN) { EXPECT_EQ(kuMath::ATan16(0.0f, 0.0f), 0.0f); }
+TEST(MathTest, ATan16OfZeroOverZeroIsZeroNotNaN) {
+	EXPECT_EQ(kuMath::ATan16(0.0f, 0.0f), 0.0f);
+}
 
 TEST(MathTest, Exp16RelativeAccuracyAcrossTheFloatRange) {
 	for (int i = -870000; i <= 870000; i++) {
@@ -202,17 +211,17 @@ TEST(MathTest, FloatToBitsKnownValues) {
 	const int minBits = (1 << 14) | (14 << 10) | 1;  // exponent sign, magnitude 14, mantissa 1
 	const int maxBits = (15 << 10) | 0x3FF;
 	const bitsCase_t cases[] = {
-		{0.0f, minBits},
-		{-0.0f, minBits},  // -0 counts as not negative
-		{1e-20f, minBits},
-		{1e9f, maxBits},
-		{-1e9f, maxBits | (1 << 15)},
-		{-1e-20f, minBits | (1 << 15)},
-		{1.0f, 0},
-		{-0.75f, (1 << 15) | (1 << 14) | (1 << 10) | 512},
-		{0.5f, 0x4400},
-		{3.0f, 0x0600},
-		{1.9999f, 0x3FF},  // mantissa truncated, not rounded up into the next power
+	    {0.0f, minBits},
+	    {-0.0f, minBits},  // -0 counts as not negative
+	    {1e-20f, minBits},
+	    {1e9f, maxBits},
+	    {-1e9f, maxBits | (1 << 15)},
+	    {-1e-20f, minBits | (1 << 15)},
+	    {1.0f, 0},
+	    {-0.75f, (1 << 15) | (1 << 14) | (1 << 10) | 512},
+	    {0.5f, 0x4400},
+	    {3.0f, 0x0600},
+	    {1.9999f, 0x3FF},  // mantissa truncated, not rounded up into the next power
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(kuMath::FloatToBits(c.value, 5, 10), c.bits) << c.value;

@@ -68,7 +68,6 @@ double IdentityError(const float* a, const float* b, int n) {
 	return worst;
 }
 
-
 template <typename M>
 void CheckInverses(int n) {
 	kuRandom rnd(n * 7);
@@ -210,10 +209,10 @@ TEST(MatrixTest, ToQuatKnownCases) {
 		kuMat3 m;
 		kuQuat q;
 	} const cases[] = {
-		{mat3_identity, {0, 0, 0, 1}},
-		{{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 1, 0}},
-		{{1, 0, 0, 0, -1, 0, 0, 0, -1}, {1, 0, 0, 0}},
-		{{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 1, 0, 0}},
+	    {mat3_identity, {0, 0, 0, 1}},
+	    {{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 1, 0}},
+	    {{1, 0, 0, 0, -1, 0, 0, 0, -1}, {1, 0, 0, 0}},
+	    {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 1, 0, 0}},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(c.m.ToQuat(), c.q) << c.m.ToString();

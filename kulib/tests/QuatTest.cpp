@@ -29,7 +29,7 @@ kuQuat SlerpReference(const kuQuat& a, kuQuat b, double t) {
 	const double s = std::sin(omega);
 	const double s0 = std::sin((1 - t) * omega) / s, s1 = std::sin(t * omega) / s;
 	return kuQuat(static_cast<float>(s0 * a.x + s1 * b.x), static_cast<float>(s0 * a.y + s1 * b.y),
-				  static_cast<float>(s0 * a.z + s1 * b.z), static_cast<float>(s0 * a.w + s1 * b.w));
+	              static_cast<float>(s0 * a.z + s1 * b.z), static_cast<float>(s0 * a.w + s1 * b.w));
 }
 
 TEST(QuatTest, ToMat3KnownCases) {
@@ -85,7 +85,7 @@ TEST(QuatTest, SlerpFollowsTheGreatArc) {
 		EXPECT_EQ(std::memcmp(&member, &free, sizeof(member)), 0);
 		// the polynomial arc tangent and sine bound the error
 		EXPECT_TRUE(member.Compare(SlerpReference(a, b, t), 2e-4f))
-			<< member.ToString(6) << " vs " << SlerpReference(a, b, t).ToString(6);
+		    << member.ToString(6) << " vs " << SlerpReference(a, b, t).ToString(6);
 		EXPECT_NEAR(member.Length(), 1.0f, 2e-4f);
 	}
 }
@@ -125,11 +125,8 @@ TEST(QuatTest, ToRotationCases) {
 		kuVec3 axis;
 		float angle;
 	} const cases[] = {
-		{{0, 0, 0, 1}, {0, 0, 1}, 0},
-		{{0, 0, 0, -1}, {0, 0, -1}, 360},  // the zero vector part snapped
-		{{0, 0, 1, 0}, {0, 0, 1}, 180},
-		{{0, 0, 0, 1.5f}, {0, 0, 1}, 0},
-		{{0, 0, -H, H}, {0, 0, -1}, 90},
+	    {{0, 0, 0, 1}, {0, 0, 1}, 0},   {{0, 0, 0, -1}, {0, 0, -1}, 360},  // the zero vector part snapped
+	    {{0, 0, 1, 0}, {0, 0, 1}, 180}, {{0, 0, 0, 1.5f}, {0, 0, 1}, 0},  {{0, 0, -H, H}, {0, 0, -1}, 90},
 	};
 	for (const auto& c : cases) {
 		const kuRotation r = c.q.ToRotation();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,7 +28,9 @@ protected:
 	void SetUp() override { testCommon.Clear(); }
 };
 
-float Signed(kuRandom& r) { return 2.0f * (r.RandomFloat() - 0.5f); }
+float Signed(kuRandom& r) {
+	return 2.0f * (r.RandomFloat() - 0.5f);
+}
 
 kuJointQuat RandomJoint(kuRandom& r) {
 	kuJointQuat j;
@@ -317,7 +318,7 @@ TEST_F(SimdTest, InitProcessorKeepsTheGenericProcessorAndReportsFlushModes) {
 	EXPECT_EQ(testCommon.prints.find("using"), std::string::npos);
 	EXPECT_EQ(testCommon.prints.find("enabled Flush-To-Zero mode\n") != std::string::npos, (cpuid & CPUID_FTZ) != 0);
 	EXPECT_EQ(testCommon.prints.find("enabled Denormals-Are-Zero mode\n") != std::string::npos,
-			  (cpuid & CPUID_DAZ) != 0);
+	          (cpuid & CPUID_DAZ) != 0);
 	// the other tests expect IEEE denormals, and no processor chosen yet
 	kuLib::sys->FPU_SetFTZ(false);
 	kuLib::sys->FPU_SetDAZ(false);

@@ -1,0 +1,3 @@
+#include "kulib/math/Extrapolate.h"
+
+template class kuExtrapolate<kuVec4>;

@@ -1,0 +1,93 @@
+#ifndef KULIB_MATH_EXTRAPOLATE_H
+#define KULIB_MATH_EXTRAPOLATE_H
+
+// A value moving away from a start value along one speed profile, for a set
+// duration or, with EXTRAPOLATE_NO_STOP, without end. A plain record: the
+// owner writes the fields when a phase begins; evaluation changes nothing.
+// Times are integer milliseconds, speeds units per second (the shaped
+// profiles' base speed is units per whole duration).
+
+#include <cstdint>
+
+#include "kulib/math/Math.h"
+#include "kulib/math/Vector.h"
+
+enum extrapolation_t {
+	EXTRAPOLATE_NONE = 0x01,          // only the base speed moves the value
+	EXTRAPOLATE_LINEAR = 0x02,        // base speed plus speed
+	EXTRAPOLATE_ACCEL_LINEAR = 0x04,  // speed part grows linearly over the duration
+	EXTRAPOLATE_DECEL_LINEAR = 0x08,  // speed part falls linearly over the duration
+	EXTRAPOLATE_ACCEL_SINE = 0x10,    // speed part grows along a sine quarter
+	EXTRAPOLATE_DECEL_SINE = 0x20,    // speed part falls along a cosine quarter
+	EXTRAPOLATE_NO_STOP = 0x40        // flag: the time is not held at the end of the duration
+};
+
+template <class T>
+class kuExtrapolate {
+public:
+	int extrapolationType = EXTRAPOLATE_NONE;
+	int startTime = 0;
+	int duration = 0;
+	T startValue = T();
+	T baseSpeed = T();
+	T speed = T();
+
+	// The start value before the start time, for a shaped profile of zero duration and for a
+	// type that is not one profile.
+	T GetCurrentValue(int time) const;
+};
+
+template <class T>
+T kuExtrapolate<T>::GetCurrentValue(int time) const {
+	if (time < startTime) {
+		return startValue;
+	}
+	// in 64 bits, so extreme times cannot overflow
+	int64_t t = time;
+	const int64_t end = static_cast<int64_t>(startTime) + duration;
+	if (!(extrapolationType & EXTRAPOLATE_NO_STOP) && t > end) {
+		t = end;
+	}
+	const float deltaTime = static_cast<float>(t - startTime);
+
+	switch (extrapolationType & ~EXTRAPOLATE_NO_STOP) {
+		case EXTRAPOLATE_NONE:
+			return startValue + (deltaTime * 0.001f) * baseSpeed;
+		case EXTRAPOLATE_LINEAR:
+			return startValue + (deltaTime * 0.001f) * (baseSpeed + speed);
+		case EXTRAPOLATE_ACCEL_LINEAR:
+		case EXTRAPOLATE_DECEL_LINEAR:
+		case EXTRAPOLATE_ACCEL_SINE:
+		case EXTRAPOLATE_DECEL_SINE: {
+			if (duration == 0) {
+				return startValue;
+			}
+			const float f = deltaTime / static_cast<float>(duration);
+			const float seconds = static_cast<float>(duration) * 0.001f;
+			float s;
+			switch (extrapolationType & ~EXTRAPOLATE_NO_STOP) {
+				case EXTRAPOLATE_ACCEL_LINEAR:
+					s = (0.5f * f * f) * seconds;
+					break;
+				case EXTRAPOLATE_DECEL_LINEAR:
+					s = (f - 0.5f * f * f) * seconds;
+					break;
+				case EXTRAPOLATE_ACCEL_SINE:
+					s = (1.0f - cosf(f * kuMath::HALF_PI)) * static_cast<float>(duration) * 0.001f *
+					    kuMath::SQRT_1OVER2;
+					break;
+				default:
+					s = (static_cast<float>(duration) * sinf(f * kuMath::HALF_PI)) * 0.001f * kuMath::SQRT_1OVER2;
+					break;
+			}
+			return f * baseSpeed + startValue + s * speed;
+		}
+		default:
+			return startValue;
+	}
+}
+
+// The window-transition instance, compiled once in the library.
+extern template class kuExtrapolate<kuVec4>;
+
+#endif
