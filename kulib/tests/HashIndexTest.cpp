@@ -202,4 +202,14 @@ TEST_F(HashIndexTest, CopiesAreIndependent) {
 	EXPECT_EQ(c.GetHashSize(), 64);
 }
 
+TEST_F(HashIndexTest, HashSizeBelowOneIsAssertedAndKeptInRange) {
+	kuHashIndex index(0, 4);
+	EXPECT_EQ(testCommon.warnings.size(), 1u);
+	testCommon.Clear();
+	EXPECT_EQ(index.GetHashSize(), 1);
+	index.Add(12345, 2);
+	index.Add(-7, 3);
+	EXPECT_EQ(Chain(index, 99), (std::vector<int>{3, 2}));  // one head holds everything
+}
+
 }  // namespace

@@ -104,6 +104,7 @@ TEST_F(RectAllocatorTest, SizesThatCannotFitAreAFatalError) {
 	    Sizes({{1000, 1000}, {100, 100}}),
 	    Sizes({{1024, 10}, {1024, 1015}}),  // height 1025 below, width 2048 to the right
 	    Sizes({{5000, 5000}, {1, 1}}),      // the first one alone is not checked, the second cannot join it
+	    Sizes({{2147483647, 1}, {1, 1}}),   // candidate positions past the int range must not wrap into a fit
 	};
 	for (const kuList<kuVec2i>& sizes : cases) {
 		testCommon.Clear();
