@@ -8,6 +8,7 @@
 
 #include "kulib/Heap.h"
 #include "kulib/Str.h"
+#include "kulib/containers/List.h"
 #include "sys/Threading.h"
 
 // A re-entrant mutex. Any thread.
@@ -147,7 +148,8 @@ private:
 
 	Owns count worker threads of class threadType, started at construction as
 	"<name>_worker<i>" on core i, and stopped and joined at destruction. The
-	threads live in Mem_Alloc16 blocks (TAG_THREAD). Owner thread only.
+	threads and the list of them live in Mem_Alloc16 blocks (TAG_THREAD).
+	Owner thread only.
 ===============================================================================
 */
 
@@ -160,28 +162,20 @@ public:
 	kuSysWorkerThreadGroup(const kuSysWorkerThreadGroup&) = delete;
 	kuSysWorkerThreadGroup& operator=(const kuSysWorkerThreadGroup&) = delete;
 
-	int GetNumThreads() const { return numThreads; }
+	int GetNumThreads() const { return threads.Num(); }
 	threadType& GetThread(int i) { return *threads[i]; }
 
 	// Gives every thread one piece of work, then waits until all are idle.
 	void SignalAllAndWait();
 
 protected:
-	threadType** threads;
-	int numThreads;
+	kuList<threadType*, TAG_THREAD> threads;
 };
 
 template <class threadType>
 kuSysWorkerThreadGroup<threadType>::kuSysWorkerThreadGroup(const char* name, int count, xthreadPriority priority,
 	int stackSize)
-	: threads(nullptr), numThreads(0) {
-	if (count <= 0) {
-		return;
-	}
-	threads = static_cast<threadType**>(Mem_ClearedAlloc(sizeof(threadType*) * count, TAG_THREAD));
-	if (threads == nullptr) {
-		return;
-	}
+	: threads(16) {
 	for (int i = 0; i < count; i++) {
 		threadType* thread = Mem_New<threadType, TAG_THREAD>();
 		if (thread == nullptr) {
@@ -190,28 +184,26 @@ kuSysWorkerThreadGroup<threadType>::kuSysWorkerThreadGroup(const char* name, int
 		char threadName[64];
 		kuStr::snPrintf(threadName, sizeof(threadName), "%s_worker%i", name, i);
 		thread->StartWorkerThread(threadName, static_cast<core_t>(i), priority, stackSize);
-		threads[numThreads++] = thread;
+		threads.Append(thread);
 	}
 }
 
 template <class threadType>
 kuSysWorkerThreadGroup<threadType>::~kuSysWorkerThreadGroup() {
-	for (int i = 0; i < numThreads; i++) {
+	for (int i = 0; i < threads.Num(); i++) {
 		// The destructor stops and joins the thread before its block goes back.
 		Mem_Delete(threads[i]);
 		threads[i] = nullptr;
 	}
-	Mem_Free16(threads);
-	threads = nullptr;
-	numThreads = 0;
+	threads.Clear();
 }
 
 template <class threadType>
 void kuSysWorkerThreadGroup<threadType>::SignalAllAndWait() {
-	for (int i = 0; i < numThreads; i++) {
+	for (int i = 0; i < threads.Num(); i++) {
 		threads[i]->SignalWork();
 	}
-	for (int i = 0; i < numThreads; i++) {
+	for (int i = 0; i < threads.Num(); i++) {
 		threads[i]->WaitForThread();
 	}
 }
