@@ -132,6 +132,35 @@ TEST_F(StrTest, SelfAssignmentAndAssignmentFromOwnBuffer) {
 	EXPECT_STREQ(longer.c_str(), "0123456789");
 }
 
+TEST_F(StrTest, MoveTakesHeapBlocksAndCopiesTheRest) {
+	kuStrProbe heap;
+	heap = "a text that lives on the heap, not inline";
+	const char* block = heap.c_str();
+	kuStrProbe taken;
+	taken = static_cast<kuStr&&>(heap);
+	EXPECT_EQ(taken.c_str(), block);
+	EXPECT_STREQ(taken.c_str(), "a text that lives on the heap, not inline");
+	EXPECT_TRUE(heap.OnBaseBuffer());  // left fresh
+	EXPECT_EQ(heap.Length(), 0);
+	EXPECT_EQ(heap.RawAlloced(), 20);
+
+	kuStr shortText("short");
+	kuStr moved(static_cast<kuStr&&>(shortText));
+	EXPECT_STREQ(moved.c_str(), "short");
+
+	kuStrStatic<64> fixed;
+	kuStr source("another text that lives on the heap, not inline");
+	fixed = static_cast<kuStr&&>(source);  // a static buffer is never given up
+	EXPECT_TRUE(fixed.IsStatic());
+	EXPECT_EQ(fixed.GetAlloced(), 64);
+	EXPECT_STREQ(fixed.c_str(), "another text that lives on the heap, not inline");
+
+	kuStr self("self-moved text, long enough for the heap");
+	kuStr& alias = self;
+	self = static_cast<kuStr&&>(alias);
+	EXPECT_STREQ(self.c_str(), "self-moved text, long enough for the heap");
+}
+
 TEST_F(StrTest, AppendForms) {
 	kuStr s("ab");
 	s += "cd";
