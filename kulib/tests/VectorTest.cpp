@@ -7,6 +7,7 @@
 #include "kulib/math/Angles.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Plane.h"
+#include "kulib/math/Pluecker.h"
 #include "kulib/math/Vector.h"
 
 namespace {
@@ -271,6 +272,33 @@ TEST(VectorTest, PlaneNormalizeSnapsNearlyAxialNormals) {
 	kuPlane raw(0, 0, 0, 1);
 	raw.Normalize(false);
 	EXPECT_EQ(raw.Normal(), kuVec3(0, 0, 0));
+}
+
+// ---- lines
+
+TEST(VectorTest, PlueckerSideOfARayAgainstAnEdge) {
+	// the product equals dir . (a x b) + (start x dir) . (b - a) for the edge from b to a
+	const kuVec3 start(0, 0, 5), dir(0, 0, -1);
+	const kuVec3 a(1, -1, 0), b(1, 1, 0);
+	kuPluecker ray, edge;
+	ray.FromRay(start, dir);
+	edge.FromLine(b, a);
+	const float expected = dir * a.Cross(b) + start.Cross(dir) * (b - a);
+	EXPECT_FLOAT_EQ(ray.PermutedInnerProduct(edge), expected);
+	// the other direction of the edge, and a ray on the other side, flip the sign
+	kuPluecker reversed;
+	reversed.FromLine(a, b);
+	EXPECT_FLOAT_EQ(ray.PermutedInnerProduct(reversed), -expected);
+	kuPluecker beyond;
+	beyond.FromRay(kuVec3(2, 0, 5), dir);
+	EXPECT_LT(beyond.PermutedInnerProduct(edge) * expected, 0.0f);
+	// a line through two points is the ray along their difference
+	kuPluecker line, along;
+	line.FromLine(start, start + dir);
+	along.FromRay(start, dir);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_FLOAT_EQ(line[i], along[i]) << i;
+	}
 }
 
 }  // namespace
