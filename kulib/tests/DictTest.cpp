@@ -244,6 +244,26 @@ TEST_F(DictTest, PrintAndMemory) {
 	kuDict::ListValues_f(kuCmdArgs());
 	EXPECT_EQ(testCommon.prints,
 			  "Not implemented due to sort impl issues.\nNot implemented due to sort impl issues.\n");
+
+	struct Command {
+		const char* name;
+		const char* description;
+		cmdFunction_t function;
+	};
+	const Command commands[] = {
+		{"showDictMemory", "shows memory used by dictionaries", kuDict::ShowMemoryUsage_f},
+		{"listDictKeys", "lists all keys used by dictionaries", kuDict::ListKeys_f},
+		{"listDictValues", "lists all values used by dictionaries", kuDict::ListValues_f},
+	};
+	for (const Command& c : commands) {
+		const kuCommandLink* link = CommandLinks();
+		while (link != nullptr && strcmp(link->cmdName, c.name) != 0) {
+			link = link->next;
+		}
+		ASSERT_NE(link, nullptr) << c.name;
+		EXPECT_STREQ(link->description, c.description);
+		EXPECT_EQ(link->function, c.function);
+	}
 }
 
 bool ContainsWarning(const std::string& text) {
