@@ -7,7 +7,7 @@
 #include "kulib/math/Math.h"
 
 const kuBox box_zero(kuVec3(0.0f, 0.0f, 0.0f), kuVec3(0.0f, 0.0f, 0.0f),
-					 kuMat3(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f));
+                     kuMat3(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f));
 
 // clang-format off
 const int boxPlaneBitsSilVerts[64][7] = {
@@ -108,7 +108,7 @@ struct Candidate {
 void ProjectBox(const kuBox& b, const kuVec3& dir, float& lo, float& hi) {
 	const float c = b.center * dir;
 	const float r = b.extents.x * std::fabs(b.axis[0] * dir) + b.extents.y * std::fabs(b.axis[1] * dir) +
-					b.extents.z * std::fabs(b.axis[2] * dir);
+	                b.extents.z * std::fabs(b.axis[2] * dir);
 	lo = c - r;
 	hi = c + r;
 }
@@ -285,7 +285,7 @@ float kuBox::PlaneDistance(const kuPlane& plane) const {
 	const kuVec3 n = plane.Normal();
 	const float d = plane.Distance(center);
 	const float r = std::fabs(extents.x * (n * axis[0])) + std::fabs(extents.y * (n * axis[1])) +
-					std::fabs(extents.z * (n * axis[2]));
+	                std::fabs(extents.z * (n * axis[2]));
 	if (d - r > 0.0f) {
 		return d - r;
 	}
@@ -299,7 +299,7 @@ int kuBox::PlaneSide(const kuPlane& plane, float epsilon) const {
 	const kuVec3 n = plane.Normal();
 	const float d = plane.Distance(center);
 	const float r = std::fabs(extents.x * (n * axis[0])) + std::fabs(extents.y * (n * axis[1])) +
-					std::fabs(extents.z * (n * axis[2]));
+	                std::fabs(extents.z * (n * axis[2]));
 	if (d - r > epsilon) {
 		return PLANE_SIDE_FRONT;
 	}
@@ -327,9 +327,9 @@ bool kuBox::IntersectsBox(const kuBox& a) const {
 	for (int k = 0; k < num; k++) {
 		const kuVec3& l = axes[k];
 		const float ra = extents.x * std::fabs(axis[0] * l) + extents.y * std::fabs(axis[1] * l) +
-						 extents.z * std::fabs(axis[2] * l);
+		                 extents.z * std::fabs(axis[2] * l);
 		const float rb = a.extents.x * std::fabs(a.axis[0] * l) + a.extents.y * std::fabs(a.axis[1] * l) +
-						 a.extents.z * std::fabs(a.axis[2] * l);
+		                 a.extents.z * std::fabs(a.axis[2] * l);
 		if (std::fabs(t * l) > ra + rb) {
 			return false;
 		}

@@ -6,6 +6,7 @@
 // extents.x is negative is cleared (empty): growth treats it as empty and
 // ignores its centre and axes. Plain value type; no operation reports errors.
 
+#include "kulib/geometry/Bounds.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Plane.h"
 #include "kulib/math/Vector.h"
@@ -18,7 +19,14 @@ public:
 
 	kuBox() = default;
 	kuBox(const kuVec3& center_, const kuVec3& extents_, const kuMat3& axis_)
-		: center(center_), extents(extents_), axis(axis_) {}
+	    : center(center_), extents(extents_), axis(axis_) {}
+	// Bounds of a local frame placed by origin and axis.
+	kuBox(const kuBounds& bounds, const kuVec3& origin, const kuMat3& axis_) {
+		const kuVec3 c = bounds.GetCenter();
+		center = origin + c * axis_;
+		extents = bounds[1] - c;
+		axis = axis_;
+	}
 
 	void Clear() { extents.Set(-1.0f, -1.0f, -1.0f); }
 	bool IsCleared() const { return extents.x < 0.0f; }

@@ -17,7 +17,7 @@
 #include "kulib/math/Math.h"
 
 static kuCVar lcp_showFailures("lcp_showFailures", "0", CVAR_BOOL | CVAR_STATIC, "show LCP solver failures",
-							   kuCmdSystem::ArgCompletion_Boolean);
+                               kuCmdSystem::ArgCompletion_Boolean);
 
 static const float LCP_BOUND_EPSILON = 1e-5f;
 static const float LCP_ACCEL_EPSILON = 1e-5f;
@@ -27,7 +27,9 @@ static const float LCP_DELTA_FORCE_EPSILON = 1e-9f;
 static const memTag_t TAG_LCP = static_cast<memTag_t>(3);
 
 // Too small to divide by; NaN counts as too small.
-static inline bool BadPivot(float p) { return !(std::fabs(p) >= kuMath::FLT_SMALLEST_NON_DENORMAL); }
+static inline bool BadPivot(float p) {
+	return !(std::fabs(p) >= kuMath::FLT_SMALLEST_NON_DENORMAL);
+}
 
 //================ kernels ================
 
@@ -122,8 +124,8 @@ static void LowerTriangularSolveTranspose_SIMD(const kuMatX& L, float* x, const 
 // The longest step with which variable d may be driven in direction dir, and what limits it.
 // A step that nothing limits comes back as 0: d cannot be driven.
 static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF, const float* deltaA, const float* lo,
-							const float* hi, const int* side, int numUnbounded, int numClamped, int d, float dir,
-							float& maxStep, int& limit, int& limitSide) {
+                            const float* hi, const int* side, int numUnbounded, int numClamped, int d, float dir,
+                            float& maxStep, int& limit, int& limitSide) {
 	// an acceleration that does not respond leaves the step to the bounds, not to zero
 	if (std::fabs(deltaA[d]) > LCP_DELTA_ACCEL_EPSILON) {
 		maxStep = -a[d] / deltaA[d];
@@ -161,7 +163,7 @@ static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF,
 
 	for (int i = numClamped; i < d; i++) {
 		if (side[i] * deltaA[i] > LCP_DELTA_ACCEL_EPSILON &&
-			(lo[i] < -LCP_BOUND_EPSILON || hi[i] > LCP_BOUND_EPSILON)) {
+		    (lo[i] < -LCP_BOUND_EPSILON || hi[i] > LCP_BOUND_EPSILON)) {
 			const float s = -a[i] / deltaA[i];
 			if (s < maxStep) {
 				maxStep = s;
@@ -186,7 +188,7 @@ namespace {
 // solve takes no heap memory once the solver has reached its working size.
 class kuLCPWork {
 public:
-	kuMatX matrix;         // copy of A's leading n x n block, permuted by Swap
+	kuMatX matrix;  // copy of A's leading n x n block, permuted by Swap
 	kuVecX b, lo, hi, f, a, deltaF, deltaA, invDiagonal, result, scratch0, scratch1, scratch2, scratch3;
 	kuMatX clampedFactor;
 	float** rows = nullptr;
@@ -289,7 +291,7 @@ private:
 // The procedure of both solvers; S supplies the factor operations and its name.
 template <class S>
 bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, const kuVecX& loIn, const kuVecX& hiIn,
-					const int* boxIndexIn) {
+                    const int* boxIndexIn) {
 	kuLCPWork& w = solver.work;
 	const char* name = S::Name();
 	const int n = A.GetNumRows();
@@ -443,8 +445,8 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 			float maxStep;
 			int limit, limitSide;
 			GetMaxStep_SIMD(w.f.ToFloatPtr(), w.a.ToFloatPtr(), w.deltaF.ToFloatPtr(), w.deltaA.ToFloatPtr(),
-							w.lo.ToFloatPtr(), w.hi.ToFloatPtr(), w.side, w.numUnbounded, w.numClamped, i, dir, maxStep,
-							limit, limitSide);
+			                w.lo.ToFloatPtr(), w.hi.ToFloatPtr(), w.side, w.numUnbounded, w.numClamped, i, dir, maxStep,
+			                limit, limitSide);
 			if (!(maxStep > 0.0f)) {
 				w.Ignore(i);
 				numIgnored++;
@@ -454,7 +456,7 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 			MultiplyAdd_SIMD(w.f.ToFloatPtr(), maxStep, w.deltaF.ToFloatPtr(), w.numClamped);
 			w.f[i] += maxStep * w.deltaF[i];
 			MultiplyAdd_SIMD(w.a.ToFloatPtr() + w.numClamped, maxStep, w.deltaA.ToFloatPtr() + w.numClamped,
-							 i - w.numClamped + 1);
+			                 i - w.numClamped + 1);
 
 			w.side[limit] = limitSide;
 			if (limitSide == 0) {
@@ -487,7 +489,7 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 		}
 		if (failText.Length() > 0) {
 			kuLib::Printf("%s::Solve: %s (%d of %d bounded variables ignored)\n", name, failText.c_str(), numIgnored,
-						  n - w.numUnbounded);
+			              n - w.numUnbounded);
 		}
 	}
 
@@ -511,7 +513,7 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 class kuLCP_Square : public kuLCP {
 public:
 	bool Solve(const kuMatX& A, kuVecX& x, const kuVecX& b, const kuVecX& lo, const kuVecX& hi,
-			   const int* boxIndex) override {
+	           const int* boxIndex) override {
 		return SolveProcedure(*this, A, x, b, lo, hi, boxIndex);
 	}
 
@@ -689,7 +691,7 @@ private:
 class kuLCP_Symmetric : public kuLCP {
 public:
 	bool Solve(const kuMatX& A, kuVecX& x, const kuVecX& b, const kuVecX& lo, const kuVecX& hi,
-			   const int* boxIndex) override {
+	           const int* boxIndex) override {
 		return SolveProcedure(*this, A, x, b, lo, hi, boxIndex);
 	}
 
@@ -911,4 +913,6 @@ kuLCP* kuLCP::AllocSymmetric() {
 	return new (block) kuLCP_Symmetric();
 }
 
-void kuLCP::operator delete(void* ptr) { Mem_Free16(ptr); }
+void kuLCP::operator delete(void* ptr) {
+	Mem_Free16(ptr);
+}

@@ -27,7 +27,7 @@ public:
 	// the problem is malformed, the unbounded block or the clamped set cannot be
 	// factored, or the forces would not be finite.
 	virtual bool Solve(const kuMatX& A, kuVecX& x, const kuVecX& b, const kuVecX& lo, const kuVecX& hi,
-					   const int* boxIndex = nullptr) = 0;
+	                   const int* boxIndex = nullptr) = 0;
 	// The most steps one bounded variable may be driven with; 32 by default.
 	virtual void SetMaxIterations(int max) { maxIterations = max; }
 	virtual int GetMaxIterations() { return maxIterations; }

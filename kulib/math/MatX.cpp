@@ -9,7 +9,9 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Random.h"
 
-static inline int RoundedFloats(int n) { return (n + 3) & ~3; }
+static inline int RoundedFloats(int n) {
+	return (n + 3) & ~3;
+}
 
 alignas(16) float kuMatX::temp[kuMatX::TEMP_FLOATS + 4];
 float* kuMatX::tempPtr = kuMatX::temp;
@@ -18,9 +20,13 @@ kuTempSlices kuMatX::liveTemps;
 
 //================ storage ================
 
-kuMatX::kuMatX(int rows, int columns) { SetSize(rows, columns); }
+kuMatX::kuMatX(int rows, int columns) {
+	SetSize(rows, columns);
+}
 
-kuMatX::kuMatX(int rows, int columns, float* buffer) { UseStorage(rows, columns, buffer); }
+kuMatX::kuMatX(int rows, int columns, float* buffer) {
+	UseStorage(rows, columns, buffer);
+}
 
 kuMatX::kuMatX(const kuMatX& other) {
 	SetSize(other.numRows, other.numColumns);
@@ -29,9 +35,13 @@ kuMatX::kuMatX(const kuMatX& other) {
 	}
 }
 
-kuMatX::~kuMatX() { ReleaseStorage(); }
+kuMatX::~kuMatX() {
+	ReleaseStorage();
+}
 
-bool kuMatX::InTempArea() const { return data != nullptr && data >= tempPtr && data < tempPtr + TEMP_FLOATS; }
+bool kuMatX::InTempArea() const {
+	return data != nullptr && data >= tempPtr && data < tempPtr + TEMP_FLOATS;
+}
 
 void kuMatX::ReleaseStorage() {
 	if (data == nullptr || alloced == -1) {
@@ -701,7 +711,9 @@ void kuMatX::Update_IncrementSymmetric(const kuVecX& v) {
 	}
 }
 
-void kuMatX::Update_Decrement(int r) { RemoveRowColumn(r); }
+void kuMatX::Update_Decrement(int r) {
+	RemoveRowColumn(r);
+}
 
 //================ inverses ================
 
@@ -848,7 +860,9 @@ bool kuMatX::Inverse_UpdateDecrement(const kuVecX& v, const kuVecX& w, int r) {
 	return true;
 }
 
-void kuMatX::Inverse_Solve(kuVecX& x, const kuVecX& b) const { Multiply(x, b); }
+void kuMatX::Inverse_Solve(kuVecX& x, const kuVecX& b) const {
+	Multiply(x, b);
+}
 
 float kuMatX::DeterminantGeneric() const {
 	kuAssert(numRows == numColumns);

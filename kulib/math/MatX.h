@@ -29,9 +29,9 @@ public:
 
 	int numRows = 0;
 	int numColumns = 0;
-	int alloced = 0;           // floats of owned or temporary storage, -1 when borrowed
-	float* data = nullptr;     // row-major elements, 16-byte aligned
-	int borrowedFloats = 0;    // capacity of borrowed storage
+	int alloced = 0;         // floats of owned or temporary storage, -1 when borrowed
+	float* data = nullptr;   // row-major elements, 16-byte aligned
+	int borrowedFloats = 0;  // capacity of borrowed storage
 
 	alignas(16) static float temp[TEMP_FLOATS + 4];
 	static float* tempPtr;

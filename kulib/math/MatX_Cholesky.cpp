@@ -5,13 +5,17 @@
 #include <cstring>
 
 #include "kulib/Lib.h"
-#include "kulib/math/Math.h"
 #include "kulib/math/MatX.h"
+#include "kulib/math/Math.h"
 
 // An exact zero test that also refuses NaN.
-static inline bool IsZeroPivot(double d) { return !(d != 0.0) || std::isnan(d); }
+static inline bool IsZeroPivot(double d) {
+	return !(d != 0.0) || std::isnan(d);
+}
 // Cholesky pivots must be strictly positive; NaN is refused too.
-static inline bool IsBadCholeskyPivot(double d) { return !(d > 0.0); }
+static inline bool IsBadCholeskyPivot(double d) {
+	return !(d > 0.0);
+}
 
 //================ Cholesky ================
 

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "kulib/Lib.h"
-#include "kulib/math/Math.h"
 #include "kulib/math/MatX.h"
+#include "kulib/math/Math.h"
 
-static inline bool IsZeroPivot(float d) { return !(d != 0.0f) || std::isnan(d); }
+static inline bool IsZeroPivot(float d) {
+	return !(d != 0.0f) || std::isnan(d);
+}
 
 void kuMatX::TriDiagonal_ClearTriangles() {
 	kuAssert(numRows == numColumns);
@@ -550,7 +552,7 @@ bool kuMatX::HessenbergToRealSchur(kuMatX& H, kuVecX& realEigenValues, kuVecX& i
 					break;
 				}
 				if (std::fabs(H[m][m - 1]) * (std::fabs(q) + std::fabs(r)) <
-					eps * (std::fabs(p) * (std::fabs(H[m - 1][m - 1]) + std::fabs(z) + std::fabs(H[m + 1][m + 1])))) {
+				    eps * (std::fabs(p) * (std::fabs(H[m - 1][m - 1]) + std::fabs(z) + std::fabs(H[m + 1][m + 1])))) {
 					break;
 				}
 				m--;
@@ -701,7 +703,8 @@ bool kuMatX::HessenbergToRealSchur(kuMatX& H, kuVecX& realEigenValues, kuVecX& i
 						float vr = (d[i] - p) * (d[i] - p) + e[i] * e[i] - q * q;
 						const float vi = (d[i] - p) * 2.0f * q;
 						if (vr == 0.0f && vi == 0.0f) {
-							vr = eps * norm * (std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(z));
+							vr =
+							    eps * norm * (std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(z));
 						}
 						ComplexDivision(x * r - z * ra + q * sa, x * s - z * sa - q * ra, vr, vi, cr, ci);
 						H[i][t - 1] = cr;

@@ -7,7 +7,9 @@
 #include "kulib/math/MatX.h"
 
 // An exact zero test that also refuses NaN.
-static inline bool IsZeroPivot(double d) { return !(d != 0.0) || std::isnan(d); }
+static inline bool IsZeroPivot(double d) {
+	return !(d != 0.0) || std::isnan(d);
+}
 
 bool kuMatX::LU_Factor(int* index, float* det) {
 	const int m = numRows;

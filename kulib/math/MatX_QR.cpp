@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "kulib/Lib.h"
-#include "kulib/math/Math.h"
 #include "kulib/math/MatX.h"
+#include "kulib/math/Math.h"
 
 bool kuMatX::QR_Factor(kuVecX& c, kuVecX& d) {
 	const int n = numRows;

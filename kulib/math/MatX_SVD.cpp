@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "kulib/Lib.h"
-#include "kulib/math/Math.h"
 #include "kulib/math/MatX.h"
+#include "kulib/math/Math.h"
 
 float kuMatX::Pythag(float a, float b) const {
 	const float at = std::fabs(a);
@@ -188,7 +188,7 @@ bool kuMatX::SVD_Factor(kuVecX& w, kuMatX& V) {
 	SVD_InitialWV(w, V, rv1);
 
 	for (int k = n - 1; k >= 0; k--) {
-		for (int passes = 30; ; ) {
+		for (int passes = 30;;) {
 			bool cancel = true;
 			int l;
 			for (l = k; l >= 0; l--) {

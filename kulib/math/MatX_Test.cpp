@@ -2,12 +2,13 @@
 // one fixed symmetric positive definite 6x6 matrix, each compared with a
 // reference computed another way. One warning per failed comparison.
 
+#include "kulib/math/MatX.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "framework/Common.h"
 #include "kulib/Lib.h"
-#include "kulib/math/MatX.h"
 #include "kulib/math/Matrix.h"
 
 kuMatX::testTamper_t kuMatX::testTamper = nullptr;

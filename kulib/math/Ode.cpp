@@ -30,7 +30,9 @@ kuODE_Euler::kuODE_Euler(int dim, odeDeriveFunc_t dr, const void* ud) : kuODE(di
 	derivatives = AllocWork();
 }
 
-kuODE_Euler::~kuODE_Euler() { Mem_Free16(derivatives); }
+kuODE_Euler::~kuODE_Euler() {
+	Mem_Free16(derivatives);
+}
 
 float kuODE_Euler::Evaluate(const float* state, float* newState, float t0, float t1) {
 	const float delta = t1 - t0;
@@ -198,7 +200,7 @@ float kuODE_RK4Adaptive::Evaluate(const float* state, float* newState, float t0,
 		deriveFunc(static_cast<float>(t0 + h), userData, k4, stageState);
 		for (int i = 0; i < dimension; i++) {
 			stageState[i] =
-				static_cast<float>(state[i] + (h / 6.0) * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + stageState[i]));
+			    static_cast<float>(state[i] + (h / 6.0) * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + stageState[i]));
 		}
 
 		// a non-finite quotient is an unbounded error, never a pass

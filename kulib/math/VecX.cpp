@@ -7,7 +7,9 @@
 #include "kulib/Str.h"
 #include "kulib/math/Random.h"
 
-static inline int RoundedFloats(int n) { return (n + 3) & ~3; }
+static inline int RoundedFloats(int n) {
+	return (n + 3) & ~3;
+}
 
 //================ temporary slice bookkeeping ================
 
@@ -47,9 +49,13 @@ float* kuVecX::tempPtr = kuVecX::temp;
 int kuVecX::tempIndex = 0;
 kuTempSlices kuVecX::liveTemps;
 
-kuVecX::kuVecX(int length) { SetSize(length); }
+kuVecX::kuVecX(int length) {
+	SetSize(length);
+}
 
-kuVecX::kuVecX(int length, float* buffer) { UseStorage(length, buffer); }
+kuVecX::kuVecX(int length, float* buffer) {
+	UseStorage(length, buffer);
+}
 
 kuVecX::kuVecX(const kuVecX& other) {
 	SetSize(other.size);
@@ -58,9 +64,13 @@ kuVecX::kuVecX(const kuVecX& other) {
 	}
 }
 
-kuVecX::~kuVecX() { ReleaseStorage(); }
+kuVecX::~kuVecX() {
+	ReleaseStorage();
+}
 
-bool kuVecX::InTempArea() const { return data != nullptr && data >= tempPtr && data < tempPtr + TEMP_FLOATS; }
+bool kuVecX::InTempArea() const {
+	return data != nullptr && data >= tempPtr && data < tempPtr + TEMP_FLOATS;
+}
 
 void kuVecX::ReleaseStorage() {
 	if (data == nullptr || alloced == -1) {

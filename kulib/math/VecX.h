@@ -20,8 +20,9 @@
 #include <cstdint>
 
 // Aligned stack buffer for n floats (rounded up to four); lives until the calling function returns.
-#define KU_STACK_FLOATS(n) \
-	(reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(alloca(((((n) + 3) & ~3) * sizeof(float)) + 16)) + 15) & ~uintptr_t(15)))
+#define KU_STACK_FLOATS(n)                                                                                          \
+	(reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(alloca(((((n) + 3) & ~3) * sizeof(float)) + 16)) + 15) & \
+	                          ~uintptr_t(15)))
 
 // Bookkeeping of the temporary slices still alive in one area, so that handing
 // out a slice over one of them can be caught.
@@ -44,14 +45,14 @@ class kuVecX {
 public:
 	static const int TEMP_FLOATS = 1024;
 
-	int size = 0;              // number of elements
-	int alloced = 0;           // floats of owned or temporary storage, -1 when borrowed
-	float* data = nullptr;     // the elements, 16-byte aligned
-	int borrowedFloats = 0;    // capacity of borrowed storage
+	int size = 0;            // number of elements
+	int alloced = 0;         // floats of owned or temporary storage, -1 when borrowed
+	float* data = nullptr;   // the elements, 16-byte aligned
+	int borrowedFloats = 0;  // capacity of borrowed storage
 
 	alignas(16) static float temp[TEMP_FLOATS + 4];
-	static float* tempPtr;     // aligned start of temp
-	static int tempIndex;      // next free float of temp
+	static float* tempPtr;  // aligned start of temp
+	static int tempIndex;   // next free float of temp
 	static kuTempSlices liveTemps;
 
 	kuVecX() = default;

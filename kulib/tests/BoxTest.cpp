@@ -34,7 +34,9 @@ bool Contains(const kuBox& box, const kuVec3& p, float epsilon) {
 	return true;
 }
 
-float Volume(const kuBox& b) { return 8.0f * b.extents.x * b.extents.y * b.extents.z; }
+float Volume(const kuBox& b) {
+	return 8.0f * b.extents.x * b.extents.y * b.extents.z;
+}
 
 class BoxTest : public ::testing::Test {
 protected:
@@ -46,11 +48,20 @@ TEST_F(BoxTest, CornerNumbering) {
 	const kuBox box(kuVec3(10, 20, 30), kuVec3(1, 2, 3), mat3_identity);
 	kuVec3 p[8];
 	box.ToPoints(p);
-	const kuVec3 expected[8] = {{9, 18, 27},  {11, 18, 27}, {11, 22, 27}, {9, 22, 27},
-								{9, 18, 33},  {11, 18, 33}, {11, 22, 33}, {9, 22, 33}};
+	const kuVec3 expected[8] = {{9, 18, 27}, {11, 18, 27}, {11, 22, 27}, {9, 22, 27},
+	                            {9, 18, 33}, {11, 18, 33}, {11, 22, 33}, {9, 22, 33}};
 	for (int i = 0; i < 8; i++) {
 		EXPECT_TRUE(p[i].Compare(expected[i], 1e-5f)) << i;
 	}
+}
+
+TEST_F(BoxTest, FromPlacedBounds) {
+	const kuBounds bounds(kuVec3(1, 2, 3), kuVec3(3, 6, 5));
+	const kuMat3 axis = RotationZ(0.5f);
+	const kuBox box(bounds, kuVec3(10, 0, 0), axis);
+	EXPECT_TRUE(box.extents.Compare(kuVec3(1, 2, 1), 1e-6f));
+	EXPECT_TRUE(box.center.Compare(kuVec3(10, 0, 0) + kuVec3(2, 4, 4) * axis, 1e-5f));
+	EXPECT_TRUE(box.axis.Compare(axis));
 }
 
 TEST_F(BoxTest, FitToCornersRecoversTheBox) {
@@ -118,10 +129,10 @@ TEST_F(BoxTest, GrownBoxesContainEverythingAdded) {
 	kuBox merged;
 	merged.Clear();
 	const kuBox parts[] = {
-		kuBox(kuVec3(0, 0, 0), kuVec3(1, 2, 3), mat3_identity),
-		kuBox(kuVec3(4, 1, 0), kuVec3(1, 1, 1), RotationZ(0.4f)),
-		kuBox(kuVec3(-2, 5, 1), kuVec3(0.5f, 3, 1), Oblique()),
-		kuBox(kuVec3(-2, 5, 1), kuVec3(2, 0.5f, 1), RotationZ(1.1f)),  // same centre as the one before
+	    kuBox(kuVec3(0, 0, 0), kuVec3(1, 2, 3), mat3_identity),
+	    kuBox(kuVec3(4, 1, 0), kuVec3(1, 1, 1), RotationZ(0.4f)),
+	    kuBox(kuVec3(-2, 5, 1), kuVec3(0.5f, 3, 1), Oblique()),
+	    kuBox(kuVec3(-2, 5, 1), kuVec3(2, 0.5f, 1), RotationZ(1.1f)),  // same centre as the one before
 	};
 	for (int n = 0; n < 4; n++) {
 		merged.AddBox(parts[n]);
@@ -185,12 +196,12 @@ TEST_F(BoxTest, BoxOverlap) {
 		bool intersects;
 	};
 	const Case cases[] = {
-		{kuBox(kuVec3(1.5f, 0, 0), kuVec3(1, 1, 1), mat3_identity), true},
-		{kuBox(kuVec3(2, 0, 0), kuVec3(1, 1, 1), mat3_identity), true},  // sharing a face
-		{kuBox(kuVec3(2.01f, 0, 0), kuVec3(1, 1, 1), mat3_identity), false},
-		{kuBox(kuVec3(2.3f, 0, 0), kuVec3(1, 1, 1), RotationZ(0.7853982f)), true},  // corner pokes in
-		{kuBox(kuVec3(2.5f, 0, 0), kuVec3(1, 1, 1), RotationZ(0.7853982f)), false},
-		{kuBox(kuVec3(1.9f, 1.9f, 0), kuVec3(1.2f, 0.1f, 5), RotationZ(-0.7853982f)), false},  // beside the edge
+	    {kuBox(kuVec3(1.5f, 0, 0), kuVec3(1, 1, 1), mat3_identity), true},
+	    {kuBox(kuVec3(2, 0, 0), kuVec3(1, 1, 1), mat3_identity), true},  // sharing a face
+	    {kuBox(kuVec3(2.01f, 0, 0), kuVec3(1, 1, 1), mat3_identity), false},
+	    {kuBox(kuVec3(2.3f, 0, 0), kuVec3(1, 1, 1), RotationZ(0.7853982f)), true},  // corner pokes in
+	    {kuBox(kuVec3(2.5f, 0, 0), kuVec3(1, 1, 1), RotationZ(0.7853982f)), false},
+	    {kuBox(kuVec3(1.9f, 1.9f, 0), kuVec3(1.2f, 0.1f, 5), RotationZ(-0.7853982f)), false},  // beside the edge
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(a.IntersectsBox(c.b), c.intersects) << c.b.center.x << "," << c.b.center.y;
@@ -205,12 +216,12 @@ TEST_F(BoxTest, SegmentAndRay) {
 		bool hits;
 	};
 	const Case segments[] = {
-		{{-5, 0, 0}, {5, 0, 0}, true},
-		{{-5, 0, 0}, {-2, 0, 0}, false},  // stops short
-		{{-5, 3, 0}, {5, 3, 0}, false},   // passes beside
-		{{0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f}, true},
-		{{-5, -1, 0}, {-1, 3, 0}, false},  // misses the corner diagonally
-		{{-2, -1, 0}, {1, 2, 0}, true},
+	    {{-5, 0, 0}, {5, 0, 0}, true},
+	    {{-5, 0, 0}, {-2, 0, 0}, false},  // stops short
+	    {{-5, 3, 0}, {5, 3, 0}, false},   // passes beside
+	    {{0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f}, true},
+	    {{-5, -1, 0}, {-1, 3, 0}, false},  // misses the corner diagonally
+	    {{-2, -1, 0}, {1, 2, 0}, true},
 	};
 	for (const Case& c : segments) {
 		EXPECT_EQ(box.LineIntersection(c.start, c.end), c.hits) << c.start.x << "," << c.start.y;

@@ -28,7 +28,9 @@ struct SolverDeleter {
 };
 using SolverPtr = std::unique_ptr<kuLCP, SolverDeleter>;
 
-SolverPtr Make(bool symmetric) { return SolverPtr(symmetric ? kuLCP::AllocSymmetric() : kuLCP::AllocSquare()); }
+SolverPtr Make(bool symmetric) {
+	return SolverPtr(symmetric ? kuLCP::AllocSymmetric() : kuLCP::AllocSquare());
+}
 
 bool Solve(kuLCP* solver, const Problem& p, kuVecX& x) {
 	x.SetSize(p.A.GetNumRows());
@@ -38,7 +40,7 @@ bool Solve(kuLCP* solver, const Problem& p, kuVecX& x) {
 
 // w = A x - b, with bounds and complementarity within tolerance.
 void ExpectComplementary(const Problem& p, const kuVecX& lo, const kuVecX& hi, const kuVecX& x, float tolerance,
-						 const std::string& what) {
+                         const std::string& what) {
 	const int n = p.A.GetNumRows();
 	for (int i = 0; i < n; i++) {
 		double w = -p.b[i];
@@ -198,13 +200,13 @@ TEST_F(LcpTest, SingleVariableCases) {
 		float x;
 	};
 	const Case cases[] = {
-		{"pushes nothing", 1, -2, 0, INF, 0},
-		{"driven to clamped", 2, 1, -1, 1, 0.5f},
-		{"stopped at the upper bound", 2, 1, -1, 0.25f, 0.25f},
-		{"stopped at the lower bound", 2, -1, -0.1f, 1, -0.1f},
-		// an acceleration that does not respond still reaches the bound in the driving direction
-		{"unresponsive reaches its bound", 0, 1, -1, 1, 1},
-		{"unresponsive reaches its lower bound", 0, -1, -2, 1, -2},
+	    {"pushes nothing", 1, -2, 0, INF, 0},
+	    {"driven to clamped", 2, 1, -1, 1, 0.5f},
+	    {"stopped at the upper bound", 2, 1, -1, 0.25f, 0.25f},
+	    {"stopped at the lower bound", 2, -1, -0.1f, 1, -0.1f},
+	    // an acceleration that does not respond still reaches the bound in the driving direction
+	    {"unresponsive reaches its bound", 0, 1, -1, 1, 1},
+	    {"unresponsive reaches its lower bound", 0, -1, -2, 1, -2},
 	};
 	for (bool symmetric : {false, true}) {
 		SolverPtr solver = Make(symmetric);
@@ -221,7 +223,7 @@ TEST_F(LcpTest, SingleVariableCases) {
 			kuVecX x;
 			ASSERT_TRUE(Solve(solver.get(), p, x)) << c.name;
 			EXPECT_FLOAT_EQ(x[0], c.x) << c.name << (symmetric ? " symmetric" : " square");
-				ExpectComplementary(p, p.lo, p.hi, x, 1e-5f, c.name);
+			ExpectComplementary(p, p.lo, p.hi, x, 1e-5f, c.name);
 		}
 	}
 	EXPECT_TRUE(testCommon.prints.empty()) << testCommon.prints;
@@ -262,7 +264,7 @@ TEST_F(LcpTest, EmptyAndUnboundedProblems) {
 		EXPECT_FALSE(solver->Solve(p.A, x, p.b, p.lo, p.hi));
 		EXPECT_EQ(x[2], 7.0f);
 		const std::string expected =
-			std::string(symmetric ? "kuLCP_Symmetric" : "kuLCP_Square") + "::Solve: unbounded factorization failed\n";
+		    std::string(symmetric ? "kuLCP_Symmetric" : "kuLCP_Square") + "::Solve: unbounded factorization failed\n";
 		EXPECT_EQ(testCommon.prints, expected);
 	}
 }
@@ -280,7 +282,7 @@ TEST_F(LcpTest, RandomProblemsMatchBruteForce) {
 				kuVecX x;
 				ASSERT_TRUE(Solve(solver.get(), p, x));
 				const std::string what = std::string(symmetric ? "symmetric" : "square") + " n=" + std::to_string(n) +
-										 " seed=" + std::to_string(seed);
+				                         " seed=" + std::to_string(seed);
 				ExpectComplementary(p, p.lo, p.hi, x, 1e-4f, what);
 				for (int i = 0; i < n; i++) {
 					EXPECT_NEAR(x[i], expected[i], 1e-4 * (1.0 + std::fabs(expected[i]))) << what << " variable " << i;
@@ -386,7 +388,7 @@ TEST_F(LcpTest, DependentConstraintDropsOutInsteadOfGivingInfiniteForces) {
 		ASSERT_TRUE(Solve(solver.get(), p, x));
 		ExpectComplementary(p, p.lo, p.hi, x, 1e-4f, symmetric ? "symmetric" : "square");
 		const std::string expected = std::string(symmetric ? "kuLCP_Symmetric" : "kuLCP_Square") +
-									 "::AddClamped: updating factorization failed\n";
+		                             "::AddClamped: updating factorization failed\n";
 		EXPECT_EQ(testCommon.prints, expected);
 	}
 }

@@ -139,8 +139,8 @@ TEST_F(MatXDecompositionTest, QRRotateWithZeroFirstArgument) {
 	q.Identity(2, 2);
 	SetRows(r, 2, 2, {1, 2, 3, 4});
 	q.QR_Rotate(r, 0, 0.0f, -1.0f);  // c = 0, s = -1
-	EXPECT_EQ(r[0][0], 3.0f);   // c*y - s*w
-	EXPECT_EQ(r[1][0], -1.0f);  // s*y + c*w
+	EXPECT_EQ(r[0][0], 3.0f);        // c*y - s*w
+	EXPECT_EQ(r[1][0], -1.0f);       // s*y + c*w
 	EXPECT_EQ(q[0][0], 0.0f);
 	EXPECT_EQ(q[0][1], -1.0f);
 }
@@ -329,7 +329,7 @@ TEST_F(MatXDecompositionTest, SVDSolvesLeastSquaresAndPseudoInverts) {
 
 // A V = V D, D block diagonal with [[re, mu], [-mu, re]] for a pair.
 void ExpectGeneralEigen(const kuMatX& a, const kuMatX& vectors, const kuVecX& re, const kuVecX& im, float tolerance,
-						const std::string& what) {
+                        const std::string& what) {
 	const int n = a.GetNumRows();
 	kuMatX av, vd;
 	Product(av, a, vectors);
@@ -469,10 +469,14 @@ void Tamper(const char* message, kuMatX& result) {
 
 TEST_F(MatXDecompositionTest, SelfCheckReportsEachBrokenRoutineOnce) {
 	const char* single[] = {
-		"kuMatX::LowerTriangularInverse failed", "kuMatX::Inverse_GaussJordan failed",
-		"kuMatX::LU_Factor failed",             "kuMatX::QR_UpdateRankOne failed",
-		"kuMatX::SVD_Factor failed",            "kuMatX::Cholesky_UpdateIncrement failed",
-		"kuMatX::LDLT_Inverse failed",          "kuMatX::Eigen_Solve failed",
+	    "kuMatX::LowerTriangularInverse failed",
+	    "kuMatX::Inverse_GaussJordan failed",
+	    "kuMatX::LU_Factor failed",
+	    "kuMatX::QR_UpdateRankOne failed",
+	    "kuMatX::SVD_Factor failed",
+	    "kuMatX::Cholesky_UpdateIncrement failed",
+	    "kuMatX::LDLT_Inverse failed",
+	    "kuMatX::Eigen_Solve failed",
 	};
 	kuMatX::testTamper = Tamper;
 	for (bool nan : {false, true}) {

@@ -28,7 +28,7 @@ void Tridiagonal(kuMatX& m, int n, uint32_t seed) {
 
 // A * V == V * diag(values) column by column, and Vt * V == I.
 void ExpectEigenDecomposition(const kuMatX& a, const kuMatX& vectors, const kuVecX& values, float tolerance,
-							  const std::string& what) {
+                              const std::string& what) {
 	const int n = a.GetNumRows();
 	kuMatX av, vl, vt, vtv, identity;
 	Product(av, a, vectors);

@@ -160,7 +160,9 @@ inline void Product(kuVecX& dst, const kuMatX& a, const kuVecX& x) {
 	}
 }
 
-inline void Identity(kuMatX& m, int n) { m.Identity(n, n); }
+inline void Identity(kuMatX& m, int n) {
+	m.Identity(n, n);
+}
 
 }  // namespace matx_fixtures
 

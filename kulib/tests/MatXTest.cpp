@@ -156,7 +156,7 @@ TEST_F(MatXTest, OverwritingALiveMatrixTemporaryIsCaught) {
 	Fill(b, 20, 20, 4);
 	kuMatX held = a * b;  // 400 floats, held past the expression
 	kuMatX c;
-	c = a;                // resets the area while `held` is alive
+	c = a;  // resets the area while `held` is alive
 	kuMatX again = a * b;
 	expectedAssertions = 1;
 }
@@ -306,13 +306,13 @@ TEST_F(MatXTest, PropertyTestsOnSmallCases) {
 		bool orthogonal, pMatrix, zMatrix, pd, psd, spsd;
 	};
 	const Case cases[] = {
-		{"empty", 0, 0, {}, true, true, true, true, true, true},
-		{"non-square", 2, 3, {1, 0, 0, 0, 1, 0}, false, false, false, false, false, false},
-		{"identity", 2, 2, {1, 0, 0, 1}, true, true, true, true, true, true},
-		{"skew plus identity", 2, 2, {1, 2, -2, 1}, false, true, false, true, true, false},
-		{"semi-definite", 2, 2, {1, 0, 0, 0}, false, false, true, false, true, true},
-		{"nilpotent", 2, 2, {0, 1, 0, 0}, false, false, false, false, false, false},
-		{"z-matrix", 2, 2, {-5, -1, -2, 7}, false, false, true, false, false, false},
+	    {"empty", 0, 0, {}, true, true, true, true, true, true},
+	    {"non-square", 2, 3, {1, 0, 0, 0, 1, 0}, false, false, false, false, false, false},
+	    {"identity", 2, 2, {1, 0, 0, 1}, true, true, true, true, true, true},
+	    {"skew plus identity", 2, 2, {1, 2, -2, 1}, false, true, false, true, true, false},
+	    {"semi-definite", 2, 2, {1, 0, 0, 0}, false, false, true, false, true, true},
+	    {"nilpotent", 2, 2, {0, 1, 0, 0}, false, false, false, false, false, false},
+	    {"z-matrix", 2, 2, {-5, -1, -2, 7}, false, false, true, false, false, false},
 	};
 	for (const Case& c : cases) {
 		SetRows(m, c.rows, c.columns, c.values);
@@ -374,7 +374,7 @@ TEST_F(MatXTest, TriangularInverses) {
 	kuMatX m;
 	SetRows(m, 3, 3, {2, 0, 0, 1, 4, 0, 1, 1, 0});
 	EXPECT_FALSE(m.LowerTriangularInverse());
-	EXPECT_FLOAT_EQ(m[0][0], 0.5f);   // rows before the zero are inverted
+	EXPECT_FLOAT_EQ(m[0][0], 0.5f);  // rows before the zero are inverted
 	EXPECT_FLOAT_EQ(m[1][1], 0.25f);
 	EXPECT_FLOAT_EQ(m[1][0], -0.125f);
 	SetRows(m, 2, 2, {1, 1, 0, NAN});

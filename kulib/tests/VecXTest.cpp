@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsAligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+bool IsAligned16(const void* p) {
+	return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
 
 int AssertionCount() {
 	int count = 0;
