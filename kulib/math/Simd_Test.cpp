@@ -108,10 +108,9 @@ void GetBaseClocks() {
 }
 
 void PrintClocks(const char* label, int count, int clocks, int otherClocks = 0) {
-	kuLib::Printf("%s", label);
-	for (int i = kuStr::LengthWithoutColors(label); i < 48; i++) {
-		kuLib::Printf(" ");
-	}
+	// one print for the padded label: with refresh on every print each call redraws the console
+	const int pad = 48 - kuStr::LengthWithoutColors(label);
+	kuLib::Printf("%s%*s", label, pad > 0 ? pad : 0, "");
 	clocks -= baseClocks;
 	if (otherClocks && clocks) {
 		otherClocks -= baseClocks;
