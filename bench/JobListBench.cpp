@@ -78,7 +78,15 @@ void BM_FewLargeJobs(benchmark::State& state) {
 	state.counters["parallel_ms"] = perRun * 1e-3;
 	state.counters["speedup"] = perRun > 0.0 ? static_cast<double>(serial) / perRun : 0.0;
 }
-BENCHMARK(BM_FewLargeJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FewLargeJobs)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Args: job threads (0: on the submitting thread), jobs per list.
 void BM_ManyTinyJobs(benchmark::State& state) {
@@ -96,16 +104,16 @@ void BM_ManyTinyJobs(benchmark::State& state) {
 		state.SetIterationTime(static_cast<double>(us) * 1e-6);
 	}
 	state.counters["us_per_job"] =
-		static_cast<double>(total) / (static_cast<double>(state.iterations()) * static_cast<double>(numJobs));
+	    static_cast<double>(total) / (static_cast<double>(state.iterations()) * static_cast<double>(numJobs));
 	state.SetItemsProcessed(state.iterations() * numJobs);
 }
 BENCHMARK(BM_ManyTinyJobs)
-	->Args({0, 10000})
-	->Args({1, 10000})
-	->Args({2, 10000})
-	->Args({4, 10000})
-	->Args({8, 10000})
-	->UseManualTime()
-	->Unit(benchmark::kMicrosecond);
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Args({2, 10000})
+    ->Args({4, 10000})
+    ->Args({8, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include "sys/Sys.h"
 
 kuCVar jobs_numThreads("jobs_numThreads", "2", CVAR_INTEGER | CVAR_STATIC | CVAR_NOTCHEAT,
-	"number of threads used to crunch through jobs", 0, MAX_JOB_THREADS);
+                       "number of threads used to crunch through jobs", 0, MAX_JOB_THREADS);
 static kuCVar jobs_prioritize("jobs_prioritize", "1", CVAR_BOOL | CVAR_STATIC | CVAR_NOTCHEAT, "prioritize job lists",
-	kuCmdSystem::ArgCompletion_Boolean);
+                              kuCmdSystem::ArgCompletion_Boolean);
 static kuCVar jobs_longJobMicroSec("jobs_longJobMicroSec", "10000", CVAR_INTEGER | CVAR_STATIC,
-	"print a warning for jobs that take more than this number of microseconds");
+                                   "print a warning for jobs that take more than this number of microseconds");
 
 /*
 ===============================================================================
-	Job names
+    Job names
 ===============================================================================
 */
 
@@ -36,9 +36,9 @@ kuSysMutex* RegistryLock() {
 }
 
 const char* const jobNames[MAX_JOBLISTS] = {
-	"JOBLIST_RENDERER_FRONTEND",
-	"JOBLIST_RENDERER_BACKEND",
-	"JOBLIST_UTILITY",
+    "JOBLIST_RENDERER_FRONTEND",
+    "JOBLIST_RENDERER_BACKEND",
+    "JOBLIST_UTILITY",
 };
 
 // The identifier whose jobs never warn about their length.
@@ -82,7 +82,7 @@ const char* GetJobListName(jobListId_t id) {
 
 /*
 ===============================================================================
-	kuParallelJobList_Threads
+    kuParallelJobList_Threads
 ===============================================================================
 */
 
@@ -103,24 +103,24 @@ bool IsUnit(unsigned int unit) {
 }  // namespace
 
 kuParallelJobList_Threads::kuParallelJobList_Threads(jobListId_t id, jobListPriority_t priority_, unsigned int maxJobs_,
-	unsigned int maxSyncs_)
-	: runsOnJobThreads(true),
-	  isDone(true),
-	  pendingSignal(false),
-	  identifier(id),
-	  priority(priority_),
-	  maxJobs(maxJobs_),
-	  maxSyncs(maxSyncs_),
-	  syncCount(0),
-	  segmentStart(0),
-	  waitForCounter(nullptr),
-	  currentCompletion(0),
-	  runVersion(0),
-	  jobs(16),
-	  segmentCounts(16),
-	  nextJob(0),
-	  claimLock(0),
-	  threadsRunning(0) {
+                                                     unsigned int maxSyncs_)
+    : runsOnJobThreads(true),
+      isDone(true),
+      pendingSignal(false),
+      identifier(id),
+      priority(priority_),
+      maxJobs(maxJobs_),
+      maxSyncs(maxSyncs_),
+      syncCount(0),
+      segmentStart(0),
+      waitForCounter(nullptr),
+      currentCompletion(0),
+      runVersion(0),
+      jobs(16),
+      segmentCounts(16),
+      nextJob(0),
+      claimLock(0),
+      threadsRunning(0) {
 	for (int i = 0; i < NUM_JOB_LIST_COMPLETIONS; i++) {
 		completionCounters[i] = 0;
 	}
@@ -352,8 +352,8 @@ int kuParallelJobList_Threads::RunJobsInternal(unsigned int unit, threadJobListS
 		const int longJob = jobs_longJobMicroSec.GetInteger();
 		if (longJob > 0 && jobTime > static_cast<uint64_t>(longJob) && identifier != JOBLIST_NO_LONG_JOB_WARNING) {
 			kuLib::Printf("%1.1f milliseconds for a single '%s' job from job list %s on thread %d\n",
-				static_cast<double>(static_cast<float>(jobTime) * 0.001f), GetJobName(job.function),
-				GetJobListName(identifier), static_cast<int>(unit));
+			              static_cast<double>(static_cast<float>(jobTime) * 0.001f), GetJobName(job.function),
+			              GetJobListName(identifier), static_cast<int>(unit));
 		}
 
 		if (Sys_InterlockedDecrement(segmentCounts[state.segment].count) == 0 && state.segment == lastSegment) {
@@ -399,13 +399,13 @@ uint64_t kuParallelJobList_Threads::GetUnitWastedTimeMicroSec(int unit) const {
 
 /*
 ===============================================================================
-	kuParallelJobList
+    kuParallelJobList
 ===============================================================================
 */
 
 kuParallelJobList::kuParallelJobList(jobListId_t id, jobListPriority_t priority, unsigned int maxJobs,
-	unsigned int maxSyncs, const kuColor* color_)
-	: listThreads(nullptr), color(color_) {
+                                     unsigned int maxSyncs, const kuColor* color_)
+    : listThreads(nullptr), color(color_) {
 	void* block = Mem_Alloc16(sizeof(kuParallelJobList_Threads), TAG_JOBLIST);
 	if (block != nullptr) {
 		listThreads = new (block) kuParallelJobList_Threads(id, priority, maxJobs, maxSyncs);
@@ -436,7 +436,7 @@ bool kuParallelJobList::TryWait() {
 
 /*
 ===============================================================================
-	kuJobThread
+    kuJobThread
 ===============================================================================
 */
 
@@ -568,7 +568,7 @@ int kuJobThread::Run() {
 
 /*
 ===============================================================================
-	kuParallelJobManagerLocal
+    kuParallelJobManagerLocal
 ===============================================================================
 */
 
@@ -584,7 +584,7 @@ public:
 	void Shutdown() override;
 
 	kuParallelJobList* AllocJobList(jobListId_t id, jobListPriority_t priority, unsigned int maxJobs,
-		unsigned int maxSyncs, const kuColor* color) override;
+	                                unsigned int maxSyncs, const kuColor* color) override;
 	void FreeJobList(kuParallelJobList* jobList) override;
 
 	int GetNumJobLists() const override { return numLists; }
@@ -627,7 +627,8 @@ void kuParallelJobManagerLocal::Shutdown() {
 }
 
 kuParallelJobList* kuParallelJobManagerLocal::AllocJobList(jobListId_t id, jobListPriority_t priority,
-	unsigned int maxJobs, unsigned int maxSyncs, const kuColor* color) {
+                                                           unsigned int maxJobs, unsigned int maxSyncs,
+                                                           const kuColor* color) {
 	void* block = Mem_Alloc16(sizeof(kuParallelJobList), TAG_JOBLIST);
 	if (block == nullptr) {
 		return nullptr;

@@ -97,7 +97,7 @@ struct threadJobListState_t {
 
 	threadJobListState_t() : jobList(nullptr), version(-1), segment(0), scanIndex(0), claimedIndex(-1) {}
 	threadJobListState_t(kuParallelJobList_Threads* list, int version_)
-		: jobList(list), version(version_), segment(0), scanIndex(0), claimedIndex(-1) {}
+	    : jobList(list), version(version_), segment(0), scanIndex(0), claimedIndex(-1) {}
 };
 
 // Result flags of RunJobs.
@@ -110,10 +110,10 @@ enum {
 
 /*
 ===============================================================================
-	kuParallelJobList_Threads: the state of a list, shared by the owner and the
-	job threads running it. Threads claim entries in order under a try-lock and
-	run them outside it; a thread that finds the lock taken, or a barrier not yet
-	reached by every thread, returns blocked instead of spinning.
+    kuParallelJobList_Threads: the state of a list, shared by the owner and the
+    job threads running it. Threads claim entries in order under a try-lock and
+    run them outside it; a thread that finds the lock taken, or a barrier not yet
+    reached by every thread, returns blocked instead of spinning.
 ===============================================================================
 */
 
@@ -197,7 +197,7 @@ private:
 
 /*
 ===============================================================================
-	kuParallelJobList: the handle callers hold. Owner thread only.
+    kuParallelJobList: the handle callers hold. Owner thread only.
 ===============================================================================
 */
 
@@ -239,13 +239,13 @@ private:
 	const kuColor* color;                    // for profiling displays; never read here
 
 	kuParallelJobList(jobListId_t id, jobListPriority_t priority, unsigned int maxJobs, unsigned int maxSyncs,
-		const kuColor* color);
+	                  const kuColor* color);
 	~kuParallelJobList();
 };
 
 /*
 ===============================================================================
-	Job names for diagnostics
+    Job names for diagnostics
 ===============================================================================
 */
 
@@ -266,9 +266,9 @@ public:
 
 /*
 ===============================================================================
-	kuParallelJobManager: owns the 32 job threads "JLProc_%d" and records up to
-	32 lists. Init and Shutdown from the main thread; the rest from a list's
-	owner thread.
+    kuParallelJobManager: owns the 32 job threads "JLProc_%d" and records up to
+    32 lists. Init and Shutdown from the main thread; the rest from a list's
+    owner thread.
 ===============================================================================
 */
 
@@ -281,7 +281,7 @@ public:
 
 	// A list beyond the 32 recorded ones still works but is not counted, listed or waited for.
 	virtual kuParallelJobList* AllocJobList(jobListId_t id, jobListPriority_t priority, unsigned int maxJobs,
-		unsigned int maxSyncs, const kuColor* color) = 0;
+	                                        unsigned int maxSyncs, const kuColor* color) = 0;
 	// Waits for the list and for every job thread that may still hold it, then destroys it. Null does nothing.
 	virtual void FreeJobList(kuParallelJobList* jobList) = 0;
 

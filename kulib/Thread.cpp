@@ -14,7 +14,7 @@ int ThreadEntry(void* parms) {
 }  // namespace
 
 kuSysThread::kuSysThread()
-	: threadHandle(0), isWorker(false), isRunning(false), isTerminating(false), moreWorkToDo(false) {
+    : threadHandle(0), isWorker(false), isRunning(false), isTerminating(false), moreWorkToDo(false) {
 	Sys_SignalCreate(workerDoneSignal, true);
 	Sys_SignalCreate(moreWorkSignal, false);
 	Sys_MutexCreate(workMutex);

@@ -78,15 +78,15 @@ private:
 
 /*
 ===============================================================================
-	kuSysThread
+    kuSysThread
 
-	One platform thread, run either as a plain thread (Run once, then it ends) or
-	as a worker (Run once per SignalWork, idle in between). The public calls are
-	made by the owner from one thread; Run executes on the new thread. A
-	subclass whose Run uses its own members calls StopThread(true) in its
-	destructor, since those members are gone when this destructor stops it. A
-	kuException that escapes Run prints "Fatal error in thread %s: %s" and ends
-	the process with exit status 1.
+    One platform thread, run either as a plain thread (Run once, then it ends) or
+    as a worker (Run once per SignalWork, idle in between). The public calls are
+    made by the owner from one thread; Run executes on the new thread. A
+    subclass whose Run uses its own members calls StopThread(true) in its
+    destructor, since those members are gone when this destructor stops it. A
+    kuException that escapes Run prints "Fatal error in thread %s: %s" and ends
+    the process with exit status 1.
 ===============================================================================
 */
 
@@ -106,10 +106,10 @@ public:
 
 	// False, changing nothing, while the thread is running.
 	bool StartThread(const char* name, core_t core, xthreadPriority priority = THREAD_NORMAL,
-		int stackSize = DEFAULT_STACK_SIZE);
+	                 int stackSize = DEFAULT_STACK_SIZE);
 	// As StartThread; returns once the worker waits idle for work.
 	bool StartWorkerThread(const char* name, core_t core, xthreadPriority priority = THREAD_NORMAL,
-		int stackSize = DEFAULT_STACK_SIZE);
+	                       int stackSize = DEFAULT_STACK_SIZE);
 	// Asks the thread to end. A worker finishes the Run in progress first; a
 	// plain thread's Run is expected to poll IsTerminating. With wait, blocks
 	// until the worker has taken the stop, or until a plain thread has ended.
@@ -144,12 +144,12 @@ private:
 
 /*
 ===============================================================================
-	kuSysWorkerThreadGroup
+    kuSysWorkerThreadGroup
 
-	Owns count worker threads of class threadType, started at construction as
-	"<name>_worker<i>" on core i, and stopped and joined at destruction. The
-	threads and the list of them live in Mem_Alloc16 blocks (TAG_THREAD).
-	Owner thread only.
+    Owns count worker threads of class threadType, started at construction as
+    "<name>_worker<i>" on core i, and stopped and joined at destruction. The
+    threads and the list of them live in Mem_Alloc16 blocks (TAG_THREAD).
+    Owner thread only.
 ===============================================================================
 */
 
@@ -157,7 +157,7 @@ template <class threadType>
 class kuSysWorkerThreadGroup {
 public:
 	kuSysWorkerThreadGroup(const char* name, int numThreads, xthreadPriority priority = THREAD_NORMAL,
-		int stackSize = kuSysThread::DEFAULT_STACK_SIZE);
+	                       int stackSize = kuSysThread::DEFAULT_STACK_SIZE);
 	virtual ~kuSysWorkerThreadGroup();
 	kuSysWorkerThreadGroup(const kuSysWorkerThreadGroup&) = delete;
 	kuSysWorkerThreadGroup& operator=(const kuSysWorkerThreadGroup&) = delete;
@@ -174,8 +174,8 @@ protected:
 
 template <class threadType>
 kuSysWorkerThreadGroup<threadType>::kuSysWorkerThreadGroup(const char* name, int count, xthreadPriority priority,
-	int stackSize)
-	: threads(16) {
+                                                           int stackSize)
+    : threads(16) {
 	for (int i = 0; i < count; i++) {
 		threadType* thread = Mem_New<threadType, TAG_THREAD>();
 		if (thread == nullptr) {

@@ -11,23 +11,9 @@
 
 // Processor core a thread would like; -1 means any. Kept for callers; threads
 // are not pinned on this platform.
-enum core_t {
-	CORE_ANY = -1,
-	CORE_0A,
-	CORE_0B,
-	CORE_1A,
-	CORE_1B,
-	CORE_2A,
-	CORE_2B
-};
+enum core_t { CORE_ANY = -1, CORE_0A, CORE_0B, CORE_1A, CORE_1B, CORE_2A, CORE_2B };
 
-enum xthreadPriority {
-	THREAD_LOWEST,
-	THREAD_BELOW_NORMAL,
-	THREAD_NORMAL,
-	THREAD_ABOVE_NORMAL,
-	THREAD_HIGHEST
-};
+enum xthreadPriority { THREAD_LOWEST, THREAD_BELOW_NORMAL, THREAD_NORMAL, THREAD_ABOVE_NORMAL, THREAD_HIGHEST };
 
 typedef int (*xthreadProc_t)(void* parms);
 
@@ -62,7 +48,7 @@ const int SIGNAL_WAIT_INFINITE = -1;
 // until Sys_ResumeThread. On failure reports "CreateThread error: %lu" as a
 // fatal error and returns 0.
 threadHandle_t Sys_CreateThread(xthreadProc_t function, void* parms, xthreadPriority priority, const char* name,
-	core_t core, int stackSize = 0x40000, bool suspended = false);
+                                core_t core, int stackSize = 0x40000, bool suspended = false);
 // Opens the gate of a thread created suspended; nothing for one already running.
 void Sys_ResumeThread(threadHandle_t handle);
 // Waits without time-out for the thread's end and releases the handle. Nothing

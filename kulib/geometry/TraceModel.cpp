@@ -15,23 +15,25 @@ kuVec3 Normalized(kuVec3 v) {
 }
 
 // Edge pairs and polygon loops of the fixed topologies.
-const int boxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6},
-	{3, 7}};
-const int boxPolys[6][4] = {{-4, -3, -2, -1}, {5, 6, 7, 8}, {1, 10, -5, -9}, {2, 11, -6, -10}, {3, 12, -7, -11},
-	{4, 9, -8, -12}};
+const int boxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                             {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+const int boxPolys[6][4] = {{-4, -3, -2, -1}, {5, 6, 7, 8},     {1, 10, -5, -9},
+                            {2, 11, -6, -10}, {3, 12, -7, -11}, {4, 9, -8, -12}};
 const kuVec3 boxNormals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
 
-const int octEdges[12][2] = {{4, 0}, {0, 2}, {2, 4}, {2, 1}, {1, 4}, {1, 3}, {3, 4}, {3, 0}, {5, 2}, {0, 5}, {5, 1},
-	{5, 3}};
-const int octPolys[8][3] = {{1, 2, 3}, {-3, 4, 5}, {-5, 6, 7}, {-7, 8, -1}, {9, -2, 10}, {11, -4, -9}, {12, -6, -11},
-	{-10, -8, -12}};
+const int octEdges[12][2] = {{4, 0}, {0, 2}, {2, 4}, {2, 1}, {1, 4}, {1, 3},
+                             {3, 4}, {3, 0}, {5, 2}, {0, 5}, {5, 1}, {5, 3}};
+const int octPolys[8][3] = {{1, 2, 3},   {-3, 4, 5},   {-5, 6, 7},    {-7, 8, -1},
+                            {9, -2, 10}, {11, -4, -9}, {12, -6, -11}, {-10, -8, -12}};
 
-const int dodEdges[30][2] = {{0, 8}, {8, 9}, {9, 4}, {4, 16}, {16, 0}, {16, 17}, {17, 2}, {2, 12}, {12, 0}, {2, 10},
-	{10, 3}, {3, 13}, {13, 12}, {9, 5}, {5, 15}, {15, 14}, {14, 4}, {3, 19}, {19, 18}, {18, 1}, {1, 13}, {7, 11},
-	{11, 6}, {6, 14}, {15, 7}, {1, 8}, {18, 5}, {6, 17}, {11, 10}, {19, 7}};
-const int dodPolys[12][5] = {{1, 2, 3, 4, 5}, {-5, 6, 7, 8, 9}, {-8, 10, 11, 12, 13}, {14, 15, 16, 17, -3},
-	{18, 19, 20, 21, -12}, {22, 23, 24, -16, 25}, {-9, -13, -21, 26, -1}, {-26, -20, 27, -14, -2},
-	{-4, -17, -24, 28, -6}, {-23, 29, -10, -7, -28}, {-25, -15, -27, -19, 30}, {-30, -18, -11, -29, -22}};
+const int dodEdges[30][2] = {{0, 8},  {8, 9},  {9, 4},   {4, 16}, {16, 0},  {16, 17}, {17, 2}, {2, 12},
+                             {12, 0}, {2, 10}, {10, 3},  {3, 13}, {13, 12}, {9, 5},   {5, 15}, {15, 14},
+                             {14, 4}, {3, 19}, {19, 18}, {18, 1}, {1, 13},  {7, 11},  {11, 6}, {6, 14},
+                             {15, 7}, {1, 8},  {18, 5},  {6, 17}, {11, 10}, {19, 7}};
+const int dodPolys[12][5] = {{1, 2, 3, 4, 5},         {-5, 6, 7, 8, 9},         {-8, 10, 11, 12, 13},
+                             {14, 15, 16, 17, -3},    {18, 19, 20, 21, -12},    {22, 23, 24, -16, 25},
+                             {-9, -13, -21, 26, -1},  {-26, -20, 27, -14, -2},  {-4, -17, -24, 28, -6},
+                             {-23, 29, -10, -7, -28}, {-25, -15, -27, -19, 30}, {-30, -18, -11, -29, -22}};
 
 const int boneEdges[9][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {3, 1}, {1, 4}, {2, 4}, {3, 4}};
 const int bonePolys[6][3] = {{2, -4, -1}, {3, -5, -2}, {1, -6, -3}, {4, 8, -7}, {5, 9, -8}, {6, 7, -9}};
@@ -67,7 +69,7 @@ kuTraceModel::kuTraceModel(float length, float width) : kuTraceModel() {
 
 /*
 ===============================================================================
-	Fixed topologies
+    Fixed topologies
 ===============================================================================
 */
 
@@ -147,7 +149,7 @@ void kuTraceModel::InitBone() {
 
 /*
 ===============================================================================
-	Shapes
+    Shapes
 ===============================================================================
 */
 
@@ -224,9 +226,10 @@ void kuTraceModel::SetupDodecahedron(const kuBounds& dodBounds) {
 	const float s = 0.57735026f;  // 1 / sqrt(3)
 	const float p = 0.3568221f;   // 1 / (phi sqrt(3))
 	const float q = 0.93417233f;  // phi / sqrt(3)
-	const float unit[20][3] = {{s, s, s}, {s, s, -s}, {s, -s, s}, {s, -s, -s}, {-s, s, s}, {-s, s, -s}, {-s, -s, s},
-		{-s, -s, -s}, {p, q, 0}, {-p, q, 0}, {p, -q, 0}, {-p, -q, 0}, {q, 0, p}, {q, 0, -p}, {-q, 0, p}, {-q, 0, -p},
-		{0, p, q}, {0, -p, q}, {0, p, -q}, {0, -p, -q}};
+	const float unit[20][3] = {{s, s, s},   {s, s, -s},  {s, -s, s},   {s, -s, -s}, {-s, s, s},
+	                           {-s, s, -s}, {-s, -s, s}, {-s, -s, -s}, {p, q, 0},   {-p, q, 0},
+	                           {p, -q, 0},  {-p, -q, 0}, {q, 0, p},    {q, 0, -p},  {-q, 0, p},
+	                           {-q, 0, -p}, {0, p, q},   {0, -p, q},   {0, p, -q},  {0, -p, -q}};
 	offset = dodBounds.GetCenter();
 	// 0.5 / q, so that the shape touches the bounds
 	const kuVec3 h = (dodBounds[1] - dodBounds[0]) * 0.53523314f;
@@ -530,7 +533,7 @@ int kuTraceModel::GenerateEdgeNormals() {
 
 /*
 ===============================================================================
-	Transforms
+    Transforms
 ===============================================================================
 */
 
@@ -610,7 +613,7 @@ bool kuTraceModel::Compare(const kuTraceModel& trm) const {
 
 /*
 ===============================================================================
-	Areas and silhouettes
+    Areas and silhouettes
 ===============================================================================
 */
 
@@ -633,7 +636,7 @@ float kuTraceModel::GetPolygonArea(int polyNum) const {
 }
 
 int kuTraceModel::GetOrderedSilhouetteEdges(const int edgeIsSilEdge[MAX_TRM_EDGES + 1],
-	int silEdges[MAX_TRM_EDGES]) const {
+                                            int silEdges[MAX_TRM_EDGES]) const {
 	int unsortedEdges[MAX_TRM_EDGES];
 	int numSilEdges = 0;
 	for (int i = 1; i <= numEdges && i <= MAX_TRM_EDGES; i++) {
@@ -700,7 +703,7 @@ int kuTraceModel::GetParallelProjectionSilhouetteEdges(const kuVec3& projectionD
 
 /*
 ===============================================================================
-	Mass properties: projection, face and volume integrals over the polygons
+    Mass properties: projection, face and volume integrals over the polygons
 ===============================================================================
 */
 
@@ -783,19 +786,19 @@ void kuTraceModel::PolygonIntegrals(int polyNum, int a, int b, int c, polygonInt
 	integrals.Faa = k1 * pi.Paa;
 	integrals.Fbb = k1 * pi.Pbb;
 	integrals.Fcc = k3 * (na * na * pi.Paa + 2.0f * na * nb * pi.Pab + nb * nb * pi.Pbb +
-							 w * (2.0f * (na * pi.Pa + nb * pi.Pb) + w * pi.P1));
+	                      w * (2.0f * (na * pi.Pa + nb * pi.Pb) + w * pi.P1));
 
 	integrals.Faaa = k1 * pi.Paaa;
 	integrals.Fbbb = k1 * pi.Pbbb;
-	integrals.Fccc = -k4 * (na * na * na * pi.Paaa + 3.0f * na * na * nb * pi.Paab + 3.0f * na * nb * nb * pi.Pabb +
-							   nb * nb * nb * pi.Pbbb +
-							   3.0f * w * (na * na * pi.Paa + 2.0f * na * nb * pi.Pab + nb * nb * pi.Pbb) +
-							   w * w * (3.0f * (na * pi.Pa + nb * pi.Pb) + w * pi.P1));
+	integrals.Fccc =
+	    -k4 * (na * na * na * pi.Paaa + 3.0f * na * na * nb * pi.Paab + 3.0f * na * nb * nb * pi.Pabb +
+	           nb * nb * nb * pi.Pbbb + 3.0f * w * (na * na * pi.Paa + 2.0f * na * nb * pi.Pab + nb * nb * pi.Pbb) +
+	           w * w * (3.0f * (na * pi.Pa + nb * pi.Pb) + w * pi.P1));
 
 	integrals.Faab = k1 * pi.Paab;
 	integrals.Fbbc = -k2 * (na * pi.Pabb + nb * pi.Pbbb + w * pi.Pbb);
 	integrals.Fcca = k3 * (na * na * pi.Paaa + 2.0f * na * nb * pi.Paab + nb * nb * pi.Pabb +
-							  w * (2.0f * (na * pi.Paa + nb * pi.Pab) + w * pi.Pa));
+	                       w * (2.0f * (na * pi.Paa + nb * pi.Pab) + w * pi.Pa));
 }
 
 void kuTraceModel::VolumeIntegrals(volumeIntegrals_s& integrals) const {

@@ -13,12 +13,12 @@ namespace {
 
 const memTag_t kWindingTag = TAG_KULIB_WINDING;
 
-const float EDGE_LENGTH = 0.2f;          // IsTiny
-const float CHECK_SLACK = 0.1f;          // Check: on plane, degenerate edge, convexity
-const float MERGE_EQUAL = 0.1f;          // TryMerge: shared points
-const float CONTINUOUS_EPSILON = 0.005f; // TryMerge: straight joints
-const float CONCAVE_SLACK = 0.2f;        // PlanesConcave
-const float PARALLEL_EPSILON = 0.0001f;  // LineIntersection
+const float EDGE_LENGTH = 0.2f;           // IsTiny
+const float CHECK_SLACK = 0.1f;           // Check: on plane, degenerate edge, convexity
+const float MERGE_EQUAL = 0.1f;           // TryMerge: shared points
+const float CONTINUOUS_EPSILON = 0.005f;  // TryMerge: straight joints
+const float CONCAVE_SLACK = 0.2f;         // PlanesConcave
+const float PARALLEL_EPSILON = 0.0001f;   // LineIntersection
 const float MAX_WORLD_COORD = 131072.0f;
 const float BASE_HALF_SIZE = 262144.0f;
 
@@ -60,7 +60,7 @@ struct classification_t {
 	int counts[3];
 
 	classification_t(const kuWinding& w, const kuPlane& plane, float epsilon)
-		: dists(w.GetNumPoints() + 1), sides(w.GetNumPoints() + 1), counts{0, 0, 0} {
+	    : dists(w.GetNumPoints() + 1), sides(w.GetNumPoints() + 1), counts{0, 0, 0} {
 		if (!dists.Ok() || !sides.Ok()) {
 			return;
 		}
@@ -104,7 +104,7 @@ void CleanNormal(kuVec3& n) {
 
 /*
 ===============================================================================
-	Storage
+    Storage
 ===============================================================================
 */
 
@@ -203,7 +203,7 @@ bool kuWinding::AddPoint(const kuVec3& point) {
 
 /*
 ===============================================================================
-	Plane and cutting
+    Plane and cutting
 ===============================================================================
 */
 
@@ -376,7 +376,9 @@ int kuFixedWinding::Split(kuFixedWinding* back, const kuPlane& plane, float epsi
 	back->numPoints = 0;
 	kuFixedWinding out;
 	// Room for one more point in both parts; the overflow warning comes from ReAllocate.
-	auto room = [&]() { return out.EnsureCapacity(out.numPoints + 1, true) && back->EnsureCapacity(back->numPoints + 1, true); };
+	auto room = [&]() {
+		return out.EnsureCapacity(out.numPoints + 1, true) && back->EnsureCapacity(back->numPoints + 1, true);
+	};
 	for (int i = 0; i < numPoints; i++) {
 		const kuVec5& p1 = p[i];
 		if (!room()) {
@@ -444,7 +446,7 @@ void kuWinding::ReverseSelf() {
 
 /*
 ===============================================================================
-	Measures
+    Measures
 ===============================================================================
 */
 
@@ -547,7 +549,7 @@ bool kuWinding::Check(bool print) const {
 		for (int j = 0; j < 3; j++) {
 			if (p1[j] >= MAX_WORLD_COORD || p1[j] <= -MAX_WORLD_COORD) {
 				kuLib::PrintfIf(print, "kuWinding::Check: point %d outside world %c-axis: %f", i, 'X' + j,
-					static_cast<double>(p1[j]));
+				                static_cast<double>(p1[j]));
 				return false;
 			}
 		}
@@ -581,7 +583,7 @@ bool kuWinding::Check(bool print) const {
 
 /*
 ===============================================================================
-	Hulls and merging
+    Hulls and merging
 ===============================================================================
 */
 
@@ -845,7 +847,7 @@ kuWinding* kuWinding::TryMerge(const kuWinding& w, const kuVec3& planenormal, in
 
 /*
 ===============================================================================
-	Point edits
+    Point edits
 ===============================================================================
 */
 
@@ -910,7 +912,7 @@ bool kuWinding::InsertPointIfOnEdge(const kuVec5& point, const kuPlane& plane, f
 
 /*
 ===============================================================================
-	Queries
+    Queries
 ===============================================================================
 */
 
@@ -941,7 +943,7 @@ bool kuWinding::IsHuge() const {
 void kuWinding::Print() const {
 	for (int i = 0; i < numPoints; i++) {
 		kuLib::Printf("(%5.1f, %5.1f, %5.1f)\n", static_cast<double>(p[i].x), static_cast<double>(p[i].y),
-			static_cast<double>(p[i].z));
+		              static_cast<double>(p[i].z));
 	}
 }
 
@@ -999,7 +1001,7 @@ int kuWinding::PlaneSide(const kuPlane& plane, float epsilon) const {
 }
 
 bool kuWinding::PlanesConcave(const kuWinding& w2, const kuVec3& normal1, const kuVec3& normal2, float dist1,
-	float dist2) const {
+                              float dist2) const {
 	for (int i = 0; i < numPoints; i++) {
 		if (normal2 * p[i].ToVec3() - dist2 > CONCAVE_SLACK) {
 			return true;
@@ -1026,7 +1028,7 @@ bool kuWinding::PointInside(const kuVec3& normal, const kuVec3& point, float eps
 }
 
 bool kuWinding::LineIntersection(const kuPlane& windingPlane, const kuVec3& start, const kuVec3& end,
-	bool backFaceCull) const {
+                                 bool backFaceCull) const {
 	const float front = windingPlane.Distance(start);
 	const float back = windingPlane.Distance(end);
 	if (front < 0.0f && back < 0.0f) {
@@ -1048,7 +1050,7 @@ bool kuWinding::LineIntersection(const kuPlane& windingPlane, const kuVec3& star
 }
 
 bool kuWinding::RayIntersection(const kuPlane& windingPlane, const kuVec3& start, const kuVec3& dir, float& scale,
-	bool backFaceCull) const {
+                                bool backFaceCull) const {
 	scale = 0.0f;
 	bool side = false;
 	for (int i = 0; i < numPoints; i++) {

@@ -122,13 +122,13 @@ public:
 	float PlaneDistance(const kuPlane& plane) const;
 	int PlaneSide(const kuPlane& plane, float epsilon = ON_EPSILON) const;
 	bool PlanesConcave(const kuWinding& w2, const kuVec3& normal1, const kuVec3& normal2, float dist1,
-		float dist2) const;
+	                   float dist2) const;
 	bool PointInside(const kuVec3& normal, const kuVec3& point, float epsilon) const;
 	bool LineIntersection(const kuPlane& windingPlane, const kuVec3& start, const kuVec3& end,
-		bool backFaceCull = false) const;
+	                      bool backFaceCull = false) const;
 	// scale: the ray parameter of the plane hit (0 for a ray along the plane).
 	bool RayIntersection(const kuPlane& windingPlane, const kuVec3& start, const kuVec3& dir, float& scale,
-		bool backFaceCull = false) const;
+	                     bool backFaceCull = false) const;
 
 	static float TriangleArea(const kuVec3& a, const kuVec3& b, const kuVec3& c);
 

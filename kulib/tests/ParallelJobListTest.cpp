@@ -88,7 +88,7 @@ protected:
 	}
 
 	kuParallelJobList* Alloc(jobListPriority_t priority = JOBLIST_PRIO_MEDIUM, jobListId_t id = JOBLIST_UTILITY,
-		unsigned int maxJobs = 64, unsigned int maxSyncs = 4) {
+	                         unsigned int maxJobs = 64, unsigned int maxSyncs = 4) {
 		return parallelJobManager->AllocJobList(id, priority, maxJobs, maxSyncs, nullptr);
 	}
 	kuParallelJobList* AllocKept(jobListPriority_t priority = JOBLIST_PRIO_MEDIUM, jobListId_t id = JOBLIST_UTILITY) {
@@ -101,7 +101,7 @@ protected:
 
 /*
 ===============================================================================
-	Lists
+    Lists
 ===============================================================================
 */
 
@@ -225,11 +225,8 @@ TEST_F(ParallelJobListTest, TryWaitWaitsOnlyForAFinishedRun) {
 	kuParallelJobList* list = AllocKept();
 	EXPECT_TRUE(list->TryWait());  // nothing submitted
 	std::atomic<bool> release{false};
-	list->AddJobA(
-		[](void* data) {
-			WaitUntil([data] { return static_cast<std::atomic<bool>*>(data)->load(); });
-		},
-		&release);
+	list->AddJobA([](void* data) { WaitUntil([data] { return static_cast<std::atomic<bool>*>(data)->load(); }); },
+	              &release);
 	list->Submit(nullptr, 1);
 	EXPECT_FALSE(list->TryWait());
 	EXPECT_TRUE(list->IsSubmitted());
@@ -260,7 +257,7 @@ TEST_F(ParallelJobListTest, StatisticsCoverTheRunAndIgnoreUnitsOutOfRange) {
 
 /*
 ===============================================================================
-	Job names and the long-job line
+    Job names and the long-job line
 ===============================================================================
 */
 
@@ -292,10 +289,10 @@ TEST_F(ParallelJobListTest, LongJobsPrintOneLineUnlessTurnedOff) {
 		bool prints;
 	};
 	const case_t cases[] = {
-		{1000, JOBLIST_UTILITY, true},
-		{1000, 9, false},     // this list never warns
-		{0, JOBLIST_UTILITY, false},  // 0 turns the line off
-		{1000000, JOBLIST_UTILITY, false},
+	    {1000, JOBLIST_UTILITY, true},
+	    {1000, 9, false},             // this list never warns
+	    {0, JOBLIST_UTILITY, false},  // 0 turns the line off
+	    {1000000, JOBLIST_UTILITY, false},
 	};
 	SetNumThreads(0);  // on this thread, where prints are kept
 	for (const case_t& c : cases) {
@@ -308,9 +305,10 @@ TEST_F(ParallelJobListTest, LongJobsPrintOneLineUnlessTurnedOff) {
 		list->Wait();
 		parallelJobManager->FreeJobList(list);
 		if (c.prints) {
-			EXPECT_NE(testCommon.prints.find(" milliseconds for a single 'SlowJob' job from job list JOBLIST_UTILITY on thread 0\n"),
-				std::string::npos)
-				<< testCommon.prints;
+			EXPECT_NE(testCommon.prints.find(
+			              " milliseconds for a single 'SlowJob' job from job list JOBLIST_UTILITY on thread 0\n"),
+			          std::string::npos)
+			    << testCommon.prints;
 			// one line only: the fast job stays quiet
 			EXPECT_EQ(testCommon.prints.find("milliseconds"), testCommon.prints.rfind("milliseconds"));
 		} else {
@@ -321,7 +319,7 @@ TEST_F(ParallelJobListTest, LongJobsPrintOneLineUnlessTurnedOff) {
 
 /*
 ===============================================================================
-	Job manager
+    Job manager
 ===============================================================================
 */
 
@@ -403,10 +401,10 @@ TEST_F(ParallelJobListTest, ParallelismChoosesHowManyJobThreadsGetTheList) {
 		int threads;
 	};
 	const case_t cases[] = {
-		{PARALLELISM_ALL_THREADS, 32},
-		{40, 32},
-		{PARALLELISM_ALL_CORES, logical < 32 ? logical : 32},
-		{3, 3},
+	    {PARALLELISM_ALL_THREADS, 32},
+	    {40, 32},
+	    {PARALLELISM_ALL_CORES, logical < 32 ? logical : 32},
+	    {3, 3},
 	};
 	kuParallelJobList* list = AllocKept();
 	for (const case_t& c : cases) {
@@ -456,11 +454,11 @@ TEST_F(ParallelJobListTest, PrioritisingRechoosesTheListAfterEveryJob) {
 		const char* order;
 	};
 	const case_t cases[] = {
-		// one low job, then the newly taken higher list wins every choice
-		{true, JOBLIST_PRIO_MEDIUM, "LHHHHLLL"},
-		{true, JOBLIST_PRIO_HIGH, "LHHHHLLL"},
-		// without prioritising a list runs through before the next is taken
-		{false, JOBLIST_PRIO_MEDIUM, "LLLLHHHH"},
+	    // one low job, then the newly taken higher list wins every choice
+	    {true, JOBLIST_PRIO_MEDIUM, "LHHHHLLL"},
+	    {true, JOBLIST_PRIO_HIGH, "LHHHHLLL"},
+	    // without prioritising a list runs through before the next is taken
+	    {false, JOBLIST_PRIO_MEDIUM, "LLLLHHHH"},
 	};
 	for (const case_t& c : cases) {
 		cvarSystem->SetCVarInteger("jobs_prioritize", c.prioritize ? 1 : 0);
@@ -680,13 +678,13 @@ TEST_F(ParallelJobListTest, FillingOrResubmittingASubmittedListIsRefused) {
 
 /*
 ===============================================================================
-	Stress
+    Stress
 ===============================================================================
 */
 
 struct stressJob_t {
 	std::atomic<int> runs{0};
-	std::atomic<int>* segmentDone;      // counts of this round's finished jobs per segment
+	std::atomic<int>* segmentDone;  // counts of this round's finished jobs per segment
 	int segment;
 	int segmentSize;
 	std::atomic<int>* barrierViolations;
@@ -709,7 +707,7 @@ TEST_F(ParallelJobListTest, ManySubmittersRunEveryJobExactlyOnceThroughBarriers)
 	const int segmentSize = 24;
 	const int parallelisms[] = {PARALLELISM_DEFAULT, 2, PARALLELISM_ALL_THREADS, 7, 0};
 	const jobListPriority_t priorities[] = {JOBLIST_PRIO_LOW, JOBLIST_PRIO_MEDIUM, JOBLIST_PRIO_HIGH,
-		JOBLIST_PRIO_MEDIUM};
+	                                        JOBLIST_PRIO_MEDIUM};
 	kuParallelJobList* owned[submitters];
 	for (int s = 0; s < submitters; s++) {
 		owned[s] = AllocKept(priorities[s]);

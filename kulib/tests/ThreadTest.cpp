@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kulib/Thread.h"
-#include "sys/Sys.h"
 #include "kulib/tests/support/TestCommon.h"
+#include "sys/Sys.h"
 
 namespace {
 
@@ -219,26 +219,26 @@ protected:
 TEST_F(ThreadTest, ExceptionInAThreadEndsTheProcessWithFailureStatus) {
 	testing::FLAGS_gtest_death_test_style = "threadsafe";
 	EXPECT_EXIT(
-		{
-			kuThrowingThread thread;
-			thread.StartThread("thrower", CORE_ANY);
-			thread.WaitForThread();
-			for (;;) {
-				Sys_Yield();  // the thread ends the process
-			}
-		},
-		testing::ExitedWithCode(1), "Fatal error in thread thrower: boom");
+	    {
+		    kuThrowingThread thread;
+		    thread.StartThread("thrower", CORE_ANY);
+		    thread.WaitForThread();
+		    for (;;) {
+			    Sys_Yield();  // the thread ends the process
+		    }
+	    },
+	    testing::ExitedWithCode(1), "Fatal error in thread thrower: boom");
 	EXPECT_EXIT(
-		{
-			kuThrowingThread worker;
-			worker.StartWorkerThread("throwworker", CORE_ANY);
-			worker.SignalWork();
-			worker.WaitForThread();
-			for (;;) {
-				Sys_Yield();  // the worker ends the process
-			}
-		},
-		testing::ExitedWithCode(1), "Fatal error in thread throwworker: boom");
+	    {
+		    kuThrowingThread worker;
+		    worker.StartWorkerThread("throwworker", CORE_ANY);
+		    worker.SignalWork();
+		    worker.WaitForThread();
+		    for (;;) {
+			    Sys_Yield();  // the worker ends the process
+		    }
+	    },
+	    testing::ExitedWithCode(1), "Fatal error in thread throwworker: boom");
 }
 
 TEST_F(ThreadTest, SignalAndMutexWrappers) {

@@ -36,7 +36,7 @@ void ExpectClosedAndOutward(const kuTraceModel& trm, const std::string& what) {
 			ASSERT_TRUE(e != 0 && std::abs(e) <= trm.numEdges) << what;
 			(e > 0 ? plus : minus)[std::abs(e)]++;
 			EXPECT_EQ(trm.EdgeEnd(e), trm.EdgeStart(poly.edges[(j + 1) % poly.numEdges]))
-				<< what << " polygon " << i << " edge " << j << " does not meet the next";
+			    << what << " polygon " << i << " edge " << j << " does not meet the next";
 			EXPECT_NEAR(poly.normal * trm.verts[trm.EdgeStart(e)], poly.dist, 1e-3f) << what << " polygon " << i;
 		}
 		const kuVec3& p0 = trm.verts[trm.EdgeStart(poly.edges[0])];
@@ -44,7 +44,8 @@ void ExpectClosedAndOutward(const kuTraceModel& trm, const std::string& what) {
 		const kuVec3& p2 = trm.verts[trm.EdgeEnd(poly.edges[1])];
 		EXPECT_GT((p1 - p0).Cross(p2 - p0) * poly.normal, 0.0f) << what << " polygon " << i << " turns inward";
 		for (int v = 0; v < trm.numVerts; v++) {
-			EXPECT_LE(poly.normal * trm.verts[v], poly.dist + 1e-3f) << what << " vertex " << v << " outside polygon " << i;
+			EXPECT_LE(poly.normal * trm.verts[v], poly.dist + 1e-3f)
+			    << what << " vertex " << v << " outside polygon " << i;
 		}
 	}
 	for (int e = 1; e <= trm.numEdges; e++) {
@@ -82,10 +83,10 @@ std::vector<namedModel_t> AllShapes() {
 	trm.SetupBone(10, 3);
 	shapes.push_back({"bone", trm});
 	const std::vector<std::vector<kuVec3>> polygons = {
-		{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
-		{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}},
-		// a pentagon in the tilted plane z = x + 2
-		{{1, 2, 3}, {3, 2, 5}, {4, 3.5f, 6}, {2.5f, 5, 4.5f}, {0.5f, 3.5f, 2.5f}},
+	    {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+	    {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}},
+	    // a pentagon in the tilted plane z = x + 2
+	    {{1, 2, 3}, {3, 2, 5}, {4, 3.5f, 6}, {2.5f, 5, 4.5f}, {0.5f, 3.5f, 2.5f}},
 	};
 	for (size_t i = 0; i < polygons.size(); i++) {
 		kuTraceModel polygon;
@@ -99,7 +100,7 @@ std::vector<namedModel_t> AllShapes() {
 
 /*
 ===============================================================================
-	Shapes
+    Shapes
 ===============================================================================
 */
 
@@ -116,13 +117,13 @@ TEST_F(TraceModelTest, TopologyCountsOfEveryShape) {
 		int verts, edges, polys;
 	};
 	const case_t cases[] = {
-		{"box", TRMSHAPE_BOX, 8, 12, 6},
-		{"octahedron", TRMSHAPE_OCTAHEDRON, 6, 12, 8},
-		{"dodecahedron", TRMSHAPE_DODECAHEDRON, 20, 30, 12},
-		{"cylinder 7", TRMSHAPE_CYLINDER, 14, 21, 9},
-		{"cone 7", TRMSHAPE_CONE, 8, 14, 8},
-		{"bone", TRMSHAPE_BONE, 5, 9, 6},
-		{"polygon volume 1", TRMSHAPE_POLYGON_VOLUME, 6, 9, 5},
+	    {"box", TRMSHAPE_BOX, 8, 12, 6},
+	    {"octahedron", TRMSHAPE_OCTAHEDRON, 6, 12, 8},
+	    {"dodecahedron", TRMSHAPE_DODECAHEDRON, 20, 30, 12},
+	    {"cylinder 7", TRMSHAPE_CYLINDER, 14, 21, 9},
+	    {"cone 7", TRMSHAPE_CONE, 8, 14, 8},
+	    {"bone", TRMSHAPE_BONE, 5, 9, 6},
+	    {"polygon volume 1", TRMSHAPE_POLYGON_VOLUME, 6, 9, 5},
 	};
 	const std::vector<namedModel_t> shapes = AllShapes();
 	for (const case_t& c : cases) {
@@ -156,15 +157,15 @@ TEST_F(TraceModelTest, SideCountsAreClampedWithTheirWarnings) {
 		std::string prints;
 	};
 	const case_t cases[] = {
-		{false, 2, 3, ""},
-		{false, 10, 10, ""},
-		{false, 11, 10, sides},
-		{false, 17, 10, verts + sides},
-		{true, 1, 3, ""},
-		{true, 15, 15, ""},
-		{true, 16, 15, conePolys},
-		{true, 20, 15, coneEdges + conePolys},
-		{true, 40, 15, coneVerts + coneEdges + conePolys},
+	    {false, 2, 3, ""},
+	    {false, 10, 10, ""},
+	    {false, 11, 10, sides},
+	    {false, 17, 10, verts + sides},
+	    {true, 1, 3, ""},
+	    {true, 15, 15, ""},
+	    {true, 16, 15, conePolys},
+	    {true, 20, 15, coneEdges + conePolys},
+	    {true, 40, 15, coneVerts + coneEdges + conePolys},
 	};
 	for (const case_t& c : cases) {
 		testCommon.Clear();
@@ -268,7 +269,7 @@ TEST_F(TraceModelTest, VolumeFromPolygonClosesItsBackAndBoundsBothHalves) {
 
 /*
 ===============================================================================
-	Edge normals
+    Edge normals
 ===============================================================================
 */
 
@@ -291,7 +292,8 @@ TEST_F(TraceModelTest, EdgeNormalsMeetBothFacesOrMarkSharpEdges) {
 	for (int i = 0; i < volume.numPolys; i++) {
 		for (int j = 0; j < volume.polys[i].numEdges; j++) {
 			const int e = std::abs(volume.polys[i].edges[j]);
-			EXPECT_NEAR(volume.edges[e].normal * volume.polys[i].normal, 1.0f, 1e-5f) << "polygon " << i << " edge " << e;
+			EXPECT_NEAR(volume.edges[e].normal * volume.polys[i].normal, 1.0f, 1e-5f)
+			    << "polygon " << i << " edge " << e;
 		}
 	}
 
@@ -312,7 +314,7 @@ TEST_F(TraceModelTest, EdgeNormalsMeetBothFacesOrMarkSharpEdges) {
 
 /*
 ===============================================================================
-	Transforms and comparison
+    Transforms and comparison
 ===============================================================================
 */
 
@@ -405,7 +407,7 @@ TEST_F(TraceModelTest, CompareSeesShrunkAndRotatedBoxes) {
 
 /*
 ===============================================================================
-	Areas and silhouettes
+    Areas and silhouettes
 ===============================================================================
 */
 
@@ -458,7 +460,7 @@ TEST_F(TraceModelTest, SilhouettesAreOrderedConnectedChains) {
 		}
 		for (int k = 0; k < 20; k++) {
 			kuVec3 dir(2.0f * random.RandomFloat() - 1.0f, 2.0f * random.RandomFloat() - 1.0f,
-				2.0f * random.RandomFloat() - 1.0f);
+			           2.0f * random.RandomFloat() - 1.0f);
 			if (dir.Normalize() < 0.1f) {
 				continue;
 			}
@@ -473,7 +475,7 @@ TEST_F(TraceModelTest, SilhouettesAreOrderedConnectedChains) {
 
 /*
 ===============================================================================
-	Mass properties
+    Mass properties
 ===============================================================================
 */
 
@@ -493,11 +495,13 @@ std::vector<massCase_t> MassCases() {
 	std::vector<massCase_t> cases;
 	kuTraceModel trm;
 	trm.SetupBox(B(-1, -2, -3, 1, 2, 3));
-	cases.push_back({"box", trm, 48.0f, kuVec3(0, 0, 0), kuVec3((16 + 36) / 12.0f, (4 + 36) / 12.0f, (4 + 16) / 12.0f)});
+	cases.push_back(
+	    {"box", trm, 48.0f, kuVec3(0, 0, 0), kuVec3((16 + 36) / 12.0f, (4 + 36) / 12.0f, (4 + 16) / 12.0f)});
 
 	trm = kuTraceModel();
 	trm.SetupOctahedron(B(-1, -2, -3, 1, 2, 3));
-	cases.push_back({"octahedron", trm, 8.0f, kuVec3(0, 0, 0), kuVec3((4 + 9) / 10.0f, (1 + 9) / 10.0f, (1 + 4) / 10.0f)});
+	cases.push_back(
+	    {"octahedron", trm, 8.0f, kuVec3(0, 0, 0), kuVec3((4 + 9) / 10.0f, (1 + 9) / 10.0f, (1 + 4) / 10.0f)});
 
 	trm = kuTraceModel();
 	trm.SetupDodecahedron(B(-1, -1, -1, 1, 1, 1));
@@ -517,10 +521,10 @@ std::vector<massCase_t> MassCases() {
 		const float polar = r * r * RegularPolygonFactor(n) / 6.0f;  // per unit area
 		trm.SetupCylinder(h, 2.0f * r, n);
 		cases.push_back({"cylinder " + std::to_string(n), trm, area * h, kuVec3(0, 0, 0),
-			kuVec3(polar / 2 + h * h / 12, polar / 2 + h * h / 12, polar)});
+		                 kuVec3(polar / 2 + h * h / 12, polar / 2 + h * h / 12, polar)});
 		trm.SetupCone(h, 2.0f * r, n);
 		cases.push_back({"cone " + std::to_string(n), trm, area * h / 3.0f, kuVec3(0, 0, -0.75f * h),
-			kuVec3(0.3f * polar + 3 * h * h / 80, 0.3f * polar + 3 * h * h / 80, 0.6f * polar)});
+		                 kuVec3(0.3f * polar + 3 * h * h / 80, 0.3f * polar + 3 * h * h / 80, 0.6f * polar)});
 	}
 
 	const kuVec3 square[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -530,7 +534,8 @@ std::vector<massCase_t> MassCases() {
 	cases.push_back({"polygon", trm, 1.0f, kuVec3(0.5f, 0.5f, -0.5f), kuVec3(1 / 6.0f, 1 / 6.0f, 1 / 6.0f)});
 	kuTraceModel slab;
 	trm.VolumeFromPolygon(slab, 2.0f);
-	cases.push_back({"slab", slab, 2.0f, kuVec3(0.5f, 0.5f, -1.0f), kuVec3((1 + 4) / 12.0f, (1 + 4) / 12.0f, 2 / 12.0f)});
+	cases.push_back(
+	    {"slab", slab, 2.0f, kuVec3(0.5f, 0.5f, -1.0f), kuVec3((1 + 4) / 12.0f, (1 + 4) / 12.0f, 2 / 12.0f)});
 	return cases;
 }
 
@@ -543,8 +548,8 @@ void ExpectMass(const massCase_t& c, const kuTraceModel& trm, const kuVec3& shif
 	const float expectedMass = density * c.volume;
 	EXPECT_NEAR(mass, expectedMass, expectedMass * 1e-4f) << what;
 	const float size = trm.bounds.GetRadius();
-	EXPECT_TRUE(center.Compare(c.center + shift, 1e-4f * (size + shift.Length()))) << what << " centre "
-																					 << center.ToString(5);
+	EXPECT_TRUE(center.Compare(c.center + shift, 1e-4f * (size + shift.Length())))
+	    << what << " centre " << center.ToString(5);
 	for (int i = 0; i < 3; i++) {
 		const float expected = mass * c.inertiaPerMass[i];
 		EXPECT_NEAR(inertia[i][i], expected, expected * 2e-3f) << what << " axis " << i;

@@ -64,7 +64,7 @@ bool StorageIsInline(const kuFixedWinding& w) {
 
 /*
 ===============================================================================
-	Plane, clip and split
+    Plane, clip and split
 ===============================================================================
 */
 
@@ -113,10 +113,10 @@ TEST_F(WindingTest, ClipDecisionsForWindingsOnOneSide) {
 		int points;
 	};
 	const case_t cases[] = {
-		{"in plane, keepOn", kuPlane(0, 0, 1, 0), true, true, 4},
-		{"in plane", kuPlane(0, 0, 1, 0), false, false, 0},
-		{"behind", kuPlane(1, 0, 0, -100), false, false, 0},
-		{"in front", kuPlane(1, 0, 0, 100), false, true, 4},
+	    {"in plane, keepOn", kuPlane(0, 0, 1, 0), true, true, 4},
+	    {"in plane", kuPlane(0, 0, 1, 0), false, false, 0},
+	    {"behind", kuPlane(1, 0, 0, -100), false, false, 0},
+	    {"in front", kuPlane(1, 0, 0, 100), false, true, 4},
 	};
 	for (const case_t& c : cases) {
 		kuFixedWinding w = Square(0, 0, 10);
@@ -267,7 +267,7 @@ TEST_F(WindingTest, RandomClipsStayConvexOnThePlaneAndSplitsKeepTheArea) {
 
 /*
 ===============================================================================
-	Storage, copies and checks
+    Storage, copies and checks
 ===============================================================================
 */
 
@@ -354,14 +354,14 @@ TEST_F(WindingTest, CheckNamesTheFirstFault) {
 		const char* message;  // null: valid
 	};
 	const case_t cases[] = {
-		{{{0, 0, 0}, {1, 0, 0}}, "kuWinding::Check: only 2 points."},
-		{{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, "kuWinding::Check: tiny area: 0.500000"},
-		{{{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, nullptr},
-		{{{131072, 0, 0}, {131072, 10, 0}, {131082, 10, 0}, {131082, 0, 0}},
-			"kuWinding::Check: point 0 outside world X-axis: 131072.000000"},
-		{{{0, 0, 0}, {0, 10, 0}, {10, 10, 1}, {10, 0, 0}}, "off plane."},
-		{{{0, 0, 0}, {0, 10, 0}, {0, 10.05f, 0}, {10, 10, 0}, {10, 0, 0}}, "kuWinding::Check: edge 1 is degenerate."},
-		{{{0, 0, 0}, {0, 10, 0}, {2, 5, 0}, {10, 10, 0}, {10, 0, 0}}, "kuWinding::Check: non-convex."},
+	    {{{0, 0, 0}, {1, 0, 0}}, "kuWinding::Check: only 2 points."},
+	    {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, "kuWinding::Check: tiny area: 0.500000"},
+	    {{{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, nullptr},
+	    {{{131072, 0, 0}, {131072, 10, 0}, {131082, 10, 0}, {131082, 0, 0}},
+	     "kuWinding::Check: point 0 outside world X-axis: 131072.000000"},
+	    {{{0, 0, 0}, {0, 10, 0}, {10, 10, 1}, {10, 0, 0}}, "off plane."},
+	    {{{0, 0, 0}, {0, 10, 0}, {0, 10.05f, 0}, {10, 10, 0}, {10, 0, 0}}, "kuWinding::Check: edge 1 is degenerate."},
+	    {{{0, 0, 0}, {0, 10, 0}, {2, 5, 0}, {10, 10, 0}, {10, 0, 0}}, "kuWinding::Check: non-convex."},
 	};
 	for (const case_t& c : cases) {
 		kuFixedWinding w;
@@ -381,7 +381,7 @@ TEST_F(WindingTest, CheckNamesTheFirstFault) {
 
 /*
 ===============================================================================
-	Hulls, merging and point edits
+    Hulls, merging and point edits
 ===============================================================================
 */
 
@@ -430,7 +430,8 @@ float SignedAreaZ(const kuWinding& w) {
 // Reference hull (monotone chain) of 2D points, as a sorted vertex list.
 std::vector<std::pair<float, float>> ReferenceHull(std::vector<std::pair<float, float>> pts) {
 	std::sort(pts.begin(), pts.end());
-	auto cross = [](const std::pair<float, float>& o, const std::pair<float, float>& a, const std::pair<float, float>& b) {
+	auto cross = [](const std::pair<float, float>& o, const std::pair<float, float>& a,
+	                const std::pair<float, float>& b) {
 		return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
 	};
 	std::vector<std::pair<float, float>> hull(2 * pts.size());
@@ -559,10 +560,10 @@ TEST_F(WindingTest, PointEditsAndTheirFatalErrors) {
 		int index;
 	};
 	const case_t cases[] = {
-		{"kuWinding::removePoint: point out of range", 0, 4},
-		{"kuWinding::removePoint: point out of range", 0, -1},
-		{"kuWinding::insertPoint: spot > numPoints", 1, 5},
-		{"kuWinding::insertPoint: spot < 0", 1, -1},
+	    {"kuWinding::removePoint: point out of range", 0, 4},
+	    {"kuWinding::removePoint: point out of range", 0, -1},
+	    {"kuWinding::insertPoint: spot > numPoints", 1, 5},
+	    {"kuWinding::insertPoint: spot < 0", 1, -1},
 	};
 	for (const case_t& c : cases) {
 		testCommon.Clear();
@@ -585,11 +586,11 @@ TEST_F(WindingTest, InsertPointIfOnEdgeOnlyInsidesOfEdges) {
 		int at;
 	};
 	const case_t cases[] = {
-		{{0, 5, 0}, true, 1},     // middle of the first edge
-		{{10, 3, 0}, true, 3},    // on the third side
-		{{0, 10, 0}, false, -1},  // a corner
-		{{0, 5, 1}, false, -1},   // off the plane
-		{{5, 5, 0}, false, -1},   // inside, on no edge
+	    {{0, 5, 0}, true, 1},     // middle of the first edge
+	    {{10, 3, 0}, true, 3},    // on the third side
+	    {{0, 10, 0}, false, -1},  // a corner
+	    {{0, 5, 1}, false, -1},   // off the plane
+	    {{5, 5, 0}, false, -1},   // inside, on no edge
 	};
 	for (const case_t& c : cases) {
 		kuFixedWinding w = Square(0, 0, 10);
@@ -603,7 +604,7 @@ TEST_F(WindingTest, InsertPointIfOnEdgeOnlyInsidesOfEdges) {
 
 /*
 ===============================================================================
-	Queries
+    Queries
 ===============================================================================
 */
 
@@ -628,10 +629,10 @@ TEST_F(WindingTest, PlaneDistanceAndSide) {
 		int side;
 	};
 	const case_t cases[] = {
-		{kuPlane(1, 0, 0, 5), 5.0f, PLANE_SIDE_FRONT},     // wholly in front: the nearest
-		{kuPlane(1, 0, 0, -15), -5.0f, PLANE_SIDE_BACK},   // wholly behind: the nearest negative
-		{kuPlane(1, 0, 0, -5), 0.0f, PLANE_SIDE_CROSS},
-		{kuPlane(0, 0, 1, 0), 0.0f, PLANE_SIDE_ON},
+	    {kuPlane(1, 0, 0, 5), 5.0f, PLANE_SIDE_FRONT},    // wholly in front: the nearest
+	    {kuPlane(1, 0, 0, -15), -5.0f, PLANE_SIDE_BACK},  // wholly behind: the nearest negative
+	    {kuPlane(1, 0, 0, -5), 0.0f, PLANE_SIDE_CROSS},
+	    {kuPlane(0, 0, 1, 0), 0.0f, PLANE_SIDE_ON},
 	};
 	for (const case_t& c : cases) {
 		EXPECT_EQ(w.PlaneDistance(c.plane), c.distance);
@@ -678,7 +679,8 @@ TEST_F(WindingTest, PointLineAndRayTests) {
 
 TEST_F(WindingTest, PrintWritesEveryPoint) {
 	Square(0, 0, 10).Print();
-	EXPECT_EQ(testCommon.prints, "(  0.0,   0.0,   0.0)\n(  0.0,  10.0,   0.0)\n( 10.0,  10.0,   0.0)\n( 10.0,   0.0,   0.0)\n");
+	EXPECT_EQ(testCommon.prints,
+	          "(  0.0,   0.0,   0.0)\n(  0.0,  10.0,   0.0)\n( 10.0,  10.0,   0.0)\n( 10.0,   0.0,   0.0)\n");
 }
 
 }  // namespace

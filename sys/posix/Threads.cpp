@@ -93,12 +93,12 @@ void ReportCreateError(int error) {
 
 /*
 ===============================================================================
-	Threads
+    Threads
 ===============================================================================
 */
 
 threadHandle_t Sys_CreateThread(xthreadProc_t function, void* parms, xthreadPriority priority, const char* name,
-	core_t core, int stackSize, bool suspended) {
+                                core_t core, int stackSize, bool suspended) {
 	threadRecord_t* record = static_cast<threadRecord_t*>(Mem_ClearedAlloc(sizeof(threadRecord_t), TAG_THREAD));
 	if (record == nullptr) {
 		ReportCreateError(ENOMEM);
@@ -168,7 +168,7 @@ void Sys_Yield() {
 
 /*
 ===============================================================================
-	Signals
+    Signals
 ===============================================================================
 */
 
@@ -236,7 +236,7 @@ bool Sys_SignalWait(signalHandle_t& handle, int timeout) {
 
 /*
 ===============================================================================
-	Mutexes
+    Mutexes
 ===============================================================================
 */
 
@@ -274,7 +274,7 @@ void Sys_MutexUnlock(mutexHandle_t& handle) {
 
 /*
 ===============================================================================
-	Interlocked counters
+    Interlocked counters
 ===============================================================================
 */
 

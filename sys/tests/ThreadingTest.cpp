@@ -22,7 +22,7 @@ const int LONG_TIMEOUT_MS = 10000;
 
 /*
 ===============================================================================
-	Signals
+    Signals
 ===============================================================================
 */
 
@@ -36,12 +36,12 @@ TEST(SysSignal, RaiseClearAndWaitFollowTheResetKind) {
 		std::vector<step_t> steps;
 	};
 	const case_t cases[] = {
-		// an auto-reset signal is consumed by the first successful wait
-		{false, {{"wait", false}, {"raise", false}, {"wait", true}, {"wait", false}}},
-		{false, {{"raise", false}, {"raise", false}, {"wait", true}, {"wait", false}}},
-		{false, {{"raise", false}, {"clear", false}, {"wait", false}}},
-		// a manual-reset one stays raised until cleared
-		{true, {{"wait", false}, {"raise", false}, {"wait", true}, {"wait", true}, {"clear", false}, {"wait", false}}},
+	    // an auto-reset signal is consumed by the first successful wait
+	    {false, {{"wait", false}, {"raise", false}, {"wait", true}, {"wait", false}}},
+	    {false, {{"raise", false}, {"raise", false}, {"wait", true}, {"wait", false}}},
+	    {false, {{"raise", false}, {"clear", false}, {"wait", false}}},
+	    // a manual-reset one stays raised until cleared
+	    {true, {{"wait", false}, {"raise", false}, {"wait", true}, {"wait", true}, {"clear", false}, {"wait", false}}},
 	};
 	for (const case_t& c : cases) {
 		signalHandle_t signal;
@@ -54,7 +54,7 @@ TEST(SysSignal, RaiseClearAndWaitFollowTheResetKind) {
 				Sys_SignalClear(signal);
 			} else {
 				EXPECT_EQ(Sys_SignalWait(signal, 0), step.expectRaised)
-					<< "manual " << c.manualReset << ", step " << stepIndex;
+				    << "manual " << c.manualReset << ", step " << stepIndex;
 			}
 			stepIndex++;
 		}
@@ -155,7 +155,7 @@ TEST(SysSignal, ManualResetRaiseReleasesEveryWaiter) {
 
 /*
 ===============================================================================
-	Mutexes and interlocked counters
+    Mutexes and interlocked counters
 ===============================================================================
 */
 
@@ -230,7 +230,7 @@ TEST(SysInterlocked, EveryIncrementReturnsADistinctNewValue) {
 
 /*
 ===============================================================================
-	Threads
+    Threads
 ===============================================================================
 */
 
@@ -294,7 +294,7 @@ std::vector<std::string> SystemThreadNames() {
 
 TEST_F(SysThreadTest, ThreadRunsWithItsNameAndStackAndIsJoined) {
 	const threadHandle_t handle =
-		Sys_CreateThread(ProbeThread, &probe, THREAD_NORMAL, "probe_thread_with_long_name", CORE_ANY, 0x40000, false);
+	    Sys_CreateThread(ProbeThread, &probe, THREAD_NORMAL, "probe_thread_with_long_name", CORE_ANY, 0x40000, false);
 	ASSERT_NE(handle, 0u);
 	ASSERT_TRUE(Sys_SignalWait(probe.started, LONG_TIMEOUT_MS));
 	// the kernel keeps the first 15 characters
@@ -309,7 +309,8 @@ TEST_F(SysThreadTest, ThreadRunsWithItsNameAndStackAndIsJoined) {
 }
 
 TEST_F(SysThreadTest, SuspendedThreadWaitsAtItsGateUntilResumed) {
-	const threadHandle_t handle = Sys_CreateThread(ProbeThread, &probe, THREAD_NORMAL, "gated", CORE_ANY, 0x40000, true);
+	const threadHandle_t handle =
+	    Sys_CreateThread(ProbeThread, &probe, THREAD_NORMAL, "gated", CORE_ANY, 0x40000, true);
 	ASSERT_NE(handle, 0u);
 	EXPECT_FALSE(Sys_SignalWait(probe.started, 50));
 	EXPECT_EQ(probe.runs.load(), 0);
@@ -322,7 +323,8 @@ TEST_F(SysThreadTest, SuspendedThreadWaitsAtItsGateUntilResumed) {
 
 TEST_F(SysThreadTest, DestroyingANeverResumedThreadDoesNotHang) {
 	Sys_SignalRaise(probe.release);
-	const threadHandle_t handle = Sys_CreateThread(ProbeThread, &probe, THREAD_NORMAL, "gated", CORE_ANY, 0x40000, true);
+	const threadHandle_t handle =
+	    Sys_CreateThread(ProbeThread, &probe, THREAD_NORMAL, "gated", CORE_ANY, 0x40000, true);
 	ASSERT_NE(handle, 0u);
 	Sys_DestroyThread(handle);
 	EXPECT_EQ(probe.runs.load(), 1);
@@ -335,10 +337,10 @@ TEST_F(SysThreadTest, LowerPrioritiesRaiseTheThreadsNiceValue) {
 		bool lower;  // strictly nicer than the creator; otherwise the same or less nice
 	};
 	const case_t cases[] = {
-		{THREAD_LOWEST, true},
-		{THREAD_BELOW_NORMAL, true},
-		{THREAD_NORMAL, false},
-		{THREAD_HIGHEST, false},  // raised only with the privilege for it, else left normal
+	    {THREAD_LOWEST, true},
+	    {THREAD_BELOW_NORMAL, true},
+	    {THREAD_NORMAL, false},
+	    {THREAD_HIGHEST, false},  // raised only with the privilege for it, else left normal
 	};
 	for (const case_t& c : cases) {
 		Sys_SignalClear(probe.started);
