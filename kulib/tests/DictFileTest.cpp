@@ -216,6 +216,29 @@ TEST_F(DictFileTest, IniFormRoundTripsAwkwardValues) {
 	EXPECT_TRUE(testCommon.warnings.empty());
 }
 
+TEST_F(DictFileTest, IniFormKeepsEveryByteOfAValue) {
+	kuDict original;
+	for (int c = 1; c < 256; c++) {
+		const char value[4] = {'<', static_cast<char>(c), '>', 0};
+		original.Set(("v" + std::to_string(c)).c_str(), value);
+	}
+	std::string all;
+	for (int c = 1; c < 256; c++) {
+		all += static_cast<char>(c);
+	}
+	original.Set("all", all.c_str());
+	kuTestMemoryFile f;
+	original.WriteToIniFile(&f);
+	kuDict back;
+	EXPECT_TRUE(back.ReadFromIniFile(&f));
+	EXPECT_EQ(back.GetNumKeyVals(), original.GetNumKeyVals());
+	for (int i = 0; i < original.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = original.GetKeyVal(i);
+		EXPECT_STREQ(back.GetString(kv->GetKey().c_str(), "missing"), kv->GetValue().c_str()) << kv->GetKey().c_str();
+	}
+	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
 // Keys the reader cannot take back were written anyway (or dropped without a
 // word when their section was empty); they are reported and left out.
 TEST_F(DictFileTest, IniWriterReportsKeysItCannotWrite) {
