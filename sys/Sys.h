@@ -33,7 +33,7 @@ enum cpuid_t {
 struct vidMode_t {
 	int width;
 	int height;
-	int displayHz;  // refresh rate
+	int refreshRate;  // hertz
 };
 
 class kuSys {

@@ -167,7 +167,7 @@ public:
 		if (a.width != b.width) {
 			return kuSort_Cmp3(a.width, b.width);
 		}
-		return kuSort_Cmp3(a.displayHz, b.displayHz);
+		return kuSort_Cmp3(a.refreshRate, b.refreshRate);
 	}
 };
 
@@ -214,13 +214,13 @@ public:
 	}
 };
 
-// Browser servers: not joinable first, then by game mode ascending.
+// Browser servers: those that cannot be joined (in game) first, then by game mode ascending.
 class kuSort_PlayerGamesList : public kuSort_Quick<kuPair<serverInfo_t, int>, kuSort_PlayerGamesList> {
 public:
 	template <class P>
 	int Compare(const P& a, const P& b) const {
-		if (a.first.joinable != b.first.joinable) {
-			return a.first.joinable ? 1 : -1;
+		if (a.first.inGame != b.first.inGame) {
+			return a.first.inGame ? -1 : 1;
 		}
 		return static_cast<int>(a.first.gameMode) - static_cast<int>(b.first.gameMode);
 	}

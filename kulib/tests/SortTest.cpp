@@ -158,7 +158,7 @@ TEST_F(SortTest, RecordComparatorsOrderAndTies) {
 		for (int i = 0; i < 6; i++) {
 			EXPECT_EQ(modes[i].width, expected[i][0]) << i;
 			EXPECT_EQ(modes[i].height, expected[i][1]) << i;
-			EXPECT_EQ(modes[i].displayHz, expected[i][2]) << i;
+			EXPECT_EQ(modes[i].refreshRate, expected[i][2]) << i;
 		}
 	}
 	{
@@ -261,7 +261,7 @@ TEST_F(SortTest, PlayerGamesListPutsUnjoinableFirstThenByMode) {
 		kuPair<serverInfo_t, int> pair;
 		pair.first.serverName = cases[i].name;
 		pair.first.gameMode = cases[i].mode;
-		pair.first.joinable = cases[i].joinable;
+		pair.first.inGame = !cases[i].joinable;
 		pair.second = i;
 		list.Append(pair);
 	}

@@ -102,3 +102,9 @@ void kuTestCommon::FatalError(const char* fmt, ...) {
 	fatalErrors.push_back(text);
 	throw kuTestFatalError{text};
 }
+
+// Tests of heap exhaustion need the sanitizer's allocator to return null
+// rather than stop the process, however the test binary is started.
+extern "C" const char* __asan_default_options() {
+	return "allocator_may_return_null=1";
+}
