@@ -1,6 +1,7 @@
 // Arbitrary text as the INI form of a dictionary.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -42,10 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuDict dict;
 	try {
 		dict.ReadFromIniFile(&in);
+		// Whatever the writer keeps it reads back: a second trip changes nothing.
 		kuFuzzFile out;
 		dict.WriteToIniFile(&out);
 		kuDict again;
 		again.ReadFromIniFile(&out);
+		kuFuzzFile out2;
+		again.WriteToIniFile(&out2);
+		kuDict third;
+		third.ReadFromIniFile(&out2);
+		if (third.Checksum() != again.Checksum() || third.GetNumKeyVals() != again.GetNumKeyVals()) {
+			abort();
+		}
 	} catch (const kuException&) {
 	} catch (const kuTestFatalError&) {
 	}
