@@ -142,7 +142,7 @@ public:
 	// Expansions nested deeper than this (directly or through the tokens they produce) fail.
 	static constexpr int MAX_EXPANSION_DEPTH = 256;
 	// Tokens that macro expansion may produce for one loaded text.
-	static constexpr int MAX_EXPANDED_TOKENS = 1 << 21;
+	static constexpr int MAX_EXPANDED_TOKENS = 1 << 20;
 	// Sources on the stack at once.
 	static constexpr int MAX_INCLUDE_DEPTH = 64;
 
