@@ -53,7 +53,7 @@ int kuFile::VPrintf(const char* fmt, va_list args) {
 
 int kuFile::WriteFloatString(const char* fmt, ...) {
 	std::string out;
-	char piece[512];
+	char chunk[512];
 	va_list argPtr;
 	va_start(argPtr, fmt);
 	for (const char* p = fmt; *p;) {
@@ -72,14 +72,14 @@ int kuFile::WriteFloatString(const char* fmt, ...) {
 			p++;
 		}
 		const bool bare = (p == start + 1);
-		std::string spec(start, p - start);
+		std::string conversion(start, p - start);
 		const char conv = *p;
 		if (!conv) {
 			out.append(start);
 			break;
 		}
 		p++;
-		spec += conv;
+		conversion += conv;
 		switch (conv) {
 			case 'f':
 			case 'e':
@@ -88,18 +88,18 @@ int kuFile::WriteFloatString(const char* fmt, ...) {
 			case 'G': {
 				const double d = va_arg(argPtr, double);
 				if (bare) {
-					snprintf(piece, sizeof(piece), "%1.10f", d);
-					int len = (int)strlen(piece);
-					while (len > 0 && piece[len - 1] == '0') {
-						piece[--len] = '\0';
+					snprintf(chunk, sizeof(chunk), "%1.10f", d);
+					int len = (int)strlen(chunk);
+					while (len > 0 && chunk[len - 1] == '0') {
+						chunk[--len] = '\0';
 					}
-					if (len > 0 && piece[len - 1] == '.') {
-						piece[--len] = '\0';
+					if (len > 0 && chunk[len - 1] == '.') {
+						chunk[--len] = '\0';
 					}
 				} else {
-					snprintf(piece, sizeof(piece), spec.c_str(), d);
+					snprintf(chunk, sizeof(chunk), conversion.c_str(), d);
 				}
-				out += piece;
+				out += chunk;
 				break;
 			}
 			case 'd':
@@ -108,12 +108,12 @@ int kuFile::WriteFloatString(const char* fmt, ...) {
 			case 'x':
 			case 'X':
 			case 'o':
-				snprintf(piece, sizeof(piece), spec.c_str(), va_arg(argPtr, int));
-				out += piece;
+				snprintf(chunk, sizeof(chunk), conversion.c_str(), va_arg(argPtr, int));
+				out += chunk;
 				break;
 			case 'c':
-				snprintf(piece, sizeof(piece), spec.c_str(), va_arg(argPtr, int));
-				out += piece;
+				snprintf(chunk, sizeof(chunk), conversion.c_str(), va_arg(argPtr, int));
+				out += chunk;
 				break;
 			case 's': {
 				const char* s = va_arg(argPtr, const char*);
