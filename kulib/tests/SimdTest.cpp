@@ -338,7 +338,7 @@ TEST_F(SimdTest, TestCommandWithAnArgumentOnlyComplains) {
 	EXPECT_EQ(CurrentNice(), nice);
 }
 
-TEST_F(SimdTest, TestCommandReportsEveryOperationOkInColumns) {
+TEST_F(SimdTest, TestCommandWithNoChosenProcessorFallsBackToGenericAndReportsOkInColumns) {
 	// no processor has been chosen: the generic one stands in
 	ASSERT_EQ(kuSIMD::processor, nullptr);
 	const int nice = CurrentNice();
