@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test (unit tests and the fuzz seed corpora). Benchmarks are built, not run.
+# Sets everything up, runs the threading tests under ThreadSanitizer, then
+# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test (unit tests and the fuzz seed corpora). Benchmarks are built, not run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 jobs=$(nproc)
+threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest'
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build/tsan -j "$jobs" --target ${threading//|/ }
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)\$"
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1

@@ -12,6 +12,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
+#include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
 #include "sys/Sys.h"
 
@@ -82,6 +83,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		cvarSystem->Init();
 		kuCVar::RegisterStaticVars();
 		fileSystem->Init();
+		parallelJobManager->Init();
 
 		initialized = true;
 		Printf("--- Common Initialization Complete ---\n");
@@ -92,6 +94,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 
 void kuCommonLocal::Shutdown() {
 	initialized = false;
+	parallelJobManager->Shutdown();
 	fileSystem->Shutdown();
 	cvarSystem->Shutdown();
 	cmdSystem->Shutdown();

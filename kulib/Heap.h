@@ -11,6 +11,7 @@
 // Memory categories. Only the numbers matter: the heap takes the tag and
 // keeps no per-tag bookkeeping. Values in use run from 0 to TAG_NUM_TAGS - 1.
 enum memTag_t {
+	TAG_LCP = 3,              // LCP solver objects
 	TAG_BLOCKALLOC = 4,       // dynamic block allocators
 	TAG_TEMP = 17,            // short-lived buffers (dictionary INI form, SIMD self-test)
 	TAG_MATH = 20,            // SIMD processor object, variable-size matrices and vectors

@@ -24,7 +24,6 @@ static const float LCP_ACCEL_EPSILON = 1e-5f;
 static const float LCP_DELTA_ACCEL_EPSILON = 1e-9f;
 static const float LCP_DELTA_FORCE_EPSILON = 1e-9f;
 
-static const memTag_t TAG_LCP = static_cast<memTag_t>(3);
 
 // Too small to divide by; NaN counts as too small.
 static inline bool BadPivot(float p) {
