@@ -10,6 +10,8 @@
 // value, time 0, length 0, done); a one-key curve gives its key's value and
 // zero derivatives.
 
+#include <new>
+
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/containers/List.h"
@@ -26,6 +28,20 @@ public:
 		keyValues.Clear();
 		keyTimes.Clear();
 	}
+
+	// Curves live on the engine heap: a curve placed in a Mem_Alloc16 block may be destroyed with
+	// delete, and new and delete never reach the global operators.
+	static void* operator new(size_t size) {
+		void* block = Mem_Alloc16(size, TAG_KULIB);
+		if (block == nullptr) {
+			throw std::bad_alloc();
+		}
+		return block;
+	}
+	static void operator delete(void* block) { Mem_Free16(block); }
+	// Construction in a block the caller allocated.
+	static void* operator new(size_t, void* block) { return block; }
+	static void operator delete(void*, void*) {}
 
 	// Inserts a key in time order, in front of any key with the same time; returns its index.
 	virtual int AddValue(const float time, const T& value);

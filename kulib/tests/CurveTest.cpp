@@ -619,6 +619,15 @@ TEST_F(CurveTest, NurbsWithAllWeightsZeroGivesZeroNotNaN) {
 	EXPECT_EQ(c.GetCurrentSecondDerivative(150), vec3_origin);
 }
 
+TEST_F(CurveTest, ACurvePlacedInAnEngineBlockIsDeletedThroughTheEngineHeap) {
+	// ASan reports a mismatch if delete handed the block to the global release operator
+	void* block = Mem_Alloc16(sizeof(kuCurve_CatmullRomSpline<kuVec3>), TAG_KULIB);
+	kuCurve<kuVec3>* c = new (block) kuCurve_CatmullRomSpline<kuVec3>;
+	c->AddValue(0, P0);
+	c->AddValue(100, P1);
+	delete c;
+}
+
 TEST_F(CurveTest, DestroyingThroughTheBaseFreesEveryList) {
 	// ASan reports a leak if a kind's own list were left behind
 	kuCurve<kuVec3>* c = new kuCurve_NURBS<kuVec3>;
