@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
 	SummaryReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	printf("\nkuDict time / std::unordered_map time:\n");
-	const std::pair<const char*, const char*> pairs[] = {{"KuSet", "StdSet"}, {"KuSetFresh", "StdSet"}, {"KuFind", "StdFind"}};
+	const std::pair<const char*, const char*> pairs[] = {
+	    {"KuSet", "StdSet"}, {"KuSetFresh", "StdSet"}, {"KuFind", "StdFind"}};
 	for (const auto& [kuName, stdName] : pairs) {
 		const char* name = kuName + 2;
 		const auto ku = reporter.ns.find(kuName);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const shortText = "models/gun";                                  // fits the inline buffer
+const char* const shortText = "models/gun";                                          // fits the inline buffer
 const char* const longText = "textures/base_wall/a_rather_long_material_name_here";  // needs the heap
 
 template <class S>
@@ -55,8 +55,12 @@ void AppendTexts(benchmark::State& state) {
 	}
 }
 
-int Compare(const kuStr& a, const kuStr& b) { return kuStr::Cmp(a.c_str(), b.c_str()); }
-int Compare(const std::string& a, const std::string& b) { return a.compare(b); }
+int Compare(const kuStr& a, const kuStr& b) {
+	return kuStr::Cmp(a.c_str(), b.c_str());
+}
+int Compare(const std::string& a, const std::string& b) {
+	return a.compare(b);
+}
 
 template <class S>
 void CompareEqual(benchmark::State& state) {
@@ -95,18 +99,42 @@ void StdIcmp(benchmark::State& state) {
 	}
 }
 
-void KuAssignShort(benchmark::State& s) { Assign<kuStr>(s, shortText); }
-void StdAssignShort(benchmark::State& s) { Assign<std::string>(s, shortText); }
-void KuAssignLong(benchmark::State& s) { Assign<kuStr>(s, longText); }
-void StdAssignLong(benchmark::State& s) { Assign<std::string>(s, longText); }
-void KuConstructLong(benchmark::State& s) { Construct<kuStr>(s, longText); }
-void StdConstructLong(benchmark::State& s) { Construct<std::string>(s, longText); }
-void KuAppendChars(benchmark::State& s) { AppendChars<kuStr>(s); }
-void StdAppendChars(benchmark::State& s) { AppendChars<std::string>(s); }
-void KuAppendTexts(benchmark::State& s) { AppendTexts<kuStr>(s); }
-void StdAppendTexts(benchmark::State& s) { AppendTexts<std::string>(s); }
-void KuCompare(benchmark::State& s) { CompareEqual<kuStr>(s); }
-void StdCompare(benchmark::State& s) { CompareEqual<std::string>(s); }
+void KuAssignShort(benchmark::State& s) {
+	Assign<kuStr>(s, shortText);
+}
+void StdAssignShort(benchmark::State& s) {
+	Assign<std::string>(s, shortText);
+}
+void KuAssignLong(benchmark::State& s) {
+	Assign<kuStr>(s, longText);
+}
+void StdAssignLong(benchmark::State& s) {
+	Assign<std::string>(s, longText);
+}
+void KuConstructLong(benchmark::State& s) {
+	Construct<kuStr>(s, longText);
+}
+void StdConstructLong(benchmark::State& s) {
+	Construct<std::string>(s, longText);
+}
+void KuAppendChars(benchmark::State& s) {
+	AppendChars<kuStr>(s);
+}
+void StdAppendChars(benchmark::State& s) {
+	AppendChars<std::string>(s);
+}
+void KuAppendTexts(benchmark::State& s) {
+	AppendTexts<kuStr>(s);
+}
+void StdAppendTexts(benchmark::State& s) {
+	AppendTexts<std::string>(s);
+}
+void KuCompare(benchmark::State& s) {
+	CompareEqual<kuStr>(s);
+}
+void StdCompare(benchmark::State& s) {
+	CompareEqual<std::string>(s);
+}
 
 BENCHMARK(KuAssignShort);
 BENCHMARK(StdAssignShort);

@@ -32,14 +32,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		int c, b;
 		msg.SaveReadState(c, b);
 		switch (op & 7) {
-			case 0: msg.ReadBits(width); break;
-			case 1: msg.ReadBits(width > 31 ? -31 : -width); break;
-			case 2: msg.ReadString(text, 1 + op % static_cast<int>(sizeof(text))); break;
-			case 3: msg.ReadString(str); break;
-			case 4: msg.ReadDeltaDict(dict, (op & 8) ? &base : nullptr); break;
-			case 5: msg.ReadNetadr(&adr); break;
-			case 6: msg.ReadDir(6 + op % 27); msg.ReadFloat(); msg.ReadFloat(5, 10); break;
-			case 7: msg.ReadData((op & 8) ? nullptr : text, op % static_cast<int>(sizeof(text))); break;
+			case 0:
+				msg.ReadBits(width);
+				break;
+			case 1:
+				msg.ReadBits(width > 31 ? -31 : -width);
+				break;
+			case 2:
+				msg.ReadString(text, 1 + op % static_cast<int>(sizeof(text)));
+				break;
+			case 3:
+				msg.ReadString(str);
+				break;
+			case 4:
+				msg.ReadDeltaDict(dict, (op & 8) ? &base : nullptr);
+				break;
+			case 5:
+				msg.ReadNetadr(&adr);
+				break;
+			case 6:
+				msg.ReadDir(6 + op % 27);
+				msg.ReadFloat();
+				msg.ReadFloat(5, 10);
+				break;
+			case 7:
+				msg.ReadData((op & 8) ? nullptr : text, op % static_cast<int>(sizeof(text)));
+				break;
 		}
 		if (msg.GetReadCount() > msg.GetMaxSize() || msg.GetRemainingReadBits() < 0) {
 			abort();  // reading never goes past the data

@@ -12,11 +12,11 @@ namespace {
 
 // Entry n is 2^n - 1.
 const uint64_t maskForNumBits64[33] = {
-	0x00000000ull, 0x00000001ull, 0x00000003ull, 0x00000007ull, 0x0000000Full, 0x0000001Full, 0x0000003Full,
-	0x0000007Full, 0x000000FFull, 0x000001FFull, 0x000003FFull, 0x000007FFull, 0x00000FFFull, 0x00001FFFull,
-	0x00003FFFull, 0x00007FFFull, 0x0000FFFFull, 0x0001FFFFull, 0x0003FFFFull, 0x0007FFFFull, 0x000FFFFFull,
-	0x001FFFFFull, 0x003FFFFFull, 0x007FFFFFull, 0x00FFFFFFull, 0x01FFFFFFull, 0x03FFFFFFull, 0x07FFFFFFull,
-	0x0FFFFFFFull, 0x1FFFFFFFull, 0x3FFFFFFFull, 0x7FFFFFFFull, 0xFFFFFFFFull,
+    0x00000000ull, 0x00000001ull, 0x00000003ull, 0x00000007ull, 0x0000000Full, 0x0000001Full, 0x0000003Full,
+    0x0000007Full, 0x000000FFull, 0x000001FFull, 0x000003FFull, 0x000007FFull, 0x00000FFFull, 0x00001FFFull,
+    0x00003FFFull, 0x00007FFFull, 0x0000FFFFull, 0x0001FFFFull, 0x0003FFFFull, 0x0007FFFFull, 0x000FFFFFull,
+    0x001FFFFFull, 0x003FFFFFull, 0x007FFFFFull, 0x00FFFFFFull, 0x01FFFFFFull, 0x03FFFFFFull, 0x07FFFFFFull,
+    0x0FFFFFFFull, 0x1FFFFFFFull, 0x3FFFFFFFull, 0x7FFFFFFFull, 0xFFFFFFFFull,
 };
 
 const float dirSign[2] = {1.0f, -1.0f};
@@ -65,9 +65,13 @@ void kuBitMsg::InitRead(const byte* data, int length) {
 	tempValue = 0;
 }
 
-int kuBitMsg::GetRemainingWriteBits() const { return maxSize * 8 - (curSize * 8 + writeBit); }
+int kuBitMsg::GetRemainingWriteBits() const {
+	return maxSize * 8 - (curSize * 8 + writeBit);
+}
 
-int kuBitMsg::GetRemainingReadBits() const { return (curSize - readCount) * 8 + ((8 - readBit) & 7); }
+int kuBitMsg::GetRemainingReadBits() const {
+	return (curSize - readCount) * 8 + ((8 - readBit) & 7);
+}
 
 void kuBitMsg::WriteByteAlign() {
 	if (writeBit != 0) {
@@ -79,7 +83,7 @@ void kuBitMsg::WriteByteAlign() {
 
 /*
 ===============================================================================
-	Writing
+    Writing
 ===============================================================================
 */
 
@@ -88,8 +92,9 @@ bool kuBitMsg::CheckOverflow(int numBits) {
 		return false;
 	}
 	if (!allowOverflow) {
-		kuLib::FatalError("kuBitMsg: overflow without allowOverflow set; maxsize=%i size=%i numBits=%i numRemainingWriteBits=%i",
-						  maxSize, GetSize(), numBits, GetRemainingWriteBits());
+		kuLib::FatalError(
+		    "kuBitMsg: overflow without allowOverflow set; maxsize=%i size=%i numBits=%i numRemainingWriteBits=%i",
+		    maxSize, GetSize(), numBits, GetRemainingWriteBits());
 	}
 	if (static_cast<int64_t>(numBits) > static_cast<int64_t>(maxSize) * 8) {
 		kuLib::FatalError("kuBitMsg: %i bits is > full message size", numBits);
@@ -187,7 +192,9 @@ void kuBitMsg::WriteNetadr(const netadr_t& adr) {
 	WriteBits(static_cast<int>(adr.type) & 0xFF, 8);
 }
 
-void kuBitMsg::WriteFloat(float f) { WriteBits(std::bit_cast<int>(f), 32); }
+void kuBitMsg::WriteFloat(float f) {
+	WriteBits(std::bit_cast<int>(f), 32);
+}
 
 void kuBitMsg::WriteFloat(float f, int exponentBits, int mantissaBits) {
 	WriteBits(kuMath::FloatToBits(f, exponentBits, mantissaBits), 1 + exponentBits + mantissaBits);
@@ -230,7 +237,7 @@ bool kuBitMsg::WriteDeltaDict(const kuDict& dict, const kuDict* base) {
 
 /*
 ===============================================================================
-	Reading
+    Reading
 ===============================================================================
 */
 
@@ -337,7 +344,9 @@ void kuBitMsg::ReadNetadr(netadr_t* adr) {
 	adr->type = static_cast<netadrType_t>(ReadByte() & 0xFF);
 }
 
-float kuBitMsg::ReadFloat() { return std::bit_cast<float>(ReadBits(32)); }
+float kuBitMsg::ReadFloat() {
+	return std::bit_cast<float>(ReadBits(32));
+}
 
 float kuBitMsg::ReadFloat(int exponentBits, int mantissaBits) {
 	return kuMath::BitsToFloat(ReadBits(1 + exponentBits + mantissaBits), exponentBits, mantissaBits);
@@ -366,7 +375,7 @@ bool kuBitMsg::ReadDeltaDict(kuDict& dict, const kuDict* base) {
 
 /*
 ===============================================================================
-	Directions
+    Directions
 ===============================================================================
 */
 
@@ -420,7 +429,7 @@ kuVec3 kuBitMsg::BitsToDir(int bits, int numBits) {
 
 /*
 ===============================================================================
-	Serializer
+    Serializer
 ===============================================================================
 */
 

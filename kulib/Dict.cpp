@@ -26,13 +26,13 @@ kuStrPool kuDict::globalValues;
 static void TestDictIniFile_f(const kuCmdArgs& args);
 
 static kuCommandLink testDictIniFileLink("TestDictIniFile", TestDictIniFile_f,
-										 "Tests the writing/reading of various items in a dict to/from an ini file");
+                                         "Tests the writing/reading of various items in a dict to/from an ini file");
 // The engine core's dictionary commands; their handlers live here.
 static kuCommandLink showDictMemoryLink("showDictMemory", kuDict::ShowMemoryUsage_f,
-										"shows memory used by dictionaries");
+                                        "shows memory used by dictionaries");
 static kuCommandLink listDictKeysLink("listDictKeys", kuDict::ListKeys_f, "lists all keys used by dictionaries");
 static kuCommandLink listDictValuesLink("listDictValues", kuDict::ListValues_f,
-										"lists all values used by dictionaries");
+                                        "lists all values used by dictionaries");
 
 namespace {
 
@@ -46,10 +46,14 @@ locale_t CLocale() {
 	return cLocale;
 }
 
-float TextToFloat(const char* s) { return static_cast<float>(strtod_l(s, nullptr, CLocale())); }
+float TextToFloat(const char* s) {
+	return static_cast<float>(strtod_l(s, nullptr, CLocale()));
+}
 
 // As atoi: leading white space, a sign and digits; the low 32 bits of what they spell.
-int TextToInt(const char* s) { return static_cast<int>(strtol(s, nullptr, 10)); }
+int TextToInt(const char* s) {
+	return static_cast<int>(strtol(s, nullptr, 10));
+}
 
 // As sscanf with count "%f": each element that finds no number stops the reading and keeps its value.
 void TextToFloats(const char* s, float* out, int count) {
@@ -74,18 +78,22 @@ void DeveloperWarning(const char* text) {
 
 /*
 ===============================================================================
-	Pairs
+    Pairs
 ===============================================================================
 */
 
-kuDict::kuDict() : args(16), argHash(128, 16) { argHash.SetGranularity(16); }
+kuDict::kuDict() : args(16), argHash(128, 16) {
+	argHash.SetGranularity(16);
+}
 
 kuDict::kuDict(const kuDict& other) : args(16), argHash(128, 16) {
 	argHash.SetGranularity(16);
 	*this = other;
 }
 
-kuDict::~kuDict() { Clear(); }
+kuDict::~kuDict() {
+	Clear();
+}
 
 int kuDict::FindIndex(const char* key) const {
 	const int hash = kuStr::IHash(key);
@@ -223,9 +231,15 @@ void kuDict::Set(const char* key, const char* value) {
 	AppendPair(globalKeys.AllocString(key), globalValues.AllocString(value));
 }
 
-void kuDict::SetFloat(const char* key, float val) { Set(key, va("%f", val)); }
-void kuDict::SetInt(const char* key, int val) { Set(key, va("%i", val)); }
-void kuDict::SetBool(const char* key, bool val) { Set(key, va("%i", val ? 1 : 0)); }
+void kuDict::SetFloat(const char* key, float val) {
+	Set(key, va("%f", val));
+}
+void kuDict::SetInt(const char* key, int val) {
+	Set(key, va("%i", val));
+}
+void kuDict::SetBool(const char* key, bool val) {
+	Set(key, va("%i", val ? 1 : 0));
+}
 
 const kuKeyValue* kuDict::FindKey(const char* key) const {
 	if (key == nullptr || key[0] == '\0') {
@@ -304,11 +318,13 @@ const char* kuDict::RandomPrefix(const char* prefix, kuRandom& random) const {
 	return list[random.RandomInt(count)];
 }
 
-int KeyCompare(const kuKeyValue* a, const kuKeyValue* b) { return kuStr::Cmp(a->GetKey().c_str(), b->GetKey().c_str()); }
+int KeyCompare(const kuKeyValue* a, const kuKeyValue* b) {
+	return kuStr::Cmp(a->GetKey().c_str(), b->GetKey().c_str());
+}
 
 /*
 ===============================================================================
-	Typed getters
+    Typed getters
 ===============================================================================
 */
 
@@ -469,7 +485,7 @@ kuMat3 kuDict::GetMatrix(const char* key, const char* defaultString) const {
 
 /*
 ===============================================================================
-	Braced text
+    Braced text
 ===============================================================================
 */
 
@@ -508,7 +524,7 @@ bool kuDict::Parse(kuParser& parser) {
 
 /*
 ===============================================================================
-	Binary form
+    Binary form
 ===============================================================================
 */
 
@@ -563,7 +579,7 @@ void kuDict::ReadFromFileHandle(kuFile* f) {
 
 /*
 ===============================================================================
-	INI form
+    INI form
 ===============================================================================
 */
 
@@ -593,7 +609,7 @@ bool IsIniName(const char* text, int len) {
 	for (int i = 1; i < len; i++) {
 		const char c = text[i];
 		const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-						c == '/' || c == '\\' || c == ':' || c == '.';
+		                c == '/' || c == '\\' || c == ':' || c == '.';
 		if (!ok) {
 			return false;
 		}
@@ -601,7 +617,9 @@ bool IsIniName(const char* text, int len) {
 	return true;
 }
 
-void WriteText(kuFile* f, const char* text) { f->Write(text, static_cast<int>(strlen(text))); }
+void WriteText(kuFile* f, const char* text) {
+	f->Write(text, static_cast<int>(strlen(text)));
+}
 
 }  // namespace
 
@@ -618,7 +636,7 @@ void kuDict::WriteToIniFile(kuFile* f) const {
 		const char* quoted = kuStr::CStyleQuote(sorted[i].GetValue().c_str());
 		const bool valueFits = kuStr::Cmp(kuStr::CStyleUnQuote(quoted), sorted[i].GetValue().c_str()) == 0;
 		writable[i] = IsIniName(key.c_str() + slash + 1, key.Length() - slash - 1) &&
-					  (slash < 0 || IsIniName(key.c_str(), slash)) && valueFits;
+		              (slash < 0 || IsIniName(key.c_str(), slash)) && valueFits;
 		if (!writable[i]) {
 			kuLib::Warning("kuDict::WriteToIniFile: can't write key '%s'", key.c_str());
 		}
@@ -743,7 +761,7 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 
 /*
 ===============================================================================
-	Serializer form
+    Serializer form
 ===============================================================================
 */
 
@@ -786,7 +804,7 @@ void kuDict::Serialize(kuSerializer& ser) {
 
 /*
 ===============================================================================
-	Library start, stop and commands
+    Library start, stop and commands
 ===============================================================================
 */
 
@@ -808,9 +826,13 @@ void kuDict::ShowMemoryUsage_f(const kuCmdArgs& args) {
 	kuLib::common->Printf("%5d KB in %d values\n", static_cast<int>(globalValues.Size() >> 10), globalValues.Num());
 }
 
-void kuDict::ListKeys_f(const kuCmdArgs& args) { kuLib::Printf("Not implemented due to sort impl issues.\n"); }
+void kuDict::ListKeys_f(const kuCmdArgs& args) {
+	kuLib::Printf("Not implemented due to sort impl issues.\n");
+}
 
-void kuDict::ListValues_f(const kuCmdArgs& args) { kuLib::Printf("Not implemented due to sort impl issues.\n"); }
+void kuDict::ListValues_f(const kuCmdArgs& args) {
+	kuLib::Printf("Not implemented due to sort impl issues.\n");
+}
 
 static void TestDictIniFile_f(const kuCmdArgs& args) {
 	kuFile* f = fileSystem->OpenFileWrite("kuDict_ini_test.ini", "fs_savepath");

@@ -12,18 +12,18 @@
 #include "kulib/math/Vector.h"
 
 const kuVec4 g_color_table[16] = {
-	kuVec4(0.0f, 0.0f, 0.0f, 1.0f),  // 0 black
-	kuVec4(1.0f, 0.0f, 0.0f, 1.0f),  // 1 red
-	kuVec4(0.0f, 1.0f, 0.0f, 1.0f),  // 2 green
-	kuVec4(1.0f, 1.0f, 0.0f, 1.0f),  // 3 yellow
-	kuVec4(0.0f, 0.0f, 1.0f, 1.0f),  // 4 blue
-	kuVec4(0.0f, 1.0f, 1.0f, 1.0f),  // 5 cyan
-	kuVec4(1.0f, 0.5f, 0.0f, 1.0f),  // 6 orange
-	kuVec4(1.0f, 1.0f, 1.0f, 1.0f),  // 7 white
-	kuVec4(0.5f, 0.5f, 0.5f, 1.0f),  // 8 grey
-	kuVec4(0.0f, 0.0f, 0.0f, 1.0f),  kuVec4(0.0f, 0.0f, 0.0f, 1.0f), kuVec4(0.0f, 0.0f, 0.0f, 1.0f),
-	kuVec4(0.0f, 0.0f, 0.0f, 1.0f),  kuVec4(0.0f, 0.0f, 0.0f, 1.0f), kuVec4(0.0f, 0.0f, 0.0f, 1.0f),
-	kuVec4(0.0f, 0.0f, 0.0f, 1.0f),
+    kuVec4(0.0f, 0.0f, 0.0f, 1.0f),  // 0 black
+    kuVec4(1.0f, 0.0f, 0.0f, 1.0f),  // 1 red
+    kuVec4(0.0f, 1.0f, 0.0f, 1.0f),  // 2 green
+    kuVec4(1.0f, 1.0f, 0.0f, 1.0f),  // 3 yellow
+    kuVec4(0.0f, 0.0f, 1.0f, 1.0f),  // 4 blue
+    kuVec4(0.0f, 1.0f, 1.0f, 1.0f),  // 5 cyan
+    kuVec4(1.0f, 0.5f, 0.0f, 1.0f),  // 6 orange
+    kuVec4(1.0f, 1.0f, 1.0f, 1.0f),  // 7 white
+    kuVec4(0.5f, 0.5f, 0.5f, 1.0f),  // 8 grey
+    kuVec4(0.0f, 0.0f, 0.0f, 1.0f), kuVec4(0.0f, 0.0f, 0.0f, 1.0f), kuVec4(0.0f, 0.0f, 0.0f, 1.0f),
+    kuVec4(0.0f, 0.0f, 0.0f, 1.0f), kuVec4(0.0f, 0.0f, 0.0f, 1.0f), kuVec4(0.0f, 0.0f, 0.0f, 1.0f),
+    kuVec4(0.0f, 0.0f, 0.0f, 1.0f),
 };
 
 namespace {
@@ -31,9 +31,13 @@ namespace {
 const int TEMP_BUFFER_SIZE = 16384;  // rotating result buffers and Format's stack buffer
 const int SPRINTF_BUFFER_SIZE = 32000;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+	return c == '/' || c == '\\';
+}
 
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+char ToUpperAscii(char c) {
+	return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 
 // Folded for path order: case ignored, both separators alike.
 char PathFold(char c) {
@@ -43,7 +47,9 @@ char PathFold(char c) {
 	return c == '\\' ? '/' : c;
 }
 
-int Sign(int d) { return d < 0 ? -1 : 1; }
+int Sign(int d) {
+	return d < 0 ? -1 : 1;
+}
 
 bool InsideBuffer(const char* text, const char* buffer, int length) {
 	const uintptr_t t = reinterpret_cast<uintptr_t>(text);
@@ -88,7 +94,7 @@ void WarnIfPossible(const char* fmt, int a, int b) {
 
 /*
 ===============================================================================
-	Storage
+    Storage
 ===============================================================================
 */
 
@@ -235,7 +241,9 @@ void kuStr::Append(const char* text) {
 	AppendBytes(text, static_cast<int>(strlen(text)));
 }
 
-void kuStr::Append(const kuStr& text) { AppendBytes(text.data, text.len); }
+void kuStr::Append(const kuStr& text) {
+	AppendBytes(text.data, text.len);
+}
 
 void kuStr::Insert(const char* text, int index) {
 	if (text == nullptr) {
@@ -286,7 +294,7 @@ int kuStr::Last(char c) const {
 
 /*
 ===============================================================================
-	Comparisons
+    Comparisons
 ===============================================================================
 */
 
@@ -328,7 +336,9 @@ int kuStr::Cmpn(const char* a, const char* b, int n) {
 	return 0;
 }
 
-int kuStr::Icmp(const char* a, const char* b) { return Icmpn(a, b, -1); }
+int kuStr::Icmp(const char* a, const char* b) {
+	return Icmpn(a, b, -1);
+}
 
 int kuStr::Icmpn(const char* a, const char* b, int n) {
 	if (a == nullptr || b == nullptr) {
@@ -374,7 +384,9 @@ int kuStr::IcmpNoColor(const char* a, const char* b) {
 	return 0;
 }
 
-int kuStr::IcmpPath(const char* a, const char* b) { return IcmpnPath(a, b, -1); }
+int kuStr::IcmpPath(const char* a, const char* b) {
+	return IcmpnPath(a, b, -1);
+}
 
 int kuStr::IcmpnPath(const char* a, const char* b, int n) {
 	if (a == nullptr || b == nullptr) {
@@ -421,11 +433,13 @@ int kuStr::IcmpPrefixPath(const char* prefix) const {
 
 /*
 ===============================================================================
-	Colour escapes
+    Colour escapes
 ===============================================================================
 */
 
-const kuVec4* kuStr::ColorForIndex(int i) { return &g_color_table[i & 15]; }
+const kuVec4* kuStr::ColorForIndex(int i) {
+	return &g_color_table[i & 15];
+}
 
 int kuStr::LengthWithoutColors(const char* text) {
 	if (text == nullptr) {
@@ -467,7 +481,7 @@ kuStr& kuStr::RemoveColors() {
 
 /*
 ===============================================================================
-	Paths and extensions
+    Paths and extensions
 ===============================================================================
 */
 
@@ -639,14 +653,14 @@ int kuStr::FileNameHash() const {
 		if (c == '\\') {
 			c = '/';
 		}
-		hash += static_cast<uint32_t>(static_cast<int>(static_cast<signed char>(c)) * (i + 119));
+		hash += static_cast<uint32_t>(static_cast<signed char>(c)) * static_cast<uint32_t>(i + 119);
 	}
 	return static_cast<int>(hash & 0x3FF);
 }
 
 /*
 ===============================================================================
-	Search, replace and trimming
+    Search, replace and trimming
 ===============================================================================
 */
 
@@ -748,7 +762,7 @@ bool kuStr::Filter(const char* filter, const char* name, bool caseSensitive) {
 					const char lo = caseSensitive ? filter[0] : ToUpperAscii(filter[0]);
 					const char hi = caseSensitive ? filter[2] : ToUpperAscii(filter[2]);
 					if (static_cast<signed char>(c) >= static_cast<signed char>(lo) &&
-						static_cast<signed char>(c) <= static_cast<signed char>(hi)) {
+					    static_cast<signed char>(c) <= static_cast<signed char>(hi)) {
 						found = true;
 					}
 					filter += 3;
@@ -1005,18 +1019,35 @@ const char* kuStr::CStyleQuote(const char* text) {
 	for (const char* s = text != nullptr ? text : ""; *s != '\0'; s++) {
 		char escape = 0;
 		switch (*s) {
-			case '\a': escape = 'a'; break;
-			case '\b': escape = 'b'; break;
-			case '\t': escape = 't'; break;
-			case '\n': escape = 'n'; break;
-			case '\v': escape = 'v'; break;
-			case '\f': escape = 'f'; break;
-			case '\r': escape = 'r'; break;
+			case '\a':
+				escape = 'a';
+				break;
+			case '\b':
+				escape = 'b';
+				break;
+			case '\t':
+				escape = 't';
+				break;
+			case '\n':
+				escape = 'n';
+				break;
+			case '\v':
+				escape = 'v';
+				break;
+			case '\f':
+				escape = 'f';
+				break;
+			case '\r':
+				escape = 'r';
+				break;
 			case '"':
 			case '\'':
 			case '?':
-			case '\\': escape = *s; break;
-			default: break;
+			case '\\':
+				escape = *s;
+				break;
+			default:
+				break;
 		}
 		if (escape != 0) {
 			if (i + 1 > last) {
@@ -1051,14 +1082,30 @@ const char* kuStr::CStyleUnQuote(const char* text) {
 		if (*s == '\\' && s[1] != '\0') {
 			s++;
 			switch (*s) {
-				case 'a': out[i++] = '\a'; break;
-				case 'b': out[i++] = '\b'; break;
-				case 'f': out[i++] = '\f'; break;
-				case 'n': out[i++] = '\n'; break;
-				case 'r': out[i++] = '\r'; break;
-				case 't': out[i++] = '\t'; break;
-				case 'v': out[i++] = '\v'; break;
-				default: out[i++] = *s; break;  // quotes, "?" and the backslash stand for themselves; so do unknown ones
+				case 'a':
+					out[i++] = '\a';
+					break;
+				case 'b':
+					out[i++] = '\b';
+					break;
+				case 'f':
+					out[i++] = '\f';
+					break;
+				case 'n':
+					out[i++] = '\n';
+					break;
+				case 'r':
+					out[i++] = '\r';
+					break;
+				case 't':
+					out[i++] = '\t';
+					break;
+				case 'v':
+					out[i++] = '\v';
+					break;
+				default:
+					out[i++] = *s;
+					break;  // quotes, "?" and the backslash stand for themselves; so do unknown ones
 			}
 		} else {
 			out[i++] = *s;
@@ -1073,7 +1120,7 @@ const char* kuStr::CStyleUnQuote(const char* text) {
 
 /*
 ===============================================================================
-	UTF-8
+    UTF-8
 ===============================================================================
 */
 
@@ -1098,7 +1145,9 @@ int TrailingBytes(uint8_t lead) {
 
 const uint32_t trailingMask[6] = {0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
 
-bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(uint8_t b) {
+	return (b & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -1222,7 +1271,7 @@ void kuStr::AppendUTF8Char(uint32_t c) {
 
 /*
 ===============================================================================
-	Formatting
+    Formatting
 ===============================================================================
 */
 
@@ -1358,7 +1407,7 @@ const char* kuStr::FloatArrayToString(const float* array, const int length, cons
 
 /*
 ===============================================================================
-	Numbers and units
+    Numbers and units
 ===============================================================================
 */
 
@@ -1475,7 +1524,7 @@ void kuStr::SetUnit(const char* format, float value, int unit, Measure_t measure
 
 /*
 ===============================================================================
-	Memory hooks
+    Memory hooks
 ===============================================================================
 */
 

@@ -149,7 +149,7 @@ public:
 	static int Hash(const char* text) {
 		uint32_t hash = 0;
 		for (int i = 0; text[i] != '\0'; i++) {
-			hash += static_cast<uint32_t>(static_cast<int>(static_cast<signed char>(text[i])) * (i + 119));
+			hash += static_cast<uint32_t>(static_cast<signed char>(text[i])) * static_cast<uint32_t>(i + 119);
 		}
 		return static_cast<int>(hash);
 	}
@@ -157,7 +157,8 @@ public:
 	static int IHash(const char* text) {
 		uint32_t hash = 0;
 		for (int i = 0; text[i] != '\0'; i++) {
-			hash += static_cast<uint32_t>(static_cast<int>(static_cast<signed char>(ToLowerAscii(text[i]))) * (i + 119));
+			const signed char c = static_cast<signed char>(ToLowerAscii(text[i]));
+			hash += static_cast<uint32_t>(c) * static_cast<uint32_t>(i + 119);
 		}
 		return static_cast<int>(hash);
 	}

@@ -16,9 +16,9 @@ enum netadrType_t : int {
 
 struct netadr_t {
 	netadrType_t type;
-	uint8_t ip[4];        // first dotted number first
-	uint16_t port;        // host order
-	uint16_t reserved;    // padding, kept zero
+	uint8_t ip[4];      // first dotted number first
+	uint16_t port;      // host order
+	uint16_t reserved;  // padding, kept zero
 };
 
 static_assert(sizeof(netadr_t) == 12, "netadr_t travels as 12 raw bytes");

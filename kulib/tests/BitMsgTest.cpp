@@ -70,7 +70,7 @@ TEST_F(BitMsgTest, EveryWidthRoundTripsAtEveryBitOffset) {
 		for (int n = 1; n <= 32; n++) {
 			const int64_t maxU = (int64_t(1) << n) - 1;
 			std::vector<int> values = {0, 1, static_cast<int>(maxU), static_cast<int>(maxU / 2),
-									   static_cast<int>(0x5A5A5A5A & maxU)};
+			                           static_cast<int>(0x5A5A5A5A & maxU)};
 			Write();
 			if (offset > 0) {
 				msg.WriteBits(0x55 & ((1 << offset) - 1), offset);
@@ -131,12 +131,9 @@ TEST_F(BitMsgTest, BadWidthsValuesAndTargetsAreFatal) {
 		const char* text;
 	};
 	const Case cases[] = {
-		{8, 3, "kuBitMsg::WriteBits: value overflow 8 3"},
-		{-5, -3, "kuBitMsg::WriteBits: value overflow -5 -3"},
-		{-1, 8, "kuBitMsg::WriteBits: value overflow -1 8"},
-		{0, 0, "kuBitMsg::WriteBits: bad numBits 0"},
-		{0, 33, "kuBitMsg::WriteBits: bad numBits 33"},
-		{0, -32, "kuBitMsg::WriteBits: bad numBits -32"},
+	    {8, 3, "kuBitMsg::WriteBits: value overflow 8 3"},   {-5, -3, "kuBitMsg::WriteBits: value overflow -5 -3"},
+	    {-1, 8, "kuBitMsg::WriteBits: value overflow -1 8"}, {0, 0, "kuBitMsg::WriteBits: bad numBits 0"},
+	    {0, 33, "kuBitMsg::WriteBits: bad numBits 33"},      {0, -32, "kuBitMsg::WriteBits: bad numBits -32"},
 	};
 	for (const Case& c : cases) {
 		Write();
@@ -184,7 +181,7 @@ TEST_F(BitMsgTest, OverflowEmptiesTheMessageOnlyWhenAllowed) {
 	EXPECT_THROW(msg.WriteBits(1, 5), kuTestFatalError);
 	ASSERT_EQ(testCommon.fatalErrors.size(), 1u);
 	EXPECT_EQ(testCommon.fatalErrors[0],
-			  "kuBitMsg: overflow without allowOverflow set; maxsize=2 size=2 numBits=5 numRemainingWriteBits=4");
+	          "kuBitMsg: overflow without allowOverflow set; maxsize=2 size=2 numBits=5 numRemainingWriteBits=4");
 
 	Write(2);
 	msg.SetAllowOverflow(true);
@@ -219,7 +216,7 @@ TEST_F(BitMsgTest, ReadPastEndIsFlagged) {
 	msg.WriteBits(0x7F, 7);
 	EXPECT_EQ(msg.ReadBits(8), -1);
 	EXPECT_TRUE(msg.IsReadOverflowed());
-	EXPECT_EQ(msg.GetReadCount(), 0);  // nothing consumed
+	EXPECT_EQ(msg.GetReadCount(), 0);          // nothing consumed
 	EXPECT_EQ(msg.GetRemainingReadBits(), 0);  // the partly filled byte is not readable yet
 
 	const byte data[3] = {'a', 'b', 0xFF};
@@ -296,14 +293,14 @@ TEST_F(BitMsgTest, WriteStringWithMaxLengthZeroStaysInBuffer) {
 	};
 	const std::string hundred(100, 'h');
 	const Case cases[] = {
-		{hundred.c_str(), 65, true, std::string(64, 'h')},
-		{"caf\xE9", -1, true, "caf."},
-		{"caf\xE9", -1, false, "caf\xE9"},
-		{"abc", 0, true, ""},
-		{"abc", 1, true, ""},
-		{"abc", 3, true, "ab"},
-		{"abc", 4, true, "abc"},
-		{nullptr, -1, true, ""},
+	    {hundred.c_str(), 65, true, std::string(64, 'h')},
+	    {"caf\xE9", -1, true, "caf."},
+	    {"caf\xE9", -1, false, "caf\xE9"},
+	    {"abc", 0, true, ""},
+	    {"abc", 1, true, ""},
+	    {"abc", 3, true, "ab"},
+	    {"abc", 4, true, "abc"},
+	    {nullptr, -1, true, ""},
 	};
 	for (const Case& c : cases) {
 		Write(80);
@@ -375,10 +372,10 @@ TEST_F(BitMsgTest, DeltaDictWireFormAndRebuild) {
 		bool changed;
 	};
 	const Case cases[] = {
-		{MakeDict({{"a", "1"}, {"b", "3"}, {"c", "4"}}), {"b", "3", "c", "4", "", ""}, true},
-		{MakeDict({{"a", "1"}}), {"", "b", ""}, true},
-		{MakeDict({{"a", "1"}, {"b", "2"}}), {"", ""}, false},
-		{MakeDict({{"A", "1"}, {"B", "2"}}), {"", ""}, false},  // keys ignore case
+	    {MakeDict({{"a", "1"}, {"b", "3"}, {"c", "4"}}), {"b", "3", "c", "4", "", ""}, true},
+	    {MakeDict({{"a", "1"}}), {"", "b", ""}, true},
+	    {MakeDict({{"a", "1"}, {"b", "2"}}), {"", ""}, false},
+	    {MakeDict({{"A", "1"}, {"B", "2"}}), {"", ""}, false},  // keys ignore case
 	};
 	for (const Case& c : cases) {
 		Write();
@@ -463,12 +460,8 @@ TEST_F(BitMsgTest, SerializerPackedIntegersAndStrings) {
 		std::vector<byte> bytes;
 	};
 	const Case cases[] = {
-		{0, B({0x00})},
-		{127, B({0x7F})},
-		{128, B({0x80, 0x01})},
-		{200, B({0xC8, 0x01})},
-		{300, B({0xAC, 0x02})},
-		{0xFFFFFFFFu, B({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+	    {0, B({0x00})},         {127, B({0x7F})},       {128, B({0x80, 0x01})},
+	    {200, B({0xC8, 0x01})}, {300, B({0xAC, 0x02})}, {0xFFFFFFFFu, B({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
 	};
 	for (const Case& c : cases) {
 		Write();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,30 +68,30 @@ std::vector<std::string> Pairs(const kuDict& d) {
 // The dictionary of the INI self-test command.
 kuDict IniTestDict() {
 	return MakeDict({{"section1/section3/a", "-1"},
-					 {"section1/section3/b", "0"},
-					 {"section1/section3/c", "3"},
-					 {"section2/d", "4.000000"},
-					 {"section2/e", "-5.000000"},
-					 {"section2/f", "1"},
-					 {"section1/g", "0"},
-					 {"section1/h", "test1"},
-					 {"i", "1234"},
-					 {"j", "9"}});
+	                 {"section1/section3/b", "0"},
+	                 {"section1/section3/c", "3"},
+	                 {"section2/d", "4.000000"},
+	                 {"section2/e", "-5.000000"},
+	                 {"section2/f", "1"},
+	                 {"section1/g", "0"},
+	                 {"section1/h", "test1"},
+	                 {"i", "1234"},
+	                 {"j", "9"}});
 }
 
 kuDict Awkward() {
 	return MakeDict({{"plain", "value"},
-					 {"empty", ""},
-					 {"high", "caf\xC3\xA9 \xFF"},
-					 {"escapes", "line\nfeed \"quoted\" tab\t back\\slash"},
-					 {"folder/leaf", "x"},
-					 {"folder/sub/leaf", "y"},
-					 {"starts", "\"with a quote\""},
-					 {"spaces", "  padded  "}});
+	                 {"empty", ""},
+	                 {"high", "caf\xC3\xA9 \xFF"},
+	                 {"escapes", "line\nfeed \"quoted\" tab\t back\\slash"},
+	                 {"folder/leaf", "x"},
+	                 {"folder/sub/leaf", "y"},
+	                 {"starts", "\"with a quote\""},
+	                 {"spaces", "  padded  "}});
 }
 
 /*
-	Binary form
+    Binary form
 */
 
 TEST_F(DictFileTest, BinaryFormBytes) {
@@ -162,29 +161,29 @@ TEST_F(DictFileTest, BinaryReaderRefusesShortAndCorruptFiles) {
 }
 
 /*
-	INI form
+    INI form
 */
 
 TEST_F(DictFileTest, IniFormOfTheSelfTestDictionary) {
 	kuTestMemoryFile f;
 	IniTestDict().WriteToIniFile(&f);
 	EXPECT_EQ(f.Text(),
-			  "i=\"1234\"\n"
-			  "j=\"9\"\n"
-			  "\n"
-			  "[section1]\n"
-			  "g=\"0\"\n"
-			  "h=\"test1\"\n"
-			  "\n"
-			  "[section1/section3]\n"
-			  "a=\"-1\"\n"
-			  "b=\"0\"\n"
-			  "c=\"3\"\n"
-			  "\n"
-			  "[section2]\n"
-			  "d=\"4.000000\"\n"
-			  "e=\"-5.000000\"\n"
-			  "f=\"1\"\n");
+	          "i=\"1234\"\n"
+	          "j=\"9\"\n"
+	          "\n"
+	          "[section1]\n"
+	          "g=\"0\"\n"
+	          "h=\"test1\"\n"
+	          "\n"
+	          "[section1/section3]\n"
+	          "a=\"-1\"\n"
+	          "b=\"0\"\n"
+	          "c=\"3\"\n"
+	          "\n"
+	          "[section2]\n"
+	          "d=\"4.000000\"\n"
+	          "e=\"-5.000000\"\n"
+	          "f=\"1\"\n");
 	kuDict back;
 	EXPECT_TRUE(back.ReadFromIniFile(&f));
 	EXPECT_EQ(back.Checksum(), IniTestDict().Checksum());
@@ -242,8 +241,13 @@ TEST_F(DictFileTest, IniFormKeepsEveryByteOfAValue) {
 // Keys the reader cannot take back were written anyway (or dropped without a
 // word when their section was empty); they are reported and left out.
 TEST_F(DictFileTest, IniWriterReportsKeysItCannotWrite) {
-	const kuDict d = MakeDict({{"/rootless", "1"}, {"has space", "2"}, {"ok", "3"}, {"9digit", "4"}, {"caf\xC3\xA9", "5"},
-							   {"sec tion/name", "6"}, {"big", std::string(9000, '"').c_str()}});
+	const kuDict d = MakeDict({{"/rootless", "1"},
+	                           {"has space", "2"},
+	                           {"ok", "3"},
+	                           {"9digit", "4"},
+	                           {"caf\xC3\xA9", "5"},
+	                           {"sec tion/name", "6"},
+	                           {"big", std::string(9000, '"').c_str()}});
 	kuTestMemoryFile f;
 	d.WriteToIniFile(&f);
 	EXPECT_EQ(f.Text(), "ok=\"3\"\n");
@@ -263,18 +267,18 @@ TEST_F(DictFileTest, IniReaderEdges) {
 		std::vector<std::string> pairs;
 	};
 	const Case cases[] = {
-		{"", true, {}},                                           // an empty file is an empty dictionary
-		{"a=\"1\"", true, {"a=1"}},                               // no final line feed: the last byte stays
-		{"a=1", true, {"a=1"}},
-		{"a=\"1\"\n[s]\nb=\"2\"\n", true, {"a=1", "s/b=2"}},
-		{"// comment\na=\"1\" // trailing\n/* block */\n", true, {"a=1"}},
-		{"a=\"1\"\nhas space=\"2\"\nc=\"3\"\n", false, {"a=1"}},  // stops at the broken line
-		{"a=\"1\"\nb \"2\"\n", false, {"a=1"}},
-		{"[s\nb=\"2\"\n", false, {}},
-		{"a=\"1\"\n[s]\n", true, {"a=1"}},
-		{"a=\"1\"\na=\"2\"\n", true, {"a=2"}},
-		{"\"quoted\"=\"1\"\n", true, {}},
-		{"a=x y  z\n", true, {"a=x y z"}},
+	    {"", true, {}},              // an empty file is an empty dictionary
+	    {"a=\"1\"", true, {"a=1"}},  // no final line feed: the last byte stays
+	    {"a=1", true, {"a=1"}},
+	    {"a=\"1\"\n[s]\nb=\"2\"\n", true, {"a=1", "s/b=2"}},
+	    {"// comment\na=\"1\" // trailing\n/* block */\n", true, {"a=1"}},
+	    {"a=\"1\"\nhas space=\"2\"\nc=\"3\"\n", false, {"a=1"}},  // stops at the broken line
+	    {"a=\"1\"\nb \"2\"\n", false, {"a=1"}},
+	    {"[s\nb=\"2\"\n", false, {}},
+	    {"a=\"1\"\n[s]\n", true, {"a=1"}},
+	    {"a=\"1\"\na=\"2\"\n", true, {"a=2"}},
+	    {"\"quoted\"=\"1\"\n", true, {}},
+	    {"a=x y  z\n", true, {"a=x y z"}},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -326,7 +330,7 @@ TEST_F(DictFileTest, SelfTestCommandPasses) {
 }
 
 /*
-	Serializer form
+    Serializer form
 */
 
 TEST_F(DictFileTest, SerializerFormRoundTripsAndStartsWithThePackedCount) {
@@ -353,7 +357,7 @@ TEST_F(DictFileTest, SerializerFormRoundTripsAndStartsWithThePackedCount) {
 	kuDict ab = MakeDict({{"a", "b"}});
 	ab.Serialize(small);
 	EXPECT_EQ(std::vector<byte>(buffer.begin(), buffer.begin() + msg.GetSize()),
-			  (std::vector<byte>{0x01, 'a', 0, 'b', 0}));
+	          (std::vector<byte>{0x01, 'a', 0, 'b', 0}));
 
 	// Bytes above 127 travel as "." in this form.
 	msg.InitWrite(buffer.data(), static_cast<int>(buffer.size()));

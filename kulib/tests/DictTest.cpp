@@ -148,7 +148,7 @@ TEST_F(DictTest, ChecksumIgnoresOrderButNotValues) {
 
 TEST_F(DictTest, TypedGetters) {
 	const kuDict d = MakeDict(
-		{{"f", "1.5"}, {"i", "42"}, {"b", "1"}, {"v", "1 2"}, {"m", "2"}, {"a", "10 20 30"}, {"v4", "1 2 3 4 5"}});
+	    {{"f", "1.5"}, {"i", "42"}, {"b", "1"}, {"v", "1 2"}, {"m", "2"}, {"a", "10 20 30"}, {"v4", "1 2 3 4 5"}});
 	float f;
 	EXPECT_TRUE(d.GetFloat("f", "0", f));
 	EXPECT_EQ(f, 1.5f);
@@ -243,7 +243,7 @@ TEST_F(DictTest, PrintAndMemory) {
 	kuDict::ListKeys_f(kuCmdArgs());
 	kuDict::ListValues_f(kuCmdArgs());
 	EXPECT_EQ(testCommon.prints,
-			  "Not implemented due to sort impl issues.\nNot implemented due to sort impl issues.\n");
+	          "Not implemented due to sort impl issues.\nNot implemented due to sort impl issues.\n");
 
 	struct Command {
 		const char* name;
@@ -251,9 +251,9 @@ TEST_F(DictTest, PrintAndMemory) {
 		cmdFunction_t function;
 	};
 	const Command commands[] = {
-		{"showDictMemory", "shows memory used by dictionaries", kuDict::ShowMemoryUsage_f},
-		{"listDictKeys", "lists all keys used by dictionaries", kuDict::ListKeys_f},
-		{"listDictValues", "lists all values used by dictionaries", kuDict::ListValues_f},
+	    {"showDictMemory", "shows memory used by dictionaries", kuDict::ShowMemoryUsage_f},
+	    {"listDictKeys", "lists all keys used by dictionaries", kuDict::ListKeys_f},
+	    {"listDictValues", "lists all values used by dictionaries", kuDict::ListValues_f},
 	};
 	for (const Command& c : commands) {
 		const kuCommandLink* link = CommandLinks();
@@ -283,18 +283,19 @@ TEST_F(DictTest, ParseBracedPairs) {
 		const char* warning;  // expected in the warnings, or null for none
 	};
 	const Case cases[] = {
-		{"{ \"a\" \"1\" \"Origin\" \"0 0 8\" }", true, {"a=1", "Origin=0 0 8"}, nullptr},
-		{"{ }", true, {}, nullptr},
-		{"{ \"a\" \"1\" \"a\" \"2\" }", false, {"a=2"}, "'a' already defined"},
-		{"{ \"n\" 12 \"m\" name }", true, {"n=12", "m=name"}, nullptr},  // values of any type
-		{"{ \"a\" \"1\"", false, {"a=1"}, "Unexpected end of file"},
-		{"{ \"a\"", false, {}, "Unexpected end of file"},
-		{"{ bare \"1\" }", true, {"bare=1"}, "Expected quoted string, but found 'bare'"},
-		{"\"a\" \"1\"", false, {}, "expected '{'"},
+	    {"{ \"a\" \"1\" \"Origin\" \"0 0 8\" }", true, {"a=1", "Origin=0 0 8"}, nullptr},
+	    {"{ }", true, {}, nullptr},
+	    {"{ \"a\" \"1\" \"a\" \"2\" }", false, {"a=2"}, "'a' already defined"},
+	    {"{ \"n\" 12 \"m\" name }", true, {"n=12", "m=name"}, nullptr},  // values of any type
+	    {"{ \"a\" \"1\"", false, {"a=1"}, "Unexpected end of file"},
+	    {"{ \"a\"", false, {}, "Unexpected end of file"},
+	    {"{ bare \"1\" }", true, {"bare=1"}, "Expected quoted string, but found 'bare'"},
+	    {"\"a\" \"1\"", false, {}, "expected '{'"},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
-		kuParser parser(c.text, static_cast<int>(strlen(c.text)), "spawn args", LEXER_NOFATALERRORS | LEXER_NOSTRINGCONCAT);
+		kuParser parser(c.text, static_cast<int>(strlen(c.text)), "spawn args",
+		                LEXER_NOFATALERRORS | LEXER_NOSTRINGCONCAT);
 		kuDict d;
 		EXPECT_EQ(d.Parse(parser), c.result) << c.text;
 		std::vector<std::string> pairs;
@@ -333,7 +334,7 @@ TEST_F(DictTest, DictionariesOnSeveralThreadsDoNotCorruptThePools) {
 				kuDict copy(mine);
 				copy.Delete(key.c_str());
 				if (std::string(mine.GetString(key.c_str())) != value || copy.FindKey(key.c_str()) != nullptr ||
-					std::string(copy.GetString("shared")) != "the same text on every thread") {
+				    std::string(copy.GetString("shared")) != "the same text on every thread") {
 					failures[t]++;
 				}
 				if (i % 50 == 49) {

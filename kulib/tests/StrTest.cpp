@@ -54,7 +54,7 @@ TEST_F(StrTest, GrowthFromInlineBufferToHeapInStepsOf32) {
 		bool inline_;
 	};
 	const Case cases[] = {{0, 20, true},   {19, 20, true},  {20, 32, false}, {31, 32, false},
-						  {32, 64, false}, {63, 64, false}, {64, 96, false}, {1000, 1024, false}};
+	                      {32, 64, false}, {63, 64, false}, {64, 96, false}, {1000, 1024, false}};
 	for (const Case& c : cases) {
 		kuStrProbe s;
 		const std::string text(c.length, 'x');
@@ -271,7 +271,7 @@ TEST_F(StrTest, StaticStringCopiesKeepTheirOwnBuffer) {
 }
 
 /*
-	Comparisons
+    Comparisons
 */
 
 struct CmpCase {
@@ -283,9 +283,9 @@ struct CmpCase {
 
 TEST_F(StrTest, CaseSensitiveOrder) {
 	const CmpCase cases[] = {
-		{"abc", "abc", -1, 0},  {"abc", "abd", -1, -1}, {"abd", "abc", -1, 1}, {"ab", "abc", -1, -1},
-		{"a\xE9", "ab", -1, -1},  // bytes above 127 are negative
-		{"ABC", "abc", -1, -1}, {"", "", -1, 0},        {"", "a", -1, -1},
+	    {"abc", "abc", -1, 0},  {"abc", "abd", -1, -1},  {"abd", "abc", -1, 1},
+	    {"ab", "abc", -1, -1},  {"a\xE9", "ab", -1, -1},  // bytes above 127 are negative
+	    {"ABC", "abc", -1, -1}, {"", "", -1, 0},         {"", "a", -1, -1},
 	};
 	for (const CmpCase& c : cases) {
 		EXPECT_EQ(kuStr::Cmp(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -293,7 +293,7 @@ TEST_F(StrTest, CaseSensitiveOrder) {
 		EXPECT_EQ(kuStr::Cmp(c.b, c.a), -c.expected);
 	}
 	const CmpCase ncases[] = {
-		{"abc", "abd", 2, 0}, {"abc", "abd", 3, -1}, {"abc", "xyz", 0, 0}, {"abc", "abd", -1, -1}, {"ab", "abc", 5, -1},
+	    {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1}, {"abc", "xyz", 0, 0}, {"abc", "abd", -1, -1}, {"ab", "abc", 5, -1},
 	};
 	for (const CmpCase& c : ncases) {
 		EXPECT_EQ(kuStr::Cmpn(c.a, c.b, c.n), c.expected) << c.a << " vs " << c.b << " n " << c.n;
@@ -302,9 +302,9 @@ TEST_F(StrTest, CaseSensitiveOrder) {
 
 TEST_F(StrTest, CaseFreeOrderFoldsOnlyAsciiLetters) {
 	const CmpCase cases[] = {
-		{"ABC", "abc", -1, 0},   {"a_c", "aBc", -1, -1},  // "_" (95) sorts before letters
-		{"Zeta", "alpha", -1, 1}, {"\xC9", "\xE9", -1, -1},  // no folding above 127
-		{"ABCD", "abce", 3, 0},  {"ABCD", "abce", 4, -1},
+	    {"ABC", "abc", -1, 0},    {"a_c", "aBc", -1, -1},    // "_" (95) sorts before letters
+	    {"Zeta", "alpha", -1, 1}, {"\xC9", "\xE9", -1, -1},  // no folding above 127
+	    {"ABCD", "abce", 3, 0},   {"ABCD", "abce", 4, -1},
 	};
 	for (const CmpCase& c : cases) {
 		if (c.n < 0) {
@@ -317,8 +317,8 @@ TEST_F(StrTest, CaseFreeOrderFoldsOnlyAsciiLetters) {
 
 TEST_F(StrTest, CaseFreeOrderWithoutColours) {
 	const CmpCase cases[] = {
-		{"^1abc", "ABC", 0, 0}, {"a^ b", "a b", 0, 1}, {"^^a", "a", 0, 0},
-		{"ab^", "ab", 0, 1},     {"^7a^2b", "^3A^4B^5", 0, 0},
+	    {"^1abc", "ABC", 0, 0}, {"a^ b", "a b", 0, 1},        {"^^a", "a", 0, 0},
+	    {"ab^", "ab", 0, 1},    {"^7a^2b", "^3A^4B^5", 0, 0},
 	};
 	for (const CmpCase& c : cases) {
 		EXPECT_EQ(kuStr::IcmpNoColor(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -327,17 +327,17 @@ TEST_F(StrTest, CaseFreeOrderWithoutColours) {
 
 TEST_F(StrTest, PathOrder) {
 	const CmpCase cases[] = {
-		{"Models\\Weapons\\GUN.lwo", "models/weapons/gun.lwo", -1, 0},
-		{"a/b/c", "a/d", -1, -1},   // subfolder entries before the folder's files
-		{"a/b/c", "a/b", -1, -1},
-		{"a/b", "a/b/c", -1, 1},
-		{"x/", "x", -1, -1},
-		{"ab", "a/b", -1, 1},
-		{"a/bc/d", "a/b/d", -1, 1},  // both deep: plain character order
-		{"a\\z", "a/b/c", -1, 1},
-		{"dir/b", "dir/A", -1, 1},   // same depth: alphabetical, case ignored
-		{"a/b/c", "a/d", 2, 0},
-		{"a/b/c", "a/d", 3, -1},
+	    {"Models\\Weapons\\GUN.lwo", "models/weapons/gun.lwo", -1, 0},
+	    {"a/b/c", "a/d", -1, -1},  // subfolder entries before the folder's files
+	    {"a/b/c", "a/b", -1, -1},
+	    {"a/b", "a/b/c", -1, 1},
+	    {"x/", "x", -1, -1},
+	    {"ab", "a/b", -1, 1},
+	    {"a/bc/d", "a/b/d", -1, 1},  // both deep: plain character order
+	    {"a\\z", "a/b/c", -1, 1},
+	    {"dir/b", "dir/A", -1, 1},  // same depth: alphabetical, case ignored
+	    {"a/b/c", "a/d", 2, 0},
+	    {"a/b/c", "a/d", 3, -1},
 	};
 	for (const CmpCase& c : cases) {
 		if (c.n < 0) {
@@ -367,7 +367,7 @@ TEST_F(StrTest, Hashes) {
 }
 
 /*
-	Colour escapes
+    Colour escapes
 */
 
 TEST_F(StrTest, ColorTableAndIndex) {
@@ -375,9 +375,9 @@ TEST_F(StrTest, ColorTableAndIndex) {
 		int index;
 		float r, g, b;
 	};
-	const Case cases[] = {{0, 0, 0, 0},   {1, 1, 0, 0},    {2, 0, 1, 0},  {3, 1, 1, 0},  {4, 0, 0, 1},
-						  {5, 0, 1, 1},   {6, 1, 0.5f, 0}, {7, 1, 1, 1},  {8, .5f, .5f, .5f},
-						  {9, 0, 0, 0},   {15, 0, 0, 0},   {17, 1, 0, 0}, {':', 0, 0, 0}, {'A', 1, 0, 0}};
+	const Case cases[] = {{0, 0, 0, 0},  {1, 1, 0, 0},    {2, 0, 1, 0},   {3, 1, 1, 0},       {4, 0, 0, 1},
+	                      {5, 0, 1, 1},  {6, 1, 0.5f, 0}, {7, 1, 1, 1},   {8, .5f, .5f, .5f}, {9, 0, 0, 0},
+	                      {15, 0, 0, 0}, {17, 1, 0, 0},   {':', 0, 0, 0}, {'A', 1, 0, 0}};
 	for (const Case& c : cases) {
 		const kuVec4& color = *kuStr::ColorForIndex(c.index);
 		EXPECT_EQ(color.x, c.r) << c.index;
@@ -394,7 +394,7 @@ TEST_F(StrTest, ColourEscapeLengthAndRemoval) {
 		const char* removed;
 	};
 	const Case cases[] = {
-		{"^1ab^", 3, "ab^"}, {"x^7y^ z", 5, "xy^ z"}, {"^^a", 1, "a"}, {"", 0, ""}, {"plain", 5, "plain"},
+	    {"^1ab^", 3, "ab^"}, {"x^7y^ z", 5, "xy^ z"}, {"^^a", 1, "a"}, {"", 0, ""}, {"plain", 5, "plain"},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(kuStr::LengthWithoutColors(c.text), c.lengthWithout) << c.text;

@@ -16,10 +16,12 @@ protected:
 	void SetUp() override { testCommon.Clear(); }
 };
 
-std::string Bytes(const kuStr& s) { return std::string(s.c_str(), s.Length()); }
+std::string Bytes(const kuStr& s) {
+	return std::string(s.c_str(), s.Length());
+}
 
 /*
-	Paths and extensions
+    Paths and extensions
 */
 
 // The extension functions used to take the last "." of the whole path, so a
@@ -27,21 +29,21 @@ std::string Bytes(const kuStr& s) { return std::string(s.c_str(), s.Length()); }
 TEST_F(StrUtilTest, ExtensionsComeOnlyFromTheLastPathComponent) {
 	struct Case {
 		const char* path;
-		const char* setMap;       // SetFileExtension("map")
-		const char* stripped;     // StripFileExtension
-		const char* absolute;     // StripAbsoluteFileExtension
-		const char* defaulted;    // DefaultFileExtension(".map")
-		const char* extension;    // ExtractFileExtension
+		const char* setMap;     // SetFileExtension("map")
+		const char* stripped;   // StripFileExtension
+		const char* absolute;   // StripAbsoluteFileExtension
+		const char* defaulted;  // DefaultFileExtension(".map")
+		const char* extension;  // ExtractFileExtension
 	};
 	const Case cases[] = {
-		{"maps.v2/level", "maps.v2/level.map", "maps.v2/level", "maps.v2/level", "maps.v2/level.map", ""},
-		{"maps.v2\\level", "maps.v2\\level.map", "maps.v2\\level", "maps.v2\\level", "maps.v2\\level.map", ""},
-		{"maps/level.proc", "maps/level.map", "maps/level", "maps/level", "maps/level.proc", "proc"},
-		{"a.b/c.tar.gz", "a.b/c.tar.map", "a.b/c.tar", "a.b/c", "a.b/c.tar.gz", "gz"},
-		{"file", "file.map", "file", "file", "file.map", ""},
-		{"a.", "a.map", "a", "a", "a.", ""},
-		{"a.b.", "a.b.map", "a.b", "a", "a.b.", "b."},
-		{"", ".map", "", "", ".map", ""},
+	    {"maps.v2/level", "maps.v2/level.map", "maps.v2/level", "maps.v2/level", "maps.v2/level.map", ""},
+	    {"maps.v2\\level", "maps.v2\\level.map", "maps.v2\\level", "maps.v2\\level", "maps.v2\\level.map", ""},
+	    {"maps/level.proc", "maps/level.map", "maps/level", "maps/level", "maps/level.proc", "proc"},
+	    {"a.b/c.tar.gz", "a.b/c.tar.map", "a.b/c.tar", "a.b/c", "a.b/c.tar.gz", "gz"},
+	    {"file", "file.map", "file", "file", "file.map", ""},
+	    {"a.", "a.map", "a", "a", "a.", ""},
+	    {"a.b.", "a.b.map", "a.b", "a", "a.b.", "b."},
+	    {"", ".map", "", "", ".map", ""},
 	};
 	for (const Case& c : cases) {
 		kuStr s(c.path);
@@ -75,13 +77,13 @@ TEST_F(StrUtilTest, PathPieces) {
 		const char* stripPath;
 	};
 	const Case cases[] = {
-		{"a/b/c.txt", "a/b/", "c.txt", "c", "a/b", "c.txt"},
-		{"a\\b\\c.txt", "a\\b\\", "c.txt", "c", "a\\b", "c.txt"},
-		{"a/b/", "a/b/", "b/", "b/", "a/b", ""},
-		{"/abc", "/", "abc", "abc", "", "abc"},
-		{"file.tga", "", "file.tga", "file", "", "file.tga"},
-		{"x", "", "x", "x", "", "x"},
-		{"", "", "", "", "", ""},
+	    {"a/b/c.txt", "a/b/", "c.txt", "c", "a/b", "c.txt"},
+	    {"a\\b\\c.txt", "a\\b\\", "c.txt", "c", "a\\b", "c.txt"},
+	    {"a/b/", "a/b/", "b/", "b/", "a/b", ""},
+	    {"/abc", "/", "abc", "abc", "", "abc"},
+	    {"file.tga", "", "file.tga", "file", "", "file.tga"},
+	    {"x", "", "x", "x", "", "x"},
+	    {"", "", "", "", "", ""},
 	};
 	for (const Case& c : cases) {
 		const kuStr s(c.path);
@@ -118,11 +120,15 @@ TEST_F(StrUtilTest, DefaultPathAndAppendPath) {
 		const char* expected;
 	};
 	const Case cases[] = {
-		{"base", "maps", "base/maps"},         {"base/", "maps", "base/maps"},
-		{"base", "/maps", "base/maps"},        {"base\\", "maps", "base\\/maps"},
-		{"base", "\\maps\\e1", "base//maps/e1"}, {"", "maps", "maps"},
-		{"", "/maps", "maps"},                 {"base", "", "base"},
-		{"base", nullptr, "base"},
+	    {"base", "maps", "base/maps"},
+	    {"base/", "maps", "base/maps"},
+	    {"base", "/maps", "base/maps"},
+	    {"base\\", "maps", "base\\/maps"},
+	    {"base", "\\maps\\e1", "base//maps/e1"},
+	    {"", "maps", "maps"},
+	    {"", "/maps", "maps"},
+	    {"base", "", "base"},
+	    {"base", nullptr, "base"},
 	};
 	for (const Case& c : cases) {
 		kuStr p(c.start);
@@ -140,9 +146,17 @@ TEST_F(StrUtilTest, CheckExtensionComparesTheWholeExtension) {
 		bool expected;
 	};
 	const Case cases[] = {
-		{"A.TGA", ".tga", true}, {"file.tga", ".TGA", true}, {"x.tgb", ".tga", false}, {"fileXtga", ".tga", false},
-		{"ga", ".tga", false},   {"tga", ".tga", false},     {".tga", ".tga", true},   {"", ".tga", false},
-		{"b", "b", true},        {"file.tga", "", false},     {"a/b.md5mesh", ".md5mesh", true},
+	    {"A.TGA", ".tga", true},
+	    {"file.tga", ".TGA", true},
+	    {"x.tgb", ".tga", false},
+	    {"fileXtga", ".tga", false},
+	    {"ga", ".tga", false},
+	    {"tga", ".tga", false},
+	    {".tga", ".tga", true},
+	    {"", ".tga", false},
+	    {"b", "b", true},
+	    {"file.tga", "", false},
+	    {"a/b.md5mesh", ".md5mesh", true},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(kuStr::CheckExtension(c.name, c.ext), c.expected) << c.name << " / " << c.ext;
@@ -175,7 +189,7 @@ TEST_F(StrUtilTest, MediaNamesSlashesAndFileNameHash) {
 }
 
 /*
-	Search, filter, replace, trimming
+    Search, filter, replace, trimming
 */
 
 TEST_F(StrUtilTest, FindCharAndText) {
@@ -205,50 +219,50 @@ TEST_F(StrUtilTest, Filter) {
 		bool expected;
 	};
 	const Case cases[] = {
-		{"abc", "abcdef", true, true},   // a used-up filter matches
-		{"abc", "ab", true, false},
-		{"", "anything", true, true},
-		{"*c", "abc", true, true},
-		{"*", "", true, true},
-		{"*?x", "aaax", true, false},  // the "?" takes the first character, no backtracking
-		{"*[ab]", "xxa", true, false},
-		{"*[ab]", "axx", true, true},
-		{"[a-c]x", "Bx", false, true},
-		{"[a-c]x", "Bx", true, false},
-		{"[[x", "[x", true, true},
-		{"[]]x", "]x", true, true},
-		{"[a-]x", "-x", true, true},
-		{"[a-]x", "ax", true, true},
-		{"[a-]x", "bx", true, false},
-		{"[ab]]]x", "]x", true, true},
-		{"[ab]]]x", "ax", true, true},
-		{"[ab]]]x", "cx", true, false},
-		{"[]]a]", "]a]", true, true},
-		{"[]]a]", "a", true, false},
-		{"[A-]]]", "B", true, true},
-		{"[]x", "]x", true, false},  // a set opened by a lone "]" is empty
-		{"[]x", "x", true, false},
-		{"[z-a]", "m", true, false},  // reversed range
-		{"*ab*cd", "xxabyycdzz", true, true},
-		{"*ab*cd", "xxcdyyab", true, false},
-		{"x*y", "x", true, false},
-		{"a?", "a", true, true},
-		{"a??", "a", true, true},
-		{"a?b", "a", true, false},
-		{"a?[x]", "a", true, false},
-		{"ABC", "abc", false, true},
-		{"ABC", "abc", true, false},
-		{"*[[x", "aa[x", true, true},
-		{"[", "x", true, false},
-		{"[ab", "a", true, true},   // unclosed set: the member matches, nothing is read past the filter
-		{"[ab", "c", true, false},
-		{"maps/*.map", "maps/e1m1.map", true, true},
-		{"maps/*.map", "maps/e1m1.proc", true, false},
-		{"[\x80-a]", "", true, false},  // a set never matches the end of the name
+	    {"abc", "abcdef", true, true},  // a used-up filter matches
+	    {"abc", "ab", true, false},
+	    {"", "anything", true, true},
+	    {"*c", "abc", true, true},
+	    {"*", "", true, true},
+	    {"*?x", "aaax", true, false},  // the "?" takes the first character, no backtracking
+	    {"*[ab]", "xxa", true, false},
+	    {"*[ab]", "axx", true, true},
+	    {"[a-c]x", "Bx", false, true},
+	    {"[a-c]x", "Bx", true, false},
+	    {"[[x", "[x", true, true},
+	    {"[]]x", "]x", true, true},
+	    {"[a-]x", "-x", true, true},
+	    {"[a-]x", "ax", true, true},
+	    {"[a-]x", "bx", true, false},
+	    {"[ab]]]x", "]x", true, true},
+	    {"[ab]]]x", "ax", true, true},
+	    {"[ab]]]x", "cx", true, false},
+	    {"[]]a]", "]a]", true, true},
+	    {"[]]a]", "a", true, false},
+	    {"[A-]]]", "B", true, true},
+	    {"[]x", "]x", true, false},  // a set opened by a lone "]" is empty
+	    {"[]x", "x", true, false},
+	    {"[z-a]", "m", true, false},  // reversed range
+	    {"*ab*cd", "xxabyycdzz", true, true},
+	    {"*ab*cd", "xxcdyyab", true, false},
+	    {"x*y", "x", true, false},
+	    {"a?", "a", true, true},
+	    {"a??", "a", true, true},
+	    {"a?b", "a", true, false},
+	    {"a?[x]", "a", true, false},
+	    {"ABC", "abc", false, true},
+	    {"ABC", "abc", true, false},
+	    {"*[[x", "aa[x", true, true},
+	    {"[", "x", true, false},
+	    {"[ab", "a", true, true},  // unclosed set: the member matches, nothing is read past the filter
+	    {"[ab", "c", true, false},
+	    {"maps/*.map", "maps/e1m1.map", true, true},
+	    {"maps/*.map", "maps/e1m1.proc", true, false},
+	    {"[\x80-a]", "", true, false},  // a set never matches the end of the name
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(kuStr::Filter(c.filter, c.name, c.caseSensitive), c.expected)
-			<< "filter '" << c.filter << "' name '" << c.name << "' cs " << c.caseSensitive;
+		    << "filter '" << c.filter << "' name '" << c.name << "' cs " << c.caseSensitive;
 	}
 }
 
@@ -261,13 +275,10 @@ TEST_F(StrUtilTest, Replace) {
 		bool replaced;
 	};
 	const Case cases[] = {
-		{"aaa", "a", "aa", "aaaaaa", true},  // inserted text is not searched again
-		{"abcabc", "bc", "", "aa", true},
-		{"abc", "x", "y", "abc", false},
-		{"abab", "aba", "X", "Xb", true},
-		{"abc", "", "y", "abc", false},  // an empty search text replaces nothing
-		{"", "a", "b", "", false},
-		{"path/to/file", "/", "\\\\", "path\\\\to\\\\file", true},
+	    {"aaa", "a", "aa", "aaaaaa", true},  // inserted text is not searched again
+	    {"abcabc", "bc", "", "aa", true},   {"abc", "x", "y", "abc", false},
+	    {"abab", "aba", "X", "Xb", true},   {"abc", "", "y", "abc", false},  // an empty search text replaces nothing
+	    {"", "a", "b", "", false},          {"path/to/file", "/", "\\\\", "path\\\\to\\\\file", true},
 	};
 	for (const Case& c : cases) {
 		kuStr s(c.text);
@@ -318,7 +329,8 @@ TEST_F(StrUtilTest, StripFamily) {
 		const char* text;
 		const char* expected;
 	};
-	const QuoteCase quotes[] = {{"\"abc\"", "abc"}, {"\"abc", "abc"}, {"abc\"", "abc\""}, {"\"", ""}, {"\"\"", ""}, {"", ""}};
+	const QuoteCase quotes[] = {{"\"abc\"", "abc"}, {"\"abc", "abc"}, {"abc\"", "abc\""},
+	                            {"\"", ""},         {"\"\"", ""},     {"", ""}};
 	for (const QuoteCase& q : quotes) {
 		kuStr t(q.text);
 		t.StripQuotes();
@@ -333,8 +345,8 @@ TEST_F(StrUtilTest, MidLeftRight) {
 		int start, count;
 		const char* expected;  // null when nothing is taken
 	};
-	const Case cases[] = {{0, 3, "abc"}, {2, 2, "cd"}, {4, 99, "ef"}, {6, 1, nullptr},
-						  {9, 1, nullptr}, {1, 0, nullptr}, {-2, 4, "ab"}, {-9, 3, nullptr}};
+	const Case cases[] = {{0, 3, "abc"},   {2, 2, "cd"},    {4, 99, "ef"}, {6, 1, nullptr},
+	                      {9, 1, nullptr}, {1, 0, nullptr}, {-2, 4, "ab"}, {-9, 3, nullptr}};
 	for (const Case& c : cases) {
 		kuStr out("junk");
 		const char* r = s.Mid(c.start, c.count, out);
@@ -371,7 +383,7 @@ TEST_F(StrUtilTest, NumericAndLetterCase) {
 }
 
 /*
-	Quoting
+    Quoting
 */
 
 TEST_F(StrUtilTest, CStyleQuoteEscapesAndUnquoteRoundTrips) {
@@ -380,8 +392,14 @@ TEST_F(StrUtilTest, CStyleQuoteEscapesAndUnquoteRoundTrips) {
 	EXPECT_STREQ(kuStr::CStyleQuote(""), "\"\"");
 	EXPECT_STREQ(kuStr::CStyleQuote("\xE9x"), "\"\xE9x\"");
 
-	const char* texts[] = {"", "plain", "tab\there", "line\nfeed\r\n", "quote\"s and 'single'", "back\\slash?",
-						   "\a\b\v\f", "bytes \xC3\xA9 \xFF"};
+	const char* texts[] = {"",
+	                       "plain",
+	                       "tab\there",
+	                       "line\nfeed\r\n",
+	                       "quote\"s and 'single'",
+	                       "back\\slash?",
+	                       "\a\b\v\f",
+	                       "bytes \xC3\xA9 \xFF"};
 	for (const char* text : texts) {
 		const std::string quoted = kuStr::CStyleQuote(text);
 		EXPECT_STREQ(kuStr::CStyleUnQuote(quoted.c_str()), text) << quoted;
@@ -428,7 +446,7 @@ TEST_F(StrUtilTest, RotatingBuffersLastFourCalls) {
 }
 
 /*
-	UTF-8
+    UTF-8
 */
 
 TEST_F(StrUtilTest, AppendUTF8CharEncodings) {
@@ -437,18 +455,18 @@ TEST_F(StrUtilTest, AppendUTF8CharEncodings) {
 		std::string bytes;
 	};
 	const Case cases[] = {
-		{0x41, "A"},
-		{0x7F, "\x7F"},
-		{0x80, "\xC2\x80"},
-		{0x7FF, "\xDF\xBF"},
-		{0x800, "\xE0\xA0\x80"},
-		{0x20AC, "\xE2\x82\xAC"},
-		{0xFFFF, "\xEF\xBF\xBF"},
-		{0x10000, "\xF0\x90\x80\x80"},
-		{0x10FFFF, "\xF4\x8F\xBF\xBF"},
-		{0x1FFFFF, "\xF7\xBF\xBF\xBF"},
-		{0x200000, "?"},
-		{0xFFFFFFFF, "?"},
+	    {0x41, "A"},
+	    {0x7F, "\x7F"},
+	    {0x80, "\xC2\x80"},
+	    {0x7FF, "\xDF\xBF"},
+	    {0x800, "\xE0\xA0\x80"},
+	    {0x20AC, "\xE2\x82\xAC"},
+	    {0xFFFF, "\xEF\xBF\xBF"},
+	    {0x10000, "\xF0\x90\x80\x80"},
+	    {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+	    {0x1FFFFF, "\xF7\xBF\xBF\xBF"},
+	    {0x200000, "?"},
+	    {0xFFFFFFFF, "?"},
 	};
 	for (const Case& c : cases) {
 		kuStr s;
@@ -471,14 +489,17 @@ TEST_F(StrUtilTest, UTF8ReadsStopAtTerminatorAndInvalidBytes) {
 		std::vector<uint32_t> codes;  // UTF8Char until it yields 0
 	};
 	const Case cases[] = {
-		{"\xC3\xA9x", 2, {0xE9, 'x'}},
-		{"\x80\x80", 2, {0, 0}},
-		{"\xE2\x82\xAC", 1, {0x20AC}},
-		{"\xE2\x82", 1, {0x82 | (0x2 << 6)}},       // cut at the terminator
-		{"\xE2" "A", 2, {0x2, 'A'}},                // a letter is no continuation byte
-		{"\xF0\x9F\x98\x80!", 2, {0x1F600, '!'}},
-		{"\xC3", 1, {0x3}},
-		{"\xFF\xFF", 2, {0x1, 0x1}},
+	    {"\xC3\xA9x", 2, {0xE9, 'x'}},
+	    {"\x80\x80", 2, {0, 0}},
+	    {"\xE2\x82\xAC", 1, {0x20AC}},
+	    {"\xE2\x82", 1, {0x82 | (0x2 << 6)}},  // cut at the terminator
+	    {"\xE2"
+	     "A",
+	     2,
+	     {0x2, 'A'}},  // a letter is no continuation byte
+	    {"\xF0\x9F\x98\x80!", 2, {0x1F600, '!'}},
+	    {"\xC3", 1, {0x3}},
+	    {"\xFF\xFF", 2, {0x1, 0x1}},
 	};
 	for (const Case& c : cases) {
 		const uint8_t* b = reinterpret_cast<const uint8_t*>(c.bytes);
@@ -519,30 +540,36 @@ TEST_F(StrUtilTest, IsValidUTF8AcceptsFourByteAndRefusesOverlong) {
 		utf8Encoding_t encoding;
 	};
 	const Case cases[] = {
-		{"", true, UTF8_PURE_ASCII},
-		{"plain ascii", true, UTF8_PURE_ASCII},
-		{"caf\xC3\xA9", true, UTF8_ENCODED_NO_BOM},
-		{"\xEF\xBB\xBF" "abc", true, UTF8_ENCODED_BOM},
-		{"\xEF\xBB\xBF" "\xC3\xA9", true, UTF8_ENCODED_BOM},
-		{"\xE2\x82\xAC", true, UTF8_ENCODED_NO_BOM},
-		{"\xF0\x9F\x98\x80", true, UTF8_ENCODED_NO_BOM},
-		{"\xF4\x8F\xBF\xBF", true, UTF8_ENCODED_NO_BOM},
-		{"\xF4\x90\x80\x80", false, UTF8_INVALID},  // beyond U+10FFFF
-		{"\xC0\xAF", false, UTF8_INVALID},          // overlong "/"
-		{"\xC1\xBF", false, UTF8_INVALID},
-		{"\xE0\x80\xAF", false, UTF8_INVALID},
-		{"\xF0\x80\x80\xAF", false, UTF8_INVALID},
-		{"a\x80", false, UTF8_INVALID},             // stray continuation byte
-		{"\xC3", false, UTF8_INVALID},
-		{"\xC3x", false, UTF8_INVALID},
-		{"\xE2\x82", false, UTF8_INVALID},
-		{"\xF8\x88\x80\x80\x80", false, UTF8_INVALID},
-		{"\xEF\xBB\xBF" "\xFF", false, UTF8_INVALID_BOM},
+	    {"", true, UTF8_PURE_ASCII},
+	    {"plain ascii", true, UTF8_PURE_ASCII},
+	    {"caf\xC3\xA9", true, UTF8_ENCODED_NO_BOM},
+	    {"\xEF\xBB\xBF"
+	     "abc",
+	     true, UTF8_ENCODED_BOM},
+	    {"\xEF\xBB\xBF"
+	     "\xC3\xA9",
+	     true, UTF8_ENCODED_BOM},
+	    {"\xE2\x82\xAC", true, UTF8_ENCODED_NO_BOM},
+	    {"\xF0\x9F\x98\x80", true, UTF8_ENCODED_NO_BOM},
+	    {"\xF4\x8F\xBF\xBF", true, UTF8_ENCODED_NO_BOM},
+	    {"\xF4\x90\x80\x80", false, UTF8_INVALID},  // beyond U+10FFFF
+	    {"\xC0\xAF", false, UTF8_INVALID},          // overlong "/"
+	    {"\xC1\xBF", false, UTF8_INVALID},
+	    {"\xE0\x80\xAF", false, UTF8_INVALID},
+	    {"\xF0\x80\x80\xAF", false, UTF8_INVALID},
+	    {"a\x80", false, UTF8_INVALID},  // stray continuation byte
+	    {"\xC3", false, UTF8_INVALID},
+	    {"\xC3x", false, UTF8_INVALID},
+	    {"\xE2\x82", false, UTF8_INVALID},
+	    {"\xF8\x88\x80\x80\x80", false, UTF8_INVALID},
+	    {"\xEF\xBB\xBF"
+	     "\xFF",
+	     false, UTF8_INVALID_BOM},
 	};
 	for (const Case& c : cases) {
 		utf8Encoding_t encoding = UTF8_INVALID;
 		EXPECT_EQ(kuStr::IsValidUTF8(c.bytes.c_str(), static_cast<int>(c.bytes.size()), encoding), c.valid)
-			<< testing::PrintToString(c.bytes);
+		    << testing::PrintToString(c.bytes);
 		EXPECT_EQ(encoding, c.encoding) << testing::PrintToString(c.bytes);
 	}
 	// The length bounds the walk even without a terminator.
@@ -555,7 +582,7 @@ TEST_F(StrUtilTest, IsValidUTF8AcceptsFourByteAndRefusesOverlong) {
 }
 
 /*
-	Formatting
+    Formatting
 */
 
 TEST_F(StrUtilTest, VsnPrintfCutsAndReportsMinusOne) {
@@ -652,14 +679,15 @@ TEST_F(StrUtilTest, FloatArrayToString) {
 		const char* expected;
 	};
 	const Case cases[] = {
-		{{1.5f, 2.0f, 0.0f}, 3, "1.5 2 0"},
-		{{-0.125f, 10.0f}, 2, "-0.12 10"},
-		{{1.5f, 2.0f}, 0, "2 2"},
-		{{100.0f}, 4, "100"},
-		{{}, 2, ""},
+	    {{1.5f, 2.0f, 0.0f}, 3, "1.5 2 0"},
+	    {{-0.125f, 10.0f}, 2, "-0.12 10"},
+	    {{1.5f, 2.0f}, 0, "2 2"},
+	    {{100.0f}, 4, "100"},
+	    {{}, 2, ""},
 	};
 	for (const Case& c : cases) {
-		EXPECT_STREQ(kuStr::FloatArrayToString(c.values.data(), static_cast<int>(c.values.size()), c.precision), c.expected);
+		EXPECT_STREQ(kuStr::FloatArrayToString(c.values.data(), static_cast<int>(c.values.size()), c.precision),
+		             c.expected);
 	}
 	// Many values are cut at the buffer, never past it.
 	std::vector<float> many(5000, 123456.0f);
@@ -668,7 +696,7 @@ TEST_F(StrUtilTest, FloatArrayToString) {
 }
 
 /*
-	Numbers and units
+    Numbers and units
 */
 
 TEST_F(StrUtilTest, GroupedNumbers) {
@@ -678,9 +706,13 @@ TEST_F(StrUtilTest, GroupedNumbers) {
 		const char* expected;
 	};
 	const IntCase ints[] = {
-		{1234567, true, "$1,234,567"}, {-1234567, true, "-$1,234,567"}, {-1234, false, "-1,234"},
-		{100, false, "100"},           {0, true, "$0"},                 {1000, false, "1,000"},
-		{-2147483647 - 1, false, "-2,147,483,648"},
+	    {1234567, true, "$1,234,567"},
+	    {-1234567, true, "-$1,234,567"},
+	    {-1234, false, "-1,234"},
+	    {100, false, "100"},
+	    {0, true, "$0"},
+	    {1000, false, "1,000"},
+	    {-2147483647 - 1, false, "-2,147,483,648"},
 	};
 	for (const IntCase& c : ints) {
 		EXPECT_STREQ(kuStr::FormatInt(c.value, c.cash).c_str(), c.expected) << c.value;
@@ -691,9 +723,9 @@ TEST_F(StrUtilTest, GroupedNumbers) {
 		const char* expected;
 	};
 	const NumberCase numbers[] = {
-		{0, "          0"},          {999, "        999"},     {1000, "      1,000"},
-		{1234567, "  1,234,567"},    {1000000000, "1,000,000,000"}, {2147483647, "2,147,483,647"},
-		{1000001, "  1,000,001"},    {-5, "         -5"},      {-1234567, "   -1234567"},
+	    {0, "          0"},       {999, "        999"},          {1000, "      1,000"},
+	    {1234567, "  1,234,567"}, {1000000000, "1,000,000,000"}, {2147483647, "2,147,483,647"},
+	    {1000001, "  1,000,001"}, {-5, "         -5"},           {-1234567, "   -1234567"},
 	};
 	for (const NumberCase& c : numbers) {
 		EXPECT_STREQ(kuStr::FormatNumber(c.value).c_str(), c.expected) << c.value;
@@ -708,14 +740,14 @@ TEST_F(StrUtilTest, BestUnitAndSetUnit) {
 		int unit;
 	};
 	const Case cases[] = {
-		{1536.0f, MEASURE_SIZE, "1.5 KB", 1},
-		{1024.0f, MEASURE_SIZE, "1024.0 B", 0},
-		{0.0f, MEASURE_SIZE, "0.0 B", 0},
-		{1048576.0f, MEASURE_SIZE, "1024.0 KB", 1},
-		{1048577.0f, MEASURE_BANDWIDTH, "1.0 MB/s", 2},
-		{1073741824.0f, MEASURE_SIZE, "1024.0 MB", 2},
-		{2147483648.0f, MEASURE_BANDWIDTH, "2.0 GB/s", 3},
-		{std::nanf(""), MEASURE_SIZE, "nan B", 0},
+	    {1536.0f, MEASURE_SIZE, "1.5 KB", 1},
+	    {1024.0f, MEASURE_SIZE, "1024.0 B", 0},
+	    {0.0f, MEASURE_SIZE, "0.0 B", 0},
+	    {1048576.0f, MEASURE_SIZE, "1024.0 KB", 1},
+	    {1048577.0f, MEASURE_BANDWIDTH, "1.0 MB/s", 2},
+	    {1073741824.0f, MEASURE_SIZE, "1024.0 MB", 2},
+	    {2147483648.0f, MEASURE_BANDWIDTH, "2.0 GB/s", 3},
+	    {std::nanf(""), MEASURE_SIZE, "nan B", 0},
 	};
 	for (const Case& c : cases) {
 		kuStr s;
