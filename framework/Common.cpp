@@ -14,6 +14,7 @@
 #include "framework/FileSystem.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
+#include "kulib/math/Simd.h"
 #include "sys/Sys.h"
 
 kuException::kuException(const char* text) {
@@ -61,6 +62,9 @@ private:
 
 kuCommonLocal commonLocal;
 
+kuCVar com_forceGenericSIMD("com_forceGenericSIMD", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT,
+							"force generic platform independent SIMD");
+
 }  // namespace
 
 kuCommon* common = &commonLocal;
@@ -82,6 +86,8 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		cmdSystem->Init();
 		cvarSystem->Init();
 		kuCVar::RegisterStaticVars();
+		kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
+		com_forceGenericSIMD.ClearModified();
 		fileSystem->Init();
 		parallelJobManager->Init();
 
@@ -109,6 +115,10 @@ void kuCommonLocal::Quit() {
 
 void kuCommonLocal::Frame() {
 	kuLib::frameNumber++;
+	if (com_forceGenericSIMD.IsModified()) {
+		kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
+		com_forceGenericSIMD.ClearModified();
+	}
 }
 
 /*
