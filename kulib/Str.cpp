@@ -606,6 +606,11 @@ void kuStr::ExtractFileExtension(kuStr& dest) const {
 }
 
 void kuStr::StripMediaName(const char* name, kuStr& mediaName) {
+	if (name != nullptr && InsideBuffer(name, mediaName.data, mediaName.len)) {
+		const kuStr copy(name);  // emptying the out string would erase the name
+		StripMediaName(copy.c_str(), mediaName);
+		return;
+	}
 	mediaName.Empty();
 	if (name == nullptr) {
 		return;
@@ -927,6 +932,11 @@ kuStr& kuStr::StripQuotes() {
 }
 
 const char* kuStr::Mid(int start, int count, kuStr& result) const {
+	if (count < 1) {
+		// Before the window is moved: count + start could overflow.
+		result.Empty();
+		return nullptr;
+	}
 	if (start < 0) {
 		// Only the part of the window that lies inside the text.
 		count += start;
@@ -958,6 +968,10 @@ const char* kuStr::Right(int count, kuStr& result) const {
 	if (count >= len) {
 		result = *this;
 		return result.c_str();
+	}
+	if (count < 1) {
+		result.Empty();  // len - count could overflow
+		return nullptr;
 	}
 	return Mid(len - count, count, result);
 }
@@ -1075,10 +1089,11 @@ const char* kuStr::CStyleUnQuote(const char* text) {
 	static int index = 0;
 	index = (index + 1) & 3;
 	char* out = buffers[index];
-	const int maxKept = TEMP_BUFFER_SIZE - 2;
+	// One more than is kept: the last character written is taken for the closing quote.
+	const int maxWritten = TEMP_BUFFER_SIZE - 1;
 
 	int i = 0;
-	for (const char* s = text + 1; *s != '\0' && i < maxKept; s++) {
+	for (const char* s = text + 1; *s != '\0' && i < maxWritten; s++) {
 		if (*s == '\\' && s[1] != '\0') {
 			s++;
 			switch (*s) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -364,6 +365,21 @@ TEST_F(StrTest, Hashes) {
 	EXPECT_EQ(kuStr::IHash("AB"), kuStr::Hash("ab"));
 	EXPECT_NE(kuStr::Hash("AB"), kuStr::Hash("ab"));
 	EXPECT_EQ(kuStr::IHash("_"), kuStr::Hash("_"));
+}
+
+// The per-character products used to be taken in int, which overflows once
+// a character of -128 sits past index 16777097: the hashes of very long texts
+// were undefined. They wrap in 32 bits like the sum.
+TEST_F(StrTest, HashesOfVeryLongTextsWrapWithoutOverflow) {
+	const int length = 17 * 1000 * 1000;
+	const std::string text(length, '\x80');
+	uint32_t expected = 0;
+	for (int i = 0; i < length; i++) {
+		expected += static_cast<uint32_t>(-128) * static_cast<uint32_t>(i + 119);
+	}
+	EXPECT_EQ(static_cast<uint32_t>(kuStr::Hash(text.c_str())), expected);
+	EXPECT_EQ(static_cast<uint32_t>(kuStr::IHash(text.c_str())), expected);
+	EXPECT_EQ(static_cast<uint32_t>(kuStr(text.c_str()).FileNameHash()), expected & 0x3FF);
 }
 
 /*

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -171,6 +172,10 @@ TEST_F(StrUtilTest, MediaNamesSlashesAndFileNameHash) {
 	EXPECT_STREQ(media.c_str(), "");
 	kuStr::StripMediaName("", media);
 	EXPECT_STREQ(media.c_str(), "");
+	// The name may be the out string's own text.
+	media = "Models\\Monsters\\Imp.md5mesh";
+	kuStr::StripMediaName(media.c_str(), media);
+	EXPECT_STREQ(media.c_str(), "models/monsters/imp");
 
 	kuStr s("a\\b/c");
 	s.BackSlashesToSlashes();
@@ -345,8 +350,21 @@ TEST_F(StrUtilTest, MidLeftRight) {
 		int start, count;
 		const char* expected;  // null when nothing is taken
 	};
-	const Case cases[] = {{0, 3, "abc"},   {2, 2, "cd"},    {4, 99, "ef"}, {6, 1, nullptr},
-	                      {9, 1, nullptr}, {1, 0, nullptr}, {-2, 4, "ab"}, {-9, 3, nullptr}};
+	const Case cases[] = {{0, 3, "abc"},
+	                      {2, 2, "cd"},
+	                      {4, 99, "ef"},
+	                      {6, 1, nullptr},
+	                      {9, 1, nullptr},
+	                      {1, 0, nullptr},
+	                      {-2, 4, "ab"},
+	                      {-9, 3, nullptr},
+	                      // extreme windows must not overflow while they are moved or held to the text
+	                      {INT_MIN, INT_MIN, nullptr},
+	                      {INT_MIN, 5, nullptr},
+	                      {-3, INT_MAX, "abcdef"},
+	                      {2, INT_MAX, "cdef"},
+	                      {INT_MAX, INT_MAX, nullptr},
+	                      {3, INT_MIN, nullptr}};
 	for (const Case& c : cases) {
 		kuStr out("junk");
 		const char* r = s.Mid(c.start, c.count, out);
@@ -363,6 +381,9 @@ TEST_F(StrUtilTest, MidLeftRight) {
 	EXPECT_STREQ(s.Right(6).c_str(), "abcdef");
 	EXPECT_STREQ(s.Right(60).c_str(), "abcdef");
 	EXPECT_STREQ(s.Right(0).c_str(), "");
+	EXPECT_STREQ(s.Right(INT_MIN).c_str(), "");
+	EXPECT_STREQ(s.Right(INT_MAX).c_str(), "abcdef");
+	EXPECT_STREQ(s.Left(INT_MIN).c_str(), "");
 	EXPECT_STREQ(kuStr("").Mid(0, 5).c_str(), "");
 	kuStr self("abcdef");
 	self.Mid(1, 3, self);
@@ -412,15 +433,34 @@ TEST_F(StrUtilTest, CStyleQuoteEscapesAndUnquoteRoundTrips) {
 }
 
 TEST_F(StrUtilTest, QuoteAndUnquoteStayInsideTheirBuffers) {
-	const std::string quotes(20000, '"');  // every character doubles
-	const char* quoted = kuStr::CStyleQuote(quotes.c_str());
-	const size_t l = strlen(quoted);
-	EXPECT_LE(l, 16383u);
-	EXPECT_EQ(quoted[0], '"');
-	EXPECT_EQ(quoted[l - 1], '"');
+	// Quoted text fills positions 1 to 16381; the closing quote and the terminator follow.
+	struct QuoteCase {
+		char c;
+		size_t length;
+	};
+	const QuoteCase quoteCases[] = {{'x', 16383u}, {'"', 16382u}};  // an escape never goes in half
+	for (const QuoteCase& q : quoteCases) {
+		const std::string text(20000, q.c);
+		const char* quoted = kuStr::CStyleQuote(text.c_str());
+		const size_t l = strlen(quoted);
+		EXPECT_EQ(l, q.length) << q.c;
+		EXPECT_EQ(quoted[0], '"');
+		EXPECT_EQ(quoted[l - 1], '"');
+		EXPECT_EQ(quoted[l - 2], q.c);
+	}
 
-	const std::string longText = "\"" + std::string(20000, 'x') + "\"";
-	EXPECT_EQ(strlen(kuStr::CStyleUnQuote(longText.c_str())), 16381u);
+	// Unquoting keeps at most 16382 characters: a text of exactly that many comes back whole.
+	struct UnquoteCase {
+		size_t content;
+		size_t kept;
+	};
+	const UnquoteCase unquoteCases[] = {{16381u, 16381u}, {16382u, 16382u}, {16383u, 16382u}, {20000u, 16382u}};
+	for (const UnquoteCase& u : unquoteCases) {
+		const std::string quoted = "\"" + std::string(u.content, 'x') + "\"";
+		const char* back = kuStr::CStyleUnQuote(quoted.c_str());
+		EXPECT_EQ(strlen(back), u.kept) << u.content;
+		EXPECT_EQ(std::string(back), std::string(u.kept, 'x')) << u.content;
+	}
 }
 
 TEST_F(StrUtilTest, RotatingBuffersLastFourCalls) {
@@ -443,6 +483,27 @@ TEST_F(StrUtilTest, RotatingBuffersLastFourCalls) {
 	EXPECT_STREQ(v[1], "1");
 	EXPECT_STREQ(v[3], "3");
 	EXPECT_STREQ(v[4], "4");
+
+	// The other two rotating owners: the fifth call reuses the first buffer, the three between stay intact.
+	const char* (*const owners[])(int) = {
+	    [](int i) { return kuStr::CStyleUnQuote(va("\"%d\"", i)); },
+	    [](int i) {
+		    const float value = static_cast<float>(i);
+		    return kuStr::FloatArrayToString(&value, 1, 1);
+	    },
+	};
+	for (const auto owner : owners) {
+		const char* r[5];
+		for (int i = 0; i < 5; i++) {
+			r[i] = owner(i);
+		}
+		EXPECT_EQ(r[0], r[4]);
+		for (int i = 1; i < 4; i++) {
+			EXPECT_NE(r[i], r[i - 1]);
+			EXPECT_STREQ(r[i], std::to_string(i).c_str());
+		}
+		EXPECT_STREQ(r[4], "4");
+	}
 }
 
 /*
