@@ -68,6 +68,53 @@ void Pairs(const char* a, const char* b) {
 	Check(s.Length() == static_cast<int>(strlen(s.c_str())));
 }
 
+// The same edits on a small static buffer, which must cut instead of
+// overflowing. It sits on the heap so that a write past it is caught.
+void StaticBuffer(const char* text) {
+	kuStrStatic<24>* s = new kuStrStatic<24>(text);
+	Check(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
+	s->DefaultPath("base/some/folder/");
+	s->AppendPath(text);
+	s->SetFileExtension("extension");
+	s->Insert(text, 3);
+	s->Append(text);
+	*s += *s;
+	s->AppendUTF8Char(0x10FFFF);
+	kuStr::StripMediaName(s->c_str(), *s);
+	s->Mid(1, 30, *s);
+	Check(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
+	delete s;
+}
+
+// Windows given by the caller, including negative and extreme ones.
+void Windows(const uint8_t* data, size_t size, const char* text) {
+	if (size < 8) {
+		return;
+	}
+	int start, count;
+	memcpy(&start, data, sizeof(start));
+	memcpy(&count, data + 4, sizeof(count));
+	const kuStr s(text);
+	kuStr out;
+	const char* r = s.Mid(start, count, out);
+	Check(r == nullptr || (out.Length() <= s.Length() && out.Length() <= count));
+	s.Right(count, out);
+	s.Left(count, out);
+	(void)kuStr::Cmpn(text, text + (text[0] != '\0'), count);
+	(void)kuStr::Icmpn(text, "some text", count);
+	(void)kuStr::IcmpnPath(text, "some/path", count);
+	(void)kuStr::FindChar(text, 'a', start, count);
+	(void)kuStr::FindText(text, "ab", false, start, count);
+	int idx = start;
+	if (idx >= 0 && idx < s.Length()) {
+		(void)kuStr::UTF8Char(text, idx);
+		Check(idx <= s.Length());
+	}
+	kuStr edit(text);
+	edit.Insert("xyz", start);
+	Check(edit.Length() == s.Length() + 3);
+}
+
 void Quoting(const char* text) {
 	const std::string quoted = kuStr::CStyleQuote(text);
 	const char* back = kuStr::CStyleUnQuote(quoted.c_str());
@@ -109,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		Paths(text);
 		Pairs(first.c_str(), second.c_str());
+		StaticBuffer(text);
+		Windows(data, size, text);
 		Quoting(text);
 		Utf8(data, size, text);
 	} catch (const kuException&) {

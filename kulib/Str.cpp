@@ -700,6 +700,9 @@ int kuStr::FindText(const char* text, const char* pattern, bool caseSensitive, i
 		start = 0;
 	}
 	const int patternLen = static_cast<int>(strlen(pattern));
+	if (end < patternLen) {
+		return -1;  // no room for the pattern; also keeps end - patternLen from overflowing
+	}
 	for (int i = start; i <= end - patternLen; i++) {
 		int j = 0;
 		if (caseSensitive) {

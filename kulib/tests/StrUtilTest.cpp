@@ -41,6 +41,9 @@ TEST_F(StrUtilTest, ExtensionsComeOnlyFromTheLastPathComponent) {
 	    {"maps.v2\\level", "maps.v2\\level.map", "maps.v2\\level", "maps.v2\\level", "maps.v2\\level.map", ""},
 	    {"maps/level.proc", "maps/level.map", "maps/level", "maps/level", "maps/level.proc", "proc"},
 	    {"a.b/c.tar.gz", "a.b/c.tar.map", "a.b/c.tar", "a.b/c", "a.b/c.tar.gz", "gz"},
+	    // relative paths: the dots of "." and ".." are folders, not extensions
+	    {"../maps/e1", "../maps/e1.map", "../maps/e1", "../maps/e1", "../maps/e1.map", ""},
+	    {"./e1.tar.gz", "./e1.tar.map", "./e1.tar", "./e1", "./e1.tar.gz", "gz"},
 	    {"file", "file.map", "file", "file", "file.map", ""},
 	    {"a.", "a.map", "a", "a", "a.", ""},
 	    {"a.b.", "a.b.map", "a.b", "a", "a.b.", "b."},
@@ -212,6 +215,12 @@ TEST_F(StrUtilTest, FindCharAndText) {
 	EXPECT_EQ(kuStr::FindText("hello", "", true, 2), 2);
 	EXPECT_EQ(kuStr::FindText("hi", "hello"), -1);
 	EXPECT_EQ(kuStr::FindText("hi", "h", true, 10), -1);
+	// Callers' extreme bounds find nothing, or are held to the text, without overflowing.
+	EXPECT_EQ(kuStr::FindText("hello", "lo", true, 0, INT_MIN), -1);
+	EXPECT_EQ(kuStr::FindText("hello", "lo", false, INT_MIN, INT_MAX), 3);
+	EXPECT_EQ(kuStr::FindText("hello", "", true, INT_MAX), -1);
+	EXPECT_EQ(kuStr::FindChar("hello", 'o', INT_MIN, INT_MAX), 4);
+	EXPECT_EQ(kuStr::FindChar("hello", 'h', INT_MAX, INT_MIN), -1);
 	EXPECT_EQ(kuStr("a.b.c").Find('.', 2), 3);
 	EXPECT_EQ(kuStr("Find Me").Find("me", false), 5);
 }
@@ -704,6 +713,37 @@ TEST_F(StrUtilTest, FormatSprintfAndVa) {
 	EXPECT_THROW(s.Format("%s", big.c_str()), kuTestFatalError);
 	ASSERT_EQ(testCommon.fatalErrors.size(), 1u);
 	EXPECT_EQ(testCommon.fatalErrors[0], "Tried to set a large buffer using %s");
+}
+
+// Each formatter at its own limit: the last length that fits and the first that is cut.
+TEST_F(StrUtilTest, FormattingLimits) {
+	struct Case {
+		size_t length;
+		int sprintfResult;  // what sprintf returns
+		size_t vaLength;    // what va keeps
+		bool formatFits;    // Format takes it without the fatal error
+	};
+	const Case cases[] = {
+	    {16383u, 16383, 16383u, true},
+	    {16384u, 16384, 16383u, false},
+	    {31999u, 31999, 16383u, false},
+	    {32000u, 31999, 16383u, false},
+	};
+	for (const Case& c : cases) {
+		const std::string text(c.length, 'f');
+		kuStr s;
+		EXPECT_EQ(sprintf(s, "%s", text.c_str()), c.sprintfResult) << c.length;
+		EXPECT_EQ(s.Length(), c.sprintfResult) << c.length;
+		EXPECT_EQ(strlen(va("%s", text.c_str())), c.vaLength) << c.length;
+		testCommon.Clear();
+		if (c.formatFits) {
+			s.Format("%s", text.c_str());
+			EXPECT_EQ(s.Length(), static_cast<int>(c.length));
+		} else {
+			EXPECT_THROW(s.Format("%s", text.c_str()), kuTestFatalError) << c.length;
+		}
+		EXPECT_EQ(testCommon.fatalErrors.size(), c.formatFits ? 0u : 1u) << c.length;
+	}
 }
 
 TEST_F(StrUtilTest, CopynzAndBoundedAppend) {
