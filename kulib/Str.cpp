@@ -1281,8 +1281,8 @@ void kuStr::AppendUTF8Char(uint32_t c) {
 		n = 1;
 	}
 	if (IsStatic() && len + n + 1 > GetAlloced()) {
-		kuAssert(len + n + 1 <= GetAlloced());
-		return;  // never half a character
+		EnsureAlloced(len + n + 1);  // reports the overflow as every other static-buffer edit does
+		return;                      // never half a character
 	}
 	AppendBytes(bytes, n);
 }

@@ -256,6 +256,12 @@ TEST_F(StrTest, StaticStringOverflowIsCutNotWrittenPastTheBuffer) {
 		named = named || w.find("amount <= GetAlloced()") != std::string::npos;
 	}
 	EXPECT_TRUE(named);
+	// Every cut, the UTF-8 one included, reports the same condition.
+	for (const std::string& w : testCommon.warnings) {
+		if (w.find("ASSERTION FAILED") != std::string::npos) {
+			EXPECT_NE(w.find("'amount <= GetAlloced()'"), std::string::npos) << w;
+		}
+	}
 }
 
 TEST_F(StrTest, StaticStringCopiesKeepTheirOwnBuffer) {
