@@ -65,12 +65,21 @@ void kuBitMsg::InitRead(const byte* data, int length) {
 	tempValue = 0;
 }
 
+namespace {
+
+// Bit counts of messages beyond 256 MB do not fit an int; no single field needs more.
+int ClampBits(int64_t bits) {
+	return bits > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bits);
+}
+
+}  // namespace
+
 int kuBitMsg::GetRemainingWriteBits() const {
-	return maxSize * 8 - (curSize * 8 + writeBit);
+	return ClampBits(static_cast<int64_t>(maxSize) * 8 - (static_cast<int64_t>(curSize) * 8 + writeBit));
 }
 
 int kuBitMsg::GetRemainingReadBits() const {
-	return (curSize - readCount) * 8 + ((8 - readBit) & 7);
+	return ClampBits(static_cast<int64_t>(curSize - readCount) * 8 + ((8 - readBit) & 7));
 }
 
 void kuBitMsg::WriteByteAlign() {
@@ -273,6 +282,7 @@ int kuBitMsg::ReadBits(int numBits) {
 
 int kuBitMsg::ReadString(char* buffer, int bufferSize) {
 	ReadByteAlign();
+	const int maxKept = bufferSize > 0 ? bufferSize - 1 : 0;
 	int l = 0;
 	for (;;) {
 		int c = ReadByte();
@@ -282,7 +292,7 @@ int kuBitMsg::ReadString(char* buffer, int bufferSize) {
 		if (c == '%') {
 			c = '.';  // never a format directive for whoever prints it
 		}
-		if (l < bufferSize - 1) {
+		if (l < maxKept) {
 			buffer[l++] = static_cast<char>(c);
 		}
 	}

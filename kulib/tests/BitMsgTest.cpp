@@ -260,6 +260,25 @@ TEST_F(BitMsgTest, BufferStringReader) {
 	EXPECT_TRUE(msg.IsReadOverflowed());
 }
 
+TEST_F(BitMsgTest, ExtremeSizesAndLimits) {
+	const byte data[4] = {'a', 'b', 0, 'c'};
+	kuBitMsg r;
+	r.InitRead(data, 4);
+	EXPECT_EQ(r.ReadString(nullptr, -2147483647 - 1), 0);  // "ab" read and dropped: nothing stored
+	EXPECT_EQ(r.ReadByte(), 'c');
+
+	// A message larger than an int of bits still reports sensible remaining counts.
+	kuBitMsg huge;
+	huge.InitRead(data, 0x20000000);
+	EXPECT_EQ(huge.GetRemainingReadBits(), 0x7FFFFFFF);
+	EXPECT_EQ(huge.ReadBits(8), 'a');
+	kuBitMsg hugeWrite;
+	hugeWrite.InitWrite(buffer, 0x20000000);
+	EXPECT_EQ(hugeWrite.GetRemainingWriteBits(), 0x7FFFFFFF);
+	hugeWrite.WriteBits(3, 2);
+	EXPECT_EQ(buffer[0], 3);
+}
+
 // A kuStr read of data without a terminator counted one byte past the data,
 // so the next read started outside the buffer.
 TEST_F(BitMsgTest, ReadStringIntoStrStaysInBuffer) {
