@@ -1,5 +1,6 @@
 #include "kulib/containers/HashIndex.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,7 +121,7 @@ int kuHashIndex::GetSpread() const {
 		return 100;
 	}
 	const int average = totalItems / hashSize;
-	int error = 0;
+	int64_t error = 0;  // times 100 below: must not overflow for huge indexes
 	for (int i = 0; i < hashSize; i++) {
 		const int e = abs(numHashItems[i] - average);
 		if (e > 1) {
@@ -128,32 +129,43 @@ int kuHashIndex::GetSpread() const {
 		}
 	}
 	Mem_Free16(numHashItems);
-	return 100 - (error * 100 / totalItems);
+	return static_cast<int>(100 - (error * 100 / totalItems));
+}
+
+bool kuHashIndex::Unlink(int head, int index) {
+	if (hash[head] == index) {
+		hash[head] = indexChain[index];
+	} else {
+		int i = hash[head];
+		while (i != -1 && indexChain[i] != index) {
+			i = indexChain[i];
+		}
+		if (i == -1) {
+			return false;  // not in this chain: its link belongs to whichever chain holds it
+		}
+		indexChain[i] = indexChain[index];
+	}
+	indexChain[index] = -1;
+	return true;
 }
 
 void kuHashIndex::Remove(int key, int index) {
 	if (hash == &INVALID_INDEX || indexChain == &INVALID_INDEX || index < 0 || index >= indexSize) {
 		return;
 	}
-	const int k = key & hashMask;
-	if (hash[k] == index) {
-		hash[k] = indexChain[index];
-	} else {
-		for (int i = hash[k]; i != -1; i = indexChain[i]) {
-			if (indexChain[i] == index) {
-				indexChain[i] = indexChain[index];
-				break;
-			}
-		}
-	}
-	indexChain[index] = -1;
+	Unlink(key & hashMask, index);
 }
 
 void kuHashIndex::RemoveIndex(int key, int index) {
 	if (hash == &INVALID_INDEX || indexChain == &INVALID_INDEX || index < 0 || index >= indexSize) {
 		return;
 	}
-	Remove(key, index);
+	if (!Unlink(key & hashMask, index)) {
+		// the list is renumbered whatever key was given; an index left linked
+		// would point at its own shifted entry and loop
+		for (int h = 0; h < hashSize && !Unlink(h, index); h++) {
+		}
+	}
 	for (int i = 0; i < hashSize; i++) {
 		if (hash[i] > index) {
 			hash[i]--;

@@ -8,8 +8,10 @@
 // - The chain array grows in steps of the granularity (1024 unless set).
 // - The newest index heads its chain. Walk with First(key) / Next(i) until -1
 //   and compare each candidate with your own stored key.
-// - Remove unlinks one index; RemoveIndex also renumbers every index above it
-//   down by one, to match a list whose RemoveIndex shifted its elements.
+// - Remove unlinks one index from key's chain (nothing when that chain does
+//   not hold it); RemoveIndex unlinks it wherever it is and renumbers every
+//   index above it down by one, to match a list whose RemoveIndex shifted its
+//   elements.
 // Not thread-safe.
 
 #include <cstddef>
@@ -45,7 +47,8 @@ public:
 	void Add(int key, int index);
 	// Unlinks index from key's chain; nothing when it is not there.
 	void Remove(int key, int index);
-	// Remove, then every index above index moves down by one.
+	// Unlinks index (from any chain when key's does not hold it), then every
+	// index above it moves down by one.
 	void RemoveIndex(int key, int index);
 	// Every chain empty; memory kept.
 	void Clear();
@@ -77,6 +80,9 @@ private:
 	int lookupMask;
 
 	static int INVALID_INDEX;
+
+	// Takes index out of the chain at head; false when that chain does not hold it.
+	bool Unlink(int head, int index);
 };
 
 inline void kuHashIndex::Add(int key, int index) {

@@ -40,10 +40,15 @@ public:
 		sibling = node.child;
 		node.child = this;
 	}
-	// Becomes the sibling right after node, under node's parent.
+	// Becomes the sibling right after node, under node's parent; refused
+	// (asserted) for a root, whose siblings no parent would keep track of.
 	void MakeSiblingAfter(kuHierarchy& node) {
 		if (&node == this || node.ParentedBy(*this)) {
 			kuAssert(!"kuHierarchy::MakeSiblingAfter: a node cannot follow itself or its descendant");
+			return;
+		}
+		if (node.parent == nullptr) {
+			kuAssert(!"kuHierarchy::MakeSiblingAfter: a root has no siblings");
 			return;
 		}
 		RemoveFromParent();

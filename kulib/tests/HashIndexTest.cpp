@@ -183,6 +183,21 @@ TEST_F(HashIndexTest, RemoveOfAbsentOrUnallocatedIndexChangesNothing) {
 	EXPECT_EQ(Chain(index, 1), (std::vector<int>{1}));
 }
 
+// Cutting the link of an index that is not in the key's chain would drop the
+// rest of the chain that does hold it; renumbering it while still linked
+// would make it point at itself.
+TEST_F(HashIndexTest, RemoveUnderTheWrongKeyKeepsTheOtherChainWhole) {
+	kuHashIndex index(8, 8);
+	for (int i = 0; i < 3; i++) {
+		index.Add(1, i);
+	}
+	index.Remove(2, 1);
+	EXPECT_EQ(Chain(index, 1), (std::vector<int>{2, 1, 0}));
+	// the list below dropped element 1 whatever key it named: 2 becomes 1, and no chain loops
+	index.RemoveIndex(2, 1);
+	EXPECT_EQ(Chain(index, 1), (std::vector<int>{1, 0}));
+}
+
 TEST_F(HashIndexTest, CopiesAreIndependent) {
 	kuHashIndex a(16, 16);
 	a.Add(5, 0);

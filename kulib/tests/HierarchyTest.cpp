@@ -109,6 +109,21 @@ TEST_F(HierarchyTest, LoopsAreRefused) {
 	EXPECT_EQ(Walk(p), "pag");
 }
 
+// No parent would unlink the follower of a root, so it would dangle once destroyed.
+TEST_F(HierarchyTest, SiblingOfARootIsRefusedSoNoLinkDangles) {
+	Node root('r'), child('c');
+	child.h.ParentTo(root.h);
+	{
+		Node follower('f');
+		follower.h.ParentTo(root.h);
+		follower.h.MakeSiblingAfter(root.h);
+		EXPECT_EQ(testCommon.warnings.size(), 1u);
+		EXPECT_EQ(follower.h.GetParent(), &root);  // left where it was
+	}
+	EXPECT_EQ(root.h.GetSibling(), nullptr);
+	EXPECT_EQ(Children(root), "c");
+}
+
 TEST_F(HierarchyTest, DestroyingANodeInTheMiddleKeepsTheTreeWhole) {
 	Node p('p'), c('c');
 	{

@@ -90,6 +90,30 @@ TEST_F(SortTest, SelectionSortPutsTheFirstOfEqualGreatestLast) {
 	EXPECT_EQ(items[2].tag, 2);
 }
 
+// The sort is not stable, but its order of equal keys is fixed by the pivot,
+// partition and equal-skipping steps; callers that read ties see this order.
+TEST_F(SortTest, TiesThroughThePartitionLandInTheFixedOrder) {
+	struct Case {
+		std::vector<int> keys;
+		std::vector<int> tags;  // tags in sorted order
+	};
+	const Case cases[] = {
+	    {{2, 1, 2, 1, 2}, {1, 3, 4, 0, 2}},
+	    {{3, 1, 3, 2, 1, 3, 2, 1}, {1, 4, 7, 6, 3, 0, 2, 5}},
+	    {{1, 1, 1, 1, 1, 1, 1}, {5, 4, 6, 2, 1, 0, 3}},
+	    {{5, 0, 5, 0, 5, 0, 5, 0, 5, 0, 5}, {9, 7, 3, 1, 5, 8, 0, 2, 10, 4, 6}},
+	};
+	for (const Case& c : cases) {
+		std::vector<Item> items = Items(c.keys);
+		ItemSort().Sort(items.data(), static_cast<unsigned int>(items.size()));
+		std::vector<int> tags;
+		for (const Item& it : items) {
+			tags.push_back(it.tag);
+		}
+		EXPECT_EQ(tags, c.tags) << c.keys.size();
+	}
+}
+
 TEST_F(SortTest, LargeInputsOfEveryShape) {
 	const int n = 10000;
 	std::mt19937 rng(99);
