@@ -5,6 +5,7 @@
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"
+#include "kulib/TokenReader.h"
 
 namespace {
 
@@ -333,61 +334,9 @@ int kuLexer::GetPunctuationId(const char* p) {
 ===============================================================================
 */
 
+// The text always ends in a zero byte at or before endPos, so the bounded skipper serves here too.
 bool kuLexer::ReadWhiteSpace() {
-	while (1) {
-		while (IsWhite(*readPos)) {
-			if (*readPos == '\n') {
-				line++;
-			}
-			readPos++;
-		}
-		if (!*readPos) {
-			return false;
-		}
-		if (*readPos == '/') {
-			if (readPos[1] == '/') {
-				readPos++;
-				do {
-					readPos++;
-					if (!*readPos) {
-						return false;
-					}
-				} while (*readPos != '\n');
-				line++;
-				readPos++;
-				if (!*readPos) {
-					return false;
-				}
-				continue;
-			}
-			if (readPos[1] == '*') {
-				readPos++;  // at the '*', which may also close the comment: /*/
-				while (1) {
-					readPos++;
-					if (!*readPos) {
-						return false;
-					}
-					if (*readPos == '\n') {
-						line++;
-					} else if (*readPos == '/') {
-						if (readPos[-1] == '*') {
-							break;
-						}
-						if (readPos[1] == '*') {
-							Warning("nested comment");
-						}
-					}
-				}
-				readPos++;
-				if (!*readPos) {
-					return false;
-				}
-				continue;
-			}
-		}
-		break;
-	}
-	return true;
+	return SkipWhiteSpace(false);
 }
 
 bool kuLexer::SkipWhiteSpace(bool currentLine) {
@@ -863,172 +812,44 @@ void kuLexer::Rewind() {
 */
 
 bool kuLexer::ExpectTokenString(const char* string) {
-	kuToken token;
-	if (!ReadToken(&token)) {
-		Error("couldn't find expected '%s'", string);
-		return false;
-	}
-	if (token != string) {
-		Error("expected '%s' but found '%s'", string, token.c_str());
-		return false;
-	}
-	return true;
+	return kuTokenReader::ExpectTokenString(*this, string);
 }
 
 bool kuLexer::ExpectTokenType(int type, int subtype, kuToken* token) {
-	if (!ReadToken(token)) {
-		Error("couldn't read expected token");
-		return false;
-	}
-	if (token->type != type) {
-		const char* str;
-		switch (type) {
-			case TOKEN_STRING: str = "string"; break;
-			case TOKEN_LITERAL: str = "literal"; break;
-			case TOKEN_NUMBER: str = "number"; break;
-			case TOKEN_NAME: str = "name"; break;
-			case TOKEN_PUNCTUATION: str = "punctuation"; break;
-			default: str = "unknown type"; break;
-		}
-		Error("expected a %s but found '%s'", str, token->c_str());
-		return false;
-	}
-	if (token->type == TOKEN_NUMBER) {
-		if ((token->subtype & subtype) != subtype) {
-			kuStr str;
-			if (subtype & NUMBER_DECIMAL) {
-				str = "decimal ";
-			}
-			if (subtype & NUMBER_HEX) {
-				str = "hex ";
-			}
-			if (subtype & NUMBER_OCTAL) {
-				str = "octal ";
-			}
-			if (subtype & NUMBER_BINARY) {
-				str = "binary ";
-			}
-			if (subtype & NUMBER_UNSIGNED) {
-				str += "unsigned ";
-			}
-			if (subtype & NUMBER_LONG) {
-				str += "long ";
-			}
-			if (subtype & NUMBER_FLOAT) {
-				str += "float ";
-			}
-			if (subtype & NUMBER_INTEGER) {
-				str += "integer ";
-			}
-			str.StripTrailing(' ');
-			Error("expected %s but found '%s'", str.c_str(), token->c_str());
-			return false;
-		}
-	} else if (token->type == TOKEN_PUNCTUATION) {
-		if (subtype < 0) {
-			Error("BUG: wrong punctuation subtype");
-			return false;
-		}
-		if (token->subtype != subtype) {
-			Error("expected '%s' but found '%s'", GetPunctuationFromId(subtype), token->c_str());
-			return false;
-		}
-	}
-	return true;
+	return kuTokenReader::ExpectTokenType(
+		*this, type, subtype, token, [this](int id) { return GetPunctuationFromId(id); });
 }
 
 bool kuLexer::ExpectAnyToken(kuToken* token) {
-	if (!ReadToken(token)) {
-		Error("couldn't read expected token");
-		return false;
-	}
-	return true;
+	return kuTokenReader::ExpectAnyToken(*this, token);
 }
 
 bool kuLexer::CheckTokenString(const char* string) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	if (tok == string) {
-		return true;
-	}
-	Rewind();
-	return false;
+	return kuTokenReader::CheckTokenString(*this, string, [this](const kuToken&) { Rewind(); });
 }
 
 bool kuLexer::CheckTokenType(int type, int subtype, kuToken* token) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	if (tok.type == type && (tok.subtype & subtype) == subtype) {
-		*token = tok;
-		return true;
-	}
-	Rewind();
-	return false;
+	return kuTokenReader::CheckTokenType(*this, type, subtype, token, [this](const kuToken&) { Rewind(); });
 }
 
 bool kuLexer::PeekTokenString(const char* string) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	Rewind();
-	return tok == string;
+	return kuTokenReader::PeekTokenString(*this, string, [this](const kuToken&) { Rewind(); });
 }
 
 bool kuLexer::PeekTokenType(int type, int subtype, kuToken* token) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	Rewind();
-	if (tok.type == type && (tok.subtype & subtype) == subtype) {
-		*token = tok;
-		return true;
-	}
-	return false;
+	return kuTokenReader::PeekTokenType(*this, type, subtype, token, [this](const kuToken&) { Rewind(); });
 }
 
 bool kuLexer::SkipUntilString(const char* string) {
-	kuToken token;
-	while (ReadToken(&token)) {
-		if (token == string) {
-			return true;
-		}
-	}
-	return false;
+	return kuTokenReader::SkipUntilString(*this, string);
 }
 
 bool kuLexer::SkipRestOfLine() {
-	kuToken token;
-	while (ReadToken(&token)) {
-		if (token.linesCrossed) {
-			Rewind();
-			return true;
-		}
-	}
-	return false;
+	return kuTokenReader::SkipRestOfLine(*this, [this](const kuToken&) { Rewind(); });
 }
 
 bool kuLexer::SkipBracedSection(bool parseFirstBrace) {
-	kuToken token;
-	int depth = parseFirstBrace ? 0 : 1;
-	do {
-		if (!ReadToken(&token)) {
-			return false;
-		}
-		if (token.type == TOKEN_PUNCTUATION) {
-			if (token == "{") {
-				depth++;
-			} else if (token == "}") {
-				depth--;
-			}
-		}
-	} while (depth);
-	return true;
+	return kuTokenReader::SkipBracedSection(*this, parseFirstBrace);
 }
 
 bool kuLexer::ReadTokenOnLine(kuToken* token) {
@@ -1059,94 +880,27 @@ const char* kuLexer::ReadRestOfLine(kuStr& out) {
 }
 
 int kuLexer::ParseInt() {
-	kuToken token;
-	if (!ReadToken(&token)) {
-		Error("couldn't read expected integer");
-		return 0;
-	}
-	if (token.type == TOKEN_PUNCTUATION && token == "-") {
-		ExpectTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token);
-		// Negated in unsigned arithmetic: the smallest integer stays itself.
-		return (int)(0u - (unsigned int)token.IntValue());
-	}
-	if (token.type != TOKEN_NUMBER) {
-		Error("expected integer value, found '%s'", token.c_str());
-		return 0;
-	}
-	return token.IntValue();
+	return kuTokenReader::ParseInt(*this);
 }
 
 bool kuLexer::ParseBool() {
-	kuToken token;
-	if (!ExpectTokenType(TOKEN_NUMBER, 0, &token)) {
-		Error("couldn't read expected boolean");
-		return false;
-	}
-	return token.IntValue() != 0;
+	return kuTokenReader::ParseBool(*this);
 }
 
 float kuLexer::ParseFloat(bool* errorFlag) {
-	kuToken token;
-	if (errorFlag) {
-		*errorFlag = false;
-	}
-	if (!ReadToken(&token)) {
-		if (errorFlag) {
-			Warning("couldn't read expected floating point number");
-			*errorFlag = true;
-		} else {
-			Error("couldn't read expected floating point number");
-		}
-		return 0;
-	}
-	if (token.type == TOKEN_PUNCTUATION && token == "-") {
-		ExpectTokenType(TOKEN_NUMBER, 0, &token);
-		return -token.FloatValue();
-	}
-	if (token.type != TOKEN_NUMBER) {
-		if (errorFlag) {
-			Warning("expected float value, found '%s'", token.c_str());
-			*errorFlag = true;
-		} else {
-			Error("expected float value, found '%s'", token.c_str());
-		}
-		return 0;
-	}
-	return token.FloatValue();
+	return kuTokenReader::ParseFloat(*this, errorFlag);
 }
 
 bool kuLexer::Parse1DMatrix(int x, float* m) {
-	if (!ExpectTokenString("(")) {
-		return false;
-	}
-	for (int i = 0; i < x; i++) {
-		m[i] = ParseFloat();
-	}
-	return ExpectTokenString(")");
+	return kuTokenReader::Parse1DMatrix(*this, x, m);
 }
 
 bool kuLexer::Parse2DMatrix(int y, int x, float* m) {
-	if (!ExpectTokenString("(")) {
-		return false;
-	}
-	for (int i = 0; i < y; i++) {
-		if (!Parse1DMatrix(x, m + i * x)) {
-			return false;
-		}
-	}
-	return ExpectTokenString(")");
+	return kuTokenReader::Parse2DMatrix(*this, y, x, m);
 }
 
 bool kuLexer::Parse3DMatrix(int z, int y, int x, float* m) {
-	if (!ExpectTokenString("(")) {
-		return false;
-	}
-	for (int i = 0; i < z; i++) {
-		if (!Parse2DMatrix(y, x, m + i * x * y)) {
-			return false;
-		}
-	}
-	return ExpectTokenString(")");
+	return kuTokenReader::Parse3DMatrix(*this, z, y, x, m);
 }
 
 const char* kuLexer::ParseBracedSection(kuStr& out) {
@@ -1155,7 +909,8 @@ const char* kuLexer::ParseBracedSection(kuStr& out) {
 	if (!ExpectTokenString("{")) {
 		return out.c_str();
 	}
-	out = "{";
+	// Every token, the opening brace too, is followed by one blank: "{ a } ".
+	out = "{ ";
 	int depth = 1;
 	do {
 		if (!ReadToken(&token)) {
@@ -1232,19 +987,7 @@ const char* kuLexer::ParseBracedSectionExact(kuStr& out, int tabs) {
 }
 
 const char* kuLexer::ParseRestOfLine(kuStr& out) {
-	kuToken token;
-	out.Empty();
-	while (ReadToken(&token)) {
-		if (token.linesCrossed) {
-			Rewind();
-			break;
-		}
-		if (out.Length()) {
-			out += " ";
-		}
-		out += token;
-	}
-	return out.c_str();
+	return kuTokenReader::ParseRestOfLine(*this, out, [this](const kuToken&) { Rewind(); });
 }
 
 const char* kuLexer::ParseCompleteLine(kuStr& out) {

@@ -8,6 +8,7 @@
 #include "framework/Common.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
+#include "kulib/TokenReader.h"
 
 #define MAX_DEFINEPARMS 128
 
@@ -963,15 +964,23 @@ void kuParser::UnreadSignToken() {
 ===============================================================================
 */
 
-bool kuParser::ReadDirective() {
-	kuToken token;
-	if (!ReadSourceToken(&token)) {
-		Error("found '#' without name");
+// The name after "#" or "$" must stand on the same line.
+bool kuParser::ReadDirectiveName(kuToken* token, const char* noName, const char* atEndOfLine) {
+	if (!ReadSourceToken(token)) {
+		Error("%s", noName);
 		return false;
 	}
-	if (token.linesCrossed > 0) {
-		UnreadSourceToken(&token);
-		Error("found '#' at end of line");
+	if (token->linesCrossed > 0) {
+		UnreadSourceToken(token);
+		Error("%s", atEndOfLine);
+		return false;
+	}
+	return true;
+}
+
+bool kuParser::ReadDirective() {
+	kuToken token;
+	if (!ReadDirectiveName(&token, "found '#' without name", "found '#' at end of line")) {
 		return false;
 	}
 	if (token.type == TOKEN_NAME) {
@@ -1016,13 +1025,7 @@ bool kuParser::ReadDirective() {
 
 bool kuParser::ReadDollarDirective() {
 	kuToken token;
-	if (!ReadSourceToken(&token)) {
-		Error("found '$' without name");
-		return false;
-	}
-	if (token.linesCrossed > 0) {
-		UnreadSourceToken(&token);
-		Error("found '$' at end of line");
+	if (!ReadDirectiveName(&token, "found '$' without name", "found '$' at end of line")) {
 		return false;
 	}
 	if (token.type == TOKEN_NAME) {
@@ -2032,172 +2035,44 @@ bool kuParser::DollarEvaluate(int* intvalue, double* floatvalue, int integer) {
 */
 
 bool kuParser::ExpectTokenString(const char* string) {
-	kuToken token;
-	if (!ReadToken(&token)) {
-		Error("couldn't find expected '%s'", string);
-		return false;
-	}
-	if (token != string) {
-		Error("expected '%s' but found '%s'", string, token.c_str());
-		return false;
-	}
-	return true;
+	return kuTokenReader::ExpectTokenString(*this, string);
 }
 
 bool kuParser::ExpectTokenType(int type, int subtype, kuToken* token) {
-	if (!ReadToken(token)) {
-		Error("couldn't read expected token");
-		return false;
-	}
-	if (token->type != type) {
-		const char* str;
-		switch (type) {
-			case TOKEN_STRING: str = "string"; break;
-			case TOKEN_LITERAL: str = "literal"; break;
-			case TOKEN_NUMBER: str = "number"; break;
-			case TOKEN_NAME: str = "name"; break;
-			case TOKEN_PUNCTUATION: str = "punctuation"; break;
-			default: str = "unknown type"; break;
-		}
-		Error("expected a %s but found '%s'", str, token->c_str());
-		return false;
-	}
-	if (token->type == TOKEN_NUMBER) {
-		if ((token->subtype & subtype) != subtype) {
-			kuStr str;
-			if (subtype & NUMBER_DECIMAL) {
-				str = "decimal ";
-			}
-			if (subtype & NUMBER_HEX) {
-				str = "hex ";
-			}
-			if (subtype & NUMBER_OCTAL) {
-				str = "octal ";
-			}
-			if (subtype & NUMBER_BINARY) {
-				str = "binary ";
-			}
-			if (subtype & NUMBER_UNSIGNED) {
-				str += "unsigned ";
-			}
-			if (subtype & NUMBER_LONG) {
-				str += "long ";
-			}
-			if (subtype & NUMBER_FLOAT) {
-				str += "float ";
-			}
-			if (subtype & NUMBER_INTEGER) {
-				str += "integer ";
-			}
-			str.StripTrailing(' ');
-			Error("expected %s but found '%s'", str.c_str(), token->c_str());
-			return false;
-		}
-	} else if (token->type == TOKEN_PUNCTUATION) {
-		if (subtype < 0) {
-			Error("BUG: wrong punctuation subtype");
-			return false;
-		}
-		if (token->subtype != subtype) {
-			Error("expected '%s' but found '%s'", sourceStack->GetPunctuationFromId(subtype), token->c_str());
-			return false;
-		}
-	}
-	return true;
+	return kuTokenReader::ExpectTokenType(*this, type, subtype, token,
+		[this](int id) { return sourceStack->GetPunctuationFromId(id); });
 }
 
 bool kuParser::ExpectAnyToken(kuToken* token) {
-	if (!ReadToken(token)) {
-		Error("couldn't read expected token");
-		return false;
-	}
-	return true;
+	return kuTokenReader::ExpectAnyToken(*this, token);
 }
 
 bool kuParser::CheckTokenString(const char* string) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	if (tok == string) {
-		return true;
-	}
-	UnreadSourceToken(&tok);
-	return false;
+	return kuTokenReader::CheckTokenString(*this, string, [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::CheckTokenType(int type, int subtype, kuToken* token) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	if (tok.type == type && (tok.subtype & subtype) == subtype) {
-		*token = tok;
-		return true;
-	}
-	UnreadSourceToken(&tok);
-	return false;
+	return kuTokenReader::CheckTokenType(*this, type, subtype, token, [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::PeekTokenString(const char* string) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	UnreadSourceToken(&tok);
-	return tok == string;
+	return kuTokenReader::PeekTokenString(*this, string, [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::PeekTokenType(int type, int subtype, kuToken* token) {
-	kuToken tok;
-	if (!ReadToken(&tok)) {
-		return false;
-	}
-	UnreadSourceToken(&tok);
-	if (tok.type == type && (tok.subtype & subtype) == subtype) {
-		*token = tok;
-		return true;
-	}
-	return false;
+	return kuTokenReader::PeekTokenType(*this, type, subtype, token, [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::SkipUntilString(const char* string) {
-	kuToken token;
-	while (ReadToken(&token)) {
-		if (token == string) {
-			return true;
-		}
-	}
-	return false;
+	return kuTokenReader::SkipUntilString(*this, string);
 }
 
 bool kuParser::SkipRestOfLine() {
-	kuToken token;
-	while (ReadToken(&token)) {
-		if (token.linesCrossed) {
-			UnreadSourceToken(&token);
-			return true;
-		}
-	}
-	return false;
+	return kuTokenReader::SkipRestOfLine(*this, [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::SkipBracedSection(bool parseFirstBrace) {
-	kuToken token;
-	int depth = parseFirstBrace ? 0 : 1;
-	do {
-		if (!ReadToken(&token)) {
-			return false;
-		}
-		if (token.type == TOKEN_PUNCTUATION) {
-			if (token == "{") {
-				depth++;
-			} else if (token == "}") {
-				depth--;
-			}
-		}
-	} while (depth);
-	return true;
+	return kuTokenReader::SkipBracedSection(*this, parseFirstBrace);
 }
 
 bool kuParser::ReadTokenOnLine(kuToken* token) {
@@ -2214,80 +2089,27 @@ bool kuParser::ReadTokenOnLine(kuToken* token) {
 }
 
 int kuParser::ParseInt() {
-	kuToken token;
-	if (!ReadToken(&token)) {
-		Error("couldn't read expected integer");
-		return 0;
-	}
-	if (token.type == TOKEN_PUNCTUATION && token == "-") {
-		ExpectTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token);
-		return (int)(0u - (unsigned int)token.IntValue());
-	}
-	if (token.type != TOKEN_NUMBER) {
-		Error("expected integer value, found '%s'", token.c_str());
-		return 0;
-	}
-	return token.IntValue();
+	return kuTokenReader::ParseInt(*this);
 }
 
 bool kuParser::ParseBool() {
-	kuToken token;
-	if (!ExpectTokenType(TOKEN_NUMBER, 0, &token)) {
-		Error("couldn't read expected boolean");
-		return false;
-	}
-	return token.IntValue() != 0;
+	return kuTokenReader::ParseBool(*this);
 }
 
 float kuParser::ParseFloat() {
-	kuToken token;
-	if (!ReadToken(&token)) {
-		Error("couldn't read expected floating point number");
-		return 0;
-	}
-	if (token.type == TOKEN_PUNCTUATION && token == "-") {
-		ExpectTokenType(TOKEN_NUMBER, 0, &token);
-		return -token.FloatValue();
-	}
-	if (token.type != TOKEN_NUMBER) {
-		Error("expected float value, found '%s'", token.c_str());
-		return 0;
-	}
-	return token.FloatValue();
+	return kuTokenReader::ParseFloat(*this, nullptr);
 }
 
 bool kuParser::Parse1DMatrix(int x, float* m) {
-	if (!ExpectTokenString("(")) {
-		return false;
-	}
-	for (int i = 0; i < x; i++) {
-		m[i] = ParseFloat();
-	}
-	return ExpectTokenString(")");
+	return kuTokenReader::Parse1DMatrix(*this, x, m);
 }
 
 bool kuParser::Parse2DMatrix(int y, int x, float* m) {
-	if (!ExpectTokenString("(")) {
-		return false;
-	}
-	for (int i = 0; i < y; i++) {
-		if (!Parse1DMatrix(x, m + i * x)) {
-			return false;
-		}
-	}
-	return ExpectTokenString(")");
+	return kuTokenReader::Parse2DMatrix(*this, y, x, m);
 }
 
 bool kuParser::Parse3DMatrix(int z, int y, int x, float* m) {
-	if (!ExpectTokenString("(")) {
-		return false;
-	}
-	for (int i = 0; i < z; i++) {
-		if (!Parse2DMatrix(y, x, m + i * x * y)) {
-			return false;
-		}
-	}
-	return ExpectTokenString(")");
+	return kuTokenReader::Parse3DMatrix(*this, z, y, x, m);
 }
 
 const char* kuParser::ParseBracedSection(kuStr& out, int tabs, bool parseFirstBrace, char intro, char outro) {
@@ -2355,19 +2177,7 @@ const char* kuParser::ParseBracedSectionExact(kuStr& out, int tabs) {
 }
 
 const char* kuParser::ParseRestOfLine(kuStr& out) {
-	kuToken token;
-	out.Empty();
-	while (ReadToken(&token)) {
-		if (token.linesCrossed) {
-			UnreadSourceToken(&token);
-			break;
-		}
-		if (out.Length()) {
-			out += " ";
-		}
-		out += token;
-	}
-	return out.c_str();
+	return kuTokenReader::ParseRestOfLine(*this, out, [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 int kuParser::GetLastWhiteSpace(kuStr& whiteSpace) const {

@@ -171,6 +171,7 @@ private:
 	void UnreadSignToken();
 	void SkipDirectiveLine();
 
+	bool ReadDirectiveName(kuToken* token, const char* noName, const char* atEndOfLine);
 	bool ReadDirective();
 	bool ReadDollarDirective();
 	bool Directive_include();

@@ -244,13 +244,22 @@ TEST_F(LexerParseTest, LineTexts) {
 
 TEST_F(LexerParseTest, BracedSections) {
 	kuStr out;
-	Load("{ a \"b c\" }");
-	// Each token is followed by one blank; the opening brace is not.
-	EXPECT_STREQ(lex.ParseBracedSection(out), "{a \"b c\" } ");
-	Load("{\na\n}");
-	EXPECT_STREQ(lex.ParseBracedSection(out), "{\r\na \r\n} ");
+	// Every token, the opening brace included, is followed by one blank; strings are quoted
+	// again, literals are not.
+	const struct {
+		const char* text;
+		const char* result;
+	} braced[] = {
+		{ "{ a \"b c\" }", "{ a \"b c\" } " },
+		{ "{\na\n}", "{ \r\na \r\n} " },
+		{ "{ 'q' { x } }", "{ q { x } } " },
+	};
+	for (const auto& c : braced) {
+		Load(c.text);
+		EXPECT_STREQ(lex.ParseBracedSection(out), c.result) << c.text;
+	}
 	Load("{ a ");
-	EXPECT_STREQ(lex.ParseBracedSection(out), "{a ");
+	EXPECT_STREQ(lex.ParseBracedSection(out), "{ a ");
 	EXPECT_EQ(Warning(), "file test, line 1: missing closing brace");
 	Load("x");
 	EXPECT_STREQ(lex.ParseBracedSection(out), "");
