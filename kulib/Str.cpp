@@ -1,5 +1,7 @@
 #include "kulib/Str.h"
 
+#include <climits>
+
 #include <locale.h>
 
 #include <cmath>
@@ -123,12 +125,19 @@ void kuStr::ReAllocate(int amount, bool keepOld) {
 		kuAssert(amount <= GetAlloced());
 		return;
 	}
+	// Rounding near the int limit would overflow; no text that long is held.
+	if (amount > INT_MAX - STR_ALLOC_GRAN) {
+		kuLib::FatalError("kuStr::ReAllocate: cannot hold %d characters", amount);
+	}
 	int newSize = (amount + STR_ALLOC_GRAN - 1) & ~(STR_ALLOC_GRAN - 1);
 	if (newSize < STR_ALLOC_GRAN) {
 		newSize = STR_ALLOC_GRAN;
 	}
-	alloced = newSize;
 	char* newBuffer = static_cast<char*>(Mem_Alloc16(newSize, TAG_STRING));
+	if (newBuffer == nullptr) {
+		kuLib::FatalError("kuStr::ReAllocate: out of memory for %d characters", amount);
+	}
+	alloced = newSize;
 	newBuffer[0] = '\0';
 	if (keepOld && data != nullptr) {
 		int keep = len;

@@ -429,3 +429,23 @@ TEST_F(StrTest, ColourEscapeLengthAndRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes near the int limit used to overflow the rounding, and a failed heap
+// request was written through; both are fatal errors now, the string intact.
+TEST(StrAllocation, ImpossibleSizesAreFatalAndLeaveTheStringIntact) {
+	const int sizes[] = {INT_MAX, INT_MAX - 16, INT_MAX - 31};
+	for (int size : sizes) {
+		kuStr s("kept text that is longer than the inline buffer");
+		testCommon.Clear();
+		EXPECT_THROW(s.EnsureAlloced(size), kuTestFatalError) << size;
+		ASSERT_EQ(testCommon.fatalErrors.size(), 1u);
+		EXPECT_NE(testCommon.fatalErrors[0].find("kuStr::ReAllocate"), std::string::npos);
+		EXPECT_STREQ(s.c_str(), "kept text that is longer than the inline buffer");
+		s += " and more";
+		EXPECT_STREQ(s.c_str(), "kept text that is longer than the inline buffer and more");
+	}
+}
+
+}  // namespace
