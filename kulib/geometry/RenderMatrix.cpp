@@ -79,6 +79,11 @@ static_assert(boxFrontPolygonsForFrontBits.rows[0].count == 6 && boxFrontPolygon
 
 // ---- small helpers
 
+// Corner i of bounds in kuBounds::ToPoints order.
+kuVec3 BoxCorner(const kuBounds& bounds, int i) {
+	return kuVec3(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
+}
+
 kuVec4 Transform(const kuRenderMatrix& m, const kuVec3& p) {
 	return kuVec4(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
 	              m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
@@ -514,7 +519,7 @@ bool kuRenderMatrix::CullExtrudedBoundsToMVPbits(const kuRenderMatrix& mvp, cons
 	const float invDirDotNormal = parallel ? 0.0f : -1.0f / dirDotNormal;
 	int bits = 0;
 	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
+		const kuVec3 p = BoxCorner(bounds, i);
 		bits |= InsideBits(Transform(mvp, p), zeroToOne);
 		bits |=
 		    InsideBits(ExtrudedClipPoint(mvp, p, extrudeDirection, clipPlane, invDirDotNormal, parallel), zeroToOne);
@@ -530,7 +535,7 @@ void kuRenderMatrix::ProjectedBounds(kuBounds& projected, const kuRenderMatrix& 
                                      bool windowSpace) {
 	ClearLarge(projected);
 	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
+		const kuVec3 p = BoxCorner(bounds, i);
 		const kuVec4 c = Transform(mvp, p);
 		if (c.w <= kuMath::FLT_SMALLEST_NON_DENORMAL) {
 			// on or behind the eye plane: everything sideways, the far depth still from the others
@@ -636,7 +641,7 @@ void kuRenderMatrix::DepthBoundsForBounds(float& min, float& max, const kuRender
 	float localMin = LARGE;
 	float localMax = -LARGE;
 	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
+		const kuVec3 p = BoxCorner(bounds, i);
 		WidenDepth(Transform(mvp, p), localMin, localMax);
 	}
 	if (windowSpace) {
@@ -655,7 +660,7 @@ void kuRenderMatrix::DepthBoundsForExtrudedBounds(float& min, float& max, const 
 	float localMin = LARGE;
 	float localMax = -LARGE;
 	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
+		const kuVec3 p = BoxCorner(bounds, i);
 		WidenDepth(Transform(mvp, p), localMin, localMax);
 		WidenDepth(ExtrudedClipPoint(mvp, p, extrudeDirection, clipPlane, invDirDotNormal, parallel), localMin,
 		           localMax);
@@ -681,7 +686,7 @@ void kuRenderMatrix::DepthBoundsForShadowBounds(float& min, float& max, const ku
 	kuVec4 clipped[8];
 	kuVec4 extruded[8];
 	for (int i = 0; i < 8; i++) {
-		const kuVec3 p(bounds[(i ^ (i >> 1)) & 1].x, bounds[(i >> 1) & 1].y, bounds[(i >> 2) & 1].z);
+		const kuVec3 p = BoxCorner(bounds, i);
 		clipped[i] = Transform(mvp, p);
 		extruded[i] = TransformDir(mvp, p - localLightOrigin);  // at infinity, away from the light
 	}

@@ -61,6 +61,13 @@ TEST_F(RectAllocatorTest, PlacementsOfSmallSets) {
 	    {{{60, 60}, {100, 10}}, {{0, 10}, {0, 0}}, {128, 70}},
 	    // four equal squares fill a square; the sort's ties place them in the order 1, 2, 3, 0
 	    {{{32, 32}, {32, 32}, {32, 32}, {32, 32}}, {{32, 32}, {0, 0}, {0, 32}, {32, 0}}, {64, 64}},
+	    // mixed sizes: every candidate kind, the rounding and the overlap test take part
+	    {{{31, 76}, {70, 17}, {48, 78}, {61, 81}, {75, 9}, {78, 2}, {61, 34}, {71, 30}},
+	     {{109, 0}, {61, 119}, {61, 0}, {0, 0}, {61, 110}, {61, 78}, {0, 81}, {61, 80}},
+	     {160, 136}},
+	    {{{86, 100}, {9, 21}, {98, 76}, {6, 39}, {100, 4}, {35, 61}, {77, 93}, {50, 92}},
+	     {{0, 0}, {50, 161}, {86, 0}, {184, 0}, {86, 169}, {50, 100}, {86, 76}, {0, 100}},
+	     {192, 192}},
 	};
 	for (const Case& c : cases) {
 		kuList<kuVec2i> sizes;
