@@ -43,6 +43,11 @@ bool kuSysThread::Start(const char* threadName, core_t core, xthreadPriority pri
 		Sys_DestroyThread(threadHandle);
 		threadHandle = 0;
 	}
+	if (isWorker) {
+		// Only now: an earlier worker stopped without waiting raises this as it ends,
+		// which would let StartWorkerThread return before the new worker is idle.
+		Sys_SignalClear(workerDoneSignal);
+	}
 	// Marked running before the thread exists, so that a Run that returns at
 	// once cannot have its end overwritten by the starter.
 	isRunning = true;
@@ -72,8 +77,6 @@ bool kuSysThread::StartWorkerThread(const char* threadName, core_t core, xthread
 		return false;
 	}
 	isWorker = true;
-	// A restarted worker must not be taken as idle before its new thread is.
-	Sys_SignalClear(workerDoneSignal);
 	if (!Start(threadName, core, priority, stackSize)) {
 		return false;
 	}
@@ -87,6 +90,12 @@ void kuSysThread::StopThread(bool wait) {
 	}
 	if (isWorker) {
 		Sys_MutexLock(workMutex, true);
+		if (!isRunning) {
+			// The worker took an earlier stop and ended after the check above; its
+			// last raise is gone by now, so waiting for another would never return.
+			Sys_MutexUnlock(workMutex);
+			return;
+		}
 		moreWorkToDo = true;
 		Sys_SignalClear(workerDoneSignal);
 		isTerminating = true;
@@ -141,14 +150,17 @@ int kuSysThread::ThreadProc(kuSysThread* thread) {
 				while (thread->moreWorkToDo) {
 					thread->moreWorkToDo = false;
 					Sys_SignalClear(thread->moreWorkSignal);
-					Sys_MutexUnlock(thread->workMutex);
 					if (thread->isTerminating) {
-						// Not running before the owner wakes, so that it may restart the object at once.
+						// Under the lock, so that a StopThread either sees the thread ended or has
+						// its stop taken here. Not running before the owner wakes, so that it may
+						// restart the object at once.
 						thread->isRunning = false;
 						Sys_SignalRaise(thread->workerDoneSignal);
+						Sys_MutexUnlock(thread->workMutex);
 						terminate = true;
 						break;
 					}
+					Sys_MutexUnlock(thread->workMutex);
 					result = thread->Run();
 					Sys_MutexLock(thread->workMutex, true);
 				}
@@ -171,8 +183,10 @@ int kuSysThread::ThreadProc(kuSysThread* thread) {
 		fflush(stderr);
 		// Nobody may wait for this thread while the process ends: owners skip a
 		// thread that is not running, and the handle is released without a join.
+		Sys_MutexLock(thread->workMutex, true);
 		thread->isRunning = false;
 		Sys_SignalRaise(thread->workerDoneSignal);
+		Sys_MutexUnlock(thread->workMutex);
 		exit(1);
 	}
 	thread->isRunning = false;

@@ -187,6 +187,29 @@ TEST_F(ThreadTest, WorkerStoppedWithoutWaitFinishesItsRunAndIsJoinedOnDestructio
 	EXPECT_EQ(finished.load(), 1);
 }
 
+// A worker that took a stop without wait and ended between a second StopThread's
+// look at it and its clearing of the idle signal left that StopThread (or the
+// destructor) waiting for ever; a restart right after such a stop could also
+// take the old worker's last raise as the new worker's first idle wait.
+TEST_F(ThreadTest, StopWithoutWaitThenStopOrRestartNeverHangs) {
+	kuCountingThread worker;
+	for (int i = 0; i < 400; i++) {
+		ASSERT_TRUE(worker.StartWorkerThread("restop", CORE_ANY)) << "start " << i;
+		worker.StopThread(false);
+		if (i % 2 == 0) {
+			worker.StopThread(true);
+			EXPECT_FALSE(worker.IsRunning()) << "stop " << i;
+		} else {
+			// the old worker is collected first, then the new one is idle
+			ASSERT_TRUE(WaitUntil([&] { return !worker.IsRunning(); })) << "stop " << i;
+		}
+	}
+	ASSERT_TRUE(worker.StartWorkerThread("restop", CORE_ANY));
+	worker.SignalWork();
+	worker.WaitForThread();
+	EXPECT_EQ(worker.runs.load(), 1);
+}
+
 TEST_F(ThreadTest, StopThreadWaitsForAPlainThreadThatPolls) {
 	kuPollingThread thread;
 	ASSERT_TRUE(thread.StartThread("poller", CORE_ANY));

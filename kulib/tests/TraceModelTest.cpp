@@ -592,6 +592,36 @@ TEST_F(TraceModelTest, MassPropertiesFollowATranslation) {
 	EXPECT_TRUE(center.Compare(box.offset, 1e-4f));
 }
 
+// The products of inertia, with their tensor sign: a box turned about z has
+// I' = M^T D M, D its diagonal about the centre, and so I'xy = c s (Dx - Dy).
+TEST_F(TraceModelTest, TurnedBoxHasTheProductsOfInertiaOfItsTurn) {
+	const float angle = kuMath::PI / 6.0f;
+	const float c = cosf(angle);
+	const float s = sinf(angle);
+	const kuMat3 turn(c, s, 0, -s, c, 0, 0, 0, 1);  // row k is where the body's axis k goes
+	const kuVec3 shift(5, -7, 2);
+	kuTraceModel box(B(-1, -2, -3, 1, 2, 3));
+	box.Rotate(turn);
+	box.Translate(shift);
+	float mass;
+	kuVec3 center;
+	kuMat3 inertia;
+	ASSERT_TRUE(box.GetMassProperties(1.0f, mass, center, inertia));
+	EXPECT_NEAR(mass, 48.0f, 48.0f * 1e-4f);
+	EXPECT_TRUE(center.Compare(shift, 1e-3f)) << center.ToString(5);
+	const float diagonal[3] = {mass * 52 / 12.0f, mass * 40 / 12.0f, mass * 20 / 12.0f};
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			float expected = 0;
+			for (int k = 0; k < 3; k++) {
+				expected += turn[k][i] * diagonal[k] * turn[k][j];
+			}
+			EXPECT_NEAR(inertia[i][j], expected, diagonal[0] * 2e-3f) << i << j;
+		}
+	}
+	EXPECT_NEAR(inertia[0][1], c * s * mass, diagonal[0] * 2e-3f);  // the longer y side leans towards -x
+}
+
 // A body without volume used to get mass 1 and an identity tensor with no sign that anything was wrong.
 TEST_F(TraceModelTest, DegenerateBodiesReportTheirMassAsUnknown) {
 	const kuVec3 square[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
