@@ -56,6 +56,16 @@ uint32_t ReadFileChar(const byte* buffer, const int bufferLen, int& i, bool utf8
 	return kuStr::UTF8Char(reinterpret_cast<const uint8_t*>(buffer), i);
 }
 
+// Keys are saved between quotes without escapes, so a key holding a quote would
+// come back as another key with a garbled value.
+bool KeyFitsFile(const char* key, const char* caller) {
+	if (strchr(key, '"') == nullptr) {
+		return true;
+	}
+	kuLib::Warning("%s: key '%s' holds a double quote, which a language file cannot keep", caller, key);
+	return false;
+}
+
 }  // namespace
 
 // ---- kuLangDict -------------------------------------------------------------
@@ -163,6 +173,9 @@ void kuLangDict::AddKeyVal(const char* key, const char* val) {
 	if (key == nullptr) {
 		return;
 	}
+	if (!KeyFitsFile(key, "AddKeyVal")) {
+		return;
+	}
 	const int i = FindStringIndex(key);
 	if (i >= 0) {
 		blockAlloc.Free(keyVals[i].value);
@@ -205,6 +218,9 @@ bool kuLangDict::DeleteString(const int idx) {
 bool kuLangDict::RenameStringKey(const char* oldKey, const char* newKey) {
 	const int i = FindStringIndex(oldKey);
 	if (i < 0 || newKey == nullptr) {
+		return false;
+	}
+	if (!KeyFitsFile(newKey, "RenameStringKey")) {
 		return false;
 	}
 	// two pairs under one key would leave one of them unreachable

@@ -53,13 +53,15 @@ public:
 	// Stores val under a new generated identifier; returns the identifier as stored.
 	const char* AddString(const char* val);
 	// Sets the value of an existing key, or adds the pair (val may be null only for a new key).
+	// A key holding a double quote cannot be saved: it is refused with a warning.
 	void AddKeyVal(const char* key, const char* val);
 	// False when the key is missing.
 	bool SetString(const char* key, const char* val);
 	// Drops the value; the pair stays. False when missing or out of range.
 	bool DeleteString(const char* key);
 	bool DeleteString(const int idx);
-	// False when the old key is missing or the new key already names another pair.
+	// False when the old key is missing, the new key already names another pair or holds a
+	// double quote.
 	bool RenameStringKey(const char* oldKey, const char* newKey);
 
 	int GetNumKeyVals() const { return keyVals.Num(); }

@@ -304,6 +304,22 @@ TEST_F(LangDict, RenameStringKeyRefusesAnExistingKey) {
 	EXPECT_EQ(testCommon.warnings.size(), 1u);
 }
 
+// A saved key stands between quotes without escapes: one holding a quote used to
+// reload as a different key with a garbled value, so such keys never get in.
+TEST_F(LangDict, KeysWithAQuoteAreRefusedSinceSaveCannotKeepThem) {
+	kuLangDict dict;
+	dict.AddKeyVal("#str_a\"b", "value");
+	EXPECT_EQ(dict.GetNumKeyVals(), 0);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "AddKeyVal: key '#str_a\"b' holds a double quote, which a language file cannot keep");
+
+	dict.AddKeyVal("#str_a", "value");
+	EXPECT_FALSE(dict.RenameStringKey("#str_a", "#str_\"a\""));
+	EXPECT_EQ(testCommon.warnings.size(), 2u);
+	EXPECT_STREQ(dict.GetKeyVal(0)->key, "#str_a");
+	EXPECT_STREQ(dict.FindString("#str_a"), "value");
+}
+
 TEST_F(LangDict, StrIdsKeepTheirIndexAcrossAReload) {
 	kuLocalization::ClearDictionary();
 	const std::string file = HEADER + "\t\"#str_ok\"\t\"OK\"\n\t\"#str_cancel\"\t\"Cancel\"\n}\n";
