@@ -37,8 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			// a written map reads back to the same geometry
 			const std::string written = base + "_out";
 			if (map.Write(written.c_str(), "map", false)) {
-				kuMapFile back;
-				if (!back.Parse((written + ".map").c_str(), true, true)) {
+				// an error here is the writer's fault, not the input's
+				try {
+					kuMapFile back;
+					if (!back.Parse((written + ".map").c_str(), true, true)) {
+						abort();
+					}
+				} catch (...) {
 					abort();
 				}
 				map.NeedsReload();

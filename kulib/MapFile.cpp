@@ -104,6 +104,18 @@ const char* QuoteSafe(const char* text, kuStr& scratch, int& replaced) {
 
 // Texts whose quotes were replaced in the write under way.
 int writeReplacements = 0;
+// Numbers of the write under way that were not finite.
+int writeNonFinite = 0;
+
+// The reader takes no "inf" or "nan", which a number out of range or an origin of
+// "nan" leaves in the model: they are written as 0.
+double Writable(float f) {
+	if (std::isfinite(f)) {
+		return f;
+	}
+	writeNonFinite++;
+	return 0.0;
+}
 
 void WriteKeyValues(kuFile* fp, const kuDict& dict, const char* format) {
 	kuStr key, value;
@@ -358,10 +370,11 @@ bool kuMapBrush::Write(kuFile* fp, int primitiveNum, const kuVec3& origin) const
 	kuStr material;
 	for (int i = 0; i < sides.Num(); i++) {
 		const kuMapBrushSide* side = sides[i];
-		fp->WriteFloatString("  ( %f %f %f %f ) ", side->plane.a, side->plane.b, side->plane.c, side->plane.d);
-		fp->WriteFloatString("( ( %f %f %f ) ( %f %f %f ) ) \"%s\" 0 0 0\n", side->textureMatrix[0][0],
-		                     side->textureMatrix[0][1], side->textureMatrix[0][2], side->textureMatrix[1][0],
-		                     side->textureMatrix[1][1], side->textureMatrix[1][2],
+		const kuVec3* m = side->textureMatrix;
+		fp->WriteFloatString("  ( %f %f %f %f ) ", Writable(side->plane.a), Writable(side->plane.b),
+		                     Writable(side->plane.c), Writable(side->plane.d));
+		fp->WriteFloatString("( ( %f %f %f ) ( %f %f %f ) ) \"%s\" 0 0 0\n", Writable(m[0][0]), Writable(m[0][1]),
+		                     Writable(m[0][2]), Writable(m[1][0]), Writable(m[1][1]), Writable(m[1][2]),
 		                     QuoteSafe(side->material.c_str(), material, writeReplacements));
 	}
 	fp->WriteFloatString(" }\n}\n");
@@ -487,8 +500,8 @@ bool kuMapPatch::Write(kuFile* fp, int primitiveNum, const kuVec3& origin) const
 		fp->WriteFloatString("   ( ");
 		for (int j = 0; j < height; j++) {
 			const kuDrawVert& v = verts[j * width + i];
-			fp->WriteFloatString(" ( %f %f %f %f %f )", v.xyz.x + origin.x, v.xyz.y + origin.y, v.xyz.z + origin.z,
-			                     HalfToFloat(v.st[0]), HalfToFloat(v.st[1]));
+			fp->WriteFloatString(" ( %f %f %f %f %f )", Writable(v.xyz.x + origin.x), Writable(v.xyz.y + origin.y),
+			                     Writable(v.xyz.z + origin.z), HalfToFloat(v.st[0]), HalfToFloat(v.st[1]));
 		}
 		fp->WriteFloatString(" )\n");
 	}
@@ -657,6 +670,7 @@ bool kuMapFile::Parse(const char* filename, bool ignoreRegion, bool osPath) {
 	name = filename;
 	name.StripFileExtension();
 	hasPrimitiveData = false;
+	loadedPath.Empty();  // a failed read leaves nothing that matches the new name
 
 	kuStr fullName;
 	if (!ignoreRegion) {
@@ -783,6 +797,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 
 	memoryTextFile_t text;
 	writeReplacements = 0;
+	writeNonFinite = 0;
 	text.WriteFloatString("Version %f\n", CURRENT_MAP_VERSION);
 	for (int i = 0; i < entities.Num(); i++) {
 		entities[i]->Write(&text, i);
@@ -790,6 +805,10 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	if (writeReplacements > 0) {
 		kuLib::common->Warning("kuMapFile::Write: %d texts held quotes or line breaks, written as ' and spaces",
 		                       writeReplacements);
+	}
+	if (writeNonFinite > 0) {
+		kuLib::common->Warning("kuMapFile::Write: %d numbers were not finite, written as 0",
+		                       writeNonFinite);
 	}
 
 	// unbuffered, so a full disk shows in the count written

@@ -503,6 +503,29 @@ TEST_F(MapFileTest, TextThatWouldBreakTheFileIsWrittenSafely) {
 	EXPECT_FALSE(testCommon.warnings.empty());
 }
 
+// Numbers out of range used to be written as "inf" and "nan", which made the
+// whole written map unreadable.
+TEST_F(MapFileTest, NumbersThatAreNotFiniteAreWrittenReadably) {
+	kuMapFile map;
+	ASSERT_EQ(Read(map, R"(Version 2
+{ "classname" "worldspawn"
+{ brushDef3 { ( 1e400 0 -1e400 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) "m" 0 0 0 } }
+}
+{ "origin" "nan 3e38 0"
+{ patchDef2 { m ( 1 1 0 0 0 ) ( ( ( 1 -3e38 3 0 0 ) ) ) } }
+}
+)"),
+	          "");
+	ASSERT_TRUE(std::isinf(Brush(map, 0, 0)->sides[0]->plane.a));
+	testCommon.Clear();
+	kuMapFile back;
+	RoundTrip(map, back);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "kuMapFile::Write: 4 numbers were not finite, written as 0");
+	EXPECT_EQ(Brush(back, 0, 0)->sides[0]->plane, kuPlane(0, 0, 0, 0));
+	EXPECT_EQ(Patch(back, 1, 0)->verts[0].xyz.z, 3.0f);
+}
+
 TEST_F(MapFileTest, FailedWritesAreReported) {
 	kuMapFile map;
 	ASSERT_EQ(Read(map, kEveryForm), "");
@@ -546,6 +569,10 @@ TEST_F(MapFileTest, NeedsReloadAsksAboutTheFileThatWasRead) {
 	EXPECT_FALSE(zone.NeedsReload());
 	ASSERT_EQ(unlink(region.c_str()), 0);
 	EXPECT_TRUE(zone.NeedsReload());
+	ASSERT_TRUE(zone.Parse((dir + "/zone.map").c_str(), false, true));
+	EXPECT_FALSE(zone.NeedsReload());
+	EXPECT_FALSE(zone.Parse((dir + "/absent").c_str(), false, true));
+	EXPECT_TRUE(zone.NeedsReload());  // the map asked for was never read
 
 	kuMapFile missing;
 	EXPECT_FALSE(missing.Parse((dir + "/absent").c_str(), false, true));
