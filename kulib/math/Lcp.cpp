@@ -24,7 +24,6 @@ static const float LCP_ACCEL_EPSILON = 1e-5f;
 static const float LCP_DELTA_ACCEL_EPSILON = 1e-9f;
 static const float LCP_DELTA_FORCE_EPSILON = 1e-9f;
 
-
 // Too small to divide by; NaN counts as too small.
 static inline bool BadPivot(float p) {
 	return !(std::fabs(p) >= kuMath::FLT_SMALLEST_NON_DENORMAL);
@@ -82,7 +81,8 @@ static bool LU_Factor_SIMD(kuMatX& m, kuVecX& invDiag, int n) {
 
 // L D Lt of the leading n x n block of a symmetric m, read from the lower triangle.
 static bool LDLT_Factor_SIMD(kuMatX& m, kuVecX& invDiag, int n) {
-	float* v = KU_STACK_FLOATS(n);
+	KU_SCRATCH_SCOPE;
+	float* v = KU_SCRATCH_FLOATS(n);
 	for (int i = 0; i < n; i++) {
 		float* rowI = m[i];
 		for (int k = 0; k < i; k++) {
@@ -262,6 +262,20 @@ public:
 		}
 	}
 
+	// Completes the bordering of the factor at position numClamped with pivot d. A vanishing
+	// pivot would make every later force infinite: false, with the set left as it was.
+	bool AddPivot(const char* solverName, float d) {
+		const int nc = numClamped;
+		if (BadPivot(d)) {
+			kuLib::Printf("%s::AddClamped: updating factorization failed\n", solverName);
+			return false;
+		}
+		clampedFactor[nc][nc] = d;
+		invDiagonal[nc] = 1.0f / d;
+		numClamped++;
+		return true;
+	}
+
 	// A variable that cannot be driven is fixed at force 0.
 	void Ignore(int i) {
 		hi[i] = 0.0f;
@@ -286,6 +300,33 @@ private:
 	int* boxStorage = nullptr;
 	int capacity = 0;
 };
+
+// deltaF for driving d in direction dir: every clamped acceleration stays unchanged.
+template <class S>
+void CalcForceDelta(S& solver, int d, float dir) {
+	kuLCPWork& w = solver.work;
+	const int nc = w.numClamped;
+	w.deltaF[d] = dir;
+	if (nc <= 0) {
+		return;
+	}
+	solver.SolveClampedColumn(d);
+	if (dir > 0.0f) {
+		for (int k = 0; k < nc; k++) {
+			w.deltaF[k] = -w.deltaF[k];
+		}
+	}
+}
+
+// After a tiny pivot in a removal the clamped block is factored afresh; false when that fails too.
+template <class S>
+bool RefactorAfterRemoval(S& solver) {
+	if (solver.FactorClamped()) {
+		return true;
+	}
+	kuLib::Printf("%s::RemoveClamped: updating factorization failed\n", S::Name());
+	return false;
+}
 
 // The procedure of both solvers; S supplies the factor operations and its name.
 template <class S>
@@ -438,7 +479,7 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 		bool limitReached = solver.GetMaxIterations() <= 0;
 		for (int iteration = 0; !limitReached;) {
 			const float dir = w.a[i] <= 0.0f ? 1.0f : -1.0f;
-			solver.CalcForceDelta(i, dir);
+			CalcForceDelta(solver, i, dir);
 			w.CalcAccelerationDelta(i);
 
 			float maxStep;
@@ -565,14 +606,7 @@ public:
 			}
 			F[i][nc] = s;
 		}
-		// a singular border would make every later force infinite
-		if (BadPivot(F[nc][nc])) {
-			kuLib::Printf("kuLCP_Square::AddClamped: updating factorization failed\n");
-			return false;
-		}
-		w.invDiagonal[nc] = 1.0f / F[nc][nc];
-		w.numClamped++;
-		return true;
+		return w.AddPivot(Name(), F[nc][nc]);
 	}
 
 	// Two rank-one updates of the LU factor for the changed row and column r; when one
@@ -652,35 +686,21 @@ public:
 		return true;
 	}
 
-	void CalcForceDelta(int d, float dir) {
+	// deltaF[0 .. numClamped-1] = (clamped block)^-1 * column d.
+	void SolveClampedColumn(int d) {
 		kuLCPWork& w = work;
 		const int nc = w.numClamped;
-		w.deltaF[d] = dir;
-		if (nc <= 0) {
-			return;
-		}
 		w.scratch0.SetSize(nc);
 		for (int k = 0; k < nc; k++) {
 			w.scratch0[k] = w.rows[k][d];
 		}
 		SolveClamped(w.deltaF, w.scratch0.ToFloatPtr());
-		if (dir > 0.0f) {
-			for (int k = 0; k < nc; k++) {
-				w.deltaF[k] = -w.deltaF[k];
-			}
-		}
 	}
 
 	kuLCPWork work;
 
 private:
-	bool Refactor() {
-		if (FactorClamped()) {
-			return true;
-		}
-		kuLib::Printf("kuLCP_Square::RemoveClamped: updating factorization failed\n");
-		return false;
-	}
+	bool Refactor() { return RefactorAfterRemoval(*this); }
 };
 
 //================ symmetric solver ================
@@ -750,16 +770,7 @@ public:
 			}
 			s = DotProduct_SIMD(F[nc], t, nc);
 		}
-		const float d = w.rows[nc][nc] - s;
-		// a vanishing pivot would make every later force infinite
-		if (BadPivot(d)) {
-			kuLib::Printf("kuLCP_Symmetric::AddClamped: updating factorization failed\n");
-			return false;
-		}
-		F[nc][nc] = d;
-		w.invDiagonal[nc] = 1.0f / d;
-		w.numClamped++;
-		return true;
+		return w.AddPivot(Name(), w.rows[nc][nc] - s);
 	}
 
 	bool RemoveClamped(int r) {
@@ -863,31 +874,13 @@ public:
 		return true;
 	}
 
-	void CalcForceDelta(int d, float dir) {
-		kuLCPWork& w = work;
-		const int nc = w.numClamped;
-		w.deltaF[d] = dir;
-		if (nc <= 0) {
-			return;
-		}
-		SolveClamped(w.deltaF, w.rows[d]);
-		if (dir > 0.0f) {
-			for (int k = 0; k < nc; k++) {
-				w.deltaF[k] = -w.deltaF[k];
-			}
-		}
-	}
+	// deltaF[0 .. numClamped-1] = (clamped block)^-1 * row d, which equals column d.
+	void SolveClampedColumn(int d) { SolveClamped(work.deltaF, work.rows[d]); }
 
 	kuLCPWork work;
 
 private:
-	bool Refactor() {
-		if (FactorClamped()) {
-			return true;
-		}
-		kuLib::Printf("kuLCP_Symmetric::RemoveClamped: updating factorization failed\n");
-		return false;
-	}
+	bool Refactor() { return RefactorAfterRemoval(*this); }
 
 	kuVecX forwardCache;
 	kuVecX scaledCache;

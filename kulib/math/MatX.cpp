@@ -7,7 +7,6 @@
 #include "kulib/Lib.h"
 #include "kulib/Str.h"
 #include "kulib/math/Matrix.h"
-#include "kulib/math/Random.h"
 
 static inline int RoundedFloats(int n) {
 	return (n + 3) & ~3;
@@ -40,18 +39,11 @@ kuMatX::~kuMatX() {
 }
 
 bool kuMatX::InTempArea() const {
-	return data != nullptr && data >= tempPtr && data < tempPtr + TEMP_FLOATS;
+	return kuTempSlices::InArea(data, tempPtr, TEMP_FLOATS);
 }
 
 void kuMatX::ReleaseStorage() {
-	if (data == nullptr || alloced == -1) {
-		return;
-	}
-	if (InTempArea()) {
-		liveTemps.Remove(static_cast<int>(data - tempPtr), alloced);
-	} else {
-		Mem_Free16(data);
-	}
+	liveTemps.Release(data, alloced, tempPtr, TEMP_FLOATS);
 }
 
 void kuMatX::Allocate(int floats) {
@@ -277,8 +269,9 @@ kuMatX& kuMatX::operator*=(const kuMatX& b) {
 }
 
 void kuMatX::Multiply(kuVecX& dst, const kuVecX& v) const {
+	KU_SCRATCH_SCOPE;
 	kuAssert(v.GetSize() >= numColumns);
-	float* buffer = KU_STACK_FLOATS(numRows);
+	float* buffer = KU_SCRATCH_FLOATS(numRows);
 	dst.SetSize(numRows);
 	for (int i = 0; i < numRows; i++) {
 		const float* row = data + i * numColumns;
@@ -294,8 +287,9 @@ void kuMatX::Multiply(kuVecX& dst, const kuVecX& v) const {
 }
 
 void kuMatX::TransposeMultiply(kuVecX& dst, const kuVecX& v) const {
+	KU_SCRATCH_SCOPE;
 	kuAssert(v.GetSize() >= numRows);
-	float* buffer = KU_STACK_FLOATS(numColumns);
+	float* buffer = KU_SCRATCH_FLOATS(numColumns);
 	dst.SetSize(numColumns);
 	for (int j = 0; j < numColumns; j++) {
 		float s = 0.0f;
@@ -381,16 +375,6 @@ void kuMatX::ClearUpperTriangle() {
 	}
 }
 
-void kuMatX::Random(int rows, int columns, int seed, float low, float high) {
-	SetSize(rows, columns);
-	kuRandom rnd(seed);
-	const float range = high - low;
-	const int n = rows * columns;
-	for (int i = 0; i < n; i++) {
-		data[i] = low + range * rnd.RandomFloat();
-	}
-}
-
 const char* kuMatX::ToString(int precision) const {
 	// the formatter always prints a first value; an empty matrix prints as empty text
 	if (numRows * numColumns <= 0) {
@@ -401,23 +385,31 @@ const char* kuMatX::ToString(int precision) const {
 
 //================ property tests ================
 
+// Row i of a square matrix against every row j: A * transpose(A) is the identity there within epsilon.
+static bool RowOrthonormalWithin(const kuMatX& m, int i, float epsilon) {
+	const int n = m.GetNumRows();
+	const float* ri = m[i];
+	for (int j = 0; j < n; j++) {
+		const float* rj = m[j];
+		float s = ri[0] * rj[0] - (i == j ? 1.0f : 0.0f);
+		for (int k = 1; k < n; k++) {
+			s += ri[k] * rj[k];
+		}
+		if (!(std::fabs(s) <= epsilon)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 bool kuMatX::IsOrthogonal(float epsilon) const {
 	if (numRows != numColumns) {
 		return false;
 	}
-	const int n = numRows;
 	// rows against rows: A * transpose(A)
-	for (int i = 0; i < n; i++) {
-		const float* ri = data + i * n;
-		for (int j = 0; j < n; j++) {
-			const float* rj = data + j * n;
-			float s = ri[0] * rj[0] - (i == j ? 1.0f : 0.0f);
-			for (int k = 1; k < n; k++) {
-				s += ri[k] * rj[k];
-			}
-			if (!(std::fabs(s) <= epsilon)) {
-				return false;
-			}
+	for (int i = 0; i < numRows; i++) {
+		if (!RowOrthonormalWithin(*this, i, epsilon)) {
+			return false;
 		}
 	}
 	return true;
@@ -429,16 +421,8 @@ bool kuMatX::IsOrthonormal(float epsilon) const {
 	}
 	const int n = numRows;
 	for (int i = 0; i < n; i++) {
-		const float* ri = data + i * n;
-		for (int j = 0; j < n; j++) {
-			const float* rj = data + j * n;
-			float s = ri[0] * rj[0] - (i == j ? 1.0f : 0.0f);
-			for (int k = 1; k < n; k++) {
-				s += ri[k] * rj[k];
-			}
-			if (!(std::fabs(s) <= epsilon)) {
-				return false;
-			}
+		if (!RowOrthonormalWithin(*this, i, epsilon)) {
+			return false;
 		}
 		float s = data[i] * data[i] - 1.0f;
 		for (int k = 1; k < n; k++) {
@@ -452,6 +436,7 @@ bool kuMatX::IsOrthonormal(float epsilon) const {
 }
 
 bool kuMatX::IsPMatrix(float epsilon) const {
+	KU_SCRATCH_SCOPE;
 	if (numRows != numColumns) {
 		return false;
 	}
@@ -466,7 +451,7 @@ bool kuMatX::IsPMatrix(float epsilon) const {
 		return true;
 	}
 	kuMatX b;
-	b.UseStorage(n - 1, n - 1, KU_STACK_MATRIX(n - 1, n - 1));
+	b.UseStorage(n - 1, n - 1, KU_SCRATCH_MATRIX(n - 1, n - 1));
 	for (int i = 1; i < n; i++) {
 		for (int j = 1; j < n; j++) {
 			b[i - 1][j - 1] = (*this)[i][j];
@@ -498,22 +483,25 @@ bool kuMatX::IsZMatrix(float epsilon) const {
 	return true;
 }
 
+// b = a + transpose(a) for a square a; b holds storage of a's size.
+static void SumWithTranspose(kuMatX& b, const kuMatX& a) {
+	b = a;
+	for (int i = 0; i < a.GetNumRows(); i++) {
+		for (int j = 0; j < a.GetNumColumns(); j++) {
+			b[i][j] += a[j][i];
+		}
+	}
+}
+
 bool kuMatX::IsPositiveDefinite(float epsilon) const {
+	KU_SCRATCH_SCOPE;
 	if (numRows != numColumns) {
 		return false;
 	}
 	const int n = numRows;
 	kuMatX b;
-	b.UseStorage(n, n, KU_STACK_MATRIX(n, n));
-	b = *this;
-	if (n == 0) {
-		return true;
-	}
-	for (int i = 0; i < n; i++) {
-		for (int j = 0; j < n; j++) {
-			b[i][j] += (*this)[j][i];
-		}
-	}
+	b.UseStorage(n, n, KU_SCRATCH_MATRIX(n, n));
+	SumWithTranspose(b, *this);
 	for (int i = 0; i < n; i++) {
 		for (int j = i; j < n; j++) {
 			if (!(b[j][j] > epsilon)) {
@@ -533,21 +521,14 @@ bool kuMatX::IsPositiveDefinite(float epsilon) const {
 }
 
 bool kuMatX::IsPositiveSemiDefinite(float epsilon) const {
+	KU_SCRATCH_SCOPE;
 	if (numRows != numColumns) {
 		return false;
 	}
 	const int n = numRows;
 	kuMatX b;
-	b.UseStorage(n, n, KU_STACK_MATRIX(n, n));
-	b = *this;
-	if (n == 0) {
-		return true;
-	}
-	for (int i = 0; i < n; i++) {
-		for (int j = 0; j < n; j++) {
-			b[i][j] += (*this)[j][i];
-		}
-	}
+	b.UseStorage(n, n, KU_SCRATCH_MATRIX(n, n));
+	SumWithTranspose(b, *this);
 	for (int i = 0; i < n; i++) {
 		for (int j = i; j < n; j++) {
 			if (b[j][j] < -epsilon) {
@@ -575,34 +556,33 @@ bool kuMatX::IsPositiveSemiDefinite(float epsilon) const {
 	return true;
 }
 
-bool kuMatX::IsSymmetricPositiveSemiDefinite(float epsilon) const {
-	if (numRows != numColumns) {
+// Square, with mirrored elements that differ by no more than epsilon.
+static bool IsSymmetricWithin(const kuMatX& m, float epsilon) {
+	if (m.GetNumRows() != m.GetNumColumns()) {
 		return false;
 	}
-	for (int i = 0; i < numRows; i++) {
-		for (int j = 0; j < numColumns; j++) {
-			if (std::fabs((*this)[i][j] - (*this)[j][i]) > epsilon) {
+	for (int i = 0; i < m.GetNumRows(); i++) {
+		for (int j = 0; j < m.GetNumColumns(); j++) {
+			if (std::fabs(m[i][j] - m[j][i]) > epsilon) {
 				return false;
 			}
 		}
 	}
-	return IsPositiveSemiDefinite(epsilon);
+	return true;
+}
+
+bool kuMatX::IsSymmetricPositiveSemiDefinite(float epsilon) const {
+	return IsSymmetricWithin(*this, epsilon) && IsPositiveSemiDefinite(epsilon);
 }
 
 bool kuMatX::IsSymmetricPositiveDefinite(float epsilon) const {
-	if (numRows != numColumns) {
+	KU_SCRATCH_SCOPE;
+	if (!IsSymmetricWithin(*this, epsilon)) {
 		return false;
-	}
-	for (int i = 0; i < numRows; i++) {
-		for (int j = 0; j < numColumns; j++) {
-			if (std::fabs((*this)[i][j] - (*this)[j][i]) > epsilon) {
-				return false;
-			}
-		}
 	}
 	const int n = numRows;
 	kuMatX b;
-	b.UseStorage(n, n, KU_STACK_MATRIX(n, n));
+	b.UseStorage(n, n, KU_SCRATCH_MATRIX(n, n));
 	b = *this;
 	return b.Cholesky_Factor();
 }
@@ -718,15 +698,16 @@ void kuMatX::Update_Decrement(int r) {
 //================ inverses ================
 
 bool kuMatX::Inverse_GaussJordan() {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
 	if (n == 0) {
 		return true;
 	}
-	int* columnIndex = static_cast<int*>(alloca(n * sizeof(int)));
-	int* rowIndex = static_cast<int*>(alloca(n * sizeof(int)));
-	bool* pivot = static_cast<bool*>(alloca(n * sizeof(bool)));
-	memset(pivot, 0, n * sizeof(bool));
+	int* columnIndex = KU_SCRATCH_INTS(n);
+	int* rowIndex = KU_SCRATCH_INTS(n);
+	int* pivot = KU_SCRATCH_INTS(n);
+	memset(pivot, 0, n * sizeof(int));
 
 	for (int i = 0; i < n; i++) {
 		float largest = 0.0f;
@@ -751,7 +732,7 @@ bool kuMatX::Inverse_GaussJordan() {
 		if (largest == 0.0f) {
 			return false;
 		}
-		pivot[c] = true;
+		pivot[c] = 1;
 		if (r != c) {
 			for (int k = 0; k < n; k++) {
 				const float t = (*this)[r][k];
@@ -792,11 +773,12 @@ bool kuMatX::Inverse_GaussJordan() {
 }
 
 bool kuMatX::Inverse_UpdateRankOne(const kuVecX& v, const kuVecX& w, float alpha) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
 	kuVecX y, z;
-	y.UseStorage(n, KU_STACK_FLOATS(n));
-	z.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	Multiply(y, v);
 	TransposeMultiply(z, w);
 	float dot = 0.0f;
@@ -818,9 +800,10 @@ bool kuMatX::Inverse_UpdateRankOne(const kuVecX& v, const kuVecX& w, float alpha
 }
 
 bool kuMatX::Inverse_UpdateRowColumn(const kuVecX& v, const kuVecX& w, int r) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows > numColumns ? numRows : numColumns;
 	kuVecX e;
-	e.UseStorage(n, KU_STACK_FLOATS(n));
+	e.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	e.Zero();
 	e[r] = 1.0f;
 	if (!Inverse_UpdateRankOne(v, e, 1.0f)) {
@@ -830,11 +813,12 @@ bool kuMatX::Inverse_UpdateRowColumn(const kuVecX& v, const kuVecX& w, int r) {
 }
 
 bool kuMatX::Inverse_UpdateIncrement(const kuVecX& v, const kuVecX& w) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	ChangeSize(n + 1, n + 1, true);
 	(*this)[n][n] = 1.0f;
 	kuVecX v2;
-	v2.UseStorage(n + 1, KU_STACK_FLOATS(n + 1));
+	v2.UseStorage(n + 1, KU_SCRATCH_FLOATS(n + 1));
 	for (int i = 0; i <= n; i++) {
 		v2[i] = v[i];
 	}
@@ -843,10 +827,11 @@ bool kuMatX::Inverse_UpdateIncrement(const kuVecX& v, const kuVecX& w) {
 }
 
 bool kuMatX::Inverse_UpdateDecrement(const kuVecX& v, const kuVecX& w, int r) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuVecX y, z;
-	y.UseStorage(n, KU_STACK_FLOATS(n));
-	z.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int i = 0; i < n; i++) {
 		y[i] = -v[i];
 		z[i] = -w[i];
@@ -865,12 +850,13 @@ void kuMatX::Inverse_Solve(kuVecX& x, const kuVecX& b) const {
 }
 
 float kuMatX::DeterminantGeneric() const {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
 	kuMatX copy;
-	copy.UseStorage(n, n, KU_STACK_MATRIX(n, n));
+	copy.UseStorage(n, n, KU_SCRATCH_MATRIX(n, n));
 	copy = *this;
-	int* index = static_cast<int*>(alloca((n + 1) * sizeof(int)));
+	int* index = KU_SCRATCH_INTS(n + 1);
 	float det;
 	if (!copy.LU_Factor(index, &det)) {
 		return 0.0f;
@@ -879,26 +865,16 @@ float kuMatX::DeterminantGeneric() const {
 }
 
 bool kuMatX::InverseSelfGeneric() {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
 	kuMatX copy;
-	copy.UseStorage(n, n, KU_STACK_MATRIX(n, n));
+	copy.UseStorage(n, n, KU_SCRATCH_MATRIX(n, n));
 	copy = *this;
-	int* index = static_cast<int*>(alloca((n + 1) * sizeof(int)));
+	int* index = KU_SCRATCH_INTS(n + 1);
 	if (!copy.LU_Factor(index, nullptr)) {
 		return false;
 	}
-	kuVecX x, b;
-	x.UseStorage(n, KU_STACK_FLOATS(n));
-	b.UseStorage(n, KU_STACK_FLOATS(n));
-	b.Zero();
-	for (int j = 0; j < n; j++) {
-		b[j] = 1.0f;
-		copy.LU_Solve(x, b, index);
-		for (int i = 0; i < n; i++) {
-			(*this)[i][j] = x[i];
-		}
-		b[j] = 0.0f;
-	}
+	copy.InverseByColumns(*this, [&](kuVecX& x, const kuVecX& b) { copy.LU_Solve(x, b, index); });
 	return true;
 }

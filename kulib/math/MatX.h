@@ -20,8 +20,10 @@
 
 class kuMat3;
 
-// Aligned stack storage for a rows x columns matrix; lives until the calling function returns.
+// Aligned stack storage for a rows x columns matrix of small fixed size; lives until the calling function returns.
 #define KU_STACK_MATRIX(rows, columns) KU_STACK_FLOATS((rows) * (columns))
+// Scratch for a rows x columns matrix, on the heap when too big for the stack (needs KU_SCRATCH_SCOPE).
+#define KU_SCRATCH_MATRIX(rows, columns) KU_SCRATCH_FLOATS((rows) * (columns))
 
 class kuMatX {
 public:
@@ -87,9 +89,6 @@ public:
 	kuMatX& RemoveRowColumn(int r);
 	void CopyLowerToUpperTriangle();
 	void ClearUpperTriangle();
-
-	// Fills rows x columns with the library generator started from seed.
-	void Random(int rows, int columns, int seed, float low = 0.0f, float high = 1.0f);
 
 	const char* ToString(int precision = 2) const;
 
@@ -227,6 +226,10 @@ public:
 	static testTamper_t testTamper;
 
 private:
+	// inv (n x n) receives the inverse column by column, solve(x, unit vector j) giving column j.
+	template <class Solve>
+	void InverseByColumns(kuMatX& inv, Solve solve) const;
+
 	bool InTempArea() const;
 	void ReleaseStorage();
 	void Allocate(int floats);
@@ -234,5 +237,24 @@ private:
 	// Room for rows * columns floats, asserting the borrowed or temporary capacity.
 	bool NeedsNewStorage(int floats);
 };
+
+template <class Solve>
+void kuMatX::InverseByColumns(kuMatX& inv, Solve solve) const {
+	KU_SCRATCH_SCOPE;
+	const int n = numRows;
+	inv.SetSize(n, n);
+	kuVecX x, b;
+	x.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	b.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	b.Zero();
+	for (int j = 0; j < n; j++) {
+		b[j] = 1.0f;
+		solve(x, b);
+		for (int i = 0; i < n; i++) {
+			inv[i][j] = x[i];
+		}
+		b[j] = 0.0f;
+	}
+}
 
 #endif

@@ -17,12 +17,42 @@ static inline bool IsBadCholeskyPivot(double d) {
 	return !(d > 0.0);
 }
 
+// The symmetric change a * e_r^T + e_r * a^T (a[r] once on the diagonal) over rows r .. n-1
+// as the difference of two rank-one terms w1 * w1^T - w2 * w2^T.
+static void SplitRowColumnChange(const kuVecX& a, int r, int n, kuVecX& w1, kuVecX& w2) {
+	w1[r] = (0.5f * a[r] + 1.0f) * kuMath::SQRT_1OVER2;
+	w2[r] = (0.5f * a[r] - 1.0f) * kuMath::SQRT_1OVER2;
+	for (int i = r + 1; i < n; i++) {
+		w1[i] = w2[i] = a[i] * kuMath::SQRT_1OVER2;
+	}
+}
+
+// Removes row and column r of the factored matrix: update turns them into the unit vector
+// (v is row r of the matrix), then they are dropped. False, at the old size, when update fails.
+static bool RemoveByRowColumn(kuMatX& m, const kuVecX& v, int r, bool (kuMatX::*update)(const kuVecX&, int)) {
+	KU_SCRATCH_SCOPE;
+	const int n = m.GetNumRows();
+	kuAssert(m.GetNumRows() == m.GetNumColumns() && r >= 0 && r < n && v.GetSize() >= n);
+	kuVecX w;
+	w.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	for (int i = 0; i < n; i++) {
+		w[i] = -v[i];
+	}
+	w[r] += 1.0f;
+	if (!(m.*update)(w, r)) {
+		return false;
+	}
+	m.RemoveRowColumn(r);
+	return true;
+}
+
 //================ Cholesky ================
 
 bool kuMatX::Cholesky_Factor() {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
-	float* g = KU_STACK_FLOATS(n);
+	float* g = KU_SCRATCH_FLOATS(n);
 	for (int i = 0; i < n; i++) {
 		float* rowI = (*this)[i];
 		for (int j = 0; j < i; j++) {
@@ -47,10 +77,11 @@ bool kuMatX::Cholesky_Factor() {
 }
 
 bool kuMatX::Cholesky_UpdateRankOne(const kuVecX& v, float alpha, int offset) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns && v.GetSize() >= numRows);
 	const int n = numRows;
 	kuVecX y;
-	y.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int i = 0; i < n; i++) {
 		y[i] = v[i];
 	}
@@ -78,10 +109,11 @@ bool kuMatX::Cholesky_UpdateRankOne(const kuVecX& v, float alpha, int offset) {
 }
 
 bool kuMatX::Cholesky_UpdateRowColumn(const kuVecX& v, int r) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() >= n);
 	kuVecX a;
-	a.UseStorage(n, KU_STACK_FLOATS(n));
+	a.UseStorage(n, KU_SCRATCH_FLOATS(n));
 
 	if (r == 0) {
 		if (n == 1) {
@@ -97,7 +129,7 @@ bool kuMatX::Cholesky_UpdateRowColumn(const kuVecX& v, int r) {
 		}
 	} else {
 		kuVecX o;
-		o.UseStorage(n, KU_STACK_FLOATS(n));
+		o.UseStorage(n, KU_SCRATCH_FLOATS(n));
 		// column r of the current matrix, rebuilt from the factor
 		for (int i = 0; i < n; i++) {
 			const int last = i < r ? i : r;
@@ -141,13 +173,9 @@ bool kuMatX::Cholesky_UpdateRowColumn(const kuVecX& v, int r) {
 	}
 
 	kuVecX w1, w2;
-	w1.UseStorage(n, KU_STACK_FLOATS(n));
-	w2.UseStorage(n, KU_STACK_FLOATS(n));
-	w1[r] = (0.5f * a[r] + 1.0f) * kuMath::SQRT_1OVER2;
-	w2[r] = (0.5f * a[r] - 1.0f) * kuMath::SQRT_1OVER2;
-	for (int i = r + 1; i < n; i++) {
-		w1[i] = w2[i] = a[i] * kuMath::SQRT_1OVER2;
-	}
+	w1.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	w2.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	SplitRowColumnChange(a, r, n, w1, w2);
 
 	double alpha1 = 1.0;
 	double alpha2 = -1.0;
@@ -185,10 +213,11 @@ bool kuMatX::Cholesky_UpdateRowColumn(const kuVecX& v, int r) {
 }
 
 bool kuMatX::Cholesky_UpdateIncrement(const kuVecX& v) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns && v.GetSize() >= numRows + 1);
 	ChangeSize(numRows + 1, numColumns + 1, false);
 	const int n = numRows;
-	float* x = KU_STACK_FLOATS(n);
+	float* x = KU_SCRATCH_FLOATS(n);
 	for (int i = 0; i < n - 1; i++) {
 		const float* rowI = (*this)[i];
 		double s = v[i];
@@ -211,19 +240,7 @@ bool kuMatX::Cholesky_UpdateIncrement(const kuVecX& v) {
 }
 
 bool kuMatX::Cholesky_UpdateDecrement(const kuVecX& v, int r) {
-	const int n = numRows;
-	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() >= n);
-	kuVecX w;
-	w.UseStorage(n, KU_STACK_FLOATS(n));
-	for (int i = 0; i < n; i++) {
-		w[i] = -v[i];
-	}
-	w[r] += 1.0f;
-	if (!Cholesky_UpdateRowColumn(w, r)) {
-		return false;
-	}
-	RemoveRowColumn(r);
-	return true;
+	return RemoveByRowColumn(*this, v, r, &kuMatX::Cholesky_UpdateRowColumn);
 }
 
 void kuMatX::Cholesky_Solve(kuVecX& x, const kuVecX& b) const {
@@ -247,20 +264,7 @@ void kuMatX::Cholesky_Solve(kuVecX& x, const kuVecX& b) const {
 }
 
 void kuMatX::Cholesky_Inverse(kuMatX& inv) const {
-	const int n = numRows;
-	inv.SetSize(n, n);
-	kuVecX x, b;
-	x.UseStorage(n, KU_STACK_FLOATS(n));
-	b.UseStorage(n, KU_STACK_FLOATS(n));
-	b.Zero();
-	for (int i = 0; i < n; i++) {
-		b[i] = 1.0f;
-		Cholesky_Solve(x, b);
-		for (int j = 0; j < n; j++) {
-			inv[j][i] = x[j];
-		}
-		b[i] = 0.0f;
-	}
+	InverseByColumns(inv, [this](kuVecX& x, const kuVecX& b) { Cholesky_Solve(x, b); });
 }
 
 void kuMatX::Cholesky_MultiplyFactors(kuMatX& m) const {
@@ -281,9 +285,10 @@ void kuMatX::Cholesky_MultiplyFactors(kuMatX& m) const {
 //================ LDLT ================
 
 bool kuMatX::LDLT_Factor() {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
-	float* v = KU_STACK_FLOATS(n);
+	float* v = KU_SCRATCH_FLOATS(n);
 	for (int i = 0; i < n; i++) {
 		const float* rowI = (*this)[i];
 		double d = rowI[i];
@@ -309,10 +314,11 @@ bool kuMatX::LDLT_Factor() {
 }
 
 bool kuMatX::LDLT_UpdateRankOne(const kuVecX& v, float alpha, int offset) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns && v.GetSize() >= numRows);
 	const int n = numRows;
 	kuVecX y;
-	y.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int i = 0; i < n; i++) {
 		y[i] = v[i];
 	}
@@ -337,10 +343,11 @@ bool kuMatX::LDLT_UpdateRankOne(const kuVecX& v, float alpha, int offset) {
 }
 
 bool kuMatX::LDLT_UpdateRowColumn(const kuVecX& v, int r) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() >= n);
 	kuVecX a;
-	a.UseStorage(n, KU_STACK_FLOATS(n));
+	a.UseStorage(n, KU_SCRATCH_FLOATS(n));
 
 	if (r == 0) {
 		if (n == 1) {
@@ -351,8 +358,8 @@ bool kuMatX::LDLT_UpdateRowColumn(const kuVecX& v, int r) {
 			a[i] = v[i];
 		}
 	} else {
-		float* y = KU_STACK_FLOATS(n);
-		float* o = KU_STACK_FLOATS(n);
+		float* y = KU_SCRATCH_FLOATS(n);
+		float* o = KU_SCRATCH_FLOATS(n);
 		float* rowR = (*this)[r];
 		for (int k = 0; k < r; k++) {
 			y[k] = rowR[k] * (*this)[k][k];
@@ -417,13 +424,9 @@ bool kuMatX::LDLT_UpdateRowColumn(const kuVecX& v, int r) {
 	}
 
 	kuVecX w1, w2;
-	w1.UseStorage(n, KU_STACK_FLOATS(n));
-	w2.UseStorage(n, KU_STACK_FLOATS(n));
-	w1[r] = (0.5f * a[r] + 1.0f) * kuMath::SQRT_1OVER2;
-	w2[r] = (0.5f * a[r] - 1.0f) * kuMath::SQRT_1OVER2;
-	for (int i = r + 1; i < n; i++) {
-		w1[i] = w2[i] = a[i] * kuMath::SQRT_1OVER2;
-	}
+	w1.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	w2.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	SplitRowColumnChange(a, r, n, w1, w2);
 
 	double alpha1 = 1.0;
 	double alpha2 = -1.0;
@@ -458,10 +461,11 @@ bool kuMatX::LDLT_UpdateRowColumn(const kuVecX& v, int r) {
 }
 
 bool kuMatX::LDLT_UpdateIncrement(const kuVecX& v) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns && v.GetSize() >= numRows + 1);
 	ChangeSize(numRows + 1, numColumns + 1, false);
 	const int n = numRows;
-	float* y = KU_STACK_FLOATS(n);
+	float* y = KU_SCRATCH_FLOATS(n);
 	for (int i = 0; i < n - 1; i++) {
 		const float* rowI = (*this)[i];
 		double s = v[i];
@@ -484,19 +488,7 @@ bool kuMatX::LDLT_UpdateIncrement(const kuVecX& v) {
 }
 
 bool kuMatX::LDLT_UpdateDecrement(const kuVecX& v, int r) {
-	const int n = numRows;
-	kuAssert(numRows == numColumns && r >= 0 && r < n && v.GetSize() >= n);
-	kuVecX w;
-	w.UseStorage(n, KU_STACK_FLOATS(n));
-	for (int i = 0; i < n; i++) {
-		w[i] = -v[i];
-	}
-	w[r] += 1.0f;
-	if (!LDLT_UpdateRowColumn(w, r)) {
-		return false;
-	}
-	RemoveRowColumn(r);
-	return true;
+	return RemoveByRowColumn(*this, v, r, &kuMatX::LDLT_UpdateRowColumn);
 }
 
 void kuMatX::LDLT_Solve(kuVecX& x, const kuVecX& b) const {
@@ -527,20 +519,7 @@ void kuMatX::LDLT_Solve(kuVecX& x, const kuVecX& b) const {
 }
 
 void kuMatX::LDLT_Inverse(kuMatX& inv) const {
-	const int n = numRows;
-	inv.SetSize(n, n);
-	kuVecX x, b;
-	x.UseStorage(n, KU_STACK_FLOATS(n));
-	b.UseStorage(n, KU_STACK_FLOATS(n));
-	b.Zero();
-	for (int i = 0; i < n; i++) {
-		b[i] = 1.0f;
-		LDLT_Solve(x, b);
-		for (int j = 0; j < n; j++) {
-			inv[j][i] = x[j];
-		}
-		b[i] = 0.0f;
-	}
+	InverseByColumns(inv, [this](kuVecX& x, const kuVecX& b) { LDLT_Solve(x, b); });
 }
 
 void kuMatX::LDLT_UnpackFactors(kuMatX& L, kuMatX& D) const {
@@ -556,10 +535,11 @@ void kuMatX::LDLT_UnpackFactors(kuMatX& L, kuMatX& D) const {
 }
 
 void kuMatX::LDLT_MultiplyFactors(kuMatX& m) const {
+	KU_SCRATCH_SCOPE;
 	kuAssert(&m != this);
 	const int n = numRows;
 	m.SetSize(numRows, numColumns);
-	float* y = KU_STACK_FLOATS(n);
+	float* y = KU_SCRATCH_FLOATS(n);
 	for (int r = 0; r < n; r++) {
 		const float* rowR = (*this)[r];
 		for (int k = 0; k < r; k++) {

@@ -22,12 +22,13 @@ void kuMatX::TriDiagonal_ClearTriangles() {
 }
 
 bool kuMatX::TriDiagonal_Solve(kuVecX& x, const kuVecX& b) const {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(numRows == numColumns && n >= 1 && x.GetSize() >= n && b.GetSize() >= n);
 	if (n < 1) {
 		return false;
 	}
-	float* c = KU_STACK_FLOATS(n);
+	float* c = KU_SCRATCH_FLOATS(n);
 	float p = (*this)[0][0];
 	if (IsZeroPivot(p)) {
 		return false;
@@ -50,23 +51,12 @@ bool kuMatX::TriDiagonal_Solve(kuVecX& x, const kuVecX& b) const {
 }
 
 void kuMatX::TriDiagonal_Inverse(kuMatX& inv) const {
-	const int n = numRows;
-	inv.SetSize(n, n);
-	kuVecX x, b;
-	x.UseStorage(n, KU_STACK_FLOATS(n));
-	b.UseStorage(n, KU_STACK_FLOATS(n));
-	b.Zero();
-	for (int i = 0; i < n; i++) {
-		b[i] = 1.0f;
+	InverseByColumns(inv, [this](kuVecX& x, const kuVecX& b) {
 		// a failed column is left zero rather than holding a partial solve
 		if (!TriDiagonal_Solve(x, b)) {
 			x.Zero();
 		}
-		for (int j = 0; j < n; j++) {
-			inv[j][i] = x[j];
-		}
-		b[i] = 0.0f;
-	}
+	});
 }
 
 void kuMatX::HouseholderReduction(kuVecX& diag, kuVecX& subd) {
@@ -230,11 +220,12 @@ bool kuMatX::QL(kuVecX& diag, kuVecX& subd) {
 }
 
 bool kuMatX::Eigen_SolveSymmetricTriDiagonal(kuVecX& eigenValues) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
 	eigenValues.SetSize(n);
 	kuVecX subd;
-	subd.UseStorage(n, KU_STACK_FLOATS(n));
+	subd.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int i = 0; i < n; i++) {
 		eigenValues[i] = (*this)[i][i];
 		subd[i] = i < n - 1 ? (*this)[i + 1][i] : 0.0f;
@@ -244,22 +235,25 @@ bool kuMatX::Eigen_SolveSymmetricTriDiagonal(kuVecX& eigenValues) {
 }
 
 bool kuMatX::Eigen_SolveSymmetric(kuVecX& eigenValues) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(numRows == numColumns);
 	const int n = numRows;
 	eigenValues.SetSize(n);
 	kuVecX subd;
-	subd.UseStorage(n, KU_STACK_FLOATS(n));
+	subd.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	HouseholderReduction(eigenValues, subd);
 	return QL(eigenValues, subd);
 }
 
-void kuMatX::Eigen_SortIncreasing(kuVecX& eigenValues) {
-	const int n = numRows;
+// Selection sort of the first numRows values, moving the matrix's columns along; among
+// equal values the first stays chosen.
+static void SortEigen(kuMatX& m, kuVecX& eigenValues, bool decreasing) {
+	const int n = m.GetNumRows();
 	kuAssert(eigenValues.GetSize() >= n);
 	for (int i = 0; i < n - 1; i++) {
 		int k = i;
 		for (int j = i + 1; j < n; j++) {
-			if (eigenValues[j] < eigenValues[k]) {
+			if (decreasing ? eigenValues[j] > eigenValues[k] : eigenValues[j] < eigenValues[k]) {
 				k = j;
 			}
 		}
@@ -267,36 +261,21 @@ void kuMatX::Eigen_SortIncreasing(kuVecX& eigenValues) {
 			const float t = eigenValues[i];
 			eigenValues[i] = eigenValues[k];
 			eigenValues[k] = t;
-			for (int row = 0; row < numRows; row++) {
-				const float e = (*this)[row][i];
-				(*this)[row][i] = (*this)[row][k];
-				(*this)[row][k] = e;
+			for (int row = 0; row < n; row++) {
+				const float e = m[row][i];
+				m[row][i] = m[row][k];
+				m[row][k] = e;
 			}
 		}
 	}
 }
 
+void kuMatX::Eigen_SortIncreasing(kuVecX& eigenValues) {
+	SortEigen(*this, eigenValues, false);
+}
+
 void kuMatX::Eigen_SortDecreasing(kuVecX& eigenValues) {
-	const int n = numRows;
-	kuAssert(eigenValues.GetSize() >= n);
-	for (int i = 0; i < n - 1; i++) {
-		int k = i;
-		for (int j = i + 1; j < n; j++) {
-			if (eigenValues[j] > eigenValues[k]) {
-				k = j;
-			}
-		}
-		if (k != i) {
-			const float t = eigenValues[i];
-			eigenValues[i] = eigenValues[k];
-			eigenValues[k] = t;
-			for (int row = 0; row < numRows; row++) {
-				const float e = (*this)[row][i];
-				(*this)[row][i] = (*this)[row][k];
-				(*this)[row][k] = e;
-			}
-		}
-	}
+	SortEigen(*this, eigenValues, true);
 }
 
 //================ general eigen problems ================
@@ -330,11 +309,12 @@ bool kuMatX::Eigen_Solve(kuVecX& realEigenValues, kuVecX& imaginaryEigenValues) 
 }
 
 void kuMatX::HessenbergReduction(kuMatX& H) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(numRows == numColumns && H.numRows == n && H.numColumns == n);
 	const int high = n - 1;
 	kuVecX u;
-	u.UseStorage(n, KU_STACK_FLOATS(n));
+	u.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	u.Zero();
 
 	for (int m = 1; m <= high - 1; m++) {

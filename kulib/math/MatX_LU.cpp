@@ -74,12 +74,13 @@ bool kuMatX::LU_Factor(int* index, float* det) {
 }
 
 bool kuMatX::LU_UpdateRankOne(const kuVecX& v, const kuVecX& w, float alpha, int* index) {
+	KU_SCRATCH_SCOPE;
 	kuAssert(v.GetSize() >= numRows && w.GetSize() >= numColumns);
 	const int m = numRows;
 	const int n = numColumns;
 	kuVecX y, z;
-	y.UseStorage(m, KU_STACK_FLOATS(m));
-	z.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(m, KU_SCRATCH_FLOATS(m));
+	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int i = 0; i < m; i++) {
 		y[i] = (index != nullptr ? v[index[i]] : v[i]) * alpha;
 	}
@@ -109,14 +110,15 @@ bool kuMatX::LU_UpdateRankOne(const kuVecX& v, const kuVecX& w, float alpha, int
 }
 
 bool kuMatX::LU_UpdateRowColumn(const kuVecX& v, const kuVecX& w, int r, int* index) {
+	KU_SCRATCH_SCOPE;
 	const int m = numRows;
 	const int n = numColumns;
 	kuAssert(r >= 0 && r < m && r < n && v.GetSize() >= m && w.GetSize() >= n);
 	kuVecX y0, y1, z0, z1;
-	y0.UseStorage(m, KU_STACK_FLOATS(m));
-	y1.UseStorage(m, KU_STACK_FLOATS(m));
-	z0.UseStorage(n, KU_STACK_FLOATS(n));
-	z1.UseStorage(n, KU_STACK_FLOATS(n));
+	y0.UseStorage(m, KU_SCRATCH_FLOATS(m));
+	y1.UseStorage(m, KU_SCRATCH_FLOATS(m));
+	z0.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	z1.UseStorage(n, KU_SCRATCH_FLOATS(n));
 
 	int rp = r;
 	if (index != nullptr) {
@@ -217,11 +219,12 @@ bool kuMatX::LU_UpdateIncrement(const kuVecX& v, const kuVecX& w, int* index) {
 }
 
 bool kuMatX::LU_UpdateDecrement(const kuVecX& v, const kuVecX& w, const kuVecX& u, int r, int* index) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(numRows == numColumns && r >= 0 && r < n);
 	kuVecX y, z;
-	y.UseStorage(n, KU_STACK_FLOATS(n));
-	z.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
 
 	if (index == nullptr) {
 		for (int i = 0; i < n; i++) {
@@ -308,20 +311,7 @@ void kuMatX::LU_Solve(kuVecX& x, const kuVecX& b, const int* index) const {
 }
 
 void kuMatX::LU_Inverse(kuMatX& inv, const int* index) const {
-	const int n = numRows;
-	inv.SetSize(numRows, numColumns);
-	kuVecX x, b;
-	x.UseStorage(n, KU_STACK_FLOATS(n));
-	b.UseStorage(n, KU_STACK_FLOATS(n));
-	b.Zero();
-	for (int j = 0; j < n; j++) {
-		b[j] = 1.0f;
-		LU_Solve(x, b, index);
-		for (int i = 0; i < n; i++) {
-			inv[i][j] = x[i];
-		}
-		b[j] = 0.0f;
-	}
+	InverseByColumns(inv, [&](kuVecX& x, const kuVecX& b) { LU_Solve(x, b, index); });
 }
 
 void kuMatX::LU_UnpackFactors(kuMatX& L, kuMatX& U) const {

@@ -97,11 +97,12 @@ void kuMatX::QR_Rotate(kuMatX& R, int i, float a, float b) {
 }
 
 bool kuMatX::QR_UpdateRankOne(kuMatX& R, const kuVecX& v, const kuVecX& w, float alpha) {
+	KU_SCRATCH_SCOPE;
 	// the factors' size, so a longer v cannot walk R out of bounds
 	const int n = numRows;
 	kuAssert(numRows == numColumns && v.GetSize() >= n && w.GetSize() >= n);
 	kuVecX u;
-	u.UseStorage(n, KU_STACK_FLOATS(n));
+	u.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int j = 0; j < n; j++) {
 		float s = 0.0f;
 		for (int i = 0; i < n; i++) {
@@ -140,10 +141,11 @@ bool kuMatX::QR_UpdateRankOne(kuMatX& R, const kuVecX& v, const kuVecX& w, float
 }
 
 bool kuMatX::QR_UpdateRowColumn(kuMatX& R, const kuVecX& v, const kuVecX& w, int r) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows > numColumns ? numRows : numColumns;
 	kuAssert(r >= 0 && r < n);
 	kuVecX e;
-	e.UseStorage(n, KU_STACK_FLOATS(n));
+	e.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	e.Zero();
 	e[r] = 1.0f;
 	if (!QR_UpdateRankOne(R, v, e, 1.0f)) {
@@ -153,6 +155,7 @@ bool kuMatX::QR_UpdateRowColumn(kuMatX& R, const kuVecX& v, const kuVecX& w, int
 }
 
 bool kuMatX::QR_UpdateIncrement(kuMatX& R, const kuVecX& v, const kuVecX& w) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(v.GetSize() >= n + 1 && w.GetSize() >= n + 1);
 	ChangeSize(n + 1, n + 1, true);
@@ -160,7 +163,7 @@ bool kuMatX::QR_UpdateIncrement(kuMatX& R, const kuVecX& v, const kuVecX& w) {
 	R.ChangeSize(n + 1, n + 1, true);
 	R[n][n] = 1.0f;
 	kuVecX v2;
-	v2.UseStorage(n + 1, KU_STACK_FLOATS(n + 1));
+	v2.UseStorage(n + 1, KU_SCRATCH_FLOATS(n + 1));
 	for (int i = 0; i <= n; i++) {
 		v2[i] = v[i];
 	}
@@ -169,11 +172,12 @@ bool kuMatX::QR_UpdateIncrement(kuMatX& R, const kuVecX& v, const kuVecX& w) {
 }
 
 bool kuMatX::QR_UpdateDecrement(kuMatX& R, const kuVecX& v, const kuVecX& w, int r) {
+	KU_SCRATCH_SCOPE;
 	const int n = numRows;
 	kuAssert(r >= 0 && r < n && v.GetSize() >= n && w.GetSize() >= n);
 	kuVecX y, z;
-	y.UseStorage(n, KU_STACK_FLOATS(n));
-	z.UseStorage(n, KU_STACK_FLOATS(n));
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	for (int i = 0; i < n; i++) {
 		y[i] = -v[i];
 		z[i] = -w[i];
@@ -227,20 +231,7 @@ void kuMatX::QR_Solve(kuVecX& x, const kuVecX& b, const kuMatX& R) const {
 }
 
 void kuMatX::QR_Inverse(kuMatX& inv, const kuVecX& c, const kuVecX& d) const {
-	const int n = numRows;
-	inv.SetSize(numRows, numColumns);
-	kuVecX x, b;
-	x.UseStorage(n, KU_STACK_FLOATS(n));
-	b.UseStorage(n, KU_STACK_FLOATS(n));
-	b.Zero();
-	for (int j = 0; j < n; j++) {
-		b[j] = 1.0f;
-		QR_Solve(x, b, c, d);
-		for (int i = 0; i < n; i++) {
-			inv[i][j] = x[i];
-		}
-		b[j] = 0.0f;
-	}
+	InverseByColumns(inv, [&](kuVecX& x, const kuVecX& b) { QR_Solve(x, b, c, d); });
 }
 
 // Q = H_0 * ... * H_{n-2} from the Householder vectors in the lower triangle.

@@ -171,6 +171,7 @@ void kuMatX::SVD_InitialWV(kuVecX& w, kuMatX& V, kuVecX& rv1) {
 }
 
 bool kuMatX::SVD_Factor(kuVecX& w, kuMatX& V) {
+	KU_SCRATCH_SCOPE;
 	const int m = numRows;
 	const int n = numColumns;
 	if (m < n) {
@@ -178,7 +179,7 @@ bool kuMatX::SVD_Factor(kuVecX& w, kuMatX& V) {
 	}
 	kuMatX& A = *this;
 	kuVecX rv1;
-	rv1.UseStorage(n, KU_STACK_FLOATS(n));
+	rv1.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	rv1.Zero();
 	w.Zero(n);
 	V.Zero(n, n);
@@ -292,10 +293,11 @@ bool kuMatX::SVD_Factor(kuVecX& w, kuMatX& V) {
 }
 
 void kuMatX::SVD_Solve(kuVecX& x, const kuVecX& b, const kuVecX& w, const kuMatX& V) const {
+	KU_SCRATCH_SCOPE;
 	const int m = numRows;
 	const int n = numColumns;
 	kuAssert(x.GetSize() >= n && b.GetSize() >= m);
-	float* t = KU_STACK_FLOATS(n);
+	float* t = KU_SCRATCH_FLOATS(n);
 	for (int i = 0; i < n; i++) {
 		double s = 0.0;
 		if (w[i] >= kuMath::FLT_EPSILON) {

@@ -10,6 +10,7 @@
 #include "framework/Common.h"
 #include "kulib/Lib.h"
 #include "kulib/math/Matrix.h"
+#include "kulib/math/Random.h"
 
 kuMatX::testTamper_t kuMatX::testTamper = nullptr;
 
@@ -141,10 +142,19 @@ void ScaleColumns(kuMatX& m, const kuVecX& s) {
 	}
 }
 
+// rows x columns filled in row-major order with the draws of the library generator started from seed.
+void RandomMatrix(kuMatX& m, int rows, int columns, int seed) {
+	m.SetSize(rows, columns);
+	kuRandom rnd(seed);
+	for (int i = 0; i < rows * columns; i++) {
+		m.ToFloatPtr()[i] = rnd.RandomFloat();
+	}
+}
+
 // B = (7x7 of the first 49 draws from seed 0) times its transpose.
 void IncrementSystem(kuMatX& a6, kuVecX& w) {
 	kuMatX b;
-	b.Random(7, 7, 0);
+	RandomMatrix(b, 7, 7, 0);
 	b = b * b.Transpose();
 	a6 = b;
 	a6.RemoveRowColumn(6);
@@ -159,7 +169,7 @@ void kuMatX::Test() {
 	kuVecX v, w, u, c, d, a, b;
 	int index1[8], index2[8];
 
-	original.Random(size, size, 0);
+	RandomMatrix(original, size, size, 0);
 	original = original * original.Transpose();
 	a.Random(size, 1);
 	b.Random(size, 2);

@@ -42,6 +42,39 @@ bool kuTempSlices::Overlaps(int start, int length) const {
 	return false;
 }
 
+void kuTempSlices::Release(float* data, int alloced, const float* area, int areaFloats) {
+	if (data == nullptr || alloced == -1) {
+		return;
+	}
+	if (InArea(data, area, areaFloats)) {
+		Remove(static_cast<int>(data - area), alloced);
+	} else {
+		Mem_Free16(data);
+	}
+}
+
+//================ scratch blocks ================
+
+kuScratchBlocks::~kuScratchBlocks() {
+	while (head != nullptr) {
+		void* next = *static_cast<void**>(head);
+		Mem_Free16(head);
+		head = next;
+	}
+}
+
+float* kuScratchBlocks::Alloc(int count) {
+	const int floats = RoundedFloats(count > 0 ? count : 0);
+	// 16 bytes in front hold the chain and keep the floats aligned
+	void* block = Mem_Alloc16(static_cast<size_t>(floats) * sizeof(float) + 16, TAG_MATH);
+	if (block == nullptr) {
+		kuLib::FatalError("kuScratchBlocks: out of memory for %d floats", floats);
+	}
+	*static_cast<void**>(block) = head;
+	head = block;
+	return reinterpret_cast<float*>(static_cast<char*>(block) + 16);
+}
+
 //================ kuVecX ================
 
 alignas(16) float kuVecX::temp[kuVecX::TEMP_FLOATS + 4];
@@ -69,18 +102,11 @@ kuVecX::~kuVecX() {
 }
 
 bool kuVecX::InTempArea() const {
-	return data != nullptr && data >= tempPtr && data < tempPtr + TEMP_FLOATS;
+	return kuTempSlices::InArea(data, tempPtr, TEMP_FLOATS);
 }
 
 void kuVecX::ReleaseStorage() {
-	if (data == nullptr || alloced == -1) {
-		return;
-	}
-	if (InTempArea()) {
-		liveTemps.Remove(static_cast<int>(data - tempPtr), alloced);
-	} else {
-		Mem_Free16(data);
-	}
+	liveTemps.Release(data, alloced, tempPtr, TEMP_FLOATS);
 }
 
 void kuVecX::Allocate(int floats) {

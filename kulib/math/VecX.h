@@ -20,9 +20,36 @@
 #include <cstdint>
 
 // Aligned stack buffer for n floats (rounded up to four); lives until the calling function returns.
+// Only for small fixed sizes: sizes that come from the data use KU_SCRATCH_FLOATS.
 #define KU_STACK_FLOATS(n)                                                                                          \
 	(reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(alloca(((((n) + 3) & ~3) * sizeof(float)) + 16)) + 15) & \
 	                          ~uintptr_t(15)))
+
+// Heap blocks of one function's scratch, released when the function's scope ends.
+class kuScratchBlocks {
+public:
+	// Larger scratch would risk overflowing the stack (a worker thread's in particular).
+	static const int MAX_STACK_FLOATS = 16384;
+
+	kuScratchBlocks() = default;
+	kuScratchBlocks(const kuScratchBlocks&) = delete;
+	kuScratchBlocks& operator=(const kuScratchBlocks&) = delete;
+	~kuScratchBlocks();
+
+	// A 16-byte aligned block of count floats (rounded up to four), TAG_MATH.
+	float* Alloc(int count);
+
+private:
+	void* head = nullptr;  // blocks chained through their first 16 bytes
+};
+
+// Declares the scratch holder of the current function; put it before the scratch users.
+#define KU_SCRATCH_SCOPE kuScratchBlocks kuScratch_
+// Aligned scratch for n floats (rounded up to four) living until the function returns: on the
+// stack up to kuScratchBlocks::MAX_STACK_FLOATS, beyond that on the heap through KU_SCRATCH_SCOPE.
+#define KU_SCRATCH_FLOATS(n) ((n) <= kuScratchBlocks::MAX_STACK_FLOATS ? KU_STACK_FLOATS(n) : kuScratch_.Alloc(n))
+// The same as ints.
+#define KU_SCRATCH_INTS(n) reinterpret_cast<int*>(KU_SCRATCH_FLOATS(n))
 
 // Bookkeeping of the temporary slices still alive in one area, so that handing
 // out a slice over one of them can be caught.
@@ -34,6 +61,13 @@ public:
 	void Remove(int start, int length);
 	bool Overlaps(int start, int length) const;
 	int Num() const { return num; }
+
+	// Storage of a vector or matrix whose temporaries live in area: owned storage is freed, a
+	// slice of the area is handed back, borrowed storage (alloced -1) is left alone.
+	void Release(float* data, int alloced, const float* area, int areaFloats);
+	static bool InArea(const float* data, const float* area, int areaFloats) {
+		return data != nullptr && data >= area && data < area + areaFloats;
+	}
 
 private:
 	int starts[MAX_SLICES];

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
@@ -193,6 +194,52 @@ TEST_F(MatXTest, ProductsMatchAReference) {
 	Product(vref, s, x);
 	s.Multiply(x, x);
 	EXPECT_LE(MaxAbsDiff(x, vref), 1e-6f);
+}
+
+// Scratch whose size comes from the data used to be taken from the stack however big it was.
+struct LargeScratchResults {
+	float wideProduct = 0.0f;
+	float tallProduct = 0.0f;
+	bool definite = true;
+};
+
+void* RunLargeScratch(void* arg) {
+	LargeScratchResults& out = *static_cast<LargeScratchResults*>(arg);
+	const int length = 512 * 1024;  // 2 MB of staging, twice the stack of the thread
+	kuMatX wide(1, length);
+	for (int j = 0; j < length; j++) {
+		wide[0][j] = 1.0f;
+	}
+	kuVecX one(1), dst;
+	one[0] = 3.0f;
+	wide.TransposeMultiply(dst, one);
+	out.wideProduct = dst[length - 1];
+	kuMatX tall(length, 1);
+	for (int i = 0; i < length; i++) {
+		tall[i][0] = 2.0f;
+	}
+	tall.Multiply(dst, one);
+	out.tallProduct = dst[length - 1];
+	// an 800 x 800 scratch copy; the zero last pivot is found before any elimination
+	kuMatX square;
+	square.Identity(800, 800);
+	square[799][799] = 0.0f;
+	out.definite = square.IsPositiveDefinite(1e-6f);
+	return nullptr;
+}
+
+TEST_F(MatXTest, LargeScratchComesFromTheHeapInsteadOfOverflowingTheStack) {
+	pthread_attr_t attr;
+	pthread_attr_init(&attr);
+	pthread_attr_setstacksize(&attr, 1024 * 1024);
+	LargeScratchResults results;
+	pthread_t thread;
+	ASSERT_EQ(pthread_create(&thread, &attr, RunLargeScratch, &results), 0);
+	pthread_join(thread, nullptr);
+	pthread_attr_destroy(&attr);
+	EXPECT_EQ(results.wideProduct, 3.0f);
+	EXPECT_EQ(results.tallProduct, 6.0f);
+	EXPECT_FALSE(results.definite);
 }
 
 TEST_F(MatXTest, MultiplyAssignSquaresWithItself) {
