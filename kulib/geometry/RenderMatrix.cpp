@@ -167,7 +167,13 @@ bool InverseT(const kuRenderMatrix& src, T out[16], T& det) {
 	const T c2 = a[2][0] * a[3][3] - a[3][0] * a[2][3];
 	const T c1 = a[2][0] * a[3][2] - a[3][0] * a[2][2];
 	const T c0 = a[2][0] * a[3][1] - a[3][0] * a[2][1];
-	det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+	// the determinant through the 3x3 minors of rows 0-2, expanded along row 3,
+	// so that refusals and the mirror flag round the same way everywhere
+	const T t012 = a[2][0] * s3 - a[2][1] * s1 + a[2][2] * s0;
+	const T t013 = a[2][0] * s4 - a[2][1] * s2 + a[2][3] * s0;
+	const T t023 = a[2][0] * s5 - a[2][2] * s2 + a[2][3] * s1;
+	const T t123 = a[2][1] * s5 - a[2][2] * s4 + a[2][3] * s3;
+	det = -a[3][0] * t123 + a[3][1] * t023 - a[3][2] * t013 + a[3][3] * t012;
 	if (out == nullptr) {
 		return true;
 	}

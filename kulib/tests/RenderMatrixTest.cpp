@@ -212,6 +212,25 @@ TEST(RenderMatrix, MirrorFlagFollowsTheDeterminant) {
 	EXPECT_FALSE(negative);
 }
 
+// Row 3 is row 0 * 0.7 + row 1, rounded to floats. The determinant through the
+// minors of rows 0-2 expanded along row 3 comes out exactly 0; other orders of
+// the same terms leave a rounding residue of about -6e-7, which would pass the
+// singularity test and flag a mirror.
+TEST(RenderMatrix, DeterminantFollowsTheRowThreeExpansion) {
+	const kuRenderMatrix nearlySingular(2.0f, 0.6666666865348816f, -0.20000000298023224f, 0.0f,  //
+	                                    4.0f, -0.5714285969734192f, -0.8571428656578064f, 0.699999988079071f,
+	                                    2.3333332538604736f, 0.0f, 0.8999999761581421f, 0.699999988079071f,
+	                                    5.400000095367432f, -0.10476192831993103f, -0.9971428513526917f,
+	                                    0.699999988079071f);
+	kuRenderMatrix out = renderMatrix_identity;
+	EXPECT_FALSE(kuRenderMatrix::Inverse(nearlySingular, out));
+	EXPECT_TRUE(out.Compare(renderMatrix_identity, 0.0f));
+	kuVec4 r0, r1, r2, r3;
+	bool negative = true;
+	kuRenderMatrix::SetMVP(nearlySingular, r0, r1, r2, r3, negative);
+	EXPECT_FALSE(negative);
+}
+
 TEST(RenderMatrix, CullPointBits) {
 	struct Case {
 		kuVec3 point;
