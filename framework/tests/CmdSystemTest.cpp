@@ -113,6 +113,21 @@ TEST_F(CmdSystemTest, Completion) {
 	EXPECT_TRUE(seen);
 }
 
+// Declared before the command system starts; its start registers the link as a system command.
+kuCommandLink linkedCommand("test_linked", Record, "declared at file scope");
+
+TEST_F(CmdSystemTest, CommandLinksAreRegisteredAtStartAsSystemCommands) {
+	cmdSystem->ExecuteCommandText("test_linked now");
+	EXPECT_EQ(calls, (std::vector<std::string>{ "test_linked now" }));
+	cmdSystem->RemoveFlaggedCommands(CMD_GAME | CMD_TOOL);
+	cmdSystem->ExecuteCommandText("test_linked again");
+	EXPECT_EQ(calls.size(), 2u);
+	cmdSystem->RemoveFlaggedCommands(CMD_SYSTEM);
+	cmdSystem->ExecuteCommandText("test_linked gone");
+	EXPECT_EQ(calls.size(), 2u);
+	EXPECT_NE(testCommon.prints.find("Unknown command 'test_linked'"), std::string::npos);
+}
+
 TEST_F(CmdSystemTest, BadExecutionKindIsFatal) {
 	try {
 		cmdSystem->BufferCommandText((cmdExecution_t)7, "x");
