@@ -100,6 +100,51 @@ void CleanNormal(kuVec3& n) {
 	n.FixDegenerateNormal();
 }
 
+// The hull of numHull points grown by pt: pt first, then the hull points that
+// stay, written to newHull (room for numHull + 1). 0 when pt lies inside or
+// adds nothing. unitDirs normalises the edges before taking their outward
+// directions. dirs and seen have room for numHull entries.
+int GrowHull(const kuVec5* hull, int numHull, const kuVec5& pt, const kuVec3& normal, float epsilon, bool unitDirs,
+             kuVec3* dirs, bool* seen, kuVec5* newHull) {
+	const kuVec3 point = pt.ToVec3();
+	for (int j = 0; j < numHull; j++) {
+		kuVec3 edgeDir = hull[(j + 1) % numHull].ToVec3() - hull[j].ToVec3();
+		if (unitDirs) {
+			edgeDir.Normalize();
+		}
+		dirs[j] = normal.Cross(edgeDir);
+	}
+	bool outside = false;
+	for (int j = 0; j < numHull; j++) {
+		const float d = (point - hull[j].ToVec3()) * dirs[j];
+		if (d >= epsilon) {
+			outside = true;
+		}
+		seen[j] = d >= -epsilon;
+	}
+	if (!outside) {
+		return 0;
+	}
+	int j;
+	for (j = 0; j < numHull; j++) {
+		if (!seen[j] && seen[(j + 1) % numHull]) {
+			break;
+		}
+	}
+	if (j >= numHull) {
+		return 0;
+	}
+	int numNew = 0;
+	newHull[numNew++] = pt;
+	const int k = (j + 1) % numHull;
+	for (int m = k; m < k + numHull; m++) {
+		if (!seen[m % numHull] || !seen[(m + 1) % numHull]) {
+			newHull[numNew++] = hull[(m + 1) % numHull];
+		}
+	}
+	return numNew;
+}
+
 }  // namespace
 
 /*
@@ -646,40 +691,10 @@ bool kuWinding::AddToConvexHull(const kuWinding* winding, const kuVec3& normal, 
 		if (numPoints == 0) {
 			break;
 		}
-		const kuVec3 point = winding->p[i].ToVec3();
-		const int numHull = numPoints;
-		for (int j = 0; j < numHull; j++) {
-			kuVec3 edgeDir = p[(j + 1) % numHull].ToVec3() - p[j].ToVec3();
-			edgeDir.Normalize();
-			hullDirs[j] = normal.Cross(edgeDir);
-		}
-		bool outside = false;
-		for (int j = 0; j < numHull; j++) {
-			const float d = (point - p[j].ToVec3()) * hullDirs[j];
-			if (d >= epsilon) {
-				outside = true;
-			}
-			hullSide[j] = d >= -epsilon;
-		}
-		if (!outside) {
+		const int numNew =
+		    GrowHull(p, numPoints, winding->p[i], normal, epsilon, true, hullDirs.Ptr(), hullSide.Ptr(), newHull.Ptr());
+		if (numNew == 0) {
 			continue;
-		}
-		int j;
-		for (j = 0; j < numHull; j++) {
-			if (!hullSide[j] && hullSide[(j + 1) % numHull]) {
-				break;
-			}
-		}
-		if (j >= numHull) {
-			continue;
-		}
-		int numNew = 0;
-		newHull[numNew++] = winding->p[i];
-		const int k = (j + 1) % numHull;
-		for (int m = k; m < k + numHull; m++) {
-			if (!hullSide[m % numHull] || !hullSide[(m + 1) % numHull]) {
-				newHull[numNew++] = p[(m + 1) % numHull];
-			}
 		}
 		memcpy(p, newHull.Ptr(), static_cast<size_t>(numNew) * sizeof(kuVec5));
 		numPoints = numNew;
@@ -739,37 +754,10 @@ bool kuWinding::AddToConvexHull(const kuVec3& point, const kuVec3& normal, float
 	if (!hullDirs.Ok() || !hullSide.Ok() || !newHull.Ok()) {
 		return false;
 	}
-	for (int j = 0; j < numHull; j++) {
-		const kuVec3 edgeDir = p[(j + 1) % numHull].ToVec3() - p[j].ToVec3();
-		hullDirs[j] = normal.Cross(edgeDir);
-	}
-	bool outside = false;
-	for (int j = 0; j < numHull; j++) {
-		const float d = (point - p[j].ToVec3()) * hullDirs[j];
-		if (d >= epsilon) {
-			outside = true;
-		}
-		hullSide[j] = d >= -epsilon;
-	}
-	if (!outside) {
+	const int numNew =
+	    GrowHull(p, numHull, newPoint, normal, epsilon, false, hullDirs.Ptr(), hullSide.Ptr(), newHull.Ptr());
+	if (numNew == 0) {
 		return true;
-	}
-	int j;
-	for (j = 0; j < numHull; j++) {
-		if (!hullSide[j] && hullSide[(j + 1) % numHull]) {
-			break;
-		}
-	}
-	if (j >= numHull) {
-		return true;
-	}
-	int numNew = 0;
-	newHull[numNew++] = newPoint;
-	const int k = (j + 1) % numHull;
-	for (int m = k; m < k + numHull; m++) {
-		if (!hullSide[m % numHull] || !hullSide[(m + 1) % numHull]) {
-			newHull[numNew++] = p[(m + 1) % numHull];
-		}
 	}
 	if (!EnsureCapacity(numNew, false)) {
 		return false;
