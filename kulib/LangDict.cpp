@@ -66,6 +66,11 @@ bool KeyFitsFile(const char* key, const char* caller) {
 	return false;
 }
 
+bool IsUTF8Text(const char* text) {
+	utf8Encoding_t encoding;
+	return kuStr::IsValidUTF8(text, static_cast<int>(strlen(text)), encoding);
+}
+
 }  // namespace
 
 // ---- kuLangDict -------------------------------------------------------------
@@ -378,43 +383,55 @@ bool kuLangDict::Save(const char* fileName) {
 		kuLib::Warning("Error saving: %s", fileName);
 		return false;
 	}
-	static const byte BOM[3] = {0xEF, 0xBB, 0xBF};
-	f->Write(BOM, sizeof(BOM));
-	f->WriteFloatString("// string table\n//\n\n{\n");
-	kuStr escaped;
+	kuStr text("\xEF\xBB\xBF// string table\n//\n\n{\n");
+	int leftOut = 0;
 	for (int i = 0; i < keyVals.Num(); i++) {
 		const kuLangKeyValue& kv = keyVals[i];
 		if (kv.value == nullptr) {
 			continue;
 		}
-		f->WriteFloatString("\t\"%s\"\t\"", kv.key);
-		escaped.Empty();
+		// the file is marked as UTF-8: one bad text would make the whole file unreadable
+		if (!IsUTF8Text(kv.key) || !IsUTF8Text(kv.value)) {
+			kuLib::Warning("Save: '%s' is not valid UTF-8 and is left out of %s", kv.key, fileName);
+			leftOut++;
+			continue;
+		}
+		text.Append("\t\"");
+		text.Append(kv.key);
+		text.Append("\"\t\"");
 		for (const char* s = kv.value; *s != '\0'; s++) {
 			switch (*s) {
 				case '\t':
-					escaped.Append("\\t");
+					text.Append("\\t");
 					break;
 				case '\n':
 				case '\r':
-					escaped.Append("\\n");
+					text.Append("\\n");
 					break;
 				case '"':
-					escaped.Append("\\\"");
+					text.Append("\\\"");
 					break;
 				case '\\':
-					escaped.Append("\\\\");
+					text.Append("\\\\");
 					break;
 				default:
-					escaped.Append(*s);
+					text.Append(*s);
 					break;
 			}
 		}
-		f->Write(escaped.c_str(), escaped.Length());
-		f->WriteFloatString("\"\n");
+		text.Append("\"\n");
 	}
-	f->WriteFloatString("\n}\n");
+	text.Append("\n}\n");
+
+	// one unbuffered write, so a full disk shows in the count written
+	f->ForceFlush();
+	const int written = f->Write(text.c_str(), text.Length());
 	delete f;
-	return true;
+	if (written != text.Length()) {
+		kuLib::Warning("Error saving: %s", fileName);
+		return false;
+	}
+	return leftOut == 0;
 }
 
 // ---- kuLocalization ---------------------------------------------------------

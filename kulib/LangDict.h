@@ -37,6 +37,8 @@ public:
 	// False only for a null buffer or a length below 1; a malformed file is a fatal error.
 	bool Load(const byte* buffer, const int bufferLen, const char* name);
 	// Writes the language file under the folder of "fs_savepath"; a warning and false on failure.
+	// A pair whose key or value is not valid UTF-8 is left out with a warning (and false), since
+	// the file is marked as UTF-8 and would not load.
 	bool Save(const char* fileName);
 	// Drops every value; keys and pairs stay.
 	void Clear();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -235,6 +236,50 @@ TEST_F(LangDict, SaveFailureWarns) {
 	EXPECT_FALSE(dict.Save("../outside.lang"));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Error saving: ../outside.lang");
+}
+
+// Texts that are not UTF-8 were saved as they stood, and the marked file then
+// refused to load at all; a full disk was reported as a successful save.
+TEST_F(LangDict, SaveReportsWhatItCouldNotWrite) {
+	char folder[] = "/tmp/langdictXXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	kuCVar* savePath = cvarSystem->Find("fs_savepath");
+	ASSERT_NE(savePath, nullptr);
+	const std::string oldPath = savePath->GetString();
+	savePath->SetString(folder);
+	const std::string base = std::string(folder) + "/base";
+	ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+
+	kuLangDict dict;
+	dict.AddKeyVal("#str_good", "caf\xC3\xA9");
+	dict.AddKeyVal("#str_latin1", "caf\xE9");
+	dict.AddKeyVal("#str_\xFF", "key not UTF-8");
+	const bool saved = dict.Save("mixed.lang");
+	const bool full = access("/dev/full", W_OK) == 0 && symlink("/dev/full", (base + "/full.lang").c_str()) == 0;
+	const bool fullSaved = full && dict.Save("full.lang");
+	savePath->SetString(oldPath.c_str());
+
+	std::string text;
+	if (FILE* f = fopen((base + "/mixed.lang").c_str(), "rb")) {
+		char chunk[512];
+		for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) {
+			text.append(chunk, n);
+		}
+		fclose(f);
+	}
+	EXPECT_EQ(system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
+
+	EXPECT_FALSE(saved);
+	ASSERT_GE(testCommon.warnings.size(), 2u);
+	EXPECT_EQ(testCommon.warnings[0], "Save: '#str_latin1' is not valid UTF-8 and is left out of mixed.lang");
+	kuLangDict back;
+	ASSERT_TRUE(Load(back, text));
+	EXPECT_EQ(back.GetNumKeyVals(), 1);
+	EXPECT_STREQ(back.FindString("#str_good"), "caf\xC3\xA9");
+	if (full) {
+		EXPECT_FALSE(fullSaved);
+		EXPECT_EQ(testCommon.warnings.back(), "Error saving: full.lang");
+	}
 }
 
 TEST_F(LangDict, AddStringNeverReusesAnIdentifier) {
