@@ -529,6 +529,8 @@ protected:
 	float BasisFirstDerivativeWeight(const int index, const int order, const float t) const;
 	float BasisSecondDerivativeWeight(const int index, const int order, const float t) const;
 	bool OrderIsValid() const { return order >= 1 && order <= MAX_SPLINE_ORDER; }
+	// The control values around the time, each weighed by weight(control index - 2, order, time).
+	T WeightedSum(const float time, float (kuCurve_BSpline::*weight)(int, int, float) const) const;
 	// Span width below the derivative weights; a zero width weighs nothing.
 	float DerivativeSpan(const int index, const int k) const {
 		return this->TimeForIndex(index + k - 3) - this->TimeForIndex(index - 2);
@@ -587,6 +589,18 @@ float kuCurve_BSpline<T>::BasisSecondDerivativeWeight(const int index, const int
 }
 
 template <class T>
+T kuCurve_BSpline<T>::WeightedSum(const float time, float (kuCurve_BSpline::*weight)(int, int, float) const) const {
+	const float u = this->EvaluationTime(time);
+	const int i = this->IndexForTime(u);
+	T v = T();
+	for (int j = 0; j < order; j++) {
+		const int c = i + j - (order >> 1);
+		v += this->ValueAtIndex(c) * (this->*weight)(c - 2, order, u);
+	}
+	return v;
+}
+
+template <class T>
 T kuCurve_BSpline<T>::GetCurrentValue(const float time) const {
 	if (this->keyValues.Num() <= 1) {
 		return this->keyValues.Num() == 1 ? this->keyValues[0] : T();
@@ -594,14 +608,7 @@ T kuCurve_BSpline<T>::GetCurrentValue(const float time) const {
 	if (!OrderIsValid()) {
 		return T();
 	}
-	const float u = this->EvaluationTime(time);
-	const int i = this->IndexForTime(u);
-	T v = T();
-	for (int j = 0; j < order; j++) {
-		const int c = i + j - (order >> 1);
-		v += this->ValueAtIndex(c) * Basis(c - 2, order, u);
-	}
-	return v;
+	return WeightedSum(time, &kuCurve_BSpline::Basis);
 }
 
 template <class T>
@@ -609,14 +616,7 @@ T kuCurve_BSpline<T>::GetCurrentFirstDerivative(const float time) const {
 	if (this->keyValues.Num() <= 1 || !OrderIsValid()) {
 		return T();
 	}
-	const float u = this->EvaluationTime(time);
-	const int i = this->IndexForTime(u);
-	T v = T();
-	for (int j = 0; j < order; j++) {
-		const int c = i + j - (order >> 1);
-		v += this->ValueAtIndex(c) * BasisFirstDerivativeWeight(c - 2, order, u);
-	}
-	return v;
+	return WeightedSum(time, &kuCurve_BSpline::BasisFirstDerivativeWeight);
 }
 
 template <class T>
@@ -624,14 +624,7 @@ T kuCurve_BSpline<T>::GetCurrentSecondDerivative(const float time) const {
 	if (this->keyValues.Num() <= 1 || !OrderIsValid()) {
 		return T();
 	}
-	const float u = this->EvaluationTime(time);
-	const int i = this->IndexForTime(u);
-	T v = T();
-	for (int j = 0; j < order; j++) {
-		const int c = i + j - (order >> 1);
-		v += this->ValueAtIndex(c) * BasisSecondDerivativeWeight(c - 2, order, u);
-	}
-	return v;
+	return WeightedSum(time, &kuCurve_BSpline::BasisSecondDerivativeWeight);
 }
 
 // ==================== kuCurve_NonUniformBSpline

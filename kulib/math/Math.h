@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <limits>
 
-// The C headers define these as macros; the engine uses them as kuMath members.
+// The C headers define these as macros; the engine uses them as kuMath members. The standard
+// headers are included above, so later includes of <cmath> or <cfloat> cannot bring the macros
+// back; code after this header names the IEEE values through std::numeric_limits.
 #undef INFINITY
 #undef FLT_EPSILON
 
@@ -323,7 +325,11 @@ inline float kuMath::Exp16(float f) {
 	const float s = x * x;
 	const float p = x * (s * 0.057690073f + 7.215289f);
 	const float q = s + 20.818924f;
-	return y * ((q + p) / (q - p));  // the quotient first: y * (q + p) alone overflows near the top
+	const float scaled = y * (q + p);
+	if (scaled <= std::numeric_limits<float>::max()) {
+		return scaled / (q - p);
+	}
+	return y * ((q + p) / (q - p));  // y * (q + p) overflows above about e^86 though the result fits
 }
 
 inline float kuMath::Log16(float f) {

@@ -10,14 +10,15 @@
 
 namespace {
 
-// Active before Init and after Shutdown, so SIMDProcessor is never null.
-kuSIMD_Generic fallbackProcessor;
+// Active before Init and after Shutdown, so SIMDProcessor is never null: heap clears go through it,
+// also those of other files' static initialisation, hence constant initialisation.
+constinit kuSIMD_Generic fallbackProcessor;
 
 kuCommandLink testSIMDLink("testSIMD", kuSIMD::Test_f, "test SIMD code");
 
 }  // namespace
 
-kuSIMDProcessor* SIMDProcessor = &fallbackProcessor;
+constinit kuSIMDProcessor* SIMDProcessor = &fallbackProcessor;
 kuSIMDProcessor* kuSIMD::generic = nullptr;
 kuSIMDProcessor* kuSIMD::processor = nullptr;
 

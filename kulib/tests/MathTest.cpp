@@ -1,11 +1,19 @@
+// First, so that the standard headers below are read after it drops the C library's INFINITY and
+// FLT_EPSILON macros.
+// clang-format off
+#include "kulib/math/Math.h"
+// clang-format on
+
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
+#include <random>
 
-#include "kulib/math/Math.h"
 #include "kulib/math/Random.h"
 
 namespace {
@@ -48,6 +56,17 @@ TEST(MathTest, ConstantsHaveTheirBitPatterns) {
 	EXPECT_EQ(Bits(pi / 180.0f), Bits(kuMath::M_DEG2RAD));
 	EXPECT_TRUE(std::isfinite(kuMath::INFINITY));
 	EXPECT_EQ(kuMath::INFINITY, 1e30f);
+}
+
+TEST(MathTest, StandardLimitsStillServeAfterTheMacrosAreDropped) {
+	// code after this header names the IEEE values through numeric_limits
+	EXPECT_TRUE(std::isinf(std::numeric_limits<float>::infinity()));
+	EXPECT_EQ(std::numeric_limits<float>::epsilon(), kuMath::FLT_EPSILON);
+	EXPECT_TRUE(std::isfinite(kuMath::INFINITY));
+	EXPECT_EQ(FLT_MAX, std::numeric_limits<float>::max());
+	EXPECT_TRUE(std::isinf(std::abs(std::complex<float>(std::numeric_limits<float>::infinity(), 0.0f))));
+	std::mt19937 engine(1);
+	EXPECT_LT(std::uniform_real_distribution<float>(0.0f, 1.0f)(engine), 1.0f);
 }
 
 TEST(MathTest, ReciprocalSqrtGuardsZeroNegativeDenormalAndNaN) {
@@ -174,6 +193,32 @@ TEST(MathTest, Exp16RelativeAccuracyAcrossTheFloatRange) {
 	// -1: x - i is about 0.557, so the half step applies
 	EXPECT_NEAR(kuMath::Exp16(-1.0f), 0.36787944, 1e-6);
 	EXPECT_NEAR(kuMath::Exp16(0.0f), 1.0, 1e-6);
+}
+
+// The stated steps, written out independently: peers must agree on every bit.
+float Exp16Reference(float f) {
+	float x = f * 1.442695f;
+	const uint32_t bits = std::bit_cast<uint32_t>(x);
+	const int e = static_cast<int>((bits >> 23) & 0xFF) - 127;
+	int i = (e < 0) ? 0 : static_cast<int>(((bits & 0x7FFFFFu) | 0x800000u) >> (23 - e));
+	i ^= (bits & 0x80000000u) ? -1 : 0;
+	float y = std::bit_cast<float>(static_cast<uint32_t>(i + 127) << 23);
+	x -= static_cast<float>(i);
+	if (x >= 0.5f) {
+		x -= 0.5f;
+		y *= 1.4142135f;
+	}
+	const float s = x * x;
+	const float p = x * (s * 0.057690073f + 7.215289f);
+	const float q = s + 20.818924f;
+	return y * (q + p) / (q - p);
+}
+
+TEST(MathTest, Exp16RoundsExactlyAsItsStatedSteps) {
+	for (int i = -870000; i <= 850000; i++) {
+		const float f = static_cast<float>(i) * 1e-4f;  // below e^85 the stated product cannot overflow
+		ASSERT_EQ(std::bit_cast<uint32_t>(kuMath::Exp16(f)), std::bit_cast<uint32_t>(Exp16Reference(f))) << f;
+	}
 }
 
 TEST(MathTest, Exp16NearTheTopOfTheRangeDoesNotOverflowEarly) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kulib/CmdArgs.h"
+#include "kulib/Heap.h"
 #include "kulib/Str.h"
 #include "kulib/geometry/DrawVert.h"
 #include "kulib/geometry/JointTransform.h"
@@ -299,6 +300,10 @@ TEST_F(SimdTest, ShutdownLeavesAUsableProcessorAndInitRestoresTheGenericOne) {
 	unsigned char block[16];
 	SIMDProcessor->Memset(block, 3, 16);  // heap clears between shutdown and start-up still work
 	EXPECT_EQ(block[15], 3);
+	unsigned char* cleared = static_cast<unsigned char*>(Mem_ClearedAlloc(33, TAG_TEMP));
+	ASSERT_NE(cleared, nullptr);
+	EXPECT_EQ(cleared[0] | cleared[32], 0);
+	Mem_Free16(cleared);
 	kuSIMD::Init();
 	EXPECT_EQ(SIMDProcessor, kuSIMD::generic);
 	EXPECT_EQ(kuSIMD::processor, nullptr);
