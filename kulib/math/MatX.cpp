@@ -1,6 +1,8 @@
 #include "kulib/math/MatX.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kulib/Heap.h"
@@ -10,6 +12,16 @@
 
 static inline int RoundedFloats(int n) {
 	return (n + 3) & ~3;
+}
+
+// The rounded float count of rows x columns; a negative count or one past the int range is
+// fatal rather than a wrapped size that storage would be overrun with.
+static int RoundedElements(int rows, int columns) {
+	const int64_t n = static_cast<int64_t>(rows) * columns;
+	if (rows < 0 || columns < 0 || n > INT_MAX - 3) {
+		kuLib::FatalError("kuMatX: %d x %d is not a matrix size", rows, columns);
+	}
+	return RoundedFloats(static_cast<int>(n));
 }
 
 alignas(16) float kuMatX::temp[kuMatX::TEMP_FLOATS + 4];
@@ -84,7 +96,7 @@ void kuMatX::SetSize(int rows, int columns) {
 	if (rows == numRows && columns == numColumns && data != nullptr) {
 		return;
 	}
-	const int a = RoundedFloats(rows * columns);
+	const int a = RoundedElements(rows, columns);
 	if (NeedsNewStorage(a)) {
 		if (alloced == -1) {
 			// leave the caller's buffer alone rather than write past it
@@ -105,7 +117,7 @@ void kuMatX::ChangeSize(int rows, int columns, bool makeZero) {
 	if (rows < 0 || columns < 0) {
 		rows = columns = 0;
 	}
-	const int a = RoundedFloats(rows * columns);
+	const int a = RoundedElements(rows, columns);
 	const int r0 = numRows < rows ? numRows : rows;
 	if (!NeedsNewStorage(a)) {
 		if (data != nullptr) {
@@ -163,12 +175,12 @@ void kuMatX::UseStorage(int rows, int columns, float* buffer) {
 	numColumns = columns;
 	alloced = -1;
 	data = buffer;
-	borrowedFloats = RoundedFloats(rows * columns);
+	borrowedFloats = RoundedElements(rows, columns);
 	ZeroPadding();
 }
 
 void kuMatX::SetTemporary(int rows, int columns) {
-	const int a = RoundedFloats(rows * columns);
+	const int a = RoundedElements(rows, columns);
 	kuAssert(a <= TEMP_FLOATS);
 	ReleaseStorage();
 	numRows = rows;

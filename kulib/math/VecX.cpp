@@ -1,5 +1,6 @@
 #include "kulib/math/VecX.h"
 
+#include <climits>
 #include <cstring>
 
 #include "kulib/Heap.h"
@@ -9,6 +10,15 @@
 
 static inline int RoundedFloats(int n) {
 	return (n + 3) & ~3;
+}
+
+// The rounded float count of a length; a negative length or one past the int range is fatal
+// rather than a wrapped size that storage would be overrun with.
+static int RoundedLength(int n) {
+	if (n < 0 || n > INT_MAX - 3) {
+		kuLib::FatalError("kuVecX: %d is not a vector length", n);
+	}
+	return RoundedFloats(n);
 }
 
 //================ temporary slice bookkeeping ================
@@ -134,7 +144,7 @@ void kuVecX::SetSize(int newSize) {
 	if (newSize == size && data != nullptr) {
 		return;
 	}
-	const int a = RoundedFloats(newSize);
+	const int a = RoundedLength(newSize);
 	if (alloced == -1) {
 		kuAssert(a <= borrowedFloats);
 		if (a > borrowedFloats) {
@@ -161,7 +171,7 @@ void kuVecX::ChangeSize(int newSize, bool makeZero) {
 	if (newSize == size) {
 		return;
 	}
-	const int a = RoundedFloats(newSize);
+	const int a = RoundedLength(newSize);
 	bool replace = false;
 	if (alloced == -1) {
 		kuAssert(a <= borrowedFloats);
@@ -201,12 +211,12 @@ void kuVecX::UseStorage(int length, float* buffer) {
 	size = length;
 	alloced = -1;
 	data = buffer;
-	borrowedFloats = RoundedFloats(length);
+	borrowedFloats = RoundedLength(length);
 	ZeroPadding();
 }
 
 void kuVecX::SetTemporary(int length) {
-	const int a = RoundedFloats(length);
+	const int a = RoundedLength(length);
 	kuAssert(a <= TEMP_FLOATS);
 	ReleaseStorage();
 	if (a > TEMP_FLOATS) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -130,6 +131,21 @@ TEST_F(MatXTest, BorrowedMatrixOverrunIsCaught) {
 		}
 	}
 	EXPECT_EQ(buffer[4], -1.0f);
+}
+
+// Element counts past the int range used to wrap into a small size that the elements then overran.
+TEST_F(MatXTest, SizesPastTheIntRangeAreFatalInsteadOfWrapping) {
+	kuMatX m;
+	EXPECT_THROW(m.SetSize(65536, 65536), kuTestFatalError);
+	EXPECT_THROW(m.ChangeSize(1 << 20, 4096, true), kuTestFatalError);
+	EXPECT_THROW(m.SetTemporary(-1, 4), kuTestFatalError);
+	alignas(16) float buffer[4];
+	EXPECT_THROW(m.UseStorage(1 << 30, 4, buffer), kuTestFatalError);
+	kuVecX v;
+	EXPECT_THROW(v.SetSize(INT_MAX), kuTestFatalError);
+	EXPECT_THROW(v.ChangeSize(INT_MAX - 1, true), kuTestFatalError);
+	EXPECT_THROW(v.SetTemporary(-8), kuTestFatalError);
+	EXPECT_EQ(testCommon.fatalErrors.size(), 7u);
 }
 
 TEST_F(MatXTest, TemporariesAndTheirDestruction) {
