@@ -7,9 +7,10 @@ namespace {
 const int64_t MAX_ENCLOSING = 1024;
 const int64_t NO_FIT = 16384;  // enclosing side recorded until a candidate fits
 
-// Measured in 64 bits: sizes past 46340 would overflow a 32-bit square.
-int64_t Metric(int64_t x, int64_t y) {
-	return x * x + y * y;
+// Measured unsigned in 64 bits: sizes past 46340 would overflow a 32-bit
+// square, and two squares of the int range fill all 64 bits.
+uint64_t Metric(int64_t x, int64_t y) {
+	return static_cast<uint64_t>(x * x) + static_cast<uint64_t>(y * y);
 }
 
 bool Overlaps(int64_t ax, int64_t ay, int64_t aw, int64_t ah, int64_t bx, int64_t by, int64_t bw, int64_t bh) {
@@ -21,8 +22,8 @@ bool Overlaps(int64_t ax, int64_t ay, int64_t aw, int64_t ah, int64_t bx, int64_
 int kuSortrects::Compare(const int& a, const int& b) const {
 	const kuVec2i& sa = (*sizes)[a];
 	const kuVec2i& sb = (*sizes)[b];
-	const int64_t ma = Metric(sa.x, sa.y);
-	const int64_t mb = Metric(sb.x, sb.y);
+	const uint64_t ma = Metric(sa.x, sa.y);
+	const uint64_t mb = Metric(sb.x, sb.y);
 	return ma > mb ? -1 : (ma < mb ? 1 : 0);
 }
 
@@ -68,8 +69,8 @@ void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuV
 				if (newH > MAX_ENCLOSING || newW > MAX_ENCLOSING) {
 					continue;
 				}
-				const int64_t metric = Metric(newW, newH);
-				const int64_t bestMetric = Metric(bestW, bestH);
+				const uint64_t metric = Metric(newW, newH);
+				const uint64_t bestMetric = Metric(bestW, bestH);
 				if (metric > bestMetric) {
 					continue;
 				}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "kulib/containers/RectAllocator.h"
@@ -112,6 +113,8 @@ TEST_F(RectAllocatorTest, SizesThatCannotFitAreAFatalError) {
 	    Sizes({{1024, 10}, {1024, 1015}}),  // height 1025 below, width 2048 to the right
 	    Sizes({{5000, 5000}, {1, 1}}),      // the first one alone is not checked, the second cannot join it
 	    Sizes({{2147483647, 1}, {1, 1}}),   // candidate positions past the int range must not wrap into a fit
+	    // negative sizes are asserted; squares of the most negative int must not overflow the metric
+	    Sizes({{std::numeric_limits<int>::min(), std::numeric_limits<int>::min()}, {1, 1}}),
 	};
 	for (const kuList<kuVec2i>& sizes : cases) {
 		testCommon.Clear();
