@@ -396,7 +396,11 @@ int kuFileSystemLocal::ReadFile(const char* relativePath, void** buffer, int64_t
 		*timestamp = f->Timestamp();
 	}
 	if (buffer) {
-		byte* buf = (byte*)Mem_Alloc16(len + 1, TAG_KULIB);
+		byte* buf = (byte*)Mem_Alloc16((uint64_t)(len > 0 ? len : 0) + 1, TAG_KULIB);
+		if (!buf) {
+			CloseFile(f);
+			return -1;
+		}
 		const int got = f->Read(buf, len);
 		buf[got > 0 ? got : 0] = 0;
 		*buffer = buf;

@@ -67,7 +67,9 @@ void kuCmdArgs::TokenizeString(const char* text, bool keepAsStrings) {
 		return;
 	}
 	kuLexer lex;
-	lex.LoadMemory(text, (int)strlen(text), "kuCmdSystemLocal::TokenizeString");
+	if (!lex.LoadMemory(text, (int)strlen(text), "kuCmdSystemLocal::TokenizeString")) {
+		return;
+	}
 	lex.SetFlags(LEXER_NOERRORS | LEXER_NOWARNINGS | LEXER_NOSTRINGCONCAT | LEXER_ALLOWPATHNAMES |
 		LEXER_NOSTRINGESCAPES | LEXER_ALLOWIPADDRESSES | (keepAsStrings ? LEXER_ONLYSTRINGS : 0));
 

@@ -124,8 +124,12 @@ bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 	if (!fp) {
 		return false;
 	}
-	const int len = fp->Length();
-	char* buf = (char*)Mem_Alloc16(len + 1, TAG_KULIB_LEXER);
+	const int len = fp->Length() > 0 ? fp->Length() : 0;
+	char* buf = (char*)Mem_Alloc16((uint64_t)len + 1, TAG_KULIB_LEXER);
+	if (!buf) {
+		kuLib::fileSystem->CloseFile(fp);
+		return false;
+	}
 	const int got = fp->Read(buf, len);
 	// A file that shrank while read ends where its data ends.
 	const int size = got > 0 ? got : 0;
@@ -163,7 +167,10 @@ bool kuLexer::LoadMemory(const char* ptr, int length_, const char* name, int sta
 	} else {
 		// No zero byte inside the length: scanning would run past the caller's buffer, so read a
 		// terminated copy instead.
-		char* copy = (char*)Mem_Alloc16(length_ + 1, TAG_KULIB_LEXER);
+		char* copy = (char*)Mem_Alloc16((uint64_t)length_ + 1, TAG_KULIB_LEXER);
+		if (!copy) {
+			return false;
+		}
 		if (length_ > 0) {
 			memcpy(copy, ptr, length_);
 		}
@@ -413,6 +420,14 @@ bool kuLexer::SkipWhiteSpace(bool currentLine) {
 
 bool kuLexer::ReadEscapeCharacter(char* ch) {
 	unsigned int val;
+	// Numeric escapes above 255 give 255.
+	auto clamped = [this](unsigned int value) {
+		if (value > 0xFF) {
+			Warning("too large value in escape character");
+			value = 0xFF;
+		}
+		return (char)value;
+	};
 	readPos++;  // the backslash
 	switch (*readPos) {
 		case '\\': *ch = '\\'; break;
@@ -446,11 +461,7 @@ bool kuLexer::ReadEscapeCharacter(char* ch) {
 				readPos++;
 			}
 			readPos--;
-			if (val > 0xFF) {
-				Warning("too large value in escape character");
-				val = 0xFF;
-			}
-			*ch = (char)val;
+			*ch = clamped(val);
 			break;
 		}
 		default: {
@@ -467,11 +478,7 @@ bool kuLexer::ReadEscapeCharacter(char* ch) {
 				readPos++;
 			}
 			readPos--;
-			if (val > 0xFF) {
-				Warning("too large value in escape character");
-				val = 0xFF;
-			}
-			*ch = (char)val;
+			*ch = clamped(val);
 			break;
 		}
 	}

@@ -2213,7 +2213,9 @@ void kuParser::GetStringFromMarker(kuStr& out, bool clean) {
 		return;
 	}
 	kuParser temp(flags);
-	temp.LoadMemory(start, length, "temp");
+	if (!temp.LoadMemory(start, length, "temp")) {
+		return;
+	}
 	kuToken token;
 	while (temp.ReadToken(&token)) {
 		out += token;
