@@ -15,14 +15,6 @@ using namespace matx_fixtures;
 
 namespace {
 
-void SetRows(kuMatX& m, int rows, int columns, std::initializer_list<float> values) {
-	m.SetSize(rows, columns);
-	int i = 0;
-	for (float v : values) {
-		m.data[i++] = v;
-	}
-}
-
 void ExpectOrthonormalColumns(const kuMatX& q, float tolerance, const std::string& what) {
 	kuMatX qt, qtq, identity;
 	qt = q.Transpose();

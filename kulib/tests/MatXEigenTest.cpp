@@ -13,14 +13,6 @@ using namespace matx_fixtures;
 
 namespace {
 
-void SetRows(kuMatX& m, int rows, int columns, std::initializer_list<float> values) {
-	m.SetSize(rows, columns);
-	int i = 0;
-	for (float v : values) {
-		m.data[i++] = v;
-	}
-}
-
 void Tridiagonal(kuMatX& m, int n, uint32_t seed) {
 	WellConditioned(m, n, seed);
 	m.TriDiagonal_ClearTriangles();

@@ -16,14 +16,6 @@ using namespace matx_fixtures;
 
 namespace {
 
-void SetRows(kuMatX& m, int rows, int columns, std::initializer_list<float> values) {
-	m.SetSize(rows, columns);
-	int i = 0;
-	for (float v : values) {
-		m.data[i++] = v;
-	}
-}
-
 // A dominant diagonal moved off the diagonal by a cyclic row shift, so pivoting must undo it.
 void NeedsPivoting(kuMatX& m, int n, uint32_t seed) {
 	kuMatX base;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -25,6 +26,15 @@ public:
 private:
 	uint32_t state;
 };
+
+// rows x columns from values given row after row.
+inline void SetRows(kuMatX& m, int rows, int columns, std::initializer_list<float> values) {
+	m.SetSize(rows, columns);
+	int i = 0;
+	for (float v : values) {
+		m.data[i++] = v;
+	}
+}
 
 inline void Fill(kuMatX& m, int rows, int columns, uint32_t seed) {
 	Lcg rng(seed);

@@ -25,14 +25,6 @@ int AssertionCount() {
 	return count;
 }
 
-void SetRows(kuMatX& m, int rows, int columns, std::initializer_list<float> values) {
-	m.SetSize(rows, columns);
-	int i = 0;
-	for (float v : values) {
-		m.data[i++] = v;
-	}
-}
-
 class MatXTest : public ::testing::Test {
 protected:
 	void SetUp() override {
