@@ -103,10 +103,10 @@ void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuV
 }
 
 float RectPackingFraction(const kuList<kuVec2i>& sizes, const kuVec2i enclosingSize) {
-	// 64-bit sums: huge sizes must not overflow into a meaningless fraction
-	int64_t totalArea = 0;
+	// 64-bit areas summed in double: huge sizes must not overflow into a meaningless fraction
+	double totalArea = 0.0;
 	for (int i = 0; i < sizes.Num(); i++) {
-		totalArea += int64_t(sizes[i].x) * sizes[i].y;
+		totalArea += static_cast<double>(int64_t(sizes[i].x) * sizes[i].y);
 	}
 	const int64_t enclosingArea = int64_t(enclosingSize.x) * enclosingSize.y;
 	if (enclosingArea == 0) {

@@ -152,6 +152,8 @@ TEST_F(RectAllocatorTest, PackingFraction) {
 	EXPECT_EQ(RectPackingFraction(kuList<kuVec2i>(), kuVec2i(8, 8)), 0.0f);
 	// areas past 32 bits still give the right fraction
 	EXPECT_FLOAT_EQ(RectPackingFraction(Sizes({{100000, 100000}}), kuVec2i(100000, 200000)), 0.5f);
+	const int low = std::numeric_limits<int>::min();
+	EXPECT_FLOAT_EQ(RectPackingFraction(Sizes({{low, low}, {low, low}}), kuVec2i(65536, 65536)), 2.0f * 1073741824.0f);
 }
 
 }  // namespace
