@@ -838,18 +838,22 @@ bool kuMatX::Inverse_UpdateIncrement(const kuVecX& v, const kuVecX& w) {
 	return Inverse_UpdateRowColumn(v2, w, n);
 }
 
-bool kuMatX::Inverse_UpdateDecrement(const kuVecX& v, const kuVecX& w, int r) {
-	KU_SCRATCH_SCOPE;
-	const int n = numRows;
-	kuVecX y, z;
-	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
-	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
+void kuMatX::ToUnitRowColumn(const kuVecX& v, const kuVecX& w, int r, int n, kuVecX& y, kuVecX& z) {
 	for (int i = 0; i < n; i++) {
 		y[i] = -v[i];
 		z[i] = -w[i];
 	}
 	y[r] += 1.0f;
 	z[r] = 0.0f;
+}
+
+bool kuMatX::Inverse_UpdateDecrement(const kuVecX& v, const kuVecX& w, int r) {
+	KU_SCRATCH_SCOPE;
+	const int n = numRows;
+	kuVecX y, z;
+	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
+	ToUnitRowColumn(v, w, r, n, y, z);
 	if (!Inverse_UpdateRowColumn(y, z, r)) {
 		return false;
 	}

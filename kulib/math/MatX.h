@@ -229,6 +229,9 @@ private:
 	// inv (n x n) receives the inverse column by column, solve(x, unit vector j) giving column j.
 	template <class Solve>
 	void InverseByColumns(kuMatX& inv, Solve solve) const;
+	// y = e_r - v and z = -w with z[r] = 0 (n elements): the change that turns row and column r,
+	// given as v and w, into the unit vector.
+	static void ToUnitRowColumn(const kuVecX& v, const kuVecX& w, int r, int n, kuVecX& y, kuVecX& z);
 
 	bool InTempArea() const;
 	void ReleaseStorage();

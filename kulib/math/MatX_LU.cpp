@@ -227,12 +227,7 @@ bool kuMatX::LU_UpdateDecrement(const kuVecX& v, const kuVecX& w, const kuVecX& 
 	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
 
 	if (index == nullptr) {
-		for (int i = 0; i < n; i++) {
-			y[i] = -v[i];
-			z[i] = -w[i];
-		}
-		y[r] += 1.0f;
-		z[r] = 0.0f;
+		ToUnitRowColumn(v, w, r, n, y, z);
 		if (!LU_UpdateRowColumn(y, z, r, nullptr)) {
 			return false;
 		}

@@ -178,12 +178,7 @@ bool kuMatX::QR_UpdateDecrement(kuMatX& R, const kuVecX& v, const kuVecX& w, int
 	kuVecX y, z;
 	y.UseStorage(n, KU_SCRATCH_FLOATS(n));
 	z.UseStorage(n, KU_SCRATCH_FLOATS(n));
-	for (int i = 0; i < n; i++) {
-		y[i] = -v[i];
-		z[i] = -w[i];
-	}
-	y[r] += 1.0f;
-	z[r] = 0.0f;
+	ToUnitRowColumn(v, w, r, n, y, z);
 	if (!QR_UpdateRowColumn(R, y, z, r)) {
 		return false;
 	}
