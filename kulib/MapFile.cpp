@@ -117,6 +117,15 @@ double Writable(float f) {
 	return 0.0;
 }
 
+// Numbers separated by single spaces, each as "%f" writes it; from 2^32 up with one
+// decimal, since the lexer reads a whole number into 32 bits and would wrap it.
+void WriteNumbers(kuFile* fp, const float* values, int count) {
+	for (int i = 0; i < count; i++) {
+		const double d = Writable(values[i]);
+		fp->WriteFloatString(std::fabs(d) >= 4294967296.0 ? "%s%1.1f" : "%s%f", i > 0 ? " " : "", d);
+	}
+}
+
 void WriteKeyValues(kuFile* fp, const kuDict& dict, const char* format) {
 	kuStr key, value;
 	for (int i = 0; i < dict.GetNumKeyVals(); i++) {
@@ -370,12 +379,14 @@ bool kuMapBrush::Write(kuFile* fp, int primitiveNum, const kuVec3& origin) const
 	kuStr material;
 	for (int i = 0; i < sides.Num(); i++) {
 		const kuMapBrushSide* side = sides[i];
-		const kuVec3* m = side->textureMatrix;
-		fp->WriteFloatString("  ( %f %f %f %f ) ", Writable(side->plane.a), Writable(side->plane.b),
-		                     Writable(side->plane.c), Writable(side->plane.d));
-		fp->WriteFloatString("( ( %f %f %f ) ( %f %f %f ) ) \"%s\" 0 0 0\n", Writable(m[0][0]), Writable(m[0][1]),
-		                     Writable(m[0][2]), Writable(m[1][0]), Writable(m[1][1]), Writable(m[1][2]),
-		                     QuoteSafe(side->material.c_str(), material, writeReplacements));
+		// "  ( a b c d ) ( ( m00 m01 m02 ) ( m10 m11 m12 ) ) "material" 0 0 0"
+		fp->WriteFloatString("  ( ");
+		WriteNumbers(fp, side->plane.ToFloatPtr(), 4);
+		fp->WriteFloatString(" ) ( ( ");
+		WriteNumbers(fp, side->textureMatrix[0].ToFloatPtr(), 3);
+		fp->WriteFloatString(" ) ( ");
+		WriteNumbers(fp, side->textureMatrix[1].ToFloatPtr(), 3);
+		fp->WriteFloatString(" ) ) \"%s\" 0 0 0\n", QuoteSafe(side->material.c_str(), material, writeReplacements));
 	}
 	fp->WriteFloatString(" }\n}\n");
 	return true;
@@ -500,8 +511,11 @@ bool kuMapPatch::Write(kuFile* fp, int primitiveNum, const kuVec3& origin) const
 		fp->WriteFloatString("   ( ");
 		for (int j = 0; j < height; j++) {
 			const kuDrawVert& v = verts[j * width + i];
-			fp->WriteFloatString(" ( %f %f %f %f %f )", Writable(v.xyz.x + origin.x), Writable(v.xyz.y + origin.y),
-			                     Writable(v.xyz.z + origin.z), HalfToFloat(v.st[0]), HalfToFloat(v.st[1]));
+			const float point[5] = {v.xyz.x + origin.x, v.xyz.y + origin.y, v.xyz.z + origin.z, HalfToFloat(v.st[0]),
+			                        HalfToFloat(v.st[1])};
+			fp->WriteFloatString(" ( ");
+			WriteNumbers(fp, point, 5);
+			fp->WriteFloatString(" )");
 		}
 		fp->WriteFloatString(" )\n");
 	}

@@ -504,12 +504,15 @@ TEST_F(MapFileTest, TextThatWouldBreakTheFileIsWrittenSafely) {
 }
 
 // Numbers out of range used to be written as "inf" and "nan", which made the
-// whole written map unreadable.
-TEST_F(MapFileTest, NumbersThatAreNotFiniteAreWrittenReadably) {
+// whole written map unreadable, and whole numbers from 2^32 up as integers, which
+// the lexer reads wrapped to 32 bits.
+TEST_F(MapFileTest, NumbersAreWrittenSoTheReaderTakesThemBack) {
 	kuMapFile map;
 	ASSERT_EQ(Read(map, R"(Version 2
 { "classname" "worldspawn"
 { brushDef3 { ( 1e400 0 -1e400 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) "m" 0 0 0 } }
+{ brushDef3 { ( 0 -0.5 1 -5e9 ) ( ( 0.03125 0 1e10 ) ( 0 1 0 ) ) "big" 0 0 0 } }
+{ patchDef2 { m ( 1 1 0 0 0 ) ( ( ( -8589934592.0 2 3.25 0.5 1 ) ) ) } }
 }
 { "origin" "nan 3e38 0"
 { patchDef2 { m ( 1 1 0 0 0 ) ( ( ( 1 -3e38 3 0 0 ) ) ) } }
@@ -524,6 +527,20 @@ TEST_F(MapFileTest, NumbersThatAreNotFiniteAreWrittenReadably) {
 	EXPECT_EQ(testCommon.warnings[0], "kuMapFile::Write: 4 numbers were not finite, written as 0");
 	EXPECT_EQ(Brush(back, 0, 0)->sides[0]->plane, kuPlane(0, 0, 0, 0));
 	EXPECT_EQ(Patch(back, 1, 0)->verts[0].xyz.z, 3.0f);
+
+	const kuMapBrushSide* big = Brush(back, 0, 1)->sides[0];
+	EXPECT_EQ(big->plane, kuPlane(0, -0.5f, 1, -5e9f));
+	EXPECT_EQ(big->textureMatrix[0], kuVec3(0.03125f, 0, 1e10f));
+	EXPECT_EQ(Patch(back, 0, 2)->verts[0].xyz, kuVec3(-8589934592.0f, 2, 3.25f));
+
+	FILE* f = fopen((dir + "/round.map").c_str(), "rb");
+	ASSERT_NE(f, nullptr);
+	std::string text(4096, '\0');
+	text.resize(fread(&text[0], 1, text.size(), f));
+	fclose(f);
+	EXPECT_NE(text.find("\n  ( 0 -0.5 1 -5000000000.0 ) ( ( 0.03125 0 10000000000.0 ) ( 0 1 0 ) ) \"big\" 0 0 0\n"),
+	          std::string::npos);
+	EXPECT_NE(text.find("\n   (  ( -8589934592.0 2 3.25 0.5 1 ) )\n"), std::string::npos);
 }
 
 TEST_F(MapFileTest, FailedWritesAreReported) {
