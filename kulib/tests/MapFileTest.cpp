@@ -672,6 +672,7 @@ TEST_F(MapFileTest, MalformedMapsAreRefusedWithTheLexerMessage) {
 	     "kuMapBrush::Parse: unable to read brush side material"},
 	    {"{\n{ ( 0 0 8 ) ( 0 8 8 ) ( 8 0 8 )\n tile 0 0 0 1 1 }\n}", "kuMapBrush::ParseKorm: unable to read brush side material"},
 	    {"{\n{ ( 0 0 8 ) ( 0 8 8 )", "file "},
+	    {"{\n{ ( 0 0 8 ) ( 0 8 8 ) ( 8 0 8 ) tile -0.5 0 0 1 1\n}\n}", "file "},  // shifts are integers
 	    {"{\n{ patchDef2 {", "kuMapPatch::Parse: unexpected EOF"},
 	    {"{\n{ patchDef2 { m ( 0 3 0 0 0 ) ( ) } }\n}", "kuMapPatch::Parse: unable to parse patchDef2 info"},
 	    {"{\n{ patchDef2 { m ( 3 -1 0 0 0 ) ( ) } }\n}", "kuMapPatch::Parse: unable to parse patchDef2 info"},
