@@ -25,29 +25,40 @@
 	(reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(alloca(((((n) + 3) & ~3) * sizeof(float)) + 16)) + 15) & \
 	                          ~uintptr_t(15)))
 
-// Heap blocks of one function's scratch, released when the function's scope ends.
+// The scratch of one function: stack space up to a budget, heap blocks beyond it, released when
+// the function's scope ends.
 class kuScratchBlocks {
 public:
-	// Larger scratch would risk overflowing the stack (a worker thread's in particular).
-	static const int MAX_STACK_FLOATS = 16384;
+	// Stack floats one function may take; more would risk overflowing a worker thread's stack.
+	static const int MAX_STACK_FLOATS = 8192;
 
 	kuScratchBlocks() = default;
 	kuScratchBlocks(const kuScratchBlocks&) = delete;
 	kuScratchBlocks& operator=(const kuScratchBlocks&) = delete;
 	~kuScratchBlocks();
 
+	// True, counting them against the budget, when count floats may still come from the stack.
+	bool OnStack(int count) {
+		const int floats = (count + 3) & ~3;
+		if (count < 0 || floats > MAX_STACK_FLOATS - stackFloats) {
+			return false;
+		}
+		stackFloats += floats;
+		return true;
+	}
 	// A 16-byte aligned block of count floats (rounded up to four), TAG_MATH.
 	float* Alloc(int count);
 
 private:
 	void* head = nullptr;  // blocks chained through their first 16 bytes
+	int stackFloats = 0;
 };
 
 // Declares the scratch holder of the current function; put it before the scratch users.
 #define KU_SCRATCH_SCOPE kuScratchBlocks kuScratch_
 // Aligned scratch for n floats (rounded up to four) living until the function returns: on the
-// stack up to kuScratchBlocks::MAX_STACK_FLOATS, beyond that on the heap through KU_SCRATCH_SCOPE.
-#define KU_SCRATCH_FLOATS(n) ((n) <= kuScratchBlocks::MAX_STACK_FLOATS ? KU_STACK_FLOATS(n) : kuScratch_.Alloc(n))
+// stack within the function's budget, beyond it on the heap through KU_SCRATCH_SCOPE.
+#define KU_SCRATCH_FLOATS(n) (kuScratch_.OnStack(n) ? KU_STACK_FLOATS(n) : kuScratch_.Alloc(n))
 // The same as ints.
 #define KU_SCRATCH_INTS(n) reinterpret_cast<int*>(KU_SCRATCH_FLOATS(n))
 
