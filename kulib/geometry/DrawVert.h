@@ -6,6 +6,7 @@
 // every operation is a pure function safe on any thread for distinct outputs.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -105,6 +106,10 @@ public:
 };
 
 static_assert(sizeof(kuDrawVert) == 32, "kuDrawVert is a hardware vertex format");
+static_assert(offsetof(kuDrawVert, xyz) == 0 && offsetof(kuDrawVert, st) == 12 && offsetof(kuDrawVert, normal) == 16 &&
+                  offsetof(kuDrawVert, tangent) == 20 && offsetof(kuDrawVert, color) == 24 &&
+                  offsetof(kuDrawVert, color2) == 28,
+              "kuDrawVert fields sit where the vertex layout expects them");
 
 // Shadow-volume vertex: w 1 is the vertex itself, w 0 the end projected to infinity.
 class kuShadowVert {
@@ -115,7 +120,8 @@ public:
 	static int CreateShadowCache(kuShadowVert* vertexCache, const kuDrawVert* verts, const int numVerts);
 };
 
-static_assert(sizeof(kuShadowVert) == 16, "kuShadowVert is a hardware vertex format");
+static_assert(sizeof(kuShadowVert) == 16 && offsetof(kuShadowVert, xyzw) == 0,
+              "kuShadowVert is a hardware vertex format");
 
 // Shadow vertex that carries the joint words so the hardware skins it like the draw vertex.
 class kuShadowVertSkinned {
@@ -129,5 +135,8 @@ public:
 };
 
 static_assert(sizeof(kuShadowVertSkinned) == 32, "kuShadowVertSkinned is a hardware vertex format");
+static_assert(offsetof(kuShadowVertSkinned, xyzw) == 0 && offsetof(kuShadowVertSkinned, color) == 16 &&
+                  offsetof(kuShadowVertSkinned, color2) == 20 && offsetof(kuShadowVertSkinned, pad) == 24,
+              "kuShadowVertSkinned fields sit where the vertex layout expects them");
 
 #endif

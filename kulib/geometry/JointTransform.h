@@ -3,6 +3,8 @@
 
 // Skeleton joint transforms. Plain values copied in bulk into joint arrays.
 
+#include <cstddef>
+
 #include "kulib/math/Quat.h"
 #include "kulib/math/Vector.h"
 
@@ -14,7 +16,8 @@ public:
 	float w;
 };
 
-static_assert(sizeof(kuJointQuat) == 32, "joint arrays are packed");
+static_assert(sizeof(kuJointQuat) == 32 && offsetof(kuJointQuat, t) == 16 && offsetof(kuJointQuat, w) == 28,
+              "joint arrays are packed");
 
 // 3 x 4 row-major matrix: element (r, c) at mat[4r + c]; columns 0-2 are the
 // rotation, column 3 the translation. Point p maps to row r as

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kulib/Lib.h"
+#include "kulib/geometry/PlaneSideOf.h"
 #include "kulib/math/Math.h"
 
 namespace {
@@ -29,28 +30,12 @@ struct triPlane_t {
 };
 
 bool TrianglePlane(const kuVec3& p0, const kuVec3& p1, const kuVec3& p2, triPlane_t& out) {
-	kuVec3 n = Cross(Sub(p0, p1), Sub(p2, p1));
-	const float lengthSqr = Dot(n, n);
-	const float inv = kuMath::InvSqrt(lengthSqr);
-	n = kuVec3(n.x * inv, n.y * inv, n.z * inv);
-	if (n.x == 0.0f && n.y == 0.0f) {
-		n.z = n.z > 0.0f ? 1.0f : -1.0f;
-	} else if (n.x == 0.0f && n.z == 0.0f) {
-		n.y = n.y > 0.0f ? 1.0f : -1.0f;
-	} else if (n.y == 0.0f && n.z == 0.0f) {
-		n.x = n.x > 0.0f ? 1.0f : -1.0f;
-	} else if (std::fabs(n.x) == 1.0f) {
-		n.y = n.z = 0.0f;
-	} else if (std::fabs(n.y) == 1.0f) {
-		n.x = n.z = 0.0f;
-	} else if (std::fabs(n.z) == 1.0f) {
-		n.x = n.y = 0.0f;
-	}
-	out.normal = n;
-	if (lengthSqr * inv == 0.0f) {
+	kuPlane plane;
+	if (!plane.FromPoints(p0, p1, p2, true)) {
 		return false;  // no plane through collinear corners
 	}
-	out.d = -Dot(n, p1);
+	out.normal = PlaneNormal(plane);
+	out.d = plane[3];
 	return true;
 }
 
@@ -301,52 +286,11 @@ bool kuSurface::IsPolytope(const float epsilon) const {
 //==========================================================================
 
 float kuSurface::PlaneDistance(const kuPlane& plane) const {
-	float min = kuMath::INFINITY;
-	float max = -min;
-	for (int i = 0; i < verts.Num(); i++) {
-		const float d = PlaneDist(plane, verts[i].xyz);
-		if (d < min) {
-			if (std::signbit(d) && !std::signbit(max)) {
-				return 0.0f;
-			}
-			min = d;
-		}
-		if (d > max) {
-			if (std::signbit(min) && !std::signbit(d)) {
-				return 0.0f;
-			}
-			max = d;
-		}
-	}
-	if (!std::signbit(min)) {
-		return min;
-	}
-	if (std::signbit(max)) {
-		return max;
-	}
-	return 0.0f;
+	return PlaneDistanceOf(verts.Num(), [&](int i) { return PlaneDist(plane, verts[i].xyz); });
 }
 
 int kuSurface::PlaneSide(const kuPlane& plane, const float epsilon) const {
-	bool front = false, back = false;
-	for (int i = 0; i < verts.Num(); i++) {
-		const float d = PlaneDist(plane, verts[i].xyz);
-		if (d < -epsilon) {
-			back = true;
-		} else if (d > epsilon) {
-			front = true;
-		}
-		if (front && back) {
-			return PLANE_SIDE_CROSS;
-		}
-	}
-	if (back) {
-		return PLANE_SIDE_BACK;
-	}
-	if (front) {
-		return PLANE_SIDE_FRONT;
-	}
-	return PLANE_SIDE_ON;
+	return PlaneSideOf(verts.Num(), epsilon, [&](int i) { return PlaneDist(plane, verts[i].xyz); });
 }
 
 bool kuSurface::RayIntersection(const kuVec3& start, const kuVec3& dir, float& scale, bool backFaceCull) const {
@@ -440,6 +384,28 @@ int SplitEdges(const kuSurface& s, scratchFloats_t& dists, scratchInts_t& sides,
 	return num;
 }
 
+// The corners of a triangle and the split vertices (as SplitRef) of its edges PQ, QR, RP.
+struct triCut_t {
+	int P, Q, R;
+	int E0, E1, E2;
+	int split;  // bit 0: PQ is split, bit 1: QR, bit 2: RP
+};
+
+triCut_t CutOfTriangle(const kuSurface& s, const int first, scratchInts_t& edgeSplitVertex) {
+	triCut_t cut;
+	cut.P = s.indexes[first + 0];
+	cut.Q = s.indexes[first + 1];
+	cut.R = s.indexes[first + 2];
+	const int e0 = edgeSplitVertex[std::abs(s.edgeIndexes[first + 0])];
+	const int e1 = edgeSplitVertex[std::abs(s.edgeIndexes[first + 1])];
+	const int e2 = edgeSplitVertex[std::abs(s.edgeIndexes[first + 2])];
+	cut.E0 = SplitRef(e0);
+	cut.E1 = SplitRef(e1);
+	cut.E2 = SplitRef(e2);
+	cut.split = (e0 != -1 ? 1 : 0) | (e1 != -1 ? 2 : 0) | (e2 != -1 ? 4 : 0);
+	return cut;
+}
+
 }  // namespace
 
 int kuSurface::Split(const kuPlane& plane, const float epsilon, kuSurface** front, kuSurface** back,
@@ -494,14 +460,10 @@ int kuSurface::Split(const kuPlane& plane, const float epsilon, kuSurface** fron
 
 	const kuVec3 normal = PlaneNormal(plane);
 	for (int i = 0; i + 2 < indexes.Num(); i += 3) {
-		const int P = indexes[i + 0];
-		const int Q = indexes[i + 1];
-		const int R = indexes[i + 2];
-		const int e0 = edgeSplitVertex[std::abs(edgeIndexes[i + 0])];
-		const int e1 = edgeSplitVertex[std::abs(edgeIndexes[i + 1])];
-		const int e2 = edgeSplitVertex[std::abs(edgeIndexes[i + 2])];
-		const int E0 = SplitRef(e0), E1 = SplitRef(e1), E2 = SplitRef(e2);
-		const int split = (e0 != -1 ? 1 : 0) | (e1 != -1 ? 2 : 0) | (e2 != -1 ? 4 : 0);
+		const triCut_t cut = CutOfTriangle(*this, i, edgeSplitVertex);
+		const int P = cut.P, Q = cut.Q, R = cut.R;
+		const int E0 = cut.E0, E1 = cut.E1, E2 = cut.E2;
+		const int split = cut.split;
 
 		int s, o;  // side of the deciding vertex, and the other
 		switch (split) {
@@ -622,14 +584,10 @@ bool kuSurface::ClipInPlace(const kuPlane& plane, const float epsilon, const boo
 	triWriter_t writer = {&kept, &remap[0], numSplit};
 
 	for (int i = 0; i + 2 < indexes.Num(); i += 3) {
-		const int P = indexes[i + 0];
-		const int Q = indexes[i + 1];
-		const int R = indexes[i + 2];
-		const int e0 = edgeSplitVertex[std::abs(edgeIndexes[i + 0])];
-		const int e1 = edgeSplitVertex[std::abs(edgeIndexes[i + 1])];
-		const int e2 = edgeSplitVertex[std::abs(edgeIndexes[i + 2])];
-		const int E0 = SplitRef(e0), E1 = SplitRef(e1), E2 = SplitRef(e2);
-		const int split = (e0 != -1 ? 1 : 0) | (e1 != -1 ? 2 : 0) | (e2 != -1 ? 4 : 0);
+		const triCut_t cut = CutOfTriangle(*this, i, edgeSplitVertex);
+		const int P = cut.P, Q = cut.Q, R = cut.R;
+		const int E0 = cut.E0, E1 = cut.E1, E2 = cut.E2;
+		const int split = cut.split;
 
 		switch (split) {
 			case 0:

@@ -57,6 +57,13 @@ float ClampError(const float error) {
 	return error > 0.0f ? error : kuSurface_Patch::MIN_SUBDIVIDE_ERROR;
 }
 
+// Interpolated and sampled normals come out short: bring every one back to unit length.
+void RenormalizeNormals(kuList<kuDrawVert, TAG_KULIB_SURFACE>& verts) {
+	for (int i = 0; i < verts.Num(); i++) {
+		verts[i].SetNormal(DecodedNormal(verts[i]));
+	}
+}
+
 }  // namespace
 
 kuSurface_Patch::kuSurface_Patch(int maxPatchWidth, int maxPatchHeight) {
@@ -446,9 +453,7 @@ void kuSurface_Patch::SubdivideExplicit(int horzSubdivisions, int vertSubdivisio
 		Collapse();
 	}
 	if (genNormals) {
-		for (int i = 0; i < verts.Num(); i++) {
-			verts[i].SetNormal(DecodedNormal(verts[i]));
-		}
+		RenormalizeNormals(verts);
 	}
 	GenerateIndexes();
 }
@@ -544,9 +549,7 @@ void kuSurface_Patch::Subdivide(float maxHorizontalError, float maxVerticalError
 	Collapse();
 
 	if (genNormals) {
-		for (int i = 0; i < verts.Num(); i++) {
-			verts[i].SetNormal(DecodedNormal(verts[i]));
-		}
+		RenormalizeNormals(verts);
 	}
 	GenerateIndexes();
 }

@@ -4,6 +4,7 @@
 
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
+#include "kulib/geometry/PlaneSideOf.h"
 #include "kulib/math/Math.h"
 #include "kulib/math/Plane.h"
 
@@ -423,52 +424,11 @@ void kuWinding2D::Print() const {
 }
 
 float kuWinding2D::PlaneDistance(const kuVec3& plane) const {
-	float min = kuMath::INFINITY;
-	float max = -kuMath::INFINITY;
-	for (int i = 0; i < numPoints; i++) {
-		const float d = LineDistance(plane, p[i]);
-		if (d < min) {
-			min = d;
-			if (std::signbit(min) && !std::signbit(max)) {
-				return 0.0f;
-			}
-		}
-		if (d > max) {
-			max = d;
-			if (std::signbit(min) && !std::signbit(max)) {
-				return 0.0f;
-			}
-		}
-	}
-	if (!std::signbit(min)) {
-		return min;
-	}
-	if (std::signbit(max)) {
-		return max;
-	}
-	return 0.0f;
+	return PlaneDistanceOf(numPoints, [&](int i) { return LineDistance(plane, p[i]); });
 }
 
 int kuWinding2D::PlaneSide(const kuVec3& plane, const float epsilon) const {
-	bool front = false, back = false;
-	for (int i = 0; i < numPoints; i++) {
-		const float d = LineDistance(plane, p[i]);
-		if (d < -epsilon) {
-			back = true;
-		} else if (d > epsilon) {
-			front = true;
-		}
-		if (front && back) {
-			return PLANE_SIDE_CROSS;
-		}
-	}
-	if (back) {
-		return PLANE_SIDE_BACK;
-	}
-	if (front) {
-		return PLANE_SIDE_FRONT;
-	}
-	return PLANE_SIDE_ON;
+	return PlaneSideOf(numPoints, epsilon, [&](int i) { return LineDistance(plane, p[i]); });
 }
 
 bool kuWinding2D::PointInside(const kuVec2& point, const float epsilon) const {

@@ -222,6 +222,64 @@ TEST(DrawVert, SkinningBlendsTheWeightedJoints) {
 	EXPECT_EQ(out.normal[0], UnitFloatToByte(0.5f));
 }
 
+TEST(DrawVert, SkinningMatchesTheSumOfSeparatelyTransformedPoints) {
+	// four general affine joints (rotation, shear, scale and translation mixed)
+	const float mats[4][12] = {{0.8f, -0.6f, 0.0f, 1.0f, 0.6f, 0.8f, 0.0f, -2.0f, 0.0f, 0.0f, 1.0f, 0.5f},
+	                           {1.0f, 0.2f, 0.0f, 0.0f, 0.0f, 1.0f, 0.3f, 4.0f, 0.1f, 0.0f, 0.9f, -1.0f},
+	                           {0.0f, 0.0f, 1.0f, 3.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 2.0f},
+	                           {0.5f, 0.0f, 0.0f, -4.0f, 0.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, 7.0f}};
+	kuJointMat joints[6];
+	for (int k = 0; k < 6; k++) {
+		joints[k] = Identity();
+	}
+	const int slots[4] = {5, 0, 3, 1};  // joint array positions named by the vertex
+	for (int k = 0; k < 4; k++) {
+		std::memcpy(joints[slots[k]].mat, mats[k], sizeof(mats[k]));
+	}
+	struct Case {
+		byte weights[4];
+	};
+	const Case cases[] = {{{255, 0, 0, 0}}, {{64, 64, 64, 63}}, {{10, 200, 0, 45}}, {{0, 0, 0, 255}}};
+	for (const Case& c : cases) {
+		kuDrawVert v = MakeVert(1.25f, -3.5f, 2.0f);
+		v.SetNormal(0.6f, 0.0f, 0.8f);
+		v.SetTangent(0.0f, 1.0f, 0.0f);
+		v.tangent[3] = 0;
+		for (int k = 0; k < 4; k++) {
+			v.color[k] = static_cast<byte>(slots[k]);
+			v.color2[k] = c.weights[k];
+		}
+		// reference: transform by each joint alone, then weigh the results
+		const kuVec3 n = v.GetNormal(), t = v.GetTangent();
+		const float nInv = 1.0f / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+		const float tInv = 1.0f / std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+		double pos[3] = {0, 0, 0}, nrm[3] = {0, 0, 0}, tan[3] = {0, 0, 0};
+		for (int k = 0; k < 4; k++) {
+			const double w = c.weights[k] / 255.0;
+			const float* m = mats[k];
+			for (int r = 0; r < 3; r++) {
+				pos[r] += w * (m[4 * r] * v.xyz.x + m[4 * r + 1] * v.xyz.y + m[4 * r + 2] * v.xyz.z + m[4 * r + 3]);
+				nrm[r] += w * (m[4 * r] * n.x + m[4 * r + 1] * n.y + m[4 * r + 2] * n.z) * nInv;
+				tan[r] += w * (m[4 * r] * t.x + m[4 * r + 1] * t.y + m[4 * r + 2] * t.z) * tInv;
+			}
+		}
+		const kuDrawVert out = kuDrawVert::GetSkinnedDrawVert(v, joints);
+		const kuVec3 p = kuDrawVert::GetSkinnedDrawVertPosition(v, joints);
+		const float got[3] = {out.xyz.x, out.xyz.y, out.xyz.z};
+		for (int r = 0; r < 3; r++) {
+			EXPECT_NEAR(got[r], pos[r], 1e-4) << int(c.weights[0]) << " axis " << r;
+			EXPECT_NEAR(out.normal[r], UnitFloatToByte(float(nrm[r])), 1) << int(c.weights[0]) << " axis " << r;
+			EXPECT_NEAR(out.tangent[r], UnitFloatToByte(float(tan[r])), 1) << int(c.weights[0]) << " axis " << r;
+		}
+		EXPECT_EQ(p.x, out.xyz.x);
+		EXPECT_EQ(p.y, out.xyz.y);
+		EXPECT_EQ(p.z, out.xyz.z);
+		EXPECT_EQ(out.tangent[3], 0);
+		EXPECT_EQ(std::memcmp(out.color, v.color, 4), 0);
+		EXPECT_EQ(std::memcmp(out.color2, v.color2, 4), 0);
+	}
+}
+
 TEST(DrawVert, ShadowCachesDoubleEveryVertex) {
 	kuDrawVert verts[3] = {MakeVert(1, 2, 3), MakeVert(4, 5, 6), MakeVert(7, 8, 9)};
 	verts[1].color[2] = 42;

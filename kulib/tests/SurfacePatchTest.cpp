@@ -199,6 +199,14 @@ TEST_F(SurfacePatchTest, ExplicitSubdivisionEqualsDirectEvaluation) {
 	kuSurface_Patch patch = Curved3x3();
 	patch.SubdivideExplicit(4, 4, false, false);
 	EXPECT_EQ(patch.indexes.Num() / 3, 32);
+	// worked by hand: at u = v = 1/2 the weights are 1/4, 1/2, 1/4 per axis, so the middle
+	// point takes half of the raised column (6) and half of the lowered row (-4)
+	EXPECT_NEAR(patch.verts[2 * 5 + 2].xyz.x, 8.0f, 1e-5f);
+	EXPECT_NEAR(patch.verts[2 * 5 + 2].xyz.y, 8.0f, 1e-5f);
+	EXPECT_NEAR(patch.verts[2 * 5 + 2].xyz.z, 1.0f, 1e-5f);
+	// at u = 1/4, v = 0 the weights are 9/16, 6/16, 1/16 along the first row (z 0, 6, 0)
+	EXPECT_NEAR(patch.verts[1].xyz.x, 4.0f, 1e-5f);
+	EXPECT_NEAR(patch.verts[1].xyz.z, 6.0f * 6.0f / 16.0f, 1e-5f);
 }
 
 TEST_F(SurfacePatchTest, ExplicitStepCountsOfZeroOrLessAreClampedAndHugeOnesCapped) {

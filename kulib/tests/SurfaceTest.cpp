@@ -126,6 +126,16 @@ TEST_F(SurfaceTest, ClosednessConnectivityAndConvexity) {
 	// three triangles on one edge: a non-manifold fan
 	kuSurface fan = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {0, 1, 2, 1, 0, 3, 0, 1, 4});
 
+	// a cube without its top: open along the rim
+	kuSurface openBox = Cube();
+	for (int i = 0; i < 6; i++) {
+		openBox.indexes.RemoveIndex(6);  // the two z = 1 triangles
+	}
+	openBox.GenerateEdgeIndexes();
+
+	// two triangles sharing only a vertex: neighbours are found across edges, not corners
+	kuSurface bowtie = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {0, 1, 2, 0, 3, 4});
+
 	// a dented cube: one corner pushed inward
 	kuSurface dented = Cube();
 	dented.verts[7].xyz = kuVec3(0.6f, 0.6f, 0.6f);
@@ -138,6 +148,8 @@ TEST_F(SurfaceTest, ClosednessConnectivityAndConvexity) {
 	    {"inverted cube", inverted, true, true, false},
 	    {"two islands", pair, true, false, false},
 	    {"fan", fan, false, true, false},
+	    {"open box", openBox, false, true, false},
+	    {"bowtie", bowtie, false, false, false},
 	    {"dented cube", dented, true, true, false},
 	};
 	for (const Case& c : cases) {
