@@ -248,13 +248,16 @@ int ClipHomogeneousPolygonToSide_Generic(kuVec4* newPoints, const kuVec4* points
 // Clips four points in place to the view volume; points needs room for 18.
 int ClipHomogeneousPolygonToUnitCube_Generic(kuVec4* points, int count) {
 	kuAssert(count == 4);
+	// a flat convex quad gains at most one point per plane; the caps only bite
+	// when non-finite coordinates break that, and keep the writes in the buffers
+	const auto cap = [](int n, int limit) { return n < limit ? n : limit; };
 	kuVec4 newPoints[2 * 16];
-	count = ClipHomogeneousPolygonToSide_Generic(newPoints, points, count, 2, -1.0f);
-	count = ClipHomogeneousPolygonToSide_Generic(points, newPoints, count, 2, +1.0f);
-	count = ClipHomogeneousPolygonToSide_Generic(newPoints, points, count, 1, -1.0f);
-	count = ClipHomogeneousPolygonToSide_Generic(points, newPoints, count, 1, +1.0f);
-	count = ClipHomogeneousPolygonToSide_Generic(newPoints, points, count, 0, -1.0f);
-	count = ClipHomogeneousPolygonToSide_Generic(points, newPoints, count, 0, +1.0f);
+	count = cap(ClipHomogeneousPolygonToSide_Generic(newPoints, points, cap(count, 4), 2, -1.0f), 5);
+	count = cap(ClipHomogeneousPolygonToSide_Generic(points, newPoints, count, 2, +1.0f), 6);
+	count = cap(ClipHomogeneousPolygonToSide_Generic(newPoints, points, count, 1, -1.0f), 7);
+	count = cap(ClipHomogeneousPolygonToSide_Generic(points, newPoints, count, 1, +1.0f), 8);
+	count = cap(ClipHomogeneousPolygonToSide_Generic(newPoints, points, count, 0, -1.0f), 9);
+	count = cap(ClipHomogeneousPolygonToSide_Generic(points, newPoints, count, 0, +1.0f), 10);
 	return count;
 }
 

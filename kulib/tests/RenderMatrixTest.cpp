@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <random>
 
@@ -542,6 +543,36 @@ TEST(RenderMatrix, SingularMatrixLeavesTheNearPlaneTestConservative) {
 	kuRenderMatrix::DepthBoundsForShadowBounds(
 	    min, max, flat, kuBounds(kuVec3(-0.5f, -0.5f, -0.5f), kuVec3(0.5f, 0.5f, 0.5f)), kuVec3(3, 0, 0), false);
 	EXPECT_EQ(min, -1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Non-finite values (a model with a broken vertex) make the clipped polygons
+// lose their convexity; the clipping must still stay within its fixed buffers.
+TEST(RenderMatrix, NonFiniteBoxesAndMatricesStayWithinTheClipBuffers) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const float specials[] = {std::nanf(""), inf, -inf, 1e38f, -1e38f};
+	std::mt19937 rng(77);
+	std::uniform_real_distribution<float> coord(-20.0f, 20.0f);
+	const kuRenderMatrix camera = CameraMVP(1.0f, 0.0f);
+	for (int i = 0; i < 2000; i++) {
+		kuRenderMatrix mvp = camera;
+		kuBounds box(kuVec3(coord(rng), coord(rng), coord(rng)), kuVec3(coord(rng), coord(rng), coord(rng)));
+		const float special = specials[rng() % 5];
+		if (i % 2 == 0) {
+			box[rng() % 2][rng() % 3] = special;
+		} else {
+			mvp.m[rng() % 16] = special;
+		}
+		kuBounds projected;
+		float min, max;
+		kuRenderMatrix::ProjectedNearClippedBounds(projected, mvp, box, true);
+		kuRenderMatrix::ProjectedFullyClippedBounds(projected, mvp, box, true);
+		kuRenderMatrix::DepthBoundsForShadowBounds(min, max, mvp, box, kuVec3(coord(rng), coord(rng), coord(rng)),
+		                                           true);
+	}
 }
 
 }  // namespace
