@@ -127,6 +127,11 @@ void kuSysThread::SignalWork() {
 		return;
 	}
 	Sys_MutexLock(workMutex, true);
+	if (!isRunning) {
+		// Nobody would take it, and the cleared idle signal would hold every later WaitForThread for ever.
+		Sys_MutexUnlock(workMutex);
+		return;
+	}
 	moreWorkToDo = true;
 	Sys_SignalClear(workerDoneSignal);
 	Sys_SignalRaise(moreWorkSignal);

@@ -117,7 +117,8 @@ public:
 
 	// Worker: blocks until idle. Plain thread: blocks until it has ended.
 	void WaitForThread();
-	// Worker only: one more Run. Several calls before the worker takes the work give one Run.
+	// Worker only: one more Run. Several calls before the worker takes the work
+	// give one Run. Nothing once the worker has ended.
 	void SignalWork();
 	// Worker: whether it is idle, without blocking. False for a plain thread.
 	bool IsWorkDone();

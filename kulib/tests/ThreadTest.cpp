@@ -160,6 +160,18 @@ TEST_F(ThreadTest, PlainThreadThatEndsAtOnceCanBeRestarted) {
 	EXPECT_EQ(thread.runs.load(), 300);
 }
 
+// Work signalled to a worker that had ended used to clear its idle signal, so the
+// next WaitForThread (as FreeJobList makes on every job thread) waited for ever.
+TEST_F(ThreadTest, WorkSignalledToAnEndedWorkerIsDroppedAndWaitingReturns) {
+	kuCountingThread worker;
+	ASSERT_TRUE(worker.StartWorkerThread("ended", CORE_ANY));
+	worker.StopThread(true);
+	worker.SignalWork();
+	worker.WaitForThread();
+	EXPECT_TRUE(worker.IsWorkDone());
+	EXPECT_EQ(worker.runs.load(), 0);
+}
+
 TEST_F(ThreadTest, StoppedWorkerCanBeStartedAgain) {
 	kuCountingThread worker;
 	ASSERT_TRUE(worker.StartWorkerThread("again", CORE_ANY));
