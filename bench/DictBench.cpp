@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,32 +29,32 @@ const std::vector<std::string>& Keys() {
 	return keys;
 }
 
-// Texts already pooled, as the keys of spawn arguments are while their entity definitions live.
-void KuSet(benchmark::State& state) {
-	kuDict holder;
+void FillEveryKey(kuDict& d) {
 	for (const std::string& k : Keys()) {
-		holder.Set(k.c_str(), "some value");
+		d.Set(k.c_str(), "some value");
 	}
+}
+
+// A fresh dictionary of every key per iteration.
+void SetEveryKey(benchmark::State& state) {
 	for (auto _ : state) {
 		kuDict d;
-		for (const std::string& k : Keys()) {
-			d.Set(k.c_str(), "some value");
-		}
+		FillEveryKey(d);
 		benchmark::DoNotOptimize(d);
 	}
 	state.SetItemsProcessed(state.iterations() * NUM_KEYS);
 }
 
+// Texts already pooled, as the keys of spawn arguments are while their entity definitions live.
+void KuSet(benchmark::State& state) {
+	kuDict holder;
+	FillEveryKey(holder);
+	SetEveryKey(state);
+}
+
 // Texts new to the pools: each entry is created, and destroyed with its last user.
 void KuSetFresh(benchmark::State& state) {
-	for (auto _ : state) {
-		kuDict d;
-		for (const std::string& k : Keys()) {
-			d.Set(k.c_str(), "some value");
-		}
-		benchmark::DoNotOptimize(d);
-	}
-	state.SetItemsProcessed(state.iterations() * NUM_KEYS);
+	SetEveryKey(state);
 }
 
 void StdSet(benchmark::State& state) {
@@ -69,9 +70,7 @@ void StdSet(benchmark::State& state) {
 
 void KuFind(benchmark::State& state) {
 	kuDict d;
-	for (const std::string& k : Keys()) {
-		d.Set(k.c_str(), "some value");
-	}
+	FillEveryKey(d);
 	for (auto _ : state) {
 		for (const std::string& k : Keys()) {
 			benchmark::DoNotOptimize(d.FindKey(k.c_str()));
@@ -96,20 +95,24 @@ void StdFind(benchmark::State& state) {
 
 const int MSG_SIZE = 64 * 1024;
 
+// Fills the message with a snapshot-like mix of widths.
+void WriteSnapshotMix(kuBitMsg& msg) {
+	while (msg.GetRemainingWriteBits() >= 64) {
+		msg.WriteBits(5, 3);
+		msg.WriteBits(1000, 12);
+		msg.WriteBits(-7, -8);
+		msg.WriteLong(0x12345678);
+		msg.WriteBits(1, 1);
+		msg.WriteBits(300, 9);
+	}
+}
+
 void BitMsgWrite(benchmark::State& state) {
 	std::vector<byte> buffer(MSG_SIZE);
 	kuBitMsg msg;
 	for (auto _ : state) {
 		msg.InitWrite(buffer.data(), MSG_SIZE);
-		// a snapshot-like mix of widths
-		while (msg.GetRemainingWriteBits() >= 64) {
-			msg.WriteBits(5, 3);
-			msg.WriteBits(1000, 12);
-			msg.WriteBits(-7, -8);
-			msg.WriteLong(0x12345678);
-			msg.WriteBits(1, 1);
-			msg.WriteBits(300, 8 + 1);
-		}
+		WriteSnapshotMix(msg);
 		benchmark::DoNotOptimize(buffer.data());
 	}
 	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(MSG_SIZE));
@@ -119,26 +122,19 @@ void BitMsgRead(benchmark::State& state) {
 	std::vector<byte> buffer(MSG_SIZE);
 	kuBitMsg msg;
 	msg.InitWrite(buffer.data(), MSG_SIZE);
-	while (msg.GetRemainingWriteBits() >= 64) {
-		msg.WriteBits(5, 3);
-		msg.WriteBits(1000, 12);
-		msg.WriteBits(-7, -8);
-		msg.WriteLong(0x12345678);
-		msg.WriteBits(1, 1);
-		msg.WriteBits(300, 9);
-	}
+	WriteSnapshotMix(msg);
 	const int size = msg.GetSize();
 	for (auto _ : state) {
 		kuBitMsg r;
 		r.InitRead(buffer.data(), size);
-		int sum = 0;
+		uint32_t sum = 0;  // wraps: it only keeps the reads alive
 		while (r.GetRemainingReadBits() >= 65) {
-			sum += r.ReadBits(3);
-			sum += r.ReadBits(12);
-			sum += r.ReadBits(-8);
-			sum += r.ReadLong();
-			sum += r.ReadBits(1);
-			sum += r.ReadBits(9);
+			sum += static_cast<uint32_t>(r.ReadBits(3));
+			sum += static_cast<uint32_t>(r.ReadBits(12));
+			sum += static_cast<uint32_t>(r.ReadBits(-8));
+			sum += static_cast<uint32_t>(r.ReadLong());
+			sum += static_cast<uint32_t>(r.ReadBits(1));
+			sum += static_cast<uint32_t>(r.ReadBits(9));
 		}
 		benchmark::DoNotOptimize(sum);
 	}

@@ -6,6 +6,20 @@
 #include "kulib/BitMsg.h"
 #include "kulib/Dict.h"
 
+namespace {
+
+// Writes from into a message over buffer and reads it back into to.
+void Travel(kuDict& from, kuDict& to, uint8_t* buffer, int size) {
+	kuBitMsg msg;
+	msg.InitWrite(buffer, size);
+	kuSerializer writer(msg, true);
+	from.Serialize(writer);
+	kuSerializer reader(msg, false);
+	to.Serialize(reader);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > 65536) {
@@ -18,21 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	dict.Serialize(reader);
 	// What was read travels again unchanged (its bytes are 7-bit only after one trip).
 	static uint8_t buffer[4 * 65536 + 16];
-	kuBitMsg out;
-	out.InitWrite(buffer, sizeof(buffer));
-	kuSerializer writer(out, true);
-	dict.Serialize(writer);
-	kuSerializer back(out, false);
 	kuDict again;
-	again.Serialize(back);
-	kuBitMsg out2;
-	static uint8_t buffer2[4 * 65536 + 16];
-	out2.InitWrite(buffer2, sizeof(buffer2));
-	kuSerializer writer2(out2, true);
-	again.Serialize(writer2);
-	kuSerializer back2(out2, false);
+	Travel(dict, again, buffer, sizeof(buffer));
 	kuDict third;
-	third.Serialize(back2);
+	Travel(again, third, buffer, sizeof(buffer));
 	if (third.Checksum() != again.Checksum()) {
 		abort();
 	}

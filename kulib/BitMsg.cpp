@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
@@ -282,7 +283,7 @@ int kuBitMsg::ReadBits(int numBits) {
 
 int kuBitMsg::ReadString(char* buffer, int bufferSize) {
 	ReadByteAlign();
-	const int maxKept = bufferSize > 0 ? bufferSize - 1 : 0;
+	const int maxKept = buffer != nullptr && bufferSize > 0 ? bufferSize - 1 : 0;  // null only skips the string
 	int l = 0;
 	for (;;) {
 		int c = ReadByte();
@@ -443,52 +444,39 @@ kuVec3 kuBitMsg::BitsToDir(int bits, int numBits) {
 ===============================================================================
 */
 
+namespace {
+
+// One field of the value's width; narrow signed values travel as signed fields (the same bits).
+template <class T>
+void SerializeField(bool writing, kuBitMsg& msg, T& value) {
+	constexpr int bits = static_cast<int>(sizeof(T) * 8);
+	constexpr int width = std::is_signed_v<T> && bits < 32 ? -bits : bits;
+	if (writing) {
+		msg.WriteBits(static_cast<int>(value), width);
+	} else {
+		value = static_cast<T>(msg.ReadBits(width));
+	}
+}
+
+}  // namespace
+
 void kuSerializer::Serialize(int8_t& value) {
-	if (writing) {
-		msg.WriteBits(value, -8);
-	} else {
-		value = static_cast<int8_t>(msg.ReadBits(8));
-	}
+	SerializeField(writing, msg, value);
 }
-
 void kuSerializer::Serialize(uint8_t& value) {
-	if (writing) {
-		msg.WriteBits(value, 8);
-	} else {
-		value = static_cast<uint8_t>(msg.ReadBits(8));
-	}
+	SerializeField(writing, msg, value);
 }
-
 void kuSerializer::Serialize(int16_t& value) {
-	if (writing) {
-		msg.WriteBits(value, -16);
-	} else {
-		value = static_cast<int16_t>(msg.ReadBits(16));
-	}
+	SerializeField(writing, msg, value);
 }
-
 void kuSerializer::Serialize(uint16_t& value) {
-	if (writing) {
-		msg.WriteBits(value, 16);
-	} else {
-		value = static_cast<uint16_t>(msg.ReadBits(16));
-	}
+	SerializeField(writing, msg, value);
 }
-
 void kuSerializer::Serialize(int32_t& value) {
-	if (writing) {
-		msg.WriteBits(value, 32);
-	} else {
-		value = msg.ReadBits(32);
-	}
+	SerializeField(writing, msg, value);
 }
-
 void kuSerializer::Serialize(uint32_t& value) {
-	if (writing) {
-		msg.WriteBits(static_cast<int>(value), 32);
-	} else {
-		value = static_cast<uint32_t>(msg.ReadBits(32));
-	}
+	SerializeField(writing, msg, value);
 }
 
 void kuSerializer::Serialize(float& value) {

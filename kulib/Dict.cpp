@@ -390,47 +390,49 @@ bool kuDict::GetBool(const char* key, bool defaultBool, bool& out) const {
 	return kv != nullptr;
 }
 
-bool kuDict::GetVector(const char* key, const char* defaultString, kuVec3& out) const {
+namespace {
+
+// The found flag of key; v, preset by the caller, takes the numbers of the value or of the default text.
+bool GetFloats(const kuDict& dict, const char* key, const char* defaultString, const char* zero, float* v, int count) {
 	const char* s;
-	const bool found = GetString(key, defaultString != nullptr ? defaultString : "0 0 0", &s);
+	const bool found = dict.GetString(key, defaultString != nullptr ? defaultString : zero, &s);
+	TextToFloats(s, v, count);
+	return found;
+}
+
+}  // namespace
+
+bool kuDict::GetVector(const char* key, const char* defaultString, kuVec3& out) const {
 	float v[3] = {0.0f, 0.0f, 0.0f};
-	TextToFloats(s, v, 3);
+	const bool found = GetFloats(*this, key, defaultString, "0 0 0", v, 3);
 	out = kuVec3(v[0], v[1], v[2]);
 	return found;
 }
 
 bool kuDict::GetVec2(const char* key, const char* defaultString, kuVec2& out) const {
-	const char* s;
-	const bool found = GetString(key, defaultString != nullptr ? defaultString : "0 0", &s);
 	float v[2] = {0.0f, 0.0f};
-	TextToFloats(s, v, 2);
+	const bool found = GetFloats(*this, key, defaultString, "0 0", v, 2);
 	out = kuVec2(v[0], v[1]);
 	return found;
 }
 
 bool kuDict::GetVec4(const char* key, const char* defaultString, kuVec4& out) const {
-	const char* s;
-	const bool found = GetString(key, defaultString != nullptr ? defaultString : "0 0 0 0", &s);
 	float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-	TextToFloats(s, v, 4);
+	const bool found = GetFloats(*this, key, defaultString, "0 0 0 0", v, 4);
 	out = kuVec4(v[0], v[1], v[2], v[3]);
 	return found;
 }
 
 bool kuDict::GetAngles(const char* key, const char* defaultString, kuAngles& out) const {
-	const char* s;
-	const bool found = GetString(key, defaultString != nullptr ? defaultString : "0 0 0", &s);
 	float v[3] = {0.0f, 0.0f, 0.0f};
-	TextToFloats(s, v, 3);
+	const bool found = GetFloats(*this, key, defaultString, "0 0 0", v, 3);
 	out = kuAngles(v[0], v[1], v[2]);
 	return found;
 }
 
 bool kuDict::GetMatrix(const char* key, const char* defaultString, kuMat3& out) const {
-	const char* s;
-	const bool found = GetString(key, defaultString != nullptr ? defaultString : "1 0 0 0 1 0 0 0 1", &s);
 	float v[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-	TextToFloats(s, v, 9);
+	const bool found = GetFloats(*this, key, defaultString, "1 0 0 0 1 0 0 0 1", v, 9);
 	out = kuMat3(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 	return found;
 }

@@ -11,59 +11,15 @@
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"
+#include "kulib/tests/DictTestHelpers.h"
 #include "kulib/tests/support/TestCommon.h"
 
 namespace {
-
-// A file in memory: what is written can be read back from the start.
-class kuTestMemoryFile : public kuFile {
-public:
-	std::vector<byte> bytes;
-	size_t readPos = 0;
-
-	kuTestMemoryFile() = default;
-	explicit kuTestMemoryFile(const std::string& text) : bytes(text.begin(), text.end()) {}
-	explicit kuTestMemoryFile(std::vector<byte> data) : bytes(std::move(data)) {}
-
-	const char* GetName() const override { return "memory.ini"; }
-	int Read(void* buffer, int len) override {
-		const size_t n = std::min(static_cast<size_t>(len), bytes.size() - readPos);
-		if (n > 0) {
-			memcpy(buffer, bytes.data() + readPos, n);
-		}
-		readPos += n;
-		return static_cast<int>(n);
-	}
-	int Write(const void* buffer, int len) override {
-		const byte* b = static_cast<const byte*>(buffer);
-		bytes.insert(bytes.end(), b, b + len);
-		return len;
-	}
-	int Length() const override { return static_cast<int>(bytes.size()); }
-	int Tell() const override { return static_cast<int>(readPos); }
-	std::string Text() const { return std::string(bytes.begin(), bytes.end()); }
-};
 
 class DictFileTest : public testing::Test {
 protected:
 	void SetUp() override { testCommon.Clear(); }
 };
-
-kuDict MakeDict(std::initializer_list<std::pair<const char*, const char*>> pairs) {
-	kuDict d;
-	for (const auto& p : pairs) {
-		d.Set(p.first, p.second);
-	}
-	return d;
-}
-
-std::vector<std::string> Pairs(const kuDict& d) {
-	std::vector<std::string> out;
-	for (int i = 0; i < d.GetNumKeyVals(); i++) {
-		out.push_back(std::string(d.GetKeyVal(i)->GetKey().c_str()) + "=" + d.GetKeyVal(i)->GetValue().c_str());
-	}
-	return out;
-}
 
 // The dictionary of the INI self-test command.
 kuDict IniTestDict() {
@@ -213,6 +169,28 @@ TEST_F(DictFileTest, IniFormRoundTripsAwkwardValues) {
 	EXPECT_STREQ(back.GetString("high"), "caf\xC3\xA9 \xFF");
 	EXPECT_STREQ(back.GetString("escapes"), "line\nfeed \"quoted\" tab\t back\\slash");
 	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
+// The lexer already resolves the quoted value; unquoting it a second time cut
+// the first and last characters off any value that itself begins with a quote.
+TEST_F(DictFileTest, IniReaderUnquotesAValueOnlyOnce) {
+	const struct {
+		const char* value;
+		const char* line;
+	} cases[] = {
+	    {"\"with a quote\"", "k=\"\\\"with a quote\\\"\"\n"},
+	    {"\"", "k=\"\\\"\"\n"},
+	    {"\"open", "k=\"\\\"open\"\n"},
+	    {"\"\\n\"", "k=\"\\\"\\\\n\\\"\"\n"},
+	};
+	for (const auto& c : cases) {
+		kuTestMemoryFile f;
+		MakeDict({{"k", c.value}}).WriteToIniFile(&f);
+		EXPECT_EQ(f.Text(), c.line);
+		kuDict back;
+		EXPECT_TRUE(back.ReadFromIniFile(&f)) << c.line;
+		EXPECT_STREQ(back.GetString("k", "missing"), c.value) << c.line;
+	}
 }
 
 TEST_F(DictFileTest, IniFormKeepsEveryByteOfAValue) {

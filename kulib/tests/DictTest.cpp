@@ -13,6 +13,7 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Random.h"
 #include "kulib/math/Vector.h"
+#include "kulib/tests/DictTestHelpers.h"
 #include "kulib/tests/support/TestCommon.h"
 
 namespace {
@@ -21,22 +22,6 @@ class DictTest : public testing::Test {
 protected:
 	void SetUp() override { testCommon.Clear(); }
 };
-
-kuDict MakeDict(std::initializer_list<std::pair<const char*, const char*>> pairs) {
-	kuDict d;
-	for (const auto& p : pairs) {
-		d.Set(p.first, p.second);
-	}
-	return d;
-}
-
-std::vector<std::string> Pairs(const kuDict& d) {
-	std::vector<std::string> out;
-	for (int i = 0; i < d.GetNumKeyVals(); i++) {
-		out.push_back(std::string(d.GetKeyVal(i)->GetKey().c_str()) + "=" + d.GetKeyVal(i)->GetValue().c_str());
-	}
-	return out;
-}
 
 using Strings = std::vector<std::string>;
 
