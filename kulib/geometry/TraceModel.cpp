@@ -461,6 +461,15 @@ void kuTraceModel::SetupPolygon(const kuWinding& w) {
 }
 
 void kuTraceModel::VolumeFromPolygon(kuTraceModel& trm, float thickness) const {
+	// Only a polygon of at most 10 points fits its volume into the fixed arrays.
+	const bool fits = type == TRMSHAPE_POLYGON && numVerts == numEdges && numPolys == 2 &&
+	                  numVerts * 2 <= MAX_TRM_VERTICES && numEdges * 3 <= MAX_TRM_EDGES &&
+	                  numEdges + 2 <= MAX_TRM_POLYGONS;
+	kuAssert(fits);
+	if (!fits) {
+		trm = kuTraceModel();
+		return;
+	}
 	trm = *this;
 	trm.type = TRMSHAPE_POLYGON_VOLUME;
 	const int nv = numVerts;

@@ -106,7 +106,8 @@ public:
 	// At least 3 points (fewer leave an invalid model); more than 10 print a warning and use the first 10.
 	void SetupPolygon(const kuVec3* v, int count);
 	void SetupPolygon(const kuWinding& w);
-	// A closed volume extruded from this polygon model, thickness against its front normal.
+	// A closed volume extruded from this polygon model, thickness against its
+	// front normal. Any other model is an assertion and leaves trm invalid.
 	void VolumeFromPolygon(kuTraceModel& trm, float thickness) const;
 	// The number of sharp edges.
 	int GenerateEdgeNormals();

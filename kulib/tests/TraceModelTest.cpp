@@ -273,6 +273,19 @@ TEST_F(TraceModelTest, VolumeFromPolygonClosesItsBackAndBoundsBothHalves) {
 ===============================================================================
 */
 
+// Extruding anything but a polygon used to write past the fixed edge array (a
+// box would need 36 edges); it is now refused and leaves an invalid model.
+TEST_F(TraceModelTest, VolumeFromANonPolygonIsRefused) {
+	kuTraceModel box(B(-1, -1, -1, 1, 1, 1));
+	kuTraceModel volume;
+	volume.SetupBox(B(0, 0, 0, 1, 1, 1));
+	box.VolumeFromPolygon(volume, 1.0f);
+	EXPECT_EQ(volume.type, TRMSHAPE_INVALID);
+	EXPECT_EQ(volume.numEdges, 0);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_NE(testCommon.warnings[0].find("ASSERTION FAILED"), std::string::npos);
+}
+
 TEST_F(TraceModelTest, EdgeNormalsMeetBothFacesOrMarkSharpEdges) {
 	kuTraceModel box;
 	box.SetupBox(B(-1, -1, -1, 1, 1, 1));
