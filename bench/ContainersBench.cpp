@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -238,37 +240,8 @@ BENCHMARK(StdHashInsert);
 BENCHMARK(KuHashLookup);
 BENCHMARK(StdHashLookup);
 
-// Keeps each run's time per iteration so the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	std::map<std::string, double> nsPerIteration;
-
-	void ReportRuns(const std::vector<Run>& runs) override {
-		ConsoleReporter::ReportRuns(runs);
-		for (const Run& run : runs) {
-			if (run.iterations > 0) {
-				nsPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime();
-			}
-		}
-	}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	printf("\nku container time / std container time:\n");
-	for (const auto& [name, ns] : reporter.nsPerIteration) {
-		if (name.rfind("Ku", 0) != 0) {
-			continue;
-		}
-		const auto twin = reporter.nsPerIteration.find("Std" + name.substr(2));
-		if (twin != reporter.nsPerIteration.end() && twin->second > 0.0) {
-			printf("  %-22s %6.2f\n", name.substr(2).c_str(), ns / twin->second);
-		}
-	}
-	benchmark::Shutdown();
-	return 0;
+	return kuBenchRatioMain(argc, argv, "ku container time / std container time:", 22);
 }

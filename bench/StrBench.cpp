@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -151,37 +153,8 @@ BENCHMARK(StdCompare);
 BENCHMARK(KuIcmp);
 BENCHMARK(StdIcmp);
 
-// Keeps each run's time per iteration so the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	std::map<std::string, double> nsPerIteration;
-
-	void ReportRuns(const std::vector<Run>& runs) override {
-		ConsoleReporter::ReportRuns(runs);
-		for (const Run& run : runs) {
-			if (run.iterations > 0) {
-				nsPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime();
-			}
-		}
-	}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	printf("\nkuStr time / std::string time:\n");
-	for (const auto& [name, ns] : reporter.nsPerIteration) {
-		if (name.rfind("Ku", 0) != 0) {
-			continue;
-		}
-		const auto twin = reporter.nsPerIteration.find("Std" + name.substr(2));
-		if (twin != reporter.nsPerIteration.end() && twin->second > 0.0) {
-			printf("  %-16s %6.2f\n", name.substr(2).c_str(), ns / twin->second);
-		}
-	}
-	benchmark::Shutdown();
-	return 0;
+	return kuBenchRatioMain(argc, argv, "kuStr time / std::string time:", 16);
 }
