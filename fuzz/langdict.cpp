@@ -1,11 +1,17 @@
 // Arbitrary bytes as a language file. The bytes are copied into a buffer of
 // exactly their size, without a terminating zero, so any read past the end
 // shows up under the address sanitizer. A file that loads must give back
-// every pair it holds through the look-ups.
+// every pair it holds through the look-ups, and once saved must load again
+// with the same texts.
 
 #include "kulib/LangDict.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/CVarSystem.h"
@@ -32,6 +38,52 @@ void LookUpEverything(const kuLangDict& dict) {
 	}
 }
 
+// Saves the dictionary under a folder of this process and loads the file back.
+void SaveAndReload(kuLangDict& dict) {
+	static const std::string folder = [] {
+		const char* tmp = getenv("TMPDIR");
+		return std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_langdict_" + std::to_string(getpid());
+	}();
+	kuCVar* savePath = cvarSystem->Find("fs_savepath");
+	const std::string oldPath = savePath->GetString();
+	savePath->SetString(folder.c_str());
+	const bool complete = dict.Save("saved.lang");
+	savePath->SetString(oldPath.c_str());
+	const std::string path = folder + "/base/saved.lang";
+	std::vector<byte> text;
+	if (FILE* f = fopen(path.c_str(), "rb")) {
+		byte chunk[4096];
+		for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) {
+			text.insert(text.end(), chunk, chunk + n);
+		}
+		fclose(f);
+	}
+	remove(path.c_str());
+	rmdir((folder + "/base").c_str());
+	rmdir(folder.c_str());
+	Check(!text.empty());
+
+	// the saved file must load; an error here is the writer's fault, not the input's
+	cvarSystem->SetCVarBool("lang_maskLocalizedStrings", false);
+	kuLangDict back;
+	try {
+		Check(back.Load(text.data(), static_cast<int>(text.size()), "saved.lang"));
+	} catch (...) {
+		abort();
+	}
+	if (!complete) {
+		return;  // pairs the file could not keep were left out with a warning
+	}
+	for (int i = 0; i < dict.GetNumKeyVals(); i++) {
+		const kuLangKeyValue* kv = dict.GetKeyVal(i);
+		if (kv->value == nullptr) {
+			continue;
+		}
+		const int found = back.FindStringIndex(kv->key);
+		Check(found >= 0 && strcmp(back.GetKeyVal(found)->value, kv->value) == 0);
+	}
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		if (dict.Load(file.data(), static_cast<int>(file.size()), "fuzz.lang")) {
 			LookUpEverything(dict);
+			SaveAndReload(dict);
 		}
 	} catch (kuException&) {
 	} catch (kuTestFatalError&) {

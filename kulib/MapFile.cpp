@@ -821,8 +821,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 		                       writeReplacements);
 	}
 	if (writeNonFinite > 0) {
-		kuLib::common->Warning("kuMapFile::Write: %d numbers were not finite, written as 0",
-		                       writeNonFinite);
+		kuLib::common->Warning("kuMapFile::Write: %d numbers were not finite, written as 0", writeNonFinite);
 	}
 
 	// unbuffered, so a full disk shows in the count written

@@ -356,7 +356,8 @@ TEST_F(LangDict, KeysWithAQuoteAreRefusedSinceSaveCannotKeepThem) {
 	dict.AddKeyVal("#str_a\"b", "value");
 	EXPECT_EQ(dict.GetNumKeyVals(), 0);
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
-	EXPECT_EQ(testCommon.warnings[0], "AddKeyVal: key '#str_a\"b' holds a double quote, which a language file cannot keep");
+	EXPECT_EQ(testCommon.warnings[0],
+	          "AddKeyVal: key '#str_a\"b' holds a double quote, which a language file cannot keep");
 
 	dict.AddKeyVal("#str_a", "value");
 	EXPECT_FALSE(dict.RenameStringKey("#str_a", "#str_\"a\""));
