@@ -1,4 +1,5 @@
 #include "kulib/geometry/Winding.h"
+#include "kulib/geometry/PlaneSideOf.h"
 
 #include <cmath>
 #include <cstring>
@@ -936,56 +937,11 @@ void kuWinding::Print() const {
 }
 
 float kuWinding::PlaneDistance(const kuPlane& plane) const {
-	float min = kuMath::INFINITY;
-	float max = -min;
-	for (int i = 0; i < numPoints; i++) {
-		const float d = plane.Distance(p[i].ToVec3());
-		if (d < min) {
-			min = d;
-			if (std::signbit(min) && !std::signbit(max)) {
-				return 0.0f;
-			}
-		}
-		if (d > max) {
-			max = d;
-			if (std::signbit(min) && !std::signbit(max)) {
-				return 0.0f;
-			}
-		}
-	}
-	if (!std::signbit(min)) {
-		return min;
-	}
-	if (std::signbit(max)) {
-		return max;
-	}
-	return 0.0f;
+	return PlaneDistanceOf(numPoints, [&](int i) { return plane.Distance(p[i].ToVec3()); });
 }
 
 int kuWinding::PlaneSide(const kuPlane& plane, float epsilon) const {
-	bool front = false;
-	bool back = false;
-	for (int i = 0; i < numPoints; i++) {
-		const float d = plane.Distance(p[i].ToVec3());
-		if (d < -epsilon) {
-			if (front) {
-				return PLANE_SIDE_CROSS;
-			}
-			back = true;
-		} else if (d > epsilon) {
-			if (back) {
-				return PLANE_SIDE_CROSS;
-			}
-			front = true;
-		}
-	}
-	if (back) {
-		return PLANE_SIDE_BACK;
-	}
-	if (front) {
-		return PLANE_SIDE_FRONT;
-	}
-	return PLANE_SIDE_ON;
+	return PlaneSideOf(numPoints, epsilon, [&](int i) { return plane.Distance(p[i].ToVec3()); });
 }
 
 bool kuWinding::PlanesConcave(const kuWinding& w2, const kuVec3& normal1, const kuVec3& normal2, float dist1,

@@ -12,23 +12,11 @@
 #include "framework/CVarSystem.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/tests/support/TestCommon.h"
+#include "kulib/tests/support/WaitUntil.h"
 #include "sys/Sys.h"
 
 namespace {
 
-const int LONG_TIMEOUT_MS = 10000;
-
-template <class predicate_t>
-bool WaitUntil(predicate_t predicate, int timeoutMs = LONG_TIMEOUT_MS) {
-	const int start = Sys_Milliseconds();
-	while (!predicate()) {
-		if (Sys_Milliseconds() - start > timeoutMs) {
-			return false;
-		}
-		Sys_Yield();
-	}
-	return true;
-}
 
 std::string CurrentThreadName() {
 	char name[32] = "";

@@ -5,11 +5,11 @@
 
 #include "kulib/Thread.h"
 #include "kulib/tests/support/TestCommon.h"
+#include "kulib/tests/support/WaitUntil.h"
 #include "sys/Sys.h"
 
 namespace {
 
-const int LONG_TIMEOUT_MS = 10000;
 
 // A worker whose Run counts and, when asked, holds until released, so that a
 // test can signal work while a Run is in progress.
@@ -39,19 +39,6 @@ protected:
 		return runs;
 	}
 };
-
-// Polls with yields; false when the condition did not come true in time.
-template <class predicate_t>
-bool WaitUntil(predicate_t predicate, int timeoutMs = LONG_TIMEOUT_MS) {
-	const int start = Sys_Milliseconds();
-	while (!predicate()) {
-		if (Sys_Milliseconds() - start > timeoutMs) {
-			return false;
-		}
-		Sys_Yield();
-	}
-	return true;
-}
 
 // A plain thread that runs until asked to stop.
 class kuPollingThread : public kuSysThread {
