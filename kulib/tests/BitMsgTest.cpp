@@ -10,6 +10,7 @@
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
+#include "kulib/tests/DictTestHelpers.h"
 #include "kulib/tests/support/TestCommon.h"
 
 namespace {
@@ -373,14 +374,6 @@ std::vector<std::string> ReadStrings(const byte* data, int size) {
 		out.push_back(text);
 	}
 	return out;
-}
-
-kuDict MakeDict(std::initializer_list<std::pair<const char*, const char*>> pairs) {
-	kuDict d;
-	for (const auto& p : pairs) {
-		d.Set(p.first, p.second);
-	}
-	return d;
 }
 
 TEST_F(BitMsgTest, DeltaDictWireFormAndRebuild) {

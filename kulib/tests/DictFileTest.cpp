@@ -193,6 +193,18 @@ TEST_F(DictFileTest, IniReaderUnquotesAValueOnlyOnce) {
 	}
 }
 
+// A long value travels whole as long as its quoted form fits the quoting buffer; beyond that it is reported.
+TEST_F(DictFileTest, IniFormOfLongValues) {
+	const std::string longest(16000, 'x');
+	kuTestMemoryFile f;
+	MakeDict({{"long", longest.c_str()}, {"toolong", std::string(16383, 'y').c_str()}}).WriteToIniFile(&f);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "kuDict::WriteToIniFile: can't write key 'toolong'");
+	kuDict back;
+	EXPECT_TRUE(back.ReadFromIniFile(&f));
+	EXPECT_EQ(Pairs(back), std::vector<std::string>{"long=" + longest});
+}
+
 TEST_F(DictFileTest, IniFormKeepsEveryByteOfAValue) {
 	kuDict original;
 	for (int c = 1; c < 256; c++) {
