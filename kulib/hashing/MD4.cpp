@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kulib/Lib.h"
+#include "kulib/hashing/MDBlock.h"
 
 namespace {
 
@@ -30,27 +31,10 @@ inline void HH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int 
 	a = Rotl(a + H(b, c, d) + x + 0x6ED9EBA1u, s);
 }
 
-// Byte order of the digest and the length is fixed little-endian on every host.
-void Decode(uint32_t* output, const unsigned char* input, int words) {
-	for (int i = 0; i < words; i++, input += 4) {
-		output[i] = static_cast<uint32_t>(input[0]) | (static_cast<uint32_t>(input[1]) << 8) |
-		            (static_cast<uint32_t>(input[2]) << 16) | (static_cast<uint32_t>(input[3]) << 24);
-	}
-}
-
-void Encode(unsigned char* output, const uint32_t* input, int words) {
-	for (int i = 0; i < words; i++, output += 4) {
-		output[0] = static_cast<unsigned char>(input[i]);
-		output[1] = static_cast<unsigned char>(input[i] >> 8);
-		output[2] = static_cast<unsigned char>(input[i] >> 16);
-		output[3] = static_cast<unsigned char>(input[i] >> 24);
-	}
-}
-
 void MD4_Transform(uint32_t state[4], const unsigned char block[64]) {
 	uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 	uint32_t x[16];
-	Decode(x, block, 16);
+	kuMDBlock::Decode(x, block, 16);
 
 	// round 1
 	FF(a, b, c, d, x[0], 3);
@@ -124,43 +108,11 @@ void MD4_Init(MD4_CTX* context) {
 
 void MD4_Update(MD4_CTX* context, const unsigned char* input, uint32_t inputLen) {
 	kuAssert(input != nullptr || inputLen == 0);
-	if (inputLen == 0 || input == nullptr) {
-		return;
-	}
-	uint32_t index = (context->count[0] >> 3) & 0x3F;
-
-	// 64-bit bit count over two words; the length may carry into the high word
-	const uint64_t bits =
-	    (static_cast<uint64_t>(context->count[1]) << 32 | context->count[0]) + (static_cast<uint64_t>(inputLen) << 3);
-	context->count[0] = static_cast<uint32_t>(bits);
-	context->count[1] = static_cast<uint32_t>(bits >> 32);
-
-	const uint32_t partLen = 64 - index;
-	uint32_t i = 0;
-	if (inputLen >= partLen) {
-		memcpy(&context->buffer[index], input, partLen);
-		MD4_Transform(context->state, context->buffer);
-		for (i = partLen; i + 63 < inputLen; i += 64) {
-			MD4_Transform(context->state, &input[i]);
-		}
-		index = 0;
-	}
-	memcpy(&context->buffer[index], &input[i], inputLen - i);
+	kuMDBlock::Update(context, MD4_Transform, input, inputLen);
 }
 
 void MD4_Final(MD4_CTX* context, unsigned char digest[16]) {
-	static const unsigned char PADDING[64] = {0x80};
-	unsigned char bits[8];
-	Encode(bits, context->count, 2);
-
-	// pad to 56 mod 64, then append the length
-	const uint32_t index = (context->count[0] >> 3) & 0x3F;
-	const uint32_t padLen = (index < 56) ? (56 - index) : (120 - index);
-	MD4_Update(context, PADDING, padLen);
-	MD4_Update(context, bits, 8);
-
-	Encode(digest, context->state, 4);
-	memset(context, 0, sizeof(*context));
+	kuMDBlock::Final(context, MD4_Transform, digest);
 }
 
 uint32_t MD4_BlockChecksum(const void* data, int length) {
@@ -170,7 +122,5 @@ uint32_t MD4_BlockChecksum(const void* data, int length) {
 	MD4_Init(&ctx);
 	MD4_Update(&ctx, static_cast<const unsigned char*>(data), length > 0 ? static_cast<uint32_t>(length) : 0);
 	MD4_Final(&ctx, digest);
-	uint32_t words[4];
-	Decode(words, digest, 4);
-	return words[0] ^ words[1] ^ words[2] ^ words[3];
+	return kuMDBlock::Fold(digest);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kulib/Lib.h"
+#include "kulib/hashing/MDBlock.h"
 
 namespace {
 
@@ -25,27 +26,10 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
 
 #define KU_MD5_STEP(f, a, b, c, d, x, t, s) a = b + Rotl(a + f(b, c, d) + (x) + (t), s)
 
-// Byte order of the digest and the length is fixed little-endian on every host.
-void Decode(uint32_t* output, const unsigned char* input, int words) {
-	for (int i = 0; i < words; i++, input += 4) {
-		output[i] = static_cast<uint32_t>(input[0]) | (static_cast<uint32_t>(input[1]) << 8) |
-		            (static_cast<uint32_t>(input[2]) << 16) | (static_cast<uint32_t>(input[3]) << 24);
-	}
-}
-
-void Encode(unsigned char* output, const uint32_t* input, int words) {
-	for (int i = 0; i < words; i++, output += 4) {
-		output[0] = static_cast<unsigned char>(input[i]);
-		output[1] = static_cast<unsigned char>(input[i] >> 8);
-		output[2] = static_cast<unsigned char>(input[i] >> 16);
-		output[3] = static_cast<unsigned char>(input[i] >> 24);
-	}
-}
-
 void MD5_Transform(uint32_t state[4], const unsigned char block[64]) {
 	uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 	uint32_t x[16];
-	Decode(x, block, 16);
+	kuMDBlock::Decode(x, block, 16);
 
 	KU_MD5_STEP(F, a, b, c, d, x[0], 0xD76AA478u, 7);
 	KU_MD5_STEP(F, d, a, b, c, x[1], 0xE8C7B756u, 12);
@@ -135,42 +119,11 @@ void MD5_Init(MD5_CTX* ctx) {
 
 void MD5_Update(MD5_CTX* ctx, const unsigned char* buf, uint64_t len) {
 	kuAssert(buf != nullptr || len == 0);
-	if (len == 0 || buf == nullptr) {
-		return;
-	}
-	uint32_t index = (ctx->count[0] >> 3) & 0x3F;
-
-	// 64-bit bit count over two words, wrapping as the algorithm defines
-	const uint64_t bits = (static_cast<uint64_t>(ctx->count[1]) << 32 | ctx->count[0]) + (len << 3);
-	ctx->count[0] = static_cast<uint32_t>(bits);
-	ctx->count[1] = static_cast<uint32_t>(bits >> 32);
-
-	const uint64_t partLen = 64 - index;
-	uint64_t i = 0;
-	if (len >= partLen) {
-		memcpy(&ctx->buffer[index], buf, partLen);
-		MD5_Transform(ctx->state, ctx->buffer);
-		for (i = partLen; i + 63 < len; i += 64) {
-			MD5_Transform(ctx->state, &buf[i]);
-		}
-		index = 0;
-	}
-	memcpy(&ctx->buffer[index], &buf[i], len - i);
+	kuMDBlock::Update(ctx, MD5_Transform, buf, len);
 }
 
 void MD5_Final(MD5_CTX* ctx, unsigned char digest[16]) {
-	static const unsigned char PADDING[64] = {0x80};
-	unsigned char bits[8];
-	Encode(bits, ctx->count, 2);
-
-	// pad to 56 mod 64, then append the length
-	const uint32_t index = (ctx->count[0] >> 3) & 0x3F;
-	const uint32_t padLen = (index < 56) ? (56 - index) : (120 - index);
-	MD5_Update(ctx, PADDING, padLen);
-	MD5_Update(ctx, bits, 8);
-
-	Encode(digest, ctx->state, 4);
-	memset(ctx, 0, sizeof(*ctx));
+	kuMDBlock::Final(ctx, MD5_Transform, digest);
 }
 
 uint32_t MD5_BlockChecksum(const void* data, uint64_t length) {
@@ -179,7 +132,5 @@ uint32_t MD5_BlockChecksum(const void* data, uint64_t length) {
 	MD5_Init(&ctx);
 	MD5_Update(&ctx, static_cast<const unsigned char*>(data), length);
 	MD5_Final(&ctx, digest);
-	uint32_t words[4];
-	Decode(words, digest, 4);
-	return words[0] ^ words[1] ^ words[2] ^ words[3];
+	return kuMDBlock::Fold(digest);
 }
