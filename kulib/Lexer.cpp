@@ -877,6 +877,7 @@ bool kuLexer::ReadTokenOnLine(kuToken* token) {
 const char* kuLexer::ReadRestOfLine(kuStr& out) {
 	if (readPos) {
 		while (*readPos && *readPos != '\n') {
+			kuTokenReader::Reserve(out, 1);
 			out.Append(IsWhite(*readPos) ? ' ' : *readPos);
 			readPos++;
 		}
@@ -924,6 +925,7 @@ const char* kuLexer::ParseBracedSection(kuStr& out) {
 			Error("missing closing brace");
 			return out.c_str();
 		}
+		kuTokenReader::Reserve(out, 2 * token.linesCrossed + token.Length() + 3);
 		for (int i = 0; i < token.linesCrossed; i++) {
 			out += "\r\n";
 		}
@@ -958,6 +960,7 @@ const char* kuLexer::ParseBracedSectionExact(kuStr& out, int tabs) {
 	const bool doTabs = tabs >= 0;
 	while (depth && *readPos) {
 		const char c = *(readPos++);
+		kuTokenReader::Reserve(out, (skipWhite && tabs > 0 ? tabs : 0) + 2);
 		switch (c) {
 			case '\t':
 			case ' ':
@@ -1011,6 +1014,7 @@ const char* kuLexer::ParseCompleteLine(kuStr& out) {
 		}
 		readPos++;
 	}
+	kuTokenReader::Reserve(out, (int)(readPos - start));
 	for (const char* p = start; p < readPos; p++) {
 		out += *p;
 	}
@@ -1022,6 +1026,7 @@ int kuLexer::GetLastWhiteSpace(kuStr& whiteSpace) const {
 	if (!whiteSpaceStart || !whiteSpaceEnd) {
 		return 0;
 	}
+	kuTokenReader::Reserve(whiteSpace, (int)(whiteSpaceEnd - whiteSpaceStart));
 	for (const char* p = whiteSpaceStart; p < whiteSpaceEnd; p++) {
 		whiteSpace.Append(*p);
 	}

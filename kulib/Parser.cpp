@@ -756,6 +756,7 @@ bool kuParser::StringizeTokens(kuToken* tokens, kuToken* token) {
 	token->whiteSpaceEnd = nullptr;
 	token->Empty();
 	for (kuToken* t = tokens; t; t = t->next) {
+		kuTokenReader::Reserve(*token, t->Length());
 		token->Append(t->c_str());
 	}
 	token->subtype = token->Length();
@@ -934,6 +935,7 @@ bool kuParser::ReadToken(kuToken* token) {
 				UnreadSourceToken(&next);
 				break;
 			}
+			kuTokenReader::Reserve(*token, next.Length());
 			token->Append(next.c_str());
 			token->subtype = token->Length();
 		}
@@ -1098,6 +1100,7 @@ bool kuParser::Directive_include() {
 				closed = true;
 				break;
 			}
+			kuTokenReader::Reserve(name, token.Length());
 			name += token;
 		}
 		if (!closed) {
@@ -2129,6 +2132,7 @@ const char* kuParser::ParseBracedSection(kuStr& out, int tabs, bool parseFirstBr
 			Error("missing closing brace");
 			return out.c_str();
 		}
+		kuTokenReader::Reserve(out, 2 * token.linesCrossed + (doTabs && tabs > 0 ? tabs : 0) + token.Length() + 3);
 		for (int i = 0; i < token.linesCrossed; i++) {
 			out += "\r\n";
 		}
@@ -2207,6 +2211,7 @@ void kuParser::GetStringFromMarker(kuStr& out, bool clean) {
 	const int length = (int)(end - start);
 	if (!clean) {
 		out.Empty();
+		kuTokenReader::Reserve(out, length);
 		for (const char* p = start; p < end; p++) {
 			out += *p;
 		}
@@ -2218,6 +2223,7 @@ void kuParser::GetStringFromMarker(kuStr& out, bool clean) {
 	}
 	kuToken token;
 	while (temp.ReadToken(&token)) {
+		kuTokenReader::Reserve(out, token.Length());
 		out += token;
 	}
 }

@@ -82,7 +82,10 @@ public:
 private:
 	// Appends without terminating; the lexer terminates once the token is complete.
 	void AppendDirty(const char a) {
-		EnsureAlloced(len + 2, true);
+		if (len + 2 > GetAlloced()) {
+			// Doubling: a long string or name is copied a bounded number of times while read.
+			EnsureAlloced(len < 0x3fffff00 ? 2 * len + 2 : len + 2, true);
+		}
 		data[len++] = a;
 	}
 	void Terminate() { data[len] = '\0'; }

@@ -9,10 +9,30 @@
 // - punctuationText(id): the text of a punctuation number in the table the reader uses.
 // Internal to the text readers; callers use the members of kuLexer and kuParser.
 
+#include <cstdint>
+
 #include "kulib/Str.h"
 #include "kulib/Token.h"
 
 namespace kuTokenReader {
+
+// Makes room for extra more characters, at least doubling the buffer, so that a text built
+// piece by piece (long lines, braced sections, joined strings) is copied a bounded number of times.
+inline void Reserve(kuStr& s, int extra) {
+	if (s.IsStatic() || extra < 0) {
+		return;
+	}
+	const int64_t need = (int64_t)s.Length() + extra + 1;
+	if (need <= s.GetAlloced()) {
+		return;
+	}
+	int64_t grown = (int64_t)s.GetAlloced() * 2;
+	if (grown < need) {
+		grown = need;
+	}
+	const int64_t limit = 0x7fffffff - 1024;  // what a string can hold
+	s.EnsureAlloced((int)(grown < limit ? grown : (need < limit ? need : limit)));
+}
 
 template <class Reader>
 bool ExpectTokenString(Reader& r, const char* string) {
@@ -322,6 +342,7 @@ const char* ParseRestOfLine(Reader& r, kuStr& out, GiveBack giveBack) {
 			giveBack(token);
 			break;
 		}
+		Reserve(out, token.Length() + 1);
 		if (out.Length()) {
 			out += " ";
 		}

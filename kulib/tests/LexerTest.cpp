@@ -331,6 +331,34 @@ TEST_F(LexerTest, EngineErrorsIgnoreTheFlags) {
 	}
 }
 
+// Tokens and line texts of a megabyte once regrew their buffer every few characters, so reading
+// one took minutes; now they read whole at once.
+TEST_F(LexerTest, MegabyteTokensAndLinesDoNotRegrowPerCharacter) {
+	const int n = 1 << 20;
+	const std::string body(n, 'a');
+	const std::string texts[] = { "\"" + body + "\"", body, "\"" + body + "\" \"" + body + "\"" };
+	const int lengths[] = { n, n, 2 * n };
+	for (int i = 0; i < 3; i++) {
+		kuLexer lex(texts[i].c_str(), (int)texts[i].size(), "test");
+		kuToken token;
+		ASSERT_TRUE(lex.ReadToken(&token));
+		EXPECT_EQ(token.Length(), lengths[i]);
+	}
+	// A line of many short tokens, then a second line.
+	std::string line;
+	for (int i = 0; i < n / 4; i++) {
+		line += "ab, ";
+	}
+	line += "\nz";
+	kuStr out;
+	kuLexer raw(line.c_str(), (int)line.size(), "test");
+	EXPECT_EQ(strlen(raw.ReadRestOfLine(out)), (size_t)n - 1);  // the last blank stripped
+	kuLexer complete(line.c_str(), (int)line.size(), "test");
+	EXPECT_EQ(strlen(complete.ParseCompleteLine(out)), (size_t)n + 1);
+	kuLexer tokens(line.c_str(), (int)line.size(), "test");
+	EXPECT_EQ(strlen(tokens.ParseRestOfLine(out)), (size_t)n / 4 * 5 - 1);  // "ab , ab , ... ab ,"
+}
+
 TEST_F(LexerTest, UnreadTokenComesBackFirst) {
 	kuLexer lex("a b", 3, "mem");
 	kuToken token;

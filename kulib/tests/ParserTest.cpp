@@ -568,6 +568,24 @@ TEST_F(ParserTest, LongStringRunsJoinWithoutRecursion) {
 	EXPECT_EQ(toks[0].size(), 60000u);
 }
 
+// Texts built token by token once regrew their buffer every few characters.
+TEST_F(ParserTest, LargeBracedSectionsAndMarkedTextsDoNotRegrowPerToken) {
+	std::string text = "{";
+	for (int i = 0; i < 200000; i++) {
+		text += " ab";
+	}
+	text += " }";
+	kuStr out;
+	kuParser braced(text.c_str(), (int)text.size(), "test", 0);
+	EXPECT_EQ(strlen(braced.ParseBracedSection(out)), (size_t)200000 * 3 + 3);  // "{ab ab ... } "
+	kuParser marked(text.c_str(), (int)text.size(), "test", 0);
+	marked.SetMarker();
+	EXPECT_TRUE(marked.SkipBracedSection());
+	out.Empty();
+	marked.GetStringFromMarker(out, true);
+	EXPECT_EQ(out.Length(), 200000 * 2 + 2);
+}
+
 TEST_F(ParserTest, TokenInterface) {
 	kuParser parser(LEXER_NOFATALERRORS);
 	const char* text = "#define N 5\na { b } N - 3 ( 1 2 ) c\nd";
