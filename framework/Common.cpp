@@ -12,6 +12,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
+#include "kulib/CmdArgs.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
 #include "kulib/math/Simd.h"
@@ -44,8 +45,8 @@ public:
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void VPrintf(const char* fmt, va_list arg) override;
-	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void Warning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
 	[[noreturn]] void Error(const char* fmt, ...) override KU_PRINTF(2, 3);
 	[[noreturn]] void FatalError(const char* fmt, ...) override KU_PRINTF(2, 3);
 
@@ -64,6 +65,9 @@ kuCommonLocal commonLocal;
 
 kuCVar com_forceGenericSIMD("com_forceGenericSIMD", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT,
 							"force generic platform independent SIMD");
+kuCVar com_developer("developer", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT, "developer mode");
+
+kuCommandLink showStringMemoryLink("showStringMemory", kuStr::ShowMemoryUsage_f, "shows memory used by strings");
 
 }  // namespace
 
@@ -104,7 +108,7 @@ void kuCommonLocal::Shutdown() {
 	fileSystem->Shutdown();
 	cvarSystem->Shutdown();
 	cmdSystem->Shutdown();
-	printf("kuLib::ShutDown();\n");
+	Printf("kuLib::ShutDown();\n");
 	kuLib::ShutDown();
 }
 
@@ -152,7 +156,15 @@ void kuCommonLocal::VPrintf(const char* fmt, va_list args) {
 }
 
 void kuCommonLocal::DWarning(const char* fmt, ...) {
-	// Shown only with "developer" set; there is no variable system yet to set it.
+	if (!com_developer.GetBool()) {
+		return;
+	}
+	char msg[MAX_PRINT_MSG_SIZE];
+	va_list argptr;
+	va_start(argptr, fmt);
+	vsnprintf(msg, sizeof(msg), fmt, argptr);
+	va_end(argptr);
+	Printf("^3WARNING: %s\n", msg);
 }
 
 void kuCommonLocal::Warning(const char* fmt, ...) {
@@ -180,7 +192,8 @@ void kuCommonLocal::Error(const char* fmt, ...) {
 	refreshOnPrint = false;
 	errorParm_t code = ERP_DROP;
 	if (errorState == ERP_FATAL) {
-		Sys_Quit();
+		// an error while a fatal one is reported: out at once, still as a failure
+		Sys_Error("%s", errorMessage);
 	} else if (errorState == ERP_DROP) {
 		code = ERP_FATAL;  // an error while reporting one
 	}

@@ -37,10 +37,10 @@ public:
 	virtual void Printf(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
 	// Any thread; other threads' text reaches only the debugger output.
 	virtual void VPrintf(const char* fmt, va_list arg) = 0;
-	// Prints only when "developer" is set.
-	virtual void DWarning(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
 	// Main thread only; dropped from other threads.
 	virtual void Warning(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
+	// Prints only when "developer" is set; not kept in the warning list.
+	virtual void DWarning(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
 	// Throws kuException for a recoverable error, else ends the program.
 	[[noreturn]] virtual void Error(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
 	// Always ends the program with a non-zero exit status.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 
+#include "framework/CVarSystem.h"
+#include "kulib/CmdArgs.h"
+#include "kulib/Str.h"
 #include "kulib/tests/support/TestCommon.h"
 
 namespace {
@@ -61,6 +66,39 @@ TEST_F(CommonTest, LongPrintIsCutWithALineBreak) {
 	const std::string out = testing::internal::GetCapturedStdout();
 	// the note goes to the system console before the cut text
 	EXPECT_EQ(out, "kuCommon::VPrintf: truncated to 4094 characters\n" + std::string(4094, 'a') + "\n");
+}
+
+TEST_F(CommonTest, DeveloperWarningsShowOnlyInDeveloperMode) {
+	testing::internal::CaptureStdout();
+	engineCommon->DWarning("quiet %d", 1);
+	cvarSystem->SetCVarBool("developer", true);
+	engineCommon->DWarning("loud %d", 2);
+	cvarSystem->SetCVarBool("developer", false);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "^3WARNING: loud 2\n");
+}
+
+// Other threads have no console here: their prints and warnings leave no text.
+TEST_F(CommonTest, OtherThreadsPrintNothing) {
+	testing::internal::CaptureStdout();
+	std::thread worker([] {
+		engineCommon->Printf("from a worker\n");
+		engineCommon->Warning("worker warning");
+	});
+	worker.join();
+	engineCommon->Printf("from main\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "from main\n");
+}
+
+TEST_F(CommonTest, StringMemoryCommandIsDeclared) {
+	const kuCommandLink* found = nullptr;
+	for (const kuCommandLink* link = CommandLinks(); link != nullptr; link = link->next) {
+		if (strcmp(link->cmdName, "showStringMemory") == 0) {
+			found = link;
+		}
+	}
+	ASSERT_NE(found, nullptr);
+	EXPECT_STREQ(found->description, "shows memory used by strings");
+	EXPECT_EQ(found->function, kuStr::ShowMemoryUsage_f);
 }
 
 }  // namespace

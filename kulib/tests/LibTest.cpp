@@ -62,6 +62,14 @@ TEST_F(LibTest, OnlyTheMainThreadIsMain) {
 	std::thread worker([&] { onWorker = kuLib::IsMainThread(); });
 	worker.join();
 	EXPECT_FALSE(onWorker);
+
+	// Until the main thread is marked, every thread counts as main.
+	kuLib::mainThreadInitialized = false;
+	bool beforeInit = false;
+	std::thread early([&] { beforeInit = kuLib::IsMainThread(); });
+	early.join();
+	kuLib::mainThreadInitialized = true;
+	EXPECT_TRUE(beforeInit);
 }
 
 TEST_F(LibTest, FailedAssertionWarnsAndContinues) {
