@@ -1,6 +1,7 @@
 #include "kulib/Lib.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,9 @@ void kuLib::ShutDown() {
 	kuSIMD::Shutdown();
 }
 
+// Before the engine core is linked in there is nowhere to report to but standard error.
+static void ReportWithoutCommon(const char* text) { fprintf(stderr, "%s\n", text); }
+
 bool kuLib::IsMainThread() {
 	return !mainThreadInitialized || isMainThread == 1;
 }
@@ -73,6 +77,10 @@ void kuLib::Warning(const char* fmt, ...) {
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
+	if (common == nullptr) {
+		ReportWithoutCommon(text);
+		return;
+	}
 	common->Warning("%s", text);
 }
 
@@ -85,6 +93,10 @@ void kuLib::WarningIf(bool test, const char* fmt, ...) {
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
+	if (common == nullptr) {
+		ReportWithoutCommon(text);
+		return;
+	}
 	common->Warning("%s", text);
 }
 
@@ -94,7 +106,11 @@ void kuLib::Error(const char* fmt, ...) {
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	common->Error("%s", text);
+	if (common != nullptr) {
+		common->Error("%s", text);
+	} else {
+		ReportWithoutCommon(text);
+	}
 	abort();  // the engine core must not return from an error; callers rely on it
 }
 
@@ -104,7 +120,11 @@ void kuLib::FatalError(const char* fmt, ...) {
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	common->FatalError("%s", text);
+	if (common != nullptr) {
+		common->FatalError("%s", text);
+	} else {
+		ReportWithoutCommon(text);
+	}
 	abort();
 }
 

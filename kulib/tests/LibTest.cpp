@@ -56,6 +56,33 @@ TEST_F(LibTest, ErrorsReachCommonAndDoNotReturn) {
 	EXPECT_EQ(testCommon.fatalErrors[0], "worse 50%");
 }
 
+// Reports before the engine core is set go to standard error; errors still end the program.
+TEST_F(LibTest, ReportsWithoutCommonDoNotCrash) {
+	kuCommon* saved = kuLib::common;
+	kuLib::common = nullptr;
+	testing::internal::CaptureStderr();
+	kuLib::Warning("early %d", 1);
+	kuLib::WarningIf(true, "early %d", 2);
+	const std::string err = testing::internal::GetCapturedStderr();
+	kuLib::common = saved;
+	EXPECT_EQ(err, "early 1\nearly 2\n");
+	EXPECT_TRUE(testCommon.warnings.empty());
+
+	testing::FLAGS_gtest_death_test_style = "threadsafe";
+	EXPECT_DEATH(
+		{
+			kuLib::common = nullptr;
+			kuLib::Error("early error %d", 3);
+		},
+		"early error 3");
+	EXPECT_DEATH(
+		{
+			kuLib::common = nullptr;
+			kuLib::FatalError("early fatal %d", 4);
+		},
+		"early fatal 4");
+}
+
 TEST_F(LibTest, OnlyTheMainThreadIsMain) {
 	EXPECT_TRUE(kuLib::IsMainThread());
 	bool onWorker = true;
