@@ -71,33 +71,32 @@ void kuLib::PrintfIf(bool test, const char* fmt, ...) {
 	va_end(argptr);
 }
 
-void kuLib::Warning(const char* fmt, ...) {
+// Formats into a 1024-byte buffer and hands the text on with "%s", so a percent sign stays text.
+static void HandOnWarning(const char* fmt, va_list args) {
 	char text[1024];
-	va_list argptr;
-	va_start(argptr, fmt);
-	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
-	va_end(argptr);
-	if (common == nullptr) {
+	kuStr::vsnPrintf(text, sizeof(text), fmt, args);
+	if (kuLib::common == nullptr) {
 		ReportWithoutCommon(text);
 		return;
 	}
-	common->Warning("%s", text);
+	kuLib::common->Warning("%s", text);
+}
+
+void kuLib::Warning(const char* fmt, ...) {
+	va_list argptr;
+	va_start(argptr, fmt);
+	HandOnWarning(fmt, argptr);
+	va_end(argptr);
 }
 
 void kuLib::WarningIf(bool test, const char* fmt, ...) {
 	if (!test) {
 		return;
 	}
-	char text[1024];
 	va_list argptr;
 	va_start(argptr, fmt);
-	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
+	HandOnWarning(fmt, argptr);
 	va_end(argptr);
-	if (common == nullptr) {
-		ReportWithoutCommon(text);
-		return;
-	}
-	common->Warning("%s", text);
 }
 
 void kuLib::Error(const char* fmt, ...) {
