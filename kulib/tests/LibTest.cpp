@@ -254,3 +254,18 @@ TEST(PackedColor, NamedColors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Assertions, FailureOnAWorkerThreadStillReportsToStandardError) {
+	testCommon.Clear();
+	testing::internal::CaptureStderr();
+	std::thread worker([] { kuAssert(2 + 2 == 5); });
+	worker.join();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ASSERTION FAILED! kulib/tests/LibTest.cpp("), std::string::npos) << err;
+	EXPECT_NE(err.find("): '2 + 2 == 5'"), std::string::npos) << err;
+	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
+}  // namespace

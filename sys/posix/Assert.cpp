@@ -52,9 +52,10 @@ bool AssertFailed(const char* file, int line, const char* expression) {
 			}
 		}
 	}
-	if (kuLib::common != nullptr) {
+	if (kuLib::common != nullptr && kuLib::IsMainThread()) {
 		kuLib::Warning("ASSERTION FAILED! %s(%d): '%s'", file, line, expression);
 	} else {
+		// The engine core drops other threads' warnings; a broken invariant must still show.
 		fprintf(stderr, "ASSERTION FAILED! %s(%d): '%s'\n", file, line, expression);
 	}
 	if (DebuggerAttached()) {
