@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuStr out;
 		float m[4];
 		int step = data[0];
+		int cleanReads = 0;
 		while (!parser.EndOfFile()) {
 			switch (step++ % 8) {
 				case 0: parser.ParseInt(); break;
@@ -30,7 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				case 3: parser.Parse2DMatrix(2, 2, m); break;
 				case 4: parser.ParseRestOfLine(out); break;
 				case 5: parser.CheckTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token); break;
-				case 6: parser.GetStringFromMarker(out, (step & 1) != 0); parser.SetMarker(); break;
+				case 6:
+					// A clean read preprocesses the marked text again, up to the whole text with all its
+					// expansions: one per input is enough, more only repeat bounded work.
+					parser.GetStringFromMarker(out, (step & 1) != 0 && cleanReads++ < 1);
+					parser.SetMarker();
+					break;
 				case 7: parser.SkipBracedSection(); break;
 			}
 			if (!parser.ReadToken(&token)) {
