@@ -307,27 +307,16 @@ int kuStr::Last(char c) const {
 ===============================================================================
 */
 
-int kuStr::Cmp(const char* a, const char* b) {
-	if (a == nullptr || b == nullptr) {
-		a = a != nullptr ? a : "";
-		b = b != nullptr ? b : "";
-	}
-	int c1, c2;
-	do {
-		c1 = static_cast<signed char>(*a++);
-		c2 = static_cast<signed char>(*b++);
-		if (c1 != c2) {
-			return Sign(c1 - c2);
-		}
-	} while (c1 != 0);
-	return 0;
-}
+namespace {
 
-int kuStr::Cmpn(const char* a, const char* b, int n) {
-	if (a == nullptr || b == nullptr) {
-		a = a != nullptr ? a : "";
-		b = b != nullptr ? b : "";
-	}
+char SameChar(char c) { return c; }
+
+// The case and case-free orders: signed characters one by one through fold, at
+// most n of them (-1 for all); a null text compares as empty.
+template <char (*fold)(char)>
+int CompareChars(const char* a, const char* b, int n) {
+	a = a != nullptr ? a : "";
+	b = b != nullptr ? b : "";
 	int c1, c2;
 	do {
 		if (n == 0) {
@@ -336,13 +325,23 @@ int kuStr::Cmpn(const char* a, const char* b, int n) {
 		if (n > 0) {
 			n--;
 		}
-		c1 = static_cast<signed char>(*a++);
-		c2 = static_cast<signed char>(*b++);
+		c1 = static_cast<signed char>(fold(*a++));
+		c2 = static_cast<signed char>(fold(*b++));
 		if (c1 != c2) {
 			return Sign(c1 - c2);
 		}
 	} while (c1 != 0);
 	return 0;
+}
+
+}  // namespace
+
+int kuStr::Cmp(const char* a, const char* b) {
+	return CompareChars<SameChar>(a, b, -1);
+}
+
+int kuStr::Cmpn(const char* a, const char* b, int n) {
+	return CompareChars<SameChar>(a, b, n);
 }
 
 int kuStr::Icmp(const char* a, const char* b) {
@@ -350,25 +349,7 @@ int kuStr::Icmp(const char* a, const char* b) {
 }
 
 int kuStr::Icmpn(const char* a, const char* b, int n) {
-	if (a == nullptr || b == nullptr) {
-		a = a != nullptr ? a : "";
-		b = b != nullptr ? b : "";
-	}
-	int c1, c2;
-	do {
-		if (n == 0) {
-			return 0;
-		}
-		if (n > 0) {
-			n--;
-		}
-		c1 = static_cast<signed char>(ToLowerAscii(*a++));
-		c2 = static_cast<signed char>(ToLowerAscii(*b++));
-		if (c1 != c2) {
-			return Sign(c1 - c2);
-		}
-	} while (c1 != 0);
-	return 0;
+	return CompareChars<kuStr::ToLowerAscii>(a, b, n);
 }
 
 int kuStr::IcmpNoColor(const char* a, const char* b) {
