@@ -657,6 +657,18 @@ protected:
 		}
 		return v;
 	}
+	typedef void (kuCurve_NonUniformBSpline::*basis_t)(const int, const int, const float, float*) const;
+	// The keys weighed by one family of basis values at time; T() for fewer than two keys or a bad order.
+	T SumAt(const float time, basis_t basis) const {
+		if (this->keyValues.Num() <= 1 || !this->OrderIsValid()) {
+			return T();
+		}
+		alignas(16) float bvals[MAX_SPLINE_ORDER];
+		const float u = this->EvaluationTime(time);
+		const int i = this->IndexForTime(u);
+		(this->*basis)(i - 1, this->order, u, bvals);
+		return Sum(i, bvals);
+	}
 };
 
 template <class T>
@@ -705,41 +717,20 @@ void kuCurve_NonUniformBSpline<T>::BasisSecondDerivative(const int index, const 
 
 template <class T>
 T kuCurve_NonUniformBSpline<T>::GetCurrentValue(const float time) const {
-	if (this->keyValues.Num() <= 1) {
-		return this->keyValues.Num() == 1 ? this->keyValues[0] : T();
+	if (this->keyValues.Num() == 1) {
+		return this->keyValues[0];
 	}
-	if (!this->OrderIsValid()) {
-		return T();
-	}
-	alignas(16) float bvals[MAX_SPLINE_ORDER];
-	const float u = this->EvaluationTime(time);
-	const int i = this->IndexForTime(u);
-	Basis(i - 1, this->order, u, bvals);
-	return Sum(i, bvals);
+	return SumAt(time, &kuCurve_NonUniformBSpline::Basis);
 }
 
 template <class T>
 T kuCurve_NonUniformBSpline<T>::GetCurrentFirstDerivative(const float time) const {
-	if (this->keyValues.Num() <= 1 || !this->OrderIsValid()) {
-		return T();
-	}
-	alignas(16) float bvals[MAX_SPLINE_ORDER];
-	const float u = this->EvaluationTime(time);
-	const int i = this->IndexForTime(u);
-	BasisFirstDerivative(i - 1, this->order, u, bvals);
-	return Sum(i, bvals);
+	return SumAt(time, &kuCurve_NonUniformBSpline::BasisFirstDerivative);
 }
 
 template <class T>
 T kuCurve_NonUniformBSpline<T>::GetCurrentSecondDerivative(const float time) const {
-	if (this->keyValues.Num() <= 1 || !this->OrderIsValid()) {
-		return T();
-	}
-	alignas(16) float bvals[MAX_SPLINE_ORDER];
-	const float u = this->EvaluationTime(time);
-	const int i = this->IndexForTime(u);
-	BasisSecondDerivative(i - 1, this->order, u, bvals);
-	return Sum(i, bvals);
+	return SumAt(time, &kuCurve_NonUniformBSpline::BasisSecondDerivative);
 }
 
 // ==================== kuCurve_NURBS
