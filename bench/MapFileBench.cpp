@@ -7,12 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
 #include "kulib/Lib.h"
 #include "kulib/MapFile.h"
+#include "kulib/tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
 namespace {
@@ -22,19 +20,10 @@ const int kSidesPerBrush = 5;
 
 void StartServices() {
 	static bool started = false;
-	if (started) {
-		return;
+	if (!started) {
+		started = true;
+		kuTestStartServices();
 	}
-	started = true;
-	kuLib::sys = ::sys;
-	kuLib::common = ::common;
-	kuLib::cvarSystem = ::cvarSystem;
-	kuLib::fileSystem = ::fileSystem;
-	kuLib::Init();
-	cmdSystem->Init();
-	cvarSystem->Init();
-	kuCVar::RegisterStaticVars();
-	fileSystem->Init();
 }
 
 // A world entity of five-sided brushes in the current form, on disk once per run.

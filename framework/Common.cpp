@@ -19,8 +19,10 @@
 #include "sys/Sys.h"
 
 kuException::kuException(const char* text) {
-	strncpy(error, text, MAX_ERROR_LEN - 1);
-	error[MAX_ERROR_LEN - 1] = '\0';
+	// longer texts are cut to the buffer
+	const size_t length = strnlen(text, MAX_ERROR_LEN - 1);
+	memcpy(error, text, length);
+	error[length] = '\0';
 }
 
 namespace {
