@@ -10,7 +10,7 @@
 #include "framework/Common.h"
 #include "kulib/Lib.h"
 #include "kulib/MapFile.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
 namespace {

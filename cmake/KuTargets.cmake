@@ -1,27 +1,63 @@
-# Engine libraries in link order; the linker rescans the group for the
-# calls the layers make into each other.
-set(KU_ENGINE_LIBS "$<LINK_GROUP:RESCAN,kulib,sys,framework>" Threads::Threads)
+# Every top-level engine folder is one subsystem, declared in its own
+# CMakeLists.txt by one call:
+#
+#   ku_subsystem(NAME [DEPENDS folder...] [LIBS lib...] [TEST_LIBS lib...])
+#
+# It builds a static library NAME from every .cpp below the folder (leaving
+# out tests/ and the process entry), records which other top-level folders
+# the folder's code may include (checked by the include-rules test), links
+# LIBS into the engine, and registers one GoogleTest executable per
+# tests/*.cpp, linked with TEST_LIBS as well. The root adds the folder with
+# one add_subdirectory line; ku_engine links every subsystem as one group.
 
-# ku_folder_library(name): a static library from every .cpp below the folder,
-# leaving out tests/ and the process entry.
-function(ku_folder_library name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+define_property(GLOBAL PROPERTY KU_SUBSYSTEMS BRIEF_DOCS "engine subsystems in link order" FULL_DOCS "-")
+define_property(GLOBAL PROPERTY KU_SUBSYSTEM_LIBS BRIEF_DOCS "outside libraries of the subsystems" FULL_DOCS "-")
+
+function(ku_subsystem name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LIBS;TEST_LIBS")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC Threads::Threads)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+  else()
+    # a folder of records only: nothing to compile yet
+    add_library(${name} INTERFACE)
+  endif()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE Threads::Threads ${arg_LIBS})
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC Threads::Threads ${arg_LIBS})
+    set_property(GLOBAL APPEND PROPERTY KU_SUBSYSTEMS ${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KU_SUBSYSTEM_LIBS ${arg_LIBS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(JOIN arg_DEPENDS "," deps)
+  set_property(GLOBAL APPEND PROPERTY KU_INCLUDE_RULES "${folder}:${folder},${deps}")
+
+  if(KU_TESTS AND NOT KU_FUZZ)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    foreach(src ${tests})
+      get_filename_component(stem ${src} NAME_WE)
+      set(exe ${name}_${stem})
+      add_executable(${exe} ${src})
+      target_link_libraries(${exe} PRIVATE kutest ku_engine ${arg_TEST_LIBS})
+      add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    endforeach()
+  endif()
 endfunction()
 
-# ku_add_folder_tests(folder): one GoogleTest executable per folder/tests/*.cpp,
-# each registered with CTest under its file name.
-function(ku_add_folder_tests folder)
-  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/tests/*.cpp)
-  foreach(src ${tests})
-    get_filename_component(stem ${src} NAME_WE)
-    set(exe ${folder}_${stem})
-    add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE kutest ${KU_ENGINE_LIBS})
-    add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  endforeach()
+# After every subsystem is added: link them as one group, since the layers
+# call each other through interfaces and the linker must rescan them.
+function(ku_finish_engine)
+  get_property(libs GLOBAL PROPERTY KU_SUBSYSTEMS)
+  get_property(extra GLOBAL PROPERTY KU_SUBSYSTEM_LIBS)
+  list(JOIN libs "," group)
+  set_property(TARGET ku_engine PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_GROUP:RESCAN,${group}>" ${extra} Threads::Threads)
+  get_property(rules GLOBAL PROPERTY KU_INCLUDE_RULES)
+  string(REPLACE ";" "|" rules "${rules}")
+  set(KU_INCLUDE_RULES "${rules}" PARENT_SCOPE)
 endfunction()

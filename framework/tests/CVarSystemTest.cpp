@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/CVarSystem.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "kulib/Str.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

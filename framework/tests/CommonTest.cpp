@@ -9,7 +9,7 @@
 #include "framework/CVarSystem.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Str.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

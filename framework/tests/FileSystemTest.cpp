@@ -8,7 +8,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -11,7 +11,7 @@
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
 #include "kulib/tests/DictTestHelpers.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

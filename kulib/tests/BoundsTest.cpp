@@ -5,7 +5,7 @@
 
 #include "kulib/geometry/Bounds.h"
 #include "kulib/math/Angles.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kulib/geometry/Box.h"
 #include "kulib/math/Math.h"
 #include "kulib/math/Matrix.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kulib/hashing/CRC32.h"
 #include "kulib/hashing/MD4.h"
 #include "kulib/hashing/MD5.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

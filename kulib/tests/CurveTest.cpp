@@ -7,7 +7,7 @@
 
 #include "kulib/math/Curve.h"
 #include "kulib/math/Random.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"
 #include "kulib/tests/DictTestHelpers.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kulib/math/Random.h"
 #include "kulib/math/Vector.h"
 #include "kulib/tests/DictTestHelpers.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

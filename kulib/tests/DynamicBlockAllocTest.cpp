@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kulib/containers/DynamicBlockAlloc.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

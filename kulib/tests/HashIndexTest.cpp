@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kulib/containers/HashIndex.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

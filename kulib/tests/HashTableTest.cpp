@@ -5,7 +5,7 @@
 
 #include "kulib/containers/HashTable.h"
 #include "kulib/containers/List.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "framework/Common.h"
 #include "kulib/containers/Hierarchy.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "kulib/LangDict.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Math.h"
 #include "kulib/tests/MatXFixtures.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 using namespace matx_fixtures;
 

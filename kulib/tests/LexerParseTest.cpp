@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kulib/Lexer.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

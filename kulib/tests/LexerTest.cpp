@@ -7,7 +7,7 @@
 
 #include "framework/FileSystem.h"
 #include "kulib/Lexer.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

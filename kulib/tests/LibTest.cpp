@@ -8,7 +8,7 @@
 
 #include "kulib/Lib.h"
 #include "kulib/math/Vector.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

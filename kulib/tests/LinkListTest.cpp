@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kulib/containers/LinkList.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

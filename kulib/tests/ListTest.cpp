@@ -4,7 +4,7 @@
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 #include "swf/SWFScriptVar.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/Common.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "kulib/math/MatX.h"
 #include "kulib/tests/MatXFixtures.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 using namespace matx_fixtures;
 

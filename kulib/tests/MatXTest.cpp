@@ -9,7 +9,7 @@
 #include "kulib/math/MatX.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/tests/MatXFixtures.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 using namespace matx_fixtures;
 

@@ -5,7 +5,7 @@
 
 #include "framework/Common.h"
 #include "kulib/math/Ode.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

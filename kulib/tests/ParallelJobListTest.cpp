@@ -11,8 +11,8 @@
 
 #include "framework/CVarSystem.h"
 #include "kulib/ParallelJobList.h"
-#include "kulib/tests/support/TestCommon.h"
-#include "kulib/tests/support/WaitUntil.h"
+#include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 #include "sys/Sys.h"
 
 namespace {

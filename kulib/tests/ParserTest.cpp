@@ -8,7 +8,7 @@
 
 #include "framework/CmdSystem.h"
 #include "kulib/Parser.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "kulib/containers/RectAllocator.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "kulib/geometry/RenderMatrix.h"
 #include "kulib/math/Angles.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 // Counts global allocations so the tests can show the queries make none.
 static int allocationCount = 0;

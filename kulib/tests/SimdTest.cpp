@@ -19,7 +19,7 @@
 #include "kulib/math/Quat.h"
 #include "kulib/math/Random.h"
 #include "kulib/math/Simd.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "kulib/Dict.h"
 #include "kulib/containers/List.h"
 #include "kulib/containers/Sort.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 #include "renderer/GLSLUniform.h"
 #include "renderer/PreloadSort.h"
 #include "swf/SWFDisplayEntry.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kulib/StrPool.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

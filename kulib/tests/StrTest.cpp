@@ -6,7 +6,7 @@
 
 #include "kulib/Str.h"
 #include "kulib/math/Vector.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kulib/Str.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kulib/geometry/Surface_Patch.h"
 #include "kulib/math/Math.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

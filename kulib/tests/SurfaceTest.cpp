@@ -9,7 +9,7 @@
 #include "kulib/Heap.h"
 #include "kulib/geometry/Surface.h"
 #include "kulib/math/Math.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

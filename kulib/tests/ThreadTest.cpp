@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kulib/Thread.h"
-#include "kulib/tests/support/TestCommon.h"
-#include "kulib/tests/support/WaitUntil.h"
+#include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 #include "sys/Sys.h"
 
 namespace {

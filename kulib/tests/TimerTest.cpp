@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kulib/Timer.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kulib/Lexer.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "kulib/math/MatX.h"
 #include "kulib/math/VecX.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kulib/geometry/Winding2D.h"
 #include "kulib/math/Math.h"
 #include "kulib/math/Plane.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

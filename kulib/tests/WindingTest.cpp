@@ -9,7 +9,7 @@
 #include "kulib/geometry/Winding.h"
 #include "kulib/math/Math.h"
 #include "kulib/math/Random.h"
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef KULIB_TESTS_SUPPORT_TESTCOMMON_H
-#define KULIB_TESTS_SUPPORT_TESTCOMMON_H
+#ifndef TESTS_SUPPORT_TESTCOMMON_H
+#define TESTS_SUPPORT_TESTCOMMON_H
 
 // An engine core for tests: records every print, warning and error.
 // Error throws kuException; FatalError throws kuTestFatalError so that a test

@@ -1,5 +1,5 @@
-#ifndef KULIB_TESTS_SUPPORT_WAITUNTIL_H
-#define KULIB_TESTS_SUPPORT_WAITUNTIL_H
+#ifndef TESTS_SUPPORT_WAITUNTIL_H
+#define TESTS_SUPPORT_WAITUNTIL_H
 
 // Threading tests wait for outcomes, never for fixed times: a generous bound
 // that only a broken build reaches.

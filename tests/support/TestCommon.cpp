@@ -1,4 +1,4 @@
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kulib/tests/support/TestCommon.h"
+#include "tests/support/TestCommon.h"
 
 int main(int argc, char** argv) {
 	testing::InitGoogleTest(&argc, argv);
