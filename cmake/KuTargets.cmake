@@ -8,7 +8,7 @@
 # the folder's code may include (checked by the include-rules test), links
 # LIBS into the engine, and registers one GoogleTest executable per
 # tests/*.cpp, linked with TEST_LIBS as well. The root adds the folder with
-# one add_subdirectory line; ku_engine links every subsystem as one group.
+# one add_subdirectory line; ku_engine links every object of every subsystem.
 
 define_property(GLOBAL PROPERTY KU_SUBSYSTEMS BRIEF_DOCS "engine subsystems in link order" FULL_DOCS "-")
 define_property(GLOBAL PROPERTY KU_SUBSYSTEM_LIBS BRIEF_DOCS "outside libraries of the subsystems" FULL_DOCS "-")
@@ -50,13 +50,15 @@ function(ku_subsystem name)
   endif()
 endfunction()
 
-# After every subsystem is added: link them as one group, since the layers
-# call each other through interfaces and the linker must rescan them.
+# After every subsystem is added: link every object of every subsystem. Many
+# objects are reached only through what they register at start-up (console
+# variables, commands), never by a symbol, so the linker must not drop any;
+# with every object in, the layers' calls into each other need no rescan.
 function(ku_finish_engine)
   get_property(libs GLOBAL PROPERTY KU_SUBSYSTEMS)
   get_property(extra GLOBAL PROPERTY KU_SUBSYSTEM_LIBS)
   list(JOIN libs "," group)
-  set_property(TARGET ku_engine PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_GROUP:RESCAN,${group}>" ${extra} Threads::Threads)
+  set_property(TARGET ku_engine PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_LIBRARY:WHOLE_ARCHIVE,${group}>" ${extra} Threads::Threads)
   get_property(rules GLOBAL PROPERTY KU_INCLUDE_RULES)
   string(REPLACE ";" "|" rules "${rules}")
   set(KU_INCLUDE_RULES "${rules}" PARENT_SCOPE)

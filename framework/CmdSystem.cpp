@@ -1,27 +1,25 @@
-// The command registry and the command text buffer.
+// The command registry, the command text buffer and the built-in commands.
 
 #include "framework/CmdSystem.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "framework/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
 
-void kuCmdSystem::ArgCompletion_Boolean(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	char line[kuCmdArgs::MAX_COMMAND_STRING + 8];
-	snprintf(line, sizeof(line), "%s 0", args.Argv(0));
-	callback(line);
-	snprintf(line, sizeof(line), "%s 1", args.Argv(0));
-	callback(line);
-}
+kuCVar net_allowCheats("net_allowCheats", "0", CVAR_BOOL | CVAR_NOTCHEAT, "Allow cheats in multiplayer");
 
 namespace {
 
 const int MAX_CMD_BUFFER = 0x10000;
+const char* const EXEC_TOKENIZED = "_execTokenized";
 
 struct kuCommandEntry {
 	kuCommandEntry* next;
@@ -37,25 +35,45 @@ public:
 	void Init() override;
 	void Shutdown() override;
 	void AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
-		argCompletion_t argCompletion) override;
+		argCompletion_t argCompletion = nullptr) override;
 	void RemoveCommand(const char* cmdName) override;
 	void RemoveFlaggedCommands(int flags) override;
 	void CommandCompletion(void (*callback)(const char* s)) override;
 	void ArgCompletion(const char* cmdString, void (*callback)(const char* s)) override;
 	void ExecuteCommandText(const char* text) override;
-	void AppendCommandText(const char* text) override;
+	void AppendCommandText(const char* text) override { AppendText(text); }
 	void BufferCommandText(cmdExecution_t exec, const char* text) override;
 	void ExecuteCommandBuffer() override;
+	void BufferCommandArgs(cmdExecution_t exec, const kuCmdArgs& args) override;
+	void SetupReloadEngine(const kuCmdArgs& args) override;
+	bool PostReloadEngine() override;
 
 private:
 	void ExecuteTokenizedString(const kuCmdArgs& args);
+	// False when the text did not fit and was dropped.
+	bool AppendText(const char* text);
 	void InsertCommandText(const char* text);
+	void ListByFlags(const kuCmdArgs& args, int flags);
 	static void FreeEntry(kuCommandEntry* cmd);
+
+	static void ListAllCommands_f(const kuCmdArgs& args);
+	static void ListSystemCommands_f(const kuCmdArgs& args);
+	static void ListRendererCommands_f(const kuCmdArgs& args);
+	static void ListSoundCommands_f(const kuCmdArgs& args);
+	static void ListGameCommands_f(const kuCmdArgs& args);
+	static void ListToolCommands_f(const kuCmdArgs& args);
+	static void Exec_f(const kuCmdArgs& args);
+	static void Vstr_f(const kuCmdArgs& args);
+	static void Echo_f(const kuCmdArgs& args);
+	static void Parse_f(const kuCmdArgs& args);
+	static void Wait_f(const kuCmdArgs& args);
 
 	kuCommandEntry* commands = nullptr;
 	int waitFrames = 0;
 	int textLength = 0;
 	char textBuffer[MAX_CMD_BUFFER];
+	kuList<kuCmdArgs> pendingArgs{ 16 };  // lines queued with BufferCommandArgs, in buffer order
+	kuCmdArgs postReloadArgs;
 };
 
 kuCmdSystemLocal cmdSystemLocal;
@@ -64,7 +82,24 @@ kuCmdSystemLocal cmdSystemLocal;
 
 kuCmdSystem* cmdSystem = &cmdSystemLocal;
 
+/*
+===============================================================================
+	Registry
+===============================================================================
+*/
+
 void kuCmdSystemLocal::Init() {
+	AddCommand("listCmds", ListAllCommands_f, CMD_SYSTEM, "lists commands");
+	AddCommand("listSystemCmds", ListSystemCommands_f, CMD_SYSTEM, "lists system commands");
+	AddCommand("listRendererCmds", ListRendererCommands_f, CMD_SYSTEM, "lists renderer commands");
+	AddCommand("listSoundCmds", ListSoundCommands_f, CMD_SYSTEM, "lists sound commands");
+	AddCommand("listGameCmds", ListGameCommands_f, CMD_SYSTEM, "lists game commands");
+	AddCommand("listToolCmds", ListToolCommands_f, CMD_SYSTEM, "lists tool commands");
+	AddCommand("exec", Exec_f, CMD_SYSTEM, "executes a config file");
+	AddCommand("vstr", Vstr_f, CMD_SYSTEM, "inserts the current value of a cvar as command text");
+	AddCommand("echo", Echo_f, CMD_SYSTEM, "prints text");
+	AddCommand("parse", Parse_f, CMD_SYSTEM, "prints tokenized string");
+	AddCommand("wait", Wait_f, CMD_SYSTEM, "delays remaining buffered commands one or more frames");
 	for (kuCommandLink* link = CommandLinks(); link; link = link->next) {
 		AddCommand(link->cmdName, link->function, CMD_SYSTEM, link->description, link->argCompletion);
 	}
@@ -86,6 +121,8 @@ void kuCmdSystemLocal::Shutdown() {
 	}
 	textLength = 0;
 	waitFrames = 0;
+	pendingArgs.Clear();
+	postReloadArgs.Clear();
 }
 
 void kuCmdSystemLocal::AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
@@ -141,12 +178,18 @@ void kuCmdSystemLocal::ArgCompletion(const char* cmdString, void (*callback)(con
 	kuCmdArgs args;
 	args.TokenizeString(cmdString, false);
 	for (kuCommandEntry* cmd = commands; cmd; cmd = cmd->next) {
-		if (cmd->argCompletion && strcasecmp(args.Argv(0), cmd->name) == 0) {
+		if (cmd->argCompletion && kuStr::Icmp(args.Argv(0), cmd->name) == 0) {
 			cmd->argCompletion(args, callback);
 			return;
 		}
 	}
 }
+
+/*
+===============================================================================
+	Running lines
+===============================================================================
+*/
 
 void kuCmdSystemLocal::ExecuteTokenizedString(const kuCmdArgs& args) {
 	if (!args.Argc()) {
@@ -154,13 +197,17 @@ void kuCmdSystemLocal::ExecuteTokenizedString(const kuCmdArgs& args) {
 	}
 	for (kuCommandEntry** prev = &commands; *prev; prev = &(*prev)->next) {
 		kuCommandEntry* cmd = *prev;
-		if (strcasecmp(args.Argv(0), cmd->name) != 0) {
+		if (kuStr::Icmp(args.Argv(0), cmd->name) != 0) {
 			continue;
 		}
 		// Recently run commands are found first next time.
 		*prev = cmd->next;
 		cmd->next = commands;
 		commands = cmd;
+		if ((cmd->flags & (CMD_CHEAT | CMD_TOOL)) && kuLib::common->IsMultiplayer() && !net_allowCheats.GetBool()) {
+			kuLib::common->Printf("Command '%s' not valid in multiplayer mode.\n", cmd->name);
+			return;
+		}
 		if (cmd->function) {
 			cmd->function(args);
 			return;
@@ -179,14 +226,15 @@ void kuCmdSystemLocal::ExecuteCommandText(const char* text) {
 	ExecuteTokenizedString(args);
 }
 
-void kuCmdSystemLocal::AppendCommandText(const char* text) {
+bool kuCmdSystemLocal::AppendText(const char* text) {
 	const int len = (int)strlen(text);
 	if (textLength + len > MAX_CMD_BUFFER - 1) {
 		kuLib::common->Printf("kuCmdSystemLocal::AppendText: buffer overflow\n");
-		return;
+		return false;
 	}
 	memcpy(textBuffer + textLength, text, len);
 	textLength += len;
+	return true;
 }
 
 void kuCmdSystemLocal::InsertCommandText(const char* text) {
@@ -210,14 +258,45 @@ void kuCmdSystemLocal::BufferCommandText(cmdExecution_t exec, const char* text) 
 			InsertCommandText(text);
 			break;
 		case EXEC_APPEND:
-			AppendCommandText(text);
+			AppendText(text);
 			break;
 		default:
 			kuLib::common->FatalError("kuCmdSystemLocal::BufferCommandText: bad exec type");
 	}
 }
 
+void kuCmdSystemLocal::BufferCommandArgs(cmdExecution_t exec, const kuCmdArgs& args) {
+	switch (exec) {
+		case EXEC_NOW:
+			ExecuteTokenizedString(args);
+			break;
+		case EXEC_APPEND:
+			// the marker and its line go in together or not at all, so the two stay in step
+			if (AppendText("_execTokenized\n")) {
+				pendingArgs.Append(args);
+			}
+			break;
+		default:
+			kuLib::common->FatalError("kuCmdSystemLocal::BufferCommandArgs: bad exec type");
+	}
+}
+
+void kuCmdSystemLocal::SetupReloadEngine(const kuCmdArgs& args) {
+	BufferCommandText(EXEC_APPEND, "reloadEngine\n");
+	postReloadArgs = args;
+}
+
+bool kuCmdSystemLocal::PostReloadEngine() {
+	if (!postReloadArgs.Argc()) {
+		return false;
+	}
+	BufferCommandArgs(EXEC_APPEND, postReloadArgs);
+	postReloadArgs.Clear();
+	return true;
+}
+
 void kuCmdSystemLocal::ExecuteCommandBuffer() {
+	kuCmdArgs args;
 	while (textLength) {
 		if (waitFrames) {
 			waitFrames--;
@@ -237,7 +316,7 @@ void kuCmdSystemLocal::ExecuteCommandBuffer() {
 				break;
 			}
 		}
-		char line[MAX_CMD_BUFFER];
+		static char line[MAX_CMD_BUFFER];
 		memcpy(line, textBuffer, i);
 		line[i] = '\0';
 		if (i == textLength) {
@@ -247,8 +326,109 @@ void kuCmdSystemLocal::ExecuteCommandBuffer() {
 			textLength -= i;
 			memmove(textBuffer, textBuffer + i, textLength);
 		}
-		kuCmdArgs args;
-		args.TokenizeString(line, false);
+		// A marker typed by hand, with no queued line behind it, is an unknown command like any other.
+		if (strcmp(line, EXEC_TOKENIZED) == 0 && pendingArgs.Num()) {
+			args = pendingArgs[0];
+			pendingArgs.RemoveIndex(0);
+		} else {
+			args.TokenizeString(line, false);
+		}
 		ExecuteTokenizedString(args);
 	}
+}
+
+/*
+===============================================================================
+	Built-in commands
+===============================================================================
+*/
+
+void kuCmdSystemLocal::ListByFlags(const kuCmdArgs& args, int flags) {
+	kuStr match;
+	if (args.Argc() > 1) {
+		match = args.Args(1, -1);
+		match.Replace(" ", "");
+	}
+	int count = 0;
+	for (const kuCommandEntry* cmd = commands; cmd; cmd = cmd->next) {
+		if (!(cmd->flags & flags)) {
+			continue;
+		}
+		if (match.Length() && !kuStr::Filter(match.c_str(), cmd->name, false)) {
+			continue;
+		}
+		kuLib::common->Printf("  %-21s %s\n", cmd->name, cmd->description);
+		count++;
+	}
+	kuLib::common->Printf("%i commands\n", count);
+}
+
+void kuCmdSystemLocal::ListAllCommands_f(const kuCmdArgs& args) {
+	cmdSystemLocal.ListByFlags(args, CMD_ALL);
+}
+
+void kuCmdSystemLocal::ListSystemCommands_f(const kuCmdArgs& args) {
+	cmdSystemLocal.ListByFlags(args, CMD_SYSTEM);
+}
+
+void kuCmdSystemLocal::ListRendererCommands_f(const kuCmdArgs& args) {
+	cmdSystemLocal.ListByFlags(args, CMD_RENDERER);
+}
+
+void kuCmdSystemLocal::ListSoundCommands_f(const kuCmdArgs& args) {
+	cmdSystemLocal.ListByFlags(args, CMD_SOUND);
+}
+
+void kuCmdSystemLocal::ListGameCommands_f(const kuCmdArgs& args) {
+	cmdSystemLocal.ListByFlags(args, CMD_GAME);
+}
+
+void kuCmdSystemLocal::ListToolCommands_f(const kuCmdArgs& args) {
+	cmdSystemLocal.ListByFlags(args, CMD_TOOL);
+}
+
+void kuCmdSystemLocal::Exec_f(const kuCmdArgs& args) {
+	if (args.Argc() != 2) {
+		kuLib::common->Printf("exec <filename> : execute a script file\n");
+		return;
+	}
+	kuStr filename = args.Argv(1);
+	filename.DefaultFileExtension(".cfg");
+	void* buffer = nullptr;
+	if (!kuLib::fileSystem || fileSystem->ReadFile(filename.c_str(), &buffer) < 0 || !buffer) {
+		kuLib::common->Printf("couldn't exec %s\n", args.Argv(1));
+		return;
+	}
+	kuLib::common->Printf("execing %s\n", args.Argv(1));
+	cmdSystemLocal.InsertCommandText((const char*)buffer);
+	fileSystem->FreeFile(buffer);
+}
+
+void kuCmdSystemLocal::Vstr_f(const kuCmdArgs& args) {
+	if (args.Argc() != 2) {
+		kuLib::common->Printf("vstr <variablename> : execute a variable command\n");
+		return;
+	}
+	kuStr text = kuLib::cvarSystem ? kuLib::cvarSystem->GetCVarString(args.Argv(1)) : "";
+	text += "\n";
+	cmdSystemLocal.AppendText(text.c_str());
+}
+
+void kuCmdSystemLocal::Echo_f(const kuCmdArgs& args) {
+	for (int i = 1; i < args.Argc(); i++) {
+		kuLib::common->Printf("%s ", args.Argv(i));
+	}
+	kuLib::common->Printf("\n");
+}
+
+void kuCmdSystemLocal::Parse_f(const kuCmdArgs& args) {
+	for (int i = 0; i < args.Argc(); i++) {
+		kuLib::common->Printf("%i: %s\n", i, args.Argv(i));
+	}
+}
+
+void kuCmdSystemLocal::Wait_f(const kuCmdArgs& args) {
+	// strtol and the floor of 0: a huge or negative count may not wrap the counter
+	const long frames = args.Argc() == 2 ? strtol(args.Argv(1), nullptr, 10) : 1;
+	cmdSystemLocal.waitFrames = frames < 0 ? 0 : frames > 0x7fffffff ? 0x7fffffff : (int)frames;
 }

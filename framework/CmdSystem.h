@@ -1,57 +1,10 @@
 #ifndef FRAMEWORK_CMDSYSTEM_H
 #define FRAMEWORK_CMDSYSTEM_H
 
-// The console command registry and the command text buffer. Reached through
-// the global `cmdSystem`. Main thread only.
+// The engine's command system, reached through the global `cmdSystem`; the
+// interface is the base library's.
 
-#include "kulib/CmdArgs.h"
-
-typedef enum {
-	CMD_ALL = -1,
-	CMD_CHEAT = 1 << 0,     // refused in multiplayer unless net_allowCheats
-	CMD_SYSTEM = 1 << 1,
-	CMD_RENDERER = 1 << 2,
-	CMD_SOUND = 1 << 3,
-	CMD_GAME = 1 << 4,
-	CMD_TOOL = 1 << 5       // refused in multiplayer unless net_allowCheats
-} cmdFlags_t;
-
-typedef enum {
-	EXEC_NOW,      // run at once
-	EXEC_INSERT,   // put in front of the buffer
-	EXEC_APPEND    // put at the end of the buffer
-} cmdExecution_t;
-
-class kuCmdSystem {
-public:
-	virtual ~kuCmdSystem() {}
-
-	// Registers the built-in commands, then every kuCommandLink with CMD_SYSTEM.
-	virtual void Init() = 0;
-	virtual void Shutdown() = 0;
-
-	// A name already registered with another function keeps the first one.
-	virtual void AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
-		argCompletion_t argCompletion = nullptr) = 0;
-	virtual void RemoveCommand(const char* cmdName) = 0;
-	virtual void RemoveFlaggedCommands(int flags) = 0;
-
-	// The callback gets every command name, in list order.
-	virtual void CommandCompletion(void (*callback)(const char* s)) = 0;
-	// The completion of the command named by the first token, if any.
-	virtual void ArgCompletion(const char* cmdString, void (*callback)(const char* s)) = 0;
-
-	// Tokenises the text and runs it at once.
-	virtual void ExecuteCommandText(const char* text) = 0;
-	// Adds the text to the end of the buffer; no line end is added.
-	virtual void AppendCommandText(const char* text) = 0;
-	virtual void BufferCommandText(cmdExecution_t exec, const char* text) = 0;
-	// Runs the buffered lines until the buffer is empty or a wait intervenes.
-	virtual void ExecuteCommandBuffer() = 0;
-
-	// Offers the line followed by " 0" and by " 1".
-	static void ArgCompletion_Boolean(const kuCmdArgs& args, void (*callback)(const char* s));
-};
+#include "kulib/CmdSystem.h"
 
 extern kuCmdSystem* cmdSystem;
 

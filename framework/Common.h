@@ -45,6 +45,11 @@ public:
 	[[noreturn]] virtual void Error(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
 	// Always ends the program with a non-zero exit status.
 	[[noreturn]] virtual void FatalError(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
+
+	// The session's match state; no match until the session exists.
+	virtual bool IsMultiplayer() { return false; }
+	virtual bool IsServer() { return false; }
+	virtual bool IsClient() { return false; }
 };
 
 extern kuCommon* common;

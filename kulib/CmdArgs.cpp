@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
+#include "kulib/CVar.h"
 #include "kulib/Lexer.h"
 #include "kulib/Lib.h"
 #include "kulib/Str.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "kulib/CVar.h"
+#include "kulib/CmdSystem.h"
 #include "framework/FileSystem.h"
 #include "kulib/CmdArgs.h"
 #include "sys/Sys.h"

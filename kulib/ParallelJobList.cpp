@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/CVarSystem.h"
+#include "kulib/CVar.h"
 #include "sys/Sys.h"
 
 kuCVar jobs_numThreads("jobs_numThreads", "2", CVAR_INTEGER | CVAR_STATIC | CVAR_NOTCHEAT,

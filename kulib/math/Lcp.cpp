@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "kulib/CVar.h"
+#include "kulib/CmdSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/Str.h"
