@@ -20,6 +20,9 @@ namespace {
 
 const int MAX_CMD_BUFFER = 0x10000;
 const char* const EXEC_TOKENIZED = "_execTokenized";
+// More lines than a full buffer can hold, so only text that keeps queuing itself (a file that
+// execs itself, a variable that vstr's itself without a wait) reaches it in one call.
+const int MAX_LINES_PER_CALL = 1 << 17;
 
 struct kuCommandEntry {
 	kuCommandEntry* next;
@@ -297,9 +300,19 @@ bool kuCmdSystemLocal::PostReloadEngine() {
 
 void kuCmdSystemLocal::ExecuteCommandBuffer() {
 	kuCmdArgs args;
+	int linesRun = 0;
 	while (textLength) {
 		if (waitFrames) {
 			waitFrames--;
+			return;
+		}
+		if (++linesRun > MAX_LINES_PER_CALL) {
+			kuLib::common->Warning(
+				"kuCmdSystemLocal::ExecuteCommandBuffer: more than %d lines in one call, the rest of the buffer is "
+				"dropped (an exec or vstr that queues itself?)",
+				MAX_LINES_PER_CALL);
+			textLength = 0;
+			pendingArgs.Clear();
 			return;
 		}
 		// A ';' inside double quotes does not end the line; a line end always does.
