@@ -6,10 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
-
 #include <cstdlib>
 
+#include "bench/support/RatioReporter.h"
 #include "framework/CVarSystem.h"
 #include "tests/support/TestCommon.h"
 

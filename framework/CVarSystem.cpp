@@ -220,8 +220,7 @@ void kuInternalCVar::Update(const kuCVar* cvar) {
 				kuLib::common->Warning("CVar '%s' declared multiple times with different type", nameString);
 			}
 			if (valueMin != cvar->valueMin || valueMax != cvar->valueMax) {
-				kuLib::common->Warning("CVar '%s' declared multiple times with different minimum/maximum",
-					nameString);
+				kuLib::common->Warning("CVar '%s' declared multiple times with different minimum/maximum", nameString);
 			}
 		}
 		ReplaceText(resetString, cvar->value);
@@ -240,7 +239,7 @@ void kuInternalCVar::Update(const kuCVar* cvar) {
 		ReplaceText(resetString, cvar->value);
 	} else if (cvar->value[0] && strcmp(resetString, cvar->value) != 0) {
 		kuLib::common->Warning("cvar \"%s\" given initial values: \"%s\" and \"%s\"\n", nameString, resetString,
-			cvar->value);
+		                       cvar->value);
 	}
 }
 
@@ -315,8 +314,8 @@ void kuInternalCVar::UpdateCheat() {
 bool kuInternalCVar::Set(const char* newValue, bool force, bool fromServer) {
 	if (!fromServer && kuLib::common->IsMultiplayer()) {
 		if ((flags & CVAR_NETSYNCED) && kuLib::common->IsClient()) {
-			kuLib::common->Printf(
-				"%s is a synced over the network and cannot be changed on a multiplayer client.\n", nameString);
+			kuLib::common->Printf("%s is a synced over the network and cannot be changed on a multiplayer client.\n",
+			                      nameString);
 			return false;
 		}
 		if ((flags & CVAR_CHEAT) && !net_allowCheats.GetBool()) {
@@ -334,7 +333,7 @@ bool kuInternalCVar::Set(const char* newValue, bool force, bool fromServer) {
 		}
 		if (flags & CVAR_INITONLY) {
 			kuLib::common->Printf("%s is write protected and can only be set from the cmdline (or autoexec.cfg).\n",
-				nameString);
+			                      nameString);
 			return false;
 		}
 	}
@@ -421,8 +420,8 @@ private:
 	static void Restart_f(const kuCmdArgs& args);
 	static void CvarAdd_f(const kuCmdArgs& args);
 
-	kuList<kuInternalCVar*> cvars{ 16 };
-	kuHashIndex cvarHash{ 1024, 1024 };
+	kuList<kuInternalCVar*> cvars{16};
+	kuHashIndex cvarHash{1024, 1024};
 	int modifiedFlags = 0;
 	bool initialized = false;
 };
@@ -505,7 +504,7 @@ bool kuCVarSystemLocal::Command(const kuCmdArgs& args) {
 	}
 	if (args.Argc() == 1) {
 		kuLib::common->Printf("\"%s\" is:\"%s\"^7 default:\"%s\"\n", internal->nameString, internal->valueString,
-			internal->resetString);
+		                      internal->resetString);
 		if (internal->description[0]) {
 			kuLib::common->Printf("^7%s\n", internal->description);
 		}
@@ -575,7 +574,7 @@ void kuCVarSystemLocal::WriteFlaggedVariables(int flags, const char* setCmd, kuF
 		}
 		if (!IsPlainName(cvar->nameString)) {
 			kuLib::common->Warning("WriteFlaggedVariables: cvar \"%s\" not written, its name is not one word",
-				cvar->nameString);
+			                       cvar->nameString);
 			continue;
 		}
 		// Inside the quotes only a quote or a line break could end the value, or the line, early.
@@ -613,8 +612,7 @@ void kuCVarSystemLocal::SetCVarsFromDict(const kuDict& dict, int allowedFlags) {
 		}
 		// A server or a stored profile may only change what it owns, never a protected variable.
 		if (!(cvar->flags & allowedFlags) || (cvar->flags & (CVAR_READONLY | CVAR_INITONLY))) {
-			kuLib::common->Warning("SetCVarsFromDict: cvar \"%s\" may not be set from a dictionary",
-				cvar->nameString);
+			kuLib::common->Warning("SetCVarsFromDict: cvar \"%s\" may not be set from a dictionary", cvar->nameString);
 			continue;
 		}
 		cvar->InternalServerSetString(kv->GetValue().c_str());
@@ -631,10 +629,10 @@ void kuCVarSystemLocal::Toggle_f(const kuCmdArgs& args) {
 	const int argc = args.Argc();
 	if (argc < 2) {
 		kuLib::common->Printf(
-			"usage:\n"
-			"   toggle <variable>  - toggles between 0 and 1\n"
-			"   toggle <variable> <value> - toggles between 0 and <value>\n"
-			"   toggle <variable> [string 1] [string 2]...[string n] - cycles through all strings\n");
+		    "usage:\n"
+		    "   toggle <variable>  - toggles between 0 and 1\n"
+		    "   toggle <variable> <value> - toggles between 0 and <value>\n"
+		    "   toggle <variable> [string 1] [string 2]...[string n] - cycles through all strings\n");
 		return;
 	}
 	kuInternalCVar* cvar = localCVarSystem.FindInternal(args.Argv(1));
@@ -825,7 +823,7 @@ void kuCVarSystemLocal::ListByFlags(const kuCmdArgs& args, int flags) {
 				} else if (cvar->flags & CVAR_INTEGER) {
 					if (cvar->valueMax > cvar->valueMin) {
 						kuLib::common->Printf("%-32s ^2int ^7[%d, %d]\n", name, ClampedInt(cvar->valueMin),
-							ClampedInt(cvar->valueMax));
+						                      ClampedInt(cvar->valueMax));
 					} else {
 						kuLib::common->Printf("%-32s ^2int\n", name);
 					}
@@ -851,13 +849,13 @@ void kuCVarSystemLocal::ListByFlags(const kuCmdArgs& args, int flags) {
 				kuLib::common->Printf("%-32s ", name);
 				const int f = cvar->flags;
 				line = (f & CVAR_BOOL) ? "^5B " : (f & CVAR_INTEGER) ? "^2I " : (f & CVAR_FLOAT) ? "^1F " : "^7S ";
-				line += (f & CVAR_SYSTEM)   ? "^7SYS  "
-					: (f & CVAR_RENDERER)   ? "^7RNDR "
-					: (f & CVAR_SOUND)      ? "^7SND  "
-					: (f & CVAR_GUI)        ? "^7GUI  "
-					: (f & CVAR_GAME)       ? "^7GAME "
-					: (f & CVAR_TOOL)       ? "^7TOOL "
-					                        : "^7     ";
+				line += (f & CVAR_SYSTEM)     ? "^7SYS  "
+				        : (f & CVAR_RENDERER) ? "^7RNDR "
+				        : (f & CVAR_SOUND)    ? "^7SND  "
+				        : (f & CVAR_GUI)      ? "^7GUI  "
+				        : (f & CVAR_GAME)     ? "^7GAME "
+				        : (f & CVAR_TOOL)     ? "^7TOOL "
+				                              : "^7     ";
 				line += (f & CVAR_SERVERINFO) ? "SI " : "   ";
 				line += (f & CVAR_STATIC) ? "ST " : "   ";
 				line += (f & CVAR_CHEAT) ? "CH " : "   ";
@@ -873,9 +871,9 @@ void kuCVarSystemLocal::ListByFlags(const kuCmdArgs& args, int flags) {
 	}
 	kuLib::common->Printf("\n%i cvars listed\n\n", count);
 	kuLib::common->Printf(
-		"listCvar [search string]          = list cvar values\n"
-		"listCvar -help [search string]    = list cvar descriptions\n"
-		"listCvar -type [search string]    = list cvar types\n"
-		"listCvar -flags [search string]   = list cvar flags\n"
-		"listCvar -new [search string]     = list cvars new in this engine version\n");
+	    "listCvar [search string]          = list cvar values\n"
+	    "listCvar -help [search string]    = list cvar descriptions\n"
+	    "listCvar -type [search string]    = list cvar types\n"
+	    "listCvar -flags [search string]   = list cvar flags\n"
+	    "listCvar -new [search string]     = list cvars new in this engine version\n");
 }

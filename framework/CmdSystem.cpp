@@ -38,7 +38,7 @@ public:
 	void Init() override;
 	void Shutdown() override;
 	void AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
-		argCompletion_t argCompletion = nullptr) override;
+	                argCompletion_t argCompletion = nullptr) override;
 	void RemoveCommand(const char* cmdName) override;
 	void RemoveFlaggedCommands(int flags) override;
 	void CommandCompletion(void (*callback)(const char* s)) override;
@@ -75,7 +75,7 @@ private:
 	int waitFrames = 0;
 	int textLength = 0;
 	char textBuffer[MAX_CMD_BUFFER];
-	kuList<kuCmdArgs> pendingArgs{ 16 };  // lines queued with BufferCommandArgs, in buffer order
+	kuList<kuCmdArgs> pendingArgs{16};  // lines queued with BufferCommandArgs, in buffer order
 	kuCmdArgs postReloadArgs;
 };
 
@@ -129,7 +129,7 @@ void kuCmdSystemLocal::Shutdown() {
 }
 
 void kuCmdSystemLocal::AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
-	argCompletion_t argCompletion) {
+                                  argCompletion_t argCompletion) {
 	for (kuCommandEntry* cmd = commands; cmd; cmd = cmd->next) {
 		if (strcmp(cmdName, cmd->name) == 0) {
 			if (function != cmd->function) {
@@ -308,9 +308,9 @@ void kuCmdSystemLocal::ExecuteCommandBuffer() {
 		}
 		if (++linesRun > MAX_LINES_PER_CALL) {
 			kuLib::common->Warning(
-				"kuCmdSystemLocal::ExecuteCommandBuffer: more than %d lines in one call, the rest of the buffer is "
-				"dropped (an exec or vstr that queues itself?)",
-				MAX_LINES_PER_CALL);
+			    "kuCmdSystemLocal::ExecuteCommandBuffer: more than %d lines in one call, the rest of the buffer is "
+			    "dropped (an exec or vstr that queues itself?)",
+			    MAX_LINES_PER_CALL);
 			textLength = 0;
 			pendingArgs.Clear();
 			return;

@@ -23,25 +23,25 @@ const char* VersionText() {
 
 kuCVar si_version("si_version", VersionText(), CVAR_SYSTEM | CVAR_SERVERINFO | CVAR_READONLY, "engine version");
 kuCVar com_allowConsole("com_allowConsole", "1", CVAR_BOOL | CVAR_SYSTEM | CVAR_INITONLY,
-	"allow toggling console with the tilde key");
+                        "allow toggling console with the tilde key");
 kuCVar com_developer("developer", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT, "developer mode");
 kuCVar com_speeds("com_speeds", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT, "show engine timings");
 kuCVar com_showFPS("com_showFPS", "0", CVAR_INTEGER | CVAR_SYSTEM | CVAR_ARCHIVE | CVAR_NOTCHEAT,
-	"show frames rendered per second. 0: off 1: default qvz values, 2: only show FPS (classic view)");
+                   "show frames rendered per second. 0: off 1: default qvz values, 2: only show FPS (classic view)");
 kuCVar com_showMemoryUsage("com_showMemoryUsage", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT,
-	"show total and per frame memory usage");
+                           "show total and per frame memory usage");
 kuCVar com_updateLoadSize("com_updateLoadSize", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT,
-	"update the load size after loading a map");
+                          "update the load size after loading a map");
 kuCVar com_productionMode("com_productionMode", "0", CVAR_BOOL | CVAR_SYSTEM,
-	"0 - no special behavior, 1 - building a production build, 2 - running a production build");
+                          "0 - no special behavior, 1 - building a production build, 2 - running a production build");
 kuCVar com_japaneseCensorship("com_japaneseCensorship", "0", CVAR_NOTCHEAT, "Enable Japanese censorship");
 kuCVar preload_CommonAssets("preload_CommonAssets", "1", CVAR_BOOL | CVAR_SYSTEM, "preload common assets");
 kuCVar net_inviteOnly("net_inviteOnly", "1", CVAR_BOOL | CVAR_ARCHIVE,
-	"whether or not the private server you create allows friends to join or invite only");
+                      "whether or not the private server you create allows friends to join or invite only");
 kuCVar com_pause("com_pause", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT,
-	"set to 1 to pause game, to 0 to unpause again");
+                 "set to 1 to pause game, to 0 to unpause again");
 kuCVar com_engineHz("com_engineHz", "60", CVAR_FLOAT | CVAR_ARCHIVE, "Frames per second the engine runs at", 10.0f,
-	1024.0f);
+                    1024.0f);
 kuCVar com_skipIntroVideos("com_skipIntroVideos", "1", CVAR_BOOL, "skips intro videos");
 
 // A count typed on the console: huge or negative values may not overflow what uses them.

@@ -26,7 +26,7 @@ namespace {
 kuCVar fuzz_bool("fuzz_bool", "0", CVAR_BOOL, "");
 kuCVar fuzz_range("fuzz_range", "1", CVAR_INTEGER, "", 0, 3);
 kuCVar fuzz_floatRange("fuzz_floatRange", "0.5", CVAR_FLOAT, "", -1, 1);
-const char* fuzzPicks[] = { "low", "mid", "high", nullptr };
+const char* fuzzPicks[] = {"low", "mid", "high", nullptr};
 kuCVar fuzz_pick("fuzz_pick", "low", 0, "", fuzzPicks);
 kuCVar fuzz_int("fuzz_int", "0", CVAR_INTEGER, "");
 kuCVar fuzz_float("fuzz_float", "0", CVAR_FLOAT, "");
@@ -35,9 +35,13 @@ kuCVar fuzz_text("fuzz_text", "", 0, "");
 kuCVar fuzz_archived("fuzz_archived", "", CVAR_ARCHIVE | CVAR_TOOL, "");
 
 // Only the commands of the two systems: the rest would quit, crash, sleep or write files.
-const std::set<std::string> kept = { "listCmds", "listSystemCmds", "listRendererCmds", "listSoundCmds",
-	"listGameCmds", "listToolCmds", "exec", "vstr", "echo", "parse", "wait", "toggle", "set", "seta", "sets", "sett",
-	"setu", "reset", "listCvars", "cvar_restart", "cvarAdd" };
+const std::set<std::string> kept = {"listCmds",      "listSystemCmds", "listRendererCmds",
+                                    "listSoundCmds", "listGameCmds",   "listToolCmds",
+                                    "exec",          "vstr",           "echo",
+                                    "parse",         "wait",           "toggle",
+                                    "set",           "seta",           "sets",
+                                    "sett",          "setu",           "reset",
+                                    "listCvars",     "cvar_restart",   "cvarAdd"};
 std::set<std::string> others;
 
 void StartCommands() {
@@ -76,7 +80,8 @@ void CheckTypedVariables() {
 	if (strcmp(b, "0") != 0 && strcmp(b, "1") != 0) {
 		abort();
 	}
-	if (fuzz_range.GetInteger() < 0 || fuzz_range.GetInteger() > 3 || fuzz_range.GetInteger() != atoi(fuzz_range.GetString())) {
+	if (fuzz_range.GetInteger() < 0 || fuzz_range.GetInteger() > 3 ||
+	    fuzz_range.GetInteger() != atoi(fuzz_range.GetString())) {
 		abort();
 	}
 	if (!(fuzz_floatRange.GetFloat() >= -1.0f && fuzz_floatRange.GetFloat() <= 1.0f)) {
@@ -147,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cvarSystem->ArgCompletion(text.c_str(), [](const char*) {});
 		}
 		if (roads & 4) {
-			for (kuCVar* var : { &fuzz_bool, &fuzz_range, &fuzz_floatRange, &fuzz_pick, &fuzz_int, &fuzz_float,
-					 &fuzz_text }) {
+			for (kuCVar* var :
+			     {&fuzz_bool, &fuzz_range, &fuzz_floatRange, &fuzz_pick, &fuzz_int, &fuzz_float, &fuzz_text}) {
 				var->SetString(text.c_str());
 			}
 			const std::string line = "cvarAdd fuzz_floatRange " + text;

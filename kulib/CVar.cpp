@@ -10,15 +10,15 @@
 kuCVar* kuCVar::staticVars = nullptr;
 
 kuCVar::kuCVar(const char* name, const char* value, int flags, const char* description,
-	argCompletion_t valueCompletion) {
+               argCompletion_t valueCompletion) {
 	if (!valueCompletion && (flags & CVAR_BOOL)) {
 		valueCompletion = kuCmdSystem::ArgCompletion_Boolean;
 	}
 	Init(name, value, flags, description, 1, -1, nullptr, valueCompletion);
 }
 
-kuCVar::kuCVar(const char* name, const char* value, int flags, const char* description, float valueMin,
-	float valueMax, argCompletion_t valueCompletion) {
+kuCVar::kuCVar(const char* name, const char* value, int flags, const char* description, float valueMin, float valueMax,
+               argCompletion_t valueCompletion) {
 	if (!valueCompletion && (flags & CVAR_BOOL)) {
 		valueCompletion = kuCmdSystem::ArgCompletion_Boolean;
 	}
@@ -26,7 +26,7 @@ kuCVar::kuCVar(const char* name, const char* value, int flags, const char* descr
 }
 
 kuCVar::kuCVar(const char* name, const char* value, int flags, const char* description, const char** valueStrings,
-	argCompletion_t valueCompletion) {
+               argCompletion_t valueCompletion) {
 	if (!valueCompletion && (flags & CVAR_BOOL)) {
 		valueCompletion = kuCmdSystem::ArgCompletion_Boolean;
 	}
@@ -34,7 +34,7 @@ kuCVar::kuCVar(const char* name, const char* value, int flags, const char* descr
 }
 
 void kuCVar::Init(const char* name_, const char* value_, int flags_, const char* description_, float valueMin_,
-	float valueMax_, const char** valueStrings_, argCompletion_t valueCompletion_) {
+                  float valueMax_, const char** valueStrings_, argCompletion_t valueCompletion_) {
 	name = name_;
 	value = value_ ? value_ : "";
 	flags = flags_ | CVAR_STATIC;

@@ -15,10 +15,10 @@ class kuFile;
 class kuDict;
 
 typedef enum {
-	CVAR_ALL = -1,              // listing filter only
-	CVAR_BOOL = 1 << 0,         // value text always "0" or "1"
-	CVAR_INTEGER = 1 << 1,      // decimal integer, clamped to the range
-	CVAR_FLOAT = 1 << 2,        // clamped to the range
+	CVAR_ALL = -1,          // listing filter only
+	CVAR_BOOL = 1 << 0,     // value text always "0" or "1"
+	CVAR_INTEGER = 1 << 1,  // decimal integer, clamped to the range
+	CVAR_FLOAT = 1 << 2,    // clamped to the range
 	CVAR_SYSTEM = 1 << 3,
 	CVAR_RENDERER = 1 << 4,
 	CVAR_SOUND = 1 << 5,
@@ -27,13 +27,13 @@ typedef enum {
 	CVAR_TOOL = 1 << 8,
 	CVAR_SERVERINFO = 1 << 10,
 	CVAR_NETSYNCED = 1 << 11,
-	CVAR_STATIC = 1 << 12,      // declared in code
+	CVAR_STATIC = 1 << 12,  // declared in code
 	CVAR_CHEAT = 1 << 13,
 	CVAR_NOTCHEAT = 1 << 14,
-	CVAR_INITONLY = 1 << 15,    // settable only with force
-	CVAR_READONLY = 1 << 16,    // not settable without force
-	CVAR_ARCHIVE = 1 << 17,     // written to the configuration file
-	CVAR_MODIFIED = 1 << 18,    // changed since the bit was last cleared
+	CVAR_INITONLY = 1 << 15,  // settable only with force
+	CVAR_READONLY = 1 << 16,  // not settable without force
+	CVAR_ARCHIVE = 1 << 17,   // written to the configuration file
+	CVAR_MODIFIED = 1 << 18,  // changed since the bit was last cleared
 	CVAR_NEW = 1 << 19
 } cvarFlags_t;
 
@@ -44,11 +44,11 @@ public:
 	// A declaration without a range has minimum 1 and maximum -1. A bool without a completion
 	// function completes with kuCmdSystem::ArgCompletion_Boolean.
 	kuCVar(const char* name, const char* value, int flags, const char* description,
-		argCompletion_t valueCompletion = nullptr);
-	kuCVar(const char* name, const char* value, int flags, const char* description, float valueMin,
-		float valueMax, argCompletion_t valueCompletion = nullptr);
+	       argCompletion_t valueCompletion = nullptr);
+	kuCVar(const char* name, const char* value, int flags, const char* description, float valueMin, float valueMax,
+	       argCompletion_t valueCompletion = nullptr);
 	kuCVar(const char* name, const char* value, int flags, const char* description, const char** valueStrings,
-		argCompletion_t valueCompletion = nullptr);
+	       argCompletion_t valueCompletion = nullptr);
 	virtual ~kuCVar() {}
 
 	const char* GetName() const { return internalVar->name; }
@@ -83,7 +83,7 @@ protected:
 	kuCVar() {}
 
 	const char* name = nullptr;
-	const char* value = nullptr;          // default text; on the internal variable the live text
+	const char* value = nullptr;  // default text; on the internal variable the live text
 	const char* description = nullptr;
 	int flags = 0;
 	float valueMin = 1.0f;
@@ -96,8 +96,8 @@ protected:
 	kuCVar* next = nullptr;
 
 private:
-	void Init(const char* name, const char* value, int flags, const char* description, float valueMin,
-		float valueMax, const char** valueStrings, argCompletion_t valueCompletion);
+	void Init(const char* name, const char* value, int flags, const char* description, float valueMin, float valueMax,
+	          const char** valueStrings, argCompletion_t valueCompletion);
 
 	virtual void InternalSetString(const char* newValue) {}
 	virtual void InternalSetBool(const bool newValue) {}

@@ -9,19 +9,19 @@
 #include "kulib/CmdArgs.h"
 
 typedef enum {
-	CMD_ALL = -1,           // listing filter only
-	CMD_CHEAT = 1 << 0,     // refused in multiplayer unless net_allowCheats
+	CMD_ALL = -1,        // listing filter only
+	CMD_CHEAT = 1 << 0,  // refused in multiplayer unless net_allowCheats
 	CMD_SYSTEM = 1 << 1,
 	CMD_RENDERER = 1 << 2,
 	CMD_SOUND = 1 << 3,
 	CMD_GAME = 1 << 4,
-	CMD_TOOL = 1 << 5       // refused in multiplayer unless net_allowCheats
+	CMD_TOOL = 1 << 5  // refused in multiplayer unless net_allowCheats
 } cmdFlags_t;
 
 typedef enum {
-	EXEC_NOW,      // run at once
-	EXEC_INSERT,   // put in front of the buffer
-	EXEC_APPEND    // put at the end of the buffer
+	EXEC_NOW,     // run at once
+	EXEC_INSERT,  // put in front of the buffer
+	EXEC_APPEND   // put at the end of the buffer
 } cmdExecution_t;
 
 class kuCmdSystem {
@@ -34,7 +34,7 @@ public:
 
 	// A name already registered with another function keeps the first one.
 	virtual void AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
-		argCompletion_t argCompletion = nullptr) = 0;
+	                        argCompletion_t argCompletion = nullptr) = 0;
 	virtual void RemoveCommand(const char* cmdName) = 0;
 	virtual void RemoveFlaggedCommands(int flags) = 0;
 

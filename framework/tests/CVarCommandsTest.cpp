@@ -15,13 +15,14 @@ kuCVar test_cmdFloat("test_cmdFloat", "0.5", CVAR_FLOAT, "a float");
 kuCVar test_cmdInt("test_cmdInt", "4", CVAR_INTEGER, "an integer");
 kuCVar test_cmdRange("test_cmdRange", "1", CVAR_INTEGER | CVAR_NEW, "a ranged integer", 0, 3);
 kuCVar test_cmdFloatRange("test_cmdFloatRange", "0.25", CVAR_FLOAT, "a ranged float", 0, 1.5f);
-const char* pickNames[] = { "low", "mid", "high", nullptr };
+const char* pickNames[] = {"low", "mid", "high", nullptr};
 kuCVar test_cmdPick("test_cmdPick", "low", 0, "a pick", pickNames);
 kuCVar test_cmdText("test_cmdText", "mid", 0, "free text");
 kuCVar test_cmdReadOnly("test_cmdReadOnly", "7", CVAR_INTEGER | CVAR_READONLY, "read only");
 kuCVar test_cmdInitOnly("test_cmdInitOnly", "a", CVAR_INITONLY | CVAR_SYSTEM | CVAR_ARCHIVE, "init only");
-kuCVar test_cmdLong("test_cmdLong", "0", CVAR_BOOL,
-	"This description is a hundred characters long, with blanks between the words, to wrap it in a column.");
+kuCVar test_cmdLong(
+    "test_cmdLong", "0", CVAR_BOOL,
+    "This description is a hundred characters long, with blanks between the words, to wrap it in a column.");
 
 // The recording core, with a start-up that a test can put back before its end.
 class kuStartingCommon : public kuTestCommon {
@@ -52,12 +53,12 @@ protected:
 
 TEST_F(CVarCommandsTest, ToggleSwitchesAndCycles) {
 	EXPECT_EQ(Run("toggle"),
-		"usage:\n"
-		"   toggle <variable>  - toggles between 0 and 1\n"
-		"   toggle <variable> <value> - toggles between 0 and <value>\n"
-		"   toggle <variable> [string 1] [string 2]...[string n] - cycles through all strings\n");
+	          "usage:\n"
+	          "   toggle <variable>  - toggles between 0 and 1\n"
+	          "   toggle <variable> <value> - toggles between 0 and <value>\n"
+	          "   toggle <variable> [string 1] [string 2]...[string n] - cycles through all strings\n");
 	EXPECT_EQ(Run("toggle test_nothing"), "");
-	EXPECT_EQ(starting.warnings, (std::vector<std::string>{ "Toggle_f: cvar \"test_nothing\" not found" }));
+	EXPECT_EQ(starting.warnings, (std::vector<std::string>{"Toggle_f: cvar \"test_nothing\" not found"}));
 
 	struct Case {
 		const char* before;
@@ -66,13 +67,13 @@ TEST_F(CVarCommandsTest, ToggleSwitchesAndCycles) {
 		const char* after;
 	};
 	const Case cases[] = {
-		{ "1", "toggle test_cmdBool", "set test_cmdBool = 0.000000\n", "0" },
-		{ "0", "toggle test_cmdBool", "set test_cmdBool = 1.000000\n", "1" },
-		{ "0.5", "toggle test_cmdFloat", "set test_cmdFloat = 0.000000\n", "0" },
-		{ "0", "toggle test_cmdFloat 3", "set test_cmdFloat = 3.000000\n", "3" },
-		{ "mid", "toggle test_cmdText low mid high", "set test_cmdText = high\n", "high" },
-		{ "HIGH", "toggle test_cmdText low mid high", "set test_cmdText = low\n", "low" },
-		{ "other", "toggle test_cmdText low mid high", "set test_cmdText = low\n", "low" },
+	    {"1", "toggle test_cmdBool", "set test_cmdBool = 0.000000\n", "0"},
+	    {"0", "toggle test_cmdBool", "set test_cmdBool = 1.000000\n", "1"},
+	    {"0.5", "toggle test_cmdFloat", "set test_cmdFloat = 0.000000\n", "0"},
+	    {"0", "toggle test_cmdFloat 3", "set test_cmdFloat = 3.000000\n", "3"},
+	    {"mid", "toggle test_cmdText low mid high", "set test_cmdText = high\n", "high"},
+	    {"HIGH", "toggle test_cmdText low mid high", "set test_cmdText = low\n", "low"},
+	    {"other", "toggle test_cmdText low mid high", "set test_cmdText = low\n", "low"},
 	};
 	for (const Case& c : cases) {
 		kuCmdArgs args(c.line, false);
@@ -87,7 +88,7 @@ TEST_F(CVarCommandsTest, ToggleSwitchesAndCycles) {
 }
 
 TEST_F(CVarCommandsTest, SetJoinsWordsAndCreatesUnknownNames) {
-	for (const char* word : { "set", "seta", "sets", "sett", "setu" }) {
+	for (const char* word : {"set", "seta", "sets", "sett", "setu"}) {
 		const std::string line = std::string(word) + " test_cmdText one \"two three\"  four";
 		EXPECT_EQ(Run(line.c_str()), "");
 		EXPECT_STREQ(test_cmdText.GetString(), "one two three four") << word;
@@ -108,17 +109,15 @@ TEST_F(CVarCommandsTest, SetJoinsWordsAndCreatesUnknownNames) {
 TEST_F(CVarCommandsTest, ProtectedVariablesYieldToSetsOnlyDuringStartup) {
 	const char* readOnly = "test_cmdReadOnly is read only.\n";
 	const char* initOnly =
-		"test_cmdInitOnly is write protected and can only be set from the cmdline (or autoexec.cfg).\n";
+	    "test_cmdInitOnly is write protected and can only be set from the cmdline (or autoexec.cfg).\n";
 	struct Case {
 		const char* line;
 		const char* refusal;
 	};
 	const Case cases[] = {
-		{ "set test_cmdReadOnly 9", readOnly },
-		{ "seta test_cmdReadOnly 9", readOnly },
-		{ "setu test_cmdInitOnly b", initOnly },
-		{ "cvarAdd test_cmdReadOnly 2", readOnly },
-		{ "test_cmdInitOnly b", initOnly },
+	    {"set test_cmdReadOnly 9", readOnly},  {"seta test_cmdReadOnly 9", readOnly},
+	    {"setu test_cmdInitOnly b", initOnly}, {"cvarAdd test_cmdReadOnly 2", readOnly},
+	    {"test_cmdInitOnly b", initOnly},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Run(c.line), c.refusal) << c.line;
@@ -176,11 +175,11 @@ TEST_F(CVarCommandsTest, RestartDeletesCreatedVariablesAndResetsDeclaredOnes) {
 }
 
 const char* const listHelp =
-	"listCvar [search string]          = list cvar values\n"
-	"listCvar -help [search string]    = list cvar descriptions\n"
-	"listCvar -type [search string]    = list cvar types\n"
-	"listCvar -flags [search string]   = list cvar flags\n"
-	"listCvar -new [search string]     = list cvars new in this engine version\n";
+    "listCvar [search string]          = list cvar values\n"
+    "listCvar -help [search string]    = list cvar descriptions\n"
+    "listCvar -type [search string]    = list cvar types\n"
+    "listCvar -flags [search string]   = list cvar flags\n"
+    "listCvar -new [search string]     = list cvars new in this engine version\n";
 
 TEST_F(CVarCommandsTest, ListingsInEachMode) {
 	test_cmdInt.SetString("4");
@@ -190,25 +189,26 @@ TEST_F(CVarCommandsTest, ListingsInEachMode) {
 		const char* listing;
 	};
 	const Case cases[] = {
-		{ "listCvars test_cmdInt", "test_cmdInt                      ^7\"4\"\n\n1 cvars listed\n\n" },
-		{ "listCvars test_cmd i nt", "test_cmdInt                      ^7\"4\"\n\n1 cvars listed\n\n" },
-		{ "listCvars -type test_cmdInt", "test_cmdInt                      ^2int\n\n1 cvars listed\n\n" },
-		{ "listCvars -range test_cmdRange", "test_cmdRange                    ^2int ^7[0, 3]\n\n1 cvars listed\n\n" },
-		{ "listCvars -type test_cmdFloat*",
-			"test_cmdFloatRange               ^1float ^7[0, 1.5]\n"
-			"test_cmdFloat                    ^1float\n\n2 cvars listed\n\n" },
-		{ "listCvars -type test_cmdBool", "test_cmdBool                     ^5bool\n\n1 cvars listed\n\n" },
-		{ "listCvars -type test_cmdPick", "test_cmdPick                     ^7string ^7[^7low^7, mid^7, high^7]\n\n1 cvars listed\n\n" },
-		{ "listCvars / type test_cmdText", "test_cmdText                     ^7string\n\n1 cvars listed\n\n" },
-		{ "listCvars -type test_cmdText", "test_cmdText                     ^7string\n\n1 cvars listed\n\n" },
-		{ "listCvars -help test_cmdInt", "test_cmdInt                      ^7an integer\n\n1 cvars listed\n\n" },
-		{ "listCvars -flags test_cmdInitOnly",
-			"test_cmdInitOnly                 ^7S ^7SYS     ST    IN    AR MO \n\n1 cvars listed\n\n" },
-		{ "listCvars -flags test_cmdRange",
-			"test_cmdRange                    ^2I ^7        ST CH          MO \n\n1 cvars listed\n\n" },
-		{ "listCvars -new", "test_cmdRange                    ^7\"1\"\n\n1 cvars listed\n\n" },
-		{ "listCvars new test_cmdInt", "\n0 cvars listed\n\n" },
-		{ "listCvars test_nothing*", "\n0 cvars listed\n\n" },
+	    {"listCvars test_cmdInt", "test_cmdInt                      ^7\"4\"\n\n1 cvars listed\n\n"},
+	    {"listCvars test_cmd i nt", "test_cmdInt                      ^7\"4\"\n\n1 cvars listed\n\n"},
+	    {"listCvars -type test_cmdInt", "test_cmdInt                      ^2int\n\n1 cvars listed\n\n"},
+	    {"listCvars -range test_cmdRange", "test_cmdRange                    ^2int ^7[0, 3]\n\n1 cvars listed\n\n"},
+	    {"listCvars -type test_cmdFloat*",
+	     "test_cmdFloatRange               ^1float ^7[0, 1.5]\n"
+	     "test_cmdFloat                    ^1float\n\n2 cvars listed\n\n"},
+	    {"listCvars -type test_cmdBool", "test_cmdBool                     ^5bool\n\n1 cvars listed\n\n"},
+	    {"listCvars -type test_cmdPick",
+	     "test_cmdPick                     ^7string ^7[^7low^7, mid^7, high^7]\n\n1 cvars listed\n\n"},
+	    {"listCvars / type test_cmdText", "test_cmdText                     ^7string\n\n1 cvars listed\n\n"},
+	    {"listCvars -type test_cmdText", "test_cmdText                     ^7string\n\n1 cvars listed\n\n"},
+	    {"listCvars -help test_cmdInt", "test_cmdInt                      ^7an integer\n\n1 cvars listed\n\n"},
+	    {"listCvars -flags test_cmdInitOnly",
+	     "test_cmdInitOnly                 ^7S ^7SYS     ST    IN    AR MO \n\n1 cvars listed\n\n"},
+	    {"listCvars -flags test_cmdRange",
+	     "test_cmdRange                    ^2I ^7        ST CH          MO \n\n1 cvars listed\n\n"},
+	    {"listCvars -new", "test_cmdRange                    ^7\"1\"\n\n1 cvars listed\n\n"},
+	    {"listCvars new test_cmdInt", "\n0 cvars listed\n\n"},
+	    {"listCvars test_nothing*", "\n0 cvars listed\n\n"},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Run(c.line), std::string(c.listing) + listHelp) << c.line;
@@ -218,14 +218,14 @@ TEST_F(CVarCommandsTest, ListingsInEachMode) {
 TEST_F(CVarCommandsTest, LongDescriptionsWrapUnderTheirColumn) {
 	const std::string indent = "\n" + std::string(33, ' ');
 	EXPECT_EQ(Run("listCvars -help test_cmdLong"),
-		"test_cmdLong                     ^7This description is a hundred characters" + indent +
-			"long, with blanks between the words, to wrap" + indent + "it in a column.\n\n1 cvars listed\n\n" +
-			listHelp);
+	          "test_cmdLong                     ^7This description is a hundred characters" + indent +
+	              "long, with blanks between the words, to wrap" + indent + "it in a column.\n\n1 cvars listed\n\n" +
+	              listHelp);
 	// a word longer than the column is cut, not repeated
 	kuCVar word("test_cmdWord", "0", 0, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz end");
 	EXPECT_EQ(Run("listCvars -help test_cmdWord"),
-		"test_cmdWord                     ^7abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr" + indent +
-			"stuvwxyz end\n\n1 cvars listed\n\n" + listHelp);
+	          "test_cmdWord                     ^7abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr" + indent +
+	              "stuvwxyz end\n\n1 cvars listed\n\n" + listHelp);
 }
 
 TEST_F(CVarCommandsTest, AVariableLineShowsItsValueAndDescription) {

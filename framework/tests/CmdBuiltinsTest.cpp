@@ -63,14 +63,14 @@ TEST_F(CmdBuiltinsTest, EchoParseAndUsageTexts) {
 		const char* printed;
 	};
 	const Case cases[] = {
-		{ "echo a \"b c\"", "a b c \n" },
-		{ "echo", "\n" },
-		{ "parse x -1 \"y z\"", "0: parse\n1: x\n2: -1\n3: y z\n" },
-		{ "exec", "exec <filename> : execute a script file\n" },
-		{ "exec a b", "exec <filename> : execute a script file\n" },
-		{ "exec test_no_such_file", "couldn't exec test_no_such_file\n" },
-		{ "vstr", "vstr <variablename> : execute a variable command\n" },
-		{ "test_unknown_word", "Unknown command 'test_unknown_word'\n" },
+	    {"echo a \"b c\"", "a b c \n"},
+	    {"echo", "\n"},
+	    {"parse x -1 \"y z\"", "0: parse\n1: x\n2: -1\n3: y z\n"},
+	    {"exec", "exec <filename> : execute a script file\n"},
+	    {"exec a b", "exec <filename> : execute a script file\n"},
+	    {"exec test_no_such_file", "couldn't exec test_no_such_file\n"},
+	    {"vstr", "vstr <variablename> : execute a variable command\n"},
+	    {"test_unknown_word", "Unknown command 'test_unknown_word'\n"},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Run(c.line), c.printed) << c.line;
@@ -107,7 +107,7 @@ TEST_F(ExecTest, ANestedFileRunsBeforeTheRestOfTheOuterOne) {
 	Write("plain.txt", "echo plain");
 	cmdSystem->BufferCommandText(EXEC_APPEND, "exec outer\necho after\nexec plain.txt\n");
 	EXPECT_EQ(RunBuffer(),
-		"execing outer\nouter1 \nexecing inner\ninner1 \ninner2 \nouter2 \nafter \nexecing plain.txt\nplain \n");
+	          "execing outer\nouter1 \nexecing inner\ninner1 \ninner2 \nouter2 \nafter \nexecing plain.txt\nplain \n");
 }
 
 // A variable that vstr's itself would otherwise run within one call for ever.
@@ -115,19 +115,19 @@ TEST_F(CmdBuiltinsTest, TextThatQueuesItselfIsCutOff) {
 	cvarSystem->SetCVarString("test_loop", "vstr test_loop", 0);
 	cmdSystem->BufferCommandText(EXEC_APPEND, "vstr test_loop\n");
 	RunBuffer();
-	EXPECT_EQ(match.warnings,
-		(std::vector<std::string>{ "kuCmdSystemLocal::ExecuteCommandBuffer: more than 131072 lines in one call, the "
-								   "rest of the buffer is dropped (an exec or vstr that queues itself?)" }));
+	EXPECT_EQ(match.warnings, (std::vector<std::string>{
+	                              "kuCmdSystemLocal::ExecuteCommandBuffer: more than 131072 lines in one call, the "
+	                              "rest of the buffer is dropped (an exec or vstr that queues itself?)"}));
 	cmdSystem->BufferCommandText(EXEC_APPEND, "test_rec still works");
 	RunBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec|still|works" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec|still|works"}));
 }
 
 TEST_F(CmdBuiltinsTest, VstrAppendsTheValueAsCommandText) {
 	cvarSystem->SetCVarString("test_script", "test_rec one; test_rec two", 0);
 	cmdSystem->BufferCommandText(EXEC_APPEND, "vstr test_script; test_rec three\n");
 	RunBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec|three", "test_rec|one", "test_rec|two" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec|three", "test_rec|one", "test_rec|two"}));
 	calls.clear();
 	Run("vstr test_no_such_var");
 	EXPECT_EQ(RunBuffer(), "");
@@ -140,11 +140,9 @@ TEST_F(CmdBuiltinsTest, WaitCountsCallsOfTheBuffer) {
 		int runsInCall;  // the call, counting from 1, in which test_rec runs
 	};
 	const Case cases[] = {
-		{ "wait 3; test_rec", 4 },
-		{ "wait; test_rec", 2 },
-		{ "wait 0; test_rec", 1 },
-		{ "wait -5; test_rec", 1 },   // no negative count that never ends
-		{ "wait 1 2; test_rec", 2 },  // not exactly one argument: one call
+	    {"wait 3; test_rec", 4},   {"wait; test_rec", 2},
+	    {"wait 0; test_rec", 1},   {"wait -5; test_rec", 1},  // no negative count that never ends
+	    {"wait 1 2; test_rec", 2},                            // not exactly one argument: one call
 	};
 	for (const Case& c : cases) {
 		calls.clear();
@@ -185,7 +183,7 @@ TEST_F(CmdBuiltinsTest, QueuedTokenisedLinesKeepTheirTokens) {
 	cmdSystem->BufferCommandArgs(EXEC_APPEND, args);
 	cmdSystem->BufferCommandText(EXEC_APPEND, "test_rec last\n");
 	RunBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec|first", "test_rec|a;b \"c\"|$x", "test_rec|last" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec|first", "test_rec|a;b \"c\"|$x", "test_rec|last"}));
 
 	calls.clear();
 	cmdSystem->BufferCommandArgs(EXEC_NOW, args);
@@ -207,7 +205,7 @@ TEST_F(CmdBuiltinsTest, ReloadQueuesItsMarkerThenTheKeptLine) {
 	EXPECT_TRUE(cmdSystem->PostReloadEngine());
 	EXPECT_FALSE(cmdSystem->PostReloadEngine());
 	RunBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec|after|reload" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec|after|reload"}));
 }
 
 void Nothing(const kuCmdArgs& args) {}
@@ -220,14 +218,15 @@ TEST_F(CmdBuiltinsTest, ListingsMatchJoinedSearchTextAndFlags) {
 		const char* printed;
 	};
 	const Case cases[] = {
-		{ "listCmds test_ab c", "  test_abc              renderer and game\n1 commands\n" },
-		{ "listCmds TEST_AB*",
-			"  test_abc              renderer and game\n  test_ab               renderer one\n2 commands\n" },
-		{ "listGameCmds", "  test_abc              renderer and game\n1 commands\n" },
-		{ "listSoundCmds", "0 commands\n" },
-		{ "listToolCmds", "0 commands\n" },
-		{ "listSystemCmds test_ab*", "0 commands\n" },
-		{ "listRendererCmds", "  test_abc              renderer and game\n  test_ab               renderer one\n2 commands\n" },
+	    {"listCmds test_ab c", "  test_abc              renderer and game\n1 commands\n"},
+	    {"listCmds TEST_AB*",
+	     "  test_abc              renderer and game\n  test_ab               renderer one\n2 commands\n"},
+	    {"listGameCmds", "  test_abc              renderer and game\n1 commands\n"},
+	    {"listSoundCmds", "0 commands\n"},
+	    {"listToolCmds", "0 commands\n"},
+	    {"listSystemCmds test_ab*", "0 commands\n"},
+	    {"listRendererCmds",
+	     "  test_abc              renderer and game\n  test_ab               renderer one\n2 commands\n"},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Run(c.line), c.printed) << c.line;
@@ -237,8 +236,8 @@ TEST_F(CmdBuiltinsTest, ListingsMatchJoinedSearchTextAndFlags) {
 
 	// the built-in commands of both systems are there
 	std::string all = Run("listSystemCmds");
-	for (const char* name : { "listCmds", "exec", "vstr", "echo", "parse", "wait", "toggle", "set", "seta", "sets",
-			 "sett", "setu", "reset", "listCvars", "cvar_restart", "cvarAdd" }) {
+	for (const char* name : {"listCmds", "exec", "vstr", "echo", "parse", "wait", "toggle", "set", "seta", "sets",
+	                         "sett", "setu", "reset", "listCvars", "cvar_restart", "cvarAdd"}) {
 		EXPECT_NE(all.find("  " + std::string(name) + " "), std::string::npos) << name;
 	}
 }
@@ -251,7 +250,7 @@ TEST_F(CmdBuiltinsTest, CheatAndToolCommandsAreRefusedInMultiplayer) {
 	Run("test_rec first");
 	EXPECT_EQ(Run("test_cheat multi"), "Command 'test_cheat' not valid in multiplayer mode.\n");
 	EXPECT_EQ(Run("TEST_TOOL multi"), "Command 'test_tool' not valid in multiplayer mode.\n");
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_cheat|single", "test_rec|first" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_cheat|single", "test_rec|first"}));
 	// the refused command still moves to the head of the list
 	std::vector<std::string> names;
 	static std::vector<std::string>* sink;
@@ -275,9 +274,9 @@ TEST_F(CmdBuiltinsTest, ReadyMadeCompletions) {
 	auto offer = [](const char* s) { offers.push_back(s); };
 	kuCmdArgs args("test_n", false);
 	kuCmdSystem::ArgCompletion_Integer<1, 3>(args, offer);
-	static const char* names[] = { "alpha", "beta", nullptr };
+	static const char* names[] = {"alpha", "beta", nullptr};
 	kuCmdSystem::ArgCompletion_String<names>(args, offer);
-	EXPECT_EQ(offers, (std::vector<std::string>{ "test_n 1", "test_n 2", "test_n 3", "test_n alpha", "test_n beta" }));
+	EXPECT_EQ(offers, (std::vector<std::string>{"test_n 1", "test_n 2", "test_n 3", "test_n alpha", "test_n beta"}));
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ namespace {
 std::set<std::string> commandNames;
 
 TEST(LinkedRegistrationsTest, EveryFoldersVariablesAndCommandsAreRegistered) {
-	for (const char* name : { "lang_maskLocalizedStrings", "lcp_showFailures", "jobs_numThreads", "jobs_prioritize",
-			 "fs_basepath", "si_version", "com_engineHz", "net_allowCheats" }) {
+	for (const char* name : {"lang_maskLocalizedStrings", "lcp_showFailures", "jobs_numThreads", "jobs_prioritize",
+	                         "fs_basepath", "si_version", "com_engineHz", "net_allowCheats"}) {
 		EXPECT_NE(cvarSystem->Find(name), nullptr) << name;
 	}
 	cmdSystem->CommandCompletion([](const char* s) { commandNames.insert(s); });
-	for (const char* name : { "testStrId", "TestPreprocessorMacros", "TestDictIniFile", "showDictMemory", "testSIMD",
-			 "showStringMemory", "error", "testFormattingSizes", "listCvars", "listCmds" }) {
+	for (const char* name : {"testStrId", "TestPreprocessorMacros", "TestDictIniFile", "showDictMemory", "testSIMD",
+	                         "showStringMemory", "error", "testFormattingSizes", "listCvars", "listCmds"}) {
 		EXPECT_EQ(commandNames.count(name), 1u) << name;
 	}
 }
