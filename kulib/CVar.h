@@ -51,6 +51,7 @@ public:
 	       argCompletion_t valueCompletion = nullptr);
 	virtual ~kuCVar() {}
 
+	// Until registered, reads see the default text and zero numbers, and sets do nothing.
 	const char* GetName() const { return internalVar->name; }
 	int GetFlags() const { return internalVar->flags; }
 	const char* GetDescription() const { return internalVar->description; }
@@ -151,7 +152,7 @@ public:
 	virtual void RemoveFlaggedAutoCompletion(int flags) = 0;
 	// One line "<setCmd> <name> \"<value>\"" per variable carrying any of the flags.
 	// So that reading the file back runs nothing but these lines, a double quote in a value is
-	// written as a single one and a line break or other control character as a blank, and a
+	// written as a single one and a line break as a blank, and a
 	// variable whose name is not one plain word is left out with a warning.
 	virtual void WriteFlaggedVariables(int flags, const char* setCmd, kuFile* f) const = 0;
 
