@@ -4,8 +4,8 @@
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
-#include "framework/FileSystem.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/FileSystem.h"
 #include "sys/Sys.h"
 
 const char* kuLangDict::KEY_PREFIX = "#str_";

@@ -1,15 +1,62 @@
 #include "tests/support/TestCommon.h"
 
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
 #include "sys/Sys.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 kuTestCommon testCommon;
 kuCommon* engineCommon = nullptr;
+
+namespace {
+
+std::string testDataFolder;
+pid_t testDataOwner = 0;  // a forked child must not remove its parent's folder
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+	return remove(path);
+}
+
+void RemoveTestDataFolder() {
+	if (!testDataFolder.empty() && getpid() == testDataOwner) {
+		nftw(testDataFolder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+		testDataFolder.clear();
+	}
+}
+
+// Each test process gets its own base and save path with a "base/default.cfg", which the file
+// system needs to start, so that no test reads or writes the source tree or the user's folders.
+void MakeTestDataFolder() {
+	const char* tmp = getenv("TMPDIR");
+	std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/kutest_XXXXXX";
+	if (mkdtemp(pattern.data()) == nullptr) {
+		return;
+	}
+	testDataFolder = pattern;
+	testDataOwner = getpid();
+	atexit(RemoveTestDataFolder);
+	mkdir((testDataFolder + "/base").c_str(), 0700);
+	if (FILE* f = fopen((testDataFolder + "/base/default.cfg").c_str(), "wb")) {
+		fputs("// test defaults\n", f);
+		fclose(f);
+	}
+	if (!cvarSystem->GetCVarString("fs_basepath")[0]) {
+		cvarSystem->SetCVarString("fs_basepath", testDataFolder.c_str());
+	}
+	if (!cvarSystem->GetCVarString("fs_savepath")[0]) {
+		cvarSystem->SetCVarString("fs_savepath", testDataFolder.c_str());
+	}
+}
+
+}  // namespace
 
 void kuTestStartServices() {
 	engineCommon = ::common;
@@ -22,6 +69,7 @@ void kuTestStartServices() {
 	cmdSystem->Init();
 	cvarSystem->Init();
 	kuCVar::RegisterStaticVars();
+	MakeTestDataFolder();
 	fileSystem->Init();
 }
 
