@@ -42,18 +42,20 @@ kuCVar fs_debugResources("fs_debugResources", "0", CVAR_SYSTEM | CVAR_BOOL, "");
 kuCVar fs_enableBGL("fs_enableBGL", "0", CVAR_SYSTEM | CVAR_BOOL, "");
 kuCVar fs_debugBGL("fs_debugBGL", "0", CVAR_SYSTEM | CVAR_BOOL, "");
 kuCVar fs_enableBackgroundCaching("fs_enableBackgroundCaching", "1", CVAR_SYSTEM,
-	"if 1 allow the 360 to precache game files in the background");
-kuCVar memcpyImpl("memcpyImpl", "0", 0,
-	"Which implementation of memcpy to use for kuFile_Memory::Write() [0/1 - standard (1 eliminates branch "
-	"misprediction), 2 - auto-vectorized]");
+                                  "if 1 allow the 360 to precache game files in the background");
+kuCVar memcpyImpl(
+    "memcpyImpl", "0", 0,
+    "Which implementation of memcpy to use for kuFile_Memory::Write() [0/1 - standard (1 eliminates branch "
+    "misprediction), 2 - auto-vectorized]");
 // Read by the demo files when a demo is opened.
 kuCVar com_logDemos("com_logDemos", "0", CVAR_SYSTEM | CVAR_BOOL, "Write demo.log with debug information in it");
-kuCVar com_compressDemos("com_compressDemos", "1", CVAR_SYSTEM | CVAR_INTEGER | CVAR_ARCHIVE,
-	"Compression scheme for demo files\n0: None    (Fast, large files)\n1: LZW     (Fast to compress, Fast to "
-	"decompress, medium/small files)\n2: LZSS    (Slow to compress, Fast to decompress, small files)\n3: Huffman (Fast "
-	"to compress, Slow to decompress, medium files)\nSee also: The 'CompressDemo' command");
+kuCVar com_compressDemos(
+    "com_compressDemos", "1", CVAR_SYSTEM | CVAR_INTEGER | CVAR_ARCHIVE,
+    "Compression scheme for demo files\n0: None    (Fast, large files)\n1: LZW     (Fast to compress, Fast to "
+    "decompress, medium/small files)\n2: LZSS    (Slow to compress, Fast to decompress, small files)\n3: Huffman (Fast "
+    "to compress, Slow to decompress, medium files)\nSee also: The 'CompressDemo' command");
 kuCVar com_preloadDemos("com_preloadDemos", "0", CVAR_SYSTEM | CVAR_BOOL | CVAR_ARCHIVE,
-	"Load the whole demo in to RAM before running it");
+                        "Load the whole demo in to RAM before running it");
 
 const char* BASE_GAMEDIR = "base";
 const char* NOT_INITIALIZED = "Filesystem call made without initialization\n";

@@ -18,12 +18,12 @@ namespace {
 
 std::string Big(int v) {
 	const unsigned u = (unsigned)v;
-	return std::string{ (char)(u >> 24), (char)(u >> 16), (char)(u >> 8), (char)u };
+	return std::string{(char)(u >> 24), (char)(u >> 16), (char)(u >> 8), (char)u};
 }
 
 std::string Little(int v) {
 	const unsigned u = (unsigned)v;
-	return std::string{ (char)u, (char)(u >> 8), (char)(u >> 16), (char)(u >> 24) };
+	return std::string{(char)u, (char)(u >> 8), (char)(u >> 16), (char)(u >> 24)};
 }
 
 struct Row {
@@ -113,7 +113,7 @@ TEST_F(ResourceFileTest, WrittenContainerServesAndExtractsTheSameBytes) {
 
 	cmdSystem->ExecuteCommandText("writeResourceFile pack.manifest");
 	const std::string bytes = Contents("S/base/pack.resources");
-	EXPECT_EQ(bytes, Container({ { "a.txt", "alpha" }, { "Dir/b.bin", BINARY }, { "empty.txt", "" } }));
+	EXPECT_EQ(bytes, Container({{"a.txt", "alpha"}, {"Dir/b.bin", BINARY}, {"empty.txt", ""}}));
 
 	// Loose copies that differ show that the container is served first.
 	Put("B/base/a.txt", "changed");
@@ -136,7 +136,7 @@ TEST_F(ResourceFileTest, WrittenContainerServesAndExtractsTheSameBytes) {
 }
 
 TEST_F(ResourceFileTest, LoadPrioritySetsWhereContainersStandInTheSearch) {
-	Put("B/base/pack.resources", Container({ { "both.txt", "packed" }, { "only.txt", "packed-only" } }));
+	Put("B/base/pack.resources", Container({{"both.txt", "packed"}, {"only.txt", "packed-only"}}));
 	Put("B/base/both.txt", "loose");
 	Restart();
 	struct Case {
@@ -144,8 +144,8 @@ TEST_F(ResourceFileTest, LoadPrioritySetsWhereContainersStandInTheSearch) {
 		const char* both;
 		const char* only;
 	};
-	for (const Case& c : { Case{ "1", "packed", "packed-only" }, Case{ "0", "loose", "packed-only" },
-			 Case{ "2", "loose", "<missing>" } }) {
+	for (const Case& c :
+	     {Case{"1", "packed", "packed-only"}, Case{"0", "loose", "packed-only"}, Case{"2", "loose", "<missing>"}}) {
 		cvarSystem->SetCVarString("fs_resourceLoadPriority", c.priority);
 		EXPECT_EQ(Read("both.txt"), c.both) << c.priority;
 		EXPECT_EQ(Read("only.txt"), c.only) << c.priority;
@@ -157,8 +157,8 @@ TEST_F(ResourceFileTest, LoadPrioritySetsWhereContainersStandInTheSearch) {
 }
 
 TEST_F(ResourceFileTest, LaterContainersWinAndListingsMergeWithLooseFiles) {
-	Put("B/base/a.resources", Container({ { "x.txt", "from a" }, { "list/one.txt", "1" } }));
-	Put("B/base/b.resources", Container({ { "x.txt", "from b" }, { "List/Two.TXT", "2" } }));
+	Put("B/base/a.resources", Container({{"x.txt", "from a"}, {"list/one.txt", "1"}}));
+	Put("B/base/b.resources", Container({{"x.txt", "from b"}, {"List/Two.TXT", "2"}}));
 	Put("B/base/list/one.txt", "loose");
 	Put("B/base/list/three.txt", "3");
 	Restart();
@@ -169,11 +169,11 @@ TEST_F(ResourceFileTest, LaterContainersWinAndListingsMergeWithLooseFiles) {
 		names.push_back(list->GetFile(i));
 	}
 	fileSystem->FreeFileList(list);
-	EXPECT_EQ(names, (std::vector<std::string>{ "one.txt", "three.txt", "two.txt" }));
+	EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "three.txt", "two.txt"}));
 }
 
 TEST_F(ResourceFileTest, DamagedContainersAreSkippedWithAWarning) {
-	const std::string good = Container({ { "ab", "xyz" } });
+	const std::string good = Container({{"ab", "xyz"}});
 	struct Case {
 		const char* what;
 		std::string bytes;
@@ -189,16 +189,16 @@ TEST_F(ResourceFileTest, DamagedContainersAreSkippedWithAWarning) {
 	std::string negativeName = good;
 	negativeName.replace(19, 4, Little(-1));
 	const Case cases[] = {
-		{ "bad magic", "\xD0\x00\x00\x0E" + good.substr(4) },
-		{ "truncated header", good.substr(0, 6) },
-		{ "table past the end", good.substr(0, good.size() - 1) },
-		{ "table before the data", good.substr(0, 4) + Big(4) + good.substr(8) },
-		{ "entry past the end", entryPastEnd },
-		{ "entry before the start", entryBeforeStart },
-		{ "count larger than the table", hugeCount },
-		{ "name longer than the table", hugeName },
-		{ "negative name length", negativeName },
-		{ "empty file", "" },
+	    {"bad magic", "\xD0\x00\x00\x0E" + good.substr(4)},
+	    {"truncated header", good.substr(0, 6)},
+	    {"table past the end", good.substr(0, good.size() - 1)},
+	    {"table before the data", good.substr(0, 4) + Big(4) + good.substr(8)},
+	    {"entry past the end", entryPastEnd},
+	    {"entry before the start", entryBeforeStart},
+	    {"count larger than the table", hugeCount},
+	    {"name longer than the table", hugeName},
+	    {"negative name length", negativeName},
+	    {"empty file", ""},
 	};
 	for (const Case& c : cases) {
 		Put("B/base/bad.resources", c.bytes);
@@ -216,9 +216,11 @@ TEST_F(ResourceFileTest, DamagedContainersAreSkippedWithAWarning) {
 }
 
 TEST_F(ResourceFileTest, ExtractionNeverWritesOutsideItsFolder) {
-	Put("B/base/evil.resources",
-		Container({ { "../escaped.txt", "bad" }, { "/abs.txt", "bad" }, { "a/../../up.txt", "bad" },
-			{ "c:x.txt", "bad" }, { "fine/ok.txt", "good" } }));
+	Put("B/base/evil.resources", Container({{"../escaped.txt", "bad"},
+	                                        {"/abs.txt", "bad"},
+	                                        {"a/../../up.txt", "bad"},
+	                                        {"c:x.txt", "bad"},
+	                                        {"fine/ok.txt", "good"}}));
 	testCommon.Clear();
 	kuResourceContainer::ExtractResourceFile("evil.resources", (root + "/out").c_str(), false);
 	EXPECT_EQ(Contents("out/fine/ok.txt"), "good");
@@ -229,7 +231,7 @@ TEST_F(ResourceFileTest, ExtractionNeverWritesOutsideItsFolder) {
 
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("extractResourceFile none.resources out");
-	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{ "Unable to open resource file none.resources" });
+	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"Unable to open resource file none.resources"});
 }
 
 TEST_F(ResourceFileTest, WriterWarnsAboutFilesItCannotOpen) {
@@ -240,28 +242,29 @@ TEST_F(ResourceFileTest, WriterWarnsAboutFilesItCannotOpen) {
 	testCommon.Clear();
 	kuResourceContainer::WriteResourceFile("maps/pack.map", files, true);
 	EXPECT_EQ(testCommon.warnings,
-		std::vector<std::string>{ "Cannot open missing.txt for reading; left out of maps/pack.resources" });
-	EXPECT_EQ(Contents("S/base/maps/pack.resources"), Container({ { "a.txt", "alpha" } }));
+	          std::vector<std::string>{"Cannot open missing.txt for reading; left out of maps/pack.resources"});
+	EXPECT_EQ(Contents("S/base/maps/pack.resources"), Container({{"a.txt", "alpha"}}));
 	// The manifest lists every name asked for.
 	EXPECT_EQ(Contents("S/base/manifests/pack.manifest"), Big(2) + Little(5) + "a.txt" + Little(11) + "missing.txt");
 
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("writeResourceFile");
 	cmdSystem->ExecuteCommandText("writeResourceFile a b");
-	EXPECT_EQ(testCommon.prints, std::string("Usage: writeResourceFile <manifest file>\n") + "Usage: writeResourceFile <manifest file>\n");
+	EXPECT_EQ(testCommon.prints,
+	          std::string("Usage: writeResourceFile <manifest file>\n") + "Usage: writeResourceFile <manifest file>\n");
 }
 
 TEST_F(ResourceFileTest, UpdaterReplacesAppendsAndNeverLeavesASilentEmptyFile) {
-	Put("B/base/pack.resources", Container({ { "a.txt", "old a" }, { "b.txt", "old b" } }));
+	Put("B/base/pack.resources", Container({{"a.txt", "old a"}, {"b.txt", "old b"}}));
 	Put("B/base/a.txt", "new a!");
 	Put("B/base/c.txt", "c");
 	cmdSystem->ExecuteCommandText("updateResourceFile pack.resources A.TXT c.txt gone.txt");
 	EXPECT_EQ(Contents("S/base/pack.resources.new"),
-		Container({ { "a.txt", "new a!" }, { "b.txt", "old b" }, { "c.txt", "c" } }));
+	          Container({{"a.txt", "new a!"}, {"b.txt", "old b"}, {"c.txt", "c"}}));
 
 	// A container that does not exist yet: only the appended files.
 	cmdSystem->ExecuteCommandText("updateResourceFile fresh.resources c.txt");
-	EXPECT_EQ(Contents("S/base/fresh.resources.new"), Container({ { "c.txt", "c" } }));
+	EXPECT_EQ(Contents("S/base/fresh.resources.new"), Container({{"c.txt", "c"}}));
 
 	// A damaged container: a warning, and no empty ".new" left behind.
 	Put("B/base/broken.resources", "not a container at all");
@@ -274,12 +277,13 @@ TEST_F(ResourceFileTest, UpdaterReplacesAppendsAndNeverLeavesASilentEmptyFile) {
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("updateResourceFile pack.resources");
 	cmdSystem->ExecuteCommandText("extractResourceFile pack.resources");
-	EXPECT_EQ(testCommon.prints, "Usage: updateResourceFile <resource file> <files>\n"
-								 "Usage: extractResourceFile <resource file> <outpath> <copysound>\n");
+	EXPECT_EQ(testCommon.prints,
+	          "Usage: updateResourceFile <resource file> <files>\n"
+	          "Usage: extractResourceFile <resource file> <outpath> <copysound>\n");
 }
 
 TEST_F(ResourceFileTest, CRCFilesHoldOneChecksumPerEntry) {
-	Put("B/base/pack.resources", Container({ { "a.txt", "alpha" }, { "b.txt", "beta" } }));
+	Put("B/base/pack.resources", Container({{"a.txt", "alpha"}, {"b.txt", "beta"}}));
 	Put("B/base/maps/level1.resources", Container({}));
 	Put("B/base/junk.resources", "junk junk junk");
 	testCommon.Clear();
@@ -290,18 +294,19 @@ TEST_F(ResourceFileTest, CRCFilesHoldOneChecksumPerEntry) {
 	const std::string crcs = Little((int)a) + Little((int)b);
 	const uint32_t total = CRC32_BlockChecksum(crcs.data(), 8);
 	EXPECT_EQ(Contents("B/base/pack.crc"),
-		Big((int)0xCC00CC00) + Big(1) + Big((int)total) + Big(2) + Big((int)a) + Big((int)b));
+	          Big((int)0xCC00CC00) + Big(1) + Big((int)total) + Big(2) + Big((int)a) + Big((int)b));
 	EXPECT_EQ(Contents("B/base/maps/level1.crc"), Big((int)0xCC00CC00) + Big(1) + Big(0) + Big(0));
 	EXPECT_EQ(Contents("B/base/junk.crc"), "<missing>");
 	EXPECT_NE(testCommon.prints.find("Resource file magic number doesn't match, skipping junk.resources.\n"),
-		std::string::npos);
+	          std::string::npos);
 	EXPECT_NE(testCommon.prints.find("Done generating CRCs for resource files.\n"), std::string::npos);
 }
 
 TEST_F(ResourceFileTest, LevelLoadsOpenTheLevelsContainerAndLendTheirBuffer) {
-	Put("B/base/common.resources", Container({ { "shared.txt", "common" }, { "big.bin", std::string(999, 'b') },
-										   { "other.bin", std::string(500, 'o') } }));
-	Put("B/base/maps/level1.resources", Container({ { "shared.txt", "level" } }));
+	Put("B/base/common.resources",
+	    Container(
+	        {{"shared.txt", "common"}, {"big.bin", std::string(999, 'b')}, {"other.bin", std::string(500, 'o')}}));
+	Put("B/base/maps/level1.resources", Container({{"shared.txt", "level"}}));
 	Restart();
 	EXPECT_EQ(Read("shared.txt"), "common");
 
@@ -351,8 +356,8 @@ TEST_F(ResourceFileTest, BuildingResourcesWritesTheLevelsManifestAndPreloadList)
 	EXPECT_EQ(Contents("S/base/maps/level2.manifest"), Big(1) + Little(16) + "maps/touched.txt");
 	const std::string name = "maps/level2.preload";
 	EXPECT_EQ(Contents("S/base/maps/level2.preload"),
-		Big(2) + Little((int)name.size()) + name + Big(1) + Little(12) + "models/m.lwo" + Big(0) + Big(0) + Big(0) +
-			Big(0) + Big(0) + Little(10) + "textures/t" + Big(1) + Big(2) + Big(3) + Big(4));
+	          Big(2) + Little((int)name.size()) + name + Big(1) + Little(12) + "models/m.lwo" + Big(0) + Big(0) +
+	              Big(0) + Big(0) + Big(0) + Little(10) + "textures/t" + Big(1) + Big(2) + Big(3) + Big(4));
 
 	kuPreloadManifest preload;
 	ASSERT_TRUE(preload.LoadManifest("maps/level2.preload"));
@@ -364,7 +369,7 @@ TEST_F(ResourceFileTest, BuildingResourcesWritesTheLevelsManifestAndPreloadList)
 
 TEST_F(ResourceFileTest, FileManifestsFindAndRemoveWithoutCase) {
 	kuFileManifest m;
-	for (const char* name : { "a", "b", "a", "maps/x.map", "maps\\y.map" }) {
+	for (const char* name : {"a", "b", "a", "maps/x.map", "maps\\y.map"}) {
 		m.AddFile(name);
 	}
 	EXPECT_EQ(m.FindFile("Maps/X.map"), 3);
