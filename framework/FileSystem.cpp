@@ -122,8 +122,11 @@ int ListFiles(const char* folder, const char* extension, kuList<kuStr>& list) {
 		if (len < extLen || strcasecmp(e->d_name + len - extLen, extension) != 0) {
 			continue;
 		}
-		full = std::string(folder) + "/" + e->d_name;
-		const bool isFolder = IsFolder(full.c_str()) == 1;
+		bool isFolder = e->d_type == DT_DIR;
+		if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+			full = std::string(folder) + "/" + e->d_name;
+			isFolder = IsFolder(full.c_str()) == 1;
+		}
 		if (isFolder == folders) {
 			list.Append(e->d_name);
 		}
@@ -1024,7 +1027,7 @@ int kuFileSystemLocal::GetFileList(const char* relativePath, const kuList<kuStr>
 			}
 		}
 	}
-	kuList<kuStr> sysFiles;
+	kuList<kuStr> sysFiles(1024);  // folders of thousands of files: grow in big steps
 	for (int sp = searchPaths.Num() - 1; sp >= 0; sp--) {
 		const searchPathEntry_t& entry = searchPaths[sp];
 		if (gamedir && gamedir[0] && entry.gamedir.Cmp(gamedir) != 0) {
@@ -1096,6 +1099,7 @@ kuFileList* kuFileSystemLocal::ListFiles(const char* relativePath, const char* e
 	kuList<kuStr> extensionList;
 	kuFileList* fileList = new kuFileList;
 	fileList->basePath = relativePath;
+	fileList->list.SetGranularity(1024);
 	GetExtensionList(extension ? extension : "", extensionList);
 	GetFileList(relativePath, extensionList, fileList->list, hashIndex, fullRelativePath, gamedir);
 	if (sort) {

@@ -211,6 +211,26 @@ TEST_F(FileSystemTest, AppendRenameAndRemove) {
 	EXPECT_EQ(Read("both.txt"), "<missing>");
 }
 
+TEST_F(FileSystemTest, CopyFilesCopiesEveryFileFoundToTheSavePath) {
+	Put("B/base/sub/Touched.txt", "t");
+	Put("B/base/snd/a.wav", "w");
+	Put("B/base/snd/a.xma", "x");
+	cvarSystem->SetCVarString("fs_copyfiles", "1");
+	EXPECT_EQ(Read("sub/touched.txt"), "t");
+	EXPECT_EQ(Read("snd/a.wav"), "w");
+	cvarSystem->SetCVarString("fs_copyfiles", "0");
+	EXPECT_EQ(Read("snd/a.wav"), "w");
+	// The copy keeps the file name as the disk has it; a sound brings its console companions.
+	EXPECT_EQ(Contents("S/base/sub/Touched.txt"), "t");
+	EXPECT_EQ(Contents("S/base/snd/a.wav"), "w");
+	EXPECT_EQ(Contents("S/base/snd/a.xma"), "x");
+	EXPECT_NE(
+	    testCommon.prints.find("copy " + root + "/B/base/sub/Touched.txt to " + root + "/S/base/sub/Touched.txt\n"),
+	    std::string::npos);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);  // no ".msf" beside it
+	EXPECT_EQ(testCommon.warnings[0], "Could not open " + root + "/B/base/snd/a.msf for read");
+}
+
 TEST_F(FileSystemTest, OSPathsAreBuiltWithSlashes) {
 	struct Case {
 		const char* base;
