@@ -343,6 +343,36 @@ TEST_F(ResourceFileTest, LevelLoadsOpenTheLevelsContainerAndLendTheirBuffer) {
 	EXPECT_FALSE(fileSystem->UsingResourceFiles());
 }
 
+TEST_F(ResourceFileTest, LargeEntriesStreamUnlessAskedForInMemory) {
+	const int limit = 0x7fffff;
+	Put("B/base/big.resources", Container({{"whole.bin", std::string(limit, 'w')},
+	                                       {"stream.bin", std::string(limit + 1, 's')},
+	                                       {"k.bin", std::string(1000, 'k')}}));
+	Restart();
+	kuFile* whole = fileSystem->OpenFileRead("whole.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(whole), nullptr);
+	delete whole;
+	kuFile* stream = fileSystem->OpenFileRead("stream.bin");
+	ASSERT_NE(dynamic_cast<kuFile_InnerResource*>(stream), nullptr);
+	char tail[2] = {};
+	EXPECT_EQ(stream->Seek(-2, FS_FROM_END), 0);
+	EXPECT_EQ(stream->Read(tail, 4), 2);
+	EXPECT_EQ(std::string(tail, 2), "ss");
+	delete stream;
+	kuFile* asked = fileSystem->OpenFileReadMemory("stream.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(asked), nullptr);
+	EXPECT_EQ(asked->Length(), limit + 1);
+	delete asked;
+
+	// The lent buffer takes only entries smaller than itself.
+	char lent[1000];
+	fileSystem->BeginLevelLoad("none", lent, sizeof(lent));
+	kuFile* k = fileSystem->OpenFileRead("k.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(k), nullptr);
+	delete k;
+	fileSystem->EndLevelLoad();
+}
+
 TEST_F(ResourceFileTest, BuildingResourcesWritesTheLevelsManifestAndPreloadList) {
 	Put("B/base/maps/Touched.TXT", "t");
 	cvarSystem->SetCVarString("fs_buildresources", "1");
