@@ -120,7 +120,10 @@ void kuPreloadManifest::Add(int type, const char* name, int filter, int repeat, 
 }
 
 bool kuPreloadManifest::LoadManifest(const char* fileName) {
-	kuFile* f = fileSystem->OpenFileReadMemory(fileName);
+	return LoadManifestFromFile(fileSystem->OpenFileReadMemory(fileName));
+}
+
+bool kuPreloadManifest::LoadManifestFromFile(kuFile* f) {
 	if (!f) {
 		return false;
 	}

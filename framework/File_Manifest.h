@@ -41,6 +41,8 @@ public:
 	kuPreloadManifest() : entries(2048) {}
 
 	bool LoadManifest(const char* fileName);
+	// Takes the file over; false for none.
+	bool LoadManifestFromFile(kuFile* file);
 	// Stores the name the created file reports as the list's own name.
 	void WriteManifest(const char* fileName);
 	void Clear() { entries.Clear(); }
