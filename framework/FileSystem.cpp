@@ -974,6 +974,14 @@ void GetExtensionList(const char* extension, kuList<kuStr>& extensionList) {
 	}
 }
 
+// Listings may run on the save-game thread, so no shared formatting buffers here.
+kuStr JoinPath(const char* folder, const char* name) {
+	kuStr path = folder;
+	path += "/";
+	path += name;
+	return path;
+}
+
 bool EndsWithNoCase(const kuStr& name, const kuStr& ext) {
 	const int n = name.Length();
 	const int e = ext.Length();
@@ -1020,7 +1028,7 @@ int kuFileSystemLocal::GetFileList(const char* relativePath, const kuList<kuStr>
 				if (ext.Cmp("/") == 0 || !EndsWithNoCase(rt.name, ext)) {
 					continue;
 				}
-				kuStr work = fullRelativePath ? kuStr(va("%s/%s", relativePath, rest)) : kuStr(rest);
+				kuStr work = fullRelativePath ? JoinPath(relativePath, rest) : kuStr(rest);
 				work.StripTrailing('/');
 				AddUnique(work.c_str(), list, hashIndex);
 				break;
@@ -1061,7 +1069,7 @@ int kuFileSystemLocal::GetFileList(const char* relativePath, const kuList<kuStr>
 			}
 			for (const kuStr& name : sysFiles) {
 				if (fullRelativePath) {
-					AddUnique(va("%s/%s", relativePath, name.c_str()), list, hashIndex);
+					AddUnique(JoinPath(relativePath, name.c_str()).c_str(), list, hashIndex);
 				} else {
 					AddUnique(name.c_str(), list, hashIndex);
 				}
