@@ -209,7 +209,7 @@ TEST_F(FileTest, PrintfEndsLinesWithCarriageReturnsAndVPrintfDoesNot) {
 	EXPECT_EQ(h.Printf("%s", big.c_str()), 16382);
 }
 
-TEST_F(FileTest, WriteFloatStringFormatsAndReportsBadSpecifications) {
+TEST_F(FileTest, WriteFloatStringFormatsAndReportsBadConversions) {
 	kuFile_Memory f;
 	f.WriteFloatString("%f %f|%.2f|%5d|%x|%g|%f|%f", 1.0, 0.125, 1.0, 42, 255, 2.5, 100.0, 0.0);
 	f.WriteFloatString("%s %c %% \\n\\t\\\\", "str", 'z');
