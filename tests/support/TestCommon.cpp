@@ -1,9 +1,12 @@
 #include "tests/support/TestCommon.h"
 
+#include <dirent.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,11 +35,29 @@ void RemoveTestDataFolder() {
 	}
 }
 
+// Processes that end without running exit handlers (death-test children, crashes) leave their
+// folders behind; each start removes those whose process is gone.
+void RemoveOrphanedTestDataFolders(const std::string& tmp) {
+	DIR* d = opendir(tmp.c_str());
+	if (d == nullptr) {
+		return;
+	}
+	while (const struct dirent* e = readdir(d)) {
+		int pid = 0;
+		if (sscanf(e->d_name, "kutest_%d_", &pid) == 1 && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+			nftw((tmp + "/" + e->d_name).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+		}
+	}
+	closedir(d);
+}
+
 // Each test process gets its own base and save path with a "base/default.cfg", which the file
 // system needs to start, so that no test reads or writes the source tree or the user's folders.
 void MakeTestDataFolder() {
-	const char* tmp = getenv("TMPDIR");
-	std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/kutest_XXXXXX";
+	const char* tmpEnv = getenv("TMPDIR");
+	const std::string tmp = tmpEnv != nullptr && tmpEnv[0] ? tmpEnv : "/tmp";
+	RemoveOrphanedTestDataFolders(tmp);
+	std::string pattern = tmp + "/kutest_" + std::to_string(getpid()) + "_XXXXXX";
 	if (mkdtemp(pattern.data()) == nullptr) {
 		return;
 	}
