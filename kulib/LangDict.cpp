@@ -4,8 +4,8 @@
 
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
-#include "framework/FileSystem.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/FileSystem.h"
 #include "sys/Sys.h"
 
 const char* kuLangDict::KEY_PREFIX = "#str_";

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "kulib/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/TokenReader.h"
 

@@ -15,7 +15,7 @@
 kuSys* kuLib::sys = nullptr;
 kuCommon* kuLib::common = nullptr;
 kuCVarSystem* kuLib::cvarSystem = nullptr;
-kuFileSystem* kuLib::fileSystem = nullptr;
+kuLibFileSystem* kuLib::fileSystem = nullptr;
 int kuLib::frameNumber = 0;
 bool kuLib::mainThreadInitialized = false;
 

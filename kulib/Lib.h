@@ -15,7 +15,7 @@ typedef unsigned int dword;
 class kuSys;
 class kuCommon;
 class kuCVarSystem;
-class kuFileSystem;
+class kuLibFileSystem;
 class kuVec3;
 class kuVec4;
 
@@ -39,7 +39,7 @@ public:
 	static kuSys* sys;
 	static kuCommon* common;
 	static kuCVarSystem* cvarSystem;
-	static kuFileSystem* fileSystem;
+	static kuLibFileSystem* fileSystem;  // kulib/FileSystem.h
 	static int frameNumber;
 	static bool mainThreadInitialized;
 

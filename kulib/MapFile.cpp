@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "kulib/FileSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/Lib.h"
 #include "kulib/math/Math.h"

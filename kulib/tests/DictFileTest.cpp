@@ -298,10 +298,7 @@ TEST_F(DictFileTest, IniReaderOfAShortReadLeavesTheDictionary) {
 }
 
 TEST_F(DictFileTest, SelfTestCommandPasses) {
-	char folder[] = "/tmp/kudict_ini_XXXXXX";
-	ASSERT_NE(mkdtemp(folder), nullptr);
-	const std::string saved = cvarSystem->GetCVarString("fs_savepath");
-	cvarSystem->SetCVarString("fs_savepath", folder);
+	// The self-test writes and reads back through the save path the test harness set up.
 	kuCmdArgs args;
 	kuCommandLink* link = CommandLinks();
 	for (; link != nullptr; link = link->next) {
@@ -312,11 +309,8 @@ TEST_F(DictFileTest, SelfTestCommandPasses) {
 	ASSERT_NE(link, nullptr);
 	EXPECT_STREQ(link->description, "Tests the writing/reading of various items in a dict to/from an ini file");
 	link->function(args);
-	cvarSystem->SetCVarString("fs_savepath", saved.c_str());
 	EXPECT_NE(testCommon.prints.find("[^2PASSED^0] Dictionaries match.\n"), std::string::npos) << testCommon.prints;
 	EXPECT_NE(testCommon.prints.find("section1/section3/a=-1\n"), std::string::npos);
-	const std::string command = std::string("rm -rf ") + folder;
-	EXPECT_EQ(system(command.c_str()), 0);
 }
 
 /*

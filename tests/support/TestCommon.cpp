@@ -1,15 +1,83 @@
 #include "tests/support/TestCommon.h"
 
+#include <dirent.h>
+#include <ftw.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
 #include "sys/Sys.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 kuTestCommon testCommon;
 kuCommon* engineCommon = nullptr;
+
+namespace {
+
+std::string testDataFolder;
+pid_t testDataOwner = 0;  // a forked child must not remove its parent's folder
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+	return remove(path);
+}
+
+void RemoveTestDataFolder() {
+	if (!testDataFolder.empty() && getpid() == testDataOwner) {
+		nftw(testDataFolder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+		testDataFolder.clear();
+	}
+}
+
+// Processes that end without running exit handlers (death-test children, crashes) leave their
+// folders behind; each start removes those whose process is gone.
+void RemoveOrphanedTestDataFolders(const std::string& tmp) {
+	DIR* d = opendir(tmp.c_str());
+	if (d == nullptr) {
+		return;
+	}
+	while (const struct dirent* e = readdir(d)) {
+		int pid = 0;
+		if (sscanf(e->d_name, "kutest_%d_", &pid) == 1 && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+			nftw((tmp + "/" + e->d_name).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+		}
+	}
+	closedir(d);
+}
+
+// Each test process gets its own base and save path with a "base/default.cfg", which the file
+// system needs to start, so that no test reads or writes the source tree or the user's folders.
+void MakeTestDataFolder() {
+	const char* tmpEnv = getenv("TMPDIR");
+	const std::string tmp = tmpEnv != nullptr && tmpEnv[0] ? tmpEnv : "/tmp";
+	RemoveOrphanedTestDataFolders(tmp);
+	std::string pattern = tmp + "/kutest_" + std::to_string(getpid()) + "_XXXXXX";
+	if (mkdtemp(pattern.data()) == nullptr) {
+		return;
+	}
+	testDataFolder = pattern;
+	testDataOwner = getpid();
+	atexit(RemoveTestDataFolder);
+	mkdir((testDataFolder + "/base").c_str(), 0700);
+	if (FILE* f = fopen((testDataFolder + "/base/default.cfg").c_str(), "wb")) {
+		fputs("// test defaults\n", f);
+		fclose(f);
+	}
+	if (!cvarSystem->GetCVarString("fs_basepath")[0]) {
+		cvarSystem->SetCVarString("fs_basepath", testDataFolder.c_str());
+	}
+	if (!cvarSystem->GetCVarString("fs_savepath")[0]) {
+		cvarSystem->SetCVarString("fs_savepath", testDataFolder.c_str());
+	}
+}
+
+}  // namespace
 
 void kuTestStartServices() {
 	engineCommon = ::common;
@@ -22,6 +90,7 @@ void kuTestStartServices() {
 	cmdSystem->Init();
 	cvarSystem->Init();
 	kuCVar::RegisterStaticVars();
+	MakeTestDataFolder();
 	fileSystem->Init();
 }
 

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/FileSystem.h"
+#include "framework/File_Manifest.h"
+#include "framework/File_Resource.h"
+#include "kulib/hashing/CRC32.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+std::string Big(int v) {
+	const unsigned u = (unsigned)v;
+	return std::string{(char)(u >> 24), (char)(u >> 16), (char)(u >> 8), (char)u};
+}
+
+std::string Little(int v) {
+	const unsigned u = (unsigned)v;
+	return std::string{(char)u, (char)(u >> 8), (char)(u >> 16), (char)(u >> 24)};
+}
+
+struct Row {
+	std::string name;
+	std::string data;
+};
+
+// A container laid out as the writer lays it out: header, data, table.
+std::string Container(const std::vector<Row>& rows) {
+	std::string data;
+	std::string table = Big((int)rows.size());
+	for (const Row& r : rows) {
+		table += Little((int)r.name.size()) + r.name + Big(12 + (int)data.size()) + Big((int)r.data.size());
+		data += r.data;
+	}
+	return Big((int)0xD000000D) + Big(12 + (int)data.size()) + Big((int)table.size()) + data + table;
+}
+
+// Base path B and save path S over a temporary folder; the harness's paths come back afterwards.
+class ResourceFileTest : public testing::Test {
+protected:
+	void SetUp() override {
+		root = testing::TempDir() + "kures_test";
+		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
+		oldBase = cvarSystem->GetCVarString("fs_basepath");
+		oldSave = cvarSystem->GetCVarString("fs_savepath");
+		Put("B/base/default.cfg", "// defaults\n");
+		Restart();
+	}
+	void TearDown() override {
+		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
+		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
+		cvarSystem->SetCVarString("fs_resourceLoadPriority", "1");
+		cvarSystem->SetCVarString("fs_buildresources", "0");
+		fileSystem->Restart();
+		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+	}
+	void Restart() {
+		cvarSystem->SetCVarString("fs_basepath", (root + "/B").c_str());
+		cvarSystem->SetCVarString("fs_savepath", (root + "/S").c_str());
+		fileSystem->Restart();
+	}
+	void Put(const std::string& rel, const std::string& bytes) {
+		const std::string path = root + "/" + rel;
+		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(bytes.data(), 1, bytes.size(), f);
+		fclose(f);
+	}
+	std::string Contents(const std::string& rel) {
+		std::string out;
+		FILE* f = fopen((root + "/" + rel).c_str(), "rb");
+		if (!f) {
+			return "<missing>";
+		}
+		char buf[4096];
+		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
+			out.append(buf, n);
+		}
+		fclose(f);
+		return out;
+	}
+	std::string Read(const char* rel) {
+		kuFile* f = fileSystem->OpenFileRead(rel);
+		if (!f) {
+			return "<missing>";
+		}
+		std::string out(f->Length(), '\0');
+		EXPECT_EQ(f->Read(out.data(), f->Length()), f->Length());
+		fileSystem->CloseFile(f);
+		return out;
+	}
+	std::string root;
+	std::string oldBase;
+	std::string oldSave;
+};
+
+const std::string BINARY("\x00\x01\xff\xfe\r\n\x7f", 7);
+
+TEST_F(ResourceFileTest, WrittenContainerServesAndExtractsTheSameBytes) {
+	Put("B/base/a.txt", "alpha");
+	Put("B/base/Dir/b.bin", BINARY);
+	Put("B/base/empty.txt", "");
+	std::string manifest = Big(3) + Little(5) + "a.txt" + Little(9) + "Dir/b.bin" + Little(9) + "empty.txt";
+	Put("B/base/pack.manifest", manifest);
+
+	cmdSystem->ExecuteCommandText("writeResourceFile pack.manifest");
+	const std::string bytes = Contents("S/base/pack.resources");
+	EXPECT_EQ(bytes, Container({{"a.txt", "alpha"}, {"Dir/b.bin", BINARY}, {"empty.txt", ""}}));
+
+	// Loose copies that differ show that the container is served first.
+	Put("B/base/a.txt", "changed");
+	Restart();
+	EXPECT_TRUE(fileSystem->UsingResourceFiles());
+	EXPECT_EQ(Read("a.txt"), "alpha");
+	EXPECT_EQ(Read("dir/B.bin"), BINARY);  // looked up in canonical form
+	EXPECT_EQ(Read("Dir\\b.bin"), BINARY);
+	EXPECT_EQ(Read("empty.txt"), "");
+	EXPECT_EQ(Read("a.txt:x"), "<missing>");
+	void* buffer = nullptr;
+	EXPECT_EQ(fileSystem->ReadFile("dir/b.bin", &buffer, nullptr), 7);
+	EXPECT_EQ(std::string((const char*)buffer, 7), BINARY);
+	fileSystem->FreeFile(buffer);
+
+	cmdSystem->ExecuteCommandText(("extractResourceFile pack.resources " + root + "/out").c_str());
+	EXPECT_EQ(Contents("out/a.txt"), "alpha");
+	EXPECT_EQ(Contents("out/dir/b.bin"), BINARY);
+	EXPECT_EQ(Contents("out/empty.txt"), "");
+}
+
+TEST_F(ResourceFileTest, LoadPrioritySetsWhereContainersStandInTheSearch) {
+	Put("B/base/pack.resources", Container({{"both.txt", "packed"}, {"only.txt", "packed-only"}}));
+	Put("B/base/both.txt", "loose");
+	Restart();
+	struct Case {
+		const char* priority;
+		const char* both;
+		const char* only;
+	};
+	for (const Case& c :
+	     {Case{"1", "packed", "packed-only"}, Case{"0", "loose", "packed-only"}, Case{"2", "loose", "<missing>"}}) {
+		cvarSystem->SetCVarString("fs_resourceLoadPriority", c.priority);
+		EXPECT_EQ(Read("both.txt"), c.both) << c.priority;
+		EXPECT_EQ(Read("only.txt"), c.only) << c.priority;
+		EXPECT_EQ(fileSystem->GetFileLength("only.txt"), 11) << c.priority;
+	}
+	int64_t stamp = 1;
+	EXPECT_EQ(fileSystem->ReadFile("only.txt", nullptr, &stamp), 11);
+	EXPECT_EQ(stamp, 0);
+}
+
+TEST_F(ResourceFileTest, LaterContainersWinAndListingsMergeWithLooseFiles) {
+	Put("B/base/a.resources", Container({{"x.txt", "from a"}, {"list/one.txt", "1"}}));
+	Put("B/base/b.resources", Container({{"x.txt", "from b"}, {"List/Two.TXT", "2"}}));
+	Put("B/base/list/one.txt", "loose");
+	Put("B/base/list/three.txt", "3");
+	Restart();
+	EXPECT_EQ(Read("x.txt"), "from b");
+	kuFileList* list = fileSystem->ListFiles("list", ".txt", true);
+	std::vector<std::string> names;
+	for (int i = 0; i < list->GetNumFiles(); i++) {
+		names.push_back(list->GetFile(i));
+	}
+	fileSystem->FreeFileList(list);
+	EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "three.txt", "two.txt"}));
+}
+
+TEST_F(ResourceFileTest, DamagedContainersAreSkippedWithAWarning) {
+	const std::string good = Container({{"ab", "xyz"}});
+	struct Case {
+		const char* what;
+		std::string bytes;
+	};
+	std::string entryPastEnd = good;
+	entryPastEnd.replace(entryPastEnd.size() - 4, 4, Big(1000));
+	std::string entryBeforeStart = good;
+	entryBeforeStart.replace(entryBeforeStart.size() - 8, 4, Big(-5));
+	std::string hugeCount = good;
+	hugeCount.replace(15, 4, Big(0x7fffffff));
+	std::string hugeName = good;
+	hugeName.replace(19, 4, Little(0x7ffffff0));
+	std::string negativeName = good;
+	negativeName.replace(19, 4, Little(-1));
+	const Case cases[] = {
+	    {"bad magic", "\xD0\x00\x00\x0E" + good.substr(4)},
+	    {"truncated header", good.substr(0, 6)},
+	    {"table past the end", good.substr(0, good.size() - 1)},
+	    {"table before the data", good.substr(0, 4) + Big(4) + good.substr(8)},
+	    {"entry past the end", entryPastEnd},
+	    {"entry before the start", entryBeforeStart},
+	    {"count larger than the table", hugeCount},
+	    {"name longer than the table", hugeName},
+	    {"negative name length", negativeName},
+	    {"empty file", ""},
+	};
+	for (const Case& c : cases) {
+		Put("B/base/bad.resources", c.bytes);
+		testCommon.Clear();
+		Restart();
+		EXPECT_FALSE(fileSystem->UsingResourceFiles()) << c.what;
+		ASSERT_EQ(testCommon.warnings.size(), 1u) << c.what;
+		EXPECT_EQ(testCommon.warnings[0].find("Skipping resource file bad.resources: "), 0u) << testCommon.warnings[0];
+		EXPECT_TRUE(testCommon.fatalErrors.empty()) << c.what;
+	}
+	Put("B/base/bad.resources", good);
+	Restart();
+	EXPECT_TRUE(fileSystem->UsingResourceFiles());
+	EXPECT_EQ(Read("ab"), "xyz");
+}
+
+TEST_F(ResourceFileTest, ExtractionNeverWritesOutsideItsFolder) {
+	Put("B/base/evil.resources", Container({{"../escaped.txt", "bad"},
+	                                        {"/abs.txt", "bad"},
+	                                        {"a/../../up.txt", "bad"},
+	                                        {"c:x.txt", "bad"},
+	                                        {"fine/ok.txt", "good"}}));
+	testCommon.Clear();
+	kuResourceContainer::ExtractResourceFile("evil.resources", (root + "/out").c_str(), false);
+	EXPECT_EQ(Contents("out/fine/ok.txt"), "good");
+	EXPECT_EQ(Contents("escaped.txt"), "<missing>");
+	EXPECT_EQ(Contents("up.txt"), "<missing>");
+	EXPECT_EQ(Contents("out/abs.txt"), "<missing>");
+	EXPECT_EQ(testCommon.warnings.size(), 4u);
+
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("extractResourceFile none.resources out");
+	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"Unable to open resource file none.resources"});
+}
+
+TEST_F(ResourceFileTest, WriterWarnsAboutFilesItCannotOpen) {
+	Put("B/base/a.txt", "alpha");
+	kuList<kuStr> files;
+	files.Append("a.txt");
+	files.Append("missing.txt");
+	testCommon.Clear();
+	kuResourceContainer::WriteResourceFile("maps/pack.map", files, true);
+	EXPECT_EQ(testCommon.warnings,
+	          std::vector<std::string>{"Cannot open missing.txt for reading; left out of maps/pack.resources"});
+	EXPECT_EQ(Contents("S/base/maps/pack.resources"), Container({{"a.txt", "alpha"}}));
+	// The manifest lists every name asked for.
+	EXPECT_EQ(Contents("S/base/manifests/pack.manifest"), Big(2) + Little(5) + "a.txt" + Little(11) + "missing.txt");
+
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("writeResourceFile");
+	cmdSystem->ExecuteCommandText("writeResourceFile a b");
+	EXPECT_EQ(testCommon.prints,
+	          std::string("Usage: writeResourceFile <manifest file>\n") + "Usage: writeResourceFile <manifest file>\n");
+}
+
+TEST_F(ResourceFileTest, UpdaterReplacesAppendsAndNeverLeavesASilentEmptyFile) {
+	Put("B/base/pack.resources", Container({{"a.txt", "old a"}, {"b.txt", "old b"}}));
+	Put("B/base/a.txt", "new a!");
+	Put("B/base/c.txt", "c");
+	cmdSystem->ExecuteCommandText("updateResourceFile pack.resources A.TXT c.txt gone.txt");
+	EXPECT_EQ(Contents("S/base/pack.resources.new"),
+	          Container({{"a.txt", "new a!"}, {"b.txt", "old b"}, {"c.txt", "c"}}));
+
+	// A container that does not exist yet: only the appended files.
+	cmdSystem->ExecuteCommandText("updateResourceFile fresh.resources c.txt");
+	EXPECT_EQ(Contents("S/base/fresh.resources.new"), Container({{"c.txt", "c"}}));
+
+	// A damaged container: a warning, and no empty ".new" left behind.
+	Put("B/base/broken.resources", "not a container at all");
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("updateResourceFile broken.resources c.txt");
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0].find("Unable to update resource file broken.resources"), 0u);
+	EXPECT_EQ(Contents("S/base/broken.resources.new"), "<missing>");
+
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("updateResourceFile pack.resources");
+	cmdSystem->ExecuteCommandText("extractResourceFile pack.resources");
+	EXPECT_EQ(testCommon.prints,
+	          "Usage: updateResourceFile <resource file> <files>\n"
+	          "Usage: extractResourceFile <resource file> <outpath> <copysound>\n");
+}
+
+TEST_F(ResourceFileTest, CRCFilesHoldOneChecksumPerEntry) {
+	Put("B/base/pack.resources", Container({{"a.txt", "alpha"}, {"b.txt", "beta"}}));
+	Put("B/base/maps/level1.resources", Container({}));
+	Put("B/base/junk.resources", "junk junk junk");
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("generateResourceCRCs");
+
+	const uint32_t a = CRC32_BlockChecksum("alpha", 5);
+	const uint32_t b = CRC32_BlockChecksum("beta", 4);
+	const std::string crcs = Little((int)a) + Little((int)b);
+	const uint32_t total = CRC32_BlockChecksum(crcs.data(), 8);
+	EXPECT_EQ(Contents("B/base/pack.crc"),
+	          Big((int)0xCC00CC00) + Big(1) + Big((int)total) + Big(2) + Big((int)a) + Big((int)b));
+	EXPECT_EQ(Contents("B/base/maps/level1.crc"), Big((int)0xCC00CC00) + Big(1) + Big(0) + Big(0));
+	EXPECT_EQ(Contents("B/base/junk.crc"), "<missing>");
+	EXPECT_NE(testCommon.prints.find("Resource file magic number doesn't match, skipping junk.resources.\n"),
+	          std::string::npos);
+	EXPECT_NE(testCommon.prints.find("Done generating CRCs for resource files.\n"), std::string::npos);
+}
+
+TEST_F(ResourceFileTest, LevelLoadsOpenTheLevelsContainerAndLendTheirBuffer) {
+	Put("B/base/common.resources",
+	    Container(
+	        {{"shared.txt", "common"}, {"big.bin", std::string(999, 'b')}, {"other.bin", std::string(500, 'o')}}));
+	Put("B/base/maps/level1.resources", Container({{"shared.txt", "level"}}));
+	Restart();
+	EXPECT_EQ(Read("shared.txt"), "common");
+
+	char lent[1000];
+	fileSystem->BeginLevelLoad("game/level1", lent, sizeof(lent));
+	EXPECT_EQ(Read("shared.txt"), "level");
+	kuResourceCacheEntry rc;
+	ASSERT_TRUE(fileSystem->GetResourceCacheEntry("shared.txt", rc));
+	EXPECT_EQ(rc.containerIndex, 1);
+
+	// The first entry smaller than the buffer reads into it; the next gets its own memory.
+	kuFile* first = fileSystem->OpenFileRead("big.bin");
+	ASSERT_NE(dynamic_cast<kuFile_InnerResource*>(first), nullptr);
+	EXPECT_EQ(lent[0], 'b');
+	kuFile* second = fileSystem->OpenFileRead("other.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(second), nullptr);
+	delete second;
+	char c = 0;
+	EXPECT_EQ(first->Read(&c, 1), 1);
+	EXPECT_EQ(c, 'b');
+	delete first;
+	kuFile* again = fileSystem->OpenFileRead("other.bin");
+	EXPECT_NE(dynamic_cast<kuFile_InnerResource*>(again), nullptr);  // the buffer is free again
+	delete again;
+	fileSystem->EndLevelLoad();
+
+	fileSystem->UnloadMapResources("_startup");
+	EXPECT_EQ(Read("shared.txt"), "level");
+	fileSystem->UnloadMapResources("level1");
+	EXPECT_EQ(Read("shared.txt"), "common");
+	ASSERT_TRUE(fileSystem->GetResourceCacheEntry("shared.txt", rc));
+	EXPECT_EQ(rc.containerIndex, 0);
+	fileSystem->UnloadResourceContainer("common");
+	EXPECT_FALSE(fileSystem->UsingResourceFiles());
+}
+
+TEST_F(ResourceFileTest, LargeEntriesStreamUnlessAskedForInMemory) {
+	const int limit = 0x7fffff;
+	Put("B/base/big.resources", Container({{"whole.bin", std::string(limit, 'w')},
+	                                       {"stream.bin", std::string(limit + 1, 's')},
+	                                       {"k.bin", std::string(1000, 'k')}}));
+	Restart();
+	kuFile* whole = fileSystem->OpenFileRead("whole.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(whole), nullptr);
+	delete whole;
+	kuFile* stream = fileSystem->OpenFileRead("stream.bin");
+	ASSERT_NE(dynamic_cast<kuFile_InnerResource*>(stream), nullptr);
+	char tail[2] = {};
+	EXPECT_EQ(stream->Seek(-2, FS_FROM_END), 0);
+	EXPECT_EQ(stream->Read(tail, 4), 2);
+	EXPECT_EQ(std::string(tail, 2), "ss");
+	delete stream;
+	kuFile* asked = fileSystem->OpenFileReadMemory("stream.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(asked), nullptr);
+	EXPECT_EQ(asked->Length(), limit + 1);
+	delete asked;
+
+	// The lent buffer takes only entries smaller than itself.
+	char lent[1000];
+	fileSystem->BeginLevelLoad("none", lent, sizeof(lent));
+	kuFile* k = fileSystem->OpenFileRead("k.bin");
+	EXPECT_NE(dynamic_cast<kuFile_Memory*>(k), nullptr);
+	delete k;
+	fileSystem->EndLevelLoad();
+}
+
+TEST_F(ResourceFileTest, BuildingResourcesWritesTheLevelsManifestAndPreloadList) {
+	Put("B/base/maps/Touched.TXT", "t");
+	cvarSystem->SetCVarString("fs_buildresources", "1");
+	fileSystem->BeginLevelLoad("level2", nullptr, 0);
+	EXPECT_EQ(Read("maps/touched.txt"), "t");
+	fileSystem->AddModelPreload("models/m.lwo");
+	fileSystem->AddImagePreload("textures/t", 1, 2, 3, 4);
+	fileSystem->EndLevelLoad();
+	cvarSystem->SetCVarString("fs_buildresources", "0");
+
+	EXPECT_EQ(Contents("S/base/maps/level2.manifest"), Big(1) + Little(16) + "maps/touched.txt");
+	const std::string name = "maps/level2.preload";
+	EXPECT_EQ(Contents("S/base/maps/level2.preload"),
+	          Big(2) + Little((int)name.size()) + name + Big(1) + Little(12) + "models/m.lwo" + Big(0) + Big(0) +
+	              Big(0) + Big(0) + Big(0) + Little(10) + "textures/t" + Big(1) + Big(2) + Big(3) + Big(4));
+
+	kuPreloadManifest preload;
+	ASSERT_TRUE(preload.LoadManifest("maps/level2.preload"));
+	ASSERT_EQ(preload.NumResources(), 2);
+	EXPECT_STREQ(preload.GetManifestName(), "maps/level2.preload");
+	EXPECT_STREQ(preload.GetPreloadEntry(1).resourceName.c_str(), "textures/t");
+	EXPECT_EQ(preload.GetPreloadEntry(1).imgLayout, 4);
+}
+
+TEST_F(ResourceFileTest, FileManifestsFindAndRemoveWithoutCase) {
+	kuFileManifest m;
+	for (const char* name : {"a", "b", "a", "maps/x.map", "maps\\y.map"}) {
+		m.AddFile(name);
+	}
+	EXPECT_EQ(m.FindFile("Maps/X.map"), 3);
+	EXPECT_EQ(m.FindFile("maps/y.map"), -1);  // backslashes are kept
+	EXPECT_EQ(m.FindFile("A"), 2);            // the later of two
+	m.RemoveAll("a");
+	EXPECT_EQ(m.NumFiles(), 3);
+	EXPECT_EQ(m.FindFile("b"), 0);
+	EXPECT_EQ(m.FindFile("maps/x.map"), 1);
+
+	// A count the file cannot hold stops at its end.
+	Put("B/base/short.manifest", Big(1000000) + Little(1) + "z");
+	kuFileManifest loaded;
+	ASSERT_TRUE(loaded.LoadManifest("short.manifest"));
+	EXPECT_EQ(loaded.NumFiles(), 1);
+	EXPECT_FALSE(loaded.LoadManifest("none.manifest"));
+}
+
+}  // namespace
