@@ -9,6 +9,7 @@
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
+#include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -85,10 +86,13 @@ protected:
 		savedPath = cvarSystem->GetCVarString("fs_savepath");
 		folder = testing::TempDir() + "kucmd_exec";
 		ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/base'").c_str()), 0);
+		// the search paths are laid at file-system start, so restart it over the new folder
 		cvarSystem->SetCVarString("fs_savepath", folder.c_str());
+		fileSystem->Restart();
 	}
 	void TearDown() override {
 		cvarSystem->SetCVarString("fs_savepath", savedPath.c_str());
+		fileSystem->Restart();
 		CmdBuiltinsTest::TearDown();
 	}
 	void Write(const char* name, const char* text) {
