@@ -294,8 +294,8 @@ TEST_F(CVarSystemTest, ArchivedValuesSurviveAWriteReadCycleAndRunNothing) {
 	cvarSystem->SetCVarString("test;boom", "1", CVAR_ARCHIVE);
 	kuTextFile file;
 	cvarSystem->WriteFlaggedVariables(CVAR_ARCHIVE, "seta", &file);
-	EXPECT_NE(file.text.find("seta test_arch_plain \"two words\"\n"), std::string::npos);
-	EXPECT_NE(file.text.find("seta test_arch_quote \"x';test_boom;'y\"\n"), std::string::npos);
+	EXPECT_NE(file.text.find("seta test_arch_plain \"two words\"\r\n"), std::string::npos);
+	EXPECT_NE(file.text.find("seta test_arch_quote \"x';test_boom;'y\"\r\n"), std::string::npos);
 	EXPECT_EQ(file.text.find("test;boom"), std::string::npos);
 	EXPECT_NE(std::find(testCommon.warnings.begin(), testCommon.warnings.end(),
 				  "WriteFlaggedVariables: cvar \"test;boom\" not written, its name is not one word"),
