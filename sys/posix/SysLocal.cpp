@@ -1,7 +1,10 @@
-// Clocks, processor identification and process exits on POSIX.
+// The services object, clocks, processor identification, floating-point modes
+// and modules on POSIX.
 
 #include <cpuid.h>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 #include <xmmintrin.h>
 
@@ -12,28 +15,224 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/Common.h"
 #include "sys/Sys.h"
+#include "sys/posix/PosixLocal.h"
+
+extern int sys_processorId;  // Platform.cpp
+const char* Sys_GetProcessorString();
 
 namespace {
 
+const unsigned int MXCSR_DAZ = 1u << 6;
+const unsigned int MXCSR_FTZ = 1u << 15;
+const int K_MOUSE1 = 285;
+
+// The MXCSR bits this processor lets software set; DAZ is missing on the oldest ones.
+unsigned int MxcsrMask() {
+	static unsigned int mask = 0;
+#if defined(__x86_64__) || defined(__i386__)
+	if (mask == 0) {
+		alignas(16) unsigned char area[512] = {};
+		__builtin_ia32_fxsave(area);
+		memcpy(&mask, area + 28, 4);
+		if (mask == 0) {
+			mask = 0xFFBF;  // a zero mask means the default, which lacks DAZ
+		}
+	}
+#endif
+	return mask;
+}
+
+void SetMxcsrBit(unsigned int bit, bool enable) {
+#if defined(__x86_64__) || defined(__i386__)
+	if ((MxcsrMask() & bit) == 0) {
+		return;  // setting an unsupported bit faults
+	}
+	unsigned int csr = _mm_getcsr();
+	csr = enable ? (csr | bit) : (csr & ~bit);
+	_mm_setcsr(csr);
+#endif
+}
+
 class kuSysLocal : public kuSys {
 public:
+	void DebugPrintf(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void DebugVPrintf(const char* fmt, va_list arg) override { Sys_DebugVPrintf(fmt, arg); }
+
 	double GetClockTicks() override {
 		timespec ts;
 		clock_gettime(CLOCK_MONOTONIC, &ts);
 		return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 	}
 	double ClockTicksPerSecond() override { return 1e9; }
-	int GetProcessorId() override;
-	const char* GetProcessorString() override;
-	// Flush-to-zero and denormals-are-zero stay as they are on this platform.
-	void FPU_SetFTZ(bool enable) override {}
-	void FPU_SetDAZ(bool enable) override {}
+	int GetProcessorId() override { return sys_processorId != -1 ? sys_processorId : Sys_GetCPUId(); }
+	const char* GetProcessorString() override { return Sys_GetProcessorString(); }
+	// The x87 stack is not used by this build; this is the fixed answer callers expect.
+	const char* FPU_GetState() override { return "TODO Sys_FPU_GetState()"; }
+	bool FPU_StackIsEmpty() override { return true; }
+	void FPU_SetFTZ(bool enable) override { SetMxcsrBit(MXCSR_FTZ, enable); }
+	void FPU_SetDAZ(bool enable) override { SetMxcsrBit(MXCSR_DAZ, enable); }
+	void FPU_EnableExceptions(int exceptions) override {}
+
+	bool LockMemory(void* ptr, int bytes) override { return Sys_LockMemory(ptr, bytes); }
+	bool UnlockMemory(void* ptr, int bytes) override { return Sys_UnlockMemory(ptr, bytes); }
+
+	intptr_t DLL_Load(const char* dllName) override {
+		return reinterpret_cast<intptr_t>(dlopen(dllName, RTLD_NOW | RTLD_LOCAL));
+	}
+	void* DLL_GetProcAddress(intptr_t dllHandle, const char* procName) override {
+		return dllHandle != 0 ? dlsym(reinterpret_cast<void*>(dllHandle), procName) : nullptr;
+	}
+	void DLL_Unload(intptr_t dllHandle) override { Sys_DLL_Unload(dllHandle); }
+	void DLL_GetFileName(const char* baseName, char* dllName, int maxLength) override {
+		if (maxLength > 0) {
+			snprintf(dllName, static_cast<size_t>(maxLength), "%sx64.so", baseName);
+		}
+	}
+
+	sysEvent_t GenerateMouseButtonEvent(int button, bool down) override {
+		sysEvent_t ev = {};
+		ev.type = SEV_KEY;
+		ev.value = K_MOUSE1 + button;
+		ev.value2 = down ? 1 : 0;
+		return ev;
+	}
+	sysEvent_t GenerateMouseMoveEvent(int deltax, int deltay) override {
+		sysEvent_t ev = {};
+		ev.type = SEV_MOUSE;
+		ev.value = deltax;
+		ev.value2 = deltay;
+		return ev;
+	}
+
+	void OpenURL(const char* url, bool quit) override;
+	void StartProcess(const char* exeName, bool quit) override;
+
+private:
+	bool exitSequence = false;
 };
 
-int kuSysLocal::GetProcessorId() {
+void kuSysLocal::DebugPrintf(const char* fmt, ...) {
+	va_list argptr;
+	va_start(argptr, fmt);
+	Sys_DebugVPrintf(fmt, argptr);
+	va_end(argptr);
+}
+
+void kuSysLocal::OpenURL(const char* url, bool quit) {
+	if (exitSequence) {
+		if (cvarSystem->GetCVarBool("developer")) {
+			common->Printf("OpenURL: already in an exit sequence, ignoring %s\n", url);
+		}
+		return;
+	}
+	common->Printf("Open URL: %s\n", url);
+	// The desktop's opener would take any scheme, a file or an option; only web pages go to it.
+	if (!kuPosix::IsWebURL(url)) {
+		common->Printf("OpenURL: only http and https URLs are opened\n");
+		common->Error("Could not open url: '%s' ", url);
+	}
+	std::string reason;
+	if (!kuPosix::SpawnProcess({"xdg-open", url}, reason)) {
+		common->Printf("OpenURL: %s\n", reason.c_str());
+		common->Error("Could not open url: '%s' ", url);
+	}
+	if (quit) {
+		exitSequence = true;
+		cmdSystem->BufferCommandText(EXEC_APPEND, "quit\n");
+	}
+}
+
+void kuSysLocal::StartProcess(const char* exeName, bool quit) {
+	std::vector<std::string> words;
+	const size_t length = strlen(exeName);
+	if (length > static_cast<size_t>(kuPosix::MAX_PROCESS_CMDLINE)) {
+		common->Printf("StartProcess: command line longer than %d characters\n", kuPosix::MAX_PROCESS_CMDLINE);
+		common->Error("Could not start process: '%.*s' ", kuPosix::MAX_PROCESS_CMDLINE, exeName);
+	}
+	if (!kuPosix::SplitCommandLine(exeName, words) || words.empty()) {
+		common->Printf("StartProcess: no program or an unclosed quote\n");
+		common->Error("Could not start process: '%s' ", exeName);
+	}
+	std::string reason;
+	if (!kuPosix::SpawnProcess(words, reason)) {
+		common->Printf("StartProcess: %s\n", reason.c_str());
+		common->Error("Could not start process: '%s' ", exeName);
+	}
+	if (quit) {
+		cmdSystem->BufferCommandText(EXEC_APPEND, "quit\n");
+	}
+}
+
+kuSysLocal sysLocal;
+
+// Reads one small integer from a sysfs file; -1 when it cannot.
+int ReadSysInt(const char* path) {
+	FILE* f = fopen(path, "r");
+	if (f == nullptr) {
+		return -1;
+	}
+	int value = -1;
+	if (fscanf(f, "%d", &value) != 1) {
+		value = -1;
+	}
+	fclose(f);
+	return value;
+}
+
+}  // namespace
+
+kuSys* sys = &sysLocal;
+
+unsigned int kuPosix::GetMXCSR() {
+#if defined(__x86_64__) || defined(__i386__)
+	return _mm_getcsr();
+#else
+	return 0;
+#endif
+}
+
+/*
+===============================================================================
+    Clocks
+===============================================================================
+*/
+
+int Sys_Milliseconds() {
+	static const double base = sysLocal.GetClockTicks();
+	return static_cast<int>((sysLocal.GetClockTicks() - base) / 1e6);
+}
+
+uint64_t Sys_Microseconds() {
+	timespec ts;
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void Sys_Sleep(int msec) {
+	if (msec <= 0) {
+		sched_yield();
+		return;
+	}
+	timespec pause = {msec / 1000, static_cast<long>(msec % 1000) * 1000000L};
+	while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+	}
+}
+
+/*
+===============================================================================
+    Processor
+===============================================================================
+*/
+
+int Sys_GetCPUId() {
 	static int id = -1;
 	if (id != -1) {
 		return id;
@@ -60,13 +259,8 @@ int kuSysLocal::GetProcessorId() {
 		if (ecx & bit_SSE3) flags |= CPUID_SSE3;
 		if (edx & bit_CMOV) flags |= CPUID_CMOV;
 		if (edx & (1u << 28)) flags |= CPUID_HTT;
-		// Every processor with SSE2 and FXSAVE reports denormals-are-zero in its MXCSR mask.
-		if ((edx & bit_SSE2) && (edx & bit_FXSAVE)) {
-			alignas(16) unsigned char area[512] = {};
-			__builtin_ia32_fxsave(area);
-			unsigned int mask;
-			memcpy(&mask, area + 28, 4);
-			if (mask & (1u << 6)) flags |= CPUID_DAZ;
+		if ((edx & bit_SSE2) && (edx & bit_FXSAVE) && (MxcsrMask() & MXCSR_DAZ)) {
+			flags |= CPUID_DAZ;
 		}
 	}
 #endif
@@ -74,57 +268,38 @@ int kuSysLocal::GetProcessorId() {
 	return id;
 }
 
-const char* kuSysLocal::GetProcessorString() {
-	static char name[49] = "";
-#if defined(__x86_64__) || defined(__i386__)
-	unsigned int regs[12];
-	if (name[0] == '\0' && __get_cpuid(0x80000002, &regs[0], &regs[1], &regs[2], &regs[3]) &&
-		__get_cpuid(0x80000003, &regs[4], &regs[5], &regs[6], &regs[7]) &&
-		__get_cpuid(0x80000004, &regs[8], &regs[9], &regs[10], &regs[11])) {
-		memcpy(name, regs, 48);
-		name[48] = '\0';
+double Sys_CPUFrequency() {
+	// The highest rate the kernel's frequency driver reports, in kilohertz.
+	const int khz = ReadSysInt("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+	if (khz > 0) {
+		return static_cast<double>(khz) * 1000.0;
 	}
-#endif
-	return name;
-}
-
-kuSysLocal sysLocal;
-
-// Reads one small integer from a sysfs file; -1 when it cannot.
-int ReadSysInt(const char* path) {
-	FILE* f = fopen(path, "r");
+	// Without a driver (virtual machines) the processor's own report.
+	FILE* f = fopen("/proc/cpuinfo", "r");
 	if (f == nullptr) {
-		return -1;
+		return 0.0;
 	}
-	int value = -1;
-	if (fscanf(f, "%d", &value) != 1) {
-		value = -1;
+	char line[256];
+	double mhz = 0.0;
+	while (fgets(line, sizeof(line), f) != nullptr) {
+		if (strncmp(line, "cpu MHz", 7) == 0) {
+			const char* colon = strchr(line, ':');
+			if (colon != nullptr) {
+				mhz = atof(colon + 1);
+			}
+			break;
+		}
 	}
 	fclose(f);
-	return value;
+	return mhz * 1e6;
 }
 
-}  // namespace
-
-kuSys* sys = &sysLocal;
-
-int Sys_Milliseconds() {
-	static const double base = sysLocal.GetClockTicks();
-	return static_cast<int>((sysLocal.GetClockTicks() - base) / 1e6);
-}
-
-uint64_t Sys_Microseconds() {
-	timespec ts;
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-void Sys_CPUCount(int& logicalNum, int& coreNum, int& packageNum) {
-	logicalNum = coreNum = packageNum = 0;
+bool GetCPUInfo(cpuInfo_t& info) {
+	info = {};
 	DIR* dir = opendir("/sys/devices/system/cpu");
 	if (dir == nullptr) {
 		Sys_Printf("Sys_CPUCount error: %lu\n", static_cast<unsigned long>(errno));
-		return;
+		return false;
 	}
 	std::set<std::pair<int, int>> cores;
 	std::set<int> packages;
@@ -151,35 +326,46 @@ void Sys_CPUCount(int& logicalNum, int& coreNum, int& packageNum) {
 	closedir(dir);
 	if (logical == 0) {
 		Sys_Printf("Sys_CPUCount error: %lu\n", static_cast<unsigned long>(ENOENT));
+		return false;
+	}
+	int nodes = 0;
+	if (DIR* nodeDir = opendir("/sys/devices/system/node")) {
+		while (dirent* entry = readdir(nodeDir)) {
+			int index;
+			char tail;
+			if (sscanf(entry->d_name, "node%d%c", &index, &tail) == 1) {
+				nodes++;
+			}
+		}
+		closedir(nodeDir);
+	}
+	info.logicalProcessorCount = logical;
+	info.processorCoreCount = static_cast<int>(cores.size());
+	info.processorPackageCount = static_cast<int>(packages.size());
+	info.numaNodeCount = nodes > 0 ? nodes : 1;  // kernels without NUMA support have one node
+	return true;
+}
+
+void Sys_CPUCount(int& logicalNum, int& coreNum, int& packageNum) {
+	cpuInfo_t info;
+	GetCPUInfo(info);
+	logicalNum = info.logicalProcessorCount;
+	coreNum = info.processorCoreCount;
+	packageNum = info.processorPackageCount;
+}
+
+/*
+===============================================================================
+    Modules
+===============================================================================
+*/
+
+void Sys_DLL_Unload(intptr_t dllHandle) {
+	if (dllHandle == 0) {
 		return;
 	}
-	logicalNum = logical;
-	coreNum = static_cast<int>(cores.size());
-	packageNum = static_cast<int>(packages.size());
-}
-
-void Sys_Printf(const char* fmt, ...) {
-	va_list argptr;
-	va_start(argptr, fmt);
-	vfprintf(stdout, fmt, argptr);
-	va_end(argptr);
-	fflush(stdout);
-}
-
-void Sys_Error(const char* fmt, ...) {
-	char text[4096];
-	va_list argptr;
-	va_start(argptr, fmt);
-	vsnprintf(text, sizeof(text), fmt, argptr);
-	va_end(argptr);
-	fflush(stdout);
-	fprintf(stderr, "%s\n", text);
-	fflush(stderr);
-	_exit(1);
-}
-
-void Sys_Quit() {
-	fflush(stdout);
-	fflush(stderr);
-	_exit(0);
+	if (dlclose(reinterpret_cast<void*>(dllHandle)) != 0) {
+		const char* reason = dlerror();
+		Sys_Error("Sys_DLL_Unload: FreeLibrary failed - %s (%d)", reason != nullptr ? reason : "", errno);
+	}
 }
