@@ -18,8 +18,6 @@
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
 #include "kulib/Heap.h"
-#include "kulib/Lexer.h"
-#include "kulib/Token.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
 
@@ -113,14 +111,15 @@ std::string DescribeProcessor(int id) {
 	return text;
 }
 
-// The bits of the words in sys_cpustring; 0 when none is known.
+// The bits of the words in sys_cpustring; 0 when none is known. Words are split
+// at blanks: the lexer would read "3dnow" as a number and a name, and it never matched.
 int ForcedProcessorId(const char* text) {
-	kuLexer src(text, static_cast<int>(strlen(text)), "sys_cpustring");
-	kuToken token;
+	std::vector<std::string> words;
+	kuPosix::SplitCommandLine(text, words);
 	int id = 0;
-	while (src.ReadToken(&token)) {
+	for (const std::string& word : words) {
 		for (const cpuWord_t& w : cpuWords) {
-			if (w.word != nullptr && kuStr::Icmp(token.c_str(), w.word) == 0) {
+			if (w.word != nullptr && kuStr::Icmp(word.c_str(), w.word) == 0) {
 				id |= w.bit;
 				break;
 			}
