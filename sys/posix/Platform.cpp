@@ -308,7 +308,7 @@ void Sys_Init() {
 }
 
 void Sys_Shutdown() {
-	Sys_DestroyConsole();
+	kuPosix::StopClipboard();
 }
 
 bool Sys_AlreadyRunning() {

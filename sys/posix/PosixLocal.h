@@ -55,6 +55,8 @@ std::string PickLanguage(const std::vector<std::string>& available, const char* 
 // Cuts clipboard text before the first newline, carriage return or backspace that
 // follows other text.
 void CutClipboardText(char* text);
+// Stops the video subsystem when the clipboard alone started it.
+void StopClipboard();
 
 // Reads console lines from this descriptor instead of standard input; -1 closes it.
 void SetConsoleInput(int fd);

@@ -44,18 +44,20 @@ char userName[1024];
 char timeString[1024];
 char secString[1024];
 
-bool clipboardStarted = false;
+bool clipboardTried = false;
+bool clipboardStarted = false;  // the video subsystem was started here, for the clipboard alone
 
 // The clipboard belongs to the video subsystem; without a display there is none.
 bool StartClipboard() {
 	if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
 		return true;
 	}
-	if (clipboardStarted) {
+	if (clipboardTried) {
 		return false;  // tried once and failed
 	}
-	clipboardStarted = true;
-	return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+	clipboardTried = true;
+	clipboardStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+	return clipboardStarted;
 }
 
 // Loose language files of the game folders, until the file system lists them itself.
@@ -285,6 +287,18 @@ int Sys_ListFiles(const char* directory, const char* extension, kuList<kuStr>& l
     Clipboard
 ===============================================================================
 */
+
+void kuPosix::StopClipboard() {
+	if (clipboardStarted) {
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		// the rest of SDL (its message bus connection) goes once nothing else uses it
+		if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+			SDL_Quit();
+		}
+	}
+	clipboardStarted = false;
+	clipboardTried = false;
+}
 
 void kuPosix::CutClipboardText(char* text) {
 	for (char* p = text; *p != '\0'; p++) {
