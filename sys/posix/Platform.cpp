@@ -444,6 +444,7 @@ void Sys_ReLaunch() {
 	kuPosix::ReleaseInstanceLock();
 	std::string reason;
 	if (!kuPosix::SpawnProcess(words, reason)) {
+		Sys_AlreadyRunning();  // this instance goes on, so it takes the lock back
 		kuLib::Printf("Sys_ReLaunch: %s\n", reason.c_str());
 		kuLib::Error("Could not start process: '%s' ", shown.c_str());
 	}

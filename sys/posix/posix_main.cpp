@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
 	Sys_SetCommandLine(argc, argv);
+	Sys_SetPhysicalWorkMemory(192 << 20, 1 << 30);
 	Sys_CreateConsole();
 	// the millisecond clock counts from here
 	Sys_Milliseconds();

@@ -100,6 +100,21 @@ TEST(SysRelaunch, ArgumentsComeBackWholeWithTheIntroSkipped) {
 		(words_t{"/opt/vork3", "+set", "com_skipIntroVideos", "1"}));
 }
 
+TEST(SysRelaunch, AnOverLongRelaunchIsRefusedWhole) {
+	const std::string huge(kuPosix::MAX_RELAUNCH_CMDLINE, 'h');
+	const char* argv[] = {"vork3", "+set", "ui_name", huge.c_str()};
+	testing::internal::CaptureStdout();
+	Sys_SetCommandLine(4, argv);
+	testing::internal::GetCapturedStdout();
+	testCommon.Clear();
+	EXPECT_THROW(Sys_ReLaunch(), kuException);
+	EXPECT_EQ(testCommon.prints, "Sys_ReLaunch: command line longer than 32767 characters\n");
+	ASSERT_EQ(testCommon.errors.size(), 1u);
+	EXPECT_EQ(testCommon.errors[0].rfind("Could not start process: '", 0), 0u);
+	const char* none[] = {"vork3"};
+	Sys_SetCommandLine(1, none);
+}
+
 TEST(SysURL, OnlyWebAddressesAreOpened) {
 	const struct {
 		const char* url;
