@@ -169,6 +169,21 @@ bool GetCPUInfo(cpuInfo_t& info);
 
 // The processor's own feature bits, detected once. Any thread.
 int Sys_GetCPUId();
+// The monotonic clock in its own ticks, and its rate. Any thread.
+double Sys_GetClockTicks();
+double Sys_ClockTicksPerSecond();
+// What kuSys answers.
+int Sys_GetProcessorId();
+const char* Sys_GetProcessorString();
+
+// The SSE unit's modes of the calling thread; the x87 ones are not used here.
+bool Sys_FPU_StackIsEmpty();
+const char* Sys_FPU_GetState();
+void Sys_FPU_EnableExceptions(int exceptions);
+void Sys_FPU_SetPrecision(int precision);
+void Sys_FPU_SetRounding(int rounding);
+void Sys_FPU_SetFTZ(bool enable);
+void Sys_FPU_SetDAZ(bool enable);
 // The processor's nominal frequency in hertz; 0 when the kernel does not report it.
 double Sys_CPUFrequency();
 

@@ -27,7 +27,7 @@ volatile bool skipThisAssertion = false;
 volatile bool skipAllAssertions = false;
 
 kuCVar com_assertOutOfDebugger("com_assertOutOfDebugger", "0", CVAR_BOOL | CVAR_STATIC,
-	"by default, do not assert while not running under the debugger");
+                               "by default, do not assert while not running under the debugger");
 
 // Read only on the main thread while the variables live.
 bool AssertOutOfDebugger() {

@@ -22,8 +22,8 @@ const int PENDING_SIZE = 512;
 const int RAW_SIZE = 4096;
 
 struct console_t {
-	int fd = -1;                // -1: no input
-	bool atEnd = false;         // the input ended; what is left in raw is still taken
+	int fd = -1;         // -1: no input
+	bool atEnd = false;  // the input ended; what is left in raw is still taken
 	bool quitOnClose = false;
 	char errorText[80] = "";
 	// bytes read and not yet split into lines
@@ -103,8 +103,8 @@ void PollInput() {
 		CloseInput();
 		return;
 	}
-	const ssize_t n = read(console.fd, console.raw + console.rawLength,
-		static_cast<size_t>(RAW_SIZE - console.rawLength));
+	const ssize_t n =
+	    read(console.fd, console.raw + console.rawLength, static_cast<size_t>(RAW_SIZE - console.rawLength));
 	if (n < 0) {
 		if (errno != EINTR && errno != EAGAIN) {
 			CloseInput();

@@ -31,7 +31,7 @@ kuCVar sys_cpustring("sys_cpustring", "detect", CVAR_SYSTEM | CVAR_STATIC | CVAR
 kuCVar win_username("win_username", "", CVAR_SYSTEM | CVAR_STATIC | CVAR_INITONLY, "windows user name");
 kuCVar win_outputEditString("win_outputEditString", "1", CVAR_SYSTEM | CVAR_BOOL | CVAR_STATIC, "");
 kuCVar win_allowMultipleInstances("win_allowMultipleInstances", "0", CVAR_SYSTEM | CVAR_BOOL | CVAR_STATIC,
-	"allow multiple instances running concurrently");
+                                  "allow multiple instances running concurrently");
 
 const int MAX_PRINT_MSG = 4096;
 
@@ -64,16 +64,16 @@ struct cpuWord_t {
 	const char* text;  // in the description
 };
 const cpuWord_t cpuWords[] = {
-	{CPUID_UNSUPPORTED, nullptr, "unsupported CPU"},
-	{CPUID_GENERIC, "generic", "generic CPU"},
-	{CPUID_INTEL, "intel", "Intel CPU"},
-	{CPUID_AMD, "amd", "AMD CPU"},
-	{CPUID_MMX, "mmx", "MMX & "},
-	{CPUID_3DNOW, "3dnow", "3DNow! & "},
-	{CPUID_SSE, "sse", "SSE & "},
-	{CPUID_SSE2, "sse2", "SSE2 & "},
-	{CPUID_SSE3, "sse3", "SSE3 & "},
-	{CPUID_HTT, "htt", "HTT & "},
+    {CPUID_UNSUPPORTED, nullptr, "unsupported CPU"},
+    {CPUID_GENERIC, "generic", "generic CPU"},
+    {CPUID_INTEL, "intel", "Intel CPU"},
+    {CPUID_AMD, "amd", "AMD CPU"},
+    {CPUID_MMX, "mmx", "MMX & "},
+    {CPUID_3DNOW, "3dnow", "3DNow! & "},
+    {CPUID_SSE, "sse", "SSE & "},
+    {CPUID_SSE2, "sse2", "SSE2 & "},
+    {CPUID_SSE3, "sse3", "SSE3 & "},
+    {CPUID_HTT, "htt", "HTT & "},
 };
 
 const char* TextOfBit(int bit) {
@@ -265,7 +265,7 @@ void Sys_SetCommandLine(int argc, const char* const* argv) {
 	if (kept < static_cast<int>(keptArguments.size())) {
 		// The engine still receives the whole line; only the record stops at a whole argument.
 		Sys_Printf("command line record holds %d of %d arguments (%d characters at most)\n", kept,
-			static_cast<int>(keptArguments.size()), kuPosix::MAX_CMDLINE_RECORD);
+		           static_cast<int>(keptArguments.size()), kuPosix::MAX_CMDLINE_RECORD);
 	}
 }
 

@@ -33,8 +33,8 @@ void LanguageCompletion(const kuCmdArgs& args, void (*callback)(const char* s)) 
 	}
 }
 
-kuCVar sys_lang("sys_lang", "english", CVAR_SYSTEM | CVAR_STATIC | CVAR_INITONLY | CVAR_ARCHIVE, "",
-	sysLanguageNames, LanguageCompletion);
+kuCVar sys_lang("sys_lang", "english", CVAR_SYSTEM | CVAR_STATIC | CVAR_INITONLY | CVAR_ARCHIVE, "", sysLanguageNames,
+                LanguageCompletion);
 
 // Folder names are not bounded by a small buffer here: a cut path names another folder.
 char exePath[PATH_MAX];
@@ -122,10 +122,10 @@ const char* Sys_TimeStampToStr(int64_t timeStamp) {
 			hour = 12;
 		}
 		snprintf(timeString, sizeof(timeString), "%02d/%02d/%d %02d:%02d%s", local.tm_mon + 1, local.tm_mday, year,
-			hour, local.tm_min, local.tm_hour < 12 ? "am" : "pm");
+		         hour, local.tm_min, local.tm_hour < 12 ? "am" : "pm");
 	} else {
 		snprintf(timeString, sizeof(timeString), "%02d/%02d/%d %02d:%02d", local.tm_mday, local.tm_mon + 1, year,
-			local.tm_hour, local.tm_min);
+		         local.tm_hour, local.tm_min);
 	}
 	return timeString;
 }
@@ -363,8 +363,8 @@ const char* kuPosix::LanguageOfLocale(const char* locale) {
 	static const struct {
 		const char* code;
 		const char* language;
-	} codes[] = {{"en", "english"}, {"fr", "french"}, {"it", "italian"},
-		{"de", "german"}, {"es", "spanish"}, {"ja", "japanese"}};
+	} codes[] = {{"en", "english"}, {"fr", "french"},  {"it", "italian"},
+	             {"de", "german"},  {"es", "spanish"}, {"ja", "japanese"}};
 	if (locale == nullptr) {
 		return "";
 	}

@@ -26,7 +26,6 @@
 #include "sys/posix/PosixLocal.h"
 
 extern int sys_processorId;  // Platform.cpp
-const char* Sys_GetProcessorString();
 
 namespace {
 
@@ -66,20 +65,15 @@ public:
 	void DebugPrintf(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void DebugVPrintf(const char* fmt, va_list arg) override { Sys_DebugVPrintf(fmt, arg); }
 
-	double GetClockTicks() override {
-		timespec ts;
-		clock_gettime(CLOCK_MONOTONIC, &ts);
-		return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
-	}
-	double ClockTicksPerSecond() override { return 1e9; }
-	int GetProcessorId() override { return sys_processorId != -1 ? sys_processorId : Sys_GetCPUId(); }
+	double GetClockTicks() override { return Sys_GetClockTicks(); }
+	double ClockTicksPerSecond() override { return Sys_ClockTicksPerSecond(); }
+	int GetProcessorId() override { return Sys_GetProcessorId(); }
 	const char* GetProcessorString() override { return Sys_GetProcessorString(); }
-	// The x87 stack is not used by this build; this is the fixed answer callers expect.
-	const char* FPU_GetState() override { return "TODO Sys_FPU_GetState()"; }
-	bool FPU_StackIsEmpty() override { return true; }
-	void FPU_SetFTZ(bool enable) override { SetMxcsrBit(MXCSR_FTZ, enable); }
-	void FPU_SetDAZ(bool enable) override { SetMxcsrBit(MXCSR_DAZ, enable); }
-	void FPU_EnableExceptions(int exceptions) override {}
+	const char* FPU_GetState() override { return Sys_FPU_GetState(); }
+	bool FPU_StackIsEmpty() override { return Sys_FPU_StackIsEmpty(); }
+	void FPU_SetFTZ(bool enable) override { Sys_FPU_SetFTZ(enable); }
+	void FPU_SetDAZ(bool enable) override { Sys_FPU_SetDAZ(enable); }
+	void FPU_EnableExceptions(int exceptions) override { Sys_FPU_EnableExceptions(exceptions); }
 
 	bool LockMemory(void* ptr, int bytes) override { return Sys_LockMemory(ptr, bytes); }
 	bool UnlockMemory(void* ptr, int bytes) override { return Sys_UnlockMemory(ptr, bytes); }
@@ -205,9 +199,20 @@ unsigned int kuPosix::GetMXCSR() {
 ===============================================================================
 */
 
+double Sys_GetClockTicks() {
+	timespec ts;
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// Nanoseconds: the counter and its rate describe one clock.
+double Sys_ClockTicksPerSecond() {
+	return 1e9;
+}
+
 int Sys_Milliseconds() {
-	static const double base = sysLocal.GetClockTicks();
-	return static_cast<int>((sysLocal.GetClockTicks() - base) / 1e6);
+	static const double base = Sys_GetClockTicks();
+	return static_cast<int>((Sys_GetClockTicks() - base) / 1e6);
 }
 
 uint64_t Sys_Microseconds() {
@@ -228,9 +233,36 @@ void Sys_Sleep(int msec) {
 
 /*
 ===============================================================================
-    Processor
+    Processor and floating-point unit
 ===============================================================================
 */
+
+int Sys_GetProcessorId() {
+	return sys_processorId != -1 ? sys_processorId : Sys_GetCPUId();
+}
+
+bool Sys_FPU_StackIsEmpty() {
+	return true;
+}
+
+// The fixed answer callers expect; the x87 unit is not used by this build.
+const char* Sys_FPU_GetState() {
+	return "TODO Sys_FPU_GetState()";
+}
+
+void Sys_FPU_EnableExceptions(int exceptions) {}
+
+void Sys_FPU_SetPrecision(int precision) {}
+
+void Sys_FPU_SetRounding(int rounding) {}
+
+void Sys_FPU_SetFTZ(bool enable) {
+	SetMxcsrBit(MXCSR_FTZ, enable);
+}
+
+void Sys_FPU_SetDAZ(bool enable) {
+	SetMxcsrBit(MXCSR_DAZ, enable);
+}
 
 int Sys_GetCPUId() {
 	static int id = -1;
@@ -253,12 +285,18 @@ int Sys_GetCPUId() {
 		}
 	}
 	if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
-		if (edx & bit_MMX) flags |= CPUID_MMX;
-		if (edx & bit_SSE) flags |= CPUID_SSE | CPUID_FTZ;
-		if (edx & bit_SSE2) flags |= CPUID_SSE2;
-		if (ecx & bit_SSE3) flags |= CPUID_SSE3;
-		if (edx & bit_CMOV) flags |= CPUID_CMOV;
-		if (edx & (1u << 28)) flags |= CPUID_HTT;
+		if (edx & bit_MMX)
+			flags |= CPUID_MMX;
+		if (edx & bit_SSE)
+			flags |= CPUID_SSE | CPUID_FTZ;
+		if (edx & bit_SSE2)
+			flags |= CPUID_SSE2;
+		if (ecx & bit_SSE3)
+			flags |= CPUID_SSE3;
+		if (edx & bit_CMOV)
+			flags |= CPUID_CMOV;
+		if (edx & (1u << 28))
+			flags |= CPUID_HTT;
 		if ((edx & bit_SSE2) && (edx & bit_FXSAVE) && (MxcsrMask() & MXCSR_DAZ)) {
 			flags |= CPUID_DAZ;
 		}

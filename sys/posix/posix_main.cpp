@@ -10,10 +10,11 @@ int main(int argc, char** argv) {
 	Sys_CreateConsole();
 	// the millisecond clock counts from here
 	Sys_Milliseconds();
+	Sys_FPU_SetPrecision(2);
 	try {
 		common->Init(0, nullptr, Sys_GetCommandLine());
 		for (;;) {
-			sys->FPU_EnableExceptions(0);
+			Sys_FPU_EnableExceptions(0);
 			common->Frame();
 		}
 	} catch (const kuException& e) {

@@ -20,9 +20,9 @@ TEST(ConsoleColors, EscapesGoUnlessAtTheEndOrBeforeABlank) {
 	} cases[] = {
 	    {"^3WARNING: ^1low", "WARNING: low"},
 	    {"he^2ll^7o", "hello"},
-	    {"^^x", "x"},          // a caret escapes a caret too
-	    {"end^", "end^"},      // nothing after it
-	    {"a ^ b", "a ^ b"},    // a blank after it
+	    {"^^x", "x"},        // a caret escapes a caret too
+	    {"end^", "end^"},    // nothing after it
+	    {"a ^ b", "a ^ b"},  // a blank after it
 	    {"^0zero", "zero"},
 	    {"", ""},
 	};

@@ -60,7 +60,7 @@ protected:
 	// Starts the program with standard input from stdinFd (or /dev/null) and its
 	// output in files named after tag.
 	pid_t Start(const std::string& exe, const std::vector<std::string>& args, const std::string& tag,
-		int stdinFd = -1) {
+	            int stdinFd = -1) {
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		if (stdinFd >= 0) {
@@ -136,7 +136,7 @@ TEST_F(HostTest, ShowsPathsTimesListingsAndProcessorFacts) {
 	const char* expected[] = {
 	    "lock: held\n",
 	    "exe: ",
-	    "save: " ,
+	    "save: ",
 	    "now: ",
 	    "uptime: 0:00:0",
 	    "processor: ",
@@ -165,7 +165,8 @@ TEST_F(HostTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
 	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {}, "second")), 0);
 	const std::string second = Out("second");
 	EXPECT_NE(second.find("Another instance is already running (" + dir + "/VORK3.lock is locked)\n"),
-		std::string::npos) << second;
+	          std::string::npos)
+	    << second;
 	EXPECT_EQ(second.find("lock: held"), std::string::npos) << second;
 
 	// once the holder is gone the lock is free again

@@ -167,7 +167,9 @@ TEST_F(SysInit, DetectionDescribesTheProcessorAndTheMemory) {
 	const std::string text = sys->GetProcessorString();
 	const int id = sys->GetProcessorId();
 	EXPECT_EQ(id, Sys_GetCPUId());
-	const char* maker = (id & CPUID_AMD) ? "AMD CPU with " : (id & CPUID_INTEL) ? "Intel CPU with " : "generic CPU with ";
+	const char* maker = (id & CPUID_AMD)     ? "AMD CPU with "
+	                    : (id & CPUID_INTEL) ? "Intel CPU with "
+	                                         : "generic CPU with ";
 	EXPECT_EQ(text.rfind(maker, 0), 0u) << text;
 	EXPECT_NE(text.find("SSE & SSE2"), std::string::npos) << text;
 	EXPECT_NE(text.substr(text.size() - 2), "& ");
@@ -208,8 +210,8 @@ TEST_F(SysFpu, FlushToZeroAndDenormalsAreZeroChangeResults) {
 
 	sys->FPU_SetFTZ(true);
 	EXPECT_EQ(kuPosix::GetMXCSR() & FTZ_BIT, FTZ_BIT);
-	EXPECT_EQ(tiny * small, 0.0f);      // a denormal result is flushed
-	EXPECT_GT(denormal * huge, 0.0f);   // a denormal input still counts
+	EXPECT_EQ(tiny * small, 0.0f);     // a denormal result is flushed
+	EXPECT_GT(denormal * huge, 0.0f);  // a denormal input still counts
 
 	if (sys->GetProcessorId() & CPUID_DAZ) {
 		sys->FPU_SetDAZ(true);
@@ -291,11 +293,11 @@ TEST(SysAssert, OutsideADebuggerAnAssertionOnlyWarnsUnlessAskedToStop) {
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "ASSERTION FAILED! sys/tests/PlatformTest.cpp(1): 'x'");
 	EXPECT_EXIT(
-		{
-			cvarSystem->SetCVarBool("com_assertOutOfDebugger", true);
-			AssertFailed("sys/tests/PlatformTest.cpp", 2, "y");
-		},
-		testing::KilledBySignal(SIGTRAP), "");
+	    {
+		    cvarSystem->SetCVarBool("com_assertOutOfDebugger", true);
+		    AssertFailed("sys/tests/PlatformTest.cpp", 2, "y");
+	    },
+	    testing::KilledBySignal(SIGTRAP), "");
 }
 
 }  // namespace

@@ -92,12 +92,12 @@ TEST(SysCommandLine, TheRecordKeepsOnlyWholeArguments) {
 
 TEST(SysRelaunch, ArgumentsComeBackWholeWithTheIntroSkipped) {
 	EXPECT_EQ(kuPosix::RelaunchArguments("/opt/vork3", {"+set", "ui_name", "John Smith"}),
-		(words_t{"/opt/vork3", "+set", "ui_name", "John Smith", "+set", "com_skipIntroVideos", "1"}));
+	          (words_t{"/opt/vork3", "+set", "ui_name", "John Smith", "+set", "com_skipIntroVideos", "1"}));
 	// already set: not added again
 	EXPECT_EQ(kuPosix::RelaunchArguments("/opt/vork3", {"+set", "com_skipIntroVideos", "0"}),
-		(words_t{"/opt/vork3", "+set", "com_skipIntroVideos", "0"}));
+	          (words_t{"/opt/vork3", "+set", "com_skipIntroVideos", "0"}));
 	EXPECT_EQ(kuPosix::RelaunchArguments("/opt/vork3", {}),
-		(words_t{"/opt/vork3", "+set", "com_skipIntroVideos", "1"}));
+	          (words_t{"/opt/vork3", "+set", "com_skipIntroVideos", "1"}));
 }
 
 TEST(SysRelaunch, AnOverLongRelaunchIsRefusedWhole) {

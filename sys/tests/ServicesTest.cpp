@@ -73,10 +73,8 @@ TEST(SysTimeText, StampsFollowTheLanguage) {
 		const char* text;
 	} cases[] = {
 	    {"english", 1394152200, "03/07/2014 12:30am"},  // hour 0 shows as 12
-	    {"english", 1394195400, "03/07/2014 12:30pm"},
-	    {"english", 1394197500, "03/07/2014 01:05pm"},
-	    {"english", 1394226300, "03/07/2014 09:05pm"},
-	    {"french", 1394226300, "07/03/2014 21:05"},
+	    {"english", 1394195400, "03/07/2014 12:30pm"}, {"english", 1394197500, "03/07/2014 01:05pm"},
+	    {"english", 1394226300, "03/07/2014 09:05pm"}, {"french", 1394226300, "07/03/2014 21:05"},
 	    {"german", 1394152200, "07/03/2014 00:30"},
 	};
 	for (const auto& c : cases) {
@@ -92,14 +90,8 @@ TEST(SysTimeText, DurationsGrowDaysAndWeeks) {
 		int sec;
 		const char* text;
 	} cases[] = {
-	    {0, "0:00:00"},
-	    {61, "0:01:01"},
-	    {86399, "23:59:59"},
-	    {86400, "1d, 0:00:00"},
-	    {90061, "1d, 1:01:01"},
-	    {604799, "6d, 23:59:59"},
-	    {604800, "1w, 0d, 0:00:00"},
-	    {694861, "1w, 1d, 1:01:01"},
+	    {0, "0:00:00"},         {61, "0:01:01"},          {86399, "23:59:59"},         {86400, "1d, 0:00:00"},
+	    {90061, "1d, 1:01:01"}, {604799, "6d, 23:59:59"}, {604800, "1w, 0d, 0:00:00"}, {694861, "1w, 1d, 1:01:01"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_STREQ(Sys_SecToStr(c.sec), c.text) << c.sec;
@@ -127,9 +119,17 @@ TEST(SysLanguage, LocaleNamesOurLanguages) {
 		const char* locale;
 		const char* language;
 	} cases[] = {
-	    {"fr_FR.UTF-8", "french"}, {"de_DE", "german"}, {"ja", "japanese"}, {"it_IT@euro", "italian"},
-	    {"es_MX.utf8", "spanish"}, {"en_GB.UTF-8", "english"}, {"C", ""}, {"POSIX", ""}, {"pl_PL", ""},
-	    {"fra", ""}, {"", ""},
+	    {"fr_FR.UTF-8", "french"},
+	    {"de_DE", "german"},
+	    {"ja", "japanese"},
+	    {"it_IT@euro", "italian"},
+	    {"es_MX.utf8", "spanish"},
+	    {"en_GB.UTF-8", "english"},
+	    {"C", ""},
+	    {"POSIX", ""},
+	    {"pl_PL", ""},
+	    {"fra", ""},
+	    {"", ""},
 	};
 	for (const auto& c : cases) {
 		EXPECT_STREQ(kuPosix::LanguageOfLocale(c.locale), c.language) << c.locale;

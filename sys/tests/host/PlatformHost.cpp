@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
 	Sys_Printf("processor: %s\n", sys->GetProcessorString());
 	Sys_Printf("processor bits: 0x%x\n", sys->GetProcessorId());
 	Sys_Printf("processors: %d packages, %d cores, %d logical, %d nodes\n", info.processorPackageCount,
-		info.processorCoreCount, info.logicalProcessorCount, info.numaNodeCount);
+	           info.processorCoreCount, info.logicalProcessorCount, info.numaNodeCount);
 	Sys_Printf("memory: %d MB\n", Sys_GetSystemRam());
 
 	if (mode[0] != '\0') {
