@@ -118,6 +118,29 @@ TEST_F(HostTest, PipedLinesRunAsConsoleCommandsAndQuitEndsTheEngine) {
 	EXPECT_EQ(out.find('^'), std::string::npos) << out;
 }
 
+// Lines typed on a terminal arrive as the terminal's line discipline ends them.
+TEST_F(HostTest, LinesTypedOnATerminalRunAsConsoleCommands) {
+	const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	ASSERT_GE(master, 0);
+	ASSERT_EQ(grantpt(master), 0);
+	ASSERT_EQ(unlockpt(master), 0);
+	const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+	ASSERT_GE(terminal, 0);
+	const pid_t engine = Start(KU_ENGINE_EXE, {}, "tty", terminal);
+	close(terminal);
+	ASSERT_TRUE(WaitUntil([&] { return Out("tty").find("Initialization Complete") != std::string::npos; }));
+	const std::string typed = "developer 1\ndeveloper\n";
+	ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+	EXPECT_TRUE(WaitUntil([&] { return Out("tty").find("\"developer\" is:\"1\"") != std::string::npos; }))
+	    << Out("tty");
+	ASSERT_EQ(write(master, "quit\n", 5), 5);
+	EXPECT_EQ(Wait(engine), 0);
+	close(master);
+	const std::string out = Out("tty");
+	EXPECT_NE(out.find("]developer 1\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("]quit\n"), std::string::npos) << out;
+}
+
 TEST_F(HostTest, FatalErrorExitsOneWithItsTextOnStandardError) {
 	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"error"}, "error")), 1);
 	EXPECT_EQ(Err("error"), "host error 42\n");
