@@ -234,8 +234,9 @@ const char* Sys_GetCurrentUser();
 int Sys_NumLangs();
 // The language name at the index; "" outside 0..Sys_NumLangs() - 1.
 const char* Sys_Lang(int idx);
-// The language to use: the one sys_lang names when it is not english, else one
-// with language files, the locale's first (see the definition).
+// The language to use, also stored in sys_lang: the one sys_lang names when it is
+// not english; else, among the languages that have files, the user's locale's,
+// then english, japanese, french, german, italian, spanish, then the first.
 const char* Sys_DefaultLanguage();
 void Sys_SetLanguageFromSystem();
 
