@@ -13,6 +13,7 @@
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/Heap.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
 #include "kulib/math/Simd.h"
@@ -71,6 +72,12 @@ kuCVar com_developer("developer", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT, 
 
 kuCommandLink showStringMemoryLink("showStringMemory", kuStr::ShowMemoryUsage_f, "shows memory used by strings");
 
+// Minimal until the engine core's own commands exist.
+void Quit_f(const kuCmdArgs& args) {
+	common->Quit();
+}
+kuCommandLink quitLink("quit", Quit_f, "exits the game");
+
 }  // namespace
 
 kuCommon* common = &commonLocal;
@@ -125,6 +132,17 @@ void kuCommonLocal::Frame() {
 		kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
 		com_forceGenericSIMD.ClearModified();
 	}
+	// Minimal until the event loop exists: typed console lines run through the command buffer.
+	Sys_GenerateEvents();
+	for (sysEvent_t ev = Sys_GetEvent(); ev.type != SEV_NONE; ev = Sys_GetEvent()) {
+		if (ev.type == SEV_CONSOLE && ev.data != nullptr) {
+			cmdSystem->BufferCommandText(EXEC_APPEND, static_cast<const char*>(ev.data));
+		}
+		Mem_Free16(ev.data);
+	}
+	cmdSystem->ExecuteCommandBuffer();
+	// Minimal until tick pacing exists: a frame with nothing to do rests instead of spinning.
+	Sys_Sleep(1);
 }
 
 /*

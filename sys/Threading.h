@@ -37,6 +37,8 @@ struct mutexHandle_t {
 
 // A 32-bit counter changed only by sequentially consistent atomic operations.
 typedef std::atomic<int32_t> interlockedInt_t;
+// A pointer changed the same way.
+typedef std::atomic<void*> interlockedPointer_t;
 
 const int SIGNAL_WAIT_INFINITE = -1;
 
@@ -56,6 +58,8 @@ void Sys_ResumeThread(threadHandle_t handle);
 void Sys_DestroyThread(threadHandle_t handle);
 // Gives the rest of the time slice to another ready thread.
 void Sys_Yield();
+// The kernel's identifier of the calling thread.
+uintptr_t Sys_GetCurrentThreadID();
 
 void Sys_SignalCreate(signalHandle_t& handle, bool manualReset);
 void Sys_SignalDestroy(signalHandle_t& handle);
@@ -73,5 +77,13 @@ void Sys_MutexUnlock(mutexHandle_t& handle);
 // One atomic read-modify-write with a full barrier; the new value.
 int32_t Sys_InterlockedIncrement(interlockedInt_t& value);
 int32_t Sys_InterlockedDecrement(interlockedInt_t& value);
+int32_t Sys_InterlockedAdd(interlockedInt_t& value, int32_t i);
+int32_t Sys_InterlockedSub(interlockedInt_t& value, int32_t i);
+// These return the old value.
+int32_t Sys_InterlockedExchange(interlockedInt_t& value, int32_t exchange);
+// Stores exchange only when the value equals comparand.
+int32_t Sys_InterlockedCompareExchange(interlockedInt_t& value, int32_t comparand, int32_t exchange);
+void* Sys_InterlockedExchangePointer(interlockedPointer_t& ptr, void* exchange);
+void* Sys_InterlockedCompareExchangePointer(interlockedPointer_t& ptr, void* comparand, void* exchange);
 
 #endif

@@ -53,10 +53,11 @@ TEST_F(CommonTest, FatalErrorExitsNonZero) {
 	EXPECT_EXIT(engineCommon->FatalError("cannot go on: %d%%", 50), testing::ExitedWithCode(1), "cannot go on: 50%");
 }
 
+// The terminal shows the prefix without its colour escapes.
 TEST_F(CommonTest, WarningsPrintWithTheirPrefix) {
 	testing::internal::CaptureStdout();
 	engineCommon->Warning("low %s", "memory");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "^3WARNING: ^1low memory\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: low memory\n");
 }
 
 TEST_F(CommonTest, LongPrintIsCutWithALineBreak) {
@@ -74,7 +75,7 @@ TEST_F(CommonTest, DeveloperWarningsShowOnlyInDeveloperMode) {
 	cvarSystem->SetCVarBool("developer", true);
 	engineCommon->DWarning("loud %d", 2);
 	cvarSystem->SetCVarBool("developer", false);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "^3WARNING: loud 2\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: loud 2\n");
 }
 
 // Other threads have no console here: their prints and warnings leave no text.

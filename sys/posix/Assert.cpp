@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/CVarSystem.h"
 #include "kulib/Lib.h"
 
 namespace {
@@ -21,8 +22,17 @@ skippedAssertion_t skippedAssertions[MAX_SKIPPED_ASSERTIONS];
 int numSkippedAssertions = 0;
 std::mutex skipLock;
 
-// Set from a debugger to skip the assertion that stopped it from now on.
+// Set from a debugger to skip the assertion that stopped it from now on, or every one.
 volatile bool skipThisAssertion = false;
+volatile bool skipAllAssertions = false;
+
+kuCVar com_assertOutOfDebugger("com_assertOutOfDebugger", "0", CVAR_BOOL | CVAR_STATIC,
+                               "by default, do not assert while not running under the debugger");
+
+// Read only on the main thread while the variables live.
+bool AssertOutOfDebugger() {
+	return kuLib::IsMainThread() && cvarSystem->IsInitialized() && com_assertOutOfDebugger.GetBool();
+}
 
 bool DebuggerAttached() {
 	FILE* f = fopen("/proc/self/status", "r");
@@ -44,6 +54,9 @@ bool DebuggerAttached() {
 }  // namespace
 
 bool AssertFailed(const char* file, int line, const char* expression) {
+	if (skipAllAssertions) {
+		return false;
+	}
 	{
 		std::lock_guard<std::mutex> guard(skipLock);
 		for (int i = 0; i < numSkippedAssertions; i++) {
@@ -58,7 +71,7 @@ bool AssertFailed(const char* file, int line, const char* expression) {
 		// The engine core drops other threads' warnings; a broken invariant must still show.
 		fprintf(stderr, "ASSERTION FAILED! %s(%d): '%s'\n", file, line, expression);
 	}
-	if (DebuggerAttached()) {
+	if (DebuggerAttached() || AssertOutOfDebugger()) {
 		raise(SIGTRAP);
 	}
 	if (skipThisAssertion) {

@@ -166,6 +166,10 @@ void Sys_Yield() {
 	sched_yield();
 }
 
+uintptr_t Sys_GetCurrentThreadID() {
+	return static_cast<uintptr_t>(syscall(SYS_gettid));
+}
+
 /*
 ===============================================================================
     Signals
@@ -284,4 +288,31 @@ int32_t Sys_InterlockedIncrement(interlockedInt_t& value) {
 
 int32_t Sys_InterlockedDecrement(interlockedInt_t& value) {
 	return value.fetch_sub(1, std::memory_order_seq_cst) - 1;
+}
+
+int32_t Sys_InterlockedAdd(interlockedInt_t& value, int32_t i) {
+	return value.fetch_add(i, std::memory_order_seq_cst) + i;
+}
+
+int32_t Sys_InterlockedSub(interlockedInt_t& value, int32_t i) {
+	return value.fetch_sub(i, std::memory_order_seq_cst) - i;
+}
+
+int32_t Sys_InterlockedExchange(interlockedInt_t& value, int32_t exchange) {
+	return value.exchange(exchange, std::memory_order_seq_cst);
+}
+
+int32_t Sys_InterlockedCompareExchange(interlockedInt_t& value, int32_t comparand, int32_t exchange) {
+	// on failure the expected value is replaced by the current one: the old value either way
+	value.compare_exchange_strong(comparand, exchange, std::memory_order_seq_cst);
+	return comparand;
+}
+
+void* Sys_InterlockedExchangePointer(interlockedPointer_t& ptr, void* exchange) {
+	return ptr.exchange(exchange, std::memory_order_seq_cst);
+}
+
+void* Sys_InterlockedCompareExchangePointer(interlockedPointer_t& ptr, void* comparand, void* exchange) {
+	ptr.compare_exchange_strong(comparand, exchange, std::memory_order_seq_cst);
+	return comparand;
 }

@@ -1,27 +1,22 @@
-// Process entry: hands the command line to the engine core and runs frames.
-
-#include <string>
+// Process entry: keeps the arguments, starts the engine core with the command
+// line and runs its frames until it quits.
 
 #include "framework/Common.h"
 #include "sys/Sys.h"
 
 int main(int argc, char** argv) {
-	// At most 1024 characters of the command line reach the engine.
-	std::string cmdline;
-	for (int i = 1; i < argc; i++) {
-		if (i > 1) {
-			cmdline += ' ';
-		}
-		cmdline += argv[i];
-	}
-	if (cmdline.size() > 1024) {
-		cmdline.resize(1024);
-	}
+	Sys_SetCommandLine(argc, argv);
+	Sys_SetPhysicalWorkMemory(192 << 20, 1 << 30);
+	Sys_CreateConsole();
+	// the millisecond clock counts from here
+	Sys_Milliseconds();
+	Sys_FPU_SetPrecision(2);
 	try {
-		common->Init(argc, argv, cmdline.c_str());
-		// The frame loop comes with the engine core; until then one frame and out.
-		common->Frame();
-		common->Shutdown();
+		common->Init(0, nullptr, Sys_GetCommandLine());
+		for (;;) {
+			Sys_FPU_EnableExceptions(0);
+			common->Frame();
+		}
 	} catch (const kuException& e) {
 		// An error that escapes the engine ends the program as a failure.
 		Sys_Error("%s", e.GetError());

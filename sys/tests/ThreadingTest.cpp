@@ -228,6 +228,78 @@ TEST(SysInterlocked, EveryIncrementReturnsADistinctNewValue) {
 	EXPECT_EQ(Sys_InterlockedDecrement(counter), threadsCount * perThread - 1);
 }
 
+TEST(SysInterlocked, OperationsReturnTheNewOrTheOldValueAsDeclared) {
+	struct case_t {
+		const char* op;
+		int32_t start, a, b;
+		int32_t result, after;
+	};
+	const case_t cases[] = {
+	    {"add", 5, 3, 0, 8, 8},
+	    {"add", 5, -7, 0, -2, -2},
+	    {"sub", 5, 3, 0, 2, 2},
+	    {"exchange", 5, 9, 0, 5, 9},
+	    // stored only when the comparand matches; the old value either way
+	    {"compare", 5, 5, 9, 5, 9},
+	    {"compare", 5, 4, 9, 5, 5},
+	};
+	for (const case_t& c : cases) {
+		interlockedInt_t value{c.start};
+		int32_t result = 0;
+		if (strcmp(c.op, "add") == 0) {
+			result = Sys_InterlockedAdd(value, c.a);
+		} else if (strcmp(c.op, "sub") == 0) {
+			result = Sys_InterlockedSub(value, c.a);
+		} else if (strcmp(c.op, "exchange") == 0) {
+			result = Sys_InterlockedExchange(value, c.a);
+		} else {
+			result = Sys_InterlockedCompareExchange(value, c.a, c.b);
+		}
+		EXPECT_EQ(result, c.result) << c.op << " " << c.a;
+		EXPECT_EQ(value.load(), c.after) << c.op << " " << c.a;
+	}
+	int x = 0, y = 0;
+	interlockedPointer_t ptr{&x};
+	EXPECT_EQ(Sys_InterlockedCompareExchangePointer(ptr, &y, nullptr), &x);
+	EXPECT_EQ(ptr.load(), &x);
+	EXPECT_EQ(Sys_InterlockedCompareExchangePointer(ptr, &x, &y), &x);
+	EXPECT_EQ(Sys_InterlockedExchangePointer(ptr, nullptr), &y);
+	EXPECT_EQ(ptr.load(), nullptr);
+}
+
+// A spin lock built on compare-exchange guards plain data only if the exchange is atomic.
+TEST(SysInterlocked, CompareExchangeLetsOneThreadInAtATime) {
+	interlockedInt_t lock{0};
+	int shared = 0;
+	const int perThread = 5000;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([&] {
+			for (int i = 0; i < perThread; i++) {
+				while (Sys_InterlockedCompareExchange(lock, 0, 1) != 0) {
+					Sys_Yield();
+				}
+				shared++;
+				Sys_InterlockedExchange(lock, 0);
+			}
+		});
+	}
+	for (std::thread& t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(shared, 4 * perThread);
+}
+
+TEST(SysThreadId, EachThreadHasItsOwn) {
+	const uintptr_t mine = Sys_GetCurrentThreadID();
+	EXPECT_EQ(mine, static_cast<uintptr_t>(getpid()));  // the test runs on the process's first thread
+	uintptr_t other = 0;
+	std::thread t([&] { other = Sys_GetCurrentThreadID(); });
+	t.join();
+	EXPECT_NE(other, 0u);
+	EXPECT_NE(other, mine);
+}
+
 /*
 ===============================================================================
     Threads

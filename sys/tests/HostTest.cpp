@@ -1,0 +1,213 @@
+// Runs the engine and a small program built on the platform layer as real
+// processes: piped console lines, the fatal error path, the single-instance
+// lock and what the layer shows of the machine.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/Sys.h"
+#include "tests/support/WaitUntil.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+	std::ifstream f(path);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+class HostTest : public ::testing::Test {
+protected:
+	std::string dir;
+
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-host-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+	}
+	void TearDown() override {
+		const std::string cmd = "rm -rf '" + dir + "'";
+		(void)system(cmd.c_str());
+	}
+
+	// The environment with the lock and the saves inside the test's folder.
+	std::vector<std::string> Environment() const {
+		std::vector<std::string> env;
+		for (char** e = environ; *e != nullptr; e++) {
+			if (strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
+				env.emplace_back(*e);
+			}
+		}
+		env.push_back("XDG_RUNTIME_DIR=" + dir);
+		env.push_back("XDG_DATA_HOME=" + dir + "/data");
+		return env;
+	}
+
+	// Starts the program with standard input from stdinFd (or /dev/null) and its
+	// output in files named after tag.
+	pid_t Start(const std::string& exe, const std::vector<std::string>& args, const std::string& tag,
+	            int stdinFd = -1) {
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		if (stdinFd >= 0) {
+			posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+		} else {
+			posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+		}
+		const std::string out = dir + "/" + tag + ".out", err = dir + "/" + tag + ".err";
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		std::vector<std::string> words = {exe};
+		words.insert(words.end(), args.begin(), args.end());
+		std::vector<char*> argv;
+		for (std::string& w : words) {
+			argv.push_back(w.data());
+		}
+		argv.push_back(nullptr);
+		std::vector<std::string> env = Environment();
+		std::vector<char*> envp;
+		for (std::string& e : env) {
+			envp.push_back(e.data());
+		}
+		envp.push_back(nullptr);
+		pid_t pid = -1;
+		EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+		posix_spawn_file_actions_destroy(&actions);
+		return pid;
+	}
+
+	int Wait(pid_t pid) {
+		int status = 0;
+		EXPECT_EQ(waitpid(pid, &status, 0), pid);
+		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	}
+
+	std::string Out(const std::string& tag) { return ReadAll(dir + "/" + tag + ".out"); }
+	std::string Err(const std::string& tag) { return ReadAll(dir + "/" + tag + ".err"); }
+};
+
+TEST_F(HostTest, PipedLinesRunAsConsoleCommandsAndQuitEndsTheEngine) {
+	const std::string input = dir + "/input.txt";
+	// the last line has no newline: the end of the input ends it
+	std::ofstream(input) << "developer 1\r\ndeveloper\n\nquit";
+	const int fd = open(input.c_str(), O_RDONLY);
+	ASSERT_GE(fd, 0);
+	const int status = Wait(Start(KU_ENGINE_EXE, {}, "engine", fd));
+	close(fd);
+	EXPECT_EQ(status, 0);
+	const std::string out = Out("engine");
+	// each taken line is echoed; the unended last one is taken once the end is seen
+	EXPECT_NE(out.find("]developer 1\n]developer\n]\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("]quit\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("\"developer\" is:\"1\" default:\"0\""), std::string::npos) << out;
+	// colour escapes never reach the terminal
+	EXPECT_EQ(out.find('^'), std::string::npos) << out;
+}
+
+// Lines typed on a terminal arrive as the terminal's line discipline ends them.
+TEST_F(HostTest, LinesTypedOnATerminalRunAsConsoleCommands) {
+	const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	ASSERT_GE(master, 0);
+	ASSERT_EQ(grantpt(master), 0);
+	ASSERT_EQ(unlockpt(master), 0);
+	const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+	ASSERT_GE(terminal, 0);
+	const pid_t engine = Start(KU_ENGINE_EXE, {}, "tty", terminal);
+	close(terminal);
+	ASSERT_TRUE(WaitUntil([&] { return Out("tty").find("Initialization Complete") != std::string::npos; }));
+	const std::string typed = "developer 1\ndeveloper\n";
+	ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+	EXPECT_TRUE(WaitUntil([&] { return Out("tty").find("\"developer\" is:\"1\"") != std::string::npos; }))
+	    << Out("tty");
+	ASSERT_EQ(write(master, "quit\n", 5), 5);
+	EXPECT_EQ(Wait(engine), 0);
+	close(master);
+	const std::string out = Out("tty");
+	EXPECT_NE(out.find("]developer 1\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("]quit\n"), std::string::npos) << out;
+}
+
+TEST_F(HostTest, FatalErrorExitsOneWithItsTextOnStandardError) {
+	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"error"}, "error")), 1);
+	EXPECT_EQ(Err("error"), "host error 42\n");
+	// the console log (standard output here, another file) gets it as well
+	EXPECT_NE(Out("error").find("host error 42\n"), std::string::npos);
+}
+
+TEST_F(HostTest, ShowsPathsTimesListingsAndProcessorFacts) {
+	const std::string listed = dir + "/listed";
+	mkdir(listed.c_str(), 0700);
+	mkdir((listed + "/sub").c_str(), 0700);
+	std::ofstream(listed + "/a.txt") << "a";
+	const int status = Wait(Start(KU_PLATFORM_HOST, {listed}, "show"));
+	EXPECT_EQ(status, 0);
+	const std::string out = Out("show");
+	const char* expected[] = {
+	    "lock: held\n",
+	    "exe: ",
+	    "save: ",
+	    "now: ",
+	    "uptime: 0:00:0",
+	    "processor: ",
+	    "MB System Memory\n",
+	    "64 MB Video Memory\n",
+	    "processors: ",
+	    "nodes\n",
+	};
+	for (const char* e : expected) {
+		EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+	}
+	EXPECT_NE(out.find("exe: " + std::string(KU_PLATFORM_HOST) + "\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("save: " + dir + "/data/vork3\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("list " + listed + " \"/\": 3\n  .\n  ..\n  sub\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("list " + listed + " \"\": 1\n  a.txt\n"), std::string::npos) << out;
+	EXPECT_EQ(Err("show"), "");
+}
+
+TEST_F(HostTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
+	int pipeFds[2];
+	ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // no child may keep the write end
+	const pid_t holder = Start(KU_PLATFORM_HOST, {"hold"}, "holder", pipeFds[0]);
+	close(pipeFds[0]);
+	ASSERT_TRUE(WaitUntil([&] { return Out("holder").find("lock: held") != std::string::npos; }));
+
+	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {}, "second")), 0);
+	const std::string second = Out("second");
+	EXPECT_NE(second.find("Another instance is already running (" + dir + "/VORK3.lock is locked)\n"),
+	          std::string::npos)
+	    << second;
+	EXPECT_EQ(second.find("lock: held"), std::string::npos) << second;
+
+	// once the holder is gone the lock is free again
+	close(pipeFds[1]);
+	EXPECT_EQ(Wait(holder), 0);
+	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {}, "third")), 0);
+	EXPECT_NE(Out("third").find("lock: held"), std::string::npos);
+}
+
+TEST_F(HostTest, MultipleInstancesRunWhenAllowed) {
+	int pipeFds[2];
+	ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // no child may keep the write end
+	const pid_t holder = Start(KU_PLATFORM_HOST, {"hold"}, "holder", pipeFds[0]);
+	close(pipeFds[0]);
+	ASSERT_TRUE(WaitUntil([&] { return Out("holder").find("lock: held") != std::string::npos; }));
+	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"+set", "win_allowMultipleInstances", "1"}, "second")), 0);
+	close(pipeFds[1]);
+	EXPECT_EQ(Wait(holder), 0);
+}
+
+}  // namespace
