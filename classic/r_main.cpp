@@ -1,0 +1,3 @@
+#include "classic/r_main.h"
+
+void R_RenderPlayerView() {}
