@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "classic/VorkLib.h"
-#include "classic/d_main.h"
+#include "classic/d_vork.h"
 #include "classic/d_net.h"
 #include "classic/g_game.h"
 #include "classic/i_system.h"

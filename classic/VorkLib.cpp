@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "classic/d_main.h"
+#include "classic/d_vork.h"
 #include "classic/d_net.h"
 #include "classic/g_game.h"
 #include "classic/i_sound.h"
 #include "classic/i_system.h"
 #include "classic/i_video.h"
 #include "classic/m_menu.h"
-#include "classic/r_main.h"
+#include "classic/r_view.h"
 #include "classic/tables.h"
 #include "classic/w_wad.h"
 #include "framework/CVarSystem.h"

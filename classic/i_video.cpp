@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "classic/Globals.h"
-#include "classic/d_main.h"
+#include "classic/d_vork.h"
 #include "classic/i_input.h"
 #include "classic/tables.h"
 

@@ -15,6 +15,11 @@ namespace {
 // Owners at or below this are markers, never written through.
 const uintptr_t OWNER_MARKER_LIMIT = 0x100;
 
+// Block headers hold pointers, so every block starts on a multiple of 8 bytes.
+inline int64_t RoundedSize(int size) {
+	return ((int64_t)size + ZONE_ALIGN - 1) & ~(int64_t)(ZONE_ALIGN - 1);
+}
+
 inline memblock_t* HeaderOf(void* ptr) {
 	return (memblock_t*)((byte*)ptr - sizeof(memblock_t));
 }
@@ -131,7 +136,7 @@ void Z_Free(void* ptr) {
 void* Z_Malloc(int size, int tag, void* user) {
 	memzone_t* zone = CurrentZone("Z_Malloc");
 	// a negative or oversized request fails like one that does not fit
-	const int64_t needed = size < 0 ? INT32_MAX : (((int64_t)size + 3) & ~(int64_t)3) + (int64_t)sizeof(memblock_t);
+	const int64_t needed = size < 0 ? INT32_MAX : RoundedSize(size) + (int64_t)sizeof(memblock_t);
 	if (needed > zone->size) {
 		I_Error("Z_Malloc: failed on allocation of %i bytes", (int)(needed > INT32_MAX ? INT32_MAX : needed));
 	}

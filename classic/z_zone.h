@@ -20,10 +20,12 @@ enum {
 
 const int ZONEID = 0x1d4a11;
 const int ZONE_SIZE = 0xF00000;
+// Requests are rounded up to a multiple of this.
+const int ZONE_ALIGN = 8;
 // A free remainder is split off only when it is larger than this.
 const int ZONE_MINFRAGMENT = 64;
 
-struct memblock_t {
+struct alignas(8) memblock_t {
 	int32_t size;  // whole block, header included
 	void** user;   // null when free, the owner's pointer variable, or a marker (<= 256)
 	int32_t tag;

@@ -19,8 +19,8 @@ SINE_PINNED = {
     9272: 48305, 9325: 50064, 9451: 53912, 9465: 54309, 10019: 64600,
 }
 
-# finetangent: tan((i - 2048 + 0.5) * 2 pi / 8192) * 65536 truncated; the ends pinned.
-TANGENT_PINNED = {0: -170910304, 1: -56965752, 2: -34178904, 4094: 56965752, 4095: 170910304}
+# finetangent: tan((i - 2048 + 0.5) * 2 pi / 8192) * 65536 truncated; the ends pinned, keeping the table odd.
+TANGENT_PINNED = {0: -170910304, 1: -56965752, 2: -34178904, 4093: 34178904, 4094: 56965752, 4095: 170910304}
 
 # tantoangle: atan(i / 2048) * 2^32 / (2 pi) truncated; 2047 and 2048 pinned.
 TANTOANGLE_PINNED = {2047: 536704000, 2048: 536870912}

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classic/VorkLib.h"
 #include "classic/i_sound.h"
+#include "classic/z_zone.h"
 #include "classic/tests/support/Png.h"
 #include "framework/CVarSystem.h"
 #include "framework/FileSystem.h"
@@ -170,4 +172,22 @@ std::string kuClassicHarness::Prints() const {
 
 void kuClassicHarness::ClearPrints() {
 	testCommon.Clear();
+}
+
+kuTestInstance::kuTestInstance(int slot_, bool withZone) : slot(slot_) {
+	VorkLib::SetPlayer(slot);
+	VorkLib::InitGlobals(nullptr);
+	if (withZone) {
+		Z_Init();
+	}
+}
+
+kuTestInstance::~kuTestInstance() {
+	VorkLib::SetPlayer(slot);
+	VorkLib::Shutdown();
+	VorkLib::SetPlayer(-1);
+}
+
+void kuTestInstance::Select() const {
+	VorkLib::SetPlayer(slot);
 }

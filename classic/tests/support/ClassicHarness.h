@@ -75,4 +75,21 @@ private:
 	std::string alConfigPath;
 };
 
+
+// One classic instance without the engine around it, for tests of single modules: selects the slot, gives it
+// fresh globals and (unless told otherwise) a zone; the destructor shuts the instance down and selects none.
+class kuTestInstance {
+public:
+	explicit kuTestInstance(int slot = 0, bool withZone = true);
+	~kuTestInstance();
+	kuTestInstance(const kuTestInstance&) = delete;
+	kuTestInstance& operator=(const kuTestInstance&) = delete;
+
+	// Selects this instance again.
+	void Select() const;
+
+private:
+	int slot;
+};
+
 #endif

@@ -1,4 +1,4 @@
-#include "classic/d_main.h"
+#include "classic/d_vork.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#ifndef CLASSIC_R_MAIN_H
-#define CLASSIC_R_MAIN_H
+#ifndef CLASSIC_R_VIEW_H
+#define CLASSIC_R_VIEW_H
 
 // The 3D view. Least form until the renderer lands: nothing is drawn.
 

@@ -1,5 +1,5 @@
-#ifndef CLASSIC_D_MAIN_H
-#define CLASSIC_D_MAIN_H
+#ifndef CLASSIC_D_VORK_H
+#define CLASSIC_D_VORK_H
 
 // The classic main program in pieces the engine's frame drives: the two
 // halves of start-up, the display, the wipe step, the event ring and the

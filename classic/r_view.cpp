@@ -1,3 +1,3 @@
-#include "classic/r_main.h"
+#include "classic/r_view.h"
 
 void R_RenderPlayerView() {}
