@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "classic/VorkLib.h"
-#include "classic/d_vork.h"
 #include "classic/d_net.h"
+#include "classic/d_vork.h"
 #include "classic/g_game.h"
 #include "classic/i_system.h"
 #include "classic/m_menu.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "classic/d_vork.h"
 #include "classic/d_net.h"
+#include "classic/d_vork.h"
 #include "classic/g_game.h"
 #include "classic/i_sound.h"
 #include "classic/i_system.h"

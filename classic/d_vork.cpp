@@ -5,12 +5,15 @@
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
 #include "classic/i_system.h"
+#include "classic/i_video.h"
 #include "classic/m_misc.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 
 namespace {
+
+const int PALETTE_BYTES = 256 * 3;
 
 const char* extraWadFile = nullptr;
 
@@ -62,6 +65,7 @@ void D_VorkMain() {
 }
 
 bool D_VorkMainPoll() {
+	D_StartTitle();
 	return true;
 }
 
@@ -69,12 +73,24 @@ void D_RunFrame(bool full) {
 	D_Display();
 }
 
-void D_Display() {}
+void D_Display() {
+	// a new game state other than the level brings its palette
+	if (g->gameState != g->oldGameState && g->gameState != GS_LEVEL) {
+		const int lump = W_GetNumForName("PLAYPAL");
+		if (W_LumpLength(lump) < PALETTE_BYTES) {
+			I_Error("D_Display: PLAYPAL holds %i bytes, fewer than one palette", W_LumpLength(lump));
+		}
+		I_SetPalette((const byte*)W_CacheLumpNum(lump, ZTAG_CACHE));
+	}
+	g->oldGameState = g->gameState;
+	g->wipeGameState = g->gameState;
+}
 
 void D_Wipe() {}
 
 void D_StartTitle() {
 	g->gameAction = 0;
+	g->gameState = GS_DEMOSCREEN;  // the title loop's pages
 }
 
 void D_PostEvent(const event_t* ev) {

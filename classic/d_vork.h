@@ -4,8 +4,8 @@
 // The classic main program in pieces the engine's frame drives: the two
 // halves of start-up, the display, the wipe step, the event ring and the
 // title loop. Least form until the main loop lands: start-up opens the zone,
-// the screens, the defaults and the data files; the display and the title
-// loop do nothing yet.
+// the screens, the defaults and the data files and enters the title state;
+// the display only loads the palette of a new game state.
 
 #include "classic/ClassicDefs.h"
 

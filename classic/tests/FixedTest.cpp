@@ -22,12 +22,12 @@ TEST(FixedTest, MultiplyAndDivide) {
 	struct {
 		fixed16_t a, b, product;
 	} products[] = {
-		{ FRACUNIT, 12345, 12345 },
-		{ -0x8000, FRACUNIT, -0x8000 },
-		{ 3 * FRACUNIT, -2 * FRACUNIT, -6 * FRACUNIT },
-		{ -1, 1, -1 },  // the shift is arithmetic: rounds toward minus infinity
-		{ 0x7fffffff, 2, (fixed16_t)0xffff },
-		{ 0x40000000, 0x40000, (fixed16_t)0 },  // kept to 32 bits
+	    {FRACUNIT, 12345, 12345},
+	    {-0x8000, FRACUNIT, -0x8000},
+	    {3 * FRACUNIT, -2 * FRACUNIT, -6 * FRACUNIT},
+	    {-1, 1, -1},  // the shift is arithmetic: rounds toward minus infinity
+	    {0x7fffffff, 2, (fixed16_t)0xffff},
+	    {0x40000000, 0x40000, (fixed16_t)0},  // kept to 32 bits
 	};
 	for (const auto& c : products) {
 		EXPECT_EQ(FixedMul(c.a, c.b), c.product) << c.a << " * " << c.b;
@@ -36,15 +36,15 @@ TEST(FixedTest, MultiplyAndDivide) {
 	struct {
 		fixed16_t a, b, quotient;
 	} quotients[] = {
-		{ 0x10000, 0x20000, 0x8000 },
-		{ 1 << 30, 1, INT_MAX },
-		{ -(1 << 30), 1, INT_MIN },
-		{ 0, 0, INT_MAX },
-		{ 5, 0, INT_MAX },
-		{ -5, 0, INT_MIN },
-		{ 7 * FRACUNIT, -2 * FRACUNIT, -(7 * FRACUNIT / 2) },
-		{ -FRACUNIT, 3 * FRACUNIT, -21845 },  // truncated toward zero
-		{ 1, INT_MIN, INT_MIN },              // |INT_MIN| stays negative, so it saturates
+	    {0x10000, 0x20000, 0x8000},
+	    {1 << 30, 1, INT_MAX},
+	    {-(1 << 30), 1, INT_MIN},
+	    {0, 0, INT_MAX},
+	    {5, 0, INT_MAX},
+	    {-5, 0, INT_MIN},
+	    {7 * FRACUNIT, -2 * FRACUNIT, -(7 * FRACUNIT / 2)},
+	    {-FRACUNIT, 3 * FRACUNIT, -21845},  // truncated toward zero
+	    {1, INT_MIN, INT_MIN},              // |INT_MIN| stays negative, so it saturates
 	};
 	for (const auto& c : quotients) {
 		EXPECT_EQ(FixedDiv(c.a, c.b), c.quotient) << c.a << " / " << c.b;
@@ -72,12 +72,12 @@ TEST(FixedTest, SlopeDivIndexesTheArctangentTable) {
 }
 
 TEST(FixedTest, SineFollowsItsRuleAndItsPinnedEntries) {
-	const std::map<int, int> pinned = { { 455, 22433 }, { 1080, 48305 }, { 2268, 64600 }, { 3212, 41088 },
-		{ 3324, 36556 }, { 3640, 22433 }, { 3822, 13646 }, { 4147, -2588 }, { 4551, -22433 }, { 4959, -40299 },
-		{ 5174, -48236 }, { 6722, -59189 }, { 7111, -48305 }, { 7140, -47307 }, { 7170, -46251 }, { 7328, -40299 },
-		{ 7396, -37550 }, { 7420, -36556 }, { 7947, -12217 }, { 8077, -5747 }, { 8140, -2588 }, { 8262, 3542 },
-		{ 8306, 5747 }, { 8821, 30427 }, { 8823, 30516 }, { 8963, 36556 }, { 9055, 40299 }, { 9259, 47861 },
-		{ 9272, 48305 }, { 9325, 50064 }, { 9451, 53912 }, { 9465, 54309 }, { 10019, 64600 } };
+	const std::map<int, int> pinned = {
+	    {455, 22433},   {1080, 48305},  {2268, 64600},  {3212, 41088},  {3324, 36556},  {3640, 22433},  {3822, 13646},
+	    {4147, -2588},  {4551, -22433}, {4959, -40299}, {5174, -48236}, {6722, -59189}, {7111, -48305}, {7140, -47307},
+	    {7170, -46251}, {7328, -40299}, {7396, -37550}, {7420, -36556}, {7947, -12217}, {8077, -5747},  {8140, -2588},
+	    {8262, 3542},   {8306, 5747},   {8821, 30427},  {8823, 30516},  {8963, 36556},  {9055, 40299},  {9259, 47861},
+	    {9272, 48305},  {9325, 50064},  {9451, 53912},  {9465, 54309},  {10019, 64600}};
 	for (int i = 0; i < 5 * FINEANGLES / 4; i++) {
 		const int rule = (int)std::trunc(std::sin((i + 0.5) * 2 * M_PI / FINEANGLES) * 65536);
 		auto p = pinned.find(i);
@@ -103,8 +103,8 @@ TEST(FixedTest, SineFollowsItsRuleAndItsPinnedEntries) {
 }
 
 TEST(FixedTest, TangentAndArctangentFollowTheirRules) {
-	const int told[][2] = { { 0, -170910304 }, { 1, -56965752 }, { 2, -34178904 }, { 2046, -75 }, { 2047, -25 },
-		{ 2048, 25 }, { 2049, 75 }, { 4094, 56965752 }, { 4095, 170910304 } };
+	const int told[][2] = {{0, -170910304}, {1, -56965752}, {2, -34178904},   {2046, -75},      {2047, -25},
+	                       {2048, 25},      {2049, 75},     {4094, 56965752}, {4095, 170910304}};
 	for (const auto& t : told) {
 		EXPECT_EQ(finetangent[t[0]], t[1]) << t[0];
 	}
@@ -133,8 +133,8 @@ TEST(FixedTest, TangentAndArctangentFollowTheirRules) {
 }
 
 TEST(FixedTest, GammaRowsBrightenFromTheIdentity) {
-	const int first[NUM_GAMMA_ROWS] = { 1, 2, 4, 8, 16 };
-	const int middle[NUM_GAMMA_ROWS] = { 128, 140, 153, 166, 181 };
+	const int first[NUM_GAMMA_ROWS] = {1, 2, 4, 8, 16};
+	const int middle[NUM_GAMMA_ROWS] = {128, 140, 153, 166, 181};
 	for (int k = 0; k < NUM_GAMMA_ROWS; k++) {
 		SCOPED_TRACE(k);
 		EXPECT_EQ(gammatable[k][0], first[k]);

@@ -76,7 +76,7 @@ TEST_F(ZoneTest, ARemainderIsSplitOffOnlyWhenLargerThan64Bytes) {
 	struct {
 		int remainder;
 		bool split;
-	} cases[] = { { 64, false }, { 72, true }, { 56, false }, { 200, true } };
+	} cases[] = {{64, false}, {72, true}, {56, false}, {200, true}};
 	for (const auto& c : cases) {
 		Z_ClearZone(g->mainZone);
 		const int request = wholeFree - c.remainder - (int)sizeof(memblock_t);
@@ -136,14 +136,14 @@ TEST_F(ZoneTest, ARequestThatFitsOnlyAfterPurgingFreesEveryPurgableBlockOnTheWay
 TEST_F(ZoneTest, PurgableBlocksNeedAnOwner) {
 	EXPECT_EQ(ErrorOf([] { Z_Malloc(16, ZTAG_CACHE, nullptr); }), "Z_Malloc: an owner is required for purgable blocks");
 	EXPECT_EQ(ErrorOf([] { Z_Malloc(16, ZTAG_PURGELEVEL, nullptr); }),
-		"Z_Malloc: an owner is required for purgable blocks");
+	          "Z_Malloc: an owner is required for purgable blocks");
 	EXPECT_EQ(ErrorOf([] { Z_Malloc(16, ZTAG_LEVEL, nullptr); }), "");
 
 	void* noOwner = Z_Malloc(16, ZTAG_STATIC, nullptr);
 	static void* heldNoOwner;
 	heldNoOwner = noOwner;
 	EXPECT_EQ(ErrorOf([] { Z_ChangeTag2(heldNoOwner, ZTAG_CACHE); }),
-		"Z_ChangeTag: an owner is required for purgable blocks");
+	          "Z_ChangeTag: an owner is required for purgable blocks");
 	EXPECT_EQ(Header(noOwner)->tag, ZTAG_STATIC);
 
 	void* owned = nullptr;
@@ -159,8 +159,8 @@ TEST_F(ZoneTest, FreeTagsFreesTheLevelRangeOnly) {
 		int tag;
 		bool freed;
 		void* p;
-	} blocks[] = { { ZTAG_STATIC, false, nullptr }, { ZTAG_LEVEL, true, nullptr }, { ZTAG_LEVSPEC, true, nullptr },
-		{ 99, true, nullptr }, { ZTAG_PURGELEVEL, false, nullptr }, { ZTAG_CACHE, false, nullptr } };
+	} blocks[] = {{ZTAG_STATIC, false, nullptr}, {ZTAG_LEVEL, true, nullptr},       {ZTAG_LEVSPEC, true, nullptr},
+	              {99, true, nullptr},           {ZTAG_PURGELEVEL, false, nullptr}, {ZTAG_CACHE, false, nullptr}};
 	for (auto& b : blocks) {
 		b.p = Z_Malloc(64, b.tag, b.tag >= ZTAG_PURGELEVEL ? &owner : nullptr);
 		Z_Malloc(8, ZTAG_STATIC, nullptr);  // keeps freed neighbours apart
@@ -203,7 +203,7 @@ TEST_F(ZoneTest, FreeingWhatTheZoneDidNotHandOutIsReportedNotFollowed) {
 TEST_F(ZoneTest, AFullZoneFailsInsteadOfReachingTheSystemHeap) {
 	Z_Malloc(ZONE_SIZE / 2, ZTAG_STATIC, nullptr);
 	EXPECT_EQ(ErrorOf([] { Z_Malloc(ZONE_SIZE / 2, ZTAG_STATIC, nullptr); }),
-		"Z_Malloc: failed on allocation of " + std::to_string(BlockBytes(ZONE_SIZE / 2)) + " bytes");
+	          "Z_Malloc: failed on allocation of " + std::to_string(BlockBytes(ZONE_SIZE / 2)) + " bytes");
 	EXPECT_NE(ErrorOf([] { Z_Malloc(-8, ZTAG_STATIC, nullptr); }), "");
 	EXPECT_NE(ErrorOf([] { Z_Malloc(0x7ffffffe, ZTAG_STATIC, nullptr); }), "");
 	Z_CheckHeap();
@@ -213,7 +213,7 @@ TEST_F(ZoneTest, TheHeapCheckFindsEachKindOfDamage) {
 	void* a = Z_Malloc(64, ZTAG_STATIC, nullptr);
 	void* b = Z_Malloc(64, ZTAG_STATIC, nullptr);
 	Z_Malloc(64, ZTAG_STATIC, nullptr);
-	memblock_t saved[2] = { *Header(a), *Header(b) };
+	memblock_t saved[2] = {*Header(a), *Header(b)};
 	auto restore = [&] {
 		*Header(a) = saved[0];
 		*Header(b) = saved[1];
@@ -257,7 +257,7 @@ TEST_F(ZoneTest, InvariantsHoldThroughARandomMixOfOperations) {
 	for (int step = 0; step < 4000; step++) {
 		const int op = (int)(rng() % 10);
 		if (op < 6 || live.empty()) {
-			live_t* l = new live_t{ nullptr, 1 + (int)(rng() % 200000), 0, (byte)(rng() | 1) };
+			live_t* l = new live_t{nullptr, 1 + (int)(rng() % 200000), 0, (byte)(rng() | 1)};
 			const int kind = (int)(rng() % 3);
 			l->tag = kind == 0 ? ZTAG_STATIC : kind == 1 ? ZTAG_LEVEL : ZTAG_CACHE;
 			try {

@@ -11,8 +11,8 @@
 
 #include "classic/VorkLib.h"
 #include "classic/i_sound.h"
-#include "classic/z_zone.h"
 #include "classic/tests/support/Png.h"
+#include "classic/z_zone.h"
 #include "framework/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "framework/KeyInput.h"
@@ -124,22 +124,77 @@ bool kuClassicHarness::WriteScreenPng(const std::string& path) const {
 	return kuWritePng(path, ScreenRGBA(), CLASSIC_SCREEN_WIDTH, CLASSIC_SCREEN_HEIGHT);
 }
 
-bool kuClassicHarness::OpenSound(const std::string& waveFile) {
-	CloseSound();
-	// OpenAL Soft reads its output from the environment and its configuration file at device open
-	alConfigPath = root + "/alsoft.conf";
-	FILE* f = fopen(alConfigPath.c_str(), "w");
+namespace {
+
+// OpenAL Soft reads its configuration once per process and plays through one output, so the first opening
+// chooses: the null output, or the wave writer into one file per process that each closing copies where the
+// caller asked.
+enum soundOutput_t { OUTPUT_UNSET, OUTPUT_NULL, OUTPUT_WAVE };
+soundOutput_t processOutput = OUTPUT_UNSET;
+std::string processWaveFile;
+std::string processConfigFile;
+
+// The per-process files go when the process ends.
+struct soundFilesCleanup_t {
+	~soundFilesCleanup_t() {
+		if (!processConfigFile.empty()) {
+			remove(processConfigFile.c_str());
+			remove(processWaveFile.c_str());
+		}
+	}
+} soundFilesCleanup;
+
+bool ConfigureOpenAL(soundOutput_t wanted) {
+	if (processOutput != OUTPUT_UNSET) {
+		return processOutput == wanted;
+	}
+	processOutput = wanted;
+	const char* tmp = getenv("TMPDIR");
+	const std::string stem = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/classic_sound_" + std::to_string(getpid());
+	processWaveFile = stem + ".wav";
+	processConfigFile = stem + ".conf";
+	const std::string& config = processConfigFile;
+	FILE* f = fopen(config.c_str(), "w");
 	if (!f) {
 		return false;
 	}
-	if (waveFile.empty()) {
-		fprintf(f, "[general]\ndrivers = null\n");
-	} else {
-		fprintf(f, "[general]\ndrivers = wave\n[wave]\nfile = %s\n", waveFile.c_str());
-	}
+	const char* driver = wanted == OUTPUT_WAVE ? "wave" : "null";
+	fprintf(f, "[general]\ndrivers = %s\n[wave]\nfile = %s\n", driver, processWaveFile.c_str());
 	fclose(f);
-	setenv("ALSOFT_CONF", alConfigPath.c_str(), 1);
-	setenv("ALSOFT_DRIVERS", waveFile.empty() ? "null" : "wave", 1);
+	setenv("ALSOFT_CONF", config.c_str(), 1);
+	setenv("ALSOFT_DRIVERS", driver, 1);
+	return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+	FILE* in = fopen(from.c_str(), "rb");
+	if (!in) {
+		return false;
+	}
+	FILE* out = fopen(to.c_str(), "wb");
+	if (!out) {
+		fclose(in);
+		return false;
+	}
+	char buffer[65536];
+	size_t n;
+	bool ok = true;
+	while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0) {
+		ok = ok && fwrite(buffer, 1, n, out) == n;
+	}
+	fclose(in);
+	return fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+bool kuClassicHarness::OpenSound(const std::string& waveFile) {
+	CloseSound();
+	if (!ConfigureOpenAL(waveFile.empty() ? OUTPUT_NULL : OUTPUT_WAVE)) {
+		fprintf(stderr, "classic harness: this process already plays through the other sound output\n");
+		return false;
+	}
+	waveTarget = waveFile;
 	device = alcOpenDevice(nullptr);
 	if (!device) {
 		return false;
@@ -163,7 +218,11 @@ void kuClassicHarness::CloseSound() {
 	if (device) {
 		alcCloseDevice(device);
 		device = nullptr;
+		if (!waveTarget.empty() && !CopyFile(processWaveFile, waveTarget)) {
+			fprintf(stderr, "classic harness: no wave output in %s\n", processWaveFile.c_str());
+		}
 	}
+	waveTarget.clear();
 }
 
 std::string kuClassicHarness::Prints() const {

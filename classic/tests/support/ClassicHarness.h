@@ -50,8 +50,10 @@ public:
 	bool WriteScreenPng(const std::string& path) const;
 	const uint8_t* ScreenRGBA() const;
 
-	// Opens OpenAL Soft on its null output, or on its wave writer into waveFile, makes its context
-	// current and hands it to the classic sound layer as the engine's sound system does.
+	// Opens OpenAL Soft on its null output, or on its wave writer into waveFile (written when the sound is
+	// closed), makes its context current and hands it to the classic sound layer as the engine's sound system
+	// does. OpenAL Soft keeps one output per process: the first call chooses it, and a later call asking for
+	// the other one fails.
 	bool OpenSound(const std::string& waveFile = "");
 	void CloseSound();
 
@@ -72,9 +74,8 @@ private:
 	std::multimap<int, usercmd_t> cmds;
 	ALCdevice_struct* device = nullptr;
 	ALCcontext_struct* context = nullptr;
-	std::string alConfigPath;
+	std::string waveTarget;
 };
-
 
 // One classic instance without the engine around it, for tests of single modules: selects the slot, gives it
 // fresh globals and (unless told otherwise) a zone; the destructor shuts the instance down and selects none.

@@ -63,3 +63,13 @@ bool kuWadWriter::Write(const std::string& path) const {
 	const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 	return fclose(f) == 0 && ok;
 }
+
+std::vector<uint8_t> kuWadWriter::TestPalette() {
+	std::vector<uint8_t> palette;
+	for (int i = 0; i < 256; i++) {
+		palette.push_back((uint8_t)i);
+		palette.push_back((uint8_t)(255 - i));
+		palette.push_back((uint8_t)(i / 2));
+	}
+	return palette;
+}

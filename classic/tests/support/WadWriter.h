@@ -29,6 +29,8 @@ public:
 	std::vector<entryOverride_t> entryOverrides;
 
 	std::vector<uint8_t> Bytes() const;
+	// A palette lump of our own: colour i is (i, 255 - i, i / 2).
+	static std::vector<uint8_t> TestPalette();
 	bool Write(const std::string& path) const;
 
 private:
