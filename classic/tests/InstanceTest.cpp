@@ -16,6 +16,7 @@
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
+#include "framework/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/CmdSystem.h"
 #include "framework/GameSwitch.h"
@@ -381,6 +382,26 @@ TEST(VorkLibTest, RemapAndNodeMaps) {
 		}
 		EXPECT_EQ(VorkLib::RemoteNodeToPlayerIndex(0), console) << "node 0 is this machine";
 	}
+}
+
+TEST(VorkLibTest, ConsoleVariablesOfTheGlue) {
+	const struct {
+		const char* name;
+		const char* value;
+		bool archived;
+	} vars[] = {{"s_volume_sound", "8", true},
+	            {"s_volume_midi", "8", true},
+	            {"m_show_messages", "1", true},
+	            {"m_inDemoMode", "1", false}};
+	for (const auto& v : vars) {
+		const kuCVar* cvar = cvarSystem->Find(v.name);
+		ASSERT_NE(cvar, nullptr) << v.name;
+		EXPECT_STREQ(cvar->GetString(), v.value);
+		EXPECT_EQ((cvar->GetFlags() & CVAR_ARCHIVE) != 0, v.archived) << v.name;
+	}
+	cvarSystem->SetCVarString("s_volume_sound", "99");
+	EXPECT_EQ(cvarSystem->GetCVarInteger("s_volume_sound"), 15) << "volumes stay within 0 .. 15";
+	cvarSystem->SetCVarString("s_volume_sound", "8");
 }
 
 TEST(VorkLibTest, VariantTableAndMapTitles) {
