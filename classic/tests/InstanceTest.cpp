@@ -16,6 +16,7 @@
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
+#include "classic/z_zone.h"
 #include "framework/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/CmdSystem.h"
@@ -58,6 +59,7 @@ TEST_F(InstanceTest, AnInstanceStartsRunsFramesWithScriptedInputAndShutsDown) {
 	EXPECT_EQ(session->GetSignInManager().GetNumLocalUsers(), 1) << "the switch signs in local user 0";
 	ASSERT_NE(VorkLib::GetGlobalData(0), nullptr);
 	EXPECT_EQ(VorkLib::Interface.GetNumPlayers(), 1);
+	EXPECT_EQ(VorkLib::Z_Malloc, &Z_Malloc) << "start-up installs the zone as the allocation hook";
 	EXPECT_EQ(gameSwitch->GetClassicScreenCount(), screens) << "no screen while the instance is starting";
 	EXPECT_EQ(VorkLib::GetPlayer(), -1) << "every entry selects no instance on its way out";
 

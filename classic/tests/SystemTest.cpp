@@ -202,6 +202,9 @@ TEST_F(SystemTest, FilesAreWrittenUnderTheSavePathAndReadIntoTheZone) {
 	          }),
 	          "Couldn't read file classic/missing.bin");
 	EXPECT_FALSE(M_WriteFile("../outside.bin", text.data(), (int)text.size()));
+	// save and demo names written with '\\' reach the same folders
+	ASSERT_TRUE(M_WriteFile("classic\\other.bin", text.data(), (int)text.size()));
+	EXPECT_EQ(M_ReadFile("classic/other.bin", &data), (int)text.size());
 }
 
 }  // namespace

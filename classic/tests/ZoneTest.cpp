@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -229,6 +230,28 @@ TEST_F(ZoneTest, TheHeapCheckFindsEachKindOfDamage) {
 	EXPECT_EQ(ErrorOf(Z_CheckHeap), "Z_CheckHeap: two consecutive free blocks\n");
 	restore();
 	EXPECT_EQ(ErrorOf(Z_CheckHeap), "");
+}
+
+TEST_F(ZoneTest, TheFileDumpListsEveryBlock) {
+	void* owner = nullptr;
+	Z_Malloc(100, ZTAG_LEVEL, nullptr);
+	Z_Malloc(200, ZTAG_CACHE, &owner);
+	FILE* f = tmpfile();
+	ASSERT_NE(f, nullptr);
+	Z_FileDumpHeap(f);
+	rewind(f);
+	std::string text;
+	char line[256];
+	while (fgets(line, sizeof(line), f)) {
+		text += line;
+	}
+	fclose(f);
+	EXPECT_EQ(text.rfind("zone size: " + std::to_string(ZONE_SIZE) + "  location: ", 0), 0u) << text;
+	EXPECT_NE(text.find("tag: 50\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("tag:101\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("tag:  0\n"), std::string::npos) << "the free rest is listed too";
+	EXPECT_EQ(text.find("ERROR"), std::string::npos);
+	Z_DumpHeap(0, 200);  // the classic print path prints nothing
 }
 
 // A long random mix of allocations, frees, tag changes, purges and level frees keeps every invariant: the

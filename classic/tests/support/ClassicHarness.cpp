@@ -14,6 +14,7 @@
 #include "classic/tests/support/Png.h"
 #include "classic/z_zone.h"
 #include "framework/CVarSystem.h"
+#include "framework/ClassicGame.h"
 #include "framework/FileSystem.h"
 #include "framework/KeyInput.h"
 #include "tests/support/TestCommon.h"
@@ -57,6 +58,7 @@ kuClassicHarness::~kuClassicHarness() {
 		gameSwitch->SwitchToGame(MAIN_GAME);
 		gameSwitch->PerformGameSwitch();
 	}
+	classicGame->Shutdown();  // also what a test started directly
 	CloseSound();
 	cvarSystem->SetCVarString("fs_basepath", savedBasePath.c_str());
 	cvarSystem->SetCVarString("fs_savepath", savedSavePath.c_str());
