@@ -1,7 +1,7 @@
 #ifndef CLASSIC_D_VORK_H
 #define CLASSIC_D_VORK_H
 
-// The classic main program in pieces the engine's frame drives: the two
+// The classic main program, cut into steps the engine's frame drives: the two
 // halves of start-up, the display, the wipe step, the event ring and the
 // title loop. Least form until the main loop lands: start-up opens the zone,
 // the screens, the defaults and the data files and enters the title state;
