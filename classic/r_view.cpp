@@ -1,0 +1,3 @@
+#include "classic/r_view.h"
+
+void R_RenderPlayerView() {}

@@ -1,0 +1,122 @@
+// Switching between the main game and the classic games, and the classic frame.
+
+#include "framework/GameSwitch.h"
+
+#include <cstring>
+
+#include "framework/KeyInput.h"
+#include "sys/Session.h"
+
+namespace {
+
+const int MAIN_GAME_HZ = 60;
+const int CLASSIC_HZ = 35;
+
+class kuGameSwitchLocal : public kuGameSwitch {
+public:
+	currentGame_t GetCurrentGame() const override { return currentGame; }
+	void SwitchToGame(currentGame_t game) override { idealCurrentGame = game; }
+	void PerformGameSwitch() override;
+	void Frame() override;
+	void RunVorkClassicFrame() override;
+	bool ProcessKeyEvent(int keyNum, bool down) override;
+
+	int GetEngineHz() const override { return engineHz; }
+	int GetClassicTics() const override { return classicTics; }
+	const uint8_t* GetClassicScreenBuffer() const override { return classicScreenBuffer; }
+	int GetClassicScreenCount() const override { return classicScreenCount; }
+	kuUserCmdMgr& GetUserCmdMgr() override { return userCmdMgr; }
+
+private:
+	bool IsClassic(currentGame_t game) const { return game == CLASSIC_GAME_1 || game == CLASSIC_GAME_2; }
+	void SwitchToMainGame();
+
+	currentGame_t currentGame = MAIN_GAME;
+	currentGame_t idealCurrentGame = MAIN_GAME;
+	int engineHz = MAIN_GAME_HZ;
+	int classicTics = 0;
+	int classicScreenCount = 0;
+	kuUserCmdMgr userCmdMgr;
+	uint8_t classicScreenBuffer[CLASSIC_SCREEN_WIDTH * CLASSIC_SCREEN_HEIGHT * 4] = {};
+};
+
+kuGameSwitchLocal gameSwitchLocal;
+
+}  // namespace
+
+kuGameSwitch* gameSwitch = &gameSwitchLocal;
+
+void kuGameSwitchLocal::PerformGameSwitch() {
+	if (session->GetState() > SESSION_IDLE) {
+		// no classic game during a lobby or a match
+		idealCurrentGame = MAIN_GAME;
+		if (currentGame != MAIN_GAME) {
+			SwitchToMainGame();
+		}
+		return;
+	}
+	if (currentGame == idealCurrentGame) {
+		return;
+	}
+	if (!IsClassic(idealCurrentGame)) {
+		SwitchToMainGame();
+		return;
+	}
+	userCmdMgr.SetDefaults();
+	session->UpdateSignInManager();
+	session->GetSignInManager().RegisterLocalUser(0);
+	engineHz = CLASSIC_HZ;
+	// the classic game starts lazily, on its next frame
+	classicGame->SelectGame(idealCurrentGame);
+	currentGame = idealCurrentGame;
+}
+
+void kuGameSwitchLocal::SwitchToMainGame() {
+	classicGame->Shutdown();
+	engineHz = MAIN_GAME_HZ;
+	if (session->GetState() <= SESSION_IDLE) {
+		session->MoveToPressStart();
+	}
+	currentGame = MAIN_GAME;
+	idealCurrentGame = MAIN_GAME;
+}
+
+void kuGameSwitchLocal::Frame() {
+	PerformGameSwitch();
+	if (IsClassic(currentGame) && !session->IsSystemUIShowing()) {
+		RunVorkClassicFrame();
+	}
+}
+
+void kuGameSwitchLocal::RunVorkClassicFrame() {
+	if (classicGame->IsExpansionDirty()) {
+		classicGame->Shutdown();
+		classicGame->Startup(1, false);
+		classicGame->ClearExpansionDirty();
+	}
+	if (classicGame->Frame(classicTics, &userCmdMgr)) {
+		const uint32_t* palette = classicGame->GetPalette();
+		const uint8_t* screen = classicGame->GetScreen();
+		if (palette && screen) {
+			uint8_t* out = classicScreenBuffer;
+			for (int i = 0; i < CLASSIC_SCREEN_WIDTH * CLASSIC_SCREEN_HEIGHT; i++, out += 4) {
+				const uint32_t c = palette[screen[i]];
+				out[0] = (uint8_t)(c >> 24);
+				out[1] = (uint8_t)(c >> 16);
+				out[2] = (uint8_t)(c >> 8);
+				out[3] = 255;
+			}
+			classicScreenCount++;
+		}
+	}
+	classicTics++;
+}
+
+bool kuGameSwitchLocal::ProcessKeyEvent(int keyNum, bool down) {
+	kuKeyInput::PreliminaryKeyEvent(keyNum, down);
+	if (!IsClassic(currentGame)) {
+		return false;
+	}
+	classicGame->PostKeyEvent(keyNum, down);
+	return true;
+}

@@ -1,0 +1,165 @@
+#ifndef FRAMEWORK_KEYINPUT_H
+#define FRAMEWORK_KEYINPUT_H
+
+// Key numbers and which keys are held. Keyboard keys are their scan-code
+// numbers; pad buttons, sticks, triggers, mouse buttons and the wheel follow
+// at 256. Least form: the held state only; names and bindings are not kept
+// yet. Main thread only.
+
+enum keyNum_t {
+	K_NONE = 0,
+	K_ESCAPE = 1,
+	K_1,
+	K_2,
+	K_3,
+	K_4,
+	K_5,
+	K_6,
+	K_7,
+	K_8,
+	K_9,
+	K_0,  // 2 .. 11
+	K_MINUS = 12,
+	K_EQUALS = 13,
+	K_BACKSPACE = 14,
+	K_TAB = 15,
+	K_Q,
+	K_W,
+	K_E,
+	K_R,
+	K_T,
+	K_Y,
+	K_U,
+	K_I,
+	K_O,
+	K_P,  // 16 .. 25
+	K_LBRACKET = 26,
+	K_RBRACKET = 27,
+	K_ENTER = 28,
+	K_LCTRL = 29,
+	K_A,
+	K_S,
+	K_D,
+	K_F,
+	K_G,
+	K_H,
+	K_J,
+	K_K,
+	K_L,  // 30 .. 38
+	K_SEMICOLON = 39,
+	K_APOSTROPHE = 40,
+	K_GRAVE = 41,
+	K_LSHIFT = 42,
+	K_BACKSLASH = 43,
+	K_Z,
+	K_X,
+	K_C,
+	K_V,
+	K_B,
+	K_N,
+	K_M,  // 44 .. 50
+	K_COMMA = 51,
+	K_PERIOD = 52,
+	K_SLASH = 53,
+	K_RSHIFT = 54,
+	K_KP_STAR = 55,
+	K_LALT = 56,
+	K_SPACE = 57,
+	K_CAPSLOCK = 58,
+	K_F1,
+	K_F2,
+	K_F3,
+	K_F4,
+	K_F5,
+	K_F6,
+	K_F7,
+	K_F8,
+	K_F9,
+	K_F10,  // 59 .. 68
+	K_NUMLOCK = 69,
+	K_SCROLL = 70,
+	K_KP_7 = 71,
+	K_KP_8 = 72,
+	K_KP_9 = 73,
+	K_KP_MINUS = 74,
+	K_KP_4 = 75,
+	K_KP_5 = 76,
+	K_KP_6 = 77,
+	K_KP_PLUS = 78,
+	K_KP_1 = 79,
+	K_KP_2 = 80,
+	K_KP_3 = 81,
+	K_KP_0 = 82,
+	K_KP_DOT = 83,
+	K_F11 = 87,
+	K_F12 = 88,
+	K_KP_ENTER = 156,
+	K_RCTRL = 157,
+	K_KP_SLASH = 181,
+	K_PRINTSCREEN = 183,
+	K_RALT = 184,
+	K_PAUSE = 197,
+	K_HOME = 199,
+	K_UPARROW = 200,
+	K_PGUP = 201,
+	K_LEFTARROW = 203,
+	K_RIGHTARROW = 205,
+	K_END = 207,
+	K_DOWNARROW = 208,
+	K_PGDN = 209,
+	K_INS = 210,
+	K_DEL = 211,
+	K_LWIN = 219,
+	K_RWIN = 220,
+	K_APPS = 221,
+
+	K_JOY1 = 256,  // JOY1 .. JOY16 are 256 .. 271
+	K_JOY2,
+	K_JOY3,
+	K_JOY4,
+	K_JOY5,
+	K_JOY6,
+	K_JOY7,
+	K_JOY8,
+	K_JOY9,
+	K_JOY10,
+	K_JOY11,
+	K_JOY12,
+	K_JOY13,
+	K_JOY14,
+	K_JOY15,
+	K_JOY16,
+	K_JOY_STICK1_UP = 272,
+	K_JOY_STICK1_DOWN,
+	K_JOY_STICK1_LEFT,
+	K_JOY_STICK1_RIGHT,
+	K_JOY_STICK2_UP = 276,
+	K_JOY_STICK2_DOWN,
+	K_JOY_STICK2_LEFT,
+	K_JOY_STICK2_RIGHT,
+	K_JOY_TRIGGER1 = 280,
+	K_JOY_TRIGGER2 = 281,
+	K_JOY_DPAD_UP = 282,
+	K_JOY_DPAD_DOWN,
+	K_JOY_DPAD_LEFT,
+	K_JOY_DPAD_RIGHT,
+	K_MOUSE1 = 286,  // MOUSE1 .. MOUSE8 are 286 .. 293
+	K_MWHEELDOWN = 302,
+	K_MWHEELUP = 303,
+
+	K_LAST_KEY = 304  // sizes the key tables
+};
+
+class kuKeyInput {
+public:
+	// Every key released.
+	static void Init();
+	static void Shutdown();
+	// Records a press or release; numbers outside 1 .. K_LAST_KEY - 1 are ignored.
+	static void PreliminaryKeyEvent(int keyNum, bool down);
+	// False for numbers outside the table (0 and -1 mean no key).
+	static bool IsDown(int keyNum);
+	static void ClearStates();
+};
+
+#endif
