@@ -18,13 +18,6 @@
 #include "kulib/math/Simd.h"
 #include "sys/Sys.h"
 
-kuException::kuException(const char* text) {
-	// longer texts are cut to the buffer
-	const size_t length = strnlen(text, MAX_ERROR_LEN - 1);
-	memcpy(error, text, length);
-	error[length] = '\0';
-}
-
 namespace {
 
 const int MAX_PRINT_MSG_SIZE = 4096;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/Common.h"
 #include "framework/File.h"
 #include "framework/FileSystem.h"
 #include "kulib/BitMsg.h"
@@ -69,9 +68,7 @@ void TextToFloats(const char* s, float* out, int count) {
 }
 
 void DeveloperWarning(const char* text) {
-	if (kuLib::common != nullptr) {
-		kuLib::common->DWarning("%s", text);
-	}
+	kuLib::DWarning("%s", text);
 }
 
 }  // namespace
@@ -824,8 +821,8 @@ void kuDict::ShowMemoryUsage_f(const kuCmdArgs& args) {
 	if (kuLib::common == nullptr) {
 		return;
 	}
-	kuLib::common->Printf("%5d KB in %d keys\n", static_cast<int>(globalKeys.Size() >> 10), globalKeys.Num());
-	kuLib::common->Printf("%5d KB in %d values\n", static_cast<int>(globalValues.Size() >> 10), globalValues.Num());
+	kuLib::Printf("%5d KB in %d keys\n", static_cast<int>(globalKeys.Size() >> 10), globalKeys.Num());
+	kuLib::Printf("%5d KB in %d values\n", static_cast<int>(globalValues.Size() >> 10), globalValues.Num());
 }
 
 void kuDict::ListKeys_f(const kuCmdArgs& args) {

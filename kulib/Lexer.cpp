@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/TokenReader.h"
@@ -108,7 +107,7 @@ void kuLexer::SetBaseFolder(const char* path) {
 
 bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 	if (loaded) {
-		kuLib::common->Error("kuLexer::LoadFile: another script already loaded");
+		kuLib::Error("kuLexer::LoadFile: another script already loaded");
 	}
 	if (!filename_ || !filename_[0] || !kuLib::fileSystem) {
 		return false;
@@ -153,7 +152,7 @@ bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 
 bool kuLexer::LoadMemory(const char* ptr, int length_, const char* name, int startLine) {
 	if (loaded) {
-		kuLib::common->Error("kuLexer::LoadMemory: another script already loaded");
+		kuLib::Error("kuLexer::LoadMemory: another script already loaded");
 	}
 	if (!ptr || length_ < 0) {
 		length_ = 0;
@@ -236,9 +235,9 @@ void kuLexer::Error(const char* str, ...) {
 	kuStr::vsnPrintf(text, sizeof(text), str, ap);
 	va_end(ap);
 	if (flags & LEXER_NOFATALERRORS) {
-		kuLib::common->Warning("file %s, line %d: %s", fileName.c_str(), line, text);
+		kuLib::Warning("file %s, line %d: %s", fileName.c_str(), line, text);
 	} else {
-		kuLib::common->Error("file %s, line %d: %s", fileName.c_str(), line, text);
+		kuLib::Error("file %s, line %d: %s", fileName.c_str(), line, text);
 	}
 }
 
@@ -251,7 +250,7 @@ void kuLexer::Warning(const char* str, ...) {
 	va_start(ap, str);
 	kuStr::vsnPrintf(text, sizeof(text), str, ap);
 	va_end(ap);
-	kuLib::common->Warning("file %s, line %d: %s", fileName.c_str(), line, text);
+	kuLib::Warning("file %s, line %d: %s", fileName.c_str(), line, text);
 }
 
 /*
@@ -735,7 +734,7 @@ bool kuLexer::ReadPunctuation(kuToken* token) {
 
 bool kuLexer::ReadToken(kuToken* token) {
 	if (!loaded) {
-		kuLib::common->Error("kuLexer::ReadToken: no file loaded");
+		kuLib::Error("kuLexer::ReadToken: no file loaded");
 	}
 	if (!readPos) {
 		return false;
@@ -801,7 +800,7 @@ bool kuLexer::ReadToken(kuToken* token) {
 
 void kuLexer::UnreadToken(const kuToken* token) {
 	if (hasPendingToken) {
-		kuLib::common->FatalError("kuLexer::unreadToken, unread token twice\n");
+		kuLib::FatalError("kuLexer::unreadToken, unread token twice\n");
 	}
 	pendingToken = *token;
 	hasPendingToken = 1;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/Lib.h"
@@ -797,7 +796,7 @@ void kuMapFile::ApplyWorldOptions() {
 bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) {
 	kuStr qpath = fileName;
 	qpath.SetFileExtension(ext);
-	kuLib::common->Printf("writing %s...\n", qpath.c_str());
+	kuLib::Printf("writing %s...\n", qpath.c_str());
 
 	kuFile* fp = nullptr;
 	if (kuLib::fileSystem != nullptr) {
@@ -805,7 +804,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 		                  : kuLib::fileSystem->OpenExplicitFileWrite(qpath.c_str());
 	}
 	if (fp == nullptr) {
-		kuLib::common->Warning("Couldn't open %s\n", qpath.c_str());
+		kuLib::Warning("Couldn't open %s\n", qpath.c_str());
 		return false;
 	}
 
@@ -817,11 +816,11 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 		entities[i]->Write(&text, i);
 	}
 	if (writeReplacements > 0) {
-		kuLib::common->Warning("kuMapFile::Write: %d texts held quotes or line breaks, written as ' and spaces",
+		kuLib::Warning("kuMapFile::Write: %d texts held quotes or line breaks, written as ' and spaces",
 		                       writeReplacements);
 	}
 	if (writeNonFinite > 0) {
-		kuLib::common->Warning("kuMapFile::Write: %d numbers were not finite, written as 0", writeNonFinite);
+		kuLib::Warning("kuMapFile::Write: %d numbers were not finite, written as 0", writeNonFinite);
 	}
 
 	// unbuffered, so a full disk shows in the count written
@@ -830,7 +829,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	fp->Flush();
 	kuLib::fileSystem->CloseFile(fp);
 	if (written != text.length) {
-		kuLib::common->Warning("Couldn't write %s\n", qpath.c_str());
+		kuLib::Warning("Couldn't write %s\n", qpath.c_str());
 		return false;
 	}
 	return true;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/Common.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
 #include "kulib/TokenReader.h"
@@ -169,7 +168,7 @@ void kuParser::StartSource(kuLexer* script, const char* name) {
 
 bool kuParser::LoadFile(const char* filename, bool OSPath) {
 	if (loaded) {
-		kuLib::common->FatalError("kuParser::loadFile: another source already loaded");
+		kuLib::FatalError("kuParser::loadFile: another source already loaded");
 	}
 	kuLexer* script = Mem_New<kuLexer, TAG_KULIB_PARSER>();
 	if (!script->LoadFile(filename, OSPath)) {
@@ -183,7 +182,7 @@ bool kuParser::LoadFile(const char* filename, bool OSPath) {
 
 bool kuParser::LoadMemory(const char* ptr, int length, const char* name) {
 	if (loaded) {
-		kuLib::common->FatalError("kuParser::loadMemory: another source already loaded");
+		kuLib::FatalError("kuParser::loadMemory: another source already loaded");
 	}
 	kuLexer* script = Mem_New<kuLexer, TAG_KULIB_PARSER>();
 	if (!script->LoadMemory(ptr, length, name, 1)) {
@@ -305,7 +304,7 @@ bool kuParser::SourceFinished(const kuLexer* script) {
 
 bool kuParser::ReadSourceToken(kuToken* token) {
 	if (!sourceStack) {
-		kuLib::common->FatalError("kuParser::ReadSourceToken: not loaded");
+		kuLib::FatalError("kuParser::ReadSourceToken: not loaded");
 	}
 	int changedScript = 0;
 	while (!tokenStack) {

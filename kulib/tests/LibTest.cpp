@@ -101,6 +101,7 @@ TEST_F(LibTest, OnlyTheMainThreadIsMain) {
 
 TEST_F(LibTest, FailedAssertionWarnsAndContinues) {
 	bool reached = false;
+	kuExpectAssert expect("1 + 1 == 3");
 	kuAssert(1 + 1 == 3);
 	reached = true;
 	EXPECT_TRUE(reached);
@@ -259,6 +260,7 @@ namespace {
 
 TEST(Assertions, FailureOnAWorkerThreadStillReportsToStandardError) {
 	testCommon.Clear();
+	kuExpectAssert expect("2 + 2 == 5");  // declared on the main thread, tripped on another
 	testing::internal::CaptureStderr();
 	std::thread worker([] { kuAssert(2 + 2 == 5); });
 	worker.join();

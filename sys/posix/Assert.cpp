@@ -43,6 +43,8 @@ bool DebuggerAttached() {
 
 }  // namespace
 
+void (*assertFailedHook)(const char* file, int line, const char* expression) = nullptr;
+
 bool AssertFailed(const char* file, int line, const char* expression) {
 	{
 		std::lock_guard<std::mutex> guard(skipLock);
@@ -57,6 +59,9 @@ bool AssertFailed(const char* file, int line, const char* expression) {
 	} else {
 		// The engine core drops other threads' warnings; a broken invariant must still show.
 		fprintf(stderr, "ASSERTION FAILED! %s(%d): '%s'\n", file, line, expression);
+	}
+	if (assertFailedHook != nullptr) {
+		assertFailedHook(file, line, expression);
 	}
 	if (DebuggerAttached()) {
 		raise(SIGTRAP);

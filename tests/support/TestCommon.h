@@ -52,4 +52,28 @@ void kuTestStopServices();
 // The engine's own core, which the test main replaced with testCommon.
 extern kuCommon* engineCommon;
 
+// A failed assertion fails the test it trips in, on any thread, unless the
+// test declared it: while a kuExpectAssert lives, assertions whose expression
+// contains its text (any, for an empty text) are expected, and the test fails
+// at its end when none tripped.
+//   { kuExpectAssert expect("index >= 0"); list[-1]; }
+class kuExpectAssert {
+public:
+	explicit kuExpectAssert(const char* text = "");
+	~kuExpectAssert();
+	kuExpectAssert(const kuExpectAssert&) = delete;
+	kuExpectAssert& operator=(const kuExpectAssert&) = delete;
+
+	// Expected assertions seen so far.
+	int Count() const;
+
+private:
+	friend void kuTestAssertFailed(const char* file, int line, const char* expression);
+	std::string text;
+	int count = 0;
+};
+
+// The test main's assertion hook.
+void kuTestAssertFailed(const char* file, int line, const char* expression);
+
 #endif

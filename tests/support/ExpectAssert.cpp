@@ -1,0 +1,49 @@
+// Fails tests on assertions they did not declare.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+// Assertions may trip on worker threads while the test's declarations live.
+std::mutex expectLock;
+std::vector<kuExpectAssert*> expected;
+
+}  // namespace
+
+kuExpectAssert::kuExpectAssert(const char* text) : text(text) {
+	std::lock_guard<std::mutex> guard(expectLock);
+	expected.push_back(this);
+}
+
+kuExpectAssert::~kuExpectAssert() {
+	int seen;
+	{
+		std::lock_guard<std::mutex> guard(expectLock);
+		std::erase(expected, this);
+		seen = count;
+	}
+	EXPECT_GT(seen, 0) << "the expected assertion '" << text << "' did not trip";
+}
+
+int kuExpectAssert::Count() const {
+	std::lock_guard<std::mutex> guard(expectLock);
+	return count;
+}
+
+void kuTestAssertFailed(const char* file, int line, const char* expression) {
+	{
+		std::lock_guard<std::mutex> guard(expectLock);
+		for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
+			if ((*it)->text.empty() || strstr(expression, (*it)->text.c_str()) != nullptr) {
+				(*it)->count++;
+				return;
+			}
+		}
+	}
+	ADD_FAILURE() << "unexpected assertion " << file << "(" << line << "): '" << expression << "'";
+}
