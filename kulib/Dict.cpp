@@ -116,11 +116,13 @@ kuDict& kuDict::operator=(const kuDict& other) {
 	}
 	Clear();
 	args = other.args;
-	argHash = other.argHash;
+	// Each pair counts as a user before anything else may fail, so a fatal
+	// error that unwinds never releases texts only other holds.
 	for (int i = 0; i < args.Num(); i++) {
 		args[i].key = globalKeys.CopyString(args[i].key);
 		args[i].value = globalValues.CopyString(args[i].value);
 	}
+	argHash = other.argHash;
 	return *this;
 }
 
@@ -701,8 +703,12 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 	if (buffer == nullptr) {
 		return false;
 	}
+	// given back however the read ends, a fatal error that unwinds included
+	struct owned_t {
+		char* buffer;
+		~owned_t() { Mem_Free16(buffer); }
+	} owned{buffer};
 	if (length > 0 && f->Read(buffer, length) != length) {
-		Mem_Free16(buffer);
 		return false;
 	}
 	buffer[length] = '\0';
@@ -711,7 +717,6 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 	kuStr name(f->GetName());
 	name += " dictionary INI reader";
 	if (!src.LoadMemory(buffer, length, name.c_str(), 1)) {
-		Mem_Free16(buffer);
 		return false;
 	}
 	Clear();
@@ -754,7 +759,6 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 		Set(key.c_str(), value.c_str());
 	}
 	src.FreeSource();
-	Mem_Free16(buffer);
 	return result;
 }
 

@@ -58,7 +58,9 @@ void Mem_TestFailAllocation(int64_t n);
 // True once the allocation chosen by Mem_TestFailAllocation has failed.
 bool Mem_TestAllocationFailed();
 
-// Objects placed in Mem_Alloc16 blocks must be released with these, never delete.
+// Objects placed in Mem_Alloc16 blocks must be released with these, never
+// delete. Mem_New never gives null: out of memory is Mem_OutOfMemory, and a
+// constructor that throws gives its block back.
 template <class T, memTag_t tag = TAG_KULIB, class... Args>
 T* Mem_New(Args&&... args);
 template <class T>
@@ -71,9 +73,15 @@ template <class T, memTag_t tag, class... Args>
 T* Mem_New(Args&&... args) {
 	void* block = Mem_Alloc16(sizeof(T), tag);
 	if (block == nullptr) {
-		return nullptr;
+		Mem_OutOfMemory("Mem_New", sizeof(T));
 	}
-	return new (block) T(std::forward<Args>(args)...);
+	struct pending_t {
+		void* block;
+		~pending_t() { Mem_Free16(block); }
+	} pending{block};
+	T* object = new (block) T(std::forward<Args>(args)...);
+	pending.block = nullptr;
+	return object;
 }
 
 template <class T>

@@ -87,13 +87,12 @@ kuLexer::kuLexer(int flags_) {
 	Init(flags_);
 }
 
-kuLexer::kuLexer(const char* filename_, int flags_, bool OSPath) {
-	Init(flags_);
+// The loading forms delegate, so an error that unwinds out of the load still runs the destructor.
+kuLexer::kuLexer(const char* filename_, int flags_, bool OSPath) : kuLexer(flags_) {
 	LoadFile(filename_, OSPath);
 }
 
-kuLexer::kuLexer(const char* ptr, int length_, const char* name, int flags_) {
-	Init(flags_);
+kuLexer::kuLexer(const char* ptr, int length_, const char* name, int flags_) : kuLexer(flags_) {
 	LoadMemory(ptr, length_, name);
 }
 
@@ -123,21 +122,25 @@ bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 	if (!fp) {
 		return false;
 	}
+	// closed however the load ends, a fatal error that unwinds included
+	struct closer_t {
+		kuFile* fp;
+		~closer_t() { kuLib::fileSystem->CloseFile(fp); }
+	} closer{fp};
 	const int len = fp->Length() > 0 ? fp->Length() : 0;
 	char* buf = (char*)Mem_Alloc16((uint64_t)len + 1, TAG_KULIB_LEXER);
 	if (!buf) {
-		kuLib::fileSystem->CloseFile(fp);
-		return false;
+		Mem_OutOfMemory("kuLexer::LoadFile", (uint64_t)len + 1);
 	}
+	buffer = buf;  // owned from here, so FreeSource gives it back
+	ownsBuffer = 1;
 	const int got = fp->Read(buf, len);
 	// A file that shrank while read ends where its data ends.
 	const int size = got > 0 ? got : 0;
 	buf[size] = '\0';
 	fileName = fp->GetFullPath();
 	fileTime = fp->Timestamp();
-	kuLib::fileSystem->CloseFile(fp);
 
-	buffer = buf;
 	length = size;
 	readPos = buffer;
 	lastReadPos = buffer;
@@ -168,7 +171,7 @@ bool kuLexer::LoadMemory(const char* ptr, int length_, const char* name, int sta
 		// terminated copy instead.
 		char* copy = (char*)Mem_Alloc16((uint64_t)length_ + 1, TAG_KULIB_LEXER);
 		if (!copy) {
-			return false;
+			Mem_OutOfMemory("kuLexer::LoadMemory", (uint64_t)length_ + 1);
 		}
 		if (length_ > 0) {
 			memcpy(copy, ptr, length_);
@@ -284,6 +287,10 @@ void kuLexer::CreatePunctuationTable(const punctuation_t* table) {
 		punctuationIndex = (int*)Mem_Alloc16(256 * sizeof(int), TAG_KULIB_LEXER);
 		punctuationChain = (int*)Mem_Alloc16((count > 0 ? count : 1) * sizeof(int), TAG_KULIB_LEXER);
 		privateIndex = true;
+		if (!punctuationIndex || !punctuationChain) {
+			FreePunctuationTable();
+			Mem_OutOfMemory("kuLexer::SetPunctuations", (256 + count) * sizeof(int));
+		}
 	}
 	for (int i = 0; i < 256; i++) {
 		punctuationIndex[i] = -1;

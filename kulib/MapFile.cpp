@@ -24,6 +24,14 @@ struct memDeleter_t {
 template <class T>
 using owned_t = std::unique_ptr<T, memDeleter_t<T>>;
 
+// Appends p to an owning list; when the list cannot grow, p is deleted again.
+template <class T, class L>
+T* AppendOwned(L& list, T* p) {
+	owned_t<T> held(p);
+	list.Append(p);
+	return held.release();
+}
+
 // Objects built while reading, released together unless taken.
 template <class T>
 class ownedList_t {
@@ -228,13 +236,15 @@ kuMapBrush::~kuMapBrush() {
 namespace {
 
 kuMapBrush* MakeBrush(ownedList_t<kuMapBrushSide>& sides, const kuDict& epairs) {
-	kuMapBrush* brush = Mem_New<kuMapBrush, TAG_KULIB>();
+	owned_t<kuMapBrush> brush(Mem_New<kuMapBrush, TAG_KULIB>());
+	// room first, so the sides change hands without an allocation that could fail half-way
+	brush->sides.Resize(sides.list.Num());
 	for (int i = 0; i < sides.list.Num(); i++) {
 		brush->sides.Append(sides.list[i]);
 	}
 	sides.list.Clear();  // the brush owns them now
 	brush->epairs = epairs;
-	return brush;
+	return brush.release();
 }
 
 // Reads up to three further tokens on the line; they carry nothing.
@@ -298,8 +308,7 @@ kuMapBrush* kuMapBrush::Parse(kuLexer& src, const kuVec3& origin, bool newFormat
 		}
 		src.UnreadToken(&token);
 
-		kuMapBrushSide* side = Mem_New<kuMapBrushSide, TAG_KULIB>();
-		sides.list.Append(side);
+		kuMapBrushSide* side = AppendOwned(sides.list, Mem_New<kuMapBrushSide, TAG_KULIB>());
 
 		bool planeRead;
 		if (newFormat) {
@@ -344,8 +353,7 @@ kuMapBrush* kuMapBrush::ParseKorm(kuLexer& src, const kuVec3& origin) {
 	ownedList_t<kuMapBrushSide> sides;
 
 	while (!src.CheckTokenString("}")) {
-		kuMapBrushSide* side = Mem_New<kuMapBrushSide, TAG_KULIB>();
-		sides.list.Append(side);
+		kuMapBrushSide* side = AppendOwned(sides.list, Mem_New<kuMapBrushSide, TAG_KULIB>());
 
 		if (!ReadThreePoints(src, origin, side->plane)) {
 			src.Error("kuMapBrush::ParseKorm: unable to read brush side plane definition");
@@ -584,7 +592,7 @@ kuMapEntity* kuMapEntity::Parse(kuLexer& src, bool worldSpawn, float version) {
 			if (primitive == nullptr) {
 				return nullptr;
 			}
-			entity->primitives.Append(primitive);
+			AppendOwned(entity->primitives, primitive);
 			continue;
 		}
 
@@ -722,7 +730,7 @@ bool kuMapFile::Parse(const char* filename, bool ignoreRegion, bool osPath) {
 		if (mapEnt == nullptr) {
 			break;
 		}
-		entities.Append(mapEnt);
+		AppendOwned(entities, mapEnt);
 	}
 
 	// the checksum describes the file as stored, before the world's options change the model
@@ -784,6 +792,8 @@ void kuMapFile::ApplyWorldOptions() {
 		for (int i = 1; i < entities.Num(); i++) {
 			kuMapEntity* ent = entities[i];
 			if (kuStr::Icmp(ent->epairs.GetString("classname"), "func_group") == 0) {
+				// room first: a primitive must never sit in both lists
+				world->primitives.Resize(world->primitives.Num() + ent->primitives.Num());
 				for (int j = 0; j < ent->primitives.Num(); j++) {
 					world->primitives.Append(ent->primitives[j]);
 				}

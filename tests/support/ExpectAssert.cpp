@@ -1,10 +1,11 @@
-// Fails tests on assertions they did not declare.
+// Fails tests on assertions they did not declare; sweeps allocation failures over readers.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <mutex>
 
+#include "kulib/Heap.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -46,4 +47,29 @@ void kuTestAssertFailed(const char* file, int line, const char* expression) {
 		}
 	}
 	ADD_FAILURE() << "unexpected assertion " << file << "(" << line << "): '" << expression << "'";
+}
+
+int kuTestSweepAllocationFailures(const std::function<bool()>& read) {
+	for (int n = 1;; n++) {
+		testCommon.Clear();
+		Mem_TestFailAllocation(n);
+		bool refused = false;
+		try {
+			refused = !read();
+		} catch (const kuException&) {
+			refused = true;
+		} catch (const kuTestFatalError& fatal) {
+			EXPECT_NE(fatal.text.find("out of memory"), std::string::npos)
+				<< "allocation " << n << " failed with: " << fatal.text;
+			refused = true;
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		if (refused && !failed) {
+			ADD_FAILURE() << "the reader refused when no allocation failed (run " << n << ")";
+		}
+		if (!failed || testing::Test::HasFailure()) {
+			return n;
+		}
+	}
 }

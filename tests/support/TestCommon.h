@@ -5,6 +5,7 @@
 // Error throws kuException; FatalError throws kuTestFatalError so that a test
 // can see it instead of the process ending.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ private:
 	std::string text;
 	int count = 0;
 };
+
+// Runs `read` with its 1st, 2nd, ... allocation failing (Mem_TestFailAllocation)
+// until a run fails none, and returns the number of runs. `read` returns true
+// when it checked that it got the whole, right result, false when the reader
+// refused with its own error. A run may also end in kuException or in a fatal
+// error naming out of memory; any other fatal error, a refusal when nothing
+// failed, or anything the sanitizers see fails the test.
+int kuTestSweepAllocationFailures(const std::function<bool()>& read);
 
 // The test main's assertion hook.
 void kuTestAssertFailed(const char* file, int line, const char* expression);
