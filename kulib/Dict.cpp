@@ -215,8 +215,7 @@ void kuDict::Set(const char* key, const char* value) {
 	if (key == nullptr || key[0] == '\0') {
 		return;
 	}
-	kuAssert(value != nullptr);
-	if (value == nullptr) {
+	if (kuNever(value == nullptr)) {
 		value = "";
 	}
 	const int i = FindIndex(key);

@@ -265,8 +265,7 @@ void kuList<T, _tag_>::Resize(int newsize) {
 
 template <class T, memTag_t _tag_>
 void kuList<T, _tag_>::SetNum(int newnum) {
-	kuAssert(newnum >= 0);
-	if (newnum < 0) {
+	if (kuNever(newnum < 0)) {
 		newnum = 0;
 	}
 	if (newnum > size) {

@@ -295,7 +295,7 @@ TEST_F(DynamicBlockAlloc, DoubleFreeIsReportedAndChangesNothing) {
 	a.Free(p);
 	const int freeBlocks = a.GetNumFreeBlocks();
 	{
-		kuExpectAssert expect("!block->IsFree()");
+		kuExpectAssert expect("block->IsFree()");
 		a.Free(p);
 	}
 	EXPECT_EQ(testCommon.warnings.size(), 1u);

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +109,21 @@ TEST_F(LibTest, FailedAssertionWarnsAndContinues) {
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_NE(testCommon.warnings[0].find("ASSERTION FAILED! kulib/tests/LibTest.cpp("), std::string::npos);
 	EXPECT_NE(testCommon.warnings[0].find("): '1 + 1 == 3'"), std::string::npos);
+}
+
+TEST_F(LibTest, NeverReportsAndReturnsItsConditionOnce) {
+	int evaluations = 0;
+	EXPECT_FALSE(kuNever(++evaluations > 5));
+	EXPECT_EQ(evaluations, 1);
+	EXPECT_TRUE(testCommon.warnings.empty());
+	{
+		kuExpectAssert expect("!(++evaluations == 2)");
+		EXPECT_TRUE(kuNever(++evaluations == 2));
+		EXPECT_EQ(expect.Count(), 1);
+	}
+	EXPECT_EQ(evaluations, 2);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_NE(testCommon.warnings[0].find("): '!(++evaluations == 2)'"), std::string::npos) << testCommon.warnings[0];
 }
 
 // --- byte order ---
@@ -257,6 +273,24 @@ TEST(PackedColor, NamedColors) {
 }  // namespace
 
 namespace {
+
+// The harness: an assertion no test declared fails the test, on any thread,
+// and a declared one that never trips fails it too.
+TEST(Assertions, UndeclaredOnesFailTheTest) {
+	testCommon.Clear();
+	EXPECT_NONFATAL_FAILURE(kuAssert(1 == 2), "unexpected assertion");
+	EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(std::thread([] { kuAssert(3 == 4); }).join(), "'3 == 4'");
+	EXPECT_NONFATAL_FAILURE({ kuExpectAssert expect("5 == 6"); }, "did not trip");
+	// declared for another condition: still unexpected
+	EXPECT_NONFATAL_FAILURE(
+		{
+			kuExpectAssert expect("7 == 8");
+			kuAssert(7 == 8);
+			kuAssert(9 == 10);
+		},
+		"'9 == 10'");
+	testCommon.Clear();
+}
 
 TEST(Assertions, FailureOnAWorkerThreadStillReportsToStandardError) {
 	testCommon.Clear();

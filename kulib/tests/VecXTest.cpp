@@ -118,7 +118,7 @@ TEST_F(VecXTest, BorrowedStorageOverrunIsCaught) {
 	}
 	kuVecX v;
 	v.UseStorage(4, buffer);
-	kuExpectAssert expect("a <= borrowedFloats");
+	kuExpectAssert expect("borrowedFloats");
 	v.SetSize(10);
 	EXPECT_EQ(AssertionCount(), 1);
 	// moved to storage of its own instead of writing past the buffer
