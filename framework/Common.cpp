@@ -11,6 +11,7 @@
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
+#include "framework/CoreServices.h"
 #include "framework/FileSystem.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/ParallelJobList.h"
@@ -76,18 +77,10 @@ kuCommon* common = &commonLocal;
 
 void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline) {
 	try {
-		kuLib::sys = ::sys;
-		kuLib::common = ::common;
-		kuLib::cvarSystem = ::cvarSystem;
-		kuLib::fileSystem = ::fileSystem;
-		kuLib::Init();
-
-		cmdSystem->Init();
-		cvarSystem->Init();
-		kuCVar::RegisterStaticVars();
-		kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
-		com_forceGenericSIMD.ClearModified();
-		fileSystem->Init();
+		Com_StartCoreServices(::common, [] {
+			kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
+			com_forceGenericSIMD.ClearModified();
+		});
 		parallelJobManager->Init();
 
 		initialized = true;
@@ -100,11 +93,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 void kuCommonLocal::Shutdown() {
 	initialized = false;
 	parallelJobManager->Shutdown();
-	fileSystem->Shutdown();
-	cvarSystem->Shutdown();
-	cmdSystem->Shutdown();
-	Printf("kuLib::ShutDown();\n");
-	kuLib::ShutDown();
+	Com_StopCoreServices();
 }
 
 void kuCommonLocal::Quit() {

@@ -1,9 +1,6 @@
 #include "tests/support/TestCommon.h"
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
-#include "framework/FileSystem.h"
-#include "sys/Sys.h"
+#include "framework/CoreServices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,24 +10,11 @@ kuCommon* engineCommon = nullptr;
 
 void kuTestStartServices() {
 	engineCommon = ::common;
-	kuLib::sys = ::sys;
-	kuLib::common = &testCommon;
 	::common = &testCommon;
-	kuLib::cvarSystem = ::cvarSystem;
-	kuLib::fileSystem = ::fileSystem;
-	kuLib::Init();
-	cmdSystem->Init();
-	cvarSystem->Init();
-	kuCVar::RegisterStaticVars();
-	fileSystem->Init();
+	Com_StartCoreServices(&testCommon);
 }
 
-void kuTestStopServices() {
-	fileSystem->Shutdown();
-	cvarSystem->Shutdown();
-	cmdSystem->Shutdown();
-	kuLib::ShutDown();
-}
+void kuTestStopServices() { Com_StopCoreServices(); }
 
 static std::string Format(const char* fmt, va_list args) {
 	char buffer[8192];
