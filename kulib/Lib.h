@@ -9,7 +9,8 @@
 //   through kuLib's pointers only. They report through kuLib::Printf,
 //   DWarning, Warning, Error and FatalError, never through kuLib::common
 //   directly: these doors cut and pass the text on as the engine core
-//   expects, and still report (to standard error) before the core is set.
+//   expects, and before the core is set they drop prints and send warnings
+//   and errors to standard error instead of calling through null.
 // - Code above them (framework/ and up) uses the global pointers (common,
 //   sys, cvarSystem, fileSystem) that the engine core copies into kuLib at
 //   start-up.
