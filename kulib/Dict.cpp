@@ -837,7 +837,7 @@ void kuDict::ListValues_f(const kuCmdArgs& args) {
 }
 
 static void TestDictIniFile_f(const kuCmdArgs& args) {
-	kuFile* f = fileSystem->OpenFileWrite("kuDict_ini_test.ini", "fs_savepath");
+	kuFile* f = kuLib::fileSystem->OpenFileWrite("kuDict_ini_test.ini", "fs_savepath");
 	if (f == nullptr) {
 		kuLib::Printf("[^1FAILED^0] Couldn't open file for writing.\n");
 		return;
@@ -854,16 +854,16 @@ static void TestDictIniFile_f(const kuCmdArgs& args) {
 	written.Set("i", "1234");
 	written.Set("j", va("%i", 9));
 	written.WriteToIniFile(f);
-	fileSystem->CloseFile(f);
+	kuLib::fileSystem->CloseFile(f);
 
-	f = fileSystem->OpenFileRead("kuDict_ini_test.ini", true, nullptr);
+	f = kuLib::fileSystem->OpenFileRead("kuDict_ini_test.ini", true, nullptr);
 	if (f == nullptr) {
 		kuLib::Printf("[^1FAILED^0] Couldn't open file for reading.\n");
 		return;
 	}
 	kuDict read;
 	read.ReadFromIniFile(f);
-	fileSystem->CloseFile(f);
+	kuLib::fileSystem->CloseFile(f);
 
 	if (written.Checksum() == read.Checksum()) {
 		kuLib::Printf("[^2PASSED^0] Dictionaries match.\n");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kulib/BitMsg.h"
+#include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
@@ -219,6 +220,30 @@ TEST(OutOfMemory, LanguageDictionary) {
 		std::vector<std::string> got;
 		for (int i = 0; i < dict.GetNumKeyVals(); i++) {
 			got.push_back(std::string(dict.GetKeyVal(i)->key) + "=" + dict.GetKeyVal(i)->value);
+		}
+		EXPECT_EQ(got, expected);
+		return true;
+	});
+	EXPECT_GT(runs, 1);
+}
+
+TEST(OutOfMemory, CommandLine) {
+	const char* line = "bind \"ctrl\" \"say hello; echo there\" +set developer 1 // a comment";
+	std::vector<std::string> expected;
+	{
+		kuCmdArgs args;
+		args.TokenizeString(line, false);
+		for (int i = 0; i < args.Argc(); i++) {
+			expected.push_back(args.Argv(i));
+		}
+	}
+	ASSERT_GT(expected.size(), 4u);
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuCmdArgs args;
+		args.TokenizeString(line, false);
+		std::vector<std::string> got;
+		for (int i = 0; i < args.Argc(); i++) {
+			got.push_back(args.Argv(i));
 		}
 		EXPECT_EQ(got, expected);
 		return true;
