@@ -4,9 +4,23 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache clang
+  # build: compilers, CMake, Ninja, ccache
+  build-essential cmake ninja-build ccache
+  # */tests/, bench/: GoogleTest, Google Benchmark
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libjpeg62-turbo-dev libminizip-dev libopenal-dev libsdl2-dev
+  # fuzz/, tools/fuzz-all.sh: clang with libFuzzer and its sanitizer runtimes
+  clang libclang-rt-dev
+  # tools/check-format.sh
+  clang-format
+  # kulib/ tests and bench/: zlib's checksums to compare with; framework/: compressed archives
+  zlib1g-dev libminizip-dev
+  # renderer/: images
+  libjpeg62-turbo-dev
+  # sound/OpenAL/
+  libopenal-dev
+  # sys/posix/: window, input and GL context
+  libsdl2-dev
+  # renderer/OpenGL/: OpenGL, with Mesa's software driver and a virtual display for headless tests
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
 )
 

@@ -11,6 +11,7 @@
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
+#include "framework/CoreServices.h"
 #include "framework/FileSystem.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
@@ -18,13 +19,6 @@
 #include "kulib/Str.h"
 #include "kulib/math/Simd.h"
 #include "sys/Sys.h"
-
-kuException::kuException(const char* text) {
-	// longer texts are cut to the buffer
-	const size_t length = strnlen(text, MAX_ERROR_LEN - 1);
-	memcpy(error, text, length);
-	error[length] = '\0';
-}
 
 namespace {
 
@@ -90,18 +84,10 @@ kuCommon* common = &commonLocal;
 
 void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline) {
 	try {
-		kuLib::sys = ::sys;
-		kuLib::common = ::common;
-		kuLib::cvarSystem = ::cvarSystem;
-		kuLib::fileSystem = ::fileSystem;
-		kuLib::Init();
-
-		cmdSystem->Init();
-		cvarSystem->Init();
-		kuCVar::RegisterStaticVars();
-		kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
-		com_forceGenericSIMD.ClearModified();
-		fileSystem->Init();
+		Com_StartCoreServices(::common, [] {
+			kuSIMD::InitProcessor("vork", com_forceGenericSIMD.GetBool());
+			com_forceGenericSIMD.ClearModified();
+		});
 		parallelJobManager->Init();
 
 		initialized = true;
@@ -114,11 +100,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 void kuCommonLocal::Shutdown() {
 	initialized = false;
 	parallelJobManager->Shutdown();
-	fileSystem->Shutdown();
-	cvarSystem->Shutdown();
-	cmdSystem->Shutdown();
-	Printf("kuLib::ShutDown();\n");
-	kuLib::ShutDown();
+	Com_StopCoreServices();
 }
 
 void kuCommonLocal::Quit() {

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			abort();
 		}
 	} catch (const kuException&) {
-	} catch (const kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	return 0;
 }

@@ -71,6 +71,7 @@ void Pairs(const char* a, const char* b) {
 // The same edits on a small static buffer, which must cut instead of
 // overflowing. It sits on the heap so that a write past it is caught.
 void StaticBuffer(const char* text) {
+	KuFuzzExpectAssert cut("amount <= GetAlloced()");
 	kuStrStatic<24>* s = new kuStrStatic<24>(text);
 	Check(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
 	s->DefaultPath("base/some/folder/");
@@ -161,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		Quoting(text);
 		Utf8(data, size, text);
 	} catch (const kuException&) {
-	} catch (const kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	return 0;
 }

@@ -29,6 +29,11 @@ std::string SetUp() {
 	    std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_wad_" + std::to_string(getpid());
 	mkdir(base.c_str(), 0777);
 	mkdir((base + "/base").c_str(), 0777);
+	// the file system will not start without a default configuration
+	if (FILE* f = fopen((base + "/base/default.cfg").c_str(), "wb")) {
+		fputs("// fuzz\n", f);
+		fclose(f);
+	}
 	cvarSystem->SetCVarString("fs_basepath", base.c_str());
 	cvarSystem->SetCVarString("fs_savepath", base.c_str());
 	fileSystem->Shutdown();

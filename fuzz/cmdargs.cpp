@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		args.AppendArg(line.c_str());
 		args.Args(0, -1, true);
 	} catch (kuException&) {
-	} catch (kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	return 0;
 }

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			SaveAndReload(dict);
 		}
 	} catch (kuException&) {
-	} catch (kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {"Language file fuzz.lang ", "fuzz.lang File ended while reading "});
 	}
 	// pairs read before an error stay usable
 	LookUpEverything(dict);

@@ -64,14 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		lex.Reset();
 		Structured(lex, data[0]);
 	} catch (kuException&) {
-	} catch (kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	// The same text in the default mode, where the first error ends the read.
 	try {
 		kuLexer lex(ptr, (int)text.size(), "fuzz", flags & ~(LEXER_NOERRORS | LEXER_NOFATALERRORS));
 		ReadAll(lex);
 	} catch (kuException&) {
-	} catch (kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	return 0;
 }

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			remove((written + ".map").c_str());
 		}
 	} catch (const kuException&) {
-	} catch (const kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	remove(path.c_str());
 	return 0;

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		while (parser.ReadToken(&token)) {
 		}
 	} catch (kuException&) {
-	} catch (kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	// The default mode, where the first error ends the read.
 	try {
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		while (parser.ReadToken(&token)) {
 		}
 	} catch (kuException&) {
-	} catch (kuTestFatalError&) {
+	} catch (const kuTestFatalError& fatal) {
+		KuFuzzAcceptFatal(fatal, {});  // bad input is never fatal here
 	}
 	return 0;
 }

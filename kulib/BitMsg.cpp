@@ -158,8 +158,7 @@ byte* kuBitMsg::GetByteSpace(int length) {
 	if (writeData == nullptr) {
 		kuLib::FatalError("kuBitMsg::GetByteSpace: cannot write to message");
 	}
-	kuAssert(length >= 0);
-	if (length < 0) {
+	if (kuNever(length < 0)) {
 		length = 0;
 	}
 	WriteByteAlign();
@@ -408,8 +407,7 @@ uint32_t DirComponent(float c, uint32_t max, float bias, int n) {
 }  // namespace
 
 int kuBitMsg::DirToBits(const kuVec3& dir, int numBits) {
-	kuAssert(numBits >= 6 && numBits <= 32);
-	if (numBits < 6 || numBits > 32) {
+	if (kuNever(numBits < 6 || numBits > 32)) {
 		return 0;
 	}
 	const int n = numBits / 3;
@@ -422,8 +420,7 @@ int kuBitMsg::DirToBits(const kuVec3& dir, int numBits) {
 }
 
 kuVec3 kuBitMsg::BitsToDir(int bits, int numBits) {
-	kuAssert(numBits >= 6 && numBits <= 32);
-	if (numBits < 6 || numBits > 32) {
+	if (kuNever(numBits < 6 || numBits > 32)) {
 		return kuVec3(0.0f, 0.0f, 0.0f);
 	}
 	const uint32_t b = static_cast<uint32_t>(bits);

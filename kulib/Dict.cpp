@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/Common.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/FileSystem.h"
@@ -68,9 +67,7 @@ void TextToFloats(const char* s, float* out, int count) {
 }
 
 void DeveloperWarning(const char* text) {
-	if (kuLib::common != nullptr) {
-		kuLib::common->DWarning("%s", text);
-	}
+	kuLib::DWarning("%s", text);
 }
 
 }  // namespace
@@ -118,11 +115,13 @@ kuDict& kuDict::operator=(const kuDict& other) {
 	}
 	Clear();
 	args = other.args;
-	argHash = other.argHash;
+	// Each pair counts as a user before anything else may fail, so a fatal
+	// error that unwinds never releases texts only other holds.
 	for (int i = 0; i < args.Num(); i++) {
 		args[i].key = globalKeys.CopyString(args[i].key);
 		args[i].value = globalValues.CopyString(args[i].value);
 	}
+	argHash = other.argHash;
 	return *this;
 }
 
@@ -215,8 +214,7 @@ void kuDict::Set(const char* key, const char* value) {
 	if (key == nullptr || key[0] == '\0') {
 		return;
 	}
-	kuAssert(value != nullptr);
-	if (value == nullptr) {
+	if (kuNever(value == nullptr)) {
 		value = "";
 	}
 	const int i = FindIndex(key);
@@ -703,8 +701,12 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 	if (buffer == nullptr) {
 		return false;
 	}
+	// given back however the read ends, a fatal error that unwinds included
+	struct owned_t {
+		char* buffer;
+		~owned_t() { Mem_Free16(buffer); }
+	} owned{buffer};
 	if (length > 0 && f->Read(buffer, length) != length) {
-		Mem_Free16(buffer);
 		return false;
 	}
 	buffer[length] = '\0';
@@ -713,7 +715,6 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 	kuStr name(f->GetName());
 	name += " dictionary INI reader";
 	if (!src.LoadMemory(buffer, length, name.c_str(), 1)) {
-		Mem_Free16(buffer);
 		return false;
 	}
 	Clear();
@@ -756,7 +757,6 @@ bool kuDict::ReadFromIniFile(kuFile* f) {
 		Set(key.c_str(), value.c_str());
 	}
 	src.FreeSource();
-	Mem_Free16(buffer);
 	return result;
 }
 
@@ -823,8 +823,8 @@ void kuDict::ShowMemoryUsage_f(const kuCmdArgs& args) {
 	if (kuLib::common == nullptr) {
 		return;
 	}
-	kuLib::common->Printf("%5d KB in %d keys\n", static_cast<int>(globalKeys.Size() >> 10), globalKeys.Num());
-	kuLib::common->Printf("%5d KB in %d values\n", static_cast<int>(globalValues.Size() >> 10), globalValues.Num());
+	kuLib::Printf("%5d KB in %d keys\n", static_cast<int>(globalKeys.Size() >> 10), globalKeys.Num());
+	kuLib::Printf("%5d KB in %d values\n", static_cast<int>(globalValues.Size() >> 10), globalValues.Num());
 }
 
 void kuDict::ListKeys_f(const kuCmdArgs& args) {

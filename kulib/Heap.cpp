@@ -1,10 +1,46 @@
 #include "kulib/Heap.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "kulib/Lib.h"
 #include "kulib/math/Simd.h"
+
+namespace {
+
+// Allocations left before the injected failure; 0 when none is set.
+std::atomic<int64_t> failCountdown{0};
+std::atomic<bool> failureInjected{false};
+
+// True for the one allocation chosen to fail.
+bool InjectedFailure() {
+	int64_t left = failCountdown.load(std::memory_order_relaxed);
+	while (left > 0) {
+		if (failCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+			if (left == 1) {
+				failureInjected.store(true, std::memory_order_relaxed);
+				return true;
+			}
+			return false;
+		}
+	}
+	return false;
+}
+
+}  // namespace
+
+void Mem_OutOfMemory(const char* what, uint64_t size) {
+	kuLib::FatalError("%s: out of memory for %llu bytes", what, static_cast<unsigned long long>(size));
+}
+
+void Mem_TestFailAllocation(int64_t n) {
+	failureInjected.store(false, std::memory_order_relaxed);
+	failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+bool Mem_TestAllocationFailed() { return failureInjected.load(std::memory_order_relaxed); }
 
 void* Mem_Alloc16(const uint64_t size, const memTag_t tag) {
 	(void)tag;
@@ -12,6 +48,9 @@ void* Mem_Alloc16(const uint64_t size, const memTag_t tag) {
 		return nullptr;
 	}
 	if (size > UINT64_MAX - 15) {
+		return nullptr;
+	}
+	if (failCountdown.load(std::memory_order_relaxed) != 0 && InjectedFailure()) {
 		return nullptr;
 	}
 	const uint64_t paddedSize = (size + 15) & ~uint64_t(15);

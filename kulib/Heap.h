@@ -32,6 +32,16 @@ enum memTag_t {
 	TAG_NUM_TAGS = 122
 };
 
+// Out of memory, one policy for the whole library:
+// - The helpers below never report exhaustion: they return null.
+// - Where a type's contract says what a failed allocation does, that holds
+//   (the variable-size math and the solvers end with their own fatal error).
+// - Everywhere else the containers, strings and readers call Mem_OutOfMemory,
+//   a fatal error that names the request: never a write through null, never
+//   a success that kept nothing. The check sits before the old storage is let
+//   go, so a caller that catches the error finds the object as it was.
+[[noreturn]] void Mem_OutOfMemory(const char* what, uint64_t size);
+
 // Size 0 gives null; exhaustion gives null too.
 void* Mem_Alloc16(const uint64_t size, const memTag_t tag);
 // Null is ignored.
@@ -41,7 +51,16 @@ void* Mem_ClearedAlloc(const uint64_t size, const memTag_t tag);
 // Copy of a non-null string with its terminator; null when the heap is exhausted.
 char* Mem_CopyString(const char* in);
 
-// Objects placed in Mem_Alloc16 blocks must be released with these, never delete.
+// Fault injection for tests: the nth allocation of a non-zero size from now
+// on (1 = the next, on any thread) returns null as an exhausted heap would;
+// 0 turns it off. Off in normal runs, where it costs one test of a counter.
+void Mem_TestFailAllocation(int64_t n);
+// True once the allocation chosen by Mem_TestFailAllocation has failed.
+bool Mem_TestAllocationFailed();
+
+// Objects placed in Mem_Alloc16 blocks must be released with these, never
+// delete. Mem_New never gives null: out of memory is Mem_OutOfMemory, and a
+// constructor that throws gives its block back.
 template <class T, memTag_t tag = TAG_KULIB, class... Args>
 T* Mem_New(Args&&... args);
 template <class T>
@@ -54,9 +73,15 @@ template <class T, memTag_t tag, class... Args>
 T* Mem_New(Args&&... args) {
 	void* block = Mem_Alloc16(sizeof(T), tag);
 	if (block == nullptr) {
-		return nullptr;
+		Mem_OutOfMemory("Mem_New", sizeof(T));
 	}
-	return new (block) T(std::forward<Args>(args)...);
+	struct pending_t {
+		void* block;
+		~pending_t() { Mem_Free16(block); }
+	} pending{block};
+	T* object = new (block) T(std::forward<Args>(args)...);
+	pending.block = nullptr;
+	return object;
 }
 
 template <class T>

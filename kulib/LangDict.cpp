@@ -90,9 +90,11 @@ kuLangDict::~kuLangDict() {
 char* kuLangDict::CopyText(const char* text) {
 	const int length = static_cast<int>(strlen(text));
 	char* copy = blockAlloc.Alloc(length + 1);
-	if (copy != nullptr) {
-		kuStr::Copynz(copy, text, length + 1);
+	if (copy == nullptr) {
+		// a pair dropped here would vanish from the file without a word
+		Mem_OutOfMemory("kuLangDict", static_cast<uint64_t>(length) + 1);
 	}
+	kuStr::Copynz(copy, text, length + 1);
 	return copy;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/Common.h"
 #include "kulib/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/TokenReader.h"
@@ -88,13 +87,12 @@ kuLexer::kuLexer(int flags_) {
 	Init(flags_);
 }
 
-kuLexer::kuLexer(const char* filename_, int flags_, bool OSPath) {
-	Init(flags_);
+// The loading forms delegate, so an error that unwinds out of the load still runs the destructor.
+kuLexer::kuLexer(const char* filename_, int flags_, bool OSPath) : kuLexer(flags_) {
 	LoadFile(filename_, OSPath);
 }
 
-kuLexer::kuLexer(const char* ptr, int length_, const char* name, int flags_) {
-	Init(flags_);
+kuLexer::kuLexer(const char* ptr, int length_, const char* name, int flags_) : kuLexer(flags_) {
 	LoadMemory(ptr, length_, name);
 }
 
@@ -108,7 +106,7 @@ void kuLexer::SetBaseFolder(const char* path) {
 
 bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 	if (loaded) {
-		kuLib::common->Error("kuLexer::LoadFile: another script already loaded");
+		kuLib::Error("kuLexer::LoadFile: another script already loaded");
 	}
 	if (!filename_ || !filename_[0] || !kuLib::fileSystem) {
 		return false;
@@ -124,21 +122,25 @@ bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 	if (!fp) {
 		return false;
 	}
+	// closed however the load ends, a fatal error that unwinds included
+	struct closer_t {
+		kuFile* fp;
+		~closer_t() { kuLib::fileSystem->CloseFile(fp); }
+	} closer{fp};
 	const int len = fp->Length() > 0 ? fp->Length() : 0;
 	char* buf = (char*)Mem_Alloc16((uint64_t)len + 1, TAG_KULIB_LEXER);
 	if (!buf) {
-		kuLib::fileSystem->CloseFile(fp);
-		return false;
+		Mem_OutOfMemory("kuLexer::LoadFile", (uint64_t)len + 1);
 	}
+	buffer = buf;  // owned from here, so FreeSource gives it back
+	ownsBuffer = 1;
 	const int got = fp->Read(buf, len);
 	// A file that shrank while read ends where its data ends.
 	const int size = got > 0 ? got : 0;
 	buf[size] = '\0';
 	fileName = fp->GetFullPath();
 	fileTime = fp->Timestamp();
-	kuLib::fileSystem->CloseFile(fp);
 
-	buffer = buf;
 	length = size;
 	readPos = buffer;
 	lastReadPos = buffer;
@@ -153,7 +155,7 @@ bool kuLexer::LoadFile(const char* filename_, bool OSPath) {
 
 bool kuLexer::LoadMemory(const char* ptr, int length_, const char* name, int startLine) {
 	if (loaded) {
-		kuLib::common->Error("kuLexer::LoadMemory: another script already loaded");
+		kuLib::Error("kuLexer::LoadMemory: another script already loaded");
 	}
 	if (!ptr || length_ < 0) {
 		length_ = 0;
@@ -169,7 +171,7 @@ bool kuLexer::LoadMemory(const char* ptr, int length_, const char* name, int sta
 		// terminated copy instead.
 		char* copy = (char*)Mem_Alloc16((uint64_t)length_ + 1, TAG_KULIB_LEXER);
 		if (!copy) {
-			return false;
+			Mem_OutOfMemory("kuLexer::LoadMemory", (uint64_t)length_ + 1);
 		}
 		if (length_ > 0) {
 			memcpy(copy, ptr, length_);
@@ -236,9 +238,9 @@ void kuLexer::Error(const char* str, ...) {
 	kuStr::vsnPrintf(text, sizeof(text), str, ap);
 	va_end(ap);
 	if (flags & LEXER_NOFATALERRORS) {
-		kuLib::common->Warning("file %s, line %d: %s", fileName.c_str(), line, text);
+		kuLib::Warning("file %s, line %d: %s", fileName.c_str(), line, text);
 	} else {
-		kuLib::common->Error("file %s, line %d: %s", fileName.c_str(), line, text);
+		kuLib::Error("file %s, line %d: %s", fileName.c_str(), line, text);
 	}
 }
 
@@ -251,7 +253,7 @@ void kuLexer::Warning(const char* str, ...) {
 	va_start(ap, str);
 	kuStr::vsnPrintf(text, sizeof(text), str, ap);
 	va_end(ap);
-	kuLib::common->Warning("file %s, line %d: %s", fileName.c_str(), line, text);
+	kuLib::Warning("file %s, line %d: %s", fileName.c_str(), line, text);
 }
 
 /*
@@ -285,6 +287,10 @@ void kuLexer::CreatePunctuationTable(const punctuation_t* table) {
 		punctuationIndex = (int*)Mem_Alloc16(256 * sizeof(int), TAG_KULIB_LEXER);
 		punctuationChain = (int*)Mem_Alloc16((count > 0 ? count : 1) * sizeof(int), TAG_KULIB_LEXER);
 		privateIndex = true;
+		if (!punctuationIndex || !punctuationChain) {
+			FreePunctuationTable();
+			Mem_OutOfMemory("kuLexer::SetPunctuations", (256 + count) * sizeof(int));
+		}
 	}
 	for (int i = 0; i < 256; i++) {
 		punctuationIndex[i] = -1;
@@ -735,7 +741,7 @@ bool kuLexer::ReadPunctuation(kuToken* token) {
 
 bool kuLexer::ReadToken(kuToken* token) {
 	if (!loaded) {
-		kuLib::common->Error("kuLexer::ReadToken: no file loaded");
+		kuLib::Error("kuLexer::ReadToken: no file loaded");
 	}
 	if (!readPos) {
 		return false;
@@ -801,7 +807,7 @@ bool kuLexer::ReadToken(kuToken* token) {
 
 void kuLexer::UnreadToken(const kuToken* token) {
 	if (hasPendingToken) {
-		kuLib::common->FatalError("kuLexer::unreadToken, unread token twice\n");
+		kuLib::FatalError("kuLexer::unreadToken, unread token twice\n");
 	}
 	pendingToken = *token;
 	hasPendingToken = 1;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/Common.h"
+#include "kulib/Common.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
@@ -18,6 +18,13 @@ kuCVarSystem* kuLib::cvarSystem = nullptr;
 kuLibFileSystem* kuLib::fileSystem = nullptr;
 int kuLib::frameNumber = 0;
 bool kuLib::mainThreadInitialized = false;
+
+kuException::kuException(const char* text) {
+	// longer texts are cut to the buffer
+	const size_t length = strnlen(text, MAX_ERROR_LEN - 1);
+	memcpy(error, text, length);
+	error[length] = '\0';
+}
 
 // Marks the main thread; every thread's entry starts at 0.
 static thread_local int isMainThread = 0;
@@ -69,6 +76,18 @@ void kuLib::PrintfIf(bool test, const char* fmt, ...) {
 	va_start(argptr, fmt);
 	common->VPrintf(fmt, argptr);
 	va_end(argptr);
+}
+
+void kuLib::DWarning(const char* fmt, ...) {
+	if (common == nullptr) {
+		return;
+	}
+	char text[1024];
+	va_list argptr;
+	va_start(argptr, fmt);
+	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
+	va_end(argptr);
+	common->DWarning("%s", text);
 }
 
 // Formats into a 1024-byte buffer and hands the text on with "%s", so a percent sign stays text.

@@ -3,6 +3,17 @@
 
 // The base library frame: links to the engine's core services, start-up and
 // shut-down, message routing, byte order, packed colours and assertions.
+//
+// One pointer per service in use:
+// - The base library (kulib/) and the platform layer (sys/) reach the engine
+//   through kuLib's pointers only. They report through kuLib::Printf,
+//   DWarning, Warning, Error and FatalError, never through kuLib::common
+//   directly: these doors cut and pass the text on as the engine core
+//   expects, and before the core is set they drop prints and send warnings
+//   and errors to standard error instead of calling through null.
+// - Code above them (framework/ and up) uses the global pointers (common,
+//   sys, cvarSystem, fileSystem) that the engine core copies into kuLib at
+//   start-up.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +39,17 @@ class kuVec4;
 // Platform assertion routine; returns true when the failure was reported.
 bool AssertFailed(const char* file, int line, const char* expression);
 
+// Tests and fuzz targets set this to see every reported assertion, on any
+// thread; null in the engine.
+extern void (*assertFailedHook)(const char* file, int line, const char* expression);
+
 // Assertions stay active in every build and report, then continue with the
 // next statement, so later code must tolerate the failed condition.
 #define kuAssert(x) ((x) ? (void)0 : (void)AssertFailed(__FILE__, __LINE__, #x))
+// A condition that must never hold, reported as a failed assertion and
+// returned, so the check and the way out stay on one line:
+//   if (kuNever(count < 0)) return false;
+#define kuNever(x) ((x) ? ((void)AssertFailed(__FILE__, __LINE__, "!(" #x ")"), true) : false)
 // Compile-time check.
 #define kuCompileAssert(x) static_assert(x, #x)
 
@@ -50,6 +69,8 @@ public:
 	// Dropped while common is not set.
 	static void Printf(const char* fmt, ...) KU_PRINTF(1, 2);
 	static void PrintfIf(bool test, const char* fmt, ...) KU_PRINTF(2, 3);
+	// The engine core's developer warning; dropped while common is not set.
+	static void DWarning(const char* fmt, ...) KU_PRINTF(1, 2);
 	// These need common; the text is cut at 1023 characters and handed on with "%s".
 	static void Warning(const char* fmt, ...) KU_PRINTF(1, 2);
 	static void WarningIf(bool test, const char* fmt, ...) KU_PRINTF(2, 3);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/Common.h"
 #include "kulib/FileSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/Lib.h"
@@ -24,6 +23,14 @@ struct memDeleter_t {
 };
 template <class T>
 using owned_t = std::unique_ptr<T, memDeleter_t<T>>;
+
+// Appends p to an owning list; when the list cannot grow, p is deleted again.
+template <class T, class L>
+T* AppendOwned(L& list, T* p) {
+	owned_t<T> held(p);
+	list.Append(p);
+	return held.release();
+}
 
 // Objects built while reading, released together unless taken.
 template <class T>
@@ -229,13 +236,15 @@ kuMapBrush::~kuMapBrush() {
 namespace {
 
 kuMapBrush* MakeBrush(ownedList_t<kuMapBrushSide>& sides, const kuDict& epairs) {
-	kuMapBrush* brush = Mem_New<kuMapBrush, TAG_KULIB>();
+	owned_t<kuMapBrush> brush(Mem_New<kuMapBrush, TAG_KULIB>());
+	// room first, so the sides change hands without an allocation that could fail half-way
+	brush->sides.Resize(sides.list.Num());
 	for (int i = 0; i < sides.list.Num(); i++) {
 		brush->sides.Append(sides.list[i]);
 	}
 	sides.list.Clear();  // the brush owns them now
 	brush->epairs = epairs;
-	return brush;
+	return brush.release();
 }
 
 // Reads up to three further tokens on the line; they carry nothing.
@@ -299,8 +308,7 @@ kuMapBrush* kuMapBrush::Parse(kuLexer& src, const kuVec3& origin, bool newFormat
 		}
 		src.UnreadToken(&token);
 
-		kuMapBrushSide* side = Mem_New<kuMapBrushSide, TAG_KULIB>();
-		sides.list.Append(side);
+		kuMapBrushSide* side = AppendOwned(sides.list, Mem_New<kuMapBrushSide, TAG_KULIB>());
 
 		bool planeRead;
 		if (newFormat) {
@@ -345,8 +353,7 @@ kuMapBrush* kuMapBrush::ParseKorm(kuLexer& src, const kuVec3& origin) {
 	ownedList_t<kuMapBrushSide> sides;
 
 	while (!src.CheckTokenString("}")) {
-		kuMapBrushSide* side = Mem_New<kuMapBrushSide, TAG_KULIB>();
-		sides.list.Append(side);
+		kuMapBrushSide* side = AppendOwned(sides.list, Mem_New<kuMapBrushSide, TAG_KULIB>());
 
 		if (!ReadThreePoints(src, origin, side->plane)) {
 			src.Error("kuMapBrush::ParseKorm: unable to read brush side plane definition");
@@ -585,7 +592,7 @@ kuMapEntity* kuMapEntity::Parse(kuLexer& src, bool worldSpawn, float version) {
 			if (primitive == nullptr) {
 				return nullptr;
 			}
-			entity->primitives.Append(primitive);
+			AppendOwned(entity->primitives, primitive);
 			continue;
 		}
 
@@ -723,7 +730,7 @@ bool kuMapFile::Parse(const char* filename, bool ignoreRegion, bool osPath) {
 		if (mapEnt == nullptr) {
 			break;
 		}
-		entities.Append(mapEnt);
+		AppendOwned(entities, mapEnt);
 	}
 
 	// the checksum describes the file as stored, before the world's options change the model
@@ -785,6 +792,8 @@ void kuMapFile::ApplyWorldOptions() {
 		for (int i = 1; i < entities.Num(); i++) {
 			kuMapEntity* ent = entities[i];
 			if (kuStr::Icmp(ent->epairs.GetString("classname"), "func_group") == 0) {
+				// room first: a primitive must never sit in both lists
+				world->primitives.Resize(world->primitives.Num() + ent->primitives.Num());
 				for (int j = 0; j < ent->primitives.Num(); j++) {
 					world->primitives.Append(ent->primitives[j]);
 				}
@@ -797,7 +806,7 @@ void kuMapFile::ApplyWorldOptions() {
 bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) {
 	kuStr qpath = fileName;
 	qpath.SetFileExtension(ext);
-	kuLib::common->Printf("writing %s...\n", qpath.c_str());
+	kuLib::Printf("writing %s...\n", qpath.c_str());
 
 	kuFile* fp = nullptr;
 	if (kuLib::fileSystem != nullptr) {
@@ -805,7 +814,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 		                  : kuLib::fileSystem->OpenExplicitFileWrite(qpath.c_str());
 	}
 	if (fp == nullptr) {
-		kuLib::common->Warning("Couldn't open %s\n", qpath.c_str());
+		kuLib::Warning("Couldn't open %s\n", qpath.c_str());
 		return false;
 	}
 
@@ -817,11 +826,11 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 		entities[i]->Write(&text, i);
 	}
 	if (writeReplacements > 0) {
-		kuLib::common->Warning("kuMapFile::Write: %d texts held quotes or line breaks, written as ' and spaces",
+		kuLib::Warning("kuMapFile::Write: %d texts held quotes or line breaks, written as ' and spaces",
 		                       writeReplacements);
 	}
 	if (writeNonFinite > 0) {
-		kuLib::common->Warning("kuMapFile::Write: %d numbers were not finite, written as 0", writeNonFinite);
+		kuLib::Warning("kuMapFile::Write: %d numbers were not finite, written as 0", writeNonFinite);
 	}
 
 	// unbuffered, so a full disk shows in the count written
@@ -830,7 +839,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	fp->Flush();
 	kuLib::fileSystem->CloseFile(fp);
 	if (written != text.length) {
-		kuLib::common->Warning("Couldn't write %s\n", qpath.c_str());
+		kuLib::Warning("Couldn't write %s\n", qpath.c_str());
 		return false;
 	}
 	return true;

@@ -139,8 +139,7 @@ kuParallelJobList_Threads::~kuParallelJobList_Threads() {
 
 void kuParallelJobList_Threads::AddJob(jobFunction_t function, void* data) {
 	// Growing the array under threads that read it would pull it out from under them.
-	kuAssert(isDone);
-	if (!isDone) {
+	if (kuNever(!isDone)) {
 		return;
 	}
 	jobEntry_t entry = {function, data, 0};
@@ -148,8 +147,7 @@ void kuParallelJobList_Threads::AddJob(jobFunction_t function, void* data) {
 }
 
 void kuParallelJobList_Threads::InsertSyncPoint(jobSyncType_t syncType) {
-	kuAssert(isDone);
-	if (!isDone) {
+	if (kuNever(!isDone)) {
 		return;
 	}
 	switch (syncType) {
@@ -181,8 +179,7 @@ void kuParallelJobList_Threads::InsertSyncPoint(jobSyncType_t syncType) {
 }
 
 void kuParallelJobList_Threads::Submit(kuParallelJobList_Threads* waitFor, int parallelism) {
-	kuAssert(isDone);
-	if (!isDone) {
+	if (kuNever(!isDone)) {
 		return;
 	}
 	isDone = false;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
-#include "framework/Common.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
 #include "kulib/TokenReader.h"
@@ -15,6 +15,11 @@
 define_t* kuParser::globaldefines = nullptr;
 
 namespace {
+
+// Owns a new lexer until a source stack takes it, so an error that unwinds deletes it.
+using lexerOwner_t = std::unique_ptr<kuLexer, void (*)(kuLexer*)>;
+
+lexerOwner_t NewLexer() { return lexerOwner_t(Mem_New<kuLexer, TAG_KULIB_PARSER>(), Mem_Delete<kuLexer>); }
 
 kuToken* CopyToken(const kuToken* token) {
 	kuToken* t = Mem_New<kuToken, TAG_KULIB_PARSER>(*token);
@@ -130,13 +135,12 @@ kuParser::kuParser(int flags_) {
 	Init(flags_);
 }
 
-kuParser::kuParser(const char* filename, int flags_, bool OSPath) {
-	Init(flags_);
+// The loading forms delegate, so an error that unwinds out of the load still runs the destructor.
+kuParser::kuParser(const char* filename, int flags_, bool OSPath) : kuParser(flags_) {
 	LoadFile(filename, OSPath);
 }
 
-kuParser::kuParser(const char* ptr, int length, const char* name, int flags_) {
-	Init(flags_);
+kuParser::kuParser(const char* ptr, int length, const char* name, int flags_) : kuParser(flags_) {
 	LoadMemory(ptr, length, name);
 }
 
@@ -147,15 +151,18 @@ kuParser::~kuParser() {
 void kuParser::EnsureDefineTable() {
 	if (!defineHash) {
 		defineHash = (define_t**)Mem_ClearedAlloc(DEFINEHASHSIZE * sizeof(define_t*), TAG_KULIB_PARSER);
+		if (!defineHash) {
+			Mem_OutOfMemory("kuParser define table", DEFINEHASHSIZE * sizeof(define_t*));
+		}
 		AddGlobalDefinesToSource();
 	}
 }
 
 void kuParser::StartSource(kuLexer* script, const char* name) {
+	script->next = nullptr;
+	sourceStack = script;  // the stack owns it before anything may fail
 	script->SetFlags(flags);
 	script->SetPunctuations(punctuations);
-	script->next = nullptr;
-	sourceStack = script;
 	fileName = name;
 	tokenStack = nullptr;
 	indentStack = nullptr;
@@ -169,28 +176,26 @@ void kuParser::StartSource(kuLexer* script, const char* name) {
 
 bool kuParser::LoadFile(const char* filename, bool OSPath) {
 	if (loaded) {
-		kuLib::common->FatalError("kuParser::loadFile: another source already loaded");
+		kuLib::FatalError("kuParser::loadFile: another source already loaded");
 	}
-	kuLexer* script = Mem_New<kuLexer, TAG_KULIB_PARSER>();
+	lexerOwner_t script = NewLexer();
 	if (!script->LoadFile(filename, OSPath)) {
-		Mem_Delete(script);
 		return false;
 	}
 	osPath = OSPath;
-	StartSource(script, filename);
+	StartSource(script.release(), filename);
 	return true;
 }
 
 bool kuParser::LoadMemory(const char* ptr, int length, const char* name) {
 	if (loaded) {
-		kuLib::common->FatalError("kuParser::loadMemory: another source already loaded");
+		kuLib::FatalError("kuParser::loadMemory: another source already loaded");
 	}
-	kuLexer* script = Mem_New<kuLexer, TAG_KULIB_PARSER>();
+	lexerOwner_t script = NewLexer();
 	if (!script->LoadMemory(ptr, length, name, 1)) {
-		Mem_Delete(script);
 		return false;
 	}
-	StartSource(script, name);
+	StartSource(script.release(), name);
 	return true;
 }
 
@@ -305,7 +310,7 @@ bool kuParser::SourceFinished(const kuLexer* script) {
 
 bool kuParser::ReadSourceToken(kuToken* token) {
 	if (!sourceStack) {
-		kuLib::common->FatalError("kuParser::ReadSourceToken: not loaded");
+		kuLib::FatalError("kuParser::ReadSourceToken: not loaded");
 	}
 	int changedScript = 0;
 	while (!tokenStack) {
@@ -384,6 +389,9 @@ void kuParser::PushScript(kuLexer* script) {
 
 int kuParser::PushIndent(int type, int skip, int taken) {
 	indent_t* indent = (indent_t*)Mem_Alloc16(sizeof(indent_t), TAG_KULIB_PARSER);
+	if (!indent) {
+		Mem_OutOfMemory("kuParser::PushIndent", sizeof(indent_t));
+	}
 	indent->type = type;
 	indent->source = sourceStack;
 	indent->skip = (skip != 0);
@@ -428,6 +436,9 @@ static int DefineHashKey(const char* name) {
 define_t* kuParser::NewDefine(const char* name) {
 	const size_t len = strlen(name) + 1;
 	define_t* define = (define_t*)Mem_ClearedAlloc(sizeof(define_t) + len, TAG_KULIB_PARSER);
+	if (!define) {
+		Mem_OutOfMemory("kuParser::NewDefine", sizeof(define_t) + len);
+	}
 	define->name = (char*)define + sizeof(define_t);
 	memcpy(define->name, name, len);
 	return define;
@@ -527,6 +538,9 @@ define_t* kuParser::DefineFromString(const char* string) {
 	kuParser src(LEXER_NOFATALERRORS);
 	// An empty table of its own: the result is the one define the text makes, never a global one.
 	src.defineHash = (define_t**)Mem_ClearedAlloc(DEFINEHASHSIZE * sizeof(define_t*), TAG_KULIB_PARSER);
+	if (!src.defineHash) {
+		Mem_OutOfMemory("kuParser::DefineFromString", DEFINEHASHSIZE * sizeof(define_t*));
+	}
 	if (!src.LoadMemory(string, (int)strlen(string), "*defineString")) {
 		return nullptr;
 	}
@@ -1060,10 +1074,10 @@ bool kuParser::Directive_include() {
 		Error("#include nested more than %d deep", MAX_INCLUDE_DEPTH);
 		return false;
 	}
-	kuLexer* script = nullptr;
+	lexerOwner_t script(nullptr, Mem_Delete<kuLexer>);
 	kuStr path;
 	if (token.type == TOKEN_STRING) {
-		script = Mem_New<kuLexer, TAG_KULIB_PARSER>();
+		script = NewLexer();
 		kuStr folder = sourceStack->FileName();
 		folder.StripFilename();
 		if (folder.Length()) {
@@ -1084,7 +1098,6 @@ bool kuParser::Directive_include() {
 			found = script->LoadFile(path.c_str(), osPath);
 		}
 		if (!found) {
-			Mem_Delete(script);
 			Error("file '%s' not found", path.c_str());
 			return false;
 		}
@@ -1115,9 +1128,8 @@ bool kuParser::Directive_include() {
 		}
 		path = includePath;
 		path += name;
-		script = Mem_New<kuLexer, TAG_KULIB_PARSER>();
+		script = NewLexer();
 		if (!script->LoadFile(path.c_str(), osPath)) {
-			Mem_Delete(script);
 			Error("file '%s' not found", path.c_str());
 			return false;
 		}
@@ -1127,7 +1139,7 @@ bool kuParser::Directive_include() {
 	}
 	script->SetFlags(flags);
 	script->SetPunctuations(punctuations);
-	PushScript(script);
+	PushScript(script.release());
 	return true;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/Common.h"
 #include "kulib/Heap.h"
 #include "kulib/math/Vector.h"
 

@@ -32,11 +32,36 @@ const kuPoolStr* kuStrPool::AllocLocked(const char* text) {
 		}
 	}
 	void* block = Mem_Alloc16(sizeof(kuPoolStr), TAG_KULIB_STRPOOL);
-	kuPoolStr* entry = new (block) kuPoolStr;
+	if (block == nullptr) {
+		Mem_OutOfMemory("kuStrPool::AllocString", sizeof(kuPoolStr));
+	}
+	// The new entry is destroyed again unless both the list and the hash take
+	// it, so a fatal error that unwinds leaves the pool as it was.
+	struct pending_t {
+		kuPoolStr* entry;
+		~pending_t() {
+			if (entry != nullptr) {
+				Destroy(entry);
+			}
+		}
+	} pending{new (block) kuPoolStr};
+	kuPoolStr* entry = pending.entry;
 	*entry = text;
 	entry->pool = this;
 	entry->numUsers = 1;
-	poolHash.Add(hash, pool.Append(entry));
+	const int index = pool.Append(entry);
+	struct listed_t {
+		kuList<kuPoolStr*>& pool;
+		bool hashed;
+		~listed_t() {
+			if (!hashed) {
+				pool.RemoveIndex(pool.Num() - 1);
+			}
+		}
+	} listed{pool, false};
+	poolHash.Add(hash, index);
+	listed.hashed = true;
+	pending.entry = nullptr;
 	return entry;
 }
 

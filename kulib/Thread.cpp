@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/Common.h"
+#include "kulib/Common.h"
 
 namespace {
 

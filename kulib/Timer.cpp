@@ -1,6 +1,5 @@
 #include "kulib/Timer.h"
 
-#include "framework/Common.h"
 #include "sys/Sys.h"
 
 double kuTimer::base = -1.0;
@@ -113,14 +112,14 @@ void kuTimerReport::PrintReport() {
 	}
 	// the factor is the single-precision 0.001, widened
 	const double toSeconds = static_cast<double>(0.001f);
-	kuLib::common->Printf("Timing Report for %s\n", reportName.c_str());
-	kuLib::common->Printf("-------------------------------\n");
+	kuLib::Printf("Timing Report for %s\n", reportName.c_str());
+	kuLib::Printf("-------------------------------\n");
 	float total = 0.0f;
 	for (int i = 0; i < names.Num(); i++) {
 		const double ms = timers[i]->Milliseconds();
 		total += static_cast<float>(ms);
-		kuLib::common->Printf("%s consumed %5.2f seconds\n", names[i].c_str(), ms * toSeconds);
+		kuLib::Printf("%s consumed %5.2f seconds\n", names[i].c_str(), ms * toSeconds);
 	}
-	kuLib::common->Printf("Total time for report %s was %5.2f\n\n", reportName.c_str(),
+	kuLib::Printf("Total time for report %s was %5.2f\n\n", reportName.c_str(),
 	                      static_cast<double>(total) * toSeconds);
 }

@@ -3,11 +3,14 @@
 
 // Fuzz targets define LLVMFuzzerTestOneInput; the library is started once
 // with the recording engine core before the first input. An input may end in
-// kuException or kuTestFatalError (bad input reported as such); anything
-// else - a crash, a sanitizer report, a hang - is a fault.
+// kuException (bad input reported as such) or in one of the fatal errors the
+// target lists as its answer to bad input (KuFuzzAcceptFatal). Anything else
+// - another fatal error, a failed assertion, a crash, a sanitizer report, a
+// hang - is a fault and stops the run.
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "tests/support/TestCommon.h"
 
@@ -15,5 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 // Forgets what earlier inputs printed.
 inline void KuFuzzReset() { testCommon.Clear(); }
+
+// Returns when the fatal error's text begins with one of the accepted
+// prefixes; otherwise reports it and aborts.
+void KuFuzzAcceptFatal(const kuTestFatalError& error, std::initializer_list<const char*> accepted);
+
+// While one lives, assertions whose expression contains the text are part of
+// the contract under test (a static string asserts when it cuts) and do not
+// stop the run. Main thread only.
+class KuFuzzExpectAssert {
+public:
+	explicit KuFuzzExpectAssert(const char* text);
+	~KuFuzzExpectAssert();
+
+private:
+	const char* previous;
+};
 
 #endif

@@ -495,8 +495,7 @@ void kuDynamicBlockAlloc<T, baseBlockSize, minBlockSize, memTag>::Free(T* ptr) {
 	}
 	block_t* block = reinterpret_cast<block_t*>(reinterpret_cast<byte*>(ptr) - HEADER_SIZE);
 	// a second free of the same block would put it in the tree twice
-	kuAssert(!block->IsFree());
-	if (block->IsFree()) {
+	if (kuNever(block->IsFree())) {
 		return;
 	}
 	numUsedBlocks--;

@@ -8,6 +8,7 @@ int kuHashIndex::INVALID_INDEX = -1;
 
 namespace {
 
+// Null when the heap is exhausted.
 int* NewFilledArray(int count) {
 	int* array = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(count) * sizeof(int), TAG_KULIB_HASH));
 	if (array != nullptr) {
@@ -17,6 +18,13 @@ int* NewFilledArray(int count) {
 }
 
 }  // namespace
+
+// Frees an array unless it is the shared empty one.
+static void FreeArray(int* array, const int* empty) {
+	if (array != empty) {
+		Mem_Free16(array);
+	}
+}
 
 kuHashIndex::kuHashIndex(const kuHashIndex& other) {
 	Init(other.hashSize, other.indexSize);
@@ -32,13 +40,27 @@ kuHashIndex& kuHashIndex::operator=(const kuHashIndex& other) {
 	indexSize = other.indexSize;
 	granularity = other.granularity;
 	hashMask = other.hashMask;
+	int* newHash = &INVALID_INDEX;
+	int* newChain = &INVALID_INDEX;
 	if (other.hash != &INVALID_INDEX) {
-		hash = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(hashSize) * sizeof(int), TAG_KULIB_HASH));
+		newHash = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(hashSize) * sizeof(int), TAG_KULIB_HASH));
+	}
+	if (other.indexChain != &INVALID_INDEX) {
+		newChain = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(indexSize) * sizeof(int), TAG_KULIB_HASH));
+	}
+	if (newHash == nullptr || newChain == nullptr) {
+		// left empty, as Free made it
+		FreeArray(newHash, &INVALID_INDEX);
+		FreeArray(newChain, &INVALID_INDEX);
+		Mem_OutOfMemory("kuHashIndex copy", static_cast<uint64_t>(hashSize + indexSize) * sizeof(int));
+	}
+	if (newHash != &INVALID_INDEX) {
+		hash = newHash;
 		memcpy(hash, other.hash, static_cast<size_t>(hashSize) * sizeof(int));
 		lookupMask = -1;
 	}
-	if (other.indexChain != &INVALID_INDEX) {
-		indexChain = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(indexSize) * sizeof(int), TAG_KULIB_HASH));
+	if (newChain != &INVALID_INDEX) {
+		indexChain = newChain;
 		memcpy(indexChain, other.indexChain, static_cast<size_t>(indexSize) * sizeof(int));
 	}
 	return *this;
@@ -61,11 +83,21 @@ void kuHashIndex::Init(int initialHashSize, int initialIndexSize) {
 void kuHashIndex::Allocate(int newHashSize, int newIndexSize) {
 	kuAssert(newHashSize > 0 && (newHashSize & (newHashSize - 1)) == 0);
 	kuAssert(newIndexSize >= 0);
+	const int heads = newHashSize > 0 ? newHashSize : 1;
+	const int links = newIndexSize > 0 ? newIndexSize : 0;
+	// both arrays before the old ones go, so a failure leaves the index as it was
+	int* newHash = NewFilledArray(heads);
+	int* newChain = links > 0 ? NewFilledArray(links) : &INVALID_INDEX;
+	if (newHash == nullptr || newChain == nullptr) {
+		Mem_Free16(newHash);
+		FreeArray(newChain, &INVALID_INDEX);
+		Mem_OutOfMemory("kuHashIndex::Allocate", static_cast<uint64_t>(heads + links) * sizeof(int));
+	}
 	Free();
-	hashSize = newHashSize > 0 ? newHashSize : 1;
-	indexSize = newIndexSize > 0 ? newIndexSize : 0;
-	hash = NewFilledArray(hashSize);
-	indexChain = indexSize > 0 ? NewFilledArray(indexSize) : &INVALID_INDEX;
+	hashSize = heads;
+	indexSize = links;
+	hash = newHash;
+	indexChain = newChain;
 	hashMask = hashSize - 1;
 	lookupMask = -1;
 }
@@ -91,13 +123,21 @@ void kuHashIndex::ResizeIndex(int newIndexSize) {
 	if (indexChain == &INVALID_INDEX) {
 		if (hash != &INVALID_INDEX) {
 			// heads allocated with an empty chain array: Add needs somewhere to link
-			indexChain = NewFilledArray(newSize);
+			int* newChain = NewFilledArray(newSize);
+			if (newChain == nullptr) {
+				Mem_OutOfMemory("kuHashIndex::ResizeIndex", static_cast<uint64_t>(newSize) * sizeof(int));
+			}
+			indexChain = newChain;
 		}
 		indexSize = newSize;
 		return;
 	}
 	int* oldIndexChain = indexChain;
-	indexChain = NewFilledArray(newSize);
+	int* newChain = NewFilledArray(newSize);
+	if (newChain == nullptr) {
+		Mem_OutOfMemory("kuHashIndex::ResizeIndex", static_cast<uint64_t>(newSize) * sizeof(int));
+	}
+	indexChain = newChain;
 	memcpy(indexChain, oldIndexChain, static_cast<size_t>(indexSize) * sizeof(int));
 	Mem_Free16(oldIndexChain);
 	indexSize = newSize;
@@ -108,6 +148,9 @@ int kuHashIndex::GetSpread() const {
 		return 100;
 	}
 	int* numHashItems = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(hashSize) * sizeof(int), TAG_KULIB_HASH));
+	if (numHashItems == nullptr) {
+		Mem_OutOfMemory("kuHashIndex::GetSpread", static_cast<uint64_t>(hashSize) * sizeof(int));
+	}
 	int totalItems = 0;
 	for (int i = 0; i < hashSize; i++) {
 		numHashItems[i] = 0;

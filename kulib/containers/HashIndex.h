@@ -86,8 +86,7 @@ private:
 };
 
 inline void kuHashIndex::Add(int key, int index) {
-	kuAssert(index >= 0);
-	if (index < 0) {
+	if (kuNever(index < 0)) {
 		return;
 	}
 	if (hash == &INVALID_INDEX) {

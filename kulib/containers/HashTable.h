@@ -62,6 +62,9 @@ kuHashTable<T>::kuHashTable(int newtablesize) {
 	}
 	tableSize = size;
 	buckets = static_cast<hashnode_s**>(Mem_Alloc16(sizeof(hashnode_s*) * tableSize, TAG_KULIB_HASH));
+	if (buckets == nullptr) {
+		Mem_OutOfMemory("kuHashTable", sizeof(hashnode_s*) * tableSize);
+	}
 	for (int i = 0; i < tableSize; i++) {
 		buckets[i] = nullptr;
 	}
@@ -106,7 +109,16 @@ void kuHashTable<T>::Set(const char* key, const T& value) {
 		}
 	}
 	void* block = Mem_Alloc16(sizeof(hashnode_s), TAG_KULIB_HASH);
+	if (block == nullptr) {
+		Mem_OutOfMemory("kuHashTable::Set", sizeof(hashnode_s));
+	}
+	// given back if copying the key or value fails
+	struct pending_t {
+		void* block;
+		~pending_t() { Mem_Free16(block); }
+	} pending{block};
 	*nextPtr = new (block) hashnode_s(key, value, *nextPtr);
+	pending.block = nullptr;
 	numEntries++;
 }
 

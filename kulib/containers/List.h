@@ -13,6 +13,9 @@
 //   hand their storage over; other types are copied.
 // - Clear and Resize(0) free the array; RemoveIndex and friends keep the
 //   capacity (the slots past Num() keep old values until reused).
+// - Out of memory is a fatal error naming the request (kulib/Heap.h), raised
+//   before the old array is let go: a caller that catches it finds the list
+//   as it was.
 // - Indexes are checked by assertion only. Not thread-safe.
 
 #include <cstring>
@@ -48,7 +51,7 @@ T* kuListArrayNew(int num) {
 	}
 	T* ptr = static_cast<T*>(Mem_Alloc16(static_cast<uint64_t>(num) * sizeof(T), tag));
 	if (ptr == nullptr) {
-		return nullptr;
+		Mem_OutOfMemory("kuList", static_cast<uint64_t>(num) * sizeof(T));
 	}
 	if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>) {
 		memset(static_cast<void*>(ptr), 0, static_cast<size_t>(num) * sizeof(T));
@@ -69,6 +72,9 @@ T* kuListArrayResize(T* old, int oldNum, int newNum) {
 	if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>) {
 		// plain data: copy the kept part and clear only the new slots
 		ptr = newNum > 0 ? static_cast<T*>(Mem_Alloc16(static_cast<uint64_t>(newNum) * sizeof(T), tag)) : nullptr;
+		if (newNum > 0 && ptr == nullptr) {
+			Mem_OutOfMemory("kuList", static_cast<uint64_t>(newNum) * sizeof(T));
+		}
 		if (ptr != nullptr) {
 			if (old != nullptr && overlap > 0) {
 				memcpy(static_cast<void*>(ptr), static_cast<const void*>(old),
@@ -200,16 +206,16 @@ kuList<T, _tag_>& kuList<T, _tag_>::operator=(const kuList& other) {
 	if (this == &other) {
 		return *this;
 	}
+	// the new array first: a failure leaves this list as it was
+	T* copy = kuListArrayNew<T, _tag_>(other.size);
 	Clear();
 	num = other.num;
 	size = other.size;
 	granularity = other.granularity;
 	memTag = other.memTag;
-	if (size != 0) {
-		list = kuListArrayNew<T, _tag_>(size);
-		for (int i = 0; i < num; i++) {
-			list[i] = other.list[i];
-		}
+	list = copy;
+	for (int i = 0; i < num; i++) {
+		list[i] = other.list[i];
 	}
 	return *this;
 }
@@ -259,8 +265,7 @@ void kuList<T, _tag_>::Resize(int newsize) {
 
 template <class T, memTag_t _tag_>
 void kuList<T, _tag_>::SetNum(int newnum) {
-	kuAssert(newnum >= 0);
-	if (newnum < 0) {
+	if (kuNever(newnum < 0)) {
 		newnum = 0;
 	}
 	if (newnum > size) {

@@ -62,8 +62,7 @@ public:
 		return -1;
 	}
 	bool RemoveIndex(int index) {
-		kuAssert(index >= 0 && index < num);
-		if (index < 0 || index >= num) {
+		if (kuNever(index < 0 || index >= num)) {
 			return false;
 		}
 		num--;
@@ -73,8 +72,7 @@ public:
 		return true;
 	}
 	bool RemoveIndexFast(int index) {
-		kuAssert(index >= 0 && index < num);
-		if (index < 0 || index >= num) {
+		if (kuNever(index < 0 || index >= num)) {
 			return false;
 		}
 		num--;

@@ -399,8 +399,7 @@ bool kuBox::RayIntersection(const kuVec3& start, const kuVec3& dir, float& scale
 }
 
 void kuBox::FromPoints(const kuVec3* points, int numPoints) {
-	kuAssert(numPoints >= 1 && points != nullptr);
-	if (numPoints < 1 || points == nullptr) {
+	if (kuNever(numPoints < 1 || points == nullptr)) {
 		*this = box_zero;
 		return;
 	}

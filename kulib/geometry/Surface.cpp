@@ -55,6 +55,9 @@ public:
 	explicit scratchInts_t(int count, int fill) {
 		if (count > 0) {
 			data = static_cast<int*>(Mem_Alloc16(static_cast<uint64_t>(count) * sizeof(int), TAG_TEMP));
+			if (data == nullptr) {
+				Mem_OutOfMemory("kuSurface working storage", static_cast<uint64_t>(count) * sizeof(int));
+			}
 			for (int i = 0; i < count && data != nullptr; i++) {
 				data[i] = fill;
 			}
@@ -75,6 +78,9 @@ public:
 	explicit scratchFloats_t(int count) {
 		if (count > 0) {
 			data = static_cast<float*>(Mem_Alloc16(static_cast<uint64_t>(count) * sizeof(float), TAG_TEMP));
+			if (data == nullptr) {
+				Mem_OutOfMemory("kuSurface working storage", static_cast<uint64_t>(count) * sizeof(float));
+			}
 		}
 	}
 	~scratchFloats_t() { Mem_Free16(data); }

@@ -68,8 +68,7 @@ void RenormalizeNormals(kuList<kuDrawVert, TAG_KULIB_SURFACE>& verts) {
 
 kuSurface_Patch::kuSurface_Patch(int maxPatchWidth, int maxPatchHeight) {
 	const int64_t count = static_cast<int64_t>(maxPatchWidth) * maxPatchHeight;
-	kuAssert(maxPatchWidth >= 0 && maxPatchHeight >= 0 && count <= 0x7fffffff);
-	if (maxPatchWidth < 0 || maxPatchHeight < 0 || count > 0x7fffffff) {
+	if (kuNever(maxPatchWidth < 0 || maxPatchHeight < 0 || count > 0x7fffffff)) {
 		maxPatchWidth = maxPatchHeight = 0;
 	}
 	maxWidth = maxPatchWidth;
@@ -415,7 +414,7 @@ void kuSurface_Patch::SubdivideExplicit(int horzSubdivisions, int vertSubdivisio
 	const uint64_t bytes = static_cast<uint64_t>(outWidth) * outHeight * sizeof(kuDrawVert);
 	kuDrawVert* dv = static_cast<kuDrawVert*>(Mem_Alloc16(bytes, kPatchSampleTag));
 	if (dv == nullptr) {
-		return;
+		Mem_OutOfMemory("kuSurface_Patch samples", bytes);  // the patch would stay unsubdivided without a word
 	}
 	// tangents and colours are not sampled: start them from zero
 	std::memset(static_cast<void*>(dv), 0, bytes);

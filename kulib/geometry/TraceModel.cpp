@@ -465,8 +465,7 @@ void kuTraceModel::VolumeFromPolygon(kuTraceModel& trm, float thickness) const {
 	const bool fits = type == TRMSHAPE_POLYGON && numVerts == numEdges && numPolys == 2 &&
 	                  numVerts * 2 <= MAX_TRM_VERTICES && numEdges * 3 <= MAX_TRM_EDGES &&
 	                  numEdges + 2 <= MAX_TRM_POLYGONS;
-	kuAssert(fits);
-	if (!fits) {
+	if (kuNever(!fits)) {
 		trm = kuTraceModel();
 		return;
 	}

@@ -28,13 +28,18 @@ int RoundCapacity(int n) {
 }
 
 // Working storage sized from the point count: on the stack for ordinary
-// windings, on the heap only for very large ones.
+// windings, on the heap only for very large ones. Out of memory is a fatal
+// error: a clip without its storage would report success having done nothing.
 template <class T>
 class kuScratch {
 public:
 	explicit kuScratch(int n) : ptr(local) {
 		if (n > LOCAL) {
 			ptr = static_cast<T*>(Mem_Alloc16(static_cast<uint64_t>(n) * sizeof(T), TAG_TEMP));
+			if (ptr == nullptr) {
+				ptr = local;  // nothing for the destructor to free
+				Mem_OutOfMemory("kuWinding working storage", static_cast<uint64_t>(n) * sizeof(T));
+			}
 		}
 	}
 	~kuScratch() {
@@ -203,7 +208,8 @@ bool kuWinding::ReAllocate(int n, bool keep) {
 	if (capacity > 0) {
 		newPoints = static_cast<kuVec5*>(Mem_Alloc16(static_cast<uint64_t>(capacity) * sizeof(kuVec5), kWindingTag));
 		if (newPoints == nullptr) {
-			return false;
+			// the points stay as they were
+			Mem_OutOfMemory("kuWinding::ReAllocate", static_cast<uint64_t>(capacity) * sizeof(kuVec5));
 		}
 	}
 	if (keep && numPoints > 0) {

@@ -89,8 +89,7 @@ bool kuMatX::NeedsNewStorage(int floats) {
 }
 
 void kuMatX::SetSize(int rows, int columns) {
-	kuAssert(rows >= 0 && columns >= 0);
-	if (rows < 0 || columns < 0) {
+	if (kuNever(rows < 0 || columns < 0)) {
 		rows = columns = 0;
 	}
 	if (rows == numRows && columns == numColumns && data != nullptr) {
@@ -113,8 +112,7 @@ void kuMatX::SetSize(int rows, int columns) {
 }
 
 void kuMatX::ChangeSize(int rows, int columns, bool makeZero) {
-	kuAssert(rows >= 0 && columns >= 0);
-	if (rows < 0 || columns < 0) {
+	if (kuNever(rows < 0 || columns < 0)) {
 		rows = columns = 0;
 	}
 	const int a = RoundedElements(rows, columns);
@@ -332,8 +330,7 @@ void kuMatX::Set(const kuMat3& m1, const kuMat3& m2, const kuMat3& m3, const kuM
 //================ structural edits ================
 
 kuMatX& kuMatX::RemoveRow(int r) {
-	kuAssert(r >= 0 && r < numRows);
-	if (r < 0 || r >= numRows) {
+	if (kuNever(r < 0 || r >= numRows)) {
 		return *this;
 	}
 	numRows--;
@@ -344,8 +341,7 @@ kuMatX& kuMatX::RemoveRow(int r) {
 }
 
 kuMatX& kuMatX::RemoveColumn(int r) {
-	kuAssert(r >= 0 && r < numColumns);
-	if (r < 0 || r >= numColumns) {
+	if (kuNever(r < 0 || r >= numColumns)) {
 		return *this;
 	}
 	const int oldColumns = numColumns;
@@ -362,8 +358,7 @@ kuMatX& kuMatX::RemoveColumn(int r) {
 }
 
 kuMatX& kuMatX::RemoveRowColumn(int r) {
-	kuAssert(r >= 0 && r < numRows && r < numColumns);
-	if (r < 0 || r >= numRows || r >= numColumns) {
+	if (kuNever(r < 0 || r >= numRows || r >= numColumns)) {
 		return *this;
 	}
 	RemoveRow(r);

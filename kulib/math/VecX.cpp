@@ -137,8 +137,7 @@ void kuVecX::ZeroPadding() {
 }
 
 void kuVecX::SetSize(int newSize) {
-	kuAssert(newSize >= 0);
-	if (newSize < 0) {
+	if (kuNever(newSize < 0)) {
 		newSize = 0;
 	}
 	if (newSize == size && data != nullptr) {
@@ -146,8 +145,7 @@ void kuVecX::SetSize(int newSize) {
 	}
 	const int a = RoundedLength(newSize);
 	if (alloced == -1) {
-		kuAssert(a <= borrowedFloats);
-		if (a > borrowedFloats) {
+		if (kuNever(a > borrowedFloats)) {
 			// leave the caller's buffer alone rather than write past it
 			alloced = 0;
 			data = nullptr;
@@ -164,8 +162,7 @@ void kuVecX::SetSize(int newSize) {
 }
 
 void kuVecX::ChangeSize(int newSize, bool makeZero) {
-	kuAssert(newSize >= 0);
-	if (newSize < 0) {
+	if (kuNever(newSize < 0)) {
 		newSize = 0;
 	}
 	if (newSize == size) {

@@ -355,8 +355,14 @@ TEST_F(Checksum, EmptyAndNullInputsChangeNothing) {
 
 TEST_F(Checksum, NegativeLengthIsReportedAndReadsNothing) {
 	const char data[4] = {'a', 'b', 'c', 'd'};
-	EXPECT_EQ(CRC32_BlockChecksum(data, -1), 0u);
-	EXPECT_EQ(MD4_BlockChecksum(data, -5), FoldHex("31d6cfe0d16ae931b73c59d7e0c089c0"));
+	{
+		kuExpectAssert expect("len >= 0");
+		EXPECT_EQ(CRC32_BlockChecksum(data, -1), 0u);
+	}
+	{
+		kuExpectAssert expect("length >= 0");
+		EXPECT_EQ(MD4_BlockChecksum(data, -5), FoldHex("31d6cfe0d16ae931b73c59d7e0c089c0"));
+	}
 	ASSERT_EQ(testCommon.warnings.size(), 2u);
 	EXPECT_NE(testCommon.warnings[0].find("ASSERTION FAILED"), std::string::npos);
 }

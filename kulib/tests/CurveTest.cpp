@@ -161,8 +161,10 @@ TEST_F(CurveTest, UniformTimesOfOneKeyGiveTimeZeroNotNaN) {
 TEST_F(CurveTest, GetKeyTimeOutsideTheKeysIsZeroWithAnAssertion) {
 	Base c;
 	c.AddValue(10, P0);
+	kuExpectAssert expect("index >= 0 && index < keyTimes.Num()");
 	EXPECT_EQ(c.GetKeyTime(1), 0.0f);
 	EXPECT_EQ(c.GetKeyTime(-1), 0.0f);
+	EXPECT_EQ(expect.Count(), 2);
 	EXPECT_FALSE(testCommon.warnings.empty());
 }
 

@@ -294,7 +294,10 @@ TEST_F(DynamicBlockAlloc, DoubleFreeIsReportedAndChangesNothing) {
 	a.Alloc(16);
 	a.Free(p);
 	const int freeBlocks = a.GetNumFreeBlocks();
-	a.Free(p);
+	{
+		kuExpectAssert expect("block->IsFree()");
+		a.Free(p);
+	}
 	EXPECT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(a.GetNumFreeBlocks(), freeBlocks);
 	EXPECT_EQ(CheckAllocator(a), "");

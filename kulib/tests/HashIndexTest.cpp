@@ -218,6 +218,7 @@ TEST_F(HashIndexTest, CopiesAreIndependent) {
 }
 
 TEST_F(HashIndexTest, HashSizeBelowOneIsAssertedAndKeptInRange) {
+	kuExpectAssert expect("initialHashSize > 0");
 	kuHashIndex index(0, 4);
 	EXPECT_EQ(testCommon.warnings.size(), 1u);
 	testCommon.Clear();

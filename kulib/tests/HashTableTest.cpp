@@ -81,6 +81,7 @@ TEST(HashTable, ValuesThatOwnMemoryAreReleased) {
 
 TEST(HashTable, SizeThatIsNotAPowerOfTwoIsRoundedUp) {
 	testCommon.Clear();
+	kuExpectAssert expect("(newtablesize & (newtablesize - 1)) == 0");
 	kuHashTable<int> table(100);
 	EXPECT_EQ(table.GetTableSize(), 128);
 	EXPECT_EQ(testCommon.warnings.size(), 1u);  // the assertion

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kulib/Heap.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -92,6 +93,42 @@ TEST(Heap, NewAndDeleteRunConstructorsInAlignedBlocks) {
 	Mem_Delete(c);
 	EXPECT_EQ(Counted::alive, 0);
 	Mem_Delete<Counted>(nullptr);
+}
+
+TEST(Heap, InjectedFailureHitsExactlyTheNthAllocation) {
+	void* blocks[4];
+	Mem_TestFailAllocation(3);
+	EXPECT_EQ(Mem_Alloc16(0, TAG_KULIB), nullptr);  // size 0 is not an allocation and does not count
+	EXPECT_FALSE(Mem_TestAllocationFailed());
+	blocks[0] = Mem_Alloc16(16, TAG_KULIB);
+	blocks[1] = Mem_CopyString("two");
+	blocks[2] = Mem_ClearedAlloc(16, TAG_KULIB);
+	blocks[3] = Mem_Alloc16(16, TAG_KULIB);
+	EXPECT_NE(blocks[0], nullptr);
+	EXPECT_NE(blocks[1], nullptr);
+	EXPECT_EQ(blocks[2], nullptr);
+	EXPECT_TRUE(Mem_TestAllocationFailed());
+	EXPECT_NE(blocks[3], nullptr);  // one failure only: the heap works again after it
+	for (void* p : blocks) {
+		Mem_Free16(p);
+	}
+	// Turned off, nothing fails and nothing is reported as failed.
+	Mem_TestFailAllocation(1);
+	Mem_TestFailAllocation(0);
+	void* p = Mem_Alloc16(16, TAG_KULIB);
+	EXPECT_NE(p, nullptr);
+	EXPECT_FALSE(Mem_TestAllocationFailed());
+	Mem_Free16(p);
+}
+
+TEST(Heap, OutOfMemoryIsAFatalErrorNamingTheRequest) {
+	testCommon.Clear();
+	try {
+		Mem_OutOfMemory("kuList::Resize", 4096);
+	} catch (const kuTestFatalError& e) {
+		EXPECT_EQ(e.text, "kuList::Resize: out of memory for 4096 bytes");
+	}
+	EXPECT_EQ(testCommon.fatalErrors.size(), 1u);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TEST_F(HierarchyTest, LoopsAreRefused) {
 	Node p('p'), a('a'), g('g');
 	a.h.ParentTo(p.h);
 	g.h.ParentTo(a.h);
+	kuExpectAssert expect("a node cannot");
 	p.h.ParentTo(g.h);
 	a.h.ParentTo(a.h);
 	p.h.MakeSiblingAfter(g.h);
@@ -116,6 +117,7 @@ TEST_F(HierarchyTest, SiblingOfARootIsRefusedSoNoLinkDangles) {
 	{
 		Node follower('f');
 		follower.h.ParentTo(root.h);
+		kuExpectAssert expect("a root has no siblings");
 		follower.h.MakeSiblingAfter(root.h);
 		EXPECT_EQ(testCommon.warnings.size(), 1u);
 		EXPECT_EQ(follower.h.GetParent(), &root);  // left where it was

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,12 +102,28 @@ TEST_F(LibTest, OnlyTheMainThreadIsMain) {
 
 TEST_F(LibTest, FailedAssertionWarnsAndContinues) {
 	bool reached = false;
+	kuExpectAssert expect("1 + 1 == 3");
 	kuAssert(1 + 1 == 3);
 	reached = true;
 	EXPECT_TRUE(reached);
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_NE(testCommon.warnings[0].find("ASSERTION FAILED! kulib/tests/LibTest.cpp("), std::string::npos);
 	EXPECT_NE(testCommon.warnings[0].find("): '1 + 1 == 3'"), std::string::npos);
+}
+
+TEST_F(LibTest, NeverReportsAndReturnsItsConditionOnce) {
+	int evaluations = 0;
+	EXPECT_FALSE(kuNever(++evaluations > 5));
+	EXPECT_EQ(evaluations, 1);
+	EXPECT_TRUE(testCommon.warnings.empty());
+	{
+		kuExpectAssert expect("!(++evaluations == 2)");
+		EXPECT_TRUE(kuNever(++evaluations == 2));
+		EXPECT_EQ(expect.Count(), 1);
+	}
+	EXPECT_EQ(evaluations, 2);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_NE(testCommon.warnings[0].find("): '!(++evaluations == 2)'"), std::string::npos) << testCommon.warnings[0];
 }
 
 // --- byte order ---
@@ -257,8 +274,27 @@ TEST(PackedColor, NamedColors) {
 
 namespace {
 
+// The harness: an assertion no test declared fails the test, on any thread,
+// and a declared one that never trips fails it too.
+TEST(Assertions, UndeclaredOnesFailTheTest) {
+	testCommon.Clear();
+	EXPECT_NONFATAL_FAILURE(kuAssert(1 == 2), "unexpected assertion");
+	EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(std::thread([] { kuAssert(3 == 4); }).join(), "'3 == 4'");
+	EXPECT_NONFATAL_FAILURE({ kuExpectAssert expect("5 == 6"); }, "did not trip");
+	// declared for another condition: still unexpected
+	EXPECT_NONFATAL_FAILURE(
+		{
+			kuExpectAssert expect("7 == 8");
+			kuAssert(7 == 8);
+			kuAssert(9 == 10);
+		},
+		"'9 == 10'");
+	testCommon.Clear();
+}
+
 TEST(Assertions, FailureOnAWorkerThreadStillReportsToStandardError) {
 	testCommon.Clear();
+	kuExpectAssert expect("2 + 2 == 5");  // declared on the main thread, tripped on another
 	testing::internal::CaptureStderr();
 	std::thread worker([] { kuAssert(2 + 2 == 5); });
 	worker.join();

@@ -320,6 +320,7 @@ TEST_F(ListTest, OutOfRangeUseIsAsserted) {
 	kuList<int> list;
 	list.Append(1);
 	list.Append(2);
+	kuExpectAssert expect;
 	EXPECT_FALSE(list.RemoveIndex(2));
 	EXPECT_FALSE(list.RemoveIndexFast(-1));
 	EXPECT_EQ(list.Num(), 2);
@@ -327,6 +328,7 @@ TEST_F(ListTest, OutOfRangeUseIsAsserted) {
 	(void)list[5];
 	list.SetNum(-3);
 	EXPECT_EQ(list.Num(), 0);
+	EXPECT_EQ(expect.Count(), 4);
 	ASSERT_EQ(testCommon.warnings.size(), 4u);
 	for (const std::string& w : testCommon.warnings) {
 		EXPECT_NE(w.find("ASSERTION FAILED! kulib/containers/List.h("), std::string::npos) << w;
@@ -382,6 +384,7 @@ TEST_F(ListTest, GrowingHandsStringStorageOver) {
 	// moving into a string on a fixed buffer copies and cuts as assignment does
 	kuStrStatic<8> fixed;
 	kuStr heap("another string long enough for the heap");
+	kuExpectAssert expect("amount <= GetAlloced()");
 	fixed = std::move(heap);
 	EXPECT_EQ(fixed.Length(), 7);
 	EXPECT_TRUE(fixed.IsStatic());

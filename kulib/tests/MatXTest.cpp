@@ -115,6 +115,7 @@ TEST_F(MatXTest, BorrowedMatrixOverrunIsCaught) {
 		m.SetSize(1, 3);  // fits
 		EXPECT_EQ(m.data, buffer);
 		EXPECT_EQ(buffer[3], 0.0f);
+		kuExpectAssert expect("floats <= borrowedFloats");
 		m.SetSize(3, 3);  // 12 floats do not fit a 4-float borrow
 		expectedAssertions = 1;
 		EXPECT_NE(m.data, buffer);
@@ -166,6 +167,7 @@ TEST_F(MatXTest, OverwritingALiveMatrixTemporaryIsCaught) {
 	kuMatX held = a * b;  // 400 floats, held past the expression
 	kuMatX c;
 	c = a;  // resets the area while `held` is alive
+	kuExpectAssert expect("!liveTemps.Overlaps(start, a)");
 	kuMatX again = a * b;
 	expectedAssertions = 1;
 }

@@ -654,10 +654,12 @@ TEST_F(ParallelJobListTest, FillingOrResubmittingASubmittedListIsRefused) {
 	countedJob_t late;
 	list->AddJobA(GateJob, &gate);
 	list->Submit(nullptr, 1);
+	kuExpectAssert expect("isDone");
 	list->AddJobA(CountedJob, &late);
 	list->InsertSyncPoint(SYNCPOINT_SIGNAL);
 	list->Submit(nullptr, 1);
-	EXPECT_EQ(testCommon.warnings.size(), 3u);  // one assertion each
+	EXPECT_EQ(expect.Count(), 3);  // one assertion each
+	EXPECT_EQ(testCommon.warnings.size(), 3u);
 	gate.release = true;
 	list->Wait();
 	EXPECT_EQ(late.runs.load(), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "kulib/containers/RectAllocator.h"
@@ -120,6 +121,10 @@ TEST_F(RectAllocatorTest, SizesThatCannotFitAreAFatalError) {
 		testCommon.Clear();
 		kuList<kuVec2i> positions;
 		kuVec2i enclosing;
+		std::optional<kuExpectAssert> negative;
+		if (sizes[0].x < 0) {
+			negative.emplace("sizes[i].x >= 0 && sizes[i].y >= 0");
+		}
 		EXPECT_THROW(RectAllocator(sizes, positions, enclosing), kuTestFatalError);
 		ASSERT_EQ(testCommon.fatalErrors.size(), 1u);
 		EXPECT_EQ(testCommon.fatalErrors[0], "RectAllocator: couldn't fit everything");

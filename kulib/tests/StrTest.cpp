@@ -230,6 +230,7 @@ TEST_F(StrTest, StaticStringOverflowIsCutNotWrittenPastTheBuffer) {
 	Holder h;
 	memset(h.guard, 'G', sizeof(h.guard));
 
+	kuExpectAssert expect("amount <= GetAlloced()");
 	h.s = "0123456789abcdef";
 	EXPECT_STREQ(h.s.c_str(), "0123456");
 	EXPECT_EQ(h.s.Length(), 7);

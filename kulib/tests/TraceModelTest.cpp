@@ -279,6 +279,7 @@ TEST_F(TraceModelTest, VolumeFromANonPolygonIsRefused) {
 	kuTraceModel box(B(-1, -1, -1, 1, 1, 1));
 	kuTraceModel volume;
 	volume.SetupBox(B(0, 0, 0, 1, 1, 1));
+	kuExpectAssert expect("fits");
 	box.VolumeFromPolygon(volume, 1.0f);
 	EXPECT_EQ(volume.type, TRMSHAPE_INVALID);
 	EXPECT_EQ(volume.numEdges, 0);

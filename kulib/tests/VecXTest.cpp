@@ -118,6 +118,7 @@ TEST_F(VecXTest, BorrowedStorageOverrunIsCaught) {
 	}
 	kuVecX v;
 	v.UseStorage(4, buffer);
+	kuExpectAssert expect("borrowedFloats");
 	v.SetSize(10);
 	EXPECT_EQ(AssertionCount(), 1);
 	// moved to storage of its own instead of writing past the buffer
@@ -197,6 +198,7 @@ TEST_F(VecXTest, OverwritingALiveTemporaryIsCaught) {
 	kuVecX first;
 	first.SetTemporary(600);
 	kuVecX second;
+	kuExpectAssert expect("!liveTemps.Overlaps(start, a)");
 	second.SetTemporary(500);  // would land on the first, which is still alive
 	EXPECT_EQ(AssertionCount(), 1);
 
@@ -215,6 +217,7 @@ TEST_F(VecXTest, TemporaryIsNotFreedAndMayNotOutgrowItsSlice) {
 	t.SetSize(6);  // within the slice
 	EXPECT_EQ(t.data, slice);
 	EXPECT_EQ(AssertionCount(), 0);
+	kuExpectAssert expect("!InTempArea()");
 	t.SetSize(20);
 	EXPECT_EQ(AssertionCount(), 1);
 	EXPECT_NE(t.data, slice);  // took owned storage; the slice was not handed to the heap
@@ -223,6 +226,7 @@ TEST_F(VecXTest, TemporaryIsNotFreedAndMayNotOutgrowItsSlice) {
 
 TEST_F(VecXTest, OversizedTemporaryFallsBackToOwnedStorage) {
 	kuVecX big;
+	kuExpectAssert expect("a <= TEMP_FLOATS");
 	big.SetTemporary(2000);
 	EXPECT_EQ(AssertionCount(), 1);
 	EXPECT_EQ(big.size, 2000);

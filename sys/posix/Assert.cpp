@@ -53,6 +53,8 @@ bool DebuggerAttached() {
 
 }  // namespace
 
+void (*assertFailedHook)(const char* file, int line, const char* expression) = nullptr;
+
 bool AssertFailed(const char* file, int line, const char* expression) {
 	if (skipAllAssertions) {
 		return false;
@@ -70,6 +72,9 @@ bool AssertFailed(const char* file, int line, const char* expression) {
 	} else {
 		// The engine core drops other threads' warnings; a broken invariant must still show.
 		fprintf(stderr, "ASSERTION FAILED! %s(%d): '%s'\n", file, line, expression);
+	}
+	if (assertFailedHook != nullptr) {
+		assertFailedHook(file, line, expression);
 	}
 	if (DebuggerAttached() || AssertOutOfDebugger()) {
 		raise(SIGTRAP);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/Common.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 #include "sys/Threading.h"
@@ -83,8 +82,8 @@ timespec DeadlineAfter(int timeout) {
 }
 
 void ReportCreateError(int error) {
-	if (common != nullptr) {
-		common->FatalError("CreateThread error: %lu", static_cast<unsigned long>(error));
+	if (kuLib::common != nullptr) {
+		kuLib::FatalError("CreateThread error: %lu", static_cast<unsigned long>(error));
 	}
 	Sys_Error("CreateThread error: %lu", static_cast<unsigned long>(error));
 }

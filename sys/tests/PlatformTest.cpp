@@ -289,6 +289,7 @@ TEST(SysInstance, TheLockIsReleasedForARelaunchAndSkippedWhenAllowed) {
 
 TEST(SysAssert, OutsideADebuggerAnAssertionOnlyWarnsUnlessAskedToStop) {
 	testCommon.Clear();
+	kuExpectAssert expect("x");
 	EXPECT_TRUE(AssertFailed("sys/tests/PlatformTest.cpp", 1, "x"));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "ASSERTION FAILED! sys/tests/PlatformTest.cpp(1): 'x'");

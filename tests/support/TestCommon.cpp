@@ -12,7 +12,7 @@
 #include <string>
 
 #include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/CoreServices.h"
 #include "framework/FileSystem.h"
 #include "sys/Sys.h"
 
@@ -81,25 +81,11 @@ void MakeTestDataFolder() {
 
 void kuTestStartServices() {
 	engineCommon = ::common;
-	kuLib::sys = ::sys;
-	kuLib::common = &testCommon;
 	::common = &testCommon;
-	kuLib::cvarSystem = ::cvarSystem;
-	kuLib::fileSystem = ::fileSystem;
-	kuLib::Init();
-	cmdSystem->Init();
-	cvarSystem->Init();
-	kuCVar::RegisterStaticVars();
-	MakeTestDataFolder();
-	fileSystem->Init();
+	Com_StartCoreServices(&testCommon, MakeTestDataFolder);
 }
 
-void kuTestStopServices() {
-	fileSystem->Shutdown();
-	cvarSystem->Shutdown();
-	cmdSystem->Shutdown();
-	kuLib::ShutDown();
-}
+void kuTestStopServices() { Com_StopCoreServices(); }
 
 static std::string Format(const char* fmt, va_list args) {
 	char buffer[8192];

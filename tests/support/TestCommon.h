@@ -5,6 +5,7 @@
 // Error throws kuException; FatalError throws kuTestFatalError so that a test
 // can see it instead of the process ending.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,37 @@ void kuTestStopServices();
 
 // The engine's own core, which the test main replaced with testCommon.
 extern kuCommon* engineCommon;
+
+// A failed assertion fails the test it trips in, on any thread, unless the
+// test declared it: while a kuExpectAssert lives, assertions whose expression
+// contains its text (any, for an empty text) are expected, and the test fails
+// at its end when none tripped.
+//   { kuExpectAssert expect("index >= 0"); list[-1]; }
+class kuExpectAssert {
+public:
+	explicit kuExpectAssert(const char* text = "");
+	~kuExpectAssert();
+	kuExpectAssert(const kuExpectAssert&) = delete;
+	kuExpectAssert& operator=(const kuExpectAssert&) = delete;
+
+	// Expected assertions seen so far.
+	int Count() const;
+
+private:
+	friend void kuTestAssertFailed(const char* file, int line, const char* expression);
+	std::string text;
+	int count = 0;
+};
+
+// Runs `read` with its 1st, 2nd, ... allocation failing (Mem_TestFailAllocation)
+// until a run fails none, and returns the number of runs. `read` returns true
+// when it checked that it got the whole, right result, false when the reader
+// refused with its own error. A run may also end in kuException or in a fatal
+// error naming out of memory; any other fatal error, a refusal when nothing
+// failed, or anything the sanitizers see fails the test.
+int kuTestSweepAllocationFailures(const std::function<bool()>& read);
+
+// The test main's assertion hook.
+void kuTestAssertFailed(const char* file, int line, const char* expression);
 
 #endif

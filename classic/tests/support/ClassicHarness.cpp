@@ -44,6 +44,12 @@ kuClassicHarness::kuClassicHarness() {
 	root = mkdtemp(buffer.data()) ? buffer.data() : "";
 	baseFolder = MakeFolder("basepath");
 	saveFolder = MakeFolder("savepath");
+	// the file system will not start over a base folder without its default configuration
+	MakeFolders(baseFolder + "/base");
+	if (FILE* f = fopen((baseFolder + "/base/default.cfg").c_str(), "wb")) {
+		fputs("// classic harness\n", f);
+		fclose(f);
+	}
 	savedBasePath = cvarSystem->GetCVarString("fs_basepath");
 	savedSavePath = cvarSystem->GetCVarString("fs_savepath");
 	cvarSystem->SetCVarString("fs_basepath", baseFolder.c_str());

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/Common.h"
 #include "kulib/Lib.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Random.h"
@@ -43,7 +42,7 @@ bool IdentityWithin(const kuMatX& a, float epsilon) {
 
 void Report(const char* message) {
 	if (kuLib::common != nullptr) {
-		kuLib::common->Warning("%s", message);
+		kuLib::Warning("%s", message);
 	}
 }
 

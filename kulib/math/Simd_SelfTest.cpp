@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/Common.h"
+#include "kulib/Common.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"

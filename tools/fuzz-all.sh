@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Fuzzes every target in fuzz/ for the given number of seconds each, several
+# at once, starting from its seed corpus. Fails when any target finds a fault;
+# each find is kept as a new seed, fuzz/corpus/<target>/<fault>-<hash>, so it
+# replays as a test from then on. New inputs that only widen coverage stay in
+# a scratch folder and are thrown away.
+#
+#   tools/fuzz-all.sh [seconds per target, default 20] [build folder, default build/fuzz]
+#
+# FUZZ_JOBS sets how many targets run at once (default: the processor count).
+# Needs clang; the build folder is configured and brought up to date first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+build=${2:-build/fuzz}
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_FUZZ=ON \
+  -DKU_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# A short name for what the log reports; our own checks first, since they end in a plain abort.
+fault_of() {
+  local log=$1
+  if grep -q "^fuzz: assertion failed" "$log"; then echo assertion
+  elif grep -q "^fuzz: fatal error not accepted" "$log"; then echo fatal-error
+  elif grep -q "ERROR: LeakSanitizer" "$log"; then echo leak
+  elif grep -q "ERROR: libFuzzer: timeout" "$log"; then echo timeout
+  elif grep -q "ERROR: libFuzzer: out-of-memory" "$log"; then echo out-of-memory
+  elif grep -q "^SUMMARY: [A-Za-z]*Sanitizer: " "$log"; then
+    grep -m1 "^SUMMARY: [A-Za-z]*Sanitizer: " "$log" | sed 's/^SUMMARY: [A-Za-z]*Sanitizer: \([A-Za-z-]*\).*/\1/' | tr 'A-Z' 'a-z'
+  elif grep -q " in abort " "$log"; then echo check-failed  # one of the target's own checks
+  else echo crash
+  fi
+}
+
+fuzz_one() {
+  local name=$1
+  local dir=$scratch/$name
+  mkdir -p "$dir/new"
+  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+      -artifact_prefix="$dir/" -print_final_stats=1 "$dir/new" "fuzz/corpus/$name" >"$dir/log" 2>&1; then
+    echo "fuzz: $name: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
+    return 0
+  fi
+  local fault
+  fault=$(fault_of "$dir/log")
+  local found=0
+  for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$dir"/slow-unit-*; do
+    [ -f "$artifact" ] || continue
+    local seed
+    seed="fuzz/corpus/$name/$fault-$(sha1sum "$artifact" | cut -c1-12)"
+    cp "$artifact" "$seed"
+    echo "fuzz: $name: $fault, kept as $seed"
+    found=1
+  done
+  [ "$found" = 1 ] || echo "fuzz: $name: $fault without an input to keep"
+  echo "---- fuzz_$name log (last lines) ----"
+  tail -n 40 "$dir/log"
+  return 1
+}
+
+failed=0
+running=0
+for src in fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+
+if [ "$failed" != 0 ]; then
+  echo "fuzz: faults found; their inputs are new seeds under fuzz/corpus/"
+  exit 1
+fi
+echo "fuzz: every target ran ${seconds} s without a find"
