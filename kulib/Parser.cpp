@@ -607,7 +607,7 @@ static void CurrentTimeText(char* out, size_t size) {
 }
 
 const char* kuParser::PreProcessorDate() {
-	static char date[32];
+	thread_local char date[32];
 	char curtime[64];
 	CurrentTimeText(curtime, sizeof(curtime));
 	if (strlen(curtime) < 24) {
@@ -618,7 +618,7 @@ const char* kuParser::PreProcessorDate() {
 }
 
 const char* kuParser::PreProcessorTime() {
-	static char clock[16];
+	thread_local char clock[16];
 	char curtime[64];
 	CurrentTimeText(curtime, sizeof(curtime));
 	if (strlen(curtime) < 24) {

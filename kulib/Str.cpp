@@ -1015,8 +1015,8 @@ bool kuStr::HasUpper(const char* text) {
 }
 
 const char* kuStr::CStyleQuote(const char* text) {
-	static char buffers[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
+	thread_local char buffers[4][TEMP_BUFFER_SIZE];  // per thread: lexers and parsers run on job threads
+	thread_local int index = 0;
 	index = (index + 1) & 3;
 	char* out = buffers[index];
 	const int last = TEMP_BUFFER_SIZE - 3;  // room for the closing quote and the terminator
@@ -1078,8 +1078,8 @@ const char* kuStr::CStyleUnQuote(const char* text) {
 	if (text == nullptr || text[0] != '"') {
 		return text;
 	}
-	static char buffers[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
+	thread_local char buffers[4][TEMP_BUFFER_SIZE];  // per thread: lexers and parsers run on job threads
+	thread_local int index = 0;
 	index = (index + 1) & 3;
 	char* out = buffers[index];
 	// One more than is kept: the last character written is taken for the closing quote.
@@ -1345,8 +1345,8 @@ int sprintf(kuStr& dest, const char* fmt, ...) {
 }
 
 char* va(const char* fmt, ...) {
-	static char string[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
+	thread_local char string[4][TEMP_BUFFER_SIZE];  // per thread: callers run on job threads too
+	thread_local int index = 0;
 	char* buf = string[index];
 	index = (index + 1) & 3;
 	va_list argptr;
@@ -1382,8 +1382,8 @@ void kuStr::Append(char* dest, int size, const char* src) {
 }
 
 const char* kuStr::FloatArrayToString(const float* array, const int length, const int precision) {
-	static char str[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
+	thread_local char str[4][TEMP_BUFFER_SIZE];  // per thread: callers run on job threads too
+	thread_local int index = 0;
 	index = (index + 1) & 3;
 	char* out = str[index];
 	out[0] = '\0';
