@@ -120,6 +120,7 @@ void kuParser::Init(int flags_) {
 	marker = nullptr;
 	expansionNesting = 0;
 	expandedTokens = 0;
+	expandedText = 0;
 }
 
 kuParser::kuParser() {
@@ -163,6 +164,7 @@ void kuParser::StartSource(kuLexer* script, const char* name) {
 	marker = nullptr;
 	expansionNesting = 0;
 	expandedTokens = 0;
+	expandedText = 0;
 	loaded = 1;
 	EnsureDefineTable();
 }
@@ -744,6 +746,9 @@ bool kuParser::ReadDefineParms(define_t* define, kuToken** parms, int maxparms) 
 				t->ClearTokenWhiteSpace();
 				*tail = t;
 				tail = &t->next;
+				if (!ChargeExpansion(define, t)) {
+					return false;
+				}
 			}
 		}
 	}
@@ -786,6 +791,21 @@ bool kuParser::MergeTokens(kuToken* t1, kuToken* t2) {
 	return false;
 }
 
+// Counted as each token is made, so one wide expansion cannot build a huge list before the check.
+bool kuParser::ChargeExpansion(const define_t* define, const kuToken* token) {
+	expandedTokens++;
+	expandedText += token->Length() + 1;
+	if (expandedTokens > MAX_EXPANDED_TOKENS) {
+		Error("define '%s' expands to too many tokens", define->name);
+		return false;
+	}
+	if (expandedText > MAX_EXPANDED_TEXT) {
+		Error("define '%s' expands to too much text", define->name);
+		return false;
+	}
+	return true;
+}
+
 bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** firsttoken, kuToken** lasttoken) {
 	*firsttoken = nullptr;
 	*lasttoken = nullptr;
@@ -816,6 +836,9 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 				kuToken* t = CopyToken(pt);
 				t->expansionDepth = depth;
 				list.Append(t);
+				if (!ChargeExpansion(define, t)) {
+					return false;
+				}
 			}
 			continue;
 		}
@@ -829,6 +852,9 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 				t->line = deftoken->line;
 				t->expansionDepth = depth;
 				list.Append(t);
+				if (!ChargeExpansion(define, t)) {
+					return false;
+				}
 			} else {
 				Warning("stringizing operator without define parameter");
 			}
@@ -838,6 +864,9 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 		t->line = deftoken->line;
 		t->expansionDepth = depth;
 		list.Append(t);
+		if (!ChargeExpansion(define, t)) {
+			return false;
+		}
 	}
 	for (kuToken* t = list.first; t;) {
 		if (t->next && *t->next == "##" && t->next->next) {
@@ -857,11 +886,6 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 			continue;
 		}
 		t = t->next;
-	}
-	expandedTokens += list.count;
-	if (expandedTokens > MAX_EXPANDED_TOKENS) {
-		Error("define '%s' expands to too many tokens", define->name);
-		return false;
 	}
 	*firsttoken = list.first;
 	*lasttoken = list.last;
