@@ -197,6 +197,7 @@ private:
 	bool DollarDirective_evalint();
 	bool DollarDirective_evalfloat();
 
+	class kuExpression;  // the evaluator's collect, reduce and apply steps
 	static int PC_OperatorPriority(int op);
 	bool EvaluateTokens(kuToken* tokens, int* intvalue, double* floatvalue, int integer);
 	bool Evaluate(int* intvalue, double* floatvalue, int integer);
