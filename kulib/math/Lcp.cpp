@@ -54,6 +54,34 @@ static float DotProduct_SIMD(const float* a, const float* b, int count) {
 	return (s0 + s1) + (s2 + s3);
 }
 
+// DotProduct_SIMD, and the sum of the magnitudes of its terms, in one pass.
+static float DotProductAndMagnitude_SIMD(const float* a, const float* b, int count, float& magnitude) {
+	float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+	float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+	int i = 0;
+	for (; i + 4 <= count; i += 4) {
+		const float p0 = a[i + 0] * b[i + 0];
+		const float p1 = a[i + 1] * b[i + 1];
+		const float p2 = a[i + 2] * b[i + 2];
+		const float p3 = a[i + 3] * b[i + 3];
+		s0 += p0;
+		s1 += p1;
+		s2 += p2;
+		s3 += p3;
+		m0 += std::fabs(p0);
+		m1 += std::fabs(p1);
+		m2 += std::fabs(p2);
+		m3 += std::fabs(p3);
+	}
+	for (; i < count; i++) {
+		const float p = a[i] * b[i];
+		s0 += p;
+		m0 += std::fabs(p);
+	}
+	magnitude = (m0 + m1) + (m2 + m3);
+	return (s0 + s1) + (s2 + s3);
+}
+
 static void Multiply_SIMD(float* dst, const float* s0, const float* s1, int count) {
 	for (int i = 0; i < count; i++) {
 		dst[i] = s0[i] * s1[i];
@@ -293,11 +321,9 @@ public:
 		deltaFNoise = std::max(LCP_DELTA_FORCE_EPSILON, LCP_RELATIVE_EPSILON * largestForce);
 		for (int j = nc; j <= d; j++) {
 			const float* row = rows[j];
-			deltaA[j] = DotProduct_SIMD(row, df, nc) + row[d] * df[d];
-			float magnitude = std::fabs(row[d] * df[d]);
-			for (int k = 0; k < nc; k++) {
-				magnitude += std::fabs(row[k] * df[k]);
-			}
+			float magnitude;
+			deltaA[j] = DotProductAndMagnitude_SIMD(row, df, nc, magnitude) + row[d] * df[d];
+			magnitude += std::fabs(row[d] * df[d]);
 			deltaANoise[j] = std::max(LCP_DELTA_ACCEL_EPSILON, LCP_RELATIVE_EPSILON * magnitude);
 		}
 	}
