@@ -204,11 +204,12 @@ static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF,
 			continue;
 		}
 		// a variable held strictly between its bounds (it depended on the clamped set when it was met)
-		// keeps a zero acceleration only by becoming clamped as soon as its acceleration moves
+		// keeps a zero acceleration only by becoming clamped as soon as its acceleration moves; an
+		// ignored one, fixed by bounds that meet, never leaves
 		const bool between = f[i] > lo[i] + LCP_BOUND_EPSILON && f[i] < hi[i] - LCP_BOUND_EPSILON;
+		const bool room = (lo[i] < -LCP_BOUND_EPSILON || hi[i] > LCP_BOUND_EPSILON) && lo[i] < hi[i];
 		const bool candidate =
-		    between ? std::fabs(deltaA[i]) > deltaANoise[i]
-		            : side[i] * deltaA[i] > deltaANoise[i] && (lo[i] < -LCP_BOUND_EPSILON || hi[i] > LCP_BOUND_EPSILON);
+		    between ? std::fabs(deltaA[i]) > deltaANoise[i] : side[i] * deltaA[i] > deltaANoise[i] && room;
 		if (candidate) {
 			const float s = std::max(-a[i] / deltaA[i], 0.0f);
 			if (s < maxStep) {
