@@ -79,8 +79,15 @@ void SaveAndReload(kuLangDict& dict) {
 		if (kv->value == nullptr) {
 			continue;
 		}
+		// a carriage return is saved as the line feed escape and so reads back as a line feed
+		std::string expected = kv->value;
+		for (char& c : expected) {
+			if (c == '\r') {
+				c = '\n';
+			}
+		}
 		const int found = back.FindStringIndex(kv->key);
-		Check(found >= 0 && strcmp(back.GetKeyVal(found)->value, kv->value) == 0);
+		Check(found >= 0 && expected == back.GetKeyVal(found)->value);
 	}
 }
 

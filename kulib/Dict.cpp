@@ -584,7 +584,8 @@ void kuDict::ReadFromFileHandle(kuFile* f) {
 
 namespace {
 
-const punctuation_t iniPunctuations[] = {{"[", 48}, {"]", 49}, {"=", 31}, {nullptr, 0}};
+const punctuation_t iniPunctuations[] = {
+    {"[", P_SQBRACKETOPEN}, {"]", P_SQBRACKETCLOSE}, {"=", P_ASSIGN}, {nullptr, 0}};
 
 bool IsIniNameStart(const char* s) {
 	const char c = s[0];

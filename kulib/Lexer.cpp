@@ -26,10 +26,9 @@ const punctuation_t default_punctuations[] = {
 };
 const int NUM_DEFAULT_PUNCTUATIONS = sizeof(default_punctuations) / sizeof(default_punctuations[0]) - 1;
 
-// The index of the default table, built on first use and shared by every lexer.
+// The index of the default table, built once on first use and shared by every lexer.
 int default_punctuationIndex[256];
 int default_punctuationChain[NUM_DEFAULT_PUNCTUATIONS];
-bool default_indexBuilt = false;
 
 // Control characters, the blank and bytes 0x80-0xFF; the zero byte ends the text.
 inline bool IsWhite(char c) {
@@ -272,49 +271,55 @@ void kuLexer::FreePunctuationTable() {
 	punctuationChain = nullptr;
 }
 
-void kuLexer::CreatePunctuationTable(const punctuation_t* table) {
-	if (table == default_punctuations) {
-		punctuationIndex = default_punctuationIndex;
-		punctuationChain = default_punctuationChain;
-		if (default_indexBuilt) {
-			return;
-		}
-	} else {
-		int count = 0;
-		while (table[count].p) {
-			count++;
-		}
-		punctuationIndex = (int*)Mem_Alloc16(256 * sizeof(int), TAG_KULIB_LEXER);
-		punctuationChain = (int*)Mem_Alloc16((count > 0 ? count : 1) * sizeof(int), TAG_KULIB_LEXER);
-		privateIndex = true;
-		if (!punctuationIndex || !punctuationChain) {
-			FreePunctuationTable();
-			Mem_OutOfMemory("kuLexer::SetPunctuations", (256 + count) * sizeof(int));
-		}
-	}
+namespace {
+
+// Each chain holds the texts of one first character, longest first.
+void BuildPunctuationIndex(const punctuation_t* table, int* index, int* chain) {
 	for (int i = 0; i < 256; i++) {
-		punctuationIndex[i] = -1;
+		index[i] = -1;
 	}
 	for (int i = 0; table[i].p; i++) {
-		punctuationChain[i] = -1;
+		chain[i] = -1;
 	}
-	// Each chain holds the texts of one first character, longest first.
 	for (int i = 0; table[i].p; i++) {
 		const punctuation_t* p = &table[i];
 		const int plen = (int)strlen(p->p);
 		if (plen == 0) {
 			continue;  // an empty text could never be matched
 		}
-		int* link = &punctuationIndex[(unsigned char)p->p[0]];
+		int* link = &index[(unsigned char)p->p[0]];
 		while (*link != -1 && (int)strlen(table[*link].p) >= plen) {
-			link = &punctuationChain[*link];
+			link = &chain[*link];
 		}
-		punctuationChain[i] = *link;
+		chain[i] = *link;
 		*link = i;
 	}
+}
+
+}  // namespace
+
+void kuLexer::CreatePunctuationTable(const punctuation_t* table) {
 	if (table == default_punctuations) {
-		default_indexBuilt = true;
+		// built exactly once, whichever thread makes the first lexer; read-only afterwards
+		static const bool built =
+		    (BuildPunctuationIndex(default_punctuations, default_punctuationIndex, default_punctuationChain), true);
+		(void)built;
+		punctuationIndex = default_punctuationIndex;
+		punctuationChain = default_punctuationChain;
+		return;
 	}
+	int count = 0;
+	while (table[count].p) {
+		count++;
+	}
+	punctuationIndex = (int*)Mem_Alloc16(256 * sizeof(int), TAG_KULIB_LEXER);
+	punctuationChain = (int*)Mem_Alloc16((count > 0 ? count : 1) * sizeof(int), TAG_KULIB_LEXER);
+	privateIndex = true;
+	if (!punctuationIndex || !punctuationChain) {
+		FreePunctuationTable();
+		Mem_OutOfMemory("kuLexer::SetPunctuations", (256 + count) * sizeof(int));
+	}
+	BuildPunctuationIndex(table, punctuationIndex, punctuationChain);
 }
 
 void kuLexer::SetPunctuations(const punctuation_t* p) {

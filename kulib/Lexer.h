@@ -28,59 +28,61 @@ typedef enum {
 	LEXER_ONLYSTRINGS = 1 << 13           // everything unquoted is a name
 } lexerFlags_t;
 
-// Punctuation numbers of the default table.
-#define P_RSHIFT_ASSIGN 1
-#define P_LSHIFT_ASSIGN 2
-#define P_PARMS 3
-#define P_PRECOMPMERGE 4
-#define P_LOGIC_AND 5
-#define P_LOGIC_OR 6
-#define P_LOGIC_GEQ 7
-#define P_LOGIC_LEQ 8
-#define P_LOGIC_EQ 9
-#define P_LOGIC_UNEQ 10
-#define P_MUL_ASSIGN 11
-#define P_DIV_ASSIGN 12
-#define P_MOD_ASSIGN 13
-#define P_ADD_ASSIGN 14
-#define P_SUB_ASSIGN 15
-#define P_INC 16
-#define P_DEC 17
-#define P_BIN_AND_ASSIGN 18
-#define P_BIN_OR_ASSIGN 19
-#define P_BIN_XOR_ASSIGN 20
-#define P_RSHIFT 21
-#define P_LSHIFT 22
-#define P_POINTERREF 23
-#define P_CPP1 24
-#define P_CPP2 25
-#define P_MUL 26
-#define P_DIV 27
-#define P_MOD 28
-#define P_ADD 29
-#define P_SUB 30
-#define P_ASSIGN 31
-#define P_BIN_AND 32
-#define P_BIN_OR 33
-#define P_BIN_XOR 34
-#define P_BIN_NOT 35
-#define P_LOGIC_NOT 36
-#define P_LOGIC_GREATER 37
-#define P_LOGIC_LESS 38
-#define P_REF 39
-#define P_COMMA 40
-#define P_SEMICOLON 41
-#define P_COLON 42
-#define P_QUESTIONMARK 43
-#define P_PARENTHESESOPEN 44
-#define P_PARENTHESESCLOSE 45
-#define P_BRACEOPEN 46
-#define P_BRACECLOSE 47
-#define P_SQBRACKETOPEN 48
-#define P_SQBRACKETCLOSE 49
-#define P_BACKSLASH 50
-#define P_PRECOMP 51
-#define P_DOLLAR 52
+// Punctuation numbers of the default table; other tables may number their own texts freely.
+typedef enum {
+	P_RSHIFT_ASSIGN = 1,
+	P_LSHIFT_ASSIGN = 2,
+	P_PARMS = 3,
+	P_PRECOMPMERGE = 4,
+	P_LOGIC_AND = 5,
+	P_LOGIC_OR = 6,
+	P_LOGIC_GEQ = 7,
+	P_LOGIC_LEQ = 8,
+	P_LOGIC_EQ = 9,
+	P_LOGIC_UNEQ = 10,
+	P_MUL_ASSIGN = 11,
+	P_DIV_ASSIGN = 12,
+	P_MOD_ASSIGN = 13,
+	P_ADD_ASSIGN = 14,
+	P_SUB_ASSIGN = 15,
+	P_INC = 16,
+	P_DEC = 17,
+	P_BIN_AND_ASSIGN = 18,
+	P_BIN_OR_ASSIGN = 19,
+	P_BIN_XOR_ASSIGN = 20,
+	P_RSHIFT = 21,
+	P_LSHIFT = 22,
+	P_POINTERREF = 23,
+	P_CPP1 = 24,
+	P_CPP2 = 25,
+	P_MUL = 26,
+	P_DIV = 27,
+	P_MOD = 28,
+	P_ADD = 29,
+	P_SUB = 30,
+	P_ASSIGN = 31,
+	P_BIN_AND = 32,
+	P_BIN_OR = 33,
+	P_BIN_XOR = 34,
+	P_BIN_NOT = 35,
+	P_LOGIC_NOT = 36,
+	P_LOGIC_GREATER = 37,
+	P_LOGIC_LESS = 38,
+	P_REF = 39,
+	P_COMMA = 40,
+	P_SEMICOLON = 41,
+	P_COLON = 42,
+	P_QUESTIONMARK = 43,
+	P_PARENTHESESOPEN = 44,
+	P_PARENTHESESCLOSE = 45,
+	P_BRACEOPEN = 46,
+	P_BRACECLOSE = 47,
+	P_SQBRACKETOPEN = 48,
+	P_SQBRACKETCLOSE = 49,
+	P_BACKSLASH = 50,
+	P_PRECOMP = 51,
+	P_DOLLAR = 52
+} punctuationId_t;
 
 // One entry of a punctuation table; a table ends with a null text.
 typedef struct punctuation_s {

@@ -125,6 +125,7 @@ void kuParser::Init(int flags_) {
 	marker = nullptr;
 	expansionNesting = 0;
 	expandedTokens = 0;
+	expandedText = 0;
 }
 
 kuParser::kuParser() {
@@ -170,6 +171,7 @@ void kuParser::StartSource(kuLexer* script, const char* name) {
 	marker = nullptr;
 	expansionNesting = 0;
 	expandedTokens = 0;
+	expandedText = 0;
 	loaded = 1;
 	EnsureDefineTable();
 }
@@ -621,7 +623,7 @@ static void CurrentTimeText(char* out, size_t size) {
 }
 
 const char* kuParser::PreProcessorDate() {
-	static char date[32];
+	thread_local char date[32];
 	char curtime[64];
 	CurrentTimeText(curtime, sizeof(curtime));
 	if (strlen(curtime) < 24) {
@@ -632,7 +634,7 @@ const char* kuParser::PreProcessorDate() {
 }
 
 const char* kuParser::PreProcessorTime() {
-	static char clock[16];
+	thread_local char clock[16];
 	char curtime[64];
 	CurrentTimeText(curtime, sizeof(curtime));
 	if (strlen(curtime) < 24) {
@@ -758,6 +760,9 @@ bool kuParser::ReadDefineParms(define_t* define, kuToken** parms, int maxparms) 
 				t->ClearTokenWhiteSpace();
 				*tail = t;
 				tail = &t->next;
+				if (!ChargeExpansion(define, t)) {
+					return false;
+				}
 			}
 		}
 	}
@@ -800,6 +805,21 @@ bool kuParser::MergeTokens(kuToken* t1, kuToken* t2) {
 	return false;
 }
 
+// Counted as each token is made, so one wide expansion cannot build a huge list before the check.
+bool kuParser::ChargeExpansion(const define_t* define, const kuToken* token) {
+	expandedTokens++;
+	expandedText += token->Length() + 1;
+	if (expandedTokens > MAX_EXPANDED_TOKENS) {
+		Error("define '%s' expands to too many tokens", define->name);
+		return false;
+	}
+	if (expandedText > MAX_EXPANDED_TEXT) {
+		Error("define '%s' expands to too much text", define->name);
+		return false;
+	}
+	return true;
+}
+
 bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** firsttoken, kuToken** lasttoken) {
 	*firsttoken = nullptr;
 	*lasttoken = nullptr;
@@ -830,6 +850,9 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 				kuToken* t = CopyToken(pt);
 				t->expansionDepth = depth;
 				list.Append(t);
+				if (!ChargeExpansion(define, t)) {
+					return false;
+				}
 			}
 			continue;
 		}
@@ -843,6 +866,9 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 				t->line = deftoken->line;
 				t->expansionDepth = depth;
 				list.Append(t);
+				if (!ChargeExpansion(define, t)) {
+					return false;
+				}
 			} else {
 				Warning("stringizing operator without define parameter");
 			}
@@ -852,6 +878,9 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 		t->line = deftoken->line;
 		t->expansionDepth = depth;
 		list.Append(t);
+		if (!ChargeExpansion(define, t)) {
+			return false;
+		}
 	}
 	for (kuToken* t = list.first; t;) {
 		if (t->next && *t->next == "##" && t->next->next) {
@@ -871,11 +900,6 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 			continue;
 		}
 		t = t->next;
-	}
-	expandedTokens += list.count;
-	if (expandedTokens > MAX_EXPANDED_TOKENS) {
-		Error("define '%s' expands to too many tokens", define->name);
-		return false;
 	}
 	*firsttoken = list.first;
 	*lasttoken = list.last;
@@ -1539,232 +1563,400 @@ int kuParser::PC_OperatorPriority(int op) {
 	return 0;
 }
 
-bool kuParser::EvaluateTokens(kuToken* tokens, int* intvalue, double* floatvalue, int integer) {
-	value_t value_heap[MAX_VALUES];
-	operator_t operator_heap[MAX_OPERATORS];
-	int numvalues = 0, numoperators = 0;
-	value_t *firstvalue = nullptr, *lastvalue = nullptr;
-	operator_t *firstoperator = nullptr, *lastoperator = nullptr;
+// One expression of #if, #elif, #eval and the $ directives, evaluated in three steps: Collect
+// turns the tokens into a list of values and a list of operators, each tagged with its
+// parenthesis depth; Reduce picks the operator to apply next (innermost parentheses first, then
+// the highest priority, the leftmost of equals) until none is left; Apply computes one operator
+// on its values. Every error is reported through the parser and ends the evaluation.
+class kuParser::kuExpression {
+public:
+	kuExpression(kuParser& parser_, bool integer_) : parser(parser_), integer(integer_) {}
+
+	bool Collect(kuToken* tokens);
+	bool Reduce();
+	void Result(int* intvalue, double* floatvalue) const;
+
+private:
+	bool CollectName(kuToken*& t);
+	bool CollectNumber(kuToken* t);
+	bool CollectPunctuation(const kuToken* t);
+	bool AddValue(int i, double f);
+	bool AddOperator(int op);
+	bool Apply(const operator_t* o, value_t* v1, const value_t* v2);
+	void RemoveValue(value_t* v);
+	void RemoveOperator(operator_t* o);
+
+	kuParser& parser;
+	const bool integer;
+	value_t valueHeap[MAX_VALUES];
+	operator_t operatorHeap[MAX_OPERATORS];
+	int numValues = 0;
+	int numOperators = 0;
+	value_t* firstValue = nullptr;
+	value_t* lastValue = nullptr;
+	operator_t* firstOperator = nullptr;
+	operator_t* lastOperator = nullptr;
 	int parentheses = 0;
-	bool lastwasvalue = false, negativevalue = false, error = false;
+	bool lastWasValue = false;
+	bool negativeValue = false;  // a minus sign waits for its number
+	bool gotQuestionMarkValue = false;
+	int questionMarkIntValue = 0;
+	double questionMarkFloatValue = 0.0;
+};
 
-	if (intvalue) {
-		*intvalue = 0;
+bool kuParser::kuExpression::AddValue(int i, double f) {
+	if (numValues >= MAX_VALUES) {
+		parser.Error("out of value space\n");
+		return false;
 	}
-	if (floatvalue) {
-		*floatvalue = 0;
+	value_t* v = &valueHeap[numValues++];
+	v->intvalue = i;
+	v->floatvalue = f;
+	v->parentheses = parentheses;
+	v->next = nullptr;
+	v->prev = lastValue;
+	if (lastValue) {
+		lastValue->next = v;
+	} else {
+		firstValue = v;
 	}
+	lastValue = v;
+	return true;
+}
 
-	auto newValue = [&](int i, double f) -> bool {
-		if (numvalues >= MAX_VALUES) {
-			Error("out of value space\n");
+bool kuParser::kuExpression::AddOperator(int op) {
+	if (numOperators >= MAX_OPERATORS) {
+		parser.Error("out of operator space\n");
+		return false;
+	}
+	operator_t* o = &operatorHeap[numOperators++];
+	o->op = op;
+	o->priority = PC_OperatorPriority(op);
+	o->parentheses = parentheses;
+	o->next = nullptr;
+	o->prev = lastOperator;
+	if (lastOperator) {
+		lastOperator->next = o;
+	} else {
+		firstOperator = o;
+	}
+	lastOperator = o;
+	return true;
+}
+
+// "defined name" or "defined ( name )"; t is left on the last token used.
+bool kuParser::kuExpression::CollectName(kuToken*& t) {
+	if (lastWasValue || negativeValue) {
+		parser.Error("syntax error in #if/#elif");
+		return false;
+	}
+	if (*t != "defined") {
+		parser.Error("undefined name '%s' in #if/#elif", t->c_str());
+		return false;
+	}
+	t = t->next;
+	bool brace = false;
+	if (t && *t == "(") {
+		brace = true;
+		t = t->next;
+	}
+	if (!t || t->type != TOKEN_NAME) {
+		parser.Error("defined() without name in #if/#elif");
+		return false;
+	}
+	const int defined = FindHashedDefine(parser.defineHash, t->c_str()) ? 1 : 0;
+	if (!AddValue(defined, defined)) {
+		return false;
+	}
+	if (brace) {
+		t = t->next;
+		if (!t || *t != ")") {
+			parser.Error("defined missing ) in #if/#elif");
 			return false;
 		}
-		value_t* v = &value_heap[numvalues++];
-		v->intvalue = i;
-		v->floatvalue = f;
-		v->parentheses = parentheses;
-		v->next = nullptr;
-		v->prev = lastvalue;
-		if (lastvalue) {
-			lastvalue->next = v;
-		} else {
-			firstvalue = v;
-		}
-		lastvalue = v;
+	}
+	lastWasValue = true;
+	return true;
+}
+
+bool kuParser::kuExpression::CollectNumber(kuToken* t) {
+	if (lastWasValue) {
+		parser.Error("syntax error in #if/#elif");
+		return false;
+	}
+	int i = t->IntValue();
+	double f = (double)t->FloatValue();
+	if (negativeValue) {
+		i = WrapSub(0, i);
+		f = -f;
+	}
+	if (!AddValue(i, f)) {
+		return false;
+	}
+	lastWasValue = true;
+	negativeValue = false;
+	return true;
+}
+
+bool kuParser::kuExpression::CollectPunctuation(const kuToken* t) {
+	if (negativeValue) {
+		parser.Error("misplaced minus sign in #if/#elif");
+		return false;
+	}
+	if (t->subtype == P_PARENTHESESOPEN) {
+		parentheses++;
 		return true;
-	};
-
-	for (kuToken* t = tokens; t; t = t->next) {
-		switch (t->type) {
-			case TOKEN_NAME: {
-				if (lastwasvalue || negativevalue) {
-					Error("syntax error in #if/#elif");
-					error = true;
-					break;
-				}
-				if (*t != "defined") {
-					Error("undefined name '%s' in #if/#elif", t->c_str());
-					error = true;
-					break;
-				}
-				t = t->next;
-				bool brace = false;
-				if (t && *t == "(") {
-					brace = true;
-					t = t->next;
-				}
-				if (!t || t->type != TOKEN_NAME) {
-					Error("defined() without name in #if/#elif");
-					error = true;
-					break;
-				}
-				const int defined = FindHashedDefine(defineHash, t->c_str()) ? 1 : 0;
-				if (!newValue(defined, defined)) {
-					error = true;
-					break;
-				}
-				if (brace) {
-					t = t->next;
-					if (!t || *t != ")") {
-						Error("defined missing ) in #if/#elif");
-						error = true;
-						break;
-					}
-				}
-				lastwasvalue = true;
-				break;
-			}
-			case TOKEN_NUMBER: {
-				if (lastwasvalue) {
-					Error("syntax error in #if/#elif");
-					error = true;
-					break;
-				}
-				int i = t->IntValue();
-				double f = (double)t->FloatValue();
-				if (negativevalue) {
-					i = WrapSub(0, i);
-					f = -f;
-				}
-				if (!newValue(i, f)) {
-					error = true;
-					break;
-				}
-				lastwasvalue = true;
-				negativevalue = false;
-				break;
-			}
-			case TOKEN_PUNCTUATION: {
-				if (negativevalue) {
-					Error("misplaced minus sign in #if/#elif");
-					error = true;
-					break;
-				}
-				if (t->subtype == P_PARENTHESESOPEN) {
-					parentheses++;
-					break;
-				}
-				if (t->subtype == P_PARENTHESESCLOSE) {
-					if (--parentheses < 0) {
-						Error("too many ) in #if/#elsif");
-						error = true;
-					}
-					break;
-				}
-				if (!integer) {
-					switch (t->subtype) {
-						case P_BIN_NOT:
-						case P_MOD:
-						case P_RSHIFT:
-						case P_LSHIFT:
-						case P_BIN_AND:
-						case P_BIN_OR:
-						case P_BIN_XOR:
-							Error("illigal operator '%s' on floating point operands\n", t->c_str());
-							error = true;
-							break;
-					}
-					if (error) {
-						break;
-					}
-				}
-				switch (t->subtype) {
-					case P_LOGIC_NOT:
-					case P_BIN_NOT:
-						if (lastwasvalue) {
-							Error("! or ~ after value in #if/#elif");
-							error = true;
-						}
-						break;
-					case P_INC:
-					case P_DEC:
-						Error("++ or -- used in #if/#elif");
-						error = true;
-						break;
-					case P_SUB:
-						if (!lastwasvalue) {
-							negativevalue = true;
-							break;
-						}
-						[[fallthrough]];
-					case P_MUL:
-					case P_DIV:
-					case P_MOD:
-					case P_ADD:
-					case P_LOGIC_AND:
-					case P_LOGIC_OR:
-					case P_LOGIC_GEQ:
-					case P_LOGIC_LEQ:
-					case P_LOGIC_EQ:
-					case P_LOGIC_UNEQ:
-					case P_LOGIC_GREATER:
-					case P_LOGIC_LESS:
-					case P_RSHIFT:
-					case P_LSHIFT:
-					case P_BIN_AND:
-					case P_BIN_OR:
-					case P_BIN_XOR:
-					case P_COLON:
-					case P_QUESTIONMARK:
-						if (!lastwasvalue) {
-							Error("operator '%s' after operator in #if/#elif", t->c_str());
-							error = true;
-						}
-						break;
-					default:
-						Error("invalid operator '%s' in #if/#elif", t->c_str());
-						error = true;
-						break;
-				}
-				if (!error && !negativevalue) {
-					if (numoperators >= MAX_OPERATORS) {
-						Error("out of operator space\n");
-						error = true;
-						break;
-					}
-					operator_t* o = &operator_heap[numoperators++];
-					o->op = t->subtype;
-					o->priority = PC_OperatorPriority(t->subtype);
-					o->parentheses = parentheses;
-					o->next = nullptr;
-					o->prev = lastoperator;
-					if (lastoperator) {
-						lastoperator->next = o;
-					} else {
-						firstoperator = o;
-					}
-					lastoperator = o;
-					lastwasvalue = false;
-				}
-				break;
-			}
-			default:
-				Error("unknown '%s' in #if/#elif", t->c_str());
-				error = true;
-				break;
+	}
+	if (t->subtype == P_PARENTHESESCLOSE) {
+		if (--parentheses < 0) {
+			parser.Error("too many ) in #if/#elsif");
+			return false;
 		}
-		if (error) {
+		return true;
+	}
+	if (!integer) {
+		switch (t->subtype) {
+			case P_BIN_NOT:
+			case P_MOD:
+			case P_RSHIFT:
+			case P_LSHIFT:
+			case P_BIN_AND:
+			case P_BIN_OR:
+			case P_BIN_XOR:
+				parser.Error("illigal operator '%s' on floating point operands\n", t->c_str());
+				return false;
+		}
+	}
+	switch (t->subtype) {
+		case P_LOGIC_NOT:
+		case P_BIN_NOT:
+			if (lastWasValue) {
+				parser.Error("! or ~ after value in #if/#elif");
+				return false;
+			}
 			break;
-		}
+		case P_INC:
+		case P_DEC:
+			parser.Error("++ or -- used in #if/#elif");
+			return false;
+		case P_SUB:
+			if (!lastWasValue) {
+				negativeValue = true;  // the sign of the number that follows
+				return true;
+			}
+			[[fallthrough]];
+		case P_MUL:
+		case P_DIV:
+		case P_MOD:
+		case P_ADD:
+		case P_LOGIC_AND:
+		case P_LOGIC_OR:
+		case P_LOGIC_GEQ:
+		case P_LOGIC_LEQ:
+		case P_LOGIC_EQ:
+		case P_LOGIC_UNEQ:
+		case P_LOGIC_GREATER:
+		case P_LOGIC_LESS:
+		case P_RSHIFT:
+		case P_LSHIFT:
+		case P_BIN_AND:
+		case P_BIN_OR:
+		case P_BIN_XOR:
+		case P_COLON:
+		case P_QUESTIONMARK:
+			if (!lastWasValue) {
+				parser.Error("operator '%s' after operator in #if/#elif", t->c_str());
+				return false;
+			}
+			break;
+		default:
+			parser.Error("invalid operator '%s' in #if/#elif", t->c_str());
+			return false;
 	}
-	if (!error) {
-		if (!lastwasvalue) {
-			Error("trailing operator in #if/#elif");
-			error = true;
-		} else if (parentheses) {
-			Error("too many ( in #if/#elif");
-			error = true;
-		}
+	if (!AddOperator(t->subtype)) {
+		return false;
 	}
+	lastWasValue = false;
+	return true;
+}
 
-	bool gotquestmarkvalue = false;
-	int questmarkintvalue = 0;
-	double questmarkfloatvalue = 0;
-	while (!error && firstoperator) {
-		value_t* v = firstvalue;
+bool kuParser::kuExpression::Collect(kuToken* tokens) {
+	for (kuToken* t = tokens; t; t = t->next) {
+		bool ok;
+		switch (t->type) {
+			case TOKEN_NAME:
+				ok = CollectName(t);
+				break;
+			case TOKEN_NUMBER:
+				ok = CollectNumber(t);
+				break;
+			case TOKEN_PUNCTUATION:
+				ok = CollectPunctuation(t);
+				break;
+			default:
+				parser.Error("unknown '%s' in #if/#elif", t->c_str());
+				ok = false;
+				break;
+		}
+		if (!ok) {
+			return false;
+		}
+	}
+	if (!lastWasValue) {
+		parser.Error("trailing operator in #if/#elif");
+		return false;
+	}
+	if (parentheses) {
+		parser.Error("too many ( in #if/#elif");
+		return false;
+	}
+	return true;
+}
+
+// One operator on its value (unary) or its two values; the result goes to v1.
+bool kuParser::kuExpression::Apply(const operator_t* o, value_t* v1, const value_t* v2) {
+	switch (o->op) {
+		case P_LOGIC_NOT:
+			v1->intvalue = !v1->intvalue;
+			v1->floatvalue = !v1->floatvalue;
+			break;
+		case P_BIN_NOT:
+			v1->intvalue = ~v1->intvalue;
+			break;
+		case P_MUL:
+			v1->intvalue = WrapMul(v1->intvalue, v2->intvalue);
+			v1->floatvalue *= v2->floatvalue;
+			break;
+		case P_DIV:
+			// Each mode tests its own divisor: 1 / 0.5 divides by the float 0.5.
+			if (integer ? v2->intvalue == 0 : v2->floatvalue == 0.0) {
+				parser.Error("divide by zero in #if/#elif\n");
+				return false;
+			}
+			v1->intvalue = SafeDiv(v1->intvalue, v2->intvalue);
+			v1->floatvalue = v2->floatvalue != 0.0 ? v1->floatvalue / v2->floatvalue : 0.0;
+			break;
+		case P_MOD:
+			if (v2->intvalue == 0) {
+				parser.Error("divide by zero in #if/#elif\n");
+				return false;
+			}
+			v1->intvalue = SafeMod(v1->intvalue, v2->intvalue);
+			break;
+		case P_ADD:
+			v1->intvalue = WrapAdd(v1->intvalue, v2->intvalue);
+			v1->floatvalue += v2->floatvalue;
+			break;
+		case P_SUB:
+			v1->intvalue = WrapSub(v1->intvalue, v2->intvalue);
+			v1->floatvalue -= v2->floatvalue;
+			break;
+		case P_LOGIC_AND:
+			v1->intvalue = v1->intvalue && v2->intvalue;
+			v1->floatvalue = v1->floatvalue && v2->floatvalue;
+			break;
+		case P_LOGIC_OR:
+			v1->intvalue = v1->intvalue || v2->intvalue;
+			v1->floatvalue = v1->floatvalue || v2->floatvalue;
+			break;
+		case P_LOGIC_GEQ:
+			v1->intvalue = v1->intvalue >= v2->intvalue;
+			v1->floatvalue = v1->floatvalue >= v2->floatvalue;
+			break;
+		case P_LOGIC_LEQ:
+			v1->intvalue = v1->intvalue <= v2->intvalue;
+			v1->floatvalue = v1->floatvalue <= v2->floatvalue;
+			break;
+		case P_LOGIC_EQ:
+			v1->intvalue = v1->intvalue == v2->intvalue;
+			v1->floatvalue = v1->floatvalue == v2->floatvalue;
+			break;
+		case P_LOGIC_UNEQ:
+			v1->intvalue = v1->intvalue != v2->intvalue;
+			v1->floatvalue = v1->floatvalue != v2->floatvalue;
+			break;
+		case P_LOGIC_GREATER:
+			v1->intvalue = v1->intvalue > v2->intvalue;
+			v1->floatvalue = v1->floatvalue > v2->floatvalue;
+			break;
+		case P_LOGIC_LESS:
+			v1->intvalue = v1->intvalue < v2->intvalue;
+			v1->floatvalue = v1->floatvalue < v2->floatvalue;
+			break;
+		case P_RSHIFT:
+			v1->intvalue = v1->intvalue >> (v2->intvalue & 31);
+			break;
+		case P_LSHIFT:
+			v1->intvalue = (int)((unsigned int)v1->intvalue << (v2->intvalue & 31));
+			break;
+		case P_BIN_AND:
+			v1->intvalue &= v2->intvalue;
+			break;
+		case P_BIN_OR:
+			v1->intvalue |= v2->intvalue;
+			break;
+		case P_BIN_XOR:
+			v1->intvalue ^= v2->intvalue;
+			break;
+		case P_COLON:
+			if (!gotQuestionMarkValue) {
+				parser.Error(": without ? in #if/#elif");
+				return false;
+			}
+			if (integer) {
+				if (!questionMarkIntValue) {
+					v1->intvalue = v2->intvalue;
+				}
+			} else if (questionMarkFloatValue == 0.0) {
+				v1->floatvalue = v2->floatvalue;
+			}
+			gotQuestionMarkValue = false;
+			break;
+		case P_QUESTIONMARK:
+			if (gotQuestionMarkValue) {
+				parser.Error("? after ? in #if/#elif");
+				return false;
+			}
+			questionMarkIntValue = v1->intvalue;
+			questionMarkFloatValue = v1->floatvalue;
+			gotQuestionMarkValue = true;
+			break;
+	}
+	return true;
+}
+
+void kuParser::kuExpression::RemoveValue(value_t* v) {
+	if (v->prev) {
+		v->prev->next = v->next;
+	} else {
+		firstValue = v->next;
+	}
+	if (v->next) {
+		v->next->prev = v->prev;
+	} else {
+		lastValue = v->prev;
+	}
+}
+
+void kuParser::kuExpression::RemoveOperator(operator_t* o) {
+	if (o->prev) {
+		o->prev->next = o->next;
+	} else {
+		firstOperator = o->next;
+	}
+	if (o->next) {
+		o->next->prev = o->prev;
+	} else {
+		lastOperator = o->prev;
+	}
+}
+
+bool kuParser::kuExpression::Reduce() {
+	while (firstOperator) {
+		// the first operator that binds at least as tightly as the next one, and its first value
+		value_t* v = firstValue;
 		operator_t* o;
-		for (o = firstoperator; o->next; o = o->next) {
+		for (o = firstOperator; o->next; o = o->next) {
 			if (o->parentheses > o->next->parentheses) {
 				break;
 			}
@@ -1775,172 +1967,52 @@ bool kuParser::EvaluateTokens(kuToken* tokens, int* intvalue, double* floatvalue
 				v = v->next;
 			}
 			if (!v) {
-				Error("mising values in #if/#elif");
-				error = true;
-				break;
+				parser.Error("mising values in #if/#elif");
+				return false;
 			}
-		}
-		if (error) {
-			break;
 		}
 		value_t* v1 = v;
 		value_t* v2 = v ? v->next : nullptr;
 		const bool unary = (o->op == P_LOGIC_NOT || o->op == P_BIN_NOT);
 		if (!v1 || (!unary && !v2)) {
-			Error("mising values in #if/#elif");
-			error = true;
-			break;
+			parser.Error("mising values in #if/#elif");
+			return false;
 		}
-		switch (o->op) {
-			case P_LOGIC_NOT:
-				v1->intvalue = !v1->intvalue;
-				v1->floatvalue = !v1->floatvalue;
-				break;
-			case P_BIN_NOT:
-				v1->intvalue = ~v1->intvalue;
-				break;
-			case P_MUL:
-				v1->intvalue = WrapMul(v1->intvalue, v2->intvalue);
-				v1->floatvalue *= v2->floatvalue;
-				break;
-			case P_DIV:
-				// Each mode tests its own divisor: 1 / 0.5 divides by the float 0.5.
-				if (integer ? v2->intvalue == 0 : v2->floatvalue == 0.0) {
-					Error("divide by zero in #if/#elif\n");
-					error = true;
-					break;
-				}
-				v1->intvalue = SafeDiv(v1->intvalue, v2->intvalue);
-				v1->floatvalue = v2->floatvalue != 0.0 ? v1->floatvalue / v2->floatvalue : 0.0;
-				break;
-			case P_MOD:
-				if (v2->intvalue == 0) {
-					Error("divide by zero in #if/#elif\n");
-					error = true;
-					break;
-				}
-				v1->intvalue = SafeMod(v1->intvalue, v2->intvalue);
-				break;
-			case P_ADD:
-				v1->intvalue = WrapAdd(v1->intvalue, v2->intvalue);
-				v1->floatvalue += v2->floatvalue;
-				break;
-			case P_SUB:
-				v1->intvalue = WrapSub(v1->intvalue, v2->intvalue);
-				v1->floatvalue -= v2->floatvalue;
-				break;
-			case P_LOGIC_AND:
-				v1->intvalue = v1->intvalue && v2->intvalue;
-				v1->floatvalue = v1->floatvalue && v2->floatvalue;
-				break;
-			case P_LOGIC_OR:
-				v1->intvalue = v1->intvalue || v2->intvalue;
-				v1->floatvalue = v1->floatvalue || v2->floatvalue;
-				break;
-			case P_LOGIC_GEQ:
-				v1->intvalue = v1->intvalue >= v2->intvalue;
-				v1->floatvalue = v1->floatvalue >= v2->floatvalue;
-				break;
-			case P_LOGIC_LEQ:
-				v1->intvalue = v1->intvalue <= v2->intvalue;
-				v1->floatvalue = v1->floatvalue <= v2->floatvalue;
-				break;
-			case P_LOGIC_EQ:
-				v1->intvalue = v1->intvalue == v2->intvalue;
-				v1->floatvalue = v1->floatvalue == v2->floatvalue;
-				break;
-			case P_LOGIC_UNEQ:
-				v1->intvalue = v1->intvalue != v2->intvalue;
-				v1->floatvalue = v1->floatvalue != v2->floatvalue;
-				break;
-			case P_LOGIC_GREATER:
-				v1->intvalue = v1->intvalue > v2->intvalue;
-				v1->floatvalue = v1->floatvalue > v2->floatvalue;
-				break;
-			case P_LOGIC_LESS:
-				v1->intvalue = v1->intvalue < v2->intvalue;
-				v1->floatvalue = v1->floatvalue < v2->floatvalue;
-				break;
-			case P_RSHIFT:
-				v1->intvalue = v1->intvalue >> (v2->intvalue & 31);
-				break;
-			case P_LSHIFT:
-				v1->intvalue = (int)((unsigned int)v1->intvalue << (v2->intvalue & 31));
-				break;
-			case P_BIN_AND:
-				v1->intvalue &= v2->intvalue;
-				break;
-			case P_BIN_OR:
-				v1->intvalue |= v2->intvalue;
-				break;
-			case P_BIN_XOR:
-				v1->intvalue ^= v2->intvalue;
-				break;
-			case P_COLON:
-				if (!gotquestmarkvalue) {
-					Error(": without ? in #if/#elif");
-					error = true;
-					break;
-				}
-				if (integer) {
-					if (!questmarkintvalue) {
-						v1->intvalue = v2->intvalue;
-					}
-				} else if (questmarkfloatvalue == 0.0) {
-					v1->floatvalue = v2->floatvalue;
-				}
-				gotquestmarkvalue = false;
-				break;
-			case P_QUESTIONMARK:
-				if (gotquestmarkvalue) {
-					Error("? after ? in #if/#elif");
-					error = true;
-					break;
-				}
-				questmarkintvalue = v1->intvalue;
-				questmarkfloatvalue = v1->floatvalue;
-				gotquestmarkvalue = true;
-				break;
-		}
-		if (error) {
-			break;
+		if (!Apply(o, v1, v2)) {
+			return false;
 		}
 		if (!unary) {
 			// After "?" the condition leaves; after every other binary operator the right value.
-			value_t* gone = (o->op == P_QUESTIONMARK) ? v1 : v2;
-			if (gone->prev) {
-				gone->prev->next = gone->next;
-			} else {
-				firstvalue = gone->next;
-			}
-			if (gone->next) {
-				gone->next->prev = gone->prev;
-			} else {
-				lastvalue = gone->prev;
-			}
+			RemoveValue(o->op == P_QUESTIONMARK ? v1 : v2);
 		}
-		if (o->prev) {
-			o->prev->next = o->next;
-		} else {
-			firstoperator = o->next;
-		}
-		if (o->next) {
-			o->next->prev = o->prev;
-		} else {
-			lastoperator = o->prev;
-		}
+		RemoveOperator(o);
 	}
-	if (error) {
-		return false;
-	}
-	if (firstvalue) {
+	return true;
+}
+
+void kuParser::kuExpression::Result(int* intvalue, double* floatvalue) const {
+	if (firstValue) {
 		if (intvalue) {
-			*intvalue = firstvalue->intvalue;
+			*intvalue = firstValue->intvalue;
 		}
 		if (floatvalue) {
-			*floatvalue = firstvalue->floatvalue;
+			*floatvalue = firstValue->floatvalue;
 		}
 	}
+}
+
+bool kuParser::EvaluateTokens(kuToken* tokens, int* intvalue, double* floatvalue, int integer) {
+	if (intvalue) {
+		*intvalue = 0;
+	}
+	if (floatvalue) {
+		*floatvalue = 0;
+	}
+	kuExpression expression(*this, integer != 0);
+	if (!expression.Collect(tokens) || !expression.Reduce()) {
+		return false;
+	}
+	expression.Result(intvalue, floatvalue);
 	return true;
 }
 

@@ -141,8 +141,11 @@ public:
 
 	// Expansions nested deeper than this (directly or through the tokens they produce) fail.
 	static constexpr int MAX_EXPANSION_DEPTH = 256;
-	// Tokens that macro expansion may produce for one loaded text.
-	static constexpr int MAX_EXPANDED_TOKENS = 1 << 20;
+	// Tokens that macro expansion (argument copies included) may produce for one loaded text;
+	// with the text budget below it bounds the memory one text can make expansion take.
+	static constexpr int MAX_EXPANDED_TOKENS = 1 << 16;
+	// Characters, terminators included, of those tokens: few tokens with long texts are bounded too.
+	static constexpr int MAX_EXPANDED_TEXT = 4 << 20;
 	// Sources on the stack at once.
 	static constexpr int MAX_INCLUDE_DEPTH = 64;
 
@@ -163,6 +166,7 @@ private:
 	bool ExpandDefine(kuToken* deftoken, define_t* define, kuToken** firsttoken, kuToken** lasttoken);
 	bool ExpandDefineIntoSource(kuToken* deftoken, define_t* define);
 	bool ReadDefineParms(define_t* define, kuToken** parms, int maxparms);
+	bool ChargeExpansion(const define_t* define, const kuToken* token);
 	bool DefineBody(define_t* define, kuToken* token);
 	bool StringizeTokens(kuToken* tokens, kuToken* token);
 	bool MergeTokens(kuToken* t1, kuToken* t2);
@@ -193,6 +197,7 @@ private:
 	bool DollarDirective_evalint();
 	bool DollarDirective_evalfloat();
 
+	class kuExpression;  // the evaluator's collect, reduce and apply steps
 	static int PC_OperatorPriority(int op);
 	bool EvaluateTokens(kuToken* tokens, int* intvalue, double* floatvalue, int integer);
 	bool Evaluate(int* intvalue, double* floatvalue, int integer);
@@ -217,6 +222,7 @@ private:
 	const char* marker;
 	int expansionNesting;    // ExpandDefine calls open at once
 	int expandedTokens;      // tokens made by expansion since the load
+	int expandedText;        // their characters, terminators included
 
 	static define_t* globaldefines;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kulib/Heap.h"
 #include "kulib/math/Vector.h"
@@ -31,6 +32,24 @@ namespace {
 
 const int TEMP_BUFFER_SIZE = 16384;  // rotating result buffers and Format's stack buffer
 const int SPRINTF_BUFFER_SIZE = 32000;
+
+// The four rotating result buffers of one helper on one thread: lexers and parsers run on job
+// threads, so each thread has its own. They come from the heap on a thread's first call, as
+// thread-local arrays this large would be carved out of every thread's stack.
+struct kuRotatingBuffers {
+	char buffers[4][TEMP_BUFFER_SIZE];
+	int index = 0;
+};
+
+enum kuRotatingUser { ROTATING_CSTYLEQUOTE, ROTATING_CSTYLEUNQUOTE, ROTATING_VA, ROTATING_FLOATARRAY, NUM_ROTATING };
+
+kuRotatingBuffers& RotatingBuffers(kuRotatingUser user) {
+	thread_local std::unique_ptr<kuRotatingBuffers> sets[NUM_ROTATING];
+	if (!sets[user]) {
+		sets[user] = std::make_unique<kuRotatingBuffers>();
+	}
+	return *sets[user];
+}
 
 bool IsSeparator(char c) {
 	return c == '/' || c == '\\';
@@ -1014,10 +1033,9 @@ bool kuStr::HasUpper(const char* text) {
 }
 
 const char* kuStr::CStyleQuote(const char* text) {
-	static char buffers[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
-	index = (index + 1) & 3;
-	char* out = buffers[index];
+	kuRotatingBuffers& rotating = RotatingBuffers(ROTATING_CSTYLEQUOTE);
+	rotating.index = (rotating.index + 1) & 3;
+	char* out = rotating.buffers[rotating.index];
 	const int last = TEMP_BUFFER_SIZE - 3;  // room for the closing quote and the terminator
 
 	int i = 0;
@@ -1077,10 +1095,9 @@ const char* kuStr::CStyleUnQuote(const char* text) {
 	if (text == nullptr || text[0] != '"') {
 		return text;
 	}
-	static char buffers[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
-	index = (index + 1) & 3;
-	char* out = buffers[index];
+	kuRotatingBuffers& rotating = RotatingBuffers(ROTATING_CSTYLEUNQUOTE);
+	rotating.index = (rotating.index + 1) & 3;
+	char* out = rotating.buffers[rotating.index];
 	// One more than is kept: the last character written is taken for the closing quote.
 	const int maxWritten = TEMP_BUFFER_SIZE - 1;
 
@@ -1344,10 +1361,9 @@ int sprintf(kuStr& dest, const char* fmt, ...) {
 }
 
 char* va(const char* fmt, ...) {
-	static char string[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
-	char* buf = string[index];
-	index = (index + 1) & 3;
+	kuRotatingBuffers& rotating = RotatingBuffers(ROTATING_VA);
+	char* buf = rotating.buffers[rotating.index];
+	rotating.index = (rotating.index + 1) & 3;
 	va_list argptr;
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(buf, TEMP_BUFFER_SIZE, fmt, argptr);
@@ -1381,10 +1397,9 @@ void kuStr::Append(char* dest, int size, const char* src) {
 }
 
 const char* kuStr::FloatArrayToString(const float* array, const int length, const int precision) {
-	static char str[4][TEMP_BUFFER_SIZE];
-	static int index = 0;
-	index = (index + 1) & 3;
-	char* out = str[index];
+	kuRotatingBuffers& rotating = RotatingBuffers(ROTATING_FLOATARRAY);
+	rotating.index = (rotating.index + 1) & 3;
+	char* out = rotating.buffers[rotating.index];
 	out[0] = '\0';
 	if (array == nullptr || length <= 0) {
 		return out;

@@ -230,7 +230,7 @@ public:
 	bool HasLower() const { return HasLower(data); }
 	static bool HasUpper(const char* text);
 	bool HasUpper() const { return HasUpper(data); }
-	// Quoted with C escapes; result in one of four rotating buffers.
+	// Quoted with C escapes; result in one of four rotating buffers of the calling thread.
 	static const char* CStyleQuote(const char* text);
 	// Inverse of CStyleQuote; a text not starting with a double quote comes back as is.
 	static const char* CStyleUnQuote(const char* text);
@@ -264,7 +264,7 @@ public:
 	static void Copynz(char* dest, const char* src, int destsize);
 	// Bounded concatenation; an already full dest is an error.
 	static void Append(char* dest, int size, const char* src);
-	// Values separated by spaces, trailing zeros trimmed; result in one of four rotating buffers.
+	// Values separated by spaces, trailing zeros trimmed; result in one of four rotating buffers of the calling thread.
 	static const char* FloatArrayToString(const float* array, const int length, const int precision);
 
 	// ---- numbers and units
@@ -357,8 +357,8 @@ private:
 	char buffer[N];
 };
 
-// printf into the next of four rotating 16384-byte buffers, cut at 16383
-// characters. The result stays valid for four further calls. Not thread-safe.
+// printf into the next of four rotating 16384-byte buffers of the calling thread,
+// cut at 16383 characters. The result stays valid for four further calls on that thread.
 char* va(const char* fmt, ...) KU_PRINTF(1, 2);
 
 #endif

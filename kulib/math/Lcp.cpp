@@ -5,6 +5,7 @@
 
 #include "kulib/math/Lcp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,6 +24,13 @@ static const float LCP_BOUND_EPSILON = 1e-5f;
 static const float LCP_ACCEL_EPSILON = 1e-5f;
 static const float LCP_DELTA_ACCEL_EPSILON = 1e-9f;
 static const float LCP_DELTA_FORCE_EPSILON = 1e-9f;
+// Side code, times the usual -1 or +1, of a variable at a bound that could not join the clamped set
+// while the current variable is driven; it takes no part in limiting that drive.
+static const int SITTING_OUT = 2;
+// Rounding leaves changes and pivots that are zero in exact arithmetic (a variable that depends on the
+// clamped ones, as redundant constraints give) at about this much of the magnitude of the terms they
+// were summed from; below it they count as zero.
+static const float LCP_RELATIVE_EPSILON = 1e-5f;
 
 // Too small to divide by; NaN counts as too small.
 static inline bool BadPivot(float p) {
@@ -43,6 +51,34 @@ static float DotProduct_SIMD(const float* a, const float* b, int count) {
 	for (; i < count; i++) {
 		s0 += a[i] * b[i];
 	}
+	return (s0 + s1) + (s2 + s3);
+}
+
+// DotProduct_SIMD, and the sum of the magnitudes of its terms, in one pass.
+static float DotProductAndMagnitude_SIMD(const float* a, const float* b, int count, float& magnitude) {
+	float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+	float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+	int i = 0;
+	for (; i + 4 <= count; i += 4) {
+		const float p0 = a[i + 0] * b[i + 0];
+		const float p1 = a[i + 1] * b[i + 1];
+		const float p2 = a[i + 2] * b[i + 2];
+		const float p3 = a[i + 3] * b[i + 3];
+		s0 += p0;
+		s1 += p1;
+		s2 += p2;
+		s3 += p3;
+		m0 += std::fabs(p0);
+		m1 += std::fabs(p1);
+		m2 += std::fabs(p2);
+		m3 += std::fabs(p3);
+	}
+	for (; i < count; i++) {
+		const float p = a[i] * b[i];
+		s0 += p;
+		m0 += std::fabs(p);
+	}
+	magnitude = (m0 + m1) + (m2 + m3);
 	return (s0 + s1) + (s2 + s3);
 }
 
@@ -121,23 +157,26 @@ static void LowerTriangularSolveTranspose_SIMD(const kuMatX& L, float* x, const 
 }
 
 // The longest step with which variable d may be driven in direction dir, and what limits it.
-// A step that nothing limits comes back as 0: d cannot be driven.
-static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF, const float* deltaA, const float* lo,
-                            const float* hi, const int* side, int numUnbounded, int numClamped, int d, float dir,
-                            float& maxStep, int& limit, int& limitSide) {
-	// an acceleration that does not respond leaves the step to the bounds, not to zero
-	if (std::fabs(deltaA[d]) > LCP_DELTA_ACCEL_EPSILON) {
-		maxStep = -a[d] / deltaA[d];
-	} else {
-		maxStep = kuMath::INFINITY;
-	}
+// deltaANoise[i] is what rounding may leave in deltaA[i] and deltaFNoise what it may leave in a
+// force change; smaller changes count as zero. Limits that rounding put slightly behind the
+// current point give a step of 0, which still changes the limiting variable's state. A step that
+// nothing limits comes back as 0 with limit d: d cannot be driven.
+static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF, const float* deltaA,
+                            const float* deltaANoise, float deltaFNoise, const float* lo, const float* hi,
+                            const int* side, int numUnbounded, int numClamped, int d, float dir, float& maxStep,
+                            int& limit, int& limitSide) {
+	// d's own acceleration reaches zero only when it moves towards zero; a change that is only rounding
+	// (d depends on the clamped set) or that moves away leaves the step to the bounds
+	const float zeroStep = dir * deltaA[d] > LCP_DELTA_ACCEL_EPSILON ? -a[d] / deltaA[d] : kuMath::INFINITY;
+	const bool responds = dir * deltaA[d] > deltaANoise[d];
+	maxStep = responds ? zeroStep : kuMath::INFINITY;
 	limit = d;
 	limitSide = 0;
 
 	if (std::fabs(dir) > LCP_DELTA_FORCE_EPSILON) {
 		const float bnd = dir < 0.0f ? lo[d] : hi[d];
 		if (std::fabs(bnd) != kuMath::INFINITY) {
-			const float s = (bnd - f[d]) / dir;
+			const float s = std::max((bnd - f[d]) / dir, 0.0f);
 			if (s < maxStep) {
 				maxStep = s;
 				limit = d;
@@ -147,10 +186,10 @@ static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF,
 	}
 
 	for (int i = numUnbounded; i < numClamped; i++) {
-		if (std::fabs(deltaF[i]) > LCP_DELTA_FORCE_EPSILON) {
+		if (std::fabs(deltaF[i]) > deltaFNoise) {
 			const float bnd = deltaF[i] < 0.0f ? lo[i] : hi[i];
 			if (std::fabs(bnd) != kuMath::INFINITY) {
-				const float s = (bnd - f[i]) / deltaF[i];
+				const float s = std::max((bnd - f[i]) / deltaF[i], 0.0f);
 				if (s < maxStep) {
 					maxStep = s;
 					limit = i;
@@ -161,15 +200,31 @@ static void GetMaxStep_SIMD(const float* f, const float* a, const float* deltaF,
 	}
 
 	for (int i = numClamped; i < d; i++) {
-		if (side[i] * deltaA[i] > LCP_DELTA_ACCEL_EPSILON &&
-		    (lo[i] < -LCP_BOUND_EPSILON || hi[i] > LCP_BOUND_EPSILON)) {
-			const float s = -a[i] / deltaA[i];
+		if (side[i] == SITTING_OUT || side[i] == -SITTING_OUT) {
+			continue;
+		}
+		// a variable held strictly between its bounds (it depended on the clamped set when it was met)
+		// keeps a zero acceleration only by becoming clamped as soon as its acceleration moves; an
+		// ignored one, fixed by bounds that meet, never leaves
+		const bool between = f[i] > lo[i] + LCP_BOUND_EPSILON && f[i] < hi[i] - LCP_BOUND_EPSILON;
+		const bool room = (lo[i] < -LCP_BOUND_EPSILON || hi[i] > LCP_BOUND_EPSILON) && lo[i] < hi[i];
+		const bool candidate =
+		    between ? std::fabs(deltaA[i]) > deltaANoise[i] : side[i] * deltaA[i] > deltaANoise[i] && room;
+		if (candidate) {
+			const float s = std::max(-a[i] / deltaA[i], 0.0f);
 			if (s < maxStep) {
 				maxStep = s;
 				limit = i;
 				limitSide = 0;
 			}
 		}
+	}
+
+	// a bound limits the step, but d's acceleration, small as its change is, crosses zero first: d is done there
+	if (!responds && zeroStep < maxStep && maxStep < kuMath::INFINITY) {
+		maxStep = zeroStep;
+		limit = d;
+		limitSide = 0;
 	}
 
 	if (maxStep >= kuMath::INFINITY) {
@@ -188,7 +243,8 @@ namespace {
 class kuLCPWork {
 public:
 	kuMatX matrix;  // copy of A's leading n x n block, permuted by Swap
-	kuVecX b, lo, hi, f, a, deltaF, deltaA, invDiagonal, result, scratch0, scratch1, scratch2, scratch3;
+	kuVecX b, lo, hi, f, a, deltaF, deltaA, deltaANoise, invDiagonal, result, scratch0, scratch1, scratch2, scratch3;
+	float deltaFNoise = 0.0f;
 	kuMatX clampedFactor;
 	float** rows = nullptr;
 	int* boxIndex = nullptr;  // null when the problem has no coupling
@@ -254,20 +310,36 @@ public:
 		SwapInt(order, i, j);
 	}
 
-	// deltaA over the positions numClamped .. d for the force change in deltaF.
+	// deltaA over the positions numClamped .. d for the force change in deltaF, with what rounding
+	// may leave in each; and what it may leave in a force change.
 	void CalcAccelerationDelta(int d) {
 		const int nc = numClamped;
+		const float* df = deltaF.ToFloatPtr();
+		float largestForce = std::fabs(df[d]);
+		for (int k = 0; k < nc; k++) {
+			largestForce = std::max(largestForce, std::fabs(df[k]));
+		}
+		deltaFNoise = std::max(LCP_DELTA_FORCE_EPSILON, LCP_RELATIVE_EPSILON * largestForce);
 		for (int j = nc; j <= d; j++) {
-			deltaA[j] = DotProduct_SIMD(rows[j], deltaF.ToFloatPtr(), nc) + rows[j][d] * deltaF[d];
+			const float* row = rows[j];
+			float magnitude;
+			deltaA[j] = DotProductAndMagnitude_SIMD(row, df, nc, magnitude) + row[d] * df[d];
+			magnitude += std::fabs(row[d] * df[d]);
+			deltaANoise[j] = std::max(LCP_DELTA_ACCEL_EPSILON, LCP_RELATIVE_EPSILON * magnitude);
 		}
 	}
 
-	// Completes the bordering of the factor at position numClamped with pivot d. A vanishing
-	// pivot would make every later force infinite: false, with the set left as it was.
-	bool AddPivot(const char* solverName, float d) {
+	// Completes the bordering of the factor at position numClamped with pivot d, which was summed
+	// from terms of the given magnitude. A pivot that is only rounding belongs to a variable that
+	// depends on the clamped set and would make every later force huge: false, with the set left
+	// as it was (a pivot that is exactly zero is reported).
+	bool AddPivot(const char* solverName, float d, float magnitude) {
 		const int nc = numClamped;
 		if (BadPivot(d)) {
 			kuLib::Printf("%s::AddClamped: updating factorization failed\n", solverName);
+			return false;
+		}
+		if (std::fabs(d) <= LCP_RELATIVE_EPSILON * magnitude) {
 			return false;
 		}
 		clampedFactor[nc][nc] = d;
@@ -276,11 +348,15 @@ public:
 		return true;
 	}
 
-	// A variable that cannot be driven is fixed at force 0.
+	// A variable met with a zero acceleration that depends on the clamped set stays where it is,
+	// outside the set; it joins the set once its acceleration moves (GetMaxStep_SIMD).
+	void Hold(int i) { side[i] = f[i] >= hi[i] - LCP_BOUND_EPSILON ? 1 : -1; }
+
+	// A variable that cannot be driven is fixed where it stands: at force 0 when it could not move at all,
+	// else at the force its earlier steps reached, which the clamped accelerations already account for.
 	void Ignore(int i) {
-		hi[i] = 0.0f;
-		lo[i] = 0.0f;
-		f[i] = 0.0f;
+		hi[i] = f[i];
+		lo[i] = f[i];
 		side[i] = -1;
 	}
 
@@ -434,6 +510,7 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 
 	w.deltaF.Zero(n);
 	w.deltaA.Zero(n);
+	w.deltaANoise.Zero(n);
 	kuStr failText;
 	int numIgnored = 0;
 
@@ -469,15 +546,25 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 			w.side[i] = 0;
 			const int nc = w.numClamped;
 			if (!solver.AddClamped(i, false)) {
-				// it depends on the clamped set: it keeps its force of 0 and drops out
-				w.Ignore(nc);
-				numIgnored++;
+				w.Hold(nc);  // it depends on the clamped set; AddClamped moved it to position nc
 			}
 			continue;
 		}
 
 		bool limitReached = solver.GetMaxIterations() <= 0;
+		bool factorFailed = false;
+		int leftAtZeroStep = -1;  // caller's index of the variable that a zero step took out of the clamped set
 		for (int iteration = 0; !limitReached;) {
+			if (iteration > 0 && std::fabs(w.a[i]) <= LCP_ACCEL_EPSILON) {
+				// its acceleration reached zero in the step another variable limited, as rounding
+				// splits a tie between dependent variables: it is done where it stands
+				w.side[i] = 0;
+				const int nc = w.numClamped;
+				if (!solver.AddClamped(i, false)) {
+					w.Hold(nc);
+				}
+				break;
+			}
 			const float dir = w.a[i] <= 0.0f ? 1.0f : -1.0f;
 			CalcForceDelta(solver, i, dir);
 			w.CalcAccelerationDelta(i);
@@ -485,40 +572,69 @@ bool SolveProcedure(S& solver, const kuMatX& A, kuVecX& x, const kuVecX& bIn, co
 			float maxStep;
 			int limit, limitSide;
 			GetMaxStep_SIMD(w.f.ToFloatPtr(), w.a.ToFloatPtr(), w.deltaF.ToFloatPtr(), w.deltaA.ToFloatPtr(),
-			                w.lo.ToFloatPtr(), w.hi.ToFloatPtr(), w.side, w.numUnbounded, w.numClamped, i, dir, maxStep,
-			                limit, limitSide);
-			if (!(maxStep > 0.0f)) {
+			                w.deltaANoise.ToFloatPtr(), w.deltaFNoise, w.lo.ToFloatPtr(), w.hi.ToFloatPtr(), w.side,
+			                w.numUnbounded, w.numClamped, i, dir, maxStep, limit, limitSide);
+			// a zero step that another variable limits still changes that variable's state
+			if (!(maxStep > 0.0f) && limit == i) {
 				w.Ignore(i);
 				numIgnored++;
 				break;
 			}
+			const bool zeroStep = !(maxStep > 0.0f);
+			if (zeroStep && limitSide == 0 && w.order[limit] == leftAtZeroStep) {
+				// it left the clamped set in the zero step before: taking it back would only cycle
+				w.side[limit] *= SITTING_OUT;
+				iteration++;
+				limitReached = iteration >= solver.GetMaxIterations();
+				continue;
+			}
+			leftAtZeroStep = zeroStep && limitSide != 0 ? w.order[limit] : -1;
 
 			MultiplyAdd_SIMD(w.f.ToFloatPtr(), maxStep, w.deltaF.ToFloatPtr(), w.numClamped);
 			w.f[i] += maxStep * w.deltaF[i];
 			MultiplyAdd_SIMD(w.a.ToFloatPtr() + w.numClamped, maxStep, w.deltaA.ToFloatPtr() + w.numClamped,
 			                 i - w.numClamped + 1);
 
+			const int oldSide = w.side[limit];
 			w.side[limit] = limitSide;
 			if (limitSide == 0) {
 				w.a[limit] = 0.0f;
-				// a driven or bound variable cannot drop out half-moved: the solve stops
+				const int nc = w.numClamped;
 				if (!solver.AddClamped(limit, limit == i)) {
-					return false;
+					// it depends on the clamped set after all: held where it is, now at position nc
+					if (limit == i) {
+						w.Hold(nc);
+						break;
+					}
+					// the same zero step would come back at once: it sits out the rest of this drive
+					w.side[nc] = SITTING_OUT * oldSide;
+				} else if (limit == i) {
+					break;
 				}
 			} else {
 				w.f[limit] = limitSide < 0 ? w.lo[limit] : w.hi[limit];
-				if (limit != i && !solver.RemoveClamped(limit)) {
-					return false;
+				if (limit == i) {
+					break;
 				}
-			}
-			if (limit == i) {
-				break;
+				if (!solver.RemoveClamped(limit)) {
+					// the clamped set can no longer be factored: the forces found so far are the result
+					factorFailed = true;
+					break;
+				}
 			}
 			iteration++;
 			limitReached = iteration >= solver.GetMaxIterations();
 		}
+		for (int k = w.numClamped; k < i; k++) {
+			if (w.side[k] == SITTING_OUT || w.side[k] == -SITTING_OUT) {
+				w.side[k] /= SITTING_OUT;
+			}
+		}
 		if (limitReached) {
 			failText.Format("max iterations %d", solver.GetMaxIterations());
+			break;
+		}
+		if (factorFailed) {
 			break;
 		}
 	}
@@ -606,7 +722,11 @@ public:
 			}
 			F[i][nc] = s;
 		}
-		return w.AddPivot(Name(), F[nc][nc]);
+		float magnitude = std::fabs(w.rows[nc][nc]);
+		for (int k = 0; k < nc; k++) {
+			magnitude += std::fabs(F[nc][k] * F[k][nc]);
+		}
+		return w.AddPivot(Name(), F[nc][nc], magnitude);
 	}
 
 	// Two rank-one updates of the LU factor for the changed row and column r; when one
@@ -754,9 +874,11 @@ public:
 		w.Swap(nc, r);
 		kuMatX& F = w.clampedFactor;
 		float s;
+		float magnitude = std::fabs(w.rows[nc][nc]);
 		if (useCache) {
 			for (int k = 0; k < nc; k++) {
 				F[nc][k] = scaledCache[k];
+				magnitude += std::fabs(scaledCache[k] * forwardCache[k]);
 			}
 			s = DotProduct_SIMD(scaledCache.ToFloatPtr(), forwardCache.ToFloatPtr(), nc);
 		} else {
@@ -767,10 +889,11 @@ public:
 			}
 			for (int k = 0; k < nc; k++) {
 				F[nc][k] = t[k] * w.invDiagonal[k];
+				magnitude += std::fabs(F[nc][k] * t[k]);
 			}
 			s = DotProduct_SIMD(F[nc], t, nc);
 		}
-		return w.AddPivot(Name(), w.rows[nc][nc] - s);
+		return w.AddPivot(Name(), w.rows[nc][nc] - s, magnitude);
 	}
 
 	bool RemoveClamped(int r) {

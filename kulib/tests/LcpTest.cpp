@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -62,8 +63,11 @@ void ExpectComplementary(const Problem& p, const kuVecX& lo, const kuVecX& hi, c
 	}
 }
 
-// Every assignment of lower / upper / free to the variables, the free block solved in double.
-bool BruteForce(const Problem& p, const kuVecX& lo, const kuVecX& hi, std::vector<double>& best) {
+// Every assignment of lower / upper / free to the variables, the free block solved in double; a
+// free block with a pivot below 1e-12, or below relative times the largest element of its column,
+// counts as singular, and bounds and complementarity hold within slack.
+bool BruteForce(const Problem& p, const kuVecX& lo, const kuVecX& hi, std::vector<double>& best, double relative = 0.0,
+                double slack = 1e-9) {
 	const int n = p.A.GetNumRows();
 	std::vector<int> state(n, 0);
 	int total = 1;
@@ -106,6 +110,12 @@ bool BruteForce(const Problem& p, const kuVecX& lo, const kuVecX& hi, std::vecto
 			}
 			M[r * (m + 1) + m] = rhs;
 		}
+		std::vector<double> tiny(m, 1e-12);  // per column, from its largest element
+		for (int r = 0; r < m; r++) {
+			for (int k = 0; k < m; k++) {
+				tiny[k] = std::max(tiny[k], relative * std::fabs(M[r * (m + 1) + k]));
+			}
+		}
 		bool singular = false;
 		for (int col = 0; col < m && !singular; col++) {
 			int piv = col;
@@ -114,7 +124,7 @@ bool BruteForce(const Problem& p, const kuVecX& lo, const kuVecX& hi, std::vecto
 					piv = r;
 				}
 			}
-			if (std::fabs(M[piv * (m + 1) + col]) < 1e-12) {
+			if (std::fabs(M[piv * (m + 1) + col]) < tiny[col]) {
 				singular = true;
 				break;
 			}
@@ -143,11 +153,11 @@ bool BruteForce(const Problem& p, const kuVecX& lo, const kuVecX& hi, std::vecto
 				w += p.A[i][j] * x[j];
 			}
 			if (state[i] == 0) {
-				ok = x[i] >= lo[i] - 1e-9 && x[i] <= hi[i] + 1e-9;
+				ok = x[i] >= lo[i] - slack && x[i] <= hi[i] + slack;
 			} else if (state[i] == 1) {
-				ok = w >= -1e-9;
+				ok = w >= -slack;
 			} else {
-				ok = w <= 1e-9;
+				ok = w <= slack;
 			}
 		}
 		if (ok) {
@@ -180,6 +190,143 @@ void RandomProblem(Problem& p, int n, uint32_t seed, bool withUnbounded) {
 		}
 	}
 	p.boxIndex.clear();
+}
+
+// A solvable problem whose matrix is a Gram matrix of low rank, as redundant constraints of
+// articulated figures give, built around a chosen solution. With such a matrix every solution
+// has the same accelerations w = A x - b, so the chosen solution's w is the reference. When
+// coupled, the normal forces get a full-rank block of their own, so they and with them the
+// coupled bounds are the same in every solution; the coupled and other variables share a
+// low-rank block.
+struct RankDeficientProblem {
+	Problem p;
+	kuVecX lo, hi;          // the bounds in force at the chosen solution, coupled ones scaled
+	std::vector<double> w;  // the chosen solution's accelerations
+	int rank = 0;
+};
+
+void MakeRankDeficient(RankDeficientProblem& out, int n, uint32_t seed, bool coupled) {
+	Lcg rng(seed * 2654435761u + 12345u);
+	auto uniform = [&rng] { return 0.5f * (rng.Next() + 1.0f); };  // [0, 1)
+	Problem& p = out.p;
+	const int numNormals = coupled ? 1 + static_cast<int>(uniform() * (n / 3)) : 0;
+	const int rest = n - numNormals;
+	// the rest has rank below its size; the normals' block has full rank
+	const int rank = 1 + static_cast<int>(uniform() * (rest - 1));
+	const int columns = numNormals + rank;
+	out.rank = rank;
+	std::vector<double> G(n * columns, 0.0);
+	std::vector<bool> copy(n, false);
+	for (int i = 0; i < n; i++) {
+		const bool normal = i < numNormals;
+		if (!normal && i > numNormals && uniform() < 0.25f) {
+			copy[i] = true;
+			// the same constraint again, scaled: an exactly dependent row
+			const int j = numNormals + static_cast<int>(uniform() * (i - numNormals));
+			const double scale = uniform() < 0.5f ? -1.0 : 2.0;
+			for (int k = 0; k < columns; k++) {
+				G[i * columns + k] = scale * G[j * columns + k];
+			}
+			continue;
+		}
+		for (int k = 0; k < columns; k++) {
+			const bool own = normal ? k < numNormals : k >= numNormals;
+			G[i * columns + k] = own ? rng.Next() : 0.0;
+		}
+		if (normal) {
+			G[i * columns + i] += 2.0;  // well conditioned
+		}
+	}
+	p.A.SetSize(n, n);
+	for (int i = 0; i < n; i++) {
+		for (int j = 0; j < n; j++) {
+			double s = 0.0;
+			for (int k = 0; k < columns; k++) {
+				s += G[i * columns + k] * G[j * columns + k];
+			}
+			p.A[i][j] = static_cast<float>(s);
+		}
+	}
+
+	// bounds and the chosen solution's state: 0 between its bounds, 1 at the lower one, 2 at the upper one
+	p.lo.SetSize(n);
+	p.hi.SetSize(n);
+	p.boxIndex.assign(coupled ? n : 0, -1);
+	std::vector<int> state(n, 0);
+	int numUnbounded = 0;
+	for (int i = 0; i < n; i++) {
+		const float kind = uniform();
+		if (i < numNormals) {
+			p.lo[i] = 0.0f;
+			p.hi[i] = INF;
+			state[i] = uniform() < 0.3f ? 1 : 0;
+		} else if (coupled && kind < 0.5f) {
+			p.boxIndex[i] = static_cast<int>(uniform() * numNormals);
+			const float mu = 0.2f + uniform();
+			p.lo[i] = -mu;
+			p.hi[i] = mu;
+			state[i] = static_cast<int>(uniform() * 3.0f);
+		} else if (!coupled && kind < 0.1f && !copy[i] && numUnbounded < rank / 2) {
+			p.lo[i] = -INF;
+			p.hi[i] = INF;
+			numUnbounded++;
+		} else if (kind < 0.45f) {
+			p.lo[i] = 0.0f;  // a contact
+			p.hi[i] = INF;
+			state[i] = uniform() < 0.5f ? 1 : 0;
+		} else if (kind < 0.55f) {
+			p.lo[i] = -INF;
+			p.hi[i] = 0.5f + uniform();
+			state[i] = uniform() < 0.5f ? 2 : 0;
+		} else {
+			p.lo[i] = -0.5f - uniform();
+			p.hi[i] = 0.5f + uniform();
+			state[i] = static_cast<int>(uniform() * 3.0f);
+		}
+	}
+	// the forces, normals first: the coupled bounds follow from them
+	out.lo = p.lo;
+	out.hi = p.hi;
+	std::vector<double> force(n, 0.0), w(n, 0.0);
+	for (int pass = 0; pass < 2; pass++) {
+		for (int i = 0; i < n; i++) {
+			const bool isCoupled = coupled && p.boxIndex[i] >= 0;
+			if ((pass == 1) != isCoupled) {
+				continue;
+			}
+			if (isCoupled) {
+				const double s = force[p.boxIndex[i]];
+				out.lo[i] = static_cast<float>(-std::fabs(p.lo[i] * s));
+				out.hi[i] = static_cast<float>(std::fabs(p.hi[i] * s));
+			}
+			const double lo = out.lo[i], hi = out.hi[i];
+			const double t = uniform();
+			if (state[i] == 1) {
+				force[i] = lo;
+				w[i] = 0.1 + uniform();
+			} else if (state[i] == 2) {
+				force[i] = hi;
+				w[i] = -0.1 - uniform();
+			} else if (lo == -INF && hi == INF) {
+				force[i] = 2.0 * t - 1.0;
+			} else if (lo == -INF) {
+				force[i] = hi - 0.1 - t;
+			} else if (hi == INF) {
+				force[i] = lo + 0.1 + t;
+			} else {
+				force[i] = lo + (0.1 + 0.8 * t) * (hi - lo);
+			}
+		}
+	}
+	p.b.SetSize(n);
+	for (int i = 0; i < n; i++) {
+		double ax = 0.0;
+		for (int j = 0; j < n; j++) {
+			ax += static_cast<double>(p.A[i][j]) * force[j];
+		}
+		p.b[i] = static_cast<float>(ax - w[i]);
+	}
+	out.w = w;
 }
 
 class LcpTest : public ::testing::Test {
@@ -474,6 +621,54 @@ TEST_F(LcpTest, SolverIsReusableAcrossSizes) {
 		kuVecX x;
 		ASSERT_TRUE(Solve(solver.get(), p, x));
 		ExpectComplementary(p, p.lo, p.hi, x, 1e-3f, "n=" + std::to_string(n));
+	}
+}
+
+TEST_F(LcpTest, RankDeficientProblemsSatisfyComplementarity) {
+	// Rounding in these problems starts at about 1e-7 of the data and grows with their condition:
+	// complementarity within 1e-3, and the accelerations within 1e-2 of the reference's.
+	const float tolerance = 1e-3f;
+	const double accelerationTolerance = 1e-2;
+	for (uint32_t seed = 0; seed < 3000; seed++) {
+		const int n = 2 + seed % 11;
+		const bool coupled = (seed / 11) % 3 == 2;
+		RankDeficientProblem r;
+		MakeRankDeficient(r, n, seed, coupled);
+		const Problem& p = r.p;
+		const std::string what = "seed " + std::to_string(seed) + " n=" + std::to_string(n) +
+		                         " rank=" + std::to_string(r.rank) + (coupled ? " coupled" : "");
+		// the accelerations every solution shares: the brute force's where it is affordable, else the
+		// chosen solution's (the rounding of b moves them a little from the brute force's)
+		std::vector<double> reference = r.w;
+		if (n <= 8) {
+			// near-singular free blocks of the rounded matrix would give huge, meaningless forces
+			std::vector<double> expected;
+			ASSERT_TRUE(BruteForce(p, r.lo, r.hi, expected, 1e-4, 1e-5)) << what;
+			for (int i = 0; i < n; i++) {
+				reference[i] = -p.b[i];
+				for (int j = 0; j < n; j++) {
+					reference[i] += p.A[i][j] * expected[j];
+				}
+			}
+		}
+		for (bool symmetric : {false, true}) {
+			SolverPtr solver = Make(symmetric);
+			kuVecX x;
+			ASSERT_TRUE(Solve(solver.get(), p, x)) << what;
+			const std::string which = (symmetric ? "symmetric " : "square ") + what;
+			ExpectComplementary(p, r.lo, r.hi, x, tolerance, which);
+			for (int i = 0; i < n; i++) {
+				double w = -p.b[i];
+				for (int j = 0; j < n; j++) {
+					w += static_cast<double>(p.A[i][j]) * x[j];
+				}
+				EXPECT_NEAR(w, reference[i], accelerationTolerance * (1.0 + std::fabs(reference[i])))
+				    << which << " variable " << i;
+			}
+			if (HasFailure()) {
+				return;  // one problem's report is enough to go on
+			}
+		}
 	}
 }
 

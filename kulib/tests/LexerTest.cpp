@@ -190,7 +190,7 @@ TEST_F(LexerTest, PunctuationIsLongestMatch) {
 		EXPECT_EQ(toks[i].text, probe.GetPunctuationFromId(i + 1));
 	}
 	EXPECT_STREQ(probe.GetPunctuationFromId(99), "unknown punctuation");
-	EXPECT_EQ(probe.GetPunctuationId("<<="), 2);
+	EXPECT_EQ(probe.GetPunctuationId("<<="), P_LSHIFT_ASSIGN);
 	EXPECT_EQ(probe.GetPunctuationId("=>"), 0);
 }
 

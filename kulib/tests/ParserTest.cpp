@@ -556,6 +556,49 @@ TEST_F(ParserTest, ExponentialExpansionIsBounded) {
 	EXPECT_NE(testCommon.warnings.back().find("expands to too many tokens"), std::string::npos);
 }
 
+// Few tokens with long texts, and one expansion whose argument is copied many times: both
+// end in an error before expansion has made more than its budgets of text and tokens.
+TEST_F(ParserTest, ExpansionIsBoundedByItsTextAndByWideArguments) {
+	struct Case {
+		std::string text;
+		const char* message;
+	};
+	const std::string longString = "\"" + std::string(1000, 'q') + "\"";
+	std::string doubling = "#define E0 " + longString + "\n";
+	for (int i = 1; i <= 30; i++) {
+		doubling += "#define E" + std::to_string(i) + " E" + std::to_string(i - 1) + " E" + std::to_string(i - 1) + "\n";
+	}
+	doubling += "E30";
+	std::string wide;
+	for (const char* level : {"a b", "c a", "d c", "e d", "f e"}) {
+		wide += std::string("#define ") + level[0];
+		for (int i = 0; i < 10; i++) {
+			wide += std::string(" ") + level[2];
+		}
+		wide += "\n";
+	}
+	wide += "#define h(x) x x x x x x x x\nh(f)";
+	const Case cases[] = {
+	    {doubling, "expands to too much text"},
+	    {wide, "expands to too many tokens"},
+	};
+	for (const Case& c : cases) {
+		testCommon.Clear();
+		kuParser parser(c.text.c_str(), (int)c.text.size(), "test", LEXER_NOFATALERRORS | LEXER_NOSTRINGCONCAT);
+		kuToken token;
+		int64_t tokens = 0;
+		int64_t text = 0;
+		while (parser.ReadToken(&token) && text <= 2 * kuParser::MAX_EXPANDED_TEXT) {
+			tokens++;
+			text += token.Length() + 1;
+		}
+		EXPECT_LE(tokens, kuParser::MAX_EXPANDED_TOKENS) << c.message;
+		EXPECT_LE(text, kuParser::MAX_EXPANDED_TEXT) << c.message;
+		ASSERT_FALSE(testCommon.warnings.empty()) << c.message;
+		EXPECT_NE(testCommon.warnings.back().find(c.message), std::string::npos) << testCommon.warnings.back();
+	}
+}
+
 TEST_F(ParserTest, LongStringRunsJoinWithoutRecursion) {
 	// Strings from expansions, so the parser rather than the lexer joins them.
 	std::string text = "#define S \"a\"\n";
