@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libminizip-dev libopenal-dev libsdl2-dev
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  libsquish-dev  # bench/: yardstick of the DXT encoder benchmark
+  imagemagick    # renderer/tests/data/make_dxt_data.py: regenerates the checked-in DXT test pictures
 )
 
 missing=()
