@@ -175,6 +175,8 @@ TEST(DxtEncoder, SmallImagesSampleOnePixel) {
 			EXPECT_EQ(px[i * 4 + 2], (99 & 0xF8) | (99 >> 5)) << side;
 			EXPECT_EQ(px[i * 4 + 3], 170) << side;
 		}
+		const image_t plain = Encode(&kuDxtEncoder::CompressImageCTX1HQ, src, side, side, 16);
+		EXPECT_EQ(image_t(plain.begin() + 8, plain.begin() + 12), (image_t{200, 40, 200, 40}));
 		const image_t ctx = Encode(&kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, src, side, side, 16);
 		dec.DecompressYCoCgCTX1DXT5A(ctx.data(), px.data(), 4, 4);
 		EXPECT_EQ(px[5 * 4 + 0], 200);
@@ -226,10 +228,12 @@ TEST(DxtEncoder, SidesThatAreNotWholeBlocksWriteNothing) {
 		}
 		const bool fast = std::string(e.name).find("HQ") == std::string::npos;
 		if (fast) {
-			image_t out(64, 0xEE);
-			kuDxtEncoder enc;
-			(enc.*e.fn)(src.data(), out.data(), 2, 2);
-			EXPECT_EQ(out, image_t(64, 0xEE)) << e.name << " 2x2";
+			for (int side : {1, 2, 3}) {
+				image_t out(64, 0xEE);
+				kuDxtEncoder enc;
+				(enc.*e.fn)(src.data(), out.data(), side, side);
+				EXPECT_EQ(out, image_t(64, 0xEE)) << e.name << " " << side << "x" << side;
+			}
 		}
 	}
 }
@@ -569,6 +573,126 @@ TEST(DxtEncoder, NormalBlockTransforms) {
 	EXPECT_EQ(a[0], 100);
 	EXPECT_EQ(a[3], 1);
 	EXPECT_EQ(b[0], 200);
+}
+
+// The block transforms store their codes where the decoder looks for them: a
+// transformed block, encoded and decoded, gives back the normals it started from.
+TEST(DxtEncoder, NormalTransformsRoundTripThroughTheDecoder) {
+	// normals along a falling diagonal, so a rotation lines them up with one axis
+	auto normals = [](int p) {
+		const float t = (p - 7.5f) / 9.0f;
+		const float x = 0.6f * t, y = -0.6f * t;
+		return std::array<int, 2>{static_cast<int>((x + 1.0f) * 127.5f), static_cast<int>((y + 1.0f) * 127.5f)};
+	};
+	kuDxtDecoder dec;
+
+	// DXT5: X in alpha, rotation code in red, scale code in blue
+	uint8_t block[64] = {};
+	for (int p = 0; p < 16; p++) {
+		block[p * 4 + 3] = static_cast<uint8_t>(normals(p)[0]);
+		block[p * 4 + 1] = static_cast<uint8_t>(normals(p)[1]);
+	}
+	kuDxtEncoder::RotateNormalsDXT5(block);
+	EXPECT_NE(block[0], 0) << "a diagonal is worth a rotation";
+	const int scale = block[2] / 8 + 1;
+	uint8_t lo[4] = {}, hi[4] = {};
+	kuDxtEncoder::GetMinMaxNormalYHQ(block, lo, hi, true, scale);
+	kuDxtEncoder::GetMinMaxAlphaHQ(block, 3, lo, hi);
+	uint8_t dxt5[16];
+	dxt5[0] = hi[3];
+	dxt5[1] = lo[3];
+	kuDxtEncoder::FindAlphaIndices(block, 3, hi[3], lo[3], dxt5 + 2);
+	const uint16_t c0 = kuDxtEncoder::PackRGB565(lo), c1 = kuDxtEncoder::PackRGB565(hi);
+	uint32_t indices;
+	kuDxtEncoder::FindColorIndices(block, c0, c1, indices);
+	const uint8_t colour[8] = {static_cast<uint8_t>(c0),
+	                           static_cast<uint8_t>(c0 >> 8),
+	                           static_cast<uint8_t>(c1),
+	                           static_cast<uint8_t>(c1 >> 8),
+	                           static_cast<uint8_t>(indices),
+	                           static_cast<uint8_t>(indices >> 8),
+	                           static_cast<uint8_t>(indices >> 16),
+	                           static_cast<uint8_t>(indices >> 24)};
+	memcpy(dxt5 + 8, colour, 8);
+	image_t out(64);
+	dec.DecompressNormalMapDXT5(dxt5, out.data(), 4, 4);
+	for (int p = 0; p < 16; p++) {
+		// eight alpha steps over the rotated span, then rotated back
+		EXPECT_NEAR(out[p * 4 + 0], normals(p)[0], 10) << "x of pixel " << p;
+		EXPECT_NEAR(out[p * 4 + 1], normals(p)[1], 10) << "y of pixel " << p;
+	}
+
+	// DXT1: X and Y in red and green, rotation code in blue
+	uint8_t b1[64] = {};
+	for (int p = 0; p < 16; p++) {
+		b1[p * 4 + 0] = static_cast<uint8_t>(normals(p)[0]);
+		b1[p * 4 + 1] = static_cast<uint8_t>(normals(p)[1]);
+		b1[p * 4 + 3] = 255;
+	}
+	kuDxtEncoder::RotateNormalsDXT1(b1);
+	EXPECT_NE(b1[2], 0);
+	kuDxtEncoder::GetMinMaxColorsHQ(b1, lo, hi, true);
+	const uint16_t d0 = kuDxtEncoder::PackRGB565(lo), d1 = kuDxtEncoder::PackRGB565(hi);
+	kuDxtEncoder::FindColorIndices(b1, d0, d1, indices);
+	const uint8_t dxt1[8] = {static_cast<uint8_t>(d0),
+	                         static_cast<uint8_t>(d0 >> 8),
+	                         static_cast<uint8_t>(d1),
+	                         static_cast<uint8_t>(d1 >> 8),
+	                         static_cast<uint8_t>(indices),
+	                         static_cast<uint8_t>(indices >> 8),
+	                         static_cast<uint8_t>(indices >> 16),
+	                         static_cast<uint8_t>(indices >> 24)};
+	dec.DecompressNormalMapDXT1(dxt1, out.data(), 4, 4);
+	// four entries over the rotated span of about 180 steps; a rotation back the wrong
+	// way would mirror the diagonal and miss by a hundred
+	for (int p = 0; p < 16; p++) {
+		EXPECT_NEAR(out[p * 4 + 0], normals(p)[0], 24) << "x of pixel " << p;
+		EXPECT_NEAR(out[p * 4 + 1], normals(p)[1], 24) << "y of pixel " << p;
+	}
+
+	// bias and scale: the decoder's unbiasing gives Y back exactly
+	uint8_t b2[64] = {};
+	for (int p = 0; p < 16; p++) {
+		b2[p * 4 + 1] = static_cast<uint8_t>(170 + p * 2);
+	}
+	kuDxtEncoder::BiasScaleNormalY(b2);
+	float unbiased[64];
+	kuDxtDecoder::BiasScaleNormals(b2, unbiased, b2[0], b2[2]);
+	for (int p = 0; p < 16; p++) {
+		EXPECT_FLOAT_EQ(unbiased[p * 4 + 1], (170 + p * 2) / 255.0f * 2.0f - 1.0f) << p;
+	}
+}
+
+TEST(DxtEncoder, SimpleEndPointPickers) {
+	uint8_t block[64];
+	for (int p = 0; p < 16; p++) {
+		block[p * 4 + 0] = static_cast<uint8_t>(p == 3 ? 250 : 100);
+		block[p * 4 + 1] = static_cast<uint8_t>(p == 9 ? 10 : 100);
+		block[p * 4 + 2] = 100;
+		block[p * 4 + 3] = static_cast<uint8_t>(p * 10);
+	}
+	// the farthest pair is pixels 3 and 9; alpha's farthest are pixels 0 and 15
+	uint8_t lo[4], hi[4];
+	kuDxtEncoder::GetMinMaxColorsMaxDist(block, lo, hi);
+	EXPECT_EQ((image_t{lo[0], lo[1], lo[2], lo[3]}), (image_t{100, 10, 100, 0}));
+	EXPECT_EQ((image_t{hi[0], hi[1], hi[2], hi[3]}), (image_t{250, 100, 100, 150}));
+	// luminance: pixel 3 brightest, pixel 9 darkest
+	kuDxtEncoder::GetMinMaxColorsLuminance(block, lo, hi);
+	EXPECT_EQ((image_t{lo[0], lo[1], hi[0], hi[1]}), (image_t{100, 10, 250, 100}));
+	EXPECT_EQ(lo[3], 0);
+	EXPECT_EQ(hi[3], 150);
+
+	// red falls as green rises: the diagonal takes the other corners
+	uint8_t diag[64];
+	for (int p = 0; p < 16; p++) {
+		diag[p * 4 + 0] = static_cast<uint8_t>(200 - p * 10);
+		diag[p * 4 + 1] = static_cast<uint8_t>(50 + p * 10);
+		diag[p * 4 + 2] = 80;
+		diag[p * 4 + 3] = 255;
+	}
+	uint8_t boxLo[4] = {50, 50, 80, 0}, boxHi[4] = {200, 200, 80, 0};
+	kuDxtEncoder::SelectColorsDiagonal(diag, boxLo, boxHi);
+	EXPECT_EQ((image_t{boxLo[0], boxLo[1], boxHi[0], boxHi[1]}), (image_t{50, 200, 200, 50}));
 }
 
 TEST(DxtEncoder, DxnHelpers) {
@@ -916,6 +1040,19 @@ TEST(DxtEncoder, SmallNormalMapsKeepTheirLayout) {
 	d.DecompressNormalMapDXT1(dxt1.data(), dec.data(), 4, 4);
 	EXPECT_NEAR(dec[0], 220, 8);
 	EXPECT_NEAR(dec[1], 40, 4);
+	// the renormalising layouts keep z in blue and renormalise on decoding
+	// (0.3, -0.2, 0.933)
+	const image_t unit = Fill(2, 2, [](int, int) { return std::array<int, 4>{166, 102, 246, 0}; });
+	const image_t r1 = Encode(&kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ, unit, 2, 2, 8);
+	d.DecompressNormalMapDXT1Renormalize(r1.data(), dec.data(), 4, 4);
+	EXPECT_NEAR(dec[0], 166, 6);
+	EXPECT_NEAR(dec[1], 102, 6);
+	EXPECT_NEAR(dec[2], 246, 6);
+	const image_t r5 = Encode(&kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ, unit, 2, 2, 16);
+	d.DecompressNormalMapDXT5Renormalize(r5.data(), dec.data(), 4, 4);
+	EXPECT_NEAR(dec[0], 166, 4);
+	EXPECT_NEAR(dec[1], 102, 6);
+	EXPECT_NEAR(dec[2], 246, 6);
 }
 
 }  // namespace
