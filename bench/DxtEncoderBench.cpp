@@ -4,6 +4,7 @@
 // high-quality ones (BM_SquishClusterFit*). The fast encoders run on a 512 x 512
 // picture, the searching ones on a 64 x 64 one and the renormalising searches
 // on an 8 x 8 one; each libsquish run uses the picture of the encoders beside it.
+// Rates are over wall time, since libsquish may spread an image over threads.
 
 #include <benchmark/benchmark.h>
 #include <squish.h>
@@ -118,17 +119,17 @@ constexpr int kRenormalizeSide = 8;
 	void BM_##name(benchmark::State& state) {               \
 		RunEncoder(state, &kuDxtEncoder::name, kind, side); \
 	}                                                       \
-	BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)
+	BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // ---- fast encoders and their yardstick
 void BM_SquishRangeFitDXT1(benchmark::State& state) {
 	RunSquish(state, squish::kDxt1 | squish::kColourRangeFit, kFastSide);
 }
-BENCHMARK(BM_SquishRangeFitDXT1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishRangeFitDXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SquishRangeFitDXT5(benchmark::State& state) {
 	RunSquish(state, squish::kDxt5 | squish::kColourRangeFit, kFastSide);
 }
-BENCHMARK(BM_SquishRangeFitDXT5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishRangeFitDXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
 KU_ENCODER_BENCH(CompressImageDXT1Fast_Generic, COLOUR, kFastSide);
 KU_ENCODER_BENCH(CompressImageDXT1AlphaFast_Generic, COLOUR, kFastSide);
 KU_ENCODER_BENCH(CompressImageDXT5Fast_Generic, COLOUR, kFastSide);
@@ -143,11 +144,11 @@ KU_ENCODER_BENCH(CompressNormalMapDXN2Fast_Generic, NORMAL, kFastSide);
 void BM_SquishClusterFitDXT1(benchmark::State& state) {
 	RunSquish(state, squish::kDxt1 | squish::kColourClusterFit, kSearchSide);
 }
-BENCHMARK(BM_SquishClusterFitDXT1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishClusterFitDXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SquishClusterFitDXT5(benchmark::State& state) {
 	RunSquish(state, squish::kDxt5 | squish::kColourClusterFit, kSearchSide);
 }
-BENCHMARK(BM_SquishClusterFitDXT5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishClusterFitDXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
 KU_ENCODER_BENCH(CompressImageDXT1HQ, COLOUR, kSearchSide);
 KU_ENCODER_BENCH(CompressImageDXT5HQ, COLOUR, kSearchSide);
 KU_ENCODER_BENCH(CompressImageCTX1HQ, COCG_Y, kSearchSide);
@@ -159,7 +160,7 @@ KU_ENCODER_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide);
 void BM_SquishClusterFitDXT1Small(benchmark::State& state) {
 	RunSquish(state, squish::kDxt1 | squish::kColourClusterFit, kRenormalizeSide);
 }
-BENCHMARK(BM_SquishClusterFitDXT1Small)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishClusterFitDXT1Small)->Unit(benchmark::kMillisecond)->UseRealTime();
 KU_ENCODER_BENCH(CompressNormalMapDXT1RenormalizeHQ, NORMAL, kRenormalizeSide);
 KU_ENCODER_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide);
 
