@@ -858,7 +858,12 @@ void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, in
 		return;
 	}
 	if (tiny) {
-		WriteTinyColorCTX1DXT5A(inBuf, w, h);
+		// CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
+		WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
+			const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
+			WriteBytes(ctx, 4);
+			WriteUInt(0);
+		});
 		return;
 	}
 	WalkBlocks(*this, inBuf, [&](uint8_t* block) {

@@ -175,8 +175,9 @@ TEST(DxtEncoder, SmallImagesSampleOnePixel) {
 			EXPECT_EQ(px[i * 4 + 2], (99 & 0xF8) | (99 >> 5)) << side;
 			EXPECT_EQ(px[i * 4 + 3], 170) << side;
 		}
-		const image_t plain = Encode(&kuDxtEncoder::CompressImageCTX1HQ, src, side, side, 16);
-		EXPECT_EQ(image_t(plain.begin() + 8, plain.begin() + 12), (image_t{200, 40, 200, 40}));
+		// CTX1 alone: one 8-byte block (the output is sized so; Encode checks the cursor)
+		const image_t plain = Encode(&kuDxtEncoder::CompressImageCTX1HQ, src, side, side, 8);
+		EXPECT_EQ(plain, (image_t{200, 40, 200, 40, 0, 0, 0, 0}));
 		const image_t ctx = Encode(&kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, src, side, side, 16);
 		dec.DecompressYCoCgCTX1DXT5A(ctx.data(), px.data(), 4, 4);
 		EXPECT_EQ(px[5 * 4 + 0], 200);
