@@ -1,0 +1,167 @@
+// Block encoding in megapixels per second (counter "Mpix", shown per second).
+// Yardstick: libsquish's CompressImage on the same images, its range fit beside
+// the fast encoders (BM_SquishRangeFit*) and its cluster fit beside the
+// high-quality ones (BM_SquishClusterFit*). The fast encoders run on a 512 x 512
+// picture, the searching ones on a 64 x 64 one and the renormalising searches
+// on an 8 x 8 one; each libsquish run uses the picture of the encoders beside it.
+// Rates are over wall time, since libsquish may spread an image over threads.
+
+#include <benchmark/benchmark.h>
+#include <squish.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "renderer/ColorSpace.h"
+#include "renderer/DxtEncoder.h"
+
+namespace {
+
+// Smooth colour bands with a little grain, alpha rising across: compressible like a texture.
+std::vector<uint8_t> Picture(int side) {
+	std::vector<uint8_t> img(static_cast<size_t>(side * side * 4));
+	std::mt19937 rng(3);
+	for (int y = 0; y < side; y++) {
+		for (int x = 0; x < side; x++) {
+			uint8_t* p = &img[(y * side + x) * 4];
+			const int grain = static_cast<int>(rng() % 9) - 4;
+			p[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.05) + grain);
+			p[1] = static_cast<uint8_t>(128 + 90 * std::cos(y * 0.07) + grain);
+			p[2] = static_cast<uint8_t>(128 + 80 * std::sin((x + y) * 0.03));
+			p[3] = static_cast<uint8_t>(x * 255 / side);
+		}
+	}
+	return img;
+}
+
+// Normal map of a bumpy height field, plain (X in byte 0) or swizzled as the image cache does (X in byte 3).
+std::vector<uint8_t> NormalPicture(int side, bool swizzle) {
+	std::vector<uint8_t> img(static_cast<size_t>(side * side * 4));
+	for (int y = 0; y < side; y++) {
+		for (int x = 0; x < side; x++) {
+			const float dx = 0.6f * std::cos(x * 0.3f) * std::cos(y * 0.2f);
+			const float dy = -0.4f * std::sin(x * 0.3f) * std::sin(y * 0.2f);
+			const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+			uint8_t* p = &img[(y * side + x) * 4];
+			const uint8_t nx = static_cast<uint8_t>((-dx / len + 1.0f) * 127.5f);
+			const uint8_t ny = static_cast<uint8_t>((-dy / len + 1.0f) * 127.5f);
+			const uint8_t nz = static_cast<uint8_t>((1.0f / len + 1.0f) * 127.5f);
+			if (swizzle) {
+				p[0] = 0;
+				p[1] = ny;
+				p[2] = 0;
+				p[3] = nx;
+			} else {
+				p[0] = nx;
+				p[1] = ny;
+				p[2] = nz;
+				p[3] = 255;
+			}
+		}
+	}
+	return img;
+}
+
+enum picture_t { COLOUR, COCG_Y, NORMAL, NORMAL_SWIZZLED };
+
+std::vector<uint8_t> Source(picture_t kind, int side) {
+	switch (kind) {
+		case COCG_Y: {
+			auto img = Picture(side);
+			kuColorSpace::ConvertRGBToCoCg_Y(img.data(), img.data(), side, side);
+			return img;
+		}
+		case NORMAL:
+			return NormalPicture(side, false);
+		case NORMAL_SWIZZLED:
+			return NormalPicture(side, true);
+		default:
+			return Picture(side);
+	}
+}
+
+void SetRate(benchmark::State& state, int side) {
+	state.counters["Mpix"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * side * side / 1e6, benchmark::Counter::kIsRate);
+}
+
+using encode_t = void (kuDxtEncoder::*)(const uint8_t*, uint8_t*, int, int);
+
+void RunEncoder(benchmark::State& state, encode_t fn, picture_t kind, int side) {
+	const auto src = Source(kind, side);
+	std::vector<uint8_t> out(static_cast<size_t>(side * side));  // one byte a pixel holds every block format
+	for (auto _ : state) {
+		kuDxtEncoder enc;
+		(enc.*fn)(src.data(), out.data(), side, side);
+		benchmark::DoNotOptimize(out.data());
+		benchmark::ClobberMemory();
+	}
+	SetRate(state, side);
+}
+
+void RunSquish(benchmark::State& state, int flags, int side) {
+	const auto src = Picture(side);
+	std::vector<uint8_t> out(static_cast<size_t>(squish::GetStorageRequirements(side, side, flags)));
+	for (auto _ : state) {
+		squish::CompressImage(src.data(), side, side, out.data(), flags);
+		benchmark::DoNotOptimize(out.data());
+		benchmark::ClobberMemory();
+	}
+	SetRate(state, side);
+}
+
+constexpr int kFastSide = 512;
+constexpr int kSearchSide = 64;
+constexpr int kRenormalizeSide = 8;
+
+#define KU_ENCODER_BENCH(name, kind, side)                  \
+	void BM_##name(benchmark::State& state) {               \
+		RunEncoder(state, &kuDxtEncoder::name, kind, side); \
+	}                                                       \
+	BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+// ---- fast encoders and their yardstick
+void BM_SquishRangeFitDXT1(benchmark::State& state) {
+	RunSquish(state, squish::kDxt1 | squish::kColourRangeFit, kFastSide);
+}
+BENCHMARK(BM_SquishRangeFitDXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_SquishRangeFitDXT5(benchmark::State& state) {
+	RunSquish(state, squish::kDxt5 | squish::kColourRangeFit, kFastSide);
+}
+BENCHMARK(BM_SquishRangeFitDXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
+KU_ENCODER_BENCH(CompressImageDXT1Fast_Generic, COLOUR, kFastSide);
+KU_ENCODER_BENCH(CompressImageDXT1AlphaFast_Generic, COLOUR, kFastSide);
+KU_ENCODER_BENCH(CompressImageDXT5Fast_Generic, COLOUR, kFastSide);
+KU_ENCODER_BENCH(CompressYCoCgDXT5Fast_Generic, COCG_Y, kFastSide);
+KU_ENCODER_BENCH(CompressYCoCgAlphaDXT5Fast, COLOUR, kFastSide);
+KU_ENCODER_BENCH(CompressYCoCgCTX1DXT5AFast_Generic, COCG_Y, kFastSide);
+KU_ENCODER_BENCH(CompressNormalMapDXT5Fast_Generic, NORMAL_SWIZZLED, kFastSide);
+KU_ENCODER_BENCH(CompressImageDXN1Fast_Generic, NORMAL, kFastSide);
+KU_ENCODER_BENCH(CompressNormalMapDXN2Fast_Generic, NORMAL, kFastSide);
+
+// ---- high-quality encoders and their yardstick
+void BM_SquishClusterFitDXT1(benchmark::State& state) {
+	RunSquish(state, squish::kDxt1 | squish::kColourClusterFit, kSearchSide);
+}
+BENCHMARK(BM_SquishClusterFitDXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_SquishClusterFitDXT5(benchmark::State& state) {
+	RunSquish(state, squish::kDxt5 | squish::kColourClusterFit, kSearchSide);
+}
+BENCHMARK(BM_SquishClusterFitDXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
+KU_ENCODER_BENCH(CompressImageDXT1HQ, COLOUR, kSearchSide);
+KU_ENCODER_BENCH(CompressImageDXT5HQ, COLOUR, kSearchSide);
+KU_ENCODER_BENCH(CompressImageCTX1HQ, COCG_Y, kSearchSide);
+KU_ENCODER_BENCH(CompressYCoCgDXT5HQ, COCG_Y, kSearchSide);
+KU_ENCODER_BENCH(CompressYCoCgCTX1DXT5AHQ, COCG_Y, kSearchSide);
+KU_ENCODER_BENCH(CompressNormalMapDXT1HQ, NORMAL, kSearchSide);
+KU_ENCODER_BENCH(CompressNormalMapDXT5HQ, NORMAL, kSearchSide);
+KU_ENCODER_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide);
+void BM_SquishClusterFitDXT1Small(benchmark::State& state) {
+	RunSquish(state, squish::kDxt1 | squish::kColourClusterFit, kRenormalizeSide);
+}
+BENCHMARK(BM_SquishClusterFitDXT1Small)->Unit(benchmark::kMillisecond)->UseRealTime();
+KU_ENCODER_BENCH(CompressNormalMapDXT1RenormalizeHQ, NORMAL, kRenormalizeSide);
+KU_ENCODER_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide);
+
+}  // namespace

@@ -1,0 +1,1200 @@
+#include "renderer/DxtEncoder.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+// Frame, block layouts, index emitters and finders, small images, and the
+// colour, alpha, CTX1 and YCoCg encoders. Normal maps and DXN live in
+// DxtEncoder_Normals.cpp.
+
+namespace {
+
+inline int Min(int a, int b) {
+	return a < b ? a : b;
+}
+inline int Max(int a, int b) {
+	return a > b ? a : b;
+}
+
+// The bytes a decoder expands a 5- or 6-bit field of this byte to.
+inline int Quantise5(int c) {
+	return (c & 0xF8) | (c >> 5);
+}
+inline int Quantise6(int c) {
+	return (c & 0xFC) | (c >> 6);
+}
+
+inline int Sq(int v) {
+	return v * v;
+}
+
+// DXT1 palette of two colour words as the decoders read it. Colour0 above colour1
+// gives four colours; otherwise three, and the fourth (transparent black) is not
+// offered, so no opaque block is ever indexed into it.
+int BuildColorPalette(uint16_t color0, uint16_t color1, uint8_t palette[4][4]) {
+	kuDxtEncoder::ExpandRGB565(color0, palette[0]);
+	kuDxtEncoder::ExpandRGB565(color1, palette[1]);
+	if (color0 > color1) {
+		for (int c = 0; c < 3; c++) {
+			palette[2][c] = static_cast<uint8_t>((2 * palette[0][c] + palette[1][c]) / 3);
+			palette[3][c] = static_cast<uint8_t>((palette[0][c] + 2 * palette[1][c]) / 3);
+		}
+		return 4;
+	}
+	for (int c = 0; c < 3; c++) {
+		palette[2][c] = static_cast<uint8_t>((palette[0][c] + palette[1][c]) >> 1);
+	}
+	return 3;
+}
+
+void BuildAlphaPalette(int alpha0, int alpha1, int palette[8]) {
+	palette[0] = alpha0;
+	palette[1] = alpha1;
+	if (alpha0 > alpha1) {
+		for (int k = 2; k < 8; k++) {
+			palette[k] = ((8 - k) * alpha0 + (k - 1) * alpha1) / 7;
+		}
+	} else {
+		for (int k = 2; k < 6; k++) {
+			palette[k] = ((6 - k) * alpha0 + (k - 1) * alpha1) / 5;
+		}
+		palette[6] = 0;
+		palette[7] = 255;
+	}
+}
+
+void PackAlphaIndices(const int indices[16], uint8_t* out) {
+	uint64_t bits = 0;
+	for (int p = 0; p < 16; p++) {
+		bits |= static_cast<uint64_t>(indices[p]) << (3 * p);
+	}
+	for (int i = 0; i < 6; i++) {
+		out[i] = static_cast<uint8_t>(bits >> (8 * i));
+	}
+}
+
+// Index of the entry nearest by the emitters' comparisons, from the four distances.
+inline uint32_t ComparisonIndex(int e0, int e1, int e2, int e3) {
+	const int b0 = e0 > e3, b1 = e1 > e2, b2 = e0 > e2, b3 = e1 > e3, b4 = e2 > e3;
+	return static_cast<uint32_t>((b0 & b4) | (((b1 & b2) | (b0 & b3)) << 1));
+}
+
+// Extent to minimum axis distance of the colour search (on field values).
+inline int ColorAxisDistance(int d) {
+	if (d <= 3) {
+		return 0;
+	}
+	if (d <= 7) {
+		return 1;
+	}
+	if (d <= 15) {
+		return d / 2;
+	}
+	return (3 * d) / 4;
+}
+
+inline int CTX1AxisDistance(int d) {
+	if (d <= 15) {
+		return 0;
+	}
+	if (d <= 31) {
+		return d / 4;
+	}
+	if (d <= 63) {
+		return d / 2;
+	}
+	return (3 * d) / 4;
+}
+
+inline int YCoCgScale(int m) {
+	if (m > 63) {
+		return 1;
+	}
+	return m >= 32 ? 2 : 4;
+}
+
+}  // namespace
+
+void SwapColors(uint8_t* a, uint8_t* b) {
+	for (int i = 0; i < 3; i++) {
+		const uint8_t t = a[i];
+		a[i] = b[i];
+		b[i] = t;
+	}
+}
+
+// ---- frame
+
+void kuDxtEncoder::Begin(uint8_t* out, int w, int h) {
+	width = w;
+	height = h;
+	outputCursor = out;
+}
+
+void kuDxtEncoder::WriteUShort(uint16_t v) {
+	WriteByte(static_cast<uint8_t>(v));
+	WriteByte(static_cast<uint8_t>(v >> 8));
+}
+
+void kuDxtEncoder::WriteUInt(uint32_t v) {
+	for (int i = 0; i < 4; i++) {
+		WriteByte(static_cast<uint8_t>(v >> (8 * i)));
+	}
+}
+
+void kuDxtEncoder::WriteBytes(const uint8_t* b, int n) {
+	memcpy(outputCursor, b, static_cast<size_t>(n));
+	outputCursor += n;
+}
+
+bool kuDxtEncoder::CheckHQ(int w, int h, bool& tiny) const {
+	tiny = false;
+	if ((w > 4 && (w % 4) != 0) || (h > 4 && (h % 4) != 0)) {
+		return false;
+	}
+	if (w <= 0 || h <= 0) {
+		return false;
+	}
+	tiny = w < 4 || h < 4;
+	return true;
+}
+
+namespace {
+
+// Fast entry points and converters need whole blocks.
+inline bool WholeBlocks(int w, int h) {
+	return w > 0 && h > 0 && (w % 4) == 0 && (h % 4) == 0;
+}
+
+// Walks the 4 x 4 blocks of a checked image, block rows top to bottom.
+template <class Encode>
+void WalkBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
+	uint8_t block[64];
+	for (int j = 0; j < enc.height; j += 4) {
+		for (int i = 0; i < enc.width; i += 4) {
+			kuDxtEncoder::GatherBlock4x4(src + i * 4, enc.width, block);
+			encode(block);
+		}
+		enc.outputCursor += enc.outputRowPadding;
+		src += static_cast<int64_t>(enc.width) * 16 + enc.sourceRowPadding;
+	}
+}
+
+// n blocks, block k from the pixel at k x (width x height / n).
+template <class Write>
+void WalkTiny(const uint8_t* src, int w, int h, Write&& write) {
+	const int n = ((w + 3) / 4) * ((h + 3) / 4);
+	if (w <= 0 || h <= 0 || n <= 0) {
+		return;
+	}
+	const int64_t step = static_cast<int64_t>(w) * h / n;
+	for (int k = 0; k < n; k++) {
+		write(src + k * step * 4);
+	}
+}
+
+}  // namespace
+
+void kuDxtEncoder::GatherBlock4x4(const uint8_t* src, int rowWidth, uint8_t* block) {
+	for (int r = 0; r < 4; r++) {
+		memcpy(block + r * 16, src + static_cast<int64_t>(r) * rowWidth * 4, 16);
+	}
+}
+
+uint16_t kuDxtEncoder::PackRGB565(const uint8_t* c) {
+	return static_cast<uint16_t>(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+}
+
+void kuDxtEncoder::ExpandRGB565(uint16_t word, uint8_t* c) {
+	const int r = word >> 11, g = (word >> 5) & 63, b = word & 31;
+	c[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
+	c[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
+	c[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+}
+
+// ---- emitters
+
+void kuDxtEncoder::EmitColorIndices(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	int c[4][3];
+	c[0][0] = Quantise5(highEnd[0]);
+	c[0][1] = Quantise6(highEnd[1]);
+	c[0][2] = Quantise5(highEnd[2]);
+	c[1][0] = Quantise5(lowEnd[0]);
+	c[1][1] = Quantise6(lowEnd[1]);
+	c[1][2] = Quantise5(lowEnd[2]);
+	for (int k = 0; k < 3; k++) {
+		c[2][k] = (2 * c[0][k] + c[1][k]) / 3;
+		c[3][k] = (c[0][k] + 2 * c[1][k]) / 3;
+	}
+	uint32_t result = 0;
+	for (int i = 15; i >= 0; i--) {
+		const uint8_t* p = block + i * 4;
+		int e[4];
+		for (int k = 0; k < 4; k++) {
+			e[k] = abs(p[0] - c[k][0]) + abs(p[1] - c[k][1]) + abs(p[2] - c[k][2]);
+		}
+		result |= ComparisonIndex(e[0], e[1], e[2], e[3]) << (2 * i);
+	}
+	WriteUInt(result);
+}
+
+void kuDxtEncoder::EmitColorAlphaIndices(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	int c[3][3];
+	c[0][0] = Quantise5(lowEnd[0]);
+	c[0][1] = Quantise6(lowEnd[1]);
+	c[0][2] = Quantise5(lowEnd[2]);
+	c[1][0] = Quantise5(highEnd[0]);
+	c[1][1] = Quantise6(highEnd[1]);
+	c[1][2] = Quantise5(highEnd[2]);
+	for (int k = 0; k < 3; k++) {
+		c[2][k] = (c[0][k] + c[1][k]) >> 1;
+	}
+	uint32_t result = 0;
+	for (int i = 15; i >= 0; i--) {
+		const uint8_t* p = block + i * 4;
+		uint32_t index = 3;
+		if (p[3] >= 128) {
+			// nearest by absolute differences; the lower index wins a tie
+			int best = INT_MAX;
+			for (uint32_t k = 0; k < 3; k++) {
+				const int e = abs(p[0] - c[k][0]) + abs(p[1] - c[k][1]) + abs(p[2] - c[k][2]);
+				if (e < best) {
+					best = e;
+					index = k;
+				}
+			}
+		}
+		result |= index << (2 * i);
+	}
+	WriteUInt(result);
+}
+
+void kuDxtEncoder::EmitCTX1Indices(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	int c[4][2];
+	for (int k = 0; k < 2; k++) {
+		c[0][k] = highEnd[k];
+		c[1][k] = lowEnd[k];
+		c[2][k] = (2 * c[0][k] + c[1][k]) / 3;
+		c[3][k] = (c[0][k] + 2 * c[1][k]) / 3;
+	}
+	uint32_t result = 0;
+	for (int i = 15; i >= 0; i--) {
+		const uint8_t* p = block + i * 4;
+		int e[4];
+		for (int k = 0; k < 4; k++) {
+			e[k] = abs(p[0] - c[k][0]) + abs(p[1] - c[k][1]);
+		}
+		result |= ComparisonIndex(e[0], e[1], e[2], e[3]) << (2 * i);
+	}
+	WriteUInt(result);
+}
+
+void kuDxtEncoder::EmitAlphaIndices(const uint8_t* block, int channel, uint8_t lowAlpha, uint8_t highAlpha) {
+	const int lo = lowAlpha, hi = highAlpha;
+	auto t = [&](int k) { return (k * hi + (14 - k) * lo + 7) / 14; };
+	const int t1 = t(1), t3 = t(3), t5 = t(5), t7 = (hi + lo + 1) >> 1, t9 = t(9), t11 = t(11), t13 = t(13);
+	int indices[16];
+	for (int p = 0; p < 16; p++) {
+		const int x = block[p * 4 + channel];
+		int index;
+		if (x >= t13) {
+			index = 0;
+		} else if (x >= t11) {
+			index = 2;
+		} else if (x >= t9) {
+			index = 3;
+		} else if (x >= t7) {
+			index = 4;
+		} else if (x >= t5) {
+			index = 5;
+		} else if (x >= t3) {
+			index = 6;
+		} else if (x >= t1) {
+			index = 7;
+		} else {
+			index = 1;
+		}
+		indices[p] = index;
+	}
+	uint8_t bytes[6];
+	PackAlphaIndices(indices, bytes);
+	WriteBytes(bytes, 6);
+}
+
+void kuDxtEncoder::EmitAlphaIndices0(const uint8_t* block, uint8_t lowAlpha, uint8_t highAlpha) {
+	EmitAlphaIndices(block, 0, lowAlpha, highAlpha);
+}
+
+void kuDxtEncoder::EmitAlphaIndices3(const uint8_t* block, uint8_t lowAlpha, uint8_t highAlpha) {
+	EmitAlphaIndices(block, 3, lowAlpha, highAlpha);
+}
+
+// ---- finders
+
+int kuDxtEncoder::FindColorIndices(const uint8_t* block, uint16_t color0, uint16_t color1, uint32_t& indices) {
+	uint8_t palette[4][4];
+	const int entries = BuildColorPalette(color0, color1, palette);
+	int sum = 0;
+	indices = 0;
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* px = block + p * 4;
+		int best = INT_MAX;
+		uint32_t index = 0;
+		for (int k = 0; k < entries; k++) {
+			const int d = Sq(px[0] - palette[k][0]) + Sq(px[1] - palette[k][1]) + Sq(px[2] - palette[k][2]);
+			if (d < best) {
+				best = d;
+				index = static_cast<uint32_t>(k);
+			}
+		}
+		sum += best;
+		indices |= index << (2 * p);
+	}
+	return sum;
+}
+
+int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t alpha0, uint8_t alpha1,
+                                   uint8_t* indexBytes) {
+	int palette[8];
+	BuildAlphaPalette(alpha0, alpha1, palette);
+	int indices[16];
+	int sum = 0;
+	for (int p = 0; p < 16; p++) {
+		const int v = block[p * 4 + channel];
+		int best = INT_MAX;
+		int index = 0;
+		for (int k = 0; k < 8; k++) {
+			const int d = Sq(v - palette[k]);
+			if (d < best) {
+				best = d;
+				index = k;
+			}
+		}
+		sum += best;
+		indices[p] = index;
+	}
+	PackAlphaIndices(indices, indexBytes);
+	return sum;
+}
+
+int kuDxtEncoder::FindAlphaIndices3(const uint8_t* block, uint8_t alpha0, uint8_t alpha1, uint8_t* indexBytes) {
+	return FindAlphaIndices(block, 3, alpha0, alpha1, indexBytes);
+}
+
+int kuDxtEncoder::FindCTX1Indices(const uint8_t* block, const uint8_t* color1, const uint8_t* color0,
+                                  uint32_t& indices) {
+	int palette[4][2];
+	for (int k = 0; k < 2; k++) {
+		palette[0][k] = color0[k];
+		palette[1][k] = color1[k];
+		palette[2][k] = (2 * color0[k] + color1[k]) / 3;
+		palette[3][k] = (color0[k] + 2 * color1[k]) / 3;
+	}
+	int sum = 0;
+	indices = 0;
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* px = block + p * 4;
+		int best = INT_MAX;
+		uint32_t index = 0;
+		for (uint32_t k = 0; k < 4; k++) {
+			const int d = Sq(px[0] - palette[k][0]) + Sq(px[1] - palette[k][1]);
+			if (d < best) {
+				best = d;
+				index = k;
+			}
+		}
+		sum += best;
+		indices |= index << (2 * p);
+	}
+	return sum;
+}
+
+bool kuDxtEncoder::HasConstantValuePer4x4Block(const uint8_t* src, int w, int h, int channel) const {
+	if (w < 4 || h < 4) {
+		if (w <= 0 || h <= 0) {
+			return true;
+		}
+		const int64_t n = static_cast<int64_t>(w) * h;
+		for (int64_t i = 0; i < n; i++) {
+			if (src[i * 4 + channel] != src[channel]) {
+				return false;
+			}
+		}
+		return true;
+	}
+	for (int j = 0; j + 4 <= h; j += 4) {
+		for (int i = 0; i + 4 <= w; i += 4) {
+			const uint8_t* b = src + i * 4;
+			const uint8_t first = b[channel];
+			for (int r = 0; r < 4; r++) {
+				for (int c = 0; c < 4; c++) {
+					if (b[static_cast<int64_t>(r) * w * 4 + c * 4 + channel] != first) {
+						return false;
+					}
+				}
+			}
+		}
+		src += static_cast<int64_t>(w) * 16 + sourceRowPadding;
+	}
+	return true;
+}
+
+// ---- small images
+
+void kuDxtEncoder::WriteTinyColorDXT1(const uint8_t* src, int w, int h) {
+	WalkTiny(src, w, h, [&](const uint8_t* p) {
+		WriteUShort(PackRGB565(p));
+		WriteUShort(0);
+		WriteUInt(0);
+	});
+}
+
+void kuDxtEncoder::WriteTinyColorDXT5(const uint8_t* src, int w, int h) {
+	WalkTiny(src, w, h, [&](const uint8_t* p) {
+		const uint8_t alpha[8] = {p[3], 0, 0, 0, 0, 0, 0, 0};
+		WriteBytes(alpha, 8);
+		WriteUShort(PackRGB565(p));
+		WriteUShort(0);
+		WriteUInt(0);
+	});
+}
+
+void kuDxtEncoder::WriteTinyColorCTX1DXT5A(const uint8_t* src, int w, int h) {
+	WalkTiny(src, w, h, [&](const uint8_t* p) {
+		const uint8_t alpha[8] = {p[3], 0, 0, 0, 0, 0, 0, 0};
+		WriteBytes(alpha, 8);
+		const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
+		WriteBytes(ctx, 4);
+		WriteUInt(0);
+	});
+}
+
+void kuDxtEncoder::WriteTinyDXT5A(const uint8_t* src, int w, int h) {
+	WalkTiny(src, w, h, [&](const uint8_t* p) {
+		const uint8_t alpha[8] = {p[0], 0, 0, 0, 0, 0, 0, 0};
+		WriteBytes(alpha, 8);
+	});
+}
+
+// ---- high-quality colour, alpha and CTX1 searches
+
+int kuDxtEncoder::GetSquareColorsError(const uint8_t* block, uint16_t color0, uint16_t color1, int errorBound) {
+	uint8_t palette[4][4];
+	const int entries = BuildColorPalette(color0, color1, palette);
+	int sum = 0;
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* px = block + p * 4;
+		int best = INT_MAX;
+		for (int k = 0; k < entries; k++) {
+			best = Min(best, Sq(px[0] - palette[k][0]) + Sq(px[1] - palette[k][1]) + Sq(px[2] - palette[k][2]));
+		}
+		sum += best;
+		if (sum > errorBound) {
+			break;
+		}
+	}
+	return sum;
+}
+
+int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly) {
+	int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
+	for (int p = 0; p < 16; p++) {
+		for (int c = 0; c < 3; c++) {
+			mn[c] = Min(mn[c], block[p * 4 + c]);
+			mx[c] = Max(mx[c], block[p * 4 + c]);
+		}
+	}
+	const int shifts[3] = {3, 2, 3};
+	const int tops[3] = {31, 63, 31};
+	int lo[3], hi[3], dist[3];
+	for (int c = 0; c < 3; c++) {
+		const int rmin = mn[c] >> shifts[c], rmax = mx[c] >> shifts[c];
+		lo[c] = rmin > 0 ? rmin - 1 : 0;
+		hi[c] = rmax >= tops[c] ? tops[c] : rmax + 1;
+		dist[c] = ColorAxisDistance(rmax - rmin);
+	}
+	int best = INT_MAX;
+	uint16_t bestLow = 0, bestHigh = 0;
+	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
+		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
+			if (abs(a0 - b0) < dist[0]) {
+				continue;
+			}
+			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
+				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
+					if (abs(a1 - b1) < dist[1]) {
+						continue;
+					}
+					for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
+						for (int b2 = hi[2]; b2 >= lo[2]; b2--) {
+							if (abs(a2 - b2) < dist[2]) {
+								continue;
+							}
+							const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
+							const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
+							if (fourColorsOnly) {
+								const uint16_t larger = A > B ? A : B;
+								const uint16_t smaller = A > B ? B : A;
+								const int e = GetSquareColorsError(block, larger, smaller, best);
+								if (e < best) {
+									best = e;
+									bestLow = larger;
+									bestHigh = smaller;
+								}
+							} else {
+								int e = GetSquareColorsError(block, B, A, best);
+								if (e < best) {
+									best = e;
+									bestLow = A;
+									bestHigh = B;
+								}
+								e = GetSquareColorsError(block, A, B, best);
+								if (e < best) {
+									best = e;
+									bestLow = A;
+									bestHigh = B;
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+	ExpandRGB565(bestLow, lowEnd);
+	ExpandRGB565(bestHigh, highEnd);
+	return best;
+}
+
+int kuDxtEncoder::GetSquareAlphaError(const uint8_t* block, int channel, uint8_t alpha0, uint8_t alpha1,
+                                      int errorBound) {
+	int palette[8];
+	BuildAlphaPalette(alpha0, alpha1, palette);
+	int sum = 0;
+	for (int p = 0; p < 16; p++) {
+		const int v = block[p * 4 + channel];
+		int best = INT_MAX;
+		for (int k = 0; k < 8; k++) {
+			best = Min(best, Sq(v - palette[k]));
+		}
+		sum += best;
+		if (sum >= errorBound) {
+			break;
+		}
+	}
+	return sum;
+}
+
+int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* lowEnd, uint8_t* highEnd) {
+	int mn = 255, mx = 0;
+	for (int p = 0; p < 16; p++) {
+		mn = Min(mn, block[p * 4 + channel]);
+		mx = Max(mx, block[p * 4 + channel]);
+	}
+	const int lo = mn < 32 ? 0 : mn - 32;
+	const int hi = mx < 224 ? mx + 32 : 255;
+	int best = INT_MAX;
+	for (int a = lo; a <= hi; a++) {
+		for (int b = hi; b >= a; b--) {
+			int e = GetSquareAlphaError(block, channel, static_cast<uint8_t>(a), static_cast<uint8_t>(b), best);
+			if (e < best) {
+				best = e;
+				lowEnd[channel] = static_cast<uint8_t>(a);
+				highEnd[channel] = static_cast<uint8_t>(b);
+			}
+			e = GetSquareAlphaError(block, channel, static_cast<uint8_t>(b), static_cast<uint8_t>(a), best);
+			if (e < best) {
+				best = e;
+				lowEnd[channel] = static_cast<uint8_t>(a);
+				highEnd[channel] = static_cast<uint8_t>(b);
+			}
+		}
+	}
+	return best;
+}
+
+int kuDxtEncoder::GetMinMaxAlphaHQ3(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	return GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+}
+
+int kuDxtEncoder::GetSquareCTX1Error(const uint8_t* block, const uint8_t* color0, const uint8_t* color1,
+                                     int errorBound) {
+	int palette[4][2];
+	for (int k = 0; k < 2; k++) {
+		palette[0][k] = color0[k];
+		palette[1][k] = color1[k];
+		palette[2][k] = (color0[k] + 2 * color1[k]) / 3;
+		palette[3][k] = (2 * color0[k] + color1[k]) / 3;
+	}
+	int sum = 0;
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* px = block + p * 4;
+		int best = INT_MAX;
+		for (int k = 0; k < 4; k++) {
+			best = Min(best, Sq(px[0] - palette[k][0]) + Sq(px[1] - palette[k][1]));
+		}
+		sum += best;
+		if (sum > errorBound) {
+			break;
+		}
+	}
+	return sum;
+}
+
+int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	int mn[2] = {255, 255}, mx[2] = {0, 0};
+	for (int p = 0; p < 16; p++) {
+		for (int c = 0; c < 2; c++) {
+			mn[c] = Min(mn[c], block[p * 4 + c]);
+			mx[c] = Max(mx[c], block[p * 4 + c]);
+		}
+	}
+	int lo[2], hi[2], dist[2];
+	for (int c = 0; c < 2; c++) {
+		lo[c] = Max(mn[c] - 6, 0);
+		hi[c] = Min(mx[c] + 6, 255);
+		dist[c] = CTX1AxisDistance(mx[c] - mn[c]);
+	}
+	int best = INT_MAX;
+	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
+		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
+			if (abs(a0 - b0) < dist[0]) {
+				continue;
+			}
+			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
+				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
+					if (abs(a1 - b1) < dist[1]) {
+						continue;
+					}
+					const int pal[4][2] = {{a0, a1},
+					                       {b0, b1},
+					                       {(2 * a0 + b0) / 3, (2 * a1 + b1) / 3},
+					                       {(a0 + 2 * b0) / 3, (a1 + 2 * b1) / 3}};
+					int sum = 0;
+					for (int p = 0; p < 16 && sum <= best; p++) {
+						const uint8_t* px = block + p * 4;
+						int d = INT_MAX;
+						for (int k = 0; k < 4; k++) {
+							d = Min(d, Sq(px[0] - pal[k][0]) + Sq(px[1] - pal[k][1]));
+						}
+						sum += d;
+					}
+					if (sum < best) {
+						best = sum;
+						lowEnd[0] = static_cast<uint8_t>(a0);
+						lowEnd[1] = static_cast<uint8_t>(a1);
+						highEnd[0] = static_cast<uint8_t>(b0);
+						highEnd[1] = static_cast<uint8_t>(b1);
+					}
+				}
+			}
+		}
+	}
+	return best;
+}
+
+void kuDxtEncoder::GetMinMaxColorsMaxDist(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	int maxDist = -1, maxAlphaDist = -1;
+	for (int i = 0; i < 16; i++) {
+		const uint8_t* a = block + i * 4;
+		for (int j = i + 1; j < 16; j++) {
+			const uint8_t* b = block + j * 4;
+			const int d = Sq(a[0] - b[0]) + Sq(a[1] - b[1]) + Sq(a[2] - b[2]);
+			if (d > maxDist) {
+				maxDist = d;
+				memcpy(lowEnd, a, 3);
+				memcpy(highEnd, b, 3);
+			}
+			const int da = Sq(a[3] - b[3]);
+			if (da > maxAlphaDist) {
+				maxAlphaDist = da;
+				lowEnd[3] = a[3];
+				highEnd[3] = b[3];
+			}
+		}
+	}
+	if (highEnd[0] < lowEnd[0]) {
+		SwapColors(lowEnd, highEnd);
+	}
+}
+
+void kuDxtEncoder::GetMinMaxColorsLuminance(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	int maxLum = 0, minLum = 1024, maxAlpha = 0, minAlpha = 1024;
+	for (int i = 0; i < 16; i++) {
+		const uint8_t* p = block + i * 4;
+		const int lum = p[0] + 2 * p[1] + p[2];
+		if (lum > maxLum) {
+			maxLum = lum;
+			memcpy(highEnd, p, 3);
+		}
+		if (lum < minLum) {
+			minLum = lum;
+			memcpy(lowEnd, p, 3);
+		}
+		if (p[3] > maxAlpha) {
+			maxAlpha = p[3];
+			highEnd[3] = p[3];
+		}
+		if (p[3] < minAlpha) {
+			minAlpha = p[3];
+			lowEnd[3] = p[3];
+		}
+	}
+	if (highEnd[0] < lowEnd[0]) {
+		SwapColors(lowEnd, highEnd);
+	}
+}
+
+void kuDxtEncoder::SelectColorsDiagonal(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	int mid[3];
+	for (int c = 0; c < 3; c++) {
+		mid[c] = (lowEnd[c] + highEnd[c] + 1) >> 1;
+	}
+	int side0 = 0, side2 = 0;
+	for (int i = 0; i < 16; i++) {
+		const uint8_t* p = block + i * 4;
+		const bool g = p[1] >= mid[1];
+		side0 += (p[0] >= mid[0]) != g;
+		side2 += (p[2] >= mid[2]) != g;
+	}
+	if (side0 >= 9) {
+		const uint8_t t = lowEnd[0];
+		lowEnd[0] = highEnd[0];
+		highEnd[0] = t;
+	}
+	if (side2 >= 9) {
+		const uint8_t t = lowEnd[2];
+		lowEnd[2] = highEnd[2];
+		highEnd[2] = t;
+	}
+	if (PackRGB565(highEnd) < PackRGB565(lowEnd)) {
+		SwapColors(lowEnd, highEnd);
+	}
+}
+
+// ---- high-quality entry points
+
+void kuDxtEncoder::WriteAlphaBlockHQ(const uint8_t* block, int channel, uint8_t lo, uint8_t hi) {
+	uint8_t six[6], eight[6];
+	const int e6 = FindAlphaIndices(block, channel, lo, hi, six);
+	const int e8 = FindAlphaIndices(block, channel, hi, lo, eight);
+	if (e6 < e8) {
+		WriteByte(lo);
+		WriteByte(hi);
+		WriteBytes(six, 6);
+	} else {
+		WriteByte(hi);
+		WriteByte(lo);
+		WriteBytes(eight, 6);
+	}
+}
+
+void kuDxtEncoder::WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	if (PackRGB565(lowEnd) < PackRGB565(highEnd)) {
+		SwapColors(lowEnd, highEnd);
+	}
+	const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
+	uint32_t indices;
+	FindColorIndices(block, c0, c1, indices);
+	WriteUShort(c0);
+	WriteUShort(c1);
+	WriteUInt(indices);
+}
+
+void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyColorDXT1(inBuf, w, h);
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t A[4] = {}, B[4] = {};
+		GetMinMaxColorsHQ(block, A, B, false);
+		const uint16_t a = PackRGB565(A), b = PackRGB565(B);
+		uint32_t ab, ba;
+		const int eab = FindColorIndices(block, a, b, ab);
+		const int eba = FindColorIndices(block, b, a, ba);
+		if (eab < eba) {
+			WriteUShort(a);
+			WriteUShort(b);
+			WriteUInt(ab);
+		} else {
+			WriteUShort(b);
+			WriteUShort(a);
+			WriteUInt(ba);
+		}
+	});
+}
+
+void kuDxtEncoder::CompressImageDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyColorDXT5(inBuf, w, h);
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		WriteDXT5ColorHQ(block, lowEnd, highEnd);
+	});
+}
+
+void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		// CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
+		WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
+			const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
+			WriteBytes(ctx, 4);
+			WriteUInt(0);
+		});
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
+		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
+		WriteBytes(ends, 4);
+		uint32_t indices;
+		FindCTX1Indices(block, lowEnd, highEnd, indices);
+		WriteUInt(indices);
+	});
+}
+
+// ---- YCoCg
+
+void kuDxtEncoder::ScaleYCoCg(uint8_t* block) {
+	int mn[2] = {255, 255}, mx[2] = {0, 0};
+	for (int p = 0; p < 16; p++) {
+		for (int c = 0; c < 2; c++) {
+			mn[c] = Min(mn[c], block[p * 4 + c]);
+			mx[c] = Max(mx[c], block[p * 4 + c]);
+		}
+	}
+	const int m = Max(Max(abs(mn[0] - 128), abs(mx[0] - 128)), Max(abs(mn[1] - 128), abs(mx[1] - 128)));
+	const int scale = YCoCgScale(m);
+	for (int p = 0; p < 16; p++) {
+		uint8_t* px = block + p * 4;
+		px[0] = static_cast<uint8_t>((px[0] - 128) * scale + 128);
+		px[1] = static_cast<uint8_t>((px[1] - 128) * scale + 128);
+		px[2] = static_cast<uint8_t>((scale - 1) << 3);
+	}
+}
+
+void kuDxtEncoder::ScaleYCoCg(uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	const int m =
+	    Max(Max(abs(lowEnd[0] - 128), abs(highEnd[0] - 128)), Max(abs(lowEnd[1] - 128), abs(highEnd[1] - 128)));
+	const int scale = YCoCgScale(m);
+	for (int p = 0; p < 16; p++) {
+		uint8_t* px = block + p * 4;
+		px[0] = static_cast<uint8_t>((px[0] - 128) * scale + 128);
+		px[1] = static_cast<uint8_t>((px[1] - 128) * scale + 128);
+	}
+	for (uint8_t* e : {lowEnd, highEnd}) {
+		e[0] = static_cast<uint8_t>((e[0] - 128) * scale + 128);
+		e[1] = static_cast<uint8_t>((e[1] - 128) * scale + 128);
+		e[2] = static_cast<uint8_t>((scale - 1) << 3);
+	}
+}
+
+void kuDxtEncoder::SelectYCoCgDiagonal(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	const int mid0 = (lowEnd[0] + highEnd[0] + 1) >> 1;
+	const int mid1 = (lowEnd[1] + highEnd[1] + 1) >> 1;
+	int count = 0;
+	for (int p = 0; p < 16; p++) {
+		count += (block[p * 4 + 0] >= mid0) != (block[p * 4 + 1] >= mid1);
+	}
+	// with equal Co the exchange would only reorder the colour words
+	if (count > 8 && lowEnd[0] != highEnd[0]) {
+		const uint8_t t = lowEnd[1];
+		lowEnd[1] = highEnd[1];
+		highEnd[1] = t;
+	}
+}
+
+void kuDxtEncoder::CompressYCoCgDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyColorDXT5(inBuf, w, h);
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		ScaleYCoCg(block);
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		WriteDXT5ColorHQ(block, lowEnd, highEnd);
+	});
+}
+
+void kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyColorCTX1DXT5A(inBuf, w, h);
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
+		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
+		WriteBytes(ends, 4);
+		uint32_t indices;
+		FindCTX1Indices(block, lowEnd, highEnd, indices);
+		WriteUInt(indices);
+	});
+}
+
+namespace {
+
+// Box of bytes 0..3 over a block; minimums start at 255, maximums at 0.
+void BlockBox(const uint8_t* block, int mn[4], int mx[4]) {
+	for (int c = 0; c < 4; c++) {
+		mn[c] = 255;
+		mx[c] = 0;
+	}
+	for (int p = 0; p < 16; p++) {
+		for (int c = 0; c < 4; c++) {
+			mn[c] = Min(mn[c], block[p * 4 + c]);
+			mx[c] = Max(mx[c], block[p * 4 + c]);
+		}
+	}
+}
+
+// Insets with flooring shifts: a flat channel becomes a box one step wide at its lower end.
+inline void InsetShift(int& mn, int& mx, int slack, int shift) {
+	const int inset = (mx - mn) - slack;
+	const int newMin = (mn * (1 << shift) + inset) >> shift;
+	const int newMax = (mx * (1 << shift) - inset) >> shift;
+	mn = Max(newMin, 0);
+	mx = Min(newMax, 255);
+}
+
+}  // namespace
+
+void kuDxtEncoder::CompressYCoCgDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!WholeBlocks(w, h)) {
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		int mn[4], mx[4];
+		BlockBox(block, mn, mx);
+		const int m = Max(Max(abs(mn[0] - 128), abs(mx[0] - 128)), Max(abs(mn[1] - 128), abs(mx[1] - 128)));
+		const int scale = YCoCgScale(m);
+		for (int p = 0; p < 16; p++) {
+			block[p * 4 + 0] = static_cast<uint8_t>((block[p * 4 + 0] - 128) * scale + 128);
+			block[p * 4 + 1] = static_cast<uint8_t>((block[p * 4 + 1] - 128) * scale + 128);
+		}
+		for (int c = 0; c < 2; c++) {
+			mn[c] = static_cast<uint8_t>((mn[c] - 128) * scale + 128);
+			mx[c] = static_cast<uint8_t>((mx[c] - 128) * scale + 128);
+		}
+		const uint8_t blue = static_cast<uint8_t>((scale - 1) << 3);
+		InsetShift(mn[0], mx[0], 7, 4);
+		InsetShift(mn[1], mx[1], 7, 4);
+		InsetShift(mn[3], mx[3], 15, 5);
+		uint8_t lowEnd[4] = {static_cast<uint8_t>(Quantise5(mn[0])), static_cast<uint8_t>(Quantise6(mn[1])), blue,
+		                     static_cast<uint8_t>(mn[3])};
+		uint8_t highEnd[4] = {static_cast<uint8_t>(Quantise5(mx[0])), static_cast<uint8_t>(Quantise6(mx[1])), blue,
+		                      static_cast<uint8_t>(mx[3])};
+		SelectYCoCgDiagonal(block, lowEnd, highEnd);
+		WriteByte(highEnd[3]);
+		WriteByte(lowEnd[3]);
+		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
+		WriteUShort(PackRGB565(highEnd));
+		WriteUShort(PackRGB565(lowEnd));
+		EmitColorIndices(block, lowEnd, highEnd);
+	});
+}
+
+void kuDxtEncoder::CompressYCoCgCTX1DXT5AFast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!WholeBlocks(w, h)) {
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		int mn[4], mx[4];
+		BlockBox(block, mn, mx);
+		uint8_t lowEnd[4], highEnd[4];
+		for (int c = 0; c < 4; c++) {
+			lowEnd[c] = static_cast<uint8_t>(mn[c]);
+			highEnd[c] = static_cast<uint8_t>(mx[c]);
+		}
+		SelectYCoCgDiagonal(block, lowEnd, highEnd);
+		// After an exchange of byte 1 its ends are reversed: each end still moves towards the other.
+		const int shifts[4] = {4, 4, 0, 5};
+		for (int c : {0, 1, 3}) {
+			const int lo = lowEnd[c], hi = highEnd[c];
+			const int inset = abs(hi - lo) >> shifts[c];
+			if (lo <= hi) {
+				lowEnd[c] = static_cast<uint8_t>(Min(lo + inset, 255));
+				highEnd[c] = static_cast<uint8_t>(Max(hi - inset, 0));
+			} else {
+				lowEnd[c] = static_cast<uint8_t>(lo - inset);
+				highEnd[c] = static_cast<uint8_t>(hi + inset);
+			}
+		}
+		WriteByte(highEnd[3]);
+		WriteByte(lowEnd[3]);
+		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
+		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
+		WriteBytes(ends, 4);
+		EmitCTX1Indices(block, lowEnd, highEnd);
+	});
+}
+
+void kuDxtEncoder::CompressYCoCgAlphaDXT5Fast(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!WholeBlocks(w, h)) {
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		for (int p = 0; p < 16; p++) {
+			uint8_t* px = block + p * 4;
+			if (px[0] >= 124 && px[0] <= 140 && px[2] >= 124 && px[2] <= 140 && px[3] <= 95) {
+				px[0] = static_cast<uint8_t>((px[0] - 132) / 2 + 132);
+				px[2] = static_cast<uint8_t>((px[2] - 132) / 2 + 132);
+			}
+		}
+		int mn[4], mx[4];
+		BlockBox(block, mn, mx);
+		for (int c = 0; c < 3; c++) {
+			InsetShift(mn[c], mx[c], 7, 4);
+		}
+		InsetShift(mn[3], mx[3], 15, 5);
+		uint8_t lower[4] = {static_cast<uint8_t>(Quantise5(mn[0])), static_cast<uint8_t>(Quantise6(mn[1])),
+		                    static_cast<uint8_t>(Quantise5(mn[2])), static_cast<uint8_t>(mn[3])};
+		uint8_t upper[4] = {static_cast<uint8_t>(Quantise5(mx[0])), static_cast<uint8_t>(Quantise6(mx[1])),
+		                    static_cast<uint8_t>(Quantise5(mx[2])), static_cast<uint8_t>(mx[3])};
+		int mid[3];
+		for (int c = 0; c < 3; c++) {
+			mid[c] = (lower[c] + upper[c] + 1) >> 1;
+		}
+		int side0 = 0, side2 = 0;
+		for (int p = 0; p < 16; p++) {
+			const uint8_t* px = block + p * 4;
+			const bool g = px[1] >= mid[1];
+			side0 += (px[0] >= mid[0]) != g;
+			side2 += (px[2] >= mid[2]) != g;
+		}
+		if (side0 >= 9) {
+			const uint8_t t = lower[0];
+			lower[0] = upper[0];
+			upper[0] = t;
+		}
+		if (side2 >= 9) {
+			const uint8_t t = lower[2];
+			lower[2] = upper[2];
+			upper[2] = t;
+		}
+		if (PackRGB565(upper) < PackRGB565(lower)) {
+			SwapColors(lower, upper);
+		}
+		WriteByte(upper[3]);
+		WriteByte(lower[3]);
+		EmitAlphaIndices(block, 3, lower[3], upper[3]);
+		WriteUShort(PackRGB565(upper));
+		WriteUShort(PackRGB565(lower));
+		EmitColorIndices(block, lower, upper);
+	});
+}
+
+// ---- fast colour
+
+namespace {
+
+// Box pulled in by a sixteenth of the colour range and a thirty-second of the alpha range.
+void FastInsetBox(const uint8_t* block, uint8_t lowEnd[4], uint8_t highEnd[4], int& minAlpha) {
+	int mn[4], mx[4];
+	BlockBox(block, mn, mx);
+	minAlpha = mn[3];
+	for (int c = 0; c < 4; c++) {
+		const int inset = (mx[c] - mn[c]) >> (c == 3 ? 5 : 4);
+		lowEnd[c] = static_cast<uint8_t>(Min(mn[c] + inset, 255));
+		highEnd[c] = static_cast<uint8_t>(mx[c] < inset ? 0 : mx[c] - inset);
+	}
+}
+
+}  // namespace
+
+void kuDxtEncoder::CompressImageDXT1Fast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!WholeBlocks(w, h)) {
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4], highEnd[4];
+		int minAlpha;
+		FastInsetBox(block, lowEnd, highEnd, minAlpha);
+		WriteUShort(PackRGB565(highEnd));
+		WriteUShort(PackRGB565(lowEnd));
+		EmitColorIndices(block, lowEnd, highEnd);
+	});
+}
+
+void kuDxtEncoder::CompressImageDXT1AlphaFast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!WholeBlocks(w, h)) {
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4], highEnd[4];
+		int minAlpha;
+		FastInsetBox(block, lowEnd, highEnd, minAlpha);
+		if (minAlpha >= 128) {
+			WriteUShort(PackRGB565(highEnd));
+			WriteUShort(PackRGB565(lowEnd));
+			EmitColorIndices(block, lowEnd, highEnd);
+		} else {
+			// colour0 <= colour1 selects three colours and transparent black
+			WriteUShort(PackRGB565(lowEnd));
+			WriteUShort(PackRGB565(highEnd));
+			EmitColorAlphaIndices(block, lowEnd, highEnd);
+		}
+	});
+}
+
+void kuDxtEncoder::CompressImageDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!WholeBlocks(w, h)) {
+		return;
+	}
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4], highEnd[4];
+		int minAlpha;
+		FastInsetBox(block, lowEnd, highEnd, minAlpha);
+		WriteByte(highEnd[3]);
+		WriteByte(lowEnd[3]);
+		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
+		WriteUShort(PackRGB565(highEnd));
+		WriteUShort(PackRGB565(lowEnd));
+		EmitColorIndices(block, lowEnd, highEnd);
+	});
+}

@@ -1,0 +1,1061 @@
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "kulib/math/Math.h"
+#include "renderer/DxtEncoder.h"
+
+// Normal-map encoders (searching and fast), their block transforms, and the
+// DXN encoders and block converters.
+
+namespace {
+
+inline int Min(int a, int b) {
+	return a < b ? a : b;
+}
+inline int Max(int a, int b) {
+	return a > b ? a : b;
+}
+inline int Sq(int v) {
+	return v * v;
+}
+inline int Expand6(int g) {
+	return (g << 2) | (g >> 4);
+}
+inline int Round6(int v) {
+	return (v & 0xFC) | (v >> 6);
+}
+
+// Truncation toward zero clamped to a byte; NaN gives 0.
+inline int FloatToByte(float f) {
+	if (!(f >= 0.0f)) {
+		return 0;
+	}
+	if (f >= 255.0f) {
+		return 255;
+	}
+	return static_cast<int>(f);
+}
+
+inline float ToComponent(int b) {
+	return static_cast<float>(b) / 255.0f * 2.0f - 1.0f;
+}
+
+struct unit_t {
+	float x, y, z;
+};
+
+// Bytes of a normal as a unit vector, through the engine's guarded inverse square root.
+inline unit_t Unit(int x, int y, int z) {
+	unit_t u = {ToComponent(x), ToComponent(y), ToComponent(z)};
+	const float inv = kuMath::InvSqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+	u.x *= inv;
+	u.y *= inv;
+	u.z *= inv;
+	return u;
+}
+
+inline int UnitDistance(const unit_t& a, const unit_t& b) {
+	const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+	return static_cast<int>((dx * dx + dy * dy + dz * dz) * 65536.0f);
+}
+
+void PackIndices3(const int indices[16], uint8_t* out) {
+	uint64_t bits = 0;
+	for (int p = 0; p < 16; p++) {
+		bits |= static_cast<uint64_t>(indices[p]) << (3 * p);
+	}
+	for (int i = 0; i < 6; i++) {
+		out[i] = static_cast<uint8_t>(bits >> (8 * i));
+	}
+}
+
+void AlphaPalette(int a0, int a1, int palette[8]) {
+	palette[0] = a0;
+	palette[1] = a1;
+	if (a0 > a1) {
+		for (int k = 2; k < 8; k++) {
+			palette[k] = ((8 - k) * a0 + (k - 1) * a1) / 7;
+		}
+	} else {
+		for (int k = 2; k < 6; k++) {
+			palette[k] = ((6 - k) * a0 + (k - 1) * a1) / 5;
+		}
+		palette[6] = 0;
+		palette[7] = 255;
+	}
+}
+
+// DXT1 colour palette as decoders read it; a three-colour block offers no black.
+int ColorPalette(uint16_t c0, uint16_t c1, bool fourColours, int palette[4][3]) {
+	uint8_t e[2][3];
+	kuDxtEncoder::ExpandRGB565(c0, e[0]);
+	kuDxtEncoder::ExpandRGB565(c1, e[1]);
+	for (int c = 0; c < 3; c++) {
+		palette[0][c] = e[0][c];
+		palette[1][c] = e[1][c];
+		if (fourColours || c0 > c1) {
+			palette[2][c] = (2 * e[0][c] + e[1][c]) / 3;
+			palette[3][c] = (e[0][c] + 2 * e[1][c]) / 3;
+		} else {
+			palette[2][c] = (e[0][c] + e[1][c]) >> 1;
+		}
+	}
+	return (fourColours || c0 > c1) ? 4 : 3;
+}
+
+void BlockToNormals(const uint8_t* block, int normals[64]) {
+	for (int i = 0; i < 64; i++) {
+		normals[i] = block[i];
+	}
+}
+
+// Flat 5-bit red/blue and 6-bit green search ranges around the block and the zero component 128.
+void RenormalizeRanges(const uint8_t* block, int lo[3], int hi[3]) {
+	for (int c = 0; c < 3; c++) {
+		int mn = 255, mx = 0;
+		for (int p = 0; p < 16; p++) {
+			mn = Min(mn, block[p * 4 + c]);
+			mx = Max(mx, block[p * 4 + c]);
+		}
+		if (c == 1) {
+			lo[c] = Max(0, (Min(128, mn) >> 2) - 2);
+			hi[c] = Min(61, Max(128, mx) >> 2) + 2;
+		} else {
+			lo[c] = Max(0, (Min(128, mn) >> 3) - 2);
+			hi[c] = Min(29, Max(128, mx) >> 3) + 2;
+		}
+	}
+}
+
+inline uint16_t Word(int r, int g, int b) {
+	return static_cast<uint16_t>((r << 11) | (g << 5) | b);
+}
+
+constexpr int kAngleCodes = 32;
+inline int AngleCode(int i) {
+	return (i << 3) | (i >> 2);
+}
+
+}  // namespace
+
+int NormalDistanceDXT1(const int* a, const int* b) {
+	return UnitDistance(Unit(a[0], a[1], a[2]), Unit(b[0], b[1], b[2]));
+}
+
+int NormalDistanceDXT5(const int* a, const int* b) {
+	return UnitDistance(Unit(a[0], a[1], a[2]), Unit(b[0], b[1], b[2]));
+}
+
+// ---- green search
+
+int kuDxtEncoder::GetSquareNormalYError(const uint8_t* block, uint16_t color0, uint16_t color1, int errorBound,
+                                        int scale) {
+	// A DXT5 colour half: decoders read four colours whatever the order of the words.
+	const int g0 = Expand6((color0 >> 5) & 63), g1 = Expand6((color1 >> 5) & 63);
+	const float s = static_cast<float>(scale);
+	const float palette[4] = {static_cast<float>(g0) / s, static_cast<float>(g1) / s,
+	                          static_cast<float>((2 * g0 + g1) / 3) / s, static_cast<float>((g0 + 2 * g1) / 3) / s};
+	int sum = 0;
+	for (int p = 0; p < 16; p++) {
+		const float y = static_cast<float>(block[p * 4 + 1]) / s;
+		int best = INT_MAX;
+		for (float v : palette) {
+			const float d = y - v;
+			best = Min(best, static_cast<int>(d * d));
+		}
+		sum += best;
+		if (sum > errorBound) {
+			break;
+		}
+	}
+	return sum;
+}
+
+int kuDxtEncoder::GetMinMaxNormalYHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool onlyFourColour,
+                                     int scale) {
+	int minY = 255, maxY = 0;
+	for (int p = 0; p < 16; p++) {
+		minY = Min(minY, block[p * 4 + 1]);
+		maxY = Max(maxY, block[p * 4 + 1]);
+	}
+	const int lo = Max(0, (minY >> 2) - 1);
+	const int hi = Min(62, maxY >> 2) + 1;
+	int best = INT_MAX;
+	int bestLow = 0, bestHigh = 0;
+	for (int a = lo; a <= hi; a++) {
+		for (int b = hi; b >= lo; b--) {
+			if (onlyFourColour) {
+				const int larger = Max(a, b), smaller = Min(a, b);
+				const int e = GetSquareNormalYError(block, static_cast<uint16_t>(larger << 5),
+				                                    static_cast<uint16_t>(smaller << 5), best, scale);
+				if (e < best) {
+					best = e;
+					bestLow = larger;
+					bestHigh = smaller;
+				}
+			} else {
+				int e = GetSquareNormalYError(block, static_cast<uint16_t>(b << 5), static_cast<uint16_t>(a << 5), best,
+				                              scale);
+				if (e < best) {
+					best = e;
+					bestLow = a;
+					bestHigh = b;
+				}
+				e = GetSquareNormalYError(block, static_cast<uint16_t>(a << 5), static_cast<uint16_t>(b << 5), best,
+				                          scale);
+				if (e < best) {
+					best = e;
+					bestLow = a;
+					bestHigh = b;
+				}
+			}
+		}
+	}
+	lowEnd[1] = static_cast<uint8_t>(Expand6(bestLow));
+	highEnd[1] = static_cast<uint8_t>(Expand6(bestHigh));
+	lowEnd[0] = highEnd[0] = block[0];
+	lowEnd[2] = highEnd[2] = block[2];
+	return best;
+}
+
+// ---- renormalising searches
+
+int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0, uint16_t color1, int errorBound,
+                                            uint32_t& colorIndices) {
+	int palette[4][3];
+	const int entries = ColorPalette(color0, color1, false, palette);
+	unit_t units[4];
+	for (int k = 0; k < entries; k++) {
+		units[k] = Unit(palette[k][0], palette[k][1], palette[k][2]);
+	}
+	int sum = 0;
+	colorIndices = 0;
+	for (int p = 0; p < 16; p++) {
+		const unit_t n = Unit(normals[p * 4 + 0], normals[p * 4 + 1], normals[p * 4 + 2]);
+		int best = INT_MAX;
+		uint32_t index = 0;
+		for (int k = 0; k < entries; k++) {
+			const int d = UnitDistance(n, units[k]);
+			if (d < best) {
+				best = d;
+				index = static_cast<uint32_t>(k);
+			}
+		}
+		sum += best;
+		colorIndices |= index << (2 * p);
+		if (sum > errorBound) {
+			break;
+		}
+	}
+	return sum;
+}
+
+int kuDxtEncoder::GetSquareNormalsDXT5Error(const int* normals, const uint8_t* minNormal, const uint8_t* maxNormal,
+                                            int errorBound, uint32_t& colorIndices, uint8_t* alphaIndices) {
+	int colours[4][3];
+	ColorPalette(PackRGB565(maxNormal), PackRGB565(minNormal), true, colours);
+	int alphas[8];
+	AlphaPalette(maxNormal[3], minNormal[3], alphas);
+	unit_t units[8][4];
+	for (int a = 0; a < 8; a++) {
+		for (int k = 0; k < 4; k++) {
+			units[a][k] = Unit(alphas[a], colours[k][1], colours[k][2]);
+		}
+	}
+	int sum = 0;
+	colorIndices = 0;
+	int alphaIdx[16] = {};
+	for (int p = 0; p < 16; p++) {
+		// x travels in alpha, y and z in green and blue
+		const unit_t n = Unit(normals[p * 4 + 3], normals[p * 4 + 1], normals[p * 4 + 2]);
+		int best = INT_MAX;
+		int bestA = 0, bestK = 0;
+		for (int a = 0; a < 8; a++) {
+			for (int k = 0; k < 4; k++) {
+				const int d = UnitDistance(n, units[a][k]);
+				if (d < best) {
+					best = d;
+					bestA = a;
+					bestK = k;
+				}
+			}
+		}
+		sum += best;
+		colorIndices |= static_cast<uint32_t>(bestK) << (2 * p);
+		alphaIdx[p] = bestA;
+		if (sum > errorBound) {
+			break;
+		}
+	}
+	PackIndices3(alphaIdx, alphaIndices);
+	return sum;
+}
+
+int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd,
+                                         uint32_t& colorIndices, bool onlyFourColour) {
+	int normals[64];
+	BlockToNormals(block, normals);
+	int lo[3], hi[3];
+	RenormalizeRanges(block, lo, hi);
+	int best = INT_MAX;
+	uint16_t bestLow = 0, bestHigh = 0;
+	colorIndices = 0;
+	for (int ar = lo[0]; ar <= hi[0]; ar++) {
+		for (int br = hi[0]; br >= lo[0]; br--) {
+			for (int ag = lo[1]; ag <= hi[1]; ag++) {
+				for (int bg = hi[1]; bg >= lo[1]; bg--) {
+					for (int ab = lo[2]; ab <= hi[2]; ab++) {
+						for (int bb = hi[2]; bb >= lo[2]; bb--) {
+							const uint16_t A = Word(ar, ag, ab), B = Word(br, bg, bb);
+							uint32_t idx;
+							if (onlyFourColour) {
+								const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
+								const int e = GetSquareNormalsDXT1Error(normals, larger, smaller, best, idx);
+								if (e < best) {
+									best = e;
+									bestLow = larger;
+									bestHigh = smaller;
+									colorIndices = idx;
+								}
+							} else {
+								for (int order = 0; order < 2; order++) {
+									const uint16_t c0 = order == 0 ? B : A, c1 = order == 0 ? A : B;
+									const int e = GetSquareNormalsDXT1Error(normals, c0, c1, best, idx);
+									if (e < best) {
+										best = e;
+										bestLow = c0;
+										bestHigh = c1;
+										colorIndices = idx;
+									}
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+	ExpandRGB565(bestLow, lowEnd);
+	ExpandRGB565(bestHigh, highEnd);
+	return best;
+}
+
+int kuDxtEncoder::GetMinMaxNormalsDXT5HQ(const uint8_t* block, uint8_t* minNormal, uint8_t* maxNormal,
+                                         uint32_t& colorIndices, uint8_t* alphaIndices) {
+	int normals[64];
+	BlockToNormals(block, normals);
+	int mnRB = 255, mxRB = 0, mnG = 255, mxG = 0, mnA = 255, mxA = 0;
+	for (int p = 0; p < 16; p++) {
+		mnRB = Min(mnRB, Min(block[p * 4 + 0], block[p * 4 + 2]));
+		mxRB = Max(mxRB, Max(block[p * 4 + 0], block[p * 4 + 2]));
+		mnG = Min(mnG, block[p * 4 + 1]);
+		mxG = Max(mxG, block[p * 4 + 1]);
+		mnA = Min(mnA, block[p * 4 + 3]);
+		mxA = Max(mxA, block[p * 4 + 3]);
+	}
+	const int loR = Max(0, (mnRB >> 3) - 2), hiR = Min(29, mxRB >> 3) + 2;
+	const int loG = Max(0, (mnG >> 2) - 2), hiG = Min(61, mxG >> 2) + 2;
+	const int loA = Max(0, mnA - 32), hiA = Min(255, mxA + 32);
+	int best = INT_MAX;
+	colorIndices = 0;
+	memset(alphaIndices, 0, 6);
+	// red and blue share one field value: the one range over bytes 0 and 2
+	for (int ar = loR; ar <= hiR; ar++) {
+		for (int br = hiR; br >= loR; br--) {
+			for (int ag = loG; ag <= hiG; ag++) {
+				for (int bg = hiG; bg >= loG; bg--) {
+					uint8_t cA[4], cB[4];
+					ExpandRGB565(Word(ar, ag, ar), cA);
+					ExpandRGB565(Word(br, bg, br), cB);
+					uint8_t* larger = PackRGB565(cA) >= PackRGB565(cB) ? cA : cB;
+					uint8_t* smaller = larger == cA ? cB : cA;
+					for (int a = loA; a <= hiA; a++) {
+						for (int b = hiA; b >= loA; b--) {
+							for (int order = 0; order < 2; order++) {
+								larger[3] = static_cast<uint8_t>(order == 0 ? b : a);
+								smaller[3] = static_cast<uint8_t>(order == 0 ? a : b);
+								uint32_t ci;
+								uint8_t ai[6];
+								const int e = GetSquareNormalsDXT5Error(normals, smaller, larger, best, ci, ai);
+								if (e < best) {
+									best = e;
+									memcpy(maxNormal, larger, 4);
+									memcpy(minNormal, smaller, 4);
+									colorIndices = ci;
+									memcpy(alphaIndices, ai, 6);
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+	return best;
+}
+
+int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minNormal, uint8_t* maxNormal,
+                                             uint32_t& colorIndices, uint8_t* alphaIndices) {
+	int normals[64];
+	BlockToNormals(block, normals);
+	int mnG = 255, mxG = 0, mnB = 255, mxB = 0;
+	for (int p = 0; p < 16; p++) {
+		mnG = Min(mnG, block[p * 4 + 1]);
+		mxG = Max(mxG, block[p * 4 + 1]);
+		mnB = Min(mnB, block[p * 4 + 2]);
+		mxB = Max(mxB, block[p * 4 + 2]);
+	}
+	const int loG = Max(0, (mnG >> 2) - 1), hiG = Min(62, mxG >> 2) + 1;
+	// the blue field ends at 31: one more would spill into green
+	const int loB = Max(0, (mnB >> 3) - 1), hiB = Min(31, (mxB >> 3) + 1);
+	int best = INT_MAX;
+	uint16_t bestLarge = 0, bestSmall = 0;
+	for (int ag = loG; ag <= hiG; ag++) {
+		for (int bg = hiG; bg >= loG; bg--) {
+			for (int ab = loB; ab <= hiB; ab++) {
+				for (int bb = hiB; bb >= loB; bb--) {
+					const uint16_t A = Word(0, ag, ab), B = Word(0, bg, bb);
+					const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
+					uint32_t idx;
+					const int e = GetSquareNormalsDXT1Error(normals, larger, smaller, best, idx);
+					if (e < best) {
+						best = e;
+						bestLarge = larger;
+						bestSmall = smaller;
+					}
+				}
+			}
+		}
+	}
+	ExpandRGB565(bestLarge, maxNormal);
+	ExpandRGB565(bestSmall, minNormal);
+	maxNormal[3] = minNormal[3] = 0;
+	best = INT_MAX;
+	colorIndices = 0;
+	memset(alphaIndices, 0, 6);
+	uint8_t lo[4], hi[4];
+	memcpy(lo, minNormal, 4);
+	memcpy(hi, maxNormal, 4);
+	for (int j = 0; j < 256; j++) {
+		for (int n = 255; n >= 0; n--) {
+			for (int order = 0; order < 2; order++) {
+				hi[3] = static_cast<uint8_t>(order == 0 ? j : n);
+				lo[3] = static_cast<uint8_t>(order == 0 ? n : j);
+				uint32_t ci;
+				uint8_t ai[6];
+				const int e = GetSquareNormalsDXT5Error(normals, lo, hi, best, ci, ai);
+				if (e < best) {
+					best = e;
+					maxNormal[3] = hi[3];
+					minNormal[3] = lo[3];
+					colorIndices = ci;
+					memcpy(alphaIndices, ai, 6);
+				}
+			}
+		}
+	}
+	return best;
+}
+
+// ---- block transforms
+
+void kuDxtEncoder::RotateNormalsDXT5(uint8_t* block) {
+	int64_t best = INT64_MAX;
+	int bestCode = 0, bestScale = 1;
+	uint8_t trial[64] = {};
+	uint8_t lowEnd[4], highEnd[4];
+	for (int i = 0; i < kAngleCodes; i++) {
+		const int r = AngleCode(i);
+		const float theta = static_cast<float>(r) / 255.0f * kuMath::PI;
+		const float c = cosf(theta), s = sinf(theta);
+		int rx[16], ry[16];
+		int minY = 255, maxY = 0;
+		for (int p = 0; p < 16; p++) {
+			const float x = ToComponent(block[p * 4 + 3]);
+			const float y = ToComponent(block[p * 4 + 1]);
+			ry[p] = FloatToByte((y * c + x * s + 1.0f) * 0.5f * 255.0f);
+			rx[p] = FloatToByte((x * c - y * s + 1.0f) * 0.5f * 255.0f);
+			minY = Min(minY, ry[p]);
+			maxY = Max(maxY, ry[p]);
+		}
+		const int d = Max(abs(maxY - 128), abs(minY - 128));
+		const int scale = d < 32 ? 4 : (d < 64 ? 2 : 1);
+		for (int p = 0; p < 16; p++) {
+			trial[p * 4 + 1] = static_cast<uint8_t>((ry[p] - 128) * scale + 128);
+			trial[p * 4 + 3] = static_cast<uint8_t>(rx[p]);
+		}
+		const int64_t score = static_cast<int64_t>(GetMinMaxNormalYHQ(trial, lowEnd, highEnd, true, scale)) +
+		                      GetMinMaxAlphaHQ(trial, 3, lowEnd, highEnd);
+		if (score < best) {
+			best = score;
+			bestCode = r;
+			bestScale = scale;
+		}
+	}
+	const float theta = static_cast<float>(bestCode) / 255.0f * kuMath::PI;
+	const float c = cosf(theta), s = sinf(theta);
+	for (int p = 0; p < 16; p++) {
+		uint8_t* px = block + p * 4;
+		const float x = ToComponent(px[3]);
+		const float y = ToComponent(px[1]);
+		const int ry = FloatToByte((y * c + x * s + 1.0f) * 0.5f * 255.0f);
+		const int rx = FloatToByte((x * c - y * s + 1.0f) * 0.5f * 255.0f);
+		px[0] = static_cast<uint8_t>(bestCode);
+		px[3] = static_cast<uint8_t>(rx);
+		px[2] = static_cast<uint8_t>(8 * bestScale - 8);
+		px[1] = static_cast<uint8_t>(bestScale * (ry - 128) + 128);
+	}
+}
+
+void kuDxtEncoder::RotateNormalsDXT1(uint8_t* block) {
+	int best = INT_MAX;
+	int bestCode = 0;
+	uint8_t trial[64];
+	uint8_t lowEnd[4], highEnd[4];
+	auto rotate = [&](int code, uint8_t* out) {
+		const float theta = static_cast<float>(code) / 255.0f * kuMath::PI;
+		const float c = cosf(theta), s = sinf(theta);
+		for (int p = 0; p < 16; p++) {
+			const float x = ToComponent(block[p * 4 + 0]);
+			const float y = ToComponent(block[p * 4 + 1]);
+			out[p * 4 + 0] = static_cast<uint8_t>(FloatToByte((x * c - y * s + 1.0f) * 0.5f * 255.0f));
+			out[p * 4 + 1] = static_cast<uint8_t>(FloatToByte((x * s + y * c + 1.0f) * 0.5f * 255.0f));
+		}
+	};
+	memcpy(trial, block, sizeof(trial));
+	for (int i = 0; i < kAngleCodes; i++) {
+		const int r = AngleCode(i);
+		rotate(r, trial);
+		const int score = GetMinMaxColorsHQ(trial, lowEnd, highEnd, true);
+		if (score < best) {
+			best = score;
+			bestCode = r;
+		}
+	}
+	rotate(bestCode, trial);
+	for (int p = 0; p < 16; p++) {
+		block[p * 4 + 0] = trial[p * 4 + 0];
+		block[p * 4 + 1] = trial[p * 4 + 1];
+		block[p * 4 + 2] = static_cast<uint8_t>(bestCode);
+	}
+}
+
+void kuDxtEncoder::BiasScaleNormalY(uint8_t* block) {
+	int minY = 255, maxY = 0;
+	for (int p = 0; p < 16; p++) {
+		minY = Min(minY, block[p * 4 + 1]);
+		maxY = Max(maxY, block[p * 4 + 1]);
+	}
+	int G = Max(abs(128 - maxY), abs(minY - 128));
+	int H = 128;
+	for (int i = 0; i < 32; i++) {
+		const int v = ((i << 3) | (i >> 2)) - 4;
+		const int J = Max(abs(v - minY), abs(v - maxY));
+		if (J < G) {
+			G = J;
+			H = v;
+		}
+	}
+	int scale, red, blue;
+	if (G > 63) {
+		scale = 1;
+		red = 132;
+		blue = 0;
+		H = 128;
+	} else {
+		scale = G > 31 ? 2 : 4;
+		blue = G > 31 ? 8 : 24;
+		red = H == 128 ? 132 : H + 4;
+	}
+	for (int p = 0; p < 16; p++) {
+		uint8_t* px = block + p * 4;
+		px[0] = static_cast<uint8_t>(red);
+		px[2] = static_cast<uint8_t>(blue);
+		px[1] = static_cast<uint8_t>((px[1] - H) * scale + 128);
+	}
+}
+
+void kuDxtEncoder::NV4XHardwareBugFix(uint8_t* a, uint8_t* b) {
+	const int pa = ((a[0] << 16) | (a[1] << 8) | a[2]) & 0xf8fcf8;
+	const int pb = ((b[0] << 16) | (b[1] << 8) | b[2]) & 0xf8fcf8;
+	if (pa > pb) {
+		SwapColors(a, b);
+	}
+}
+
+void kuDxtEncoder::InsetNormalsBBoxDXT5(uint8_t* minNormal, uint8_t* maxNormal) {
+	const int mn3 = minNormal[3], mx3 = maxNormal[3];
+	minNormal[3] = static_cast<uint8_t>(Max(0, (mx3 + 31 * mn3 - 15) >> 5));
+	maxNormal[3] = static_cast<uint8_t>(Min(255, (mn3 + 31 * mx3 + 15) >> 5));
+	const int mn1 = minNormal[1], mx1 = maxNormal[1];
+	minNormal[1] = static_cast<uint8_t>(Round6(Max(0, (mx1 + 15 * mn1 - 7) >> 4)));
+	maxNormal[1] = static_cast<uint8_t>(Round6(Min(255, (mn1 + 15 * mx1 + 7) >> 4)));
+}
+
+void kuDxtEncoder::InsetNormalsBBox3Dc(uint8_t* minNormal, uint8_t* maxNormal) {
+	for (int c = 0; c < 2; c++) {
+		const int mn = minNormal[c], mx = maxNormal[c];
+		minNormal[c] = static_cast<uint8_t>(Max(0, (mx + 31 * mn - 15) >> 5));
+		maxNormal[c] = static_cast<uint8_t>(Min(255, (mn + 31 * mx + 15) >> 5));
+	}
+}
+
+// ---- small normal maps
+
+void kuDxtEncoder::WriteTinyNormalMapDXT5(const uint8_t* src, int w, int h) {
+	const int n = ((w + 3) / 4) * ((h + 3) / 4);
+	if (w <= 0 || h <= 0 || n <= 0) {
+		return;
+	}
+	const int64_t step = static_cast<int64_t>(w) * h / n;
+	for (int k = 0; k < n; k++) {
+		const uint8_t* p = src + k * step * 4;
+		const uint8_t alpha[8] = {p[3], 0, 0, 0, 0, 0, 0, 0};
+		WriteBytes(alpha, 8);
+		WriteUShort(PackRGB565(p));
+		WriteUShort(0);
+		WriteUInt(0);
+	}
+}
+
+void kuDxtEncoder::WriteTinyNormalMapDXN(const uint8_t* src, int w, int h) {
+	const int n = ((w + 3) / 4) * ((h + 3) / 4);
+	if (w <= 0 || h <= 0 || n <= 0) {
+		return;
+	}
+	const int64_t step = static_cast<int64_t>(w) * h / n;
+	for (int k = 0; k < n; k++) {
+		const uint8_t* p = src + k * step * 4;
+		const uint8_t bytes[16] = {p[0], 0, 0, 0, 0, 0, 0, 0, p[1], 0, 0, 0, 0, 0, 0, 0};
+		WriteBytes(bytes, 16);
+	}
+}
+
+void kuDxtEncoder::WriteTinyPlainNormalMapDXT5(const uint8_t* src, int w, int h, bool keepBlue) {
+	const int n = ((w + 3) / 4) * ((h + 3) / 4);
+	if (w <= 0 || h <= 0 || n <= 0) {
+		return;
+	}
+	const int64_t step = static_cast<int64_t>(w) * h / n;
+	for (int k = 0; k < n; k++) {
+		const uint8_t* p = src + k * step * 4;
+		const uint8_t alpha[8] = {p[0], 0, 0, 0, 0, 0, 0, 0};
+		WriteBytes(alpha, 8);
+		const uint8_t c[3] = {0, p[1], static_cast<uint8_t>(keepBlue ? p[2] : 0)};
+		WriteUShort(PackRGB565(c));
+		WriteUShort(0);
+		WriteUInt(0);
+	}
+}
+
+void kuDxtEncoder::WriteTinyNormalMapDXT1(const uint8_t* src, int w, int h, bool keepBlue) {
+	const int n = ((w + 3) / 4) * ((h + 3) / 4);
+	if (w <= 0 || h <= 0 || n <= 0) {
+		return;
+	}
+	const int64_t step = static_cast<int64_t>(w) * h / n;
+	for (int k = 0; k < n; k++) {
+		const uint8_t* p = src + k * step * 4;
+		const uint8_t c[3] = {p[0], p[1], static_cast<uint8_t>(keepBlue ? p[2] : 0)};
+		WriteUShort(PackRGB565(c));
+		WriteUShort(0);
+		WriteUInt(0);
+	}
+}
+
+// ---- high-quality normal-map entry points
+
+namespace {
+
+template <class Encode>
+void WalkNormalBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
+	uint8_t block[64];
+	for (int j = 0; j < enc.height; j += 4) {
+		for (int i = 0; i < enc.width; i += 4) {
+			kuDxtEncoder::GatherBlock4x4(src + i * 4, enc.width, block);
+			encode(block);
+		}
+		enc.outputCursor += enc.outputRowPadding;
+		src += static_cast<int64_t>(enc.width) * 16 + enc.sourceRowPadding;
+	}
+}
+
+}  // namespace
+
+void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		// X belongs in alpha and Y in green, as for whole blocks
+		WriteTinyPlainNormalMapDXT5(inBuf, w, h, false);
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		for (int p = 0; p < 16; p++) {
+			block[p * 4 + 3] = block[p * 4 + 0];
+			block[p * 4 + 0] = 0;
+			block[p * 4 + 2] = 0;
+		}
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		GetMinMaxNormalYHQ(block, lowEnd, highEnd, true, 1);
+		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		NV4XHardwareBugFix(highEnd, lowEnd);
+		const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
+		uint32_t indices;
+		FindColorIndices(block, c0, c1, indices);
+		WriteUShort(c0);
+		WriteUShort(c1);
+		WriteUInt(indices);
+	});
+}
+
+void kuDxtEncoder::CompressNormalMapDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		// blue is the rotation code of the layout: 0, as for whole blocks
+		WriteTinyNormalMapDXT1(inBuf, w, h, false);
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		for (int p = 0; p < 16; p++) {
+			block[p * 4 + 2] = 0;
+		}
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
+		uint32_t indices;
+		FindColorIndices(block, c0, c1, indices);
+		WriteUShort(c0);
+		WriteUShort(c1);
+		WriteUInt(indices);
+	});
+}
+
+void kuDxtEncoder::CompressNormalMapDXN2HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyNormalMapDXN(inBuf, w, h);
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		for (int c = 0; c < 2; c++) {
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			GetMinMaxAlphaHQ(block, c, lowEnd, highEnd);
+			WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
+		}
+	});
+}
+
+void kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyNormalMapDXT1(inBuf, w, h, true);
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t lowEnd[4], highEnd[4];
+		uint32_t indices;
+		GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
+		WriteUShort(PackRGB565(lowEnd));
+		WriteUShort(PackRGB565(highEnd));
+		WriteUInt(indices);
+	});
+}
+
+void kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	bool tiny;
+	if (!CheckHQ(w, h, tiny)) {
+		return;
+	}
+	if (tiny) {
+		WriteTinyPlainNormalMapDXT5(inBuf, w, h, true);
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		for (int p = 0; p < 16; p++) {
+			block[p * 4 + 3] = block[p * 4 + 0];
+			if (p > 0) {
+				block[p * 4 + 0] = 0;
+			}
+		}
+		uint8_t minNormal[4], maxNormal[4];
+		uint32_t colorIndices;
+		uint8_t alphaIndices[6];
+		GetMinMaxNormalsDXT5HQFast(block, minNormal, maxNormal, colorIndices, alphaIndices);
+		WriteByte(maxNormal[3]);
+		WriteByte(minNormal[3]);
+		WriteBytes(alphaIndices, 6);
+		WriteUShort(PackRGB565(maxNormal));
+		WriteUShort(PackRGB565(minNormal));
+		WriteUInt(colorIndices);
+	});
+}
+
+// ---- fast normal maps and DXN
+
+void kuDxtEncoder::EmitGreenIndices(const uint8_t* block, int channel, uint8_t minGreen, uint8_t maxGreen) {
+	const int lo = minGreen, hi = maxGreen;
+	const int mid = (hi + lo + 1) >> 1;
+	const int nearHi = (5 * hi + lo + 3) / 6;
+	const int nearLo = (5 * lo + hi + 3) / 6;
+	uint32_t result = 0;
+	for (int p = 15; p >= 0; p--) {
+		const int x = block[p * 4 + channel];
+		uint32_t index;
+		if (x >= nearHi) {
+			index = 0;
+		} else if (x >= mid) {
+			index = 2;
+		} else if (x >= nearLo) {
+			index = 3;
+		} else {
+			index = 1;
+		}
+		result |= index << (2 * p);
+	}
+	WriteUInt(result);
+}
+
+void kuDxtEncoder::CompressNormalMapDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (w <= 0 || h <= 0 || (w % 4) != 0 || (h % 4) != 0) {
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t mn[4] = {0, 255, 0, 255}, mx[4] = {0, 0, 0, 0};
+		for (int p = 0; p < 16; p++) {
+			mn[1] = static_cast<uint8_t>(Min(mn[1], block[p * 4 + 1]));
+			mx[1] = static_cast<uint8_t>(Max(mx[1], block[p * 4 + 1]));
+			mn[3] = static_cast<uint8_t>(Min(mn[3], block[p * 4 + 3]));
+			mx[3] = static_cast<uint8_t>(Max(mx[3], block[p * 4 + 3]));
+		}
+		InsetNormalsBBoxDXT5(mn, mx);
+		WriteByte(mx[3]);
+		WriteByte(mn[3]);
+		EmitAlphaIndices(block, 3, mn[3], mx[3]);
+		const int r5 = block[0] >> 3, b5 = block[2] >> 3;
+		WriteUShort(Word(r5, mx[1] >> 2, b5));
+		WriteUShort(Word(r5, mn[1] >> 2, b5));
+		EmitGreenIndices(block, 1, mn[1], mx[1]);
+	});
+}
+
+void kuDxtEncoder::CompressImageDXN1Fast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (w <= 0 || h <= 0 || (w % 4) != 0 || (h % 4) != 0) {
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t mn[4] = {255, 255, 0, 0}, mx[4] = {0, 0, 0, 0};
+		for (int p = 0; p < 16; p++) {
+			mn[0] = static_cast<uint8_t>(Min(mn[0], block[p * 4]));
+			mx[0] = static_cast<uint8_t>(Max(mx[0], block[p * 4]));
+		}
+		InsetNormalsBBox3Dc(mn, mx);
+		WriteByte(mx[0]);
+		WriteByte(mn[0]);
+		EmitAlphaIndices(block, 0, mn[0], mx[0]);
+	});
+}
+
+void kuDxtEncoder::CompressNormalMapDXN2Fast_Generic(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (w <= 0 || h <= 0 || (w % 4) != 0 || (h % 4) != 0) {
+		return;
+	}
+	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+		uint8_t mn[4] = {255, 255, 0, 0}, mx[4] = {0, 0, 0, 0};
+		for (int p = 0; p < 16; p++) {
+			for (int c = 0; c < 2; c++) {
+				mn[c] = static_cast<uint8_t>(Min(mn[c], block[p * 4 + c]));
+				mx[c] = static_cast<uint8_t>(Max(mx[c], block[p * 4 + c]));
+			}
+		}
+		InsetNormalsBBox3Dc(mn, mx);
+		for (int c = 0; c < 2; c++) {
+			WriteByte(mx[c]);
+			WriteByte(mn[c]);
+			EmitAlphaIndices(block, c, mn[c], mx[c]);
+		}
+	});
+}
+
+void kuDxtEncoder::DecodeDXNAlphaValues(const uint8_t* block, uint8_t* values) {
+	int palette[8];
+	AlphaPalette(block[0], block[1], palette);
+	uint64_t bits = 0;
+	for (int i = 0; i < 6; i++) {
+		bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+	}
+	for (int p = 0; p < 16; p++) {
+		values[p] = static_cast<uint8_t>(palette[(bits >> (3 * p)) & 7]);
+	}
+}
+
+void kuDxtEncoder::EncodeDXNAlphaValues(uint8_t* out, uint8_t a, uint8_t b, const uint8_t* values) {
+	const int hi = Max(a, b), lo = Min(a, b);
+	int palette[8];
+	AlphaPalette(hi, lo, palette);
+	// the palette decoders read: eight values, or six with 0 and 255 when the two are equal
+	int indices[16];
+	for (int p = 0; p < 16; p++) {
+		int best = INT_MAX;
+		indices[p] = 0;
+		for (int k = 0; k < 8; k++) {
+			const int d = Sq(values[p] - palette[k]);
+			if (d < best) {
+				best = d;
+				indices[p] = k;
+			}
+		}
+	}
+	out[0] = static_cast<uint8_t>(hi);
+	out[1] = static_cast<uint8_t>(lo);
+	PackIndices3(indices, out + 2);
+}
+
+void kuDxtEncoder::DecodeNormalYValues(const uint8_t* colorBlock, uint8_t& value1, uint8_t& value0, uint8_t* values) {
+	const int w0 = colorBlock[0] | (colorBlock[1] << 8);
+	const int w1 = colorBlock[2] | (colorBlock[3] << 8);
+	const int g0 = Expand6((w0 >> 5) & 63), g1 = Expand6((w1 >> 5) & 63);
+	const int palette[4] = {g0, g1, (2 * g0 + g1) / 3, (g0 + 2 * g1) / 3};
+	const uint32_t word = static_cast<uint32_t>(colorBlock[4]) | (static_cast<uint32_t>(colorBlock[5]) << 8) |
+	                      (static_cast<uint32_t>(colorBlock[6]) << 16) | (static_cast<uint32_t>(colorBlock[7]) << 24);
+	for (int p = 0; p < 16; p++) {
+		values[p] = static_cast<uint8_t>(palette[(word >> (2 * p)) & 3]);
+	}
+	value1 = static_cast<uint8_t>(g1);
+	value0 = static_cast<uint8_t>(g0);
+}
+
+void kuDxtEncoder::EncodeNormalRGBIndices(uint8_t* out, uint8_t minValue, uint8_t maxValue, const uint8_t* values) {
+	const uint16_t c0 = Word(maxValue >> 3, maxValue >> 2, maxValue >> 3);
+	const uint16_t c1 = Word(minValue >> 3, minValue >> 2, minValue >> 3);
+	const int h = maxValue & 0xFC, l = minValue & 0xFC;
+	const int step = (h - l) / 6;
+	const int nearHi = h - step;
+	const int mid = (2 * h + l) / 3 - step;
+	const int nearLo = (2 * l + h) / 3 - step;
+	uint32_t word = 0;
+	for (int p = 0; p < 16; p++) {
+		const int x = values[p];
+		uint32_t index;
+		if (x >= nearHi) {
+			index = 0;
+		} else if (x >= mid) {
+			index = 2;
+		} else if (x >= nearLo) {
+			index = 3;
+		} else {
+			index = 1;
+		}
+		word |= index << (2 * p);
+	}
+	out[0] = static_cast<uint8_t>(c0);
+	out[1] = static_cast<uint8_t>(c0 >> 8);
+	out[2] = static_cast<uint8_t>(c1);
+	out[3] = static_cast<uint8_t>(c1 >> 8);
+	for (int i = 0; i < 4; i++) {
+		out[4 + i] = static_cast<uint8_t>(word >> (8 * i));
+	}
+}
+
+namespace {
+
+inline bool ConverterSides(int w, int h) {
+	return w >= 4 && h >= 4 && (w % 4) == 0 && (h % 4) == 0;
+}
+
+inline void MinMax16(const uint8_t* values, uint8_t& mn, uint8_t& mx) {
+	mn = 255;
+	mx = 0;
+	for (int p = 0; p < 16; p++) {
+		mn = values[p] < mn ? values[p] : mn;
+		mx = values[p] > mx ? values[p] : mx;
+	}
+}
+
+}  // namespace
+
+void kuDxtEncoder::ConvertNormalMapDXN2_DXT5(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!ConverterSides(w, h)) {
+		return;
+	}
+	uint8_t* out = outBuf;
+	for (int j = 0; j < h; j += 4) {
+		for (int i = 0; i < w; i += 4) {
+			memcpy(out, inBuf + 8, 8);
+			uint8_t values[16], mn, mx;
+			DecodeDXNAlphaValues(inBuf, values);
+			MinMax16(values, mn, mx);
+			EncodeNormalRGBIndices(out + 8, mn, mx, values);
+			inBuf += 16;
+			out += 16;
+		}
+		inBuf += sourceRowPadding;
+		out += outputRowPadding;
+	}
+	outputCursor = out;
+}
+
+void kuDxtEncoder::ConvertNormalMapDXT5_DXN2(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!ConverterSides(w, h)) {
+		return;
+	}
+	uint8_t* out = outBuf;
+	for (int j = 0; j < h; j += 4) {
+		for (int i = 0; i < w; i += 4) {
+			uint8_t values[16], g1, g0;
+			DecodeNormalYValues(inBuf + 8, g1, g0, values);
+			memcpy(out + 8, inBuf, 8);
+			EncodeDXNAlphaValues(out, g1, g0, values);
+			inBuf += 16;
+			out += 16;
+		}
+		inBuf += sourceRowPadding;
+		out += outputRowPadding;
+	}
+	outputCursor = out;
+}
+
+void kuDxtEncoder::ConvertImageDXN1_DXT1(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
+	Begin(outBuf, w, h);
+	if (!ConverterSides(w, h)) {
+		return;
+	}
+	uint8_t* out = outBuf;
+	for (int j = 0; j < h; j += 4) {
+		for (int i = 0; i < w; i += 4) {
+			uint8_t values[16], mn, mx;
+			DecodeDXNAlphaValues(inBuf, values);
+			MinMax16(values, mn, mx);
+			EncodeNormalRGBIndices(out, mn, mx, values);
+			inBuf += 8;
+			out += 8;
+		}
+		inBuf += sourceRowPadding;
+		out += outputRowPadding;
+	}
+	outputCursor = out;
+}
