@@ -23,7 +23,6 @@ packages=(
   # renderer/OpenGL/: OpenGL, with Mesa's software driver and a virtual display for headless tests
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   libsquish-dev  # bench/: yardstick of the DXT encoder benchmark
-  imagemagick    # renderer/tests/data/make_dxt_data.py: regenerates the checked-in DXT test pictures
 )
 
 missing=()
