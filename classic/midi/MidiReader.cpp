@@ -379,7 +379,7 @@ MidiEvent* groom_list(int32_t divisions, int32_t* eventsp, int32_t* samplesp) {
 	for (EventNode* meep = evlist; meep != nullptr; meep = meep->next) {
 		MidiEvent& e = meep->event;
 		const int c = e.chan;
-		const bool drums = (drumchannels >> c) & 1;
+		const bool drums = c < 16 && ((drumchannels >> c) & 1);  // a tempo node keeps a byte in chan
 		bool skip_this_event = false;
 		bool ends_silence = false;
 		ctl->cmsg(CMSG_INFO, VERB_DEBUG_SILLY, "%6d: ch %2d: event %d (%d,%d)", e.time, c + 1, e.kind, e.p1, e.p2);
