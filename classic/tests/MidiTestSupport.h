@@ -126,7 +126,8 @@ inline std::vector<uint8_t> SongBytes(const std::string& name) {
 // Plays a started song to its end in calls of `frames`, as the classic music glue does.
 inline std::vector<uint8_t> PlayToEnd(int frames, int bytesPerFrame, int maxCalls = 10000) {
 	std::vector<uint8_t> out;
-	std::vector<uint8_t> chunk(static_cast<size_t>(frames) * bytesPerFrame * 2 + 16);
+	// a call may complete a block and flush the end after it
+	std::vector<uint8_t> chunk(static_cast<size_t>(frames + 2 * midi::AUDIO_BUFFER_SIZE) * bytesPerFrame);
 	for (int call = 0; call < maxCalls; call++) {
 		int32_t written = -1;
 		const int result = Midisynth_PlaySome(chunk.data(), frames, &written);
@@ -150,6 +151,39 @@ inline std::vector<uint8_t> RenderSong(const std::vector<uint8_t>& bytes, int fr
 	std::vector<uint8_t> out = PlayToEnd(frames, bytesPerFrame);
 	Midisynth_Stop();
 	Midisynth_FreeSong(song);
+	return out;
+}
+
+// A format 0 song of (delta ticks, message bytes), 96 ticks a beat, 500000 us a beat.
+struct Msg {
+	uint32_t delta;
+	std::vector<uint8_t> bytes;
+};
+
+inline std::vector<uint8_t> Song0(const std::vector<Msg>& msgs) {
+	std::vector<uint8_t> track;
+	for (const Msg& m : msgs) {
+		uint8_t vlq[5];
+		int n = 0;
+		uint32_t d = m.delta;
+		vlq[n++] = d & 0x7F;
+		while (d >>= 7) {
+			vlq[n++] = 0x80 | (d & 0x7F);
+		}
+		while (n) {
+			track.push_back(vlq[--n]);
+		}
+		track.insert(track.end(), m.bytes.begin(), m.bytes.end());
+	}
+	for (uint8_t b : { 0x00, 0xFF, 0x2F, 0x00 }) {
+		track.push_back(b);
+	}
+	std::vector<uint8_t> out = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
+	const uint32_t n = static_cast<uint32_t>(track.size());
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		out.push_back(static_cast<uint8_t>(n >> shift));
+	}
+	out.insert(out.end(), track.begin(), track.end());
 	return out;
 }
 
