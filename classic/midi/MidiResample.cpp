@@ -99,7 +99,7 @@ int16_t* rs_loop(int v, int32_t* countptr) {
 	const int16_t* src = sp->data;
 	int16_t* dest = resample_buffer;
 	const int32_t le = sp->loop_end;
-	const int32_t incr = vp.step;
+	const int32_t incr = Abs(vp.step);  // only a ping-pong loop runs backwards
 	int32_t ofs = vp.position;
 	int32_t count = *countptr;
 	while (count > 0) {
@@ -202,7 +202,7 @@ int16_t* rs_vib_loop(int v, int32_t* countptr) {
 	const int16_t* src = sp->data;
 	int16_t* dest = resample_buffer;
 	const int32_t le = sp->loop_end;
-	int32_t incr = vp.step;
+	int32_t incr = Abs(vp.step);
 	int32_t ofs = vp.position;
 	int32_t count = *countptr;
 	int32_t cc = vp.vib_counter;
