@@ -146,6 +146,13 @@ bool ReadSampleData(kuFile* fp, Sample* sp, int32_t& length, int32_t& loopStart,
 		data[i] = static_cast<int16_t>(u ^ flip);
 	}
 	Real_Tim_Free(raw);
+	// loop points from the file may lie anywhere; keep them inside the data
+	if (loopEnd < 0 || loopEnd > length) {
+		loopEnd = length;
+	}
+	if (loopStart < 0 || loopStart > loopEnd) {
+		loopStart = loopEnd;
+	}
 	if (!wide) {
 		length *= 2;
 		loopStart *= 2;
@@ -281,11 +288,10 @@ Instrument* load_instrument(const char* name, int pan, int amp, int note_to_use,
 		}
 		const int32_t values = length / 2;
 		FillPads(sp, values);
-		// loop points from the file may lie anywhere; keep them inside the data
-		if (loopEnd < 0 || loopEnd > length) {
-			loopEnd = length;
+		if (loopEnd > length) {
+			loopEnd = length;  // an odd byte count of 16-bit data loses its last byte
 		}
-		if (loopStart < 0 || loopStart > loopEnd) {
+		if (loopStart > loopEnd) {
 			loopStart = loopEnd;
 		}
 
