@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ inline std::string Folder() {
 inline void WriteFile(const std::string& relative, const void* data, size_t size) {
 	const std::string path = Folder() + "/base/" + relative;
 	const std::string dir = path.substr(0, path.rfind('/'));
-	if (system(("mkdir -p '" + dir + "'").c_str()) != 0) {
+	static std::set<std::string> made;  // a shell per input would be most of the time spent
+	if (made.insert(dir).second && system(("mkdir -p '" + dir + "'").c_str()) != 0) {
 		abort();
 	}
 	FILE* f = fopen(path.c_str(), "wb");

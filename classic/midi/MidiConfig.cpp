@@ -22,7 +22,7 @@ namespace {
 
 // Files one top-level read may open through "source" lines; a file that
 // sources itself twice would otherwise be read 2^50 times.
-const int MAX_SOURCED_FILES = 1000;
+const int MAX_SOURCED_FILES = 200;
 int rcf_total = 0;
 
 const uint64_t MAX_SAFE_MALLOC = 1 << 21;
