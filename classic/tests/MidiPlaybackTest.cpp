@@ -160,6 +160,51 @@ TEST_F(MidiPlayback, SongRendersTheSameAloneAndAfterOthers) {
 	}
 }
 
+TEST_F(MidiPlayback, EveryFormatCarriesTheSameMusic) {
+	const std::vector<uint8_t> song = miditest::SongBytes("melody.mid");
+	Init(0x8010);
+	const std::vector<uint8_t> reference = miditest::RenderSong(song, RATE, 4);
+	ASSERT_EQ(reference.size(), static_cast<size_t>(4 * 2 * BEAT));
+	auto value = [&](size_t i) { return static_cast<int16_t>(reference[2 * i] | reference[2 * i + 1] << 8); };
+	const struct {
+		int format;
+		int bytes;  // per value
+	} cases[] = { { 0x0010, 2 }, { 0x1010, 2 }, { 0x9010, 2 }, { 0x8008, 1 }, { 0x0008, 1 } };
+	for (const auto& c : cases) {
+		miditest::ResetRenderer();
+		miditest::UseFolder(miditest::DataFolder());
+		Init(c.format);
+		const std::vector<uint8_t> got = miditest::RenderSong(song, RATE, 2 * c.bytes);
+		ASSERT_EQ(got.size(), reference.size() / 2 * c.bytes) << c.format;
+		for (size_t i = 0; i < got.size() / c.bytes; i++) {
+			const int16_t v = value(i);
+			int expected;
+			int actual;
+			if (c.bytes == 2) {
+				const bool big = c.format & 0x1000;
+				actual = big ? got[2 * i] << 8 | got[2 * i + 1] : got[2 * i] | got[2 * i + 1] << 8;
+				expected = (c.format & 0x8000) ? static_cast<uint16_t>(v) : v + 32768;
+			} else {
+				actual = got[i];
+				expected = (c.format & 0x8000) ? static_cast<uint8_t>(v >> 8) : (v >> 8) + 128;
+			}
+			ASSERT_EQ(actual, expected) << "format " << c.format << " value " << i;
+		}
+	}
+	// mono: one value a frame, every voice in the middle
+	miditest::ResetRenderer();
+	miditest::UseFolder(miditest::DataFolder());
+	Init(0x8010, 1);
+	const miditest::Channels mono = Render(song, 1);
+	ASSERT_EQ(mono.left.size(), static_cast<size_t>(2 * BEAT));
+	EXPECT_NEAR(miditest::Pitch(mono.left, 1000, 10000, RATE), 440.0, 1.0);
+	miditest::ResetRenderer();
+	miditest::UseFolder(miditest::DataFolder());
+	Init(0x8010, 2);
+	const miditest::Channels centred = Render(Held(69, 96, { { 0, Cc(10, 64) } }), 2);
+	EXPECT_NEAR(miditest::Rms(mono.left, 1000, 10000), miditest::Rms(centred.left, 1000, 10000), 2.0);
+}
+
 /*
 	What the output sounds like
 */
