@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libminizip-dev libopenal-dev libsdl2-dev
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
-  python3-mido  # tools/midi: writes the MIDI renderer's test songs
+  python3-mido python3-numpy  # tools/midi: writes the MIDI renderer's test songs and measures its output
 )
 
 missing=()
