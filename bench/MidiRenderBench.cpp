@@ -48,7 +48,7 @@ std::vector<uint8_t> Patch() {
 	rec.push_back(0);
 	rec.push_back(4);
 	rec.push_back(7);
-	for (uint8_t b : { 63, 63, 63, 0x94, 0x94, 0x94, 250, 240, 230, 0, 0, 0, 0, 0, 0, 20, 100, 40 }) {
+	for (uint8_t b : {63, 63, 63, 0x94, 0x94, 0x94, 250, 240, 230, 0, 0, 0, 0, 0, 0, 20, 100, 40}) {
 		rec.push_back(b);
 	}
 	rec.push_back(1 | 4 | 32 | 64);
@@ -89,7 +89,7 @@ std::vector<uint8_t> DenseSong() {
 	std::mt19937 rng(3);
 	for (int c = 0; c < 4; c++) {
 		Vlq(t, 0);
-		t.insert(t.end(), { static_cast<uint8_t>(0xB0 | c), 10, static_cast<uint8_t>(16 + 32 * c) });
+		t.insert(t.end(), {static_cast<uint8_t>(0xB0 | c), 10, static_cast<uint8_t>(16 + 32 * c)});
 	}
 	int notes[4][8] = {};
 	for (int beat = 0; beat < 20; beat++) {
@@ -97,22 +97,22 @@ std::vector<uint8_t> DenseSong() {
 			for (int k = 0; k < 8; k++) {
 				if (beat > 0) {
 					Vlq(t, 0);
-					t.insert(t.end(), { static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(notes[c][k]), 0 });
+					t.insert(t.end(), {static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(notes[c][k]), 0});
 				}
 				notes[c][k] = 36 + c * 12 + k * 3 + static_cast<int>(rng() % 3);
 				Vlq(t, 0);
-				t.insert(t.end(), { static_cast<uint8_t>(0x90 | c), static_cast<uint8_t>(notes[c][k]), 100 });
+				t.insert(t.end(), {static_cast<uint8_t>(0x90 | c), static_cast<uint8_t>(notes[c][k]), 100});
 			}
 			Vlq(t, 0);
 			const int bend = static_cast<int>(rng() % 16384);
-			t.insert(t.end(), { static_cast<uint8_t>(0xE0 | c), static_cast<uint8_t>(bend & 0x7F),
-								  static_cast<uint8_t>(bend >> 7) });
+			t.insert(t.end(), {static_cast<uint8_t>(0xE0 | c), static_cast<uint8_t>(bend & 0x7F),
+			                   static_cast<uint8_t>(bend >> 7)});
 		}
 		Vlq(t, 96);
-		t.insert(t.end(), { 0xB0, 7, 100 });
+		t.insert(t.end(), {0xB0, 7, 100});
 	}
-	t.insert(t.end(), { 0x00, 0xFF, 0x2F, 0x00 });
-	std::vector<uint8_t> s = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
+	t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+	std::vector<uint8_t> s = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
 	for (int shift = 24; shift >= 0; shift -= 8) {
 		s.push_back(static_cast<uint8_t>(t.size() >> shift));
 	}
@@ -171,7 +171,7 @@ void BM_RenderDense32(benchmark::State& state) {
 	}
 	const double seconds = static_cast<double>(song->length) / RATE;
 	state.counters["x_realtime"] =
-		benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+	    benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 	state.counters["voices"] = most;
 	Midisynth_Stop();
 	Midisynth_FreeSong(song);
@@ -185,13 +185,9 @@ struct ConverterCase {
 };
 
 const ConverterCase converters[] = {
-	{ "s32tou8", midi::s32tou8, 1 },
-	{ "s32tos8", midi::s32tos8, 1 },
-	{ "s32tos16", midi::s32tos16, 2 },
-	{ "s32tou16", midi::s32tou16, 2 },
-	{ "s32tos16x", midi::s32tos16x, 2 },
-	{ "s32tou16x", midi::s32tou16x, 2 },
-	{ "s32toulaw", midi::s32toulaw, 1 },
+    {"s32tou8", midi::s32tou8, 1},     {"s32tos8", midi::s32tos8, 1},     {"s32tos16", midi::s32tos16, 2},
+    {"s32tou16", midi::s32tou16, 2},   {"s32tos16x", midi::s32tos16x, 2}, {"s32tou16x", midi::s32tou16x, 2},
+    {"s32toulaw", midi::s32toulaw, 1},
 };
 
 std::vector<int32_t> MixBlock() {

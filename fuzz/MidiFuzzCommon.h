@@ -71,7 +71,7 @@ inline std::vector<uint8_t> SinePatch() {
 	rec.push_back(0);
 	rec.push_back(4);
 	rec.push_back(7);
-	for (uint8_t b : { 63, 63, 63, 0x94, 0x94, 0x94, 250, 250, 250, 0, 0, 0, 10, 100, 100, 10, 128, 64 }) {
+	for (uint8_t b : {63, 63, 63, 0x94, 0x94, 0x94, 250, 250, 250, 0, 0, 0, 10, 100, 100, 10, 128, 64}) {
 		rec.push_back(b);
 	}
 	rec.push_back(1 | 4 | 32 | 64);

@@ -84,7 +84,7 @@ int ApplyOption(PatchSlot* slot, char* word, const char* name, int line) {
 		const int k = ReadNumber(value);
 		if (k < 0 || k > 800 || !IsDigit(value[0])) {
 			ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: line %d: amplification must be between 0 and %d\n", name, line,
-				800);
+			          800);
 			return -14;
 		}
 		slot->amp = k;
@@ -108,7 +108,7 @@ int ApplyOption(PatchSlot* slot, char* word, const char* name, int line) {
 			k = wide < -1 || wide > 128 ? -1 : static_cast<int>(wide);
 			if (k < 0 || k > 127 || (k == 0 && value[0] != '-' && !IsDigit(value[0]))) {
 				ctl->cmsg(CMSG_ERROR, VERB_NORMAL,
-					"%s: line %d: panning must be left, right, center, or between -100 and 100\n", name, line);
+				          "%s: line %d: panning must be left, right, center, or between -100 and 100\n", name, line);
 				return -16;
 			}
 		}
@@ -170,16 +170,17 @@ int InterpretLine(char** w, int words, PatchBank*& bank, const char* name, int l
 	} else if (!kuStr::Cmp(w[0], "drumset") || !kuStr::Cmp(w[0], "bank")) {
 		const bool drums = w[0][0] == 'd';
 		if (words < 2) {
-			ctl->cmsg(CMSG_ERROR, VERB_NORMAL, drums ? "%s: line %d: No drum set number given\n"
-													 : "%s: line %d: No bank number given\n",
-				name, line);
+			ctl->cmsg(CMSG_ERROR, VERB_NORMAL,
+			          drums ? "%s: line %d: No drum set number given\n" : "%s: line %d: No bank number given\n", name,
+			          line);
 			return drums ? -6 : -8;
 		}
 		const int i = ReadNumber(w[1]);
 		if (i < 0 || i > 127) {
-			ctl->cmsg(CMSG_ERROR, VERB_NORMAL, drums ? "%s: line %d: Drum set must be between 0 and 127\n"
-													 : "%s: line %d: Tone bank must be between 0 and 127\n",
-				name, line);
+			ctl->cmsg(CMSG_ERROR, VERB_NORMAL,
+			          drums ? "%s: line %d: Drum set must be between 0 and 127\n"
+			                : "%s: line %d: Tone bank must be between 0 and 127\n",
+			          name, line);
 			return drums ? -7 : -9;
 		}
 		PatchBank** banks = drums ? drumset : tonebank;
@@ -202,7 +203,7 @@ int InterpretLine(char** w, int words, PatchBank*& bank, const char* name, int l
 		}
 		if (bank == nullptr) {
 			ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: line %d: Must specify tone bank or drum set before assignment\n",
-				name, line);
+			          name, line);
 			return -12;
 		}
 		PatchSlot* slot = &bank->tone[i];
@@ -376,7 +377,7 @@ void* safe_malloc(uint64_t count) {
 	}
 	if (count > MAX_SAFE_MALLOC) {
 		ctl->cmsg(CMSG_FATAL, VERB_NORMAL, "Strange, I feel like allocating %d bytes. This must be a bug.",
-			count > INT_MAX ? INT_MAX : static_cast<int>(count));
+		          count > INT_MAX ? INT_MAX : static_cast<int>(count));
 		ctl->close();
 		return nullptr;
 	}

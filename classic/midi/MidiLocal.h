@@ -13,7 +13,7 @@ namespace midi {
 
 /*
 ===============================================================================
-	Events and channels
+    Events and channels
 ===============================================================================
 */
 
@@ -46,7 +46,7 @@ struct MidiEvent {
 };
 
 struct ChannelState {
-	int32_t bank;  // tone bank, or drum set on the drum channel
+	int32_t bank;     // tone bank, or drum set on the drum channel
 	int32_t program;  // -1 = the default instrument
 	int32_t volume;
 	int32_t sustain;
@@ -59,7 +59,7 @@ struct ChannelState {
 
 /*
 ===============================================================================
-	Instruments
+    Instruments
 ===============================================================================
 */
 
@@ -82,8 +82,8 @@ const int MAX_SAMPLE_VALUES = (1 << 19) - (1 << 13);
 
 struct Sample {
 	int32_t loop_start, loop_end, data_length;  // samples x 4096
-	int32_t sample_rate;  // 0 once resampled at load
-	int32_t low_freq, high_freq, root_freq;  // millihertz
+	int32_t sample_rate;                        // 0 once resampled at load
+	int32_t low_freq, high_freq, root_freq;     // millihertz
 	int32_t env_rates[6], env_offsets[6];
 	float volume;
 	int16_t* data;  // SAMPLE_PAD_BEFORE values precede it inside its block
@@ -102,7 +102,7 @@ struct Instrument {
 
 struct PatchSlot {
 	char* patch_name;
-	Instrument* instrument;  // null, LOAD_MARK or loaded
+	Instrument* instrument;                                     // null, LOAD_MARK or loaded
 	int32_t note, amp, pan, strip_loop, strip_env, strip_tail;  // -1 = not given
 };
 
@@ -115,7 +115,7 @@ extern Instrument* const LOAD_MARK;
 
 /*
 ===============================================================================
-	Voices
+    Voices
 ===============================================================================
 */
 
@@ -128,7 +128,7 @@ struct Voice {
 	uint8_t state, chan, note, velocity;
 	Sample* sample;
 	int32_t base_freq, freq;  // millihertz
-	int32_t position, step;  // samples x 4096
+	int32_t position, step;   // samples x 4096
 	int32_t env_volume, env_target, env_step;
 	int32_t trem_sweep, trem_sweep_pos, trem_phase, trem_phase_step;
 	int32_t vib_sweep, vib_sweep_pos;
@@ -145,7 +145,7 @@ struct Voice {
 
 /*
 ===============================================================================
-	Output mode and control interface
+    Output mode and control interface
 ===============================================================================
 */
 
@@ -200,7 +200,7 @@ extern ControlInterface* ctl;
 
 /*
 ===============================================================================
-	Playback state
+    Playback state
 ===============================================================================
 */
 
@@ -244,7 +244,7 @@ extern const char* const note_name[12];
 
 /*
 ===============================================================================
-	Configuration and files
+    Configuration and files
 ===============================================================================
 */
 
@@ -277,14 +277,14 @@ extern int safe_malloc_refuse_after;
 
 /*
 ===============================================================================
-	Instruments
+    Instruments
 ===============================================================================
 */
 
 extern int antialiasing_allowed;
 
 Instrument* load_instrument(const char* name, int pan, int amp, int note_to_use, int strip_loop, int strip_envelope,
-	int strip_tail);
+                            int strip_tail);
 int load_missing_instruments();
 int set_default_instrument(const char* name);
 void free_instruments();
@@ -292,7 +292,7 @@ void free_instrument(Instrument* ip);
 
 /*
 ===============================================================================
-	MIDI reading
+    MIDI reading
 ===============================================================================
 */
 
@@ -301,7 +301,7 @@ MidiEvent* read_midi_buffer(const uint8_t* buffer, uint64_t length, int32_t* cou
 
 /*
 ===============================================================================
-	Mixing, envelopes and resampling
+    Mixing, envelopes and resampling
 ===============================================================================
 */
 
@@ -322,7 +322,7 @@ int32_t clamp_step(double step);
 
 /*
 ===============================================================================
-	Output conversion
+    Output conversion
 ===============================================================================
 */
 

@@ -143,8 +143,7 @@ int recompute_envelope(int v) {
 			}
 			return 1;
 		}
-		if ((vp.sample->modes & MODE_ENVELOPE) && (vp.state == VOICE_ON || vp.state == VOICE_SUSTAINED) &&
-			stage > 2) {
+		if ((vp.sample->modes & MODE_ENVELOPE) && (vp.state == VOICE_ON || vp.state == VOICE_SUSTAINED) && stage > 2) {
 			vp.env_step = 0;  // held while the key or the pedal is down
 			return 0;
 		}
@@ -185,9 +184,10 @@ int update_signal(int v) {
 			}
 		}
 		// wraps rather than overflows; the sine's period divides 2^32
-		vp.trem_phase = static_cast<int32_t>(static_cast<uint32_t>(vp.trem_phase) + static_cast<uint32_t>(vp.trem_phase_step));
-		vp.trem_volume = static_cast<float>(
-			1.0 - (std::sin((vp.trem_phase >> 5) * (2.0 * M_PI / 1024.0)) + 1.0) * depth * (1.0 / (1 << 17)));
+		vp.trem_phase =
+		    static_cast<int32_t>(static_cast<uint32_t>(vp.trem_phase) + static_cast<uint32_t>(vp.trem_phase_step));
+		vp.trem_volume = static_cast<float>(1.0 - (std::sin((vp.trem_phase >> 5) * (2.0 * M_PI / 1024.0)) + 1.0) *
+		                                              depth * (1.0 / (1 << 17)));
 	}
 	apply_envelope_to_amp(v);
 	return 0;

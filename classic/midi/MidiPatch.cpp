@@ -19,7 +19,7 @@ const char* const INSTRUMENT_FOLDER = "classicmusic/instruments/";
 
 int32_t Little32(const uint8_t* p) {
 	return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-								static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+	                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 int Little16(const uint8_t* p) {
@@ -66,7 +66,7 @@ void ConvertTremolo(Sample* sp, uint8_t sweep, uint8_t rate, uint8_t depth) {
 	sp->trem_phase_step = static_cast<int32_t>((int64_t(rate) * control_ratio * 32768) / (38 * out));
 	sp->trem_depth = depth;
 	ctl->cmsg(CMSG_INFO, VERB_DEBUG, " * tremolo: sweep %d, phase %d, depth %d", sp->trem_sweep_step,
-		sp->trem_phase_step, depth);
+	          sp->trem_phase_step, depth);
 }
 
 void ConvertVibrato(Sample* sp, uint8_t sweep, uint8_t rate, uint8_t depth) {
@@ -85,7 +85,7 @@ void ConvertVibrato(Sample* sp, uint8_t sweep, uint8_t rate, uint8_t depth) {
 	}
 	sp->vib_depth = depth;
 	ctl->cmsg(CMSG_INFO, VERB_DEBUG, " * vibrato: sweep %d, ctl %d, depth %d", sp->vib_sweep_step, sp->vib_ratio,
-		depth);
+	          depth);
 }
 
 void ApplyStripping(Sample* sp, const uint8_t* envelope, int strip_loop, int strip_envelope) {
@@ -104,8 +104,8 @@ void ApplyStripping(Sample* sp, const uint8_t* envelope, int strip_loop, int str
 			ctl->cmsg(CMSG_INFO, VERB_DEBUG, " - No loop, removing sustain and envelope");
 			sp->modes &= ~(MODE_SUSTAIN | MODE_ENVELOPE);
 		} else if ((envelope[0] == 0x3F && envelope[1] == 0x3F && envelope[2] == 0x3F && envelope[3] == 0x3F &&
-					   envelope[4] == 0x3F && envelope[5] == 0x3F) ||
-				   envelope[11] >= 100) {
+		            envelope[4] == 0x3F && envelope[5] == 0x3F) ||
+		           envelope[11] >= 100) {
 			ctl->cmsg(CMSG_INFO, VERB_DEBUG, " - Weirdness, removing envelope");
 			sp->modes &= ~MODE_ENVELOPE;
 		} else if (!(sp->modes & MODE_SUSTAIN)) {
@@ -133,7 +133,7 @@ bool ReadSampleData(kuFile* fp, Sample* sp, int32_t& length, int32_t& loopStart,
 		return false;
 	}
 	int16_t* block =
-		static_cast<int16_t*>(safe_malloc(static_cast<uint64_t>(values + SAMPLE_PAD_BEFORE + SAMPLE_PAD_AFTER) * 2));
+	    static_cast<int16_t*>(safe_malloc(static_cast<uint64_t>(values + SAMPLE_PAD_BEFORE + SAMPLE_PAD_AFTER) * 2));
 	if (block == nullptr) {
 		Real_Tim_Free(raw);
 		return false;
@@ -141,8 +141,8 @@ bool ReadSampleData(kuFile* fp, Sample* sp, int32_t& length, int32_t& loopStart,
 	int16_t* data = block + SAMPLE_PAD_BEFORE;
 	const uint16_t flip = (sp->modes & MODE_UNSIGNED) ? 0x8000 : 0;
 	for (int64_t i = 0; i < values; i++) {
-		const uint16_t u = wide ? static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8)
-								: static_cast<uint16_t>(raw[i] << 8);
+		const uint16_t u =
+		    wide ? static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8) : static_cast<uint16_t>(raw[i] << 8);
 		data[i] = static_cast<int16_t>(u ^ flip);
 	}
 	Real_Tim_Free(raw);
@@ -185,8 +185,8 @@ void FreeSampleData(int16_t* data) {
 }  // namespace
 
 int antialiasing_allowed = 0;
-PatchBank* tonebank[128] = { &standard_tonebank };
-PatchBank* drumset[128] = { &standard_drumset };
+PatchBank* tonebank[128] = {&standard_tonebank};
+PatchBank* drumset[128] = {&standard_drumset};
 Instrument* const LOAD_MARK = reinterpret_cast<Instrument*>(~uintptr_t(0));
 
 void free_instrument(Instrument* ip) {
@@ -201,7 +201,7 @@ void free_instrument(Instrument* ip) {
 }
 
 Instrument* load_instrument(const char* name, int pan, int amp, int note_to_use, int strip_loop, int strip_envelope,
-	int strip_tail) {
+                            int strip_tail) {
 	if (name == nullptr) {
 		return nullptr;
 	}
@@ -214,7 +214,7 @@ Instrument* load_instrument(const char* name, int pan, int amp, int note_to_use,
 
 	uint8_t header[HEADER_SIZE];
 	if (fp->Read(header, HEADER_SIZE) != HEADER_SIZE ||
-		(memcmp(header, "GF1PATCH110\0ID#000002\0", 22) && memcmp(header, "GF1PATCH100\0ID#000002\0", 22))) {
+	    (memcmp(header, "GF1PATCH110\0ID#000002\0", 22) && memcmp(header, "GF1PATCH100\0ID#000002\0", 22))) {
 		ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: not an instrument", name);
 		close_file(fp);
 		return nullptr;
@@ -375,10 +375,10 @@ int load_missing_instruments() {
 				if (slot->patch_name == nullptr) {
 					if (b == 0) {
 						ctl->cmsg(CMSG_WARNING, VERB_NORMAL, "No instrument mapped to %s %d, program %d%s", kind, b, i,
-							" - this instrument will not be heard");
+						          " - this instrument will not be heard");
 					} else {
 						ctl->cmsg(CMSG_WARNING, VERB_VERBOSE, "No instrument mapped to %s %d, program %d%s", kind, b, i,
-							"");
+						          "");
 						// bank 0, handled last, supplies it
 						PatchSlot* fallback = drums ? &drumset[0]->tone[i] : &tonebank[0]->tone[i];
 						if (fallback->instrument == nullptr) {
@@ -390,16 +390,17 @@ int load_missing_instruments() {
 					continue;
 				}
 				if (drums) {
-					slot->instrument = load_instrument(slot->patch_name, slot->pan, slot->amp,
-						slot->note != -1 ? slot->note : i, slot->strip_loop != -1 ? slot->strip_loop : 1,
-						slot->strip_env != -1 ? slot->strip_env : 1, slot->strip_tail);
+					slot->instrument =
+					    load_instrument(slot->patch_name, slot->pan, slot->amp, slot->note != -1 ? slot->note : i,
+					                    slot->strip_loop != -1 ? slot->strip_loop : 1,
+					                    slot->strip_env != -1 ? slot->strip_env : 1, slot->strip_tail);
 				} else {
 					slot->instrument = load_instrument(slot->patch_name, slot->pan, slot->amp, slot->note,
-						slot->strip_loop, slot->strip_env, slot->strip_tail);
+					                                   slot->strip_loop, slot->strip_env, slot->strip_tail);
 				}
 				if (slot->instrument == nullptr) {
 					ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "Couldn't load instrument %s (%s %d, program %d)",
-						slot->patch_name, kind, b, i);
+					          slot->patch_name, kind, b, i);
 					errors++;
 				}
 			}

@@ -11,7 +11,7 @@ namespace midi {
 
 /*
 ===============================================================================
-	Output mode and control interface: no device, no display
+    Output mode and control interface: no device, no display
 ===============================================================================
 */
 
@@ -60,19 +60,39 @@ int32_t stream_offset = 0;
 
 }  // namespace
 
-OutputMode host_play_mode = { 32000, 6, "Host audio", open_output, close_output, output_data, flush_output,
-	purge_output };
+OutputMode host_play_mode = {32000,        6,           "Host audio", open_output,
+                             close_output, output_data, flush_output, purge_output};
 
-ControlInterface host_control_mode = { "Host interface", 's', 1, 0, 0, ctl_open, nullptr, ctl_close, ctl_read, cmsg,
-	ctl_refresh, ctl_reset, ctl_file_name, ctl_total_time, ctl_current_time, ctl_note, ctl_master_volume, ctl_program,
-	ctl_volume, ctl_expression, ctl_panning, ctl_sustain, ctl_pitch_bend };
+ControlInterface host_control_mode = {"Host interface",
+                                      's',
+                                      1,
+                                      0,
+                                      0,
+                                      ctl_open,
+                                      nullptr,
+                                      ctl_close,
+                                      ctl_read,
+                                      cmsg,
+                                      ctl_refresh,
+                                      ctl_reset,
+                                      ctl_file_name,
+                                      ctl_total_time,
+                                      ctl_current_time,
+                                      ctl_note,
+                                      ctl_master_volume,
+                                      ctl_program,
+                                      ctl_volume,
+                                      ctl_expression,
+                                      ctl_panning,
+                                      ctl_sustain,
+                                      ctl_pitch_bend};
 
 OutputMode* play_mode = &host_play_mode;
 ControlInterface* ctl = &host_control_mode;
 
 /*
 ===============================================================================
-	Playback state
+    Playback state
 ===============================================================================
 */
 
@@ -368,7 +388,7 @@ int end_song(void* stream, int32_t* out) {
 
 /*
 ===============================================================================
-	Notes
+    Notes
 ===============================================================================
 */
 
@@ -392,11 +412,11 @@ void recompute_freq(int v) {
 			ch.bend_factor = static_cast<float>(bend_fine[(k >> 5) & 255] * bend_coarse[(k >> 13) & 127]);
 		}
 		const double f = d > 0 ? vp.base_freq * static_cast<double>(ch.bend_factor)
-							   : vp.base_freq / static_cast<double>(ch.bend_factor);
+		                       : vp.base_freq / static_cast<double>(ch.bend_factor);
 		vp.freq = f > INT32_MAX ? INT32_MAX : static_cast<int32_t>(f);
 	}
-	double a = static_cast<double>(sp->sample_rate) * vp.freq /
-			   (static_cast<double>(sp->root_freq) * play_mode->rate) * 4096.0;
+	double a = static_cast<double>(sp->sample_rate) * vp.freq / (static_cast<double>(sp->root_freq) * play_mode->rate) *
+	           4096.0;
 	float af = static_cast<float>(a > 1e30 ? 1e30 : (a < -1e30 ? -1e30 : a));
 	if (vp.step < 0) {
 		af = -af;
@@ -521,7 +541,7 @@ void start_note(const MidiEvent* e, int i) {
 
 /*
 ===============================================================================
-	Blocks
+    Blocks
 ===============================================================================
 */
 
@@ -590,7 +610,7 @@ void skip_to(int32_t until_time) {
 
 /*
 ===============================================================================
-	Public operations
+    Public operations
 ===============================================================================
 */
 

@@ -35,8 +35,8 @@ uint8_t nrpn = 0;
 uint8_t rpn_msb[16];
 uint8_t rpn_lsb[16];
 
-const char* const label[8] = { "Text event: ", "Text: ", "Copyright: ", "Track name: ", "Instrument: ", "Lyric: ",
-	"Marker: ", "Cue point: " };
+const char* const label[8] = {
+    "Text event: ", "Text: ", "Copyright: ", "Track name: ", "Instrument: ", "Lyric: ", "Marker: ", "Cue point: "};
 
 void ResetParserState() {
 	laststatus = 0;
@@ -124,7 +124,7 @@ int read_midi_event(EventNode** node) {
 			uint8_t type;
 			if (read_local(&type, 1, 1) != 1) {
 				ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: read_midi_event: %s", current_filename,
-					"unexpected end of data");
+				          "unexpected end of data");
 				return READ_FAILED;
 			}
 			const uint32_t len = getvl();
@@ -149,14 +149,14 @@ int read_midi_event(EventNode** node) {
 				uint8_t abc[3];
 				if (read_local(abc, 1, 3) != 3) {
 					ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: read_midi_event: %s", current_filename,
-						"unexpected end of data");
+					          "unexpected end of data");
 					return READ_FAILED;
 				}
 				*node = static_cast<EventNode*>(safe_malloc(sizeof(EventNode)));
 				if (*node == nullptr) {
 					return READ_FAILED;
 				}
-				(*node)->event = MidiEvent{ at, abc[2], EVENT_TEMPO, abc[0], abc[1] };
+				(*node)->event = MidiEvent{at, abc[2], EVENT_TEMPO, abc[0], abc[1]};
 				return READ_EVENT;
 			} else {
 				ctl->cmsg(CMSG_INFO, VERB_DEBUG, "(Meta event type 0x%02x, length %ld)", type, static_cast<long>(len));
@@ -171,7 +171,7 @@ int read_midi_event(EventNode** node) {
 			laststatus = (a >> 4) & 0x07;
 			if (read_local(&a, 1, 1) != 1) {
 				ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: read_midi_event: %s", current_filename,
-					"unexpected end of data");
+				          "unexpected end of data");
 				return READ_FAILED;
 			}
 		}
@@ -181,7 +181,7 @@ int read_midi_event(EventNode** node) {
 		if (twoBytes) {
 			if (read_local(&b, 1, 1) != 1) {
 				ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: read_midi_event: %s", current_filename,
-					"unexpected end of data");
+				          "unexpected end of data");
 				return READ_FAILED;
 			}
 			b &= 0x7F;
@@ -209,7 +209,7 @@ int read_midi_event(EventNode** node) {
 					case 6:
 						if (nrpn) {
 							ctl->cmsg(CMSG_INFO, VERB_DEBUG, "(Data entry (MSB) for NRPN %02x,%02x: %ld)",
-								rpn_msb[lastchan], rpn_lsb[lastchan], static_cast<long>(b));
+							          rpn_msb[lastchan], rpn_lsb[lastchan], static_cast<long>(b));
 							break;
 						}
 						switch ((rpn_msb[lastchan] << 8) | rpn_lsb[lastchan]) {
@@ -222,7 +222,7 @@ int read_midi_event(EventNode** node) {
 								break;
 							default:
 								ctl->cmsg(CMSG_INFO, VERB_DEBUG, "(Data entry (MSB) for RPN %02x,%02x: %ld)",
-									rpn_msb[lastchan], rpn_lsb[lastchan], static_cast<long>(b));
+								          rpn_msb[lastchan], rpn_lsb[lastchan], static_cast<long>(b));
 								break;
 						}
 						break;
@@ -285,7 +285,7 @@ int read_midi_event(EventNode** node) {
 				break;
 			default:
 				ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "*** Can't happen: status 0x%02X, channel 0x%02X", laststatus,
-					lastchan);
+				          lastchan);
 				break;
 		}
 		if (kind == EVENT_NONE) {
@@ -295,7 +295,7 @@ int read_midi_event(EventNode** node) {
 		if (*node == nullptr) {
 			return READ_FAILED;
 		}
-		(*node)->event = MidiEvent{ at, lastchan, kind, p1, p2 };
+		(*node)->event = MidiEvent{at, lastchan, kind, p1, p2};
 		return READ_EVENT;
 	}
 }
@@ -372,7 +372,7 @@ MidiEvent* groom_list(int32_t divisions, int32_t* eventsp, int32_t* samplesp) {
 	MidiEvent* lp = groomed;
 	int64_t frames = 0;
 	int64_t cum = 0;  // fractions of a frame, 1/65536
-	int32_t st = 0;  // previous tick time
+	int32_t st = 0;   // previous tick time
 	bool leading_silence = true;
 	int32_t our_event_count = 0;
 
@@ -490,8 +490,8 @@ MidiEvent* read_midi(int32_t* count, int32_t* sp) {
 		}
 		return nullptr;
 	}
-	const uint32_t len = static_cast<uint32_t>(lengthBytes[0]) << 24 | lengthBytes[1] << 16 | lengthBytes[2] << 8 |
-						 lengthBytes[3];
+	const uint32_t len =
+	    static_cast<uint32_t>(lengthBytes[0]) << 24 | lengthBytes[1] << 16 | lengthBytes[2] << 8 | lengthBytes[3];
 	if (memcmp(tmp, "MThd", 4) != 0 || len < 6) {
 		ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: Not a MIDI file!", current_filename);
 		return nullptr;
@@ -510,7 +510,7 @@ MidiEvent* read_midi(int32_t* count, int32_t* sp) {
 	}
 	if (len > 6) {
 		ctl->cmsg(CMSG_WARNING, VERB_NORMAL, "%s: MIDI file header size %ld bytes", current_filename,
-			static_cast<long>(len));
+		          static_cast<long>(len));
 		skip_local(len - 6);
 	}
 	if (format > 2) {
@@ -527,7 +527,7 @@ MidiEvent* read_midi(int32_t* count, int32_t* sp) {
 	if (evlist == nullptr) {
 		return nullptr;
 	}
-	evlist->event = MidiEvent{ 0, 0, EVENT_NONE, 0, 0 };
+	evlist->event = MidiEvent{0, 0, EVENT_NONE, 0, 0};
 	evlist->next = nullptr;
 	event_count = 1;
 

@@ -345,7 +345,7 @@ int32_t update_vibrato(Voice* vp, int sign) {
 		}
 	}
 	const double ratio = static_cast<double>(sp->sample_rate) * vp->freq /
-						 (static_cast<double>(sp->root_freq) * play_mode->rate) * 4096.0;
+	                     (static_cast<double>(sp->root_freq) * play_mode->rate) * 4096.0;
 	double a = static_cast<float>(ratio > 1e30 ? 1e30 : ratio);
 	const int32_t d = static_cast<int32_t>(depth * std::sin(2.0 * M_PI * phase / 64.0));
 	if (d >= 0) {
@@ -367,16 +367,16 @@ int32_t update_vibrato(Voice* vp, int sign) {
 int pre_resample(Sample* sp) {
 	const int note = sp->fixed_note & 127;
 	ctl->cmsg(CMSG_INFO, VERB_NOISY, " * pre-resampling for note %d (%s%d)", sp->fixed_note, note_name[note % 12],
-		note / 12);
+	          note / 12);
 	const double r = static_cast<double>(freq_table[note]) * sp->sample_rate /
-					 (static_cast<double>(play_mode->rate) * sp->root_freq);
+	                 (static_cast<double>(play_mode->rate) * sp->root_freq);
 	if (!(r > 0.0) || !std::isfinite(r)) {
 		return 0;  // no pitch to resample for; plays through the readers instead
 	}
 	const double newLength = sp->data_length / r;
 	if (newLength >= static_cast<double>(MAX_SAMPLE_VALUES) * 4096.0) {
 		ctl->cmsg(CMSG_FATAL, VERB_NORMAL, "Strange, I feel like allocating %d bytes. This must be a bug.",
-			static_cast<int>(newLength / 2048.0 > 2e9 ? 2e9 : newLength / 2048.0));
+		          static_cast<int>(newLength / 2048.0 > 2e9 ? 2e9 : newLength / 2048.0));
 		return -1;
 	}
 	const int32_t L = static_cast<int32_t>(newLength);
@@ -385,7 +385,7 @@ int pre_resample(Sample* sp) {
 		return 0;  // too short to interpolate; plays through the readers instead
 	}
 	int16_t* block = static_cast<int16_t*>(
-		safe_malloc(static_cast<uint64_t>(n + SAMPLE_PAD_BEFORE + SAMPLE_PAD_AFTER) * sizeof(int16_t)));
+	    safe_malloc(static_cast<uint64_t>(n + SAMPLE_PAD_BEFORE + SAMPLE_PAD_AFTER) * sizeof(int16_t)));
 	if (block == nullptr) {
 		return -1;
 	}
@@ -398,9 +398,8 @@ int pre_resample(Sample* sp) {
 		const int32_t i = ofs >> 12;
 		const float x = static_cast<float>(ofs & 4095) / 4096.0f;
 		const double y0 = src[i - 1], y1 = src[i], y2 = src[i + 1], y3 = src[i + 2];
-		const double value =
-			y1 + (x / 6.0) * (-2 * y0 - 3 * y1 + 6 * y2 - y3 +
-								 x * (3 * (y0 - 2 * y1 + y2) + x * (-y0 + 3 * (y1 - y2) + y3)));
+		const double value = y1 + (x / 6.0) * (-2 * y0 - 3 * y1 + 6 * y2 - y3 +
+		                                       x * (3 * (y0 - 2 * y1 + y2) + x * (-y0 + 3 * (y1 - y2) + y3)));
 		dest[k] = static_cast<int16_t>(static_cast<int32_t>(value));  // wraps outside 16 bits
 	}
 	const int32_t last = (n - 1) * incr;
@@ -446,7 +445,8 @@ int antialiasing(Sample* sp, int32_t output_rate) {
 	ctl->cmsg(CMSG_INFO, VERB_NOISY, "Antialiasing: cutoff=%f%%", fc * 100);
 
 	float g[10];
-	const float beta = static_cast<float>(std::exp(std::log(0.58417 * (40.0 - 20.96)) * 0.4) + 0.07886 * (40.0 - 20.96));
+	const float beta =
+	    static_cast<float>(std::exp(std::log(0.58417 * (40.0 - 20.96)) * 0.4) + 0.07886 * (40.0 - 20.96));
 	const float i0beta = BesselI0(beta);
 	for (int i = 0; i < 10; i++) {
 		const float w = static_cast<float>(M_PI * (i + 0.5));

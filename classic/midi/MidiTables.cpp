@@ -10,7 +10,7 @@ int32_t freq_table[128];
 double bend_fine[256];
 double bend_coarse[128];
 double vol_table[128];
-const char* const note_name[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const char* const note_name[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 namespace {
 

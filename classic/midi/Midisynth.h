@@ -17,7 +17,7 @@ struct MidiEvent;
 
 // A loaded song; made by the load operations, released with Midisynth_FreeSong.
 struct _MidiSong {
-	int32_t length;            // output frames up to the end event
+	int32_t length;           // output frames up to the end event
 	midi::MidiEvent* events;  // time order, ended by an end event
 };
 

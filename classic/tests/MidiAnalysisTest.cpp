@@ -40,7 +40,7 @@ protected:
 		fwrite(pcm.data(), 1, pcm.size(), f);
 		fclose(f);
 		const std::string command = "/usr/bin/python3 tools/midi/analyse_render.py '" + path + "' " +
-									std::to_string(RATE) + " 2 " + std::to_string(from) + " " + std::to_string(to);
+		                            std::to_string(RATE) + " 2 " + std::to_string(from) + " " + std::to_string(to);
 		std::map<std::string, double> result;
 		FILE* p = popen(command.c_str(), "r");
 		EXPECT_NE(p, nullptr);
@@ -56,8 +56,8 @@ protected:
 };
 
 std::vector<uint8_t> Note(int note, std::vector<Msg> setup = {}, int ticks = 96, int velocity = 127) {
-	setup.push_back({ 0, { 0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity) } });
-	setup.push_back({ static_cast<uint32_t>(ticks), { 0x80, static_cast<uint8_t>(note), 0 } });
+	setup.push_back({0, {0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity)}});
+	setup.push_back({static_cast<uint32_t>(ticks), {0x80, static_cast<uint8_t>(note), 0}});
 	return Song0(setup);
 }
 
@@ -67,14 +67,14 @@ TEST_F(MidiAnalysis, PitchFollowsTheNoteTheBendAndTheKeyRange) {
 		double hz;
 		const char* what;
 	} cases[] = {
-		{ Note(69), 440.0, "note 69" },
-		{ Note(81), 880.0, "note 81" },
-		{ Note(57), 220.0, "note 57" },
-		{ Note(69, { { 0, { 0xE0, 0x7F, 0x7F } } }), 440.0 * std::pow(2.0, 2.0 * 8191 / 8192 / 12), "wheel up" },
-		{ Note(69, { { 0, { 0xB0, 101, 0 } }, { 0, { 0xB0, 100, 0 } }, { 0, { 0xB0, 6, 12 } }, { 0, { 0xE0, 0, 0 } } }),
-			220.0, "an octave down" },
-		{ Note(57, { { 0, { 0xC0, 5 } } }), 220.0, "the low sample" },
-		{ Note(84, { { 0, { 0xC0, 5 } } }), 1046.5, "the high sample" },
+	    {Note(69), 440.0, "note 69"},
+	    {Note(81), 880.0, "note 81"},
+	    {Note(57), 220.0, "note 57"},
+	    {Note(69, {{0, {0xE0, 0x7F, 0x7F}}}), 440.0 * std::pow(2.0, 2.0 * 8191 / 8192 / 12), "wheel up"},
+	    {Note(69, {{0, {0xB0, 101, 0}}, {0, {0xB0, 100, 0}}, {0, {0xB0, 6, 12}}, {0, {0xE0, 0, 0}}}), 220.0,
+	     "an octave down"},
+	    {Note(57, {{0, {0xC0, 5}}}), 220.0, "the low sample"},
+	    {Note(84, {{0, {0xC0, 5}}}), 1046.5, "the high sample"},
 	};
 	for (const auto& c : cases) {
 		const auto m = Measure(c.song, 1000, BEAT - 500);
@@ -84,22 +84,22 @@ TEST_F(MidiAnalysis, PitchFollowsTheNoteTheBendAndTheKeyRange) {
 }
 
 TEST_F(MidiAnalysis, PanAndLoudness) {
-	const auto centre = Measure(Note(69, { { 0, { 0xB0, 10, 64 } } }), 1000, BEAT - 500);
+	const auto centre = Measure(Note(69, {{0, {0xB0, 10, 64}}}), 1000, BEAT - 500);
 	EXPECT_NEAR(centre.at("rms_left"), centre.at("rms_right"), 1.0);
-	const auto quarter = Measure(Note(69, { { 0, { 0xB0, 10, 32 } } }), 1000, BEAT - 500);
+	const auto quarter = Measure(Note(69, {{0, {0xB0, 10, 32}}}), 1000, BEAT - 500);
 	EXPECT_NEAR(quarter.at("rms_right") / quarter.at("rms_left"), 32.0 / 95, 0.01);
-	const auto left = Measure(Note(69, { { 0, { 0xB0, 10, 0 } } }), 1000, BEAT - 500);
+	const auto left = Measure(Note(69, {{0, {0xB0, 10, 0}}}), 1000, BEAT - 500);
 	EXPECT_EQ(left.at("peak_right"), 0.0);
-	const auto soft = Measure(Note(69, { { 0, { 0xB0, 10, 64 } } }, 96, 32), 1000, BEAT - 500);
+	const auto soft = Measure(Note(69, {{0, {0xB0, 10, 64}}}, 96, 32), 1000, BEAT - 500);
 	EXPECT_NEAR(soft.at("rms_left") / centre.at("rms_left"), 32.0 / 127, 0.01);
-	const auto quiet = Measure(Note(69, { { 0, { 0xB0, 10, 64 } }, { 0, { 0xB0, 7, 45 } } }), 1000, BEAT - 500);
+	const auto quiet = Measure(Note(69, {{0, {0xB0, 10, 64}}, {0, {0xB0, 7, 45}}}), 1000, BEAT - 500);
 	EXPECT_NEAR(quiet.at("rms_left") / centre.at("rms_left"), 45.0 / 90, 0.01);
 }
 
 TEST_F(MidiAnalysis, ReleaseFadesToSilence) {
 	// released at half a beat; a later event keeps the song, and so its tail, going
-	const std::vector<uint8_t> song = Song0({ { 0, { 0xB0, 10, 64 } }, { 0, { 0x90, 69, 127 } }, { 48, { 0x80, 69, 0 } },
-		{ 96, { 0xB0, 7, 90 } } });
+	const std::vector<uint8_t> song =
+	    Song0({{0, {0xB0, 10, 64}}, {0, {0x90, 69, 127}}, {48, {0x80, 69, 0}}, {96, {0xB0, 7, 90}}});
 	const double held = Measure(song, 1000, BEAT / 2).at("rms_left");
 	const double early = Measure(song, BEAT / 2 + 200, BEAT / 2 + 700).at("rms_left");
 	const double late = Measure(song, BEAT / 2 + 2000, BEAT / 2 + 2500).at("rms_left");

@@ -23,7 +23,9 @@ protected:
 	}
 	void TearDown() override { miditest::ResetRenderer(); }
 
-	void Write(const std::string& name, const std::string& text) { miditest::WriteText(folder + "/base/" + name, text); }
+	void Write(const std::string& name, const std::string& text) {
+		miditest::WriteText(folder + "/base/" + name, text);
+	}
 	int Read(const std::string& text) {
 		Write("test.cfg", text);
 		return read_config_file("test.cfg");
@@ -38,33 +40,33 @@ TEST_F(MidiConfig, EveryFaultHasItsCodeAndLine) {
 		int code;
 		const char* message;
 	} cases[] = {
-		{ "dir\n", -3, "test.cfg: line 1: No directory given" },
-		{ "source\n", -4, "line 1: No file name given" },
-		{ "default\n", -5, "Must specify exactly one patch name" },
-		{ "default a b\n", -5, "Must specify exactly one patch name" },
-		{ "drumset\n", -6, "No drum set number given" },
-		{ "drumset 128\n", -7, "Drum set must be between 0 and 127" },
-		{ "drumset -1\n", -7, "Drum set must be between 0 and 127" },
-		{ "bank\n", -8, "No bank number given" },
-		{ "bank 128\n", -9, "Tone bank must be between 0 and 127" },
-		{ "bank -1\n", -9, "Tone bank must be between 0 and 127" },
-		{ "piano\n", -10, "syntax error" },
-		{ "5\n", -10, "syntax error" },
-		{ "Bank 0\n", -10, "syntax error" },
-		{ "bank 0\n128 piano\n", -11, "line 2: Program must be between 0 and 127" },
-		{ "5 piano\n", -12, "Must specify tone bank or drum set before assignment" },
-		{ "bank 0\n5 piano amp\n", -13, "bad patch option amp" },
-		{ "bank 0\n5 piano amp=801\n", -14, "amplification must be between 0 and 800" },
-		{ "bank 0\n5 piano amp=+5\n", -14, "amplification must be between 0 and 800" },
-		{ "bank 0\n5 piano note=128\n", -15, "note must be between 0 and 127" },
-		{ "bank 0\n5 piano note=x\n", -15, "note must be between 0 and 127" },
-		{ "bank 0\n5 piano pan=200\n", -16, "panning must be left, right, center, or between -100 and 100" },
-		{ "bank 0\n5 piano pan=-300\n", -16, "panning must be" },
-		{ "bank 0\n5 piano keep=tail\n", -17, "keep must be env or loop" },
-		{ "bank 0\n5 piano strip=note\n", -18, "strip must be env, loop, or tail" },
-		{ "bank 0\n5 piano volume=3\n", -19, "bad patch option volume" },
-		// comments and blank lines count
-		{ "# first\n\n   \nbank 0\n  # indented comment\n5 piano amp=900\n", -14, "test.cfg: line 6:" },
+	    {"dir\n", -3, "test.cfg: line 1: No directory given"},
+	    {"source\n", -4, "line 1: No file name given"},
+	    {"default\n", -5, "Must specify exactly one patch name"},
+	    {"default a b\n", -5, "Must specify exactly one patch name"},
+	    {"drumset\n", -6, "No drum set number given"},
+	    {"drumset 128\n", -7, "Drum set must be between 0 and 127"},
+	    {"drumset -1\n", -7, "Drum set must be between 0 and 127"},
+	    {"bank\n", -8, "No bank number given"},
+	    {"bank 128\n", -9, "Tone bank must be between 0 and 127"},
+	    {"bank -1\n", -9, "Tone bank must be between 0 and 127"},
+	    {"piano\n", -10, "syntax error"},
+	    {"5\n", -10, "syntax error"},
+	    {"Bank 0\n", -10, "syntax error"},
+	    {"bank 0\n128 piano\n", -11, "line 2: Program must be between 0 and 127"},
+	    {"5 piano\n", -12, "Must specify tone bank or drum set before assignment"},
+	    {"bank 0\n5 piano amp\n", -13, "bad patch option amp"},
+	    {"bank 0\n5 piano amp=801\n", -14, "amplification must be between 0 and 800"},
+	    {"bank 0\n5 piano amp=+5\n", -14, "amplification must be between 0 and 800"},
+	    {"bank 0\n5 piano note=128\n", -15, "note must be between 0 and 127"},
+	    {"bank 0\n5 piano note=x\n", -15, "note must be between 0 and 127"},
+	    {"bank 0\n5 piano pan=200\n", -16, "panning must be left, right, center, or between -100 and 100"},
+	    {"bank 0\n5 piano pan=-300\n", -16, "panning must be"},
+	    {"bank 0\n5 piano keep=tail\n", -17, "keep must be env or loop"},
+	    {"bank 0\n5 piano strip=note\n", -18, "strip must be env, loop, or tail"},
+	    {"bank 0\n5 piano volume=3\n", -19, "bad patch option volume"},
+	    // comments and blank lines count
+	    {"# first\n\n   \nbank 0\n  # indented comment\n5 piano amp=900\n", -14, "test.cfg: line 6:"},
 	};
 	for (const auto& c : cases) {
 		miditest::messages.clear();
@@ -83,12 +85,12 @@ TEST_F(MidiConfig, FaultStopsReadingButKeepsEarlierLines) {
 
 TEST_F(MidiConfig, ProgramLineSetsNameAndOptions) {
 	ASSERT_EQ(Read("bank 3\n"
-				   "10 old amp=20\n"
-				   "10 piano amp=800 note=127 pan=-100 keep=env keep=loop strip=tail\n"
-				   "11 organ\n"
-				   "drumset 2\n"
-				   "35 kick strip=env strip=loop pan=right\n"),
-		0);
+	               "10 old amp=20\n"
+	               "10 piano amp=800 note=127 pan=-100 keep=env keep=loop strip=tail\n"
+	               "11 organ\n"
+	               "drumset 2\n"
+	               "35 kick strip=env strip=loop pan=right\n"),
+	          0);
 	ASSERT_NE(tonebank[3], nullptr);
 	const PatchSlot& piano = Tone(3, 10);
 	EXPECT_STREQ(piano.patch_name, "piano");
@@ -118,8 +120,8 @@ TEST_F(MidiConfig, PanValues) {
 	const struct {
 		const char* value;
 		int pan;
-	} cases[] = { { "-100", 0 }, { "100", 127 }, { "0", 63 }, { "left", 0 }, { "right", 127 }, { "center", 64 },
-		{ "abc", 63 }, { "-101", 0 }, { "50", 95 }, { "-50", 31 }, { "12x", 71 } };
+	} cases[] = {{"-100", 0}, {"100", 127}, {"0", 63},  {"left", 0}, {"right", 127}, {"center", 64},
+	             {"abc", 63}, {"-101", 0},  {"50", 95}, {"-50", 31}, {"12x", 71}};
 	for (const auto& c : cases) {
 		ASSERT_EQ(Read(std::string("bank 0\n1 p pan=") + c.value + "\n"), 0) << c.value;
 		EXPECT_EQ(Tone(0, 1).pan, c.pan) << c.value;
@@ -193,11 +195,9 @@ TEST_F(MidiConfig, DirectoriesAreSearchedLastFirstAndJoinedWithSlash) {
 		const char* found;
 		const char* path;
 	} cases[] = {
-		{ "song.txt", "from b", "b/song.txt" },
-		{ "only.txt", "from c", "c/only.txt" },
-		{ "a/song.txt", "from a", "a/song.txt" },
-		{ "\\song.txt", nullptr, "" },
-		{ "nowhere.txt", nullptr, "" },
+	    {"song.txt", "from b", "b/song.txt"},   {"only.txt", "from c", "c/only.txt"},
+	    {"a/song.txt", "from a", "a/song.txt"}, {"\\song.txt", nullptr, ""},
+	    {"nowhere.txt", nullptr, ""},
 	};
 	for (const auto& c : cases) {
 		kuFile* f = open_file(c.name, 1, 2);
@@ -246,7 +246,7 @@ TEST_F(MidiConfig, LongLinesCountAsSeveral) {
 	EXPECT_TRUE(miditest::HasMessage("test.cfg: line 2: No bank number given"));
 }
 
-TEST_F(MidiConfig, SkipReadsAndReportsShortPieces) {
+TEST_F(MidiConfig, SkipReadsAndReportsShortReads) {
 	Write("bytes.bin", std::string(3000, 'x') + "END");
 	kuFile* f = open_file("bytes.bin", 1, 2);
 	ASSERT_NE(f, nullptr);

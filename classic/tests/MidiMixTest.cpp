@@ -94,7 +94,7 @@ TEST_F(MidiMix, StraightSampleEndsAndFreesItsVoice) {
 	// half speed interpolates between values
 	MakeVoice(2048);
 	const std::vector<int16_t> half = Read(6);
-	EXPECT_EQ(half, (std::vector<int16_t>{ 0, 50, 100, 150, 200, 250 }));
+	EXPECT_EQ(half, (std::vector<int16_t>{0, 50, 100, 150, 200, 250}));
 	EXPECT_EQ(voice[0].state, VOICE_ON);
 }
 
@@ -150,8 +150,8 @@ TEST_F(MidiMix, ReleasedVoiceLeavesItsLoopOnlyWithoutEnvelope) {
 }
 
 TEST_F(MidiMix, LoopsShorterThanAStepStayInsideTheData) {
-	for (int modes : { int(MODE_LOOP), MODE_LOOP | MODE_PINGPONG }) {
-		for (int step : { 4096 * 3 + 7, 4096 * 40, -(4096 * 3 + 7) }) {
+	for (int modes : {int(MODE_LOOP), MODE_LOOP | MODE_PINGPONG}) {
+		for (int step : {4096 * 3 + 7, 4096 * 40, -(4096 * 3 + 7)}) {
 			MakeSample(8, modes, 6, 7);
 			MakeVoice(step);
 			// the block holds only the data and its pads: a read outside is caught
@@ -193,9 +193,7 @@ TEST_F(MidiMix, VibratoPhasesShareMirroredSlots) {
 	Voice& v = MakeVoice();
 	v.freq = 440000;
 	v.vib_ratio = 10;
-	const struct {
-		int phaseBefore, slot;
-	} cases[] = { { 14, 0 }, { 15, 0 }, { 46, 31 }, { 47, 31 }, { 63, 15 }, { 62, 16 } };
+	const struct { int phaseBefore, slot; } cases[] = {{14, 0}, {15, 0}, {46, 31}, {47, 31}, {63, 15}, {62, 16}};
 	for (const auto& c : cases) {
 		memset(v.vib_steps, 0, sizeof(v.vib_steps));
 		v.vib_phase = c.phaseBefore;
@@ -225,7 +223,7 @@ TEST_F(MidiMix, CutVoiceFadesOverTwentyFrames) {
 		int gain;
 		int frames;
 		int lastGain;
-	} cases[] = { { 8191, 20, 11 }, { 10, 10, 0 } };
+	} cases[] = {{8191, 20, 11}, {10, 10, 0}};
 	for (const auto& c : cases) {
 		MakeSample(200, MODE_LOOP, 0, 200, std::vector<int16_t>(200, 1000));
 		Voice& v = MakeVoice(4096, VOICE_DYING);
@@ -247,8 +245,8 @@ TEST_F(MidiMix, CutVoiceFadesOverTwentyFrames) {
 TEST_F(MidiMix, GainsAreLimited) {
 	MakeSample(10);
 	Voice& v = MakeVoice();
-	for (const auto& [amp, gain] : { std::pair{ 2.0f, 8191 }, std::pair{ 100.0f, 8191 }, std::pair{ 1.0f, 4096 },
-			 std::pair{ 0.5f, 2048 }, std::pair{ 0.0f, 0 } }) {
+	for (const auto& [amp, gain] : {std::pair{2.0f, 8191}, std::pair{100.0f, 8191}, std::pair{1.0f, 4096},
+	                                std::pair{0.5f, 2048}, std::pair{0.0f, 0}}) {
 		v.left_amp = amp;
 		apply_envelope_to_amp(0);
 		EXPECT_EQ(v.left_gain, gain) << amp;
@@ -277,7 +275,7 @@ TEST_F(MidiMix, EnvelopeStages) {
 	for (int j = 0; j < 6; j++) {
 		sample.env_rates[j] = 10 << 22;
 	}
-	const int offsets[6] = { 0, 200, 150, 100, 0, 0 };
+	const int offsets[6] = {0, 200, 150, 100, 0, 0};
 	for (int j = 0; j < 6; j++) {
 		sample.env_offsets[j] = offsets[j] << 22;
 	}

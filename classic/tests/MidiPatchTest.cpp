@@ -18,9 +18,9 @@ protected:
 		miditest::ResetRenderer();
 		folder = testing::TempDir() + "midipatch";
 		ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && cp -r '" + miditest::DataFolder() +
-						  "/base' '" + folder + "/'")
-							 .c_str()),
-			0);
+		                  "/base' '" + folder + "/'")
+		                     .c_str()),
+		          0);
 		miditest::UseFolder(folder);
 		ASSERT_EQ(Midisynth_Init(22050, 0x8010, 2, 1000, "classicmusic/gravis.cfg"), 0);
 		miditest::messages.clear();
@@ -32,7 +32,7 @@ protected:
 		miditest::ResetRenderer();
 	}
 	Instrument* Load(const char* name, int pan = -1, int amp = -1, int note = -1, int strip_loop = -1,
-		int strip_env = -1, int strip_tail = -1) {
+	                 int strip_env = -1, int strip_tail = -1) {
 		Instrument* ip = load_instrument(name, pan, amp, note, strip_loop, strip_env, strip_tail);
 		if (ip) {
 			loaded.push_back(ip);
@@ -47,9 +47,9 @@ TEST_F(MidiPatch, NameIsTriedUpperCaseThenAsGiven) {
 	ASSERT_NE(Load("sine"), nullptr);
 	EXPECT_STREQ(current_filename, "classicmusic/instruments/SINE.PAT");
 	ASSERT_EQ(system(("cp '" + folder + "/base/classicmusic/instruments/SINE.PAT' '" + folder +
-					  "/base/classicmusic/instruments/MiXed.pat'")
-						 .c_str()),
-		0);
+	                  "/base/classicmusic/instruments/MiXed.pat'")
+	                     .c_str()),
+	          0);
 	miditest::messages.clear();
 	ASSERT_NE(Load("MiXed"), nullptr);
 	EXPECT_TRUE(miditest::HasMessage("Trying to open classicmusic/instruments/MIXED.PAT"));
@@ -65,10 +65,10 @@ TEST_F(MidiPatch, HeaderChecks) {
 		const char* name;
 		const char* message;
 	} refused[] = {
-		{ "notpatch", "notpatch: not an instrument" },
-		{ "twoinst", "Can't handle patches with 2 instruments" },
-		{ "twolayer", "Can't handle instruments with 2 layers" },
-		{ "short", "Error reading sample 0" },
+	    {"notpatch", "notpatch: not an instrument"},
+	    {"twoinst", "Can't handle patches with 2 instruments"},
+	    {"twolayer", "Can't handle instruments with 2 layers"},
+	    {"short", "Error reading sample 0"},
 	};
 	for (const auto& c : refused) {
 		miditest::messages.clear();
@@ -90,9 +90,9 @@ TEST_F(MidiPatch, SampleDataBecomesSigned16Bit) {
 		int values;
 		int pan;
 	} cases[] = {
-		{ "bytes8s", { 0, 256, 0x7F00, -32768, -256 }, 100, 124 },
-		{ "square8u", { 0, 0x7F00, -32768 }, 1000, 4 },
-		{ "words16u", { -32768, 0, 32767, -16384 }, 4, 60 },
+	    {"bytes8s", {0, 256, 0x7F00, -32768, -256}, 100, 124},
+	    {"square8u", {0, 0x7F00, -32768}, 1000, 4},
+	    {"words16u", {-32768, 0, 32767, -16384}, 4, 60},
 	};
 	for (const auto& c : cases) {
 		Instrument* ip = Load(c.name, -1, -1, -1, 0, 0, 0);
@@ -135,11 +135,11 @@ TEST_F(MidiPatch, StrippingRules) {
 		int kept, cleared;
 		const char* message;
 	} cases[] = {
-		{ "sine", 1, 0, MODE_ENVELOPE, MODE_LOOP | MODE_SUSTAIN, " - Removing loop and/or sustain" },
-		{ "sine", 0, 1, MODE_LOOP | MODE_SUSTAIN, MODE_ENVELOPE, " - Removing envelope" },
-		{ "sine", 0, -1, MODE_LOOP | MODE_SUSTAIN | MODE_ENVELOPE, 0, nullptr },
-		{ "plain", 0, -1, MODE_LOOP, MODE_ENVELOPE, " - Weirdness, removing envelope" },
-		{ "bytes8s", 0, -1, 0, MODE_SUSTAIN | MODE_ENVELOPE, " - No loop, removing sustain and envelope" },
+	    {"sine", 1, 0, MODE_ENVELOPE, MODE_LOOP | MODE_SUSTAIN, " - Removing loop and/or sustain"},
+	    {"sine", 0, 1, MODE_LOOP | MODE_SUSTAIN, MODE_ENVELOPE, " - Removing envelope"},
+	    {"sine", 0, -1, MODE_LOOP | MODE_SUSTAIN | MODE_ENVELOPE, 0, nullptr},
+	    {"plain", 0, -1, MODE_LOOP, MODE_ENVELOPE, " - Weirdness, removing envelope"},
+	    {"bytes8s", 0, -1, 0, MODE_SUSTAIN | MODE_ENVELOPE, " - No loop, removing sustain and envelope"},
 	};
 	for (const auto& c : cases) {
 		miditest::messages.clear();
@@ -211,10 +211,10 @@ TEST_F(MidiPatch, FixedNoteSampleIsResampledAtLoadToItsPitch) {
 }
 
 TEST_F(MidiPatch, SongNeedsAreLoadedFromTheirBankOrBankZero) {
-	ASSERT_EQ(system(("printf 'bank 5\\n3 tremolo\\ndrumset 0\\n40 missing\\n' > '" + folder +
-					  "/base/classicmusic/more.cfg'")
-						 .c_str()),
-		0);
+	ASSERT_EQ(
+	    system(("printf 'bank 5\\n3 tremolo\\ndrumset 0\\n40 missing\\n' > '" + folder + "/base/classicmusic/more.cfg'")
+	               .c_str()),
+	    0);
 	ASSERT_EQ(read_config_file("classicmusic/more.cfg"), 0);
 	tonebank[5]->tone[1].instrument = LOAD_MARK;  // no name in bank 5
 	tonebank[5]->tone[3].instrument = LOAD_MARK;
@@ -229,7 +229,8 @@ TEST_F(MidiPatch, SongNeedsAreLoadedFromTheirBankOrBankZero) {
 	ASSERT_NE(tonebank[5]->tone[3].instrument, nullptr);
 	EXPECT_EQ(tonebank[0]->tone[10].instrument, nullptr);
 	EXPECT_TRUE(miditest::HasMessage("Couldn't load instrument missing (tone bank 0, program 10)"));
-	EXPECT_TRUE(miditest::HasMessage("No instrument mapped to tone bank 0, program 20 - this instrument will not be heard"));
+	EXPECT_TRUE(
+	    miditest::HasMessage("No instrument mapped to tone bank 0, program 20 - this instrument will not be heard"));
 
 	// drum slots without options: loop and envelope stripped, the slot number as fixed note
 	const Sample& kick = drumset[0]->tone[35].instrument->sample_array[0];
@@ -269,7 +270,7 @@ TEST_F(MidiPatch, DefaultInstrument) {
 }
 
 TEST_F(MidiPatch, RefusedMemoryFailsTheLoadCleanly) {
-	for (const char* name : { "multi", "drum", "square8u" }) {
+	for (const char* name : {"multi", "drum", "square8u"}) {
 		bool loadedOnce = false;
 		for (int n = 0; n < 12 && !loadedOnce; n++) {
 			safe_malloc_refuse_after = n;

@@ -1,7 +1,7 @@
 #ifndef CLASSIC_TESTS_MIDITESTSUPPORT_H
 #define CLASSIC_TESTS_MIDITESTSUPPORT_H
 
-// Shared pieces of the MIDI renderer's tests: the generated data folder (made
+// Shared helpers of the MIDI renderer's tests: the generated data folder (made
 // by tools/midi/make_midi_fixtures.py), a way back to a clean renderer, a
 // control interface that keeps the messages, and rendering into memory.
 
@@ -175,10 +175,10 @@ inline std::vector<uint8_t> Song0(const std::vector<Msg>& msgs) {
 		}
 		track.insert(track.end(), m.bytes.begin(), m.bytes.end());
 	}
-	for (uint8_t b : { 0x00, 0xFF, 0x2F, 0x00 }) {
+	for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) {
 		track.push_back(b);
 	}
-	std::vector<uint8_t> out = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
+	std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
 	const uint32_t n = static_cast<uint32_t>(track.size());
 	for (int shift = 24; shift >= 0; shift -= 8) {
 		out.push_back(static_cast<uint8_t>(n >> shift));
@@ -188,8 +188,8 @@ inline std::vector<uint8_t> Song0(const std::vector<Msg>& msgs) {
 }
 
 /*
-	Analysis, independent of the renderer's code: little-endian 16-bit frames
-	split into channels, zero-crossing pitch, RMS loudness.
+    Analysis, independent of the renderer's code: little-endian 16-bit frames
+    split into channels, zero-crossing pitch, RMS loudness.
 */
 
 struct Channels {
