@@ -127,7 +127,13 @@ void StartRenderer() {
 	}
 	started = true;
 	kuTestStartServices();
-	const std::string folder = "/tmp/bench_midi_" + std::to_string(getpid());
+	// never destroyed, so that the removal at exit can still name it
+	static const std::string& folder = *new std::string("/tmp/bench_midi_" + std::to_string(getpid()));
+	atexit([] {
+		if (system(("rm -rf '" + folder + "'").c_str()) != 0) {
+			fprintf(stderr, "could not remove %s\n", folder.c_str());
+		}
+	});
 	cvarSystem->SetCVarString("fs_savepath", folder.c_str());
 	const std::vector<uint8_t> patch = Patch();
 	Write(folder + "/base/classicmusic/instruments/SAW.PAT", patch.data(), patch.size());

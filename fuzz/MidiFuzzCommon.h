@@ -21,12 +21,19 @@
 namespace midifuzz {
 
 inline std::string Folder() {
-	static const std::string folder = [] {
+	// never destroyed, so that the removal at exit can still name it
+	static const std::string* folder = [] {
 		const char* tmp = getenv("TMPDIR");
-		std::string f = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_midi_" + std::to_string(getpid());
+		const std::string* f = new std::string(std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_midi_" +
+		                                       std::to_string(getpid()));
+		atexit([] {
+			if (system(("rm -rf '" + Folder() + "'").c_str()) != 0) {
+				fprintf(stderr, "could not remove %s\n", Folder().c_str());
+			}
+		});
 		return f;
 	}();
-	return folder;
+	return *folder;
 }
 
 inline void WriteFile(const std::string& relative, const void* data, size_t size) {

@@ -34,7 +34,7 @@ protected:
 	// Renders the song and measures frames [from, to) of it.
 	std::map<std::string, double> Measure(const std::vector<uint8_t>& song, int from, int to) {
 		const std::vector<uint8_t> pcm = miditest::RenderSong(song, RATE, 4);
-		const std::string path = testing::TempDir() + "midianalysis.raw";
+		const std::string path = miditest::Temp("midianalysis.raw");
 		FILE* f = fopen(path.c_str(), "wb");
 		EXPECT_NE(f, nullptr);
 		fwrite(pcm.data(), 1, pcm.size(), f);
@@ -50,6 +50,7 @@ protected:
 			result[name] = value;
 		}
 		EXPECT_EQ(pclose(p), 0);
+		remove(path.c_str());
 		EXPECT_EQ(result.size(), 6u);
 		return result;
 	}

@@ -17,11 +17,14 @@ class MidiConfig : public testing::Test {
 protected:
 	void SetUp() override {
 		miditest::ResetRenderer();
-		folder = testing::TempDir() + "midicfg";
+		folder = miditest::Temp("midicfg");
 		ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/base'").c_str()), 0);
 		miditest::UseFolder(folder);
 	}
-	void TearDown() override { miditest::ResetRenderer(); }
+	void TearDown() override {
+		miditest::ResetRenderer();
+		EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+	}
 
 	void Write(const std::string& name, const std::string& text) {
 		miditest::WriteText(folder + "/base/" + name, text);

@@ -16,7 +16,7 @@ class MidiPatch : public testing::Test {
 protected:
 	void SetUp() override {
 		miditest::ResetRenderer();
-		folder = testing::TempDir() + "midipatch";
+		folder = miditest::Temp("midipatch");
 		ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && cp -r '" + miditest::DataFolder() +
 		                  "/base' '" + folder + "/'")
 		                     .c_str()),
@@ -30,6 +30,7 @@ protected:
 			free_instrument(ip);
 		}
 		miditest::ResetRenderer();
+		EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 	}
 	Instrument* Load(const char* name, int pan = -1, int amp = -1, int note = -1, int strip_loop = -1,
 	                 int strip_env = -1, int strip_tail = -1) {

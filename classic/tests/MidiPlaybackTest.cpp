@@ -548,19 +548,20 @@ TEST_F(MidiVoices, MasterVolume) {
 }
 
 TEST_F(MidiVoices, DefaultInstrumentPlaysEveryMelodicProgram) {
-	miditest::WriteText(testing::TempDir() + "mididefault/base/classicmusic/gravis.cfg",
-	                    "dir " + miditest::DataFolder().substr(0, 0) + "x\ndefault plain\n");
-	ASSERT_EQ(system(("cp -r '" + miditest::DataFolder() + "/base/classicmusic/instruments' '" + testing::TempDir() +
-	                  "mididefault/base/classicmusic/'")
+	const std::string folder = miditest::Temp("mididefault");
+	miditest::WriteText(folder + "/base/classicmusic/gravis.cfg", "default plain\n");
+	ASSERT_EQ(system(("cp -r '" + miditest::DataFolder() + "/base/classicmusic/instruments' '" + folder +
+	                  "/base/classicmusic/'")
 	                     .c_str()),
 	          0);
-	miditest::UseFolder(testing::TempDir() + "mididefault");
+	miditest::UseFolder(folder);
 	Init();
 	ASSERT_NE(default_instrument, nullptr);
 	EXPECT_EQ(default_program, -1);
 	Start(Held(69, 96, {{0, Program(8)}}));
 	Play(100);
 	EXPECT_EQ(Count(VOICE_ON), 1) << "the program change was dropped; the default plays";
+	EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 TEST_F(MidiPlayback, RefusedMemoryFailsInitCleanly) {

@@ -25,6 +25,11 @@ inline std::string Cwd() {
 	return getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string(".");
 }
 
+// A scratch path of this process, so that test runs side by side do not meet.
+inline std::string Temp(const std::string& name) {
+	return testing::TempDir() + name + "_" + std::to_string(getpid());
+}
+
 // Holds base/classicmusic/... and base/songs/...
 inline std::string DataFolder() {
 	return Cwd() + "/classic/tests/MidiData";
