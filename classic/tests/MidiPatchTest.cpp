@@ -171,6 +171,14 @@ TEST_F(MidiPatch, EnvelopeTremoloVibratoAndVolume) {
 	EXPECT_EQ(s.trem_phase_step, 0);
 	EXPECT_EQ(s.vib_ratio, 0);
 
+	Instrument* rates = Load("rates", -1, -1, -1, 0, 0, 0);
+	ASSERT_NE(rates, nullptr);
+	const int32_t* r = rates->sample_array[0].env_rates;
+	EXPECT_EQ(r[0], (63 * 2) * 22 << 10) << "0xFF: 63 unshifted";
+	EXPECT_EQ(r[1], ((20 << 3) * 2) * 22 << 10);
+	EXPECT_EQ(r[2], ((20 << 6) * 2) * 22 << 10);
+	EXPECT_EQ(r[3], ((63 << 9) * 2) * 22 << 10) << "0x3F: 63 shifted by 9";
+
 	Instrument* vib = Load("vibrato", -1, -1, -1, 0, 0, 0);
 	ASSERT_NE(vib, nullptr);
 	EXPECT_EQ(vib->sample_array[0].vib_ratio, 22050 * 38 / (128 * 64));

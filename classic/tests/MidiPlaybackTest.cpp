@@ -84,6 +84,23 @@ TEST_F(MidiPlayback, BlocksAreWrittenWholeAndTheEndFlushes) {
 	Midisynth_FreeSong(song);
 }
 
+TEST_F(MidiPlayback, ThirtyThousandFramesComeAsOneBlockAndTheRest) {
+	Init(0x0008);
+	// 13061225 us a beat: ten ticks are 30000 frames at 22050 Hz
+	const std::vector<uint8_t> bytes = Song0({{0, {0xFF, 0x51, 0x03, 0xC7, 0x4C, 0x69}}, {0, On(60)}, {10, Off(60)}});
+	_MidiSong* song = Midisynth_LoadSongMem(bytes.data(), bytes.size());
+	ASSERT_NE(song, nullptr);
+	ASSERT_EQ(song->length, 30000);
+	Midisynth_Start(song);
+	std::vector<uint8_t> stream(4 * RATE);
+	int32_t out = -1;
+	EXPECT_EQ(Midisynth_PlaySome(stream.data(), RATE, &out), 0);
+	EXPECT_EQ(out, 44100);
+	EXPECT_EQ(Midisynth_PlaySome(stream.data(), RATE, &out), 14);
+	EXPECT_EQ(out, 15900);
+	Midisynth_FreeSong(song);
+}
+
 TEST_F(MidiPlayback, SmallCallsGiveTheSameStreamEvenWhenABlockAndTheEndMeet) {
 	Init();
 	const std::vector<uint8_t> bytes = Song0({{0, On(69)}, {255, Off(69)}});

@@ -76,6 +76,11 @@ PATCHES["SINE"] = patch_header(1) + sample_record(
 PATCHES["PLAIN"] = patch_header(1) + sample_record(
     pcm16(SINE), MODE_16BIT | MODE_LOOP, 22050, 441000, loop=(0, 2000))
 
+# Envelope rates in every range: top bits 3, 2, 1, 0 (mantissa 63, 20, 20, 0x3F) and the fastest twice.
+PATCHES["RATES"] = patch_header(1) + sample_record(
+    pcm16(SINE), MODE_16BIT | MODE_LOOP | MODE_SUSTAIN | MODE_ENVELOPE, 22050, 441000, loop=(0, 2000),
+    env_rates=(0xFF, 0x80 | 20, 0x40 | 20, 0x3F, 0xFF, 0xFF), env_offsets=ENV_SUSTAIN_OFFSETS)
+
 # Vibrato: rate byte 128 (102 frames a step at 22050 Hz), depth 64 (one semitone peak), no sweep.
 PATCHES["VIBRATO"] = patch_header(1) + sample_record(
     pcm16(SINE), MODE_16BIT | MODE_LOOP | MODE_SUSTAIN | MODE_ENVELOPE, 22050, 441000, loop=(0, 2000),
