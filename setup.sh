@@ -22,7 +22,10 @@ packages=(
   libsdl2-dev
   # renderer/OpenGL/: OpenGL, with Mesa's software driver and a virtual display for headless tests
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
-  libsquish-dev  # bench/: yardstick of the DXT encoder benchmark
+  # bench/: yardstick of the DXT encoder benchmark
+  libsquish-dev
+  # classic/midi/ tests, tools/midi/: write the MIDI renderer's test songs and measure its output
+  python3-mido python3-numpy
 )
 
 missing=()

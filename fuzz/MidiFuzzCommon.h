@@ -1,0 +1,135 @@
+#ifndef FUZZ_MIDIFUZZCOMMON_H
+#define FUZZ_MIDIFUZZCOMMON_H
+
+// Shared by the MIDI renderer's fuzz targets: a private folder the file system
+// reads from, a looped sine patch every program and drum plays, and a renderer
+// started on them, so that fuzzed songs and patches are also played.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "classic/midi/MidiLocal.h"
+#include "framework/CVarSystem.h"
+#include "fuzz/support/Fuzz.h"
+
+namespace midifuzz {
+
+inline std::string Folder() {
+	// never destroyed, so that the removal at exit can still name it
+	static const std::string* folder = [] {
+		const char* tmp = getenv("TMPDIR");
+		const std::string* f = new std::string(std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_midi_" +
+		                                       std::to_string(getpid()));
+		atexit([] {
+			if (system(("rm -rf '" + Folder() + "'").c_str()) != 0) {
+				fprintf(stderr, "could not remove %s\n", Folder().c_str());
+			}
+		});
+		return f;
+	}();
+	return *folder;
+}
+
+inline void WriteFile(const std::string& relative, const void* data, size_t size) {
+	const std::string path = Folder() + "/base/" + relative;
+	const std::string dir = path.substr(0, path.rfind('/'));
+	static std::set<std::string> made;  // a shell per input would be most of the time spent
+	if (made.insert(dir).second && system(("mkdir -p '" + dir + "'").c_str()) != 0) {
+		abort();
+	}
+	FILE* f = fopen(path.c_str(), "wb");
+	if (f == nullptr) {
+		abort();
+	}
+	fwrite(data, 1, size, f);
+	fclose(f);
+}
+
+inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
+	for (int i = 0; i < 4; i++) {
+		v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+	}
+}
+
+// A looped 16-bit sine with envelope and vibrato, 50 values a period at 22050 Hz.
+inline std::vector<uint8_t> SinePatch() {
+	std::vector<uint8_t> p(239, 0);
+	memcpy(p.data(), "GF1PATCH110\0ID#000002\0", 22);
+	p[82] = 1;
+	p[151] = 1;
+	p[198] = 1;
+	const int n = 500;
+	std::vector<uint8_t> rec(7, 0);
+	rec.push_back(0);
+	Put32(rec, n * 2);
+	Put32(rec, 0);
+	Put32(rec, n * 2);
+	rec.push_back(0x22);
+	rec.push_back(0x56);  // 22050
+	Put32(rec, 0);
+	Put32(rec, 20000000);
+	Put32(rec, 441000);
+	rec.push_back(0);
+	rec.push_back(4);
+	rec.push_back(7);
+	for (uint8_t b : {63, 63, 63, 0x94, 0x94, 0x94, 250, 250, 250, 0, 0, 0, 10, 100, 100, 10, 128, 64}) {
+		rec.push_back(b);
+	}
+	rec.push_back(1 | 4 | 32 | 64);
+	rec.resize(96, 0);
+	for (int i = 0; i < n; i++) {
+		const int16_t v = static_cast<int16_t>((i % 50 < 25 ? 1 : -1) * 12000 * (i % 25) / 25);
+		rec.push_back(static_cast<uint8_t>(v));
+		rec.push_back(static_cast<uint8_t>(v >> 8));
+	}
+	p.insert(p.end(), rec.begin(), rec.end());
+	return p;
+}
+
+// Starts the renderer once: bank 0 and drum set 0 play the sine everywhere.
+inline void StartRenderer() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	cvarSystem->SetCVarString("fs_savepath", Folder().c_str());
+	const std::vector<uint8_t> patch = SinePatch();
+	WriteFile("classicmusic/instruments/SINE.PAT", patch.data(), patch.size());
+	std::string config = "bank 0\n";
+	for (int i = 0; i < 128; i++) {
+		config += std::to_string(i) + " sine\n";
+	}
+	config += "drumset 0\n35 sine\n36 sine note=60\n37 sine keep=loop\n";
+	WriteFile("classicmusic/fuzz.cfg", config.data(), config.size());
+	if (Midisynth_Init(22050, 0x0008, 2, 2048, "classicmusic/fuzz.cfg") != 0) {
+		abort();
+	}
+}
+
+// Plays a loaded song for at most `blocks` blocks, then frees it.
+inline void PlayAndFree(_MidiSong* song, int blocks) {
+	if (song == nullptr) {
+		return;
+	}
+	static std::vector<uint8_t> stream(4 * 2048 * 2);
+	Midisynth_Start(song);
+	for (int i = 0; i < blocks; i++) {
+		int32_t out = 0;
+		if (Midisynth_PlaySome(stream.data(), 2048, &out) == 14) {
+			break;
+		}
+	}
+	Midisynth_Stop();
+	Midisynth_FreeSong(song);
+}
+
+}  // namespace midifuzz
+
+#endif
