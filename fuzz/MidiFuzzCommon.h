@@ -16,6 +16,7 @@
 
 #include "classic/midi/MidiLocal.h"
 #include "framework/CVarSystem.h"
+#include "framework/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 
 namespace midifuzz {
@@ -100,6 +101,7 @@ inline void StartRenderer() {
 	}
 	started = true;
 	cvarSystem->SetCVarString("fs_savepath", Folder().c_str());
+	fileSystem->Restart();  // the search paths are laid when the file system starts
 	const std::vector<uint8_t> patch = SinePatch();
 	WriteFile("classicmusic/instruments/SINE.PAT", patch.data(), patch.size());
 	std::string config = "bank 0\n";

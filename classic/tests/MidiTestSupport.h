@@ -17,6 +17,7 @@
 
 #include "classic/midi/MidiLocal.h"
 #include "framework/CVarSystem.h"
+#include "framework/FileSystem.h"
 
 namespace miditest {
 
@@ -36,8 +37,13 @@ inline std::string DataFolder() {
 }
 
 // Relative reads look under folder/base first.
+// The search paths are laid when the file system starts, so a new folder restarts it.
 inline void UseFolder(const std::string& folder) {
+	if (folder == cvarSystem->GetCVarString("fs_savepath")) {
+		return;
+	}
 	cvarSystem->SetCVarString("fs_savepath", folder.c_str());
+	fileSystem->Restart();
 }
 
 inline std::vector<std::string> messages;
