@@ -42,6 +42,17 @@ bool kuCompressor_LZSS::FindMatch(int startWord, int startValue, int& wordOffset
 	for (int q = chainHeads[startValue & LZSS_HASH_MASK]; q >= lowest; q = chainLinks[q]) {
 		// A match never runs into the word being coded.
 		const int limit = std::min((startWord - q) * wordBits, bitsLeft);
+		// To win, a candidate must agree on more than bestCount words; its last needed bits
+		// are the cheap test that rejects most candidates before the full comparison.
+		const int needBits = bestCount * wordBits + 1;
+		if (limit < needBits) {
+			continue;
+		}
+		const int tail = std::max(0, needBits - wordBits - 1);
+		if (Compare(window, q * wordBits + tail, window, startWord * wordBits + tail, needBits - tail) !=
+		    needBits - tail) {
+			continue;
+		}
 		const int equal = Compare(window, q * wordBits, window, startWord * wordBits, limit);
 		if (equal > bestCount * wordBits) {
 			bestCount = equal / wordBits;
