@@ -27,7 +27,7 @@ const Bytes& TextData() {
 	static Bytes data;
 	if (data.empty()) {
 		std::mt19937 rng(1);
-		static const char* keys[] = { "classname", "origin", "angle", "target", "model", "light", "spawnflags" };
+		static const char* keys[] = {"classname", "origin", "angle", "target", "model", "light", "spawnflags"};
 		std::string s;
 		while (s.size() < DATA_SIZE) {
 			s += "{\n";
@@ -68,7 +68,9 @@ const Bytes& BinaryData() {
 	return data;
 }
 
-const Bytes& Data(int which) { return which == 0 ? TextData() : BinaryData(); }
+const Bytes& Data(int which) {
+	return which == 0 ? TextData() : BinaryData();
+}
 
 typedef kuCompressor* (*alloc_t)();
 
@@ -112,10 +114,14 @@ void Decompress(benchmark::State& state, alloc_t alloc) {
 	state.SetLabel(state.range(0) == 0 ? "text" : "binary");
 }
 
-#define COMPRESSOR_BENCH(name)                                                                      \
-	void BM_Compress_##name(benchmark::State& state) { Compress(state, kuCompressor::Alloc##name); }     \
-	void BM_Decompress_##name(benchmark::State& state) { Decompress(state, kuCompressor::Alloc##name); } \
-	BENCHMARK(BM_Compress_##name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);                          \
+#define COMPRESSOR_BENCH(name)                                                    \
+	void BM_Compress_##name(benchmark::State& state) {                            \
+		Compress(state, kuCompressor::Alloc##name);                               \
+	}                                                                             \
+	void BM_Decompress_##name(benchmark::State& state) {                          \
+		Decompress(state, kuCompressor::Alloc##name);                             \
+	}                                                                             \
+	BENCHMARK(BM_Compress_##name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond); \
 	BENCHMARK(BM_Decompress_##name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 COMPRESSOR_BENCH(NoCompression)

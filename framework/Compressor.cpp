@@ -14,7 +14,9 @@ namespace {
 // Compressors have no tag of their own in the heap's list; only the number matters.
 const memTag_t TAG_COMPRESSOR = TAG_KULIB;
 
-int ClampWordBits(int wordBits) { return (wordBits >= 1 && wordBits <= 16) ? wordBits : 8; }
+int ClampWordBits(int wordBits) {
+	return (wordBits >= 1 && wordBits <= 16) ? wordBits : 8;
+}
 
 template <class T>
 kuCompressor* Alloc() {
@@ -25,7 +27,7 @@ kuCompressor* Alloc() {
 
 /*
 ===============================================================================
-	kuCompressor
+    kuCompressor
 ===============================================================================
 */
 
@@ -37,25 +39,49 @@ void* kuCompressor::operator new(size_t size) {
 	return p;
 }
 
-void* kuCompressor::operator new(size_t size, const std::nothrow_t&) noexcept { return Mem_Alloc16(size, TAG_COMPRESSOR); }
+void* kuCompressor::operator new(size_t size, const std::nothrow_t&) noexcept {
+	return Mem_Alloc16(size, TAG_COMPRESSOR);
+}
 
-void kuCompressor::operator delete(void* ptr) noexcept { Mem_Free16(ptr); }
+void kuCompressor::operator delete(void* ptr) noexcept {
+	Mem_Free16(ptr);
+}
 
-void kuCompressor::operator delete(void* ptr, const std::nothrow_t&) noexcept { Mem_Free16(ptr); }
+void kuCompressor::operator delete(void* ptr, const std::nothrow_t&) noexcept {
+	Mem_Free16(ptr);
+}
 
-kuCompressor* kuCompressor::AllocNoCompression() { return Alloc<kuCompressor_None>(); }
-kuCompressor* kuCompressor::AllocBitStream() { return Alloc<kuCompressor_BitStream>(); }
-kuCompressor* kuCompressor::AllocRunLength() { return Alloc<kuCompressor_RunLength>(); }
-kuCompressor* kuCompressor::AllocRunLength_ZeroBased() { return Alloc<kuCompressor_RunLength_ZeroBased>(); }
-kuCompressor* kuCompressor::AllocHuffman() { return Alloc<kuCompressor_Huffman>(); }
-kuCompressor* kuCompressor::AllocArithmetic() { return Alloc<kuCompressor_Arithmetic>(); }
-kuCompressor* kuCompressor::AllocLZSS() { return Alloc<kuCompressor_LZSS>(); }
-kuCompressor* kuCompressor::AllocLZSS_WordAligned() { return Alloc<kuCompressor_LZSS_WordAligned>(); }
-kuCompressor* kuCompressor::AllocLZW() { return Alloc<kuCompressor_LZW>(); }
+kuCompressor* kuCompressor::AllocNoCompression() {
+	return Alloc<kuCompressor_None>();
+}
+kuCompressor* kuCompressor::AllocBitStream() {
+	return Alloc<kuCompressor_BitStream>();
+}
+kuCompressor* kuCompressor::AllocRunLength() {
+	return Alloc<kuCompressor_RunLength>();
+}
+kuCompressor* kuCompressor::AllocRunLength_ZeroBased() {
+	return Alloc<kuCompressor_RunLength_ZeroBased>();
+}
+kuCompressor* kuCompressor::AllocHuffman() {
+	return Alloc<kuCompressor_Huffman>();
+}
+kuCompressor* kuCompressor::AllocArithmetic() {
+	return Alloc<kuCompressor_Arithmetic>();
+}
+kuCompressor* kuCompressor::AllocLZSS() {
+	return Alloc<kuCompressor_LZSS>();
+}
+kuCompressor* kuCompressor::AllocLZSS_WordAligned() {
+	return Alloc<kuCompressor_LZSS_WordAligned>();
+}
+kuCompressor* kuCompressor::AllocLZW() {
+	return Alloc<kuCompressor_LZW>();
+}
 
 /*
 ===============================================================================
-	kuCompressor_None
+    kuCompressor_None
 ===============================================================================
 */
 
@@ -97,19 +123,29 @@ int kuCompressor_None::Seek(long offset, fsOrigin_t origin) {
 	return -1;
 }
 
-const char* kuCompressor_None::GetName() const { return boundFile ? boundFile->GetName() : ""; }
+const char* kuCompressor_None::GetName() const {
+	return boundFile ? boundFile->GetName() : "";
+}
 
-const char* kuCompressor_None::GetFullPath() const { return boundFile ? boundFile->GetFullPath() : ""; }
+const char* kuCompressor_None::GetFullPath() const {
+	return boundFile ? boundFile->GetFullPath() : "";
+}
 
-int kuCompressor_None::Length() const { return boundFile ? boundFile->Length() : 0; }
+int kuCompressor_None::Length() const {
+	return boundFile ? boundFile->Length() : 0;
+}
 
-int64_t kuCompressor_None::Timestamp() const { return boundFile ? boundFile->Timestamp() : 0; }
+int64_t kuCompressor_None::Timestamp() const {
+	return boundFile ? boundFile->Timestamp() : 0;
+}
 
-int kuCompressor_None::Tell() const { return boundFile ? boundFile->Tell() : 0; }
+int kuCompressor_None::Tell() const {
+	return boundFile ? boundFile->Tell() : 0;
+}
 
 /*
 ===============================================================================
-	kuCompressor_BitStream
+    kuCompressor_BitStream
 ===============================================================================
 */
 
@@ -367,7 +403,7 @@ float kuCompressor_BitStream::GetCompressionRatio() const {
 
 /*
 ===============================================================================
-	kuCompressor_RunLength
+    kuCompressor_RunLength
 ===============================================================================
 */
 
@@ -442,7 +478,7 @@ int kuCompressor_RunLength::Read(void* buffer, int length) {
 
 /*
 ===============================================================================
-	kuCompressor_RunLength_ZeroBased
+    kuCompressor_RunLength_ZeroBased
 ===============================================================================
 */
 

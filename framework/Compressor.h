@@ -3,24 +3,24 @@
 
 /*
 ===============================================================================
-	kuCompressor
+    kuCompressor
 
-	A file layered over another file: in compress mode every Write encodes and
-	sends the result to the bound file, in decompress mode every Read takes
-	encoded bytes from the bound file and hands out decoded ones. A stream
-	carries no header, length or checksum: whoever stores one records which
-	kind it used.
+    A file layered over another file: in compress mode every Write encodes and
+    sends the result to the bound file, in decompress mode every Read takes
+    encoded bytes from the bound file and hands out decoded ones. A stream
+    carries no header, length or checksum: whoever stores one records which
+    kind it used.
 
-	Life: a factory gives an unbound compressor in compress mode; Init binds it
-	once; then only Writes followed by one FinishCompress, or only Reads. The
-	bound file is not owned and is closed by the caller after FinishCompress.
-	Delete the compressor through its virtual destructor. One thread at a time.
+    Life: a factory gives an unbound compressor in compress mode; Init binds it
+    once; then only Writes followed by one FinishCompress, or only Reads. The
+    bound file is not owned and is closed by the caller after FinishCompress.
+    Delete the compressor through its virtual destructor. One thread at a time.
 
-	Every decoder stops at the end of the bound file's data; none of them reads
-	the bytes left over in its buffers from an earlier fill. The arithmetic and
-	Huffman streams have no end mark, so a Read asking for more than was written
-	may still hand out a few bytes decoded from the zero bits that close the
-	stream: read back exactly what was written.
+    Every decoder stops at the end of the bound file's data; none of them reads
+    the bytes left over in its buffers from an earlier fill. The arithmetic and
+    Huffman streams have no end mark, so a Read asking for more than was written
+    may still hand out a few bytes decoded from the zero bits that close the
+    stream: read back exactly what was written.
 ===============================================================================
 */
 
@@ -89,12 +89,12 @@ protected:
 
 /*
 ===============================================================================
-	Bit stream
+    Bit stream
 
-	Bits fill each byte from bit 0 upward and a value is stored least
-	significant bit first, so bytes written 8 bits at a time on a byte boundary
-	come out unchanged. Encoded output is staged 65536 bytes at a time;
-	encoded input is read 65536 bytes at a time.
+    Bits fill each byte from bit 0 upward and a value is stored least
+    significant bit first, so bytes written 8 bits at a time on a byte boundary
+    come out unchanged. Encoded output is staged 65536 bytes at a time;
+    encoded input is read 65536 bytes at a time.
 ===============================================================================
 */
 
@@ -168,18 +168,18 @@ public:
 
 /*
 ===============================================================================
-	Adaptive Huffman
+    Adaptive Huffman
 
-	Encoder and decoder grow the same tree as bytes pass; a byte not seen yet
-	is sent as the escape path and its 8 bits. The update rule with its
-	tie-breaks is the format.
+    Encoder and decoder grow the same tree as bytes pass; a byte not seen yet
+    is sent as the escape path and its 8 bits. The update rule with its
+    tie-breaks is the format.
 ===============================================================================
 */
 
 class kuCompressor_Huffman : public kuCompressor_None {
 public:
 	static const int HMAX = 256;
-	static const int NYT = HMAX;          // escape leaf value
+	static const int NYT = HMAX;  // escape leaf value
 	static const int INTERNAL_NODE = HMAX + 1;
 	static const int POOL_SIZE = 768;
 
@@ -245,11 +245,11 @@ private:
 
 /*
 ===============================================================================
-	Arithmetic
+    Arithmetic
 
-	Adaptive order-0 coder with 16-bit range registers. The model starts over
-	every 16384 bytes and the stream carries a marker byte 255 at each block
-	boundary.
+    Adaptive order-0 coder with 16-bit range registers. The model starts over
+    every 16384 bytes and the stream carries a marker byte 255 at each block
+    boundary.
 ===============================================================================
 */
 
@@ -305,11 +305,11 @@ private:
 
 /*
 ===============================================================================
-	LZSS
+    LZSS
 
-	Independent blocks of 65535 bytes; a run seen shortly before in the block is
-	coded as (distance, count). The bit stream runs on across blocks without
-	alignment.
+    Independent blocks of 65535 bytes; a run seen shortly before in the block is
+    coded as (distance, count). The bit stream runs on across blocks without
+    alignment.
 ===============================================================================
 */
 
@@ -358,10 +358,10 @@ protected:
 
 /*
 ===============================================================================
-	LZW
+    LZW
 
-	Codes of 9 to 12 bits over a dictionary seeded with the 256 single bytes and
-	restarted when full. The decoder alone works in blocks, to hand out bytes.
+    Codes of 9 to 12 bits over a dictionary seeded with the 256 single bytes and
+    restarted when full. The decoder alone works in blocks, to hand out bytes.
 ===============================================================================
 */
 

@@ -5,7 +5,9 @@
 
 #include "framework/Compressor.h"
 
-kuCompressor_Huffman::kuCompressor_Huffman() { Init(nullptr, true, 8); }
+kuCompressor_Huffman::kuCompressor_Huffman() {
+	Init(nullptr, true, 8);
+}
 
 void kuCompressor_Huffman::Init(kuFile* file, bool compressMode, int wordBits) {
 	kuCompressor_None::Init(file, compressMode, wordBits);
@@ -34,7 +36,7 @@ void kuCompressor_Huffman::Init(kuFile* file, bool compressMode, int wordBits) {
 
 /*
 ===============================================================================
-	Model
+    Model
 ===============================================================================
 */
 
@@ -202,7 +204,7 @@ void kuCompressor_Huffman::AddRef(int ch) {
 
 /*
 ===============================================================================
-	Encoding
+    Encoding
 ===============================================================================
 */
 
@@ -280,7 +282,7 @@ float kuCompressor_Huffman::GetCompressionRatio() const {
 
 /*
 ===============================================================================
-	Decoding
+    Decoding
 ===============================================================================
 */
 

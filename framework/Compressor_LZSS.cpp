@@ -204,7 +204,7 @@ void kuCompressor_LZSS::FinishCompress() {
 
 /*
 ===============================================================================
-	kuCompressor_LZSS_WordAligned
+    kuCompressor_LZSS_WordAligned
 ===============================================================================
 */
 

@@ -77,20 +77,26 @@ kuDemoFile::kuDemoFile()
       isWriting(false),
       readPastEnd(false) {}
 
-kuDemoFile::~kuDemoFile() { Close(); }
+kuDemoFile::~kuDemoFile() {
+	Close();
+}
 
 kuCompressor* kuDemoFile::AllocCompressor(int type) {
 	switch (type) {
-		case 0: return kuCompressor::AllocNoCompression();
-		case 2: return kuCompressor::AllocLZSS();
-		case 3: return kuCompressor::AllocHuffman();
-		default: return kuCompressor::AllocLZW();
+		case 0:
+			return kuCompressor::AllocNoCompression();
+		case 2:
+			return kuCompressor::AllocLZSS();
+		case 3:
+			return kuCompressor::AllocHuffman();
+		default:
+			return kuCompressor::AllocLZW();
 	}
 }
 
 /*
 ===============================================================================
-	Opening and closing
+    Opening and closing
 ===============================================================================
 */
 
@@ -108,8 +114,8 @@ bool kuDemoFile::OpenForWriting(const char* fileName) {
 	}
 	isWriting = true;
 	const int type = com_compressDemos.GetInteger();
-	const byte typeBytes[4] = { static_cast<byte>(type), static_cast<byte>(type >> 8), static_cast<byte>(type >> 16),
-		                        static_cast<byte>(type >> 24) };
+	const byte typeBytes[4] = {static_cast<byte>(type), static_cast<byte>(type >> 8), static_cast<byte>(type >> 16),
+	                           static_cast<byte>(type >> 24)};
 	diskFile->Write(HEADER, HEADER_LENGTH);
 	diskFile->Write(typeBytes, 4);
 	diskFile->ForceFlush();
@@ -194,7 +200,7 @@ void kuDemoFile::Close() {
 
 /*
 ===============================================================================
-	The stream
+    The stream
 ===============================================================================
 */
 
@@ -209,7 +215,9 @@ int kuDemoFile::Read(void* buffer, int length) {
 	return read;
 }
 
-int kuDemoFile::Write(const void* buffer, int length) { return coder != nullptr ? coder->Write(buffer, length) : 0; }
+int kuDemoFile::Write(const void* buffer, int length) {
+	return coder != nullptr ? coder->Write(buffer, length) : 0;
+}
 
 int kuDemoFile::ReadInt(int& value) {
 	byte b[4] = {};
@@ -220,8 +228,8 @@ int kuDemoFile::ReadInt(int& value) {
 
 int kuDemoFile::WriteInt(const int value) {
 	const uint32_t v = static_cast<uint32_t>(value);
-	const byte b[4] = { static_cast<byte>(v), static_cast<byte>(v >> 8), static_cast<byte>(v >> 16),
-		                static_cast<byte>(v >> 24) };
+	const byte b[4] = {static_cast<byte>(v), static_cast<byte>(v >> 8), static_cast<byte>(v >> 16),
+	                   static_cast<byte>(v >> 24)};
 	return Write(b, 4);
 }
 
@@ -257,7 +265,7 @@ int kuDemoFile::WriteString(const char* string) {
 
 /*
 ===============================================================================
-	Hashed strings and dictionaries
+    Hashed strings and dictionaries
 ===============================================================================
 */
 
@@ -321,7 +329,7 @@ void kuDemoFile::WriteDict(const kuDict& dict) {
 
 /*
 ===============================================================================
-	Debug log
+    Debug log
 ===============================================================================
 */
 

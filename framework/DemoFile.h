@@ -3,19 +3,19 @@
 
 /*
 ===============================================================================
-	kuDemoFile
+    kuDemoFile
 
-	A demo: the 26-byte header "VORK 3: QVZ Edition RDEMO" with its zero byte,
-	a little-endian int32 compression type (0 none, 1 LZW, 2 LZSS, 3 Huffman,
-	any other LZW), then one compressed stream through which every item is
-	written and read. A file without the header is read from its first byte as
-	an uncompressed stream.
+    A demo: the 26-byte header "VORK 3: QVZ Edition RDEMO" with its zero byte,
+    a little-endian int32 compression type (0 none, 1 LZW, 2 LZSS, 3 Huffman,
+    any other LZW), then one compressed stream through which every item is
+    written and read. A file without the header is read from its first byte as
+    an uncompressed stream.
 
-	On the stream it offers hashed strings (an int32 index of a string sent
-	before, or -1 and the string) and dictionaries of them. Indices count from
-	the start of the file: the table starts empty at every open.
+    On the stream it offers hashed strings (an int32 index of a string sent
+    before, or -1 and the string) and dictionaries of them. Indices count from
+    the start of the file: the table starts empty at every open.
 
-	Closed -> open for writing or reading -> closed. Main thread.
+    Closed -> open for writing or reading -> closed. Main thread.
 ===============================================================================
 */
 

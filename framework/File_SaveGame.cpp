@@ -27,15 +27,19 @@ const int WORKER_STACK_SIZE = 256 * 1024;
 // Room for deflate output in a checksummed block: the checksum fills the rest.
 const int CHECKSUMMED_BLOCK_ROOM = kuFile_SaveGamePipelined::COMPRESSED_BLOCK_SIZE - 4;
 
-voidpf ZAlloc(voidpf opaque, uInt items, uInt size) { return Mem_Alloc16(uint64_t(items) * size, TAG_KULIB); }
+voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
+	return Mem_Alloc16(uint64_t(items) * size, TAG_KULIB);
+}
 
-void ZFree(voidpf opaque, voidpf address) { Mem_Free16(address); }
+void ZFree(voidpf opaque, voidpf address) {
+	Mem_Free16(address);
+}
 
 }  // namespace
 
 /*
 ===============================================================================
-	Workers: one unit of work per SignalWork
+    Workers: one unit of work per SignalWork
 ===============================================================================
 */
 
@@ -103,7 +107,7 @@ private:
 
 /*
 ===============================================================================
-	Life
+    Life
 ===============================================================================
 */
 
@@ -173,7 +177,7 @@ void kuFile_SaveGamePipelined::CloseOwnTarget() {
 
 /*
 ===============================================================================
-	Opening
+    Opening
 ===============================================================================
 */
 
@@ -285,7 +289,7 @@ bool kuFile_SaveGamePipelined::OpenForReading(kuFile* file) {
 
 /*
 ===============================================================================
-	Writing
+    Writing
 ===============================================================================
 */
 
@@ -415,7 +419,7 @@ bool kuFile_SaveGamePipelined::NextWriteBlock(blockForIO_t* block) {
 
 /*
 ===============================================================================
-	Reading
+    Reading
 ===============================================================================
 */
 
@@ -528,7 +532,8 @@ void kuFile_SaveGamePipelined::DecompressBlock() {
 				if (good) {
 					deflated -= 4;
 					const byte* stored = compressedSpan + deflated;
-					const uint32_t expect = stored[0] | (stored[1] << 8) | (stored[2] << 16) | (uint32_t(stored[3]) << 24);
+					const uint32_t expect =
+					    stored[0] | (stored[1] << 8) | (stored[2] << 16) | (uint32_t(stored[3]) << 24);
 					good = MD5_BlockChecksum(compressedSpan, deflated) == expect;
 				}
 				if (!good) {
@@ -573,7 +578,7 @@ bool kuFile_SaveGamePipelined::NextReadBlock(blockForIO_t* block, size_t lastRea
 
 /*
 ===============================================================================
-	Finishing
+    Finishing
 ===============================================================================
 */
 
@@ -658,7 +663,7 @@ void kuFile_SaveGamePipelined::Abort() {
 
 /*
 ===============================================================================
-	Version records
+    Version records
 ===============================================================================
 */
 
@@ -696,7 +701,7 @@ bool kuFile_SaveGamePipelined::ReadSaveFormatVersion() {
 
 /*
 ===============================================================================
-	Test commands
+    Test commands
 ===============================================================================
 */
 
@@ -800,7 +805,6 @@ void TestCompressionSpeeds_f(const kuCmdArgs& args) {
 }
 
 kuCommandLink testSaveGameFileLink("TestSaveGameFile", TestSaveGameFile_f, "Exercises the pipelined savegame code");
-kuCommandLink testCompressionSpeedsLink("TestCompressionSpeeds", TestCompressionSpeeds_f,
-                                        "Compares zlib and our code");
+kuCommandLink testCompressionSpeedsLink("TestCompressionSpeeds", TestCompressionSpeeds_f, "Compares zlib and our code");
 
 }  // namespace

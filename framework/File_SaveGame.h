@@ -3,31 +3,31 @@
 
 /*
 ===============================================================================
-	kuFile_SaveGamePipelined
+    kuFile_SaveGamePipelined
 
-	The file save games are written and read through. What is written is
-	deflated (raw deflate, no header) into 128 KB blocks, each followed by a
-	4-byte little-endian MD5_BlockChecksum when sgf_checksums is set; the
-	blocks go to a target file or to a caller that drains them with
-	NextWriteBlock. Reading runs the pipeline backwards, from a source file or
-	from blocks a caller feeds with NextReadBlock. Writer and reader must agree
-	on sgf_checksums and sgf_windowBits.
+    The file save games are written and read through. What is written is
+    deflated (raw deflate, no header) into 128 KB blocks, each followed by a
+    4-byte little-endian MD5_BlockChecksum when sgf_checksums is set; the
+    blocks go to a target file or to a caller that drains them with
+    NextWriteBlock. Reading runs the pipeline backwards, from a source file or
+    from blocks a caller feeds with NextReadBlock. Writer and reader must agree
+    on sgf_checksums and sgf_windowBits.
 
-	Up to two worker threads per stream (sgf_threads) compress or decompress
-	and move the blocks; the game thread only copies into and out of rings.
-	Write, Read, Finish and Abort belong to one thread; NextWriteBlock and
-	NextReadBlock to the caller's transfer thread.
+    Up to two worker threads per stream (sgf_threads) compress or decompress
+    and move the blocks; the game thread only copies into and out of rings.
+    Write, Read, Finish and Abort belong to one thread; NextWriteBlock and
+    NextReadBlock to the caller's transfer thread.
 
-	One stream is one save or one load: it opens once. A checksum mismatch, an
-	inflate error or a source that ends before the deflate stream does make
-	Read return short and Failed (and Finish) report it; the caller must check.
+    One stream is one save or one load: it opens once. A checksum mismatch, an
+    inflate error or a source that ends before the deflate stream does make
+    Read return short and Failed (and Finish) report it; the caller must check.
 ===============================================================================
 */
 
+#include <zlib.h>
+
 #include <atomic>
 #include <cstdint>
-
-#include <zlib.h>
 
 #include "framework/File.h"
 #include "kulib/Str.h"

@@ -21,7 +21,9 @@ const int ZIP_BUFFER_SIZE = 16384;
 const int DEFAULT_COMPRESSION_LEVEL = 5;
 
 // An existing file we may not write to; a missing one is created.
-bool IsWritable(const char* path) { return access(path, F_OK) != 0 || access(path, W_OK) == 0; }
+bool IsWritable(const char* path) {
+	return access(path, F_OK) != 0 || access(path, W_OK) == 0;
+}
 
 // Whether name ends with "." and ext, without case; a name shorter than that compares whole.
 bool MatchesExtension(const char* name, const kuStr& ext) {
@@ -62,7 +64,8 @@ bool kuZipBuilder::GetFileTime(const char* filename, unsigned long* dostime) {
 	}
 	// DOS dates start in 1980.
 	const int year = local.tm_year + 1900 < 1980 ? 0 : local.tm_year + 1900 - 1980;
-	const unsigned long date = (static_cast<unsigned long>(year & 127) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday;
+	const unsigned long date =
+	    (static_cast<unsigned long>(year & 127) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday;
 	const unsigned long tod = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2);
 	if (dostime != nullptr) {
 		*dostime = (date << 16) | tod;
@@ -98,7 +101,7 @@ bool kuZipBuilder::IsUncompressed(const char* filename) const {
 
 /*
 ===============================================================================
-	Archives
+    Archives
 ===============================================================================
 */
 
@@ -213,7 +216,7 @@ void kuZipBuilder::CloseZipFile(zipFile zf) {
 
 /*
 ===============================================================================
-	Map folders
+    Map folders
 ===============================================================================
 */
 
@@ -239,7 +242,7 @@ bool kuZipBuilder::UpdateMapFolderZip(const char* mapFileName) {
 
 /*
 ===============================================================================
-	Commands
+    Commands
 ===============================================================================
 */
 

@@ -3,17 +3,17 @@
 
 /*
 ===============================================================================
-	kuZipBuilder
+    kuZipBuilder
 
-	Writes zip archives (extension "pk4") from files held in memory, over
-	minizip's writer. Each entry is named after its file, carries no date,
-	attributes, extra field, comment or password, and is stored when its name
-	has an uncompressed extension, otherwise deflated at level 5; the
-	archive's comment is its own path. Failures are warnings and give false or
-	no handle. Main thread.
+    Writes zip archives (extension "pk4") from files held in memory, over
+    minizip's writer. Each entry is named after its file, carries no date,
+    attributes, extra field, comment or password, and is stored when its name
+    has an uncompressed extension, otherwise deflated at level 5; the
+    archive's comment is its own path. Failures are warnings and give false or
+    no handle. Main thread.
 
-	The folder operations (filters, building from a folder, cleaning it,
-	combining and extracting in memory) do nothing in this engine.
+    The folder operations (filters, building from a folder, cleaning it,
+    combining and extracting in memory) do nothing in this engine.
 ===============================================================================
 */
 

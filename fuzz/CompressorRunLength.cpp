@@ -8,9 +8,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	switch (data[0] % 3) {
-		case 0: KuFuzzCompressor(kuCompressor::AllocRunLength, true, data, size); break;
-		case 1: KuFuzzCompressor(kuCompressor::AllocRunLength_ZeroBased, true, data, size); break;
-		default: KuFuzzCompressor(kuCompressor::AllocBitStream, false, data, size); break;
+		case 0:
+			KuFuzzCompressor(kuCompressor::AllocRunLength, true, data, size);
+			break;
+		case 1:
+			KuFuzzCompressor(kuCompressor::AllocRunLength_ZeroBased, true, data, size);
+			break;
+		default:
+			KuFuzzCompressor(kuCompressor::AllocBitStream, false, data, size);
+			break;
 	}
 	return 0;
 }

@@ -5,6 +5,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/DemoFile.h"
 #include "framework/FileSystem.h"
+#include "framework/tests/MemoryFile.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Dict.h"
 
@@ -56,5 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	} catch (const kuException&) {
 		// "demo hash index out of range": the demo closed itself
 	}
+	demo.Close();
+	kuTestRemoveSaved("fuzz/input.demo");
 	return 0;
 }

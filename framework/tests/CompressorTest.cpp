@@ -16,26 +16,39 @@ typedef std::vector<unsigned char> Bytes;
 
 enum Kind { NONE, BITSTREAM, RUNLENGTH, ZERORUN, HUFFMAN, ARITHMETIC, LZSS, LZSS_WA, LZW, NUM_KINDS };
 
-const char* kindNames[NUM_KINDS] = { "None", "BitStream", "RunLength", "RunLength_ZeroBased", "Huffman",
-	                                 "Arithmetic", "LZSS", "LZSS_WordAligned", "LZW" };
+const char* kindNames[NUM_KINDS] = {"None",    "BitStream",  "RunLength", "RunLength_ZeroBased",
+                                    "Huffman", "Arithmetic", "LZSS",      "LZSS_WordAligned",
+                                    "LZW"};
 
 kuCompressor* Alloc(Kind kind) {
 	switch (kind) {
-		case NONE: return kuCompressor::AllocNoCompression();
-		case BITSTREAM: return kuCompressor::AllocBitStream();
-		case RUNLENGTH: return kuCompressor::AllocRunLength();
-		case ZERORUN: return kuCompressor::AllocRunLength_ZeroBased();
-		case HUFFMAN: return kuCompressor::AllocHuffman();
-		case ARITHMETIC: return kuCompressor::AllocArithmetic();
-		case LZSS: return kuCompressor::AllocLZSS();
-		case LZSS_WA: return kuCompressor::AllocLZSS_WordAligned();
-		case LZW: return kuCompressor::AllocLZW();
-		default: return nullptr;
+		case NONE:
+			return kuCompressor::AllocNoCompression();
+		case BITSTREAM:
+			return kuCompressor::AllocBitStream();
+		case RUNLENGTH:
+			return kuCompressor::AllocRunLength();
+		case ZERORUN:
+			return kuCompressor::AllocRunLength_ZeroBased();
+		case HUFFMAN:
+			return kuCompressor::AllocHuffman();
+		case ARITHMETIC:
+			return kuCompressor::AllocArithmetic();
+		case LZSS:
+			return kuCompressor::AllocLZSS();
+		case LZSS_WA:
+			return kuCompressor::AllocLZSS_WordAligned();
+		case LZW:
+			return kuCompressor::AllocLZW();
+		default:
+			return nullptr;
 	}
 }
 
 // The run-length coders need each Read to match a Write; the others take any split.
-bool NeedsMatchingCalls(Kind kind) { return kind == RUNLENGTH || kind == ZERORUN; }
+bool NeedsMatchingCalls(Kind kind) {
+	return kind == RUNLENGTH || kind == ZERORUN;
+}
 
 Bytes Encode(Kind kind, const Bytes& plain, size_t chunk, int wordBits = 8) {
 	kuTestMemoryFile out;
@@ -80,8 +93,8 @@ Bytes Random(size_t n, uint32_t seed) {
 // Text-like data with repeats, runs of one byte and stretches of zeros.
 Bytes Structured(size_t n, uint32_t seed) {
 	std::mt19937 rng(seed);
-	static const char* words[] = { "entity ", "origin ", "\"classname\" ", "light ", "{\n", "}\n", "0 0 0 ",
-		                           "func_door ", "speed 400 " };
+	static const char* words[] = {"entity ", "origin ", "\"classname\" ", "light ",    "{\n",
+	                              "}\n",     "0 0 0 ",  "func_door ",     "speed 400 "};
 	Bytes b;
 	while (b.size() < n) {
 		const int pick = rng() % 12;
@@ -111,12 +124,12 @@ Bytes B(std::initializer_list<int> v) {
 
 /*
 ===============================================================================
-	Round trips
+    Round trips
 ===============================================================================
 */
 
 TEST(CompressorTest, EveryKindRoundTripsRandomAndStructuredDataOfManySizes) {
-	const size_t sizes[] = { 1, 2, 3, 7, 100, 4096, 16383, 16384, 16385, 32767, 65535, 65536, 70000, 200000 };
+	const size_t sizes[] = {1, 2, 3, 7, 100, 4096, 16383, 16384, 16385, 32767, 65535, 65536, 70000, 200000};
 	for (int k = 0; k < NUM_KINDS; k++) {
 		const Kind kind = static_cast<Kind>(k);
 		for (size_t size : sizes) {
@@ -154,9 +167,9 @@ TEST(CompressorTest, StreamsDoNotDependOnHowCallsAreSplit) {
 
 TEST(CompressorTest, OtherWordLengthsRoundTrip) {
 	const Bytes plain = Structured(20000, 3);
-	const Kind kinds[] = { RUNLENGTH, ZERORUN, LZSS, LZSS_WA };
+	const Kind kinds[] = {RUNLENGTH, ZERORUN, LZSS, LZSS_WA};
 	for (Kind kind : kinds) {
-		for (int bits : { 4, 16 }) {
+		for (int bits : {4, 16}) {
 			SCOPED_TRACE(std::string(kindNames[kind]) + " bits " + std::to_string(bits));
 			const Bytes packed = Encode(kind, plain, plain.size(), bits);
 			EXPECT_EQ(Decode(kind, packed, plain.size(), plain.size(), 1 << 30, bits), plain);
@@ -183,7 +196,7 @@ TEST(CompressorTest, HuffmanUsesEveryNodeForAllByteValues) {
 
 /*
 ===============================================================================
-	Exact streams
+    Exact streams
 ===============================================================================
 */
 
@@ -196,28 +209,28 @@ TEST(CompressorTest, FixedInputsGiveTheBytesOfTheFormat) {
 	Bytes nines(260, 9);
 	Bytes a8(8, 97);
 	const Case cases[] = {
-		{ BITSTREAM, B({ 'a', 'b', 'c' }), B({ 'a', 'b', 'c' }) },
-		{ NONE, B({ 1, 2, 3 }), B({ 1, 2, 3 }) },
-		// each run-length Write ends with a zero run reaching past its data
-		{ RUNLENGTH, B({ 7 }), B({ 7, 255, 0, 255 }) },
-		{ RUNLENGTH, B({ 1, 1, 1 }), B({ 1, 1, 1, 255, 0, 255 }) },
-		{ RUNLENGTH, B({ 1, 1, 1, 1 }), B({ 255, 1, 0, 255, 0, 255 }) },
-		{ RUNLENGTH, B({ 255 }), B({ 255, 255, 0, 255, 0, 255 }) },
-		{ RUNLENGTH, nines, B({ 255, 9, 255, 9, 255, 0, 255 }) },
-		{ RUNLENGTH, B({ 1, 0, 0 }), B({ 1, 255, 0, 255 }) },
-		{ ZERORUN, B({ 0, 0, 5 }), B({ 0, 1, 5, 0, 255 }) },
-		{ HUFFMAN, B({ 0x41 }), B({ 0x82 }) },
-		// the second 'A' costs one bit (1): 8 + 1 bits
-		{ HUFFMAN, B({ 0x41, 0x41 }), B({ 0x82, 0x01 }) },
-		// a new byte: escape (0) and its 8 bits, most significant first
-		{ HUFFMAN, B({ 0x41, 0x42 }), B({ 0x82, 0x84, 0x00 }) },
-		// literals a b c, then (distance 3, count 3): 44 bits
-		{ LZSS, B({ 'a', 'b', 'c', 'a', 'b', 'c' }), B({ 0xc2, 0x88, 0x19, 0x3b, 0x00, 0x00 }) },
-		{ LZSS_WA, a8, B({ 0, 97, 0, 97, 0, 97, 0, 97, 1, 4, 0 }) },
-		// codes 97 98 256 258, 9 bits each
-		{ LZW, B({ 'a', 'b', 'a', 'b', 'a', 'b', 'a' }), B({ 0x61, 0xc4, 0x00, 0x14, 0x08 }) },
-		{ LZW, Bytes(), Bytes() },
-		{ ARITHMETIC, Bytes(), Bytes() },
+	    {BITSTREAM, B({'a', 'b', 'c'}), B({'a', 'b', 'c'})},
+	    {NONE, B({1, 2, 3}), B({1, 2, 3})},
+	    // each run-length Write ends with a zero run reaching past its data
+	    {RUNLENGTH, B({7}), B({7, 255, 0, 255})},
+	    {RUNLENGTH, B({1, 1, 1}), B({1, 1, 1, 255, 0, 255})},
+	    {RUNLENGTH, B({1, 1, 1, 1}), B({255, 1, 0, 255, 0, 255})},
+	    {RUNLENGTH, B({255}), B({255, 255, 0, 255, 0, 255})},
+	    {RUNLENGTH, nines, B({255, 9, 255, 9, 255, 0, 255})},
+	    {RUNLENGTH, B({1, 0, 0}), B({1, 255, 0, 255})},
+	    {ZERORUN, B({0, 0, 5}), B({0, 1, 5, 0, 255})},
+	    {HUFFMAN, B({0x41}), B({0x82})},
+	    // the second 'A' costs one bit (1): 8 + 1 bits
+	    {HUFFMAN, B({0x41, 0x41}), B({0x82, 0x01})},
+	    // a new byte: escape (0) and its 8 bits, most significant first
+	    {HUFFMAN, B({0x41, 0x42}), B({0x82, 0x84, 0x00})},
+	    // literals a b c, then (distance 3, count 3): 44 bits
+	    {LZSS, B({'a', 'b', 'c', 'a', 'b', 'c'}), B({0xc2, 0x88, 0x19, 0x3b, 0x00, 0x00})},
+	    {LZSS_WA, a8, B({0, 97, 0, 97, 0, 97, 0, 97, 1, 4, 0})},
+	    // codes 97 98 256 258, 9 bits each
+	    {LZW, B({'a', 'b', 'a', 'b', 'a', 'b', 'a'}), B({0x61, 0xc4, 0x00, 0x14, 0x08})},
+	    {LZW, Bytes(), Bytes()},
+	    {ARITHMETIC, Bytes(), Bytes()},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(kindNames[c.kind]) + " of " + std::to_string(c.plain.size()) + " bytes");
@@ -233,7 +246,7 @@ TEST(CompressorTest, BitsFillBytesFromTheLowEnd) {
 	c.WriteBits(5, 3);
 	c.WriteBits(0xff, 1);  // only the low bit of a wider value
 	c.FinishCompress();
-	ASSERT_EQ(out.data, B({ 13 }));
+	ASSERT_EQ(out.data, B({13}));
 
 	kuCompressor_BitStream r;
 	r.Init(&out, false, 8);
@@ -271,9 +284,9 @@ TEST(CompressorTest, StagedOutputGoesToTheFileInFullPieces) {
 	std::unique_ptr<kuCompressor> c(kuCompressor::AllocBitStream());
 	c->Init(&out, true, 8);
 	c->Write(plain.data(), static_cast<int>(plain.size()));
-	EXPECT_EQ(out.writeSizes, std::vector<int>({ 65536 }));
+	EXPECT_EQ(out.writeSizes, std::vector<int>({65536}));
 	c->FinishCompress();
-	EXPECT_EQ(out.writeSizes, std::vector<int>({ 65536, 4464 }));
+	EXPECT_EQ(out.writeSizes, std::vector<int>({65536, 4464}));
 	EXPECT_EQ(out.data, plain);
 }
 
@@ -288,7 +301,7 @@ TEST(CompressorTest, LzssMatchesAreCappedByDistanceLengthAndBlockEnd) {
 		EXPECT_EQ(bits.ReadBits(1), 0);
 		EXPECT_EQ(bits.ReadBits(8), 'x');
 	}
-	const int expect[][2] = { { 3, 3 }, { 6, 6 }, { 12, 12 }, { 24, 24 }, { 33, 34 }, { 19, 19 } };
+	const int expect[][2] = {{3, 3}, {6, 6}, {12, 12}, {24, 24}, {33, 34}, {19, 19}};
 	for (const auto& m : expect) {
 		EXPECT_EQ(bits.ReadBits(1), 1);
 		EXPECT_EQ(bits.ReadBits(11), m[1]);
@@ -342,16 +355,16 @@ TEST(CompressorTest, ArithmeticBlocksCarryOneMarkerAtEachBoundary) {
 
 /*
 ===============================================================================
-	Ends, errors and modes
+    Ends, errors and modes
 ===============================================================================
 */
 
 // The decoders stop at the end of the bound file's data instead of decoding bytes left over
 // from an earlier fill of their buffers.
 TEST(CompressorTest, DecodersStopAtTheEndOfTheirInput) {
-	const Kind kinds[] = { NONE, BITSTREAM, LZSS, LZSS_WA, LZW, HUFFMAN };
+	const Kind kinds[] = {NONE, BITSTREAM, LZSS, LZSS_WA, LZW, HUFFMAN};
 	for (Kind kind : kinds) {
-		for (size_t size : { 10, 70000, 140000 }) {
+		for (size_t size : {10, 70000, 140000}) {
 			SCOPED_TRACE(std::string(kindNames[kind]) + " " + std::to_string(size));
 			const Bytes plain = Random(size, 11);
 			const Bytes packed = Encode(kind, plain, plain.size());
@@ -368,7 +381,7 @@ TEST(CompressorTest, DecodersStopAtTheEndOfTheirInput) {
 		}
 	}
 	// run-length: the Read past the data gets nothing
-	const Bytes plain = B({ 4, 4, 4, 4, 4, 9 });
+	const Bytes plain = B({4, 4, 4, 4, 4, 9});
 	kuTestMemoryFile in(Encode(RUNLENGTH, plain, plain.size()));
 	std::unique_ptr<kuCompressor> c(kuCompressor::AllocRunLength());
 	c->Init(&in, false, 8);
@@ -396,7 +409,7 @@ TEST(CompressorTest, WrongDirectionAndEmptyCallsDoNothing) {
 		kuTestMemoryFile file(std::string("abcdef"));
 		std::unique_ptr<kuCompressor> w(Alloc(static_cast<Kind>(k)));
 		w->Init(&file, true, 8);
-		unsigned char buf[4] = { 1, 2, 3, 4 };
+		unsigned char buf[4] = {1, 2, 3, 4};
 		EXPECT_EQ(w->Read(buf, 4), 0);
 		EXPECT_EQ(w->Write(buf, 0), 0);
 		EXPECT_EQ(w->Write(buf, -3), 0);

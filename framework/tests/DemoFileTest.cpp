@@ -9,6 +9,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/DemoFile.h"
 #include "framework/FileSystem.h"
+#include "framework/tests/MemoryFile.h"
 #include "kulib/Dict.h"
 #include "tests/support/TestCommon.h"
 
@@ -22,7 +23,14 @@ protected:
 		testCommon.Clear();
 		Reset();
 	}
-	void TearDown() override { Reset(); }
+	void TearDown() override {
+		Reset();
+		for (const char* name :
+		     {"demos/items.demo", "demos/hash.demo", "demos/seven.demo", "demos/bare.demo", "demos/bad.demo",
+		      "demos/len.demo", "demos/count.demo", "demos/log.demo", "demowrite.log", "demoread.log"}) {
+			kuTestRemoveSaved(name);
+		}
+	}
 	static void Reset() {
 		cvarSystem->SetCVarInteger("com_compressDemos", 1);
 		cvarSystem->SetCVarBool("com_preloadDemos", false);
@@ -60,7 +68,7 @@ protected:
 	}
 	static Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 	static Bytes Header(int type) {
-		return Cat({ Bytes(kuDemoFile::HEADER, kuDemoFile::HEADER + kuDemoFile::HEADER_LENGTH), Int(type) });
+		return Cat({Bytes(kuDemoFile::HEADER, kuDemoFile::HEADER + kuDemoFile::HEADER_LENGTH), Int(type)});
 	}
 
 	// A demo of every item kind: ints, hashed strings (some repeated), a dictionary and a
@@ -156,8 +164,8 @@ TEST_F(DemoFileTest, ARepeatedStringIsStoredOnceThenByIndex) {
 		demo.WriteHashString("abc");
 		demo.WriteHashString("ABC");  // case matters
 	}
-	const Bytes expect = Cat({ Header(0), Int(-1), Int(3), Text("abc"), Int(-1), Int(2), Text("xy"), Int(0), Int(-1),
-	                           Int(3), Text("ABC") });
+	const Bytes expect = Cat(
+	    {Header(0), Int(-1), Int(3), Text("abc"), Int(-1), Int(2), Text("xy"), Int(0), Int(-1), Int(3), Text("ABC")});
 	EXPECT_EQ(FileBytes("demos/hash.demo"), expect);
 }
 
@@ -172,11 +180,11 @@ TEST_F(DemoFileTest, UnknownTypesReadAsLzwAndHeaderlessFilesAsPlainStreams) {
 		}
 	} sink;
 	lzw->Init(&sink, true, 8);
-	const Bytes items = Cat({ Int(5), Int(-1), Int(4), Text("name") });
+	const Bytes items = Cat({Int(5), Int(-1), Int(4), Text("name")});
 	lzw->Write(items.data(), static_cast<int>(items.size()));
 	lzw->FinishCompress();
 	delete lzw;
-	WriteRaw("demos/seven.demo", Cat({ Header(7), sink.data }));
+	WriteRaw("demos/seven.demo", Cat({Header(7), sink.data}));
 	{
 		kuDemoFile demo;
 		ASSERT_TRUE(demo.OpenForReading("demos/seven.demo"));
@@ -186,7 +194,7 @@ TEST_F(DemoFileTest, UnknownTypesReadAsLzwAndHeaderlessFilesAsPlainStreams) {
 		EXPECT_STREQ(demo.ReadHashString(), "name");
 	}
 	// no header: every byte from the first is the stream
-	WriteRaw("demos/bare.demo", Cat({ Int(11), Int(-1), Int(2), Text("hi"), Int(0) }));
+	WriteRaw("demos/bare.demo", Cat({Int(11), Int(-1), Int(2), Text("hi"), Int(0)}));
 	kuDemoFile demo;
 	ASSERT_TRUE(demo.OpenForReading("demos/bare.demo"));
 	int v = 0;
@@ -197,10 +205,10 @@ TEST_F(DemoFileTest, UnknownTypesReadAsLzwAndHeaderlessFilesAsPlainStreams) {
 }
 
 TEST_F(DemoFileTest, ADamagedIndexClosesTheDemoWithARecoverableError) {
-	const int indices[] = { 1, -2, 1000000 };
+	const int indices[] = {1, -2, 1000000};
 	for (int index : indices) {
 		SCOPED_TRACE(index);
-		WriteRaw("demos/bad.demo", Cat({ Header(0), Int(-1), Int(1), Text("a"), Int(index) }));
+		WriteRaw("demos/bad.demo", Cat({Header(0), Int(-1), Int(1), Text("a"), Int(index)}));
 		kuDemoFile demo;
 		ASSERT_TRUE(demo.OpenForReading("demos/bad.demo"));
 		EXPECT_STREQ(demo.ReadHashString(), "a");
@@ -214,13 +222,13 @@ TEST_F(DemoFileTest, ADamagedIndexClosesTheDemoWithARecoverableError) {
 
 TEST_F(DemoFileTest, DamagedLengthsAndCountsStopAtTheEndOfTheStream) {
 	// a string length far beyond the data, and a dictionary count of two billion
-	WriteRaw("demos/len.demo", Cat({ Header(0), Int(-1), Int(0x7fffffff), Text("tiny") }));
+	WriteRaw("demos/len.demo", Cat({Header(0), Int(-1), Int(0x7fffffff), Text("tiny")}));
 	{
 		kuDemoFile demo;
 		ASSERT_TRUE(demo.OpenForReading("demos/len.demo"));
 		EXPECT_STREQ(demo.ReadHashString(), "");
 	}
-	WriteRaw("demos/count.demo", Cat({ Header(0), Int(0x7fffffff), Int(-1), Int(1), Text("k"), Int(0) }));
+	WriteRaw("demos/count.demo", Cat({Header(0), Int(0x7fffffff), Int(-1), Int(1), Text("k"), Int(0)}));
 	kuDemoFile demo;
 	ASSERT_TRUE(demo.OpenForReading("demos/count.demo"));
 	kuDict dict;

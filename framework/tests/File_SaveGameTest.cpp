@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,8 +9,9 @@
 #include <vector>
 
 #include "framework/CVarSystem.h"
-#include "framework/File_SaveGame.h"
+#include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
+#include "framework/File_SaveGame.h"
 #include "framework/tests/MemoryFile.h"
 #include "kulib/hashing/MD5.h"
 #include "tests/support/TestCommon.h"
@@ -47,7 +47,14 @@ protected:
 		Set(2, true);
 		cvarSystem->SetCVarInteger("sgf_testCorruption", -1);
 	}
-	void TearDown() override { Set(2, true); cvarSystem->SetCVarInteger("sgf_testCorruption", -1); }
+	void TearDown() override {
+		Set(2, true);
+		cvarSystem->SetCVarInteger("sgf_testCorruption", -1);
+		for (const char* name :
+		     {"sgftest/own.bin", "junk/savegameTest.bin", "maps/game/wasteland1/wasteland1.map", "-colorMap.tga"}) {
+			kuTestRemoveSaved(name);
+		}
+	}
 	void Set(int threads, bool checksums) {
 		cvarSystem->SetCVarInteger("sgf_threads", threads);
 		cvarSystem->SetCVarBool("sgf_checksums", checksums);
@@ -153,12 +160,12 @@ protected:
 
 /*
 ===============================================================================
-	Round trips and the byte stream
+    Round trips and the byte stream
 ===============================================================================
 */
 
 TEST_F(SaveGameTest, RoundTripsWithEveryThreadSettingAndBothFramings) {
-	const size_t sizes[] = { 1, 1000, 0x40000, 0x40001, 1500000 };
+	const size_t sizes[] = {1, 1000, 0x40000, 0x40001, 1500000};
 	for (int threads = 0; threads <= 2; threads++) {
 		for (int checksums = 0; checksums < 2; checksums++) {
 			Set(threads, checksums != 0);
@@ -206,7 +213,7 @@ TEST_F(SaveGameTest, StreamsDeflatedByZlibReadBack) {
 	const Bytes plain = Structured(900000, 4);
 	for (int threads = 0; threads <= 2; threads++) {
 		for (int checksums = 0; checksums < 2; checksums++) {
-			for (int level : { 1, 9 }) {
+			for (int level : {1, 9}) {
 				SCOPED_TRACE("threads " + std::to_string(threads) + " checksums " + std::to_string(checksums));
 				Set(threads, checksums != 0);
 				bool failed = true;
@@ -240,7 +247,7 @@ TEST_F(SaveGameTest, BytesOfTheCallerMayComeFirstInTheSameFile) {
 
 /*
 ===============================================================================
-	Failures the caller must see
+    Failures the caller must see
 ===============================================================================
 */
 
@@ -254,11 +261,11 @@ TEST_F(SaveGameTest, DamagedStreamsReadShortAndReportTheFailure) {
 			kuFile_SaveGamePipelined::failure_t why;
 		};
 		const Case cases[] = {
-			{ true, BLOCK + 100, kuFile_SaveGamePipelined::FAIL_CHECKSUM },
-			{ true, BLOCK - 1, kuFile_SaveGamePipelined::FAIL_CHECKSUM },  // in the checksum itself
-			{ false, 0, kuFile_SaveGamePipelined::FAIL_INFLATE },
-			{ true, size_t(-1), kuFile_SaveGamePipelined::FAIL_TRUNCATED },
-			{ false, size_t(-1), kuFile_SaveGamePipelined::FAIL_TRUNCATED },
+		    {true, BLOCK + 100, kuFile_SaveGamePipelined::FAIL_CHECKSUM},
+		    {true, BLOCK - 1, kuFile_SaveGamePipelined::FAIL_CHECKSUM},  // in the checksum itself
+		    {false, 0, kuFile_SaveGamePipelined::FAIL_INFLATE},
+		    {true, size_t(-1), kuFile_SaveGamePipelined::FAIL_TRUNCATED},
+		    {false, size_t(-1), kuFile_SaveGamePipelined::FAIL_TRUNCATED},
 		};
 		for (const Case& c : cases) {
 			Set(threads, c.checksums);
@@ -360,7 +367,7 @@ TEST_F(SaveGameTest, AbortStopsWithoutFlushing) {
 
 /*
 ===============================================================================
-	Callers that move the blocks themselves
+    Callers that move the blocks themselves
 ===============================================================================
 */
 
@@ -416,7 +423,7 @@ TEST_F(SaveGameTest, VersionRecordsAreReadFromTheContent) {
 		std::string version;
 		bool ok;
 	};
-	const Case cases[] = { { "build 1.0.3", true }, { std::string(31, 'v'), true }, { std::string(32, 'v'), false } };
+	const Case cases[] = {{"build 1.0.3", true}, {std::string(31, 'v'), true}, {std::string(32, 'v'), false}};
 	for (const Case& c : cases) {
 		Bytes plain;
 		const int len = static_cast<int>(c.version.size());
@@ -424,7 +431,7 @@ TEST_F(SaveGameTest, VersionRecordsAreReadFromTheContent) {
 			plain.push_back(static_cast<unsigned char>(len >> (8 * i)));
 		}
 		plain.insert(plain.end(), c.version.begin(), c.version.end());
-		const unsigned char versions[] = { 0, 8, 0x01, 0x02 };  // big-endian 8 and 258
+		const unsigned char versions[] = {0, 8, 0x01, 0x02};  // big-endian 8 and 258
 		plain.insert(plain.end(), versions, versions + 4);
 		kuTestMemoryFile in(WriteStream(plain, plain.size()));
 		kuFile_SaveGamePipelined sgf;
@@ -441,6 +448,32 @@ TEST_F(SaveGameTest, VersionRecordsAreReadFromTheContent) {
 		EXPECT_EQ(sgf.GetSaveFormatVersion(), 258);
 		EXPECT_FALSE(sgf.ReadSaveFormatVersion());
 	}
+}
+
+TEST_F(SaveGameTest, TestCommandsTimeTheStreamAndTheLzwCoder) {
+	cmdSystem->ExecuteCommandText("TestSaveGameFile");
+	EXPECT_NE(testCommon.prints.find("Couldn't load maps/game/wasteland1/wasteland1.map"), std::string::npos);
+
+	const Bytes map = Structured(600000, 12);
+	const Bytes image = Random(50000, 13);
+	for (const auto& [name, data] :
+	     {std::pair{"maps/game/wasteland1/wasteland1.map", &map}, std::pair{"-colorMap.tga", &image}}) {
+		kuFile* f = fileSystem->OpenFileWrite(name);
+		ASSERT_NE(f, nullptr);
+		f->Write(data->data(), static_cast<int>(data->size()));
+		fileSystem->CloseFile(f);
+	}
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("TestSaveGameFile");
+	EXPECT_NE(testCommon.prints.find("Processing maps/game/wasteland1/wasteland1.map:\n"), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("microseconds to compress 600000 bytes to "), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("microseconds to decompress = "), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("Compare succeeded.\n"), std::string::npos) << testCommon.prints;
+
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("TestCompressionSpeeds");
+	EXPECT_NE(testCommon.prints.find("Processing -colorMap.tga:\n"), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("microseconds to compress 50000 bytes to "), std::string::npos);
 }
 
 }  // namespace

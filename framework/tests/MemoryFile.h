@@ -5,11 +5,13 @@
 // read position, appends at the end, and can hand out short reads or fail.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/File.h"
+#include "framework/FileSystem.h"
 
 class kuTestMemoryFile : public kuFile {
 public:
@@ -30,7 +32,7 @@ public:
 		if (len <= 0) {
 			return 0;
 		}
-		const size_t n = std::min({ static_cast<size_t>(len), data.size() - readPos, static_cast<size_t>(maxRead) });
+		const size_t n = std::min({static_cast<size_t>(len), data.size() - readPos, static_cast<size_t>(maxRead)});
 		if (n > 0) {
 			memcpy(buffer, data.data() + readPos, n);
 		}
@@ -50,8 +52,9 @@ public:
 	int Length() const override { return static_cast<int>(data.size()); }
 	int Tell() const override { return static_cast<int>(readPos); }
 	int Seek(long offset, fsOrigin_t origin) override {
-		long base = origin == FS_FROM_START ? 0 : origin == FS_FROM_END ? static_cast<long>(data.size())
-		                                                               : static_cast<long>(readPos);
+		long base = origin == FS_FROM_START ? 0
+		            : origin == FS_FROM_END ? static_cast<long>(data.size())
+		                                    : static_cast<long>(readPos);
 		const long pos = base + offset;
 		if (pos < 0 || pos > static_cast<long>(data.size())) {
 			return -1;
@@ -61,5 +64,16 @@ public:
 	}
 	std::string Text() const { return std::string(data.begin(), data.end()); }
 };
+
+// Removes a file the test wrote under the save path, so that no run leaves files behind or
+// finds those of an earlier run.
+inline void kuTestRemoveSaved(const char* relativePath) {
+	kuFile* f = fileSystem->OpenFileWrite(relativePath);
+	if (f != nullptr) {
+		const std::string path = f->GetFullPath();
+		fileSystem->CloseFile(f);
+		remove(path.c_str());
+	}
+}
 
 #endif

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
-#include <minizip/unzip.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +51,7 @@ std::map<std::string, Entry> ReadZip(const std::string& path, std::string* comme
 		EXPECT_EQ(n, 0);
 		EXPECT_EQ(unzCloseCurrentFile(uf), UNZ_OK);  // checks the CRC
 		EXPECT_EQ(info.external_fa, 0u);
-		out[name] = Entry{ data, info.compression_method };
+		out[name] = Entry{data, info.compression_method};
 	}
 	unzClose(uf);
 	return out;
@@ -211,7 +210,7 @@ TEST_F(ZipBuilderTest, FiltersAreEmptySoNothingIsFilteredOrStored) {
 	kuZipBuilder zip;
 	zip.AddFileFilters("map|cfg");
 	zip.AddUncompressedFileFilters("wav");
-	const char* names[] = { "a.map", "b.wav", "x", "" };
+	const char* names[] = {"a.map", "b.wav", "x", ""};
 	for (const char* name : names) {
 		EXPECT_FALSE(zip.IsFiltered(name)) << name;
 		EXPECT_FALSE(zip.IsUncompressed(name)) << name;
@@ -238,7 +237,7 @@ TEST_F(ZipBuilderTest, FileTimesAreLocalDosTimes) {
 	when.tm_sec = 31;
 	when.tm_isdst = -1;
 	const time_t t = mktime(&when);
-	struct timespec times[2] = { { t, 0 }, { t, 0 } };
+	struct timespec times[2] = {{t, 0}, {t, 0}};
 	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 	unsigned long dos = 0;
 	ASSERT_TRUE(kuZipBuilder::GetFileTime(path.c_str(), &dos));

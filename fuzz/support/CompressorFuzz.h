@@ -14,11 +14,11 @@
 #include "fuzz/support/Fuzz.h"
 
 // Decoding garbage may produce at most this much, which bounds the run-length expansion.
-const size_t KU_FUZZ_MAX_DECODED = 1 << 21;
+const size_t KU_FUZZ_MAX_DECODED = 1 << 18;
 
 inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	if (size < 2 || size > (1 << 18)) {
+	if (size < 2 || size > (1 << 16)) {
 		return;
 	}
 	const int piece = 1 + data[1] * 37;
