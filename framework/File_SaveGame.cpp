@@ -398,6 +398,10 @@ void kuFile_SaveGamePipelined::CompressBlock() {
 }
 
 bool kuFile_SaveGamePipelined::NextWriteBlock(blockForIO_t* block) {
+	// A stream with a target moves its blocks itself: nothing would ever be handed out here.
+	if (target != nullptr) {
+		return false;
+	}
 	blockRequested.Raise();
 	if (ioDone) {
 		return false;
@@ -559,6 +563,9 @@ void kuFile_SaveGamePipelined::DecompressBlock() {
 }
 
 bool kuFile_SaveGamePipelined::NextReadBlock(blockForIO_t* block, size_t lastReadBytes) {
+	if (target != nullptr) {
+		return false;
+	}
 	compressedProduced += static_cast<int64_t>(std::min<size_t>(lastReadBytes, COMPRESSED_BLOCK_SIZE));
 	blockAvailable.Raise();
 	if (ioDone) {

@@ -394,6 +394,13 @@ TEST_F(SaveGameTest, ABlockConsumerGetsTheSameBytesAsATargetFile) {
 		EXPECT_EQ(static_cast<size_t>(sgf.Length()), direct.size());
 		blockForIO_t block;
 		EXPECT_FALSE(sgf.NextWriteBlock(&block));  // finished: false at once
+		{
+			kuTestMemoryFile file;
+			kuFile_SaveGamePipelined withTarget;
+			ASSERT_TRUE(withTarget.OpenForWriting(&file));
+			EXPECT_FALSE(withTarget.NextWriteBlock(&block));  // never waits on a stream that has a file
+			EXPECT_FALSE(withTarget.NextReadBlock(&block, 0));
+		}
 
 		// and a feeder hands the same bytes back block by block
 		kuFile_SaveGamePipelined reader;
