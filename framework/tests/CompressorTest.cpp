@@ -229,6 +229,9 @@ TEST(CompressorTest, FixedInputsGiveTheBytesOfTheFormat) {
 	    {LZSS_WA, a8, B({0, 97, 0, 97, 0, 97, 0, 97, 1, 4, 0})},
 	    // codes 97 98 256 258, 9 bits each
 	    {LZW, B({'a', 'b', 'a', 'b', 'a', 'b', 'a'}), B({0x61, 0xc4, 0x00, 0x14, 0x08})},
+	    // one byte under the uniform model is its own 8 bits, most significant first, then the
+	    // closing bits 0 and 1
+	    {ARITHMETIC, B({0x41}), B({0x82, 0x02})},
 	    {LZW, Bytes(), Bytes()},
 	    {ARITHMETIC, Bytes(), Bytes()},
 	};
