@@ -183,7 +183,7 @@ private:
 	bool logFileFailed = false;
 	bool logFileOpening = false;
 	int errorCount = 0;
-	int lastErrorTime = 0;
+	int lastErrorTime = -1000000;  // no error yet: the first is never "in a row"
 	int64_t lastFrameTime = -1;
 	int64_t lastSpeedsTime = -1;
 };
