@@ -30,16 +30,20 @@ void PackEvent(const sysEvent_t& ev, uint8_t out[JOURNAL_RECORD_SIZE]) {
 	memcpy(out + 24, &ev.deviceNum, 4);
 }
 
-sysEvent_t UnpackEvent(const uint8_t in[JOURNAL_RECORD_SIZE]) {
-	sysEvent_t ev{};
+// False for what no recording can have written: a damaged file may hold any numbers.
+bool UnpackEvent(const uint8_t in[JOURNAL_RECORD_SIZE], sysEvent_t& ev) {
+	ev = sysEvent_t{};
 	int32_t type = 0;
 	memcpy(&type, in + 0, 4);
 	memcpy(&ev.value, in + 4, 4);
 	memcpy(&ev.value2, in + 8, 4);
 	memcpy(&ev.dataLength, in + 12, 4);
 	memcpy(&ev.deviceNum, in + 24, 4);
+	if (type < SEV_NONE || type > SEV_CONSOLE || ev.dataLength < 0 || ev.dataLength > kuEventLoop::MAX_JOURNAL_DATA) {
+		return false;
+	}
 	ev.type = static_cast<sysEventType_t>(type);
-	return ev;  // the recorded pointer means nothing here
+	return true;  // the recorded pointer means nothing here
 }
 
 }  // namespace
@@ -102,9 +106,8 @@ sysEvent_t kuEventLoop::GetRealEvent() {
 		if (com_journalFile->Read(record, JOURNAL_RECORD_SIZE) != JOURNAL_RECORD_SIZE) {
 			common->FatalError("Error reading from journal file");
 		}
-		sysEvent_t ev = UnpackEvent(record);
-		// A damaged file may hold any numbers: refuse what no recording can have written.
-		if (ev.type < SEV_NONE || ev.type > SEV_CONSOLE || ev.dataLength < 0 || ev.dataLength > MAX_JOURNAL_DATA) {
+		sysEvent_t ev;
+		if (!UnpackEvent(record, ev)) {
 			common->FatalError("Error reading from journal file");
 		}
 		if (ev.dataLength != 0) {
