@@ -96,9 +96,9 @@ void kuCommonLocal::ParseCommandLine(int argc, const char* const* argv) {
 			continue;
 		}
 		if (argv[i][0] == '+') {
-			if (com_numConsoleLines == MAX_CONSOLE_LINES) {
+			if (com_numConsoleLines >= MAX_CONSOLE_LINES) {
 				dropped = true;
-				com_numConsoleLines++;  // later words belong to the dropped line
+				com_numConsoleLines = MAX_CONSOLE_LINES + 1;  // later words belong to the dropped line
 				continue;
 			}
 			com_consoleLines[com_numConsoleLines].Clear();

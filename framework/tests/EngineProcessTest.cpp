@@ -56,14 +56,19 @@ protected:
 	void WriteSaved(const std::string& name, const std::string& text) { std::ofstream(SaveBase() + "/" + name) << text; }
 
 	// The engine with its lock and saves inside the test's folder, standard input empty.
-	EngineRun Engine(const std::vector<std::string>& args) {
+	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_EXE, args); }
+
+	// The engine with a counting game: mode, number of frames, then the command line.
+	EngineRun Host(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_HOST, args); }
+
+	EngineRun Spawn(const char* exe, const std::vector<std::string>& args) {
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 		const std::string out = dir + "/engine.out", err = dir + "/engine.err";
 		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		std::vector<std::string> words = {KU_ENGINE_EXE};
+		std::vector<std::string> words = {exe};
 		words.insert(words.end(), args.begin(), args.end());
 		std::vector<char*> argv;
 		for (std::string& w : words) {
@@ -220,6 +225,41 @@ TEST_F(EngineProcessTest, ListingsShowCommandsAndVariablesOfEveryLinkedFolder) {
 	for (const char* name : {"lang_maskLocalizedStrings", "com_smp", "com_journal", "logFile", "timescale",
 	                         "sys_cpustring", "s_volume_sound", "fs_savepath"}) {
 		EXPECT_NE(run.out.find(name), std::string::npos) << "variable " << name;
+	}
+}
+
+// Game times of tick n at 120 Hz: floor(n * 1000 / 120).
+std::string TicksFrom(int first, int count) {
+	std::string out;
+	for (int n = first; n < first + count; n++) {
+		out += "tick " + std::to_string(n * 1000 / 120) + "\n";
+	}
+	return out;
+}
+
+// One tick a frame (com_fixedTic), so the sequence does not hang on the clock.
+TEST_F(EngineProcessTest, TicksCarryTheEngineRateOnTheGameThreadOrInline) {
+	for (const char* smp : {"0", "1"}) {
+		const EngineRun run = Host({"ticks", "20", "+set", "com_engineHz", "120", "+set", "com_fixedTic", "1", "+set",
+		                            "com_smp", smp});
+		EXPECT_EQ(run.status, 0) << run.err;
+		// twenty frames and the one after them, one tick each
+		EXPECT_NE(run.out.find(TicksFrom(1, 21) + "last game frame 21\n"), std::string::npos)
+		    << "com_smp " << smp << "\n" << run.out;
+	}
+}
+
+TEST_F(EngineProcessTest, ErrorOnTheGameThreadIsHandledOnTheMainThread) {
+	for (const char* smp : {"0", "1"}) {
+		const EngineRun run = Host({"fail", "10", "+set", "com_fixedTic", "1", "+set", "com_smp", smp});
+		EXPECT_EQ(run.status, 0) << run.err;
+		const size_t error = run.out.find("ERROR: trouble in tick 3\n");
+		ASSERT_NE(error, std::string::npos) << "com_smp " << smp << "\n" << run.out;
+		EXPECT_NE(run.out.find("left the map after frame 4, error state 0\n", error), std::string::npos) << run.out;
+		// three ticks ran; the engine runs on paused, without a map, and shuts down in order
+		EXPECT_NE(run.out.find("tick 50\nlast game frame"), std::string::npos) << run.out;
+		EXPECT_EQ(run.out.find("tick 66"), std::string::npos) << run.out;
+		EXPECT_NE(run.out.find("kuLib::ShutDown();\n"), std::string::npos);
 	}
 }
 
