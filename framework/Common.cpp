@@ -46,8 +46,8 @@ kuCVar com_japaneseCensorship("com_japaneseCensorship", "0", CVAR_NOTCHEAT, "Ena
 kuCVar preload_CommonAssets("preload_CommonAssets", "1", CVAR_BOOL | CVAR_SYSTEM, "preload common assets");
 kuCVar g_demoMode("g_demoMode", "0", CVAR_INTEGER, "this is a demo");
 
-kuCVar com_logFile("logFile", "0", CVAR_SYSTEM | CVAR_NOTCHEAT | CVAR_STATIC, "1 = buffer log, 2 = flush after each print",
-                   0, 2, kuCmdSystem::ArgCompletion_Integer<0, 2>);
+kuCVar com_logFile("logFile", "0", CVAR_SYSTEM | CVAR_NOTCHEAT | CVAR_STATIC,
+                   "1 = buffer log, 2 = flush after each print", 0, 2, kuCmdSystem::ArgCompletion_Integer<0, 2>);
 kuCVar com_logFileName("logFileName", "vconsole.log", CVAR_SYSTEM | CVAR_NOTCHEAT | CVAR_STATIC,
                        "name of log file, if empty, vconsole.log will be used");
 kuCVar com_timestampPrints("com_timestampPrints", "0", CVAR_SYSTEM | CVAR_STATIC,
@@ -82,7 +82,7 @@ kuCommonLocal::kuCommonLocal() {}
 
 /*
 ===============================================================================
-	Command line
+    Command line
 ===============================================================================
 */
 
@@ -152,7 +152,7 @@ void kuCommonLocal::AddStartupCommands() {
 
 /*
 ===============================================================================
-	Start-up and shut-down
+    Start-up and shut-down
 ===============================================================================
 */
 
@@ -383,23 +383,37 @@ bool kuCommonLocal::JapaneseCensorship() const {
 	return com_japaneseCensorship.GetBool() || systemLanguageJapanese;
 }
 
-kuSession* kuCommonLocal::Session() { return session; }
+kuSession* kuCommonLocal::Session() {
+	return session;
+}
 
-bool kuCommonLocal::ButtonState(int key) { return usercmdGen->ButtonState(key); }
+bool kuCommonLocal::ButtonState(int key) {
+	return usercmdGen->ButtonState(key);
+}
 
-bool kuCommonLocal::KeyState(int key) { return usercmdGen->KeyState(key); }
+bool kuCommonLocal::KeyState(int key) {
+	return usercmdGen->KeyState(key);
+}
 
-currentGame_t kuCommonLocal::GetCurrentGame() const { return gameSwitch->GetCurrentGame(); }
+currentGame_t kuCommonLocal::GetCurrentGame() const {
+	return gameSwitch->GetCurrentGame();
+}
 
-void kuCommonLocal::SwitchToGame(currentGame_t newGame) { gameSwitch->SwitchToGame(newGame); }
+void kuCommonLocal::SwitchToGame(currentGame_t newGame) {
+	gameSwitch->SwitchToGame(newGame);
+}
 
-kuUserCmdMgr& kuCommonLocal::UserCmdMgr() { return gameSwitch->GetUserCmdMgr(); }
+kuUserCmdMgr& kuCommonLocal::UserCmdMgr() {
+	return gameSwitch->GetUserCmdMgr();
+}
 
-void kuCommonLocal::ResetPlayerInput(int playerIndex) { UserCmdMgr().ResetPlayerInput(playerIndex); }
+void kuCommonLocal::ResetPlayerInput(int playerIndex) {
+	UserCmdMgr().ResetPlayerInput(playerIndex);
+}
 
 /*
 ===============================================================================
-	Printing
+    Printing
 ===============================================================================
 */
 
@@ -600,7 +614,7 @@ void kuCommonLocal::ClearWarnings(const char* reason) {
 
 /*
 ===============================================================================
-	Errors
+    Errors
 ===============================================================================
 */
 

@@ -13,9 +13,9 @@
 #include "framework/UserCmdMgr.h"
 #include "game/Game.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/Str.h"
 #include "kulib/Thread.h"
 #include "kulib/containers/List.h"
-#include "kulib/Str.h"
 #include "sys/Sys.h"
 
 struct emptyCommand_t;

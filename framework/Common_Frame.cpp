@@ -41,22 +41,26 @@ kuCVar com_sleepRender("com_sleepRender", "0", CVAR_INTEGER | CVAR_SYSTEM | CVAR
                        "intentionally add a sleep in the render time");
 kuCVar net_drawDebugHud("net_drawDebugHud", "0", CVAR_INTEGER | CVAR_SYSTEM | CVAR_STATIC,
                         "0 = None, 1 = Hud 1, 2 = Hud 2, 3 = Snapshots");
-kuCVar timescale("timescale", "1", CVAR_FLOAT | CVAR_SYSTEM | CVAR_STATIC, "Number of game frames to run per render frame",
-                 0.001f, 100.0f);
+kuCVar timescale("timescale", "1", CVAR_FLOAT | CVAR_SYSTEM | CVAR_STATIC,
+                 "Number of game frames to run per render frame", 0.001f, 100.0f);
 
 const int CLASSIC_ENGINE_HZ = 35;
 
-bool IsClassic(currentGame_t g) { return g == CLASSIC_GAME_1 || g == CLASSIC_GAME_2; }
+bool IsClassic(currentGame_t g) {
+	return g == CLASSIC_GAME_1 || g == CLASSIC_GAME_2;
+}
 
 }  // namespace
 
 /*
 ===============================================================================
-	Tick clock
+    Tick clock
 ===============================================================================
 */
 
-int64_t Com_TickEndTime(int64_t tick, int64_t denominator) { return tick * com_engineHz_numerator / denominator; }
+int64_t Com_TickEndTime(int64_t tick, int64_t denominator) {
+	return tick * com_engineHz_numerator / denominator;
+}
 
 int Com_ConsumeDueTicks(int64_t lastTick, double& residual, int64_t denominator) {
 	int consumed = 0;
@@ -72,7 +76,7 @@ int Com_ConsumeDueTicks(int64_t lastTick, double& residual, int64_t denominator)
 
 /*
 ===============================================================================
-	Game thread
+    Game thread
 ===============================================================================
 */
 
@@ -153,7 +157,7 @@ gameReturn_t kuGameThread::RunGameAndDraw(int numFrames, kuUserCmdMgr& cmdMgr, b
 
 /*
 ===============================================================================
-	Frame
+    Frame
 ===============================================================================
 */
 

@@ -51,7 +51,9 @@ bool UnpackEvent(const uint8_t in[JOURNAL_RECORD_SIZE], sysEvent_t& ev) {
 kuEventLoop eventLoopLocal;
 kuEventLoop* eventLoop = &eventLoopLocal;
 
-kuEventLoop::kuEventLoop() { memset(pushedEvents, 0, sizeof(pushedEvents)); }
+kuEventLoop::kuEventLoop() {
+	memset(pushedEvents, 0, sizeof(pushedEvents));
+}
 
 kuEventLoop::~kuEventLoop() {
 	for (; pushedEventsTail < pushedEventsHead; pushedEventsTail++) {
@@ -96,9 +98,13 @@ void kuEventLoop::Shutdown() {
 	}
 }
 
-int kuEventLoop::JournalLevel() const { return com_journal.GetInteger(); }
+int kuEventLoop::JournalLevel() const {
+	return com_journal.GetInteger();
+}
 
-int kuEventLoop::Milliseconds() { return Sys_Milliseconds() - initialTimeOffset; }
+int kuEventLoop::Milliseconds() {
+	return Sys_Milliseconds() - initialTimeOffset;
+}
 
 sysEvent_t kuEventLoop::GetRealEvent() {
 	uint8_t record[JOURNAL_RECORD_SIZE];

@@ -82,7 +82,7 @@ TEST(CommandLineTest, SafeLineIsTakenOutOnce) {
 }
 
 /*
-	Tick clock
+    Tick clock
 */
 
 // Frames of the given real lengths (ms), each clamped to 50 and scaled, from tick 0 without residual.

@@ -6,14 +6,13 @@
 #include <string>
 #include <thread>
 
-#include "kulib/Heap.h"
-
 #include "framework/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/Heap.h"
+#include "kulib/Str.h"
 #include "renderer/RenderSystem.h"
 #include "sys/Sys.h"
-#include "kulib/Str.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -105,7 +104,9 @@ TEST_F(CommonTest, TimestampsAndFilterShapeEachPrint) {
 }
 
 std::string flushed;
-void Collect(const char* text) { flushed += text; }
+void Collect(const char* text) {
+	flushed += text;
+}
 
 TEST_F(CommonTest, RedirectTakesEveryPrintAndFlushesWhenFull) {
 	char buffer[16];
@@ -128,8 +129,9 @@ TEST_F(CommonTest, WarningListKeepsDistinctTextsUpToItsLimit) {
 	engineCommon->Warning("same");
 	engineCommon->PrintWarnings();
 	std::string out = testing::internal::GetCapturedStdout();
-	EXPECT_EQ(out, "WARNING: same\nWARNING: same\n------------- Warnings ---------------\nduring testing...\n"
-	               "WARNING: same\n1 warnings\n");
+	EXPECT_EQ(out,
+	          "WARNING: same\nWARNING: same\n------------- Warnings ---------------\nduring testing...\n"
+	          "WARNING: same\n1 warnings\n");
 	testing::internal::CaptureStdout();
 	for (int i = 0; i < 257; i++) {
 		engineCommon->Warning("distinct %d", i);
@@ -146,16 +148,16 @@ TEST_F(CommonTest, WarningListKeepsDistinctTextsUpToItsLimit) {
 // so no earlier error is in the row.
 TEST_F(CommonTest, FifthQuickErrorEndsTheProgramAsAFailure) {
 	EXPECT_EXIT(
-		{
-			renderSystem->InitOpenGL();
-			for (int i = 0; i < 5; i++) {
-				try {
-					engineCommon->Error("quick %d", i);
-				} catch (const kuException&) {
-				}
-			}
-		},
-		testing::ExitedWithCode(1), "quick 4");
+	    {
+		    renderSystem->InitOpenGL();
+		    for (int i = 0; i < 5; i++) {
+			    try {
+				    engineCommon->Error("quick %d", i);
+			    } catch (const kuException&) {
+			    }
+		    }
+	    },
+	    testing::ExitedWithCode(1), "quick 4");
 }
 
 TEST_F(CommonTest, FatalErrorExitsNonZero) {

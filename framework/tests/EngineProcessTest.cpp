@@ -53,7 +53,9 @@ protected:
 	// Where the engine's save path puts the base game's files.
 	std::string SaveBase() const { return dir + "/data/vork3/base"; }
 
-	void WriteSaved(const std::string& name, const std::string& text) { std::ofstream(SaveBase() + "/" + name) << text; }
+	void WriteSaved(const std::string& name, const std::string& text) {
+		std::ofstream(SaveBase() + "/" + name) << text;
+	}
 
 	// The engine with its lock and saves inside the test's folder, standard input empty.
 	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_EXE, args); }
@@ -240,12 +242,13 @@ std::string TicksFrom(int first, int count) {
 // One tick a frame (com_fixedTic), so the sequence does not hang on the clock.
 TEST_F(EngineProcessTest, TicksCarryTheEngineRateOnTheGameThreadOrInline) {
 	for (const char* smp : {"0", "1"}) {
-		const EngineRun run = Host({"ticks", "20", "+set", "com_engineHz", "120", "+set", "com_fixedTic", "1", "+set",
-		                            "com_smp", smp});
+		const EngineRun run =
+		    Host({"ticks", "20", "+set", "com_engineHz", "120", "+set", "com_fixedTic", "1", "+set", "com_smp", smp});
 		EXPECT_EQ(run.status, 0) << run.err;
 		// twenty frames and the one after them, one tick each
 		EXPECT_NE(run.out.find(TicksFrom(1, 21) + "last game frame 21\n"), std::string::npos)
-		    << "com_smp " << smp << "\n" << run.out;
+		    << "com_smp " << smp << "\n"
+		    << run.out;
 	}
 }
 

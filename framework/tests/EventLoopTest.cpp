@@ -30,7 +30,9 @@ public:
 };
 
 std::string probed;
-void Probe_f(const kuCmdArgs& args) { probed += std::string(args.Args()) + ";"; }
+void Probe_f(const kuCmdArgs& args) {
+	probed += std::string(args.Args()) + ";";
+}
 
 void QueueLine(const char* text) {
 	const int len = (int)strlen(text) + 1;
