@@ -189,6 +189,7 @@ int kuEventLoop::RunEventLoop(bool commandExecution) {
 		}
 		sysEvent_t ev = GetEvent();
 		if (ev.type == SEV_NONE) {
+			Mem_Free16(ev.data);  // only a damaged journal gives the empty event data
 			return 0;
 		}
 		ProcessEvent(ev);
