@@ -63,10 +63,11 @@ protected:
 	// The engine with a counting game: mode, number of frames, then the command line.
 	EngineRun Host(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_HOST, args); }
 
-	EngineRun Spawn(const char* exe, const std::vector<std::string>& args) {
+	// Standard input from the file, or empty.
+	EngineRun Spawn(const char* exe, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
 		const std::string out = dir + "/engine.out", err = dir + "/engine.err";
 		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -228,6 +229,22 @@ TEST_F(EngineProcessTest, ListingsShowCommandsAndVariablesOfEveryLinkedFolder) {
 	                         "sys_cpustring", "s_volume_sound", "fs_savepath"}) {
 		EXPECT_NE(run.out.find(name), std::string::npos) << "variable " << name;
 	}
+}
+
+// Lines typed during a recorded run come back, with nothing typed, when the journal is replayed.
+TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
+	const std::string typed = dir + "/typed.txt";
+	std::ofstream(typed) << "echo journaled_line\nquit\n";
+	const EngineRun recorded = Spawn(KU_ENGINE_EXE, {"+set", "com_journal", "1"}, typed);
+	EXPECT_EQ(recorded.status, 0) << recorded.err;
+	EXPECT_NE(recorded.out.find("Journaling events\n"), std::string::npos) << recorded.out;
+	EXPECT_NE(recorded.out.find("journaled_line"), std::string::npos);
+
+	const EngineRun replayed = Engine({"+set", "com_journal", "2"});
+	EXPECT_EQ(replayed.status, 0) << replayed.err;
+	EXPECT_NE(replayed.out.find("Replaying journaled events\n"), std::string::npos) << replayed.out;
+	EXPECT_NE(replayed.out.find("journaled_line"), std::string::npos) << replayed.out;
+	EXPECT_NE(replayed.out.find("kuLib::ShutDown();\n"), std::string::npos) << "the replayed quit";
 }
 
 // Game times of tick n at 120 Hz: floor(n * 1000 / 120).
