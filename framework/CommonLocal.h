@@ -16,6 +16,7 @@
 #include "kulib/Str.h"
 #include "kulib/Thread.h"
 #include "kulib/containers/List.h"
+#include "sys/Session.h"
 #include "sys/Sys.h"
 
 struct emptyCommand_t;
@@ -120,6 +121,10 @@ public:
 	// Leaves the map and the menus; with resetSession the session also quits to the title.
 	void Stop(bool resetSession = true);
 	void LeaveGame();
+	// One step of a wait outside the frame: events, a screen, the session.
+	void BusyWait();
+	// Waits while the session searches, connects, loads or is busy; true once it is in the state.
+	bool WaitForSessionState(sessionState_t state);
 	void ProcessGameReturn(const gameReturn_t& ret);
 	// The frame's draw on the game thread; empty until frame drawing exists.
 	void Draw();

@@ -394,6 +394,27 @@ void kuCommonLocal::LeaveGame() {
 	CreateMainMenu();
 }
 
+void kuCommonLocal::BusyWait() {
+	Sys_GenerateEvents();
+	UpdateScreen(false, true);
+	session->UpdateSignInManager();
+	session->Pump();
+}
+
+bool kuCommonLocal::WaitForSessionState(sessionState_t state) {
+	for (;;) {
+		const sessionState_t now = session->GetState();
+		if (now == state) {
+			return true;
+		}
+		if (now != SESSION_SEARCHING && now != SESSION_CONNECTING && now != SESSION_LOADING && now != SESSION_BUSY) {
+			return false;
+		}
+		BusyWait();
+		Sys_Sleep(10);
+	}
+}
+
 void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 	syncNextGameFrame = ret.syncNextGameFrame;
 	if (ret.sessionCommand[0] == '\0') {

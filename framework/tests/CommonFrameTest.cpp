@@ -124,4 +124,47 @@ TEST(TickClockTest, TicksFallDueAtTheEngineRate) {
 	EXPECT_EQ(TicksPerFrame({5}, 60)[0], 0) << "less than a tick waits";
 }
 
+// A session that walks through a scripted list of states, one per look.
+class ScriptedSession : public kuSession {
+public:
+	std::vector<sessionState_t> states;
+	mutable size_t looks = 0;
+	kuSession* real = nullptr;
+	sessionState_t GetState() const override {
+		const size_t i = looks++;
+		return i < states.size() ? states[i] : states.back();
+	}
+	bool IsSystemUIShowing() const override { return false; }
+	void UpdateSignInManager() override {}
+	void MoveToPressStart() override {}
+	kuSignInManagerBase& GetSignInManager() override { return real->GetSignInManager(); }
+	kuLobbyBase* GetGameLobbyBase() override { return real->GetGameLobbyBase(); }
+	void EndMatch(bool premature) override {}
+	void QuitMatch() override {}
+};
+
+TEST(SessionWaitTest, WaitsThroughPassingStatesOnly) {
+	const struct {
+		std::vector<sessionState_t> states;
+		bool reached;
+		size_t looks;
+	} cases[] = {
+	    {{SESSION_INGAME}, true, 1},
+	    {{SESSION_SEARCHING, SESSION_CONNECTING, SESSION_LOADING, SESSION_BUSY, SESSION_INGAME}, true, 5},
+	    {{SESSION_CONNECTING, SESSION_IDLE, SESSION_INGAME}, false, 2},
+	    {{SESSION_GAME_LOBBY}, false, 1},
+	};
+	for (const auto& c : cases) {
+		ScriptedSession scripted;
+		scripted.states = c.states;
+		scripted.real = session;
+		kuSession* saved = session;
+		session = &scripted;
+		const bool reached = commonLocal.WaitForSessionState(SESSION_INGAME);
+		session = saved;
+		EXPECT_EQ(reached, c.reached) << c.states.size();
+		EXPECT_EQ(scripted.looks, c.looks) << c.states.size();
+	}
+}
+
 }  // namespace
