@@ -3,6 +3,7 @@
 // key, character, mouse and pad events.
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -99,7 +100,15 @@ std::vector<std::string> RunBufferedCommands() {
 
 class WindowTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { displayUp = display.Start(); }
+	static void SetUpTestSuite() {
+		// The driver's libraries stay mapped after they are closed, so that the leak report
+		// can name what they keep for the process's life.
+		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
+		                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+		}
+		displayUp = display.Start();
+	}
 	static void TearDownTestSuite() { display.Stop(); }
 
 	void SetUp() override {
