@@ -134,7 +134,8 @@ private:
 	bool started = false;
 };
 
-kuJoystickPosix gamePad;
+// Never destroyed: the sampling thread runs until the process ends.
+kuJoystickPosix& gamePad = *new kuJoystickPosix;
 
 bool kuJoystickPosix::Init() {
 	if (started) {
