@@ -32,6 +32,7 @@ int cdsMonitor = 0;  // the monitor whose display mode was changed; 0 with the d
 bool gammaSaved = false;
 Uint16 desktopGamma[3][256];
 std::string extensionsText;
+int swapIntervalAsked = 0;
 
 // The render system's variables, which it declares; they may not exist yet.
 kuCVar* RendererVar(const char* name) {
@@ -308,6 +309,10 @@ SDL_Window* kuPosix::MainWindow() {
 	return window;
 }
 
+int kuPosix::SwapIntervalAsked() {
+	return swapIntervalAsked;
+}
+
 bool kuPosix::ContextExists() {
 	return context != nullptr;
 }
@@ -500,6 +505,7 @@ void GLimp_SwapBuffers() {
 		swap->ClearModified();
 		const int value = swap->GetInteger();
 		const int interval = value == 1 ? (glimpConfig.hasSwapControlTear ? -1 : 1) : value == 2 ? 1 : 0;
+		swapIntervalAsked = interval;
 		if (SDL_GL_SetSwapInterval(interval) != 0 && interval == -1) {
 			SDL_GL_SetSwapInterval(1);
 		}

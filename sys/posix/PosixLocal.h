@@ -79,6 +79,8 @@ int DisplayRefreshRate(int hz);
 // The game window and whether its context exists; null and false without them.
 SDL_Window* MainWindow();
 bool ContextExists();
+// The swap interval the last change of r_swapInterval asked the driver for (-1 adaptive).
+int SwapIntervalAsked();
 // The window procedure learns of the window's birth and end.
 void WindowCreated();
 void WindowDestroyed();

@@ -239,6 +239,84 @@ TEST_F(WindowTest, MovesBetweenWindowedBorderlessAndFullScreenKeepingTheContext)
 	GLimp_SwapBuffers();
 }
 
+TEST_F(WindowTest, AFullScreenModeTheDisplayLacksIsRefusedAndTheWindowStays) {
+	ASSERT_TRUE(GLimp_Init(Windowed(100, 100, 640, 480)));
+	glimpParms_t full = Windowed(0, 0, 800, 600);
+	full.fullScreenMonitor = 1;
+	testCommon.Clear();
+	EXPECT_FALSE(GLimp_SetScreenParms(full));
+	EXPECT_NE(testCommon.prints.find("...calling CDS: ^3failed^0, bad mode\n"), std::string::npos) << testCommon.prints;
+	EXPECT_EQ(glimpConfig.fullScreen, 0);
+	EXPECT_EQ(SDL_GetWindowFlags(kuPosix::MainWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+	GLimp_Shutdown();
+
+	// Starting in full screen at the display's own size needs no mode change.
+	full.width = 1280;
+	full.height = 1024;
+	testCommon.Clear();
+	ASSERT_TRUE(GLimp_Init(full)) << testCommon.prints;
+	EXPECT_EQ(glimpConfig.fullScreen, 1);
+	EXPECT_EQ(testCommon.prints.find("...calling CDS"), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("display device: 0\n"), std::string::npos);
+	GLimp_SwapBuffers();
+}
+
+TEST_F(WindowTest, ContextVersionsAndProfilesFollowTheVariable) {
+	const struct {
+		int use32;
+		const char* created;
+		int profile;
+		int maskBit;  // of GL_CONTEXT_PROFILE_MASK; 0: not asked
+	} cases[] = {
+	    {0, "created OpenGL 2.0 context\n", 0, 0},
+	    {1, "created OpenGL 3.2 context\n", 1, 0x2},
+	    {2, "created OpenGL 3.2 context\n", 2, 0x1},
+	};
+	for (const auto& c : cases) {
+		cvarSystem->SetCVarInteger("r_useOpenGL32", c.use32);
+		testCommon.Clear();
+		ASSERT_TRUE(GLimp_Init(Windowed(0, 0, 320, 240))) << testCommon.prints;
+		EXPECT_NE(testCommon.prints.find(c.created), std::string::npos) << testCommon.prints;
+		EXPECT_EQ(glimpConfig.contextProfile, c.profile) << c.use32;
+		if (c.maskBit != 0) {
+			int mask = 0;
+			GL<void (*)(unsigned int, int*)>("glGetIntegerv")(0x9126, &mask);
+			EXPECT_NE(mask & c.maskBit, 0) << c.use32;
+		}
+		GLimp_Shutdown();
+	}
+	cvarSystem->SetCVarInteger("r_useOpenGL32", 1);
+}
+
+// The render system declares it; the window layer reads it by name.
+kuCVar r_swapInterval("r_swapInterval", "1", CVAR_INTEGER | CVAR_ARCHIVE, "");
+
+TEST_F(WindowTest, TheSwapIntervalFollowsTheVariableAtTheNextSwap) {
+	ASSERT_TRUE(GLimp_Init(Windowed(0, 0, 320, 240)));
+	ASSERT_FALSE(glimpConfig.hasSwapControlTear) << "the virtual server offers no adaptive swaps";
+	const int cases[][2] = {{1, 1}, {0, 0}, {2, 1}, {7, 0}};
+	for (const auto& c : cases) {
+		r_swapInterval.SetInteger(c[0]);
+		ASSERT_TRUE(r_swapInterval.IsModified());
+		GLimp_SwapBuffers();
+		EXPECT_FALSE(r_swapInterval.IsModified());
+		// the virtual server's driver may not take it; what was asked is what counts
+		EXPECT_EQ(kuPosix::SwapIntervalAsked(), c[1]) << c[0];
+	}
+}
+
+TEST_F(WindowTest, MultisamplingIsAskedOfTheFormat) {
+	glimpParms_t parms = Windowed(0, 0, 320, 240);
+	parms.multisamples = 4;
+	ASSERT_TRUE(GLimp_Init(parms)) << testCommon.prints;
+	EXPECT_EQ(glimpConfig.multisamples, 4);
+	int buffers = 0, samples = 0;
+	SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+	SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+	EXPECT_EQ(buffers, 1);
+	EXPECT_EQ(samples, 4);
+}
+
 TEST_F(WindowTest, ASecondStartAfterShutDownWorksAndTestSwapBuffersRuns) {
 	ASSERT_TRUE(GLimp_Init(Windowed(0, 0, 320, 240))) << testCommon.prints;
 	GLimp_Shutdown();
