@@ -117,7 +117,8 @@ private:
 	int pressedSincePoll[MAX_INPUT_DEVICES] = {};
 	bool connected[MAX_INPUT_DEVICES] = {};
 
-	// the sampling thread's own
+	// the sampling thread's own; sampleMutex lets a test take a pass of its own in between
+	kuSysMutex sampleMutex;
 	SDL_GameController* pads[MAX_INPUT_DEVICES] = {};
 	uint64_t nextCheck[MAX_INPUT_DEVICES] = {};
 	padState_t sampled[MAX_INPUT_DEVICES] = {};
@@ -196,6 +197,7 @@ int kuJoystickPosix::SamplingThread(void* parms) {
 }
 
 void kuJoystickPosix::Sample() {
+	kuScopedCriticalSection pass(sampleMutex);
 	const uint64_t now = Sys_Microseconds();
 	if (probeNow.exchange(false)) {
 		memset(nextCheck, 0, sizeof(nextCheck));
