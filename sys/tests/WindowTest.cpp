@@ -439,6 +439,28 @@ TEST_F(WindowTest, KeysArriveWithTheirKeyNumbersOnPressAndRelease) {
 	EXPECT_EQ(Sys_ReturnKeyboardInputEvent(1, key, down), 0);
 }
 
+TEST_F(WindowTest, ThePolledKeyListHoldsAtMostOneBufferBetweenPolls) {
+	OpenWindow();
+	Sys_PollKeyboardInputEvents();
+	for (int i = 0; i < 300; i++) {
+		SDL_Event ev = Key(SDL_SCANCODE_S, i % 2 == 0);
+		SDL_PushEvent(&ev);
+		if (i % 100 == 99) {
+			kuPosix::PumpWindowEvents();  // SDL's own queue is bounded too
+		}
+	}
+	kuPosix::PumpWindowEvents();
+	EXPECT_EQ(Sys_PollKeyboardInputEvents(), 256);
+	int key = 0;
+	bool down = false;
+	EXPECT_EQ(Sys_ReturnKeyboardInputEvent(255, key, down), K_S);
+	EXPECT_FALSE(down);
+	EXPECT_EQ(Sys_PollKeyboardInputEvents(), 0);
+	Sys_ShutdownInput();
+	Deliver(Key(SDL_SCANCODE_S, true));
+	EXPECT_EQ(Sys_PollKeyboardInputEvents(), 0) << "no keyboard before input starts";
+}
+
 TEST_F(WindowTest, TextAndTheConsolesControlKeysArriveAsCharacters) {
 	OpenWindow();
 	SDL_Event text = {};
