@@ -22,6 +22,8 @@ packages=(
   libsdl2-dev
   # renderer/OpenGL/: OpenGL, with Mesa's software driver and a virtual display for headless tests
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  # classic/tests/: an independent decoder of picture lumps to compare the screens with
+  python3-pil
 )
 
 missing=()
