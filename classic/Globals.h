@@ -135,7 +135,7 @@ struct Globals {
 	int gameMap;
 	int viewActive;
 	int automapActive;
-	char defDemoName[9];  // demo lump waiting to be played
+	char defDemoName[64];  // demo waiting to be played
 	int netGame;
 	int consolePlayer;
 	int displayPlayer;
