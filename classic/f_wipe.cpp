@@ -20,6 +20,9 @@ void wipe_shittyColMajorXform(short* array, int width, int height) {
 }
 
 int wipe_initMelt(int width, int height, int ticks) {
+	g->wipeScreen = g->screenPtrs[0];
+	g->wipeStartImage = g->screenPtrs[2];
+	g->wipeEndImage = g->screenPtrs[3];
 	memcpy(g->wipeScreen, g->wipeStartImage, width * height);
 	wipe_shittyColMajorXform((short*)g->wipeStartImage, width / 2, height);
 	wipe_shittyColMajorXform((short*)g->wipeEndImage, width / 2, height);
@@ -100,9 +103,6 @@ int wipe_ScreenWipe(int wipeno, int position, int width, int height, int ticks) 
 	height = height < 1 ? 1 : height > SCREENHEIGHT ? SCREENHEIGHT : height;
 	if (!g->wipeRunning) {
 		g->wipeRunning = 1;
-		g->wipeScreen = g->screenPtrs[0];
-		g->wipeStartImage = g->screenPtrs[2];
-		g->wipeEndImage = g->screenPtrs[3];
 		wipe_initMelt(width, height, ticks);
 	}
 	V_MarkRect(0, 0, width, height);
