@@ -3,13 +3,22 @@
 #include <cstring>
 
 #include "classic/Globals.h"
+#include "classic/VorkLib.h"
 #include "classic/i_video.h"
 #include "classic/m_random.h"
 #include "classic/v_video.h"
 #include "classic/z_zone.h"
 
+namespace {
+
+void* ZoneAlloc(int size, int tag, void* owner) {
+	return VorkLib::Z_Malloc ? VorkLib::Z_Malloc(size, tag, owner) : Z_Malloc(size, tag, owner);
+}
+
+}  // namespace
+
 void wipe_shittyColMajorXform(short* array, int width, int height) {
-	short* temp = (short*)Z_Malloc(width * height * 2, ZTAG_STATIC, nullptr);
+	short* temp = (short*)ZoneAlloc(width * height * 2, ZTAG_STATIC, nullptr);
 	for (int y = 0; y < height; y++) {
 		for (int x = 0; x < width; x++) {
 			temp[x * height + y] = array[y * width + x];
@@ -27,7 +36,7 @@ int wipe_initMelt(int width, int height, int ticks) {
 	wipe_shittyColMajorXform((short*)g->wipeStartImage, width / 2, height);
 	wipe_shittyColMajorXform((short*)g->wipeEndImage, width / 2, height);
 	// room for one per screen column; the strips use the first half
-	g->meltOffsets = (int*)Z_Malloc(width * (int)sizeof(int), ZTAG_STATIC, nullptr);
+	g->meltOffsets = (int*)ZoneAlloc(width * (int)sizeof(int), ZTAG_STATIC, nullptr);
 	int* y = g->meltOffsets;
 	y[0] = -(M_Random() % 16);
 	for (int i = 1; i < width / 2; i++) {

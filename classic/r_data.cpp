@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classic/Globals.h"
+#include "classic/VorkLib.h"
 #include "classic/i_system.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
@@ -11,6 +12,11 @@
 #include "kulib/Str.h"
 
 namespace {
+
+// Through the instance's allocation hook, as every classic allocation goes.
+void* ZoneAlloc(int size, int tag, void* owner) {
+	return VorkLib::Z_Malloc ? VorkLib::Z_Malloc(size, tag, owner) : Z_Malloc(size, tag, owner);
+}
 
 const int TEXTURE_RECORD = 22;  // bytes before a record's placements
 const int PLACEMENT = 10;
@@ -23,7 +29,7 @@ T* StaticArray(int64_t count) {
 	if (count < 0 || count * (int64_t)sizeof(T) > INT32_MAX) {
 		I_Error("R_InitData: %lld entries refused", (long long)count);
 	}
-	void* p = Z_Malloc((int)(count * sizeof(T)), ZTAG_STATIC, nullptr);
+	void* p = ZoneAlloc((int)(count * sizeof(T)), ZTAG_STATIC, nullptr);
 	memset(p, 0, count * sizeof(T));
 	return (T*)p;
 }
@@ -57,7 +63,7 @@ int PatchColumnOffset(const lumpView_t& patch, int column) {
 // A private copy of a lump: a cached one keeps its purgable tag and could vanish under later allocations.
 const byte* ReadWhole(int lump) {
 	const int size = W_LumpLength(lump);
-	byte* data = (byte*)Z_Malloc(size > 0 ? size : 1, ZTAG_STATIC, nullptr);
+	byte* data = (byte*)ZoneAlloc(size > 0 ? size : 1, ZTAG_STATIC, nullptr);
 	W_ReadLump(lump, data);
 	return data;
 }
@@ -97,7 +103,7 @@ void R_InitTextures() {
 	if (numPatches > (namesSize - 4) / 8) {
 		numPatches = (namesSize - 4) / 8;  // names past the lump's end are missing
 	}
-	int* patchLookup = (int*)Z_Malloc((numPatches > 0 ? numPatches : 1) * (int)sizeof(int), ZTAG_STATIC, nullptr);
+	int* patchLookup = (int*)ZoneAlloc((numPatches > 0 ? numPatches : 1) * (int)sizeof(int), ZTAG_STATIC, nullptr);
 	for (int i = 0; i < numPatches; i++) {
 		char name[9];
 		memcpy(name, names + 4 + i * 8, 8);
@@ -158,7 +164,7 @@ void R_InitTextures() {
 			if (placements < 0 || offset + TEXTURE_RECORD + (int64_t)placements * PLACEMENT > dir->size) {
 				I_Error("R_InitTextures: bad texture directory");
 			}
-			texture_t* texture = (texture_t*)Z_Malloc(
+			texture_t* texture = (texture_t*)ZoneAlloc(
 			    (int)(offsetof(texture_t, patches) + sizeof(texpatch_t) * placements), ZTAG_STATIC, nullptr);
 			g->textureDefs[i] = texture;
 			memcpy(texture->name, record, 8);
@@ -221,7 +227,7 @@ void R_GenerateLookup(int tex) {
 	g->textureCompositeSize[tex] = 0;
 	int16_t* columnLump = g->textureColumnLump[tex];
 	uint16_t* columnOffset = g->textureColumnOffset[tex];
-	byte* count = (byte*)Z_Malloc(width > 0 ? width : 1, ZTAG_STATIC, nullptr);
+	byte* count = (byte*)ZoneAlloc(width > 0 ? width : 1, ZTAG_STATIC, nullptr);
 	memset(count, 0, width > 0 ? width : 1);
 
 	for (int j = 0; j < texture->patchcount; j++) {
@@ -294,7 +300,7 @@ void R_GenerateComposite(int tex) {
 	const int width = texture->width;
 	const int height = texture->height > 0 ? texture->height : 0;
 	// static while the patches are loaded, so that their loads cannot purge it; cache once built
-	byte* block = (byte*)Z_Malloc(g->textureCompositeSize[tex], ZTAG_STATIC, &g->textureComposite[tex]);
+	byte* block = (byte*)ZoneAlloc(g->textureCompositeSize[tex], ZTAG_STATIC, &g->textureComposite[tex]);
 	const int16_t* columnLump = g->textureColumnLump[tex];
 	const uint16_t* columnOffset = g->textureColumnOffset[tex];
 	for (int j = 0; j < texture->patchcount; j++) {
@@ -375,7 +381,7 @@ void R_InitColormaps() {
 	if (length > INT32_MAX - 255) {
 		I_Error("R_InitColormaps: COLORMAP of %i bytes refused", length);
 	}
-	byte* block = (byte*)Z_Malloc(length + 255, ZTAG_STATIC, nullptr);
+	byte* block = (byte*)ZoneAlloc(length + 255, ZTAG_STATIC, nullptr);
 	g->colormapTable = (byte*)(((uintptr_t)block + 255) & ~(uintptr_t)0xff);
 	W_ReadLump(lump, g->colormapTable);
 }

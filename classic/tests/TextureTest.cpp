@@ -306,3 +306,49 @@ TEST_F(TextureTest, PatchColumnsOutsideTheirLumpCoverNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+int allocationsLeft = -1;
+
+// The zone, failing like a full zone once the count runs out.
+void* FailingZone(int size, int tag, void* owner) {
+	if (allocationsLeft >= 0 && allocationsLeft-- == 0) {
+		I_Error("Z_Malloc: failed on allocation of %i bytes", size);
+	}
+	return Z_Malloc(size, tag, owner);
+}
+
+TEST_F(TextureTest, EveryFailedAllocationWhileLoadingIsAClassicError) {
+	const std::vector<tex_t> second = {{"MORE", 8, 16, {{0, 0, 0}, {2, 0, 1}}}};
+	Open({{"ONE", 9, 16, {{0, 0, 0}, {5, 0, 1}}}}, &second);
+	void* (*saved)(int, int, void*) = VorkLib::Z_Malloc;
+	VorkLib::Z_Malloc = FailingZone;
+	int failures = 0;
+	for (int n = 0;; n++) {
+		VorkLib::Shutdown();
+		VorkLib::SetPlayer(0);
+		VorkLib::InitGlobals(nullptr);
+		Z_Init();
+		const char* names[] = {"T.WAD", nullptr};
+		W_InitMultipleFiles(names);
+		allocationsLeft = n;
+		const std::string error = ErrorOf([] {
+			R_InitData();
+			R_GetColumn(0, 6);
+		});
+		allocationsLeft = -1;
+		if (error.empty()) {
+			break;
+		}
+		EXPECT_EQ(error.rfind("Z_Malloc: failed on allocation of ", 0), 0u) << error;
+		failures++;
+		ASSERT_LT(n, 1000);
+	}
+	VorkLib::Z_Malloc = saved;
+	EXPECT_GT(failures, 10) << "the sweep reached the loaders' allocations";
+	EXPECT_EQ(g->textureCount, 2);
+	EXPECT_EQ(R_GetColumn(0, 6)[3], 103);
+}
+
+}  // namespace
