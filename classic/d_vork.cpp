@@ -285,11 +285,7 @@ void D_Display() {
 	}
 
 	if (g->gameState != g->oldGameState && g->gameState != GS_LEVEL) {
-		const int lump = W_GetNumForName("PLAYPAL");
-		if (W_LumpLength(lump) < PALETTE_BYTES) {
-			I_Error("D_Display: PLAYPAL holds %i bytes, fewer than one palette", W_LumpLength(lump));
-		}
-		I_SetPalette((const byte*)W_CacheLumpNum(lump, ZTAG_CACHE));
+		D_LoadPalette();
 	}
 
 	if (g->gameState == GS_LEVEL && g->oldGameState != GS_LEVEL) {
@@ -322,6 +318,14 @@ void D_Display() {
 	wipe_EndScreen(0, 0, SCREENWIDTH, SCREENHEIGHT);
 	g->wipeStartTime = I_GetTime() - 1;
 	D_Wipe();
+}
+
+void D_LoadPalette() {
+	const int lump = W_GetNumForName("PLAYPAL");
+	if (W_LumpLength(lump) < PALETTE_BYTES) {
+		I_Error("D_Display: PLAYPAL holds %i bytes, fewer than one palette", W_LumpLength(lump));
+	}
+	I_SetPalette((const byte*)W_CacheLumpNum(lump, ZTAG_CACHE));
 }
 
 void D_Wipe() {

@@ -14,6 +14,8 @@ bool D_VorkMainPoll();
 // With full: sounds, drawing (unless noDrawers) and the mixed sound; without: only the drawing.
 void D_RunFrame(bool full);
 void D_Display();
+// The first palette of "PLAYPAL" through the gamma row; a lump shorter than one palette is fatal.
+void D_LoadPalette();
 // One step of a running wipe; at most one per tic.
 void D_Wipe();
 void D_VorkLoop();
