@@ -259,9 +259,8 @@ void D_Display() {
 			if (g->automapActive) {
 				AM_Drawer();
 			}
-			ST_Drawer(g->viewHeight == SCREENHEIGHT,
-			          wipe || (g->viewHeight != SCREENHEIGHT && g->fullScreen) ||
-			              (g->helpScreensState && !g->inHelpScreens));
+			ST_Drawer(g->viewHeight == SCREENHEIGHT, wipe || (g->viewHeight != SCREENHEIGHT && g->fullScreen) ||
+			                                             (g->helpScreensState && !g->inHelpScreens));
 			g->fullScreen = g->viewHeight == SCREENHEIGHT;
 			break;
 		case GS_INTERMISSION:

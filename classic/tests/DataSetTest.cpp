@@ -3,18 +3,18 @@
 // and it shuts down clean. Without the variable the test is skipped; CI runs on our own files elsewhere.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
-#include "classic/v_video.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/GameSwitch.h"
@@ -94,7 +94,8 @@ TEST(DataSetTest, ItsRendererDataIsBuiltAndItsPagesMatchAnIndependentDecoder) {
 	};
 	const byte* palette = (const byte*)W_CacheLumpName("PLAYPAL", ZTAG_STATIC);
 	write(dir + "/palette", palette, 768);
-	const std::string script = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/decode_pictures.py";
+	const std::string script =
+	    std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/decode_pictures.py";
 	int pages = 0;
 	// the pages: every lump that is a full-screen picture by its header
 	for (int lump = 0; lump < W_NumLumps() && pages < 12; lump++) {
@@ -111,8 +112,8 @@ TEST(DataSetTest, ItsRendererDataIsBuiltAndItsPagesMatchAnIndependentDecoder) {
 		write(dir + "/page.lmp", data, W_LumpLength(lump));
 		memset(g->screenPtrs[0], 0, SCREENSIZE);
 		V_DrawPatch(0, 0, 0, (const patch_t*)data);
-		const std::string command = python + " '" + script + "' '" + dir + "/palette' '" + dir + "/page.rgb' '" + dir +
-		                            "/page.lmp:0:0:0'";
+		const std::string command =
+		    python + " '" + script + "' '" + dir + "/palette' '" + dir + "/page.rgb' '" + dir + "/page.lmp:0:0:0'";
 		ASSERT_EQ(system(command.c_str()), 0);
 		const std::vector<uint8_t> expected = ReadWhole((dir + "/page.rgb").c_str());
 		ASSERT_EQ(expected.size(), (size_t)SCREENSIZE * 3);

@@ -3,12 +3,12 @@
 // rectangles reaching outside the screen are clipped and read only inside their lumps.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -109,8 +109,8 @@ TEST_F(ScreenTest, PicturesMatchAnIndependentDecoderPixelForPixel) {
 	const std::vector<post_t> gappy = {{2, {0, 1, 2}}, {7, {}}, {9, {250, 0, 251, 252}}, {30, {99}}};
 	std::vector<draw_t> draws = {
 	    {"PAGE", kuWadWriter::SolidPicture(320, 200, 0, 0, Pattern), 0, 0, false},
-	    {"SPRITE", kuWadWriter::Picture(5, 40, 2, 8, {gappy, {}, gappy, {{0, {7, 7, 7, 7, 7, 7, 7, 7}}}, gappy}),
-	     100, 50, false},
+	    {"SPRITE", kuWadWriter::Picture(5, 40, 2, 8, {gappy, {}, gappy, {{0, {7, 7, 7, 7, 7, 7, 7, 7}}}, gappy}), 100,
+	     50, false},
 	    {"SPRITE", {}, 200, 50, true},
 	    {"ZEROS", kuWadWriter::SolidPicture(30, 20, 0, 0, Palette0), 150, 120, true},
 	    // reaching past every edge
@@ -241,8 +241,12 @@ TEST_F(ScreenTest, RectanglesAndBlocksAreClippedToTheScreen) {
 		int x, y, w, h;
 		int expected;
 	} cases[] = {
-	    {-50, -50, 100, 100, 50 * 50}, {910, 570, 100, 100, 50 * 30}, {-1000, 0, 100, 100, 0},
-	    {0, 600, 100, 100, 0},         {0, 0, 0, 100, 0},             {10, 10, 100, -5, 0},
+	    {-50, -50, 100, 100, 50 * 50},
+	    {910, 570, 100, 100, 50 * 30},
+	    {-1000, 0, 100, 100, 0},
+	    {0, 600, 100, 100, 0},
+	    {0, 0, 0, 100, 0},
+	    {10, 10, 100, -5, 0},
 	};
 	for (const auto& c : cases) {
 		memset(g->screenPtrs[0], 0, SCREENSIZE);

@@ -203,12 +203,12 @@ TEST_F(StartupTest, TheTitleLoopFollowsItsTableForEachGameMode) {
 		const char* demo;
 	};
 	const std::vector<step_t> first = {
-	    {"INTERPIC", 280, 29, nullptr}, {nullptr, 0, 0, "demo1"}, {"INTERPIC", 105, 0, nullptr},
+	    {"INTERPIC", 280, 29, nullptr}, {nullptr, 0, 0, "demo1"},      {"INTERPIC", 105, 0, nullptr},
 	    {nullptr, 0, 0, "demo2"},       {"INTERPIC", 105, 0, nullptr}, {nullptr, 0, 0, "demo3"},
 	    {"INTERPIC", 105, 0, nullptr},  {nullptr, 0, 0, "demo4"},
 	};
 	const std::vector<step_t> second = {
-	    {"INTERPIC", 385, 66, nullptr}, {nullptr, 0, 0, "demo1"}, {"INTERPIC", 105, 0, nullptr},
+	    {"INTERPIC", 385, 66, nullptr}, {nullptr, 0, 0, "demo1"},      {"INTERPIC", 105, 0, nullptr},
 	    {nullptr, 0, 0, "demo2"},       {"INTERPIC", 105, 0, nullptr}, {nullptr, 0, 0, "demo3"},
 	};
 	struct {

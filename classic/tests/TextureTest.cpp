@@ -171,7 +171,7 @@ TEST_F(TextureTest, NameLookups) {
 	struct {
 		const char* name;
 		int number;
-	} cases[] = {{"-", 0},      {"-ANYTHING", 0}, {"FIRST", 0}, {"first", 0},         {"SECOND", 1},
+	} cases[] = {{"-", 0},      {"-ANYTHING", 0}, {"FIRST", 0},       {"first", 0},    {"SECOND", 1},
 	             {"second", 1}, {"LONGNAME", 2},  {"LONGNAMEXYZ", 2}, {"NOTHING", -1}, {"FIRS", -1}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(R_CheckTextureNumForName(c.name), c.number) << c.name;

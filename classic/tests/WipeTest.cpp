@@ -192,7 +192,8 @@ TEST(WipeDisplayTest, AChangeOfGameStateMeltsOneStepPerTicAndEndsOnTheNewImage) 
 	const int tic = block->gameTic;
 	ASSERT_EQ(block->wipeActive, 1) << "the display started a wipe";
 	EXPECT_EQ(block->wipeDone, 0);
-	EXPECT_NE(memcmp(block->screenPtrs[0], title.data(), SCREENSIZE), 0) << "after one step the old picture still shows";
+	EXPECT_NE(memcmp(block->screenPtrs[0], title.data(), SCREENSIZE), 0)
+	    << "after one step the old picture still shows";
 	EXPECT_EQ(block->wipeStartTime, block->currentTime) << "exactly one step, now";
 
 	int frames = 0;

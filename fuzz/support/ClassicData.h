@@ -25,8 +25,8 @@
 // Makes the base folder and the instance once; returns the path the target's data file is written to.
 inline std::string KuClassicFuzzSetUp(const char* stem) {
 	const char* tmp = getenv("TMPDIR");
-	const std::string base = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_" + stem + "_" +
-	                         std::to_string(getpid());
+	const std::string base =
+	    std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_" + stem + "_" + std::to_string(getpid());
 	mkdir(base.c_str(), 0777);
 	mkdir((base + "/base").c_str(), 0777);
 	if (FILE* f = fopen((base + "/base/default.cfg").c_str(), "wb")) {

@@ -124,8 +124,7 @@ std::vector<uint8_t> kuWadWriter::Picture(int width, int height, int left, int t
 	return out;
 }
 
-std::vector<uint8_t> kuWadWriter::SolidPicture(int width, int height, int left, int top,
-                                               uint8_t (*colour)(int, int)) {
+std::vector<uint8_t> kuWadWriter::SolidPicture(int width, int height, int left, int top, uint8_t (*colour)(int, int)) {
 	std::vector<column_t> columns(width);
 	for (int x = 0; x < width; x++) {
 		// posts hold at most 128 rows so that top rows stay below 255

@@ -40,8 +40,7 @@ public:
 	};
 	typedef std::vector<post_t> column_t;
 	// A picture lump: header, column offsets, then each column's posts ended by 255.
-	static std::vector<uint8_t> Picture(int width, int height, int left, int top,
-	                                    const std::vector<column_t>& columns);
+	static std::vector<uint8_t> Picture(int width, int height, int left, int top, const std::vector<column_t>& columns);
 	// A picture with one post per column covering every row; pixel (x, y) is colour(x, y).
 	static std::vector<uint8_t> SolidPicture(int width, int height, int left, int top, uint8_t (*colour)(int, int));
 	// A patch-name list.
