@@ -1,6 +1,7 @@
 #include "classic/d_vork.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "classic/Globals.h"
