@@ -190,13 +190,13 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 	}
 	wad.AddLump("COLORMAP", colormap);
 	wad.AddLump("PNAMES", PatchNames({"WALL1"}));
-	wad.AddLump("TEXTURE1", Textures({{"STARTAN", 16, 16, {{0, 0, 0}}}}));
+	wad.AddLump("TEXTURE1", Textures({{"WALLTEX", 16, 16, {{0, 0, 0}}}}));
 	wad.AddLump("WALL1", SolidPicture(16, 16, 0, 0, TitleColour));
 	wad.AddLump("F_START", "");
 	wad.AddLump("FLOOR1", std::vector<uint8_t>(4096, 7));
 	wad.AddLump("F_END", "");
 	wad.AddLump("S_START", "");
-	wad.AddLump("TROOA1", SolidPicture(8, 12, 4, 11, TitleColour));
+	wad.AddLump("SPRTA1", SolidPicture(8, 12, 4, 11, TitleColour));
 	wad.AddLump("S_END", "");
 	wad.AddLump("INTERPIC", SolidPicture(320, 200, 0, 0, TitleColour));
 	return wad;
