@@ -243,9 +243,10 @@ bool HavePixels(uint8_t** pic, int width, int height) {
 bool ParseImageProgram_r(kuLexer& src, uint8_t** pic, int* width, int* height, int64_t* timestamp,
                          textureUsage_t* usage) {
 	if (parseOverflow) {
-		// the text is refused already; deeper nesting is read past, not into
+		// the text is refused already: deeper nesting is read past, not into, and
+		// a parse goes on as if it had read the term, so it ends where the program does
 		SkipTerm(src);
-		return false;
+		return pic == nullptr && timestamp == nullptr;
 	}
 	kuToken token;
 	if (!src.ExpectAnyToken(&token)) {

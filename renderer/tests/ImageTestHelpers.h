@@ -49,6 +49,31 @@ inline void RemoveGameFile(const std::string& name) {
 	remove(fileSystem->RelativePathToOSPath(name.c_str(), "fs_basepath").c_str());
 }
 
+// A 32-bit uncompressed TGA, top row first, of RGBA pixels.
+inline bytes_t MakeTGA(int width, int height, const bytes_t& rgba) {
+	bytes_t out(18, 0);
+	out[2] = 2;
+	out[12] = width & 255;
+	out[13] = width >> 8;
+	out[14] = height & 255;
+	out[15] = height >> 8;
+	out[16] = 32;
+	out[17] = 0x20;
+	for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+		out.insert(out.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+	}
+	return out;
+}
+
+// Every pixel the same.
+inline bytes_t Fill(int pixels, const bytes_t& pixel) {
+	bytes_t out;
+	for (int i = 0; i < pixels; i++) {
+		out.insert(out.end(), pixel.begin(), pixel.end());
+	}
+	return out;
+}
+
 // Takes ownership of a picture from the loaders.
 inline bytes_t TakePicture(uint8_t* pic, int width, int height) {
 	bytes_t out;
