@@ -23,6 +23,9 @@ packages=(
   # renderer/OpenGL/: OpenGL, with Mesa's software driver and a virtual display for headless tests
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   libsquish-dev  # bench/: yardstick of the DXT encoder benchmark
+  # renderer/tests/: python3-pil reads back written TGA files; netpbm and libjpeg-turbo-progs
+  # (with ImageMagick) remake the test pictures of renderer/tests/data/make_image_data.py
+  python3-pil netpbm libjpeg-turbo-progs
 )
 
 missing=()
