@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kulib/Lexer.h"
+#include "renderer/ImageFiles.h"
 #include "renderer/tests/ImageTestHelpers.h"
 
 namespace {
@@ -228,6 +229,27 @@ TEST_F(ImageProgramTest, AProgramSurvivesEachFailedAllocation) {
 		       want.pixels;
 	});
 	EXPECT_GT(runs, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// "_white" and "_black" name files of the game data, which must be opaque, or
+// every implicit white stage would draw transparent black.
+TEST(ImageProgramData, TheShippedWhiteAndBlackPicturesAreOpaque) {
+	struct {
+		const char* file;
+		uint8_t value;
+	} cases[] = {{"base/guis/assets/white.tga", 255}, {"base/textures/black.tga", 0}};
+	for (const auto& c : cases) {
+		const bytes_t file = ReadDataFile(c.file);
+		uint8_t* pic = nullptr;
+		int w = 0, h = 0;
+		R_DecodeTGA(c.file, file.data(), static_cast<int>(file.size()), &pic, &w, &h);
+		EXPECT_GT(w, 0) << c.file;
+		EXPECT_EQ(TakePicture(pic, w, h), Fill(w * h, {c.value, c.value, c.value, 255})) << c.file;
+	}
 }
 
 }  // namespace
