@@ -57,7 +57,9 @@ struct tgaHeader_t {
 tgaHeader_t ReadTGAHeader(const uint8_t* data, int length) {
 	// bytes past a short file read as 0, which the checks then refuse
 	uint8_t h[18] = {};
-	memcpy(h, data, length < 18 ? (length > 0 ? length : 0) : 18);
+	if (length > 0) {
+		memcpy(h, data, length < 18 ? length : 18);
+	}
 	tgaHeader_t header;
 	header.idLength = h[0];
 	header.colormapType = h[1];
