@@ -1,5 +1,6 @@
 #include "renderer/ImageProcess.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -63,7 +64,8 @@ uint8_t* AllocPicture(int width, int height) {
 	return static_cast<uint8_t*>(R_StaticAlloc(width * height * 4));
 }
 
-uint8_t GammaByte(float linear) {
+// The byte of a linear value: pow in double precision, then single, times 255, truncated.
+uint8_t GammaByteExact(float linear) {
 	const float v = static_cast<float>(std::pow(static_cast<double>(linear), mipGammaBack)) * 255.0f;
 	if (!(v > 0.0f)) {
 		return 0;
@@ -73,6 +75,47 @@ uint8_t GammaByte(float linear) {
 	}
 	return static_cast<uint8_t>(v);
 }
+
+// The same bytes without a pow per channel. threshold[b] is the smallest float whose
+// byte is at least b (the byte never falls as the value grows); start[] holds the byte
+// at the low end of each range of float bit patterns 2^18 wide, so a value finds its
+// byte from there in a step or two.
+struct gammaThresholds_t {
+	static const int SHIFT = 18;
+	static const int STARTS = (0x3F800000 >> SHIFT) + 1;  // up to 1.0f
+	float threshold[257];
+	uint8_t start[STARTS];
+	gammaThresholds_t() {
+		threshold[0] = 0.0f;
+		for (int b = 1; b < 256; b++) {
+			uint32_t low = 0, high = std::bit_cast<uint32_t>(1.0f);
+			while (low < high) {
+				const uint32_t mid = low + (high - low) / 2;
+				if (GammaByteExact(std::bit_cast<float>(mid)) >= b) {
+					high = mid;
+				} else {
+					low = mid + 1;
+				}
+			}
+			threshold[b] = std::bit_cast<float>(low);
+		}
+		threshold[256] = kuMath::INFINITY;  // stops the walk at 255
+		for (int i = 0; i < STARTS; i++) {
+			start[i] = GammaByteExact(std::bit_cast<float>(static_cast<uint32_t>(i) << SHIFT));
+		}
+	}
+	uint8_t Byte(float linear) const {
+		const uint32_t bits = std::bit_cast<uint32_t>(linear);
+		if (bits >= 0x3F800000u) {
+			return linear >= 1.0f ? 255 : 0;  // 1 and above, or negative
+		}
+		int b = start[bits >> SHIFT];
+		while (threshold[b + 1] <= linear) {
+			b++;
+		}
+		return static_cast<uint8_t>(b);
+	}
+};
 
 // Neighbour index that wraps around any side, powers of two or not.
 inline int Wrap(int v, int size) { return v < 0 ? v + size : (v >= size ? v - size : v); }
@@ -115,6 +158,7 @@ uint8_t* R_MipMapWithGamma(const uint8_t* in, int width, int height) {
 	if (width < 1 || height < 1 || width + height == 2) {
 		return nullptr;
 	}
+	static const gammaThresholds_t thresholds;
 	const float* table = mip_gammaTable;
 	int newWidth, newHeight;
 	NextMipSize(width, height, newWidth, newHeight);
@@ -125,7 +169,7 @@ uint8_t* R_MipMapWithGamma(const uint8_t* in, int width, int height) {
 		for (int k = 0; k < count; k++, o += 4) {
 			const uint8_t* a = in + k * 8;
 			for (int c = 0; c < 4; c++) {
-				o[c] = GammaByte((table[a[c]] + table[a[c + 4]]) * 0.5f);
+				o[c] = thresholds.Byte((table[a[c]] + table[a[c + 4]]) * 0.5f);
 			}
 		}
 		return out;
@@ -136,7 +180,7 @@ uint8_t* R_MipMapWithGamma(const uint8_t* in, int width, int height) {
 		const uint8_t* b = a + row;
 		for (int x = 0; x < newWidth; x++, a += 8, b += 8, o += 4) {
 			for (int c = 0; c < 4; c++) {
-				o[c] = GammaByte((table[a[c]] + table[a[c + 4]] + table[b[c]] + table[b[c + 4]]) * 0.25f);
+				o[c] = thresholds.Byte((table[a[c]] + table[a[c + 4]] + table[b[c]] + table[b[c + 4]]) * 0.25f);
 			}
 		}
 	}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "renderer/RenderMemory.h"
@@ -90,6 +92,42 @@ TEST(ImageProcess, GammaMipMapAveragesInLinearLight) {
 	EXPECT_EQ(R_MipMapWithGamma(line.data(), 1, 1), nullptr);
 	const bytes_t odd = Numbered(3, 5);
 	EXPECT_EQ(Take(R_MipMapWithGamma(odd.data(), 3, 5), 2).size(), 8u);  // 1 x 2
+}
+
+// The defined formula, written out: every block gives what it gives.
+uint8_t GammaFormula(float linear) {
+	const float v = static_cast<float>(std::pow(static_cast<double>(linear), static_cast<double>(1.0f / 2.2f))) * 255.0f;
+	return v >= 255.0f ? 255 : (v > 0.0f ? static_cast<uint8_t>(v) : 0);
+}
+
+TEST(ImageProcess, GammaMipMapMatchesItsFormulaForAnyBlock) {
+	// every pair of a line, then many 2 x 2 blocks
+	bytes_t line(2 * 4);
+	for (int a = 0; a < 256; a++) {
+		for (int b = 0; b < 256; b++) {
+			line[0] = static_cast<uint8_t>(a);
+			line[4] = static_cast<uint8_t>(b);
+			uint8_t* out = R_MipMapWithGamma(line.data(), 2, 1);
+			ASSERT_EQ(out[0], GammaFormula((mip_gammaTable[a] + mip_gammaTable[b]) * 0.5f)) << a << " " << b;
+			R_StaticFree(out);
+		}
+	}
+	std::mt19937 rng(5);
+	const int side = 256;
+	bytes_t pic(side * side * 4);
+	for (auto& v : pic) {
+		v = static_cast<uint8_t>(rng());
+	}
+	uint8_t* out = R_MipMapWithGamma(pic.data(), side, side);
+	for (int y = 0; y < side / 2; y++) {
+		for (int x = 0; x < side / 2; x++) {
+			for (int c = 0; c < 4; c++) {
+				auto in = [&](int dx, int dy) { return mip_gammaTable[pic[((2 * y + dy) * side + 2 * x + dx) * 4 + c]]; };
+				ASSERT_EQ(out[(y * side / 2 + x) * 4 + c], GammaFormula((in(0, 0) + in(1, 0) + in(0, 1) + in(1, 1)) * 0.25f));
+			}
+		}
+	}
+	R_StaticFree(out);
 }
 
 TEST(ImageProcess, NormalMipMapRenormalisesAndDullsWhereNormalsDiverge) {
