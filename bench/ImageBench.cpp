@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+// needs FILE and size_t declared first
 #include <jpeglib.h>
 
 #include "renderer/ImageFiles.h"
@@ -51,7 +52,9 @@ std::vector<uint8_t> RunLengthTGA(const std::vector<uint8_t>& pic) {
 	out[16] = 24;
 	out[17] = 0x20;
 	const int n = kSide * kSide;
-	auto same = [&](int a, int b) { return pic[a * 4] == pic[b * 4] && pic[a * 4 + 1] == pic[b * 4 + 1] && pic[a * 4 + 2] == pic[b * 4 + 2]; };
+	auto same = [&](int a, int b) {
+		return pic[a * 4] == pic[b * 4] && pic[a * 4 + 1] == pic[b * 4 + 1] && pic[a * 4 + 2] == pic[b * 4 + 2];
+	};
 	for (int i = 0; i < n;) {
 		int run = 1;
 		while (i + run < n && run < 128 && same(i, i + run)) {
@@ -199,8 +202,8 @@ void BM_MipMapWithGamma(benchmark::State& state) {
 		benchmark::DoNotOptimize(out);
 		R_StaticFree(out);
 	}
-	state.counters["Mpix"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide / 1e6,
-	                                            benchmark::Counter::kIsRate);
+	state.counters["Mpix"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide / 1e6, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_LoadTGA_RunLength);

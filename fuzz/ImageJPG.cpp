@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	uint8_t* pic = nullptr;
 	int width = 0, height = 0;
 	const bool ok = R_DecodeJPG("fuzz.jpg", file.data(), static_cast<int>(file.size()), &pic, &width, &height);
-	if (ok != (pic != nullptr) || (ok && (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE))) {
+	if (ok != (pic != nullptr) ||
+	    (ok && (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE))) {
 		abort();
 	}
 	unsigned sum = 0;

@@ -3,13 +3,14 @@
 // few small pictures of the game folder ("a", "b", "c", "n") so every function
 // sees real pixels, sizes that differ and files that are missing.
 
+#include "renderer/ImageProgram.h"
+
 #include <cstring>
 #include <string>
 
 #include "framework/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Lexer.h"
-#include "renderer/ImageProgram.h"
 #include "renderer/RenderMemory.h"
 
 namespace {

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+// the library's headers need FILE and size_t declared first
+// clang-format off
 #include <jpeglib.h>
-// after jpeglib.h, which it needs
 #include <jerror.h>
+// clang-format on
 
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
@@ -71,7 +73,9 @@ tgaHeader_t ReadTGAHeader(const uint8_t* data, int length) {
 	return header;
 }
 
-void TGAIncomplete(const char* name) { common->Error("LoadTGA( %s ): incomplete file\n", name); }
+void TGAIncomplete(const char* name) {
+	common->Error("LoadTGA( %s ): incomplete file\n", name);
+}
 
 }  // namespace
 
@@ -527,8 +531,8 @@ bool R_LoadCubeImages(const char* baseName, cubeFiles_t extensions, uint8_t* pic
 			int width = 0, height = 0;
 			int64_t thisTime = -1;
 			// a missing face reads as time 0 from the program loader, so its result says so
-			const bool found = R_LoadImageProgram(fullName, pics != nullptr ? &pics[i] : nullptr, &width, &height,
-			                                      &thisTime, nullptr);
+			const bool found =
+			    R_LoadImageProgram(fullName, pics != nullptr ? &pics[i] : nullptr, &width, &height, &thisTime, nullptr);
 			if (!found || thisTime == -1) {
 				return fail();
 			}

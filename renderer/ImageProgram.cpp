@@ -101,7 +101,9 @@ inline void WriteNormal(uint8_t* p, vec_t n) {
 }
 
 // Neighbours wrap around any side length, powers of two or not.
-inline int Wrap(int v, int size) { return v < 0 ? v + size : (v >= size ? v - size : v); }
+inline int Wrap(int v, int size) {
+	return v < 0 ? v + size : (v >= size ? v - size : v);
+}
 
 void HeightMap(uint8_t* pic, int width, int height, float scale) {
 	const float s = scale / 256.0f;
@@ -205,8 +207,8 @@ bool ParseImageProgram_r(kuLexer& src, uint8_t** pic, int* width, int* height, i
 
 // The second term of "add" and "addnormals" resampled to the first's size.
 // False, with the first term's pixels freed, when it fails.
-bool ParseSecondTerm(kuLexer& src, uint8_t** pic, int* width, int* height, int64_t* timestamp,
-                     textureUsage_t* usage, scopedPicture_t& pic2) {
+bool ParseSecondTerm(kuLexer& src, uint8_t** pic, int* width, int* height, int64_t* timestamp, textureUsage_t* usage,
+                     scopedPicture_t& pic2) {
 	int width2 = 0, height2 = 0;
 	bool ok;
 	try {

@@ -23,4 +23,6 @@ void* R_ClearedStaticAlloc(int bytes) {
 	return buf;
 }
 
-void R_StaticFree(void* data) { Mem_Free16(data); }
+void R_StaticFree(void* data) {
+	Mem_Free16(data);
+}

@@ -119,17 +119,17 @@ TEST_F(ImageFilesTest, NamesFindTheirFiles) {
 		const char* name;
 		int width;  // 0: nothing loads
 	} cases[] = {
-		{"names/foo", 1},
-		{"names/foo.tga", 1},
-		{"NAMES/FOO.TGA", 1},
-		{"names/onlyjpg", 21},      // the ".tga" missing, its ".jpg" twin loads
-		{"names/onlyjpg.tga", 21},
-		{"names/onlyjpg.jpg", 21},
-		{"names/v1.5/wall", 1},     // the dot of a folder is no extension
-		{"names/pic.png", 0},       // other kinds load nothing
-		{".tga", 0},                // too short
-		{"", 0},
-		{"names/missing", 0},
+	    {"names/foo", 1},
+	    {"names/foo.tga", 1},
+	    {"NAMES/FOO.TGA", 1},
+	    {"names/onlyjpg", 21},  // the ".tga" missing, its ".jpg" twin loads
+	    {"names/onlyjpg.tga", 21},
+	    {"names/onlyjpg.jpg", 21},
+	    {"names/v1.5/wall", 1},  // the dot of a folder is no extension
+	    {"names/pic.png", 0},    // other kinds load nothing
+	    {".tga", 0},             // too short
+	    {"", 0},
+	    {"names/missing", 0},
 	};
 	for (const auto& c : cases) {
 		const loaded_t got = Load(c.name);
@@ -163,21 +163,22 @@ TEST_F(ImageFilesTest, MalformedTGAsAreRefusedWithTheirErrors) {
 		bytes_t file;
 		std::string error;  // after "LoadTGA( bad/x.tga ): "
 	} cases[] = {
-		{"type 1", TGA(1, 24, 1, 1, 0, {0, 0, 0}), "Only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported\n"},
-		{"grey run-length", TGA(11, 8, 1, 1, 0, {0, 0}), "Only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported\n"},
-		{"colour map", TGA(2, 24, 1, 1, 0, {0, 0, 0}, 1), "colormaps not supported\n"},
-		{"16 bits", TGA(2, 16, 1, 1, 0, {0, 0}), "Only 32 or 24 bit images supported (no colormaps)\n"},
-		{"run-length 8 bits", TGA(10, 8, 1, 1, 0, {0, 0}), "Only 32 or 24 bit images supported (no colormaps)\n"},
-		{"grey 16 bits", TGA(3, 16, 1, 1, 0, {0, 0}), "illegal pixel_size '16'\n"},
-		{"a byte short", TGA(2, 24, 2, 2, 0, bytes_t(11, 0)), "incomplete file\n"},
-		{"identification counted", TGA(2, 24, 2, 2, 0, bytes_t(11, 0), 0, "abc"), "incomplete file\n"},
-		{"grey a byte short", TGA(3, 8, 3, 3, 0, bytes_t(8, 0)), "incomplete file\n"},
-		{"wider than 8192", TGA(2, 24, 8193, 1, 0, big), "8193 x 1 is larger than 8192 x 8192\n"},
-		{"higher than 8192", TGA(10, 32, 1, 65535, 0, big), "1 x 65535 is larger than 8192 x 8192\n"},
-		{"header cut", bytes_t{0, 0, 2, 0, 0}, "Only 32 or 24 bit images supported (no colormaps)\n"},
-		{"packets end early", TGA(10, 24, 4, 4, 0, {0x87, 1, 2, 3, 0x87, 1, 2}), "incomplete file\n"},
-		{"raw packet ends early", TGA(10, 24, 4, 4, 0, {0x8d, 1, 2, 3, 0x03, 1, 2, 3}), "incomplete file\n"},
-		{"no packets", TGA(10, 24, 1, 1, 0, {}), "incomplete file\n"},
+	    {"type 1", TGA(1, 24, 1, 1, 0, {0, 0, 0}), "Only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported\n"},
+	    {"grey run-length", TGA(11, 8, 1, 1, 0, {0, 0}),
+	     "Only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported\n"},
+	    {"colour map", TGA(2, 24, 1, 1, 0, {0, 0, 0}, 1), "colormaps not supported\n"},
+	    {"16 bits", TGA(2, 16, 1, 1, 0, {0, 0}), "Only 32 or 24 bit images supported (no colormaps)\n"},
+	    {"run-length 8 bits", TGA(10, 8, 1, 1, 0, {0, 0}), "Only 32 or 24 bit images supported (no colormaps)\n"},
+	    {"grey 16 bits", TGA(3, 16, 1, 1, 0, {0, 0}), "illegal pixel_size '16'\n"},
+	    {"a byte short", TGA(2, 24, 2, 2, 0, bytes_t(11, 0)), "incomplete file\n"},
+	    {"identification counted", TGA(2, 24, 2, 2, 0, bytes_t(11, 0), 0, "abc"), "incomplete file\n"},
+	    {"grey a byte short", TGA(3, 8, 3, 3, 0, bytes_t(8, 0)), "incomplete file\n"},
+	    {"wider than 8192", TGA(2, 24, 8193, 1, 0, big), "8193 x 1 is larger than 8192 x 8192\n"},
+	    {"higher than 8192", TGA(10, 32, 1, 65535, 0, big), "1 x 65535 is larger than 8192 x 8192\n"},
+	    {"header cut", bytes_t{0, 0, 2, 0, 0}, "Only 32 or 24 bit images supported (no colormaps)\n"},
+	    {"packets end early", TGA(10, 24, 4, 4, 0, {0x87, 1, 2, 3, 0x87, 1, 2}), "incomplete file\n"},
+	    {"raw packet ends early", TGA(10, 24, 4, 4, 0, {0x8d, 1, 2, 3, 0x03, 1, 2, 3}), "incomplete file\n"},
+	    {"no packets", TGA(10, 24, 1, 1, 0, {}), "incomplete file\n"},
 	};
 	for (auto& c : cases) {
 		testCommon.Clear();
@@ -226,18 +227,20 @@ TEST_F(ImageFilesTest, RunLengthPacketsCrossRowsAndMayReachPastTheEnd) {
 		bytes_t file;
 		bytes_t want;
 	} cases[] = {
-		// 3 x 2 bottom-up: a run of 4 fills the bottom row and starts the top one, a raw pair ends it
-		{"across a row end", TGA(10, 24, 3, 2, 0, {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6}),
-		 {30, 20, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255, 30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255}},
-		{"top first", TGA(10, 24, 3, 2, 0x20, {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6}),
-		 {30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
-		// a run of 128 for 2 pixels, with nothing after it
-		{"past the end", TGA(10, 32, 2, 1, 0, {0xFF, 1, 2, 3, 4}), {3, 2, 1, 4, 3, 2, 1, 4}},
-		// a raw packet of 5 of which 2 are needed, with only those 2 in the file
-		{"raw past the end", TGA(10, 32, 2, 1, 0, {0x04, 1, 2, 3, 4, 5, 6, 7, 8}), {3, 2, 1, 4, 7, 6, 5, 8}},
-		// grey files may hold colour pixels
-		{"grey type, 24 bits", TGA(3, 24, 1, 1, 0, {1, 2, 3}), {3, 2, 1, 255}},
-		{"grey", TGA(3, 8, 2, 1, 0x20, {7, 9}), {7, 7, 7, 255, 9, 9, 9, 255}},
+	    // 3 x 2 bottom-up: a run of 4 fills the bottom row and starts the top one, a raw pair ends it
+	    {"across a row end",
+	     TGA(10, 24, 3, 2, 0, {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6}),
+	     {30, 20, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255, 30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255}},
+	    {"top first",
+	     TGA(10, 24, 3, 2, 0x20, {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6}),
+	     {30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
+	    // a run of 128 for 2 pixels, with nothing after it
+	    {"past the end", TGA(10, 32, 2, 1, 0, {0xFF, 1, 2, 3, 4}), {3, 2, 1, 4, 3, 2, 1, 4}},
+	    // a raw packet of 5 of which 2 are needed, with only those 2 in the file
+	    {"raw past the end", TGA(10, 32, 2, 1, 0, {0x04, 1, 2, 3, 4, 5, 6, 7, 8}), {3, 2, 1, 4, 7, 6, 5, 8}},
+	    // grey files may hold colour pixels
+	    {"grey type, 24 bits", TGA(3, 24, 1, 1, 0, {1, 2, 3}), {3, 2, 1, 255}},
+	    {"grey", TGA(3, 8, 2, 1, 0x20, {7, 9}), {7, 7, 7, 255, 9, 9, 9, 255}},
 	};
 	for (auto& c : cases) {
 		uint8_t* pic = nullptr;
@@ -267,11 +270,11 @@ TEST_F(ImageFilesTest, BadJPEGsWarnAndLoadNothing) {
 		bytes_t file;
 		bool loads;
 	} cases[] = {
-		{"empty", {}, false},
-		{"not a JPEG", {1, 2, 3, 4, 5}, false},
-		{"header only", bytes_t(good.begin(), good.begin() + 200), false},
-		// the library fills a truncated scan and says so
-		{"cut in the scan", bytes_t(good.begin(), good.end() - 300), true},
+	    {"empty", {}, false},
+	    {"not a JPEG", {1, 2, 3, 4, 5}, false},
+	    {"header only", bytes_t(good.begin(), good.begin() + 200), false},
+	    // the library fills a truncated scan and says so
+	    {"cut in the scan", bytes_t(good.begin(), good.end() - 300), true},
 	};
 	for (auto& c : cases) {
 		testCommon.Clear();
@@ -321,7 +324,8 @@ TEST_F(CubeMapTest, FacesComeOutAsTheModelOfTheTurnsSays) {
 		EXPECT_EQ(size, 3);
 		EXPECT_GT(stamp, 0);
 		for (int i = 0; i < 6; i++) {
-			const std::string want = layout == CF_CAMERA ? std::string("cam_") + camera[i] : std::string("cube_") + axis[i];
+			const std::string want =
+			    layout == CF_CAMERA ? std::string("cam_") + camera[i] : std::string("cube_") + axis[i];
 			EXPECT_EQ(TakePicture(pics[i], 3, 3), ImageData(want + ".rgba")) << want;
 		}
 	}
@@ -369,9 +373,10 @@ TEST_F(CubeMapTest, FacesOfDifferentSizesWarnOnceAndLeaveNothing) {
 // ---- writing
 
 bytes_t ReadBackWithPIL(const std::string& osPath) {
-	const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-	                            "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\" '" +
-	                            osPath + "'";
+	const std::string command =
+	    "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+	    "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\" '" +
+	    osPath + "'";
 	bytes_t out;
 	if (FILE* p = popen(command.c_str(), "r")) {
 		uint8_t buf[4096];

@@ -3,14 +3,13 @@
 // resampling and point sampling, normal divergence with wrapping neighbours,
 // blending, flips and transposition.
 
-#include "renderer/ImageProcess.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "renderer/ImageProcess.h"
 #include "renderer/RenderMemory.h"
 #include "tests/support/TestCommon.h"
 
@@ -23,8 +22,8 @@ bytes_t Numbered(int width, int height) {
 	bytes_t pic;
 	for (int y = 0; y < height; y++) {
 		for (int x = 0; x < width; x++) {
-			pic.insert(pic.end(), {static_cast<uint8_t>(x + 10 * y), static_cast<uint8_t>(y), 3,
-			                       static_cast<uint8_t>(200 + x)});
+			pic.insert(pic.end(),
+			           {static_cast<uint8_t>(x + 10 * y), static_cast<uint8_t>(y), 3, static_cast<uint8_t>(200 + x)});
 		}
 	}
 	return pic;
@@ -52,15 +51,11 @@ TEST(ImageProcess, MipMapHalvesEachSideAndAveragesBlocks) {
 		int width, height;
 		bytes_t wantReds;  // empty: no picture
 	} cases[] = {
-		{1, 1, {}},
-		{0, 4, {}},
-		{4, -1, {}},
-		{2, 1, {0}},                 // (0 + 1) / 2 truncated
-		{1, 4, {5, 25}},             // a column: (0 + 10) / 2, (20 + 30) / 2
-		{3, 3, {5}},                 // the top-left block; the last row and column unused
-		{3, 4, {5, 25}},             // 1 x 2: rows 2 and 3 in the second
-		{4, 2, {5, 7}},
-		{5, 1, {0, 2}},              // a row of odd length drops its last pixel
+	    {1, 1, {}},      {0, 4, {}},     {4, -1, {}}, {2, 1, {0}},  // (0 + 1) / 2 truncated
+	    {1, 4, {5, 25}},                                            // a column: (0 + 10) / 2, (20 + 30) / 2
+	    {3, 3, {5}},                      // the top-left block; the last row and column unused
+	    {3, 4, {5, 25}},                  // 1 x 2: rows 2 and 3 in the second
+	    {4, 2, {5, 7}},  {5, 1, {0, 2}},  // a row of odd length drops its last pixel
 	};
 	for (const auto& c : cases) {
 		const bytes_t in = Numbered(std::max(c.width, 1), std::max(c.height, 1));
@@ -96,7 +91,8 @@ TEST(ImageProcess, GammaMipMapAveragesInLinearLight) {
 
 // The defined formula, written out: every block gives what it gives.
 uint8_t GammaFormula(float linear) {
-	const float v = static_cast<float>(std::pow(static_cast<double>(linear), static_cast<double>(1.0f / 2.2f))) * 255.0f;
+	const float v =
+	    static_cast<float>(std::pow(static_cast<double>(linear), static_cast<double>(1.0f / 2.2f))) * 255.0f;
 	return v >= 255.0f ? 255 : (v > 0.0f ? static_cast<uint8_t>(v) : 0);
 }
 
@@ -122,8 +118,11 @@ TEST(ImageProcess, GammaMipMapMatchesItsFormulaForAnyBlock) {
 	for (int y = 0; y < side / 2; y++) {
 		for (int x = 0; x < side / 2; x++) {
 			for (int c = 0; c < 4; c++) {
-				auto in = [&](int dx, int dy) { return mip_gammaTable[pic[((2 * y + dy) * side + 2 * x + dx) * 4 + c]]; };
-				ASSERT_EQ(out[(y * side / 2 + x) * 4 + c], GammaFormula((in(0, 0) + in(1, 0) + in(0, 1) + in(1, 1)) * 0.25f));
+				auto in = [&](int dx, int dy) {
+					return mip_gammaTable[pic[((2 * y + dy) * side + 2 * x + dx) * 4 + c]];
+				};
+				ASSERT_EQ(out[(y * side / 2 + x) * 4 + c],
+				          GammaFormula((in(0, 0) + in(1, 0) + in(0, 1) + in(1, 1)) * 0.25f));
 			}
 		}
 	}
@@ -154,8 +153,8 @@ TEST(ImageProcess, ResampleAveragesFourSamplesAndCapsTheSize) {
 	EXPECT_EQ(Reds(Take(R_ResampleTexture(in.data(), 4, 4, 2, 2), 4)), (bytes_t{5, 7, 25, 27}));
 	// growing repeats pixels
 	const bytes_t one = {9, 8, 7, 6};
-	EXPECT_EQ(Take(R_ResampleTexture(one.data(), 1, 1, 3, 2), 6), (bytes_t{9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6,
-	                                                                        9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6}));
+	EXPECT_EQ(Take(R_ResampleTexture(one.data(), 1, 1, 3, 2), 6),
+	          (bytes_t{9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6}));
 	// 3 x 3 to 2 x 2: columns 0 and 1, 1 and 2; rows 0 and 1, 1 and 2
 	const bytes_t odd = Numbered(3, 3);
 	EXPECT_EQ(Reds(Take(R_ResampleTexture(odd.data(), 3, 3, 2, 2), 4)), (bytes_t{5, 6, 15, 16}));

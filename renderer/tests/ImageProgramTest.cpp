@@ -4,8 +4,6 @@
 // usage on small pictures (non-power-of-two wraps included), time stamps,
 // failure propagation, and an allocation-failure sweep over a real program.
 
-#include "renderer/ImageProgram.h"
-
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -13,6 +11,7 @@
 
 #include "kulib/Lexer.h"
 #include "renderer/ImageFiles.h"
+#include "renderer/ImageProgram.h"
 #include "renderer/tests/ImageTestHelpers.h"
 
 namespace {
@@ -63,8 +62,8 @@ protected:
 		Put("b", 1, 1, {100, 100, 10, 255});
 		Put("c", 1, 1, {10, 20, 33, 99});
 		Put("ramp", 3, 1, {0, 0, 0, 1, 0, 0, 0, 1, 90, 90, 90, 1});
-		Put("centre", 3, 3, {0, 0, 0, 0, 128, 128, 128, 0, 0, 0, 0, 0, 128, 128, 128, 0, 128, 128, 128, 5,
-		                     128, 128, 128, 0, 0, 0, 0, 0, 128, 128, 128, 0, 0, 0, 0, 0});
+		Put("centre", 3, 3, {0,   0, 0,   0,   128, 128, 128, 0, 0, 0, 0,   0,   128, 128, 128, 0, 128, 128,
+		                     128, 5, 128, 128, 128, 0,   0,   0, 0, 0, 128, 128, 128, 0,   0,   0, 0,   0});
 	}
 	void Put(const std::string& name, int w, int h, const bytes_t& rgba) {
 		PutGameFile("prog/" + name + ".tga", MakeTGA(w, h, rgba));
@@ -77,17 +76,17 @@ TEST_F(ImageProgramTest, CanonicalTextAttachesPunctuationAndReplacesNames) {
 		const char* text;
 		int warnings;
 	} cases[] = {
-		{"textures/wall", "textures/wall", 0},
-		{"addnormals(a,heightmap(b,3))", "addnormals( a, heightmap( b, 3))", 0},
-		{"HeightMap ( x , 2.5 )", "HeightMap( x, 2.5)", 0},
-		{"scale(a, 1, 2, 0.5, 4)", "scale( a, 1, 2, 0.5, 4)", 0},
-		{"invertAlpha(makeIntensity(smoothnormals(add(_white, _black))))",
-		 "invertAlpha( makeIntensity( smoothnormals( add( guis\\assets\\white, textures\\black))))", 0},
-		{"_black", "textures\\black", 0},
-		{"_white", "guis\\assets\\white", 0},
-		{"_BLACK", "_BLACK", 0},  // the replacement is exact
-		// a missing "," eats the number in its place; the ")" then counts as the number
-		{"heightmap(a 3)", "heightmap( a )", 2},
+	    {"textures/wall", "textures/wall", 0},
+	    {"addnormals(a,heightmap(b,3))", "addnormals( a, heightmap( b, 3))", 0},
+	    {"HeightMap ( x , 2.5 )", "HeightMap( x, 2.5)", 0},
+	    {"scale(a, 1, 2, 0.5, 4)", "scale( a, 1, 2, 0.5, 4)", 0},
+	    {"invertAlpha(makeIntensity(smoothnormals(add(_white, _black))))",
+	     "invertAlpha( makeIntensity( smoothnormals( add( guis\\assets\\white, textures\\black))))", 0},
+	    {"_black", "textures\\black", 0},
+	    {"_white", "guis\\assets\\white", 0},
+	    {"_BLACK", "_BLACK", 0},  // the replacement is exact
+	    // a missing "," eats the number in its place; the ")" then counts as the number
+	    {"heightmap(a 3)", "heightmap( a )", 2},
 	};
 	for (const auto& c : cases) {
 		testCommon.Clear();
@@ -142,30 +141,32 @@ TEST_F(ImageProgramTest, FunctionsGiveTheirPixelsAndUsage) {
 		bytes_t pixels;
 		textureUsage_t usage;
 	} cases[] = {
-		{"prog/grey", 2, 2, Fill(4, {90, 90, 90, 7}), TD_DIFFUSE},
-		{"heightmap(prog/grey, 8)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
-		{"heightmap(prog/grey, 1000)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
-		// 3 wide: pixel 2's right neighbour is pixel 0, across the edge
-		{"heightmap(prog/ramp, 256)", 3, 1, {128, 128, 255, 255, 1, 128, 129, 255, 254, 128, 129, 255}, TD_BUMP},
-		{"addnormals(prog/flat, prog/flat)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
-		// the second term is sampled to the first's size; its blue is not used:
-		// (0, 0, 1) + (90 / 127, 0) normalised
-		{"addnormals(prog/flat, prog/tilted)", 2, 2, Fill(4, {201, 128, 231, 255}), TD_BUMP},
-		{"smoothnormals(prog/flat)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
-		// empty and flat-grey texels are left out of the sum; none left writes 128
-		{"smoothnormals(prog/centre)", 3, 3,
-		 {128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 5,
-		  128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128, 0},
-		 TD_BUMP},
-		{"add(prog/a, prog/b)", 1, 1, {255, 200, 10, 255}, TD_DIFFUSE},
-		{"add(prog/flat, prog/a)", 2, 2, Fill(4, {255, 228, 255, 255}), TD_DIFFUSE},
-		{"scale(prog/a, 2, 1, 1, 1)", 1, 1, {144, 100, 0, 255}, TD_DIFFUSE},  // 400 wraps to 144
-		{"scale(prog/a, 0.5, 2.6, 1e30, 0)", 1, 1, {100, 4, 0, 0}, TD_DIFFUSE},
-		{"invertAlpha(prog/c)", 1, 1, {10, 20, 33, 156}, TD_DIFFUSE},
-		{"invertColor(prog/c)", 1, 1, {245, 235, 222, 99}, TD_DIFFUSE},
-		{"makeIntensity(prog/c)", 1, 1, {10, 10, 10, 10}, TD_DIFFUSE},
-		{"makeAlpha(prog/c)", 1, 1, {255, 255, 255, 21}, TD_DIFFUSE},
-		{"MAKEALPHA(invertcolor(prog/c))", 1, 1, {255, 255, 255, 234}, TD_DIFFUSE},
+	    {"prog/grey", 2, 2, Fill(4, {90, 90, 90, 7}), TD_DIFFUSE},
+	    {"heightmap(prog/grey, 8)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
+	    {"heightmap(prog/grey, 1000)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
+	    // 3 wide: pixel 2's right neighbour is pixel 0, across the edge
+	    {"heightmap(prog/ramp, 256)", 3, 1, {128, 128, 255, 255, 1, 128, 129, 255, 254, 128, 129, 255}, TD_BUMP},
+	    {"addnormals(prog/flat, prog/flat)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
+	    // the second term is sampled to the first's size; its blue is not used:
+	    // (0, 0, 1) + (90 / 127, 0) normalised
+	    {"addnormals(prog/flat, prog/tilted)", 2, 2, Fill(4, {201, 128, 231, 255}), TD_BUMP},
+	    {"smoothnormals(prog/flat)", 2, 2, Fill(4, {128, 128, 255, 255}), TD_BUMP},
+	    // empty and flat-grey texels are left out of the sum; none left writes 128
+	    {"smoothnormals(prog/centre)",
+	     3,
+	     3,
+	     {128, 128, 128, 0,   128, 128, 128, 0,   128, 128, 128, 0,   128, 128, 128, 0,   128, 128,
+	      128, 5,   128, 128, 128, 0,   128, 128, 128, 0,   128, 128, 128, 0,   128, 128, 128, 0},
+	     TD_BUMP},
+	    {"add(prog/a, prog/b)", 1, 1, {255, 200, 10, 255}, TD_DIFFUSE},
+	    {"add(prog/flat, prog/a)", 2, 2, Fill(4, {255, 228, 255, 255}), TD_DIFFUSE},
+	    {"scale(prog/a, 2, 1, 1, 1)", 1, 1, {144, 100, 0, 255}, TD_DIFFUSE},  // 400 wraps to 144
+	    {"scale(prog/a, 0.5, 2.6, 1e30, 0)", 1, 1, {100, 4, 0, 0}, TD_DIFFUSE},
+	    {"invertAlpha(prog/c)", 1, 1, {10, 20, 33, 156}, TD_DIFFUSE},
+	    {"invertColor(prog/c)", 1, 1, {245, 235, 222, 99}, TD_DIFFUSE},
+	    {"makeIntensity(prog/c)", 1, 1, {10, 10, 10, 10}, TD_DIFFUSE},
+	    {"makeAlpha(prog/c)", 1, 1, {255, 255, 255, 21}, TD_DIFFUSE},
+	    {"MAKEALPHA(invertcolor(prog/c))", 1, 1, {255, 255, 255, 234}, TD_DIFFUSE},
 	};
 	for (const auto& c : cases) {
 		testCommon.Clear();
@@ -197,13 +198,13 @@ TEST_F(ImageProgramTest, AMissingSourceLeavesNoPixels) {
 		const char* program;
 		bool ok;
 	} cases[] = {
-		{"prog/none", false},
-		{"heightmap(prog/none, 3)", false},
-		{"addnormals(prog/flat, prog/none)", false},  // the first term's pixels are freed
-		{"add(prog/a, heightmap(prog/none, 1))", false},
-		{"smoothnormals(prog/none)", false},
-		{"scale(prog/none, 1, 1, 1, 1)", true},  // these pass the failure over
-		{"invertColor(prog/none)", true},
+	    {"prog/none", false},
+	    {"heightmap(prog/none, 3)", false},
+	    {"addnormals(prog/flat, prog/none)", false},  // the first term's pixels are freed
+	    {"add(prog/a, heightmap(prog/none, 1))", false},
+	    {"smoothnormals(prog/none)", false},
+	    {"scale(prog/none, 1, 1, 1, 1)", true},  // these pass the failure over
+	    {"invertColor(prog/none)", true},
 	};
 	for (const auto& c : cases) {
 		const result_t got = RunProgram(c.program);
@@ -222,7 +223,8 @@ TEST_F(ImageProgramTest, AMissingSourceLeavesNoPixels) {
 }
 
 TEST_F(ImageProgramTest, AProgramSurvivesEachFailedAllocation) {
-	const result_t want = RunProgram("addnormals(smoothnormals(prog/flat), heightmap(scale(prog/ramp, 1, 1, 1, 1), 8))");
+	const result_t want =
+	    RunProgram("addnormals(smoothnormals(prog/flat), heightmap(scale(prog/ramp, 1, 1, 1, 1), 8))");
 	ASSERT_FALSE(want.pixels.empty());
 	const int runs = SweepImageAllocationFailures([&]() {
 		return RunProgram("addnormals(smoothnormals(prog/flat), heightmap(scale(prog/ramp, 1, 1, 1, 1), 8))").pixels ==

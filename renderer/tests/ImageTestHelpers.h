@@ -33,7 +33,9 @@ inline bytes_t ReadDataFile(const std::string& path) {
 	return data;
 }
 
-inline bytes_t ImageData(const std::string& name) { return ReadDataFile("renderer/tests/data/images/" + name); }
+inline bytes_t ImageData(const std::string& name) {
+	return ReadDataFile("renderer/tests/data/images/" + name);
+}
 
 // Into the base game folder, where the loaders look.
 inline void PutGameFile(const std::string& name, const bytes_t& data) {
@@ -41,7 +43,9 @@ inline void PutGameFile(const std::string& name, const bytes_t& data) {
 	fileSystem->CreateOSPath(path.c_str());
 	FILE* f = fopen(path.c_str(), "wb");
 	ASSERT_NE(f, nullptr) << name;
-	EXPECT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
+	if (!data.empty()) {
+		EXPECT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
+	}
 	fclose(f);
 }
 
@@ -97,7 +101,7 @@ inline int SweepImageAllocationFailures(const std::function<bool()>& read) {
 		} catch (const kuTestFatalError& fatal) {
 			EXPECT_TRUE(fatal.text.find("out of memory") != std::string::npos ||
 			            fatal.text.find("R_StaticAlloc failed on") != std::string::npos)
-				<< "allocation " << n << " failed with: " << fatal.text;
+			    << "allocation " << n << " failed with: " << fatal.text;
 			refused = true;
 		}
 		const bool failed = Mem_TestAllocationFailed();
