@@ -26,7 +26,8 @@ packages=(
   libsquish-dev
   # classic/midi/ tests, tools/midi/: write the MIDI renderer's test songs and measure its output
   python3-mido python3-numpy
-  # classic/tests/: an independent decoder of picture lumps to compare the screens with
+  # classic/tests/: an independent decoder of picture lumps to compare the screens with;
+  # renderer/tests/: reads back written TGA files
   python3-pil
 )
 
