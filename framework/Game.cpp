@@ -1,0 +1,3 @@
+#include "framework/Game.h"
+
+kuGame* game = nullptr;
