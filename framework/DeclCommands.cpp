@@ -6,6 +6,8 @@
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/DeclManagerLocal.h"
+#include "framework/DeclPDA.h"
+#include "framework/FileSystem.h"
 #include "kulib/Str.h"
 
 namespace {
@@ -108,6 +110,151 @@ void ListHuffmanFrequencies_f(const kuCmdArgs& args) {
 	common->Printf("}\n");
 }
 
+// The language file reads values with escapes and keys without: a value keeps every character,
+// and a name that would break its key out of the quotes is left out.
+class kuPDAStringWriter {
+public:
+	explicit kuPDAStringWriter(kuFile* f) : file(f) {}
+
+	// False when the name cannot form a key.
+	bool Begin(const char* declName, const char* kind) {
+		if (strpbrk(declName, "\"\n\r") != nullptr) {
+			common->Warning("'%s' cannot be written as a string key", declName);
+			return false;
+		}
+		prefix = "\t\"#str_";
+		prefix += declName;
+		prefix += "_";
+		prefix += kind;
+		prefix += "_";
+		return true;
+	}
+	void Field(const char* field, const char* value) {
+		kuStr line = prefix;
+		line += field;
+		line += "\"\t\"";
+		for (const char* p = value; *p != '\0'; p++) {
+			switch (*p) {
+				case '\t':
+					line += "\\t";
+					break;
+				case '\n':
+					line += "\\n";
+					break;
+				case '\r':
+					break;
+				case '"':
+					line += "\\\"";
+					break;
+				case '\\':
+					line += "\\\\";
+					break;
+				default:
+					line += *p;
+					break;
+			}
+		}
+		line += "\"\n";
+		file->Write(line.c_str(), line.Length());
+	}
+	void Text(const char* text) { file->Write(text, (int)strlen(text)); }
+
+private:
+	kuFile* file;
+	kuStr prefix;
+};
+
+void WriteEmail(kuPDAStringWriter& out, const kuDeclEmail* email) {
+	if (!out.Begin(email->GetName(), "email")) {
+		return;
+	}
+	out.Text("\t//Email\n");
+	out.Field("date", email->GetDate());
+	out.Field("to", email->GetTo());
+	out.Field("from", email->GetFrom());
+	out.Field("subject", email->GetSubject());
+	out.Field("text", email->GetBody());
+}
+
+void ConvertPDAsToStrings_f(const kuCmdArgs& args) {
+	const kuStr fileName = "temppdas/pdas.lang";
+	kuFile* f = fileSystem->OpenFileWrite(fileName.c_str());
+	if (f == nullptr) {
+		common->Printf("Failed to Convert PDA data to Strings.\n");
+		return;
+	}
+	kuPDAStringWriter out(f);
+	int totalEmailCount = 0;
+	int totalAudioCount = 0;
+	int totalVideoCount = 0;
+	const int pdaCount = declManager->GetNumDecls(DECL_PDA);
+	for (int i = 0; i < pdaCount; i++) {
+		const kuDeclPDA* pda = static_cast<const kuDeclPDA*>(
+		    declManager->FindType(DECL_PDA, declManagerLocal.RecordAt(DECL_PDA, i)->GetName(), false));
+		if (pda == nullptr) {
+			continue;
+		}
+		if (!out.Begin(pda->GetName(), "pda")) {
+			continue;
+		}
+		out.Text(va("\n\n//////// %s PDA ////////////\n", pda->GetName()));
+		out.Field("name", pda->GetPdaName());
+		out.Field("fullname", pda->GetFullName());
+		out.Field("id", pda->GetID());
+		out.Field("post", pda->GetPost());
+		out.Field("title", pda->GetTitle());
+		out.Field("security", pda->GetSecurity());
+		for (int e = 0; e < pda->GetNumEmails(); e++) {
+			WriteEmail(out, pda->GetEmailByIndex(e));
+			totalEmailCount++;
+		}
+		for (int a = 0; a < pda->GetNumAudios(); a++) {
+			const kuDeclAudio* audio = pda->GetAudioByIndex(a);
+			if (!out.Begin(audio->GetName(), "audio")) {
+				continue;
+			}
+			out.Text("\t//Audio\n");
+			out.Field("name", audio->GetAudioName());
+			out.Field("info", audio->GetInfo());
+			totalAudioCount++;
+		}
+	}
+	if (declManager->GetNumDecls(DECL_EMAIL) > 0) {
+		out.Text("\n\n//////// PDA Info Emails ////////////\n");
+		for (int i = 0; i < declManager->GetNumDecls(DECL_EMAIL); i++) {
+			const kuDeclEmail* email = static_cast<const kuDeclEmail*>(
+			    declManager->FindType(DECL_EMAIL, declManagerLocal.RecordAt(DECL_EMAIL, i)->GetName(), false));
+			if (email != nullptr && kuStr::Icmp(email->GetFileName(), "newpdas/info_emails.pda") == 0) {
+				WriteEmail(out, email);
+				totalEmailCount++;
+			}
+		}
+	}
+	if (declManager->GetNumDecls(DECL_VIDEO) > 0) {
+		out.Text("\n\n//////// PDA Videos ////////////\n");
+		for (int i = 0; i < declManager->GetNumDecls(DECL_VIDEO); i++) {
+			const kuDeclVideo* video = static_cast<const kuDeclVideo*>(
+			    declManager->FindType(DECL_VIDEO, declManagerLocal.RecordAt(DECL_VIDEO, i)->GetName(), false));
+			if (video == nullptr || !out.Begin(video->GetName(), "video")) {
+				continue;
+			}
+			out.Text("\t//Video\n");
+			out.Field("name", video->GetVideoName());
+			out.Field("info", video->GetInfo());
+			totalVideoCount++;
+		}
+	}
+	fileSystem->CloseFile(f);
+
+	common->Printf("\nData written to %s\n", fileName.c_str());
+	common->Printf("----------------------------\n");
+	common->Printf("Wrote %d PDAs.\n", pdaCount);
+	common->Printf("Wrote %d Emails.\n", totalEmailCount);
+	common->Printf("Wrote %d Audio Records.\n", totalAudioCount);
+	common->Printf("Wrote %d Video Records.\n", totalVideoCount);
+	common->Printf("Please copy the results into the appropriate .lang file.\n");
+}
+
 struct declCommand_s {
 	const char* name;
 	cmdFunction_t function;
@@ -149,6 +296,8 @@ const declCommand_s declCommands[] = {
     KU_PRINT_CMD("printVideo", DECL_VIDEO, "prints a Video"),
     KU_PRINT_CMD("printAudio", DECL_AUDIO, "prints an Audio"),
     {"listHuffmanFrequencies", ListHuffmanFrequencies_f, "lists decl text character frequencies", nullptr},
+    {"convertPDAsToStrings", ConvertPDAsToStrings_f,
+     "Converts *.pda files to text which can be plugged into *.lang files.", nullptr},
 };
 
 // Whether a name replays through the command line as one plain argument.

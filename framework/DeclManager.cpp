@@ -12,6 +12,7 @@
 #include "framework/Common.h"
 #include "framework/DeclEntityDef.h"
 #include "framework/DeclManagerLocal.h"
+#include "framework/DeclPDA.h"
 #include "framework/DeclSkin.h"
 #include "framework/DeclTable.h"
 #include "framework/FileSystem.h"
@@ -84,10 +85,10 @@ void kuDeclManagerLocal::RegisterEngineTypes() {
 	    {"fx", DECL_FX, kuDeclAllocator<kuDecl>},
 	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDecl>},
 	    {"articulatedFigure", DECL_AF, kuDeclAllocator<kuDecl>},
-	    {"pda", DECL_PDA, kuDeclAllocator<kuDecl>},
-	    {"email", DECL_EMAIL, kuDeclAllocator<kuDecl>},
-	    {"video", DECL_VIDEO, kuDeclAllocator<kuDecl>},
-	    {"audio", DECL_AUDIO, kuDeclAllocator<kuDecl>},
+	    {"pda", DECL_PDA, kuDeclAllocator<kuDeclPDA>},
+	    {"email", DECL_EMAIL, kuDeclAllocator<kuDeclEmail>},
+	    {"video", DECL_VIDEO, kuDeclAllocator<kuDeclVideo>},
+	    {"audio", DECL_AUDIO, kuDeclAllocator<kuDeclAudio>},
 	};
 	for (const engineType_s& t : engineTypes) {
 		kuDeclAllocatorFunc allocator = t.allocator;
