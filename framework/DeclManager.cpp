@@ -11,6 +11,7 @@
 
 #include "framework/Common.h"
 #include "framework/DeclEntityDef.h"
+#include "framework/DeclFX.h"
 #include "framework/DeclManagerLocal.h"
 #include "framework/DeclPDA.h"
 #include "framework/DeclSkin.h"
@@ -82,7 +83,7 @@ void kuDeclManagerLocal::RegisterEngineTypes() {
 	    {"sound", DECL_SOUND, nullptr},
 	    {"entityDef", DECL_ENTITYDEF, kuDeclAllocator<kuDeclEntityDef>},
 	    {"mapDef", DECL_MAPDEF, kuDeclAllocator<kuDeclEntityDef>},
-	    {"fx", DECL_FX, kuDeclAllocator<kuDecl>},
+	    {"fx", DECL_FX, kuDeclAllocator<kuDeclFX>},
 	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDecl>},
 	    {"articulatedFigure", DECL_AF, kuDeclAllocator<kuDecl>},
 	    {"pda", DECL_PDA, kuDeclAllocator<kuDeclPDA>},
