@@ -7,6 +7,8 @@
 
 #include "framework/UserCmdMgr.h"
 
+class kuDict;
+
 // The game's result of one pass of ticks.
 struct gameReturn_t {
 	char sessionCommand[1024];  // a command for the engine core; empty when none
@@ -46,6 +48,9 @@ public:
 	virtual void Shell_SyncWithSession() = 0;
 	virtual void Shell_ClosePause() = 0;
 	virtual void Shell_Cleanup() = 0;
+
+	// Precaches the media a spawn-argument dictionary names.
+	virtual void CacheDictionaryMedia(const kuDict* dict) = 0;
 };
 
 extern kuGame* game;

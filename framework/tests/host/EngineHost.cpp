@@ -51,6 +51,7 @@ public:
 	void Shell_SyncWithSession() override {}
 	void Shell_ClosePause() override {}
 	void Shell_Cleanup() override {}
+	void CacheDictionaryMedia(const kuDict*) override {}
 };
 
 // A session that is in a match, so that a loaded map keeps running.

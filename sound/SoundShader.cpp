@@ -1,0 +1,3 @@
+#include "sound/SoundShader.h"
+
+static kuDeclTypeLink soundShaderType("sound", DECL_SOUND, kuDeclAllocator<kuSoundShader>);
