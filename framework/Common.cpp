@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/CVarSystem.h"
+#include "framework/DeclManager.h"
 #include "framework/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/Console.h"
@@ -64,10 +65,9 @@ void FormatInto(char* out, int size, const char* fmt, va_list args) {
 	out[size - 1] = '\0';
 }
 
-// The marked calls of the declaration manager; connected where the manager is linked.
-void DeclManagerInit() {}
-void DeclManagerInit2() {}
-void DeclManagerShutdown() {}
+void DeclManagerInit() { declManager->Init(); }
+void DeclManagerInit2() { declManager->Init2(); }
+void DeclManagerShutdown() { declManager->Shutdown(); }
 
 }  // namespace
 
