@@ -509,6 +509,11 @@ void kuConsoleHistory::LoadHistoryFile() {
 	if (len < 0 || data == nullptr) {
 		return;
 	}
+	// the buffer goes back even when storing a line runs out of memory
+	struct fileBuffer_t {
+		void* data;
+		~fileBuffer_t() { fileSystem->FreeFile(data); }
+	} held = {data};
 	const char* text = static_cast<const char*>(data);
 	int start = 0;
 	while (start < len) {
@@ -530,7 +535,6 @@ void kuConsoleHistory::LoadHistoryFile() {
 		}
 		start = end + 1;
 	}
-	fileSystem->FreeFile(data);
 }
 
 void kuConsoleHistory::PrintHistory() {
