@@ -14,8 +14,8 @@
 #include "framework/EventLoop.h"
 #include "framework/FileSystem.h"
 #include "framework/KeyInput.h"
-#include "kulib/containers/List.h"
 #include "kulib/Lib.h"
+#include "kulib/containers/List.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/ResolutionScale.h"
 #include "sys/Input.h"
@@ -55,8 +55,7 @@ public:
 	void Close() override;
 	void Draw(bool forceFullScreen) override;
 	void Print(const char* text) override;
-	void PrintOverlay(kuOverlayHandle& handle, justify_t justify, const char* text, ...) override
-	    KU_PRINTF(4, 5);
+	void PrintOverlay(kuOverlayHandle& handle, justify_t justify, const char* text, ...) override KU_PRINTF(4, 5);
 	kuDebugGraph* CreateGraph(int numItems) override;
 	void DestroyGraph(kuDebugGraph* graph) override;
 
@@ -164,8 +163,8 @@ void kuConsoleLocal::Init() {
 	safeBottom = 456;
 	safeWidth = 640;
 	safeHeight = 432;
-	lastVirtualWidth = 640;
-	lastVirtualHeight = 480;
+	lastVirtualWidth = 0;  // the first draw takes the render system's size
+	lastVirtualHeight = 0;
 	lineWidth = LINE_WIDTH;
 	totalLines = CON_TEXTSIZE / lineWidth;
 	for (short& cell : text) {
@@ -755,8 +754,8 @@ int kuConsoleLocal::DrawFPS(int y) {
 
 	kuStr resolutionText;
 	resolutionScale.GetConsoleText(resolutionText);
-	renderSystem->DrawBigStringExt(safeRight - resolutionText.Length() * BIGCHAR_WIDTH, y + 2,
-	                               resolutionText.c_str(), colorWhite, true);
+	renderSystem->DrawBigStringExt(safeRight - resolutionText.Length() * BIGCHAR_WIDTH, y + 2, resolutionText.c_str(),
+	                               colorWhite, true);
 	y += SMALLCHAR_HEIGHT + 4;
 
 	const kuGameThread& thread = commonLocal.gameThread;

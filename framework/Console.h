@@ -13,12 +13,7 @@
 struct sysEvent_t;
 class kuDebugGraph;
 
-enum justify_t {
-	JUSTIFY_LEFT,
-	JUSTIFY_RIGHT,
-	JUSTIFY_CENTER_LEFT,
-	JUSTIFY_CENTER_RIGHT
-};
+enum justify_t { JUSTIFY_LEFT, JUSTIFY_RIGHT, JUSTIFY_CENTER_LEFT, JUSTIFY_CENTER_RIGHT };
 
 // What a caller keeps per overlay message, so that posting twice in one frame shows it once.
 class kuOverlayHandle {
@@ -44,8 +39,7 @@ public:
 	// Text with colour escapes.
 	virtual void Print(const char* text) = 0;
 	// Shown for the current frame only.
-	virtual void PrintOverlay(kuOverlayHandle& handle, justify_t justify, const char* text, ...)
-	    KU_PRINTF(4, 5) = 0;
+	virtual void PrintOverlay(kuOverlayHandle& handle, justify_t justify, const char* text, ...) KU_PRINTF(4, 5) = 0;
 	// The console owns the graph and draws it every frame.
 	virtual kuDebugGraph* CreateGraph(int numItems) = 0;
 	virtual void DestroyGraph(kuDebugGraph* graph) = 0;

@@ -6,8 +6,16 @@
 #include "renderer/RenderSystem.h"
 
 kuDebugGraph::kuDebugGraph(int numItems)
-    : bgColor(0.0f, 0.0f, 0.0f, 0.5f), fontColor(1.0f, 1.0f, 1.0f, 1.0f), style(1), sideways(false), border(0.0f),
-      x(100.0f), y(100.0f), w(100.0f), h(100.0f), enable(true) {
+    : bgColor(0.0f, 0.0f, 0.0f, 0.5f),
+      fontColor(1.0f, 1.0f, 1.0f, 1.0f),
+      style(1),
+      sideways(false),
+      border(0.0f),
+      x(100.0f),
+      y(100.0f),
+      w(100.0f),
+      h(100.0f),
+      enable(true) {
 	graphValues.SetGranularity(16);
 	gridLines.SetGranularity(16);
 	labels.SetGranularity(16);

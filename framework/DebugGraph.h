@@ -4,9 +4,9 @@
 // A small on-screen bar graph of a rolling series of values, owned and drawn
 // by the console, fed by its user once per frame. Main thread only.
 
+#include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
-#include "kulib/Str.h"
 
 class kuRenderSystem;
 

@@ -10,8 +10,8 @@
 const int MAX_EDIT_LINE = 256;
 
 struct autoComplete_t {
-	bool valid;          // several matches: Tab cycles through them
-	int length;          // typed part of the line; the rest is the completed tail (0: none shown)
+	bool valid;  // several matches: Tab cycles through them
+	int length;  // typed part of the line; the rest is the completed tail (0: none shown)
 	char completionString[MAX_EDIT_LINE];
 	char currentMatch[MAX_EDIT_LINE];
 	int matchCount;

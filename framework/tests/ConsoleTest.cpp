@@ -454,4 +454,60 @@ TEST_F(ConsoleTest, GraphsAreDrawnEveryFrameUntilDestroyed) {
 	// Shutdown deletes the rest (the leak check would see it otherwise)
 }
 
+TEST_F(ConsoleTest, ToggleKeyDoesNothingWhileTheConsoleIsNotAllowed) {
+	cvarSystem->SetCVarBool("com_allowConsole", false);
+	sysEvent_t down = Key(K_GRAVE, true);
+	EXPECT_FALSE(console->ProcessEvent(&down, false));
+	EXPECT_FALSE(console->Active());
+	console->Open();
+	EXPECT_TRUE(console->ProcessEvent(&down, false));  // an ordinary key of the open console
+	EXPECT_TRUE(console->Active());
+	cvarSystem->SetCVarBool("com_allowConsole", true);
+}
+
+TEST_F(ConsoleTest, ForcedFullScreenDrawTakesTheWholeScreenAndTheKeys) {
+	kuRecordingRenderSystem rs;
+	rs.virtualWidth = 800;
+	rs.virtualHeight = 600;
+	console->Draw(true);
+	EXPECT_TRUE(console->Active());
+	const std::vector<drawCall_t> filled = rs.Of(drawCall_t::FILLED);
+	ASSERT_GE(filled.size(), 2u);
+	EXPECT_EQ(filled[0].w, 800);
+	EXPECT_EQ(filled[0].h, 598);
+	// the version text follows the new right edge
+	const std::vector<drawCall_t> chars = rs.Of(drawCall_t::SMALL_CHAR);
+	ASSERT_FALSE(chars.empty());
+	EXPECT_EQ(chars[0].x, 800 - 8 * 16);
+	EXPECT_EQ(chars[0].y, 600 - 60);
+
+	// overlays keep to the resized safe area
+	rs.calls.clear();
+	console->Close();
+	kuOverlayHandle handle;
+	console->PrintOverlay(handle, JUSTIFY_RIGHT, "abc");
+	console->Draw(false);
+	ASSERT_EQ(rs.Of(drawCall_t::SMALL_STRING).size(), 1u);
+	EXPECT_EQ(rs.Of(drawCall_t::SMALL_STRING)[0].x, 800 - 24);
+}
+
+TEST_F(ConsoleTest, ControlPAndNStepThroughTheHistoryLikeTheArrows) {
+	consoleHistory.AddToHistory("test_con a", false);
+	consoleHistory.AddToHistory("test_con b", false);
+	Press(K_GRAVE);
+	kuRecordingRenderSystem rs;
+	Type("p");
+	kuKeyInput::PreliminaryKeyEvent(K_RCTRL, true);
+	Press(K_P);
+	Press(K_P);
+	EXPECT_EQ(DrawnInput(rs), "test_con a");
+	Press(K_N);
+	EXPECT_EQ(DrawnInput(rs), "test_con b");
+	Press(K_N);
+	EXPECT_EQ(DrawnInput(rs), "");
+	kuKeyInput::PreliminaryKeyEvent(K_RCTRL, false);
+	Press(K_P);  // without a control key, P is only a key of the edit field
+	EXPECT_EQ(DrawnInput(rs), "");
+}
+
 }  // namespace

@@ -95,12 +95,9 @@ TEST_F(EditFieldTest, TabOnASingleNameCompletesItsArgument) {
 		const char* completed;
 	};
 	const Case cases[] = {
-	    {"tcmpx_b", "tcmpx_bool "},   // two arguments offered: their common prefix
-	    {"tcmpx_bool 1", "tcmpx_bool 1"},
-	    {"tcmpy_p", "tcmpy_plain "},  // nothing to offer: the name and a space
-	    {"tcmpy_plain xy", "tcmpy_plain xy"},
-	    {"zzz_nothing", "zzz_nothing"},
-	    {"", ""},
+	    {"tcmpx_b", "tcmpx_bool "},  // two arguments offered: their common prefix
+	    {"tcmpx_bool 1", "tcmpx_bool 1"},     {"tcmpy_p", "tcmpy_plain "},  // nothing to offer: the name and a space
+	    {"tcmpy_plain xy", "tcmpy_plain xy"}, {"zzz_nothing", "zzz_nothing"}, {"", ""},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.typed);
@@ -157,7 +154,7 @@ TEST_F(EditFieldTest, ControlCharactersAndKeysEdit) {
 	    {"one two", 3, {-K_A, 'X'}, true, "Xone two", 1},
 	    {"one two", 0, {-K_E, 'X'}, true, "one twoX", 8},
 	    {"one two", 0, {-K_E, 'X'}, false, "Xone two", 1},  // E without a control key edits nothing
-	    {"ab", 1, {7, 0x7f - 0x60}, false, "ab", 1},           // other control characters are ignored
+	    {"ab", 1, {7, 0x7f - 0x60}, false, "ab", 1},        // other control characters are ignored
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.typed << " at " << c.cursor << " events " << c.events.size());
