@@ -672,8 +672,11 @@ void kuConsoleLocal::DrawTextRightAlign(int x, int& y, const char* fmt, ...) {
 	char string[1024];
 	va_list argptr;
 	va_start(argptr, fmt);
-	const int length = kuStr::vsnPrintf(string, sizeof(string), fmt, argptr);
+	int length = kuStr::vsnPrintf(string, sizeof(string), fmt, argptr);
 	va_end(argptr);
+	if (length < 0) {
+		length = sizeof(string) - 1;  // cut: the kept part still ends at x
+	}
 	renderSystem->DrawSmallStringExt(x - length * SMALLCHAR_WIDTH, y + 2, string, colorWhite, true);
 	y += SMALLCHAR_HEIGHT + 4;
 }

@@ -402,6 +402,18 @@ TEST_F(ConsoleTest, OverlayColumnsPlaceTheirLines) {
 	}
 }
 
+TEST_F(ConsoleTest, OverlayLinesLongerThanTheirRoomAreCutAndStillEndAtTheRightEdge) {
+	kuRecordingRenderSystem rs;
+	kuOverlayHandle handle;
+	const std::string line(2000, 'r');
+	console->PrintOverlay(handle, JUSTIFY_RIGHT, "%s", line.c_str());
+	console->Draw(false);
+	const std::vector<drawCall_t> strings = rs.Of(drawCall_t::SMALL_STRING);
+	ASSERT_EQ(strings.size(), 1u);
+	EXPECT_EQ(strings[0].text, std::string(1023, 'r'));
+	EXPECT_EQ(strings[0].x, 640 - 8 * 1023);
+}
+
 TEST_F(ConsoleTest, FrameRateAppearsFromTheSeventhFrameAndTimingLinesFollow) {
 	kuRecordingRenderSystem rs;
 	cvarSystem->SetCVarInteger("com_showFPS", 2);
