@@ -14,6 +14,7 @@
 #include "framework/CommonLocal.h"
 #include "framework/Console.h"
 #include "framework/CoreServices.h"
+#include "framework/EditField.h"
 #include "framework/EventLoop.h"
 #include "framework/FileSystem.h"
 #include "framework/GameSwitch.h"
@@ -231,6 +232,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 			game->Leaderboards_Init();
 		}
 		CreateMainMenu();
+		consoleHistory.LoadHistoryFile();
 
 		AddStartupCommands();
 

@@ -7,6 +7,7 @@
 namespace {
 
 bool keysDown[K_LAST_KEY];
+bool key_overstrikeMode = false;
 
 bool InTable(int keyNum) {
 	return keyNum > 0 && keyNum < K_LAST_KEY;
@@ -34,4 +35,17 @@ bool kuKeyInput::IsDown(int keyNum) {
 
 void kuKeyInput::ClearStates() {
 	memset(keysDown, 0, sizeof(keysDown));
+}
+
+bool kuKeyInput::GetOverstrikeMode() {
+	return key_overstrikeMode;
+}
+
+void kuKeyInput::SetOverstrikeMode(bool state) {
+	key_overstrikeMode = state;
+}
+
+bool kuKeyInput::ExecKeyBinding(int keyNum) {
+	// no bindings are kept yet
+	return false;
 }

@@ -186,6 +186,12 @@ public:
 	// False for numbers outside the table (0 and -1 mean no key).
 	static bool IsDown(int keyNum);
 	static void ClearStates();
+
+	// Typing replaces characters in the edit field instead of inserting; off at start.
+	static bool GetOverstrikeMode();
+	static void SetOverstrikeMode(bool state);
+	// Queues the key's binding as console text; false when nothing was queued.
+	static bool ExecKeyBinding(int keyNum);
 };
 
 #endif

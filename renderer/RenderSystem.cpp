@@ -38,6 +38,20 @@ public:
 	void RenderCommandBuffers(const emptyCommand_t* commands) override {}
 	void CaptureRenderToImage(const char* imageName, bool clearColorAfterCopy) override {}
 
+	// no window yet: the virtual screen stands in for it, and 2D drawing records nothing
+	int GetWidth() const override { return 640; }
+	int GetHeight() const override { return 480; }
+	int GetVirtualWidth() const override { return 640; }
+	int GetVirtualHeight() const override { return 480; }
+	void SetColor(const kuVec4& rgba) override {}
+	void SetColor4(float r, float g, float b, float a) override {}
+	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+	                    const kuMaterial* material) override {}
+	void DrawFilled(const kuVec4& color, float x, float y, float w, float h) override {}
+	void DrawSmallChar(int x, int y, int ch) override {}
+	void DrawSmallStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) override {}
+	void DrawBigStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) override {}
+
 private:
 	bool openGLRunning = false;
 };

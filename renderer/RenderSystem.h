@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class kuVec4;
+class kuMaterial;
+
 // One command list built by the front end; opaque outside the render system.
 struct emptyCommand_t;
 
@@ -49,6 +52,27 @@ public:
 	virtual void RenderCommandBuffers(const emptyCommand_t* commands) = 0;
 	// Copies the frame drawn so far into the named image.
 	virtual void CaptureRenderToImage(const char* imageName, bool clearColorAfterCopy = false) = 0;
+
+	// Window size in pixels, and the 2D space the draw calls below use: 640 x 480 with
+	// r_useVirtualScreenResolution, else the window size.
+	virtual int GetWidth() const = 0;
+	virtual int GetHeight() const = 0;
+	virtual int GetVirtualWidth() const = 0;
+	virtual int GetVirtualHeight() const = 0;
+
+	// 2D drawing into the command list being built, in virtual units; pictures and characters take the
+	// current colour.
+	virtual void SetColor(const kuVec4& rgba) = 0;
+	virtual void SetColor4(float r, float g, float b, float a) = 0;
+	virtual void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+	                            const kuMaterial* material) = 0;
+	// A zero size draws nothing.
+	virtual void DrawFilled(const kuVec4& color, float x, float y, float w, float h) = 0;
+	// One 8 x 16 console-font glyph (ch & 255); the space and a y below -16 draw nothing.
+	virtual void DrawSmallChar(int x, int y, int ch) = 0;
+	// Without forceColor, colour escapes in the text change the colour; big characters are 16 wide.
+	virtual void DrawSmallStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) = 0;
+	virtual void DrawBigStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) = 0;
 };
 
 extern kuRenderSystem* renderSystem;
