@@ -7,6 +7,7 @@
 // posed skeleton and keeps the symbolic form.
 
 #include "framework/DeclManager.h"
+#include "kulib/File.h"
 #include "kulib/Lexer.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -51,6 +52,10 @@ public:
 		coords = v;
 		vec = v;
 	}
+	// The text form; a coordinate vector is written as given, before any resolving.
+	bool Write(kuFile* f) const;
+	const char* ToString(kuStr& str, const int precision = 8);
+	const kuVec3& Coords() const { return coords; }
 	kuVec3& ToVec3() { return vec; }
 	const kuVec3& ToVec3() const { return vec; }
 	bool IsNegated() const { return negate; }
@@ -131,6 +136,17 @@ public:
 
 	virtual void Finish(const getJointTransform_t GetJointTransform, const kuJointMat* frame, void* model) const;
 
+	// Regenerates the declaration's text from the figure; false for a constraint of no kind.
+	bool RebuildTextSource();
+	// The regenerated text into the source file.
+	bool Save();
+	void NewBody(const char* name);
+	void RenameBody(const char* oldName, const char* newName);
+	void DeleteBody(const char* name);
+	void NewConstraint(const char* name);
+	void RenameConstraint(const char* oldName, const char* newName);
+	void DeleteConstraint(const char* name);
+
 	static int ContentsFromString(const char* str);
 	static const char* ContentsToString(const int contents, kuStr& str);
 	static declAFJointMod_t JointModFromString(const char* str);
@@ -167,6 +183,15 @@ private:
 	bool ParseSpring(kuLexer& src);
 	bool ParseSettings(kuLexer& src);
 	kuDeclAF_Constraint* NewConstraint(kuLexer& src, kuToken& token);
+	bool WriteBody(kuFile* f, const kuDeclAF_Body& body) const;
+	bool WriteFixed(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteBallAndSocketJoint(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteUniversalJoint(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteHinge(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteSlider(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteSpring(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteConstraint(kuFile* f, const kuDeclAF_Constraint& c) const;
+	bool WriteSettings(kuFile* f) const;
 };
 
 #endif
