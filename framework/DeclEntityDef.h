@@ -18,6 +18,7 @@ public:
 	bool Parse(const char* text, const int textLength, bool allowBinary) override;
 	void FreeData() override { dict.Clear(); }
 	// The pairs; the record's constant Print does not reach it.
+	using kuDecl::Print;
 	virtual void Print();
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/Common.h"
+#include "framework/DeclAF.h"
 #include "framework/DeclEntityDef.h"
 #include "framework/DeclFX.h"
 #include "framework/DeclManagerLocal.h"
@@ -85,7 +86,7 @@ void kuDeclManagerLocal::RegisterEngineTypes() {
 	    {"mapDef", DECL_MAPDEF, kuDeclAllocator<kuDeclEntityDef>},
 	    {"fx", DECL_FX, kuDeclAllocator<kuDeclFX>},
 	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDecl>},
-	    {"articulatedFigure", DECL_AF, kuDeclAllocator<kuDecl>},
+	    {"articulatedFigure", DECL_AF, kuDeclAllocator<kuDeclAF>},
 	    {"pda", DECL_PDA, kuDeclAllocator<kuDeclPDA>},
 	    {"email", DECL_EMAIL, kuDeclAllocator<kuDeclEmail>},
 	    {"video", DECL_VIDEO, kuDeclAllocator<kuDeclVideo>},
