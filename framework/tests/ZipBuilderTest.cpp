@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/CVarSystem.h"
-#include "framework/ZipBuilder.h"
 #include "framework/File.h"
+#include "framework/ZipBuilder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
