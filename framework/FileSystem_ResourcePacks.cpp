@@ -350,6 +350,19 @@ void kuFileSystemLocal::WriteResourcePacks() {
 	// One container per map; the sound samples go to the sound containers instead.
 	kuList<kuStr> soundList;
 	soundList.SetGranularity(2048);
+	// Images, compiled models and sound samples each to their list; false for any other name.
+	auto TakeAsset = [&](const kuStr& name, kuList<kuStr>& images, kuList<kuStr>& models) {
+		if (Contains(name.c_str(), ".bimage")) {
+			AddOnce(images, name);
+		} else if (IsBinaryModel(name)) {
+			AddOnce(models, name);
+		} else if (IsSoundSample(name)) {
+			AddOnce(soundList, name);
+		} else {
+			return false;
+		}
+		return true;
+	};
 	for (const kuFileManifest* manifest : manifests) {
 		if (strstr(manifest->GetManifestName(), "_startup.manifest") != nullptr) {
 			for (int i = 0; i < manifest->NumFiles(); i++) {
@@ -368,12 +381,8 @@ void kuFileSystemLocal::WriteResourcePacks() {
 		const int count = manifest->NumFiles() < MAX_PACK_NAMES ? manifest->NumFiles() : MAX_PACK_NAMES;
 		for (int i = 0; i < count; i++) {
 			const kuStr& name = manifest->GetFileNameByIndex(i);
-			if (Contains(name.c_str(), ".bimage")) {
-				AddOnce(images, name);
-			} else if (IsBinaryModel(name)) {
-				AddOnce(models, name);
-			} else if (IsSoundSample(name)) {
-				AddOnce(soundList, name);
+			if (TakeAsset(name, images, models)) {
+				continue;
 			} else if (Contains(name.c_str(), ".bik")) {
 				continue;
 			} else if (Contains(name.c_str(), ".bmd5anim")) {
@@ -406,13 +415,7 @@ void kuFileSystemLocal::WriteResourcePacks() {
 	kuList<kuStr> images, models, finalList;
 	finalList.SetGranularity(16);
 	for (const kuStr& name : commonList) {
-		if (Contains(name.c_str(), ".bimage")) {
-			AddOnce(images, name);
-		} else if (IsBinaryModel(name)) {
-			AddOnce(models, name);
-		} else if (IsSoundSample(name)) {
-			AddOnce(soundList, name);
-		} else if (!Contains(name.c_str(), ".bik") && !Contains(name.c_str(), ".lang")) {
+		if (!TakeAsset(name, images, models) && !Contains(name.c_str(), ".bik") && !Contains(name.c_str(), ".lang")) {
 			AddOnce(finalList, name);
 		}
 	}

@@ -303,9 +303,34 @@ void LocalizeGui(const char* fileName, kuLangDict& langDict) {
 	fileSystem->CloseFile(out);
 }
 
-// Every map of the map folder, as relative names, with the operating-system path beside it.
+// Every map of the map folder, as operating-system paths.
 void ListMaps(kuList<kuStr>& osPaths) {
 	GetFileList(MapFolder().c_str(), ".map", osPaths);
+}
+
+// The test reports: each map of the map folder is announced, parsed by its relative name and its
+// entities handed to visit(entity, relative name); maps that do not parse are passed over.
+template <typename Visit>
+void TestEachMap(Visit visit) {
+	kuList<kuStr> maps;
+	ListMaps(maps);
+	for (const kuStr& path : maps) {
+		common->Printf("Testing Map '%s'\n", path.c_str());
+		const kuStr relative = fileSystem->OSPathToRelativePath(path.c_str());
+		kuMapFile map;
+		if (!map.Parse(relative.c_str())) {
+			continue;
+		}
+		for (const kuMapEntity* ent : map.entities) {
+			visit(ent, relative.c_str());
+		}
+	}
+}
+
+void CloseReport(kuFile* f) {
+	if (f != nullptr) {
+		fileSystem->CloseFile(f);
+	}
 }
 
 void LocalizeMaps_f(const kuCmdArgs& args) {
@@ -387,30 +412,16 @@ void LocalizeGuiParmsTest_f(const kuCmdArgs& args) {
 	kuFile* noLocalizeFile = fileSystem->OpenFileWrite("gui_parm_nolocalize.csv", "fs_savepath");
 	kuList<kuStr> excludes;
 	LoadGuiParmExcludeList(excludes);
-	kuList<kuStr> maps;
-	ListMaps(maps);
-	for (const kuStr& path : maps) {
-		common->Printf("Testing Map '%s'\n", path.c_str());
-		const kuStr relative = fileSystem->OSPathToRelativePath(path.c_str());
-		kuMapFile map;
-		if (!map.Parse(relative.c_str())) {
-			continue;
+	TestEachMap([&](const kuMapEntity* ent, const char* mapName) {
+		for (const kuKeyValue* kv = ent->epairs.MatchPrefix("gui_parm"); kv != nullptr;
+		     kv = ent->epairs.MatchPrefix("gui_parm", kv)) {
+			const char* value = kv->GetValue().c_str();
+			WriteCsvLine(TestGuiParm(value, excludes) ? localizeFile : noLocalizeFile, value, kv->GetKey().c_str(),
+			             mapName);
 		}
-		for (const kuMapEntity* ent : map.entities) {
-			for (const kuKeyValue* kv = ent->epairs.MatchPrefix("gui_parm"); kv != nullptr;
-			     kv = ent->epairs.MatchPrefix("gui_parm", kv)) {
-				const char* value = kv->GetValue().c_str();
-				WriteCsvLine(TestGuiParm(value, excludes) ? localizeFile : noLocalizeFile, value, kv->GetKey().c_str(),
-				             relative.c_str());
-			}
-		}
-	}
-	if (localizeFile != nullptr) {
-		fileSystem->CloseFile(localizeFile);
-	}
-	if (noLocalizeFile != nullptr) {
-		fileSystem->CloseFile(noLocalizeFile);
-	}
+	});
+	CloseReport(localizeFile);
+	CloseReport(noLocalizeFile);
 	common->SetRefreshOnPrint(false);
 }
 
@@ -419,24 +430,11 @@ void LocalizeMapsTest_f(const kuCmdArgs& args) {
 	LoadMapLocalizeData(classKeys);
 	common->SetRefreshOnPrint(true);
 	kuFile* report = fileSystem->OpenFileWrite("map_localize.csv", "fs_savepath");
-	kuList<kuStr> maps;
-	ListMaps(maps);
-	for (const kuStr& path : maps) {
-		common->Printf("Testing Map '%s'\n", path.c_str());
-		const kuStr relative = fileSystem->OSPathToRelativePath(path.c_str());
-		kuMapFile map;
-		if (!map.Parse(relative.c_str())) {
-			continue;
-		}
-		for (const kuMapEntity* ent : map.entities) {
-			VisitClassKeys(ent, classKeys, true, [&](const char* key, const char* value) {
-				WriteCsvLine(report, value, key, relative.c_str());
-			});
-		}
-	}
-	if (report != nullptr) {
-		fileSystem->CloseFile(report);
-	}
+	TestEachMap([&](const kuMapEntity* ent, const char* mapName) {
+		VisitClassKeys(ent, classKeys, true,
+		               [&](const char* key, const char* value) { WriteCsvLine(report, value, key, mapName); });
+	});
+	CloseReport(report);
 	common->SetRefreshOnPrint(false);
 }
 

@@ -8,58 +8,31 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
+#include "framework/tests/GameFolders.h"
 #include "kulib/LangDict.h"
 #include "kulib/MapFile.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
 
-// Base path B and save path S over a temporary folder, so maps can be rewritten; the harness's
-// paths come back afterwards.
-class LocalizationToolsTest : public testing::Test {
+// Maps, GUIs and the two configuration files under the base path B; outputs under the save path S.
+class LocalizationToolsTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
-		root = testing::TempDir() + "kuloc_test";
-		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
-		oldBase = cvarSystem->GetCVarString("fs_basepath");
-		oldSave = cvarSystem->GetCVarString("fs_savepath");
-		Put("B/base/default.cfg", "// defaults\n");
+		MakeFolders("kuloc_test");
 		Put("B/base/map_localize.cfg",
 		    "light { name }\n"
 		    "info_location { \"place\" location after }\n"
 		    "all { title }\n");
 		Put("B/base/guiparm_exclude.cfg", "\"Keep Me\"\n");
-		cvarSystem->SetCVarString("fs_basepath", (root + "/B").c_str());
-		cvarSystem->SetCVarString("fs_savepath", (root + "/S").c_str());
+		UseFolders();
 		fileSystem->Restart();
 		testCommon.Clear();
 	}
 	void TearDown() override {
-		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
-		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
+		RestorePaths();
 		fileSystem->Restart();
-		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
-	}
-	void Put(const std::string& rel, const std::string& bytes) {
-		const std::string path = root + "/" + rel;
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(bytes.data(), 1, bytes.size(), f);
-		fclose(f);
-	}
-	std::string Contents(const std::string& rel) {
-		std::string out;
-		FILE* f = fopen((root + "/" + rel).c_str(), "rb");
-		if (!f) {
-			return "<missing>";
-		}
-		char buf[4096];
-		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
-			out.append(buf, n);
-		}
-		fclose(f);
-		return out;
+		RemoveFolders();
 	}
 	// The saved language file as a dictionary.
 	int SavedKeys(kuLangDict& dict) {
@@ -70,9 +43,6 @@ protected:
 		dict.Load(reinterpret_cast<const byte*>(text.data()), (int)text.size(), "english001.lang");
 		return dict.GetNumKeyVals();
 	}
-	std::string root;
-	std::string oldBase;
-	std::string oldSave;
 };
 
 const char* const MAP =

@@ -12,6 +12,7 @@
 #include "framework/FileSystem.h"
 #include "framework/File_Manifest.h"
 #include "framework/File_Resource.h"
+#include "framework/tests/GameFolders.h"
 #include "kulib/hashing/CRC32.h"
 #include "tests/support/TestCommon.h"
 
@@ -43,50 +44,23 @@ std::string Container(const std::vector<Row>& rows) {
 	return Big((int)0xD000000D) + Big(12 + (int)data.size()) + Big((int)table.size()) + data + table;
 }
 
-// Base path B and save path S over a temporary folder; the harness's paths come back afterwards.
-class ResourceFileTest : public testing::Test {
+// Containers and their sources under the base path B and the save path S.
+class ResourceFileTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
-		root = testing::TempDir() + "kures_test";
-		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
-		oldBase = cvarSystem->GetCVarString("fs_basepath");
-		oldSave = cvarSystem->GetCVarString("fs_savepath");
-		Put("B/base/default.cfg", "// defaults\n");
+		MakeFolders("kures_test");
 		Restart();
 	}
 	void TearDown() override {
-		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
-		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
+		RestorePaths();
 		cvarSystem->SetCVarString("fs_resourceLoadPriority", "1");
 		cvarSystem->SetCVarString("fs_buildresources", "0");
 		fileSystem->Restart();
-		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+		RemoveFolders();
 	}
 	void Restart() {
-		cvarSystem->SetCVarString("fs_basepath", (root + "/B").c_str());
-		cvarSystem->SetCVarString("fs_savepath", (root + "/S").c_str());
+		UseFolders();
 		fileSystem->Restart();
-	}
-	void Put(const std::string& rel, const std::string& bytes) {
-		const std::string path = root + "/" + rel;
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(bytes.data(), 1, bytes.size(), f);
-		fclose(f);
-	}
-	std::string Contents(const std::string& rel) {
-		std::string out;
-		FILE* f = fopen((root + "/" + rel).c_str(), "rb");
-		if (!f) {
-			return "<missing>";
-		}
-		char buf[4096];
-		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
-			out.append(buf, n);
-		}
-		fclose(f);
-		return out;
 	}
 	std::string Read(const char* rel) {
 		kuFile* f = fileSystem->OpenFileRead(rel);
@@ -98,9 +72,6 @@ protected:
 		fileSystem->CloseFile(f);
 		return out;
 	}
-	std::string root;
-	std::string oldBase;
-	std::string oldSave;
 };
 
 const std::string BINARY("\x00\x01\xff\xfe\r\n\x7f", 7);
