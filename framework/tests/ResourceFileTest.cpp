@@ -499,3 +499,31 @@ TEST_F(ResourceFileTest, BuildGameWithNoManifestsWritesOnlyTheCommonAndStartupPa
 	          (Names{"renderprogs/gl/z.vp", "generated/swf/shell.bswf", "newfonts/f.dat"}));
 	EXPECT_EQ(Contents("S/base/_sound_pc.resources"), "<missing>");
 }
+
+TEST_F(ResourceFileTest, BuildGamePacksWhatRecordedLevelLoadsTouched) {
+	Put("B/base/shared.txt", "s");
+	Put("B/base/one.txt", "1");
+	Put("B/base/two.txt", "2");
+	cvarSystem->SetCVarString("fs_buildresources", "1");
+	const char* levels[][2] = {{"one", "one.txt"}, {"two", "two.txt"}};
+	for (const auto& level : levels) {
+		fileSystem->BeginLevelLoad(level[0], nullptr, 0);
+		EXPECT_EQ(Read("shared.txt"), "s");
+		EXPECT_EQ(Read(level[1]), level[1][0] == 'o' ? "1" : "2");
+		fileSystem->AddImagePreload("textures/t", 1, 2, 3, 4);
+		fileSystem->EndLevelLoad();
+	}
+	cvarSystem->SetCVarString("fs_buildresources", "0");
+
+	cmdSystem->ExecuteCommandText("buildGame");
+	EXPECT_EQ(Contents("S/base/maps/one.resources"), Container({{"one.txt", "1"}}));
+	EXPECT_EQ(Contents("S/base/maps/two.resources"), Container({{"two.txt", "2"}}));
+	Names common = EntryNames(Contents("S/base/_common.resources"));
+	ASSERT_EQ(common.size(), 4u);
+	std::sort(common.begin() + 1, common.begin() + 3);
+	EXPECT_EQ(common, (Names{"shared.txt", "maps/one.preload", "maps/two.preload", "_common.preload"}));
+	kuPreloadManifest commonPreloads;
+	ASSERT_TRUE(commonPreloads.LoadManifest("_common.preload"));
+	ASSERT_EQ(commonPreloads.NumResources(), 1);
+	EXPECT_EQ(commonPreloads.GetPreloadEntry(0).imgLayout, 4);
+}
