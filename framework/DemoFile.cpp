@@ -25,48 +25,6 @@ kuCVar kuDemoFile::com_compressDemos("com_compressDemos", "1", CVAR_INTEGER | CV
 kuCVar kuDemoFile::com_preloadDemos("com_preloadDemos", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_ARCHIVE,
                                     "Load the whole demo in to RAM before running it");
 
-namespace {
-
-// Strings longer than this are taken for damage, so a bad length cannot ask for a huge buffer.
-const int MAX_DEMO_STRING = 16 << 20;
-
-// The whole demo held in memory, read-only.
-class kuDemoPreloadFile : public kuFile {
-public:
-	kuDemoPreloadFile(const char* n, const byte* d, int len) : name(n), data(d), length(len), pos(0) {}
-
-	const char* GetName() const override { return name.c_str(); }
-	const char* GetFullPath() const override { return name.c_str(); }
-	int Read(void* buffer, int len) override {
-		const int n = std::max(0, std::min(len, length - pos));
-		if (n > 0) {
-			memcpy(buffer, data + pos, n);
-		}
-		pos += n;
-		return n;
-	}
-	int Write(const void* buffer, int len) override { return 0; }
-	int Length() const override { return length; }
-	int Tell() const override { return pos; }
-	int Seek(long offset, fsOrigin_t origin) override {
-		const long base = origin == FS_FROM_START ? 0 : origin == FS_FROM_END ? length : pos;
-		const long to = base + offset;
-		if (to < 0 || to > length) {
-			return -1;
-		}
-		pos = static_cast<int>(to);
-		return 0;
-	}
-
-private:
-	kuStr name;
-	const byte* data;
-	int length;
-	int pos;
-};
-
-}  // namespace
-
 kuDemoFile::kuDemoFile()
     : preloadBuffer(nullptr),
       diskFile(nullptr),
@@ -148,7 +106,7 @@ bool kuDemoFile::OpenForReading(const char* fileName) {
 		fileSystem->CloseFile(diskFile);
 		kuStr memName;
 		memName.Format("preloaded(%s)", fileName);
-		diskFile = new kuDemoPreloadFile(memName.c_str(), preloadBuffer, got);
+		diskFile = new kuFile_Memory(memName.c_str(), reinterpret_cast<const char*>(preloadBuffer), got);
 	}
 	if (com_logDemos.GetBool()) {
 		demoLogFile = fileSystem->OpenFileWrite("demoread.log", "fs_savepath");
@@ -217,50 +175,6 @@ int kuDemoFile::Read(void* buffer, int length) {
 
 int kuDemoFile::Write(const void* buffer, int length) {
 	return coder != nullptr ? coder->Write(buffer, length) : 0;
-}
-
-int kuDemoFile::ReadInt(int& value) {
-	byte b[4] = {};
-	const int got = Read(b, 4);
-	value = static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
-	return got;
-}
-
-int kuDemoFile::WriteInt(const int value) {
-	const uint32_t v = static_cast<uint32_t>(value);
-	const byte b[4] = {static_cast<byte>(v), static_cast<byte>(v >> 8), static_cast<byte>(v >> 16),
-	                   static_cast<byte>(v >> 24)};
-	return Write(b, 4);
-}
-
-int kuDemoFile::ReadString(kuStr& string) {
-	int len = 0;
-	ReadInt(len);
-	if (len < 0 || len > MAX_DEMO_STRING || readPastEnd) {
-		return 0;
-	}
-	// Read in pieces, so a length the stream cannot back costs no more than what is there.
-	kuStr text;
-	char piece[4096];
-	int done = 0;
-	while (done < len) {
-		const int want = std::min<int>(sizeof(piece) - 1, len - done);
-		const int got = Read(piece, want);
-		if (got <= 0) {
-			break;
-		}
-		piece[got] = '\0';
-		text.Append(piece);
-		done += got;
-	}
-	string = text;
-	return 4 + done;
-}
-
-int kuDemoFile::WriteString(const char* string) {
-	const int len = static_cast<int>(strlen(string));
-	const int wrote = WriteInt(len);
-	return wrote + Write(string, len);
 }
 
 /*

@@ -53,12 +53,8 @@ public:
 	int Read(void* buffer, int length) override;
 	int Write(const void* buffer, int length) override;
 
-	// Little-endian values and strings (int32 length, then the characters) on the stream.
-	int ReadInt(int& value);
-	int WriteInt(const int value);
-	// A negative or oversized length reads 0 and leaves the string as it was.
-	int ReadString(kuStr& string);
-	int WriteString(const char* string);
+	// Ints and strings on the stream are kuFile's: little-endian, a string as its int32 length
+	// then the characters.
 
 	// Valid until the demo is closed. A damaged index closes the demo and raises the
 	// recoverable error "demo hash index out of range".

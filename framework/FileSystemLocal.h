@@ -79,6 +79,13 @@ public:
 	void AddParticlePreload(const char* resName) override;
 	void AddCollisionPreload(const char* resName) override;
 
+	// The resource-pack build of "buildGame", from the manifests recorded under "maps/".
+	void WriteResourcePacks();
+	void BuildOrderedStartupContainer();
+	// Append the render-program files found under the base path, and the font files.
+	void AddRenderProgs(kuList<kuStr>& files);
+	void AddFonts(kuList<kuStr>& files);
+
 	// What the tests and tools look at.
 	int GetNumResourceFiles() const { return resourceFiles.Num(); }
 	const kuList<kuStr>& GetTouchedFiles() const { return fileManifest; }
@@ -117,6 +124,7 @@ private:
 	static void ExtractResourceFile_f(const kuCmdArgs& args);
 	static void UpdateResourceFile_f(const kuCmdArgs& args);
 	static void GenerateResourceCRCs_f(const kuCmdArgs& args);
+	static void BuildGame_f(const kuCmdArgs& args);
 
 	kuList<searchPathEntry_t> searchPaths;
 	int loadCount = 0;

@@ -81,6 +81,7 @@ void kuFileSystemLocal::AddResourceCommands() {
 	                      "updates or appends the supplied files in the supplied resource file");
 	cmdSystem->AddCommand("generateResourceCRCs", GenerateResourceCRCs_f, CMD_SYSTEM,
 	                      "Generates CRC checksums for all the resource files.");
+	cmdSystem->AddCommand("buildGame", BuildGame_f, CMD_SYSTEM, "builds game pak files");
 }
 
 void kuFileSystemLocal::WriteResourceFile_f(const kuCmdArgs& args) {

@@ -43,66 +43,21 @@ void ZFree(voidpf opaque, voidpf address) {
 ===============================================================================
 */
 
-class kuSGFcompressThread : public kuSysThread {
+// Runs one unit of the stream's work per SignalWork; the four workers differ only in that unit.
+class kuSGFworkerThread : public kuSysThread {
 public:
-	explicit kuSGFcompressThread(kuFile_SaveGamePipelined* s) : sgf(s) {}
-	~kuSGFcompressThread() override { StopThread(true); }
+	kuSGFworkerThread(kuFile_SaveGamePipelined* s, void (kuFile_SaveGamePipelined::*w)()) : sgf(s), work(w) {}
+	~kuSGFworkerThread() override { StopThread(true); }
 
 protected:
 	int Run() override {
-		sgf->CompressBlock();
+		(sgf->*work)();
 		return 0;
 	}
 
 private:
 	kuFile_SaveGamePipelined* sgf;
-};
-
-class kuSGFwriteThread : public kuSysThread {
-public:
-	explicit kuSGFwriteThread(kuFile_SaveGamePipelined* s) : sgf(s) {}
-	~kuSGFwriteThread() override { StopThread(true); }
-
-protected:
-	int Run() override {
-		sgf->WriteSpanToTarget();
-		return 0;
-	}
-
-private:
-	kuFile_SaveGamePipelined* sgf;
-};
-
-class kuSGFdecompressThread : public kuSysThread {
-public:
-	explicit kuSGFdecompressThread(kuFile_SaveGamePipelined* s) : sgf(s) {}
-	~kuSGFdecompressThread() override { StopThread(true); }
-
-protected:
-	int Run() override {
-		if (!sgf->streamEnded) {
-			sgf->DecompressBlock();
-		}
-		return 0;
-	}
-
-private:
-	kuFile_SaveGamePipelined* sgf;
-};
-
-class kuSGFreadThread : public kuSysThread {
-public:
-	explicit kuSGFreadThread(kuFile_SaveGamePipelined* s) : sgf(s) {}
-	~kuSGFreadThread() override { StopThread(true); }
-
-protected:
-	int Run() override {
-		sgf->ReadBlockFromTarget();
-		return 0;
-	}
-
-private:
-	kuFile_SaveGamePipelined* sgf;
+	void (kuFile_SaveGamePipelined::*work)();
 };
 
 /*
@@ -196,11 +151,11 @@ bool kuFile_SaveGamePipelined::StartWriting(kuFile* file, core_t compressCore, c
 	zStream.avail_out = checksums ? CHECKSUMMED_BLOCK_ROOM : COMPRESSED_BLOCK_SIZE;
 
 	if (sgf_threads.GetInteger() >= 1) {
-		compressWorker = new kuSGFcompressThread(this);
+		compressWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::CompressBlock);
 		compressWorker->StartWorkerThread("SGF_Compress", compressCore, THREAD_NORMAL, WORKER_STACK_SIZE);
 	}
 	if (sgf_threads.GetInteger() >= 2 && target != nullptr) {
-		writeWorker = new kuSGFwriteThread(this);
+		writeWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::WriteSpanToTarget);
 		writeWorker->StartWorkerThread("SGF_WriteThread", writeCore, THREAD_NORMAL, WORKER_STACK_SIZE);
 	}
 	return true;
@@ -249,11 +204,11 @@ bool kuFile_SaveGamePipelined::StartReading(kuFile* file, core_t decompressCore,
 	zStream.avail_in = 0;
 
 	if (sgf_threads.GetInteger() >= 1) {
-		decompressWorker = new kuSGFdecompressThread(this);
+		decompressWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::DecompressBlockUnlessEnded);
 		decompressWorker->StartWorkerThread("SGF_Decompress", decompressCore, THREAD_NORMAL, WORKER_STACK_SIZE);
 	}
 	if (sgf_threads.GetInteger() >= 2 && target != nullptr) {
-		readWorker = new kuSGFreadThread(this);
+		readWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::ReadBlockFromTarget);
 		readWorker->StartWorkerThread("SGF_ReadThread", readCore, THREAD_NORMAL, WORKER_STACK_SIZE);
 	}
 	return true;
@@ -481,6 +436,12 @@ void kuFile_SaveGamePipelined::ReadBlockFromTarget() {
 	}
 	if (got < COMPRESSED_BLOCK_SIZE) {
 		ioDone = true;
+	}
+}
+
+void kuFile_SaveGamePipelined::DecompressBlockUnlessEnded() {
+	if (!streamEnded) {
+		DecompressBlock();
 	}
 }
 

@@ -39,10 +39,7 @@ struct blockForIO_t {
 	size_t bytes;
 };
 
-class kuSGFcompressThread;
-class kuSGFwriteThread;
-class kuSGFdecompressThread;
-class kuSGFreadThread;
+class kuSGFworkerThread;
 
 class kuFile_SaveGamePipelined : public kuFile {
 public:
@@ -115,11 +112,6 @@ public:
 	mode_t GetMode() const { return mode; }
 
 private:
-	friend class kuSGFcompressThread;
-	friend class kuSGFwriteThread;
-	friend class kuSGFdecompressThread;
-	friend class kuSGFreadThread;
-
 	kuStr name;
 	kuStr fullPath;
 	mode_t mode;
@@ -151,10 +143,10 @@ private:
 	std::atomic<bool> stopRequested;
 	std::atomic<int> failureCode;  // set by the workers too
 
-	kuSGFcompressThread* compressWorker;
-	kuSGFwriteThread* writeWorker;
-	kuSGFdecompressThread* decompressWorker;
-	kuSGFreadThread* readWorker;
+	kuSGFworkerThread* compressWorker;
+	kuSGFworkerThread* writeWorker;
+	kuSGFworkerThread* decompressWorker;
+	kuSGFworkerThread* readWorker;
 
 	kuSysSignal blockRequested;
 	kuSysSignal blockAvailable;
@@ -170,6 +162,8 @@ private:
 	void CompressBlock();
 	void WriteSpanToTarget();
 	void DecompressBlock();
+	// The decompress worker's unit: nothing once the stream has ended.
+	void DecompressBlockUnlessEnded();
 	void ReadBlockFromTarget();
 	void SetFailure(failure_t f);
 	void CloseOwnTarget();

@@ -105,9 +105,9 @@ bool kuZipBuilder::IsUncompressed(const char* filename) const {
 ===============================================================================
 */
 
-bool kuZipBuilder::AddEntry(zipFile zf, kuFile* src) {
-	// The file is read from its start.
-	src->Rewind();
+bool kuZipBuilder::AddEntry(zipFile zf, kuFile_Memory* src) {
+	// A memory file being written refuses reads; this also puts it back at its start.
+	src->MakeReadOnly();
 	if (zip_verbosity.GetBool()) {
 		common->Printf("...Adding: '%s' ", src->GetName());
 	}
@@ -139,7 +139,7 @@ bool kuZipBuilder::AddEntry(zipFile zf, kuFile* src) {
 	return ok;
 }
 
-bool kuZipBuilder::AddFile(zipFile zf, kuFile* src, bool deleteFile) {
+bool kuZipBuilder::AddFile(zipFile zf, kuFile_Memory* src, bool deleteFile) {
 	if (src == nullptr) {
 		return false;
 	}
@@ -153,7 +153,7 @@ bool kuZipBuilder::AddFile(zipFile zf, kuFile* src, bool deleteFile) {
 	return ok;
 }
 
-bool kuZipBuilder::CreateZipFileFromFiles(const kuList<kuFile*>& srcFiles) {
+bool kuZipBuilder::CreateZipFileFromFiles(const kuList<kuFile_Memory*>& srcFiles) {
 	if (zipFileName.Length() == 0) {
 		common->Warning("[%s] - invalid parameters!", "CreateZipFileFromFiles");
 		return false;
@@ -170,7 +170,7 @@ bool kuZipBuilder::CreateZipFileFromFiles(const kuList<kuFile*>& srcFiles) {
 		common->Warning("[%s] - error opening file '%s'!", "CreateZipFileFromFiles", zipFileName.c_str());
 		return false;
 	}
-	for (kuFile* f : srcFiles) {
+	for (kuFile_Memory* f : srcFiles) {
 		if (f != nullptr) {
 			AddEntry(zf, f);
 		}
@@ -185,7 +185,7 @@ bool kuZipBuilder::CreateZipFileFromFiles(const kuList<kuFile*>& srcFiles) {
 	return true;
 }
 
-bool kuZipBuilder::CreateZipFileFromFileList(const char* name, const kuList<kuFile*>& srcFiles) {
+bool kuZipBuilder::CreateZipFileFromFileList(const char* name, const kuList<kuFile_Memory*>& srcFiles) {
 	zipFileName = name;
 	return CreateZipFileFromFiles(srcFiles);
 }

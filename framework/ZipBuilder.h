@@ -38,15 +38,15 @@ public:
 	bool Build(const char* zipPath, const char* folder, bool cleanFolder);
 	bool Update(const char* zipPath, const char* folder, bool cleanFolder);
 
-	// Writes the whole archive zipFileName from the files in list order; the files are read
-	// from their start and stay the caller's.
-	bool CreateZipFileFromFiles(const kuList<kuFile*>& srcFiles);
-	bool CreateZipFileFromFileList(const char* name, const kuList<kuFile*>& srcFiles);
+	// Writes the whole archive zipFileName from the files in list order; each file is made
+	// read-only, read from its start and stays the caller's.
+	bool CreateZipFileFromFiles(const kuList<kuFile_Memory*>& srcFiles);
+	bool CreateZipFileFromFileList(const char* name, const kuList<kuFile_Memory*>& srcFiles);
 
 	// Piece by piece: open, add, close.
 	zipFile CreateZipFile(const char* name);
 	// With deleteFile the file is deleted afterwards, whether or not it was added.
-	bool AddFile(zipFile zf, kuFile* src, bool deleteFile);
+	bool AddFile(zipFile zf, kuFile_Memory* src, bool deleteFile);
 	void CloseZipFile(zipFile zf);
 
 	// Last write time of an operating-system path as local DOS time: the time word in the low
@@ -61,8 +61,8 @@ public:
 	static bool BuildMapFolderZip(const char* mapFileName);
 	static bool UpdateMapFolderZip(const char* mapFileName);
 
-	bool CombineFiles(const kuList<kuFile*>& srcFiles) { return false; }
-	bool ExtractFiles(kuFile* srcFile, kuList<kuFile*>& destFiles) { return false; }
+	bool CombineFiles(const kuList<kuFile_Memory*>& srcFiles) { return false; }
+	bool ExtractFiles(kuFile_Memory* srcFile, kuList<kuFile_Memory*>& destFiles) { return false; }
 
 	const char* GetZipFileName() const { return zipFileName.c_str(); }
 
@@ -74,7 +74,7 @@ private:
 
 	bool CreateZipFile(bool appendFiles) { return false; }
 	void CleanSourceFolder() {}
-	bool AddEntry(zipFile zf, kuFile* src);
+	bool AddEntry(zipFile zf, kuFile_Memory* src);
 };
 
 #endif

@@ -12,7 +12,7 @@
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using Bytes = kuTestBytes;
 
 enum Kind { NONE, BITSTREAM, RUNLENGTH, ZERORUN, HUFFMAN, ARITHMETIC, LZSS, LZSS_WA, LZW, NUM_KINDS };
 
@@ -81,15 +81,6 @@ Bytes Decode(Kind kind, const Bytes& packed, size_t length, size_t chunk, int ma
 	return out;
 }
 
-Bytes Random(size_t n, uint32_t seed) {
-	std::mt19937 rng(seed);
-	Bytes b(n);
-	for (auto& x : b) {
-		x = static_cast<unsigned char>(rng());
-	}
-	return b;
-}
-
 // Text-like data with repeats, runs of one byte and stretches of zeros.
 Bytes Structured(size_t n, uint32_t seed) {
 	std::mt19937 rng(seed);
@@ -137,7 +128,7 @@ TEST(CompressorTest, EveryKindRoundTripsRandomAndStructuredDataOfManySizes) {
 				SCOPED_TRACE(std::string(kindNames[k]) + " size " + std::to_string(size) +
 				             (structured ? " structured" : " random"));
 				const Bytes plain = structured ? Structured(size, static_cast<uint32_t>(size))
-				                               : Random(size, static_cast<uint32_t>(size) + 1);
+				                               : kuTestRandomBytes(size, static_cast<uint32_t>(size) + 1);
 				const Bytes packed = Encode(kind, plain, plain.size());
 				EXPECT_EQ(Decode(kind, packed, plain.size(), plain.size()), plain);
 			}
@@ -182,7 +173,7 @@ TEST(CompressorTest, HuffmanUsesEveryNodeForAllByteValues) {
 	for (int i = 0; i < 256; i++) {
 		plain.push_back(static_cast<unsigned char>(i));
 	}
-	const Bytes repeats = Random(5000, 4);
+	const Bytes repeats = kuTestRandomBytes(5000, 4);
 	plain.insert(plain.end(), repeats.begin(), repeats.end());
 	kuTestMemoryFile out;
 	kuCompressor_Huffman* c = static_cast<kuCompressor_Huffman*>(kuCompressor::AllocHuffman());
@@ -264,7 +255,7 @@ TEST(CompressorTest, BitsFillBytesFromTheLowEnd) {
 
 TEST(CompressorTest, CompareCountsEqualLeadingBitsInAndOutOfPhase) {
 	kuCompressor_BitStream c;
-	const Bytes a = Random(64, 1);
+	const Bytes a = kuTestRandomBytes(64, 1);
 	Bytes b = a;
 	b[40] ^= 0x10;  // first difference at bit 324
 	EXPECT_EQ(c.Compare(a.data(), 0, b.data(), 0, 512), 324);
@@ -282,7 +273,7 @@ TEST(CompressorTest, CompareCountsEqualLeadingBitsInAndOutOfPhase) {
 }
 
 TEST(CompressorTest, StagedOutputGoesToTheFileInFullPieces) {
-	const Bytes plain = Random(70000, 5);
+	const Bytes plain = kuTestRandomBytes(70000, 5);
 	kuTestMemoryFile out;
 	std::unique_ptr<kuCompressor> c(kuCompressor::AllocBitStream());
 	c->Init(&out, true, 8);
@@ -329,7 +320,7 @@ TEST(CompressorTest, LzssBlockOfExactlyOneWindowIsCodedDuringTheWrite) {
 TEST(CompressorTest, LzwWidensAfterTheCodeAt511AndRestartsWhenFull) {
 	// Random bytes make one new entry per code: width 10 begins with the 257th code, and
 	// the 3841st code ends the generation.
-	const Bytes plain = Random(60000, 6);
+	const Bytes plain = kuTestRandomBytes(60000, 6);
 	const Bytes packed = Encode(LZW, plain, plain.size());
 	EXPECT_EQ(Decode(LZW, packed, plain.size(), 12345), plain);
 	// A run of one byte uses the code being defined, again and again.
@@ -369,7 +360,7 @@ TEST(CompressorTest, DecodersStopAtTheEndOfTheirInput) {
 	for (Kind kind : kinds) {
 		for (size_t size : {10, 70000, 140000}) {
 			SCOPED_TRACE(std::string(kindNames[kind]) + " " + std::to_string(size));
-			const Bytes plain = Random(size, 11);
+			const Bytes plain = kuTestRandomBytes(size, 11);
 			const Bytes packed = Encode(kind, plain, plain.size());
 			// ask for much more than was written
 			const Bytes got = Decode(kind, packed, size + 200000, 100000);

@@ -10,6 +10,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/FileSystem.h"
+#include "framework/tests/GameFolders.h"
 #include "kulib/Heap.h"
 #include "tests/support/TestCommon.h"
 
@@ -17,50 +18,23 @@ namespace {
 
 // A base path B and a save path S, each with "base" and a game folder "mod", and the
 // file system restarted over them; the harness's own paths come back afterwards.
-class FileSystemTest : public testing::Test {
+class FileSystemTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
-		root = testing::TempDir() + "kufs_test";
-		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
-		oldBase = cvarSystem->GetCVarString("fs_basepath");
-		oldSave = cvarSystem->GetCVarString("fs_savepath");
-		Put("B/base/default.cfg", "// defaults\n");
+		MakeFolders("kufs_test");
 		Restart("");
 	}
 	void TearDown() override {
-		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
-		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
+		RestorePaths();
 		cvarSystem->SetCVarString("fs_game", "");
 		fileSystem->Restart();
-		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+		RemoveFolders();
 	}
 	void Restart(const char* game) {
-		cvarSystem->SetCVarString("fs_basepath", (root + "/B").c_str());
-		cvarSystem->SetCVarString("fs_savepath", (root + "/S").c_str());
+		UseFolders();
 		cvarSystem->SetCVarString("fs_game", game);
 		fileSystem->Restart();
 		testCommon.Clear();
-	}
-	void Put(const std::string& rel, const std::string& text) {
-		const std::string path = root + "/" + rel;
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(text.data(), 1, text.size(), f);
-		fclose(f);
-	}
-	std::string Contents(const std::string& rel) {
-		std::string out;
-		FILE* f = fopen((root + "/" + rel).c_str(), "rb");
-		if (!f) {
-			return "<missing>";
-		}
-		char buf[256];
-		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
-			out.append(buf, n);
-		}
-		fclose(f);
-		return out;
 	}
 	// The whole file through the search, or "<missing>".
 	std::string Read(const char* rel) {
@@ -82,9 +56,6 @@ protected:
 		fileSystem->FreeFileList(list);
 		return out;
 	}
-	std::string root;
-	std::string oldBase;
-	std::string oldSave;
 };
 
 TEST_F(FileSystemTest, PathListsTheSearchPathsInTheOrderAdded) {

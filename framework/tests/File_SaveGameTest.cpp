@@ -18,17 +18,8 @@
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using Bytes = kuTestBytes;
 const size_t BLOCK = 0x20000;
-
-Bytes Random(size_t n, uint32_t seed) {
-	std::mt19937 rng(seed);
-	Bytes b(n);
-	for (auto& x : b) {
-		x = static_cast<unsigned char>(rng());
-	}
-	return b;
-}
 
 // Compressible: mostly small numbers, with some runs.
 Bytes Structured(size_t n, uint32_t seed) {
@@ -173,7 +164,7 @@ TEST_F(SaveGameTest, RoundTripsWithEveryThreadSettingAndBothFramings) {
 				for (int structured = 0; structured < 2; structured++) {
 					SCOPED_TRACE("threads " + std::to_string(threads) + " checksums " + std::to_string(checksums) +
 					             " size " + std::to_string(size) + (structured ? " structured" : " random"));
-					const Bytes plain = structured ? Structured(size, 1) : Random(size, 2);
+					const Bytes plain = structured ? Structured(size, 1) : kuTestRandomBytes(size, 2);
 					const Bytes packed = WriteStream(plain, size > 100000 ? 77777 : size);
 					EXPECT_EQ(InflateRaw(packed, checksums != 0), plain);
 					bool failed = true;
@@ -188,7 +179,7 @@ TEST_F(SaveGameTest, RoundTripsWithEveryThreadSettingAndBothFramings) {
 TEST_F(SaveGameTest, BlocksAreFullExceptTheLast) {
 	for (int checksums = 0; checksums < 2; checksums++) {
 		Set(2, checksums != 0);
-		const Bytes packed = WriteStream(Random(600000, 3), 600000);
+		const Bytes packed = WriteStream(kuTestRandomBytes(600000, 3), 600000);
 		// 600000 random bytes deflate to a little more than that: four full blocks and a short one
 		ASSERT_GT(packed.size(), 4 * BLOCK);
 		ASSERT_LT(packed.size(), 5 * BLOCK);
@@ -225,7 +216,7 @@ TEST_F(SaveGameTest, StreamsDeflatedByZlibReadBack) {
 }
 
 TEST_F(SaveGameTest, BytesOfTheCallerMayComeFirstInTheSameFile) {
-	const Bytes plain = Random(300000, 5);
+	const Bytes plain = kuTestRandomBytes(300000, 5);
 	kuTestMemoryFile file(std::string("HEADER"));
 	{
 		kuFile_SaveGamePipelined sgf;
@@ -252,7 +243,7 @@ TEST_F(SaveGameTest, BytesOfTheCallerMayComeFirstInTheSameFile) {
 */
 
 TEST_F(SaveGameTest, DamagedStreamsReadShortAndReportTheFailure) {
-	const Bytes plain = Random(700000, 6);
+	const Bytes plain = kuTestRandomBytes(700000, 6);
 	for (int threads = 0; threads <= 2; threads++) {
 		SCOPED_TRACE("threads " + std::to_string(threads));
 		struct Case {
@@ -289,7 +280,7 @@ TEST_F(SaveGameTest, DamagedStreamsReadShortAndReportTheFailure) {
 }
 
 TEST_F(SaveGameTest, TestCorruptionSwitchStopsAfterThatBlock) {
-	const Bytes plain = Random(700000, 7);
+	const Bytes plain = kuTestRandomBytes(700000, 7);
 	const Bytes packed = WriteStream(plain, plain.size());
 	cvarSystem->SetCVarInteger("sgf_testCorruption", 2);
 	bool failed = false;
@@ -301,7 +292,7 @@ TEST_F(SaveGameTest, TestCorruptionSwitchStopsAfterThatBlock) {
 }
 
 TEST_F(SaveGameTest, SettingsMustMatchBetweenWriterAndReader) {
-	const Bytes plain = Random(400000, 8);
+	const Bytes plain = kuTestRandomBytes(400000, 8);
 	Set(2, true);
 	const Bytes packed = WriteStream(plain, plain.size());
 	Set(2, false);
@@ -358,7 +349,7 @@ TEST_F(SaveGameTest, AbortStopsWithoutFlushing) {
 	kuTestMemoryFile file;
 	kuFile_SaveGamePipelined sgf;
 	ASSERT_TRUE(sgf.OpenForWriting(&file));
-	const Bytes plain = Random(100000, 10);
+	const Bytes plain = kuTestRandomBytes(100000, 10);
 	sgf.Write(plain.data(), static_cast<int>(plain.size()));
 	sgf.Abort();
 	EXPECT_EQ(sgf.GetMode(), kuFile_SaveGamePipelined::CLOSED);
@@ -372,7 +363,7 @@ TEST_F(SaveGameTest, AbortStopsWithoutFlushing) {
 */
 
 TEST_F(SaveGameTest, ABlockConsumerGetsTheSameBytesAsATargetFile) {
-	const Bytes plain = Random(700000, 11);
+	const Bytes plain = kuTestRandomBytes(700000, 11);
 	for (int threads = 0; threads <= 2; threads++) {
 		SCOPED_TRACE("threads " + std::to_string(threads));
 		Set(threads, true);
@@ -462,7 +453,7 @@ TEST_F(SaveGameTest, TestCommandsTimeTheStreamAndTheLzwCoder) {
 	EXPECT_NE(testCommon.prints.find("Couldn't load maps/game/wasteland1/wasteland1.map"), std::string::npos);
 
 	const Bytes map = Structured(600000, 12);
-	const Bytes image = Random(50000, 13);
+	const Bytes image = kuTestRandomBytes(50000, 13);
 	for (const auto& [name, data] :
 	     {std::pair{"maps/game/wasteland1/wasteland1.map", &map}, std::pair{"-colorMap.tga", &image}}) {
 		kuFile* f = fileSystem->OpenFileWrite(name);

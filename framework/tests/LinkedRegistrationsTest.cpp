@@ -17,12 +17,13 @@ std::set<std::string> commandNames;
 
 TEST(LinkedRegistrationsTest, EveryFoldersVariablesAndCommandsAreRegistered) {
 	for (const char* name : {"lang_maskLocalizedStrings", "lcp_showFailures", "jobs_numThreads", "jobs_prioritize",
-	                         "fs_basepath", "si_version", "com_engineHz", "net_allowCheats"}) {
+	                         "fs_basepath", "si_version", "com_engineHz", "net_allowCheats", "com_product_lang_ext"}) {
 		EXPECT_NE(cvarSystem->Find(name), nullptr) << name;
 	}
 	cmdSystem->CommandCompletion([](const char* s) { commandNames.insert(s); });
 	for (const char* name : {"testStrId", "TestPreprocessorMacros", "TestDictIniFile", "showDictMemory", "testSIMD",
-	                         "showStringMemory", "error", "testFormattingSizes", "listCvars", "listCmds"}) {
+	                         "showStringMemory", "error", "testFormattingSizes", "listCvars", "listCmds",
+	                         "localizeMaps", "localizeGuis", "localizeMapsTest", "localizeGuiParmsTest"}) {
 		EXPECT_EQ(commandNames.count(name), 1u) << name;
 	}
 }

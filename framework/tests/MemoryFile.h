@@ -5,8 +5,10 @@
 // read position, appends at the end, and can hand out short reads or fail.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,18 @@ public:
 	}
 	std::string Text() const { return std::string(data.begin(), data.end()); }
 };
+
+typedef std::vector<unsigned char> kuTestBytes;
+
+// n bytes that no coder can shrink, the same for the same seed.
+inline kuTestBytes kuTestRandomBytes(size_t n, uint32_t seed) {
+	std::mt19937 rng(seed);
+	kuTestBytes b(n);
+	for (auto& x : b) {
+		x = static_cast<unsigned char>(rng());
+	}
+	return b;
+}
 
 // Removes a file the test wrote under the save path, so that no run leaves files behind or
 // finds those of an earlier run.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "framework/FileSystem.h"
 #include "framework/File_Manifest.h"
 #include "framework/File_Resource.h"
+#include "framework/tests/GameFolders.h"
 #include "kulib/hashing/CRC32.h"
 #include "tests/support/TestCommon.h"
 
@@ -42,50 +44,23 @@ std::string Container(const std::vector<Row>& rows) {
 	return Big((int)0xD000000D) + Big(12 + (int)data.size()) + Big((int)table.size()) + data + table;
 }
 
-// Base path B and save path S over a temporary folder; the harness's paths come back afterwards.
-class ResourceFileTest : public testing::Test {
+// Containers and their sources under the base path B and the save path S.
+class ResourceFileTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
-		root = testing::TempDir() + "kures_test";
-		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
-		oldBase = cvarSystem->GetCVarString("fs_basepath");
-		oldSave = cvarSystem->GetCVarString("fs_savepath");
-		Put("B/base/default.cfg", "// defaults\n");
+		MakeFolders("kures_test");
 		Restart();
 	}
 	void TearDown() override {
-		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
-		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
+		RestorePaths();
 		cvarSystem->SetCVarString("fs_resourceLoadPriority", "1");
 		cvarSystem->SetCVarString("fs_buildresources", "0");
 		fileSystem->Restart();
-		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+		RemoveFolders();
 	}
 	void Restart() {
-		cvarSystem->SetCVarString("fs_basepath", (root + "/B").c_str());
-		cvarSystem->SetCVarString("fs_savepath", (root + "/S").c_str());
+		UseFolders();
 		fileSystem->Restart();
-	}
-	void Put(const std::string& rel, const std::string& bytes) {
-		const std::string path = root + "/" + rel;
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(bytes.data(), 1, bytes.size(), f);
-		fclose(f);
-	}
-	std::string Contents(const std::string& rel) {
-		std::string out;
-		FILE* f = fopen((root + "/" + rel).c_str(), "rb");
-		if (!f) {
-			return "<missing>";
-		}
-		char buf[4096];
-		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
-			out.append(buf, n);
-		}
-		fclose(f);
-		return out;
 	}
 	std::string Read(const char* rel) {
 		kuFile* f = fileSystem->OpenFileRead(rel);
@@ -97,9 +72,6 @@ protected:
 		fileSystem->CloseFile(f);
 		return out;
 	}
-	std::string root;
-	std::string oldBase;
-	std::string oldSave;
 };
 
 const std::string BINARY("\x00\x01\xff\xfe\r\n\x7f", 7);
@@ -419,3 +391,139 @@ TEST_F(ResourceFileTest, FileManifestsFindAndRemoveWithoutCase) {
 }
 
 }  // namespace
+
+// The entry names of a container under the save path, in table order.
+std::vector<std::string> EntryNames(const std::string& bytes) {
+	std::vector<std::string> names;
+	auto big = [&](size_t at) {
+		return (int)((unsigned char)bytes[at] << 24 | (unsigned char)bytes[at + 1] << 16 |
+		             (unsigned char)bytes[at + 2] << 8 | (unsigned char)bytes[at + 3]);
+	};
+	if (bytes.size() < 12) {
+		return {"<missing>"};
+	}
+	size_t at = (size_t)big(4);
+	const int count = big(at);
+	at += 4;
+	for (int i = 0; i < count; i++) {
+		const int len = (unsigned char)bytes[at] | (unsigned char)bytes[at + 1] << 8;
+		names.push_back(bytes.substr(at + 4, len));
+		at += 4 + len + 8;
+	}
+	return names;
+}
+
+void WriteMapManifest(const char* name, const std::vector<const char*>& files) {
+	kuFileManifest manifest;
+	for (const char* f : files) {
+		manifest.AddFile(f);
+	}
+	manifest.WriteManifestFile(name);
+}
+
+typedef std::vector<std::string> Names;
+
+TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndStartupPacks) {
+	const char* files[] = {"shared.txt",
+	                       "a_only.txt",
+	                       "two.txt",
+	                       "x.cfg",
+	                       "video.bik",
+	                       "textures/a.bimage",
+	                       "models/m.bma",
+	                       "sound/vo/french/hi.wav",
+	                       "sound/vo/bye.wav",
+	                       "sound/fx/boom.wav",
+	                       "pc.txt",
+	                       "materials/b.mtr",
+	                       "materials/a.mtr",
+	                       "script/vork_defs.script",
+	                       "script/vork_main.script",
+	                       "strings/english"};
+	for (const char* f : files) {
+		Put(std::string("B/base/") + f, f);
+	}
+	WriteMapManifest("maps/a.manifest",
+	                 {"textures/a.bimage", "models/m.bma", "shared.txt", "a_only.txt", "two.txt", "x.cfg", "video.bik",
+	                  "sound/vo/french/hi.wav", "sound/vo/bye.wav", "sound/fx/boom.wav", "strings/english"});
+	WriteMapManifest("maps/b.manifest", {"shared.txt", "two.txt", "x.cfg"});
+	WriteMapManifest("maps/c.manifest", {"shared.txt", "x.cfg"});
+	// takes no part in the common test and keeps its common files
+	WriteMapManifest("maps/d_pc.manifest", {"shared.txt", "pc.txt"});
+	kuPreloadManifest pa;
+	pa.AddImage("textures/p", 1, 2, 3, 4);
+	pa.AddModel("models/only_a.bma");
+	pa.WriteManifest("maps/a.preload");
+	kuPreloadManifest pb;
+	pb.AddImage("TEXTURES/P", 1, 2, 3, 4);
+	pb.WriteManifest("maps/b.preload");
+
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("buildGame");
+
+	EXPECT_EQ(EntryNames(Contents("S/base/maps/a.resources")),
+	          (Names{"a_only.txt", "two.txt", "x.cfg", "textures/a.bimage", "models/m.bma"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/maps/b.resources")), (Names{"two.txt", "x.cfg"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/maps/c.resources")), (Names{"x.cfg"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/maps/d_pc.resources")), (Names{"shared.txt", "pc.txt"}));
+	// the preload lists come in the order the folder lists them
+	Names common = EntryNames(Contents("S/base/_common.resources"));
+	ASSERT_EQ(common.size(), 4u);
+	std::sort(common.begin() + 1, common.begin() + 3);
+	EXPECT_EQ(common, (Names{"shared.txt", "maps/a.preload", "maps/b.preload", "_common.preload"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/_sound_pc_fr.resources")), (Names{"sound/vo/french/hi.wav"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/_sound_pc_en.resources")), (Names{"sound/vo/bye.wav"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/_sound_pc.resources")), (Names{"sound/fx/boom.wav"}));
+	EXPECT_EQ(Contents("S/base/_sound_pc_it.resources"), "<missing>");  // an empty list writes nothing
+	EXPECT_EQ(EntryNames(Contents("S/base/_ordered.resources")),
+	          (Names{"materials/a.mtr", "materials/b.mtr", "script/vork_main.script", "script/vork_defs.script"}));
+
+	// the image both maps preload with the same parameters is common once; the model is not
+	EXPECT_NE(testCommon.prints.find("preload missed models/only_a.bma\n"), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("Common preload added textures/p\n"), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("Common preload added TEXTURES/P\n"), std::string::npos);
+	kuPreloadManifest commonPreloads;
+	ASSERT_TRUE(commonPreloads.LoadManifest("_common.preload"));
+	ASSERT_EQ(commonPreloads.NumResources(), 1);
+	EXPECT_EQ(commonPreloads.GetPreloadEntry(0).resourceName.Icmp("textures/p"), 0);
+}
+
+TEST_F(ResourceFileTest, BuildGameWithNoManifestsWritesOnlyTheCommonAndStartupPacks) {
+	Put("B/base/renderprogs/gl/z.vp", "v");
+	Put("B/base/newfonts/f.dat", "f");
+	Put("B/base/generated/swf/shell.bswf", "s");
+	cmdSystem->ExecuteCommandText("buildGame extra ignored");
+	EXPECT_EQ(EntryNames(Contents("S/base/_common.resources")),
+	          (Names{"renderprogs/gl/z.vp", "newfonts/f.dat", "_common.preload"}));
+	EXPECT_EQ(EntryNames(Contents("S/base/_ordered.resources")),
+	          (Names{"renderprogs/gl/z.vp", "generated/swf/shell.bswf", "newfonts/f.dat"}));
+	EXPECT_EQ(Contents("S/base/_sound_pc.resources"), "<missing>");
+}
+
+TEST_F(ResourceFileTest, BuildGamePacksWhatRecordedLevelLoadsTouched) {
+	Put("B/base/shared.txt", "s");
+	Put("B/base/one.txt", "1");
+	Put("B/base/two.txt", "2");
+	cvarSystem->SetCVarString("fs_buildresources", "1");
+	const char* levels[][2] = {{"one", "one.txt"}, {"two", "two.txt"}};
+	for (const auto& level : levels) {
+		fileSystem->BeginLevelLoad(level[0], nullptr, 0);
+		EXPECT_EQ(Read("shared.txt"), "s");
+		EXPECT_EQ(Read(level[1]), level[1][0] == 'o' ? "1" : "2");
+		fileSystem->AddImagePreload("textures/t", 1, 2, 3, 4);
+		fileSystem->EndLevelLoad();
+	}
+	cvarSystem->SetCVarString("fs_buildresources", "0");
+
+	cmdSystem->ExecuteCommandText("buildGame");
+	EXPECT_EQ(Contents("S/base/maps/one.resources"), Container({{"one.txt", "1"}}));
+	EXPECT_EQ(Contents("S/base/maps/two.resources"), Container({{"two.txt", "2"}}));
+	Names common = EntryNames(Contents("S/base/_common.resources"));
+	ASSERT_EQ(common.size(), 4u);
+	std::sort(common.begin() + 1, common.begin() + 3);
+	EXPECT_EQ(common, (Names{"shared.txt", "maps/one.preload", "maps/two.preload", "_common.preload"}));
+	kuPreloadManifest commonPreloads;
+	ASSERT_TRUE(commonPreloads.LoadManifest("_common.preload"));
+	ASSERT_EQ(commonPreloads.NumResources(), 1);
+	EXPECT_EQ(commonPreloads.GetPreloadEntry(0).imgLayout, 4);
+}

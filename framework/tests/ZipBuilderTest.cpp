@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/CVarSystem.h"
+#include "framework/File.h"
 #include "framework/ZipBuilder.h"
-#include "framework/tests/MemoryFile.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -23,6 +23,13 @@ struct Entry {
 	std::string data;
 	unsigned long method;
 };
+
+// A writable memory file holding data, as the resource tools hand them over.
+kuFile_Memory* MemoryFile(const std::string& name, const std::string& data) {
+	auto* f = new kuFile_Memory(name.c_str());
+	f->Write(data.data(), static_cast<int>(data.size()));
+	return f;
+}
 
 // Every entry of an archive through minizip's reader, and the archive's comment.
 std::map<std::string, Entry> ReadZip(const std::string& path, std::string* comment) {
@@ -78,8 +85,9 @@ protected:
 
 // Files the tests hand over, with the names the archive gets.
 struct Sources {
-	std::vector<kuTestMemoryFile*> files;
-	kuList<kuFile*> list;
+	std::vector<kuFile_Memory*> files;
+	std::vector<std::string> contents;
+	kuList<kuFile_Memory*> list;
 	Sources() {
 		Add("maps/test/test.map", std::string(100000, 'x') + "{ brush }");
 		Add("maps/test/empty.txt", "");
@@ -92,10 +100,11 @@ struct Sources {
 		}
 	}
 	void Add(const std::string& name, const std::string& data) {
-		auto* f = new kuTestMemoryFile(data);
-		f->name = name;
-		f->readPos = data.size() / 2;  // the builder reads from the start whatever the position
+		// left writable and mid-way: the builder makes it readable and reads from the start
+		auto* f = MemoryFile(name, data);
+		f->Seek(static_cast<long>(data.size() / 2), FS_FROM_START);
 		files.push_back(f);
+		contents.push_back(data);
 		list.Append(f);
 	}
 };
@@ -110,11 +119,12 @@ TEST_F(ZipBuilderTest, ArchivesOpenInStandardReadersWithNamesAndContents) {
 	const auto entries = ReadZip(path, &comment);
 	EXPECT_EQ(comment, path);
 	ASSERT_EQ(entries.size(), src.files.size());
-	for (auto* f : src.files) {
-		ASSERT_TRUE(entries.count(f->name)) << f->name;
-		EXPECT_EQ(entries.at(f->name).data, f->Text()) << f->name;
+	for (size_t i = 0; i < src.files.size(); i++) {
+		const std::string name = src.files[i]->GetName();
+		ASSERT_TRUE(entries.count(name)) << name;
+		EXPECT_EQ(entries.at(name).data, src.contents[i]) << name;
 		// both extension lists are empty, so every entry is deflated
-		EXPECT_EQ(entries.at(f->name).method, static_cast<unsigned long>(Z_DEFLATED));
+		EXPECT_EQ(entries.at(name).method, static_cast<unsigned long>(Z_DEFLATED));
 	}
 
 	// and in python's reader
@@ -145,12 +155,11 @@ TEST_F(ZipBuilderTest, PieceByPieceArchivesAndDeletedSources) {
 	kuZipBuilder zip;
 	zipFile zf = zip.CreateZipFile(path.c_str());
 	ASSERT_NE(zf, nullptr);
-	kuTestMemoryFile kept(std::string("kept contents"));
-	kept.name = "a/kept.txt";
-	EXPECT_TRUE(zip.AddFile(zf, &kept, false));
-	kuTestMemoryFile* owned = new kuTestMemoryFile(RandomText(40000, 2));
-	owned->name = "b/owned.bin";
-	const std::string ownedData = owned->Text();
+	kuFile_Memory* kept = MemoryFile("a/kept.txt", "kept contents");
+	EXPECT_TRUE(zip.AddFile(zf, kept, false));
+	delete kept;
+	const std::string ownedData = RandomText(40000, 2);
+	kuFile_Memory* owned = MemoryFile("b/owned.bin", ownedData);
 	EXPECT_TRUE(zip.AddFile(zf, owned, true));  // deleted by the builder; ASan sees a leak otherwise
 	zip.CloseZipFile(zf);
 	const auto entries = ReadZip(path, nullptr);
@@ -161,7 +170,7 @@ TEST_F(ZipBuilderTest, PieceByPieceArchivesAndDeletedSources) {
 
 TEST_F(ZipBuilderTest, FailuresAreWarningsAndDeleteTheSourceAnyway) {
 	kuZipBuilder zip;
-	kuList<kuFile*> none;
+	kuList<kuFile_Memory*> none;
 	EXPECT_FALSE(zip.CreateZipFileFromFiles(none));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "[CreateZipFileFromFiles] - invalid parameters!");
@@ -189,7 +198,7 @@ TEST_F(ZipBuilderTest, FailuresAreWarningsAndDeleteTheSourceAnyway) {
 
 	// an entry that cannot be opened still deletes its source
 	testCommon.Clear();
-	kuTestMemoryFile* doomed = new kuTestMemoryFile(std::string("gone"));
+	kuFile_Memory* doomed = MemoryFile("gone.txt", "gone");
 	EXPECT_FALSE(zip.AddFile(nullptr, doomed, true));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Error opening file in zipfile!");
@@ -220,7 +229,7 @@ TEST_F(ZipBuilderTest, FiltersAreEmptySoNothingIsFilteredOrStored) {
 	EXPECT_FALSE(zip.Update("", "maps/a", false));
 	EXPECT_FALSE(kuZipBuilder::BuildMapFolderZip("maps/test.map"));
 	EXPECT_FALSE(kuZipBuilder::UpdateMapFolderZip("maps/test.map"));
-	EXPECT_FALSE(zip.CombineFiles(kuList<kuFile*>()));
+	EXPECT_FALSE(zip.CombineFiles(kuList<kuFile_Memory*>()));
 }
 
 TEST_F(ZipBuilderTest, FileTimesAreLocalDosTimes) {
