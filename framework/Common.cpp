@@ -388,11 +388,11 @@ kuSession* kuCommonLocal::Session() {
 }
 
 bool kuCommonLocal::ButtonState(int key) {
-	return usercmdGen->ButtonState(key);
+	return usercmdGen->ButtonState(key) == 1;
 }
 
 bool kuCommonLocal::KeyState(int key) {
-	return usercmdGen->KeyState(key);
+	return usercmdGen->KeyState(key) == 1;
 }
 
 currentGame_t kuCommonLocal::GetCurrentGame() const {

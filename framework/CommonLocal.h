@@ -114,6 +114,10 @@ public:
 	// Command line.
 	void ParseCommandLine(int argc, const char* const* argv);
 	bool SafeMode();
+	// Writes "V3QVZConfig.cfg" when a binding or an archived variable changed; every frame.
+	void WriteConfiguration();
+	// Bindings and archived variables to name under the save path, whole or not at all; false when it failed.
+	bool WriteConfigToFile(const char* name);
 	void AddStartupCommands();
 	// The start-up steps between the console variables and the file system.
 	void InitBeforeFileSystem();
@@ -137,6 +141,7 @@ public:
 	int com_numConsoleLines = 0;
 
 	bool initialized = false;
+	int configRetryTime = 0;  // after a failed write, when to try again
 	bool shuttingDown = false;
 	bool systemLanguageJapanese = false;
 	bool consoleUsed = false;

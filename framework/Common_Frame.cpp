@@ -189,6 +189,7 @@ void kuCommonLocal::RunFrame() {
 		com_engineHz_denominator = denominator;
 	}
 	Sys_GenerateEvents();
+	WriteConfiguration();
 	eventLoop->RunEventLoop(true);
 
 	if (showShellRequested && game != nullptr) {

@@ -6,6 +6,7 @@
 // skipped. Ticks and drawing run on the game thread; the rest on the main thread.
 
 #include "framework/UserCmdMgr.h"
+#include "kulib/math/Angles.h"
 
 // The game's result of one pass of ticks.
 struct gameReturn_t {
@@ -46,6 +47,11 @@ public:
 	virtual void Shell_SyncWithSession() = 0;
 	virtual void Shell_ClosePause() = 0;
 	virtual void Shell_Cleanup() = 0;
+
+	// Aim help added to the view angles of the command being built, in degrees; none by default.
+	virtual void GetAimAssistAngles(kuAngles& angles) {}
+	// Look-speed factor while aim help acts.
+	virtual float GetAimAssistSensitivity() { return 1.0f; }
 };
 
 extern kuGame* game;
