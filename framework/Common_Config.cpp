@@ -85,12 +85,12 @@ bool kuCommonLocal::WriteConfigToFile(const char* name) {
 	const kuStr tempName = kuStr(name) + ".tmp";
 	const int length = text.Length();
 	if (!IsConfigName(name) || fileSystem->WriteFile(tempName.c_str(), text.GetDataPtr(), length) != length) {
-		Printf("Couldn't write %s.\n", name);
+		common->Printf("Couldn't write %s.\n", name);
 		fileSystem->RemoveFile(tempName.c_str());
 		return false;
 	}
 	if (!fileSystem->RenameFile(tempName.c_str(), name)) {
-		Printf("Couldn't write %s.\n", name);
+		common->Printf("Couldn't write %s.\n", name);
 		fileSystem->RemoveFile(tempName.c_str());
 		return false;
 	}
