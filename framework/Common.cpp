@@ -395,6 +395,14 @@ bool kuCommonLocal::KeyState(int key) {
 	return usercmdGen->KeyState(key) == 1;
 }
 
+const char* kuCommonLocal::KeysFromBinding(const char* bind) {
+	return kuKeyInput::KeysFromBinding(bind);
+}
+
+const char* kuCommonLocal::BindingFromKey(const char* key) {
+	return kuKeyInput::BindingFromKey(key);
+}
+
 currentGame_t kuCommonLocal::GetCurrentGame() const {
 	return gameSwitch->GetCurrentGame();
 }

@@ -101,6 +101,8 @@ public:
 	void QueueShowShell() override { showShellRequested = true; }
 	bool ButtonState(int key) override;
 	bool KeyState(int key) override;
+	const char* KeysFromBinding(const char* bind) override;
+	const char* BindingFromKey(const char* key) override;
 
 	currentGame_t GetCurrentGame() const override;
 	void SwitchToGame(currentGame_t newGame) override;
@@ -116,8 +118,8 @@ public:
 	bool SafeMode();
 	// Writes "V3QVZConfig.cfg" when a binding or an archived variable changed; every frame.
 	void WriteConfiguration();
-	// Bindings and archived variables to name under the save path, whole or not at all; false when it failed.
-	bool WriteConfigToFile(const char* name);
+	// Whole or not at all.
+	bool WriteConfigToFile(const char* name) override;
 	void AddStartupCommands();
 	// The start-up steps between the console variables and the file system.
 	void InitBeforeFileSystem();

@@ -12,6 +12,7 @@
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/KeyInput.h"
+#include "framework/UsercmdGen.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
@@ -499,9 +500,12 @@ void CaptureMouse(bool capture) {
 		}
 		mouseGrabbed = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
 		numPendingMouse = 0;  // nothing from before the capture
+		usercmdGen->Clear();
 	} else {
 		if (mouseGrabbed) {
 			SDL_SetRelativeMouseMode(SDL_FALSE);
+			// no button stays held across the release
+			usercmdGen->Clear();
 		}
 		mouseGrabbed = false;
 	}
