@@ -112,8 +112,9 @@ kuCVar in_alwaysRun("in_alwaysRun", "1", CVAR_BOOL | CVAR_SYSTEM | CVAR_ARCHIVE,
                     "always run (reverse _speed button) - only in MP");
 kuCVar in_useJoystick("in_useJoystick", "0", CVAR_BOOL | CVAR_ARCHIVE, "enables/disables the gamepad for PC use");
 kuCVar in_joystickRumble("in_joystickRumble", "1", CVAR_BOOL | CVAR_SYSTEM | CVAR_ARCHIVE, "enable joystick rumble");
-kuCVar in_invertLook("in_invertLook", "0", CVAR_BOOL | CVAR_ARCHIVE,
-                     "inverts the look controls so the forward looks up (flight controls) - the proper way to play games!");
+kuCVar in_invertLook(
+    "in_invertLook", "0", CVAR_BOOL | CVAR_ARCHIVE,
+    "inverts the look controls so the forward looks up (flight controls) - the proper way to play games!");
 kuCVar in_mouseInvertLook(
     "in_mouseInvertLook", "0", CVAR_BOOL | CVAR_ARCHIVE,
     "inverts the look controls so the forward looks up (flight controls) - the proper way to play games!");
@@ -132,18 +133,17 @@ kuCVar in_toggleZoom("in_toggleZoom", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_ARCHIV
 kuCVar sensitivity("sensitivity", "5", CVAR_FLOAT | CVAR_SYSTEM | CVAR_ARCHIVE, "mouse view sensitivity");
 kuCVar m_pitch("m_pitch", "0.022", CVAR_FLOAT | CVAR_SYSTEM | CVAR_ARCHIVE, "mouse pitch scale");
 kuCVar m_yaw("m_yaw", "0.022", CVAR_FLOAT | CVAR_SYSTEM | CVAR_ARCHIVE, "mouse yaw scale");
-kuCVar m_smooth("m_smooth", "1", CVAR_INTEGER | CVAR_SYSTEM | CVAR_ARCHIVE, "number of samples blended for mouse viewing",
-                1, 8, kuCmdSystem::ArgCompletion_Integer<1, 8>);
+kuCVar m_smooth("m_smooth", "1", CVAR_INTEGER | CVAR_SYSTEM | CVAR_ARCHIVE,
+                "number of samples blended for mouse viewing", 1, 8, kuCmdSystem::ArgCompletion_Integer<1, 8>);
 kuCVar m_showMouseRate("m_showMouseRate", "0", CVAR_BOOL | CVAR_SYSTEM, "shows mouse movement");
 
 const char* const userCmdStrings[UB_MAX_BUTTONS] = {
-    "",           "_moveUp",     "_moveDown",   "_left",        "_right",      "_forward",    "_back",
-    "_lookUp",    "_lookDown",   "_moveLeft",   "_moveRight",   "_attack",     "_speed",      "_zoom",
-    "_showScores", "_use",       "_impulse0",   "_impulse1",    "_impulse2",   "_impulse3",   "_impulse4",
-    "_impulse5",  "_impulse6",   "_impulse7",   "_impulse8",    "_impulse9",   "_impulse10",  "_impulse11",
-    "_impulse12", "_impulse13",  "_impulse14",  "_impulse15",   "_impulse16",  "_impulse17",  "_impulse18",
-    "_impulse19", "_impulse20",  "_impulse21",  "_impulse22",   "_impulse23",  "_impulse24",  "_impulse25",
-    "_impulse26", "_impulse27",  "_impulse28",  "_impulse29",   "_impulse30",  "_impulse31"};
+    "",           "_moveUp",    "_moveDown",  "_left",      "_right",     "_forward",   "_back",       "_lookUp",
+    "_lookDown",  "_moveLeft",  "_moveRight", "_attack",    "_speed",     "_zoom",      "_showScores", "_use",
+    "_impulse0",  "_impulse1",  "_impulse2",  "_impulse3",  "_impulse4",  "_impulse5",  "_impulse6",   "_impulse7",
+    "_impulse8",  "_impulse9",  "_impulse10", "_impulse11", "_impulse12", "_impulse13", "_impulse14",  "_impulse15",
+    "_impulse16", "_impulse17", "_impulse18", "_impulse19", "_impulse20", "_impulse21", "_impulse22",  "_impulse23",
+    "_impulse24", "_impulse25", "_impulse26", "_impulse27", "_impulse28", "_impulse29", "_impulse30",  "_impulse31"};
 
 const int NUM_KEYS = 304;
 const double LOG_BASE = 1.0471285581588745;  // 100 ^ (1 / 100)

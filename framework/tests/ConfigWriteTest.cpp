@@ -96,9 +96,7 @@ TEST_F(ConfigWriteTest, NothingIsWrittenBeforeStartUpEnds) {
 
 // The file is replaced whole or not at all, and a failed write is tried again.
 TEST_F(ConfigWriteTest, AFailedWriteKeepsTheOldFileAndTheChangedFlag) {
-	{
-		std::ofstream(config) << "bind \"F7\" \"kept\"\n";
-	}
+	{ std::ofstream(config) << "bind \"F7\" \"kept\"\n"; }
 	ASSERT_EQ(mkdir((config + ".tmp").c_str(), 0700), 0) << "an obstacle where the temporary file goes";
 	Run("bind f7 lost");
 	testCommon.Clear();

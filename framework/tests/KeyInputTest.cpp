@@ -55,12 +55,24 @@ TEST_F(KeyInputTest, NamesFindTheirNumbersAndNumbersTheirFirstName) {
 		const char* canonical;
 	};
 	const Case cases[] = {
-	    {"space", K_SPACE, "SPACE"},       {"SpAcE", 57, "SPACE"},          {"alt", K_LALT, "LALT"},
-	    {"command", 56, "LALT"},           {"rightalt", K_RALT, "RALT"},    {"kp_home", K_KP_7, "KP_7"},
-	    {"kp_numlock", K_NUMLOCK, "NUMLOCK"}, {"-", K_MINUS, "MINUS"},     {"\\", K_BACKSLASH, "BACKSLASH"},
-	    {".", K_PERIOD, "PERIOD"},         {"0", K_0, "0"},                 {"mouse8", K_MOUSE8, "MOUSE8"},
-	    {"mwheelup", 303, "MWHEELUP"},     {"joy16", 271, "JOY16"},         {"joy_dpad_right", 285, "JOY_DPAD_RIGHT"},
-	    {"joy_trigger2", 281, "JOY_TRIGGER2"}, {"sleep", 223, "SLEEP"},     {"f13", 100, "F13"},
+	    {"space", K_SPACE, "SPACE"},
+	    {"SpAcE", 57, "SPACE"},
+	    {"alt", K_LALT, "LALT"},
+	    {"command", 56, "LALT"},
+	    {"rightalt", K_RALT, "RALT"},
+	    {"kp_home", K_KP_7, "KP_7"},
+	    {"kp_numlock", K_NUMLOCK, "NUMLOCK"},
+	    {"-", K_MINUS, "MINUS"},
+	    {"\\", K_BACKSLASH, "BACKSLASH"},
+	    {".", K_PERIOD, "PERIOD"},
+	    {"0", K_0, "0"},
+	    {"mouse8", K_MOUSE8, "MOUSE8"},
+	    {"mwheelup", 303, "MWHEELUP"},
+	    {"joy16", 271, "JOY16"},
+	    {"joy_dpad_right", 285, "JOY_DPAD_RIGHT"},
+	    {"joy_trigger2", 281, "JOY_TRIGGER2"},
+	    {"sleep", 223, "SLEEP"},
+	    {"f13", 100, "F13"},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(kuKeyInput::StringToKeyNum(c.name), c.num) << c.name;
@@ -167,8 +179,8 @@ TEST_F(KeyInputTest, BindUnbindTwoRefusesKeyNumbersOutsideTheTable) {
 }
 
 TEST_F(KeyInputTest, BindingsByKindAndAsOneList) {
-	for (const char* line : {"bind mouse1 _jumpish", "bind space _jumpish", "bind joy1 _jumpish",
-	                         "bind enter _jumpish"}) {
+	for (const char* line :
+	     {"bind mouse1 _jumpish", "bind space _jumpish", "bind joy1 _jumpish", "bind enter _jumpish"}) {
 		Run(line);
 	}
 	const keyBindings_t all = kuKeyInput::KeyBindingsFromBinding("_JUMPISH");
@@ -181,7 +193,8 @@ TEST_F(KeyInputTest, BindingsByKindAndAsOneList) {
 	EXPECT_EQ(none.keyboard.Length() + none.mouse.Length() + none.gamepad.Length(), 0);
 
 	// without a language file the labels come back as written, lower-cased
-	EXPECT_STREQ(kuKeyInput::KeysFromBinding("_jumpish"), "#str_07019#str_07183#str_07021#str_07183#str_07062#str_07183#str_07054");
+	EXPECT_STREQ(kuKeyInput::KeysFromBinding("_jumpish"),
+	             "#str_07019#str_07183#str_07021#str_07183#str_07062#str_07183#str_07054");
 	EXPECT_STREQ(kuKeyInput::KeysFromBinding("nothing bound"), "#str_07133");
 	EXPECT_STREQ(kuKeyInput::KeysFromBinding(""), "#str_07133");
 }
@@ -229,8 +242,8 @@ TEST_F(KeyInputTest, EscapedFormDecodesOnlyItsOwnSequences) {
 		const char* text;
 	};
 	const Case cases[] = {
-	    {"plain", "plain"},  {"a\\\\b", "a\\b"},  {"\\x22", "\""},    {"\\x0a", "\n"}, {"\\xzz", "\\xzz"},
-	    {"\\x0", "\\x0"},    {"\\x00", ""},       {"end\\", "end\\"}, {"\\q", "\\q"},
+	    {"plain", "plain"}, {"a\\\\b", "a\\b"}, {"\\x22", "\""},    {"\\x0a", "\n"}, {"\\xzz", "\\xzz"},
+	    {"\\x0", "\\x0"},   {"\\x00", ""},      {"end\\", "end\\"}, {"\\q", "\\q"},
 	};
 	for (const Case& c : cases) {
 		EXPECT_STREQ(kuKeyInput::UnescapeBinding(c.written).c_str(), c.text) << c.written;

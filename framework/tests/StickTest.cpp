@@ -65,8 +65,13 @@ TEST(CircleToSquareTest, DiagonalsReachTheCornersAndSignsStay) {
 		float x, y, outX, outY;
 	};
 	const Case cases[] = {
-	    {0.7071f, 0.7071f, 1, 1},    {1, 0, 1, 0},         {-0.5f, 0, -0.5f, 0},         {0, -1, 0, -1},
-	    {0.3f, -0.6f, 0.39f, -0.63187f}, {0.0005f, 0.0002f, 0.0005f, 0.0002f}, {-1, -1, -1, -1},
+	    {0.7071f, 0.7071f, 1, 1},
+	    {1, 0, 1, 0},
+	    {-0.5f, 0, -0.5f, 0},
+	    {0, -1, 0, -1},
+	    {0.3f, -0.6f, 0.39f, -0.63187f},
+	    {0.0005f, 0.0002f, 0.0005f, 0.0002f},
+	    {-1, -1, -1, -1},
 	};
 	kuUsercmdGenLocal gen;
 	for (const Case& c : cases) {

@@ -162,10 +162,10 @@ TEST(UsercmdTest, ComparisonTakesTheInputFieldsOnly) {
 		bool equal;
 	};
 	const Case cases[] = {
-	    {[](usercmd_t& c) { c.clientGameMs = 5; }, true},  {[](usercmd_t& c) { c.serverGameMs = 5; }, true},
-	    {[](usercmd_t& c) { c.position.z = 5; }, true},     {[](usercmd_t& c) { c.speedSquared = 5; }, true},
-	    {[](usercmd_t& c) { c.mouseX = 1; }, false},        {[](usercmd_t& c) { c.mouseY = 1; }, false},
-	    {[](usercmd_t& c) { c.fireCount = 1; }, false},     {[](usercmd_t& c) { c.angles[2] = 1; }, false},
+	    {[](usercmd_t& c) { c.clientGameMs = 5; }, true},     {[](usercmd_t& c) { c.serverGameMs = 5; }, true},
+	    {[](usercmd_t& c) { c.position.z = 5; }, true},       {[](usercmd_t& c) { c.speedSquared = 5; }, true},
+	    {[](usercmd_t& c) { c.mouseX = 1; }, false},          {[](usercmd_t& c) { c.mouseY = 1; }, false},
+	    {[](usercmd_t& c) { c.fireCount = 1; }, false},       {[](usercmd_t& c) { c.angles[2] = 1; }, false},
 	    {[](usercmd_t& c) { c.impulseSequence = 1; }, false}, {[](usercmd_t& c) { c.buttons = 1; }, false},
 	    {[](usercmd_t& c) { c.rightMove = 1; }, false},
 	};
@@ -218,10 +218,10 @@ protected:
 	static void SetUpTestSuite() { kuKeyInput::Init(); }
 	void SetUp() override {
 		cmdSystem->ExecuteCommandText("unbindall");
-		for (const char* line : {"bind w _forward", "bind s _back", "bind a _moveLeft", "bind d _moveRight",
-		                         "bind uparrow _forward", "bind mouse1 _attack", "bind e _use", "bind space _moveUp",
-		                         "bind c _moveDown", "bind mwheelup _impulse7", "bind 1 _impulse0",
-		                         "bind leftarrow _left", "bind shift _speed", "bind z _zoom"}) {
+		for (const char* line :
+		     {"bind w _forward", "bind s _back", "bind a _moveLeft", "bind d _moveRight", "bind uparrow _forward",
+		      "bind mouse1 _attack", "bind e _use", "bind space _moveUp", "bind c _moveDown", "bind mwheelup _impulse7",
+		      "bind 1 _impulse0", "bind leftarrow _left", "bind shift _speed", "bind z _zoom"}) {
 			cmdSystem->ExecuteCommandText(line);
 		}
 		gen.SetDevices(&dev);
@@ -232,7 +232,7 @@ protected:
 		gen.SetDevices(nullptr);
 		gen.InitForNewMap();
 		const std::pair<const char*, const char*> defaults[] = {
-		    {"in_toggleCrouch", "0"}, {"m_smooth", "1"},       {"in_useJoystick", "0"}, {"joy_newCode", "1"},
+		    {"in_toggleCrouch", "0"}, {"m_smooth", "1"},       {"in_useJoystick", "0"},    {"joy_newCode", "1"},
 		    {"in_toggleRun", "0"},    {"joy_dampenLook", "1"}, {"in_mouseInvertLook", "0"}};
 		for (const auto& d : defaults) {
 			cvarSystem->SetCVarString(d.first, d.second);
