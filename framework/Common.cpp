@@ -390,11 +390,19 @@ kuSession* kuCommonLocal::Session() {
 }
 
 bool kuCommonLocal::ButtonState(int key) {
-	return usercmdGen->ButtonState(key);
+	return usercmdGen->ButtonState(key) == 1;
 }
 
 bool kuCommonLocal::KeyState(int key) {
-	return usercmdGen->KeyState(key);
+	return usercmdGen->KeyState(key) == 1;
+}
+
+const char* kuCommonLocal::KeysFromBinding(const char* bind) {
+	return kuKeyInput::KeysFromBinding(bind);
+}
+
+const char* kuCommonLocal::BindingFromKey(const char* key) {
+	return kuKeyInput::BindingFromKey(key);
 }
 
 currentGame_t kuCommonLocal::GetCurrentGame() const {

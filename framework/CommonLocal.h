@@ -101,6 +101,8 @@ public:
 	void QueueShowShell() override { showShellRequested = true; }
 	bool ButtonState(int key) override;
 	bool KeyState(int key) override;
+	const char* KeysFromBinding(const char* bind) override;
+	const char* BindingFromKey(const char* key) override;
 
 	currentGame_t GetCurrentGame() const override;
 	void SwitchToGame(currentGame_t newGame) override;
@@ -114,6 +116,10 @@ public:
 	// Command line.
 	void ParseCommandLine(int argc, const char* const* argv);
 	bool SafeMode();
+	// Writes "V3QVZConfig.cfg" when a binding or an archived variable changed; every frame.
+	void WriteConfiguration();
+	// Whole or not at all.
+	bool WriteConfigToFile(const char* name) override;
 	void AddStartupCommands();
 	// The start-up steps between the console variables and the file system.
 	void InitBeforeFileSystem();
@@ -137,6 +143,7 @@ public:
 	int com_numConsoleLines = 0;
 
 	bool initialized = false;
+	int configRetryTime = 0;  // after a failed write, when to try again
 	bool shuttingDown = false;
 	bool systemLanguageJapanese = false;
 	bool consoleUsed = false;

@@ -9,6 +9,7 @@
 #include "framework/Console.h"
 #include "framework/EventLoop.h"
 #include "framework/GameSwitch.h"
+#include "framework/KeyInput.h"
 #include "framework/UsercmdGen.h"
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
@@ -189,6 +190,7 @@ void kuCommonLocal::RunFrame() {
 		com_engineHz_denominator = denominator;
 	}
 	Sys_GenerateEvents();
+	WriteConfiguration();
 	eventLoop->RunEventLoop(true);
 
 	if (showShellRequested && game != nullptr) {
@@ -452,7 +454,9 @@ bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
 	}
 	if (GetCurrentGame() == MAIN_GAME) {
 		if (mapLoaded) {
-			// key bindings come with key input
+			if (keyPress) {
+				kuKeyInput::ExecKeyBinding(event->value);
+			}
 			return keyPress;
 		}
 		console->ProcessEvent(event, true);

@@ -4,12 +4,14 @@
 
 #include <cstring>
 
+#include "framework/CVarSystem.h"
+#include "framework/CommonLocal.h"
 #include "framework/KeyInput.h"
+#include "sound/sound.h"
 #include "sys/Session.h"
 
 namespace {
 
-const int MAIN_GAME_HZ = 60;
 const int CLASSIC_HZ = 35;
 
 class kuGameSwitchLocal : public kuGameSwitch {
@@ -21,7 +23,7 @@ public:
 	void RunVorkClassicFrame() override;
 	bool ProcessKeyEvent(int keyNum, bool down) override;
 
-	int GetEngineHz() const override { return engineHz; }
+	int GetEngineHz() const override { return (int)com_engineHz_latched; }
 	int GetClassicTics() const override { return classicTics; }
 	const uint8_t* GetClassicScreenBuffer() const override { return classicScreenBuffer; }
 	int GetClassicScreenCount() const override { return classicScreenCount; }
@@ -33,7 +35,6 @@ private:
 
 	currentGame_t currentGame = MAIN_GAME;
 	currentGame_t idealCurrentGame = MAIN_GAME;
-	int engineHz = MAIN_GAME_HZ;
 	int classicTics = 0;
 	int classicScreenCount = 0;
 	kuUserCmdMgr userCmdMgr;
@@ -62,10 +63,14 @@ void kuGameSwitchLocal::PerformGameSwitch() {
 		SwitchToMainGame();
 		return;
 	}
+	if (kuSoundWorld* menu = common->MenuSW()) {
+		menu->Pause();
+	}
 	userCmdMgr.SetDefaults();
 	session->UpdateSignInManager();
 	session->GetSignInManager().RegisterLocalUser(0);
-	engineHz = CLASSIC_HZ;
+	com_engineHz_denominator = 100 * CLASSIC_HZ;
+	com_engineHz_latched = CLASSIC_HZ;
 	// the classic game starts lazily, on its next frame
 	classicGame->SelectGame(idealCurrentGame);
 	currentGame = idealCurrentGame;
@@ -73,9 +78,16 @@ void kuGameSwitchLocal::PerformGameSwitch() {
 
 void kuGameSwitchLocal::SwitchToMainGame() {
 	classicGame->Shutdown();
-	engineHz = MAIN_GAME_HZ;
+	const float hz = cvarSystem->GetCVarFloat("com_engineHz");
+	if (hz > 0) {
+		com_engineHz_latched = hz;
+		com_engineHz_denominator = (int64_t)(100.0f * hz);
+	}
 	if (session->GetState() <= SESSION_IDLE) {
 		session->MoveToPressStart();
+	}
+	if (kuSoundWorld* menu = common->MenuSW()) {
+		menu->UnPause();
 	}
 	currentGame = MAIN_GAME;
 	idealCurrentGame = MAIN_GAME;

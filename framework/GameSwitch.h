@@ -4,8 +4,8 @@
 // The engine core's switch between the main game and the classic games, the
 // classic game's frame and key forwarding, and the user-command rings they
 // read. Reached through `gameSwitch`; the engine core's frame calls Frame
-// once per frame. Least form: no render upload (the RGBA screen is kept for
-// whoever shows it) and no sound worlds to pause. Main thread only.
+// once per frame. No render upload yet: the RGBA screen is kept for whoever
+// shows it. Main thread only.
 
 #include <cstdint>
 

@@ -1,10 +1,14 @@
 #ifndef FRAMEWORK_KEYINPUT_H
 #define FRAMEWORK_KEYINPUT_H
 
-// Key numbers and which keys are held. Keyboard keys are their scan-code
-// numbers; pad buttons, sticks, triggers, mouse buttons and the wheel follow
-// at 256. Least form: the held state only; names and bindings are not kept
-// yet. Main thread only.
+// Key numbers, their names, which keys are held and the command text bound to
+// each key. Keyboard keys are their scan-code numbers; pad buttons, sticks,
+// triggers, mouse buttons and the wheel follow at 256. Main thread only.
+
+#include "kulib/Str.h"
+
+class kuCmdArgs;
+class kuFile;
 
 enum keyNum_t {
 	K_NONE = 0,
@@ -176,22 +180,60 @@ enum keyNum_t {
 	K_LAST_KEY = 304  // sizes the key tables
 };
 
+struct keyBindings_t {
+	kuStr keyboard;
+	kuStr mouse;
+	kuStr gamepad;
+};
+
 class kuKeyInput {
 public:
-	// Every key released.
+	// Every key released and unbound; registers bind, unbind, unbindall, bindunbindtwo and listBinds.
 	static void Init();
 	static void Shutdown();
+
+	static void ArgCompletion_KeyName(const kuCmdArgs& args, void (*callback)(const char* s));
+
 	// Records a press or release; numbers outside 1 .. K_LAST_KEY - 1 are ignored.
 	static void PreliminaryKeyEvent(int keyNum, bool down);
 	// False for numbers outside the table (0 and -1 mean no key).
 	static bool IsDown(int keyNum);
+	// Releases every key and the generator's buttons.
 	static void ClearStates();
 
 	// Typing replaces characters in the edit field instead of inserting; off at start.
 	static bool GetOverstrikeMode();
 	static void SetOverstrikeMode(bool state);
-	// Queues the key's binding as console text; false when nothing was queued.
+	// 0 for an empty or unknown name; letter case ignored, aliases included.
+	static int StringToKeyNum(const char* str);
+	// The key's first name; "?" for a number without one.
+	static const char* KeyNumToString(int keyNum);
+	// The name to show: the layout's character, else the localised label, else "????". Overwritten by the next call.
+	static const char* LocalizedKeyName(int keyNum);
+
+	// Numbers outside 0 .. K_LAST_KEY - 1 are ignored. Marks the configuration for writing.
+	static void SetBinding(int keyNum, const char* binding);
+	// Empty outside the table.
+	static const char* GetBinding(int keyNum);
+	// 0 outside the table or when the binding is no user-command action.
+	static int GetUsercmdAction(int keyNum);
+	static const char* BindingFromKey(const char* key);
+	// Lower-case names of the keys bound to the text; overwritten by the next call.
+	static const char* KeysFromBinding(const char* bind);
+	static keyBindings_t KeyBindingsFromBinding(const char* bind, bool firstOnly = false, bool localized = false);
+	// True when any key was bound to the text (letter case ignored).
+	static bool UnbindBinding(const char* bind);
+	static int NumBinds(const char* binding);
+	static bool KeyIsBoundTo(int keyNum, const char* binding);
+	// Queues the key's binding unless it is a user-command action; true when something was queued.
 	static bool ExecKeyBinding(int keyNum);
+	// "unbindall", then one bind line per bound key, texts escaped so each line stays one bind.
+	static void WriteBindings(kuFile* f);
+
+	// The written form of a binding text and back: backslashes, double quotes and control characters become
+	// "\\" and "\xHH", so the text holds no quote, no line end and no ';' outside its quotes.
+	static kuStr EscapeBinding(const char* text);
+	static kuStr UnescapeBinding(const char* text);
 };
 
 #endif

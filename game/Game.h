@@ -6,6 +6,7 @@
 // skipped. Ticks and drawing run on the game thread; the rest on the main thread.
 
 #include "framework/UserCmdMgr.h"
+#include "kulib/math/Angles.h"
 
 class kuDict;
 
@@ -51,6 +52,10 @@ public:
 
 	// Precaches the media a spawn-argument dictionary names.
 	virtual void CacheDictionaryMedia(const kuDict* dict) = 0;
+	// Aim help added to the view angles of the command being built, in degrees; none by default.
+	virtual void GetAimAssistAngles(kuAngles& angles) {}
+	// Look-speed factor while aim help acts.
+	virtual float GetAimAssistSensitivity() { return 1.0f; }
 };
 
 extern kuGame* game;

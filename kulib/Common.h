@@ -89,6 +89,11 @@ public:
 	virtual void QueueShowShell() {}
 	virtual bool ButtonState(int key) { return false; }
 	virtual bool KeyState(int key) { return false; }
+	// The keys bound to a command, for menus and hints; the binding of the named key.
+	virtual const char* KeysFromBinding(const char* bind) { return ""; }
+	virtual const char* BindingFromKey(const char* key) { return ""; }
+	// Bindings and archived variables to a file under the save path; false when it was not written.
+	virtual bool WriteConfigToFile(const char* name) { return false; }
 
 	virtual currentGame_t GetCurrentGame() const { return MAIN_GAME; }
 	// Asks for a game; the switch happens at the start of the next frame.

@@ -49,6 +49,9 @@ int Sys_PollKeyboardInputEvents();
 // The key number; false indices give 0.
 int Sys_ReturnKeyboardInputEvent(const int n, int& ch, bool& state);
 void Sys_EndKeyboardInputEvents();
+// The character the keyboard layout gives a keyboard number (1 .. 255) without modifiers; 0 when none or before
+// the window layer starts.
+int Sys_KeyNumCharacter(int keyNum);
 
 // Mouse actions since the last poll as (action, value) pairs; at most 256.
 int Sys_PollMouseInputEvents(int mouseEvents[256][2]);

@@ -48,6 +48,7 @@ public:
 	virtual ~kuLocalUser() {}
 	// -1 when the user has no input device.
 	virtual int GetInputDevice() const = 0;
+	virtual void SaveProfileSettings() {}
 };
 
 class kuSignInManagerBase {

@@ -283,4 +283,17 @@ TEST_F(EngineProcessTest, ErrorOnTheGameThreadIsHandledOnTheMainThread) {
 	}
 }
 
+// A binding made on the command line reaches the configuration file in a later frame and is back at the next start.
+TEST_F(EngineProcessTest, ABindingIsWrittenToTheConfigurationAndRestoredAtTheNextStart) {
+	const EngineRun bound = Host({"ticks", "3", "+bind", "f9", "echo", "restored_binding"});
+	EXPECT_EQ(bound.status, 0) << bound.err;
+	const std::string config = ReadAll(SaveBase() + "/V3QVZConfig.cfg");
+	EXPECT_NE(config.find("bind \"F9\" \"echo restored_binding\"\r\n"), std::string::npos) << config;
+	EXPECT_EQ(config.rfind("unbindall\r\n", 0), 0u) << config;
+
+	const EngineRun next = Engine({"+bind", "f9", "+quit"});
+	EXPECT_EQ(next.status, 0) << next.err;
+	EXPECT_NE(next.out.find("\"f9\" = \"echo restored_binding\""), std::string::npos) << next.out;
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/KeyInput.h"
+#include "framework/UsercmdGen.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
@@ -184,7 +185,7 @@ int KeyNumForScancode(SDL_Scancode sc) {
 		case SDL_SCANCODE_STOP:
 			return K_STOP;
 		case SDL_SCANCODE_INTERNATIONAL1:
-			return K_UNDERLINE;
+			return 0x73;  // the key left of right shift on Japanese and Brazilian boards
 		case SDL_SCANCODE_INTERNATIONAL2:
 			return K_KANA;
 		case SDL_SCANCODE_INTERNATIONAL3:
@@ -211,6 +212,43 @@ int KeyNumForScancode(SDL_Scancode sc) {
 			return K_RALT;
 		case SDL_SCANCODE_RGUI:
 			return K_RWIN;
+		// media and browser keys: their extended scan codes, which have no names
+		case SDL_SCANCODE_AUDIOPREV:
+			return 0x90;
+		case SDL_SCANCODE_AUDIONEXT:
+			return 0x99;
+		case SDL_SCANCODE_MUTE:
+			return 0xA0;
+		case SDL_SCANCODE_CALCULATOR:
+			return 0xA1;
+		case SDL_SCANCODE_AUDIOPLAY:
+			return 0xA2;
+		case SDL_SCANCODE_AUDIOSTOP:
+			return 0xA4;
+		case SDL_SCANCODE_VOLUMEDOWN:
+			return 0xAE;
+		case SDL_SCANCODE_VOLUMEUP:
+			return 0xB0;
+		case SDL_SCANCODE_AC_HOME:
+			return 0xB2;
+		case SDL_SCANCODE_AC_SEARCH:
+			return 0xE5;
+		case SDL_SCANCODE_AC_BOOKMARKS:
+			return 0xE6;
+		case SDL_SCANCODE_AC_REFRESH:
+			return 0xE7;
+		case SDL_SCANCODE_AC_STOP:
+			return 0xE8;
+		case SDL_SCANCODE_AC_FORWARD:
+			return 0xE9;
+		case SDL_SCANCODE_AC_BACK:
+			return 0xEA;
+		case SDL_SCANCODE_COMPUTER:
+			return 0xEB;
+		case SDL_SCANCODE_MAIL:
+			return 0xEC;
+		case SDL_SCANCODE_MEDIASELECT:
+			return 0xED;
 		default:
 			return 0;
 	}
@@ -462,9 +500,12 @@ void CaptureMouse(bool capture) {
 		}
 		mouseGrabbed = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
 		numPendingMouse = 0;  // nothing from before the capture
+		usercmdGen->Clear();
 	} else {
 		if (mouseGrabbed) {
 			SDL_SetRelativeMouseMode(SDL_FALSE);
+			// no button stays held across the release
+			usercmdGen->Clear();
 		}
 		mouseGrabbed = false;
 	}
@@ -622,4 +663,18 @@ int Sys_PollMouseInputEvents(int mouseEvents[256][2]) {
 	memcpy(mouseEvents, pendingMouse, sizeof(int) * 2 * static_cast<size_t>(count));
 	numPendingMouse = 0;
 	return count;
+}
+
+int Sys_KeyNumCharacter(int keyNum) {
+	if (keyNum <= 0 || keyNum > 255 || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+		return 0;
+	}
+	for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++) {
+		if (KeyNumForScancode((SDL_Scancode)sc) == keyNum) {
+			const SDL_Keycode code = SDL_GetKeyFromScancode((SDL_Scancode)sc);
+			// key codes below the scan-code mask are the characters the layout gives
+			return (code & SDLK_SCANCODE_MASK) == 0 ? (int)code : 0;
+		}
+	}
+	return 0;
 }
