@@ -795,12 +795,32 @@ void kuDxtEncoder::WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 	if (PackRGB565(lowEnd) < PackRGB565(highEnd)) {
 		SwapColors(lowEnd, highEnd);
 	}
-	const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
+	WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+}
+
+void kuDxtEncoder::WriteColorBlockHQ(const uint8_t* block, uint16_t c0, uint16_t c1) {
 	uint32_t indices;
 	FindColorIndices(block, c0, c1, indices);
 	WriteUShort(c0);
 	WriteUShort(c1);
 	WriteUInt(indices);
+}
+
+void kuDxtEncoder::WriteCTX1BlockHQ(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
+	WriteBytes(ends, 4);
+	uint32_t indices;
+	FindCTX1Indices(block, lowEnd, highEnd, indices);
+	WriteUInt(indices);
+}
+
+void kuDxtEncoder::WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	WriteByte(highEnd[3]);
+	WriteByte(lowEnd[3]);
+	EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
+	WriteUShort(PackRGB565(highEnd));
+	WriteUShort(PackRGB565(lowEnd));
+	EmitColorIndices(block, lowEnd, highEnd);
 }
 
 void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -869,11 +889,7 @@ void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, in
 	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
 		uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
-		WriteBytes(ends, 4);
-		uint32_t indices;
-		FindCTX1Indices(block, lowEnd, highEnd, indices);
-		WriteUInt(indices);
+		WriteCTX1BlockHQ(block, lowEnd, highEnd);
 	});
 }
 
@@ -963,11 +979,7 @@ void kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ(const uint8_t* inBuf, uint8_t* outBu
 		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
 		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
 		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
-		WriteBytes(ends, 4);
-		uint32_t indices;
-		FindCTX1Indices(block, lowEnd, highEnd, indices);
-		WriteUInt(indices);
+		WriteCTX1BlockHQ(block, lowEnd, highEnd);
 	});
 }
 
@@ -1025,12 +1037,7 @@ void kuDxtEncoder::CompressYCoCgDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* 
 		uint8_t highEnd[4] = {static_cast<uint8_t>(Quantise5(mx[0])), static_cast<uint8_t>(Quantise6(mx[1])), blue,
 		                      static_cast<uint8_t>(mx[3])};
 		SelectYCoCgDiagonal(block, lowEnd, highEnd);
-		WriteByte(highEnd[3]);
-		WriteByte(lowEnd[3]);
-		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
-		WriteUShort(PackRGB565(highEnd));
-		WriteUShort(PackRGB565(lowEnd));
-		EmitColorIndices(block, lowEnd, highEnd);
+		WriteDXT5BlockFast(block, lowEnd, highEnd);
 	});
 }
 
@@ -1093,36 +1100,8 @@ void kuDxtEncoder::CompressYCoCgAlphaDXT5Fast(const uint8_t* inBuf, uint8_t* out
 		                    static_cast<uint8_t>(Quantise5(mn[2])), static_cast<uint8_t>(mn[3])};
 		uint8_t upper[4] = {static_cast<uint8_t>(Quantise5(mx[0])), static_cast<uint8_t>(Quantise6(mx[1])),
 		                    static_cast<uint8_t>(Quantise5(mx[2])), static_cast<uint8_t>(mx[3])};
-		int mid[3];
-		for (int c = 0; c < 3; c++) {
-			mid[c] = (lower[c] + upper[c] + 1) >> 1;
-		}
-		int side0 = 0, side2 = 0;
-		for (int p = 0; p < 16; p++) {
-			const uint8_t* px = block + p * 4;
-			const bool g = px[1] >= mid[1];
-			side0 += (px[0] >= mid[0]) != g;
-			side2 += (px[2] >= mid[2]) != g;
-		}
-		if (side0 >= 9) {
-			const uint8_t t = lower[0];
-			lower[0] = upper[0];
-			upper[0] = t;
-		}
-		if (side2 >= 9) {
-			const uint8_t t = lower[2];
-			lower[2] = upper[2];
-			upper[2] = t;
-		}
-		if (PackRGB565(upper) < PackRGB565(lower)) {
-			SwapColors(lower, upper);
-		}
-		WriteByte(upper[3]);
-		WriteByte(lower[3]);
-		EmitAlphaIndices(block, 3, lower[3], upper[3]);
-		WriteUShort(PackRGB565(upper));
-		WriteUShort(PackRGB565(lower));
-		EmitColorIndices(block, lower, upper);
+		SelectColorsDiagonal(block, lower, upper);
+		WriteDXT5BlockFast(block, lower, upper);
 	});
 }
 
@@ -1190,11 +1169,6 @@ void kuDxtEncoder::CompressImageDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* 
 		uint8_t lowEnd[4], highEnd[4];
 		int minAlpha;
 		FastInsetBox(block, lowEnd, highEnd, minAlpha);
-		WriteByte(highEnd[3]);
-		WriteByte(lowEnd[3]);
-		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
-		WriteUShort(PackRGB565(highEnd));
-		WriteUShort(PackRGB565(lowEnd));
-		EmitColorIndices(block, lowEnd, highEnd);
+		WriteDXT5BlockFast(block, lowEnd, highEnd);
 	});
 }

@@ -147,6 +147,12 @@ private:
 	bool CheckHQ(int w, int h, bool& tiny) const;
 	void WriteAlphaBlockHQ(const uint8_t* block, int channel, uint8_t lo, uint8_t hi);
 	void WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd);
+	// Colour words as given, then the indices the finder picks for them.
+	void WriteColorBlockHQ(const uint8_t* block, uint16_t c0, uint16_t c1);
+	// CTX1 ends (high first) and the indices the finder picks for them.
+	void WriteCTX1BlockHQ(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd);
+	// Alpha ends and comparison indices, then the colour words and comparison indices, high end first.
+	void WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd);
 	// Small normal maps from plain pixels (X in byte 0): the layout the block format reads.
 	void WriteTinyNormalMapDXT1(const uint8_t* src, int width, int height, bool keepBlue);
 	void WriteTinyPlainNormalMapDXT5(const uint8_t* src, int width, int height, bool keepBlue);

@@ -706,12 +706,7 @@ void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf
 		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
 		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
 		NV4XHardwareBugFix(highEnd, lowEnd);
-		const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
-		uint32_t indices;
-		FindColorIndices(block, c0, c1, indices);
-		WriteUShort(c0);
-		WriteUShort(c1);
-		WriteUInt(indices);
+		WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
 	});
 }
 
@@ -732,12 +727,7 @@ void kuDxtEncoder::CompressNormalMapDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf
 		}
 		uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
-		uint32_t indices;
-		FindColorIndices(block, c0, c1, indices);
-		WriteUShort(c0);
-		WriteUShort(c1);
-		WriteUInt(indices);
+		WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
 	});
 }
 
