@@ -5,30 +5,22 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "renderer/DxtEncoderLocal.h"
+
 // Frame, block layouts, index emitters and finders, small images, and the
 // colour, alpha, CTX1 and YCoCg encoders. Normal maps and DXN live in
 // DxtEncoder_Normals.cpp.
 
 namespace {
 
-inline int Min(int a, int b) {
-	return a < b ? a : b;
-}
-inline int Max(int a, int b) {
-	return a > b ? a : b;
-}
-
-// The bytes a decoder expands a 5- or 6-bit field of this byte to.
-inline int Quantise5(int c) {
-	return (c & 0xF8) | (c >> 5);
-}
-inline int Quantise6(int c) {
-	return (c & 0xFC) | (c >> 6);
-}
-
-inline int Sq(int v) {
-	return v * v;
-}
+using kuDxtBlock::BuildAlphaPalette;
+using kuDxtBlock::Max;
+using kuDxtBlock::Min;
+using kuDxtBlock::PackAlphaIndices;
+using kuDxtBlock::Quantise5;
+using kuDxtBlock::Quantise6;
+using kuDxtBlock::Sq;
+using kuDxtBlock::WalkBlocks;
 
 // DXT1 palette of two colour words as the decoders read it. Colour0 above colour1
 // gives four colours; otherwise three, and the fourth (transparent black) is not
@@ -47,32 +39,6 @@ int BuildColorPalette(uint16_t color0, uint16_t color1, uint8_t palette[4][4]) {
 		palette[2][c] = static_cast<uint8_t>((palette[0][c] + palette[1][c]) >> 1);
 	}
 	return 3;
-}
-
-void BuildAlphaPalette(int alpha0, int alpha1, int palette[8]) {
-	palette[0] = alpha0;
-	palette[1] = alpha1;
-	if (alpha0 > alpha1) {
-		for (int k = 2; k < 8; k++) {
-			palette[k] = ((8 - k) * alpha0 + (k - 1) * alpha1) / 7;
-		}
-	} else {
-		for (int k = 2; k < 6; k++) {
-			palette[k] = ((6 - k) * alpha0 + (k - 1) * alpha1) / 5;
-		}
-		palette[6] = 0;
-		palette[7] = 255;
-	}
-}
-
-void PackAlphaIndices(const int indices[16], uint8_t* out) {
-	uint64_t bits = 0;
-	for (int p = 0; p < 16; p++) {
-		bits |= static_cast<uint64_t>(indices[p]) << (3 * p);
-	}
-	for (int i = 0; i < 6; i++) {
-		out[i] = static_cast<uint8_t>(bits >> (8 * i));
-	}
 }
 
 // Index of the entry nearest by the emitters' comparisons, from the four distances.
@@ -166,20 +132,6 @@ namespace {
 // Fast entry points and converters need whole blocks.
 inline bool WholeBlocks(int w, int h) {
 	return w > 0 && h > 0 && (w % 4) == 0 && (h % 4) == 0;
-}
-
-// Walks the 4 x 4 blocks of a checked image, block rows top to bottom.
-template <class Encode>
-void WalkBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
-	uint8_t block[64];
-	for (int j = 0; j < enc.height; j += 4) {
-		for (int i = 0; i < enc.width; i += 4) {
-			kuDxtEncoder::GatherBlock4x4(src + i * 4, enc.width, block);
-			encode(block);
-		}
-		enc.outputCursor += enc.outputRowPadding;
-		src += static_cast<int64_t>(enc.width) * 16 + enc.sourceRowPadding;
-	}
 }
 
 // n blocks, block k from the pixel at k x (width x height / n).
