@@ -938,6 +938,21 @@ inline void MinMax16(const uint8_t* values, uint8_t& mn, uint8_t& mx) {
 	}
 }
 
+// Converts block by block, inStep bytes read and outStep written a block, with the row paddings.
+template <class Convert>
+void WalkConverted(kuDxtEncoder& enc, const uint8_t* inBuf, uint8_t* out, int inStep, int outStep, Convert&& convert) {
+	for (int j = 0; j < enc.height; j += 4) {
+		for (int i = 0; i < enc.width; i += 4) {
+			convert(inBuf, out);
+			inBuf += inStep;
+			out += outStep;
+		}
+		inBuf += enc.sourceRowPadding;
+		out += enc.outputRowPadding;
+	}
+	enc.outputCursor = out;
+}
+
 }  // namespace
 
 void kuDxtEncoder::ConvertNormalMapDXN2_DXT5(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -945,21 +960,13 @@ void kuDxtEncoder::ConvertNormalMapDXN2_DXT5(const uint8_t* inBuf, uint8_t* outB
 	if (!ConverterSides(w, h)) {
 		return;
 	}
-	uint8_t* out = outBuf;
-	for (int j = 0; j < h; j += 4) {
-		for (int i = 0; i < w; i += 4) {
-			memcpy(out, inBuf + 8, 8);
-			uint8_t values[16], mn, mx;
-			DecodeDXNAlphaValues(inBuf, values);
-			MinMax16(values, mn, mx);
-			EncodeNormalRGBIndices(out + 8, mn, mx, values);
-			inBuf += 16;
-			out += 16;
-		}
-		inBuf += sourceRowPadding;
-		out += outputRowPadding;
-	}
-	outputCursor = out;
+	WalkConverted(*this, inBuf, outBuf, 16, 16, [](const uint8_t* in, uint8_t* out) {
+		memcpy(out, in + 8, 8);
+		uint8_t values[16], mn, mx;
+		DecodeDXNAlphaValues(in, values);
+		MinMax16(values, mn, mx);
+		EncodeNormalRGBIndices(out + 8, mn, mx, values);
+	});
 }
 
 void kuDxtEncoder::ConvertNormalMapDXT5_DXN2(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -967,20 +974,12 @@ void kuDxtEncoder::ConvertNormalMapDXT5_DXN2(const uint8_t* inBuf, uint8_t* outB
 	if (!ConverterSides(w, h)) {
 		return;
 	}
-	uint8_t* out = outBuf;
-	for (int j = 0; j < h; j += 4) {
-		for (int i = 0; i < w; i += 4) {
-			uint8_t values[16], g1, g0;
-			DecodeNormalYValues(inBuf + 8, g1, g0, values);
-			memcpy(out + 8, inBuf, 8);
-			EncodeDXNAlphaValues(out, g1, g0, values);
-			inBuf += 16;
-			out += 16;
-		}
-		inBuf += sourceRowPadding;
-		out += outputRowPadding;
-	}
-	outputCursor = out;
+	WalkConverted(*this, inBuf, outBuf, 16, 16, [](const uint8_t* in, uint8_t* out) {
+		uint8_t values[16], g1, g0;
+		DecodeNormalYValues(in + 8, g1, g0, values);
+		memcpy(out + 8, in, 8);
+		EncodeDXNAlphaValues(out, g1, g0, values);
+	});
 }
 
 void kuDxtEncoder::ConvertImageDXN1_DXT1(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -988,18 +987,10 @@ void kuDxtEncoder::ConvertImageDXN1_DXT1(const uint8_t* inBuf, uint8_t* outBuf, 
 	if (!ConverterSides(w, h)) {
 		return;
 	}
-	uint8_t* out = outBuf;
-	for (int j = 0; j < h; j += 4) {
-		for (int i = 0; i < w; i += 4) {
-			uint8_t values[16], mn, mx;
-			DecodeDXNAlphaValues(inBuf, values);
-			MinMax16(values, mn, mx);
-			EncodeNormalRGBIndices(out, mn, mx, values);
-			inBuf += 8;
-			out += 8;
-		}
-		inBuf += sourceRowPadding;
-		out += outputRowPadding;
-	}
-	outputCursor = out;
+	WalkConverted(*this, inBuf, outBuf, 8, 8, [](const uint8_t* in, uint8_t* out) {
+		uint8_t values[16], mn, mx;
+		DecodeDXNAlphaValues(in, values);
+		MinMax16(values, mn, mx);
+		EncodeNormalRGBIndices(out, mn, mx, values);
+	});
 }
