@@ -776,73 +776,55 @@ void kuDxtEncoder::WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEn
 }
 
 void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorDXT1(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t A[4] = {}, B[4] = {};
-		GetMinMaxColorsHQ(block, A, B, false);
-		const uint16_t a = PackRGB565(A), b = PackRGB565(B);
-		uint32_t ab, ba;
-		const int eab = FindColorIndices(block, a, b, ab);
-		const int eba = FindColorIndices(block, b, a, ba);
-		if (eab < eba) {
-			WriteUShort(a);
-			WriteUShort(b);
-			WriteUInt(ab);
-		} else {
-			WriteUShort(b);
-			WriteUShort(a);
-			WriteUInt(ba);
-		}
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT1(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    uint8_t A[4] = {}, B[4] = {};
+		    GetMinMaxColorsHQ(block, A, B, false);
+		    const uint16_t a = PackRGB565(A), b = PackRGB565(B);
+		    uint32_t ab, ba;
+		    const int eab = FindColorIndices(block, a, b, ab);
+		    const int eba = FindColorIndices(block, b, a, ba);
+		    if (eab < eba) {
+			    WriteUShort(a);
+			    WriteUShort(b);
+			    WriteUInt(ab);
+		    } else {
+			    WriteUShort(b);
+			    WriteUShort(a);
+			    WriteUInt(ba);
+		    }
+	    });
 }
 
 void kuDxtEncoder::CompressImageDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorDXT5(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		WriteDXT5ColorHQ(block, lowEnd, highEnd);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+	    });
 }
 
 void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		// CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
-		WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
-			const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
-			WriteBytes(ctx, 4);
-			WriteUInt(0);
-		});
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		WriteCTX1BlockHQ(block, lowEnd, highEnd);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h,
+	    [&] {
+		    // CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
+		    WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
+			    const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
+			    WriteBytes(ctx, 4);
+			    WriteUInt(0);
+		    });
+	    },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
+		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+	    });
 }
 
 // ---- YCoCg
@@ -897,42 +879,28 @@ void kuDxtEncoder::SelectYCoCgDiagonal(const uint8_t* block, uint8_t* lowEnd, ui
 }
 
 void kuDxtEncoder::CompressYCoCgDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorDXT5(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		ScaleYCoCg(block);
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		WriteDXT5ColorHQ(block, lowEnd, highEnd);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    ScaleYCoCg(block);
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+	    });
 }
 
 void kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorCTX1DXT5A(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		WriteCTX1BlockHQ(block, lowEnd, highEnd);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorCTX1DXT5A(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
+		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+	    });
 }
 
 namespace {

@@ -73,4 +73,18 @@ void WalkBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
 
 }  // namespace kuDxtBlock
 
+template <class Tiny, class Encode>
+void kuDxtEncoder::EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, Tiny&& tiny, Encode&& encode) {
+	Begin(outBuf, w, h);
+	bool small;
+	if (!CheckHQ(w, h, small)) {
+		return;
+	}
+	if (small) {
+		tiny();
+		return;
+	}
+	kuDxtBlock::WalkBlocks(*this, inBuf, encode);
+}
+
 #endif
