@@ -98,6 +98,59 @@ inline int64_t SquareBlock(int width, int i, int j) {
 	return static_cast<int64_t>(width) * 4 * j + 6 * i;
 }
 
+// Luma of each pixel of a square, and its two chroma bytes.
+struct square_t {
+	int y, c0, c1;
+};
+
+// 4:2:0 packing: the four lumas of each 2 x 2 square, then its averaged chroma; odd edges are dropped.
+template <class Forward>
+void PackSquares(uint8_t* dst, const uint8_t* src, int width, int height, Forward&& forward) {
+	if (width < 1 || height < 1) {
+		return;
+	}
+	const int squaresX = width / 2;
+	const int squaresY = height / 2;
+	for (int j = 0; j < squaresY; j++) {
+		for (int i = 0; i < squaresX; i++) {
+			const uint8_t* p[4] = {src + SquarePixel(width, 2 * i, 2 * j), src + SquarePixel(width, 2 * i + 1, 2 * j),
+			                       src + SquarePixel(width, 2 * i, 2 * j + 1),
+			                       src + SquarePixel(width, 2 * i + 1, 2 * j + 1)};
+			square_t c[4];
+			for (int k = 0; k < 4; k++) {
+				c[k] = forward(p[k][0], p[k][1], p[k][2]);
+			}
+			uint8_t* out = dst + SquareBlock(width, i, j);
+			out[0] = static_cast<uint8_t>(c[0].y);
+			out[1] = static_cast<uint8_t>(c[1].y);
+			out[2] = static_cast<uint8_t>(c[2].y);
+			out[3] = static_cast<uint8_t>(c[3].y);
+			out[4] = static_cast<uint8_t>((c[0].c0 + c[1].c0 + c[2].c0 + c[3].c0) >> 2);
+			out[5] = static_cast<uint8_t>((c[0].c1 + c[1].c1 + c[2].c1 + c[3].c1) >> 2);
+		}
+	}
+}
+
+// Unpacks 4:2:0 squares: terms(chroma0, chroma1) once a square, put(pixel, luma, terms) for each pixel.
+template <class Terms, class Put>
+void UnpackSquares(uint8_t* dst, const uint8_t* src, int width, int height, Terms&& terms, Put&& put) {
+	if (width < 2 || height < 2) {
+		return;
+	}
+	// Last square first, so that in place the pixels never overwrite a block not yet read.
+	for (int j = height / 2 - 1; j >= 0; j--) {
+		for (int i = width / 2 - 1; i >= 0; i--) {
+			const uint8_t* in = src + SquareBlock(width, i, j);
+			const int y0 = in[0], y1 = in[1], y2 = in[2], y3 = in[3];
+			const auto t = terms(in[4], in[5]);
+			put(dst + SquarePixel(width, 2 * i, 2 * j), y0, t);
+			put(dst + SquarePixel(width, 2 * i + 1, 2 * j), y1, t);
+			put(dst + SquarePixel(width, 2 * i, 2 * j + 1), y2, t);
+			put(dst + SquarePixel(width, 2 * i + 1, 2 * j + 1), y3, t);
+		}
+	}
+}
+
 // One normal byte as a component: v x k - 1 with k the float nearest 2 / 255.
 constexpr float kNormalStep = 2.0f / 255.0f;
 
@@ -176,46 +229,19 @@ void kuColorSpace::ConvertCoCgSYToRGB(uint8_t* dst, const uint8_t* src, int widt
 }
 
 void kuColorSpace::ConvertRGBToYCoCg420(uint8_t* dst, const uint8_t* src, int width, int height) {
-	if (width < 1 || height < 1) {
-		return;
-	}
-	const int squaresX = width / 2;
-	const int squaresY = height / 2;
-	for (int j = 0; j < squaresY; j++) {
-		for (int i = 0; i < squaresX; i++) {
-			const uint8_t* p[4] = {src + SquarePixel(width, 2 * i, 2 * j), src + SquarePixel(width, 2 * i + 1, 2 * j),
-			                       src + SquarePixel(width, 2 * i, 2 * j + 1),
-			                       src + SquarePixel(width, 2 * i + 1, 2 * j + 1)};
-			ycocg_t c[4];
-			for (int k = 0; k < 4; k++) {
-				c[k] = ForwardYCoCg(p[k][0], p[k][1], p[k][2]);
-			}
-			uint8_t* out = dst + SquareBlock(width, i, j);
-			out[0] = static_cast<uint8_t>(c[0].y);
-			out[1] = static_cast<uint8_t>(c[1].y);
-			out[2] = static_cast<uint8_t>(c[2].y);
-			out[3] = static_cast<uint8_t>(c[3].y);
-			out[4] = static_cast<uint8_t>((c[0].co + c[1].co + c[2].co + c[3].co) >> 2);
-			out[5] = static_cast<uint8_t>((c[0].cg + c[1].cg + c[2].cg + c[3].cg) >> 2);
-		}
-	}
+	PackSquares(dst, src, width, height, [](int r, int g, int b) {
+		const ycocg_t c = ForwardYCoCg(r, g, b);
+		return square_t{c.y, c.co, c.cg};
+	});
 }
 
 void kuColorSpace::ConvertYCoCg420ToRGB(uint8_t* dst, const uint8_t* src, int width, int height) {
-	if (width < 2 || height < 2) {
-		return;
-	}
-	// Last square first, so that in place the pixels never overwrite a block not yet read.
-	for (int j = height / 2 - 1; j >= 0; j--) {
-		for (int i = width / 2 - 1; i >= 0; i--) {
-			const uint8_t* in = src + SquareBlock(width, i, j);
-			const int y0 = in[0], y1 = in[1], y2 = in[2], y3 = in[3], co = in[4], cg = in[5];
-			InverseYCoCg(dst + SquarePixel(width, 2 * i, 2 * j), y0, co, cg);
-			InverseYCoCg(dst + SquarePixel(width, 2 * i + 1, 2 * j), y1, co, cg);
-			InverseYCoCg(dst + SquarePixel(width, 2 * i, 2 * j + 1), y2, co, cg);
-			InverseYCoCg(dst + SquarePixel(width, 2 * i + 1, 2 * j + 1), y3, co, cg);
-		}
-	}
+	UnpackSquares(
+	    dst, src, width, height,
+	    [](int co, int cg) {
+		    return square_t{0, co, cg};
+	    },
+	    [](uint8_t* out, int y, const square_t& t) { InverseYCoCg(out, y, t.c0, t.c1); });
 }
 
 // ---- YCbCr
@@ -262,46 +288,14 @@ void kuColorSpace::ConvertCbCr_YToRGB(uint8_t* dst, const uint8_t* src, int widt
 }
 
 void kuColorSpace::ConvertRGBToYCbCr420(uint8_t* dst, const uint8_t* src, int width, int height) {
-	if (width < 1 || height < 1) {
-		return;
-	}
-	const int squaresX = width / 2;
-	const int squaresY = height / 2;
-	for (int j = 0; j < squaresY; j++) {
-		for (int i = 0; i < squaresX; i++) {
-			const uint8_t* p[4] = {src + SquarePixel(width, 2 * i, 2 * j), src + SquarePixel(width, 2 * i + 1, 2 * j),
-			                       src + SquarePixel(width, 2 * i, 2 * j + 1),
-			                       src + SquarePixel(width, 2 * i + 1, 2 * j + 1)};
-			ycbcr_t c[4];
-			for (int k = 0; k < 4; k++) {
-				c[k] = ForwardYCbCr(p[k][0], p[k][1], p[k][2]);
-			}
-			uint8_t* out = dst + SquareBlock(width, i, j);
-			out[0] = static_cast<uint8_t>(c[0].y);
-			out[1] = static_cast<uint8_t>(c[1].y);
-			out[2] = static_cast<uint8_t>(c[2].y);
-			out[3] = static_cast<uint8_t>(c[3].y);
-			out[4] = static_cast<uint8_t>((c[0].cb + c[1].cb + c[2].cb + c[3].cb) >> 2);
-			out[5] = static_cast<uint8_t>((c[0].cr + c[1].cr + c[2].cr + c[3].cr) >> 2);
-		}
-	}
+	PackSquares(dst, src, width, height, [](int r, int g, int b) {
+		const ycbcr_t c = ForwardYCbCr(r, g, b);
+		return square_t{c.y, c.cb, c.cr};
+	});
 }
 
 void kuColorSpace::ConvertYCbCr420ToRGB(uint8_t* dst, const uint8_t* src, int width, int height) {
-	if (width < 2 || height < 2) {
-		return;
-	}
-	for (int j = height / 2 - 1; j >= 0; j--) {
-		for (int i = width / 2 - 1; i >= 0; i--) {
-			const uint8_t* in = src + SquareBlock(width, i, j);
-			const int y0 = in[0], y1 = in[1], y2 = in[2], y3 = in[3];
-			const ycbcrTerms_t t = InverseYCbCrTerms(in[4], in[5]);
-			InverseYCbCr(dst + SquarePixel(width, 2 * i, 2 * j), y0, t);
-			InverseYCbCr(dst + SquarePixel(width, 2 * i + 1, 2 * j), y1, t);
-			InverseYCbCr(dst + SquarePixel(width, 2 * i, 2 * j + 1), y2, t);
-			InverseYCbCr(dst + SquarePixel(width, 2 * i + 1, 2 * j + 1), y3, t);
-		}
-	}
+	UnpackSquares(dst, src, width, height, InverseYCbCrTerms, InverseYCbCr);
 }
 
 // ---- normal maps and grey

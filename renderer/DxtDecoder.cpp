@@ -57,6 +57,27 @@ inline void Renormalize(float& x, float& y, float& z) {
 	z *= inv;
 }
 
+// Normal bytes from x and y, with z the unit vector's remainder.
+inline void PutDerivedNormal(uint8_t* px, float nx, float ny) {
+	px[0] = ComponentTruncated(nx);
+	px[1] = ComponentTruncated(ny);
+	px[2] = ComponentTruncated(DerivedZ(nx, ny));
+}
+
+// Renormalises every pixel of a block: x from byte xByte, y and z from bytes 1 and 2, the result in bytes 0..2.
+inline void RenormalizeBlock(uint8_t* block, int xByte) {
+	for (int p = 0; p < 16; p++) {
+		uint8_t* px = block + p * 4;
+		float nx = ToComponent(px[xByte]);
+		float ny = ToComponent(px[1]);
+		float nz = ToComponent(px[2]);
+		Renormalize(nx, ny, nz);
+		px[0] = ComponentRounded(nx);
+		px[1] = ComponentRounded(ny);
+		px[2] = ComponentRounded(nz);
+	}
+}
+
 constexpr uint8_t kColorRanks4[4] = {3, 0, 2, 1};
 constexpr uint8_t kColorRanks3[4] = {1, 3, 2, 0};
 constexpr uint8_t kAlphaRanks8[8] = {7, 0, 6, 5, 4, 3, 2, 1};
@@ -381,9 +402,7 @@ void kuDxtDecoder::DecompressNormalMapDXT1(const uint8_t* inBuf, uint8_t* outBuf
 			const float ny = ToComponent(px[1]);
 			const float rx = nx * cs - ny * sn;
 			const float ry = nx * sn + ny * cs;
-			px[0] = ComponentTruncated(rx);
-			px[1] = ComponentTruncated(ry);
-			px[2] = ComponentTruncated(DerivedZ(rx, ry));
+			PutDerivedNormal(px, rx, ry);
 		}
 		EmitBlock(outBuf, x, y, block);
 	});
@@ -394,16 +413,7 @@ void kuDxtDecoder::DecompressNormalMapDXT1Renormalize(const uint8_t* inBuf, uint
 	uint8_t block[64] = {};
 	ForEachBlock(w, h, [&](int x, int y) {
 		DecodeColorValues(block, false, true);
-		for (int p = 0; p < 16; p++) {
-			uint8_t* px = block + p * 4;
-			float nx = ToComponent(px[0]);
-			float ny = ToComponent(px[1]);
-			float nz = ToComponent(px[2]);
-			Renormalize(nx, ny, nz);
-			px[0] = ComponentRounded(nx);
-			px[1] = ComponentRounded(ny);
-			px[2] = ComponentRounded(nz);
-		}
+		RenormalizeBlock(block, 0);
 		EmitBlock(outBuf, x, y, block);
 	});
 }
@@ -422,9 +432,7 @@ void kuDxtDecoder::DecompressNormalMapDXT5(const uint8_t* inBuf, uint8_t* outBuf
 			uint8_t* px = block + p * 4;
 			const float nx = normals[p * 4 + 0];
 			const float ny = normals[p * 4 + 1];
-			px[0] = ComponentTruncated(nx);
-			px[1] = ComponentTruncated(ny);
-			px[2] = ComponentTruncated(DerivedZ(nx, ny));
+			PutDerivedNormal(px, nx, ny);
 			px[3] = 0;
 		}
 		EmitBlock(outBuf, x, y, block);
@@ -437,16 +445,7 @@ void kuDxtDecoder::DecompressNormalMapDXT5Renormalize(const uint8_t* inBuf, uint
 	ForEachBlock(w, h, [&](int x, int y) {
 		DecodeAlphaValues(block, 3);
 		DecodeColorValues(block, false, false);
-		for (int p = 0; p < 16; p++) {
-			uint8_t* px = block + p * 4;
-			float nx = ToComponent(px[3]);
-			float ny = ToComponent(px[1]);
-			float nz = ToComponent(px[2]);
-			Renormalize(nx, ny, nz);
-			px[0] = ComponentRounded(nx);
-			px[1] = ComponentRounded(ny);
-			px[2] = ComponentRounded(nz);
-		}
+		RenormalizeBlock(block, 3);
 		EmitBlock(outBuf, x, y, block);
 	});
 }
@@ -461,9 +460,7 @@ void kuDxtDecoder::DecompressNormalMapDXN2(const uint8_t* inBuf, uint8_t* outBuf
 			uint8_t* px = block + p * 4;
 			const float nx = ToComponent(px[0]);
 			const float ny = ToComponent(px[1]);
-			px[0] = ComponentTruncated(nx);
-			px[1] = ComponentTruncated(ny);
-			px[2] = ComponentTruncated(DerivedZ(nx, ny));
+			PutDerivedNormal(px, nx, ny);
 			px[3] = 0;
 		}
 		EmitBlock(outBuf, x, y, block);

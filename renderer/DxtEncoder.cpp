@@ -5,30 +5,22 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "renderer/DxtEncoderLocal.h"
+
 // Frame, block layouts, index emitters and finders, small images, and the
 // colour, alpha, CTX1 and YCoCg encoders. Normal maps and DXN live in
 // DxtEncoder_Normals.cpp.
 
 namespace {
 
-inline int Min(int a, int b) {
-	return a < b ? a : b;
-}
-inline int Max(int a, int b) {
-	return a > b ? a : b;
-}
-
-// The bytes a decoder expands a 5- or 6-bit field of this byte to.
-inline int Quantise5(int c) {
-	return (c & 0xF8) | (c >> 5);
-}
-inline int Quantise6(int c) {
-	return (c & 0xFC) | (c >> 6);
-}
-
-inline int Sq(int v) {
-	return v * v;
-}
+using kuDxtBlock::BuildAlphaPalette;
+using kuDxtBlock::Max;
+using kuDxtBlock::Min;
+using kuDxtBlock::PackAlphaIndices;
+using kuDxtBlock::Quantise5;
+using kuDxtBlock::Quantise6;
+using kuDxtBlock::Sq;
+using kuDxtBlock::WalkBlocks;
 
 // DXT1 palette of two colour words as the decoders read it. Colour0 above colour1
 // gives four colours; otherwise three, and the fourth (transparent black) is not
@@ -47,32 +39,6 @@ int BuildColorPalette(uint16_t color0, uint16_t color1, uint8_t palette[4][4]) {
 		palette[2][c] = static_cast<uint8_t>((palette[0][c] + palette[1][c]) >> 1);
 	}
 	return 3;
-}
-
-void BuildAlphaPalette(int alpha0, int alpha1, int palette[8]) {
-	palette[0] = alpha0;
-	palette[1] = alpha1;
-	if (alpha0 > alpha1) {
-		for (int k = 2; k < 8; k++) {
-			palette[k] = ((8 - k) * alpha0 + (k - 1) * alpha1) / 7;
-		}
-	} else {
-		for (int k = 2; k < 6; k++) {
-			palette[k] = ((6 - k) * alpha0 + (k - 1) * alpha1) / 5;
-		}
-		palette[6] = 0;
-		palette[7] = 255;
-	}
-}
-
-void PackAlphaIndices(const int indices[16], uint8_t* out) {
-	uint64_t bits = 0;
-	for (int p = 0; p < 16; p++) {
-		bits |= static_cast<uint64_t>(indices[p]) << (3 * p);
-	}
-	for (int i = 0; i < 6; i++) {
-		out[i] = static_cast<uint8_t>(bits >> (8 * i));
-	}
 }
 
 // Index of the entry nearest by the emitters' comparisons, from the four distances.
@@ -166,20 +132,6 @@ namespace {
 // Fast entry points and converters need whole blocks.
 inline bool WholeBlocks(int w, int h) {
 	return w > 0 && h > 0 && (w % 4) == 0 && (h % 4) == 0;
-}
-
-// Walks the 4 x 4 blocks of a checked image, block rows top to bottom.
-template <class Encode>
-void WalkBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
-	uint8_t block[64];
-	for (int j = 0; j < enc.height; j += 4) {
-		for (int i = 0; i < enc.width; i += 4) {
-			kuDxtEncoder::GatherBlock4x4(src + i * 4, enc.width, block);
-			encode(block);
-		}
-		enc.outputCursor += enc.outputRowPadding;
-		src += static_cast<int64_t>(enc.width) * 16 + enc.sourceRowPadding;
-	}
 }
 
 // n blocks, block k from the pixel at k x (width x height / n).
@@ -795,7 +747,10 @@ void kuDxtEncoder::WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 	if (PackRGB565(lowEnd) < PackRGB565(highEnd)) {
 		SwapColors(lowEnd, highEnd);
 	}
-	const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
+	WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+}
+
+void kuDxtEncoder::WriteColorBlockHQ(const uint8_t* block, uint16_t c0, uint16_t c1) {
 	uint32_t indices;
 	FindColorIndices(block, c0, c1, indices);
 	WriteUShort(c0);
@@ -803,78 +758,73 @@ void kuDxtEncoder::WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 	WriteUInt(indices);
 }
 
+void kuDxtEncoder::WriteCTX1BlockHQ(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
+	WriteBytes(ends, 4);
+	uint32_t indices;
+	FindCTX1Indices(block, lowEnd, highEnd, indices);
+	WriteUInt(indices);
+}
+
+void kuDxtEncoder::WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd) {
+	WriteByte(highEnd[3]);
+	WriteByte(lowEnd[3]);
+	EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
+	WriteUShort(PackRGB565(highEnd));
+	WriteUShort(PackRGB565(lowEnd));
+	EmitColorIndices(block, lowEnd, highEnd);
+}
+
 void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorDXT1(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t A[4] = {}, B[4] = {};
-		GetMinMaxColorsHQ(block, A, B, false);
-		const uint16_t a = PackRGB565(A), b = PackRGB565(B);
-		uint32_t ab, ba;
-		const int eab = FindColorIndices(block, a, b, ab);
-		const int eba = FindColorIndices(block, b, a, ba);
-		if (eab < eba) {
-			WriteUShort(a);
-			WriteUShort(b);
-			WriteUInt(ab);
-		} else {
-			WriteUShort(b);
-			WriteUShort(a);
-			WriteUInt(ba);
-		}
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT1(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    uint8_t A[4] = {}, B[4] = {};
+		    GetMinMaxColorsHQ(block, A, B, false);
+		    const uint16_t a = PackRGB565(A), b = PackRGB565(B);
+		    uint32_t ab, ba;
+		    const int eab = FindColorIndices(block, a, b, ab);
+		    const int eba = FindColorIndices(block, b, a, ba);
+		    if (eab < eba) {
+			    WriteUShort(a);
+			    WriteUShort(b);
+			    WriteUInt(ab);
+		    } else {
+			    WriteUShort(b);
+			    WriteUShort(a);
+			    WriteUInt(ba);
+		    }
+	    });
 }
 
 void kuDxtEncoder::CompressImageDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorDXT5(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		WriteDXT5ColorHQ(block, lowEnd, highEnd);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+	    });
 }
 
 void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		// CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
-		WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
-			const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
-			WriteBytes(ctx, 4);
-			WriteUInt(0);
-		});
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
-		WriteBytes(ends, 4);
-		uint32_t indices;
-		FindCTX1Indices(block, lowEnd, highEnd, indices);
-		WriteUInt(indices);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h,
+	    [&] {
+		    // CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
+		    WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
+			    const uint8_t ctx[4] = {p[0], p[1], p[0], p[1]};
+			    WriteBytes(ctx, 4);
+			    WriteUInt(0);
+		    });
+	    },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
+		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+	    });
 }
 
 // ---- YCoCg
@@ -929,46 +879,28 @@ void kuDxtEncoder::SelectYCoCgDiagonal(const uint8_t* block, uint8_t* lowEnd, ui
 }
 
 void kuDxtEncoder::CompressYCoCgDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorDXT5(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		ScaleYCoCg(block);
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		WriteDXT5ColorHQ(block, lowEnd, highEnd);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    ScaleYCoCg(block);
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+	    });
 }
 
 void kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyColorCTX1DXT5A(inBuf, w, h);
-		return;
-	}
-	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		const uint8_t ends[4] = {highEnd[0], highEnd[1], lowEnd[0], lowEnd[1]};
-		WriteBytes(ends, 4);
-		uint32_t indices;
-		FindCTX1Indices(block, lowEnd, highEnd, indices);
-		WriteUInt(indices);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyColorCTX1DXT5A(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
+		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+	    });
 }
 
 namespace {
@@ -1025,12 +957,7 @@ void kuDxtEncoder::CompressYCoCgDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* 
 		uint8_t highEnd[4] = {static_cast<uint8_t>(Quantise5(mx[0])), static_cast<uint8_t>(Quantise6(mx[1])), blue,
 		                      static_cast<uint8_t>(mx[3])};
 		SelectYCoCgDiagonal(block, lowEnd, highEnd);
-		WriteByte(highEnd[3]);
-		WriteByte(lowEnd[3]);
-		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
-		WriteUShort(PackRGB565(highEnd));
-		WriteUShort(PackRGB565(lowEnd));
-		EmitColorIndices(block, lowEnd, highEnd);
+		WriteDXT5BlockFast(block, lowEnd, highEnd);
 	});
 }
 
@@ -1093,36 +1020,8 @@ void kuDxtEncoder::CompressYCoCgAlphaDXT5Fast(const uint8_t* inBuf, uint8_t* out
 		                    static_cast<uint8_t>(Quantise5(mn[2])), static_cast<uint8_t>(mn[3])};
 		uint8_t upper[4] = {static_cast<uint8_t>(Quantise5(mx[0])), static_cast<uint8_t>(Quantise6(mx[1])),
 		                    static_cast<uint8_t>(Quantise5(mx[2])), static_cast<uint8_t>(mx[3])};
-		int mid[3];
-		for (int c = 0; c < 3; c++) {
-			mid[c] = (lower[c] + upper[c] + 1) >> 1;
-		}
-		int side0 = 0, side2 = 0;
-		for (int p = 0; p < 16; p++) {
-			const uint8_t* px = block + p * 4;
-			const bool g = px[1] >= mid[1];
-			side0 += (px[0] >= mid[0]) != g;
-			side2 += (px[2] >= mid[2]) != g;
-		}
-		if (side0 >= 9) {
-			const uint8_t t = lower[0];
-			lower[0] = upper[0];
-			upper[0] = t;
-		}
-		if (side2 >= 9) {
-			const uint8_t t = lower[2];
-			lower[2] = upper[2];
-			upper[2] = t;
-		}
-		if (PackRGB565(upper) < PackRGB565(lower)) {
-			SwapColors(lower, upper);
-		}
-		WriteByte(upper[3]);
-		WriteByte(lower[3]);
-		EmitAlphaIndices(block, 3, lower[3], upper[3]);
-		WriteUShort(PackRGB565(upper));
-		WriteUShort(PackRGB565(lower));
-		EmitColorIndices(block, lower, upper);
+		SelectColorsDiagonal(block, lower, upper);
+		WriteDXT5BlockFast(block, lower, upper);
 	});
 }
 
@@ -1190,11 +1089,6 @@ void kuDxtEncoder::CompressImageDXT5Fast_Generic(const uint8_t* inBuf, uint8_t* 
 		uint8_t lowEnd[4], highEnd[4];
 		int minAlpha;
 		FastInsetBox(block, lowEnd, highEnd, minAlpha);
-		WriteByte(highEnd[3]);
-		WriteByte(lowEnd[3]);
-		EmitAlphaIndices(block, 3, lowEnd[3], highEnd[3]);
-		WriteUShort(PackRGB565(highEnd));
-		WriteUShort(PackRGB565(lowEnd));
-		EmitColorIndices(block, lowEnd, highEnd);
+		WriteDXT5BlockFast(block, lowEnd, highEnd);
 	});
 }

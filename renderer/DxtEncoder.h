@@ -145,8 +145,18 @@ private:
 	void WriteBytes(const uint8_t* b, int n);
 	// High-quality entry check: false when nothing is to be written; tiny when the small-image path applies.
 	bool CheckHQ(int w, int h, bool& tiny) const;
+	// High-quality frame: checks the sides, then writes a small image through tiny() or each block through
+	// encode(block). Defined in the encoder's private header.
+	template <class Tiny, class Encode>
+	void EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, Tiny&& tiny, Encode&& encode);
 	void WriteAlphaBlockHQ(const uint8_t* block, int channel, uint8_t lo, uint8_t hi);
 	void WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd);
+	// Colour words as given, then the indices the finder picks for them.
+	void WriteColorBlockHQ(const uint8_t* block, uint16_t c0, uint16_t c1);
+	// CTX1 ends (high first) and the indices the finder picks for them.
+	void WriteCTX1BlockHQ(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd);
+	// Alpha ends and comparison indices, then the colour words and comparison indices, high end first.
+	void WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEnd, const uint8_t* highEnd);
 	// Small normal maps from plain pixels (X in byte 0): the layout the block format reads.
 	void WriteTinyNormalMapDXT1(const uint8_t* src, int width, int height, bool keepBlue);
 	void WriteTinyPlainNormalMapDXT5(const uint8_t* src, int width, int height, bool keepBlue);

@@ -5,26 +5,23 @@
 
 #include "kulib/math/Math.h"
 #include "renderer/DxtEncoder.h"
+#include "renderer/DxtEncoderLocal.h"
 
 // Normal-map encoders (searching and fast), their block transforms, and the
 // DXN encoders and block converters.
 
 namespace {
 
-inline int Min(int a, int b) {
-	return a < b ? a : b;
-}
-inline int Max(int a, int b) {
-	return a > b ? a : b;
-}
-inline int Sq(int v) {
-	return v * v;
-}
+using kuDxtBlock::BuildAlphaPalette;
+using kuDxtBlock::Max;
+using kuDxtBlock::Min;
+using kuDxtBlock::PackAlphaIndices;
+using kuDxtBlock::Quantise6;
+using kuDxtBlock::Sq;
+using kuDxtBlock::WalkBlocks;
+
 inline int Expand6(int g) {
 	return (g << 2) | (g >> 4);
-}
-inline int Round6(int v) {
-	return (v & 0xFC) | (v >> 6);
 }
 
 // Truncation toward zero clamped to a byte; NaN gives 0.
@@ -59,32 +56,6 @@ inline unit_t Unit(int x, int y, int z) {
 inline int UnitDistance(const unit_t& a, const unit_t& b) {
 	const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
 	return static_cast<int>((dx * dx + dy * dy + dz * dz) * 65536.0f);
-}
-
-void PackIndices3(const int indices[16], uint8_t* out) {
-	uint64_t bits = 0;
-	for (int p = 0; p < 16; p++) {
-		bits |= static_cast<uint64_t>(indices[p]) << (3 * p);
-	}
-	for (int i = 0; i < 6; i++) {
-		out[i] = static_cast<uint8_t>(bits >> (8 * i));
-	}
-}
-
-void AlphaPalette(int a0, int a1, int palette[8]) {
-	palette[0] = a0;
-	palette[1] = a1;
-	if (a0 > a1) {
-		for (int k = 2; k < 8; k++) {
-			palette[k] = ((8 - k) * a0 + (k - 1) * a1) / 7;
-		}
-	} else {
-		for (int k = 2; k < 6; k++) {
-			palette[k] = ((6 - k) * a0 + (k - 1) * a1) / 5;
-		}
-		palette[6] = 0;
-		palette[7] = 255;
-	}
 }
 
 // DXT1 colour palette as decoders read it; a three-colour block offers no black.
@@ -257,7 +228,7 @@ int kuDxtEncoder::GetSquareNormalsDXT5Error(const int* normals, const uint8_t* m
 	int colours[4][3];
 	ColorPalette(PackRGB565(maxNormal), PackRGB565(minNormal), true, colours);
 	int alphas[8];
-	AlphaPalette(maxNormal[3], minNormal[3], alphas);
+	BuildAlphaPalette(maxNormal[3], minNormal[3], alphas);
 	unit_t units[8][4];
 	for (int a = 0; a < 8; a++) {
 		for (int k = 0; k < 4; k++) {
@@ -289,7 +260,7 @@ int kuDxtEncoder::GetSquareNormalsDXT5Error(const int* normals, const uint8_t* m
 			break;
 		}
 	}
-	PackIndices3(alphaIdx, alphaIndices);
+	PackAlphaIndices(alphaIdx, alphaIndices);
 	return sum;
 }
 
@@ -590,8 +561,8 @@ void kuDxtEncoder::InsetNormalsBBoxDXT5(uint8_t* minNormal, uint8_t* maxNormal) 
 	minNormal[3] = static_cast<uint8_t>(Max(0, (mx3 + 31 * mn3 - 15) >> 5));
 	maxNormal[3] = static_cast<uint8_t>(Min(255, (mn3 + 31 * mx3 + 15) >> 5));
 	const int mn1 = minNormal[1], mx1 = maxNormal[1];
-	minNormal[1] = static_cast<uint8_t>(Round6(Max(0, (mx1 + 15 * mn1 - 7) >> 4)));
-	maxNormal[1] = static_cast<uint8_t>(Round6(Min(255, (mn1 + 15 * mx1 + 7) >> 4)));
+	minNormal[1] = static_cast<uint8_t>(Quantise6(Max(0, (mx1 + 15 * mn1 - 7) >> 4)));
+	maxNormal[1] = static_cast<uint8_t>(Quantise6(Min(255, (mn1 + 15 * mx1 + 7) >> 4)));
 }
 
 void kuDxtEncoder::InsetNormalsBBox3Dc(uint8_t* minNormal, uint8_t* maxNormal) {
@@ -667,147 +638,91 @@ void kuDxtEncoder::WriteTinyNormalMapDXT1(const uint8_t* src, int w, int h, bool
 
 // ---- high-quality normal-map entry points
 
-namespace {
-
-template <class Encode>
-void WalkNormalBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
-	uint8_t block[64];
-	for (int j = 0; j < enc.height; j += 4) {
-		for (int i = 0; i < enc.width; i += 4) {
-			kuDxtEncoder::GatherBlock4x4(src + i * 4, enc.width, block);
-			encode(block);
-		}
-		enc.outputCursor += enc.outputRowPadding;
-		src += static_cast<int64_t>(enc.width) * 16 + enc.sourceRowPadding;
-	}
-}
-
-}  // namespace
-
 void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		// X belongs in alpha and Y in green, as for whole blocks
-		WriteTinyPlainNormalMapDXT5(inBuf, w, h, false);
-		return;
-	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
-		for (int p = 0; p < 16; p++) {
-			block[p * 4 + 3] = block[p * 4 + 0];
-			block[p * 4 + 0] = 0;
-			block[p * 4 + 2] = 0;
-		}
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxNormalYHQ(block, lowEnd, highEnd, true, 1);
-		GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		NV4XHardwareBugFix(highEnd, lowEnd);
-		const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
-		uint32_t indices;
-		FindColorIndices(block, c0, c1, indices);
-		WriteUShort(c0);
-		WriteUShort(c1);
-		WriteUInt(indices);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h,
+	    [&] {
+		    // X belongs in alpha and Y in green, as for whole blocks
+		    WriteTinyPlainNormalMapDXT5(inBuf, w, h, false);
+	    },
+	    [&](uint8_t* block) {
+		    for (int p = 0; p < 16; p++) {
+			    block[p * 4 + 3] = block[p * 4 + 0];
+			    block[p * 4 + 0] = 0;
+			    block[p * 4 + 2] = 0;
+		    }
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxNormalYHQ(block, lowEnd, highEnd, true, 1);
+		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
+		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    NV4XHardwareBugFix(highEnd, lowEnd);
+		    WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		// blue is the rotation code of the layout: 0, as for whole blocks
-		WriteTinyNormalMapDXT1(inBuf, w, h, false);
-		return;
-	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
-		for (int p = 0; p < 16; p++) {
-			block[p * 4 + 2] = 0;
-		}
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		const uint16_t c0 = PackRGB565(lowEnd), c1 = PackRGB565(highEnd);
-		uint32_t indices;
-		FindColorIndices(block, c0, c1, indices);
-		WriteUShort(c0);
-		WriteUShort(c1);
-		WriteUInt(indices);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h,
+	    [&] {
+		    // blue is the rotation code of the layout: 0, as for whole blocks
+		    WriteTinyNormalMapDXT1(inBuf, w, h, false);
+	    },
+	    [&](uint8_t* block) {
+		    for (int p = 0; p < 16; p++) {
+			    block[p * 4 + 2] = 0;
+		    }
+		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
+		    WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXN2HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyNormalMapDXN(inBuf, w, h);
-		return;
-	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
-		for (int c = 0; c < 2; c++) {
-			uint8_t lowEnd[4] = {}, highEnd[4] = {};
-			GetMinMaxAlphaHQ(block, c, lowEnd, highEnd);
-			WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
-		}
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyNormalMapDXN(inBuf, w, h); },
+	    [&](uint8_t* block) {
+		    for (int c = 0; c < 2; c++) {
+			    uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			    GetMinMaxAlphaHQ(block, c, lowEnd, highEnd);
+			    WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
+		    }
+	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyNormalMapDXT1(inBuf, w, h, true);
-		return;
-	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
-		uint8_t lowEnd[4], highEnd[4];
-		uint32_t indices;
-		GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
-		WriteUShort(PackRGB565(lowEnd));
-		WriteUShort(PackRGB565(highEnd));
-		WriteUInt(indices);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyNormalMapDXT1(inBuf, w, h, true); },
+	    [&](uint8_t* block) {
+		    uint8_t lowEnd[4], highEnd[4];
+		    uint32_t indices;
+		    GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
+		    WriteUShort(PackRGB565(lowEnd));
+		    WriteUShort(PackRGB565(highEnd));
+		    WriteUInt(indices);
+	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
-	Begin(outBuf, w, h);
-	bool tiny;
-	if (!CheckHQ(w, h, tiny)) {
-		return;
-	}
-	if (tiny) {
-		WriteTinyPlainNormalMapDXT5(inBuf, w, h, true);
-		return;
-	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
-		for (int p = 0; p < 16; p++) {
-			block[p * 4 + 3] = block[p * 4 + 0];
-			if (p > 0) {
-				block[p * 4 + 0] = 0;
-			}
-		}
-		uint8_t minNormal[4], maxNormal[4];
-		uint32_t colorIndices;
-		uint8_t alphaIndices[6];
-		GetMinMaxNormalsDXT5HQFast(block, minNormal, maxNormal, colorIndices, alphaIndices);
-		WriteByte(maxNormal[3]);
-		WriteByte(minNormal[3]);
-		WriteBytes(alphaIndices, 6);
-		WriteUShort(PackRGB565(maxNormal));
-		WriteUShort(PackRGB565(minNormal));
-		WriteUInt(colorIndices);
-	});
+	EncodeHQ(
+	    inBuf, outBuf, w, h, [&] { WriteTinyPlainNormalMapDXT5(inBuf, w, h, true); },
+	    [&](uint8_t* block) {
+		    for (int p = 0; p < 16; p++) {
+			    block[p * 4 + 3] = block[p * 4 + 0];
+			    if (p > 0) {
+				    block[p * 4 + 0] = 0;
+			    }
+		    }
+		    uint8_t minNormal[4], maxNormal[4];
+		    uint32_t colorIndices;
+		    uint8_t alphaIndices[6];
+		    GetMinMaxNormalsDXT5HQFast(block, minNormal, maxNormal, colorIndices, alphaIndices);
+		    WriteByte(maxNormal[3]);
+		    WriteByte(minNormal[3]);
+		    WriteBytes(alphaIndices, 6);
+		    WriteUShort(PackRGB565(maxNormal));
+		    WriteUShort(PackRGB565(minNormal));
+		    WriteUInt(colorIndices);
+	    });
 }
 
 // ---- fast normal maps and DXN
@@ -840,7 +755,7 @@ void kuDxtEncoder::CompressNormalMapDXT5Fast_Generic(const uint8_t* inBuf, uint8
 	if (w <= 0 || h <= 0 || (w % 4) != 0 || (h % 4) != 0) {
 		return;
 	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
 		uint8_t mn[4] = {0, 255, 0, 255}, mx[4] = {0, 0, 0, 0};
 		for (int p = 0; p < 16; p++) {
 			mn[1] = static_cast<uint8_t>(Min(mn[1], block[p * 4 + 1]));
@@ -864,7 +779,7 @@ void kuDxtEncoder::CompressImageDXN1Fast_Generic(const uint8_t* inBuf, uint8_t* 
 	if (w <= 0 || h <= 0 || (w % 4) != 0 || (h % 4) != 0) {
 		return;
 	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
 		uint8_t mn[4] = {255, 255, 0, 0}, mx[4] = {0, 0, 0, 0};
 		for (int p = 0; p < 16; p++) {
 			mn[0] = static_cast<uint8_t>(Min(mn[0], block[p * 4]));
@@ -882,7 +797,7 @@ void kuDxtEncoder::CompressNormalMapDXN2Fast_Generic(const uint8_t* inBuf, uint8
 	if (w <= 0 || h <= 0 || (w % 4) != 0 || (h % 4) != 0) {
 		return;
 	}
-	WalkNormalBlocks(*this, inBuf, [&](uint8_t* block) {
+	WalkBlocks(*this, inBuf, [&](uint8_t* block) {
 		uint8_t mn[4] = {255, 255, 0, 0}, mx[4] = {0, 0, 0, 0};
 		for (int p = 0; p < 16; p++) {
 			for (int c = 0; c < 2; c++) {
@@ -901,7 +816,7 @@ void kuDxtEncoder::CompressNormalMapDXN2Fast_Generic(const uint8_t* inBuf, uint8
 
 void kuDxtEncoder::DecodeDXNAlphaValues(const uint8_t* block, uint8_t* values) {
 	int palette[8];
-	AlphaPalette(block[0], block[1], palette);
+	BuildAlphaPalette(block[0], block[1], palette);
 	uint64_t bits = 0;
 	for (int i = 0; i < 6; i++) {
 		bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
@@ -914,7 +829,7 @@ void kuDxtEncoder::DecodeDXNAlphaValues(const uint8_t* block, uint8_t* values) {
 void kuDxtEncoder::EncodeDXNAlphaValues(uint8_t* out, uint8_t a, uint8_t b, const uint8_t* values) {
 	const int hi = Max(a, b), lo = Min(a, b);
 	int palette[8];
-	AlphaPalette(hi, lo, palette);
+	BuildAlphaPalette(hi, lo, palette);
 	// the palette decoders read: eight values, or six with 0 and 255 when the two are equal
 	int indices[16];
 	for (int p = 0; p < 16; p++) {
@@ -930,7 +845,7 @@ void kuDxtEncoder::EncodeDXNAlphaValues(uint8_t* out, uint8_t a, uint8_t b, cons
 	}
 	out[0] = static_cast<uint8_t>(hi);
 	out[1] = static_cast<uint8_t>(lo);
-	PackIndices3(indices, out + 2);
+	PackAlphaIndices(indices, out + 2);
 }
 
 void kuDxtEncoder::DecodeNormalYValues(const uint8_t* colorBlock, uint8_t& value1, uint8_t& value0, uint8_t* values) {
@@ -994,6 +909,21 @@ inline void MinMax16(const uint8_t* values, uint8_t& mn, uint8_t& mx) {
 	}
 }
 
+// Converts block by block, inStep bytes read and outStep written a block, with the row paddings.
+template <class Convert>
+void WalkConverted(kuDxtEncoder& enc, const uint8_t* inBuf, uint8_t* out, int inStep, int outStep, Convert&& convert) {
+	for (int j = 0; j < enc.height; j += 4) {
+		for (int i = 0; i < enc.width; i += 4) {
+			convert(inBuf, out);
+			inBuf += inStep;
+			out += outStep;
+		}
+		inBuf += enc.sourceRowPadding;
+		out += enc.outputRowPadding;
+	}
+	enc.outputCursor = out;
+}
+
 }  // namespace
 
 void kuDxtEncoder::ConvertNormalMapDXN2_DXT5(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -1001,21 +931,13 @@ void kuDxtEncoder::ConvertNormalMapDXN2_DXT5(const uint8_t* inBuf, uint8_t* outB
 	if (!ConverterSides(w, h)) {
 		return;
 	}
-	uint8_t* out = outBuf;
-	for (int j = 0; j < h; j += 4) {
-		for (int i = 0; i < w; i += 4) {
-			memcpy(out, inBuf + 8, 8);
-			uint8_t values[16], mn, mx;
-			DecodeDXNAlphaValues(inBuf, values);
-			MinMax16(values, mn, mx);
-			EncodeNormalRGBIndices(out + 8, mn, mx, values);
-			inBuf += 16;
-			out += 16;
-		}
-		inBuf += sourceRowPadding;
-		out += outputRowPadding;
-	}
-	outputCursor = out;
+	WalkConverted(*this, inBuf, outBuf, 16, 16, [](const uint8_t* in, uint8_t* out) {
+		memcpy(out, in + 8, 8);
+		uint8_t values[16], mn, mx;
+		DecodeDXNAlphaValues(in, values);
+		MinMax16(values, mn, mx);
+		EncodeNormalRGBIndices(out + 8, mn, mx, values);
+	});
 }
 
 void kuDxtEncoder::ConvertNormalMapDXT5_DXN2(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -1023,20 +945,12 @@ void kuDxtEncoder::ConvertNormalMapDXT5_DXN2(const uint8_t* inBuf, uint8_t* outB
 	if (!ConverterSides(w, h)) {
 		return;
 	}
-	uint8_t* out = outBuf;
-	for (int j = 0; j < h; j += 4) {
-		for (int i = 0; i < w; i += 4) {
-			uint8_t values[16], g1, g0;
-			DecodeNormalYValues(inBuf + 8, g1, g0, values);
-			memcpy(out + 8, inBuf, 8);
-			EncodeDXNAlphaValues(out, g1, g0, values);
-			inBuf += 16;
-			out += 16;
-		}
-		inBuf += sourceRowPadding;
-		out += outputRowPadding;
-	}
-	outputCursor = out;
+	WalkConverted(*this, inBuf, outBuf, 16, 16, [](const uint8_t* in, uint8_t* out) {
+		uint8_t values[16], g1, g0;
+		DecodeNormalYValues(in + 8, g1, g0, values);
+		memcpy(out + 8, in, 8);
+		EncodeDXNAlphaValues(out, g1, g0, values);
+	});
 }
 
 void kuDxtEncoder::ConvertImageDXN1_DXT1(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
@@ -1044,18 +958,10 @@ void kuDxtEncoder::ConvertImageDXN1_DXT1(const uint8_t* inBuf, uint8_t* outBuf, 
 	if (!ConverterSides(w, h)) {
 		return;
 	}
-	uint8_t* out = outBuf;
-	for (int j = 0; j < h; j += 4) {
-		for (int i = 0; i < w; i += 4) {
-			uint8_t values[16], mn, mx;
-			DecodeDXNAlphaValues(inBuf, values);
-			MinMax16(values, mn, mx);
-			EncodeNormalRGBIndices(out, mn, mx, values);
-			inBuf += 8;
-			out += 8;
-		}
-		inBuf += sourceRowPadding;
-		out += outputRowPadding;
-	}
-	outputCursor = out;
+	WalkConverted(*this, inBuf, outBuf, 8, 8, [](const uint8_t* in, uint8_t* out) {
+		uint8_t values[16], mn, mx;
+		DecodeDXNAlphaValues(in, values);
+		MinMax16(values, mn, mx);
+		EncodeNormalRGBIndices(out, mn, mx, values);
+	});
 }

@@ -58,6 +58,29 @@ inline int32_t Abs(int32_t x) {
 	return x < 0 ? -x : x;
 }
 
+// Renews the vibrato step once the counter has run out.
+inline void VibratoTick(Voice& vp, int32_t& cc, int32_t& incr, int sign) {
+	if (!cc) {
+		cc = vp.vib_ratio;
+		incr = update_vibrato(&vp, sign);
+	}
+}
+
+// A run of i steps cut to the samples still wanted and to the vibrato counter; both are charged with it.
+inline int32_t VibratoSpan(int32_t i, int32_t& count, int32_t& cc) {
+	if (i > count) {
+		i = count;
+	}
+	if (i > cc) {
+		i = cc;
+		cc = 0;
+	} else {
+		cc -= i;
+	}
+	count -= i;
+	return i;
+}
+
 int16_t* rs_plain(int v, int32_t* countptr) {
 	Voice& vp = voice[v];
 	const Sample* sp = vp.sample;
@@ -208,22 +231,8 @@ int16_t* rs_vib_loop(int v, int32_t* countptr) {
 	int32_t cc = vp.vib_counter;
 	while (count > 0) {
 		WrapLoop(ofs, sp);
-		if (!cc) {
-			cc = vp.vib_ratio;
-			incr = update_vibrato(&vp, 0);
-		}
-		int32_t i = (le - ofs) / incr + 1;
-		if (i > count) {
-			i = count;
-		}
-		if (i > cc) {
-			i = cc;
-			cc = 0;
-		} else {
-			cc -= i;
-		}
-		count -= i;
-		dest = Run(dest, src, ofs, incr, i);
+		VibratoTick(vp, cc, incr, 0);
+		dest = Run(dest, src, ofs, incr, VibratoSpan((le - ofs) / incr + 1, count, cc));
 	}
 	vp.vib_counter = cc;
 	vp.step = incr;
@@ -246,44 +255,16 @@ int16_t* rs_vib_bidir(int v, int32_t* countptr) {
 	}
 	bool entering = ofs <= ls;
 	while (count > 0 && entering) {
-		if (!cc) {
-			cc = vp.vib_ratio;
-			incr = update_vibrato(&vp, 0);
-		}
-		int32_t i = (ls - ofs) / incr + 1;
-		if (i > count) {
-			i = count;
-		}
-		if (i > cc) {
-			i = cc;
-			cc = 0;
-		} else {
-			cc -= i;
-		}
-		count -= i;
-		dest = Run(dest, src, ofs, incr, i);
+		VibratoTick(vp, cc, incr, 0);
+		dest = Run(dest, src, ofs, incr, VibratoSpan((ls - ofs) / incr + 1, count, cc));
 		entering = ofs <= ls;
 	}
 	if (!entering && (ofs >= le || ofs < ls)) {
 		Reflect(ofs, incr, sp);
 	}
 	while (count > 0) {
-		if (!cc) {
-			cc = vp.vib_ratio;
-			incr = update_vibrato(&vp, incr < 0);
-		}
-		int32_t i = ((incr > 0 ? le : ls) - ofs) / incr + 1;
-		if (i > count) {
-			i = count;
-		}
-		if (i > cc) {
-			i = cc;
-			cc = 0;
-		} else {
-			cc -= i;
-		}
-		count -= i;
-		dest = Run(dest, src, ofs, incr, i);
+		VibratoTick(vp, cc, incr, incr < 0);
+		dest = Run(dest, src, ofs, incr, VibratoSpan(((incr > 0 ? le : ls) - ofs) / incr + 1, count, cc));
 		if (ofs >= le || ofs <= ls) {
 			Reflect(ofs, incr, sp);
 		}
