@@ -9,6 +9,8 @@
 
 #include "classic/ClassicDefs.h"
 #include "classic/m_fixed.h"
+#include "classic/p_tick.h"
+#include "classic/r_defs.h"
 #include "classic/z_zone.h"
 
 class kuFile;
@@ -143,8 +145,44 @@ struct Globals {
 	int sideMove[2];
 	int angleTurn[3];
 
-	// --- level set-up
+	// --- level set-up: the map model
 	int precache;
+	int vertexCount;
+	vert_t* vertexArray;
+	int segCount;
+	seg_t* segArray;
+	int sectorCount;
+	sector_t* sectorArray;
+	int subsecCount;
+	subsec_t* subsecArray;
+	int nodeCount;
+	node_t* nodeArray;
+	int lineCount;
+	line_s* lineArray;
+	int sideCount;
+	sidedef_t* sideArray;
+	int16_t* blockmapLump;     // the whole lump
+	int16_t* blockmapOffsets;  // from its fifth word
+	int blockmapLength;        // in 16-bit words
+	int blockmapColumns;
+	int blockmapRows;
+	fixed16_t blockmapOriginX;
+	fixed16_t blockmapOriginY;
+	mobj_t** blockThingLinks;
+	byte* rejectMatrix;
+	mapthing_t deathmatchStarts[10];
+	mapthing_t* deathmatchStartEnd;
+	mapthing_t playerStarts[MAXPLAYERS];
+	int itemRespawnHead;
+	int itemRespawnTail;
+	int bodyQueueSlot;
+	int totalKills;
+	int totalItems;
+	int totalSecrets;
+	int levelTime;
+
+	// --- thinkers
+	thinker_s thinkerCap;
 
 	// --- tic loop
 	int ticDup;

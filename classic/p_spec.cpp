@@ -1,0 +1,5 @@
+#include "classic/p_spec.h"
+
+void P_InitSwitchList() {}
+void P_InitPicAnims() {}
+void P_SpawnSpecials() {}
