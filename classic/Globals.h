@@ -9,6 +9,7 @@
 
 #include "classic/ClassicDefs.h"
 #include "classic/m_fixed.h"
+#include "classic/p_maputl.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
 #include "classic/z_zone.h"
@@ -180,6 +181,14 @@ struct Globals {
 	int totalItems;
 	int totalSecrets;
 	int levelTime;
+
+	// --- blockmap iteration and path traversal
+	intercept_t intercepts[MAXINTERCEPTS];
+	intercept_t* interceptEnd;
+	divline_t trace;
+	int earlyOut;
+	fixed16_t openTop, openBottom, openRange, lowFloor;
+	int visitCount;
 
 	// --- thinkers
 	thinker_s thinkerCap;

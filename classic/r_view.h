@@ -4,7 +4,14 @@
 // The 3D view. Least form until the renderer lands: set-up loads the
 // renderer's data; nothing is drawn.
 
+#include "classic/r_defs.h"
+
 void R_Init();
+// 0 for the front side, 1 for the back.
+int R_PointOnSide(fixed16_t x, fixed16_t y, const node_t* node);
+int R_PointOnSegSide(fixed16_t x, fixed16_t y, const seg_t* seg);
+// The subsector holding the point; the first one on a map without nodes.
+subsec_t* R_PointInSubsector(fixed16_t x, fixed16_t y);
 void R_RenderPlayerView();
 void R_ExecuteSetViewSize();
 void R_FillBackScreen();

@@ -1,13 +1,16 @@
 // Arbitrary bytes as the ten lumps of one map (ten 16-bit little-endian lengths, then the lumps' bytes in
 // order), beside a fixed texture, flat and colour map: level set-up either loads the map, whose every
-// pointer is then followed, or ends in a classic error; nothing is read outside a lump.
+// pointer is then followed and whose tree and block lists are walked, or ends in a classic error; nothing is
+// read outside a lump.
 
 #include <string>
 #include <vector>
 
 #include "classic/Globals.h"
 #include "classic/i_system.h"
+#include "classic/p_maputl.h"
 #include "classic/p_setup.h"
+#include "classic/r_view.h"
 #include "classic/r_data.h"
 #include "fuzz/support/ClassicData.h"
 #include "fuzz/support/Fuzz.h"
@@ -103,6 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 			for (int i = 0; i < g->subsecCount; i++) {
 				Touch(g->subsecArray[i].sector);
+			}
+			// the tree and the block lists are walked: every walk ends and stays in its arrays
+			for (int i = 0; i < g->vertexCount && i < 16; i++) {
+				const vert_t* a = &g->vertexArray[i];
+				const vert_t* b = &g->vertexArray[g->vertexCount - 1 - i];
+				Touch(R_PointInSubsector(a->x + FRACUNIT, a->y - FRACUNIT)->sector);
+				P_PathTraverse(a->x, a->y, b->x, b->y, TRAVERSE_LINES | TRAVERSE_THINGS, [](intercept_t* in) {
+					Touch(in->d.line);
+					return 1;
+				});
 			}
 		}
 	} catch (const kuClassicError&) {
