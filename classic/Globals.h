@@ -8,6 +8,8 @@
 // given its starting values by InitGlobals.
 
 #include "classic/ClassicDefs.h"
+#include "classic/d_player.h"
+#include "classic/info.h"
 #include "classic/m_fixed.h"
 #include "classic/p_maputl.h"
 #include "classic/p_tick.h"
@@ -190,8 +192,18 @@ struct Globals {
 	fixed16_t openTop, openBottom, openRange, lowFloor;
 	int visitCount;
 
-	// --- thinkers
+	// --- thinkers, players and the simulation tic
 	thinker_s thinkerCap;
+	player_s players[MAXPLAYERS];
+	int playerInGame[MAXPLAYERS];
+	int onGround;
+	int demoPlayback;
+
+	// --- map objects: this instance's copy of the state table
+	statedef_t states[NUMSTATES];
+
+	// --- renderer view point
+	fixed16_t viewX, viewY, viewZ;
 
 	// --- tic loop
 	int ticDup;

@@ -74,6 +74,15 @@ struct mobj_t {
 	mobj_t* seekTarget;
 };
 
+// Enters the state and any zero-tic states after it, running their actions; 0 when the chain reached
+// state 0 and removed the object.
+int P_SetMobjState(mobj_t* mobj, int state);
+// Unlinks the object and marks its thinker removed; the thinker list frees it on its next pass.
+void P_RemoveMobj(mobj_t* mobj);
+
+// Each tic: items waiting in the respawn queue.
+void P_RespawnSpecials();
+
 // Records player starts (kinds 1 to 4) and deathmatch starts (kind 11); a kind of 0 or below names no
 // start and is ignored.
 void P_SpawnMapThing(mapthing_t* spot);

@@ -418,6 +418,14 @@ void P_SetupLevel(int episode, int map, int playerMask, int skill) {
 	(void)playerMask;
 	(void)skill;
 	g->totalKills = g->totalItems = g->totalSecrets = 0;
+	for (player_s& p : g->players) {
+		p.killCount = p.itemCount = p.secretCount = 0;
+		p.chainsawKills = p.berserkFistKills = 0;
+	}
+	// the simulation's menu pause waits for this value to change
+	if (g->consolePlayer >= 0 && g->consolePlayer < MAXPLAYERS) {
+		g->players[g->consolePlayer].viewZ = 1;
+	}
 	S_Start();
 	Z_FreeTags(ZTAG_LEVEL, ZTAG_PURGELEVEL - 1);
 	P_InitThinkers();

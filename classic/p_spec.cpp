@@ -3,3 +3,5 @@
 void P_InitSwitchList() {}
 void P_InitPicAnims() {}
 void P_SpawnSpecials() {}
+void P_PlayerInSpecialSector(player_s*) {}
+void P_UpdateSpecials() {}

@@ -30,5 +30,7 @@ void P_AllocateThinker(thinker_s* thinker);
 // One pass over the list: removed thinkers are unlinked and freed, the others' routines run. A routine may add
 // thinkers (they run in this pass) and mark itself removed (freed on the next).
 void P_RunThinkers();
+// One simulation tic: the players, the thinkers, the specials, then the level clock.
+void P_Ticker();
 
 #endif

@@ -3,6 +3,7 @@
 #include "classic/Globals.h"
 #include "classic/i_system.h"
 #include "classic/r_data.h"
+#include "classic/tables.h"
 
 void R_Init() {
 	R_InitData();
@@ -61,4 +62,52 @@ subsec_t* R_PointInSubsector(fixed16_t x, fixed16_t y) {
 		node = n->children[R_PointOnSide(x, y, n)];
 	}
 	return &g->subsecArray[node & ~NF_SUBSECTOR];
+}
+
+angle32_t R_PointToAngle2(fixed16_t x1, fixed16_t y1, fixed16_t x2, fixed16_t y2) {
+	const fixed16_t dx = (fixed16_t)((uint32_t)x2 - (uint32_t)x1);
+	const fixed16_t dy = (fixed16_t)((uint32_t)y2 - (uint32_t)y1);
+	if (dx == 0 && dy == 0) {
+		return 0;
+	}
+	const uint32_t ax = dx < 0 ? 0u - (uint32_t)dx : (uint32_t)dx;
+	const uint32_t ay = dy < 0 ? 0u - (uint32_t)dy : (uint32_t)dy;
+	auto t = [](uint32_t a, uint32_t b) { return tantoangle[SlopeDiv(a, b)]; };
+	if (dx >= 0) {
+		if (dy >= 0) {
+			return ax > ay ? t(ay, ax) : 0x3fffffffu - t(ax, ay);
+		}
+		return ax > ay ? 0u - t(ay, ax) : 0xc0000000u + t(ax, ay);
+	}
+	if (dy >= 0) {
+		return ax > ay ? 0x7fffffffu - t(ay, ax) : 0x40000000u + t(ax, ay);
+	}
+	return ax > ay ? 0x80000000u + t(ay, ax) : 0xbfffffffu - t(ax, ay);
+}
+
+angle32_t R_PointToAngle(fixed16_t x, fixed16_t y) {
+	return R_PointToAngle2(g->viewX, g->viewY, x, y);
+}
+
+fixed16_t R_PointToDist(fixed16_t x, fixed16_t y) {
+	uint32_t dx = x < g->viewX ? (uint32_t)g->viewX - (uint32_t)x : (uint32_t)x - (uint32_t)g->viewX;
+	uint32_t dy = y < g->viewY ? (uint32_t)g->viewY - (uint32_t)y : (uint32_t)y - (uint32_t)g->viewY;
+	if (dy > dx) {
+		const uint32_t swap = dx;
+		dx = dy;
+		dy = swap;
+	}
+	// at the view point itself the slope is 0 / 0: the distance is 0, not a division by zero
+	if (dx == 0) {
+		return 0;
+	}
+	if (dx > 0x7fffffffu) {
+		dx = 0x7fffffffu;
+	}
+	if (dy > dx) {
+		dy = dx;
+	}
+	const int slope = FixedDiv((fixed16_t)dy, (fixed16_t)dx) >> 5;
+	const angle32_t angle = tantoangle[slope > SLOPERANGE ? SLOPERANGE : slope] + ANG90;
+	return FixedDiv((fixed16_t)dx, finesine[angle >> ANGLETOFINESHIFT]);
 }
