@@ -231,7 +231,32 @@ struct Globals {
 	// --- renderer view size
 	int viewWidth;   // columns of the 3D view
 	int viewHeight;  // rows of the 3D view
-	int setSizeNeeded;
+	int setSizeNeeded;  // a view size request waits
+	int requestedViewSize;
+	int requestedDetail;
+	int viewScreenWidth;
+	int viewLeft, viewTop;
+	int lowDetailShift;
+	int viewCenterX, viewCenterY;
+	fixed16_t viewCenterXFrac, viewCenterYFrac;
+	fixed16_t projectionScale;
+	int16_t fullHeightClip[SCREENWIDTH];
+	fixed16_t rowDistanceScale[SCREENHEIGHT];
+	fixed16_t columnDistanceScale[SCREENWIDTH];
+	fixed16_t weaponSpriteScale, weaponSpriteInvScale;
+	int angleToColumn[4096];
+	angle32_t columnToAngle[SCREENWIDTH + 1];
+	angle32_t halfFieldAngle;
+	byte* wallLightTable[16][48];
+	byte* planeLightTable[16][128];
+	byte* fixedLightRow[48];
+	byte* fixedLightMap;
+	int extraLightLevel;
+	byte** currentWallLights;
+	fixed16_t viewSin, viewCos;
+	player_s* viewPlayer;
+	int renderFrameCount;
+	fixed16_t skyColumnMid;
 
 	// --- textures, flats, sprite lumps, colour maps
 	int textureCount;

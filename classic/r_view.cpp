@@ -5,16 +5,156 @@
 #include "classic/r_data.h"
 #include "classic/tables.h"
 
+namespace {
+
+// Colour-map row n, or null before the colour maps are loaded.
+byte* LightRow(int level) {
+	if (level < 0) {
+		level = 0;
+	}
+	if (level > 31) {
+		level = 31;
+	}
+	return g->colormapTable ? g->colormapTable + level * 256 : nullptr;
+}
+
+fixed16_t AbsFixed(fixed16_t v) {
+	return v < 0 ? -v : v;
+}
+
+}  // namespace
+
 void R_Init() {
 	R_InitData();
 	I_Printf("\nR_InitData");
+	I_Printf("\nR_InitPointToAngle");
+	I_Printf("\nR_InitTables");
+	R_SetViewSize(g->screenblocks, g->detailLevel);
+	I_Printf("\nR_InitPlanes");
+	for (int i = 0; i < 16; i++) {
+		const int start = (15 - i) * 4;
+		for (int j = 0; j < 128; j++) {
+			const int scale = FixedDiv(160 * FRACUNIT, (j + 1) << 20) >> 12;
+			g->planeLightTable[i][j] = LightRow(start - scale / 2);
+		}
+	}
+	I_Printf("\nR_InitLightTables");
+	R_InitSkyMap();
+	I_Printf("\nR_InitSkyMap");
+	I_Printf("\nR_InitTranslationsTables");
+	g->renderFrameCount = 0;
 }
 
-void R_RenderPlayerView() {}
+void R_InitSkyMap() {
+	g->skyColumnMid = 100 * FRACUNIT;
+}
+
+void R_SetViewSize(int size, int detail) {
+	g->setSizeNeeded = 1;
+	g->requestedViewSize = size;
+	g->requestedDetail = detail;
+}
+
+void R_InitTextureMapping() {
+	const fixed16_t focal = FixedDiv(g->viewCenterXFrac, finetangent[FINEANGLES / 4 + FINEANGLES / 8]);
+	for (int i = 0; i < FINEANGLES / 2; i++) {
+		const fixed16_t t = finetangent[i];
+		int column;
+		if (t > 2 * FRACUNIT) {
+			column = -1;
+		} else if (t < -2 * FRACUNIT) {
+			column = g->viewWidth + 1;
+		} else {
+			const int c = (g->viewCenterXFrac - FixedMul(t, focal) + FRACUNIT - 1) >> FRACBITS;
+			column = c < -1 ? -1 : (c > g->viewWidth + 1 ? g->viewWidth + 1 : c);
+		}
+		g->angleToColumn[i] = column;
+	}
+	for (int x = 0; x <= g->viewWidth; x++) {
+		int i = 0;
+		while (i < FINEANGLES / 2 - 1 && g->angleToColumn[i] > x) {
+			i++;
+		}
+		g->columnToAngle[x] = ((angle32_t)i << ANGLETOFINESHIFT) - ANG90;
+	}
+	for (int i = 0; i < FINEANGLES / 2; i++) {
+		if (g->angleToColumn[i] == -1) {
+			g->angleToColumn[i] = 0;
+		} else if (g->angleToColumn[i] == g->viewWidth + 1) {
+			g->angleToColumn[i] = g->viewWidth;
+		}
+	}
+	g->halfFieldAngle = g->columnToAngle[0];
+}
 
 void R_ExecuteSetViewSize() {
 	g->setSizeNeeded = 0;
+	int size = g->requestedViewSize;
+	// the settings file may hold anything: keep to the sizes there are
+	size = size < 3 ? 3 : (size > 11 ? 11 : size);
+	const int detail = g->requestedDetail ? 1 : 0;
+	if (size == 11) {
+		g->viewScreenWidth = SCREENWIDTH;
+		g->viewHeight = SCREENHEIGHT;
+		g->viewCenterY = SCREENHEIGHT / 2;
+	} else {
+		g->viewScreenWidth = size * 96;
+		g->viewHeight = 3 * ((size * 168 / 10) & ~7);
+		g->viewCenterY = g->viewHeight / 2;
+	}
+	g->lowDetailShift = detail;
+	g->viewWidth = g->viewScreenWidth >> detail;
+	g->viewCenterX = g->viewWidth / 2;
+	g->viewCenterXFrac = g->projectionScale = g->viewCenterX * FRACUNIT;
+	g->viewCenterYFrac = g->viewCenterY * FRACUNIT;
+	// the view sits centred in the play area above the status bar, or fills it
+	const int playHeight = SCREENHEIGHT - 96;
+	g->viewLeft = g->viewScreenWidth == SCREENWIDTH ? 0 : (SCREENWIDTH - g->viewScreenWidth) / 2;
+	g->viewTop = g->viewHeight >= playHeight ? 0 : (playHeight - g->viewHeight) / 2;
+	R_InitTextureMapping();
+	g->weaponSpriteScale = (g->viewWidth * FRACUNIT) / 320;
+	g->weaponSpriteInvScale = (320 * FRACUNIT) / g->viewWidth;
+	for (int i = 0; i < g->viewWidth; i++) {
+		g->fullHeightClip[i] = (int16_t)g->viewHeight;
+	}
+	for (int i = 0; i < g->viewHeight; i++) {
+		const fixed16_t dy = AbsFixed(((i - g->viewHeight / 2) * FRACUNIT) + FRACUNIT / 2);
+		g->rowDistanceScale[i] = FixedDiv(((g->viewWidth << detail) / 2) * FRACUNIT, dy);
+	}
+	for (int i = 0; i < g->viewWidth; i++) {
+		g->columnDistanceScale[i] = FixedDiv(FRACUNIT, AbsFixed(finecosine[g->columnToAngle[i] >> ANGLETOFINESHIFT]));
+	}
+	for (int i = 0; i < 16; i++) {
+		const int start = (15 - i) * 4;
+		for (int j = 0; j < 48; j++) {
+			g->wallLightTable[i][j] = LightRow(start - ((j * SCREENWIDTH) / (g->viewWidth << detail)) / 2);
+		}
+	}
 }
+
+void R_SetupFrame(player_s* player) {
+	g->viewPlayer = player;
+	g->viewX = player->mo->x;
+	g->viewY = player->mo->y;
+	g->viewAngle = player->mo->angle;
+	g->extraLightLevel = player->extraLight;
+	g->viewZ = player->viewZ;
+	g->viewSin = finesine[g->viewAngle >> ANGLETOFINESHIFT];
+	g->viewCos = finecosine[g->viewAngle >> ANGLETOFINESHIFT];
+	if (player->fixedColormap && g->colormapTable) {
+		g->fixedLightMap = g->colormapTable + player->fixedColormap * 256;
+		g->currentWallLights = g->fixedLightRow;
+		for (byte*& row : g->fixedLightRow) {
+			row = g->fixedLightMap;
+		}
+	} else {
+		g->fixedLightMap = nullptr;
+	}
+	g->renderFrameCount++;
+	g->visitCount++;
+}
+
+void R_RenderPlayerView() {}
 
 void R_FillBackScreen() {}
 

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			for (int i = 0; i < g->vertexCount && i < 16; i++) {
 				const vert_t* a = &g->vertexArray[i];
 				const vert_t* b = &g->vertexArray[g->vertexCount - 1 - i];
-				Touch(R_PointInSubsector(a->x + FRACUNIT, a->y - FRACUNIT)->sector);
+				Touch(R_PointInSubsector(a->x, b->y)->sector);
 				P_PathTraverse(a->x, a->y, b->x, b->y, TRAVERSE_LINES | TRAVERSE_THINGS, [](intercept_t* in) {
 					Touch(in->d.line);
 					return 1;
