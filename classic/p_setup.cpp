@@ -47,13 +47,21 @@ fixed16_t Units(int16_t v) {
 	return (fixed16_t)v * FRACUNIT;
 }
 
+// A cached lump held with the tag, so that allocations made while it is read cannot purge it: a copy
+// already resident from an earlier read may carry a purgable tag.
+const byte* Pinned(int lump, int tag) {
+	void* data = W_CacheLumpNum(lump, tag);
+	Z_ChangeTag2(data, tag);
+	return (const byte*)data;
+}
+
 // One cached lump and its record count; the lump is freed when the loader is done.
 struct lumpRecords_t {
 	const byte* data;
 	int count;
 	lumpRecords_t(int lump, int recordSize) {
 		count = W_LumpLength(lump) / recordSize;
-		data = count > 0 ? (const byte*)W_CacheLumpNum(lump, ZTAG_CACHE) : nullptr;
+		data = count > 0 ? Pinned(lump, ZTAG_STATIC) : nullptr;
 	}
 	~lumpRecords_t() {
 		if (data != nullptr) {
@@ -295,7 +303,7 @@ void P_LoadBlockMap(int lump) {
 	if (length < 4) {
 		I_Error("P_LoadBlockMap: the block map has no header");
 	}
-	g->blockmapLump = (int16_t*)W_CacheLumpNum(lump, ZTAG_LEVEL);
+	g->blockmapLump = (int16_t*)Pinned(lump, ZTAG_LEVEL);
 	g->blockmapLength = length;
 	const byte* raw = (const byte*)g->blockmapLump;
 	g->blockmapOriginX = Units(Short(raw));
@@ -336,7 +344,7 @@ void P_LoadReject(int lump) {
 	if (W_LumpLength(lump) < (bits + 7) / 8) {
 		I_Error("P_LoadReject: %d bytes for %d sectors", W_LumpLength(lump), g->sectorCount);
 	}
-	g->rejectMatrix = (byte*)W_CacheLumpNum(lump, ZTAG_LEVEL);
+	g->rejectMatrix = (byte*)Pinned(lump, ZTAG_LEVEL);
 }
 
 void P_GroupLines() {
@@ -395,7 +403,7 @@ void P_LoadThings(int lump) {
 	if (count == 0) {
 		return;
 	}
-	mapthing_t* things = (mapthing_t*)W_CacheLumpNum(lump, ZTAG_CACHE);
+	mapthing_t* things = (mapthing_t*)Pinned(lump, ZTAG_STATIC);
 	for (int i = 0; i < count; i++) {
 		mapthing_t* mt = &things[i];
 		if (g->gameMode != GM_COMMERCIAL) {

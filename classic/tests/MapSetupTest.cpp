@@ -125,6 +125,19 @@ TEST_F(MapSetupTest, ASecondSetUpFreesTheFirstLevel) {
 	Z_CheckHeap();
 }
 
+TEST_F(MapSetupTest, LumpsCachedEarlierAsPurgableAreHeldForTheLevel) {
+	Open(kuWadWriter::Rooms(2));
+	const int marker = W_GetNumForName("E1M1");
+	for (int i = 1; i <= 10; i++) {
+		W_CacheLumpNum(marker + i, ZTAG_CACHE);
+	}
+	ASSERT_EQ(Setup(), "");
+	// a purgable block under the level's blockmap or reject would be reused by the next allocation
+	EXPECT_EQ(((memblock_t*)g->blockmapLump - 1)->tag, ZTAG_LEVEL);
+	EXPECT_EQ(((memblock_t*)g->rejectMatrix - 1)->tag, ZTAG_LEVEL);
+	Z_CheckHeap();
+}
+
 TEST(MapMarker, NamesByGameModeEpisodeAndMap) {
 	kuTestInstance instance;
 	struct {
