@@ -436,6 +436,19 @@ void P_SetupLevel(int episode, int map, int playerMask, int skill) {
 	}
 	S_Start();
 	Z_FreeTags(ZTAG_LEVEL, ZTAG_PURGELEVEL - 1);
+	// nothing may point into the freed level while this one loads, should loading stop half way
+	g->vertexCount = g->segCount = g->sectorCount = g->subsecCount = g->nodeCount = g->lineCount = g->sideCount = 0;
+	g->vertexArray = nullptr;
+	g->segArray = nullptr;
+	g->sectorArray = nullptr;
+	g->subsecArray = nullptr;
+	g->nodeArray = nullptr;
+	g->lineArray = nullptr;
+	g->sideArray = nullptr;
+	g->blockmapLump = g->blockmapOffsets = nullptr;
+	g->blockmapColumns = g->blockmapRows = g->blockmapLength = 0;
+	g->blockThingLinks = nullptr;
+	g->rejectMatrix = nullptr;
 	P_InitThinkers();
 	ST_loadData();
 	HU_Init();

@@ -138,6 +138,22 @@ TEST_F(MapSetupTest, LumpsCachedEarlierAsPurgableAreHeldForTheLevel) {
 	Z_CheckHeap();
 }
 
+TEST_F(MapSetupTest, AFailedSetUpLeavesNothingPointingIntoTheLevelBefore) {
+	kuWadWriter::map_t bad = kuWadWriter::Rooms(3);
+	bad.segs[4].line = 99;
+	kuWadWriter wad = kuWadWriter::StartupData();
+	wad.AddMap("E1M1", kuWadWriter::Rooms(2)).AddMap("E1M2", bad);
+	harness.WriteBaseFile("M.WAD", wad.Bytes());
+	const char* names[] = {"M.WAD", nullptr};
+	W_InitMultipleFiles(names);
+	R_InitData();
+	ASSERT_EQ(Setup(1, 1), "");
+	EXPECT_EQ(Setup(1, 2).rfind("P_LoadSegs: seg 4 names line 99", 0), 0u);
+	EXPECT_EQ(g->lineCount, 10) << "the lines of the map that failed";
+	EXPECT_EQ(g->segCount, 12) << "its half-read segs";
+	EXPECT_EQ(g->rejectMatrix, nullptr) << "not read yet, and not the freed one of the level before";
+}
+
 TEST(MapMarker, NamesByGameModeEpisodeAndMap) {
 	kuTestInstance instance;
 	struct {
