@@ -229,8 +229,8 @@ struct Globals {
 	byte* wipeScreen;
 
 	// --- renderer view size
-	int viewWidth;   // columns of the 3D view
-	int viewHeight;  // rows of the 3D view
+	int viewWidth;      // columns of the 3D view
+	int viewHeight;     // rows of the 3D view
 	int setSizeNeeded;  // a view size request waits
 	int requestedViewSize;
 	int requestedDetail;

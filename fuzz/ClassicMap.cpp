@@ -10,8 +10,8 @@
 #include "classic/i_system.h"
 #include "classic/p_maputl.h"
 #include "classic/p_setup.h"
-#include "classic/r_view.h"
 #include "classic/r_data.h"
+#include "classic/r_view.h"
 #include "fuzz/support/ClassicData.h"
 #include "fuzz/support/Fuzz.h"
 
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 20) {
 		return 0;
 	}
-	static const char* const names[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-	                                    "SSECTORS", "NODES",   "SECTORS",  "REJECT",   "BLOCKMAP"};
+	static const char* const names[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
 	kuFuzzLumps lumps = {
 	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
 	    {"TEXTURE1", Textures()},

@@ -160,7 +160,7 @@ TEST(MapMarker, NamesByGameModeEpisodeAndMap) {
 		int mode, episode, map;
 		const char* name;
 	} cases[] = {{GM_COMMERCIAL, 1, 7, "map07"}, {GM_COMMERCIAL, 1, 12, "map12"}, {GM_COMMERCIAL, 3, 1, "map01"},
-	             {GM_REGISTERED, 2, 5, "E2M5"},  {GM_RETAIL, 4, 9, "E4M9"},      {GM_SHAREWARE, 1, 1, "E1M1"}};
+	             {GM_REGISTERED, 2, 5, "E2M5"},  {GM_RETAIL, 4, 9, "E4M9"},       {GM_SHAREWARE, 1, 1, "E1M1"}};
 	for (const auto& c : cases) {
 		g->gameMode = c.mode;
 		char name[9];
@@ -260,8 +260,16 @@ TEST_F(MapSetupTest, DamagedMapsAreClassicErrors) {
 	     },
 	     "P_LoadSectors: the map has no sectors"},
 	    {"short reject", [](map_t& m) { m.reject = {0}; }, "P_LoadReject: 1 bytes for 3 sectors"},
-	    {"block map header", [](map_t& m) { m.blockmap = {0, 0, 1}; }, "P_LoadBlockMap: the block map has no header"},
-	    {"no columns", [](map_t& m) { m.blockmap = {0, 0, 0, 1, -1}; }, "P_LoadBlockMap: 0 x 1 blocks in 5 words"},
+	    {"block map header",
+	     [](map_t& m) {
+		     m.blockmap = {0, 0, 1};
+	     },
+	     "P_LoadBlockMap: the block map has no header"},
+	    {"no columns",
+	     [](map_t& m) {
+		     m.blockmap = {0, 0, 0, 1, -1};
+	     },
+	     "P_LoadBlockMap: 0 x 1 blocks in 5 words"},
 	    {"offsets past the lump", [](map_t& m) { m.blockmap = {0, 0, 2, 2, 8, -1}; },
 	     "P_LoadBlockMap: 2 x 2 blocks in 6 words"},
 	    {"list unended", [](map_t& m) { m.blockmap = {0, 0, 1, 1, 5, 0, 1}; },
@@ -300,8 +308,8 @@ TEST_F(MapSetupTest, AMissingMapOrAMarkerWithoutItsLumpsIsAnError) {
 TEST_F(MapSetupTest, RecordsBeyondTheLastWholeOneAreIgnored) {
 	kuWadWriter wad = kuWadWriter::StartupData();
 	std::vector<std::vector<uint8_t>> lumps = kuWadWriter::MapLumps(kuWadWriter::Rooms(2));
-	static const char* const names[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-	                                    "SSECTORS", "NODES",   "SECTORS",  "REJECT",   "BLOCKMAP"};
+	static const char* const names[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
 	wad.AddLump("E1M1", "");
 	for (int i = 0; i < 10; i++) {
 		if (i != 8) {

@@ -32,10 +32,10 @@ struct testLine_t {
 		line.v2 = &v[1];
 		line.dx = (x2 - x1) * U;
 		line.dy = (y2 - y1) * U;
-		line.slopeType = line.dx == 0   ? ST_VERTICAL
-		                 : line.dy == 0 ? ST_HORIZONTAL
+		line.slopeType = line.dx == 0                     ? ST_VERTICAL
+		                 : line.dy == 0                   ? ST_HORIZONTAL
 		                 : (line.dx > 0) == (line.dy > 0) ? ST_POSITIVE
-		                                                   : ST_NEGATIVE;
+		                                                  : ST_NEGATIVE;
 	}
 };
 
@@ -90,11 +90,13 @@ TEST(MapGeometry, BoxSidesByEverySlope) {
 		int top, bottom, left, right;
 		int side;
 	} cases[] = {
-	    {0, 0, 100, 0, -10, -20, 0, 10, 0},  {0, 0, 100, 0, 20, 10, 0, 10, 1},  {0, 0, 100, 0, 5, -5, 0, 10, -1},
-	    {0, 0, -100, 0, 20, 10, 0, 10, 0},   {0, 0, 0, 100, 10, 0, 10, 20, 0},  {0, 0, 0, 100, 10, 0, -20, -10, 1},
-	    {0, 0, 0, -100, 10, 0, -20, -10, 0}, {0, 0, 0, 100, 10, 0, -5, 5, -1},  {0, 0, 100, 100, 10, 0, 30, 40, 0},
-	    {0, 0, 100, 100, 50, 40, 0, 10, 1},  {0, 0, 100, 100, 50, 0, 0, 50, -1}, {0, 0, 100, -100, -5, -15, -20, -10, 0}, {0, 0, 100, -100, 20, 10, 10, 20, 1},
-	    {0, 0, 100, -100, 0, -100, 0, 100, -1},
+	    {0, 0, 100, 0, -10, -20, 0, 10, 0},   {0, 0, 100, 0, 20, 10, 0, 10, 1},
+	    {0, 0, 100, 0, 5, -5, 0, 10, -1},     {0, 0, -100, 0, 20, 10, 0, 10, 0},
+	    {0, 0, 0, 100, 10, 0, 10, 20, 0},     {0, 0, 0, 100, 10, 0, -20, -10, 1},
+	    {0, 0, 0, -100, 10, 0, -20, -10, 0},  {0, 0, 0, 100, 10, 0, -5, 5, -1},
+	    {0, 0, 100, 100, 10, 0, 30, 40, 0},   {0, 0, 100, 100, 50, 40, 0, 10, 1},
+	    {0, 0, 100, 100, 50, 0, 0, 50, -1},   {0, 0, 100, -100, -5, -15, -20, -10, 0},
+	    {0, 0, 100, -100, 20, 10, 10, 20, 1}, {0, 0, 100, -100, 0, -100, 0, 100, -1},
 	};
 	for (const auto& c : cases) {
 		testLine_t l(c.x1, c.y1, c.x2, c.y2);
@@ -113,8 +115,10 @@ TEST(MapGeometry, InterceptFractions) {
 	struct {
 		divline_t other;
 		fixed16_t frac;
-	} cases[] = {{{25 * U, -10 * U, 0, 20 * U}, U / 4}, {{100 * U, 50 * U, 0, -70 * U}, U},
-	             {{-50 * U, 5 * U, 0, 5 * U}, -U / 2}, {{0, 10 * U, 100 * U, 0}, 0}};
+	} cases[] = {{{25 * U, -10 * U, 0, 20 * U}, U / 4},
+	             {{100 * U, 50 * U, 0, -70 * U}, U},
+	             {{-50 * U, 5 * U, 0, 5 * U}, -U / 2},
+	             {{0, 10 * U, 100 * U, 0}, 0}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(P_InterceptVector(&trace, &c.other), c.frac);
 	}
@@ -182,8 +186,8 @@ TEST_F(MapTraceTest, OpeningsOfTwoSidedAndOneSidedLines) {
 
 TEST_F(MapTraceTest, ThingsLinkIntoSectorAndCellAndOffTheGridIntoNeither) {
 	Load(kuWadWriter::Rooms(3));
-	mobj_t a = Thing(300, 100), b = Thing(310, 100), far = Thing(-500, 100), unlinked = Thing(320, 100, 16,
-	                                                                                            MOF_NOBLOCKLINK);
+	mobj_t a = Thing(300, 100), b = Thing(310, 100), far = Thing(-500, 100),
+	       unlinked = Thing(320, 100, 16, MOF_NOBLOCKLINK);
 	for (mobj_t* t : {&a, &b, &far, &unlinked}) {
 		P_SetThingPosition(t);
 	}

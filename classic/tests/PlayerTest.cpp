@@ -208,18 +208,18 @@ TEST_F(PlayerTest, WeaponKeys) {
 		int key;      // weapon number, or -1 for previous and -2 for next
 		int pending;  // -1: unchanged
 	} cases[] = {
-	    {GM_RETAIL, {0, 7}, 7, 0, 0, -1},           // fist key holding the chainsaw, no strength: nothing
-	    {GM_RETAIL, {0, 7}, 7, 1, 0, 0},            // with strength: the fist
-	    {GM_RETAIL, {0, 7}, 0, 0, 0, 7},            // fist key with the fist ready: the chainsaw
-	    {GM_RETAIL, {0, 1, 3}, 0, 0, -1, 3},        // previous from the fist wraps to 7 and on down
-	    {GM_RETAIL, {0, 1, 7}, 0, 0, -1, 7},        // the first game's highest is 7
-	    {GM_COMMERCIAL, {0, 1, 8}, 0, 0, -1, 8},    // the second game's is 8
-	    {GM_COMMERCIAL, {0, 2, 8}, 1, 0, 2, 8},     // shotgun key with the double shotgun owned
-	    {GM_COMMERCIAL, {0, 2, 8}, 8, 0, 2, 2},     // pressed again: the plain one
-	    {GM_RETAIL, {0, 2, 8}, 0, 0, 2, 2},         // the first game has no double shotgun key
-	    {GM_RETAIL, {0, 1, 3}, 1, 0, -2, 3},        // next skips what is not owned
-	    {GM_RETAIL, {0}, 0, 0, -2, -1},             // nothing else owned: nothing changes
-	    {GM_RETAIL, {0, 4}, 0, 0, 5, -1},           // a key for a weapon not held
+	    {GM_RETAIL, {0, 7}, 7, 0, 0, -1},         // fist key holding the chainsaw, no strength: nothing
+	    {GM_RETAIL, {0, 7}, 7, 1, 0, 0},          // with strength: the fist
+	    {GM_RETAIL, {0, 7}, 0, 0, 0, 7},          // fist key with the fist ready: the chainsaw
+	    {GM_RETAIL, {0, 1, 3}, 0, 0, -1, 3},      // previous from the fist wraps to 7 and on down
+	    {GM_RETAIL, {0, 1, 7}, 0, 0, -1, 7},      // the first game's highest is 7
+	    {GM_COMMERCIAL, {0, 1, 8}, 0, 0, -1, 8},  // the second game's is 8
+	    {GM_COMMERCIAL, {0, 2, 8}, 1, 0, 2, 8},   // shotgun key with the double shotgun owned
+	    {GM_COMMERCIAL, {0, 2, 8}, 8, 0, 2, 2},   // pressed again: the plain one
+	    {GM_RETAIL, {0, 2, 8}, 0, 0, 2, 2},       // the first game has no double shotgun key
+	    {GM_RETAIL, {0, 1, 3}, 1, 0, -2, 3},      // next skips what is not owned
+	    {GM_RETAIL, {0}, 0, 0, -2, -1},           // nothing else owned: nothing changes
+	    {GM_RETAIL, {0, 4}, 0, 0, 5, -1},         // a key for a weapon not held
 	    {GM_RETAIL, {0, 4}, 0, 0, 4, 4},
 	};
 	for (const auto& c : cases) {

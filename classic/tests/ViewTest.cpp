@@ -64,12 +64,14 @@ TEST_F(ViewTest, EverySizeAndDetailPlacesAndProjectsTheView) {
 				ASSERT_GE(g->angleToColumn[i], 0);
 				ASSERT_LE(g->angleToColumn[i], columns);
 				if (i) {
-					ASSERT_LE(g->angleToColumn[i], g->angleToColumn[i - 1]) << "columns run leftward as the tangent grows";
+					ASSERT_LE(g->angleToColumn[i], g->angleToColumn[i - 1])
+					    << "columns run leftward as the tangent grows";
 				}
 			}
 			EXPECT_GT(g->rowDistanceScale[0], 0);
 			EXPECT_EQ(g->rowDistanceScale[c.height / 2], FixedDiv(c.width / 2 * U, U / 2)) << "the centre row";
-			EXPECT_EQ(g->columnDistanceScale[columns / 2], FixedDiv(U, finecosine[g->columnToAngle[columns / 2] >> 19]));
+			EXPECT_EQ(g->columnDistanceScale[columns / 2],
+			          FixedDiv(U, finecosine[g->columnToAngle[columns / 2] >> 19]));
 			// brightest level, nearest step: row 0; darkest level: row 31 at every scale step until it brightens
 			EXPECT_EQ(g->wallLightTable[15][0], colormaps.data());
 			EXPECT_EQ(g->wallLightTable[0][0], colormaps.data() + 31 * 256);

@@ -275,10 +275,14 @@ std::vector<int16_t> kuWadWriter::BlockMap(const map_t& map) {
 	int minX = 0, minY = 0, maxX = 0, maxY = 0;
 	for (size_t i = 0; i < map.vertexes.size(); i++) {
 		const mapVertex_t& v = map.vertexes[i];
-		if (i == 0 || v.x < minX) minX = v.x;
-		if (i == 0 || v.y < minY) minY = v.y;
-		if (i == 0 || v.x > maxX) maxX = v.x;
-		if (i == 0 || v.y > maxY) maxY = v.y;
+		if (i == 0 || v.x < minX)
+			minX = v.x;
+		if (i == 0 || v.y < minY)
+			minY = v.y;
+		if (i == 0 || v.x > maxX)
+			maxX = v.x;
+		if (i == 0 || v.y > maxY)
+			maxY = v.y;
 	}
 	const int originX = minX - 8, originY = minY - 8;
 	const int columns = (maxX - originX) / 128 + 1, rows = (maxY - originY) / 128 + 1;
@@ -290,7 +294,8 @@ std::vector<int16_t> kuWadWriter::BlockMap(const map_t& map) {
 			const int left = originX + 128 * c, bottom = originY + 128 * r;
 			for (size_t l = 0; l < map.lines.size(); l++) {
 				const int count = (int)map.vertexes.size();
-				if (map.lines[l].v1 < 0 || map.lines[l].v1 >= count || map.lines[l].v2 < 0 || map.lines[l].v2 >= count) {
+				if (map.lines[l].v1 < 0 || map.lines[l].v1 >= count || map.lines[l].v2 < 0 ||
+				    map.lines[l].v2 >= count) {
 					continue;  // a damaged line has no place
 				}
 				const mapVertex_t& a = map.vertexes[map.lines[l].v1];
@@ -372,8 +377,8 @@ std::vector<std::vector<uint8_t>> kuWadWriter::MapLumps(const map_t& map) {
 }
 
 kuWadWriter& kuWadWriter::AddMap(const std::string& marker, const map_t& map) {
-	static const char* const names[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-	                                    "SSECTORS", "NODES",   "SECTORS",  "REJECT",   "BLOCKMAP"};
+	static const char* const names[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
 	AddLump(marker, "");
 	const std::vector<std::vector<uint8_t>> lumps = MapLumps(map);
 	for (int i = 0; i < 10; i++) {
