@@ -33,6 +33,7 @@ void Globals::InitGlobals() {
 	ticDup = 1;
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
+	visitCount = 1;
 
 	// system layer
 	heapSizeMB = 2;

@@ -8,7 +8,12 @@
 // given its starting values by InitGlobals.
 
 #include "classic/ClassicDefs.h"
+#include "classic/d_player.h"
+#include "classic/info.h"
 #include "classic/m_fixed.h"
+#include "classic/p_maputl.h"
+#include "classic/p_tick.h"
+#include "classic/r_defs.h"
 #include "classic/z_zone.h"
 
 class kuFile;
@@ -143,8 +148,62 @@ struct Globals {
 	int sideMove[2];
 	int angleTurn[3];
 
-	// --- level set-up
+	// --- level set-up: the map model
 	int precache;
+	int vertexCount;
+	vert_t* vertexArray;
+	int segCount;
+	seg_t* segArray;
+	int sectorCount;
+	sector_t* sectorArray;
+	int subsecCount;
+	subsec_t* subsecArray;
+	int nodeCount;
+	node_t* nodeArray;
+	int lineCount;
+	line_s* lineArray;
+	int sideCount;
+	sidedef_t* sideArray;
+	int16_t* blockmapLump;     // the whole lump
+	int16_t* blockmapOffsets;  // from its fifth word
+	int blockmapLength;        // in 16-bit words
+	int blockmapColumns;
+	int blockmapRows;
+	fixed16_t blockmapOriginX;
+	fixed16_t blockmapOriginY;
+	mobj_t** blockThingLinks;
+	byte* rejectMatrix;
+	mapthing_t deathmatchStarts[10];
+	mapthing_t* deathmatchStartEnd;
+	mapthing_t playerStarts[MAXPLAYERS];
+	int itemRespawnHead;
+	int itemRespawnTail;
+	int bodyQueueSlot;
+	int totalKills;
+	int totalItems;
+	int totalSecrets;
+	int levelTime;
+
+	// --- blockmap iteration and path traversal
+	intercept_t intercepts[MAXINTERCEPTS];
+	intercept_t* interceptEnd;
+	divline_t trace;
+	int earlyOut;
+	fixed16_t openTop, openBottom, openRange, lowFloor;
+	int visitCount;
+
+	// --- thinkers, players and the simulation tic
+	thinker_s thinkerCap;
+	player_s players[MAXPLAYERS];
+	int playerInGame[MAXPLAYERS];
+	int onGround;
+	int demoPlayback;
+
+	// --- map objects: this instance's copy of the state table
+	statedef_t states[NUMSTATES];
+
+	// --- renderer view point
+	fixed16_t viewX, viewY, viewZ;
 
 	// --- tic loop
 	int ticDup;
@@ -170,9 +229,34 @@ struct Globals {
 	byte* wipeScreen;
 
 	// --- renderer view size
-	int viewWidth;   // columns of the 3D view
-	int viewHeight;  // rows of the 3D view
-	int setSizeNeeded;
+	int viewWidth;      // columns of the 3D view
+	int viewHeight;     // rows of the 3D view
+	int setSizeNeeded;  // a view size request waits
+	int requestedViewSize;
+	int requestedDetail;
+	int viewScreenWidth;
+	int viewLeft, viewTop;
+	int lowDetailShift;
+	int viewCenterX, viewCenterY;
+	fixed16_t viewCenterXFrac, viewCenterYFrac;
+	fixed16_t projectionScale;
+	int16_t fullHeightClip[SCREENWIDTH];
+	fixed16_t rowDistanceScale[SCREENHEIGHT];
+	fixed16_t columnDistanceScale[SCREENWIDTH];
+	fixed16_t weaponSpriteScale, weaponSpriteInvScale;
+	int angleToColumn[4096];
+	angle32_t columnToAngle[SCREENWIDTH + 1];
+	angle32_t halfFieldAngle;
+	byte* wallLightTable[16][48];
+	byte* planeLightTable[16][128];
+	byte* fixedLightRow[48];
+	byte* fixedLightMap;
+	int extraLightLevel;
+	byte** currentWallLights;
+	fixed16_t viewSin, viewCos;
+	player_s* viewPlayer;
+	int renderFrameCount;
+	fixed16_t skyColumnMid;
 
 	// --- textures, flats, sprite lumps, colour maps
 	int textureCount;

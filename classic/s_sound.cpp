@@ -17,3 +17,5 @@ void S_ChangeMusic(int musicNum, int looping) {
 	}
 	g->musicPlaying = &g->music[musicNum];
 }
+
+void S_Start() {}

@@ -9,5 +9,7 @@ void S_UpdateSounds(void* listener);
 // Music numbers 1 .. 67; a song already playing is not restarted.
 void S_StartMusic(int musicNum);
 void S_ChangeMusic(int musicNum, int looping);
+// At level start: stops the level's sounds and picks its music.
+void S_Start();
 
 #endif

@@ -2,4 +2,6 @@
 
 void ST_Init() {}
 
+void ST_loadData() {}
+
 void ST_Drawer(bool fullScreen, bool refresh) {}

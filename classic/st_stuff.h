@@ -4,6 +4,8 @@
 // The status bar. Least form until it lands: nothing is drawn.
 
 void ST_Init();
+// Loads the status bar's pictures for a level.
+void ST_loadData();
 void ST_Drawer(bool fullScreen, bool refresh);
 
 #endif

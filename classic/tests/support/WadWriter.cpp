@@ -201,3 +201,188 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 	wad.AddLump("INTERPIC", SolidPicture(320, 200, 0, 0, TitleColour));
 	return wad;
 }
+
+namespace {
+
+void PutName(std::vector<uint8_t>& out, const std::string& name) {
+	for (size_t i = 0; i < 8; i++) {
+		out.push_back(i < name.size() ? (uint8_t)name[i] : 0);
+	}
+}
+
+}  // namespace
+
+kuWadWriter::map_t kuWadWriter::Rooms(int count) {
+	map_t map;
+	for (int k = 0; k <= count; k++) {
+		map.vertexes.push_back({(int16_t)(256 * k), 0});    // 2k
+		map.vertexes.push_back({(int16_t)(256 * k), 256});  // 2k + 1
+	}
+	auto wall = [&](int16_t v1, int16_t v2, int sector, int16_t angle) {
+		const int16_t side = (int16_t)map.sides.size();
+		map.sides.push_back({0, 0, "-", "-", "WALLTEX", (int16_t)sector});
+		const int16_t line = (int16_t)map.lines.size();
+		map.lines.push_back({v1, v2, 1, 0, 0, side, -1});
+		return mapSeg_t{v1, v2, angle, line, 0, 0};
+	};
+	std::vector<std::vector<mapSeg_t>> segsOf(count);
+	for (int k = 0; k < count; k++) {
+		map.sectors.push_back({0, 128, "FLOOR1", "FLOOR1", 160, 0, (int16_t)(k + 1)});
+		// bottom runs west and top east, so each room lies on their right
+		segsOf[k].push_back(wall((int16_t)(2 * k + 2), (int16_t)(2 * k), k, (int16_t)0x8000));
+		segsOf[k].push_back(wall((int16_t)(2 * k + 1), (int16_t)(2 * k + 3), k, 0));
+	}
+	segsOf[0].push_back(wall(0, 1, 0, 0x4000));
+	segsOf[count - 1].push_back(wall((int16_t)(2 * count + 1), (int16_t)(2 * count), count - 1, (int16_t)0xc000));
+	for (int k = 1; k < count; k++) {
+		// the join runs north: room k in front (east), room k - 1 behind
+		const int16_t front = (int16_t)map.sides.size();
+		map.sides.push_back({0, 0, "-", "-", "-", (int16_t)k});
+		map.sides.push_back({0, 0, "-", "-", "-", (int16_t)(k - 1)});
+		const int16_t line = (int16_t)map.lines.size();
+		map.lines.push_back({(int16_t)(2 * k), (int16_t)(2 * k + 1), 4, 0, 0, front, (int16_t)(front + 1)});
+		segsOf[k].push_back({(int16_t)(2 * k), (int16_t)(2 * k + 1), 0x4000, line, 0, 0});
+		segsOf[k - 1].push_back({(int16_t)(2 * k + 1), (int16_t)(2 * k), (int16_t)0xc000, line, 1, 0});
+	}
+	for (int k = 0; k < count; k++) {
+		map.subsectors.push_back({(uint16_t)segsOf[k].size(), (uint16_t)map.segs.size()});
+		map.segs.insert(map.segs.end(), segsOf[k].begin(), segsOf[k].end());
+	}
+	// rooms [a, b) split at their middle join; children written before their parents
+	struct builder_t {
+		map_t& map;
+		uint16_t Build(int a, int b) {
+			if (b - a == 1) {
+				return (uint16_t)(0x8000 | a);
+			}
+			const int m = (a + b) / 2;
+			const uint16_t left = Build(a, m);
+			const uint16_t right = Build(m, b);
+			mapNode_t node = {(int16_t)(256 * m), 0, 0, 256, {}, {right, left}};
+			const int16_t rightBox[4] = {256, 0, (int16_t)(256 * m), (int16_t)(256 * b)};
+			const int16_t leftBox[4] = {256, 0, (int16_t)(256 * a), (int16_t)(256 * m)};
+			memcpy(node.box[0], rightBox, sizeof(rightBox));
+			memcpy(node.box[1], leftBox, sizeof(leftBox));
+			map.nodes.push_back(node);
+			return (uint16_t)(map.nodes.size() - 1);
+		}
+	};
+	builder_t{map}.Build(0, count);
+	return map;
+}
+
+std::vector<int16_t> kuWadWriter::BlockMap(const map_t& map) {
+	int minX = 0, minY = 0, maxX = 0, maxY = 0;
+	for (size_t i = 0; i < map.vertexes.size(); i++) {
+		const mapVertex_t& v = map.vertexes[i];
+		if (i == 0 || v.x < minX)
+			minX = v.x;
+		if (i == 0 || v.y < minY)
+			minY = v.y;
+		if (i == 0 || v.x > maxX)
+			maxX = v.x;
+		if (i == 0 || v.y > maxY)
+			maxY = v.y;
+	}
+	const int originX = minX - 8, originY = minY - 8;
+	const int columns = (maxX - originX) / 128 + 1, rows = (maxY - originY) / 128 + 1;
+	std::vector<int16_t> out = {(int16_t)originX, (int16_t)originY, (int16_t)columns, (int16_t)rows};
+	out.resize(4 + columns * rows);
+	for (int r = 0; r < rows; r++) {
+		for (int c = 0; c < columns; c++) {
+			out[4 + c + r * columns] = (int16_t)out.size();
+			const int left = originX + 128 * c, bottom = originY + 128 * r;
+			for (size_t l = 0; l < map.lines.size(); l++) {
+				const int count = (int)map.vertexes.size();
+				if (map.lines[l].v1 < 0 || map.lines[l].v1 >= count || map.lines[l].v2 < 0 ||
+				    map.lines[l].v2 >= count) {
+					continue;  // a damaged line has no place
+				}
+				const mapVertex_t& a = map.vertexes[map.lines[l].v1];
+				const mapVertex_t& b = map.vertexes[map.lines[l].v2];
+				const int lx = a.x < b.x ? a.x : b.x, hx = a.x < b.x ? b.x : a.x;
+				const int ly = a.y < b.y ? a.y : b.y, hy = a.y < b.y ? b.y : a.y;
+				if (hx >= left && lx < left + 128 && hy >= bottom && ly < bottom + 128) {
+					out.push_back((int16_t)l);
+				}
+			}
+			out.push_back(-1);
+		}
+	}
+	return out;
+}
+
+std::vector<std::vector<uint8_t>> kuWadWriter::MapLumps(const map_t& map) {
+	std::vector<std::vector<uint8_t>> lumps(10);
+	for (const mapThing_t& t : map.things) {
+		for (int v : {t.x, t.y, t.angle, t.type, t.options}) {
+			Put16(lumps[0], v);
+		}
+	}
+	for (const mapLine_t& l : map.lines) {
+		for (int v : {(int)l.v1, (int)l.v2, (int)l.flags, (int)l.special, (int)l.tag, (int)l.front, (int)l.back}) {
+			Put16(lumps[1], v);
+		}
+	}
+	for (const mapSide_t& s : map.sides) {
+		Put16(lumps[2], s.xOffset);
+		Put16(lumps[2], s.yOffset);
+		PutName(lumps[2], s.upper);
+		PutName(lumps[2], s.lower);
+		PutName(lumps[2], s.middle);
+		Put16(lumps[2], s.sector);
+	}
+	for (const mapVertex_t& v : map.vertexes) {
+		Put16(lumps[3], v.x);
+		Put16(lumps[3], v.y);
+	}
+	for (const mapSeg_t& s : map.segs) {
+		for (int v : {s.v1, s.v2, s.angle, s.line, s.side, s.offset}) {
+			Put16(lumps[4], v);
+		}
+	}
+	for (const mapSubsector_t& s : map.subsectors) {
+		Put16(lumps[5], s.count);
+		Put16(lumps[5], s.first);
+	}
+	for (const mapNode_t& n : map.nodes) {
+		for (int v : {n.x, n.y, n.dx, n.dy}) {
+			Put16(lumps[6], v);
+		}
+		for (int c = 0; c < 2; c++) {
+			for (int k = 0; k < 4; k++) {
+				Put16(lumps[6], n.box[c][k]);
+			}
+		}
+		Put16(lumps[6], n.children[0]);
+		Put16(lumps[6], n.children[1]);
+	}
+	for (const mapSector_t& s : map.sectors) {
+		Put16(lumps[7], s.floor);
+		Put16(lumps[7], s.ceiling);
+		PutName(lumps[7], s.floorFlat);
+		PutName(lumps[7], s.ceilingFlat);
+		Put16(lumps[7], s.light);
+		Put16(lumps[7], s.special);
+		Put16(lumps[7], s.tag);
+	}
+	lumps[8] = map.reject;
+	if (map.reject.empty()) {
+		lumps[8].assign((map.sectors.size() * map.sectors.size() + 7) / 8, 0);
+	}
+	for (int16_t w : map.blockmap.empty() ? BlockMap(map) : map.blockmap) {
+		Put16(lumps[9], w);
+	}
+	return lumps;
+}
+
+kuWadWriter& kuWadWriter::AddMap(const std::string& marker, const map_t& map) {
+	static const char* const names[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
+	AddLump(marker, "");
+	const std::vector<std::vector<uint8_t>> lumps = MapLumps(map);
+	for (int i = 0; i < 10; i++) {
+		AddLump(names[i], lumps[i]);
+	}
+	return *this;
+}

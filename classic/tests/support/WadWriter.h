@@ -62,6 +62,62 @@ public:
 	// one flat, one sprite and the title page "INTERPIC".
 	static kuWadWriter StartupData(bool withPalette = true);
 
+	// A map's ten lumps after its marker, in their order; each record list is written as given.
+	struct mapThing_t {
+		int16_t x, y, angle, type, options;
+	};
+	struct mapLine_t {
+		int16_t v1, v2;
+		uint16_t flags, special, tag;
+		int16_t front, back;
+	};
+	struct mapSide_t {
+		int16_t xOffset, yOffset;
+		std::string upper, lower, middle;
+		int16_t sector;
+	};
+	struct mapVertex_t {
+		int16_t x, y;
+	};
+	struct mapSeg_t {
+		int16_t v1, v2, angle, line, side, offset;
+	};
+	struct mapSubsector_t {
+		uint16_t count, first;
+	};
+	struct mapNode_t {
+		int16_t x, y, dx, dy;
+		int16_t box[2][4];  // right, left; top, bottom, left, right
+		uint16_t children[2];
+	};
+	struct mapSector_t {
+		int16_t floor, ceiling;
+		std::string floorFlat, ceilingFlat;
+		int16_t light, special, tag;
+	};
+	struct map_t {
+		std::vector<mapThing_t> things;
+		std::vector<mapLine_t> lines;
+		std::vector<mapSide_t> sides;
+		std::vector<mapVertex_t> vertexes;
+		std::vector<mapSeg_t> segs;
+		std::vector<mapSubsector_t> subsectors;
+		std::vector<mapNode_t> nodes;
+		std::vector<mapSector_t> sectors;
+		std::vector<uint8_t> reject;    // empty: all clear, sized for the sectors
+		std::vector<int16_t> blockmap;  // empty: built from the lines over 128-unit blocks
+	};
+	// Rooms 256 units square in a row along x from the origin (room k spans x from 256k), joined by two-sided
+	// lines, each room one sector (floor 0, ceiling 128, "FLOOR1", light 160, tag k + 1) and one subsector,
+	// with nodes splitting at the joins. One-sided walls show "WALLTEX".
+	static map_t Rooms(int count);
+	// A block map over the map's lines: each block lists the lines whose boxes reach into it.
+	static std::vector<int16_t> BlockMap(const map_t& map);
+	// The marker and the ten lumps.
+	kuWadWriter& AddMap(const std::string& marker, const map_t& map);
+	// The ten lumps' contents, things first.
+	static std::vector<std::vector<uint8_t>> MapLumps(const map_t& map);
+
 private:
 	struct lump_t {
 		char name[8];

@@ -1,0 +1,7 @@
+#include "classic/p_spec.h"
+
+void P_InitSwitchList() {}
+void P_InitPicAnims() {}
+void P_SpawnSpecials() {}
+void P_PlayerInSpecialSector(player_s*) {}
+void P_UpdateSpecials() {}

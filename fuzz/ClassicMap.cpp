@@ -1,0 +1,125 @@
+// Arbitrary bytes as the ten lumps of one map (ten 16-bit little-endian lengths, then the lumps' bytes in
+// order), beside a fixed texture, flat and colour map: level set-up either loads the map, whose every
+// pointer is then followed and whose tree and block lists are walked, or ends in a classic error; nothing is
+// read outside a lump.
+
+#include <string>
+#include <vector>
+
+#include "classic/Globals.h"
+#include "classic/i_system.h"
+#include "classic/p_maputl.h"
+#include "classic/p_setup.h"
+#include "classic/r_data.h"
+#include "classic/r_view.h"
+#include "fuzz/support/ClassicData.h"
+#include "fuzz/support/Fuzz.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, int v) {
+	out.push_back((uint8_t)v);
+	out.push_back((uint8_t)(v >> 8));
+}
+
+// A 4 x 4 picture of one post per column.
+std::vector<uint8_t> Patch() {
+	std::vector<uint8_t> out = {4, 0, 4, 0, 0, 0, 0, 0};
+	out.resize(8 + 16);
+	for (int x = 0; x < 4; x++) {
+		const uint32_t at = (uint32_t)out.size();
+		memcpy(out.data() + 8 + 4 * x, &at, 4);
+		for (uint8_t b : {0, 4, 0, 1, 2, 3, 4, 0, 255}) {
+			out.push_back(b);
+		}
+	}
+	return out;
+}
+
+// One texture "WALLTEX" of the patch "WALL1".
+std::vector<uint8_t> Textures() {
+	std::vector<uint8_t> out = {1, 0, 0, 0, 8, 0, 0, 0};
+	for (char c : std::string("WALLTEX\0", 8)) {
+		out.push_back((uint8_t)c);
+	}
+	for (int v : {0, 0, 4, 4, 0, 0, 1, 0, 0, 0, 1, 0}) {
+		Put16(out, v);
+	}
+	return out;
+}
+
+void Touch(const void* p) {
+	volatile uint8_t first = *(const uint8_t*)p;
+	(void)first;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	static const std::string path = KuClassicFuzzSetUp("map");
+	if (size < 20) {
+		return 0;
+	}
+	static const char* const names[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
+	kuFuzzLumps lumps = {
+	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
+	    {"TEXTURE1", Textures()},
+	    {"WALL1", Patch()},
+	    {"F_START", {}},
+	    {"FLOOR1", std::vector<uint8_t>(4096, 7)},
+	    {"F_END", {}},
+	    {"S_START", {}},
+	    {"S_END", {}},
+	    {"COLORMAP", std::vector<uint8_t>(256, 1)},
+	    {"E1M1", {}},
+	};
+	size_t at = 20;
+	for (int i = 0; i < 10; i++) {
+		size_t length = data[2 * i] | data[2 * i + 1] << 8;
+		if (length > size - at) {
+			length = size - at;
+		}
+		lumps.push_back({names[i], std::vector<uint8_t>(data + at, data + at + length)});
+		at += length;
+	}
+	VorkLib::SetPlayer(0);
+	try {
+		if (KuClassicFuzzOpen(path, lumps)) {
+			R_InitData();
+			P_SetupLevel(1, 1, 1, 2);
+			for (int i = 0; i < g->segCount; i++) {
+				const seg_t* s = &g->segArray[i];
+				Touch(s->v1);
+				Touch(s->v2);
+				Touch(s->linedef->frontSector);
+				Touch(s->sidedef->sector);
+				if (s->backSector != nullptr) {
+					Touch(s->backSector);
+				}
+			}
+			for (int i = 0; i < g->sectorCount; i++) {
+				for (int j = 0; j < g->sectorArray[i].lineCount; j++) {
+					Touch(g->sectorArray[i].lines[j]->v1);
+				}
+			}
+			for (int i = 0; i < g->subsecCount; i++) {
+				Touch(g->subsecArray[i].sector);
+			}
+			// the tree and the block lists are walked: every walk ends and stays in its arrays
+			for (int i = 0; i < g->vertexCount && i < 16; i++) {
+				const vert_t* a = &g->vertexArray[i];
+				const vert_t* b = &g->vertexArray[g->vertexCount - 1 - i];
+				Touch(R_PointInSubsector(a->x, b->y)->sector);
+				P_PathTraverse(a->x, a->y, b->x, b->y, TRAVERSE_LINES | TRAVERSE_THINGS, [](intercept_t* in) {
+					Touch(in->d.line);
+					return 1;
+				});
+			}
+		}
+	} catch (const kuClassicError&) {
+	}
+	KuClassicFuzzClose(path);
+	return 0;
+}
