@@ -1,0 +1,46 @@
+#ifndef SOUND_SOUND_H
+#define SOUND_SOUND_H
+
+// The sound system as the rest of the engine sees it: started and stopped by
+// the engine core, told about level loads, rendered once a frame. Every call
+// is made on the main thread.
+
+#include <AL/alc.h>
+
+class kuPreloadManifest;
+
+class kuSoundSystem {
+public:
+	virtual ~kuSoundSystem() {}
+
+	// Opens the device unless s_noSound is set and registers the sound commands.
+	virtual void Init() = 0;
+	// Closes the device and deletes every sample.
+	virtual void Shutdown() = 0;
+	// Once a frame, after the game thread finished; nothing while s_noSound is set.
+	virtual void Render() = 0;
+
+	virtual void MuteBackgroundMusic(bool mute) = 0;
+	virtual void SetMute(bool mute) = 0;
+	virtual bool IsMuted() = 0;
+	virtual void StopAllSounds() = 0;
+
+	virtual void InitStreamBuffers() = 0;
+	virtual void FreeStreamBuffers() = 0;
+
+	// Always null: there is no such interface here.
+	virtual void* GetIXAudio2() = 0;
+	// Null while the device is closed.
+	virtual ALCdevice* GetOpenALDevice() = 0;
+
+	// A map load: BeginLevelLoad, any number of Preload and sample lookups, EndLevelLoad.
+	// Samples the new level does not use are freed at the begin and the used ones load at the end.
+	virtual void BeginLevelLoad() = 0;
+	// Loads the manifest's samples in the order their caches lie in the resource containers.
+	virtual void Preload(kuPreloadManifest& manifest) = 0;
+	virtual void EndLevelLoad() = 0;
+};
+
+extern kuSoundSystem* soundSystem;
+
+#endif
