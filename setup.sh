@@ -26,6 +26,8 @@ packages=(
   libsquish-dev
   # classic/midi/ tests, tools/midi/: write the MIDI renderer's test songs and measure its output
   python3-mido python3-numpy
+  # sound/tests/: write the wave fixtures and read back what the wave writers make
+  sox
 )
 
 missing=()

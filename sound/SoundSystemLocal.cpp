@@ -153,7 +153,7 @@ void kuSoundSystemLocal::Render() {
 
 void kuSoundSystemLocal::StopAllSounds() { audioDevice.Update(); }
 
-void kuSoundSystemLocal::StopVoicesWithSample(const kuSoundSample* sample) {
+void kuSoundSystemLocal::StopVoicesWithSample(const kuSoundSample_OpenAL* sample) {
 	// nothing plays until sound worlds exist
 	(void)sample;
 }

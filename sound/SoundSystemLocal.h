@@ -92,7 +92,7 @@ public:
 	// forward slashes and stripped of its extension.
 	kuSoundSample* LoadSample(const char* name);
 	// Silences whatever plays the sample before it frees its data.
-	void StopVoicesWithSample(const kuSoundSample* sample);
+	void StopVoicesWithSample(const kuSoundSample_OpenAL* sample);
 	int SoundTime() const { return lastRenderTime; }
 	bufferContext_t* ObtainStreamBufferContext();
 	void ReleaseStreamBufferContext(bufferContext_t* context);

@@ -44,6 +44,7 @@ const char* ReadFormatBody(kuWaveFile::waveFmt_t& format, kuFile* file) {
 			}
 			return ReadExact(file, &format.extra, 34) ? nullptr : "Format chunk too small";
 		case kuWaveFile::FORMAT_EXTENSIBLE:
+		case kuWaveFile::FORMAT_EXTENSIBLE_FILE:
 			if (!ReadExact(file, &format.extraSize, 2) || format.extraSize != 22) {
 				return "Incorrect chunk size in extensible wave file";
 			}
@@ -184,6 +185,7 @@ const char* kuWaveFile::CheckSampleFormat(const waveFmt_t& format) {
 	switch (format.formatTag) {
 		case FORMAT_PCM:
 		case FORMAT_EXTENSIBLE:
+		case FORMAT_EXTENSIBLE_FILE:
 			if (format.numChannels < 1 || format.numChannels > 2) {
 				return "Unsupported number of channels";
 			}
@@ -235,6 +237,7 @@ bool kuWaveFile::WriteWaveFormatDirect(const waveFmt_t& format, kuFile* file) {
 			extra = 34;
 			break;
 		case FORMAT_EXTENSIBLE:
+		case FORMAT_EXTENSIBLE_FILE:
 			extra = 22;
 			break;
 		default:

@@ -24,8 +24,11 @@ public:
 		FORMAT_PCM = 1,
 		FORMAT_ADPCM = 2,
 		FORMAT_XMA2 = 0x166,
-		FORMAT_EXTENSIBLE = 0xFFFF
+		FORMAT_EXTENSIBLE = 0xFFFF,
+		// the tag the published format gives extensible files; read as FORMAT_EXTENSIBLE
+		FORMAT_EXTENSIBLE_FILE = 0xFFFE
 	};
+	static bool IsExtensible(uint16_t tag) { return tag == FORMAT_EXTENSIBLE || tag == FORMAT_EXTENSIBLE_FILE; }
 
 #pragma pack(push, 1)
 	struct adpcmExtra_t {

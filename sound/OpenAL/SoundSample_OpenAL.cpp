@@ -80,6 +80,20 @@ public:
 	bool ok = true;
 };
 
+// Closes a file read through the file system however the reader leaves.
+class kuScopedFile {
+public:
+	explicit kuScopedFile(kuFile* f) : file(f) {}
+	~kuScopedFile() {
+		if (file != nullptr) {
+			fileSystem->CloseFile(file);
+		}
+	}
+	kuScopedFile(const kuScopedFile&) = delete;
+	kuScopedFile& operator=(const kuScopedFile&) = delete;
+	kuFile* file;
+};
+
 // ".." anywhere, an absolute start or a drive letter would write outside "generated/".
 bool IsSafeCachePath(const char* path) {
 	return path[0] != '/' && path[0] != '\\' && strstr(path, "..") == nullptr && strchr(path, ':') == nullptr;
@@ -105,7 +119,7 @@ void kuSoundSample_OpenAL::ClearFields() {
 
 void kuSoundSample_OpenAL::FreeData() {
 	if (buffers.Num() > 0) {
-		soundSystemLocal.StopVoicesWithSample(static_cast<kuSoundSample*>(this));
+		soundSystemLocal.StopVoicesWithSample(this);
 		for (int i = 0; i < buffers.Num(); i++) {
 			Mem_Free16(buffers[i].data);
 		}
@@ -188,7 +202,7 @@ bool kuSoundSample_OpenAL::LoadWav(const kuStr& path) {
 	LoadAmplitude(ampPath);
 
 	const char* error = wave.ReadWaveFormat(format);
-	if (error == nullptr && (format.formatTag == kuWaveFile::FORMAT_PCM || format.formatTag == kuWaveFile::FORMAT_EXTENSIBLE) &&
+	if (error == nullptr && (format.formatTag == kuWaveFile::FORMAT_PCM || kuWaveFile::IsExtensible(format.formatTag)) &&
 	    format.bitsPerSample != 16) {
 		error = "Not a 16 bit PCM wav file";
 	}
@@ -273,7 +287,7 @@ bool kuSoundSample_OpenAL::LoadWav(const kuStr& path) {
 		}
 	}
 	wave.Close();
-	if (format.formatTag == kuWaveFile::FORMAT_EXTENSIBLE) {
+	if (kuWaveFile::IsExtensible(format.formatTag)) {
 		// from here on plain PCM, in the cache too
 		format.formatTag = (uint16_t)(format.extra.extensible.subFormat[0] | format.extra.extensible.subFormat[1] << 8);
 	}
@@ -283,7 +297,8 @@ bool kuSoundSample_OpenAL::LoadWav(const kuStr& path) {
 
 bool kuSoundSample_OpenAL::LoadAmplitude(const kuStr& path) {
 	amplitude.Clear();
-	kuFile* file = fileSystem->OpenFileRead(path.c_str());
+	kuScopedFile scoped(fileSystem->OpenFileRead(path.c_str()));
+	kuFile* file = scoped.file;
 	if (file == nullptr) {
 		return false;
 	}
@@ -292,7 +307,6 @@ bool kuSoundSample_OpenAL::LoadAmplitude(const kuStr& path) {
 	if (length > 0) {
 		file->Read(amplitude.Ptr(), length);
 	}
-	fileSystem->CloseFile(file);
 	return true;
 }
 
@@ -324,7 +338,8 @@ int kuSoundSample_OpenAL::GetOpenALBufferFormat() const {
 // ---- the generated cache
 
 bool kuSoundSample_OpenAL::LoadGeneratedSample(const kuStr& path) {
-	kuFile* file = fileSystem->OpenFileReadMemory(path.c_str());
+	kuScopedFile scoped(fileSystem->OpenFileReadMemory(path.c_str()));
+	kuFile* file = scoped.file;
 	if (file == nullptr) {
 		return false;
 	}
@@ -349,7 +364,7 @@ bool kuSoundSample_OpenAL::LoadGeneratedSample(const kuStr& path) {
 		} else {
 			in.Skip(file->Tell() - before);
 			error = kuWaveFile::CheckSampleFormat(format);
-			if (error == nullptr && format.formatTag == kuWaveFile::FORMAT_EXTENSIBLE) {
+			if (error == nullptr && kuWaveFile::IsExtensible(format.formatTag)) {
 				error = "extensible formats are stored as PCM";
 			}
 		}
@@ -398,7 +413,6 @@ bool kuSoundSample_OpenAL::LoadGeneratedSample(const kuStr& path) {
 			}
 		}
 	}
-	fileSystem->CloseFile(file);
 	if (error != nullptr) {
 		common->Warning("LoadGeneratedSample( %s ) : %s", path.c_str(), error);
 		FreeData();
@@ -529,6 +543,7 @@ void kuSoundSample_OpenAL::CreateOpenALBuffer() {
 			failure = "could not decode XMA2 '%s' to 16 bit format";
 			break;
 		case kuWaveFile::FORMAT_EXTENSIBLE:
+		case kuWaveFile::FORMAT_EXTENSIBLE_FILE:
 			failure = "could not decode extensible WAV format '%s' to 16 bit format";
 			break;
 		default:
