@@ -1,0 +1,209 @@
+// The sound system on OpenAL's null output: start and restart, its console variables, samples
+// found by name and the level-load rules of which samples keep, free and load their data.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
+#include "framework/FileSystem.h"
+#include "framework/File_Manifest.h"
+#include "sound/SoundSystemLocal.h"
+#include "sound/tests/SoundTestSupport.h"
+#include "tests/support/TestCommon.h"
+
+using namespace soundtest;
+
+namespace {
+
+class SoundSystemTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		setenv("ALSOFT_DRIVERS", "null", 1);
+		testCommon.Clear();
+		soundSystem->Init();
+		initPrints = testCommon.prints;
+	}
+	static void TearDownTestSuite() { soundSystem->Shutdown(); }
+	void SetUp() override {
+		testCommon.Clear();
+		cvarSystem->SetCVarBool("s_useCompression", false);
+	}
+	void TearDown() override {
+		RemoveBase("sound");
+		cvarSystem->SetCVarBool("s_useCompression", true);
+	}
+	static std::string initPrints;
+};
+std::string SoundSystemTest::initPrints;
+
+TEST_F(SoundSystemTest, StartsWithTheDeviceAndRestarts) {
+	EXPECT_EQ(initPrints.find("----- Initializing Sound System ------\n"), 0u);
+	EXPECT_NE(initPrints.find("sound system initialized.\n"), std::string::npos);
+	EXPECT_NE(soundSystem->GetOpenALDevice(), nullptr);
+	EXPECT_EQ(soundSystem->GetIXAudio2(), nullptr);
+	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 144);
+	cmdSystem->ExecuteCommandText("s_restart");
+	EXPECT_NE(soundSystem->GetOpenALDevice(), nullptr);
+	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 144);
+	// a sample made after the restart still gets its buffer
+	kuSoundSample* tone = soundSystemLocal.LoadSample("_default_restart");
+	EXPECT_NE(tone->alBuffer, 0u);
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("testSound");
+	EXPECT_EQ(testCommon.prints, "Usage: testSound <file>\n");
+	soundSystem->SetMute(true);
+	EXPECT_TRUE(soundSystem->IsMuted());
+	soundSystem->SetMute(false);
+	EXPECT_FALSE(soundSystem->IsMuted());
+}
+
+TEST_F(SoundSystemTest, ConsoleVariablesHaveTheirDefaultsAndFlags) {
+	cvarSystem->SetCVarBool("s_useCompression", true);  // the fixture turns it off
+	const int S = CVAR_STATIC;
+	struct {
+		kuCVar& var;
+		const char* value;
+		int flags;
+	} cases[] = {
+	    {s_noSound, "0", CVAR_BOOL | S},
+	    {s_useCompression, "1", CVAR_BOOL | S},
+	    {s_playDefaultSound, "1", CVAR_BOOL | S},
+	    {s_maxSamples, "5", CVAR_INTEGER | S},
+	    {preLoad_Samples, "1", CVAR_BOOL | CVAR_SYSTEM | S},
+	    {s_singleEmitter, "0", CVAR_INTEGER | S},
+	    {s_showStartSound, "0", CVAR_BOOL | S},
+	    {s_useOcclusion, "1", CVAR_BOOL | S},
+	    {s_centerFractionVO, "0.75", CVAR_FLOAT | S},
+	    {s_lockListener, "0", CVAR_BOOL | S},
+	    {s_constantAmplitude, "-1", CVAR_FLOAT | S},
+	    {s_maxEmitterChannels, "48", CVAR_INTEGER | S},
+	    {s_cushionFadeChannels, "2", CVAR_INTEGER | S},
+	    {s_cushionFadeRate, "60", CVAR_FLOAT | S},
+	    {s_cushionFadeLimit, "-30", CVAR_FLOAT | S},
+	    {s_cushionFadeOver, "10", CVAR_FLOAT | S},
+	    {s_unpauseFadeInTime, "250", CVAR_INTEGER | S},
+	    {s_doorDistanceAdd, "150", CVAR_FLOAT | S},
+	    {s_drawSounds, "0", CVAR_INTEGER | S},
+	    {s_showVoices, "0", CVAR_BOOL | S},
+	    {s_volume_dB, "0", CVAR_FLOAT | CVAR_ARCHIVE | S},
+	    {s_subFraction, "0.5", CVAR_FLOAT | CVAR_ARCHIVE | S},
+	    {s_showLevelMeter, "0", CVAR_BOOL | CVAR_ARCHIVE | S},
+	    {s_meterTopTime, "1000", CVAR_INTEGER | CVAR_ARCHIVE | S},
+	    {s_meterPosition, "100 100 20 200", CVAR_ARCHIVE | S},
+	    {s_device, "-1", CVAR_INTEGER | CVAR_ARCHIVE | S},
+	    {s_showPerfData, "0", CVAR_BOOL | S},
+	    {s_skipHardwareSets, "0", CVAR_BOOL | S},
+	    {s_debugHardware, "0", CVAR_BOOL | S},
+	};
+	const int kinds = CVAR_BOOL | CVAR_INTEGER | CVAR_FLOAT | CVAR_SYSTEM | CVAR_ARCHIVE | CVAR_STATIC;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.var.GetName());
+		EXPECT_STREQ(cvarSystem->GetCVarString(c.var.GetName()), c.value);
+		EXPECT_EQ(c.var.GetFlags() & kinds, c.flags);
+	}
+	EXPECT_EQ(s_drawSounds.GetMinValue(), 0.0f);
+	EXPECT_EQ(s_drawSounds.GetMaxValue(), 2.0f);
+	EXPECT_STREQ(s_noSound.GetDescription(), "returns NULL for all sounds loaded and does not update the sound rendering");
+}
+
+TEST_F(SoundSystemTest, NamesAreFoundInTheirCanonicalForm) {
+	Put("sound/t/name.wav", Fixture("pcm16_mono.wav"));
+	kuSoundSample* a = soundSystemLocal.LoadSample("Sound\\T\\Name.WAV");
+	EXPECT_EQ(a->name, "sound/t/name");
+	EXPECT_EQ(soundSystemLocal.LoadSample("sound/t/name.ogg"), a);
+	EXPECT_EQ(soundSystemLocal.LoadSample("sound/t/name"), a);
+	EXPECT_TRUE(a->keepLoaded) << "loaded outside a level load";
+	EXPECT_TRUE(a->loaded);
+	EXPECT_EQ(a->format.numChannels, 1);
+	EXPECT_NE(soundSystemLocal.LoadSample("sound/t/other"), a);
+}
+
+TEST_F(SoundSystemTest, LevelLoadsFreeWhatTheLevelDoesNotUseAndLoadTheRestAtTheEnd) {
+	Put("sound/t/keep.wav", Fixture("pcm16_mono.wav"));
+	Put("sound/t/level.wav", Fixture("pcm16_stereo.wav"));
+	Put("sound/t/once.wav", Fixture("pcm16_mono.wav"));
+	kuSoundSample* keep = soundSystemLocal.LoadSample("sound/t/keep");
+
+	soundSystem->BeginLevelLoad();
+	EXPECT_TRUE(soundSystemLocal.IsLevelLoadActive());
+	kuSoundSample* level = soundSystemLocal.LoadSample("sound/t/level");
+	kuSoundSample* once = soundSystemLocal.LoadSample("sound/t/once");
+	EXPECT_FALSE(level->loaded) << "loads at the end of the level load";
+	EXPECT_FALSE(level->keepLoaded);
+	testCommon.Clear();
+	soundSystem->EndLevelLoad();
+	EXPECT_NE(testCommon.prints.find("----- kuSoundSystemLocal::EndLevelLoad -----\n"), std::string::npos);
+	EXPECT_NE(testCommon.prints.find("    2 sounds loaded in "), std::string::npos);
+	EXPECT_TRUE(level->loaded);
+	EXPECT_EQ(level->format.numChannels, 2);
+	EXPECT_NE(level->alBuffer, 0u);
+	EXPECT_TRUE(once->loaded);
+
+	soundSystem->BeginLevelLoad();
+	EXPECT_TRUE(keep->loaded) << "a sample loaded outside a level load is never freed";
+	EXPECT_FALSE(level->loaded);
+	EXPECT_FALSE(once->loaded);
+	EXPECT_EQ(level->alBuffer, 0u);
+	EXPECT_EQ(soundSystemLocal.LoadSample("sound/t/level"), level);
+	soundSystem->EndLevelLoad();
+	EXPECT_TRUE(level->loaded) << "referenced again";
+	EXPECT_FALSE(once->loaded) << "not referenced by this level";
+	EXPECT_FALSE(soundSystemLocal.IsLevelLoadActive());
+
+	// a manifest whose samples have no generated cache in a container preloads nothing
+	kuPreloadManifest manifest;
+	testCommon.Clear();
+	soundSystem->Preload(manifest);
+	EXPECT_EQ(testCommon.prints.find("00000 sounds preloaded in "), 0u);
+}
+
+TEST_F(SoundSystemTest, ListSamplesPrintsEverySampleWithItsSize) {
+	soundSystemLocal.LoadSample("_default_list");
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("listSamples");
+	const std::string& out = testCommon.prints;
+	EXPECT_EQ(out.find("Sound samples\n-------------\n"), 0u);
+	EXPECT_NE(out.find("00008kb\t_default_list\n"), std::string::npos);
+	int total = 0;
+	for (int i = 0; i < soundSystemLocal.NumSamples(); i++) {
+		total += soundSystemLocal.GetSample(i)->dataSize;
+	}
+	char last[64];
+	snprintf(last, sizeof(last), "--------------------------\n%05dkb total size\n", total / 1024);
+	EXPECT_EQ(out.substr(out.size() - strlen(last)), last);
+}
+
+TEST_F(SoundSystemTest, StreamBufferContextsComeBackToTheIdleStack) {
+	kuSoundSystemLocal::bufferContext_t* a = soundSystemLocal.ObtainStreamBufferContext();
+	kuSoundSystemLocal::bufferContext_t* b = soundSystemLocal.ObtainStreamBufferContext();
+	ASSERT_NE(a, nullptr);
+	EXPECT_NE(a, b);
+	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 142);
+	EXPECT_EQ(soundSystemLocal.NumLentStreamContexts(), 2);
+	kuSoundSystemLocal::bufferContext_t stranger;
+	soundSystemLocal.ReleaseStreamBufferContext(&stranger);
+	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 142) << "one never handed out changes nothing";
+	soundSystemLocal.ReleaseStreamBufferContext(a);
+	EXPECT_EQ(soundSystemLocal.ObtainStreamBufferContext(), a) << "the last one back is the first one out";
+	soundSystem->InitStreamBuffers();
+	soundSystem->InitStreamBuffers();
+	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 144);
+	EXPECT_EQ(soundSystemLocal.NumLentStreamContexts(), 0);
+}
+
+TEST_F(SoundSystemTest, DiversityDrawsFollowTheGenerator) {
+	kuRandom2 r;
+	r.SetSeed(0);
+	const float first = r.RandomFloat();  // seed 1013904223
+	EXPECT_FLOAT_EQ(first, (float)(1013904223u & 0x7FFFFF) / (float)(1 << 23));
+	for (int i = 0; i < 1000; i++) {
+		const float f = r.RandomFloat();
+		EXPECT_GE(f, 0.0f);
+		EXPECT_LT(f, 1.0f);
+	}
+}
+
+}  // namespace
