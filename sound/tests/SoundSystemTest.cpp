@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
@@ -158,6 +160,85 @@ TEST_F(SoundSystemTest, LevelLoadsFreeWhatTheLevelDoesNotUseAndLoadTheRestAtTheE
 	testCommon.Clear();
 	soundSystem->Preload(manifest);
 	EXPECT_EQ(testCommon.prints.find("00000 sounds preloaded in "), 0u);
+}
+
+std::string Big(uint32_t v) { return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
+
+// A resource container holding the files in the order given: header, data, table.
+bytes_t Container(const std::vector<std::pair<std::string, std::string>>& rows) {
+	std::string data, table = Big((uint32_t)rows.size());
+	for (const auto& r : rows) {
+		const uint32_t n = (uint32_t)r.first.size();
+		table += std::string{(char)n, (char)(n >> 8), (char)(n >> 16), (char)(n >> 24)} + r.first;
+		table += Big(12 + (uint32_t)data.size()) + Big((uint32_t)r.second.size());
+		data += r.second;
+	}
+	const std::string all = Big(0xD000000Du) + Big(12 + (uint32_t)data.size()) + Big((uint32_t)table.size()) + data + table;
+	return bytes_t(all.begin(), all.end());
+}
+
+// Caches that every load refuses with a warning naming them, so the warnings give the load order.
+class SoundLoadOrderTest : public SoundSystemTest {
+protected:
+	void SetUp() override {
+		SoundSystemTest::SetUp();
+		const std::string bad(64, 'x');
+		Put("snd.resources", Container({{"generated/sound/t/o3.kuwav", bad},
+		                                {"generated/sound/vo/p2.kuwav", bad},
+		                                {"generated/sound/t/p3.kuwav", bad},
+		                                {"generated/sound/t/o1.kuwav", bad},
+		                                {"generated/sound/t/p1.kuwav", bad}}));
+		fileSystem->Restart();
+		for (const char* name : {"o1", "o3", "p1", "p2", "p3", "none"}) {
+			Put(std::string("sound/t/") + name + ".wav", Fixture("pcm16_mono.wav"));
+		}
+		Put("sound/t/o2.wav", Fixture("pcm8.wav"));
+		testCommon.Clear();
+	}
+	void TearDown() override {
+		RemoveBase("snd.resources");
+		fileSystem->Restart();
+		SoundSystemTest::TearDown();
+	}
+	static std::vector<std::string> Loaded() {
+		std::vector<std::string> names;
+		for (const std::string& w : testCommon.warnings) {
+			const size_t open = w.find("( "), close = w.find(" )");
+			names.push_back(w.substr(open + 2, close - open - 2));
+		}
+		return names;
+	}
+};
+
+TEST_F(SoundLoadOrderTest, EndLevelLoadLoadsSamplesWithoutACacheFirstThenByContainerOffset) {
+	soundSystem->BeginLevelLoad();
+	for (const char* name : {"sound/t/o1", "sound/t/o2", "sound/t/o3"}) {
+		soundSystemLocal.LoadSample(name);
+	}
+	EXPECT_TRUE(testCommon.warnings.empty());
+	soundSystem->EndLevelLoad();
+	const std::vector<std::string> expected = {"sound/t/o2.wav", "generated/sound/t/o3.kuwav",
+	                                           "generated/sound/t/o1.kuwav"};
+	EXPECT_EQ(Loaded(), expected);
+	EXPECT_TRUE(soundSystemLocal.LoadSample("sound/t/o1")->loaded);
+}
+
+TEST_F(SoundLoadOrderTest, PreloadTakesCachedSamplesInContainerOrderAndSkipsVoiceOver) {
+	kuPreloadManifest manifest;
+	manifest.AddSample("sound/t/p1.wav");
+	manifest.AddSample("sound/VO/p2.wav");
+	manifest.AddSample("sound/t/none.wav");
+	manifest.AddImage("sound/t/p3.wav", 0, 0, 0, 0);
+	manifest.AddSample("sound/t/p3.wav");
+	soundSystem->BeginLevelLoad();
+	soundSystem->Preload(manifest);
+	const std::vector<std::string> expected = {"generated/sound/t/p3.kuwav", "generated/sound/t/p1.kuwav"};
+	EXPECT_EQ(Loaded(), expected);
+	EXPECT_EQ(testCommon.prints.find("00002 sounds preloaded in "), 0u) << testCommon.prints;
+	kuSoundSample* p1 = soundSystemLocal.LoadSample("sound/t/p1");
+	EXPECT_TRUE(p1->loaded);
+	EXPECT_TRUE(p1->usedThisLevel);
+	soundSystem->EndLevelLoad();
 }
 
 TEST_F(SoundSystemTest, ListSamplesPrintsEverySampleWithItsSize) {
