@@ -22,7 +22,9 @@ namespace {
 
 const int kLevelSamples = 64;
 
-std::string BaseFolder() { return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/"; }
+std::string BaseFolder() {
+	return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
+}
 
 std::vector<uint8_t> ReadHostFile(const std::string& path) {
 	std::vector<uint8_t> out;
@@ -36,7 +38,9 @@ std::vector<uint8_t> ReadHostFile(const std::string& path) {
 	return out;
 }
 
-bool Sox(const std::string& args) { return system(("sox " + args + " 2>/dev/null").c_str()) == 0; }
+bool Sox(const std::string& args) {
+	return system(("sox " + args + " 2>/dev/null").c_str()) == 0;
+}
 
 // Services, the null device, the long file and the level's samples with and without caches.
 bool Start() {
@@ -74,7 +78,9 @@ struct memoryFile_t {
 	sf_count_t position;
 };
 
-sf_count_t MemLength(void* user) { return (sf_count_t) static_cast<memoryFile_t*>(user)->bytes->size(); }
+sf_count_t MemLength(void* user) {
+	return (sf_count_t) static_cast<memoryFile_t*>(user)->bytes->size();
+}
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
 	memoryFile_t* m = static_cast<memoryFile_t*>(user);
 	const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->position : (sf_count_t)m->bytes->size();
@@ -89,8 +95,12 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 	m->position += n;
 	return n;
 }
-sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t MemTell(void* user) { return static_cast<memoryFile_t*>(user)->position; }
+sf_count_t MemWrite(const void*, sf_count_t, void*) {
+	return 0;
+}
+sf_count_t MemTell(void* user) {
+	return static_cast<memoryFile_t*>(user)->position;
+}
 
 void KuAdpcmDecode(benchmark::State& state) {
 	if (!Start()) {
@@ -159,8 +169,12 @@ void LevelLoad(benchmark::State& state, const char* prefix) {
 	soundSystem->EndLevelLoad();
 	state.SetItemsProcessed(state.iterations() * kLevelSamples);
 }
-void LevelLoadFromCache(benchmark::State& state) { LevelLoad(state, "c"); }
-void LevelLoadFromWaveFiles(benchmark::State& state) { LevelLoad(state, "w"); }
+void LevelLoadFromCache(benchmark::State& state) {
+	LevelLoad(state, "c");
+}
+void LevelLoadFromWaveFiles(benchmark::State& state) {
+	LevelLoad(state, "w");
+}
 BENCHMARK(LevelLoadFromCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelLoadFromWaveFiles)->Unit(benchmark::kMillisecond);
 

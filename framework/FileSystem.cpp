@@ -2,7 +2,6 @@
 
 #include "framework/FileSystem.h"
 
-#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	int32_t outSize = inSize;
 	if (sample.MS_ADPCM_decode(&block, &outSize) == 0) {
-		const int64_t expected = (int64_t)(inSize / sample.format.blockSize) * sample.format.extra.adpcm.samplesPerBlock *
-		                         sample.format.numChannels * 2;
+		const int64_t expected = (int64_t)(inSize / sample.format.blockSize) *
+		                         sample.format.extra.adpcm.samplesPerBlock * sample.format.numChannels * 2;
 		if (outSize != expected) {
 			abort();
 		}

@@ -33,7 +33,8 @@ inline std::string SoundFuzzFolder() {
 		fileSystem->Init();
 		atexit([] {
 			const char* t = getenv("TMPDIR");
-			const std::string r = std::string(t != nullptr && t[0] ? t : "/tmp") + "/fuzz_sound_" + std::to_string(getpid());
+			const std::string r =
+			    std::string(t != nullptr && t[0] ? t : "/tmp") + "/fuzz_sound_" + std::to_string(getpid());
 			const std::string command = "rm -rf '" + r + "'";
 			if (system(command.c_str()) != 0) {
 				return;

@@ -33,14 +33,16 @@ kuCVar s_maxEmitterChannels("s_maxEmitterChannels", "48", CVAR_INTEGER | CVAR_ST
 kuCVar s_cushionFadeChannels("s_cushionFadeChannels", "2", CVAR_INTEGER | CVAR_STATIC,
                              "Ramp currentCushionDB so this many emitter channels should be silent");
 kuCVar s_cushionFadeRate("s_cushionFadeRate", "60", CVAR_FLOAT | CVAR_STATIC, "DB / second change to currentCushionDB");
-kuCVar s_cushionFadeLimit("s_cushionFadeLimit", "-30", CVAR_FLOAT | CVAR_STATIC, "Never cushion fade beyond this level");
+kuCVar s_cushionFadeLimit("s_cushionFadeLimit", "-30", CVAR_FLOAT | CVAR_STATIC,
+                          "Never cushion fade beyond this level");
 kuCVar s_cushionFadeOver("s_cushionFadeOver", "10", CVAR_FLOAT | CVAR_STATIC,
                          "DB above s_cushionFadeLimit to start ramp to silence");
 kuCVar s_unpauseFadeInTime("s_unpauseFadeInTime", "250", CVAR_INTEGER | CVAR_STATIC,
                            "When unpausing a sound world, milliseconds to fade sounds in over");
 kuCVar s_doorDistanceAdd("s_doorDistanceAdd", "150", CVAR_FLOAT | CVAR_STATIC,
                          "reduce sound volume with this distance when going through a door");
-kuCVar s_drawSounds("s_drawSounds", "0", CVAR_INTEGER | CVAR_STATIC, "", 0, 2, kuCmdSystem::ArgCompletion_Integer<0, 2>);
+kuCVar s_drawSounds("s_drawSounds", "0", CVAR_INTEGER | CVAR_STATIC, "", 0, 2,
+                    kuCmdSystem::ArgCompletion_Integer<0, 2>);
 kuCVar s_showVoices("s_showVoices", "0", CVAR_BOOL | CVAR_STATIC, "show active voices");
 kuCVar s_volume_dB("s_volume_dB", "0", CVAR_ARCHIVE | CVAR_FLOAT | CVAR_STATIC, "volume in dB");
 kuCVar s_subFraction("s_subFraction", "0.5", CVAR_ARCHIVE | CVAR_FLOAT | CVAR_STATIC,
@@ -135,10 +137,17 @@ void kuSoundSystemLocal::Shutdown() {
 }
 
 void kuSoundSystemLocal::Restart() {
-	// no world plays yet, so no channel holds a voice
+	// no world plays yet, so no channel holds a voice; the samples' buffers
+	// die with the device, and a stale name could later delete a new buffer
+	for (int i = 0; i < sampleList.Num(); i++) {
+		sampleList[i]->DropOpenALBuffer();
+	}
 	audioDevice.Shutdown();
 	if (!s_noSound.GetBool()) {
 		audioDevice.Init();
+		for (int i = 0; i < sampleList.Num(); i++) {
+			sampleList[i]->RemakeOpenALBuffer();
+		}
 	}
 	InitStreamBuffers();
 }
@@ -151,7 +160,9 @@ void kuSoundSystemLocal::Render() {
 	lastRenderTime = Sys_Milliseconds();
 }
 
-void kuSoundSystemLocal::StopAllSounds() { audioDevice.Update(); }
+void kuSoundSystemLocal::StopAllSounds() {
+	audioDevice.Update();
+}
 
 void kuSoundSystemLocal::StopVoicesWithSample(const kuSoundSample_OpenAL* sample) {
 	// nothing plays until sound worlds exist

@@ -13,8 +13,12 @@ namespace {
 const uint8_t pcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-uint32_t ReadBE32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
-uint32_t ReadLE32(const uint8_t* p) { return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]; }
+uint32_t ReadBE32(const uint8_t* p) {
+	return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+uint32_t ReadLE32(const uint8_t* p) {
+	return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+}
 
 void PutLE32(uint8_t* p, uint32_t v) {
 	p[0] = (uint8_t)v;
@@ -23,7 +27,9 @@ void PutLE32(uint8_t* p, uint32_t v) {
 	p[3] = (uint8_t)(v >> 24);
 }
 
-bool ReadExact(kuFile* file, void* dest, int count) { return file->Read(dest, count) == count; }
+bool ReadExact(kuFile* file, void* dest, int count) {
+	return file->Read(dest, count) == count;
+}
 
 // Reads the record at the file's position; null or the reason.
 const char* ReadFormatBody(kuWaveFile::waveFmt_t& format, kuFile* file) {
@@ -222,7 +228,9 @@ const char* kuWaveFile::CheckSampleFormat(const waveFmt_t& format) {
 	return nullptr;
 }
 
-bool kuWaveFile::ReadWaveFormatDirect(waveFmt_t& format, kuFile* file) { return ReadFormatBody(format, file) == nullptr; }
+bool kuWaveFile::ReadWaveFormatDirect(waveFmt_t& format, kuFile* file) {
+	return ReadFormatBody(format, file) == nullptr;
+}
 
 bool kuWaveFile::WriteWaveFormatDirect(const waveFmt_t& format, kuFile* file) {
 	file->Write(&format, 16);

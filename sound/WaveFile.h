@@ -85,16 +85,24 @@ public:
 	static const int MAX_CHUNKS = 32;
 
 	kuWaveFile() = default;
-	~kuWaveFile() { Close(); }
+	~kuWaveFile() {
+		Close();
+	}
 	kuWaveFile(const kuWaveFile&) = delete;
 	kuWaveFile& operator=(const kuWaveFile&) = delete;
 
 	// Closes what was open; false (closed) for a missing, empty or refused file.
 	bool Open(const char* path);
 	void Close();
-	bool IsOpen() const { return file != nullptr; }
-	kuFile* GetFile() const { return file; }
-	int NumChunks() const { return numChunks; }
+	bool IsOpen() const {
+		return file != nullptr;
+	}
+	kuFile* GetFile() const {
+		return file;
+	}
+	int NumChunks() const {
+		return numChunks;
+	}
 
 	// Size of the first chunk with the identifier, the file left at its first
 	// data byte; 0 and the position unchanged when there is none.

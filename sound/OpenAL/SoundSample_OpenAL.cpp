@@ -106,7 +106,9 @@ kuSoundSample_OpenAL::kuSoundSample_OpenAL() {
 	amplitude.SetGranularity(16);
 }
 
-kuSoundSample_OpenAL::~kuSoundSample_OpenAL() { FreeData(); }
+kuSoundSample_OpenAL::~kuSoundSample_OpenAL() {
+	FreeData();
+}
 
 void kuSoundSample_OpenAL::ClearFields() {
 	loaded = false;
@@ -202,7 +204,8 @@ bool kuSoundSample_OpenAL::LoadWav(const kuStr& path) {
 	LoadAmplitude(ampPath);
 
 	const char* error = wave.ReadWaveFormat(format);
-	if (error == nullptr && (format.formatTag == kuWaveFile::FORMAT_PCM || kuWaveFile::IsExtensible(format.formatTag)) &&
+	if (error == nullptr &&
+	    (format.formatTag == kuWaveFile::FORMAT_PCM || kuWaveFile::IsExtensible(format.formatTag)) &&
 	    format.bitsPerSample != 16) {
 		error = "Not a 16 bit PCM wav file";
 	}
@@ -248,7 +251,8 @@ bool kuSoundSample_OpenAL::LoadWav(const kuStr& path) {
 		for (uint32_t i = 0; i < blocks; i++) {
 			uint8_t v[4] = {};
 			file->Read(v, 4);
-			buffers[(int)i].numSamples = (int32_t)((uint32_t)v[0] << 24 | (uint32_t)v[1] << 16 | (uint32_t)v[2] << 8 | v[3]);
+			buffers[(int)i].numSamples =
+			    (int32_t)((uint32_t)v[0] << 24 | (uint32_t)v[1] << 16 | (uint32_t)v[2] << 8 | v[3]);
 		}
 		playStart = (int32_t)format.extra.xma2.loopBegin;
 		playLength = (int32_t)format.extra.xma2.loopLength;
@@ -406,8 +410,9 @@ bool kuSoundSample_OpenAL::LoadGeneratedSample(const kuStr& path) {
 		}
 		if (error == nullptr && !xma2) {
 			const int64_t wholeBlocks = buffers[0].bufferSize / format.blockSize;
-			const int64_t frames =
-			    format.formatTag == kuWaveFile::FORMAT_ADPCM ? wholeBlocks * format.extra.adpcm.samplesPerBlock : wholeBlocks;
+			const int64_t frames = format.formatTag == kuWaveFile::FORMAT_ADPCM
+			                           ? wholeBlocks * format.extra.adpcm.samplesPerBlock
+			                           : wholeBlocks;
 			if (playStart < 0 || playLength < 0 || (int64_t)playStart + playLength > frames) {
 				error = "play range exceeds the data";
 			}
@@ -555,6 +560,28 @@ void kuSoundSample_OpenAL::CreateOpenALBuffer() {
 		text += va(failure, name.c_str());
 		common->Warning("%s", text.c_str());
 		MakeDefault();
+		return;
+	}
+	if (!FillOpenALBuffer(buffers[0].data, buffers[0].bufferSize, "CreateOpenALBuffer")) {
+		MakeDefault();
+	}
+}
+
+void kuSoundSample_OpenAL::DropOpenALBuffer() {
+	if (alBuffer != 0 && alcGetCurrentContext() != nullptr && alIsBuffer(alBuffer)) {
+		CHECK_AL_ERROR();
+		alDeleteBuffers(1, &alBuffer);
+		CHECK_AL_ERROR();
+	}
+	alBuffer = 0;
+}
+
+void kuSoundSample_OpenAL::RemakeOpenALBuffer() {
+	if (!loaded || buffers.Num() == 0 || alBuffer != 0) {
+		return;
+	}
+	// after CreateOpenALBuffer the first buffer holds 16-bit frames, ADPCM decoded
+	if (format.formatTag != kuWaveFile::FORMAT_PCM && format.formatTag != kuWaveFile::FORMAT_ADPCM) {
 		return;
 	}
 	if (!FillOpenALBuffer(buffers[0].data, buffers[0].bufferSize, "CreateOpenALBuffer")) {

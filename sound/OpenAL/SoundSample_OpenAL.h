@@ -54,6 +54,10 @@ public:
 	// that could leave the generated folder writes nothing.
 	static void WriteAllSamples(const kuStr& samplePath);
 	void CreateOpenALBuffer();
+	// Around a device restart: buffers die with their device, so the old name
+	// is dropped before and a new buffer is made from the (decoded) data after.
+	void DropOpenALBuffer();
+	void RemakeOpenALBuffer();
 
 	// Loudness 0..1 at a time from the start.
 	float GetAmplitude(int timeMs) const;

@@ -1,6 +1,7 @@
 // The sound system on OpenAL's null output: start and restart, its console variables, samples
 // found by name and the level-load rules of which samples keep, free and load their data.
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,9 +48,24 @@ TEST_F(SoundSystemTest, StartsWithTheDeviceAndRestarts) {
 	EXPECT_NE(soundSystem->GetOpenALDevice(), nullptr);
 	EXPECT_EQ(soundSystem->GetIXAudio2(), nullptr);
 	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 144);
+	Put("sound/t/restart.wav", Fixture("adpcm_mono_256.wav"));
+	kuSoundSample* adpcm = soundSystemLocal.LoadSample("sound/t/restart");
+	kuSoundSample* before = soundSystemLocal.LoadSample("_default_before_restart");
 	cmdSystem->ExecuteCommandText("s_restart");
 	EXPECT_NE(soundSystem->GetOpenALDevice(), nullptr);
 	EXPECT_EQ(soundSystemLocal.NumIdleStreamContexts(), 144);
+	// buffers die with the device: the samples make new ones from their decoded data
+	for (kuSoundSample* s : {adpcm, before}) {
+		SCOPED_TRACE(s->name.c_str());
+		ASSERT_NE(s->alBuffer, 0u);
+		EXPECT_TRUE(alIsBuffer(s->alBuffer));
+		ALint size = 0;
+		alGetBufferi(s->alBuffer, AL_SIZE, &size);
+		EXPECT_EQ(size, s->buffers[0].bufferSize);
+	}
+	EXPECT_NE(adpcm->alBuffer, before->alBuffer);
+	EXPECT_EQ(adpcm->buffers[0].bufferSize, 2000) << "decoded once only";
+	EXPECT_TRUE(testCommon.warnings.empty());
 	// a sample made after the restart still gets its buffer
 	kuSoundSample* tone = soundSystemLocal.LoadSample("_default_restart");
 	EXPECT_NE(tone->alBuffer, 0u);
@@ -108,7 +124,8 @@ TEST_F(SoundSystemTest, ConsoleVariablesHaveTheirDefaultsAndFlags) {
 	}
 	EXPECT_EQ(s_drawSounds.GetMinValue(), 0.0f);
 	EXPECT_EQ(s_drawSounds.GetMaxValue(), 2.0f);
-	EXPECT_STREQ(s_noSound.GetDescription(), "returns NULL for all sounds loaded and does not update the sound rendering");
+	EXPECT_STREQ(s_noSound.GetDescription(),
+	             "returns NULL for all sounds loaded and does not update the sound rendering");
 }
 
 TEST_F(SoundSystemTest, NamesAreFoundInTheirCanonicalForm) {
@@ -162,7 +179,9 @@ TEST_F(SoundSystemTest, LevelLoadsFreeWhatTheLevelDoesNotUseAndLoadTheRestAtTheE
 	EXPECT_EQ(testCommon.prints.find("00000 sounds preloaded in "), 0u);
 }
 
-std::string Big(uint32_t v) { return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
+std::string Big(uint32_t v) {
+	return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
 
 // A resource container holding the files in the order given: header, data, table.
 bytes_t Container(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -173,7 +192,8 @@ bytes_t Container(const std::vector<std::pair<std::string, std::string>>& rows) 
 		table += Big(12 + (uint32_t)data.size()) + Big((uint32_t)r.second.size());
 		data += r.second;
 	}
-	const std::string all = Big(0xD000000Du) + Big(12 + (uint32_t)data.size()) + Big((uint32_t)table.size()) + data + table;
+	const std::string all =
+	    Big(0xD000000Du) + Big(12 + (uint32_t)data.size()) + Big((uint32_t)table.size()) + data + table;
 	return bytes_t(all.begin(), all.end());
 }
 

@@ -65,7 +65,9 @@ inline bytes_t Frames(int count, int channels) {
 	return d;
 }
 
-inline std::string BaseFolder() { return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/"; }
+inline std::string BaseFolder() {
+	return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
+}
 
 inline void Put(const std::string& rel, const bytes_t& data) {
 	const std::string path = BaseFolder() + rel;
@@ -94,7 +96,9 @@ inline bytes_t ReadHostFile(const std::string& path) {
 	return out;
 }
 
-inline bytes_t Fixture(const std::string& name) { return ReadHostFile("sound/tests/data/" + name); }
+inline bytes_t Fixture(const std::string& name) {
+	return ReadHostFile("sound/tests/data/" + name);
+}
 
 inline void RemoveBase(const std::string& rel) {
 	const std::string command = "rm -rf '" + BaseFolder() + rel + "'";
