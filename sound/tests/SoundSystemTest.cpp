@@ -78,6 +78,24 @@ TEST_F(SoundSystemTest, StartsWithTheDeviceAndRestarts) {
 	EXPECT_FALSE(soundSystem->IsMuted());
 }
 
+TEST_F(SoundSystemTest, WithoutSoundTheDeviceStaysClosedAndSamplesAreTones) {
+	Put("sound/t/quiet.wav", Fixture("pcm16_stereo.wav"));
+	cvarSystem->SetCVarBool("s_noSound", true);
+	cmdSystem->ExecuteCommandText("s_restart");
+	EXPECT_EQ(soundSystem->GetOpenALDevice(), nullptr);
+	soundSystem->Render();
+	kuSoundSample* quiet = soundSystemLocal.LoadSample("sound/t/quiet");
+	EXPECT_TRUE(quiet->IsDefault());
+	EXPECT_EQ(quiet->alBuffer, 0u) << "no device, no buffer";
+	cvarSystem->SetCVarBool("s_noSound", false);
+	cmdSystem->ExecuteCommandText("s_restart");
+	EXPECT_NE(soundSystem->GetOpenALDevice(), nullptr);
+	EXPECT_NE(quiet->alBuffer, 0u) << "the tone gets its buffer with the device";
+	quiet->LoadResource();
+	EXPECT_EQ(quiet->format.numChannels, 2);
+	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
 TEST_F(SoundSystemTest, ConsoleVariablesHaveTheirDefaultsAndFlags) {
 	cvarSystem->SetCVarBool("s_useCompression", true);  // the fixture turns it off
 	const int S = CVAR_STATIC;
