@@ -30,6 +30,9 @@ packages=(
   python3-mido python3-numpy
   # sound/tests/: write the wave fixtures and read back what the wave writers make
   sox
+  # classic/tests/: an independent decoder of picture lumps to compare the screens with;
+  # renderer/tests/: reads back written TGA files
+  python3-pil
 )
 
 missing=()

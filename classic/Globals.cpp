@@ -26,6 +26,13 @@ void Globals::InitGlobals() {
 	oldGameState = -1;
 	gameMode = GM_INDETERMINED;
 	gameMission = 0;
+	demoSequence = -1;
+	startskill = 2;
+	startepisode = 1;
+	startmap = 1;
+	ticDup = 1;
+	viewWidth = SCREENWIDTH;
+	viewHeight = SCREENHEIGHT;
 
 	// system layer
 	heapSizeMB = 2;

@@ -13,6 +13,7 @@
 
 class kuFile;
 struct patch_t;
+struct texture_t;
 
 const int NUM_DEFAULTS = 35;
 const int NUM_CHAT_MACROS = 10;
@@ -65,6 +66,27 @@ struct Globals {
 	int oldGameState;
 	int gameMode;
 	int gameMission;
+	int viewActiveState;
+	int menuActiveState;
+	int helpScreensState;
+	int fullScreen;
+	int borderDrawCount;
+	int noDrawers;
+	int startskill;
+	int startepisode;
+	int startmap;
+	int autoStart;
+	int respawnParm;
+	int fastParm;
+	int devParm;
+	int noMonsters;
+	int deathmatch;
+	char demoFileName[260];  // "-playdemo" / "-timedemo" data file, listed by pointer
+	// title loop
+	int demoSequence;
+	int pageTic;
+	const char* pageName;
+	int advanceDemo;
 
 	// --- system layer
 	int currentTime;  // tics
@@ -106,6 +128,14 @@ struct Globals {
 	int gameState;
 	int gameAction;
 	int userGame;
+	int paused;
+	int gameTic;
+	int gameSkill;
+	int gameEpisode;
+	int gameMap;
+	int viewActive;
+	int automapActive;
+	char defDemoName[64];  // demo waiting to be played
 	int netGame;
 	int consolePlayer;
 	int displayPlayer;
@@ -116,14 +146,55 @@ struct Globals {
 	// --- level set-up
 	int precache;
 
+	// --- tic loop
+	int ticDup;
+	int lastUpdateTime;
+	int lastEnterTic;
+
 	// --- menus
 	int menuActive;
+	int inHelpScreens;
 
 	// --- heads-up text
 	patch_t* huFont[HU_FONTSIZE];
 
 	// --- screens: 0 composed frame, 1 background, 2 and 3 wipe images, 4 status bar copy
 	byte* screenPtrs[5];
+	int32_t dirtyBox[4];  // design or screen coordinates; grown, never read
+
+	// --- screen wipe
+	int* meltOffsets;
+	int wipeRunning;
+	byte* wipeStartImage;
+	byte* wipeEndImage;
+	byte* wipeScreen;
+
+	// --- renderer view size
+	int viewWidth;   // columns of the 3D view
+	int viewHeight;  // rows of the 3D view
+	int setSizeNeeded;
+
+	// --- textures, flats, sprite lumps, colour maps
+	int textureCount;
+	texture_t** textureDefs;
+	int16_t** textureColumnLump;
+	uint16_t** textureColumnOffset;
+	int* textureWidthMask;
+	fixed16_t* textureHeight;
+	byte** textureComposite;
+	int* textureCompositeSize;
+	int* textureTranslation;
+	int firstFlatLump;
+	int lastFlatLump;
+	int flatCount;
+	int* flatTranslation;
+	int firstSpriteLump;
+	int lastSpriteLump;
+	int spriteLumpCount;
+	fixed16_t* spriteWidth;
+	fixed16_t* spriteLeftOffset;
+	fixed16_t* spriteTopOffset;
+	byte* colormapTable;
 
 	// --- view accessors of the engine seam
 	angle32_t viewAngle;
@@ -133,6 +204,7 @@ struct Globals {
 
 	// --- sound
 	musicinfo_t music[NUMMUSIC];
+	musicinfo_t* musicPlaying;
 };
 
 // The selected instance's block; null when none is selected.

@@ -235,6 +235,18 @@ void* W_CacheLumpNum(int lump, int tag) {
 	return lumpcache[lump];
 }
 
+int W_CachedLumpLength(const void* data) {
+	if (!lumpcache || !data) {
+		return -1;
+	}
+	for (int i = 0; i < numlumps; i++) {
+		if (lumpcache[i] == data) {
+			return lumpinfo[i].size;
+		}
+	}
+	return -1;
+}
+
 void* W_CacheLumpName(const char* name, int tag) {
 	return W_CacheLumpNum(W_GetNumForName(name), tag);
 }

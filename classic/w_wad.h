@@ -51,6 +51,8 @@ int W_LumpLength(int lump);
 void W_ReadLump(int lump, void* dest);
 void* W_CacheLumpNum(int lump, int tag);
 void* W_CacheLumpName(const char* name, int tag);
+// The size of a lump from the pointer its cache handed out; -1 when data is not a cached lump.
+int W_CachedLumpLength(const void* data);
 void W_FreeLumps();
 void W_FreeWadFiles();
 void W_Shutdown();

@@ -196,6 +196,15 @@ void* Z_Malloc(int size, int tag, void* user) {
 	return PayloadOf(base);
 }
 
+int Z_PayloadSize(const void* ptr) {
+	memzone_t* zone = nullptr;
+	const memblock_t* block = UsedBlockOf(const_cast<void*>(ptr), &zone);
+	if (!block || block->size < (int)sizeof(memblock_t)) {
+		return -1;
+	}
+	return block->size - (int)sizeof(memblock_t);
+}
+
 void Z_FreeTags(int lowTag, int highTag) {
 	memzone_t* zone = CurrentZone("Z_FreeTags");
 	memblock_t* head = &zone->blocklist;

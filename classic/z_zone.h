@@ -57,6 +57,8 @@ template <class T>
 void Z_ChangeTag2(T** ptr, int tag) {
 	Z_ChangeTag2((void*)*ptr, tag);
 }
+// Bytes a used block holds from ptr, its payload's start; -1 when ptr starts no used block of a zone.
+int Z_PayloadSize(const void* ptr);
 // Bytes of free and purgable blocks.
 int Z_FreeMemory();
 void Z_CheckHeap();

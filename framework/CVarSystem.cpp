@@ -82,6 +82,10 @@ void FloatText(char* out, int size, float f) {
 
 void ReplaceText(char*& dest, const char* text) {
 	char* copy = Mem_CopyString(text ? text : "");
+	if (copy == nullptr) {
+		// a variable never holds a null text
+		Mem_OutOfMemory("kuCVar text", strlen(text ? text : "") + 1);
+	}
 	Mem_Free16(dest);
 	dest = copy;
 }

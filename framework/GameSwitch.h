@@ -10,9 +10,8 @@
 #include <cstdint>
 
 #include "framework/ClassicGame.h"
+#include "framework/Common.h"
 #include "framework/UserCmdMgr.h"
-
-enum currentGame_t { CLASSIC_GAME_1 = 0, CLASSIC_GAME_2 = 1, MAIN_GAME = 2 };
 
 class kuGameSwitch {
 public:

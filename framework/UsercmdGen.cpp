@@ -1,7 +1,9 @@
-// The user-command generator: for now only the key state, read from key input.
+// The user-command generator: for now the key state, read from key input, and
+// an empty command per tick.
 
 #include "framework/UsercmdGen.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "framework/KeyInput.h"
@@ -15,6 +17,20 @@ public:
 	void Init() override { kuKeyInput::ClearStates(); }
 	void Shutdown() override {}
 	bool KeyState(int key) override { return kuKeyInput::IsDown(key); }
+	bool ButtonState(int key) override { return false; }
+	// No bindings turn keys into moves yet: every command is empty.
+	void BuildCurrentUsercmd(int deviceNum) override { Clear(); }
+	usercmd_t GetCurrentUsercmd() override { return cmd; }
+	void Clear() override { memset(&cmd, 0, sizeof(cmd)); }
+	void InhibitUsercmd(int reason, bool inhibit) override {
+		if (reason >= 0 && reason < 32) {
+			inhibited = inhibit ? inhibited | (1u << reason) : inhibited & ~(1u << reason);
+		}
+	}
+
+private:
+	usercmd_t cmd = {};
+	unsigned inhibited = 0;
 };
 
 kuUsercmdGenLocal usercmdGenLocal;

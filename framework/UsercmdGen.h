@@ -43,6 +43,15 @@ public:
 	virtual void Shutdown() = 0;
 	// Whether the key of that number is held now.
 	virtual bool KeyState(int key) = 0;
+	// Whether a button action ("_attack" and so on, by its number) is held now.
+	virtual bool ButtonState(int key) = 0;
+	// Builds this tick's command from the input device (-1: keyboard and mouse only).
+	virtual void BuildCurrentUsercmd(int deviceNum) = 0;
+	virtual usercmd_t GetCurrentUsercmd() = 0;
+	// Empties the current command.
+	virtual void Clear() = 0;
+	// While any reason is set, commands carry no input.
+	virtual void InhibitUsercmd(int reason, bool inhibit) = 0;
 };
 
 extern kuUsercmdGen* usercmdGen;

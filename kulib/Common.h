@@ -20,13 +20,24 @@ public:
 	const char* GetError() const { return error; }
 };
 
+// The game that runs (or is asked for): one of the two classic games or the main game.
+enum currentGame_t { CLASSIC_GAME_1 = 0, CLASSIC_GAME_2 = 1, MAIN_GAME = 2 };
+
+struct sysEvent_t;
+class kuGame;
+class kuRenderWorld;
+class kuSoundWorld;
+class kuSession;
+
+// The operations past Error have neutral answers, so that a stand-in core in a
+// test implements only what it records.
 class kuCommon {
 public:
 	virtual ~kuCommon() {}
 
 	// Main thread. Starts every system in order; ends the program on failure.
 	virtual void Init(int argc, const char* const* argv, const char* cmdline) = 0;
-	// Stops every system in reverse order; kuLib is stopped last.
+	// Stops every system in its fixed order, once; kuLib is stopped last.
 	virtual void Shutdown() = 0;
 	// Shuts down and ends the process with a zero exit status.
 	[[noreturn]] virtual void Quit() = 0;
@@ -47,6 +58,48 @@ public:
 	[[noreturn]] virtual void Error(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
 	// Always ends the program with a non-zero exit status.
 	[[noreturn]] virtual void FatalError(const char* fmt, ...) KU_PRINTF(2, 3) = 0;
+
+	virtual bool IsShuttingDown() const { return false; }
+	// Builds and shows the front-end menu; nothing without a game module.
+	virtual void CreateMainMenu() {}
+	// Draws and presents one whole frame outside the frame loop; not re-entrant.
+	virtual void UpdateScreen(bool captureToImage, bool releaseMouse = true) {}
+	// Applies the command line's "set" lines: every one when name is null, else those setting name.
+	virtual void StartupVariable(const char* name) {}
+
+	// While a redirect runs, prints go only to the buffer; flush receives it when full and at the end.
+	virtual void BeginRedirect(char* buffer, int buffersize, void (*flush)(const char*)) {}
+	virtual void EndRedirect() {}
+	// Prints only when "developer" is set, in colour 1.
+	virtual void DPrintf(const char* fmt, ...) KU_PRINTF(2, 3) {}
+	// The warnings collected since the last ClearWarnings, under its caption.
+	virtual void PrintWarnings() {}
+	virtual void ClearWarnings(const char* reason) {}
+
+	virtual bool GetConsoleUsed() const { return false; }
+	// One platform event offered to the menus, console, session, dialogs, bindings and classic game;
+	// true when one took it. Main thread.
+	virtual bool ProcessEvent(const sysEvent_t* event) { return false; }
+	// The number of the last game tick; never reset.
+	virtual int GetGameFrame() const { return 0; }
+	// Empties one player's user-command ring.
+	virtual void ResetPlayerInput(int playerIndex) {}
+	virtual bool JapaneseCensorship() const { return false; }
+	// The next frame shows the front-end menu.
+	virtual void QueueShowShell() {}
+	virtual bool ButtonState(int key) { return false; }
+	virtual bool KeyState(int key) { return false; }
+
+	virtual currentGame_t GetCurrentGame() const { return MAIN_GAME; }
+	// Asks for a game; the switch happens at the start of the next frame.
+	virtual void SwitchToGame(currentGame_t newGame) {}
+
+	// The game module, the worlds and the session; null while absent.
+	virtual kuGame* Game() { return nullptr; }
+	virtual kuRenderWorld* RW() { return nullptr; }
+	virtual kuSoundWorld* SW() { return nullptr; }
+	virtual kuSoundWorld* MenuSW() { return nullptr; }
+	virtual kuSession* Session() { return nullptr; }
 
 	// The session's match state; no match until the session exists.
 	virtual bool IsMultiplayer() { return false; }

@@ -169,6 +169,8 @@ public:
 	const char* FileName() const { return fileName.c_str(); }
 	int64_t FileTime() const { return fileTime; }
 	int CurrentLine() const { return line; }
+	// Bytes from the start of the loaded text to the read position.
+	int GetFileOffset() const { return (int)(readPos - buffer); }
 	bool HasSource() const { return loaded != 0; }
 	int NumLinesCrossed() const { return line - lastLine; }
 	bool EndOfFile() const { return readPos >= endPos; }

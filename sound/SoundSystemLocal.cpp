@@ -103,7 +103,10 @@ kuSoundSystemLocal::kuSoundSystemLocal() : sampleNameIndex(SAMPLE_HASH_SIZE, SAM
 }
 
 kuSoundSystemLocal::~kuSoundSystemLocal() {
-	// samples are deleted only by Shutdown; at exit the process takes the rest
+	// samples left by a run that never shut the system down go here, not to the leak checker
+	for (int i = 0; i < sampleList.Num(); i++) {
+		Mem_Delete(sampleList[i]);
+	}
 	sampleNameIndex.Free();
 	sampleList.Clear();
 }
@@ -161,7 +164,47 @@ void kuSoundSystemLocal::Render() {
 }
 
 void kuSoundSystemLocal::StopAllSounds() {
+	for (int i = 0; i < worldList.Num(); i++) {
+		worldList[i]->StopAllSounds();
+	}
 	audioDevice.Update();
+}
+
+// ---- worlds
+
+kuSoundWorldLocal::~kuSoundWorldLocal() {
+	soundSystemLocal.ForgetWorld(this);
+}
+
+kuSoundWorld* kuSoundSystemLocal::AllocSoundWorld(kuRenderWorld* renderWorld) {
+	kuSoundWorldLocal* world = new kuSoundWorldLocal(renderWorld);
+	// a world past the last slot still works, but no restart or stop reaches it
+	if (worldList.Num() < MAX_SOUND_WORLDS) {
+		worldList.Append(world);
+	}
+	return world;
+}
+
+void kuSoundSystemLocal::FreeSoundWorld(kuSoundWorld* world) {
+	if (world == nullptr) {
+		return;
+	}
+	delete static_cast<kuSoundWorldLocal*>(world);
+}
+
+void kuSoundSystemLocal::ForgetWorld(const kuSoundWorldLocal* world) {
+	const int index = worldList.FindIndex(const_cast<kuSoundWorldLocal*>(world));
+	if (index >= 0) {
+		worldList.RemoveIndex(index);
+	}
+	if (playingWorld == world) {
+		playingWorld = nullptr;
+	}
+}
+
+void kuSoundSystemLocal::SetPlayingSoundWorld(kuSoundWorld* world) {
+	// the previous world goes quiet with its next update, once worlds mix
+	playingWorld = static_cast<kuSoundWorldLocal*>(world);
 }
 
 void kuSoundSystemLocal::StopVoicesWithSample(const kuSoundSample_OpenAL* sample) {

@@ -12,6 +12,7 @@
 #include "kulib/containers/StaticList.h"
 #include "sound/OpenAL/SoundHardware_OpenAL.h"
 #include "sound/SoundSample.h"
+#include "sound/SoundWorldLocal.h"
 #include "sound/sound.h"
 
 class kuSoundVoice_OpenAL;
@@ -75,6 +76,10 @@ public:
 
 	void Init() override;
 	void Shutdown() override;
+	kuSoundWorld* AllocSoundWorld(kuRenderWorld* renderWorld) override;
+	void FreeSoundWorld(kuSoundWorld* world) override;
+	void SetPlayingSoundWorld(kuSoundWorld* world) override;
+	kuSoundWorld* GetPlayingSoundWorld() override { return playingWorld; }
 	void Render() override;
 	void MuteBackgroundMusic(bool mute) override { musicMute = mute; }
 	void SetMute(bool mute) override { masterMute = mute; }
@@ -99,6 +104,9 @@ public:
 	// The steps of "s_restart".
 	void Restart();
 
+	// A world going away stops being the playing one.
+	void ForgetWorld(const kuSoundWorldLocal* world);
+	int NumListedWorlds() const { return worldList.Num(); }
 	int NumSamples() const { return sampleList.Num(); }
 	kuSoundSample* GetSample(int index) const { return sampleList[index]; }
 	int NumIdleStreamContexts() const { return idleContextStack.Num(); }
@@ -116,6 +124,8 @@ private:
 	kuStaticList<bufferContext_t*, MAX_STREAM_CONTEXTS> idleContextStack;
 	kuStaticList<bufferContext_t*, MAX_STREAM_CONTEXTS> lentContextList;
 	kuStaticList<bufferContext_t, MAX_STREAM_CONTEXTS> contextRecords;
+	kuSoundWorldLocal* playingWorld = nullptr;
+	kuStaticList<kuSoundWorldLocal*, MAX_SOUND_WORLDS> worldList;
 	kuList<kuSoundSample*> sampleList;
 	kuHashIndex sampleNameIndex;
 	kuSoundHardware_OpenAL audioDevice;

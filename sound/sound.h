@@ -1,13 +1,30 @@
 #ifndef SOUND_SOUND_H
 #define SOUND_SOUND_H
 
-// The sound system as the rest of the engine sees it: started and stopped by
-// the engine core, told about level loads, rendered once a frame. Every call
-// is made on the main thread.
+// The sound system as the engine core drives it, reached through
+// `soundSystem`, and its sound worlds: started and stopped by the engine core,
+// told about level loads, rendered once a frame. Worlds keep only their pause
+// state and listener until mixing exists. Main thread.
 
 #include <AL/alc.h>
 
+#include "kulib/math/Matrix.h"
+#include "kulib/math/Vector.h"
+
 class kuPreloadManifest;
+class kuRenderWorld;
+
+class kuSoundWorld {
+public:
+	virtual ~kuSoundWorld() {}
+
+	// Pauses the world's time unless it is paused already.
+	virtual void Pause() = 0;
+	virtual void UnPause() = 0;
+	virtual bool IsPaused() const = 0;
+	virtual void PlaceListener(const kuVec3& origin, const kuMat3& axis, int areaNum) = 0;
+	virtual void StopAllSounds() = 0;
+};
 
 class kuSoundSystem {
 public:
@@ -15,8 +32,16 @@ public:
 
 	// Opens the device unless s_noSound is set and registers the sound commands.
 	virtual void Init() = 0;
-	// Closes the device and deletes every sample.
+	// Closes the device and deletes every sample; worlds are their owners' to free.
 	virtual void Shutdown() = 0;
+
+	// Null gives a world bound to no render world.
+	virtual kuSoundWorld* AllocSoundWorld(kuRenderWorld* renderWorld) = 0;
+	// Null is ignored; the playing world is forgotten when freed.
+	virtual void FreeSoundWorld(kuSoundWorld* world) = 0;
+	// The world that is heard.
+	virtual void SetPlayingSoundWorld(kuSoundWorld* world) = 0;
+	virtual kuSoundWorld* GetPlayingSoundWorld() = 0;
 	// Once a frame, after the game thread finished; nothing while s_noSound is set.
 	virtual void Render() = 0;
 

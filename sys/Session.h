@@ -79,6 +79,18 @@ class kuSession {
 public:
 	virtual ~kuSession() {}
 
+	// Start and stop, and the per-frame work; nothing to do without networking.
+	virtual void Initialize() {}
+	virtual void Shutdown() {}
+	virtual void InitializeSoundRelatedSystems() {}
+	virtual void ShutdownSoundRelatedSystems() {}
+	virtual void Pump() {}
+	virtual void ProcessSnapAckQueue() {}
+	// Leaves any match and lobby for the title screen.
+	virtual void QuitMatchToTitle() {}
+	// True when the session took a platform event.
+	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
+
 	virtual sessionState_t GetState() const = 0;
 	virtual bool IsSystemUIShowing() const = 0;
 	virtual void UpdateSignInManager() = 0;

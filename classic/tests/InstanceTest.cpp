@@ -29,7 +29,7 @@ namespace {
 class InstanceTest : public testing::Test {
 protected:
 	void WriteGameData(const char* path = "wads/VORK.WAD") {
-		harness.WriteBaseFile(path, kuWadWriter("IWAD").AddLump("PLAYPAL", kuWadWriter::TestPalette()).Bytes());
+		harness.WriteBaseFile(path, kuWadWriter::StartupData().Bytes());
 	}
 	int Count(const std::string& text, const std::string& what) {
 		int n = 0;
@@ -96,8 +96,9 @@ TEST_F(InstanceTest, TheScreenIsWrittenAsPng) {
 	WriteGameData();
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(2);
-	// draw a pattern into instance 0's screen 0 and let the engine convert it
+	// draw a pattern into instance 0's screen 0 and let the engine convert it (the title page stays undrawn)
 	Globals* block = VorkLib::GetGlobalData(0);
+	block->noDrawers = 1;
 	for (int y = 0; y < SCREENHEIGHT; y++) {
 		for (int x = 0; x < SCREENWIDTH; x++) {
 			block->screenPtrs[0][y * SCREENWIDTH + x] = (byte)(x / 4);
@@ -202,7 +203,8 @@ TEST_F(InstanceTest, AFreshBlockHasTheStartingValuesBeforeStartUp) {
 
 TEST_F(InstanceTest, ChoosingAnotherVariantRestartsOnItsRow) {
 	WriteGameData();
-	harness.WriteBaseFile("wads/VORK2.WAD", kuWadWriter("IWAD").AddLump("PLAYPAL", kuWadWriter::TestPalette()).Bytes());
+	const kuWadWriter second = kuWadWriter::StartupData();
+	harness.WriteBaseFile("wads/VORK2.WAD", second.Bytes());
 	harness.WriteBaseFile("wads/ZENTARIS.WAD", kuWadWriter("PWAD").AddLump("MAP01", "x").Bytes());
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(2);
@@ -213,7 +215,7 @@ TEST_F(InstanceTest, ChoosingAnotherVariantRestartsOnItsRow) {
 	const Globals* block = VorkLib::GetGlobalData(0);
 	EXPECT_EQ(block->gameMode, 2);
 	EXPECT_EQ(block->gameMission, 4);
-	EXPECT_EQ(W_NumLumps(), 2) << "base file and add-on";
+	EXPECT_EQ(W_NumLumps(), (int)second.Bytes()[4] + 1) << "base file and add-on";
 	EXPECT_FALSE(VorkLib::expansionDirty);
 	EXPECT_FALSE(VorkLib::skipToNew) << "a pending new game is taken right after start-up";
 	EXPECT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos);
@@ -242,7 +244,7 @@ TEST_F(InstanceTest, AnErrorDuringStartUpIsReportedOnceAndTheEngineSwitchesBack)
 
 TEST_F(InstanceTest, AnErrorDuringAFrameUnwindsToTheHost) {
 	// a data file without a palette: the first display after start-up fails to find it
-	harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter("IWAD").AddLump("OTHER", "x").Bytes());
+	harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter::StartupData(false).Bytes());
 	const int screens = gameSwitch->GetClassicScreenCount();
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(2);
@@ -255,7 +257,7 @@ TEST_F(InstanceTest, AnErrorDuringAFrameUnwindsToTheHost) {
 
 	// a palette lump too short for 256 colours is refused, not read past
 	harness.ClearPrints();
-	harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter("IWAD").AddLump("PLAYPAL", "short").Bytes());
+	harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter::StartupData(false).AddLump("PLAYPAL", "short").Bytes());
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(3);
 	EXPECT_EQ(Count(harness.Prints(), "VORK Classic error: D_Display: PLAYPAL holds 5 bytes"), 1);

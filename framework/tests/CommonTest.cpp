@@ -7,8 +7,12 @@
 #include <thread>
 
 #include "framework/CVarSystem.h"
+#include "framework/CommonLocal.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/Heap.h"
 #include "kulib/Str.h"
+#include "renderer/RenderSystem.h"
+#include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -21,7 +25,9 @@ protected:
 	}
 };
 
+// Errors are recoverable only once the renderer runs.
 TEST_F(CommonTest, ErrorIsRecoverableAndFramed) {
+	renderSystem->InitOpenGL();
 	testing::internal::CaptureStdout();
 	std::string caught;
 	try {
@@ -30,23 +36,128 @@ TEST_F(CommonTest, ErrorIsRecoverableAndFramed) {
 		caught = e.GetError();
 	}
 	const std::string out = testing::internal::GetCapturedStdout();
+	renderSystem->Shutdown();
 	EXPECT_EQ(caught, "bad thing 3");
 	EXPECT_EQ(out, "********************\nERROR: bad thing 3\n********************\n");
+	EXPECT_EQ(commonLocal.errorState, 0);
+}
+
+TEST_F(CommonTest, ErrorBeforeTheRendererRunsIsFatal) {
+	EXPECT_EXIT(engineCommon->Error("too early"), testing::ExitedWithCode(1), "too early");
+}
+
+// Quitting while an error is reported skips the shut-down and still reports failure.
+TEST_F(CommonTest, QuitDuringAnErrorNeverSucceeds) {
+	EXPECT_EXIT(
+	    {
+		    commonLocal.errorState = 1;
+		    engineCommon->Quit();
+	    },
+	    testing::ExitedWithCode(1), "");
+}
+
+// A recoverable error must not take what the user had on the clipboard.
+TEST_F(CommonTest, RecoverableErrorLeavesTheClipboard) {
+	Sys_SetClipboardData("user text");
+	char* before = Sys_GetClipboardData();
+	const bool works = before != nullptr && strcmp(before, "user text") == 0;
+	Mem_Free16(before);
+	if (!works) {
+		GTEST_SKIP() << "no clipboard here";
+	}
+	renderSystem->InitOpenGL();
+	try {
+		engineCommon->Error("passing trouble");
+	} catch (const kuException&) {
+	}
+	renderSystem->Shutdown();
+	char* after = Sys_GetClipboardData();
+	EXPECT_STREQ(after, "user text");
+	Mem_Free16(after);
+}
+
+TEST_F(CommonTest, TimestampsAndFilterShapeEachPrint) {
+	struct Case {
+		const char* stamp;
+		const char* filter;
+		const char* text;
+		const char* expectedRegex;
+	};
+	const Case cases[] = {
+	    {"1", "", "hello\n", "^\\[ *[0-9]+\\.[0-9][0-9]\\]hello\n$"},
+	    {"2", "", "hello\n", "^\\[[0-9]+\\]hello\n$"},
+	    {"0", "map;error", "loading MAP now\n", "^loading MAP now\n$"},
+	    {"0", "map;error", "an Error here\n", "^an Error here\n$"},
+	    {"0", "map;error", "nothing to see\n", "^$"},
+	    {"0", ";", "empty pieces match nothing\n", "^$"},
+	};
+	for (const Case& c : cases) {
+		cvarSystem->SetCVarString("com_timestampPrints", c.stamp);
+		cvarSystem->SetCVarString("com_printFilter", c.filter);
+		testing::internal::CaptureStdout();
+		engineCommon->Printf("%s", c.text);
+		const std::string out = testing::internal::GetCapturedStdout();
+		cvarSystem->SetCVarString("com_timestampPrints", "0");
+		cvarSystem->SetCVarString("com_printFilter", "");
+		EXPECT_TRUE(testing::internal::RE::FullMatch(out, c.expectedRegex)) << c.text << " gave " << out;
+	}
+}
+
+std::string flushed;
+void Collect(const char* text) {
+	flushed += text;
+}
+
+TEST_F(CommonTest, RedirectTakesEveryPrintAndFlushesWhenFull) {
+	char buffer[16];
+	flushed.clear();
+	testing::internal::CaptureStdout();
+	engineCommon->BeginRedirect(buffer, sizeof(buffer), Collect);
+	engineCommon->Printf("first ");
+	engineCommon->Printf("second ");
+	engineCommon->Printf("third");
+	engineCommon->EndRedirect();
+	engineCommon->Printf("after\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "after\n");
+	EXPECT_EQ(flushed, "first second third");
+}
+
+TEST_F(CommonTest, WarningListKeepsDistinctTextsUpToItsLimit) {
+	testing::internal::CaptureStdout();
+	engineCommon->ClearWarnings("testing");
+	engineCommon->Warning("same");
+	engineCommon->Warning("same");
+	engineCommon->PrintWarnings();
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(out,
+	          "WARNING: same\nWARNING: same\n------------- Warnings ---------------\nduring testing...\n"
+	          "WARNING: same\n1 warnings\n");
+	testing::internal::CaptureStdout();
+	for (int i = 0; i < 257; i++) {
+		engineCommon->Warning("distinct %d", i);
+	}
+	engineCommon->PrintWarnings();
+	out = testing::internal::GetCapturedStdout();
+	engineCommon->ClearWarnings("");
+	EXPECT_NE(out.find("WARNING: distinct 256\n"), std::string::npos) << "printed though not kept";
+	EXPECT_EQ(out.find("WARNING: distinct 255\nmore"), std::string::npos);
+	EXPECT_NE(out.find("WARNING: distinct 254\nmore than 256 warnings\n"), std::string::npos);
 }
 
 // Runs in a fresh child process (threadsafe death tests re-execute the binary),
 // so no earlier error is in the row.
 TEST_F(CommonTest, FifthQuickErrorEndsTheProgramAsAFailure) {
 	EXPECT_EXIT(
-		{
-			for (int i = 0; i < 5; i++) {
-				try {
-					engineCommon->Error("quick %d", i);
-				} catch (const kuException&) {
-				}
-			}
-		},
-		testing::ExitedWithCode(1), "quick 4");
+	    {
+		    renderSystem->InitOpenGL();
+		    for (int i = 0; i < 5; i++) {
+			    try {
+				    engineCommon->Error("quick %d", i);
+			    } catch (const kuException&) {
+			    }
+		    }
+	    },
+	    testing::ExitedWithCode(1), "quick 4");
 }
 
 TEST_F(CommonTest, FatalErrorExitsNonZero) {

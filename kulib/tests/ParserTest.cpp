@@ -566,7 +566,8 @@ TEST_F(ParserTest, ExpansionIsBoundedByItsTextAndByWideArguments) {
 	const std::string longString = "\"" + std::string(1000, 'q') + "\"";
 	std::string doubling = "#define E0 " + longString + "\n";
 	for (int i = 1; i <= 30; i++) {
-		doubling += "#define E" + std::to_string(i) + " E" + std::to_string(i - 1) + " E" + std::to_string(i - 1) + "\n";
+		doubling +=
+		    "#define E" + std::to_string(i) + " E" + std::to_string(i - 1) + " E" + std::to_string(i - 1) + "\n";
 	}
 	doubling += "E30";
 	std::string wide;

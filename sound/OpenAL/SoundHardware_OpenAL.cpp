@@ -8,13 +8,16 @@ void kuSoundHardware_OpenAL::Init() {
 	common->Printf("Setup OpenAL device and context... ");
 	openalDevice = alcOpenDevice(nullptr);
 	if (openalDevice == nullptr) {
-		common->FatalError("kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n");
+		// a machine without sound output still runs the game, silently
+		common->Warning("kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n");
+		return;
 	}
 	openalContext = alcCreateContext(openalDevice, nullptr);
 	if (openalContext == nullptr || alcMakeContextCurrent(openalContext) == ALC_FALSE) {
 		ALCcontext* context = openalContext;
 		Shutdown();
-		common->FatalError("kuSoundHardware_OpenAL::Init: alcMakeContextCurrent( %p) failed\n", (void*)context);
+		common->Warning("kuSoundHardware_OpenAL::Init: alcMakeContextCurrent( %p) failed\n", (void*)context);
+		return;
 	}
 	common->Printf("Done.\n");
 	common->Printf("OpenAL vendor: %s\n", alGetString(AL_VENDOR));

@@ -14,7 +14,7 @@ public:
 	kuSoundHardware_OpenAL(const kuSoundHardware_OpenAL&) = delete;
 	kuSoundHardware_OpenAL& operator=(const kuSoundHardware_OpenAL&) = delete;
 
-	// Opens the default device; a device or context that cannot be had is a fatal error.
+	// Opens the default device; without one (no sound output) it warns and stays closed.
 	void Init();
 	void Shutdown();
 	void Update() {}

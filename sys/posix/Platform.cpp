@@ -18,6 +18,8 @@
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
 #include "kulib/Heap.h"
+#include "sys/GLimp.h"
+#include "sys/Input.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
 
@@ -237,7 +239,8 @@ void Sys_GenerateEvents() {
 	}
 	entered = true;
 	kuPosix::ReapChildren();
-	// Window messages and input devices join here once the window exists.
+	IN_Frame();
+	kuPosix::PumpWindowEvents();
 	if (char* s = Sys_ConsoleInput()) {
 		const int len = static_cast<int>(strlen(s)) + 1;
 		char* b = static_cast<char*>(Mem_Alloc16(static_cast<uint64_t>(len), TAG_TEMP));
@@ -305,9 +308,11 @@ void Sys_Init() {
 	if ((sys_processorId & CPUID_SSE2) == 0) {
 		common->Error("SSE2 not supported!");
 	}
+	Sys_GamePad()->Init();
 }
 
 void Sys_Shutdown() {
+	kuPosix::StopGamePads();
 	kuPosix::StopClipboard();
 }
 
@@ -396,12 +401,21 @@ void Sys_Error(const char* fmt, ...) {
 		Conbuf_AppendText("\n");
 	}
 	Win_SetErrorText(text);
+	// The display gets its mode and gamma back; only the main thread may touch the window.
+	if (kuPosix::MainWindow() != nullptr && (!kuLib::mainThreadInitialized || kuLib::IsMainThread())) {
+		Sys_ShutdownInput();
+		GLimp_Shutdown();
+	}
 	WriteStripped(stderr, text);
 	WriteStripped(stderr, "\n");
 	_exit(1);
 }
 
 void Sys_Quit() {
+	if (kuPosix::MainWindow() != nullptr) {
+		Sys_ShutdownInput();
+		GLimp_Shutdown();
+	}
 	Sys_DestroyConsole();
 	fflush(stdout);
 	fflush(stderr);

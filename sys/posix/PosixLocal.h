@@ -4,8 +4,12 @@
 // What the POSIX files of the platform layer share, and the pieces of it that
 // tests drive directly. Not for the rest of the engine.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct SDL_Window;
+union SDL_Event;
 
 namespace kuPosix {
 
@@ -66,6 +70,39 @@ void ReleaseInstanceLock();
 
 // Bits 15 (flush to zero) and 6 (denormals are zero) of the calling thread's MXCSR.
 unsigned int GetMXCSR();
+
+// Display modes as the mode filters see them: 4 bytes a pixel is 32-bit (a 24-bit
+// depth is kept so), and 0, 59 and 119 Hz count as 60, 60 and 120.
+int DisplayBitsPerPixel(uint32_t sdlPixelFormat);
+int DisplayRefreshRate(int hz);
+
+// The game window and whether its context exists; null and false without them.
+SDL_Window* MainWindow();
+bool ContextExists();
+// The swap interval the last change of r_swapInterval asked the driver for (-1 adaptive).
+int SwapIntervalAsked();
+// The window procedure learns of the window's birth and end.
+void WindowCreated();
+void WindowDestroyed();
+
+// Takes every pending SDL event and turns it into platform events; Sys_GenerateEvents calls it.
+void PumpWindowEvents();
+// One SDL event, as the pump handles it.
+void HandleEvent(const SDL_Event& ev);
+// Whether the window has the focus, as the pads and the mouse capture see it.
+bool IsActiveApp();
+bool IsMouseGrabbed();
+
+// The client size a drag of the given edge (the WMSZ_ numbers 1 to 8) gives when the
+// client must keep between 4:3 and 16:9; at least 160 x 120.
+void SizeWithinAspect(int edge, int& width, int& height);
+
+// One sampling pass of the game pads on the calling thread, as the "Joystick" thread
+// makes every 4 ms; and the end of that thread, for an orderly exit.
+void SampleGamePads();
+void StopGamePads();
+// Probes every empty pad slot at the next sample (a pad was plugged in).
+void ProbeGamePadsNow();
 
 }  // namespace kuPosix
 

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "sys/Sys.h"
+#include "sys/tests/VirtualDisplay.h"
 #include "tests/support/WaitUntil.h"
-
-extern char** environ;
 
 namespace {
 
@@ -208,6 +207,22 @@ TEST_F(HostTest, MultipleInstancesRunWhenAllowed) {
 	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"+set", "win_allowMultipleInstances", "1"}, "second")), 0);
 	close(pipeFds[1]);
 	EXPECT_EQ(Wait(holder), 0);
+}
+
+// The window as a real process opens it: compatibility context of the asked format, swaps,
+// borderless and back, and a clean end through the window's close event.
+TEST_F(HostTest, TheWindowOpensSwapsChangesKindAndClosesCleanly) {
+	kuVirtualDisplay display;
+	if (!display.Start()) {
+		GTEST_SKIP() << "no Xvfb";
+	}
+	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"window"}, "window")), 0) << Err("window");
+	const std::string out = Out("window");
+	for (const char* line : {"created OpenGL 3.2 context\n", "profile: 1, colour 32, depth 24, stencil 8\n",
+	                         "borderless: ok\n", "windowed: ok\n", "close: quit\n", "...destroying window\n"}) {
+		EXPECT_NE(out.find(line), std::string::npos) << line << out;
+	}
+	EXPECT_NE(out.find("Compatibility Profile"), std::string::npos) << out;
 }
 
 }  // namespace

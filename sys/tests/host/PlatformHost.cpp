@@ -4,7 +4,10 @@
 //   "+set name value" arguments set variables first
 //   PlatformHost hold       takes the lock and keeps it until standard input ends
 //   PlatformHost error      ends through the fatal error path
+//   PlatformHost window     opens the game window, swaps, moves it between kinds and
+//                           closes it through its close event
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +19,8 @@
 #include "framework/FileSystem.h"
 #include "kulib/Str.h"
 #include "kulib/containers/Sort.h"
+#include "sys/GLimp.h"
+#include "sys/Input.h"
 #include "sys/Sys.h"
 
 namespace {
@@ -29,6 +34,50 @@ void StartServices() {
 	cmdSystem->Init();
 	cvarSystem->Init();
 	kuCVar::RegisterStaticVars();
+}
+
+bool closeAsked = false;
+void Close_f(const kuCmdArgs& args) {
+	closeAsked = true;
+}
+
+// What the renderer's start-up and a player closing the window do.
+void RunWindow() {
+	glimpParms_t parms = {};
+	parms.x = 40;
+	parms.y = 40;
+	parms.width = 640;
+	parms.height = 480;
+	if (!GLimp_Init(parms)) {
+		Sys_Printf("window: failed\n");
+		Sys_Quit();
+	}
+	Sys_InitInput();
+	auto getString = reinterpret_cast<const unsigned char* (*)(unsigned int)>(GLimp_ExtensionPointer("glGetString"));
+	Sys_Printf("version: %s\n", reinterpret_cast<const char*>(getString(0x1F02)));
+	Sys_Printf("profile: %d, colour %d, depth %d, stencil %d\n", glimpConfig.contextProfile, glimpConfig.colorBits,
+	           glimpConfig.depthBits, glimpConfig.stencilBits);
+	for (int i = 0; i < 3; i++) {
+		GLimp_SwapBuffers();
+	}
+	parms.fullScreenMonitor = -1;
+	Sys_Printf("borderless: %s\n", GLimp_SetScreenParms(parms) ? "ok" : "failed");
+	GLimp_SwapBuffers();
+	parms.fullScreenMonitor = 0;
+	Sys_Printf("windowed: %s\n", GLimp_SetScreenParms(parms) ? "ok" : "failed");
+	GLimp_SwapBuffers();
+
+	cmdSystem->RemoveCommand("quit");
+	cmdSystem->AddCommand("quit", Close_f, CMD_SYSTEM, "ends the window run");
+	SDL_Event close = {};
+	close.type = SDL_WINDOWEVENT;
+	close.window.event = SDL_WINDOWEVENT_CLOSE;
+	close.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+	SDL_PushEvent(&close);
+	Sys_GenerateEvents();
+	cmdSystem->ExecuteCommandBuffer();
+	Sys_Printf("close: %s\n", closeAsked ? "quit" : "ignored");
+	Sys_Quit();  // takes the window and the input down
 }
 
 void ShowListing(const char* folder, const char* extension) {
@@ -71,6 +120,9 @@ int main(int argc, char** argv) {
 	}
 
 	Sys_Init();
+	if (strcmp(mode, "window") == 0) {
+		RunWindow();
+	}
 	if (Sys_AlreadyRunning()) {
 		Sys_Quit();  // as the engine's start-up does
 	}

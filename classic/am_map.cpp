@@ -1,0 +1,3 @@
+#include "classic/am_map.h"
+
+void AM_Drawer() {}

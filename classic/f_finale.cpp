@@ -1,0 +1,3 @@
+#include "classic/f_finale.h"
+
+void F_Drawer() {}

@@ -1,0 +1,7 @@
+#include "classic/hu_stuff.h"
+
+void HU_Init() {}
+
+void HU_Erase() {}
+
+void HU_Drawer() {}

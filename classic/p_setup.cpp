@@ -1,0 +1,3 @@
+#include "classic/p_setup.h"
+
+void P_Init() {}

@@ -1,0 +1,5 @@
+#include "classic/st_stuff.h"
+
+void ST_Init() {}
+
+void ST_Drawer(bool fullScreen, bool refresh) {}

@@ -1,0 +1,3 @@
+#include "classic/wi_stuff.h"
+
+void WI_Drawer() {}

@@ -1,0 +1,198 @@
+#ifndef FRAMEWORK_COMMONLOCAL_H
+#define FRAMEWORK_COMMONLOCAL_H
+
+// The engine core's one implementation, for the engine's own files that grow
+// it (map changes, saving, drawing) and for tests that drive its frame.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/Common.h"
+#include "framework/File.h"
+#include "framework/UserCmdMgr.h"
+#include "game/Game.h"
+#include "kulib/CmdArgs.h"
+#include "kulib/Str.h"
+#include "kulib/Thread.h"
+#include "kulib/containers/List.h"
+#include "sys/Session.h"
+#include "sys/Sys.h"
+
+struct emptyCommand_t;
+
+// The tick clock: tick n (from 1) ends at game time floor(n * numerator / denominator) ms.
+extern const int64_t com_engineHz_numerator;
+extern int64_t com_engineHz_denominator;
+extern float com_engineHz_latched;
+
+// Game time in ms at the end of tick n.
+int64_t Com_TickEndTime(int64_t tick, int64_t denominator);
+// Consumes from residual (ms) every whole tick after lastTick that has fallen due and returns how many.
+int Com_ConsumeDueTicks(int64_t lastTick, double& residual, int64_t denominator);
+
+// The number of command-line console lines kept; later "+" lines are dropped with a warning.
+const int MAX_CONSOLE_LINES = 32;
+
+// The "Game/Draw" worker: runs the due ticks and draws, one pass per frame.
+class kuGameThread : public kuSysThread {
+public:
+	kuGameThread() { memset(&gameReturn, 0, sizeof(gameReturn)); }
+	~kuGameThread() override { StopThread(true); }
+
+	// Waits for the previous pass, hands over the inputs and returns the previous pass's result; runs the pass
+	// on the thread with com_smp, else inline. An error raised in the previous pass is raised again here, on
+	// the calling (main) thread.
+	gameReturn_t RunGameAndDraw(int numGameFrames, kuUserCmdMgr& userCmdMgr, bool isClient);
+	// Waits for the pass in progress, then raises its error, if any, on the calling thread.
+	void WaitForPass();
+
+	int threadTime = 0;
+	int threadGameTime = 0;
+	int threadRenderTime = 0;
+
+protected:
+	int Run() override;
+
+private:
+	kuUserCmdMgr* userCmdMgr = nullptr;
+	gameReturn_t gameReturn;
+	int numGameFrames = 0;
+	bool isClient = false;
+	// An error of the pass, carried to the main thread; written only inside Run.
+	bool passFailed = false;
+	char passError[kuException::MAX_ERROR_LEN] = "";
+
+	void RaisePassError();
+};
+
+class kuCommonLocal : public kuCommon {
+public:
+	kuCommonLocal();
+
+	void Init(int argc, const char* const* argv, const char* cmdline) override;
+	void Shutdown() override;
+	[[noreturn]] void Quit() override;
+	bool IsInitialized() const override { return initialized; }
+	bool IsShuttingDown() const override { return shuttingDown; }
+	void CreateMainMenu() override;
+	void Frame() override;
+	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override;
+	void StartupVariable(const char* name) override;
+
+	void BeginRedirect(char* buffer, int buffersize, void (*flush)(const char*)) override;
+	void EndRedirect() override;
+	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
+	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void VPrintf(const char* fmt, va_list arg) override;
+	void DPrintf(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void Warning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void PrintWarnings() override;
+	void ClearWarnings(const char* reason) override;
+	[[noreturn]] void Error(const char* fmt, ...) override KU_PRINTF(2, 3);
+	[[noreturn]] void FatalError(const char* fmt, ...) override KU_PRINTF(2, 3);
+
+	bool GetConsoleUsed() const override { return consoleUsed; }
+	bool ProcessEvent(const sysEvent_t* event) override;
+	int GetGameFrame() const override { return gameFrame; }
+	void ResetPlayerInput(int playerIndex) override;
+	bool JapaneseCensorship() const override;
+	void QueueShowShell() override { showShellRequested = true; }
+	bool ButtonState(int key) override;
+	bool KeyState(int key) override;
+
+	currentGame_t GetCurrentGame() const override;
+	void SwitchToGame(currentGame_t newGame) override;
+
+	kuGame* Game() override { return game; }
+	kuRenderWorld* RW() override { return renderWorld; }
+	kuSoundWorld* SW() override { return soundWorld; }
+	kuSoundWorld* MenuSW() override { return menuSoundWorld; }
+	kuSession* Session() override;
+
+	// Command line.
+	void ParseCommandLine(int argc, const char* const* argv);
+	bool SafeMode();
+	void AddStartupCommands();
+	// The start-up steps between the console variables and the file system.
+	void InitBeforeFileSystem();
+
+	// Leaves the map and the menus; with resetSession the session also quits to the title.
+	void Stop(bool resetSession = true);
+	void LeaveGame();
+	// One step of a wait outside the frame: events, a screen, the session.
+	void BusyWait();
+	// Waits while the session searches, connects, loads or is busy; true once it is in the state.
+	bool WaitForSessionState(sessionState_t state);
+	void ProcessGameReturn(const gameReturn_t& ret);
+	// The frame's draw on the game thread; empty until frame drawing exists.
+	void Draw();
+	void CloseLogFile();
+
+	// The user-command rings the games read; the game switch owns them.
+	kuUserCmdMgr& UserCmdMgr();
+
+	kuCmdArgs com_consoleLines[MAX_CONSOLE_LINES];
+	int com_numConsoleLines = 0;
+
+	bool initialized = false;
+	bool shuttingDown = false;
+	bool systemLanguageJapanese = false;
+	bool consoleUsed = false;
+	bool mapLoaded = false;
+	bool mapChangeInProgress = false;
+	bool insideUpdateScreen = false;
+	bool showShellRequested = false;
+	bool syncNextGameFrame = false;
+
+	// 0 none, 1 a fatal error, 2 a recoverable error is being reported
+	int errorState = 0;
+	bool refreshOnPrint = false;
+	kuFile* logFileHandle = nullptr;
+	char errorMessage[4096] = "";
+	char* redirectBuffer = nullptr;
+	int redirectBufferSize = 0;
+	void (*redirectFlush)(const char*) = nullptr;
+	kuStr warningCaption;
+	std::vector<std::string> warningList;
+	std::vector<std::string> errorList;
+
+	kuFile_Memory saveFile;
+	kuFile_Memory stringsFile;
+	kuRenderWorld* renderWorld = nullptr;
+	kuSoundWorld* soundWorld = nullptr;
+	kuSoundWorld* menuSoundWorld = nullptr;
+
+	int gameFrame = 0;
+	double gameTimeResidual = 0.0;
+	kuGameThread gameThread;
+	uint64_t frontEndMicroseconds = 0;
+	uint64_t backEndMicroseconds = 0;
+	uint64_t shadowMicroseconds = 0;
+	uint64_t gpuMicroseconds = 0;
+
+	struct frameTiming_t {
+		uint64_t startSyncTime, finishSyncTime, startGameTime, finishGameTime, finishDrawTime, startRenderTime,
+		    finishRenderTime;
+	};
+	frameTiming_t frameTiming = {};
+	frameTiming_t previousFrameTiming = {};
+	int snapshotFrameTime = 0;
+	int gameDrawTime = 0;
+
+private:
+	void RunFrame();
+	void RunClassicFrameWhenDue();
+	bool droppedConsoleLines = false;
+	bool logFileFailed = false;
+	bool logFileOpening = false;
+	int errorCount = 0;
+	int lastErrorTime = -1000000;  // no error yet: the first is never "in a row"
+	int64_t lastFrameTime = -1;
+	int64_t lastSpeedsTime = -1;
+};
+
+extern kuCommonLocal commonLocal;
+
+#endif

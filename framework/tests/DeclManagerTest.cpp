@@ -1,0 +1,366 @@
+#include <thread>
+
+#include "framework/DeclEntityDef.h"
+#include "framework/DeclManagerLocal.h"
+#include "framework/DeclSkin.h"
+#include "framework/DeclTable.h"
+#include "framework/File.h"
+#include "framework/tests/DeclTestFixture.h"
+
+namespace {
+
+TEST(DeclNames, Canonical) {
+	const struct {
+		const char* in;
+		const char* out;
+	} cases[] = {
+	    {"Textures\\Base\\Wall.TGA", "textures/base/wall"},
+	    {"models/a.b/c", "models/a"},
+	    {"plain", "plain"},
+	    {"", ""},
+	    {"x.y.z", "x.y"},
+	    {"MiXeD_09", "mixed_09"},
+	};
+	for (const auto& c : cases) {
+		char out[1024];
+		kuDeclManagerLocal::MakeNameCanonical(c.in, out, sizeof(out));
+		EXPECT_STREQ(out, c.out) << c.in;
+	}
+	// cut to the buffer, always terminated
+	const std::string longName(2000, 'a');
+	char out[1024];
+	kuDeclManagerLocal::MakeNameCanonical(longName.c_str(), out, sizeof(out));
+	EXPECT_EQ(strlen(out), 1023u);
+}
+
+TEST_F(DeclTest, FoundInFoldersAndParsedOnFirstUse) {
+	Put("def/monsters.def",
+	    "entityDef monster_a { \"health\" \"10\" }\n"
+	    "// a comment\n"
+	    "entityDef monster_b { \"health\" \"20\" }\n");
+	Put("skins/s.skin", "skin red { model m1 \"*\" red_mat }\n");
+	Put("materials/m.mtr", "table t1 { { 1, 2 } }\nred_mat { { map red } }\n");
+	Start();
+
+	EXPECT_EQ(declManager->GetNumDeclTypes(), 15);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_ENTITYDEF), 2);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_SKIN), 1);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_TABLE), 1);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_MATERIAL), 1);
+	// nothing is parsed at start-up
+	for (declType_t type : {DECL_ENTITYDEF, DECL_SKIN, DECL_TABLE, DECL_MATERIAL}) {
+		EXPECT_EQ(
+		    declManager->FindDeclWithoutParsing(type, declManager->DeclByIndex(type, 0, false)->GetName())->GetState(),
+		    DS_UNPARSED);
+	}
+
+	const kuDecl* b = declManager->FindType(DECL_ENTITYDEF, "monster_b");
+	ASSERT_NE(b, nullptr);
+	EXPECT_EQ(b->GetState(), DS_PARSED);
+	EXPECT_STREQ(static_cast<const kuDeclEntityDef*>(b)->dict.GetString("health"), "20");
+	// the stored text runs from the end of the previous block, comments included
+	EXPECT_EQ(Text(b), "\n// a comment\nentityDef monster_b { \"health\" \"20\" }");
+	EXPECT_EQ(b->GetLineNum(), 1);
+	EXPECT_STREQ(b->GetFileName(), "def/monsters.def");
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "monster_a")->GetState(), DS_UNPARSED);
+	// a block without keyword takes the folder's type
+	EXPECT_NE(declManager->FindDeclWithoutParsing(DECL_MATERIAL, "red_mat", false), nullptr);
+	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
+TEST_F(DeclTest, NamesAreLookedUpCanonically) {
+	Put("materials/m.mtr", "textures/base/wall { }\n");
+	Start();
+	const kuDecl* a = declManager->FindType(DECL_MATERIAL, "Textures\\Base\\Wall.TGA");
+	EXPECT_EQ(a, declManager->FindType(DECL_MATERIAL, "textures/base/wall"));
+	EXPECT_FALSE(a->IsImplicit());
+
+	const kuDecl* empty = declManager->FindType(DECL_ENTITYDEF, "");
+	EXPECT_EQ(empty, declManager->FindType(DECL_ENTITYDEF, nullptr));
+	EXPECT_STREQ(empty->GetName(), "_emptyname");
+}
+
+TEST_F(DeclTest, UnknownNamesCreateImplicitRecordsOnlyWhenAsked) {
+	Start();
+	EXPECT_EQ(declManager->FindType(DECL_TABLE, "nothing", false), nullptr);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_TABLE), 0);
+	const kuDecl* decl = declManager->FindType(DECL_TABLE, "nothing", true);
+	ASSERT_NE(decl, nullptr);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_TABLE), 1);
+	EXPECT_TRUE(decl->IsImplicit());
+	EXPECT_STREQ(decl->GetFileName(), "<implicit file>");
+	EXPECT_EQ(decl->GetState(), DS_DEFAULTED);
+	EXPECT_EQ(declManager->GetDeclTypeFromName("nosuchtype"), DECL_MAX_TYPES);
+	EXPECT_EQ(declManager->GetDeclTypeFromName("ENTITYDEF"), DECL_ENTITYDEF);
+}
+
+// A declaration used before its file is loaded takes the file's definition, and
+// reloading it (its implicit owner names no file) does not end the program.
+TEST_F(DeclTest, ImplicitRecordAdoptsLaterDefinition) {
+	Start();
+	const kuDeclEntityDef* early =
+	    static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "late_def"));
+	ASSERT_NE(early, nullptr);
+	EXPECT_EQ(early->GetState(), DS_DEFAULTED);
+	const_cast<kuDeclEntityDef*>(early)->Reload();
+
+	Put("mod/late.def", "entityDef late_def { \"speed\" \"5\" }\n");
+	declManager->RegisterDeclFolder("mod", ".def", DECL_ENTITYDEF);
+	EXPECT_FALSE(Warned("previously defined"));
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "late_def"), early);
+	EXPECT_FALSE(early->IsImplicit());
+	EXPECT_EQ(early->GetState(), DS_PARSED);
+	EXPECT_STREQ(early->dict.GetString("speed"), "5");
+	EXPECT_STREQ(early->GetFileName(), "mod/late.def");
+}
+
+TEST_F(DeclTest, MalformedFilesWarnWithFileAndLineAndGoOn) {
+	const struct {
+		const char* text;
+		const char* warning;
+	} cases[] = {
+	    {"table { { 1 } }\ntable ok { { 1 } }\n", "file def/bad.def, line 1: Missing decl name"},
+	    {"\n\ntable t x\ntable ok { { 1 } }\n", "line 3: Expecting '{' but found 'x'"},
+	    {"table ok { { 1 } }\ntable ok { { 2 } }\n", "table 'ok' previously defined at def/bad.def:1"},
+	    {"table ok { { 1 } }\ntable", "Type without definition at end of file"},
+	    {"table ok { { 1 } }\n{ junk }", "Missing decl name"},
+	};
+	for (const auto& c : cases) {
+		Put("def/bad.def", c.text);
+		testCommon.Clear();
+		Start();
+		EXPECT_TRUE(Warned(c.warning)) << c.text;
+		const kuDeclTable* ok = static_cast<const kuDeclTable*>(declManager->FindType(DECL_TABLE, "ok", false));
+		ASSERT_NE(ok, nullptr) << c.text;
+		EXPECT_EQ(ok->GetState(), DS_PARSED);
+		EXPECT_FLOAT_EQ(ok->TableLookup(0.0f), 1.0f);
+		EXPECT_TRUE(testCommon.fatalErrors.empty());
+		declManager->Shutdown();
+		started = false;
+	}
+}
+
+TEST_F(DeclTest, FolderWithoutTypeWarnsNoType) {
+	Put("misc/a.txt", "orphan { }\ntable t { { 3 } }\n");
+	Start();
+	declManager->RegisterDeclFolder("misc", ".txt", DECL_MAX_TYPES);
+	EXPECT_TRUE(Warned("file misc/a.txt, line 1: No type"));
+	EXPECT_NE(declManager->FindType(DECL_TABLE, "t", false), nullptr);
+}
+
+TEST_F(DeclTest, ReloadSplitsChangedFilesOnly) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\nentityDef two { \"v\" \"2\" }\n", 1000000);
+	Start();
+	const kuDeclEntityDef* one = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "one"));
+	const kuDeclEntityDef* two = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "two"));
+	const std::string oldTwo = Text(two);
+
+	// unchanged: nothing is split again
+	Put("def/a.def", "entityDef one { \"v\" \"9\" }\n", 1000000);
+	EXPECT_EQ(Run("reloadDecls"), "reloading changed decl files:\n");
+	EXPECT_STREQ(one->dict.GetString("v"), "1");
+
+	// changed: the parsed ones are parsed again, a removed one keeps its text but defaults
+	Put("def/a.def", "entityDef one { \"v\" \"9\" }\n", 2000000);
+	Run("reloadDecls");
+	EXPECT_STREQ(one->dict.GetString("v"), "9");
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "one"), one);
+	EXPECT_EQ(two->GetState(), DS_DEFAULTED);
+	EXPECT_EQ(Text(two), oldTwo);
+	EXPECT_STREQ(two->dict.GetString("DEFAULTED"), "1");
+
+	EXPECT_EQ(Run("reloadDecls all"), "reloading all decl files:\n");
+}
+
+// A file that went away is reported; its declarations stay as they were and the program goes on.
+TEST_F(DeclTest, ReloadOfAVanishedFileWarns) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\n");
+	Start();
+	const kuDeclEntityDef* one = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "one"));
+	ASSERT_EQ(system(("rm '" + root + "/B/base/def/a.def'").c_str()), 0);
+	Run("reloadDecls all");
+	EXPECT_TRUE(Warned("couldn't load def/a.def"));
+	EXPECT_TRUE(testCommon.fatalErrors.empty());
+	EXPECT_STREQ(one->dict.GetString("v"), "1");
+}
+
+TEST_F(DeclTest, LevelLoadPurgesButKeepsObjects) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\n");
+	Start();
+	const kuDeclEntityDef* one = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "one"));
+	declManager->BeginLevelLoad();
+	EXPECT_EQ(one->GetState(), DS_UNPARSED);
+	EXPECT_STREQ(one->dict.GetString("DEFAULTED"), "1");
+	EXPECT_EQ(Run("listEntityDefs"), "--------------------\n--------------------\n0 of 1 entityDef\n");
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "one"), one);
+	EXPECT_STREQ(one->dict.GetString("v"), "1");
+	EXPECT_EQ(Run("listEntityDefs"), "--------------------\n*    0: one\n--------------------\n1 of 1 entityDef\n");
+}
+
+TEST_F(DeclTest, RegisteringATypeTwiceKeepsTheFirst) {
+	Start();
+	declManager->RegisterDeclType("other", DECL_TABLE, kuDeclAllocator<kuDecl>);
+	EXPECT_TRUE(Warned("kuDeclManager::RegisterDeclType: type 'other' already exists"));
+	EXPECT_STREQ(declManager->GetDeclNameFromType(DECL_TABLE), "table");
+}
+
+TEST_F(DeclTest, ChecksumIgnoresImplicitAndPdaFamily) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\n");
+	Start();
+	const int sum = declManager->GetChecksum();
+	declManager->FindType(DECL_ENTITYDEF, "implicit_one");
+	EXPECT_EQ(declManager->GetChecksum(), sum);
+	Put("newpdas/p.pda", "pda p1 { }\nemail e1 { }\nvideo v1 { }\naudio a1 { }\n");
+	declManager->RegisterDeclFolder("newpdas", ".pda", DECL_PDA);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_EMAIL), 1);
+	EXPECT_EQ(declManager->GetChecksum(), sum);
+	Put("def/b.def", "entityDef two { }\n");
+	declManager->RegisterDeclFolder("def", ".def", DECL_ENTITYDEF);
+	EXPECT_NE(declManager->GetChecksum(), sum);
+}
+
+TEST_F(DeclTest, RenameKeepsRecordFindable) {
+	Put("def/a.def", "entityDef one { }\n");
+	Start();
+	const kuDecl* one = declManager->FindType(DECL_ENTITYDEF, "one");
+	EXPECT_TRUE(declManager->RenameDecl(DECL_ENTITYDEF, "one", "ONE_Renamed"));
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "one_renamed", false), one);
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "one", false), nullptr);
+	EXPECT_TRUE(declManager->RenameDecl(DECL_ENTITYDEF, "one_renamed", "One_Renamed"));
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "one_renamed", false), one);
+	EXPECT_FALSE(declManager->RenameDecl(DECL_ENTITYDEF, "missing", "x"));
+}
+
+TEST_F(DeclTest, NewDeclarationsAreWrittenBackIntoTheirFile) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\n// tail\n", 1000000);
+	Start();
+	kuDecl* fresh = declManager->CreateNewDecl(DECL_ENTITYDEF, "Fresh", "def\\new.def");
+	ASSERT_NE(fresh, nullptr);
+	EXPECT_EQ(Text(fresh), "entityDef fresh {\n\t\"DEFAULTED\"\t\"1\"\n}");
+	EXPECT_TRUE(fresh->ReplaceSourceFileText());
+	EXPECT_EQ(Contents("def/new.def"), Text(fresh));
+
+	// an edit replaces the block in place and keeps the rest of the file
+	kuDecl* one = const_cast<kuDecl*>(declManager->FindType(DECL_ENTITYDEF, "one"));
+	one->SetText("entityDef one { \"v\" \"22\" }");
+	EXPECT_TRUE(one->ReplaceSourceFileText());
+	EXPECT_EQ(Contents("def/a.def"), "entityDef one { \"v\" \"22\" }\n// tail\n");
+	EXPECT_FALSE(one->SourceFileChanged());
+
+	// edited elsewhere: refused, file untouched
+	Put("def/a.def", "entityDef one { \"v\" \"33\" }\n", 3000000);
+	EXPECT_TRUE(one->SourceFileChanged());
+	one->SetText("entityDef one { }");
+	EXPECT_FALSE(one->ReplaceSourceFileText());
+	EXPECT_TRUE(Warned("The file def/a.def has been modified outside of the engine."));
+	EXPECT_EQ(Contents("def/a.def"), "entityDef one { \"v\" \"33\" }\n");
+
+	kuDecl* implicitDecl = const_cast<kuDecl*>(declManager->FindType(DECL_ENTITYDEF, "nowhere"));
+	EXPECT_FALSE(implicitDecl->ReplaceSourceFileText());
+	EXPECT_TRUE(Warned("Can't save implicit declaration nowhere."));
+}
+
+TEST_F(DeclTest, ParsingFromAnotherThreadIsRefused) {
+	Put("def/a.def", "entityDef one { }\nentityDef two { }\n");
+	Start();
+	const kuDecl* one = declManager->FindType(DECL_ENTITYDEF, "one");
+	const kuDecl* fromThread = nullptr;
+	bool refused = false;
+	std::thread worker([&] {
+		fromThread = declManager->FindType(DECL_ENTITYDEF, "one");
+		try {
+			declManager->FindType(DECL_ENTITYDEF, "two");
+		} catch (const kuException&) {
+			refused = true;
+		}
+	});
+	worker.join();
+	EXPECT_EQ(fromThread, one);
+	EXPECT_TRUE(refused);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "two")->GetState(), DS_UNPARSED);
+}
+
+TEST_F(DeclTest, ListingsAndPrints) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\n");
+	Start();
+	EXPECT_EQ(Run("printSkin nosuch"), "skin 'nosuch' not found.\n");
+	EXPECT_EQ(declManager->GetNumDecls(DECL_SKIN), 0);
+	EXPECT_EQ(Run("printEntityDef"), "USAGE: Print<decl type> <decl name> [type specific parms]\n");
+	EXPECT_EQ(Run("printEntityDef one"),
+	          "entityDef one:\nsource: def/a.def:1\n----------\nentityDef one { \"v\" \"1\" }\n----------\n"
+	          "Unparsed.\nNever referenced.\n");
+	declManager->FindType(DECL_ENTITYDEF, "one");
+	const std::string printed = Run("printEntityDef one");
+	EXPECT_NE(printed.find("Parsed.\nCurrently referenced this level.\n"), std::string::npos) << printed;
+
+	EXPECT_EQ(Run("listEntityDefs all"), "--------------------\n*    0: one\n--------------------\n1 of 1 entityDef\n");
+	declManager->BeginLevelLoad();
+	EXPECT_EQ(Run("listEntityDefs all"), "--------------------\n.    0: one\n--------------------\n1 of 1 entityDef\n");
+	declManager->FindType(DECL_ENTITYDEF, "ghost");
+	EXPECT_EQ(Run("listEntityDefs"), "--------------------\n*D   1: ghost\n--------------------\n1 of 2 entityDef\n");
+
+	EXPECT_EQ(Run("touch material nosuch"), "material 'nosuch' not found\n");
+	EXPECT_EQ(declManager->GetNumDecls(DECL_MATERIAL), 0);
+	const std::string usage = Run("touch");
+	EXPECT_EQ(usage.rfind("usage: touch <type> <name>\nvalid types: table material skin sound entityDef ", 0), 0u)
+	    << usage;
+	EXPECT_EQ(Run("touch nosuchtype x"), "unknown decl type 'nosuchtype'\n");
+	Run("touch entityDef one");
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "one")->GetState(), DS_PARSED);
+
+	const std::string summary = Run("listDecls");
+	EXPECT_NE(summary.find("    2 entityDef\n"), std::string::npos) << summary;
+	EXPECT_NE(summary.find(" total decls is "), std::string::npos) << summary;
+	EXPECT_NE(summary.find("KB in text, "), std::string::npos) << summary;
+
+	const std::string frequencies = Run("listHuffmanFrequencies");
+	EXPECT_EQ(frequencies.rfind("// compression ratio = ", 0), 0u);
+	EXPECT_NE(frequencies.find("\t0x00000001, 0x00078fb6, 0x000352a7,"), std::string::npos) << frequencies;
+}
+
+// The precache file is replayed as commands: every name must come back as one argument of one command.
+TEST_F(DeclTest, PrecacheCommandsQuoteNames) {
+	Start();
+	declManager->FindType(DECL_ENTITYDEF, "plain/name");
+	declManager->FindType(DECL_ENTITYDEF, "odd name;quit");
+	declManager->FindType(DECL_ENTITYDEF, "with\"quote");
+	kuFile_Memory file;
+	declManager->WritePrecacheCommands(&file);
+	std::string text(file.GetDataPtr(), file.Length());
+	for (size_t at; (at = text.find('\r')) != std::string::npos;) {
+		text.erase(at, 1);
+	}
+	EXPECT_EQ(text, "touch entityDef plain/name\ntouch entityDef \"odd name;quit\"\n");
+	EXPECT_TRUE(Warned("cannot be written as a touch command"));
+
+	declManager->BeginLevelLoad();
+	cmdSystem->BufferCommandText(EXEC_APPEND, text.c_str());
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "odd name;quit")->GetState(), DS_DEFAULTED);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "plain/name")->GetState(), DS_DEFAULTED);
+	EXPECT_EQ(declManager->GetNumDecls(DECL_ENTITYDEF), 3);
+}
+
+// Each run splits the file again and parses every declaration in it from the default state.
+TEST_F(DeclTest, OutOfMemoryWhileLoadingAndParsing) {
+	Put("oom/a.def",
+	    "entityDef base { \"a\" \"1\" }\nentityDef one { \"inherit\" \"base\" \"b\" \"2\" }\n"
+	    "table t { clamp { 1, 2, 3 } }\nskin s { model m \"*\" wall }\n");
+	Start();
+	declManager->RegisterDeclFolder("oom", ".def", DECL_ENTITYDEF);
+	const int runs = kuTestSweepAllocationFailures([&] {
+		declManager->BeginLevelLoad();
+		declManager->ReloadFile("oom/a.def", true);
+		const kuDeclEntityDef* one = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "one"));
+		const kuDeclSkin* skin = declManager->FindSkin("s");
+		const kuDeclTable* table = static_cast<const kuDeclTable*>(declManager->FindType(DECL_TABLE, "t"));
+		EXPECT_STREQ(one->dict.GetString("a"), "1");
+		EXPECT_STREQ(one->dict.GetString("b"), "2");
+		EXPECT_STREQ(skin->GetAssociatedModel(0), "m");
+		EXPECT_FLOAT_EQ(table->TableLookup(1.0f), 3.0f);
+		return true;
+	});
+	EXPECT_GT(runs, 1);
+}
+
+}  // namespace

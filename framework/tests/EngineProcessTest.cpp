@@ -1,0 +1,286 @@
+// Runs the engine program itself: start-up and shut-down lines, the "+" lines
+// of the command line against the configuration files, the log file, the
+// recoverable and the fatal error, and what every linked folder registers.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+	std::ifstream f(path);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+struct EngineRun {
+	int status = -1;
+	std::string out;
+	std::string err;
+};
+
+class EngineProcessTest : public ::testing::Test {
+protected:
+	std::string dir;
+
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-engine-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+		mkdir((dir + "/data").c_str(), 0700);
+		mkdir((dir + "/data/vork3").c_str(), 0700);
+		mkdir(SaveBase().c_str(), 0700);
+	}
+	void TearDown() override {
+		const std::string cmd = "rm -rf '" + dir + "'";
+		(void)system(cmd.c_str());
+	}
+
+	// Where the engine's save path puts the base game's files.
+	std::string SaveBase() const { return dir + "/data/vork3/base"; }
+
+	void WriteSaved(const std::string& name, const std::string& text) {
+		std::ofstream(SaveBase() + "/" + name) << text;
+	}
+
+	// The engine with its lock and saves inside the test's folder, standard input empty.
+	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_EXE, args); }
+
+	// The engine with a counting game: mode, number of frames, then the command line.
+	EngineRun Host(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_HOST, args); }
+
+	// Standard input from the file, or empty.
+	EngineRun Spawn(const char* exe, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+		const std::string out = dir + "/engine.out", err = dir + "/engine.err";
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		std::vector<std::string> words = {exe};
+		words.insert(words.end(), args.begin(), args.end());
+		std::vector<char*> argv;
+		for (std::string& w : words) {
+			argv.push_back(w.data());
+		}
+		argv.push_back(nullptr);
+		std::vector<std::string> env;
+		for (char** e = environ; *e != nullptr; e++) {
+			if (strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
+				env.emplace_back(*e);
+			}
+		}
+		env.push_back("XDG_RUNTIME_DIR=" + dir);
+		env.push_back("XDG_DATA_HOME=" + dir + "/data");
+		std::vector<char*> envp;
+		for (std::string& e : env) {
+			envp.push_back(e.data());
+		}
+		envp.push_back(nullptr);
+		pid_t pid = -1;
+		EngineRun run;
+		EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+		posix_spawn_file_actions_destroy(&actions);
+		int status = 0;
+		EXPECT_EQ(waitpid(pid, &status, 0), pid);
+		run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		run.out = ReadAll(out);
+		run.err = ReadAll(err);
+		return run;
+	}
+};
+
+const char* const shutdownLines =
+    "session->GetSaveGameManager().CancelToTerminate();\n"
+    "soundSystem->StopAllSounds();\n"
+    "Stop();\n"
+    "CleanupShell();\n"
+    "delete loadGUI;\n"
+    "delete renderWorld;\n"
+    "delete soundWorld;\n"
+    "delete menuSoundWorld;\n"
+    "session->ShutdownSoundRelatedSystems();\n"
+    "session->Shutdown();\n"
+    "uiManager->Shutdown();\n"
+    "soundSystem->Shutdown();\n"
+    "usercmdGen->Shutdown();\n"
+    "eventLoop->Shutdown();\n"
+    "declManager->Shutdown();\n"
+    "renderSystem->Shutdown();\n"
+    "commonDialog.Shutdown();\n"
+    "UnloadGameDLL();\n"
+    "saveFile.Clear( true );\n"
+    "stringsFile.Clear( true );\n"
+    "CloseLogFile();\n"
+    "fileSystem->Shutdown( false );\n"
+    "Sys_Shutdown();\n"
+    "console->Shutdown();\n"
+    "kuKeyInput::Shutdown();\n"
+    "cvarSystem->Shutdown();\n"
+    "cmdSystem->Shutdown();\n"
+    "ClearWarnings( GAME_NAME \" shutdown\" );\n"
+    "warningCaption.Clear();\n"
+    "errorList.Clear();\n"
+    "kuLib::ShutDown();\n";
+
+TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
+	const EngineRun run = Engine({"+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const size_t complete = run.out.find("--- Common Initialization Complete ---\n");
+	ASSERT_NE(complete, std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("PELDRIX 1.1400 linux-x64"), std::string::npos);
+	EXPECT_LT(run.out.find("execing default.cfg"), complete);
+	// the shut-down lines close the output, in order, each once
+	const size_t steps = run.out.find(shutdownLines);
+	ASSERT_NE(steps, std::string::npos) << run.out;
+	EXPECT_EQ(steps + strlen(shutdownLines), run.out.size()) << run.out;
+	EXPECT_GT(steps, complete);
+}
+
+TEST_F(EngineProcessTest, LogFileHoldsTheRunFromItsOpeningLine) {
+	const EngineRun run = Engine({"+set", "logFile", "1", "+set", "logFileName", "", "+echo", "marker_line", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string log = ReadAll(SaveBase() + "/vconsole.log");
+	EXPECT_EQ(log.rfind("log file 'vconsole.log' opened on ", 0), 0u) << log;
+	EXPECT_NE(log.find("--- Common Initialization Complete ---\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("marker_line"), std::string::npos) << log;
+}
+
+TEST_F(EngineProcessTest, LogFileThatCannotBeOpenedWarnsAndTheRunGoesOn) {
+	// a folder where the log file should be
+	mkdir((SaveBase() + "/blocked.log").c_str(), 0700);
+	const EngineRun run = Engine({"+set", "logFile", "2", "+set", "logFileName", "blocked.log", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find("WARNING: failed to open log file 'blocked.log'"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("--- Common Initialization Complete ---"), std::string::npos);
+}
+
+// The command line sets the variable before the configuration files and again after them, so they cannot
+// override it; the tick rate is latched from the final value.
+TEST_F(EngineProcessTest, CommandLineSetsWinOverConfigurationFiles) {
+	WriteSaved("autoexec.cfg", "set com_engineHz 30\necho autoexec ran\n");
+	const EngineRun run = Engine({"+set", "com_engineHz", "120", "+com_engineHz", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find("autoexec ran"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("\"com_engineHz\" is:\"120\""), std::string::npos) << run.out;
+}
+
+TEST_F(EngineProcessTest, SafeLineSkipsTheUserConfigurationOnly) {
+	WriteSaved("V3QVZConfig.cfg", "echo user config ran\n");
+	WriteSaved("autoexec.cfg", "echo autoexec ran\n");
+	struct Case {
+		std::vector<std::string> args;
+		bool userConfig;
+	};
+	const Case cases[] = {
+	    {{"+quit"}, true},
+	    {{"+SAFE", "+quit"}, false},
+	    {{"+cvar_restart", "+quit"}, false},
+	    {{"+set", "g_demoMode", "1", "+quit"}, false},
+	};
+	for (const Case& c : cases) {
+		const EngineRun run = Engine(c.args);
+		EXPECT_EQ(run.status, 0) << c.args[0];
+		EXPECT_EQ(run.out.find("user config ran") != std::string::npos, c.userConfig) << c.args[0] << run.out;
+		EXPECT_NE(run.out.find("autoexec ran"), std::string::npos) << c.args[0];
+		// the safe line itself never runs as a command
+		EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << c.args[0] << run.out;
+	}
+}
+
+TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
+	const EngineRun run = Engine({"+set", "developer", "1", "+error", "+echo", "still running", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const size_t error = run.out.find("********************\nERROR: Testing drop error\n********************\n");
+	ASSERT_NE(error, std::string::npos) << run.out;
+	EXPECT_GT(run.out.find("still running"), error);
+	EXPECT_NE(run.out.find("kuLib::ShutDown();\n"), std::string::npos);
+}
+
+TEST_F(EngineProcessTest, FatalErrorEndsTheProgramAsAFailureWithoutShutDownSteps) {
+	const EngineRun run = Engine({"+set", "developer", "1", "+error", "fatal", "+quit"});
+	EXPECT_NE(run.status, 0);
+	EXPECT_NE(run.err.find("Testing fatal error"), std::string::npos) << run.err;
+	EXPECT_EQ(run.out.find("kuLib::ShutDown();"), std::string::npos) << run.out;
+}
+
+// What a folder registers exists only when its objects are linked in; one name from each folder that has any.
+TEST_F(EngineProcessTest, ListingsShowCommandsAndVariablesOfEveryLinkedFolder) {
+	const EngineRun run = Engine({"+listCmds", "+listCvars", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	for (const char* name : {"testStrId", "showStringMemory", "listCvars", "quit", "exit", "error"}) {
+		EXPECT_NE(run.out.find(std::string("  ") + name + " "), std::string::npos) << "command " << name;
+	}
+	for (const char* name : {"lang_maskLocalizedStrings", "com_smp", "com_journal", "logFile", "timescale",
+	                         "sys_cpustring", "s_volume_sound", "fs_savepath"}) {
+		EXPECT_NE(run.out.find(name), std::string::npos) << "variable " << name;
+	}
+}
+
+// Lines typed during a recorded run come back, with nothing typed, when the journal is replayed.
+TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
+	const std::string typed = dir + "/typed.txt";
+	std::ofstream(typed) << "echo journaled_line\nquit\n";
+	const EngineRun recorded = Spawn(KU_ENGINE_EXE, {"+set", "com_journal", "1"}, typed);
+	EXPECT_EQ(recorded.status, 0) << recorded.err;
+	EXPECT_NE(recorded.out.find("Journaling events\n"), std::string::npos) << recorded.out;
+	EXPECT_NE(recorded.out.find("journaled_line"), std::string::npos);
+
+	const EngineRun replayed = Engine({"+set", "com_journal", "2"});
+	EXPECT_EQ(replayed.status, 0) << replayed.err;
+	EXPECT_NE(replayed.out.find("Replaying journaled events\n"), std::string::npos) << replayed.out;
+	EXPECT_NE(replayed.out.find("journaled_line"), std::string::npos) << replayed.out;
+	EXPECT_NE(replayed.out.find("kuLib::ShutDown();\n"), std::string::npos) << "the replayed quit";
+}
+
+// Game times of tick n at 120 Hz: floor(n * 1000 / 120).
+std::string TicksFrom(int first, int count) {
+	std::string out;
+	for (int n = first; n < first + count; n++) {
+		out += "tick " + std::to_string(n * 1000 / 120) + "\n";
+	}
+	return out;
+}
+
+// One tick a frame (com_fixedTic), so the sequence does not hang on the clock.
+TEST_F(EngineProcessTest, TicksCarryTheEngineRateOnTheGameThreadOrInline) {
+	for (const char* smp : {"0", "1"}) {
+		const EngineRun run =
+		    Host({"ticks", "20", "+set", "com_engineHz", "120", "+set", "com_fixedTic", "1", "+set", "com_smp", smp});
+		EXPECT_EQ(run.status, 0) << run.err;
+		// twenty frames and the one after them, one tick each
+		EXPECT_NE(run.out.find(TicksFrom(1, 21) + "last game frame 21\n"), std::string::npos)
+		    << "com_smp " << smp << "\n"
+		    << run.out;
+	}
+}
+
+TEST_F(EngineProcessTest, ErrorOnTheGameThreadIsHandledOnTheMainThread) {
+	for (const char* smp : {"0", "1"}) {
+		const EngineRun run = Host({"fail", "10", "+set", "com_fixedTic", "1", "+set", "com_smp", smp});
+		EXPECT_EQ(run.status, 0) << run.err;
+		const size_t error = run.out.find("ERROR: trouble in tick 3\n");
+		ASSERT_NE(error, std::string::npos) << "com_smp " << smp << "\n" << run.out;
+		EXPECT_NE(run.out.find("left the map after frame 4, error state 0\n", error), std::string::npos) << run.out;
+		// three ticks ran; the engine runs on paused, without a map, and shuts down in order
+		EXPECT_NE(run.out.find("tick 50\nlast game frame"), std::string::npos) << run.out;
+		EXPECT_EQ(run.out.find("tick 66"), std::string::npos) << run.out;
+		EXPECT_NE(run.out.find("kuLib::ShutDown();\n"), std::string::npos);
+	}
+}
+
+}  // namespace

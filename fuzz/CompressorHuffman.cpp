@@ -1,0 +1,8 @@
+// Arbitrary streams through the Huffman decoder, and a round trip of the same bytes.
+
+#include "fuzz/support/CompressorFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzCompressor(kuCompressor::AllocHuffman, false, data, size);
+	return 0;
+}

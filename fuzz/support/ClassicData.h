@@ -1,0 +1,93 @@
+#ifndef FUZZ_SUPPORT_CLASSICDATA_H
+#define FUZZ_SUPPORT_CLASSICDATA_H
+
+// For the classic targets: one instance with a zone under a base folder of
+// this process, and classic data files built from named lumps.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classic/Globals.h"
+#include "classic/VorkLib.h"
+#include "classic/w_wad.h"
+#include "classic/z_zone.h"
+#include "framework/CVarSystem.h"
+#include "framework/FileSystem.h"
+
+// Makes the base folder and the instance once; returns the path the target's data file is written to.
+inline std::string KuClassicFuzzSetUp(const char* stem) {
+	const char* tmp = getenv("TMPDIR");
+	const std::string base =
+	    std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_" + stem + "_" + std::to_string(getpid());
+	mkdir(base.c_str(), 0777);
+	mkdir((base + "/base").c_str(), 0777);
+	if (FILE* f = fopen((base + "/base/default.cfg").c_str(), "wb")) {
+		fputs("// fuzz\n", f);
+		fclose(f);
+	}
+	cvarSystem->SetCVarString("fs_basepath", base.c_str());
+	cvarSystem->SetCVarString("fs_savepath", base.c_str());
+	fileSystem->Shutdown();
+	fileSystem->Init();
+	VorkLib::SetPlayer(0);
+	VorkLib::InitGlobals(nullptr);
+	Z_Init();
+	return base + "/base/FUZZ.WAD";
+}
+
+typedef std::vector<std::pair<std::string, std::vector<uint8_t>>> kuFuzzLumps;
+
+// Writes the lumps as a data file and opens it as the instance's only one; false when it cannot be written.
+inline bool KuClassicFuzzOpen(const std::string& path, const kuFuzzLumps& lumps) {
+	std::vector<uint8_t> out = {'P', 'W', 'A', 'D', 0, 0, 0, 0, 0, 0, 0, 0};
+	std::vector<uint8_t> directory;
+	auto put32 = [](std::vector<uint8_t>& v, uint32_t x) {
+		for (int i = 0; i < 4; i++) {
+			v.push_back((uint8_t)(x >> (8 * i)));
+		}
+	};
+	for (const auto& lump : lumps) {
+		put32(directory, (uint32_t)out.size());
+		put32(directory, (uint32_t)lump.second.size());
+		char name[8] = {};
+		memcpy(name, lump.first.data(), lump.first.size() < 8 ? lump.first.size() : 8);
+		directory.insert(directory.end(), name, name + 8);
+		out.insert(out.end(), lump.second.begin(), lump.second.end());
+	}
+	const uint32_t count = (uint32_t)lumps.size();
+	const uint32_t at = (uint32_t)out.size();
+	memcpy(out.data() + 4, &count, 4);
+	memcpy(out.data() + 8, &at, 4);
+	out.insert(out.end(), directory.begin(), directory.end());
+	FILE* f = fopen(path.c_str(), "wb");
+	if (f == nullptr) {
+		return false;
+	}
+	fwrite(out.data(), 1, out.size(), f);
+	fclose(f);
+	const char* names[] = {"FUZZ.WAD", nullptr};
+	W_InitMultipleFiles(names);
+	return true;
+}
+
+// Closes the data file and empties the zone for the next input.
+inline void KuClassicFuzzClose(const std::string& path) {
+	W_Shutdown();
+	Globals* block = g;
+	memzone_t* zone = block->mainZone;
+	memset((void*)block, 0, sizeof(Globals));
+	block->InitGlobals();
+	block->mainZone = zone;
+	Z_ClearZone(zone);
+	remove(path.c_str());
+}
+
+#endif

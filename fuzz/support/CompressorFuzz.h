@@ -1,0 +1,74 @@
+#ifndef FUZZ_SUPPORT_COMPRESSORFUZZ_H
+#define FUZZ_SUPPORT_COMPRESSORFUZZ_H
+
+// Shared by the compressor targets: the input after its first two bytes is
+// decoded as a stream (read in pieces of a size taken from the second byte),
+// then encoded and decoded again, which must give it back.
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "framework/Compressor.h"
+#include "framework/tests/MemoryFile.h"
+#include "fuzz/support/Fuzz.h"
+
+// Decoding garbage may produce at most this much, which bounds the run-length expansion.
+const size_t KU_FUZZ_MAX_DECODED = 1 << 18;
+
+inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size < 2 || size > (1 << 16)) {
+		return;
+	}
+	const int piece = 1 + data[1] * 37;
+	const std::vector<unsigned char> payload(data + 2, data + size);
+
+	{
+		kuTestMemoryFile in(payload);
+		std::unique_ptr<kuCompressor> c(alloc());
+		c->Init(&in, false, 8);
+		std::vector<unsigned char> out(piece);
+		size_t total = 0;
+		while (total < KU_FUZZ_MAX_DECODED) {
+			const int got = c->Read(out.data(), piece);
+			if (got < 0 || got > piece) {
+				abort();
+			}
+			if (got == 0) {
+				break;
+			}
+			total += got;
+		}
+	}
+
+	kuTestMemoryFile packed;
+	{
+		std::unique_ptr<kuCompressor> c(alloc());
+		c->Init(&packed, true, 8);
+		for (size_t at = 0; at < payload.size(); at += piece) {
+			const int n = static_cast<int>(std::min<size_t>(piece, payload.size() - at));
+			c->Write(payload.data() + at, n);
+		}
+		c->FinishCompress();
+	}
+	std::unique_ptr<kuCompressor> c(alloc());
+	c->Init(&packed, false, 8);
+	std::vector<unsigned char> back(payload.size() + 1);
+	size_t at = 0;
+	while (at < payload.size()) {
+		// the run-length coders read back write by write
+		const int n = matchingCalls ? static_cast<int>(std::min<size_t>(piece, payload.size() - at))
+		                            : static_cast<int>(payload.size() - at);
+		const int got = c->Read(back.data() + at, n);
+		if (got <= 0) {
+			break;
+		}
+		at += got;
+	}
+	if (at != payload.size() || (at > 0 && memcmp(back.data(), payload.data(), at) != 0)) {
+		abort();
+	}
+}
+
+#endif

@@ -1,0 +1,49 @@
+// The render system until the window and the back end exist: the running
+// flag, empty worlds and empty command lists.
+
+#include "renderer/RenderSystem.h"
+
+#include <initializer_list>
+
+namespace {
+
+class kuRenderSystemLocal : public kuRenderSystem {
+public:
+	void InitOpenGL() override { openGLRunning = true; }
+	void Init() override {}
+	void Shutdown() override { openGLRunning = false; }
+	bool IsOpenGLRunning() const override { return openGLRunning; }
+
+	kuRenderWorld* AllocRenderWorld() override { return new kuRenderWorld; }
+	void FreeRenderWorld(kuRenderWorld* world) override { delete world; }
+	void RegisterFont(const char* name) override {}
+
+	void BeginLevelLoad() override {}
+	void EndLevelLoad() override {}
+
+	const emptyCommand_t* SwapCommandBuffers(uint64_t* frontEnd, uint64_t* backEnd, uint64_t* shadow,
+	                                         uint64_t* gpu) override {
+		SwapCommandBuffers_FinishRendering(frontEnd, backEnd, shadow, gpu);
+		return SwapCommandBuffers_FinishCommandBuffers();
+	}
+	void SwapCommandBuffers_FinishRendering(uint64_t* frontEnd, uint64_t* backEnd, uint64_t* shadow,
+	                                        uint64_t* gpu) override {
+		for (uint64_t* t : {frontEnd, backEnd, shadow, gpu}) {
+			if (t != nullptr) {
+				*t = 0;
+			}
+		}
+	}
+	const emptyCommand_t* SwapCommandBuffers_FinishCommandBuffers() override { return nullptr; }
+	void RenderCommandBuffers(const emptyCommand_t* commands) override {}
+	void CaptureRenderToImage(const char* imageName, bool clearColorAfterCopy) override {}
+
+private:
+	bool openGLRunning = false;
+};
+
+kuRenderSystemLocal renderSystemLocal;
+
+}  // namespace
+
+kuRenderSystem* renderSystem = &renderSystemLocal;

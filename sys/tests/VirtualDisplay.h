@@ -1,0 +1,83 @@
+#ifndef SYS_TESTS_VIRTUALDISPLAY_H
+#define SYS_TESTS_VIRTUALDISPLAY_H
+
+// A virtual X server of a test's own on a free display number, with DISPLAY
+// pointing at it while it lives. The server names its display once it accepts
+// connections, so nothing waits on a clock.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+class kuVirtualDisplay {
+public:
+	// False when Xvfb cannot be started.
+	bool Start(const char* screen = "1280x1024x24") {
+		int fds[2];
+		if (pipe2(fds, O_CLOEXEC) != 0) {
+			return false;
+		}
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+		std::string screenArg = screen;
+		char arg0[] = "Xvfb", arg1[] = "-displayfd", arg2[] = "3", arg3[] = "-nolisten", arg4[] = "tcp",
+		     arg5[] = "-screen", arg6[] = "0", arg7[] = "-noreset";
+		// -noreset: the server would otherwise restart, refusing connections, each time the last client leaves
+		char* argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, arg6, screenArg.data(), arg7, nullptr};
+		const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
+		posix_spawn_file_actions_destroy(&actions);
+		close(fds[1]);
+		if (spawned != 0) {
+			close(fds[0]);
+			pid = -1;
+			return false;
+		}
+		std::string number;
+		char c;
+		while (read(fds[0], &c, 1) == 1 && c != '\n') {
+			number += c;
+		}
+		close(fds[0]);
+		if (number.empty()) {
+			Stop();
+			return false;
+		}
+		const char* old = getenv("DISPLAY");
+		hadDisplay = old != nullptr;
+		oldDisplay = hadDisplay ? old : "";
+		setenv("DISPLAY", (":" + number).c_str(), 1);
+		setenv("SDL_VIDEODRIVER", "x11", 1);
+		return true;
+	}
+
+	void Stop() {
+		if (pid > 0) {
+			kill(pid, SIGTERM);
+			waitpid(pid, nullptr, 0);
+			pid = -1;
+			if (hadDisplay) {
+				setenv("DISPLAY", oldDisplay.c_str(), 1);
+			} else {
+				unsetenv("DISPLAY");
+			}
+		}
+	}
+
+	~kuVirtualDisplay() { Stop(); }
+
+private:
+	pid_t pid = -1;
+	bool hadDisplay = false;
+	std::string oldDisplay;
+};
+
+#endif

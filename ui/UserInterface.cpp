@@ -1,0 +1,19 @@
+// The GUI manager until GUIs exist.
+
+#include "ui/UserInterface.h"
+
+namespace {
+
+class kuUserInterfaceManagerLocal : public kuUserInterfaceManager {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	void BeginLevelLoad() override {}
+	void EndLevelLoad(const char* mapName) override {}
+};
+
+kuUserInterfaceManagerLocal uiManagerLocal;
+
+}  // namespace
+
+kuUserInterfaceManager* uiManager = &uiManagerLocal;
