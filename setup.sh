@@ -24,8 +24,12 @@ packages=(
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   # bench/: yardstick of the DXT encoder benchmark
   libsquish-dev
+  # bench/: yardstick of the MS-ADPCM decoding benchmark
+  libsndfile1-dev
   # classic/midi/ tests, tools/midi/: write the MIDI renderer's test songs and measure its output
   python3-mido python3-numpy
+  # sound/tests/: write the wave fixtures and read back what the wave writers make
+  sox
   # classic/tests/: an independent decoder of picture lumps to compare the screens with;
   # renderer/tests/: reads back written TGA files
   python3-pil

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "framework/CVarSystem.h"
@@ -576,19 +577,20 @@ kuFile* kuFileSystemLocal::OpenFileReadFlags(const char* relativePath, int searc
 
 // Reads the whole disk file into a memory file that owns its data, and closes the disk file.
 kuFile* kuFileSystemLocal::ToMemoryFile(kuFile* file, const char* name) {
-	kuFile_Memory* mem = new kuFile_Memory(name);
-	const int len = file->Length();
+	// owners, so that running out of memory on the way leaks neither file
+	std::unique_ptr<kuFile> disk(file);
+	std::unique_ptr<kuFile_Memory> mem(new kuFile_Memory(name));
+	const int len = disk->Length();
 	if (len > 0) {
 		mem->SetLength(len);
-		const int got = file->Read(mem->GetDataPtr(), len);
+		const int got = disk->Read(mem->GetDataPtr(), len);
 		if (got < len) {
 			mem->TruncateData(got > 0 ? got : 0);  // the file shrank while we read it
 		}
 		mem->TakeDataOwnership();
 	}
 	mem->MakeReadOnly();
-	delete file;
-	return mem;
+	return mem.release();
 }
 
 void kuFileSystemLocal::CopyFoundFile(const char* relativePath, const char* netpath, const searchPathEntry_t& entry) {

@@ -1,0 +1,10 @@
+#ifndef SOUND_SOUNDSAMPLE_H
+#define SOUND_SOUNDSAMPLE_H
+
+// The sample type the sound system owns and shaders name.
+
+#include "sound/OpenAL/SoundSample_OpenAL.h"
+
+class kuSoundSample : public kuSoundSample_OpenAL {};
+
+#endif

@@ -1,0 +1,112 @@
+#ifndef SOUND_TESTS_SOUNDTESTSUPPORT_H
+#define SOUND_TESTS_SOUNDTESTSUPPORT_H
+
+// Small wave files built in memory, the checked-in fixtures (made by
+// sound/tests/data/make_fixtures.py) and the test process's base folder.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/CVarSystem.h"
+
+namespace soundtest {
+
+using bytes_t = std::vector<uint8_t>;
+
+inline void PutLE(bytes_t& b, uint32_t v, int n) {
+	for (int i = 0; i < n; i++) {
+		b.push_back((uint8_t)(v >> (8 * i)));
+	}
+}
+
+inline bytes_t Chunk(const char* id, const bytes_t& body, bool pad = true) {
+	bytes_t out(id, id + 4);
+	PutLE(out, (uint32_t)body.size(), 4);
+	out.insert(out.end(), body.begin(), body.end());
+	if (pad && (body.size() & 1)) {
+		out.push_back(0);
+	}
+	return out;
+}
+
+inline bytes_t Riff(const std::vector<bytes_t>& chunks) {
+	bytes_t body;
+	for (const bytes_t& c : chunks) {
+		body.insert(body.end(), c.begin(), c.end());
+	}
+	bytes_t out = {'R', 'I', 'F', 'F'};
+	PutLE(out, (uint32_t)body.size() + 4, 4);
+	out.insert(out.end(), {'W', 'A', 'V', 'E'});
+	out.insert(out.end(), body.begin(), body.end());
+	return out;
+}
+
+inline bytes_t PcmFormat(int tag, int channels, int rate, int bits, int blockSize = -1) {
+	bytes_t f;
+	PutLE(f, (uint32_t)tag, 2);
+	PutLE(f, (uint32_t)channels, 2);
+	PutLE(f, (uint32_t)rate, 4);
+	PutLE(f, (uint32_t)(rate * channels * bits / 8), 4);
+	PutLE(f, (uint32_t)(blockSize >= 0 ? blockSize : channels * bits / 8), 2);
+	PutLE(f, (uint32_t)bits, 2);
+	return f;
+}
+
+inline bytes_t Frames(int count, int channels) {
+	bytes_t d;
+	for (int i = 0; i < count * channels; i++) {
+		PutLE(d, (uint32_t)(i * 37), 2);
+	}
+	return d;
+}
+
+inline std::string BaseFolder() {
+	return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
+}
+
+inline void Put(const std::string& rel, const bytes_t& data) {
+	const std::string path = BaseFolder() + rel;
+	const std::string dir = path.substr(0, path.rfind('/'));
+	std::string command = "mkdir -p '" + dir + "'";
+	if (system(command.c_str()) != 0) {
+		return;
+	}
+	if (FILE* f = fopen(path.c_str(), "wb")) {
+		if (!data.empty()) {
+			fwrite(data.data(), 1, data.size(), f);
+		}
+		fclose(f);
+	}
+}
+
+inline bytes_t ReadHostFile(const std::string& path) {
+	bytes_t out;
+	if (FILE* f = fopen(path.c_str(), "rb")) {
+		uint8_t buf[4096];
+		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
+			out.insert(out.end(), buf, buf + n);
+		}
+		fclose(f);
+	}
+	return out;
+}
+
+inline bytes_t Fixture(const std::string& name) {
+	return ReadHostFile("sound/tests/data/" + name);
+}
+
+inline void RemoveBase(const std::string& rel) {
+	const std::string command = "rm -rf '" + BaseFolder() + rel + "'";
+	if (system(command.c_str()) != 0) {
+		return;
+	}
+}
+
+}  // namespace soundtest
+
+#endif
