@@ -4,14 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
-
 #include <cstdio>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 

@@ -10,8 +10,8 @@
 #include "framework/Common.h"
 #include "kulib/Lib.h"
 #include "kulib/MapFile.h"
-#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -39,7 +39,9 @@ const std::string& MapPath() {
 			fprintf(f, "  ( 0 0 -1 0 ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/floor\" 0 0 0\n");
 			fprintf(f, "  ( 0 0 1 -16 ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/floor\" 0 0 0\n");
 			fprintf(f, "  ( -1 0 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/wall\" 0 0 0\n", x);
-			fprintf(f, "  ( 0.7071067691 0.7071067691 0 %g ) ( ( 0.0625 0 0.5 ) ( 0 0.0625 0 ) ) \"textures/base/trim\" 0 0 0\n",
+			fprintf(f,
+			        "  ( 0.7071067691 0.7071067691 0 %g ) ( ( 0.0625 0 0.5 ) ( 0 0.0625 0 ) ) \"textures/base/trim\" 0 "
+			        "0 0\n",
 			        -(x + y) * 0.7071f - 64.0f);
 			fprintf(f, "  ( 0 -1 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/base/wall\" 0 0 0\n", y);
 			fprintf(f, " }\n}\n");

@@ -4,13 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
-
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "kulib/Str.h"
 
 namespace {

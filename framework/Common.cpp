@@ -9,11 +9,11 @@
 #include <string>
 
 #include "framework/CVarSystem.h"
-#include "framework/DeclManager.h"
 #include "framework/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/Console.h"
 #include "framework/CoreServices.h"
+#include "framework/DeclManager.h"
 #include "framework/EditField.h"
 #include "framework/EventLoop.h"
 #include "framework/FileSystem.h"
@@ -66,9 +66,15 @@ void FormatInto(char* out, int size, const char* fmt, va_list args) {
 	out[size - 1] = '\0';
 }
 
-void DeclManagerInit() { declManager->Init(); }
-void DeclManagerInit2() { declManager->Init2(); }
-void DeclManagerShutdown() { declManager->Shutdown(); }
+void DeclManagerInit() {
+	declManager->Init();
+}
+void DeclManagerInit2() {
+	declManager->Init2();
+}
+void DeclManagerShutdown() {
+	declManager->Shutdown();
+}
 
 }  // namespace
 

@@ -626,4 +626,3 @@ kuStr kuKeyInput::UnescapeBinding(const char* text) {
 	}
 	return out;
 }
-

@@ -1,9 +1,10 @@
 // Tokenises an arbitrary command line and joins it back both ways.
 
+#include "kulib/CmdArgs.h"
+
 #include <string>
 
 #include "fuzz/support/Fuzz.h"
-#include "kulib/CmdArgs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();

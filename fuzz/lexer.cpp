@@ -2,11 +2,12 @@
 // readers over the same text. The buffer has no terminating zero, so any read
 // past its end shows up under the address sanitizer.
 
+#include "kulib/Lexer.h"
+
 #include <cstring>
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
-#include "kulib/Lexer.h"
 
 namespace {
 
@@ -26,18 +27,42 @@ void Structured(kuLexer& lex, uint8_t which) {
 	while (!lex.EndOfFile()) {
 		const int before = lex.GetLastWhiteSpaceEnd();
 		switch (which++ % 12) {
-			case 0: lex.ParseInt(); break;
-			case 1: lex.ParseFloat(&error); break;
-			case 2: lex.ParseBool(); break;
-			case 3: lex.Parse2DMatrix(2, 2, m); break;
-			case 4: lex.ParseBracedSection(out); break;
-			case 5: lex.ParseBracedSectionExact(out, (int)(which % 3) - 1); break;
-			case 6: lex.ParseRestOfLine(out); break;
-			case 7: lex.ParseCompleteLine(out); break;
-			case 8: lex.SkipBracedSection(which & 1); break;
-			case 9: lex.ReadRestOfLine(out); break;
-			case 10: lex.CheckTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token); break;
-			case 11: lex.GetLastWhiteSpace(out); break;
+			case 0:
+				lex.ParseInt();
+				break;
+			case 1:
+				lex.ParseFloat(&error);
+				break;
+			case 2:
+				lex.ParseBool();
+				break;
+			case 3:
+				lex.Parse2DMatrix(2, 2, m);
+				break;
+			case 4:
+				lex.ParseBracedSection(out);
+				break;
+			case 5:
+				lex.ParseBracedSectionExact(out, (int)(which % 3) - 1);
+				break;
+			case 6:
+				lex.ParseRestOfLine(out);
+				break;
+			case 7:
+				lex.ParseCompleteLine(out);
+				break;
+			case 8:
+				lex.SkipBracedSection(which & 1);
+				break;
+			case 9:
+				lex.ReadRestOfLine(out);
+				break;
+			case 10:
+				lex.CheckTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token);
+				break;
+			case 11:
+				lex.GetLastWhiteSpace(out);
+				break;
 		}
 		// Every reader that cannot consume anything leaves the position; make progress anyway.
 		if (!lex.ReadToken(&token) && lex.GetLastWhiteSpaceEnd() == before) {

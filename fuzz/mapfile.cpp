@@ -1,6 +1,8 @@
 // Arbitrary text read as a map file, and, when it reads, written back and
 // read again: the written text must always be readable.
 
+#include "kulib/MapFile.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 
 #include "framework/Common.h"
 #include "fuzz/support/Fuzz.h"
-#include "kulib/MapFile.h"
 
 namespace {
 

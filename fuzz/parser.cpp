@@ -1,10 +1,11 @@
 // Preprocesses arbitrary text with arbitrary flags, then runs the token
 // interface over what is left. The buffer has no terminating zero.
 
+#include "kulib/Parser.h"
+
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
-#include "kulib/Parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
@@ -25,19 +26,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		int cleanReads = 0;
 		while (!parser.EndOfFile()) {
 			switch (step++ % 8) {
-				case 0: parser.ParseInt(); break;
-				case 1: parser.ParseFloat(); break;
-				case 2: parser.ParseBracedSection(out, step % 3 - 1); break;
-				case 3: parser.Parse2DMatrix(2, 2, m); break;
-				case 4: parser.ParseRestOfLine(out); break;
-				case 5: parser.CheckTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token); break;
+				case 0:
+					parser.ParseInt();
+					break;
+				case 1:
+					parser.ParseFloat();
+					break;
+				case 2:
+					parser.ParseBracedSection(out, step % 3 - 1);
+					break;
+				case 3:
+					parser.Parse2DMatrix(2, 2, m);
+					break;
+				case 4:
+					parser.ParseRestOfLine(out);
+					break;
+				case 5:
+					parser.CheckTokenType(TOKEN_NUMBER, NUMBER_INTEGER, &token);
+					break;
 				case 6:
 					// A clean read preprocesses the marked text again, up to the whole text with all its
 					// expansions: one per input is enough, more only repeat bounded work.
 					parser.GetStringFromMarker(out, (step & 1) != 0 && cleanReads++ < 1);
 					parser.SetMarker();
 					break;
-				case 7: parser.SkipBracedSection(); break;
+				case 7:
+					parser.SkipBracedSection();
+					break;
 			}
 			if (!parser.ReadToken(&token)) {
 				break;

@@ -71,7 +71,7 @@ void kuCmdArgs::TokenizeString(const char* text, bool keepAsStrings) {
 		return;
 	}
 	lex.SetFlags(LEXER_NOERRORS | LEXER_NOWARNINGS | LEXER_NOSTRINGCONCAT | LEXER_ALLOWPATHNAMES |
-		LEXER_NOSTRINGESCAPES | LEXER_ALLOWIPADDRESSES | (keepAsStrings ? LEXER_ONLYSTRINGS : 0));
+	             LEXER_NOSTRINGESCAPES | LEXER_ALLOWIPADDRESSES | (keepAsStrings ? LEXER_ONLYSTRINGS : 0));
 
 	kuToken token, number;
 	int totalLen = 0;
@@ -119,7 +119,7 @@ void kuCmdArgs::AppendArg(const char* text) {
 	const int room = (int)(tokenized + MAX_COMMAND_STRING - dest);
 	if (room < 1) {
 		kuStr::Copynz(dest, text ? text : "", room);  // warns; the argument stays empty
-		dest = tokenized + MAX_COMMAND_STRING - 1;     // the previous argument's terminator
+		dest = tokenized + MAX_COMMAND_STRING - 1;    // the previous argument's terminator
 	} else {
 		kuStr::Copynz(dest, text ? text : "", room);
 	}
@@ -132,7 +132,7 @@ const char** kuCmdArgs::GetArgs(int* count) {
 }
 
 kuCommandLink::kuCommandLink(const char* cmdName_, cmdFunction_t function_, const char* description_,
-	argCompletion_t argCompletion_) {
+                             argCompletion_t argCompletion_) {
 	next = CommandLinks();
 	cmdName = cmdName_;
 	function = function_;

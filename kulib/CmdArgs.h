@@ -47,7 +47,7 @@ typedef void (*argCompletion_t)(const kuCmdArgs& args, void (*callback)(const ch
 class kuCommandLink {
 public:
 	kuCommandLink(const char* cmdName, cmdFunction_t function, const char* description,
-		argCompletion_t argCompletion = nullptr);
+	              argCompletion_t argCompletion = nullptr);
 
 	kuCommandLink* next;
 	const char* cmdName;

@@ -40,7 +40,9 @@ void Mem_TestFailAllocation(int64_t n) {
 	failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
 }
 
-bool Mem_TestAllocationFailed() { return failureInjected.load(std::memory_order_relaxed); }
+bool Mem_TestAllocationFailed() {
+	return failureInjected.load(std::memory_order_relaxed);
+}
 
 void* Mem_Alloc16(const uint64_t size, const memTag_t tag) {
 	(void)tag;

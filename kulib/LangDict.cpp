@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kulib/CVar.h"
-#include "kulib/CmdSystem.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"
 #include "sys/Sys.h"
 

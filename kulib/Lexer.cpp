@@ -8,22 +8,59 @@
 
 namespace {
 
-const punctuation_t default_punctuations[] = {
-	{ ">>=", P_RSHIFT_ASSIGN }, { "<<=", P_LSHIFT_ASSIGN }, { "...", P_PARMS }, { "##", P_PRECOMPMERGE },
-	{ "&&", P_LOGIC_AND }, { "||", P_LOGIC_OR }, { ">=", P_LOGIC_GEQ }, { "<=", P_LOGIC_LEQ },
-	{ "==", P_LOGIC_EQ }, { "!=", P_LOGIC_UNEQ }, { "*=", P_MUL_ASSIGN }, { "/=", P_DIV_ASSIGN },
-	{ "%=", P_MOD_ASSIGN }, { "+=", P_ADD_ASSIGN }, { "-=", P_SUB_ASSIGN }, { "++", P_INC },
-	{ "--", P_DEC }, { "&=", P_BIN_AND_ASSIGN }, { "|=", P_BIN_OR_ASSIGN }, { "^=", P_BIN_XOR_ASSIGN },
-	{ ">>", P_RSHIFT }, { "<<", P_LSHIFT }, { "->", P_POINTERREF }, { "::", P_CPP1 },
-	{ ".*", P_CPP2 }, { "*", P_MUL }, { "/", P_DIV }, { "%", P_MOD },
-	{ "+", P_ADD }, { "-", P_SUB }, { "=", P_ASSIGN }, { "&", P_BIN_AND },
-	{ "|", P_BIN_OR }, { "^", P_BIN_XOR }, { "~", P_BIN_NOT }, { "!", P_LOGIC_NOT },
-	{ ">", P_LOGIC_GREATER }, { "<", P_LOGIC_LESS }, { ".", P_REF }, { ",", P_COMMA },
-	{ ";", P_SEMICOLON }, { ":", P_COLON }, { "?", P_QUESTIONMARK }, { "(", P_PARENTHESESOPEN },
-	{ ")", P_PARENTHESESCLOSE }, { "{", P_BRACEOPEN }, { "}", P_BRACECLOSE }, { "[", P_SQBRACKETOPEN },
-	{ "]", P_SQBRACKETCLOSE }, { "\\", P_BACKSLASH }, { "#", P_PRECOMP }, { "$", P_DOLLAR },
-	{ nullptr, 0 }
-};
+const punctuation_t default_punctuations[] = {{">>=", P_RSHIFT_ASSIGN},
+                                              {"<<=", P_LSHIFT_ASSIGN},
+                                              {"...", P_PARMS},
+                                              {"##", P_PRECOMPMERGE},
+                                              {"&&", P_LOGIC_AND},
+                                              {"||", P_LOGIC_OR},
+                                              {">=", P_LOGIC_GEQ},
+                                              {"<=", P_LOGIC_LEQ},
+                                              {"==", P_LOGIC_EQ},
+                                              {"!=", P_LOGIC_UNEQ},
+                                              {"*=", P_MUL_ASSIGN},
+                                              {"/=", P_DIV_ASSIGN},
+                                              {"%=", P_MOD_ASSIGN},
+                                              {"+=", P_ADD_ASSIGN},
+                                              {"-=", P_SUB_ASSIGN},
+                                              {"++", P_INC},
+                                              {"--", P_DEC},
+                                              {"&=", P_BIN_AND_ASSIGN},
+                                              {"|=", P_BIN_OR_ASSIGN},
+                                              {"^=", P_BIN_XOR_ASSIGN},
+                                              {">>", P_RSHIFT},
+                                              {"<<", P_LSHIFT},
+                                              {"->", P_POINTERREF},
+                                              {"::", P_CPP1},
+                                              {".*", P_CPP2},
+                                              {"*", P_MUL},
+                                              {"/", P_DIV},
+                                              {"%", P_MOD},
+                                              {"+", P_ADD},
+                                              {"-", P_SUB},
+                                              {"=", P_ASSIGN},
+                                              {"&", P_BIN_AND},
+                                              {"|", P_BIN_OR},
+                                              {"^", P_BIN_XOR},
+                                              {"~", P_BIN_NOT},
+                                              {"!", P_LOGIC_NOT},
+                                              {">", P_LOGIC_GREATER},
+                                              {"<", P_LOGIC_LESS},
+                                              {".", P_REF},
+                                              {",", P_COMMA},
+                                              {";", P_SEMICOLON},
+                                              {":", P_COLON},
+                                              {"?", P_QUESTIONMARK},
+                                              {"(", P_PARENTHESESOPEN},
+                                              {")", P_PARENTHESESCLOSE},
+                                              {"{", P_BRACEOPEN},
+                                              {"}", P_BRACECLOSE},
+                                              {"[", P_SQBRACKETOPEN},
+                                              {"]", P_SQBRACKETCLOSE},
+                                              {"\\", P_BACKSLASH},
+                                              {"#", P_PRECOMP},
+                                              {"$", P_DOLLAR},
+                                              {nullptr, 0}};
 const int NUM_DEFAULT_PUNCTUATIONS = sizeof(default_punctuations) / sizeof(default_punctuations[0]) - 1;
 
 // The index of the default table, built once on first use and shared by every lexer.
@@ -50,7 +87,7 @@ char kuLexer::baseFolder[256];
 
 /*
 ===============================================================================
-	Construction and sources
+    Construction and sources
 ===============================================================================
 */
 
@@ -222,7 +259,7 @@ void kuLexer::Reset() {
 
 /*
 ===============================================================================
-	Messages
+    Messages
 ===============================================================================
 */
 
@@ -257,7 +294,7 @@ void kuLexer::Warning(const char* str, ...) {
 
 /*
 ===============================================================================
-	Punctuation
+    Punctuation
 ===============================================================================
 */
 
@@ -348,7 +385,7 @@ int kuLexer::GetPunctuationId(const char* p) {
 
 /*
 ===============================================================================
-	Scanning
+    Scanning
 ===============================================================================
 */
 
@@ -441,17 +478,39 @@ bool kuLexer::ReadEscapeCharacter(char* ch) {
 	};
 	readPos++;  // the backslash
 	switch (*readPos) {
-		case '\\': *ch = '\\'; break;
-		case 'n': *ch = '\n'; break;
-		case 'r': *ch = '\r'; break;
-		case 't': *ch = '\t'; break;
-		case 'v': *ch = '\v'; break;
-		case 'b': *ch = '\b'; break;
-		case 'f': *ch = '\f'; break;
-		case 'a': *ch = '\a'; break;
-		case '\'': *ch = '\''; break;
-		case '\"': *ch = '\"'; break;
-		case '\?': *ch = '\?'; break;
+		case '\\':
+			*ch = '\\';
+			break;
+		case 'n':
+			*ch = '\n';
+			break;
+		case 'r':
+			*ch = '\r';
+			break;
+		case 't':
+			*ch = '\t';
+			break;
+		case 'v':
+			*ch = '\v';
+			break;
+		case 'b':
+			*ch = '\b';
+			break;
+		case 'f':
+			*ch = '\f';
+			break;
+		case 'a':
+			*ch = '\a';
+			break;
+		case '\'':
+			*ch = '\'';
+			break;
+		case '\"':
+			*ch = '\"';
+			break;
+		case '\?':
+			*ch = '\?';
+			break;
 		case 'x': {
 			// Only hexadecimal digits belong to the value; the letter after them starts the text again.
 			readPos++;
@@ -567,7 +626,7 @@ bool kuLexer::ReadString(kuToken* token, int quote) {
 
 bool kuLexer::IsNameContinuation(char c) const {
 	return IsNameChar(c) || ((flags & LEXER_ONLYSTRINGS) && c == '-') ||
-		((flags & LEXER_ALLOWPATHNAMES) && (c == '/' || c == '\\' || c == ':' || c == '.'));
+	       ((flags & LEXER_ALLOWPATHNAMES) && (c == '/' || c == '\\' || c == ':' || c == '.'));
 }
 
 bool kuLexer::ReadName(kuToken* token) {
@@ -825,7 +884,7 @@ void kuLexer::Rewind() {
 
 /*
 ===============================================================================
-	Expectations
+    Expectations
 ===============================================================================
 */
 
@@ -834,8 +893,8 @@ bool kuLexer::ExpectTokenString(const char* string) {
 }
 
 bool kuLexer::ExpectTokenType(int type, int subtype, kuToken* token) {
-	return kuTokenReader::ExpectTokenType(
-		*this, type, subtype, token, [this](int id) { return GetPunctuationFromId(id); });
+	return kuTokenReader::ExpectTokenType(*this, type, subtype, token,
+	                                      [this](int id) { return GetPunctuationFromId(id); });
 }
 
 bool kuLexer::ExpectAnyToken(kuToken* token) {

@@ -12,20 +12,20 @@
 #include "kulib/Token.h"
 
 typedef enum {
-	LEXER_NOERRORS = 1 << 0,              // Error reports nothing
+	LEXER_NOERRORS = 1 << 0,  // Error reports nothing
 	LEXER_NOWARNINGS = 1 << 1,
-	LEXER_NOFATALERRORS = 1 << 2,         // errors go to the warning channel
-	LEXER_NOSTRINGCONCAT = 1 << 3,        // neighbouring strings stay apart
-	LEXER_NOSTRINGESCAPES = 1 << 4,       // a backslash in a string is an ordinary character
-	LEXER_NODOLLARDIRECTIVES = 1 << 5,    // parser only: no "$" directives
-	LEXER_NOBASEINCLUDES = 1 << 6,        // parser only: "#include <...>" is ignored
-	LEXER_ALLOWPATHNAMES = 1 << 7,        // names may hold / \ : and .
-	LEXER_ALLOWNUMBERNAMES = 1 << 8,      // 123abc is a name
-	LEXER_ALLOWIPADDRESSES = 1 << 9,      // 1.2.3.4 and 1.2.3.4:port
-	LEXER_ALLOWFLOATEXCEPTIONS = 1 << 10, // 1.#INF and the other special forms without error
+	LEXER_NOFATALERRORS = 1 << 2,          // errors go to the warning channel
+	LEXER_NOSTRINGCONCAT = 1 << 3,         // neighbouring strings stay apart
+	LEXER_NOSTRINGESCAPES = 1 << 4,        // a backslash in a string is an ordinary character
+	LEXER_NODOLLARDIRECTIVES = 1 << 5,     // parser only: no "$" directives
+	LEXER_NOBASEINCLUDES = 1 << 6,         // parser only: "#include <...>" is ignored
+	LEXER_ALLOWPATHNAMES = 1 << 7,         // names may hold / \ : and .
+	LEXER_ALLOWNUMBERNAMES = 1 << 8,       // 123abc is a name
+	LEXER_ALLOWIPADDRESSES = 1 << 9,       // 1.2.3.4 and 1.2.3.4:port
+	LEXER_ALLOWFLOATEXCEPTIONS = 1 << 10,  // 1.#INF and the other special forms without error
 	LEXER_ALLOWMULTICHARLITERALS = 1 << 11,
-	LEXER_ALLOWBACKSLASHCONCAT = 1 << 12, // with NOSTRINGCONCAT: "a" \ "b" is joined
-	LEXER_ONLYSTRINGS = 1 << 13           // everything unquoted is a name
+	LEXER_ALLOWBACKSLASHCONCAT = 1 << 12,  // with NOSTRINGCONCAT: "a" \ "b" is joined
+	LEXER_ONLYSTRINGS = 1 << 13            // everything unquoted is a name
 } lexerFlags_t;
 
 // Punctuation numbers of the default table; other tables may number their own texts freely.

@@ -31,7 +31,7 @@ static thread_local int isMainThread = 0;
 
 /*
 ===============================================================================
-	Start-up and messages
+    Start-up and messages
 ===============================================================================
 */
 
@@ -52,7 +52,9 @@ void kuLib::ShutDown() {
 }
 
 // Before the engine core is linked in there is nowhere to report to but standard error.
-static void ReportWithoutCommon(const char* text) { fprintf(stderr, "%s\n", text); }
+static void ReportWithoutCommon(const char* text) {
+	fprintf(stderr, "%s\n", text);
+}
 
 bool kuLib::IsMainThread() {
 	return !mainThreadInitialized || isMainThread == 1;
@@ -148,7 +150,7 @@ void kuLib::FatalError(const char* fmt, ...) {
 
 /*
 ===============================================================================
-	Byte order
+    Byte order
 ===============================================================================
 */
 
@@ -164,31 +166,57 @@ static void (*_LittleBitField)(void* bp, int elsize) = nullptr;
 static void (*_SixtetsForInt)(byte* out, int src) = nullptr;
 static int (*_IntForSixtets)(byte* in) = nullptr;
 
-short BigShort(short l) { return _BigShort(l); }
-short LittleShort(short l) { return _LittleShort(l); }
-int BigLong(int l) { return _BigLong(l); }
-int LittleLong(int l) { return _LittleLong(l); }
-float BigFloat(float l) { return _BigFloat(l); }
-float LittleFloat(float l) { return _LittleFloat(l); }
-void BigRevBytes(void* bp, int elsize, int elcount) { _BigRevBytes(bp, elsize, elcount); }
-void LittleRevBytes(void* bp, int elsize, int elcount) { _LittleRevBytes(bp, elsize, elcount); }
-void LittleBitField(void* bp, int elsize) { _LittleBitField(bp, elsize); }
-void SixtetsForInt(byte* out, int src) { _SixtetsForInt(out, src); }
-int IntForSixtets(byte* in) { return _IntForSixtets(in); }
+short BigShort(short l) {
+	return _BigShort(l);
+}
+short LittleShort(short l) {
+	return _LittleShort(l);
+}
+int BigLong(int l) {
+	return _BigLong(l);
+}
+int LittleLong(int l) {
+	return _LittleLong(l);
+}
+float BigFloat(float l) {
+	return _BigFloat(l);
+}
+float LittleFloat(float l) {
+	return _LittleFloat(l);
+}
+void BigRevBytes(void* bp, int elsize, int elcount) {
+	_BigRevBytes(bp, elsize, elcount);
+}
+void LittleRevBytes(void* bp, int elsize, int elcount) {
+	_LittleRevBytes(bp, elsize, elcount);
+}
+void LittleBitField(void* bp, int elsize) {
+	_LittleBitField(bp, elsize);
+}
+void SixtetsForInt(byte* out, int src) {
+	_SixtetsForInt(out, src);
+}
+int IntForSixtets(byte* in) {
+	return _IntForSixtets(in);
+}
 
 short ShortSwap(short l) {
 	const unsigned short u = static_cast<unsigned short>(l);
 	return static_cast<short>((u >> 8) | (u << 8));
 }
 
-short ShortNoSwap(short l) { return l; }
+short ShortNoSwap(short l) {
+	return l;
+}
 
 int LongSwap(int l) {
 	const uint32_t u = static_cast<uint32_t>(l);
 	return static_cast<int>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24));
 }
 
-int LongNoSwap(int l) { return l; }
+int LongNoSwap(int l) {
+	return l;
+}
 
 float FloatSwap(float f) {
 	// Through the bit pattern only, so a signalling NaN after the swap is not touched by the FPU.
@@ -200,7 +228,9 @@ float FloatSwap(float f) {
 	return out;
 }
 
-float FloatNoSwap(float f) { return f; }
+float FloatNoSwap(float f) {
+	return f;
+}
 
 void RevBytesSwap(void* bp, int elsize, int elcount) {
 	unsigned char* p = static_cast<unsigned char*>(bp);
@@ -288,11 +318,13 @@ void Swap_Init() {
 	_IntForSixtets = IntForSixtetsLittle;
 }
 
-bool Swap_IsBigEndian() { return false; }
+bool Swap_IsBigEndian() {
+	return false;
+}
 
 /*
 ===============================================================================
-	Colours
+    Colours
 ===============================================================================
 */
 
@@ -319,7 +351,7 @@ dword PackColor(const kuVec4& color) {
 void UnpackColor(const dword color, kuVec4& unpackedColor) {
 	const float scale = 1.0f / 255.0f;
 	unpackedColor = kuVec4((color & 0xFF) * scale, ((color >> 8) & 0xFF) * scale, ((color >> 16) & 0xFF) * scale,
-						   ((color >> 24) & 0xFF) * scale);
+	                       ((color >> 24) & 0xFF) * scale);
 }
 
 dword PackColor(const kuVec3& color) {

@@ -15,9 +15,9 @@
 //   sys, cvarSystem, fileSystem) that the engine core copies into kuLib at
 //   start-up.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdarg>
 
 typedef unsigned char byte;
 typedef unsigned short word;

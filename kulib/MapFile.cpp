@@ -418,8 +418,8 @@ kuMapPatch::kuMapPatch(int maxPatchWidth, int maxPatchHeight)
 
 kuMapPatch* kuMapPatch::Parse(kuLexer& src, const kuVec3& origin, bool patchDef3, float version) {
 	kuToken token;
-	const char* infoError =
-	    patchDef3 ? "kuMapPatch::Parse: unable to Parse patchDef3 info" : "kuMapPatch::Parse: unable to parse patchDef2 info";
+	const char* infoError = patchDef3 ? "kuMapPatch::Parse: unable to Parse patchDef3 info"
+	                                  : "kuMapPatch::Parse: unable to parse patchDef2 info";
 
 	if (!src.ExpectTokenString("{")) {
 		return nullptr;
@@ -531,7 +531,8 @@ bool kuMapPatch::Write(kuFile* fp, int primitiveNum, const kuVec3& origin) const
 }
 
 unsigned int kuMapPatch::GetGeometryCRC() const {
-	unsigned int crc = static_cast<unsigned int>(horizontalSubdivisions) ^ static_cast<unsigned int>(verticalSubdivisions);
+	unsigned int crc =
+	    static_cast<unsigned int>(horizontalSubdivisions) ^ static_cast<unsigned int>(verticalSubdivisions);
 	for (int i = 0; i < width * height; i++) {
 		const kuVec3& p = verts[i].xyz;
 		crc ^= FloatCRC(p.x) ^ FloatCRC(p.y) ^ FloatCRC(p.z);
@@ -827,7 +828,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	}
 	if (writeReplacements > 0) {
 		kuLib::Warning("kuMapFile::Write: %d texts held quotes or line breaks, written as ' and spaces",
-		                       writeReplacements);
+		               writeReplacements);
 	}
 	if (writeNonFinite > 0) {
 		kuLib::Warning("kuMapFile::Write: %d numbers were not finite, written as 0", writeNonFinite);
@@ -845,7 +846,9 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	return true;
 }
 
-int kuMapFile::AddEntity(kuMapEntity* mapEntity) { return entities.Append(mapEntity); }
+int kuMapFile::AddEntity(kuMapEntity* mapEntity) {
+	return entities.Append(mapEntity);
+}
 
 kuMapEntity* kuMapFile::FindEntity(const char* entityName) const {
 	for (int i = 0; i < entities.Num(); i++) {

@@ -19,7 +19,9 @@ namespace {
 // Owns a new lexer until a source stack takes it, so an error that unwinds deletes it.
 using lexerOwner_t = std::unique_ptr<kuLexer, void (*)(kuLexer*)>;
 
-lexerOwner_t NewLexer() { return lexerOwner_t(Mem_New<kuLexer, TAG_KULIB_PARSER>(), Mem_Delete<kuLexer>); }
+lexerOwner_t NewLexer() {
+	return lexerOwner_t(Mem_New<kuLexer, TAG_KULIB_PARSER>(), Mem_Delete<kuLexer>);
+}
 
 kuToken* CopyToken(const kuToken* token) {
 	kuToken* t = Mem_New<kuToken, TAG_KULIB_PARSER>(*token);
@@ -107,7 +109,7 @@ kuCommandLink TestPreprocessorMacros("TestPreprocessorMacros", TestPreprocessorM
 
 /*
 ===============================================================================
-	Construction and sources
+    Construction and sources
 ===============================================================================
 */
 
@@ -242,7 +244,7 @@ void kuParser::SetIncludePath(const char* path) {
 	includePath = path;
 	// Include paths always end in a separator.
 	if (includePath.Length() && includePath[includePath.Length() - 1] != '\\' &&
-		includePath[includePath.Length() - 1] != '/') {
+	    includePath[includePath.Length() - 1] != '/') {
 		includePath.Append('\\');
 	}
 }
@@ -301,7 +303,7 @@ void kuParser::Warning(const char* str, ...) const {
 
 /*
 ===============================================================================
-	Raw tokens, lines and sources
+    Raw tokens, lines and sources
 ===============================================================================
 */
 
@@ -422,7 +424,7 @@ void kuParser::PopIndent(int* type, int* skip, int* taken) {
 
 /*
 ===============================================================================
-	Defines
+    Defines
 ===============================================================================
 */
 
@@ -599,8 +601,8 @@ void kuParser::AddBuiltinDefines() {
 		const char* string;
 		int id;
 	} builtin[] = {
-		{ "__LINE__", BUILTIN_LINE }, { "__FILE__", BUILTIN_FILE }, { "__DATE__", BUILTIN_DATE },
-		{ "__TIME__", BUILTIN_TIME }, { "__STDC__", BUILTIN_STDC },
+	    {"__LINE__", BUILTIN_LINE}, {"__FILE__", BUILTIN_FILE}, {"__DATE__", BUILTIN_DATE},
+	    {"__TIME__", BUILTIN_TIME}, {"__STDC__", BUILTIN_STDC},
 	};
 	EnsureDefineTable();
 	for (const auto& b : builtin) {
@@ -646,12 +648,11 @@ const char* kuParser::PreProcessorTime() {
 
 /*
 ===============================================================================
-	Macro expansion
+    Macro expansion
 ===============================================================================
 */
 
-bool kuParser::ExpandBuiltinDefine(kuToken* deftoken, define_t* define, kuToken** firsttoken,
-	kuToken** lasttoken) {
+bool kuParser::ExpandBuiltinDefine(kuToken* deftoken, define_t* define, kuToken** firsttoken, kuToken** lasttoken) {
 	kuToken* token = CopyToken(deftoken);
 	token->line = deftoken->line;
 	token->linesCrossed = deftoken->linesCrossed;
@@ -784,7 +785,7 @@ bool kuParser::StringizeTokens(kuToken* tokens, kuToken* token) {
 
 bool kuParser::MergeTokens(kuToken* t1, kuToken* t2) {
 	if (t1->type == TOKEN_NAME &&
-		(t2->type == TOKEN_NAME || (t2->type == TOKEN_NUMBER && !(t2->subtype & NUMBER_FLOAT)))) {
+	    (t2->type == TOKEN_NAME || (t2->type == TOKEN_NUMBER && !(t2->subtype & NUMBER_FLOAT)))) {
 		t1->Append(t2->c_str());
 		return true;
 	}
@@ -792,9 +793,9 @@ bool kuParser::MergeTokens(kuToken* t1, kuToken* t2) {
 		t1->Append(t2->c_str());
 		return true;
 	}
-	if (t1->type == TOKEN_NUMBER && t2->type == TOKEN_NUMBER &&
-		!(t1->subtype & (NUMBER_HEX | NUMBER_BINARY)) && !(t2->subtype & (NUMBER_HEX | NUMBER_BINARY)) &&
-		(!(t1->subtype & NUMBER_FLOAT) || !(t2->subtype & NUMBER_FLOAT))) {
+	if (t1->type == TOKEN_NUMBER && t2->type == TOKEN_NUMBER && !(t1->subtype & (NUMBER_HEX | NUMBER_BINARY)) &&
+	    !(t2->subtype & (NUMBER_HEX | NUMBER_BINARY)) &&
+	    (!(t1->subtype & NUMBER_FLOAT) || !(t2->subtype & NUMBER_FLOAT))) {
 		t1->Append(t2->c_str());
 		// The text changed: its values must come from the new text.
 		t1->subtype &= ~NUMBER_VALUESVALID;
@@ -922,7 +923,7 @@ bool kuParser::ExpandDefineIntoSource(kuToken* deftoken, define_t* define) {
 
 /*
 ===============================================================================
-	The preprocessed token stream
+    The preprocessed token stream
 ===============================================================================
 */
 
@@ -941,7 +942,7 @@ bool kuParser::ReadTokenNoJoin(kuToken* token) {
 			continue;
 		}
 		if (token->type == TOKEN_PUNCTUATION && *token == "$" &&
-			!(sourceStack->GetFlags() & LEXER_NODOLLARDIRECTIVES)) {
+		    !(sourceStack->GetFlags() & LEXER_NODOLLARDIRECTIVES)) {
 			if (ReadDollarDirective()) {
 				continue;
 			}
@@ -1000,7 +1001,7 @@ void kuParser::UnreadSignToken() {
 
 /*
 ===============================================================================
-	Directives
+    Directives
 ===============================================================================
 */
 
@@ -1421,7 +1422,7 @@ bool kuParser::Directive_eval() {
 	const unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
 	kuToken token;
 	MakeEvalNumber(token, va("%u", magnitude), NUMBER_INTEGER | NUMBER_LONG | NUMBER_DECIMAL,
-		sourceStack->CurrentLine());
+	               sourceStack->CurrentLine());
 	UnreadSourceToken(&token);
 	if (value < 0) {
 		UnreadSignToken();
@@ -1436,7 +1437,7 @@ bool kuParser::Directive_evalfloat() {
 	}
 	kuToken token;
 	MakeEvalNumber(token, va("%1.2f", (double)fabsf((float)value)), NUMBER_FLOAT | NUMBER_LONG | NUMBER_DECIMAL,
-		sourceStack->CurrentLine());
+	               sourceStack->CurrentLine());
 	UnreadSourceToken(&token);
 	if (value < 0) {
 		UnreadSignToken();
@@ -1452,7 +1453,7 @@ bool kuParser::DollarDirective_evalint() {
 	const unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
 	kuToken token;
 	MakeEvalNumber(token, va("%u", magnitude), NUMBER_INTEGER | NUMBER_LONG | NUMBER_DECIMAL | NUMBER_VALUESVALID,
-		sourceStack->CurrentLine());
+	               sourceStack->CurrentLine());
 	token.intValue = magnitude;
 	token.floatValue = magnitude;
 	UnreadSourceToken(&token);
@@ -1470,7 +1471,7 @@ bool kuParser::DollarDirective_evalfloat() {
 	const double magnitude = fabs(value);
 	kuToken token;
 	MakeEvalNumber(token, va("%1.2f", magnitude), NUMBER_FLOAT | NUMBER_LONG | NUMBER_DECIMAL | NUMBER_VALUESVALID,
-		sourceStack->CurrentLine());
+	               sourceStack->CurrentLine());
 	token.floatValue = magnitude;
 	token.intValue = TruncatedMagnitude(magnitude);
 	UnreadSourceToken(&token);
@@ -1482,7 +1483,7 @@ bool kuParser::DollarDirective_evalfloat() {
 
 /*
 ===============================================================================
-	Expression evaluation
+    Expression evaluation
 ===============================================================================
 */
 
@@ -1537,28 +1538,50 @@ inline int SafeMod(int a, int b) {
 
 int kuParser::PC_OperatorPriority(int op) {
 	switch (op) {
-		case P_MUL: return 15;
-		case P_DIV: return 15;
-		case P_MOD: return 15;
-		case P_ADD: return 14;
-		case P_SUB: return 14;
-		case P_LOGIC_AND: return 7;
-		case P_LOGIC_OR: return 6;
-		case P_LOGIC_GEQ: return 12;
-		case P_LOGIC_LEQ: return 12;
-		case P_LOGIC_EQ: return 11;
-		case P_LOGIC_UNEQ: return 11;
-		case P_LOGIC_NOT: return 16;
-		case P_LOGIC_GREATER: return 12;
-		case P_LOGIC_LESS: return 12;
-		case P_RSHIFT: return 13;
-		case P_LSHIFT: return 13;
-		case P_BIN_AND: return 10;
-		case P_BIN_OR: return 8;
-		case P_BIN_XOR: return 9;
-		case P_BIN_NOT: return 16;
-		case P_COLON: return 5;
-		case P_QUESTIONMARK: return 5;
+		case P_MUL:
+			return 15;
+		case P_DIV:
+			return 15;
+		case P_MOD:
+			return 15;
+		case P_ADD:
+			return 14;
+		case P_SUB:
+			return 14;
+		case P_LOGIC_AND:
+			return 7;
+		case P_LOGIC_OR:
+			return 6;
+		case P_LOGIC_GEQ:
+			return 12;
+		case P_LOGIC_LEQ:
+			return 12;
+		case P_LOGIC_EQ:
+			return 11;
+		case P_LOGIC_UNEQ:
+			return 11;
+		case P_LOGIC_NOT:
+			return 16;
+		case P_LOGIC_GREATER:
+			return 12;
+		case P_LOGIC_LESS:
+			return 12;
+		case P_RSHIFT:
+			return 13;
+		case P_LSHIFT:
+			return 13;
+		case P_BIN_AND:
+			return 10;
+		case P_BIN_OR:
+			return 8;
+		case P_BIN_XOR:
+			return 9;
+		case P_BIN_NOT:
+			return 16;
+		case P_COLON:
+			return 5;
+		case P_QUESTIONMARK:
+			return 5;
 	}
 	return 0;
 }
@@ -2117,7 +2140,7 @@ bool kuParser::DollarEvaluate(int* intvalue, double* floatvalue, int integer) {
 
 /*
 ===============================================================================
-	The token interface
+    The token interface
 ===============================================================================
 */
 
@@ -2127,7 +2150,7 @@ bool kuParser::ExpectTokenString(const char* string) {
 
 bool kuParser::ExpectTokenType(int type, int subtype, kuToken* token) {
 	return kuTokenReader::ExpectTokenType(*this, type, subtype, token,
-		[this](int id) { return sourceStack->GetPunctuationFromId(id); });
+	                                      [this](int id) { return sourceStack->GetPunctuationFromId(id); });
 }
 
 bool kuParser::ExpectAnyToken(kuToken* token) {
@@ -2139,7 +2162,8 @@ bool kuParser::CheckTokenString(const char* string) {
 }
 
 bool kuParser::CheckTokenType(int type, int subtype, kuToken* token) {
-	return kuTokenReader::CheckTokenType(*this, type, subtype, token, [this](const kuToken& t) { UnreadSourceToken(&t); });
+	return kuTokenReader::CheckTokenType(*this, type, subtype, token,
+	                                     [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::PeekTokenString(const char* string) {
@@ -2147,7 +2171,8 @@ bool kuParser::PeekTokenString(const char* string) {
 }
 
 bool kuParser::PeekTokenType(int type, int subtype, kuToken* token) {
-	return kuTokenReader::PeekTokenType(*this, type, subtype, token, [this](const kuToken& t) { UnreadSourceToken(&t); });
+	return kuTokenReader::PeekTokenType(*this, type, subtype, token,
+	                                    [this](const kuToken& t) { UnreadSourceToken(&t); });
 }
 
 bool kuParser::SkipUntilString(const char* string) {
@@ -2201,7 +2226,7 @@ bool kuParser::Parse3DMatrix(int z, int y, int x, float* m) {
 
 const char* kuParser::ParseBracedSection(kuStr& out, int tabs, bool parseFirstBrace, char intro, char outro) {
 	kuToken token;
-	const char open[2] = { intro, '\0' };
+	const char open[2] = {intro, '\0'};
 	out.Empty();
 	if (parseFirstBrace) {
 		if (!ExpectTokenString(open)) {
@@ -2289,7 +2314,7 @@ void kuParser::GetStringFromMarker(kuStr& out, bool clean) {
 		marker = start;
 	}
 	if (tokenStack && tokenStack->whiteSpaceStart && tokenStack->whiteSpaceStart >= sourceStack->buffer &&
-		tokenStack->whiteSpaceStart <= end) {
+	    tokenStack->whiteSpaceStart <= end) {
 		end = tokenStack->whiteSpaceStart < start ? start : tokenStack->whiteSpaceStart;
 	}
 	const int length = (int)(end - start);

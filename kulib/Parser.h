@@ -17,11 +17,11 @@ struct kuTokenList;
 // A macro. The name's characters follow the record in the same block.
 typedef struct define_s {
 	char* name;
-	int flags;            // DEFINE_FIXED
-	int builtin;          // BUILTIN_*, 0 for an ordinary define
+	int flags;    // DEFINE_FIXED
+	int builtin;  // BUILTIN_*, 0 for an ordinary define
 	int numparms;
-	kuToken* parameters;  // parameter names, linked through next
-	kuToken* body;        // the replacement tokens, linked through next
+	kuToken* parameters;        // parameter names, linked through next
+	kuToken* body;              // the replacement tokens, linked through next
 	struct define_s* next;      // global define list
 	struct define_s* hashNext;  // bucket of a define table
 } define_t;
@@ -39,11 +39,11 @@ typedef struct define_s {
 
 // One open conditional block.
 typedef struct indent_s {
-	int type;              // INDENT_*
-	int skip;              // its text is skipped
-	int taken;             // some branch of its #if chain was read
-	kuLexer* source;       // the source it was opened in
-	struct indent_s* next; // the enclosing block
+	int type;               // INDENT_*
+	int skip;               // its text is skipped
+	int taken;              // some branch of its #if chain was read
+	kuLexer* source;        // the source it was opened in
+	struct indent_s* next;  // the enclosing block
 } indent_t;
 
 #define INDENT_IF 0x0001
@@ -94,7 +94,7 @@ public:
 	bool Parse3DMatrix(int z, int y, int x, float* m);
 	// Preprocessed tokens between the open and close characters; tabs >= 0 indents the lines.
 	const char* ParseBracedSection(kuStr& out, int tabs = -1, bool parseFirstBrace = true, char intro = '{',
-		char outro = '}');
+	                               char outro = '}');
 	// Raw text of the current source, no preprocessing.
 	const char* ParseBracedSectionExact(kuStr& out, int tabs = -1);
 	const char* ParseRestOfLine(kuStr& out);
@@ -215,14 +215,14 @@ private:
 	int flags;
 	kuLexer* sourceStack;
 	kuToken* tokenStack;
-	define_t* defineList;    // kept null; the defines live in the table
+	define_t* defineList;  // kept null; the defines live in the table
 	define_t** defineHash;
 	indent_t* indentStack;
 	int skipCount;
 	const char* marker;
-	int expansionNesting;    // ExpandDefine calls open at once
-	int expandedTokens;      // tokens made by expansion since the load
-	int expandedText;        // their characters, terminators included
+	int expansionNesting;  // ExpandDefine calls open at once
+	int expandedTokens;    // tokens made by expansion since the load
+	int expandedText;      // their characters, terminators included
 
 	static define_t* globaldefines;
 };

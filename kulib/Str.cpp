@@ -1,9 +1,8 @@
 #include "kulib/Str.h"
 
-#include <climits>
-
 #include <locale.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -327,7 +326,9 @@ int kuStr::Last(char c) const {
 
 namespace {
 
-char SameChar(char c) { return c; }
+char SameChar(char c) {
+	return c;
+}
 
 // The case and case-free orders: signed characters one by one through fold, at
 // most n of them (-1 for all); a null text compares as empty.

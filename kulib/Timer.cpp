@@ -120,6 +120,5 @@ void kuTimerReport::PrintReport() {
 		total += static_cast<float>(ms);
 		kuLib::Printf("%s consumed %5.2f seconds\n", names[i].c_str(), ms * toSeconds);
 	}
-	kuLib::Printf("Total time for report %s was %5.2f\n\n", reportName.c_str(),
-	                      static_cast<double>(total) * toSeconds);
+	kuLib::Printf("Total time for report %s was %5.2f\n\n", reportName.c_str(), static_cast<double>(total) * toSeconds);
 }

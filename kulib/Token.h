@@ -7,8 +7,8 @@
 #include "kulib/Str.h"
 
 // Token types.
-#define TOKEN_STRING 1       // double-quoted, quotes removed, escapes resolved
-#define TOKEN_LITERAL 2      // single-quoted, quotes removed, escapes resolved
+#define TOKEN_STRING 1   // double-quoted, quotes removed, escapes resolved
+#define TOKEN_LITERAL 2  // single-quoted, quotes removed, escapes resolved
 #define TOKEN_NUMBER 3
 #define TOKEN_NAME 4
 #define TOKEN_PUNCTUATION 5
@@ -77,7 +77,7 @@ public:
 	double floatValue = 0.0;
 	const char* whiteSpaceStart = nullptr;  // into the source buffer, valid while it is loaded
 	const char* whiteSpaceEnd = nullptr;
-	kuToken* next = nullptr;                  // list link, not owned
+	kuToken* next = nullptr;  // list link, not owned
 
 private:
 	// Appends without terminating; the lexer terminates once the token is complete.

@@ -230,7 +230,8 @@ uint8_t* R_MipMapWithAlphaSpecularity(const uint8_t* in, int width, int height) 
 			nz *= scale;
 			float shine = sum[3] * inv * (length < 1.0f ? length : 1.0f);
 			uint8_t* o = out + (y * newWidth + x) * 4;
-			const float channels[4] = {(nx + 1.0f) * 127.5f, (ny + 1.0f) * 127.5f, (nz + 1.0f) * 127.5f, shine * 255.0f};
+			const float channels[4] = {(nx + 1.0f) * 127.5f, (ny + 1.0f) * 127.5f, (nz + 1.0f) * 127.5f,
+			                           shine * 255.0f};
 			for (int c = 0; c < 4; c++) {
 				const float v = channels[c] + 0.5f;
 				o[c] = !(v > 0.0f) ? 0 : (v >= 255.0f ? 255 : static_cast<uint8_t>(v));

@@ -16,7 +16,7 @@ namespace {
 kuCVar test_boolVar("test_boolVar", "0", CVAR_BOOL, "a test bool");
 kuCVar test_rangeVar("test_rangeVar", "1", CVAR_INTEGER, "a test integer", 0, 3);
 kuCVar test_floatVar("test_floatVar", "0.5", CVAR_FLOAT, "a test float", 0, 1);
-const char* levelNames[] = { "low", "high", nullptr };
+const char* levelNames[] = {"low", "high", nullptr};
 kuCVar test_levelVar("test_levelVar", "low", 0, "a test list", levelNames);
 
 class CVarSystemTest : public testing::Test {
@@ -41,15 +41,9 @@ TEST_F(CVarSystemTest, ValuesFollowTheirTypeRules) {
 		int integer;
 	};
 	const Case cases[] = {
-		{ &test_boolVar, "yes", "0", 0 },
-		{ &test_boolVar, "2", "1", 1 },
-		{ &test_rangeVar, "7", "3", 3 },
-		{ &test_rangeVar, "2.7", "2", 2 },
-		{ &test_rangeVar, "word", "0", 0 },
-		{ &test_rangeVar, "002", "002", 2 },
-		{ &test_floatVar, "3", "1", 1 },
-		{ &test_levelVar, "HIGH", "high", 1 },
-		{ &test_levelVar, "mid", "low", 0 },
+	    {&test_boolVar, "yes", "0", 0},  {&test_boolVar, "2", "1", 1},        {&test_rangeVar, "7", "3", 3},
+	    {&test_rangeVar, "2.7", "2", 2}, {&test_rangeVar, "word", "0", 0},    {&test_rangeVar, "002", "002", 2},
+	    {&test_floatVar, "3", "1", 1},   {&test_levelVar, "HIGH", "high", 1}, {&test_levelVar, "mid", "low", 0},
 	};
 	for (const Case& c : cases) {
 		c.var->SetString(c.set);
@@ -117,20 +111,20 @@ TEST_F(CVarSystemTest, NumbersBeyondIntAndFloatAreClamped) {
 	};
 	const char* forty = "9999999999999999999999999999999999999999";
 	const Case cases[] = {
-		{ &test_intVar, forty, nullptr, INT_MAX, (float)INT_MAX },
-		{ &test_intVar, "-9999999999999999999999", nullptr, INT_MIN, (float)INT_MIN },
-		{ &test_freeFloatVar, "1e30", "1000000015047466219876688855040", INT_MAX, 1e30f },
-		{ &test_freeFloatVar, "-1e30", "-1000000015047466219876688855040", INT_MIN, -1e30f },
-		{ &test_freeFloatVar, "1e39", "340282346638528859811704183484516925440", INT_MAX, FLT_MAX },
-		{ &test_freeFloatVar, "-inf", "-340282346638528859811704183484516925440", INT_MIN, -FLT_MAX },
-		{ &test_freeFloatVar, "nan", "0", 0, 0.0f },
-		{ &test_freeVar, "1e30", nullptr, INT_MAX, 1e30f },
-		{ &test_freeVar, "-1e300", nullptr, INT_MIN, -FLT_MAX },
-		{ &test_freeVar, "nan", nullptr, 0, 0.0f },
-		{ &test_freeVar, "9999999999999999999999999999999", nullptr, INT_MAX, 1e31f },
-		{ &test_freeVar, forty, nullptr, 0, 0.0f },  // 32 characters or more read 0
-		{ &test_boolVar, forty, "1", 1, 1.0f },
-		{ &test_rangeVar, forty, "3", 3, 3.0f },
+	    {&test_intVar, forty, nullptr, INT_MAX, (float)INT_MAX},
+	    {&test_intVar, "-9999999999999999999999", nullptr, INT_MIN, (float)INT_MIN},
+	    {&test_freeFloatVar, "1e30", "1000000015047466219876688855040", INT_MAX, 1e30f},
+	    {&test_freeFloatVar, "-1e30", "-1000000015047466219876688855040", INT_MIN, -1e30f},
+	    {&test_freeFloatVar, "1e39", "340282346638528859811704183484516925440", INT_MAX, FLT_MAX},
+	    {&test_freeFloatVar, "-inf", "-340282346638528859811704183484516925440", INT_MIN, -FLT_MAX},
+	    {&test_freeFloatVar, "nan", "0", 0, 0.0f},
+	    {&test_freeVar, "1e30", nullptr, INT_MAX, 1e30f},
+	    {&test_freeVar, "-1e300", nullptr, INT_MIN, -FLT_MAX},
+	    {&test_freeVar, "nan", nullptr, 0, 0.0f},
+	    {&test_freeVar, "9999999999999999999999999999999", nullptr, INT_MAX, 1e31f},
+	    {&test_freeVar, forty, nullptr, 0, 0.0f},  // 32 characters or more read 0
+	    {&test_boolVar, forty, "1", 1, 1.0f},
+	    {&test_rangeVar, forty, "3", 3, 3.0f},
 	};
 	for (const Case& c : cases) {
 		c.var->SetString(c.set);
@@ -146,10 +140,10 @@ TEST_F(CVarSystemTest, SecondDeclarationWithAnotherDefaultWarnsAndTheLaterDefaul
 	kuCVar first("test_twice", "1", CVAR_INTEGER, "first");
 	first.SetString("5");
 	kuCVar second("test_twice", "2", CVAR_FLOAT, "second", 0, 9);
-	EXPECT_EQ(testCommon.warnings, (std::vector<std::string>{
-		"CVar 'test_twice' declared multiple times with different initial value",
-		"CVar 'test_twice' declared multiple times with different type",
-		"CVar 'test_twice' declared multiple times with different minimum/maximum" }));
+	EXPECT_EQ(testCommon.warnings,
+	          (std::vector<std::string>{"CVar 'test_twice' declared multiple times with different initial value",
+	                                    "CVar 'test_twice' declared multiple times with different type",
+	                                    "CVar 'test_twice' declared multiple times with different minimum/maximum"}));
 	EXPECT_STREQ(second.GetString(), "5");
 	EXPECT_STREQ(second.GetDescription(), "second");
 	EXPECT_EQ(first.GetFlags() & 0x7, CVAR_INTEGER | CVAR_FLOAT);
@@ -181,8 +175,8 @@ TEST_F(CVarSystemTest, DictionaryChangesOnlyWhatItsSourceMaySet) {
 	cvarSystem->SetCVarString("test_dict_init", "0", CVAR_ARCHIVE | CVAR_INITONLY);
 	cvarSystem->SetCVarString("test_dict_plain", "0", 0);
 	kuDict dict;
-	for (const char* name : { "test_dict_net", "test_dict_arch", "test_dict_ro", "test_dict_init", "test_dict_plain",
-			 "test_dict_unknown" }) {
+	for (const char* name : {"test_dict_net", "test_dict_arch", "test_dict_ro", "test_dict_init", "test_dict_plain",
+	                         "test_dict_unknown"}) {
 		dict.Set(name, "1");
 	}
 	cvarSystem->SetCVarsFromDict(dict, CVAR_NETSYNCED);
@@ -240,8 +234,8 @@ TEST_F(MultiplayerTest, ClientRefusesSyncedAndCheatVariablesButNotTheServer) {
 	EXPECT_STREQ(cvarSystem->GetCVarString("test_mp_cheat"), "0");
 	EXPECT_STREQ(cvarSystem->GetCVarString("test_mp_free"), "1");
 	EXPECT_EQ(match.prints,
-		"test_mp_synced is a synced over the network and cannot be changed on a multiplayer client.\n"
-		"test_mp_cheat cannot be changed in multiplayer.\n");
+	          "test_mp_synced is a synced over the network and cannot be changed on a multiplayer client.\n"
+	          "test_mp_cheat cannot be changed in multiplayer.\n");
 
 	kuDict fromServer;
 	fromServer.Set("test_mp_synced", "2");
@@ -281,12 +275,12 @@ TEST_F(CVarSystemTest, ArchivedValuesSurviveAWriteReadCycleAndRunNothing) {
 		const char* readBack;
 	};
 	const Case cases[] = {
-		{ "test_arch_plain", "two words", "two words" },
-		{ "test_arch_semi", "a;test_boom;b", "a;test_boom;b" },
-		{ "test_arch_quote", "x\";test_boom;\"y", "x';test_boom;'y" },
-		{ "test_arch_line", "x\ntest_boom\r\ntest_boom", "x test_boom  test_boom" },
-		{ "test_arch_slash", "C:\\dir\\ // not a comment", "C:\\dir\\ // not a comment" },
-		{ "test_arch_empty", "", "" },
+	    {"test_arch_plain", "two words", "two words"},
+	    {"test_arch_semi", "a;test_boom;b", "a;test_boom;b"},
+	    {"test_arch_quote", "x\";test_boom;\"y", "x';test_boom;'y"},
+	    {"test_arch_line", "x\ntest_boom\r\ntest_boom", "x test_boom  test_boom"},
+	    {"test_arch_slash", "C:\\dir\\ // not a comment", "C:\\dir\\ // not a comment"},
+	    {"test_arch_empty", "", ""},
 	};
 	for (const Case& c : cases) {
 		cvarSystem->SetCVarString(c.name, c.value, CVAR_ARCHIVE);
@@ -298,8 +292,8 @@ TEST_F(CVarSystemTest, ArchivedValuesSurviveAWriteReadCycleAndRunNothing) {
 	EXPECT_NE(file.text.find("seta test_arch_quote \"x';test_boom;'y\"\r\n"), std::string::npos);
 	EXPECT_EQ(file.text.find("test;boom"), std::string::npos);
 	EXPECT_NE(std::find(testCommon.warnings.begin(), testCommon.warnings.end(),
-				  "WriteFlaggedVariables: cvar \"test;boom\" not written, its name is not one word"),
-		testCommon.warnings.end());
+	                    "WriteFlaggedVariables: cvar \"test;boom\" not written, its name is not one word"),
+	          testCommon.warnings.end());
 
 	for (const Case& c : cases) {
 		cvarSystem->SetCVarString(c.name, "changed");

@@ -36,8 +36,7 @@ TEST_F(CmdSystemTest, BufferLinesEndAtSemicolonsOutsideQuotesAndAtLineEnds) {
 	cmdSystem->AppendCommandText("test_bind x \"a; b\"; test_rec one\n\"test_rec\" two\r\n\ntest_rec");
 	cmdSystem->AppendCommandText(" three");  // no line end is added between appended texts
 	cmdSystem->ExecuteCommandBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_bind x a; b", "test_rec one", "test_rec two",
-						 "test_rec three" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_bind x a; b", "test_rec one", "test_rec two", "test_rec three"}));
 }
 
 TEST_F(CmdSystemTest, InsertedTextRunsFirst) {
@@ -45,7 +44,7 @@ TEST_F(CmdSystemTest, InsertedTextRunsFirst) {
 	cmdSystem->BufferCommandText(EXEC_INSERT, "test_rec first");
 	cmdSystem->BufferCommandText(EXEC_NOW, "test_rec now");
 	cmdSystem->ExecuteCommandBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec now", "test_rec first", "test_rec last" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec now", "test_rec first", "test_rec last"}));
 }
 
 TEST_F(CmdSystemTest, OverflowDropsTheWholeText) {
@@ -57,7 +56,7 @@ TEST_F(CmdSystemTest, OverflowDropsTheWholeText) {
 	testCommon.Clear();
 	cmdSystem->AppendCommandText("test_rec a");
 	cmdSystem->ExecuteCommandBuffer();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_rec a" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec a"}));
 }
 
 TEST_F(CmdSystemTest, UnknownLinesGoToTheVariablesThenAreReported) {
@@ -67,7 +66,7 @@ TEST_F(CmdSystemTest, UnknownLinesGoToTheVariablesThenAreReported) {
 	cmdSystem->ExecuteCommandText("No_Such_Command x");
 	EXPECT_NE(testCommon.prints.find("Unknown command 'No_Such_Command'\n"), std::string::npos);
 	cmdSystem->ExecuteCommandText("TEST_REC case");  // names match ignoring case
-	EXPECT_EQ(calls, (std::vector<std::string>{ "TEST_REC case" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"TEST_REC case"}));
 }
 
 TEST_F(CmdSystemTest, RegistryKeepsTheFirstFunction) {
@@ -96,12 +95,12 @@ TEST_F(CmdSystemTest, Completion) {
 	offers.clear();
 	kuCmdArgs args("test_flag", false);
 	kuCmdSystem::ArgCompletion_Boolean(args, Offer);
-	EXPECT_EQ(offers, (std::vector<std::string>{ "test_flag 0", "test_flag 1" }));
+	EXPECT_EQ(offers, (std::vector<std::string>{"test_flag 0", "test_flag 1"}));
 
 	offers.clear();
 	cmdSystem->AddCommand("test_complete", Other, CMD_SYSTEM, "", Completes);
 	cmdSystem->ArgCompletion("Test_Complete x", Offer);
-	EXPECT_EQ(offers, (std::vector<std::string>{ "Test_Complete done" }));
+	EXPECT_EQ(offers, (std::vector<std::string>{"Test_Complete done"}));
 	cmdSystem->RemoveCommand("test_complete");
 
 	offers.clear();
@@ -118,7 +117,7 @@ kuCommandLink linkedCommand("test_linked", Record, "declared at file scope");
 
 TEST_F(CmdSystemTest, CommandLinksAreRegisteredAtStartAsSystemCommands) {
 	cmdSystem->ExecuteCommandText("test_linked now");
-	EXPECT_EQ(calls, (std::vector<std::string>{ "test_linked now" }));
+	EXPECT_EQ(calls, (std::vector<std::string>{"test_linked now"}));
 	cmdSystem->RemoveFlaggedCommands(CMD_GAME | CMD_TOOL);
 	cmdSystem->ExecuteCommandText("test_linked again");
 	EXPECT_EQ(calls.size(), 2u);

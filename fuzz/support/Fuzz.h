@@ -17,7 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 // Forgets what earlier inputs printed.
-inline void KuFuzzReset() { testCommon.Clear(); }
+inline void KuFuzzReset() {
+	testCommon.Clear();
+}
 
 // Returns when the fatal error's text begins with one of the accepted
 // prefixes; otherwise reports it and aborts.

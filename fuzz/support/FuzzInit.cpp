@@ -19,9 +19,13 @@ void AbortOnAssertion(const char* file, int line, const char* expression) {
 
 }  // namespace
 
-KuFuzzExpectAssert::KuFuzzExpectAssert(const char* text) : previous(expectedAssertion) { expectedAssertion = text; }
+KuFuzzExpectAssert::KuFuzzExpectAssert(const char* text) : previous(expectedAssertion) {
+	expectedAssertion = text;
+}
 
-KuFuzzExpectAssert::~KuFuzzExpectAssert() { expectedAssertion = previous; }
+KuFuzzExpectAssert::~KuFuzzExpectAssert() {
+	expectedAssertion = previous;
+}
 
 void KuFuzzAcceptFatal(const kuTestFatalError& error, std::initializer_list<const char*> accepted) {
 	for (const char* prefix : accepted) {

@@ -28,7 +28,9 @@ inline byte UnitFloatToByte(float v) {
 }
 
 // Never exactly 0: the nearest bytes decode to +-1/255.
-inline float ByteToUnitFloat(byte b) { return static_cast<float>(b) * 0.007843138f - 1.0f; }
+inline float ByteToUnitFloat(byte b) {
+	return static_cast<float>(b) * 0.007843138f - 1.0f;
+}
 
 // Exponent 31 decodes like exponent 0: the format has no infinities.
 inline float HalfToFloat(uint16_t h) {
@@ -61,9 +63,9 @@ inline uint16_t FloatToHalf(float f) {
 class kuDrawVert {
 public:
 	kuVec3 xyz;
-	uint16_t st[2];    // half floats
-	byte normal[4];    // bytes 0-2 packed unit components; byte 3 is not part of the normal
-	byte tangent[4];   // bytes 0-2 packed; bit 7 of byte 3 is the bitangent sign
+	uint16_t st[2];   // half floats
+	byte normal[4];   // bytes 0-2 packed unit components; byte 3 is not part of the normal
+	byte tangent[4];  // bytes 0-2 packed; bit 7 of byte 3 is the bitangent sign
 	byte color[4];
 	byte color2[4];
 

@@ -12,13 +12,19 @@ namespace {
 
 const memTag_t kSplitSurfaceTag = TAG_KULIB_GEOMETRY;
 
-inline float Dot(const kuVec3& a, const kuVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline kuVec3 Sub(const kuVec3& a, const kuVec3& b) { return kuVec3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline float Dot(const kuVec3& a, const kuVec3& b) {
+	return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline kuVec3 Sub(const kuVec3& a, const kuVec3& b) {
+	return kuVec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
 inline kuVec3 Cross(const kuVec3& a, const kuVec3& b) {
 	return kuVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-inline kuVec3 PlaneNormal(const kuPlane& plane) { return kuVec3(plane[0], plane[1], plane[2]); }
+inline kuVec3 PlaneNormal(const kuPlane& plane) {
+	return kuVec3(plane[0], plane[1], plane[2]);
+}
 inline float PlaneDist(const kuPlane& plane, const kuVec3& p) {
 	return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
 }
@@ -41,11 +47,15 @@ bool TrianglePlane(const kuVec3& p0, const kuVec3& p1, const kuVec3& p2, triPlan
 
 // Sidedness of the ray against the line from b to a, in the permuted Pluecker product.
 float PlueckerSide(const kuVec3& start, const kuVec3& dir, const kuVec3& a, const kuVec3& b) {
-	const float r[6] = {start.x * dir.y - dir.x * start.y, start.x * dir.z - dir.x * start.z, -dir.x,
-	                    start.y * dir.z - dir.y * start.z, -dir.z, dir.y};
+	const float r[6] = {start.x * dir.y - dir.x * start.y,
+	                    start.x * dir.z - dir.x * start.z,
+	                    -dir.x,
+	                    start.y * dir.z - dir.y * start.z,
+	                    -dir.z,
+	                    dir.y};
 	// line from b (the edge's second vertex) to a (its first)
-	const float l[6] = {b.x * a.y - a.x * b.y, b.x * a.z - a.x * b.z, b.x - a.x, b.y * a.z - a.y * b.z, b.z - a.z,
-	                    a.y - b.y};
+	const float l[6] = {
+	    b.x * a.y - a.x * b.y, b.x * a.z - a.x * b.z, b.x - a.x, b.y * a.z - a.y * b.z, b.z - a.z, a.y - b.y};
 	return r[0] * l[4] + r[1] * l[5] + r[2] * l[3] + r[4] * l[0] + r[5] * l[1] + r[3] * l[2];
 }
 
@@ -114,8 +124,8 @@ enum { SIDE_FRONT = PLANE_SIDE_FRONT, SIDE_BACK = PLANE_SIDE_BACK, SIDE_ON = PLA
 class triWriter_t {
 public:
 	kuSurface* surf;
-	int* remap;       // source vertex -> output vertex, -1 unused
-	int nextVertex;   // first free output vertex number
+	int* remap;      // source vertex -> output vertex, -1 unused
+	int nextVertex;  // first free output vertex number
 
 	// Split vertices are negative-encoded as -(k + 1) so one argument carries either kind.
 	int Vertex(int v) {
@@ -137,7 +147,9 @@ public:
 	}
 };
 
-inline int SplitRef(int k) { return -k - 1; }
+inline int SplitRef(int k) {
+	return -k - 1;
+}
 
 // Fills the renumbered source vertices into their output slots.
 void FinishSurface(kuSurface& out, const kuSurface& source, const int* remap, int nextVertex) {

@@ -10,14 +10,24 @@ namespace {
 
 const memTag_t kPatchSampleTag = TAG_KULIB_GEOMETRY;
 
-inline float Dot(const kuVec3& a, const kuVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline kuVec3 Add(const kuVec3& a, const kuVec3& b) { return kuVec3(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline kuVec3 Sub(const kuVec3& a, const kuVec3& b) { return kuVec3(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline kuVec3 Scale(const kuVec3& a, const float s) { return kuVec3(a.x * s, a.y * s, a.z * s); }
+inline float Dot(const kuVec3& a, const kuVec3& b) {
+	return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline kuVec3 Add(const kuVec3& a, const kuVec3& b) {
+	return kuVec3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline kuVec3 Sub(const kuVec3& a, const kuVec3& b) {
+	return kuVec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline kuVec3 Scale(const kuVec3& a, const float s) {
+	return kuVec3(a.x * s, a.y * s, a.z * s);
+}
 inline kuVec3 Cross(const kuVec3& a, const kuVec3& b) {
 	return kuVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-inline float LengthSqr(const kuVec3& a) { return Dot(a, a); }
+inline float LengthSqr(const kuVec3& a) {
+	return Dot(a, a);
+}
 
 // Normalises in place and returns the former length (0 for a zero vector, which stays zero).
 inline float Normalize(kuVec3& v) {
@@ -377,8 +387,8 @@ void kuSurface_Patch::SampleSinglePatchPoint(const kuDrawVert ctrl[3][3], float 
 	out->SetTexCoord(result[6], result[7]);
 }
 
-void kuSurface_Patch::SampleSinglePatch(const kuDrawVert ctrl[3][3], int baseCol, int baseRow, int width,
-                                        int horzSub, int vertSub, kuDrawVert* outVerts) {
+void kuSurface_Patch::SampleSinglePatch(const kuDrawVert ctrl[3][3], int baseCol, int baseRow, int width, int horzSub,
+                                        int vertSub, kuDrawVert* outVerts) {
 	if (horzSub < 0 || vertSub < 0) {
 		return;
 	}
@@ -485,7 +495,8 @@ void kuSurface_Patch::Subdivide(float maxHorizontalError, float maxVerticalError
 		bool split = false;
 		for (int i = 0; i < height && !split; i++) {
 			const int row = i * maxWidth;
-			split = needsSplit(verts[row + j].xyz, verts[row + j + 1].xyz, verts[row + j + 2].xyz, maxHorizontalErrorSqr);
+			split =
+			    needsSplit(verts[row + j].xyz, verts[row + j + 1].xyz, verts[row + j + 2].xyz, maxHorizontalErrorSqr);
 		}
 		if (!split || width + 2 > MAX_SUBDIVIDED_SIZE) {
 			j += 2;

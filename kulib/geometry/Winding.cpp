@@ -1,5 +1,4 @@
 #include "kulib/geometry/Winding.h"
-#include "kulib/geometry/PlaneSideOf.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/Bounds.h"
+#include "kulib/geometry/PlaneSideOf.h"
 #include "kulib/math/Math.h"
 
 namespace {

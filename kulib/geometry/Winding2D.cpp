@@ -20,7 +20,9 @@ inline float LineDistance(const kuVec3& line, const kuVec2& point) {
 }
 
 // Outward edge normal, not normalised.
-inline kuVec2 EdgeNormal(const kuVec2& from, const kuVec2& to) { return kuVec2(from.y - to.y, to.x - from.x); }
+inline kuVec2 EdgeNormal(const kuVec2& from, const kuVec2& to) {
+	return kuVec2(from.y - to.y, to.x - from.x);
+}
 
 inline kuVec2 NormalizedVec2(const kuVec2& v) {
 	const float inv = kuMath::InvSqrt(v.x * v.x + v.y * v.y);
@@ -480,7 +482,8 @@ bool kuWinding2D::LineIntersection(const kuVec2& start, const kuVec2& end) const
 		return false;
 	}
 	const bool first = std::signbit(LineDistance(edgeLines[0], start)) || std::signbit(LineDistance(edgeLines[0], end));
-	const bool second = std::signbit(LineDistance(edgeLines[1], start)) || std::signbit(LineDistance(edgeLines[1], end));
+	const bool second =
+	    std::signbit(LineDistance(edgeLines[1], start)) || std::signbit(LineDistance(edgeLines[1], end));
 	return first && second;
 }
 

@@ -2,12 +2,11 @@
 // one fixed symmetric positive definite 6x6 matrix, each compared with a
 // reference computed another way. One warning per failed comparison.
 
-#include "kulib/math/MatX.h"
-
 #include <cmath>
 #include <cstring>
 
 #include "kulib/Lib.h"
+#include "kulib/math/MatX.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Random.h"
 

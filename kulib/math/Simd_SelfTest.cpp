@@ -2,8 +2,6 @@
 // against the generic processor on random data and prints one line per run.
 // No clock is read here, so every timing shows 0 clocks.
 
-#include "kulib/math/Simd.h"
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "kulib/Common.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/Common.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/Str.h"
@@ -23,6 +21,7 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Quat.h"
 #include "kulib/math/Random.h"
+#include "kulib/math/Simd.h"
 
 namespace {
 

@@ -27,18 +27,18 @@ TEST(CmdArgsTest, Tokenizing) {
 		V args;
 	};
 	const Case cases[] = {
-		{ "bind x \"say hello\"", false, { "bind", "x", "say hello" } },
-		{ "set r_x -1", false, { "set", "r_x", "-1" } },
-		{ "a - 1", false, { "a", "-1" } },
-		{ "a - 1", true, { "a", "-", "1" } },
-		{ "a - b", false, { "a", "-", "b" } },
-		{ "map maps/test.map", false, { "map", "maps/test.map" } },
-		{ "connect 1.2.3.4:27666", false, { "connect", "1.2.3.4:27666" } },
-		{ "echo \"a\\nb\" \"c\"", false, { "echo", "a\\nb", "c" } },
-		{ "say \"unterminated", false, { "say" } },
-		{ "", false, {} },
-		{ "  // only a comment", false, {} },
-		{ "a;b", false, { "a", ";", "b" } },
+	    {"bind x \"say hello\"", false, {"bind", "x", "say hello"}},
+	    {"set r_x -1", false, {"set", "r_x", "-1"}},
+	    {"a - 1", false, {"a", "-1"}},
+	    {"a - 1", true, {"a", "-", "1"}},
+	    {"a - b", false, {"a", "-", "b"}},
+	    {"map maps/test.map", false, {"map", "maps/test.map"}},
+	    {"connect 1.2.3.4:27666", false, {"connect", "1.2.3.4:27666"}},
+	    {"echo \"a\\nb\" \"c\"", false, {"echo", "a\\nb", "c"}},
+	    {"say \"unterminated", false, {"say"}},
+	    {"", false, {}},
+	    {"  // only a comment", false, {}},
+	    {"a;b", false, {"a", ";", "b"}},
 	};
 	for (const Case& c : cases) {
 		kuCmdArgs args;
@@ -53,15 +53,15 @@ TEST(CmdArgsTest, Tokenizing) {
 TEST(CmdArgsTest, DollarTakesTheVariableValue) {
 	cvarSystem->SetCVarString("test_dollar", "hello world", 0);
 	kuCmdArgs args("echo $test_dollar $no_such_variable", false);
-	EXPECT_EQ(Args(args), (V{ "echo", "hello world", "" }));
+	EXPECT_EQ(Args(args), (V{"echo", "hello world", ""}));
 	kuCmdArgs end("echo $", false);
-	EXPECT_EQ(Args(end), (V{ "echo" }));
+	EXPECT_EQ(Args(end), (V{"echo"}));
 
 	kuCVarSystem* saved = kuLib::cvarSystem;
 	kuLib::cvarSystem = nullptr;
 	kuCmdArgs unknown("echo $test_dollar", false);
 	kuLib::cvarSystem = saved;
-	EXPECT_EQ(Args(unknown), (V{ "echo", "<unknown>" }));
+	EXPECT_EQ(Args(unknown), (V{"echo", "<unknown>"}));
 }
 
 TEST(CmdArgsTest, LimitsCutSilently) {
@@ -105,7 +105,7 @@ TEST(CmdArgsTest, ArgsIsCutToItsBuffer) {
 	}
 	ASSERT_EQ(args.Argc(), kuCmdArgs::MAX_COMMAND_ARGS);
 	EXPECT_EQ(strlen(args.Argv(33)), 34u);  // cut to the room that was left
-	EXPECT_STREQ(args.Argv(34), "");      // no room at all
+	EXPECT_STREQ(args.Argv(34), "");        // no room at all
 	const char* joined = args.Args(0, -1, true);
 	EXPECT_EQ(strlen(joined), (size_t)kuCmdArgs::MAX_COMMAND_STRING - 1);
 	EXPECT_EQ(joined[0], '"');
@@ -117,14 +117,14 @@ TEST(CmdArgsTest, AppendArgAndCopies) {
 	args.AppendArg("first");
 	args.AppendArg("");
 	args.AppendArg("third");
-	EXPECT_EQ(Args(args), (V{ "first", "", "third" }));
+	EXPECT_EQ(Args(args), (V{"first", "", "third"}));
 
 	kuCmdArgs copy;
 	copy = args;
 	args.TokenizeString("other words", false);
-	EXPECT_EQ(Args(copy), (V{ "first", "", "third" }));
+	EXPECT_EQ(Args(copy), (V{"first", "", "third"}));
 	kuCmdArgs copied(copy);
-	EXPECT_EQ(Args(copied), (V{ "first", "", "third" }));
+	EXPECT_EQ(Args(copied), (V{"first", "", "third"}));
 	int count = 0;
 	const char** raw = copied.GetArgs(&count);
 	EXPECT_EQ(count, 3);

@@ -45,8 +45,10 @@ TEST(DrawVert, UnitFloatBytesFollowTheTable) {
 		float in;
 		byte out;
 	};
-	const Case cases[] = {{-1.0f, 0},  {0.0f, 128},   {1.0f, 255},   {-2.0f, 0},   {2.0f, 255}, {0.5f, 191},
-	                      {-0.5f, 64}, {1e30f, 255}, {-1e30f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {-0.9999f, 0}, {-0.992f, 1}};
+	const Case cases[] = {
+	    {-1.0f, 0},    {0.0f, 128}, {1.0f, 255},  {-2.0f, 0},  {2.0f, 255},
+	    {0.5f, 191},   {-0.5f, 64}, {1e30f, 255}, {-1e30f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
+	    {-0.9999f, 0}, {-0.992f, 1}};
 	for (const Case& c : cases) {
 		EXPECT_EQ(UnitFloatToByte(c.in), c.out) << c.in;
 	}
@@ -63,12 +65,15 @@ TEST(DrawVert, FloatToHalfTruncatesAndSaturates) {
 		uint16_t out;
 	};
 	const Case cases[] = {
-	    {1.0f, 0x3c00},         {-2.0f, 0xc000},       {0.5f, 0x3800},
-	    {65504.0f, 0x7bff},     {1e6f, 0x7bff},        {-1e6f, 0xfbff},
-	    {65536.0f, 0x7bff},     {1e-6f, 0x0000},       {-1e-6f, 0x0000},
-	    {0.0f, 0x0000},         {-0.0f, 0x0000},       {6.1035156e-5f, 0x0400},  // 2^-14, smallest normal half
-	    {6.1e-5f, 0x0000},      {1.0009766f, 0x3c01},  {1.0014648f, 0x3c01},      // 1 + 1.5/1024 truncates
-	    {1.0019531f, 0x3c02},   {std::numeric_limits<float>::infinity(), 0x7bff},
+	    {1.0f, 0x3c00},       {-2.0f, 0xc000},
+	    {0.5f, 0x3800},       {65504.0f, 0x7bff},
+	    {1e6f, 0x7bff},       {-1e6f, 0xfbff},
+	    {65536.0f, 0x7bff},   {1e-6f, 0x0000},
+	    {-1e-6f, 0x0000},     {0.0f, 0x0000},
+	    {-0.0f, 0x0000},      {6.1035156e-5f, 0x0400},  // 2^-14, smallest normal half
+	    {6.1e-5f, 0x0000},    {1.0009766f, 0x3c01},
+	    {1.0014648f, 0x3c01},  // 1 + 1.5/1024 truncates
+	    {1.0019531f, 0x3c02}, {std::numeric_limits<float>::infinity(), 0x7bff},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(FloatToHalf(c.in), c.out) << c.in;
@@ -80,8 +85,8 @@ TEST(DrawVert, HalfToFloatHasNoInfinitiesOrSubnormalGaps) {
 		uint16_t in;
 		float out;
 	};
-	const Case cases[] = {{0x3c00, 1.0f},          {0xc000, -2.0f},          {0x0001, 5.9604645e-8f},
-	                      {0x8001, -5.9604645e-8f}, {0x7c00, 0.0f},           {0x7c01, 5.9604645e-8f},
+	const Case cases[] = {{0x3c00, 1.0f},           {0xc000, -2.0f},         {0x0001, 5.9604645e-8f},
+	                      {0x8001, -5.9604645e-8f}, {0x7c00, 0.0f},          {0x7c01, 5.9604645e-8f},
 	                      {0x7bff, 65504.0f},       {0x0400, 6.1035156e-5f}, {0x03ff, 6.0975552e-5f}};
 	for (const Case& c : cases) {
 		EXPECT_EQ(HalfToFloat(c.in), c.out) << std::hex << c.in;
@@ -354,7 +359,7 @@ TEST(JointTransform, SpecialRotationsTakeTheirBranches) {
 
 TEST(JointTransform, MatrixAndQuaternionRotateAlike) {
 	// rotations spread over every branch: small and large angles about mixed axes
-	const float axes[][4] = {{1, 0, 0, 0.3f},   {0, 1, 0, 2.0f},   {0, 0, 1, 3.1f},  {1, 1, 1, 1.0f},
+	const float axes[][4] = {{1, 0, 0, 0.3f},     {0, 1, 0, 2.0f},   {0, 0, 1, 3.1f},    {1, 1, 1, 1.0f},
 	                         {1, -2, 0.5f, 2.9f}, {-3, 1, 2, 3.14f}, {0.2f, 1, -1, 2.5f}};
 	for (const auto& a : axes) {
 		const float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <cstdint>
@@ -11,7 +10,9 @@
 
 namespace {
 
-bool IsAligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+bool IsAligned16(const void* p) {
+	return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
 
 TEST(Heap, BlocksAreAlignedAndRoundedUpTo16) {
 	struct Case {

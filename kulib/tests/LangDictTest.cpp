@@ -10,8 +10,8 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "kulib/LangDict.h"
-#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -65,20 +65,20 @@ TEST_F(LexerParseTest, ExpectationMessages) {
 		const char* message;
 	};
 	const Case cases[] = {
-		{ "5.0", TOKEN_NUMBER, NUMBER_DECIMAL | NUMBER_INTEGER, "expected decimal integer but found '5.0'" },
-		{ "5.0", TOKEN_NUMBER, NUMBER_INTEGER, "expected integer but found '5.0'" },
-		{ "5", TOKEN_NUMBER, NUMBER_HEX | NUMBER_UNSIGNED | NUMBER_LONG, "expected hex unsigned long but found '5'" },
-		{ "5", TOKEN_NUMBER, NUMBER_DECIMAL | NUMBER_BINARY | NUMBER_FLOAT, "expected binary float but found '5'" },
-		{ "{", TOKEN_PUNCTUATION, P_PARENTHESESOPEN, "expected '(' but found '{'" },
-		{ "{", TOKEN_PUNCTUATION, 999, "expected 'unknown punctuation' but found '{'" },
-		{ "{", TOKEN_PUNCTUATION, -1, "BUG: wrong punctuation subtype" },
-		{ "x", TOKEN_STRING, 0, "expected a string but found 'x'" },
-		{ "x", TOKEN_LITERAL, 0, "expected a literal but found 'x'" },
-		{ "x", TOKEN_NUMBER, 0, "expected a number but found 'x'" },
-		{ "1", TOKEN_NAME, 0, "expected a name but found '1'" },
-		{ "x", TOKEN_PUNCTUATION, 0, "expected a punctuation but found 'x'" },
-		{ "x", 9, 0, "expected a unknown type but found 'x'" },
-		{ "", TOKEN_NAME, 0, "couldn't read expected token" },
+	    {"5.0", TOKEN_NUMBER, NUMBER_DECIMAL | NUMBER_INTEGER, "expected decimal integer but found '5.0'"},
+	    {"5.0", TOKEN_NUMBER, NUMBER_INTEGER, "expected integer but found '5.0'"},
+	    {"5", TOKEN_NUMBER, NUMBER_HEX | NUMBER_UNSIGNED | NUMBER_LONG, "expected hex unsigned long but found '5'"},
+	    {"5", TOKEN_NUMBER, NUMBER_DECIMAL | NUMBER_BINARY | NUMBER_FLOAT, "expected binary float but found '5'"},
+	    {"{", TOKEN_PUNCTUATION, P_PARENTHESESOPEN, "expected '(' but found '{'"},
+	    {"{", TOKEN_PUNCTUATION, 999, "expected 'unknown punctuation' but found '{'"},
+	    {"{", TOKEN_PUNCTUATION, -1, "BUG: wrong punctuation subtype"},
+	    {"x", TOKEN_STRING, 0, "expected a string but found 'x'"},
+	    {"x", TOKEN_LITERAL, 0, "expected a literal but found 'x'"},
+	    {"x", TOKEN_NUMBER, 0, "expected a number but found 'x'"},
+	    {"1", TOKEN_NAME, 0, "expected a name but found '1'"},
+	    {"x", TOKEN_PUNCTUATION, 0, "expected a punctuation but found 'x'"},
+	    {"x", 9, 0, "expected a unknown type but found 'x'"},
+	    {"", TOKEN_NAME, 0, "couldn't read expected token"},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -120,13 +120,13 @@ TEST_F(LexerParseTest, ParseNumbers) {
 		const char* warning;
 	};
 	const Case ints[] = {
-		{ "- 12", -12, nullptr },
-		{ "0x10", 16, nullptr },
-		{ "2.7", 2, nullptr },
-		{ "- 2.7", -2, "file test, line 1: expected integer but found '2.7'" },
-		{ "abc", 0, "file test, line 1: expected integer value, found 'abc'" },
-		{ "", 0, "file test, line 1: couldn't read expected integer" },
-		{ "-2147483648", (int)0x80000000u, nullptr },  // the smallest integer negates to itself
+	    {"- 12", -12, nullptr},
+	    {"0x10", 16, nullptr},
+	    {"2.7", 2, nullptr},
+	    {"- 2.7", -2, "file test, line 1: expected integer but found '2.7'"},
+	    {"abc", 0, "file test, line 1: expected integer value, found 'abc'"},
+	    {"", 0, "file test, line 1: couldn't read expected integer"},
+	    {"-2147483648", (int)0x80000000u, nullptr},  // the smallest integer negates to itself
 	};
 	for (const Case& c : ints) {
 		testCommon.Clear();
@@ -135,17 +135,18 @@ TEST_F(LexerParseTest, ParseNumbers) {
 		EXPECT_EQ(Warning(), c.warning ? c.warning : "<none>") << c.text;
 	}
 	const Case bools[] = {
-		{ "0", 0, nullptr },
-		{ "3", 1, nullptr },
-		{ "0.5", 0, nullptr },
-		{ "x", 0, "file test, line 1: couldn't read expected boolean" },
+	    {"0", 0, nullptr},
+	    {"3", 1, nullptr},
+	    {"0.5", 0, nullptr},
+	    {"x", 0, "file test, line 1: couldn't read expected boolean"},
 	};
 	for (const Case& c : bools) {
 		testCommon.Clear();
 		Load(c.text);
 		EXPECT_EQ(lex.ParseBool(), c.value != 0) << c.text;
 		EXPECT_EQ(Warning(testCommon.warnings.size() ? testCommon.warnings.size() - 1 : 0),
-			c.warning ? c.warning : "<none>") << c.text;
+		          c.warning ? c.warning : "<none>")
+		    << c.text;
 	}
 
 	Load("1.5 - 2 x");
@@ -177,11 +178,11 @@ TEST_F(LexerParseTest, Matrices) {
 
 	Load("( ( 1 2 ) ( 3 4 ) )");
 	EXPECT_TRUE(lex.Parse2DMatrix(2, 2, m));
-	EXPECT_EQ(std::vector<float>(m, m + 4), (std::vector<float>{ 1, 2, 3, 4 }));
+	EXPECT_EQ(std::vector<float>(m, m + 4), (std::vector<float>{1, 2, 3, 4}));
 
 	Load("( ( ( 1 2 ) ( 3 4 ) ) ( ( 5 6 ) ( 7 8 ) ) )");
 	EXPECT_TRUE(lex.Parse3DMatrix(2, 2, 2, m));
-	EXPECT_EQ(std::vector<float>(m, m + 8), (std::vector<float>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
+	EXPECT_EQ(std::vector<float>(m, m + 8), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
 
 	Load("( 1 2 ");
 	EXPECT_FALSE(lex.Parse1DMatrix(2, m));
@@ -250,9 +251,9 @@ TEST_F(LexerParseTest, BracedSections) {
 		const char* text;
 		const char* result;
 	} braced[] = {
-		{ "{ a \"b c\" }", "{ a \"b c\" } " },
-		{ "{\na\n}", "{ \r\na \r\n} " },
-		{ "{ 'q' { x } }", "{ q { x } } " },
+	    {"{ a \"b c\" }", "{ a \"b c\" } "},
+	    {"{\na\n}", "{ \r\na \r\n} "},
+	    {"{ 'q' { x } }", "{ q { x } } "},
 	};
 	for (const auto& c : braced) {
 		Load(c.text);
@@ -270,12 +271,12 @@ TEST_F(LexerParseTest, BracedSections) {
 		const char* result;
 	};
 	const Case exact[] = {
-		{ "{\n   a\n    b\n}", 1, "{\n\ta\n\tb\n}" },
-		{ "{\n   a\n}", 0, "{\na\n}" },
-		{ "{\n   a // c\n}", -1, "{\n   a // c\n}" },
-		{ "{\n  {\n  a\n  }\n}", 1, "{\n\t{\n\t\ta\n\t}\n}" },
-		// A nested block keeps a verbatim copy verbatim.
-		{ "{\n  {\n  a\n  }\n}", -1, "{\n  {\n  a\n  }\n}" },
+	    {"{\n   a\n    b\n}", 1, "{\n\ta\n\tb\n}"},
+	    {"{\n   a\n}", 0, "{\na\n}"},
+	    {"{\n   a // c\n}", -1, "{\n   a // c\n}"},
+	    {"{\n  {\n  a\n  }\n}", 1, "{\n\t{\n\t\ta\n\t}\n}"},
+	    // A nested block keeps a verbatim copy verbatim.
+	    {"{\n  {\n  a\n  }\n}", -1, "{\n  {\n  a\n  }\n}"},
 	};
 	for (const Case& c : exact) {
 		Load(c.text);

@@ -19,12 +19,13 @@ struct Tok {
 };
 
 bool operator==(const Tok& a, const Tok& b) {
-	return a.type == b.type && a.subtype == b.subtype && a.text == b.text && (a.line == 0 || b.line == 0 || a.line == b.line);
+	return a.type == b.type && a.subtype == b.subtype && a.text == b.text &&
+	       (a.line == 0 || b.line == 0 || a.line == b.line);
 }
 
 std::ostream& operator<<(std::ostream& os, const Tok& t) {
 	return os << "{" << t.type << ", 0x" << std::hex << t.subtype << std::dec << ", \"" << t.text << "\", line "
-			  << t.line << "}";
+	          << t.line << "}";
 }
 
 // Every token of the text; errors become warnings so the stream can be seen after them.
@@ -33,7 +34,7 @@ std::vector<Tok> Lex(const char* text, int flags = 0) {
 	std::vector<Tok> out;
 	kuToken token;
 	while (lex.ReadToken(&token)) {
-		out.push_back({ token.type, token.subtype, std::string(token.c_str(), token.Length()), token.line });
+		out.push_back({token.type, token.subtype, std::string(token.c_str(), token.Length()), token.line});
 	}
 	return out;
 }
@@ -58,51 +59,52 @@ void CheckStreams(const std::vector<StreamCase>& cases) {
 
 TEST_F(LexerTest, NumberForms) {
 	CheckStreams({
-		{ "42", 0, { { TOKEN_NUMBER, 0x3, "42", 1 } } },
-		{ "1.5f", 0, { { TOKEN_NUMBER, 0x182, "1.5", 1 } } },
-		{ "1.5", 0, { { TOKEN_NUMBER, 0x282, "1.5", 1 } } },
-		{ "1.5L", 0, { { TOKEN_NUMBER, 0x482, "1.5", 1 } } },
-		{ ".5", 0, { { TOKEN_NUMBER, 0x282, ".5", 1 } } },
-		{ "1e5", 0, { { TOKEN_NUMBER, 0x282, "1e5", 1 } } },
-		{ "1.5e-3", 0, { { TOKEN_NUMBER, 0x282, "1.5e-3", 1 } } },
-		{ "1E5", 0, { { TOKEN_NUMBER, 0x3, "1", 1 }, { TOKEN_NAME, 2, "E5", 1 } } },
-		{ "0x1Fu", 0, { { TOKEN_NUMBER, 0x45, "0x1F", 1 } } },
-		{ "0x1FLU", 0, { { TOKEN_NUMBER, 0x65, "0x1F", 1 } } },
-		{ "0b101", 0, { { TOKEN_NUMBER, 0x11, "0b101", 1 } } },
-		{ "017", 0, { { TOKEN_NUMBER, 0x9, "017", 1 } } },
-		{ "0", 0, { { TOKEN_NUMBER, 0x9, "0", 1 } } },
-		{ "09", 0, { { TOKEN_NUMBER, 0x9, "0", 1 }, { TOKEN_NUMBER, 0x3, "9", 1 } } },
-		{ "12L", 0, { { TOKEN_NUMBER, 0x23, "12", 1 } } },
-		{ "12abc", 0, { { TOKEN_NUMBER, 0x3, "12", 1 }, { TOKEN_NAME, 3, "abc", 1 } } },
-		{ "123abc", LEXER_ALLOWNUMBERNAMES, { { TOKEN_NAME, 6, "123abc", 1 } } },
-		{ "-5", 0, { { TOKEN_PUNCTUATION, P_SUB, "-", 1 }, { TOKEN_NUMBER, 0x3, "5", 1 } } },
-		{ "1.2.3.4:80", LEXER_ALLOWIPADDRESSES, { { TOKEN_NUMBER, 0xC000, "1.2.3.4:80", 1 } } },
-		{ "1.2.3.4", LEXER_ALLOWIPADDRESSES, { { TOKEN_NUMBER, 0x4000, "1.2.3.4", 1 } } },
-		{ "1.#INF", LEXER_ALLOWFLOATEXCEPTIONS, { { TOKEN_NUMBER, 0xA82, "1.#INF", 1 } } },
-		{ "1.#IND", LEXER_ALLOWFLOATEXCEPTIONS, { { TOKEN_NUMBER, 0x1282, "1.#IND", 1 } } },
-		{ "1.#NAN", LEXER_ALLOWFLOATEXCEPTIONS, { { TOKEN_NUMBER, 0x2282, "1.#NAN", 1 } } },
-		{ "1.#QNAN", LEXER_ALLOWFLOATEXCEPTIONS, { { TOKEN_NUMBER, 0x2282, "1.#QNAN", 1 } } },
-		{ "1.#SNAN0", LEXER_ALLOWFLOATEXCEPTIONS, { { TOKEN_NUMBER, 0x2282, "1.#SNAN0", 1 } } },
+	    {"42", 0, {{TOKEN_NUMBER, 0x3, "42", 1}}},
+	    {"1.5f", 0, {{TOKEN_NUMBER, 0x182, "1.5", 1}}},
+	    {"1.5", 0, {{TOKEN_NUMBER, 0x282, "1.5", 1}}},
+	    {"1.5L", 0, {{TOKEN_NUMBER, 0x482, "1.5", 1}}},
+	    {".5", 0, {{TOKEN_NUMBER, 0x282, ".5", 1}}},
+	    {"1e5", 0, {{TOKEN_NUMBER, 0x282, "1e5", 1}}},
+	    {"1.5e-3", 0, {{TOKEN_NUMBER, 0x282, "1.5e-3", 1}}},
+	    {"1E5", 0, {{TOKEN_NUMBER, 0x3, "1", 1}, {TOKEN_NAME, 2, "E5", 1}}},
+	    {"0x1Fu", 0, {{TOKEN_NUMBER, 0x45, "0x1F", 1}}},
+	    {"0x1FLU", 0, {{TOKEN_NUMBER, 0x65, "0x1F", 1}}},
+	    {"0b101", 0, {{TOKEN_NUMBER, 0x11, "0b101", 1}}},
+	    {"017", 0, {{TOKEN_NUMBER, 0x9, "017", 1}}},
+	    {"0", 0, {{TOKEN_NUMBER, 0x9, "0", 1}}},
+	    {"09", 0, {{TOKEN_NUMBER, 0x9, "0", 1}, {TOKEN_NUMBER, 0x3, "9", 1}}},
+	    {"12L", 0, {{TOKEN_NUMBER, 0x23, "12", 1}}},
+	    {"12abc", 0, {{TOKEN_NUMBER, 0x3, "12", 1}, {TOKEN_NAME, 3, "abc", 1}}},
+	    {"123abc", LEXER_ALLOWNUMBERNAMES, {{TOKEN_NAME, 6, "123abc", 1}}},
+	    {"-5", 0, {{TOKEN_PUNCTUATION, P_SUB, "-", 1}, {TOKEN_NUMBER, 0x3, "5", 1}}},
+	    {"1.2.3.4:80", LEXER_ALLOWIPADDRESSES, {{TOKEN_NUMBER, 0xC000, "1.2.3.4:80", 1}}},
+	    {"1.2.3.4", LEXER_ALLOWIPADDRESSES, {{TOKEN_NUMBER, 0x4000, "1.2.3.4", 1}}},
+	    {"1.#INF", LEXER_ALLOWFLOATEXCEPTIONS, {{TOKEN_NUMBER, 0xA82, "1.#INF", 1}}},
+	    {"1.#IND", LEXER_ALLOWFLOATEXCEPTIONS, {{TOKEN_NUMBER, 0x1282, "1.#IND", 1}}},
+	    {"1.#NAN", LEXER_ALLOWFLOATEXCEPTIONS, {{TOKEN_NUMBER, 0x2282, "1.#NAN", 1}}},
+	    {"1.#QNAN", LEXER_ALLOWFLOATEXCEPTIONS, {{TOKEN_NUMBER, 0x2282, "1.#QNAN", 1}}},
+	    {"1.#SNAN0", LEXER_ALLOWFLOATEXCEPTIONS, {{TOKEN_NUMBER, 0x2282, "1.#SNAN0", 1}}},
 	});
 	EXPECT_TRUE(testCommon.warnings.empty());
 }
 
 TEST_F(LexerTest, StringsLiteralsAndEscapes) {
 	CheckStreams({
-		{ "\"abc\" \"def\"", 0, { { TOKEN_STRING, 6, "abcdef", 1 } } },
-		{ "\"abc\" \"def\"", LEXER_NOSTRINGCONCAT, { { TOKEN_STRING, 3, "abc", 1 }, { TOKEN_STRING, 3, "def", 1 } } },
-		{ "\"a\" /* c */\n\"b\"", 0, { { TOKEN_STRING, 2, "ab", 1 } } },
-		{ "\"a\" \\ \"b\"", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT, { { TOKEN_STRING, 2, "ab", 1 } } },
-		{ "\"a\" \"b\"", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT,
-			{ { TOKEN_STRING, 1, "a", 1 }, { TOKEN_STRING, 1, "b", 1 } } },
-		{ "'a' 'b'", 0, { { TOKEN_LITERAL, 'a', "ab", 1 } } },
-		{ "'x'", 0, { { TOKEN_LITERAL, 'x', "x", 1 } } },
-		{ "\"\\x41\"", 0, { { TOKEN_STRING, 1, "A", 1 } } },
-		{ "\"\\65\"", 0, { { TOKEN_STRING, 1, "A", 1 } } },
-		{ "\"\\n\\t\\r\\v\\b\\f\\a\\\\\\'\\\"\\?\"", 0, { { TOKEN_STRING, 11, "\n\t\r\v\b\f\a\\'\"?", 1 } } },
-		{ "\"a\\nb\"", LEXER_NOSTRINGESCAPES, { { TOKEN_STRING, 4, "a\\nb", 1 } } },
-		{ "\"a\rb\"", 0, { { TOKEN_STRING, 3, "a\rb", 1 } } },
-		{ "\"\"", 0, { { TOKEN_STRING, 0, "", 1 } } },
+	    {"\"abc\" \"def\"", 0, {{TOKEN_STRING, 6, "abcdef", 1}}},
+	    {"\"abc\" \"def\"", LEXER_NOSTRINGCONCAT, {{TOKEN_STRING, 3, "abc", 1}, {TOKEN_STRING, 3, "def", 1}}},
+	    {"\"a\" /* c */\n\"b\"", 0, {{TOKEN_STRING, 2, "ab", 1}}},
+	    {"\"a\" \\ \"b\"", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT, {{TOKEN_STRING, 2, "ab", 1}}},
+	    {"\"a\" \"b\"",
+	     LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT,
+	     {{TOKEN_STRING, 1, "a", 1}, {TOKEN_STRING, 1, "b", 1}}},
+	    {"'a' 'b'", 0, {{TOKEN_LITERAL, 'a', "ab", 1}}},
+	    {"'x'", 0, {{TOKEN_LITERAL, 'x', "x", 1}}},
+	    {"\"\\x41\"", 0, {{TOKEN_STRING, 1, "A", 1}}},
+	    {"\"\\65\"", 0, {{TOKEN_STRING, 1, "A", 1}}},
+	    {"\"\\n\\t\\r\\v\\b\\f\\a\\\\\\'\\\"\\?\"", 0, {{TOKEN_STRING, 11, "\n\t\r\v\b\f\a\\'\"?", 1}}},
+	    {"\"a\\nb\"", LEXER_NOSTRINGESCAPES, {{TOKEN_STRING, 4, "a\\nb", 1}}},
+	    {"\"a\rb\"", 0, {{TOKEN_STRING, 3, "a\rb", 1}}},
+	    {"\"\"", 0, {{TOKEN_STRING, 0, "", 1}}},
 	});
 	EXPECT_TRUE(testCommon.warnings.empty());
 }
@@ -110,9 +112,9 @@ TEST_F(LexerTest, StringsLiteralsAndEscapes) {
 // Only hexadecimal digits belong to a \x escape; the letter after them is text again.
 TEST_F(LexerTest, HexEscapeTakesOnlyHexDigits) {
 	CheckStreams({
-		{ "\"\\xg\"", 0, { { TOKEN_STRING, 2, std::string("\0g", 2), 1 } } },
-		{ "\"\\x4q\"", 0, { { TOKEN_STRING, 2, "\x04q", 1 } } },
-		{ "\"\\x41z\"", 0, { { TOKEN_STRING, 2, "Az", 1 } } },
+	    {"\"\\xg\"", 0, {{TOKEN_STRING, 2, std::string("\0g", 2), 1}}},
+	    {"\"\\x4q\"", 0, {{TOKEN_STRING, 2, "\x04q", 1}}},
+	    {"\"\\x41z\"", 0, {{TOKEN_STRING, 2, "Az", 1}}},
 	});
 }
 
@@ -124,13 +126,13 @@ TEST_F(LexerTest, EscapeWarningsAndLiteralLength) {
 		const char* warning;
 	};
 	const Case cases[] = {
-		{ "\"\\x100\"", 0, "\xff", "file test, line 1: too large value in escape character" },
-		{ "\"\\300\"", 0, "\xff", "file test, line 1: too large value in escape character" },
-		{ "\"\\99999999999999999999\"", 0, "\xff", "file test, line 1: too large value in escape character" },
-		{ "'ab'", 0, "ab", "file test, line 1: literal is not one character long" },
-		{ "''", 0, "", "file test, line 1: literal is not one character long" },
-		{ "'ab'", LEXER_ALLOWMULTICHARLITERALS, "ab", nullptr },
-		{ "'ab'", LEXER_NOWARNINGS, "ab", nullptr },
+	    {"\"\\x100\"", 0, "\xff", "file test, line 1: too large value in escape character"},
+	    {"\"\\300\"", 0, "\xff", "file test, line 1: too large value in escape character"},
+	    {"\"\\99999999999999999999\"", 0, "\xff", "file test, line 1: too large value in escape character"},
+	    {"'ab'", 0, "ab", "file test, line 1: literal is not one character long"},
+	    {"''", 0, "", "file test, line 1: literal is not one character long"},
+	    {"'ab'", LEXER_ALLOWMULTICHARLITERALS, "ab", nullptr},
+	    {"'ab'", LEXER_NOWARNINGS, "ab", nullptr},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -150,38 +152,45 @@ TEST_F(LexerTest, EscapeWarningsAndLiteralLength) {
 
 TEST_F(LexerTest, CommentsWhiteSpaceAndLines) {
 	CheckStreams({
-		{ "/* c */x", 0, { { TOKEN_NAME, 1, "x", 1 } } },
-		{ "/* c */\nx", 0, { { TOKEN_NAME, 1, "x", 2 } } },
-		{ "/*/x", 0, { { TOKEN_NAME, 1, "x", 1 } } },
-		{ "a/**/b", 0, { { TOKEN_NAME, 1, "a", 1 }, { TOKEN_NAME, 1, "b", 1 } } },
-		{ "a // b\nc", 0, { { TOKEN_NAME, 1, "a", 1 }, { TOKEN_NAME, 1, "c", 2 } } },
-		{ "a /* \n\n */ b\r\nc", 0, { { TOKEN_NAME, 1, "a", 1 }, { TOKEN_NAME, 1, "b", 3 }, { TOKEN_NAME, 1, "c", 4 } } },
-		{ "a\x01\x7f", 0, { { TOKEN_NAME, 1, "a", 1 } } },  // DEL is no punctuation
-		{ "\x80\xff\x1f" "a\xc3\xa9z", 0, { { TOKEN_NAME, 1, "a", 1 }, { TOKEN_NAME, 1, "z", 1 } } },
-		{ "a // end", 0, { { TOKEN_NAME, 1, "a", 1 } } },
-		{ "a /* end", 0, { { TOKEN_NAME, 1, "a", 1 } } },
+	    {"/* c */x", 0, {{TOKEN_NAME, 1, "x", 1}}},
+	    {"/* c */\nx", 0, {{TOKEN_NAME, 1, "x", 2}}},
+	    {"/*/x", 0, {{TOKEN_NAME, 1, "x", 1}}},
+	    {"a/**/b", 0, {{TOKEN_NAME, 1, "a", 1}, {TOKEN_NAME, 1, "b", 1}}},
+	    {"a // b\nc", 0, {{TOKEN_NAME, 1, "a", 1}, {TOKEN_NAME, 1, "c", 2}}},
+	    {"a /* \n\n */ b\r\nc", 0, {{TOKEN_NAME, 1, "a", 1}, {TOKEN_NAME, 1, "b", 3}, {TOKEN_NAME, 1, "c", 4}}},
+	    {"a\x01\x7f", 0, {{TOKEN_NAME, 1, "a", 1}}},  // DEL is no punctuation
+	    {"\x80\xff\x1f"
+	     "a\xc3\xa9z",
+	     0,
+	     {{TOKEN_NAME, 1, "a", 1}, {TOKEN_NAME, 1, "z", 1}}},
+	    {"a // end", 0, {{TOKEN_NAME, 1, "a", 1}}},
+	    {"a /* end", 0, {{TOKEN_NAME, 1, "a", 1}}},
 	});
 	testCommon.Clear();
-	EXPECT_EQ(Lex("a /* b /* c */ d"), (std::vector<Tok>{ { TOKEN_NAME, 1, "a", 1 }, { TOKEN_NAME, 1, "d", 1 } }));
+	EXPECT_EQ(Lex("a /* b /* c */ d"), (std::vector<Tok>{{TOKEN_NAME, 1, "a", 1}, {TOKEN_NAME, 1, "d", 1}}));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "file test, line 1: nested comment");
 }
 
 TEST_F(LexerTest, PunctuationIsLongestMatch) {
 	CheckStreams({
-		{ ">>>=", 0, { { TOKEN_PUNCTUATION, P_RSHIFT, ">>", 1 }, { TOKEN_PUNCTUATION, P_LOGIC_GEQ, ">=", 1 } } },
-		{ ">>=", 0, { { TOKEN_PUNCTUATION, P_RSHIFT_ASSIGN, ">>=", 1 } } },
-		{ "...", 0, { { TOKEN_PUNCTUATION, P_PARMS, "...", 1 } } },
-		{ "a.*b", 0, { { TOKEN_NAME, 1, "a", 1 }, { TOKEN_PUNCTUATION, P_CPP2, ".*", 1 }, { TOKEN_NAME, 1, "b", 1 } } },
-		{ "##", 0, { { TOKEN_PUNCTUATION, P_PRECOMPMERGE, "##", 1 } } },
-		{ "->", 0, { { TOKEN_PUNCTUATION, P_POINTERREF, "->", 1 } } },
-		{ "\\$#", 0, { { TOKEN_PUNCTUATION, P_BACKSLASH, "\\", 1 }, { TOKEN_PUNCTUATION, P_DOLLAR, "$", 1 },
-			{ TOKEN_PUNCTUATION, P_PRECOMP, "#", 1 } } },
+	    {">>>=", 0, {{TOKEN_PUNCTUATION, P_RSHIFT, ">>", 1}, {TOKEN_PUNCTUATION, P_LOGIC_GEQ, ">=", 1}}},
+	    {">>=", 0, {{TOKEN_PUNCTUATION, P_RSHIFT_ASSIGN, ">>=", 1}}},
+	    {"...", 0, {{TOKEN_PUNCTUATION, P_PARMS, "...", 1}}},
+	    {"a.*b", 0, {{TOKEN_NAME, 1, "a", 1}, {TOKEN_PUNCTUATION, P_CPP2, ".*", 1}, {TOKEN_NAME, 1, "b", 1}}},
+	    {"##", 0, {{TOKEN_PUNCTUATION, P_PRECOMPMERGE, "##", 1}}},
+	    {"->", 0, {{TOKEN_PUNCTUATION, P_POINTERREF, "->", 1}}},
+	    {"\\$#",
+	     0,
+	     {{TOKEN_PUNCTUATION, P_BACKSLASH, "\\", 1},
+	      {TOKEN_PUNCTUATION, P_DOLLAR, "$", 1},
+	      {TOKEN_PUNCTUATION, P_PRECOMP, "#", 1}}},
 	});
 	// Every entry of the table reads back as itself with its own number.
 	kuLexer probe;
-	const char* all = ">>= <<= ... ## && || >= <= == != *= /= %= += -= ++ -- &= |= ^= >> << -> :: .* * / % + - = & | ^ ~ "
-					  "! > < . , ; : ? ( ) { } [ ] \\ # $";
+	const char* all =
+	    ">>= <<= ... ## && || >= <= == != *= /= %= += -= ++ -- &= |= ^= >> << -> :: .* * / % + - = & | ^ ~ "
+	    "! > < . , ; : ? ( ) { } [ ] \\ # $";
 	std::vector<Tok> toks = Lex(all);
 	ASSERT_EQ(toks.size(), 52u);
 	for (int i = 0; i < 52; i++) {
@@ -196,14 +205,16 @@ TEST_F(LexerTest, PunctuationIsLongestMatch) {
 
 TEST_F(LexerTest, NameFlags) {
 	CheckStreams({
-		{ "a-b {c", LEXER_ONLYSTRINGS, { { TOKEN_NAME, 3, "a-b", 1 }, { TOKEN_NAME, 2, "{c", 1 } } },
-		{ "\"q\" 1-5 1.5", LEXER_ONLYSTRINGS,
-			{ { TOKEN_STRING, 1, "q", 1 }, { TOKEN_NAME, 3, "1-5", 1 }, { TOKEN_NAME, 1, "1", 1 }, { TOKEN_NAME, 2, ".5", 1 } } },
-		{ "textures/base/wall.tga", LEXER_ALLOWPATHNAMES, { { TOKEN_NAME, 22, "textures/base/wall.tga", 1 } } },
-		{ "/abs/path c:\\x .hidden", LEXER_ALLOWPATHNAMES,
-			{ { TOKEN_NAME, 9, "/abs/path", 1 }, { TOKEN_NAME, 4, "c:\\x", 1 }, { TOKEN_NAME, 7, ".hidden", 1 } } },
-		{ "a/b", 0, { { TOKEN_NAME, 1, "a", 1 }, { TOKEN_PUNCTUATION, P_DIV, "/", 1 }, { TOKEN_NAME, 1, "b", 1 } } },
-		{ "_x9", 0, { { TOKEN_NAME, 3, "_x9", 1 } } },
+	    {"a-b {c", LEXER_ONLYSTRINGS, {{TOKEN_NAME, 3, "a-b", 1}, {TOKEN_NAME, 2, "{c", 1}}},
+	    {"\"q\" 1-5 1.5",
+	     LEXER_ONLYSTRINGS,
+	     {{TOKEN_STRING, 1, "q", 1}, {TOKEN_NAME, 3, "1-5", 1}, {TOKEN_NAME, 1, "1", 1}, {TOKEN_NAME, 2, ".5", 1}}},
+	    {"textures/base/wall.tga", LEXER_ALLOWPATHNAMES, {{TOKEN_NAME, 22, "textures/base/wall.tga", 1}}},
+	    {"/abs/path c:\\x .hidden",
+	     LEXER_ALLOWPATHNAMES,
+	     {{TOKEN_NAME, 9, "/abs/path", 1}, {TOKEN_NAME, 4, "c:\\x", 1}, {TOKEN_NAME, 7, ".hidden", 1}}},
+	    {"a/b", 0, {{TOKEN_NAME, 1, "a", 1}, {TOKEN_PUNCTUATION, P_DIV, "/", 1}, {TOKEN_NAME, 1, "b", 1}}},
+	    {"_x9", 0, {{TOKEN_NAME, 3, "_x9", 1}}},
 	});
 }
 
@@ -216,19 +227,19 @@ struct ErrorCase {
 // Each error with its line, both as a warning (non-fatal) and through the engine's error.
 TEST_F(LexerTest, ErrorsCarryFileAndLine) {
 	const ErrorCase cases[] = {
-		{ "\n\"abc", 0, "file test, line 2: missing trailing quote" },
-		{ "\n\n\"ab\ncd\"", 0, "file test, line 3: newline inside string" },
-		{ "\"a\" \\ x", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT,
-			"file test, line 1: expecting string after '' terminated line" },
-		{ "\"a\" \\", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT,
-			"file test, line 1: expecting string after '' terminated line" },
-		{ "\"\\q\"", 0, "file test, line 1: unknown escape char" },
-		{ "\n1.#INF", 0, "file test, line 2: parsed 1.#INF" },
-		{ "1.2.3", 0, "file test, line 1: more than one dot in number" },
-		{ "1.2.3", LEXER_ALLOWIPADDRESSES, "file test, line 1: ip address should have three dots" },
-		{ "1.2.3.4.5", LEXER_ALLOWIPADDRESSES, "file test, line 1: ip address should have three dots" },
-		{ "a\n @", 0, "file test, line 2: unknown punctuation @" },
-		{ "`", 0, "file test, line 1: unknown punctuation `" },
+	    {"\n\"abc", 0, "file test, line 2: missing trailing quote"},
+	    {"\n\n\"ab\ncd\"", 0, "file test, line 3: newline inside string"},
+	    {"\"a\" \\ x", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT,
+	     "file test, line 1: expecting string after '' terminated line"},
+	    {"\"a\" \\", LEXER_NOSTRINGCONCAT | LEXER_ALLOWBACKSLASHCONCAT,
+	     "file test, line 1: expecting string after '' terminated line"},
+	    {"\"\\q\"", 0, "file test, line 1: unknown escape char"},
+	    {"\n1.#INF", 0, "file test, line 2: parsed 1.#INF"},
+	    {"1.2.3", 0, "file test, line 1: more than one dot in number"},
+	    {"1.2.3", LEXER_ALLOWIPADDRESSES, "file test, line 1: ip address should have three dots"},
+	    {"1.2.3.4.5", LEXER_ALLOWIPADDRESSES, "file test, line 1: ip address should have three dots"},
+	    {"a\n @", 0, "file test, line 2: unknown punctuation @"},
+	    {"`", 0, "file test, line 1: unknown punctuation `"},
 	};
 	for (const ErrorCase& c : cases) {
 		testCommon.Clear();
@@ -271,7 +282,7 @@ TEST_F(LexerTest, FailedNonFatalReadsStillEnd) {
 
 TEST_F(LexerTest, LoadMemoryStopsAtTheGivenLength) {
 	// No zero byte anywhere in the buffer: nothing past its end may be read.
-	const char text[] = { 'a', 'b', ' ', 'c', 'd' };
+	const char text[] = {'a', 'b', ' ', 'c', 'd'};
 	char* exact = new char[sizeof(text)];
 	memcpy(exact, text, sizeof(text));
 	kuLexer lex(exact, 4, "mem");
@@ -336,8 +347,8 @@ TEST_F(LexerTest, EngineErrorsIgnoreTheFlags) {
 TEST_F(LexerTest, MegabyteTokensAndLinesDoNotRegrowPerCharacter) {
 	const int n = 1 << 20;
 	const std::string body(n, 'a');
-	const std::string texts[] = { "\"" + body + "\"", body, "\"" + body + "\" \"" + body + "\"" };
-	const int lengths[] = { n, n, 2 * n };
+	const std::string texts[] = {"\"" + body + "\"", body, "\"" + body + "\" \"" + body + "\""};
+	const int lengths[] = {n, n, 2 * n};
 	for (int i = 0; i < 3; i++) {
 		kuLexer lex(texts[i].c_str(), (int)texts[i].size(), "test");
 		kuToken token;
@@ -392,7 +403,7 @@ TEST_F(LexerTest, ResetAndReloadReadTheSameTokens) {
 // A lexer whose private table was freed with its source goes back to the default table
 // instead of reading through the freed index.
 TEST_F(LexerTest, PrivateTableFreedWithSourceFallsBackToDefault) {
-	static const punctuation_t table[] = { { "=>", 1 }, { "=", 2 }, { "@", 3 }, { nullptr, 0 } };
+	static const punctuation_t table[] = {{"=>", 1}, {"=", 2}, {"@", 3}, {nullptr, 0}};
 	kuLexer lex;
 	lex.SetPunctuations(table);
 	ASSERT_TRUE(lex.LoadMemory("a=>b @", 6, "mem"));
@@ -403,7 +414,7 @@ TEST_F(LexerTest, PrivateTableFreedWithSourceFallsBackToDefault) {
 		texts.push_back(token.c_str());
 		numbers.push_back(token.subtype);
 	}
-	EXPECT_EQ(texts, (std::vector<std::string>{ "a", "=>", "b", "@" }));
+	EXPECT_EQ(texts, (std::vector<std::string>{"a", "=>", "b", "@"}));
 	EXPECT_EQ(numbers[1], 1);
 	EXPECT_EQ(numbers[3], 3);
 	lex.FreeSource();

@@ -71,17 +71,17 @@ TEST_F(LibTest, ReportsWithoutCommonDoNotCrash) {
 
 	testing::FLAGS_gtest_death_test_style = "threadsafe";
 	EXPECT_DEATH(
-		{
-			kuLib::common = nullptr;
-			kuLib::Error("early error %d", 3);
-		},
-		"early error 3");
+	    {
+		    kuLib::common = nullptr;
+		    kuLib::Error("early error %d", 3);
+	    },
+	    "early error 3");
 	EXPECT_DEATH(
-		{
-			kuLib::common = nullptr;
-			kuLib::FatalError("early fatal %d", 4);
-		},
-		"early fatal 4");
+	    {
+		    kuLib::common = nullptr;
+		    kuLib::FatalError("early fatal %d", 4);
+	    },
+	    "early fatal 4");
 }
 
 TEST_F(LibTest, OnlyTheMainThreadIsMain) {
@@ -146,7 +146,8 @@ TEST(ByteOrder, LongShortAndFloat) {
 
 TEST(ByteOrder, FloatSwapKeepsEveryBitPattern) {
 	// Signalling NaN patterns must come back unchanged after two swaps.
-	const uint32_t patterns[] = {0x00000000u, 0x3F800000u, 0x7F800001u, 0x7FA00000u, 0xFF800001u, 0x0000807Fu, 0x01007F80u};
+	const uint32_t patterns[] = {0x00000000u, 0x3F800000u, 0x7F800001u, 0x7FA00000u,
+	                             0xFF800001u, 0x0000807Fu, 0x01007F80u};
 	for (uint32_t bits : patterns) {
 		float f;
 		memcpy(&f, &bits, 4);
@@ -169,13 +170,9 @@ TEST(ByteOrder, RevBytes) {
 		unsigned char expect[8];
 	};
 	const Case cases[] = {
-		{4, 2, {4, 3, 2, 1, 8, 7, 6, 5}},
-		{2, 4, {2, 1, 4, 3, 6, 5, 8, 7}},
-		{8, 1, {8, 7, 6, 5, 4, 3, 2, 1}},
-		{3, 2, {3, 2, 1, 6, 5, 4, 7, 8}},
-		{1, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
-		{0, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
-		{4, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+	    {4, 2, {4, 3, 2, 1, 8, 7, 6, 5}}, {2, 4, {2, 1, 4, 3, 6, 5, 8, 7}}, {8, 1, {8, 7, 6, 5, 4, 3, 2, 1}},
+	    {3, 2, {3, 2, 1, 6, 5, 4, 7, 8}}, {1, 8, {1, 2, 3, 4, 5, 6, 7, 8}}, {0, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+	    {4, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
 	};
 	for (const Case& c : cases) {
 		unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -195,11 +192,11 @@ TEST(ByteOrder, Sixtets) {
 		byte sixtets[4];
 	};
 	const Case cases[] = {
-		{0x00123456, {0x15, 0x23, 0x10, 0x12}},
-		{0x7F123456, {0x15, 0x23, 0x10, 0x12}},
-		{int(0xFF123456u), {0x15, 0x23, 0x10, 0x12}},
-		{0x00000000, {0, 0, 0, 0}},
-		{0x00FFFFFF, {63, 63, 63, 63}},
+	    {0x00123456, {0x15, 0x23, 0x10, 0x12}},
+	    {0x7F123456, {0x15, 0x23, 0x10, 0x12}},
+	    {int(0xFF123456u), {0x15, 0x23, 0x10, 0x12}},
+	    {0x00000000, {0, 0, 0, 0}},
+	    {0x00FFFFFF, {63, 63, 63, 63}},
 	};
 	for (const Case& c : cases) {
 		byte out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
@@ -233,12 +230,9 @@ TEST(PackedColor, PackTable) {
 		dword packed;
 	};
 	const Case cases[] = {
-		{kuVec4(1, 0.5f, 0, 1), 0xFF007FFFu},
-		{kuVec4(2, -1, 0.999f, 1), 0xFFFE00FFu},
-		{kuVec4(nan, 1, 1, 1), 0xFFFFFF00u},
-		{kuVec4(1e20f, -1e20f, 1, 0), 0x00FF0000u},
-		{kuVec4(0, 0, 0, 0), 0x00000000u},
-		{kuVec4(0.0039f, 0.004f, 1, 1), 0xFFFF0100u},
+	    {kuVec4(1, 0.5f, 0, 1), 0xFF007FFFu}, {kuVec4(2, -1, 0.999f, 1), 0xFFFE00FFu},
+	    {kuVec4(nan, 1, 1, 1), 0xFFFFFF00u},  {kuVec4(1e20f, -1e20f, 1, 0), 0x00FF0000u},
+	    {kuVec4(0, 0, 0, 0), 0x00000000u},    {kuVec4(0.0039f, 0.004f, 1, 1), 0xFFFF0100u},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(PackColor(c.color), c.packed) << std::hex << c.packed;
@@ -283,12 +277,12 @@ TEST(Assertions, UndeclaredOnesFailTheTest) {
 	EXPECT_NONFATAL_FAILURE({ kuExpectAssert expect("5 == 6"); }, "did not trip");
 	// declared for another condition: still unexpected
 	EXPECT_NONFATAL_FAILURE(
-		{
-			kuExpectAssert expect("7 == 8");
-			kuAssert(7 == 8);
-			kuAssert(9 == 10);
-		},
-		"'9 == 10'");
+	    {
+		    kuExpectAssert expect("7 == 8");
+		    kuAssert(7 == 8);
+		    kuAssert(9 == 10);
+	    },
+	    "'9 == 10'");
 	testCommon.Clear();
 }
 

@@ -4,8 +4,8 @@
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
-#include "tests/support/TestCommon.h"
 #include "swf/SWFScriptVar.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -249,13 +248,15 @@ TEST_F(MapFileTest, VersionDecidesMaterialFolders) {
 		float version;
 		const char* material;
 	};
-	const Case cases[] = {{"", 1.0f, "textures/stone/wall"},        {"Version 2", 2.0f, "stone/wall"},
-	                      {"Version 1.5", 1.5f, "textures/stone/wall"}, {"Version three", 0.0f, "textures/stone/wall"},
+	const Case cases[] = {{"", 1.0f, "textures/stone/wall"},
+	                      {"Version 2", 2.0f, "stone/wall"},
+	                      {"Version 1.5", 1.5f, "textures/stone/wall"},
+	                      {"Version three", 0.0f, "textures/stone/wall"},
 	                      {"Version\n", 0.0f, "textures/stone/wall"}};
 	for (const Case& c : cases) {
 		kuMapFile map;
-		const std::string text = std::string(c.head) +
-		                         "\n{\n{ brushDef3 { ( 0 0 1 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) stone/wall\n} }\n}\n";
+		const std::string text =
+		    std::string(c.head) + "\n{\n{ brushDef3 { ( 0 0 1 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) stone/wall\n} }\n}\n";
 		ASSERT_EQ(Read(map, text), "") << c.head;
 		EXPECT_EQ(map.version, c.version) << c.head;
 		EXPECT_EQ(Brush(map, 0, 0)->sides[0]->material, c.material) << c.head;
@@ -279,7 +280,6 @@ TEST_F(MapFileTest, ThreePointPlanesAndOlderBrushes) {
 	EXPECT_EQ(old->plane, kuPlane(0, 0, 1, -8));
 	EXPECT_EQ(old->material, "textures/tile");  // whatever the version
 	EXPECT_EQ(old->textureMatrix[0], kuVec3(0.03125f, 0, 0));
-
 }
 
 TEST_F(MapFileTest, OriginsApplyToPrimitivesAfterThemExceptInTheWorld) {
@@ -300,7 +300,7 @@ TEST_F(MapFileTest, OriginsApplyToPrimitivesAfterThemExceptInTheWorld) {
 }
 )"),
 	          "");
-	EXPECT_EQ(Patch(map, 0, 0)->verts[0].xyz, kuVec3(5, 5, 5));   // before the classname: moved
+	EXPECT_EQ(Patch(map, 0, 0)->verts[0].xyz, kuVec3(5, 5, 5));     // before the classname: moved
 	EXPECT_EQ(Patch(map, 0, 1)->verts[0].xyz, kuVec3(10, 10, 10));  // world: never moved
 	EXPECT_EQ(Patch(map, 1, 0)->verts[0].xyz, kuVec3(10, 10, 10));  // origin came later
 	EXPECT_EQ(Patch(map, 1, 1)->verts[0].xyz, kuVec3(9, 8, 10));    // missing numbers stay 0
@@ -670,7 +670,8 @@ TEST_F(MapFileTest, MalformedMapsAreRefusedWithTheLexerMessage) {
 	    {"{\n{ brushDef3 { ( 0 0 1 0 ) ( ( 1 0 0 ) ) m } }\n}", "file "},
 	    {"{\n{ brushDef3 { ( 0 0 1 0 ) ( ( 1 0 0 ) ( 0 1 0 ) )\n m } }\n}",
 	     "kuMapBrush::Parse: unable to read brush side material"},
-	    {"{\n{ ( 0 0 8 ) ( 0 8 8 ) ( 8 0 8 )\n tile 0 0 0 1 1 }\n}", "kuMapBrush::ParseKorm: unable to read brush side material"},
+	    {"{\n{ ( 0 0 8 ) ( 0 8 8 ) ( 8 0 8 )\n tile 0 0 0 1 1 }\n}",
+	     "kuMapBrush::ParseKorm: unable to read brush side material"},
 	    {"{\n{ ( 0 0 8 ) ( 0 8 8 )", "file "},
 	    {"{\n{ ( 0 0 8 ) ( 0 8 8 ) ( 8 0 8 ) tile -0.5 0 0 1 1\n}\n}", "file "},  // shifts are integers
 	    {"{\n{ patchDef2 {", "kuMapPatch::Parse: unexpected EOF"},

@@ -31,7 +31,8 @@ namespace {
 kuDict SampleDict() {
 	kuDict d;
 	for (int i = 0; i < 40; i++) {
-		d.Set(("key" + std::to_string(i)).c_str(), ("a value long enough to need a heap buffer " + std::to_string(i)).c_str());
+		d.Set(("key" + std::to_string(i)).c_str(),
+		      ("a value long enough to need a heap buffer " + std::to_string(i)).c_str());
 	}
 	d.Set("classname", "func_static");
 	d.Set("empty", "");
@@ -39,23 +40,23 @@ kuDict SampleDict() {
 }
 
 const char* const lexerText =
-	"textures/base/wall { blend add map \"a\\x41b\" 1.5f 0x1F 017 0b101 1e5 }\n"
-	"// a comment\n/* and a block */ name \"a string that is quite a bit longer than the token buffer start\"\n"
-	"-3 4.25 'c' $ += <<= >>= ... ## ( [ ] )\n";
+    "textures/base/wall { blend add map \"a\\x41b\" 1.5f 0x1F 017 0b101 1e5 }\n"
+    "// a comment\n/* and a block */ name \"a string that is quite a bit longer than the token buffer start\"\n"
+    "-3 4.25 'c' $ += <<= >>= ... ## ( [ ] )\n";
 
 const char* const parserText =
-	"#define SQR(x) ((x) * (x))\n"
-	"#define STR(x) #x\n"
-	"#define CAT(a, b) a ## b\n"
-	"#define LONG some tokens that make the expansion longer than one line of text\n"
-	"#if SQR(3) == 9\n"
-	"inside SQR(a + 1) STR(a b) CAT(foo, 12) LONG\n"
-	"#else\n"
-	"never\n"
-	"#endif\n"
-	"#undef LONG\n"
-	"$evalint(1 + (2 * 3)) $evalfloat(1 / 4)\n"
-	"{ braced \"string\" 12 }\n";
+    "#define SQR(x) ((x) * (x))\n"
+    "#define STR(x) #x\n"
+    "#define CAT(a, b) a ## b\n"
+    "#define LONG some tokens that make the expansion longer than one line of text\n"
+    "#if SQR(3) == 9\n"
+    "inside SQR(a + 1) STR(a b) CAT(foo, 12) LONG\n"
+    "#else\n"
+    "never\n"
+    "#endif\n"
+    "#undef LONG\n"
+    "$evalint(1 + (2 * 3)) $evalfloat(1 / 4)\n"
+    "{ braced \"string\" 12 }\n";
 
 std::vector<std::string> Tokens(kuLexer& lex) {
 	std::vector<std::string> out;

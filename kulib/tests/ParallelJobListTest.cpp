@@ -11,12 +11,11 @@
 
 #include "framework/CVarSystem.h"
 #include "kulib/ParallelJobList.h"
+#include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 #include "tests/support/WaitUntil.h"
-#include "sys/Sys.h"
 
 namespace {
-
 
 std::string CurrentThreadName() {
 	char name[32] = "";

@@ -59,29 +59,29 @@ void CheckStreams(const std::vector<StreamCase>& cases, int flags = 0) {
 
 TEST_F(ParserTest, DefinesWithParametersStringizingAndMerging) {
 	CheckStreams({
-		{ "#define SQR(x) x * x\nSQR(a + 1)", { "a", "+", "1", "*", "a", "+", "1" }, "" },
-		{ "#define STR(x) #x\nSTR(a b)", { "ab" }, "" },
-		{ "#define CAT(a, b) a ## b\nCAT(foo, 12)", { "foo12" }, "" },
-		{ "#define CAT(a, b) a ## b ## c\nCAT(x, y)", { "xyc" }, "" },
-		{ "#define CAT(a, b) a ## b\nCAT(1, 2)", { "12" }, "" },
-		{ "#define PI 3.14159\nPI", { "3.14159" }, "" },
-		{ "#define F (x)\nF", { "(", "x", ")" }, "" },
-		{ "#define F(x) (x)\nF(1)", { "(", "1", ")" }, "" },
-		{ "#define G() 5\nG()", { "5", "(", ")" }, "" },
-		{ "#define F(a) a\nF(1, 2)", { "1" }, "" },
-		{ "#define F(a) a\nF(1, 2, 3)", { "1" }, "file test, line 2: too many define parameters|" },
-		{ "#define F(a) [a]\nF()", { "[", "]" }, "file test, line 2: too few define parameters|" },
-		{ "#define F(a, b) a b\nF(, 2)", { "2" }, "file test, line 2: too many comma's|" },
-		{ "#define F(a) a\nF((1, 2))", { "(", "1", ",", "2", ")" }, "" },
-		{ "#define ONE 1\n#define F(a) a\nF(ONE)", { "1" }, "" },
-		{ "#define A A + 1\nA", { "A", "+", "1" }, "file test, line 1: recursive define (removed recursion)|" },
-		{ "#define A 1\n#define A 2\nA", { "2" }, "file test, line 2: redefinition of 'A'|" },
-		{ "#define A 1\n#undef A\nA", { "A" }, "" },
-		{ "#define X # a\nX", { "a" }, "file test, line 2: stringizing operator without define parameter|" },
-		{ "#define E\nE x", { "x" }, "" },
-		{ "#define L a \\\n b\nL", { "a", "b" }, "" },
-		{ "#define S \"b\"\nx \"a\" S", { "x", "ab" }, "" },
-		{ "\"a\" \"b\" \"c\" d", { "abc", "d" }, "" },
+	    {"#define SQR(x) x * x\nSQR(a + 1)", {"a", "+", "1", "*", "a", "+", "1"}, ""},
+	    {"#define STR(x) #x\nSTR(a b)", {"ab"}, ""},
+	    {"#define CAT(a, b) a ## b\nCAT(foo, 12)", {"foo12"}, ""},
+	    {"#define CAT(a, b) a ## b ## c\nCAT(x, y)", {"xyc"}, ""},
+	    {"#define CAT(a, b) a ## b\nCAT(1, 2)", {"12"}, ""},
+	    {"#define PI 3.14159\nPI", {"3.14159"}, ""},
+	    {"#define F (x)\nF", {"(", "x", ")"}, ""},
+	    {"#define F(x) (x)\nF(1)", {"(", "1", ")"}, ""},
+	    {"#define G() 5\nG()", {"5", "(", ")"}, ""},
+	    {"#define F(a) a\nF(1, 2)", {"1"}, ""},
+	    {"#define F(a) a\nF(1, 2, 3)", {"1"}, "file test, line 2: too many define parameters|"},
+	    {"#define F(a) [a]\nF()", {"[", "]"}, "file test, line 2: too few define parameters|"},
+	    {"#define F(a, b) a b\nF(, 2)", {"2"}, "file test, line 2: too many comma's|"},
+	    {"#define F(a) a\nF((1, 2))", {"(", "1", ",", "2", ")"}, ""},
+	    {"#define ONE 1\n#define F(a) a\nF(ONE)", {"1"}, ""},
+	    {"#define A A + 1\nA", {"A", "+", "1"}, "file test, line 1: recursive define (removed recursion)|"},
+	    {"#define A 1\n#define A 2\nA", {"2"}, "file test, line 2: redefinition of 'A'|"},
+	    {"#define A 1\n#undef A\nA", {"A"}, ""},
+	    {"#define X # a\nX", {"a"}, "file test, line 2: stringizing operator without define parameter|"},
+	    {"#define E\nE x", {"x"}, ""},
+	    {"#define L a \\\n b\nL", {"a", "b"}, ""},
+	    {"#define S \"b\"\nx \"a\" S", {"x", "ab"}, ""},
+	    {"\"a\" \"b\" \"c\" d", {"abc", "d"}, ""},
 	});
 }
 
@@ -105,22 +105,22 @@ TEST_F(ParserTest, DefineErrors) {
 		const char* message;
 	};
 	const Case cases[] = {
-		{ "#define CAT(a, b) a ## b\nCAT(1.5, 2.5)", "file test, line 2: can't merge '1.5' with '2.5'" },
-		{ "#define F(a) a\nF x", "file test, line 2: define 'F' missing parameters" },
-		{ "#define F(a) a\nF", "file test, line 2: define 'F' missing parameters" },
-		{ "#define F(a) a\nF(1", "file test, line 2: define 'F' incomplete" },
-		{ "#define H ## x", "file test, line 1: define with misplaced ##" },
-		{ "#define H x ##", "file test, line 1: define with misplaced ##" },
-		{ "#define", "file test, line 1: #define without name" },
-		{ "#define 5", "file test, line 1: expected name after #define, found '5'" },
-		{ "#define F(", "file test, line 1: expected define parameter" },
-		{ "#define F(1) x", "file test, line 1: invalid define parameter" },
-		{ "#define F(a, a) x", "file test, line 1: two the same define parameters" },
-		{ "#define F(a", "file test, line 1: define parameters not terminated" },
-		{ "#define F(a b) x", "file test, line 1: define not terminated" },
-		{ "#undef", "file test, line 1: undef without name" },
-		{ "#undef 5", "file test, line 1: expected name but found '5'" },
-		{ "#define __LINE__ 5", "file test, line 1: can't redefine '__LINE__'" },
+	    {"#define CAT(a, b) a ## b\nCAT(1.5, 2.5)", "file test, line 2: can't merge '1.5' with '2.5'"},
+	    {"#define F(a) a\nF x", "file test, line 2: define 'F' missing parameters"},
+	    {"#define F(a) a\nF", "file test, line 2: define 'F' missing parameters"},
+	    {"#define F(a) a\nF(1", "file test, line 2: define 'F' incomplete"},
+	    {"#define H ## x", "file test, line 1: define with misplaced ##"},
+	    {"#define H x ##", "file test, line 1: define with misplaced ##"},
+	    {"#define", "file test, line 1: #define without name"},
+	    {"#define 5", "file test, line 1: expected name after #define, found '5'"},
+	    {"#define F(", "file test, line 1: expected define parameter"},
+	    {"#define F(1) x", "file test, line 1: invalid define parameter"},
+	    {"#define F(a, a) x", "file test, line 1: two the same define parameters"},
+	    {"#define F(a", "file test, line 1: define parameters not terminated"},
+	    {"#define F(a b) x", "file test, line 1: define not terminated"},
+	    {"#undef", "file test, line 1: undef without name"},
+	    {"#undef 5", "file test, line 1: expected name but found '5'"},
+	    {"#define __LINE__ 5", "file test, line 1: can't redefine '__LINE__'"},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -140,37 +140,37 @@ TEST_F(ParserTest, DefineErrors) {
 
 TEST_F(ParserTest, ConditionalBlocks) {
 	CheckStreams({
-		{ "#if 0\na\n#else\nb\n#endif", { "b" }, "" },
-		{ "#if 0\n#if 1\na\n#endif\n#endif c", { "c" }, "" },
-		{ "#if 1\nA\n#elif 0\nB\n#else\nC\n#endif", { "A" }, "" },
-		{ "#if 0\nA\n#elif 1\nB\n#else\nC\n#endif", { "B" }, "" },
-		{ "#if 0\nA\n#elif 0\nB\n#else\nC\n#endif", { "C" }, "" },
-		{ "#ifdef X\na\n#else\nb\n#endif", { "b" }, "" },
-		{ "#define X\n#ifdef X\na\n#endif\n#ifndef X\nb\n#endif", { "a" }, "" },
-		{ "#if 0\n#ifdef X\na\n#endif\nb\n#endif\nc", { "c" }, "" },
-		{ "#if 0\n#else\n#if 0\nx\n#else\ny\n#endif\n#endif", { "y" }, "" },
-		{ "a # if 0\nb\n#endif", { "a" }, "" },
-		{ "#if 1\na", { "a" }, "file test, line 2: missing #endif|" },
-		{ "#if 0\n#include \"nothing\"\n#define X 1\n#endif X", { "X" }, "" },
+	    {"#if 0\na\n#else\nb\n#endif", {"b"}, ""},
+	    {"#if 0\n#if 1\na\n#endif\n#endif c", {"c"}, ""},
+	    {"#if 1\nA\n#elif 0\nB\n#else\nC\n#endif", {"A"}, ""},
+	    {"#if 0\nA\n#elif 1\nB\n#else\nC\n#endif", {"B"}, ""},
+	    {"#if 0\nA\n#elif 0\nB\n#else\nC\n#endif", {"C"}, ""},
+	    {"#ifdef X\na\n#else\nb\n#endif", {"b"}, ""},
+	    {"#define X\n#ifdef X\na\n#endif\n#ifndef X\nb\n#endif", {"a"}, ""},
+	    {"#if 0\n#ifdef X\na\n#endif\nb\n#endif\nc", {"c"}, ""},
+	    {"#if 0\n#else\n#if 0\nx\n#else\ny\n#endif\n#endif", {"y"}, ""},
+	    {"a # if 0\nb\n#endif", {"a"}, ""},
+	    {"#if 1\na", {"a"}, "file test, line 2: missing #endif|"},
+	    {"#if 0\n#include \"nothing\"\n#define X 1\n#endif X", {"X"}, ""},
 	});
 }
 
 // Exactly one branch of an #if chain is read: a true #elif after a taken branch is skipped.
 TEST_F(ParserTest, ElifAndElseDecideFromTheWholeChain) {
 	CheckStreams({
-		{ "#if 1\nA\n#elif 1\nB\n#endif", { "A" }, "" },
-		{ "#if 1\nA\n#elif 0\nB\n#else\nC\n#endif", { "A" }, "" },
-		{ "#if 0\nA\n#elif 1\nB\n#elif 1\nC\n#else\nD\n#endif", { "B" }, "" },
-		{ "#ifdef X\nA\n#elif 1\nB\n#else\nC\n#endif", { "B" }, "" },
+	    {"#if 1\nA\n#elif 1\nB\n#endif", {"A"}, ""},
+	    {"#if 1\nA\n#elif 0\nB\n#else\nC\n#endif", {"A"}, ""},
+	    {"#if 0\nA\n#elif 1\nB\n#elif 1\nC\n#else\nD\n#endif", {"B"}, ""},
+	    {"#ifdef X\nA\n#elif 1\nB\n#else\nC\n#endif", {"B"}, ""},
 	});
 }
 
 // Conditions inside skipped text are not evaluated, so names undefined there are no error.
 TEST_F(ParserTest, SkippedConditionsAreNotEvaluated) {
 	CheckStreams({
-		{ "#if 0\n#if FOO\na\n#elif BAR\nb\n#endif\n#endif c", { "c" }, "" },
-		{ "#if 1\nA\n#elif FOO\nB\n#endif", { "A" }, "" },
-		{ "#if 0\n#if 1 +\n#endif\n#endif c", { "c" }, "" },
+	    {"#if 0\n#if FOO\na\n#elif BAR\nb\n#endif\n#endif c", {"c"}, ""},
+	    {"#if 1\nA\n#elif FOO\nB\n#endif", {"A"}, ""},
+	    {"#if 0\n#if 1 +\n#endif\n#endif c", {"c"}, ""},
 	});
 }
 
@@ -180,31 +180,31 @@ TEST_F(ParserTest, DirectiveErrors) {
 		const char* message;
 	};
 	const Case cases[] = {
-		{ "a #", "file test, line 1: found '#' without name" },
-		{ "#\nx", "file test, line 2: found '#' at end of line" },
-		{ "#foo", "file test, line 1: unknown precompiler directive 'foo'" },
-		{ "#5", "file test, line 1: unknown precompiler directive '5'" },
-		{ "#ifdef", "file test, line 1: #ifdef without name" },
-		{ "#ifndef 5", "file test, line 1: expected name after #ifdef, found '5'" },
-		{ "#elif 1", "file test, line 1: misplaced #elif" },
-		{ "#if 1\n#else\n#elif 1", "file test, line 3: misplaced #elif" },
-		{ "#else", "file test, line 1: misplaced #else" },
-		{ "#if 1\n#else\n#else", "file test, line 3: #else after #else" },
-		{ "#endif", "file test, line 1: misplaced #endif" },
-		{ "#include", "file test, line 1: #include without file name" },
-		{ "#include 5", "file test, line 1: #include without file name" },
-		{ "#include <>", "file test, line 1: #include without file name between < >" },
-		{ "#include \"no_such_file.txt\"", "file test, line 1: file 'no_such_file.txt' not found" },
-		{ "#line 5", "file test, line 1: #line directive not supported" },
-		{ "#error \"stop\"", "file test, line 1: #error: stop" },
-		{ "#error", "file test, line 1: #error without string" },
-		{ "#if FOO\n#endif", "file test, line 1: can't Evaluate 'FOO', not defined" },
-		{ "#if\n", "file test, line 2: no value after #if/#elif" },
-		{ "#if \"s\"", "file test, line 1: can't Evaluate 's'" },
-		{ "$", "file test, line 1: found '$' without name" },
-		{ "$\nevalint(1)", "file test, line 2: found '$' at end of line" },
-		{ "$evalint 5", "file test, line 1: no leading ( after $evalint/$evalfloat" },
-		{ "$evalint(", "file test, line 1: nothing to Evaluate" },
+	    {"a #", "file test, line 1: found '#' without name"},
+	    {"#\nx", "file test, line 2: found '#' at end of line"},
+	    {"#foo", "file test, line 1: unknown precompiler directive 'foo'"},
+	    {"#5", "file test, line 1: unknown precompiler directive '5'"},
+	    {"#ifdef", "file test, line 1: #ifdef without name"},
+	    {"#ifndef 5", "file test, line 1: expected name after #ifdef, found '5'"},
+	    {"#elif 1", "file test, line 1: misplaced #elif"},
+	    {"#if 1\n#else\n#elif 1", "file test, line 3: misplaced #elif"},
+	    {"#else", "file test, line 1: misplaced #else"},
+	    {"#if 1\n#else\n#else", "file test, line 3: #else after #else"},
+	    {"#endif", "file test, line 1: misplaced #endif"},
+	    {"#include", "file test, line 1: #include without file name"},
+	    {"#include 5", "file test, line 1: #include without file name"},
+	    {"#include <>", "file test, line 1: #include without file name between < >"},
+	    {"#include \"no_such_file.txt\"", "file test, line 1: file 'no_such_file.txt' not found"},
+	    {"#line 5", "file test, line 1: #line directive not supported"},
+	    {"#error \"stop\"", "file test, line 1: #error: stop"},
+	    {"#error", "file test, line 1: #error without string"},
+	    {"#if FOO\n#endif", "file test, line 1: can't Evaluate 'FOO', not defined"},
+	    {"#if\n", "file test, line 2: no value after #if/#elif"},
+	    {"#if \"s\"", "file test, line 1: can't Evaluate 's'"},
+	    {"$", "file test, line 1: found '$' without name"},
+	    {"$\nevalint(1)", "file test, line 2: found '$' at end of line"},
+	    {"$evalint 5", "file test, line 1: no leading ( after $evalint/$evalfloat"},
+	    {"$evalint(", "file test, line 1: nothing to Evaluate"},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -221,11 +221,11 @@ TEST_F(ParserTest, DirectiveErrors) {
 	}
 	// Warnings of the directives.
 	CheckStreams({
-		{ "#pragma once\nx", { "x" }, "file test, line 1: #pragma directive not supported|" },
-		{ "#warning \"w\"\nx", { "x" }, "file test, line 1: #warning: w|" },
-		{ "#if defined(X) && X\n#endif\ny", {}, "file test, line 1: can't Evaluate 'X', not defined|" },
-		{ "$foo", { "$", "foo" }, "" },
-		{ "$evalint(FOO)", { "$", ")" }, "file test, line 1: can't Evaluate 'FOO', not defined|" },
+	    {"#pragma once\nx", {"x"}, "file test, line 1: #pragma directive not supported|"},
+	    {"#warning \"w\"\nx", {"x"}, "file test, line 1: #warning: w|"},
+	    {"#if defined(X) && X\n#endif\ny", {}, "file test, line 1: can't Evaluate 'X', not defined|"},
+	    {"$foo", {"$", "foo"}, ""},
+	    {"$evalint(FOO)", {"$", ")"}, "file test, line 1: can't Evaluate 'FOO', not defined|"},
 	});
 }
 
@@ -235,38 +235,38 @@ TEST_F(ParserTest, ExpressionValues) {
 		int value;
 	};
 	const Case cases[] = {
-		{ "1 + 2 * 3 == 7", 1 },
-		{ "(1 + 2) * 3 == 9", 1 },
-		{ "10 - 2 - 3", 5 },
-		{ "2 - -3", 5 },
-		{ "1 ? 2 : 3", 2 },
-		{ "0 ? 2 : 3", 3 },
-		{ "7 / 2", 3 },
-		{ "-7 / 2", -3 },
-		{ "7 % 3", 1 },
-		{ "!1", 0 },
-		{ "!0", 1 },
-		{ "~0", -1 },
-		{ "1 << 4", 16 },
-		{ "-16 >> 2", -4 },
-		{ "1 << 33", 2 },
-		{ "6 & 3", 2 },
-		{ "6 | 3", 7 },
-		{ "6 ^ 3", 5 },
-		{ "1 && 0", 0 },
-		{ "1 || 0", 1 },
-		{ "2 >= 2", 1 },
-		{ "2 <= 1", 0 },
-		{ "2 > 1", 1 },
-		{ "2 < 1", 0 },
-		{ "2 != 2", 0 },
-		{ "1 + 2 << 1", 6 },
-		{ "1 | 2 ^ 3 & 4", 3 },
-		{ "1 == 1 && 2 > 1 || 0", 1 },
-		{ "defined X", 1 },
-		{ "defined(Y)", 0 },
-		{ "X * 2", 10 },
-		{ "5.9", 5 },
+	    {"1 + 2 * 3 == 7", 1},
+	    {"(1 + 2) * 3 == 9", 1},
+	    {"10 - 2 - 3", 5},
+	    {"2 - -3", 5},
+	    {"1 ? 2 : 3", 2},
+	    {"0 ? 2 : 3", 3},
+	    {"7 / 2", 3},
+	    {"-7 / 2", -3},
+	    {"7 % 3", 1},
+	    {"!1", 0},
+	    {"!0", 1},
+	    {"~0", -1},
+	    {"1 << 4", 16},
+	    {"-16 >> 2", -4},
+	    {"1 << 33", 2},
+	    {"6 & 3", 2},
+	    {"6 | 3", 7},
+	    {"6 ^ 3", 5},
+	    {"1 && 0", 0},
+	    {"1 || 0", 1},
+	    {"2 >= 2", 1},
+	    {"2 <= 1", 0},
+	    {"2 > 1", 1},
+	    {"2 < 1", 0},
+	    {"2 != 2", 0},
+	    {"1 + 2 << 1", 6},
+	    {"1 | 2 ^ 3 & 4", 3},
+	    {"1 == 1 && 2 > 1 || 0", 1},
+	    {"defined X", 1},
+	    {"defined(Y)", 0},
+	    {"X * 2", 10},
+	    {"5.9", 5},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -317,8 +317,8 @@ TEST_F(ParserTest, IntegerOverflowAndSmallestByMinusOneDoNotTrap) {
 
 // In float mode the divisor is the float value: 1 / 0.5 is 2, not a division by the integer 0.
 TEST_F(ParserTest, FloatDivisionUsesTheFloatDivisor) {
-	EXPECT_EQ(Parse("#evalfloat 1 / 0.5"), (V{ "2.00" }));
-	EXPECT_EQ(Parse("$evalfloat(3 / 0.25)"), (V{ "12.00" }));
+	EXPECT_EQ(Parse("#evalfloat 1 / 0.5"), (V{"2.00"}));
+	EXPECT_EQ(Parse("$evalfloat(3 / 0.25)"), (V{"12.00"}));
 	EXPECT_EQ(Warnings(), "");
 }
 
@@ -329,13 +329,10 @@ TEST_F(ParserTest, FloatExpressions) {
 		double value;  // of the last token
 	};
 	const Case cases[] = {
-		{ "#evalfloat 1 / 4", { "0.25" }, 0.25 },
-		{ "#evalfloat 1.0 / 4.0", { "0.25" }, 0.25 },
-		{ "#evalfloat 1 / 0.5", { "2.00" }, 2.0 },  // divides by the float, not its integer part 0
-		{ "#evalfloat 0.5 - 1", { "-", "0.50" }, 0.5 },
-		{ "#evalfloat 2.5 > 1.5", { "1.00" }, 1.0 },
-		{ "$evalfloat(1/3)", { "0.33" }, 1.0 / 3.0 },
-		{ "$evalfloat(-1.5 * 2)", { "-", "3.00" }, 3.0 },
+	    {"#evalfloat 1 / 4", {"0.25"}, 0.25},       {"#evalfloat 1.0 / 4.0", {"0.25"}, 0.25},
+	    {"#evalfloat 1 / 0.5", {"2.00"}, 2.0},  // divides by the float, not its integer part 0
+	    {"#evalfloat 0.5 - 1", {"-", "0.50"}, 0.5}, {"#evalfloat 2.5 > 1.5", {"1.00"}, 1.0},
+	    {"$evalfloat(1/3)", {"0.33"}, 1.0 / 3.0},   {"$evalfloat(-1.5 * 2)", {"-", "3.00"}, 3.0},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -379,7 +376,7 @@ TEST_F(ParserTest, DollarEvaluation) {
 	EXPECT_STREQ(token.c_str(), "5");
 	EXPECT_FALSE(parser.ReadToken(&token));
 	// With the directives switched off the "$" is an ordinary token.
-	EXPECT_EQ(Parse("$evalint(1)", LEXER_NODOLLARDIRECTIVES), (V{ "$", "evalint", "(", "1", ")" }));
+	EXPECT_EQ(Parse("$evalint(1)", LEXER_NODOLLARDIRECTIVES), (V{"$", "evalint", "(", "1", ")"}));
 }
 
 TEST_F(ParserTest, EvaluationErrors) {
@@ -388,26 +385,26 @@ TEST_F(ParserTest, EvaluationErrors) {
 		const char* message;
 	};
 	const Case cases[] = {
-		{ "#if -(1)", "misplaced minus sign in #if/#elif" },
-		{ "#if 1 / 0", "divide by zero in #if/#elif\n" },
-		{ "#if 1 % 0", "divide by zero in #if/#elif\n" },
-		{ "#if 1 / 0.5", "divide by zero in #if/#elif\n" },  // integer mode divides by the integer 0
-		{ "#evalfloat 1 / 0", "divide by zero in #if/#elif\n" },
-		{ "#evalfloat 5 % 2", "illigal operator '%' on floating point operands\n" },
-		{ "#evalfloat ~2", "illigal operator '~' on floating point operands\n" },
-		{ "#if 1 <<", "trailing operator in #if/#elif" },
-		{ "#if (1", "too many ( in #if/#elif" },
-		{ "#if 1)", "too many ) in #if/#elsif" },
-		{ "#if 1 2", "syntax error in #if/#elif" },
-		{ "#if 1 defined X", "syntax error in #if/#elif" },
-		{ "#if 1 + * 2", "operator '*' after operator in #if/#elif" },
-		{ "#if 1 !", "! or ~ after value in #if/#elif" },
-		{ "#if 1 ++ 2", "++ or -- used in #if/#elif" },
-		{ "#if 1 = 2", "invalid operator '=' in #if/#elif" },
-		{ "#if defined", "defined() without name in #if/#elif" },
-		{ "#if defined(X", "defined missing ) in #if/#elif" },
-		{ "#if 1 : 2", ": without ? in #if/#elif" },
-		{ "#if 1 ? 1 ? 2 : 3 : 4", "? after ? in #if/#elif" },
+	    {"#if -(1)", "misplaced minus sign in #if/#elif"},
+	    {"#if 1 / 0", "divide by zero in #if/#elif\n"},
+	    {"#if 1 % 0", "divide by zero in #if/#elif\n"},
+	    {"#if 1 / 0.5", "divide by zero in #if/#elif\n"},  // integer mode divides by the integer 0
+	    {"#evalfloat 1 / 0", "divide by zero in #if/#elif\n"},
+	    {"#evalfloat 5 % 2", "illigal operator '%' on floating point operands\n"},
+	    {"#evalfloat ~2", "illigal operator '~' on floating point operands\n"},
+	    {"#if 1 <<", "trailing operator in #if/#elif"},
+	    {"#if (1", "too many ( in #if/#elif"},
+	    {"#if 1)", "too many ) in #if/#elsif"},
+	    {"#if 1 2", "syntax error in #if/#elif"},
+	    {"#if 1 defined X", "syntax error in #if/#elif"},
+	    {"#if 1 + * 2", "operator '*' after operator in #if/#elif"},
+	    {"#if 1 !", "! or ~ after value in #if/#elif"},
+	    {"#if 1 ++ 2", "++ or -- used in #if/#elif"},
+	    {"#if 1 = 2", "invalid operator '=' in #if/#elif"},
+	    {"#if defined", "defined() without name in #if/#elif"},
+	    {"#if defined(X", "defined missing ) in #if/#elif"},
+	    {"#if 1 : 2", ": without ? in #if/#elif"},
+	    {"#if 1 ? 1 ? 2 : 3 : 4", "? after ? in #if/#elif"},
 	};
 	for (const Case& c : cases) {
 		testCommon.Clear();
@@ -438,9 +435,9 @@ TEST_F(ParserTest, EvaluationErrors) {
 
 TEST_F(ParserTest, BuiltinDefines) {
 	V toks = Parse("\n\n\n\n\n\n__LINE__ __FILE__ __STDC__ x", 0, true);
-	EXPECT_EQ(toks, (V{ "7", "test", "x" }));
+	EXPECT_EQ(toks, (V{"7", "test", "x"}));
 	EXPECT_EQ(Warnings(), "file test, line 7: __STDC__ not supported\n|");
-	EXPECT_EQ(Parse("__LINE__"), (V{ "__LINE__" }));  // not given the built-ins
+	EXPECT_EQ(Parse("__LINE__"), (V{"__LINE__"}));  // not given the built-ins
 
 	kuParser parser(LEXER_NOSTRINGCONCAT);
 	parser.LoadMemory("__LINE__ __DATE__ __TIME__", 26, "test");
@@ -464,7 +461,7 @@ TEST_F(ParserTest, BuiltinDefines) {
 TEST_F(ParserTest, GlobalDefineMadeWhileOthersExistIsItself) {
 	ASSERT_TRUE(kuParser::AddGlobalDefine("Z 1"));
 	ASSERT_TRUE(kuParser::AddGlobalDefine("A 2"));
-	EXPECT_EQ(Parse("A Z"), (V{ "2", "1" }));
+	EXPECT_EQ(Parse("A Z"), (V{"2", "1"}));
 }
 
 // A name that never expands again is no value, instead of expanding forever.
@@ -473,17 +470,17 @@ TEST_F(ParserTest, SelfReferringDefineInAnExpressionIsAnError) {
 	ASSERT_FALSE(testCommon.warnings.empty());
 	EXPECT_EQ(testCommon.warnings.back(), "file test, line 2: can't Evaluate 'A', not defined");
 	testCommon.Clear();
-	EXPECT_EQ(Parse("#define A A\n#define F(x) [x]\nF(A)"), (V{ "[", "A", "]" }));
+	EXPECT_EQ(Parse("#define A A\n#define F(x) [x]\nF(A)"), (V{"[", "A", "]"}));
 }
 
 TEST_F(ParserTest, GlobalAndAddedDefines) {
 	ASSERT_TRUE(kuParser::AddGlobalDefine("G1 1"));
 	ASSERT_TRUE(kuParser::AddGlobalDefine("G2(x) x x"));
-	EXPECT_EQ(Parse("G1 G2(3)"), (V{ "1", "3", "3" }));
+	EXPECT_EQ(Parse("G1 G2(3)"), (V{"1", "3", "3"}));
 	EXPECT_FALSE(kuParser::AddGlobalDefine("5"));
 	EXPECT_TRUE(kuParser::RemoveGlobalDefine("G1"));
 	EXPECT_FALSE(kuParser::RemoveGlobalDefine("G1"));
-	EXPECT_EQ(Parse("G1 G2(4)"), (V{ "G1", "4", "4" }));
+	EXPECT_EQ(Parse("G1 G2(4)"), (V{"G1", "4", "4"}));
 
 	// A parser that already has its table does not see later global defines.
 	kuParser keep(LEXER_NOFATALERRORS);
@@ -513,10 +510,10 @@ TEST_F(ParserTest, GlobalAndAddedDefines) {
 // Indirect recursion ends with an error at a fixed depth instead of running forever.
 TEST_F(ParserTest, IndirectMacroRecursionStops) {
 	const char* texts[] = {
-		"#define A B\n#define B A\nA",
-		"#define A(x) B(x)\n#define B(x) A(x)\nA(1)",
-		"#define A B\n#define B A\n#if A\n#endif",
-		"#define A B\n#define B A\n$evalint(A)",
+	    "#define A B\n#define B A\nA",
+	    "#define A(x) B(x)\n#define B(x) A(x)\nA(1)",
+	    "#define A B\n#define B A\n#if A\n#endif",
+	    "#define A B\n#define B A\n$evalint(A)",
 	};
 	for (const char* text : texts) {
 		testCommon.Clear();
@@ -534,7 +531,7 @@ TEST_F(ParserTest, IndirectMacroRecursionStops) {
 	}
 	chain += "#define D0 end\nD100";
 	testCommon.Clear();
-	EXPECT_EQ(Parse(chain.c_str()), (V{ "end" }));
+	EXPECT_EQ(Parse(chain.c_str()), (V{"end"}));
 	EXPECT_EQ(Warnings(), "");
 }
 
@@ -662,7 +659,7 @@ TEST_F(ParserTest, TokenInterface) {
 	while (parser.ReadToken(&token)) {
 		order.push_back(token.c_str());
 	}
-	EXPECT_EQ(order, (V{ "3", "2", "1" }));
+	EXPECT_EQ(order, (V{"3", "2", "1"}));
 
 	testCommon.Clear();
 	kuParser p2(LEXER_NOFATALERRORS);
@@ -788,14 +785,14 @@ protected:
 };
 
 TEST_F(ParserFileTest, IncludesBesideTheIncludingFile) {
-	EXPECT_EQ(ReadFile("a/b/main.txt"), (V{ "local@0", "open@1", "after@2" }));  // one more line after the include
+	EXPECT_EQ(ReadFile("a/b/main.txt"), (V{"local@0", "open@1", "after@2"}));  // one more line after the include
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_NE(testCommon.warnings[0].find("local.txt, line 3: missing #endif"), std::string::npos);
 }
 
 TEST_F(ParserFileTest, IncludesThroughTheIncludePath) {
-	EXPECT_EQ(ReadFile("a/b/angle.txt", 0, (folder + "/inc").c_str()), (V{ "fromlib@0", "z@2" }));
-	EXPECT_EQ(ReadFile("a/b/angle.txt", LEXER_NOBASEINCLUDES, (folder + "/inc").c_str()), (V{ "z@1" }));
+	EXPECT_EQ(ReadFile("a/b/angle.txt", 0, (folder + "/inc").c_str()), (V{"fromlib@0", "z@2"}));
+	EXPECT_EQ(ReadFile("a/b/angle.txt", LEXER_NOBASEINCLUDES, (folder + "/inc").c_str()), (V{"z@1"}));
 	testCommon.Clear();
 	EXPECT_EQ(ReadFile("a/b/angle.txt"), V{});
 	ASSERT_FALSE(testCommon.warnings.empty());
@@ -803,10 +800,10 @@ TEST_F(ParserFileTest, IncludesThroughTheIncludePath) {
 }
 
 TEST_F(ParserFileTest, RecursiveIncludeIsRefused) {
-	EXPECT_EQ(ReadFile("a/b/self.txt"), (V{ "s@0", "e@1" }));
+	EXPECT_EQ(ReadFile("a/b/self.txt"), (V{"s@0", "e@1"}));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_NE(testCommon.warnings[0].find("recursively included"), std::string::npos);
-	EXPECT_EQ(ReadFile("a/b/none.txt"), (V{ "<not loaded>" }));
+	EXPECT_EQ(ReadFile("a/b/none.txt"), (V{"<not loaded>"}));
 }
 
 // Names that reach the same file in other spellings still end at a fixed include depth.

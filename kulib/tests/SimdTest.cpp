@@ -19,8 +19,8 @@
 #include "kulib/math/Quat.h"
 #include "kulib/math/Random.h"
 #include "kulib/math/Simd.h"
-#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "kulib/Dict.h"
 #include "kulib/containers/List.h"
 #include "kulib/containers/Sort.h"
-#include "tests/support/TestCommon.h"
 #include "renderer/GLSLUniform.h"
 #include "renderer/PreloadSort.h"
 #include "swf/SWFDisplayEntry.h"
@@ -18,6 +17,7 @@
 #include "sys/SaveGameDetails.h"
 #include "sys/ServerInfo.h"
 #include "sys/Sys.h"
+#include "tests/support/TestCommon.h"
 #include "ui/TimeLineEvent.h"
 
 namespace {

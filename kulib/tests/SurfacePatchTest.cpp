@@ -321,8 +321,11 @@ TEST_F(SurfacePatchTest, NonPositiveOrTinyTolerancesStop) {
 	struct Case {
 		float horz, vert, length;
 	};
-	const Case cases[] = {{0.0f, 0.0f, -1.0f}, {-5.0f, -5.0f, -1.0f}, {std::nanf(""), 1.0f, -1.0f},
-	                      {1e-30f, 1e-30f, -1.0f}, {24.0f, 24.0f, 1e-6f}};
+	const Case cases[] = {{0.0f, 0.0f, -1.0f},
+	                      {-5.0f, -5.0f, -1.0f},
+	                      {std::nanf(""), 1.0f, -1.0f},
+	                      {1e-30f, 1e-30f, -1.0f},
+	                      {24.0f, 24.0f, 1e-6f}};
 	for (const Case& c : cases) {
 		kuSurface_Patch patch = Curved3x3();
 		patch.Subdivide(c.horz, c.vert, c.length, true);
@@ -337,9 +340,8 @@ TEST_F(SurfacePatchTest, NonPositiveOrTinyTolerancesStop) {
 
 TEST_F(SurfacePatchTest, RemoveLinearColumnsKeepsOnlyBentOnes) {
 	for (float offset : {0.19f, 0.21f}) {
-		kuSurface_Patch patch = MakePatch(3, 2, [offset](int i, int j) {
-			return kuVec3(10.0f * i, 10.0f * j, i == 1 ? offset : 0.0f);
-		});
+		kuSurface_Patch patch =
+		    MakePatch(3, 2, [offset](int i, int j) { return kuVec3(10.0f * i, 10.0f * j, i == 1 ? offset : 0.0f); });
 		patch.Expand();
 		patch.RemoveLinearColumnsRows();
 		patch.Collapse();

@@ -176,9 +176,13 @@ TEST_F(SurfaceTest, PlaneDistanceAndSide) {
 		int side;  // epsilon 0.1
 	};
 	const Case cases[] = {
-	    {{2, 3}, 2, PLANE_SIDE_FRONT},      {{-2, -3}, -2, PLANE_SIDE_BACK},   {{1, -1}, 0, PLANE_SIDE_CROSS},
-	    {{0.05f, -0.05f}, 0, PLANE_SIDE_ON}, {{0.2f, 0.05f}, 0.05f, PLANE_SIDE_FRONT},
-	    {{0.2f, -0.2f}, 0, PLANE_SIDE_CROSS}, {{}, kuMath::INFINITY, PLANE_SIDE_ON},
+	    {{2, 3}, 2, PLANE_SIDE_FRONT},
+	    {{-2, -3}, -2, PLANE_SIDE_BACK},
+	    {{1, -1}, 0, PLANE_SIDE_CROSS},
+	    {{0.05f, -0.05f}, 0, PLANE_SIDE_ON},
+	    {{0.2f, 0.05f}, 0.05f, PLANE_SIDE_FRONT},
+	    {{0.2f, -0.2f}, 0, PLANE_SIDE_CROSS},
+	    {{}, kuMath::INFINITY, PLANE_SIDE_ON},
 	};
 	const kuPlane plane(0, 0, 1, 0);
 	for (const Case& c : cases) {

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "kulib/Thread.h"
+#include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 #include "tests/support/WaitUntil.h"
-#include "sys/Sys.h"
 
 namespace {
-
 
 // A worker whose Run counts and, when asked, holds until released, so that a
 // test can signal work while a Run is in progress.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kulib/Timer.h"
-#include "tests/support/TestCommon.h"
 #include "sys/Sys.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -24,22 +24,22 @@ TEST(TokenTest, NumberValues) {
 		double floatValue;
 	};
 	const Case cases[] = {
-		{ "0x", 0, 0.0 },
-		{ "0b", 0, 0.0 },
-		{ "0", 0, 0.0 },
-		{ "0x1f", 31, 31.0 },
-		{ "0XAB", 171, 171.0 },
-		{ "0b1011", 11, 11.0 },
-		{ "017", 15, 15.0 },
-		{ "4294967295", 4294967295u, 4294967295.0 },
-		{ "4294967296", 0, 0.0 },   // wraps in 32 bits
-		{ "1e", 1, 1.0 },
-		{ "1e-", 1, 1.0 },
-		{ "2.5", 2, 2.5 },
-		{ "0.7", 0, 7 * 0.1 },      // digit by digit, not the nearest double
-		{ "1.5e3", 1500, 1500.0 },
-		{ "15e-1", 1, 1.5 },
-		{ "1.#INF", 2147483647u, INFINITY },
+	    {"0x", 0, 0.0},
+	    {"0b", 0, 0.0},
+	    {"0", 0, 0.0},
+	    {"0x1f", 31, 31.0},
+	    {"0XAB", 171, 171.0},
+	    {"0b1011", 11, 11.0},
+	    {"017", 15, 15.0},
+	    {"4294967295", 4294967295u, 4294967295.0},
+	    {"4294967296", 0, 0.0},  // wraps in 32 bits
+	    {"1e", 1, 1.0},
+	    {"1e-", 1, 1.0},
+	    {"2.5", 2, 2.5},
+	    {"0.7", 0, 7 * 0.1},  // digit by digit, not the nearest double
+	    {"1.5e3", 1500, 1500.0},
+	    {"15e-1", 1, 1.5},
+	    {"1.#INF", 2147483647u, INFINITY},
 	};
 	for (const Case& c : cases) {
 		kuToken t = First(c.text);
@@ -59,11 +59,11 @@ TEST(TokenTest, IpAddressValueIsGroupsOfThreeDigits) {
 		unsigned int value;
 	};
 	const Case cases[] = {
-		{ "1.2.3.4", 1002003004u },
-		{ "1.2.3.4:27666", 1002003004u },
-		{ "10.20.30.40", 10020030040ull & 0xffffffffu },  // wraps in 32 bits
-		{ "0.0.0.1", 1u },
-		{ "1..2.3", 1000002003u },
+	    {"1.2.3.4", 1002003004u},
+	    {"1.2.3.4:27666", 1002003004u},
+	    {"10.20.30.40", 10020030040ull & 0xffffffffu},  // wraps in 32 bits
+	    {"0.0.0.1", 1u},
+	    {"1..2.3", 1000002003u},
 	};
 	for (const Case& c : cases) {
 		kuToken t = First(c.text);
@@ -79,10 +79,10 @@ TEST(TokenTest, SpecialFloatBitPatterns) {
 		uint64_t bits;
 	};
 	const Case cases[] = {
-		{ "1.#IND", 0xFFF8000000000000ull },
-		{ "1.#NAN", 0x7FF8000000000000ull },
-		{ "1.#QNAN", 0x7FF8000000000000ull },
-		{ "1.#SNAN", 0x7FF8000000000000ull },
+	    {"1.#IND", 0xFFF8000000000000ull},
+	    {"1.#NAN", 0x7FF8000000000000ull},
+	    {"1.#QNAN", 0x7FF8000000000000ull},
+	    {"1.#SNAN", 0x7FF8000000000000ull},
 	};
 	for (const Case& c : cases) {
 		kuToken t = First(c.text);
@@ -96,7 +96,7 @@ TEST(TokenTest, SpecialFloatBitPatterns) {
 
 // Out-of-range floats have no integer in 32 bits; they read as the largest one, like infinity.
 TEST(TokenTest, HugeFloatsGiveADefinedIntegerValue) {
-	const char* texts[] = { "1e30", "3e9", "1e999999999999", "99999999999999999999999999999999999999999.0" };
+	const char* texts[] = {"1e30", "3e9", "1e999999999999", "99999999999999999999999999999999999999999.0"};
 	for (const char* text : texts) {
 		kuToken t = First(text);
 		EXPECT_EQ(t.IntValue(), 2147483647) << text;
@@ -106,7 +106,7 @@ TEST(TokenTest, HugeFloatsGiveADefinedIntegerValue) {
 }
 
 TEST(TokenTest, OtherTypesHaveNoValue) {
-	const char* texts[] = { "\"12\"", "'1'", "abc", "+" };
+	const char* texts[] = {"\"12\"", "'1'", "abc", "+"};
 	for (const char* text : texts) {
 		kuToken t = First(text);
 		EXPECT_EQ(t.IntValue(), 0) << text;

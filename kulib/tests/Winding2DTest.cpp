@@ -19,7 +19,9 @@ kuWinding2D Make(std::initializer_list<kuVec2> points) {
 }
 
 // the clockwise square (0, 0) .. (4, 4)
-kuWinding2D Square() { return Make({{0, 0}, {0, 4}, {4, 4}, {4, 0}}); }
+kuWinding2D Square() {
+	return Make({{0, 0}, {0, 4}, {4, 4}, {4, 0}});
+}
 
 void ExpectPoints(const kuWinding2D& w, std::initializer_list<kuVec2> expected, float eps = 1e-5f) {
 	ASSERT_EQ(w.numPoints, static_cast<int>(expected.size()));

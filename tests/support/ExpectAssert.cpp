@@ -60,7 +60,7 @@ int kuTestSweepAllocationFailures(const std::function<bool()>& read) {
 			refused = true;
 		} catch (const kuTestFatalError& fatal) {
 			EXPECT_NE(fatal.text.find("out of memory"), std::string::npos)
-				<< "allocation " << n << " failed with: " << fatal.text;
+			    << "allocation " << n << " failed with: " << fatal.text;
 			refused = true;
 		}
 		const bool failed = Mem_TestAllocationFailed();

@@ -85,7 +85,9 @@ void kuTestStartServices() {
 	Com_StartCoreServices(&testCommon, MakeTestDataFolder);
 }
 
-void kuTestStopServices() { Com_StopCoreServices(); }
+void kuTestStopServices() {
+	Com_StopCoreServices();
+}
 
 static std::string Format(const char* fmt, va_list args) {
 	char buffer[8192];
