@@ -30,6 +30,11 @@ const byteBufferKind_t VERTEX_KIND = {GL_ARRAY_BUFFER, "kuVertexBuffer", "vertex
 const byteBufferKind_t INDEX_KIND = {GL_ELEMENT_ARRAY_BUFFER, "kuIndexBuffer", "index",
                                      "kuIndexBuffer:AllocBufferObject: allocation failed"};
 
+// Objects outliving the context (the vertex cache's static set at exit) have nothing left to free.
+bool ContextAlive() {
+	return qglDeleteBuffersARB != nullptr;
+}
+
 GLuint Name(uintptr_t apiObject) {
 	return static_cast<GLuint>(apiObject);
 }
@@ -79,6 +84,10 @@ void* MapRange(GLenum target, GLuint name, int bytes, GLbitfield access) {
 	}                                                                                                          \
                                                                                                                \
 	void Class::FreeBufferObject() {                                                                           \
+		if (!ContextAlive()) {                                                                                 \
+			MakeFresh(); /* the buffer went with its context */                                                \
+			return;                                                                                            \
+		}                                                                                                      \
 		if (IsMapped()) {                                                                                      \
 			UnmapBuffer();                                                                                     \
 		}                                                                                                      \
@@ -172,6 +181,10 @@ bool kuJointBuffer::AllocBufferObject(const float* joints, int numAllocJoints) {
 }
 
 void kuJointBuffer::FreeBufferObject() {
+	if (!ContextAlive()) {
+		MakeFresh();
+		return;
+	}
 	if (IsMapped()) {
 		UnmapBuffer();
 	}

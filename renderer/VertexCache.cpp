@@ -56,6 +56,10 @@ void ClearGeoBufferSet(geoBufferSet_t& gbs) {
 }
 
 void AllocGeoBufferSet(geoBufferSet_t& gbs, int vertexBytes, int indexBytes, int joints) {
+	// new buffers start unmapped, also when the old ones went with a lost context
+	gbs.mappedVertexBase = nullptr;
+	gbs.mappedIndexBase = nullptr;
+	gbs.mappedJointBase = nullptr;
 	gbs.vertexBuffer.AllocBufferObject(nullptr, vertexBytes);
 	gbs.indexBuffer.AllocBufferObject(nullptr, indexBytes);
 	if (joints > 0) {
@@ -127,6 +131,11 @@ void kuVertexCache::FreeStaticData() {
 }
 
 vertCacheHandle_t kuVertexCache::ActuallyAlloc(geoBufferSet_t& vcs, const void* data, int bytes, cacheType_t type) {
+	return Alloc(vcs, data, bytes, bytes, type);
+}
+
+vertCacheHandle_t kuVertexCache::Alloc(geoBufferSet_t& vcs, const void* data, int copyBytes, int bytes,
+                                       cacheType_t type) {
 	if (bytes == 0) {
 		return 0;
 	}
@@ -173,7 +182,7 @@ vertCacheHandle_t kuVertexCache::ActuallyAlloc(geoBufferSet_t& vcs, const void* 
 			       : type == CACHE_VERTEX ? vcs.mappedVertexBase
 			                              : vcs.mappedJointBase;
 		}
-		CopyBuffer(base + offset, static_cast<const uint8_t*>(data), bytes);
+		CopyBuffer(base + offset, static_cast<const uint8_t*>(data), copyBytes);
 	}
 	vertCacheHandle_t handle = ((uint64_t)(currentFrame & VERTCACHE_FRAME_MASK) << VERTCACHE_FRAME_SHIFT) |
 	                           ((uint64_t)(offset & VERTCACHE_OFFSET_MASK) << VERTCACHE_OFFSET_SHIFT) |
@@ -196,7 +205,8 @@ vertCacheHandle_t kuVertexCache::AllocStaticIndex(const void* data, int bytes) {
 	if (staticData.indexMemUsed.load() + padded > STATIC_INDEX_MEMORY) {
 		common->FatalError("AllocStaticIndex failed, increase STATIC_INDEX_MEMORY");
 	}
-	return ActuallyAlloc(staticData, data, padded, CACHE_INDEX);
+	// The padding is reserved, never read from the caller's data.
+	return Alloc(staticData, data, bytes, padded, CACHE_INDEX);
 }
 
 bool kuVertexCache::CacheIsCurrent(vertCacheHandle_t handle) const {

@@ -105,7 +105,8 @@ private:
 	// Set by a job thread that ran out of space; the main thread reports it.
 	interlockedInt_t overflowed{0};
 
-	bool HandleIsThisFrameOrStatic(vertCacheHandle_t handle) const;
+	// Reserves bytes and copies the first copyBytes of them from data.
+	vertCacheHandle_t Alloc(geoBufferSet_t& vcs, const void* data, int copyBytes, int bytes, cacheType_t type);
 };
 
 extern kuVertexCache vertexCache;
