@@ -1,7 +1,9 @@
-// The render system until the window and the back end exist: the running
-// flag, empty worlds and empty command lists.
+// The render system until the back end exists: the OpenGL side, empty worlds
+// and empty command lists.
 
 #include "renderer/RenderSystem.h"
+
+#include "renderer/tr_local.h"
 
 #include <initializer_list>
 
@@ -9,10 +11,13 @@ namespace {
 
 class kuRenderSystemLocal : public kuRenderSystem {
 public:
-	void InitOpenGL() override { openGLRunning = true; }
-	void Init() override {}
-	void Shutdown() override { openGLRunning = false; }
-	bool IsOpenGLRunning() const override { return openGLRunning; }
+	void InitOpenGL() override { R_InitOpenGLSide(); }
+	void Init() override { R_AddVideoCommands(); }
+	void Shutdown() override {
+		R_RemoveVideoCommands();
+		R_ShutdownOpenGLSide();
+	}
+	bool IsOpenGLRunning() const override { return R_IsInitialized(); }
 
 	kuRenderWorld* AllocRenderWorld() override { return new kuRenderWorld; }
 	void FreeRenderWorld(kuRenderWorld* world) override { delete world; }
@@ -51,9 +56,6 @@ public:
 	void DrawSmallChar(int x, int y, int ch) override {}
 	void DrawSmallStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) override {}
 	void DrawBigStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) override {}
-
-private:
-	bool openGLRunning = false;
 };
 
 kuRenderSystemLocal renderSystemLocal;

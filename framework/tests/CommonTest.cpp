@@ -13,12 +13,28 @@
 #include "kulib/Str.h"
 #include "renderer/RenderSystem.h"
 #include "sys/Sys.h"
+#include "sys/tests/VirtualDisplay.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
 
+// InitOpenGL opens a real window; the display's libraries keep buffers for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+	return "leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\n"
+	       "leak:libgallium\n";
+}
+
+kuVirtualDisplay display;
+
 class CommonTest : public testing::Test {
 protected:
+	static void SetUpTestSuite() {
+		display.Start();
+		cvarSystem->SetCVarInteger("r_fullscreen", 0);
+		cvarSystem->SetCVarInteger("r_windowWidth", 320);
+		cvarSystem->SetCVarInteger("r_windowHeight", 240);
+	}
+	static void TearDownTestSuite() { display.Stop(); }
 	void SetUp() override {
 		testing::FLAGS_gtest_death_test_style = "threadsafe";
 		ASSERT_NE(engineCommon, nullptr);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/tests/VirtualDisplay.h"
+
 extern char** environ;
 
 namespace {
@@ -33,8 +35,13 @@ struct EngineRun {
 	std::string err;
 };
 
+// The engine opens its window on a virtual display of the suite's own.
+kuVirtualDisplay display;
+
 class EngineProcessTest : public ::testing::Test {
 protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
 	std::string dir;
 
 	void SetUp() override {
@@ -121,6 +128,13 @@ const char* const shutdownLines =
     "eventLoop->Shutdown();\n"
     "declManager->Shutdown();\n"
     "renderSystem->Shutdown();\n"
+    // the window and its context close inside the render system's shut-down
+    "Shutting down OpenGL subsystem\n"
+    "...wglMakeCurrent( NULL, NULL ): success\n"
+    "...deleting GL context: success\n"
+    "...destroying window\n"
+    "...shutting down QGL\n"
+    "...unloading OpenGL DLL\n"
     "commonDialog.Shutdown();\n"
     "UnloadGameDLL();\n"
     "saveFile.Clear( true );\n"

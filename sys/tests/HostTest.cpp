@@ -100,6 +100,10 @@ protected:
 };
 
 TEST_F(HostTest, PipedLinesRunAsConsoleCommandsAndQuitEndsTheEngine) {
+	kuVirtualDisplay display;  // the engine opens its window
+	if (!display.Start()) {
+		GTEST_SKIP() << "no Xvfb";
+	}
 	const std::string input = dir + "/input.txt";
 	// the last line has no newline: the end of the input ends it
 	std::ofstream(input) << "developer 1\r\ndeveloper\n\nquit";
@@ -119,6 +123,10 @@ TEST_F(HostTest, PipedLinesRunAsConsoleCommandsAndQuitEndsTheEngine) {
 
 // Lines typed on a terminal arrive as the terminal's line discipline ends them.
 TEST_F(HostTest, LinesTypedOnATerminalRunAsConsoleCommands) {
+	kuVirtualDisplay display;  // the engine opens its window
+	if (!display.Start()) {
+		GTEST_SKIP() << "no Xvfb";
+	}
 	const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
 	ASSERT_GE(master, 0);
 	ASSERT_EQ(grantpt(master), 0);
