@@ -1,5 +1,6 @@
 // The engine core's print and error paths, on the engine's own core object.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,7 +30,16 @@ kuVirtualDisplay display;
 class CommonTest : public testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		display.Start();
+		// The driver's libraries stay mapped after they are closed, so that the leak report can name them.
+		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
+		                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+		}
+		// Death tests re-run this binary: the child uses the parent's display, since a server
+		// of its own would hold the death test's pipe open past the child's end.
+		if (getenv("KU_COMMONTEST_DISPLAY") == nullptr && display.Start()) {
+			setenv("KU_COMMONTEST_DISPLAY", "1", 1);
+		}
 		cvarSystem->SetCVarInteger("r_fullscreen", 0);
 		cvarSystem->SetCVarInteger("r_windowWidth", 320);
 		cvarSystem->SetCVarInteger("r_windowHeight", 240);
