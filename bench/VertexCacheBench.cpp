@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/CVarSystem.h"
+#include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
-#include "renderer/tr_local.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/TestCommon.h"
 

@@ -47,107 +47,109 @@ void* MapRange(GLenum target, GLuint name, int bytes, GLbitfield access) {
 }  // namespace
 
 // The vertex and index kinds share their code through these, written once.
-#define KU_BYTE_BUFFER_METHODS(Class, KIND)                                                                    \
-	Class::~Class() { FreeBufferObject(); }                                                                     \
-                                                                                                               \
-	bool Class::AllocBufferObject(const void* data, int allocSize) {                                           \
-		if (allocSize <= 0) {                                                                                  \
-			kuLib::Error(#Class "::AllocBufferObject: allocSize = %i", allocSize);                             \
-		}                                                                                                      \
-		size = allocSize;                                                                                      \
-		offset = OWNS_BUFFER_FLAG;                                                                             \
-		bool allocationFailed = false;                                                                         \
-		qglGetError();                                                                                         \
-		GLuint name = 0xFFFF;                                                                                  \
-		qglGenBuffersARB(1, &name);                                                                            \
-		if (name == 0xFFFF) {                                                                                  \
-			if (KIND.target == GL_ARRAY_BUFFER) {                                                              \
-				kuLib::FatalError("kuVertexBuffer::AllocBufferObject: failed");                                \
-			}                                                                                                  \
-			kuLib::FatalError("kuIndexBuffer::AllocBufferObject: failed - GL_Error %d", (int)qglGetError());  \
-		}                                                                                                      \
-		qglBindBufferARB(KIND.target, name);                                                                   \
-		qglBufferDataARB(KIND.target, Pad16(allocSize), nullptr, GL_DYNAMIC_DRAW);                             \
-		apiObject = name;                                                                                      \
-		if (qglGetError() == GL_OUT_OF_MEMORY) {                                                               \
-			kuLib::Warning("%s", KIND.outOfMemory);                                                            \
-			allocationFailed = true;                                                                           \
-		}                                                                                                      \
-		if (r_showBuffers.GetInteger() != 0) {                                                                 \
-			kuLib::Printf("%s buffer alloc %p, api %p (%i bytes)\n", KIND.printName, (void*)this,              \
-			              (void*)apiObject, GetSize());                                                        \
-		}                                                                                                      \
-		if (data != nullptr) {                                                                                 \
-			Update(data, allocSize);                                                                           \
-		}                                                                                                      \
-		return !allocationFailed;                                                                              \
-	}                                                                                                          \
-                                                                                                               \
-	void Class::FreeBufferObject() {                                                                           \
-		if (!ContextAlive()) {                                                                                 \
-			MakeFresh(); /* the buffer went with its context */                                                \
-			return;                                                                                            \
-		}                                                                                                      \
-		if (IsMapped()) {                                                                                      \
-			UnmapBuffer();                                                                                     \
-		}                                                                                                      \
-		if (OwnsBuffer() && apiObject != 0) {                                                                  \
-			if (r_showBuffers.GetInteger() != 0) {                                                             \
-				kuLib::Printf("%s buffer free %p, api %p (%i bytes)\n", KIND.printName, (void*)this,           \
-				              (void*)apiObject, GetSize());                                                    \
-			}                                                                                                  \
-			GLuint name = Name(apiObject);                                                                     \
-			qglDeleteBuffersARB(1, &name);                                                                     \
-		}                                                                                                      \
-		MakeFresh();                                                                                           \
-	}                                                                                                          \
-                                                                                                               \
-	void Class::Reference(const Class& other) {                                                                \
-		FreeBufferObject();                                                                                    \
-		size = other.GetSize();                                                                                \
-		offset = other.GetOffset();                                                                            \
-		apiObject = other.apiObject;                                                                           \
-	}                                                                                                          \
-                                                                                                               \
-	void Class::Reference(const Class& other, int refOffset, int refSize) {                                    \
-		FreeBufferObject();                                                                                    \
-		size = refSize;                                                                                        \
-		offset = other.GetOffset() + refOffset;                                                                \
-		apiObject = other.apiObject;                                                                           \
-	}                                                                                                          \
-                                                                                                               \
-	void Class::Update(const void* data, int updateSize) const {                                               \
-		if (updateSize > size) {                                                                               \
-			kuLib::FatalError(#Class "::Update: size overrun, %i > %i\n", updateSize, size);                   \
-		}                                                                                                      \
-		qglBindBufferARB(KIND.target, Name(apiObject));                                                        \
-		/* exactly the caller's bytes: padding them would read past its data */                                \
-		qglBufferSubDataARB(KIND.target, GetOffset(), updateSize, data);                                       \
-	}                                                                                                          \
-                                                                                                               \
-	void* Class::MapBuffer(bufferMapType_t mapType) {                                                          \
-		GLbitfield access;                                                                                     \
-		if (mapType == BM_READ) {                                                                              \
-			access = GL_MAP_READ_BIT;                                                                          \
-		} else if (mapType == BM_WRITE) {                                                                      \
-			access = WRITE_MAP_BITS;                                                                           \
-		} else {                                                                                               \
-			kuLib::FatalError(#Class "::MapBuffer: failed");                                                   \
-		}                                                                                                      \
-		void* buffer = MapRange(KIND.target, Name(apiObject), Pad16(GetSize()), access);                       \
-		SetMapped();                                                                                           \
-		if (buffer == nullptr) {                                                                               \
-			kuLib::FatalError(#Class "::MapBuffer: failed");                                                   \
-		}                                                                                                      \
-		return static_cast<uint8_t*>(buffer) + GetOffset();                                                    \
-	}                                                                                                          \
-                                                                                                               \
-	void Class::UnmapBuffer() {                                                                                \
-		qglBindBufferARB(KIND.target, Name(apiObject));                                                        \
-		if (!qglUnmapBufferARB(KIND.target)) {                                                                 \
-			kuLib::Printf(#Class "::UnmapBuffer failed\n");                                                    \
-		}                                                                                                      \
-		SetUnmapped();                                                                                         \
+#define KU_BYTE_BUFFER_METHODS(Class, KIND)                                                                            \
+	Class::~Class() {                                                                                                  \
+		FreeBufferObject();                                                                                            \
+	}                                                                                                                  \
+                                                                                                                       \
+	bool Class::AllocBufferObject(const void* data, int allocSize) {                                                   \
+		if (allocSize <= 0) {                                                                                          \
+			kuLib::Error(#Class "::AllocBufferObject: allocSize = %i", allocSize);                                     \
+		}                                                                                                              \
+		size = allocSize;                                                                                              \
+		offset = OWNS_BUFFER_FLAG;                                                                                     \
+		bool allocationFailed = false;                                                                                 \
+		qglGetError();                                                                                                 \
+		GLuint name = 0xFFFF;                                                                                          \
+		qglGenBuffersARB(1, &name);                                                                                    \
+		if (name == 0xFFFF) {                                                                                          \
+			if (KIND.target == GL_ARRAY_BUFFER) {                                                                      \
+				kuLib::FatalError("kuVertexBuffer::AllocBufferObject: failed");                                        \
+			}                                                                                                          \
+			kuLib::FatalError("kuIndexBuffer::AllocBufferObject: failed - GL_Error %d", (int)qglGetError());           \
+		}                                                                                                              \
+		qglBindBufferARB(KIND.target, name);                                                                           \
+		qglBufferDataARB(KIND.target, Pad16(allocSize), nullptr, GL_DYNAMIC_DRAW);                                     \
+		apiObject = name;                                                                                              \
+		if (qglGetError() == GL_OUT_OF_MEMORY) {                                                                       \
+			kuLib::Warning("%s", KIND.outOfMemory);                                                                    \
+			allocationFailed = true;                                                                                   \
+		}                                                                                                              \
+		if (r_showBuffers.GetInteger() != 0) {                                                                         \
+			kuLib::Printf("%s buffer alloc %p, api %p (%i bytes)\n", KIND.printName, (void*)this, (void*)apiObject,    \
+			              GetSize());                                                                                  \
+		}                                                                                                              \
+		if (data != nullptr) {                                                                                         \
+			Update(data, allocSize);                                                                                   \
+		}                                                                                                              \
+		return !allocationFailed;                                                                                      \
+	}                                                                                                                  \
+                                                                                                                       \
+	void Class::FreeBufferObject() {                                                                                   \
+		if (!ContextAlive()) {                                                                                         \
+			MakeFresh(); /* the buffer went with its context */                                                        \
+			return;                                                                                                    \
+		}                                                                                                              \
+		if (IsMapped()) {                                                                                              \
+			UnmapBuffer();                                                                                             \
+		}                                                                                                              \
+		if (OwnsBuffer() && apiObject != 0) {                                                                          \
+			if (r_showBuffers.GetInteger() != 0) {                                                                     \
+				kuLib::Printf("%s buffer free %p, api %p (%i bytes)\n", KIND.printName, (void*)this, (void*)apiObject, \
+				              GetSize());                                                                              \
+			}                                                                                                          \
+			GLuint name = Name(apiObject);                                                                             \
+			qglDeleteBuffersARB(1, &name);                                                                             \
+		}                                                                                                              \
+		MakeFresh();                                                                                                   \
+	}                                                                                                                  \
+                                                                                                                       \
+	void Class::Reference(const Class& other) {                                                                        \
+		FreeBufferObject();                                                                                            \
+		size = other.GetSize();                                                                                        \
+		offset = other.GetOffset();                                                                                    \
+		apiObject = other.apiObject;                                                                                   \
+	}                                                                                                                  \
+                                                                                                                       \
+	void Class::Reference(const Class& other, int refOffset, int refSize) {                                            \
+		FreeBufferObject();                                                                                            \
+		size = refSize;                                                                                                \
+		offset = other.GetOffset() + refOffset;                                                                        \
+		apiObject = other.apiObject;                                                                                   \
+	}                                                                                                                  \
+                                                                                                                       \
+	void Class::Update(const void* data, int updateSize) const {                                                       \
+		if (updateSize > size) {                                                                                       \
+			kuLib::FatalError(#Class "::Update: size overrun, %i > %i\n", updateSize, size);                           \
+		}                                                                                                              \
+		qglBindBufferARB(KIND.target, Name(apiObject));                                                                \
+		/* exactly the caller's bytes: padding them would read past its data */                                        \
+		qglBufferSubDataARB(KIND.target, GetOffset(), updateSize, data);                                               \
+	}                                                                                                                  \
+                                                                                                                       \
+	void* Class::MapBuffer(bufferMapType_t mapType) {                                                                  \
+		GLbitfield access;                                                                                             \
+		if (mapType == BM_READ) {                                                                                      \
+			access = GL_MAP_READ_BIT;                                                                                  \
+		} else if (mapType == BM_WRITE) {                                                                              \
+			access = WRITE_MAP_BITS;                                                                                   \
+		} else {                                                                                                       \
+			kuLib::FatalError(#Class "::MapBuffer: failed");                                                           \
+		}                                                                                                              \
+		void* buffer = MapRange(KIND.target, Name(apiObject), Pad16(GetSize()), access);                               \
+		SetMapped();                                                                                                   \
+		if (buffer == nullptr) {                                                                                       \
+			kuLib::FatalError(#Class "::MapBuffer: failed");                                                           \
+		}                                                                                                              \
+		return static_cast<uint8_t*>(buffer) + GetOffset();                                                            \
+	}                                                                                                                  \
+                                                                                                                       \
+	void Class::UnmapBuffer() {                                                                                        \
+		qglBindBufferARB(KIND.target, Name(apiObject));                                                                \
+		if (!qglUnmapBufferARB(KIND.target)) {                                                                         \
+			kuLib::Printf(#Class "::UnmapBuffer failed\n");                                                            \
+		}                                                                                                              \
+		SetUnmapped();                                                                                                 \
 	}
 
 KU_BYTE_BUFFER_METHODS(kuVertexBuffer, VERTEX_KIND)

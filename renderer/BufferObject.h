@@ -12,7 +12,7 @@
 
 enum bufferMapType_t { BM_READ, BM_WRITE };
 
-const int32_t MAPPED_FLAG = 1 << 31;  // in size, while mapped
+const int32_t MAPPED_FLAG = 1 << 31;       // in size, while mapped
 const int32_t OWNS_BUFFER_FLAG = 1 << 31;  // in offset
 
 // Fields and accessors shared by the three kinds.

@@ -3,9 +3,9 @@
 
 #include "renderer/RenderSystem.h"
 
-#include "renderer/tr_local.h"
-
 #include <initializer_list>
+
+#include "renderer/RenderLocal.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "kulib/LangDict.h"
 #include "kulib/Str.h"
 #include "renderer/OpenGL/qgl.h"
+#include "renderer/RenderLocal.h"
 #include "renderer/VertexCache.h"
-#include "renderer/tr_local.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 
@@ -32,151 +32,271 @@ void QGL_ClearPointers() {
 // ---- console variables ----
 
 // Window, video mode and OpenGL context
-kuCVar r_fullscreen("r_fullscreen", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "0 = windowed, 1 = full screen on monitor 1, 2 = full screen on monitor 2, etc");
-kuCVar r_vidMode("r_vidMode", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "fullscreen video mode number");
-kuCVar r_customWidth("r_customWidth", "1280", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "custom screen width. set r_vidMode to -1 to activate");
-kuCVar r_customHeight("r_customHeight", "720", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "custom screen height. set r_vidMode to -1 to activate");
-kuCVar r_windowX("r_windowX", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "Non-fullscreen parameter");
-kuCVar r_windowY("r_windowY", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "Non-fullscreen parameter");
-kuCVar r_windowWidth("r_windowWidth", "1280", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "Non-fullscreen parameter");
-kuCVar r_windowHeight("r_windowHeight", "720", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "Non-fullscreen parameter");
-kuCVar r_displayRefresh("r_displayRefresh", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_NOTCHEAT, "optional display refresh rate option for vid mode", 0, 240);
-kuCVar r_multiSamples("r_multiSamples", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "number of antialiasing samples");
-kuCVar r_swapInterval("r_swapInterval", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "0 = tear, 1 = swap-tear where available, 2 = always v-sync");
+kuCVar r_fullscreen("r_fullscreen", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                    "0 = windowed, 1 = full screen on monitor 1, 2 = full screen on monitor 2, etc");
+kuCVar r_vidMode("r_vidMode", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                 "fullscreen video mode number");
+kuCVar r_customWidth("r_customWidth", "1280", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                     "custom screen width. set r_vidMode to -1 to activate");
+kuCVar r_customHeight("r_customHeight", "720", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                      "custom screen height. set r_vidMode to -1 to activate");
+kuCVar r_windowX("r_windowX", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                 "Non-fullscreen parameter");
+kuCVar r_windowY("r_windowY", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                 "Non-fullscreen parameter");
+kuCVar r_windowWidth("r_windowWidth", "1280", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                     "Non-fullscreen parameter");
+kuCVar r_windowHeight("r_windowHeight", "720", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                      "Non-fullscreen parameter");
+kuCVar r_displayRefresh("r_displayRefresh", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_NOTCHEAT,
+                        "optional display refresh rate option for vid mode", 0, 240);
+kuCVar r_multiSamples("r_multiSamples", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                      "number of antialiasing samples");
+kuCVar r_swapInterval("r_swapInterval", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                      "0 = tear, 1 = swap-tear where available, 2 = always v-sync");
 kuCVar r_glDriver("r_glDriver", "", CVAR_RENDERER | CVAR_STATIC, "\"opengl32\", etc.");
 kuCVar r_debugContext("r_debugContext", "0", CVAR_RENDERER | CVAR_STATIC, "Enable various levels of context debug.");
-kuCVar r_requestStereoPixelFormat("r_requestStereoPixelFormat", "1", CVAR_RENDERER | CVAR_STATIC, "Ask for a stereo GL pixel format on startup");
-kuCVar r_skipIntelWorkarounds("r_skipIntelWorkarounds", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip workarounds for Intel driver bugs");
+kuCVar r_requestStereoPixelFormat("r_requestStereoPixelFormat", "1", CVAR_RENDERER | CVAR_STATIC,
+                                  "Ask for a stereo GL pixel format on startup");
+kuCVar r_skipIntelWorkarounds("r_skipIntelWorkarounds", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                              "skip workarounds for Intel driver bugs");
 kuCVar r_ignoreGLErrors("r_ignoreGLErrors", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "ignore GL errors");
 kuCVar r_logFile("r_logFile", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "number of frames to emit GL logs");
-kuCVar r_forceScreenWidthCentimeters("r_forceScreenWidthCentimeters", "0", CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "Override screen width returned by hardware");
-kuCVar r_useVirtualScreenResolution("r_useVirtualScreenResolution", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "do 2D rendering at 640x480 and stretch to the current resolution");
+kuCVar r_forceScreenWidthCentimeters("r_forceScreenWidthCentimeters", "0", CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                                     "Override screen width returned by hardware");
+kuCVar r_useVirtualScreenResolution("r_useVirtualScreenResolution", "1",
+                                    CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                                    "do 2D rendering at 640x480 and stretch to the current resolution");
 kuCVar r_debugRenderToTexture("r_debugRenderToTexture", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "");
 
 // Stereoscopic output
-kuCVar stereoRender_enable("stereoRender_enable", "0", CVAR_INTEGER | CVAR_STATIC | CVAR_ARCHIVE, "1 = side-by-side compressed, 2 = top and bottom compressed, 3 = side-by-side, 4 = 720 frame packed, 5 = interlaced, 6 = OpenGL quad buffer");
-kuCVar stereoRender_swapEyes("stereoRender_swapEyes", "0", CVAR_BOOL | CVAR_STATIC | CVAR_ARCHIVE, "reverse eye adjustments");
-kuCVar stereoRender_deGhost("stereoRender_deGhost", "0.05", CVAR_FLOAT | CVAR_STATIC | CVAR_ARCHIVE, "subtract from opposite eye to reduce ghosting");
+kuCVar stereoRender_enable("stereoRender_enable", "0", CVAR_INTEGER | CVAR_STATIC | CVAR_ARCHIVE,
+                           "1 = side-by-side compressed, 2 = top and bottom compressed, 3 = side-by-side, 4 = 720 "
+                           "frame packed, 5 = interlaced, 6 = OpenGL quad buffer");
+kuCVar stereoRender_swapEyes("stereoRender_swapEyes", "0", CVAR_BOOL | CVAR_STATIC | CVAR_ARCHIVE,
+                             "reverse eye adjustments");
+kuCVar stereoRender_deGhost("stereoRender_deGhost", "0.05", CVAR_FLOAT | CVAR_STATIC | CVAR_ARCHIVE,
+                            "subtract from opposite eye to reduce ghosting");
 
 // Colour, gamma, filtering and view
-kuCVar r_brightness("r_brightness", "1", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "changes gamma tables", 0.5, 2);
-kuCVar r_gamma("r_gamma", "1.0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "changes gamma tables", 0.5, 3);
-kuCVar r_lightScale("r_lightScale", "3", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "all light intensities are multiplied by this");
-kuCVar r_testGamma("r_testGamma", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "if > 0 draw a grid pattern to test gamma levels", 0, 195);
-kuCVar r_testGammaBias("r_testGammaBias", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "if > 0 draw a grid pattern to test gamma levels");
+kuCVar r_brightness("r_brightness", "1", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                    "changes gamma tables", 0.5, 2);
+kuCVar r_gamma("r_gamma", "1.0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "changes gamma tables", 0.5,
+               3);
+kuCVar r_lightScale("r_lightScale", "3", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                    "all light intensities are multiplied by this");
+kuCVar r_testGamma("r_testGamma", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                   "if > 0 draw a grid pattern to test gamma levels", 0, 195);
+kuCVar r_testGammaBias("r_testGammaBias", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                       "if > 0 draw a grid pattern to test gamma levels");
 kuCVar r_lodBias("r_lodBias", "0.5", CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "image lod bias");
-kuCVar r_useTrilinearFiltering("r_useTrilinearFiltering", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "Extra quality filtering");
-kuCVar r_maxAnisotropicFiltering("r_maxAnisotropicFiltering", "8", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "limit aniso filtering");
-kuCVar r_useSRGB("r_useSRGB", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "1 = both texture and framebuffer, 2 = framebuffer only, 3 = texture only");
-kuCVar r_useSeamlessCubeMap("r_useSeamlessCubeMap", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "use ARB_seamless_cube_map if available");
-kuCVar r_clear("r_clear", "2", CVAR_RENDERER | CVAR_STATIC, "force screen clear every frame, 1 = purple, 2 = black, 'r g b' = custom");
-kuCVar r_jitter("r_jitter", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "randomly subpixel jitter the projection matrix");
-kuCVar r_screenFraction("r_screenFraction", "100", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "for testing fill rate, the resolution of the entire screen can be changed");
+kuCVar r_useTrilinearFiltering("r_useTrilinearFiltering", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                               "Extra quality filtering");
+kuCVar r_maxAnisotropicFiltering("r_maxAnisotropicFiltering", "8",
+                                 CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "limit aniso filtering");
+kuCVar r_useSRGB("r_useSRGB", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                 "1 = both texture and framebuffer, 2 = framebuffer only, 3 = texture only");
+kuCVar r_useSeamlessCubeMap("r_useSeamlessCubeMap", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                            "use ARB_seamless_cube_map if available");
+kuCVar r_clear("r_clear", "2", CVAR_RENDERER | CVAR_STATIC,
+               "force screen clear every frame, 1 = purple, 2 = black, 'r g b' = custom");
+kuCVar r_jitter("r_jitter", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                "randomly subpixel jitter the projection matrix");
+kuCVar r_screenFraction("r_screenFraction", "100", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                        "for testing fill rate, the resolution of the entire screen can be changed");
 kuCVar r_znear("r_znear", "3", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "near Z clip plane distance", 0.001, 200);
-kuCVar r_flareSize("r_flareSize", "1", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "scale the flare deforms from the material def");
+kuCVar r_flareSize("r_flareSize", "1", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                   "scale the flare deforms from the material def");
 
 // State caching, depth offsets, depth bounds and scissors
-kuCVar r_useStateCaching("r_useStateCaching", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "avoid redundant state changes in GL_*() calls");
+kuCVar r_useStateCaching("r_useStateCaching", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "avoid redundant state changes in GL_*() calls");
 kuCVar r_offsetfactor("r_offsetfactor", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "polygon offset parameter");
 kuCVar r_offsetunits("r_offsetunits", "-600", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "polygon offset parameter");
-kuCVar r_shadowPolygonFactor("r_shadowPolygonFactor", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "scale value for stencil shadow drawing");
-kuCVar r_shadowPolygonOffset("r_shadowPolygonOffset", "-1", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "bias value added to depth test for stencil shadow drawing");
-kuCVar r_useShadowDepthBounds("r_useShadowDepthBounds", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "use depth bounds test on individual shadow volumes to reduce shadow fill");
-kuCVar r_useLightDepthBounds("r_useLightDepthBounds", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "use depth bounds test on lights to reduce both shadow and interaction fill");
-kuCVar r_useScissor("r_useScissor", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "scissor clip as portals and lights are processed");
-kuCVar r_useLightScissors("r_useLightScissors", "3", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "0 = no scissor, 1 = non-clipped scissor, 2 = near-clipped scissor, 3 = fully-clipped scissor", 0, 3);
-kuCVar r_useShadowSurfaceScissor("r_useShadowSurfaceScissor", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "scissor shadows by the scissor rect of the interaction surfaces");
+kuCVar r_shadowPolygonFactor("r_shadowPolygonFactor", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                             "scale value for stencil shadow drawing");
+kuCVar r_shadowPolygonOffset("r_shadowPolygonOffset", "-1", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                             "bias value added to depth test for stencil shadow drawing");
+kuCVar r_useShadowDepthBounds("r_useShadowDepthBounds", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                              "use depth bounds test on individual shadow volumes to reduce shadow fill");
+kuCVar r_useLightDepthBounds("r_useLightDepthBounds", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                             "use depth bounds test on lights to reduce both shadow and interaction fill");
+kuCVar r_useScissor("r_useScissor", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                    "scissor clip as portals and lights are processed");
+kuCVar r_useLightScissors(
+    "r_useLightScissors", "3", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+    "0 = no scissor, 1 = non-clipped scissor, 2 = near-clipped scissor, 3 = fully-clipped scissor", 0, 3);
+kuCVar r_useShadowSurfaceScissor("r_useShadowSurfaceScissor", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                                 "scissor shadows by the scissor rect of the interaction surfaces");
 
 // Culling and front-end work
-kuCVar r_usePortals("r_usePortals", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, " 1 = use portals to perform area culling, otherwise draw everything");
-kuCVar r_useEntityPortalCulling("r_useEntityPortalCulling", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "0 = none, 1 = cull frustum corners to plane, 2 = exact clip the frustum faces", 0, 2);
-kuCVar r_useLightPortalCulling("r_useLightPortalCulling", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "0 = none, 1 = cull frustum corners to plane, 2 = exact clip the frustum faces", 0, 2);
+kuCVar r_usePortals("r_usePortals", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                    " 1 = use portals to perform area culling, otherwise draw everything");
+kuCVar r_useEntityPortalCulling("r_useEntityPortalCulling", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                                "0 = none, 1 = cull frustum corners to plane, 2 = exact clip the frustum faces", 0, 2);
+kuCVar r_useLightPortalCulling("r_useLightPortalCulling", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                               "0 = none, 1 = cull frustum corners to plane, 2 = exact clip the frustum faces", 0, 2);
 kuCVar r_useLightAreaCulling("r_useLightAreaCulling", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "0 = off, 1 = on");
-kuCVar r_useLightPortalFlow("r_useLightPortalFlow", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "use a more precise area reference determination");
-kuCVar r_useNodeCommonChildren("r_useNodeCommonChildren", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "stop pushing reference bounds early when possible");
-kuCVar r_useSilRemap("r_useSilRemap", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "consider verts with the same XYZ, but different ST the same for shadows");
-kuCVar r_useConstantMaterials("r_useConstantMaterials", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "use pre-calculated material registers if possible");
-kuCVar r_useCachedDynamicModels("r_useCachedDynamicModels", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "cache snapshots of dynamic models");
-kuCVar r_useEntityCallbacks("r_useEntityCallbacks", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "if 0, issue the callback immediately at update time, rather than defering");
-kuCVar r_useViewBypass("r_useViewBypass", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "bypass a frame of latency to the view");
-kuCVar r_orderIndexes("r_orderIndexes", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "perform index reorganization to optimize vertex use");
-kuCVar r_checkBounds("r_checkBounds", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "compare all surface bounds with precalculated ones");
-kuCVar r_lightAllBackFaces("r_lightAllBackFaces", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "light all the back faces, even when they would be shadowed");
+kuCVar r_useLightPortalFlow("r_useLightPortalFlow", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                            "use a more precise area reference determination");
+kuCVar r_useNodeCommonChildren("r_useNodeCommonChildren", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                               "stop pushing reference bounds early when possible");
+kuCVar r_useSilRemap("r_useSilRemap", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "consider verts with the same XYZ, but different ST the same for shadows");
+kuCVar r_useConstantMaterials("r_useConstantMaterials", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                              "use pre-calculated material registers if possible");
+kuCVar r_useCachedDynamicModels("r_useCachedDynamicModels", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                                "cache snapshots of dynamic models");
+kuCVar r_useEntityCallbacks("r_useEntityCallbacks", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                            "if 0, issue the callback immediately at update time, rather than defering");
+kuCVar r_useViewBypass("r_useViewBypass", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                       "bypass a frame of latency to the view");
+kuCVar r_orderIndexes("r_orderIndexes", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                      "perform index reorganization to optimize vertex use");
+kuCVar r_checkBounds("r_checkBounds", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "compare all surface bounds with precalculated ones");
+kuCVar r_lightAllBackFaces("r_lightAllBackFaces", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                           "light all the back faces, even when they would be shadowed");
 
 // Skipping and isolating work
 kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials");
-kuCVar r_singleArea("r_singleArea", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "only draw the portal area the view is actually in");
-kuCVar r_singleSurface("r_singleSurface", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "suppress all but one surface on each entity");
-kuCVar r_singleEntity("r_singleEntity", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "suppress all but one entity");
+kuCVar r_singleArea("r_singleArea", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                    "only draw the portal area the view is actually in");
+kuCVar r_singleSurface("r_singleSurface", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                       "suppress all but one surface on each entity");
+kuCVar r_singleEntity("r_singleEntity", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                      "suppress all but one entity");
 kuCVar r_singleLight("r_singleLight", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "suppress all but one light");
-kuCVar r_skipPrelightShadows("r_skipPrelightShadows", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip the reri generated static shadow volumes");
-kuCVar r_subviewOnly("r_subviewOnly", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "1 = don't render main view, allowing subviews to be debugged");
+kuCVar r_skipPrelightShadows("r_skipPrelightShadows", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                             "skip the reri generated static shadow volumes");
+kuCVar r_subviewOnly("r_subviewOnly", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "1 = don't render main view, allowing subviews to be debugged");
 kuCVar r_skipShadows("r_skipShadows", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "disable shadows");
-kuCVar r_skipParticles("r_skipParticles", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = skip all particle systems", 0, 1);
-kuCVar r_skipGuiShaders("r_skipGuiShaders", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = skip all gui elements on surfaces, 2 = skip drawing but still handle events, 3 = draw but skip events", 0, 3);
-kuCVar r_skipSubviews("r_skipSubviews", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = don't render any gui elements on surfaces");
+kuCVar r_skipParticles("r_skipParticles", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                       "1 = skip all particle systems", 0, 1);
+kuCVar r_skipGuiShaders(
+    "r_skipGuiShaders", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+    "1 = skip all gui elements on surfaces, 2 = skip drawing but still handle events, 3 = draw but skip events", 0, 3);
+kuCVar r_skipSubviews("r_skipSubviews", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                      "1 = don't render any gui elements on surfaces");
 kuCVar r_skipDiffuse("r_skipDiffuse", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "use black for diffuse");
-kuCVar r_skipBump("r_skipBump", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "uses a flat surface instead of the bump map");
-kuCVar r_skipSpecular("r_skipSpecular", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE | CVAR_CHEAT, "use black for specular1");
+kuCVar r_skipBump("r_skipBump", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                  "uses a flat surface instead of the bump map");
+kuCVar r_skipSpecular("r_skipSpecular", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE | CVAR_CHEAT,
+                      "use black for specular1");
 kuCVar r_skipOverlays("r_skipOverlays", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip overlay surfaces");
 kuCVar r_skipDecals("r_skipDecals", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip decal surfaces");
-kuCVar r_skipUpdates("r_skipUpdates", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "1 = don't accept any entity or light updates, making everything static");
-kuCVar r_skipFrontEnd("r_skipFrontEnd", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "bypasses all front end work, but 2D gui rendering still draws");
-kuCVar r_skipDeforms("r_skipDeforms", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "leave all deform materials in their original state");
+kuCVar r_skipUpdates("r_skipUpdates", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "1 = don't accept any entity or light updates, making everything static");
+kuCVar r_skipFrontEnd("r_skipFrontEnd", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                      "bypasses all front end work, but 2D gui rendering still draws");
+kuCVar r_skipDeforms("r_skipDeforms", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "leave all deform materials in their original state");
 kuCVar r_skipFogLights("r_skipFogLights", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip all fog lights");
 kuCVar r_skipBlendLights("r_skipBlendLights", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip all blend lights");
-kuCVar r_skipNewAmbient("r_skipNewAmbient", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "bypasses all vertex/fragment program ambient drawing");
-kuCVar r_skipAmbient("r_skipAmbient", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "bypasses all non-interaction drawing");
-kuCVar r_skipTranslucent("r_skipTranslucent", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip the translucent interaction rendering");
-kuCVar r_skipRenderContext("r_skipRenderContext", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "DISABLED: NULL the rendering context during backend 3D rendering");
+kuCVar r_skipNewAmbient("r_skipNewAmbient", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                        "bypasses all vertex/fragment program ambient drawing");
+kuCVar r_skipAmbient("r_skipAmbient", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "bypasses all non-interaction drawing");
+kuCVar r_skipTranslucent("r_skipTranslucent", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "skip the translucent interaction rendering");
+kuCVar r_skipRenderContext("r_skipRenderContext", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                           "DISABLED: NULL the rendering context during backend 3D rendering");
 kuCVar r_skipRender("r_skipRender", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip 3D rendering, but pass 2D");
 kuCVar r_skipBackEnd("r_skipBackEnd", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "don't draw anything");
-kuCVar r_skipCopyTexture("r_skipCopyTexture", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "do all rendering, but don't actually copyTexSubImage2D");
-kuCVar r_skipDynamicTextures("r_skipDynamicTextures", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "don't dynamically create textures");
-kuCVar r_skipInteractions("r_skipInteractions", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip all light/surface interaction drawing");
-kuCVar r_skipPostProcess("r_skipPostProcess", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip all post-process renderings");
-kuCVar r_skipSuppress("r_skipSuppress", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "ignore the per-view suppressions");
-kuCVar r_skipDynamicInteractions("r_skipDynamicInteractions", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip interactions created after level load");
-kuCVar r_skipStaticInteractions("r_skipStaticInteractions", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "skip interactions created at level load");
-kuCVar r_singleTriangle("r_singleTriangle", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "only draw a single triangle per primitive");
+kuCVar r_skipCopyTexture("r_skipCopyTexture", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "do all rendering, but don't actually copyTexSubImage2D");
+kuCVar r_skipDynamicTextures("r_skipDynamicTextures", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                             "don't dynamically create textures");
+kuCVar r_skipInteractions("r_skipInteractions", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                          "skip all light/surface interaction drawing");
+kuCVar r_skipPostProcess("r_skipPostProcess", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "skip all post-process renderings");
+kuCVar r_skipSuppress("r_skipSuppress", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                      "ignore the per-view suppressions");
+kuCVar r_skipDynamicInteractions("r_skipDynamicInteractions", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                                 "skip interactions created after level load");
+kuCVar r_skipStaticInteractions("r_skipStaticInteractions", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                                "skip interactions created at level load");
+kuCVar r_singleTriangle("r_singleTriangle", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                        "only draw a single triangle per primitive");
 
 // Debug drawing and statistics
-kuCVar r_debugPolygonFilled("r_debugPolygonFilled", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "draw a filled polygon");
-kuCVar r_debugArrowStep("r_debugArrowStep", "120", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "step size of arrow cone line rotation in degrees", 0, 120);
-kuCVar r_debugLineWidth("r_debugLineWidth", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "width of debug lines");
-kuCVar r_debugLineDepthTest("r_debugLineDepthTest", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE, "perform depth test on debug lines");
-kuCVar r_jointNameOffset("r_jointNameOffset", "0.5", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "offset of joint names when r_showskel is set to 1");
-kuCVar r_jointNameScale("r_jointNameScale", "0.02", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "size of joint names when r_showskel is set to 1");
-kuCVar r_showSkel("r_showSkel", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "draw the skeleton when model animates, 1 = draw model with skeleton, 2 = draw skeleton only", 0, 2);
-kuCVar r_showOverDraw("r_showOverDraw", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = geometry overdraw, 2 = light interaction overdraw, 3 = geometry and light interaction overdraw", 0, 3);
-kuCVar r_showTextureVectors("r_showTextureVectors", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, " if > 0 draw each triangles texture (tangent) vectors");
-kuCVar r_showDominantTri("r_showDominantTri", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "draw lines from vertexes to center of dominant triangles");
-kuCVar r_showTangentSpace("r_showTangentSpace", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "shade triangles by tangent space, 1 = use 1st tangent vector, 2 = use 2nd tangent vector, 3 = use normal vector", 0, 3);
-kuCVar r_showTexturePolarity("r_showTexturePolarity", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "shade triangles by texture area polarity");
+kuCVar r_debugPolygonFilled("r_debugPolygonFilled", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                            "draw a filled polygon");
+kuCVar r_debugArrowStep("r_debugArrowStep", "120", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                        "step size of arrow cone line rotation in degrees", 0, 120);
+kuCVar r_debugLineWidth("r_debugLineWidth", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                        "width of debug lines");
+kuCVar r_debugLineDepthTest("r_debugLineDepthTest", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+                            "perform depth test on debug lines");
+kuCVar r_jointNameOffset("r_jointNameOffset", "0.5", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                         "offset of joint names when r_showskel is set to 1");
+kuCVar r_jointNameScale("r_jointNameScale", "0.02", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                        "size of joint names when r_showskel is set to 1");
+kuCVar r_showSkel("r_showSkel", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                  "draw the skeleton when model animates, 1 = draw model with skeleton, 2 = draw skeleton only", 0, 2);
+kuCVar r_showOverDraw(
+    "r_showOverDraw", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+    "1 = geometry overdraw, 2 = light interaction overdraw, 3 = geometry and light interaction overdraw", 0, 3);
+kuCVar r_showTextureVectors("r_showTextureVectors", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC,
+                            " if > 0 draw each triangles texture (tangent) vectors");
+kuCVar r_showDominantTri("r_showDominantTri", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "draw lines from vertexes to center of dominant triangles");
+kuCVar r_showTangentSpace(
+    "r_showTangentSpace", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+    "shade triangles by tangent space, 1 = use 1st tangent vector, 2 = use 2nd tangent vector, 3 = use normal vector",
+    0, 3);
+kuCVar r_showTexturePolarity("r_showTexturePolarity", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                             "shade triangles by texture area polarity");
 kuCVar r_showEdges("r_showEdges", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "draw the sil edges");
-kuCVar r_showPrimitives("r_showPrimitives", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "report drawsurf/index/vertex counts");
-kuCVar r_showSurfaces("r_showSurfaces", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "report surface/light/shadow counts");
-kuCVar r_showDepth("r_showDepth", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "display the contents of the depth buffer and the depth range");
+kuCVar r_showPrimitives("r_showPrimitives", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                        "report drawsurf/index/vertex counts");
+kuCVar r_showSurfaces("r_showSurfaces", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                      "report surface/light/shadow counts");
+kuCVar r_showDepth("r_showDepth", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                   "display the contents of the depth buffer and the depth range");
 kuCVar r_showAddModel("r_showAddModel", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "report stats from tr_addModel");
 kuCVar r_showCull("r_showCull", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "report sphere and box culling stats");
 kuCVar r_showMemory("r_showMemory", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "print frame memory utilization");
 kuCVar r_showNormals("r_showNormals", "0", CVAR_FLOAT | CVAR_RENDERER | CVAR_STATIC, "draws wireframe normals");
-kuCVar r_showSurfaceInfo("r_showSurfaceInfo", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "show surface material name under crosshair");
-kuCVar r_showTris("r_showTris", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "enables wireframe rendering of the world, 1 = only draw visible ones, 2 = draw all front facing, 3 = draw all, 4 = draw with alpha", 0, 4);
-kuCVar r_showViewEntitys("r_showViewEntitys", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = displays the bounding boxes of all view models, 2 = print index numbers");
-kuCVar r_showLightCount("r_showLightCount", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = colors surfaces based on light count, 2 = also count everything through walls, 3 = also print overdraw", 0, 3);
-kuCVar r_showLightScissors("r_showLightScissors", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "show light scissor rectangles");
-kuCVar r_showShadows("r_showShadows", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = visualize the stencil shadow volumes, 2 = draw filled in", 0, 3);
-kuCVar r_showLights("r_showLights", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "1 = just print volumes numbers, highlighting ones covering the view, 2 = also draw planes of each volume, 3 = also draw edges of each volume", 0, 3);
-kuCVar r_showIntensity("r_showIntensity", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "draw the screen colors based on intensity, red = 0, green = 128, blue = 255");
-kuCVar r_showTrace("r_showTrace", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC, "show the intersection of an eye trace with the world", kuCmdSystem::ArgCompletion_Integer<0, 2>);
-kuCVar r_showDynamic("r_showDynamic", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "report stats on dynamic surface generation");
-kuCVar r_showDemo("r_showDemo", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "report reads and writes to the demo file");
-kuCVar r_showUpdates("r_showUpdates", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "report entity and light updates and ref counts");
-kuCVar r_showVertexColor("r_showVertexColor", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "draws all triangles with the solid vertex color");
-kuCVar r_showSilhouette("r_showSilhouette", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "highlight edges that are casting shadow planes");
-kuCVar r_showUnsmoothedTangents("r_showUnsmoothedTangents", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "if 1, put all nvidia register combiner programming in display lists");
-kuCVar r_showPortals("r_showPortals", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC, "draw portal outlines in color based on passed / not passed");
+kuCVar r_showSurfaceInfo("r_showSurfaceInfo", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "show surface material name under crosshair");
+kuCVar r_showTris("r_showTris", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                  "enables wireframe rendering of the world, 1 = only draw visible ones, 2 = draw all front facing, 3 "
+                  "= draw all, 4 = draw with alpha",
+                  0, 4);
+kuCVar r_showViewEntitys("r_showViewEntitys", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                         "1 = displays the bounding boxes of all view models, 2 = print index numbers");
+kuCVar r_showLightCount(
+    "r_showLightCount", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+    "1 = colors surfaces based on light count, 2 = also count everything through walls, 3 = also print overdraw", 0, 3);
+kuCVar r_showLightScissors("r_showLightScissors", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                           "show light scissor rectangles");
+kuCVar r_showShadows("r_showShadows", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                     "1 = visualize the stencil shadow volumes, 2 = draw filled in", 0, 3);
+kuCVar r_showLights("r_showLights", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                    "1 = just print volumes numbers, highlighting ones covering the view, 2 = also draw planes of each "
+                    "volume, 3 = also draw edges of each volume",
+                    0, 3);
+kuCVar r_showIntensity("r_showIntensity", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                       "draw the screen colors based on intensity, red = 0, green = 128, blue = 255");
+kuCVar r_showTrace("r_showTrace", "0", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
+                   "show the intersection of an eye trace with the world", kuCmdSystem::ArgCompletion_Integer<0, 2>);
+kuCVar r_showDynamic("r_showDynamic", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "report stats on dynamic surface generation");
+kuCVar r_showDemo("r_showDemo", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                  "report reads and writes to the demo file");
+kuCVar r_showUpdates("r_showUpdates", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "report entity and light updates and ref counts");
+kuCVar r_showVertexColor("r_showVertexColor", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                         "draws all triangles with the solid vertex color");
+kuCVar r_showSilhouette("r_showSilhouette", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                        "highlight edges that are casting shadow planes");
+kuCVar r_showUnsmoothedTangents("r_showUnsmoothedTangents", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                                "if 1, put all nvidia register combiner programming in display lists");
+kuCVar r_showPortals("r_showPortals", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
+                     "draw portal outlines in color based on passed / not passed");
 // 133
 
 namespace {
@@ -312,8 +432,8 @@ void CheckExtensions() {
 	if (glConfig.hasTimerQuery) {
 		QGL_TIMER_QUERY(QGL_FETCH)
 		if (qglGetQueryObjectui64vARB == nullptr) {
-			qglGetQueryObjectui64vARB =
-			    reinterpret_cast<decltype(qglGetQueryObjectui64vARB)>(GLimp_ExtensionPointer("glGetQueryObjectui64vEXT"));
+			qglGetQueryObjectui64vARB = reinterpret_cast<decltype(qglGetQueryObjectui64vARB)>(
+			    GLimp_ExtensionPointer("glGetQueryObjectui64vEXT"));
 		}
 	}
 
@@ -419,8 +539,8 @@ void R_InitOpenGL() {
 		glConfig.extensionsText = extensions_string.c_str();
 	}
 	const char* noText = "";
-	for (const char** text : {&glConfig.vendorText, &glConfig.rendererText, &glConfig.versionText,
-	                          &glConfig.shadingLanguageText}) {
+	for (const char** text :
+	     {&glConfig.vendorText, &glConfig.rendererText, &glConfig.versionText, &glConfig.shadingLanguageText}) {
 		if (*text == nullptr) {
 			*text = noText;  // a broken driver; the checks below refuse it
 		}
@@ -512,13 +632,27 @@ bool GL_CheckErrors_(const char* filename, int line) {
 		char code[16];
 		const char* name = code;
 		switch (err) {
-			case GL_INVALID_ENUM: name = "GL_INVALID_ENUM"; break;
-			case GL_INVALID_VALUE: name = "GL_INVALID_VALUE"; break;
-			case GL_INVALID_OPERATION: name = "GL_INVALID_OPERATION"; break;
-			case GL_STACK_OVERFLOW: name = "GL_STACK_OVERFLOW"; break;
-			case GL_STACK_UNDERFLOW: name = "GL_STACK_UNDERFLOW"; break;
-			case GL_OUT_OF_MEMORY: name = "GL_OUT_OF_MEMORY"; break;
-			default: snprintf(code, sizeof(code), "%i", (int)err); break;
+			case GL_INVALID_ENUM:
+				name = "GL_INVALID_ENUM";
+				break;
+			case GL_INVALID_VALUE:
+				name = "GL_INVALID_VALUE";
+				break;
+			case GL_INVALID_OPERATION:
+				name = "GL_INVALID_OPERATION";
+				break;
+			case GL_STACK_OVERFLOW:
+				name = "GL_STACK_OVERFLOW";
+				break;
+			case GL_STACK_UNDERFLOW:
+				name = "GL_STACK_UNDERFLOW";
+				break;
+			case GL_OUT_OF_MEMORY:
+				name = "GL_OUT_OF_MEMORY";
+				break;
+			default:
+				snprintf(code, sizeof(code), "%i", (int)err);
+				break;
 		}
 		kuLib::Printf("caught OpenGL error: %s in file %s line %i\n", name, filename, line);
 		printed = true;

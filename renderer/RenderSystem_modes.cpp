@@ -6,7 +6,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
-#include "renderer/tr_local.h"
+#include "renderer/RenderLocal.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 
@@ -31,7 +31,7 @@ void CopyWindowConfig() {
 
 float PhysicalScreenWidthInCentimeters() {
 	return r_forceScreenWidthCentimeters.GetFloat() > 0.0f ? r_forceScreenWidthCentimeters.GetFloat()
-	                                                         : glConfig.screenWidthCm;
+	                                                       : glConfig.screenWidthCm;
 }
 
 // The diagonal in inches of a 16:9 screen of that width.
@@ -90,8 +90,8 @@ void GfxInfo_f(const kuCmdArgs& args) {
 	common->Printf("GL_MAX_TEXTURE_SIZE: %d\n", glConfig.maxTextureSize);
 	common->Printf("GL_MAX_TEXTURE_COORDS_ARB: %d\n", glConfig.maxTextureCoords);
 	common->Printf("GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n", glConfig.maxTextureImageUnits);
-	common->Printf("\nPIXELFORMAT: color(%d-bits) Z(%d-bit) stencil(%d-bits)\n", glConfig.colorBits,
-	               glConfig.depthBits, glConfig.stencilBits);
+	common->Printf("\nPIXELFORMAT: color(%d-bits) Z(%d-bit) stencil(%d-bits)\n", glConfig.colorBits, glConfig.depthBits,
+	               glConfig.stencilBits);
 	common->Printf("MODE: %d, %d x %d %s hz:", r_vidMode.GetInteger(), glConfig.nativeWidth, glConfig.nativeHeight,
 	               r_fullscreen.GetInteger() != 0 ? "fullscreen" : "windowed");
 	if (glConfig.displayHz != 0) {
@@ -115,9 +115,12 @@ void GfxInfo_f(const kuCmdArgs& args) {
 	} else {
 		common->Printf("OpenGl quad buffer stereo pixel format not available\n");
 	}
-	static const char* stereoNames[] = {"STEREO3D_OFF",          "STEREO3D_SIDE_BY_SIDE_COMPRESSED",
-	                                    "STEREO3D_TOP_AND_BOTTOM_COMPRESSED", "STEREO3D_SIDE_BY_SIDE",
-	                                    "STEREO3D_INTERLACED",   "STEREO3D_QUAD_BUFFER",
+	static const char* stereoNames[] = {"STEREO3D_OFF",
+	                                    "STEREO3D_SIDE_BY_SIDE_COMPRESSED",
+	                                    "STEREO3D_TOP_AND_BOTTOM_COMPRESSED",
+	                                    "STEREO3D_SIDE_BY_SIDE",
+	                                    "STEREO3D_INTERLACED",
+	                                    "STEREO3D_QUAD_BUFFER",
 	                                    "STEREO3D_HDMI_720"};
 	common->Printf("Stereo mode: ");
 	if (glConfig.stereoMode >= 0 && glConfig.stereoMode < (int)(sizeof(stereoNames) / sizeof(stereoNames[0]))) {

@@ -178,7 +178,7 @@ vertCacheHandle_t kuVertexCache::Alloc(geoBufferSet_t& vcs, const void* data, in
 		if (base == nullptr) {
 			// Static allocations map on demand while a level loads, on the main thread.
 			MapGeoBufferSet(vcs);
-			base = type == CACHE_INDEX ? vcs.mappedIndexBase
+			base = type == CACHE_INDEX    ? vcs.mappedIndexBase
 			       : type == CACHE_VERTEX ? vcs.mappedVertexBase
 			                              : vcs.mappedJointBase;
 		}
@@ -274,10 +274,10 @@ void kuVertexCache::BeginBackEnd() {
 	mostUsedJoint = std::max(mostUsedJoint, current.jointMemUsed.load());
 
 	if (r_showVertexCache.GetBool()) {
-		kuLib::Printf("%08d: %d allocations, %dkB vertex, %dkB index, %ikB joint : %dkB vertex, %dkB index, %ikB joint\n",
-		              currentFrame, current.allocations, current.vertexMemUsed.load() / 1024,
-		              current.indexMemUsed.load() / 1024, current.jointMemUsed.load() / 1024, mostUsedVertex / 1024,
-		              mostUsedIndex / 1024, mostUsedJoint / 1024);
+		kuLib::Printf(
+		    "%08d: %d allocations, %dkB vertex, %dkB index, %ikB joint : %dkB vertex, %dkB index, %ikB joint\n",
+		    currentFrame, current.allocations, current.vertexMemUsed.load() / 1024, current.indexMemUsed.load() / 1024,
+		    current.jointMemUsed.load() / 1024, mostUsedVertex / 1024, mostUsedIndex / 1024, mostUsedJoint / 1024);
 	}
 
 	int startUnmap = Sys_Milliseconds();

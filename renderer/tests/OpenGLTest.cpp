@@ -16,9 +16,9 @@
 #include "kulib/containers/List.h"
 #include "renderer/BufferObject.h"
 #include "renderer/OpenGL/qgl.h"
+#include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
-#include "renderer/tr_local.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 #include "sys/tests/VirtualDisplay.h"
@@ -150,8 +150,9 @@ TEST_F(OpenGLTest, ExtensionChecksMatchWholeNamesOnly) {
 	const struct {
 		const char* name;
 		bool found;
-	} cases[] = {{"GL_ARB_sync", false}, {"GL_EXT_foo", true},         {"GL_ARB_timer_query", false},
-	             {"GL_X", true},        {"GL_ARB_sync_objects", true}, {"", false}, {"foo", false}};
+	} cases[] = {{"GL_ARB_sync", false}, {"GL_EXT_foo", true},          {"GL_ARB_timer_query", false},
+	             {"GL_X", true},         {"GL_ARB_sync_objects", true}, {"", false},
+	             {"foo", false}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(R_CheckExtension(c.name), c.found) << c.name;
 	}
@@ -212,7 +213,7 @@ TEST_F(OpenGLTest, SizeUpAndDownStepTheScreenFraction) {
 	const struct {
 		const char* command;
 		int before, after;
-	} cases[] = {{"sizeUp", 95, 100}, {"sizeUp", 100, 100}, {"sizeUp", 50, 60},
+	} cases[] = {{"sizeUp", 95, 100},  {"sizeUp", 100, 100}, {"sizeUp", 50, 60},
 	             {"sizeDown", 15, 10}, {"sizeDown", 10, 10}, {"sizeDown", 50, 40}};
 	for (const auto& c : cases) {
 		r_screenFraction.SetInteger(c.before);
@@ -249,7 +250,8 @@ TEST_F(OpenGLTest, BufferStoragePadsButUploadsExactlyTheCallersBytes) {
 	EXPECT_EQ(vb.GetSize(), 1000);
 	EXPECT_TRUE(vb.OwnsBuffer());
 	EXPECT_EQ(StorageSize(vb.GetAPIObject(), GL_ARRAY_BUFFER), 1008);
-	EXPECT_EQ(ReadBack(vb.GetAPIObject(), GL_ARRAY_BUFFER, 0, 1000), std::vector<uint8_t>(data.get(), data.get() + 1000));
+	EXPECT_EQ(ReadBack(vb.GetAPIObject(), GL_ARRAY_BUFFER, 0, 1000),
+	          std::vector<uint8_t>(data.get(), data.get() + 1000));
 
 	kuIndexBuffer ib;
 	ASSERT_TRUE(ib.AllocBufferObject(data.get(), 999));
@@ -355,8 +357,7 @@ TEST_F(OpenGLTest, StaticHandlesResolveEveryFrameUntilTheStaticDataIsFreed) {
 		vertexCache.BeginBackEnd();
 		kuIndexBuffer ib;
 		ASSERT_TRUE(vertexCache.GetIndexBuffer(h, &ib));
-		EXPECT_EQ(ReadBack(ib.GetAPIObject(), GL_ELEMENT_ARRAY_BUFFER, 0, 6),
-		          std::vector<uint8_t>({0, 0, 1, 0, 2, 0}));
+		EXPECT_EQ(ReadBack(ib.GetAPIObject(), GL_ELEMENT_ARRAY_BUFFER, 0, 6), std::vector<uint8_t>({0, 0, 1, 0, 2, 0}));
 	}
 	vertexCache.FreeStaticData();
 	EXPECT_EQ(vertexCache.staticData.indexMemUsed.load(), 0);
@@ -438,7 +439,8 @@ TEST_F(OpenGLTest, VertexCacheStatisticsPrintOnlyWhenAsked) {
 	vertexCache.AllocVertex(nullptr, 2048);
 	vertexCache.BeginBackEnd();
 	cvarSystem->SetCVarBool("r_showVertexCache", false);
-	EXPECT_TRUE(Has(testCommon.prints, ": 1 allocations, 2kB vertex, 0kB index, 0kB joint : 2kB vertex")) << testCommon.prints;
+	EXPECT_TRUE(Has(testCommon.prints, ": 1 allocations, 2kB vertex, 0kB index, 0kB joint : 2kB vertex"))
+	    << testCommon.prints;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#ifndef RENDERER_TR_LOCAL_H
-#define RENDERER_TR_LOCAL_H
+#ifndef RENDERER_RENDERLOCAL_H
+#define RENDERER_RENDERLOCAL_H
 
 // What the renderer's own files share: the driver's capabilities in glConfig,
 // the OpenGL start-up and error check, the mode setting and the renderer's
@@ -69,7 +69,7 @@ struct openGLConfig_t {
 
 	int nativeWidth;
 	int nativeHeight;
-	int displayHz;  // 0 unknown
+	int displayHz;   // 0 unknown
 	int fullScreen;  // 0 windowed, else the monitor
 	bool stereoPixelFormatActive;
 	bool hasStereoPixelFormat;
