@@ -271,6 +271,10 @@ kuDeclLocal* kuDeclManagerLocal::FindTypeWithoutParsing(declType_t type, const c
 	}
 	char canonicalName[1024];
 	MakeNameCanonical(name, canonicalName, sizeof(canonicalName));
+	if (canonicalName[0] == '\0') {
+		// a name that is only an extension (".") is the empty name, as FindType names it
+		kuStr::Copynz(canonicalName, "_emptyName", sizeof(canonicalName));
+	}
 
 	const int hash = kuStr::IHash(canonicalName);
 	if (decl_show.GetInteger() > 1) {
