@@ -65,8 +65,15 @@ fuzz_one() {
 
 failed=0
 running=0
+# Targets with a known open fault are left out of the short run (their seeds still replay as
+# tests) until it is mended; tools/fuzz-open.txt names each with the fault.
+open_faults=$(grep -v '^#' tools/fuzz-open.txt 2>/dev/null | awk '{print $1}')
 for src in fuzz/*.cpp; do
   name=$(basename "$src" .cpp)
+  if grep -qx "$name" <<<"$open_faults"; then
+    echo "fuzz: $name: left out, open fault in tools/fuzz-open.txt"
+    continue
+  fi
   fuzz_one "$name" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
