@@ -9,7 +9,7 @@
 #include "classic/i_system.h"
 #include "classic/m_bbox.h"
 #include "classic/p_mobj.h"
-#include "classic/p_spec.h"
+#include "classic/p_specials.h"
 #include "classic/r_data.h"
 #include "classic/s_sound.h"
 #include "classic/st_stuff.h"

@@ -2,7 +2,7 @@
 
 #include "classic/Globals.h"
 #include "classic/p_mobj.h"
-#include "classic/p_spec.h"
+#include "classic/p_specials.h"
 #include "classic/p_user.h"
 #include "classic/z_zone.h"
 

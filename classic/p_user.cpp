@@ -6,7 +6,7 @@
 #include "classic/p_map.h"
 #include "classic/p_mobj.h"
 #include "classic/p_pspr.h"
-#include "classic/p_spec.h"
+#include "classic/p_specials.h"
 #include "classic/r_view.h"
 #include "classic/tables.h"
 

@@ -1,5 +1,5 @@
-#ifndef CLASSIC_P_SPEC_H
-#define CLASSIC_P_SPEC_H
+#ifndef CLASSIC_P_SPECIALS_H
+#define CLASSIC_P_SPECIALS_H
 
 // Line and sector specials. Least form until they land: nothing is started.
 

@@ -1,4 +1,4 @@
-#include "classic/p_spec.h"
+#include "classic/p_specials.h"
 
 void P_InitSwitchList() {}
 void P_InitPicAnims() {}
