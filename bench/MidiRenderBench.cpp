@@ -18,6 +18,7 @@
 #include "bench/support/RatioReporter.h"
 #include "classic/midi/MidiLocal.h"
 #include "framework/CVarSystem.h"
+#include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -134,7 +135,6 @@ void StartRenderer() {
 			fprintf(stderr, "could not remove %s\n", folder.c_str());
 		}
 	});
-	cvarSystem->SetCVarString("fs_savepath", folder.c_str());
 	const std::vector<uint8_t> patch = Patch();
 	Write(folder + "/base/classicmusic/instruments/SAW.PAT", patch.data(), patch.size());
 	std::string config = "bank 0\n";
@@ -142,7 +142,11 @@ void StartRenderer() {
 		config += std::to_string(i) + " saw\n";
 	}
 	Write(folder + "/base/classicmusic/gravis.cfg", config.data(), config.size());
+	// the search paths are laid when the file system starts
+	cvarSystem->SetCVarString("fs_savepath", folder.c_str());
+	fileSystem->Restart();
 	if (Midisynth_Init(RATE, 0x0008, 2, RATE, "classicmusic/gravis.cfg") != 0) {
+		fprintf(stderr, "the MIDI renderer did not start over %s\n", folder.c_str());
 		abort();
 	}
 }
