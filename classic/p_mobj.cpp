@@ -149,10 +149,6 @@ void P_XYMovement(mobj_t* mo) {
 			} else {
 				mo->momX = mo->momY = 0;
 			}
-			// a death state that ends at once removed it: it must not be linked again
-			if (Removed(mo)) {
-				return;
-			}
 		}
 	} while (xmove || ymove);
 

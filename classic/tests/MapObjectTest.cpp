@@ -829,6 +829,35 @@ TEST_F(MapObjectTest, AMissileIntoASkyVanishesAndIntoAWallExplodes) {
 	}
 }
 
+// Whether the object is in the blockmap cell's chain.
+bool InBlock(int block, const mobj_t* mo) {
+	for (const mobj_t* m = g->blockThingLinks[block]; m; m = m->blockNext) {
+		if (m == mo) {
+			return true;
+		}
+	}
+	return false;
+}
+
+TEST_F(MapObjectTest, AMissileStepsHalfATicAheadInTheRightBlockAndAKindWithoutSpeedArrivesAtOnce) {
+	Load();
+	// fired from just before a block edge, something in the blockmap ends up in the cell it stands in
+	const fixed16_t edge = g->blockmapOriginX + 128 * U;
+	mobj_t* barrel = P_SpawnMobj(edge - 2 * U, 64 * U, SPAWN_ON_FLOOR, MT_BARREL);
+	const int block = ((64 * U - g->blockmapOriginY) >> (FRACBITS + 7)) * g->blockmapColumns;
+	ASSERT_TRUE(InBlock(block, barrel));
+	barrel->momX = 8 * U;
+	P_CheckMissileSpawn(barrel);
+	EXPECT_EQ(barrel->x, edge + 2 * U);
+	EXPECT_FALSE(InBlock(block, barrel));
+	EXPECT_TRUE(InBlock(block + 1, barrel));
+
+	mobj_t* imp = Spawn(MT_IMP, 100, 128);
+	mobj_t* target = Spawn(MT_IMP, 400, 128, 40 * U);
+	mobj_t* slow = P_SpawnMissile(imp, target, MT_BARREL);
+	EXPECT_EQ(slow->momZ, 40 * U) << "the whole climb in one tic";
+}
+
 TEST_F(MapObjectTest, PuffsAndBloodBySizeOfTheHit) {
 	Load();
 	g->attackRange = 2048 * U;
