@@ -328,10 +328,8 @@ kuStr StripDeadCode(const char* in, const char* name) {
 		while (src.ReadToken(&token)) {
 			if (token.type == TOKEN_NAME &&
 			    (InList(prefixes, token.c_str()) || InList(types, token.c_str()) || IsTypeWithPost(token.c_str()))) {
-				if (block.prefix.Length() > 0 && HadWhiteSpace(token)) {
-					block.prefix += ' ';
-				} else if (block.prefix.Length() > 0) {
-					block.prefix += ' ';  // two words never run together
+				if (block.prefix.Length() > 0) {
+					block.prefix += ' ';  // two words never run together, even out of a macro
 				}
 				block.prefix += token;
 			} else {
@@ -445,10 +443,7 @@ const char* ConvertType(const char* type) {
 	return nullptr;
 }
 
-}  // namespace
-
-void ParseInOutStruct(kuLexer& src, int attribType, int attribIgnoreType, kuList<inOutVariable_t>& inOutVars);
-
+// One input or output structure body into the list.
 void ParseInOutStruct(kuLexer& src, int attribType, int attribIgnoreType, kuList<inOutVariable_t>& inOutVars) {
 	if (!src.ExpectTokenString("{")) {
 		return;
@@ -490,17 +485,22 @@ void ParseInOutStruct(kuLexer& src, int attribType, int attribIgnoreType, kuList
 				break;
 			}
 		}
-		// GLSL's own variables are never declared: the 1.50 compiler refuses a redeclared
-		// gl_Position as the embedded dialect does.
 		for (int i = 0; i < numAttribsPC && var.declareInOut; i++) {
 			if ((attribsPC[i].flags & attribIgnoreType) != 0 && var.nameGLSL == attribsPC[i].glsl) {
 				var.declareInOut = false;
 			}
 		}
+		// GLSL's own variables are never declared, whatever the driver: a 1.50 compiler refuses
+		// a redeclared gl_Position or gl_ClipDistance[0] just as the embedded dialect does.
+		if (kuStr::Cmpn(var.nameGLSL.c_str(), "gl_", 3) == 0) {
+			var.declareInOut = false;
+		}
 		inOutVars.Append(var);
 	}
 	src.ExpectTokenString(";");
 }
+
+}  // namespace
 
 kuStr ConvertCG2GLSL(const kuStr& in, const char* name, bool isVertexProgram, kuStr& uniformsOut) {
 	const bool es = IsESDialect();
