@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,52 @@ TEST_F(GLSLConvertTest, BadSourcesAreReportedAndKeptAsTheyAre) {
 		r_skipStripDeadCode.SetBool(false);
 		EXPECT_TRUE(testCommon.errors.empty()) << b;
 	}
+}
+
+TEST_F(GLSLConvertTest, ParameterNamesAndValues) {
+	const struct {
+		int parm;
+		const char* name;
+	} cases[] = {{0, "rpScreenCorrectionFactor"}, {18, "rpColor"},       {21, "rpMVPmatrixX"},
+	             {51, "rpEnableSkinning"},        {52, "rpAlphaTest"},   {128, "rpUser0"},
+	             {130, "rpUser2"},                {135, "rpUser7"}};
+	for (const auto& c : cases) {
+		EXPECT_STREQ(kuRenderProgManager::GetGLSLParmName(c.parm), c.name) << c.parm;
+	}
+
+	// A matrix is four parameters in a row, one row each.
+	kuRenderProgManager manager;
+	const float rows[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+	manager.SetRenderParms(RENDERPARM_MODELMATRIX_X, rows, 4);
+	EXPECT_EQ(manager.GetRenderParm(RENDERPARM_MODELMATRIX_X).x, 1.0f);
+	EXPECT_EQ(manager.GetRenderParm(RENDERPARM_MODELMATRIX_W).w, 16.0f);
+	EXPECT_EQ(manager.GetRenderParm(RENDERPARM_PROJMATRIX_X).x, 0.0f) << "the next parameter is left alone";
+	const float user[4] = {7, 7, 7, 7};
+	manager.SetRenderParm(static_cast<renderParm_t>(RENDERPARM_USER + 7), user);
+	EXPECT_EQ(manager.GetRenderParm(static_cast<renderParm_t>(135)).y, 7.0f);
+	manager.ZeroUniforms();
+	EXPECT_EQ(manager.GetRenderParm(RENDERPARM_MODELMATRIX_W).w, 0.0f);
+	EXPECT_EQ(manager.GetRenderParm(static_cast<renderParm_t>(135)).y, 0.0f);
+}
+
+// Every allocation of a real conversion may fail; each failure ends in the engine's out-of-memory
+// path, and with none failing the result is whole.
+TEST_F(GLSLConvertTest, OutOfMemoryAnywhereInAConversion) {
+	std::ifstream f("base/renderprogs/interaction_skinned.vertex");
+	std::stringstream text;
+	text << f.rdbuf();
+	const std::string source = text.str();
+	ASSERT_FALSE(source.empty());
+	kuStr expectedUniforms;
+	const kuStr expected = ConvertCG2GLSL(StripDeadCode(source.c_str(), "sweep"), "sweep", true, expectedUniforms);
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuStr uniforms;
+		const kuStr glsl = ConvertCG2GLSL(StripDeadCode(source.c_str(), "sweep"), "sweep", true, uniforms);
+		EXPECT_STREQ(glsl.c_str(), expected.c_str());
+		EXPECT_STREQ(uniforms.c_str(), expectedUniforms.c_str());
+		return true;
+	});
+	EXPECT_GT(runs, 1);
 }
 
 }  // namespace
