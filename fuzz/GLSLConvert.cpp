@@ -2,10 +2,11 @@
 // the converter under each driver dialect and upload scheme. The first byte
 // picks the options; the rest is the source, without a terminating zero.
 
+#include "renderer/GLSLConvert.h"
+
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
-#include "renderer/GLSLConvert.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
 

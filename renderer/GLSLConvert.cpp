@@ -94,9 +94,10 @@ const int numAttribsPC = sizeof(attribsPC) / sizeof(attribsPC[0]);
 
 namespace {
 
-const char* const prefixes[] = {"static", "const", "uniform", "struct", "sampler", "sampler1D", "sampler2D",
-                                "sampler3D", "samplerCUBE", "sampler1DShadow", "sampler2DShadow", "sampler3DShadow",
-                                "samplerCubeShadow", "sampler2DMS"};
+const char* const prefixes[] = {
+    "static",          "const",           "uniform",           "struct",      "sampler",
+    "sampler1D",       "sampler2D",       "sampler3D",         "samplerCUBE", "sampler1DShadow",
+    "sampler2DShadow", "sampler3DShadow", "samplerCubeShadow", "sampler2DMS"};
 const char* const types[] = {"int", "float", "half", "fixed", "bool", "cint", "cfloat", "void"};
 const char* const typePosts[] = {"1",   "2",   "3",   "4",   "1x1", "1x2", "1x3", "1x4", "2x1", "2x2",
                                  "2x3", "2x4", "3x1", "3x2", "3x3", "3x4", "4x1", "4x2", "4x3", "4x4"};
@@ -264,9 +265,8 @@ bool IsWordChar(char c) {
 }
 
 bool HadWhiteSpace(const kuToken& token) {
-	return token.linesCrossed > 0 ||
-	       (token.whiteSpaceStart != nullptr && token.whiteSpaceEnd != nullptr &&
-	        token.whiteSpaceEnd > token.whiteSpaceStart);
+	return token.linesCrossed > 0 || (token.whiteSpaceStart != nullptr && token.whiteSpaceEnd != nullptr &&
+	                                  token.whiteSpaceEnd > token.whiteSpaceStart);
 }
 
 // A token as source text again: strings and literals get their quotes back.
@@ -284,8 +284,7 @@ kuStr TokenText(const kuToken& token) {
 // otherwise run together (macro expansions carry no white space of their own).
 void AppendSpaced(kuStr& out, const kuToken& token) {
 	const kuStr text = TokenText(token);
-	const bool glue = out.Length() > 0 && text.Length() > 0 && IsWordChar(out[out.Length() - 1]) &&
-	                  IsWordChar(text[0]);
+	const bool glue = out.Length() > 0 && text.Length() > 0 && IsWordChar(out[out.Length() - 1]) && IsWordChar(text[0]);
 	if (HadWhiteSpace(token) || glue) {
 		out += ' ';
 	}

@@ -13,11 +13,11 @@
 // what it becomes in GLSL.
 struct attribInfo_t {
 	const char* type;
-	const char* name;      // member name in the source
+	const char* name;  // member name in the source
 	const char* semantic;
-	const char* glsl;      // GLSL name
-	int bind;              // attribute location (vertex inputs only)
-	int flags;             // AT_*
+	const char* glsl;  // GLSL name
+	int bind;          // attribute location (vertex inputs only)
+	int flags;         // AT_*
 };
 
 enum {

@@ -145,7 +145,8 @@ void kuRenderProgManager::LoadAllShaders() {
 			continue;
 		}
 		if (vertexShaders[i].progId == 0xFFFFFFFF) {
-			vertexShaders[i].progId = LoadGLSLShader(GL_VERTEX_SHADER, vertexShaders[i].name.c_str(), vertexShaders[i].uniforms);
+			vertexShaders[i].progId =
+			    LoadGLSLShader(GL_VERTEX_SHADER, vertexShaders[i].name.c_str(), vertexShaders[i].uniforms);
 		}
 	}
 	for (int i = 0; i < fragmentShaders.Num(); i++) {

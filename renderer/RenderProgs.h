@@ -134,11 +134,11 @@ enum builtinProgram_t {
 constexpr int NUM_BUILTIN_ROWS = 31;
 
 struct vertexShaderRecord_t {
-	kuStr name;                    // program file name, such as "interaction.vfp"
-	uint32_t progId = 0xFFFFFFFF;  // GL shader object; all bits set when not compiled
-	bool usesJoints = false;       // reads the skinning joints
+	kuStr name;                     // program file name, such as "interaction.vfp"
+	uint32_t progId = 0xFFFFFFFF;   // GL shader object; all bits set when not compiled
+	bool usesJoints = false;        // reads the skinning joints
 	bool optionalSkinning = false;  // skinning switched by rpEnableSkinning
-	kuList<int> uniforms;          // render parameters, in the order of its uniform file
+	kuList<int> uniforms;           // render parameters, in the order of its uniform file
 };
 
 struct fragmentShaderRecord_t {
@@ -152,8 +152,8 @@ struct glslProgramRecord_t {
 	uint32_t progId = 0xFFFFFFFF;  // GL program object; all bits set when not linked
 	int vertexShaderIndex = -1;
 	int fragmentShaderIndex = -1;
-	int vertexUniformArray = -1;    // location of "_va_"
-	int fragmentUniformArray = -1;  // location of "_fa_"
+	int vertexUniformArray = -1;                     // location of "_va_"
+	int fragmentUniformArray = -1;                   // location of "_fa_"
 	kuList<glslUniformLocation_t> uniformLocations;  // sorted by location
 };
 
@@ -202,7 +202,7 @@ public:
 	const kuVec4& GetRenderParm(renderParm_t rp) const;
 
 	// Uploads what the current program reads: at most two GL calls with uniform arrays. False when
-	// no program is bound, so the caller skips the draw.
+	// the last bind found no linked program (program 0 is bound): the caller skips the draw.
 	bool CommitUniforms();
 
 	// The uniform name; a user parameter's name lives in a rotating va buffer.

@@ -18,33 +18,71 @@ kuCVar r_displayGLSLCompilerMessages("r_displayGLSLCompilerMessages", "1", CVAR_
                                      "Show info messages the GPU driver outputs when compiling the shaders");
 
 const char* const GLSLParmNames[RENDERPARM_TOTAL] = {
-    "rpScreenCorrectionFactor", "rpWindowCoord", "rpDiffuseModifier", "rpSpecularModifier",
+    "rpScreenCorrectionFactor",
+    "rpWindowCoord",
+    "rpDiffuseModifier",
+    "rpSpecularModifier",
 
-    "rpLocalLightOrigin", "rpLocalViewOrigin", "rpLightProjectionS", "rpLightProjectionT", "rpLightProjectionQ",
+    "rpLocalLightOrigin",
+    "rpLocalViewOrigin",
+    "rpLightProjectionS",
+    "rpLightProjectionT",
+    "rpLightProjectionQ",
     "rpLightFalloffS",
 
-    "rpBumpMatrixS", "rpBumpMatrixT", "rpDiffuseMatrixS", "rpDiffuseMatrixT", "rpSpecularMatrixS",
+    "rpBumpMatrixS",
+    "rpBumpMatrixT",
+    "rpDiffuseMatrixS",
+    "rpDiffuseMatrixT",
+    "rpSpecularMatrixS",
     "rpSpecularMatrixT",
 
-    "rpVertexColorModulate", "rpVertexColorAdd", "rpColor", "rpViewOrigin", "rpGlobalEyePos",
+    "rpVertexColorModulate",
+    "rpVertexColorAdd",
+    "rpColor",
+    "rpViewOrigin",
+    "rpGlobalEyePos",
 
-    "rpMVPmatrixX", "rpMVPmatrixY", "rpMVPmatrixZ", "rpMVPmatrixW",
+    "rpMVPmatrixX",
+    "rpMVPmatrixY",
+    "rpMVPmatrixZ",
+    "rpMVPmatrixW",
 
-    "rpModelMatrixX", "rpModelMatrixY", "rpModelMatrixZ", "rpModelMatrixW",
+    "rpModelMatrixX",
+    "rpModelMatrixY",
+    "rpModelMatrixZ",
+    "rpModelMatrixW",
 
-    "rpProjectionMatrixX", "rpProjectionMatrixY", "rpProjectionMatrixZ", "rpProjectionMatrixW",
+    "rpProjectionMatrixX",
+    "rpProjectionMatrixY",
+    "rpProjectionMatrixZ",
+    "rpProjectionMatrixW",
 
-    "rpModelViewMatrixX", "rpModelViewMatrixY", "rpModelViewMatrixZ", "rpModelViewMatrixW",
+    "rpModelViewMatrixX",
+    "rpModelViewMatrixY",
+    "rpModelViewMatrixZ",
+    "rpModelViewMatrixW",
 
-    "rpTextureMatrixS", "rpTextureMatrixT",
+    "rpTextureMatrixS",
+    "rpTextureMatrixT",
 
-    "rpTexGen0S", "rpTexGen0T", "rpTexGen0Q", "rpTexGen0Enabled",
+    "rpTexGen0S",
+    "rpTexGen0T",
+    "rpTexGen0Q",
+    "rpTexGen0Enabled",
 
-    "rpTexGen1S", "rpTexGen1T", "rpTexGen1Q", "rpTexGen1Enabled",
+    "rpTexGen1S",
+    "rpTexGen1T",
+    "rpTexGen1Q",
+    "rpTexGen1Enabled",
 
-    "rpWobbleSkyX", "rpWobbleSkyY", "rpWobbleSkyZ",
+    "rpWobbleSkyX",
+    "rpWobbleSkyY",
+    "rpWobbleSkyZ",
 
-    "rpOverbright", "rpEnableSkinning", "rpAlphaTest",
+    "rpOverbright",
+    "rpEnableSkinning",
+    "rpAlphaTest",
 };
 
 namespace {
@@ -250,8 +288,7 @@ void kuRenderProgManager::LoadGLSLProgram(int programIndex, int vertexShaderInde
 			qglGetProgramInfoLog(program, infoLogLength, nullptr, log.Ptr());
 			log[infoLogLength] = '\0';
 			const kuStr text = log.Ptr();
-			if (text.Find("Vertex shader(s) linked, fragment shader(s) linked.") < 0 &&
-			    text.Find("No errors.") < 0) {
+			if (text.Find("Vertex shader(s) linked, fragment shader(s) linked.") < 0 && text.Find("No errors.") < 0) {
 				common->Printf("While linking GLSL program %d with vertexShader %s and fragmentShader %s\n",
 				               programIndex, vertexName, fragmentName);
 				common->Printf("%s\n", text.c_str());

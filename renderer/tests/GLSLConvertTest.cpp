@@ -81,10 +81,17 @@ TEST_F(GLSLConvertTest, StripperKeepsOnlyWhatMainReaches) {
 		const char* text;
 		bool kept;
 	} cases[] = {
-	    {"rpUnused", false},         {"neverCalled", false},     {"prototype", false},
-	    {"rpColor", true},           {"matrices_ubo", true},     {"float4 helper (float4 v )", true},
-	    {"float4 helper (float3 v )", true},                     {"static const float4 scale =", true},
-	    {"struct VS_IN {", true},    {"struct VS_OUT {", true},  {"void main (VS_IN vertex", true},
+	    {"rpUnused", false},
+	    {"neverCalled", false},
+	    {"prototype", false},
+	    {"rpColor", true},
+	    {"matrices_ubo", true},
+	    {"float4 helper (float4 v )", true},
+	    {"float4 helper (float3 v )", true},
+	    {"static const float4 scale =", true},
+	    {"struct VS_IN {", true},
+	    {"struct VS_OUT {", true},
+	    {"void main (VS_IN vertex", true},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(Has(out, c.text), c.kept) << c.text << "\n" << out;
@@ -153,9 +160,10 @@ TEST_F(GLSLConvertTest, UniformsBecomeOneArrayOrSeparateUniforms) {
 	EXPECT_TRUE(Has(out, "uniform vec4 _fa_[2];")) << out;
 	EXPECT_TRUE(Has(out, "_fa_[1 /* rpColor */] + _fa_[0 /* rpUser1 */]")) << out;
 	EXPECT_EQ(uniforms, "rpUser1\nrpColor\n\n");
-	out = Convert("struct PS_OUT { float4 color : COLOR; };\nvoid main( out PS_OUT result ) { result.color = "
-	              "float4( 0.0, 0.0, 0.0, 1.0 ); }\n",
-	              false, &uniforms);
+	out = Convert(
+	    "struct PS_OUT { float4 color : COLOR; };\nvoid main( out PS_OUT result ) { result.color = "
+	    "float4( 0.0, 0.0, 0.0, 1.0 ); }\n",
+	    false, &uniforms);
 	EXPECT_FALSE(Has(out, "uniform vec4")) << out;
 	EXPECT_EQ(uniforms, "\n");
 }
@@ -188,10 +196,14 @@ TEST_F(GLSLConvertTest, StructuresBecomeInputsAndOutputs) {
 		const char* text;
 		bool present;
 	} cases[] = {
-	    {true, 0, "\n\nin vec4 in_Position;\nin vec2 in_TexCoord;\nin vec4 in_Normal;\nin vec4 in_Tangent;\n"
-	              "in vec4 in_Color;\nin vec4 in_Color2;\nin vec4 NOSEMANTIC;\n", true},
-	    {true, 0, "out vec4 vofi_TexCoord0;\nout vec4 vofi_TexCoord9;\nout vec4 vofi_Color;\n"
-	              "out vec4 vofi_SecondaryColor;\n\n", true},
+	    {true, 0,
+	     "\n\nin vec4 in_Position;\nin vec2 in_TexCoord;\nin vec4 in_Normal;\nin vec4 in_Tangent;\n"
+	     "in vec4 in_Color;\nin vec4 in_Color2;\nin vec4 NOSEMANTIC;\n",
+	     true},
+	    {true, 0,
+	     "out vec4 vofi_TexCoord0;\nout vec4 vofi_TexCoord9;\nout vec4 vofi_Color;\n"
+	     "out vec4 vofi_SecondaryColor;\n\n",
+	     true},
 	    {true, 0, "gl_ClipDistance[0];", false},
 	    {true, 0, "gl_ClipDistance[0] = 1.0 ;", true},
 	    // GLSL's own variables are never declared, in either dialect
@@ -312,9 +324,14 @@ TEST_F(GLSLConvertTest, ParameterNamesAndValues) {
 	const struct {
 		int parm;
 		const char* name;
-	} cases[] = {{0, "rpScreenCorrectionFactor"}, {18, "rpColor"},       {21, "rpMVPmatrixX"},
-	             {51, "rpEnableSkinning"},        {52, "rpAlphaTest"},   {128, "rpUser0"},
-	             {130, "rpUser2"},                {135, "rpUser7"}};
+	} cases[] = {{0, "rpScreenCorrectionFactor"},
+	             {18, "rpColor"},
+	             {21, "rpMVPmatrixX"},
+	             {51, "rpEnableSkinning"},
+	             {52, "rpAlphaTest"},
+	             {128, "rpUser0"},
+	             {130, "rpUser2"},
+	             {135, "rpUser7"}};
 	for (const auto& c : cases) {
 		EXPECT_STREQ(kuRenderProgManager::GetGLSLParmName(c.parm), c.name) << c.parm;
 	}
