@@ -339,12 +339,70 @@ TEST_F(RenderProgsTest, UnreadableCacheFilesAreErrors) {
 	Exec("reloadShaders");
 }
 
-TEST_F(RenderProgsTest, MissingSourceWarnsAndBuildsNoShader) {
-	kuList<int> list;
-	testCommon.Clear();
-	EXPECT_EQ(renderProgManager.LoadGLSLShader(GL_VERTEX_SHADER, "nothing_here.vfp", list), 0xFFFFFFFFu);
-	ASSERT_EQ(testCommon.warnings.size(), 1u);
-	EXPECT_EQ(testCommon.warnings[0], "Couldn't load shader source 'renderprogs/nothing_here.vertex'");
+// Without its source a shader builds only from a current cache, and only while exports are off.
+TEST_F(RenderProgsTest, MissingSourceWarnsUnlessTheCacheMayBeUsed) {
+	WriteAll(SavePath() / "renderprogs/glsl-1.50/cacheonly_fragment.glsl",
+	         "#version 150\nout vec4 fo_FragColor;\nvoid main() { fo_FragColor = vec4( 1.0 ); }\n");
+	WriteAll(SavePath() / "renderprogs/glsl-1.50/cacheonly_fragment.uniforms", "\n");
+	const struct {
+		const char* name;
+		bool alwaysExport;
+		bool built;
+	} cases[] = {
+	    {"nothing_here.vfp", false, false},
+	    {"cacheonly.vfp", true, false},
+	    {"cacheonly.vfp", false, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.name) + (c.alwaysExport ? " exporting" : ""));
+		r_alwaysExportGLSL.SetBool(c.alwaysExport);
+		kuList<int> list;
+		list.Append(RENDERPARM_COLOR);
+		testCommon.Clear();
+		const uint32_t shader = renderProgManager.LoadGLSLShader(GL_FRAGMENT_SHADER, c.name, list);
+		if (c.built) {
+			EXPECT_NE(shader, 0xFFFFFFFFu);
+			EXPECT_TRUE(testCommon.warnings.empty());
+			EXPECT_EQ(list.Num(), 0) << "the uniform file lists nothing";
+			qglDeleteShader(shader);
+		} else {
+			EXPECT_EQ(shader, 0xFFFFFFFFu);
+			ASSERT_EQ(testCommon.warnings.size(), 1u);
+			kuStr source = kuStr("renderprogs/") + c.name;
+			source.SetFileExtension(".pixel");
+			EXPECT_EQ(testCommon.warnings[0], std::string("Couldn't load shader source '") + source.c_str() + "'");
+		}
+	}
+}
+
+// The joint block reaches binding point 0: one joint that halves x shrinks the quad to the middle.
+TEST_F(RenderProgsTest, SkinnedProgramsReadTheirJointsAtBindingPointZero) {
+	if (!glConfig.hasGpuSkinning) {
+		GTEST_SKIP() << "no GPU skinning";
+	}
+	void(APIENTRY * vertexAttrib4f)(GLuint, GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+	Fetch(vertexAttrib4f, "glVertexAttrib4f");
+	const float joint[12] = {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+	GLuint ubo = 0;
+	qglGenBuffersARB(1, &ubo);
+	qglBindBufferARB(GL_UNIFORM_BUFFER, ubo);
+	qglBufferDataARB(GL_UNIFORM_BUFFER, 768 * 16, nullptr, GL_STATIC_DRAW);
+	qglBufferSubDataARB(GL_UNIFORM_BUFFER, 0, sizeof(joint), joint);
+	qglBindBufferRange(GL_UNIFORM_BUFFER, 0, ubo, 0, 768 * 16);
+	vertexAttrib4f(3, 0, 0, 0, 0);  // joint 0 for every weight
+	vertexAttrib4f(4, 1, 0, 0, 0);  // all of the weight on the first
+
+	SetIdentityMVP();
+	renderProgManager.BindShader_DepthSkinned();
+	ASSERT_TRUE(renderProgManager.ShaderUsesJoints());
+	ClearTo(1, 1, 1);
+	DrawQuad();
+	const std::vector<uint8_t> px = ReadPixels();
+	EXPECT_EQ(px[4 * (32 * 64 + 4)], 255) << "left edge stays clear";
+	EXPECT_EQ(px[4 * (32 * 64 + 32)], 0) << "the middle is drawn black";
+	EXPECT_EQ(px[4 * (32 * 64 + 60)], 255) << "right edge stays clear";
+	qglBindBufferARB(GL_UNIFORM_BUFFER, 0);
+	qglDeleteBuffersARB(1, &ubo);
 }
 
 TEST_F(RenderProgsTest, BadSourceIsReportedWithTheNumberedTextAndBuildsNoShader) {
