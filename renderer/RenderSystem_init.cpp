@@ -12,6 +12,7 @@
 #include "kulib/Str.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderProgs.h"
 #include "renderer/VertexCache.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
@@ -578,6 +579,7 @@ void R_InitOpenGL() {
 	qglGenVertexArrays(1, &glConfig.globalVertexArray);
 	qglBindVertexArray(glConfig.globalVertexArray);
 
+	renderProgManager.Init();
 	r_initialized = true;
 	vertexCache.Init(false);
 
@@ -597,6 +599,7 @@ void R_InitOpenGLSide() {
 
 void R_ShutdownOpenGLSide() {
 	if (r_initialized) {
+		renderProgManager.Shutdown();
 		vertexCache.Shutdown();
 	}
 	GLimp_Shutdown();
