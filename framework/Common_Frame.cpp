@@ -14,6 +14,7 @@
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
+#include "swf/SWF.h"
 #include "sys/Session.h"
 
 namespace {
@@ -170,6 +171,8 @@ void kuCommonLocal::Frame() {
 		if (IsClassic(GetCurrentGame())) {
 			return;
 		}
+		delete loadGUI;
+		loadGUI = nullptr;
 		LeaveGame();
 		console->Open();
 	}
@@ -274,13 +277,23 @@ void kuCommonLocal::RunFrame() {
 	session->ProcessSnapAckQueue();
 	const sessionState_t state = session->GetState();
 	if (state == SESSION_LOADING) {
-		// the map change comes with map loading; nothing else runs in this frame
+		// the game thread is idle: the map change has the game to itself; nothing else runs in this frame
+		ExecuteMapChange();
+		loadingSaveFile = nullptr;
+		loadingStringsFile = nullptr;
+		persistentPlayerInfo.Clear();
 		return;
 	}
-	if (state != SESSION_INGAME && mapLoaded) {
+	if (state == SESSION_INGAME) {
+		if (mapLoaded && !pauseGame && IsClient()) {
+			RunNetworkSnapshotFrame();
+		}
+	} else if (mapLoaded) {
 		LeaveGame();
 		return;
 	}
+	ExecuteReliableMessages();
+	GuiFrameEvents();
 
 	kuSignInManagerBase& signIn = session->GetSignInManager();
 	const kuLocalUser* user = signIn.GetNumLocalUsers() > 0 ? signIn.GetLocalUserByIndex(0) : nullptr;
@@ -322,7 +335,9 @@ void kuCommonLocal::RunFrame() {
 	frameTiming.finishRenderTime = Sys_Microseconds();
 
 	gameThread.WaitForPass();
+	SendUsercmds(p);
 	session->Pump();
+	SendSnapshots();
 
 	if (pauseGame) {
 		soundWorld->Pause();
@@ -381,10 +396,12 @@ void kuCommonLocal::Stop(bool resetSession) {
 	if (!kuLib::mainThreadInitialized || kuLib::IsMainThread()) {
 		gameThread.WaitForThread();
 	}
-	mapLoaded = false;
+	ClearWipe();
+	UnloadMap();
 	soundSystem->StopAllSounds();
 	insideUpdateScreen = false;
 	mapChangeInProgress = false;
+	ExitMenu();
 	if (resetSession) {
 		session->QuitMatchToTitle();
 	}
@@ -392,8 +409,10 @@ void kuCommonLocal::Stop(bool resetSession) {
 
 void kuCommonLocal::LeaveGame() {
 	UpdateScreen(false, true);
+	ResetNetworkingState();
 	Stop(false);
 	CreateMainMenu();
+	StartMenu(false);
 }
 
 void kuCommonLocal::BusyWait() {
@@ -424,7 +443,11 @@ void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 	}
 	kuCmdArgs args;
 	args.TokenizeString(ret.sessionCommand, false);
-	if (kuStr::Icmp(args.Argv(0), "died") == 0) {
+	if (kuStr::Icmp(args.Argv(0), "map") == 0) {
+		MoveToNewMap(args.Argv(1), false);
+	} else if (kuStr::Icmp(args.Argv(0), "devmap") == 0) {
+		MoveToNewMap(args.Argv(1), true);
+	} else if (kuStr::Icmp(args.Argv(0), "died") == 0) {
 		if (!IsMultiplayer() && game != nullptr) {
 			game->Shell_Show(true);
 		}
@@ -433,7 +456,6 @@ void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 	} else if (kuStr::Icmp(args.Argv(0), "endOfDemo") == 0) {
 		cmdSystem->BufferCommandText(EXEC_NOW, "endOfDemo");
 	}
-	// "map" and "devmap" come with map changes
 }
 
 bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
