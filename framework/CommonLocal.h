@@ -51,6 +51,16 @@ loadScreenTexts_t Com_LoadScreenTexts(const char* mapName, const kuDict* mapDef,
 // Takes the tip shown at time now out of the remaining ones; -1 when none is left.
 int Com_NextLoadTip(std::vector<int>& remainingTips, int now);
 
+// The clear header ahead of a saved game's compressed state.
+struct saveGameHeader_t {
+	kuStr gameName;
+	kuStr mapName;
+	bool consoleUsed = false;
+	kuDict serverInfo;
+};
+// False, with the file anywhere, when the header is short or garbled.
+bool Com_ReadSaveGameHeader(kuFile_Memory& f, saveGameHeader_t& header);
+
 // The number of command-line console lines kept; later "+" lines are dropped with a warning.
 const int MAX_CONSOLE_LINES = 32;
 

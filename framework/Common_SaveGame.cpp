@@ -79,6 +79,16 @@ bool IsWholeBinaryDict(kuFile_Memory& f) {
 	return whole;
 }
 
+// A string's stored length and that many characters, all in the file.
+bool ReadWholeString(kuFile_Memory& f, kuStr& text) {
+	int length = 0;
+	if (f.ReadInt(length) != 4 || length < 0 || length > f.Length() - f.Tell()) {
+		return false;
+	}
+	f.Seek(-4, FS_FROM_CURRENT);
+	return f.ReadString(text) == length;
+}
+
 // Shows the report of the error flags; false when a flag is set that no row handles.
 bool HandleCommonErrors(const kuSaveLoadParms& parms) {
 	const int error = parms.errorCode;
@@ -126,6 +136,17 @@ bool HandleCommonErrors(const kuSaveLoadParms& parms) {
 }
 
 }  // namespace
+
+bool Com_ReadSaveGameHeader(kuFile_Memory& f, saveGameHeader_t& header) {
+	if (!ReadWholeString(f, header.gameName) || !ReadWholeString(f, header.mapName)) {
+		return false;
+	}
+	if (f.ReadBool(header.consoleUsed) != 1 || !IsWholeBinaryDict(f)) {
+		return false;
+	}
+	header.serverInfo.ReadFromFileHandle(&f);
+	return true;
+}
 
 void kuCommonLocal::ScrubSaveGameFileName(kuStr& name) {
 	static const char invalid[] = "',.~!@#$%^&*()[]{}<>\\|/=?+;:-'\"";
@@ -290,31 +311,24 @@ void kuCommonLocal::OnLoadFilesCompleted(kuSaveLoadParms& parms) {
 	const kuDict& descriptors = parms.description.descriptors;
 	loadingSaveVersion = descriptors.GetInt("saveVersion", "0");
 
-	kuStr gameName;
-	kuStr mapName;
-	saveFile.ReadString(gameName);
-	saveFile.ReadString(mapName);
+	saveGameHeader_t header;
+	const bool whole = Com_ReadSaveGameHeader(saveFile, header);
 	// a save that does not say its version cannot be told from a newer one
-	if (gameName.Cmp(GAME_NAME) != 0 || mapName.Length() == 0 || descriptors.FindKey("saveVersion") == nullptr ||
-	    loadingSaveVersion > SAVEGAME_VERSION || !Com_IsSafeMapName(mapName.c_str())) {
+	if (!whole || header.gameName.Cmp(GAME_NAME) != 0 || header.mapName.Length() == 0 ||
+	    descriptors.FindKey("saveVersion") == nullptr || loadingSaveVersion > SAVEGAME_VERSION ||
+	    !Com_IsSafeMapName(header.mapName.c_str())) {
 		refuse();
 		return;
 	}
 	DPrintf("loading savegame\n");
-	bool savedConsoleUsed = false;
-	saveFile.ReadBool(savedConsoleUsed);
-	consoleUsed = savedConsoleUsed || cvarSystem->GetCVarBool("com_allowConsole");
+	consoleUsed = header.consoleUsed || cvarSystem->GetCVarBool("com_allowConsole");
 
 	kuMatchParameters matchParameters;
 	matchParameters.numSlots = 1;
 	matchParameters.gameMode = -2;
 	matchParameters.gameMap = -2;
-	matchParameters.mapName = mapName;
-	if (!IsWholeBinaryDict(saveFile)) {
-		refuse();
-		return;
-	}
-	matchParameters.serverInfo.ReadFromFileHandle(&saveFile);
+	matchParameters.mapName = header.mapName;
+	matchParameters.serverInfo = header.serverInfo;
 
 	session->QuitMatchToTitle();
 	if (!WaitForSessionState(SESSION_IDLE)) {

@@ -99,6 +99,10 @@ void kuSaveGameManagerLocal::Save(kuSaveLoadParms& parms, const saveFileEntryLis
 		return;
 	}
 	for (kuFile_Memory* file : files) {
+		if (kuNever(file->GetName()[0] == '\0')) {
+			parms.errorCode = SAVEGAME_E_INVALID_FILENAME;
+			return;
+		}
 		const kuStr path = SavePath(parms.directory.c_str(), file->GetName());
 		if (!WriteFileReplacing(path.c_str(), file->GetDataPtr(), file->Length())) {
 			parms.errorCode = SAVEGAME_E_UNKNOWN;
@@ -138,6 +142,10 @@ void kuSaveGameManagerLocal::Load(kuSaveLoadParms& parms, saveFileEntryList_t& f
 	}
 	parms.description.slotName = parms.directory;
 	for (kuFile_Memory* file : files) {
+		if (kuNever(file->GetName()[0] == '\0')) {
+			parms.errorCode = SAVEGAME_E_INVALID_FILENAME;
+			return;
+		}
 		const kuStr path = SavePath(parms.directory.c_str(), file->GetName());
 		void* buffer = nullptr;
 		const int length = fileSystem->ReadFile(path.c_str(), &buffer);

@@ -170,6 +170,9 @@ protected:
 		commonLocal.soundWorld = soundSystem->AllocSoundWorld(nullptr);
 		commonLocal.menuSoundWorld = soundSystem->AllocSoundWorld(nullptr);
 		game = &recordingGame;
+		// named as the engine's start-up names them
+		commonLocal.saveFile.SetName("gamedata.save");
+		commonLocal.stringsFile.SetName("gamedata.strings");
 		cvarSystem->SetCVarString("com_wipeSeconds", "0");
 		session->QuitMatchToTitle();
 		session->GetSignInManager().RegisterLocalUser(0);
