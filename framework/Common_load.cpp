@@ -10,8 +10,8 @@
 #include "framework/Console.h"
 #include "framework/DeclEntityDef.h"
 #include "framework/DeclManager.h"
-#include "framework/File_Manifest.h"
 #include "framework/FileSystem.h"
+#include "framework/File_Manifest.h"
 #include "framework/UsercmdGen.h"
 #include "kulib/LangDict.h"
 #include "renderer/Material.h"
@@ -136,8 +136,8 @@ bool Com_IsSafeMapName(const char* name) {
 		return false;
 	}
 	for (const char* c = name; *c != '\0'; c++) {
-		const bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-		                *c == '_' || *c == '-' || *c == '/' || *c == '\\' || *c == '.';
+		const bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' ||
+		                *c == '-' || *c == '/' || *c == '\\' || *c == '.';
 		if (!ok) {
 			return false;
 		}
@@ -503,7 +503,8 @@ void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 		bg->SetMaterial(background, -1, -1);
 	}
 
-	const kuDeclEntityDef* def = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_MAPDEF, mapName, false));
+	const kuDeclEntityDef* def =
+	    static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_MAPDEF, mapName, false));
 	const loadScreenTexts_t texts =
 	    Com_LoadScreenTexts(mapName, def != nullptr ? &def->dict : nullptr, gameMode, multiplayerModeTitles);
 	if (!texts.found) {

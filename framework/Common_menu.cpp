@@ -24,7 +24,8 @@ void kuCommonLocal::InitializeMPMapsModes() {
 	const int recordedModes = numModes < 32 ? numModes : 32;
 	const int numMaps = declManager->GetNumDecls(DECL_MAPDEF);
 	for (int i = 0; i < numMaps; i++) {
-		const kuDeclEntityDef* def = static_cast<const kuDeclEntityDef*>(declManager->DeclByIndex(DECL_MAPDEF, i, true));
+		const kuDeclEntityDef* def =
+		    static_cast<const kuDeclEntityDef*>(declManager->DeclByIndex(DECL_MAPDEF, i, true));
 		if (def == nullptr) {
 			continue;
 		}

@@ -16,7 +16,8 @@ namespace {
 
 kuCVar net_clientMaxPrediction("net_clientMaxPrediction", "5000", CVAR_SYSTEM | CVAR_INTEGER | CVAR_NOTCHEAT,
                                "maximum number of milliseconds a client can predict ahead of server.");
-kuCVar net_snapRate("net_snapRate", "100", CVAR_SYSTEM | CVAR_INTEGER, "How many milliseconds between sending snapshots");
+kuCVar net_snapRate("net_snapRate", "100", CVAR_SYSTEM | CVAR_INTEGER,
+                    "How many milliseconds between sending snapshots");
 kuCVar net_ucmdRate("net_ucmdRate", "40", CVAR_SYSTEM | CVAR_INTEGER, "How many milliseconds between sending usercmds");
 kuCVar net_debug_snapShotTime("net_debug_snapShotTime", "0", CVAR_BOOL | CVAR_ARCHIVE, "");
 kuCVar com_forceLatestSnap("com_forceLatestSnap", "0", CVAR_BOOL, "");
@@ -24,7 +25,8 @@ kuCVar net_effectiveSnapRateEnable("net_effectiveSnapRateEnable", "1", CVAR_BOOL
 kuCVar net_effectiveSnapRateDebug("net_effectiveSnapRateDebug", "0", CVAR_BOOL, "Debug");
 kuCVar net_minBufferedSnapPCT_Static("net_minBufferedSnapPCT_Static", "1.0", CVAR_FLOAT,
                                      "Min amount of snapshot buffer time we want need to buffer");
-kuCVar net_maxBufferedSnapMS("net_maxBufferedSnapMS", "336", CVAR_INTEGER, "Max time to allow for interpolation cushion");
+kuCVar net_maxBufferedSnapMS("net_maxBufferedSnapMS", "336", CVAR_INTEGER,
+                             "Max time to allow for interpolation cushion");
 kuCVar net_minBufferedSnapWinPCT_Static("net_minBufferedSnapWinPCT_Static", "1.0", CVAR_FLOAT,
                                         "Min amount of snapshot buffer time we want need to buffer");
 kuCVar net_interpolationCatchupRate("net_interpolationCatchupRate", "1.3", CVAR_FLOAT,
@@ -37,9 +39,10 @@ kuCVar net_optimalDynamic("net_optimalDynamic", "1", CVAR_BOOL,
                           "How fast to add to our optimal time buffer when we are playing snapshots faster than server "
                           "is feeding them to us");
 kuCVar net_optimalSnapWindow("net_optimalSnapWindow", "112", CVAR_FLOAT, "");
-kuCVar net_optimalSnapTime("net_optimalSnapTime", "112", CVAR_FLOAT,
-                           "How fast to add to our optimal time buffer when we are playing snapshots faster than server "
-                           "is feeding them to us");
+kuCVar net_optimalSnapTime(
+    "net_optimalSnapTime", "112", CVAR_FLOAT,
+    "How fast to add to our optimal time buffer when we are playing snapshots faster than server "
+    "is feeding them to us");
 kuCVar net_interpolationSlowdownStart("net_interpolationSlowdownStart", "0.5", CVAR_FLOAT,
                                       "Scale interpolation rate when we fall behind");
 kuCVar net_maxExtrapolationInMS("net_maxExtrapolationInMS", "0", CVAR_INTEGER,
@@ -300,7 +303,8 @@ void kuCommonLocal::RunNetworkSnapshotFrame() {
 	if (snapCurrentTime < 0) {
 		snapCurrentTime = 0;
 	} else {
-		const int64_t extrapolation = net_maxExtrapolationInMS.GetInteger() > 0 ? net_maxExtrapolationInMS.GetInteger() : 0;
+		const int64_t extrapolation =
+		    net_maxExtrapolationInMS.GetInteger() > 0 ? net_maxExtrapolationInMS.GetInteger() : 0;
 		const int64_t limit = snapRate + (snapRate < extrapolation ? snapRate : extrapolation);
 		if (snapCurrentTime > limit) {
 			snapCurrentTime = limit;

@@ -60,8 +60,8 @@ public:
 
 	// Maps: loads and spawns a map; restores one from a saved game (false when the save cannot be used);
 	// frees the current map (safe without one); preloads the animations a manifest lists.
-	virtual void InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
-	                            int gameMode, int randSeed) {}
+	virtual void InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld, int gameMode,
+	                            int randSeed) {}
 	virtual bool InitFromSaveGame(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
 	                              kuFile* saveGameFile, kuFile* stringTableFile, int saveGameVersion) {
 		return false;

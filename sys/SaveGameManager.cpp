@@ -131,7 +131,7 @@ void kuSaveGameManagerLocal::Load(kuSaveLoadParms& parms, saveFileEntryList_t& f
 	if (details == nullptr) {
 		const kuStr folder = kuStr(SAVEGAME_FOLDER) + "/" + parms.directory;
 		parms.errorCode = fileSystem->IsFolder(folder.c_str(), "fs_savepath") == 1 ? SAVEGAME_E_FILE_NOT_FOUND
-		                                                                             : SAVEGAME_E_FOLDER_NOT_FOUND;
+		                                                                           : SAVEGAME_E_FOLDER_NOT_FOUND;
 		return;
 	}
 	const bool detailsRead = ReadDetails(details, parms.description.descriptors);

@@ -124,8 +124,7 @@ public:
 	}
 	kuLobbyBase* GetPartyLobbyBase() override { return &partyLobby; }
 
-	bool SaveGameSync(const char* folder, const saveFileEntryList_t& files,
-	                  const kuSaveGameDetails& details) override {
+	bool SaveGameSync(const char* folder, const saveFileEntryList_t& files, const kuSaveGameDetails& details) override {
 		kuSaveLoadParms parms;
 		parms.directory = folder;
 		parms.description = details;

@@ -106,7 +106,7 @@ enum saveGameError_t {
 // One save-game operation: what it names, what it found, how it ended.
 class kuSaveLoadParms {
 public:
-	kuStr directory;              // the save's folder name
+	kuStr directory;  // the save's folder name
 	kuSaveGameDetails description;
 	int errorCode = SAVEGAME_E_NONE;
 	int64_t requiredSpaceInBytes = 0;

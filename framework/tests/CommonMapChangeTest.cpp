@@ -36,11 +36,11 @@ TEST_F(MapChangeTest, MapCommandRunsTheWholeChangeInOrder) {
 
 	commonLocal.ExecuteMapChange();
 	const std::string printed = Printed();
-	const std::vector<size_t> at = Positions(
-	    printed, {"--------- Execute Map Change ---------\n", "Map: game/testbox\n", " msec to unload map\n",
-	              " msec to free assets\n", "----- Running initial game frames -----\n", "----- Saving Game -----\n",
-	              "----- Generating Interactions -----\n", "Used 0kb of static vertex memory (0%)\n",
-	              " msec to load game/testbox\n"});
+	const std::vector<size_t> at =
+	    Positions(printed, {"--------- Execute Map Change ---------\n", "Map: game/testbox\n", " msec to unload map\n",
+	                        " msec to free assets\n", "----- Running initial game frames -----\n",
+	                        "----- Saving Game -----\n", "----- Generating Interactions -----\n",
+	                        "Used 0kb of static vertex memory (0%)\n", " msec to load game/testbox\n"});
 	for (size_t i = 0; i < at.size(); i++) {
 		ASSERT_NE(at[i], (size_t)-1) << "line " << i << " in:\n" << printed;
 		if (i > 0) {
@@ -67,12 +67,9 @@ TEST_F(MapChangeTest, MapCommandsFillTheMatch) {
 		const char* devmap;
 		const char* developer;
 	} cases[] = {
-	    {"map game/testbox", -2, -2, 1, 0, nullptr, "0"},
-	    {"devmap game/testbox", -2, -2, 1, 0, "1", "1"},
-	    {"netmap game/mp/arena", 0, 0, 4, 0x82, "1", "1"},
-	    {"netmap GAME/MP/PLAIN 2", 2, 1, 4, 0x82, "1", "1"},
-	    {"netmap game/mp/unlisted", 0, 2, 4, 0x82, "1", "1"},
-	    {"netmap game\\mp\\plain", 0, 1, 4, 0x82, "1", "1"},
+	    {"map game/testbox", -2, -2, 1, 0, nullptr, "0"},     {"devmap game/testbox", -2, -2, 1, 0, "1", "1"},
+	    {"netmap game/mp/arena", 0, 0, 4, 0x82, "1", "1"},    {"netmap GAME/MP/PLAIN 2", 2, 1, 4, 0x82, "1", "1"},
+	    {"netmap game/mp/unlisted", 0, 2, 4, 0x82, "1", "1"}, {"netmap game\\mp\\plain", 0, 1, 4, 0x82, "1", "1"},
 	};
 	for (const auto& c : cases) {
 		session->QuitMatchToTitle();
@@ -165,7 +162,8 @@ void Injected_f(const kuCmdArgs&) {
 
 TEST_F(MapChangeTest, MapNamesCannotInjectCommands) {
 	cmdSystem->AddCommand("injected", Injected_f, CMD_SYSTEM, "test");
-	const char* names[] = {"x;injected", "x\";injected;\"", "x\ninjected", "../../etc/passwd", "a b", "", "x\\\";injected"};
+	const char* names[] = {"x;injected", "x\";injected;\"", "x\ninjected", "../../etc/passwd", "a b",
+	                       "",           "x\\\";injected"};
 	for (const char* name : names) {
 		SCOPED_TRACE(name);
 		injectedRuns = 0;
@@ -367,13 +365,13 @@ TEST_F(MapChangeTest, HostingCompletesTheMatch) {
 		const char* wantName;
 		int wantSlots;
 	} cases[] = {
-	    {0, 0x02, -1, -1, -1, -1, "", 8},                    // no 0x20: untouched
-	    {3, 0x20, -1, -1, 1, 2, "game/mp/plain", 4},         // map 3 mod 2, mode (3 div 2) mod 2 of {1, 2}
-	    {6, 0x20, -1, -1, 0, 4, "game/mp/arena", 4},         // map 0, modes {0, 4}: (6 div 2) mod 2
-	    {5, 0x20, -1, 2, 1, 2, "game/mp/plain", 4},          // the only map with Team DM
-	    {1, 0x20, -1, 3, 1, 1, "game/mp/plain", 4},          // no map offers Last Man: any map, its mode
-	    {0, 0x20, 0, 4, 0, 4, "game/mp/arena", 4},           // both given: name and slots still filled
-	    {0, 0x20, 7, 0, 7, 0, "", 8},                        // an index naming no map stays as it was
+	    {0, 0x02, -1, -1, -1, -1, "", 8},             // no 0x20: untouched
+	    {3, 0x20, -1, -1, 1, 2, "game/mp/plain", 4},  // map 3 mod 2, mode (3 div 2) mod 2 of {1, 2}
+	    {6, 0x20, -1, -1, 0, 4, "game/mp/arena", 4},  // map 0, modes {0, 4}: (6 div 2) mod 2
+	    {5, 0x20, -1, 2, 1, 2, "game/mp/plain", 4},   // the only map with Team DM
+	    {1, 0x20, -1, 3, 1, 1, "game/mp/plain", 4},   // no map offers Last Man: any map, its mode
+	    {0, 0x20, 0, 4, 0, 4, "game/mp/arena", 4},    // both given: name and slots still filled
+	    {0, 0x20, 7, 0, 7, 0, "", 8},                 // an index naming no map stays as it was
 	};
 	for (const auto& c : cases) {
 		kuLib::frameNumber = c.frame;

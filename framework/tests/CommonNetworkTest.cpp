@@ -159,8 +159,10 @@ TEST_F(NetworkTest, UserCommandMessagesAreReadWithinTheirLengthAndBounds) {
 		std::vector<int> kept;
 		bool warns;
 	} cases[] = {
-	    {"twelve, ten kept", Message({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}),
-	     {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, false},
+	    {"twelve, ten kept",
+	     Message({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}),
+	     {10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
+	     false},
 	    {"older ones dropped", Message({50, 40, 60, 60, 70}), {50, 60, 70}, false},
 	    {"count past the data", Message({10, 20}, 5), {10, 20}, true},
 	    {"cut inside a command", Message({10, 20, 30}, -1, 60), {10}, true},

@@ -178,7 +178,9 @@ TEST(SaveNameTest, NamesBecomeBoundedFolderNames) {
 	    {"a/b:c d", "a_b_c_d"},
 	    {"^1red^7 one", "red_one"},
 	    {"dot.in.name", "dot_in"},
-	    {"tab\there\x01" "bell\x7f", "tab_here_bell_"},
+	    {"tab\there\x01"
+	     "bell\x7f",
+	     "tab_here_bell_"},
 	    {"semi;colon\"quote'", "semi_colon_quote_"},
 	    {"\xc3\xa9t\xc3\xa9", "__t__"},
 	    {"", ""},
@@ -216,7 +218,8 @@ TEST_F(SaveGameTest, SavesThatMustNotLoad) {
 	    {"newer", "VORK 3: QVZ Edition", "game/testbox", newer, false, "Attempted to load an invalid savegame"},
 	    {"othergame", "Another Game", "game/testbox", GoodDetails(), false, "Attempted to load an invalid savegame"},
 	    {"nomap", "VORK 3: QVZ Edition", "", GoodDetails(), false, "Attempted to load an invalid savegame"},
-	    {"injected", "VORK 3: QVZ Edition", "x\";quit;\"", GoodDetails(), false, "Attempted to load an invalid savegame"},
+	    {"injected", "VORK 3: QVZ Edition", "x\";quit;\"", GoodDetails(), false,
+	     "Attempted to load an invalid savegame"},
 	    {"short", "VORK 3: QVZ Edition", "game/testbox", GoodDetails(), true, "Attempted to load an invalid savegame"},
 	    {"language", "VORK 3: QVZ Edition", "game/testbox", french, false, "GDM_SAVEGAME_WRONG_LANGUAGE"},
 	};

@@ -6,7 +6,6 @@
 // are collected in `out`; declarations are started once per process.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -66,7 +65,9 @@ public:
 	int GetServerGameTimeMs() const override { return serverTime; }
 	void SetServerGameTimeMs(int t) override { serverTime = t; }
 	int GetSSEndTime() const override { return 0; }
-	void Shell_CreateMenu(bool inGame) override { calls.push_back(inGame ? "Shell_CreateMenu(true)" : "Shell_CreateMenu(false)"); }
+	void Shell_CreateMenu(bool inGame) override {
+		calls.push_back(inGame ? "Shell_CreateMenu(true)" : "Shell_CreateMenu(false)");
+	}
 	void Shell_Show(bool show) override {
 		shellActive = show;
 		calls.push_back(show ? "Shell_Show(true)" : "Shell_Show(false)");

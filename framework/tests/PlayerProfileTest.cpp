@@ -267,8 +267,9 @@ TEST_F(PlayerProfileTest, ManagerReplacesMissingAndCorruptProfiles) {
 	mgr.GetProfile()->SetDirty(false);
 	mgr.GetProfile()->LoadSettings();
 	mgr.Pump();
-	EXPECT_NE(std::find(testCommon.warnings.begin(), testCommon.warnings.end(), "Profile corrupt, creating a new one..."),
-	          testCommon.warnings.end());
+	EXPECT_NE(
+	    std::find(testCommon.warnings.begin(), testCommon.warnings.end(), "Profile corrupt, creating a new one..."),
+	    testCommon.warnings.end());
 	EXPECT_EQ(mgr.GetProfile()->StatGetInt(9), 0);
 	EXPECT_EQ(mgr.GetProfile()->GetRequestedState(), kuPlayerProfile::SAVE_REQUESTED);
 	mgr.Pump();
