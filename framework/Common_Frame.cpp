@@ -349,6 +349,9 @@ void kuCommonLocal::RunFrame() {
 	soundSystem->Render();
 
 	ProcessGameReturn(lastReturn);
+	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
+		manager->Pump();
+	}
 
 	if (com_speeds.GetBool()) {
 		const int64_t now = Sys_Milliseconds();
@@ -461,9 +464,15 @@ void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
 	const bool keyPress = event->type == SEV_KEY && event->value2 == 1;
 	if (game != nullptr && game->IsInGame() && keyPress && (event->value == 1 || event->value == 264)) {
-		console->Close();
 		if (!game->Shell_IsActive()) {
-			game->Shell_Show(true);
+			if (!MenuEvent(event)) {
+				console->Close();
+				StartMenu(false);
+			}
+			return true;
+		}
+		console->Close();
+		if (MenuEvent(event)) {
 			return true;
 		}
 		game->Shell_ClosePause();
@@ -475,6 +484,9 @@ bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
 		return true;
 	}
 	if (GetCurrentGame() == MAIN_GAME) {
+		if (MenuEvent(event)) {
+			return true;
+		}
 		if (mapLoaded) {
 			if (keyPress) {
 				kuKeyInput::ExecKeyBinding(event->value);

@@ -67,6 +67,7 @@ void TestMap_f(const kuCmdArgs& args) {
 		return;
 	}
 	map.StripFileExtension();
+	map.BackSlashesToSlashes();
 	// the name becomes command text: it must stay one argument of the commands it is put in
 	if (!Com_IsSafeMapName(map.c_str())) {
 		common->Warning("testmap: invalid map name \"%s\"", map.c_str());
@@ -81,11 +82,13 @@ void RestartMap_f(const kuCmdArgs& args) {
 	if (cvarSystem->GetCVarInteger("g_demoMode") == 0) {
 		return;
 	}
-	if (!Com_IsSafeMapName(commonLocal.loadedMapName.c_str())) {
-		common->Warning("restartMap: invalid map name \"%s\"", commonLocal.loadedMapName.c_str());
+	kuStr map = commonLocal.loadedMapName;
+	map.BackSlashesToSlashes();
+	if (!Com_IsSafeMapName(map.c_str())) {
+		common->Warning("restartMap: invalid map name \"%s\"", map.c_str());
 		return;
 	}
-	cmdSystem->AppendCommandText(va("devmap \"%s\" %d\n", commonLocal.loadedMapName.c_str(), 0));
+	cmdSystem->AppendCommandText(va("devmap \"%s\" %d\n", map.c_str(), 0));
 }
 
 kuCommandLink mapLink("map", Map_f, "loads a map", MapCompletion);
@@ -120,6 +123,24 @@ void RunEmptyTick(bool client) {
 		game->RunFrame(cmdMgr, ret);
 	}
 }
+
+// Ends the level loads a map change began when an error leaves it half way: the file system must stop
+// using the state file as scratch memory before anything saves into it, and every load is closed.
+struct levelLoadGuard_t {
+	bool fileSystemBegun = false;
+	bool servicesBegun = false;
+	~levelLoadGuard_t() {
+		if (servicesBegun) {
+			renderSystem->EndLevelLoad();
+			soundSystem->EndLevelLoad();
+			declManager->EndLevelLoad();
+			uiManager->EndLevelLoad("");
+		}
+		if (fileSystemBegun) {
+			fileSystem->EndLevelLoad();
+		}
+	}
+};
 
 void SetStroked(kuSWFTextInstance* text, const char* value, float scale, float weight) {
 	if (text == nullptr) {
@@ -324,7 +345,9 @@ void kuCommonLocal::ExecuteMapChange() {
 	loadedMapName.StripFileExtension();
 	const kuStr fullMapName = kuStr("maps/") + loadedMapName + ".map";
 
+	levelLoadGuard_t guard;
 	// a new map lends the idle state file to the file system as scratch memory
+	guard.fileSystemBegun = true;
 	if (savedGame) {
 		fileSystem->BeginLevelLoad(loadedMapName.c_str(), nullptr, 0);
 	} else {
@@ -337,6 +360,7 @@ void kuCommonLocal::ExecuteMapChange() {
 	UnloadMap();
 	Printf("%6d msec to unload map\n", Sys_Milliseconds() - start);
 
+	guard.servicesBegun = true;
 	renderSystem->BeginLevelLoad();
 	soundSystem->BeginLevelLoad();
 	declManager->BeginLevelLoad();
@@ -409,6 +433,8 @@ void kuCommonLocal::ExecuteMapChange() {
 		RunEmptyTick(IsClient());
 	}
 
+	guard.servicesBegun = false;
+	guard.fileSystemBegun = false;
 	renderSystem->EndLevelLoad();
 	soundSystem->EndLevelLoad();
 	declManager->EndLevelLoad();

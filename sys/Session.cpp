@@ -162,4 +162,26 @@ kuSessionLocal sessionLocal;
 
 }  // namespace
 
+void kuLocalUser::SetStatInt(int stat, int value) {
+	if (kuPlayerProfile* p = GetProfile()) {
+		p->StatSetInt(stat, value);
+	}
+}
+
+void kuLocalUser::SetStatFloat(int stat, float value) {
+	if (kuPlayerProfile* p = GetProfile()) {
+		p->StatSetFloat(stat, value);
+	}
+}
+
+int kuLocalUser::GetStatInt(int stat) {
+	kuPlayerProfile* p = GetProfile();
+	return p != nullptr ? p->StatGetInt(stat) : 0;
+}
+
+float kuLocalUser::GetStatFloat(int stat) {
+	kuPlayerProfile* p = GetProfile();
+	return p != nullptr ? p->StatGetFloat(stat) : 0.0f;
+}
+
 kuSession* session = &sessionLocal;

@@ -64,6 +64,11 @@ public:
 	virtual kuPlayerProfile* GetProfile() { return nullptr; }
 	virtual void SaveProfileSettings() {}
 	virtual void LoadProfileSettings() {}
+	// The profile's statistics; nothing (0) without a profile.
+	void SetStatInt(int stat, int value);
+	void SetStatFloat(int stat, float value);
+	int GetStatInt(int stat);
+	float GetStatFloat(int stat);
 };
 
 class kuSignInManagerBase {

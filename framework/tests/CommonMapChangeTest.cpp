@@ -112,6 +112,8 @@ TEST_F(MapChangeTest, MultiplayerRunsOneTickAndNoSaveAtTheLatchedRate) {
 }
 
 TEST_F(MapChangeTest, MissingMapIsARecoverableError) {
+	// the level load is ended on the way out: with resource building it writes the level's manifest
+	cvarSystem->SetCVarString("fs_buildresources", "1");
 	commonLocal.StartNewGame("game/nowhere", false, -2);
 	ASSERT_EQ(session->GetState(), SESSION_LOADING);
 	try {
@@ -123,6 +125,8 @@ TEST_F(MapChangeTest, MissingMapIsARecoverableError) {
 	EXPECT_FALSE(commonLocal.mapLoaded);
 	EXPECT_FALSE(commonLocal.mapChangeInProgress);
 	EXPECT_EQ(session->GetState(), SESSION_IDLE) << "the error leaves the match";
+	cvarSystem->SetCVarString("fs_buildresources", "0");
+	EXPECT_GE(fileSystem->ReadFile("maps/nowhere.manifest", nullptr), 0) << "the file system's level load ended";
 	delete commonLocal.loadGUI;
 	commonLocal.loadGUI = nullptr;
 }

@@ -284,6 +284,18 @@ TEST_F(NetworkTest, SnapshotFrameWaitsForTwoSnapshotsAndSetsTheWantedBuffer) {
 	EXPECT_LE(commonLocal.snapCurrentTime, 200) << "never past the interval and no extrapolation";
 }
 
+TEST_F(NetworkTest, WithoutTheEffectiveRateTheClientAdvancesByTheFrameTime) {
+	cvarSystem->SetCVarString("net_effectiveSnapRateEnable", "0");
+	kuSnapShot a = Snap(100);
+	commonLocal.NetReceiveSnapshot(a);
+	kuSnapShot b = Snap(200);
+	commonLocal.NetReceiveSnapshot(b);
+	commonLocal.RunNetworkSnapshotFrame();
+	cvarSystem->SetCVarString("net_effectiveSnapRateEnable", "1");
+	EXPECT_GE(commonLocal.snapCurrentTime, 0);
+	EXPECT_LE(commonLocal.snapCurrentTime, 33) << "a frame is at most 33 ms, never a second";
+}
+
 TEST_F(NetworkTest, ReliableMessagesQueueUntilTheGameTakesThem) {
 	byte data[64];
 	const auto send = [&](int peer, const char* text) {

@@ -154,6 +154,13 @@ TEST_F(SaveGameTest, SavesAreRefusedWhenTheyCannotBeMade) {
 	commonLocal.loadingSaveFile = &commonLocal.saveFile;
 	EXPECT_FALSE(commonLocal.SaveGame("quick")) << "while a save loads";
 	commonLocal.loadingSaveFile = nullptr;
+
+	// a name that leaves no folder name is refused by the storage, and the save says so
+	out.clear();
+	Printed();
+	EXPECT_FALSE(commonLocal.SaveGame(".sav"));
+	EXPECT_NE(Printed().find("Invalid savegame filename []!"), std::string::npos);
+	EXPECT_EQ(commonLocal.pendingSavePipe, nullptr);
 }
 
 TEST_F(SaveGameTest, NoSaveOrLoadDuringNetPlay) {
