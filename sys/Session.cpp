@@ -89,7 +89,12 @@ public:
 
 class kuSessionLocal : public kuSession {
 public:
-	void Initialize() override { saveGameManager.Enumerate(); }
+	void Initialize() override {
+		// the first controller's user is signed in from the start, as on a machine with one player
+		signInManager.SetDesiredLocalUsers(1, 1);
+		signInManager.Pump();
+		saveGameManager.Enumerate();
+	}
 	sessionState_t GetState() const override { return state; }
 	bool IsSystemUIShowing() const override { return false; }
 	void UpdateSignInManager() override { signInManager.Pump(); }
