@@ -29,8 +29,12 @@ public:
 	std::vector<std::vector<byte>> usercmdMessages;
 	std::vector<kuSnapShot> snapshots;
 
+	sessionState_t state = SESSION_INGAME;
+	sessionState_t afterLoading = SESSION_INGAME;
+
 	LoopbackSession() { lobby.parms.matchFlags = MATCH_NETWORKED; }
-	sessionState_t GetState() const override { return SESSION_INGAME; }
+	sessionState_t GetState() const override { return state; }
+	void LoadingFinished() override { state = afterLoading; }
 	bool IsSystemUIShowing() const override { return false; }
 	void UpdateSignInManager() override {}
 	void MoveToPressStart() override {}
@@ -318,6 +322,25 @@ TEST_F(NetworkTest, ReliableMessagesQueueUntilTheGameTakesThem) {
 	commonLocal.ExecuteReliableMessages();
 	EXPECT_EQ(recordingGame.reliable, (std::vector<std::string>{"3:7:hello", "-1:7:from nowhere"}));
 	EXPECT_EQ(commonLocal.pendingReliable.Num(), 0);
+}
+
+TEST_F(NetworkTest, MessagesForAGameThatDidNotStartAreDropped) {
+	byte data[8] = {'h', 'i', 0};
+	kuBitMsg msg;
+	msg.InitRead(data, 3);
+	commonLocal.NetReceiveReliable(0, 1, msg);
+	ASSERT_EQ(commonLocal.pendingReliable.Num(), 1);
+
+	// the host went away while this machine loaded
+	WriteMap("game/testbox");
+	loopback.lobby.parms.matchFlags = 0;
+	loopback.lobby.parms.numSlots = 1;
+	loopback.lobby.parms.mapName = "game/testbox";
+	loopback.state = SESSION_LOADING;
+	loopback.afterLoading = SESSION_IDLE;
+	commonLocal.ExecuteMapChange();
+	EXPECT_EQ(commonLocal.pendingReliable.Num(), 0);
+	EXPECT_TRUE(recordingGame.reliable.empty()) << "never handed to the game";
 }
 
 TEST_F(NetworkTest, ResetEmptiesTheRingsAndTheSnapshotState) {
