@@ -58,6 +58,12 @@ void Devmap_f(const kuCmdArgs& args) {
 
 void Netmap_f(const kuCmdArgs& args) {
 	const int mode = args.Argc() > 2 ? atoi(args.Argv(2)) : 0;
+	// the mode travels as a byte and indexes the game's rule sets
+	const int numModes = commonLocal.GetModeList().Num();
+	if (mode < 0 || mode > 127 || (numModes > 0 && mode >= numModes)) {
+		common->Warning("netmap: no game mode %s", args.Argv(2));
+		return;
+	}
 	commonLocal.StartNewGame(args.Argc() > 1 ? args.Argv(1) : "", true, mode);
 }
 

@@ -84,6 +84,12 @@ TEST_F(MapChangeTest, MapCommandsFillTheMatch) {
 		EXPECT_STREQ(cvarSystem->GetCVarString("developer"), c.developer) << c.command;
 		EXPECT_EQ(commonLocal.IsMultiplayer(), c.flags != 0) << c.command;
 	}
+	for (const char* refused : {"netmap game/mp/arena 5", "netmap game/mp/arena -1", "netmap game/mp/arena 300"}) {
+		session->QuitMatchToTitle();
+		cmdSystem->ExecuteCommandText(refused);
+		EXPECT_EQ(session->GetState(), SESSION_IDLE) << refused << ": no such mode";
+	}
+	EXPECT_NE(Printed().find("netmap: no game mode 300"), std::string::npos);
 	cvarSystem->SetCVarString("developer", "0");
 }
 
