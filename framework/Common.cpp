@@ -24,6 +24,7 @@
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
+#include "swf/SWF.h"
 #include "sys/Session.h"
 #include "ui/UserInterface.h"
 
@@ -234,6 +235,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 
 		session->Initialize();
 		session->InitializeSoundRelatedSystems();
+		InitializeMPMapsModes();
 		if (game != nullptr) {
 			game->Leaderboards_Init();
 		}
@@ -302,6 +304,9 @@ void kuCommonLocal::Shutdown() {
 	shuttingDown = true;
 
 	SHUTDOWN_STEP("session->GetSaveGameManager().CancelToTerminate();\n");
+	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
+		manager->CancelToTerminate();
+	}
 	SHUTDOWN_STEP("soundSystem->StopAllSounds();\n");
 	soundSystem->StopAllSounds();
 	SHUTDOWN_STEP("Stop();\n");
@@ -311,6 +316,8 @@ void kuCommonLocal::Shutdown() {
 		game->Shell_Cleanup();
 	}
 	SHUTDOWN_STEP("delete loadGUI;\n");
+	delete loadGUI;
+	loadGUI = nullptr;
 	SHUTDOWN_STEP("delete renderWorld;\n");
 	renderSystem->FreeRenderWorld(renderWorld);
 	renderWorld = nullptr;

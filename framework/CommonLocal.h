@@ -13,6 +13,7 @@
 #include "framework/UserCmdMgr.h"
 #include "game/Game.h"
 #include "kulib/CmdArgs.h"
+#include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/Thread.h"
 #include "kulib/containers/List.h"
@@ -20,6 +21,9 @@
 #include "sys/Sys.h"
 
 struct emptyCommand_t;
+class kuFile_SaveGamePipelined;
+class kuMaterial;
+class kuSWF;
 
 // The tick clock: tick n (from 1) ends at game time floor(n * numerator / denominator) ms.
 extern const int64_t com_engineHz_numerator;
@@ -30,6 +34,32 @@ extern float com_engineHz_latched;
 int64_t Com_TickEndTime(int64_t tick, int64_t denominator);
 // Consumes from residual (ms) every whole tick after lastTick that has fallen due and returns how many.
 int Com_ConsumeDueTicks(int64_t lastTick, double& residual, int64_t denominator);
+
+// A map name that may travel to peers and into command text and file names: letters, digits and "_-./\\",
+// without "..".
+bool Com_IsSafeMapName(const char* name);
+// What the loading screen shows for a map, from its mapDef dictionary (null: none) and the match's mode.
+struct loadScreenTexts_t {
+	bool found = false;  // a mapDef was there
+	bool hellMap = false;
+	kuStr name;
+	kuStr subTitle;
+	kuStr description;  // begins with a line break on a hell map
+};
+loadScreenTexts_t Com_LoadScreenTexts(const char* mapName, const kuDict* mapDef, int gameMode,
+                                      const kuList<kuStr>& modeTitles);
+// Takes the tip shown at time now out of the remaining ones; -1 when none is left.
+int Com_NextLoadTip(std::vector<int>& remainingTips, int now);
+
+// The clear header ahead of a saved game's compressed state.
+struct saveGameHeader_t {
+	kuStr gameName;
+	kuStr mapName;
+	bool consoleUsed = false;
+	kuDict serverInfo;
+};
+// False, with the file anywhere, when the header is short or garbled.
+bool Com_ReadSaveGameHeader(kuFile_Memory& f, saveGameHeader_t& header);
 
 // The number of command-line console lines kept; later "+" lines are dropped with a warning.
 const int MAX_CONSOLE_LINES = 32;
@@ -187,6 +217,114 @@ public:
 	frameTiming_t previousFrameTiming = {};
 	int snapshotFrameTime = 0;
 	int gameDrawTime = 0;
+
+	/*
+	    Map changes and the loading screen (Common_load.cpp), saving and loading games
+	    (Common_SaveGame.cpp), the network glue (Common_network.cpp), the menu glue and the
+	    multiplayer lists (Common_menu.cpp).
+	*/
+	void StartNewGame(const char* mapName, bool devmap, int gameMode) override;
+	void MoveToNewMap(const char* mapName, bool devmap);
+	// The frame calls it while the session loads; the game thread is idle.
+	void ExecuteMapChange();
+	void UnloadMap();
+	void LoadLoadingGui(const char* mapName, int gameMode);
+	void UpdateLevelLoadPacifier() override;
+	void StartWipe(const char* materialName, bool hold = false);
+	void CompleteWipe();
+	void ClearWipe();
+	void TriggerScreenWipe(const char* materialName, bool hold) override;
+
+	bool SaveGame(const char* name) override;
+	bool LoadGame(const char* name) override;
+	void OnSaveCompleted(kuSaveLoadParms& parms) override;
+	void OnLoadCompleted(kuSaveLoadParms& parms) override;
+	void OnLoadFilesCompleted(kuSaveLoadParms& parms) override;
+	void OnEnumerationCompleted(kuSaveLoadParms& parms) override;
+	void OnDeleteCompleted(kuSaveLoadParms& parms) override;
+	// A save name made a folder name: no colour escapes or extension, punctuation, blanks and control
+	// characters as "_", at most MAX_SAVEGAME_FOLDER characters.
+	static void ScrubSaveGameFileName(kuStr& name);
+
+	bool IsMultiplayer() override;
+	bool IsServer() override;
+	bool IsClient() override;
+	int GetSnapRate() override;
+	void SendUsercmds(int localClientNum);
+	void SendSnapshots();
+	void NetReceiveUsercmds(int peer, kuBitMsg& msg) override;
+	void NetReceiveSnapshot(kuSnapShot& ss) override;
+	void NetReceiveReliable(int peer, int type, kuBitMsg& msg) override;
+	void NetReadUsercmds(int clientNum, kuBitMsg& msg);
+	void ProcessSnapshot(kuSnapShot& ss);
+	void ProcessNextSnapshot();
+	int CalcSnapTimeBuffered(int& totalBufferedTime, int& totalRecvTime);
+	void InterpolateSnapshot(int previousTime, int currentTime, float fraction, bool predict);
+	void RunNetworkSnapshotFrame();
+	void ExecuteReliableMessages();
+	void ResetNetworkingState();
+
+	void InitializeMPMapsModes() override;
+	const kuList<kuStr>& GetModeList() const override { return multiplayerModes; }
+	const kuList<kuStr>& GetModeDisplayList() const override { return multiplayerModeTitles; }
+	const kuList<mpMap_t>& GetMapList() const override { return multiplayerMaps; }
+	void OnStartHosting(kuMatchParameters& parms) override;
+	void StartMenu(bool playIntro = false);
+	void ExitMenu();
+	bool MenuEvent(const sysEvent_t* event);
+	void GuiFrameEvents();
+
+	kuStr loadedMapName;
+	kuDict persistentPlayerInfo;
+	kuSWF* loadGUI = nullptr;
+	bool plainLoadingScreen = false;
+	bool hellMapScreen = false;
+	std::vector<int> remainingTips;
+	int nextTipTime = 0;
+	const kuMaterial* wipeMaterial = nullptr;
+	int wipeBeginMs = 0;
+	int wipeEndMs = 0;
+	bool wipeKeep = false;
+	bool wipeByTrigger = false;
+	int lastSessionPumpTime = 0;
+	int lastLoadScreenRefresh = 0;
+
+	kuFile_SaveGamePipelined* pendingSavePipe = nullptr;
+	kuFile* loadingSaveFile = nullptr;
+	kuFile* loadingStringsFile = nullptr;
+	int loadingSaveVersion = 0;
+
+	kuList<kuStr> multiplayerModes;
+	kuList<kuStr> multiplayerModeTitles;
+	kuList<mpMap_t> multiplayerMaps;
+
+	static const int RECEIVE_SNAPSHOT_BUFFER_SIZE = 16;
+	struct reliableMsg_t {
+		int client;
+		int type;
+		int dataSize;
+		byte* data;
+	};
+	kuList<reliableMsg_t> pendingReliable{16};
+	int usercmdSendDue = 0;
+	int snapshotSendDue = 0;
+	kuSnapShot snapQueue[RECEIVE_SNAPSHOT_BUFFER_SIZE];
+	int snapReadCount = 0;
+	int snapWriteCount = 0;
+	kuSnapShot lastProcessedSnap;
+	int64_t snapRate = 100000;
+	int64_t snapRecvDelta = 0;
+	int64_t snapCurrentTime = 0;
+	int prevSnapServerTime = -1;
+	int curSnapServerTime = -1;
+	float wantedBufferFraction = 0.5f;
+	float wantedBufferTime = 0.0f;
+	float wantedBufferWindow = 0.0f;
+	float advanceRemainder = 0.0f;
+	float snapTimeBuffered = 0.0f;
+	float effectiveSnapRate = 0.0f;
+	int bufferedSpan = 0;
+	int receivedSpan = 0;
 
 private:
 	void RunFrame();

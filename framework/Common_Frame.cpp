@@ -14,6 +14,7 @@
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
+#include "swf/SWF.h"
 #include "sys/Session.h"
 
 namespace {
@@ -170,6 +171,8 @@ void kuCommonLocal::Frame() {
 		if (IsClassic(GetCurrentGame())) {
 			return;
 		}
+		delete loadGUI;
+		loadGUI = nullptr;
 		LeaveGame();
 		console->Open();
 	}
@@ -274,13 +277,23 @@ void kuCommonLocal::RunFrame() {
 	session->ProcessSnapAckQueue();
 	const sessionState_t state = session->GetState();
 	if (state == SESSION_LOADING) {
-		// the map change comes with map loading; nothing else runs in this frame
+		// the game thread is idle: the map change has the game to itself; nothing else runs in this frame
+		ExecuteMapChange();
+		loadingSaveFile = nullptr;
+		loadingStringsFile = nullptr;
+		persistentPlayerInfo.Clear();
 		return;
 	}
-	if (state != SESSION_INGAME && mapLoaded) {
+	if (state == SESSION_INGAME) {
+		if (mapLoaded && !pauseGame && IsClient()) {
+			RunNetworkSnapshotFrame();
+		}
+	} else if (mapLoaded) {
 		LeaveGame();
 		return;
 	}
+	ExecuteReliableMessages();
+	GuiFrameEvents();
 
 	kuSignInManagerBase& signIn = session->GetSignInManager();
 	const kuLocalUser* user = signIn.GetNumLocalUsers() > 0 ? signIn.GetLocalUserByIndex(0) : nullptr;
@@ -322,7 +335,9 @@ void kuCommonLocal::RunFrame() {
 	frameTiming.finishRenderTime = Sys_Microseconds();
 
 	gameThread.WaitForPass();
+	SendUsercmds(p);
 	session->Pump();
+	SendSnapshots();
 
 	if (pauseGame) {
 		soundWorld->Pause();
@@ -334,6 +349,9 @@ void kuCommonLocal::RunFrame() {
 	soundSystem->Render();
 
 	ProcessGameReturn(lastReturn);
+	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
+		manager->Pump();
+	}
 
 	if (com_speeds.GetBool()) {
 		const int64_t now = Sys_Milliseconds();
@@ -381,10 +399,12 @@ void kuCommonLocal::Stop(bool resetSession) {
 	if (!kuLib::mainThreadInitialized || kuLib::IsMainThread()) {
 		gameThread.WaitForThread();
 	}
-	mapLoaded = false;
+	ClearWipe();
+	UnloadMap();
 	soundSystem->StopAllSounds();
 	insideUpdateScreen = false;
 	mapChangeInProgress = false;
+	ExitMenu();
 	if (resetSession) {
 		session->QuitMatchToTitle();
 	}
@@ -392,8 +412,10 @@ void kuCommonLocal::Stop(bool resetSession) {
 
 void kuCommonLocal::LeaveGame() {
 	UpdateScreen(false, true);
+	ResetNetworkingState();
 	Stop(false);
 	CreateMainMenu();
+	StartMenu(false);
 }
 
 void kuCommonLocal::BusyWait() {
@@ -424,7 +446,11 @@ void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 	}
 	kuCmdArgs args;
 	args.TokenizeString(ret.sessionCommand, false);
-	if (kuStr::Icmp(args.Argv(0), "died") == 0) {
+	if (kuStr::Icmp(args.Argv(0), "map") == 0) {
+		MoveToNewMap(args.Argv(1), false);
+	} else if (kuStr::Icmp(args.Argv(0), "devmap") == 0) {
+		MoveToNewMap(args.Argv(1), true);
+	} else if (kuStr::Icmp(args.Argv(0), "died") == 0) {
 		if (!IsMultiplayer() && game != nullptr) {
 			game->Shell_Show(true);
 		}
@@ -433,15 +459,20 @@ void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 	} else if (kuStr::Icmp(args.Argv(0), "endOfDemo") == 0) {
 		cmdSystem->BufferCommandText(EXEC_NOW, "endOfDemo");
 	}
-	// "map" and "devmap" come with map changes
 }
 
 bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
 	const bool keyPress = event->type == SEV_KEY && event->value2 == 1;
 	if (game != nullptr && game->IsInGame() && keyPress && (event->value == 1 || event->value == 264)) {
-		console->Close();
 		if (!game->Shell_IsActive()) {
-			game->Shell_Show(true);
+			if (!MenuEvent(event)) {
+				console->Close();
+				StartMenu(false);
+			}
+			return true;
+		}
+		console->Close();
+		if (MenuEvent(event)) {
 			return true;
 		}
 		game->Shell_ClosePause();
@@ -453,6 +484,9 @@ bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
 		return true;
 	}
 	if (GetCurrentGame() == MAIN_GAME) {
+		if (MenuEvent(event)) {
+			return true;
+		}
 		if (mapLoaded) {
 			if (keyPress) {
 				kuKeyInput::ExecKeyBinding(event->value);

@@ -6,9 +6,17 @@
 // skipped. Ticks and drawing run on the game thread; the rest on the main thread.
 
 #include "framework/UserCmdMgr.h"
+#include "kulib/Dict.h"
 #include "kulib/math/Angles.h"
 
-class kuDict;
+class kuBitMsg;
+class kuFile;
+class kuPreloadManifest;
+class kuRenderWorld;
+class kuSaveGameDetails;
+class kuSnapShot;
+class kuSoundWorld;
+struct sysEvent_t;
 
 // The game's result of one pass of ticks.
 struct gameReturn_t {
@@ -50,12 +58,61 @@ public:
 	virtual void Shell_ClosePause() = 0;
 	virtual void Shell_Cleanup() = 0;
 
+	// Maps: loads and spawns a map; restores one from a saved game (false when the save cannot be used);
+	// frees the current map (safe without one); preloads the animations a manifest lists.
+	virtual void InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld, int gameMode,
+	                            int randSeed) {}
+	virtual bool InitFromSaveGame(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
+	                              kuFile* saveGameFile, kuFile* stringTableFile, int saveGameVersion) {
+		return false;
+	}
+	virtual void MapShutdown() {}
+	virtual void Preload(const kuPreloadManifest& manifest) {}
+
+	virtual bool IsPDAOpen() const { return false; }
+	// The client number of a session peer, or -1.
+	virtual int MapPeerToClient(int peer) const { return -1; }
+	virtual void SetServerGameTimeMs(int time) {}
+	virtual const kuDict& GetServerInfo() { return emptyDict; }
+	// In multiplayer the game may adjust what it is given.
+	virtual void SetServerInfo(const kuDict& serverInfo) {}
+	virtual const kuDict& GetPersistentPlayerInfo(int clientNum) { return emptyDict; }
+	virtual void SetPersistentPlayerInfo(int clientNum, const kuDict& playerInfo) {}
+	// The multiplayer rule sets: their count, names and display names (valid while the game is loaded).
+	virtual int GetMPGameModes(const char*** gameModes, const char*** gameModesDisplay) {
+		*gameModes = nullptr;
+		*gameModesDisplay = nullptr;
+		return 0;
+	}
+
+	// Network: the current state with objects 8192 + p carrying player p's recent user commands; a
+	// received snapshot; where the client plays between two snapshots; a reliable message's payload.
+	virtual void ServerWriteSnapshot(kuSnapShot& ss) {}
+	virtual void ClientReadSnapshot(const kuSnapShot& ss) {}
+	virtual void SetInterpolation(float fraction, int serverTime, int ssStartTime, int ssEndTime) {}
+	virtual void ProcessReliableMessage(int clientNum, int type, const kuBitMsg& msg) {}
+
+	// Saving: the whole state through the compressing stream and the strings file; the details shown
+	// with the save ("saveVersion", "mapName", ...).
+	virtual void SaveGame(kuFile* saveGameFile, kuFile* stringTableFile) {}
+	virtual void GetSaveGameDetails(kuSaveGameDetails& details) {}
+
+	// Input for the player's GUI or the shell; true when consumed.
+	virtual bool HandlePlayerGuiEvent(const sysEvent_t* event) { return false; }
+	virtual bool Shell_HandleGuiEvent(const sysEvent_t* event) { return false; }
+	virtual void Shell_Render() {}
+	// Refreshes the menus' list of saves from the session.
+	virtual void Shell_UpdateSavedGames() {}
+
 	// Precaches the media a spawn-argument dictionary names.
 	virtual void CacheDictionaryMedia(const kuDict* dict) = 0;
 	// Aim help added to the view angles of the command being built, in degrees; none by default.
 	virtual void GetAimAssistAngles(kuAngles& angles) {}
 	// Look-speed factor while aim help acts.
 	virtual float GetAimAssistSensitivity() { return 1.0f; }
+
+private:
+	kuDict emptyDict;
 };
 
 extern kuGame* game;

@@ -9,6 +9,8 @@
 #include <cstdarg>
 
 #include "kulib/Lib.h"
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
 
 // A recoverable error: thrown by kuCommon::Error, caught by the frame.
 class kuException {
@@ -24,10 +26,21 @@ public:
 enum currentGame_t { CLASSIC_GAME_1 = 0, CLASSIC_GAME_2 = 1, MAIN_GAME = 2 };
 
 struct sysEvent_t;
+class kuBitMsg;
+class kuMatchParameters;
+class kuSaveLoadParms;
+class kuSnapShot;
 class kuGame;
 class kuRenderWorld;
 class kuSoundWorld;
 class kuSession;
+
+// One map that can be played in multiplayer.
+struct mpMap_t {
+	kuStr fileName;     // the map's mapDef declaration name, which is its map file name
+	kuStr displayName;  // the definition's "name", else fileName
+	int modeBits = 0;   // bit m: mode m can be played on it; never 0 for a listed map
+};
 
 // The operations past Error have neutral answers, so that a stand-in core in a
 // test implements only what it records.
@@ -110,6 +123,46 @@ public:
 	virtual bool IsMultiplayer() { return false; }
 	virtual bool IsServer() { return false; }
 	virtual bool IsClient() { return false; }
+
+	// Map changes and their loading screen (main thread).
+	// Starts a map through the session; gameMode -2 is single player.
+	virtual void StartNewGame(const char* mapName, bool devmap, int gameMode) {}
+	// Keeps the window and the session alive while a long load runs on the main thread.
+	virtual void UpdateLevelLoadPacifier() {}
+	virtual void TriggerScreenWipe(const char* materialName, bool hold) {}
+
+	// Saving and loading a single-player game; the session reports the outcomes.
+	virtual bool SaveGame(const char* name) { return false; }
+	virtual bool LoadGame(const char* name) { return false; }
+	virtual void OnSaveCompleted(kuSaveLoadParms& parms) {}
+	virtual void OnLoadCompleted(kuSaveLoadParms& parms) {}
+	virtual void OnLoadFilesCompleted(kuSaveLoadParms& parms) {}
+	virtual void OnEnumerationCompleted(kuSaveLoadParms& parms) {}
+	virtual void OnDeleteCompleted(kuSaveLoadParms& parms) {}
+
+	// The multiplayer modes and maps, built once at start-up.
+	virtual void InitializeMPMapsModes() {}
+	virtual const kuList<kuStr>& GetModeList() const { return NoStrings(); }
+	virtual const kuList<kuStr>& GetModeDisplayList() const { return NoStrings(); }
+	virtual const kuList<mpMap_t>& GetMapList() const {
+		static const kuList<mpMap_t> none;
+		return none;
+	}
+	// Completes the map, mode, map name and slot count of a match this machine starts to host.
+	virtual void OnStartHosting(kuMatchParameters& parms) {}
+
+	// Network traffic the session delivers, inside its pump on the main thread.
+	virtual void NetReceiveUsercmds(int peer, kuBitMsg& msg) {}
+	virtual void NetReceiveSnapshot(kuSnapShot& ss) {}
+	virtual void NetReceiveReliable(int peer, int type, kuBitMsg& msg) {}
+	// Milliseconds between snapshots.
+	virtual int GetSnapRate() { return 100; }
+
+private:
+	static const kuList<kuStr>& NoStrings() {
+		static const kuList<kuStr> none;
+		return none;
+	}
 };
 
 #endif

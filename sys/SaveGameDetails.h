@@ -3,10 +3,19 @@
 
 #include <cstdint>
 
+#include "kulib/Dict.h"
+#include "kulib/Str.h"
+
+// At most this many characters name the folder of a saved game.
+const int MAX_SAVEGAME_FOLDER = 64;
+
 // The details of one saved game; lists of them sort newest first (kuSort_SavesByDate).
 class kuSaveGameDetails {
 public:
-	int64_t date = 0;  // seconds since 1970-01-01 00:00 UTC of the last write
+	int64_t date = 0;      // seconds since 1970-01-01 00:00 UTC of the last write
+	kuDict descriptors;    // "saveVersion", "mapName", "language", "checksum" and the game's others
+	kuStr slotName;        // the save's folder name
+	bool damaged = false;  // a load found it corrupt
 };
 
 #endif

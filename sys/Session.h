@@ -1,14 +1,24 @@
 #ifndef SYS_SESSION_H
 #define SYS_SESSION_H
 
-// The session: match parameters, lobbies, the session state and the local
-// users, reached through `session`. Least form: no networking; one game lobby
-// that this machine hosts and a sign-in manager of local users. Main thread only.
+// The session: match parameters, lobbies, the session state, the local users
+// and the save-game manager, reached through `session`. Least form: no
+// networking; this machine hosts its own party and game lobby, walks the
+// states a single-player match passes and stores saved games synchronously
+// under the save path. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
+#include "sys/SaveGameDetails.h"
+#include "sys/SnapShot.h"
+
+class kuBitMsg;
+class kuFile;
+class kuFile_Memory;
+class kuPlayerProfile;
 
 enum matchFlags_t {
 	MATCH_STATS_A = 0x01,
@@ -39,6 +49,8 @@ class kuLobbyBase {
 public:
 	virtual ~kuLobbyBase() {}
 	virtual bool IsHost() const = 0;
+	virtual bool IsPeer() const { return false; }
+	virtual bool HasActivePeers() const { return false; }
 	virtual const kuMatchParameters& GetMatchParms() const = 0;
 };
 
@@ -48,7 +60,15 @@ public:
 	virtual ~kuLocalUser() {}
 	// -1 when the user has no input device.
 	virtual int GetInputDevice() const = 0;
+	// The user's profile, made when first asked for; null only for a user without a device slot.
+	virtual kuPlayerProfile* GetProfile() { return nullptr; }
 	virtual void SaveProfileSettings() {}
+	virtual void LoadProfileSettings() {}
+	// The profile's statistics; nothing (0) without a profile.
+	void SetStatInt(int stat, int value);
+	void SetStatFloat(int stat, float value);
+	int GetStatInt(int stat);
+	float GetStatFloat(int stat);
 };
 
 class kuSignInManagerBase {
@@ -61,6 +81,60 @@ public:
 	virtual void RegisterLocalUser(int inputDevice) = 0;
 	// Signs every user out.
 	virtual void RemoveAllLocalUsers() = 0;
+	// How many local users the game wants; Pump signs in the first device while fewer are signed in.
+	virtual void SetDesiredLocalUsers(int minUsers, int maxUsers) {}
+	// Runs the users' profile work (main thread).
+	virtual void Pump() {}
+	// Menu input is offered here first; never consumed on this platform.
+	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
+};
+
+// Error bits of a save-game operation.
+enum saveGameError_t {
+	SAVEGAME_E_NONE = 0,
+	SAVEGAME_E_CANCELLED = 1 << 0,
+	SAVEGAME_E_INSUFFICIENT_ROOM = 1 << 1,
+	SAVEGAME_E_CORRUPTED = 1 << 2,
+	SAVEGAME_E_UNABLE_TO_SELECT_STORAGE_DEVICE = 1 << 3,
+	SAVEGAME_E_UNKNOWN = 1 << 4,
+	SAVEGAME_E_INVALID_FILENAME = 1 << 5,
+	SAVEGAME_E_STEAM_ERROR = 1 << 6,
+	SAVEGAME_E_FOLDER_NOT_FOUND = 1 << 7,
+	SAVEGAME_E_FILE_NOT_FOUND = 1 << 8,
+	SAVEGAME_E_DLC_NOT_FOUND = 1 << 9,
+	SAVEGAME_E_INVALID_USER = 1 << 10,
+	SAVEGAME_E_PROFILE_TOO_BIG = 1 << 11,
+	SAVEGAME_E_DISC_SWAP = 1 << 12,
+	SAVEGAME_E_INCOMPATIBLE_NEWER_VERSION = 1 << 13
+};
+
+// One save-game operation: what it names, what it found, how it ended.
+class kuSaveLoadParms {
+public:
+	kuStr directory;  // the save's folder name
+	kuSaveGameDetails description;
+	int errorCode = SAVEGAME_E_NONE;
+	int64_t requiredSpaceInBytes = 0;
+};
+
+// The memory files of one save, in the order they are handed over.
+typedef std::vector<kuFile_Memory*> saveFileEntryList_t;
+
+// The saved games of this machine, each a folder under "savegame/" in the save path holding its files
+// and "game.details". Least form: every operation runs at once on the calling (main) thread.
+class kuSaveGameManager {
+public:
+	virtual ~kuSaveGameManager() {}
+	// Shut-down's first step: no operation is left running.
+	virtual void CancelToTerminate() {}
+	// Once a frame, last.
+	virtual void Pump() {}
+	// The saves found by the last enumeration; a failed load marks its save damaged here.
+	virtual std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() = 0;
+	// Lists the save folders again.
+	virtual void Enumerate() = 0;
+	// The retry dialog for a save that did not fit.
+	virtual void ShowRetySaveDialog(const char* folder, int64_t bytes) {}
 };
 
 // Public session states of GetState.
@@ -102,6 +176,38 @@ public:
 	virtual void EndMatch(bool premature = false) = 0;
 	// Leaves the current match.
 	virtual void QuitMatch() = 0;
+
+	// Matches: the party lobby, then the game lobby, then loading with a new loading identifier.
+	virtual void CreatePartyLobby(const kuMatchParameters& parms) {}
+	virtual void CreateMatch(const kuMatchParameters& parms) {}
+	virtual void StartMatch() {}
+	virtual int GetLoadingID() { return 0; }
+	// This machine finished loading the match's map.
+	virtual void LoadingFinished() {}
+
+	// The lobby whose match state this machine follows; null when there is none.
+	virtual kuLobbyBase* GetActingGameStateLobbyBase() { return GetGameLobbyBase(); }
+	virtual kuLobbyBase* GetPartyLobbyBase() { return nullptr; }
+	virtual kuLobbyBase* GetActivePlatformLobbyBase() { return GetActingGameStateLobbyBase(); }
+
+	// Values the title may set from its storage; the default without it.
+	virtual int GetTitleStorageInt(const char* name, int defaultInt) const { return defaultInt; }
+	virtual bool GetTitleStorageBool(const char* name, bool defaultBool) const { return defaultBool; }
+	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
+
+	// Traffic: the user-command message to the host; a snapshot to every active peer.
+	virtual void SendUsercmds(kuBitMsg& msg) {}
+	virtual void SendSnapshot(kuSnapShot& ss) {}
+
+	// Stores the files and "game.details" under the folder and waits; the outcome goes to the engine
+	// core's OnSaveCompleted. False when the save could not start.
+	virtual bool SaveGameSync(const char* folder, const saveFileEntryList_t& files, const kuSaveGameDetails& details) {
+		return false;
+	}
+	// Reads "game.details" and the files back and waits; the engine core hears OnLoadCompleted and, when the
+	// files were read, OnLoadFilesCompleted. True when the files were read.
+	virtual bool LoadGameSync(const char* folder, saveFileEntryList_t& files) { return false; }
+	virtual kuSaveGameManager* GetSaveGameManager() { return nullptr; }
 };
 
 extern kuSession* session;

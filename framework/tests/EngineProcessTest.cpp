@@ -225,6 +225,26 @@ TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
 	EXPECT_NE(run.out.find("kuLib::ShutDown();\n"), std::string::npos);
 }
 
+TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRecoverable) {
+	mkdir((SaveBase() + "/maps").c_str(), 0700);
+	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
+	WriteSaved("maps/game/box.map", "// a map\n");
+	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const size_t change = run.out.find("--------- Execute Map Change ---------\nMap: game/box\n");
+	ASSERT_NE(change, std::string::npos) << run.out;
+	const size_t loaded = run.out.find(" msec to load game/box\n");
+	ASSERT_NE(loaded, std::string::npos) << run.out;
+	EXPECT_LT(change, loaded);
+	EXPECT_LT(loaded, run.out.find("after the map"));
+
+	const EngineRun missing = Engine({"+map", "game/none", "+wait", "5", "+echo", "still running", "+quit"});
+	EXPECT_EQ(missing.status, 0) << missing.err;
+	const size_t error = missing.out.find("ERROR: couldn't load maps/game/none.map\n");
+	ASSERT_NE(error, std::string::npos) << missing.out;
+	EXPECT_GT(missing.out.find("still running"), error);
+}
+
 TEST_F(EngineProcessTest, FatalErrorEndsTheProgramAsAFailureWithoutShutDownSteps) {
 	const EngineRun run = Engine({"+set", "developer", "1", "+error", "fatal", "+quit"});
 	EXPECT_NE(run.status, 0);
