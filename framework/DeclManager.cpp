@@ -48,21 +48,21 @@ kuDeclManagerLocal::kuDeclManagerLocal() {
 
 kuDeclManagerLocal::~kuDeclManagerLocal() {}
 
+// Cut at the first '.', not the last: a record stores its canonical name and is looked up again by it
+// (save games, precache files, listings), so the canonical form of a canonical name must be itself.
+// Cutting at the last '.' made "a.b.c" the record "a.b", which a look-up of "a.b" never found.
 void kuDeclManagerLocal::MakeNameCanonical(const char* name, char* result, int maxLength) {
 	int i = 0;
-	int lastDot = -1;
-	for (; i < maxLength - 1 && name[i] != '\0'; i++) {
+	for (; i < maxLength - 1 && name[i] != '\0' && name[i] != '.'; i++) {
 		char c = name[i];
 		if (c == '\\') {
 			c = '/';
-		} else if (c == '.') {
-			lastDot = i;
 		} else if (c >= 'A' && c <= 'Z') {
 			c = (char)(c + ('a' - 'A'));
 		}
 		result[i] = c;
 	}
-	result[lastDot != -1 ? lastDot : i] = '\0';
+	result[i] = '\0';
 }
 
 /*
@@ -273,7 +273,7 @@ kuDeclLocal* kuDeclManagerLocal::FindTypeWithoutParsing(declType_t type, const c
 	MakeNameCanonical(name, canonicalName, sizeof(canonicalName));
 	if (canonicalName[0] == '\0') {
 		// a name that is only an extension (".") is the empty name, as FindType names it
-		kuStr::Copynz(canonicalName, "_emptyName", sizeof(canonicalName));
+		kuStr::Copynz(canonicalName, "_emptyname", sizeof(canonicalName));
 	}
 
 	const int hash = kuStr::IHash(canonicalName);
