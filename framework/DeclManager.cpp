@@ -15,6 +15,7 @@
 #include "framework/DeclFX.h"
 #include "framework/DeclManagerLocal.h"
 #include "framework/DeclPDA.h"
+#include "framework/DeclParticle.h"
 #include "framework/DeclSkin.h"
 #include "framework/DeclTable.h"
 #include "framework/FileSystem.h"
@@ -85,7 +86,7 @@ void kuDeclManagerLocal::RegisterEngineTypes() {
 	    {"entityDef", DECL_ENTITYDEF, kuDeclAllocator<kuDeclEntityDef>},
 	    {"mapDef", DECL_MAPDEF, kuDeclAllocator<kuDeclEntityDef>},
 	    {"fx", DECL_FX, kuDeclAllocator<kuDeclFX>},
-	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDecl>},
+	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDeclParticle>},
 	    {"articulatedFigure", DECL_AF, kuDeclAllocator<kuDeclAF>},
 	    {"pda", DECL_PDA, kuDeclAllocator<kuDeclPDA>},
 	    {"email", DECL_EMAIL, kuDeclAllocator<kuDeclEmail>},
