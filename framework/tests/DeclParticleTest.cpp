@@ -346,4 +346,140 @@ TEST_F(DeclParticleTest, WriteBackReadsBackTheSameParticle) {
 	}
 }
 
+std::string Bytes(kuFile_Memory& f) {
+	return std::string(f.GetDataPtr() != nullptr ? f.GetDataPtr() : "", f.Length());
+}
+
+// LoadBinary of bytes into a declaration of its own.
+bool Load(kuDeclParticle& into, const std::string& bytes, uint32_t checksum) {
+	kuFile_Memory f("cache", bytes.data(), (int)bytes.size());
+	return into.LoadBinary(&f, checksum);
+}
+
+void PutBig32(std::string& bytes, size_t at, uint32_t v) {
+	for (int i = 0; i < 4; i++) {
+		bytes[at + i] = (char)(v >> (24 - 8 * i));
+	}
+}
+
+TEST_F(DeclParticleTest, CacheRoundTripsAndRefusesDamage) {
+	Put("materials/t.mtr", "table grow { { 1, 2 } }\n");
+	Put("particles/rich.prt", RICH_PARTICLE);
+	Start();
+	testCommon.prints.clear();
+	const kuDeclParticle* p = Particle("rich");
+	ASSERT_EQ(p->GetState(), DS_PARSED);
+	EXPECT_NE(testCommon.prints.find("Writing generated/particles/rich.bprt"), std::string::npos);
+	const std::string cache = Contents("generated/particles/rich.bprt");
+	ASSERT_EQ(cache.compare(0, 4, "BPRe"), 0);
+	const uint32_t checksum = MD5_BlockChecksum(Text(p).data(), Text(p).size());
+
+	kuDeclParticle loaded;
+	ASSERT_TRUE(Load(loaded, cache, checksum));
+	ASSERT_EQ(loaded.stages.Num(), 2);
+	for (int i = 0; i < 2; i++) {
+		SCOPED_TRACE(i);
+		ExpectSameStage(*loaded.stages[i], *p->stages[i]);
+	}
+	EXPECT_TRUE(loaded.bounds.Compare(p->bounds));
+	EXPECT_EQ(loaded.depthHack, p->depthHack);
+	kuFile_Memory again("again");
+	loaded.WriteBinary(&again, checksum);
+	EXPECT_EQ(Bytes(again), cache);
+
+	// a stage without names is 280 bytes; no stages keeps the stored bounds
+	kuDeclParticle bare;
+	bare.stages.Append(new kuParticleStage);
+	bare.bounds = kuBounds(kuVec3(-1, -2, -3), kuVec3(4, 5, 6));
+	kuFile_Memory bareFile("bare");
+	bare.WriteBinary(&bareFile, 7);
+	EXPECT_EQ(bareFile.Length(), 12 + 280 + 28);
+	kuDeclParticle none;
+	none.bounds = bare.bounds;
+	kuFile_Memory noneFile("none");
+	none.WriteBinary(&noneFile, 7);
+	kuDeclParticle fromNone;
+	ASSERT_TRUE(Load(fromNone, Bytes(noneFile), 7));
+	EXPECT_EQ(fromNone.stages.Num(), 0);
+	EXPECT_TRUE(fromNone.bounds.Compare(bare.bounds));
+	// a negative name length reads as no name
+	std::string unnamed = Bytes(bareFile);
+	PutBig32(unnamed, 12, 0xffffffffu);
+	kuDeclParticle fromUnnamed;
+	EXPECT_TRUE(Load(fromUnnamed, unnamed, 7));
+
+	// the material name of stage 0 ("textures/spark") ends at 30; count follows
+	const size_t countAt = 12 + 4 + strlen("textures/spark");
+	struct {
+		const char* what;
+		std::function<void(std::string&)> damage;
+	} refused[] = {
+	    {"magic", [](std::string& b) { b[3] = 'X'; }},
+	    {"stale checksum", [](std::string& b) { b[7] ^= 1; }},
+	    {"stage count above the limit", [](std::string& b) { PutBig32(b, 8, 33); }},
+	    {"negative stage count", [](std::string& b) { PutBig32(b, 8, 0xffffffffu); }},
+	    {"more stages than bytes", [](std::string& b) { PutBig32(b, 8, 3); }},
+	    {"name longer than the file", [](std::string& b) { b[12] = b[13] = b[14] = '\x7f'; }},
+	    {"byte after the end", [](std::string& b) { b += '\0'; }},
+	};
+	for (const auto& r : refused) {
+		std::string bytes = cache;
+		r.damage(bytes);
+		kuDeclParticle into;
+		EXPECT_FALSE(Load(into, bytes, checksum)) << r.what;
+		EXPECT_EQ(into.stages.Num(), 0) << r.what;
+	}
+	for (size_t length = 0; length < cache.size(); length++) {
+		kuDeclParticle into;
+		ASSERT_FALSE(Load(into, cache.substr(0, length), checksum)) << length;
+		ASSERT_EQ(into.stages.Num(), 0) << length;
+	}
+
+	// the next parse of the same text takes the cache as it is
+	std::string altered = cache;
+	PutBig32(altered, countAt, 77);
+	Put("generated/particles/rich.bprt", altered);
+	declManager->BeginLevelLoad();
+	p = Particle("rich");
+	EXPECT_EQ(p->stages[0]->count, 77);
+	// a changed text is parsed and cached anew
+	std::string edited = RICH_PARTICLE;
+	edited.replace(edited.find("depthHack 0.5"), strlen("depthHack 0.5"), "depthHack 0.25");
+	Put("particles/rich.prt", edited);
+	declManager->Reload(true);
+	p = Particle("rich");
+	EXPECT_EQ(p->stages[0]->count, 12);
+	EXPECT_EQ(p->depthHack, 0.25f);
+	EXPECT_EQ(Contents("generated/particles/rich.bprt").substr(countAt, 4), cache.substr(countAt, 4));
+
+	// switched off, nothing is written
+	cvarSystem->SetCVarString("binaryLoadParticles", "0");
+	const kuDeclParticle* off = FromText("off", "{ { count 3 } }");
+	cvarSystem->SetCVarString("binaryLoadParticles", "1");
+	EXPECT_EQ(off->stages[0]->count, 3);
+	EXPECT_EQ(Contents("generated/particles/off.bprt"), "<missing>");
+}
+
+TEST_F(DeclParticleTest, OutOfMemoryWhileParsingAndLoadingTheCache) {
+	Put("materials/t.mtr", "table grow { { 1, 2 } }\n");
+	Put("particles/rich.prt", RICH_PARTICLE);
+	Start();
+	const kuDeclParticle* p = Particle("rich");
+	const std::string cache = Contents("generated/particles/rich.bprt");
+	const uint32_t checksum = MD5_BlockChecksum(Text(p).data(), Text(p).size());
+	EXPECT_GT(kuTestSweepAllocationFailures([&] {
+		kuDeclParticle into;
+		return Load(into, cache, checksum) && into.stages.Num() == 2;
+	}),
+	          1);
+	cvarSystem->SetCVarString("binaryLoadParticles", "0");
+	EXPECT_GT(kuTestSweepAllocationFailures([&] {
+		declManager->BeginLevelLoad();
+		p = Particle("rich");
+		return p->GetState() == DS_PARSED && p->stages.Num() == 2;
+	}),
+	          1);
+	cvarSystem->SetCVarString("binaryLoadParticles", "1");
+}
+
 }  // namespace
