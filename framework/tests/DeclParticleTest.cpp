@@ -482,4 +482,292 @@ TEST_F(DeclParticleTest, OutOfMemoryWhileParsingAndLoadingTheCache) {
 	cvarSystem->SetCVarString("binaryLoadParticles", "1");
 }
 
+// One particle of a stage with identity entity, view and emitter axes.
+struct OneParticle {
+	renderEntity_s entity;
+	renderView_s view;
+	particleGen_t g;
+	kuDrawVert verts[64];
+
+	OneParticle(const kuParticleStage& stage, float frac, int index = 0, int seed = 1234) {
+		memset(&entity, 0, sizeof(entity));
+		entity.axis = mat3_identity;
+		memset(&view, 0, sizeof(view));
+		view.viewaxis = mat3_identity;
+		g.renderEntity = &entity;
+		g.renderView = &view;
+		g.index = index;
+		g.frac = frac;
+		g.age = frac * stage.time;
+		g.random.SetSeed(seed);
+		g.startRandom.SetSeed(seed);
+		g.origin.Set(0.0f, 0.0f, 0.0f);
+		g.axis = mat3_identity;
+		g.frameBlend = 0.0f;
+	}
+	kuVec3 Origin(const kuParticleStage& stage) {
+		kuVec3 o;
+		stage.ParticleOrigin(&g, o);
+		return o;
+	}
+};
+
+// The generator as the particles draw from it, written out again here.
+struct Draws {
+	uint32_t seed;
+	float U() {
+		seed = seed * 69069u + 1u;
+		return (float)(seed & 0x7fff) / 32768.0f;
+	}
+	float V() { return 2.0f * (U() - 0.5f); }
+};
+
+// A stage that holds still: fixed spawn point, no speed, no gravity, no fades.
+void Still(kuParticleStage& s) {
+	s.randomDistribution = false;
+	s.distributionArgs[0] = s.distributionArgs[1] = s.distributionArgs[2] = 0.0f;
+	s.speed.from = s.speed.to = 0.0f;
+	s.gravity = 0.0f;
+	s.fadeIn = s.fadeOut = 0.0f;
+	s.time = 2.0f;
+}
+
+bool Near(const kuVec3& a, const kuVec3& b) {
+	return fabsf(a.x - b.x) < 1e-3f && fabsf(a.y - b.y) < 1e-3f && fabsf(a.z - b.z) < 1e-3f;
+}
+
+TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
+	Start();
+	struct {
+		const char* name;
+		std::function<void(kuParticleStage&)> setup;
+		float frac;
+		int index;
+		std::function<void(const kuParticleStage&, OneParticle&)> check;
+	} cases[] = {
+	    {"faded at birth draws nothing", [](kuParticleStage&) {}, 0.0f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     EXPECT_EQ(s.CreateParticle(&p.g, p.verts), 0);
+		     EXPECT_EQ(p.g.random.GetSeed(), 1234);
+	     }},
+	    {"half faded in", [](kuParticleStage&) {}, 0.05f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     EXPECT_EQ(s.CreateParticle(&p.g, p.verts), 4);
+		     for (int v = 0; v < 4; v++) {
+			     for (int c = 0; c < 4; c++) {
+				     EXPECT_EQ(p.verts[v].color[c], 127);
+			     }
+		     }
+	     }},
+	    {"not faded by index below the fraction",
+	     [](kuParticleStage& s) { Still(s); s.count = 10; s.fadeIndex = 0.5f; }, 0.5f, 5,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     s.CreateParticle(&p.g, p.verts);
+		     EXPECT_EQ(p.verts[0].color[0], 255);
+	     }},
+	    {"faded by index", [](kuParticleStage& s) { Still(s); s.count = 10; s.fadeIndex = 0.5f; }, 0.5f, 9,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     s.CreateParticle(&p.g, p.verts);
+		     EXPECT_NEAR(p.verts[3].color[3], 51, 1);  // 0.2 of full
+	     }},
+	    {"entity colour",
+	     [](kuParticleStage& s) { Still(s); s.entityColor = true; }, 0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     const float parms[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+		     memcpy(p.entity.shaderParms, parms, sizeof(parms));
+		     s.CreateParticle(&p.g, p.verts);
+		     EXPECT_EQ(p.verts[1].color[0], 127);
+		     EXPECT_EQ(p.verts[1].color[1], 63);
+		     EXPECT_EQ(p.verts[1].color[2], 255);
+	     }},
+	    {"fixed spawn point plus offset",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.distributionArgs[0] = 1.0f;
+		     s.distributionArgs[1] = 2.0f;
+		     s.distributionArgs[2] = 3.0f;
+		     s.offset.Set(0.0f, 0.0f, 10.0f);
+	     },
+	     0.5f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(1, 2, 13))); }},
+	    {"a closed cone moves along +z, 40 at the end",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.directionArgs[0] = 0.0f;
+		     s.speed.from = 10.0f;
+		     s.speed.to = 30.0f;
+	     },
+	     1.0f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 40))); }},
+	    {"and 15 half way",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.directionArgs[0] = 0.0f;
+		     s.speed.from = 10.0f;
+		     s.speed.to = 30.0f;
+	     },
+	     0.5f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 15))); }},
+	    {"gravity over two seconds", [](kuParticleStage& s) { Still(s); s.gravity = 10.0f; }, 1.0f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, -40))); }},
+	    {"world gravity in the entity's space",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.gravity = 10.0f;
+		     s.gravityWorld = true;
+	     },
+	     1.0f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     p.entity.axis = kuMat3(1, 0, 0, 0, 0, 1, 0, -1, 0);
+		     EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, -40, 0)));
+	     }},
+	    {"drip", [](kuParticleStage& s) {
+		     Still(s);
+		     s.customPathType = CUSTOMPATH_DRIP;
+		     s.customPathArgs[0] = 5.0f;
+		     s.offset.Set(1, 0, 0);
+	     },
+	     1.0f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(1, 0, -10))); }},
+	    {"orbit on its sphere",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.customPathType = CUSTOMPATH_ORBIT;
+		     s.customPathArgs[0] = 3.0f;
+	     },
+	     0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     const kuVec3 o = p.Origin(s);
+		     EXPECT_NEAR(o.x * o.x + o.y * o.y, 9.0f, 1e-3f);
+		     EXPECT_NEAR(o.z, sqrtf(6.0f), 1e-3f);
+	     }},
+	    {"random rect and cone on seed 1234",
+	     [](kuParticleStage& s) {
+		     s.distributionArgs[0] = 4.0f;
+		     s.distributionArgs[1] = 5.0f;
+		     s.distributionArgs[2] = 6.0f;
+		     s.directionArgs[0] = 30.0f;
+		     s.speed.from = s.speed.to = 10.0f;
+		     s.time = 2.0f;
+	     },
+	     0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     Draws d = {1234};
+		     kuVec3 want;
+		     want.x = d.V() * 4.0f;  // one draw a statement: argument order is unspecified
+		     want.y = d.V() * 5.0f;
+		     want.z = d.V() * 6.0f;
+		     const float a1 = d.V() * 30.0f * 0.017453292f;
+		     const float a2 = d.V() * kuMath::PI;
+		     want += kuVec3(sinf(a1) * cosf(a2), sinf(a1) * sinf(a2), cosf(a1)) * (5.0f * 2.0f);
+		     want.z -= 1.0f;  // gravity 1 over one second
+		     const kuVec3 got = p.Origin(s);
+		     EXPECT_TRUE(Near(got, want)) << got.ToString(4) << " / " << want.ToString(4);
+		     EXPECT_EQ(p.g.random.GetSeed(), (int)d.seed);
+	     }},
+	    {"z-facing quad turned 90 degrees",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.orientation = ORIENTATION_Z;
+		     s.angle = 90.0f;
+		     s.size.from = s.size.to = 2.0f;
+	     },
+	     0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     ASSERT_EQ(s.CreateParticle(&p.g, p.verts), 4);
+		     EXPECT_TRUE(Near(p.verts[0].xyz, kuVec3(-2, -2, 0)));
+		     EXPECT_TRUE(Near(p.verts[3].xyz, kuVec3(2, 2, 0)));
+		     EXPECT_EQ(p.verts[3].GetTexCoordS(), 1.0f);
+		     EXPECT_EQ(p.verts[3].GetTexCoordT(), 1.0f);
+	     }},
+	    {"view-facing quad turned 90 degrees",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.angle = 90.0f;
+		     s.aspect.from = s.aspect.to = 2.0f;
+		     s.size.from = s.size.to = 1.0f;
+	     },
+	     0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     ASSERT_EQ(s.CreateParticle(&p.g, p.verts), 4);
+		     // left becomes the view's up, up the view's right, twice as long
+		     EXPECT_TRUE(Near(p.verts[1].xyz, kuVec3(0, -2, 1)));
+		     EXPECT_TRUE(Near(p.verts[2].xyz, kuVec3(0, 2, -1)));
+	     }},
+	    {"two animation frames blended",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.animationFrames = 4;
+	     },
+	     0.6f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     ASSERT_EQ(s.CreateParticle(&p.g, p.verts), 8);
+		     EXPECT_EQ(p.verts[0].GetTexCoordS(), 0.5f);
+		     EXPECT_EQ(p.verts[1].GetTexCoordS(), 0.75f);
+		     EXPECT_EQ(p.verts[4].GetTexCoordS(), 0.75f);
+		     EXPECT_EQ(p.verts[5].GetTexCoordS(), 1.0f);
+		     EXPECT_NEAR(p.verts[0].color[0], 153, 1);
+		     EXPECT_NEAR(p.verts[4].color[0], 102, 1);
+		     EXPECT_TRUE(Near(p.verts[4].xyz, p.verts[0].xyz));
+	     }},
+	    {"aimed trail leaves the record as it was",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.orientation = ORIENTATION_AIMED;
+		     s.orientationArgs[0] = 2.0f;
+		     s.orientationArgs[1] = 0.3f;
+		     s.speed.from = s.speed.to = 10.0f;
+		     s.directionArgs[0] = 0.0f;
+	     },
+	     0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) {
+		     p.view.viewaxis = kuMat3(1, 0, 0, 0, 1, 0, 0, 0, 1);
+		     for (int v = 0; v < 4; v++) {
+			     p.verts[v].Clear();
+		     }
+		     s.ParticleTexCoords(&p.g, p.verts);
+		     const kuVec3 head = p.Origin(s);
+		     const int seed = p.g.random.GetSeed();
+		     ASSERT_EQ(s.ParticleVerts(&p.g, head, p.verts), 12);
+		     EXPECT_EQ(p.g.random.GetSeed(), seed);
+		     EXPECT_EQ(p.g.frac, 0.5f);
+		     EXPECT_EQ(p.g.age, 1.0f);
+		     // the head at z 10, each segment 0.1 s (1 unit) further back
+		     EXPECT_NEAR(p.verts[0].xyz.z, 10.0f, 1e-3f);
+		     EXPECT_NEAR(p.verts[10].xyz.z, 7.0f, 1e-3f);
+		     EXPECT_NEAR(p.verts[4].GetTexCoordT(), 1.0f / 3.0f, 1e-3f);
+		     EXPECT_NEAR(p.verts[11].GetTexCoordT(), 1.0f, 1e-3f);
+	     }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		kuParticleStage stage;
+		stage.Default();
+		c.setup(stage);
+		OneParticle p(stage, c.frac, c.index);
+		c.check(stage, p);
+	}
+
+	kuParticleStage stage;
+	stage.Default();
+	struct {
+		int orientation;
+		float trails;
+		int frames;
+		int quads;
+	} quads[] = {
+	    {ORIENTATION_AIMED, 3.0f, 4, 8},  {ORIENTATION_VIEW, 0.0f, 1, 1},  {ORIENTATION_AIMED, 3.0f, 0, 4},
+	    {ORIENTATION_AIMED, -5.0f, 0, 1},  // no trail, never a negative count
+	    {ORIENTATION_Z, 9.0f, 2, 2},
+	};
+	for (const auto& q : quads) {
+		stage.orientation = q.orientation;
+		stage.orientationArgs[0] = q.trails;
+		stage.animationFrames = q.frames;
+		EXPECT_EQ(stage.NumQuadsPerParticle(), q.quads) << q.orientation << " " << q.trails << " " << q.frames;
+	}
+
+	// only a damaged cache holds an unknown path: an error, not a crash
+	stage.customPathType = 9;
+	OneParticle bad(stage, 0.5f);
+	kuVec3 origin;
+	EXPECT_THROW(stage.ParticleOrigin(&bad.g, origin), kuException);
+}
+
 }  // namespace
