@@ -541,8 +541,7 @@ static keywordResult_t Result(bool parsed) {
 // The keywords of one constraint up to its "}": the body names here, the kind's own through
 // keyword(token); one the kind lacks is an error naming the kind.
 template <class keywordFunc>
-static bool ParseConstraintBody(kuLexer& src, kuDeclAF_Constraint* constraint, const char* kind,
-                                keywordFunc keyword) {
+static bool ParseConstraintBody(kuLexer& src, kuDeclAF_Constraint* constraint, const char* kind, keywordFunc keyword) {
 	kuToken token;
 	while (src.ReadToken(&token)) {
 		if (token == "}") {
@@ -671,8 +670,8 @@ bool kuDeclAF::ParseSpring(kuLexer& src) {
 		const char* keyword;
 		float* field;
 	} numbers[] = {
-	    {"friction", &constraint->friction}, {"stretch", &constraint->stretch},
-	    {"compress", &constraint->compress}, {"damping", &constraint->damping},
+	    {"friction", &constraint->friction},     {"stretch", &constraint->stretch},
+	    {"compress", &constraint->compress},     {"damping", &constraint->damping},
 	    {"restLength", &constraint->restLength}, {"minLength", &constraint->minLength},
 	    {"maxLength", &constraint->maxLength},
 	};
@@ -725,8 +724,8 @@ bool kuDeclAF::ParseSettings(kuLexer& src) {
 		} else if (token.Icmp("totalMass") == 0) {
 			totalMass = src.ParseFloat();
 		} else if (token.Icmp("suspendSpeed") == 0) {
-			if (!ParseFloatList(src, {&suspendVelocity.x, &suspendVelocity.y, &suspendAcceleration.x,
-			                          &suspendAcceleration.y})) {
+			if (!ParseFloatList(
+			        src, {&suspendVelocity.x, &suspendVelocity.y, &suspendAcceleration.x, &suspendAcceleration.y})) {
 				return false;
 			}
 		} else if (token.Icmp("noMoveTime") == 0) {

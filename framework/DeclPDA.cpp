@@ -127,7 +127,11 @@ void kuDeclPDA::FreeData() {
 bool kuDeclPDA::Parse(const char* text, const int textLength, bool allowBinary) {
 	const bool parsed = ParseItem(
 	    *this, text, textLength, DECL_LEXER_FLAGS, "PDA", "#str_%s_pda_",
-	    {{"name", &pdaName}, {"fullname", &fullName}, {"id", &identifier}, {"post", &post}, {"title", &title},
+	    {{"name", &pdaName},
+	     {"fullname", &fullName},
+	     {"id", &identifier},
+	     {"post", &post},
+	     {"title", &title},
 	     {"security", &security}},
 	    [this](kuLexer& src, kuToken& token, const kuStr&) {
 		    if (token.Icmp("icon") == 0) {

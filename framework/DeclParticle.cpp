@@ -444,21 +444,21 @@ kuParticleStage* kuDeclParticle::ParseParticleStage(kuLexer& src) {
 	return stage.release();
 }
 
-// A sign comes from the lexer as its own punctuation token: joined here to the number after it.
-// False with nothing taken when no number follows on the line.
-static bool NegativeNumber(kuLexer& src, kuToken& token, float& value) {
+// A sign comes from the lexer as its own punctuation token: true when token is one, with value the
+// negated number after it on the line, or 0 (what the sign alone always read as) when none follows.
+static bool NegativeNumber(kuLexer& src, const kuToken& token, float& value) {
 	if (token.type != TOKEN_PUNCTUATION || token != "-") {
 		return false;
 	}
+	value = 0.0f;
 	kuToken number;
-	if (!src.ReadTokenOnLine(&number)) {
-		return false;
+	if (src.ReadTokenOnLine(&number)) {
+		if (number.type == TOKEN_NUMBER) {
+			value = -(float)atof(number.c_str());
+		} else {
+			src.UnreadToken(&number);
+		}
 	}
-	if (number.type != TOKEN_NUMBER) {
-		src.UnreadToken(&number);
-		return false;
-	}
-	value = -(float)atof(number.c_str());
 	return true;
 }
 
@@ -569,10 +569,12 @@ void kuDeclParticle::WriteStage(kuFile* f, kuParticleStage* stage) {
 	f->WriteFloatString("\t\tbunching\t\t\t%.3f\n", stage->bunching);
 
 	// a kind the tables lack (only a damaged cache holds one) is written as the first kind
-	const int distribution = stage->distribution >= 0 && stage->distribution <= DISTRIBUTION_SPHERE ? stage->distribution : 0;
+	const int distribution =
+	    stage->distribution >= 0 && stage->distribution <= DISTRIBUTION_SPHERE ? stage->distribution : 0;
 	f->WriteFloatString("\t\tdistribution\t\t%s ", ParticleDistributionDesc[distribution].name);
 	// the sphere's ring fraction is written too, so that it reads back
-	const int distributionCount = distribution == DISTRIBUTION_SPHERE ? 4 : ParticleDistributionDesc[distribution].count;
+	const int distributionCount =
+	    distribution == DISTRIBUTION_SPHERE ? 4 : ParticleDistributionDesc[distribution].count;
 	for (int i = 0; i < distributionCount; i++) {
 		f->WriteFloatString("%.3f ", stage->distributionArgs[i]);
 	}

@@ -162,7 +162,8 @@ public:
 
 	// Cache: "generated/particles/<name>.bprt". A stale checksum is refused outside production
 	// mode; a file that is short, holds a length or count it cannot back, or goes on past its
-	// end is refused and leaves the declaration without stages.
+	// end is refused and leaves the declaration without stages. f must know its length (a
+	// memory file).
 	void WriteBinary(kuFile* f, uint32_t checksum) const;
 	bool LoadBinary(kuFile* f, uint32_t checksum);
 	static kuStr CachePath(const char* name);

@@ -104,7 +104,7 @@ void kuParticleStage::ParticleColors(particleGen_t* g, kuDrawVert* verts) const 
 		fade *= (1.0f - frac) / fadeOut;
 	}
 	if (fadeIndex != 0.0f) {
-		const float indexFrac = (float)(count - g->index) / (float)count;
+		const float indexFrac = ((float)count - (float)g->index) / (float)count;  // no int overflow
 		if (indexFrac < fadeIndex) {
 			fade *= indexFrac / fadeIndex;
 		}

@@ -156,14 +156,28 @@ TEST_F(DeclParticleTest, KeywordsAndParameters) {
 		const char* stage;
 		std::function<void(const kuParticleStage&)> check;
 	} cases[] = {
-	    {"speed 10", [](const kuParticleStage& s) { EXPECT_EQ(s.speed.from, 10.0f); EXPECT_EQ(s.speed.to, 10.0f); }},
+	    {"speed 10",
+	     [](const kuParticleStage& s) {
+		     EXPECT_EQ(s.speed.from, 10.0f);
+		     EXPECT_EQ(s.speed.to, 10.0f);
+	     }},
 	    {"speed 10 TO 30", [](const kuParticleStage& s) { EXPECT_EQ(s.speed.to, 30.0f); }},
 	    // a keyword after a single number is read as a keyword
-	    {"speed 10\ncount 5", [](const kuParticleStage& s) { EXPECT_EQ(s.speed.to, 10.0f); EXPECT_EQ(s.count, 5); }},
+	    {"speed 10\ncount 5",
+	     [](const kuParticleStage& s) {
+		     EXPECT_EQ(s.speed.to, 10.0f);
+		     EXPECT_EQ(s.count, 5);
+	     }},
 	    {"size grow",
-	     [&](const kuParticleStage& s) { EXPECT_EQ(s.size.table, grow); EXPECT_EQ(s.size.from, 0.0f); }},
+	     [&](const kuParticleStage& s) {
+		     EXPECT_EQ(s.size.table, grow);
+		     EXPECT_EQ(s.size.from, 0.0f);
+	     }},
 	    {"size nosuchtable",
-	     [](const kuParticleStage& s) { EXPECT_EQ(s.size.table, nullptr); EXPECT_EQ(s.size.to, 0.0f); }},
+	     [](const kuParticleStage& s) {
+		     EXPECT_EQ(s.size.table, nullptr);
+		     EXPECT_EQ(s.size.to, 0.0f);
+	     }},
 	    {"distribution cylinder 1 2 3",
 	     [](const kuParticleStage& s) {
 		     EXPECT_EQ(s.distribution, DISTRIBUTION_CYLINDER);
@@ -188,9 +202,29 @@ TEST_F(DeclParticleTest, KeywordsAndParameters) {
 		     EXPECT_EQ(s.speed.from, -5.0f);
 		     EXPECT_EQ(s.speed.to, -10.0f);
 	     }},
+	    // a sign without its number is 0, as it always read, and the keyword after it stays a keyword
+	    {"distribution rect 1 - speed 5",
+	     [](const kuParticleStage& s) {
+		     EXPECT_EQ(s.distributionArgs[0], 1.0f);
+		     EXPECT_EQ(s.distributionArgs[1], 0.0f);
+		     EXPECT_EQ(s.speed.from, 5.0f);
+	     }},
+	    {"speed - count 4",
+	     [](const kuParticleStage& s) {
+		     EXPECT_EQ(s.speed.to, 0.0f);
+		     EXPECT_EQ(s.count, 4);
+	     }},
 	    {"customPath helix 1 2 3 -4 5", [](const kuParticleStage& s) { EXPECT_EQ(s.customPathArgs[3], -4.0f); }},
-	    {"gravity world 2", [](const kuParticleStage& s) { EXPECT_TRUE(s.gravityWorld); EXPECT_EQ(s.gravity, 2.0f); }},
-	    {"gravity -2", [](const kuParticleStage& s) { EXPECT_FALSE(s.gravityWorld); EXPECT_EQ(s.gravity, -2.0f); }},
+	    {"gravity world 2",
+	     [](const kuParticleStage& s) {
+		     EXPECT_TRUE(s.gravityWorld);
+		     EXPECT_EQ(s.gravity, 2.0f);
+	     }},
+	    {"gravity -2",
+	     [](const kuParticleStage& s) {
+		     EXPECT_FALSE(s.gravityWorld);
+		     EXPECT_EQ(s.gravity, -2.0f);
+	     }},
 	    {"time 2 deadTime 0.5", [](const kuParticleStage& s) { EXPECT_EQ(s.cycleMs, 2500); }},
 	    {"color 1 0.5 0.25 0 offset 1 2 3 randomDistribution 0 entityColor 1",
 	     [](const kuParticleStage& s) {
@@ -468,16 +502,16 @@ TEST_F(DeclParticleTest, OutOfMemoryWhileParsingAndLoadingTheCache) {
 	const std::string cache = Contents("generated/particles/rich.bprt");
 	const uint32_t checksum = MD5_BlockChecksum(Text(p).data(), Text(p).size());
 	EXPECT_GT(kuTestSweepAllocationFailures([&] {
-		kuDeclParticle into;
-		return Load(into, cache, checksum) && into.stages.Num() == 2;
-	}),
+		          kuDeclParticle into;
+		          return Load(into, cache, checksum) && into.stages.Num() == 2;
+	          }),
 	          1);
 	cvarSystem->SetCVarString("binaryLoadParticles", "0");
 	EXPECT_GT(kuTestSweepAllocationFailures([&] {
-		declManager->BeginLevelLoad();
-		p = Particle("rich");
-		return p->GetState() == DS_PARSED && p->stages.Num() == 2;
-	}),
+		          declManager->BeginLevelLoad();
+		          p = Particle("rich");
+		          return p->GetState() == DS_PARSED && p->stages.Num() == 2;
+	          }),
 	          1);
 	cvarSystem->SetCVarString("binaryLoadParticles", "1");
 }
@@ -560,18 +594,33 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 		     }
 	     }},
 	    {"not faded by index below the fraction",
-	     [](kuParticleStage& s) { Still(s); s.count = 10; s.fadeIndex = 0.5f; }, 0.5f, 5,
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.count = 10;
+		     s.fadeIndex = 0.5f;
+	     },
+	     0.5f, 5,
 	     [](const kuParticleStage& s, OneParticle& p) {
 		     s.CreateParticle(&p.g, p.verts);
 		     EXPECT_EQ(p.verts[0].color[0], 255);
 	     }},
-	    {"faded by index", [](kuParticleStage& s) { Still(s); s.count = 10; s.fadeIndex = 0.5f; }, 0.5f, 9,
+	    {"faded by index",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.count = 10;
+		     s.fadeIndex = 0.5f;
+	     },
+	     0.5f, 9,
 	     [](const kuParticleStage& s, OneParticle& p) {
 		     s.CreateParticle(&p.g, p.verts);
 		     EXPECT_NEAR(p.verts[3].color[3], 51, 1);  // 0.2 of full
 	     }},
 	    {"entity colour",
-	     [](kuParticleStage& s) { Still(s); s.entityColor = true; }, 0.5f, 0,
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.entityColor = true;
+	     },
+	     0.5f, 0,
 	     [](const kuParticleStage& s, OneParticle& p) {
 		     const float parms[4] = {0.5f, 0.25f, 1.0f, 1.0f};
 		     memcpy(p.entity.shaderParms, parms, sizeof(parms));
@@ -605,8 +654,12 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 		     s.speed.to = 30.0f;
 	     },
 	     0.5f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 15))); }},
-	    {"gravity over two seconds", [](kuParticleStage& s) { Still(s); s.gravity = 10.0f; }, 1.0f, 0,
-	     [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, -40))); }},
+	    {"gravity over two seconds",
+	     [](kuParticleStage& s) {
+		     Still(s);
+		     s.gravity = 10.0f;
+	     },
+	     1.0f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, -40))); }},
 	    {"world gravity in the entity's space",
 	     [](kuParticleStage& s) {
 		     Still(s);
@@ -618,7 +671,8 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 		     p.entity.axis = kuMat3(1, 0, 0, 0, 0, 1, 0, -1, 0);
 		     EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, -40, 0)));
 	     }},
-	    {"drip", [](kuParticleStage& s) {
+	    {"drip",
+	     [](kuParticleStage& s) {
 		     Still(s);
 		     s.customPathType = CUSTOMPATH_DRIP;
 		     s.customPathArgs[0] = 5.0f;
@@ -752,8 +806,8 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 		int frames;
 		int quads;
 	} quads[] = {
-	    {ORIENTATION_AIMED, 3.0f, 4, 8},  {ORIENTATION_VIEW, 0.0f, 1, 1},  {ORIENTATION_AIMED, 3.0f, 0, 4},
-	    {ORIENTATION_AIMED, -5.0f, 0, 1},  // no trail, never a negative count
+	    {ORIENTATION_AIMED, 3.0f, 4, 8}, {ORIENTATION_VIEW, 0.0f, 1, 1},
+	    {ORIENTATION_AIMED, 3.0f, 0, 4}, {ORIENTATION_AIMED, -5.0f, 0, 1},  // no trail, never a negative count
 	    {ORIENTATION_Z, 9.0f, 2, 2},
 	};
 	for (const auto& q : quads) {
