@@ -152,49 +152,29 @@ kuParticleStage::kuParticleStage() {
 }
 
 void kuParticleStage::Default() {
+	// the constructed values but for cycles, hidden and bounds, which stay as they are
+	const float keptCycles = cycles;
+	const bool keptHidden = hidden;
+	const kuBounds keptBounds = bounds;
+	*this = kuParticleStage();
+	cycles = keptCycles;
+	hidden = keptHidden;
+	bounds = keptBounds;
+
 	material = declManager->FindMaterial("_default");
 	count = 100;
 	bunching = 1.0f;
 	time = 1.5f;
-	timeOffset = 0.0f;
-	deadTime = 0.0f;
 	cycleMs = 1500;
-	distribution = DISTRIBUTION_RECT;
 	distributionArgs[0] = distributionArgs[1] = distributionArgs[2] = 8.0f;
-	distributionArgs[3] = 0.0f;
-	direction = DIRECTION_CONE;
 	directionArgs[0] = 90.0f;
-	directionArgs[1] = directionArgs[2] = directionArgs[3] = 0.0f;
-	speed.table = nullptr;
 	speed.from = speed.to = 150.0f;
 	gravity = 1.0f;
-	gravityWorld = false;
-	randomDistribution = true;
-	entityColor = false;
-	customPathType = CUSTOMPATH_STANDARD;
-	for (float& arg : customPathArgs) {
-		arg = 0.0f;
-	}
-	offset.Set(0.0f, 0.0f, 0.0f);
-	animationFrames = 0;
-	animationRate = 0.0f;
-	angle = 0.0f;
-	rotation.table = nullptr;
-	rotation.from = rotation.to = 0.0f;
-	orientation = ORIENTATION_VIEW;
-	for (float& arg : orientationArgs) {
-		arg = 0.0f;
-	}
-	size.table = nullptr;
 	size.from = size.to = 4.0f;
-	aspect.table = nullptr;
 	aspect.from = aspect.to = 1.0f;
 	color.Set(1.0f, 1.0f, 1.0f, 1.0f);
-	fadeColor.Set(0.0f, 0.0f, 0.0f, 0.0f);
 	fadeIn = 0.1f;
 	fadeOut = 0.25f;
-	fadeIndex = 0.0f;
-	boundsExpansion = 0.0f;
 }
 
 const char* kuParticleStage::GetCustomPathName() const {

@@ -566,6 +566,21 @@ void Still(kuParticleStage& s) {
 	s.time = 2.0f;
 }
 
+// Ten particles, the last half fading by index.
+void TenFadingByIndex(kuParticleStage& s) {
+	Still(s);
+	s.count = 10;
+	s.fadeIndex = 0.5f;
+}
+
+// Straight up at a speed from 10 to 30.
+void ClosedConeRamp(kuParticleStage& s) {
+	Still(s);
+	s.directionArgs[0] = 0.0f;
+	s.speed.from = 10.0f;
+	s.speed.to = 30.0f;
+}
+
 bool Near(const kuVec3& a, const kuVec3& b) {
 	return fabsf(a.x - b.x) < 1e-3f && fabsf(a.y - b.y) < 1e-3f && fabsf(a.z - b.z) < 1e-3f;
 }
@@ -593,24 +608,12 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 			     }
 		     }
 	     }},
-	    {"not faded by index below the fraction",
-	     [](kuParticleStage& s) {
-		     Still(s);
-		     s.count = 10;
-		     s.fadeIndex = 0.5f;
-	     },
-	     0.5f, 5,
+	    {"not faded by index below the fraction", TenFadingByIndex, 0.5f, 5,
 	     [](const kuParticleStage& s, OneParticle& p) {
 		     s.CreateParticle(&p.g, p.verts);
 		     EXPECT_EQ(p.verts[0].color[0], 255);
 	     }},
-	    {"faded by index",
-	     [](kuParticleStage& s) {
-		     Still(s);
-		     s.count = 10;
-		     s.fadeIndex = 0.5f;
-	     },
-	     0.5f, 9,
+	    {"faded by index", TenFadingByIndex, 0.5f, 9,
 	     [](const kuParticleStage& s, OneParticle& p) {
 		     s.CreateParticle(&p.g, p.verts);
 		     EXPECT_NEAR(p.verts[3].color[3], 51, 1);  // 0.2 of full
@@ -638,22 +641,10 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 		     s.offset.Set(0.0f, 0.0f, 10.0f);
 	     },
 	     0.5f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(1, 2, 13))); }},
-	    {"a closed cone moves along +z, 40 at the end",
-	     [](kuParticleStage& s) {
-		     Still(s);
-		     s.directionArgs[0] = 0.0f;
-		     s.speed.from = 10.0f;
-		     s.speed.to = 30.0f;
-	     },
-	     1.0f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 40))); }},
-	    {"and 15 half way",
-	     [](kuParticleStage& s) {
-		     Still(s);
-		     s.directionArgs[0] = 0.0f;
-		     s.speed.from = 10.0f;
-		     s.speed.to = 30.0f;
-	     },
-	     0.5f, 0, [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 15))); }},
+	    {"a closed cone moves along +z, 40 at the end", ClosedConeRamp, 1.0f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 40))); }},
+	    {"and 15 half way", ClosedConeRamp, 0.5f, 0,
+	     [](const kuParticleStage& s, OneParticle& p) { EXPECT_TRUE(Near(p.Origin(s), kuVec3(0, 0, 15))); }},
 	    {"gravity over two seconds",
 	     [](kuParticleStage& s) {
 		     Still(s);
