@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "framework/Common.h"
 #include "framework/DeclManager.h"
@@ -254,9 +255,12 @@ int kuFont::GetGlyphIndex(uint32_t idx) const {
 	int half;
 	do {
 		half = length / 2;
+		// the lower half must shrink the range too, or the search never ends
 		if (idx >= fontData->codePoints[offset + half]) {
 			offset += half;
 			length -= half;
+		} else {
+			length = half;
 		}
 	} while (half > 0);
 	return fontData->codePoints[offset] == idx ? offset : -1;
@@ -349,10 +353,11 @@ kuFont* R_RegisterFont(const char* fontName) {
 			common->FatalError("Font alias \"%s\" is a circular reference!", font->GetName());
 		}
 	}
-	kuFont* font = new kuFont(cleanName.c_str());
+	// owned until it is in the list, so a failed append loses nothing
+	std::unique_ptr<kuFont> font(new kuFont(cleanName.c_str()));
 	fonts.SetGranularity(16);
-	fonts.Append(font);
-	return font;
+	fonts.Append(font.get());
+	return font.release();
 }
 
 void R_ResetFonts() {
