@@ -401,5 +401,11 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool allowBinary)
 	if (src.HadError()) {
 		flags |= MATFLAG_DEFAULTED;
 	}
-	return (flags & MATFLAG_DEFAULTED) == 0;
+	if (flags & MATFLAG_DEFAULTED) {
+		// the default definition replaces what could not be read
+		MakeDefault();
+		flags |= MATFLAG_DEFAULTED;
+		return false;
+	}
+	return true;
 }
