@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "kulib/Str.h"
+#include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "renderer/ImageTypes.h"
 
@@ -136,6 +137,8 @@ private:
 class kuImageManager {
 public:
 	kuImageManager() = default;
+	// Frees the records a missing Shutdown left.
+	~kuImageManager() { Shutdown(); }
 	kuImageManager(const kuImageManager&) = delete;
 	kuImageManager& operator=(const kuImageManager&) = delete;
 
@@ -188,6 +191,7 @@ private:
 	kuImage* FindImage(const char* normalisedName) const;
 
 	kuList<kuImage*> images;
+	kuHashIndex imageHash;  // list indexes by name hash
 	bool insideLevelLoad = false;
 };
 
