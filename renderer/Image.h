@@ -137,7 +137,7 @@ private:
 class kuImageManager {
 public:
 	kuImageManager() = default;
-	// Frees the records a missing Shutdown left.
+	// Images made without a running renderer (declarations parsed in tools and tests) go with the process.
 	~kuImageManager() { Shutdown(); }
 	kuImageManager(const kuImageManager&) = delete;
 	kuImageManager& operator=(const kuImageManager&) = delete;
