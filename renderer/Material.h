@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "framework/DeclManager.h"
+#include "renderer/RenderWorld.h"  // MAX_ENTITY_SHADER_PARMS
 
 class kuImage;
 class kuLexer;
@@ -60,7 +61,6 @@ const int EXP_REG_TIME = 0;
 const int EXP_REG_PARM0 = 1;
 const int EXP_REG_GLOBAL0 = 13;
 const int EXP_REG_NUM_PREDEFINED = 21;
-const int MAX_ENTITY_SHADER_PARMS = 12;
 const int MAX_GLOBAL_SHADER_PARMS = 8;
 
 struct textureStage_t {
