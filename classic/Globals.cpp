@@ -34,6 +34,7 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	skyFlatNum = -1;
 
 	// system layer
 	heapSizeMB = 2;
