@@ -33,6 +33,8 @@ packages=(
   # classic/tests/: an independent decoder of picture lumps to compare the screens with;
   # renderer/tests/: reads back written TGA files
   python3-pil
+  # classic/tests/: the free node builder that completes the maps the render tests write
+  glbsp
 )
 
 missing=()

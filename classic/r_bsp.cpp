@@ -97,7 +97,8 @@ crunch:
 	if (next == start) {
 		return;
 	}
-	while (next++ != g->clipRangeEnd) {
+	// move the ranges after the absorbed ones down; nothing past the list's end is read
+	while (++next != g->clipRangeEnd) {
 		*++start = *next;
 	}
 	g->clipRangeEnd = start + 1;
