@@ -2,6 +2,8 @@
 
 #include "classic/Globals.h"
 
+#include <cstring>
+
 #include "framework/KeyInput.h"
 
 namespace {
@@ -35,6 +37,8 @@ void Globals::InitGlobals() {
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
 	skyFlatNum = -1;
+	// each instance animates its own copy of the state rows
+	memcpy(states, tempStates, sizeof(states));
 
 	// system layer
 	heapSizeMB = 2;

@@ -12,6 +12,7 @@
 #include "classic/info.h"
 #include "classic/m_fixed.h"
 #include "classic/p_maputl.h"
+#include "classic/p_mobj.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
 #include "classic/z_zone.h"
@@ -207,6 +208,15 @@ struct Globals {
 
 	// --- map objects: this instance's copy of the state table
 	statedef_t states[NUMSTATES];
+	// the item-respawn ring (head and tail are reset with the level), the monster-respawn switch, and what
+	// aiming, attacks and the position check leave for the object code
+	mapthing_t itemRespawnQueue[ITEMQUESIZE];
+	int itemRespawnTimes[ITEMQUESIZE];
+	int respawnMonsters;
+	mobj_t* lineTarget;
+	fixed16_t attackRange;
+	line_s* ceilingLine;
+	int skyFlatNum;
 
 	// --- renderer view point
 	fixed16_t viewX, viewY, viewZ;

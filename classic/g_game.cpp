@@ -61,3 +61,5 @@ std::vector<event_t>& G_OfferedEvents() {
 const char* G_RequestedLoad() {
 	return requestedLoad;
 }
+
+void G_PlayerReborn(int) {}

@@ -37,5 +37,8 @@ int G_Responder(event_t* ev);
 // The events the least form was offered, oldest first, and the last saved game asked for.
 std::vector<event_t>& G_OfferedEvents();
 const char* G_RequestedLoad();
+// A player about to be spawned again gets a fresh record, keeping the frags and level counts. Least form:
+// nothing changes.
+void G_PlayerReborn(int player);
 
 #endif

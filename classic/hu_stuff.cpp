@@ -5,3 +5,5 @@ void HU_Init() {}
 void HU_Erase() {}
 
 void HU_Drawer() {}
+
+void HU_Start() {}

@@ -19,3 +19,5 @@ void S_ChangeMusic(int musicNum, int looping) {
 }
 
 void S_Start() {}
+
+void S_StartSound(void*, int) {}

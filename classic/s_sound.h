@@ -11,5 +11,8 @@ void S_StartMusic(int musicNum);
 void S_ChangeMusic(int musicNum, int looping);
 // At level start: stops the level's sounds and picks its music.
 void S_Start();
+// Starts effect 1 .. 108 at the origin (a map object or a sector's sound origin; null: everywhere). Least form:
+// nothing is heard.
+void S_StartSound(void* origin, int sfxNum);
 
 #endif

@@ -5,3 +5,5 @@ void ST_Init() {}
 void ST_loadData() {}
 
 void ST_Drawer(bool fullScreen, bool refresh) {}
+
+void ST_Start() {}
