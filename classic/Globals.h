@@ -319,7 +319,6 @@ struct Globals {
 	fixed16_t planeHeight;
 	byte** planeZLight;
 	const byte* planeSource;
-	int skyFlatNum;  // -1 until a level names it
 	int skyTextureNum;
 	// sprites
 	spritedef_t* spriteDefs;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classic/Globals.h"
+#include "classic/i_system.h"
 #include "classic/info.h"
 #include "classic/r_bsp.h"
 #include "classic/p_mobj.h"
@@ -272,6 +273,8 @@ protected:
 	}
 	void Level(int map) {
 		P_SetupLevel(1, map, 1, 2);
+		// the view is the test's body, not the one the level spawned at a start
+		g->players[0].mo = &body;
 		g->skyFlatNum = R_FlatNumForName("F_SKY1");
 		g->skyTextureNum = R_TextureNumForName("SKY1");
 	}
@@ -782,6 +785,8 @@ TEST_F(RenderTest, TheClipRangeListAddsNoRangeItHasNoRoomFor) {
 	g->drawSegNext = g->drawSegs;
 }
 
+void RenderEveryMap(const char** files);
+
 // A real data set, when CLASSIC_DATA_FILE names one: every map renders from many viewpoints and directions.
 TEST(RenderDataSetTest, EveryMapRendersFromManyViewpoints) {
 	const char* path = getenv("CLASSIC_DATA_FILE");
@@ -790,18 +795,38 @@ TEST(RenderDataSetTest, EveryMapRendersFromManyViewpoints) {
 	}
 	kuClassicHarness harness;
 	kuTestInstance instance;
-	const char* files[] = {path, nullptr};
+	bytes_t data;
+	if (FILE* f = fopen(path, "rb")) {
+		byte buffer[65536];
+		size_t n;
+		while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) {
+			data.insert(data.end(), buffer, buffer + n);
+		}
+		fclose(f);
+	}
+	ASSERT_FALSE(data.empty()) << path;
+	harness.WriteBaseFile("D.WAD", data);
+	const char* files[] = {"D.WAD", nullptr};
+	try {
+		RenderEveryMap(files);
+	} catch (const kuClassicError& e) {
+		FAIL() << e.GetError();
+	}
+}
+
+void RenderEveryMap(const char** files) {
 	W_InitMultipleFiles(files);
 	V_Init();
 	g->screenblocks = 11;
 	R_Init();
-	R_InitSprites(nullptr);
+	R_InitSprites(sprnames);
 	mobj_t body = {};
 	g->players[0].mo = &body;
 	g->playerInGame[0] = 1;
 	const bool commercial = W_CheckNumForName("MAP01") >= 0;
 	g->gameMode = commercial ? GM_COMMERCIAL : GM_RETAIL;
 	int maps = 0;
+	int sprites = 0;
 	for (int episode = 1; episode <= (commercial ? 1 : 4); episode++) {
 		for (int map = 1; map <= (commercial ? 32 : 9); map++) {
 			char marker[9];
@@ -810,6 +835,15 @@ TEST(RenderDataSetTest, EveryMapRendersFromManyViewpoints) {
 				continue;
 			}
 			P_SetupLevel(episode, map, 1, 2);
+			// the level's things are drawn as sprites; the view moves with a body of the test's own
+			int things = 0;
+			for (int i = 0; i < g->sectorCount; i++) {
+				for (const mobj_t* mo = g->sectorArray[i].thingList; mo; mo = mo->sectorNext) {
+					things++;
+				}
+			}
+			EXPECT_GT(things, 0) << marker;
+			g->players[0].mo = &body;
 			g->skyFlatNum = R_FlatNumForName("F_SKY1");
 			const int sky = R_CheckTextureNumForName("SKY1");
 			g->skyTextureNum = sky > 0 ? sky : 0;
@@ -838,6 +872,7 @@ TEST(RenderDataSetTest, EveryMapRendersFromManyViewpoints) {
 							ASSERT_LE(g->drawSegNext, g->drawSegs + MAXDRAWSEGS);
 							ASSERT_LE(g->visPlaneEnd, g->visPlanes + MAXVISPLANES);
 							ASSERT_LE(g->openingNext, g->openings + MAXOPENINGS);
+							sprites += (int)(g->visSpriteNext - g->visSprites);
 						}
 					}
 				}
@@ -845,6 +880,7 @@ TEST(RenderDataSetTest, EveryMapRendersFromManyViewpoints) {
 		}
 	}
 	EXPECT_GT(maps, 0);
+	EXPECT_GT(sprites, 0);
 }
 
 }  // namespace
