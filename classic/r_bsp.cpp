@@ -216,8 +216,8 @@ void R_Subsector(int num) {
 	const subsec_t* sub = &g->subsecArray[num];
 	g->frontSector = sub->sector;
 	sector_t* front = g->frontSector;
-	g->floorPlane = front->floorHeight < g->viewZ ? R_FindPlane(front->floorHeight, front->floorPic, front->lightLevel)
-	                                               : nullptr;
+	g->floorPlane =
+	    front->floorHeight < g->viewZ ? R_FindPlane(front->floorHeight, front->floorPic, front->lightLevel) : nullptr;
 	g->ceilingPlane = front->ceilingHeight > g->viewZ || front->ceilingPic == g->skyFlatNum
 	                      ? R_FindPlane(front->ceilingHeight, front->ceilingPic, front->lightLevel)
 	                      : nullptr;

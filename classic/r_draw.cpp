@@ -169,7 +169,8 @@ void R_InitTranslationTables() {
 	g->translationTables = (byte*)(((uintptr_t)block + 255) & ~(uintptr_t)255);
 	for (int i = 0; i < 256; i++) {
 		for (int r = 0; r < 3; r++) {
-			g->translationTables[r * 256 + i] = (i >= 0x70 && i <= 0x7f) ? (byte)((0x60 - 0x20 * r) + (i & 15)) : (byte)i;
+			g->translationTables[r * 256 + i] =
+			    (i >= 0x70 && i <= 0x7f) ? (byte)((0x60 - 0x20 * r) + (i & 15)) : (byte)i;
 		}
 	}
 }
@@ -197,7 +198,8 @@ void R_FillBackScreen() {
 	// a flat cut short shows as colour 0 where it has no pixels
 	byte flat[64 * 64] = {};
 	const int length = W_LumpLength(lump);
-	memcpy(flat, W_CacheLumpNum(lump, ZTAG_CACHE), length < (int)sizeof(flat) ? (length > 0 ? length : 0) : sizeof(flat));
+	memcpy(flat, W_CacheLumpNum(lump, ZTAG_CACHE),
+	       length < (int)sizeof(flat) ? (length > 0 ? length : 0) : sizeof(flat));
 	for (int y = 0; y < SCREENHEIGHT - 96; y++) {
 		for (int x = 0; x < SCREENWIDTH / 64; x++) {
 			memcpy(dest, flat + ((y & 63) << 6), 64);

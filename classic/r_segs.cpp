@@ -125,8 +125,8 @@ void R_RenderSegLoop() {
 		}
 		if (g->segTextured) {
 			const angle32_t angle = (g->wallCenterAngle + g->columnToAngle[x]) >> ANGLETOFINESHIFT;
-			textureColumn = Sub(g->wallOffset, FixedMul(finetangent[angle & (FINEANGLES / 2 - 1)], g->wallDistance)) >>
-			                FRACBITS;
+			textureColumn =
+			    Sub(g->wallOffset, FixedMul(finetangent[angle & (FINEANGLES / 2 - 1)], g->wallDistance)) >> FRACBITS;
 			colormap = WallColormap(g->wallScale);
 			g->columnX = x;
 			invScale = InvScale(g->wallScale);
@@ -264,8 +264,8 @@ void R_StoreWallRange(int start, int stop) {
 		if (front->ceilingPic == g->skyFlatNum && back->ceilingPic == g->skyFlatNum) {
 			g->worldTop = g->worldHigh;
 		}
-		g->markFloor = g->worldLow != g->worldBottom || back->floorPic != front->floorPic ||
-		               back->lightLevel != front->lightLevel;
+		g->markFloor =
+		    g->worldLow != g->worldBottom || back->floorPic != front->floorPic || back->lightLevel != front->lightLevel;
 		g->markCeiling = g->worldHigh != g->worldTop || back->ceilingPic != front->ceilingPic ||
 		                 back->lightLevel != front->lightLevel;
 		if (back->ceilingHeight <= front->floorHeight || back->floorHeight >= front->ceilingHeight) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classic/Globals.h"
+#include "classic/VorkLib.h"
 #include "classic/i_system.h"
 #include "classic/info.h"
 #include "classic/m_argv.h"
@@ -14,7 +15,6 @@
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "classic/VorkLib.h"
 #include "kulib/Lib.h"
 
 namespace {

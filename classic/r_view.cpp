@@ -1,8 +1,8 @@
 #include "classic/r_view.h"
 
 #include "classic/Globals.h"
-#include "classic/i_system.h"
 #include "classic/d_net.h"
+#include "classic/i_system.h"
 #include "classic/r_bsp.h"
 #include "classic/r_data.h"
 #include "classic/r_draw.h"

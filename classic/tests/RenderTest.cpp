@@ -16,9 +16,9 @@
 #include "classic/Globals.h"
 #include "classic/i_system.h"
 #include "classic/info.h"
-#include "classic/r_bsp.h"
 #include "classic/p_mobj.h"
 #include "classic/p_setup.h"
+#include "classic/r_bsp.h"
 #include "classic/r_data.h"
 #include "classic/r_draw.h"
 #include "classic/r_plane.h"
@@ -127,8 +127,7 @@ map_t StepRooms(bool grate) {
 }
 
 // Writes the map's lines, sides, sectors and vertexes for the node builder; false when it is missing or fails.
-bool CompleteWithNodeBuilder(const std::string& folder, std::vector<std::pair<std::string, map_t>> maps,
-                             bytes_t& out) {
+bool CompleteWithNodeBuilder(const std::string& folder, std::vector<std::pair<std::string, map_t>> maps, bytes_t& out) {
 	if (system("command -v glbsp >/dev/null 2>&1") != 0) {
 		return false;
 	}
@@ -172,8 +171,8 @@ map_t Checkerboard(int n) {
 	auto sector = [n](int i, int j) { return (int16_t)(i * n + j); };
 	for (int i = 0; i < n; i++) {
 		for (int j = 0; j < n; j++) {
-			map.sectors.push_back({(int16_t)(((i * 7 + j * 13) % 16) * 4), 256, (i + j) % 2 ? "FLOOR" : "CEIL",
-			                       "CEIL", (int16_t)(((i * 3 + j) % 16) * 16), 0, 0});
+			map.sectors.push_back({(int16_t)(((i * 7 + j * 13) % 16) * 4), 256, (i + j) % 2 ? "FLOOR" : "CEIL", "CEIL",
+			                       (int16_t)(((i * 3 + j) % 16) * 16), 0, 0});
 		}
 	}
 	// a line with the first cell on its right (front), the second on its left, or none
@@ -294,9 +293,7 @@ protected:
 		R_RenderPlayerView(&g->players[0]);
 	}
 	// Pixel of the view at screen column sx and row y of the view.
-	byte View(int sx, int y) const {
-		return g->screenPtrs[0][(g->viewTop + y) * SCREENWIDTH + g->viewLeft + sx];
-	}
+	byte View(int sx, int y) const { return g->screenPtrs[0][(g->viewTop + y) * SCREENWIDTH + g->viewLeft + sx]; }
 	// Writes screen 0 as PNG beside the test's temporary files and says where.
 	std::string Dump(const char* name) const {
 		std::vector<uint8_t> rgba(SCREENSIZE * 4);
@@ -449,9 +446,9 @@ TEST_F(RenderTest, ThingsTooNearBehindOrAsideAreNotDrawnAndThe129thIsLeftOut) {
 	Level(1);
 	Size(11, 0);
 	Place(128 * U, 32 * U, ANG90);
-	Thing(128 * U, 35 * U);   // 3 units ahead: inside the near limit
-	Thing(128 * U, 10 * U);   // behind
-	Thing(250 * U, 60 * U);   // far to the side
+	Thing(128 * U, 35 * U);  // 3 units ahead: inside the near limit
+	Thing(128 * U, 10 * U);  // behind
+	Thing(250 * U, 60 * U);  // far to the side
 	Render();
 	EXPECT_EQ(Histogram()[BLOB], 0) << Dump("hidden");
 	EXPECT_EQ(g->visSpriteNext, g->visSprites);
@@ -470,7 +467,10 @@ TEST_F(RenderTest, ShadowsDarkenWhatIsBehindAndTranslationsRecolourThePlayerColo
 	struct {
 		int flags;
 		byte colour;
-	} cases[] = {{0, BLOB}, {1 << MOF_TRANSSHIFT, 0x65}, {2 << MOF_TRANSSHIFT, 0x45}, {3 << MOF_TRANSSHIFT, 0x25},
+	} cases[] = {{0, BLOB},
+	             {1 << MOF_TRANSSHIFT, 0x65},
+	             {2 << MOF_TRANSSHIFT, 0x45},
+	             {3 << MOF_TRANSSHIFT, 0x25},
 	             {MOF_SHADOW, SHADE}};
 	mobj_t* thing = Thing(128 * U, 160 * U);
 	for (int detail = 0; detail < 2; detail++) {
@@ -757,7 +757,6 @@ TEST_F(RenderLimitsTest, DrawSegmentsPlanesAndOpeningsStopAtTheirBounds) {
 	EXPECT_TRUE(segsFull);
 	EXPECT_TRUE(planesFull);
 	EXPECT_TRUE(openingsFull);
-
 }
 
 TEST_F(RenderTest, TheClipRangeListAddsNoRangeItHasNoRoomFor) {
