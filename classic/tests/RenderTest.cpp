@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,22 @@ map_t StepRooms(bool grate) {
 			if (grate) {
 				side.middle = "GRATE";
 			}
+		}
+	}
+	return map;
+}
+
+// Two rooms under the sky, the first's ceiling at 200 and the second's at 128; the join names an upper texture.
+map_t SkyRooms() {
+	map_t map = StepRooms(false);
+	map.sectors[1].floor = 0;
+	map.sectors[0].ceiling = 200;
+	for (auto& s : map.sectors) {
+		s.ceilingFlat = "F_SKY1";
+	}
+	for (auto& side : map.sides) {
+		if (side.middle == "-") {
+			side.upper = "LOWER";
 		}
 	}
 	return map;
@@ -247,6 +264,7 @@ bytes_t RenderData() {
 	wad.AddMap("E1M2", Room("F_SKY1"));
 	wad.AddMap("E1M3", StepRooms(false));
 	wad.AddMap("E1M4", StepRooms(true));
+	wad.AddMap("E1M7", SkyRooms());
 	return wad.Bytes();
 }
 
@@ -720,6 +738,139 @@ TEST(RenderDrawersTest, ColumnsSpansAndTheFuzzKeepToTheirRows) {
 		EXPECT_EQ(g->screenPtrs[0][20 * SCREENWIDTH + x] != MARK, x >= 10 && x <= 13) << x;
 	}
 	g->colormapTable = nullptr;
+}
+
+TEST_F(RenderTest, TwoSkiesShowNoUpperWallBetweenThemAndShareOnePlane) {
+	Level(7);
+	Size(11, 0);
+	// in the high room looking east into the low one: without the sky the join would show its upper texture
+	Place(64 * U, 128 * U, 0);
+	Render();
+	EXPECT_EQ(Histogram()[LOWER], 0) << Dump("skies");
+	EXPECT_EQ(View(480, 5), SkyColour((int)(((0u + g->columnToAngle[480]) >> 22) & 255)));
+	int skies = 0;
+	for (const visplane_t* p = g->visPlanes; p < g->visPlaneEnd; p++) {
+		if (p->picNum == g->skyFlatNum) {
+			skies++;
+			EXPECT_EQ(p->height, 0);
+			EXPECT_EQ(p->lightLevel, 0);
+		}
+	}
+	EXPECT_EQ(skies, 1) << "both rooms' skies are one plane";
+
+	// an unused plane draws nothing; with every plane in use the first is handed out and a range check keeps
+	// the plane it was given
+	R_ClearPlanes();
+	visplane_t* first = R_FindPlane(0, R_FlatNumForName("FLOOR"), 100);
+	EXPECT_EQ(first->minX, SCREENWIDTH);
+	EXPECT_EQ(first->maxX, -1);
+	memset(g->screenPtrs[0], MARK, SCREENSIZE);
+	R_DrawPlanes();
+	EXPECT_EQ(Histogram()[MARK], g->viewWidth * g->viewHeight);
+	for (int i = 1; i < MAXVISPLANES; i++) {
+		R_FindPlane(i * U, 0, 0);
+	}
+	EXPECT_EQ(R_FindPlane(-5 * U, 0, 0), g->visPlanes);
+	visplane_t* p = R_CheckPlane(first, 10, 20);
+	EXPECT_EQ(p, first);
+	p->top[15 + 1] = 3;
+	EXPECT_EQ(R_CheckPlane(first, 12, 30), first) << "no new plane could be made";
+	EXPECT_EQ(first->maxX, 20) << "and the one given is not widened";
+}
+
+TEST_F(RenderTest, SpritesOfEqualScaleKeepTheOrderTheyWereProjectedIn) {
+	Level(1);
+	Size(11, 0);
+	R_ClearSprites();
+	const fixed16_t scales[] = {5 * U, 2 * U, 5 * U, 1 * U, 2 * U};
+	for (fixed16_t scale : scales) {
+		R_NewVisSprite()->scale = scale;
+	}
+	R_SortVisSprites();
+	std::vector<int> order;
+	for (vissprite_t* v = g->sortedSprites.next; v != &g->sortedSprites; v = v->next) {
+		order.push_back((int)(v - g->visSprites));
+	}
+	EXPECT_EQ(order, (std::vector<int>{3, 1, 4, 0, 2})) << "farthest first, ties in projection order";
+}
+
+// Sprite definitions from the sprite lumps of a data file of our own.
+class SpriteDefsTest : public testing::Test {
+protected:
+	// Each build starts a fresh instance over fresh folders.
+	std::string Build(const std::vector<std::string>& lumps, const char* const* names) {
+		instance.reset();
+		harness.reset();
+		harness = std::make_unique<kuClassicHarness>();
+		instance = std::make_unique<kuTestInstance>();
+		kuWadWriter wad = kuWadWriter::StartupData();
+		wad.AddLump("S_START", "");
+		for (const std::string& name : lumps) {
+			wad.AddLump(name, kuWadWriter::SolidPicture(4, 4, 0, 0, BlobColour));
+		}
+		wad.AddLump("S_END", "");
+		harness->WriteBaseFile("S.WAD", wad.Bytes());
+		const char* files[] = {"S.WAD", nullptr};
+		try {
+			W_InitMultipleFiles(files);
+			R_InitData();
+			R_InitSprites(names);
+		} catch (const kuClassicError& e) {
+			return e.GetError();
+		}
+		return "";
+	}
+	int Lump(const char* name) const { return W_GetNumForName(name) - g->firstSpriteLump; }
+	void TearDown() override {
+		instance.reset();
+		harness.reset();
+	}
+	std::unique_ptr<kuClassicHarness> harness;
+	std::unique_ptr<kuTestInstance> instance;
+};
+
+TEST_F(SpriteDefsTest, FramesRotationsAndMirroredPictures) {
+	const char* const names[] = {"ONEA", "ROTS", "GONE", nullptr};
+	ASSERT_EQ(Build({"ONEAA0", "ONEAB0", "ROTSA1", "ROTSA2A8", "ROTSA3A7", "ROTSA4A6", "ROTSA5"}, names), "");
+	ASSERT_EQ(g->spriteDefCount, 3);
+	const spritedef_t& one = g->spriteDefs[0];
+	ASSERT_EQ(one.numFrames, 2);
+	for (int r = 0; r < 8; r++) {
+		EXPECT_EQ(one.spriteFrames[1].lump[r], Lump("ONEAB0")) << "one picture from every direction";
+		EXPECT_EQ(one.spriteFrames[1].flip[r], 0);
+	}
+	EXPECT_EQ(one.spriteFrames[0].rotate, 0);
+	const spritedef_t& rots = g->spriteDefs[1];
+	ASSERT_EQ(rots.numFrames, 1);
+	EXPECT_EQ(rots.spriteFrames[0].rotate, 1);
+	EXPECT_EQ(rots.spriteFrames[0].lump[1], Lump("ROTSA2A8"));
+	EXPECT_EQ(rots.spriteFrames[0].flip[1], 0);
+	EXPECT_EQ(rots.spriteFrames[0].lump[7], Lump("ROTSA2A8")) << "the second name serves rotation 8, mirrored";
+	EXPECT_EQ(rots.spriteFrames[0].flip[7], 1);
+	EXPECT_EQ(g->spriteDefs[2].numFrames, 0) << "a name without lumps has no frames";
+	EXPECT_EQ(g->minusOneClip[SCREENWIDTH - 1], -1);
+}
+
+TEST_F(SpriteDefsTest, InconsistentSpriteLumpsAreFatal) {
+	const char* const names[] = {"BADS", nullptr};
+	struct {
+		std::vector<std::string> lumps;
+		std::string error;
+	} cases[] = {
+	    {{"BADSA0", "BADSC0"}, "R_InitSprites: No patches found for BADS frame B"},
+	    {{"BADSA1", "BADSA2"}, "R_InitSprites: Sprite BADS frame A is missing rotations"},
+	    {{"BADSA0", "BADSA0"}, "R_InitSprites: Sprite BADS frame A has multip rot=0 lump"},
+	    {{"BADSA1", "BADSA0"}, "R_InitSprites: Sprite BADS frame A has rotations and a rot=0 lump"},
+	    {{"BADSA0", "BADSA1"}, "R_InitSprites: Sprite BADS frame A has rotations and a rot=0 lump"},
+	    {{"BADSA1", "BADSA2A1"}, "R_InitSprites: Sprite BADS : A : 1 has two lumps mapped to it"},
+	    {{"BADS^0"}, "R_InstallSpriteLump: Bad frame characters in lump"},
+	    {{"BADSA9"}, "R_InstallSpriteLump: Bad frame characters in lump"},
+	    {{"BADS"}, "R_InstallSpriteLump: Bad frame characters in lump"},
+	};
+	for (const auto& c : cases) {
+		const std::string error = Build(c.lumps, names);
+		EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.lumps[0] << " " << c.lumps.back() << ": " << error;
+	}
 }
 
 // Maps completed by the node builder that overflow the fixed tables of a view.
