@@ -108,7 +108,7 @@ map_t Room(const char* ceiling = "CEIL") {
 }
 
 // Two rooms along x; the second's floor is raised to 64 and the join carries the grate when asked.
-map_t StepRooms(bool grate) {
+map_t StepRooms(bool grate, const char* middle = "GRATE") {
 	map_t map = kuWadWriter::Rooms(2);
 	for (auto& s : map.sectors) {
 		s.light = 255;
@@ -120,7 +120,7 @@ map_t StepRooms(bool grate) {
 		if (side.middle == "-") {
 			side.lower = "LOWER";
 			if (grate) {
-				side.middle = "GRATE";
+				side.middle = middle;
 			}
 		}
 	}
@@ -241,6 +241,7 @@ bytes_t RenderData() {
 	                                               {"WALLTEX", 64, 128, {{0, 0, 0}}},
 	                                               {"SKY1", 256, 128, {{0, 0, 1}}},
 	                                               {"GRATE", 64, 128, {{0, 0, 2}}},
+	                                               {"GRATE2", 64, 128, {{0, 0, 3}, {0, 0, 2}}},
 	                                               {"LOWER", 64, 128, {{0, 0, 3}}}}));
 	wad.AddLump("WALLP", kuWadWriter::SolidPicture(64, 128, 0, 0, WallColour));
 	wad.AddLump("SKYP", kuWadWriter::SolidPicture(256, 128, 0, 0, SkyPixel));
@@ -256,6 +257,10 @@ bytes_t RenderData() {
 	// 16 wide and 32 tall, standing on its bottom; the weapon 40 x 30
 	wad.AddLump("BLOBA0", kuWadWriter::SolidPicture(16, 32, 8, 32, BlobColour));
 	wad.AddLump("WEPNA0", kuWadWriter::SolidPicture(40, 30, 0, 0, GunColour));
+	// cut short: the last columns' offsets and posts point past its end
+	bytes_t cut = kuWadWriter::SolidPicture(16, 32, 8, 32, BlobColour);
+	cut.resize(8 + 4 * 16 + 3 * (32 + 5) + 10);
+	wad.AddLump("CUTSA0", cut);
 	wad.AddLump("S_END", "");
 	for (const char* name : {"BRDR_T", "BRDR_B", "BRDR_L", "BRDR_R", "BRDR_TL", "BRDR_TR", "BRDR_BL", "BRDR_BR"}) {
 		wad.AddLump(name, kuWadWriter::SolidPicture(8, 8, 0, 0, BorderColour));
@@ -265,10 +270,11 @@ bytes_t RenderData() {
 	wad.AddMap("E1M3", StepRooms(false));
 	wad.AddMap("E1M4", StepRooms(true));
 	wad.AddMap("E1M7", SkyRooms());
+	wad.AddMap("E1M8", StepRooms(true, "GRATE2"));
 	return wad.Bytes();
 }
 
-const char* const spriteNames[] = {"BLOB", "WEPN", "NONE", nullptr};
+const char* const spriteNames[] = {"BLOB", "WEPN", "NONE", "CUTS", nullptr};
 
 class RenderTest : public testing::Test {
 protected:
@@ -738,6 +744,53 @@ TEST(RenderDrawersTest, ColumnsSpansAndTheFuzzKeepToTheirRows) {
 		EXPECT_EQ(g->screenPtrs[0][20 * SCREENWIDTH + x] != MARK, x >= 10 && x <= 13) << x;
 	}
 	g->colormapTable = nullptr;
+}
+
+TEST_F(RenderTest, AMaskedTextureOfSeveralPatchesIsDrawnWhole) {
+	Level(8);
+	Size(11, 0);
+	Place(64 * U, 128 * U, 0);
+	Render();
+	// its columns have no posts: each shows the whole composite column, the grate over the lower patch
+	const std::vector<int> counts = Histogram();
+	EXPECT_GT(counts[GRATE], 1000) << Dump("composite");
+	EXPECT_TRUE(View(480, 230) == GRATE || View(480, 230) == LOWER);
+	for (int x = 400; x < 560; x++) {
+		ASSERT_NE(View(x, 230), WALL) << "nothing of the far room shows through: " << x << " " << Dump("composite");
+	}
+}
+
+TEST_F(RenderTest, APictureCutShortDrawsOnlyWhatItHolds) {
+	Level(1);
+	Size(11, 0);
+	Place(128 * U, 32 * U, ANG90);
+	mobj_t* thing = Thing(128 * U, 160 * U);
+	thing->sprite = 3;
+	Render();
+	const std::vector<int> counts = Histogram();
+	EXPECT_GT(counts[BLOB], 0) << Dump("cut");
+	EXPECT_EQ(counts[WALL] + counts[FLOOR] + counts[CEIL] + counts[BLOB], g->viewScreenWidth * g->viewHeight)
+	    << "nothing from past the lump's end: " << Dump("cut");
+	EXPECT_LT(counts[BLOB], 16 * 32 * 14 / 2) << "its missing columns are not drawn";
+}
+
+TEST_F(RenderTest, AFixedColourMapColoursEverythingButTheSky) {
+	Level(2);
+	Size(11, 0);
+	Place(128 * U, 32 * U, ANG90, 120 * U);
+	Thing(128 * U, 160 * U);
+	g->players[0].fixedColormap = 6;
+	Render();
+	const std::vector<int> counts = Histogram();
+	int sky = 0;
+	for (int c = 0x40; c < 0x48; c++) {
+		sky += counts[c];
+	}
+	EXPECT_GT(sky, 0) << "the sky keeps full brightness";
+	EXPECT_EQ(counts[SHADE] + sky, g->viewScreenWidth * g->viewHeight) << Dump("fixed");
+	g->players[0].fixedColormap = 0;
+	Render();
+	EXPECT_EQ(Histogram()[SHADE], 0);
 }
 
 TEST_F(RenderTest, TwoSkiesShowNoUpperWallBetweenThemAndShareOnePlane) {
