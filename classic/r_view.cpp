@@ -9,7 +9,6 @@
 #include "classic/r_plane.h"
 #include "classic/r_things.h"
 #include "classic/tables.h"
-#include "kulib/Lib.h"
 
 namespace {
 
@@ -171,8 +170,8 @@ void R_RenderPlayerView(player_s* player) {
 	if (!player || !player->mo) {
 		return;
 	}
-	// the view is drawn with the tables of the size last applied
-	if (kuNever(!g->colfunc || !g->screenPtrs[0])) {
+	// nothing to draw with before the first view size is applied or the screens exist
+	if (!g->colfunc || !g->screenPtrs[0]) {
 		return;
 	}
 	R_SetupFrame(player);
