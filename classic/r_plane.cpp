@@ -24,7 +24,8 @@ const byte* FlatData(int picNum) {
 	if (g->flatTranslation && picNum >= 0 && picNum < g->flatCount) {
 		flat = g->flatTranslation[picNum];
 	}
-	if (kuNever(flat < 0 || flat >= g->flatCount)) {
+	// flat numbers come from the map's sectors and the animations: keep to the flats there are
+	if (flat < 0 || flat >= g->flatCount) {
 		flat = 0;
 	}
 	const int lump = g->firstFlatLump + flat;

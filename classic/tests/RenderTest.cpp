@@ -406,6 +406,18 @@ TEST_F(RenderTest, WallsFloorsAndCeilingsLandWhereTheyAreProjectedAtEverySizeAnd
 	}
 }
 
+TEST_F(RenderTest, AFlatNameOutsideTheFlatsIsNoFlat) {
+	EXPECT_EQ(R_FlatNumForName("CEIL"), W_GetNumForName("CEIL") - g->firstFlatLump);
+	for (const char* name : {"F_START", "F_END", "WALLP", "PLAYPAL"}) {
+		try {
+			R_FlatNumForName(name);
+			ADD_FAILURE() << name << " was taken for a flat";
+		} catch (const kuClassicError& e) {
+			EXPECT_EQ(std::string(e.GetError()), std::string("R_FlatNumForName: ") + name + " not found");
+		}
+	}
+}
+
 TEST_F(RenderTest, ThePlayerWithoutABodyLeavesTheScreenAlone) {
 	Level(1);
 	Size(11, 0);
