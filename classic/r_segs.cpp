@@ -64,6 +64,12 @@ int Translated(int tex) {
 	return g->textureTranslation[tex];
 }
 
+// Rows of a wall far above or below the view would wrap the 16-bit clips; a column is as closed at the view's
+// edge as beyond it.
+int16_t ClipRow(int row) {
+	return (int16_t)(row < -1 ? -1 : (row > g->viewHeight ? g->viewHeight : row));
+}
+
 fixed16_t InvScale(fixed16_t scale) {
 	return scale > 0 ? (fixed16_t)(0xffffffffu / (uint32_t)scale) : INT_MAX;
 }
@@ -146,10 +152,10 @@ void R_RenderSegLoop() {
 					DrawWallColumn(g->topTexture, textureColumn, yl, mid, g->topTextureMid, colormap, invScale);
 					g->ceilingClip[x] = (int16_t)mid;
 				} else {
-					g->ceilingClip[x] = (int16_t)(yl - 1);
+					g->ceilingClip[x] = ClipRow(yl - 1);
 				}
 			} else if (g->markCeiling) {
-				g->ceilingClip[x] = (int16_t)(yl - 1);
+				g->ceilingClip[x] = ClipRow(yl - 1);
 			}
 			if (g->bottomTexture) {
 				int mid = (int)(((int64_t)g->pixLow + HEIGHTUNIT - 1) >> HEIGHTBITS);
@@ -161,10 +167,10 @@ void R_RenderSegLoop() {
 					DrawWallColumn(g->bottomTexture, textureColumn, mid, yh, g->bottomTextureMid, colormap, invScale);
 					g->floorClip[x] = (int16_t)mid;
 				} else {
-					g->floorClip[x] = (int16_t)(yh + 1);
+					g->floorClip[x] = ClipRow(yh + 1);
 				}
 			} else if (g->markFloor) {
-				g->floorClip[x] = (int16_t)(yh + 1);
+				g->floorClip[x] = ClipRow(yh + 1);
 			}
 			if (g->maskedTexture && g->maskedTextureCol) {
 				g->maskedTextureCol[x - g->wallFirstX] = (int16_t)textureColumn;

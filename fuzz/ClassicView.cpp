@@ -102,12 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				// the view from a vertex, with a thing of the sprite just beside it
 				const vert_t* v = &g->vertexArray[(i * 7919) % g->vertexCount];
 				body = mobj_t{};
-				body.x = v->x + FRACUNIT;
-				body.y = v->y + FRACUNIT;
+				// map coordinates may sit at the edge of the fixed-point range: the offsets wrap
+				body.x = (fixed16_t)((uint32_t)v->x + FRACUNIT);
+				body.y = (fixed16_t)((uint32_t)v->y + FRACUNIT);
 				body.subsector = R_PointInSubsector(body.x, body.y);
-				g->players[0].viewZ = body.subsector->sector->floorHeight + 41 * FRACUNIT;
+				g->players[0].viewZ = (fixed16_t)((uint32_t)body.subsector->sector->floorHeight + 41 * FRACUNIT);
 				thing = mobj_t{};
-				thing.x = body.x + 64 * FRACUNIT;
+				thing.x = (fixed16_t)((uint32_t)body.x + 64 * FRACUNIT);
 				thing.y = body.y;
 				thing.flags = i % 2 ? MOF_SHADOW : (i << MOF_TRANSSHIFT);
 				thing.subsector = body.subsector;
