@@ -36,6 +36,7 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	skyFlatNum = -1;
 	// each instance animates its own copy of the state rows
 	memcpy(states, tempStates, sizeof(states));
 

@@ -29,6 +29,12 @@ const int NUM_CONTROLLER_INPUTS = 18;
 // The heads-up font: glyphs of the characters 33 .. 96.
 const int HU_FONTSTART = 33;
 const int HU_FONTSIZE = 64;
+// Fixed limits of one rendered view.
+const int MAXSEGS = 32;
+const int MAXDRAWSEGS = 1280;
+const int MAXVISPLANES = 384;
+const int MAXOPENINGS = SCREENWIDTH * 64;
+const int MAXVISSPRITES = 128;
 
 // One configurable default: an integer setting or, for the chat macros, a text setting.
 struct default_t {
@@ -267,6 +273,76 @@ struct Globals {
 	player_s* viewPlayer;
 	int renderFrameCount;
 	fixed16_t skyColumnMid;
+
+	// --- 3D view rendering: limits, BSP walk and walls, planes, sprites and the drawers
+	// clip ranges and draw segments
+	cliprange_t solidClipRanges[MAXSEGS];
+	cliprange_t* clipRangeEnd;
+	drawseg_t drawSegs[MAXDRAWSEGS];
+	drawseg_t* drawSegNext;
+	int16_t minusOneClip[SCREENWIDTH];
+	// the wall being drawn
+	seg_t* curLine;
+	sidedef_t* sideDef;
+	line_s* lineDef;
+	sector_t* frontSector;
+	sector_t* backSector;
+	angle32_t wallFirstAngle;  // the seg's first vertex, from the view point
+	angle32_t wallNormalAngle;
+	fixed16_t wallDistance;
+	fixed16_t wallOffset;
+	angle32_t wallCenterAngle;
+	fixed16_t wallScale, wallScaleStep;
+	fixed16_t worldTop, worldBottom, worldHigh, worldLow;
+	int topTexture, bottomTexture, midTexture;  // 0: none
+	fixed16_t topTextureMid, bottomTextureMid, midTextureMid;
+	int segTextured, maskedTexture, markFloor, markCeiling;
+	int16_t* maskedTextureCol;  // entry of the first column
+	int wallFirstX;
+	fixed16_t topFrac, topStep, bottomFrac, bottomStep;
+	fixed16_t pixHigh, pixHighStep, pixLow, pixLowStep;
+	// planes, per-column clips and the openings
+	visplane_t visPlanes[MAXVISPLANES];
+	visplane_t* visPlaneEnd;
+	visplane_t* floorPlane;
+	visplane_t* ceilingPlane;
+	int16_t floorClip[SCREENWIDTH];
+	int16_t ceilingClip[SCREENWIDTH];
+	int16_t openings[MAXOPENINGS];
+	int16_t* openingNext;
+	int spanStart[SCREENHEIGHT];
+	fixed16_t cachedHeight[SCREENHEIGHT];
+	fixed16_t cachedDistance[SCREENHEIGHT];
+	fixed16_t cachedXStep[SCREENHEIGHT];
+	fixed16_t cachedYStep[SCREENHEIGHT];
+	fixed16_t baseXScale, baseYScale;
+	fixed16_t planeHeight;
+	byte** planeZLight;
+	const byte* planeSource;
+	int skyTextureNum;
+	// sprites
+	spritedef_t* spriteDefs;
+	int spriteDefCount;
+	vissprite_t visSprites[MAXVISSPRITES];
+	vissprite_t* visSpriteNext;
+	vissprite_t overflowSprite;
+	vissprite_t sortedSprites;  // head of the sorted ring
+	byte** spriteLights;
+	const int16_t* maskedFloorClip;
+	const int16_t* maskedCeilingClip;
+	fixed16_t spriteScale, spriteTopScreen;
+	// column and span drawers
+	const byte* columnColormap;
+	const byte* columnSource;
+	int columnX, columnTop, columnBottom;
+	fixed16_t columnStep, columnTextureMid;
+	const byte* columnTranslation;
+	byte* rowStart[SCREENHEIGHT];
+	int columnScreenX[SCREENWIDTH];
+	int fuzzPos;
+	byte* translationTables;
+	colfunc_t colfunc, basecolfunc, fuzzcolfunc, transcolfunc;
+	spanfunc_t spanfunc;
 
 	// --- textures, flats, sprite lumps, colour maps
 	int textureCount;

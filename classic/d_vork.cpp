@@ -278,7 +278,7 @@ void D_Display() {
 	I_UpdateNoBlit();
 
 	if (level && !g->automapActive) {
-		R_RenderPlayerView();
+		R_RenderPlayerView(&g->players[g->displayPlayer]);
 	}
 	if (level) {
 		HU_Drawer();
