@@ -1,8 +1,10 @@
 #include "classic/p_mobj.h"
 
 #include "classic/Globals.h"
+#include "classic/g_game.h"
 #include "classic/info.h"
 #include "classic/p_maputl.h"
+#include "classic/s_sound.h"
 
 int P_SetMobjState(mobj_t* mobj, int state) {
 	do {
@@ -27,6 +29,8 @@ int P_SetMobjState(mobj_t* mobj, int state) {
 void P_RespawnSpecials() {}
 
 void P_RemoveMobj(mobj_t* mobj) {
+	// sounds still playing from it stay where it last stood
+	S_DetachOrigin(mobj);
 	P_UnsetThingPosition(mobj);
 	P_RemoveThinker(&mobj->thinker);
 }
@@ -44,6 +48,23 @@ void P_SpawnMapThing(mapthing_t* spot) {
 	}
 	if (spot->type <= MAXPLAYERS) {
 		g->playerStarts[spot->type - 1] = *spot;
+		if (!g->deathmatch && g->playerInGame[spot->type - 1]) {
+			P_SpawnPlayer(spot);
+		}
 		return;
 	}
+}
+
+void P_SpawnPlayer(mapthing_t* spot) {
+	const int player = spot->type - 1;
+	if (player < 0 || player >= MAXPLAYERS || !g->playerInGame[player]) {
+		return;
+	}
+	if (g->players[player].playerState == PST_REBORN) {
+		G_PlayerReborn(player);
+	}
+}
+
+mobj_t* P_SpawnMobj(fixed16_t, fixed16_t, fixed16_t, int) {
+	return nullptr;
 }

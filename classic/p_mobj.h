@@ -87,4 +87,9 @@ void P_RespawnSpecials();
 // start and is ignored.
 void P_SpawnMapThing(mapthing_t* spot);
 
+// Least forms until map objects land: a player spawning at a start is reborn when waiting for it (the body
+// comes with the object tables); spawning a thing of a kind makes nothing and returns null.
+void P_SpawnPlayer(mapthing_t* spot);
+mobj_t* P_SpawnMobj(fixed16_t x, fixed16_t y, fixed16_t z, int type);
+
 #endif
