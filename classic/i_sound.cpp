@@ -17,6 +17,7 @@
 #include "classic/w_wad.h"
 #include "framework/Common.h"
 #include "kulib/Heap.h"
+#include "sound/OpenAL/SoundHardware_OpenAL.h"
 
 // Local players in this process.
 int PLAYERCOUNT = 1;
@@ -47,6 +48,13 @@ struct soundEvent_t {
 	mobj_t* origin;
 	mobj_t* listener;
 };
+
+// The engine's sound system starts and stops the classic layer with its own device.
+[[maybe_unused]] const bool hooksRegistered = [] {
+	classicSoundHardwareInit = I_InitSoundHardware;
+	classicSoundHardwareShutdown = I_ShutdownSoundHardware;
+	return true;
+}();
 
 activeSound_t activeSounds[NUM_SOUNDBUFFERS];
 ALuint alBuffers[NUMSFX];
@@ -510,7 +518,7 @@ void I_InitMusic() {
 	// without the renderer's configuration there is nothing to render songs with: music stays off
 	const int result = Midisynth_Init(MUSIC_SAMPLE_RATE, 0x0008, 2, MUSIC_SAMPLE_RATE, "classicmusic/gravis.cfg");
 	if (result != 0) {
-		common->Printf("Classic music is off: its renderer did not start (%d)\n", result);
+		common->DPrintf("Classic music is off: its renderer did not start (%d)\n", result);
 		return;
 	}
 	FreeSong();
@@ -583,6 +591,9 @@ void I_InitSoundHardware(int outputChannels, int channelMask) {
 	I_RunEntry([&] {
 		if (!alcGetCurrentContext()) {
 			I_Error("I_InitSoundHardware: no current sound context");
+		}
+		if (soundHardwareInitialized) {
+			return;  // already started by the engine's sound system
 		}
 		numOutputChannels = outputChannels;
 		for (int i = 0; i < NUM_SOUNDBUFFERS; i++) {

@@ -31,7 +31,9 @@ void FuzzGet() {
 	const record_t r = records.front();
 	records.pop_front();
 	memset(&g->netcomm.data, 0, sizeof(g->netcomm.data));
-	memcpy(&g->netcomm.data, r.bytes.data(), r.bytes.size());
+	if (!r.bytes.empty()) {
+		memcpy(&g->netcomm.data, r.bytes.data(), r.bytes.size());
+	}
 	g->netcomm.remoteNode = int16_t(r.node);
 	g->netcomm.dataLength = int16_t(r.length);
 }
