@@ -15,6 +15,9 @@
 struct mobj_t;
 struct sfxinfo_struct;
 
+// Local players in this process; above one, effect requests of a frame are merged.
+extern int PLAYERCOUNT;
+
 const int NUM_SOUNDBUFFERS = 64;
 const int SFX_SAMPLE_RATE = 11050;
 const int MUSIC_SAMPLE_RATE = 22050;
