@@ -152,6 +152,10 @@ void LoadSong(const char* name) {
 		midiLength = 0;
 	}
 	_MidiSong* song = midiLength > 0 ? Midisynth_LoadSongMem(midiConversionBuffer, midiLength) : nullptr;
+	if (!song && mus.size() >= 4 && !memcmp(mus.data(), "MThd", 4)) {
+		// data files of our own time store their songs as MIDI already
+		song = Midisynth_LoadSongMem(mus.data(), mus.size());
+	}
 	if (!song) {
 		return;
 	}

@@ -160,11 +160,14 @@ std::vector<uint8_t> SquareEffect(int samples, int period) {
 }
 
 // A MUS score: program 0 on channel 0, note 69 held for `ticks` MUS ticks, released, end.
-std::vector<uint8_t> Score(int ticks) {
-	const std::vector<uint8_t> events = {0x40, 0x00, 0x00, 0x90, 0xC5, 0x7F, uint8_t(ticks), 0x00, 0x45, 0x60};
+std::vector<uint8_t> Mus(const std::vector<uint8_t>& events) {
 	std::vector<uint8_t> lump = {'M', 'U', 'S', 0x1A, uint8_t(events.size()), 0, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 	lump.insert(lump.end(), events.begin(), events.end());
 	return lump;
+}
+
+std::vector<uint8_t> Score(int ticks) {
+	return Mus({0x40, 0x00, 0x00, 0x90, 0xC5, 0x7F, uint8_t(ticks), 0x00, 0x45, 0x60});
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -181,6 +184,14 @@ protected:
 			wad.AddLump(Upper(std::string("ds") + S_sfx[id].name), SquareEffect(5525, 25));
 		}
 		wad.AddLump("D_E1M1", Score(42));
+		std::vector<uint8_t> midi(MIDI_CONVERSION_SIZE);
+		int32_t length = 0;
+		const std::vector<uint8_t> score = Score(42);
+		Mus2Midi(score.data(), int(score.size()), midi.data(), int(midi.size()), &length);
+		midi.resize(size_t(length));
+		wad.AddLump("D_E1M2", midi);  // the same song stored as MIDI already
+		// a note held for the longest delay a score can give: weeks
+		wad.AddLump("D_E1M3", Mus({0x40, 0x00, 0x00, 0x90, 0xC5, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x45, 0x60}));
 		harness.WriteBaseFile("O.WAD", wad.Bytes());
 		const char* names[] = {"O.WAD", nullptr};
 		W_InitMultipleFiles(names);
@@ -359,6 +370,24 @@ TEST_F(ClassicOutputTest, SongsRenderWholeAndLoopOnTheMusicSource) {
 	EXPECT_NEAR(Frequency(std::vector<float>(r.samples.begin(), r.samples.begin() + songFrames), r.rate), 440.0, 9.0);
 	EXPECT_GT(Loudness(r.samples, songFrames + songFrames / 10, 2 * songFrames - songFrames / 2), 0.01)
 	    << "the song plays again after its end";
+}
+
+TEST_F(ClassicOutputTest, SongsStoredAsMidiAndScoresLongerThanTheBuffer) {
+	WriteMusicSetup();
+	ASSERT_TRUE(harness.OpenSound(Wave("formats")));
+	ASSERT_TRUE(I_SoundOutputState().musicInitialized);
+	auto song = [] {
+		const soundOutputState_t s = I_SoundOutputState();
+		return std::vector<uint8_t>(s.musicBuffer, s.musicBuffer + s.musicBytes);
+	};
+	I_PlaySong("e1m1", 0);
+	const std::vector<uint8_t> first = song();
+	ASSERT_FALSE(first.empty());
+	I_PlaySong("e1m2", 0);
+	EXPECT_EQ(song(), first) << "a song stored as MIDI already renders as it is";
+	I_PlaySong("e1m3", 0);
+	EXPECT_EQ(I_SoundOutputState().musicBytes, 20 * 60 * MUSIC_SAMPLE_RATE * 2)
+	    << "rendering stops at its buffer's end, twenty minutes at most";
 }
 
 TEST_F(ClassicOutputTest, ChangingTheSongWhilePausedStartsItAtTheNextSubmit) {
