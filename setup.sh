@@ -33,6 +33,8 @@ packages=(
   # classic/tests/: an independent decoder of picture lumps to compare the screens with;
   # renderer/tests/: reads back written TGA files
   python3-pil
+  # classic/tests/: an independent node builder completes a map our tests write
+  glbsp
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include "classic/Globals.h"
 
+#include <cstring>
+
 #include "framework/KeyInput.h"
 
 namespace {
@@ -34,6 +36,8 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	// each instance animates its own copy of the state rows
+	memcpy(states, tempStates, sizeof(states));
 
 	// system layer
 	heapSizeMB = 2;

@@ -14,6 +14,7 @@
 #include "classic/info.h"
 #include "classic/m_fixed.h"
 #include "classic/p_maputl.h"
+#include "classic/p_mobj.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
 #include "classic/z_zone.h"
@@ -203,6 +204,15 @@ struct Globals {
 
 	// --- map objects: this instance's copy of the state table
 	statedef_t states[NUMSTATES];
+	// the item-respawn ring (head and tail are reset with the level), the monster-respawn switch, and what
+	// aiming, attacks and the position check leave for the object code
+	mapthing_t itemRespawnQueue[ITEMQUESIZE];
+	int itemRespawnTimes[ITEMQUESIZE];
+	int respawnMonsters;
+	mobj_t* lineTarget;
+	fixed16_t attackRange;
+	line_s* ceilingLine;
+	int skyFlatNum;
 
 	// --- renderer view point
 	fixed16_t viewX, viewY, viewZ;
@@ -331,8 +341,7 @@ struct Globals {
 	int frameSkip[4];
 	int oldNetTics;
 	char exitMessage[80];
-	// game flow
-	int respawnMonsters;
+	// game flow (respawnMonsters and skyFlatNum sit with the map objects)
 	int netDemo;
 	int singleDemo;
 	int secretExit;
@@ -342,7 +351,6 @@ struct Globals {
 	mobj_t* bodyQueue[BODYQUEUESIZE];
 	int newGameSkill, newGameEpisode, newGameMap;
 	int skyTextureNum;
-	int skyFlatNum;
 	// sound front end
 	struct channel_t* channels;
 	int musicPaused;

@@ -13,6 +13,7 @@
 #include "classic/f_finale.h"
 #include "classic/hu_stuff.h"
 #include "classic/i_system.h"
+#include "classic/info.h"
 #include "classic/m_menu.h"
 #include "classic/m_misc.h"
 #include "classic/m_random.h"
@@ -54,7 +55,6 @@ const int maxammo[4] = {200, 50, 300, 50};
 const int KEY_F12_CLASSIC = 88;
 const int KEY_PAUSE_CLASSIC = 255;
 const int KEY_ESCAPE_CLASSIC = 1;
-const int MT_TELEPORTFOG = 39;
 const int SFX_TELEPT = 35;
 const int MAXHEALTH = 100;
 const size_t MAX_OFFERED = 1024;
@@ -836,7 +836,7 @@ bool G_CheckSpot(int player, mapthing_t* spot) {
 	const subsec_t* ss = R_PointInSubsector(x, y);
 	const unsigned an = (ANG45 * (unsigned(spot->angle) / 45)) >> ANGLETOFINESHIFT;
 	mobj_t* fog = P_SpawnMobj(x + 20 * finecosine[an], y + 20 * finesine[an],
-	                          ss && ss->sector ? ss->sector->floorHeight : 0, MT_TELEPORTFOG);
+	                          ss && ss->sector ? ss->sector->floorHeight : 0, MT_TELEFOG);
 	if (fog && g->players[g->consolePlayer].viewZ != 1 && player == g->consolePlayer) {
 		S_StartSound(g->players[player].mo, SFX_TELEPT);
 	}

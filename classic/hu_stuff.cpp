@@ -11,3 +11,5 @@ void HU_Ticker() {}
 int HU_Responder(event_t* ev) {
 	return 0;
 }
+
+void HU_Start() {}

@@ -6,6 +6,8 @@
 // The heads-up text. Least form until it lands: nothing happens.
 
 void HU_Init();
+// The console player's body has spawned.
+void HU_Start();
 void HU_Erase();
 void HU_Drawer();
 void HU_Ticker();

@@ -1,15 +1,23 @@
 #ifndef CLASSIC_P_MOBJ_H
 #define CLASSIC_P_MOBJ_H
 
-// Map objects. Least form until they land: the object record and its flags; map things record the
-// player and deathmatch starts.
+// Map objects: every actor of a level is one, a thinker that moves under momentum, friction and gravity
+// and steps through its rows of the state table.
 
+#include "classic/info.h"
 #include "classic/r_defs.h"
 
-struct statedef_t;
-struct mobjkind_t;
 struct player_s;
-enum mobjtype_t : int;
+
+// z for P_SpawnMobj: on the floor or hanging from the ceiling of the sector under the spot.
+const int SPAWN_ON_FLOOR = (int)0x80000000;
+const int SPAWN_ON_CEILING = 0x7FFFFFFF;
+
+// Map-thing options.
+enum { MTF_EASY = 1, MTF_NORMAL = 2, MTF_HARD = 4, MTF_AMBUSH = 8, MTF_NOTSINGLE = 16 };
+
+// Entries of the item-respawn ring.
+const int ITEMQUESIZE = 128;
 
 // Map-object flags.
 enum {
@@ -58,7 +66,7 @@ struct mobj_t {
 	fixed16_t momX, momY, momZ;
 	int visitStamp;
 	mobjtype_t type;
-	mobjkind_t* info;
+	const mobjkind_t* info;
 	int tics;  // -1: for ever
 	statedef_t* state;
 	int flags;
@@ -77,19 +85,39 @@ struct mobj_t {
 // Enters the state and any zero-tic states after it, running their actions; 0 when the chain reached
 // state 0 and removed the object.
 int P_SetMobjState(mobj_t* mobj, int state);
-// Unlinks the object and marks its thinker removed; the thinker list frees it on its next pass.
+// A new object of the kind in its spawn state (its action not run), linked and thinking. z may be
+// SPAWN_ON_FLOOR or SPAWN_ON_CEILING.
+mobj_t* P_SpawnMobj(fixed16_t x, fixed16_t y, fixed16_t z, mobjtype_t type);
+// Queues a placed item for respawning, unlinks the object and marks its thinker removed; the thinker list
+// frees it on its next pass, so pointers to it stay readable for the rest of the tic.
 void P_RemoveMobj(mobj_t* mobj);
 
-// Each tic: items waiting in the respawn queue.
-void P_RespawnSpecials();
+// The think routine: movement, then one tic of the current state.
+void P_MobjThinker(thinker_s* thinker);
+void P_XYMovement(mobj_t* mo);
+void P_ZMovement(mobj_t* mo);
+// Stops a missile and enters its death state.
+void P_ExplodeMissile(mobj_t* mo);
 
-// Records player starts (kinds 1 to 4) and deathmatch starts (kind 11); a kind of 0 or below names no
-// start and is ignored.
+// Each tic, in alternative deathmatch: an item picked up 30 seconds ago comes back.
+void P_RespawnSpecials();
+// A corpse comes back to life at its spawn spot, if it fits there.
+void P_NightmareRespawn(mobj_t* mobj);
+
+// A player's body at the start; nothing for a player not in the game.
+void P_SpawnPlayer(mapthing_t* spot);
+// One thing of the map: deathmatch starts (kind 11) and player starts (kinds 1 to 4) are recorded, the rest
+// spawn by skill, options and game type. A kind of 0 or below names no start and is ignored.
 void P_SpawnMapThing(mapthing_t* spot);
 
-// Least forms until map objects land: a player spawning at a start is reborn when waiting for it (the body
-// comes with the object tables); spawning a thing of a kind makes nothing and returns null.
-void P_SpawnPlayer(mapthing_t* spot);
-mobj_t* P_SpawnMobj(fixed16_t x, fixed16_t y, fixed16_t z, int type);
+void P_SpawnPuff(fixed16_t x, fixed16_t y, fixed16_t z);
+void P_SpawnBlood(fixed16_t x, fixed16_t y, fixed16_t z, int damage);
+
+// A missile just spawned moves half a tic forward, exploding if that is blocked.
+void P_CheckMissileSpawn(mobj_t* th);
+// A monster's missile from source aimed at dest.
+mobj_t* P_SpawnMissile(mobj_t* source, mobj_t* dest, mobjtype_t type);
+// A player's missile, aimed up or down at whatever lies ahead.
+void P_SpawnPlayerMissile(mobj_t* source, mobjtype_t type);
 
 #endif

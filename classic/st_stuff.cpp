@@ -11,3 +11,5 @@ void ST_Ticker() {}
 int ST_Responder(event_t* ev) {
 	return 0;
 }
+
+void ST_Start() {}

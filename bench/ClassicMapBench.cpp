@@ -1,0 +1,153 @@
+// The classic simulation's speed: each map runs for a minute of game time (2100 tics) after its set-up, and the
+// counter "x35" says how many times faster than the 35 tics a second the game needs that was. Our own generated
+// map always runs; every map of the data file named by CLASSIC_DATA_FILE (any free classic data set) runs too
+// when the variable is set.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "classic/ClassicDefs.h"
+#include "classic/Globals.h"
+#include "classic/i_system.h"
+#include "classic/p_setup.h"
+#include "classic/p_tick.h"
+#include "classic/r_data.h"
+#include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/WadWriter.h"
+#include "classic/w_wad.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+const int MINUTE = 60 * 35;
+
+// A row of rooms with a crowd: monsters that stand and animate, items, barrels and flickering decorations.
+std::vector<uint8_t> OwnMap() {
+	kuWadWriter::map_t map = kuWadWriter::Rooms(8);
+	map.things.push_back({64, 128, 0, 1, 7});
+	const int16_t kinds[] = {3001, 3004, 9, 3002, 3005, 3006, 2035, 2011, 2014, 2007, 44, 45, 46, 34};
+	int n = 0;
+	for (int16_t x = 96; x < 8 * 256 - 32; x += 48) {
+		for (int16_t y = 32; y < 256 - 16; y += 48) {
+			map.things.push_back({x, y, (int16_t)(45 * (n % 8)), kinds[n % 14], 7});
+			n++;
+		}
+	}
+	kuWadWriter wad = kuWadWriter::StartupData();
+	wad.AddMap("E1M1", map);
+	return wad.Bytes();
+}
+
+std::vector<uint8_t> ReadWhole(const char* path) {
+	std::vector<uint8_t> bytes;
+	FILE* f = fopen(path, "rb");
+	if (!f) {
+		return bytes;
+	}
+	uint8_t chunk[65536];
+	size_t got;
+	while ((got = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+		bytes.insert(bytes.end(), chunk, chunk + got);
+	}
+	fclose(f);
+	return bytes;
+}
+
+uint32_t Le32(const uint8_t* p) {
+	return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// Markers of the maps in a data file's directory: ExMy or MAPxx followed by a THINGS lump.
+std::vector<std::string> MapMarkers(const std::vector<uint8_t>& wad) {
+	std::vector<std::string> markers;
+	if (wad.size() < 12) {
+		return markers;
+	}
+	const uint32_t count = Le32(&wad[4]);
+	const uint32_t dir = Le32(&wad[8]);
+	if (dir > wad.size() || count > (wad.size() - dir) / 16) {
+		return markers;
+	}
+	for (uint32_t i = 0; i + 1 < count; i++) {
+		char name[9] = {}, next[9] = {};
+		memcpy(name, &wad[dir + 16 * i + 8], 8);
+		memcpy(next, &wad[dir + 16 * (i + 1) + 8], 8);
+		const bool episodeMap = name[0] == 'E' && name[2] == 'M' && name[1] >= '1' && name[1] <= '9' &&
+		                        name[3] >= '1' && name[3] <= '9' && !name[4];
+		const bool secondGameMap = strncmp(name, "MAP", 3) == 0 && name[3] >= '0' && name[3] <= '9' && name[4] >= '0' &&
+		                           name[4] <= '9' && !name[5];
+		if ((episodeMap || secondGameMap) && strcmp(next, "THINGS") == 0) {
+			markers.push_back(name);
+		}
+	}
+	return markers;
+}
+
+// Sets up the map of the data file and runs a minute of tics per iteration.
+void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker) {
+	static bool started = false;
+	if (!started) {
+		started = true;
+		kuTestStartServices();
+	}
+	kuClassicHarness harness;
+	kuTestInstance instance;
+	harness.WriteBaseFile("BENCH.WAD", bytes);
+	const char* names[] = {"BENCH.WAD", nullptr};
+	int episode = 1, map = 1;
+	try {
+		W_InitMultipleFiles(names);
+		R_InitData();
+		if (marker[0] == 'M') {
+			g->gameMode = GM_COMMERCIAL;
+			map = atoi(marker.c_str() + 3);
+		} else {
+			g->gameMode = GM_REGISTERED;
+			episode = marker[1] - '0';
+			map = marker[3] - '0';
+		}
+		g->gameSkill = 2;
+		g->playerInGame[0] = 1;
+		g->players[0].health = 100;
+		P_SetupLevel(episode, map, 1, 2);
+	} catch (const kuClassicError& e) {
+		state.SkipWithError(e.GetError());
+		return;
+	}
+	int objects = 0;
+	for (thinker_s* t = g->thinkerCap.next; t != &g->thinkerCap; t = t->next) {
+		objects++;
+	}
+	for (auto _ : state) {
+		for (int i = 0; i < MINUTE; i++) {
+			P_Ticker();
+		}
+	}
+	state.counters["x35"] = benchmark::Counter((double)state.iterations() * MINUTE / 35, benchmark::Counter::kIsRate);
+	state.counters["thinkers"] = objects;
+}
+
+const int registered = [] {
+	static const std::vector<uint8_t> own = OwnMap();
+	benchmark::RegisterBenchmark("ClassicMinute/own/E1M1", [](benchmark::State& s) { RunMap(s, own, "E1M1"); })
+	    ->Iterations(1)
+	    ->Unit(benchmark::kMillisecond);
+	const char* path = getenv("CLASSIC_DATA_FILE");
+	if (path && path[0]) {
+		static const std::vector<uint8_t> data = ReadWhole(path);
+		for (const std::string& marker : MapMarkers(data)) {
+			benchmark::RegisterBenchmark(("ClassicMinute/data/" + marker).c_str(),
+			                             [marker](benchmark::State& s) { RunMap(s, data, marker); })
+			    ->Iterations(1)
+			    ->Unit(benchmark::kMillisecond);
+		}
+	}
+	return 0;
+}();
+
+}  // namespace
