@@ -114,6 +114,8 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 		g->gameSkill = 2;
 		g->playerInGame[0] = 1;
 		g->players[0].health = 100;
+		g->gameEpisode = episode;  // the level's music follows the game's map
+		g->gameMap = map;
 		P_SetupLevel(episode, map, 1, 2);
 	} catch (const kuClassicError& e) {
 		state.SkipWithError(e.GetError());

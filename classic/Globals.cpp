@@ -46,6 +46,15 @@ void Globals::InitGlobals() {
 
 	// level set-up
 	precache = 1;
+	// an empty thinker list until the first level, so a tic before it runs nothing
+	thinkerCap.prev = thinkerCap.next = &thinkerCap;
+
+	// tic loop and game flow: no network until start-up says otherwise; mouse and joystick movement limit
+	netbuffer = &netcomm.data;
+	maxPlayerMove = 50;
+	for (int& node : nodeForPlayer) {
+		node = 0;
+	}
 
 	// tic command building: walk and run, and the turn speeds
 	forwardMove[0] = 25;

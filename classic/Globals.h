@@ -8,7 +8,9 @@
 // given its starting values by InitGlobals.
 
 #include "classic/ClassicDefs.h"
+#include "classic/d_net.h"
 #include "classic/d_player.h"
+#include "classic/g_game.h"
 #include "classic/info.h"
 #include "classic/m_fixed.h"
 #include "classic/p_maputl.h"
@@ -375,6 +377,60 @@ struct Globals {
 	// --- sound
 	musicinfo_t music[NUMMUSIC];
 	musicinfo_t* musicPlaying;
+
+	// --- tic commands, the tic loop and network game, game flow and the sound front end (one group)
+	// classic input state, kept by G_Responder for commands built without the engine's ring
+	int gameKeyDown[256];
+	int mouseButtons[3];
+	int mouseX, mouseY;
+	int joyButtons[4];
+	int joyXMove, joyYMove;
+	int sendPause, sendSave;
+	int saveGameSlot;
+	char saveDescription[32];
+	int maxPlayerMove;
+	int turnHeld;
+	int16_t consistency[MAXPLAYERS][BACKUPTICS];
+	// network: the record a transport reads and fills, the command rings, node state and pacing
+	netcomm_t netcomm;
+	netpacket_t* netbuffer;
+	ticcmd_t localCmds[BACKUPTICS];
+	ticcmd_t netCmds[MAXPLAYERS][BACKUPTICS];
+	int makeTic;
+	int netTics[MAXNETNODES];
+	int nodeInGame[MAXNETNODES];
+	int remoteResend[MAXNETNODES];
+	int resendTo[MAXNETNODES];
+	int resendCount[MAXNETNODES];
+	int nodeForPlayer[MAXPLAYERS];
+	int gotInfo[MAXNETNODES];
+	int skipTics;
+	int reboundPacket;
+	int reboundLength;
+	netpacket_t reboundStore;
+	int singleTics;
+	int trt_lowtic;
+	int trt_lowNode;
+	int trt_counts;
+	int waitStartTic;
+	int frameOn;
+	int frameSkip[4];
+	int oldNetTics;
+	char exitMessage[80];
+	// game flow (respawnMonsters and skyFlatNum sit with the map objects)
+	int netDemo;
+	int singleDemo;
+	int secretExit;
+	int levelStartTic;
+	int levelStartTime;
+	wbstartstruct_t wminfo;
+	mobj_t* bodyQueue[BODYQUEUESIZE];
+	int newGameSkill, newGameEpisode, newGameMap;
+	int skyTextureNum;
+	// sound front end
+	struct channel_t* channels;
+	int musicPaused;
+	int musicLooping;
 };
 
 // The selected instance's block; null when none is selected.

@@ -221,7 +221,7 @@ bool D_VorkMainPoll() {
 
 void D_RunFrame(bool full) {
 	if (full) {
-		S_UpdateSounds(nullptr);
+		S_UpdateSounds(g->players[g->consolePlayer].mo);
 	}
 	if (!g->noDrawers) {
 		D_Display();

@@ -18,6 +18,12 @@ int M_Responder(event_t* ev) {
 	return 0;
 }
 
+void M_StartControlPanel() {
+	g->menuActive = 1;
+}
+
+void M_Ticker() {}
+
 void M_ClearMenus() {
 	g->menuActive = 0;
 }

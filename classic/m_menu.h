@@ -12,5 +12,8 @@ void M_Drawer();
 int M_Responder(event_t* ev);
 // Closes any open menu.
 void M_ClearMenus();
+// Opens the main menu.
+void M_StartControlPanel();
+void M_Ticker();
 
 #endif

@@ -311,6 +311,8 @@ mobj_t* P_SpawnMobj(fixed16_t x, fixed16_t y, fixed16_t z, mobjtype_t type) {
 }
 
 void P_RemoveMobj(mobj_t* mobj) {
+	// sounds still playing from it stay where it last stood
+	S_DetachOrigin(mobj);
 	// placed items come back in alternative deathmatch, except the two strongest spheres
 	if ((mobj->flags & MOF_TOUCHITEM) && !(mobj->flags & MOF_DROPPED) && mobj->type != MT_INVULNERABILITY &&
 	    mobj->type != MT_INVISIBILITY) {

@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		if (KuClassicFuzzOpen(path, lumps)) {
 			R_InitData();
+			g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 			P_SetupLevel(1, 1, 1, 2);
 			for (int i = 0; i < g->segCount; i++) {
 				const seg_t* s = &g->segArray[i];

@@ -67,6 +67,7 @@ TEST(NodeBuilderMapTest, AMapCompletedByTheBuilderLoadsAndItsTreeFindsEverySecto
 	g->gameSkill = 2;
 	g->playerInGame[0] = 1;
 	g->players[0].health = 100;
+	g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 	P_SetupLevel(1, 1, 1, 2);
 
 	EXPECT_EQ(g->sectorCount, 2);

@@ -180,6 +180,25 @@ std::vector<uint8_t> kuWadWriter::Textures(const std::vector<texture_t>& texture
 }
 
 kuWadWriter kuWadWriter::StartupData(bool withPalette) {
+	return StartupLumps(withPalette, false);
+}
+
+kuWadWriter kuWadWriter::GameData() {
+	kuWadWriter wad = StartupLumps(true, true);
+	map_t room = Rooms(1);
+	room.things.push_back({128, 128, 90, 1, 7});
+	for (int e = 1; e <= 4; e++) {
+		for (int m = 1; m <= 9; m++) {
+			wad.AddMap("E" + std::to_string(e) + "M" + std::to_string(m), room);
+		}
+	}
+	for (int m = 1; m <= 32; m++) {
+		wad.AddMap((m < 10 ? "MAP0" : "MAP") + std::to_string(m), room);
+	}
+	return wad;
+}
+
+kuWadWriter kuWadWriter::StartupLumps(bool withPalette, bool forGames) {
 	kuWadWriter wad("IWAD");
 	if (withPalette) {
 		wad.AddLump("PLAYPAL", TestPalette());
@@ -190,10 +209,19 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 	}
 	wad.AddLump("COLORMAP", colormap);
 	wad.AddLump("PNAMES", PatchNames({"WALL1"}));
-	wad.AddLump("TEXTURE1", Textures({{"WALLTEX", 16, 16, {{0, 0, 0}}}}));
+	std::vector<texture_t> textures = {{"WALLTEX", 16, 16, {{0, 0, 0}}}};
+	if (forGames) {
+		for (const char* sky : {"SKY1", "SKY2", "SKY3", "SKY4"}) {
+			textures.push_back({sky, 16, 16, {{0, 0, 0}}});
+		}
+	}
+	wad.AddLump("TEXTURE1", Textures(textures));
 	wad.AddLump("WALL1", SolidPicture(16, 16, 0, 0, TitleColour));
 	wad.AddLump("F_START", "");
 	wad.AddLump("FLOOR1", std::vector<uint8_t>(4096, 7));
+	if (forGames) {
+		wad.AddLump("F_SKY1", std::vector<uint8_t>(4096, 9));
+	}
 	wad.AddLump("F_END", "");
 	wad.AddLump("S_START", "");
 	wad.AddLump("SPRTA1", SolidPicture(8, 12, 4, 11, TitleColour));
