@@ -144,6 +144,8 @@ void RenderMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const
 		}
 		g->gameSkill = 2;
 		g->playerInGame[0] = 1;
+		g->gameEpisode = episode;  // the level's music follows the game's map
+		g->gameMap = map;
 		P_SetupLevel(episode, map, 1, 2);
 		g->skyFlatNum = W_CheckNumForName("F_SKY1") >= 0 ? R_FlatNumForName("F_SKY1") : -1;
 		const int sky = R_CheckTextureNumForName("SKY1");

@@ -417,7 +417,7 @@ struct Globals {
 	int frameSkip[4];
 	int oldNetTics;
 	char exitMessage[80];
-	// game flow (respawnMonsters and skyFlatNum sit with the map objects)
+	// game flow (respawnMonsters and skyFlatNum sit with the map objects, skyTextureNum with the planes)
 	int netDemo;
 	int singleDemo;
 	int secretExit;
@@ -426,7 +426,6 @@ struct Globals {
 	wbstartstruct_t wminfo;
 	mobj_t* bodyQueue[BODYQUEUESIZE];
 	int newGameSkill, newGameEpisode, newGameMap;
-	int skyTextureNum;
 	// sound front end
 	struct channel_t* channels;
 	int musicPaused;

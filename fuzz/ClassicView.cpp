@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			g->screenblocks = 11;
 			R_Init();
 			R_InitSprites(spriteNames);
+			g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 			P_SetupLevel(1, 1, 1, 2);
 			g->skyFlatNum = 0;
 			g->players[0].mo = &body;

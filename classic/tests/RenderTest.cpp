@@ -295,6 +295,8 @@ protected:
 		g->playerInGame[0] = 1;
 	}
 	void Level(int map) {
+		g->gameEpisode = 1;  // the level's music follows the game's map, as a new game sets it
+		g->gameMap = map;
 		P_SetupLevel(1, map, 1, 2);
 		// the view is the test's body, not the one the level spawned at a start
 		g->players[0].mo = &body;
@@ -1049,6 +1051,8 @@ void RenderEveryMap(const char** files) {
 			if (W_CheckNumForName(marker) < 0) {
 				continue;
 			}
+			g->gameEpisode = episode;
+			g->gameMap = map;
 			P_SetupLevel(episode, map, 1, 2);
 			// the level's things are drawn as sprites; the view moves with a body of the test's own
 			int things = 0;
