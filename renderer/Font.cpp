@@ -132,7 +132,8 @@ bool kuFont::LoadFont() {
 	} freeFile{buffer};
 	const uint8_t* data = static_cast<const uint8_t*>(buffer);
 
-	if (length < 4 || static_cast<uint32_t>((data[0] << 24) | (data[1] << 16) | (data[2] << 8) | data[3]) != FONT_MAGIC) {
+	if (length < 4 ||
+	    static_cast<uint32_t>((data[0] << 24) | (data[1] << 16) | (data[2] << 8) | data[3]) != FONT_MAGIC) {
 		common->Warning("Wrong version in %s", GetName());
 		return false;
 	}

@@ -45,8 +45,8 @@ int kuImage::StorageSize() const {
 	return static_cast<int>(size * 4);
 }
 
-void kuImage::GenerateImage(const uint8_t* pic, int width, int height, textureFilter_t filter_,
-                            textureRepeat_t repeat_, textureUsage_t usage_) {
+void kuImage::GenerateImage(const uint8_t* pic, int width, int height, textureFilter_t filter_, textureRepeat_t repeat_,
+                            textureUsage_t usage_) {
 	PurgeImage();
 	filter = filter_;
 	repeat = repeat_;

@@ -99,8 +99,8 @@ kuImage* kuImageManager::ImageFromFile(const char* name, textureFilter_t filter,
 		if (!insideLevelLoad && !image->IsLoaded()) {
 			image->referencedOutsideLevelLoad = true;
 			image->ActuallyLoadImage(false);
-			declManager->MediaPrint("%ix%i %s (reload for mixed referneces)\n", image->opts.width,
-			                        image->opts.height, image->GetName());
+			declManager->MediaPrint("%ix%i %s (reload for mixed referneces)\n", image->opts.width, image->opts.height,
+			                        image->GetName());
 		}
 		return image;
 	}

@@ -19,14 +19,21 @@ struct blendName_t {
 	uint64_t bits;
 };
 const blendName_t srcBlends[] = {
-	{"GL_ONE", 0},           {"GL_ZERO", 1},      {"GL_DST_COLOR", 2}, {"GL_ONE_MINUS_DST_COLOR", 3},
-	{"GL_SRC_ALPHA", 4},     {"GL_ONE_MINUS_SRC_ALPHA", 5},            {"GL_DST_ALPHA", 6},
-	{"GL_ONE_MINUS_DST_ALPHA", 7}, {"GL_SRC_ALPHA_SATURATE", 0},
+    {"GL_ONE", 0},
+    {"GL_ZERO", 1},
+    {"GL_DST_COLOR", 2},
+    {"GL_ONE_MINUS_DST_COLOR", 3},
+    {"GL_SRC_ALPHA", 4},
+    {"GL_ONE_MINUS_SRC_ALPHA", 5},
+    {"GL_DST_ALPHA", 6},
+    {"GL_ONE_MINUS_DST_ALPHA", 7},
+    {"GL_SRC_ALPHA_SATURATE", 0},
 };
 const blendName_t dstBlends[] = {
-	{"GL_ZERO", 0 << 3},      {"GL_ONE", 1 << 3},      {"GL_SRC_COLOR", 2 << 3}, {"GL_ONE_MINUS_SRC_COLOR", 3 << 3},
-	{"GL_SRC_ALPHA", 4 << 3}, {"GL_ONE_MINUS_SRC_ALPHA", 5 << 3},                {"GL_DST_ALPHA", 6 << 3},
-	{"GL_ONE_MINUS_DST_ALPHA", 7 << 3},
+    {"GL_ZERO", 0 << 3},      {"GL_ONE", 1 << 3},
+    {"GL_SRC_COLOR", 2 << 3}, {"GL_ONE_MINUS_SRC_COLOR", 3 << 3},
+    {"GL_SRC_ALPHA", 4 << 3}, {"GL_ONE_MINUS_SRC_ALPHA", 5 << 3},
+    {"GL_DST_ALPHA", 6 << 3}, {"GL_ONE_MINUS_DST_ALPHA", 7 << 3},
 };
 const uint64_t STATE_BLEND_MASK = 0x3F;
 const uint64_t STATE_BLEND_OPAQUE = 0;  // source ONE, destination ZERO
@@ -267,7 +274,10 @@ void kuMaterial::ParseStage(kuLexer& src, shaderStage_t& stage) {
 			}
 		} else if (token.Icmp("red") == 0 || token.Icmp("green") == 0 || token.Icmp("blue") == 0 ||
 		           token.Icmp("alpha") == 0) {
-			const int channel = token.Icmp("red") == 0 ? 0 : token.Icmp("green") == 0 ? 1 : token.Icmp("blue") == 0 ? 2 : 3;
+			const int channel = token.Icmp("red") == 0     ? 0
+			                    : token.Icmp("green") == 0 ? 1
+			                    : token.Icmp("blue") == 0  ? 2
+			                                               : 3;
 			stage.colorRegisters[channel] = ParseTerm(src);
 		} else if (token.Icmp("vertexColor") == 0) {
 			stage.vertexColor = VERTEX_COLOR_MODULATE;
@@ -292,7 +302,7 @@ void kuMaterial::ParseStage(kuLexer& src, shaderStage_t& stage) {
 		}
 		// other stage keywords belong to the full material system and are passed over
 	}
-	const textureUsage_t usage = stage.lighting == LIGHTING_BUMP      ? TD_BUMP
+	const textureUsage_t usage = stage.lighting == LIGHTING_BUMP       ? TD_BUMP
 	                             : stage.lighting == LIGHTING_DIFFUSE  ? TD_DIFFUSE
 	                             : stage.lighting == LIGHTING_SPECULAR ? TD_SPECULAR
 	                                                                   : TD_DEFAULT;
@@ -337,10 +347,16 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool allowBinary)
 			static const struct {
 				const char* name;
 				float sort;
-			} sorts[] = {{"subview", SORT_SUBVIEW}, {"opaque", SORT_OPAQUE},   {"portalSky", SORT_PORTAL_SKY},
-			             {"decal", SORT_DECAL},     {"far", SORT_FAR},         {"medium", SORT_MEDIUM},
-			             {"close", SORT_CLOSE},     {"almostNearest", SORT_ALMOST_NEAREST},
-			             {"nearest", SORT_NEAREST}, {"postProcess", SORT_POST_PROCESS}};
+			} sorts[] = {{"subview", SORT_SUBVIEW},
+			             {"opaque", SORT_OPAQUE},
+			             {"portalSky", SORT_PORTAL_SKY},
+			             {"decal", SORT_DECAL},
+			             {"far", SORT_FAR},
+			             {"medium", SORT_MEDIUM},
+			             {"close", SORT_CLOSE},
+			             {"almostNearest", SORT_ALMOST_NEAREST},
+			             {"nearest", SORT_NEAREST},
+			             {"postProcess", SORT_POST_PROCESS}};
 			if (src.ReadTokenOnLine(&token)) {
 				sort = token.FloatValue();
 				for (const auto& s : sorts) {

@@ -71,7 +71,7 @@ struct textureStage_t {
 struct shaderStage_t {
 	int ifRegister = 0;  // the stage is skipped where it is 0
 	stageLightingKind_t lighting = LIGHTING_AMBIENT;
-	uint64_t stateBits = 0;    // render state word: blend factors in bits 0-5, write masks above
+	uint64_t stateBits = 0;      // render state word: blend factors in bits 0-5, write masks above
 	int colorRegisters[4] = {};  // red, green, blue, alpha
 	bool alphaTested = false;
 	int alphaTestRegister = 0;

@@ -10,16 +10,16 @@
 namespace {
 
 // The texture entry points, fetched by name on first use after the context is up.
-#define IMAGE_GL(X)                            \
-	X(GenTextures, glGenTextures)              \
-	X(DeleteTextures, glDeleteTextures)        \
-	X(BindTexture, glBindTexture)              \
-	X(TexImage2D, glTexImage2D)                \
-	X(TexSubImage2D, glTexSubImage2D)          \
-	X(TexParameteri, glTexParameteri)          \
-	X(TexParameterfv, glTexParameterfv)        \
-	X(PixelStorei, glPixelStorei)              \
-	X(GenerateMipmap, glGenerateMipmap)        \
+#define IMAGE_GL(X)                     \
+	X(GenTextures, glGenTextures)       \
+	X(DeleteTextures, glDeleteTextures) \
+	X(BindTexture, glBindTexture)       \
+	X(TexImage2D, glTexImage2D)         \
+	X(TexSubImage2D, glTexSubImage2D)   \
+	X(TexParameteri, glTexParameteri)   \
+	X(TexParameterfv, glTexParameterfv) \
+	X(PixelStorei, glPixelStorei)       \
+	X(GenerateMipmap, glGenerateMipmap) \
 	X(CopyTexSubImage2D, glCopyTexSubImage2D)
 
 struct imageGL_t {
@@ -158,8 +158,7 @@ void kuImage::CopyDepthbuffer(int x, int y, int w, int h) {
 		filter = TF_NEAREST;
 		repeat = TR_CLAMP;
 		g.BindTexture(GL_TEXTURE_2D, texnum);
-		g.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-		             nullptr);
+		g.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
 		g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 		SetTexParameters();
 	}

@@ -94,10 +94,10 @@ TEST_F(FontTest, GeneratedFontsAgreeWithTheirSheets) {
 		bool descends;    // it reaches below the baseline
 	};
 	const glyphCase_t cases[] = {
-		{'A', true, true, false},   {'x', true, true, false},   {'g', true, false, true},
-		{'p', true, false, true},   {'!', true, true, false},   {'*', true, false, false},
-		{' ', false, false, false}, {0xC9, true, true, false},  // E acute
-		{0x20AC, true, false, false},                            // euro sign, beyond Latin-1
+	    {'A', true, true, false},     {'x', true, true, false},  {'g', true, false, true},
+	    {'p', true, false, true},     {'!', true, true, false},  {'*', true, false, false},
+	    {' ', false, false, false},   {0xC9, true, true, false},  // E acute
+	    {0x20AC, true, false, false},                             // euro sign, beyond Latin-1
 	};
 	for (const char* fontName : GENERATED_FONTS) {
 		SCOPED_TRACE(fontName);
@@ -310,19 +310,19 @@ TEST_F(FontTest, BadFontFilesAreRefused) {
 		std::string file;
 		const char* warning;
 	} cases[] = {
-		{"empty", "", "Wrong version in bad"},
-		{"cut in the magic", good.substr(0, 3), "Wrong version in bad"},
-		{"other magic", "kux*" + good.substr(4), "Wrong version in bad"},
-		{"other version", wrongVersion, "Wrong version in bad"},
-		{"cut in the header", good.substr(0, 11), "Font file newfonts/bad/48.dat is truncated"},
-		{"header only", good.substr(0, 12), "Font file newfonts/bad/48.dat is truncated"},
-		{"cut in a glyph", good.substr(0, 12 + 15), "Font file newfonts/bad/48.dat is truncated"},
-		{"cut in the code points", good.substr(0, good.size() - 1), "Font file newfonts/bad/48.dat is truncated"},
-		{"negative count", FontFile({g}, {'a'}, 40, -2), "Font file newfonts/bad/48.dat has a negative glyph count"},
-		{"count beyond the file", FontFile({g}, {'a'}, 40, 30000), "Font file newfonts/bad/48.dat is truncated"},
-		{"code points out of order", outOfOrder, "Font file newfonts/bad/48.dat has code points out of order"},
-		{"descending code points", FontFile({g, g}, {'b', 'a'}),
-		 "Font file newfonts/bad/48.dat has code points out of order"},
+	    {"empty", "", "Wrong version in bad"},
+	    {"cut in the magic", good.substr(0, 3), "Wrong version in bad"},
+	    {"other magic", "kux*" + good.substr(4), "Wrong version in bad"},
+	    {"other version", wrongVersion, "Wrong version in bad"},
+	    {"cut in the header", good.substr(0, 11), "Font file newfonts/bad/48.dat is truncated"},
+	    {"header only", good.substr(0, 12), "Font file newfonts/bad/48.dat is truncated"},
+	    {"cut in a glyph", good.substr(0, 12 + 15), "Font file newfonts/bad/48.dat is truncated"},
+	    {"cut in the code points", good.substr(0, good.size() - 1), "Font file newfonts/bad/48.dat is truncated"},
+	    {"negative count", FontFile({g}, {'a'}, 40, -2), "Font file newfonts/bad/48.dat has a negative glyph count"},
+	    {"count beyond the file", FontFile({g}, {'a'}, 40, 30000), "Font file newfonts/bad/48.dat is truncated"},
+	    {"code points out of order", outOfOrder, "Font file newfonts/bad/48.dat has code points out of order"},
+	    {"descending code points", FontFile({g, g}, {'b', 'a'}),
+	     "Font file newfonts/bad/48.dat has code points out of order"},
 	};
 	kuFont* def = R_RegisterFont(DEFAULT_FONT);
 	for (const badCase_t& c : cases) {

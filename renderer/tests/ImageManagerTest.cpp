@@ -64,9 +64,11 @@ TEST_F(ImageManagerTest, GeneratedImagesAndLoadingIconsExistFromTheStart) {
 		kuImage* kept;
 		int side;
 	} cases[] = {
-		{"_default", globalImages->defaultImage, 16}, {"_white", globalImages->whiteImage, 16},
-		{"_black", globalImages->blackImage, 16},     {"_flat", globalImages->flatNormalImage, 2},
-		{"_currentRender", globalImages->currentRenderImage, 16},
+	    {"_default", globalImages->defaultImage, 16},
+	    {"_white", globalImages->whiteImage, 16},
+	    {"_black", globalImages->blackImage, 16},
+	    {"_flat", globalImages->flatNormalImage, 2},
+	    {"_currentRender", globalImages->currentRenderImage, 16},
 	};
 	for (const intrinsic_t& c : cases) {
 		SCOPED_TRACE(c.name);

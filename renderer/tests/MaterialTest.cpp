@@ -49,11 +49,11 @@ TEST_F(MaterialTest, BuiltInMaterialsAreDefinedInTheGameFolder) {
 		const char* name;
 		const char* image;
 	} cases[] = {
-		{"_default", "_default"},
-		{"_white", "guis/assets/white"},
-		{"lights/defaultPointLight", "guis/assets/white"},
-		{"lights/defaultProjectedLight", "guis/assets/white"},
-		{"textures/bigchars", "textures/bigchars"},
+	    {"_default", "_default"},
+	    {"_white", "guis/assets/white"},
+	    {"lights/defaultPointLight", "guis/assets/white"},
+	    {"lights/defaultProjectedLight", "guis/assets/white"},
+	    {"textures/bigchars", "textures/bigchars"},
 	};
 	for (const builtIn_t& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -100,16 +100,16 @@ TEST_F(MaterialTest, StagesBlendsAndTheFinishedMaterial) {
 		coverageKind_t coverage;
 		float sort;
 	} cases[] = {
-		{"{ { map textures/red } }", 0, COVERAGE_OPAQUE, SORT_OPAQUE},
-		{"{ { blend blend map textures/red } }", 44 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
-		{"{ { blend add map textures/red } }", 8 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
-		{"{ { blend filter map textures/red } }", 2 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
-		{"{ { blend none map textures/red } }", 9 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
-		{"{ { blend GL_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR map textures/red } }", 6 | (3 << 3) | 0x40,
-		 COVERAGE_TRANSLUCENT, SORT_MEDIUM},
-		{"{ { map textures/red alphaTest 0.5 } }", 0, COVERAGE_ALPHA_TESTED, SORT_OPAQUE},
-		{"{ sort decal { map textures/red maskColor } }", 0x380, COVERAGE_OPAQUE, SORT_DECAL},
-		{"{ sort 7.5 translucent { map textures/red } }", 0x40, COVERAGE_TRANSLUCENT, 7.5f},
+	    {"{ { map textures/red } }", 0, COVERAGE_OPAQUE, SORT_OPAQUE},
+	    {"{ { blend blend map textures/red } }", 44 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
+	    {"{ { blend add map textures/red } }", 8 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
+	    {"{ { blend filter map textures/red } }", 2 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
+	    {"{ { blend none map textures/red } }", 9 | 0x40, COVERAGE_TRANSLUCENT, SORT_MEDIUM},
+	    {"{ { blend GL_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR map textures/red } }", 6 | (3 << 3) | 0x40,
+	     COVERAGE_TRANSLUCENT, SORT_MEDIUM},
+	    {"{ { map textures/red alphaTest 0.5 } }", 0, COVERAGE_ALPHA_TESTED, SORT_OPAQUE},
+	    {"{ sort decal { map textures/red maskColor } }", 0x380, COVERAGE_OPAQUE, SORT_DECAL},
+	    {"{ sort 7.5 translucent { map textures/red } }", 0x40, COVERAGE_TRANSLUCENT, 7.5f},
 	};
 	for (const stageCase_t& c : cases) {
 		SCOPED_TRACE(c.body);
