@@ -20,6 +20,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"
+#include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
 #include "sys/GLimp.h"
@@ -576,6 +577,7 @@ void R_InitOpenGL() {
 	qglGenVertexArrays(1, &glConfig.globalVertexArray);
 	qglBindVertexArray(glConfig.globalVertexArray);
 
+	renderProgManager.Init();
 	r_initialized = true;
 	vertexCache.Init(false);
 
@@ -598,6 +600,7 @@ void R_ShutdownOpenGLSide() {
 	R_ShutdownFrameData();
 	if (r_initialized) {
 		RB_ShutdownBackEnd();
+		renderProgManager.Shutdown();
 		vertexCache.Shutdown();
 	}
 	GLimp_Shutdown();
