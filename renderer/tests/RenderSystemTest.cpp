@@ -286,6 +286,34 @@ TEST_F(RenderSystemTest, AFrameWithoutViewsIsNeitherDrawnNorPresented) {
 	EXPECT_EQ(renderSystem->GetFrameCount(), frame + 1);
 }
 
+TEST_F(RenderSystemTest, RenderSizeFollowsTheStereoMode) {
+	const int mode = glConfig.stereoMode;
+	const float aspect = glConfig.pixelAspect;
+	glConfig.pixelAspect = 1.0f;
+	const struct {
+		int mode;
+		int width, height;
+		float pixelAspect;
+	} cases[] = {{STEREO3D_OFF, WIDTH, HEIGHT, 1.0f},
+	             {STEREO3D_SIDE_BY_SIDE_COMPRESSED, WIDTH / 2, HEIGHT, 2.0f},
+	             {STEREO3D_TOP_AND_BOTTOM_COMPRESSED, WIDTH, HEIGHT / 2, 0.5f},
+	             {STEREO3D_SIDE_BY_SIDE, WIDTH / 2, HEIGHT, 1.0f},
+	             {STEREO3D_INTERLACED, WIDTH, HEIGHT / 2, 0.5f},
+	             {STEREO3D_HDMI_720, WIDTH, 720, 1.0f}};
+	for (const auto& c : cases) {
+		glConfig.stereoMode = c.mode;
+		EXPECT_EQ(renderSystem->GetWidth(), c.width) << c.mode;
+		EXPECT_EQ(renderSystem->GetHeight(), c.height) << c.mode;
+		EXPECT_FLOAT_EQ(renderSystem->GetPixelAspect(), c.pixelAspect) << c.mode;
+		EXPECT_EQ(renderSystem->GetVirtualWidth(), 640) << "the virtual screen stays";
+	}
+	glConfig.stereoMode = mode;
+	glConfig.pixelAspect = aspect;
+	EXPECT_FALSE(renderSystem->AreAutomaticBackgroundSwapsRunning());
+	r_useVirtualScreenResolution.SetBool(false);
+	EXPECT_EQ(renderSystem->GetVirtualWidth(), WIDTH);
+}
+
 // ---- state wrapper ----
 
 int glCalls = 0;
