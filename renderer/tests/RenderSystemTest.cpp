@@ -314,6 +314,35 @@ TEST_F(RenderSystemTest, RenderSizeFollowsTheStereoMode) {
 	EXPECT_EQ(renderSystem->GetVirtualWidth(), WIDTH);
 }
 
+TEST_F(RenderSystemTest, StereoDrawsTheGuiIntoBothEyesAndComposesThem) {
+	// the left half of the virtual screen is red: the left half of each eye's image
+	const struct {
+		int mode;
+		int width, height;
+		int red[2][2], black[2][2];  // window pixels, one in each eye's part of the output
+	} cases[] = {
+	    {STEREO3D_SIDE_BY_SIDE_COMPRESSED, WIDTH / 2, HEIGHT, {{40, 120}, {200, 120}}, {{120, 120}, {280, 120}}},
+	    {STEREO3D_SIDE_BY_SIDE, WIDTH / 2, HEIGHT, {{40, 120}, {200, 120}}, {{120, 120}, {280, 120}}},
+	    {STEREO3D_TOP_AND_BOTTOM_COMPRESSED, WIDTH, HEIGHT / 2, {{40, 60}, {40, 180}}, {{200, 60}, {200, 180}}},
+	};
+	for (const auto& c : cases) {
+		stereoRender_enable.SetInteger(c.mode);
+		renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+		ASSERT_EQ(renderSystem->GetStereo3DMode(), c.mode);
+		EXPECT_EQ(renderSystem->GetWidth(), c.width);
+		EXPECT_EQ(renderSystem->GetHeight(), c.height);
+		renderSystem->DrawFilled(kuVec4(1, 0, 0, 1), 0, 0, 320, 480);
+		DrawFrame();
+		for (int eye = 0; eye < 2; eye++) {
+			EXPECT_TRUE(Near(ReadPixel(c.red[eye][0], c.red[eye][1]), 255, 0, 0)) << c.mode << " eye " << eye;
+			EXPECT_TRUE(Near(ReadPixel(c.black[eye][0], c.black[eye][1]), 0, 0, 0)) << c.mode << " eye " << eye;
+		}
+	}
+	stereoRender_enable.SetInteger(0);
+	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(renderSystem->GetStereo3DMode(), 0);
+}
+
 // ---- state wrapper ----
 
 int glCalls = 0;
