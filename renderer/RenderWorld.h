@@ -1,8 +1,9 @@
 #ifndef RENDERER_RENDERWORLD_H
 #define RENDERER_RENDERWORLD_H
 
-// What a scene is drawn from: render entities and the view onto them. Least
-// form for now: the fields the particle generation of the declarations reads.
+// A scene the game fills with entities and lights and renders through a view.
+// Least form: the world holds nothing yet; an entity and a view carry the fields
+// the particle generation and the render system read.
 
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
@@ -17,11 +18,20 @@ struct renderEntity_s {
 };
 typedef renderEntity_s renderEntity_t;
 
+// One camera, as the game and the GUIs describe it.
 struct renderView_s {
 	kuVec3 vieworg;
-	kuMat3 viewaxis;  // rows: forward, left, up
-	int time[2];      // milliseconds
+	kuMat3 viewaxis;               // row 0 forward, row 1 left, row 2 up
+	int time[2];                   // milliseconds: game time and the time of the GUIs
+	float shaderParms[12];         // the materials' global parameters
+	int viewEyeBuffer;             // -1 left eye, 1 right eye, 0 both
+	float stereoScreenSeparation;  // of the eyes, in screen units
 };
 typedef renderView_s renderView_t;
+
+class kuRenderWorld {
+public:
+	virtual ~kuRenderWorld() {}
+};
 
 #endif
