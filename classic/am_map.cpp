@@ -1,3 +1,4 @@
 #include "classic/am_map.h"
 
 void AM_Drawer() {}
+void AM_Stop() {}

@@ -4,5 +4,7 @@
 // The automap. Least form until it lands: nothing happens.
 
 void AM_Drawer();
+// Closes the automap (a dying console player's).
+void AM_Stop();
 
 #endif
