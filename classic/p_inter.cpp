@@ -512,8 +512,8 @@ void P_DamageMobj(mobj_t* target, mobj_t* inflictor, mobj_t* source, int damage)
 	if (inflictor && !(target->flags & MOF_NOCLIP) &&
 	    (!source || !source->player || source->player->readyWeapon != wp_chainsaw)) {
 		angle32_t ang = R_PointToAngle2(inflictor->x, inflictor->y, target->x, target->y);
-		const int mass = target->info->mass ? target->info->mass : 1;  // a kind without mass is not flung to infinity
-		int thrust = (int32_t)((uint32_t)damage * (uint32_t)(FRACUNIT >> 3) * 100u) / mass;
+		// the product wraps in 32 bits for huge damage, as recorded demos expect
+		int thrust = (int32_t)((uint32_t)damage * (uint32_t)(FRACUNIT >> 3) * 100u) / target->info->mass;
 		if (damage < 40 && damage > target->health && target->z - inflictor->z > 64 * FRACUNIT && (P_Random() & 1)) {
 			ang += ANG180;
 			thrust *= 4;

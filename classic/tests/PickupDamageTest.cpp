@@ -296,6 +296,18 @@ TEST_F(PickupDamageTest, ArmourAbsorbsByTypeAndGodModeStopsAllButTelefrags) {
 	}
 }
 
+TEST_F(PickupDamageTest, ASectorOfSpecialElevenLeavesOneHealth) {
+	g->sectorArray[0].special = 11;
+	P_DamageMobj(player->mo, nullptr, nullptr, 500);
+	EXPECT_EQ(player->health, 1);
+	EXPECT_EQ(player->playerState, PST_LIVE);
+	P_DamageMobj(player->mo, nullptr, nullptr, 10000);
+	EXPECT_EQ(player->health, 1) << "even a telefrag";
+	g->sectorArray[0].special = 0;
+	P_DamageMobj(player->mo, nullptr, nullptr, 1);
+	EXPECT_EQ(player->playerState, PST_DEAD);
+}
+
 TEST_F(PickupDamageTest, DamagePushesAwayFromTheInflictorAndWakesTheVictim) {
 	mobj_t* imp = Spawn(MT_IMP, 200, 128);
 	mobj_t* demon = Spawn(MT_DEMON, 100, 128);
