@@ -415,6 +415,30 @@ TEST_F(CollisionTest, SightFollowsTheRejectTableOpeningsAndClosedSectors) {
 	}
 }
 
+// A line flagged two-sided whose back side is missing loads without a back sector: it is a wall to everything.
+TEST_F(CollisionTest, ATwoSidedFlagWithoutABackSideIsAWall) {
+	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
+	Load(map);
+	line_s* join = &g->lineArray[JoinIndex(map, 1)];
+	join->backSector = nullptr;
+	join->sideNum[1] = -1;
+	for (int i = 0; i < g->segCount; i++) {
+		if (g->segArray[i].linedef == join) {
+			g->segArray[i].backSector = nullptr;
+		}
+	}
+	mobj_t* looker = Spawn(MT_IMP, 100, 128);
+	mobj_t* target = Spawn(MT_IMP, 400, 128);
+	EXPECT_EQ(P_CheckSight(looker, target), 0);
+	EXPECT_EQ(P_AimLineAttack(looker, 0, 2048 * U), 0);
+	EXPECT_EQ(g->lineTarget, nullptr);
+	P_LineAttack(looker, 0, 2048 * U, 0, 10);
+	EXPECT_EQ(target->health, mobjinfo[MT_IMP].spawnHealth);
+	mobj_t* walker = Spawn(MT_IMP, 230, 128);
+	EXPECT_EQ(P_TryMove(walker, 250 * U, 128 * U), 0);
+	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 0), 0);
+}
+
 TEST_F(CollisionTest, DivlineSidesOfPartitions) {
 	struct sideCase_t {
 		divline_t line;
