@@ -220,6 +220,35 @@ struct Globals {
 	line_s* ceilingLine;
 	int skyFlatNum;
 
+	// --- line of sight, the position check, sliding, aiming, shooting, use, explosions and sector changes
+	fixed16_t sightZStart;
+	fixed16_t topSlope, bottomSlope;  // shared by sight and aiming: a check and an aim must not interleave
+	divline_t sightTrace;
+	fixed16_t sightTargetX, sightTargetY;
+	mobj_t* moveThing;
+	int moveFlags;
+	fixed16_t moveX, moveY;
+	fixed16_t moveBox[4];
+	fixed16_t moveFloorZ, moveCeilingZ, moveDropoffZ;
+	int floatOk;
+	line_s* crossedSpecials[8];
+	int crossedSpecialCount;
+	fixed16_t bestSlideFrac;
+	line_s* bestSlideLine;
+	mobj_t* slideThing;
+	fixed16_t slideMoveX, slideMoveY;
+	mobj_t* shootThing;
+	fixed16_t shootZ;
+	fixed16_t aimSlope;
+	int lineDamage;
+	mobj_t* useThing;
+	mobj_t* bombSpot;
+	mobj_t* bombSource;
+	int bombDamage;
+	int crushChange;
+	int noFit;
+	fixed16_t bulletSlope;
+
 	// --- renderer view point
 	fixed16_t viewX, viewY, viewZ;
 

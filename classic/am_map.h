@@ -9,6 +9,7 @@ void AM_Drawer();
 void AM_Ticker();
 // 1 when the automap used the event.
 int AM_Responder(event_t* ev);
+// Closes the automap (a dying console player's).
 void AM_Stop();
 
 #endif

@@ -30,7 +30,6 @@ const fixed16_t FRICTION = 0xE800;
 const fixed16_t GRAVITY = FRACUNIT;
 const fixed16_t FLOATSPEED = 4 * FRACUNIT;
 const fixed16_t VIEWHEIGHT = 41 * FRACUNIT;
-const fixed16_t MELEERANGE = 64 * FRACUNIT;
 const int TICS_PER_SECOND = 35;
 const int ITEMRESPAWNTICS = 30 * TICS_PER_SECOND;
 // the easiest skill and nightmare
