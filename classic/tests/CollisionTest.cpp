@@ -31,6 +31,7 @@ protected:
 		const char* names[] = {"M.WAD", nullptr};
 		W_InitMultipleFiles(names);
 		R_InitData();
+		g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 		P_SetupLevel(1, 1, 1, g->gameSkill);
 	}
 	void Load(int rooms = 2) { Load(kuWadWriter::Rooms(rooms)); }

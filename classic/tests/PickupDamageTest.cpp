@@ -31,6 +31,7 @@ protected:
 		W_InitMultipleFiles(names);
 		R_InitData();
 		g->gameSkill = 2;
+		g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 		P_SetupLevel(1, 1, 1, g->gameSkill);
 		player = Player(0, 128, 128);
 	}
