@@ -354,7 +354,8 @@ void kuCommonLocal::RunFrame() {
 }
 
 void kuCommonLocal::Draw() {
-	// what a frame draws comes with frame drawing
+	// the rest of a frame's drawing comes with frame drawing; the console draws over it
+	console->Draw(false);
 	if (com_sleepDraw.GetInteger() > 0) {
 		Sys_Sleep(com_sleepDraw.GetInteger());
 	}

@@ -8,11 +8,18 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/DeclManager.h"
 #include "kulib/LangDict.h"
+#include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
+#include "renderer/BackEnd.h"
+#include "renderer/GuiModel.h"
+#include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
+#include "renderer/RenderMemory.h"
+#include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
@@ -517,6 +524,7 @@ void R_InitOpenGL() {
 	Sys_InitInput();
 
 	QGL_BASE(QGL_FETCH)
+	QGL_BACKEND(QGL_FETCH)
 	glConfig.vendorText = reinterpret_cast<const char*>(qglGetString(GL_VENDOR));
 	glConfig.rendererText = reinterpret_cast<const char*>(qglGetString(GL_RENDERER));
 	glConfig.versionText = reinterpret_cast<const char*>(qglGetString(GL_VERSION));
@@ -591,6 +599,7 @@ void R_InitOpenGLSide() {
 		return;
 	}
 	R_InitOpenGL();
+	R_InitFrameData();
 	const GLenum err = qglGetError();
 	if (err != GL_NO_ERROR) {
 		kuLib::Printf("glGetError() = 0x%x\n", err);
@@ -598,7 +607,9 @@ void R_InitOpenGLSide() {
 }
 
 void R_ShutdownOpenGLSide() {
+	R_ShutdownFrameData();
 	if (r_initialized) {
+		RB_ShutdownBackEnd();
 		renderProgManager.Shutdown();
 		vertexCache.Shutdown();
 	}
@@ -661,4 +672,287 @@ bool GL_CheckErrors_(const char* filename, int line) {
 		printed = true;
 	}
 	return true;
+}
+
+// ---- the render system's start-up, level loads and shut-down ----
+
+namespace {
+
+srfTriangles_t* MakeTriangles(int numVerts, int numIndexes) {
+	srfTriangles_t* tri = static_cast<srfTriangles_t*>(R_ClearedStaticAlloc(sizeof(srfTriangles_t)));
+	tri->numVerts = numVerts;
+	tri->verts = static_cast<kuDrawVert*>(R_ClearedStaticAlloc(numVerts * (int)sizeof(kuDrawVert)));
+	tri->numIndexes = numIndexes;
+	tri->indexes = static_cast<uint16_t*>(R_ClearedStaticAlloc(numIndexes * (int)sizeof(uint16_t)));
+	return tri;
+}
+
+void FreeTriangles(srfTriangles_t*& tri) {
+	if (tri != nullptr) {
+		R_StaticFree(tri->verts);
+		R_StaticFree(tri->indexes);
+		R_StaticFree(tri);
+	}
+	tri = nullptr;
+}
+
+// A quad of four corners (x, y; s, t) with the two triangles 3 0 2, 2 0 1.
+srfTriangles_t* MakeQuad(const float corners[4][4]) {
+	srfTriangles_t* tri = MakeTriangles(4, 6);
+	for (int i = 0; i < 4; i++) {
+		kuDrawVert& v = tri->verts[i];
+		v.xyz.Set(corners[i][0], corners[i][1], 0.0f);
+		v.SetTexCoord(corners[i][2], corners[i][3]);
+		v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
+	}
+	const uint16_t indexes[6] = {3, 0, 2, 2, 0, 1};
+	memcpy(tri->indexes, indexes, sizeof(indexes));
+	return tri;
+}
+
+srfTriangles_t* R_MakeFullScreenTris() {
+	const float corners[4][4] = {{-1, 1, 0, 1}, {1, 1, 1, 1}, {1, -1, 1, 0}, {-1, -1, 0, 0}};
+	return MakeQuad(corners);
+}
+
+srfTriangles_t* R_MakeZeroOneCubeTris() {
+	srfTriangles_t* tri = MakeTriangles(8, 36);
+	const float corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+	                             {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+	for (int i = 0; i < 8; i++) {
+		tri->verts[i].xyz.Set(corners[i][0], corners[i][1], corners[i][2]);
+	}
+	const uint16_t indexes[36] = {2, 3, 0, 1, 2, 0, 5, 1, 0, 4, 5, 0, 7, 4, 0, 3, 7, 0,
+	                              1, 5, 6, 2, 1, 6, 3, 2, 6, 7, 3, 6, 4, 7, 6, 5, 4, 6};
+	memcpy(tri->indexes, indexes, sizeof(indexes));
+	return tri;
+}
+
+srfTriangles_t* R_MakeTestImageTriangles() {
+	const float corners[4][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+	return MakeQuad(corners);
+}
+
+void R_InitMaterials() {
+	tr.materialDefault = declManager->FindMaterial("_default", false);
+	if (tr.materialDefault == nullptr) {
+		common->FatalError("_default material not found");
+	}
+	tr.materialDefaultPointLight = declManager->FindMaterial("lights/defaultPointLight");
+	tr.materialDefaultProjectedLight = declManager->FindMaterial("lights/defaultProjectedLight");
+	tr.materialWhite = declManager->FindMaterial("_white");
+	tr.materialCharSet = declManager->FindMaterial("textures/bigchars");
+}
+
+}  // namespace
+
+void R_InitCommands() {
+	R_AddVideoCommands();
+	cmdSystem->AddCommand("screenshot", R_ScreenShot_f, CMD_RENDERER, "takes a screenshot");
+	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
+}
+
+void R_ShutdownCommands() {
+	R_RemoveVideoCommands();
+	for (const char* name : {"screenshot", "makeAmbientMap"}) {
+		cmdSystem->RemoveCommand(name);
+	}
+}
+
+void kuRenderSystemLocal::Clear() {
+	frameCount = 0;
+	frameTimeSeconds = 0.0f;
+	renderWorlds.Clear();
+	mainWorld = nullptr;
+	materialWhite = materialCharSet = nullptr;
+	materialDefaultPointLight = materialDefaultProjectedLight = materialDefault = nullptr;
+	currentViewDef = nullptr;
+	memset(&frontEndCounters, 0, sizeof(frontEndCounters));
+	memset(cropStack, 0, sizeof(cropStack));
+	currentRenderCrop = 0;
+	currentColor = 0xFFFFFFFF;
+	guiStateBits = 0;
+	guiModel = nullptr;
+	memset(&unitQuadSurface, 0, sizeof(unitQuadSurface));
+	memset(&unitCubeSurface, 0, sizeof(unitCubeSurface));
+	memset(&testImageSurface, 0, sizeof(testImageSurface));
+	gpuTimerQuery = 0;
+	viewCounter = 0;
+	memset(ambientVector, 0, sizeof(ambientVector));
+	memset(&identityEntity, 0, sizeof(identityEntity));
+	memset(gammaRamp, 0, sizeof(gammaRamp));
+	FreeTriangles(unitQuadTriangles);
+	FreeTriangles(unitCubeTriangles);
+	FreeTriangles(testImageTriangles);
+	frontEndJobs = nullptr;
+	takingScreenshot = false;
+}
+
+void kuRenderSystemLocal::Init() {
+	common->Printf("------- Initializing renderSystem --------\n");
+	viewCounter = 1;
+	ambientVector[0] = 0.5f;
+	ambientVector[1] = 0.115f;
+	ambientVector[2] = 0.8925f;
+	ambientVector[3] = 1.0f;
+	memset(&backEnd, 0, sizeof(backEnd));
+
+	R_InitCommands();
+
+	delete guiModel;
+	guiModel = new kuGuiModel;
+	guiModel->Clear();
+	tr_guiModel = guiModel;
+
+	R_SetColorMappings();
+	memcpy(gammaRamp, tr_gammaRamp, sizeof(gammaRamp));
+
+	R_InitMaterials();
+
+	identityEntity.modelMatrix[0] = 1.0f;
+	identityEntity.modelMatrix[5] = 1.0f;
+	identityEntity.modelMatrix[10] = 1.0f;
+
+	if (unitQuadTriangles == nullptr) {
+		unitQuadTriangles = R_MakeFullScreenTris();
+	}
+	if (unitCubeTriangles == nullptr) {
+		unitCubeTriangles = R_MakeZeroOneCubeTris();
+	}
+	if (testImageTriangles == nullptr) {
+		testImageTriangles = R_MakeTestImageTriangles();
+	}
+
+	frontEndJobs = parallelJobManager->AllocJobList(JOBLIST_RENDERER_FRONTEND, JOBLIST_PRIO_MEDIUM, 2048, 0, nullptr);
+
+	// the command buffers are ready for the first screen update
+	SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+
+	common->Printf("renderSystem initialized.\n");
+	common->Printf("--------------------------------------\n");
+}
+
+void kuRenderSystemLocal::Shutdown() {
+	common->Printf("kuRenderSystem::Shutdown()\n");
+	ResetFonts();
+	R_ShutdownCommands();
+	if (guiModel != nullptr) {
+		delete guiModel;
+		guiModel = nullptr;
+		tr_guiModel = nullptr;
+	}
+	if (frontEndJobs != nullptr) {
+		parallelJobManager->FreeJobList(frontEndJobs);
+		frontEndJobs = nullptr;
+	}
+	Clear();
+	ShutdownOpenGL();
+}
+
+void kuRenderSystemLocal::ResetGuiModels() {
+	delete guiModel;
+	guiModel = new kuGuiModel;
+	guiModel->Clear();
+	if (R_IsInitialized() && frameData != nullptr) {
+		guiModel->BeginFrame();
+	}
+	tr_guiModel = guiModel;
+}
+
+void kuRenderSystemLocal::InitOpenGL() {
+	R_InitOpenGLSide();
+}
+
+void kuRenderSystemLocal::ShutdownOpenGL() {
+	R_ShutdownOpenGLSide();
+}
+
+bool kuRenderSystemLocal::IsOpenGLRunning() const {
+	return R_IsInitialized();
+}
+
+bool kuRenderSystemLocal::IsFullScreen() const {
+	return glConfig.fullScreen != 0;
+}
+
+int kuRenderSystemLocal::GetWidth() const {
+	if (glConfig.stereoMode == STEREO3D_SIDE_BY_SIDE || glConfig.stereoMode == STEREO3D_SIDE_BY_SIDE_COMPRESSED) {
+		return glConfig.nativeWidth >> 1;
+	}
+	return glConfig.nativeWidth;
+}
+
+int kuRenderSystemLocal::GetHeight() const {
+	if (glConfig.stereoMode == STEREO3D_HDMI_720) {
+		return 720;
+	}
+	if (glConfig.stereoMode == STEREO3D_SIDE_BY_SIDE && stereoRender_warp.GetBool()) {
+		return glConfig.nativeWidth >> 1;
+	}
+	if (glConfig.stereoMode == STEREO3D_TOP_AND_BOTTOM_COMPRESSED || glConfig.stereoMode == STEREO3D_INTERLACED) {
+		return glConfig.nativeHeight >> 1;
+	}
+	return glConfig.nativeHeight;
+}
+
+int kuRenderSystemLocal::GetVirtualWidth() const {
+	return r_useVirtualScreenResolution.GetBool() ? 640 : glConfig.nativeWidth;
+}
+
+int kuRenderSystemLocal::GetVirtualHeight() const {
+	return r_useVirtualScreenResolution.GetBool() ? 480 : glConfig.nativeHeight;
+}
+
+float kuRenderSystemLocal::GetPixelAspect() const {
+	switch (glConfig.stereoMode) {
+		case STEREO3D_TOP_AND_BOTTOM_COMPRESSED:
+		case STEREO3D_INTERLACED:
+			return glConfig.pixelAspect * 0.5f;
+		case STEREO3D_SIDE_BY_SIDE_COMPRESSED:
+			return glConfig.pixelAspect * 2.0f;
+		default:
+			return glConfig.pixelAspect;
+	}
+}
+
+float kuRenderSystemLocal::GetPhysicalScreenWidthInCentimeters() const {
+	if (r_forceScreenWidthCentimeters.GetFloat() > 0.0f) {
+		return r_forceScreenWidthCentimeters.GetFloat();
+	}
+	return glConfig.screenWidthCm;
+}
+
+int kuRenderSystemLocal::GetStereo3DMode() const {
+	return glConfig.stereoMode;
+}
+
+int kuRenderSystemLocal::GetStereoScopicRenderingMode() const {
+	return stereoRender_enable.GetInteger();
+}
+
+void kuRenderSystemLocal::EnableStereoScopicRendering(int mode) const {
+	stereoRender_enable.SetInteger(mode);
+}
+
+bool kuRenderSystemLocal::HasQuadBufferSupport() const {
+	return glConfig.hasStereoPixelFormat;
+}
+
+void kuRenderSystemLocal::BeginLevelLoad() {
+	R_InitMaterials();
+}
+
+void kuRenderSystemLocal::EndLevelLoad() {}
+
+void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {}
+
+void kuRenderSystemLocal::LoadLevelImages() {}
+
+kuFont* kuRenderSystemLocal::RegisterFont(const char* fontName) {
+	// fonts come with the font files
+	return nullptr;
+}
+
+void kuRenderSystemLocal::ResetFonts() {
+	fonts.Clear();
 }

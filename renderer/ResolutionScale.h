@@ -10,6 +10,8 @@ class kuResolutionScale {
 public:
 	// A short text for the console's frame-rate display.
 	void GetConsoleText(kuStr& s);
+	// Re-reads the scaling thresholds; the map name may be null.
+	void InitForMap(const char* mapName) {}
 };
 
 extern kuResolutionScale resolutionScale;

@@ -128,6 +128,7 @@ const char* const shutdownLines =
     "eventLoop->Shutdown();\n"
     "declManager->Shutdown();\n"
     "renderSystem->Shutdown();\n"
+    "kuRenderSystem::Shutdown()\n"
     // the window and its context close inside the render system's shut-down
     "Shutting down OpenGL subsystem\n"
     "...wglMakeCurrent( NULL, NULL ): success\n"

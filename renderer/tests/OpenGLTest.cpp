@@ -13,6 +13,8 @@
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
+#include "framework/DeclManager.h"
+#include "kulib/ParallelJobList.h"
 #include "kulib/containers/List.h"
 #include "renderer/BufferObject.h"
 #include "renderer/OpenGL/qgl.h"
@@ -68,6 +70,14 @@ protected:
 			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
 		}
 		displayUp = display.Start();
+		// the render system starts only with its fallback material
+		const std::string dir = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/materials";
+		ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+		FILE* f = fopen((dir + "/default.mtr").c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fputs("_default\n{\n\t{\n\t\tblend blend\n\t\tmap _default\n\t}\n}\n", f);
+		fclose(f);
+		parallelJobManager->Init();
 	}
 	static void TearDownTestSuite() { display.Stop(); }
 
@@ -76,6 +86,7 @@ protected:
 			GTEST_SKIP() << "no Xvfb";
 		}
 		testCommon.Clear();
+		declManager->Init();
 		r_fullscreen.SetInteger(0);
 		r_windowWidth.SetInteger(320);
 		r_windowHeight.SetInteger(240);
@@ -88,6 +99,7 @@ protected:
 		if (displayUp) {
 			Sys_ShutdownInput();
 			renderSystem->Shutdown();
+			declManager->Shutdown();
 		}
 	}
 
@@ -313,7 +325,14 @@ TEST_F(OpenGLTest, MappingSetsAndClearsTheMappedBitAndUpdatesWhileMappedAreFatal
 
 // ---- vertex cache ----
 
+// The render system's first frame holds the 2D blocks: these tests start on a frame set of their own.
+void StartEmptyFrameSet() {
+	vertexCache.BeginBackEnd();
+	vertexCache.mostUsedVertex = vertexCache.mostUsedIndex = vertexCache.mostUsedJoint = 0;
+}
+
 TEST_F(OpenGLTest, FrameAllocationsPackBackToBackAndResolveForOneFrame) {
+	StartEmptyFrameSet();
 	uint8_t a[100], b[50];
 	memset(a, 1, sizeof(a));
 	memset(b, 2, sizeof(b));
@@ -431,6 +450,7 @@ TEST_F(OpenGLTest, AHandleAWrapOfFramesOldIsRefused) {
 }
 
 TEST_F(OpenGLTest, VertexCacheStatisticsPrintOnlyWhenAsked) {
+	StartEmptyFrameSet();
 	vertexCache.AllocVertex(nullptr, 2048);
 	testCommon.Clear();
 	vertexCache.BeginBackEnd();

@@ -1,0 +1,202 @@
+// Running a frame's command list and presenting the result.
+
+#include <cstdio>
+
+#include "framework/Common.h"
+#include "renderer/BackEnd.h"
+#include "renderer/GuiProgram.h"
+#include "renderer/OpenGL/qgl.h"
+#include "renderer/RenderLocal.h"
+#include "renderer/RenderSystemLocal.h"
+#include "sys/GLimp.h"
+#include "sys/Sys.h"
+
+kuCVar r_drawFlickerBox("r_drawFlickerBox", "0", CVAR_RENDERER | CVAR_BOOL, "visual test for dropping frames");
+kuCVar r_showSwapBuffers("r_showSwapBuffers", "0", CVAR_BOOL, "Show timings from GL_BlockingSwapBuffers");
+kuCVar r_syncEveryFrame("r_syncEveryFrame", "1", CVAR_BOOL, "Don't let the GPU buffer execution past swapbuffers");
+kuCVar stereoRender_warp("stereoRender_warp", "0", CVAR_RENDERER | CVAR_ARCHIVE | CVAR_BOOL,
+                         "use the optical warping renderprog instead of stereoDeGhost");
+kuCVar stereoRender_warpStrength("stereoRender_warpStrength", "1.45", CVAR_RENDERER | CVAR_ARCHIVE | CVAR_FLOAT,
+                                 "amount of pre-distortion");
+kuCVar stereoRender_warpCenterX("stereoRender_warpCenterX", "0.5", CVAR_RENDERER | CVAR_FLOAT | CVAR_ARCHIVE,
+                                "center for left eye, right eye will be 1.0 - this");
+kuCVar stereoRender_warpCenterY("stereoRender_warpCenterY", "0.5", CVAR_RENDERER | CVAR_FLOAT | CVAR_ARCHIVE,
+                                "center for both eyes");
+kuCVar stereoRender_warpParmZ("stereoRender_warpParmZ", "0", CVAR_RENDERER | CVAR_FLOAT | CVAR_ARCHIVE,
+                              "development parm");
+kuCVar stereoRender_warpParmW("stereoRender_warpParmW", "0", CVAR_RENDERER | CVAR_FLOAT | CVAR_ARCHIVE,
+                              "development parm");
+kuCVar stereoRender_warpTargetFraction("stereoRender_warpTargetFraction", "1.0",
+                                       CVAR_RENDERER | CVAR_FLOAT | CVAR_ARCHIVE,
+                                       "fraction of half-width the through-lens view covers");
+
+backEndState_t backEnd;
+
+namespace {
+
+GLsync renderSync[2];
+int swapIndex = 0;
+int64_t prevBlockTime = 0;
+
+// Clears the colour buffer when r_clear (or a debug view) asks; depth and stencil are the views'.
+void RB_SetBuffer(const void* data) {
+	GL_Scissor(0, 0, tr.GetWidth(), tr.GetHeight());
+	const char* clear = r_clear.GetString();
+	if (r_clear.GetFloat() != 0.0f || clear[0] == '\0' || clear[1] != '\0' || r_singleArea.GetBool() ||
+	    r_showOverDraw.GetBool()) {
+		float c[3];
+		if (sscanf(clear, "%f %f %f", &c[0], &c[1], &c[2]) == 3) {
+			GL_Clear(true, false, false, 0, c[0], c[1], c[2], 1.0f);
+		} else if (r_clear.GetInteger() == 2) {
+			GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
+		} else if (r_showOverDraw.GetBool()) {
+			GL_Clear(true, false, false, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+		} else {
+			GL_Clear(true, false, false, 0, 0.4f, 0.0f, 0.25f, 1.0f);
+		}
+	}
+}
+
+}  // namespace
+
+void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
+	if (cmds->commandId == RCMD_NOP && cmds->next == nullptr) {
+		return;
+	}
+	if (tr.GetStereo3DMode() != 0) {
+		RB_StereoRenderExecuteBackEndCommands(cmds);
+		return;
+	}
+
+	const uint64_t backEndStartTime = Sys_Microseconds();
+	GL_SetDefaultState();
+	qglDrawBuffer(GL_BACK);
+
+	int c_draw3d = 0, c_draw2d = 0, c_setBuffers = 0, c_copyRenders = 0;
+	for (; cmds != nullptr; cmds = cmds->next) {
+		switch (cmds->commandId) {
+			case RCMD_NOP:
+				break;
+			case RCMD_DRAW_VIEW_3D:
+			case RCMD_DRAW_VIEW_GUI:
+				RB_DrawView(cmds, 0);
+				if (reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef->entityList != nullptr &&
+				    cmds->commandId == RCMD_DRAW_VIEW_3D) {
+					c_draw3d++;
+				} else {
+					c_draw2d++;
+				}
+				break;
+			case RCMD_SET_BUFFER:
+				// the mono path clears as the stereo one does
+				RB_SetBuffer(cmds);
+				c_setBuffers++;
+				break;
+			case RCMD_CAPTURE_RENDER:
+				RB_CopyRender(cmds);
+				c_copyRenders++;
+				break;
+			case RCMD_POST_PROCESS:
+				RB_PostProcess(cmds);
+				break;
+			default:
+				common->Error("RB_ExecuteBackEndCommands: bad commandId");
+		}
+	}
+
+	if (r_drawFlickerBox.GetBool()) {
+		RB_DrawFlickerBox();
+	}
+	qglColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	qglFlush();
+
+	backEnd.counters.totalMicroSec = Sys_Microseconds() - backEndStartTime;
+	if (r_debugRenderToTexture.GetInteger() == 1) {
+		common->Printf("3d: %i, 2d: %i, SetBuf: %i, CpyRenders: %i, CpyFrameBuf: %i\n", c_draw3d, c_draw2d,
+		               c_setBuffers, c_copyRenders, backEnd.counters.c_copyFrameBuffer);
+		backEnd.counters.c_copyFrameBuffer = 0;
+	}
+}
+
+void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
+	// no stereo images without the image manager: both eyes get the mono frame
+	static int warnedFrame = -1;
+	if (warnedFrame != tr.frameCount) {
+		warnedFrame = tr.frameCount;
+		common->Warning("stereo rendering is not available; drawing mono");
+	}
+	const int mode = glConfig.stereoMode;
+	glConfig.stereoMode = 0;
+	RB_ExecuteBackEndCommands(allCmds);
+	glConfig.stereoMode = mode;
+}
+
+void GL_BlockingSwapBuffers() {
+	const int64_t beforeFinish = Sys_Milliseconds();
+	if (!glConfig.hasSync) {
+		qglFinish();
+	}
+	const int64_t beforeSwap = Sys_Milliseconds();
+	if (r_showSwapBuffers.GetBool() && beforeSwap - beforeFinish > 1) {
+		common->Printf("%i msec to glFinish\n", (int)(beforeSwap - beforeFinish));
+	}
+	GLimp_SwapBuffers();
+	const int64_t beforeFence = Sys_Milliseconds();
+	if (r_showSwapBuffers.GetBool() && beforeFence - beforeSwap > 1) {
+		common->Printf("%i msec to swapBuffers\n", (int)(beforeFence - beforeSwap));
+	}
+
+	if (glConfig.hasSync) {
+		swapIndex ^= 1;
+		if (qglIsSync(renderSync[swapIndex])) {
+			qglDeleteSync(renderSync[swapIndex]);
+		}
+		// one pixel drawn after the swap, so the fence waits on this frame's work
+		const int64_t start = Sys_Milliseconds();
+		qglScissor(0, 0, 1, 1);
+		qglEnable(GL_SCISSOR_TEST);
+		qglClear(GL_COLOR_BUFFER_BIT);
+		renderSync[swapIndex] = qglFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+		const int64_t end = Sys_Milliseconds();
+		if (r_showSwapBuffers.GetBool() && end - start > 1) {
+			common->Printf("%i msec to start fence\n", (int)(end - start));
+		}
+		GLsync syncToWaitOn = r_syncEveryFrame.GetBool() ? renderSync[swapIndex] : renderSync[!swapIndex];
+		if (qglIsSync(syncToWaitOn)) {
+			while (qglClientWaitSync(syncToWaitOn, GL_SYNC_FLUSH_COMMANDS_BIT, 1000 * 1000) == GL_TIMEOUT_EXPIRED) {
+			}
+		}
+	}
+
+	const int64_t afterFence = Sys_Milliseconds();
+	if (r_showSwapBuffers.GetBool() && afterFence - beforeFence > 1) {
+		common->Printf("%i msec to wait on fence\n", (int)(afterFence - beforeFence));
+	}
+	const int64_t exitBlockTime = (int64_t)Sys_Microseconds();
+	if (r_showSwapBuffers.GetBool() && prevBlockTime != 0) {
+		common->Printf("blockToBlock: %i\n", (int)(exitBlockTime - prevBlockTime));
+	}
+	prevBlockTime = exitBlockTime;
+}
+
+void RB_DrawFlickerBox() {
+	if (tr.frameCount & 1) {
+		qglClearColor(1, 0, 0, 1);
+	} else {
+		qglClearColor(0, 1, 0, 1);
+	}
+	qglScissor(0, 0, 256, 256);
+	qglClear(GL_COLOR_BUFFER_BIT);
+}
+
+void RB_ShutdownBackEnd() {
+	for (GLsync& sync : renderSync) {
+		if (sync != nullptr && qglDeleteSync != nullptr) {
+			qglDeleteSync(sync);
+		}
+		sync = nullptr;
+	}
+	swapIndex = 0;
+	prevBlockTime = 0;
+	RB_ShutdownGuiProgram();
+}
