@@ -99,8 +99,6 @@ const uint64_t GLST_STENCIL_OP_BITS =
 // Not read by GL_State: in a surface's extra state, its bits replace the stages' own.
 const uint64_t GLST_OVERRIDE = 1ull << 63;
 
-enum cullType_t { CULL_FRONT_SIDED, CULL_BACK_SIDED, CULL_TWO_SIDED };
-
 const int MAX_MULTITEXTURE_UNITS = 8;
 
 struct boundTexture_t {
@@ -111,7 +109,7 @@ struct boundTexture_t {
 struct glStateCache_t {
 	boundTexture_t boundTextures[MAX_MULTITEXTURE_UNITS];  // consulted and kept by image binding
 	int currentTextureUnit;
-	int cullType;      // cullType_t; -1 makes the next GL_Cull apply
+	int cullType;      // a material's cullKind_t; -1 makes the next GL_Cull apply
 	int vertexLayout;  // 1 the draw-vertex layout, 0 none
 	uint64_t currentVertexBuffer;
 	uint64_t currentIndexBuffer;
@@ -126,6 +124,7 @@ uint64_t GL_GetCurrentState();
 uint64_t GL_GetCurrentStateMinusStencil();
 // Units outside the driver's range are refused with a warning.
 void GL_SelectTexture(int unit);
+// CULL_FRONT_SIDED, CULL_BACK_SIDED or CULL_TWO_SIDED of the materials.
 void GL_Cull(int cullType);
 void GL_Scissor(int x, int y, int w, int h);
 void GL_Viewport(int x, int y, int w, int h);

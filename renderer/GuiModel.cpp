@@ -38,11 +38,6 @@ uint8_t* MappedFrameMemory(vertCacheHandle_t handle, uint8_t* base) {
 // 16-bit indexes reach this many vertices past a surface's first.
 const int MAX_SURFACE_VERTS = 65536;
 
-// 2D surfaces sort as GUIs.
-float SortOf(const kuMaterial* material) {
-	return -2.0f;
-}
-
 }  // namespace
 
 kuGuiModel::kuGuiModel() : surf(nullptr), surfaces(16) {
@@ -253,8 +248,17 @@ void kuGuiModel::EmitSurfaces(float modelMatrix[16], float modelViewMatrix[16], 
 		drawSurf->material = guiSurf.material;
 		drawSurf->extraStateBits = guiSurf.glState;
 		drawSurf->scissor = view->viewScissor;
-		drawSurf->sortKey = SortOf(guiSurf.material);
-		drawSurf->materialRegisters = nullptr;  // GUI materials here have no register expressions
+		drawSurf->sortKey = guiSurf.material->GetSort();
+		const kuMaterial* material = guiSurf.material;
+		if (material->ConstantRegisters() != nullptr) {
+			drawSurf->materialRegisters = material->ConstantRegisters();
+		} else {
+			float* regs = static_cast<float*>(
+			    R_FrameAlloc(material->GetNumRegisters() * (int)sizeof(float), FRAME_ALLOC_SHADER_REGISTER));
+			material->EvaluateRegisters(regs, shaderParms, view->viewParms.shaderParms,
+			                            view->viewParms.time[1] * 0.001f, nullptr);
+			drawSurf->materialRegisters = regs;
+		}
 		if (stereoDepth) {
 			switch (guiSurf.stereoType) {
 				case STEREODEPTH_NEAR:

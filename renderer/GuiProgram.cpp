@@ -7,6 +7,7 @@
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
+#include "renderer/Image.h"
 #include "renderer/OpenGL/qgl.h"
 
 namespace {
@@ -54,7 +55,6 @@ GLint locations[GUIPARM_COUNT];
 GLuint program = 0;
 bool programFailed = false;
 bool bound = false;
-GLuint whiteImage = 0;
 
 GLuint Compile(GLenum type, const char* source) {
 	const GLuint shader = qglCreateShader(type);
@@ -146,42 +146,43 @@ void RB_CommitParms() {
 	}
 }
 
-void RB_BindMaterialImage(const kuMaterial* material) {
-	if (whiteImage == 0) {
-		const uint8_t white[4] = {255, 255, 255, 255};
-		qglGenTextures(1, &whiteImage);
-		qglBindMultiTextureEXT(GL_TEXTURE0, GL_TEXTURE_2D, whiteImage);
-		qglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-		qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-		qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		backEnd.glState.boundTextures[0].texture2D = ~0u;
+void RB_BindMaterialImage(const kuImage* stageImage) {
+	kuImage* image = const_cast<kuImage*>(stageImage);
+	if (image == nullptr) {
+		image = globalImages->whiteImage;
 	}
-	if (backEnd.glState.boundTextures[0].texture2D != whiteImage) {
-		qglBindMultiTextureEXT(GL_TEXTURE0, GL_TEXTURE_2D, whiteImage);
-		backEnd.glState.boundTextures[0].texture2D = whiteImage;
+	if (image == nullptr) {
+		return;
 	}
+	image->Bind();
+	// the image binds on the current unit, which is unit 0 here
+	backEnd.glState.boundTextures[0].texture2D = image->GetTexNum();
 }
 
 void RB_ShutdownGuiProgram() {
 	if (program != 0 && qglDeleteProgram != nullptr) {
 		qglDeleteProgram(program);
 	}
-	if (whiteImage != 0 && qglDeleteTextures != nullptr) {
-		qglDeleteTextures(1, &whiteImage);
-	}
 	program = 0;
-	whiteImage = 0;
 	programFailed = false;
 	bound = false;
 }
 
-// No image manager yet: captures and uploads have nowhere to go.
 kuImage* R_FindOrAllocImage(const char* name) {
-	return nullptr;
+	kuImage* image = globalImages->GetImage(name);
+	return image != nullptr ? image : globalImages->AllocImage(name);
 }
 
 bool R_UploadImage(const char* name, const uint8_t* data, int width, int height) {
-	return false;
+	kuImage* image = globalImages->GetImage(name);
+	if (image == nullptr) {
+		return false;
+	}
+	image->UploadScratch(data, width, height);
+	return true;
 }
 
-void R_CopyFramebufferToImage(kuImage* image, int x, int y, int width, int height) {}
+void R_CopyFramebufferToImage(kuImage* image, int x, int y, int width, int height) {
+	image->CopyFramebuffer(x, y, width, height);
+	backEnd.counters.c_copyFrameBuffer++;
+}

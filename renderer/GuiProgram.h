@@ -31,8 +31,8 @@ void RB_BindTextureColorProgram();
 void RB_UnbindProgram();
 // Uploads the parameters to the program bound.
 void RB_CommitParms();
-// Binds the image of the material's first stage on unit 0, white when it has none.
-void RB_BindMaterialImage(const kuMaterial* material);
+// Binds a stage's image on unit 0, white for none.
+void RB_BindMaterialImage(const kuImage* stageImage);
 // The named image, made empty when there is none; null while images cannot be made.
 kuImage* R_FindOrAllocImage(const char* name);
 // Replaces the named image's pixels; false when there is no such image.

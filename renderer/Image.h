@@ -136,6 +136,8 @@ private:
 class kuImageManager {
 public:
 	kuImageManager() = default;
+	// Images made without a running renderer (declarations parsed in tools and tests) go with the process.
+	~kuImageManager() { Shutdown(); }
 	kuImageManager(const kuImageManager&) = delete;
 	kuImageManager& operator=(const kuImageManager&) = delete;
 

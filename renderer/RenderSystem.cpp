@@ -10,6 +10,7 @@
 #include "renderer/BackEnd.h"
 #include "renderer/GuiModel.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/Image.h"
 #include "renderer/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderCommands.h"
@@ -81,7 +82,7 @@ void R_AddDrawPostProcess(viewDef_t* view) {
 
 // ---- construction ----
 
-kuRenderSystemLocal::kuRenderSystemLocal() : renderWorlds(16), fonts(16) {
+kuRenderSystemLocal::kuRenderSystemLocal() : renderWorlds(16) {
 	unitQuadTriangles = nullptr;
 	unitCubeTriangles = nullptr;
 	testImageTriangles = nullptr;
@@ -91,7 +92,6 @@ kuRenderSystemLocal::kuRenderSystemLocal() : renderWorlds(16), fonts(16) {
 
 kuRenderSystemLocal::~kuRenderSystemLocal() {
 	renderWorlds.Clear();
-	fonts.Clear();
 }
 
 // ---- 2D drawing ----
@@ -287,6 +287,19 @@ void kuRenderSystemLocal::SwapCommandBuffers_FinishRendering(uint64_t* frontEnd,
 		r_gamma.ClearModified();
 		r_brightness.ClearModified();
 		R_SetColorMappings();
+	}
+	if (r_maxAnisotropicFiltering.IsModified() || r_useTrilinearFiltering.IsModified() || r_lodBias.IsModified()) {
+		kuLib::Printf("Updating texture filter parameters.\n");
+		r_maxAnisotropicFiltering.ClearModified();
+		r_useTrilinearFiltering.ClearModified();
+		r_lodBias.ClearModified();
+		for (int i = 0; i < globalImages->NumImages(); i++) {
+			kuImage* image = globalImages->ImageByIndex(i);
+			if (image != nullptr) {
+				image->Bind();
+				image->SetTexParameters();
+			}
+		}
 	}
 	if (r_useSeamlessCubeMap.IsModified()) {
 		r_useSeamlessCubeMap.ClearModified();

@@ -125,7 +125,6 @@ public:
 	uint32_t currentColor;  // PackColor order, red lowest
 	uint64_t guiStateBits;
 	kuGuiModel* guiModel;
-	kuList<kuFont*> fonts;
 	srfTriangles_t* unitQuadTriangles;
 	srfTriangles_t* unitCubeTriangles;
 	srfTriangles_t* testImageTriangles;

@@ -13,7 +13,9 @@
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
+#include "renderer/Font.h"
 #include "renderer/GuiModel.h"
+#include "renderer/Image.h"
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
@@ -338,116 +340,119 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 	return text != nullptr && kuStr::Icmpn(text, prefix, (int)strlen(prefix)) == 0;
 }
 
+// Each capability once: how it is found, what it brings, and whether start-up needs it.
+struct capability_t {
+	bool* flag;
+	const char* extension;     // logged as used or missing; null: found by version alone
+	const char* altExtension;  // also accepted; may be null
+	float coreVersion;         // 0: the extension alone decides
+	bool logCore;              // a core capability is still logged as used
+	void (*fetch)();           // entry points, fetched only when found; may be null
+	const char* required;      // the start-up error without it; null when optional
+};
+
+bool Found(const capability_t& c) {
+	if (c.coreVersion > 0.0f && glConfig.versionNumber >= c.coreVersion) {
+		if (c.logCore) {
+			kuLib::Printf("...using %s\n", c.extension);
+		}
+		return true;
+	}
+	if (c.extension == nullptr) {
+		return false;
+	}
+	return CheckAndLog(c.extension) || (c.altExtension != nullptr && CheckAndLog(c.altExtension));
+}
+
 // The extension table, in its order; entry points come only with their extension.
+const capability_t capabilities[] = {
+    {&glConfig.hasMultitexture, "GL_ARB_multitexture", nullptr, 0.0f, false, [] { QGL_MULTITEXTURE(QGL_FETCH) },
+     "GL_ARB_multitexture not available"},
+    {&glConfig.hasDirectStateAccess, "GL_EXT_direct_state_access", nullptr, 0.0f, false,
+     [] { QGL_DIRECT_STATE_ACCESS(QGL_FETCH) }, nullptr},
+    {&glConfig.hasTextureCompression, "GL_ARB_texture_compression", nullptr, 0.0f, false, nullptr,
+     "GL_ARB_texture_compression or GL_EXT_texture_compression_s3tc not available"},
+    {&glConfig.hasAnisotropicFilter, "GL_EXT_texture_filter_anisotropic", nullptr, 0.0f, false,
+     [] {
+	     qglGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &glConfig.maxAnisotropy);
+	     kuLib::Printf("   maxTextureAnisotropy: %f\n", glConfig.maxAnisotropy);
+     },
+     nullptr},
+    {&glConfig.hasTextureLodBias, "GL_EXT_texture_lod_bias", nullptr, 1.4f, true, nullptr, nullptr},
+    {&glConfig.hasSeamlessCubeMap, "GL_ARB_seamless_cube_map", nullptr, 0.0f, false, nullptr, nullptr},
+    {&glConfig.hasFramebufferSRGB, "GL_ARB_framebuffer_sRGB", nullptr, 0.0f, false, nullptr, nullptr},
+    {&glConfig.hasVertexBufferObjects, "GL_ARB_vertex_buffer_object", nullptr, 0.0f, false,
+     [] { QGL_VERTEX_BUFFER_OBJECT(QGL_FETCH) }, "GL_ARB_vertex_buffer_object not available"},
+    {&glConfig.hasMapBufferRange, "GL_ARB_map_buffer_range", nullptr, 0.0f, false,
+     [] { QGL_MAP_BUFFER_RANGE(QGL_FETCH) }, "GL_ARB_map_buffer_range not available"},
+    {&glConfig.hasVertexArrayObjects, "GL_ARB_vertex_array_object", nullptr, 0.0f, false,
+     [] { QGL_VERTEX_ARRAY_OBJECT(QGL_FETCH) }, "GL_ARB_vertex_array_object not available"},
+    {&glConfig.hasDrawElementsBaseVertex, "GL_ARB_draw_elements_base_vertex", nullptr, 0.0f, false,
+     [] { QGL_DRAW_ELEMENTS_BASE_VERTEX(QGL_FETCH) }, "GL_ARB_draw_elements_base_vertex not available"},
+    {&glConfig.hasFragmentPrograms, "GL_ARB_fragment_program", nullptr, 0.0f, false,
+     [] {
+	     QGL_FRAGMENT_PROGRAM(QGL_FETCH)
+	     qglGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &glConfig.maxTextureCoords);
+	     qglGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &glConfig.maxTextureImageUnits);
+     },
+     "GL_ARB_fragment_program not available"},
+    {&glConfig.hasGLSL, nullptr, nullptr, 2.0f, false, [] { QGL_GLSL(QGL_FETCH) }, "GLSL not available"},
+    {&glConfig.hasUniformBuffers, "GL_ARB_uniform_buffer_object", nullptr, 0.0f, false,
+     [] {
+	     QGL_UNIFORM_BUFFER_OBJECT(QGL_FETCH)
+	     qglGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &glConfig.uniformBufferAlignment);
+	     if (glConfig.uniformBufferAlignment < 256) {
+		     glConfig.uniformBufferAlignment = 256;
+	     }
+     },
+     "GL_ARB_uniform_buffer_object not available"},
+    {&glConfig.hasSeparateStencil, "GL_ATI_separate_stencil", nullptr, 2.0f, false,
+     [] { QGL_SEPARATE_STENCIL(QGL_FETCH) }, "GL_ATI_separate_stencil not available"},
+    {&glConfig.hasDepthBoundsTest, "GL_EXT_depth_bounds_test", nullptr, 0.0f, false,
+     [] { QGL_DEPTH_BOUNDS_TEST(QGL_FETCH) }, nullptr},
+    {&glConfig.hasSync, "GL_ARB_sync", nullptr, 0.0f, false, [] { QGL_SYNC(QGL_FETCH) }, nullptr},
+    {&glConfig.hasOcclusionQuery, "GL_ARB_occlusion_query", nullptr, 0.0f, false, [] { QGL_OCCLUSION_QUERY(QGL_FETCH) },
+     nullptr},
+    {&glConfig.hasTimerQuery, "GL_ARB_timer_query", "GL_EXT_timer_query", 0.0f, false,
+     [] {
+	     QGL_TIMER_QUERY(QGL_FETCH)
+	     if (qglGetQueryObjectui64vARB == nullptr) {
+		     qglGetQueryObjectui64vARB = reinterpret_cast<decltype(qglGetQueryObjectui64vARB)>(
+		         GLimp_ExtensionPointer("glGetQueryObjectui64vEXT"));
+	     }
+     },
+     nullptr},
+    {&glConfig.hasDebugOutput, "GL_ARB_debug_output", nullptr, 0.0f, false, [] { QGL_DEBUG_OUTPUT(QGL_FETCH) },
+     nullptr},
+};
+
 void CheckExtensions() {
-	glConfig.hasMultitexture = CheckAndLog("GL_ARB_multitexture");
-	if (glConfig.hasMultitexture) {
-		QGL_MULTITEXTURE(QGL_FETCH)
+	for (const capability_t& c : capabilities) {
+		*c.flag = Found(c);
+		if (c.flag == &glConfig.hasTextureCompression) {
+			*c.flag = *c.flag && CheckAndLog("GL_EXT_texture_compression_s3tc");
+		}
+		if (c.flag == &glConfig.hasSync && *c.flag && glConfig.gpuVendor == GPU_VENDOR_INTEL &&
+		    !r_skipIntelWorkarounds.GetBool()) {
+			*c.flag = false;
+		}
+		if (*c.flag && c.fetch != nullptr) {
+			c.fetch();
+		}
 	}
-
-	glConfig.hasDirectStateAccess = CheckAndLog("GL_EXT_direct_state_access");
-	if (glConfig.hasDirectStateAccess) {
-		QGL_DIRECT_STATE_ACCESS(QGL_FETCH)
-	} else {
-		qglBindMultiTextureEXT = glBindMultiTextureEXT;
-	}
-
-	glConfig.hasTextureCompression =
-	    CheckAndLog("GL_ARB_texture_compression") && CheckAndLog("GL_EXT_texture_compression_s3tc");
 	if (glConfig.hasTextureCompression) {
 		QGL_TEXTURE_COMPRESSION(QGL_FETCH)
 	}
-
-	glConfig.hasAnisotropicFilter = CheckAndLog("GL_EXT_texture_filter_anisotropic");
-	if (glConfig.hasAnisotropicFilter) {
-		qglGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &glConfig.maxAnisotropy);
-		kuLib::Printf("   maxTextureAnisotropy: %f\n", glConfig.maxAnisotropy);
-	} else {
+	if (!glConfig.hasDirectStateAccess) {
+		qglBindMultiTextureEXT = glBindMultiTextureEXT;
+	}
+	if (!glConfig.hasAnisotropicFilter) {
 		glConfig.maxAnisotropy = 1.0f;
 	}
-
-	const char* lodBias = "GL_EXT_texture_lod_bias";
-	glConfig.hasTextureLodBias = glConfig.versionNumber >= 1.4f || CheckAndLog(lodBias);
-	kuLib::Printf(glConfig.hasTextureLodBias ? "...using %s\n" : "X..%s not found\n", lodBias);
-
-	glConfig.hasSeamlessCubeMap = CheckAndLog("GL_ARB_seamless_cube_map");
 	r_useSeamlessCubeMap.SetModified();
-	glConfig.hasFramebufferSRGB = CheckAndLog("GL_ARB_framebuffer_sRGB");
 	r_useSRGB.SetModified();
-
-	glConfig.hasVertexBufferObjects = CheckAndLog("GL_ARB_vertex_buffer_object");
-	if (glConfig.hasVertexBufferObjects) {
-		QGL_VERTEX_BUFFER_OBJECT(QGL_FETCH)
-	}
-	glConfig.hasMapBufferRange = CheckAndLog("GL_ARB_map_buffer_range");
-	if (glConfig.hasMapBufferRange) {
-		QGL_MAP_BUFFER_RANGE(QGL_FETCH)
-	}
-	glConfig.hasVertexArrayObjects = CheckAndLog("GL_ARB_vertex_array_object");
-	if (glConfig.hasVertexArrayObjects) {
-		QGL_VERTEX_ARRAY_OBJECT(QGL_FETCH)
-	}
-	glConfig.hasDrawElementsBaseVertex = CheckAndLog("GL_ARB_draw_elements_base_vertex");
-	if (glConfig.hasDrawElementsBaseVertex) {
-		QGL_DRAW_ELEMENTS_BASE_VERTEX(QGL_FETCH)
-	}
-	glConfig.hasFragmentPrograms = CheckAndLog("GL_ARB_fragment_program");
-	if (glConfig.hasFragmentPrograms) {
-		QGL_FRAGMENT_PROGRAM(QGL_FETCH)
-		qglGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &glConfig.maxTextureCoords);
-		qglGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &glConfig.maxTextureImageUnits);
-	}
-
-	glConfig.hasGLSL = glConfig.versionNumber >= 2.0f;
-	if (glConfig.hasGLSL) {
-		QGL_GLSL(QGL_FETCH)
-	}
-
-	glConfig.hasUniformBuffers = CheckAndLog("GL_ARB_uniform_buffer_object");
-	if (glConfig.hasUniformBuffers) {
-		QGL_UNIFORM_BUFFER_OBJECT(QGL_FETCH)
-		qglGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &glConfig.uniformBufferAlignment);
-		if (glConfig.uniformBufferAlignment < 256) {
-			glConfig.uniformBufferAlignment = 256;
-		}
-	}
 	glConfig.hasGpuSkinning = glConfig.hasUniformBuffers && glConfig.driverKind <= 2;
-
-	glConfig.hasSeparateStencil = glConfig.versionNumber >= 2.0f || CheckAndLog("GL_ATI_separate_stencil");
-	if (glConfig.hasSeparateStencil) {
-		QGL_SEPARATE_STENCIL(QGL_FETCH)
-	}
-
-	glConfig.hasDepthBoundsTest = CheckAndLog("GL_EXT_depth_bounds_test");
-	if (glConfig.hasDepthBoundsTest) {
-		QGL_DEPTH_BOUNDS_TEST(QGL_FETCH)
-	}
-
-	glConfig.hasSync = CheckAndLog("GL_ARB_sync");
-	if (glConfig.hasSync && glConfig.gpuVendor == GPU_VENDOR_INTEL && !r_skipIntelWorkarounds.GetBool()) {
-		glConfig.hasSync = false;
-	}
-	if (glConfig.hasSync) {
-		QGL_SYNC(QGL_FETCH)
-	}
-
-	glConfig.hasOcclusionQuery = CheckAndLog("GL_ARB_occlusion_query");
-	if (glConfig.hasOcclusionQuery) {
-		QGL_OCCLUSION_QUERY(QGL_FETCH)
-	}
-
-	glConfig.hasTimerQuery = CheckAndLog("GL_ARB_timer_query") || CheckAndLog("GL_EXT_timer_query");
-	if (glConfig.hasTimerQuery) {
-		QGL_TIMER_QUERY(QGL_FETCH)
-		if (qglGetQueryObjectui64vARB == nullptr) {
-			qglGetQueryObjectui64vARB = reinterpret_cast<decltype(qglGetQueryObjectui64vARB)>(
-			    GLimp_ExtensionPointer("glGetQueryObjectui64vEXT"));
-		}
-	}
-
-	glConfig.hasDebugOutput = CheckAndLog("GL_ARB_debug_output");
 	if (glConfig.hasDebugOutput) {
-		QGL_DEBUG_OUTPUT(QGL_FETCH)
 		const int level = r_debugContext.GetInteger();
 		if (level >= 1 && qglDebugMessageCallbackARB != nullptr) {
 			qglDebugMessageCallbackARB(DebugCallback, nullptr);
@@ -468,24 +473,9 @@ void CheckExtensions() {
 }
 
 void CheckRequiredCapabilities() {
-	const struct {
-		bool has;
-		const char* message;
-	} required[] = {
-	    {glConfig.hasMultitexture, "GL_ARB_multitexture not available"},
-	    {glConfig.hasTextureCompression, "GL_ARB_texture_compression or GL_EXT_texture_compression_s3tc not available"},
-	    {glConfig.hasVertexBufferObjects, "GL_ARB_vertex_buffer_object not available"},
-	    {glConfig.hasMapBufferRange, "GL_ARB_map_buffer_range not available"},
-	    {glConfig.hasVertexArrayObjects, "GL_ARB_vertex_array_object not available"},
-	    {glConfig.hasDrawElementsBaseVertex, "GL_ARB_draw_elements_base_vertex not available"},
-	    {glConfig.hasFragmentPrograms, "GL_ARB_fragment_program not available"},
-	    {glConfig.hasGLSL, "GLSL not available"},
-	    {glConfig.hasUniformBuffers, "GL_ARB_uniform_buffer_object not available"},
-	    {glConfig.hasSeparateStencil, "GL_ATI_separate_stencil not available"},
-	};
-	for (const auto& r : required) {
-		if (!r.has) {
-			StartupError(r.message);
+	for (const capability_t& c : capabilities) {
+		if (c.required != nullptr && !*c.flag) {
+			StartupError(c.required);
 		}
 	}
 }
@@ -804,6 +794,8 @@ void kuRenderSystemLocal::Init() {
 	guiModel->Clear();
 	tr_guiModel = guiModel;
 
+	globalImages->Init();
+
 	R_SetColorMappings();
 	memcpy(gammaRamp, tr_gammaRamp, sizeof(gammaRamp));
 
@@ -836,6 +828,10 @@ void kuRenderSystemLocal::Shutdown() {
 	common->Printf("kuRenderSystem::Shutdown()\n");
 	ResetFonts();
 	R_ShutdownCommands();
+	if (R_IsInitialized()) {
+		globalImages->PurgeAllImages();
+	}
+	globalImages->Shutdown();
 	if (guiModel != nullptr) {
 		delete guiModel;
 		guiModel = nullptr;
@@ -939,20 +935,24 @@ bool kuRenderSystemLocal::HasQuadBufferSupport() const {
 }
 
 void kuRenderSystemLocal::BeginLevelLoad() {
+	globalImages->BeginLevelLoad();
 	R_InitMaterials();
 }
 
-void kuRenderSystemLocal::EndLevelLoad() {}
+void kuRenderSystemLocal::EndLevelLoad() {
+	globalImages->EndLevelLoad();
+}
 
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {}
 
-void kuRenderSystemLocal::LoadLevelImages() {}
+void kuRenderSystemLocal::LoadLevelImages() {
+	globalImages->LoadLevelImages(false);
+}
 
 kuFont* kuRenderSystemLocal::RegisterFont(const char* fontName) {
-	// fonts come with the font files
-	return nullptr;
+	return R_RegisterFont(fontName);
 }
 
 void kuRenderSystemLocal::ResetFonts() {
-	fonts.Clear();
+	R_ResetFonts();
 }

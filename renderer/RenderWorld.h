@@ -7,14 +7,12 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
-const int MAX_GLOBAL_SHADER_PARMS = 12;
-
 // One camera, as the game and the GUIs describe it.
 struct renderView_s {
 	kuVec3 vieworg;
-	kuMat3 viewaxis;  // row 0 forward, row 1 left, row 2 up
-	int time[2];      // milliseconds: game time and the time of the GUIs
-	float shaderParms[MAX_GLOBAL_SHADER_PARMS];
+	kuMat3 viewaxis;               // row 0 forward, row 1 left, row 2 up
+	int time[2];                   // milliseconds: game time and the time of the GUIs
+	float shaderParms[12];         // the materials' global parameters
 	int viewEyeBuffer;             // -1 left eye, 1 right eye, 0 both
 	float stereoScreenSeparation;  // of the eyes, in screen units
 };

@@ -1,9 +1,10 @@
 // Drawing one view: until the 3D passes exist every view is drawn as 2D is,
-// each surface once with its material's image, blended, in list order.
+// the light-independent stages of each surface in list order.
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
@@ -27,14 +28,10 @@ void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
 	backEnd.currentScissor = scissor;
 }
 
-// The light-independent pass of the surfaces: textured, vertex-coloured, alpha-blended.
+// The ambient stages of the surfaces, textured and coloured by their registers.
 void DrawSurfaces(const viewDef_t* view) {
-	const float modulate[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-	const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	const float texS[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 	const float texT[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-	RB_SetParm(GUIPARM_VERTEX_COLOR_MODULATE, modulate);
-	RB_SetParm(GUIPARM_VERTEX_COLOR_ADD, add);
 	RB_SetParm(GUIPARM_TEXTURE_MATRIX_S, texS);
 	RB_SetParm(GUIPARM_TEXTURE_MATRIX_T, texT);
 	GL_Color(1.0f, 1.0f, 1.0f, 1.0f);
@@ -43,20 +40,47 @@ void DrawSurfaces(const viewDef_t* view) {
 	backEnd.currentSpace = nullptr;
 	for (int i = 0; i < view->surfaceCount; i++) {
 		const drawSurf_t* surf = view->surfaceList[i];
-		if (surf->material == nullptr || surf->indexCount == 0 || surf->entitySpace == nullptr) {
+		const kuMaterial* material = surf->material;
+		if (material == nullptr || surf->indexCount == 0 || surf->entitySpace == nullptr) {
 			continue;
 		}
 		LoadSpace(surf->entitySpace);
 		SetScissor(view, surf->scissor);
-		GL_Cull(CULL_TWO_SIDED);
-		// a material's own blend replaces this once stages are read
-		uint64_t state = surf->extraStateBits;
-		if ((state & GLST_OVERRIDE) == 0) {
-			state |= GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA;
+		GL_Cull(surf->entitySpace->guiSurface ? CULL_TWO_SIDED : material->GetCull());
+		const float* regs = surf->materialRegisters;
+		for (int s = 0; s < material->GetNumStages(); s++) {
+			const shaderStage_t* stage = material->GetStage(s);
+			if (stage->lighting != LIGHTING_AMBIENT || (regs != nullptr && regs[stage->ifRegister] == 0.0f)) {
+				continue;
+			}
+			const uint64_t stageState = (surf->extraStateBits & GLST_OVERRIDE) != 0
+			                                ? surf->extraStateBits
+			                                : surf->extraStateBits | stage->stateBits;
+			const uint64_t blend = stageState & (GLST_SRCBLEND_BITS | GLST_DSTBLEND_BITS);
+			if (blend == (GLST_SRCBLEND_ZERO | GLST_DSTBLEND_ONE)) {
+				continue;  // changes nothing
+			}
+			float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+			if (regs != nullptr) {
+				for (int c = 0; c < 4; c++) {
+					color[c] = regs[stage->colorRegisters[c]];
+				}
+			}
+			if ((blend == (GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE) && color[0] <= 0 && color[1] <= 0 && color[2] <= 0) ||
+			    (blend == (GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA) && color[3] <= 0)) {
+				continue;
+			}
+			GL_Color(color);
+			// 2D is coloured by its vertices
+			const bool modulate = surf->entitySpace->guiSurface || stage->vertexColor == VERTEX_COLOR_MODULATE;
+			const bool inverse = !surf->entitySpace->guiSurface && stage->vertexColor == VERTEX_COLOR_INVERSE_MODULATE;
+			const float one[4] = {1, 1, 1, 1}, zero[4] = {0, 0, 0, 0}, minusOne[4] = {-1, -1, -1, -1};
+			RB_SetParm(GUIPARM_VERTEX_COLOR_MODULATE, modulate ? one : inverse ? minusOne : zero);
+			RB_SetParm(GUIPARM_VERTEX_COLOR_ADD, modulate ? zero : one);
+			RB_BindMaterialImage(stage->texture.image);
+			GL_State(stageState & ~GLST_OVERRIDE);
+			RB_DrawElementsWithCounters(surf);
 		}
-		GL_State(state & ~GLST_OVERRIDE);
-		RB_BindMaterialImage(surf->material);
-		RB_DrawElementsWithCounters(surf);
 	}
 	GL_Cull(CULL_FRONT_SIDED);
 	GL_Color(1.0f, 1.0f, 1.0f);

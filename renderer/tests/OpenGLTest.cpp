@@ -70,13 +70,12 @@ protected:
 			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
 		}
 		displayUp = display.Start();
-		// the render system starts only with its fallback material
+		// the render system starts only with its materials: the engine's own, from the source tree
+		const std::string here = __FILE__;
+		const std::string root = here.substr(0, here.rfind("renderer/tests/"));
 		const std::string dir = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/materials";
-		ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
-		FILE* f = fopen((dir + "/default.mtr").c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fputs("_default\n{\n\t{\n\t\tblend blend\n\t\tmap _default\n\t}\n}\n", f);
-		fclose(f);
+		ASSERT_EQ(
+		    system(("mkdir -p '" + dir + "' && cp '" + root + "base/materials/engine.mtr' '" + dir + "/'").c_str()), 0);
 		parallelJobManager->Init();
 	}
 	static void TearDownTestSuite() { display.Stop(); }

@@ -13,6 +13,7 @@
 #include "renderer/GuiModel.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/ImageFiles.h"
+#include "renderer/Material.h"
 #include "renderer/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"
@@ -107,20 +108,30 @@ TEST_F(RenderSystemTest, FilledQuadsLandOnTheirPixelsOverTheClearColour) {
 }
 
 TEST_F(RenderSystemTest, StringsTakeTheirColourEscapesAndAdvanceOnlyForVisibleCharacters) {
-	// each visible character is an 8 x 16 box of the character sheet; the escapes move nothing
+	// virtual units are pixels here: each character is an 8 x 16 cell of the sheet, drawn in its
+	// colour; the escapes take no room
+	r_useVirtualScreenResolution.SetBool(false);
 	const struct {
 		bool force;
 		int first[3], second[3];
 	} cases[] = {{false, {255, 0, 0}, {0, 255, 0}}, {true, {0, 0, 255}, {0, 0, 255}}};
 	for (const auto& c : cases) {
-		renderSystem->DrawSmallStringExt(16, 32, "^1A^2B", kuVec4(0, 0, 1, 1), c.force);
-		renderSystem->DrawBigStringExt(16, 64, "C", kuVec4(1, 1, 1, 1), false);
+		renderSystem->DrawSmallStringExt(16, 32, "^1H^2H", kuVec4(0, 0, 1, 1), c.force);
+		renderSystem->DrawBigStringExt(16, 64, "H", kuVec4(1, 1, 1, 1), false);
 		DrawFrame();
-		const rgb_t a = VirtualPixel(19, 40), b = VirtualPixel(27, 40), after = VirtualPixel(35, 40);
-		EXPECT_TRUE(Near(a, c.first[0], c.first[1], c.first[2])) << c.force << " " << a.r << "," << a.g << "," << a.b;
-		EXPECT_TRUE(Near(b, c.second[0], c.second[1], c.second[2])) << c.force;
-		EXPECT_TRUE(Near(after, 0, 0, 0)) << "two characters, two boxes";
-		EXPECT_TRUE(Near(VirtualPixel(29, 72), 255, 255, 255)) << "a big character is 16 wide";
+		// window rows of the cells: y 32..47 down from the top
+		const int row = HEIGHT - 48;
+		const int inFirst = CountTinted(16, row, 8, 16, c.first[0], c.first[1], c.first[2]);
+		const int inSecond = CountTinted(24, row, 8, 16, c.second[0], c.second[1], c.second[2]);
+		EXPECT_GT(inFirst, 10) << c.force;
+		EXPECT_GT(inSecond, 10) << c.force;
+		if (!c.force) {
+			EXPECT_EQ(CountTinted(16, row, 8, 16, 0, 255, 0), 0) << "the escape changes the colour after it only";
+			EXPECT_EQ(CountTinted(24, row, 8, 16, 255, 0, 0), 0);
+		}
+		EXPECT_EQ(CountNear(32, row, 16, 16, 0, 0, 0), 16 * 16) << "two characters, two cells";
+		const int bigRow = HEIGHT - 80;
+		EXPECT_GT(CountTinted(24, bigRow, 8, 16, 255, 255, 255), 10) << "a big character is 16 wide";
 		EXPECT_EQ(renderSystem->GetColor(), 0xFFFFFFFFu) << "white after every string";
 	}
 }

@@ -57,6 +57,39 @@ inline rgb_t ReadPixel(int x, int y) {
 	return {p[0], p[1], p[2]};
 }
 
+// Pixels of a window rectangle (y up) near a colour.
+inline int CountNear(int x0, int y0, int w, int h, int r, int g, int b, int tolerance = 8) {
+	std::vector<uint8_t> p((size_t)w * h * 4);
+	qglReadBuffer(GL_BACK);
+	qglReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+	int n = 0;
+	for (size_t i = 0; i < p.size(); i += 4) {
+		n += abs(p[i] - r) <= tolerance && abs(p[i + 1] - g) <= tolerance && abs(p[i + 2] - b) <= tolerance;
+	}
+	return n;
+}
+
+// Pixels of a window rectangle (y up) lit mainly in one colour's channels: the others stay dark.
+inline int CountTinted(int x0, int y0, int w, int h, int r, int g, int b) {
+	std::vector<uint8_t> p((size_t)w * h * 4);
+	qglReadBuffer(GL_BACK);
+	qglReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+	const int want[3] = {r, g, b};
+	int n = 0;
+	for (size_t i = 0; i < p.size(); i += 4) {
+		bool lit = false, stray = false;
+		for (int c = 0; c < 3; c++) {
+			if (want[c] > 0) {
+				lit |= p[i + c] > 60;
+			} else {
+				stray |= p[i + c] > 8;
+			}
+		}
+		n += lit && !stray;
+	}
+	return n;
+}
+
 inline bool Near(const rgb_t& a, int r, int g, int b, int tolerance = 3) {
 	return abs(a.r - r) <= tolerance && abs(a.g - g) <= tolerance && abs(a.b - b) <= tolerance;
 }
@@ -74,8 +107,16 @@ protected:
 			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
 		}
 		displayUp = display.Start();
-		WriteTextFile(BasePath("materials/default.mtr"),
-		              "_default\n{\n\t{\n\t\tblend blend\n\t\tmap _default\n\t}\n}\n");
+		// the engine's own materials and the pictures they show, from the source tree
+		const std::string here = __FILE__;
+		const std::string root = here.substr(0, here.rfind("renderer/tests/"));
+		for (const char* rel : {"materials/engine.mtr", "guis/assets/white.tga", "textures/bigchars.tga"}) {
+			const std::string to = BasePath(rel);
+			ASSERT_EQ(system(("mkdir -p '" + to.substr(0, to.rfind('/')) + "' && cp '" + root + "base/" + rel + "' '" +
+			                  to + "'")
+			                     .c_str()),
+			          0);
+		}
 		parallelJobManager->Init();
 	}
 	static void TearDownTestSuite() { display.Stop(); }
