@@ -49,6 +49,8 @@ public:
 	virtual void Shell_SyncWithSession() = 0;
 	virtual void Shell_ClosePause() = 0;
 	virtual void Shell_Cleanup() = 0;
+	// Draws the menu over the view.
+	virtual void Shell_Render() {}
 
 	// Precaches the media a spawn-argument dictionary names.
 	virtual void CacheDictionaryMedia(const kuDict* dict) = 0;

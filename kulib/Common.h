@@ -28,6 +28,7 @@ class kuGame;
 class kuRenderWorld;
 class kuSoundWorld;
 class kuSession;
+class kuCommonDialog;
 
 // The operations past Error have neutral answers, so that a stand-in core in a
 // test implements only what it records.
@@ -105,6 +106,8 @@ public:
 	virtual kuSoundWorld* SW() { return nullptr; }
 	virtual kuSoundWorld* MenuSW() { return nullptr; }
 	virtual kuSession* Session() { return nullptr; }
+	// The message-dialog queue; null in a core without one.
+	virtual kuCommonDialog* Dialog() { return nullptr; }
 
 	// The session's match state; no match until the session exists.
 	virtual bool IsMultiplayer() { return false; }
