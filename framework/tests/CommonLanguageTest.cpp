@@ -77,8 +77,9 @@ TEST_F(CommonLanguageTest, AnEmptyFileEndsTheLoading) {
 
 TEST(FilterLangListTest, KeepsTheNamesOfOneLanguageInOrder) {
 	kuList<kuStr> list;
-	const char* names[] = {"strings/english.lang", "strings/French.lang", "strings/ENGLISH_b.lang", "strings/en.lang",
-	                       "str",                  "strings/",            "strings/englis.lang"};
+	const char* names[] = {
+	    "strings/english.lang", "strings/French.lang", "strings/ENGLISH_b.lang", "strings/en.lang", "str", "strings/",
+	    "strings/englis.lang"};
 	for (const char* n : names) {
 		list.Append(n);
 	}
