@@ -36,7 +36,8 @@ bool StartRenderer() {
 		const std::string base = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
 		const std::string copy = "mkdir -p '" + base + "materials' '" + base + "guis/assets' && cp '" + root +
 		                         "base/materials/engine.mtr' '" + base + "materials/' && cp '" + root +
-		                         "base/guis/assets/white.tga' '" + base + "guis/assets/'";
+		                         "base/guis/assets/white.tga' '" + base + "guis/assets/' && cp -r '" + root +
+		                         "base/renderprogs' '" + base + "'";
 		if (system(copy.c_str()) != 0) {
 			return false;
 		}

@@ -23,6 +23,10 @@ const int GLYPH_RECORD_SIZE = 10;
 const int OLD_GLYPH_FILE_SIZE = 256 * 80;
 
 kuList<kuFont*> fonts;
+// fonts still registered at exit are destroyed with the list
+struct fontsAtExit_t {
+	~fontsAtExit_t() { R_ResetFonts(); }
+} fontsAtExit;
 // Fonts whose constructor is running: an alias chain that reaches one of them comes back.
 kuList<const kuFont*> fontsUnderConstruction;
 

@@ -1,9 +1,9 @@
 #ifndef RENDERER_GUIPROGRAM_H
 #define RENDERER_GUIPROGRAM_H
 
-// The back end's way to its GPU program and the images of a material, in one
-// place: a textured, vertex-coloured program for 2D and plain colour for the
-// rest, with the render parameters it reads. Main thread, with the context.
+// The back end's way to its GPU programs and the images of a material, in one
+// place: the program manager's textured, vertex-coloured built-in and the
+// render parameters it reads. Main thread, with the context.
 
 #include <cstdint>
 
@@ -26,11 +26,13 @@ enum guiParm_t {
 
 void RB_SetParm(guiParm_t parm, const float value[4]);
 const float* RB_GetParm(guiParm_t parm);
-// The textured, vertex-coloured program (texture times colour times vertex colour).
+// The texture_color built-in: texture times colour times vertex colour.
 void RB_BindTextureColorProgram();
 void RB_UnbindProgram();
-// Uploads the parameters to the program bound.
-void RB_CommitParms();
+// Every render parameter back to zero.
+void RB_ZeroParms();
+// Uploads the parameters to the program bound; false when the draw must be skipped.
+bool RB_CommitParms();
 // Binds a stage's image on unit 0, white for none.
 void RB_BindMaterialImage(const kuImage* stageImage);
 // The named image, made empty when there is none; null while images cannot be made.
@@ -40,7 +42,7 @@ bool R_UploadImage(const char* name, const uint8_t* data, int width, int height)
 // Copies the back buffer rectangle into the image.
 void R_CopyFramebufferToImage(kuImage* image, int x, int y, int width, int height);
 
-// Frees the program and the white image; they are made again on first use.
+// Nothing is left to free: the managers own programs and images.
 void RB_ShutdownGuiProgram();
 
 #endif

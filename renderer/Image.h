@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "kulib/Str.h"
+#include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "renderer/ImageTypes.h"
 
@@ -190,6 +191,7 @@ private:
 	kuImage* FindImage(const char* normalisedName) const;
 
 	kuList<kuImage*> images;
+	kuHashIndex imageHash;  // list indexes by name hash
 	bool insideLevelLoad = false;
 };
 

@@ -3,14 +3,12 @@
 
 #include "framework/Common.h"
 #include "framework/DeclManager.h"
-#include "kulib/containers/HashIndex.h"
 #include "renderer/Image.h"
 #include "sys/Sys.h"
 
 namespace {
 
 kuImageManager imageManager;
-kuHashIndex imageHash;
 
 const int MAX_IMAGE_NAME = 255;
 

@@ -135,7 +135,9 @@ void RB_DrawElementsWithCounters(const drawSurf_t* surf) {
 		kuLib::Warning("RB_DrawElementsWithCounters, indexBuffer == NULL");
 		return;
 	}
-	RB_CommitParms();
+	if (!RB_CommitParms()) {
+		return;
+	}
 
 	const bool caching = r_useStateCaching.GetBool();
 	if (backEnd.glState.currentIndexBuffer != (uint64_t)indexBuffer.GetAPIObject() || !caching) {

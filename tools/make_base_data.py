@@ -19,10 +19,11 @@ from PIL import Image, ImageDraw, ImageFont
 
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
-# font name the game asks for -> DejaVu face standing in for it
+# font name the game asks for -> DejaVu face standing in for it, and how much
+# narrower it is drawn: layouts made for a narrow face overflow with a wide one
 FONTS = {
-    "Arial_Narrow": "DejaVuSans.ttf",
-    "DFPHeiseiGothicW7": "DejaVuSans-Bold.ttf",
+    "Arial_Narrow": ("DejaVuSans.ttf", 0.82),
+    "DFPHeiseiGothicW7": ("DejaVuSans-Bold.ttf", 1.0),
 }
 
 POINT_SIZE = 48
@@ -57,36 +58,42 @@ def tga_bytes(image):
     return header + bgra
 
 
-def ink_box(font, ch):
-    """The inked texels of a character drawn with its pen at the origin on
-    the baseline: (left, top, right, bottom), top negative above the line."""
+def glyph_image(font, ch, squeeze):
+    """The character drawn with its pen at the origin on the baseline, its
+    width scaled by squeeze: (coverage image, left, top), the image cropped
+    to the inked texels and top negative above the line; None when nothing
+    is inked."""
     origin = 2 * POINT_SIZE
     canvas = Image.new("L", (4 * POINT_SIZE, 4 * POINT_SIZE), 0)
     ImageDraw.Draw(canvas).text((origin, origin), ch, font=font, fill=255, anchor="ls")
+    if squeeze != 1:
+        canvas = canvas.resize((int(canvas.width * squeeze), canvas.height), Image.LANCZOS)
     box = canvas.getbbox()
     if box is None:
-        return 0, 0, 0, 0
-    return box[0] - origin, box[1] - origin, box[2] - origin, box[3] - origin
+        return None, 0, 0
+    pen = int(origin * squeeze)
+    return canvas.crop(box), box[0] - pen, box[1] - origin
 
 
-def make_font(face_file):
+def make_font(face_file, squeeze):
     font = ImageFont.truetype(os.path.join(FONT_DIR, face_file), POINT_SIZE)
     ascent, descent = font.getmetrics()
     glyphs = []
     x = y = PAD
     row_height = 0
-    masks = []
+    placed = []
     for c in CODE_POINTS:
         ch = chr(c)
-        left, top, right, bottom = ink_box(font, ch)
-        width, height = right - left, bottom - top
-        advance = int(round(font.getlength(ch)))
+        image, left, top = glyph_image(font, ch, squeeze)
+        width, height = image.size if image else (0, 0)
+        advance = int(round(font.getlength(ch) * squeeze))
         if x + width + PAD > SHEET_WIDTH:
             x = PAD
             y += row_height + PAD
             row_height = 0
         glyphs.append((width, height, -top, left, advance, x, y))
-        masks.append((ch, left, top, x, y))
+        if image:
+            placed.append((image, x, y))
         x += width + PAD
         row_height = max(row_height, height)
     sheet_height = 1
@@ -94,9 +101,8 @@ def make_font(face_file):
         sheet_height *= 2
     # white texels, coverage in alpha: the sheet's material tints them
     alpha = Image.new("L", (SHEET_WIDTH, sheet_height), 0)
-    draw = ImageDraw.Draw(alpha)
-    for ch, left, top, gx, gy in masks:
-        draw.text((gx - left, gy - top), ch, font=font, fill=255, anchor="ls")
+    for image, gx, gy in placed:
+        alpha.paste(image, (gx, gy))
     white = Image.new("L", alpha.size, 255)
     sheet = Image.merge("RGBA", (white, white, white, alpha))
 
@@ -150,8 +156,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_base_data.py <base folder>")
     base = sys.argv[1]
-    for name, face in FONTS.items():
-        dat, sheet = make_font(face)
+    for name, (face, squeeze) in FONTS.items():
+        dat, sheet = make_font(face, squeeze)
         write_if_changed(os.path.join(base, "newfonts", name, "48.dat"), dat)
         write_if_changed(os.path.join(base, "newfonts", name, "48.tga"), sheet)
     write_if_changed(os.path.join(base, "textures", "bigchars.tga"), make_bigchars())

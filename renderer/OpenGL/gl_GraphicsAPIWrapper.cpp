@@ -224,6 +224,7 @@ void GL_SetDefaultState() {
 		qglScissor(0, 0, renderSystem->GetWidth(), renderSystem->GetHeight());
 	}
 	RB_UnbindProgram();
+	RB_ZeroParms();
 }
 
 void GL_StartDepthPass(const kuScreenRect& rect) {}

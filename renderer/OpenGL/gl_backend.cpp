@@ -3,10 +3,14 @@
 #include <cstdio>
 
 #include "framework/Common.h"
+#include "kulib/Str.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/Image.h"
+#include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
@@ -118,17 +122,187 @@ void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
 	}
 }
 
+namespace {
+
+kuImage* stereoRenderImages[2];
+
+void R_MakeStereoRenderImage(kuImage* image) {
+	kuImageOpts opts;
+	opts.width = tr.GetWidth();
+	opts.height = tr.GetHeight();
+	opts.numLevels = 1;
+	opts.format = FMT_RGBA8;
+	image->AllocImage(opts, TF_LINEAR, TR_CLAMP);
+}
+
+// Binds a stereo image on a texture unit; unit 0 is current afterwards.
+void BindOnUnit(int unit, kuImage* image) {
+	qglActiveTextureARB(GL_TEXTURE0 + unit);
+	image->Bind();
+	backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
+	qglActiveTextureARB(GL_TEXTURE0);
+}
+
+void SetFiltersOnUnit(int unit, GLint filter) {
+	qglActiveTextureARB(GL_TEXTURE0 + unit);
+	qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+	qglActiveTextureARB(GL_TEXTURE0);
+}
+
+void DrawQuad(int x, int y, int w, int h) {
+	GL_Viewport(x, y, w, h);
+	GL_Scissor(x, y, w, h);
+	RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+}
+
+}  // namespace
+
 void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
-	// no stereo images without the image manager: both eyes get the mono frame
-	static int warnedFrame = -1;
-	if (warnedFrame != tr.frameCount) {
-		warnedFrame = tr.frameCount;
-		common->Warning("stereo rendering is not available; drawing mono");
+	const uint64_t backEndStartTime = Sys_Microseconds();
+	qglDrawBuffer(GL_BACK_LEFT);
+
+	const int width = tr.GetWidth();
+	const int height = tr.GetHeight();
+	for (int i = 0; i < 2; i++) {
+		if (stereoRenderImages[i] == nullptr) {
+			stereoRenderImages[i] = globalImages->ImageFromFunction(va("_stereoRender%i", i), R_MakeStereoRenderImage);
+		}
+		if (stereoRenderImages[i]->GetUploadWidth() != width || stereoRenderImages[i]->GetUploadHeight() != height) {
+			stereoRenderImages[i]->Resize(width, height);
+		}
 	}
-	const int mode = glConfig.stereoMode;
-	glConfig.stereoMode = 0;
-	RB_ExecuteBackEndCommands(allCmds);
-	glConfig.stereoMode = mode;
+
+	for (int stereoEye = 1; stereoEye >= -1; stereoEye -= 2) {
+		GL_SetDefaultState();
+		for (const emptyCommand_t* cmds = allCmds; cmds != nullptr; cmds = cmds->next) {
+			switch (cmds->commandId) {
+				case RCMD_NOP:
+					break;
+				case RCMD_DRAW_VIEW_3D:
+				case RCMD_DRAW_VIEW_GUI: {
+					const int eye = reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef->viewParms.viewEyeBuffer;
+					if (eye == stereoEye || eye == 0) {
+						RB_DrawView(cmds, stereoEye);
+					}
+					break;
+				}
+				case RCMD_SET_BUFFER:
+					RB_SetBuffer(cmds);
+					break;
+				case RCMD_CAPTURE_RENDER:
+					RB_CopyRender(cmds);
+					break;
+				case RCMD_POST_PROCESS:
+					if (reinterpret_cast<const postProcessViewCommand_t*>(cmds)->viewDef->viewParms.viewEyeBuffer ==
+					    stereoEye) {
+						RB_PostProcess(cmds);
+					}
+					break;
+				default:
+					common->Error("RB_ExecuteBackEndCommands: bad commandId");
+			}
+		}
+		stereoRenderImages[stereoEye == 1 ? 1 : 0]->CopyFramebuffer(0, 0, width, height);
+	}
+
+	// the two eyes into the output the mode asks for
+	GL_SetDefaultState();
+	kuRenderMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	RB_SetMVP(identity);
+	const int mode = tr.GetStereo3DMode();
+	if (mode != STEREO3D_QUAD_BUFFER) {
+		qglDrawBuffer(GL_BACK);
+	}
+	GL_State(GLST_DEPTHFUNC_ALWAYS);
+	GL_Cull(CULL_TWO_SIDED);
+	const float texS[4] = {1, 0, 0, 0}, texT[4] = {0, 1, 0, 0}, off[4] = {0, 0, 0, 0};
+	RB_SetParm(GUIPARM_TEXTURE_MATRIX_S, texS);
+	RB_SetParm(GUIPARM_TEXTURE_MATRIX_T, texT);
+	renderProgManager.SetRenderParm(RENDERPARM_TEXGEN_0_ENABLED, off);
+	renderProgManager.BindShader_Builtin(BUILTIN_TEXTURE);
+	GL_Color(1, 1, 1, 1);
+
+	kuImage** img = stereoRenderImages;
+	switch (mode) {
+		case STEREO3D_TOP_AND_BOTTOM_COMPRESSED:
+			BindOnUnit(1, img[0]);
+			BindOnUnit(0, img[1]);
+			DrawQuad(0, 0, width, height);
+			BindOnUnit(1, img[1]);
+			BindOnUnit(0, img[0]);
+			DrawQuad(0, height, width, height);
+			break;
+		case STEREO3D_INTERLACED:
+			BindOnUnit(0, img[0]);
+			BindOnUnit(1, img[1]);
+			SetFiltersOnUnit(0, GL_NEAREST);
+			SetFiltersOnUnit(1, GL_NEAREST);
+			renderProgManager.BindShader_Builtin(BUILTIN_STEREO_INTERLACE);
+			DrawQuad(0, 0, width, height * 2);
+			SetFiltersOnUnit(0, GL_LINEAR);
+			SetFiltersOnUnit(1, GL_LINEAR);
+			break;
+		case STEREO3D_QUAD_BUFFER:
+			qglDrawBuffer(GL_BACK_RIGHT);
+			BindOnUnit(0, img[1]);
+			BindOnUnit(1, img[0]);
+			RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+			qglDrawBuffer(GL_BACK_LEFT);
+			BindOnUnit(1, img[1]);
+			BindOnUnit(0, img[0]);
+			RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+			break;
+		case STEREO3D_HDMI_720:
+			BindOnUnit(0, img[1]);
+			BindOnUnit(1, img[0]);
+			DrawQuad(0, 0, 1280, 720);
+			BindOnUnit(0, img[0]);
+			BindOnUnit(1, img[1]);
+			DrawQuad(0, 750, 1280, 720);
+			// the gap between the two eyes
+			qglScissor(0, 720, 1280, 30);
+			qglClear(GL_COLOR_BUFFER_BIT);
+			break;
+		default:
+			if (!stereoRender_warp.GetBool() || mode == STEREO3D_SIDE_BY_SIDE_COMPRESSED) {
+				BindOnUnit(0, img[0]);
+				BindOnUnit(1, img[1]);
+				DrawQuad(0, 0, width, height);
+				BindOnUnit(0, img[1]);
+				BindOnUnit(1, img[0]);
+				DrawQuad(width, 0, width, height);
+				break;
+			}
+			{
+				const int w = glConfig.nativeWidth, h = glConfig.nativeHeight;
+				const int hw = w >> 1, hh = h >> 1;
+				const int p = (int)(hw * stereoRender_warpTargetFraction.GetFloat());
+				renderProgManager.BindShader_Builtin(BUILTIN_STEREO_WARP);
+				qglScissor(0, 0, w, h);
+				qglClearColor(0, 0, 0, 0);
+				qglClear(GL_COLOR_BUFFER_BIT);
+				const float center[4] = {stereoRender_warpCenterX.GetFloat(), stereoRender_warpCenterY.GetFloat(),
+				                         stereoRender_warpParmZ.GetFloat(), stereoRender_warpParmW.GetFloat()};
+				for (int eye = 0; eye < 2; eye++) {
+					renderProgManager.SetRenderParm(RENDERPARM_COLOR, center);
+					GL_Viewport(eye == 0 ? hw - p : hw, hh - p / 2, p, p);
+					GL_Scissor(eye == 0 ? 0 : hw, 0, hw, h);
+					BindOnUnit(0, img[eye]);
+					qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+					qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+					RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+				}
+			}
+			break;
+	}
+	RB_UnbindProgram();
+
+	if (r_drawFlickerBox.GetBool()) {
+		RB_DrawFlickerBox();
+	}
+	qglFlush();
+	backEnd.counters.totalMicroSec = Sys_Microseconds() - backEndStartTime;
 }
 
 void GL_BlockingSwapBuffers() {
@@ -190,6 +364,8 @@ void RB_DrawFlickerBox() {
 }
 
 void RB_ShutdownBackEnd() {
+	// the image manager frees the images themselves
+	stereoRenderImages[0] = stereoRenderImages[1] = nullptr;
 	for (GLsync& sync : renderSync) {
 		if (sync != nullptr && qglDeleteSync != nullptr) {
 			qglDeleteSync(sync);

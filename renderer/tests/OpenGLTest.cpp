@@ -70,12 +70,14 @@ protected:
 			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
 		}
 		displayUp = display.Start();
-		// the render system starts only with its materials: the engine's own, from the source tree
+		// the render system starts only with its materials and programs: the engine's own, from the source tree
 		const std::string here = __FILE__;
 		const std::string root = here.substr(0, here.rfind("renderer/tests/"));
 		const std::string dir = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/materials";
-		ASSERT_EQ(
-		    system(("mkdir -p '" + dir + "' && cp '" + root + "base/materials/engine.mtr' '" + dir + "/'").c_str()), 0);
+		ASSERT_EQ(system(("mkdir -p '" + dir + "' && cp '" + root + "base/materials/engine.mtr' '" + dir +
+		                  "/' && cp -r '" + root + "base/renderprogs' '" + dir + "/../'")
+		                     .c_str()),
+		          0);
 		parallelJobManager->Init();
 	}
 	static void TearDownTestSuite() { display.Stop(); }

@@ -286,6 +286,63 @@ TEST_F(RenderSystemTest, AFrameWithoutViewsIsNeitherDrawnNorPresented) {
 	EXPECT_EQ(renderSystem->GetFrameCount(), frame + 1);
 }
 
+TEST_F(RenderSystemTest, RenderSizeFollowsTheStereoMode) {
+	const int mode = glConfig.stereoMode;
+	const float aspect = glConfig.pixelAspect;
+	glConfig.pixelAspect = 1.0f;
+	const struct {
+		int mode;
+		int width, height;
+		float pixelAspect;
+	} cases[] = {{STEREO3D_OFF, WIDTH, HEIGHT, 1.0f},
+	             {STEREO3D_SIDE_BY_SIDE_COMPRESSED, WIDTH / 2, HEIGHT, 2.0f},
+	             {STEREO3D_TOP_AND_BOTTOM_COMPRESSED, WIDTH, HEIGHT / 2, 0.5f},
+	             {STEREO3D_SIDE_BY_SIDE, WIDTH / 2, HEIGHT, 1.0f},
+	             {STEREO3D_INTERLACED, WIDTH, HEIGHT / 2, 0.5f},
+	             {STEREO3D_HDMI_720, WIDTH, 720, 1.0f}};
+	for (const auto& c : cases) {
+		glConfig.stereoMode = c.mode;
+		EXPECT_EQ(renderSystem->GetWidth(), c.width) << c.mode;
+		EXPECT_EQ(renderSystem->GetHeight(), c.height) << c.mode;
+		EXPECT_FLOAT_EQ(renderSystem->GetPixelAspect(), c.pixelAspect) << c.mode;
+		EXPECT_EQ(renderSystem->GetVirtualWidth(), 640) << "the virtual screen stays";
+	}
+	glConfig.stereoMode = mode;
+	glConfig.pixelAspect = aspect;
+	EXPECT_FALSE(renderSystem->AreAutomaticBackgroundSwapsRunning());
+	r_useVirtualScreenResolution.SetBool(false);
+	EXPECT_EQ(renderSystem->GetVirtualWidth(), WIDTH);
+}
+
+TEST_F(RenderSystemTest, StereoDrawsTheGuiIntoBothEyesAndComposesThem) {
+	// the left half of the virtual screen is red: the left half of each eye's image
+	const struct {
+		int mode;
+		int width, height;
+		int red[2][2], black[2][2];  // window pixels, one in each eye's part of the output
+	} cases[] = {
+	    {STEREO3D_SIDE_BY_SIDE_COMPRESSED, WIDTH / 2, HEIGHT, {{40, 120}, {200, 120}}, {{120, 120}, {280, 120}}},
+	    {STEREO3D_SIDE_BY_SIDE, WIDTH / 2, HEIGHT, {{40, 120}, {200, 120}}, {{120, 120}, {280, 120}}},
+	    {STEREO3D_TOP_AND_BOTTOM_COMPRESSED, WIDTH, HEIGHT / 2, {{40, 60}, {40, 180}}, {{200, 60}, {200, 180}}},
+	};
+	for (const auto& c : cases) {
+		stereoRender_enable.SetInteger(c.mode);
+		renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+		ASSERT_EQ(renderSystem->GetStereo3DMode(), c.mode);
+		EXPECT_EQ(renderSystem->GetWidth(), c.width);
+		EXPECT_EQ(renderSystem->GetHeight(), c.height);
+		renderSystem->DrawFilled(kuVec4(1, 0, 0, 1), 0, 0, 320, 480);
+		DrawFrame();
+		for (int eye = 0; eye < 2; eye++) {
+			EXPECT_TRUE(Near(ReadPixel(c.red[eye][0], c.red[eye][1]), 255, 0, 0)) << c.mode << " eye " << eye;
+			EXPECT_TRUE(Near(ReadPixel(c.black[eye][0], c.black[eye][1]), 0, 0, 0)) << c.mode << " eye " << eye;
+		}
+	}
+	stereoRender_enable.SetInteger(0);
+	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(renderSystem->GetStereo3DMode(), 0);
+}
+
 // ---- state wrapper ----
 
 int glCalls = 0;

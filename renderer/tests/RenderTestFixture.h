@@ -110,10 +110,10 @@ protected:
 		// the engine's own materials and the pictures they show, from the source tree
 		const std::string here = __FILE__;
 		const std::string root = here.substr(0, here.rfind("renderer/tests/"));
-		for (const char* rel : {"materials/engine.mtr", "guis/assets/white.tga", "textures/bigchars.tga"}) {
+		for (const char* rel : {"materials", "renderprogs", "guis/assets/white.tga", "textures/bigchars.tga"}) {
 			const std::string to = BasePath(rel);
-			ASSERT_EQ(system(("mkdir -p '" + to.substr(0, to.rfind('/')) + "' && cp '" + root + "base/" + rel + "' '" +
-			                  to + "'")
+			ASSERT_EQ(system(("mkdir -p '" + to.substr(0, to.rfind('/')) + "' && cp -r '" + root + "base/" + rel +
+			                  "' '" + to.substr(0, to.rfind('/')) + "/'")
 			                     .c_str()),
 			          0);
 		}
