@@ -251,16 +251,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		AddStartupCommands();
 		HoldSplash();
 
-		classicMaterial = declManager->FindMaterial("_vorkClassic", true);
-		if (kuImage* image = globalImages != nullptr ? globalImages->GetImage("_vorkClassic") : nullptr) {
-			kuImageOpts opts;
-			opts.textureType = TT_2D;
-			opts.format = FMT_RGBA8;
-			opts.width = CLASSIC_SCREEN_WIDTH;
-			opts.height = CLASSIC_SCREEN_HEIGHT;
-			opts.numLevels = 1;
-			image->AllocImage(opts, (textureFilter_t)0, (textureRepeat_t)0);
-		}
+		InitClassicScreen();
 		// nothing draws the splash after start-up
 		for (int i = 0; splashMaterial != nullptr && i < splashMaterial->GetNumStages(); i++) {
 			if (kuImage* image = splashMaterial->GetStage(i)->texture.image) {

@@ -197,6 +197,8 @@ public:
 	// One frame's 2D and 3D content, on the game thread at the end of its pass or inside UpdateScreen.
 	void Draw();
 	void DrawWipeModel();
+	// The material and the 960 x 600 RGBA image "_vorkClassic" that show a classic game's screen; start-up.
+	void InitClassicScreen();
 	// Runs one classic frame and uploads its screen to "_vorkClassic"; main thread, before the hand-over.
 	void RunVorkClassicFrame();
 	// Draws material over the screen at the aspect targetAspect, with black bars filling the rest.

@@ -5,8 +5,10 @@
 #include "framework/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/Console.h"
+#include "framework/DeclManager.h"
 #include "framework/GameSwitch.h"
 #include "kulib/math/Vector.h"
+#include "renderer/Image.h"
 #include "renderer/RenderSystem.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"
@@ -106,6 +108,19 @@ void kuCommonLocal::DrawWipeModel() {
 	renderSystem->SetColor4(1, 1, 1, a);
 	renderSystem->DrawStretchPic(0, 0, (float)renderSystem->GetVirtualWidth(), (float)renderSystem->GetVirtualHeight(),
 	                             0, 0, 1, 1, wipeMaterial);
+}
+
+void kuCommonLocal::InitClassicScreen() {
+	classicMaterial = declManager->FindMaterial("_vorkClassic", true);
+	if (kuImage* image = globalImages != nullptr ? globalImages->GetImage("_vorkClassic") : nullptr) {
+		kuImageOpts opts;
+		opts.textureType = TT_2D;
+		opts.format = FMT_RGBA8;
+		opts.width = CLASSIC_SCREEN_WIDTH;
+		opts.height = CLASSIC_SCREEN_HEIGHT;
+		opts.numLevels = 1;
+		image->AllocImage(opts, (textureFilter_t)0, (textureRepeat_t)0);
+	}
 }
 
 void kuCommonLocal::RunVorkClassicFrame() {

@@ -1,12 +1,14 @@
-// The start-up splash on a real window: drawn from its picture between black
-// bars and read back from the frame.
+// The start-up splash and a classic game's screen on a real window: drawn
+// between black bars and read back from the frame.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/CVarSystem.h"
+#include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
+#include "framework/GameSwitch.h"
 #include "renderer/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
@@ -71,6 +73,85 @@ TEST_F(CommonScreenTest, TheSplashShowsBetweenBlackBars) {
 			} else {
 				EXPECT_TRUE(Near(p, 0, 0, 0)) << x << "," << row.y << ": " << p.r << " " << p.g << " " << p.b;
 			}
+		}
+	}
+}
+
+// A classic game whose screen is a test picture: the left half colour 1, the right half colour 2.
+class PictureClassicGame : public kuClassicGame {
+public:
+	PictureClassicGame() {
+		palette[1] = 0x20C04000u | 255;  // red 32, green 192, blue 64
+		palette[2] = 0xF0F01000u | 255;
+		for (int y = 0; y < CLASSIC_SCREEN_HEIGHT; y++) {
+			for (int x = 0; x < CLASSIC_SCREEN_WIDTH; x++) {
+				screen[y * CLASSIC_SCREEN_WIDTH + x] = x < CLASSIC_SCREEN_WIDTH / 2 ? 1 : 2;
+			}
+		}
+	}
+	void Startup(int, bool) override {}
+	bool Frame(int, kuUserCmdMgr*) override { return true; }
+	void Shutdown() override {}
+	bool IsExpansionDirty() const override { return false; }
+	void ClearExpansionDirty() override {}
+	void SelectGame(int) override {}
+	const uint32_t* GetPalette() const override { return palette; }
+	const uint8_t* GetScreen() const override { return screen; }
+	void PostKeyEvent(int, bool) override {}
+
+	uint32_t palette[256] = {};
+	uint8_t screen[CLASSIC_SCREEN_WIDTH * CLASSIC_SCREEN_HEIGHT];
+};
+
+// A 16:9 window of 480 x 270 pixels.
+class ClassicScreenTest : public RenderTest {
+protected:
+	static constexpr int W = 480;
+	static constexpr int H = 270;
+	void SetUp() override {
+		if (!displayUp) {
+			GTEST_SKIP() << "no Xvfb";
+		}
+		testCommon.Clear();
+		declManager->Init();
+		r_fullscreen.SetInteger(0);
+		r_windowWidth.SetInteger(W);
+		r_windowHeight.SetInteger(H);
+		renderSystem->InitOpenGL();
+		renderSystem->Init();
+		ASSERT_TRUE(renderSystem->IsOpenGLRunning()) << testCommon.prints;
+		saved = classicGame;
+		classicGame = &picture;
+	}
+	void TearDown() override {
+		classicGame = saved;
+		commonLocal.whiteMaterial = commonLocal.classicMaterial = nullptr;
+		r_windowWidth.SetInteger(WIDTH);
+		r_windowHeight.SetInteger(HEIGHT);
+		RenderTest::TearDown();
+	}
+	PictureClassicGame picture;
+	kuClassicGame* saved = nullptr;
+};
+
+TEST_F(ClassicScreenTest, TheClassicScreenIsUploadedAndShownLetterboxed) {
+	commonLocal.InitStartupScreens();
+	commonLocal.InitClassicScreen();
+	ASSERT_NE(commonLocal.classicMaterial, nullptr);
+	commonLocal.RunVorkClassicFrame();
+	commonLocal.DrawLetterboxed(commonLocal.classicMaterial, 1.3333334f);
+	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+
+	// bars of (16/9 / 4/3 - 1) x 0.25 of the width: 40 pixels each side
+	const struct {
+		int x;
+		int r, g, b;
+	} columns[] = {{2, 0, 0, 0},        {37, 0, 0, 0},       {43, 32, 192, 64}, {200, 32, 192, 64},
+	               {280, 240, 240, 16}, {436, 240, 240, 16}, {443, 0, 0, 0},    {477, 0, 0, 0}};
+	for (const auto& c : columns) {
+		for (int y : {3, 135, 266}) {
+			const rgb_t p = ReadPixel(c.x, y);
+			EXPECT_TRUE(Near(p, c.r, c.g, c.b, 6)) << c.x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
 		}
 	}
 }
