@@ -11,6 +11,7 @@
 #include "framework/CommonLocal.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "renderer/Material.h"
+#include "swf/SWF.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 
@@ -141,6 +142,19 @@ TEST_F(CommonDrawTest, NothingToShowIsBlack) {
 		ExpectPic(rs.pics[0], 0, 0, 640, 480, &white, colorBlack, c.what);
 		EXPECT_EQ(rs.pics.size(), 1u) << c.what << ": no wipe, and the dialogs and console draw no pictures";
 	}
+}
+
+TEST_F(CommonDrawTest, ALoadingScreenIsAllThatIsDrawnUnderTheWipe) {
+	PicRecorder rs;
+	kuSWF loading("loading/default");
+	commonLocal.loadGUI = &loading;
+	commonLocal.mapLoaded = true;
+	commonLocal.wipeBeginMs = Sys_Milliseconds() - 1000;
+	commonLocal.wipeEndMs = commonLocal.wipeBeginMs + 1000000;
+	commonLocal.Draw();
+	commonLocal.loadGUI = nullptr;
+	ASSERT_EQ(rs.pics.size(), 1u) << "the map's black screen is not drawn";
+	EXPECT_EQ(rs.pics[0].material, &wipe);
 }
 
 TEST_F(CommonDrawTest, AWipeDrawsOverTheScreenUntilItEnds) {
