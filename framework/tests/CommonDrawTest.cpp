@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/CVarSystem.h"
+#include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "renderer/Material.h"
@@ -46,6 +48,30 @@ public:
 		return nullptr;
 	}
 	void RenderCommandBuffers(const emptyCommand_t*) override { renders++; }
+	bool UploadImage(const char* name, const uint8_t* data, int w, int h) override {
+		uploads.push_back(std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+		                  std::to_string(data[0]) + "," + std::to_string(data[1]) + "," + std::to_string(data[2]) +
+		                  "," + std::to_string(data[3]));
+		return true;
+	}
+	std::vector<std::string> uploads;
+};
+
+// A classic game that draws a new screen of one colour only when told to.
+class OneColourClassicGame : public kuClassicGame {
+public:
+	bool drawNext = true;
+	uint32_t palette[256] = {};
+	uint8_t screen[CLASSIC_SCREEN_WIDTH * CLASSIC_SCREEN_HEIGHT] = {};
+	void Startup(int, bool) override {}
+	bool Frame(int, kuUserCmdMgr*) override { return drawNext; }
+	void Shutdown() override {}
+	bool IsExpansionDirty() const override { return false; }
+	void ClearExpansionDirty() override {}
+	void SelectGame(int) override {}
+	const uint32_t* GetPalette() const override { return palette; }
+	const uint8_t* GetScreen() const override { return screen; }
+	void PostKeyEvent(int, bool) override {}
 };
 
 class CommonDrawTest : public testing::Test {
@@ -188,6 +214,22 @@ TEST_F(CommonDrawTest, AWipeDrawsOverTheScreenUntilItEnds) {
 			EXPECT_LE(p.color.w, c.maxAlpha) << c.what;
 		}
 	}
+}
+
+TEST_F(CommonDrawTest, TheClassicScreenIsUploadedEveryFrame) {
+	OneColourClassicGame picture;
+	picture.palette[7] = 0x11223300u | 255;
+	memset(picture.screen, 7, sizeof(picture.screen));
+	kuClassicGame* saved = classicGame;
+	classicGame = &picture;
+	PicRecorder rs;
+	commonLocal.RunVorkClassicFrame();
+	picture.palette[7] = 0x99999900u | 255;
+	picture.drawNext = false;
+	commonLocal.RunVorkClassicFrame();
+	classicGame = saved;
+	const std::vector<std::string> want = {"_vorkClassic 960x600 17,34,51,255", "_vorkClassic 960x600 17,34,51,255"};
+	EXPECT_EQ(rs.uploads, want) << "no new screen: the last one again";
 }
 
 TEST_F(CommonDrawTest, ASplashFrameIsPresentedAtOnce) {
