@@ -102,7 +102,6 @@ public:
 	// Input for the player's GUI or the shell; true when consumed.
 	virtual bool HandlePlayerGuiEvent(const sysEvent_t* event) { return false; }
 	virtual bool Shell_HandleGuiEvent(const sysEvent_t* event) { return false; }
-	virtual void Shell_Render() {}
 	// Refreshes the menus' list of saves from the session.
 	virtual void Shell_UpdateSavedGames() {}
 
