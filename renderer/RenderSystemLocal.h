@@ -132,6 +132,7 @@ public:
 	drawSurf_t unitCubeSurface;
 	drawSurf_t testImageSurface;
 	unsigned int gpuTimerQuery;
+	uint64_t lastGPUMicroseconds;  // of the frame presented last, for resolution scaling
 
 	int viewCounter;
 	float ambientVector[4];
