@@ -20,6 +20,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
@@ -767,6 +768,7 @@ void kuRenderSystemLocal::Clear() {
 	memset(&unitCubeSurface, 0, sizeof(unitCubeSurface));
 	memset(&testImageSurface, 0, sizeof(testImageSurface));
 	gpuTimerQuery = 0;
+	lastGPUMicroseconds = 0;
 	viewCounter = 0;
 	memset(ambientVector, 0, sizeof(ambientVector));
 	memset(&identityEntity, 0, sizeof(identityEntity));
@@ -826,6 +828,7 @@ void kuRenderSystemLocal::Init() {
 
 void kuRenderSystemLocal::Shutdown() {
 	common->Printf("kuRenderSystem::Shutdown()\n");
+	renderLog.Close();
 	ResetFonts();
 	R_ShutdownCommands();
 	if (R_IsInitialized()) {

@@ -11,7 +11,9 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/ResolutionScale.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 
@@ -64,11 +66,14 @@ void RB_SetBuffer(const void* data) {
 }  // namespace
 
 void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
+	resolutionScale.SetCurrentGPUFrameTime((int)tr.lastGPUMicroseconds);
+	renderLog.StartFrame();
 	if (cmds->commandId == RCMD_NOP && cmds->next == nullptr) {
 		return;
 	}
 	if (tr.GetStereo3DMode() != 0) {
 		RB_StereoRenderExecuteBackEndCommands(cmds);
+		renderLog.EndFrame();
 		return;
 	}
 
@@ -120,6 +125,7 @@ void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
 		               c_setBuffers, c_copyRenders, backEnd.counters.c_copyFrameBuffer);
 		backEnd.counters.c_copyFrameBuffer = 0;
 	}
+	renderLog.EndFrame();
 }
 
 namespace {
