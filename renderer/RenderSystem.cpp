@@ -87,6 +87,7 @@ kuRenderSystemLocal::kuRenderSystemLocal() : renderWorlds(16) {
 	unitCubeTriangles = nullptr;
 	testImageTriangles = nullptr;
 	guiModel = nullptr;
+	shownTestVideo = nullptr;
 	Clear();
 }
 

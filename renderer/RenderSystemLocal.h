@@ -11,7 +11,9 @@
 #include "renderer/ScreenRect.h"
 #include "renderer/ViewRecords.h"
 
+class kuCinematic;
 class kuGuiModel;
+class kuImage;
 class kuParallelJobList;
 
 const int MAX_RENDER_CROPS = 8;
@@ -140,6 +142,11 @@ public:
 	unsigned short gammaRamp[256];
 	kuParallelJobList* frontEndJobs;
 	bool takingScreenshot;
+
+	// chosen by testImage and testVideo, drawn over the view by the back end
+	kuImage* shownTestImage;
+	kuCinematic* shownTestVideo;  // owned
+	int testVideoStartMs;         // view time of the video's first frame
 };
 
 extern kuRenderSystemLocal tr;

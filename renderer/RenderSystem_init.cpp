@@ -13,6 +13,7 @@
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
+#include "renderer/Cinematic.h"
 #include "renderer/Font.h"
 #include "renderer/GuiModel.h"
 #include "renderer/Image.h"
@@ -516,6 +517,7 @@ void R_InitOpenGL() {
 
 	QGL_BASE(QGL_FETCH)
 	QGL_BACKEND(QGL_FETCH)
+	QGL_FIXED_FUNCTION(QGL_FETCH)
 	glConfig.vendorText = reinterpret_cast<const char*>(qglGetString(GL_VENDOR));
 	glConfig.rendererText = reinterpret_cast<const char*>(qglGetString(GL_RENDERER));
 	glConfig.versionText = reinterpret_cast<const char*>(qglGetString(GL_VERSION));
@@ -769,6 +771,10 @@ void kuRenderSystemLocal::Clear() {
 	memset(&testImageSurface, 0, sizeof(testImageSurface));
 	gpuTimerQuery = 0;
 	lastGPUMicroseconds = 0;
+	delete shownTestVideo;
+	shownTestVideo = nullptr;
+	shownTestImage = nullptr;
+	testVideoStartMs = 0;
 	viewCounter = 0;
 	memset(ambientVector, 0, sizeof(ambientVector));
 	memset(&identityEntity, 0, sizeof(identityEntity));
