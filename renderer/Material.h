@@ -127,6 +127,10 @@ public:
 	bool HasGui() const { return entityGui != 0 || hasGui; }
 	bool IsDrawn() const { return numStages > 0 || entityGui != 0 || hasGui; }
 
+	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
+	float GetSurfaceArea() const { return surfaceArea; }
+	void AddToSurfaceArea(float area) const { surfaceArea += area; }
+
 private:
 	void ParseStage(kuLexer& src, shaderStage_t& stage);
 	int ParseTerm(kuLexer& src);
@@ -145,6 +149,7 @@ private:
 	float polygonOffset = 0;
 	int entityGui = 0;
 	bool hasGui = false;
+	mutable float surfaceArea = 0;
 };
 
 #endif

@@ -147,6 +147,8 @@ public:
 	kuImage* shownTestImage;
 	kuCinematic* shownTestVideo;  // owned
 	int testVideoStartMs;         // view time of the video's first frame
+	renderView_s lastRenderView;  // set by the render world that drew last
+	viewDef_t* lastPrimaryView;   // of the latest RenderScene, or null
 };
 
 extern kuRenderSystemLocal tr;
@@ -160,5 +162,10 @@ void R_InitCommands();
 void R_ShutdownCommands();
 void R_ScreenShot_f(const class kuCmdArgs& args);
 void R_MakeAmbientMap_f(const kuCmdArgs& args);
+void R_TestImage_f(const kuCmdArgs& args);
+void R_TestVideo_f(const kuCmdArgs& args);
+void R_ReportSurfaceAreas_f(const kuCmdArgs& args);
+void R_ReloadSurface_f(const kuCmdArgs& args);
+void R_TouchGui_f(const kuCmdArgs& args);
 
 #endif

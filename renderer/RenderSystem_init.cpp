@@ -743,11 +743,20 @@ void R_InitCommands() {
 	R_AddVideoCommands();
 	cmdSystem->AddCommand("screenshot", R_ScreenShot_f, CMD_RENDERER, "takes a screenshot");
 	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
+	cmdSystem->AddCommand("touchGui", R_TouchGui_f, CMD_RENDERER, "touches a gui");
+	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
+	                      "displays the given image centered on screen");
+	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
+	cmdSystem->AddCommand("reportSurfaceAreas", R_ReportSurfaceAreas_f, CMD_RENDERER,
+	                      "lists all used materials sorted by surface area");
+	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
+	                      "reloads the decl and images for selected surface");
 }
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap"}) {
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo",
+	                         "reportSurfaceAreas", "reloadSurface"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
@@ -775,6 +784,8 @@ void kuRenderSystemLocal::Clear() {
 	shownTestVideo = nullptr;
 	shownTestImage = nullptr;
 	testVideoStartMs = 0;
+	memset(&lastRenderView, 0, sizeof(lastRenderView));
+	lastPrimaryView = nullptr;
 	viewCounter = 0;
 	memset(ambientVector, 0, sizeof(ambientVector));
 	memset(&identityEntity, 0, sizeof(identityEntity));
