@@ -106,6 +106,10 @@ public:
 	int GetImageHeight() const;
 	void ReloadImages(bool force) const;
 
+	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
+	float GetSurfaceArea() const { return surfaceArea; }
+	void AddToSurfaceArea(float area) const { surfaceArea += area; }
+
 	float GetSort() const { return sort; }
 	// Settable on a shared material: fonts put their sheets into the GUI sort.
 	void SetSort(float s) const { sort = s; }
@@ -127,10 +131,6 @@ public:
 	bool HasGui() const { return entityGui != 0 || hasGui; }
 	bool IsDrawn() const { return numStages > 0 || entityGui != 0 || hasGui; }
 
-	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
-	float GetSurfaceArea() const { return surfaceArea; }
-	void AddToSurfaceArea(float area) const { surfaceArea += area; }
-
 private:
 	void ParseStage(kuLexer& src, shaderStage_t& stage);
 	int ParseTerm(kuLexer& src);
@@ -143,13 +143,13 @@ private:
 	float* constantRegisters = nullptr;  // see ConstantRegisters
 	bool allConstant = true;
 	mutable float sort = SORT_UNDECIDED;
+	mutable float surfaceArea = 0;
 	coverageKind_t coverage = COVERAGE_UNDECIDED;
 	cullKind_t cull = CULL_FRONT_SIDED;
 	int flags = 0;
 	float polygonOffset = 0;
 	int entityGui = 0;
 	bool hasGui = false;
-	mutable float surfaceArea = 0;
 };
 
 #endif

@@ -8,7 +8,6 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
-#include "renderer/TestPatterns.h"
 
 namespace {
 
@@ -123,13 +122,6 @@ void RB_DrawView(const void* data, int stereoEye) {
 	qglBindVertexArray(glConfig.globalVertexArray);
 
 	DrawSurfaces(view);
-
-	// the overlays of the debug-tool sequence; a view of 2D only shows just the test image
-	if (view->entityList != nullptr && !view->guiOnly) {
-		RB_TestGamma();
-		RB_TestGammaBias();
-	}
-	RB_TestImage();
 }
 
 void RB_DrawElementsWithCounters(const drawSurf_t* surf) {
