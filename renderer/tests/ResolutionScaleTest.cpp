@@ -7,6 +7,8 @@
 
 #include "framework/CVarSystem.h"
 #include "kulib/Str.h"
+#include "renderer/RenderLocal.h"
+#include "renderer/RenderSystemLocal.h"
 #include "renderer/ResolutionScale.h"
 #include "tests/support/TestCommon.h"
 
@@ -173,6 +175,27 @@ TEST_F(ResolutionScaleTest, TheConsoleTextShowsPercentagesOrPixels) {
 		kuStr text;
 		scale.GetConsoleText(text);
 		EXPECT_STREQ(text.c_str(), c.text);
+	}
+}
+
+TEST_F(ResolutionScaleTest, TheRenderSizeIsTheWindowTimesTheFractions) {
+	glConfig.nativeWidth = 1280;
+	glConfig.nativeHeight = 720;
+	glConfig.stereoMode = STEREO3D_OFF;
+	struct Case {
+		const char *enable, *forceX, *forceY;
+		int width, height;
+	};
+	const Case cases[] = {{"0", "0.5", "0.5", 1280, 720}, {"3", "0.5", "0.25", 640, 180}, {"2", "0", "0.3", 1280, 216}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.enable << " " << c.forceX << " " << c.forceY);
+		SetVar("rs_enable", c.enable);
+		SetVar("rs_forceFractionX", c.forceX);
+		SetVar("rs_forceFractionY", c.forceY);
+		int width = 0, height = 0;
+		tr.PerformResolutionScaling(width, height);
+		EXPECT_EQ(width, c.width);
+		EXPECT_EQ(height, c.height);
 	}
 }
 
