@@ -106,6 +106,10 @@ public:
 	int GetImageHeight() const;
 	void ReloadImages(bool force) const;
 
+	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
+	float GetSurfaceArea() const { return surfaceArea; }
+	void AddToSurfaceArea(float area) const { surfaceArea += area; }
+
 	float GetSort() const { return sort; }
 	// Settable on a shared material: fonts put their sheets into the GUI sort.
 	void SetSort(float s) const { sort = s; }
@@ -139,6 +143,7 @@ private:
 	float* constantRegisters = nullptr;  // see ConstantRegisters
 	bool allConstant = true;
 	mutable float sort = SORT_UNDECIDED;
+	mutable float surfaceArea = 0;
 	coverageKind_t coverage = COVERAGE_UNDECIDED;
 	cullKind_t cull = CULL_FRONT_SIDED;
 	int flags = 0;

@@ -87,6 +87,7 @@ kuRenderSystemLocal::kuRenderSystemLocal() : renderWorlds(16) {
 	unitCubeTriangles = nullptr;
 	testImageTriangles = nullptr;
 	guiModel = nullptr;
+	shownTestVideo = nullptr;
 	Clear();
 }
 
@@ -241,6 +242,7 @@ void kuRenderSystemLocal::SwapCommandBuffers_FinishRendering(uint64_t* frontEnd,
 		if (gpu != nullptr) {
 			*gpu = drawingTimeNanoseconds / 1000;
 		}
+		lastGPUMicroseconds = drawingTimeNanoseconds / 1000;
 	}
 	if (frontEnd != nullptr) {
 		*frontEnd = (uint64_t)frontEndCounters.frontEndMicroSec;
@@ -446,9 +448,11 @@ void kuRenderSystemLocal::GetCroppedViewport(kuScreenRect* viewport) {
 }
 
 void kuRenderSystemLocal::PerformResolutionScaling(int& newWidth, int& newHeight) {
-	// the scale stays 1 until dynamic scaling measures the GPU
-	newWidth = GetWidth();
-	newHeight = GetHeight();
+	float xScale = 1.0f;
+	float yScale = 1.0f;
+	resolutionScale.GetCurrentResolutionScale(xScale, yScale);
+	newWidth = (int)(GetWidth() * xScale);
+	newHeight = (int)(GetHeight() * yScale);
 }
 
 void kuRenderSystemLocal::CaptureRenderToImage(const char* imageName, bool clearColorAfterCopy) {

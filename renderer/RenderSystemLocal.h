@@ -11,7 +11,9 @@
 #include "renderer/ScreenRect.h"
 #include "renderer/ViewRecords.h"
 
+class kuCinematic;
 class kuGuiModel;
+class kuImage;
 class kuParallelJobList;
 
 const int MAX_RENDER_CROPS = 8;
@@ -132,6 +134,7 @@ public:
 	drawSurf_t unitCubeSurface;
 	drawSurf_t testImageSurface;
 	unsigned int gpuTimerQuery;
+	uint64_t lastGPUMicroseconds;  // of the frame presented last, for resolution scaling
 
 	int viewCounter;
 	float ambientVector[4];
@@ -139,6 +142,13 @@ public:
 	unsigned short gammaRamp[256];
 	kuParallelJobList* frontEndJobs;
 	bool takingScreenshot;
+
+	// chosen by testImage and testVideo, drawn over the view by the back end
+	kuImage* shownTestImage;
+	kuCinematic* shownTestVideo;  // owned
+	int testVideoStartMs;         // view time of the video's first frame
+	renderView_s lastRenderView;  // set by the render world that drew last
+	viewDef_t* lastPrimaryView;   // of the latest RenderScene, or null
 };
 
 extern kuRenderSystemLocal tr;
@@ -152,5 +162,10 @@ void R_InitCommands();
 void R_ShutdownCommands();
 void R_ScreenShot_f(const class kuCmdArgs& args);
 void R_MakeAmbientMap_f(const kuCmdArgs& args);
+void R_TestImage_f(const kuCmdArgs& args);
+void R_TestVideo_f(const kuCmdArgs& args);
+void R_ReportSurfaceAreas_f(const kuCmdArgs& args);
+void R_ReloadSurface_f(const kuCmdArgs& args);
+void R_TouchGui_f(const kuCmdArgs& args);
 
 #endif

@@ -13,6 +13,7 @@
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
+#include "renderer/Cinematic.h"
 #include "renderer/Font.h"
 #include "renderer/GuiModel.h"
 #include "renderer/Image.h"
@@ -20,6 +21,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
@@ -515,6 +517,7 @@ void R_InitOpenGL() {
 
 	QGL_BASE(QGL_FETCH)
 	QGL_BACKEND(QGL_FETCH)
+	QGL_FIXED_FUNCTION(QGL_FETCH)
 	glConfig.vendorText = reinterpret_cast<const char*>(qglGetString(GL_VENDOR));
 	glConfig.rendererText = reinterpret_cast<const char*>(qglGetString(GL_RENDERER));
 	glConfig.versionText = reinterpret_cast<const char*>(qglGetString(GL_VERSION));
@@ -740,11 +743,20 @@ void R_InitCommands() {
 	R_AddVideoCommands();
 	cmdSystem->AddCommand("screenshot", R_ScreenShot_f, CMD_RENDERER, "takes a screenshot");
 	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
+	cmdSystem->AddCommand("touchGui", R_TouchGui_f, CMD_RENDERER, "touches a gui");
+	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
+	                      "displays the given image centered on screen");
+	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
+	cmdSystem->AddCommand("reportSurfaceAreas", R_ReportSurfaceAreas_f, CMD_RENDERER,
+	                      "lists all used materials sorted by surface area");
+	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
+	                      "reloads the decl and images for selected surface");
 }
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap"}) {
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo",
+	                         "reportSurfaceAreas", "reloadSurface"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
@@ -767,6 +779,13 @@ void kuRenderSystemLocal::Clear() {
 	memset(&unitCubeSurface, 0, sizeof(unitCubeSurface));
 	memset(&testImageSurface, 0, sizeof(testImageSurface));
 	gpuTimerQuery = 0;
+	lastGPUMicroseconds = 0;
+	delete shownTestVideo;
+	shownTestVideo = nullptr;
+	shownTestImage = nullptr;
+	testVideoStartMs = 0;
+	memset(&lastRenderView, 0, sizeof(lastRenderView));
+	lastPrimaryView = nullptr;
 	viewCounter = 0;
 	memset(ambientVector, 0, sizeof(ambientVector));
 	memset(&identityEntity, 0, sizeof(identityEntity));
@@ -826,6 +845,7 @@ void kuRenderSystemLocal::Init() {
 
 void kuRenderSystemLocal::Shutdown() {
 	common->Printf("kuRenderSystem::Shutdown()\n");
+	renderLog.Close();
 	ResetFonts();
 	R_ShutdownCommands();
 	if (R_IsInitialized()) {

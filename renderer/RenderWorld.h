@@ -29,9 +29,25 @@ struct renderView_s {
 };
 typedef renderView_s renderView_t;
 
+class kuMaterial;
+
+// The first hit of a trace through render geometry.
+struct modelTrace_s {
+	float fraction;  // of the way from start to end
+	kuVec3 point;
+	kuVec3 normal;
+	const kuMaterial* material;
+};
+
 class kuRenderWorld {
 public:
 	virtual ~kuRenderWorld() {}
+
+	// Traces the world's render geometry; true on a hit. No geometry yet, so nothing is hit.
+	virtual bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius,
+	                   bool skipDynamic = true, bool skipPlayer = false) const {
+		return false;
+	}
 };
 
 #endif

@@ -11,7 +11,10 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/ResolutionScale.h"
+#include "renderer/TestPatterns.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 
@@ -61,14 +64,27 @@ void RB_SetBuffer(const void* data) {
 	}
 }
 
+// The test overlays end the view's debug-tool sequence; a view of 2D only shows just the test image.
+// Here until that sequence draws them itself.
+void RB_DrawTestOverlays(const viewDef_t* view) {
+	if (view->entityList != nullptr && !view->guiOnly) {
+		RB_TestGamma();
+		RB_TestGammaBias();
+	}
+	RB_TestImage();
+}
+
 }  // namespace
 
 void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
+	resolutionScale.SetCurrentGPUFrameTime((int)tr.lastGPUMicroseconds);
+	renderLog.StartFrame();
 	if (cmds->commandId == RCMD_NOP && cmds->next == nullptr) {
 		return;
 	}
 	if (tr.GetStereo3DMode() != 0) {
 		RB_StereoRenderExecuteBackEndCommands(cmds);
+		renderLog.EndFrame();
 		return;
 	}
 
@@ -84,6 +100,7 @@ void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
 			case RCMD_DRAW_VIEW_3D:
 			case RCMD_DRAW_VIEW_GUI:
 				RB_DrawView(cmds, 0);
+				RB_DrawTestOverlays(reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef);
 				if (reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef->entityList != nullptr &&
 				    cmds->commandId == RCMD_DRAW_VIEW_3D) {
 					c_draw3d++;
@@ -120,6 +137,7 @@ void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
 		               c_setBuffers, c_copyRenders, backEnd.counters.c_copyFrameBuffer);
 		backEnd.counters.c_copyFrameBuffer = 0;
 	}
+	renderLog.EndFrame();
 }
 
 namespace {

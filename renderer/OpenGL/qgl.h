@@ -50,6 +50,17 @@
 	X(qglTexParameteri, glTexParameteri)   \
 	X(qglDrawElements, glDrawElements)
 
+// Matrix stacks and pixel drawing of the fixed-function pipeline, for the test patterns.
+#define QGL_FIXED_FUNCTION(X)          \
+	X(qglMatrixMode, glMatrixMode)     \
+	X(qglLoadIdentity, glLoadIdentity) \
+	X(qglLoadMatrixf, glLoadMatrixf)   \
+	X(qglPushMatrix, glPushMatrix)     \
+	X(qglPopMatrix, glPopMatrix)       \
+	X(qglOrtho, glOrtho)               \
+	X(qglRasterPos2f, glRasterPos2f)   \
+	X(qglDrawPixels, glDrawPixels)
+
 #define QGL_STRINGI(X) X(qglGetStringi, glGetStringi)
 #define QGL_MULTITEXTURE(X) X(qglActiveTextureARB, glActiveTexture)
 #define QGL_DIRECT_STATE_ACCESS(X) X(qglBindMultiTextureEXT, glBindMultiTextureEXT)
@@ -136,6 +147,7 @@
 #define QGL_ALL(X)                   \
 	QGL_BASE(X)                      \
 	QGL_BACKEND(X)                   \
+	QGL_FIXED_FUNCTION(X)            \
 	QGL_STRINGI(X)                   \
 	QGL_MULTITEXTURE(X)              \
 	QGL_DIRECT_STATE_ACCESS(X)       \
