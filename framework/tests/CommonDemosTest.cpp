@@ -12,6 +12,7 @@
 #include "framework/CmdSystem.h"
 #include "framework/DemoFile.h"
 #include "framework/tests/EngineCoreFixture.h"
+#include "kulib/Heap.h"
 
 namespace {
 
@@ -304,6 +305,39 @@ TEST_F(DemoTest, CompressDemoRewritesAndRestoresTheVariables) {
 	commonLocal.AdvanceRenderDemoFrame();
 	EXPECT_EQ(commonLocal.ReadDemo(), nullptr);
 	EXPECT_EQ(Printed().find("ERROR"), std::string::npos);
+}
+
+TEST_F(DemoTest, PlaybackSurvivesEveryFailedAllocation) {
+	cvarSystem->SetCVarString("com_compressDemos", "2");
+	cmdSystem->ExecuteCommandText("recordDemo swept");
+	cmdSystem->ExecuteCommandText("stopRecording");
+	cvarSystem->SetCVarString("com_preloadDemos", "1");
+	bool failed = true;
+	for (int n = 1; failed && n < 10000; n++) {
+		SCOPED_TRACE(n);
+		out.clear();
+		bool stopped = false;
+		Mem_TestFailAllocation(n);
+		try {
+			commonLocal.StartPlayingRenderDemo("demos/swept");
+			commonLocal.AdvanceRenderDemoFrame();
+		} catch (kuException&) {
+			stopped = true;
+		} catch (kuTestFatalError&) {
+			stopped = true;
+		}
+		failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		const std::string printed = Printed();
+		if (!stopped && printed.find("couldn't open") == std::string::npos) {
+			EXPECT_NE(printed.find("stopped playing "), std::string::npos) << printed;
+			EXPECT_EQ(commonLocal.ReadDemo(), nullptr);
+		}
+		delete commonLocal.readDemo;
+		commonLocal.readDemo = nullptr;
+	}
+	EXPECT_FALSE(failed) << "the sweep reached a run without a failure";
+	cvarSystem->SetCVarString("com_preloadDemos", "0");
 }
 
 }  // namespace
