@@ -48,13 +48,21 @@ void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
 	backEnd.currentScissor = scissor;
 }
 
+// Images bind to the active unit; the rest of the back end expects unit 0 active.
 void BindOnUnit(int unit, kuImage* image) {
 	GL_SelectTexture(unit);
+	if (unit != backEnd.glState.currentTextureUnit) {
+		return;  // refused with a warning
+	}
+	qglActiveTextureARB(GL_TEXTURE0 + unit);
 	if (image != nullptr) {
 		image->Bind();
+		backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
 	} else {
-		globalImages->BindNull();
+		qglBindTexture(GL_TEXTURE_2D, 0);
+		backEnd.glState.boundTextures[unit].texture2D = 0;
 	}
+	qglActiveTextureARB(GL_TEXTURE0);
 }
 
 // Entity space of an orthonormal model matrix (column order).
