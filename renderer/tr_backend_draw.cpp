@@ -398,9 +398,10 @@ void RB_StencilSelectLight(const viewLight_t* light) {
 	kuRenderMatrix mvp;
 	kuRenderMatrix::Multiply(view->worldSpaceEntity.modelToClip, light->inverseBaseLightProject, mvp);
 	RB_SetMVP(mvp);
-	// front faces hidden: geometry in front of the volume; back faces hidden: geometry before its far side
-	qglStencilOpSeparate(GL_FRONT, GL_KEEP, GL_DECR, GL_KEEP);
-	qglStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR, GL_KEEP);
+	// Outward faces wind clockwise, so the far side of the volume is GL's front: a hidden far side counts up,
+	// a hidden near side down, and only geometry inside the volume ends at 128, whatever the face order.
+	qglStencilOpSeparate(GL_FRONT, GL_KEEP, GL_INCR, GL_KEEP);
+	qglStencilOpSeparate(GL_BACK, GL_KEEP, GL_DECR, GL_KEEP);
 	RB_DrawElementsWithCounters(&backEnd.unitCubeSurface);
 	GL_Cull(CULL_FRONT_SIDED);
 	renderProgManager.Unbind();
@@ -474,8 +475,7 @@ void RB_DrawSingleInteraction(drawInteraction_t* din) {
 const int MAX_INTERACTIONS_PER_LIGHT = 1024;
 const int MAX_COMPLEX_INTERACTIONS_PER_LIGHT = 256;
 
-void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewLight_t* light,
-                          bool lightDepthBounds) {
+void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewLight_t* light, bool lightDepthBounds) {
 	const viewDef_t* view = backEnd.viewDef;
 	const kuMaterial* lightShader = light->lightShader;
 	const float* lightRegs = light->shaderRegisters;
@@ -567,7 +567,8 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 						}
 						din.diffuseImage = stage->texture.image;
 						din.vertexColor = stage->vertexColor;
-						RB_SetupInteractionStage(stage, regs, lightColor, din.diffuseMatrix, din.diffuseColor.ToFloatPtr());
+						RB_SetupInteractionStage(stage, regs, lightColor, din.diffuseMatrix,
+						                         din.diffuseColor.ToFloatPtr());
 						break;
 					case LIGHTING_SPECULAR:
 						if (din.specularImage != nullptr) {
@@ -611,7 +612,8 @@ void RB_RenderInteractions(const drawSurf_t* surfs, const viewLight_t* light, ui
 		for (; walk != nullptr; walk = walk->lightChainNext) {
 			WaitForShadowJob(walk);
 			// no material has fast-path images yet: every surface takes the per-stage path
-			if (numSurfs + numComplex == MAX_INTERACTIONS_PER_LIGHT || numComplex == MAX_COMPLEX_INTERACTIONS_PER_LIGHT) {
+			if (numSurfs + numComplex == MAX_INTERACTIONS_PER_LIGHT ||
+			    numComplex == MAX_COMPLEX_INTERACTIONS_PER_LIGHT) {
 				break;
 			}
 			complexBatch[numComplex++] = walk;
