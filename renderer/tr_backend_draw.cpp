@@ -760,6 +760,159 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
 	return i;
 }
 
+// ---- fog and blend lights ----
+
+void RB_T_BasicFog(const drawSurf_t* surfs, const float planes[4][4], const kuRenderMatrix* inverseProjection) {
+	const viewDef_t* view = backEnd.viewDef;
+	backEnd.currentSpace = nullptr;
+	for (const drawSurf_t* surf = surfs; surf != nullptr; surf = surf->lightChainNext) {
+		if (surf->scissor.IsEmpty()) {
+			continue;
+		}
+		SetScissor(view, surf->scissor);
+		if (surf->entitySpace != backEnd.currentSpace) {
+			float local[4][4];
+			if (inverseProjection != nullptr) {
+				// the planes and the cube both go through the light's projection
+				kuRenderMatrix mvp;
+				kuRenderMatrix::Multiply(view->worldSpaceEntity.modelToClip, *inverseProjection, mvp);
+				RB_SetMVP(mvp);
+				for (int p = 0; p < 4; p++) {
+					for (int j = 0; j < 4; j++) {
+						local[p][j] = 0.0f;
+						for (int k = 0; k < 4; k++) {
+							local[p][j] += planes[p][k] * (*inverseProjection)[k][j];
+						}
+					}
+				}
+			} else {
+				LoadMVP(surf->entitySpace);
+				for (int p = 0; p < 4; p++) {
+					GlobalPlaneToLocal(surf->entitySpace->modelMatrix, planes[p], local[p]);
+				}
+				backEnd.currentSpace = surf->entitySpace;
+			}
+			SetParm(RENDERPARM_TEXGEN_0_S, local[0]);
+			SetParm(RENDERPARM_TEXGEN_0_T, local[1]);
+			SetParm(RENDERPARM_TEXGEN_1_T, local[2]);
+			SetParm(RENDERPARM_TEXGEN_1_S, local[3]);
+		}
+		renderProgManager.BindShader_Builtin(surf->jointHandle != 0 ? BUILTIN_FOG_SKINNED : BUILTIN_FOG);
+		RB_DrawElementsWithCounters(surf);
+	}
+}
+
+void RB_T_BlendLight(const drawSurf_t* surfs, const viewLight_t* light) {
+	const viewDef_t* view = backEnd.viewDef;
+	backEnd.currentSpace = nullptr;
+	for (const drawSurf_t* surf = surfs; surf != nullptr; surf = surf->lightChainNext) {
+		if (surf->scissor.IsEmpty()) {
+			continue;
+		}
+		SetScissor(view, surf->scissor);
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			float planes[4][4];
+			for (int p = 0; p < 4; p++) {
+				GlobalPlaneToLocal(surf->entitySpace->modelMatrix, light->lightProject[p], planes[p]);
+			}
+			SetParm(RENDERPARM_TEXGEN_0_S, planes[0]);
+			SetParm(RENDERPARM_TEXGEN_0_T, planes[1]);
+			SetParm(RENDERPARM_TEXGEN_0_Q, planes[2]);
+			SetParm(RENDERPARM_TEXGEN_1_S, planes[3]);
+			backEnd.currentSpace = surf->entitySpace;
+		}
+		RB_DrawElementsWithCounters(surf);
+	}
+}
+
+void RB_FogPass(const viewLight_t* light) {
+	const viewDef_t* view = backEnd.viewDef;
+	const kuMaterial* material = light->lightShader;
+	const float* regs = light->shaderRegisters;
+	float fogColor[4] = {1, 1, 1, 1};
+	if (material->GetNumStages() > 0) {
+		const shaderStage_t* stage = material->GetStage(0);
+		for (int c = 0; c < 4; c++) {
+			fogColor[c] = Register(regs, stage->colorRegisters[c]);
+		}
+	}
+	GL_Color(fogColor);
+	// the colour's alpha is the distance at which the fog is opaque
+	const float d = fogColor[3];
+	const float a = d <= 1.0f ? -0.001f : -0.5f / d;
+	BindOnUnit(0, globalImages->GetImage("_fog"));
+	BindOnUnit(1, globalImages->GetImage("_fogEnter"));
+
+	const float* m = view->worldSpaceEntity.modelToEyeMatrix;
+	const float* f = light->fogPlane;
+	const kuVec3& org = view->viewParms.vieworg;
+	const float planes[4][4] = {
+	    {a * m[2], a * m[6], a * m[10], a * m[14] + 0.5f},
+	    {0.0f, 0.0f, 0.0f, 0.5f},
+	    {0.001f * f[0], 0.001f * f[1], 0.001f * f[2], 0.001f * f[3] + 0.5078125f},
+	    {0.0f, 0.0f, 0.0f, 0.001f * (f[0] * org.x + f[1] * org.y + f[2] * org.z + f[3]) + 0.5078125f}};
+
+	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
+	RB_T_BasicFog(light->globalInteractions, planes, nullptr);
+	RB_T_BasicFog(light->localInteractions, planes, nullptr);
+
+	// the volume's far side fogs what lies inside it and has no surface of its own
+	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHMASK | GLST_DEPTHFUNC_LESS);
+	GL_Cull(CULL_BACK_SIDED);
+	backEnd.unitCubeSurface.entitySpace = &view->worldSpaceEntity;
+	backEnd.unitCubeSurface.scissor = view->viewScissor;
+	RB_T_BasicFog(&backEnd.unitCubeSurface, planes, &light->inverseBaseLightProject);
+	GL_Cull(CULL_FRONT_SIDED);
+}
+
+void RB_BlendLightPass(const viewLight_t* light) {
+	const kuMaterial* material = light->lightShader;
+	const float* regs = light->shaderRegisters;
+	BindOnUnit(1, light->falloffImage);
+	GL_SelectTexture(0);
+	renderProgManager.BindShader_BlendLight();
+	for (int s = 0; s < material->GetNumStages(); s++) {
+		const shaderStage_t* stage = material->GetStage(s);
+		if (!StageEnabled(regs, stage)) {
+			continue;
+		}
+		GL_State(stage->stateBits | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
+		BindOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
+		float color[4];
+		for (int c = 0; c < 4; c++) {
+			color[c] = Register(regs, stage->colorRegisters[c]);
+		}
+		GL_Color(color);
+		RB_T_BlendLight(light->globalInteractions, light);
+		RB_T_BlendLight(light->localInteractions, light);
+	}
+}
+
+void RB_FogAllLights(const viewDef_t* view) {
+	backEnd.currentSpace = nullptr;
+	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
+		const kuMaterial* material = light->lightShader;
+		if (material == nullptr) {
+			continue;
+		}
+		if (material->IsFogLight()) {
+			RB_FogPass(light);
+		} else if (material->IsBlendLight()) {
+			// a blend light only tints what it shines on as a whole
+			if (light->globalInteractions == nullptr || r_skipBlendLights.GetBool()) {
+				continue;
+			}
+			RB_BlendLightPass(light);
+		} else {
+			continue;
+		}
+		BindOnUnit(1, nullptr);
+		GL_SelectTexture(0);
+		renderProgManager.Unbind();
+	}
+}
+
 void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 	for (int i = 0; i < view->surfaceCount; i++) {
 		const kuMaterial* material = view->surfaceList[i]->material;
@@ -804,6 +957,15 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 			processed = RB_DrawShaderPasses(view->surfaceList, view->surfaceCount);
 		}
 	}
+	if (!r_skipFogLights.GetBool() && !r_showOverDraw.GetBool() && !view->xraySubview) {
+		RB_FogAllLights(view);
+	}
+	if (r_motionBlur.GetInteger() > 0) {
+		kuImage* currentDepth = globalImages->GetImage("_currentDepth");
+		if (currentDepth != nullptr) {
+			currentDepth->CopyDepthbuffer(vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+		}
+	}
 	if (processed < view->surfaceCount && !r_skipPostProcess.GetBool()) {
 		// what is left reads the image drawn so far
 		GL_SelectTexture(0);
@@ -820,6 +982,67 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 		}
 	}
 	(void)stereoEye;
+}
+
+// Blurs the view along the camera's motion since the last frame, from a copy of the image and the depth.
+void RB_MotionBlur() {
+	const viewDef_t* view = backEnd.viewDef;
+	if (view->entityList == nullptr || r_motionBlur.GetInteger() <= 0 || view->subview) {
+		return;
+	}
+	// previous world-space MVP of each eye
+	static kuRenderMatrix previousMVP[2];
+
+	// alpha 1 blurs; 0 keeps the weapon and what asks not to be blurred
+	GL_State(GLST_DEPTHMASK | GLST_COLORMASK);
+	GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
+	GL_Color(0.0f, 0.0f, 0.0f, 0.0f);
+	BindOnUnit(0, globalImages->blackImage);
+	backEnd.currentSpace = nullptr;
+	for (int i = 0; i < view->surfaceCount; i++) {
+		const drawSurf_t* surf = view->surfaceList[i];
+		if (surf->material == nullptr || surf->material->GetCoverage() == COVERAGE_TRANSLUCENT ||
+		    surf->entitySpace == nullptr) {
+			continue;
+		}
+		if (!surf->entitySpace->weaponDepthRange && !surf->entitySpace->noMotionBlur) {
+			continue;
+		}
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			backEnd.currentSpace = surf->entitySpace;
+		}
+		renderProgManager.BindShader_Builtin(surf->jointHandle != 0 ? BUILTIN_TEXTURE_VERTEXCOLOR_SKINNED
+		                                                            : BUILTIN_TEXTURE_VERTEXCOLOR);
+		RB_DrawElementsWithCounters(surf);
+	}
+
+	GL_State(GLST_DEPTHFUNC_ALWAYS);
+	const kuScreenRect& vp = view->viewportRect;
+	kuImage* currentRender = globalImages->GetImage("_currentRender");
+	if (currentRender != nullptr) {
+		R_CopyFramebufferToImage(currentRender, vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+	}
+
+	const int eye = view->viewParms.viewEyeBuffer == 1 ? 1 : 0;
+	kuRenderMatrix inverse, motion;
+	if (!kuRenderMatrix::Inverse(view->worldSpaceEntity.modelToClip, inverse)) {
+		return;  // a degenerate view has no motion to show
+	}
+	kuRenderMatrix::Multiply(previousMVP[eye], inverse, motion);
+	previousMVP[eye] = view->worldSpaceEntity.modelToClip;
+	RB_SetMVP(motion);
+
+	GL_State(GLST_DEPTHFUNC_ALWAYS);
+	GL_Cull(CULL_TWO_SIDED);
+	renderProgManager.BindShader_MotionBlur();
+	const float samples = (float)(1 << (r_motionBlur.GetInteger() > 5 ? 5 : r_motionBlur.GetInteger()));
+	SetParm(RENDERPARM_OVERBRIGHT, samples, samples, samples, samples);
+	BindOnUnit(0, currentRender);
+	BindOnUnit(1, globalImages->GetImage("_currentDepth"));
+	RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+	GL_Cull(CULL_FRONT_SIDED);
+	renderProgManager.Unbind();
 }
 
 }  // namespace
@@ -844,6 +1067,7 @@ void RB_DrawView(const void* data, int stereoEye) {
 	}
 	backEnd.counters.c_surfaces += view->surfaceCount;
 	RB_DrawViewInternal(view, stereoEye);
+	RB_MotionBlur();
 
 	if (r_drawEyeColor.GetBool()) {
 		const kuScreenRect& vp = view->viewportRect;

@@ -8,6 +8,7 @@
 
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
+#include "renderer/GuiProgram.h"
 #include "renderer/Image.h"
 #include "renderer/Material.h"
 #include "renderer/RenderProgs.h"
@@ -19,6 +20,7 @@ extern kuCVar r_useLightStencilSelect;
 extern kuCVar r_skipShaderPasses;
 extern kuCVar r_forceZPassStencilShadows;
 extern kuCVar r_useStencilShadowPreload;
+extern kuCVar r_motionBlur;
 
 namespace {
 
@@ -49,6 +51,8 @@ std::string ProgramName(GLuint id) {
 	names[BUILTIN_INTERACTION_AMBIENT] = "interactionAmbient";
 	names[BUILTIN_TEXTURE_VERTEXCOLOR] = "texture_color";
 	names[BUILTIN_COLOR] = "color";
+	names[BUILTIN_FOG] = "fog";
+	names[BUILTIN_BLENDLIGHT] = "blendlight";
 	for (int n = 0; n < MAX_BUILTINS; n++) {
 		const int slot = renderProgManager.BuiltinSlot(n);
 		if (names[n] != nullptr && slot >= 0 && renderProgManager.Program(slot).progId == id) {
@@ -249,6 +253,8 @@ protected:
 		    "textures/test/glass { translucent { blend bumpmap map _flat } { blend diffusemap map _white } }\n"
 		    "textures/test/heat { sort postProcess { blend add map _currentRender } }\n"
 		    "textures/test/specOnly { { blend bumpmap map _flat } { blend specularmap map _white } }\n"
+		    "lights/testFog { fogLight { map _white colored } }\n"
+		    "lights/testBlend { blendLight { blend filter map _white colored } }\n"
 		    "textures/test/twoDiffuse { { blend bumpmap map _flat } { blend diffusemap map _white } "
 		    "{ blend diffusemap map _white } }\n");
 	}
@@ -275,6 +281,8 @@ protected:
 		r_skipInteractions.SetBool(false);
 		r_forceZPassStencilShadows.SetBool(false);
 		r_useStencilShadowPreload.SetBool(true);
+		r_motionBlur.SetInteger(0);
+		r_skipBlendLights.SetBool(false);
 		RenderTest::TearDown();
 	}
 
@@ -377,13 +385,34 @@ protected:
 		view.entityList = &world;
 	}
 
+	// The render system's unit cube and full-screen quad in the static cache, as a frame hands them over.
+	static void UseFixedSurfaces() {
+		struct {
+			srfTriangles_t* tri;
+			drawSurf_t* surf;
+		} fixed[] = {{tr.unitCubeTriangles, &backEnd.unitCubeSurface},
+		             {tr.unitQuadTriangles, &backEnd.unitQuadSurface}};
+		for (const auto& f : fixed) {
+			ASSERT_NE(f.tri, nullptr);
+			memset(f.surf, 0, sizeof(*f.surf));
+			f.surf->vertexHandle =
+			    vertexCache.AllocStaticVertex(f.tri->verts, f.tri->numVerts * (int)sizeof(kuDrawVert));
+			f.surf->indexHandle = vertexCache.AllocStaticIndex(f.tri->indexes, f.tri->numIndexes * 2);
+			f.surf->indexCount = f.tri->numIndexes;
+		}
+	}
+
 	void SetLightMaterial(const kuMaterial* m) {
-		float parms[MAX_ENTITY_SHADER_PARMS] = {lightColor[0], lightColor[1], lightColor[2], lightColor[3]};
-		float globals[MAX_GLOBAL_SHADER_PARMS] = {};
-		lightRegs.assign(m->GetNumRegisters(), 0.0f);
-		m->EvaluateRegisters(lightRegs.data(), parms, globals, 0.0f, nullptr);
+		SetRegisters(m, lightColor, lightRegs);
 		light.lightShader = m;
 		light.shaderRegisters = lightRegs.data();
+	}
+
+	static void SetRegisters(const kuMaterial* m, const float color[4], std::vector<float>& regs) {
+		float parms[MAX_ENTITY_SHADER_PARMS] = {color[0], color[1], color[2], color[3]};
+		float globals[MAX_GLOBAL_SHADER_PARMS] = {};
+		regs.assign(m->GetNumRegisters(), 0.0f);
+		m->EvaluateRegisters(regs.data(), parms, globals, 0.0f, nullptr);
 	}
 
 	static kuScreenRect FullScissor() {
@@ -609,14 +638,7 @@ TEST_F(BackEndViewTest, ZFailVolumesArePreloadedAndDrawnTwice) {
 
 TEST_F(BackEndViewTest, TheStencilSelectLightsOnlyInsideTheLightVolume) {
 	// the render system's 0..1 cube, stretched over x and y -60..60 and z -10..90
-	srfTriangles_t* cube = tr.unitCubeTriangles;
-	ASSERT_NE(cube, nullptr);
-	std::vector<kuDrawVert> cubeVerts(cube->verts, cube->verts + cube->numVerts);
-	memset(&backEnd.unitCubeSurface, 0, sizeof(backEnd.unitCubeSurface));
-	backEnd.unitCubeSurface.vertexHandle =
-	    vertexCache.AllocStaticVertex(cubeVerts.data(), (int)(cubeVerts.size() * sizeof(kuDrawVert)));
-	backEnd.unitCubeSurface.indexHandle = vertexCache.AllocStaticIndex(cube->indexes, cube->numIndexes * 2);
-	backEnd.unitCubeSurface.indexCount = cube->numIndexes;
+	UseFixedSurfaces();
 	light.inverseBaseLightProject = kuRenderMatrix(120, 0, 0, -60, 0, 120, 0, -60, 0, 0, 100, -10, 0, 0, 0, 1);
 
 	r_useLightStencilSelect.SetBool(true);
@@ -687,6 +709,107 @@ TEST_F(BackEndViewTest, GuiViewsSkipThePrefillAndPostProcessSurfacesSeeACopyOfTh
 			                                                                         << Dump();
 		}
 	}
+}
+
+TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions) {
+	UseFixedSurfaces();
+	// uniform fog images: half the fog colour over every fogged pixel
+	std::vector<uint8_t> half(8 * 8 * 4, 255), full(8 * 8 * 4, 255);
+	for (size_t i = 3; i < half.size(); i += 4) {
+		half[i] = 128;
+	}
+	R_FindOrAllocImage("_fog");
+	R_FindOrAllocImage("_fogEnter");
+	ASSERT_TRUE(R_UploadImage("_fog", half.data(), 8, 8));
+	ASSERT_TRUE(R_UploadImage("_fogEnter", full.data(), 8, 8));
+
+	const kuMaterial* fogMaterial = declManager->FindMaterial("lights/testFog", false);
+	const kuMaterial* blendMaterial = declManager->FindMaterial("lights/testBlend", false);
+	ASSERT_TRUE(fogMaterial->IsFogLight());
+	ASSERT_TRUE(blendMaterial->IsBlendLight());
+
+	// fog blue, opaque at 500 units; the volume lies below the floor, out of sight
+	const float fogColor[4] = {0, 0, 1, 500};
+	std::vector<float> fogRegs;
+	SetRegisters(fogMaterial, fogColor, fogRegs);
+	drawSurf_t floorFog = floorSurf;
+	viewLight_t fog = light;
+	fog.lightShader = fogMaterial;
+	fog.shaderRegisters = fogRegs.data();
+	fog.globalShadows = nullptr;
+	fog.globalInteractions = &floorFog;
+	fog.fogPlane[2] = 1.0f;
+	fog.inverseBaseLightProject = kuRenderMatrix(10, 0, 0, -5, 0, 10, 0, -5, 0, 0, 10, -500, 0, 0, 0, 1);
+	light.next = &fog;
+
+	StartRecording();
+	Draw();
+	StopRecording();
+	const int interaction = Find("program interaction");
+	const int fogProgram = Find("program fog", interaction);
+	ASSERT_GE(interaction, 0) << Dump();
+	ASSERT_GT(fogProgram, interaction) << Dump();
+	EXPECT_GE(Find("depthFunc equal", interaction), 0);
+	EXPECT_GE(Find("draw 6", fogProgram), 0) << Dump();
+
+	const float l40 = LIGHT_Z / std::sqrt(1600.0f + LIGHT_Z * LIGHT_Z);
+	const rgb_t lit = ReadPixel(BackEndViewTestPixelX(40), BackEndViewTestPixelY(0));
+	const rgb_t shadow = ReadPixel(BackEndViewTestPixelX(0), BackEndViewTestPixelY(0));
+	const int r40 = (int)std::lround(255 * l40 * lightColor[0] * 0.5f);
+	const int g40 = (int)std::lround(255 * l40 * lightColor[1] * 0.5f);
+	const int b40 = (int)std::lround(255 * l40 * lightColor[2] * 0.5f + 128);
+	EXPECT_TRUE(Near(lit, r40, g40, b40, 6)) << lit.r << " " << lit.g << " " << lit.b;
+	EXPECT_TRUE(Near(shadow, 0, 0, 128, 6)) << shadow.r << " " << shadow.g << " " << shadow.b;
+
+	// a blend light tints what its global surfaces cover; local ones alone draw nothing
+	const float tint[4] = {1, 0.5f, 0.5f, 1};
+	std::vector<float> blendRegs;
+	SetRegisters(blendMaterial, tint, blendRegs);
+	viewLight_t blend = fog;
+	blend.lightShader = blendMaterial;
+	blend.shaderRegisters = blendRegs.data();
+	blend.falloffImage = globalImages->whiteImage;
+	fog.next = &blend;
+	const int halfFogged[3] = {lit.r, lit.g, lit.b};
+	struct {
+		bool global, skip;
+		bool tinted;
+	} cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+	for (const auto& c : cases) {
+		drawSurf_t floorBlend = floorSurf;
+		blend.globalInteractions = c.global ? &floorBlend : nullptr;
+		blend.localInteractions = c.global ? nullptr : &floorBlend;
+		r_skipBlendLights.SetBool(c.skip);
+		StartRecording();
+		Draw();
+		StopRecording();
+		EXPECT_EQ(Find("program blendlight") > Find("program fog"), c.tinted) << c.global << c.skip << "\n" << Dump();
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(40), BackEndViewTestPixelY(0));
+		const float k = c.tinted ? 0.5f : 1.0f;
+		EXPECT_TRUE(Near(got, halfFogged[0], (int)(halfFogged[1] * k), (int)(halfFogged[2] * k), 4))
+		    << c.global << c.skip << ": " << got.r << " " << got.g << " " << got.b;
+	}
+}
+
+TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {
+	UseFixedSurfaces();
+	for (int blur : {0, 2}) {
+		r_motionBlur.SetInteger(blur);
+		backEnd.counters.c_copyFrameBuffer = 0;
+		Draw();
+		EXPECT_EQ(backEnd.counters.c_copyFrameBuffer, blur > 0 ? 1 : 0) << blur;
+		uint8_t p[4] = {};
+		qglReadPixels(BackEndViewTestPixelX(40), BackEndViewTestPixelY(0), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+		EXPECT_EQ(p[3], 255) << "the blur mask starts opaque everywhere";
+		if (blur > 0) {
+			EXPECT_EQ(renderProgManager.GetRenderParm(RENDERPARM_OVERBRIGHT).x, 4.0f) << "2^r_motionBlur samples";
+		}
+	}
+	// a subview is never blurred
+	view.subview = true;
+	backEnd.counters.c_copyFrameBuffer = 0;
+	Draw();
+	EXPECT_EQ(backEnd.counters.c_copyFrameBuffer, 0);
 }
 
 }  // namespace
