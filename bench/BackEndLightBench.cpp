@@ -224,6 +224,9 @@ void BM_ShadowedLights(benchmark::State& state) {
 	state.counters["s/shadowed surface"] = benchmark::Counter(
 	    (double)state.iterations() * numLights * surfaces, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ShadowedLights)->ArgsProduct({{1, 16, 64, 256, 1024}, {1, 4}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadowedLights)
+    ->ArgsProduct({{1, 16, 64, 256, 1024}, {1, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
