@@ -21,6 +21,7 @@ extern kuCVar r_skipShaderPasses;
 extern kuCVar r_forceZPassStencilShadows;
 extern kuCVar r_useStencilShadowPreload;
 extern kuCVar r_motionBlur;
+extern kuCVar r_drawEyeColor;
 
 namespace {
 
@@ -194,6 +195,9 @@ void StopRecording() {
 
 // Index of the first entry at or after from that starts with prefix; -1 when none.
 int Find(const std::string& prefix, int from = 0) {
+	if (from < 0) {
+		return -1;  // chained after an entry that is missing
+	}
 	for (int i = from; i < (int)glLog.size(); i++) {
 		if (glLog[i].rfind(prefix, 0) == 0) {
 			return i;
@@ -253,6 +257,8 @@ protected:
 		    "textures/test/glass { translucent { blend bumpmap map _flat } { blend diffusemap map _white } }\n"
 		    "textures/test/heat { sort postProcess { blend add map _currentRender } }\n"
 		    "textures/test/specOnly { { blend bumpmap map _flat } { blend specularmap map _white } }\n"
+		    "textures/test/grate { { if parm4 map _white alphaTest 0.5 alpha parm5 } { blend diffusemap map _white } "
+		    "}\n"
 		    "lights/testFog { fogLight { map _white colored } }\n"
 		    "lights/testBlend { blendLight { blend filter map _white colored } }\n"
 		    "textures/test/twoDiffuse { { blend bumpmap map _flat } { blend diffusemap map _white } "
@@ -277,11 +283,13 @@ protected:
 		r_lightScale.SetFloat(3.0f);
 		r_useLightStencilSelect.SetBool(false);
 		r_skipShaderPasses.SetBool(false);
+		r_skipPostProcess.SetBool(false);
 		r_skipShadows.SetBool(false);
 		r_skipInteractions.SetBool(false);
 		r_forceZPassStencilShadows.SetBool(false);
 		r_useStencilShadowPreload.SetBool(true);
 		r_motionBlur.SetInteger(0);
+		r_drawEyeColor.SetBool(false);
 		r_skipBlendLights.SetBool(false);
 		RenderTest::TearDown();
 	}
@@ -810,6 +818,57 @@ TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {
 	backEnd.counters.c_copyFrameBuffer = 0;
 	Draw();
 	EXPECT_EQ(backEnd.counters.c_copyFrameBuffer, 0);
+}
+
+TEST_F(BackEndViewTest, PerforatedSurfacesFillDepthByTheirAlphaTestedStages) {
+	const kuMaterial* grate = declManager->FindMaterial("textures/test/grate", false);
+	ASSERT_EQ(grate->GetCoverage(), COVERAGE_ALPHA_TESTED);
+	light.globalShadows = nullptr;
+	light.globalInteractions = nullptr;
+	struct {
+		float enabled, alpha;
+		const char* program;  // the prefill's, or null for no draw
+	} cases[] = {{0, 1, "program depth"}, {1, 0, nullptr}, {1, 1, "program texture_color"}};
+	for (const auto& c : cases) {
+		const float color[4] = {0, 0, 0, 0};
+		std::vector<float> regs;
+		SetRegisters(grate, color, regs);
+		regs[EXP_REG_PARM0 + 4] = c.enabled;
+		regs[EXP_REG_PARM0 + 5] = c.alpha;
+		floorSurf.material = grate;
+		floorSurf.materialRegisters = regs.data();
+		// the prefill alone: no light-independent stages, no post-process run over what they skipped
+		r_skipShaderPasses.SetBool(true);
+		r_skipPostProcess.SetBool(true);
+		StartRecording();
+		Draw();
+		StopRecording();
+		if (c.program == nullptr) {
+			EXPECT_EQ(Find("draw"), -1) << c.enabled << c.alpha << "\n" << Dump();
+		} else {
+			EXPECT_GE(Find("draw 6", Find(c.program)), 0) << c.enabled << c.alpha << "\n" << Dump();
+		}
+	}
+}
+
+TEST_F(BackEndViewTest, TheEyeColourBoxMarksTheEyeAtTheViewportCentre) {
+	r_drawEyeColor.SetBool(true);
+	r_skipInteractions.SetBool(true);
+	struct {
+		int eye;
+		int r, g, b;
+	} cases[] = {{-1, 255, 0, 0}, {1, 0, 255, 0}, {0, 128, 128, 128}};
+	for (const auto& c : cases) {
+		GL_SetDefaultState();
+		GL_Scissor(0, 0, WIDTH, HEIGHT);
+		GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
+		drawViewCommand_t cmd = {RCMD_DRAW_VIEW_3D, nullptr, &view};
+		RB_DrawView(&cmd, c.eye);
+		qglFinish();
+		const int cx = (WIDTH - 1) / 2, cy = (HEIGHT - 1) / 2;
+		EXPECT_TRUE(Near(ReadPixel(cx + 16, cy + 16), c.r, c.g, c.b, 2)) << c.eye;
+		EXPECT_TRUE(Near(ReadPixel(cx - 2, cy + 16), 0, 0, 0)) << c.eye << ": the box starts at the centre";
+	}
 }
 
 }  // namespace
