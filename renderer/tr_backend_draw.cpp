@@ -48,21 +48,20 @@ void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
 	backEnd.currentScissor = scissor;
 }
 
-// Images bind to the active unit; the rest of the back end expects unit 0 active.
+// Binds image (none: unbinds) on a texture unit; unit 0 is current afterwards.
 void BindOnUnit(int unit, kuImage* image) {
 	GL_SelectTexture(unit);
 	if (unit != backEnd.glState.currentTextureUnit) {
 		return;  // refused with a warning
 	}
-	qglActiveTextureARB(GL_TEXTURE0 + unit);
 	if (image != nullptr) {
 		image->Bind();
 		backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
 	} else {
-		qglBindTexture(GL_TEXTURE_2D, 0);
+		qglBindMultiTextureEXT(GL_TEXTURE0 + unit, GL_TEXTURE_2D, 0);
 		backEnd.glState.boundTextures[unit].texture2D = 0;
 	}
-	qglActiveTextureARB(GL_TEXTURE0);
+	GL_SelectTexture(0);
 }
 
 // Entity space of an orthonormal model matrix (column order).

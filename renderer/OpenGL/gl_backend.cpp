@@ -155,10 +155,10 @@ void R_MakeStereoRenderImage(kuImage* image) {
 
 // Binds a stereo image on a texture unit; unit 0 is current afterwards.
 void BindOnUnit(int unit, kuImage* image) {
-	qglActiveTextureARB(GL_TEXTURE0 + unit);
+	GL_SelectTexture(unit);
 	image->Bind();
 	backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
-	qglActiveTextureARB(GL_TEXTURE0);
+	GL_SelectTexture(0);
 }
 
 void SetFiltersOnUnit(int unit, GLint filter) {
