@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -462,12 +463,23 @@ TEST(DemoDataSet, ItsDemosPlayFromTheTitleLoopToTheirEnd) {
 	if (!path || !path[0]) {
 		GTEST_SKIP() << "CLASSIC_DATA_FILE names no data file";
 	}
+	const std::vector<uint8_t> bytes = ReadWhole(path);
+	ASSERT_GE(bytes.size(), 12u) << path;
+	// a data set with numbered maps is the second game's
+	bool secondGame = false;
+	uint32_t count, at;
+	memcpy(&count, bytes.data() + 4, 4);
+	memcpy(&at, bytes.data() + 8, 4);
+	for (uint32_t i = 0; i < count && at + 16 * (i + 1) <= bytes.size(); i++) {
+		secondGame |= memcmp(bytes.data() + at + 16 * i + 8, "MAP01\0", 6) == 0;
+	}
 	kuClassicHarness harness;
-	harness.WriteBaseFile("wads/VORK.WAD", ReadWhole(path));
-	harness.SwitchTo(CLASSIC_GAME_1);
+	harness.WriteBaseFile(secondGame ? "wads/VORK2.WAD" : "wads/VORK.WAD", bytes);
+	harness.SwitchTo(secondGame ? CLASSIC_GAME_2 : CLASSIC_GAME_1);
 	harness.Frames(3);
 	Globals* block = VorkLib::GetGlobalData(0);
 	ASSERT_NE(block, nullptr);
+	ASSERT_EQ(block->gameMode == GM_COMMERCIAL, secondGame);
 	int demos = 0;
 	for (const char* name : {"demo1", "demo2", "demo3"}) {
 		demos += W_CheckNumForName(name) >= 0 ? 1 : 0;
