@@ -459,6 +459,17 @@ struct Globals {
 	struct channel_t* channels;
 	int musicPaused;
 	int musicLooping;
+
+	// --- demos: the demo being played or recorded (demoPlayback, netDemo, noDrawers and singleTics sit with
+	// their first users above)
+	char demoName[264];  // file of a recording: the given name + ".lmp", under the save path
+	uint8_t* demoBuffer;
+	uint8_t* demoCursor;  // null while a recording has no header yet
+	uint8_t* demoEnd;
+	int demoRecording;
+	int demoRandomIndex;  // the tics of this demo carry the random index (marked in its header)
+	int timingDemo;
+	int noBlit;
 };
 
 // The selected instance's block; null when none is selected.

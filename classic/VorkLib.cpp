@@ -217,6 +217,7 @@ void Shutdown() {
 	if (!g) {
 		return;
 	}
+	G_ReleaseDemo();
 	I_ShutdownSound();
 	I_ShutdownGraphics();
 	W_Shutdown();

@@ -230,21 +230,6 @@ void ChooseSky() {
 	g->skyTextureNum = R_TextureNumForName(sky);
 }
 
-// Ends a demo being played back at a level's end: the title loop continues.
-void EndPlayback() {
-	g->demoPlayback = 0;
-	g->netDemo = 0;
-	g->deathmatch = 0;
-	g->netGame = 0;
-	for (int i = 1; i < MAXPLAYERS; i++) {
-		g->playerInGame[i] = 0;
-	}
-	g->noMonsters = 0;
-	g->respawnParm = 0;
-	g->fastParm = 0;
-	g->consolePlayer = 0;
-}
-
 int ParTime() {
 	if (g->gameMode == GM_COMMERCIAL) {
 		return g->gameMap >= 1 && g->gameMap <= 32 ? cpars[g->gameMap - 1] : 0;
@@ -255,17 +240,13 @@ int ParTime() {
 	return 0;
 }
 
-// Saved games and demos come with their own modules; until then their actions only end.
+// Saved games come with their own module; until then their actions only end.
 void G_DoLoadGame() {
 	g->gameAction = ga_nothing;
 }
 
 void G_DoSaveGame() {
 	g->saveDescription[0] = 0;
-	g->gameAction = ga_nothing;
-}
-
-void G_DoPlayDemo() {
 	g->gameAction = ga_nothing;
 }
 
@@ -442,6 +423,13 @@ void G_Ticker() {
 		}
 		ticcmd_t* cmd = &g->players[i].cmd;
 		*cmd = g->netCmds[i][slot];
+		if (g->demoPlayback) {
+			G_ReadDemoTiccmd(cmd);
+		}
+		if (g->demoRecording) {
+			G_DemoWeaponCycle(&g->players[i], cmd);
+			G_WriteDemoTiccmd(cmd);
+		}
 		if (g->netGame && !g->netDemo && !(g->gameTic % ticDup) && g->gameState != GS_FINALE) {
 			if (g->gameTic > BACKUPTICS && g->consistency[i][slot] != cmd->consistency) {
 				printf("consistency failure (%i should be %i)", cmd->consistency, g->consistency[i][slot]);
@@ -566,6 +554,9 @@ void G_InitNew(int skill, int episode, int map) {
 	g->gameSkill = skill;
 	ChooseSky();
 	G_DoLoadLevel();
+	if (g->demoRecording && !g->demoCursor) {
+		G_BeginRecording();  // a recording starts with the game it records
+	}
 }
 
 const char* G_MapTitle(int episode, int map) {
@@ -689,9 +680,7 @@ void G_DoCompleted() {
 		AM_Stop();
 	}
 	if (g->demoPlayback) {
-		G_CheckDemoStatus();
-		EndPlayback();
-		D_AdvanceDemo();
+		G_CheckDemoStatus();  // ends it and continues the title loop
 		return;
 	}
 	if (g->gameMode != GM_COMMERCIAL && !g->deathmatch) {
@@ -890,7 +879,7 @@ void G_DoReborn(int player) {
 
 /*
 ===============================================================================
-    Saved games and demos: requests only
+    Saved games: requests only
 ===============================================================================
 */
 
@@ -898,19 +887,6 @@ void G_LoadGame(const char* name) {
 	snprintf(requestedLoad, sizeof(requestedLoad), "%s", name);
 	g->gameAction = ga_loadgame;
 }
-
-void G_RecordDemo(const char* name) {}
-
-void G_DeferedPlayDemo(const char* name) {
-	snprintf(g->defDemoName, sizeof(g->defDemoName), "%s", name);
-	g->gameAction = ga_playdemo;
-}
-
-void G_TimeDemo(const char* name) {
-	G_DeferedPlayDemo(name);
-}
-
-void G_CheckDemoStatus() {}
 
 std::vector<event_t>& G_OfferedEvents() {
 	return offered;

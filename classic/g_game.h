@@ -4,7 +4,7 @@
 // Game flow: the tic commands of the local player, the per-tic ticker with
 // its deferred game actions, level start and end with the next-map rules of
 // every variant, the intermission's input record and respawning. Saved
-// games and demos are recorded as requests only.
+// games are recorded as requests only; demos are in g_demo.cpp.
 
 #include <vector>
 
@@ -110,14 +110,43 @@ extern const int pars[5][10];
 extern const int cpars[32];
 extern const char* const skillNames[NUMSKILLS];
 
-// --- saved games and demos: recorded as requests
+// --- saved games: recorded as requests
 
 void G_LoadGame(const char* name);
-void G_RecordDemo(const char* name);
+
+// --- demos (g_demo.cpp)
+
+struct player_s;
+
+// One for all instances: set once a recording begins; the version of the demo last read or recorded sits in
+// p_user.h (demoversion); the last random index read from a demo and how many mismatches were printed.
+extern int demoDebugOn;
+extern int testprndindex;
+extern int printErrorCount;
+
+// Plays the demo lump of that name at the next tic; a path plays the lump of its file's base name.
 void G_DeferedPlayDemo(const char* name);
+void G_DoPlayDemo();
 void G_TimeDemo(const char* name);
-// Ends a demo being played or recorded.
-void G_CheckDemoStatus();
+// The next recorded tic into cmd's recorded fields (buttons2 cleared); the end marker, or a record cut off
+// by the lump's end, ends playback.
+void G_ReadDemoTiccmd(ticcmd_t* cmd);
+// Records cmd and reads it back, so the recorded game runs on what playback will see.
+void G_WriteDemoTiccmd(ticcmd_t* cmd);
+// Turns a weapon cycle (buttons2) into the weapon-number change that selects the same weapon for this player,
+// which a demo can hold; a cycle that no number reaches becomes no change. buttons2 is cleared.
+void G_DemoWeaponCycle(const player_s* player, ticcmd_t* cmd);
+// Ends playback (1 when a demo was playing) and finishes a recording (G_StopRecording).
+int G_CheckDemoStatus();
+// Prepares a recording into name + ".lmp" under the save path; its header is written when the game begins.
+void G_RecordDemo(const char* name);
+void G_BeginRecording();
+// Writes the end marker and saves the recording; false (reported) when nothing was recorded or the file
+// could not be written.
+bool G_StopRecording();
+// Frees the demo buffer without saving anything (instance shut-down).
+void G_ReleaseDemo();
+
 // The events the responder was offered, oldest first (at most the last 1024), and the last saved game asked
 // for: views for the start-up tests.
 std::vector<event_t>& G_OfferedEvents();

@@ -139,7 +139,7 @@ void W_AddFile(const char* name) {
 			memcpy(lump.name, base, 8);
 			lump.handle = handle;
 			lump.position = 0;
-			lump.size = 0;
+			lump.size = handle->Length();  // the whole file is the lump
 		}
 	} catch (...) {
 		fileSystem->CloseFile(handle);

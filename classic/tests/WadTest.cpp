@@ -178,13 +178,16 @@ TEST_F(WadTest, FilesThatAddNoLumps) {
 	EXPECT_EQ(g->numWadFiles, 1);
 }
 
-TEST_F(WadTest, AnyOtherFileIsOneEmptyLumpNamedAfterIt) {
+TEST_F(WadTest, AnyOtherFileIsOneLumpNamedAfterIt) {
 	harness.WriteBaseFile("demos/mydemo.lmp", Bytes("not a data file"));
 	harness.WriteBaseFile("wads/ONE.WAD", kuWadWriter().AddLump("A", "a").Bytes());
 	ASSERT_EQ(Init({"wads/ONE.WAD", "demos/mydemo.lmp"}), "");
 	EXPECT_EQ(W_NumLumps(), 2);
 	EXPECT_EQ(W_CheckNumForName("MYDEMO"), 1);
-	EXPECT_EQ(W_LumpLength(1), 0);
+	EXPECT_EQ(W_LumpLength(1), 15) << "the whole file is the lump, so a demo file can be played";
+	char bytes[15];
+	W_ReadLump(1, bytes);
+	EXPECT_EQ(std::string(bytes, 15), "not a data file");
 
 	char base[8];
 	ExtractFileBase("d:\\games\\demo3.lmp", base);
