@@ -245,6 +245,9 @@ void kuGuiModel::EmitSurfaces(float modelMatrix[16], float modelViewMatrix[16], 
 		drawSurf->shadowVertexHandle = 0;
 		drawSurf->jointHandle = 0;
 		drawSurf->entitySpace = guiSpace;
+		// A purged material is read again now, not by the back end: reading it frees the arrays
+		// whose registers the surface is about to point at.
+		const_cast<kuMaterial*>(guiSurf.material)->EnsureNotPurged();
 		drawSurf->material = guiSurf.material;
 		drawSurf->extraStateBits = guiSurf.glState;
 		drawSurf->scissor = view->viewScissor;
