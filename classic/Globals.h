@@ -9,6 +9,7 @@
 
 #include "classic/ClassicDefs.h"
 #include "classic/d_player.h"
+#include "classic/hu_lib.h"
 #include "classic/info.h"
 #include "classic/m_fixed.h"
 #include "classic/p_maputl.h"
@@ -224,8 +225,26 @@ struct Globals {
 	int menuActive;
 	int inHelpScreens;
 
-	// --- heads-up text
+	// --- heads-up text: font, message area, level title, chat line and its outgoing ring
 	patch_t* huFont[HU_FONTSIZE];
+	player_s* huPlayer;
+	hu_stext_t huMessages;
+	int32_t messageOn;
+	int messageCounter;      // tics the message stays
+	int messageNoOverwrite;  // the shown message may not be replaced by an ordinary one
+	int messageForced;       // show the next message even with messages off
+	hu_textline_t huTitle;
+	hu_itext_t huChat;
+	int32_t chatOn;
+	hu_itext_t huInputs[MAXPLAYERS];  // one per player, never shown
+	int32_t huAlwaysOff;
+	char chatQueue[128];
+	int chatHead, chatTail;
+	char lastMessage[HU_MAXLINELENGTH + 1];
+	int shiftDown, altDown;
+	int selfTalkCount;
+	int headsUpActive;
+	int huLastAutomapActive;
 
 	// --- screens: 0 composed frame, 1 background, 2 and 3 wipe images, 4 status bar copy
 	byte* screenPtrs[5];
