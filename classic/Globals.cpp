@@ -36,6 +36,9 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	// the status bar sets the base palette on its first start
+	statusStopped = 1;
+	paletteIndex = -1;
 	// each instance animates its own copy of the state rows
 	memcpy(states, tempStates, sizeof(states));
 

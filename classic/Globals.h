@@ -16,6 +16,7 @@
 #include "classic/p_mobj.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
+#include "classic/st_lib.h"
 #include "classic/z_zone.h"
 
 class kuFile;
@@ -245,6 +246,70 @@ struct Globals {
 	int selfTalkCount;
 	int headsUpActive;
 	int huLastAutomapActive;
+
+	// --- status bar: its player, pictures, widgets, face and palette state (background in screen 4)
+	player_s* statusPlayer;
+	int fullRefreshPending;
+	int paletteLump;
+	int statusBarOn;
+	int notDeathmatch;
+	int armsShown;
+	int fragsShown;
+	int statusStopped;
+	int paletteIndex;
+	int facePriority, faceCountdown, faceIndex;
+	int painOffset, painHealth;
+	int attackHeldTimer;
+	int healthLastTic;
+	int weaponsLastSeen[NUMWEAPONS];
+	int faceRandom;
+	int keyIcons[3];
+	int fragsCount;
+	int statusReadyAmmo;  // ammunition of the ready weapon, or ST_NOAMMO
+	patch_t* statusTallNum[10];
+	patch_t* statusShortNum[10];
+	patch_t* statusTallPercent;
+	patch_t* statusMinus;
+	patch_t* statusKeys[6];
+	patch_t* statusArmsBackground;
+	patch_t* statusArms[6][2];  // gray, yellow
+	patch_t* statusFaceBackground;
+	patch_t* statusBar;
+	patch_t* statusFaces[42];
+	st_number_t stReadyAmmo;
+	st_percent_t stHealth;
+	st_binicon_t stArmsBackground;
+	st_multicon_t stWeapons[6];
+	st_number_t stFrags;
+	st_multicon_t stFace;
+	st_percent_t stArmor;
+	st_multicon_t stKeys[3];
+	st_number_t stAmmo[4];
+	st_number_t stMaxAmmo[4];
+
+	// --- intermission: state, shown counts of each mode and its pictures
+	int interState;  // 0 statistics, 1 next location, -1 leaving
+	int skipRequested;
+	struct wbstartstruct_t* interInput;
+	int shownPlayer;
+	int stateCountdown;
+	int interClock;
+	int pauseCountdown;
+	int spStage, coopStage, dmStage;
+	int shownKills[MAXPLAYERS], shownItems[MAXPLAYERS], shownSecrets[MAXPLAYERS], shownFrags[MAXPLAYERS];
+	int shownTime, shownPar;
+	int coopShowsFrags;
+	int shownFragMatrix[MAXPLAYERS][MAXPLAYERS];
+	int shownFragTotals[MAXPLAYERS];
+	int pointerShown;
+	patch_t** wiLevelNames;
+	int wiLevelNameCount;
+	patch_t* wiYouAreHere[2];
+	patch_t* wiSplat[2];
+	patch_t* wiNum[10];
+	patch_t *wiMinus, *wiPercent, *wiFinished, *wiEntering, *wiKills, *wiItems, *wiSecret, *wiSpSecret, *wiFrags;
+	patch_t *wiTime, *wiPar, *wiColon, *wiSucks, *wiKillers, *wiVictims, *wiTotal, *wiStar, *wiBStar;
+	patch_t* wiPlayerPatches[MAXPLAYERS];
 
 	// --- screens: 0 composed frame, 1 background, 2 and 3 wipe images, 4 status bar copy
 	byte* screenPtrs[5];

@@ -63,3 +63,7 @@ const char* G_RequestedLoad() {
 }
 
 void G_PlayerReborn(int) {}
+
+void G_WorldDone() {
+	g->gameAction = ga_worlddone;
+}

@@ -22,6 +22,32 @@ enum gameaction_t {
 	ga_screenshot = 9
 };
 
+// One player's results of a finished level, for the intermission.
+struct wbplayerstruct_t {
+	int32_t inGame;
+	int32_t kills;
+	int32_t items;
+	int32_t secrets;
+	int32_t time;  // tics
+	int32_t frags[MAXPLAYERS];
+	int32_t score;  // not filled
+};
+
+// The intermission's input.
+struct wbstartstruct_t {
+	int32_t episode;  // 0-based
+	int32_t didSecret;
+	int32_t lastMap;  // 0-based
+	int32_t nextMap;  // 0-based
+	int32_t maxKills;
+	int32_t maxItems;
+	int32_t maxSecrets;
+	int32_t maxFrags;  // always 0
+	int32_t parTime;   // tics
+	int32_t playerNum;
+	wbplayerstruct_t playerStats[MAXPLAYERS];
+};
+
 void G_LoadGame(const char* name);
 void G_DeferedInitNew(int skill, int episode, int map);
 void G_InitNew(int skill, int episode, int map);
@@ -40,5 +66,7 @@ const char* G_RequestedLoad();
 // A player about to be spawned again gets a fresh record, keeping the frags and level counts. Least form:
 // nothing changes.
 void G_PlayerReborn(int player);
+// The intermission has ended: the next level (or the finale) follows. Least form: the action is set.
+void G_WorldDone();
 
 #endif

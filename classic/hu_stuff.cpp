@@ -153,6 +153,9 @@ void HU_Ticker() {
 }
 
 void HU_Drawer() {
+	if (g->huMessages.on == nullptr) {
+		return;  // the widgets wait for the first HU_Start
+	}
 	HUlib_drawSText(&g->huMessages);
 	HUlib_drawIText(&g->huChat);
 	if (g->automapActive) {
@@ -161,6 +164,9 @@ void HU_Drawer() {
 }
 
 void HU_Erase() {
+	if (g->huMessages.on == nullptr) {
+		return;
+	}
 	HUlib_eraseSText(&g->huMessages);
 	HUlib_eraseIText(&g->huChat);
 	HUlib_eraseTextLine(&g->huTitle);

@@ -199,6 +199,38 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 	wad.AddLump("SPRTA1", SolidPicture(8, 12, 4, 11, TitleColour));
 	wad.AddLump("S_END", "");
 	wad.AddLump("INTERPIC", SolidPicture(320, 200, 0, 0, TitleColour));
+	// The heads-up font and the status bar's pictures, which start-up and level set-up cache.
+	std::vector<std::string> small;
+	for (int c = 33; c <= 95; c++) {
+		small.push_back("STCFN" + std::to_string(c / 100) + std::to_string(c / 10 % 10) + std::to_string(c % 10));
+	}
+	for (int i = 0; i < 10; i++) {
+		small.push_back("STTNUM" + std::to_string(i));
+		small.push_back("STYSNUM" + std::to_string(i));
+	}
+	for (int i = 0; i < 6; i++) {
+		small.push_back("STKEYS" + std::to_string(i));
+		small.push_back("STGNUM" + std::to_string(i + 2));
+	}
+	for (int i = 0; i < 4; i++) {
+		small.push_back("STFB" + std::to_string(i));
+	}
+	for (int j = 0; j < 5; j++) {
+		const std::string n = std::to_string(j);
+		for (const char* form :
+		     {"STFST#0", "STFST#1", "STFST#2", "STFTR#0", "STFTL#0", "STFOUCH#", "STFEVL#", "STFKILL#"}) {
+			std::string name = form;
+			name.replace(name.find('#'), 1, n);
+			small.push_back(name);
+		}
+	}
+	for (const char* name : {"STTPRCNT", "STTMINUS", "STARMS", "STFGOD0", "STFDEAD0"}) {
+		small.push_back(name);
+	}
+	for (const std::string& name : small) {
+		wad.AddLump(name, SolidPicture(4, 6, 0, 0, TitleColour));
+	}
+	wad.AddLump("STBAR", SolidPicture(320, 32, 0, 0, TitleColour));
 	return wad;
 }
 

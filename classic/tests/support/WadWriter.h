@@ -59,7 +59,7 @@ public:
 	// A texture directory with its records.
 	static std::vector<uint8_t> Textures(const std::vector<texture_t>& textures);
 	// The least a classic start-up reads: palette (unless left out), colour map, one texture of one patch,
-	// one flat, one sprite and the title page "INTERPIC".
+	// one flat, one sprite, the title page "INTERPIC", the heads-up font and the status bar's pictures.
 	static kuWadWriter StartupData(bool withPalette = true);
 
 	// A map's ten lumps after its marker, in their order; each record list is written as given.
