@@ -311,6 +311,21 @@ struct Globals {
 	patch_t *wiTime, *wiPar, *wiColon, *wiSucks, *wiKillers, *wiVictims, *wiTotal, *wiStar, *wiBStar;
 	patch_t* wiPlayerPatches[MAXPLAYERS];
 
+	// --- finale: text stage, end pictures and the cast call (sprite definitions are the renderer's)
+	int finaleStage;  // 0 text, 1 end picture, 2 cast call
+	int finaleCount;
+	int castNum;
+	int castTics;
+	statedef_t* castState;
+	int castDeath;
+	int castFrames;
+	int castOnMelee;
+	int castPromptTic;
+	int castAttacking;
+	int endStage;
+	spritedef_t* spriteDefs;
+	int spriteDefCount;
+
 	// --- screens: 0 composed frame, 1 background, 2 and 3 wipe images, 4 status bar copy
 	byte* screenPtrs[5];
 	int32_t dirtyBox[4];  // design or screen coordinates; grown, never read

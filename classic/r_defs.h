@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "classic/ClassicDefs.h"
 #include "classic/m_fixed.h"
 #include "classic/p_tick.h"
 
@@ -118,5 +119,17 @@ struct mapthing_t {
 	int16_t options;
 };
 static_assert(sizeof(mapthing_t) == 10, "map things are 10-byte records");
+
+// One frame of a sprite: one picture for every direction, or eight by direction.
+struct spriteframe_t {
+	int rotate;  // 0 one picture, 1 eight, -1 none yet (while loading)
+	int16_t lump[8];
+	byte flip[8];
+};
+
+struct spritedef_t {
+	int numFrames;
+	spriteframe_t* spriteFrames;
+};
 
 #endif
