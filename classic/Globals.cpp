@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "classic/m_menu.h"
 #include "framework/KeyInput.h"
 
 namespace {
@@ -36,6 +37,8 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	// every instance has its own menu pages
+	M_BuildMenus();
 	// the status bar sets the base palette on its first start
 	statusStopped = 1;
 	paletteIndex = -1;

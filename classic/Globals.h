@@ -12,6 +12,7 @@
 #include "classic/hu_lib.h"
 #include "classic/info.h"
 #include "classic/m_fixed.h"
+#include "classic/m_menu.h"
 #include "classic/p_maputl.h"
 #include "classic/p_mobj.h"
 #include "classic/p_tick.h"
@@ -222,9 +223,28 @@ struct Globals {
 	int lastUpdateTime;
 	int lastEnterTic;
 
-	// --- menus
+	// --- menus: the pages, their entries, the cursor and skull, the message box, the save slots and the
+	// joystick and mouse pacing
 	int menuActive;
 	int inHelpScreens;
+	menu_s mainMenu, quitMenu, episodeMenu, expansionMenu, skillMenu, optionsMenu, soundMenu, loadMenu;
+	menu_s loadExpansionMenu, saveMenu;
+	menuentry_s mainEntries[5], quitEntries[3], episodeEntries[4], expansionEntries[2], skillEntries[5];
+	menuentry_s optionsEntries[7], soundEntries[4], loadEntries[6], loadExpansionEntries[2], saveEntries[6];
+	menu_s* activeMenu;
+	int16_t cursorItem;
+	int16_t skullTimer;
+	int16_t skullFrame;
+	int messagePending;
+	const char* messageText;
+	int messageRestoreMenu;
+	int messageNeedsAnswer;
+	void (*messageCallback)(int key);
+	char saveDescriptions[SAVE_SLOTS][SAVESTRINGSIZE];
+	char saveFileNames[SAVE_SLOTS][260];
+	int menuEpisode;  // 0-based
+	int joyWaitUntil, mouseWaitUntil;
+	int mouseAccumX, mouseRefX, mouseAccumY, mouseRefY;
 
 	// --- heads-up text: font, message area, level title, chat line and its outgoing ring
 	patch_t* huFont[HU_FONTSIZE];

@@ -67,3 +67,7 @@ void G_PlayerReborn(int) {}
 void G_WorldDone() {
 	g->gameAction = ga_worlddone;
 }
+
+void G_SaveGame(int slot, const char* description) {
+	g->gameAction = ga_savegame;
+}

@@ -49,6 +49,8 @@ struct wbstartstruct_t {
 };
 
 void G_LoadGame(const char* name);
+// Asks for a save into the slot with the description. Least form: the action is set.
+void G_SaveGame(int slot, const char* description);
 void G_DeferedInitNew(int skill, int episode, int map);
 void G_InitNew(int skill, int episode, int map);
 void G_RecordDemo(const char* name);

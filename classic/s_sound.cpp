@@ -21,3 +21,7 @@ void S_ChangeMusic(int musicNum, int looping) {
 void S_Start() {}
 
 void S_StartSound(void*, int) {}
+
+void S_SetMusicVolume(int volume) {}
+
+void S_SetSfxVolume(int volume) {}

@@ -14,5 +14,8 @@ void S_Start();
 // Starts effect 1 .. 108 at the origin (a map object or a sector's sound origin; null: everywhere). Least form:
 // nothing is heard.
 void S_StartSound(void* origin, int sfxNum);
+// Volumes 0 .. 15. Least form: nothing changes.
+void S_SetMusicVolume(int volume);
+void S_SetSfxVolume(int volume);
 
 #endif
