@@ -37,6 +37,14 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	// the automap opens on a fresh level, following the player
+	automapStopped = 1;
+	automapLastMap = automapLastEpisode = -1;
+	frameInitWidth = SCREENWIDTH;
+	frameInitHeight = 504;
+	scaleMtof = 13107;
+	scaleFtom = FixedDiv(FRACUNIT, scaleMtof);
+	followPlayer = 1;
 	// every instance has its own menu pages
 	M_BuildMenus();
 	// the status bar sets the base palette on its first start

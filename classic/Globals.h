@@ -8,6 +8,7 @@
 // given its starting values by InitGlobals.
 
 #include "classic/ClassicDefs.h"
+#include "classic/am_map.h"
 #include "classic/d_player.h"
 #include "classic/hu_lib.h"
 #include "classic/info.h"
@@ -345,6 +346,26 @@ struct Globals {
 	int endStage;
 	spritedef_t* spriteDefs;
 	int spriteDefCount;
+
+	// --- automap: the frame, scale and window, level bounds, steps, follow and grid, marks
+	int automapStopped;
+	int automapLastMap, automapLastEpisode;
+	int frameInitWidth, frameInitHeight;
+	int frameX, frameY, frameWidth, frameHeight;
+	fixed16_t scaleMtof, scaleFtom, minScale, maxScale;
+	fixed16_t windowX, windowY, windowX2, windowY2, windowWidth, windowHeight;
+	fixed16_t savedWindow[4];  // width, height, x, y
+	fixed16_t mapMinX, mapMinY, mapMaxX, mapMaxY, mapWidth, mapHeight;
+	fixed16_t panStepX, panStepY, zoomStepMtof, zoomStepFtom;
+	int followPlayer;
+	fixed16_t followLastX, followLastY;
+	player_s* automapPlayer;
+	int gridShown;
+	int bigMap;
+	mpoint_t markPoints[AM_NUMMARKPOINTS];
+	int nextMark;
+	patch_t* markDigits[AM_NUMMARKPOINTS];
+	char markMessage[20];
 
 	// --- screens: 0 composed frame, 1 background, 2 and 3 wipe images, 4 status bar copy
 	byte* screenPtrs[5];
