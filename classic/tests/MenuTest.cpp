@@ -24,7 +24,9 @@
 #include "framework/GameSwitch.h"
 #include "framework/KeyInput.h"
 #include "kulib/CVar.h"
+#include "kulib/Heap.h"
 #include "kulib/Lib.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -380,4 +382,26 @@ TEST_F(MenuTest, KeysFromTheEngineReachTheMenus) {
 	harness.SwitchTo(MAIN_GAME);
 	harness.Frames(1);
 	instance.Select();
+}
+
+TEST_F(MenuTest, EveryFailedAllocationWhileReadingSlotsIsTheOutOfMemoryError) {
+	char name[256];
+	M_SaveFileName(2, name, sizeof(name));
+	std::vector<uint8_t> file = {'S', 'L', 'O', 'T', 0};
+	file.resize(64);
+	harness.WriteBaseFile(name, file);
+	bool finished = false;
+	for (int n = 1; n < 500 && !finished; n++) {
+		SCOPED_TRACE(n);
+		Mem_TestFailAllocation(n);
+		try {
+			M_ReadSaveStrings();
+			finished = !Mem_TestAllocationFailed();
+		} catch (const kuTestFatalError& e) {
+			EXPECT_NE(e.text.find("out of memory"), std::string::npos) << e.text;
+		}
+		Mem_TestFailAllocation(0);
+	}
+	EXPECT_TRUE(finished);
+	EXPECT_STREQ(g->saveDescriptions[2], "SLOT");
 }

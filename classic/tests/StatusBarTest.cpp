@@ -11,6 +11,7 @@
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
 #include "classic/g_game.h"
+#include "classic/i_system.h"
 #include "classic/st_lib.h"
 #include "classic/st_stuff.h"
 #include "classic/tests/support/ClassicHarness.h"
@@ -410,4 +411,25 @@ TEST_F(StatusBarTest, DeathmatchShowsFragsInPlaceOfTheArms) {
 	EXPECT_EQ(At(126, 171), C_MINUS);
 	EXPECT_EQ(At(104, 168), C_BAR) << "no arms background";
 	EXPECT_EQ(At(111, 172), C_BAR) << "no weapon slots";
+}
+
+TEST(StatusBarDataTest, AMissingBarPictureEndsTheGameWithItsMessage) {
+	kuClassicHarness harness;
+	kuTestInstance instance;
+	kuWadWriter without("IWAD");
+	without.AddLump("PLAYPAL", kuWadWriter::TestPalette());  // the bar's pictures are not there
+	harness.WriteBaseFile("N.WAD", without.Bytes());
+	const char* names[] = {"N.WAD", nullptr};
+	W_InitMultipleFiles(names);
+	V_Init();
+	if (VorkLib::Z_Malloc == nullptr) {
+		VorkLib::Z_Malloc = ::Z_Malloc;
+	}
+	std::string error;
+	try {
+		ST_Init();
+	} catch (const kuClassicError& e) {
+		error = e.GetError();
+	}
+	EXPECT_NE(error.find("STTNUM0"), std::string::npos) << error;
 }
