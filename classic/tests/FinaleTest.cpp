@@ -60,6 +60,7 @@ protected:
 			flat[i] = (uint8_t)(i * 7 % 31);
 		}
 		wad.AddLump("FLOOR4_8", flat);
+		wad.AddLump("SHORTFL", std::vector<uint8_t>(100, 9));
 		Add(wad, "CREDIT", 320, 200, C_CREDIT);
 		Add(wad, "BOSSBACK", 320, 200, C_BOSSBACK);
 		Add(wad, "PFUB1", 320, 200, C_PFUB1);
@@ -358,4 +359,18 @@ TEST_F(FinaleTest, AMissingEndPictureDrawsNothingAndWarnsOnce) {
 	Draw();
 	EXPECT_FALSE(Warned("VICTORY2"));
 	EXPECT_EQ(g->gameState, GS_FINALE) << "the game goes on";
+}
+
+TEST_F(FinaleTest, AMissingOrShortFloorLeavesTheTextOnBlack) {
+	for (const char* flat : {"NOFLAT", "SHORTFL"}) {
+		SCOPED_TRACE(flat);
+		F_StartFinale();
+		finaleflat = flat;
+		g->finaleCount = 13;
+		memset(g->screenPtrs[0], 5, SCREENSIZE);
+		F_Drawer();
+		EXPECT_EQ(g->screenPtrs[0][SCREENWIDTH * 599 + 959], 0);
+		EXPECT_EQ(g->screenPtrs[0][SCREENWIDTH * 5 + 70], 0);
+		EXPECT_EQ(At(10, 10), e1text[0]) << "the text is still typed";
+	}
 }

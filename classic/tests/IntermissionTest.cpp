@@ -327,3 +327,29 @@ TEST_F(IntermissionTest, CooperativeCountsEveryPlayerAndItsFrags) {
 	EXPECT_EQ(g->shownFrags[0], 2);
 	g->netGame = 0;
 }
+
+TEST_F(IntermissionTest, ARecordOutsideTheTablesReadsNothingPastThem) {
+	struct {
+		int episode, lastMap, nextMap, playerNum;
+	} cases[] = {{9, 2, 3, 0}, {0, 40, 3, 0}, {0, 2, -7, 0}, {0, 2, 3, 12}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.episode) + " " + std::to_string(c.lastMap) + " " + std::to_string(c.nextMap));
+		wbstartstruct_t bad = wbs;
+		bad.episode = c.episode;
+		bad.lastMap = c.lastMap;
+		bad.nextMap = c.nextMap;
+		bad.playerNum = c.playerNum;
+		WI_Start(&bad);
+		Press();
+		Press();
+		while (g->interState != WI_NOSTATE) {
+			WI_Ticker();
+			Draw();
+		}
+		Draw();
+		EXPECT_GE(bad.episode, 0);
+		EXPECT_LE(bad.episode, 3);
+		EXPECT_GE(bad.nextMap, 0);
+		EXPECT_LT(bad.lastMap, 9);
+	}
+}

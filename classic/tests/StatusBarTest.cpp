@@ -433,3 +433,19 @@ TEST(StatusBarDataTest, AMissingBarPictureEndsTheGameWithItsMessage) {
 	}
 	EXPECT_NE(error.find("STTNUM0"), std::string::npos) << error;
 }
+
+TEST_F(StatusBarTest, AShortPaletteLumpIsNotReadPastItsEnd) {
+	kuWadWriter wad = kuWadWriter::StartupData(false);
+	wad.AddLump("PLAYPAL", std::vector<uint8_t>(768 * 2, 1));  // two palettes of fourteen
+	harness.WriteBaseFile("P.WAD", wad.Bytes());
+	W_Shutdown();
+	const char* names[] = {"P.WAD", nullptr};
+	W_InitMultipleFiles(names);
+	ST_loadData();
+	ST_Start();
+	const uint32_t before = g->rgbPalette[0];
+	Player().damageCount = 100;
+	ST_Drawer(false, false);
+	EXPECT_EQ(g->paletteIndex, 8) << "chosen";
+	EXPECT_EQ(g->rgbPalette[0], before) << "but not read from beyond the lump";
+}
