@@ -306,7 +306,7 @@ TEST_F(MenuTest, SaveSlotsAreReadFromTheirFilesWithATerminatorForced) {
 	EXPECT_EQ(g->loadEntries[0].kind, ENTRY_CHOICE);
 	EXPECT_EQ(g->loadEntries[1].kind, ENTRY_INACTIVE);
 	Draw();
-	EXPECT_EQ(At(72, 61), 170) << "slot frame left piece";
+	EXPECT_EQ(At(72, 61), 170) << "the slot frame's left end";
 	EXPECT_EQ(At(80, 61), 171);
 	EXPECT_EQ(At(304, 61), 172);
 	EXPECT_EQ(At(80, 54 + 48), 'M') << "slot 3's description";
