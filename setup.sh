@@ -31,10 +31,12 @@ packages=(
   # sound/tests/: write the wave fixtures and read back what the wave writers make
   sox
   # classic/tests/: an independent decoder of picture lumps to compare the screens with;
-  # renderer/tests/: reads back written TGA files
+  # renderer/tests/: reads back written TGA files; tools/make_base_data.py: renders the fonts
   python3-pil
-  # classic/tests/: an independent node builder completes a map our tests write
+  # classic/tests/: an independent node builder completes the maps our tests write
   glbsp
+  # tools/make_base_data.py: the free fonts the game's fonts and start-up pictures are rendered from
+  fonts-dejavu-core
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "classic/ClassicDefs.h"
 #include "classic/Globals.h"
 #include "classic/i_system.h"
+#include "classic/p_inter.h"
 #include "classic/p_setup.h"
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
@@ -88,8 +89,9 @@ std::vector<std::string> MapMarkers(const std::vector<uint8_t>& wad) {
 	return markers;
 }
 
-// Sets up the map of the data file and runs a minute of tics per iteration.
-void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker) {
+// Sets up the map of the data file and runs a minute of tics per iteration; with fire, the player turns on the
+// spot holding the attack button with a chaingun and endless bullets, so shots, aiming, damage and deaths run.
+void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker, bool fire = false) {
 	static bool started = false;
 	if (!started) {
 		started = true;
@@ -113,7 +115,13 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 		}
 		g->gameSkill = 2;
 		g->playerInGame[0] = 1;
-		g->players[0].health = 100;
+		player_s* p = &g->players[0];
+		p->health = 100;
+		p->readyWeapon = p->pendingWeapon = fire ? wp_chaingun : wp_pistol;
+		p->weaponOwned[wp_fist] = p->weaponOwned[wp_pistol] = p->weaponOwned[wp_chaingun] = 1;
+		p->ammo[am_clip] = p->maxAmmo[am_clip] = 200;
+		g->gameEpisode = episode;  // the level's music follows the game's map
+		g->gameMap = map;
 		P_SetupLevel(episode, map, 1, 2);
 	} catch (const kuClassicError& e) {
 		state.SkipWithError(e.GetError());
@@ -125,16 +133,26 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 	}
 	for (auto _ : state) {
 		for (int i = 0; i < MINUTE; i++) {
+			if (fire) {
+				g->players[0].cmd.buttons = BT_ATTACK;
+				g->players[0].cmd.angleTurn = 1 << 8;
+				g->players[0].ammo[am_clip] = 200;
+			}
 			P_Ticker();
 		}
 	}
 	state.counters["x35"] = benchmark::Counter((double)state.iterations() * MINUTE / 35, benchmark::Counter::kIsRate);
 	state.counters["thinkers"] = objects;
+	state.counters["kills"] = g->players[0].killCount;
 }
 
 const int registered = [] {
 	static const std::vector<uint8_t> own = OwnMap();
 	benchmark::RegisterBenchmark("ClassicMinute/own/E1M1", [](benchmark::State& s) { RunMap(s, own, "E1M1"); })
+	    ->Iterations(1)
+	    ->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("ClassicMinute/own-fire/E1M1",
+	                             [](benchmark::State& s) { RunMap(s, own, "E1M1", true); })
 	    ->Iterations(1)
 	    ->Unit(benchmark::kMillisecond);
 	const char* path = getenv("CLASSIC_DATA_FILE");

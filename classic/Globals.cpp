@@ -50,6 +50,7 @@ void Globals::InitGlobals() {
 	// the status bar sets the base palette on its first start
 	statusStopped = 1;
 	paletteIndex = -1;
+	skyFlatNum = -1;
 	// each instance animates its own copy of the state rows
 	memcpy(states, tempStates, sizeof(states));
 
@@ -59,6 +60,15 @@ void Globals::InitGlobals() {
 
 	// level set-up
 	precache = 1;
+	// an empty thinker list until the first level, so a tic before it runs nothing
+	thinkerCap.prev = thinkerCap.next = &thinkerCap;
+
+	// tic loop and game flow: no network until start-up says otherwise; mouse and joystick movement limit
+	netbuffer = &netcomm.data;
+	maxPlayerMove = 50;
+	for (int& node : nodeForPlayer) {
+		node = 0;
+	}
 
 	// tic command building: walk and run, and the turn speeds
 	forwardMove[0] = 25;

@@ -9,7 +9,9 @@
 
 #include "classic/ClassicDefs.h"
 #include "classic/am_map.h"
+#include "classic/d_net.h"
 #include "classic/d_player.h"
+#include "classic/g_game.h"
 #include "classic/hu_lib.h"
 #include "classic/info.h"
 #include "classic/m_fixed.h"
@@ -33,6 +35,12 @@ const int NUM_CONTROLLER_INPUTS = 18;
 // The heads-up font: glyphs of the characters 33 .. 96.
 const int HU_FONTSTART = 33;
 const int HU_FONTSIZE = 64;
+// Fixed limits of one rendered view.
+const int MAXSEGS = 32;
+const int MAXDRAWSEGS = 1280;
+const int MAXVISPLANES = 384;
+const int MAXOPENINGS = SCREENWIDTH * 64;
+const int MAXVISSPRITES = 128;
 
 // One configurable default: an integer setting or, for the chat macros, a text setting.
 struct default_t {
@@ -216,6 +224,35 @@ struct Globals {
 	line_s* ceilingLine;
 	int skyFlatNum;
 
+	// --- line of sight, the position check, sliding, aiming, shooting, use, explosions and sector changes
+	fixed16_t sightZStart;
+	fixed16_t topSlope, bottomSlope;  // shared by sight and aiming: a check and an aim must not interleave
+	divline_t sightTrace;
+	fixed16_t sightTargetX, sightTargetY;
+	mobj_t* moveThing;
+	int moveFlags;
+	fixed16_t moveX, moveY;
+	fixed16_t moveBox[4];
+	fixed16_t moveFloorZ, moveCeilingZ, moveDropoffZ;
+	int floatOk;
+	line_s* crossedSpecials[8];
+	int crossedSpecialCount;
+	fixed16_t bestSlideFrac;
+	line_s* bestSlideLine;
+	mobj_t* slideThing;
+	fixed16_t slideMoveX, slideMoveY;
+	mobj_t* shootThing;
+	fixed16_t shootZ;
+	fixed16_t aimSlope;
+	int lineDamage;
+	mobj_t* useThing;
+	mobj_t* bombSpot;
+	mobj_t* bombSource;
+	int bombDamage;
+	int crushChange;
+	int noFit;
+	fixed16_t bulletSlope;
+
 	// --- renderer view point
 	fixed16_t viewX, viewY, viewZ;
 
@@ -344,8 +381,6 @@ struct Globals {
 	int castPromptTic;
 	int castAttacking;
 	int endStage;
-	spritedef_t* spriteDefs;
-	int spriteDefCount;
 
 	// --- automap: the frame, scale and window, level bounds, steps, follow and grid, marks
 	int automapStopped;
@@ -408,6 +443,76 @@ struct Globals {
 	int renderFrameCount;
 	fixed16_t skyColumnMid;
 
+	// --- 3D view rendering: limits, BSP walk and walls, planes, sprites and the drawers
+	// clip ranges and draw segments
+	cliprange_t solidClipRanges[MAXSEGS];
+	cliprange_t* clipRangeEnd;
+	drawseg_t drawSegs[MAXDRAWSEGS];
+	drawseg_t* drawSegNext;
+	int16_t minusOneClip[SCREENWIDTH];
+	// the wall being drawn
+	seg_t* curLine;
+	sidedef_t* sideDef;
+	line_s* lineDef;
+	sector_t* frontSector;
+	sector_t* backSector;
+	angle32_t wallFirstAngle;  // the seg's first vertex, from the view point
+	angle32_t wallNormalAngle;
+	fixed16_t wallDistance;
+	fixed16_t wallOffset;
+	angle32_t wallCenterAngle;
+	fixed16_t wallScale, wallScaleStep;
+	fixed16_t worldTop, worldBottom, worldHigh, worldLow;
+	int topTexture, bottomTexture, midTexture;  // 0: none
+	fixed16_t topTextureMid, bottomTextureMid, midTextureMid;
+	int segTextured, maskedTexture, markFloor, markCeiling;
+	int16_t* maskedTextureCol;  // entry of the first column
+	int wallFirstX;
+	fixed16_t topFrac, topStep, bottomFrac, bottomStep;
+	fixed16_t pixHigh, pixHighStep, pixLow, pixLowStep;
+	// planes, per-column clips and the openings
+	visplane_t visPlanes[MAXVISPLANES];
+	visplane_t* visPlaneEnd;
+	visplane_t* floorPlane;
+	visplane_t* ceilingPlane;
+	int16_t floorClip[SCREENWIDTH];
+	int16_t ceilingClip[SCREENWIDTH];
+	int16_t openings[MAXOPENINGS];
+	int16_t* openingNext;
+	int spanStart[SCREENHEIGHT];
+	fixed16_t cachedHeight[SCREENHEIGHT];
+	fixed16_t cachedDistance[SCREENHEIGHT];
+	fixed16_t cachedXStep[SCREENHEIGHT];
+	fixed16_t cachedYStep[SCREENHEIGHT];
+	fixed16_t baseXScale, baseYScale;
+	fixed16_t planeHeight;
+	byte** planeZLight;
+	const byte* planeSource;
+	int skyTextureNum;
+	// sprites
+	spritedef_t* spriteDefs;
+	int spriteDefCount;
+	vissprite_t visSprites[MAXVISSPRITES];
+	vissprite_t* visSpriteNext;
+	vissprite_t overflowSprite;
+	vissprite_t sortedSprites;  // head of the sorted ring
+	byte** spriteLights;
+	const int16_t* maskedFloorClip;
+	const int16_t* maskedCeilingClip;
+	fixed16_t spriteScale, spriteTopScreen;
+	// column and span drawers
+	const byte* columnColormap;
+	const byte* columnSource;
+	int columnX, columnTop, columnBottom;
+	fixed16_t columnStep, columnTextureMid;
+	const byte* columnTranslation;
+	byte* rowStart[SCREENHEIGHT];
+	int columnScreenX[SCREENWIDTH];
+	int fuzzPos;
+	byte* translationTables;
+	colfunc_t colfunc, basecolfunc, fuzzcolfunc, transcolfunc;
+	spanfunc_t spanfunc;
+
 	// --- textures, flats, sprite lumps, colour maps
 	int textureCount;
 	texture_t** textureDefs;
@@ -439,6 +544,59 @@ struct Globals {
 	// --- sound
 	musicinfo_t music[NUMMUSIC];
 	musicinfo_t* musicPlaying;
+
+	// --- tic commands, the tic loop and network game, game flow and the sound front end (one group)
+	// classic input state, kept by G_Responder for commands built without the engine's ring
+	int gameKeyDown[256];
+	int mouseButtons[3];
+	int mouseX, mouseY;
+	int joyButtons[4];
+	int joyXMove, joyYMove;
+	int sendPause, sendSave;
+	int saveGameSlot;
+	char saveDescription[32];
+	int maxPlayerMove;
+	int turnHeld;
+	int16_t consistency[MAXPLAYERS][BACKUPTICS];
+	// network: the record a transport reads and fills, the command rings, node state and pacing
+	netcomm_t netcomm;
+	netpacket_t* netbuffer;
+	ticcmd_t localCmds[BACKUPTICS];
+	ticcmd_t netCmds[MAXPLAYERS][BACKUPTICS];
+	int makeTic;
+	int netTics[MAXNETNODES];
+	int nodeInGame[MAXNETNODES];
+	int remoteResend[MAXNETNODES];
+	int resendTo[MAXNETNODES];
+	int resendCount[MAXNETNODES];
+	int nodeForPlayer[MAXPLAYERS];
+	int gotInfo[MAXNETNODES];
+	int skipTics;
+	int reboundPacket;
+	int reboundLength;
+	netpacket_t reboundStore;
+	int singleTics;
+	int trt_lowtic;
+	int trt_lowNode;
+	int trt_counts;
+	int waitStartTic;
+	int frameOn;
+	int frameSkip[4];
+	int oldNetTics;
+	char exitMessage[80];
+	// game flow (respawnMonsters and skyFlatNum sit with the map objects, skyTextureNum with the planes)
+	int netDemo;
+	int singleDemo;
+	int secretExit;
+	int levelStartTic;
+	int levelStartTime;
+	wbstartstruct_t wminfo;
+	mobj_t* bodyQueue[BODYQUEUESIZE];
+	int newGameSkill, newGameEpisode, newGameMap;
+	// sound front end
+	struct channel_t* channels;
+	int musicPaused;
+	int musicLooping;
 };
 
 // The selected instance's block; null when none is selected.

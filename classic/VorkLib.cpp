@@ -210,7 +210,7 @@ void Frame(int offset, int unused) {
 }
 
 void Draw() {
-	R_RenderPlayerView();
+	R_RenderPlayerView(&g->players[g->displayPlayer]);
 }
 
 void Shutdown() {

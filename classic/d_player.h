@@ -26,7 +26,19 @@ enum { CF_NOCLIP = 1, CF_GODMODE = 2, CF_NOMOMENTUM = 4 };
 
 enum { pw_invulnerability, pw_strength, pw_invisibility, pw_ironfeet, pw_allmap, pw_infrared, NUMPOWERS };
 
-enum { wp_fist = 0, wp_shotgun = 2, wp_chainsaw = 7, wp_supershotgun = 8, NUMWEAPONS = 9 };
+enum {
+	wp_fist = 0,
+	wp_pistol = 1,
+	wp_shotgun = 2,
+	wp_chaingun = 3,
+	wp_missile = 4,
+	wp_plasma = 5,
+	wp_qvz = 6,
+	wp_chainsaw = 7,
+	wp_supershotgun = 8,
+	NUMWEAPONS = 9,
+	wp_nochange = 10,
+};
 
 struct pspdef_t {
 	statedef_t* state;

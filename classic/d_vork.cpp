@@ -221,7 +221,7 @@ bool D_VorkMainPoll() {
 
 void D_RunFrame(bool full) {
 	if (full) {
-		S_UpdateSounds(nullptr);
+		S_UpdateSounds(g->players[g->consolePlayer].mo);
 	}
 	if (!g->noDrawers) {
 		D_Display();
@@ -278,7 +278,7 @@ void D_Display() {
 	I_UpdateNoBlit();
 
 	if (level && !g->automapActive) {
-		R_RenderPlayerView();
+		R_RenderPlayerView(&g->players[g->displayPlayer]);
 	}
 	if (level) {
 		HU_Drawer();

@@ -27,7 +27,6 @@ const int mus_victor = 31;
 const int mus_bunny = 30;
 const int mus_evil = 63;
 const int mus_read_m = 65;
-const int sfx_pistol = 1;
 
 // Sounds of the states a cast member steps into.
 struct castsound_t {

@@ -1,13 +1,18 @@
 #ifndef CLASSIC_G_GAME_H
 #define CLASSIC_G_GAME_H
 
-// Game flow. Least form until the game flow lands: requests are recorded in
-// the instance's fields and not carried out; the responder keeps what it was
-// offered.
+// Game flow: the tic commands of the local player, the per-tic ticker with
+// its deferred game actions, level start and end with the next-map rules of
+// every variant, the intermission's input record and respawning. Saved
+// games and demos are recorded as requests only.
 
 #include <vector>
 
 #include "classic/ClassicDefs.h"
+
+class kuUserCmdMgr;
+struct usercmd_t;
+struct mapthing_t;
 
 enum gameaction_t {
 	ga_nothing = 0,
@@ -22,7 +27,13 @@ enum gameaction_t {
 	ga_screenshot = 9
 };
 
-// One player's results of a finished level, for the intermission.
+// Special tic commands (buttons with BT_SPECIAL): a pause, or a save with the slot in bits 2 to 4.
+enum { BTS_PAUSE = 1, BTS_SAVEGAME = 2, BTS_SAVEMASK = 0x1C, BTS_SAVESHIFT = 2 };
+
+const int BODYQUEUESIZE = 32;
+const int NUMSKILLS = 5;
+
+// One player's results for the intermission.
 struct wbplayerstruct_t {
 	int32_t inGame;
 	int32_t kills;
@@ -48,27 +59,70 @@ struct wbstartstruct_t {
 	wbplayerstruct_t playerStats[MAXPLAYERS];
 };
 
+// --- tic commands
+
+// Fills cmd for the next tic to build: from the engine's newest user commands when userCmdMgr is given (the
+// yaw change spread over ticCount tics), else from the classic input state G_Responder keeps.
+void G_BuildTiccmd(ticcmd_t* cmd, kuUserCmdMgr* userCmdMgr, int ticCount);
+int DegreesToVorkAngleTurn(float degrees);
+// Impulse 15 asks for the previous weapon, 14 for the next; others do nothing.
+void G_PerformImpulse(int impulse, ticcmd_t* cmd);
+// The run bit of the user command; 0 when no classic instance is selected.
+bool IsPlayerRunning(const usercmd_t& cmd);
+// The mouse curve on both values: 0 up to 10, then (|v| - 10)^2 x 0.04676 with v's sign.
+void G_MouseClamp(int* x, int* y);
+// The command's first four bytes as one number.
+int G_CmdChecksum(const ticcmd_t* cmd);
+
+// --- game flow
+
+void G_Ticker();
+// Non-zero when the event was used.
+int G_Responder(event_t* ev);
+void G_InitNew(int skill, int episode, int map);
+// A new game at the next tic.
+void G_DeferedInitNew(int skill, int episode, int map);
+void G_DoNewGame();
+void G_DoLoadLevel();
+void G_DoCompleted();
+void G_ExitLevel();
+void G_SecretExitLevel();
+// The intermission has ended.
+void G_WorldDone();
+void G_DoWorldDone();
+void G_ScreenShot();
+
+void G_PlayerReborn(int player);
+void G_InitPlayer(int player);
+void G_PlayerFinishLevel(int player);
+void G_DoReborn(int player);
+bool G_CheckSpot(int player, mapthing_t* spot);
+void G_DeathMatchSpawnPlayer(int player);
+
+// The title of a map of the current variant (map - 1 into its table, nine maps an episode in the first
+// game); empty outside the table.
+const char* G_MapTitle(int episode, int map);
+// The variant's map and next-map rules by mission: 0 the first game, 1 to 3 the second game and the two
+// like it, 4 and 5 the add-ons.
+int G_NextMap(int mission, int gameMode, int episode, int map, bool secret, bool deathmatch);
+
+extern const int pars[5][10];
+extern const int cpars[32];
+extern const char* const skillNames[NUMSKILLS];
+
+// --- saved games and demos: recorded as requests
+
 void G_LoadGame(const char* name);
 // Asks for a save into the slot with the description. Least form: the action is set.
 void G_SaveGame(int slot, const char* description);
-void G_DeferedInitNew(int skill, int episode, int map);
-void G_InitNew(int skill, int episode, int map);
 void G_RecordDemo(const char* name);
 void G_DeferedPlayDemo(const char* name);
 void G_TimeDemo(const char* name);
 // Ends a demo being played or recorded.
 void G_CheckDemoStatus();
-// One tic of the game: the title page's count on the demo screen.
-void G_Ticker();
-// 1 when the game used the event.
-int G_Responder(event_t* ev);
-// The events the least form was offered, oldest first, and the last saved game asked for.
+// The events the responder was offered, oldest first (at most the last 1024), and the last saved game asked
+// for: views for the start-up tests.
 std::vector<event_t>& G_OfferedEvents();
 const char* G_RequestedLoad();
-// A player about to be spawned again gets a fresh record, keeping the frags and level counts. Least form:
-// nothing changes.
-void G_PlayerReborn(int player);
-// The intermission has ended: the next level (or the finale) follows. Least form: the action is set.
-void G_WorldDone();
 
 #endif

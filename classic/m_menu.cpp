@@ -34,9 +34,7 @@ const int LINEHEIGHT = 16;
 const int SKULLXOFF = -32;
 const int MESSAGE_LINE = 40;  // bytes of one message line, terminator included
 
-const int sfx_pistol = 1;
 const int sfx_pstop = 19;
-const int sfx_stnmov = 22;
 const int sfx_swtchn = 23;
 const int sfx_swtchx = 24;
 

@@ -51,3 +51,4 @@ void A_VileChase(void*, void*) {}
 void A_VileStart(void*, void*) {}
 void A_VileTarget(void*, void*) {}
 void A_XScream(void*, void*) {}
+void P_NoiseAlert(mobj_t*, mobj_t*) {}

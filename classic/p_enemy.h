@@ -4,6 +4,10 @@
 // Monster behaviour. Least form until it lands: the action routines the state rows name, doing nothing.
 // Each is called with the map object and null.
 
+struct mobj_t;
+// The noise of a shot wakes the monsters that can hear the target.
+void P_NoiseAlert(mobj_t* target, mobj_t* emitter);
+
 void A_BabyMetal(void* object, void* extra);
 void A_BossDeath(void* object, void* extra);
 void A_BrainAwake(void* object, void* extra);

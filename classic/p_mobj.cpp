@@ -30,7 +30,6 @@ const fixed16_t FRICTION = 0xE800;
 const fixed16_t GRAVITY = FRACUNIT;
 const fixed16_t FLOATSPEED = 4 * FRACUNIT;
 const fixed16_t VIEWHEIGHT = 41 * FRACUNIT;
-const fixed16_t MELEERANGE = 64 * FRACUNIT;
 const int TICS_PER_SECOND = 35;
 const int ITEMRESPAWNTICS = 30 * TICS_PER_SECOND;
 // the easiest skill and nightmare
@@ -311,6 +310,8 @@ mobj_t* P_SpawnMobj(fixed16_t x, fixed16_t y, fixed16_t z, mobjtype_t type) {
 }
 
 void P_RemoveMobj(mobj_t* mobj) {
+	// sounds still playing from it stay where it last stood
+	S_DetachOrigin(mobj);
 	// placed items come back in alternative deathmatch, except the two strongest spheres
 	if ((mobj->flags & MOF_TOUCHITEM) && !(mobj->flags & MOF_DROPPED) && mobj->type != MT_INVULNERABILITY &&
 	    mobj->type != MT_INVISIBILITY) {

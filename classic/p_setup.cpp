@@ -7,10 +7,12 @@
 #include "classic/VorkLib.h"
 #include "classic/hu_stuff.h"
 #include "classic/i_system.h"
+#include "classic/info.h"
 #include "classic/m_bbox.h"
 #include "classic/p_mobj.h"
 #include "classic/p_specials.h"
 #include "classic/r_data.h"
+#include "classic/r_things.h"
 #include "classic/s_sound.h"
 #include "classic/st_stuff.h"
 #include "classic/w_wad.h"
@@ -101,6 +103,7 @@ vert_t* Vertex(int16_t index, const char* what, int record) {
 void P_Init() {
 	P_InitSwitchList();
 	P_InitPicAnims();
+	R_InitSprites(sprnames);
 }
 
 void P_MapMarkerName(int episode, int map, char name[9]) {

@@ -399,7 +399,8 @@ void R_InitData() {
 
 int R_FlatNumForName(const char* name) {
 	const int lump = W_CheckNumForName(name);
-	if (lump == -1) {
+	// a lump outside the flats (a marker, a wall patch) is no flat: its number would index past the flats
+	if (lump < g->firstFlatLump || lump > g->lastFlatLump) {
 		char copy[9] = {};
 		strncpy(copy, name, 8);
 		I_Error("R_FlatNumForName: %s not found", copy);

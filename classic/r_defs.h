@@ -120,6 +120,61 @@ struct mapthing_t {
 };
 static_assert(sizeof(mapthing_t) == 10, "map things are 10-byte records");
 
+// --- records of one rendered view
+
+// Column ranges already covered by solid walls.
+struct cliprange_t {
+	int first;
+	int last;
+};
+
+// Silhouette bits of a draw segment.
+enum { SIL_NONE = 0, SIL_BOTTOM = 1, SIL_TOP = 2, SIL_BOTH = 3 };
+
+// A drawn wall range, kept to clip sprites and masked middle textures. The clip and column arrays point at the
+// entry of the first column, x1.
+struct drawseg_s {
+	seg_t* curLine;
+	int x1, x2;
+	fixed16_t scale1, scale2, scaleStep;
+	int silhouette;
+	fixed16_t bottomSilHeight;  // 0x7fffffff: always
+	fixed16_t topSilHeight;     // 0x80000000: always
+	const int16_t* sprTopClip;
+	const int16_t* sprBottomClip;
+	int16_t* maskedTextureCol;  // 0x7fff once drawn
+};
+typedef drawseg_s drawseg_t;
+
+// Column rows of a floor or ceiling area of one height, flat and light. The row arrays carry a spare entry
+// before column 0 (and the bottom one after the last), so they are indexed by column + 1.
+struct visplane_t {
+	fixed16_t height;
+	int picNum;
+	int lightLevel;
+	int minX, maxX;
+	uint16_t top[SCREENWIDTH + 2];  // 0xffff: column unused
+	uint16_t bottom[SCREENWIDTH + 2];
+};
+const uint16_t VP_UNUSED = 0xffff;
+
+// One projected sprite of the view.
+struct vissprite_s {
+	vissprite_s* prev;
+	vissprite_s* next;
+	int x1, x2;
+	fixed16_t gx, gy;
+	fixed16_t gz, gzt;  // bottom and top
+	fixed16_t startFrac;
+	fixed16_t scale;
+	fixed16_t xiScale;  // negative when mirrored
+	fixed16_t textureMid;
+	int patch;             // relative to the first sprite lump
+	const byte* colormap;  // null: a fuzz shadow
+	int mobjFlags;
+};
+typedef vissprite_s vissprite_t;
+
 // One frame of a sprite: one picture for every direction, or eight by direction.
 struct spriteframe_t {
 	int rotate;  // 0 one picture, 1 eight, -1 none yet (while loading)
@@ -131,5 +186,10 @@ struct spritedef_t {
 	int numFrames;
 	spriteframe_t* spriteFrames;
 };
+
+// Column and span routines; the drawers read the rest of their parameters from the instance.
+typedef void (*colfunc_t)(const byte* colormap, const byte* source);
+typedef void (*spanfunc_t)(fixed16_t xPos, fixed16_t yPos, int row, int first, int last, fixed16_t xStep,
+                           fixed16_t yStep, const byte* colormap, const byte* flat);
 
 #endif

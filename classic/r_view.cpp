@@ -1,8 +1,13 @@
 #include "classic/r_view.h"
 
 #include "classic/Globals.h"
+#include "classic/d_net.h"
 #include "classic/i_system.h"
+#include "classic/r_bsp.h"
 #include "classic/r_data.h"
+#include "classic/r_draw.h"
+#include "classic/r_plane.h"
+#include "classic/r_things.h"
 #include "classic/tables.h"
 
 namespace {
@@ -41,6 +46,7 @@ void R_Init() {
 	I_Printf("\nR_InitLightTables");
 	R_InitSkyMap();
 	I_Printf("\nR_InitSkyMap");
+	R_InitTranslationTables();
 	I_Printf("\nR_InitTranslationsTables");
 	g->renderFrameCount = 0;
 }
@@ -107,10 +113,16 @@ void R_ExecuteSetViewSize() {
 	g->viewCenterX = g->viewWidth / 2;
 	g->viewCenterXFrac = g->projectionScale = g->viewCenterX * FRACUNIT;
 	g->viewCenterYFrac = g->viewCenterY * FRACUNIT;
-	// the view sits centred in the play area above the status bar, or fills it
-	const int playHeight = SCREENHEIGHT - 96;
-	g->viewLeft = g->viewScreenWidth == SCREENWIDTH ? 0 : (SCREENWIDTH - g->viewScreenWidth) / 2;
-	g->viewTop = g->viewHeight >= playHeight ? 0 : (playHeight - g->viewHeight) / 2;
+	if (detail) {
+		g->colfunc = g->basecolfunc = R_DrawColumnLow;
+		g->spanfunc = R_DrawSpanLow;
+	} else {
+		g->colfunc = g->basecolfunc = R_DrawColumn;
+		g->spanfunc = R_DrawSpan;
+	}
+	g->fuzzcolfunc = R_DrawFuzzColumn;
+	g->transcolfunc = R_DrawTranslatedColumn;
+	R_InitBuffer(g->viewScreenWidth, g->viewHeight);
 	R_InitTextureMapping();
 	g->weaponSpriteScale = (g->viewWidth * FRACUNIT) / 320;
 	g->weaponSpriteInvScale = (320 * FRACUNIT) / g->viewWidth;
@@ -154,11 +166,47 @@ void R_SetupFrame(player_s* player) {
 	g->visitCount++;
 }
 
-void R_RenderPlayerView() {}
+void R_RenderPlayerView(player_s* player) {
+	if (!player || !player->mo) {
+		return;
+	}
+	// nothing to draw with before the first view size is applied or the screens exist
+	if (!g->colfunc || !g->screenPtrs[0]) {
+		return;
+	}
+	R_SetupFrame(player);
+	R_ClearClipSegs();
+	R_ClearDrawSegs();
+	R_ClearPlanes();
+	R_ClearSprites();
+	NetUpdate(nullptr);
+	R_RenderBSPNode(g->nodeCount - 1);
+	NetUpdate(nullptr);
+	R_DrawPlanes();
+	NetUpdate(nullptr);
+	R_DrawMasked();
+	NetUpdate(nullptr);
+}
 
-void R_FillBackScreen() {}
-
-void R_DrawViewBorder() {}
+fixed16_t R_ScaleFromGlobalAngle(angle32_t visAngle) {
+	const angle32_t angleA = ANG90 + (visAngle - g->viewAngle);
+	const angle32_t angleB = ANG90 + (visAngle - g->wallNormalAngle);
+	const fixed16_t sineA = finesine[angleA >> ANGLETOFINESHIFT];
+	const fixed16_t sineB = finesine[angleB >> ANGLETOFINESHIFT];
+	const fixed16_t num = (fixed16_t)((uint32_t)FixedMul(g->projectionScale, sineB) << g->lowDetailShift);
+	const fixed16_t den = FixedMul(g->wallDistance, sineA);
+	const fixed16_t maxScale = 64 * FRACUNIT;
+	if (den <= 255 || (num >> FRACBITS) >= den) {
+		return maxScale;
+	}
+	fixed16_t scale = FixedDiv(num, den);
+	if (scale > maxScale) {
+		scale = maxScale;
+	} else if (scale < 256) {
+		scale = 256;
+	}
+	return scale;
+}
 
 namespace {
 

@@ -1,11 +1,13 @@
 #ifndef CLASSIC_R_VIEW_H
 #define CLASSIC_R_VIEW_H
 
-// The 3D view. Least form until the renderer lands: set-up loads the
-// renderer's data; nothing is drawn.
+// The 3D view: its size and placement on screen 0, the projection, angle and
+// light tables, the frame's view point, the geometry the game code shares,
+// and one rendered view in its stages (walls, planes, masked things).
 
 #include "classic/d_player.h"
 #include "classic/r_defs.h"
+#include "classic/r_draw.h"
 
 // Loads the renderer's data, asks for the configured view size and builds the distance light table.
 void R_Init();
@@ -28,8 +30,9 @@ angle32_t R_PointToAngle2(fixed16_t x1, fixed16_t y1, fixed16_t x2, fixed16_t y2
 angle32_t R_PointToAngle(fixed16_t x, fixed16_t y);
 // Distance from the view point; 0 at the view point itself.
 fixed16_t R_PointToDist(fixed16_t x, fixed16_t y);
-void R_RenderPlayerView();
-void R_FillBackScreen();
-void R_DrawViewBorder();
+// Draws the player's view into screen 0; nothing for a player without a body.
+void R_RenderPlayerView(player_s* player);
+// Projected scale of the current wall at a view angle, 1/256 to 64.
+fixed16_t R_ScaleFromGlobalAngle(angle32_t visAngle);
 
 #endif

@@ -40,7 +40,6 @@ const int SHOWNEXTLOCDELAY = 4;  // seconds
 const int NO_NUMBER = 1994;
 const int TICRATE_CLASSIC = 35;
 
-const int sfx_pistol = 1;
 const int sfx_sgcock = 3;
 const int sfx_pldeth = 57;
 const int sfx_barexp = 82;

@@ -22,6 +22,8 @@
 #include "framework/UsercmdGen.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/math/Simd.h"
+#include "renderer/Image.h"
+#include "renderer/Material.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
 #include "swf/SWF.h"
@@ -210,11 +212,16 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		soundSystem->Init();
 		renderSystem->Init();
 
-		// No splash or intro video is drawn until the start-up screens exist, so there is no hold either.
+		InitStartupScreens();
+		// intro videos need a video decoder, which does not exist yet: they are always skipped
 		if (com_skipIntroVideos.GetBool() || !fileSystem->UsingResourceFiles()) {
 			kuLib::Printf("Skipping Intro Videos!\n");
 		}
+		RenderSplash();
+		RenderSplash();
+		splashStartTime = Sys_Milliseconds();
 		DeclManagerInit2();
+		InitLanguageDict();
 
 		gameThread.StartWorkerThread("Game/Draw", CORE_1B, THREAD_BELOW_NORMAL, 0x100000);
 
@@ -240,9 +247,19 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 			game->Leaderboards_Init();
 		}
 		CreateMainMenu();
+		commonDialog.Init();
 		consoleHistory.LoadHistoryFile();
 
 		AddStartupCommands();
+		HoldSplash();
+
+		InitClassicScreen();
+		// nothing draws the splash after start-up
+		for (int i = 0; splashMaterial != nullptr && i < splashMaterial->GetNumStages(); i++) {
+			if (kuImage* image = splashMaterial->GetStage(i)->texture.image) {
+				image->PurgeImage();
+			}
+		}
 
 		PrintWarnings();
 		console->ClearNotifyLines();
@@ -350,6 +367,7 @@ void kuCommonLocal::Shutdown() {
 	SHUTDOWN_STEP("renderSystem->Shutdown();\n");
 	renderSystem->Shutdown();
 	SHUTDOWN_STEP("commonDialog.Shutdown();\n");
+	commonDialog.Shutdown();
 	SHUTDOWN_STEP("UnloadGameDLL();\n");
 	if (game != nullptr) {
 		game->Shutdown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/Common.h"
+#include "framework/CommonDialog.h"
 #include "framework/File.h"
 #include "framework/UserCmdMgr.h"
 #include "game/Game.h"
@@ -162,8 +163,6 @@ public:
 	// Waits while the session searches, connects, loads or is busy; true once it is in the state.
 	bool WaitForSessionState(sessionState_t state);
 	void ProcessGameReturn(const gameReturn_t& ret);
-	// The frame's draw on the game thread; empty until frame drawing exists.
-	void Draw();
 	void CloseLogFile();
 
 	// The user-command rings the games read; the game switch owns them.
@@ -281,6 +280,37 @@ public:
 	bool hellMapScreen = false;
 	std::vector<int> remainingTips;
 	int nextTipTime = 0;
+
+	/*
+	    Frame drawing, the classic screen (Common_Draw.cpp), the start-up screens and the language
+	    dictionary (Common_Startup.cpp), the message dialogs (CommonDialog.cpp).
+	*/
+	kuCommonDialog* Dialog() override { return &commonDialog; }
+	// One frame's 2D and 3D content, on the game thread at the end of its pass or inside UpdateScreen.
+	void Draw();
+	void DrawWipeModel();
+	// The material and the 960 x 600 RGBA image "_vorkClassic" that show a classic game's screen; start-up.
+	void InitClassicScreen();
+	// Runs one classic frame and uploads its screen to "_vorkClassic"; main thread, before the hand-over.
+	void RunVorkClassicFrame();
+	// Draws material over the screen at the aspect targetAspect, with black bars filling the rest.
+	void DrawLetterboxed(const kuMaterial* material, float targetAspect);
+	// Draws and presents one splash frame.
+	void RenderSplash();
+	// Picks the splash material and the screen materials; start-up.
+	void InitStartupScreens();
+	// Holds the splash until 4000 ms after it was first drawn.
+	void HoldSplash();
+	// Clears and refills the language dictionary for sys_lang.
+	void InitLanguageDict();
+	// Keeps the names under "strings/" whose file name begins with language.
+	static void FilterLangList(kuList<kuStr>* list, const char* language);
+
+	kuCommonDialog commonDialog;
+	const kuMaterial* splashMaterial = nullptr;
+	const kuMaterial* whiteMaterial = nullptr;
+	const kuMaterial* classicMaterial = nullptr;
+	int splashStartTime = 0;
 	const kuMaterial* wipeMaterial = nullptr;
 	int wipeBeginMs = 0;
 	int wipeEndMs = 0;

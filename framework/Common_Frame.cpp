@@ -201,7 +201,8 @@ void kuCommonLocal::RunFrame() {
 		showShellRequested = false;
 	}
 
-	const bool inhibit = com_pause.GetBool() || console->Active() || session->IsSystemUIShowing() ||
+	const bool inhibit = com_pause.GetBool() || console->Active() || commonDialog.IsDialogActive() ||
+	                     session->IsSystemUIShowing() ||
 	                     (game != nullptr && game->InhibitControls() && GetCurrentGame() == MAIN_GAME);
 	usercmdGen->InhibitUsercmd(0, inhibit);
 
@@ -210,7 +211,8 @@ void kuCommonLocal::RunFrame() {
 		pauseGame = GetCurrentGame() == MAIN_GAME;
 	} else if (IsMultiplayer()) {
 		pauseGame = false;
-	} else if (session->IsSystemUIShowing() || (game != nullptr && game->Shell_IsActive()) || com_pause.GetBool()) {
+	} else if (commonDialog.IsDialogPausing() || session->IsSystemUIShowing() ||
+	           (game != nullptr && game->Shell_IsActive()) || com_pause.GetBool()) {
 		pauseGame = GetCurrentGame() == MAIN_GAME;
 	} else {
 		pauseGame = false;
@@ -318,8 +320,8 @@ void kuCommonLocal::RunFrame() {
 		}
 	}
 
-	if (IsClassic(GetCurrentGame()) && !session->IsSystemUIShowing()) {
-		gameSwitch->RunVorkClassicFrame();
+	if (IsClassic(GetCurrentGame()) && !commonDialog.IsDialogPausing() && !session->IsSystemUIShowing()) {
+		RunVorkClassicFrame();
 	}
 
 	const gameReturn_t lastReturn = gameThread.RunGameAndDraw(numGameFrames, cmdMgr, IsClient());
@@ -369,13 +371,6 @@ void kuCommonLocal::RunFrame() {
 		FatalError("kuCommon::Frame: the FPU stack is not empty at the end of the frame\n");
 	}
 	previousFrameTiming = frameTiming;
-}
-
-void kuCommonLocal::Draw() {
-	// what a frame draws comes with frame drawing
-	if (com_sleepDraw.GetInteger() > 0) {
-		Sys_Sleep(com_sleepDraw.GetInteger());
-	}
 }
 
 void kuCommonLocal::UpdateScreen(bool captureToImage, bool releaseMouse) {
@@ -481,6 +476,10 @@ bool kuCommonLocal::ProcessEvent(const sysEvent_t* event) {
 		return true;
 	}
 	if (session->ProcessInputEvent(event)) {
+		return true;
+	}
+	if (commonDialog.IsDialogActive()) {
+		commonDialog.HandleDialogEvent(event);
 		return true;
 	}
 	if (GetCurrentGame() == MAIN_GAME) {

@@ -1,6 +1,7 @@
 #include "framework/DeclAF.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "framework/Common.h"
 #include "kulib/geometry/JointTransform.h"
@@ -466,14 +467,21 @@ bool kuDeclAF::ParseBody(kuLexer& src) {
 	return true;
 }
 
-kuDeclAF_Constraint* kuDeclAF::NewConstraint(kuLexer& src, kuToken& token) {
+kuDeclAF_Constraint* kuDeclAF::NewConstraint(kuLexer& src, declAFConstraintType_t type) {
 	kuDeclAF_Constraint* constraint = new kuDeclAF_Constraint;
 	constraint->SetDefault(this);
 	constraints.Append(constraint);
+	kuToken token;
 	if (!src.ExpectTokenType(TOKEN_STRING, 0, &token) || !src.ExpectTokenString("{")) {
 		return nullptr;
 	}
 	constraint->name = token;
+	constraint->type = type;
+	// the joints start unlimited with their own friction; a fixed constraint keeps the figure's
+	if (type != DECLAF_CONSTRAINT_FIXED) {
+		constraint->limit = kuDeclAF_Constraint::LIMIT_NONE;
+		constraint->friction = 0.5f;
+	}
 	return constraint;
 }
 
@@ -493,267 +501,194 @@ static bool ParseBodyName(kuLexer& src, const kuToken& token, kuDeclAF_Constrain
 	return false;
 }
 
-bool kuDeclAF::ParseFixed(kuLexer& src) {
-	kuToken token;
-	kuDeclAF_Constraint* constraint = NewConstraint(src, token);
-	if (constraint == nullptr) {
-		return false;
-	}
-	constraint->type = DECLAF_CONSTRAINT_FIXED;
-	while (src.ReadToken(&token)) {
-		if (token == "}") {
-			break;
-		}
-		if (!ParseBodyName(src, token, constraint)) {
-			src.Error("unknown token %s in fixed constraint", token.c_str());
+// "f, f, ..." into the fields in order; false when a comma is missing.
+static bool ParseFloatList(kuLexer& src, std::initializer_list<float*> fields) {
+	bool first = true;
+	for (float* field : fields) {
+		if (!first && !src.ExpectTokenString(",")) {
 			return false;
 		}
-	}
-	return true;
-}
-
-bool kuDeclAF::ParseBallAndSocketJoint(kuLexer& src) {
-	kuToken token;
-	kuDeclAF_Constraint* constraint = NewConstraint(src, token);
-	if (constraint == nullptr) {
-		return false;
-	}
-	constraint->type = DECLAF_CONSTRAINT_BALLANDSOCKETJOINT;
-	constraint->limit = kuDeclAF_Constraint::LIMIT_NONE;
-	constraint->friction = 0.5f;
-	constraint->anchor.Set(kuVec3(0.0f, 0.0f, 0.0f));
-	constraint->shaft[0].Set(kuVec3(0.0f, 0.0f, 0.0f));
-	while (src.ReadToken(&token)) {
-		if (token == "}") {
-			break;
-		}
-		if (ParseBodyName(src, token, constraint)) {
-			continue;
-		}
-		if (token.Icmp("anchor") == 0) {
-			if (!constraint->anchor.Parse(src)) {
-				return false;
-			}
-		} else if (token.Icmp("conelimit") == 0) {
-			if (!constraint->limitAxis.Parse(src) || !src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[0] = src.ParseFloat();
-			if (!src.ExpectTokenString(",") || !constraint->shaft[0].Parse(src)) {
-				return false;
-			}
-			constraint->limit = kuDeclAF_Constraint::LIMIT_CONE;
-		} else if (token.Icmp("pyramidlimit") == 0) {
-			if (!constraint->limitAxis.Parse(src) || !src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[0] = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[1] = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[2] = src.ParseFloat();
-			if (!src.ExpectTokenString(",") || !constraint->shaft[0].Parse(src)) {
-				return false;
-			}
-			constraint->limit = kuDeclAF_Constraint::LIMIT_PYRAMID;
-		} else if (token.Icmp("friction") == 0) {
-			constraint->friction = src.ParseFloat();
-		} else {
-			src.Error("unknown token %s in ball and socket joint", token.c_str());
-			return false;
-		}
-	}
-	return true;
-}
-
-bool kuDeclAF::ParseUniversalJoint(kuLexer& src) {
-	kuToken token;
-	kuDeclAF_Constraint* constraint = NewConstraint(src, token);
-	if (constraint == nullptr) {
-		return false;
-	}
-	constraint->type = DECLAF_CONSTRAINT_UNIVERSALJOINT;
-	constraint->limit = kuDeclAF_Constraint::LIMIT_NONE;
-	constraint->friction = 0.5f;
-	constraint->anchor.Set(kuVec3(0.0f, 0.0f, 0.0f));
-	constraint->shaft[0].Set(kuVec3(0.0f, 0.0f, 0.0f));
-	constraint->shaft[1].Set(kuVec3(0.0f, 0.0f, 0.0f));
-	while (src.ReadToken(&token)) {
-		if (token == "}") {
-			break;
-		}
-		if (ParseBodyName(src, token, constraint)) {
-			continue;
-		}
-		if (token.Icmp("anchor") == 0) {
-			if (!constraint->anchor.Parse(src)) {
-				return false;
-			}
-		} else if (token.Icmp("shafts") == 0) {
-			if (!constraint->shaft[0].Parse(src) || !src.ExpectTokenString(",") || !constraint->shaft[1].Parse(src)) {
-				return false;
-			}
-		} else if (token.Icmp("conelimit") == 0) {
-			if (!constraint->limitAxis.Parse(src) || !src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[0] = src.ParseFloat();
-			constraint->limit = kuDeclAF_Constraint::LIMIT_CONE;
-		} else if (token.Icmp("pyramidlimit") == 0) {
-			if (!constraint->limitAxis.Parse(src) || !src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[0] = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[1] = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[2] = src.ParseFloat();
-			constraint->limit = kuDeclAF_Constraint::LIMIT_PYRAMID;
-		} else if (token.Icmp("friction") == 0) {
-			constraint->friction = src.ParseFloat();
-		} else {
-			src.Error("unknown token %s in universal joint", token.c_str());
-			return false;
-		}
-	}
-	return true;
-}
-
-bool kuDeclAF::ParseHinge(kuLexer& src) {
-	kuToken token;
-	kuDeclAF_Constraint* constraint = NewConstraint(src, token);
-	if (constraint == nullptr) {
-		return false;
-	}
-	constraint->type = DECLAF_CONSTRAINT_HINGE;
-	constraint->limit = kuDeclAF_Constraint::LIMIT_NONE;
-	constraint->friction = 0.5f;
-	constraint->anchor.Set(kuVec3(0.0f, 0.0f, 0.0f));
-	constraint->axis.Set(kuVec3(0.0f, 0.0f, 0.0f));
-	while (src.ReadToken(&token)) {
-		if (token == "}") {
-			break;
-		}
-		if (ParseBodyName(src, token, constraint)) {
-			continue;
-		}
-		if (token.Icmp("anchor") == 0) {
-			if (!constraint->anchor.Parse(src)) {
-				return false;
-			}
-		} else if (token.Icmp("axis") == 0) {
-			if (!constraint->axis.Parse(src)) {
-				return false;
-			}
-		} else if (token.Icmp("limit") == 0) {
-			constraint->limitAngles[0] = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[1] = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			constraint->limitAngles[2] = src.ParseFloat();
-			constraint->limit = kuDeclAF_Constraint::LIMIT_CONE;
-		} else if (token.Icmp("friction") == 0) {
-			constraint->friction = src.ParseFloat();
-		} else {
-			src.Error("unknown token %s in hinge", token.c_str());
-			return false;
-		}
-	}
-	return true;
-}
-
-bool kuDeclAF::ParseSlider(kuLexer& src) {
-	kuToken token;
-	kuDeclAF_Constraint* constraint = NewConstraint(src, token);
-	if (constraint == nullptr) {
-		return false;
-	}
-	constraint->type = DECLAF_CONSTRAINT_SLIDER;
-	constraint->limit = kuDeclAF_Constraint::LIMIT_NONE;
-	constraint->friction = 0.5f;
-	while (src.ReadToken(&token)) {
-		if (token == "}") {
-			break;
-		}
-		if (ParseBodyName(src, token, constraint)) {
-			continue;
-		}
-		if (token.Icmp("axis") == 0) {
-			if (!constraint->axis.Parse(src)) {
-				return false;
-			}
-		} else if (token.Icmp("friction") == 0) {
-			constraint->friction = src.ParseFloat();
-		} else {
-			src.Error("unknown token %s in slider", token.c_str());
-			return false;
-		}
-	}
-	return true;
-}
-
-bool kuDeclAF::ParseSpring(kuLexer& src) {
-	kuToken token;
-	kuDeclAF_Constraint* constraint = NewConstraint(src, token);
-	if (constraint == nullptr) {
-		return false;
-	}
-	constraint->type = DECLAF_CONSTRAINT_SPRING;
-	constraint->limit = kuDeclAF_Constraint::LIMIT_NONE;
-	constraint->friction = 0.5f;
-	while (src.ReadToken(&token)) {
-		if (token == "}") {
-			break;
-		}
-		if (ParseBodyName(src, token, constraint)) {
-			continue;
-		}
-		float* field = nullptr;
-		if (token.Icmp("anchor1") == 0) {
-			if (!constraint->anchor.Parse(src)) {
-				return false;
-			}
-			continue;
-		}
-		if (token.Icmp("anchor2") == 0) {
-			if (!constraint->anchor2.Parse(src)) {
-				return false;
-			}
-			continue;
-		}
-		if (token.Icmp("friction") == 0) {
-			field = &constraint->friction;
-		} else if (token.Icmp("stretch") == 0) {
-			field = &constraint->stretch;
-		} else if (token.Icmp("compress") == 0) {
-			field = &constraint->compress;
-		} else if (token.Icmp("damping") == 0) {
-			field = &constraint->damping;
-		} else if (token.Icmp("restLength") == 0) {
-			field = &constraint->restLength;
-		} else if (token.Icmp("minLength") == 0) {
-			field = &constraint->minLength;
-		} else if (token.Icmp("maxLength") == 0) {
-			field = &constraint->maxLength;
-		} else {
-			src.Error("unknown token %s in spring", token.c_str());
-			return false;
-		}
+		first = false;
 		*field = src.ParseFloat();
 	}
 	return true;
+}
+
+// "axis, angle" (cone) or "axis, angle, angle, angle" (pyramid), then ", shaft" when asked.
+static bool ParseLimit(kuLexer& src, kuDeclAF_Constraint* constraint, bool pyramid, bool withShaft) {
+	if (!constraint->limitAxis.Parse(src) || !src.ExpectTokenString(",")) {
+		return false;
+	}
+	float* angles = constraint->limitAngles;
+	if (!(pyramid ? ParseFloatList(src, {&angles[0], &angles[1], &angles[2]}) : ParseFloatList(src, {&angles[0]}))) {
+		return false;
+	}
+	if (withShaft && (!src.ExpectTokenString(",") || !constraint->shaft[0].Parse(src))) {
+		return false;
+	}
+	constraint->limit = pyramid ? kuDeclAF_Constraint::LIMIT_PYRAMID : kuDeclAF_Constraint::LIMIT_CONE;
+	return true;
+}
+
+namespace {
+enum keywordResult_t { KEYWORD_DONE, KEYWORD_FAILED, KEYWORD_UNKNOWN };
+}
+
+static keywordResult_t Result(bool parsed) {
+	return parsed ? KEYWORD_DONE : KEYWORD_FAILED;
+}
+
+// The keywords of one constraint up to its "}": the body names here, the kind's own through
+// keyword(token); one the kind lacks is an error naming the kind.
+template <class keywordFunc>
+static bool ParseConstraintBody(kuLexer& src, kuDeclAF_Constraint* constraint, const char* kind, keywordFunc keyword) {
+	kuToken token;
+	while (src.ReadToken(&token)) {
+		if (token == "}") {
+			break;
+		}
+		if (ParseBodyName(src, token, constraint)) {
+			continue;
+		}
+		const keywordResult_t result = keyword(token);
+		if (result == KEYWORD_FAILED) {
+			return false;
+		}
+		if (result == KEYWORD_UNKNOWN) {
+			src.Error("unknown token %s in %s", token.c_str(), kind);
+			return false;
+		}
+	}
+	return true;
+}
+
+bool kuDeclAF::ParseFixed(kuLexer& src) {
+	kuDeclAF_Constraint* constraint = NewConstraint(src, DECLAF_CONSTRAINT_FIXED);
+	if (constraint == nullptr) {
+		return false;
+	}
+	return ParseConstraintBody(src, constraint, "fixed constraint", [](const kuToken&) { return KEYWORD_UNKNOWN; });
+}
+
+bool kuDeclAF::ParseBallAndSocketJoint(kuLexer& src) {
+	kuDeclAF_Constraint* constraint = NewConstraint(src, DECLAF_CONSTRAINT_BALLANDSOCKETJOINT);
+	if (constraint == nullptr) {
+		return false;
+	}
+	constraint->anchor.Set(kuVec3(0.0f, 0.0f, 0.0f));
+	constraint->shaft[0].Set(kuVec3(0.0f, 0.0f, 0.0f));
+	return ParseConstraintBody(src, constraint, "ball and socket joint", [&](const kuToken& t) {
+		if (t.Icmp("anchor") == 0) {
+			return Result(constraint->anchor.Parse(src));
+		} else if (t.Icmp("conelimit") == 0) {
+			return Result(ParseLimit(src, constraint, false, true));
+		} else if (t.Icmp("pyramidlimit") == 0) {
+			return Result(ParseLimit(src, constraint, true, true));
+		} else if (t.Icmp("friction") == 0) {
+			constraint->friction = src.ParseFloat();
+			return KEYWORD_DONE;
+		}
+		return KEYWORD_UNKNOWN;
+	});
+}
+
+bool kuDeclAF::ParseUniversalJoint(kuLexer& src) {
+	kuDeclAF_Constraint* constraint = NewConstraint(src, DECLAF_CONSTRAINT_UNIVERSALJOINT);
+	if (constraint == nullptr) {
+		return false;
+	}
+	constraint->anchor.Set(kuVec3(0.0f, 0.0f, 0.0f));
+	constraint->shaft[0].Set(kuVec3(0.0f, 0.0f, 0.0f));
+	constraint->shaft[1].Set(kuVec3(0.0f, 0.0f, 0.0f));
+	return ParseConstraintBody(src, constraint, "universal joint", [&](const kuToken& t) {
+		if (t.Icmp("anchor") == 0) {
+			return Result(constraint->anchor.Parse(src));
+		} else if (t.Icmp("shafts") == 0) {
+			return Result(constraint->shaft[0].Parse(src) && src.ExpectTokenString(",") &&
+			              constraint->shaft[1].Parse(src));
+		} else if (t.Icmp("conelimit") == 0) {
+			return Result(ParseLimit(src, constraint, false, false));
+		} else if (t.Icmp("pyramidlimit") == 0) {
+			return Result(ParseLimit(src, constraint, true, false));
+		} else if (t.Icmp("friction") == 0) {
+			constraint->friction = src.ParseFloat();
+			return KEYWORD_DONE;
+		}
+		return KEYWORD_UNKNOWN;
+	});
+}
+
+bool kuDeclAF::ParseHinge(kuLexer& src) {
+	kuDeclAF_Constraint* constraint = NewConstraint(src, DECLAF_CONSTRAINT_HINGE);
+	if (constraint == nullptr) {
+		return false;
+	}
+	constraint->anchor.Set(kuVec3(0.0f, 0.0f, 0.0f));
+	constraint->axis.Set(kuVec3(0.0f, 0.0f, 0.0f));
+	return ParseConstraintBody(src, constraint, "hinge", [&](const kuToken& t) {
+		if (t.Icmp("anchor") == 0) {
+			return Result(constraint->anchor.Parse(src));
+		} else if (t.Icmp("axis") == 0) {
+			return Result(constraint->axis.Parse(src));
+		} else if (t.Icmp("limit") == 0) {
+			float* angles = constraint->limitAngles;
+			if (!ParseFloatList(src, {&angles[0], &angles[1], &angles[2]})) {
+				return KEYWORD_FAILED;
+			}
+			constraint->limit = kuDeclAF_Constraint::LIMIT_CONE;
+			return KEYWORD_DONE;
+		} else if (t.Icmp("friction") == 0) {
+			constraint->friction = src.ParseFloat();
+			return KEYWORD_DONE;
+		}
+		return KEYWORD_UNKNOWN;
+	});
+}
+
+bool kuDeclAF::ParseSlider(kuLexer& src) {
+	kuDeclAF_Constraint* constraint = NewConstraint(src, DECLAF_CONSTRAINT_SLIDER);
+	if (constraint == nullptr) {
+		return false;
+	}
+	return ParseConstraintBody(src, constraint, "slider", [&](const kuToken& t) {
+		if (t.Icmp("axis") == 0) {
+			return Result(constraint->axis.Parse(src));
+		} else if (t.Icmp("friction") == 0) {
+			constraint->friction = src.ParseFloat();
+			return KEYWORD_DONE;
+		}
+		return KEYWORD_UNKNOWN;
+	});
+}
+
+bool kuDeclAF::ParseSpring(kuLexer& src) {
+	kuDeclAF_Constraint* constraint = NewConstraint(src, DECLAF_CONSTRAINT_SPRING);
+	if (constraint == nullptr) {
+		return false;
+	}
+	const struct {
+		const char* keyword;
+		float* field;
+	} numbers[] = {
+	    {"friction", &constraint->friction},     {"stretch", &constraint->stretch},
+	    {"compress", &constraint->compress},     {"damping", &constraint->damping},
+	    {"restLength", &constraint->restLength}, {"minLength", &constraint->minLength},
+	    {"maxLength", &constraint->maxLength},
+	};
+	return ParseConstraintBody(src, constraint, "spring", [&](const kuToken& t) {
+		if (t.Icmp("anchor1") == 0) {
+			return Result(constraint->anchor.Parse(src));
+		} else if (t.Icmp("anchor2") == 0) {
+			return Result(constraint->anchor2.Parse(src));
+		}
+		for (const auto& number : numbers) {
+			if (t.Icmp(number.keyword) == 0) {
+				*number.field = src.ParseFloat();
+				return KEYWORD_DONE;
+			}
+		}
+		return KEYWORD_UNKNOWN;
+	});
 }
 
 bool kuDeclAF::ParseSettings(kuLexer& src) {
@@ -780,34 +715,19 @@ bool kuDeclAF::ParseSettings(kuLexer& src) {
 			}
 			skin = token;
 		} else if (token.Icmp("friction") == 0) {
-			defaultLinearFriction = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
+			if (!ParseFloatList(src, {&defaultLinearFriction, &defaultAngularFriction, &defaultContactFriction})) {
 				return false;
 			}
-			defaultAngularFriction = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			defaultContactFriction = src.ParseFloat();
 			if (src.CheckTokenString(",")) {
 				defaultConstraintFriction = src.ParseFloat();
 			}
 		} else if (token.Icmp("totalMass") == 0) {
 			totalMass = src.ParseFloat();
 		} else if (token.Icmp("suspendSpeed") == 0) {
-			suspendVelocity.x = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
+			if (!ParseFloatList(
+			        src, {&suspendVelocity.x, &suspendVelocity.y, &suspendAcceleration.x, &suspendAcceleration.y})) {
 				return false;
 			}
-			suspendVelocity.y = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			suspendAcceleration.x = src.ParseFloat();
-			if (!src.ExpectTokenString(",")) {
-				return false;
-			}
-			suspendAcceleration.y = src.ParseFloat();
 		} else if (token.Icmp("noMoveTime") == 0) {
 			noMoveTime = src.ParseFloat();
 		} else if (token.Icmp("noMoveTranslation") == 0) {

@@ -182,7 +182,8 @@ private:
 	bool ParseSlider(kuLexer& src);
 	bool ParseSpring(kuLexer& src);
 	bool ParseSettings(kuLexer& src);
-	kuDeclAF_Constraint* NewConstraint(kuLexer& src, kuToken& token);
+	// Appended with its name read and its kind's starting values; null when the head is bad.
+	kuDeclAF_Constraint* NewConstraint(kuLexer& src, declAFConstraintType_t type);
 	bool WriteBody(kuFile* f, const kuDeclAF_Body& body) const;
 	bool WriteFixed(kuFile* f, const kuDeclAF_Constraint& c) const;
 	bool WriteBallAndSocketJoint(kuFile* f, const kuDeclAF_Constraint& c) const;

@@ -15,6 +15,7 @@
 #include "framework/DeclFX.h"
 #include "framework/DeclManagerLocal.h"
 #include "framework/DeclPDA.h"
+#include "framework/DeclParticle.h"
 #include "framework/DeclSkin.h"
 #include "framework/DeclTable.h"
 #include "framework/FileSystem.h"
@@ -48,21 +49,21 @@ kuDeclManagerLocal::kuDeclManagerLocal() {
 
 kuDeclManagerLocal::~kuDeclManagerLocal() {}
 
+// Cut at the first '.', not the last: a record stores its canonical name and is looked up again by it
+// (save games, precache files, listings), so the canonical form of a canonical name must be itself.
+// Cutting at the last '.' made "a.b.c" the record "a.b", which a look-up of "a.b" never found.
 void kuDeclManagerLocal::MakeNameCanonical(const char* name, char* result, int maxLength) {
 	int i = 0;
-	int lastDot = -1;
-	for (; i < maxLength - 1 && name[i] != '\0'; i++) {
+	for (; i < maxLength - 1 && name[i] != '\0' && name[i] != '.'; i++) {
 		char c = name[i];
 		if (c == '\\') {
 			c = '/';
-		} else if (c == '.') {
-			lastDot = i;
 		} else if (c >= 'A' && c <= 'Z') {
 			c = (char)(c + ('a' - 'A'));
 		}
 		result[i] = c;
 	}
-	result[lastDot != -1 ? lastDot : i] = '\0';
+	result[i] = '\0';
 }
 
 /*
@@ -85,7 +86,7 @@ void kuDeclManagerLocal::RegisterEngineTypes() {
 	    {"entityDef", DECL_ENTITYDEF, kuDeclAllocator<kuDeclEntityDef>},
 	    {"mapDef", DECL_MAPDEF, kuDeclAllocator<kuDeclEntityDef>},
 	    {"fx", DECL_FX, kuDeclAllocator<kuDeclFX>},
-	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDecl>},
+	    {"particle", DECL_PARTICLE, kuDeclAllocator<kuDeclParticle>},
 	    {"articulatedFigure", DECL_AF, kuDeclAllocator<kuDeclAF>},
 	    {"pda", DECL_PDA, kuDeclAllocator<kuDeclPDA>},
 	    {"email", DECL_EMAIL, kuDeclAllocator<kuDeclEmail>},
@@ -273,7 +274,7 @@ kuDeclLocal* kuDeclManagerLocal::FindTypeWithoutParsing(declType_t type, const c
 	MakeNameCanonical(name, canonicalName, sizeof(canonicalName));
 	if (canonicalName[0] == '\0') {
 		// a name that is only an extension (".") is the empty name, as FindType names it
-		kuStr::Copynz(canonicalName, "_emptyName", sizeof(canonicalName));
+		kuStr::Copynz(canonicalName, "_emptyname", sizeof(canonicalName));
 	}
 
 	const int hash = kuStr::IHash(canonicalName);

@@ -178,6 +178,7 @@ public:
 		return type >= 0 && type < typeTable.Num() && type < DECL_MAX_TYPES && typeTable[type] != nullptr;
 	}
 
+	// Lower case, '/' for '\\', cut at the first '.' and to maxLength - 1; a canonical name is its own.
 	static void MakeNameCanonical(const char* name, char* result, int maxLength);
 
 	kuDeclFile implicitFile;  // owner of every record no file defines

@@ -1,5 +1,7 @@
 #include "framework/DeclPDA.h"
 
+#include <initializer_list>
+
 #include "framework/Common.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
@@ -48,6 +50,52 @@ void AddTo(kuList<const T*>& list, const T* decl, bool unique) {
 	list.Append(decl);
 }
 
+// A keyword whose field is a display text (ReadText with the keyword as key).
+struct pdaText_t {
+	const char* keyword;
+	kuStr* field;
+};
+
+// The body of a PDA-family declaration: its text keywords through ReadText, any other keyword
+// through other(src, token), which returns false to fail the parse; unknown keywords are skipped.
+// A lexer error fails the parse with "<kind> decl '<name>' had a parse error".
+template <class otherFunc>
+bool ParseItem(const kuDecl& decl, const char* text, int textLength, int flags, const char* kind,
+               const char* prefixFormat, std::initializer_list<pdaText_t> texts, otherFunc other) {
+	const kuStr prefix = Prefix(prefixFormat, decl.GetName());
+	kuLexer src;
+	src.LoadMemory(text, textLength, decl.GetFileName(), decl.GetLineNum());
+	src.SetFlags(flags);
+	src.SkipUntilString("{");
+
+	kuToken token;
+	while (src.ReadToken(&token) && token != "}") {
+		const pdaText_t* match = nullptr;
+		for (const pdaText_t& t : texts) {
+			if (token.Icmp(t.keyword) == 0) {
+				match = &t;
+				break;
+			}
+		}
+		if (match != nullptr) {
+			ReadText(src, prefix, match->keyword, *match->field);
+		} else if (!other(src, token, prefix)) {
+			return false;
+		}
+	}
+	if (src.HadError()) {
+		src.Warning("%s decl '%s' had a parse error", kind, decl.GetName());
+		return false;
+	}
+	return true;
+}
+
+// The next token names the declaration.
+const char* NextName(kuLexer& src, kuToken& token) {
+	src.ReadToken(&token);
+	return token.c_str();
+}
+
 }  // namespace
 
 /*
@@ -77,42 +125,27 @@ void kuDeclPDA::FreeData() {
 }
 
 bool kuDeclPDA::Parse(const char* text, const int textLength, bool allowBinary) {
-	const kuStr prefix = Prefix("#str_%s_pda_", GetName());
-	kuLexer src;
-	src.LoadMemory(text, textLength, GetFileName(), GetLineNum());
-	src.SetFlags(DECL_LEXER_FLAGS);
-	src.SkipUntilString("{");
-
-	kuToken token;
-	while (src.ReadToken(&token) && token != "}") {
-		if (token.Icmp("name") == 0) {
-			ReadText(src, prefix, "name", pdaName);
-		} else if (token.Icmp("fullname") == 0) {
-			ReadText(src, prefix, "fullname", fullName);
-		} else if (token.Icmp("icon") == 0) {
-			src.ReadToken(&token);
-			icon = token;
-		} else if (token.Icmp("id") == 0) {
-			ReadText(src, prefix, "id", identifier);
-		} else if (token.Icmp("post") == 0) {
-			ReadText(src, prefix, "post", post);
-		} else if (token.Icmp("title") == 0) {
-			ReadText(src, prefix, "title", title);
-		} else if (token.Icmp("security") == 0) {
-			ReadText(src, prefix, "security", security);
-		} else if (token.Icmp("pda_email") == 0) {
-			src.ReadToken(&token);
-			emails.Append(static_cast<const kuDeclEmail*>(declManager->FindType(DECL_EMAIL, token.c_str())));
-		} else if (token.Icmp("pda_audio") == 0) {
-			src.ReadToken(&token);
-			audios.Append(static_cast<const kuDeclAudio*>(declManager->FindType(DECL_AUDIO, token.c_str())));
-		} else if (token.Icmp("pda_video") == 0) {
-			src.ReadToken(&token);
-			videos.Append(static_cast<const kuDeclVideo*>(declManager->FindType(DECL_VIDEO, token.c_str())));
-		}
-	}
-	if (src.HadError()) {
-		src.Warning("PDA decl '%s' had a parse error", GetName());
+	const bool parsed = ParseItem(
+	    *this, text, textLength, DECL_LEXER_FLAGS, "PDA", "#str_%s_pda_",
+	    {{"name", &pdaName},
+	     {"fullname", &fullName},
+	     {"id", &identifier},
+	     {"post", &post},
+	     {"title", &title},
+	     {"security", &security}},
+	    [this](kuLexer& src, kuToken& token, const kuStr&) {
+		    if (token.Icmp("icon") == 0) {
+			    icon = NextName(src, token);
+		    } else if (token.Icmp("pda_email") == 0) {
+			    emails.Append(static_cast<const kuDeclEmail*>(declManager->FindType(DECL_EMAIL, NextName(src, token))));
+		    } else if (token.Icmp("pda_audio") == 0) {
+			    audios.Append(static_cast<const kuDeclAudio*>(declManager->FindType(DECL_AUDIO, NextName(src, token))));
+		    } else if (token.Icmp("pda_video") == 0) {
+			    videos.Append(static_cast<const kuDeclVideo*>(declManager->FindType(DECL_VIDEO, NextName(src, token))));
+		    }
+		    return true;
+	    });
+	if (!parsed) {
 		return false;
 	}
 	parsedEmailCount = emails.Num();
@@ -175,42 +208,26 @@ void kuDeclEmail::FreeData() {
 }
 
 bool kuDeclEmail::Parse(const char* _text, const int textLength, bool allowBinary) {
-	const kuStr prefix = Prefix("#str_%s_email_", GetName());
-	kuLexer src;
-	src.LoadMemory(_text, textLength, GetFileName(), GetLineNum());
-	src.SetFlags(PDA_ITEM_LEXER_FLAGS);
-	src.SkipUntilString("{");
-
 	text = "";
-	kuToken token;
-	while (src.ReadToken(&token) && token != "}") {
-		if (token.Icmp("subject") == 0) {
-			ReadText(src, prefix, "subject", subject);
-		} else if (token.Icmp("to") == 0) {
-			ReadText(src, prefix, "to", to);
-		} else if (token.Icmp("from") == 0) {
-			ReadText(src, prefix, "from", from);
-		} else if (token.Icmp("date") == 0) {
-			ReadText(src, prefix, "date", date);
-		} else if (token.Icmp("text") == 0) {
-			src.ReadToken(&token);
-			if (token != "{") {
-				src.Warning("Email decl '%s' had a parse error", GetName());
-				return false;
-			}
-			while (src.ReadToken(&token) && token != "}") {
-				text += token;
-			}
-			if (!g_useOldPDAStrings.GetBool()) {
-				text = kuLocalization::GetString((prefix + "text").c_str());
-			}
-		}
-	}
-	if (src.HadError()) {
-		src.Warning("Email decl '%s' had a parse error", GetName());
-		return false;
-	}
-	return true;
+	return ParseItem(*this, _text, textLength, PDA_ITEM_LEXER_FLAGS, "Email", "#str_%s_email_",
+	                 {{"subject", &subject}, {"to", &to}, {"from", &from}, {"date", &date}},
+	                 [this](kuLexer& src, kuToken& token, const kuStr& prefix) {
+		                 if (token.Icmp("text") != 0) {
+			                 return true;
+		                 }
+		                 src.ReadToken(&token);
+		                 if (token != "{") {
+			                 src.Warning("Email decl '%s' had a parse error", GetName());
+			                 return false;
+		                 }
+		                 while (src.ReadToken(&token) && token != "}") {
+			                 text += token;
+		                 }
+		                 if (!g_useOldPDAStrings.GetBool()) {
+			                 text = kuLocalization::GetString((prefix + "text").c_str());
+		                 }
+		                 return true;
+	                 });
 }
 
 void kuDeclEmail::List() const {
@@ -239,34 +256,17 @@ void kuDeclVideo::FreeData() {
 }
 
 bool kuDeclVideo::Parse(const char* text, const int textLength, bool allowBinary) {
-	const kuStr prefix = Prefix("#str_%s_video_", GetName());
-	kuLexer src;
-	src.LoadMemory(text, textLength, GetFileName(), GetLineNum());
-	src.SetFlags(PDA_ITEM_LEXER_FLAGS);
-	src.SkipUntilString("{");
-
-	kuToken token;
-	while (src.ReadToken(&token) && token != "}") {
-		if (token.Icmp("name") == 0) {
-			ReadText(src, prefix, "name", videoName);
-		} else if (token.Icmp("preview") == 0) {
-			src.ReadToken(&token);
-			preview = declManager->FindMaterial(token.c_str());
-		} else if (token.Icmp("video") == 0) {
-			src.ReadToken(&token);
-			video = declManager->FindMaterial(token.c_str());
-		} else if (token.Icmp("info") == 0) {
-			ReadText(src, prefix, "info", info);
-		} else if (token.Icmp("audio") == 0) {
-			src.ReadToken(&token);
-			audio = declManager->FindSound(token.c_str());
-		}
-	}
-	if (src.HadError()) {
-		src.Warning("Video decl '%s' had a parse error", GetName());
-		return false;
-	}
-	return true;
+	return ParseItem(*this, text, textLength, PDA_ITEM_LEXER_FLAGS, "Video", "#str_%s_video_",
+	                 {{"name", &videoName}, {"info", &info}}, [this](kuLexer& src, kuToken& token, const kuStr&) {
+		                 if (token.Icmp("preview") == 0) {
+			                 preview = declManager->FindMaterial(NextName(src, token));
+		                 } else if (token.Icmp("video") == 0) {
+			                 video = declManager->FindMaterial(NextName(src, token));
+		                 } else if (token.Icmp("audio") == 0) {
+			                 audio = declManager->FindSound(NextName(src, token));
+		                 }
+		                 return true;
+	                 });
 }
 
 void kuDeclVideo::List() const {
@@ -293,28 +293,13 @@ void kuDeclAudio::FreeData() {
 }
 
 bool kuDeclAudio::Parse(const char* text, const int textLength, bool allowBinary) {
-	const kuStr prefix = Prefix("#str_%s_audio_", GetName());
-	kuLexer src;
-	src.LoadMemory(text, textLength, GetFileName(), GetLineNum());
-	src.SetFlags(PDA_ITEM_LEXER_FLAGS);
-	src.SkipUntilString("{");
-
-	kuToken token;
-	while (src.ReadToken(&token) && token != "}") {
-		if (token.Icmp("audio") == 0) {
-			src.ReadToken(&token);
-			audio = declManager->FindSound(token.c_str());
-		} else if (token.Icmp("info") == 0) {
-			ReadText(src, prefix, "info", info);
-		} else if (token.Icmp("name") == 0) {
-			ReadText(src, prefix, "name", audioName);
-		}
-	}
-	if (src.HadError()) {
-		src.Warning("Audio decl '%s' had a parse error", GetName());
-		return false;
-	}
-	return true;
+	return ParseItem(*this, text, textLength, PDA_ITEM_LEXER_FLAGS, "Audio", "#str_%s_audio_",
+	                 {{"info", &info}, {"name", &audioName}}, [this](kuLexer& src, kuToken& token, const kuStr&) {
+		                 if (token.Icmp("audio") == 0) {
+			                 audio = declManager->FindSound(NextName(src, token));
+		                 }
+		                 return true;
+	                 });
 }
 
 void kuDeclAudio::List() const {

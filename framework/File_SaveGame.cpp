@@ -136,32 +136,56 @@ void kuFile_SaveGamePipelined::CloseOwnTarget() {
 ===============================================================================
 */
 
-bool kuFile_SaveGamePipelined::StartWriting(kuFile* file, core_t compressCore, core_t writeCore) {
-	mode = WRITE;
+bool kuFile_SaveGamePipelined::Start(mode_t newMode, kuFile* file, core_t codeCore, core_t transferCore) {
+	mode = newMode;
 	target = file;
 	blocksChecked = 0;
 	checksums = sgf_checksums.GetBool();
-	flushMode = Z_NO_FLUSH;
 
-	const int err = deflateInit2(&zStream, 1, Z_DEFLATED, sgf_windowBits.GetInteger(), 9, Z_DEFAULT_STRATEGY);
-	if (err != Z_OK) {
-		common->FatalError("kuFile_SaveGamePipelined::OpenForWriting: deflateInit2() error %i", err);
+	typedef void (kuFile_SaveGamePipelined::*work_t)();
+	work_t code;
+	work_t transfer;
+	const char* codeName;
+	const char* transferName;
+	if (mode == WRITE) {
+		flushMode = Z_NO_FLUSH;
+		const int err = deflateInit2(&zStream, 1, Z_DEFLATED, sgf_windowBits.GetInteger(), 9, Z_DEFAULT_STRATEGY);
+		if (err != Z_OK) {
+			common->FatalError("kuFile_SaveGamePipelined::OpenForWriting: deflateInit2() error %i", err);
+		}
+		zStream.next_out = compressedRing;
+		zStream.avail_out = checksums ? CHECKSUMMED_BLOCK_ROOM : COMPRESSED_BLOCK_SIZE;
+		code = &kuFile_SaveGamePipelined::CompressBlock;
+		transfer = &kuFile_SaveGamePipelined::WriteSpanToTarget;
+		codeName = "SGF_Compress";
+		transferName = "SGF_WriteThread";
+	} else {
+		testCorruption = sgf_testCorruption.GetInteger();
+		const int err = inflateInit2(&zStream, sgf_windowBits.GetInteger());
+		if (err != Z_OK) {
+			common->FatalError("kuFile_SaveGamePipelined::OpenForReading: inflateInit2() error %i", err);
+		}
+		zStream.avail_in = 0;
+		code = &kuFile_SaveGamePipelined::DecompressBlockUnlessEnded;
+		transfer = &kuFile_SaveGamePipelined::ReadBlockFromTarget;
+		codeName = "SGF_Decompress";
+		transferName = "SGF_ReadThread";
 	}
-	zStream.next_out = compressedRing;
-	zStream.avail_out = checksums ? CHECKSUMMED_BLOCK_ROOM : COMPRESSED_BLOCK_SIZE;
 
+	kuSGFworkerThread*& codeWorker = mode == WRITE ? compressWorker : decompressWorker;
+	kuSGFworkerThread*& transferWorker = mode == WRITE ? writeWorker : readWorker;
 	if (sgf_threads.GetInteger() >= 1) {
-		compressWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::CompressBlock);
-		compressWorker->StartWorkerThread("SGF_Compress", compressCore, THREAD_NORMAL, WORKER_STACK_SIZE);
+		codeWorker = new kuSGFworkerThread(this, code);
+		codeWorker->StartWorkerThread(codeName, codeCore, THREAD_NORMAL, WORKER_STACK_SIZE);
 	}
 	if (sgf_threads.GetInteger() >= 2 && target != nullptr) {
-		writeWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::WriteSpanToTarget);
-		writeWorker->StartWorkerThread("SGF_WriteThread", writeCore, THREAD_NORMAL, WORKER_STACK_SIZE);
+		transferWorker = new kuSGFworkerThread(this, transfer);
+		transferWorker->StartWorkerThread(transferName, transferCore, THREAD_NORMAL, WORKER_STACK_SIZE);
 	}
 	return true;
 }
 
-bool kuFile_SaveGamePipelined::OpenForWriting(const char* filename, bool useOwnFile) {
+bool kuFile_SaveGamePipelined::OpenNamed(mode_t newMode, const char* filename, bool useOwnFile) {
 	if (opened || filename == nullptr) {
 		return false;
 	}
@@ -170,76 +194,43 @@ bool kuFile_SaveGamePipelined::OpenForWriting(const char* filename, bool useOwnF
 	fullPath = filename;
 	kuFile* file = nullptr;
 	if (useOwnFile) {
-		file = fileSystem != nullptr ? fileSystem->OpenFileWrite(filename, "fs_savepath") : nullptr;
+		if (fileSystem != nullptr) {
+			file = newMode == WRITE ? fileSystem->OpenFileWrite(filename, "fs_savepath")
+			                        : fileSystem->OpenFileRead(filename, true);
+		}
 		if (file == nullptr) {
 			// Nothing was started: the stream stays closed and its destructor does nothing.
 			return false;
 		}
 		ownsTarget = true;
 	}
-	return StartWriting(file, CORE_2B, CORE_2A);
+	return Start(newMode, file, CORE_2B, CORE_2A);
+}
+
+bool kuFile_SaveGamePipelined::OpenFile(mode_t newMode, kuFile* file, core_t codeCore, core_t transferCore) {
+	if (opened || file == nullptr) {
+		return false;
+	}
+	opened = true;
+	name = file->GetName();
+	fullPath = file->GetFullPath();
+	return Start(newMode, file, codeCore, transferCore);
+}
+
+bool kuFile_SaveGamePipelined::OpenForWriting(const char* filename, bool useOwnFile) {
+	return OpenNamed(WRITE, filename, useOwnFile);
 }
 
 bool kuFile_SaveGamePipelined::OpenForWriting(kuFile* file) {
-	if (opened || file == nullptr) {
-		return false;
-	}
-	opened = true;
-	name = file->GetName();
-	fullPath = file->GetFullPath();
-	return StartWriting(file, CORE_2B, CORE_2A);
-}
-
-bool kuFile_SaveGamePipelined::StartReading(kuFile* file, core_t decompressCore, core_t readCore) {
-	mode = READ;
-	target = file;
-	blocksChecked = 0;
-	checksums = sgf_checksums.GetBool();
-	testCorruption = sgf_testCorruption.GetInteger();
-
-	const int err = inflateInit2(&zStream, sgf_windowBits.GetInteger());
-	if (err != Z_OK) {
-		common->FatalError("kuFile_SaveGamePipelined::OpenForReading: inflateInit2() error %i", err);
-	}
-	zStream.avail_in = 0;
-
-	if (sgf_threads.GetInteger() >= 1) {
-		decompressWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::DecompressBlockUnlessEnded);
-		decompressWorker->StartWorkerThread("SGF_Decompress", decompressCore, THREAD_NORMAL, WORKER_STACK_SIZE);
-	}
-	if (sgf_threads.GetInteger() >= 2 && target != nullptr) {
-		readWorker = new kuSGFworkerThread(this, &kuFile_SaveGamePipelined::ReadBlockFromTarget);
-		readWorker->StartWorkerThread("SGF_ReadThread", readCore, THREAD_NORMAL, WORKER_STACK_SIZE);
-	}
-	return true;
+	return OpenFile(WRITE, file, CORE_2B, CORE_2A);
 }
 
 bool kuFile_SaveGamePipelined::OpenForReading(const char* filename, bool useOwnFile) {
-	if (opened || filename == nullptr) {
-		return false;
-	}
-	opened = true;
-	name = filename;
-	fullPath = filename;
-	kuFile* file = nullptr;
-	if (useOwnFile) {
-		file = fileSystem != nullptr ? fileSystem->OpenFileRead(filename, true) : nullptr;
-		if (file == nullptr) {
-			return false;
-		}
-		ownsTarget = true;
-	}
-	return StartReading(file, CORE_2B, CORE_2A);
+	return OpenNamed(READ, filename, useOwnFile);
 }
 
 bool kuFile_SaveGamePipelined::OpenForReading(kuFile* file) {
-	if (opened || file == nullptr) {
-		return false;
-	}
-	opened = true;
-	name = file->GetName();
-	fullPath = file->GetFullPath();
-	return StartReading(file, CORE_1B, CORE_1A);
+	return OpenFile(READ, file, CORE_1B, CORE_1A);
 }
 
 /*
@@ -273,9 +264,7 @@ void kuFile_SaveGamePipelined::FlushUncompressedBlock() {
 	if (compressWorker) {
 		compressWorker->WaitForThread();
 	}
-	uncompressedSpan = uncompressedRing + (uncompressedConsumed & UNCOMPRESSED_BUFFER_MASK);
-	uncompressedSpanLength = uncompressedProduced - uncompressedConsumed;
-	uncompressedConsumed = uncompressedProduced;
+	TakeUncompressedSpan();
 	if (compressWorker) {
 		compressWorker->SignalWork();
 	} else {
@@ -394,17 +383,13 @@ int kuFile_SaveGamePipelined::Read(void* buffer, int length) {
 			if (decompressWorker) {
 				decompressWorker->WaitForThread();
 				ended = streamEnded;
-				uncompressedSpan = uncompressedRing + (uncompressedConsumed & UNCOMPRESSED_BUFFER_MASK);
-				uncompressedSpanLength = uncompressedProduced - uncompressedConsumed;
-				uncompressedConsumed = uncompressedProduced;
+				TakeUncompressedSpan();
 				if (!ended) {
 					// The worker decompresses the next half meanwhile.
 					decompressWorker->SignalWork();
 				}
 			} else {
-				uncompressedSpan = uncompressedRing + (uncompressedConsumed & UNCOMPRESSED_BUFFER_MASK);
-				uncompressedSpanLength = uncompressedProduced - uncompressedConsumed;
-				uncompressedConsumed = uncompressedProduced;
+				TakeUncompressedSpan();
 				ended = streamEnded;
 				if (!ended) {
 					DecompressBlock();
@@ -457,26 +442,20 @@ void kuFile_SaveGamePipelined::DecompressBlock() {
 			if (readWorker) {
 				readWorker->WaitForThread();
 				sourceDone = ioDone;
-				compressedSpan = compressedRing + (compressedConsumed & COMPRESSED_BUFFER_MASK);
-				compressedSpanLength = compressedProduced - compressedConsumed;
-				compressedConsumed = compressedProduced;
+				TakeCompressedSpan();
 				if (!sourceDone) {
 					readWorker->SignalWork();  // reads the next block into the other half
 				}
 			} else if (target != nullptr || ioDone) {
 				sourceDone = ioDone;
-				compressedSpan = compressedRing + (compressedConsumed & COMPRESSED_BUFFER_MASK);
-				compressedSpanLength = compressedProduced - compressedConsumed;
-				compressedConsumed = compressedProduced;
+				TakeCompressedSpan();
 				if (target != nullptr && !ioDone) {
 					ReadBlockFromTarget();
 				}
 			} else {
 				blockAvailable.Wait();
 				sourceDone = ioDone;
-				compressedSpan = compressedRing + (compressedConsumed & COMPRESSED_BUFFER_MASK);
-				compressedSpanLength = compressedProduced - compressedConsumed;
-				compressedConsumed = compressedProduced;
+				TakeCompressedSpan();
 				blockRequested.Raise();
 			}
 			if (compressedSpanLength == 0) {
@@ -550,6 +529,18 @@ bool kuFile_SaveGamePipelined::NextReadBlock(blockForIO_t* block, size_t lastRea
 ===============================================================================
 */
 
+void kuFile_SaveGamePipelined::TakeUncompressedSpan() {
+	uncompressedSpan = uncompressedRing + (uncompressedConsumed & UNCOMPRESSED_BUFFER_MASK);
+	uncompressedSpanLength = uncompressedProduced - uncompressedConsumed;
+	uncompressedConsumed = uncompressedProduced;
+}
+
+void kuFile_SaveGamePipelined::TakeCompressedSpan() {
+	compressedSpan = compressedRing + (compressedConsumed & COMPRESSED_BUFFER_MASK);
+	compressedSpanLength = compressedProduced - compressedConsumed;
+	compressedConsumed = compressedProduced;
+}
+
 bool kuFile_SaveGamePipelined::Finish() {
 	if (mode == WRITE) {
 		if (compressWorker) {
@@ -557,76 +548,45 @@ bool kuFile_SaveGamePipelined::Finish() {
 		}
 		flushMode = Z_FINISH;
 		FlushUncompressedBlock();
-		if (compressWorker) {
-			compressWorker->WaitForThread();
-		}
-		if (writeWorker) {
-			writeWorker->WaitForThread();
-		} else if (target == nullptr && !ioDone) {
-			// Release the consumer waiting for a block after the last one.
-			blockRequested.Wait();
-			stopRequested = true;
-			blockAvailable.Raise();
-			blockFinished.Wait();
-		}
-		deflateEnd(&zStream);
-		CloseOwnTarget();
-		mode = CLOSED;
-	} else if (mode == READ) {
-		if (decompressWorker) {
-			decompressWorker->WaitForThread();
-		}
-		if (readWorker) {
-			readWorker->WaitForThread();
-		} else if (target == nullptr && !ioDone) {
-			blockAvailable.Wait();
-			stopRequested = true;
-			blockRequested.Raise();
-			blockFinished.Wait();
-		}
-		inflateEnd(&zStream);
-		CloseOwnTarget();
-		mode = CLOSED;
 	}
+	Close(false);
 	return !Failed();
 }
 
 void kuFile_SaveGamePipelined::Abort() {
-	if (mode == WRITE) {
-		if (compressWorker) {
-			compressWorker->WaitForThread();
-		}
-		if (writeWorker) {
-			writeWorker->WaitForThread();
-		} else if (target == nullptr && !ioDone) {
-			blockRequested.Wait();
-			stopRequested = true;
-			compressedSpan = nullptr;
-			compressedSpanLength = 0;
-			blockAvailable.Raise();
-			blockFinished.Wait();
-		}
-		deflateEnd(&zStream);
-		CloseOwnTarget();
-		mode = CLOSED;
-	} else if (mode == READ) {
-		if (decompressWorker) {
-			decompressWorker->WaitForThread();
-		}
-		if (readWorker) {
-			readWorker->WaitForThread();
-		} else if (target == nullptr && !ioDone) {
-			blockAvailable.Wait();
-			stopRequested = true;
-			compressedSpan = nullptr;
-			compressedSpanLength = 0;
-			blockRequested.Raise();
-			blockFinished.Wait();
-		}
-		inflateEnd(&zStream);
-		CloseOwnTarget();
-		mode = CLOSED;
+	Close(true);
+}
+
+void kuFile_SaveGamePipelined::Close(bool dropSpan) {
+	if (mode != WRITE && mode != READ) {
+		return;
 	}
+	const bool writing = mode == WRITE;
+	kuSGFworkerThread* codeWorker = writing ? compressWorker : decompressWorker;
+	kuSGFworkerThread* transferWorker = writing ? writeWorker : readWorker;
+	if (codeWorker) {
+		codeWorker->WaitForThread();
+	}
+	if (transferWorker) {
+		transferWorker->WaitForThread();
+	} else if (target == nullptr && !ioDone) {
+		// Release the caller's transfer thread waiting for the block after the last one.
+		(writing ? blockRequested : blockAvailable).Wait();
+		stopRequested = true;
+		if (dropSpan) {
+			compressedSpan = nullptr;
+			compressedSpanLength = 0;
+		}
+		(writing ? blockAvailable : blockRequested).Raise();
+		blockFinished.Wait();
+	}
+	if (writing) {
+		deflateEnd(&zStream);
+	} else {
+		inflateEnd(&zStream);
+	}
+	CloseOwnTarget();
+	mode = CLOSED;
 }
 
 /*
@@ -675,13 +635,22 @@ bool kuFile_SaveGamePipelined::ReadSaveFormatVersion() {
 
 namespace {
 
-void TestSaveGameFile_f(const kuCmdArgs& args) {
-	const char* source = "maps/game/wasteland1/wasteland1.map";
+// The test commands' input; null (with the message printed) when it cannot be read.
+void* LoadTestSource(const char* source, int& length) {
 	common->Printf("Processing %s:\n", source);
 	void* buffer = nullptr;
-	const int length = fileSystem->ReadFile(source, &buffer);
+	length = fileSystem->ReadFile(source, &buffer);
 	if (length < 0 || buffer == nullptr) {
 		common->Printf("Couldn't load %s\n", source);
+		return nullptr;
+	}
+	return buffer;
+}
+
+void TestSaveGameFile_f(const kuCmdArgs& args) {
+	int length;
+	void* buffer = LoadTestSource("maps/game/wasteland1/wasteland1.map", length);
+	if (buffer == nullptr) {
 		return;
 	}
 	const char* testFile = "junk/savegameTest.bin";
@@ -749,12 +718,9 @@ public:
 };
 
 void TestCompressionSpeeds_f(const kuCmdArgs& args) {
-	const char* source = "-colorMap.tga";
-	common->Printf("Processing %s:\n", source);
-	void* buffer = nullptr;
-	const int length = fileSystem->ReadFile(source, &buffer);
-	if (length < 0 || buffer == nullptr) {
-		common->Printf("Couldn't load %s\n", source);
+	int length;
+	void* buffer = LoadTestSource("-colorMap.tga", length);
+	if (buffer == nullptr) {
 		return;
 	}
 	kuCountingFile out;

@@ -156,8 +156,16 @@ private:
 	int16_t pointerSize;
 	int16_t saveFormatVersion;
 
-	bool StartWriting(kuFile* file, core_t compressCore, core_t writeCore);
-	bool StartReading(kuFile* file, core_t decompressCore, core_t readCore);
+	bool OpenNamed(mode_t newMode, const char* filename, bool useOwnFile);
+	bool OpenFile(mode_t newMode, kuFile* file, core_t codeCore, core_t transferCore);
+	// Starts the coder and, as sgf_threads allows, its worker and (with a target) the transfer worker.
+	bool Start(mode_t newMode, kuFile* file, core_t codeCore, core_t transferCore);
+	// Stops the workers and a caller's transfer thread, ends the coder and closes the target;
+	// dropSpan throws away a block not yet handed over. Nothing when closed.
+	void Close(bool dropSpan);
+	// The bytes produced since the last take become the span.
+	void TakeUncompressedSpan();
+	void TakeCompressedSpan();
 	void FlushUncompressedBlock();
 	void CompressBlock();
 	void WriteSpanToTarget();

@@ -8,8 +8,12 @@
 
 #include "classic/Globals.h"
 #include "classic/i_system.h"
+#include "classic/p_map.h"
 #include "classic/p_maputl.h"
+#include "classic/p_mobj.h"
 #include "classic/p_setup.h"
+#include "classic/p_sight.h"
+#include "classic/p_tick.h"
 #include "classic/r_data.h"
 #include "classic/r_view.h"
 #include "fuzz/support/ClassicData.h"
@@ -88,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		if (KuClassicFuzzOpen(path, lumps)) {
 			R_InitData();
+			g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 			P_SetupLevel(1, 1, 1, 2);
 			for (int i = 0; i < g->segCount; i++) {
 				const seg_t* s = &g->segArray[i];
@@ -116,6 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					Touch(in->d.line);
 					return 1;
 				});
+			}
+			// sight, moves and shots between the map's things: node walks, openings and block cells stay in range
+			std::vector<mobj_t*> things;
+			for (thinker_s* t = g->thinkerCap.next; t != &g->thinkerCap && things.size() < 8; t = t->next) {
+				if (t->function == P_MobjThinker) {
+					things.push_back((mobj_t*)t);
+				}
+			}
+			for (size_t i = 0; i + 1 < things.size(); i++) {
+				mobj_t* a = things[i];
+				mobj_t* b = things[i + 1];
+				P_CheckSight(a, b);
+				P_AimLineAttack(a, R_PointToAngle2(a->x, a->y, b->x, b->y), 2048 * FRACUNIT);
+				P_TryMove(a, a->x + 8 * FRACUNIT, a->y + 8 * FRACUNIT);
 			}
 		}
 	} catch (const kuClassicError&) {

@@ -57,6 +57,8 @@ public:
 	virtual void Shell_SyncWithSession() = 0;
 	virtual void Shell_ClosePause() = 0;
 	virtual void Shell_Cleanup() = 0;
+	// Draws the menu over the view.
+	virtual void Shell_Render() {}
 
 	// Maps: loads and spawns a map; restores one from a saved game (false when the save cannot be used);
 	// frees the current map (safe without one); preloads the animations a manifest lists.
@@ -100,7 +102,6 @@ public:
 	// Input for the player's GUI or the shell; true when consumed.
 	virtual bool HandlePlayerGuiEvent(const sysEvent_t* event) { return false; }
 	virtual bool Shell_HandleGuiEvent(const sysEvent_t* event) { return false; }
-	virtual void Shell_Render() {}
 	// Refreshes the menus' list of saves from the session.
 	virtual void Shell_UpdateSavedGames() {}
 

@@ -34,6 +34,7 @@ class kuGame;
 class kuRenderWorld;
 class kuSoundWorld;
 class kuSession;
+class kuCommonDialog;
 
 // One map that can be played in multiplayer.
 struct mpMap_t {
@@ -118,6 +119,8 @@ public:
 	virtual kuSoundWorld* SW() { return nullptr; }
 	virtual kuSoundWorld* MenuSW() { return nullptr; }
 	virtual kuSession* Session() { return nullptr; }
+	// The message-dialog queue; null in a core without one.
+	virtual kuCommonDialog* Dialog() { return nullptr; }
 
 	// The session's match state; no match until the session exists.
 	virtual bool IsMultiplayer() { return false; }

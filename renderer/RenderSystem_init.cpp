@@ -8,11 +8,22 @@
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/DeclManager.h"
 #include "kulib/LangDict.h"
+#include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"
+#include "renderer/BackEnd.h"
+#include "renderer/Cinematic.h"
+#include "renderer/Font.h"
+#include "renderer/GuiModel.h"
+#include "renderer/Image.h"
+#include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderMemory.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderProgs.h"
+#include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
@@ -331,116 +342,119 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 	return text != nullptr && kuStr::Icmpn(text, prefix, (int)strlen(prefix)) == 0;
 }
 
+// Each capability once: how it is found, what it brings, and whether start-up needs it.
+struct capability_t {
+	bool* flag;
+	const char* extension;     // logged as used or missing; null: found by version alone
+	const char* altExtension;  // also accepted; may be null
+	float coreVersion;         // 0: the extension alone decides
+	bool logCore;              // a core capability is still logged as used
+	void (*fetch)();           // entry points, fetched only when found; may be null
+	const char* required;      // the start-up error without it; null when optional
+};
+
+bool Found(const capability_t& c) {
+	if (c.coreVersion > 0.0f && glConfig.versionNumber >= c.coreVersion) {
+		if (c.logCore) {
+			kuLib::Printf("...using %s\n", c.extension);
+		}
+		return true;
+	}
+	if (c.extension == nullptr) {
+		return false;
+	}
+	return CheckAndLog(c.extension) || (c.altExtension != nullptr && CheckAndLog(c.altExtension));
+}
+
 // The extension table, in its order; entry points come only with their extension.
+const capability_t capabilities[] = {
+    {&glConfig.hasMultitexture, "GL_ARB_multitexture", nullptr, 0.0f, false, [] { QGL_MULTITEXTURE(QGL_FETCH) },
+     "GL_ARB_multitexture not available"},
+    {&glConfig.hasDirectStateAccess, "GL_EXT_direct_state_access", nullptr, 0.0f, false,
+     [] { QGL_DIRECT_STATE_ACCESS(QGL_FETCH) }, nullptr},
+    {&glConfig.hasTextureCompression, "GL_ARB_texture_compression", nullptr, 0.0f, false, nullptr,
+     "GL_ARB_texture_compression or GL_EXT_texture_compression_s3tc not available"},
+    {&glConfig.hasAnisotropicFilter, "GL_EXT_texture_filter_anisotropic", nullptr, 0.0f, false,
+     [] {
+	     qglGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &glConfig.maxAnisotropy);
+	     kuLib::Printf("   maxTextureAnisotropy: %f\n", glConfig.maxAnisotropy);
+     },
+     nullptr},
+    {&glConfig.hasTextureLodBias, "GL_EXT_texture_lod_bias", nullptr, 1.4f, true, nullptr, nullptr},
+    {&glConfig.hasSeamlessCubeMap, "GL_ARB_seamless_cube_map", nullptr, 0.0f, false, nullptr, nullptr},
+    {&glConfig.hasFramebufferSRGB, "GL_ARB_framebuffer_sRGB", nullptr, 0.0f, false, nullptr, nullptr},
+    {&glConfig.hasVertexBufferObjects, "GL_ARB_vertex_buffer_object", nullptr, 0.0f, false,
+     [] { QGL_VERTEX_BUFFER_OBJECT(QGL_FETCH) }, "GL_ARB_vertex_buffer_object not available"},
+    {&glConfig.hasMapBufferRange, "GL_ARB_map_buffer_range", nullptr, 0.0f, false,
+     [] { QGL_MAP_BUFFER_RANGE(QGL_FETCH) }, "GL_ARB_map_buffer_range not available"},
+    {&glConfig.hasVertexArrayObjects, "GL_ARB_vertex_array_object", nullptr, 0.0f, false,
+     [] { QGL_VERTEX_ARRAY_OBJECT(QGL_FETCH) }, "GL_ARB_vertex_array_object not available"},
+    {&glConfig.hasDrawElementsBaseVertex, "GL_ARB_draw_elements_base_vertex", nullptr, 0.0f, false,
+     [] { QGL_DRAW_ELEMENTS_BASE_VERTEX(QGL_FETCH) }, "GL_ARB_draw_elements_base_vertex not available"},
+    {&glConfig.hasFragmentPrograms, "GL_ARB_fragment_program", nullptr, 0.0f, false,
+     [] {
+	     QGL_FRAGMENT_PROGRAM(QGL_FETCH)
+	     qglGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &glConfig.maxTextureCoords);
+	     qglGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &glConfig.maxTextureImageUnits);
+     },
+     "GL_ARB_fragment_program not available"},
+    {&glConfig.hasGLSL, nullptr, nullptr, 2.0f, false, [] { QGL_GLSL(QGL_FETCH) }, "GLSL not available"},
+    {&glConfig.hasUniformBuffers, "GL_ARB_uniform_buffer_object", nullptr, 0.0f, false,
+     [] {
+	     QGL_UNIFORM_BUFFER_OBJECT(QGL_FETCH)
+	     qglGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &glConfig.uniformBufferAlignment);
+	     if (glConfig.uniformBufferAlignment < 256) {
+		     glConfig.uniformBufferAlignment = 256;
+	     }
+     },
+     "GL_ARB_uniform_buffer_object not available"},
+    {&glConfig.hasSeparateStencil, "GL_ATI_separate_stencil", nullptr, 2.0f, false,
+     [] { QGL_SEPARATE_STENCIL(QGL_FETCH) }, "GL_ATI_separate_stencil not available"},
+    {&glConfig.hasDepthBoundsTest, "GL_EXT_depth_bounds_test", nullptr, 0.0f, false,
+     [] { QGL_DEPTH_BOUNDS_TEST(QGL_FETCH) }, nullptr},
+    {&glConfig.hasSync, "GL_ARB_sync", nullptr, 0.0f, false, [] { QGL_SYNC(QGL_FETCH) }, nullptr},
+    {&glConfig.hasOcclusionQuery, "GL_ARB_occlusion_query", nullptr, 0.0f, false, [] { QGL_OCCLUSION_QUERY(QGL_FETCH) },
+     nullptr},
+    {&glConfig.hasTimerQuery, "GL_ARB_timer_query", "GL_EXT_timer_query", 0.0f, false,
+     [] {
+	     QGL_TIMER_QUERY(QGL_FETCH)
+	     if (qglGetQueryObjectui64vARB == nullptr) {
+		     qglGetQueryObjectui64vARB = reinterpret_cast<decltype(qglGetQueryObjectui64vARB)>(
+		         GLimp_ExtensionPointer("glGetQueryObjectui64vEXT"));
+	     }
+     },
+     nullptr},
+    {&glConfig.hasDebugOutput, "GL_ARB_debug_output", nullptr, 0.0f, false, [] { QGL_DEBUG_OUTPUT(QGL_FETCH) },
+     nullptr},
+};
+
 void CheckExtensions() {
-	glConfig.hasMultitexture = CheckAndLog("GL_ARB_multitexture");
-	if (glConfig.hasMultitexture) {
-		QGL_MULTITEXTURE(QGL_FETCH)
+	for (const capability_t& c : capabilities) {
+		*c.flag = Found(c);
+		if (c.flag == &glConfig.hasTextureCompression) {
+			*c.flag = *c.flag && CheckAndLog("GL_EXT_texture_compression_s3tc");
+		}
+		if (c.flag == &glConfig.hasSync && *c.flag && glConfig.gpuVendor == GPU_VENDOR_INTEL &&
+		    !r_skipIntelWorkarounds.GetBool()) {
+			*c.flag = false;
+		}
+		if (*c.flag && c.fetch != nullptr) {
+			c.fetch();
+		}
 	}
-
-	glConfig.hasDirectStateAccess = CheckAndLog("GL_EXT_direct_state_access");
-	if (glConfig.hasDirectStateAccess) {
-		QGL_DIRECT_STATE_ACCESS(QGL_FETCH)
-	} else {
-		qglBindMultiTextureEXT = glBindMultiTextureEXT;
-	}
-
-	glConfig.hasTextureCompression =
-	    CheckAndLog("GL_ARB_texture_compression") && CheckAndLog("GL_EXT_texture_compression_s3tc");
 	if (glConfig.hasTextureCompression) {
 		QGL_TEXTURE_COMPRESSION(QGL_FETCH)
 	}
-
-	glConfig.hasAnisotropicFilter = CheckAndLog("GL_EXT_texture_filter_anisotropic");
-	if (glConfig.hasAnisotropicFilter) {
-		qglGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &glConfig.maxAnisotropy);
-		kuLib::Printf("   maxTextureAnisotropy: %f\n", glConfig.maxAnisotropy);
-	} else {
+	if (!glConfig.hasDirectStateAccess) {
+		qglBindMultiTextureEXT = glBindMultiTextureEXT;
+	}
+	if (!glConfig.hasAnisotropicFilter) {
 		glConfig.maxAnisotropy = 1.0f;
 	}
-
-	const char* lodBias = "GL_EXT_texture_lod_bias";
-	glConfig.hasTextureLodBias = glConfig.versionNumber >= 1.4f || CheckAndLog(lodBias);
-	kuLib::Printf(glConfig.hasTextureLodBias ? "...using %s\n" : "X..%s not found\n", lodBias);
-
-	glConfig.hasSeamlessCubeMap = CheckAndLog("GL_ARB_seamless_cube_map");
 	r_useSeamlessCubeMap.SetModified();
-	glConfig.hasFramebufferSRGB = CheckAndLog("GL_ARB_framebuffer_sRGB");
 	r_useSRGB.SetModified();
-
-	glConfig.hasVertexBufferObjects = CheckAndLog("GL_ARB_vertex_buffer_object");
-	if (glConfig.hasVertexBufferObjects) {
-		QGL_VERTEX_BUFFER_OBJECT(QGL_FETCH)
-	}
-	glConfig.hasMapBufferRange = CheckAndLog("GL_ARB_map_buffer_range");
-	if (glConfig.hasMapBufferRange) {
-		QGL_MAP_BUFFER_RANGE(QGL_FETCH)
-	}
-	glConfig.hasVertexArrayObjects = CheckAndLog("GL_ARB_vertex_array_object");
-	if (glConfig.hasVertexArrayObjects) {
-		QGL_VERTEX_ARRAY_OBJECT(QGL_FETCH)
-	}
-	glConfig.hasDrawElementsBaseVertex = CheckAndLog("GL_ARB_draw_elements_base_vertex");
-	if (glConfig.hasDrawElementsBaseVertex) {
-		QGL_DRAW_ELEMENTS_BASE_VERTEX(QGL_FETCH)
-	}
-	glConfig.hasFragmentPrograms = CheckAndLog("GL_ARB_fragment_program");
-	if (glConfig.hasFragmentPrograms) {
-		QGL_FRAGMENT_PROGRAM(QGL_FETCH)
-		qglGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &glConfig.maxTextureCoords);
-		qglGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &glConfig.maxTextureImageUnits);
-	}
-
-	glConfig.hasGLSL = glConfig.versionNumber >= 2.0f;
-	if (glConfig.hasGLSL) {
-		QGL_GLSL(QGL_FETCH)
-	}
-
-	glConfig.hasUniformBuffers = CheckAndLog("GL_ARB_uniform_buffer_object");
-	if (glConfig.hasUniformBuffers) {
-		QGL_UNIFORM_BUFFER_OBJECT(QGL_FETCH)
-		qglGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &glConfig.uniformBufferAlignment);
-		if (glConfig.uniformBufferAlignment < 256) {
-			glConfig.uniformBufferAlignment = 256;
-		}
-	}
 	glConfig.hasGpuSkinning = glConfig.hasUniformBuffers && glConfig.driverKind <= 2;
-
-	glConfig.hasSeparateStencil = glConfig.versionNumber >= 2.0f || CheckAndLog("GL_ATI_separate_stencil");
-	if (glConfig.hasSeparateStencil) {
-		QGL_SEPARATE_STENCIL(QGL_FETCH)
-	}
-
-	glConfig.hasDepthBoundsTest = CheckAndLog("GL_EXT_depth_bounds_test");
-	if (glConfig.hasDepthBoundsTest) {
-		QGL_DEPTH_BOUNDS_TEST(QGL_FETCH)
-	}
-
-	glConfig.hasSync = CheckAndLog("GL_ARB_sync");
-	if (glConfig.hasSync && glConfig.gpuVendor == GPU_VENDOR_INTEL && !r_skipIntelWorkarounds.GetBool()) {
-		glConfig.hasSync = false;
-	}
-	if (glConfig.hasSync) {
-		QGL_SYNC(QGL_FETCH)
-	}
-
-	glConfig.hasOcclusionQuery = CheckAndLog("GL_ARB_occlusion_query");
-	if (glConfig.hasOcclusionQuery) {
-		QGL_OCCLUSION_QUERY(QGL_FETCH)
-	}
-
-	glConfig.hasTimerQuery = CheckAndLog("GL_ARB_timer_query") || CheckAndLog("GL_EXT_timer_query");
-	if (glConfig.hasTimerQuery) {
-		QGL_TIMER_QUERY(QGL_FETCH)
-		if (qglGetQueryObjectui64vARB == nullptr) {
-			qglGetQueryObjectui64vARB = reinterpret_cast<decltype(qglGetQueryObjectui64vARB)>(
-			    GLimp_ExtensionPointer("glGetQueryObjectui64vEXT"));
-		}
-	}
-
-	glConfig.hasDebugOutput = CheckAndLog("GL_ARB_debug_output");
 	if (glConfig.hasDebugOutput) {
-		QGL_DEBUG_OUTPUT(QGL_FETCH)
 		const int level = r_debugContext.GetInteger();
 		if (level >= 1 && qglDebugMessageCallbackARB != nullptr) {
 			qglDebugMessageCallbackARB(DebugCallback, nullptr);
@@ -461,24 +475,9 @@ void CheckExtensions() {
 }
 
 void CheckRequiredCapabilities() {
-	const struct {
-		bool has;
-		const char* message;
-	} required[] = {
-	    {glConfig.hasMultitexture, "GL_ARB_multitexture not available"},
-	    {glConfig.hasTextureCompression, "GL_ARB_texture_compression or GL_EXT_texture_compression_s3tc not available"},
-	    {glConfig.hasVertexBufferObjects, "GL_ARB_vertex_buffer_object not available"},
-	    {glConfig.hasMapBufferRange, "GL_ARB_map_buffer_range not available"},
-	    {glConfig.hasVertexArrayObjects, "GL_ARB_vertex_array_object not available"},
-	    {glConfig.hasDrawElementsBaseVertex, "GL_ARB_draw_elements_base_vertex not available"},
-	    {glConfig.hasFragmentPrograms, "GL_ARB_fragment_program not available"},
-	    {glConfig.hasGLSL, "GLSL not available"},
-	    {glConfig.hasUniformBuffers, "GL_ARB_uniform_buffer_object not available"},
-	    {glConfig.hasSeparateStencil, "GL_ATI_separate_stencil not available"},
-	};
-	for (const auto& r : required) {
-		if (!r.has) {
-			StartupError(r.message);
+	for (const capability_t& c : capabilities) {
+		if (c.required != nullptr && !*c.flag) {
+			StartupError(c.required);
 		}
 	}
 }
@@ -517,6 +516,8 @@ void R_InitOpenGL() {
 	Sys_InitInput();
 
 	QGL_BASE(QGL_FETCH)
+	QGL_BACKEND(QGL_FETCH)
+	QGL_FIXED_FUNCTION(QGL_FETCH)
 	glConfig.vendorText = reinterpret_cast<const char*>(qglGetString(GL_VENDOR));
 	glConfig.rendererText = reinterpret_cast<const char*>(qglGetString(GL_RENDERER));
 	glConfig.versionText = reinterpret_cast<const char*>(qglGetString(GL_VERSION));
@@ -591,6 +592,7 @@ void R_InitOpenGLSide() {
 		return;
 	}
 	R_InitOpenGL();
+	R_InitFrameData();
 	const GLenum err = qglGetError();
 	if (err != GL_NO_ERROR) {
 		kuLib::Printf("glGetError() = 0x%x\n", err);
@@ -598,7 +600,9 @@ void R_InitOpenGLSide() {
 }
 
 void R_ShutdownOpenGLSide() {
+	R_ShutdownFrameData();
 	if (r_initialized) {
+		RB_ShutdownBackEnd();
 		renderProgManager.Shutdown();
 		vertexCache.Shutdown();
 	}
@@ -661,4 +665,314 @@ bool GL_CheckErrors_(const char* filename, int line) {
 		printed = true;
 	}
 	return true;
+}
+
+// ---- the render system's start-up, level loads and shut-down ----
+
+namespace {
+
+srfTriangles_t* MakeTriangles(int numVerts, int numIndexes) {
+	srfTriangles_t* tri = static_cast<srfTriangles_t*>(R_ClearedStaticAlloc(sizeof(srfTriangles_t)));
+	tri->numVerts = numVerts;
+	tri->verts = static_cast<kuDrawVert*>(R_ClearedStaticAlloc(numVerts * (int)sizeof(kuDrawVert)));
+	tri->numIndexes = numIndexes;
+	tri->indexes = static_cast<uint16_t*>(R_ClearedStaticAlloc(numIndexes * (int)sizeof(uint16_t)));
+	return tri;
+}
+
+void FreeTriangles(srfTriangles_t*& tri) {
+	if (tri != nullptr) {
+		R_StaticFree(tri->verts);
+		R_StaticFree(tri->indexes);
+		R_StaticFree(tri);
+	}
+	tri = nullptr;
+}
+
+// A quad of four corners (x, y; s, t) with the two triangles 3 0 2, 2 0 1.
+srfTriangles_t* MakeQuad(const float corners[4][4]) {
+	srfTriangles_t* tri = MakeTriangles(4, 6);
+	for (int i = 0; i < 4; i++) {
+		kuDrawVert& v = tri->verts[i];
+		v.xyz.Set(corners[i][0], corners[i][1], 0.0f);
+		v.SetTexCoord(corners[i][2], corners[i][3]);
+		v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
+	}
+	const uint16_t indexes[6] = {3, 0, 2, 2, 0, 1};
+	memcpy(tri->indexes, indexes, sizeof(indexes));
+	return tri;
+}
+
+srfTriangles_t* R_MakeFullScreenTris() {
+	const float corners[4][4] = {{-1, 1, 0, 1}, {1, 1, 1, 1}, {1, -1, 1, 0}, {-1, -1, 0, 0}};
+	return MakeQuad(corners);
+}
+
+srfTriangles_t* R_MakeZeroOneCubeTris() {
+	srfTriangles_t* tri = MakeTriangles(8, 36);
+	const float corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+	                             {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+	for (int i = 0; i < 8; i++) {
+		tri->verts[i].xyz.Set(corners[i][0], corners[i][1], corners[i][2]);
+	}
+	const uint16_t indexes[36] = {2, 3, 0, 1, 2, 0, 5, 1, 0, 4, 5, 0, 7, 4, 0, 3, 7, 0,
+	                              1, 5, 6, 2, 1, 6, 3, 2, 6, 7, 3, 6, 4, 7, 6, 5, 4, 6};
+	memcpy(tri->indexes, indexes, sizeof(indexes));
+	return tri;
+}
+
+srfTriangles_t* R_MakeTestImageTriangles() {
+	const float corners[4][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+	return MakeQuad(corners);
+}
+
+void R_InitMaterials() {
+	tr.materialDefault = declManager->FindMaterial("_default", false);
+	if (tr.materialDefault == nullptr) {
+		common->FatalError("_default material not found");
+	}
+	tr.materialDefaultPointLight = declManager->FindMaterial("lights/defaultPointLight");
+	tr.materialDefaultProjectedLight = declManager->FindMaterial("lights/defaultProjectedLight");
+	tr.materialWhite = declManager->FindMaterial("_white");
+	tr.materialCharSet = declManager->FindMaterial("textures/bigchars");
+}
+
+}  // namespace
+
+void R_InitCommands() {
+	R_AddVideoCommands();
+	cmdSystem->AddCommand("screenshot", R_ScreenShot_f, CMD_RENDERER, "takes a screenshot");
+	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
+	cmdSystem->AddCommand("touchGui", R_TouchGui_f, CMD_RENDERER, "touches a gui");
+	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
+	                      "displays the given image centered on screen");
+	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
+	cmdSystem->AddCommand("reportSurfaceAreas", R_ReportSurfaceAreas_f, CMD_RENDERER,
+	                      "lists all used materials sorted by surface area");
+	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
+	                      "reloads the decl and images for selected surface");
+}
+
+void R_ShutdownCommands() {
+	R_RemoveVideoCommands();
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo",
+	                         "reportSurfaceAreas", "reloadSurface"}) {
+		cmdSystem->RemoveCommand(name);
+	}
+}
+
+void kuRenderSystemLocal::Clear() {
+	frameCount = 0;
+	frameTimeSeconds = 0.0f;
+	renderWorlds.Clear();
+	mainWorld = nullptr;
+	materialWhite = materialCharSet = nullptr;
+	materialDefaultPointLight = materialDefaultProjectedLight = materialDefault = nullptr;
+	currentViewDef = nullptr;
+	memset(&frontEndCounters, 0, sizeof(frontEndCounters));
+	memset(cropStack, 0, sizeof(cropStack));
+	currentRenderCrop = 0;
+	currentColor = 0xFFFFFFFF;
+	guiStateBits = 0;
+	guiModel = nullptr;
+	memset(&unitQuadSurface, 0, sizeof(unitQuadSurface));
+	memset(&unitCubeSurface, 0, sizeof(unitCubeSurface));
+	memset(&testImageSurface, 0, sizeof(testImageSurface));
+	gpuTimerQuery = 0;
+	lastGPUMicroseconds = 0;
+	delete shownTestVideo;
+	shownTestVideo = nullptr;
+	shownTestImage = nullptr;
+	testVideoStartMs = 0;
+	memset(&lastRenderView, 0, sizeof(lastRenderView));
+	lastPrimaryView = nullptr;
+	viewCounter = 0;
+	memset(ambientVector, 0, sizeof(ambientVector));
+	memset(&identityEntity, 0, sizeof(identityEntity));
+	memset(gammaRamp, 0, sizeof(gammaRamp));
+	FreeTriangles(unitQuadTriangles);
+	FreeTriangles(unitCubeTriangles);
+	FreeTriangles(testImageTriangles);
+	frontEndJobs = nullptr;
+	takingScreenshot = false;
+}
+
+void kuRenderSystemLocal::Init() {
+	common->Printf("------- Initializing renderSystem --------\n");
+	viewCounter = 1;
+	ambientVector[0] = 0.5f;
+	ambientVector[1] = 0.115f;
+	ambientVector[2] = 0.8925f;
+	ambientVector[3] = 1.0f;
+	memset(&backEnd, 0, sizeof(backEnd));
+
+	R_InitCommands();
+
+	delete guiModel;
+	guiModel = new kuGuiModel;
+	guiModel->Clear();
+	tr_guiModel = guiModel;
+
+	globalImages->Init();
+
+	R_SetColorMappings();
+	memcpy(gammaRamp, tr_gammaRamp, sizeof(gammaRamp));
+
+	R_InitMaterials();
+
+	identityEntity.modelMatrix[0] = 1.0f;
+	identityEntity.modelMatrix[5] = 1.0f;
+	identityEntity.modelMatrix[10] = 1.0f;
+
+	if (unitQuadTriangles == nullptr) {
+		unitQuadTriangles = R_MakeFullScreenTris();
+	}
+	if (unitCubeTriangles == nullptr) {
+		unitCubeTriangles = R_MakeZeroOneCubeTris();
+	}
+	if (testImageTriangles == nullptr) {
+		testImageTriangles = R_MakeTestImageTriangles();
+	}
+
+	frontEndJobs = parallelJobManager->AllocJobList(JOBLIST_RENDERER_FRONTEND, JOBLIST_PRIO_MEDIUM, 2048, 0, nullptr);
+
+	// the command buffers are ready for the first screen update
+	SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+
+	common->Printf("renderSystem initialized.\n");
+	common->Printf("--------------------------------------\n");
+}
+
+void kuRenderSystemLocal::Shutdown() {
+	common->Printf("kuRenderSystem::Shutdown()\n");
+	renderLog.Close();
+	ResetFonts();
+	R_ShutdownCommands();
+	if (R_IsInitialized()) {
+		globalImages->PurgeAllImages();
+	}
+	globalImages->Shutdown();
+	if (guiModel != nullptr) {
+		delete guiModel;
+		guiModel = nullptr;
+		tr_guiModel = nullptr;
+	}
+	if (frontEndJobs != nullptr) {
+		parallelJobManager->FreeJobList(frontEndJobs);
+		frontEndJobs = nullptr;
+	}
+	Clear();
+	ShutdownOpenGL();
+}
+
+void kuRenderSystemLocal::ResetGuiModels() {
+	delete guiModel;
+	guiModel = new kuGuiModel;
+	guiModel->Clear();
+	if (R_IsInitialized() && frameData != nullptr) {
+		guiModel->BeginFrame();
+	}
+	tr_guiModel = guiModel;
+}
+
+void kuRenderSystemLocal::InitOpenGL() {
+	R_InitOpenGLSide();
+}
+
+void kuRenderSystemLocal::ShutdownOpenGL() {
+	R_ShutdownOpenGLSide();
+}
+
+bool kuRenderSystemLocal::IsOpenGLRunning() const {
+	return R_IsInitialized();
+}
+
+bool kuRenderSystemLocal::IsFullScreen() const {
+	return glConfig.fullScreen != 0;
+}
+
+int kuRenderSystemLocal::GetWidth() const {
+	if (glConfig.stereoMode == STEREO3D_SIDE_BY_SIDE || glConfig.stereoMode == STEREO3D_SIDE_BY_SIDE_COMPRESSED) {
+		return glConfig.nativeWidth >> 1;
+	}
+	return glConfig.nativeWidth;
+}
+
+int kuRenderSystemLocal::GetHeight() const {
+	if (glConfig.stereoMode == STEREO3D_HDMI_720) {
+		return 720;
+	}
+	if (glConfig.stereoMode == STEREO3D_SIDE_BY_SIDE && stereoRender_warp.GetBool()) {
+		return glConfig.nativeWidth >> 1;
+	}
+	if (glConfig.stereoMode == STEREO3D_TOP_AND_BOTTOM_COMPRESSED || glConfig.stereoMode == STEREO3D_INTERLACED) {
+		return glConfig.nativeHeight >> 1;
+	}
+	return glConfig.nativeHeight;
+}
+
+int kuRenderSystemLocal::GetVirtualWidth() const {
+	return r_useVirtualScreenResolution.GetBool() ? 640 : glConfig.nativeWidth;
+}
+
+int kuRenderSystemLocal::GetVirtualHeight() const {
+	return r_useVirtualScreenResolution.GetBool() ? 480 : glConfig.nativeHeight;
+}
+
+float kuRenderSystemLocal::GetPixelAspect() const {
+	switch (glConfig.stereoMode) {
+		case STEREO3D_TOP_AND_BOTTOM_COMPRESSED:
+		case STEREO3D_INTERLACED:
+			return glConfig.pixelAspect * 0.5f;
+		case STEREO3D_SIDE_BY_SIDE_COMPRESSED:
+			return glConfig.pixelAspect * 2.0f;
+		default:
+			return glConfig.pixelAspect;
+	}
+}
+
+float kuRenderSystemLocal::GetPhysicalScreenWidthInCentimeters() const {
+	if (r_forceScreenWidthCentimeters.GetFloat() > 0.0f) {
+		return r_forceScreenWidthCentimeters.GetFloat();
+	}
+	return glConfig.screenWidthCm;
+}
+
+int kuRenderSystemLocal::GetStereo3DMode() const {
+	return glConfig.stereoMode;
+}
+
+int kuRenderSystemLocal::GetStereoScopicRenderingMode() const {
+	return stereoRender_enable.GetInteger();
+}
+
+void kuRenderSystemLocal::EnableStereoScopicRendering(int mode) const {
+	stereoRender_enable.SetInteger(mode);
+}
+
+bool kuRenderSystemLocal::HasQuadBufferSupport() const {
+	return glConfig.hasStereoPixelFormat;
+}
+
+void kuRenderSystemLocal::BeginLevelLoad() {
+	globalImages->BeginLevelLoad();
+	R_InitMaterials();
+}
+
+void kuRenderSystemLocal::EndLevelLoad() {
+	globalImages->EndLevelLoad();
+}
+
+void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {}
+
+void kuRenderSystemLocal::LoadLevelImages() {
+	globalImages->LoadLevelImages(false);
+}
+
+kuFont* kuRenderSystemLocal::RegisterFont(const char* fontName) {
+	return R_RegisterFont(fontName);
+}
+
+void kuRenderSystemLocal::ResetFonts() {
+	R_ResetFonts();
 }

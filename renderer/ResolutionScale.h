@@ -1,15 +1,33 @@
 #ifndef RENDERER_RESOLUTIONSCALE_H
 #define RENDERER_RESOLUTIONSCALE_H
 
-// The dynamic resolution scale, as the performance display shows it. Least
-// form: the scale is off until the back end measures GPU time. Main thread.
+// Dynamic resolution scaling: the back end reports the GPU time of each frame
+// and one scale factor between 0.5 and 1 follows it, so 3D views can render at
+// a fraction of the window to stay under the time budget. Main thread.
 
 class kuStr;
 
 class kuResolutionScale {
 public:
+	kuResolutionScale();
+
+	// Re-reads the drop and raise thresholds; the map name is not used.
+	void InitForMap(const char* mapName);
+	void ResetToFullResolution() { currentScale = 1.0f; }
+	// Once a back-end frame, with the GPU time of the previous frame.
+	void SetCurrentGPUFrameTime(int microseconds);
+	// Horizontal and vertical fractions of the render size, each in (0, 1].
+	void GetCurrentResolutionScale(float& x, float& y);
 	// A short text for the console's frame-rate display.
 	void GetConsoleText(kuStr& s);
+
+	float GetCurrentScale() const { return currentScale; }
+
+private:
+	float dropMilliseconds;
+	float raiseMilliseconds;
+	int framesBelowRaise;
+	float currentScale;
 };
 
 extern kuResolutionScale resolutionScale;

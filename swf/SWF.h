@@ -6,7 +6,11 @@
 // Least form: no movie files are read yet, so every movie is not loaded and
 // stays inert: it draws nothing, takes no event and names no sprite or text.
 
+#include <map>
+#include <string>
+
 #include "kulib/Str.h"
+#include "swf/SWFScriptVar.h"
 
 class kuMaterial;
 class kuRenderSystem;
@@ -45,9 +49,20 @@ public:
 
 class kuSWFScriptObject {
 public:
+	// Named members; the object holds a reference on what they hold.
+	void Set(const char* name, const kuSWFScriptVar& value) { members[name != nullptr ? name : ""] = value; }
+	// Undefined when absent.
+	kuSWFScriptVar Get(const char* name) const {
+		auto it = members.find(name != nullptr ? name : "");
+		return it != members.end() ? it->second : kuSWFScriptVar();
+	}
+	bool HasProperty(const char* name) const { return members.count(name != nullptr ? name : "") != 0; }
 	// Null when the movie has no such sprite or text field.
 	kuSWFSpriteInstance* GetSprite(const char* name) { return nullptr; }
 	kuSWFTextInstance* GetNestedText(const char* name) { return nullptr; }
+
+private:
+	std::map<std::string, kuSWFScriptVar> members;
 };
 
 class kuSWF {
@@ -68,12 +83,15 @@ public:
 	void Render(kuRenderSystem* renderSystem, int time = 0, bool isSplitscreen = false) {}
 	bool HandleEvent(const sysEvent_t* event) { return false; }
 	kuSWFScriptObject& GetRootObject() { return root; }
+	// The movie's global object, which its scripts read.
+	kuSWFScriptObject* GetGlobal() { return &globals; }
 
 private:
 	kuStr name;
 	int frameRate = 0;
 	bool isActive = false;
 	kuSWFScriptObject root;
+	kuSWFScriptObject globals;
 };
 
 #endif

@@ -2,8 +2,9 @@
 #define SWF_SWFSCRIPTVAR_H
 
 // The value that UI movie scripts and game code exchange. This holds the
-// plain kinds and shared strings; a value owns one reference on the string it
-// holds, copying shares it and the last holder frees it. Counts are not atomic.
+// plain kinds, shared strings and functions; a value owns one reference on the
+// string or function it holds, copying shares it and the last holder frees it.
+// Counts are not atomic.
 
 #include <new>
 
@@ -30,6 +31,19 @@ public:
 
 private:
 	int refCount;
+};
+
+class kuSWFScriptVar;
+class kuSWFScriptObject;
+class kuSWFParmList;
+
+// A script-callable function; native ones are reference counted.
+class kuSWFScriptFunction {
+public:
+	virtual ~kuSWFScriptFunction() {}
+	virtual kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) = 0;
+	virtual void AddRef() = 0;
+	virtual void Release() = 0;
 };
 
 class kuSWFScriptVar {
@@ -72,6 +86,8 @@ public:
 	void Free() {
 		if (type == SWF_VAR_STRING && value.string != nullptr) {
 			value.string->Release();
+		} else if (type == SWF_VAR_FUNCTION && value.function != nullptr) {
+			value.function->Release();
 		}
 		type = SWF_VAR_UNDEF;
 		value.string = nullptr;
@@ -107,6 +123,19 @@ public:
 		type = SWF_VAR_NULL;
 	}
 	void SetUndefined() { Free(); }
+	// Takes a new reference; a null function gives a null value.
+	void SetFunction(kuSWFScriptFunction* f) {
+		if (f != nullptr) {
+			f->AddRef();
+		}
+		Free();
+		if (f == nullptr) {
+			type = SWF_VAR_NULL;
+			return;
+		}
+		type = SWF_VAR_FUNCTION;
+		value.function = f;
+	}
 
 	int GetType() const { return type; }
 	bool IsUndefined() const { return type == SWF_VAR_UNDEF; }
@@ -115,6 +144,10 @@ public:
 	float GetFloat() const { return type == SWF_VAR_FLOAT ? value.f : 0.0f; }
 	int GetInteger() const { return type == SWF_VAR_INTEGER || type == SWF_VAR_STRINGID ? value.i : 0; }
 	bool GetBool() const { return type == SWF_VAR_BOOL ? value.b : false; }
+	// No reference added; null for other kinds.
+	kuSWFScriptFunction* GetFunction() const { return type == SWF_VAR_FUNCTION ? value.function : nullptr; }
+	bool IsFunction() const { return type == SWF_VAR_FUNCTION; }
+	bool IsNull() const { return type == SWF_VAR_NULL; }
 
 private:
 	int type;
@@ -123,13 +156,53 @@ private:
 		int i;
 		bool b;
 		kuSWFScriptString* string;
+		kuSWFScriptFunction* function;
 	} value;
 
 	void AddRefPayload() {
 		if (type == SWF_VAR_STRING && value.string != nullptr) {
 			value.string->AddRef();
+		} else if (type == SWF_VAR_FUNCTION && value.function != nullptr) {
+			value.function->AddRef();
 		}
 	}
+};
+
+// The arguments of a script call.
+class kuSWFParmList {
+public:
+	static const int MAX_PARMS = 16;
+	// False when the list is full.
+	bool Append(const kuSWFScriptVar& v) {
+		if (num >= MAX_PARMS) {
+			return false;
+		}
+		parms[num++] = v;
+		return true;
+	}
+	int Num() const { return num; }
+	// No range check beyond Num.
+	const kuSWFScriptVar& operator[](int i) const { return parms[i]; }
+
+private:
+	kuSWFScriptVar parms[MAX_PARMS];
+	int num = 0;
+};
+
+// Native functions with an intrusive count, starting at 0: whoever stores one takes the first reference,
+// and the last Release deletes it.
+class kuSWFScriptFunction_RefCounted : public kuSWFScriptFunction {
+public:
+	void AddRef() override { refCount++; }
+	void Release() override {
+		if (--refCount <= 0) {
+			delete this;
+		}
+	}
+	int GetRefCount() const { return refCount; }
+
+private:
+	int refCount = 0;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the classic map fuzz target (fuzz/corpus/ClassicMap/): rooms 256 units square
+"""Writes the seed corpus of the classic map and view fuzz targets (fuzz/corpus/ClassicMap/ and
+fuzz/corpus/ClassicView/, the same seeds): rooms 256 units square
 in a row, joined by two-sided lines, with nodes, segs, reject and block map, and a few damaged copies.
 Each seed is ten 16-bit lengths followed by the ten map lumps, things first.
 
@@ -8,7 +9,7 @@ Run from the project folder: tools/classic_map_seeds.py
 import os
 import struct
 
-OUT = "fuzz/corpus/ClassicMap"
+OUTS = ["fuzz/corpus/ClassicMap", "fuzz/corpus/ClassicView"]
 
 
 def name8(s):
@@ -88,7 +89,6 @@ def seed(lumps):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
     things = [(64, 64, 90, 1, 7), (300, 100, 0, 11, 7), (0, 0, 0, 0, 7), (400, 64, 0, 2, 7)]
     seeds = {"one_room": rooms(1, things[:1]), "three_rooms": rooms(3, things), "five_rooms": rooms(5, things)}
     bad = rooms(3, things)
@@ -100,9 +100,11 @@ def main():
     bad = rooms(2, things)
     bad[6] = bad[6][:24] + struct.pack("<HH", 0, 0)  # a node naming itself
     seeds["node_cycle"] = bad
-    for name, lumps in seeds.items():
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(seed(lumps))
+    for out in OUTS:
+        os.makedirs(out, exist_ok=True)
+        for name, lumps in seeds.items():
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(seed(lumps))
 
 
 if __name__ == "__main__":

@@ -67,7 +67,8 @@ failed=0
 running=0
 # Targets with a known open fault are left out of the short run (their seeds still replay as
 # tests) until it is mended; tools/fuzz-open.txt names each with the fault.
-open_faults=$(grep -v '^#' tools/fuzz-open.txt 2>/dev/null | awk '{print $1}')
+# An empty list (or no file) leaves nothing out; grep finding no line must not end the script.
+open_faults=$({ grep -v '^#' tools/fuzz-open.txt 2>/dev/null || true; } | awk '{print $1}')
 for src in fuzz/*.cpp; do
   name=$(basename "$src" .cpp)
   if grep -qx "$name" <<<"$open_faults"; then

@@ -10,6 +10,7 @@ public:
 	void Shutdown() override {}
 	void BeginLevelLoad() override {}
 	void EndLevelLoad(const char* mapName) override {}
+	void Touch(const char* name) override {}
 };
 
 kuUserInterfaceManagerLocal uiManagerLocal;

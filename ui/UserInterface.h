@@ -14,6 +14,8 @@ public:
 	virtual void BeginLevelLoad() = 0;
 	// Frees the GUIs the level did not touch.
 	virtual void EndLevelLoad(const char* mapName) = 0;
+	// Loads the GUI of that name, or marks it used by the level when loaded already.
+	virtual void Touch(const char* name) = 0;
 };
 
 extern kuUserInterfaceManager* uiManager;

@@ -72,6 +72,8 @@ TEST(DataSetMapsTest, EveryMapSetsUpSpawnsItsThingsAndRuns) {
 		g->playerInGame[0] = 1;
 		g->players[0] = {};
 		g->players[0].health = 100;
+		g->gameEpisode = episode;  // the level's music follows the game's map
+		g->gameMap = map;
 		try {
 			P_SetupLevel(episode, map, 1, 2);
 		} catch (const kuClassicError& e) {

@@ -92,7 +92,10 @@ TEST(DataSetTest, ItsRendererDataIsBuiltAndItsPagesMatchAnIndependentDecoder) {
 		fwrite(data, 1, size, f);
 		fclose(f);
 	};
-	const byte* palette = (const byte*)W_CacheLumpName("PLAYPAL", ZTAG_STATIC);
+	// a copy: the cached lump keeps the purgable tag of an earlier load, and the pages may purge it
+	std::vector<byte> paletteCopy(768);
+	memcpy(paletteCopy.data(), W_CacheLumpName("PLAYPAL", ZTAG_STATIC), 768);
+	const byte* palette = paletteCopy.data();
 	write(dir + "/palette", palette, 768);
 	const std::string script =
 	    std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/decode_pictures.py";

@@ -29,7 +29,7 @@ namespace {
 class InstanceTest : public testing::Test {
 protected:
 	void WriteGameData(const char* path = "wads/VORK.WAD") {
-		harness.WriteBaseFile(path, kuWadWriter::StartupData().Bytes());
+		harness.WriteBaseFile(path, kuWadWriter::GameData().Bytes());
 	}
 	int Count(const std::string& text, const std::string& what) {
 		int n = 0;
@@ -398,6 +398,8 @@ TEST(VorkLibTest, ConsoleVariablesOfTheGlue) {
 	            {"s_volume_midi", "8", true},
 	            {"m_show_messages", "1", true},
 	            {"m_inDemoMode", "1", false}};
+	// a game started by an earlier test of this process clears the demo flag: back to its declared value
+	cmdSystem->ExecuteCommandText("reset m_inDemoMode");
 	for (const auto& v : vars) {
 		const kuCVar* cvar = cvarSystem->Find(v.name);
 		ASSERT_NE(cvar, nullptr) << v.name;

@@ -396,6 +396,7 @@ protected:
 		const char* names[] = {"M.WAD", nullptr};
 		W_InitMultipleFiles(names);
 		R_InitData();
+		g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 		P_SetupLevel(1, 1, 1, g->gameSkill);
 	}
 	void Load(int rooms = 3) { Load(kuWadWriter::Rooms(rooms)); }
@@ -815,8 +816,9 @@ TEST_F(MapObjectTest, AMissileIntoASkyVanishesAndIntoAWallExplodes) {
 	for (bool sky : {false, true}) {
 		SCOPED_TRACE(sky);
 		g->skyFlatNum = sky ? g->sectorArray[1].ceilingPic : -1;
-		mobj_t* ball = Spawn(MT_IMPBALL, 250, 128, 0);
-		ball->momX = 10 * U;
+		// the centre stays in the first room while the box reaches into the second
+		mobj_t* ball = Spawn(MT_IMPBALL, 247, 128, 0);
+		ball->momX = 6 * U;
 		Think(ball);
 		if (sky) {
 			EXPECT_EQ(ball->thinker.function, ThinkRemoved());
@@ -824,7 +826,7 @@ TEST_F(MapObjectTest, AMissileIntoASkyVanishesAndIntoAWallExplodes) {
 		} else {
 			EXPECT_EQ(ball->thinker.function, P_MobjThinker);
 			EXPECT_EQ(ball->state, &g->states[99]);
-			EXPECT_EQ(ball->x, 250 * U) << "stopped at the wall";
+			EXPECT_EQ(ball->x, 247 * U) << "stopped at the wall";
 		}
 	}
 }
@@ -853,6 +855,7 @@ TEST_F(MapObjectTest, AMissileStepsHalfATicAheadInTheRightBlockAndAKindWithoutSp
 	EXPECT_TRUE(InBlock(block + 1, barrel));
 
 	mobj_t* imp = Spawn(MT_IMP, 100, 128);
+	imp->flags &= ~MOF_SOLID;  // the solid barrel would otherwise start inside it and stop
 	mobj_t* target = Spawn(MT_IMP, 400, 128, 40 * U);
 	mobj_t* slow = P_SpawnMissile(imp, target, MT_BARREL);
 	EXPECT_EQ(slow->momZ, 40 * U) << "the whole climb in one tic";
@@ -981,7 +984,7 @@ TEST_F(MapObjectTest, ACorpseOnNightmareRisesAtItsSpawnSpot) {
 	mobj_t* corpse = Spawn(MT_IMP, 400, 100);
 	corpse->spawnSpot = {600, 100, 0, 3001, 7};
 	P_SetMobjState(corpse, 461);
-	corpse->height = 200 * U;  // cannot fit under the ceiling anywhere
+	Spawn(MT_BARREL, 600, 100);  // something solid stands on the spot
 	P_NightmareRespawn(corpse);
 	EXPECT_EQ(corpse->thinker.function, P_MobjThinker);
 }

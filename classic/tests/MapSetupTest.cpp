@@ -39,6 +39,8 @@ protected:
 	}
 	std::string Setup(int episode = 1, int map = 1) {
 		try {
+			g->gameEpisode = episode;  // the level's music follows the game's map, as a new game sets it
+			g->gameMap = map;
 			P_SetupLevel(episode, map, 1, 2);
 		} catch (const kuClassicError& e) {
 			return e.GetError();

@@ -135,6 +135,7 @@ protected:
 		W_InitMultipleFiles(names);
 		try {
 			R_InitData();
+			g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 			P_SetupLevel(1, 1, 1, 2);
 		} catch (const kuClassicError& e) {
 			FAIL() << e.GetError();

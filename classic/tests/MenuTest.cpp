@@ -368,7 +368,7 @@ TEST_F(MenuTest, JoystickAndMousePacing) {
 }
 
 TEST_F(MenuTest, KeysFromTheEngineReachTheMenus) {
-	harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter::StartupData().Bytes());
+	harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter::StartupData().AddSoundEffects().Bytes());
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.KeyAt(3, K_DOWNARROW, true);
 	harness.KeyAt(4, K_DOWNARROW, false);

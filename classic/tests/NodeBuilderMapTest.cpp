@@ -9,8 +9,10 @@
 #include <string>
 
 #include "classic/Globals.h"
+#include "classic/p_map.h"
 #include "classic/p_mobj.h"
 #include "classic/p_setup.h"
+#include "classic/p_sight.h"
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
 #include "classic/r_view.h"
@@ -47,12 +49,8 @@ kuWadWriter::map_t RoomWithPlatformAndPillar() {
 	return map;
 }
 
-TEST(NodeBuilderMapTest, AMapCompletedByTheBuilderLoadsAndItsTreeFindsEverySector) {
-	if (access(BUILDER, X_OK) != 0) {
-		GTEST_SKIP() << BUILDER << " is not installed";
-	}
-	kuClassicHarness harness;
-	kuTestInstance instance;
+// Has the builder complete the map and sets it up with player 1 in the game.
+void BuildAndLoad(kuClassicHarness& harness) {
 	kuWadWriter wad = kuWadWriter::StartupData();
 	wad.AddMap("E1M1", RoomWithPlatformAndPillar());
 	harness.WriteBaseFile("IN.WAD", wad.Bytes());
@@ -67,7 +65,18 @@ TEST(NodeBuilderMapTest, AMapCompletedByTheBuilderLoadsAndItsTreeFindsEverySecto
 	g->gameSkill = 2;
 	g->playerInGame[0] = 1;
 	g->players[0].health = 100;
+	g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 	P_SetupLevel(1, 1, 1, 2);
+}
+
+TEST(NodeBuilderMapTest, AMapCompletedByTheBuilderLoadsAndItsTreeFindsEverySector) {
+	if (access(BUILDER, X_OK) != 0) {
+		GTEST_SKIP() << BUILDER << " is not installed";
+	}
+	kuClassicHarness harness;
+	kuTestInstance instance;
+	BuildAndLoad(harness);
+	ASSERT_FALSE(HasFatalFailure());
 
 	EXPECT_EQ(g->sectorCount, 2);
 	EXPECT_EQ(g->lineCount, 12);
@@ -107,6 +116,40 @@ TEST(NodeBuilderMapTest, AMapCompletedByTheBuilderLoadsAndItsTreeFindsEverySecto
 	}
 	EXPECT_EQ(imps, 2);
 	EXPECT_EQ(g->totalKills, 2);
+}
+
+// The pillar inside the room's one sector hides and blocks; the platform is a step up and can be seen over.
+TEST(NodeBuilderMapTest, ThePillarBlocksSightShotsAndWalkersAndThePlatformIsAStep) {
+	if (access(BUILDER, X_OK) != 0) {
+		GTEST_SKIP() << BUILDER << " is not installed";
+	}
+	kuClassicHarness harness;
+	kuTestInstance instance;
+	BuildAndLoad(harness);
+	ASSERT_FALSE(HasFatalFailure());
+	const fixed16_t U = FRACUNIT;
+	mobj_t* west = P_SpawnMobj(350 * U, 416 * U, SPAWN_ON_FLOOR, MT_IMP);
+	mobj_t* east = P_SpawnMobj(480 * U, 416 * U, SPAWN_ON_FLOOR, MT_IMP);
+	mobj_t* north = P_SpawnMobj(416 * U, 480 * U, SPAWN_ON_FLOOR, MT_IMP);
+	ASSERT_EQ(west->subsector->sector, east->subsector->sector);
+	EXPECT_EQ(P_CheckSight(west, east), 0) << "the pillar stands between them";
+	EXPECT_EQ(P_CheckSight(east, west), 0);
+	EXPECT_EQ(P_CheckSight(west, north), 1) << "past the pillar's corner";
+	mobj_t* low = P_SpawnMobj(100 * U, 256 * U, SPAWN_ON_FLOOR, MT_IMP);
+	mobj_t* high = P_SpawnMobj(400 * U, 256 * U, SPAWN_ON_FLOOR, MT_IMP);
+	EXPECT_EQ(P_CheckSight(low, high), 1) << "over the platform";
+
+	const int full = east->health;
+	P_LineAttack(west, 0, 2048 * U, 0, 10);
+	EXPECT_EQ(east->health, full) << "the shot hits the pillar";
+	mobj_t* barrel = P_SpawnMobj(350 * U, 380 * U, SPAWN_ON_FLOOR, MT_BARREL);
+	P_RadiusAttack(barrel, barrel, 128);
+	EXPECT_LT(west->health, full);
+	EXPECT_EQ(east->health, full) << "the blast does not see round the pillar";
+
+	EXPECT_EQ(P_TryMove(west, 370 * U, 416 * U), 0) << "into the pillar";
+	EXPECT_EQ(P_TryMove(low, 180 * U, 256 * U), 1) << "a 24-unit step up onto the platform";
+	EXPECT_EQ(low->floorZ, 24 * U);
 }
 
 }  // namespace

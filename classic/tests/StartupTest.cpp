@@ -24,8 +24,8 @@ namespace {
 class StartupTest : public testing::Test {
 protected:
 	StartupTest() {
-		harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter::StartupData().Bytes());
-		harness.WriteBaseFile("wads/VORK2.WAD", kuWadWriter::StartupData().Bytes());
+		harness.WriteBaseFile("wads/VORK.WAD", kuWadWriter::GameData().Bytes());
+		harness.WriteBaseFile("wads/VORK2.WAD", kuWadWriter::GameData().Bytes());
 		VorkLib::matchParms = kuMatchParameters();
 		VorkLib::SetCurrentExpansion(0);
 		G_OfferedEvents().clear();
@@ -132,7 +132,11 @@ TEST_F(StartupTest, FlagsAndDeathmatchModes) {
 TEST_F(StartupTest, StartUpRunsItsStepsInOrderOverTheFileList) {
 	// options come before the data files open, so "-file" data is there when the renderer reads it
 	kuWadWriter extra("PWAD");
-	extra.AddLump("TEXTURE1", kuWadWriter::Textures({{"EXTRA1", 16, 16, {{0, 0, 0}}}, {"EXTRA2", 8, 8, {{0, 0, 0}}}}));
+	// a game starts at once ("-skill"), so the extra textures carry its sky and its map's wall
+	extra.AddLump("TEXTURE1", kuWadWriter::Textures({{"EXTRA1", 16, 16, {{0, 0, 0}}},
+	                                                 {"EXTRA2", 8, 8, {{0, 0, 0}}},
+	                                                 {"SKY1", 8, 8, {{0, 0, 0}}},
+	                                                 {"WALLTEX", 8, 8, {{0, 0, 0}}}}));
 	harness.WriteBaseFile("extra.wad", extra.Bytes());
 	harness.WriteBaseFile("more.wad", kuWadWriter("PWAD").AddLump("MORE", "m").Bytes());
 	Start({"-file", "extra.wad", "more.wad", "extra.wad", "-skill", "3"});
@@ -143,7 +147,7 @@ TEST_F(StartupTest, StartUpRunsItsStepsInOrderOverTheFileList) {
 	EXPECT_NE(W_CheckNumForName("MORE"), -1);
 	ASSERT_NE(g->mainZone, nullptr);
 	ASSERT_NE(g->screenPtrs[3], nullptr) << "screens";
-	EXPECT_EQ(g->textureCount, 2) << "the renderer's data is built after the files opened";
+	EXPECT_EQ(g->textureCount, 4) << "the renderer's data is built after the files opened";
 	EXPECT_EQ(R_CheckTextureNumForName("EXTRA2"), 1);
 	EXPECT_NE(g->colormapTable, nullptr);
 	EXPECT_EQ(g->startskill, 2);

@@ -18,13 +18,19 @@ TEST(DeclNames, Canonical) {
 	    {"models/a.b/c", "models/a"},
 	    {"plain", "plain"},
 	    {"", ""},
-	    {"x.y.z", "x.y"},
+	    {"x.y.z", "x"},
+	    {"Dir.V2\\File.Tga", "dir"},
+	    {".tga", ""},
 	    {"MiXeD_09", "mixed_09"},
 	};
 	for (const auto& c : cases) {
 		char out[1024];
 		kuDeclManagerLocal::MakeNameCanonical(c.in, out, sizeof(out));
 		EXPECT_STREQ(out, c.out) << c.in;
+		// a record is looked up again by the name it stores
+		char again[1024];
+		kuDeclManagerLocal::MakeNameCanonical(out, again, sizeof(again));
+		EXPECT_STREQ(again, out) << c.in;
 	}
 	// cut to the buffer, always terminated
 	const std::string longName(2000, 'a');
@@ -70,10 +76,21 @@ TEST_F(DeclTest, FoundInFoldersAndParsedOnFirstUse) {
 
 TEST_F(DeclTest, NamesAreLookedUpCanonically) {
 	Put("materials/m.mtr", "textures/base/wall { }\n");
+	Put("def/dots.def", "entityDef A.B.c { }\nentityDef ta......x { }\nentityDef .def { }\n");
 	Start();
 	const kuDecl* a = declManager->FindType(DECL_MATERIAL, "Textures\\Base\\Wall.TGA");
 	EXPECT_EQ(a, declManager->FindType(DECL_MATERIAL, "textures/base/wall"));
 	EXPECT_FALSE(a->IsImplicit());
+
+	// every declaration a file yields is found again by the name it reports
+	const int numDefs = declManager->GetNumDecls(DECL_ENTITYDEF);
+	ASSERT_EQ(numDefs, 3);
+	for (int i = 0; i < numDefs; i++) {
+		const kuDecl* decl = declManager->DeclByIndex(DECL_ENTITYDEF, i, false);
+		EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, decl->GetName(), false), decl) << decl->GetName();
+		EXPECT_FALSE(decl->IsImplicit()) << decl->GetName();
+	}
+	EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "a.b.c", false), declManager->FindType(DECL_ENTITYDEF, "a", false));
 
 	const kuDecl* empty = declManager->FindType(DECL_ENTITYDEF, "");
 	EXPECT_EQ(empty, declManager->FindType(DECL_ENTITYDEF, nullptr));

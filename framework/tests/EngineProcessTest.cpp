@@ -128,6 +128,7 @@ const char* const shutdownLines =
     "eventLoop->Shutdown();\n"
     "declManager->Shutdown();\n"
     "renderSystem->Shutdown();\n"
+    "kuRenderSystem::Shutdown()\n"
     // the window and its context close inside the render system's shut-down
     "Shutting down OpenGL subsystem\n"
     "...wglMakeCurrent( NULL, NULL ): success\n"
@@ -214,6 +215,31 @@ TEST_F(EngineProcessTest, SafeLineSkipsTheUserConfigurationOnly) {
 		// the safe line itself never runs as a command
 		EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << c.args[0] << run.out;
 	}
+}
+
+TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
+	const EngineRun run =
+	    Engine({"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480", "+set",
+	            "com_showFPS", "1", "+wait", "5", "+screenshot", "frame.tga", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find("Wrote frame.tga\n"), std::string::npos) << run.out;
+	const std::string tga = ReadAll(SaveBase() + "/frame.tga");
+	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3);
+	EXPECT_EQ((unsigned char)tga[16], 24);
+	// the frame-rate lines are written down the top right, light on black; rows are stored bottom first
+	int topRight = 0, left = 0, bottom = 0;
+	for (int y = 0; y < 480; y++) {
+		for (int x = 0; x < 640; x++) {
+			const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * 640 + x) * 3;
+			const bool light = p[0] > 128 && p[1] > 128 && p[2] > 128;
+			topRight += light && x >= 320 && y >= 240;
+			left += light && x < 320;
+			bottom += light && y < 120;
+		}
+	}
+	EXPECT_GT(topRight, 200);
+	EXPECT_EQ(left, 0);
+	EXPECT_EQ(bottom, 0);
 }
 
 TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {

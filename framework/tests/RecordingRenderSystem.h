@@ -30,27 +30,60 @@ public:
 	kuRecordingRenderSystem() : previous(renderSystem) { renderSystem = this; }
 	~kuRecordingRenderSystem() override { renderSystem = previous; }
 
-	void InitOpenGL() override {}
 	void Init() override {}
 	void Shutdown() override {}
+	void ResetGuiModels() override {}
+	void InitOpenGL() override {}
+	void ShutdownOpenGL() override {}
 	bool IsOpenGLRunning() const override { return true; }
+	bool IsFullScreen() const override { return false; }
+	float GetPixelAspect() const override { return 1.0f; }
+	float GetPhysicalScreenWidthInCentimeters() const override { return 0.0f; }
+	int GetStereo3DMode() const override { return 0; }
+	bool IsStereoScopicRenderingSupported() const override { return false; }
+	int GetStereoScopicRenderingMode() const override { return 0; }
+	void EnableStereoScopicRendering(int) const override {}
+	bool HasQuadBufferSupport() const override { return false; }
 	kuRenderWorld* AllocRenderWorld() override { return nullptr; }
 	void FreeRenderWorld(kuRenderWorld* world) override {}
-	void RegisterFont(const char* name) override {}
 	void BeginLevelLoad() override {}
 	void EndLevelLoad() override {}
+	void Preload(const kuPreloadManifest&, const char*) override {}
+	void LoadLevelImages() override {}
+	void BeginAutomaticBackgroundSwaps(int) override {}
+	void EndAutomaticBackgroundSwaps() override {}
+	bool AreAutomaticBackgroundSwapsRunning(int*) const override { return false; }
+	kuFont* RegisterFont(const char* name) override { return nullptr; }
+	void ResetFonts() override {}
+	uint32_t GetColor() override { return PackColor(color); }
+	void SetGLState(const uint64_t) override {}
+	void DrawStretchPic(const kuVec4&, const kuVec4&, const kuVec4&, const kuVec4&, const kuMaterial*) override {}
+	void DrawStretchTri(const kuVec2&, const kuVec2&, const kuVec2&, const kuVec2&, const kuVec2&, const kuVec2&,
+	                    const kuMaterial*) override {}
+	kuDrawVert* AllocTris(int, const uint16_t*, int, const kuMaterial*, const stereoDepthType_t) override {
+		return nullptr;
+	}
+	void PrintMemInfo(MemInfo_t*) override {}
+	void DrawBigChar(int x, int y, int ch) override {}
+	void WriteDemoPics() override {}
+	void DrawDemoPics() override {}
 	const emptyCommand_t* SwapCommandBuffers(uint64_t*, uint64_t*, uint64_t*, uint64_t*) override { return nullptr; }
 	void SwapCommandBuffers_FinishRendering(uint64_t*, uint64_t*, uint64_t*, uint64_t*) override {}
 	const emptyCommand_t* SwapCommandBuffers_FinishCommandBuffers() override { return nullptr; }
 	void RenderCommandBuffers(const emptyCommand_t* commands) override {}
+	bool TakeScreenshot(int, int, const char*, int, renderView_s*) override { return false; }
+	void CropRenderSize(int, int) override {}
 	void CaptureRenderToImage(const char* imageName, bool clearColorAfterCopy) override {}
+	void CaptureRenderToFile(const char*, bool) override {}
+	void UnCrop() override {}
+	bool UploadImage(const char*, const uint8_t*, int, int) override { return false; }
+	int GetFrameCount() const override { return 0; }
 
 	int GetWidth() const override { return virtualWidth; }
 	int GetHeight() const override { return virtualHeight; }
 	int GetVirtualWidth() const override { return virtualWidth; }
 	int GetVirtualHeight() const override { return virtualHeight; }
 	void SetColor(const kuVec4& rgba) override { color = rgba; }
-	void SetColor4(float r, float g, float b, float a) override { color = kuVec4(r, g, b, a); }
 	void DrawStretchPic(float x, float y, float w, float h, float, float, float, float, const kuMaterial*) override {
 		calls.push_back({drawCall_t::STRETCH_PIC, x, y, w, h, 0, "", color, false});
 	}

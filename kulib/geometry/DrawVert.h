@@ -77,6 +77,18 @@ public:
 	static kuDrawVert GetSkinnedDrawVert(const kuDrawVert& vert, const kuJointMat* joints);
 	static kuVec3 GetSkinnedDrawVertPosition(const kuDrawVert& vert, const kuJointMat* joints);
 
+	// Position and texture coordinates 0, normal +z, tangent +x, both colours 0.
+	void Clear() {
+		xyz.Set(0.0f, 0.0f, 0.0f);
+		st[0] = st[1] = 0;
+		SetNormal(0.0f, 0.0f, 1.0f);
+		normal[3] = 0;
+		SetTangent(1.0f, 0.0f, 0.0f);
+		tangent[3] = 0;
+		memset(color, 0, sizeof(color));
+		memset(color2, 0, sizeof(color2));
+	}
+
 	void SetNormal(float x, float y, float z) {
 		normal[0] = UnitFloatToByte(x);
 		normal[1] = UnitFloatToByte(y);

@@ -21,6 +21,46 @@
 	X(qglBindTexture, glBindTexture) \
 	X(qglReadPixels, glReadPixels)
 
+// Fixed-function state, clears, pixel transfer and textures, used by the back end.
+#define QGL_BACKEND(X)                     \
+	X(qglDisable, glDisable)               \
+	X(qglClear, glClear)                   \
+	X(qglClearColor, glClearColor)         \
+	X(qglClearDepth, glClearDepth)         \
+	X(qglClearStencil, glClearStencil)     \
+	X(qglViewport, glViewport)             \
+	X(qglScissor, glScissor)               \
+	X(qglDepthFunc, glDepthFunc)           \
+	X(qglDepthMask, glDepthMask)           \
+	X(qglBlendFunc, glBlendFunc)           \
+	X(qglColorMask, glColorMask)           \
+	X(qglPolygonMode, glPolygonMode)       \
+	X(qglPolygonOffset, glPolygonOffset)   \
+	X(qglStencilFunc, glStencilFunc)       \
+	X(qglStencilOp, glStencilOp)           \
+	X(qglCullFace, glCullFace)             \
+	X(qglDrawBuffer, glDrawBuffer)         \
+	X(qglReadBuffer, glReadBuffer)         \
+	X(qglFlush, glFlush)                   \
+	X(qglFinish, glFinish)                 \
+	X(qglPixelStorei, glPixelStorei)       \
+	X(qglGenTextures, glGenTextures)       \
+	X(qglDeleteTextures, glDeleteTextures) \
+	X(qglTexImage2D, glTexImage2D)         \
+	X(qglTexParameteri, glTexParameteri)   \
+	X(qglDrawElements, glDrawElements)
+
+// Matrix stacks and pixel drawing of the fixed-function pipeline, for the test patterns.
+#define QGL_FIXED_FUNCTION(X)          \
+	X(qglMatrixMode, glMatrixMode)     \
+	X(qglLoadIdentity, glLoadIdentity) \
+	X(qglLoadMatrixf, glLoadMatrixf)   \
+	X(qglPushMatrix, glPushMatrix)     \
+	X(qglPopMatrix, glPopMatrix)       \
+	X(qglOrtho, glOrtho)               \
+	X(qglRasterPos2f, glRasterPos2f)   \
+	X(qglDrawPixels, glDrawPixels)
+
 #define QGL_STRINGI(X) X(qglGetStringi, glGetStringi)
 #define QGL_MULTITEXTURE(X) X(qglActiveTextureARB, glActiveTexture)
 #define QGL_DIRECT_STATE_ACCESS(X) X(qglBindMultiTextureEXT, glBindMultiTextureEXT)
@@ -106,6 +146,8 @@
 
 #define QGL_ALL(X)                   \
 	QGL_BASE(X)                      \
+	QGL_BACKEND(X)                   \
+	QGL_FIXED_FUNCTION(X)            \
 	QGL_STRINGI(X)                   \
 	QGL_MULTITEXTURE(X)              \
 	QGL_DIRECT_STATE_ACCESS(X)       \

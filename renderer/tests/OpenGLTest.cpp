@@ -13,6 +13,8 @@
 
 #include "framework/CVarSystem.h"
 #include "framework/CmdSystem.h"
+#include "framework/DeclManager.h"
+#include "kulib/ParallelJobList.h"
 #include "kulib/containers/List.h"
 #include "renderer/BufferObject.h"
 #include "renderer/OpenGL/qgl.h"
@@ -68,6 +70,15 @@ protected:
 			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
 		}
 		displayUp = display.Start();
+		// the render system starts only with its materials and programs: the engine's own, from the source tree
+		const std::string here = __FILE__;
+		const std::string root = here.substr(0, here.rfind("renderer/tests/"));
+		const std::string dir = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/materials";
+		ASSERT_EQ(system(("mkdir -p '" + dir + "' && cp '" + root + "base/materials/engine.mtr' '" + dir +
+		                  "/' && cp -r '" + root + "base/renderprogs' '" + dir + "/../'")
+		                     .c_str()),
+		          0);
+		parallelJobManager->Init();
 	}
 	static void TearDownTestSuite() { display.Stop(); }
 
@@ -76,6 +87,7 @@ protected:
 			GTEST_SKIP() << "no Xvfb";
 		}
 		testCommon.Clear();
+		declManager->Init();
 		r_fullscreen.SetInteger(0);
 		r_windowWidth.SetInteger(320);
 		r_windowHeight.SetInteger(240);
@@ -88,6 +100,7 @@ protected:
 		if (displayUp) {
 			Sys_ShutdownInput();
 			renderSystem->Shutdown();
+			declManager->Shutdown();
 		}
 	}
 
@@ -313,7 +326,14 @@ TEST_F(OpenGLTest, MappingSetsAndClearsTheMappedBitAndUpdatesWhileMappedAreFatal
 
 // ---- vertex cache ----
 
+// The render system's first frame holds the 2D blocks: these tests start on a frame set of their own.
+void StartEmptyFrameSet() {
+	vertexCache.BeginBackEnd();
+	vertexCache.mostUsedVertex = vertexCache.mostUsedIndex = vertexCache.mostUsedJoint = 0;
+}
+
 TEST_F(OpenGLTest, FrameAllocationsPackBackToBackAndResolveForOneFrame) {
+	StartEmptyFrameSet();
 	uint8_t a[100], b[50];
 	memset(a, 1, sizeof(a));
 	memset(b, 2, sizeof(b));
@@ -431,6 +451,7 @@ TEST_F(OpenGLTest, AHandleAWrapOfFramesOldIsRefused) {
 }
 
 TEST_F(OpenGLTest, VertexCacheStatisticsPrintOnlyWhenAsked) {
+	StartEmptyFrameSet();
 	vertexCache.AllocVertex(nullptr, 2048);
 	testCommon.Clear();
 	vertexCache.BeginBackEnd();

@@ -4,6 +4,9 @@
 
 #include "framework/Common.h"
 
+void (*classicSoundHardwareInit)(int numOutputChannels, int channelMask) = nullptr;
+void (*classicSoundHardwareShutdown)() = nullptr;
+
 void kuSoundHardware_OpenAL::Init() {
 	common->Printf("Setup OpenAL device and context... ");
 	openalDevice = alcOpenDevice(nullptr);
@@ -24,9 +27,15 @@ void kuSoundHardware_OpenAL::Init() {
 	common->Printf("OpenAL renderer: %s\n", alGetString(AL_RENDERER));
 	common->Printf("OpenAL version: %s\n", alGetString(AL_VERSION));
 	common->Printf("OpenAL extensions: %s\n", alGetString(AL_EXTENSIONS));
+	if (classicSoundHardwareInit) {
+		classicSoundHardwareInit(96, 0);
+	}
 }
 
 void kuSoundHardware_OpenAL::Shutdown() {
+	if (openalContext != nullptr && classicSoundHardwareShutdown) {
+		classicSoundHardwareShutdown();
+	}
 	if (openalContext != nullptr) {
 		alcMakeContextCurrent(nullptr);
 		alcDestroyContext(openalContext);

@@ -7,6 +7,11 @@
 
 #include <AL/alc.h>
 
+// The classic games' sound layer, which lives above this subsystem, registers its start (called once the
+// context is current, with 96 output channels and 0) and its stop (called before the context closes).
+extern void (*classicSoundHardwareInit)(int numOutputChannels, int channelMask);
+extern void (*classicSoundHardwareShutdown)();
+
 class kuSoundHardware_OpenAL {
 public:
 	kuSoundHardware_OpenAL() = default;

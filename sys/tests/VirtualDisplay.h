@@ -56,6 +56,9 @@ public:
 		oldDisplay = hadDisplay ? old : "";
 		setenv("DISPLAY", (":" + number).c_str(), 1);
 		setenv("SDL_VIDEODRIVER", "x11", 1);
+		// The software rasteriser's worker threads outlive the tests and race the leak checker's
+		// stop of the process at exit; drawn on the calling thread the pixels are the same.
+		setenv("LP_NUM_THREADS", "0", 0);
 		return true;
 	}
 

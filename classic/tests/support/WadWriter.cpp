@@ -1,7 +1,10 @@
 #include "classic/tests/support/WadWriter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include "classic/s_sound.h"
 
 namespace {
 
@@ -180,6 +183,26 @@ std::vector<uint8_t> kuWadWriter::Textures(const std::vector<texture_t>& texture
 }
 
 kuWadWriter kuWadWriter::StartupData(bool withPalette) {
+	return StartupLumps(withPalette, false);
+}
+
+kuWadWriter kuWadWriter::GameData() {
+	kuWadWriter wad = StartupLumps(true, true);
+	wad.AddSoundEffects();
+	map_t room = Rooms(1);
+	room.things.push_back({128, 128, 90, 1, 7});
+	for (int e = 1; e <= 4; e++) {
+		for (int m = 1; m <= 9; m++) {
+			wad.AddMap("E" + std::to_string(e) + "M" + std::to_string(m), room);
+		}
+	}
+	for (int m = 1; m <= 32; m++) {
+		wad.AddMap((m < 10 ? "MAP0" : "MAP") + std::to_string(m), room);
+	}
+	return wad;
+}
+
+kuWadWriter kuWadWriter::StartupLumps(bool withPalette, bool forGames) {
 	kuWadWriter wad("IWAD");
 	if (withPalette) {
 		wad.AddLump("PLAYPAL", TestPalette());
@@ -190,16 +213,41 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 	}
 	wad.AddLump("COLORMAP", colormap);
 	wad.AddLump("PNAMES", PatchNames({"WALL1"}));
-	wad.AddLump("TEXTURE1", Textures({{"WALLTEX", 16, 16, {{0, 0, 0}}}}));
+	std::vector<texture_t> textures = {{"WALLTEX", 16, 16, {{0, 0, 0}}}};
+	if (forGames) {
+		for (const char* sky : {"SKY1", "SKY2", "SKY3", "SKY4"}) {
+			textures.push_back({sky, 16, 16, {{0, 0, 0}}});
+		}
+	}
+	wad.AddLump("TEXTURE1", Textures(textures));
 	wad.AddLump("WALL1", SolidPicture(16, 16, 0, 0, TitleColour));
 	wad.AddLump("F_START", "");
 	wad.AddLump("FLOOR1", std::vector<uint8_t>(4096, 7));
+	if (forGames) {
+		wad.AddLump("F_SKY1", std::vector<uint8_t>(4096, 9));
+	}
 	wad.AddLump("F_END", "");
 	wad.AddLump("S_START", "");
 	wad.AddLump("SPRTA1", SolidPicture(8, 12, 4, 11, TitleColour));
 	wad.AddLump("S_END", "");
 	wad.AddLump("INTERPIC", SolidPicture(320, 200, 0, 0, TitleColour));
-	// The heads-up font and the status bar's pictures, which start-up and level set-up cache.
+	wad.AddScreenPictures();
+	return wad;
+}
+
+kuWadWriter& kuWadWriter::AddSoundEffects() {
+	for (int id = 1; id <= SFX_LAST; id++) {
+		std::string name = std::string("DS") + S_sfx[id].name;
+		for (char& c : name) {
+			c = (char)toupper((unsigned char)c);
+		}
+		// format 3, 11025 samples a second, four samples of silence
+		AddLump(name, std::vector<uint8_t>{3, 0, 0x11, 0x2B, 4, 0, 0, 0, 128, 128, 128, 128});
+	}
+	return *this;
+}
+
+kuWadWriter& kuWadWriter::AddScreenPictures() {
 	std::vector<std::string> small;
 	for (int c = 33; c <= 95; c++) {
 		small.push_back("STCFN" + std::to_string(c / 100) + std::to_string(c / 10 % 10) + std::to_string(c % 10));
@@ -228,10 +276,10 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 		small.push_back(name);
 	}
 	for (const std::string& name : small) {
-		wad.AddLump(name, SolidPicture(4, 6, 0, 0, TitleColour));
+		AddLump(name, SolidPicture(4, 6, 0, 0, TitleColour));
 	}
-	wad.AddLump("STBAR", SolidPicture(320, 32, 0, 0, TitleColour));
-	return wad;
+	AddLump("STBAR", SolidPicture(320, 32, 0, 0, TitleColour));
+	return *this;
 }
 
 namespace {

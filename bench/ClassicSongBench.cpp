@@ -1,0 +1,250 @@
+// The pause a level start makes while its song is converted and rendered
+// whole, against the song's play time. BM_SongOfOurOwn renders a generated
+// two-minute score; BM_DataSetSongs renders every song ("D_" lumps) of the
+// data file CLASSIC_DATA_FILE names (skipped without it) and prints each
+// one's pause and play time. Songs play on a saw-wave instrument of our own
+// for every program, through the classic music path on OpenAL's null output.
+
+#include <AL/alc.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "classic/Globals.h"
+#include "classic/VorkLib.h"
+#include "classic/i_sound.h"
+#include "classic/w_wad.h"
+#include "classic/z_zone.h"
+#include "framework/CVarSystem.h"
+#include "framework/FileSystem.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+const int RATE = 22050;
+
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+	for (int i = 0; i < 4; i++) {
+		v.push_back(uint8_t(x >> (8 * i)));
+	}
+}
+
+// One looped 16-bit saw wave with an envelope, 100 values a period.
+std::vector<uint8_t> Patch() {
+	std::vector<uint8_t> p(239, 0);
+	memcpy(p.data(), "GF1PATCH110\0ID#000002\0", 22);
+	p[82] = p[151] = p[198] = 1;
+	const int n = 2000;
+	std::vector<uint8_t> rec(8, 0);
+	Put32(rec, n * 2);
+	Put32(rec, 200);
+	Put32(rec, n * 2);
+	rec.push_back(RATE & 0xFF);
+	rec.push_back(RATE >> 8);
+	Put32(rec, 0);
+	Put32(rec, 20000000);
+	Put32(rec, 220500);
+	rec.push_back(0);
+	rec.push_back(4);
+	rec.push_back(7);
+	for (uint8_t b : {63, 63, 63, 0x94, 0x94, 0x94, 250, 240, 230, 0, 0, 0, 0, 0, 0, 20, 100, 40}) {
+		rec.push_back(b);
+	}
+	rec.push_back(1 | 4 | 32 | 64);
+	rec.resize(96, 0);
+	for (int i = 0; i < n; i++) {
+		const int16_t v = int16_t((i % 100) * 300 - 15000);
+		rec.push_back(uint8_t(v));
+		rec.push_back(uint8_t(v >> 8));
+	}
+	p.insert(p.end(), rec.begin(), rec.end());
+	return p;
+}
+
+void Write(const std::string& path, const void* data, size_t size) {
+	if (system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()) != 0) {
+		abort();
+	}
+	FILE* f = fopen(path.c_str(), "wb");
+	if (!f) {
+		abort();
+	}
+	fwrite(data, 1, size, f);
+	fclose(f);
+}
+
+// Two minutes of four-note chords on three channels and a drum, a chord every half second.
+std::vector<uint8_t> OurScore() {
+	std::vector<uint8_t> ev;
+	for (int c = 0; c < 3; c++) {
+		ev.insert(ev.end(), {uint8_t(0x40 | c), 0, uint8_t(c * 20)});
+	}
+	for (int chord = 0; chord < 240; chord++) {
+		for (int c = 0; c < 3; c++) {
+			for (int k = 0; k < 4; k++) {
+				ev.push_back(uint8_t(0x10 | c));
+				ev.push_back(uint8_t(0x80 | (40 + c * 12 + k * 4 + chord % 7)));
+				ev.push_back(100);
+			}
+		}
+		ev.insert(ev.end(), {0x9F, 36, 70});  // drum, then half a second
+		for (int c = 0; c < 3; c++) {
+			for (int k = 0; k < 4; k++) {
+				ev.push_back(uint8_t(c));
+				ev.push_back(uint8_t(40 + c * 12 + k * 4 + chord % 7));
+			}
+		}
+	}
+	ev.push_back(0x60);
+	std::vector<uint8_t> lump = {'M', 'U', 'S', 0x1A, uint8_t(ev.size()), uint8_t(ev.size() >> 8), 16, 0, 3, 0, 0, 0,
+	                             0,   0,   0,   0};
+	lump.insert(lump.end(), ev.begin(), ev.end());
+	return lump;
+}
+
+std::string folder;
+
+// Services, a folder with the instrument and configuration, OpenAL's null output and one classic instance.
+void Start() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	kuTestStartServices();
+	folder = "/tmp/bench_classic_song_" + std::to_string(getpid());
+	atexit([] {
+		if (system(("rm -rf '" + folder + "'").c_str()) != 0) {
+			fprintf(stderr, "could not remove %s\n", folder.c_str());
+		}
+	});
+	const std::vector<uint8_t> patch = Patch();
+	Write(folder + "/base/classicmusic/instruments/SAW.PAT", patch.data(), patch.size());
+	std::string config = "bank 0\n";
+	for (int i = 0; i < 128; i++) {
+		config += std::to_string(i) + " saw\n";
+	}
+	config += "drumset 0\n";
+	for (int i = 27; i < 88; i++) {
+		config += std::to_string(i) + " saw\n";
+	}
+	Write(folder + "/base/classicmusic/gravis.cfg", config.data(), config.size());
+	Write(folder + "/base/default.cfg", "\n", 1);
+	cvarSystem->SetCVarString("fs_basepath", folder.c_str());
+	cvarSystem->SetCVarString("fs_savepath", folder.c_str());
+	fileSystem->Restart();
+
+	setenv("ALSOFT_DRIVERS", "null", 1);
+	ALCdevice* device = alcOpenDevice(nullptr);
+	ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+	if (!context || !alcMakeContextCurrent(context)) {
+		fprintf(stderr, "no OpenAL null output\n");
+		abort();
+	}
+	I_InitSoundHardware(96, 0);
+	VorkLib::SetPlayer(0);
+	VorkLib::InitGlobals(nullptr);
+	Z_Init();
+}
+
+void OpenData(const std::string& relative) {
+	W_Shutdown();
+	const char* names[] = {relative.c_str(), nullptr};
+	W_InitMultipleFiles(names);
+}
+
+// Renders the song as a level start does; the pause in seconds, and the song's play time.
+bool Render(const char* name, double* pause, double* play) {
+	const auto t0 = std::chrono::steady_clock::now();
+	I_PlaySong(name, 1);
+	const auto t1 = std::chrono::steady_clock::now();
+	const soundOutputState_t s = I_SoundOutputState();
+	*pause = std::chrono::duration<double>(t1 - t0).count();
+	*play = double(s.musicBytes) / 2 / RATE;
+	return s.musicBuffer != nullptr;
+}
+
+void BM_SongOfOurOwn(benchmark::State& state) {
+	Start();
+	if (!I_SoundOutputState().musicInitialized) {
+		state.SkipWithError("the music renderer did not start");
+		return;
+	}
+	const std::vector<uint8_t> score = OurScore();
+	std::vector<uint8_t> wad = {'P', 'W', 'A', 'D', 1, 0, 0, 0};
+	Put32(wad, uint32_t(12 + score.size()));
+	wad.insert(wad.end(), score.begin(), score.end());
+	Put32(wad, 12);
+	Put32(wad, uint32_t(score.size()));
+	const char name[8] = {'D', '_', 'O', 'W', 'N'};
+	wad.insert(wad.end(), name, name + 8);
+	Write(folder + "/base/OWN.WAD", wad.data(), wad.size());
+	OpenData("OWN.WAD");
+	double pause = 0, play = 0;
+	for (auto _ : state) {
+		if (!Render("own", &pause, &play)) {
+			state.SkipWithError("the song did not render");
+			return;
+		}
+	}
+	state.counters["play_s"] = play;
+	state.counters["pause_ms"] = pause * 1000;
+	state.counters["pause_per_play_s_ms"] = play > 0 ? pause * 1000 / play : 0;
+}
+BENCHMARK(BM_SongOfOurOwn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DataSetSongs(benchmark::State& state) {
+	const char* path = getenv("CLASSIC_DATA_FILE");
+	if (!path || !path[0]) {
+		state.SkipWithError("CLASSIC_DATA_FILE names no data file");
+		return;
+	}
+	Start();
+	std::ifstream in(path, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (bytes.size() < 12) {
+		state.SkipWithError("the data file does not read");
+		return;
+	}
+	Write(folder + "/base/DATA.WAD", bytes.data(), bytes.size());
+	OpenData("DATA.WAD");
+	std::vector<std::string> songs;
+	for (int i = 0; i < W_NumLumps(); i++) {
+		char name[9] = {};
+		memcpy(name, lumpinfo[i].name, 8);
+		if ((name[0] == 'D' || name[0] == 'd') && name[1] == '_') {
+			std::string stem(name + 2);
+			for (char& c : stem) {
+				c = char(tolower(c));
+			}
+			songs.push_back(stem);
+		}
+	}
+	double totalPause = 0, totalPlay = 0, worst = 0;
+	for (auto _ : state) {
+		totalPause = totalPlay = worst = 0;
+		printf("%-10s %10s %10s %12s\n", "song", "pause ms", "play s", "pause/play");
+		for (const std::string& song : songs) {
+			double pause = 0, play = 0;
+			Render(song.c_str(), &pause, &play);
+			printf("%-10s %10.1f %10.1f %12.5f\n", song.c_str(), pause * 1000, play, play > 0 ? pause / play : 0);
+			totalPause += pause;
+			totalPlay += play;
+			worst = pause > worst ? pause : worst;
+		}
+	}
+	state.counters["songs"] = double(songs.size());
+	state.counters["worst_pause_ms"] = worst * 1000;
+	state.counters["pause_per_play"] = totalPlay > 0 ? totalPause / totalPlay : 0;
+}
+BENCHMARK(BM_DataSetSongs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
