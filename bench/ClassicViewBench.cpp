@@ -47,21 +47,6 @@ std::vector<uint8_t> OwnMap() {
 	return wad.Bytes();
 }
 
-std::vector<uint8_t> ReadWhole(const char* path) {
-	std::vector<uint8_t> bytes;
-	FILE* f = fopen(path, "rb");
-	if (!f) {
-		return bytes;
-	}
-	uint8_t chunk[65536];
-	size_t got;
-	while ((got = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-		bytes.insert(bytes.end(), chunk, chunk + got);
-	}
-	fclose(f);
-	return bytes;
-}
-
 uint32_t Le32(const uint8_t* p) {
 	return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
@@ -183,7 +168,7 @@ const int registered = [] {
 	})->Unit(benchmark::kMillisecond);
 	const char* path = getenv("CLASSIC_DATA_FILE");
 	if (path && path[0]) {
-		static const std::vector<uint8_t> data = ReadWhole(path);
+		static const std::vector<uint8_t> data = kuReadHostFile(path);
 		for (const std::string& marker : MapMarkers(data)) {
 			benchmark::RegisterBenchmark(("ClassicView/data/" + marker).c_str(), [marker](benchmark::State& s) {
 				RenderMap(s, data, marker);

@@ -26,18 +26,6 @@ std::string BaseFolder() {
 	return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
 }
 
-std::vector<uint8_t> ReadHostFile(const std::string& path) {
-	std::vector<uint8_t> out;
-	if (FILE* f = fopen(path.c_str(), "rb")) {
-		uint8_t buf[65536];
-		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
-			out.insert(out.end(), buf, buf + n);
-		}
-		fclose(f);
-	}
-	return out;
-}
-
 bool Sox(const std::string& args) {
 	return system(("sox " + args + " 2>/dev/null").c_str()) == 0;
 }
@@ -132,7 +120,7 @@ void StdAdpcmDecode(benchmark::State& state) {
 		state.SkipWithError("sox could not write the files");
 		return;
 	}
-	const std::vector<uint8_t> bytes = ReadHostFile(BaseFolder() + "sound/bench/long.wav");
+	const std::vector<uint8_t> bytes = kuReadHostFile(BaseFolder() + "sound/bench/long.wav");
 	SF_VIRTUAL_IO io = {MemLength, MemSeek, MemRead, MemWrite, MemTell};
 	std::vector<short> out;
 	int64_t frames = 0;

@@ -326,6 +326,10 @@ void kuCommonLocal::Shutdown() {
 	}
 	SHUTDOWN_STEP("soundSystem->StopAllSounds();\n");
 	soundSystem->StopAllSounds();
+	if (aviCapturing) {
+		SHUTDOWN_STEP("EndAVICapture();\n");
+		EndAVICapture();
+	}
 	SHUTDOWN_STEP("Stop();\n");
 	Stop(true);
 	SHUTDOWN_STEP("CleanupShell();\n");

@@ -18,10 +18,12 @@
 #include "kulib/Str.h"
 #include "kulib/Thread.h"
 #include "kulib/containers/List.h"
+#include "renderer/RenderWorld.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
 
 struct emptyCommand_t;
+class kuDemoFile;
 class kuFile_SaveGamePipelined;
 class kuMaterial;
 class kuSWF;
@@ -356,9 +358,49 @@ public:
 	int bufferedSpan = 0;
 	int receivedSpan = 0;
 
+	/*
+	    Render demos and video capture (Common_demos.cpp). A name given without a folder is a file
+	    under the save path; playback and capture names get "demos/" from the commands.
+	*/
+	enum { DEMO_END_TOKEN, DEMO_RENDER_WORLD_TOKEN, DEMO_SOUND_WORLD_TOKEN, DEMO_VERSION_TOKEN };
+	// Toggles: while recording, stops instead.
+	void StartRecordingRenderDemo(const char* name);
+	void StopRecordingRenderDemo();
+	void DemoShot(const char* name);
+	// Stops the game first; a demo that cannot be opened returns to the menu.
+	void StartPlayingRenderDemo(const char* name);
+	void StopPlayingRenderDemo();
+	// Reads one record; the end of the stream ends playback. A bad record raises a recoverable error
+	// with the demo closed.
+	void AdvanceRenderDemo(bool singleFrame);
+	// The frame's step: reads on until a frame ends or playback stops.
+	void AdvanceRenderDemoFrame();
+	void TimeRenderDemo(const char* name, bool twice, bool quit);
+	void AVIRenderDemo(const char* name);
+	void AVIGame(const char* name);
+	void BeginAVICapture(const char* name);
+	void EndAVICapture();
+	// The frame's step while capturing: the next numbered screenshot.
+	void CaptureAVIFrame();
+	void CompressDemoFile(const char* scheme, const char* name);
+	kuDemoFile* ReadDemo() { return readDemo; }
+	kuDemoFile* WriteDemo() { return writeDemo; }
+
+	kuDemoFile* writeDemo = nullptr;
+	kuDemoFile* readDemo = nullptr;
+	renderView_s demoRenderView = {};
+	int demoFrames = 0;
+	int timeDemoMode = 0;  // 0 off, 1 timing, 2 timing then quit
+	int64_t timeDemoStart = 0;
+	bool aviCapturing = false;
+	kuStr aviCaptureName;
+	int aviFrameCount = 0;
+
 private:
 	void RunFrame();
 	void RunClassicFrameWhenDue();
+	// Closes the demo, then raises the recoverable error.
+	void RaiseRenderDemoError(const char* message);
 	bool droppedConsoleLines = false;
 	bool logFileFailed = false;
 	bool logFileOpening = false;

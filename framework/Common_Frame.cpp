@@ -31,9 +31,6 @@ kuCVar com_fixedTic("com_fixedTic", "0", CVAR_BOOL | CVAR_STATIC, "run a single 
 kuCVar com_noSleep("com_noSleep", "0", CVAR_BOOL | CVAR_STATIC, "don't sleep if the game is running too fast");
 kuCVar com_smp("com_smp", "1", CVAR_BOOL | CVAR_SYSTEM | CVAR_NOTCHEAT | CVAR_STATIC,
                "run the game and draw code in a separate thread");
-kuCVar com_aviDemoSamples("com_aviDemoSamples", "16", CVAR_SYSTEM | CVAR_STATIC, "");
-kuCVar com_aviDemoWidth("com_aviDemoWidth", "256", CVAR_SYSTEM | CVAR_STATIC, "");
-kuCVar com_aviDemoHeight("com_aviDemoHeight", "256", CVAR_SYSTEM | CVAR_STATIC, "");
 kuCVar com_skipGameDraw("com_skipGameDraw", "0", CVAR_BOOL | CVAR_SYSTEM | CVAR_STATIC, "");
 kuCVar com_sleepGame("com_sleepGame", "0", CVAR_INTEGER | CVAR_SYSTEM | CVAR_STATIC,
                      "intentionally add a sleep in the game time");
@@ -218,6 +215,8 @@ void kuCommonLocal::RunFrame() {
 		pauseGame = false;
 	}
 
+	CaptureAVIFrame();
+
 	frameTiming.startSyncTime = Sys_Microseconds();
 	const emptyCommand_t* renderCommands = nullptr;
 	if (com_smp.GetBool()) {
@@ -324,6 +323,8 @@ void kuCommonLocal::RunFrame() {
 		RunVorkClassicFrame();
 	}
 
+	// a playing demo moves on one frame per frame, so that playback and its timing reach the end
+	AdvanceRenderDemoFrame();
 	const gameReturn_t lastReturn = gameThread.RunGameAndDraw(numGameFrames, cmdMgr, IsClient());
 
 	if (!com_smp.GetBool()) {

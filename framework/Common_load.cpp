@@ -299,8 +299,12 @@ void kuCommonLocal::MoveToNewMap(const char* mapName, bool devmap) {
 */
 
 void kuCommonLocal::UnloadMap() {
+	StopPlayingRenderDemo();
 	if (game != nullptr) {
 		game->MapShutdown();
+	}
+	if (writeDemo != nullptr) {
+		StopRecordingRenderDemo();
 	}
 	mapLoaded = false;
 }

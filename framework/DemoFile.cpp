@@ -103,9 +103,11 @@ bool kuDemoFile::OpenForReading(const char* fileName) {
 			return false;
 		}
 		const int got = std::max(diskFile->Read(preloadBuffer, length), 0);
-		fileSystem->CloseFile(diskFile);
+		// the name is made before the file goes: running out of memory here must not leave it closed twice
 		kuStr memName;
 		memName.Format("preloaded(%s)", fileName);
+		fileSystem->CloseFile(diskFile);
+		diskFile = nullptr;
 		diskFile = new kuFile_Memory(memName.c_str(), reinterpret_cast<const char*>(preloadBuffer), got);
 	}
 	if (com_logDemos.GetBool()) {

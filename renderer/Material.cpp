@@ -93,6 +93,7 @@ void kuMaterial::FreeData() {
 	polygonOffset = 0;
 	entityGui = 0;
 	hasGui = false;
+	fogLight = blendLight = ambientLight = false;
 }
 
 const shaderStage_t* kuMaterial::GetStage(int index) const {
@@ -369,6 +370,12 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool allowBinary)
 			coverage = COVERAGE_TRANSLUCENT;
 		} else if (token.Icmp("forceOpaque") == 0) {
 			coverage = COVERAGE_OPAQUE;
+		} else if (token.Icmp("fogLight") == 0) {
+			fogLight = true;
+		} else if (token.Icmp("blendLight") == 0) {
+			blendLight = true;
+		} else if (token.Icmp("ambientLight") == 0) {
+			ambientLight = true;
 		} else if (token.Icmp("twoSided") == 0) {
 			cull = CULL_TWO_SIDED;
 		} else if (token.Icmp("backSided") == 0) {

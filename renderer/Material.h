@@ -127,6 +127,12 @@ public:
 	                       const float globalParms[MAX_GLOBAL_SHADER_PARMS], float floatTime,
 	                       kuSoundEmitter* soundEmitter) const;
 
+	// Light materials: fog and blend lights are drawn apart from the interactions; an ambient light adds no
+	// specular.
+	bool IsFogLight() const { return fogLight; }
+	bool IsBlendLight() const { return blendLight; }
+	bool IsAmbientLight() const { return ambientLight; }
+
 	int GetEntityGui() const { return entityGui; }
 	bool HasGui() const { return entityGui != 0 || hasGui; }
 	bool IsDrawn() const { return numStages > 0 || entityGui != 0 || hasGui; }
@@ -150,6 +156,9 @@ private:
 	float polygonOffset = 0;
 	int entityGui = 0;
 	bool hasGui = false;
+	bool fogLight = false;
+	bool blendLight = false;
+	bool ambientLight = false;
 };
 
 #endif

@@ -20,8 +20,8 @@
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/RenderMemory.h"
 #include "renderer/RenderLog.h"
+#include "renderer/RenderMemory.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
@@ -755,8 +755,8 @@ void R_InitCommands() {
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo",
-	                         "reportSurfaceAreas", "reloadSurface"}) {
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo", "reportSurfaceAreas",
+	                         "reloadSurface"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }

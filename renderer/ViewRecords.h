@@ -61,6 +61,27 @@ struct drawSurf_t {
 	volatile int shadowJobState;
 };
 
+class kuImage;
+
+// One light seen in a view, with the surfaces it lights and shadows. The lists
+// run through the surfaces' lightChainNext links.
+struct viewLight_t {
+	viewLight_t* next;
+	kuScreenRect scissorRect;  // relative to the viewport, with the light's depth range
+	const kuMaterial* lightShader;
+	const float* shaderRegisters;  // of lightShader
+	kuImage* falloffImage;
+	kuVec3 globalLightOrigin;
+	float lightProject[4][4];  // S, T, Q and falloff planes, world space
+	float fogPlane[4];
+	kuRenderMatrix inverseBaseLightProject;  // the 0..1 cube onto the light volume
+	const drawSurf_t* globalShadows;
+	const drawSurf_t* localInteractions;
+	const drawSurf_t* localShadows;
+	const drawSurf_t* globalInteractions;
+	const drawSurf_t* translucentInteractions;
+};
+
 struct viewDef_t {
 	renderView_s viewParms;
 	float projMatrix[16];  // column order

@@ -1,22 +1,42 @@
-// Drawing one view: until the 3D passes exist every view is drawn as 2D is,
-// the light-independent stages of each surface in list order.
+// Drawing one view: depth first, then every light's shadows and interactions,
+// then the light-independent stages, then what reads the finished image.
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/Image.h"
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "sys/Sys.h"
+#include "sys/Threading.h"
+
+kuCVar r_drawEyeColor("r_drawEyeColor", "0", CVAR_RENDERER | CVAR_BOOL,
+                      "Draw a colored box, red = left eye, blue = right eye, grey = non-stereo");
+kuCVar r_motionBlur("r_motionBlur", "0", CVAR_RENDERER | CVAR_INTEGER | CVAR_ARCHIVE,
+                    "1 - 5, log2 of the number of motion blur samples");
+kuCVar r_skipShaderPasses("r_skipShaderPasses", "0", CVAR_RENDERER | CVAR_BOOL, "");
+kuCVar r_forceZPassStencilShadows("r_forceZPassStencilShadows", "0", CVAR_RENDERER | CVAR_BOOL,
+                                  "force Z-pass rendering for performance testing");
+kuCVar r_useStencilShadowPreload("r_useStencilShadowPreload", "1", CVAR_RENDERER | CVAR_BOOL,
+                                 "use stencil shadow preload algorithm instead of Z-fail");
+kuCVar r_skipInteractionFastPath("r_skipInteractionFastPath", "1", CVAR_RENDERER | CVAR_BOOL, "");
+kuCVar r_useLightStencilSelect("r_useLightStencilSelect", "0", CVAR_RENDERER | CVAR_BOOL, "use stencil select pass");
 
 namespace {
 
-void LoadSpace(const viewEntity_t* space) {
-	if (space == backEnd.currentSpace) {
-		return;
-	}
-	RB_SetMVP(space->modelToClip);
-	backEnd.currentSpace = space;
+// Sentinel that no entity has: the next surface reloads its matrices.
+const viewEntity_t* const FORCE_RELOAD_SPACE = reinterpret_cast<const viewEntity_t*>(1);
+
+void SetParm(renderParm_t rp, float x, float y, float z, float w) {
+	const float v[4] = {x, y, z, w};
+	renderProgManager.SetRenderParm(rp, v);
+}
+
+void SetParm(renderParm_t rp, const float v[4]) {
+	renderProgManager.SetRenderParm(rp, v);
 }
 
 void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
@@ -28,63 +48,1000 @@ void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
 	backEnd.currentScissor = scissor;
 }
 
-// The ambient stages of the surfaces, textured and coloured by their registers.
-void DrawSurfaces(const viewDef_t* view) {
+// Binds image (none: unbinds) on a texture unit; unit 0 is current afterwards.
+void BindOnUnit(int unit, kuImage* image) {
+	GL_SelectTexture(unit);
+	if (unit != backEnd.glState.currentTextureUnit) {
+		return;  // refused with a warning
+	}
+	if (image != nullptr) {
+		image->Bind();
+		backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
+	} else {
+		qglBindMultiTextureEXT(GL_TEXTURE0 + unit, GL_TEXTURE_2D, 0);
+		backEnd.glState.boundTextures[unit].texture2D = 0;
+	}
+	GL_SelectTexture(0);
+}
+
+// Entity space of an orthonormal model matrix (column order).
+void GlobalPointToLocal(const float m[16], const kuVec3& in, float out[4], float w) {
+	const kuVec3 d(in.x - m[12], in.y - m[13], in.z - m[14]);
+	for (int i = 0; i < 3; i++) {
+		out[i] = d.x * m[i * 4 + 0] + d.y * m[i * 4 + 1] + d.z * m[i * 4 + 2];
+	}
+	out[3] = w;
+}
+
+void GlobalPlaneToLocal(const float m[16], const float in[4], float out[4]) {
+	for (int i = 0; i < 3; i++) {
+		out[i] = in[0] * m[i * 4 + 0] + in[1] * m[i * 4 + 1] + in[2] * m[i * 4 + 2];
+	}
+	out[3] = in[3] + in[0] * m[12] + in[1] * m[13] + in[2] * m[14];
+}
+
+float Register(const float* regs, int index) {
+	return regs != nullptr ? regs[index] : 1.0f;
+}
+
+bool StageEnabled(const float* regs, const shaderStage_t* stage) {
+	return regs == nullptr || regs[stage->ifRegister] != 0.0f;
+}
+
+void SetVertexColorParms(stageVertexColor_t mode) {
+	switch (mode) {
+		case VERTEX_COLOR_IGNORE:
+			SetParm(RENDERPARM_VERTEXCOLOR_MODULATE, 0, 0, 0, 0);
+			SetParm(RENDERPARM_VERTEXCOLOR_ADD, 1, 1, 1, 1);
+			break;
+		case VERTEX_COLOR_MODULATE:
+			SetParm(RENDERPARM_VERTEXCOLOR_MODULATE, 1, 1, 1, 1);
+			SetParm(RENDERPARM_VERTEXCOLOR_ADD, 0, 0, 0, 0);
+			break;
+		case VERTEX_COLOR_INVERSE_MODULATE:
+			SetParm(RENDERPARM_VERTEXCOLOR_MODULATE, -1, -1, -1, -1);
+			SetParm(RENDERPARM_VERTEXCOLOR_ADD, 1, 1, 1, 1);
+			break;
+	}
+}
+
+void LoadMVP(const viewEntity_t* space) {
+	RB_SetMVP(space->modelToClip);
+}
+
+// ---- depth prefill ----
+
+void FillDepthGeneral(const drawSurf_t* surf, uint64_t surfState, const float color[4], bool subview) {
+	const kuMaterial* material = surf->material;
+	if (material->GetCoverage() == COVERAGE_TRANSLUCENT) {
+		return;
+	}
+	const float* regs = surf->materialRegisters;
+	bool anyStage = false;
+	for (int s = 0; s < material->GetNumStages() && !anyStage; s++) {
+		anyStage = StageEnabled(regs, material->GetStage(s));
+	}
+	if (!anyStage) {
+		return;
+	}
+	if (surf->entitySpace != backEnd.currentSpace) {
+		LoadMVP(surf->entitySpace);
+		backEnd.currentSpace = surf->entitySpace;
+	}
+	if ((material->GetFlags() & MATFLAG_POLYGON_OFFSET) != 0) {
+		GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
+		surfState |= GLST_POLYGON_OFFSET;
+	}
+	const bool skinned = surf->jointHandle != 0;
+	auto drawAsOpaque = [&]() {
+		if (subview) {
+			renderProgManager.BindShader_Color();
+			GL_Color(color);
+			GL_State(surfState);
+		} else {
+			renderProgManager.BindShader_Builtin(skinned ? BUILTIN_DEPTH_SKINNED : BUILTIN_DEPTH);
+			GL_State(surfState | GLST_ALPHAMASK);
+		}
+		RB_DrawElementsWithCounters(surf);
+	};
+	if (material->GetCoverage() != COVERAGE_ALPHA_TESTED) {
+		drawAsOpaque();
+		return;
+	}
+	bool tried = false;
+	for (int s = 0; s < material->GetNumStages(); s++) {
+		const shaderStage_t* stage = material->GetStage(s);
+		if (!stage->alphaTested || !StageEnabled(regs, stage)) {
+			continue;
+		}
+		tried = true;
+		const float alpha = Register(regs, stage->colorRegisters[3]);
+		if (alpha <= 0.0f) {
+			continue;
+		}
+		uint64_t stageState = surfState;
+		if (stage->privatePolygonOffset != 0.0f) {
+			GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * stage->privatePolygonOffset);
+			stageState |= GLST_POLYGON_OFFSET;
+		}
+		GL_Color(color[0], color[1], color[2], alpha);
+		GL_State(stageState);
+		const float test = Register(regs, stage->alphaTestRegister);
+		SetParm(RENDERPARM_ALPHA_TEST, test, test, test, test);
+		renderProgManager.BindShader_Builtin(skinned ? BUILTIN_TEXTURE_VERTEXCOLOR_SKINNED
+		                                             : BUILTIN_TEXTURE_VERTEXCOLOR);
+		SetVertexColorParms(VERTEX_COLOR_IGNORE);
+		BindOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
+		SetParm(RENDERPARM_TEXTUREMATRIX_S, 1, 0, 0, 0);
+		SetParm(RENDERPARM_TEXTUREMATRIX_T, 0, 1, 0, 0);
+		SetParm(RENDERPARM_TEXGEN_0_ENABLED, 0, 0, 0, 0);
+		RB_DrawElementsWithCounters(surf);
+		renderProgManager.Unbind();
+		if (stage->privatePolygonOffset != 0.0f) {
+			GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
+		}
+	}
+	if (!tried) {
+		drawAsOpaque();
+	}
+}
+
+// Depth of every opaque and perforated surface, so that lighting draws each pixel once.
+void RB_FillDepthBufferFast(drawSurf_t** surfs, int count) {
+	const viewDef_t* view = backEnd.viewDef;
+	if (count == 0 || view->entityList == nullptr) {
+		return;  // GUI views get no prefill
+	}
+	GL_StartDepthPass(view->viewScissor);
+	backEnd.currentSpace = nullptr;
+	GL_State(0);
+
+	int i = 0;
+	const float white[4] = {1, 1, 1, 1};
+	for (; i < count && surfs[i]->material->GetSort() == (float)SORT_SUBVIEW; i++) {
+		// modulated by white: only depth changes
+		FillDepthGeneral(surfs[i], GLST_SRCBLEND_DST_COLOR | GLST_DSTBLEND_ZERO, white, true);
+		SetParm(RENDERPARM_ALPHA_TEST, 0, 0, 0, 0);
+	}
+
+	kuList<const drawSurf_t*> perforated;
+	GL_State(0);
+	for (; i < count; i++) {
+		const drawSurf_t* surf = surfs[i];
+		const coverageKind_t coverage = surf->material->GetCoverage();
+		if (coverage == COVERAGE_TRANSLUCENT) {
+			continue;
+		}
+		if (coverage == COVERAGE_ALPHA_TESTED) {
+			perforated.Append(surf);
+			continue;
+		}
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			backEnd.currentSpace = surf->entitySpace;
+		}
+		renderProgManager.BindShader_Builtin(surf->jointHandle != 0 ? BUILTIN_DEPTH_SKINNED : BUILTIN_DEPTH);
+		RB_DrawElementsWithCounters(surf);
+	}
+	const float black[4] = {0, 0, 0, 1};
+	for (int p = 0; p < perforated.Num(); p++) {
+		FillDepthGeneral(perforated[p], 0, black, false);
+	}
+	SetParm(RENDERPARM_ALPHA_TEST, 0, 0, 0, 0);
+	GL_FinishDepthPass();
+}
+
+// ---- stencil shadows and interactions ----
+
+// Shadow-volume geometry may still be written by a front-end job.
+void WaitForShadowJob(const drawSurf_t* surf) {
+	if (surf->shadowJobState == 0) {
+		return;
+	}
+	const uint64_t start = Sys_Microseconds();
+	while (surf->shadowJobState == 1) {
+		Sys_Yield();
+	}
+	backEnd.counters.shadowMicroSec += Sys_Microseconds() - start;
+}
+
+void SetShadowVertexLayout(const kuVertexBuffer& vertexBuffer, bool skinned) {
+	const int layout = skinned ? 3 : 2;
+	const uint64_t object = (uint64_t)vertexBuffer.GetAPIObject();
+	if (backEnd.glState.vertexLayout == layout && backEnd.glState.currentVertexBuffer == object &&
+	    r_useStateCaching.GetBool()) {
+		return;
+	}
+	qglBindBufferARB(GL_ARRAY_BUFFER, (GLuint)object);
+	backEnd.glState.currentVertexBuffer = object;
+	qglEnableVertexAttribArrayARB(0);
+	for (GLuint attrib : {2u, 8u, 9u}) {
+		qglDisableVertexAttribArrayARB(attrib);
+	}
+	if (skinned) {
+		qglEnableVertexAttribArrayARB(3);
+		qglEnableVertexAttribArrayARB(4);
+		qglVertexAttribPointerARB(0, 4, GL_FLOAT, GL_FALSE, 32, (const void*)0);
+		qglVertexAttribPointerARB(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 32, (const void*)16);
+		qglVertexAttribPointerARB(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, 32, (const void*)20);
+	} else {
+		qglDisableVertexAttribArrayARB(3);
+		qglDisableVertexAttribArrayARB(4);
+		qglVertexAttribPointerARB(0, 4, GL_FLOAT, GL_FALSE, 16, (const void*)0);
+	}
+	backEnd.glState.vertexLayout = layout;
+}
+
+void DrawShadowElements(const drawSurf_t* surf) {
+	kuVertexBuffer vertexBuffer;
+	if (!vertexCache.GetVertexBuffer(surf->shadowVertexHandle, &vertexBuffer)) {
+		kuLib::Warning("RB_DrawElementsWithCounters, vertexBuffer == NULL");
+		return;
+	}
+	kuIndexBuffer indexBuffer;
+	if (!vertexCache.GetIndexBuffer(surf->indexHandle, &indexBuffer)) {
+		kuLib::Warning("RB_DrawElementsWithCounters, indexBuffer == NULL");
+		return;
+	}
+	const bool skinned = surf->jointHandle != 0;
+	if (skinned) {
+		kuJointBuffer jointBuffer;
+		if (!vertexCache.GetJointBuffer(surf->jointHandle, &jointBuffer)) {
+			kuLib::Warning("RB_DrawElementsWithCounters, jointBuffer == NULL");
+			return;
+		}
+		qglBindBufferRange(GL_UNIFORM_BUFFER, 0, (GLuint)jointBuffer.GetAPIObject(), jointBuffer.GetOffset(),
+		                   jointBuffer.GetNumJoints() * 48);
+	}
+	if (!renderProgManager.CommitUniforms()) {
+		return;
+	}
+	const uint64_t indexObject = (uint64_t)indexBuffer.GetAPIObject();
+	if (backEnd.glState.currentIndexBuffer != indexObject || !r_useStateCaching.GetBool()) {
+		qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, (GLuint)indexObject);
+		backEnd.glState.currentIndexBuffer = indexObject;
+	}
+	SetShadowVertexLayout(vertexBuffer, skinned);
+	const int count = r_singleTriangle.GetBool() ? 3 : surf->indexCount;
+	qglDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)indexBuffer.GetOffset(),
+	                          vertexBuffer.GetOffset() / (skinned ? 32 : 16));
+	backEnd.counters.c_shadowElements++;
+	backEnd.counters.c_shadowIndexes += surf->indexCount;
+}
+
+void RB_StencilShadowPass(const drawSurf_t* surfs, const viewLight_t* light) {
+	if (r_skipShadows.GetBool() || surfs == nullptr) {
+		return;
+	}
+	const viewDef_t* view = backEnd.viewDef;
+	renderProgManager.BindShader_Shadow();
+	BindOnUnit(0, nullptr);
+
+	uint64_t state = GLST_DEPTHMASK | GLST_COLORMASK | GLST_ALPHAMASK | GLST_POLYGON_OFFSET;
+	if (r_showShadows.GetInteger() != 0) {
+		SetParm(RENDERPARM_COLOR, 1, 0, 1, 1);
+		state = r_showShadows.GetInteger() == 2
+		            ? GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE | GLST_DEPTHMASK | GLST_POLYGON_OFFSET
+		            : GLST_POLYMODE_LINE | GLST_POLYGON_OFFSET | GLST_DEPTHFUNC_ALWAYS;
+	}
+	state |= GLST_STENCIL_FUNC_ALWAYS | GLST_STENCIL_MAKE_REF(128) | GLST_STENCIL_MAKE_MASK(255) |
+	         GLST_STENCIL_OP_FAIL_KEEP | GLST_STENCIL_OP_ZFAIL_KEEP | GLST_STENCIL_OP_PASS_INCR;
+	GL_PolygonOffset(r_shadowPolygonFactor.GetFloat(), -r_shadowPolygonOffset.GetFloat());
+	GL_State(state);
+	GL_Cull(CULL_TWO_SIDED);
+	backEnd.currentSpace = nullptr;
+
+	for (const drawSurf_t* surf = surfs; surf != nullptr; surf = surf->lightChainNext) {
+		if (surf->scissor.IsEmpty()) {
+			continue;
+		}
+		WaitForShadowJob(surf);
+		if (surf->indexCount == 0) {
+			continue;
+		}
+		SetScissor(view, surf->scissor);
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			float origin[4];
+			GlobalPointToLocal(surf->entitySpace->modelMatrix, light->globalLightOrigin, origin, 0.0f);
+			SetParm(RENDERPARM_LOCALLIGHTORIGIN, origin);
+			backEnd.currentSpace = surf->entitySpace;
+		}
+		const bool skinned = surf->jointHandle != 0;
+		if (r_showShadows.GetInteger() != 0) {
+			renderProgManager.BindShader_Builtin(skinned ? BUILTIN_SHADOW_DEBUG_SKINNED : BUILTIN_SHADOW_DEBUG);
+		} else {
+			renderProgManager.BindShader_Builtin(skinned ? BUILTIN_SHADOW_SKINNED : BUILTIN_SHADOW);
+		}
+		if (r_useShadowDepthBounds.GetBool()) {
+			GL_DepthBoundsTest(surf->scissor.zmin, surf->scissor.zmax);
+		}
+		const bool zPass = surf->zFailShadow == 0 || r_forceZPassStencilShadows.GetBool();
+		const bool preload = !zPass && r_useStencilShadowPreload.GetBool();
+		if (zPass) {
+			qglStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+			qglStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR);
+		} else if (preload) {
+			qglStencilOpSeparate(GL_FRONT, GL_KEEP, GL_DECR, GL_DECR);
+			qglStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR, GL_INCR);
+		}
+		DrawShadowElements(surf);
+		if (preload) {
+			qglStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+			qglStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR);
+			DrawShadowElements(surf);
+		}
+	}
+	GL_Cull(CULL_FRONT_SIDED);
+	if (r_useShadowDepthBounds.GetBool()) {
+		if (r_useLightDepthBounds.GetBool()) {
+			GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+		} else {
+			GL_DepthBoundsTest(0.0f, 0.0f);
+		}
+	}
+}
+
+// Marks the light volume: 128 where geometry lies inside it, 127 elsewhere in the light's scissor.
+void RB_StencilSelectLight(const viewLight_t* light) {
+	const viewDef_t* view = backEnd.viewDef;
+	SetScissor(view, light->scissorRect);
+	GL_State(GL_GetCurrentStateMinusStencil() | GLST_STENCIL_MAKE_REF(128) | GLST_STENCIL_MAKE_MASK(255));
+	GL_Clear(false, false, true, 127, 0.0f, 0.0f, 0.0f, 0.0f);
+	GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+	// a non-KEEP operation in the word turns the stencil test on; the faces then count separately
+	GL_State(GLST_DEPTHMASK | GLST_COLORMASK | GLST_ALPHAMASK | GLST_DEPTHFUNC_LESS | GLST_STENCIL_MAKE_REF(128) |
+	         GLST_STENCIL_MAKE_MASK(255) | GLST_STENCIL_FUNC_ALWAYS | GLST_STENCIL_OP_ZFAIL_INCR);
+	GL_Cull(CULL_TWO_SIDED);
+	renderProgManager.BindShader_Depth();
+	kuRenderMatrix mvp;
+	kuRenderMatrix::Multiply(view->worldSpaceEntity.modelToClip, light->inverseBaseLightProject, mvp);
+	RB_SetMVP(mvp);
+	// Outward faces wind clockwise, so the far side of the volume is GL's front: a hidden far side counts up,
+	// a hidden near side down, and only geometry inside the volume ends at 128, whatever the face order.
+	qglStencilOpSeparate(GL_FRONT, GL_KEEP, GL_INCR, GL_KEEP);
+	qglStencilOpSeparate(GL_BACK, GL_KEEP, GL_DECR, GL_KEEP);
+	RB_DrawElementsWithCounters(&backEnd.unitCubeSurface);
+	GL_Cull(CULL_FRONT_SIDED);
+	renderProgManager.Unbind();
+	GL_DepthBoundsTest(0.0f, 0.0f);
+}
+
+struct drawInteraction_t {
+	const drawSurf_t* surf;
+	kuImage* bumpImage;
+	kuImage* diffuseImage;
+	kuImage* specularImage;
+	kuVec4 diffuseColor;
+	kuVec4 specularColor;
+	stageVertexColor_t vertexColor;
+	bool ambientLight;
+	kuVec4 bumpMatrix[2];
+	kuVec4 diffuseMatrix[2];
+	kuVec4 specularMatrix[2];
+};
+
+void RB_SetupInteractionStage(const shaderStage_t* stage, const float* regs, const float lightColor[4],
+                              kuVec4 matrix[2], float color[4]) {
+	// the stage's texture carries no matrix: identity rows
+	matrix[0] = kuVec4(1, 0, 0, 0);
+	matrix[1] = kuVec4(0, 1, 0, 0);
+	if (color != nullptr) {
+		for (int i = 0; i < 4; i++) {
+			float c = Register(regs, stage->colorRegisters[i]);
+			c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
+			color[i] = c * lightColor[i];
+		}
+	}
+}
+
+void RB_DrawSingleInteraction(drawInteraction_t* din) {
+	if (din->bumpImage == nullptr) {
+		return;
+	}
+	if (din->diffuseImage == nullptr || r_skipDiffuse.GetBool()) {
+		din->diffuseImage = globalImages->blackImage;
+	}
+	if (din->specularImage == nullptr || r_skipSpecular.GetBool() || din->ambientLight) {
+		din->specularImage = globalImages->blackImage;
+	}
+	if (r_skipBump.GetBool()) {
+		din->bumpImage = globalImages->flatNormalImage;
+	}
+	const bool noDiffuse = din->diffuseImage == globalImages->blackImage ||
+	                       (din->diffuseColor.x <= 0 && din->diffuseColor.y <= 0 && din->diffuseColor.z <= 0);
+	const bool noSpecular = din->specularImage == globalImages->blackImage ||
+	                        (din->specularColor.x <= 0 && din->specularColor.y <= 0 && din->specularColor.z <= 0);
+	if (noDiffuse && noSpecular) {
+		return;
+	}
+	renderProgManager.SetRenderParms(RENDERPARM_BUMPMATRIX_S, din->bumpMatrix[0].ToFloatPtr(), 1);
+	renderProgManager.SetRenderParms(RENDERPARM_BUMPMATRIX_T, din->bumpMatrix[1].ToFloatPtr(), 1);
+	renderProgManager.SetRenderParms(RENDERPARM_DIFFUSEMATRIX_S, din->diffuseMatrix[0].ToFloatPtr(), 1);
+	renderProgManager.SetRenderParms(RENDERPARM_DIFFUSEMATRIX_T, din->diffuseMatrix[1].ToFloatPtr(), 1);
+	renderProgManager.SetRenderParms(RENDERPARM_SPECULARMATRIX_S, din->specularMatrix[0].ToFloatPtr(), 1);
+	renderProgManager.SetRenderParms(RENDERPARM_SPECULARMATRIX_T, din->specularMatrix[1].ToFloatPtr(), 1);
+	SetVertexColorParms(din->vertexColor);
+	SetParm(RENDERPARM_DIFFUSEMODIFIER, din->diffuseColor.ToFloatPtr());
+	SetParm(RENDERPARM_SPECULARMODIFIER, din->specularColor.ToFloatPtr());
+	BindOnUnit(0, din->bumpImage);
+	BindOnUnit(3, din->diffuseImage);
+	BindOnUnit(4, din->specularImage);
+	RB_DrawElementsWithCounters(din->surf);
+}
+
+// Most surfaces one batch of the interaction pass gathers; longer lists take further batches.
+const int MAX_INTERACTIONS_PER_LIGHT = 1024;
+const int MAX_COMPLEX_INTERACTIONS_PER_LIGHT = 256;
+
+void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewLight_t* light, bool lightDepthBounds) {
+	const viewDef_t* view = backEnd.viewDef;
+	const kuMaterial* lightShader = light->lightShader;
+	const float* lightRegs = light->shaderRegisters;
+	const float lightScale = r_lightScale.GetFloat();
+	for (int ls = 0; ls < lightShader->GetNumStages(); ls++) {
+		const shaderStage_t* lightStage = lightShader->GetStage(ls);
+		if (!StageEnabled(lightRegs, lightStage)) {
+			continue;
+		}
+		const float lightColor[4] = {Register(lightRegs, lightStage->colorRegisters[0]) * lightScale,
+		                             Register(lightRegs, lightStage->colorRegisters[1]) * lightScale,
+		                             Register(lightRegs, lightStage->colorRegisters[2]) * lightScale,
+		                             Register(lightRegs, lightStage->colorRegisters[3])};
+		const float specularLightColor[4] = {lightColor[0] * 2, lightColor[1] * 2, lightColor[2] * 2,
+		                                     lightColor[3] * 2};
+		BindOnUnit(1, light->falloffImage != nullptr ? light->falloffImage : globalImages->whiteImage);
+		BindOnUnit(2, lightStage->texture.image != nullptr ? lightStage->texture.image : globalImages->whiteImage);
+		for (renderParm_t rp : {RENDERPARM_BUMPMATRIX_S, RENDERPARM_DIFFUSEMATRIX_S, RENDERPARM_SPECULARMATRIX_S}) {
+			SetParm(rp, 1, 0, 0, 0);
+			SetParm((renderParm_t)(rp + 1), 0, 1, 0, 0);
+		}
+		SetVertexColorParms(VERTEX_COLOR_IGNORE);
+		SetParm(RENDERPARM_DIFFUSEMODIFIER, lightColor);
+		SetParm(RENDERPARM_SPECULARMODIFIER, specularLightColor);
+		backEnd.currentSpace = nullptr;
+		bool depthBoundsOff = false;
+
+		for (int i = 0; i < count; i++) {
+			const drawSurf_t* surf = surfs[i];
+			const bool skinned = surf->jointHandle != 0;
+			if (lightShader->IsAmbientLight()) {
+				renderProgManager.BindShader_Builtin(skinned ? BUILTIN_INTERACTION_AMBIENT_SKINNED
+				                                             : BUILTIN_INTERACTION_AMBIENT);
+			} else {
+				renderProgManager.BindShader_Builtin(skinned ? BUILTIN_INTERACTION_SKINNED : BUILTIN_INTERACTION);
+			}
+			const viewEntity_t* space = surf->entitySpace;
+			if (space != backEnd.currentSpace) {
+				backEnd.currentSpace = space;
+				if (lightDepthBounds) {
+					const bool hacked = space->weaponDepthRange || space->modelDepthScale != 0.0f;
+					if (hacked && !depthBoundsOff) {
+						GL_DepthBoundsTest(0.0f, 0.0f);
+						depthBoundsOff = true;
+					} else if (!hacked && depthBoundsOff) {
+						GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+						depthBoundsOff = false;
+					}
+				}
+				LoadMVP(space);
+				float local[4];
+				GlobalPointToLocal(space->modelMatrix, light->globalLightOrigin, local, 0.0f);
+				SetParm(RENDERPARM_LOCALLIGHTORIGIN, local);
+				GlobalPointToLocal(space->modelMatrix, view->viewParms.vieworg, local, 1.0f);
+				SetParm(RENDERPARM_LOCALVIEWORIGIN, local);
+				float planes[4][4];
+				for (int p = 0; p < 4; p++) {
+					GlobalPlaneToLocal(space->modelMatrix, light->lightProject[p], planes[p]);
+				}
+				SetParm(RENDERPARM_LIGHTPROJECTION_S, planes[0]);
+				SetParm(RENDERPARM_LIGHTPROJECTION_T, planes[1]);
+				SetParm(RENDERPARM_LIGHTPROJECTION_Q, planes[2]);
+				SetParm(RENDERPARM_LIGHTFALLOFF_S, planes[3]);
+			}
+
+			const kuMaterial* material = surf->material;
+			const float* regs = surf->materialRegisters;
+			drawInteraction_t din = {};
+			din.surf = surf;
+			din.ambientLight = lightShader->IsAmbientLight();
+			for (int s = 0; s < material->GetNumStages(); s++) {
+				const shaderStage_t* stage = material->GetStage(s);
+				if (!StageEnabled(regs, stage)) {
+					continue;
+				}
+				switch (stage->lighting) {
+					case LIGHTING_BUMP:
+						if (din.bumpImage != nullptr) {
+							RB_DrawSingleInteraction(&din);
+						}
+						din.bumpImage = stage->texture.image;
+						din.diffuseImage = nullptr;
+						din.specularImage = nullptr;
+						RB_SetupInteractionStage(stage, regs, nullptr, din.bumpMatrix, nullptr);
+						break;
+					case LIGHTING_DIFFUSE:
+						if (din.diffuseImage != nullptr) {
+							RB_DrawSingleInteraction(&din);
+						}
+						din.diffuseImage = stage->texture.image;
+						din.vertexColor = stage->vertexColor;
+						RB_SetupInteractionStage(stage, regs, lightColor, din.diffuseMatrix,
+						                         din.diffuseColor.ToFloatPtr());
+						break;
+					case LIGHTING_SPECULAR:
+						if (din.specularImage != nullptr) {
+							RB_DrawSingleInteraction(&din);
+						}
+						din.specularImage = stage->texture.image;
+						din.vertexColor = stage->vertexColor;
+						RB_SetupInteractionStage(stage, regs, specularLightColor, din.specularMatrix,
+						                         din.specularColor.ToFloatPtr());
+						break;
+					default:
+						break;
+				}
+			}
+			RB_DrawSingleInteraction(&din);
+		}
+		if (lightDepthBounds && depthBoundsOff) {
+			GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+		}
+	}
+}
+
+void RB_RenderInteractions(const drawSurf_t* surfs, const viewLight_t* light, uint64_t depthFunc, bool stencilTest,
+                           bool lightDepthBounds) {
+	if (surfs == nullptr) {
+		return;
+	}
+	SetScissor(backEnd.viewDef, light->scissorRect);
+	uint64_t state = GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE | GLST_DEPTHMASK | depthFunc;
+	if (stencilTest) {
+		state |= GLST_STENCIL_FUNC_EQUAL | GLST_STENCIL_MAKE_REF(128) | GLST_STENCIL_MAKE_MASK(255);
+	}
+	GL_State(state);
+
+	// Surfaces without per-stage work first; the list is walked in batches so that none is left unlit.
+	const drawSurf_t* batch[MAX_INTERACTIONS_PER_LIGHT];
+	const drawSurf_t* complexBatch[MAX_COMPLEX_INTERACTIONS_PER_LIGHT];
+	const drawSurf_t* walk = surfs;
+	while (walk != nullptr) {
+		int numSurfs = 0, numComplex = 0;
+		for (; walk != nullptr; walk = walk->lightChainNext) {
+			WaitForShadowJob(walk);
+			// no material has fast-path images yet: every surface takes the per-stage path
+			if (numSurfs + numComplex == MAX_INTERACTIONS_PER_LIGHT ||
+			    numComplex == MAX_COMPLEX_INTERACTIONS_PER_LIGHT) {
+				break;
+			}
+			complexBatch[numComplex++] = walk;
+		}
+		for (int i = 0; i < numComplex; i++) {
+			batch[numSurfs++] = complexBatch[i];
+		}
+		DrawInteractionBatch(batch, numSurfs, light, lightDepthBounds);
+	}
+	renderProgManager.Unbind();
+}
+
+void RB_DrawInteractions(const viewDef_t* view) {
+	GL_SelectTexture(0);
+	const bool lightDepthBounds = r_useLightDepthBounds.GetBool();
+	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
+		const kuMaterial* lightShader = light->lightShader;
+		if (lightShader == nullptr || lightShader->IsFogLight() || lightShader->IsBlendLight()) {
+			continue;
+		}
+		if (light->localInteractions == nullptr && light->globalInteractions == nullptr &&
+		    light->translucentInteractions == nullptr) {
+			continue;
+		}
+		if (lightDepthBounds) {
+			GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+		}
+		const bool shadowed = light->globalShadows != nullptr || light->localShadows != nullptr;
+		if (shadowed) {
+			if (r_useLightStencilSelect.GetBool() && !view->mirrored) {
+				RB_StencilSelectLight(light);
+			} else {
+				// cleared in whole 16-pixel tiles, which clear faster than ragged edges
+				kuScreenRect rect = light->scissorRect;
+				rect.x1 &= ~15;
+				rect.y1 &= ~15;
+				rect.x2 = (rect.x2 + 15) & ~15;
+				rect.y2 = (rect.y2 + 15) & ~15;
+				if (!backEnd.currentScissor.Equals(rect) && r_useScissor.GetBool()) {
+					GL_Scissor(view->viewportRect.x1 + rect.x1, view->viewportRect.y1 + rect.y1, rect.GetWidth(),
+					           rect.GetHeight());
+					backEnd.currentScissor = rect;
+				}
+				GL_State(0);
+				GL_Clear(false, false, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
+			}
+			RB_StencilShadowPass(light->globalShadows, light);
+			RB_RenderInteractions(light->localInteractions, light, GLST_DEPTHFUNC_EQUAL, true, lightDepthBounds);
+			RB_StencilShadowPass(light->localShadows, light);
+		} else {
+			RB_RenderInteractions(light->localInteractions, light, GLST_DEPTHFUNC_EQUAL, false, lightDepthBounds);
+		}
+		RB_RenderInteractions(light->globalInteractions, light, GLST_DEPTHFUNC_EQUAL, shadowed, lightDepthBounds);
+		if (!r_skipTranslucent.GetBool()) {
+			if (lightDepthBounds) {
+				GL_DepthBoundsTest(0.0f, 0.0f);
+			}
+			RB_RenderInteractions(light->translucentInteractions, light, GLST_DEPTHFUNC_LESS, false, false);
+		}
+	}
+	GL_State(0);
+	for (int unit = 0; unit <= 4; unit++) {
+		BindOnUnit(unit, nullptr);
+	}
+	GL_SelectTexture(0);
+	if (lightDepthBounds) {
+		GL_DepthBoundsTest(0.0f, 0.0f);
+	}
+}
+
+// ---- shader passes ----
+
+// The light-independent stages; returns how many surfaces were handled before the first post-process
+// surface that must wait for the screen to be copied.
+int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
+	const viewDef_t* view = backEnd.viewDef;
 	const float texS[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 	const float texT[4] = {0.0f, 1.0f, 0.0f, 0.0f};
 	RB_SetParm(GUIPARM_TEXTURE_MATRIX_S, texS);
 	RB_SetParm(GUIPARM_TEXTURE_MATRIX_T, texT);
 	GL_Color(1.0f, 1.0f, 1.0f, 1.0f);
-	RB_BindTextureColorProgram();
 
-	backEnd.currentSpace = nullptr;
-	for (int i = 0; i < view->surfaceCount; i++) {
-		const drawSurf_t* surf = view->surfaceList[i];
+	int i = 0;
+	for (; i < count; i++) {
+		const drawSurf_t* surf = surfs[i];
 		const kuMaterial* material = surf->material;
 		if (material == nullptr || surf->indexCount == 0 || surf->entitySpace == nullptr) {
 			continue;
 		}
-		LoadSpace(surf->entitySpace);
+		if (material->GetSort() >= (float)SORT_POST_PROCESS && !backEnd.currentRenderCopied) {
+			break;
+		}
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			backEnd.currentSpace = surf->entitySpace;
+		}
 		SetScissor(view, surf->scissor);
 		GL_Cull(surf->entitySpace->guiSurface ? CULL_TWO_SIDED : material->GetCull());
+		uint64_t surfState = surf->extraStateBits;
+		if ((material->GetFlags() & MATFLAG_POLYGON_OFFSET) != 0) {
+			GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
+			surfState = GLST_POLYGON_OFFSET;
+		}
 		const float* regs = surf->materialRegisters;
 		for (int s = 0; s < material->GetNumStages(); s++) {
 			const shaderStage_t* stage = material->GetStage(s);
-			if (stage->lighting != LIGHTING_AMBIENT || (regs != nullptr && regs[stage->ifRegister] == 0.0f)) {
+			if (stage->lighting != LIGHTING_AMBIENT || !StageEnabled(regs, stage)) {
 				continue;
 			}
-			const uint64_t stageState = (surf->extraStateBits & GLST_OVERRIDE) != 0
-			                                ? surf->extraStateBits
-			                                : surf->extraStateBits | stage->stateBits;
+			uint64_t stageState = (surfState & GLST_OVERRIDE) != 0 ? surfState : surfState | stage->stateBits;
 			const uint64_t blend = stageState & (GLST_SRCBLEND_BITS | GLST_DSTBLEND_BITS);
 			if (blend == (GLST_SRCBLEND_ZERO | GLST_DSTBLEND_ONE)) {
 				continue;  // changes nothing
 			}
-			float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-			if (regs != nullptr) {
-				for (int c = 0; c < 4; c++) {
-					color[c] = regs[stage->colorRegisters[c]];
-				}
+			float color[4];
+			for (int c = 0; c < 4; c++) {
+				color[c] = Register(regs, stage->colorRegisters[c]);
 			}
 			if ((blend == (GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE) && color[0] <= 0 && color[1] <= 0 && color[2] <= 0) ||
 			    (blend == (GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA) && color[3] <= 0)) {
 				continue;
 			}
 			GL_Color(color);
+			const bool gui = surf->entitySpace->guiSurface;
+			RB_BindTextureColorProgram();
 			// 2D is coloured by its vertices
-			const bool modulate = surf->entitySpace->guiSurface || stage->vertexColor == VERTEX_COLOR_MODULATE;
-			const bool inverse = !surf->entitySpace->guiSurface && stage->vertexColor == VERTEX_COLOR_INVERSE_MODULATE;
-			const float one[4] = {1, 1, 1, 1}, zero[4] = {0, 0, 0, 0}, minusOne[4] = {-1, -1, -1, -1};
-			RB_SetParm(GUIPARM_VERTEX_COLOR_MODULATE, modulate ? one : inverse ? minusOne : zero);
-			RB_SetParm(GUIPARM_VERTEX_COLOR_ADD, modulate ? zero : one);
+			SetVertexColorParms(gui ? VERTEX_COLOR_MODULATE : stage->vertexColor);
+			GL_SelectTexture(0);
 			RB_BindMaterialImage(stage->texture.image);
+			if (stage->privatePolygonOffset != 0.0f) {
+				GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * stage->privatePolygonOffset);
+				stageState |= GLST_POLYGON_OFFSET;
+			}
 			GL_State(stageState & ~GLST_OVERRIDE);
 			RB_DrawElementsWithCounters(surf);
+			if (stage->privatePolygonOffset != 0.0f) {
+				GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
+			}
 		}
 	}
 	GL_Cull(CULL_FRONT_SIDED);
 	GL_Color(1.0f, 1.0f, 1.0f);
 	RB_UnbindProgram();
+	return i;
+}
+
+// ---- fog and blend lights ----
+
+void RB_T_BasicFog(const drawSurf_t* surfs, const float planes[4][4], const kuRenderMatrix* inverseProjection) {
+	const viewDef_t* view = backEnd.viewDef;
+	backEnd.currentSpace = nullptr;
+	for (const drawSurf_t* surf = surfs; surf != nullptr; surf = surf->lightChainNext) {
+		if (surf->scissor.IsEmpty()) {
+			continue;
+		}
+		SetScissor(view, surf->scissor);
+		if (surf->entitySpace != backEnd.currentSpace) {
+			float local[4][4];
+			if (inverseProjection != nullptr) {
+				// the planes and the cube both go through the light's projection
+				kuRenderMatrix mvp;
+				kuRenderMatrix::Multiply(view->worldSpaceEntity.modelToClip, *inverseProjection, mvp);
+				RB_SetMVP(mvp);
+				for (int p = 0; p < 4; p++) {
+					for (int j = 0; j < 4; j++) {
+						local[p][j] = 0.0f;
+						for (int k = 0; k < 4; k++) {
+							local[p][j] += planes[p][k] * (*inverseProjection)[k][j];
+						}
+					}
+				}
+			} else {
+				LoadMVP(surf->entitySpace);
+				for (int p = 0; p < 4; p++) {
+					GlobalPlaneToLocal(surf->entitySpace->modelMatrix, planes[p], local[p]);
+				}
+				backEnd.currentSpace = surf->entitySpace;
+			}
+			SetParm(RENDERPARM_TEXGEN_0_S, local[0]);
+			SetParm(RENDERPARM_TEXGEN_0_T, local[1]);
+			SetParm(RENDERPARM_TEXGEN_1_T, local[2]);
+			SetParm(RENDERPARM_TEXGEN_1_S, local[3]);
+		}
+		renderProgManager.BindShader_Builtin(surf->jointHandle != 0 ? BUILTIN_FOG_SKINNED : BUILTIN_FOG);
+		RB_DrawElementsWithCounters(surf);
+	}
+}
+
+void RB_T_BlendLight(const drawSurf_t* surfs, const viewLight_t* light) {
+	const viewDef_t* view = backEnd.viewDef;
+	backEnd.currentSpace = nullptr;
+	for (const drawSurf_t* surf = surfs; surf != nullptr; surf = surf->lightChainNext) {
+		if (surf->scissor.IsEmpty()) {
+			continue;
+		}
+		SetScissor(view, surf->scissor);
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			float planes[4][4];
+			for (int p = 0; p < 4; p++) {
+				GlobalPlaneToLocal(surf->entitySpace->modelMatrix, light->lightProject[p], planes[p]);
+			}
+			SetParm(RENDERPARM_TEXGEN_0_S, planes[0]);
+			SetParm(RENDERPARM_TEXGEN_0_T, planes[1]);
+			SetParm(RENDERPARM_TEXGEN_0_Q, planes[2]);
+			SetParm(RENDERPARM_TEXGEN_1_S, planes[3]);
+			backEnd.currentSpace = surf->entitySpace;
+		}
+		RB_DrawElementsWithCounters(surf);
+	}
+}
+
+void RB_FogPass(const viewLight_t* light) {
+	const viewDef_t* view = backEnd.viewDef;
+	const kuMaterial* material = light->lightShader;
+	const float* regs = light->shaderRegisters;
+	float fogColor[4] = {1, 1, 1, 1};
+	if (material->GetNumStages() > 0) {
+		const shaderStage_t* stage = material->GetStage(0);
+		for (int c = 0; c < 4; c++) {
+			fogColor[c] = Register(regs, stage->colorRegisters[c]);
+		}
+	}
+	GL_Color(fogColor);
+	// the colour's alpha is the distance at which the fog is opaque
+	const float d = fogColor[3];
+	const float a = d <= 1.0f ? -0.001f : -0.5f / d;
+	BindOnUnit(0, globalImages->GetImage("_fog"));
+	BindOnUnit(1, globalImages->GetImage("_fogEnter"));
+
+	const float* m = view->worldSpaceEntity.modelToEyeMatrix;
+	const float* f = light->fogPlane;
+	const kuVec3& org = view->viewParms.vieworg;
+	const float planes[4][4] = {
+	    {a * m[2], a * m[6], a * m[10], a * m[14] + 0.5f},
+	    {0.0f, 0.0f, 0.0f, 0.5f},
+	    {0.001f * f[0], 0.001f * f[1], 0.001f * f[2], 0.001f * f[3] + 0.5078125f},
+	    {0.0f, 0.0f, 0.0f, 0.001f * (f[0] * org.x + f[1] * org.y + f[2] * org.z + f[3]) + 0.5078125f}};
+
+	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
+	RB_T_BasicFog(light->globalInteractions, planes, nullptr);
+	RB_T_BasicFog(light->localInteractions, planes, nullptr);
+
+	// the volume's far side fogs what lies inside it and has no surface of its own
+	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHMASK | GLST_DEPTHFUNC_LESS);
+	GL_Cull(CULL_BACK_SIDED);
+	backEnd.unitCubeSurface.entitySpace = &view->worldSpaceEntity;
+	backEnd.unitCubeSurface.scissor = view->viewScissor;
+	RB_T_BasicFog(&backEnd.unitCubeSurface, planes, &light->inverseBaseLightProject);
+	GL_Cull(CULL_FRONT_SIDED);
+}
+
+void RB_BlendLightPass(const viewLight_t* light) {
+	const kuMaterial* material = light->lightShader;
+	const float* regs = light->shaderRegisters;
+	BindOnUnit(1, light->falloffImage);
+	GL_SelectTexture(0);
+	renderProgManager.BindShader_BlendLight();
+	for (int s = 0; s < material->GetNumStages(); s++) {
+		const shaderStage_t* stage = material->GetStage(s);
+		if (!StageEnabled(regs, stage)) {
+			continue;
+		}
+		GL_State(stage->stateBits | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
+		BindOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
+		float color[4];
+		for (int c = 0; c < 4; c++) {
+			color[c] = Register(regs, stage->colorRegisters[c]);
+		}
+		GL_Color(color);
+		RB_T_BlendLight(light->globalInteractions, light);
+		RB_T_BlendLight(light->localInteractions, light);
+	}
+}
+
+void RB_FogAllLights(const viewDef_t* view) {
+	backEnd.currentSpace = nullptr;
+	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
+		const kuMaterial* material = light->lightShader;
+		if (material == nullptr) {
+			continue;
+		}
+		if (material->IsFogLight()) {
+			RB_FogPass(light);
+		} else if (material->IsBlendLight()) {
+			// a blend light only tints what it shines on as a whole
+			if (light->globalInteractions == nullptr || r_skipBlendLights.GetBool()) {
+				continue;
+			}
+			RB_BlendLightPass(light);
+		} else {
+			continue;
+		}
+		BindOnUnit(1, nullptr);
+		GL_SelectTexture(0);
+		renderProgManager.Unbind();
+	}
+}
+
+void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
+	for (int i = 0; i < view->surfaceCount; i++) {
+		const kuMaterial* material = view->surfaceList[i]->material;
+		if (material != nullptr) {
+			const_cast<kuMaterial*>(material)->EnsureNotPurged();
+		}
+	}
+	const kuScreenRect& vp = view->viewportRect;
+	GL_Viewport(vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+	GL_Scissor(vp.x1 + view->viewScissor.x1, vp.y1 + view->viewScissor.y1, view->viewScissor.GetWidth(),
+	           view->viewScissor.GetHeight());
+	backEnd.currentScissor = view->viewScissor;
+	backEnd.glState.cullType = -1;
+
+	GL_State(0);
+	GL_Clear(false, true, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
+	GL_Cull(CULL_FRONT_SIDED);
+	qglBindVertexArray(glConfig.globalVertexArray);
+
+	const kuVec3& org = view->viewParms.vieworg;
+	SetParm(RENDERPARM_GLOBALEYEPOS, org.x, org.y, org.z, 1.0f);
+	const float overbright = r_lightScale.GetFloat() * 0.5f;
+	SetParm(RENDERPARM_OVERBRIGHT, overbright, overbright, overbright, overbright);
+	float proj[16];
+	R_MatrixTranspose(view->projMatrix, proj);
+	renderProgManager.SetRenderParms(RENDERPARM_PROJMATRIX_X, proj, 4);
+
+	RB_FillDepthBufferFast(view->surfaceList, view->surfaceCount);
+	if (!r_skipInteractions.GetBool()) {
+		RB_DrawInteractions(view);
+	}
+	int processed = 0;
+	if (!r_skipShaderPasses.GetBool()) {
+		const bool is3D = view->entityList != nullptr;
+		if (is3D && r_skipAmbient.GetBool()) {
+			processed = view->surfaceCount;
+		} else {
+			GL_SelectTexture(1);
+			globalImages->BindNull();
+			GL_SelectTexture(0);
+			backEnd.currentSpace = FORCE_RELOAD_SPACE;
+			processed = RB_DrawShaderPasses(view->surfaceList, view->surfaceCount);
+		}
+	}
+	if (!r_skipFogLights.GetBool() && !r_showOverDraw.GetBool() && !view->xraySubview) {
+		RB_FogAllLights(view);
+	}
+	if (r_motionBlur.GetInteger() > 0) {
+		kuImage* currentDepth = globalImages->GetImage("_currentDepth");
+		if (currentDepth != nullptr) {
+			currentDepth->CopyDepthbuffer(vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+		}
+	}
+	if (processed < view->surfaceCount && !r_skipPostProcess.GetBool()) {
+		// what is left reads the image drawn so far
+		GL_SelectTexture(0);
+		kuImage* currentRender = globalImages->GetImage("_currentRender");
+		if (currentRender != nullptr) {
+			R_CopyFramebufferToImage(currentRender, vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+		}
+		backEnd.currentRenderCopied = true;
+		SetParm(RENDERPARM_SCREENCORRECTIONFACTOR, 1, 1, 0, 1);
+		SetParm(RENDERPARM_WINDOWCOORD, 1.0f / vp.GetWidth(), 1.0f / vp.GetHeight(), 0, 1);
+		if (!(view->entityList != nullptr && r_skipAmbient.GetBool())) {
+			backEnd.currentSpace = FORCE_RELOAD_SPACE;
+			RB_DrawShaderPasses(view->surfaceList + processed, view->surfaceCount - processed);
+		}
+	}
+	(void)stereoEye;
+}
+
+// Blurs the view along the camera's motion since the last frame, from a copy of the image and the depth.
+void RB_MotionBlur() {
+	const viewDef_t* view = backEnd.viewDef;
+	if (view->entityList == nullptr || r_motionBlur.GetInteger() <= 0 || view->subview) {
+		return;
+	}
+	// previous world-space MVP of each eye
+	static kuRenderMatrix previousMVP[2];
+
+	// alpha 1 blurs; 0 keeps the weapon and what asks not to be blurred
+	GL_State(GLST_DEPTHMASK | GLST_COLORMASK);
+	GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
+	GL_Color(0.0f, 0.0f, 0.0f, 0.0f);
+	BindOnUnit(0, globalImages->blackImage);
+	backEnd.currentSpace = nullptr;
+	for (int i = 0; i < view->surfaceCount; i++) {
+		const drawSurf_t* surf = view->surfaceList[i];
+		if (surf->material == nullptr || surf->material->GetCoverage() == COVERAGE_TRANSLUCENT ||
+		    surf->entitySpace == nullptr) {
+			continue;
+		}
+		if (!surf->entitySpace->weaponDepthRange && !surf->entitySpace->noMotionBlur) {
+			continue;
+		}
+		if (surf->entitySpace != backEnd.currentSpace) {
+			LoadMVP(surf->entitySpace);
+			backEnd.currentSpace = surf->entitySpace;
+		}
+		renderProgManager.BindShader_Builtin(surf->jointHandle != 0 ? BUILTIN_TEXTURE_VERTEXCOLOR_SKINNED
+		                                                            : BUILTIN_TEXTURE_VERTEXCOLOR);
+		RB_DrawElementsWithCounters(surf);
+	}
+
+	GL_State(GLST_DEPTHFUNC_ALWAYS);
+	const kuScreenRect& vp = view->viewportRect;
+	kuImage* currentRender = globalImages->GetImage("_currentRender");
+	if (currentRender != nullptr) {
+		R_CopyFramebufferToImage(currentRender, vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+	}
+
+	const int eye = view->viewParms.viewEyeBuffer == 1 ? 1 : 0;
+	kuRenderMatrix inverse, motion;
+	if (!kuRenderMatrix::Inverse(view->worldSpaceEntity.modelToClip, inverse)) {
+		return;  // a degenerate view has no motion to show
+	}
+	kuRenderMatrix::Multiply(previousMVP[eye], inverse, motion);
+	previousMVP[eye] = view->worldSpaceEntity.modelToClip;
+	RB_SetMVP(motion);
+
+	GL_State(GLST_DEPTHFUNC_ALWAYS);
+	GL_Cull(CULL_TWO_SIDED);
+	renderProgManager.BindShader_MotionBlur();
+	const float samples = (float)(1 << (r_motionBlur.GetInteger() > 5 ? 5 : r_motionBlur.GetInteger()));
+	SetParm(RENDERPARM_OVERBRIGHT, samples, samples, samples, samples);
+	BindOnUnit(0, currentRender);
+	BindOnUnit(1, globalImages->GetImage("_currentDepth"));
+	RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+	GL_Cull(CULL_FRONT_SIDED);
+	renderProgManager.Unbind();
 }
 
 }  // namespace
@@ -108,22 +1065,16 @@ void RB_DrawView(const void* data, int stereoEye) {
 		return;
 	}
 	backEnd.counters.c_surfaces += view->surfaceCount;
+	RB_DrawViewInternal(view, stereoEye);
+	RB_MotionBlur();
 
-	const kuScreenRect& vp = view->viewportRect;
-	GL_Viewport(vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
-	GL_Scissor(vp.x1 + view->viewScissor.x1, vp.y1 + view->viewScissor.y1, view->viewScissor.GetWidth(),
-	           view->viewScissor.GetHeight());
-	backEnd.currentScissor = view->viewScissor;
-	backEnd.glState.cullType = -1;
-
-	GL_State(0);
-	GL_Clear(false, true, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
-	GL_Cull(CULL_FRONT_SIDED);
-	qglBindVertexArray(glConfig.globalVertexArray);
-
-	DrawSurfaces(view);
+	if (r_drawEyeColor.GetBool()) {
+		const kuScreenRect& vp = view->viewportRect;
+		GL_Scissor((vp.x1 + vp.x2) / 2, (vp.y1 + vp.y2) / 2, 32, 32);
+		const float grey = stereoEye == 0 ? 0.5f : 0.0f;
+		GL_Clear(true, false, false, 0, stereoEye == -1 ? 1.0f : grey, stereoEye == 1 ? 1.0f : grey, grey, 1.0f);
+	}
 }
-
 void RB_DrawElementsWithCounters(const drawSurf_t* surf) {
 	kuVertexBuffer vertexBuffer;
 	if (!vertexCache.GetVertexBuffer(surf->vertexHandle, &vertexBuffer)) {

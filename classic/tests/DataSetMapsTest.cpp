@@ -18,23 +18,9 @@
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
-
-std::vector<uint8_t> ReadWhole(const char* path) {
-	std::vector<uint8_t> bytes;
-	FILE* f = fopen(path, "rb");
-	if (!f) {
-		return bytes;
-	}
-	uint8_t buffer[1 << 16];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) {
-		bytes.insert(bytes.end(), buffer, buffer + n);
-	}
-	fclose(f);
-	return bytes;
-}
 
 TEST(DataSetMapsTest, EveryMapSetsUpSpawnsItsThingsAndRuns) {
 	const char* path = getenv("CLASSIC_DATA_FILE");
@@ -43,7 +29,7 @@ TEST(DataSetMapsTest, EveryMapSetsUpSpawnsItsThingsAndRuns) {
 	}
 	kuClassicHarness harness;
 	kuTestInstance instance;
-	const std::vector<uint8_t> bytes = ReadWhole(path);
+	const std::vector<uint8_t> bytes = kuReadHostFile(path);
 	ASSERT_FALSE(bytes.empty()) << path;
 	harness.WriteBaseFile("DATA.WAD", bytes);
 	const char* names[] = {"DATA.WAD", nullptr};

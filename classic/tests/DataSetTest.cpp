@@ -18,23 +18,9 @@
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/GameSwitch.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
-
-std::vector<uint8_t> ReadWhole(const char* path) {
-	std::vector<uint8_t> bytes;
-	FILE* f = fopen(path, "rb");
-	if (!f) {
-		return bytes;
-	}
-	uint8_t buffer[1 << 16];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) {
-		bytes.insert(bytes.end(), buffer, buffer + n);
-	}
-	fclose(f);
-	return bytes;
-}
 
 TEST(DataSetTest, ABaseDataFileStartsAndEveryLumpReads) {
 	const char* path = getenv("CLASSIC_DATA_FILE");
@@ -42,7 +28,7 @@ TEST(DataSetTest, ABaseDataFileStartsAndEveryLumpReads) {
 		GTEST_SKIP() << "CLASSIC_DATA_FILE names no data file";
 	}
 	kuClassicHarness harness;
-	const std::vector<uint8_t> bytes = ReadWhole(path);
+	const std::vector<uint8_t> bytes = kuReadHostFile(path);
 	ASSERT_FALSE(bytes.empty()) << path;
 	harness.WriteBaseFile("wads/VORK.WAD", bytes);
 	harness.SwitchTo(CLASSIC_GAME_1);
@@ -75,7 +61,7 @@ TEST(DataSetTest, ItsRendererDataIsBuiltAndItsPagesMatchAnIndependentDecoder) {
 		GTEST_SKIP() << "python3 with PIL decodes the pages to compare with";
 	}
 	kuClassicHarness harness;
-	harness.WriteBaseFile("wads/VORK.WAD", ReadWhole(path));
+	harness.WriteBaseFile("wads/VORK.WAD", kuReadHostFile(path));
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(3);
 	ASSERT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos) << harness.Prints();
@@ -118,7 +104,7 @@ TEST(DataSetTest, ItsRendererDataIsBuiltAndItsPagesMatchAnIndependentDecoder) {
 		const std::string command =
 		    python + " '" + script + "' '" + dir + "/palette' '" + dir + "/page.rgb' '" + dir + "/page.lmp:0:0:0'";
 		ASSERT_EQ(system(command.c_str()), 0);
-		const std::vector<uint8_t> expected = ReadWhole((dir + "/page.rgb").c_str());
+		const std::vector<uint8_t> expected = kuReadHostFile((dir + "/page.rgb").c_str());
 		ASSERT_EQ(expected.size(), (size_t)SCREENSIZE * 3);
 		int wrong = 0;
 		for (int i = 0; i < SCREENSIZE; i++) {

@@ -18,6 +18,7 @@
 #include "classic/midi/MidiLocal.h"
 #include "framework/CVarSystem.h"
 #include "framework/FileSystem.h"
+#include "tests/support/TestCommon.h"
 
 namespace miditest {
 
@@ -104,19 +105,11 @@ inline void ResetRenderer() {
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-	std::vector<uint8_t> out;
-	FILE* f = fopen(path.c_str(), "rb");
-	if (!f) {
+	if (access(path.c_str(), R_OK) != 0) {
 		ADD_FAILURE() << "missing " << path;
-		return out;
+		return {};
 	}
-	uint8_t buffer[4096];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) {
-		out.insert(out.end(), buffer, buffer + n);
-	}
-	fclose(f);
-	return out;
+	return kuReadHostFile(path);
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {

@@ -2,6 +2,7 @@
 // textures, sampler settings and copies from the frame buffer.
 
 #include "framework/Common.h"
+#include "renderer/BackEnd.h"
 #include "renderer/Image.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
@@ -91,7 +92,12 @@ void kuImage::Bind() {
 			return;
 		}
 	}
-	GL().BindTexture(GL_TEXTURE_2D, texnum);
+	if (qglBindMultiTextureEXT == nullptr) {
+		GL().BindTexture(GL_TEXTURE_2D, texnum);
+		return;
+	}
+	// to the unit the state wrapper made current, which never reaches OpenGL itself
+	qglBindMultiTextureEXT(GL_TEXTURE0 + backEnd.glState.currentTextureUnit, GL_TEXTURE_2D, texnum);
 }
 
 void kuImage::SetTexParameters() {

@@ -10,8 +10,8 @@
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/RenderProgs.h"
 #include "renderer/RenderLog.h"
+#include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/ResolutionScale.h"
 #include "renderer/TestPatterns.h"
@@ -155,10 +155,10 @@ void R_MakeStereoRenderImage(kuImage* image) {
 
 // Binds a stereo image on a texture unit; unit 0 is current afterwards.
 void BindOnUnit(int unit, kuImage* image) {
-	qglActiveTextureARB(GL_TEXTURE0 + unit);
+	GL_SelectTexture(unit);
 	image->Bind();
 	backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
-	qglActiveTextureARB(GL_TEXTURE0);
+	GL_SelectTexture(0);
 }
 
 void SetFiltersOnUnit(int unit, GLint filter) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "renderer/DxtDecoder.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -25,19 +26,6 @@ struct dds_t {
 	std::vector<uint8_t> blocks;
 };
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-	std::vector<uint8_t> data;
-	if (FILE* f = fopen(path.c_str(), "rb")) {
-		uint8_t buf[4096];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-			data.insert(data.end(), buf, buf + n);
-		}
-		fclose(f);
-	}
-	return data;
-}
-
 uint32_t U32(const uint8_t* p) {
 	return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -45,7 +33,7 @@ uint32_t U32(const uint8_t* p) {
 // The fields of a DDS header the tests need: size, four-cc, and the blocks after the 128 header bytes.
 dds_t LoadDds(const std::string& name) {
 	dds_t d;
-	const auto data = ReadAll("renderer/tests/data/" + name);
+	const auto data = kuReadHostFile("renderer/tests/data/" + name);
 	if (data.size() < 128 || memcmp(data.data(), "DDS ", 4) != 0) {
 		ADD_FAILURE() << "cannot read " << name;
 		return d;
@@ -500,7 +488,7 @@ TEST(DxtDecoder, ImageMagickFilesDecodeCloseToTheirPictures) {
 	};
 	for (const auto& pic : pictures) {
 		const dds_t d = LoadDds(pic.dds);
-		const auto ref = ReadAll(std::string("renderer/tests/data/") + pic.rgba);
+		const auto ref = kuReadHostFile(std::string("renderer/tests/data/") + pic.rgba);
 		ASSERT_EQ(d.width, pic.width) << pic.dds;
 		ASSERT_EQ(d.height, pic.height) << pic.dds;
 		ASSERT_EQ(ref.size(), static_cast<size_t>(pic.width * pic.height * 4)) << pic.rgba;

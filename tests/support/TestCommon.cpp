@@ -165,3 +165,17 @@ void kuTestCommon::FatalError(const char* fmt, ...) {
 extern "C" const char* __asan_default_options() {
 	return "allocator_may_return_null=1";
 }
+
+std::vector<uint8_t> kuReadHostFile(const std::string& path) {
+	std::vector<uint8_t> bytes;
+	FILE* f = fopen(path.c_str(), "rb");
+	if (!f) {
+		return bytes;
+	}
+	uint8_t chunk[65536];
+	for (size_t got; (got = fread(chunk, 1, sizeof(chunk), f)) > 0;) {
+		bytes.insert(bytes.end(), chunk, chunk + got);
+	}
+	fclose(f);
+	return bytes;
+}

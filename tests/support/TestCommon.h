@@ -82,6 +82,9 @@ private:
 // failed, or anything the sanitizers see fails the test.
 int kuTestSweepAllocationFailures(const std::function<bool()>& read);
 
+// The bytes of a file of the host, outside the engine's file system; empty when it cannot be read.
+std::vector<uint8_t> kuReadHostFile(const std::string& path);
+
 // The test main's assertion hook.
 void kuTestAssertFailed(const char* file, int line, const char* expression);
 
