@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "classic/m_menu.h"
 #include "framework/KeyInput.h"
 
 namespace {
@@ -36,6 +37,19 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	// the automap opens on a fresh level, following the player
+	automapStopped = 1;
+	automapLastMap = automapLastEpisode = -1;
+	frameInitWidth = SCREENWIDTH;
+	frameInitHeight = 504;
+	scaleMtof = 13107;
+	scaleFtom = FixedDiv(FRACUNIT, scaleMtof);
+	followPlayer = 1;
+	// every instance has its own menu pages
+	M_BuildMenus();
+	// the status bar sets the base palette on its first start
+	statusStopped = 1;
+	paletteIndex = -1;
 	skyFlatNum = -1;
 	// each instance animates its own copy of the state rows
 	memcpy(states, tempStates, sizeof(states));

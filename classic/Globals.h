@@ -8,15 +8,19 @@
 // given its starting values by InitGlobals.
 
 #include "classic/ClassicDefs.h"
+#include "classic/am_map.h"
 #include "classic/d_net.h"
 #include "classic/d_player.h"
 #include "classic/g_game.h"
+#include "classic/hu_lib.h"
 #include "classic/info.h"
 #include "classic/m_fixed.h"
+#include "classic/m_menu.h"
 #include "classic/p_maputl.h"
 #include "classic/p_mobj.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
+#include "classic/st_lib.h"
 #include "classic/z_zone.h"
 
 class kuFile;
@@ -257,12 +261,146 @@ struct Globals {
 	int lastUpdateTime;
 	int lastEnterTic;
 
-	// --- menus
+	// --- menus: the pages, their entries, the cursor and skull, the message box, the save slots and the
+	// joystick and mouse pacing
 	int menuActive;
 	int inHelpScreens;
+	menu_s mainMenu, quitMenu, episodeMenu, expansionMenu, skillMenu, optionsMenu, soundMenu, loadMenu;
+	menu_s loadExpansionMenu, saveMenu;
+	menuentry_s mainEntries[5], quitEntries[3], episodeEntries[4], expansionEntries[2], skillEntries[5];
+	menuentry_s optionsEntries[7], soundEntries[4], loadEntries[6], loadExpansionEntries[2], saveEntries[6];
+	menu_s* activeMenu;
+	int16_t cursorItem;
+	int16_t skullTimer;
+	int16_t skullFrame;
+	int messagePending;
+	const char* messageText;
+	int messageRestoreMenu;
+	int messageNeedsAnswer;
+	void (*messageCallback)(int key);
+	char saveDescriptions[SAVE_SLOTS][SAVESTRINGSIZE];
+	char saveFileNames[SAVE_SLOTS][260];
+	int menuEpisode;  // 0-based
+	int joyWaitUntil, mouseWaitUntil;
+	int mouseAccumX, mouseRefX, mouseAccumY, mouseRefY;
 
-	// --- heads-up text
+	// --- heads-up text: font, message area, level title, chat line and its outgoing ring
 	patch_t* huFont[HU_FONTSIZE];
+	player_s* huPlayer;
+	hu_stext_t huMessages;
+	int32_t messageOn;
+	int messageCounter;      // tics the message stays
+	int messageNoOverwrite;  // the shown message may not be replaced by an ordinary one
+	int messageForced;       // show the next message even with messages off
+	hu_textline_t huTitle;
+	hu_itext_t huChat;
+	int32_t chatOn;
+	hu_itext_t huInputs[MAXPLAYERS];  // one per player, never shown
+	int32_t huAlwaysOff;
+	char chatQueue[128];
+	int chatHead, chatTail;
+	char lastMessage[HU_MAXLINELENGTH + 1];
+	int shiftDown, altDown;
+	int selfTalkCount;
+	int headsUpActive;
+	int huLastAutomapActive;
+
+	// --- status bar: its player, pictures, widgets, face and palette state (background in screen 4)
+	player_s* statusPlayer;
+	int fullRefreshPending;
+	int paletteLump;
+	int statusBarOn;
+	int notDeathmatch;
+	int armsShown;
+	int fragsShown;
+	int statusStopped;
+	int paletteIndex;
+	int facePriority, faceCountdown, faceIndex;
+	int painOffset, painHealth;
+	int attackHeldTimer;
+	int healthLastTic;
+	int weaponsLastSeen[NUMWEAPONS];
+	int faceRandom;
+	int keyIcons[3];
+	int fragsCount;
+	int statusReadyAmmo;  // ammunition of the ready weapon, or ST_NOAMMO
+	patch_t* statusTallNum[10];
+	patch_t* statusShortNum[10];
+	patch_t* statusTallPercent;
+	patch_t* statusMinus;
+	patch_t* statusKeys[6];
+	patch_t* statusArmsBackground;
+	patch_t* statusArms[6][2];  // gray, yellow
+	patch_t* statusFaceBackground;
+	patch_t* statusBar;
+	patch_t* statusFaces[42];
+	st_number_t stReadyAmmo;
+	st_percent_t stHealth;
+	st_binicon_t stArmsBackground;
+	st_multicon_t stWeapons[6];
+	st_number_t stFrags;
+	st_multicon_t stFace;
+	st_percent_t stArmor;
+	st_multicon_t stKeys[3];
+	st_number_t stAmmo[4];
+	st_number_t stMaxAmmo[4];
+
+	// --- intermission: state, shown counts of each mode and its pictures
+	int interState;  // 0 statistics, 1 next location, -1 leaving
+	int skipRequested;
+	struct wbstartstruct_t* interInput;
+	int shownPlayer;
+	int stateCountdown;
+	int interClock;
+	int pauseCountdown;
+	int spStage, coopStage, dmStage;
+	int shownKills[MAXPLAYERS], shownItems[MAXPLAYERS], shownSecrets[MAXPLAYERS], shownFrags[MAXPLAYERS];
+	int shownTime, shownPar;
+	int coopShowsFrags;
+	int shownFragMatrix[MAXPLAYERS][MAXPLAYERS];
+	int shownFragTotals[MAXPLAYERS];
+	int pointerShown;
+	patch_t** wiLevelNames;
+	int wiLevelNameCount;
+	patch_t* wiYouAreHere[2];
+	patch_t* wiSplat[2];
+	patch_t* wiNum[10];
+	patch_t *wiMinus, *wiPercent, *wiFinished, *wiEntering, *wiKills, *wiItems, *wiSecret, *wiSpSecret, *wiFrags;
+	patch_t *wiTime, *wiPar, *wiColon, *wiSucks, *wiKillers, *wiVictims, *wiTotal, *wiStar, *wiBStar;
+	patch_t* wiPlayerPatches[MAXPLAYERS];
+
+	// --- finale: text stage, end pictures and the cast call (sprite definitions are the renderer's)
+	int finaleStage;  // 0 text, 1 end picture, 2 cast call
+	int finaleCount;
+	int castNum;
+	int castTics;
+	statedef_t* castState;
+	int castDeath;
+	int castFrames;
+	int castOnMelee;
+	int castPromptTic;
+	int castAttacking;
+	int endStage;
+
+	// --- automap: the frame, scale and window, level bounds, steps, follow and grid, marks
+	int automapStopped;
+	int automapLastMap, automapLastEpisode;
+	int frameInitWidth, frameInitHeight;
+	int frameX, frameY, frameWidth, frameHeight;
+	fixed16_t scaleMtof, scaleFtom, minScale, maxScale;
+	fixed16_t windowX, windowY, windowX2, windowY2, windowWidth, windowHeight;
+	fixed16_t savedWindow[4];  // width, height, x, y
+	fixed16_t mapMinX, mapMinY, mapMaxX, mapMaxY, mapWidth, mapHeight;
+	fixed16_t panStepX, panStepY, zoomStepMtof, zoomStepFtom;
+	int followPlayer;
+	fixed16_t followLastX, followLastY;
+	player_s* automapPlayer;
+	int gridShown;
+	int bigMap;
+	mpoint_t markPoints[AM_NUMMARKPOINTS];
+	int nextMark;
+	patch_t* markDigits[AM_NUMMARKPOINTS];
+	char markMessage[20];
 
 	// --- screens: 0 composed frame, 1 background, 2 and 3 wipe images, 4 status bar copy
 	byte* screenPtrs[5];

@@ -888,6 +888,10 @@ void G_LoadGame(const char* name) {
 	g->gameAction = ga_loadgame;
 }
 
+void G_SaveGame(int slot, const char* description) {
+	g->gameAction = ga_savegame;
+}
+
 std::vector<event_t>& G_OfferedEvents() {
 	return offered;
 }

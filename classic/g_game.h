@@ -113,6 +113,8 @@ extern const char* const skillNames[NUMSKILLS];
 // --- saved games: recorded as requests
 
 void G_LoadGame(const char* name);
+// Asks for a save into the slot with the description. Least form: the action is set.
+void G_SaveGame(int slot, const char* description);
 
 // --- demos (g_demo.cpp)
 

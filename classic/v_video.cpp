@@ -1,6 +1,8 @@
 #include "classic/v_video.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "classic/Globals.h"
 #include "classic/i_system.h"
@@ -195,4 +197,16 @@ void V_GetBlock(int x, int y, int scrn, int width, int height, byte* dest) {
 	for (int row = 0; row < h; row++, from += SCREENWIDTH, to += stride) {
 		memcpy(to, from, w);
 	}
+}
+
+patch_t* V_CacheDecoration(const char* name, int tag) {
+	const int lump = W_CheckNumForName(name);
+	if (lump < 0) {
+		static std::set<std::string> warned;
+		if (warned.insert(name).second) {
+			kuLib::Warning("VORK Classic: picture %s is missing; drawn as nothing", name);
+		}
+		return nullptr;
+	}
+	return (patch_t*)W_CacheLumpNum(lump, tag);
 }

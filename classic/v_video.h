@@ -49,6 +49,10 @@ void V_DrawPatchSized(int x, int y, int scrn, const void* patch, int size, bool 
 void V_DrawBlock(int x, int y, int scrn, int width, int height, const byte* src);
 void V_GetBlock(int x, int y, int scrn, int width, int height, byte* dest);
 
+// A picture that only decorates a screen: a data set may lack it, so a missing lump warns once (per name)
+// and gives null, which the screens draw as nothing.
+patch_t* V_CacheDecoration(const char* name, int tag);
+
 // Little-endian fields of lumps at any alignment.
 inline int16_t V_ReadShort(const byte* p) {
 	return (int16_t)(p[0] | p[1] << 8);

@@ -1,13 +1,19 @@
 #ifndef CLASSIC_WI_STUFF_H
 #define CLASSIC_WI_STUFF_H
 
+// The intermission between two levels: the finished level's statistics
+// counted up (single player, co-operative or deathmatch), then in the first
+// game the episode map with the finished and next locations, then back to
+// the game flow through G_WorldDone.
+
 struct wbstartstruct_t;
 
-// The intermission. Least form until it lands: nothing happens.
+const int WI_NOSTATE = -1;
+const int WI_STATCOUNT = 0;
+const int WI_SHOWNEXTLOC = 1;
 
-void WI_Drawer();
-// Starts the intermission over the finished level's results; its end calls G_WorldDone.
 void WI_Start(wbstartstruct_t* wbstartstruct);
 void WI_Ticker();
+void WI_Drawer();
 
 #endif

@@ -17,6 +17,7 @@
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
+#include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "framework/ClassicGame.h"
 #include "framework/GameSwitch.h"
@@ -65,6 +66,7 @@ protected:
 		const char* names[] = {"G.WAD", nullptr};
 		W_InitMultipleFiles(names);
 		R_InitData();
+		V_Init();  // the intermission and the finale draw on the screens, as start-up makes them
 		M_LoadDefaults();
 		g->playerInGame[0] = 1;
 		g->gameMode = GM_RETAIL;

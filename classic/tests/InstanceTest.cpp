@@ -272,6 +272,7 @@ TEST_F(InstanceTest, KeyForwardingNeedsAnInstanceAndStopsAfterAnError) {
 	WriteGameData();
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(2);
+	VorkLib::GetGlobalData(0)->menuActive = 0;  // the main menu opens at start-up
 	EXPECT_TRUE(gameSwitch->ProcessKeyEvent(K_JOY2, true));
 	EXPECT_EQ(VorkLib::GetGlobalData(0)->events[0].data1, K_EQUALS);
 	VorkLib::GetGlobalData(0)->menuActive = 1;

@@ -265,6 +265,7 @@ bytes_t RenderData() {
 	for (const char* name : {"BRDR_T", "BRDR_B", "BRDR_L", "BRDR_R", "BRDR_TL", "BRDR_TR", "BRDR_BL", "BRDR_BR"}) {
 		wad.AddLump(name, kuWadWriter::SolidPicture(8, 8, 0, 0, BorderColour));
 	}
+	wad.AddScreenPictures();  // level set-up loads them
 	wad.AddMap("E1M1", Room());
 	wad.AddMap("E1M2", Room("F_SKY1"));
 	wad.AddMap("E1M3", StepRooms(false));

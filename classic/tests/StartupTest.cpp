@@ -290,10 +290,13 @@ TEST_F(StartupTest, EventsReachTheMenuFirstThenTheGameInOrder) {
 		D_PostEvent(&ev);
 	}
 	D_ProcessEvents();
-	ASSERT_EQ(G_OfferedEvents().size(), 2u);
+	// The main menu is open at start-up: it takes ESCAPE (which cannot close it on the title screen) and passes
+	// keys that are none of its shortcuts on to the game.
+	ASSERT_EQ(G_OfferedEvents().size(), 3u);
 	EXPECT_EQ(G_OfferedEvents()[0].data1, K_A);
 	EXPECT_EQ(G_OfferedEvents()[1].data1, K_B);
-	EXPECT_EQ(g->menuActive, 1) << "the menu took ESCAPE and then everything after it";
+	EXPECT_EQ(G_OfferedEvents()[2].data1, K_C);
+	EXPECT_EQ(g->menuActive, 1);
 	EXPECT_EQ(g->eventTail, g->eventHead);
 }
 

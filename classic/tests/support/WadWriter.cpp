@@ -1,7 +1,10 @@
 #include "classic/tests/support/WadWriter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include "classic/s_sound.h"
 
 namespace {
 
@@ -185,6 +188,7 @@ kuWadWriter kuWadWriter::StartupData(bool withPalette) {
 
 kuWadWriter kuWadWriter::GameData() {
 	kuWadWriter wad = StartupLumps(true, true);
+	wad.AddSoundEffects();
 	map_t room = Rooms(1);
 	room.things.push_back({128, 128, 90, 1, 7});
 	for (int e = 1; e <= 4; e++) {
@@ -227,7 +231,55 @@ kuWadWriter kuWadWriter::StartupLumps(bool withPalette, bool forGames) {
 	wad.AddLump("SPRTA1", SolidPicture(8, 12, 4, 11, TitleColour));
 	wad.AddLump("S_END", "");
 	wad.AddLump("INTERPIC", SolidPicture(320, 200, 0, 0, TitleColour));
+	wad.AddScreenPictures();
 	return wad;
+}
+
+kuWadWriter& kuWadWriter::AddSoundEffects() {
+	for (int id = 1; id <= SFX_LAST; id++) {
+		std::string name = std::string("DS") + S_sfx[id].name;
+		for (char& c : name) {
+			c = (char)toupper((unsigned char)c);
+		}
+		// format 3, 11025 samples a second, four samples of silence
+		AddLump(name, std::vector<uint8_t>{3, 0, 0x11, 0x2B, 4, 0, 0, 0, 128, 128, 128, 128});
+	}
+	return *this;
+}
+
+kuWadWriter& kuWadWriter::AddScreenPictures() {
+	std::vector<std::string> small;
+	for (int c = 33; c <= 95; c++) {
+		small.push_back("STCFN" + std::to_string(c / 100) + std::to_string(c / 10 % 10) + std::to_string(c % 10));
+	}
+	for (int i = 0; i < 10; i++) {
+		small.push_back("STTNUM" + std::to_string(i));
+		small.push_back("STYSNUM" + std::to_string(i));
+	}
+	for (int i = 0; i < 6; i++) {
+		small.push_back("STKEYS" + std::to_string(i));
+		small.push_back("STGNUM" + std::to_string(i + 2));
+	}
+	for (int i = 0; i < 4; i++) {
+		small.push_back("STFB" + std::to_string(i));
+	}
+	for (int j = 0; j < 5; j++) {
+		const std::string n = std::to_string(j);
+		for (const char* form :
+		     {"STFST#0", "STFST#1", "STFST#2", "STFTR#0", "STFTL#0", "STFOUCH#", "STFEVL#", "STFKILL#"}) {
+			std::string name = form;
+			name.replace(name.find('#'), 1, n);
+			small.push_back(name);
+		}
+	}
+	for (const char* name : {"STTPRCNT", "STTMINUS", "STARMS", "STFGOD0", "STFDEAD0"}) {
+		small.push_back(name);
+	}
+	for (const std::string& name : small) {
+		AddLump(name, SolidPicture(4, 6, 0, 0, TitleColour));
+	}
+	AddLump("STBAR", SolidPicture(320, 32, 0, 0, TitleColour));
+	return *this;
 }
 
 namespace {

@@ -59,11 +59,15 @@ public:
 	// A texture directory with its records.
 	static std::vector<uint8_t> Textures(const std::vector<texture_t>& textures);
 	// The least a classic start-up reads: palette (unless left out), colour map, one texture of one patch,
-	// one flat, one sprite and the title page "INTERPIC".
+	// one flat, one sprite, the title page "INTERPIC", the heads-up font and the status bar's pictures.
 	static kuWadWriter StartupData(bool withPalette = true);
+	// The heads-up font and the status bar's pictures, which start-up and level set-up cache.
+	kuWadWriter& AddScreenPictures();
+	// A short silent lump "DS" + name for every sound effect, which starting a sound looks up.
+	kuWadWriter& AddSoundEffects();
 	// The start-up data and what starting a game reads besides: the sky textures "SKY1" to "SKY4" after
 	// "WALLTEX", the flat "F_SKY1" after "FLOOR1", and every map of both games ("E1M1" .. "E4M9",
-	// "MAP01" .. "MAP32") as one room with player 1's start at its centre.
+	// "MAP01" .. "MAP32") as one room with player 1's start at its centre, and every sound effect.
 	static kuWadWriter GameData();
 
 	// A map's ten lumps after its marker, in their order; each record list is written as given.
