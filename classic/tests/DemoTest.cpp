@@ -111,6 +111,7 @@ std::vector<uint8_t> RecordAGame(track_t& track) {
 	VorkLib::SetPlayer(0);
 	G_RecordDemo("rec");
 	G_DeferedInitNew(2, 1, 1);
+	block->menuActive = 0;  // the main menu opens at start-up and would pause the game
 	VorkLib::SetPlayer(-1);
 	uint8_t sequence = 0;
 	for (int f = 0; f < 400; f++) {

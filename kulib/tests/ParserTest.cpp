@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -743,8 +745,18 @@ TEST_F(ParserTest, FatalMisuse) {
 TEST_F(ParserTest, TestPreprocessorMacrosCommand) {
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("TestPreprocessorMacros");
-	EXPECT_NE(testCommon.prints.find(std::string(__DATE__) + " : \""), std::string::npos) << testCommon.prints;
-	EXPECT_NE(testCommon.prints.find(std::string(__TIME__).substr(0, 2)), std::string::npos);
+	// The build's date and time beside the parser's: the two files may have been compiled in different hours.
+	const std::regex date(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} : "[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}")");
+	const std::regex clock(R"([0-9]{2}:[0-9]{2}:[0-9]{2} : "[0-9]{2}:[0-9]{2}:[0-9]{2}")");
+	std::istringstream lines(testCommon.prints);
+	std::string line;
+	int dates = 0, clocks = 0;
+	while (std::getline(lines, line)) {
+		dates += std::regex_match(line, date);
+		clocks += std::regex_match(line, clock);
+	}
+	EXPECT_EQ(dates, 1) << testCommon.prints;
+	EXPECT_EQ(clocks, 1) << testCommon.prints;
 }
 
 class ParserFileTest : public ParserTest {
