@@ -14,29 +14,10 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, int v) {
-	out.push_back((uint8_t)v);
-	out.push_back((uint8_t)(v >> 8));
-}
-
 void PutName(std::vector<uint8_t>& out, const char* name) {
 	char padded[8] = {};
 	memcpy(padded, name, strlen(name) < 8 ? strlen(name) : 8);
 	out.insert(out.end(), padded, padded + 8);
-}
-
-// A 4 x 4 picture of one post per column.
-std::vector<uint8_t> Patch() {
-	std::vector<uint8_t> out = {4, 0, 4, 0, 0, 0, 0, 0};
-	out.resize(8 + 16);
-	for (int x = 0; x < 4; x++) {
-		const uint32_t at = (uint32_t)out.size();
-		memcpy(out.data() + 8 + 4 * x, &at, 4);
-		for (uint8_t b : {0, 4, 0, 1, 2, 3, 4, 0, 255}) {
-			out.push_back(b);
-		}
-	}
-	return out;
 }
 
 // Textures "WALLTEX" and "SKY1", each the patch "WALL1".
@@ -45,7 +26,7 @@ std::vector<uint8_t> Textures() {
 	for (const char* name : {"WALLTEX", "SKY1"}) {
 		PutName(out, name);
 		for (int v : {0, 0, 4, 4, 0, 0, 1, 0, 0, 0, 1, 0}) {
-			Put16(out, v);
+			KuFuzzPut16(out, v);
 		}
 	}
 	return out;
@@ -55,44 +36,44 @@ std::vector<uint8_t> Textures() {
 kuFuzzLumps Room() {
 	std::vector<uint8_t> things, lines, sides, vertexes, segs, subsectors, sectors, blockmap;
 	for (int v : {128, 128, 90, 1, 7}) {
-		Put16(things, v);
+		KuFuzzPut16(things, v);
 	}
 	const int corner[4][2] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}};
 	const int angle[4] = {0x4000, 0, 0xC000, 0x8000};
 	for (int i = 0; i < 4; i++) {
-		Put16(vertexes, corner[i][0]);
-		Put16(vertexes, corner[i][1]);
+		KuFuzzPut16(vertexes, corner[i][0]);
+		KuFuzzPut16(vertexes, corner[i][1]);
 		for (int v : {i, (i + 1) % 4, 1, 0, 0, i, -1}) {
-			Put16(lines, v);
+			KuFuzzPut16(lines, v);
 		}
-		Put16(sides, 0);
-		Put16(sides, 0);
+		KuFuzzPut16(sides, 0);
+		KuFuzzPut16(sides, 0);
 		PutName(sides, "-");
 		PutName(sides, "-");
 		PutName(sides, "WALLTEX");
-		Put16(sides, 0);
+		KuFuzzPut16(sides, 0);
 		for (int v : {i, (i + 1) % 4, angle[i], i, 0, 0}) {
-			Put16(segs, v);
+			KuFuzzPut16(segs, v);
 		}
 	}
-	Put16(subsectors, 4);
-	Put16(subsectors, 0);
-	Put16(sectors, 0);
-	Put16(sectors, 128);
+	KuFuzzPut16(subsectors, 4);
+	KuFuzzPut16(subsectors, 0);
+	KuFuzzPut16(sectors, 0);
+	KuFuzzPut16(sectors, 128);
 	PutName(sectors, "FLOOR1");
 	PutName(sectors, "F_SKY1");
 	for (int v : {160, 0, 0}) {
-		Put16(sectors, v);
+		KuFuzzPut16(sectors, v);
 	}
 	// 3 x 3 blocks of 128 from the origin, all sharing one empty list
 	for (int v : {0, 0, 3, 3}) {
-		Put16(blockmap, v);
+		KuFuzzPut16(blockmap, v);
 	}
 	for (int i = 0; i < 9; i++) {
-		Put16(blockmap, 4 + 9);
+		KuFuzzPut16(blockmap, 4 + 9);
 	}
-	Put16(blockmap, 0);
-	Put16(blockmap, -1);
+	KuFuzzPut16(blockmap, 0);
+	KuFuzzPut16(blockmap, -1);
 	return {{"E1M1", {}},           {"THINGS", things}, {"LINEDEFS", lines},      {"SIDEDEFS", sides},
 	        {"VERTEXES", vertexes}, {"SEGS", segs},     {"SSECTORS", subsectors}, {"NODES", {}},
 	        {"SECTORS", sectors},   {"REJECT", {0}},    {"BLOCKMAP", blockmap}};
@@ -109,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFuzzLumps lumps = {
 	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
 	    {"TEXTURE1", Textures()},
-	    {"WALL1", Patch()},
+	    {"WALL1", KuFuzzPatch()},
 	    {"F_START", {}},
 	    {"FLOOR1", std::vector<uint8_t>(4096, 7)},
 	    {"F_SKY1", std::vector<uint8_t>(4096, 9)},

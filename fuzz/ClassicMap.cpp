@@ -21,37 +21,6 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, int v) {
-	out.push_back((uint8_t)v);
-	out.push_back((uint8_t)(v >> 8));
-}
-
-// A 4 x 4 picture of one post per column.
-std::vector<uint8_t> Patch() {
-	std::vector<uint8_t> out = {4, 0, 4, 0, 0, 0, 0, 0};
-	out.resize(8 + 16);
-	for (int x = 0; x < 4; x++) {
-		const uint32_t at = (uint32_t)out.size();
-		memcpy(out.data() + 8 + 4 * x, &at, 4);
-		for (uint8_t b : {0, 4, 0, 1, 2, 3, 4, 0, 255}) {
-			out.push_back(b);
-		}
-	}
-	return out;
-}
-
-// One texture "WALLTEX" of the patch "WALL1".
-std::vector<uint8_t> Textures() {
-	std::vector<uint8_t> out = {1, 0, 0, 0, 8, 0, 0, 0};
-	for (char c : std::string("WALLTEX\0", 8)) {
-		out.push_back((uint8_t)c);
-	}
-	for (int v : {0, 0, 4, 4, 0, 0, 1, 0, 0, 0, 1, 0}) {
-		Put16(out, v);
-	}
-	return out;
-}
-
 void Touch(const void* p) {
 	volatile uint8_t first = *(const uint8_t*)p;
 	(void)first;
@@ -69,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
 	kuFuzzLumps lumps = {
 	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
-	    {"TEXTURE1", Textures()},
-	    {"WALL1", Patch()},
+	    {"TEXTURE1", KuFuzzWallTexture()},
+	    {"WALL1", KuFuzzPatch()},
 	    {"F_START", {}},
 	    {"FLOOR1", std::vector<uint8_t>(4096, 7)},
 	    {"F_END", {}},

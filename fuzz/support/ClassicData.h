@@ -90,4 +90,35 @@ inline void KuClassicFuzzClose(const std::string& path) {
 	remove(path.c_str());
 }
 
+inline void KuFuzzPut16(std::vector<uint8_t>& out, int v) {
+	out.push_back((uint8_t)v);
+	out.push_back((uint8_t)(v >> 8));
+}
+
+// A 4 x 4 picture of one post per column.
+inline std::vector<uint8_t> KuFuzzPatch() {
+	std::vector<uint8_t> out = {4, 0, 4, 0, 0, 0, 0, 0};
+	out.resize(8 + 16);
+	for (int x = 0; x < 4; x++) {
+		const uint32_t at = (uint32_t)out.size();
+		memcpy(out.data() + 8 + 4 * x, &at, 4);
+		for (uint8_t b : {0, 4, 0, 1, 2, 3, 4, 0, 255}) {
+			out.push_back(b);
+		}
+	}
+	return out;
+}
+
+// One texture "WALLTEX" of the patch "WALL1".
+inline std::vector<uint8_t> KuFuzzWallTexture() {
+	std::vector<uint8_t> out = {1, 0, 0, 0, 8, 0, 0, 0};
+	for (char c : std::string("WALLTEX\0", 8)) {
+		out.push_back((uint8_t)c);
+	}
+	for (int v : {0, 0, 4, 4, 0, 0, 1, 0, 0, 0, 1, 0}) {
+		KuFuzzPut16(out, v);
+	}
+	return out;
+}
+
 #endif
