@@ -198,8 +198,8 @@ TEST_F(ZipBuilderTest, FailuresAreWarningsAndDeleteTheSourceAnyway) {
 
 	// an entry that cannot be opened still deletes its source
 	testCommon.Clear();
-	kuFile_Memory* doomed = MemoryFile("gone.txt", "gone");
-	EXPECT_FALSE(zip.AddFile(nullptr, doomed, true));
+	kuFile_Memory* lost = MemoryFile("gone.txt", "gone");
+	EXPECT_FALSE(zip.AddFile(nullptr, lost, true));
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Error opening file in zipfile!");
 }
