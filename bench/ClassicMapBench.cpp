@@ -44,36 +44,6 @@ std::vector<uint8_t> OwnMap() {
 	return wad.Bytes();
 }
 
-uint32_t Le32(const uint8_t* p) {
-	return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-// Markers of the maps in a data file's directory: ExMy or MAPxx followed by a THINGS lump.
-std::vector<std::string> MapMarkers(const std::vector<uint8_t>& wad) {
-	std::vector<std::string> markers;
-	if (wad.size() < 12) {
-		return markers;
-	}
-	const uint32_t count = Le32(&wad[4]);
-	const uint32_t dir = Le32(&wad[8]);
-	if (dir > wad.size() || count > (wad.size() - dir) / 16) {
-		return markers;
-	}
-	for (uint32_t i = 0; i + 1 < count; i++) {
-		char name[9] = {}, next[9] = {};
-		memcpy(name, &wad[dir + 16 * i + 8], 8);
-		memcpy(next, &wad[dir + 16 * (i + 1) + 8], 8);
-		const bool episodeMap = name[0] == 'E' && name[2] == 'M' && name[1] >= '1' && name[1] <= '9' &&
-		                        name[3] >= '1' && name[3] <= '9' && !name[4];
-		const bool secondGameMap = strncmp(name, "MAP", 3) == 0 && name[3] >= '0' && name[3] <= '9' && name[4] >= '0' &&
-		                           name[4] <= '9' && !name[5];
-		if ((episodeMap || secondGameMap) && strcmp(next, "THINGS") == 0) {
-			markers.push_back(name);
-		}
-	}
-	return markers;
-}
-
 // Sets up the map of the data file and runs a minute of tics per iteration; with fire, the player turns on the
 // spot holding the attack button with a chaingun and endless bullets, so shots, aiming, damage and deaths run.
 void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker, bool fire = false) {
@@ -143,7 +113,7 @@ const int registered = [] {
 	const char* path = getenv("CLASSIC_DATA_FILE");
 	if (path && path[0]) {
 		static const std::vector<uint8_t> data = kuReadHostFile(path);
-		for (const std::string& marker : MapMarkers(data)) {
+		for (const std::string& marker : kuWadWriter::MapMarkers(data)) {
 			benchmark::RegisterBenchmark(("ClassicMinute/data/" + marker).c_str(),
 			                             [marker](benchmark::State& s) { RunMap(s, data, marker); })
 			    ->Iterations(1)

@@ -47,36 +47,6 @@ std::vector<uint8_t> OwnMap() {
 	return wad.Bytes();
 }
 
-uint32_t Le32(const uint8_t* p) {
-	return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-// Markers of the maps in a data file's directory: ExMy or MAPxx followed by a THINGS lump.
-std::vector<std::string> MapMarkers(const std::vector<uint8_t>& wad) {
-	std::vector<std::string> markers;
-	if (wad.size() < 12) {
-		return markers;
-	}
-	const uint32_t count = Le32(&wad[4]);
-	const uint32_t dir = Le32(&wad[8]);
-	if (dir > wad.size() || count > (wad.size() - dir) / 16) {
-		return markers;
-	}
-	for (uint32_t i = 0; i + 1 < count; i++) {
-		char name[9] = {}, next[9] = {};
-		memcpy(name, &wad[dir + 16 * i + 8], 8);
-		memcpy(next, &wad[dir + 16 * (i + 1) + 8], 8);
-		const bool episodeMap = name[0] == 'E' && name[2] == 'M' && name[1] >= '1' && name[1] <= '9' &&
-		                        name[3] >= '1' && name[3] <= '9' && !name[4];
-		const bool secondGameMap = strncmp(name, "MAP", 3) == 0 && name[3] >= '0' && name[3] <= '9' && name[4] >= '0' &&
-		                           name[4] <= '9' && !name[5];
-		if ((episodeMap || secondGameMap) && strcmp(next, "THINGS") == 0) {
-			markers.push_back(name);
-		}
-	}
-	return markers;
-}
-
 struct viewpoint_t {
 	fixed16_t x, y;
 };
@@ -169,7 +139,7 @@ const int registered = [] {
 	const char* path = getenv("CLASSIC_DATA_FILE");
 	if (path && path[0]) {
 		static const std::vector<uint8_t> data = kuReadHostFile(path);
-		for (const std::string& marker : MapMarkers(data)) {
+		for (const std::string& marker : kuWadWriter::MapMarkers(data)) {
 			benchmark::RegisterBenchmark(("ClassicView/data/" + marker).c_str(), [marker](benchmark::State& s) {
 				RenderMap(s, data, marker);
 			})->Unit(benchmark::kMillisecond);

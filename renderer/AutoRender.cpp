@@ -42,14 +42,6 @@ void SetTextureParms() {
 	RB_SetParm(GUIPARM_VERTEX_COLOR_ADD, one);
 }
 
-void BindOnUnit0(kuImage* image) {
-	GL_SelectTexture(0);
-	if (image != nullptr) {
-		image->Bind();
-		backEnd.glState.boundTextures[0].texture2D = image->GetTexNum();
-	}
-}
-
 }  // namespace
 
 kuAutoRender::kuAutoRender()
@@ -109,7 +101,9 @@ void kuAutoRender::RenderFrame() {
 }
 
 void kuAutoRender::RenderBackground() {
-	BindOnUnit0(globalImages->currentRenderImage);
+	if (globalImages->currentRenderImage != nullptr) {
+		RB_BindImageOnUnit(0, globalImages->currentRenderImage);
+	}
 	GL_State(GLST_DEPTHFUNC_ALWAYS);
 	SetTextureParms();
 	const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -154,7 +148,9 @@ void kuAutoRender::RenderLoadingIcon(float fracX, float fracY, float size, float
 		GL_Color(1.0f, 1.0f, 1.0f, alpha);
 		icon = globalImages->hellLoadingIconImage;
 	}
-	BindOnUnit0(icon);
+	if (icon != nullptr) {
+		RB_BindImageOnUnit(0, icon);
+	}
 	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHFUNC_ALWAYS);
 	SetTextureParms();
 	RB_BindTextureColorProgram();

@@ -12,6 +12,8 @@
 #include "renderer/RenderCommands.h"
 #include "renderer/ViewRecords.h"
 
+class kuImage;
+
 struct backEndCounters_t {
 	int c_surfaces;
 	int c_drawElements;
@@ -61,6 +63,8 @@ void RB_CopyRender(const void* data);
 void RB_PostProcess(const void* data);
 // One indexed draw of the surface's cached vertices with the program bound.
 void RB_DrawElementsWithCounters(const drawSurf_t* surf);
+// Binds image (none: unbinds) on a texture unit and records it; unit 0 is current afterwards.
+void RB_BindImageOnUnit(int unit, kuImage* image);
 void RB_SetMVP(const kuRenderMatrix& mvp);
 
 // Fences of the swap, freed with the context.

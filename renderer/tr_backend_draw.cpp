@@ -48,22 +48,6 @@ void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
 	backEnd.currentScissor = scissor;
 }
 
-// Binds image (none: unbinds) on a texture unit; unit 0 is current afterwards.
-void BindOnUnit(int unit, kuImage* image) {
-	GL_SelectTexture(unit);
-	if (unit != backEnd.glState.currentTextureUnit) {
-		return;  // refused with a warning
-	}
-	if (image != nullptr) {
-		image->Bind();
-		backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
-	} else {
-		qglBindMultiTextureEXT(GL_TEXTURE0 + unit, GL_TEXTURE_2D, 0);
-		backEnd.glState.boundTextures[unit].texture2D = 0;
-	}
-	GL_SelectTexture(0);
-}
-
 // Entity space of an orthonormal model matrix (column order).
 void GlobalPointToLocal(const float m[16], const kuVec3& in, float out[4], float w) {
 	const kuVec3 d(in.x - m[12], in.y - m[13], in.z - m[14]);
@@ -171,7 +155,7 @@ void FillDepthGeneral(const drawSurf_t* surf, uint64_t surfState, const float co
 		renderProgManager.BindShader_Builtin(skinned ? BUILTIN_TEXTURE_VERTEXCOLOR_SKINNED
 		                                             : BUILTIN_TEXTURE_VERTEXCOLOR);
 		SetVertexColorParms(VERTEX_COLOR_IGNORE);
-		BindOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
+		RB_BindImageOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
 		SetParm(RENDERPARM_TEXTUREMATRIX_S, 1, 0, 0, 0);
 		SetParm(RENDERPARM_TEXTUREMATRIX_T, 0, 1, 0, 0);
 		SetParm(RENDERPARM_TEXGEN_0_ENABLED, 0, 0, 0, 0);
@@ -315,7 +299,7 @@ void RB_StencilShadowPass(const drawSurf_t* surfs, const viewLight_t* light) {
 	}
 	const viewDef_t* view = backEnd.viewDef;
 	renderProgManager.BindShader_Shadow();
-	BindOnUnit(0, nullptr);
+	RB_BindImageOnUnit(0, nullptr);
 
 	uint64_t state = GLST_DEPTHMASK | GLST_COLORMASK | GLST_ALPHAMASK | GLST_POLYGON_OFFSET;
 	if (r_showShadows.GetInteger() != 0) {
@@ -464,9 +448,9 @@ void RB_DrawSingleInteraction(drawInteraction_t* din) {
 	SetVertexColorParms(din->vertexColor);
 	SetParm(RENDERPARM_DIFFUSEMODIFIER, din->diffuseColor.ToFloatPtr());
 	SetParm(RENDERPARM_SPECULARMODIFIER, din->specularColor.ToFloatPtr());
-	BindOnUnit(0, din->bumpImage);
-	BindOnUnit(3, din->diffuseImage);
-	BindOnUnit(4, din->specularImage);
+	RB_BindImageOnUnit(0, din->bumpImage);
+	RB_BindImageOnUnit(3, din->diffuseImage);
+	RB_BindImageOnUnit(4, din->specularImage);
 	RB_DrawElementsWithCounters(din->surf);
 }
 
@@ -490,8 +474,9 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 		                             Register(lightRegs, lightStage->colorRegisters[3])};
 		const float specularLightColor[4] = {lightColor[0] * 2, lightColor[1] * 2, lightColor[2] * 2,
 		                                     lightColor[3] * 2};
-		BindOnUnit(1, light->falloffImage != nullptr ? light->falloffImage : globalImages->whiteImage);
-		BindOnUnit(2, lightStage->texture.image != nullptr ? lightStage->texture.image : globalImages->whiteImage);
+		RB_BindImageOnUnit(1, light->falloffImage != nullptr ? light->falloffImage : globalImages->whiteImage);
+		RB_BindImageOnUnit(2,
+		                   lightStage->texture.image != nullptr ? lightStage->texture.image : globalImages->whiteImage);
 		for (renderParm_t rp : {RENDERPARM_BUMPMATRIX_S, RENDERPARM_DIFFUSEMATRIX_S, RENDERPARM_SPECULARMATRIX_S}) {
 			SetParm(rp, 1, 0, 0, 0);
 			SetParm((renderParm_t)(rp + 1), 0, 1, 0, 0);
@@ -675,7 +660,7 @@ void RB_DrawInteractions(const viewDef_t* view) {
 	}
 	GL_State(0);
 	for (int unit = 0; unit <= 4; unit++) {
-		BindOnUnit(unit, nullptr);
+		RB_BindImageOnUnit(unit, nullptr);
 	}
 	GL_SelectTexture(0);
 	if (lightDepthBounds) {
@@ -840,8 +825,8 @@ void RB_FogPass(const viewLight_t* light) {
 	// the colour's alpha is the distance at which the fog is opaque
 	const float d = fogColor[3];
 	const float a = d <= 1.0f ? -0.001f : -0.5f / d;
-	BindOnUnit(0, globalImages->GetImage("_fog"));
-	BindOnUnit(1, globalImages->GetImage("_fogEnter"));
+	RB_BindImageOnUnit(0, globalImages->GetImage("_fog"));
+	RB_BindImageOnUnit(1, globalImages->GetImage("_fogEnter"));
 
 	const float* m = view->worldSpaceEntity.modelToEyeMatrix;
 	const float* f = light->fogPlane;
@@ -868,7 +853,7 @@ void RB_FogPass(const viewLight_t* light) {
 void RB_BlendLightPass(const viewLight_t* light) {
 	const kuMaterial* material = light->lightShader;
 	const float* regs = light->shaderRegisters;
-	BindOnUnit(1, light->falloffImage);
+	RB_BindImageOnUnit(1, light->falloffImage);
 	GL_SelectTexture(0);
 	renderProgManager.BindShader_BlendLight();
 	for (int s = 0; s < material->GetNumStages(); s++) {
@@ -877,7 +862,7 @@ void RB_BlendLightPass(const viewLight_t* light) {
 			continue;
 		}
 		GL_State(stage->stateBits | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
-		BindOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
+		RB_BindImageOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
 		float color[4];
 		for (int c = 0; c < 4; c++) {
 			color[c] = Register(regs, stage->colorRegisters[c]);
@@ -906,7 +891,7 @@ void RB_FogAllLights(const viewDef_t* view) {
 		} else {
 			continue;
 		}
-		BindOnUnit(1, nullptr);
+		RB_BindImageOnUnit(1, nullptr);
 		GL_SelectTexture(0);
 		renderProgManager.Unbind();
 	}
@@ -996,7 +981,7 @@ void RB_MotionBlur() {
 	GL_State(GLST_DEPTHMASK | GLST_COLORMASK);
 	GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
 	GL_Color(0.0f, 0.0f, 0.0f, 0.0f);
-	BindOnUnit(0, globalImages->blackImage);
+	RB_BindImageOnUnit(0, globalImages->blackImage);
 	backEnd.currentSpace = nullptr;
 	for (int i = 0; i < view->surfaceCount; i++) {
 		const drawSurf_t* surf = view->surfaceList[i];
@@ -1037,8 +1022,8 @@ void RB_MotionBlur() {
 	renderProgManager.BindShader_MotionBlur();
 	const float samples = (float)(1 << (r_motionBlur.GetInteger() > 5 ? 5 : r_motionBlur.GetInteger()));
 	SetParm(RENDERPARM_OVERBRIGHT, samples, samples, samples, samples);
-	BindOnUnit(0, currentRender);
-	BindOnUnit(1, globalImages->GetImage("_currentDepth"));
+	RB_BindImageOnUnit(0, currentRender);
+	RB_BindImageOnUnit(1, globalImages->GetImage("_currentDepth"));
 	RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
 	GL_Cull(CULL_FRONT_SIDED);
 	renderProgManager.Unbind();

@@ -153,14 +153,6 @@ void R_MakeStereoRenderImage(kuImage* image) {
 	image->AllocImage(opts, TF_LINEAR, TR_CLAMP);
 }
 
-// Binds a stereo image on a texture unit; unit 0 is current afterwards.
-void BindOnUnit(int unit, kuImage* image) {
-	GL_SelectTexture(unit);
-	image->Bind();
-	backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
-	GL_SelectTexture(0);
-}
-
 void SetFiltersOnUnit(int unit, GLint filter) {
 	qglActiveTextureARB(GL_TEXTURE0 + unit);
 	qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -244,16 +236,16 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 	kuImage** img = stereoRenderImages;
 	switch (mode) {
 		case STEREO3D_TOP_AND_BOTTOM_COMPRESSED:
-			BindOnUnit(1, img[0]);
-			BindOnUnit(0, img[1]);
+			RB_BindImageOnUnit(1, img[0]);
+			RB_BindImageOnUnit(0, img[1]);
 			DrawQuad(0, 0, width, height);
-			BindOnUnit(1, img[1]);
-			BindOnUnit(0, img[0]);
+			RB_BindImageOnUnit(1, img[1]);
+			RB_BindImageOnUnit(0, img[0]);
 			DrawQuad(0, height, width, height);
 			break;
 		case STEREO3D_INTERLACED:
-			BindOnUnit(0, img[0]);
-			BindOnUnit(1, img[1]);
+			RB_BindImageOnUnit(0, img[0]);
+			RB_BindImageOnUnit(1, img[1]);
 			SetFiltersOnUnit(0, GL_NEAREST);
 			SetFiltersOnUnit(1, GL_NEAREST);
 			renderProgManager.BindShader_Builtin(BUILTIN_STEREO_INTERLACE);
@@ -263,20 +255,20 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 			break;
 		case STEREO3D_QUAD_BUFFER:
 			qglDrawBuffer(GL_BACK_RIGHT);
-			BindOnUnit(0, img[1]);
-			BindOnUnit(1, img[0]);
+			RB_BindImageOnUnit(0, img[1]);
+			RB_BindImageOnUnit(1, img[0]);
 			RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
 			qglDrawBuffer(GL_BACK_LEFT);
-			BindOnUnit(1, img[1]);
-			BindOnUnit(0, img[0]);
+			RB_BindImageOnUnit(1, img[1]);
+			RB_BindImageOnUnit(0, img[0]);
 			RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
 			break;
 		case STEREO3D_HDMI_720:
-			BindOnUnit(0, img[1]);
-			BindOnUnit(1, img[0]);
+			RB_BindImageOnUnit(0, img[1]);
+			RB_BindImageOnUnit(1, img[0]);
 			DrawQuad(0, 0, 1280, 720);
-			BindOnUnit(0, img[0]);
-			BindOnUnit(1, img[1]);
+			RB_BindImageOnUnit(0, img[0]);
+			RB_BindImageOnUnit(1, img[1]);
 			DrawQuad(0, 750, 1280, 720);
 			// the gap between the two eyes
 			qglScissor(0, 720, 1280, 30);
@@ -284,11 +276,11 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 			break;
 		default:
 			if (!stereoRender_warp.GetBool() || mode == STEREO3D_SIDE_BY_SIDE_COMPRESSED) {
-				BindOnUnit(0, img[0]);
-				BindOnUnit(1, img[1]);
+				RB_BindImageOnUnit(0, img[0]);
+				RB_BindImageOnUnit(1, img[1]);
 				DrawQuad(0, 0, width, height);
-				BindOnUnit(0, img[1]);
-				BindOnUnit(1, img[0]);
+				RB_BindImageOnUnit(0, img[1]);
+				RB_BindImageOnUnit(1, img[0]);
 				DrawQuad(width, 0, width, height);
 				break;
 			}
@@ -306,7 +298,7 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 					renderProgManager.SetRenderParm(RENDERPARM_COLOR, center);
 					GL_Viewport(eye == 0 ? hw - p : hw, hh - p / 2, p, p);
 					GL_Scissor(eye == 0 ? 0 : hw, 0, hw, h);
-					BindOnUnit(0, img[eye]);
+					RB_BindImageOnUnit(0, img[eye]);
 					qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
 					qglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
 					RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
@@ -393,4 +385,19 @@ void RB_ShutdownBackEnd() {
 	swapIndex = 0;
 	prevBlockTime = 0;
 	RB_ShutdownGuiProgram();
+}
+
+void RB_BindImageOnUnit(int unit, kuImage* image) {
+	GL_SelectTexture(unit);
+	if (unit != backEnd.glState.currentTextureUnit) {
+		return;  // refused with a warning
+	}
+	if (image != nullptr) {
+		image->Bind();
+		backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
+	} else {
+		qglBindMultiTextureEXT(GL_TEXTURE0 + unit, GL_TEXTURE_2D, 0);
+		backEnd.glState.boundTextures[unit].texture2D = 0;
+	}
+	GL_SelectTexture(0);
 }

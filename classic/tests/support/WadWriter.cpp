@@ -466,3 +466,29 @@ kuWadWriter& kuWadWriter::AddMap(const std::string& marker, const map_t& map) {
 	}
 	return *this;
 }
+
+std::vector<std::string> kuWadWriter::MapMarkers(const std::vector<uint8_t>& wad) {
+	auto le32 = [&](size_t at) { return wad[at] | wad[at + 1] << 8 | wad[at + 2] << 16 | (uint32_t)wad[at + 3] << 24; };
+	std::vector<std::string> markers;
+	if (wad.size() < 12) {
+		return markers;
+	}
+	const uint32_t count = le32(4);
+	const uint32_t dir = le32(8);
+	if (dir > wad.size() || count > (wad.size() - dir) / 16) {
+		return markers;
+	}
+	for (uint32_t i = 0; i + 1 < count; i++) {
+		char name[9] = {}, next[9] = {};
+		memcpy(name, &wad[dir + 16 * i + 8], 8);
+		memcpy(next, &wad[dir + 16 * (i + 1) + 8], 8);
+		const bool episodeMap = name[0] == 'E' && name[2] == 'M' && name[1] >= '1' && name[1] <= '9' &&
+		                        name[3] >= '1' && name[3] <= '9' && !name[4];
+		const bool secondGameMap = strncmp(name, "MAP", 3) == 0 && name[3] >= '0' && name[3] <= '9' && name[4] >= '0' &&
+		                           name[4] <= '9' && !name[5];
+		if ((episodeMap || secondGameMap) && strcmp(next, "THINGS") == 0) {
+			markers.push_back(name);
+		}
+	}
+	return markers;
+}

@@ -125,6 +125,8 @@ public:
 	kuWadWriter& AddMap(const std::string& marker, const map_t& map);
 	// The ten lumps' contents, things first.
 	static std::vector<std::vector<uint8_t>> MapLumps(const map_t& map);
+	// Markers of the maps in a data file's directory: ExMy or MAPxx followed by a THINGS lump.
+	static std::vector<std::string> MapMarkers(const std::vector<uint8_t>& wad);
 
 private:
 	static kuWadWriter StartupLumps(bool withPalette, bool forGames);
