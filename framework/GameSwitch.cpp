@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/CVarSystem.h"
+#include "framework/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/KeyInput.h"
 #include "sound/sound.h"
@@ -42,6 +43,19 @@ private:
 };
 
 kuGameSwitchLocal gameSwitchLocal;
+
+// The front end's start screen is not built yet; until it is, its two classic covers are reached from the
+// console, through the same request.
+void PlayClassic_f(const kuCmdArgs& args) {
+	const char* which = args.Argv(1);
+	if (args.Argc() != 2 || (strcmp(which, "1") != 0 && strcmp(which, "2") != 0)) {
+		common->Printf("usage: playClassic <1|2>\n");
+		return;
+	}
+	gameSwitchLocal.SwitchToGame(which[0] == '1' ? CLASSIC_GAME_1 : CLASSIC_GAME_2);
+}
+
+kuCommandLink playClassicLink("playClassic", PlayClassic_f, "switches to the first or the second classic game");
 
 }  // namespace
 

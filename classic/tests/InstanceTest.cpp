@@ -296,6 +296,37 @@ void ClassicTestCommand(const kuCmdArgs& args) {
 	});
 }
 
+// The console's way to the two classic games, the same request the front end's start screen makes.
+TEST_F(InstanceTest, PlayClassicAsksForEitherClassicGameAndRefusesOtherArguments) {
+	WriteGameData();
+	WriteGameData("wads/VORK2.WAD");
+	for (const char* line : {"playClassic", "playClassic 0", "playClassic 3", "playClassic 1 2", "playClassic one",
+	                         "playClassic 12", "playClassic -1"}) {
+		harness.ClearPrints();
+		cmdSystem->ExecuteCommandText(line);
+		harness.Frame();
+		EXPECT_NE(harness.Prints().find("usage: playClassic <1|2>\n"), std::string::npos) << line;
+		EXPECT_EQ(gameSwitch->GetCurrentGame(), MAIN_GAME) << line;
+	}
+	const struct {
+		const char* line;
+		currentGame_t game;
+	} switches[] = {{"playClassic 1", CLASSIC_GAME_1}, {"playClassic 2", CLASSIC_GAME_2}};
+	for (const auto& s : switches) {
+		harness.ClearPrints();
+		cmdSystem->ExecuteCommandText(s.line);
+		EXPECT_EQ(gameSwitch->GetCurrentGame(), MAIN_GAME) << "the switch waits for the frame: " << s.line;
+		harness.Frames(2);
+		EXPECT_EQ(gameSwitch->GetCurrentGame(), s.game) << s.line;
+		EXPECT_EQ(gameSwitch->GetEngineHz(), 35) << s.line;
+		EXPECT_NE(VorkLib::GetGlobalData(0), nullptr) << s.line;
+		EXPECT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos) << harness.Prints();
+		harness.SwitchTo(MAIN_GAME);
+		harness.Frame();
+		EXPECT_EQ(VorkLib::GetGlobalData(0), nullptr) << s.line;
+	}
+}
+
 TEST_F(InstanceTest, AnErrorInAConsoleCommandIsReportedAndTheCommandSystemCarriesOn) {
 	WriteGameData();
 	harness.SwitchTo(CLASSIC_GAME_1);
