@@ -130,6 +130,11 @@ TEST_F(LightEffectTest, GlowsRunBetweenTheirLimitsHoldingEachTurn) {
 	EXPECT_EQ(Run(16).lights,
 	          (std::vector<int>{152, 144, 136, 128, 120, 112, 104, 104, 112, 120, 128, 136, 144, 152, 152, 144}));
 
+	Load(104, 160, 200);
+	P_SpawnGlowingLight(&level.Sector(1));
+	EXPECT_EQ(Run(9).lights, (std::vector<int>{152, 144, 136, 128, 120, 112, 112, 120, 128}))
+	    << "a minimum the steps meet exactly is never shown";
+
 	Load(160, 160, 200);
 	P_SpawnGlowingLight(&level.Sector(1));
 	EXPECT_EQ(Run(6).lights, (std::vector<int>(6, 160))) << "no darker neighbour: it holds its level";
