@@ -486,8 +486,8 @@ TEST_F(MovingSectorTest, LockedSwitchDoorsNeedTheirKey) {
 TEST_F(MovingSectorTest, TimedDoorsOfTheLevelStart) {
 	kuWadWriter::map_t map = Rooms(3);
 	SetHeights(map, 1, 0, 124);
-	map.sectors[1].special = 10;
 	level.Load(map);
+	level.Sector(1).special = 10;
 	P_SpawnDoorCloseIn30(&level.Sector(1));
 	EXPECT_EQ(level.Sector(1).special, 0);
 	EXPECT_EQ(level.RunUntilFree(level.Sector(1)), 1113);
@@ -495,8 +495,8 @@ TEST_F(MovingSectorTest, TimedDoorsOfTheLevelStart) {
 	EXPECT_EQ(SectorSounds(1), (timeline_t{{1050, SND_DORCLS}}));
 
 	SetHeights(map, 1, 0, 0);
-	map.sectors[1].special = 14;
 	level.Load(map);
+	level.Sector(1).special = 14;
 	P_SpawnDoorRaiseIn5Mins(&level.Sector(1), 1);
 	EXPECT_EQ(level.Sector(1).special, 0);
 	level.Tics(10562);
