@@ -18,6 +18,7 @@
 #include "classic/m_menu.h"
 #include "classic/p_maputl.h"
 #include "classic/p_mobj.h"
+#include "classic/p_movers.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
 #include "classic/st_lib.h"
@@ -608,6 +609,11 @@ struct Globals {
 	int demoRandomIndex;  // the tics of this demo carry the random index (marked in its header)
 	int timingDemo;
 	int noBlit;
+
+	// --- moving sectors: the ceilings and lifts that can be stopped and restarted by tag (null: free entry);
+	// cleared at level set-up, saved with the thinkers
+	ceiling_t* activeCeilings[MAXCEILINGS];
+	plat_t* activePlats[MAXPLATS];
 };
 
 // The selected instance's block; null when none is selected.
