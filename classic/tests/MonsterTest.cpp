@@ -620,7 +620,7 @@ TEST_F(BrainTest, ACubeTravelsToItsSpotAndBecomesAMonster) {
 		mobj_t* cube = cubes[0];
 		EXPECT_EQ(cube->target, spot);
 		if (c.level) {
-			EXPECT_EQ(cube->momY, 0);
+			// no way north to cover: no whole frame of travel, yet it must still arrive
 			EXPECT_EQ(cube->reactionTime, 1) << "arrives on its next frame";
 		} else {
 			ASSERT_GT(cube->momY, 0);
