@@ -18,6 +18,7 @@
 #include "classic/p_setup.h"
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
+#include "classic/r_view.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
@@ -280,6 +281,42 @@ TEST_F(MonsterTest, WalkingFailsOnBadDirectionsAndAgainstWalls) {
 	} catch (const kuClassicError& e) {
 		EXPECT_STREQ(e.GetError(), "P_NewChaseDir: called with no target");
 	}
+}
+
+// Blocked at the join into room 1: a floater rises toward the higher floor, and a walker that touched a special
+// line stops to use it (the door's own behaviour belongs to the line specials).
+TEST_F(MonsterTest, BlockedWalkersFloatUpOrUseTheLinesTheyTouched) {
+	kuWadWriter::map_t step = kuWadWriter::Rooms(2);
+	step.sectors[1].floor = 64;
+	step.sectors[1].ceiling = 256;
+	kuWadWriter::map_t door = kuWadWriter::Rooms(2);
+	door.sectors[1].ceiling = 0;
+	door.lines[JoinIndex(door, 1)].special = 1;
+	kuWadWriter::map_t wall = kuWadWriter::Rooms(2);
+	wall.sectors[1].ceiling = 0;
+	Write({{"E1M1", step}, {"E1M2", door}, {"E1M3", wall}});
+
+	Load(1, 1, 40, 40);
+	mobj_t* floater = Spawn(MT_FLOATER, 256 - 32, 128);
+	floater->moveDir = DI_EAST;
+	EXPECT_EQ(P_Move(floater), 1);
+	EXPECT_EQ(floater->z, 4 * U);
+	EXPECT_TRUE(floater->flags & MOF_FLOATMOVE);
+	EXPECT_EQ(floater->x, (256 - 32) * U);
+
+	Load(1, 2, 40, 40);
+	mobj_t* demon = Spawn(MT_DEMON, 256 - 31, 128);
+	demon->moveDir = DI_EAST;
+	P_Move(demon);
+	EXPECT_EQ(demon->moveDir, DI_NODIR) << "it waits for the door";
+	EXPECT_EQ(demon->x, (256 - 31) * U);
+	EXPECT_EQ(g->crossedSpecialCount, 0);
+
+	Load(1, 3, 40, 40);
+	demon = Spawn(MT_DEMON, 256 - 31, 128);
+	demon->moveDir = DI_EAST;
+	EXPECT_EQ(P_Move(demon), 0);
+	EXPECT_EQ(demon->moveDir, DI_EAST) << "nothing to use: the direction stays for the chooser";
 }
 
 TEST_F(MonsterTest, ChasingChoosesMeleeOrMissile) {
@@ -555,6 +592,75 @@ TEST_F(MonsterTest, TheBloaterFiresOnlyWithATarget) {
 		P_RemoveMobj(bloater);
 		P_RunThinkers();
 	}
+}
+
+TEST_F(MonsterTest, ChasingTurnsTheFacingOneEighthTowardTheWalk) {
+	struct turnCase_t {
+		int moveDir;
+		angle32_t angle, expected;
+	};
+	const turnCase_t cases[] = {
+	    {DI_EAST, ANG90 + 0x1000000, ANG45},               // snapped to north, a step toward east
+	    {DI_EAST, ANG270, ANG270 + ANG45},                 // from south, up through the wrap
+	    {DI_NORTH, ANG90 + 0x1000000, ANG90},              // already there once snapped
+	    {DI_WEST, ANG45, ANG90},                           // counter-clockwise
+	    {DI_NODIR, ANG90 + 0x1000000, ANG90 + 0x1000000},  // standing still keeps the facing
+	};
+	Load(kuWadWriter::Rooms(2));
+	g->playerInGame[0] = 0;  // nobody to find: the chase only turns, then goes back to waiting
+	for (const turnCase_t& c : cases) {
+		SCOPED_TRACE(c.moveDir);
+		mobj_t* imp = Spawn(MT_IMP, 400, 128, c.angle);
+		imp->moveDir = c.moveDir;
+		A_Chase(imp, nullptr);
+		EXPECT_EQ(imp->angle, c.expected);
+		EXPECT_EQ(StateOf(imp), imp->info->spawnState);
+	}
+}
+
+TEST_F(MonsterTest, TheHomingMissileTurnsEveryFourthTic) {
+	Load(kuWadWriter::Rooms(2), 300, 228);
+	mobj_t* missile = P_SpawnMobj(300 * U, 128 * U, 0, MT_BONEMISSILE);
+	missile->angle = 0;
+	missile->seekTarget = player->mo;
+	g->levelTime = 5;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, 0u);
+	EXPECT_EQ(Count(MT_BONESMOKE), 0);
+	g->levelTime = 8;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, g->tracerTurn) << "a turn toward the target to the north";
+	EXPECT_GT(missile->momY, 0);
+	EXPECT_EQ(missile->momZ, FRACUNIT / 8) << "climbing toward the target's chest";
+	EXPECT_EQ(Count(MT_BONESMOKE), 1);
+	// close to the target's bearing the turn snaps onto it rather than overshooting
+	missile->angle = ANG90 - 0x100000;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, R_PointToAngle2(missile->x, missile->y, player->mo->x, player->mo->y));
+	// a dead target is no longer followed
+	player->mo->health = 0;
+	missile->angle = 0;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, 0u);
+}
+
+TEST_F(MonsterTest, TheRaisersFireFollowsTheVictimAndBurns) {
+	Load(kuWadWriter::Rooms(3), 500, 128);
+	mobj_t* raiser = Spawn(MT_RAISER, 250, 128);
+	raiser->target = player->mo;
+	A_VileTarget(raiser, nullptr);
+	mobj_t* fire = raiser->seekTarget;
+	ASSERT_NE(fire, nullptr);
+	EXPECT_EQ(fire->type, MT_RAISERFIRE);
+	EXPECT_EQ(fire->target, raiser);
+	EXPECT_EQ(fire->seekTarget, player->mo);
+	// in front of the victim, who faces east
+	EXPECT_NEAR(fire->x, player->mo->x + 24 * U, 64);  // the trigonometric tables are not exact
+	EXPECT_NEAR(fire->y, player->mo->y, 1024);
+	A_VileAttack(raiser, nullptr);
+	EXPECT_EQ(player->mo->momZ, 1000 * U / player->mo->info->mass) << "thrown up";
+	EXPECT_NEAR(fire->x, player->mo->x - 24 * U, 64) << "burst between the raiser and the victim";
+	EXPECT_LT(player->health, 100 - 20) << "the hit and the burst";
 }
 
 class BrainTest : public MonsterTest {
