@@ -175,6 +175,23 @@ TEST_F(MonsterTest, NoiseCrossesOneSoundBlockingLineButNotTwo) {
 	}
 }
 
+TEST_F(MonsterTest, AmbushersWakeOnNoiseOnlyWhenTheySeeWhoMadeIt) {
+	kuWadWriter::map_t open = kuWadWriter::Rooms(4);
+	kuWadWriter::map_t hidden = open;
+	// room 3 cannot see room 0: bit 3 * 4 + 0 of the reject table
+	hidden.reject = {0, 1 << 4};
+	Write({{"E1M1", open}, {"E1M2", hidden}});
+	for (int map = 1; map <= 2; map++) {
+		SCOPED_TRACE(map == 1 ? "in sight" : "out of sight");
+		Load(1, map);
+		mobj_t* imp = Spawn(MT_IMP, 900, 128, 0);
+		imp->flags |= MOF_SIGHTONLY;
+		P_NoiseAlert(player->mo, player->mo);
+		A_Look(imp, nullptr);
+		EXPECT_EQ(StateOf(imp) != imp->info->spawnState, map == 1);
+	}
+}
+
 TEST_F(MonsterTest, LookingSeesAheadAndCloseBehindButNotTheDead) {
 	struct lookCase_t {
 		const char* what;
@@ -369,6 +386,37 @@ TEST_F(MonsterTest, ChasingChoosesMeleeOrMissile) {
 	}
 }
 
+// After an attack the next chase step normally only picks a new direction; on skill 4 or with fast monsters it
+// does not even do that, so the monster can fire again at once.
+TEST_F(MonsterTest, AfterAnAttackFastMonstersNeedNoStep) {
+	struct fastCase_t {
+		const char* what;
+		int skill, fast;
+		bool newDirection;
+	};
+	const fastCase_t cases[] = {
+	    {"skill 2", 2, 0, true},
+	    {"skill 4", 4, 0, false},
+	    {"fast monsters", 2, 1, false},
+	};
+	Write({{"E1M1", kuWadWriter::Rooms(3)}});
+	for (const fastCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		Load(1, 1);
+		g->gameSkill = c.skill;
+		g->fastParm = c.fast;
+		mobj_t* mo = Spawn(MT_ZOMBIEMAN, 500, 200, ANG180);
+		mo->target = player->mo;
+		mo->flags |= MOF_STEPFIRST;
+		mo->moveDir = DI_NODIR;
+		A_Chase(mo, nullptr);
+		EXPECT_FALSE(mo->flags & MOF_STEPFIRST);
+		EXPECT_EQ(mo->moveDir != DI_NODIR, c.newDirection);
+		EXPECT_NE(StateOf(mo), mo->info->missileState) << "no attack on this step";
+		g->fastParm = 0;
+	}
+}
+
 TEST_F(MonsterTest, MissileRangeByKindAndDistance) {
 	struct rangeCase_t {
 		const char* what;
@@ -534,6 +582,25 @@ TEST_F(MonsterTest, TheLastBossToDieStartsTheLevelsSpecial) {
 			EXPECT_EQ(door->type, doorBlazeOpen);
 		}
 	}
+}
+
+TEST_F(MonsterTest, TheLastKoblToDieOpensTheDoorsTaggedSixSixSixForGood) {
+	kuWadWriter::map_t map = kuWadWriter::Rooms(3);
+	map.sectors[1] = {0, 0, "FLOOR1", "FLOOR1", 160, 0, 666};
+	map.sectors[0].ceiling = map.sectors[2].ceiling = 128;
+	Load(map);
+	mobj_t* first = Spawn(MT_KOBL, 600, 60);
+	mobj_t* second = Spawn(MT_KOBL, 600, 200);
+	P_DamageMobj(first, nullptr, nullptr, 100000);
+	A_KoblDie(first, nullptr);
+	EXPECT_FALSE(first->flags & MOF_SOLID);
+	EXPECT_EQ(g->sectorArray[1].specialData, nullptr) << "another still lives";
+	P_DamageMobj(second, nullptr, nullptr, 100000);
+	A_KoblDie(second, nullptr);
+	const vldoor_t* door = static_cast<const vldoor_t*>(g->sectorArray[1].specialData);
+	ASSERT_NE(door, nullptr);
+	EXPECT_EQ(door->thinker.function, T_VerticalDoor);
+	EXPECT_EQ(door->type, doorOpen);
 }
 
 TEST_F(MonsterTest, TheSpawnerOrbStopsAtTwentyOneSkullsAndASkullInAWallDies) {
