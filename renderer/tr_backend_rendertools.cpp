@@ -961,6 +961,10 @@ void DrawShadowEdges(const drawSurf_t* list) {
 		qglBindBufferARB(GL_ARRAY_BUFFER, (GLuint)vertices.GetAPIObject());
 		backEnd.glState.currentVertexBuffer = 0;
 		backEnd.glState.vertexLayout = 0;
+		// generic attribute 0 would stand in for the position array; the next counted draw enables them again
+		for (GLuint attrib : {0u, 2u, 3u, 4u, 8u, 9u}) {
+			qglDisableVertexAttribArrayARB(attrib);
+		}
 		qglEnableClientState(GL_VERTEX_ARRAY);
 		qglVertexPointer(3, GL_FLOAT, 16, (const void*)(uintptr_t)vertices.GetOffset());
 		const int numShadowVerts = vertices.GetSize() / 16;

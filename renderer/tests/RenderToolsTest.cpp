@@ -558,6 +558,21 @@ TEST_F(RenderToolsTest, TriangleOutlinesShowHiddenAndBackFacingEdgesByMode) {
 	}
 }
 
+TEST_F(RenderToolsTest, OutlinesOfTheWeaponAreDrawnInFrontOfTheWorld) {
+	quad_t weapon;
+	MakeQuad(weapon, -30, -30, 30, 30, -20);  // under the floor, but a weapon's depth is compressed
+	viewEntity_t weaponSpace = view.worldSpaceEntity;
+	weaponSpace.weaponDepthRange = true;
+	weapon.surf.entitySpace = &weaponSpace;
+	SetSurfaces({&floor.surf, &weapon.surf});
+	r_showTris.SetInteger(1);
+	Draw();
+	EXPECT_GT(CountIn(PixelX(-30, -20) - 1, PixelY(10, -20), PixelX(-30, -20) + 1, PixelY(20, -20), 255, 255, 255), 0);
+	weaponSpace.weaponDepthRange = false;
+	Draw();
+	EXPECT_EQ(CountIn(PixelX(-30, -20) - 1, PixelY(10, -20), PixelX(-30, -20) + 1, PixelY(20, -20), 255, 255, 255), 0);
+}
+
 TEST_F(RenderToolsTest, TheLightCountColoursEachPixelByTheLightsOnIt) {
 	r_skipInteractions.SetBool(true);
 	quad_t lit[7];
@@ -817,6 +832,75 @@ TEST_F(RenderToolsTest, TheDepthViewShowsTheDepthBitsAsColours) {
 		EXPECT_EQ(got.b, bytes[2]) << c.x;
 		EXPECT_NEAR(got.g, bytes[1], 2) << c.x;
 	}
+}
+
+// A world whose trace always hits the floor's centre.
+class HitWorld : public kuRenderWorldLocal {
+public:
+	const kuMaterial* material = nullptr;
+	bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius, bool skipDynamic,
+	           bool skipPlayer) const override {
+		trace.fraction = 0.5f;
+		trace.point = kuVec3(0, 0, 0);
+		trace.material = material;
+		trace.modelName = "models/crate";
+		return true;
+	}
+};
+
+TEST_F(RenderToolsTest, SurfaceInfoLabelsTheModelAndMaterialTheEyeLooksAt) {
+	HitWorld world;
+	world.material = floorMaterial;
+	tr.mainWorld = &world;
+	tr.lastPrimaryView = &view;
+	r_showSurfaceInfo.SetBool(true);
+	Draw();
+	ASSERT_EQ(rb_numDebugText, 2);
+	EXPECT_STREQ(rb_debugText[0].text.c_str(), "models/crate");
+	EXPECT_EQ(rb_debugText[0].origin, kuVec3(0, 12, 0)) << "12 up the view";
+	EXPECT_EQ(rb_debugText[0].color, kuVec4(1, 0, 0, 1));
+	EXPECT_STREQ(rb_debugText[1].text.c_str(), "textures/test/floor");
+	EXPECT_EQ(rb_debugText[1].color, kuVec4(0, 0, 1, 1));
+	EXPECT_FLOAT_EQ(rb_debugText[1].scale, 0.35f);
+	EXPECT_EQ(rb_debugText[1].align, 1);
+	EXPECT_FALSE(rb_debugText[1].depthTest);
+	// drawn in the same view, the names over the hit point
+	EXPECT_GT(CountIn(100, PixelY(10), 220, PixelY(25), 255, 0, 0), 20);
+	EXPECT_GT(CountIn(100, PixelY(-3), 220, PixelY(10), 0, 0, 255), 20);
+	r_showSurfaceInfo.SetBool(false);
+	tr.mainWorld = nullptr;
+	tr.lastPrimaryView = nullptr;
+}
+
+TEST_F(RenderToolsTest, SilhouettesAreTheShadowEdgesAlongTheCaster) {
+	// shadow vertices alternate: even ones on the caster, odd ones pushed to infinity
+	struct shadowVert_t {
+		float x, y, z, w;
+	};
+	const shadowVert_t verts[6] = {{-20, -20, 10, 1}, {-20, -20, 10, 0}, {20, -20, 10, 1},
+	                               {20, -20, 10, 0},  {0, 20, 10, 1},    {0, 20, 10, 0}};
+	uint16_t indexes[9] = {0, 2, 1, 2, 3, 1, 0, 2, 4};  // a side quad and a cap triangle
+	srfTriangles_t tri;
+	memset(&tri, 0, sizeof(tri));
+	tri.numIndexes = 9;
+	tri.indexes = indexes;
+	drawSurf_t shadow;
+	memset(&shadow, 0, sizeof(shadow));
+	shadow.frontEndTriangles = &tri;
+	shadow.shadowVertexHandle = vertexCache.AllocStaticVertex(verts, sizeof(verts));
+	shadow.entitySpace = &view.worldSpaceEntity;
+	shadow.scissor = FullScissor();
+	viewLight_t light;
+	memset(&light, 0, sizeof(light));
+	light.globalShadows = &shadow;
+	view.lightList = &light;
+	r_skipInteractions.SetBool(true);
+	r_showSilhouette.SetBool(true);
+	Draw();
+	// the edge 0-2 of the side triangle with one vertex at infinity, added at half red
+	EXPECT_GT(CountIn(PixelX(-15, 10), PixelY(-20, 10) - 1, PixelX(15, 10), PixelY(-20, 10) + 1, 128, 0, 0, 4), 30);
+	EXPECT_EQ(CountIn(PixelX(-10, 10), PixelY(5, 10), PixelX(10, 10), PixelY(15, 10), 128, 0, 0, 4), 0)
+	    << "the cap's edges are not silhouettes";
 }
 
 }  // namespace
