@@ -71,8 +71,8 @@ void RB_AddDebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end
                      const bool depthTest);
 // time 0 empties the list whatever the entries' lives.
 void RB_ClearDebugLines(int time);
-void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
-                     const kuMat3& viewAxis, const int align, const int lifetime, const bool depthTest);
+void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
+                     const int align, const int lifetime, const bool depthTest);
 void RB_ClearDebugText(int time);
 // Width of the first length characters (0: all) in the stroke font; characters outside 32..126 count 0.
 float RB_DrawTextLength(const char* text, float scale, int len);

@@ -1,8 +1,6 @@
 // The back end's debug drawing: the game's debug lines, texts and polygons, and
 // the visualisations the r_show* variables switch on at the end of a view.
 
-#include "renderer/RenderTools.h"
-
 #include <cmath>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "renderer/RenderMemory.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/RenderTools.h"
 #include "renderer/RenderWorldLocal.h"
 #include "renderer/SimplexFont.h"
 #include "renderer/TestPatterns.h"
@@ -71,8 +70,8 @@ void RB_ClearDebugLines(int time) {
 	rb_numDebugLines = kept;
 }
 
-void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
-                     const kuMat3& viewAxis, const int align, const int lifetime, const bool depthTest) {
+void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
+                     const int align, const int lifetime, const bool depthTest) {
 	if (rb_numDebugText >= MAX_DEBUG_TEXT) {
 		return;
 	}
@@ -623,8 +622,7 @@ void RB_ShowTangentSpace(drawSurf_t** drawSurfs, int numDrawSurfs) {
 			}
 			for (int k = 0; k < 3; k++) {
 				const kuDrawVert& v = tri->verts[tri->indexes[j + k]];
-				const kuVec3 frame =
-				    mode == 1 ? v.GetTangent() : (mode == 2 ? Bitangent(v) : v.GetNormal());
+				const kuVec3 frame = mode == 1 ? v.GetTangent() : (mode == 2 ? Bitangent(v) : v.GetNormal());
 				qglColor4f(frame.x * 0.5f + 0.5f, frame.y * 0.5f + 0.5f, frame.z * 0.5f + 0.5f, 0.5f);
 				Vertex(v.xyz);
 			}
@@ -711,8 +709,8 @@ void RB_ShowSurfaceInfo() {
 	const kuMat3& axis = primary.viewaxis;
 	world->DrawTextA(trace.modelName != nullptr ? trace.modelName : "", trace.point + axis[2] * 12.0f, 0.35f,
 	                 kuVec4(1, 0, 0, 1), axis, 1, 0, false);
-	world->DrawTextA(trace.material != nullptr ? trace.material->GetName() : "", trace.point, 0.35f,
-	                 kuVec4(0, 0, 1, 1), axis, 1, 0, false);
+	world->DrawTextA(trace.material != nullptr ? trace.material->GetName() : "", trace.point, 0.35f, kuVec4(0, 0, 1, 1),
+	                 axis, 1, 0, false);
 	GL_State(0);
 }
 
@@ -954,7 +952,8 @@ void DrawShadowEdges(const drawSurf_t* list) {
 	for (const drawSurf_t* surf = list; surf != nullptr; surf = surf->lightChainNext) {
 		const srfTriangles_t* tri = surf->frontEndTriangles;
 		kuVertexBuffer vertices;
-		if (tri == nullptr || tri->indexes == nullptr || !vertexCache.GetVertexBuffer(surf->shadowVertexHandle, &vertices)) {
+		if (tri == nullptr || tri->indexes == nullptr ||
+		    !vertexCache.GetVertexBuffer(surf->shadowVertexHandle, &vertices)) {
 			continue;
 		}
 		RB_SimpleSurfaceSetup(surf);
@@ -1451,8 +1450,8 @@ void RB_ShowOverdraw() {
 		}
 	}
 	const int numSurfs = view->surfaceCount;
-	drawSurf_t** list = static_cast<drawSurf_t**>(R_FrameAlloc((int)sizeof(drawSurf_t*) * (numSurfs + interactions),
-	                                                           FRAME_ALLOC_DRAW_SURFACE_POINTER));
+	drawSurf_t** list = static_cast<drawSurf_t**>(
+	    R_FrameAlloc((int)sizeof(drawSurf_t*) * (numSurfs + interactions), FRAME_ALLOC_DRAW_SURFACE_POINTER));
 	for (int i = 0; i < numSurfs; i++) {
 		list[i] = view->surfaceList[i];
 		if (list[i]->material != nullptr) {

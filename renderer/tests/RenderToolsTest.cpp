@@ -182,9 +182,15 @@ TEST(DebugTextLength, SumsTheAdvanceWidthsOfPrintableCharacters) {
 		int length;
 		float want;
 	} cases[] = {
-	    {"AB", 0, a + b},         {"AB", 1, a},       {"AB", 2, a + b},
+	    {"AB", 0, a + b},
+	    {"AB", 1, a},
+	    {"AB", 2, a + b},
 	    {"A\nB", 0, a + b},  // a newline does not restart the sum
-	    {"A\x7f\xc3" "B", 0, a + b}, {"", 0, 0},         {nullptr, 0, 0},
+	    {"A\x7f\xc3"
+	     "B",
+	     0, a + b},
+	    {"", 0, 0},
+	    {nullptr, 0, 0},
 	};
 	for (const Case& c : cases) {
 		EXPECT_FLOAT_EQ(RB_DrawTextLength(c.text, 0.5f, c.length), c.want * 0.5f) << (c.text ? c.text : "null");
@@ -237,11 +243,12 @@ protected:
 
 	void TearDown() override {
 		ClearAll();
-		for (kuCVar* var : {&r_showTris, &r_showLightCount, &r_showLights, &r_showTexturePolarity, &r_showTangentSpace,
-		                    &r_showVertexColor, &r_showNormals, &r_showEdges, &r_showTextureVectors,
-		                    &r_showDominantTri, &r_showSilhouette, &r_showDepth, &r_showIntensity,
-		                    &r_showCenterOfProjection, &r_showLines, &r_showTrace, &r_showOverDraw,
-		                    &r_debugLineDepthTest, &r_skipInteractions, &r_testGamma}) {
+		for (kuCVar* var :
+		     {&r_showTris,           &r_showLightCount,         &r_showLights,       &r_showTexturePolarity,
+		      &r_showTangentSpace,   &r_showVertexColor,        &r_showNormals,      &r_showEdges,
+		      &r_showTextureVectors, &r_showDominantTri,        &r_showSilhouette,   &r_showDepth,
+		      &r_showIntensity,      &r_showCenterOfProjection, &r_showLines,        &r_showTrace,
+		      &r_showOverDraw,       &r_debugLineDepthTest,     &r_skipInteractions, &r_testGamma}) {
 			var->SetInteger(0);
 		}
 		r_debugLineWidth.SetInteger(1);
@@ -359,7 +366,9 @@ protected:
 	static int CountIn(int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance = 8) {
 		return CountNear(x0, y0, x1 - x0 + 1, y1 - y0 + 1, r, g, b, tolerance);
 	}
-	static int CountAll(int r, int g, int b, int tolerance = 8) { return CountNear(0, 0, WIDTH, HEIGHT, r, g, b, tolerance); }
+	static int CountAll(int r, int g, int b, int tolerance = 8) {
+		return CountNear(0, 0, WIDTH, HEIGHT, r, g, b, tolerance);
+	}
 
 	const kuMaterial* floorMaterial = nullptr;
 	viewDef_t view;
@@ -376,8 +385,8 @@ TEST_F(RenderToolsTest, DebugLinesShowWhereTheirDepthTestLetsThem) {
 		bool depthTestAll;
 		bool visible;
 	} cases[] = {
-	    {5, false, false, true}, {-5, false, false, true},  {-5, true, false, false},
-	    {5, true, false, true},  {-5, false, true, false},  {5, false, true, true},
+	    {5, false, false, true}, {-5, false, false, true}, {-5, true, false, false},
+	    {5, true, false, true},  {-5, false, true, false}, {5, false, true, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "z " << c.z << " depthTest " << c.depthTest << " all " << c.depthTestAll);
@@ -506,12 +515,12 @@ TEST_F(RenderToolsTest, TheGammaChartIsDrawnByTheSequence) {
 TEST_F(RenderToolsTest, TheLineGridFollowsItsModeAndTheEye) {
 	struct Case {
 		int mode, eye;
-		int x, y;  // a pixel on the grid
+		int x, y;        // a pixel on the grid
 		int offX, offY;  // the next row or column, off it
 		rgb_t color;
 	} cases[] = {
-	    {1, 0, 7, 0, 7, 1, {255, 0, 0}},   {3, 0, 7, 1, 7, 2, {255, 0, 0}},  {2, 0, 0, 9, 1, 9, {255, 0, 0}},
-	    {4, 0, 1, 9, 2, 9, {255, 0, 0}},   {1, 1, 7, 0, 7, 1, {0, 255, 0}},  {1, -1, 7, 0, 7, 1, {0, 0, 255}},
+	    {1, 0, 7, 0, 7, 1, {255, 0, 0}}, {3, 0, 7, 1, 7, 2, {255, 0, 0}}, {2, 0, 0, 9, 1, 9, {255, 0, 0}},
+	    {4, 0, 1, 9, 2, 9, {255, 0, 0}}, {1, 1, 7, 0, 7, 1, {0, 255, 0}}, {1, -1, 7, 0, 7, 1, {0, 0, 255}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " eye " << c.eye);
@@ -537,7 +546,7 @@ TEST_F(RenderToolsTest, TheCentreOfProjectionIsACrossOverAnEighthsGrid) {
 
 TEST_F(RenderToolsTest, TriangleOutlinesShowHiddenAndBackFacingEdgesByMode) {
 	quad_t hidden, backFacing;
-	MakeQuad(hidden, -30, -30, 30, 30, -20);               // under the floor
+	MakeQuad(hidden, -30, -30, 30, 30, -20);          // under the floor
 	MakeQuad(backFacing, 60, -20, 80, 20, 10, true);  // beside it, wound away from the camera
 	SetSurfaces({&floor.surf, &hidden.surf, &backFacing.surf});
 	struct Case {
@@ -580,7 +589,7 @@ TEST_F(RenderToolsTest, TheLightCountColoursEachPixelByTheLightsOnIt) {
 	struct Case {
 		int lights;
 		rgb_t color;
-	} cases[] = {{0, {0, 0, 0}},     {1, {255, 0, 0}},   {2, {0, 255, 0}},       {3, {0, 0, 255}},
+	} cases[] = {{0, {0, 0, 0}},     {1, {255, 0, 0}},     {2, {0, 255, 0}},    {3, {0, 0, 255}},
 	             {5, {255, 0, 255}}, {6, {255, 255, 255}}, {7, {255, 255, 255}}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.lights << " lights");
@@ -642,7 +651,10 @@ TEST_F(RenderToolsTest, VertexColoursAndTheIntensityViewOfThem) {
 		bool intensity;
 		rgb_t want;
 	} cases[] = {
-	    {64, false, {64, 64, 64}}, {64, true, {128, 128, 0}}, {200, true, {0, 110, 144}}, {0, true, {0, 0, 0}},
+	    {64, false, {64, 64, 64}},
+	    {64, true, {128, 128, 0}},
+	    {200, true, {0, 110, 144}},
+	    {0, true, {0, 0, 0}},
 	};
 	r_showVertexColor.SetBool(true);
 	for (const Case& c : cases) {
