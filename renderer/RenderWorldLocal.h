@@ -7,6 +7,17 @@
 #include "renderer/RenderWorld.h"
 
 class kuWinding;
+struct srfTriangles_t;
+
+// The first crossing of a segment with triangle geometry, in the geometry's own space.
+struct localTrace_t {
+	float fraction;  // of the way from start to end; 1 when nothing is met
+	kuVec3 point;
+};
+
+// Least form: the nearest triangle the segment crosses from either side, the radius taken off
+// along the segment. Triangles naming vertices the geometry lacks are skipped.
+localTrace_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri);
 
 class kuRenderWorldLocal : public kuRenderWorld {
 public:

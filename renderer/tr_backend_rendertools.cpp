@@ -284,7 +284,7 @@ void RB_DrawText(const char* text, const kuVec3& origin, float scale, const kuVe
 
 namespace {
 
-// A view entity the back end never has: the next surface loads its matrices.
+// No current space: the next surface loads its matrices.
 const viewEntity_t* const NO_SPACE = nullptr;
 
 void SetViewScissor(const viewDef_t* view) {
@@ -1129,49 +1129,6 @@ void RB_ShowLines() {
 	}
 }
 
-// Segment start..end against the triangles, each pushed out by radius along its normal; fraction 1 for no hit.
-struct localTrace_t {
-	float fraction;
-	kuVec3 point;
-};
-
-localTrace_t LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri) {
-	localTrace_t best = {1.0f, end};
-	const kuVec3 dir = end - start;
-	for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
-		if (!TriangleInRange(tri, j)) {
-			continue;
-		}
-		const kuVec3& a = tri->verts[tri->indexes[j]].xyz;
-		const kuVec3& b = tri->verts[tri->indexes[j + 1]].xyz;
-		const kuVec3& c = tri->verts[tri->indexes[j + 2]].xyz;
-		// Moller-Trumbore, either facing
-		const kuVec3 e1 = b - a, e2 = c - a;
-		const kuVec3 p = dir.Cross(e2);
-		const float det = e1 * p;
-		if (std::fabs(det) < 1e-8f) {
-			continue;
-		}
-		const float inv = 1.0f / det;
-		const kuVec3 s = start - a;
-		const float u = (s * p) * inv;
-		const kuVec3 q = s.Cross(e1);
-		const float v = (dir * q) * inv;
-		float t = (e2 * q) * inv;
-		if (u < 0.0f || v < 0.0f || u + v > 1.0f || t < 0.0f || t >= best.fraction) {
-			continue;
-		}
-		if (radius > 0.0f) {
-			const float length = dir.Length();
-			t = length > 0.0f ? t - radius / length : t;
-			t = t < 0.0f ? 0.0f : t;
-		}
-		best.fraction = t;
-		best.point = start + dir * t;
-	}
-	return best;
-}
-
 void RB_ShowTrace(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	const int mode = r_showTrace.GetInteger();
 	if (mode == 0) {
@@ -1215,7 +1172,7 @@ void RB_ShowTrace(drawSurf_t** drawSurfs, int numDrawSurfs) {
 			qglColor4f(0.5f, 0.5f, 1.0f, 1.0f);
 			RB_DrawExpandedTriangles(tri, radius, localStart);
 		}
-		const localTrace_t hit = LocalTrace(localStart, localEnd, radius, tri);
+		const localTrace_t hit = R_LocalTrace(localStart, localEnd, radius, tri);
 		if (hit.fraction < 1.0f) {
 			qglColor4f(1, 1, 1, 1);
 			RB_DrawBounds(kuBounds(hit.point - kuVec3(1, 1, 1), hit.point + kuVec3(1, 1, 1)));

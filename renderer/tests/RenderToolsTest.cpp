@@ -198,6 +198,43 @@ TEST(DebugTextLength, SumsTheAdvanceWidthsOfPrintableCharacters) {
 	EXPECT_EQ(simplex[' ' - 32][0], 0) << "a space has no strokes";
 }
 
+TEST(LocalTrace, FindsTheNearestCrossingFromEitherSide) {
+	// two squares of two triangles each, at z = 0 and z = -10, +-10 in x and y
+	kuDrawVert verts[8];
+	memset(verts, 0, sizeof(verts));
+	const float corners[4][2] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+	for (int i = 0; i < 8; i++) {
+		verts[i].xyz = kuVec3(corners[i % 4][0], corners[i % 4][1], i < 4 ? 0.0f : -10.0f);
+	}
+	uint16_t indexes[12] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7};
+	srfTriangles_t tri;
+	memset(&tri, 0, sizeof(tri));
+	tri.numVerts = 8;
+	tri.verts = verts;
+	tri.numIndexes = 12;
+	tri.indexes = indexes;
+	struct Case {
+		kuVec3 start, end;
+		float radius, fraction;
+	} cases[] = {
+	    {{0, 0, 100}, {0, 0, -100}, 0, 0.5f},    // down: the upper square first
+	    {{0, 0, -100}, {0, 0, 100}, 0, 0.45f},   // up: the lower one, seen from behind
+	    {{5, 5, 100}, {5, 5, -100}, 20, 0.4f},   // the radius stops it short
+	    {{20, 0, 100}, {20, 0, -100}, 0, 1.0f},  // beside both
+	    {{0, 0, 100}, {0, 0, 50}, 0, 1.0f},      // ends before reaching them
+	};
+	for (const Case& c : cases) {
+		const localTrace_t hit = R_LocalTrace(c.start, c.end, c.radius, &tri);
+		EXPECT_NEAR(hit.fraction, c.fraction, 1e-5f) << c.start.x << " " << c.start.z << " radius " << c.radius;
+		if (c.fraction < 1.0f) {
+			EXPECT_NEAR(hit.point.z, c.start.z + (c.end.z - c.start.z) * c.fraction, 1e-3f);
+		}
+	}
+	indexes[0] = 8;  // a vertex the geometry lacks: that triangle is skipped, its neighbour still hit
+	EXPECT_NEAR(R_LocalTrace(kuVec3(5, -5, 100), kuVec3(5, -5, -100), 0, &tri).fraction, 0.55f, 1e-5f);
+	EXPECT_NEAR(R_LocalTrace(kuVec3(-5, 5, 100), kuVec3(-5, 5, -100), 0, &tri).fraction, 0.5f, 1e-5f);
+}
+
 // ==================== drawn on a virtual display
 
 // Camera at (0, 0, 300) looking down at a 100 x 100 floor on z = 0 that covers the middle of the window.
