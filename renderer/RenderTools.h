@@ -7,9 +7,9 @@
 // - The three lists have fixed capacities; an add past them is dropped. Each
 //   entry expires by the caller's clock: its life time is the lifetime passed
 //   plus the list's debug time, and a clear with a later or equal time removes it.
-// - Adds and clears come from the game side between frames; the back end only
-//   reads the lists while drawing, on the thread that owns the context. No lock:
-//   the two must not overlap.
+// - Adds and clears come from the game side, any thread; the back end only reads
+//   the lists while drawing, on the thread that owns the context. One lock keeps
+//   the two from overlapping.
 // - Immediate-mode batches go through the fixed-function pipeline with the
 //   view's projection and model-view matrices (OpenGL conventions) on the stacks.
 

@@ -6,6 +6,7 @@
 
 #include "framework/Common.h"
 #include "framework/DeclManager.h"
+#include "kulib/Thread.h"
 #include "kulib/geometry/Bounds.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
@@ -39,8 +40,19 @@ int rb_debugPolygonTime = 0;
 
 // ==================== the lists
 
+namespace {
+
+// The game side adds and clears while the back end may be drawing the previous frame.
+kuSysMutex& DebugListLock() {
+	static kuSysMutex lock;
+	return lock;
+}
+
+}  // namespace
+
 void RB_AddDebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifeTime,
                      const bool depthTest) {
+	kuScopedCriticalSection lock(DebugListLock());
 	if (rb_numDebugLines >= MAX_DEBUG_LINES) {
 		return;
 	}
@@ -53,6 +65,7 @@ void RB_AddDebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end
 }
 
 void RB_ClearDebugLines(int time) {
+	kuScopedCriticalSection lock(DebugListLock());
 	rb_debugLineTime = time;
 	if (time == 0) {
 		rb_numDebugLines = 0;
@@ -72,6 +85,7 @@ void RB_ClearDebugLines(int time) {
 
 void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
                      const int align, const int lifetime, const bool depthTest) {
+	kuScopedCriticalSection lock(DebugListLock());
 	if (rb_numDebugText >= MAX_DEBUG_TEXT) {
 		return;
 	}
@@ -87,6 +101,7 @@ void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const 
 }
 
 void RB_ClearDebugText(int time) {
+	kuScopedCriticalSection lock(DebugListLock());
 	rb_debugTextTime = time;
 	if (time == 0) {
 		for (debugText_t& entry : rb_debugText) {
@@ -124,6 +139,7 @@ void CopyWinding(kuWinding& to, const kuWinding& from) {
 }  // namespace
 
 void RB_AddDebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime, const bool depthTest) {
+	kuScopedCriticalSection lock(DebugListLock());
 	if (rb_numDebugPolygons >= MAX_DEBUG_POLYGONS) {
 		return;
 	}
@@ -137,6 +153,7 @@ void RB_AddDebugPolygon(const kuVec4& color, const kuWinding& winding, const int
 }
 
 void RB_ClearDebugPolygons(int time) {
+	kuScopedCriticalSection lock(DebugListLock());
 	rb_debugPolygonTime = time;
 	if (time == 0) {
 		rb_numDebugPolygons = 0;
@@ -160,6 +177,7 @@ void RB_ClearDebugPolygons(int time) {
 }
 
 void RB_ShutdownDebugTools() {
+	kuScopedCriticalSection lock(DebugListLock());
 	for (debugPolygon_t& poly : rb_debugPolygons) {
 		poly.winding.Clear();
 	}
@@ -1225,6 +1243,7 @@ void DebugDrawSetup() {
 }  // namespace
 
 void RB_ShowDebugLines() {
+	kuScopedCriticalSection lock(DebugListLock());
 	if (rb_numDebugLines == 0 || backEnd.viewDef == nullptr) {
 		return;
 	}
@@ -1261,6 +1280,7 @@ void RB_ShowDebugLines() {
 }
 
 void RB_ShowDebugText() {
+	kuScopedCriticalSection lock(DebugListLock());
 	if (rb_numDebugText == 0 || backEnd.viewDef == nullptr) {
 		return;
 	}
@@ -1289,6 +1309,7 @@ void RB_ShowDebugText() {
 }
 
 void RB_ShowDebugPolygons() {
+	kuScopedCriticalSection lock(DebugListLock());
 	if (rb_numDebugPolygons == 0 || backEnd.viewDef == nullptr) {
 		return;
 	}
