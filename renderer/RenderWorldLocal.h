@@ -4,10 +4,28 @@
 // The render system's world: empty until the scene database exists. Its debug
 // calls hand the game's debug geometry to the back end's lists (RenderTools.h).
 
+#include "kulib/geometry/Bounds.h"
 #include "renderer/RenderWorld.h"
 
+class kuRenderModel;
 class kuWinding;
 struct srfTriangles_t;
+
+// An entity as its world keeps it. Least form: what the back end's tools read.
+class kuRenderEntityLocal {
+public:
+	int index = 0;                   // in its world
+	kuRenderModel* model = nullptr;  // none: nothing to draw
+	kuBounds referenceBounds;        // of the model, in entity space
+	bool directlyVisible = false;    // seen in the view being drawn, not only through a light or shadow
+
+	bool IsDirectlyVisible() const { return directlyVisible; }
+};
+
+// The model to draw for the entity this frame; no dynamic models yet, so its own.
+inline kuRenderModel* R_EntityDefDynamicModel(kuRenderEntityLocal* def) {
+	return def->model;
+}
 
 // The first crossing of a segment with triangle geometry, in the geometry's own space.
 struct localTrace_t {

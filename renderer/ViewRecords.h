@@ -16,6 +16,7 @@
 #include "renderer/VertexCache.h"
 
 class kuMaterial;
+class kuRenderEntityLocal;
 class kuRenderWorldLocal;
 struct viewLight_t;
 
@@ -50,7 +51,7 @@ struct srfTriangles_t {
 
 struct viewEntity_t {
 	viewEntity_t* next;
-	const void* entityDef;  // the front end's; the back end never reads it
+	kuRenderEntityLocal* entityDef;  // null for the world and GUIs
 	kuScreenRect scissor;
 	bool guiSurface;  // two-sided and vertex-coloured, as GUIs draw
 	bool noMotionBlur;

@@ -12,6 +12,7 @@
 #include "renderer/GuiProgram.h"
 #include "renderer/Image.h"
 #include "renderer/Material.h"
+#include "renderer/Model.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderLog.h"
@@ -837,6 +838,57 @@ void RB_ShowNormals(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	GL_State(0);
 }
 
+void RB_ShowViewEntitys(const viewEntity_t* entities) {
+	const int mode = r_showViewEntitys.GetInteger();
+	if (mode == 0) {
+		return;
+	}
+	const viewDef_t* view = backEnd.viewDef;
+	if (mode >= 2) {
+		common->Printf("view entities: ");
+		for (const viewEntity_t* ent = entities; ent != nullptr; ent = ent->next) {
+			if (ent->entityDef != nullptr) {
+				common->Printf(ent->entityDef->IsDirectlyVisible() ? "<%i> " : "%i ", ent->entityDef->index);
+			}
+		}
+		common->Printf("\n");
+	}
+	const kuMat3& axis = (tr.lastPrimaryView != nullptr ? tr.lastPrimaryView : view)->viewParms.viewaxis;
+	RB_UnbindProgram();
+	globalImages->BindNull();
+	GL_State(GLST_POLYMODE_LINE | GLST_DEPTHFUNC_ALWAYS);
+	GL_Cull(CULL_TWO_SIDED);
+	for (const viewEntity_t* ent = entities; ent != nullptr; ent = ent->next) {
+		kuRenderEntityLocal* def = ent->entityDef;
+		if (def == nullptr) {
+			continue;  // the world's own space
+		}
+		LoadModelView(ent);
+		const kuVec4 color = def->IsDirectlyVisible() ? kuVec4(1, 1, 1, 1) : kuVec4(0, 0, 1, 1);
+		qglColor3f(color.x, color.y, color.z);
+		RB_DrawBounds(def->referenceBounds);
+		if (mode >= 2 && !def->referenceBounds.IsCleared()) {
+			kuVec3 corner;
+			GlobalPoint(ent->modelMatrix, def->referenceBounds[1], corner);
+			const char* name = def->model != nullptr ? def->model->Name() : "";
+			RB_AddDebugText(va("%i:%s", def->index, name), corner, 0.25f, color, axis, 1, 0, false);
+		}
+		if (mode >= 3) {
+			const kuRenderModel* dynamic = R_EntityDefDynamicModel(def);
+			if (dynamic != nullptr) {
+				const kuBounds drawn = dynamic->Bounds();
+				if (drawn != def->referenceBounds) {
+					qglColor3f(1, 1, 0);
+					RB_DrawBounds(drawn);
+				}
+			}
+		}
+	}
+	GL_Cull(CULL_FRONT_SIDED);
+	LoadModelView(&view->worldSpaceEntity);
+	GL_State(0);
+}
+
 void RB_ShowLights() {
 	const int mode = r_showLights.GetInteger();
 	if (mode == 0) {
@@ -1371,7 +1423,7 @@ void RB_RenderDebugTools(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	RB_ShowSurfaceInfo();
 	RB_ShowEdges(drawSurfs, numDrawSurfs);
 	RB_ShowNormals(drawSurfs, numDrawSurfs);
-	// view entities: the back end has no entity definitions to read yet
+	RB_ShowViewEntitys(view->entityList);
 	RB_ShowLights();
 	LoadModelView(&view->worldSpaceEntity);
 	RB_ShowTextureVectors(drawSurfs, numDrawSurfs);

@@ -12,6 +12,7 @@
 #include "renderer/BackEnd.h"
 #include "renderer/Image.h"
 #include "renderer/Material.h"
+#include "renderer/Model.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"
 #include "renderer/RenderWorldLocal.h"
@@ -653,6 +654,61 @@ TEST_F(RenderToolsTest, TheLightCountColoursEachPixelByTheLightsOnIt) {
 	ASSERT_NE(at, std::string::npos) << testCommon.prints;
 	sscanf(testCommon.prints.c_str() + at, "overdraw: %f", &average);
 	EXPECT_NEAR(average, 7 * 0.25f, 0.1f);
+}
+
+// A model whose drawn bounds may differ from the reference bounds.
+class BoxModel : public kuRenderModel {
+public:
+	kuBounds drawn;
+	const char* Name() const override { return "models/box"; }
+	kuBounds Bounds(const renderEntity_s* ent) const override { return drawn; }
+};
+
+TEST_F(RenderToolsTest, ViewEntitiesShowTheirBoundsByVisibilityAndAreListed) {
+	BoxModel model;
+	kuRenderEntityLocal seen, unseen;
+	seen.index = 3;
+	seen.model = &model;
+	seen.referenceBounds = kuBounds(kuVec3(-40, -40, 0), kuVec3(-20, -20, 10));
+	seen.directlyVisible = true;
+	model.drawn = seen.referenceBounds;
+	unseen.index = 4;
+	unseen.referenceBounds = kuBounds(kuVec3(20, 20, 0), kuVec3(40, 40, 10));
+	viewEntity_t spaces[2] = {view.worldSpaceEntity, view.worldSpaceEntity};
+	spaces[0].entityDef = &seen;
+	spaces[1].entityDef = &unseen;
+	view.worldSpaceEntity.next = &spaces[0];
+	spaces[0].next = &spaces[1];
+	spaces[1].next = nullptr;
+
+	// the bounds' near edges at x = -40 and x = 20
+	const auto seenEdge = [] {
+		return CountIn(PixelX(-40) - 1, PixelY(-35), PixelX(-40) + 1, PixelY(-25), 255, 255, 255);
+	};
+	const auto unseenEdge = [] { return CountIn(PixelX(20) - 1, PixelY(25), PixelX(20) + 1, PixelY(35), 0, 0, 255); };
+	r_showViewEntitys.SetInteger(1);
+	Draw();
+	EXPECT_GT(seenEdge(), 3) << "directly visible: white";
+	EXPECT_GT(unseenEdge(), 3) << "seen only otherwise: blue";
+	EXPECT_EQ(testCommon.prints.find("view entities"), std::string::npos);
+	EXPECT_EQ(rb_numDebugText, 0);
+
+	r_showViewEntitys.SetInteger(2);
+	Draw();
+	EXPECT_NE(testCommon.prints.find("view entities: <3> 4 \n"), std::string::npos) << testCommon.prints;
+	ASSERT_EQ(rb_numDebugText, 2);
+	EXPECT_STREQ(rb_debugText[0].text.c_str(), "3:models/box");
+	EXPECT_EQ(rb_debugText[0].origin, kuVec3(-20, -20, 10)) << "at the bounds' maximum corner";
+	EXPECT_STREQ(rb_debugText[1].text.c_str(), "4:");
+	EXPECT_EQ(rb_debugText[1].color, kuVec4(0, 0, 1, 1));
+	EXPECT_EQ(CountAll(255, 255, 0), 0);
+
+	// the model as drawn this frame grows past its reference bounds
+	r_showViewEntitys.SetInteger(3);
+	model.drawn = kuBounds(kuVec3(-45, -45, 0), kuVec3(-20, -20, 10));
+	Draw();
+	EXPECT_GT(CountIn(PixelX(-45) - 1, PixelY(-35), PixelX(-45) + 1, PixelY(-25), 255, 255, 0), 3);
+	view.worldSpaceEntity.next = nullptr;
 }
 
 TEST_F(RenderToolsTest, LightVolumesAreFilledAndOutlinedAndListed) {
