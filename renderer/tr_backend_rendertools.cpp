@@ -710,6 +710,33 @@ void RB_ShowTris(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	GL_State(0);
 }
 
+void RB_ShowUnsmoothedTangents(drawSurf_t** drawSurfs, int numDrawSurfs) {
+	if (!r_showUnsmoothedTangents.GetBool()) {
+		return;
+	}
+	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA);
+	qglColor4f(0, 1, 0, 0.5f);
+	for (int i = 0; i < numDrawSurfs; i++) {
+		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
+		const kuMaterial* material = drawSurfs[i]->material;
+		if (tri == nullptr || material == nullptr || !material->UseUnsmoothedTangents()) {
+			continue;
+		}
+		RB_SimpleSurfaceSetup(drawSurfs[i]);
+		qglBegin(GL_TRIANGLES);
+		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
+			if (!TriangleInRange(tri, j)) {
+				continue;
+			}
+			for (int k = 0; k < 3; k++) {
+				Vertex(tri->verts[tri->indexes[j + k]].xyz);
+			}
+		}
+		qglEnd();
+	}
+	GL_State(0);
+}
+
 void RB_ShowSurfaceInfo() {
 	if (!r_showSurfaceInfo.GetBool() || tr.mainWorld == nullptr || tr.lastPrimaryView == nullptr) {
 		return;
@@ -1419,7 +1446,7 @@ void RB_RenderDebugTools(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	RB_ShowTangentSpace(drawSurfs, numDrawSurfs);
 	RB_ShowVertexColor(drawSurfs, numDrawSurfs);
 	RB_ShowTris(drawSurfs, numDrawSurfs);
-	// unsmoothed tangents: no material says it uses them yet, so there is nothing to show
+	RB_ShowUnsmoothedTangents(drawSurfs, numDrawSurfs);
 	RB_ShowSurfaceInfo();
 	RB_ShowEdges(drawSurfs, numDrawSurfs);
 	RB_ShowNormals(drawSurfs, numDrawSurfs);

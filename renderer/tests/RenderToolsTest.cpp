@@ -263,7 +263,8 @@ protected:
 		RenderTest::SetUpTestSuite();
 		WriteTextFile(BasePath("materials/rendertoolstest.mtr"),
 		              "textures/test/floor { { blend bumpmap map _flat } { blend diffusemap map _white } }\n"
-		              "textures/common/overdrawtest { { blend add map _white } }\n");
+		              "textures/common/overdrawtest { { blend add map _white } }\n"
+		              "textures/test/unsmoothed { unsmoothedTangents { blend bumpmap map _flat } }\n");
 	}
 
 	void SetUp() override {
@@ -281,12 +282,27 @@ protected:
 
 	void TearDown() override {
 		ClearAll();
-		for (kuCVar* var :
-		     {&r_showTris,           &r_showLightCount,         &r_showLights,       &r_showTexturePolarity,
-		      &r_showTangentSpace,   &r_showVertexColor,        &r_showNormals,      &r_showEdges,
-		      &r_showTextureVectors, &r_showDominantTri,        &r_showSilhouette,   &r_showDepth,
-		      &r_showIntensity,      &r_showCenterOfProjection, &r_showLines,        &r_showTrace,
-		      &r_showOverDraw,       &r_debugLineDepthTest,     &r_skipInteractions, &r_testGamma}) {
+		for (kuCVar* var : {&r_showTris,
+		                    &r_showLightCount,
+		                    &r_showLights,
+		                    &r_showTexturePolarity,
+		                    &r_showTangentSpace,
+		                    &r_showVertexColor,
+		                    &r_showNormals,
+		                    &r_showEdges,
+		                    &r_showTextureVectors,
+		                    &r_showDominantTri,
+		                    &r_showUnsmoothedTangents,
+		                    &r_showSilhouette,
+		                    &r_showDepth,
+		                    &r_showIntensity,
+		                    &r_showCenterOfProjection,
+		                    &r_showLines,
+		                    &r_showTrace,
+		                    &r_showOverDraw,
+		                    &r_debugLineDepthTest,
+		                    &r_skipInteractions,
+		                    &r_testGamma}) {
 			var->SetInteger(0);
 		}
 		r_debugLineWidth.SetInteger(1);
@@ -850,6 +866,20 @@ TEST_F(RenderToolsTest, TextureVectorsPointAlongTheTextureAxesFromEachTriangle) 
 	EXPECT_GT(CountIn(PixelX(cx + 5), PixelY(cy) - 1, PixelX(cx + 25), PixelY(cy) + 1, 255, 0, 0), 20);
 	EXPECT_GT(CountIn(PixelX(cx) - 1, PixelY(cy + 5), PixelX(cx) + 1, PixelY(cy + 25), 0, 255, 0), 15);
 	EXPECT_EQ(CountIn(PixelX(cx - 25), PixelY(cy) - 1, PixelX(cx - 5), PixelY(cy) + 1, 255, 0, 0), 0);
+}
+
+TEST_F(RenderToolsTest, UnsmoothedTangentsMarkTheSurfacesWhoseMaterialAsksForThem) {
+	quad_t unsmoothed;
+	MakeQuad(unsmoothed, 60, -20, 90, 20, 0.0f);
+	unsmoothed.surf.material = declManager->FindMaterial("textures/test/unsmoothed", false);
+	ASSERT_NE(unsmoothed.surf.material, nullptr);
+	ASSERT_TRUE(unsmoothed.surf.material->UseUnsmoothedTangents());
+	ASSERT_FALSE(floorMaterial->UseUnsmoothedTangents());
+	SetSurfaces({&floor.surf, &unsmoothed.surf});
+	r_showUnsmoothedTangents.SetBool(true);
+	Draw();
+	EXPECT_TRUE(Near(ReadPixel(PixelX(75), 120), 0, 128, 0, 2)) << "half green over black";
+	EXPECT_TRUE(Near(ReadPixel(160, 120), 0, 0, 0));
 }
 
 TEST_F(RenderToolsTest, DominantTrianglesJoinEachVertexToItsCentroid) {
