@@ -94,6 +94,10 @@ void RB_DrawText(const char* text, const kuVec3& origin, float scale, const kuVe
 void RB_RenderDebugTools(drawSurf_t** drawSurfs, int numDrawSurfs);
 // With r_showOverDraw, replaces the view's surfaces by the overdraw material before the view is drawn.
 void RB_ShowOverdraw();
+// The surface's model-view when its entity is not the current space, its scissor when that changed.
+void RB_SimpleSurfaceSetup(const drawSurf_t* surf);
+// Every surface through the counted draw with the program bound; depth-hacked entities get their projection.
+void RB_RenderDrawSurfListWithFunction(drawSurf_t** drawSurfs, int numDrawSurfs);
 // Two line loops and four edges; cleared bounds draw nothing.
 void RB_DrawBounds(const kuBounds& bounds);
 // The outline, pushed out by radius, of every triangle facing away from point.
