@@ -93,7 +93,7 @@ void kuMaterial::FreeData() {
 	polygonOffset = 0;
 	entityGui = 0;
 	hasGui = false;
-	fogLight = blendLight = ambientLight = false;
+	fogLight = blendLight = ambientLight = unsmoothedTangents = false;
 }
 
 const shaderStage_t* kuMaterial::GetStage(int index) const {
@@ -376,6 +376,8 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool allowBinary)
 			blendLight = true;
 		} else if (token.Icmp("ambientLight") == 0) {
 			ambientLight = true;
+		} else if (token.Icmp("unsmoothedTangents") == 0) {
+			unsmoothedTangents = true;
 		} else if (token.Icmp("twoSided") == 0) {
 			cull = CULL_TWO_SIDED;
 		} else if (token.Icmp("backSided") == 0) {

@@ -132,6 +132,8 @@ public:
 	bool IsFogLight() const { return fogLight; }
 	bool IsBlendLight() const { return blendLight; }
 	bool IsAmbientLight() const { return ambientLight; }
+	// Tangents from each vertex's dominant triangle ("unsmoothedTangents").
+	bool UseUnsmoothedTangents() const { return unsmoothedTangents; }
 
 	int GetEntityGui() const { return entityGui; }
 	bool HasGui() const { return entityGui != 0 || hasGui; }
@@ -159,6 +161,7 @@ private:
 	bool fogLight = false;
 	bool blendLight = false;
 	bool ambientLight = false;
+	bool unsmoothedTangents = false;
 };
 
 #endif

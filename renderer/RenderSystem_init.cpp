@@ -24,6 +24,7 @@
 #include "renderer/RenderMemory.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/RenderTools.h"
 #include "renderer/VertexCache.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
@@ -238,7 +239,8 @@ kuCVar r_debugPolygonFilled("r_debugPolygonFilled", "1", CVAR_BOOL | CVAR_RENDER
                             "draw a filled polygon");
 kuCVar r_debugArrowStep("r_debugArrowStep", "120", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
                         "step size of arrow cone line rotation in degrees", 0, 120);
-kuCVar r_debugLineWidth("r_debugLineWidth", "1", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
+// an integer: a boolean could never ask for the wider lines the debug drawing offers
+kuCVar r_debugLineWidth("r_debugLineWidth", "1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
                         "width of debug lines");
 kuCVar r_debugLineDepthTest("r_debugLineDepthTest", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC | CVAR_ARCHIVE,
                             "perform depth test on debug lines");
@@ -846,6 +848,7 @@ void kuRenderSystemLocal::Init() {
 void kuRenderSystemLocal::Shutdown() {
 	common->Printf("kuRenderSystem::Shutdown()\n");
 	renderLog.Close();
+	RB_ShutdownDebugTools();
 	ResetFonts();
 	R_ShutdownCommands();
 	if (R_IsInitialized()) {

@@ -37,6 +37,7 @@ struct modelTrace_s {
 	kuVec3 point;
 	kuVec3 normal;
 	const kuMaterial* material;
+	const char* modelName;  // of the hit entity's model
 };
 
 class kuRenderWorld {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/DrawVert.h"
 #include "kulib/geometry/RenderMatrix.h"
 #include "renderer/RenderWorld.h"
@@ -15,11 +16,26 @@
 #include "renderer/VertexCache.h"
 
 class kuMaterial;
+class kuRenderEntityLocal;
 class kuRenderWorldLocal;
 struct viewLight_t;
 
+// An edge between two triangles of a surface; a triangle number equal to the
+// triangle count stands for a missing neighbour.
+struct silEdge_t {
+	uint16_t p1, p2;  // triangle numbers
+	uint16_t v1, v2;  // vertex indexes
+};
+
+// For each vertex, the two other vertices of the triangle that decides its tangents.
+struct dominantTri_t {
+	int v2, v3;
+	float normalizationScale[3];
+};
+
 // Triangles the render system owns: vertices and 16-bit indexes, copied into
-// the frame's vertex cache when a frame draws them.
+// the frame's vertex cache when a frame draws them. The edge and dominant-triangle
+// arrays are optional (null).
 struct srfTriangles_t {
 	int numVerts;
 	kuDrawVert* verts;
@@ -27,11 +43,15 @@ struct srfTriangles_t {
 	uint16_t* indexes;
 	vertCacheHandle_t ambientCache;
 	vertCacheHandle_t indexCache;
+	kuBounds bounds;
+	int numSilEdges;
+	silEdge_t* silEdges;
+	dominantTri_t* dominantTris;  // numVerts entries
 };
 
 struct viewEntity_t {
 	viewEntity_t* next;
-	const void* entityDef;  // the front end's; the back end never reads it
+	kuRenderEntityLocal* entityDef;  // null for the world and GUIs
 	kuScreenRect scissor;
 	bool guiSurface;  // two-sided and vertex-coloured, as GUIs draw
 	bool noMotionBlur;
@@ -67,6 +87,7 @@ class kuImage;
 // run through the surfaces' lightChainNext links.
 struct viewLight_t {
 	viewLight_t* next;
+	int lightDefIndex;         // of the light's definition in its world
 	kuScreenRect scissorRect;  // relative to the viewport, with the light's depth range
 	const kuMaterial* lightShader;
 	const float* shaderRegisters;  // of lightShader

@@ -10,6 +10,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/RenderTools.h"
 #include "sys/Sys.h"
 #include "sys/Threading.h"
 
@@ -965,6 +966,7 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 			RB_DrawShaderPasses(view->surfaceList + processed, view->surfaceCount - processed);
 		}
 	}
+	RB_RenderDebugTools(view->surfaceList, view->surfaceCount);
 	(void)stereoEye;
 }
 
@@ -1050,6 +1052,7 @@ void RB_DrawView(const void* data, int stereoEye) {
 		return;
 	}
 	backEnd.counters.c_surfaces += view->surfaceCount;
+	RB_ShowOverdraw();
 	RB_DrawViewInternal(view, stereoEye);
 	RB_MotionBlur();
 

@@ -14,7 +14,6 @@
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/ResolutionScale.h"
-#include "renderer/TestPatterns.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 
@@ -64,16 +63,6 @@ void RB_SetBuffer(const void* data) {
 	}
 }
 
-// The test overlays end the view's debug-tool sequence; a view of 2D only shows just the test image.
-// Here until that sequence draws them itself.
-void RB_DrawTestOverlays(const viewDef_t* view) {
-	if (view->entityList != nullptr && !view->guiOnly) {
-		RB_TestGamma();
-		RB_TestGammaBias();
-	}
-	RB_TestImage();
-}
-
 }  // namespace
 
 void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
@@ -100,7 +89,6 @@ void RB_ExecuteBackEndCommands(const emptyCommand_t* cmds) {
 			case RCMD_DRAW_VIEW_3D:
 			case RCMD_DRAW_VIEW_GUI:
 				RB_DrawView(cmds, 0);
-				RB_DrawTestOverlays(reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef);
 				if (reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef->entityList != nullptr &&
 				    cmds->commandId == RCMD_DRAW_VIEW_3D) {
 					c_draw3d++;

@@ -50,16 +50,33 @@
 	X(qglTexParameteri, glTexParameteri)   \
 	X(qglDrawElements, glDrawElements)
 
-// Matrix stacks and pixel drawing of the fixed-function pipeline, for the test patterns.
-#define QGL_FIXED_FUNCTION(X)          \
-	X(qglMatrixMode, glMatrixMode)     \
-	X(qglLoadIdentity, glLoadIdentity) \
-	X(qglLoadMatrixf, glLoadMatrixf)   \
-	X(qglPushMatrix, glPushMatrix)     \
-	X(qglPopMatrix, glPopMatrix)       \
-	X(qglOrtho, glOrtho)               \
-	X(qglRasterPos2f, glRasterPos2f)   \
-	X(qglDrawPixels, glDrawPixels)
+// Matrix stacks, immediate-mode batches and pixel drawing of the fixed-function pipeline, for the
+// test patterns and the debug tools.
+#define QGL_FIXED_FUNCTION(X)                      \
+	X(qglMatrixMode, glMatrixMode)                 \
+	X(qglLoadIdentity, glLoadIdentity)             \
+	X(qglLoadMatrixf, glLoadMatrixf)               \
+	X(qglPushMatrix, glPushMatrix)                 \
+	X(qglPopMatrix, glPopMatrix)                   \
+	X(qglOrtho, glOrtho)                           \
+	X(qglRasterPos2f, glRasterPos2f)               \
+	X(qglDrawPixels, glDrawPixels)                 \
+	X(qglBegin, glBegin)                           \
+	X(qglEnd, glEnd)                               \
+	X(qglVertex3f, glVertex3f)                     \
+	X(qglVertex3fv, glVertex3fv)                   \
+	X(qglColor3f, glColor3f)                       \
+	X(qglColor4f, glColor4f)                       \
+	X(qglColor4fv, glColor4fv)                     \
+	X(qglColor4ubv, glColor4ubv)                   \
+	X(qglLineWidth, glLineWidth)                   \
+	X(qglPushAttrib, glPushAttrib)                 \
+	X(qglPopAttrib, glPopAttrib)                   \
+	X(qglVertexPointer, glVertexPointer)           \
+	X(qglEnableClientState, glEnableClientState)   \
+	X(qglDisableClientState, glDisableClientState) \
+	X(qglDrawArrays, glDrawArrays)                 \
+	X(qglArrayElement, glArrayElement)
 
 #define QGL_STRINGI(X) X(qglGetStringi, glGetStringi)
 #define QGL_MULTITEXTURE(X) X(qglActiveTextureARB, glActiveTexture)
