@@ -15,6 +15,7 @@
 #include "classic/Globals.h"
 #include "classic/i_system.h"
 #include "classic/p_inter.h"
+#include "classic/p_mobj.h"
 #include "classic/p_setup.h"
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
@@ -44,9 +45,22 @@ std::vector<uint8_t> OwnMap() {
 	return wad.Bytes();
 }
 
+// Every monster of the level targets the player's body and starts chasing it.
+void WakeEveryone(mobj_t* prey) {
+	for (thinker_s* th = g->thinkerCap.next; th != &g->thinkerCap; th = th->next) {
+		mobj_t* mo = reinterpret_cast<mobj_t*>(th);
+		if (th->function == P_MobjThinker && !mo->player && (mo->flags & MOF_KILLCOUNTED) && mo->info->seeState) {
+			mo->target = prey;
+			P_SetMobjState(mo, mo->info->seeState);
+		}
+	}
+}
+
 // Sets up the map of the data file and runs a minute of tics per iteration; with fire, the player turns on the
-// spot holding the attack button with a chaingun and endless bullets, so shots, aiming, damage and deaths run.
-void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker, bool fire = false) {
+// spot holding the attack button with a chaingun and endless bullets, so shots, aiming, damage and deaths run;
+// awake, every monster hunts the player, who cannot die.
+void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker, bool fire = false,
+            bool awake = false) {
 	static bool started = false;
 	if (!started) {
 		started = true;
@@ -77,7 +91,13 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 		p->ammo[am_clip] = p->maxAmmo[am_clip] = 200;
 		g->gameEpisode = episode;  // the level's music follows the game's map
 		g->gameMap = map;
+		if (awake) {
+			p->cheats |= CF_GODMODE;
+		}
 		P_SetupLevel(episode, map, 1, 2);
+		if (awake) {
+			WakeEveryone(p->mo);
+		}
 	} catch (const kuClassicError& e) {
 		state.SkipWithError(e.GetError());
 		return;
@@ -110,12 +130,20 @@ const int registered = [] {
 	                             [](benchmark::State& s) { RunMap(s, own, "E1M1", true); })
 	    ->Iterations(1)
 	    ->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("ClassicMinute/own-awake/E1M1",
+	                             [](benchmark::State& s) { RunMap(s, own, "E1M1", true, true); })
+	    ->Iterations(1)
+	    ->Unit(benchmark::kMillisecond);
 	const char* path = getenv("CLASSIC_DATA_FILE");
 	if (path && path[0]) {
 		static const std::vector<uint8_t> data = kuReadHostFile(path);
 		for (const std::string& marker : kuWadWriter::MapMarkers(data)) {
 			benchmark::RegisterBenchmark(("ClassicMinute/data/" + marker).c_str(),
 			                             [marker](benchmark::State& s) { RunMap(s, data, marker); })
+			    ->Iterations(1)
+			    ->Unit(benchmark::kMillisecond);
+			benchmark::RegisterBenchmark(("ClassicMinute/data-awake/" + marker).c_str(),
+			                             [marker](benchmark::State& s) { RunMap(s, data, marker, true, true); })
 			    ->Iterations(1)
 			    ->Unit(benchmark::kMillisecond);
 		}

@@ -37,6 +37,8 @@ void Globals::InitGlobals() {
 	viewWidth = SCREENWIDTH;
 	viewHeight = SCREENHEIGHT;
 	visitCount = 1;
+	// a homing missile turns about 16.9 degrees a step
+	tracerTurn = 0xC000000;
 	// the automap opens on a fresh level, following the player
 	automapStopped = 1;
 	automapLastMap = automapLastEpisode = -1;

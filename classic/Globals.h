@@ -43,6 +43,8 @@ const int MAXDRAWSEGS = 1280;
 const int MAXVISPLANES = 384;
 const int MAXOPENINGS = SCREENWIDTH * 64;
 const int MAXVISSPRITES = 128;
+// Spawn spots the boss brain remembers; further ones are ignored.
+const int MAX_BRAIN_TARGETS = 32;
 
 // One configurable default: an integer setting or, for the chat macros, a text setting.
 struct default_t {
@@ -254,6 +256,16 @@ struct Globals {
 	int crushChange;
 	int noFit;
 	fixed16_t bulletSlope;
+
+	// --- monsters: the noise being spread, the homing turn, the raiser's search and the boss brain's spots
+	mobj_t* soundTarget;
+	angle32_t tracerTurn;
+	mobj_t* corpseHit;
+	fixed16_t vileTryX, vileTryY;
+	mobj_t* brainTargets[MAX_BRAIN_TARGETS];
+	int brainTargetCount;
+	int brainTargetNext;
+	int brainSkipToggle;
 
 	// --- renderer view point
 	fixed16_t viewX, viewY, viewZ;

@@ -1,13 +1,42 @@
 #ifndef CLASSIC_P_ENEMY_H
 #define CLASSIC_P_ENEMY_H
 
-// Monster behaviour. Least form until it lands: the action routines the state rows name, doing nothing.
-// Each is called with the map object and null.
+// Monster behaviour: noise spreading through the level, looking for players, choosing and walking a
+// direction (using doors on the way), the melee or missile decision, and the action routines the state
+// rows name. Every chance decision draws P_Random in a fixed order, so demos replay.
+
+#include "classic/m_fixed.h"
 
 struct mobj_t;
-// The noise of a shot wakes the monsters that can hear the target.
-void P_NoiseAlert(mobj_t* target, mobj_t* emitter);
+struct sector_t;
 
+// Directions of moveDir: east, then counter-clockwise in 45-degree steps; DI_NODIR stands still.
+enum { DI_EAST, DI_NORTHEAST, DI_NORTH, DI_NORTHWEST, DI_WEST, DI_SOUTHWEST, DI_SOUTH, DI_SOUTHEAST, DI_NODIR };
+
+// The noise of a shot by target wakes the monsters that can hear the emitter's sector.
+void P_NoiseAlert(mobj_t* target, mobj_t* emitter);
+// Marks the sector and spreads on through two-sided open lines; soundBlocks counts the sound-blocking lines
+// already crossed (a second one stops the noise).
+void P_RecursiveSound(sector_t* sector, int soundBlocks);
+
+// 1 when the actor's target stands within melee reach and in sight.
+int P_CheckMeleeRange(mobj_t* actor);
+// 1 when the actor decides to fire at its target now.
+int P_CheckMissileRange(mobj_t* actor);
+// One step along moveDir; 1 when it moved or opened a door. A moveDir above DI_NODIR is a classic error.
+int P_Move(mobj_t* actor);
+// P_Move that also picks how many steps to keep the direction.
+int P_TryWalk(mobj_t* actor);
+// A new walking direction toward the target; the actor must have one (else a classic error).
+void P_NewChaseDir(mobj_t* actor);
+// 1 when a living player in sight became the target; allAround also accepts players behind the actor.
+int P_LookForPlayers(mobj_t* actor, int allAround);
+// The raiser's cell search: 0 (stop) when the thing is a corpse it can raise, which becomes corpseHit.
+int PIT_VileCheck(mobj_t* thing);
+// A spawner orb throws a flying skull along the angle, unless too many are about.
+void A_PainShootSkull(mobj_t* actor, angle32_t angle);
+
+// Action routines, called from the state rows with the map object and null.
 void A_BabyMetal(void* object, void* extra);
 void A_BossDeath(void* object, void* extra);
 void A_BrainAwake(void* object, void* extra);

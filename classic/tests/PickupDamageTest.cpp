@@ -317,7 +317,7 @@ TEST_F(PickupDamageTest, DamagePushesAwayFromTheInflictorAndWakesTheVictim) {
 	EXPECT_NEAR(imp->momX, 81920, 2);
 	EXPECT_NEAR(imp->momY, 0, 64);
 	EXPECT_EQ(imp->target, demon);
-	EXPECT_EQ(imp->targetLock, 100);
+	EXPECT_EQ(imp->targetLock, 99) << "100, less the first chase step the see state runs";
 	EXPECT_EQ(imp->reactionTime, 0);
 	// with the lock running, another attacker does not take its attention
 	mobj_t* other = Spawn(MT_ZOMBIEMAN, 128, 200);
