@@ -630,7 +630,7 @@ struct Globals {
 
 	// --- line specials: animated pictures, switch pairs, pressed buttons, scrolling walls, level timer
 	picanim_t picAnims[MAXANIMS];
-	picanim_t* picAnimEnd;  // one past the last cycle
+	picanim_t* picAnimEnd;                // one past the last cycle
 	int switchTextures[MAXSWITCHES * 2];  // the two pictures of each pair, then -1
 	int switchCount;                      // pairs
 	button_t buttonSlots[MAXBUTTONS];

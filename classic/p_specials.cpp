@@ -1,5 +1,7 @@
 #include "classic/p_specials.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "classic/Globals.h"
@@ -33,25 +35,30 @@ struct animdef_t {
 };
 
 const animdef_t animdefs[] = {
-    {0, "NUKAGE3", "NUKAGE1", 8},   {0, "FWATER4", "FWATER1", 8},   {0, "SWATER4", "SWATER1", 8},
-    {0, "LAVA4", "LAVA1", 8},       {0, "BLOOD3", "BLOOD1", 8},     {0, "RROCK08", "RROCK05", 8},
-    {0, "SLIME04", "SLIME01", 8},   {0, "SLIME08", "SLIME05", 8},   {0, "SLIME12", "SLIME09", 8},
-    {1, "BLODGR4", "BLODGR1", 8},   {1, "SLADRIP3", "SLADRIP1", 8}, {1, "BLODRIP4", "BLODRIP1", 8},
-    {1, "FIREWALL", "FIREWALA", 8}, {1, "GSTFONT3", "GSTFONT1", 8}, {1, "FIRELAVA", "FIRELAV3", 8},
-    {1, "FIREMAG3", "FIREMAG1", 8}, {1, "FIREBLU2", "FIREBLU1", 8}, {1, "ROCKRED3", "ROCKRED1", 8},
-    {1, "BFALL4", "BFALL1", 8},     {1, "SFALL4", "SFALL1", 8},     {1, "WFALL4", "WFALL1", 8},
-    {1, "DBRAIN4", "DBRAIN1", 8},   {-1, "", "", 0},
+    {0, "NUKAGE3", "NUKAGE1", 8},
+    {0, "FWATER4", "FWATER1", 8},
+    {0, "SWATER4", "SWATER1", 8},
+    {0, "LAVA4", "LAVA1", 8},
+    {0, "BLOOD3", "BLOOD1", 8},
+    {0, "RROCK08", "RROCK05", 8},
+    {0, "SLIME04", "SLIME01", 8},
+    {0, "SLIME08", "SLIME05", 8},
+    {0, "SLIME12", "SLIME09", 8},
+    {1, "BLODGR4", "BLODGR1", 8},
+    {1, "SLADRIP3", "SLADRIP1", 8},
+    {1, "BLODRIP4", "BLODRIP1", 8},
+    {1, "FIREWALL", "FIREWALA", 8},
+    {1, "GSTFONT3", "GSTFONT1", 8},
+    {1, "FIRELAVA", "FIRELAV3", 8},
+    {1, "FIREMAG3", "FIREMAG1", 8},
+    {1, "FIREBLU2", "FIREBLU1", 8},
+    {1, "ROCKRED3", "ROCKRED1", 8},
+    {1, "BFALL4", "BFALL1", 8},
+    {1, "SFALL4", "SFALL1", 8},
+    {1, "WFALL4", "WFALL1", 8},
+    {1, "DBRAIN4", "DBRAIN1", 8},
+    {-1, "", "", 0},
 };
-
-// Projectiles that never trigger a line: baron and imp balls, floater balls, rockets, plasma, QVZ shots.
-bool IsInertProjectile(int type) {
-	return type == MT_BARONMISSILE || (type >= MT_IMPBALL && type <= MT_QVZSHOT);
-}
-
-// Exits do nothing in deathmatch or while the level is already being left.
-bool ExitAllowed() {
-	return !g->deathmatch && g->gameAction != ga_completed;
-}
 
 }  // namespace
 
@@ -88,6 +95,257 @@ void P_InitPicAnims() {
 	}
 }
 
+// --- the line special tables
+
+namespace {
+
+// How a line special is set off and how often: walk over once (W1), repeatably (WR) or always without being
+// spent (W); a switch once (S1) or repeatably (SR); a manual door (M); a gunshot once (G1) or repeatably (GR).
+enum trigger_e : uint8_t { TR_W1, TR_WR, TR_W, TR_S1, TR_SR, TR_M, TR_G1, TR_GR };
+// Who may set it off.
+enum who_e : uint8_t { BY_PLAYERS, BY_MONSTERS_TOO, BY_MONSTERS_ONLY };
+// What it starts; kind is the mover kind or the light level.
+enum action_e : uint8_t {
+	ACT_DOOR,
+	ACT_LOCKED_DOOR,
+	ACT_FLOOR,
+	ACT_STAIRS,
+	ACT_DONUT,
+	ACT_CEILING,
+	ACT_CEILING_AND_FLOOR,
+	ACT_PLAT,
+	ACT_STOP_PLAT,
+	ACT_STOP_CRUSHER,
+	ACT_LIGHT,
+	ACT_LIGHTS_OFF,
+	ACT_STROBE,
+	ACT_TELEPORT,
+	ACT_EXIT,
+	ACT_SECRET_EXIT
+};
+
+struct lineSpecial_t {
+	int16_t special;
+	trigger_e trigger;
+	who_e who;
+	action_e action;
+	int16_t kind;
+	int16_t amount;  // lift rise in whole units
+};
+
+const lineSpecial_t walkSpecials[] = {
+    {2, TR_W1, BY_PLAYERS, ACT_DOOR, doorOpen, 0},
+    {3, TR_W1, BY_PLAYERS, ACT_DOOR, doorClose, 0},
+    {4, TR_W1, BY_MONSTERS_TOO, ACT_DOOR, doorRaise, 0},
+    {5, TR_W1, BY_PLAYERS, ACT_FLOOR, floorRaiseToCeiling, 0},
+    {6, TR_W1, BY_PLAYERS, ACT_CEILING, ceilingFastCrushAndRaise, 0},
+    {8, TR_W1, BY_PLAYERS, ACT_STAIRS, stairsBuild8, 0},
+    {10, TR_W1, BY_MONSTERS_TOO, ACT_PLAT, platDownWaitUp, 0},
+    {12, TR_W1, BY_PLAYERS, ACT_LIGHT, 0, 0},
+    {13, TR_W1, BY_PLAYERS, ACT_LIGHT, 255, 0},
+    {16, TR_W1, BY_PLAYERS, ACT_DOOR, doorCloseWaitOpen, 0},
+    {17, TR_W1, BY_PLAYERS, ACT_STROBE, 0, 0},
+    {19, TR_W1, BY_PLAYERS, ACT_FLOOR, floorLowerToHighest, 0},
+    {22, TR_W1, BY_PLAYERS, ACT_PLAT, platRaiseToNextAndChange, 0},
+    {25, TR_W1, BY_PLAYERS, ACT_CEILING, ceilingCrushAndRaise, 0},
+    {30, TR_W1, BY_PLAYERS, ACT_FLOOR, floorRaiseByTexture, 0},
+    {35, TR_W1, BY_PLAYERS, ACT_LIGHT, 35, 0},
+    {36, TR_W1, BY_PLAYERS, ACT_FLOOR, floorTurboLower, 0},
+    {37, TR_W1, BY_PLAYERS, ACT_FLOOR, floorLowerAndChange, 0},
+    {38, TR_W1, BY_PLAYERS, ACT_FLOOR, floorLowerToLowest, 0},
+    {39, TR_W1, BY_MONSTERS_TOO, ACT_TELEPORT, 0, 0},
+    {40, TR_W1, BY_PLAYERS, ACT_CEILING_AND_FLOOR, 0, 0},
+    {44, TR_W1, BY_PLAYERS, ACT_CEILING, ceilingLowerToFloor8, 0},
+    {52, TR_W, BY_PLAYERS, ACT_EXIT, 0, 0},
+    {53, TR_W1, BY_PLAYERS, ACT_PLAT, platPerpetual, 0},
+    {54, TR_W1, BY_PLAYERS, ACT_STOP_PLAT, 0, 0},
+    {56, TR_W1, BY_PLAYERS, ACT_FLOOR, floorRaiseCrush, 0},
+    {57, TR_W1, BY_PLAYERS, ACT_STOP_CRUSHER, 0, 0},
+    {58, TR_W1, BY_PLAYERS, ACT_FLOOR, floorRaise24, 0},
+    {59, TR_W1, BY_PLAYERS, ACT_FLOOR, floorRaise24AndChange, 0},
+    {72, TR_WR, BY_PLAYERS, ACT_CEILING, ceilingLowerToFloor8, 0},
+    {73, TR_WR, BY_PLAYERS, ACT_CEILING, ceilingCrushAndRaise, 0},
+    {74, TR_WR, BY_PLAYERS, ACT_STOP_CRUSHER, 0, 0},
+    {75, TR_WR, BY_PLAYERS, ACT_DOOR, doorClose, 0},
+    {76, TR_WR, BY_PLAYERS, ACT_DOOR, doorCloseWaitOpen, 0},
+    {77, TR_WR, BY_PLAYERS, ACT_CEILING, ceilingFastCrushAndRaise, 0},
+    {79, TR_WR, BY_PLAYERS, ACT_LIGHT, 35, 0},
+    {80, TR_WR, BY_PLAYERS, ACT_LIGHT, 0, 0},
+    {81, TR_WR, BY_PLAYERS, ACT_LIGHT, 255, 0},
+    {82, TR_WR, BY_PLAYERS, ACT_FLOOR, floorLowerToLowest, 0},
+    {83, TR_WR, BY_PLAYERS, ACT_FLOOR, floorLowerToHighest, 0},
+    {84, TR_WR, BY_PLAYERS, ACT_FLOOR, floorLowerAndChange, 0},
+    {86, TR_WR, BY_PLAYERS, ACT_DOOR, doorOpen, 0},
+    {87, TR_WR, BY_PLAYERS, ACT_PLAT, platPerpetual, 0},
+    {88, TR_WR, BY_MONSTERS_TOO, ACT_PLAT, platDownWaitUp, 0},
+    {89, TR_WR, BY_PLAYERS, ACT_STOP_PLAT, 0, 0},
+    {90, TR_WR, BY_PLAYERS, ACT_DOOR, doorRaise, 0},
+    {91, TR_WR, BY_PLAYERS, ACT_FLOOR, floorRaiseToCeiling, 0},
+    {92, TR_WR, BY_PLAYERS, ACT_FLOOR, floorRaise24, 0},
+    {93, TR_WR, BY_PLAYERS, ACT_FLOOR, floorRaise24AndChange, 0},
+    {94, TR_WR, BY_PLAYERS, ACT_FLOOR, floorRaiseCrush, 0},
+    {95, TR_WR, BY_PLAYERS, ACT_PLAT, platRaiseToNextAndChange, 0},
+    {96, TR_WR, BY_PLAYERS, ACT_FLOOR, floorRaiseByTexture, 0},
+    {97, TR_WR, BY_MONSTERS_TOO, ACT_TELEPORT, 0, 0},
+    {98, TR_WR, BY_PLAYERS, ACT_FLOOR, floorTurboLower, 0},
+    {100, TR_W1, BY_PLAYERS, ACT_STAIRS, stairsTurbo16, 0},
+    {104, TR_W1, BY_PLAYERS, ACT_LIGHTS_OFF, 0, 0},
+    {105, TR_WR, BY_PLAYERS, ACT_DOOR, doorBlazeRaise, 0},
+    {106, TR_WR, BY_PLAYERS, ACT_DOOR, doorBlazeOpen, 0},
+    {107, TR_WR, BY_PLAYERS, ACT_DOOR, doorBlazeClose, 0},
+    {108, TR_W1, BY_PLAYERS, ACT_DOOR, doorBlazeRaise, 0},
+    {109, TR_W1, BY_PLAYERS, ACT_DOOR, doorBlazeOpen, 0},
+    {110, TR_W1, BY_PLAYERS, ACT_DOOR, doorBlazeClose, 0},
+    {119, TR_W1, BY_PLAYERS, ACT_FLOOR, floorRaiseToNext, 0},
+    {120, TR_WR, BY_PLAYERS, ACT_PLAT, platBlazeDownWaitUp, 0},
+    {121, TR_W1, BY_PLAYERS, ACT_PLAT, platBlazeDownWaitUp, 0},
+    {124, TR_W, BY_PLAYERS, ACT_SECRET_EXIT, 0, 0},
+    {125, TR_W1, BY_MONSTERS_ONLY, ACT_TELEPORT, 0, 0},
+    {126, TR_WR, BY_MONSTERS_ONLY, ACT_TELEPORT, 0, 0},
+    {128, TR_WR, BY_PLAYERS, ACT_FLOOR, floorRaiseToNext, 0},
+    {129, TR_WR, BY_PLAYERS, ACT_FLOOR, floorTurboRaiseToNext, 0},
+    {130, TR_W1, BY_PLAYERS, ACT_FLOOR, floorTurboRaiseToNext, 0},
+    {141, TR_W1, BY_PLAYERS, ACT_CEILING, ceilingSilentCrushAndRaise, 0},
+};
+
+// Manual doors (M) are not listed: EV_VerticalDoor takes them by their special.
+const lineSpecial_t useSpecials[] = {
+    {7, TR_S1, BY_PLAYERS, ACT_STAIRS, stairsBuild8, 0},
+    {9, TR_S1, BY_PLAYERS, ACT_DONUT, 0, 0},
+    {11, TR_S1, BY_PLAYERS, ACT_EXIT, 0, 0},
+    {14, TR_S1, BY_PLAYERS, ACT_PLAT, platRaiseAndChange, 32},
+    {15, TR_S1, BY_PLAYERS, ACT_PLAT, platRaiseAndChange, 24},
+    {18, TR_S1, BY_PLAYERS, ACT_FLOOR, floorRaiseToNext, 0},
+    {20, TR_S1, BY_PLAYERS, ACT_PLAT, platRaiseToNextAndChange, 0},
+    {21, TR_S1, BY_PLAYERS, ACT_PLAT, platDownWaitUp, 0},
+    {23, TR_S1, BY_PLAYERS, ACT_FLOOR, floorLowerToLowest, 0},
+    {29, TR_S1, BY_PLAYERS, ACT_DOOR, doorRaise, 0},
+    {41, TR_S1, BY_PLAYERS, ACT_CEILING, ceilingLowerToFloor, 0},
+    {42, TR_SR, BY_PLAYERS, ACT_DOOR, doorClose, 0},
+    {43, TR_SR, BY_PLAYERS, ACT_CEILING, ceilingLowerToFloor, 0},
+    {45, TR_SR, BY_PLAYERS, ACT_FLOOR, floorLowerToHighest, 0},
+    {49, TR_S1, BY_PLAYERS, ACT_CEILING, ceilingCrushAndRaise, 0},
+    {50, TR_S1, BY_PLAYERS, ACT_DOOR, doorClose, 0},
+    {51, TR_S1, BY_PLAYERS, ACT_SECRET_EXIT, 0, 0},
+    {55, TR_S1, BY_PLAYERS, ACT_FLOOR, floorRaiseCrush, 0},
+    {60, TR_SR, BY_PLAYERS, ACT_FLOOR, floorLowerToLowest, 0},
+    {61, TR_SR, BY_PLAYERS, ACT_DOOR, doorOpen, 0},
+    {62, TR_SR, BY_PLAYERS, ACT_PLAT, platDownWaitUp, 0},
+    {63, TR_SR, BY_PLAYERS, ACT_DOOR, doorRaise, 0},
+    {64, TR_SR, BY_PLAYERS, ACT_FLOOR, floorRaiseToCeiling, 0},
+    {65, TR_SR, BY_PLAYERS, ACT_FLOOR, floorRaiseCrush, 0},
+    {66, TR_SR, BY_PLAYERS, ACT_PLAT, platRaiseAndChange, 24},
+    {67, TR_SR, BY_PLAYERS, ACT_PLAT, platRaiseAndChange, 32},
+    {68, TR_SR, BY_PLAYERS, ACT_PLAT, platRaiseToNextAndChange, 0},
+    {69, TR_SR, BY_PLAYERS, ACT_FLOOR, floorRaiseToNext, 0},
+    {70, TR_SR, BY_PLAYERS, ACT_FLOOR, floorTurboLower, 0},
+    {71, TR_S1, BY_PLAYERS, ACT_FLOOR, floorTurboLower, 0},
+    {99, TR_SR, BY_PLAYERS, ACT_LOCKED_DOOR, doorBlazeOpen, 0},
+    {101, TR_S1, BY_PLAYERS, ACT_FLOOR, floorRaiseToCeiling, 0},
+    {102, TR_S1, BY_PLAYERS, ACT_FLOOR, floorLowerToHighest, 0},
+    {103, TR_S1, BY_PLAYERS, ACT_DOOR, doorOpen, 0},
+    {111, TR_S1, BY_PLAYERS, ACT_DOOR, doorBlazeRaise, 0},
+    {112, TR_S1, BY_PLAYERS, ACT_DOOR, doorBlazeOpen, 0},
+    {113, TR_S1, BY_PLAYERS, ACT_DOOR, doorBlazeClose, 0},
+    {114, TR_SR, BY_PLAYERS, ACT_DOOR, doorBlazeRaise, 0},
+    {115, TR_SR, BY_PLAYERS, ACT_DOOR, doorBlazeOpen, 0},
+    {116, TR_SR, BY_PLAYERS, ACT_DOOR, doorBlazeClose, 0},
+    {122, TR_S1, BY_PLAYERS, ACT_PLAT, platBlazeDownWaitUp, 0},
+    {123, TR_SR, BY_PLAYERS, ACT_PLAT, platBlazeDownWaitUp, 0},
+    {127, TR_S1, BY_PLAYERS, ACT_STAIRS, stairsTurbo16, 0},
+    {131, TR_S1, BY_PLAYERS, ACT_FLOOR, floorTurboRaiseToNext, 0},
+    {132, TR_SR, BY_PLAYERS, ACT_FLOOR, floorTurboRaiseToNext, 0},
+    {133, TR_S1, BY_PLAYERS, ACT_LOCKED_DOOR, doorBlazeOpen, 0},
+    {134, TR_SR, BY_PLAYERS, ACT_LOCKED_DOOR, doorBlazeOpen, 0},
+    {135, TR_S1, BY_PLAYERS, ACT_LOCKED_DOOR, doorBlazeOpen, 0},
+    {136, TR_SR, BY_PLAYERS, ACT_LOCKED_DOOR, doorBlazeOpen, 0},
+    {137, TR_S1, BY_PLAYERS, ACT_LOCKED_DOOR, doorBlazeOpen, 0},
+    {138, TR_SR, BY_PLAYERS, ACT_LIGHT, 255, 0},  // light switches count as started whatever changed
+    {139, TR_SR, BY_PLAYERS, ACT_LIGHT, 35, 0},
+    {140, TR_S1, BY_PLAYERS, ACT_FLOOR, floorRaise512, 0},
+};
+
+const lineSpecial_t shootSpecials[] = {
+    {24, TR_G1, BY_PLAYERS, ACT_FLOOR, floorRaiseToCeiling, 0},
+    {46, TR_GR, BY_MONSTERS_TOO, ACT_DOOR, doorOpen, 0},
+    {47, TR_G1, BY_PLAYERS, ACT_PLAT, platRaiseToNextAndChange, 0},
+};
+
+template <size_t N>
+const lineSpecial_t* FindSpecial(const lineSpecial_t (&table)[N], int special) {
+	for (const lineSpecial_t& row : table) {
+		if (row.special == special) {
+			return &row;
+		}
+	}
+	return nullptr;
+}
+
+// Projectiles that never trigger a line: baron and imp balls, floater balls, rockets, plasma, QVZ shots.
+bool IsInertProjectile(int type) {
+	return type == MT_BARONMISSILE || (type >= MT_IMPBALL && type <= MT_QVZSHOT);
+}
+
+// Exits do nothing in deathmatch or while the level is already being left.
+bool ExitAllowed() {
+	return !g->deathmatch && g->gameAction != ga_completed;
+}
+
+// 1 when the action started something (actions that report nothing count as started).
+int RunSpecial(const lineSpecial_t& row, line_s* line, int side, mobj_t* thing) {
+	switch (row.action) {
+		case ACT_DOOR:
+			return EV_DoDoor(line, (vldoor_e)row.kind);
+		case ACT_LOCKED_DOOR:
+			return EV_DoLockedDoor(line, (vldoor_e)row.kind, thing);
+		case ACT_FLOOR:
+			return EV_DoFloor(line, (floor_e)row.kind);
+		case ACT_STAIRS:
+			return EV_BuildStairs(line, (stair_e)row.kind);
+		case ACT_DONUT:
+			return EV_DoDonut(line);
+		case ACT_CEILING:
+			return EV_DoCeiling(line, (ceiling_e)row.kind);
+		case ACT_CEILING_AND_FLOOR: {
+			const int ceiling = EV_DoCeiling(line, ceilingRaiseToHighest);
+			return EV_DoFloor(line, floorLowerToLowest) | ceiling;
+		}
+		case ACT_PLAT:
+			return EV_DoPlat(line, (plattype_e)row.kind, row.amount);
+		case ACT_STOP_PLAT:
+			EV_StopPlat(line);
+			return 1;
+		case ACT_STOP_CRUSHER:
+			return EV_CeilingCrushStop(line);
+		case ACT_LIGHT:
+			EV_LightTurnOn(line, row.kind);
+			return 1;
+		case ACT_LIGHTS_OFF:
+			EV_TurnTagLightsOff(line);
+			return 1;
+		case ACT_STROBE:
+			EV_StartLightStrobing(line);
+			return 1;
+		case ACT_TELEPORT:
+			return EV_Teleport(line, side, thing);
+		case ACT_EXIT:
+			if (!ExitAllowed()) {
+				return 0;
+			}
+			G_ExitLevel();
+			return 1;
+		case ACT_SECRET_EXIT:
+			if (!ExitAllowed()) {
+				return 0;
+			}
+			G_SecretExitLevel();
+			return 1;
+	}
+	return 0;
+}
+
+}  // namespace
+
 // --- crossing a line
 
 void P_CrossSpecialLine(int lineNum, int side, mobj_t* thing) {
@@ -95,158 +353,62 @@ void P_CrossSpecialLine(int lineNum, int side, mobj_t* thing) {
 		return;
 	}
 	line_s* line = &g->lineArray[lineNum];
-	if (!thing->player) {
-		if (IsInertProjectile(thing->type)) {
-			return;
-		}
-		switch (line->special) {
-			case 4:    // door raise
-			case 10:   // lift down, wait, up
-			case 39:   // teleport
-			case 88:   // lift down, wait, up (repeatable)
-			case 97:   // teleport (repeatable)
-			case 125:  // teleport, monsters only
-			case 126:  // teleport, monsters only (repeatable)
-				break;
-			default:
-				return;
-		}
+	const lineSpecial_t* row = FindSpecial(walkSpecials, line->special);
+	if (row == nullptr) {
+		return;
 	}
-
-	// Once-only specials lose their special whatever the action did.
-	bool once = true;
-	switch (line->special) {
-		// --- W1
-		case 2: EV_DoDoor(line, doorOpen); break;
-		case 3: EV_DoDoor(line, doorClose); break;
-		case 4: EV_DoDoor(line, doorRaise); break;
-		case 5: EV_DoFloor(line, floorRaiseToCeiling); break;
-		case 6: EV_DoCeiling(line, ceilingFastCrushAndRaise); break;
-		case 8: EV_BuildStairs(line, stairsBuild8); break;
-		case 10: EV_DoPlat(line, platDownWaitUp, 0); break;
-		case 12: EV_LightTurnOn(line, 0); break;
-		case 13: EV_LightTurnOn(line, 255); break;
-		case 16: EV_DoDoor(line, doorCloseWaitOpen); break;
-		case 17: EV_StartLightStrobing(line); break;
-		case 19: EV_DoFloor(line, floorLowerToHighest); break;
-		case 22: EV_DoPlat(line, platRaiseToNextAndChange, 0); break;
-		case 25: EV_DoCeiling(line, ceilingCrushAndRaise); break;
-		case 30: EV_DoFloor(line, floorRaiseByTexture); break;
-		case 35: EV_LightTurnOn(line, 35); break;
-		case 36: EV_DoFloor(line, floorTurboLower); break;
-		case 37: EV_DoFloor(line, floorLowerAndChange); break;
-		case 38: EV_DoFloor(line, floorLowerToLowest); break;
-		case 39: EV_Teleport(line, side, thing); break;
-		case 40:
-			EV_DoCeiling(line, ceilingRaiseToHighest);
-			EV_DoFloor(line, floorLowerToLowest);
-			break;
-		case 44: EV_DoCeiling(line, ceilingLowerToFloor8); break;
-		case 53: EV_DoPlat(line, platPerpetual, 0); break;
-		case 54: EV_StopPlat(line); break;
-		case 56: EV_DoFloor(line, floorRaiseCrush); break;
-		case 57: EV_CeilingCrushStop(line); break;
-		case 58: EV_DoFloor(line, floorRaise24); break;
-		case 59: EV_DoFloor(line, floorRaise24AndChange); break;
-		case 100: EV_BuildStairs(line, stairsTurbo16); break;
-		case 104: EV_TurnTagLightsOff(line); break;
-		case 108: EV_DoDoor(line, doorBlazeRaise); break;
-		case 109: EV_DoDoor(line, doorBlazeOpen); break;
-		case 110: EV_DoDoor(line, doorBlazeClose); break;
-		case 119: EV_DoFloor(line, floorRaiseToNext); break;
-		case 121: EV_DoPlat(line, platBlazeDownWaitUp, 0); break;
-		case 125:
-			if (thing->player) {
-				return;  // monsters only: the line stays armed
-			}
-			EV_Teleport(line, side, thing);
-			break;
-		case 130: EV_DoFloor(line, floorTurboRaiseToNext); break;
-		case 141: EV_DoCeiling(line, ceilingSilentCrushAndRaise); break;
-
-		// --- W, never cleared
-		case 52:
-			if (ExitAllowed()) {
-				G_ExitLevel();
-			}
-			return;
-		case 124:
-			if (ExitAllowed()) {
-				G_SecretExitLevel();
-			}
-			return;
-
-		// --- WR
-		default:
-			once = false;
-			switch (line->special) {
-				case 72: EV_DoCeiling(line, ceilingLowerToFloor8); break;
-				case 73: EV_DoCeiling(line, ceilingCrushAndRaise); break;
-				case 74: EV_CeilingCrushStop(line); break;
-				case 75: EV_DoDoor(line, doorClose); break;
-				case 76: EV_DoDoor(line, doorCloseWaitOpen); break;
-				case 77: EV_DoCeiling(line, ceilingFastCrushAndRaise); break;
-				case 79: EV_LightTurnOn(line, 35); break;
-				case 80: EV_LightTurnOn(line, 0); break;
-				case 81: EV_LightTurnOn(line, 255); break;
-				case 82: EV_DoFloor(line, floorLowerToLowest); break;
-				case 83: EV_DoFloor(line, floorLowerToHighest); break;
-				case 84: EV_DoFloor(line, floorLowerAndChange); break;
-				case 86: EV_DoDoor(line, doorOpen); break;
-				case 87: EV_DoPlat(line, platPerpetual, 0); break;
-				case 88: EV_DoPlat(line, platDownWaitUp, 0); break;
-				case 89: EV_StopPlat(line); break;
-				case 90: EV_DoDoor(line, doorRaise); break;
-				case 91: EV_DoFloor(line, floorRaiseToCeiling); break;
-				case 92: EV_DoFloor(line, floorRaise24); break;
-				case 93: EV_DoFloor(line, floorRaise24AndChange); break;
-				case 94: EV_DoFloor(line, floorRaiseCrush); break;
-				case 95: EV_DoPlat(line, platRaiseToNextAndChange, 0); break;
-				case 96: EV_DoFloor(line, floorRaiseByTexture); break;
-				case 97: EV_Teleport(line, side, thing); break;
-				case 98: EV_DoFloor(line, floorTurboLower); break;
-				case 105: EV_DoDoor(line, doorBlazeRaise); break;
-				case 106: EV_DoDoor(line, doorBlazeOpen); break;
-				case 107: EV_DoDoor(line, doorBlazeClose); break;
-				case 120: EV_DoPlat(line, platBlazeDownWaitUp, 0); break;
-				case 126:
-					if (!thing->player) {
-						EV_Teleport(line, side, thing);
-					}
-					break;
-				case 128: EV_DoFloor(line, floorRaiseToNext); break;
-				case 129: EV_DoFloor(line, floorTurboRaiseToNext); break;
-				default: break;  // not a walk-over special
-			}
-			break;
+	if (thing->player ? row->who == BY_MONSTERS_ONLY : (IsInertProjectile(thing->type) || row->who == BY_PLAYERS)) {
+		return;
 	}
-	if (once) {
+	RunSpecial(*row, line, side, thing);
+	// a once-only line is spent whatever the action did
+	if (row->trigger == TR_W1) {
 		line->special = 0;
 	}
+}
+
+// --- using a line
+
+int P_UseSpecialLine(mobj_t* thing, line_s* line, int side) {
+	if (side) {
+		return line->special == 124 && thing->player ? 1 : 0;
+	}
+	const bool manualDoor = (line->special >= 26 && line->special <= 28) ||
+	                        (line->special >= 31 && line->special <= 34) || line->special == 1 ||
+	                        line->special == 117 || line->special == 118;
+	if (!thing->player) {
+		// monsters open plain doors only, never one that looks like a wall; the locked ones refuse them
+		if (line->flags & ML_SECRET) {
+			return 0;
+		}
+		if (line->special == 1 || (line->special >= 32 && line->special <= 34)) {
+			EV_VerticalDoor(line, thing);
+			return 1;
+		}
+		return 0;
+	}
+	if (manualDoor) {
+		EV_VerticalDoor(line, thing);
+		return 1;
+	}
+	const lineSpecial_t* row = FindSpecial(useSpecials, line->special);
+	// a switch flips, and is spent or pops back, only when it started something
+	if (row != nullptr && RunSpecial(*row, line, side, thing)) {
+		P_ChangeSwitchTexture(line, row->trigger == TR_SR);
+	}
+	return 1;
 }
 
 // --- shooting a line
 
 void P_ShootSpecialLine(mobj_t* thing, line_s* line) {
-	if (!thing->player && line->special != 46) {
+	const lineSpecial_t* row = FindSpecial(shootSpecials, line->special);
+	if (row == nullptr || (!thing->player && row->who == BY_PLAYERS)) {
 		return;
 	}
-	// The switch flips whether or not anything started.
-	switch (line->special) {
-		case 24:
-			EV_DoFloor(line, floorRaiseToCeiling);
-			P_ChangeSwitchTexture(line, 0);
-			break;
-		case 46:
-			EV_DoDoor(line, doorOpen);
-			P_ChangeSwitchTexture(line, 1);
-			break;
-		case 47:
-			EV_DoPlat(line, platRaiseToNextAndChange, 0);
-			P_ChangeSwitchTexture(line, 0);
-			break;
-		default: break;
-	}
+	// the switch flips whether or not anything started
+	RunSpecial(*row, line, 0, thing);
+	P_ChangeSwitchTexture(line, row->trigger == TR_GR);
 }
 
 // --- sector specials on the player
@@ -279,8 +441,7 @@ void P_PlayerInSpecialSector(player_s* player) {
 		case 9:  // secret
 			player->secretCount++;
 			sector->special = 0;
-			if (!g->demoPlayback && !g->netGame && !(common && common->IsMultiplayer()) &&
-			    VorkLib::GetGameSKU() == 2) {
+			if (!g->demoPlayback && !g->netGame && !(common && common->IsMultiplayer()) && VorkLib::GetGameSKU() == 2) {
 				kuAchievementManager::LocalUser_CompleteAchievement(ACHIEVEMENT_SECRET);
 			}
 			break;
@@ -293,7 +454,8 @@ void P_PlayerInSpecialSector(player_s* player) {
 				G_ExitLevel();
 			}
 			break;
-		default: I_Error("P_PlayerInSpecialSector: unknown special %i", sector->special);
+		default:
+			I_Error("P_PlayerInSpecialSector: unknown special %i", sector->special);
 	}
 }
 
@@ -337,10 +499,17 @@ void P_UpdateSpecials() {
 		}
 		sidedef_t* side = &g->sideArray[button.line->sideNum[0]];
 		switch (button.where) {
-			case bw_top: side->topTexture = (int16_t)button.texture; break;
-			case bw_middle: side->midTexture = (int16_t)button.texture; break;
-			case bw_bottom: side->bottomTexture = (int16_t)button.texture; break;
-			default: break;
+			case bw_top:
+				side->topTexture = (int16_t)button.texture;
+				break;
+			case bw_middle:
+				side->midTexture = (int16_t)button.texture;
+				break;
+			case bw_bottom:
+				side->bottomTexture = (int16_t)button.texture;
+				break;
+			default:
+				break;
 		}
 		S_StartSound(button.soundOrg, SFX_SWTCHN);
 		button = button_t{};
@@ -359,21 +528,42 @@ void P_SpawnSpecials() {
 	for (int i = 0; i < g->sectorCount; i++) {
 		sector_t* sector = &g->sectorArray[i];
 		switch (sector->special) {
-			case 1: P_SpawnLightFlash(sector); break;
-			case 2: P_SpawnStrobeFlash(sector, FASTDARK, 0); break;
-			case 3: P_SpawnStrobeFlash(sector, SLOWDARK, 0); break;
+			case 1:
+				P_SpawnLightFlash(sector);
+				break;
+			case 2:
+				P_SpawnStrobeFlash(sector, FASTDARK, 0);
+				break;
+			case 3:
+				P_SpawnStrobeFlash(sector, SLOWDARK, 0);
+				break;
 			case 4:
 				P_SpawnStrobeFlash(sector, FASTDARK, 0);
 				sector->special = 4;  // it also hurts
 				break;
-			case 8: P_SpawnGlowingLight(sector); break;
-			case 9: g->totalSecrets++; break;
-			case 10: P_SpawnDoorCloseIn30(sector); break;
-			case 12: P_SpawnStrobeFlash(sector, SLOWDARK, 1); break;
-			case 13: P_SpawnStrobeFlash(sector, FASTDARK, 1); break;
-			case 14: P_SpawnDoorRaiseIn5Mins(sector, i); break;
-			case 17: P_SpawnFireFlicker(sector); break;
-			default: break;
+			case 8:
+				P_SpawnGlowingLight(sector);
+				break;
+			case 9:
+				g->totalSecrets++;
+				break;
+			case 10:
+				P_SpawnDoorCloseIn30(sector);
+				break;
+			case 12:
+				P_SpawnStrobeFlash(sector, SLOWDARK, 1);
+				break;
+			case 13:
+				P_SpawnStrobeFlash(sector, FASTDARK, 1);
+				break;
+			case 14:
+				P_SpawnDoorRaiseIn5Mins(sector, i);
+				break;
+			case 17:
+				P_SpawnFireFlicker(sector);
+				break;
+			default:
+				break;
 		}
 	}
 

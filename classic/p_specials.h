@@ -13,11 +13,11 @@ struct mobj_t;
 struct player_s;
 
 // Fixed limits kept in the instance's globals.
-const int MAXANIMS = 32;       // animated flat and texture cycles
-const int MAXSWITCHES = 50;    // switch pairs; the list holds two numbers per pair and its -1 end
-const int MAXBUTTONS = 16;     // switches waiting to pop back at once
-const int MAXLINEANIMS = 64;   // scrolling walls; further ones stand still
-const int BUTTONTIME = 35;     // tics a repeatable switch stays pressed
+const int MAXANIMS = 32;      // animated flat and texture cycles
+const int MAXSWITCHES = 50;   // switch pairs; the list holds two numbers per pair and its -1 end
+const int MAXBUTTONS = 16;    // switches waiting to pop back at once
+const int MAXLINEANIMS = 64;  // scrolling walls; further ones stand still
+const int BUTTONTIME = 35;    // tics a repeatable switch stays pressed
 
 // One cycle of animated pictures: first .. last, each shown for speed tics.
 struct picanim_t {

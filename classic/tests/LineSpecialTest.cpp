@@ -235,10 +235,12 @@ protected:
 				return mover && mover->function == T_VerticalDoor && ((const vldoor_t*)mover)->type == row.kind;
 			case FLOOR:
 				return mover && mover->function == T_MoveFloor && ((const floormove_t*)mover)->type == row.kind;
-			case STAIRS: return mover && mover->function == T_MoveFloor;
+			case STAIRS:
+				return mover && mover->function == T_MoveFloor;
 			case CEILING:
 				return mover && mover->function == T_MoveCeiling && ((const ceiling_t*)mover)->type == row.kind;
-			case PLAT: return mover && mover->function == T_PlatRaise && ((const plat_t*)mover)->type == row.kind;
+			case PLAT:
+				return mover && mover->function == T_PlatRaise && ((const plat_t*)mover)->type == row.kind;
 			case LIGHT: {
 				const int level = row.kind == 0 ? 220 : row.kind == -1 ? 60 : row.kind;
 				return sector->lightLevel == level;
@@ -250,11 +252,16 @@ protected:
 					}
 				}
 				return false;
-			case TELEPORT: return thing->x == destination->x && thing->y == destination->y;
-			case EXIT: return g->gameAction == ga_completed && g->secretExit == 0;
-			case SECRET_EXIT: return g->gameAction == ga_completed && g->secretExit == 1;
-			case STOP_PLAT: return g->activePlats[0] && g->activePlats[0]->status == plat_in_stasis;
-			case STOP_CRUSH: return g->activeCeilings[0] && g->activeCeilings[0]->direction == 0;
+			case TELEPORT:
+				return thing->x == destination->x && thing->y == destination->y;
+			case EXIT:
+				return g->gameAction == ga_completed && g->secretExit == 0;
+			case SECRET_EXIT:
+				return g->gameAction == ga_completed && g->secretExit == 1;
+			case STOP_PLAT:
+				return g->activePlats[0] && g->activePlats[0]->status == plat_in_stasis;
+			case STOP_CRUSH:
+				return g->activeCeilings[0] && g->activeCeilings[0]->direction == 0;
 		}
 		return false;
 	}
@@ -386,13 +393,13 @@ TEST_F(LineSpecialTest, MonstersUseOnlyPlainDoorsAndNothingFromBehind) {
 		bool opens;
 	};
 	const useCase_t cases[] = {
-	    {1, 0, 0, true, 1, true},          // a plain door
+	    {1, 0, 0, true, 1, true},           // a plain door
 	    {1, ML_SECRET, 0, true, 0, false},  // a door that looks like a wall
 	    {32, 0, 0, true, 1, false},         // locked: taken, but a monster holds no key
 	    {31, 0, 0, true, 0, false},         // open-and-stay is for players
 	    {29, 0, 0, true, 0, false},         // switches too
 	    {11, 0, 0, true, 0, false},
-	    {1, 0, 1, false, 0, false},   // the back side
+	    {1, 0, 1, false, 0, false},  // the back side
 	    {29, 0, 1, false, 0, false},
 	    {124, 0, 1, false, 1, false},  // the secret exit line stops the use trace from behind
 	    {124, 0, 1, true, 0, false},

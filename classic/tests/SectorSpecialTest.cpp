@@ -47,12 +47,11 @@ TEST_F(SectorSpecialTest, DamagingFloorsHurtEvery32TicsAndTheSuitProtects) {
 	};
 	const hurtCase_t cases[] = {
 	    {5, false, 64, 80},  // two hits of 10, at level time 0 and 32
-	    {5, false, 33, 80},  {5, false, 32, 90},  {5, true, 64, 100}, {7, false, 64, 90},
-	    {7, true, 64, 100},  {16, false, 64, 60}, {4, false, 33, 60},
+	    {5, false, 33, 80}, {5, false, 32, 90},  {5, true, 64, 100}, {7, false, 64, 90},
+	    {7, true, 64, 100}, {16, false, 64, 60}, {4, false, 33, 60},
 	};
 	for (const hurtCase_t& c : cases) {
-		SCOPED_TRACE(std::to_string(c.special) + (c.suit ? " with the suit" : "") + " for " +
-		             std::to_string(c.tics));
+		SCOPED_TRACE(std::to_string(c.special) + (c.suit ? " with the suit" : "") + " for " + std::to_string(c.tics));
 		OpenWith(c.special);
 		g->levelTime = 0;
 		player->powers[pw_ironfeet] = c.suit ? 60 * 35 : 0;
@@ -141,10 +140,10 @@ TEST_F(SectorSpecialTest, LevelStartTurnsSectorSpecialsIntoLightsAndTimedDoors) 
 		bool moves;  // a timed door holds the sector
 	};
 	const spawnCase_t cases[] = {
-	    {1, T_LightFlash, 0, false},   {2, T_StrobeFlash, 0, false},   {3, T_StrobeFlash, 0, false},
-	    {4, T_StrobeFlash, 4, false},  {8, T_Glow, 0, false},          {10, T_VerticalDoor, 0, true},
-	    {12, T_StrobeFlash, 0, false}, {13, T_StrobeFlash, 0, false},  {14, T_VerticalDoor, 0, true},
-	    {17, T_FireFlicker, 0, false}, {5, nullptr, 5, false},         {7, nullptr, 7, false},
+	    {1, T_LightFlash, 0, false},   {2, T_StrobeFlash, 0, false},  {3, T_StrobeFlash, 0, false},
+	    {4, T_StrobeFlash, 4, false},  {8, T_Glow, 0, false},         {10, T_VerticalDoor, 0, true},
+	    {12, T_StrobeFlash, 0, false}, {13, T_StrobeFlash, 0, false}, {14, T_VerticalDoor, 0, true},
+	    {17, T_FireFlicker, 0, false}, {5, nullptr, 5, false},        {7, nullptr, 7, false},
 	    {11, nullptr, 11, false},      {16, nullptr, 16, false},
 	};
 	for (const spawnCase_t& c : cases) {
@@ -162,9 +161,8 @@ TEST_F(SectorSpecialTest, LevelStartTurnsSectorSpecialsIntoLightsAndTimedDoors) 
 		int darkTime;
 		bool inSync;
 	};
-	for (const strobeCase_t& c : {strobeCase_t{2, 15, false}, strobeCase_t{3, 35, false},
-	                              strobeCase_t{4, 15, false}, strobeCase_t{12, 35, true},
-	                              strobeCase_t{13, 15, true}}) {
+	for (const strobeCase_t& c : {strobeCase_t{2, 15, false}, strobeCase_t{3, 35, false}, strobeCase_t{4, 15, false},
+	                              strobeCase_t{12, 35, true}, strobeCase_t{13, 15, true}}) {
 		SCOPED_TRACE(c.special);
 		OpenWith(c.special);
 		const strobe_t* strobe = FindThinker<strobe_t>(T_StrobeFlash);
@@ -235,8 +233,8 @@ TEST_F(SectorSpecialTest, AnimatedPicturesStepTogetherEveryEightTics) {
 
 TEST_F(SectorSpecialTest, ACycleThatRunsBackwardsIsAClassicError) {
 	kuWadWriter wad = Data();
-	wad.AddLump("TEXTURE2", kuWadWriter::Textures({{"FIREBLU2", 16, 16, {{0, 0, 0}}},
-	                                                {"FIREBLU1", 16, 16, {{0, 0, 0}}}}));
+	wad.AddLump("TEXTURE2",
+	            kuWadWriter::Textures({{"FIREBLU2", 16, 16, {{0, 0, 0}}}, {"FIREBLU1", 16, 16, {{0, 0, 0}}}}));
 	harness.WriteBaseFile("M.WAD", wad.Bytes());
 	const char* names[] = {"M.WAD", nullptr};
 	W_InitMultipleFiles(names);

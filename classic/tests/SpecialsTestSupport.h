@@ -36,8 +36,8 @@ protected:
 		wad.AddLump("TEXTURE2", kuWadWriter::Textures(textures));
 		// a later flat range is the one found; it repeats the rooms' flat
 		wad.AddLump("F_START", "");
-		for (const char* name : {"FLOOR1", "NUKAGE1", "NUKAGE2", "NUKAGE3", "FWATER1", "FWATER2", "FWATER3",
-		                         "FWATER4"}) {
+		for (const char* name :
+		     {"FLOOR1", "NUKAGE1", "NUKAGE2", "NUKAGE3", "FWATER1", "FWATER2", "FWATER3", "FWATER4"}) {
 			wad.AddLump(name, std::vector<uint8_t>(4096, 7));
 		}
 		wad.AddLump("F_END", "");

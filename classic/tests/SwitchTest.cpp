@@ -32,8 +32,7 @@ TEST_F(SwitchTest, EachGameKnowsTheSwitchPairsOfItsGroups) {
 	    {GM_SHAREWARE, {"SW1BRCOM", "SW2BRCOM", "SW1EXIT", "SW2EXIT"}},
 	    {GM_REGISTERED, {"SW1BRCOM", "SW2BRCOM", "SW1EXIT", "SW2EXIT", "SW1BLUE", "SW2BLUE"}},
 	    {GM_RETAIL, {"SW1BRCOM", "SW2BRCOM", "SW1EXIT", "SW2EXIT", "SW1BLUE", "SW2BLUE"}},
-	    {GM_COMMERCIAL,
-	     {"SW1BRCOM", "SW2BRCOM", "SW1EXIT", "SW2EXIT", "SW1BLUE", "SW2BLUE", "SW1PANEL", "SW2PANEL"}},
+	    {GM_COMMERCIAL, {"SW1BRCOM", "SW2BRCOM", "SW1EXIT", "SW2EXIT", "SW1BLUE", "SW2BLUE", "SW1PANEL", "SW2PANEL"}},
 	};
 	for (const modeCase_t& c : cases) {
 		SCOPED_TRACE(c.mode);
@@ -55,9 +54,9 @@ TEST_F(SwitchTest, TheFlipTurnsThePictureInItsPartAndARepeatableOnePopsBack) {
 		int useAgain;
 	};
 	const flipCase_t cases[] = {
-	    {bw_top, "SW1BRCOM", "SW2BRCOM", 1},   {bw_middle, "SW1EXIT", "SW2EXIT", 1},
-	    {bw_bottom, "SW1BLUE", "SW2BLUE", 1},  {bw_middle, "SW2EXIT", "SW1EXIT", 1},  // an on picture turns off
-	    {bw_top, "SW1BRCOM", "SW2BRCOM", 0},   {bw_bottom, "SW2BLUE", "SW1BLUE", 0},
+	    {bw_top, "SW1BRCOM", "SW2BRCOM", 1},  {bw_middle, "SW1EXIT", "SW2EXIT", 1},
+	    {bw_bottom, "SW1BLUE", "SW2BLUE", 1}, {bw_middle, "SW2EXIT", "SW1EXIT", 1},  // an on picture turns off
+	    {bw_top, "SW1BRCOM", "SW2BRCOM", 0},  {bw_bottom, "SW2BLUE", "SW1BLUE", 0},
 	};
 	for (const flipCase_t& c : cases) {
 		SCOPED_TRACE(std::to_string(c.where) + " " + c.before + (c.useAgain ? " repeatable" : " once"));

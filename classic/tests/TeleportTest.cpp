@@ -127,8 +127,8 @@ TEST_F(TeleportTest, MonsterOnlyTeleportsLeavePlayersBehind) {
 		bool spent;
 	};
 	const whoCase_t cases[] = {
-	    {125, true, false, false}, {125, false, true, true},  {126, true, false, false},
-	    {126, false, true, false}, {39, false, true, true},   {39, true, true, true},
+	    {125, true, false, false}, {125, false, true, true}, {126, true, false, false},
+	    {126, false, true, false}, {39, false, true, true},  {39, true, true, true},
 	};
 	for (const whoCase_t& c : cases) {
 		SCOPED_TRACE(std::to_string(c.special) + (c.player ? " player" : " monster"));
