@@ -1,8 +1,9 @@
 // The classic simulation's speed: each map runs for a minute of game time (2100 tics) after its set-up, and the
 // counter "x35" says how many times faster than the 35 tics a second the game needs that was. Our own generated
 // map always runs; every map of the data file named by CLASSIC_DATA_FILE (any free classic data set) runs too
-// when the variable is set, and its busiest map (the most things) once more with everything awake: monsters
-// hunting, the player walking, firing and using by script, and the special lines set off in turn.
+// when the variable is set, once quiet and once with every monster awake; and its busiest map (the most things)
+// once more with everything going ("data-busiest"): monsters hunting, the player walking, firing and using by
+// script, and the special lines set off in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +124,7 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 	state.counters["kills"] = g->players[0].killCount;
 }
 
-// The busiest map with everything awake, through the same script as the data-set play test.
+// The busiest map with everything going, through the same script as the data-set play test.
 void RunAwake(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker) {
 	static bool started = false;
 	if (!started) {
@@ -190,7 +191,7 @@ const int registered = [] {
 		}
 		const std::string busiest = kuClassicPlay::BusiestMap(data);
 		if (!busiest.empty()) {
-			benchmark::RegisterBenchmark(("ClassicMinute/data-awake/" + busiest).c_str(),
+			benchmark::RegisterBenchmark(("ClassicMinute/data-busiest/" + busiest).c_str(),
 			                             [busiest](benchmark::State& s) { RunAwake(s, data, busiest); })
 			    ->Iterations(1)
 			    ->Unit(benchmark::kMillisecond);
