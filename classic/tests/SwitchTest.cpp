@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "classic/s_sound.h"
 #include "classic/tests/SpecialsTestSupport.h"
+#include "framework/CVarSystem.h"
 
 namespace {
 
@@ -11,7 +13,11 @@ const int ROOMS = 8;
 
 class SwitchTest : public kuSpecialsTest {
 protected:
-	void SetUp() override { Open(kuWadWriter::Rooms(ROOMS)); }
+	void SetUp() override {
+		kuWadWriter wad = Data();
+		wad.AddSoundEffects();
+		Open(kuWadWriter::Rooms(ROOMS), wad);
+	}
 	int Tex(const char* name) { return R_TextureNumForName(name); }
 	sidedef_t* FrontSide(line_s* line) { return &g->sideArray[line->sideNum[0]]; }
 	int BusySlots() {
@@ -127,6 +133,45 @@ TEST_F(SwitchTest, ALevelStartsWithEveryButtonSlotFree) {
 	Restart();
 	EXPECT_EQ(BusySlots(), 0);
 	EXPECT_EQ(g->buttonSlots[0].line, nullptr);
+}
+
+TEST_F(SwitchTest, SwitchesSoundFromTheirFrontSectorAndTheExitSwitchSoundsItsOwn) {
+	cvarSystem->SetCVarInteger("s_volume_sound", 15);
+	g->numChannels = 8;
+	S_Init(15, 0);
+	auto quiet = [&] {
+		for (int i = 0; i < g->numChannels; i++) {
+			g->channels[i] = channel_t();
+		}
+	};
+	auto played = [&](int sfx, const void* origin) {
+		for (int i = 0; i < g->numChannels; i++) {
+			if (g->channels[i].sfxinfo == &S_sfx[sfx] && g->channels[i].origin == origin) {
+				return true;
+			}
+		}
+		return false;
+	};
+	struct soundCase_t {
+		int special;
+		int sfx;
+	};
+	for (const soundCase_t& c : {soundCase_t{11, 24}, soundCase_t{62, 23}}) {
+		SCOPED_TRACE(c.special);
+		quiet();
+		line_s* line = &g->lineArray[c.special == 11 ? 0 : 1];
+		line->special = (int16_t)c.special;
+		FrontSide(line)->midTexture = (int16_t)Tex("SW1EXIT");
+		P_ChangeSwitchTexture(line, c.special != 11);
+		EXPECT_TRUE(played(c.sfx, &line->frontSector->soundOrg));
+	}
+	// the button comes back with the plain switch sound
+	quiet();
+	for (int tic = 0; tic < BUTTONTIME; tic++) {
+		P_UpdateSpecials();
+	}
+	EXPECT_TRUE(played(23, &g->lineArray[1].frontSector->soundOrg));
+	cvarSystem->SetCVarInteger("s_volume_sound", 8);
 }
 
 }  // namespace
