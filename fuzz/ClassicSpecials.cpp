@@ -125,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 						const sector_t* sector = &g->sectorArray[tic % g->sectorCount];
 						if (sector->lineCount > 0) {
 							const line_s* line = sector->lines[0];
-							P_TeleportMove(mo, line->v1->x / 2 + line->v2->x / 2, line->v1->y / 2 + line->v2->y / 2);
+							if (P_TeleportMove(mo, line->v1->x / 2 + line->v2->x / 2,
+							                   line->v1->y / 2 + line->v2->y / 2)) {
+								mo->z = mo->floorZ;  // as a teleport line leaves it
+							}
 						}
 					}
 					if (mo->subsector->sector->special) {
