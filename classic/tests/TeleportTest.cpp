@@ -208,4 +208,20 @@ TEST_F(DonutTest, APillarWhoseFirstLineIsOneSidedIsSkipped) {
 	EXPECT_EQ(g->sectorArray[2].floorHeight, 64 * U);
 }
 
+TEST_F(DonutTest, BrokenRingsAreSkippedNotFollowed) {
+	// a ring wall flagged two-sided without a back side comes first: the real join after it is used
+	OpenDonut(true);
+	sector_t* ring = &g->sectorArray[1];
+	ASSERT_EQ(ring->lines[0]->backSector, nullptr);
+	ring->lines[0]->flags |= ML_TWOSIDED;
+	EXPECT_EQ(EV_DoDonut(&trigger), 1);
+	ASSERT_NE(ring->specialData, nullptr);
+	EXPECT_EQ(((const floormove_t*)ring->specialData)->floorDestHeight, 24 * U);
+	// a pillar without lines has no ring at all
+	Restart();
+	g->sectorArray[2].lineCount = 0;
+	EXPECT_EQ(EV_DoDonut(&trigger), 1);
+	EXPECT_EQ(g->sectorArray[2].specialData, nullptr);
+}
+
 }  // namespace
