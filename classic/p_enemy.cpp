@@ -58,8 +58,8 @@ enum {
 
 const fixed16_t xspeed[8] = {FRACUNIT, 47000, 0, -47000, -FRACUNIT, -47000, 0, 47000};
 const fixed16_t yspeed[8] = {0, 47000, FRACUNIT, 47000, 0, -47000, -FRACUNIT, -47000};
-const int opposite[9] = {DI_WEST,  DI_SOUTHWEST, DI_SOUTH,     DI_SOUTHEAST, DI_EAST,
-                         DI_NORTHEAST, DI_NORTH,  DI_NORTHWEST, DI_NODIR};
+const int opposite[9] = {DI_WEST,      DI_SOUTHWEST, DI_SOUTH,     DI_SOUTHEAST, DI_EAST,
+                         DI_NORTHEAST, DI_NORTH,     DI_NORTHWEST, DI_NODIR};
 const int diags[4] = {DI_NORTHWEST, DI_NORTHEAST, DI_SOUTHWEST, DI_SOUTHEAST};
 
 const fixed16_t FLOATSPEED = 4 * FRACUNIT;
@@ -795,7 +795,8 @@ int PIT_VileCheck(mobj_t* thing) {
 		return 1;
 	}
 	const fixed16_t maxDist = thing->info->radius + 20 * FRACUNIT;
-	if (std::llabs((int64_t)thing->x - g->vileTryX) > maxDist || std::llabs((int64_t)thing->y - g->vileTryY) > maxDist) {
+	if (std::llabs((int64_t)thing->x - g->vileTryX) > maxDist ||
+	    std::llabs((int64_t)thing->y - g->vileTryY) > maxDist) {
 		return 1;
 	}
 	thing->momX = thing->momY = 0;

@@ -18,6 +18,7 @@
 #include "classic/p_setup.h"
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
+#include "classic/r_view.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
@@ -174,6 +175,23 @@ TEST_F(MonsterTest, NoiseCrossesOneSoundBlockingLineButNotTwo) {
 	}
 }
 
+TEST_F(MonsterTest, AmbushersWakeOnNoiseOnlyWhenTheySeeWhoMadeIt) {
+	kuWadWriter::map_t open = kuWadWriter::Rooms(4);
+	kuWadWriter::map_t hidden = open;
+	// room 3 cannot see room 0: bit 3 * 4 + 0 of the reject table
+	hidden.reject = {0, 1 << 4};
+	Write({{"E1M1", open}, {"E1M2", hidden}});
+	for (int map = 1; map <= 2; map++) {
+		SCOPED_TRACE(map == 1 ? "in sight" : "out of sight");
+		Load(1, map);
+		mobj_t* imp = Spawn(MT_IMP, 900, 128, 0);
+		imp->flags |= MOF_SIGHTONLY;
+		P_NoiseAlert(player->mo, player->mo);
+		A_Look(imp, nullptr);
+		EXPECT_EQ(StateOf(imp) != imp->info->spawnState, map == 1);
+	}
+}
+
 TEST_F(MonsterTest, LookingSeesAheadAndCloseBehindButNotTheDead) {
 	struct lookCase_t {
 		const char* what;
@@ -282,6 +300,42 @@ TEST_F(MonsterTest, WalkingFailsOnBadDirectionsAndAgainstWalls) {
 	}
 }
 
+// Blocked at the join into room 1: a floater rises toward the higher floor, and a walker that touched a special
+// line stops to use it (the door's own behaviour belongs to the line specials).
+TEST_F(MonsterTest, BlockedWalkersFloatUpOrUseTheLinesTheyTouched) {
+	kuWadWriter::map_t step = kuWadWriter::Rooms(2);
+	step.sectors[1].floor = 64;
+	step.sectors[1].ceiling = 256;
+	kuWadWriter::map_t door = kuWadWriter::Rooms(2);
+	door.sectors[1].ceiling = 0;
+	door.lines[JoinIndex(door, 1)].special = 1;
+	kuWadWriter::map_t wall = kuWadWriter::Rooms(2);
+	wall.sectors[1].ceiling = 0;
+	Write({{"E1M1", step}, {"E1M2", door}, {"E1M3", wall}});
+
+	Load(1, 1, 40, 40);
+	mobj_t* floater = Spawn(MT_FLOATER, 256 - 32, 128);
+	floater->moveDir = DI_EAST;
+	EXPECT_EQ(P_Move(floater), 1);
+	EXPECT_EQ(floater->z, 4 * U);
+	EXPECT_TRUE(floater->flags & MOF_FLOATMOVE);
+	EXPECT_EQ(floater->x, (256 - 32) * U);
+
+	Load(1, 2, 40, 40);
+	mobj_t* demon = Spawn(MT_DEMON, 256 - 31, 128);
+	demon->moveDir = DI_EAST;
+	P_Move(demon);
+	EXPECT_EQ(demon->moveDir, DI_NODIR) << "it waits for the door";
+	EXPECT_EQ(demon->x, (256 - 31) * U);
+	EXPECT_EQ(g->crossedSpecialCount, 0);
+
+	Load(1, 3, 40, 40);
+	demon = Spawn(MT_DEMON, 256 - 31, 128);
+	demon->moveDir = DI_EAST;
+	EXPECT_EQ(P_Move(demon), 0);
+	EXPECT_EQ(demon->moveDir, DI_EAST) << "nothing to use: the direction stays for the chooser";
+}
+
 TEST_F(MonsterTest, ChasingChoosesMeleeOrMissile) {
 	struct attackCase_t {
 		const char* what;
@@ -329,6 +383,37 @@ TEST_F(MonsterTest, ChasingChoosesMeleeOrMissile) {
 			EXPECT_NE(state, mo->info->meleeState);
 			EXPECT_NE(state, mo->info->missileState);
 		}
+	}
+}
+
+// After an attack the next chase step normally only picks a new direction; on skill 4 or with fast monsters it
+// does not even do that, so the monster can fire again at once.
+TEST_F(MonsterTest, AfterAnAttackFastMonstersNeedNoStep) {
+	struct fastCase_t {
+		const char* what;
+		int skill, fast;
+		bool newDirection;
+	};
+	const fastCase_t cases[] = {
+	    {"skill 2", 2, 0, true},
+	    {"skill 4", 4, 0, false},
+	    {"fast monsters", 2, 1, false},
+	};
+	Write({{"E1M1", kuWadWriter::Rooms(3)}});
+	for (const fastCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		Load(1, 1);
+		g->gameSkill = c.skill;
+		g->fastParm = c.fast;
+		mobj_t* mo = Spawn(MT_ZOMBIEMAN, 500, 200, ANG180);
+		mo->target = player->mo;
+		mo->flags |= MOF_STEPFIRST;
+		mo->moveDir = DI_NODIR;
+		A_Chase(mo, nullptr);
+		EXPECT_FALSE(mo->flags & MOF_STEPFIRST);
+		EXPECT_EQ(mo->moveDir != DI_NODIR, c.newDirection);
+		EXPECT_NE(StateOf(mo), mo->info->missileState) << "no attack on this step";
+		g->fastParm = 0;
 	}
 }
 
@@ -499,6 +584,25 @@ TEST_F(MonsterTest, TheLastBossToDieStartsTheLevelsSpecial) {
 	}
 }
 
+TEST_F(MonsterTest, TheLastKoblToDieOpensTheDoorsTaggedSixSixSixForGood) {
+	kuWadWriter::map_t map = kuWadWriter::Rooms(3);
+	map.sectors[1] = {0, 0, "FLOOR1", "FLOOR1", 160, 0, 666};
+	map.sectors[0].ceiling = map.sectors[2].ceiling = 128;
+	Load(map);
+	mobj_t* first = Spawn(MT_KOBL, 600, 60);
+	mobj_t* second = Spawn(MT_KOBL, 600, 200);
+	P_DamageMobj(first, nullptr, nullptr, 100000);
+	A_KoblDie(first, nullptr);
+	EXPECT_FALSE(first->flags & MOF_SOLID);
+	EXPECT_EQ(g->sectorArray[1].specialData, nullptr) << "another still lives";
+	P_DamageMobj(second, nullptr, nullptr, 100000);
+	A_KoblDie(second, nullptr);
+	const vldoor_t* door = static_cast<const vldoor_t*>(g->sectorArray[1].specialData);
+	ASSERT_NE(door, nullptr);
+	EXPECT_EQ(door->thinker.function, T_VerticalDoor);
+	EXPECT_EQ(door->type, doorOpen);
+}
+
 TEST_F(MonsterTest, TheSpawnerOrbStopsAtTwentyOneSkullsAndASkullInAWallDies) {
 	Load(kuWadWriter::Rooms(3), 700, 128);
 	mobj_t* orb = Spawn(MT_SPAWNERORB, 400, 128, 0);
@@ -555,6 +659,75 @@ TEST_F(MonsterTest, TheBloaterFiresOnlyWithATarget) {
 		P_RemoveMobj(bloater);
 		P_RunThinkers();
 	}
+}
+
+TEST_F(MonsterTest, ChasingTurnsTheFacingOneEighthTowardTheWalk) {
+	struct turnCase_t {
+		int moveDir;
+		angle32_t angle, expected;
+	};
+	const turnCase_t cases[] = {
+	    {DI_EAST, ANG90 + 0x1000000, ANG45},               // snapped to north, a step toward east
+	    {DI_EAST, ANG270, ANG270 + ANG45},                 // from south, up through the wrap
+	    {DI_NORTH, ANG90 + 0x1000000, ANG90},              // already there once snapped
+	    {DI_WEST, ANG45, ANG90},                           // counter-clockwise
+	    {DI_NODIR, ANG90 + 0x1000000, ANG90 + 0x1000000},  // standing still keeps the facing
+	};
+	Load(kuWadWriter::Rooms(2));
+	g->playerInGame[0] = 0;  // nobody to find: the chase only turns, then goes back to waiting
+	for (const turnCase_t& c : cases) {
+		SCOPED_TRACE(c.moveDir);
+		mobj_t* imp = Spawn(MT_IMP, 400, 128, c.angle);
+		imp->moveDir = c.moveDir;
+		A_Chase(imp, nullptr);
+		EXPECT_EQ(imp->angle, c.expected);
+		EXPECT_EQ(StateOf(imp), imp->info->spawnState);
+	}
+}
+
+TEST_F(MonsterTest, TheHomingMissileTurnsEveryFourthTic) {
+	Load(kuWadWriter::Rooms(2), 300, 228);
+	mobj_t* missile = P_SpawnMobj(300 * U, 128 * U, 0, MT_BONEMISSILE);
+	missile->angle = 0;
+	missile->seekTarget = player->mo;
+	g->levelTime = 5;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, 0u);
+	EXPECT_EQ(Count(MT_BONESMOKE), 0);
+	g->levelTime = 8;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, g->tracerTurn) << "a turn toward the target to the north";
+	EXPECT_GT(missile->momY, 0);
+	EXPECT_EQ(missile->momZ, FRACUNIT / 8) << "climbing toward the target's chest";
+	EXPECT_EQ(Count(MT_BONESMOKE), 1);
+	// close to the target's bearing the turn snaps onto it rather than overshooting
+	missile->angle = ANG90 - 0x100000;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, R_PointToAngle2(missile->x, missile->y, player->mo->x, player->mo->y));
+	// a dead target is no longer followed
+	player->mo->health = 0;
+	missile->angle = 0;
+	A_Tracer(missile, nullptr);
+	EXPECT_EQ(missile->angle, 0u);
+}
+
+TEST_F(MonsterTest, TheRaisersFireFollowsTheVictimAndBurns) {
+	Load(kuWadWriter::Rooms(3), 500, 128);
+	mobj_t* raiser = Spawn(MT_RAISER, 250, 128);
+	raiser->target = player->mo;
+	A_VileTarget(raiser, nullptr);
+	mobj_t* fire = raiser->seekTarget;
+	ASSERT_NE(fire, nullptr);
+	EXPECT_EQ(fire->type, MT_RAISERFIRE);
+	EXPECT_EQ(fire->target, raiser);
+	EXPECT_EQ(fire->seekTarget, player->mo);
+	// in front of the victim, who faces east
+	EXPECT_NEAR(fire->x, player->mo->x + 24 * U, 64);  // the trigonometric tables are not exact
+	EXPECT_NEAR(fire->y, player->mo->y, 1024);
+	A_VileAttack(raiser, nullptr);
+	EXPECT_EQ(player->mo->momZ, 1000 * U / player->mo->info->mass) << "thrown up";
+	EXPECT_NEAR(fire->x, player->mo->x - 24 * U, 64) << "burst between the raiser and the victim";
+	EXPECT_LT(player->health, 100 - 20) << "the hit and the burst";
 }
 
 class BrainTest : public MonsterTest {

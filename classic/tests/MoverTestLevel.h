@@ -63,7 +63,7 @@ public:
 		wad.AddLump("GRASS", std::vector<uint8_t>(4096, 9));
 		wad.AddLump("F_END", "");
 		wad.AddLump("TEXTURE1", kuWadWriter::Textures({{"WALLTEX", 16, 16, {{0, 0, 0}}},
-		                                                {"TALLTEX", 16, TALL_TEXTURE_HEIGHT, {{0, 0, 0}}}}));
+		                                               {"TALLTEX", 16, TALL_TEXTURE_HEIGHT, {{0, 0, 0}}}}));
 		wad.AddMap("E1M1", map);
 		harness.WriteBaseFile("M.WAD", wad.Bytes());
 		const char* names[] = {"M.WAD", nullptr};

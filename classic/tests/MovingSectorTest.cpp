@@ -181,8 +181,8 @@ TEST_F(MovingSectorTest, PlaneStepMovesStopsAndUndoes) {
 	    {"ceiling down a step", 0, 128, false, 1, -1, 0, 8 * U, 0, move_ok, 0, 120},
 	    {"ceiling down onto a thing is undone", 0, 60, true, 1, -1, 0, 8 * U, 0, move_crushed, 0, 60},
 	    {"a crushing ceiling stays down", 0, 60, true, 1, -1, 1, 8 * U, 0, move_crushed, 0, 52},
-	    {"ceiling down to a destination a thing blocks is undone", 0, 60, true, 1, -1, 0, 16 * U, 50 * U,
-	     move_pastdest, 0, 60},
+	    {"ceiling down to a destination a thing blocks is undone", 0, 60, true, 1, -1, 0, 16 * U, 50 * U, move_pastdest,
+	     0, 60},
 	    {"ceiling up a step", 0, 60, false, 1, 1, 0, 8 * U, 128 * U, move_ok, 0, 68},
 	    {"ceiling up onto its destination", 0, 124, false, 1, 1, 0, 8 * U, 128 * U, move_pastdest, 0, 128},
 	    {"no direction does nothing", 0, 128, false, 0, 0, 0, 8 * U, 100 * U, move_ok, 0, 128},
@@ -486,8 +486,8 @@ TEST_F(MovingSectorTest, LockedSwitchDoorsNeedTheirKey) {
 TEST_F(MovingSectorTest, TimedDoorsOfTheLevelStart) {
 	kuWadWriter::map_t map = Rooms(3);
 	SetHeights(map, 1, 0, 124);
-	map.sectors[1].special = 10;
 	level.Load(map);
+	level.Sector(1).special = 10;
 	P_SpawnDoorCloseIn30(&level.Sector(1));
 	EXPECT_EQ(level.Sector(1).special, 0);
 	EXPECT_EQ(level.RunUntilFree(level.Sector(1)), 1113);
@@ -495,8 +495,8 @@ TEST_F(MovingSectorTest, TimedDoorsOfTheLevelStart) {
 	EXPECT_EQ(SectorSounds(1), (timeline_t{{1050, SND_DORCLS}}));
 
 	SetHeights(map, 1, 0, 0);
-	map.sectors[1].special = 14;
 	level.Load(map);
+	level.Sector(1).special = 14;
 	P_SpawnDoorRaiseIn5Mins(&level.Sector(1), 1);
 	EXPECT_EQ(level.Sector(1).special, 0);
 	level.Tics(10562);
@@ -643,11 +643,8 @@ TEST_F(MovingSectorTest, MovingFloorsGrindEveryEighthTicAndStopWithASound) {
 	level.Load(Rooms(3));
 	ASSERT_EQ(EV_DoFloor(level.TaggedLine(2), floorRaise24), 1);
 	EXPECT_EQ(level.RunUntilFree(level.Sector(1)), 25);
-	EXPECT_EQ(SectorSounds(1), (timeline_t{{1, SND_STNMOV},
-	                                       {9, SND_STNMOV},
-	                                       {17, SND_STNMOV},
-	                                       {25, SND_STNMOV},
-	                                       {25, SND_PSTOP}}));
+	EXPECT_EQ(SectorSounds(1),
+	          (timeline_t{{1, SND_STNMOV}, {9, SND_STNMOV}, {17, SND_STNMOV}, {25, SND_STNMOV}, {25, SND_PSTOP}}));
 }
 
 // ---- stairs
@@ -903,7 +900,9 @@ TEST_F(MovingSectorTest, DownWaitUpLiftsRunTheirCycle) {
 	};
 	// room 1 at 64 between floors 0 and 32
 	const liftCase_t cases[] = {
-	    {"down, wait 3 s, up", platDownWaitUp, {{0, SND_PSTART}, {17, SND_PSTOP}, {122, SND_PSTART}, {139, SND_PSTOP}},
+	    {"down, wait 3 s, up",
+	     platDownWaitUp,
+	     {{0, SND_PSTART}, {17, SND_PSTOP}, {122, SND_PSTART}, {139, SND_PSTOP}},
 	     139},
 	    {"blazing", platBlazeDownWaitUp, {{0, SND_PSTART}, {9, SND_PSTOP}, {114, SND_PSTART}, {123, SND_PSTOP}}, 123},
 	};
