@@ -1,7 +1,9 @@
 // The classic simulation's speed: each map runs for a minute of game time (2100 tics) after its set-up, and the
 // counter "x35" says how many times faster than the 35 tics a second the game needs that was. Our own generated
 // map always runs; every map of the data file named by CLASSIC_DATA_FILE (any free classic data set) runs too
-// when the variable is set.
+// when the variable is set, once quiet and once with every monster awake; and its busiest map (the most things)
+// once more with everything going ("data-busiest"): monsters hunting, the player walking, firing and using by
+// script, and the special lines set off in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/ClassicPlay.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 #include "tests/support/TestCommon.h"
@@ -121,6 +124,45 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 	state.counters["kills"] = g->players[0].killCount;
 }
 
+// The busiest map with everything going, through the same script as the data-set play test.
+void RunAwake(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& marker) {
+	static bool started = false;
+	if (!started) {
+		started = true;
+		kuTestStartServices();
+	}
+	kuClassicHarness harness;
+	kuTestInstance instance;
+	harness.WriteBaseFile("BENCH.WAD", bytes);
+	const char* names[] = {"BENCH.WAD", nullptr};
+	kuClassicPlay play;
+	try {
+		W_InitMultipleFiles(names);
+		R_InitData();
+		g->gameMode = marker[0] == 'M' ? GM_COMMERCIAL : GM_REGISTERED;
+		P_Init();
+		play.Start(marker);
+	} catch (const kuClassicError& e) {
+		state.SkipWithError(e.GetError());
+		return;
+	}
+	const int thinkers = play.Thinkers();
+	for (auto _ : state) {
+		try {
+			for (int i = 0; i < MINUTE; i++) {
+				play.Tic();
+			}
+		} catch (const kuClassicError& e) {
+			state.SkipWithError(e.GetError());
+			return;
+		}
+	}
+	state.counters["x35"] = benchmark::Counter((double)state.iterations() * MINUTE / 35, benchmark::Counter::kIsRate);
+	state.counters["thinkers"] = thinkers;
+	state.counters["awake"] = play.Awake();
+	state.counters["kills"] = g->players[0].killCount;
+}
+
 const int registered = [] {
 	static const std::vector<uint8_t> own = OwnMap();
 	benchmark::RegisterBenchmark("ClassicMinute/own/E1M1", [](benchmark::State& s) { RunMap(s, own, "E1M1"); })
@@ -144,6 +186,13 @@ const int registered = [] {
 			    ->Unit(benchmark::kMillisecond);
 			benchmark::RegisterBenchmark(("ClassicMinute/data-awake/" + marker).c_str(),
 			                             [marker](benchmark::State& s) { RunMap(s, data, marker, true, true); })
+			    ->Iterations(1)
+			    ->Unit(benchmark::kMillisecond);
+		}
+		const std::string busiest = kuClassicPlay::BusiestMap(data);
+		if (!busiest.empty()) {
+			benchmark::RegisterBenchmark(("ClassicMinute/data-busiest/" + busiest).c_str(),
+			                             [busiest](benchmark::State& s) { RunAwake(s, data, busiest); })
 			    ->Iterations(1)
 			    ->Unit(benchmark::kMillisecond);
 		}

@@ -19,6 +19,7 @@
 #include "classic/p_maputl.h"
 #include "classic/p_mobj.h"
 #include "classic/p_movers.h"
+#include "classic/p_specials.h"
 #include "classic/p_tick.h"
 #include "classic/r_defs.h"
 #include "classic/st_lib.h"
@@ -626,6 +627,17 @@ struct Globals {
 	// cleared at level set-up, saved with the thinkers
 	ceiling_t* activeCeilings[MAXCEILINGS];
 	plat_t* activePlats[MAXPLATS];
+
+	// --- line specials: animated pictures, switch pairs, pressed buttons, scrolling walls, level timer
+	picanim_t picAnims[MAXANIMS];
+	picanim_t* picAnimEnd;                // one past the last cycle
+	int switchTextures[MAXSWITCHES * 2];  // the two pictures of each pair, then -1
+	int switchCount;                      // pairs
+	button_t buttonSlots[MAXBUTTONS];
+	line_s* scrollingLines[MAXLINEANIMS];
+	int16_t scrollingLineCount;
+	int levelTimerOn;
+	int levelTimeLeft;  // tics
 };
 
 // The selected instance's block; null when none is selected.
