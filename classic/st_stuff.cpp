@@ -105,7 +105,11 @@ void CreateWidgets() {
 }
 
 void CalcPainOffset() {
-	const int health = g->statusPlayer->health > 100 ? 100 : g->statusPlayer->health;
+	// a body's health may be read from a demo's inventory block: below 0 there is no pain row to show
+	int health = g->statusPlayer->health > 100 ? 100 : g->statusPlayer->health;
+	if (health < 0) {
+		health = 0;
+	}
 	if (health != g->painHealth) {
 		g->painHealth = health;
 		g->painOffset = 8 * ((5 * (100 - health)) / 101);

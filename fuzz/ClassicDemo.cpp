@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	    {"S_END", {}},
 	    {"COLORMAP", std::vector<uint8_t>(256 * 34, 1)},
 	};
+	lumps.insert(lumps.end(), KuFuzzScreenLumps().begin(), KuFuzzScreenLumps().end());
 	for (auto& lump : Room()) {
 		lumps.push_back(lump);
 	}

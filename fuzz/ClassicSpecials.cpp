@@ -18,44 +18,6 @@
 #include "fuzz/support/ClassicData.h"
 #include "fuzz/support/Fuzz.h"
 
-namespace {
-
-// The status bar's and heads-up font's pictures, which level set-up loads.
-void AddScreenPictures(kuFuzzLumps& lumps) {
-	std::vector<std::string> names;
-	for (int c = 33; c <= 95; c++) {
-		names.push_back("STCFN0" + std::to_string(c));
-	}
-	for (int i = 0; i < 10; i++) {
-		names.push_back("STTNUM" + std::to_string(i));
-		names.push_back("STYSNUM" + std::to_string(i));
-	}
-	for (int i = 0; i < 6; i++) {
-		names.push_back("STKEYS" + std::to_string(i));
-		names.push_back("STGNUM" + std::to_string(i + 2));
-	}
-	for (int i = 0; i < 4; i++) {
-		names.push_back("STFB" + std::to_string(i));
-	}
-	for (int j = 0; j < 5; j++) {
-		const std::string n = std::to_string(j);
-		for (const char* form :
-		     {"STFST#0", "STFST#1", "STFST#2", "STFTR#0", "STFTL#0", "STFOUCH#", "STFEVL#", "STFKILL#"}) {
-			std::string name = form;
-			name.replace(name.find('#'), 1, n);
-			names.push_back(name);
-		}
-	}
-	for (const char* name : {"STTPRCNT", "STTMINUS", "STARMS", "STFGOD0", "STFDEAD0", "STBAR"}) {
-		names.push_back(name);
-	}
-	for (const std::string& name : names) {
-		lumps.push_back({name, KuFuzzPatch()});
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	static const std::string path = KuClassicFuzzSetUp("specials");
@@ -74,14 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	    {"S_START", {}},
 	    {"S_END", {}},
 	    {"COLORMAP", std::vector<uint8_t>(256, 1)},
-	    {"PLAYPAL", std::vector<uint8_t>(14 * 768, 0)},  // the player's view reads it
 	    {"E1M1", {}},
 	};
-	static kuFuzzLumps pictures;
-	if (pictures.empty()) {
-		AddScreenPictures(pictures);
-	}
-	lumps.insert(lumps.end() - 1, pictures.begin(), pictures.end());
+	lumps.insert(lumps.end() - 1, KuFuzzScreenLumps().begin(), KuFuzzScreenLumps().end());
 	size_t at = 20;
 	for (int i = 0; i < 10; i++) {
 		size_t length = data[2 * i] | data[2 * i + 1] << 8;

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	    {"COLORMAP", std::vector<uint8_t>(34 * 256, 1)},
 	    {"E1M1", {}},
 	};
+	lumps.insert(lumps.end() - 1, KuFuzzScreenLumps().begin(), KuFuzzScreenLumps().end());
 	size_t at = 20;
 	for (int i = 0; i < 10; i++) {
 		size_t length = data[2 * i] | data[2 * i + 1] << 8;

@@ -121,4 +121,45 @@ inline std::vector<uint8_t> KuFuzzWallTexture() {
 	return out;
 }
 
+// The status bar's and heads-up font's pictures and the palette, which level set-up loads before the map:
+// without them every input would stop there.
+inline const kuFuzzLumps& KuFuzzScreenLumps() {
+	static kuFuzzLumps lumps;
+	if (!lumps.empty()) {
+		return lumps;
+	}
+	std::vector<std::string> names;
+	for (int c = 33; c <= 95; c++) {
+		names.push_back("STCFN0" + std::to_string(c));
+	}
+	for (int i = 0; i < 10; i++) {
+		names.push_back("STTNUM" + std::to_string(i));
+		names.push_back("STYSNUM" + std::to_string(i));
+	}
+	for (int i = 0; i < 6; i++) {
+		names.push_back("STKEYS" + std::to_string(i));
+		names.push_back("STGNUM" + std::to_string(i + 2));
+	}
+	for (int i = 0; i < 4; i++) {
+		names.push_back("STFB" + std::to_string(i));
+	}
+	for (int j = 0; j < 5; j++) {
+		const std::string n = std::to_string(j);
+		for (const char* form :
+		     {"STFST#0", "STFST#1", "STFST#2", "STFTR#0", "STFTL#0", "STFOUCH#", "STFEVL#", "STFKILL#"}) {
+			std::string name = form;
+			name.replace(name.find('#'), 1, n);
+			names.push_back(name);
+		}
+	}
+	for (const char* name : {"STTPRCNT", "STTMINUS", "STARMS", "STFGOD0", "STFDEAD0", "STBAR"}) {
+		names.push_back(name);
+	}
+	for (const std::string& name : names) {
+		lumps.push_back({name, KuFuzzPatch()});
+	}
+	lumps.push_back({"PLAYPAL", std::vector<uint8_t>(14 * 768, 0)});
+	return lumps;
+}
+
 #endif
