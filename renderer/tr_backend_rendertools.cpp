@@ -1080,11 +1080,8 @@ void RB_ShowSilhouette() {
 	GL_Cull(CULL_FRONT_SIDED);
 }
 
-void RB_ShowDepthBuffer() {
-	if (!r_showDepth.GetBool()) {
-		return;
-	}
-	const int w = tr.GetWidth(), h = tr.GetHeight();
+// Pixels drawn next start at the window's lower left, over everything and untinted; the matrices stay as they were.
+void StartWholeWindowPixels() {
 	qglPushMatrix();
 	qglLoadIdentity();
 	qglMatrixMode(GL_PROJECTION);
@@ -1099,6 +1096,14 @@ void RB_ShowDepthBuffer() {
 	qglColor3f(1, 1, 1);
 	RB_UnbindProgram();
 	globalImages->BindNull();
+}
+
+void RB_ShowDepthBuffer() {
+	if (!r_showDepth.GetBool()) {
+		return;
+	}
+	const int w = tr.GetWidth(), h = tr.GetHeight();
+	StartWholeWindowPixels();
 	std::vector<float> depth((size_t)w * h, 0.0f);
 	qglReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
 	// the float bits shown as colours
@@ -1127,20 +1132,7 @@ void RB_ShowIntensity() {
 			colors[i + 2] = (uint8_t)(2 * (m - 128));
 		}
 	}
-	qglPushMatrix();
-	qglLoadIdentity();
-	qglMatrixMode(GL_PROJECTION);
-	qglPushMatrix();
-	qglLoadIdentity();
-	qglOrtho(0, 1, 0, 1, -1, 1);
-	qglRasterPos2f(0, 0);
-	qglPopMatrix();
-	qglMatrixMode(GL_MODELVIEW);
-	qglPopMatrix();
-	GL_State(GLST_DEPTHFUNC_ALWAYS);
-	qglColor3f(1, 1, 1);
-	RB_UnbindProgram();
-	globalImages->BindNull();
+	StartWholeWindowPixels();
 	qglDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, colors.data());
 	GL_State(0);
 }
