@@ -1,12 +1,10 @@
 // The plane step every mover uses, moving floors and stairs.
 
-#include <cstring>
-
 #include "classic/Globals.h"
 #include "classic/p_map.h"
 #include "classic/p_movers.h"
+#include "classic/p_sectormover.h"
 #include "classic/s_sound.h"
-#include "classic/z_zone.h"
 #include "kulib/Lib.h"
 
 namespace {
@@ -15,13 +13,7 @@ const int SFX_PSTOP = 19;
 const int SFX_STNMOV = 22;
 
 floormove_t* NewFloor(sector_t* sec) {
-	floormove_t* floor = (floormove_t*)Z_Malloc(sizeof(*floor), ZTAG_LEVEL, nullptr);
-	memset(floor, 0, sizeof(*floor));
-	P_AddThinker(&floor->thinker);
-	sec->specialData = floor;
-	floor->thinker.function = T_MoveFloor;
-	floor->sector = sec;
-	return floor;
+	return P_NewSectorMover<floormove_t>(sec, T_MoveFloor);
 }
 
 // The plane stops at dest unless that squeezes something, then it stays where it was.
