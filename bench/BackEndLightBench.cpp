@@ -21,6 +21,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
+#include "renderer/tests/ViewSetup.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/TestCommon.h"
 
@@ -67,16 +68,6 @@ bool StartRenderer() {
 		up = renderSystem->IsOpenGLRunning();
 	}
 	return up;
-}
-
-kuScreenRect FullRect() {
-	kuScreenRect r;
-	r.x1 = r.y1 = 0;
-	r.x2 = WIDTH - 1;
-	r.y2 = HEIGHT - 1;
-	r.zmin = 0.0f;
-	r.zmax = 1.0f;
-	return r;
 }
 
 // Tiles in a grid on z = 0 seen from above, each with a shadow volume of a smaller square at z = 50.
@@ -151,13 +142,13 @@ struct scene_t {
 			t.vertexHandle = vertexCache.AllocStaticVertex(&verts[i * 4], 4 * sizeof(kuDrawVert));
 			t.entitySpace = &world;
 			t.material = tile;
-			t.scissor = FullRect();
+			t.scissor = FullScreenRect(WIDTH, HEIGHT);
 			drawSurf_t& s = shadows[i];
 			s.indexCount = 36;
 			s.indexHandle = sib;
 			s.shadowVertexHandle = vertexCache.AllocStaticVertex(&shadowVerts[i * 8], 8 * sizeof(shadowVert_t));
 			s.entitySpace = &world;
-			s.scissor = FullRect();
+			s.scissor = FullScreenRect(WIDTH, HEIGHT);
 			s.lightChainNext = i + 1 < surfaces ? &shadows[i + 1] : nullptr;
 		}
 		lit = tiles;
@@ -176,7 +167,7 @@ struct scene_t {
 		lights.assign(numLights, viewLight_t{});
 		for (int l = 0; l < numLights; l++) {
 			viewLight_t& light = lights[l];
-			light.scissorRect = FullRect();
+			light.scissorRect = FullScreenRect(WIDTH, HEIGHT);
 			light.lightShader = lightShader;
 			light.shaderRegisters = regs.data();
 			light.falloffImage = globalImages->whiteImage;
@@ -191,8 +182,8 @@ struct scene_t {
 		memset(&view, 0, sizeof(view));
 		view.viewParms.vieworg = kuVec3(0, 0, 300);
 		view.worldSpaceEntity = world;
-		view.viewportRect = FullRect();
-		view.viewScissor = FullRect();
+		view.viewportRect = FullScreenRect(WIDTH, HEIGHT);
+		view.viewScissor = FullScreenRect(WIDTH, HEIGHT);
 		view.surfaceList = list.data();
 		view.surfaceCount = surfaces;
 		view.lightList = lights.data();

@@ -1,11 +1,9 @@
 // Ceilings and crushers, and the list that lets them be stopped and restarted by tag.
 
-#include <cstring>
-
 #include "classic/Globals.h"
 #include "classic/p_movers.h"
+#include "classic/p_sectormover.h"
 #include "classic/s_sound.h"
-#include "classic/z_zone.h"
 
 namespace {
 
@@ -25,12 +23,7 @@ int EV_DoCeiling(line_s* line, ceiling_e type) {
 			continue;
 		}
 		started = 1;
-		ceiling_t* ceiling = (ceiling_t*)Z_Malloc(sizeof(*ceiling), ZTAG_LEVEL, nullptr);
-		memset(ceiling, 0, sizeof(*ceiling));
-		P_AddThinker(&ceiling->thinker);
-		sec->specialData = ceiling;
-		ceiling->thinker.function = T_MoveCeiling;
-		ceiling->sector = sec;
+		ceiling_t* ceiling = P_NewSectorMover<ceiling_t>(sec, T_MoveCeiling);
 		ceiling->speed = CEILSPEED;
 		switch (type) {
 			case ceilingFastCrushAndRaise:

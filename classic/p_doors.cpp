@@ -1,11 +1,9 @@
 // Doors: tagged, locked and manual ones, and the timed doors of level start.
 
-#include <cstring>
-
 #include "classic/Globals.h"
 #include "classic/p_movers.h"
+#include "classic/p_sectormover.h"
 #include "classic/s_sound.h"
-#include "classic/z_zone.h"
 
 namespace {
 
@@ -24,12 +22,7 @@ const int CLOSE_WAIT = 30 * TICRATE;
 const int RAISE_WAIT = 5 * 60 * TICRATE;
 
 vldoor_t* NewDoor(sector_t* sec) {
-	vldoor_t* door = (vldoor_t*)Z_Malloc(sizeof(*door), ZTAG_LEVEL, nullptr);
-	memset(door, 0, sizeof(*door));
-	P_AddThinker(&door->thinker);
-	sec->specialData = door;
-	door->thinker.function = T_VerticalDoor;
-	door->sector = sec;
+	vldoor_t* door = P_NewSectorMover<vldoor_t>(sec, T_VerticalDoor);
 	door->speed = VDOORSPEED;
 	door->topWait = VDOORWAIT;
 	return door;

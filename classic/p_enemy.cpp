@@ -498,14 +498,27 @@ void A_FaceTarget(void* object, void*) {
 	}
 }
 
+namespace {
+
+// The attacker turned to its target, or null when it has none and the attack is called off.
+mobj_t* FacingAttacker(void* object) {
+	mobj_t* actor = Mobj(object);
+	if (!actor->target) {
+		return nullptr;
+	}
+	A_FaceTarget(actor, nullptr);
+	return actor;
+}
+
+}  // namespace
+
 // --- hitscan attacks
 
 void A_PosAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	const angle32_t angle = actor->angle;
 	const fixed16_t slope = P_AimLineAttack(actor, angle, MISSILERANGE);
 	S_StartSound(actor, snd_pistol);
@@ -576,20 +589,18 @@ void A_SpidRefire(void* object, void*) {
 // --- melee and missile attacks
 
 void A_BspiAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	P_SpawnMissile(actor, actor->target, MT_ARACHNIDPLASMA);
 }
 
 void A_TroopAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	if (Melee(actor, snd_claw, [] { return ((P_Random() % 8) + 1) * 3; })) {
 		return;
 	}
@@ -597,20 +608,18 @@ void A_TroopAttack(void* object, void*) {
 }
 
 void A_SargAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	Melee(actor, 0, [] { return ((P_Random() % 10) + 1) * 4; });
 }
 
 void A_HeadAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	if (Melee(actor, 0, [] { return ((P_Random() % 6) + 1) * 10; })) {
 		return;
 	}
@@ -618,11 +627,10 @@ void A_HeadAttack(void* object, void*) {
 }
 
 void A_CyberAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	P_SpawnMissile(actor, actor->target, MT_ROCKET);
 }
 
@@ -638,11 +646,10 @@ void A_BruisAttack(void* object, void*) {
 }
 
 void A_SkelMissile(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	actor->z += 16 * FRACUNIT;
 	mobj_t* mo = P_SpawnMissile(actor, actor->target, MT_BONEMISSILE);
 	actor->z -= 16 * FRACUNIT;
@@ -652,20 +659,18 @@ void A_SkelMissile(void* object, void*) {
 }
 
 void A_SkelWhoosh(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	S_StartSound(actor, snd_skeswg);
 }
 
 void A_SkelFist(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	if (P_CheckMeleeRange(actor)) {
 		const int damage = ((P_Random() % 10) + 1) * 6;
 		S_StartSound(actor, snd_skepch);
@@ -674,21 +679,19 @@ void A_SkelFist(void* object, void*) {
 }
 
 void A_FatRaise(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	S_StartSound(actor, snd_manatk);
 }
 
 // The bloater's three volleys aim at the target; without one there is nothing to aim at.
 void A_FatAttack1(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	actor->angle += FATSPREAD;
 	P_SpawnMissile(actor, actor->target, MT_BLOATERSHOT);
 	mobj_t* mo = P_SpawnMissile(actor, actor->target, MT_BLOATERSHOT);
@@ -697,11 +700,10 @@ void A_FatAttack1(void* object, void*) {
 }
 
 void A_FatAttack2(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	actor->angle -= FATSPREAD;
 	P_SpawnMissile(actor, actor->target, MT_BLOATERSHOT);
 	mobj_t* mo = P_SpawnMissile(actor, actor->target, MT_BLOATERSHOT);
@@ -710,11 +712,10 @@ void A_FatAttack2(void* object, void*) {
 }
 
 void A_FatAttack3(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	mobj_t* mo = P_SpawnMissile(actor, actor->target, MT_BLOATERSHOT);
 	mo->angle -= FATSPREAD / 2;
 	SetMomentumFromAngle(mo);
@@ -772,11 +773,10 @@ void A_PainShootSkull(mobj_t* actor, angle32_t angle) {
 }
 
 void A_PainAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	A_PainShootSkull(actor, actor->angle);
 }
 
@@ -874,11 +874,10 @@ void A_Fire(void* object, void*) {
 }
 
 void A_VileTarget(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	mobj_t* fog = P_SpawnMobj(actor->target->x, actor->target->y, actor->target->z, MT_RAISERFIRE);
 	actor->seekTarget = fog;
 	fog->target = actor;
@@ -887,11 +886,10 @@ void A_VileTarget(void* object, void*) {
 }
 
 void A_VileAttack(void* object, void*) {
-	mobj_t* actor = Mobj(object);
-	if (!actor->target) {
+	mobj_t* actor = FacingAttacker(object);
+	if (!actor) {
 		return;
 	}
-	A_FaceTarget(actor, nullptr);
 	mobj_t* target = actor->target;
 	if (!P_CheckSight(actor, target)) {
 		return;

@@ -1,12 +1,10 @@
 // The plane step every mover uses, moving floors and stairs.
 
-#include <cstring>
-
 #include "classic/Globals.h"
 #include "classic/p_map.h"
 #include "classic/p_movers.h"
+#include "classic/p_sectormover.h"
 #include "classic/s_sound.h"
-#include "classic/z_zone.h"
 #include "kulib/Lib.h"
 
 namespace {
@@ -15,13 +13,25 @@ const int SFX_PSTOP = 19;
 const int SFX_STNMOV = 22;
 
 floormove_t* NewFloor(sector_t* sec) {
-	floormove_t* floor = (floormove_t*)Z_Malloc(sizeof(*floor), ZTAG_LEVEL, nullptr);
-	memset(floor, 0, sizeof(*floor));
-	P_AddThinker(&floor->thinker);
-	sec->specialData = floor;
-	floor->thinker.function = T_MoveFloor;
-	floor->sector = sec;
-	return floor;
+	return P_NewSectorMover<floormove_t>(sec, T_MoveFloor);
+}
+
+// The plane stops at dest unless that squeezes something, then it stays where it was.
+result_e SettleAtDest(sector_t* sector, fixed16_t& plane, fixed16_t dest, fixed16_t last, int crush) {
+	plane = dest;
+	if (P_ChangeSector(sector, crush)) {
+		plane = last;
+		P_ChangeSector(sector, crush);
+	}
+	return move_pastdest;
+}
+
+// One step of a stair: its floor rises to height.
+void NewStep(sector_t* sec, fixed16_t speed, fixed16_t height) {
+	floormove_t* floor = NewFloor(sec);
+	floor->direction = 1;
+	floor->speed = speed;
+	floor->floorDestHeight = height;
 }
 
 // The smallest lower texture on either side of the sector's two-sided lines, or false when it has none.
@@ -58,12 +68,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 		const fixed16_t last = sector->floorHeight;
 		if (direction == -1) {
 			if (sector->floorHeight - speed < dest) {
-				sector->floorHeight = dest;
-				if (P_ChangeSector(sector, crush)) {
-					sector->floorHeight = last;
-					P_ChangeSector(sector, crush);
-				}
-				return move_pastdest;
+				return SettleAtDest(sector, sector->floorHeight, dest, last, crush);
 			}
 			sector->floorHeight -= speed;
 			if (P_ChangeSector(sector, crush)) {
@@ -75,12 +80,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 		}
 		if (direction == 1) {
 			if (sector->floorHeight + speed > dest) {
-				sector->floorHeight = dest;
-				if (P_ChangeSector(sector, crush)) {
-					sector->floorHeight = last;
-					P_ChangeSector(sector, crush);
-				}
-				return move_pastdest;
+				return SettleAtDest(sector, sector->floorHeight, dest, last, crush);
 			}
 			sector->floorHeight += speed;
 			if (P_ChangeSector(sector, crush)) {
@@ -98,12 +98,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 		const fixed16_t last = sector->ceilingHeight;
 		if (direction == -1) {
 			if (sector->ceilingHeight - speed < dest) {
-				sector->ceilingHeight = dest;
-				if (P_ChangeSector(sector, crush)) {
-					sector->ceilingHeight = last;
-					P_ChangeSector(sector, crush);
-				}
-				return move_pastdest;
+				return SettleAtDest(sector, sector->ceilingHeight, dest, last, crush);
 			}
 			sector->ceilingHeight -= speed;
 			if (P_ChangeSector(sector, crush)) {
@@ -118,12 +113,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 		}
 		if (direction == 1) {
 			if (sector->ceilingHeight + speed > dest) {
-				sector->ceilingHeight = dest;
-				if (P_ChangeSector(sector, crush)) {
-					sector->ceilingHeight = last;
-					P_ChangeSector(sector, crush);
-				}
-				return move_pastdest;
+				return SettleAtDest(sector, sector->ceilingHeight, dest, last, crush);
 			}
 			// rising never squeezes anything: the check only refits what stands in the sector
 			sector->ceilingHeight += speed;
@@ -268,10 +258,7 @@ int EV_BuildStairs(line_s* line, stair_e type) {
 		}
 		started = 1;
 		fixed16_t height = sec->floorHeight + stepSize;
-		floormove_t* floor = NewFloor(sec);
-		floor->direction = 1;
-		floor->speed = speed;
-		floor->floorDestHeight = height;
+		NewStep(sec, speed, height);
 		const int16_t flat = sec->floorPic;
 		// each step is the first sector behind a line of the last step with the same flat
 		for (bool found = true; found;) {
@@ -290,10 +277,7 @@ int EV_BuildStairs(line_s* line, stair_e type) {
 					continue;  // a step already moving keeps its own motion, but the ones after rise higher
 				}
 				sec = next;
-				floor = NewFloor(sec);
-				floor->direction = 1;
-				floor->speed = speed;
-				floor->floorDestHeight = height;
+				NewStep(sec, speed, height);
 				found = true;
 				break;
 			}

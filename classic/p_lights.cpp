@@ -146,14 +146,7 @@ void EV_StartLightStrobing(line_s* line) {
 void EV_TurnTagLightsOff(line_s* line) {
 	for (int secnum = -1; (secnum = P_FindSectorFromLineTag(line, secnum)) >= 0;) {
 		sector_t* sec = &g->sectorArray[secnum];
-		int16_t darkest = sec->lightLevel;
-		for (int i = 0; i < sec->lineCount; i++) {
-			const sector_t* other = getNextSector(sec->lines[i], sec);
-			if (other != nullptr && other->lightLevel < darkest) {
-				darkest = other->lightLevel;
-			}
-		}
-		sec->lightLevel = darkest;
+		sec->lightLevel = (int16_t)P_FindMinSurroundingLight(sec, sec->lightLevel);
 	}
 }
 

@@ -1,13 +1,11 @@
 // Lifts, and the list that lets them be stopped and restarted by tag.
 
-#include <cstring>
-
 #include "classic/Globals.h"
 #include "classic/i_system.h"
 #include "classic/m_random.h"
 #include "classic/p_movers.h"
+#include "classic/p_sectormover.h"
 #include "classic/s_sound.h"
-#include "classic/z_zone.h"
 
 namespace {
 
@@ -29,13 +27,8 @@ int EV_DoPlat(line_s* line, plattype_e type, int amount) {
 			continue;
 		}
 		started = 1;
-		plat_t* plat = (plat_t*)Z_Malloc(sizeof(*plat), ZTAG_LEVEL, nullptr);
-		memset(plat, 0, sizeof(*plat));
-		P_AddThinker(&plat->thinker);
+		plat_t* plat = P_NewSectorMover<plat_t>(sec, T_PlatRaise);
 		plat->type = type;
-		plat->sector = sec;
-		sec->specialData = plat;
-		plat->thinker.function = T_PlatRaise;
 		plat->crush = 0;
 		plat->tag = line->tag;
 		switch (type) {

@@ -9,6 +9,19 @@ namespace {
 // At most this many neighbour floors are compared when looking for the next higher one.
 const int MAX_ADJOINING_SECTORS = 20;
 
+// The lowest (or highest) of start and the neighbouring sectors' values of field.
+template <typename Value, typename Field>
+Value NeighbourExtreme(sector_t* sec, Value start, Field sector_t::*field, bool lowest) {
+	Value best = start;
+	for (int i = 0; i < sec->lineCount; i++) {
+		const sector_t* other = getNextSector(sec->lines[i], sec);
+		if (other != nullptr && (lowest ? other->*field < best : other->*field > best)) {
+			best = other->*field;
+		}
+	}
+	return best;
+}
+
 }  // namespace
 
 sidedef_t* getSide(int sectorNum, int lineIndex, int side) {
@@ -34,25 +47,11 @@ sector_t* getNextSector(line_s* line, sector_t* sec) {
 }
 
 fixed16_t P_FindLowestFloorSurrounding(sector_t* sec) {
-	fixed16_t floor = sec->floorHeight;
-	for (int i = 0; i < sec->lineCount; i++) {
-		const sector_t* other = getNextSector(sec->lines[i], sec);
-		if (other != nullptr && other->floorHeight < floor) {
-			floor = other->floorHeight;
-		}
-	}
-	return floor;
+	return NeighbourExtreme(sec, sec->floorHeight, &sector_t::floorHeight, true);
 }
 
 fixed16_t P_FindHighestFloorSurrounding(sector_t* sec) {
-	fixed16_t floor = -500 * FRACUNIT;
-	for (int i = 0; i < sec->lineCount; i++) {
-		const sector_t* other = getNextSector(sec->lines[i], sec);
-		if (other != nullptr && other->floorHeight > floor) {
-			floor = other->floorHeight;
-		}
-	}
-	return floor;
+	return NeighbourExtreme<fixed16_t>(sec, -500 * FRACUNIT, &sector_t::floorHeight, false);
 }
 
 fixed16_t P_FindNextHighestFloor(sector_t* sec, int height) {
@@ -82,36 +81,15 @@ fixed16_t P_FindNextHighestFloor(sector_t* sec, int height) {
 }
 
 fixed16_t P_FindLowestCeilingSurrounding(sector_t* sec) {
-	fixed16_t height = 0x7fffffff;
-	for (int i = 0; i < sec->lineCount; i++) {
-		const sector_t* other = getNextSector(sec->lines[i], sec);
-		if (other != nullptr && other->ceilingHeight < height) {
-			height = other->ceilingHeight;
-		}
-	}
-	return height;
+	return NeighbourExtreme<fixed16_t>(sec, 0x7fffffff, &sector_t::ceilingHeight, true);
 }
 
 fixed16_t P_FindHighestCeilingSurrounding(sector_t* sec) {
-	fixed16_t height = 0;
-	for (int i = 0; i < sec->lineCount; i++) {
-		const sector_t* other = getNextSector(sec->lines[i], sec);
-		if (other != nullptr && other->ceilingHeight > height) {
-			height = other->ceilingHeight;
-		}
-	}
-	return height;
+	return NeighbourExtreme<fixed16_t>(sec, 0, &sector_t::ceilingHeight, false);
 }
 
 int P_FindMinSurroundingLight(sector_t* sector, int max) {
-	int min = max;
-	for (int i = 0; i < sector->lineCount; i++) {
-		const sector_t* other = getNextSector(sector->lines[i], sector);
-		if (other != nullptr && other->lightLevel < min) {
-			min = other->lightLevel;
-		}
-	}
-	return min;
+	return NeighbourExtreme(sector, max, &sector_t::lightLevel, true);
 }
 
 int P_FindSectorFromLineTag(line_s* line, int start) {

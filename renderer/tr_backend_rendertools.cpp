@@ -585,40 +585,48 @@ void RB_ShowLightCount() {
 	}
 }
 
+// Calls draw with the three vertices of each in-range triangle of every surface that has geometry and that
+// keep (when given) passes; one primitive batch per surface, in the surface's own space.
+template <typename DrawTriangle>
+void DrawSurfaceTriangles(drawSurf_t** drawSurfs, int numDrawSurfs, GLenum primitive, DrawTriangle draw,
+                          bool (*keep)(const drawSurf_t*) = nullptr) {
+	for (int i = 0; i < numDrawSurfs; i++) {
+		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
+		if (tri == nullptr || (keep != nullptr && !keep(drawSurfs[i]))) {
+			continue;
+		}
+		RB_SimpleSurfaceSetup(drawSurfs[i]);
+		qglBegin(primitive);
+		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
+			if (!TriangleInRange(tri, j)) {
+				continue;
+			}
+			draw(tri->verts[tri->indexes[j]], tri->verts[tri->indexes[j + 1]], tri->verts[tri->indexes[j + 2]]);
+		}
+		qglEnd();
+	}
+}
+
 void RB_ShowTexturePolarity(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	if (!r_showTexturePolarity.GetBool()) {
 		return;
 	}
 	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA);
-	for (int i = 0; i < numDrawSurfs; i++) {
-		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
-		if (tri == nullptr) {
-			continue;
+	const auto drawTriangle = [](const kuDrawVert& a, const kuDrawVert& b, const kuDrawVert& c) {
+		const kuVec2 sa = a.GetTexCoord(), sb = b.GetTexCoord(), sc = c.GetTexCoord();
+		const float d = (sb.x - sa.x) * (sc.y - sa.y) - (sb.y - sa.y) * (sc.x - sa.x);
+		if (std::fabs(d) < 0.0001f) {
+			qglColor4f(0, 0, 1, 0.5f);
+		} else if (d < 0.0f) {
+			qglColor4f(1, 0, 0, 0.5f);
+		} else {
+			qglColor4f(0, 1, 0, 0.5f);
 		}
-		RB_SimpleSurfaceSetup(drawSurfs[i]);
-		qglBegin(GL_TRIANGLES);
-		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
-			if (!TriangleInRange(tri, j)) {
-				continue;
-			}
-			const kuDrawVert& a = tri->verts[tri->indexes[j]];
-			const kuDrawVert& b = tri->verts[tri->indexes[j + 1]];
-			const kuDrawVert& c = tri->verts[tri->indexes[j + 2]];
-			const kuVec2 sa = a.GetTexCoord(), sb = b.GetTexCoord(), sc = c.GetTexCoord();
-			const float d = (sb.x - sa.x) * (sc.y - sa.y) - (sb.y - sa.y) * (sc.x - sa.x);
-			if (std::fabs(d) < 0.0001f) {
-				qglColor4f(0, 0, 1, 0.5f);
-			} else if (d < 0.0f) {
-				qglColor4f(1, 0, 0, 0.5f);
-			} else {
-				qglColor4f(0, 1, 0, 0.5f);
-			}
-			Vertex(a.xyz);
-			Vertex(b.xyz);
-			Vertex(c.xyz);
-		}
-		qglEnd();
-	}
+		Vertex(a.xyz);
+		Vertex(b.xyz);
+		Vertex(c.xyz);
+	};
+	DrawSurfaceTriangles(drawSurfs, numDrawSurfs, GL_TRIANGLES, drawTriangle);
 	GL_State(0);
 }
 
@@ -628,26 +636,14 @@ void RB_ShowTangentSpace(drawSurf_t** drawSurfs, int numDrawSurfs) {
 		return;
 	}
 	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA);
-	for (int i = 0; i < numDrawSurfs; i++) {
-		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
-		if (tri == nullptr) {
-			continue;
+	const auto drawTriangle = [mode](const kuDrawVert& a, const kuDrawVert& b, const kuDrawVert& c) {
+		for (const kuDrawVert* v : {&a, &b, &c}) {
+			const kuVec3 frame = mode == 1 ? v->GetTangent() : (mode == 2 ? Bitangent(*v) : v->GetNormal());
+			qglColor4f(frame.x * 0.5f + 0.5f, frame.y * 0.5f + 0.5f, frame.z * 0.5f + 0.5f, 0.5f);
+			Vertex(v->xyz);
 		}
-		RB_SimpleSurfaceSetup(drawSurfs[i]);
-		qglBegin(GL_TRIANGLES);
-		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
-			if (!TriangleInRange(tri, j)) {
-				continue;
-			}
-			for (int k = 0; k < 3; k++) {
-				const kuDrawVert& v = tri->verts[tri->indexes[j + k]];
-				const kuVec3 frame = mode == 1 ? v.GetTangent() : (mode == 2 ? Bitangent(v) : v.GetNormal());
-				qglColor4f(frame.x * 0.5f + 0.5f, frame.y * 0.5f + 0.5f, frame.z * 0.5f + 0.5f, 0.5f);
-				Vertex(v.xyz);
-			}
-		}
-		qglEnd();
-	}
+	};
+	DrawSurfaceTriangles(drawSurfs, numDrawSurfs, GL_TRIANGLES, drawTriangle);
 	GL_State(0);
 }
 
@@ -656,25 +652,13 @@ void RB_ShowVertexColor(drawSurf_t** drawSurfs, int numDrawSurfs) {
 		return;
 	}
 	GL_State(0);
-	for (int i = 0; i < numDrawSurfs; i++) {
-		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
-		if (tri == nullptr) {
-			continue;
+	const auto drawTriangle = [](const kuDrawVert& a, const kuDrawVert& b, const kuDrawVert& c) {
+		for (const kuDrawVert* v : {&a, &b, &c}) {
+			qglColor4ubv(v->color);
+			Vertex(v->xyz);
 		}
-		RB_SimpleSurfaceSetup(drawSurfs[i]);
-		qglBegin(GL_TRIANGLES);
-		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
-			if (!TriangleInRange(tri, j)) {
-				continue;
-			}
-			for (int k = 0; k < 3; k++) {
-				const kuDrawVert& v = tri->verts[tri->indexes[j + k]];
-				qglColor4ubv(v.color);
-				Vertex(v.xyz);
-			}
-		}
-		qglEnd();
-	}
+	};
+	DrawSurfaceTriangles(drawSurfs, numDrawSurfs, GL_TRIANGLES, drawTriangle);
 }
 
 void RB_ShowTris(drawSurf_t** drawSurfs, int numDrawSurfs) {
@@ -716,24 +700,15 @@ void RB_ShowUnsmoothedTangents(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	}
 	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA);
 	qglColor4f(0, 1, 0, 0.5f);
-	for (int i = 0; i < numDrawSurfs; i++) {
-		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
-		const kuMaterial* material = drawSurfs[i]->material;
-		if (tri == nullptr || material == nullptr || !material->UseUnsmoothedTangents()) {
-			continue;
-		}
-		RB_SimpleSurfaceSetup(drawSurfs[i]);
-		qglBegin(GL_TRIANGLES);
-		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
-			if (!TriangleInRange(tri, j)) {
-				continue;
-			}
-			for (int k = 0; k < 3; k++) {
-				Vertex(tri->verts[tri->indexes[j + k]].xyz);
-			}
-		}
-		qglEnd();
-	}
+	const auto drawTriangle = [](const kuDrawVert& a, const kuDrawVert& b, const kuDrawVert& c) {
+		Vertex(a.xyz);
+		Vertex(b.xyz);
+		Vertex(c.xyz);
+	};
+	const auto keep = [](const drawSurf_t* surf) {
+		return surf->material != nullptr && surf->material->UseUnsmoothedTangents();
+	};
+	DrawSurfaceTriangles(drawSurfs, numDrawSurfs, GL_TRIANGLES, drawTriangle, keep);
 	GL_State(0);
 }
 
@@ -962,40 +937,26 @@ void RB_ShowTextureVectors(drawSurf_t** drawSurfs, int numDrawSurfs) {
 		return;
 	}
 	GL_State(0);
-	for (int i = 0; i < numDrawSurfs; i++) {
-		const srfTriangles_t* tri = Geometry(drawSurfs[i]);
-		if (tri == nullptr) {
-			continue;
+	const auto drawTriangle = [length](const kuDrawVert& a, const kuDrawVert& b, const kuDrawVert& c) {
+		const kuVec3 normal = Normalized((a.xyz - b.xyz).Cross(c.xyz - b.xyz));
+		const kuVec3 center = (a.xyz + b.xyz + c.xyz) * (1.0f / 3.0f) + normal * 0.1f;
+		const kuVec3 d1 = b.xyz - a.xyz, d2 = c.xyz - a.xyz;
+		const kuVec2 st1 = b.GetTexCoord() - a.GetTexCoord(), st2 = c.GetTexCoord() - a.GetTexCoord();
+		const float area = st1.x * st2.y - st1.y * st2.x;
+		if (area == 0.0f) {
+			return;
 		}
-		RB_SimpleSurfaceSetup(drawSurfs[i]);
-		qglBegin(GL_LINES);
-		for (int j = 0; j + 2 < tri->numIndexes; j += 3) {
-			if (!TriangleInRange(tri, j)) {
-				continue;
-			}
-			const kuDrawVert& a = tri->verts[tri->indexes[j]];
-			const kuDrawVert& b = tri->verts[tri->indexes[j + 1]];
-			const kuDrawVert& c = tri->verts[tri->indexes[j + 2]];
-			const kuVec3 normal = Normalized((a.xyz - b.xyz).Cross(c.xyz - b.xyz));
-			const kuVec3 center = (a.xyz + b.xyz + c.xyz) * (1.0f / 3.0f) + normal * 0.1f;
-			const kuVec3 d1 = b.xyz - a.xyz, d2 = c.xyz - a.xyz;
-			const kuVec2 st1 = b.GetTexCoord() - a.GetTexCoord(), st2 = c.GetTexCoord() - a.GetTexCoord();
-			const float area = st1.x * st2.y - st1.y * st2.x;
-			if (area == 0.0f) {
-				continue;
-			}
-			const float inv = 1.0f / area;
-			const kuVec3 s = Normalized((d1 * st2.y - d2 * st1.y) * inv);
-			const kuVec3 t = Normalized((d2 * st1.x - d1 * st2.x) * inv);
-			qglColor3f(1, 0, 0);
-			Vertex(center);
-			Vertex(center + s * length);
-			qglColor3f(0, 1, 0);
-			Vertex(center);
-			Vertex(center + t * length);
-		}
-		qglEnd();
-	}
+		const float inv = 1.0f / area;
+		const kuVec3 s = Normalized((d1 * st2.y - d2 * st1.y) * inv);
+		const kuVec3 t = Normalized((d2 * st1.x - d1 * st2.x) * inv);
+		qglColor3f(1, 0, 0);
+		Vertex(center);
+		Vertex(center + s * length);
+		qglColor3f(0, 1, 0);
+		Vertex(center);
+		Vertex(center + t * length);
+	};
+	DrawSurfaceTriangles(drawSurfs, numDrawSurfs, GL_LINES, drawTriangle);
 }
 
 void RB_ShowDominantTris(drawSurf_t** drawSurfs, int numDrawSurfs) {
@@ -1119,11 +1080,8 @@ void RB_ShowSilhouette() {
 	GL_Cull(CULL_FRONT_SIDED);
 }
 
-void RB_ShowDepthBuffer() {
-	if (!r_showDepth.GetBool()) {
-		return;
-	}
-	const int w = tr.GetWidth(), h = tr.GetHeight();
+// Pixels drawn next start at the window's lower left, over everything and untinted; the matrices stay as they were.
+void StartWholeWindowPixels() {
 	qglPushMatrix();
 	qglLoadIdentity();
 	qglMatrixMode(GL_PROJECTION);
@@ -1138,6 +1096,14 @@ void RB_ShowDepthBuffer() {
 	qglColor3f(1, 1, 1);
 	RB_UnbindProgram();
 	globalImages->BindNull();
+}
+
+void RB_ShowDepthBuffer() {
+	if (!r_showDepth.GetBool()) {
+		return;
+	}
+	const int w = tr.GetWidth(), h = tr.GetHeight();
+	StartWholeWindowPixels();
 	std::vector<float> depth((size_t)w * h, 0.0f);
 	qglReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
 	// the float bits shown as colours
@@ -1166,20 +1132,7 @@ void RB_ShowIntensity() {
 			colors[i + 2] = (uint8_t)(2 * (m - 128));
 		}
 	}
-	qglPushMatrix();
-	qglLoadIdentity();
-	qglMatrixMode(GL_PROJECTION);
-	qglPushMatrix();
-	qglLoadIdentity();
-	qglOrtho(0, 1, 0, 1, -1, 1);
-	qglRasterPos2f(0, 0);
-	qglPopMatrix();
-	qglMatrixMode(GL_MODELVIEW);
-	qglPopMatrix();
-	GL_State(GLST_DEPTHFUNC_ALWAYS);
-	qglColor3f(1, 1, 1);
-	RB_UnbindProgram();
-	globalImages->BindNull();
+	StartWholeWindowPixels();
 	qglDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, colors.data());
 	GL_State(0);
 }

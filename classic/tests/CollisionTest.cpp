@@ -14,6 +14,7 @@
 #include "classic/p_sight.h"
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/LevelSetup.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 
@@ -27,26 +28,13 @@ protected:
 	void Load(kuWadWriter::map_t map) {
 		kuWadWriter wad = kuWadWriter::StartupData();
 		wad.AddMap("E1M1", map);
-		harness.WriteBaseFile("M.WAD", wad.Bytes());
-		const char* names[] = {"M.WAD", nullptr};
-		W_InitMultipleFiles(names);
-		R_InitData();
+		kuUseDataFile(harness, wad);
 		g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 		P_SetupLevel(1, 1, 1, g->gameSkill);
 	}
 	void Load(int rooms = 2) { Load(kuWadWriter::Rooms(rooms)); }
 	mobj_t* Spawn(mobjtype_t type, int x, int y, fixed16_t z = SPAWN_ON_FLOOR) {
 		return P_SpawnMobj(x * U, y * U, z, type);
-	}
-	// The two-sided line between room k - 1 and room k.
-	static int JoinIndex(const kuWadWriter::map_t& map, int k) {
-		int seen = 0;
-		for (size_t i = 0; i < map.lines.size(); i++) {
-			if ((map.lines[i].flags & 4) && ++seen == k) {
-				return (int)i;
-			}
-		}
-		return -1;
 	}
 	int Health(const mobj_t* mo) const { return mo->health; }
 
@@ -112,7 +100,7 @@ TEST_F(CollisionTest, BlockingLinesStopWalkersMonstersOrNeither) {
 	for (const lineCase_t& c : cases) {
 		SCOPED_TRACE(c.what);
 		kuWadWriter::map_t map = kuWadWriter::Rooms(2);
-		map.lines[JoinIndex(map, 1)].flags |= c.lineFlags;
+		map.lines[kuWadWriter::JoinIndex(map, 1)].flags |= c.lineFlags;
 		Load(map);
 		mobj_t* mo = Spawn(c.missile ? MT_IMPBALL : MT_PLAYER, 236, 128, c.missile ? 20 * U : SPAWN_ON_FLOOR);
 		if (c.player) {
@@ -213,12 +201,12 @@ TEST_F(CollisionTest, APlayerSlidesAlongAWallAndStopsInACorner) {
 
 TEST_F(CollisionTest, ABoxTouchingSpecialLinesRecordsTheFirstEight) {
 	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
-	map.lines[JoinIndex(map, 1)].special = 1;
+	map.lines[kuWadWriter::JoinIndex(map, 1)].special = 1;
 	Load(map);
 	mobj_t* mo = Spawn(MT_IMP, 230, 128);
 	ASSERT_EQ(P_CheckPosition(mo, 250 * U, 128 * U), 1);
 	ASSERT_EQ(g->crossedSpecialCount, 1);
-	EXPECT_EQ(g->crossedSpecials[0] - g->lineArray, JoinIndex(map, 1));
+	EXPECT_EQ(g->crossedSpecials[0] - g->lineArray, kuWadWriter::JoinIndex(map, 1));
 	EXPECT_EQ(P_CheckPosition(mo, 200 * U, 128 * U), 1);
 	EXPECT_EQ(g->crossedSpecialCount, 0) << "out of reach of the line";
 
@@ -420,7 +408,7 @@ TEST_F(CollisionTest, SightFollowsTheRejectTableOpeningsAndClosedSectors) {
 TEST_F(CollisionTest, ATwoSidedFlagWithoutABackSideIsAWall) {
 	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
 	Load(map);
-	line_s* join = &g->lineArray[JoinIndex(map, 1)];
+	line_s* join = &g->lineArray[kuWadWriter::JoinIndex(map, 1)];
 	join->backSector = nullptr;
 	join->sideNum[1] = -1;
 	for (int i = 0; i < g->segCount; i++) {

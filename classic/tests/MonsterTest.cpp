@@ -20,23 +20,13 @@
 #include "classic/r_data.h"
 #include "classic/r_view.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/LevelSetup.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 
 namespace {
 
 const fixed16_t U = FRACUNIT;
-
-// The two-sided line between room k - 1 and room k.
-int JoinIndex(const kuWadWriter::map_t& map, int k) {
-	int seen = 0;
-	for (size_t i = 0; i < map.lines.size(); i++) {
-		if ((map.lines[i].flags & 4) && ++seen == k) {
-			return (int)i;
-		}
-	}
-	return -1;
-}
 
 class MonsterTest : public testing::Test {
 protected:
@@ -46,10 +36,7 @@ protected:
 		for (const auto& m : maps) {
 			wad.AddMap(m.first, m.second);
 		}
-		harness.WriteBaseFile("M.WAD", wad.Bytes());
-		const char* names[] = {"M.WAD", nullptr};
-		W_InitMultipleFiles(names);
-		R_InitData();
+		kuUseDataFile(harness, wad);
 	}
 	// Sets up a written map and puts player 1 at x, y.
 	void Load(int episode, int map, int px = 128, int py = 128, int mode = GM_REGISTERED) {
@@ -65,20 +52,7 @@ protected:
 		Write({{"E1M1", map}});
 		Load(1, 1, px, py);
 	}
-	player_s* Player(int n, int x, int y) {
-		player_s* p = &g->players[n];
-		*p = player_s{};
-		p->health = 100;
-		p->readyWeapon = p->pendingWeapon = wp_pistol;
-		p->weaponOwned[wp_fist] = p->weaponOwned[wp_pistol] = 1;
-		for (int i = 0; i < NUMAMMO; i++) {
-			p->maxAmmo[i] = maxammo[i];
-		}
-		g->playerInGame[n] = 1;
-		mapthing_t start = {(int16_t)x, (int16_t)y, 0, (int16_t)(n + 1), 7};
-		P_SpawnPlayer(&start);
-		return p;
-	}
+	player_s* Player(int n, int x, int y) { return kuSpawnNewPlayer(n, x, y); }
 	mobj_t* Spawn(mobjtype_t type, int x, int y, angle32_t angle = 0) {
 		mobj_t* mo = P_SpawnMobj(x * U, y * U, SPAWN_ON_FLOOR, type);
 		mo->angle = angle;
@@ -148,7 +122,7 @@ TEST_F(MonsterTest, NoiseCrossesOneSoundBlockingLineButNotTwo) {
 	for (size_t i = 0; i < std::size(cases); i++) {
 		kuWadWriter::map_t map = kuWadWriter::Rooms(4);
 		for (int k : cases[i].blockingJoins) {
-			map.lines[JoinIndex(map, k)].flags |= 64;
+			map.lines[kuWadWriter::JoinIndex(map, k)].flags |= 64;
 		}
 		if (cases[i].closedRoom >= 0) {
 			map.sectors[cases[i].closedRoom].ceiling = 0;
@@ -308,7 +282,7 @@ TEST_F(MonsterTest, BlockedWalkersFloatUpOrUseTheLinesTheyTouched) {
 	step.sectors[1].ceiling = 256;
 	kuWadWriter::map_t door = kuWadWriter::Rooms(2);
 	door.sectors[1].ceiling = 0;
-	door.lines[JoinIndex(door, 1)].special = 1;
+	door.lines[kuWadWriter::JoinIndex(door, 1)].special = 1;
 	kuWadWriter::map_t wall = kuWadWriter::Rooms(2);
 	wall.sectors[1].ceiling = 0;
 	Write({{"E1M1", step}, {"E1M2", door}, {"E1M3", wall}});

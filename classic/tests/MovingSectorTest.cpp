@@ -23,15 +23,6 @@ typedef std::vector<std::pair<int, int>> timeline_t;  // (tic, sound) pairs
 class MovingSectorTest : public testing::Test {
 protected:
 	static kuWadWriter::map_t Rooms(int count) { return kuWadWriter::Rooms(count); }
-	static int JoinIndex(const kuWadWriter::map_t& map, int k) {
-		int seen = 0;
-		for (size_t i = 0; i < map.lines.size(); i++) {
-			if ((map.lines[i].flags & 4) && ++seen == k) {
-				return (int)i;
-			}
-		}
-		return -1;
-	}
 	static void SetHeights(kuWadWriter::map_t& map, int sector, int floor, int ceiling) {
 		map.sectors[sector].floor = (int16_t)floor;
 		map.sectors[sector].ceiling = (int16_t)ceiling;
@@ -561,7 +552,7 @@ TEST_F(MovingSectorTest, RaiseByTextureTakesTheShortestLowerTextureOfEitherSide)
 		SCOPED_TRACE(c.what);
 		kuWadWriter::map_t map = Rooms(3);
 		for (int k = 1; k <= 2; k++) {
-			const kuWadWriter::mapLine_t& join = map.lines[JoinIndex(map, k)];
+			const kuWadWriter::mapLine_t& join = map.lines[kuWadWriter::JoinIndex(map, k)];
 			map.sides[join.front].lower = c.lower[2 * (k - 1)];
 			map.sides[join.back].lower = c.lower[2 * (k - 1) + 1];
 		}
@@ -690,7 +681,7 @@ TEST_F(MovingSectorTest, AStepThatAlreadyMovesStillCountsItsHeight) {
 	for (bool room0Moving : {false, true}) {
 		SCOPED_TRACE(room0Moving ? "room 0 moving" : "room 0 still");
 		kuWadWriter::map_t map = Rooms(3);
-		const int j = JoinIndex(map, 2);
+		const int j = kuWadWriter::JoinIndex(map, 2);
 		std::swap(map.lines[j].v1, map.lines[j].v2);
 		std::swap(map.lines[j].front, map.lines[j].back);
 		for (kuWadWriter::mapSeg_t& seg : map.segs) {

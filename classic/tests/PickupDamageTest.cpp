@@ -14,6 +14,7 @@
 #include "classic/p_setup.h"
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/LevelSetup.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 
@@ -26,31 +27,14 @@ protected:
 	void SetUp() override {
 		kuWadWriter wad = kuWadWriter::StartupData();
 		wad.AddMap("E1M1", kuWadWriter::Rooms(2));
-		harness.WriteBaseFile("M.WAD", wad.Bytes());
-		const char* names[] = {"M.WAD", nullptr};
-		W_InitMultipleFiles(names);
-		R_InitData();
+		kuUseDataFile(harness, wad);
 		g->gameSkill = 2;
 		g->gameEpisode = g->gameMap = 1;  // the level's music follows the game's map
 		P_SetupLevel(1, 1, 1, g->gameSkill);
 		player = Player(0, 128, 128);
 	}
 	// A fresh player as a new game starts it: 100 health, the fist and pistol, 50 bullets.
-	player_s* Player(int n, int x, int y) {
-		player_s* p = &g->players[n];
-		*p = player_s{};
-		p->health = 100;
-		p->readyWeapon = p->pendingWeapon = wp_pistol;
-		p->weaponOwned[wp_fist] = p->weaponOwned[wp_pistol] = 1;
-		p->ammo[am_clip] = 50;
-		for (int i = 0; i < NUMAMMO; i++) {
-			p->maxAmmo[i] = maxammo[i];
-		}
-		g->playerInGame[n] = 1;
-		mapthing_t start = {(int16_t)x, (int16_t)y, 0, (int16_t)(n + 1), 7};
-		P_SpawnPlayer(&start);
-		return p;
-	}
+	player_s* Player(int n, int x, int y) { return kuSpawnNewPlayer(n, x, y, 50); }
 	mobj_t* Spawn(mobjtype_t type, int x = 128, int y = 128) { return P_SpawnMobj(x * U, y * U, SPAWN_ON_FLOOR, type); }
 	bool Taken(mobj_t* item) const { return item->thinker.function == ThinkRemoved(); }
 

@@ -4,17 +4,12 @@
 // Screenshots are read back from the save folder; sound goes to OpenAL Soft's
 // null output.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,17 +17,9 @@
 #include "framework/KeyInput.h"
 #include "sys/Sys.h"
 #include "sys/tests/VirtualDisplay.h"
-
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-	std::ifstream f(path, std::ios::binary);
-	std::stringstream s;
-	s << f.rdbuf();
-	return s.str();
-}
 
 // "journal.dat" as a recording would have written it: each frame's events, then the empty event ending it.
 class Journal {
@@ -165,42 +152,10 @@ protected:
 
 	// The program with its lock, saves and sound inside the test's folder; standard input empty.
 	int Run(const std::vector<std::string>& args) {
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-		const std::string outPath = dir + "/engine.out", errPath = dir + "/engine.err";
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		std::vector<std::string> words = {KU_ENGINE_EXE};
-		words.insert(words.end(), args.begin(), args.end());
-		std::vector<char*> argv;
-		for (std::string& w : words) {
-			argv.push_back(w.data());
-		}
-		argv.push_back(nullptr);
-		std::vector<std::string> env;
-		for (char** e = environ; *e != nullptr; e++) {
-			if (strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && strncmp(*e, "XDG_DATA_HOME=", 14) != 0 &&
-			    strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0) {
-				env.emplace_back(*e);
-			}
-		}
-		env.push_back("XDG_RUNTIME_DIR=" + dir);
-		env.push_back("XDG_DATA_HOME=" + dir + "/data");
-		env.push_back("ALSOFT_DRIVERS=null");
-		std::vector<char*> envp;
-		for (std::string& e : env) {
-			envp.push_back(e.data());
-		}
-		envp.push_back(nullptr);
-		pid_t pid = -1;
-		EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-		posix_spawn_file_actions_destroy(&actions);
-		int status = 0;
-		EXPECT_EQ(waitpid(pid, &status, 0), pid);
-		out = ReadAll(outPath);
-		err = ReadAll(errPath);
-		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=null"});
+		out = run.out;
+		err = run.err;
+		return run.status;
 	}
 
 	std::string dir;
@@ -238,7 +193,7 @@ TEST_F(ProgramTest, TheClassicScreenShowsLetterboxedAndReplayedKeysReachItsMenus
 	std::vector<Shot> shots;
 	for (const char* name : names) {
 		EXPECT_NE(out.find(std::string("Wrote ") + name), std::string::npos) << name << "\n" << out;
-		shots.emplace_back(ReadAll(SaveBase() + "/" + name));
+		shots.emplace_back(kuReadWholeFile(SaveBase() + "/" + name));
 		ASSERT_TRUE(shots.back().Valid(WIDTH, HEIGHT)) << name;
 	}
 

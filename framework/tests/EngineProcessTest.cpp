@@ -2,38 +2,21 @@
 // of the command line against the configuration files, the log file, the
 // recoverable and the fatal error, and what every linked folder registers.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sys/tests/VirtualDisplay.h"
-
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-	std::ifstream f(path);
-	std::stringstream s;
-	s << f.rdbuf();
-	return s.str();
-}
-
-struct EngineRun {
-	int status = -1;
-	std::string out;
-	std::string err;
-};
+using EngineRun = kuProgramRun;
 
 // The engine opens its window on a virtual display of the suite's own.
 kuVirtualDisplay display;
@@ -72,42 +55,7 @@ protected:
 
 	// Standard input from the file, or empty.
 	EngineRun Spawn(const char* exe, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-		const std::string out = dir + "/engine.out", err = dir + "/engine.err";
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		std::vector<std::string> words = {exe};
-		words.insert(words.end(), args.begin(), args.end());
-		std::vector<char*> argv;
-		for (std::string& w : words) {
-			argv.push_back(w.data());
-		}
-		argv.push_back(nullptr);
-		std::vector<std::string> env;
-		for (char** e = environ; *e != nullptr; e++) {
-			if (strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
-				env.emplace_back(*e);
-			}
-		}
-		env.push_back("XDG_RUNTIME_DIR=" + dir);
-		env.push_back("XDG_DATA_HOME=" + dir + "/data");
-		std::vector<char*> envp;
-		for (std::string& e : env) {
-			envp.push_back(e.data());
-		}
-		envp.push_back(nullptr);
-		pid_t pid = -1;
-		EngineRun run;
-		EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-		posix_spawn_file_actions_destroy(&actions);
-		int status = 0;
-		EXPECT_EQ(waitpid(pid, &status, 0), pid);
-		run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		run.out = ReadAll(out);
-		run.err = ReadAll(err);
-		return run;
+		return kuRunProgram(dir, exe, args, input);
 	}
 };
 
@@ -169,7 +117,7 @@ TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
 TEST_F(EngineProcessTest, LogFileHoldsTheRunFromItsOpeningLine) {
 	const EngineRun run = Engine({"+set", "logFile", "1", "+set", "logFileName", "", "+echo", "marker_line", "+quit"});
 	EXPECT_EQ(run.status, 0) << run.err;
-	const std::string log = ReadAll(SaveBase() + "/vconsole.log");
+	const std::string log = kuReadWholeFile(SaveBase() + "/vconsole.log");
 	EXPECT_EQ(log.rfind("log file 'vconsole.log' opened on ", 0), 0u) << log;
 	EXPECT_NE(log.find("--- Common Initialization Complete ---\n"), std::string::npos) << log;
 	EXPECT_NE(log.find("marker_line"), std::string::npos) << log;
@@ -223,7 +171,7 @@ TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
 	            "com_showFPS", "1", "+wait", "5", "+screenshot", "frame.tga", "+quit"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find("Wrote frame.tga\n"), std::string::npos) << run.out;
-	const std::string tga = ReadAll(SaveBase() + "/frame.tga");
+	const std::string tga = kuReadWholeFile(SaveBase() + "/frame.tga");
 	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3);
 	EXPECT_EQ((unsigned char)tga[16], 24);
 	// the frame-rate lines are written down the top right, light on black; rows are stored bottom first
@@ -347,7 +295,7 @@ TEST_F(EngineProcessTest, ErrorOnTheGameThreadIsHandledOnTheMainThread) {
 TEST_F(EngineProcessTest, ABindingIsWrittenToTheConfigurationAndRestoredAtTheNextStart) {
 	const EngineRun bound = Host({"ticks", "3", "+bind", "f9", "echo", "restored_binding"});
 	EXPECT_EQ(bound.status, 0) << bound.err;
-	const std::string config = ReadAll(SaveBase() + "/V3QVZConfig.cfg");
+	const std::string config = kuReadWholeFile(SaveBase() + "/V3QVZConfig.cfg");
 	EXPECT_NE(config.find("bind \"F9\" \"echo restored_binding\"\r\n"), std::string::npos) << config;
 	EXPECT_EQ(config.rfind("unbindall\r\n", 0), 0u) << config;
 

@@ -393,23 +393,6 @@ protected:
 		view.entityList = &world;
 	}
 
-	// The render system's unit cube and full-screen quad in the static cache, as a frame hands them over.
-	static void UseFixedSurfaces() {
-		struct {
-			srfTriangles_t* tri;
-			drawSurf_t* surf;
-		} fixed[] = {{tr.unitCubeTriangles, &backEnd.unitCubeSurface},
-		             {tr.unitQuadTriangles, &backEnd.unitQuadSurface}};
-		for (const auto& f : fixed) {
-			ASSERT_NE(f.tri, nullptr);
-			memset(f.surf, 0, sizeof(*f.surf));
-			f.surf->vertexHandle =
-			    vertexCache.AllocStaticVertex(f.tri->verts, f.tri->numVerts * (int)sizeof(kuDrawVert));
-			f.surf->indexHandle = vertexCache.AllocStaticIndex(f.tri->indexes, f.tri->numIndexes * 2);
-			f.surf->indexCount = f.tri->numIndexes;
-		}
-	}
-
 	void SetLightMaterial(const kuMaterial* m) {
 		SetRegisters(m, lightColor, lightRegs);
 		light.lightShader = m;
@@ -423,24 +406,7 @@ protected:
 		m->EvaluateRegisters(regs.data(), parms, globals, 0.0f, nullptr);
 	}
 
-	static kuScreenRect FullScissor() {
-		kuScreenRect r;
-		r.x1 = r.y1 = 0;
-		r.x2 = WIDTH - 1;
-		r.y2 = HEIGHT - 1;
-		r.zmin = 0.0f;
-		r.zmax = 1.0f;
-		return r;
-	}
-
-	void Draw() {
-		GL_SetDefaultState();
-		GL_Scissor(0, 0, WIDTH, HEIGHT);
-		GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
-		drawViewCommand_t cmd = {RCMD_DRAW_VIEW_3D, nullptr, &view};
-		RB_DrawView(&cmd, 0);
-		qglFinish();
-	}
+	void Draw() { DrawViewOverBlack(&view, WIDTH, HEIGHT); }
 
 	// The lit colour a floor point gets from the light straight above the centre.
 	static rgb_t Expected(float wx, float wy, const float color[4]) {
@@ -646,7 +612,7 @@ TEST_F(BackEndViewTest, ZFailVolumesArePreloadedAndDrawnTwice) {
 
 TEST_F(BackEndViewTest, TheStencilSelectLightsOnlyInsideTheLightVolume) {
 	// the render system's 0..1 cube, stretched over x and y -60..60 and z -10..90
-	UseFixedSurfaces();
+	ASSERT_TRUE(UploadFixedSurfaces());
 	light.inverseBaseLightProject = kuRenderMatrix(120, 0, 0, -60, 0, 120, 0, -60, 0, 0, 100, -10, 0, 0, 0, 1);
 
 	r_useLightStencilSelect.SetBool(true);
@@ -720,7 +686,7 @@ TEST_F(BackEndViewTest, GuiViewsSkipThePrefillAndPostProcessSurfacesSeeACopyOfTh
 }
 
 TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions) {
-	UseFixedSurfaces();
+	ASSERT_TRUE(UploadFixedSurfaces());
 	// uniform fog images: half the fog colour over every fogged pixel
 	std::vector<uint8_t> half(8 * 8 * 4, 255), full(8 * 8 * 4, 255);
 	for (size_t i = 3; i < half.size(); i += 4) {
@@ -800,7 +766,7 @@ TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions
 }
 
 TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {
-	UseFixedSurfaces();
+	ASSERT_TRUE(UploadFixedSurfaces());
 	for (int blur : {0, 2}) {
 		r_motionBlur.SetInteger(blur);
 		backEnd.counters.c_copyFrameBuffer = 0;

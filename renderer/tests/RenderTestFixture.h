@@ -18,6 +18,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/tests/ViewSetup.h"
 #include "sys/Input.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/TestCommon.h"
@@ -100,6 +101,8 @@ protected:
 	static inline bool displayUp = false;
 	static constexpr int WIDTH = 320;
 	static constexpr int HEIGHT = 240;
+
+	static kuScreenRect FullScissor() { return FullScreenRect(WIDTH, HEIGHT); }
 
 	static void SetUpTestSuite() {
 		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",

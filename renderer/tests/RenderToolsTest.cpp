@@ -274,7 +274,7 @@ protected:
 		}
 		floorMaterial = declManager->FindMaterial("textures/test/floor", false);
 		ASSERT_NE(floorMaterial, nullptr);
-		UseFixedSurfaces();
+		ASSERT_TRUE(UploadFixedSurfaces());
 		BuildView();
 		ClearAll();
 		testCommon.Clear();
@@ -308,32 +308,6 @@ protected:
 		r_debugLineWidth.SetInteger(1);
 		r_debugPolygonFilled.SetBool(true);
 		RenderTest::TearDown();
-	}
-
-	static void UseFixedSurfaces() {
-		struct {
-			srfTriangles_t* tri;
-			drawSurf_t* surf;
-		} fixed[] = {{tr.unitCubeTriangles, &backEnd.unitCubeSurface},
-		             {tr.unitQuadTriangles, &backEnd.unitQuadSurface}};
-		for (const auto& f : fixed) {
-			ASSERT_NE(f.tri, nullptr);
-			memset(f.surf, 0, sizeof(*f.surf));
-			f.surf->vertexHandle =
-			    vertexCache.AllocStaticVertex(f.tri->verts, f.tri->numVerts * (int)sizeof(kuDrawVert));
-			f.surf->indexHandle = vertexCache.AllocStaticIndex(f.tri->indexes, f.tri->numIndexes * 2);
-			f.surf->indexCount = f.tri->numIndexes;
-		}
-	}
-
-	static kuScreenRect FullScissor() {
-		kuScreenRect r;
-		r.x1 = r.y1 = 0;
-		r.x2 = WIDTH - 1;
-		r.y2 = HEIGHT - 1;
-		r.zmin = 0.0f;
-		r.zmax = 1.0f;
-		return r;
 	}
 
 	// Corners counter-clockwise in x, y seen from above (flip: the other way), at height z.
@@ -407,14 +381,7 @@ protected:
 	}
 
 	// The view drawn over a black window.
-	void Draw() {
-		GL_SetDefaultState();
-		GL_Scissor(0, 0, WIDTH, HEIGHT);
-		GL_Clear(true, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
-		drawViewCommand_t cmd = {RCMD_DRAW_VIEW_3D, nullptr, &view};
-		RB_DrawView(&cmd, 0);
-		qglFinish();
-	}
+	void Draw() { DrawViewOverBlack(&view, WIDTH, HEIGHT); }
 
 	// Pixels of a window rectangle given by its corners (inclusive) near a colour.
 	static int CountIn(int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance = 8) {

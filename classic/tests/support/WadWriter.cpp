@@ -292,6 +292,16 @@ void PutName(std::vector<uint8_t>& out, const std::string& name) {
 
 }  // namespace
 
+int kuWadWriter::JoinIndex(const map_t& map, int k) {
+	int seen = 0;
+	for (size_t i = 0; i < map.lines.size(); i++) {
+		if ((map.lines[i].flags & 4) && ++seen == k) {
+			return (int)i;
+		}
+	}
+	return -1;
+}
+
 kuWadWriter::map_t kuWadWriter::Rooms(int count) {
 	map_t map;
 	for (int k = 0; k <= count; k++) {

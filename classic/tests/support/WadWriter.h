@@ -119,6 +119,8 @@ public:
 	// lines, each room one sector (floor 0, ceiling 128, "FLOOR1", light 160, tag k + 1) and one subsector,
 	// with nodes splitting at the joins. One-sided walls show "WALLTEX".
 	static map_t Rooms(int count);
+	// The index of the two-sided line between room k - 1 and room k (k from 1), or -1 when there is none.
+	static int JoinIndex(const map_t& map, int k);
 	// A block map over the map's lines: each block lists the lines whose boxes reach into it.
 	static std::vector<int16_t> BlockMap(const map_t& map);
 	// The marker and the ten lumps.

@@ -1,0 +1,88 @@
+#ifndef TESTS_SUPPORT_PROGRAMRUN_H
+#define TESTS_SUPPORT_PROGRAMRUN_H
+
+// Runs one of our programs as its own process, the way a player starts it,
+// with the per-user folders inside a test's own folder so runs never see the
+// real user's saves, lock or configuration.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+inline std::string kuReadWholeFile(const std::string& path) {
+	std::ifstream f(path, std::ios::binary);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+// How a run ended: the exit code (128 + the signal when one ended it) and what it wrote.
+struct kuProgramRun {
+	int status = -1;
+	std::string out;
+	std::string err;
+};
+
+// exe with args; standard input from input, standard output and error into files in dir. XDG_RUNTIME_DIR is
+// dir and XDG_DATA_HOME is dir + "/data"; each "NAME=value" of extraEnv replaces what the test's own
+// environment has under that name.
+inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
+                                 const std::string& input = "/dev/null",
+                                 const std::vector<std::string>& extraEnv = {}) {
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+	const std::string outPath = dir + "/engine.out", errPath = dir + "/engine.err";
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	std::vector<std::string> words = {exe};
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char*> argv;
+	for (std::string& w : words) {
+		argv.push_back(w.data());
+	}
+	argv.push_back(nullptr);
+	std::vector<std::string> replaced = {"XDG_RUNTIME_DIR=" + dir, "XDG_DATA_HOME=" + dir + "/data"};
+	replaced.insert(replaced.end(), extraEnv.begin(), extraEnv.end());
+	std::vector<std::string> env;
+	for (char** e = environ; *e != nullptr; e++) {
+		bool keep = true;
+		for (const std::string& r : replaced) {
+			const size_t nameEnd = r.find('=');
+			if (nameEnd != std::string::npos && strncmp(*e, r.c_str(), nameEnd + 1) == 0) {
+				keep = false;
+			}
+		}
+		if (keep) {
+			env.emplace_back(*e);
+		}
+	}
+	env.insert(env.end(), replaced.begin(), replaced.end());
+	std::vector<char*> envp;
+	for (std::string& e : env) {
+		envp.push_back(e.data());
+	}
+	envp.push_back(nullptr);
+	pid_t pid = -1;
+	kuProgramRun run;
+	EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+	posix_spawn_file_actions_destroy(&actions);
+	int status = 0;
+	EXPECT_EQ(waitpid(pid, &status, 0), pid);
+	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	run.out = kuReadWholeFile(outPath);
+	run.err = kuReadWholeFile(errPath);
+	return run;
+}
+
+#endif
