@@ -42,6 +42,8 @@ const int MAXDRAWSEGS = 1280;
 const int MAXVISPLANES = 384;
 const int MAXOPENINGS = SCREENWIDTH * 64;
 const int MAXVISSPRITES = 128;
+// Spawn spots the boss brain remembers; further ones are ignored.
+const int MAX_BRAIN_TARGETS = 32;
 
 // One configurable default: an integer setting or, for the chat macros, a text setting.
 struct default_t {
@@ -253,6 +255,16 @@ struct Globals {
 	int crushChange;
 	int noFit;
 	fixed16_t bulletSlope;
+
+	// --- monsters: the noise being spread, the homing turn, the raiser's search and the boss brain's spots
+	mobj_t* soundTarget;
+	angle32_t tracerTurn;
+	mobj_t* corpseHit;
+	fixed16_t vileTryX, vileTryY;
+	mobj_t* brainTargets[MAX_BRAIN_TARGETS];
+	int brainTargetCount;
+	int brainTargetNext;
+	int brainSkipToggle;
 
 	// --- renderer view point
 	fixed16_t viewX, viewY, viewZ;
@@ -555,7 +567,7 @@ struct Globals {
 	int joyXMove, joyYMove;
 	int sendPause, sendSave;
 	int saveGameSlot;
-	char saveDescription[32];
+	char saveDescription[SAVESTRINGSIZE];
 	int maxPlayerMove;
 	int turnHeld;
 	int16_t consistency[MAXPLAYERS][BACKUPTICS];
@@ -614,6 +626,13 @@ struct Globals {
 	// cleared at level set-up, saved with the thinkers
 	ceiling_t* activeCeilings[MAXCEILINGS];
 	plat_t* activePlats[MAXPLATS];
+
+	// --- save games: the image being written or read (start, cursor, end of its room) and whether a load runs
+	byte* saveStart;
+	byte* saveCursor;
+	byte* saveEnd;
+	int saveOverrun;  // a write found no room: the image is incomplete and must not be written out
+	int loadingGame;
 };
 
 // The selected instance's block; null when none is selected.
