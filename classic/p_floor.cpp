@@ -1,15 +1,304 @@
 // The plane step every mover uses, moving floors and stairs.
 
-#include "classic/Globals.h"
-#include "classic/p_movers.h"
+#include <cstring>
 
-result_e T_MovePlane(sector_t*, fixed16_t, fixed16_t, int, int, int) {
+#include "classic/Globals.h"
+#include "classic/p_map.h"
+#include "classic/p_movers.h"
+#include "classic/s_sound.h"
+#include "classic/z_zone.h"
+#include "kulib/Lib.h"
+
+namespace {
+
+const int SFX_PSTOP = 19;
+const int SFX_STNMOV = 22;
+
+floormove_t* NewFloor(sector_t* sec) {
+	floormove_t* floor = (floormove_t*)Z_Malloc(sizeof(*floor), ZTAG_LEVEL, nullptr);
+	memset(floor, 0, sizeof(*floor));
+	P_AddThinker(&floor->thinker);
+	sec->specialData = floor;
+	floor->thinker.function = T_MoveFloor;
+	floor->sector = sec;
+	return floor;
+}
+
+// The smallest lower texture on either side of the sector's two-sided lines, or false when it has none.
+bool ShortestLowerTexture(int sectorNum, fixed16_t* height) {
+	bool found = false;
+	fixed16_t shortest = 0x7fffffff;
+	const sector_t& sec = g->sectorArray[sectorNum];
+	for (int i = 0; i < sec.lineCount; i++) {
+		if (!twoSided(sectorNum, i)) {
+			continue;
+		}
+		for (int side = 0; side < 2; side++) {
+			const sidedef_t* s = getSide(sectorNum, i, side);
+			// texture 0 counts: the lower texture of a side is never "none" here
+			if (s == nullptr || s->bottomTexture < 0 || kuNever(s->bottomTexture >= g->textureCount)) {
+				continue;
+			}
+			found = true;
+			if (g->textureHeight[s->bottomTexture] < shortest) {
+				shortest = g->textureHeight[s->bottomTexture];
+			}
+		}
+	}
+	*height = shortest;
+	return found;
+}
+
+}  // namespace
+
+// ---- the plane step
+
+result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crush, int floorOrCeiling,
+                     int direction) {
+	if (floorOrCeiling == 0) {
+		const fixed16_t last = sector->floorHeight;
+		if (direction == -1) {
+			if (sector->floorHeight - speed < dest) {
+				sector->floorHeight = dest;
+				if (P_ChangeSector(sector, crush)) {
+					sector->floorHeight = last;
+					P_ChangeSector(sector, crush);
+				}
+				return move_pastdest;
+			}
+			sector->floorHeight -= speed;
+			if (P_ChangeSector(sector, crush)) {
+				sector->floorHeight = last;
+				P_ChangeSector(sector, crush);
+				return move_crushed;
+			}
+			return move_ok;
+		}
+		if (direction == 1) {
+			if (sector->floorHeight + speed > dest) {
+				sector->floorHeight = dest;
+				if (P_ChangeSector(sector, crush)) {
+					sector->floorHeight = last;
+					P_ChangeSector(sector, crush);
+				}
+				return move_pastdest;
+			}
+			sector->floorHeight += speed;
+			if (P_ChangeSector(sector, crush)) {
+				if (crush) {
+					return move_crushed;  // a crushing floor stays up and keeps pressing
+				}
+				sector->floorHeight = last;
+				P_ChangeSector(sector, crush);
+				return move_crushed;
+			}
+		}
+		return move_ok;
+	}
+	if (floorOrCeiling == 1) {
+		const fixed16_t last = sector->ceilingHeight;
+		if (direction == -1) {
+			if (sector->ceilingHeight - speed < dest) {
+				sector->ceilingHeight = dest;
+				if (P_ChangeSector(sector, crush)) {
+					sector->ceilingHeight = last;
+					P_ChangeSector(sector, crush);
+				}
+				return move_pastdest;
+			}
+			sector->ceilingHeight -= speed;
+			if (P_ChangeSector(sector, crush)) {
+				if (crush) {
+					return move_crushed;
+				}
+				sector->ceilingHeight = last;
+				P_ChangeSector(sector, crush);
+				return move_crushed;
+			}
+			return move_ok;
+		}
+		if (direction == 1) {
+			if (sector->ceilingHeight + speed > dest) {
+				sector->ceilingHeight = dest;
+				if (P_ChangeSector(sector, crush)) {
+					sector->ceilingHeight = last;
+					P_ChangeSector(sector, crush);
+				}
+				return move_pastdest;
+			}
+			// rising never squeezes anything: the check only refits what stands in the sector
+			sector->ceilingHeight += speed;
+			P_ChangeSector(sector, crush);
+		}
+	}
 	return move_ok;
 }
-void T_MoveFloor(thinker_s*) {}
-int EV_DoFloor(line_s*, floor_e) {
-	return 0;
+
+// ---- floors
+
+void T_MoveFloor(thinker_s* thinker) {
+	floormove_t* floor = (floormove_t*)thinker;
+	sector_t* sec = floor->sector;
+	const result_e res = T_MovePlane(sec, floor->speed, floor->floorDestHeight, floor->crush, 0, floor->direction);
+	if (!(g->levelTime & 7)) {
+		S_StartSound(&sec->soundOrg, SFX_STNMOV);
+	}
+	if (res != move_pastdest) {
+		return;
+	}
+	sec->specialData = nullptr;
+	if ((floor->direction == 1 && floor->type == floorDonutRaise) ||
+	    (floor->direction == -1 && floor->type == floorLowerAndChange)) {
+		sec->special = (int16_t)floor->newSpecial;
+		sec->floorPic = floor->texture;
+	}
+	P_RemoveThinker(&floor->thinker);
+	S_StartSound(&sec->soundOrg, SFX_PSTOP);
 }
-int EV_BuildStairs(line_s*, stair_e) {
-	return 0;
+
+int EV_DoFloor(line_s* line, floor_e type) {
+	int started = 0;
+	for (int secnum = -1; (secnum = P_FindSectorFromLineTag(line, secnum)) >= 0;) {
+		sector_t* sec = &g->sectorArray[secnum];
+		if (sec->specialData != nullptr) {
+			continue;
+		}
+		fixed16_t textureRise = 0;
+		// without a two-sided line there is no lower texture to measure, and the sum would overflow
+		if (type == floorRaiseByTexture && !ShortestLowerTexture(secnum, &textureRise)) {
+			continue;
+		}
+		started = 1;
+		floormove_t* floor = NewFloor(sec);
+		floor->type = type;
+		floor->speed = FLOORSPEED;
+		switch (type) {
+		case floorLowerToHighest:
+			floor->direction = -1;
+			floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
+			break;
+		case floorLowerToLowest:
+			floor->direction = -1;
+			floor->floorDestHeight = P_FindLowestFloorSurrounding(sec);
+			break;
+		case floorTurboLower:
+			floor->direction = -1;
+			floor->speed = FLOORSPEED * 4;
+			floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
+			if (floor->floorDestHeight != sec->floorHeight) {
+				floor->floorDestHeight += 8 * FRACUNIT;
+			}
+			break;
+		case floorRaiseCrush:
+		case floorRaiseToCeiling:
+			floor->crush = type == floorRaiseCrush;
+			floor->direction = 1;
+			floor->floorDestHeight = P_FindLowestCeilingSurrounding(sec);
+			if (floor->floorDestHeight > sec->ceilingHeight) {
+				floor->floorDestHeight = sec->ceilingHeight;
+			}
+			if (type == floorRaiseCrush) {
+				floor->floorDestHeight -= 8 * FRACUNIT;
+			}
+			break;
+		case floorTurboRaiseToNext:
+		case floorRaiseToNext:
+			floor->direction = 1;
+			if (type == floorTurboRaiseToNext) {
+				floor->speed = FLOORSPEED * 4;
+			}
+			floor->floorDestHeight = P_FindNextHighestFloor(sec, sec->floorHeight);
+			break;
+		case floorRaise24:
+			floor->direction = 1;
+			floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
+			break;
+		case floorRaise512:
+			floor->direction = 1;
+			floor->floorDestHeight = sec->floorHeight + 512 * FRACUNIT;
+			break;
+		case floorRaise24AndChange:
+			floor->direction = 1;
+			floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
+			sec->floorPic = line->frontSector->floorPic;
+			sec->special = line->frontSector->special;
+			break;
+		case floorRaiseByTexture:
+			floor->direction = 1;
+			floor->floorDestHeight = sec->floorHeight + textureRise;
+			break;
+		case floorLowerAndChange:
+			floor->direction = -1;
+			floor->floorDestHeight = P_FindLowestFloorSurrounding(sec);
+			floor->texture = sec->floorPic;
+			floor->newSpecial = sec->special;
+			for (int i = 0; i < sec->lineCount; i++) {
+				if (!twoSided(secnum, i)) {
+					continue;
+				}
+				const sidedef_t* front = getSide(secnum, i, 0);
+				sector_t* other = (front != nullptr && front->sector == sec) ? getSector(secnum, i, 1)
+				                                                             : getSector(secnum, i, 0);
+				if (other != nullptr && other->floorHeight == floor->floorDestHeight) {
+					floor->texture = other->floorPic;
+					floor->newSpecial = other->special;
+					break;
+				}
+			}
+			break;
+		case floorDonutRaise:
+			// the donut sets its own floors up
+			floor->direction = 1;
+			floor->floorDestHeight = sec->floorHeight;
+			break;
+		}
+	}
+	return started;
+}
+
+// ---- stairs
+
+int EV_BuildStairs(line_s* line, stair_e type) {
+	const fixed16_t speed = type == stairsTurbo16 ? FLOORSPEED * 4 : FLOORSPEED / 4;
+	const fixed16_t stepSize = (type == stairsTurbo16 ? 16 : 8) * FRACUNIT;
+	int started = 0;
+	for (int tagged = -1; (tagged = P_FindSectorFromLineTag(line, tagged)) >= 0;) {
+		sector_t* sec = &g->sectorArray[tagged];
+		if (sec->specialData != nullptr) {
+			continue;
+		}
+		started = 1;
+		fixed16_t height = sec->floorHeight + stepSize;
+		floormove_t* floor = NewFloor(sec);
+		floor->direction = 1;
+		floor->speed = speed;
+		floor->floorDestHeight = height;
+		const int16_t flat = sec->floorPic;
+		// each step is the first sector behind a line of the last step with the same flat
+		for (bool found = true; found;) {
+			found = false;
+			for (int i = 0; i < sec->lineCount; i++) {
+				const line_s* l = sec->lines[i];
+				if (!(l->flags & ML_TWOSIDED) || l->frontSector != sec) {
+					continue;
+				}
+				sector_t* next = l->backSector;
+				if (next == nullptr || next->floorPic != flat) {
+					continue;
+				}
+				height += stepSize;
+				if (next->specialData != nullptr) {
+					continue;  // a step already moving keeps its own motion, but the ones after rise higher
+				}
+				sec = next;
+				floor = NewFloor(sec);
+				floor->direction = 1;
+				floor->speed = speed;
+				floor->floorDestHeight = height;
+				found = true;
+				break;
+			}
+		}
+	}
+	return started;
 }
