@@ -943,6 +943,13 @@ int G_DoSaveGame() {
 	}
 	char name[260];
 	P_SaveGameName(VorkLib::expansionSelected, g->saveGameSlot, name, sizeof(name));
+	const int objects = P_CountMapObjects();
+	if (objects > SAVEGAME_MAX_OBJECTS) {
+		kuLib::Warning("G_DoSaveGame: the level holds %d map objects, more than a save keeps (%d); %s was not written",
+		               objects, SAVEGAME_MAX_OBJECTS, name);
+		g->saveDescription[0] = 0;
+		return 0;
+	}
 	byte* image = g->screenPtrs[1];
 	P_SetSaveBuffer(image, image != nullptr ? SaveRoom() : 0);
 	WriteSaveHeader();
