@@ -486,9 +486,11 @@ void P_UnArchivePlayers() {
 		if (ready < 0 || ready >= NUMWEAPONS || ((pending < 0 || pending >= NUMWEAPONS) && pending != wp_nochange)) {
 			BadSave("a player holds no weapon of the game");
 		}
+		// a player's health never goes below 0, and the status bar's face and tint are picked by these
 		if (state < PST_LIVE || state > PST_REBORN || colormap < 0 || colormap > 32 ||
-		    Get32(image, offsetof(player_s, damageCount)) < 0 || Get32(image, offsetof(player_s, bonusCount)) < 0) {
-			BadSave("a player's state, colour map or screen tint is out of range");
+		    Get32(image, offsetof(player_s, health)) < 0 || Get32(image, offsetof(player_s, damageCount)) < 0 ||
+		    Get32(image, offsetof(player_s, bonusCount)) < 0) {
+			BadSave("a player's state, health, colour map or screen tint is out of range");
 		}
 		player_s& player = g->players[i];
 		memcpy((void*)&player, image, sizeof(player_s));

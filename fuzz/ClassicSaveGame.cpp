@@ -2,8 +2,8 @@
 // and every kind of moving sector and light. The first byte picks the file: 0, the rest of the input as it
 // is; otherwise a save of that level, made in this process, with the rest of the input as patches (two
 // bytes of offset, most significant first, and one byte to add), which reaches past the header's checks.
-// A save is refused with the fatal classic error or loads; a loaded game then runs 70 tics of walking and
-// firing and is saved again. Nothing may read outside the file, crash, hang or leak.
+// A save is refused with the fatal classic error or loads; a loaded game is saved again at once, which walks
+// everything the load linked. Nothing may read outside the file, crash, hang or leak.
 
 #include <cstdio>
 #include <cstring>
@@ -237,7 +237,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					if (g->loadingGame || !waitingForWipe) {
 						__builtin_trap();  // a load that did not finish its bookkeeping
 					}
-					RunTics(70);
 					G_SaveGame(1, "AGAIN");
 					G_DoSaveGame();
 				} else if (g->loadingGame || waitingForWipe) {

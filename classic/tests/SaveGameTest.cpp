@@ -618,6 +618,7 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWithAClearError) {
 	    {"a flash state below the table", [&](auto& b) { Put<int64_t>(b, l.player + 296, -1); }, "no state"},
 	    {"a ready weapon past the weapons", [&](auto& b) { Put<int32_t>(b, l.player + 116, 9); }, "no weapon"},
 	    {"a pending weapon past the weapons", [&](auto& b) { Put<int32_t>(b, l.player + 120, 11); }, "no weapon"},
+	    {"a player's health below 0", [&](auto& b) { Put<int32_t>(b, l.player + 36, -1); }, "out of range"},
 	    {"a negative red tint", [&](auto& b) { Put<int32_t>(b, l.player + 240, -100); }, "out of range"},
 	    {"a colour map past the table", [&](auto& b) { Put<int32_t>(b, l.player + 260, 33); }, "out of range"},
 	    {"a sector flat past the flats", [&](auto& b) { Put<int16_t>(b, l.world + 4, 9999); }, "names flat"},
