@@ -235,7 +235,7 @@ protected:
 		R_InitData();
 		V_Init();
 		M_LoadDefaults();
-		S_Init(15, 8);  // shots and movers start sounds
+		S_Init(15, 8);         // shots and movers start sounds
 		g->screenblocks = 11;  // a full-screen view has no border to draw behind it
 		R_SetViewSize(g->screenblocks, 0);
 		R_ExecuteSetViewSize();
@@ -694,6 +694,36 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWithAClearError) {
 	// the undamaged file still loads after all that
 	EXPECT_EQ(Load(good), "");
 	waitingForWipe = false;
+}
+
+TEST_F(SaveGameTest, TheOlderSpecialStreamHasNoFireFlickersAndEndsWithClass9) {
+	StartLevel(5);
+	std::vector<byte> room(4096);
+	P_SetSaveBuffer(room.data(), (int)room.size());
+	P_ArchiveSpecials();
+	const int length = P_SaveLength();
+	ASSERT_EQ(g->saveOverrun, 0);
+	static const std::map<int, size_t> sizes = {{2, 72}, {3, 64}, {4, 64}, {5, 72}, {6, 56}, {7, 56}, {8, 48}};
+	std::vector<int> classes;
+	size_t at = 0;
+	while (at < (size_t)length && room[at] != tc_endspecials) {
+		classes.push_back(room[at]);
+		ASSERT_TRUE(sizes.count(room[at])) << "class " << int(room[at]);
+		at = ((at + 1 + 3) & ~size_t(3)) + sizes.at(room[at]);
+	}
+	EXPECT_EQ(at, size_t(length - 1)) << "class 9 ends the stream";
+	EXPECT_EQ(classes, (std::vector<int>{tc_floor, tc_ceiling, tc_plat, tc_flash, tc_strobe, tc_glow}))
+	    << "every running special but the fire flicker, in list order";
+
+	// read back into the same level: each record comes back as a running special of its sector
+	P_SetSaveBuffer(room.data(), length);
+	P_UnArchiveSpecials();
+	EXPECT_EQ(P_SaveLength(), length);
+	int flashes = 0;
+	for (thinker_s* th = g->thinkerCap.next; th != &g->thinkerCap; th = th->next) {
+		flashes += th->function == T_LightFlash;
+	}
+	EXPECT_EQ(flashes, 2);
 }
 
 TEST_F(SaveGameTest, AMissingFileIsFatal) {
