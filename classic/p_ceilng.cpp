@@ -33,29 +33,29 @@ int EV_DoCeiling(line_s* line, ceiling_e type) {
 		ceiling->sector = sec;
 		ceiling->speed = CEILSPEED;
 		switch (type) {
-		case ceilingFastCrushAndRaise:
-		case ceilingCrushAndRaise:
-		case ceilingSilentCrushAndRaise:
-			ceiling->crush = 1;
-			ceiling->topHeight = sec->ceilingHeight;
-			ceiling->bottomHeight = sec->floorHeight + 8 * FRACUNIT;
-			ceiling->direction = -1;
-			if (type == ceilingFastCrushAndRaise) {
-				ceiling->speed = CEILSPEED * 2;
-			}
-			break;
-		case ceilingLowerToFloor8:
-		case ceilingLowerToFloor:
-			ceiling->bottomHeight = sec->floorHeight;
-			if (type == ceilingLowerToFloor8) {
-				ceiling->bottomHeight += 8 * FRACUNIT;
-			}
-			ceiling->direction = -1;
-			break;
-		case ceilingRaiseToHighest:
-			ceiling->topHeight = P_FindHighestCeilingSurrounding(sec);
-			ceiling->direction = 1;
-			break;
+			case ceilingFastCrushAndRaise:
+			case ceilingCrushAndRaise:
+			case ceilingSilentCrushAndRaise:
+				ceiling->crush = 1;
+				ceiling->topHeight = sec->ceilingHeight;
+				ceiling->bottomHeight = sec->floorHeight + 8 * FRACUNIT;
+				ceiling->direction = -1;
+				if (type == ceilingFastCrushAndRaise) {
+					ceiling->speed = CEILSPEED * 2;
+				}
+				break;
+			case ceilingLowerToFloor8:
+			case ceilingLowerToFloor:
+				ceiling->bottomHeight = sec->floorHeight;
+				if (type == ceilingLowerToFloor8) {
+					ceiling->bottomHeight += 8 * FRACUNIT;
+				}
+				ceiling->direction = -1;
+				break;
+			case ceilingRaiseToHighest:
+				ceiling->topHeight = P_FindHighestCeilingSurrounding(sec);
+				ceiling->direction = 1;
+				break;
 		}
 		ceiling->tag = sec->tag;
 		ceiling->type = type;
@@ -77,19 +77,19 @@ void T_MoveCeiling(thinker_s* thinker) {
 			return;
 		}
 		switch (ceiling->type) {
-		case ceilingRaiseToHighest:
-			P_RemoveActiveCeiling(ceiling);
-			break;
-		case ceilingSilentCrushAndRaise:
-			S_StartSound(&sec->soundOrg, SFX_PSTOP);
-			ceiling->direction = -1;
-			break;
-		case ceilingCrushAndRaise:
-		case ceilingFastCrushAndRaise:
-			ceiling->direction = -1;
-			break;
-		default:
-			break;
+			case ceilingRaiseToHighest:
+				P_RemoveActiveCeiling(ceiling);
+				break;
+			case ceilingSilentCrushAndRaise:
+				S_StartSound(&sec->soundOrg, SFX_PSTOP);
+				ceiling->direction = -1;
+				break;
+			case ceilingCrushAndRaise:
+			case ceilingFastCrushAndRaise:
+				ceiling->direction = -1;
+				break;
+			default:
+				break;
 		}
 	} else if (ceiling->direction == -1) {
 		const result_e res =
@@ -99,33 +99,33 @@ void T_MoveCeiling(thinker_s* thinker) {
 		}
 		if (res == move_pastdest) {
 			switch (ceiling->type) {
-			case ceilingSilentCrushAndRaise:
-			case ceilingCrushAndRaise:
-				if (silent) {
-					S_StartSound(&sec->soundOrg, SFX_PSTOP);
-				}
-				ceiling->speed = CEILSPEED;
-				ceiling->direction = 1;
-				break;
-			case ceilingFastCrushAndRaise:
-				ceiling->direction = 1;
-				break;
-			case ceilingLowerToFloor8:
-			case ceilingLowerToFloor:
-				P_RemoveActiveCeiling(ceiling);
-				break;
-			default:
-				break;
+				case ceilingSilentCrushAndRaise:
+				case ceilingCrushAndRaise:
+					if (silent) {
+						S_StartSound(&sec->soundOrg, SFX_PSTOP);
+					}
+					ceiling->speed = CEILSPEED;
+					ceiling->direction = 1;
+					break;
+				case ceilingFastCrushAndRaise:
+					ceiling->direction = 1;
+					break;
+				case ceilingLowerToFloor8:
+				case ceilingLowerToFloor:
+					P_RemoveActiveCeiling(ceiling);
+					break;
+				default:
+					break;
 			}
 		} else if (res == move_crushed) {
 			switch (ceiling->type) {
-			case ceilingSilentCrushAndRaise:
-			case ceilingCrushAndRaise:
-			case ceilingLowerToFloor8:
-				ceiling->speed = CEILSPEED / 8;  // slows while something is under it
-				break;
-			default:
-				break;
+				case ceilingSilentCrushAndRaise:
+				case ceilingCrushAndRaise:
+				case ceilingLowerToFloor8:
+					ceiling->speed = CEILSPEED / 8;  // slows while something is under it
+					break;
+				default:
+					break;
 			}
 		}
 	}

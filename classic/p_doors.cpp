@@ -56,37 +56,37 @@ int EV_DoDoor(line_s* line, vldoor_e type) {
 		vldoor_t* door = NewDoor(sec);
 		door->type = type;
 		switch (type) {
-		case doorBlazeClose:
-		case doorClose:
-			door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
-			door->direction = -1;
-			if (type == doorBlazeClose) {
-				door->speed = BLAZESPEED;
+			case doorBlazeClose:
+			case doorClose:
+				door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
+				door->direction = -1;
+				if (type == doorBlazeClose) {
+					door->speed = BLAZESPEED;
+				}
+				S_StartSound(&sec->soundOrg, type == doorBlazeClose ? SFX_BDCLS : SFX_DORCLS);
+				break;
+			case doorCloseWaitOpen:
+				door->topHeight = sec->ceilingHeight;
+				door->direction = -1;
+				S_StartSound(&sec->soundOrg, SFX_DORCLS);
+				break;
+			case doorBlazeRaise:
+			case doorBlazeOpen:
+			case doorRaise:
+			case doorOpen: {
+				const bool blaze = type == doorBlazeRaise || type == doorBlazeOpen;
+				door->direction = 1;
+				door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
+				if (blaze) {
+					door->speed = BLAZESPEED;
+				}
+				if (door->topHeight != sec->ceilingHeight) {
+					S_StartSound(&sec->soundOrg, blaze ? SFX_BDOPN : SFX_DOROPN);
+				}
+				break;
 			}
-			S_StartSound(&sec->soundOrg, type == doorBlazeClose ? SFX_BDCLS : SFX_DORCLS);
-			break;
-		case doorCloseWaitOpen:
-			door->topHeight = sec->ceilingHeight;
-			door->direction = -1;
-			S_StartSound(&sec->soundOrg, SFX_DORCLS);
-			break;
-		case doorBlazeRaise:
-		case doorBlazeOpen:
-		case doorRaise:
-		case doorOpen: {
-			const bool blaze = type == doorBlazeRaise || type == doorBlazeOpen;
-			door->direction = 1;
-			door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
-			if (blaze) {
-				door->speed = BLAZESPEED;
-			}
-			if (door->topHeight != sec->ceilingHeight) {
-				S_StartSound(&sec->soundOrg, blaze ? SFX_BDOPN : SFX_DOROPN);
-			}
-			break;
-		}
-		case doorRaiseIn5Min:
-			break;  // only the level start times one (P_SpawnDoorRaiseIn5Mins)
+			case doorRaiseIn5Min:
+				break;  // only the level start times one (P_SpawnDoorRaiseIn5Mins)
 		}
 	}
 	return started;
@@ -99,24 +99,24 @@ int EV_DoLockedDoor(line_s* line, vldoor_e type, mobj_t* thing) {
 	}
 	const char* missing = nullptr;
 	switch (line->special) {
-	case 99:
-	case 133:
-		if (!HasKey(player, CARD_BLUE, SKULL_BLUE)) {
-			missing = "You need a blue key to activate this object";
-		}
-		break;
-	case 134:
-	case 135:
-		if (!HasKey(player, CARD_RED, SKULL_RED)) {
-			missing = "You need a red key to activate this object";
-		}
-		break;
-	case 136:
-	case 137:
-		if (!HasKey(player, CARD_YELLOW, SKULL_YELLOW)) {
-			missing = "You need a yellow key to activate this object";
-		}
-		break;
+		case 99:
+		case 133:
+			if (!HasKey(player, CARD_BLUE, SKULL_BLUE)) {
+				missing = "You need a blue key to activate this object";
+			}
+			break;
+		case 134:
+		case 135:
+			if (!HasKey(player, CARD_RED, SKULL_RED)) {
+				missing = "You need a red key to activate this object";
+			}
+			break;
+		case 136:
+		case 137:
+			if (!HasKey(player, CARD_YELLOW, SKULL_YELLOW)) {
+				missing = "You need a yellow key to activate this object";
+			}
+			break;
 	}
 	if (missing != nullptr) {
 		player->message = missing;
@@ -133,18 +133,18 @@ void EV_VerticalDoor(line_s* line, mobj_t* thing) {
 	int card = -1, skull = -1;
 	const char* missing = nullptr;
 	switch (line->special) {
-	case 26:
-	case 32:
-		card = CARD_BLUE, skull = SKULL_BLUE, missing = "You need a blue key to open this door";
-		break;
-	case 27:
-	case 34:
-		card = CARD_YELLOW, skull = SKULL_YELLOW, missing = "You need a yellow key to open this door";
-		break;
-	case 28:
-	case 33:
-		card = CARD_RED, skull = SKULL_RED, missing = "You need a red key to open this door";
-		break;
+		case 26:
+		case 32:
+			card = CARD_BLUE, skull = SKULL_BLUE, missing = "You need a blue key to open this door";
+			break;
+		case 27:
+		case 34:
+			card = CARD_YELLOW, skull = SKULL_YELLOW, missing = "You need a yellow key to open this door";
+			break;
+		case 28:
+		case 33:
+			card = CARD_RED, skull = SKULL_RED, missing = "You need a red key to open this door";
+			break;
 	}
 	if (card >= 0) {
 		if (player == nullptr) {
@@ -167,24 +167,24 @@ void EV_VerticalDoor(line_s* line, mobj_t* thing) {
 
 	if (sec->specialData != nullptr) {
 		switch (line->special) {
-		case 1:
-		case 26:
-		case 27:
-		case 28:
-		case 117: {
-			// only a door can be turned round; another mover keeps the sector to itself
-			thinker_s* mover = (thinker_s*)sec->specialData;
-			if (mover->function != T_VerticalDoor) {
+			case 1:
+			case 26:
+			case 27:
+			case 28:
+			case 117: {
+				// only a door can be turned round; another mover keeps the sector to itself
+				thinker_s* mover = (thinker_s*)sec->specialData;
+				if (mover->function != T_VerticalDoor) {
+					return;
+				}
+				vldoor_t* door = (vldoor_t*)mover;
+				if (door->direction == -1) {
+					door->direction = 1;
+				} else if (thing->player != nullptr) {
+					door->direction = -1;  // only players close doors
+				}
 				return;
 			}
-			vldoor_t* door = (vldoor_t*)mover;
-			if (door->direction == -1) {
-				door->direction = 1;
-			} else if (thing->player != nullptr) {
-				door->direction = -1;  // only players close doors
-			}
-			return;
-		}
 		}
 	}
 
@@ -195,28 +195,28 @@ void EV_VerticalDoor(line_s* line, mobj_t* thing) {
 	vldoor_t* door = NewDoor(sec);
 	door->direction = 1;
 	switch (line->special) {
-	case 1:
-	case 26:
-	case 27:
-	case 28:
-		door->type = doorRaise;
-		break;
-	case 31:
-	case 32:
-	case 33:
-	case 34:
-		door->type = doorOpen;
-		line->special = 0;
-		break;
-	case 117:
-		door->type = doorBlazeRaise;
-		door->speed = BLAZESPEED;
-		break;
-	case 118:
-		door->type = doorBlazeOpen;
-		door->speed = BLAZESPEED;
-		line->special = 0;
-		break;
+		case 1:
+		case 26:
+		case 27:
+		case 28:
+			door->type = doorRaise;
+			break;
+		case 31:
+		case 32:
+		case 33:
+		case 34:
+			door->type = doorOpen;
+			line->special = 0;
+			break;
+		case 117:
+			door->type = doorBlazeRaise;
+			door->speed = BLAZESPEED;
+			break;
+		case 118:
+			door->type = doorBlazeOpen;
+			door->speed = BLAZESPEED;
+			line->special = 0;
+			break;
 	}
 	door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
 }
@@ -225,89 +225,89 @@ void T_VerticalDoor(thinker_s* thinker) {
 	vldoor_t* door = (vldoor_t*)thinker;
 	sector_t* sec = door->sector;
 	switch (door->direction) {
-	case 0:
-		if (--door->topCountdown != 0) {
-			break;
-		}
-		switch (door->type) {
-		case doorBlazeRaise:
-			door->direction = -1;
-			S_StartSound(&sec->soundOrg, SFX_BDCLS);
-			break;
-		case doorRaise:
-			door->direction = -1;
-			S_StartSound(&sec->soundOrg, SFX_DORCLS);
-			break;
-		case doorCloseWaitOpen:
-			door->direction = 1;
-			S_StartSound(&sec->soundOrg, SFX_DOROPN);
-			break;
-		default:
-			break;
-		}
-		break;
-	case 2:
-		if (--door->topCountdown != 0) {
-			break;
-		}
-		if (door->type == doorRaiseIn5Min) {
-			door->direction = 1;
-			door->type = doorRaise;
-			S_StartSound(&sec->soundOrg, SFX_DOROPN);
-		}
-		break;
-	case -1: {
-		const result_e res = T_MovePlane(sec, door->speed, sec->floorHeight, 0, 1, door->direction);
-		if (res == move_pastdest) {
-			switch (door->type) {
-			case doorBlazeRaise:
-			case doorBlazeClose:
-				sec->specialData = nullptr;
-				P_RemoveThinker(&door->thinker);
-				S_StartSound(&sec->soundOrg, SFX_BDCLS);
-				break;
-			case doorRaise:
-			case doorClose:
-				sec->specialData = nullptr;
-				P_RemoveThinker(&door->thinker);
-				break;
-			case doorCloseWaitOpen:
-				door->direction = 0;
-				door->topCountdown = CLOSE_WAIT;
-				break;
-			default:
+		case 0:
+			if (--door->topCountdown != 0) {
 				break;
 			}
-		} else if (res == move_crushed) {
-			if (door->type != doorClose && door->type != doorBlazeClose) {
+			switch (door->type) {
+				case doorBlazeRaise:
+					door->direction = -1;
+					S_StartSound(&sec->soundOrg, SFX_BDCLS);
+					break;
+				case doorRaise:
+					door->direction = -1;
+					S_StartSound(&sec->soundOrg, SFX_DORCLS);
+					break;
+				case doorCloseWaitOpen:
+					door->direction = 1;
+					S_StartSound(&sec->soundOrg, SFX_DOROPN);
+					break;
+				default:
+					break;
+			}
+			break;
+		case 2:
+			if (--door->topCountdown != 0) {
+				break;
+			}
+			if (door->type == doorRaiseIn5Min) {
 				door->direction = 1;
+				door->type = doorRaise;
 				S_StartSound(&sec->soundOrg, SFX_DOROPN);
 			}
-		}
-		break;
-	}
-	case 1: {
-		const result_e res = T_MovePlane(sec, door->speed, door->topHeight, 0, 1, door->direction);
-		if (res != move_pastdest) {
+			break;
+		case -1: {
+			const result_e res = T_MovePlane(sec, door->speed, sec->floorHeight, 0, 1, door->direction);
+			if (res == move_pastdest) {
+				switch (door->type) {
+					case doorBlazeRaise:
+					case doorBlazeClose:
+						sec->specialData = nullptr;
+						P_RemoveThinker(&door->thinker);
+						S_StartSound(&sec->soundOrg, SFX_BDCLS);
+						break;
+					case doorRaise:
+					case doorClose:
+						sec->specialData = nullptr;
+						P_RemoveThinker(&door->thinker);
+						break;
+					case doorCloseWaitOpen:
+						door->direction = 0;
+						door->topCountdown = CLOSE_WAIT;
+						break;
+					default:
+						break;
+				}
+			} else if (res == move_crushed) {
+				if (door->type != doorClose && door->type != doorBlazeClose) {
+					door->direction = 1;
+					S_StartSound(&sec->soundOrg, SFX_DOROPN);
+				}
+			}
 			break;
 		}
-		switch (door->type) {
-		case doorBlazeRaise:
-		case doorRaise:
-			door->direction = 0;
-			door->topCountdown = door->topWait;
-			break;
-		case doorCloseWaitOpen:
-		case doorBlazeOpen:
-		case doorOpen:
-			sec->specialData = nullptr;
-			P_RemoveThinker(&door->thinker);
-			break;
-		default:
+		case 1: {
+			const result_e res = T_MovePlane(sec, door->speed, door->topHeight, 0, 1, door->direction);
+			if (res != move_pastdest) {
+				break;
+			}
+			switch (door->type) {
+				case doorBlazeRaise:
+				case doorRaise:
+					door->direction = 0;
+					door->topCountdown = door->topWait;
+					break;
+				case doorCloseWaitOpen:
+				case doorBlazeOpen:
+				case doorOpen:
+					sec->specialData = nullptr;
+					P_RemoveThinker(&door->thinker);
+					break;
+				default:
+					break;
+			}
 			break;
 		}
-		break;
-	}
 	}
 }
 

@@ -53,8 +53,7 @@ bool ShortestLowerTexture(int sectorNum, fixed16_t* height) {
 
 // ---- the plane step
 
-result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crush, int floorOrCeiling,
-                     int direction) {
+result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crush, int floorOrCeiling, int direction) {
 	if (floorOrCeiling == 0) {
 		const fixed16_t last = sector->floorHeight;
 		if (direction == -1) {
@@ -173,84 +172,84 @@ int EV_DoFloor(line_s* line, floor_e type) {
 		floor->type = type;
 		floor->speed = FLOORSPEED;
 		switch (type) {
-		case floorLowerToHighest:
-			floor->direction = -1;
-			floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
-			break;
-		case floorLowerToLowest:
-			floor->direction = -1;
-			floor->floorDestHeight = P_FindLowestFloorSurrounding(sec);
-			break;
-		case floorTurboLower:
-			floor->direction = -1;
-			floor->speed = FLOORSPEED * 4;
-			floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
-			if (floor->floorDestHeight != sec->floorHeight) {
-				floor->floorDestHeight += 8 * FRACUNIT;
-			}
-			break;
-		case floorRaiseCrush:
-		case floorRaiseToCeiling:
-			floor->crush = type == floorRaiseCrush;
-			floor->direction = 1;
-			floor->floorDestHeight = P_FindLowestCeilingSurrounding(sec);
-			if (floor->floorDestHeight > sec->ceilingHeight) {
-				floor->floorDestHeight = sec->ceilingHeight;
-			}
-			if (type == floorRaiseCrush) {
-				floor->floorDestHeight -= 8 * FRACUNIT;
-			}
-			break;
-		case floorTurboRaiseToNext:
-		case floorRaiseToNext:
-			floor->direction = 1;
-			if (type == floorTurboRaiseToNext) {
+			case floorLowerToHighest:
+				floor->direction = -1;
+				floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
+				break;
+			case floorLowerToLowest:
+				floor->direction = -1;
+				floor->floorDestHeight = P_FindLowestFloorSurrounding(sec);
+				break;
+			case floorTurboLower:
+				floor->direction = -1;
 				floor->speed = FLOORSPEED * 4;
-			}
-			floor->floorDestHeight = P_FindNextHighestFloor(sec, sec->floorHeight);
-			break;
-		case floorRaise24:
-			floor->direction = 1;
-			floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
-			break;
-		case floorRaise512:
-			floor->direction = 1;
-			floor->floorDestHeight = sec->floorHeight + 512 * FRACUNIT;
-			break;
-		case floorRaise24AndChange:
-			floor->direction = 1;
-			floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
-			sec->floorPic = line->frontSector->floorPic;
-			sec->special = line->frontSector->special;
-			break;
-		case floorRaiseByTexture:
-			floor->direction = 1;
-			floor->floorDestHeight = sec->floorHeight + textureRise;
-			break;
-		case floorLowerAndChange:
-			floor->direction = -1;
-			floor->floorDestHeight = P_FindLowestFloorSurrounding(sec);
-			floor->texture = sec->floorPic;
-			floor->newSpecial = sec->special;
-			for (int i = 0; i < sec->lineCount; i++) {
-				if (!twoSided(secnum, i)) {
-					continue;
+				floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
+				if (floor->floorDestHeight != sec->floorHeight) {
+					floor->floorDestHeight += 8 * FRACUNIT;
 				}
-				const sidedef_t* front = getSide(secnum, i, 0);
-				sector_t* other = (front != nullptr && front->sector == sec) ? getSector(secnum, i, 1)
-				                                                             : getSector(secnum, i, 0);
-				if (other != nullptr && other->floorHeight == floor->floorDestHeight) {
-					floor->texture = other->floorPic;
-					floor->newSpecial = other->special;
-					break;
+				break;
+			case floorRaiseCrush:
+			case floorRaiseToCeiling:
+				floor->crush = type == floorRaiseCrush;
+				floor->direction = 1;
+				floor->floorDestHeight = P_FindLowestCeilingSurrounding(sec);
+				if (floor->floorDestHeight > sec->ceilingHeight) {
+					floor->floorDestHeight = sec->ceilingHeight;
 				}
-			}
-			break;
-		case floorDonutRaise:
-			// the donut sets its own floors up
-			floor->direction = 1;
-			floor->floorDestHeight = sec->floorHeight;
-			break;
+				if (type == floorRaiseCrush) {
+					floor->floorDestHeight -= 8 * FRACUNIT;
+				}
+				break;
+			case floorTurboRaiseToNext:
+			case floorRaiseToNext:
+				floor->direction = 1;
+				if (type == floorTurboRaiseToNext) {
+					floor->speed = FLOORSPEED * 4;
+				}
+				floor->floorDestHeight = P_FindNextHighestFloor(sec, sec->floorHeight);
+				break;
+			case floorRaise24:
+				floor->direction = 1;
+				floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
+				break;
+			case floorRaise512:
+				floor->direction = 1;
+				floor->floorDestHeight = sec->floorHeight + 512 * FRACUNIT;
+				break;
+			case floorRaise24AndChange:
+				floor->direction = 1;
+				floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
+				sec->floorPic = line->frontSector->floorPic;
+				sec->special = line->frontSector->special;
+				break;
+			case floorRaiseByTexture:
+				floor->direction = 1;
+				floor->floorDestHeight = sec->floorHeight + textureRise;
+				break;
+			case floorLowerAndChange:
+				floor->direction = -1;
+				floor->floorDestHeight = P_FindLowestFloorSurrounding(sec);
+				floor->texture = sec->floorPic;
+				floor->newSpecial = sec->special;
+				for (int i = 0; i < sec->lineCount; i++) {
+					if (!twoSided(secnum, i)) {
+						continue;
+					}
+					const sidedef_t* front = getSide(secnum, i, 0);
+					sector_t* other =
+					    (front != nullptr && front->sector == sec) ? getSector(secnum, i, 1) : getSector(secnum, i, 0);
+					if (other != nullptr && other->floorHeight == floor->floorDestHeight) {
+						floor->texture = other->floorPic;
+						floor->newSpecial = other->special;
+						break;
+					}
+				}
+				break;
+			case floorDonutRaise:
+				// the donut sets its own floors up
+				floor->direction = 1;
+				floor->floorDestHeight = sec->floorHeight;
+				break;
 		}
 	}
 	return started;

@@ -77,7 +77,8 @@ void T_FireFlicker(thinker_s* thinker) {
 	}
 	const int amount = (P_Random() & 3) * FLICKER_STEP;
 	sector_t* sec = flick->sector;
-	sec->lightLevel = (int16_t)(sec->lightLevel - amount < flick->minLight ? flick->minLight : flick->maxLight - amount);
+	sec->lightLevel =
+	    (int16_t)(sec->lightLevel - amount < flick->minLight ? flick->minLight : flick->maxLight - amount);
 	flick->count = FLICKER_PERIOD;
 }
 

@@ -26,9 +26,9 @@ int twoSided(int sectorNum, int lineIndex);
 // The sector on the other side of a two-sided line from sec; null for a one-sided line.
 sector_t* getNextSector(line_s* line, sector_t* sec);
 // Each walks the sector's two-sided lines in order and looks at the sectors on their other side.
-fixed16_t P_FindLowestFloorSurrounding(sector_t* sec);    // starts at the sector's own floor
-fixed16_t P_FindHighestFloorSurrounding(sector_t* sec);   // starts at -500.0
-fixed16_t P_FindLowestCeilingSurrounding(sector_t* sec);  // starts at 0x7fffffff
+fixed16_t P_FindLowestFloorSurrounding(sector_t* sec);     // starts at the sector's own floor
+fixed16_t P_FindHighestFloorSurrounding(sector_t* sec);    // starts at -500.0
+fixed16_t P_FindLowestCeilingSurrounding(sector_t* sec);   // starts at 0x7fffffff
 fixed16_t P_FindHighestCeilingSurrounding(sector_t* sec);  // starts at 0
 // The smallest neighbour floor strictly above height (at most 20 neighbours looked at), or height itself.
 fixed16_t P_FindNextHighestFloor(sector_t* sec, int height);
@@ -43,8 +43,7 @@ enum result_e { move_ok = 0, move_crushed = 1, move_pastdest = 2 };
 
 // One step of the floor (floorOrCeiling 0) or ceiling (1) of sector by speed towards dest; direction 1 up, -1
 // down. Things that no longer fit are crushed when crush is set.
-result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crush, int floorOrCeiling,
-                     int direction);
+result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crush, int floorOrCeiling, int direction);
 
 // --- doors
 

@@ -39,47 +39,47 @@ int EV_DoPlat(line_s* line, plattype_e type, int amount) {
 		plat->crush = 0;
 		plat->tag = line->tag;
 		switch (type) {
-		case platRaiseToNextAndChange:
-		case platRaiseAndChange:
-			plat->speed = PLATSPEED / 2;
-			sec->floorPic = line->frontSector->floorPic;
-			plat->low = sec->floorHeight;  // where a blocked rise goes back to
-			if (type == platRaiseToNextAndChange) {
-				plat->high = P_FindNextHighestFloor(sec, sec->floorHeight);
-				sec->special = 0;
-			} else {
-				plat->high = sec->floorHeight + amount * FRACUNIT;
-			}
-			plat->wait = 0;
-			plat->status = plat_up;
-			S_StartSound(&sec->soundOrg, SFX_STNMOV);
-			break;
-		case platDownWaitUp:
-		case platBlazeDownWaitUp:
-			plat->speed = PLATSPEED * (type == platBlazeDownWaitUp ? 8 : 4);
-			plat->low = P_FindLowestFloorSurrounding(sec);
-			if (plat->low > sec->floorHeight) {
-				plat->low = sec->floorHeight;
-			}
-			plat->high = sec->floorHeight;
-			plat->wait = TICRATE * PLATWAIT;
-			plat->status = plat_down;
-			S_StartSound(&sec->soundOrg, SFX_PSTART);
-			break;
-		case platPerpetual:
-			plat->speed = PLATSPEED;
-			plat->low = P_FindLowestFloorSurrounding(sec);
-			if (plat->low > sec->floorHeight) {
-				plat->low = sec->floorHeight;
-			}
-			plat->high = P_FindHighestFloorSurrounding(sec);
-			if (plat->high < sec->floorHeight) {
+			case platRaiseToNextAndChange:
+			case platRaiseAndChange:
+				plat->speed = PLATSPEED / 2;
+				sec->floorPic = line->frontSector->floorPic;
+				plat->low = sec->floorHeight;  // where a blocked rise goes back to
+				if (type == platRaiseToNextAndChange) {
+					plat->high = P_FindNextHighestFloor(sec, sec->floorHeight);
+					sec->special = 0;
+				} else {
+					plat->high = sec->floorHeight + amount * FRACUNIT;
+				}
+				plat->wait = 0;
+				plat->status = plat_up;
+				S_StartSound(&sec->soundOrg, SFX_STNMOV);
+				break;
+			case platDownWaitUp:
+			case platBlazeDownWaitUp:
+				plat->speed = PLATSPEED * (type == platBlazeDownWaitUp ? 8 : 4);
+				plat->low = P_FindLowestFloorSurrounding(sec);
+				if (plat->low > sec->floorHeight) {
+					plat->low = sec->floorHeight;
+				}
 				plat->high = sec->floorHeight;
-			}
-			plat->wait = TICRATE * PLATWAIT;
-			plat->status = P_Random() & 1;
-			S_StartSound(&sec->soundOrg, SFX_PSTART);
-			break;
+				plat->wait = TICRATE * PLATWAIT;
+				plat->status = plat_down;
+				S_StartSound(&sec->soundOrg, SFX_PSTART);
+				break;
+			case platPerpetual:
+				plat->speed = PLATSPEED;
+				plat->low = P_FindLowestFloorSurrounding(sec);
+				if (plat->low > sec->floorHeight) {
+					plat->low = sec->floorHeight;
+				}
+				plat->high = P_FindHighestFloorSurrounding(sec);
+				if (plat->high < sec->floorHeight) {
+					plat->high = sec->floorHeight;
+				}
+				plat->wait = TICRATE * PLATWAIT;
+				plat->status = P_Random() & 1;
+				S_StartSound(&sec->soundOrg, SFX_PSTART);
+				break;
 		}
 		P_AddActivePlat(plat);
 	}
@@ -90,40 +90,40 @@ void T_PlatRaise(thinker_s* thinker) {
 	plat_t* plat = (plat_t*)thinker;
 	sector_t* sec = plat->sector;
 	switch (plat->status) {
-	case plat_up: {
-		const result_e res = T_MovePlane(sec, plat->speed, plat->high, plat->crush, 0, 1);
-		if ((plat->type == platRaiseAndChange || plat->type == platRaiseToNextAndChange) && !(g->levelTime & 7)) {
-			S_StartSound(&sec->soundOrg, SFX_STNMOV);
-		}
-		if (res == move_crushed && !plat->crush) {
-			plat->count = plat->wait;
-			plat->status = plat_down;
-			S_StartSound(&sec->soundOrg, SFX_PSTART);
-		} else if (res == move_pastdest) {
-			plat->count = plat->wait;
-			plat->status = plat_waiting;
-			S_StartSound(&sec->soundOrg, SFX_PSTOP);
-			if (plat->type != platPerpetual) {
-				P_RemoveActivePlat(plat);
+		case plat_up: {
+			const result_e res = T_MovePlane(sec, plat->speed, plat->high, plat->crush, 0, 1);
+			if ((plat->type == platRaiseAndChange || plat->type == platRaiseToNextAndChange) && !(g->levelTime & 7)) {
+				S_StartSound(&sec->soundOrg, SFX_STNMOV);
 			}
+			if (res == move_crushed && !plat->crush) {
+				plat->count = plat->wait;
+				plat->status = plat_down;
+				S_StartSound(&sec->soundOrg, SFX_PSTART);
+			} else if (res == move_pastdest) {
+				plat->count = plat->wait;
+				plat->status = plat_waiting;
+				S_StartSound(&sec->soundOrg, SFX_PSTOP);
+				if (plat->type != platPerpetual) {
+					P_RemoveActivePlat(plat);
+				}
+			}
+			break;
 		}
-		break;
-	}
-	case plat_down:
-		if (T_MovePlane(sec, plat->speed, plat->low, 0, 0, -1) == move_pastdest) {
-			plat->count = plat->wait;
-			plat->status = plat_waiting;
-			S_StartSound(&sec->soundOrg, SFX_PSTOP);
-		}
-		break;
-	case plat_waiting:
-		if (--plat->count == 0) {
-			plat->status = sec->floorHeight == plat->low ? plat_up : plat_down;
-			S_StartSound(&sec->soundOrg, SFX_PSTART);
-		}
-		break;
-	default:
-		break;
+		case plat_down:
+			if (T_MovePlane(sec, plat->speed, plat->low, 0, 0, -1) == move_pastdest) {
+				plat->count = plat->wait;
+				plat->status = plat_waiting;
+				S_StartSound(&sec->soundOrg, SFX_PSTOP);
+			}
+			break;
+		case plat_waiting:
+			if (--plat->count == 0) {
+				plat->status = sec->floorHeight == plat->low ? plat_up : plat_down;
+				S_StartSound(&sec->soundOrg, SFX_PSTART);
+			}
+			break;
+		default:
+			break;
 	}
 }
 
