@@ -33,7 +33,7 @@ static_assert(sizeof(mobj_t) == 224 && offsetof(mobj_t, sectorNext) == 40 && off
 namespace {
 
 const int MOBJ_LINK_BYTES = 14;
-const int DI_NODIR_VALUE = 8;  // the last direction a monster may hold: standing still
+const int DI_NODIR_VALUE = 8;            // the last direction a monster may hold: standing still
 const int MAPBLOCKSHIFT = FRACBITS + 7;  // blocks of 128 units
 
 [[noreturn]] void BadSave(const char* what) {
