@@ -753,8 +753,8 @@ void P_UnArchiveThinkers() {
 			mobj->player->mo = mobj;
 		}
 		P_SetThingPosition(mobj);
-		mobj->floorZ = mobj->subsector->sector->floorHeight;
-		mobj->ceilingZ = mobj->subsector->sector->ceilingHeight;
+		// floorZ and ceilingZ stay as saved: taken from the object's own sector they would drop a thing
+		// standing over the edge of a higher floor
 		mobj->thinker.function = P_MobjThinker;
 		P_AddThinker(&mobj->thinker);
 

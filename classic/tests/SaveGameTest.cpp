@@ -60,15 +60,16 @@ bool WarnedWith(const std::string& text) {
 	return false;
 }
 
-// Four rooms in a row: the player, two monsters, a barrel and two items in the first; the second rises, the
-// third's ceiling crushes, the fourth lies low for a lift.
+// Four rooms in a row: the player, two monsters, two barrels (one over the edge of the next room) and two
+// items in the first; the second rises, the third's ceiling crushes, the fourth lies low for a lift.
 kuWadWriter::map_t TestMap() {
 	kuWadWriter::map_t map = kuWadWriter::Rooms(4);
 	map.sectors[3].floor = -64;
 	map.things = {
-	    {48, 128, 0, 1, 7},                                // player 1
-	    {200, 128, 180, 3004, 7}, {200, 200, 180, 9, 7},   // two monsters ahead of the player
-	    {220, 40, 0, 2035, 7},                             // a barrel
+	    {48, 128, 0, 1, 7},                               // player 1
+	    {200, 128, 180, 3004, 7}, {200, 200, 180, 9, 7},  // two monsters ahead of the player
+	    {220, 40, 0, 2035, 7},                            // a barrel
+	    {250, 230, 0, 2035, 7},  // a barrel over the edge of the rising floor, which carries it up
 	    {100, 60, 0, 2007, 7},    {100, 200, 0, 2011, 7},  // a clip and a stimpack
 	};
 	return map;
@@ -345,6 +346,12 @@ TEST_F(SaveGameTest, AGameLoadedInAFreshInstanceGoesOnAsTheSavedOne) {
 	// the comparison is worth something only if the world changed meanwhile
 	EXPECT_NE(saved.front(), saved.back());
 	EXPECT_NE(g->sectorArray[1].floorHeight, 0) << "the rising floor rose";
+	bool carried = false;
+	for (thinker_s* th = g->thinkerCap.next; th != &g->thinkerCap; th = th->next) {
+		const mobj_t* m = (const mobj_t*)th;
+		carried |= th->function == P_MobjThinker && m->type == MT_BARREL && m->z > 0;
+	}
+	EXPECT_TRUE(carried) << "the barrel over the edge rode up with the floor";
 	EXPECT_NE(g->sectorArray[2].ceilingHeight, 128 << FRACBITS) << "the crusher moved";
 	bool shots = false;
 	for (const std::string& s : saved) {
