@@ -3,7 +3,8 @@
 // sectors, a stopped lift, lights); the file's header and its byte orders; a
 // failed write leaves the slot's old file and is reported; the image never
 // grows past its room; a table of damaged saves is refused with a clear
-// error and nothing read outside the file.
+// error and nothing read outside the file; a failed allocation while
+// loading is the out-of-memory error.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "framework/FileSystem.h"
+#include "kulib/Heap.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -731,6 +733,32 @@ TEST_F(SaveGameTest, TheOlderSpecialStreamHasNoFireFlickersAndEndsWithClass9) {
 		flashes += th->function == T_LightFlash;
 	}
 	EXPECT_EQ(flashes, 2);
+}
+
+TEST_F(SaveGameTest, EveryFailedAllocationWhileLoadingIsTheOutOfMemoryError) {
+	StartLevel(20);
+	const std::vector<uint8_t> good = Save(0, "MEMORY");
+	bool finished = false;
+	for (int n = 1; n < 2000 && !finished; n++) {
+		SCOPED_TRACE(n);
+		WriteWhole(SlotPath(5), good);
+		char name[260];
+		P_SaveGameName(VorkLib::expansionSelected, 5, name, sizeof(name));
+		G_LoadGame(name);
+		Mem_TestFailAllocation(n);
+		try {
+			EXPECT_EQ(G_DoLoadGame(), 1);
+			finished = !Mem_TestAllocationFailed();
+		} catch (const kuTestFatalError& e) {
+			EXPECT_NE(e.text.find("out of memory"), std::string::npos) << e.text;
+		} catch (const kuClassicError& e) {
+			ADD_FAILURE() << e.GetError();
+		}
+		Mem_TestFailAllocation(0);
+		EXPECT_EQ(g->loadingGame, 0);
+		waitingForWipe = false;
+	}
+	EXPECT_TRUE(finished);
 }
 
 TEST_F(SaveGameTest, AMissingFileIsFatal) {
