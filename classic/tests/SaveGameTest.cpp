@@ -36,7 +36,9 @@
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
+#include "framework/ClassicGame.h"
 #include "framework/FileSystem.h"
+#include "framework/GameSwitch.h"
 #include "kulib/Heap.h"
 #include "tests/support/TestCommon.h"
 
@@ -770,6 +772,56 @@ TEST_F(SaveGameTest, AMissingFileIsFatal) {
 		EXPECT_NE(std::string(e.GetError()).find("Couldn't read file VORK/vorksav9.dsg"), std::string::npos);
 	}
 	EXPECT_EQ(g->loadingGame, 0);
+}
+
+TEST(SaveGameEngine, ASaveAndALoadRunAsGameActionsAndTheGameGoesOnAfterTheWipe) {
+	kuClassicHarness harness;
+	kuWadWriter wad = kuWadWriter::GameData();
+	wad.AddMap("E1M1", TestMap());
+	harness.WriteBaseFile("wads/VORK.WAD", wad.Bytes());
+	harness.SwitchTo(CLASSIC_GAME_1);
+	harness.Frames(3);
+	Globals* block = VorkLib::GetGlobalData(0);
+	ASSERT_NE(block, nullptr);
+	VorkLib::SetPlayer(0);
+	G_DeferedInitNew(2, 1, 1);
+	block->menuActive = 0;  // the main menu opens at start-up and would pause the game
+	VorkLib::SetPlayer(-1);
+	for (int f = 0; f < 200 && block->levelTime < 40; f++) {
+		harness.Frame();
+	}
+	ASSERT_GE(block->levelTime, 40);
+
+	VorkLib::SetPlayer(0);
+	G_SaveGame(1, "ENGINE");
+	char name[260];
+	P_SaveGameName(VorkLib::expansionSelected, 1, name, sizeof(name));
+	const std::string path = fileSystem->RelativePathToOSPath(name, "fs_savepath").c_str();
+	VorkLib::SetPlayer(-1);
+	harness.Frame();
+	ASSERT_TRUE(std::filesystem::exists(path)) << "the save ran as the next tic's game action";
+	EXPECT_STREQ((const char*)ReadWhole(path).data(), "ENGINE");
+	EXPECT_EQ(std::string(name).substr(0, 5), "VORK/") << "the first game's folder";
+	const int savedTime = block->levelTime;
+	for (int f = 0; f < 60; f++) {
+		harness.Frame();
+	}
+	ASSERT_GT(block->levelTime, savedTime);
+
+	VorkLib::SetPlayer(0);
+	G_LoadGame(name);
+	VorkLib::SetPlayer(-1);
+	harness.Frame();
+	EXPECT_LE(block->levelTime, savedTime + 1) << "the saved level time came back";
+	for (int f = 0; f < 400 && waitingForWipe; f++) {
+		harness.Frame();
+	}
+	EXPECT_FALSE(waitingForWipe) << "the wipe into the loaded game ended";
+	const int loadedTime = block->levelTime;
+	harness.Frames(10);
+	EXPECT_GT(block->levelTime, loadedTime) << "the loaded game runs";
+	EXPECT_EQ(block->gameState, GS_LEVEL);
+	EXPECT_TRUE(harness.Prints().find("VORK Classic error") == std::string::npos) << harness.Prints();
 }
 
 TEST(SaveGameNames, OneFolderPerGameJoinedWithASlash) {
