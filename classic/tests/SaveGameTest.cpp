@@ -807,6 +807,7 @@ TEST(SaveGameEngine, ASaveAndALoadRunAsGameActionsAndTheGameGoesOnAfterTheWipe) 
 		harness.Frame();
 	}
 	ASSERT_GT(block->levelTime, savedTime);
+	EXPECT_STREQ((const char*)ReadWhole(path).data(), "ENGINE") << "saved once, under its own description";
 
 	VorkLib::SetPlayer(0);
 	G_LoadGame(name);
