@@ -622,17 +622,17 @@ struct Globals {
 	int timingDemo;
 	int noBlit;
 
-	// --- moving sectors: the ceilings and lifts that can be stopped and restarted by tag (null: free entry);
-	// cleared at level set-up, saved with the thinkers
-	ceiling_t* activeCeilings[MAXCEILINGS];
-	plat_t* activePlats[MAXPLATS];
-
 	// --- save games: the image being written or read (start, cursor, end of its room) and whether a load runs
 	byte* saveStart;
 	byte* saveCursor;
 	byte* saveEnd;
 	int saveOverrun;  // a write found no room: the image is incomplete and must not be written out
 	int loadingGame;
+
+	// --- moving sectors: the ceilings and lifts that can be stopped and restarted by tag (null: free entry);
+	// cleared at level set-up, saved with the thinkers
+	ceiling_t* activeCeilings[MAXCEILINGS];
+	plat_t* activePlats[MAXPLATS];
 };
 
 // The selected instance's block; null when none is selected.
