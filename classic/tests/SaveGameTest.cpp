@@ -29,6 +29,7 @@
 #include "classic/m_misc.h"
 #include "classic/p_movers.h"
 #include "classic/p_saveg.h"
+#include "classic/p_setup.h"
 #include "classic/r_data.h"
 #include "classic/r_view.h"
 #include "classic/s_sound.h"
@@ -221,6 +222,24 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 	}
 }
 
+// A new instance with fresh globals and zone, the data file read and the first game selected.
+void StartInstance(std::unique_ptr<kuTestInstance>& instance, const char* wad) {
+	instance.reset();
+	instance = std::make_unique<kuTestInstance>();
+	const char* names[] = {wad, nullptr};
+	W_InitMultipleFiles(names);
+	R_InitData();
+	V_Init();
+	M_LoadDefaults();
+	S_Init(15, 8);         // shots and movers start sounds
+	g->screenblocks = 11;  // a full-screen view has no border to draw behind it
+	R_SetViewSize(g->screenblocks, 0);
+	R_ExecuteSetViewSize();
+	g->playerInGame[0] = 1;
+	g->gameMode = W_CheckNumForName("MAP01") >= 0 ? GM_COMMERCIAL : GM_RETAIL;
+	VorkLib::SetCurrentExpansion(0);
+}
+
 class SaveGameTest : public testing::Test {
 protected:
 	SaveGameTest() {
@@ -231,22 +250,9 @@ protected:
 	}
 	~SaveGameTest() override { VorkLib::SetCurrentExpansion(0); }
 
-	// A new instance with fresh globals and zone, its data read and the first game selected.
 	void FreshInstance() {
-		instance.reset();
-		instance = std::make_unique<kuTestInstance>();
-		const char* names[] = {"S.WAD", nullptr};
-		W_InitMultipleFiles(names);
-		R_InitData();
-		V_Init();
-		M_LoadDefaults();
-		S_Init(15, 8);         // shots and movers start sounds
-		g->screenblocks = 11;  // a full-screen view has no border to draw behind it
-		R_SetViewSize(g->screenblocks, 0);
-		R_ExecuteSetViewSize();
-		g->playerInGame[0] = 1;
-		g->gameMode = GM_RETAIL;
-		VorkLib::SetCurrentExpansion(0);
+		StartInstance(instance, "S.WAD");
+		g->gameMode = GM_RETAIL;  // the test map is E1M1, though the file holds both games' maps
 	}
 
 	// The test level mid-play: every kind of special running, a lift stopped, the player walked and fired.
@@ -823,6 +829,71 @@ TEST(SaveGameEngine, ASaveAndALoadRunAsGameActionsAndTheGameGoesOnAfterTheWipe) 
 	EXPECT_GT(block->levelTime, loadedTime) << "the loaded game runs";
 	EXPECT_EQ(block->gameState, GS_LEVEL);
 	EXPECT_TRUE(harness.Prints().find("VORK Classic error") == std::string::npos) << harness.Prints();
+}
+
+// A real data set, when CLASSIC_DATA_FILE names one: every map, played a while, saved and loaded into a fresh
+// instance, goes on as the saved game does.
+TEST(SaveGameDataSet, EveryMapGoesOnAfterALoad) {
+	const char* path = getenv("CLASSIC_DATA_FILE");
+	if (!path || !*path) {
+		GTEST_SKIP() << "CLASSIC_DATA_FILE names no data file";
+	}
+	kuClassicHarness harness;
+	const std::vector<uint8_t> data = ReadWhole(path);
+	ASSERT_FALSE(data.empty()) << path;
+	harness.WriteBaseFile("D.WAD", data);
+	std::unique_ptr<kuTestInstance> instance;
+	StartInstance(instance, "D.WAD");
+	const bool commercial = g->gameMode == GM_COMMERCIAL;
+	int maps = 0;
+	for (int episode = 1; episode <= (commercial ? 1 : 4); episode++) {
+		for (int map = 1; map <= (commercial ? 32 : 9); map++) {
+			char marker[9];
+			StartInstance(instance, "D.WAD");
+			P_MapMarkerName(episode, map, marker);
+			if (W_CheckNumForName(marker) < 0) {
+				continue;
+			}
+			SCOPED_TRACE(marker);
+			try {
+				G_InitNew(2, episode, map);
+				for (int n = 0; n < 105; n++) {
+					RunTic(ScriptedCmd(n));
+				}
+				if (g->gameState != GS_LEVEL) {
+					continue;  // the level ended under the scripted walk
+				}
+				G_SaveGame(0, marker);
+				ASSERT_EQ(G_DoSaveGame(), 1);
+				char name[260];
+				P_SaveGameName(VorkLib::expansionSelected, 0, name, sizeof(name));
+				const std::vector<uint8_t> file =
+				    ReadWhole(fileSystem->RelativePathToOSPath(name, "fs_savepath").c_str());
+				g->prndIndex = 0;
+				std::vector<std::string> saved = {Snapshot()};
+				for (int n = 0; n < 35; n++) {
+					RunTic(ScriptedCmd(500 + n));
+					saved.push_back(Snapshot());
+				}
+
+				StartInstance(instance, "D.WAD");
+				WriteWhole(fileSystem->RelativePathToOSPath("VORK2_TVANE/vorksav5.dsg", "fs_savepath").c_str(), file);
+				G_LoadGame("VORK2_TVANE/vorksav5.dsg");
+				ASSERT_EQ(G_DoLoadGame(), 1);
+				waitingForWipe = false;
+				g->prndIndex = 0;
+				for (size_t t = 0; t < saved.size(); t++) {
+					const std::string now = Snapshot();
+					ASSERT_EQ(saved[t], now) << "tic " << t << "\n" << FirstDifference(saved[t], now);
+					RunTic(ScriptedCmd(500 + int(t)));
+				}
+				maps++;
+			} catch (const kuClassicError& e) {
+				FAIL() << e.GetError();
+			}
+		}
+	}
+	EXPECT_GT(maps, 0);
 }
 
 TEST(SaveGameNames, OneFolderPerGameJoinedWithASlash) {
