@@ -568,7 +568,7 @@ struct Globals {
 	int joyXMove, joyYMove;
 	int sendPause, sendSave;
 	int saveGameSlot;
-	char saveDescription[32];
+	char saveDescription[SAVESTRINGSIZE];
 	int maxPlayerMove;
 	int turnHeld;
 	int16_t consistency[MAXPLAYERS][BACKUPTICS];
@@ -622,6 +622,13 @@ struct Globals {
 	int demoRandomIndex;  // the tics of this demo carry the random index (marked in its header)
 	int timingDemo;
 	int noBlit;
+
+	// --- save games: the image being written or read (start, cursor, end of its room) and whether a load runs
+	byte* saveStart;
+	byte* saveCursor;
+	byte* saveEnd;
+	int saveOverrun;  // a write found no room: the image is incomplete and must not be written out
+	int loadingGame;
 
 	// --- moving sectors: the ceilings and lifts that can be stopped and restarted by tag (null: free entry);
 	// cleared at level set-up, saved with the thinkers

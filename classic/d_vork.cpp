@@ -18,6 +18,7 @@
 #include "classic/m_argv.h"
 #include "classic/m_menu.h"
 #include "classic/m_misc.h"
+#include "classic/p_saveg.h"
 #include "classic/p_setup.h"
 #include "classic/r_view.h"
 #include "classic/s_sound.h"
@@ -27,7 +28,6 @@
 #include "classic/wi_stuff.h"
 #include "classic/z_zone.h"
 #include "framework/CVarSystem.h"
-#include "framework/GameSwitch.h"
 
 namespace {
 
@@ -40,14 +40,6 @@ const char* extraWadFile = nullptr;
 int ParmWithArgument(const char* name) {
 	const int p = M_CheckParm(name);
 	return p && p < g->argCount - 1 ? p : 0;
-}
-
-// The classic save folder of the game being played, under the save path.
-const char* SaveFolder() {
-	if (gameSwitch->GetCurrentGame() == CLASSIC_GAME_1) {
-		return "VORK";
-	}
-	return VorkLib::idealExpansion == 1 ? "VORK2" : "VORK2_TVANE";
 }
 
 void Page(const char* name, int tics) {
@@ -204,7 +196,8 @@ bool D_VorkMainPoll() {
 	if ((p = ParmWithArgument("-loadgame"))) {
 		// the classic save folder under the save path, with or without "-cdrom"
 		char file[260];
-		snprintf(file, sizeof(file), "%s/vorksav%c.dsg", SaveFolder(), g->argValues[p + 1][0]);
+		snprintf(file, sizeof(file), "%s/vorksav%c.dsg", P_SaveGameFolder(VorkLib::idealExpansion),
+		         g->argValues[p + 1][0]);
 		G_LoadGame(file);
 	}
 

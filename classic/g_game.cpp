@@ -19,9 +19,11 @@
 #include "classic/m_random.h"
 #include "classic/p_map.h"
 #include "classic/p_mobj.h"
+#include "classic/p_saveg.h"
 #include "classic/p_setup.h"
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
+#include "classic/r_draw.h"
 #include "classic/r_view.h"
 #include "classic/s_sound.h"
 #include "classic/st_stuff.h"
@@ -31,6 +33,7 @@
 #include "framework/CVarSystem.h"
 #include "framework/UserCmdMgr.h"
 #include "framework/UsercmdGen.h"
+#include "kulib/Lib.h"
 #include "kulib/math/Angles.h"
 #include "sys/Session.h"
 
@@ -238,16 +241,6 @@ int ParTime() {
 		return pars[g->gameEpisode][g->gameMap];
 	}
 	return 0;
-}
-
-// Saved games come with their own module; until then their actions only end.
-void G_DoLoadGame() {
-	g->gameAction = ga_nothing;
-}
-
-void G_DoSaveGame() {
-	g->saveDescription[0] = 0;
-	g->gameAction = ga_nothing;
 }
 
 }  // namespace
@@ -879,9 +872,55 @@ void G_DoReborn(int player) {
 
 /*
 ===============================================================================
-    Saved games: requests only
+    Saved games
 ===============================================================================
 */
+
+namespace {
+
+const int SAVE_HEADER_SIZE = 91;
+
+// The room the image is built in: the background screen and the two wipe screens after it.
+int SaveRoom() {
+	const int room = 3 * SCREENSIZE;
+	return room < SAVEGAMESIZE ? room : SAVEGAMESIZE;
+}
+
+void WriteSaveHeader() {
+	byte header[SAVE_HEADER_SIZE] = {};
+	snprintf((char*)header, SAVEGAME_DESCRIPTION, "%s", g->saveDescription);
+	P_SaveGameVersionText((char*)header + SAVEGAME_DESCRIPTION);
+	header[80] = byte(g->gameSkill);
+	header[81] = byte(g->gameEpisode);
+	header[82] = byte(g->gameMission);
+	header[83] = byte(g->gameMap);
+	for (int i = 0; i < MAXPLAYERS; i++) {
+		header[84 + i] = byte(g->playerInGame[i] != 0);
+	}
+	header[88] = byte(g->levelTime >> 16);
+	header[89] = byte(g->levelTime >> 8);
+	header[90] = byte(g->levelTime);
+	P_SaveBytes(header, SAVE_HEADER_SIZE);
+}
+
+// Frees the file's block and ends the load however it ends; a load that did not finish holds no tics back.
+struct loadBuffer_t {
+	byte* data = nullptr;
+	bool loaded = false;
+	~loadBuffer_t() {
+		if (data != nullptr) {
+			Z_Free(data);
+		}
+		if (g != nullptr) {
+			g->loadingGame = 0;
+		}
+		if (!loaded) {
+			waitingForWipe = false;
+		}
+	}
+};
+
+}  // namespace
 
 void G_LoadGame(const char* name) {
 	snprintf(requestedLoad, sizeof(requestedLoad), "%s", name);
@@ -889,7 +928,115 @@ void G_LoadGame(const char* name) {
 }
 
 void G_SaveGame(int slot, const char* description) {
+	g->saveGameSlot = slot;
+	snprintf(g->saveDescription, sizeof(g->saveDescription), "%s", description ? description : "");
+	g->sendSave = 1;
 	g->gameAction = ga_savegame;
+}
+
+int G_DoSaveGame() {
+	// the action ends whatever happens, or the ticker would carry it out for ever
+	g->gameAction = ga_nothing;
+	if (g->gameState != GS_LEVEL) {
+		g->saveDescription[0] = 0;
+		return 0;
+	}
+	char name[260];
+	P_SaveGameName(VorkLib::expansionSelected, g->saveGameSlot, name, sizeof(name));
+	const int objects = P_CountMapObjects();
+	if (objects > SAVEGAME_MAX_OBJECTS) {
+		kuLib::Warning("G_DoSaveGame: the level holds %d map objects, more than a save keeps (%d); %s was not written",
+		               objects, SAVEGAME_MAX_OBJECTS, name);
+		g->saveDescription[0] = 0;
+		return 0;
+	}
+	byte* image = g->screenPtrs[1];
+	P_SetSaveBuffer(image, image != nullptr ? SaveRoom() : 0);
+	WriteSaveHeader();
+	P_ArchivePlayers();
+	P_ArchiveWorld();
+	P_ArchiveThinkers();
+	P_SaveByte(SAVEGAME_END_MARKER);
+	int saved = 0;
+	if (g->saveOverrun) {
+		// nothing past the room was written, and the slot keeps the game it held
+		kuLib::Warning("Savegame buffer overrun: %s was not written", name);
+	} else if (!M_WriteFile(name, image, P_SaveLength())) {
+		kuLib::Warning("G_DoSaveGame: couldn't write %s; the slot keeps the game it held", name);
+	} else {
+		saved = 1;
+	}
+	g->saveDescription[0] = 0;
+	if (image != nullptr) {
+		R_FillBackScreen();
+	}
+	return saved;
+}
+
+int G_DoLoadGame() {
+	g->loadingGame = 1;
+	g->gameAction = ga_nothing;
+	loadBuffer_t buffer;
+	const int length = M_ReadFile(requestedLoad, &buffer.data);
+	waitingForWipe = true;
+	g->netDemo = 0;
+	g->deathmatch = 0;
+	g->netGame = 0;
+	for (int i = 1; i < MAXPLAYERS; i++) {
+		g->playerInGame[i] = 0;
+	}
+	g->noMonsters = 0;
+	g->respawnParm = 0;
+	g->fastParm = 0;
+	g->consolePlayer = 0;
+
+	const byte* header = buffer.data;
+	if (length < SAVE_HEADER_SIZE) {
+		I_Error("Bad savegame: the file ends inside its header");
+	}
+	char version[SAVEGAME_VERSION_TEXT];
+	P_SaveGameVersionText(version);
+	if (strncmp((const char*)header + SAVEGAME_DESCRIPTION, version, SAVEGAME_VERSION_TEXT) != 0) {
+		return 0;
+	}
+	const int skill = header[80];
+	const int episode = header[81];
+	const int mission = header[82];
+	const int map = header[83];
+	bool playersHold = header[84] == 1;  // the console player is player 0
+	for (int i = 0; i < MAXPLAYERS; i++) {
+		playersHold = playersHold && header[84 + i] <= 1;
+	}
+	if (skill >= NUMSKILLS || episode < 1 || map < 1 || mission >= NUM_EXPANSIONS || !playersHold) {
+		I_Error("Bad savegame: its skill, episode, map, variant or players are out of range");
+	}
+	g->gameMission = mission;
+	for (int i = 0; i < MAXPLAYERS; i++) {
+		g->playerInGame[i] = header[84 + i];
+	}
+	G_InitNew(skill, episode, map);
+	g->levelTime = (header[88] << 16) | (header[89] << 8) | header[90];
+
+	P_SetSaveBuffer(buffer.data, length);
+	g->saveCursor += SAVE_HEADER_SIZE;
+	P_UnArchivePlayers();
+	P_UnArchiveWorld();
+	P_UnArchiveThinkers();
+	if (g->saveCursor >= g->saveEnd || *g->saveCursor != SAVEGAME_END_MARKER) {
+		I_Error("Bad savegame");
+	}
+	for (int i = 0; i < MAXPLAYERS; i++) {
+		if (g->playerInGame[i] && g->players[i].mo == nullptr) {
+			I_Error("Bad savegame: player %d has no body", i + 1);
+		}
+	}
+
+	if (g->setSizeNeeded) {
+		R_ExecuteSetViewSize();
+	}
+	R_FillBackScreen();
+	buffer.loaded = true;
+	return 1;
 }
 
 std::vector<event_t>& G_OfferedEvents() {

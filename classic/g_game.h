@@ -110,11 +110,18 @@ extern const int pars[5][10];
 extern const int cpars[32];
 extern const char* const skillNames[NUMSKILLS];
 
-// --- saved games: recorded as requests
+// --- saved games
 
+// Asks for the saved game in the file (under the save or base path) to be loaded between tics.
 void G_LoadGame(const char* name);
-// Asks for a save into the slot with the description. Least form: the action is set.
+// Asks for a save into the slot with the description between tics.
 void G_SaveGame(int slot, const char* description);
+// 1 when the slot's file was written; 0 outside a level, and (reported) when the image found no room or the
+// file could not be written, in which case the slot keeps the game it held.
+int G_DoSaveGame();
+// 1 when the game was loaded; 0 (nothing loaded) when the file is of another version. A missing, short or
+// damaged file is the fatal classic error.
+int G_DoLoadGame();
 
 // --- demos (g_demo.cpp)
 

@@ -9,13 +9,13 @@
 #include "classic/VorkLib.h"
 #include "classic/g_game.h"
 #include "classic/i_system.h"
+#include "classic/p_saveg.h"
 #include "classic/s_sound.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/GameSwitch.h"
 #include "kulib/CVar.h"
 #include "kulib/File.h"
 #include "kulib/FileSystem.h"
@@ -726,11 +726,8 @@ int M_GetMouseSpeedForMenu() {
 }
 
 void M_SaveFileName(int slot, char* dest, int size) {
-	// One folder per game under the save path, as the saved games use.
-	const char* folder = gameSwitch->GetCurrentGame() == CLASSIC_GAME_1 ? "VORK"
-	                     : VorkLib::idealExpansion == 1                 ? "VORK2"
-	                                                                    : "VORK2_TVANE";
-	snprintf(dest, size, "%s/vorksav%d.dsg", folder, slot);
+	// the slots of the variant the page loads into or saves from
+	P_SaveGameName(VorkLib::idealExpansion, slot, dest, size);
 }
 
 void M_SaveDescriptionFromBytes(const void* data, int length, char* dest) {

@@ -36,13 +36,28 @@ int M_DrawText(int x, int y, bool direct, const char* text) {
 }
 
 bool M_WriteFile(const char* name, const void* data, int length) {
-	kuFile* f = fileSystem->OpenFileWrite(name, "fs_savepath");
+	// written beside the old file and put in its place only when complete, so a failed write leaves it
+	char temporary[300];
+	if (snprintf(temporary, sizeof(temporary), "%s.tmp", name) >= (int)sizeof(temporary)) {
+		return false;
+	}
+	kuFile* f = fileSystem->OpenFileWrite(temporary, "fs_savepath");
 	if (!f) {
 		return false;
 	}
-	const int written = f->Write(data, length);
+	// unbuffered, so a full disk shows in the count instead of at the close
+	f->ForceFlush();
+	const int written = length > 0 ? f->Write(data, length) : 0;
 	fileSystem->CloseFile(f);
-	return written == length;
+	if (written != (length > 0 ? length : 0)) {
+		fileSystem->RemoveFile(temporary);
+		return false;
+	}
+	if (!fileSystem->RenameFile(temporary, name, "fs_savepath")) {
+		fileSystem->RemoveFile(temporary);
+		return false;
+	}
+	return true;
 }
 
 int M_ReadFile(const char* name, byte** buffer) {

@@ -8,7 +8,8 @@
 // Draws text on screen 0 in the heads-up font from x; returns the x after it. Characters outside the font
 // advance 4 columns; drawing stops before a glyph that would end beyond column 960.
 int M_DrawText(int x, int y, bool direct, const char* text);
-// Writes under the save path; true when every byte was written.
+// Writes under the save path, through a temporary file put in the name's place once complete; true when
+// every byte was written. On false an older file of the name is left as it was.
 bool M_WriteFile(const char* name, const void* data, int length);
 // Reads a whole file into a new zone block (static, no owner); a missing or short file is a fatal error.
 int M_ReadFile(const char* name, byte** buffer);

@@ -1,0 +1,255 @@
+// The classic save loader over a one-room level E1M1 holding the player, a monster, a barrel and an item,
+// and every kind of moving sector and light. The first byte picks the file: 0, the rest of the input as it
+// is; otherwise a save of that level, made in this process, with the rest of the input as patches (two
+// bytes of offset, most significant first, and one byte to add), which reaches past the header's checks.
+// A save is refused with the fatal classic error or loads; a loaded game is saved again at once, which walks
+// everything the load linked. Nothing may read outside the file, crash, hang or leak.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "classic/Globals.h"
+#include "classic/VorkLib.h"
+#include "classic/g_game.h"
+#include "classic/i_system.h"
+#include "classic/p_movers.h"
+#include "classic/p_saveg.h"
+#include "classic/r_data.h"
+#include "classic/r_view.h"
+#include "classic/v_video.h"
+#include "fuzz/support/ClassicData.h"
+#include "fuzz/support/Fuzz.h"
+
+namespace {
+
+void PutName(std::vector<uint8_t>& out, const char* name) {
+	char padded[8] = {};
+	memcpy(padded, name, strlen(name) < 8 ? strlen(name) : 8);
+	out.insert(out.end(), padded, padded + 8);
+}
+
+// Textures "WALLTEX" and "SKY1", each the patch "WALL1".
+std::vector<uint8_t> Textures() {
+	std::vector<uint8_t> out = {2, 0, 0, 0, 12, 0, 0, 0, 44, 0, 0, 0};
+	for (const char* name : {"WALLTEX", "SKY1"}) {
+		PutName(out, name);
+		for (int v : {0, 0, 4, 4, 0, 0, 1, 0, 0, 0, 1, 0}) {
+			KuFuzzPut16(out, v);
+		}
+	}
+	return out;
+}
+
+// One square room of 256 units, tag 1: the player, a monster, a barrel and a clip; one subsector, no nodes.
+kuFuzzLumps Room() {
+	std::vector<uint8_t> things, lines, sides, vertexes, segs, subsectors, sectors, blockmap;
+	for (int v : {64, 128, 0, 1, 7, 192, 128, 180, 3004, 7, 200, 40, 0, 2035, 7, 100, 200, 0, 2007, 7}) {
+		KuFuzzPut16(things, v);
+	}
+	const int corner[4][2] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}};
+	const int angle[4] = {0x4000, 0, 0xC000, 0x8000};
+	for (int i = 0; i < 4; i++) {
+		KuFuzzPut16(vertexes, corner[i][0]);
+		KuFuzzPut16(vertexes, corner[i][1]);
+		for (int v : {i, (i + 1) % 4, 1, 0, 0, i, -1}) {
+			KuFuzzPut16(lines, v);
+		}
+		KuFuzzPut16(sides, 0);
+		KuFuzzPut16(sides, 0);
+		PutName(sides, "-");
+		PutName(sides, "-");
+		PutName(sides, "WALLTEX");
+		KuFuzzPut16(sides, 0);
+		for (int v : {i, (i + 1) % 4, angle[i], i, 0, 0}) {
+			KuFuzzPut16(segs, v);
+		}
+	}
+	KuFuzzPut16(subsectors, 4);
+	KuFuzzPut16(subsectors, 0);
+	KuFuzzPut16(sectors, 0);
+	KuFuzzPut16(sectors, 128);
+	PutName(sectors, "FLOOR1");
+	PutName(sectors, "F_SKY1");
+	for (int v : {160, 0, 1}) {
+		KuFuzzPut16(sectors, v);
+	}
+	// 3 x 3 blocks of 128 from the origin, all sharing one empty list
+	for (int v : {0, 0, 3, 3}) {
+		KuFuzzPut16(blockmap, v);
+	}
+	for (int i = 0; i < 9; i++) {
+		KuFuzzPut16(blockmap, 4 + 9);
+	}
+	KuFuzzPut16(blockmap, 0);
+	KuFuzzPut16(blockmap, -1);
+	return {{"E1M1", {}},           {"THINGS", things}, {"LINEDEFS", lines},      {"SIDEDEFS", sides},
+	        {"VERTEXES", vertexes}, {"SEGS", segs},     {"SSECTORS", subsectors}, {"NODES", {}},
+	        {"SECTORS", sectors},   {"REJECT", {0}},    {"BLOCKMAP", blockmap}};
+}
+
+// What level set-up caches besides the map: the palette, the heads-up font and the status bar's pictures.
+kuFuzzLumps ScreenPictures() {
+	kuFuzzLumps lumps = {{"PLAYPAL", std::vector<uint8_t>(768 * 14, 0)}};
+	std::vector<std::string> names = {"STTPRCNT", "STTMINUS", "STARMS", "STFGOD0", "STFDEAD0", "STBAR"};
+	for (int c = 33; c <= 95; c++) {
+		char name[9];
+		snprintf(name, sizeof(name), "STCFN%03d", c);
+		names.push_back(name);
+	}
+	for (int i = 0; i < 10; i++) {
+		names.push_back("STTNUM" + std::to_string(i));
+		names.push_back("STYSNUM" + std::to_string(i));
+	}
+	for (int i = 0; i < 6; i++) {
+		names.push_back("STKEYS" + std::to_string(i));
+		names.push_back("STGNUM" + std::to_string(i + 2));
+	}
+	for (int i = 0; i < 4; i++) {
+		names.push_back("STFB" + std::to_string(i));
+	}
+	for (int j = 0; j < 5; j++) {
+		for (const char* form :
+		     {"STFST%d0", "STFST%d1", "STFST%d2", "STFTR%d0", "STFTL%d0", "STFOUCH%d", "STFEVL%d", "STFKILL%d"}) {
+			char name[9];
+			snprintf(name, sizeof(name), form, j);
+			names.push_back(name);
+		}
+	}
+	for (const std::string& name : names) {
+		lumps.push_back({name, KuFuzzPatch()});
+	}
+	return lumps;
+}
+
+const char* const SAVE_NAME = "fuzz.dsg";
+
+void RunTics(int count) {
+	for (int tic = 0; tic < count && g->gameState == GS_LEVEL; tic++) {
+		ticcmd_t cmd = {};
+		cmd.forwardMove = int8_t(tic % 20 < 10 ? 25 : -25);
+		cmd.angleTurn = 300;
+		cmd.buttons = uint8_t(tic % 7 == 0 ? BT_ATTACK : 0);
+		g->netCmds[0][g->gameTic % BACKUPTICS] = cmd;
+		G_Ticker();
+		g->gameTic++;
+	}
+}
+
+// The level mid-play with every kind of record the file holds, saved; its bytes.
+std::vector<uint8_t> MakeBaseline(const std::string& base) {
+	G_InitNew(2, 1, 1);
+	sector_t* room = &g->sectorArray[0];
+	line_s tagged = {};
+	tagged.tag = 1;
+	tagged.sideNum[0] = tagged.sideNum[1] = -1;
+	// one sector, several movers: each start sees the sector free
+	P_SpawnDoorCloseIn30(room);
+	room->specialData = nullptr;
+	EV_DoFloor(&tagged, floorRaise24);
+	room->specialData = nullptr;
+	EV_DoPlat(&tagged, platPerpetual, 0);
+	room->specialData = nullptr;
+	EV_DoCeiling(&tagged, ceilingCrushAndRaise);
+	P_SpawnFireFlicker(room);
+	P_SpawnLightFlash(room);
+	P_SpawnStrobeFlash(room, FASTDARK, 0);
+	P_SpawnGlowingLight(room);
+	RunTics(12);
+	EV_StopPlat(&tagged);
+	EV_CeilingCrushStop(&tagged);
+	RunTics(3);
+	G_SaveGame(0, "FUZZ");
+	G_DoSaveGame();
+	char name[260];
+	P_SaveGameName(VorkLib::expansionSelected, 0, name, sizeof(name));
+	std::vector<uint8_t> bytes;
+	if (FILE* f = fopen((base + "/base/" + name).c_str(), "rb")) {
+		uint8_t chunk[4096];
+		size_t n;
+		while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+			bytes.insert(bytes.end(), chunk, chunk + n);
+		}
+		fclose(f);
+	}
+	return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	static const std::string path = KuClassicFuzzSetUp("savegame");
+	static const std::string base = path.substr(0, path.rfind("/base/"));
+	static std::vector<uint8_t> baseline;
+	static bool baselineMade = false;
+	if (size < 1 || size > 65536) {
+		return 0;
+	}
+	kuFuzzLumps lumps = {
+	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
+	    {"TEXTURE1", Textures()},
+	    {"WALL1", KuFuzzPatch()},
+	    {"F_START", {}},
+	    {"FLOOR1", std::vector<uint8_t>(4096, 7)},
+	    {"F_SKY1", std::vector<uint8_t>(4096, 9)},
+	    {"F_END", {}},
+	    {"S_START", {}},
+	    {"S_END", {}},
+	    {"COLORMAP", std::vector<uint8_t>(256 * 34, 1)},
+	};
+	for (auto& lump : Room()) {
+		lumps.push_back(lump);
+	}
+	for (auto& lump : ScreenPictures()) {
+		lumps.push_back(lump);
+	}
+	VorkLib::SetPlayer(0);
+	waitingForWipe = false;
+	try {
+		if (KuClassicFuzzOpen(path, lumps)) {
+			R_InitData();
+			V_Init();
+			g->screenblocks = 11;  // full screen: no border to redraw behind the view
+			R_SetViewSize(g->screenblocks, 0);
+			R_ExecuteSetViewSize();
+			g->playerInGame[0] = 1;
+			if (!baselineMade) {
+				baselineMade = true;
+				baseline = MakeBaseline(base);
+			}
+			std::vector<uint8_t> file(data + 1, data + size);
+			if (data[0] != 0 && !baseline.empty()) {
+				file = baseline;
+				for (size_t i = 1; i + 3 <= size; i += 3) {
+					const size_t at = ((data[i] << 8) | data[i + 1]) % file.size();
+					file[at] = uint8_t(file[at] + data[i + 2]);
+				}
+			}
+			if (FILE* f = fopen((base + "/base/" + SAVE_NAME).c_str(), "wb")) {
+				if (!file.empty()) {
+					fwrite(file.data(), 1, file.size(), f);
+				}
+				fclose(f);
+				G_LoadGame(SAVE_NAME);
+				if (G_DoLoadGame()) {
+					if (g->loadingGame || !waitingForWipe) {
+						__builtin_trap();  // a load that did not finish its bookkeeping
+					}
+					G_SaveGame(1, "AGAIN");
+					G_DoSaveGame();
+				} else if (g->loadingGame || waitingForWipe) {
+					__builtin_trap();
+				}
+			}
+		}
+	} catch (const kuClassicError&) {
+		if (g->loadingGame) {
+			__builtin_trap();  // a refused save leaves no load running
+		}
+	}
+	waitingForWipe = false;
+	KuClassicFuzzClose(path);
+	return 0;
+}
