@@ -1,5 +1,7 @@
 #include "classic/p_map.h"
 
+#include <cstdint>
+
 #include "classic/Globals.h"
 #include "classic/i_system.h"
 #include "classic/m_bbox.h"
@@ -288,10 +290,11 @@ int P_ThingHeightClip(mobj_t* thing) {
 	thing->ceilingZ = g->moveCeilingZ;
 	if (onFloor) {
 		thing->z = thing->floorZ;
-	} else if (thing->z + thing->height > thing->ceilingZ) {
+	} else if ((int64_t)thing->z + thing->height > thing->ceilingZ) {
 		thing->z = thing->ceilingZ - thing->height;
 	}
-	return thing->ceilingZ - thing->floorZ >= thing->height;
+	// a sector's heights may lie more than 32767 units apart, which the fixed-point difference cannot hold
+	return (int64_t)thing->ceilingZ - thing->floorZ >= thing->height;
 }
 
 // ---- sliding

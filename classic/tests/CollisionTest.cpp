@@ -258,6 +258,24 @@ TEST_F(CollisionTest, ALoweredCeilingCrushesEveryFourthTicAndGibsCorpses) {
 	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 1), 0) << "everything fits again";
 }
 
+TEST_F(CollisionTest, HeightClipHoldsInRoomsTallerThanTheFixedPointRange) {
+	// heights more than 32767 units apart: their fixed-point difference does not fit an int
+	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
+	map.sectors[0].floor = -32752;
+	map.sectors[0].ceiling = 128;
+	map.sectors[1].floor = 0;
+	map.sectors[1].ceiling = 32760;
+	Load(map);
+	mobj_t* low = Spawn(MT_IMP, 100, 128);
+	EXPECT_EQ(P_ThingHeightClip(low), 1);
+	EXPECT_EQ(low->z, -32752 * U);
+	mobj_t* high = Spawn(MT_IMP, 400, 128, 32752 * U);
+	EXPECT_EQ(P_ThingHeightClip(high), 1);
+	EXPECT_EQ(high->z, (32760 - 56) * U) << "pushed down under its ceiling";
+	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 1), 0);
+	EXPECT_EQ(low->health, mobjinfo[MT_IMP].spawnHealth);
+}
+
 TEST_F(CollisionTest, AimingFindsTargetsInsideTheSlopeWindow) {
 	// the shot starts at 36 units (middle of a 56-unit body plus 8); the target is 100 units away
 	struct aimCase_t {
