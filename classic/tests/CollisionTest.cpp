@@ -435,6 +435,22 @@ TEST_F(CollisionTest, SightFollowsTheRejectTableOpeningsAndClosedSectors) {
 }
 
 // A line flagged two-sided whose back side is missing loads without a back sector: it is a wall to everything.
+TEST_F(CollisionTest, SightAcrossHeightsFartherApartThanTheFixedPointRange) {
+	// the second room spans the whole 16-bit height range: eye and target heights differ by more than fits
+	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
+	map.sectors[1].floor = -32768;
+	map.sectors[1].ceiling = 32767;
+	Load(map);
+	mobj_t* ledge = Spawn(MT_IMP, 100, 128);
+	mobj_t* pit = Spawn(MT_IMP, 400, 128);
+	mobj_t* top = Spawn(MT_IMP, 450, 128, (32767 - 56) * U);
+	ASSERT_EQ(pit->z, -32768 * U);
+	EXPECT_EQ(P_CheckSight(ledge, pit), 0) << "the ledge hides the bottom of the pit";
+	EXPECT_EQ(P_CheckSight(pit, ledge), 0);
+	EXPECT_EQ(P_CheckSight(pit, top), 1) << "nothing between them in one room";
+	EXPECT_EQ(P_CheckSight(top, pit), 1);
+}
+
 TEST_F(CollisionTest, ATwoSidedFlagWithoutABackSideIsAWall) {
 	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
 	Load(map);
