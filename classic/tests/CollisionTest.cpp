@@ -258,7 +258,7 @@ TEST_F(CollisionTest, ALoweredCeilingCrushesEveryFourthTicAndGibsCorpses) {
 	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 1), 0) << "everything fits again";
 }
 
-TEST_F(CollisionTest, HeightClipHoldsInRoomsTallerThanTheFixedPointRange) {
+TEST_F(CollisionTest, MovesAndHeightClipsHoldInRoomsTallerThanTheFixedPointRange) {
 	// heights more than 32767 units apart: their fixed-point difference does not fit an int
 	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
 	map.sectors[0].floor = -32752;
@@ -269,6 +269,8 @@ TEST_F(CollisionTest, HeightClipHoldsInRoomsTallerThanTheFixedPointRange) {
 	mobj_t* low = Spawn(MT_IMP, 100, 128);
 	EXPECT_EQ(P_ThingHeightClip(low), 1);
 	EXPECT_EQ(low->z, -32752 * U);
+	EXPECT_EQ(P_TryMove(low, 120 * U, 128 * U), 1);
+	EXPECT_EQ(low->x, 120 * U);
 	mobj_t* high = Spawn(MT_IMP, 400, 128, 32752 * U);
 	EXPECT_EQ(P_ThingHeightClip(high), 1);
 	EXPECT_EQ(high->z, (32760 - 56) * U) << "pushed down under its ceiling";
