@@ -1,5 +1,7 @@
 #include "classic/p_map.h"
 
+#include <cstdint>
+
 #include "classic/Globals.h"
 #include "classic/i_system.h"
 #include "classic/m_bbox.h"
@@ -211,16 +213,17 @@ int P_TryMove(mobj_t* thing, fixed16_t x, fixed16_t y) {
 		return 0;
 	}
 	if (!(thing->flags & MOF_NOCLIP)) {
-		if (g->moveCeilingZ - g->moveFloorZ < thing->height) {
+		// heights in 64 bits: a sector's may lie more than 32767 units apart
+		if ((int64_t)g->moveCeilingZ - g->moveFloorZ < thing->height) {
 			return 0;
 		}
 		g->floatOk = 1;
 		if (!(thing->flags & MOF_TELEPORT)) {
-			if (g->moveCeilingZ - thing->z < thing->height || g->moveFloorZ - thing->z > MAXSTEP) {
+			if ((int64_t)g->moveCeilingZ - thing->z < thing->height || (int64_t)g->moveFloorZ - thing->z > MAXSTEP) {
 				return 0;
 			}
 		}
-		if (!(thing->flags & (MOF_DROPOFF | MOF_FLOAT)) && g->moveFloorZ - g->moveDropoffZ > MAXSTEP) {
+		if (!(thing->flags & (MOF_DROPOFF | MOF_FLOAT)) && (int64_t)g->moveFloorZ - g->moveDropoffZ > MAXSTEP) {
 			return 0;
 		}
 	}
@@ -288,10 +291,11 @@ int P_ThingHeightClip(mobj_t* thing) {
 	thing->ceilingZ = g->moveCeilingZ;
 	if (onFloor) {
 		thing->z = thing->floorZ;
-	} else if (thing->z + thing->height > thing->ceilingZ) {
+	} else if ((int64_t)thing->z + thing->height > thing->ceilingZ) {
 		thing->z = thing->ceilingZ - thing->height;
 	}
-	return thing->ceilingZ - thing->floorZ >= thing->height;
+	// a sector's heights may lie more than 32767 units apart, which the fixed-point difference cannot hold
+	return (int64_t)thing->ceilingZ - thing->floorZ >= thing->height;
 }
 
 // ---- sliding

@@ -1,7 +1,20 @@
 #include "classic/p_sight.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "classic/Globals.h"
 #include "classic/m_fixed.h"
+
+namespace {
+
+// Map heights may lie more than 32767 units apart, beyond what a fixed-point difference holds; the slope window
+// only compares, so such a difference stops at the end of the range.
+fixed16_t HeightSum(int64_t a, int64_t b) {
+	return (fixed16_t)std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX);
+}
+
+}  // namespace
 
 int P_DivlineSide(fixed16_t x, fixed16_t y, const divline_t* node) {
 	if (!node->dx) {
@@ -76,13 +89,13 @@ int P_CrossSubsector(int num) {
 		}
 		const fixed16_t frac = P_InterceptVector2(&g->sightTrace, &divl);
 		if (front->floorHeight != back->floorHeight) {
-			const fixed16_t slope = FixedDiv(bottom - g->sightZStart, frac);
+			const fixed16_t slope = FixedDiv(HeightSum(bottom, -(int64_t)g->sightZStart), frac);
 			if (slope > g->bottomSlope) {
 				g->bottomSlope = slope;
 			}
 		}
 		if (front->ceilingHeight != back->ceilingHeight) {
-			const fixed16_t slope = FixedDiv(top - g->sightZStart, frac);
+			const fixed16_t slope = FixedDiv(HeightSum(top, -(int64_t)g->sightZStart), frac);
 			if (slope < g->topSlope) {
 				g->topSlope = slope;
 			}
@@ -125,9 +138,9 @@ int P_CheckSight(mobj_t* t1, mobj_t* t2) {
 		return 0;
 	}
 	g->visitCount++;
-	g->sightZStart = t1->z + t1->height - (t1->height >> 2);
-	g->topSlope = t2->z + t2->height - g->sightZStart;
-	g->bottomSlope = t2->z - g->sightZStart;
+	g->sightZStart = HeightSum(t1->z, t1->height - (t1->height >> 2));
+	g->topSlope = HeightSum((int64_t)t2->z + t2->height, -(int64_t)g->sightZStart);
+	g->bottomSlope = HeightSum(t2->z, -(int64_t)g->sightZStart);
 	g->sightTrace.x = t1->x;
 	g->sightTrace.y = t1->y;
 	g->sightTargetX = t2->x;

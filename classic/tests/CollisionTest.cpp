@@ -246,6 +246,26 @@ TEST_F(CollisionTest, ALoweredCeilingCrushesEveryFourthTicAndGibsCorpses) {
 	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 1), 0) << "everything fits again";
 }
 
+TEST_F(CollisionTest, MovesAndHeightClipsHoldInRoomsTallerThanTheFixedPointRange) {
+	// heights more than 32767 units apart: their fixed-point difference does not fit an int
+	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
+	map.sectors[0].floor = -32752;
+	map.sectors[0].ceiling = 128;
+	map.sectors[1].floor = 0;
+	map.sectors[1].ceiling = 32760;
+	Load(map);
+	mobj_t* low = Spawn(MT_IMP, 100, 128);
+	EXPECT_EQ(P_ThingHeightClip(low), 1);
+	EXPECT_EQ(low->z, -32752 * U);
+	EXPECT_EQ(P_TryMove(low, 120 * U, 128 * U), 1);
+	EXPECT_EQ(low->x, 120 * U);
+	mobj_t* high = Spawn(MT_IMP, 400, 128, 32752 * U);
+	EXPECT_EQ(P_ThingHeightClip(high), 1);
+	EXPECT_EQ(high->z, (32760 - 56) * U) << "pushed down under its ceiling";
+	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 1), 0);
+	EXPECT_EQ(low->health, mobjinfo[MT_IMP].spawnHealth);
+}
+
 TEST_F(CollisionTest, AimingFindsTargetsInsideTheSlopeWindow) {
 	// the shot starts at 36 units (middle of a 56-unit body plus 8); the target is 100 units away
 	struct aimCase_t {
@@ -405,6 +425,22 @@ TEST_F(CollisionTest, SightFollowsTheRejectTableOpeningsAndClosedSectors) {
 }
 
 // A line flagged two-sided whose back side is missing loads without a back sector: it is a wall to everything.
+TEST_F(CollisionTest, SightAcrossHeightsFartherApartThanTheFixedPointRange) {
+	// the second room spans the whole 16-bit height range: eye and target heights differ by more than fits
+	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
+	map.sectors[1].floor = -32768;
+	map.sectors[1].ceiling = 32767;
+	Load(map);
+	mobj_t* ledge = Spawn(MT_IMP, 100, 128);
+	mobj_t* pit = Spawn(MT_IMP, 400, 128);
+	mobj_t* top = Spawn(MT_IMP, 450, 128, (32767 - 56) * U);
+	ASSERT_EQ(pit->z, -32768 * U);
+	EXPECT_EQ(P_CheckSight(ledge, pit), 0) << "the ledge hides the bottom of the pit";
+	EXPECT_EQ(P_CheckSight(pit, ledge), 0);
+	EXPECT_EQ(P_CheckSight(pit, top), 1) << "nothing between them in one room";
+	EXPECT_EQ(P_CheckSight(top, pit), 1);
+}
+
 TEST_F(CollisionTest, ATwoSidedFlagWithoutABackSideIsAWall) {
 	kuWadWriter::map_t map = kuWadWriter::Rooms(2);
 	Load(map);
