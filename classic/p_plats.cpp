@@ -110,7 +110,9 @@ void T_PlatRaise(thinker_s* thinker) {
 			}
 			break;
 		case plat_waiting:
-			if (--plat->count == 0) {
+			// a lift with no wait (a raising one sent back down by something in the way) sets off again at once
+			// rather than counting past 0 and holding its sector for the rest of the level
+			if (--plat->count <= 0) {
 				plat->status = sec->floorHeight == plat->low ? plat_up : plat_down;
 				S_StartSound(&sec->soundOrg, SFX_PSTART);
 			}
