@@ -21,6 +21,12 @@ inline fixed16_t FixedMul(fixed16_t a, fixed16_t b) {
 	return (fixed16_t)(((int64_t)a * (int64_t)b) >> FRACBITS);
 }
 
+// a + b kept inside the fixed-point range: heights near its ends plus a step or a lip must not wrap round.
+inline fixed16_t FixedAddClamped(fixed16_t a, fixed16_t b) {
+	const int64_t sum = (int64_t)a + b;
+	return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (fixed16_t)sum;
+}
+
 // a / b, saturated to the largest value of the quotient's sign when it would overflow (b = 0 included).
 fixed16_t FixedDiv(fixed16_t a, fixed16_t b);
 // a / b through double precision; a quotient outside 32 bits is a fatal error.

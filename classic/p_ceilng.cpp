@@ -31,7 +31,7 @@ int EV_DoCeiling(line_s* line, ceiling_e type) {
 			case ceilingSilentCrushAndRaise:
 				ceiling->crush = 1;
 				ceiling->topHeight = sec->ceilingHeight;
-				ceiling->bottomHeight = sec->floorHeight + 8 * FRACUNIT;
+				ceiling->bottomHeight = FixedAddClamped(sec->floorHeight, 8 * FRACUNIT);
 				ceiling->direction = -1;
 				if (type == ceilingFastCrushAndRaise) {
 					ceiling->speed = CEILSPEED * 2;
@@ -41,7 +41,7 @@ int EV_DoCeiling(line_s* line, ceiling_e type) {
 			case ceilingLowerToFloor:
 				ceiling->bottomHeight = sec->floorHeight;
 				if (type == ceilingLowerToFloor8) {
-					ceiling->bottomHeight += 8 * FRACUNIT;
+					ceiling->bottomHeight = FixedAddClamped(ceiling->bottomHeight, 8 * FRACUNIT);
 				}
 				ceiling->direction = -1;
 				break;

@@ -51,7 +51,7 @@ int EV_DoDoor(line_s* line, vldoor_e type) {
 		switch (type) {
 			case doorBlazeClose:
 			case doorClose:
-				door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
+				door->topHeight = FixedAddClamped(P_FindLowestCeilingSurrounding(sec), -4 * FRACUNIT);
 				door->direction = -1;
 				if (type == doorBlazeClose) {
 					door->speed = BLAZESPEED;
@@ -69,7 +69,7 @@ int EV_DoDoor(line_s* line, vldoor_e type) {
 			case doorOpen: {
 				const bool blaze = type == doorBlazeRaise || type == doorBlazeOpen;
 				door->direction = 1;
-				door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
+				door->topHeight = FixedAddClamped(P_FindLowestCeilingSurrounding(sec), -4 * FRACUNIT);
 				if (blaze) {
 					door->speed = BLAZESPEED;
 				}
@@ -211,7 +211,7 @@ void EV_VerticalDoor(line_s* line, mobj_t* thing) {
 			line->special = 0;
 			break;
 	}
-	door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
+	door->topHeight = FixedAddClamped(P_FindLowestCeilingSurrounding(sec), -4 * FRACUNIT);
 }
 
 void T_VerticalDoor(thinker_s* thinker) {
@@ -319,6 +319,6 @@ void P_SpawnDoorRaiseIn5Mins(sector_t* sec, int sectorNum) {
 	sec->special = 0;
 	door->direction = 2;
 	door->type = doorRaiseIn5Min;
-	door->topHeight = P_FindLowestCeilingSurrounding(sec) - 4 * FRACUNIT;
+	door->topHeight = FixedAddClamped(P_FindLowestCeilingSurrounding(sec), -4 * FRACUNIT);
 	door->topCountdown = RAISE_WAIT;
 }

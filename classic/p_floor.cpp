@@ -63,11 +63,13 @@ bool ShortestLowerTexture(int sectorNum, fixed16_t* height) {
 
 // ---- the plane step
 
+// The test for passing the destination is made in 64 bits: a plane near the end of the height range would
+// overflow a step past it; the plane itself never leaves the range, as it stops at the destination.
 result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crush, int floorOrCeiling, int direction) {
 	if (floorOrCeiling == 0) {
 		const fixed16_t last = sector->floorHeight;
 		if (direction == -1) {
-			if (sector->floorHeight - speed < dest) {
+			if ((int64_t)sector->floorHeight - speed < dest) {
 				return SettleAtDest(sector, sector->floorHeight, dest, last, crush);
 			}
 			sector->floorHeight -= speed;
@@ -79,7 +81,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 			return move_ok;
 		}
 		if (direction == 1) {
-			if (sector->floorHeight + speed > dest) {
+			if ((int64_t)sector->floorHeight + speed > dest) {
 				return SettleAtDest(sector, sector->floorHeight, dest, last, crush);
 			}
 			sector->floorHeight += speed;
@@ -97,7 +99,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 	if (floorOrCeiling == 1) {
 		const fixed16_t last = sector->ceilingHeight;
 		if (direction == -1) {
-			if (sector->ceilingHeight - speed < dest) {
+			if ((int64_t)sector->ceilingHeight - speed < dest) {
 				return SettleAtDest(sector, sector->ceilingHeight, dest, last, crush);
 			}
 			sector->ceilingHeight -= speed;
@@ -112,7 +114,7 @@ result_e T_MovePlane(sector_t* sector, fixed16_t speed, fixed16_t dest, int crus
 			return move_ok;
 		}
 		if (direction == 1) {
-			if (sector->ceilingHeight + speed > dest) {
+			if ((int64_t)sector->ceilingHeight + speed > dest) {
 				return SettleAtDest(sector, sector->ceilingHeight, dest, last, crush);
 			}
 			// rising never squeezes anything: the check only refits what stands in the sector
@@ -175,7 +177,7 @@ int EV_DoFloor(line_s* line, floor_e type) {
 				floor->speed = FLOORSPEED * 4;
 				floor->floorDestHeight = P_FindHighestFloorSurrounding(sec);
 				if (floor->floorDestHeight != sec->floorHeight) {
-					floor->floorDestHeight += 8 * FRACUNIT;
+					floor->floorDestHeight = FixedAddClamped(floor->floorDestHeight, 8 * FRACUNIT);
 				}
 				break;
 			case floorRaiseCrush:
@@ -187,7 +189,7 @@ int EV_DoFloor(line_s* line, floor_e type) {
 					floor->floorDestHeight = sec->ceilingHeight;
 				}
 				if (type == floorRaiseCrush) {
-					floor->floorDestHeight -= 8 * FRACUNIT;
+					floor->floorDestHeight = FixedAddClamped(floor->floorDestHeight, -8 * FRACUNIT);
 				}
 				break;
 			case floorTurboRaiseToNext:
@@ -200,21 +202,21 @@ int EV_DoFloor(line_s* line, floor_e type) {
 				break;
 			case floorRaise24:
 				floor->direction = 1;
-				floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
+				floor->floorDestHeight = FixedAddClamped(sec->floorHeight, 24 * FRACUNIT);
 				break;
 			case floorRaise512:
 				floor->direction = 1;
-				floor->floorDestHeight = sec->floorHeight + 512 * FRACUNIT;
+				floor->floorDestHeight = FixedAddClamped(sec->floorHeight, 512 * FRACUNIT);
 				break;
 			case floorRaise24AndChange:
 				floor->direction = 1;
-				floor->floorDestHeight = sec->floorHeight + 24 * FRACUNIT;
+				floor->floorDestHeight = FixedAddClamped(sec->floorHeight, 24 * FRACUNIT);
 				sec->floorPic = line->frontSector->floorPic;
 				sec->special = line->frontSector->special;
 				break;
 			case floorRaiseByTexture:
 				floor->direction = 1;
-				floor->floorDestHeight = sec->floorHeight + textureRise;
+				floor->floorDestHeight = FixedAddClamped(sec->floorHeight, textureRise);
 				break;
 			case floorLowerAndChange:
 				floor->direction = -1;
@@ -257,7 +259,7 @@ int EV_BuildStairs(line_s* line, stair_e type) {
 			continue;
 		}
 		started = 1;
-		fixed16_t height = sec->floorHeight + stepSize;
+		fixed16_t height = FixedAddClamped(sec->floorHeight, stepSize);
 		NewStep(sec, speed, height);
 		const int16_t flat = sec->floorPic;
 		// each step is the first sector behind a line of the last step with the same flat
@@ -272,7 +274,7 @@ int EV_BuildStairs(line_s* line, stair_e type) {
 				if (next == nullptr || next->floorPic != flat) {
 					continue;
 				}
-				height += stepSize;
+				height = FixedAddClamped(height, stepSize);
 				if (next->specialData != nullptr) {
 					continue;  // a step already moving keeps its own motion, but the ones after rise higher
 				}

@@ -617,7 +617,7 @@ int PIT_ChangeSector(mobj_t* thing) {
 	g->noFit = 1;
 	if (g->crushChange && !(g->levelTime & 3)) {
 		P_DamageMobj(thing, nullptr, nullptr, 10);
-		mobj_t* blood = P_SpawnMobj(thing->x, thing->y, thing->z + thing->height / 2, MT_BLOOD);
+		mobj_t* blood = P_SpawnMobj(thing->x, thing->y, FixedAddClamped(thing->z, thing->height / 2), MT_BLOOD);
 		const int first = P_Random();
 		const int second = P_Random();
 		blood->momX = (first - second) << 12;

@@ -41,7 +41,7 @@ int EV_DoPlat(line_s* line, plattype_e type, int amount) {
 					plat->high = P_FindNextHighestFloor(sec, sec->floorHeight);
 					sec->special = 0;
 				} else {
-					plat->high = sec->floorHeight + amount * FRACUNIT;
+					plat->high = FixedAddClamped(sec->floorHeight, amount * FRACUNIT);
 				}
 				plat->wait = 0;
 				plat->status = plat_up;
