@@ -24,98 +24,13 @@
 
 namespace {
 
-void PutName(std::vector<uint8_t>& out, const char* name) {
-	char padded[8] = {};
-	memcpy(padded, name, strlen(name) < 8 ? strlen(name) : 8);
-	out.insert(out.end(), padded, padded + 8);
-}
-
-// Textures "WALLTEX" and "SKY1", each the patch "WALL1".
-std::vector<uint8_t> Textures() {
-	std::vector<uint8_t> out = {2, 0, 0, 0, 12, 0, 0, 0, 44, 0, 0, 0};
-	for (const char* name : {"WALLTEX", "SKY1"}) {
-		PutName(out, name);
-		for (int v : {0, 0, 4, 4, 0, 0, 1, 0, 0, 0, 1, 0}) {
-			KuFuzzPut16(out, v);
-		}
-	}
-	return out;
-}
-
-// One square room of 256 units, tag 1: the player, a monster, a barrel and a clip; one subsector, no nodes.
-kuFuzzLumps Room() {
-	std::vector<uint8_t> things, lines, sides, vertexes, segs, subsectors, sectors, blockmap;
-	for (int v : {64, 128, 0, 1, 7, 192, 128, 180, 3004, 7, 200, 40, 0, 2035, 7, 100, 200, 0, 2007, 7}) {
-		KuFuzzPut16(things, v);
-	}
-	const int corner[4][2] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}};
-	const int angle[4] = {0x4000, 0, 0xC000, 0x8000};
-	for (int i = 0; i < 4; i++) {
-		KuFuzzPut16(vertexes, corner[i][0]);
-		KuFuzzPut16(vertexes, corner[i][1]);
-		for (int v : {i, (i + 1) % 4, 1, 0, 0, i, -1}) {
-			KuFuzzPut16(lines, v);
-		}
-		KuFuzzPut16(sides, 0);
-		KuFuzzPut16(sides, 0);
-		PutName(sides, "-");
-		PutName(sides, "-");
-		PutName(sides, "WALLTEX");
-		KuFuzzPut16(sides, 0);
-		for (int v : {i, (i + 1) % 4, angle[i], i, 0, 0}) {
-			KuFuzzPut16(segs, v);
-		}
-	}
-	KuFuzzPut16(subsectors, 4);
-	KuFuzzPut16(subsectors, 0);
-	KuFuzzPut16(sectors, 0);
-	KuFuzzPut16(sectors, 128);
-	PutName(sectors, "FLOOR1");
-	PutName(sectors, "F_SKY1");
-	for (int v : {160, 0, 1}) {
-		KuFuzzPut16(sectors, v);
-	}
-	// 3 x 3 blocks of 128 from the origin, all sharing one empty list
-	for (int v : {0, 0, 3, 3}) {
-		KuFuzzPut16(blockmap, v);
-	}
-	for (int i = 0; i < 9; i++) {
-		KuFuzzPut16(blockmap, 4 + 9);
-	}
-	KuFuzzPut16(blockmap, 0);
-	KuFuzzPut16(blockmap, -1);
-	return {{"E1M1", {}},           {"THINGS", things}, {"LINEDEFS", lines},      {"SIDEDEFS", sides},
-	        {"VERTEXES", vertexes}, {"SEGS", segs},     {"SSECTORS", subsectors}, {"NODES", {}},
-	        {"SECTORS", sectors},   {"REJECT", {0}},    {"BLOCKMAP", blockmap}};
-}
-
-// What level set-up caches besides the map: the palette, the heads-up font and the status bar's pictures.
+// What level set-up caches besides the map: the palette, the heads-up font and the status bar's pictures, in
+// this target's own order (palette and single pictures first), which its seeds' saves were made against.
 kuFuzzLumps ScreenPictures() {
 	kuFuzzLumps lumps = {{"PLAYPAL", std::vector<uint8_t>(768 * 14, 0)}};
-	std::vector<std::string> names = {"STTPRCNT", "STTMINUS", "STARMS", "STFGOD0", "STFDEAD0", "STBAR"};
-	for (int c = 33; c <= 95; c++) {
-		char name[9];
-		snprintf(name, sizeof(name), "STCFN%03d", c);
+	std::vector<std::string> names(std::begin(kuFuzzBarPictures), std::end(kuFuzzBarPictures));
+	for (const std::string& name : KuFuzzFontAndFaceNames()) {
 		names.push_back(name);
-	}
-	for (int i = 0; i < 10; i++) {
-		names.push_back("STTNUM" + std::to_string(i));
-		names.push_back("STYSNUM" + std::to_string(i));
-	}
-	for (int i = 0; i < 6; i++) {
-		names.push_back("STKEYS" + std::to_string(i));
-		names.push_back("STGNUM" + std::to_string(i + 2));
-	}
-	for (int i = 0; i < 4; i++) {
-		names.push_back("STFB" + std::to_string(i));
-	}
-	for (int j = 0; j < 5; j++) {
-		for (const char* form :
-		     {"STFST%d0", "STFST%d1", "STFST%d2", "STFTR%d0", "STFTL%d0", "STFOUCH%d", "STFEVL%d", "STFKILL%d"}) {
-			char name[9];
-			snprintf(name, sizeof(name), form, j);
-			names.push_back(name);
-		}
 	}
 	for (const std::string& name : names) {
 		lumps.push_back({name, KuFuzzPatch()});
@@ -187,19 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 1 || size > 65536) {
 		return 0;
 	}
-	kuFuzzLumps lumps = {
-	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
-	    {"TEXTURE1", Textures()},
-	    {"WALL1", KuFuzzPatch()},
-	    {"F_START", {}},
-	    {"FLOOR1", std::vector<uint8_t>(4096, 7)},
-	    {"F_SKY1", std::vector<uint8_t>(4096, 9)},
-	    {"F_END", {}},
-	    {"S_START", {}},
-	    {"S_END", {}},
-	    {"COLORMAP", std::vector<uint8_t>(256 * 34, 1)},
-	};
-	for (auto& lump : Room()) {
+	kuFuzzLumps lumps = KuFuzzRoomResources();
+	// the room is tagged 1 and holds the player, a monster, a barrel and a clip
+	for (auto& lump :
+	     KuFuzzRoom({64, 128, 0, 1, 7, 192, 128, 180, 3004, 7, 200, 40, 0, 2035, 7, 100, 200, 0, 2007, 7}, 1)) {
 		lumps.push_back(lump);
 	}
 	for (auto& lump : ScreenPictures()) {

@@ -29,31 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 20) {
 		return 0;
 	}
-	static const char* const names[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-	                                    "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
-	kuFuzzLumps lumps = {
-	    {"PNAMES", {1, 0, 0, 0, 'W', 'A', 'L', 'L', '1', 0, 0, 0}},
-	    {"TEXTURE1", KuFuzzWallTexture()},
-	    {"WALL1", KuFuzzPatch()},
-	    {"F_START", {}},
-	    {"FLOOR1", std::vector<uint8_t>(4096, 7)},
-	    {"F_END", {}},
-	    {"S_START", {}},
-	    {"BLOBA0", KuFuzzPatch()},
-	    {"S_END", {}},
-	    {"COLORMAP", std::vector<uint8_t>(34 * 256, 1)},
-	    {"E1M1", {}},
-	};
-	lumps.insert(lumps.end() - 1, KuFuzzScreenLumps().begin(), KuFuzzScreenLumps().end());
-	size_t at = 20;
-	for (int i = 0; i < 10; i++) {
-		size_t length = data[2 * i] | data[2 * i + 1] << 8;
-		if (length > size - at) {
-			length = size - at;
-		}
-		lumps.push_back({names[i], std::vector<uint8_t>(data + at, data + at + length)});
-		at += length;
-	}
+	kuFuzzLumps lumps = KuFuzzInputMapLumps(data, size, {{"BLOBA0", KuFuzzPatch()}}, 34 * 256);
 	VorkLib::SetPlayer(0);
 	static mobj_t body;
 	static mobj_t thing;

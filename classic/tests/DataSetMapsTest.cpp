@@ -16,50 +16,25 @@
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/DataSet.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
 
-TEST(DataSetMapsTest, EveryMapSetsUpSpawnsItsThingsAndRuns) {
-	const char* path = getenv("CLASSIC_DATA_FILE");
-	if (!path || !path[0]) {
-		GTEST_SKIP() << "CLASSIC_DATA_FILE names no data file";
-	}
-	kuClassicHarness harness;
-	kuTestInstance instance;
-	const std::vector<uint8_t> bytes = kuReadHostFile(path);
-	ASSERT_FALSE(bytes.empty()) << path;
-	harness.WriteBaseFile("DATA.WAD", bytes);
-	const char* names[] = {"DATA.WAD", nullptr};
-	W_InitMultipleFiles(names);
-	R_InitData();
+class DataSetMapsTest : public kuDataSetTest {};
 
+TEST_F(DataSetMapsTest, EveryMapSetsUpSpawnsItsThingsAndRuns) {
 	int maps = 0;
-	for (int lump = 0; lump + 1 < W_NumLumps(); lump++) {
-		char name[9] = {}, next[9] = {};
-		memcpy(name, lumpinfo[lump].name, 8);
-		memcpy(next, lumpinfo[lump + 1].name, 8);
-		if (strcmp(next, "THINGS") != 0) {
-			continue;
-		}
-		int episode = 1, map = 0;
-		if (sscanf(name, "MAP%2d", &map) == 1) {
-			g->gameMode = GM_COMMERCIAL;
-		} else if (sscanf(name, "E%1dM%1d", &episode, &map) == 2) {
-			g->gameMode = GM_REGISTERED;
-		} else {
+	for (const std::string& name : kuLumpsBeforeThings()) {
+		int episode, map;
+		if (!kuReadMapMarker(name, episode, map)) {
 			continue;
 		}
 		SCOPED_TRACE(name);
 		maps++;
-		g->gameSkill = 2;
-		g->playerInGame[0] = 1;
-		g->players[0] = {};
-		g->players[0].health = 100;
-		g->gameEpisode = episode;  // the level's music follows the game's map
-		g->gameMap = map;
+		kuDataSetNewGame(episode, map, 2);
 		try {
 			P_SetupLevel(episode, map, 1, 2);
 		} catch (const kuClassicError& e) {

@@ -18,6 +18,7 @@
 #include "classic/p_tick.h"
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
+#include "classic/tests/support/DataSet.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
@@ -45,43 +46,22 @@ int WakeEveryone(mobj_t* prey) {
 	return woken;
 }
 
-TEST(DataSetMonstersTest, EveryMapPlaysAMinuteWithEveryMonsterAwake) {
-	const char* path = getenv("CLASSIC_DATA_FILE");
-	if (!path || !path[0]) {
-		GTEST_SKIP() << "CLASSIC_DATA_FILE names no data file";
-	}
-	kuClassicHarness harness;
-	kuTestInstance instance;
-	const std::vector<uint8_t> bytes = kuReadHostFile(path);
-	ASSERT_FALSE(bytes.empty()) << path;
-	harness.WriteBaseFile("DATA.WAD", bytes);
-	const char* names[] = {"DATA.WAD", nullptr};
-	W_InitMultipleFiles(names);
-	R_InitData();
+class DataSetMonstersTest : public kuDataSetTest {};
 
+TEST_F(DataSetMonstersTest, EveryMapPlaysAMinuteWithEveryMonsterAwake) {
 	int maps = 0, woken = 0;
 	for (const std::string& marker : kuWadWriter::MapMarkers(bytes)) {
-		int episode = 1, map = 0;
-		if (sscanf(marker.c_str(), "MAP%2d", &map) == 1) {
-			g->gameMode = GM_COMMERCIAL;
-		} else if (sscanf(marker.c_str(), "E%1dM%1d", &episode, &map) == 2) {
-			g->gameMode = GM_REGISTERED;
-		} else {
+		int episode, map;
+		if (!kuReadMapMarker(marker, episode, map)) {
 			continue;
 		}
 		SCOPED_TRACE(marker);
 		maps++;
-		g->gameSkill = 3;
-		g->playerInGame[0] = 1;
-		player_s* p = &g->players[0];
-		*p = player_s{};
-		p->health = 100;
+		player_s* p = kuDataSetNewGame(episode, map, 3);
 		p->cheats = CF_GODMODE;
 		p->readyWeapon = p->pendingWeapon = wp_chaingun;
 		p->weaponOwned[wp_fist] = p->weaponOwned[wp_pistol] = p->weaponOwned[wp_chaingun] = 1;
 		p->ammo[am_clip] = p->maxAmmo[am_clip] = 200;
-		g->gameEpisode = episode;  // the level's music follows the game's map
-		g->gameMap = map;
 		try {
 			P_SetupLevel(episode, map, 1, g->gameSkill);
 			ASSERT_NE(p->mo, nullptr);

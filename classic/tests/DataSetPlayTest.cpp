@@ -15,6 +15,7 @@
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/ClassicPlay.h"
+#include "classic/tests/support/DataSet.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
@@ -24,19 +25,9 @@ namespace {
 
 const int MINUTE = 60 * 35;
 
-TEST(DataSetPlayTest, EveryMapPlaysAMinuteWithMonstersAwakeAndSpecialsUsed) {
-	const char* path = getenv("CLASSIC_DATA_FILE");
-	if (!path || !path[0]) {
-		GTEST_SKIP() << "CLASSIC_DATA_FILE names no data file";
-	}
-	kuClassicHarness harness;
-	kuTestInstance instance;
-	const std::vector<uint8_t> bytes = kuReadHostFile(path);
-	ASSERT_FALSE(bytes.empty()) << path;
-	harness.WriteBaseFile("DATA.WAD", bytes);
-	const char* names[] = {"DATA.WAD", nullptr};
-	W_InitMultipleFiles(names);
-	R_InitData();
+class DataSetPlayTest : public kuDataSetTest {};
+
+TEST_F(DataSetPlayTest, EveryMapPlaysAMinuteWithMonstersAwakeAndSpecialsUsed) {
 	const std::vector<std::string> markers = kuWadWriter::MapMarkers(bytes);
 	ASSERT_FALSE(markers.empty());
 	g->gameMode = markers[0][0] == 'M' ? GM_COMMERCIAL : GM_REGISTERED;
