@@ -345,13 +345,25 @@ int Percent(int value, int max) {
 	return value * 100 / max;
 }
 
-void InitStats() {
+// Every statistics screen starts counting from its first stage, a second's pause ahead.
+void BeginCount() {
 	g->interState = WI_STATCOUNT;
 	g->skipRequested = 0;
 	Stage() = 1;
+	g->pauseCountdown = TICRATE_CLASSIC;
+}
+
+// The counting sound, every fourth tic while a number still climbs.
+void CountSound() {
+	if (!(g->interClock & 3)) {
+		S_StartSound(nullptr, sfx_pistol);
+	}
+}
+
+void InitStats() {
+	BeginCount();
 	g->shownKills[0] = g->shownItems[0] = g->shownSecrets[0] = -1;
 	g->shownTime = g->shownPar = -1;
-	g->pauseCountdown = TICRATE_CLASSIC;
 }
 
 void UpdateStats() {
@@ -381,9 +393,7 @@ void UpdateStats() {
 		case 6: {
 			const int k = Stage() / 2 - 1;
 			*counted[k] += 2;
-			if (!(g->interClock & 3)) {
-				S_StartSound(nullptr, sfx_pistol);
-			}
+			CountSound();
 			if (*counted[k] >= targets[k]) {
 				*counted[k] = targets[k];
 				S_StartSound(nullptr, sfx_barexp);
@@ -392,9 +402,7 @@ void UpdateStats() {
 			break;
 		}
 		case 8:
-			if (!(g->interClock & 3)) {
-				S_StartSound(nullptr, sfx_pistol);
-			}
+			CountSound();
 			g->shownTime += 3;
 			if (g->shownTime >= time) {
 				g->shownTime = time;
@@ -420,10 +428,7 @@ void UpdateStats() {
 }
 
 void InitNetgameStats() {
-	g->interState = WI_STATCOUNT;
-	g->skipRequested = 0;
-	Stage() = 1;
-	g->pauseCountdown = TICRATE_CLASSIC;
+	BeginCount();
 	int fragTotal = 0;
 	for (int i = 0; i < MAXPLAYERS; i++) {
 		if (!g->playerInGame[i]) {
@@ -459,9 +464,7 @@ void UpdateNetgameStats() {
 		case 4:
 		case 6: {
 			int* shown = Stage() == 2 ? g->shownKills : Stage() == 4 ? g->shownItems : g->shownSecrets;
-			if (!(g->interClock & 3)) {
-				S_StartSound(nullptr, sfx_pistol);
-			}
+			CountSound();
 			bool stillTicking = false;
 			for (int i = 0; i < MAXPLAYERS; i++) {
 				if (!g->playerInGame[i]) {
@@ -487,9 +490,7 @@ void UpdateNetgameStats() {
 			break;
 		}
 		case 8: {
-			if (!(g->interClock & 3)) {
-				S_StartSound(nullptr, sfx_pistol);
-			}
+			CountSound();
 			bool stillTicking = false;
 			for (int i = 0; i < MAXPLAYERS; i++) {
 				if (!g->playerInGame[i]) {
@@ -521,10 +522,7 @@ void UpdateNetgameStats() {
 }
 
 void InitDeathmatchStats() {
-	g->interState = WI_STATCOUNT;
-	g->skipRequested = 0;
-	Stage() = 1;
-	g->pauseCountdown = TICRATE_CLASSIC;
+	BeginCount();
 	for (int i = 0; i < MAXPLAYERS; i++) {
 		if (!g->playerInGame[i]) {
 			continue;
@@ -564,9 +562,7 @@ void UpdateDeathmatchStats() {
 		return;
 	}
 	if (Stage() == 2) {
-		if (!(g->interClock & 3)) {
-			S_StartSound(nullptr, sfx_pistol);
-		}
+		CountSound();
 		bool stillTicking = false;
 		for (int i = 0; i < MAXPLAYERS; i++) {
 			if (!g->playerInGame[i]) {
