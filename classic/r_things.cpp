@@ -308,32 +308,41 @@ void R_SortVisSprites() {
 	}
 }
 
+namespace {
+
+// One run of `length` texels from screen position `top` (fixed point) down, scaled and clipped to the
+// column's masked floor and ceiling; drawn when anything of it is left.
+void DrawClippedRun(int64_t top, int length, const byte* pixels) {
+	const int x = g->columnX;
+	const int64_t bottom = top + (int64_t)g->spriteScale * length;
+	int64_t yl = (top + FRACUNIT - 1) >> FRACBITS;
+	int64_t yh = (bottom - 1) >> FRACBITS;
+	if (yh >= g->maskedFloorClip[x]) {
+		yh = g->maskedFloorClip[x] - 1;
+	}
+	if (yl <= g->maskedCeilingClip[x]) {
+		yl = g->maskedCeilingClip[x] + 1;
+	}
+	if (yl <= yh && length > 0) {
+		g->columnTop = (int)yl;
+		g->columnBottom = (int)yh;
+		g->columnSource = pixels;
+		g->colfunc(g->columnColormap, pixels);
+	}
+}
+
+}  // namespace
+
 void R_DrawMaskedColumn(const byte* posts, const byte* end) {
 	const fixed16_t baseMid = g->columnTextureMid;
-	const int x = g->columnX;
 	// posts are read only inside the lump: a column without its end stops there
 	while (end - posts >= 2 && posts[0] != 0xff) {
 		const int topDelta = posts[0];
 		const int stored = posts[1];
 		const byte* pixels = posts + 3;
 		const int length = end - pixels < stored ? (end > pixels ? (int)(end - pixels) : 0) : stored;
-		const int64_t top = (int64_t)g->spriteTopScreen + (int64_t)g->spriteScale * topDelta;
-		const int64_t bottom = top + (int64_t)g->spriteScale * length;
-		int64_t yl = (top + FRACUNIT - 1) >> FRACBITS;
-		int64_t yh = (bottom - 1) >> FRACBITS;
-		if (yh >= g->maskedFloorClip[x]) {
-			yh = g->maskedFloorClip[x] - 1;
-		}
-		if (yl <= g->maskedCeilingClip[x]) {
-			yl = g->maskedCeilingClip[x] + 1;
-		}
-		if (yl <= yh && length > 0) {
-			g->columnTop = (int)yl;
-			g->columnBottom = (int)yh;
-			g->columnSource = pixels;
-			g->columnTextureMid = Sub(baseMid, topDelta << FRACBITS);
-			g->colfunc(g->columnColormap, pixels);
-		}
+		g->columnTextureMid = Sub(baseMid, topDelta << FRACBITS);
+		DrawClippedRun((int64_t)g->spriteTopScreen + (int64_t)g->spriteScale * topDelta, length, pixels);
 		if (end - posts < stored + 4) {
 			break;
 		}
@@ -360,23 +369,7 @@ void R_DrawMaskedTextureColumn(int tex, int col) {
 	// a column built from several patches has no posts: it is drawn whole, as one post of the texture's height
 	const int height = (int)(g->textureHeight[tex] >> FRACBITS);
 	const byte* pixels = R_GetColumn(tex, col);
-	const int64_t top = g->spriteTopScreen;
-	const int64_t bottom = top + (int64_t)g->spriteScale * height;
-	int64_t yl = (top + FRACUNIT - 1) >> FRACBITS;
-	int64_t yh = (bottom - 1) >> FRACBITS;
-	const int x = g->columnX;
-	if (yh >= g->maskedFloorClip[x]) {
-		yh = g->maskedFloorClip[x] - 1;
-	}
-	if (yl <= g->maskedCeilingClip[x]) {
-		yl = g->maskedCeilingClip[x] + 1;
-	}
-	if (yl <= yh && height > 0) {
-		g->columnTop = (int)yl;
-		g->columnBottom = (int)yh;
-		g->columnSource = pixels;
-		g->colfunc(g->columnColormap, pixels);
-	}
+	DrawClippedRun(g->spriteTopScreen, height, pixels);
 }
 
 void R_DrawVisSprite(vissprite_t* vis) {
