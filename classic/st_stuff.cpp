@@ -404,8 +404,7 @@ kuCommandLink kuclevLink("kuclev", kuclev_f, "warp to next level");
 }  // namespace
 
 void ST_Init() {
-	g->paletteLump = W_GetNumForName("PLAYPAL");
-	LoadGraphics();
+	ST_loadData();
 	g->screenPtrs[BG] = (byte*)Allocate(SCREENSIZE, ZTAG_STATIC, nullptr);
 	memset(g->screenPtrs[BG], 0, SCREENSIZE);
 }
