@@ -463,16 +463,18 @@ void UpdateNetgameStats() {
 		case 2:
 		case 4:
 		case 6: {
-			int* shown = Stage() == 2 ? g->shownKills : Stage() == 4 ? g->shownItems : g->shownSecrets;
+			const int k = Stage() / 2 - 1;
+			int* const shownOf[3] = {g->shownKills, g->shownItems, g->shownSecrets};
+			const int maxOf[3] = {in->maxKills, in->maxItems, in->maxSecrets};
+			int* shown = shownOf[k];
 			CountSound();
 			bool stillTicking = false;
 			for (int i = 0; i < MAXPLAYERS; i++) {
 				if (!g->playerInGame[i]) {
 					continue;
 				}
-				const int value = Stage() == 2 ? Plrs()[i].kills : Stage() == 4 ? Plrs()[i].items : Plrs()[i].secrets;
-				const int max = Stage() == 2 ? in->maxKills : Stage() == 4 ? in->maxItems : in->maxSecrets;
-				const int target = Percent(value, max);
+				const int valueOf[3] = {Plrs()[i].kills, Plrs()[i].items, Plrs()[i].secrets};
+				const int target = Percent(valueOf[k], maxOf[k]);
 				shown[i] += 2;
 				if (shown[i] >= target) {
 					shown[i] = target;
