@@ -13,6 +13,7 @@
 #include "classic/g_game.h"
 #include "classic/hu_stuff.h"
 #include "classic/info.h"
+#include "classic/tests/OneColourPictures.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
@@ -31,20 +32,12 @@ enum : uint8_t {
 	C_SPRITE = 220,
 };
 
-uint8_t colour;
-uint8_t Colour(int, int) {
-	return colour;
-}
-
 // Columns of "PFUB2" carry their own column number, so that the scroll position shows.
 uint8_t ColumnColour(int x, int) {
 	return (uint8_t)(x & 0x7f);
 }
 
-void Add(kuWadWriter& wad, const std::string& name, int width, int height, uint8_t c, int left = 0, int top = 0) {
-	colour = c;
-	wad.AddLump(name, kuWadWriter::SolidPicture(width, height, left, top, Colour));
-}
+using screentest::Add;
 
 class FinaleTest : public testing::Test {
 protected:

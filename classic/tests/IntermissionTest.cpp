@@ -9,6 +9,7 @@
 
 #include "classic/Globals.h"
 #include "classic/g_game.h"
+#include "classic/tests/OneColourPictures.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
@@ -38,15 +39,7 @@ enum : uint8_t {
 	C_ARROW = 141,
 };
 
-uint8_t colour;
-uint8_t Colour(int, int) {
-	return colour;
-}
-
-void Add(kuWadWriter& wad, const std::string& name, int width, int height, uint8_t c) {
-	colour = c;
-	wad.AddLump(name, kuWadWriter::SolidPicture(width, height, 0, 0, Colour));
-}
+using screentest::Add;
 
 class IntermissionTest : public testing::Test {
 protected:

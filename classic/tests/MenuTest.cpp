@@ -16,6 +16,7 @@
 #include "classic/g_game.h"
 #include "classic/hu_stuff.h"
 #include "classic/m_menu.h"
+#include "classic/tests/OneColourPictures.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
@@ -32,15 +33,7 @@ namespace {
 
 const int UP = 200, DOWN = 208, LEFT = 203, RIGHT = 205, ENTER = 28, ESC = 1, BACK = 14;
 
-uint8_t colour;
-uint8_t Colour(int, int) {
-	return colour;
-}
-
-void Add(kuWadWriter& wad, const std::string& name, int width, int height, uint8_t c) {
-	colour = c;
-	wad.AddLump(name, kuWadWriter::SolidPicture(width, height, 0, 0, Colour));
-}
+using screentest::Add;
 
 class MenuTest : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "classic/i_system.h"
 #include "classic/st_lib.h"
 #include "classic/st_stuff.h"
+#include "classic/tests/OneColourPictures.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
@@ -37,15 +38,7 @@ enum : uint8_t {
 	C_FACE = 160,  // + face index (0 .. 41)
 };
 
-uint8_t colour;
-uint8_t Colour(int, int) {
-	return colour;
-}
-
-void Add(kuWadWriter& wad, const char* name, int width, int height, uint8_t c) {
-	colour = c;
-	wad.AddLump(name, kuWadWriter::SolidPicture(width, height, 0, 0, Colour));
-}
+using screentest::Add;
 
 class StatusBarTest : public testing::Test {
 protected:
