@@ -12,6 +12,7 @@
 #include "classic/VorkLib.h"
 #include "classic/hu_lib.h"
 #include "classic/hu_stuff.h"
+#include "classic/tests/OneColourPictures.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
@@ -35,8 +36,7 @@ protected:
 		for (int c = HU_FONTSTART; c <= '_'; c++) {
 			char name[16];
 			snprintf(name, sizeof(name), "STCFN%03d", c);
-			glyphColour = (uint8_t)c;
-			wad.AddLump(name, kuWadWriter::SolidPicture(GlyphWidth(c), GLYPH_HEIGHT, 0, 0, Colour));
+			screentest::Add(wad, name, GlyphWidth(c), GLYPH_HEIGHT, (uint8_t)c);
 		}
 		harness.WriteBaseFile("H.WAD", wad.Bytes());
 		const char* names[] = {"H.WAD", nullptr};
@@ -57,7 +57,6 @@ protected:
 		kuLib::cvarSystem->SetCVarInteger("m_inDemoMode", 1);
 		VorkLib::expansionSelected = 0;
 	}
-	static uint8_t Colour(int, int) { return glyphColour; }
 	void Clear() {
 		for (int i = 0; i < 2; i++) {
 			memset(g->screenPtrs[i], i == 1 ? 9 : 0, SCREENSIZE);
@@ -99,12 +98,9 @@ protected:
 	}
 	player_s& Player() { return g->players[0]; }
 
-	static uint8_t glyphColour;
 	kuClassicHarness harness;
 	kuTestInstance instance;
 };
-
-uint8_t HeadsUpTest::glyphColour;
 
 }  // namespace
 
