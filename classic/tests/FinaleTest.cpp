@@ -69,7 +69,7 @@ protected:
 		g->gameMode = 3;
 		g->gameEpisode = 1;
 	}
-	byte At(int x, int y) const { return g->screenPtrs[0][y * DESIGNSCALE * SCREENWIDTH + x * DESIGNSCALE]; }
+	byte At(int x, int y) const { return screentest::DesignPixel(x, y); }
 	void TicsTo(int count) {
 		while (g->finaleCount < count) {
 			F_Ticker();

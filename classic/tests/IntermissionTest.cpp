@@ -85,7 +85,7 @@ protected:
 		wbs.playerStats[0].secrets = 1;
 		wbs.playerStats[0].time = 75 * 35;
 	}
-	byte At(int x, int y) const { return g->screenPtrs[0][y * DESIGNSCALE * SCREENWIDTH + x * DESIGNSCALE]; }
+	byte At(int x, int y) const { return screentest::DesignPixel(x, y); }
 	void Tics(int n) {
 		for (int i = 0; i < n; i++) {
 			WI_Ticker();

@@ -73,7 +73,7 @@ protected:
 			Key(k);
 		}
 	}
-	byte At(int x, int y) const { return g->screenPtrs[0][y * DESIGNSCALE * SCREENWIDTH + x * DESIGNSCALE]; }
+	byte At(int x, int y) const { return screentest::DesignPixel(x, y); }
 	void Draw() {
 		memset(g->screenPtrs[0], 0, SCREENSIZE);
 		M_Drawer();

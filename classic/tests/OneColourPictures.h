@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "classic/Globals.h"
 #include "classic/tests/support/WadWriter.h"
+#include "classic/v_video.h"
 
 namespace screentest {
 
@@ -22,6 +24,11 @@ inline void Add(kuWadWriter& wad, const std::string& name, int width, int height
                 int top = 0) {
 	pictureColour = c;
 	wad.AddLump(name, kuWadWriter::SolidPicture(width, height, left, top, PictureColour));
+}
+
+// What screen 0 shows at design pixel (x, y): the top left of its DESIGNSCALE square.
+inline byte DesignPixel(int x, int y) {
+	return g->screenPtrs[0][y * DESIGNSCALE * SCREENWIDTH + x * DESIGNSCALE];
 }
 
 }  // namespace screentest

@@ -101,7 +101,7 @@ protected:
 	}
 	player_s& Player() { return g->players[0]; }
 	// Design pixel (x, y) of the frame.
-	byte At(int x, int y) const { return g->screenPtrs[0][y * DESIGNSCALE * SCREENWIDTH + x * DESIGNSCALE]; }
+	byte At(int x, int y) const { return screentest::DesignPixel(x, y); }
 	void Tics(int n) {
 		for (int i = 0; i < n; i++) {
 			ST_Ticker();
