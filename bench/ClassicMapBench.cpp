@@ -77,14 +77,7 @@ void RunMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const st
 	try {
 		W_InitMultipleFiles(names);
 		R_InitData();
-		if (marker[0] == 'M') {
-			g->gameMode = GM_COMMERCIAL;
-			map = atoi(marker.c_str() + 3);
-		} else {
-			g->gameMode = GM_REGISTERED;
-			episode = marker[1] - '0';
-			map = marker[3] - '0';
-		}
+		kuClassicPlay::SelectMap(marker, &episode, &map);
 		g->gameSkill = 2;
 		g->playerInGame[0] = 1;
 		player_s* p = &g->players[0];

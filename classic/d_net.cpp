@@ -34,6 +34,16 @@ void PlayerLeaves(int node, int player) {
 	}
 }
 
+// Node n is out of the game, with no tics, resend requests or set-up info from it.
+void ClearNode(int node) {
+	g->nodeInGame[node] = 0;
+	g->netTics[node] = 0;
+	g->remoteResend[node] = 0;
+	g->resendTo[node] = 0;
+	g->resendCount[node] = 0;
+	g->gotInfo[node] = 0;
+}
+
 void NetTimeout() {
 	printf("NET GAME TIMED OUT!\n");
 	D_QuitNetGame();
@@ -376,12 +386,7 @@ void I_InitNetwork() {
 
 void D_CheckNetGame() {
 	for (int i = 0; i < MAXNETNODES; i++) {
-		g->nodeInGame[i] = 0;
-		g->netTics[i] = 0;
-		g->remoteResend[i] = 0;
-		g->resendTo[i] = 0;
-		g->resendCount[i] = 0;
-		g->gotInfo[i] = 0;
+		ClearNode(i);
 	}
 	I_InitNetwork();
 	g->netbuffer = &g->netcomm.data;
@@ -494,12 +499,7 @@ void D_QuitNetGame() {
 	g->playerInGame[0] = 1;
 	g->nodeInGame[0] = 1;
 	for (int i = 1; i < MAXNETNODES; i++) {
-		g->nodeInGame[i] = 0;
-		g->netTics[i] = 0;
-		g->remoteResend[i] = 0;
-		g->resendTo[i] = 0;
-		g->resendCount[i] = 0;
-		g->gotInfo[i] = 0;
+		ClearNode(i);
 	}
 }
 

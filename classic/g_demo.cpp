@@ -416,16 +416,7 @@ int G_CheckDemoStatus() {
 	}
 	G_ReleaseDemo();
 	g->demoPlayback = 0;
-	g->netDemo = 0;
-	g->deathmatch = 0;
-	g->netGame = 0;
-	for (int i = 1; i < MAXPLAYERS; i++) {
-		g->playerInGame[i] = 0;
-	}
-	g->respawnParm = 0;
-	g->fastParm = 0;
-	g->noMonsters = 0;
-	g->consolePlayer = 0;
+	G_ClearNetGame();
 	D_AdvanceDemo();
 	return 1;
 }

@@ -491,8 +491,7 @@ void G_DeferedInitNew(int skill, int episode, int map) {
 	g->gameAction = ga_newgame;
 }
 
-void G_DoNewGame() {
-	g->demoPlayback = 0;
+void G_ClearNetGame() {
 	g->netDemo = 0;
 	g->netGame = 0;
 	g->deathmatch = 0;
@@ -503,6 +502,11 @@ void G_DoNewGame() {
 	g->fastParm = 0;
 	g->noMonsters = 0;
 	g->consolePlayer = 0;
+}
+
+void G_DoNewGame() {
+	g->demoPlayback = 0;
+	G_ClearNetGame();
 	G_InitNew(g->newGameSkill, g->newGameEpisode, g->newGameMap);
 	g->gameAction = ga_nothing;
 }
@@ -979,16 +983,7 @@ int G_DoLoadGame() {
 	loadBuffer_t buffer;
 	const int length = M_ReadFile(requestedLoad, &buffer.data);
 	waitingForWipe = true;
-	g->netDemo = 0;
-	g->deathmatch = 0;
-	g->netGame = 0;
-	for (int i = 1; i < MAXPLAYERS; i++) {
-		g->playerInGame[i] = 0;
-	}
-	g->noMonsters = 0;
-	g->respawnParm = 0;
-	g->fastParm = 0;
-	g->consolePlayer = 0;
+	G_ClearNetGame();
 
 	const byte* header = buffer.data;
 	if (length < SAVE_HEADER_SIZE) {

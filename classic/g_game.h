@@ -83,6 +83,8 @@ void G_InitNew(int skill, int episode, int map);
 // A new game at the next tic.
 void G_DeferedInitNew(int skill, int episode, int map);
 void G_DoNewGame();
+// Back to a single player on node 0: no net game, net demo, deathmatch or game options.
+void G_ClearNetGame();
 void G_DoLoadLevel();
 void G_DoCompleted();
 void G_ExitLevel();

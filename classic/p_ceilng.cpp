@@ -17,11 +17,7 @@ int EV_DoCeiling(line_s* line, ceiling_e type) {
 		P_ActivateInStasisCeiling(line);
 	}
 	int started = 0;
-	for (int secnum = -1; (secnum = P_FindSectorFromLineTag(line, secnum)) >= 0;) {
-		sector_t* sec = &g->sectorArray[secnum];
-		if (sec->specialData != nullptr) {
-			continue;
-		}
+	for (int secnum = -1; sector_t* sec = P_NextIdleTaggedSector(line, &secnum);) {
 		started = 1;
 		ceiling_t* ceiling = P_NewSectorMover<ceiling_t>(sec, T_MoveCeiling);
 		ceiling->speed = CEILSPEED;

@@ -40,11 +40,7 @@ bool HeardByThisInstance(const mobj_t* thing) {
 
 int EV_DoDoor(line_s* line, vldoor_e type) {
 	int started = 0;
-	for (int secnum = -1; (secnum = P_FindSectorFromLineTag(line, secnum)) >= 0;) {
-		sector_t* sec = &g->sectorArray[secnum];
-		if (sec->specialData != nullptr) {
-			continue;
-		}
+	for (int secnum = -1; sector_t* sec = P_NextIdleTaggedSector(line, &secnum);) {
 		started = 1;
 		vldoor_t* door = NewDoor(sec);
 		door->type = type;

@@ -122,6 +122,17 @@ void BossWideSound(mobj_t* actor, int sound) {
 	}
 }
 
+// A sound of a set of three (from three on) or two (from two on) stands for one of its set, picked at random.
+int RandomOfSet(int sound, int three, int two) {
+	if (sound >= three && sound < three + 3) {
+		return three + P_Random() % 3;
+	}
+	if (sound >= two && sound < two + 2) {
+		return two + P_Random() % 2;
+	}
+	return sound;
+}
+
 // The tag-only line the boss specials hand to the movers.
 line_s TaggedLine(int tag) {
 	line_s line{};
@@ -409,21 +420,7 @@ void A_Look(void* object, void*) {
 		return;
 	}
 	if (actor->info->seeSound) {
-		int sound = actor->info->seeSound;
-		switch (sound) {
-			case snd_posit1:
-			case snd_posit2:
-			case snd_posit3:
-				sound = snd_posit1 + P_Random() % 3;
-				break;
-			case snd_bgsit1:
-			case snd_bgsit2:
-				sound = snd_bgsit1 + P_Random() % 2;
-				break;
-			default:
-				break;
-		}
-		BossWideSound(actor, sound);
+		BossWideSound(actor, RandomOfSet(actor->info->seeSound, snd_posit1, snd_bgsit1));
 	}
 	P_SetMobjState(actor, actor->info->seeState);
 }
@@ -957,23 +954,10 @@ void A_Tracer(void* object, void*) {
 
 void A_Scream(void* object, void*) {
 	mobj_t* actor = Mobj(object);
-	int sound = actor->info->deathSound;
-	switch (sound) {
-		case 0:
-			return;
-		case snd_podth1:
-		case snd_podth2:
-		case snd_podth3:
-			sound = snd_podth1 + P_Random() % 3;
-			break;
-		case snd_bgdth1:
-		case snd_bgdth2:
-			sound = snd_bgdth1 + P_Random() % 2;
-			break;
-		default:
-			break;
+	if (actor->info->deathSound == 0) {
+		return;
 	}
-	BossWideSound(actor, sound);
+	BossWideSound(actor, RandomOfSet(actor->info->deathSound, snd_podth1, snd_bgdth1));
 }
 
 void A_XScream(void* object, void*) {

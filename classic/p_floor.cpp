@@ -149,11 +149,7 @@ void T_MoveFloor(thinker_s* thinker) {
 
 int EV_DoFloor(line_s* line, floor_e type) {
 	int started = 0;
-	for (int secnum = -1; (secnum = P_FindSectorFromLineTag(line, secnum)) >= 0;) {
-		sector_t* sec = &g->sectorArray[secnum];
-		if (sec->specialData != nullptr) {
-			continue;
-		}
+	for (int secnum = -1; sector_t* sec = P_NextIdleTaggedSector(line, &secnum);) {
 		fixed16_t textureRise = 0;
 		// without a two-sided line there is no lower texture to measure, and the sum would overflow
 		if (type == floorRaiseByTexture && !ShortestLowerTexture(secnum, &textureRise)) {
@@ -253,11 +249,7 @@ int EV_BuildStairs(line_s* line, stair_e type) {
 	const fixed16_t speed = type == stairsTurbo16 ? FLOORSPEED * 4 : FLOORSPEED / 4;
 	const fixed16_t stepSize = (type == stairsTurbo16 ? 16 : 8) * FRACUNIT;
 	int started = 0;
-	for (int tagged = -1; (tagged = P_FindSectorFromLineTag(line, tagged)) >= 0;) {
-		sector_t* sec = &g->sectorArray[tagged];
-		if (sec->specialData != nullptr) {
-			continue;
-		}
+	for (int tagged = -1; sector_t* sec = P_NextIdleTaggedSector(line, &tagged);) {
 		started = 1;
 		fixed16_t height = FixedAddClamped(sec->floorHeight, stepSize);
 		NewStep(sec, speed, height);

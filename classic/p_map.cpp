@@ -97,20 +97,26 @@ void Trace(mobj_t* t1, angle32_t angle, fixed16_t distance, traverser_t func) {
 	P_PathTraverse(t1->x, t1->y, x2, y2, TRAVERSE_LINES | TRAVERSE_THINGS, func);
 }
 
+// Whether thing is another thing whose box overlaps the moving thing's at the move's spot.
+bool TouchesMoveSpot(const mobj_t* thing) {
+	const mobj_t* tm = g->moveThing;
+	const fixed16_t blockDist = thing->radius + tm->radius;
+	if (Abs(Sub(thing->x, g->moveX)) >= blockDist || Abs(Sub(thing->y, g->moveY)) >= blockDist) {
+		return false;
+	}
+	return thing != tm;
+}
+
 }  // namespace
 
 int PIT_CheckThing(mobj_t* thing) {
 	if (!(thing->flags & (MOF_SOLID | MOF_TOUCHITEM | MOF_SHOOTABLE))) {
 		return 1;
 	}
+	if (!TouchesMoveSpot(thing)) {
+		return 1;
+	}
 	mobj_t* tm = g->moveThing;
-	const fixed16_t blockDist = thing->radius + tm->radius;
-	if (Abs(Sub(thing->x, g->moveX)) >= blockDist || Abs(Sub(thing->y, g->moveY)) >= blockDist) {
-		return 1;
-	}
-	if (thing == tm) {
-		return 1;
-	}
 	if (tm->flags & MOF_CHARGING) {
 		const int damage = ((P_Random() % 8) + 1) * tm->info->damage;
 		P_DamageMobj(thing, tm, tm, damage);
@@ -254,14 +260,10 @@ int PIT_StompThing(mobj_t* thing) {
 	if (!(thing->flags & MOF_SHOOTABLE)) {
 		return 1;
 	}
+	if (!TouchesMoveSpot(thing)) {
+		return 1;
+	}
 	mobj_t* tm = g->moveThing;
-	const fixed16_t blockDist = thing->radius + tm->radius;
-	if (Abs(Sub(thing->x, g->moveX)) >= blockDist || Abs(Sub(thing->y, g->moveY)) >= blockDist) {
-		return 1;
-	}
-	if (thing == tm) {
-		return 1;
-	}
 	if (!tm->player && g->gameMap != 30) {
 		return 0;
 	}

@@ -36,6 +36,9 @@ fixed16_t P_FindNextHighestFloor(sector_t* sec, int height);
 int P_FindMinSurroundingLight(sector_t* sector, int max);
 // The first sector number after start whose tag is the line's, or -1. Start at -1, pass the last result on.
 int P_FindSectorFromLineTag(line_s* line, int start);
+// The next sector after *secnum (start at -1) whose tag is the line's and that has no mover, or nullptr;
+// *secnum is set to its number.
+sector_t* P_NextIdleTaggedSector(line_s* line, int* secnum);
 
 // --- the plane step
 

@@ -21,11 +21,7 @@ int EV_DoPlat(line_s* line, plattype_e type, int amount) {
 		P_ActivateInStasis(line->tag);
 	}
 	int started = 0;
-	for (int secnum = -1; (secnum = P_FindSectorFromLineTag(line, secnum)) >= 0;) {
-		sector_t* sec = &g->sectorArray[secnum];
-		if (sec->specialData != nullptr) {
-			continue;
-		}
+	for (int secnum = -1; sector_t* sec = P_NextIdleTaggedSector(line, &secnum);) {
 		started = 1;
 		plat_t* plat = P_NewSectorMover<plat_t>(sec, T_PlatRaise);
 		plat->type = type;

@@ -100,3 +100,13 @@ int P_FindSectorFromLineTag(line_s* line, int start) {
 	}
 	return -1;
 }
+
+sector_t* P_NextIdleTaggedSector(line_s* line, int* secnum) {
+	while ((*secnum = P_FindSectorFromLineTag(line, *secnum)) >= 0) {
+		sector_t* sec = &g->sectorArray[*secnum];
+		if (sec->specialData == nullptr) {
+			return sec;
+		}
+	}
+	return nullptr;
+}

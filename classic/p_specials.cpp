@@ -584,12 +584,7 @@ void P_SpawnSpecials() {
 
 int EV_DoDonut(line_s* line) {
 	int result = 0;
-	int secnum = -1;
-	while ((secnum = P_FindSectorFromLineTag(line, secnum)) >= 0) {
-		sector_t* s1 = &g->sectorArray[secnum];
-		if (s1->specialData) {
-			continue;
-		}
+	for (int secnum = -1; sector_t* s1 = P_NextIdleTaggedSector(line, &secnum);) {
 		result = 1;
 		// A sector whose first line is one-sided has no ring around it to work with.
 		sector_t* s2 = s1->lineCount > 0 ? getNextSector(s1->lines[0], s1) : nullptr;

@@ -18,16 +18,21 @@ const int SPECIAL_PERIOD = 5;
 
 }  // namespace
 
-void kuClassicPlay::Start(const std::string& marker) {
-	int episode = 1, map = 1;
+void kuClassicPlay::SelectMap(const std::string& marker, int* episode, int* map) {
 	if (marker.compare(0, 3, "MAP") == 0) {
 		g->gameMode = GM_COMMERCIAL;
-		map = atoi(marker.c_str() + 3);
+		*episode = 1;
+		*map = atoi(marker.c_str() + 3);
 	} else {
 		g->gameMode = GM_REGISTERED;
-		episode = marker[1] - '0';
-		map = marker[3] - '0';
+		*episode = marker[1] - '0';
+		*map = marker[3] - '0';
 	}
+}
+
+void kuClassicPlay::Start(const std::string& marker) {
+	int episode = 1, map = 1;
+	SelectMap(marker, &episode, &map);
 	g->gameSkill = 2;
 	g->gameEpisode = episode;  // the level's music follows the game's map
 	g->gameMap = map;

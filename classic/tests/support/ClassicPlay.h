@@ -25,6 +25,8 @@ public:
 	// Monsters no longer on their spawn spot.
 	int Moved() const;
 
+	// Sets the game mode of the map marker ("ExMy" or "MAPxx") and gives its episode and map.
+	static void SelectMap(const std::string& marker, int* episode, int* map);
 	// The map marker of the data file whose map holds the most things; "" when it has none.
 	static std::string BusiestMap(const std::vector<uint8_t>& wad);
 
