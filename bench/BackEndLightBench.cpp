@@ -5,14 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "bench/support/RenderBench.h"
 #include "framework/DeclManager.h"
-#include "kulib/ParallelJobList.h"
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/Image.h"
@@ -22,52 +19,16 @@
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
 #include "renderer/tests/ViewSetup.h"
-#include "sys/tests/VirtualDisplay.h"
-#include "tests/support/TestCommon.h"
 
 namespace {
-
-kuVirtualDisplay display;
 
 const int WIDTH = 320, HEIGHT = 240;
 
 bool StartRenderer() {
-	static bool up = false, tried = false;
-	if (!tried) {
-		tried = true;
-		kuTestStartServices();
-		if (!display.Start()) {
-			return false;
-		}
-		const std::string here = __FILE__;
-		const std::string root = here.substr(0, here.rfind("bench/"));
-		const std::string base = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
-		const std::string copy = "mkdir -p '" + base + "materials' '" + base + "guis/assets' && cp '" + root +
-		                         "base/materials/engine.mtr' '" + base + "materials/' && cp '" + root +
-		                         "base/guis/assets/white.tga' '" + base + "guis/assets/' && cp -r '" + root +
-		                         "base/renderprogs' '" + base + "'";
-		if (system(copy.c_str()) != 0) {
-			return false;
-		}
-		FILE* f = fopen((base + "materials/lightbench.mtr").c_str(), "wb");
-		if (f == nullptr) {
-			return false;
-		}
-		fputs(
-		    "lights/benchLight { { map _white colored } }\n"
-		    "textures/bench/tile { { blend bumpmap map _flat } { blend diffusemap map _white } }\n",
-		    f);
-		fclose(f);
-		parallelJobManager->Init();
-		declManager->Init();
-		r_fullscreen.SetInteger(0);
-		r_windowWidth.SetInteger(WIDTH);
-		r_windowHeight.SetInteger(HEIGHT);
-		renderSystem->InitOpenGL();
-		renderSystem->Init();
-		up = renderSystem->IsOpenGLRunning();
-	}
-	return up;
+	return kuBenchStartRenderer(
+	    WIDTH, HEIGHT, "lightbench.mtr",
+	    "lights/benchLight { { map _white colored } }\n"
+	    "textures/bench/tile { { blend bumpmap map _flat } { blend diffusemap map _white } }\n");
 }
 
 // Tiles in a grid on z = 0 seen from above, each with a shadow volume of a smaller square at z = 50.

@@ -5,57 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-
-#include "framework/CVarSystem.h"
-#include "framework/DeclManager.h"
-#include "kulib/ParallelJobList.h"
+#include "bench/support/RenderBench.h"
 #include "kulib/math/Vector.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/RenderSystemLocal.h"
-#include "sys/tests/VirtualDisplay.h"
-#include "tests/support/TestCommon.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-bool StartRenderer() {
-	static bool up = false, tried = false;
-	if (!tried) {
-		tried = true;
-		kuTestStartServices();
-		if (!display.Start()) {
-			return false;
-		}
-		// the engine's materials and the white picture they show
-		const std::string here = __FILE__;
-		const std::string root = here.substr(0, here.rfind("bench/"));
-		const std::string base = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
-		const std::string copy = "mkdir -p '" + base + "materials' '" + base + "guis/assets' && cp '" + root +
-		                         "base/materials/engine.mtr' '" + base + "materials/' && cp '" + root +
-		                         "base/guis/assets/white.tga' '" + base + "guis/assets/' && cp -r '" + root +
-		                         "base/renderprogs' '" + base + "'";
-		if (system(copy.c_str()) != 0) {
-			return false;
-		}
-		parallelJobManager->Init();
-		declManager->Init();
-		r_fullscreen.SetInteger(0);
-		r_windowWidth.SetInteger(640);
-		r_windowHeight.SetInteger(480);
-		renderSystem->InitOpenGL();
-		renderSystem->Init();
-		up = renderSystem->IsOpenGLRunning();
-	}
-	return up;
-}
-
 // One frame of n small quads in rows over the screen, colours changing, drawn and presented.
 void BM_GuiQuadsFrame(benchmark::State& state) {
-	if (!StartRenderer()) {
+	if (!kuBenchStartRenderer(640, 480)) {
 		state.SkipWithError("no Xvfb");
 		return;
 	}
@@ -76,7 +36,7 @@ BENCHMARK(BM_GuiQuadsFrame)->RangeMultiplier(4)->Range(16, 16384)->Unit(benchmar
 
 // Building the GUI model alone: quads into the frame's mapped vertex memory, without drawing.
 void BM_GuiQuadsBuild(benchmark::State& state) {
-	if (!StartRenderer()) {
+	if (!kuBenchStartRenderer(640, 480)) {
 		state.SkipWithError("no Xvfb");
 		return;
 	}

@@ -117,6 +117,22 @@ bool ReadText(const char* path, kuStr& out) {
 	return true;
 }
 
+// The shader's or program's info log, when it has one longer than its terminator.
+template <typename GetParam, typename GetLog>
+bool GetInfoLog(GLuint object, GetParam getParam, GetLog getLog, kuStr* text) {
+	GLint infoLogLength = 0;
+	getParam(object, GL_INFO_LOG_LENGTH, &infoLogLength);
+	if (infoLogLength <= 1) {
+		return false;
+	}
+	kuList<char> log;
+	log.SetNum(infoLogLength + 1);
+	getLog(object, infoLogLength, nullptr, log.Ptr());
+	log[infoLogLength] = '\0';
+	*text = log.Ptr();
+	return true;
+}
+
 }  // namespace
 
 const char* kuRenderProgManager::GetGLSLParmName(int rp) {
@@ -210,14 +226,8 @@ uint32_t kuRenderProgManager::LoadGLSLShader(unsigned int target, const char* na
 	qglShaderSource(shader, 1, source, nullptr);
 	qglCompileShader(shader);
 
-	GLint infoLogLength = 0;
-	qglGetShaderiv(shader, GL_INFO_LOG_LENGTH, &infoLogLength);
-	if (infoLogLength > 1) {
-		kuList<char> log;
-		log.SetNum(infoLogLength + 1);
-		qglGetShaderInfoLog(shader, infoLogLength, nullptr, log.Ptr());
-		log[infoLogLength] = '\0';
-		const kuStr text = log.Ptr();
+	kuStr text;
+	if (GetInfoLog(shader, qglGetShaderiv, qglGetShaderInfoLog, &text)) {
 		if (text.Find("successfully compiled to run on hardware") < 0 && text.Find("No errors.") < 0 &&
 		    r_displayGLSLCompilerMessages.GetBool()) {
 			common->Printf("While compiling %s program %s\n", vertex ? "vertex" : "fragment", inFile.c_str());
@@ -280,14 +290,8 @@ void kuRenderProgManager::LoadGLSLProgram(int programIndex, int vertexShaderInde
 		}
 		qglLinkProgram(program);
 
-		GLint infoLogLength = 0;
-		qglGetProgramiv(program, GL_INFO_LOG_LENGTH, &infoLogLength);
-		if (infoLogLength > 1) {
-			kuList<char> log;
-			log.SetNum(infoLogLength + 1);
-			qglGetProgramInfoLog(program, infoLogLength, nullptr, log.Ptr());
-			log[infoLogLength] = '\0';
-			const kuStr text = log.Ptr();
+		kuStr text;
+		if (GetInfoLog(program, qglGetProgramiv, qglGetProgramInfoLog, &text)) {
 			if (text.Find("Vertex shader(s) linked, fragment shader(s) linked.") < 0 && text.Find("No errors.") < 0) {
 				common->Printf("While linking GLSL program %d with vertexShader %s and fragmentShader %s\n",
 				               programIndex, vertexName, fragmentName);

@@ -257,15 +257,33 @@ void SetShadowVertexLayout(const kuVertexBuffer& vertexBuffer, bool skinned) {
 	backEnd.glState.vertexLayout = layout;
 }
 
+// A surface's vertex and index buffers from the frame's cache, warning when either is gone.
+bool GetDrawBuffers(vertCacheHandle_t vertexHandle, vertCacheHandle_t indexHandle, kuVertexBuffer* vertexBuffer,
+                    kuIndexBuffer* indexBuffer) {
+	if (!vertexCache.GetVertexBuffer(vertexHandle, vertexBuffer)) {
+		kuLib::Warning("RB_DrawElementsWithCounters, vertexBuffer == NULL");
+		return false;
+	}
+	if (!vertexCache.GetIndexBuffer(indexHandle, indexBuffer)) {
+		kuLib::Warning("RB_DrawElementsWithCounters, indexBuffer == NULL");
+		return false;
+	}
+	return true;
+}
+
+// Binds the index buffer unless it is bound already (and state caching is on).
+void BindIndexBuffer(const kuIndexBuffer& indexBuffer) {
+	const uint64_t indexObject = (uint64_t)indexBuffer.GetAPIObject();
+	if (backEnd.glState.currentIndexBuffer != indexObject || !r_useStateCaching.GetBool()) {
+		qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, (GLuint)indexObject);
+		backEnd.glState.currentIndexBuffer = indexObject;
+	}
+}
+
 void DrawShadowElements(const drawSurf_t* surf) {
 	kuVertexBuffer vertexBuffer;
-	if (!vertexCache.GetVertexBuffer(surf->shadowVertexHandle, &vertexBuffer)) {
-		kuLib::Warning("RB_DrawElementsWithCounters, vertexBuffer == NULL");
-		return;
-	}
 	kuIndexBuffer indexBuffer;
-	if (!vertexCache.GetIndexBuffer(surf->indexHandle, &indexBuffer)) {
-		kuLib::Warning("RB_DrawElementsWithCounters, indexBuffer == NULL");
+	if (!GetDrawBuffers(surf->shadowVertexHandle, surf->indexHandle, &vertexBuffer, &indexBuffer)) {
 		return;
 	}
 	const bool skinned = surf->jointHandle != 0;
@@ -281,11 +299,7 @@ void DrawShadowElements(const drawSurf_t* surf) {
 	if (!renderProgManager.CommitUniforms()) {
 		return;
 	}
-	const uint64_t indexObject = (uint64_t)indexBuffer.GetAPIObject();
-	if (backEnd.glState.currentIndexBuffer != indexObject || !r_useStateCaching.GetBool()) {
-		qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, (GLuint)indexObject);
-		backEnd.glState.currentIndexBuffer = indexObject;
-	}
+	BindIndexBuffer(indexBuffer);
 	SetShadowVertexLayout(vertexBuffer, skinned);
 	const int count = r_singleTriangle.GetBool() ? 3 : surf->indexCount;
 	qglDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)indexBuffer.GetOffset(),
@@ -1065,24 +1079,16 @@ void RB_DrawView(const void* data, int stereoEye) {
 }
 void RB_DrawElementsWithCounters(const drawSurf_t* surf) {
 	kuVertexBuffer vertexBuffer;
-	if (!vertexCache.GetVertexBuffer(surf->vertexHandle, &vertexBuffer)) {
-		kuLib::Warning("RB_DrawElementsWithCounters, vertexBuffer == NULL");
-		return;
-	}
 	kuIndexBuffer indexBuffer;
-	if (!vertexCache.GetIndexBuffer(surf->indexHandle, &indexBuffer)) {
-		kuLib::Warning("RB_DrawElementsWithCounters, indexBuffer == NULL");
+	if (!GetDrawBuffers(surf->vertexHandle, surf->indexHandle, &vertexBuffer, &indexBuffer)) {
 		return;
 	}
 	if (!RB_CommitParms()) {
 		return;
 	}
 
+	BindIndexBuffer(indexBuffer);
 	const bool caching = r_useStateCaching.GetBool();
-	if (backEnd.glState.currentIndexBuffer != (uint64_t)indexBuffer.GetAPIObject() || !caching) {
-		qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, (GLuint)indexBuffer.GetAPIObject());
-		backEnd.glState.currentIndexBuffer = (uint64_t)indexBuffer.GetAPIObject();
-	}
 	if (backEnd.glState.vertexLayout != 1 ||
 	    backEnd.glState.currentVertexBuffer != (uint64_t)vertexBuffer.GetAPIObject() || !caching) {
 		qglBindBufferARB(GL_ARRAY_BUFFER, (GLuint)vertexBuffer.GetAPIObject());

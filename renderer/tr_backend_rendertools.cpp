@@ -49,6 +49,27 @@ kuSysMutex& DebugListLock() {
 	return lock;
 }
 
+// Moves the entries still alive after time to the front of the list, in order, with move(to, from); returns how
+// many are left.
+template <typename T, typename Move>
+int KeepAlive(T* list, int num, int time, Move move) {
+	int kept = 0;
+	for (int i = 0; i < num; i++) {
+		if (list[i].lifeTime > time) {
+			if (kept != i) {
+				move(list[kept], list[i]);
+			}
+			kept++;
+		}
+	}
+	return kept;
+}
+
+template <typename T>
+void Assign(T& to, const T& from) {
+	to = from;
+}
+
 }  // namespace
 
 void RB_AddDebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifeTime,
@@ -72,16 +93,7 @@ void RB_ClearDebugLines(int time) {
 		rb_numDebugLines = 0;
 		return;
 	}
-	int kept = 0;
-	for (int i = 0; i < rb_numDebugLines; i++) {
-		if (rb_debugLines[i].lifeTime > time) {
-			if (kept != i) {
-				rb_debugLines[kept] = rb_debugLines[i];
-			}
-			kept++;
-		}
-	}
-	rb_numDebugLines = kept;
+	rb_numDebugLines = KeepAlive(rb_debugLines, rb_numDebugLines, time, Assign<debugLine_t>);
 }
 
 void RB_AddDebugText(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
@@ -111,16 +123,7 @@ void RB_ClearDebugText(int time) {
 		rb_numDebugText = 0;
 		return;
 	}
-	int kept = 0;
-	for (int i = 0; i < rb_numDebugText; i++) {
-		if (rb_debugText[i].lifeTime > time) {
-			if (kept != i) {
-				rb_debugText[kept] = rb_debugText[i];
-			}
-			kept++;
-		}
-	}
-	rb_numDebugText = kept;
+	rb_numDebugText = KeepAlive(rb_debugText, rb_numDebugText, time, Assign<debugText_t>);
 }
 
 namespace {
@@ -160,21 +163,13 @@ void RB_ClearDebugPolygons(int time) {
 		rb_numDebugPolygons = 0;
 		return;
 	}
-	int kept = 0;
-	for (int i = 0; i < rb_numDebugPolygons; i++) {
-		debugPolygon_t& poly = rb_debugPolygons[i];
-		if (poly.lifeTime > time) {
-			if (kept != i) {
-				debugPolygon_t& to = rb_debugPolygons[kept];
-				to.rgb = poly.rgb;
-				CopyWinding(to.winding, poly.winding);
-				to.depthTest = poly.depthTest;
-				to.lifeTime = poly.lifeTime;
-			}
-			kept++;
-		}
-	}
-	rb_numDebugPolygons = kept;
+	rb_numDebugPolygons =
+	    KeepAlive(rb_debugPolygons, rb_numDebugPolygons, time, [](debugPolygon_t& to, const debugPolygon_t& poly) {
+		    to.rgb = poly.rgb;
+		    CopyWinding(to.winding, poly.winding);
+		    to.depthTest = poly.depthTest;
+		    to.lifeTime = poly.lifeTime;
+	    });
 }
 
 void RB_ShutdownDebugTools() {

@@ -2,7 +2,6 @@
 // the generated images and the loading icons; and, against a real context
 // under a virtual X server, textures that hold the pixels they were made from.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/tests/GLDrivers.h"
 #include "renderer/tests/ImageTestHelpers.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
@@ -161,10 +161,7 @@ bool displayUp = false;
 class ImageTextureTest : public ImageManagerTest {
 protected:
 	static void SetUpTestSuite() {
-		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
-		                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
-		}
+		kuPinGLDrivers();
 		displayUp = display.Start();
 	}
 	static void TearDownTestSuite() { display.Stop(); }

@@ -2,7 +2,6 @@
 // under a virtual X server of the test's own): start-up and capabilities, the
 // video commands, buffer objects and the vertex cache.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
+#include "renderer/tests/GLDrivers.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 #include "sys/tests/VirtualDisplay.h"
@@ -65,10 +65,7 @@ std::vector<uint8_t> ReadBack(uintptr_t name, GLenum target, int offset, int byt
 class OpenGLTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
-		                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
-		}
+		kuPinGLDrivers();
 		displayUp = display.Start();
 		// the render system starts only with its materials and programs: the engine's own, from the source tree
 		const std::string here = __FILE__;

@@ -3,7 +3,6 @@
 // files are written and reused, binds and uploads, and pixels drawn through
 // the color and texture programs.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -23,6 +22,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/tests/GLDrivers.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 #include "sys/tests/VirtualDisplay.h"
@@ -117,10 +117,7 @@ void InstallShippedPrograms() {
 class RenderProgsTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
-		                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
-		}
+		kuPinGLDrivers();
 		displayUp = display.Start();
 		InstallShippedPrograms();
 	}

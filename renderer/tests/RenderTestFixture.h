@@ -5,7 +5,6 @@
 // declarations it looks its materials up in, the job lists it takes, a small
 // window, and pixels read back from the frame just drawn.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/tests/GLDrivers.h"
 #include "renderer/tests/ViewSetup.h"
 #include "sys/Input.h"
 #include "sys/tests/VirtualDisplay.h"
@@ -105,10 +105,7 @@ protected:
 	static kuScreenRect FullScissor() { return FullScreenRect(WIDTH, HEIGHT); }
 
 	static void SetUpTestSuite() {
-		for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
-		                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-			dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
-		}
+		kuPinGLDrivers();
 		displayUp = display.Start();
 		// the engine's own materials and the pictures they show, from the source tree
 		const std::string here = __FILE__;
