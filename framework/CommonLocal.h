@@ -164,6 +164,8 @@ public:
 	void BusyWait();
 	// Waits while the session searches, connects, loads or is busy; true once it is in the state.
 	bool WaitForSessionState(sessionState_t state);
+	// Quits to the title, then makes a party lobby and a match from parms; true once in the game lobby.
+	bool EnterGameLobby(const kuMatchParameters& parms);
 	void ProcessGameReturn(const gameReturn_t& ret);
 	void CloseLogFile();
 

@@ -87,8 +87,7 @@ void kuCommonLocal::Draw() {
 			blackScreen();
 		}
 	} else {
-		renderSystem->SetColor4(0, 0, 0, 1);
-		renderSystem->DrawStretchPic(0, 0, vw, vh, 0, 0, 1, 1, whiteMaterial);
+		blackScreen();
 	}
 
 	if (wipeBeginMs < wipeEndMs) {

@@ -435,6 +435,19 @@ bool kuCommonLocal::WaitForSessionState(sessionState_t state) {
 	}
 }
 
+bool kuCommonLocal::EnterGameLobby(const kuMatchParameters& parms) {
+	session->QuitMatchToTitle();
+	if (!WaitForSessionState(SESSION_IDLE)) {
+		return false;
+	}
+	session->CreatePartyLobby(parms);
+	if (!WaitForSessionState(SESSION_PARTY_LOBBY)) {
+		return false;
+	}
+	session->CreateMatch(parms);
+	return WaitForSessionState(SESSION_GAME_LOBBY);
+}
+
 void kuCommonLocal::ProcessGameReturn(const gameReturn_t& ret) {
 	syncNextGameFrame = ret.syncNextGameFrame;
 	if (ret.sessionCommand[0] == '\0') {

@@ -330,18 +330,7 @@ void kuCommonLocal::OnLoadFilesCompleted(kuSaveLoadParms& parms) {
 	matchParameters.mapName = header.mapName;
 	matchParameters.serverInfo = header.serverInfo;
 
-	session->QuitMatchToTitle();
-	if (!WaitForSessionState(SESSION_IDLE)) {
-		loadingSaveFile = nullptr;
-		return;
-	}
-	session->CreatePartyLobby(matchParameters);
-	if (!WaitForSessionState(SESSION_PARTY_LOBBY)) {
-		loadingSaveFile = nullptr;
-		return;
-	}
-	session->CreateMatch(matchParameters);
-	if (!WaitForSessionState(SESSION_GAME_LOBBY)) {
+	if (!EnterGameLobby(matchParameters)) {
 		loadingSaveFile = nullptr;
 		return;
 	}

@@ -245,16 +245,7 @@ void kuCommonLocal::StartNewGame(const char* mapName, bool devmap, int gameMode)
 		parms.serverInfo.Delete("devmap");
 	}
 
-	session->QuitMatchToTitle();
-	if (!WaitForSessionState(SESSION_IDLE)) {
-		return;
-	}
-	session->CreatePartyLobby(parms);
-	if (!WaitForSessionState(SESSION_PARTY_LOBBY)) {
-		return;
-	}
-	session->CreateMatch(parms);
-	if (!WaitForSessionState(SESSION_GAME_LOBBY)) {
+	if (!EnterGameLobby(parms)) {
 		return;
 	}
 	cvarSystem->SetCVarBool("developer", devmap);
@@ -277,16 +268,7 @@ void kuCommonLocal::MoveToNewMap(const char* mapName, bool devmap) {
 			persistentPlayerInfo = game->GetPersistentPlayerInfo(0);
 		}
 	}
-	session->QuitMatchToTitle();
-	if (!WaitForSessionState(SESSION_IDLE)) {
-		return;
-	}
-	session->CreatePartyLobby(parms);
-	if (!WaitForSessionState(SESSION_PARTY_LOBBY)) {
-		return;
-	}
-	session->CreateMatch(parms);
-	if (!WaitForSessionState(SESSION_GAME_LOBBY)) {
+	if (!EnterGameLobby(parms)) {
 		return;
 	}
 	session->StartMatch();

@@ -12,6 +12,7 @@
 #include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
 #include "framework/tests/RecordingRenderSystem.h"
+#include "framework/tests/ScreenClassicGame.h"
 #include "renderer/Material.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"
@@ -58,21 +59,7 @@ public:
 };
 
 // A classic game that draws a new screen of one colour only when told to.
-class OneColourClassicGame : public kuClassicGame {
-public:
-	bool drawNext = true;
-	uint32_t palette[256] = {};
-	uint8_t screen[CLASSIC_SCREEN_WIDTH * CLASSIC_SCREEN_HEIGHT] = {};
-	void Startup(int, bool) override {}
-	bool Frame(int, kuUserCmdMgr*) override { return drawNext; }
-	void Shutdown() override {}
-	bool IsExpansionDirty() const override { return false; }
-	void ClearExpansionDirty() override {}
-	void SelectGame(int) override {}
-	const uint32_t* GetPalette() const override { return palette; }
-	const uint8_t* GetScreen() const override { return screen; }
-	void PostKeyEvent(int, bool) override {}
-};
+using OneColourClassicGame = kuScreenClassicGame;
 
 class CommonDrawTest : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
 #include "framework/GameSwitch.h"
+#include "framework/tests/ScreenClassicGame.h"
 #include "renderer/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
@@ -78,7 +79,7 @@ TEST_F(CommonScreenTest, TheSplashShowsBetweenBlackBars) {
 }
 
 // A classic game whose screen is a test picture: the left half colour 1, the right half colour 2.
-class PictureClassicGame : public kuClassicGame {
+class PictureClassicGame : public kuScreenClassicGame {
 public:
 	PictureClassicGame() {
 		palette[1] = 0x20C04000u | 255;  // red 32, green 192, blue 64
@@ -89,18 +90,6 @@ public:
 			}
 		}
 	}
-	void Startup(int, bool) override {}
-	bool Frame(int, kuUserCmdMgr*) override { return true; }
-	void Shutdown() override {}
-	bool IsExpansionDirty() const override { return false; }
-	void ClearExpansionDirty() override {}
-	void SelectGame(int) override {}
-	const uint32_t* GetPalette() const override { return palette; }
-	const uint8_t* GetScreen() const override { return screen; }
-	void PostKeyEvent(int, bool) override {}
-
-	uint32_t palette[256] = {};
-	uint8_t screen[CLASSIC_SCREEN_WIDTH * CLASSIC_SCREEN_HEIGHT];
 };
 
 // A 16:9 window of 480 x 270 pixels.

@@ -18,16 +18,10 @@
 
 #include "sys/Sys.h"
 #include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-	std::ifstream f(path);
-	std::stringstream s;
-	s << f.rdbuf();
-	return s.str();
-}
 
 class HostTest : public ::testing::Test {
 protected:
@@ -41,19 +35,6 @@ protected:
 	void TearDown() override {
 		const std::string cmd = "rm -rf '" + dir + "'";
 		(void)system(cmd.c_str());
-	}
-
-	// The environment with the lock and the saves inside the test's folder.
-	std::vector<std::string> Environment() const {
-		std::vector<std::string> env;
-		for (char** e = environ; *e != nullptr; e++) {
-			if (strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
-				env.emplace_back(*e);
-			}
-		}
-		env.push_back("XDG_RUNTIME_DIR=" + dir);
-		env.push_back("XDG_DATA_HOME=" + dir + "/data");
-		return env;
 	}
 
 	// Starts the program with standard input from stdinFd (or /dev/null) and its
@@ -70,33 +51,16 @@ protected:
 		const std::string out = dir + "/" + tag + ".out", err = dir + "/" + tag + ".err";
 		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		std::vector<std::string> words = {exe};
-		words.insert(words.end(), args.begin(), args.end());
-		std::vector<char*> argv;
-		for (std::string& w : words) {
-			argv.push_back(w.data());
-		}
-		argv.push_back(nullptr);
-		std::vector<std::string> env = Environment();
-		std::vector<char*> envp;
-		for (std::string& e : env) {
-			envp.push_back(e.data());
-		}
-		envp.push_back(nullptr);
-		pid_t pid = -1;
-		EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+		// the lock and the saves inside the test's folder
+		const pid_t pid = kuSpawnProgram(exe, args, actions, kuProgramEnvironment(dir));
 		posix_spawn_file_actions_destroy(&actions);
 		return pid;
 	}
 
-	int Wait(pid_t pid) {
-		int status = 0;
-		EXPECT_EQ(waitpid(pid, &status, 0), pid);
-		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	}
+	int Wait(pid_t pid) { return kuWaitProgram(pid); }
 
-	std::string Out(const std::string& tag) { return ReadAll(dir + "/" + tag + ".out"); }
-	std::string Err(const std::string& tag) { return ReadAll(dir + "/" + tag + ".err"); }
+	std::string Out(const std::string& tag) { return kuReadWholeFile(dir + "/" + tag + ".out"); }
+	std::string Err(const std::string& tag) { return kuReadWholeFile(dir + "/" + tag + ".err"); }
 };
 
 TEST_F(HostTest, PipedLinesRunAsConsoleCommandsAndQuitEndsTheEngine) {

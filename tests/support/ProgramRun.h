@@ -33,25 +33,10 @@ struct kuProgramRun {
 	std::string err;
 };
 
-// exe with args; standard input from input, standard output and error into files in dir. XDG_RUNTIME_DIR is
-// dir and XDG_DATA_HOME is dir + "/data"; each "NAME=value" of extraEnv replaces what the test's own
-// environment has under that name.
-inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
-                                 const std::string& input = "/dev/null",
-                                 const std::vector<std::string>& extraEnv = {}) {
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-	const std::string outPath = dir + "/engine.out", errPath = dir + "/engine.err";
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	std::vector<std::string> words = {exe};
-	words.insert(words.end(), args.begin(), args.end());
-	std::vector<char*> argv;
-	for (std::string& w : words) {
-		argv.push_back(w.data());
-	}
-	argv.push_back(nullptr);
+// The test's own environment with XDG_RUNTIME_DIR as dir and XDG_DATA_HOME as dir + "/data", and each
+// "NAME=value" of extraEnv in place of what it has under that name.
+inline std::vector<std::string> kuProgramEnvironment(const std::string& dir,
+                                                     const std::vector<std::string>& extraEnv = {}) {
 	std::vector<std::string> replaced = {"XDG_RUNTIME_DIR=" + dir, "XDG_DATA_HOME=" + dir + "/data"};
 	replaced.insert(replaced.end(), extraEnv.begin(), extraEnv.end());
 	std::vector<std::string> env;
@@ -68,18 +53,51 @@ inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const 
 		}
 	}
 	env.insert(env.end(), replaced.begin(), replaced.end());
+	return env;
+}
+
+// Starts exe with args, the file actions and the environment env; the process id.
+inline pid_t kuSpawnProgram(const std::string& exe, const std::vector<std::string>& args,
+                            const posix_spawn_file_actions_t& actions, std::vector<std::string> env) {
+	std::vector<std::string> words = {exe};
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char*> argv;
+	for (std::string& w : words) {
+		argv.push_back(w.data());
+	}
+	argv.push_back(nullptr);
 	std::vector<char*> envp;
 	for (std::string& e : env) {
 		envp.push_back(e.data());
 	}
 	envp.push_back(nullptr);
 	pid_t pid = -1;
-	kuProgramRun run;
 	EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-	posix_spawn_file_actions_destroy(&actions);
+	return pid;
+}
+
+// Waits for pid to end: its exit code, 128 + the signal when one ended it.
+inline int kuWaitProgram(pid_t pid) {
 	int status = 0;
 	EXPECT_EQ(waitpid(pid, &status, 0), pid);
-	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// exe with args; standard input from input, standard output and error into files in dir, and the environment
+// of kuProgramEnvironment(dir, extraEnv).
+inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
+                                 const std::string& input = "/dev/null",
+                                 const std::vector<std::string>& extraEnv = {}) {
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+	const std::string outPath = dir + "/engine.out", errPath = dir + "/engine.err";
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	const pid_t pid = kuSpawnProgram(exe, args, actions, kuProgramEnvironment(dir, extraEnv));
+	posix_spawn_file_actions_destroy(&actions);
+	kuProgramRun run;
+	run.status = kuWaitProgram(pid);
 	run.out = kuReadWholeFile(outPath);
 	run.err = kuReadWholeFile(errPath);
 	return run;
