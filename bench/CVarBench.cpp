@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "bench/support/RatioReporter.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "classic/i_sound.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Compressor.h"
 #include "framework/File_SaveGame.h"
 #include "framework/tests/MemoryFile.h"

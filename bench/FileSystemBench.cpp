@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"
 

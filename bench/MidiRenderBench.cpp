@@ -18,7 +18,7 @@
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SawPatch.h"
 #include "classic/midi/MidiLocal.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"
 

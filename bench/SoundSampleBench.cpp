@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/support/RatioReporter.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Heap.h"
 #include "sound/SoundSystemLocal.h"
 #include "tests/support/TestCommon.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"

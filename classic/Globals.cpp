@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "classic/m_menu.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "classic/m_menu.h"
 #include "classic/z_zone.h"
 #include "framework/ClassicGame.h"
-#include "framework/UserCmdMgr.h"
+#include "framework/console/UserCmdMgr.h"
 #include "sys/Threading.h"
 
 VorkInterface::VorkInterface() {

@@ -16,7 +16,7 @@
 #include "classic/r_view.h"
 #include "classic/tables.h"
 #include "classic/w_wad.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/GameSwitch.h"
 #include "kulib/Heap.h"

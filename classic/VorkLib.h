@@ -11,7 +11,7 @@
 
 #include "classic/ClassicDefs.h"
 #include "classic/Globals.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "sys/Session.h"

@@ -27,7 +27,7 @@
 #include "classic/w_wad.h"
 #include "classic/wi_stuff.h"
 #include "classic/z_zone.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 
 namespace {
 

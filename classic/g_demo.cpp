@@ -14,7 +14,7 @@
 #include "classic/p_user.h"
 #include "classic/r_view.h"
 #include "classic/w_wad.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"
 

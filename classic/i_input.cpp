@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "classic/Globals.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "kulib/CVar.h"
 #include "kulib/File.h"

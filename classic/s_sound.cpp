@@ -11,7 +11,7 @@
 #include "classic/m_random.h"
 #include "classic/p_mobj.h"
 #include "classic/z_zone.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 
 // Sound numbers 1 .. 108; the machine gun shares the pistol's samples at its own pitch.
 sfxinfo_struct S_sfx[NUMSFX] = {

@@ -7,7 +7,7 @@
 # out tests/ and the process entry), records which other top-level folders
 # the folder's code may include (checked by the include-rules test), links
 # LIBS into the engine, and registers one GoogleTest executable per
-# tests/*.cpp, linked with TEST_LIBS as well. The root adds the folder with
+# tests/*.cpp and */tests/*.cpp, linked with TEST_LIBS as well. The root adds the folder with
 # one add_subdirectory line; ku_engine links every object of every subsystem.
 
 define_property(GLOBAL PROPERTY KU_SUBSYSTEMS BRIEF_DOCS "engine subsystems in link order" FULL_DOCS "-")
@@ -39,7 +39,8 @@ function(ku_subsystem name)
   set_property(GLOBAL APPEND PROPERTY KU_INCLUDE_RULES "${folder}:${folder},${deps}")
 
   if(KU_TESTS AND NOT KU_FUZZ)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    # the folder's own tests, and those of each subsystem in a subfolder of it
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp)
     foreach(src ${tests})
       get_filename_component(stem ${src} NAME_WE)
       set(exe ${name}_${stem})

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "renderer/RenderSystem.h"
 #include "sys/Sys.h"
 

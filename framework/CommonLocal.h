@@ -11,7 +11,7 @@
 #include "framework/Common.h"
 #include "framework/CommonDialog.h"
 #include "framework/File.h"
-#include "framework/UserCmdMgr.h"
+#include "framework/console/UserCmdMgr.h"
 #include "game/Game.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"

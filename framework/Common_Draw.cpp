@@ -2,9 +2,9 @@
 // menu, the game's view or black, then the wipe, the dialogs and the console
 // on top. Also the classic game's frame, whose screen "_vorkClassic" shows.
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 #include "framework/DeclManager.h"
 #include "framework/GameSwitch.h"
 #include "kulib/math/Vector.h"

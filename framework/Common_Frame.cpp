@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 #include "framework/EventLoop.h"
 #include "framework/GameSwitch.h"
-#include "framework/KeyInput.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGen.h"
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"

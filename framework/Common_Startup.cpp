@@ -4,8 +4,8 @@
 // run on the main thread before the frame loop, so they present their frames
 // themselves.
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/DeclManager.h"
 #include "framework/FileSystem.h"

@@ -14,10 +14,10 @@
 
 #include <cstdio>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 #include "framework/DemoFile.h"
 #include "framework/FileSystem.h"
 #include "renderer/RenderSystem.h"

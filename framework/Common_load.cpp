@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 #include "framework/DeclEntityDef.h"
 #include "framework/DeclManager.h"
 #include "framework/FileSystem.h"
 #include "framework/File_Manifest.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/UsercmdGen.h"
 #include "kulib/LangDict.h"
 #include "renderer/Material.h"
 #include "renderer/RenderSystem.h"

@@ -3,7 +3,7 @@
 // lists of multiplayer modes and maps built once at start-up.
 
 #include "framework/CommonLocal.h"
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 #include "framework/DeclEntityDef.h"
 #include "framework/DeclManager.h"
 #include "sys/Session.h"

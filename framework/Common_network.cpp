@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "kulib/BitMsg.h"
 #include "sys/Session.h"

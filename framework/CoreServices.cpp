@@ -1,7 +1,7 @@
 #include "framework/CoreServices.h"
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "sys/Sys.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/DeclTable.h"
 #include "framework/File.h"

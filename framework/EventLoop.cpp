@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/Heap.h"
 
 namespace {

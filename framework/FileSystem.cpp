@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystemLocal.h"
 #include "kulib/Heap.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystemLocal.h"
 #include "kulib/hashing/CRC32.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/Compressor.h"
 #include "framework/FileSystem.h"

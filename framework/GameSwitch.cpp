@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "sound/sound.h"
 #include "sys/Session.h"
 

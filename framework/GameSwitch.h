@@ -11,7 +11,7 @@
 
 #include "framework/ClassicGame.h"
 #include "framework/Common.h"
-#include "framework/UserCmdMgr.h"
+#include "framework/console/UserCmdMgr.h"
 
 class kuGameSwitch {
 public:

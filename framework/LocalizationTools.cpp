@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/LangDict.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "kulib/BitMsg.h"
 #include "sys/Session.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 

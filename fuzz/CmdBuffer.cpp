@@ -15,8 +15,8 @@
 #include <set>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/File.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Dict.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/DeclManager.h"
 #include "framework/FileSystem.h"
 #include "fuzz/support/Fuzz.h"

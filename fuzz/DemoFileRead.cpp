@@ -2,7 +2,7 @@
 // bytes which item each is; the rest is the file. A damaged string index ends in the
 // recoverable error, which is fine.
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/DemoFile.h"
 #include "framework/FileSystem.h"
 #include "framework/tests/MemoryFile.h"

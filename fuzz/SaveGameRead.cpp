@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/File_SaveGame.h"
 #include "framework/tests/MemoryFile.h"
 #include "fuzz/support/Fuzz.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 
 inline std::string SoundFuzzFolder() {

@@ -16,7 +16,7 @@
 #include "classic/i_system.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "fuzz/support/Fuzz.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // stays null while no game module is loaded: every call through it is then
 // skipped. Ticks and drawing run on the game thread; the rest on the main thread.
 
-#include "framework/UserCmdMgr.h"
+#include "framework/console/UserCmdMgr.h"
 #include "kulib/Dict.h"
 #include "kulib/math/Angles.h"
 

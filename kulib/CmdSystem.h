@@ -4,7 +4,7 @@
 // The console command registry and the command text buffer, as the base
 // library and every layer above it see them. The engine implements the
 // interface and reaches it through the global `cmdSystem`
-// (framework/CmdSystem.h). Main thread only.
+// (framework/console/CmdSystem.h). Main thread only.
 
 #include "kulib/CmdArgs.h"
 

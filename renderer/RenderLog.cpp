@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/File.h"

@@ -3,7 +3,7 @@
 
 #include "renderer/RenderProgs.h"
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 #include "framework/FileSystem.h"
 #include "kulib/Str.h"
 #include "renderer/ImageFiles.h"

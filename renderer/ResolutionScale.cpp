@@ -3,7 +3,7 @@
 
 #include "renderer/ResolutionScale.h"
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "kulib/Str.h"
 

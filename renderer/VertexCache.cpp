@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "kulib/Lib.h"
 #include "sys/Sys.h"

@@ -4,7 +4,7 @@
 // Keyboard, mouse and game pads. What they do reaches the engine twice: as
 // platform events in the queue (console, menus, bindings), and as per-frame
 // lists that the user-command generator polls. Key numbers are keyNum_t's
-// (framework/KeyInput.h). Main thread unless a declaration says otherwise.
+// (framework/console/KeyInput.h). Main thread unless a declaration says otherwise.
 
 // Mouse actions of Sys_PollMouseInputEvents: 0 .. 7 are buttons 1 to 8.
 enum sys_mEvents {

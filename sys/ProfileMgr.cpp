@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "framework/PlayerProfile.h"

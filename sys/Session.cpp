@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/PlayerProfile.h"
 #include "sys/ProfileMgr.h"

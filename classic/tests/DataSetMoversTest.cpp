@@ -22,7 +22,7 @@
 #include "classic/tests/support/DataSet.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "classic/w_wad.h"
 #include "framework/ClassicGame.h"
 #include "framework/GameSwitch.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 
 namespace {
 

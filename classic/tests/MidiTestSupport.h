@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "classic/midi/MidiLocal.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "classic/tests/support/WadWriter.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "sys/Sys.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"

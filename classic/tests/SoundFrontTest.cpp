@@ -16,7 +16,7 @@
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 #include "framework/GameSwitch.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 
 namespace {
 

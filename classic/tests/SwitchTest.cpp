@@ -5,7 +5,7 @@
 
 #include "classic/s_sound.h"
 #include "classic/tests/SpecialsTestSupport.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "classic/m_misc.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/v_video.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 
 namespace {
 

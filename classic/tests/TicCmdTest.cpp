@@ -11,9 +11,9 @@
 #include "classic/g_game.h"
 #include "classic/m_misc.h"
 #include "classic/tests/support/ClassicHarness.h"
-#include "framework/KeyInput.h"
-#include "framework/UserCmdMgr.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UserCmdMgr.h"
+#include "framework/console/UsercmdGen.h"
 #include "sys/Session.h"
 
 namespace {

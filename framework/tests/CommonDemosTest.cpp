@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/DemoFile.h"
 #include "framework/tests/EngineCoreFixture.h"
 #include "kulib/Heap.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonDialog.h"
 #include "kulib/LangDict.h"
 #include "sys/Sys.h"

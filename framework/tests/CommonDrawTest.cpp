@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
 #include "framework/tests/RecordingRenderSystem.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "game/Game.h"
 #include "sys/Session.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/FileSystem.h"
 #include "framework/tests/GameFolders.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/tests/EngineCoreFixture.h"
 
 namespace {

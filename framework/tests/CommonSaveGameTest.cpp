@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/tests/EngineCoreFixture.h"
 #include "sys/SaveGameManager.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
 #include "framework/GameSwitch.h"

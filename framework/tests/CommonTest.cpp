@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/DeclManager.h"
 #include "framework/FileSystem.h"
 #include "tests/support/TestCommon.h"

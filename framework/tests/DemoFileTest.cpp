@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/DemoFile.h"
 #include "framework/FileSystem.h"
 #include "framework/tests/MemoryFile.h"

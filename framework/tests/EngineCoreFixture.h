@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/DeclManager.h"
 #include "framework/FileSystem.h"

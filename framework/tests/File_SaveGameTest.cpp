@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/FileSystem.h"
 #include "framework/File_SaveGame.h"
 #include "framework/tests/MemoryFile.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 
 class kuGameFolderTest : public testing::Test {

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/FileSystem.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "framework/PlayerProfile.h"
 #include "kulib/BitMsg.h"
 #include "kulib/hashing/MD5.h"

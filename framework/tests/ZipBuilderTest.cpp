@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/File.h"
 #include "framework/ZipBuilder.h"
 #include "tests/support/TestCommon.h"

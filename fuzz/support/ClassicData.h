@@ -19,7 +19,7 @@
 #include "classic/VorkLib.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 
 // Makes the base folder and the instance once; returns the path the target's data file is written to.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/CmdArgs.h"
 #include "tests/support/TestCommon.h"
 

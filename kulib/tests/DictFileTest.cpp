@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/File.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"

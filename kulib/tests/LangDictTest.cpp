@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "kulib/LangDict.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"

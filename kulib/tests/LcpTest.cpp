@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Math.h"
 #include "kulib/tests/MatXFixtures.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/ParallelJobList.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"

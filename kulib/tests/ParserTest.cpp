@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "kulib/Parser.h"
 #include "tests/support/TestCommon.h"
 

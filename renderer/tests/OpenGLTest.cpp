@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/DeclManager.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/containers/List.h"

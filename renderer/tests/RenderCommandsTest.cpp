@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/DeclManager.h"
 #include "kulib/Str.h"
 #include "renderer/GuiProgram.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderLog.h"
 #include "tests/support/TestCommon.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GLState.h"

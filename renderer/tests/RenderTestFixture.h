@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/DeclManager.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/OpenGL/qgl.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Str.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"

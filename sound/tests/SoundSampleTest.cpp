@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sound/SoundSystemLocal.h"

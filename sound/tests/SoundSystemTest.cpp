@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/FileSystem.h"
 #include "framework/File_Manifest.h"
 #include "sound/SoundSystemLocal.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 
 namespace soundtest {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Lib.h"
 
 namespace {

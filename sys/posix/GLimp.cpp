@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "kulib/containers/Sort.h"
 #include "sys/posix/PosixLocal.h"

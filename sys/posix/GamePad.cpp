@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "framework/Common.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/Thread.h"
 #include "sys/Input.h"
 #include "sys/Session.h"

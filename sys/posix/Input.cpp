@@ -8,11 +8,11 @@
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/KeyInput.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGen.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/math/Simd.h"
 #include "sys/Sys.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
 #include "tests/support/TestCommon.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
-#include "framework/KeyInput.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/Heap.h"
 #include "kulib/containers/Sort.h"
 #include "sys/GLimp.h"

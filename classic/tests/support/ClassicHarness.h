@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framework/GameSwitch.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/UsercmdGen.h"
 
 struct ALCdevice_struct;
 struct ALCcontext_struct;

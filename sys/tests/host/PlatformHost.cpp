@@ -13,8 +13,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/Str.h"

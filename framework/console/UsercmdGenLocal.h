@@ -4,7 +4,7 @@
 // The user-command generator's implementation, open to its tests, which feed
 // it scripted devices through kuUsercmdDevices.
 
-#include "framework/UsercmdGen.h"
+#include "framework/console/UsercmdGen.h"
 #include "kulib/math/Angles.h"
 
 // The platform's buffered devices and clock, as the generator reads them.

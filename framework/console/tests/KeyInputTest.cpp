@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/File.h"
-#include "framework/KeyInput.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGen.h"
 #include "kulib/CmdArgs.h"
 #include "tests/support/TestCommon.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "framework/UserCmdMgr.h"
+#include "framework/console/UserCmdMgr.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

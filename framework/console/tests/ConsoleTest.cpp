@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
-#include "framework/Console.h"
-#include "framework/DebugGraph.h"
-#include "framework/EditField.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/console/Console.h"
+#include "framework/console/DebugGraph.h"
+#include "framework/console/EditField.h"
 #include "framework/FileSystem.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"

@@ -1,16 +1,16 @@
 // The user-command record's comparison and delta form, and the generator that
 // turns keys, mouse and one game pad into one command per frame.
 
-#include "framework/UsercmdGen.h"
+#include "framework/console/UsercmdGen.h"
 
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "framework/KeyInput.h"
-#include "framework/UsercmdGenLocal.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGenLocal.h"
 #include "game/Game.h"
 #include "kulib/BitMsg.h"
 #include "sys/Input.h"

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
-#include "framework/KeyInput.h"
-#include "framework/UsercmdGenLocal.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGenLocal.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "sys/Sys.h"
 

@@ -1,17 +1,17 @@
 // Key names, the held state and the binding of every key number, and the
 // console commands that edit bindings.
 
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/UsercmdGen.h"
+#include "framework/console/UsercmdGen.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/File.h"
 #include "kulib/LangDict.h"

@@ -1,12 +1,12 @@
 // The command registry, the command text buffer and the built-in commands.
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
 #include "kulib/Heap.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/File.h"
 #include "kulib/Dict.h"
 #include "tests/support/TestCommon.h"

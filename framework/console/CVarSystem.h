@@ -4,7 +4,7 @@
 // The engine's console variable system, reached through the global
 // `cvarSystem`; the declarations and the interface are the base library's.
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "kulib/CVar.h"
 
 extern kuCVarSystem* cvarSystem;

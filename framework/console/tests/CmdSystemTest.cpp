@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "kulib/Str.h"
 #include "tests/support/TestCommon.h"
 

@@ -1,19 +1,19 @@
 // The drop-down console: text ring, input line, notify lines, overlays, the
 // frame-rate display and the debug graphs.
 
-#include "framework/Console.h"
+#include "framework/console/Console.h"
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/CommonLocal.h"
-#include "framework/DebugGraph.h"
-#include "framework/EditField.h"
+#include "framework/console/DebugGraph.h"
+#include "framework/console/EditField.h"
 #include "framework/EventLoop.h"
 #include "framework/FileSystem.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/Lib.h"
 #include "kulib/containers/List.h"
 #include "renderer/RenderSystem.h"

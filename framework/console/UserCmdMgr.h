@@ -6,7 +6,7 @@
 // player. The layout is what the classic games read: 128 rows of 8 commands,
 // then the per-player count of commands written. Main thread only.
 
-#include "framework/UsercmdGen.h"
+#include "framework/console/UsercmdGen.h"
 
 const int USERCMD_PLAYERS = 8;
 const int USERCMD_RING = 128;

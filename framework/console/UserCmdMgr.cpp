@@ -1,4 +1,4 @@
-#include "framework/UserCmdMgr.h"
+#include "framework/console/UserCmdMgr.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Bars of a rolling series, oldest at the left.
 
-#include "framework/DebugGraph.h"
+#include "framework/console/DebugGraph.h"
 
 #include "kulib/Lib.h"
 #include "renderer/RenderSystem.h"

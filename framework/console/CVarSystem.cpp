@@ -1,7 +1,7 @@
 // The console variable system: registered variables, their value rules and
 // refusals, and the variable commands.
 
-#include "framework/CVarSystem.h"
+#include "framework/console/CVarSystem.h"
 
 #include <cfloat>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/CmdSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/File.h"
 #include "kulib/Dict.h"

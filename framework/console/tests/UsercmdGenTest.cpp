@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
-#include "framework/KeyInput.h"
-#include "framework/UsercmdGenLocal.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGenLocal.h"
 #include "kulib/BitMsg.h"
 #include "sys/Input.h"
 #include "tests/support/TestCommon.h"

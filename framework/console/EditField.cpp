@@ -1,14 +1,14 @@
 // The console's input line and its history.
 
-#include "framework/EditField.h"
+#include "framework/console/EditField.h"
 
 #include <cstring>
 
-#include "framework/CVarSystem.h"
-#include "framework/CmdSystem.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/FileSystem.h"
-#include "framework/KeyInput.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Lib.h"
 #include "renderer/RenderSystem.h"
