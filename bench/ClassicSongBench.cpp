@@ -25,7 +25,7 @@
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/Compressor.h"
-#include "framework/File_SaveGame.h"
-#include "framework/tests/MemoryFile.h"
+#include "framework/files/Compressor.h"
+#include "framework/files/File_SaveGame.h"
+#include "framework/files/tests/MemoryFile.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/DeclManager.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

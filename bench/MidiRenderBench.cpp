@@ -19,7 +19,7 @@
 #include "bench/support/SawPatch.h"
 #include "classic/midi/MidiLocal.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

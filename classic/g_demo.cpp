@@ -15,7 +15,7 @@
 #include "classic/r_view.h"
 #include "classic/w_wad.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 
 int demoDebugOn;

@@ -8,7 +8,7 @@
 #include "classic/m_argv.h"
 #include "classic/v_video.h"
 #include "classic/z_zone.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 
 // The defaults file an instance records when none is named.
 static const char* const DEFAULT_DEFAULTS_FILE = "classic.cfg";

@@ -10,7 +10,7 @@
 #include "classic/VorkLib.h"
 #include "classic/i_system.h"
 #include "classic/z_zone.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 
 lumpinfo_t* lumpinfo = nullptr;

@@ -16,7 +16,7 @@
 #include "framework/DeclManager.h"
 #include "framework/console/EditField.h"
 #include "framework/EventLoop.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/GameSwitch.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"

@@ -10,7 +10,7 @@
 
 #include "framework/Common.h"
 #include "framework/CommonDialog.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "framework/console/UserCmdMgr.h"
 #include "game/Game.h"
 #include "kulib/CmdArgs.h"

@@ -8,7 +8,7 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
-#include "framework/File_SaveGame.h"
+#include "framework/files/File_SaveGame.h"
 #include "kulib/LangDict.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"

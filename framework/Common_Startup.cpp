@@ -8,7 +8,7 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/DeclManager.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/LangDict.h"
 #include "renderer/Image.h"
 #include "renderer/Material.h"

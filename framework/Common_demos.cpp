@@ -18,8 +18,8 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
-#include "framework/DemoFile.h"
-#include "framework/FileSystem.h"
+#include "framework/files/DemoFile.h"
+#include "framework/files/FileSystem.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
 

@@ -3,7 +3,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "sys/Sys.h"
 
 void Com_StartCoreServices(kuCommon* core, void (*beforeFileSystem)()) {

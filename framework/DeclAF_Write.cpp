@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "framework/DeclAF.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 
 bool kuAFVector::Write(kuFile* f) const {
 	if (negate) {

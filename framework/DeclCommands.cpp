@@ -7,7 +7,7 @@
 #include "framework/Common.h"
 #include "framework/DeclManagerLocal.h"
 #include "framework/DeclPDA.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 
 namespace {

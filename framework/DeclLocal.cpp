@@ -6,7 +6,7 @@
 
 #include "framework/Common.h"
 #include "framework/DeclManagerLocal.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Lexer.h"
 #include "kulib/hashing/MD5.h"

@@ -18,7 +18,7 @@
 #include "framework/DeclParticle.h"
 #include "framework/DeclSkin.h"
 #include "framework/DeclTable.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/hashing/MD5.h"

@@ -9,7 +9,7 @@
 #include "framework/Common.h"
 #include "framework/DeclParticle.h"
 #include "framework/DeclTable.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "renderer/Material.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"

@@ -17,7 +17,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Dict.h"
 

@@ -9,7 +9,7 @@
 
 #include "framework/console/CmdSystem.h"
 #include "framework/DeclManager.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 
 namespace {

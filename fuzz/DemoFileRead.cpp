@@ -3,9 +3,9 @@
 // recoverable error, which is fine.
 
 #include "framework/console/CVarSystem.h"
-#include "framework/DemoFile.h"
-#include "framework/FileSystem.h"
-#include "framework/tests/MemoryFile.h"
+#include "framework/files/DemoFile.h"
+#include "framework/files/FileSystem.h"
+#include "framework/files/tests/MemoryFile.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Dict.h"
 

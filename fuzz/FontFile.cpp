@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "framework/DeclManager.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "renderer/Font.h"
 #include "renderer/Image.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Lexer.h"
 #include "renderer/RenderMemory.h"

@@ -5,7 +5,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/EventLoop.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

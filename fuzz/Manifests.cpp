@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "framework/File_Manifest.h"
+#include "framework/files/File_Manifest.h"
 #include "fuzz/support/Fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -16,7 +16,7 @@
 
 #include "classic/midi/MidiLocal.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 
 namespace midifuzz {

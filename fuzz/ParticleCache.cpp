@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/DeclParticle.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 #include "renderer/RenderWorld.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/FileSystem.h"
-#include "framework/File_Resource.h"
+#include "framework/files/FileSystem.h"
+#include "framework/files/File_Resource.h"
 #include "fuzz/support/Fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

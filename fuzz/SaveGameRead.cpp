@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/File_SaveGame.h"
-#include "framework/tests/MemoryFile.h"
+#include "framework/files/File_SaveGame.h"
+#include "framework/files/tests/MemoryFile.h"
 #include "fuzz/support/Fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 
 inline std::string SoundFuzzFolder() {
 	static const std::string base = [] {

@@ -7,7 +7,7 @@
 
 #include "framework/Common.h"
 #include "framework/DeclManager.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"
 #include "kulib/containers/List.h"

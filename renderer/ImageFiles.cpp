@@ -12,7 +12,7 @@
 // clang-format on
 
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 #include "renderer/ImageProcess.h"
 #include "renderer/ImageProgram.h"

@@ -8,7 +8,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/File.h"
 #include "kulib/Str.h"
 #include "renderer/RenderLocal.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/containers/Sort.h"
 #include "renderer/GLSLConvert.h"

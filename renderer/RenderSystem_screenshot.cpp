@@ -9,7 +9,7 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/console/Console.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 #include "renderer/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"

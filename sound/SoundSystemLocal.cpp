@@ -6,8 +6,8 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
-#include "framework/File_Manifest.h"
+#include "framework/files/FileSystem.h"
+#include "framework/files/File_Manifest.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 

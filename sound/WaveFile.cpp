@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 
 static_assert(std::endian::native == std::endian::little, "format records are read as they lie in the file");
 

@@ -4,7 +4,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/PlayerProfile.h"
 #include "kulib/BitMsg.h"
 #include "kulib/hashing/MD5.h"

@@ -1,8 +1,8 @@
 #include "sys/SaveGameManager.h"
 
 #include "framework/Common.h"
-#include "framework/File.h"
-#include "framework/FileSystem.h"
+#include "framework/files/File.h"
+#include "framework/files/FileSystem.h"
 
 namespace {
 

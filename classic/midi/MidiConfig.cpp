@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "classic/midi/MidiLocal.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Str.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "classic/midi/Midisynth.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 
 namespace midi {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "classic/tests/MidiTestSupport.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 
 using namespace midi;
 

@@ -17,7 +17,7 @@
 
 #include "classic/midi/MidiLocal.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace miditest {

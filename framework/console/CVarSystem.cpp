@@ -12,7 +12,7 @@
 
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "kulib/Dict.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"

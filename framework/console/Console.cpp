@@ -12,7 +12,7 @@
 #include "framework/console/DebugGraph.h"
 #include "framework/console/EditField.h"
 #include "framework/EventLoop.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
 #include "kulib/Lib.h"
 #include "kulib/containers/List.h"

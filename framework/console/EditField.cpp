@@ -7,7 +7,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Lib.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
-#include "framework/DemoFile.h"
+#include "framework/files/DemoFile.h"
 #include "framework/tests/EngineCoreFixture.h"
 #include "kulib/Heap.h"
 

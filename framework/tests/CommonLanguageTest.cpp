@@ -8,8 +8,8 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/FileSystem.h"
-#include "framework/tests/GameFolders.h"
+#include "framework/files/FileSystem.h"
+#include "framework/files/tests/GameFolders.h"
 #include "kulib/LangDict.h"
 #include "tests/support/TestCommon.h"
 

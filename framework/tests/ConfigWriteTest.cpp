@@ -12,7 +12,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
 #include "tests/support/TestCommon.h"
 

@@ -4,7 +4,7 @@
 #include "framework/DeclManagerLocal.h"
 #include "framework/DeclSkin.h"
 #include "framework/DeclTable.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "framework/tests/DeclTestFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "framework/DeclParticle.h"
 #include "framework/DeclTable.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "framework/tests/DeclTestFixture.h"
 #include "kulib/Heap.h"
 #include "kulib/hashing/MD5.h"

@@ -11,7 +11,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/EventLoop.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"

@@ -7,8 +7,8 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/FileSystem.h"
-#include "framework/tests/GameFolders.h"
+#include "framework/files/FileSystem.h"
+#include "framework/files/tests/GameFolders.h"
 #include "kulib/LangDict.h"
 #include "kulib/MapFile.h"
 #include "tests/support/TestCommon.h"

@@ -11,7 +11,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/PlayerProfile.h"
 #include "kulib/BitMsg.h"

@@ -20,7 +20,7 @@
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 
 // Makes the base folder and the instance once; returns the path the target's data file is written to.
 inline std::string KuClassicFuzzSetUp(const char* stem) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/Compressor.h"
-#include "framework/tests/MemoryFile.h"
+#include "framework/files/Compressor.h"
+#include "framework/files/tests/MemoryFile.h"
 #include "fuzz/support/Fuzz.h"
 
 // Decoding garbage may produce at most this much, which bounds the run-length expansion.

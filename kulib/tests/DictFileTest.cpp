@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"

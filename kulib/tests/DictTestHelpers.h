@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "kulib/Dict.h"
 
 // What is written can be read back from the start.

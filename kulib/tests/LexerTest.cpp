@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Lexer.h"
 #include "tests/support/TestCommon.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "renderer/RenderMemory.h"
 #include "tests/support/TestCommon.h"

@@ -8,7 +8,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sound/SoundSystemLocal.h"
 #include "sys/Sys.h"

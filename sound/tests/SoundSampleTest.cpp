@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sound/SoundSystemLocal.h"
 #include "sound/tests/SoundTestSupport.h"

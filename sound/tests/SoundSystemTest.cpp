@@ -11,8 +11,8 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/FileSystem.h"
-#include "framework/File_Manifest.h"
+#include "framework/files/FileSystem.h"
+#include "framework/files/File_Manifest.h"
 #include "sound/SoundSystemLocal.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "tests/support/TestCommon.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "sound/WaveFile.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "tests/support/TestCommon.h"

@@ -13,7 +13,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/CoreServices.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "sys/Sys.h"
 
 kuTestCommon testCommon;

@@ -15,7 +15,7 @@
 #include "classic/z_zone.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
 #include "tests/support/TestCommon.h"
 

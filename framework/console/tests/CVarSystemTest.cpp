@@ -7,7 +7,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "kulib/Dict.h"
 #include "tests/support/TestCommon.h"
 

@@ -6,7 +6,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/File.h"
+#include "framework/files/File.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"
 #include "kulib/CmdArgs.h"

@@ -16,7 +16,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/FileSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 #include "kulib/containers/Sort.h"
 #include "sys/GLimp.h"
