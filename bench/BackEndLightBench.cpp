@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/support/RenderBench.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/Image.h"

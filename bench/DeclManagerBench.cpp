@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 

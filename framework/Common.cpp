@@ -13,7 +13,7 @@
 #include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
 #include "framework/CoreServices.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/console/EditField.h"
 #include "framework/EventLoop.h"
 #include "framework/files/FileSystem.h"

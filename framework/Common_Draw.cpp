@@ -5,7 +5,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/GameSwitch.h"
 #include "kulib/math/Vector.h"
 #include "renderer/Image.h"

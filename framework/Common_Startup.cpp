@@ -7,7 +7,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/LangDict.h"
 #include "renderer/Image.h"

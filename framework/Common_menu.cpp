@@ -4,8 +4,8 @@
 
 #include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
-#include "framework/DeclEntityDef.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclManager.h"
 #include "sys/Session.h"
 
 void kuCommonLocal::InitializeMPMapsModes() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/console/CmdSystem.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 

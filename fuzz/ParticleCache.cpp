@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/DeclParticle.h"
+#include "framework/decls/DeclParticle.h"
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 #include "renderer/RenderWorld.h"

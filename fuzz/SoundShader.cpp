@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "fuzz/support/Fuzz.h"
 #include "sound/SoundSystemLocal.h"
 

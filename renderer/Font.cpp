@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "framework/Common.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"

@@ -2,7 +2,7 @@
 // indexes, the generated images at start-up and the level-load bookkeeping.
 
 #include "framework/Common.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "renderer/Image.h"
 #include "sys/Sys.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "renderer/RenderWorld.h"  // MAX_ENTITY_SHADER_PARMS
 
 class kuImage;

@@ -7,7 +7,7 @@
 
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "renderer/Cinematic.h"
 #include "renderer/Image.h"

@@ -8,7 +8,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/LangDict.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/Str.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/Common.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Thread.h"
 #include "kulib/geometry/Bounds.h"
 #include "renderer/BackEnd.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/containers/List.h"
 
 class kuLexer;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"

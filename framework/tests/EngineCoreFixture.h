@@ -15,7 +15,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "framework/tests/RecordingRenderSystem.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"
 #include "renderer/Font.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/Image.h"
 #include "renderer/Material.h"
 #include "renderer/tests/ImageTestHelpers.h"

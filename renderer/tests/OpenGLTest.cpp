@@ -12,7 +12,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/containers/List.h"
 #include "renderer/BufferObject.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/Image.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"

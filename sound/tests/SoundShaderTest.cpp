@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "sound/SoundShader.h"
 #include "sound/SoundSystemLocal.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "framework/DeclManagerLocal.h"
+#include "framework/decls/DeclManagerLocal.h"
 
 // Every count is at least 1 so that every byte value, NUL included, has a code.
 // clang-format off

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "kulib/Thread.h"
 #include "kulib/containers/HashIndex.h"

@@ -5,7 +5,7 @@
 // shakes, attached and launched entities, shock waves), each with its delay,
 // duration, fades and placement. Parsing precaches what the actions name.
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Lexer.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"

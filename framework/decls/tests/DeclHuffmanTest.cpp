@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/DeclManagerLocal.h"
+#include "framework/decls/DeclManagerLocal.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // particle model, the particle deform and the game's smoke.
 //   particle name { [depthHack f] { material m count n time t ... } ... }
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Lexer.h"
 #include "kulib/containers/List.h"
 #include "kulib/geometry/Bounds.h"

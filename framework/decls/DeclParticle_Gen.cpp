@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "framework/DeclParticle.h"
+#include "framework/decls/DeclParticle.h"
 #include "kulib/math/Math.h"
 #include "renderer/RenderWorld.h"
 

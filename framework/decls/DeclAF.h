@@ -6,7 +6,7 @@
 // Positions may be given relative to joints; Finish resolves them against a
 // posed skeleton and keeps the symbolic form.
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/File.h"
 #include "kulib/Lexer.h"
 #include "kulib/Str.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "framework/DeclAF.h"
+#include "framework/decls/DeclAF.h"
 #include "framework/files/File.h"
 
 bool kuAFVector::Write(kuFile* f) const {

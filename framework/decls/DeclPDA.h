@@ -6,7 +6,7 @@
 // under keys built from the declaration's name ("#str_<name>_pda_name"), or
 // from the text itself with g_useOldPDAStrings.
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 

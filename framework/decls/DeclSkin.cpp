@@ -1,4 +1,4 @@
-#include "framework/DeclSkin.h"
+#include "framework/decls/DeclSkin.h"
 
 #include "kulib/Lexer.h"
 #include "renderer/Material.h"

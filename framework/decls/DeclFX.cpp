@@ -1,4 +1,4 @@
-#include "framework/DeclFX.h"
+#include "framework/decls/DeclFX.h"
 
 #include "framework/Common.h"
 #include "kulib/math/Angles.h"

@@ -5,8 +5,8 @@
 
 #include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
-#include "framework/DeclManagerLocal.h"
-#include "framework/DeclPDA.h"
+#include "framework/decls/DeclManagerLocal.h"
+#include "framework/decls/DeclPDA.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 

@@ -1,5 +1,5 @@
-#include "framework/DeclAF.h"
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/DeclAF.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/DeclTable.h"
+#include "framework/decls/DeclTable.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "framework/DeclFX.h"
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/DeclFX.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Particle declarations: the stage model, its parameters, the text parser and
 // the text write-back.
 
-#include "framework/DeclParticle.h"
+#include "framework/decls/DeclParticle.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "framework/DeclTable.h"
+#include "framework/decls/DeclTable.h"
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/CVar.h"

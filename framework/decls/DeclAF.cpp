@@ -1,4 +1,4 @@
-#include "framework/DeclAF.h"
+#include "framework/decls/DeclAF.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -5,7 +5,7 @@
 // interpolated or snapped to the lower entry.
 //   table name { [clamp] [snap] { v0, v1, ... } ... }
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/containers/List.h"
 
 class kuDeclTable : public kuDecl {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/Common.h"
-#include "framework/DeclParticle.h"
-#include "framework/DeclTable.h"
+#include "framework/decls/DeclParticle.h"
+#include "framework/decls/DeclTable.h"
 #include "framework/files/FileSystem.h"
 #include "renderer/Material.h"
 

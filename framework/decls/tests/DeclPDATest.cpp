@@ -1,5 +1,5 @@
-#include "framework/DeclPDA.h"
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/DeclPDA.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 
 namespace {
 

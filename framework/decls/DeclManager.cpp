@@ -2,7 +2,7 @@
 // type with their name index, look-ups that parse on first use, level purges
 // and reloads.
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "framework/Common.h"
-#include "framework/DeclAF.h"
-#include "framework/DeclEntityDef.h"
-#include "framework/DeclFX.h"
-#include "framework/DeclManagerLocal.h"
-#include "framework/DeclPDA.h"
-#include "framework/DeclParticle.h"
-#include "framework/DeclSkin.h"
-#include "framework/DeclTable.h"
+#include "framework/decls/DeclAF.h"
+#include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclFX.h"
+#include "framework/decls/DeclManagerLocal.h"
+#include "framework/decls/DeclPDA.h"
+#include "framework/decls/DeclParticle.h"
+#include "framework/decls/DeclSkin.h"
+#include "framework/decls/DeclTable.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"

@@ -1,4 +1,4 @@
-#include "framework/DeclEntityDef.h"
+#include "framework/decls/DeclEntityDef.h"
 
 #include "game/Game.h"
 #include "kulib/Lexer.h"

@@ -1,4 +1,4 @@
-#include "framework/DeclPDA.h"
+#include "framework/decls/DeclPDA.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
-#include "framework/DeclEntityDef.h"
-#include "framework/DeclSkin.h"
-#include "framework/DeclTable.h"
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclSkin.h"
+#include "framework/decls/DeclTable.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/Material.h"
 
 namespace {

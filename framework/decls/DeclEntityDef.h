@@ -5,7 +5,7 @@
 // pairs of the definitions named by "inherit..." keys merged in once, when it
 // is parsed. "classname" is always the definition's name.
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Dict.h"
 
 class kuDeclEntityDef : public kuDecl {

@@ -6,7 +6,7 @@
 // text order, and the names of the models it is meant for.
 //   skin name { [model name] source replacement ... }
 
-#include "framework/DeclManager.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/DeclParticle.h"
-#include "framework/DeclTable.h"
+#include "framework/decls/DeclParticle.h"
+#include "framework/decls/DeclTable.h"
 #include "framework/files/File.h"
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/Heap.h"
 #include "kulib/hashing/MD5.h"
 #include "renderer/Material.h"

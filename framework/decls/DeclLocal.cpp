@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/Common.h"
-#include "framework/DeclManagerLocal.h"
+#include "framework/decls/DeclManagerLocal.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Lexer.h"

@@ -1,11 +1,11 @@
 #include <thread>
 
-#include "framework/DeclEntityDef.h"
-#include "framework/DeclManagerLocal.h"
-#include "framework/DeclSkin.h"
-#include "framework/DeclTable.h"
+#include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclManagerLocal.h"
+#include "framework/decls/DeclSkin.h"
+#include "framework/decls/DeclTable.h"
 #include "framework/files/File.h"
-#include "framework/tests/DeclTestFixture.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 
 namespace {
 
