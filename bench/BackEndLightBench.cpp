@@ -12,7 +12,7 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"

@@ -17,8 +17,8 @@
 // needs FILE and size_t declared first
 #include <jpeglib.h>
 
-#include "renderer/ImageFiles.h"
-#include "renderer/ImageProcess.h"
+#include "renderer/images/ImageFiles.h"
+#include "renderer/images/ImageProcess.h"
 #include "renderer/RenderMemory.h"
 #include "tests/support/TestCommon.h"
 

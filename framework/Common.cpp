@@ -22,7 +22,7 @@
 #include "framework/console/UsercmdGen.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/math/Simd.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"

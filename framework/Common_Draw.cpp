@@ -8,7 +8,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/GameSwitch.h"
 #include "kulib/math/Vector.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/RenderSystem.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"

@@ -11,7 +11,7 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "renderer/Font.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
-#include "renderer/ImageFiles.h"
+#include "renderer/images/ImageFiles.h"
 #include "renderer/RenderMemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

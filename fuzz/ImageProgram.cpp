@@ -3,7 +3,7 @@
 // few small pictures of the game folder ("a", "b", "c", "n") so every function
 // sees real pixels, sizes that differ and files that are missing.
 
-#include "renderer/ImageProgram.h"
+#include "renderer/images/ImageProgram.h"
 
 #include <cstring>
 #include <string>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
-#include "renderer/ImageFiles.h"
-#include "renderer/ImageProcess.h"
+#include "renderer/images/ImageFiles.h"
+#include "renderer/images/ImageProcess.h"
 #include "renderer/RenderMemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

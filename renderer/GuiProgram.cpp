@@ -5,7 +5,7 @@
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/RenderProgs.h"
 
 namespace {

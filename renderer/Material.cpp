@@ -6,8 +6,8 @@
 
 #include "framework/Common.h"
 #include "kulib/Lexer.h"
-#include "renderer/Image.h"
-#include "renderer/ImageProgram.h"
+#include "renderer/images/Image.h"
+#include "renderer/images/ImageProgram.h"
 
 static kuDeclTypeLink materialType("material", DECL_MATERIAL, kuDeclAllocator<kuMaterial>);
 

@@ -11,7 +11,7 @@
 #include "framework/console/Console.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
-#include "renderer/ImageFiles.h"
+#include "renderer/images/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"

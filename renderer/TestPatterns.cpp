@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "renderer/BackEnd.h"
-#include "renderer/Cinematic.h"
+#include "renderer/images/Cinematic.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"

@@ -4,7 +4,7 @@
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"

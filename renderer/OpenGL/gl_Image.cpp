@@ -3,7 +3,7 @@
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "sys/GLimp.h"

@@ -6,7 +6,7 @@
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"

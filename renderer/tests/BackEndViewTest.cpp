@@ -9,7 +9,7 @@
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"

@@ -15,8 +15,8 @@
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"
 #include "renderer/Font.h"
-#include "renderer/Image.h"
-#include "renderer/ImageFiles.h"
+#include "renderer/images/Image.h"
+#include "renderer/images/ImageFiles.h"
 #include "renderer/Material.h"
 #include "renderer/RenderMemory.h"
 

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "framework/decls/tests/DeclTestFixture.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
-#include "renderer/tests/ImageTestHelpers.h"
+#include "renderer/images/tests/ImageTestHelpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"

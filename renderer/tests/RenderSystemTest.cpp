@@ -12,7 +12,7 @@
 #include "renderer/GLState.h"
 #include "renderer/GuiModel.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/ImageFiles.h"
+#include "renderer/images/ImageFiles.h"
 #include "renderer/Material.h"
 #include "renderer/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"

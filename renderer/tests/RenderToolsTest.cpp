@@ -10,7 +10,7 @@
 #include "kulib/Heap.h"
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/Material.h"
 #include "renderer/Model.h"
 #include "renderer/RenderSystemLocal.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "renderer/BackEnd.h"
-#include "renderer/Cinematic.h"
+#include "renderer/images/Cinematic.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/TestPatterns.h"
 #include "renderer/tests/RenderTestFixture.h"

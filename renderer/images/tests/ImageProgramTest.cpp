@@ -10,9 +10,9 @@
 #include <string>
 
 #include "kulib/Lexer.h"
-#include "renderer/ImageFiles.h"
-#include "renderer/ImageProgram.h"
-#include "renderer/tests/ImageTestHelpers.h"
+#include "renderer/images/ImageFiles.h"
+#include "renderer/images/ImageProgram.h"
+#include "renderer/images/tests/ImageTestHelpers.h"
 
 namespace {
 

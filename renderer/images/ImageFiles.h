@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "kulib/Lib.h"
-#include "renderer/ImageTypes.h"
+#include "renderer/images/ImageTypes.h"
 
 const int IMAGE_MAX_SIDE = 8192;
 

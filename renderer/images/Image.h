@@ -2,7 +2,7 @@
 #define RENDERER_IMAGE_H
 
 // Textures of the renderer, reached through `globalImages`: every image is
-// found by name, either loaded from picture files (renderer/ImageFiles.h) or
+// found by name, either loaded from picture files (renderer/images/ImageFiles.h) or
 // made by a generator function ("_default", "_white", ...). Images are stored
 // as uncompressed RGBA8 OpenGL textures; without a running renderer an image
 // only records its options and loads at its first bind. The manager owns
@@ -14,7 +14,7 @@
 #include "kulib/Str.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
-#include "renderer/ImageTypes.h"
+#include "renderer/images/ImageTypes.h"
 
 enum textureType_t { TT_NONE, TT_2D, TT_CUBE };
 

@@ -1,4 +1,4 @@
-#include "renderer/ImageProgram.h"
+#include "renderer/images/ImageProgram.h"
 
 #include <cfloat>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "framework/Common.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Math.h"
-#include "renderer/ImageFiles.h"
-#include "renderer/ImageProcess.h"
+#include "renderer/images/ImageFiles.h"
+#include "renderer/images/ImageProcess.h"
 #include "renderer/RenderMemory.h"
 
 namespace {

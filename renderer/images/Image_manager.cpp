@@ -3,7 +3,7 @@
 
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 #include "sys/Sys.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Picture files: files written by independent tools (python3-pil, netpbm,
-// cjpeg, ImageMagick; renderer/tests/data/make_image_data.py) load equal to the
+// cjpeg, ImageMagick; renderer/images/tests/data/make_image_data.py) load equal to the
 // pictures they were made from; names, extensions and the ".jpg" twin; every
 // TGA header refusal; run-length packets across rows and past the end; cube
 // maps in both layouts against a model of the face turns; TGA writing read back
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "renderer/ImageFiles.h"
-#include "renderer/tests/ImageTestHelpers.h"
+#include "renderer/images/ImageFiles.h"
+#include "renderer/images/tests/ImageTestHelpers.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct picture_t {
 
 std::vector<picture_t> Manifest() {
 	std::vector<picture_t> out;
-	std::ifstream in("renderer/tests/data/images/manifest.txt");
+	std::ifstream in("renderer/images/tests/data/images/manifest.txt");
 	picture_t p;
 	while (in >> p.name >> p.width >> p.height) {
 		out.push_back(p);

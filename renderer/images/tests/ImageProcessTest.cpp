@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "renderer/ImageProcess.h"
+#include "renderer/images/ImageProcess.h"
 #include "renderer/RenderMemory.h"
 #include "tests/support/TestCommon.h"
 

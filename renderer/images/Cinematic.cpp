@@ -1,4 +1,4 @@
-#include "renderer/Cinematic.h"
+#include "renderer/images/Cinematic.h"
 
 kuCinematic* kuCinematic::Alloc() {
 	return new kuCinematic;

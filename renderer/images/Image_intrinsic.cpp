@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "renderer/Image.h"
+#include "renderer/images/Image.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ inline bytes_t ReadDataFile(const std::string& path) {
 }
 
 inline bytes_t ImageData(const std::string& name) {
-	return ReadDataFile("renderer/tests/data/images/" + name);
+	return ReadDataFile("renderer/images/tests/data/images/" + name);
 }
 
 // Into the base game folder, where the loaders look.

@@ -3,7 +3,7 @@
 # python3-pil TGA writer, netpbm's pamtotga/ppmtotga, libjpeg-turbo's cjpeg and
 # djpeg, ImageMagick for a CMYK JPEG. Each file comes with the picture it must
 # load as: raw RGBA rows, top row first ("<name>.rgba"), and its size in
-# manifest.txt. Run from anywhere: python3 renderer/tests/data/make_image_data.py
+# manifest.txt. Run from anywhere: python3 renderer/images/tests/data/make_image_data.py
 # Needs: python3-pil, netpbm, libjpeg-turbo-progs, imagemagick.
 import os
 import subprocess

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "renderer/ImageTypes.h"
+#include "renderer/images/ImageTypes.h"
 
 class kuLexer;
 

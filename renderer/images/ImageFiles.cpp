@@ -1,4 +1,4 @@
-#include "renderer/ImageFiles.h"
+#include "renderer/images/ImageFiles.h"
 
 #include <csetjmp>
 #include <cstdarg>
@@ -14,8 +14,8 @@
 #include "framework/Common.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
-#include "renderer/ImageProcess.h"
-#include "renderer/ImageProgram.h"
+#include "renderer/images/ImageProcess.h"
+#include "renderer/images/ImageProgram.h"
 #include "renderer/RenderMemory.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "renderer/Image.h"
-#include "renderer/ImageProgram.h"
+#include "renderer/images/Image.h"
+#include "renderer/images/ImageProgram.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"
 

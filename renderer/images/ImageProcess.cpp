@@ -1,4 +1,4 @@
-#include "renderer/ImageProcess.h"
+#include "renderer/images/ImageProcess.h"
 
 #include <bit>
 #include <cmath>
