@@ -13,7 +13,7 @@
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"

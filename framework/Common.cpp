@@ -23,7 +23,7 @@
 #include "kulib/ParallelJobList.h"
 #include "kulib/math/Simd.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
 #include "swf/SWF.h"

@@ -11,7 +11,7 @@
 #include "framework/files/FileSystem.h"
 #include "kulib/LangDict.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderSystem.h"
 #include "sys/Sys.h"
 

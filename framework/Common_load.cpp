@@ -14,7 +14,7 @@
 #include "framework/files/File_Manifest.h"
 #include "framework/console/UsercmdGen.h"
 #include "kulib/LangDict.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
 #include "sound/sound.h"

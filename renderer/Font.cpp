@@ -11,7 +11,7 @@
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"
 #include "kulib/containers/List.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 
 const char* DEFAULT_FONT = "Arial_Narrow";
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderCommands.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderMemory.h"

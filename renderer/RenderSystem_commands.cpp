@@ -11,7 +11,7 @@
 #include "kulib/Str.h"
 #include "renderer/images/Cinematic.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderWorld.h"
 #include "sys/Sys.h"

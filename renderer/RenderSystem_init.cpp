@@ -17,7 +17,7 @@
 #include "renderer/Font.h"
 #include "renderer/GuiModel.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderLog.h"

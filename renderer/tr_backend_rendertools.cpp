@@ -11,7 +11,7 @@
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/Model.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"

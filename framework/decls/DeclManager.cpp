@@ -22,7 +22,7 @@
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/hashing/MD5.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "sound/SoundShader.h"
 
 kuCVar decl_show("decl_show", "0", CVAR_SYSTEM, "set to 1 to print parses, 2 to also print references", 0, 2,

@@ -17,7 +17,7 @@
 #include "framework/files/FileSystem.h"
 #include "kulib/CVar.h"
 #include "kulib/hashing/MD5.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 
 kuCVar binaryLoadParticles("binaryLoadParticles", "1", CVAR_STATIC, "enable binary load/write of particle decls");
 

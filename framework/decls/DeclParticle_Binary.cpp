@@ -10,7 +10,7 @@
 #include "framework/decls/DeclParticle.h"
 #include "framework/decls/DeclTable.h"
 #include "framework/files/FileSystem.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 
 namespace {
 

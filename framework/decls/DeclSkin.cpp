@@ -1,7 +1,7 @@
 #include "framework/decls/DeclSkin.h"
 
 #include "kulib/Lexer.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 
 const char* kuDeclSkin::DefaultDefinition() const {
 	return "{\n\t\"*\"\t\"_default\"\n}";

@@ -13,7 +13,7 @@
 #include "framework/CommonLocal.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "framework/tests/ScreenClassicGame.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"

@@ -10,7 +10,7 @@
 #include "framework/CommonLocal.h"
 #include "framework/GameSwitch.h"
 #include "framework/tests/ScreenClassicGame.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "renderer/BackEnd.h"
 #include "renderer/GLState.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"

@@ -10,7 +10,7 @@
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"

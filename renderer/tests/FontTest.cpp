@@ -17,7 +17,7 @@
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "renderer/images/ImageFiles.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderMemory.h"
 
 namespace {

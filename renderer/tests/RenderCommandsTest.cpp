@@ -7,7 +7,7 @@
 #include "kulib/Str.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"
 

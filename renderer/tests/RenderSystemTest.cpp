@@ -13,7 +13,7 @@
 #include "renderer/GuiModel.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/images/ImageFiles.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"

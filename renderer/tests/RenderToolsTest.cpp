@@ -11,7 +11,7 @@
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/Model.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"

@@ -10,7 +10,7 @@
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/Heap.h"
 #include "kulib/hashing/MD5.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/RenderWorld.h"
 
 namespace {

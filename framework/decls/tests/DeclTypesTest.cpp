@@ -2,7 +2,7 @@
 #include "framework/decls/DeclSkin.h"
 #include "framework/decls/DeclTable.h"
 #include "framework/decls/tests/DeclTestFixture.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 
 namespace {
 

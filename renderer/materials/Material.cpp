@@ -1,4 +1,4 @@
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 
 #include <cstdio>
 #include <cstring>

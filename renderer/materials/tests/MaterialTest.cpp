@@ -9,7 +9,7 @@
 
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/images/Image.h"
-#include "renderer/Material.h"
+#include "renderer/materials/Material.h"
 #include "renderer/images/tests/ImageTestHelpers.h"
 
 namespace {
