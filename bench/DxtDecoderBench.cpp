@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "renderer/ColorSpace.h"
-#include "renderer/DxtDecoder.h"
+#include "renderer/dxt/ColorSpace.h"
+#include "renderer/dxt/DxtDecoder.h"
 
 namespace {
 

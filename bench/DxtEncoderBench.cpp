@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "renderer/ColorSpace.h"
-#include "renderer/DxtEncoder.h"
+#include "renderer/dxt/ColorSpace.h"
+#include "renderer/dxt/DxtEncoder.h"
 
 namespace {
 

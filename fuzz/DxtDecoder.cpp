@@ -4,13 +4,13 @@
 // is the data, zero-padded to what the size needs. Outputs are exactly the
 // image's size, so a write past the image is a sanitizer report.
 
-#include "renderer/DxtDecoder.h"
+#include "renderer/dxt/DxtDecoder.h"
 
 #include <cstring>
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
-#include "renderer/ColorSpace.h"
+#include "renderer/dxt/ColorSpace.h"
 
 namespace {
 

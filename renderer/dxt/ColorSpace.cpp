@@ -1,4 +1,4 @@
-#include "renderer/ColorSpace.h"
+#include "renderer/dxt/ColorSpace.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "renderer/DxtEncoder.h"
+#include "renderer/dxt/DxtEncoder.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "renderer/DxtEncoderLocal.h"
+#include "renderer/dxt/DxtEncoderLocal.h"
 
 // Frame, block layouts, index emitters and finders, small images, and the
 // colour, alpha, CTX1 and YCoCg encoders. Normal maps and DXN live in

@@ -1,4 +1,4 @@
-#include "renderer/DxtDecoder.h"
+#include "renderer/dxt/DxtDecoder.h"
 
 #include <cmath>
 #include <cstring>

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "renderer/ColorSpace.h"
-#include "renderer/DxtDecoder.h"
-#include "renderer/DxtEncoder.h"
+#include "renderer/dxt/ColorSpace.h"
+#include "renderer/dxt/DxtDecoder.h"
+#include "renderer/dxt/DxtEncoder.h"
 
 namespace {
 
@@ -104,11 +104,11 @@ image_t NormalMap(int w, int h, std::function<float(int, int)> height) {
 }
 
 const image_t& Rose() {
-	static const image_t rose = ReadAll("renderer/tests/data/rose.rgba");
+	static const image_t rose = ReadAll("renderer/dxt/tests/data/rose.rgba");
 	return rose;
 }
 const image_t& Granite() {
-	static const image_t granite = ReadAll("renderer/tests/data/granite.rgba");
+	static const image_t granite = ReadAll("renderer/dxt/tests/data/granite.rgba");
 	return granite;
 }
 

@@ -1,5 +1,5 @@
 // Block decoder: palettes and layouts on blocks written by hand (the DDS files
-// of renderer/tests/data/make_dxt_data.py and inline blocks), decomposition
+// of renderer/dxt/tests/data/make_dxt_data.py and inline blocks), decomposition
 // ranks, normal-map members, the clipped placement of partial blocks, and
 // ImageMagick's DXT files against the pictures they were made from.
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "renderer/DxtDecoder.h"
+#include "renderer/dxt/DxtDecoder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -33,7 +33,7 @@ uint32_t U32(const uint8_t* p) {
 // The fields of a DDS header the tests need: size, four-cc, and the blocks after the 128 header bytes.
 dds_t LoadDds(const std::string& name) {
 	dds_t d;
-	const auto data = kuReadHostFile("renderer/tests/data/" + name);
+	const auto data = kuReadHostFile("renderer/dxt/tests/data/" + name);
 	if (data.size() < 128 || memcmp(data.data(), "DDS ", 4) != 0) {
 		ADD_FAILURE() << "cannot read " << name;
 		return d;
@@ -488,7 +488,7 @@ TEST(DxtDecoder, ImageMagickFilesDecodeCloseToTheirPictures) {
 	};
 	for (const auto& pic : pictures) {
 		const dds_t d = LoadDds(pic.dds);
-		const auto ref = kuReadHostFile(std::string("renderer/tests/data/") + pic.rgba);
+		const auto ref = kuReadHostFile(std::string("renderer/dxt/tests/data/") + pic.rgba);
 		ASSERT_EQ(d.width, pic.width) << pic.dds;
 		ASSERT_EQ(d.height, pic.height) << pic.dds;
 		ASSERT_EQ(ref.size(), static_cast<size_t>(pic.width * pic.height * 4)) << pic.rgba;

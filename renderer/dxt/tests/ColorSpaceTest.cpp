@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "renderer/ColorSpace.h"
+#include "renderer/dxt/ColorSpace.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kulib/math/Math.h"
-#include "renderer/DxtEncoder.h"
-#include "renderer/DxtEncoderLocal.h"
+#include "renderer/dxt/DxtEncoder.h"
+#include "renderer/dxt/DxtEncoderLocal.h"
 
 // Normal-map encoders (searching and fast), their block transforms, and the
 // DXN encoders and block converters.

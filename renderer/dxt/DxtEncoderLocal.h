@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "renderer/DxtEncoder.h"
+#include "renderer/dxt/DxtEncoder.h"
 
 namespace kuDxtBlock {
 
