@@ -19,7 +19,7 @@
 
 #include "renderer/images/ImageFiles.h"
 #include "renderer/images/ImageProcess.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

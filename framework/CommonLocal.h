@@ -18,7 +18,7 @@
 #include "kulib/Str.h"
 #include "kulib/Thread.h"
 #include "kulib/containers/List.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
 

@@ -6,7 +6,7 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "renderer/images/ImageFiles.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();

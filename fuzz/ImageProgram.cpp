@@ -11,7 +11,7 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/Lexer.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

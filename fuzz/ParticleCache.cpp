@@ -11,7 +11,7 @@
 #include "framework/decls/DeclParticle.h"
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "kulib/geometry/RenderMatrix.h"
 #include "renderer/GLState.h"
 #include "renderer/RenderCommands.h"
-#include "renderer/ViewRecords.h"
+#include "renderer/world/ViewRecords.h"
 
 class kuImage;
 

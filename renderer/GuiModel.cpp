@@ -9,7 +9,7 @@
 #include "renderer/materials/Material.h"
 #include "renderer/RenderCommands.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
 
 kuCVar stereoRender_defaultGuiDepth("stereoRender_defaultGuiDepth", "0", CVAR_RENDERER,

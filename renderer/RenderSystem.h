@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 
 class kuMaterial;
 class kuDrawVert;

@@ -9,7 +9,7 @@
 #include "kulib/math/Vector.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/ScreenRect.h"
-#include "renderer/ViewRecords.h"
+#include "renderer/world/ViewRecords.h"
 
 class kuCinematic;
 class kuGuiModel;

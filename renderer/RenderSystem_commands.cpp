@@ -13,7 +13,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/RenderSystemLocal.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 #include "sys/Sys.h"
 #include "ui/UserInterface.h"
 

@@ -21,7 +21,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderLog.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"

@@ -14,7 +14,7 @@
 #include "renderer/images/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
 
 namespace {

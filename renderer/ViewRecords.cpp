@@ -1,8 +1,8 @@
-#include "renderer/ViewRecords.h"
+#include "renderer/world/ViewRecords.h"
 
 #include <cstring>
 
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 void R_LinkDrawSurfToView(drawSurf_t* surf, viewDef_t* view) {
 	if (view->surfaceCount >= view->surfaceCapacity) {

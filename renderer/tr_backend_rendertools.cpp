@@ -16,11 +16,11 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderLog.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"
-#include "renderer/RenderWorldLocal.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/SimplexFont.h"
 #include "renderer/TestPatterns.h"
 

@@ -7,7 +7,7 @@
 #include "framework/Common.h"
 #include "framework/decls/DeclParticle.h"
 #include "kulib/math/Math.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 

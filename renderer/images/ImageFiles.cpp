@@ -16,7 +16,7 @@
 #include "kulib/Str.h"
 #include "renderer/images/ImageProcess.h"
 #include "renderer/images/ImageProgram.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

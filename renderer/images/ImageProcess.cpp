@@ -6,7 +6,7 @@
 
 #include "framework/Common.h"
 #include "kulib/math/Math.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 // (i / 255)^2.2, to six decimals
 const float mip_gammaTable[256] = {

@@ -9,7 +9,7 @@
 #include "kulib/math/Math.h"
 #include "renderer/images/ImageFiles.h"
 #include "renderer/images/ImageProcess.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

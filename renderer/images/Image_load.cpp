@@ -10,7 +10,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/images/ImageProgram.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

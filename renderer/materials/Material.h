@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "framework/decls/DeclManager.h"
-#include "renderer/RenderWorld.h"  // MAX_ENTITY_SHADER_PARMS
+#include "renderer/world/RenderWorld.h"  // MAX_ENTITY_SHADER_PARMS
 
 class kuImage;
 class kuLexer;

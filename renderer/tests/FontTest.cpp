@@ -18,7 +18,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/images/ImageFiles.h"
 #include "renderer/materials/Material.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "renderer/GuiProgram.h"
 #include "renderer/images/ImageFiles.h"
 #include "renderer/materials/Material.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"
 

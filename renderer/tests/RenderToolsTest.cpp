@@ -15,7 +15,7 @@
 #include "renderer/Model.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"
-#include "renderer/RenderWorldLocal.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/SimplexFont.h"
 #include "renderer/VertexCache.h"
 #include "renderer/tests/RenderTestFixture.h"

@@ -11,7 +11,7 @@
 #include "kulib/Heap.h"
 #include "kulib/hashing/MD5.h"
 #include "renderer/materials/Material.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "renderer/images/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/tests/GLDrivers.h"
 #include "renderer/images/tests/ImageTestHelpers.h"

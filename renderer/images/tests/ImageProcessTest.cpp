@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "renderer/images/ImageProcess.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

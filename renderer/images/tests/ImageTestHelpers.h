@@ -15,7 +15,7 @@
 
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 #include "tests/support/TestCommon.h"
 
 using bytes_t = std::vector<uint8_t>;

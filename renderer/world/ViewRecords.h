@@ -11,7 +11,7 @@
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/DrawVert.h"
 #include "kulib/geometry/RenderMatrix.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 #include "renderer/ScreenRect.h"
 #include "renderer/VertexCache.h"
 

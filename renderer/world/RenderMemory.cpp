@@ -1,4 +1,4 @@
-#include "renderer/RenderMemory.h"
+#include "renderer/world/RenderMemory.h"
 
 #include <cstring>
 

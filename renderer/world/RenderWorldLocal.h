@@ -5,7 +5,7 @@
 // calls hand the game's debug geometry to the back end's lists (RenderTools.h).
 
 #include "kulib/geometry/Bounds.h"
-#include "renderer/RenderWorld.h"
+#include "renderer/world/RenderWorld.h"
 
 class kuRenderModel;
 class kuWinding;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "renderer/RenderWorldLocal.h"
-#include "renderer/ViewRecords.h"
+#include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/ViewRecords.h"
 
 localTrace_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri) {
 	localTrace_t best = {1.0f, end};
