@@ -12,7 +12,7 @@
 #include "renderer/GuiProgram.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
-#include "renderer/Model.h"
+#include "renderer/models/Model.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderLog.h"

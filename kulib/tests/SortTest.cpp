@@ -11,7 +11,7 @@
 #include "kulib/containers/List.h"
 #include "kulib/containers/Sort.h"
 #include "renderer/GLSLUniform.h"
-#include "renderer/PreloadSort.h"
+#include "renderer/models/PreloadSort.h"
 #include "swf/SWFDisplayEntry.h"
 #include "swf/SWFEarVert.h"
 #include "sys/SaveGameDetails.h"

@@ -12,7 +12,7 @@
 #include "renderer/BackEnd.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
-#include "renderer/Model.h"
+#include "renderer/models/Model.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"
 #include "renderer/world/RenderWorldLocal.h"
