@@ -9,7 +9,7 @@
 #include "framework/console/CVarSystem.h"
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Math.h"
-#include "kulib/tests/MatXFixtures.h"
+#include "kulib/math/tests/MatXFixtures.h"
 #include "tests/support/TestCommon.h"
 
 using namespace matx_fixtures;

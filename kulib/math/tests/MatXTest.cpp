@@ -8,7 +8,7 @@
 
 #include "kulib/math/MatX.h"
 #include "kulib/math/Matrix.h"
-#include "kulib/tests/MatXFixtures.h"
+#include "kulib/math/tests/MatXFixtures.h"
 #include "tests/support/TestCommon.h"
 
 using namespace matx_fixtures;

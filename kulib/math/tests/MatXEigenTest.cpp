@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kulib/math/MatX.h"
-#include "kulib/tests/MatXFixtures.h"
+#include "kulib/math/tests/MatXFixtures.h"
 #include "tests/support/TestCommon.h"
 
 using namespace matx_fixtures;
