@@ -206,7 +206,7 @@ protected:
 	}
 	void WriteMusicSetup() {
 		harness.WriteBaseFile("classicmusic/instruments/SINE.PAT",
-		                      ReadFile("classic/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
+		                      ReadFile("classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
 		const std::string config = "bank 0\n0 sine\n";
 		harness.WriteBaseFile("classicmusic/gravis.cfg", std::vector<uint8_t>(config.begin(), config.end()));
 	}

@@ -6,7 +6,7 @@
 
 OUTPUT_FOLDER/base/classicmusic/gravis.cfg, .../instruments/*.PAT and
 OUTPUT_FOLDER/base/songs/*.mid. The checked-in copy lives in
-classic/tests/MidiData; rerun this script there after changing it.
+classic/midi/tests/MidiData; rerun this script there after changing it.
 """
 
 import math

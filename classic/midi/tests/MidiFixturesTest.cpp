@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "classic/tests/MidiTestSupport.h"
+#include "classic/midi/tests/MidiTestSupport.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(MidiFixtures, CheckedInDataMatchesItsGenerator) {
 	ASSERT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
 	ASSERT_EQ(system(("/usr/bin/python3 tools/midi/make_midi_fixtures.py '" + out + "'").c_str()), 0);
 	EXPECT_EQ(system(("diff -r '" + out + "' '" + miditest::DataFolder() + "'").c_str()), 0)
-	    << "rerun tools/midi/make_midi_fixtures.py classic/tests/MidiData";
+	    << "rerun tools/midi/make_midi_fixtures.py classic/midi/tests/MidiData";
 	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "classic/tests/MidiTestSupport.h"
+#include "classic/midi/tests/MidiTestSupport.h"
 
 using namespace midi;
 

@@ -34,7 +34,7 @@ inline std::string Temp(const std::string& name) {
 
 // Holds base/classicmusic/... and base/songs/...
 inline std::string DataFolder() {
-	return Cwd() + "/classic/tests/MidiData";
+	return Cwd() + "/classic/midi/tests/MidiData";
 }
 
 // Relative reads look under folder/base first.

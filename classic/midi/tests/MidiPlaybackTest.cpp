@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "classic/tests/MidiTestSupport.h"
+#include "classic/midi/tests/MidiTestSupport.h"
 
 using namespace midi;
 using miditest::Msg;
