@@ -12,12 +12,12 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
-#include "renderer/images/Image.h"
-#include "renderer/materials/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
+#include "renderer/images/Image.h"
+#include "renderer/materials/Material.h"
 #include "renderer/tests/ViewSetup.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "classic/r_view.h"
 #include "classic/tables.h"
 #include "classic/w_wad.h"
-#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/GameSwitch.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Heap.h"
 
 Globals* g = nullptr;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/console/KeyInput.h"
 #include "renderer/RenderSystem.h"
 #include "sys/Sys.h"

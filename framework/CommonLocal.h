@@ -10,8 +10,8 @@
 
 #include "framework/Common.h"
 #include "framework/CommonDialog.h"
-#include "framework/files/File.h"
 #include "framework/console/UserCmdMgr.h"
+#include "framework/files/File.h"
 #include "game/Game.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"

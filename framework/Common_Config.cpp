@@ -1,11 +1,11 @@
 // Writing the user's configuration: bindings, then archived variables.
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
+#include "framework/console/KeyInput.h"
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"
-#include "framework/console/KeyInput.h"
 #include "kulib/CmdArgs.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"

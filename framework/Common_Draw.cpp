@@ -2,14 +2,14 @@
 // menu, the game's view or black, then the wipe, the dialogs and the console
 // on top. Also the classic game's frame, whose screen "_vorkClassic" shows.
 
-#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
+#include "framework/GameSwitch.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/console/Console.h"
 #include "framework/decls/DeclManager.h"
-#include "framework/GameSwitch.h"
 #include "kulib/math/Vector.h"
-#include "renderer/images/Image.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/images/Image.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"
 

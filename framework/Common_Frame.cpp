@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "framework/console/CVarSystem.h"
-#include "framework/console/CmdSystem.h"
 #include "framework/CommonLocal.h"
-#include "framework/console/Console.h"
 #include "framework/EventLoop.h"
 #include "framework/GameSwitch.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/console/Console.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"
 #include "kulib/math/Simd.h"

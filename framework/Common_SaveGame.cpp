@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
 #include "framework/files/File_SaveGame.h"
 #include "kulib/LangDict.h"

@@ -4,15 +4,15 @@
 // run on the main thread before the frame loop, so they present their frames
 // themselves.
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/LangDict.h"
+#include "renderer/RenderSystem.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
-#include "renderer/RenderSystem.h"
 #include "sys/Sys.h"
 
 namespace {

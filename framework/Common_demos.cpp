@@ -14,9 +14,9 @@
 
 #include <cstdio>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
 #include "framework/files/DemoFile.h"
 #include "framework/files/FileSystem.h"

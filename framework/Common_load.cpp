@@ -4,19 +4,19 @@
 
 #include <cstring>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
 #include "framework/console/Console.h"
+#include "framework/console/UsercmdGen.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"
-#include "framework/console/UsercmdGen.h"
 #include "kulib/LangDict.h"
-#include "renderer/materials/Material.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
+#include "renderer/materials/Material.h"
 #include "sound/sound.h"
 #include "swf/SWF.h"
 #include "sys/Input.h"

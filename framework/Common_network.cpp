@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/BitMsg.h"
 #include "sys/Session.h"
 

@@ -1,8 +1,8 @@
 #include "framework/CoreServices.h"
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/files/FileSystem.h"
 #include "sys/Sys.h"
 

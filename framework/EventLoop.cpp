@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
-#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 
 namespace {

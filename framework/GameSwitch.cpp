@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
 #include "framework/console/KeyInput.h"
 #include "sound/sound.h"
 #include "sys/Session.h"

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"

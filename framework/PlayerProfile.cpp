@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "kulib/BitMsg.h"
 #include "sys/Session.h"
 

@@ -2,9 +2,9 @@
 // read from the input, so a damaged journal must end in the replay's own fatal
 // error, never in a crash, a huge allocation or a read past the data.
 
+#include "framework/EventLoop.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/EventLoop.h"
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 

@@ -10,10 +10,10 @@
 #include "kulib/math/Math.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/images/Image.h"
-#include "renderer/materials/Material.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/images/Image.h"
+#include "renderer/materials/Material.h"
 #include "sys/Sys.h"
 
 kuAutoRender rAutoRender;

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "renderer/materials/Material.h"
 #include "renderer/RenderCommands.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/materials/Material.h"
+#include "renderer/world/RenderMemory.h"
 
 kuCVar stereoRender_defaultGuiDepth("stereoRender_defaultGuiDepth", "0", CVAR_RENDERER,
                                     "Fraction of separation when not specified");

@@ -5,8 +5,8 @@
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
-#include "renderer/images/Image.h"
 #include "renderer/RenderProgs.h"
+#include "renderer/images/Image.h"
 
 namespace {
 

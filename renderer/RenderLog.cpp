@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/File.h"
 #include "kulib/Str.h"

@@ -3,8 +3,8 @@
 
 #include "renderer/RenderProgs.h"
 
-#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
+#include "renderer/RenderSystemLocal.h"
 #include "renderer/images/Cinematic.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
-#include "renderer/RenderSystemLocal.h"
 #include "renderer/world/RenderWorld.h"
 #include "sys/Sys.h"
 #include "ui/UserInterface.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "renderer/RenderLocal.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/console/Console.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
-#include "renderer/images/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/images/ImageFiles.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "renderer/ResolutionScale.h"
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Str.h"
 
 kuResolutionScale resolutionScale;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "renderer/BackEnd.h"
-#include "renderer/images/Cinematic.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/images/Image.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/images/Cinematic.h"
+#include "renderer/images/Image.h"
 
 namespace {
 

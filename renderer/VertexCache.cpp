@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Lib.h"
 #include "sys/Sys.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"
 #include "kulib/Heap.h"

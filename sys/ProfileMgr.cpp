@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
-#include "framework/files/FileSystem.h"
 #include "framework/PlayerProfile.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/BitMsg.h"
 #include "kulib/hashing/MD5.h"
 #include "sys/SaveGameManager.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
 #include "framework/PlayerProfile.h"
+#include "framework/console/CVarSystem.h"
 #include "sys/ProfileMgr.h"
 #include "sys/SaveGameManager.h"
 

@@ -17,10 +17,10 @@
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
-#include "framework/console/CmdSystem.h"
 #include "framework/GameSwitch.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "sys/Session.h"
 

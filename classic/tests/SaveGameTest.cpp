@@ -38,8 +38,8 @@
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "framework/ClassicGame.h"
-#include "framework/files/FileSystem.h"
 #include "framework/GameSwitch.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "tests/support/TestCommon.h"
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/files/File.h"
 #include "kulib/Dict.h"
 #include "kulib/Heap.h"

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "sys/Sys.h"
 
 namespace {

@@ -5,15 +5,15 @@
 
 #include <cstring>
 
-#include "framework/console/CVarSystem.h"
-#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
 #include "framework/CommonLocal.h"
+#include "framework/EventLoop.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/console/DebugGraph.h"
 #include "framework/console/EditField.h"
-#include "framework/EventLoop.h"
-#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Lib.h"
 #include "kulib/containers/List.h"
 #include "renderer/RenderSystem.h"

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
-#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Lib.h"
 #include "renderer/RenderSystem.h"

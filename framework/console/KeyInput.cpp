@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/console/UsercmdGen.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/File.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGenLocal.h"
 #include "game/Game.h"

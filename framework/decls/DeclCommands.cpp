@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManagerLocal.h"
 #include "framework/decls/DeclPDA.h"
 #include "framework/files/FileSystem.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclTable.h"
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"

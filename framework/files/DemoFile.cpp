@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Dict.h"
 #include "kulib/Heap.h"

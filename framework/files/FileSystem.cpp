@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/files/FileSystemLocal.h"
 #include "kulib/Heap.h"
 #include "kulib/Parser.h"

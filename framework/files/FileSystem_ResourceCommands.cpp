@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "framework/console/CmdSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/files/FileSystemLocal.h"
 #include "kulib/hashing/CRC32.h"
 

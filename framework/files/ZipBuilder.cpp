@@ -9,8 +9,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 
 kuCVar zip_verbosity("zip_verbosity", "0", CVAR_BOOL | CVAR_STATIC, "1 = verbose logging when building zip files");

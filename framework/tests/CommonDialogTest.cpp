@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "framework/CommonDialog.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonDialog.h"
 #include "kulib/LangDict.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "framework/tests/ScreenClassicGame.h"
 #include "renderer/materials/Material.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
+#include "framework/console/CVarSystem.h"
 #include "game/Game.h"
 #include "sys/Session.h"
 #include "tests/support/TestCommon.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/tests/GameFolders.h"
 #include "kulib/LangDict.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
 #include "framework/CommonLocal.h"
 #include "framework/GameSwitch.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/tests/ScreenClassicGame.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
 #include "kulib/Str.h"

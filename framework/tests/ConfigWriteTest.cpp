@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/CommonLocal.h"
-#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

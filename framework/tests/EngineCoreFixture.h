@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/CommonLocal.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_SaveGame.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/EventLoop.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/EventLoop.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"

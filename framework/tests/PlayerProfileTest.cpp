@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/PlayerProfile.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
-#include "framework/PlayerProfile.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/BitMsg.h"
 #include "kulib/hashing/MD5.h"
 #include "sys/ProfileMgr.h"

@@ -6,10 +6,10 @@
 #include "renderer/BackEnd.h"
 #include "renderer/GLState.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/materials/Material.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/materials/Material.h"
 
 namespace {
 

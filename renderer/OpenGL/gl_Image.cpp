@@ -3,9 +3,9 @@
 
 #include "framework/Common.h"
 #include "renderer/BackEnd.h"
-#include "renderer/images/Image.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/images/Image.h"
 #include "sys/GLimp.h"
 
 namespace {

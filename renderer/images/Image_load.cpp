@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
+#include "renderer/RenderLocal.h"
 #include "renderer/images/Image.h"
 #include "renderer/images/ImageProgram.h"
-#include "renderer/RenderLocal.h"
 #include "renderer/world/RenderMemory.h"
 
 namespace {

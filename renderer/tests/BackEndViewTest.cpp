@@ -9,11 +9,11 @@
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/images/Image.h"
-#include "renderer/materials/Material.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
+#include "renderer/images/Image.h"
+#include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
 extern kuCVar r_useLightStencilSelect;

@@ -6,9 +6,9 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/RenderSystemLocal.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
-#include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"
 
 namespace {

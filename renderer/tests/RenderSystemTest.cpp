@@ -12,11 +12,11 @@
 #include "renderer/GLState.h"
 #include "renderer/GuiModel.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/RenderSystemLocal.h"
 #include "renderer/images/ImageFiles.h"
 #include "renderer/materials/Material.h"
-#include "renderer/world/RenderMemory.h"
-#include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"
+#include "renderer/world/RenderMemory.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include "kulib/Heap.h"
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/RenderTools.h"
+#include "renderer/SimplexFont.h"
+#include "renderer/VertexCache.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
-#include "renderer/RenderSystemLocal.h"
-#include "renderer/RenderTools.h"
-#include "renderer/world/RenderWorldLocal.h"
-#include "renderer/SimplexFont.h"
-#include "renderer/VertexCache.h"
 #include "renderer/tests/RenderTestFixture.h"
+#include "renderer/world/RenderWorldLocal.h"
 
 extern kuCVar r_skipShaderPasses;
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "renderer/BackEnd.h"
-#include "renderer/images/Cinematic.h"
 #include "renderer/GuiProgram.h"
-#include "renderer/images/Image.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/TestPatterns.h"
+#include "renderer/images/Cinematic.h"
+#include "renderer/images/Image.h"
 #include "renderer/tests/RenderTestFixture.h"
 
 namespace {

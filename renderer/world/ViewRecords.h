@@ -11,9 +11,9 @@
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/DrawVert.h"
 #include "kulib/geometry/RenderMatrix.h"
-#include "renderer/world/RenderWorld.h"
 #include "renderer/ScreenRect.h"
 #include "renderer/VertexCache.h"
+#include "renderer/world/RenderWorld.h"
 
 class kuMaterial;
 class kuRenderEntityLocal;

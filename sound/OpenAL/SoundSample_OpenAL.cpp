@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sound/SoundSystemLocal.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "kulib/containers/Sort.h"
 #include "sys/posix/PosixLocal.h"
 

@@ -8,9 +8,9 @@
 
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"
 #include "sys/GLimp.h"

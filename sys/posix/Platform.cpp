@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "kulib/Heap.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"

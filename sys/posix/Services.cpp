@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
 

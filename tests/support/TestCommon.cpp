@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/CoreServices.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "sys/Sys.h"
 

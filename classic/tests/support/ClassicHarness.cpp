@@ -13,10 +13,10 @@
 #include "classic/i_sound.h"
 #include "classic/tests/support/Png.h"
 #include "classic/z_zone.h"
-#include "framework/console/CVarSystem.h"
 #include "framework/ClassicGame.h"
-#include "framework/files/FileSystem.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

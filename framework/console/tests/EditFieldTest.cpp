@@ -10,8 +10,8 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/console/DebugGraph.h"
 #include "framework/console/EditField.h"
-#include "framework/files/FileSystem.h"
 #include "framework/console/KeyInput.h"
+#include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "tests/support/TestCommon.h"
 

@@ -6,9 +6,9 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/files/File.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"
+#include "framework/files/File.h"
 #include "kulib/CmdArgs.h"
 #include "tests/support/TestCommon.h"
 

@@ -4,8 +4,8 @@
 #include "framework/decls/DeclManagerLocal.h"
 #include "framework/decls/DeclSkin.h"
 #include "framework/decls/DeclTable.h"
-#include "framework/files/File.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "framework/files/File.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "framework/decls/DeclParticle.h"
 #include "framework/decls/DeclTable.h"
-#include "framework/files/File.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "framework/files/File.h"
 #include "kulib/Heap.h"
 #include "kulib/hashing/MD5.h"
 #include "renderer/materials/Material.h"

@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "framework/decls/tests/DeclTestFixture.h"
-#include "renderer/images/Image.h"
-#include "renderer/images/ImageFiles.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
-#include "renderer/world/RenderMemory.h"
 #include "renderer/RenderSystem.h"
-#include "renderer/tests/GLDrivers.h"
+#include "renderer/images/Image.h"
+#include "renderer/images/ImageFiles.h"
 #include "renderer/images/tests/ImageTestHelpers.h"
+#include "renderer/tests/GLDrivers.h"
+#include "renderer/world/RenderMemory.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 #include "sys/tests/VirtualDisplay.h"

@@ -9,8 +9,8 @@
 
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/images/Image.h"
-#include "renderer/materials/Material.h"
 #include "renderer/images/tests/ImageTestHelpers.h"
+#include "renderer/materials/Material.h"
 
 namespace {
 

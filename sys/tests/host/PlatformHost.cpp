@@ -13,9 +13,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "framework/Common.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
 #include "kulib/containers/Sort.h"
