@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kulib/Lib.h"
 #include "renderer/dxt/DxtEncoderLocal.h"
 #include "renderer/dxt/DxtSearch.h"
 
@@ -577,16 +578,16 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 		}
 	}
 
-	int storage0[32 * 32], storage1[64 * 64], storage2[32 * 32];
-	kuDxtSearch::channelBounds_t bounds[3];
-	int* storage[3] = {storage0, storage1, storage2};
+	// (the most pairs the colour ranges and distances leave is 380)
+	kuDxtSearch::channelBounds_t<512> bounds[3];
 	for (int c = 0; c < 3; c++) {
 		const bool six = c == 1;
-		kuDxtSearch::FillChannelBounds(bounds[c], planes[c], lo[c], hi[c], dist[c], storage[c],
-		                               [six](int a, int b, float* v) {
-			                               return six ? ColorChannelValues(Expand6(a), Expand6(b), v)
-			                                          : ColorChannelValues(Expand5(a), Expand5(b), v);
-		                               });
+		const bool fits =
+		    kuDxtSearch::FillChannelBounds(bounds[c], planes[c], lo[c], hi[c], dist[c], [six](int a, int b, float* v) {
+			    return six ? ColorChannelValues(Expand6(a), Expand6(b), v)
+			               : ColorChannelValues(Expand5(a), Expand5(b), v);
+		    });
+		kuAssert(fits);
 	}
 
 	// The walk, in the order that decides ties; a pair whose bound cannot beat
@@ -599,16 +600,19 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 				continue;
 			}
 			const int t0 = bounds[0].At(a0, b0);
-			if (t0 >= Limit(best, seed)) {
+			if (t0 + bounds[1].least + bounds[2].least >= Limit(best, seed)) {
 				continue;
 			}
 			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
+				if (t0 + bounds[1].RowLeast(a1) + bounds[2].least >= Limit(best, seed)) {
+					continue;
+				}
 				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
 					if (abs(a1 - b1) < dist[1]) {
 						continue;
 					}
 					const int t01 = t0 + bounds[1].At(a1, b1);
-					if (t01 >= Limit(best, seed)) {
+					if (t01 + bounds[2].least >= Limit(best, seed)) {
 						continue;
 					}
 					if (a0 == b0 && a1 == b1) {
@@ -667,6 +671,9 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 						                          float(orders[o].four ? (x1 + 2 * y1) / 3 : (x1 + y1) >> 1), 0.0f}};
 						kuDxtSearch::Partial4<2>(planes, pal, parts[o]);
 						leastPart = Min(leastPart, parts[o].least);
+					}
+					if (leastPart + bounds[2].least >= Limit(best, seed)) {
+						continue;
 					}
 					for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
 						for (int b2 = hi[2]; b2 >= lo[2]; b2--) {
@@ -866,7 +873,21 @@ int kuDxtEncoder::GetSquareCTX1Error(const uint8_t* block, const uint8_t* color0
 	return sum;
 }
 
+namespace {
+
+// Values a CTX1 palette of ends x and y holds in one channel; the same for either order.
+inline int CTX1ChannelValues(int x, int y, float* v) {
+	v[0] = static_cast<float>(x);
+	v[1] = static_cast<float>(y);
+	v[2] = static_cast<float>((2 * x + y) / 3);
+	v[3] = static_cast<float>((x + 2 * y) / 3);
+	return 4;
+}
+
+}  // namespace
+
 int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	using kuDxtSearch::Limit;
 	int mn[2] = {255, 255}, mx[2] = {0, 0};
 	for (int p = 0; p < 16; p++) {
 		for (int c = 0; c < 2; c++) {
@@ -880,32 +901,95 @@ int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t
 		hi[c] = Min(mx[c] + 6, 255);
 		dist[c] = CTX1AxisDistance(mx[c] - mn[c]);
 	}
+	kuDxtSearch::plane_t planes[2];
+	kuDxtSearch::LoadPlane(block, 0, planes[0]);
+	kuDxtSearch::LoadPlane(block, 1, planes[1]);
+	auto pairError = [&](const int a[2], const int b[2]) {
+		float pal[4][3];
+		for (int c = 0; c < 2; c++) {
+			float v[4];
+			CTX1ChannelValues(a[c], b[c], v);
+			for (int k = 0; k < 4; k++) {
+				pal[k][c] = v[k];
+			}
+		}
+		return kuDxtSearch::PaletteError4<2>(planes, pal);
+	};
+	auto admissible = [&](const int a[2], const int b[2]) {
+		for (int c = 0; c < 2; c++) {
+			if (a[c] < lo[c] || a[c] > hi[c] || b[c] < lo[c] || b[c] > hi[c] || abs(a[c] - b[c]) < dist[c]) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	// Seed: the better box diagonal, then single steps while they help.
+	int seedA[2] = {mn[0], mn[1]}, seedB[2] = {mx[0], mx[1]};
+	int64_t seed = pairError(seedA, seedB);
+	{
+		const int a[2] = {mn[0], mx[1]}, b[2] = {mx[0], mn[1]};
+		const int e = pairError(a, b);
+		if (e < seed) {
+			seed = e;
+			memcpy(seedA, a, sizeof(a));
+			memcpy(seedB, b, sizeof(b));
+		}
+	}
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		for (int field = 0; field < 4; field++) {
+			for (int step = -1; step <= 1; step += 2) {
+				int a[2] = {seedA[0], seedA[1]}, b[2] = {seedB[0], seedB[1]};
+				(field < 2 ? a[field] : b[field - 2]) += step;
+				if (!admissible(a, b)) {
+					continue;
+				}
+				const int e = pairError(a, b);
+				if (e < seed) {
+					seed = e;
+					memcpy(seedA, a, sizeof(a));
+					memcpy(seedB, b, sizeof(b));
+					improved = true;
+				}
+			}
+		}
+	}
+
+	// (the most pairs the CTX1 ranges and distances leave is 5550)
+	kuDxtSearch::channelBounds_t<5632> bounds1;
+	const bool fits = kuDxtSearch::FillChannelBounds(bounds1, planes[1], lo[1], hi[1], dist[1], CTX1ChannelValues);
+	kuAssert(fits);
+
+	// The walk, in the order that decides ties. Channel 0's distances are kept
+	// for every channel-1 pair; their least sum is channel 0's own bound.
 	int best = INT_MAX;
 	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
 		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
 			if (abs(a0 - b0) < dist[0]) {
 				continue;
 			}
+			float v0[4];
+			CTX1ChannelValues(a0, b0, v0);
+			const float pal0[4][3] = {{v0[0], 0, 0}, {v0[1], 0, 0}, {v0[2], 0, 0}, {v0[3], 0, 0}};
+			kuDxtSearch::partial_t part;
+			kuDxtSearch::Partial4<1>(planes, pal0, part);
+			if (part.least + bounds1.least >= Limit(best, seed)) {
+				continue;
+			}
 			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
+				if (part.least + bounds1.RowLeast(a1) >= Limit(best, seed)) {
+					continue;
+				}
 				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
-					if (abs(a1 - b1) < dist[1]) {
+					if (abs(a1 - b1) < dist[1] || part.least + bounds1.At(a1, b1) >= Limit(best, seed)) {
 						continue;
 					}
-					const int pal[4][2] = {{a0, a1},
-					                       {b0, b1},
-					                       {(2 * a0 + b0) / 3, (2 * a1 + b1) / 3},
-					                       {(a0 + 2 * b0) / 3, (a1 + 2 * b1) / 3}};
-					int sum = 0;
-					for (int p = 0; p < 16 && sum <= best; p++) {
-						const uint8_t* px = block + p * 4;
-						int d = INT_MAX;
-						for (int k = 0; k < 4; k++) {
-							d = Min(d, Sq(px[0] - pal[k][0]) + Sq(px[1] - pal[k][1]));
-						}
-						sum += d;
-					}
-					if (sum < best) {
-						best = sum;
+					float v1[4];
+					CTX1ChannelValues(a1, b1, v1);
+					const int e = kuDxtSearch::CompletePartial4(part, planes[1], v1);
+					if (e < Limit(best, seed)) {
+						best = e;
 						lowEnd[0] = static_cast<uint8_t>(a0);
 						lowEnd[1] = static_cast<uint8_t>(a1);
 						highEnd[0] = static_cast<uint8_t>(b0);

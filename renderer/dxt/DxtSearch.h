@@ -192,27 +192,57 @@ inline int CompletePartial4(const partial_t& part, const plane_t& plane, const f
 #endif
 }
 
-// Per-channel lower bounds of a pair search over field values lo..hi of one
-// channel: bound(a, b) = the block's summed squared distance, in that channel
-// alone, to the nearest of the values a palette of ends a and b can hold in
-// that channel, in either order and either palette mode. Filled only for the
-// pairs the walk visits (|a - b| >= minimum distance); symmetric.
+// Per-channel lower bounds of a pair search over values lo..hi of one channel
+// (at most 256 of them): bound(a, b) = the block's summed squared distance, in
+// that channel alone, to the nearest of the values a palette of ends a and b
+// can hold in that channel, in either order and either palette mode. Kept only
+// for the pairs the walk visits, |a - b| >= minimum distance, row by row: the
+// run b <= a - distance, then the run b >= a + distance.
+template <int maxPairs>
 struct channelBounds_t {
 	static constexpr int kMaxValues = 256;
-	int lo = 0, n = 0;
-	int* table = nullptr;  // n x n, caller's storage
+	static constexpr int kMaxPairs = maxPairs;
+	int lo = 0, distance = 0;
+	int rowStart[kMaxValues];
+	int leftCount[kMaxValues];  // with no distance, the whole row
+	int rowLeast[kMaxValues];   // the least bound of each row
+	int least;                  // the least bound of all
+	int table[kMaxPairs];
 
-	int At(int a, int b) const { return table[(a - lo) * n + (b - lo)]; }
+	int Slot(int a, int b) const {
+		const int r = a - lo, left = leftCount[r];
+		return rowStart[r] + (b - lo < left ? b - lo : left + b - (a + distance));
+	}
+	int At(int a, int b) const { return table[Slot(a, b)]; }
+	int RowLeast(int a) const { return rowLeast[a - lo]; }
 };
 
 // values(a, b, out) writes the channel values a palette of ends a and b can take
-// and returns their count (<= 8).
-template <class Values>
-void FillChannelBounds(channelBounds_t& bounds, const plane_t& plane, int lo, int hi, int minDistance, int* storage,
-                       Values&& values) {
+// and returns their count (<= 8). False when the pairs do not fit.
+template <class Bounds, class Values>
+bool FillChannelBounds(Bounds& bounds, const plane_t& plane, int lo, int hi, int minDistance, Values&& values) {
+	const int n = hi - lo + 1;
+	if (n > Bounds::kMaxValues) {
+		return false;
+	}
 	bounds.lo = lo;
-	bounds.n = hi - lo + 1;
-	bounds.table = storage;
+	bounds.distance = minDistance;
+	int next = 0;
+	for (int a = lo; a <= hi; a++) {
+		const int r = a - lo;
+		bounds.rowStart[r] = next;
+		if (minDistance == 0) {
+			bounds.leftCount[r] = n;
+			next += n;
+		} else {
+			const int left = a - minDistance - lo + 1, right = hi - (a + minDistance) + 1;
+			bounds.leftCount[r] = left > 0 ? left : 0;
+			next += bounds.leftCount[r] + (right > 0 ? right : 0);
+		}
+		if (next > Bounds::kMaxPairs) {
+			return false;
+		}
+	}
 	for (int a = lo; a <= hi; a++) {
 		for (int b = a; b <= hi; b++) {
 			if (b - a < minDistance) {
@@ -221,10 +251,21 @@ void FillChannelBounds(channelBounds_t& bounds, const plane_t& plane, int lo, in
 			float v[8];
 			const int count = values(a, b, v);
 			const int e = ValuesError(plane, v, count);
-			storage[(a - lo) * bounds.n + (b - lo)] = e;
-			storage[(b - lo) * bounds.n + (a - lo)] = e;
+			bounds.table[bounds.Slot(a, b)] = e;
+			bounds.table[bounds.Slot(b, a)] = e;
 		}
 	}
+	bounds.least = 0x7FFFFFFF;
+	for (int a = lo; a <= hi; a++) {
+		const int r = a - lo, count = (r + 1 < n ? bounds.rowStart[r + 1] : next) - bounds.rowStart[r];
+		int least = 0x7FFFFFFF;
+		for (int i = 0; i < count; i++) {
+			least = bounds.table[bounds.rowStart[r] + i] < least ? bounds.table[bounds.rowStart[r] + i] : least;
+		}
+		bounds.rowLeast[r] = least;
+		bounds.least = least < bounds.least ? least : bounds.least;
+	}
+	return true;
 }
 
 // The bound a pair must stay strictly under to be worth an exact error: the
