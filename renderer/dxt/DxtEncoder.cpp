@@ -734,15 +734,15 @@ int kuDxtEncoder::GetSquareAlphaError(const uint8_t* block, int channel, uint8_t
 
 namespace {
 
-// GetSquareAlphaError without the early exit: the whole sum.
-inline int AlphaError(const kuDxtSearch::plane_t& plane, int alpha0, int alpha1) {
+// GetSquareAlphaError, exact below `limit` and at least `limit` otherwise.
+inline int AlphaError(const kuDxtSearch::plane_t& plane, int alpha0, int alpha1, int64_t limit = INT64_MAX) {
 	int palette[8];
 	BuildAlphaPalette(alpha0, alpha1, palette);
 	float values[8];
 	for (int k = 0; k < 8; k++) {
 		values[k] = static_cast<float>(palette[k]);
 	}
-	return kuDxtSearch::ValuesError(plane, values, 8);
+	return kuDxtSearch::ValuesErrorBounded(plane, values, 8, limit);
 }
 
 // Lower bounds of an alpha pair (a <= b) from the pixels outside [a, b]: no
@@ -785,7 +785,7 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	const int lo = mn < 32 ? 0 : mn - 32;
 	const int hi = mx < 224 ? mx + 32 : 255;
 	kuDxtSearch::plane_t plane;
-	kuDxtSearch::LoadPlane(block, channel, plane);
+	kuDxtSearch::LoadPlaneSpread(block, channel, plane);
 	auto pairError = [&](int a, int b) { return Min(AlphaError(plane, a, b), AlphaError(plane, b, a)); };
 
 	// Seed: the pair of the block's own extremes, then single steps while they
@@ -824,7 +824,7 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 			if (bound6 >= Limit(best, seed)) {
 				break;  // grows as b falls
 			}
-			int e = AlphaError(plane, a, b);
+			int e = AlphaError(plane, a, b, Limit(best, seed));
 			if (e < Limit(best, seed)) {
 				best = e;
 				lowEnd[channel] = static_cast<uint8_t>(a);
@@ -834,7 +834,7 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 			if (bound8 >= Limit(best, seed)) {
 				continue;
 			}
-			e = AlphaError(plane, b, a);
+			e = AlphaError(plane, b, a, Limit(best, seed));
 			if (e < Limit(best, seed)) {
 				best = e;
 				lowEnd[channel] = static_cast<uint8_t>(a);
@@ -1132,8 +1132,8 @@ void kuDxtEncoder::WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEn
 
 void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT1(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 8, [&] { WriteTinyColorDXT1(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t A[4] = {}, B[4] = {};
 		    GetMinMaxColorsHQ(block, A, B, false);
 		    const uint16_t a = PackRGB565(A), b = PackRGB565(B);
@@ -1141,32 +1141,32 @@ void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, in
 		    const int eab = FindColorIndices(block, a, b, ab);
 		    const int eba = FindColorIndices(block, b, a, ba);
 		    if (eab < eba) {
-			    WriteUShort(a);
-			    WriteUShort(b);
-			    WriteUInt(ab);
+			    enc.WriteUShort(a);
+			    enc.WriteUShort(b);
+			    enc.WriteUInt(ab);
 		    } else {
-			    WriteUShort(b);
-			    WriteUShort(a);
-			    WriteUInt(ba);
+			    enc.WriteUShort(b);
+			    enc.WriteUShort(a);
+			    enc.WriteUInt(ba);
 		    }
 	    });
 }
 
 void kuDxtEncoder::CompressImageDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteDXT5ColorHQ(block, lowEnd, highEnd);
 	    });
 }
 
 void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h,
+	    inBuf, outBuf, w, h, 8,
 	    [&] {
 		    // CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
 		    WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
@@ -1175,10 +1175,10 @@ void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, in
 			    WriteUInt(0);
 		    });
 	    },
-	    [&](uint8_t* block) {
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+		    enc.WriteCTX1BlockHQ(block, lowEnd, highEnd);
 	    });
 }
 
@@ -1235,26 +1235,26 @@ void kuDxtEncoder::SelectYCoCgDiagonal(const uint8_t* block, uint8_t* lowEnd, ui
 
 void kuDxtEncoder::CompressYCoCgDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    ScaleYCoCg(block);
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteDXT5ColorHQ(block, lowEnd, highEnd);
 	    });
 }
 
 void kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorCTX1DXT5A(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyColorCTX1DXT5A(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
 		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+		    enc.WriteCTX1BlockHQ(block, lowEnd, highEnd);
 	    });
 }
 

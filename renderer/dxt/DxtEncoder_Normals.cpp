@@ -640,12 +640,12 @@ void kuDxtEncoder::WriteTinyNormalMapDXT1(const uint8_t* src, int w, int h, bool
 
 void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h,
+	    inBuf, outBuf, w, h, 16,
 	    [&] {
 		    // X belongs in alpha and Y in green, as for whole blocks
 		    WriteTinyPlainNormalMapDXT5(inBuf, w, h, false);
 	    },
-	    [&](uint8_t* block) {
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int p = 0; p < 16; p++) {
 			    block[p * 4 + 3] = block[p * 4 + 0];
 			    block[p * 4 + 0] = 0;
@@ -654,58 +654,58 @@ void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxNormalYHQ(block, lowEnd, highEnd, true, 1);
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
 		    NV4XHardwareBugFix(highEnd, lowEnd);
-		    WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+		    enc.WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h,
+	    inBuf, outBuf, w, h, 8,
 	    [&] {
 		    // blue is the rotation code of the layout: 0, as for whole blocks
 		    WriteTinyNormalMapDXT1(inBuf, w, h, false);
 	    },
-	    [&](uint8_t* block) {
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int p = 0; p < 16; p++) {
 			    block[p * 4 + 2] = 0;
 		    }
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		    WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+		    enc.WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXN2HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyNormalMapDXN(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyNormalMapDXN(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int c = 0; c < 2; c++) {
 			    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 			    GetMinMaxAlphaHQ(block, c, lowEnd, highEnd);
-			    WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
+			    enc.WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
 		    }
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyNormalMapDXT1(inBuf, w, h, true); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 8, [&] { WriteTinyNormalMapDXT1(inBuf, w, h, true); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4], highEnd[4];
 		    uint32_t indices;
 		    GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
-		    WriteUShort(PackRGB565(lowEnd));
-		    WriteUShort(PackRGB565(highEnd));
-		    WriteUInt(indices);
+		    enc.WriteUShort(PackRGB565(lowEnd));
+		    enc.WriteUShort(PackRGB565(highEnd));
+		    enc.WriteUInt(indices);
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyPlainNormalMapDXT5(inBuf, w, h, true); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyPlainNormalMapDXT5(inBuf, w, h, true); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int p = 0; p < 16; p++) {
 			    block[p * 4 + 3] = block[p * 4 + 0];
 			    if (p > 0) {
@@ -716,12 +716,12 @@ void kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ(const uint8_t* inBuf, uint
 		    uint32_t colorIndices;
 		    uint8_t alphaIndices[6];
 		    GetMinMaxNormalsDXT5HQFast(block, minNormal, maxNormal, colorIndices, alphaIndices);
-		    WriteByte(maxNormal[3]);
-		    WriteByte(minNormal[3]);
-		    WriteBytes(alphaIndices, 6);
-		    WriteUShort(PackRGB565(maxNormal));
-		    WriteUShort(PackRGB565(minNormal));
-		    WriteUInt(colorIndices);
+		    enc.WriteByte(maxNormal[3]);
+		    enc.WriteByte(minNormal[3]);
+		    enc.WriteBytes(alphaIndices, 6);
+		    enc.WriteUShort(PackRGB565(maxNormal));
+		    enc.WriteUShort(PackRGB565(minNormal));
+		    enc.WriteUInt(colorIndices);
 	    });
 }
 

@@ -192,6 +192,64 @@ inline int CompletePartial4(const partial_t& part, const plane_t& plane, const f
 #endif
 }
 
+// ValuesError that may stop once the sum reaches `limit`, a quad of pixels at
+// a time: the result is exact when below the limit and at least the limit
+// otherwise, which is all a search needs. Put the pixels likeliest to miss
+// first (LoadPlaneSpread) so that bad pairs stop after one quad.
+inline int ValuesErrorBounded(const plane_t& plane, const float* values, int n, int64_t limit) {
+#if defined(__SSE2__)
+	__m128 total = _mm_setzero_ps();
+	for (int q = 0; q < 16; q += 4) {
+		const __m128 x = _mm_load_ps(plane.v + q);
+		__m128 least = _mm_set1_ps(3.4e38f);
+		for (int k = 0; k < n; k++) {
+			const __m128 t = _mm_sub_ps(x, _mm_set1_ps(values[k]));
+			least = _mm_min_ps(least, _mm_mul_ps(t, t));
+		}
+		total = _mm_add_ps(total, least);
+		const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
+		const int sum = static_cast<int>(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))));
+		if (sum >= limit || q == 12) {
+			return sum;
+		}
+	}
+	return 0;
+#else
+	int total = 0;
+	for (int p = 0; p < 16; p++) {
+		float least = 3.4e38f;
+		for (int k = 0; k < n; k++) {
+			const float t = plane.v[p] - values[k];
+			least = t * t < least ? t * t : least;
+		}
+		total += static_cast<int>(least);
+		if (total >= limit) {
+			break;
+		}
+	}
+	return total;
+#endif
+}
+
+// One channel with its pixels reordered by value, the extremes and the middle
+// of the range first, so that a bad pair shows in the first quad of a bounded
+// sum. Sums over the plane do not change.
+inline void LoadPlaneSpread(const uint8_t* block, int channel, plane_t& plane) {
+	static const int kOrder[16] = {0, 15, 7, 8, 3, 12, 1, 14, 5, 10, 2, 13, 4, 11, 6, 9};
+	int sorted[16];
+	for (int p = 0; p < 16; p++) {
+		const int v = block[p * 4 + channel];
+		int i = p;
+		for (; i > 0 && sorted[i - 1] > v; i--) {
+			sorted[i] = sorted[i - 1];
+		}
+		sorted[i] = v;
+	}
+	for (int p = 0; p < 16; p++) {
+		plane.v[p] = static_cast<float>(sorted[kOrder[p]]);
+	}
+}
+
 // Per-channel lower bounds of a pair search over values lo..hi of one channel
 // (at most 256 of them): bound(a, b) = the block's summed squared distance, in
 // that channel alone, to the nearest of the values a palette of ends a and b
@@ -205,8 +263,10 @@ struct channelBounds_t {
 	int lo = 0, distance = 0;
 	int rowStart[kMaxValues];
 	int leftCount[kMaxValues];  // with no distance, the whole row
-	int rowLeast[kMaxValues];   // the least bound of each row
+	int rowLeast[kMaxValues];   // the least bound of each row; kNoPair for a row the walk skips
 	int least;                  // the least bound of all
+	// Above any error (16 x 3 x 255^2 < 2^22), yet a few of them still add up in an int.
+	static constexpr int kNoPair = 1 << 28;
 	int table[kMaxPairs];
 
 	int Slot(int a, int b) const {
@@ -255,10 +315,10 @@ bool FillChannelBounds(Bounds& bounds, const plane_t& plane, int lo, int hi, int
 			bounds.table[bounds.Slot(b, a)] = e;
 		}
 	}
-	bounds.least = 0x7FFFFFFF;
+	bounds.least = Bounds::kNoPair;
 	for (int a = lo; a <= hi; a++) {
 		const int r = a - lo, count = (r + 1 < n ? bounds.rowStart[r + 1] : next) - bounds.rowStart[r];
-		int least = 0x7FFFFFFF;
+		int least = Bounds::kNoPair;
 		for (int i = 0; i < count; i++) {
 			least = bounds.table[bounds.rowStart[r] + i] < least ? bounds.table[bounds.rowStart[r] + i] : least;
 		}

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/console/CVarSystem.h"
+#include "kulib/ParallelJobList.h"
 #include "kulib/hashing/MD5.h"
 #include "renderer/dxt/ColorSpace.h"
 #include "renderer/dxt/DxtEncoder.h"
@@ -264,6 +266,31 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 		}
 	}
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
+}
+
+// Large images spread their rows of blocks over the job threads: whatever
+// the number of threads, the bytes are those of the calling thread alone.
+TEST(DxtEncoderPinTest, JobThreadsWriteTheBytesOfOneThread) {
+	parallelJobManager->Init();
+	const image_t granite = ReadAll("renderer/dxt/tests/data/granite.rgba");
+	ASSERT_EQ(granite.size(), 64u * 64u * 4u);
+	for (const entry_t& e : kEntries) {
+		if (e.slow) {
+			continue;
+		}
+		const picture_t pic = {"granite", 64, 64, granite};
+		std::string alone;
+		for (const int threads : {0, 1, 8}) {
+			cvarSystem->SetCVarInteger("jobs_numThreads", threads);
+			const std::string bytes = Encode(e, pic);
+			if (threads == 0) {
+				alone = bytes;
+			} else {
+				EXPECT_EQ(bytes, alone) << e.name << " on " << threads << " job threads";
+			}
+		}
+	}
+	cvarSystem->SetCVarInteger("jobs_numThreads", 2);
 }
 
 }  // namespace
