@@ -247,7 +247,9 @@ KU_HQ_BENCH(CompressYCoCgDXT5HQ, COCG_Y, kSearchSide, kSquishDXT5);
 KU_HQ_BENCH(CompressYCoCgCTX1DXT5AHQ, COCG_Y, kSearchSide, kSquishDXT5);
 KU_HQ_BENCH(CompressNormalMapDXT1HQ, NORMAL, kSearchSide, kSquishDXT1);
 KU_HQ_BENCH(CompressNormalMapDXT5HQ, NORMAL, kSearchSide, kSquishDXT5);
-KU_HQ_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide, squish::kBc5);
+// libsquish has no searching BC5 encoder (its BC4 and BC5 only fit the ends):
+// its DXT5 cluster fit of the same blocks is the yardstick, as for the other normal maps.
+KU_HQ_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide, kSquishDXT5);
 KU_HQ_BENCH(CompressNormalMapDXT1RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT1);
 KU_HQ_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT5);
 

@@ -592,10 +592,12 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 
 	// The walk, in the order that decides ties; a pair whose bound cannot beat
 	// the limit is passed over, and so is a whole run of pairs sharing a bound.
+	// A pair and its mirror (B, A) measure alike, and the walk meets the one whose
+	// A is the smaller word first: the mirror can never be strictly better.
 	int best = INT_MAX;
 	uint16_t bestLow = 0, bestHigh = 0;
 	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
-		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
+		for (int b0 = hi[0]; b0 >= a0; b0--) {
 			if (abs(a0 - b0) < dist[0]) {
 				continue;
 			}
@@ -607,7 +609,7 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 				if (t0 + bounds[1].RowLeast(a1) + bounds[2].least >= Limit(best, seed)) {
 					continue;
 				}
-				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
+				for (int b1 = hi[1]; b1 >= (a0 == b0 ? a1 : lo[1]); b1--) {
 					if (abs(a1 - b1) < dist[1]) {
 						continue;
 					}
@@ -618,7 +620,7 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 					if (a0 == b0 && a1 == b1) {
 						// the palette mode waits on channel 2: measure each pair whole
 						for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
-							for (int b2 = hi[2]; b2 >= lo[2]; b2--) {
+							for (int b2 = hi[2]; b2 >= a2; b2--) {
 								if (abs(a2 - b2) < dist[2] || t01 + bounds[2].At(a2, b2) >= Limit(best, seed)) {
 									continue;
 								}
@@ -962,10 +964,11 @@ int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t
 	kuAssert(fits);
 
 	// The walk, in the order that decides ties. Channel 0's distances are kept
-	// for every channel-1 pair; their least sum is channel 0's own bound.
+	// for every channel-1 pair; their least sum is channel 0's own bound. A pair's
+	// mirror has the same palette and comes later: it is never measured.
 	int best = INT_MAX;
 	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
-		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
+		for (int b0 = hi[0]; b0 >= a0; b0--) {
 			if (abs(a0 - b0) < dist[0]) {
 				continue;
 			}
@@ -981,7 +984,7 @@ int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t
 				if (part.least + bounds1.RowLeast(a1) >= Limit(best, seed)) {
 					continue;
 				}
-				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
+				for (int b1 = hi[1]; b1 >= (a0 == b0 ? a1 : lo[1]); b1--) {
 					if (abs(a1 - b1) < dist[1] || part.least + bounds1.At(a1, b1) >= Limit(best, seed)) {
 						continue;
 					}

@@ -263,10 +263,10 @@ struct channelBounds_t {
 	int lo = 0, distance = 0;
 	int rowStart[kMaxValues];
 	int leftCount[kMaxValues];  // with no distance, the whole row
-	int rowLeast[kMaxValues];   // the least bound of each row; kNoPair for a row the walk skips
-	int least;                  // the least bound of all
 	// Above any error (16 x 3 x 255^2 < 2^22), yet a few of them still add up in an int.
 	static constexpr int kNoPair = 1 << 28;
+	int rowLeast[kMaxValues];  // the least bound of each row; kNoPair for a row the walk skips
+	int least = kNoPair;       // the least bound of all
 	int table[kMaxPairs];
 
 	int Slot(int a, int b) const {
