@@ -21,7 +21,8 @@ class kuSWFText;
 class kuSWFEditText;
 
 // Tag codes of the container.
-enum swfTag_t {
+// Any 10-bit code can come from a file, so the type holds every int.
+enum swfTag_t : int {
 	Tag_End = 0,
 	Tag_ShowFrame = 1,
 	Tag_DefineShape = 2,
@@ -86,7 +87,7 @@ enum swfTag_t {
 	Tag_StartSound2 = 89
 };
 
-enum swfDictType_t {
+enum swfDictType_t : int {
 	SWF_DICT_NULL = 0,  // empty slot
 	SWF_DICT_IMAGE = 1,
 	SWF_DICT_SHAPE = 2,
