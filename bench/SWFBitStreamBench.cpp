@@ -101,8 +101,8 @@ void CheckSame(benchmark::State& state) {
 		bs.Load(f.data.data(), static_cast<uint32_t>(f.data.size()), false);
 		bitAtATimeReader_t r(f.data.data(), f.data.size());
 		for (size_t i = 0; i < f.widths.size(); i++) {
-			const bool same = (i & 1) ? bs.ReadS(f.widths[i]) == r.ReadS(f.widths[i])
-			                          : bs.ReadU(f.widths[i]) == r.ReadU(f.widths[i]);
+			const bool same =
+			    (i & 1) ? bs.ReadS(f.widths[i]) == r.ReadS(f.widths[i]) : bs.ReadU(f.widths[i]) == r.ReadU(f.widths[i]);
 			if (!same) {
 				state.SkipWithError("the readers disagree");
 				return;

@@ -26,12 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			bs.Load(body.data(), static_cast<uint32_t>(body.size()), true);
 			swf.DefineBits(bs);
 			break;
-		case Tag_DefineBits: swf.DefineBits(bs); break;
-		case Tag_DefineBitsJPEG2: swf.DefineBitsJPEG2(bs); break;
-		case Tag_DefineBitsJPEG3: swf.DefineBitsJPEG3(bs); break;
-		case Tag_DefineBitsLossless: swf.DefineBitsLossless(bs); break;
-		case Tag_DefineBitsLossless2: swf.DefineBitsLossless2(bs); break;
-		default: return 0;
+		case Tag_DefineBits:
+			swf.DefineBits(bs);
+			break;
+		case Tag_DefineBitsJPEG2:
+			swf.DefineBitsJPEG2(bs);
+			break;
+		case Tag_DefineBitsJPEG3:
+			swf.DefineBitsJPEG3(bs);
+			break;
+		case Tag_DefineBitsLossless:
+			swf.DefineBitsLossless(bs);
+			break;
+		case Tag_DefineBitsLossless2:
+			swf.DefineBitsLossless2(bs);
+			break;
+		default:
+			return 0;
 	}
 	for (const swfPackImage_t& image : swf.packImages) {
 		if (image.pixelSize.x < 1 || image.pixelSize.y < 1 || image.pixelSize.x > kuSWF::MAX_IMAGE_SIDE ||
