@@ -136,6 +136,13 @@ public:
 	// Packs every queued image, fills in their entries and writes the atlas.
 	void WriteSwfImageAtlas(const char* filename);
 
+	// 4x4 blocks left in the atlas for more images; an image that would take
+	// more is left out, warned, before it is decoded.
+	int64_t AtlasBlocksLeft() const { return ATLAS_BLOCKS * ATLAS_BLOCKS - queuedBlocks; }
+	bool ImageFitsAtlas(int characterID, int width, int height);
+	// 4x4 blocks that hold n pixels and at least one border pixel on each side.
+	static int BlocksFor(int n);
+
 	// Once per kind of tag that the player skips (buttons, sounds, video, PlaceObject).
 	void WarnUnsupported(swfTag_t tag);
 
@@ -144,6 +151,8 @@ public:
 
 	// Longest side of an image: with its border it fills the atlas's 1024 blocks.
 	static const int MAX_IMAGE_SIDE = 4094;
+	// Blocks on a side of the atlas.
+	static const int ATLAS_BLOCKS = 1024;
 	// A compressed body inflates to at most this, and at most 256 times its compressed size.
 	static const uint32_t MAX_INFLATED_BODY = 64u << 20;
 
@@ -160,6 +169,7 @@ private:
 	kuStr name;
 	bool isActive = false;
 	int warnedKinds = 0;
+	int64_t queuedBlocks = 0;  // of the images waiting for the atlas
 	kuSWFScriptObject root;
 	kuSWFScriptObject globals;
 };

@@ -27,8 +27,9 @@ public:
 
 	// RGBA pixels (TAG_SWF, the caller frees them with Mem_Free16), or null;
 	// width and height are 0 unless an image was decoded. Sides above
-	// kuSWF::MAX_IMAGE_SIDE are refused, warned.
-	byte* Load(const byte* input, int inputSize, int& width, int& height);
+	// kuSWF::MAX_IMAGE_SIDE, and images of more 4x4 blocks than atlasBlocksLeft,
+	// are refused, warned, before they are decoded.
+	byte* Load(const byte* input, int inputSize, int& width, int& height, int64_t atlasBlocksLeft);
 
 private:
 	jpeg_decompress_struct* vinfo = nullptr;

@@ -103,7 +103,8 @@ kuSWF::kuDecompressJPEG::~kuDecompressJPEG() {
 	Mem_Free16(jerror);
 }
 
-byte* kuSWF::kuDecompressJPEG::Load(const byte* input, int inputSize, int& width, int& height) {
+byte* kuSWF::kuDecompressJPEG::Load(const byte* input, int inputSize, int& width, int& height,
+                                    int64_t atlasBlocksLeft) {
 	width = 0;
 	height = 0;
 	if (!created || input == nullptr || inputSize <= 0) {
@@ -154,6 +155,15 @@ byte* kuSWF::kuDecompressJPEG::Load(const byte* input, int inputSize, int& width
 		info->src = nullptr;
 		return nullptr;
 	}
+	if (static_cast<int64_t>(kuSWF::BlocksFor(static_cast<int>(info->image_width))) *
+	        kuSWF::BlocksFor(static_cast<int>(info->image_height)) >
+	    atlasBlocksLeft) {
+		kuLib::Warning("JPEG image of %ux%u pixels does not fit the image atlas and is drawn as a plain fill",
+		               info->image_width, info->image_height);
+		jpeg_abort_decompress(info);
+		info->src = nullptr;
+		return nullptr;
+	}
 	info->out_color_space = JCS_EXT_RGBA;
 	jpeg_start_decompress(info);
 	if (info->output_components != 4) {
@@ -196,7 +206,7 @@ void kuSWF::JPEGTables(kuSWFBitStream& bitstream) {
 		jpeg = Mem_New<kuDecompressJPEG, TAG_SWF>();
 	}
 	int width, height;
-	Mem_Free16(jpeg->Load(bitstream.Ptr(), static_cast<int>(bitstream.Length()), width, height));
+	Mem_Free16(jpeg->Load(bitstream.Ptr(), static_cast<int>(bitstream.Length()), width, height, AtlasBlocksLeft()));
 }
 
 void kuSWF::DefineBits(kuSWFBitStream& bitstream) {
@@ -206,7 +216,7 @@ void kuSWF::DefineBits(kuSWFBitStream& bitstream) {
 	}
 	int width, height;
 	swfPixels_t image;
-	image.data = jpeg->Load(bitstream.ReadPtr(), static_cast<int>(bitstream.Left()), width, height);
+	image.data = jpeg->Load(bitstream.ReadPtr(), static_cast<int>(bitstream.Left()), width, height, AtlasBlocksLeft());
 	if (image.data != nullptr) {
 		LoadImage(characterID, image.data, width, height);
 	}
@@ -217,7 +227,8 @@ void kuSWF::DefineBitsJPEG2(kuSWFBitStream& bitstream) {
 	kuDecompressJPEG decoder;
 	int width, height;
 	swfPixels_t image;
-	image.data = decoder.Load(bitstream.ReadPtr(), static_cast<int>(bitstream.Left()), width, height);
+	image.data =
+	    decoder.Load(bitstream.ReadPtr(), static_cast<int>(bitstream.Left()), width, height, AtlasBlocksLeft());
 	if (image.data != nullptr) {
 		LoadImage(characterID, image.data, width, height);
 	}
@@ -234,7 +245,7 @@ void kuSWF::DefineBitsJPEG3(kuSWFBitStream& bitstream) {
 	kuDecompressJPEG decoder;
 	int width, height;
 	swfPixels_t image;
-	image.data = decoder.Load(jpegData, static_cast<int>(jpegSize), width, height);
+	image.data = decoder.Load(jpegData, static_cast<int>(jpegSize), width, height, AtlasBlocksLeft());
 	if (image.data == nullptr) {
 		return;
 	}
@@ -278,7 +289,7 @@ static void DefineBitsLosslessShared(kuSWF& swf, kuSWFBitStream& bitstream, bool
 	const uint8_t format = bitstream.ReadU8();
 	const int width = bitstream.ReadU16();
 	const int height = bitstream.ReadU16();
-	if (SideRefused(tagName, characterID, width, height)) {
+	if (SideRefused(tagName, characterID, width, height) || !swf.ImageFitsAtlas(characterID, width, height)) {
 		return;
 	}
 	const uint64_t numPixels = static_cast<uint64_t>(width) * height;
@@ -377,19 +388,26 @@ void kuSWF::DefineBitsLossless2(kuSWFBitStream& bitstream) {
 
 // ---- the atlas
 
-namespace {
-
-// 4x4 blocks that hold n pixels and at least one border pixel on each side.
-int BlocksFor(int n) {
+int kuSWF::BlocksFor(int n) {
 	const int blocks = (n + 3) / 4;
 	const int padding = ((n + 3) & ~3) - n;
 	return blocks + (padding < 2 ? 1 : 0);
 }
 
-}  // namespace
+// Bounds what a movie can make the loader decode and hold: tiny streams of
+// huge images (a short inflate is zero-filled) add up to no more than one atlas.
+bool kuSWF::ImageFitsAtlas(int characterID, int width, int height) {
+	const int64_t blocks = static_cast<int64_t>(BlocksFor(width)) * BlocksFor(height);
+	if (blocks <= AtlasBlocksLeft()) {
+		return true;
+	}
+	kuLib::Warning("%s: image %d of %dx%d pixels does not fit the image atlas and is drawn as a plain fill",
+	               filename.c_str(), characterID, width, height);
+	return false;
+}
 
 void kuSWF::LoadImage(int characterID, const byte* imageData, int width, int height) {
-	if (SideRefused("LoadImage", characterID, width, height)) {
+	if (SideRefused("LoadImage", characterID, width, height) || !ImageFitsAtlas(characterID, width, height)) {
 		return;
 	}
 	kuSWFDictionaryEntry* entry = AddDictionaryEntry(characterID, SWF_DICT_IMAGE);
@@ -407,6 +425,7 @@ void kuSWF::LoadImage(int characterID, const byte* imageData, int width, int hei
 	pack.blockSize = kuVec2i(BlocksFor(width), BlocksFor(height));
 	pack.pixels = copy.data;
 	copy.data = nullptr;
+	queuedBlocks += static_cast<int64_t>(pack.blockSize.x) * pack.blockSize.y;
 }
 
 void kuSWF::WriteSwfImageAtlas(const char* filename) {

@@ -21,10 +21,10 @@ void EndFrame(kuSWFSprite& sprite) {
 }  // namespace
 
 void kuSWFSprite::Load(kuSWFBitStream& bitstream, bool parseDictionary) {
-	// The header's count is only a hint: writers store 0 with several frames.
-	const uint16_t declaredFrames = bitstream.ReadU16();
+	// The header's count is only a hint: writers store 0 with several frames, and
+	// storage sized by it would let a few bytes of sprites ask for gigabytes.
+	bitstream.ReadU16();
 	frameOffsets.Clear();
-	frameOffsets.Resize(declaredFrames + 1);
 	frameOffsets.Append(0);
 
 	while (bitstream.Left() >= 2) {

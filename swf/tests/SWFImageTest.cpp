@@ -162,19 +162,42 @@ TEST_F(SWFImageTest, ChannelsStretchToTheFullRange) {
 
 TEST_F(SWFImageTest, AnAtlasThatDoesNotFitLeavesImagesOut) {
 	kuSWF swf("full");
-	const bytes_t big(static_cast<size_t>(4094) * 2046 * 4, 200);
-	const bytes_t small(4, 100);
-	swf.LoadImage(1, big.data(), 4094, 2046);
-	swf.LoadImage(2, small.data(), 1, 1);
-	swf.LoadImage(3, big.data(), 4094, 2046);
+	// 1000 x 1000 blocks, 100 x 100 blocks, 200 x 200 blocks: the third is more
+	// than the atlas's 1024 x 1024 blocks hold, the second fits by area but not beside the first
+	const bytes_t pixels(static_cast<size_t>(3998) * 3998 * 4, 200);
+	swf.LoadImage(1, pixels.data(), 3998, 3998);
+	swf.LoadImage(2, pixels.data(), 398, 398);
+	swf.LoadImage(3, pixels.data(), 798, 798);
+	EXPECT_EQ(testCommon.warnings,
+	          (std::vector<std::string>{"swf/full.swf: image 3 of 798x798 pixels does not fit the image atlas and is "
+	                                    "drawn as a plain fill"}));
+	EXPECT_EQ(swf.packImages.Num(), 2);
+	EXPECT_TRUE(swf.dictionary.Num() <= 3 || swf.dictionary[3].type == SWF_DICT_NULL);
+
+	// nor is a lossless image that would not fit decoded, however short its stream
+	testCommon.Clear();
+	bytes_t lossless = U16(4);
+	Append(lossless, {5});
+	Append(lossless, U16(2000));
+	Append(lossless, U16(2000));
+	Append(lossless, Zlib({}));
+	kuSWFBitStream bs;
+	bs.Load(lossless.data(), static_cast<uint32_t>(lossless.size()), false);
+	swf.DefineBitsLossless(bs);
+	EXPECT_EQ(testCommon.warnings,
+	          (std::vector<std::string>{"swf/full.swf: image 4 of 2000x2000 pixels does not fit the image atlas and "
+	                                    "is drawn as a plain fill"}));
+	EXPECT_EQ(swf.packImages.Num(), 2);
+
+	testCommon.Clear();
 	swf.WriteSwfImageAtlas("generated/swf/full.tga");
 	EXPECT_EQ(testCommon.warnings,
-	          (std::vector<std::string>{"swf/full.swf: image 2 of 1x1 pixels does not fit the image atlas and is "
+	          (std::vector<std::string>{"swf/full.swf: image 2 of 398x398 pixels does not fit the image atlas and is "
 	                                    "drawn as a plain fill"}));
-	EXPECT_EQ(swf.dictionary[1].imageSize, kuVec2i(4094, 2046));
-	EXPECT_EQ(swf.dictionary[3].imageSize, kuVec2i(4094, 2046));
+	EXPECT_EQ(swf.dictionary[1].imageSize, kuVec2i(3998, 3998));
+	EXPECT_EQ(swf.dictionary[1].imageAtlasOffset, kuVec2i(1, 1));
+	EXPECT_EQ(swf.dictionary[2].type, SWF_DICT_IMAGE);
 	EXPECT_EQ(swf.dictionary[2].imageSize, kuVec2i(0, 0));
-	EXPECT_NE(swf.dictionary[1].imageAtlasOffset, swf.dictionary[3].imageAtlasOffset);
 	for (const swfPackImage_t& p : swf.packImages) {
 		EXPECT_EQ(p.pixels, nullptr);
 	}
