@@ -35,11 +35,6 @@ packages=(
   python3-pil
   # classic/tests/: an independent node builder completes the maps our tests write
   glbsp
-  # swf/tests, tools/swf_writer.py: JPEG tags from cjpeg and their pixels from djpeg, an independent
-  # movie reader that lists the tags, and two independent movie writers (ffmpeg, the FreeHEP Java2D driver)
-  libjpeg-turbo-progs python3-yaswfp ffmpeg default-jdk-headless libfreehep-graphicsio-swf-java
-  libfreehep-graphicsio-java libfreehep-graphics2d-java libfreehep-graphicsbase-java libfreehep-io-java
-  libfreehep-util-java
   # tools/make_base_data.py: the free fonts the game's fonts and start-up pictures are rendered from
   fonts-dejavu-core
 )

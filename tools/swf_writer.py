@@ -13,6 +13,12 @@ lists, the bit-field tables) and seeds for the movie fuzz targets. It also
 makes movies with two independent writers, ffmpeg and the FreeHEP Java2D
 driver (tools/SwfFreehepMovie.java), and lists every movie's tags with
 python3-yaswfp, checking that it reads ours as they were written.
+
+The tests read only what this writes and need none of these tools. Writing the
+fixtures again needs Debian's libjpeg-turbo-progs, python3-yaswfp, ffmpeg,
+default-jdk-headless and the FreeHEP jars (libfreehep-graphicsio-swf-java,
+libfreehep-graphicsio-java, libfreehep-graphics2d-java,
+libfreehep-graphicsbase-java, libfreehep-io-java, libfreehep-util-java).
 """
 
 import os
