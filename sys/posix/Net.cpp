@@ -382,6 +382,7 @@ const char* NET_ErrorString() {
 	const char* name = NameOf(errnoNames, sizeof(errnoNames) / sizeof(errnoNames[0]), errno);
 	if (name == nullptr && errno == 0 && lookupError != 0) {
 		name = NameOf(lookupNames, sizeof(lookupNames) / sizeof(lookupNames[0]), lookupError);
+		lookupError = 0;  // said once, right after the look-up that failed
 	}
 	return name != nullptr ? name : "NO ERROR";
 }
