@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,27 @@
 #include "kulib/Common.h"
 #include "sys/session/PacketProcessor.h"
 #include "tests/support/TestCommon.h"
+
+// Counts every heap allocation while a test asks for it (through the
+// sanitizer's allocator, which also serves malloc).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#define KU_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+bool countAllocations = false;
+int allocations = 0;
+#ifdef KU_COUNT_ALLOCATIONS
+void OnMalloc(const volatile void*, size_t) {
+	if (countAllocations) {
+		allocations++;
+	}
+}
+void OnFree(const volatile void*) {}
+#endif
+}  // namespace
 
 namespace {
 
@@ -143,6 +166,39 @@ TEST_F(PacketProcessorTest, FragmentsAtTheBodyLimit) {
 	Received r = Receive(*b, split[1]);
 	EXPECT_EQ(r.result, PP::RETURN_TYPE_INBAND);
 	EXPECT_EQ(r.payload, Bytes(1192, 's'));
+}
+
+TEST_F(PacketProcessorTest, NothingIsAllocatedPerPacket) {
+	for (int i = 0; i < 20; i++) {
+		a->QueueReliableMessage(static_cast<uint8_t>(i), reinterpret_cast<const uint8_t*>("reliable"), 8);
+	}
+	static uint8_t payload[3000];
+	static uint8_t datagram[PP::MAX_FINAL_PACKET_SIZE];
+	static uint8_t received[PP::MAX_MSG_SIZE];
+	kuBitMsg msg, out, in, got;
+#ifdef KU_COUNT_ALLOCATIONS
+	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#else
+	GTEST_SKIP() << "allocations are counted through the sanitizer";
+#endif
+	countAllocations = true;
+	allocations = 0;
+	int results = 0;
+	for (int round = 0; round < 3; round++) {
+		msg.InitWrite(payload, sizeof(payload));
+		msg.GetByteSpace(round == 1 ? 3000 : 100);  // one body in fragments
+		ASSERT_TRUE(a->ProcessOutgoing(0, msg, false, 0));
+		out.InitWrite(datagram, sizeof(datagram));
+		while (a->GetSendFragment(0, SESSION, out)) {
+			in.InitRead(datagram, out.GetSize());
+			got.InitWrite(received, sizeof(received));
+			int userData = 0;
+			results += b->ProcessIncoming(0, SESSION, in, got, userData, 0);
+		}
+	}
+	countAllocations = false;
+	EXPECT_EQ(allocations, 0);
+	EXPECT_EQ(results, 3 * PP::RETURN_TYPE_INBAND);
 }
 
 TEST_F(PacketProcessorTest, NewBodyRefusedWhileFragmentsRemain) {
