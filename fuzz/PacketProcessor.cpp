@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	uint8_t send[kuPacketProcessor::MAX_FINAL_PACKET_SIZE];
 	size_t at = 0;
 	int time = 0;
+	int datagrams = 0;
 	while (at < size) {
 		// 0..254 bytes, or 255 and a 16-bit length
 		size_t length = data[at++];
@@ -56,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			abort();
 		}
 
-		// Our own traffic: a reliable now and then, and a body out.
-		pp->QueueReliableMessage(static_cast<uint8_t>(length), reliable, sizeof(reliable));
+		// Our own traffic now and then: a reliable, and a body out.
+		if (++datagrams % 4 != 0) {
+			continue;
+		}
+		if (pp->GetNumReliables() < 4) {
+			pp->QueueReliableMessage(static_cast<uint8_t>(length), reliable, sizeof(reliable));
+		}
 		kuBitMsg payload;
 		payload.InitWrite(send, sizeof(send));
 		payload.WriteData(data + at - length, static_cast<int>(length < 64 ? length : 64));

@@ -480,6 +480,7 @@ int kuPacketProcessor::ReadReliableBlock(kuBitMsg& body, int count) {
 		first |= static_cast<uint32_t>(reliableLZW.ReadByte() & 0xff) << (i * 8);
 	}
 	int used = 0;
+	int blockBytes = 4;
 	for (int i = 0; i < count && !reliableLZW.IsOverflowed(); i++) {
 		int low = reliableLZW.ReadByte();
 		int high = reliableLZW.ReadByte();
@@ -490,6 +491,11 @@ int kuPacketProcessor::ReadReliableBlock(kuBitMsg& body, int count) {
 		int64_t sequence = static_cast<int64_t>(static_cast<int32_t>(first)) + i;
 		if (length < 1) {
 			return Drop("ProcessIncoming: empty reliable message.\n");
+		}
+		// No sender queues more than this, so a longer block is noise (and costly to skip).
+		blockBytes += 2 + length;
+		if (length > MAX_RELIABLE_DATA || blockBytes > 4 + MAX_QUEUED_RELIABLES * 2 + MAX_RELIABLE_DATA) {
+			return Drop("Reliable msg size overflow.\n");
 		}
 		if (sequence > reliableSequenceRecv) {
 			if (used + length > MAX_MSG_SIZE) {
