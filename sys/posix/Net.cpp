@@ -525,7 +525,9 @@ void Net_SendUDPPacket(int socket, int length, const void* data, const netadr_t&
 		socksBuf[3] = 1;
 		memcpy(socksBuf + 4, &address.sin_addr, 4);
 		memcpy(socksBuf + 8, &address.sin_port, 2);
-		memcpy(socksBuf + SOCKS_HEADER_SIZE, data, length);
+		if (length > 0) {
+			memcpy(socksBuf + SOCKS_HEADER_SIZE, data, length);
+		}
 		ret = sendto(socket, socksBuf, length + SOCKS_HEADER_SIZE, 0,
 		             reinterpret_cast<const sockaddr*>(&socksRelayAddr), sizeof(socksRelayAddr));
 	} else {

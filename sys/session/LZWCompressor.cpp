@@ -169,6 +169,10 @@ int kuLZWCompressor::End() {
 // Appends the string of code to the block, root first. A corrupt stream can
 // link entries into a cycle or to codes beyond the dictionary; false then.
 bool kuLZWCompressor::WriteChain(int code) {
+	if (code < LZW_FIRST_CODE) {
+		block[blockSize++] = static_cast<uint8_t>(code);
+		return true;
+	}
 	uint8_t chain[lzwCompressionData_t::LZW_DICT_SIZE];
 	int length = 0;
 	while (code != NO_CODE) {
@@ -218,7 +222,10 @@ void kuLZWCompressor::DecompressBlock() {
 			}
 			block[blockSize++] = block[start];
 		}
-		AddToDict(oldCode, block[start]);
+		// The entry only: a stream continued for writing rebuilds the hash chains in Start.
+		int entry = s.nextCode++;
+		s.entryByte[entry] = block[start];
+		s.entryPrefix[entry] = static_cast<uint16_t>(oldCode);
 		if (BumpBits()) {
 			code = -1;
 		}
@@ -226,15 +233,13 @@ void kuLZWCompressor::DecompressBlock() {
 	}
 }
 
-int kuLZWCompressor::ReadByte(bool ignoreOverflow) {
-	if (blockIndex == blockSize) {
-		DecompressBlock();
-		if (blockSize == 0) {
-			if (!ignoreOverflow) {
-				overflowed = true;
-			}
-			return -1;
+int kuLZWCompressor::ReadByteSlow(bool ignoreOverflow) {
+	DecompressBlock();
+	if (blockSize == 0) {
+		if (!ignoreOverflow) {
+			overflowed = true;
 		}
+		return -1;
 	}
 	return block[blockIndex++];
 }

@@ -49,7 +49,9 @@ public:
 
 	// The next decompressed byte, or -1 at the end of the input (which also
 	// sets the overflow flag unless ignoreOverflow).
-	int ReadByte(bool ignoreOverflow = false);
+	int ReadByte(bool ignoreOverflow = false) {
+		return blockIndex < blockSize ? block[blockIndex++] : ReadByteSlow(ignoreOverflow);
+	}
 
 	// Keep and go back to the stream's write position (not its dictionary): for
 	// dropping what was written since, then End.
@@ -61,6 +63,7 @@ public:
 	int GetReadCount() const { return bytesRead; }
 
 private:
+	int ReadByteSlow(bool ignoreOverflow);
 	void WriteBits(uint32_t value, int bits);
 	int ReadBits(int bits);
 	int Lookup(int w, int k) const;
