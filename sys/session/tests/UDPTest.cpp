@@ -300,7 +300,8 @@ public:
 		std::string user, password;
 		uint8_t reply = 0;  // the associate's reply code
 		uint8_t addressType = 1;
-		bool zeroAddress = false;  // answer 0.0.0.0: "the control connection's host"
+		bool zeroAddress = false;      // answer 0.0.0.0: "the control connection's host"
+		bool fragmentedReply = false;  // wrap the echo as a fragment, which nobody reassembles
 	};
 
 	explicit TestRelay(const Script& script) : script(script) {
@@ -425,7 +426,8 @@ private:
 			return;
 		}
 		// The reply wrapped in the relay's header naming the echo as its sender.
-		buf[0] = buf[1] = buf[2] = 0;
+		buf[0] = buf[1] = 0;
+		buf[2] = script.fragmentedReply ? 1 : 0;
 		buf[3] = 1;
 		memcpy(buf + 4, &target.sin_addr, 4);
 		memcpy(buf + 8, &target.sin_port, 2);
@@ -526,6 +528,25 @@ TEST_F(UDPRelayTest, DatagramsGoThroughTheRelay) {
 		Sys_ShutdownNetworking();
 		Sys_InitNetworking();
 	}
+}
+
+TEST_F(UDPRelayTest, BadDatagramFromTheRelayIsDropped) {
+	TestRelay::Script script;
+	script.fragmentedReply = true;
+	kuUDP udp;
+	ASSERT_TRUE(udp.InitForPort(-1));
+	netadr_t from = {};
+	std::string echoed = "unset";
+	{
+		TestRelay relay(script);
+		Point(relay);
+		NET_OpenSocks(udp.GetPort());
+		echoed = RoundTrip(udp, relay.echoPort(), &from);
+	}
+	EXPECT_EQ(echoed, "");
+	EXPECT_EQ(udp.packetsRead, 0);
+	EXPECT_NE(testCommon.prints.find("Net_GetUDPPacket: bad datagram from the SOCKS relay"), std::string::npos)
+	    << testCommon.prints;
 }
 
 TEST_F(UDPRelayTest, Refusals) {
