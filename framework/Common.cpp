@@ -28,6 +28,7 @@
 #include "sound/sound.h"
 #include "swf/SWF.h"
 #include "sys/Session.h"
+#include "sys/session/UDP.h"
 #include "ui/UserInterface.h"
 
 #define GAME_NAME "VORK 3: QVZ Edition"
@@ -283,6 +284,7 @@ void kuCommonLocal::InitBeforeFileSystem() {
 
 	kuKeyInput::Init();
 	console->Init();
+	Sys_InitNetworking();
 	Sys_Init();
 
 	StartupVariable(nullptr);
