@@ -6,6 +6,7 @@
 // hand-over between frames runs on the main thread while that thread is idle.
 
 #include "kulib/containers/List.h"
+#include "sys/Threading.h"
 #include "kulib/math/Vector.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/ScreenRect.h"
@@ -141,6 +142,8 @@ public:
 	viewEntity_t identityEntity;
 	unsigned short gammaRamp[256];
 	kuParallelJobList* frontEndJobs;
+	interlockedInt_t staticAllocCount;  // R_StaticAlloc and R_StaticFree calls, any thread
+	interlockedInt_t staticFreeCount;
 	bool takingScreenshot;
 
 	// chosen by testImage and testVideo, drawn over the view by the back end
