@@ -492,14 +492,15 @@ void kuRenderWorldLocal::PushFrustumIntoTree(kuRenderEntityLocal* def, kuRenderL
 	frustumCorners_t corners;
 	kuRenderMatrix::GetFrustumCorners(corners, frustumTransform, frustumBounds);
 
-	// An explicit stack: a tree built over a long chain of areas may be as deep as the chain.
+	// An explicit stack: a tree built over a long chain of areas may be as deep as the chain. Node 0 is the
+	// root; as a child, 0 is solid space.
 	kuList<int>& stack = floodAreas;
 	stack.SetNum(0);
 	stack.Append(0);
 	while (stack.Num() > 0) {
 		int nodeNum = stack[stack.Num() - 1];
 		stack.SetNum(stack.Num() - 1);
-		while (nodeNum != 0) {
+		for (;;) {
 			if (nodeNum < 0) {
 				portalArea_t* area = &portalAreas[-1 - nodeNum];
 				if (area->viewCount != tr.viewCounter) {
@@ -519,19 +520,20 @@ void kuRenderWorldLocal::PushFrustumIntoTree(kuRenderEntityLocal* def, kuRenderL
 				break;  // the only area below is already referenced
 			}
 			const int cull = kuRenderMatrix::CullFrustumCornersToPlane(corners, node->plane);
-			if (cull != FRUSTUM_CULL_BACK) {
-				if (cull == FRUSTUM_CULL_FRONT) {
-					nodeNum = node->children[0];
-					continue;
-				}
+			if (cull == FRUSTUM_CULL_FRONT) {
+				nodeNum = node->children[0];
+			} else if (cull == FRUSTUM_CULL_BACK) {
+				nodeNum = node->children[1];
+			} else {
 				// crossing: the front side first, the back side afterwards
 				if (node->children[1] != 0) {
 					stack.Append(node->children[1]);
 				}
 				nodeNum = node->children[0];
-				continue;
 			}
-			nodeNum = node->children[1];
+			if (nodeNum == 0) {
+				break;  // solid
+			}
 		}
 	}
 }
@@ -570,7 +572,7 @@ int kuRenderWorldLocal::BoundsInAreas(const kuBounds& bounds, int* areas, int ma
 	while (stack.Num() > 0 && numAreas < maxAreas) {
 		int nodeNum = stack[stack.Num() - 1];
 		stack.SetNum(stack.Num() - 1);
-		while (nodeNum != 0) {
+		for (;;) {
 			if (nodeNum < 0) {
 				const int areaNum = -1 - nodeNum;
 				int i;
@@ -595,6 +597,9 @@ int kuRenderWorldLocal::BoundsInAreas(const kuBounds& bounds, int* areas, int ma
 					stack.Append(node->children[0]);
 				}
 				nodeNum = node->children[1];
+			}
+			if (nodeNum == 0) {
+				break;  // solid
 			}
 		}
 	}
