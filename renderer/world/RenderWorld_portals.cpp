@@ -9,6 +9,7 @@
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/GLState.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/world/RenderMemory.h"
@@ -605,6 +606,7 @@ void kuRenderWorldLocal::ShowPortals() {
 			} else {
 				GL_Color(0.0f, 1.0f, 0.0f);
 			}
+			renderProgManager.CommitUniforms();  // the colour program takes its colour as a uniform
 			qglBegin(GL_LINE_LOOP);
 			for (int j = 0; j < w->GetNumPoints(); j++) {
 				qglVertex3fv((*w)[j].ToFloatPtr());

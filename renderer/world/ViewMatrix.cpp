@@ -119,12 +119,12 @@ void R_SetupViewMatrix(viewDef_t* viewDef) {
 
 void R_SetupProjectionMatrix(viewDef_t* viewDef) {
 	// A generator of its own, so the jitter sequence does not depend on who else draws numbers.
-	static int jitterSeed = 0;
+	static unsigned int jitterSeed = 0;
 	float jitterX = 0.0f, jitterY = 0.0f;
 	if (r_jitter.GetBool()) {
-		jitterSeed = jitterSeed * 69069 + 1;
+		jitterSeed = jitterSeed * 69069u + 1u;
 		jitterX = (float)(jitterSeed & 0x7fff) / 32768.0f;
-		jitterSeed = jitterSeed * 69069 + 1;
+		jitterSeed = jitterSeed * 69069u + 1u;
 		jitterY = (float)(jitterSeed & 0x7fff) / 32768.0f;
 	}
 
