@@ -353,7 +353,10 @@ private:
 	// The floods keep their levels here rather than on the thread's stack: a long chain of areas is as deep as it
 	// is long. Levels never move once made, so a level may point at the one below it.
 	portalStack_t* FloodLevel(int depth);
+	int PortalChainSlot(const portal_s* p) const;
+	void BeginPortalChain();
 	kuList<portalStack_t*> floodLevels;  // blocks of FLOOD_LEVEL_BLOCK
+	kuList<uint8_t> portalChainMarks;    // per one-sided portal: on the chain being flooded
 	kuList<int> floodAreas;              // scratch stack of the connected-area floods
 };
 

@@ -27,14 +27,6 @@ struct floodFrame_t {
 	const portal_s* nextPortal;
 };
 
-bool PortalInChain(const portalStack_t* ps, const portal_s* p) {
-	for (const portalStack_t* check = ps; check != nullptr; check = check->previous) {
-		if (check->portal == p) {
-			return true;
-		}
-	}
-	return false;
-}
 
 // Planes through the eye and the first MAX_PORTAL_PLANES edges of the winding, outside facing out.
 int PlanesThroughEdges(const kuVec3& origin, const kuWinding& w, kuPlane* planes) {
@@ -72,6 +64,17 @@ bool ClipToLevel(kuFixedWinding& w, const portalStack_t* ps, int numPlanes) {
 }
 
 }  // namespace
+
+int kuRenderWorldLocal::PortalChainSlot(const portal_s* p) const {
+	const interAreaPortal_t* iap = p->interAreaPortal;
+	return (int)(iap - interAreaPortals) * 2 + (iap->portals[1] == p ? 1 : 0);
+}
+
+void kuRenderWorldLocal::BeginPortalChain() {
+	// a mark per one-sided portal on the chain of levels being flooded: the cycle test costs one read
+	portalChainMarks.SetNum(numInterAreaPortals * 2);
+	memset(portalChainMarks.Ptr(), 0, portalChainMarks.Num());
+}
 
 portalStack_t* kuRenderWorldLocal::FloodLevel(int depth) {
 	while (depth >= floodLevels.Num() * FLOOD_LEVEL_BLOCK) {
@@ -143,7 +146,11 @@ void kuRenderWorldLocal::FlowViewThroughPortals(const kuVec3& origin, int numPla
 
 void kuRenderWorldLocal::FloodViewThroughArea_r(const kuVec3& origin, int areaNum, const portalStack_t* ps) {
 	kuList<floodFrame_t> frames;
+	BeginPortalChain();
 	const auto enter = [&](int area, const portalStack_t* level) {
+		if (level->portal != nullptr) {
+			portalChainMarks[PortalChainSlot(level->portal)] = 1;
+		}
 		AddAreaToView(area, level);
 		kuScreenRect& rect = areaViewRects[area];
 		if (rect.IsEmpty()) {
@@ -159,6 +166,9 @@ void kuRenderWorldLocal::FloodViewThroughArea_r(const kuVec3& origin, int areaNu
 		floodFrame_t& frame = frames[frames.Num() - 1];
 		const portal_s* p = frame.nextPortal;
 		if (p == nullptr) {
+			if (frame.level->portal != nullptr) {
+				portalChainMarks[PortalChainSlot(frame.level->portal)] = 0;
+			}
 			frames.SetNum(frames.Num() - 1);
 			continue;
 		}
@@ -173,8 +183,8 @@ void kuRenderWorldLocal::FloodViewThroughArea_r(const kuVec3& origin, int areaNu
 		if (d < -0.1f) {
 			continue;  // the eye is behind it
 		}
-		if (PortalInChain(level, p)) {
-			continue;
+		if (portalChainMarks[PortalChainSlot(p)] != 0) {
+			continue;  // already on the chain: no cycles
 		}
 		portalStack_t* newLevel = FloodLevel(depth);
 		if (d < 1.0f) {
@@ -547,7 +557,11 @@ void kuRenderWorldLocal::FloodLightThroughArea_r(kuRenderLightLocal* light, int 
 	}
 	const kuVec3& origin = light->globalLightOrigin;
 	kuList<floodFrame_t> frames;
+	BeginPortalChain();
 	const auto enter = [&](int area, const portalStack_t* level) {
+		if (level->portal != nullptr) {
+			portalChainMarks[PortalChainSlot(level->portal)] = 1;
+		}
 		AddLightRefToArea(light, &portalAreas[area]);
 		frames.Append(floodFrame_t{area, level, portalAreas[area].portals});
 	};
@@ -557,6 +571,9 @@ void kuRenderWorldLocal::FloodLightThroughArea_r(kuRenderLightLocal* light, int 
 		floodFrame_t& frame = frames[frames.Num() - 1];
 		const portal_s* p = frame.nextPortal;
 		if (p == nullptr) {
+			if (frame.level->portal != nullptr) {
+				portalChainMarks[PortalChainSlot(frame.level->portal)] = 0;
+			}
 			frames.SetNum(frames.Num() - 1);
 			continue;
 		}
@@ -566,7 +583,7 @@ void kuRenderWorldLocal::FloodLightThroughArea_r(kuRenderLightLocal* light, int 
 
 		// portal states are ignored: light shines through closed doors
 		const float d = p->plane.Distance(origin);
-		if (d < -0.1f || PortalInChain(level, p)) {
+		if (d < -0.1f || portalChainMarks[PortalChainSlot(p)] != 0) {
 			continue;
 		}
 		portalStack_t* newLevel = FloodLevel(depth);
