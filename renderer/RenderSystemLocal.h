@@ -6,11 +6,11 @@
 // hand-over between frames runs on the main thread while that thread is idle.
 
 #include "kulib/containers/List.h"
-#include "sys/Threading.h"
 #include "kulib/math/Vector.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/ScreenRect.h"
 #include "renderer/world/ViewRecords.h"
+#include "sys/Threading.h"
 
 class kuCinematic;
 class kuGuiModel;

@@ -870,8 +870,6 @@ void kuRenderSystemLocal::Shutdown() {
 	if (frontEndJobs != nullptr) {
 		parallelJobManager->FreeJobList(frontEndJobs);
 		frontEndJobs = nullptr;
-	staticAllocCount = 0;
-	staticFreeCount = 0;
 	}
 	Clear();
 	ShutdownOpenGL();

@@ -232,7 +232,8 @@ void R_DeriveLightData(kuRenderLightLocal* light) {
 	if (!kuRenderMatrix::Inverse(light->baseLightProject, light->inverseBaseLightProject)) {
 		kuLib::Warning("baseLightProject invert failed");
 	}
-	kuRenderMatrix::ProjectedBounds(light->globalLightBounds, light->inverseBaseLightProject, bounds_zeroOneCube, false);
+	kuRenderMatrix::ProjectedBounds(light->globalLightBounds, light->inverseBaseLightProject, bounds_zeroOneCube,
+	                                false);
 }
 
 void R_CreateLightRefs(kuRenderLightLocal* light) {

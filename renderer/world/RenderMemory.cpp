@@ -89,8 +89,7 @@ void R_ToggleSmpFrame() {
 	smpFrame++;
 	frameData = &smpFrameData[smpFrame % 2];
 	// the first allocation starts on a cache line
-	frameData->allocated =
-	    FRAME_ALLOC_ALIGNMENT - (int)((uintptr_t)frameData->memory & (FRAME_ALLOC_ALIGNMENT - 1));
+	frameData->allocated = FRAME_ALLOC_ALIGNMENT - (int)((uintptr_t)frameData->memory & (FRAME_ALLOC_ALIGNMENT - 1));
 	emptyCommand_t* cmd = static_cast<emptyCommand_t*>(R_FrameAlloc(FRAME_ALLOC_ALIGNMENT, FRAME_KIND_COMMAND));
 	cmd->commandId = 0;
 	cmd->next = nullptr;

@@ -43,7 +43,7 @@ const int FRAME_ALLOC_ALIGNMENT = 128;  // one allocation never shares a cache l
 struct frameData_t {
 	interlockedInt_t allocated{0};  // bytes handed out, with the padding that aligns the first
 	uint8_t* memory = nullptr;
-	int highWater = 0;  // the largest allocated seen at a switch
+	int highWater = 0;                      // the largest allocated seen at a switch
 	emptyCommand_t* commandHead = nullptr;  // the no-op head of the frame's command list
 	emptyCommand_t* commandTail = nullptr;
 };

@@ -42,8 +42,8 @@ bool SameLightShape(const renderLight_s& a, const renderLight_s& b) {
 	return a.axis == b.axis && a.origin == b.origin && a.pointRadius == b.pointRadius &&
 	       a.pointCenter == b.pointCenter && a.noShadowCasting == b.noShadowCasting &&
 	       a.isPointLight == b.isPointLight && a.isParallel == b.isParallel && a.projTarget == b.projTarget &&
-	       a.projRight == b.projRight && a.projUp == b.projUp && a.projStart == b.projStart &&
-	       a.projEnd == b.projEnd && a.prelitShadowModel == b.prelitShadowModel;
+	       a.projRight == b.projRight && a.projUp == b.projUp && a.projStart == b.projStart && a.projEnd == b.projEnd &&
+	       a.prelitShadowModel == b.prelitShadowModel;
 }
 
 int CountInteractions(const kuInteraction* inter, bool entityList) {

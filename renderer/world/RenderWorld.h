@@ -104,12 +104,12 @@ struct renderView_s {
 	kuMat3 viewAxis;  // row 0 forward, row 1 left, row 2 up
 	bool closeZNear;  // near plane at a quarter of r_znear
 	bool flipVertical;
-	bool forceRefresh;              // set on views drawn while a screenshot is taken
-	int times[2];                   // milliseconds; an entity's timeGroupNumber picks one
-	float globalParms[12];          // the materials' global parameters
+	bool forceRefresh;                   // set on views drawn while a screenshot is taken
+	int times[2];                        // milliseconds; an entity's timeGroupNumber picks one
+	float globalParms[12];               // the materials' global parameters
 	const kuMaterial* overrideMaterial;  // replaces every surface material of the view
-	int stereoEye;                  // -1 left eye, 1 right eye, 0 both
-	float stereoSeparation;         // horizontal offset of the projection centre
+	int stereoEye;                       // -1 left eye, 1 right eye, 0 both
+	float stereoSeparation;              // horizontal offset of the projection centre
 };
 typedef renderView_s renderView_t;
 
@@ -124,7 +124,7 @@ enum portalConnection_t {
 
 // One portal of an area, as GetPortal answers.
 struct portalExit_t {
-	int areas[2];  // the area asked about, then the one on the other side
+	int areas[2];              // the area asked about, then the one on the other side
 	const kuWinding* winding;  // owned by the world
 	int blockingBits;
 	int portalHandle;  // 1-based, for SetPortalState

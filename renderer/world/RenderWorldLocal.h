@@ -52,8 +52,8 @@ struct portal_s {
 typedef portal_s portal_t;
 
 struct interAreaPortal_t {
-	portal_s* portals[2];  // the side in the first area, the side in the second
-	int blockingBits;      // portalConnection_t
+	portal_s* portals[2];          // the side in the first area, the side in the second
+	int blockingBits;              // portalConnection_t
 	kuRenderLightLocal* fogLight;  // the fog light that holds the whole portal
 	interAreaPortal_t* nextFoggedPortal;
 };
@@ -71,7 +71,7 @@ struct areaLink_t {
 struct portalArea_s {
 	int areaNumber;
 	int connectedAreaNumbers[3];  // per blocking bit 1, 2, 4: equal numbers are connected
-	int viewCount;            // the last view or push that reached the area
+	int viewCount;                // the last view or push that reached the area
 	portal_s* portals;
 	areaLink_t entityRefs;  // ring heads: an empty ring points at itself
 	areaLink_t lightRefs;
@@ -81,7 +81,7 @@ typedef portalArea_s portalArea_t;
 // One level of a flood through portals.
 const int MAX_PORTAL_PLANES = 20;
 struct portalStack_t {
-	const portal_s* portal;  // the portal passed to reach this level; null at the bottom
+	const portal_s* portal;         // the portal passed to reach this level; null at the bottom
 	const portalStack_t* previous;  // the level below
 	int planeCount;
 	kuPlane clipPlanes[MAX_PORTAL_PLANES + 1];  // positive side outside the visible volume
@@ -222,7 +222,7 @@ public:
 	int areaNum;  // of the shading centre; -1 outside
 	int lastModifiedFrame;
 	bool archived;
-	kuPlane lightProject[4];  // S, T, Q, falloff; world space
+	kuPlane lightProject[4];                 // S, T, Q, falloff; world space
 	kuRenderMatrix baseLightProject;         // world to the light's 0..1 texture cube
 	kuRenderMatrix inverseBaseLightProject;  // the 0..1 cube onto the light volume
 	const kuMaterial* lightShader;
@@ -305,8 +305,8 @@ public:
 	areaLink_t* AddEntityRefToArea(kuRenderEntityLocal* def, portalArea_t* area);
 	areaLink_t* AddLightRefToArea(kuRenderLightLocal* light, portalArea_t* area);
 	// References the areas the volume (matrix applied to bounds) reaches; the caller advanced tr.viewCount.
-	void PushFrustumIntoTree(kuRenderEntityLocal* def, kuRenderLightLocal* light, const kuRenderMatrix& frustumTransform,
-	                         const kuBounds& frustumBounds);
+	void PushFrustumIntoTree(kuRenderEntityLocal* def, kuRenderLightLocal* light,
+	                         const kuRenderMatrix& frustumTransform, const kuBounds& frustumBounds);
 	void ResizeInteractionTable();
 	void FreeInteractions();
 
@@ -382,8 +382,7 @@ viewLight_t* R_SetLightDefViewLight(kuRenderLightLocal* light);
 
 // The primary view's override material or r_materialOverride in place of a drawn material; true when replaced.
 bool R_GlobalShaderOverride(const kuMaterial** shader);
-const kuMaterial* R_RemapShaderBySkin(const kuMaterial* shader, const kuDeclSkin* skin,
-                                      const kuMaterial* customShader);
+const kuMaterial* R_RemapShaderBySkin(const kuMaterial* shader, const kuDeclSkin* skin, const kuMaterial* customShader);
 
 // ---- the world's console commands
 void R_ListRenderEntityDefs_f(const class kuCmdArgs& args);

@@ -6,8 +6,8 @@
 
 #include "framework/Common.h"
 #include "kulib/geometry/Winding.h"
-#include "renderer/OpenGL/qgl.h"
 #include "renderer/GLState.h"
+#include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
@@ -26,7 +26,6 @@ struct floodFrame_t {
 	const portalStack_t* level;
 	const portal_s* nextPortal;
 };
-
 
 // Planes through the eye and the first MAX_PORTAL_PLANES edges of the winding, outside facing out.
 int PlanesThroughEdges(const kuVec3& origin, const kuWinding& w, kuPlane* planes) {
@@ -270,7 +269,8 @@ viewEntity_t* R_SetEntityDefViewEntity(kuRenderEntityLocal* def) {
 		return def->viewEntity;
 	}
 	def->viewCount = tr.viewCounter;
-	viewEntity_t* vModel = static_cast<viewEntity_t*>(R_ClearedFrameAlloc(sizeof(viewEntity_t), FRAME_KIND_VIEW_ENTITY));
+	viewEntity_t* vModel =
+	    static_cast<viewEntity_t*>(R_ClearedFrameAlloc(sizeof(viewEntity_t), FRAME_KIND_VIEW_ENTITY));
 	vModel->entityDef = def;
 	vModel->scissor.Clear();
 	vModel->next = tr.currentViewDef->entityList;

@@ -144,7 +144,8 @@ TEST_F(PortalFloodTest, ClosedDoorsViewFiltersAndTheCullingModesDecideWhatIsSeen
 	hidden.hideInViewId = 5;
 	renderEntity_s only = Entity(&box, kuVec3(150, 0, 0));
 	only.onlyInViewId = 6;
-	for (const renderEntity_s* re : {&near, &far, &aside, static_cast<const renderEntity_s*>(&hidden), static_cast<const renderEntity_s*>(&only)}) {
+	for (const renderEntity_s* re : {&near, &far, &aside, static_cast<const renderEntity_s*>(&hidden),
+	                                 static_cast<const renderEntity_s*>(&only)}) {
 		world.AddEntityDef(re);
 	}
 
@@ -267,10 +268,10 @@ TEST_F(PortalFloodTest, ViewLightsTakeTheirScissorAndSkipClosedOffAreasWhenShado
 		bool areaCulling;
 		bool lit;
 	} cases[] = {
-	    {true, false, true, false},   // its own area is cut off and it casts no shadow into view
-	    {false, false, true, true},   // a shadow caster may still shade what is seen
-	    {true, true, true, true},     // forced shadows are never culled by area
-	    {true, false, false, true},   // culling off
+	    {true, false, true, false},  // its own area is cut off and it casts no shadow into view
+	    {false, false, true, true},  // a shadow caster may still shade what is seen
+	    {true, true, true, true},    // forced shadows are never culled by area
+	    {true, false, false, true},  // culling off
 	};
 	world.SetPortalState(2, PORTAL_BLOCKS_ALL);
 	for (const lightCase_t& c : cases) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -278,8 +278,8 @@ TEST_F(RenderWorldTest, PointAndBoundsQueriesWalkTheAreaTree) {
 		kuVec3 point;
 		int area;
 	} points[] = {
-	    {kuVec3(50, 0, 0), 0},    {kuVec3(150, 900, -900), 1}, {kuVec3(399, 0, 0), 3},
-	    {kuVec3(-1, 0, 0), -1},   {kuVec3(401, 0, 0), -1},     {kuVec3(200, 0, 0), 1},  // on a plane: back side
+	    {kuVec3(50, 0, 0), 0},      {kuVec3(150, 900, -900), 1}, {kuVec3(399, 0, 0), 3},
+	    {kuVec3(-1, 0, 0), -1},     {kuVec3(401, 0, 0), -1},     {kuVec3(200, 0, 0), 1},  // on a plane: back side
 	    {kuVec3(200.01f, 0, 0), 2},
 	};
 	for (const pointCase_t& c : points) {
@@ -458,7 +458,8 @@ TEST_F(RenderWorldTest, LightUpdatesRebuildOnlyWhenTheShapeChanges) {
 		EXPECT_TRUE(light->lightHasMoved);
 	}
 	const renderLight_s fresh = PointLight(kuVec3(50, 0, 0), 10);
-	EXPECT_EQ(world.lightDefList[world.AddLightDef(&fresh)]->lightShader, defaultPoint) << "a new one takes the default";
+	EXPECT_EQ(world.lightDefList[world.AddLightDef(&fresh)]->lightShader, defaultPoint)
+	    << "a new one takes the default";
 	cvarSystem->SetCVarBool("r_useLightPortalFlow", true);
 }
 

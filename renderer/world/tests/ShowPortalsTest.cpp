@@ -1,8 +1,8 @@
 // r_showPortals on a world built in code and drawn for real: the outlines of the portals of the areas the
 // view reached, green into reached areas, red where the view stopped.
 
-#include "renderer/models/Model.h"
 #include "renderer/RenderTools.h"
+#include "renderer/models/Model.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/tests/TestWorlds.h"
 

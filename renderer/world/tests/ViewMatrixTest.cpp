@@ -45,8 +45,8 @@ TEST_F(ViewMatrixTest, TheProjectionFollowsTheFieldOfViewNearPlaneAndCentreShift
 	    {"close near plane", 90, 90, true, false, 0, 0, 1, 1, 0, 0, -1.5f},
 	    {"60 across", 60, 90, false, false, 0, 0, 1 / t60, 1, 0, 0, -6},
 	    {"centre moved by half the width", 90, 90, false, false, 0.5f, 0, 1, 1, 1, 0, -6},
-	    {"any field of view", 40, 70, false, false, 0.5f, 0, 1 / tanf(20 * kuMath::PI / 180), 1 / tanf(35 * kuMath::PI / 180),
-	     1, 0, -6},
+	    {"any field of view", 40, 70, false, false, 0.5f, 0, 1 / tanf(20 * kuMath::PI / 180),
+	     1 / tanf(35 * kuMath::PI / 180), 1, 0, -6},
 	    {"stereo eye", 90, 90, false, false, 0, -0.25f, 1, 1, -0.5f, 0, -6},
 	    {"flipped", 90, 90, false, true, 0, 0, 1, -1, 0, 0, -6},
 	};
