@@ -23,6 +23,7 @@ class kuRenderModelOverlay;
 class kuRenderWorldLocal;
 class kuWinding;
 struct srfTriangles_t;
+struct viewDef_t;
 struct viewEntity_t;
 struct viewLight_t;
 struct interAreaPortal_t;
@@ -295,6 +296,9 @@ public:
 	void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
 	               const int align = 1, const int lifetime = 0, bool depthTest = false);
 	float DrawTextLength(const char* text, float scale, int len = 0);
+	// The rectangle of the view's screen outlined just in front of its near plane.
+	void DebugScreenRect(const kuVec4& color, const kuScreenRect& rect, const viewDef_t* viewDef,
+	                     const int lifetime = 0);
 
 	// ---- the scene database
 	// Frees every def, portal, area and tree node, the interaction table and the pools: an empty world.

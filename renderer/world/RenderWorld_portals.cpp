@@ -6,6 +6,7 @@
 
 #include "framework/Common.h"
 #include "kulib/geometry/Winding.h"
+#include "kulib/math/Math.h"
 #include "renderer/GLState.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
@@ -606,6 +607,28 @@ void kuRenderWorldLocal::FloodLightThroughArea_r(kuRenderLightLocal* light, int 
 }
 
 // ---- debug
+
+void kuRenderWorldLocal::DebugScreenRect(const kuVec4& color, const kuScreenRect& rect, const viewDef_t* viewDef,
+                                         const int lifetime) {
+	const kuScreenRect& vp = viewDef->viewportRect;
+	const float cx = (vp.x2 - vp.x1) * 0.5f;
+	const float cy = (vp.y2 - vp.y1) * 0.5f;
+	const float dScale = r_znear.GetFloat() + 1.0f;
+	const float hScale = dScale * kuMath::Tan16(viewDef->viewParms.fovX * (kuMath::PI / 360.0f));
+	const float vScale = dScale * kuMath::Tan16(viewDef->viewParms.fovY * (kuMath::PI / 360.0f));
+	const kuMat3& axis = viewDef->viewParms.viewAxis;
+	const float xs[4] = {(float)rect.x1, (float)rect.x2, (float)rect.x2, (float)rect.x1};
+	const float ys[4] = {(float)rect.y1, (float)rect.y1, (float)rect.y2, (float)rect.y2};
+	kuVec3 corners[4];
+	for (int i = 0; i < 4; i++) {
+		const float left = -(xs[i] - cx) / cx * hScale;
+		const float up = (ys[i] - cy) / cy * vScale;
+		corners[i] = viewDef->viewParms.viewOrigin + axis[0] * dScale + axis[1] * left + axis[2] * up;
+	}
+	for (int i = 0; i < 4; i++) {
+		DebugLine(color, corners[i], corners[(i + 1) & 3], lifetime, false);
+	}
+}
 
 void kuRenderWorldLocal::ShowPortals() {
 	for (int i = 0; i < numPortalAreas; i++) {

@@ -7,6 +7,7 @@
 #include "kulib/math/Math.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/world/RenderWorldLocal.h"
 
 kuCVar r_centerX("r_centerX", "0", CVAR_FLOAT | CVAR_STATIC, "projection matrix center adjust");
 kuCVar r_centerY("r_centerY", "0", CVAR_FLOAT | CVAR_STATIC, "projection matrix center adjust");
@@ -161,4 +162,14 @@ void R_SetupProjectionMatrix(viewDef_t* viewDef) {
 		m[5] = -m[5];
 		m[9] = -m[9];
 	}
+}
+
+void R_ShowColoredScreenRect(const kuScreenRect& rect, int colorIndex) {
+	if (rect.IsEmpty()) {
+		return;
+	}
+	static const kuVec4* const colors[8] = {&colorRed,     &colorGreen, &colorBlue,  &colorYellow,
+	                                        &colorMagenta, &colorCyan,  &colorWhite, &colorPurple};
+	const viewDef_t* view = tr.currentViewDef;
+	view->viewWorld->DebugScreenRect(*colors[colorIndex & 7], rect, view);
 }

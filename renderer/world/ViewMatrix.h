@@ -32,4 +32,8 @@ void R_SetupViewMatrix(viewDef_t* viewDef);
 // projMatrix with the far plane at infinity, from the fields of view, r_znear and the viewport.
 void R_SetupProjectionMatrix(viewDef_t* viewDef);
 
+// The rectangle outlined in the current view by its world, in the colour index mod 8 of red, green, blue,
+// yellow, magenta, cyan, white and purple; nothing for an empty one.
+void R_ShowColoredScreenRect(const kuScreenRect& rect, int colorIndex);
+
 #endif

@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "framework/console/CVarSystem.h"
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/RenderTools.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/ViewMatrix.h"
 #include "tests/support/TestCommon.h"
 
@@ -165,6 +168,29 @@ TEST_F(ViewMatrixTest, PointsVectorsAndPlanesGoBetweenModelAndWorld) {
 	R_MatrixTranspose(m, t);
 	EXPECT_EQ(t[3], 10.0f);
 	EXPECT_EQ(t[1], -1.0f);
+}
+
+TEST_F(ViewMatrixTest, AColouredScreenRectangleIsOutlinedJustInFrontOfTheNearPlane) {
+	kuRenderWorldLocal world;
+	view.viewWorld = &world;
+	view.viewParms.viewOrigin = kuVec3(0, 0, 0);
+	tr.currentViewDef = &view;
+	RB_ClearDebugLines(0);
+	kuScreenRect empty;
+	empty.Clear();
+	R_ShowColoredScreenRect(empty, 0);
+	EXPECT_EQ(rb_numDebugLines, 0);
+	// the whole viewport at 4 ahead (r_znear 3 + 1) spans the view's edges; colour index 9 is green
+	R_ShowColoredScreenRect(view.viewportRect, 9);
+	ASSERT_EQ(rb_numDebugLines, 4);
+	const kuVec3 want[4] = {kuVec3(4, 4, -4), kuVec3(4, -4, -4), kuVec3(4, -4, 4), kuVec3(4, 4, 4)};
+	for (int i = 0; i < 4; i++) {
+		EXPECT_TRUE(rb_debugLines[i].start.Compare(want[i], 0.01f)) << i;
+		EXPECT_TRUE(rb_debugLines[i].end.Compare(want[(i + 1) % 4], 0.01f)) << i;
+		EXPECT_EQ(rb_debugLines[i].rgb, colorGreen);
+	}
+	RB_ClearDebugLines(0);
+	tr.currentViewDef = nullptr;
 }
 
 TEST(ScreenRectTest, RectanglesGrowMeetAndJoin) {
