@@ -385,8 +385,8 @@ public:
 	// The frame's step while capturing: the next numbered screenshot.
 	void CaptureAVIFrame();
 	void CompressDemoFile(const char* scheme, const char* name);
-	kuDemoFile* ReadDemo() { return readDemo; }
-	kuDemoFile* WriteDemo() { return writeDemo; }
+	kuDemoFile* ReadDemo() override { return readDemo; }
+	kuDemoFile* WriteDemo() override { return writeDemo; }
 
 	kuDemoFile* writeDemo = nullptr;
 	kuDemoFile* readDemo = nullptr;

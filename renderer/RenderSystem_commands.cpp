@@ -78,7 +78,7 @@ void R_TestVideo_f(const kuCmdArgs& args) {
 	}
 	common->Printf("%i x %i images\n", frame.imageWidth, frame.imageHeight);
 	common->Printf("%5.1f seconds of video\n", tr.shownTestVideo->AnimationLength() * 0.001f);
-	tr.testVideoStartMs = tr.lastRenderView.time[0];
+	tr.testVideoStartMs = tr.lastRenderView.times[0];
 	// the sound beside the video, "<name>.wav", plays once the sound world can play a shader directly
 }
 
@@ -112,8 +112,8 @@ void R_ReloadSurface_f(const kuCmdArgs& args) {
 		return;
 	}
 	const renderView_s& view = tr.lastPrimaryView->viewParms;
-	const kuVec3 start = view.vieworg + view.viewaxis[0] * 16.0f;
-	const kuVec3 end = start + view.viewaxis[0] * 1000.0f;
+	const kuVec3 start = view.viewOrigin + view.viewAxis[0] * 16.0f;
+	const kuVec3 end = start + view.viewAxis[0] * 1000.0f;
 	modelTrace_s trace = {};
 	if (!tr.mainWorld->Trace(trace, start, end, 0.0f, false, false) || trace.material == nullptr) {
 		return;

@@ -26,6 +26,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 
@@ -753,12 +754,16 @@ void R_InitCommands() {
 	                      "lists all used materials sorted by surface area");
 	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
 	                      "reloads the decl and images for selected surface");
+	cmdSystem->AddCommand("listRenderEntityDefs", R_ListRenderEntityDefs_f, CMD_RENDERER, "lists the entity defs");
+	cmdSystem->AddCommand("listRenderLightDefs", R_ListRenderLightDefs_f, CMD_RENDERER, "lists the light defs");
+	cmdSystem->AddCommand("modulateLights", R_ModulateLights_f, CMD_RENDERER | CMD_CHEAT,
+	                      "modifies shader parms on all lights");
 }
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
 	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo", "reportSurfaceAreas",
-	                         "reloadSurface"}) {
+	                         "reloadSurface", "listRenderEntityDefs", "listRenderLightDefs", "modulateLights"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
@@ -796,6 +801,8 @@ void kuRenderSystemLocal::Clear() {
 	FreeTriangles(unitCubeTriangles);
 	FreeTriangles(testImageTriangles);
 	frontEndJobs = nullptr;
+	staticAllocCount = 0;
+	staticFreeCount = 0;
 	takingScreenshot = false;
 }
 
