@@ -62,6 +62,16 @@ void kuTokenParser::LoadFromParser(kuParser& parser, const char* fileName) {
 	position = 0;
 }
 
+void kuTokenParser::RemoveList(const char* fileName) {
+	for (int i = tokenLists.Num() - 1; i >= 0; i--) {
+		if (tokenLists[i].fileName.Icmp(fileName) == 0) {
+			tokenLists.RemoveIndex(i);
+		}
+	}
+	currentList = -1;
+	position = 0;
+}
+
 bool kuTokenParser::StartParsing(const char* fileName) {
 	currentList = -1;
 	position = 0;

@@ -47,6 +47,8 @@ public:
 	void WriteToFile(const char* path);
 	// Empties both tables.
 	void Clear();
+	// Forgets the lists of that file (any case), so that its next load reads the text again.
+	void RemoveList(const char* fileName);
 
 	// Selects the list of that file (any case); position back to the start.
 	bool StartParsing(const char* fileName);

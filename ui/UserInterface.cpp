@@ -185,6 +185,8 @@ void kuUserInterfaceManagerLocal::Reload(bool all) {
 			}
 		}
 		const kuStr source = gui->source;
+		// the tokens kept from the last load are the old text
+		mapParser.RemoveList(source.c_str());
 		gui->InitFromFile(source.c_str(), true);
 		common->Printf("reloading %s.\n", source.c_str());
 	}

@@ -27,9 +27,9 @@ public:
 	bool IsUniqued() const override { return uniqued; }
 	void SetUniqued(bool b) override { uniqued = b; }
 	bool InitFromFile(const char* qpath, bool rebuild = true, bool cache = true) override;
-	const char* HandleEvent(const sysEvent_t* event, int time, bool* updateVisuals) override;
+	const char* HandleEvent(const sysEvent_t* event, int time, bool* updateVisuals = nullptr) override;
 	void HandleNamedEvent(const char* namedEvent) override;
-	void Redraw(int time, bool hud) override;
+	void Redraw(int time, bool hud = false) override;
 	void DrawCursor() override;
 	const kuDict& State() const override { return state; }
 	void DeleteStateVar(const char* varName) override { state.Delete(varName); }
@@ -37,11 +37,11 @@ public:
 	void SetStateBool(const char* varName, const bool value) override { state.Set(varName, va("%i", value ? 1 : 0)); }
 	void SetStateInt(const char* varName, const int value) override { state.Set(varName, va("%i", value)); }
 	void SetStateFloat(const char* varName, const float value) override { state.Set(varName, va("%f", value)); }
-	const char* GetStateString(const char* varName, const char* defaultString) const override;
-	bool GetStateBool(const char* varName, const char* defaultString) const override;
-	int GetStateInt(const char* varName, const char* defaultString) const override;
-	float GetStateFloat(const char* varName, const char* defaultString) const override;
-	void StateChanged(int time, bool redraw) override;
+	const char* GetStateString(const char* varName, const char* defaultString = "") const override;
+	bool GetStateBool(const char* varName, const char* defaultString = "0") const override;
+	int GetStateInt(const char* varName, const char* defaultString = "0") const override;
+	float GetStateFloat(const char* varName, const char* defaultString = "0") const override;
+	void StateChanged(int time, bool redraw = false) override;
 	const char* Activate(bool activate, int time) override;
 	void Trigger(int time) override;
 	void ReadFromDemoFile(kuDemoFile* f) override;
