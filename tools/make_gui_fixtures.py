@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the GUI test fixtures into ui/tests/data/: small GUI descriptions (every child kind,
+"""Writes the GUI test fixtures into ui/tests/data/ and the seeds of the GUI fuzz targets into
+fuzz/corpus/GuiParse, GuiTokenCache and GuiSaveGame. The fixtures: small GUI descriptions (every child kind,
 flattened windows, expressions, scripts, timed and named events, a define and an include), a
 localised copy for the language folder, the white and cursor pictures and a strings file.
 
@@ -109,6 +110,43 @@ def cursor(size):
     return header + b"".join(rows)
 
 
+def token_cache(lists):
+    """A token cache of (file name, [(text, type, subtype), ...]) lists."""
+    table = []
+    out = struct.pack(">i", len(lists))
+    for name, tokens in lists:
+        indexes = []
+        for t in tokens:
+            if t not in table:
+                table.append(t)
+            indexes.append(table.index(t))
+        out += struct.pack("<i", len(name)) + name.encode()
+        out += struct.pack(">i", len(indexes)) + b"".join(struct.pack(">h", i) for i in indexes)
+    out += struct.pack(">i", len(table))
+    for text, kind, subtype in table:
+        out += struct.pack("<i", len(text)) + text.encode() + struct.pack(">Bh", kind, subtype)
+    return out
+
+
+def save_record(state, flags, time, texts, cursor):
+    """A user interface's save-game record: little-endian as the engine writes it."""
+    def text(s):
+        return struct.pack("<i", len(s)) + s.encode()
+    out = struct.pack("<i", len(state))
+    for key, value in state:
+        out += text(key) + text(value)
+    out += bytes(flags) + struct.pack("<i", time)
+    out += b"".join(text(t) for t in texts)
+    return out + struct.pack("<ff", *cursor)
+
+
+def write_seed(target, name, data):
+    path = os.path.join("fuzz", "corpus", target, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
 def write(rel, data):
     path = os.path.join(OUT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -125,6 +163,22 @@ def main():
     write("strings/english.lang", STRINGS)
     write("guis/assets/white.tga", tga(2, 2, (255, 255, 255, 255)))
     write("guis/assets/guicursor_arrow.tga", cursor(8))
+
+    write_seed("GuiParse", "main.gui", MAIN_GUI.replace('#include "guis/common.guih"', COMMON_GUIH))
+    write_seed("GuiParse", "english_main.gui", ENGLISH_MAIN_GUI)
+    write_seed("GuiParse", "hud.gui", HUD_GUI)
+    write_seed("GuiParse", "broken.gui", "windowDef Desktop { onAction { { } shear 1 2 rect - x, 1 / 0")
+
+    name, punct, number = 4, 5, 3
+    desk = [("windowDef", name, 9), ("Desktop", name, 7), ("{", punct, 46), ("rect", name, 4),
+            ("0", number, 0x1003), (",", punct, 44), ("0", number, 0x1003), (",", punct, 44),
+            ("640", number, 0x1003), (",", punct, 44), ("480", number, 0x1003), ("}", punct, 47)]
+    write_seed("GuiTokenCache", "two_lists.bgui", token_cache([("guis/a.gui", desk), ("guis/b.gui", desk[:3])]))
+    write_seed("GuiTokenCache", "empty.bgui", token_cache([]))
+
+    write_seed("GuiSaveGame", "hud.sav", save_record([("name", "guis/hud.gui"), ("health", "75")], (1, 0, 0), 1500,
+                                                     ["", "play x", ""], (12.5, 40.0)))
+    write_seed("GuiSaveGame", "empty.sav", save_record([], (0, 0, 0), 0, ["", "", ""], (0.0, 0.0)))
 
 
 if __name__ == "__main__":

@@ -65,8 +65,8 @@ kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
 	}
 	backGroundName.SetMaterialSlot(&background);
 	if (parent != nullptr) {
-		kuWinVar* bound[] = {&text, &visible, &rect, &backColor, &matColor, &foreColor, &borderColor, &textScale,
-		                     &rotate, &shear, &backGroundName};
+		kuWinVar* bound[] = {&text,        &visible,   &rect,   &backColor, &matColor,      &foreColor,
+		                     &borderColor, &textScale, &rotate, &shear,     &backGroundName};
 		for (kuWinVar* v : bound) {
 			if (v->IsBound()) {
 				parent->AddUpdateVar(v);
@@ -79,10 +79,18 @@ kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
 	struct named_t {
 		const char* name;
 		kuWinVar* var;
-	} const vars[] = {{"background", &backGroundName}, {"visible", &visible},   {"rect", &rect},
-	                  {"backColor", &backColor},       {"matColor", &matColor}, {"foreColor", &foreColor},
-	                  {"borderColor", &borderColor},   {"textScale", &textScale}, {"rotate", &rotate},
-	                  {"shear", &shear},               {"text", &text},         {"hidecursor", &hideCursor}};
+	} const vars[] = {{"background", &backGroundName},
+	                  {"visible", &visible},
+	                  {"rect", &rect},
+	                  {"backColor", &backColor},
+	                  {"matColor", &matColor},
+	                  {"foreColor", &foreColor},
+	                  {"borderColor", &borderColor},
+	                  {"textScale", &textScale},
+	                  {"rotate", &rotate},
+	                  {"shear", &shear},
+	                  {"text", &text},
+	                  {"hidecursor", &hideCursor}};
 	for (const named_t& v : vars) {
 		if (kuStr::Icmp(_name, v.name) == 0) {
 			return v.var;

@@ -273,9 +273,7 @@ public:
 		return true;
 	}
 	// count items of at least itemSize bytes each must fit in what is left.
-	bool Count(int& count, int itemSize) {
-		return Big32(count) && count >= 0 && (int64_t)count * itemSize <= end - p;
-	}
+	bool Count(int& count, int itemSize) { return Big32(count) && count >= 0 && (int64_t)count * itemSize <= end - p; }
 
 private:
 	const uint8_t* p;

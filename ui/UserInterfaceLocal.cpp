@@ -1,5 +1,7 @@
 // One loaded GUI: loading, state dictionary, events handed to the desktop, save and demo records.
 
+#include "ui/UserInterfaceLocal.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +14,6 @@
 #include "kulib/File.h"
 #include "kulib/Parser.h"
 #include "sys/Sys.h"
-#include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
 
 extern kuCVar r_skipGuiShaders;
@@ -279,7 +280,8 @@ bool kuUserInterfaceLocal::WriteToSaveGame(kuFile* savefile) const {
 bool kuUserInterfaceLocal::ReadFromSaveGame(kuFile* savefile) {
 	state.Clear();
 	int num = 0;
-	if (savefile->Read(&num, sizeof(num)) != sizeof(num) || num < 0 || num > (savefile->Length() - savefile->Tell()) / 8) {
+	if (savefile->Read(&num, sizeof(num)) != sizeof(num) || num < 0 ||
+	    num > (savefile->Length() - savefile->Tell()) / 8) {
 		common->Warning("GUI save record of %s is damaged", source.c_str());
 		return false;
 	}

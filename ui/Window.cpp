@@ -26,22 +26,38 @@ kuCVar hud_titlesafe("hud_titlesafe", "0.0", CVAR_FLOAT | CVAR_GUI | CVAR_STATIC
 bool kuWindow::registerIsTemporary[MAX_EXPRESSION_REGISTERS];
 drawWin_t kuWindow::dw;
 
-const char* kuWindow::ScriptNames[SCRIPT_COUNT] = {
-    "onMouseEnter", "onMouseExit", "onAction", "onActivate",      "onDeactivate",  "onESC",
-    "onEvent",      "onTrigger",   "onActionRelease", "onEnter", "onEnterRelease"};
+const char* kuWindow::ScriptNames[SCRIPT_COUNT] = {"onMouseEnter",    "onMouseExit", "onAction",      "onActivate",
+                                                   "onDeactivate",    "onESC",       "onEvent",       "onTrigger",
+                                                   "onActionRelease", "onEnter",     "onEnterRelease"};
 
 const kuWindow::regEntry_t kuWindow::RegisterVars[NumRegisterVars] = {
-    {"forecolor", kuRegister::VEC4},     {"hovercolor", kuRegister::VEC4},     {"backcolor", kuRegister::VEC4},
-    {"bordercolor", kuRegister::VEC4},   {"rect", kuRegister::RECTANGLE},     {"matcolor", kuRegister::VEC4},
-    {"scale", kuRegister::VEC2},         {"translate", kuRegister::VEC2},      {"rotate", kuRegister::FLOAT},
-    {"textscale", kuRegister::FLOAT},    {"visible", kuRegister::BOOL},        {"noevents", kuRegister::BOOL},
-    {"text", kuRegister::STRING},        {"background", kuRegister::STRING},   {"runscript", kuRegister::STRING},
+    {"forecolor", kuRegister::VEC4},       {"hovercolor", kuRegister::VEC4},   {"backcolor", kuRegister::VEC4},
+    {"bordercolor", kuRegister::VEC4},     {"rect", kuRegister::RECTANGLE},    {"matcolor", kuRegister::VEC4},
+    {"scale", kuRegister::VEC2},           {"translate", kuRegister::VEC2},    {"rotate", kuRegister::FLOAT},
+    {"textscale", kuRegister::FLOAT},      {"visible", kuRegister::BOOL},      {"noevents", kuRegister::BOOL},
+    {"text", kuRegister::STRING},          {"background", kuRegister::STRING}, {"runscript", kuRegister::STRING},
     {"varbackground", kuRegister::STRING}, {"cvar", kuRegister::STRING},       {"choices", kuRegister::STRING},
-    {"choiceVar", kuRegister::STRING},   {"bind", kuRegister::STRING},         {"modelRotate", kuRegister::VEC4},
-    {"modelOrigin", kuRegister::VEC4},   {"lightOrigin", kuRegister::VEC4},    {"lightColor", kuRegister::VEC4},
-    {"viewOffset", kuRegister::VEC4},    {"hideCursor", kuRegister::BOOL}};
+    {"choiceVar", kuRegister::STRING},     {"bind", kuRegister::STRING},       {"modelRotate", kuRegister::VEC4},
+    {"modelOrigin", kuRegister::VEC4},     {"lightOrigin", kuRegister::VEC4},  {"lightColor", kuRegister::VEC4},
+    {"viewOffset", kuRegister::VEC4},      {"hideCursor", kuRegister::BOOL}};
 
 namespace {
+
+// Windows, scripts and expressions nest by recursion; text from map authors may nest without
+// end, so deeper nesting is reported and not followed.
+const int MAX_PARSE_DEPTH = 1000;
+int parseDepth = 0;
+
+class kuParseDepth {
+public:
+	explicit kuParseDepth(kuTokenParser* src) {
+		if (++parseDepth == MAX_PARSE_DEPTH + 1) {
+			src->Error("GUI description nested more than %i deep", MAX_PARSE_DEPTH);
+		}
+	}
+	~kuParseDepth() { parseDepth--; }
+	bool TooDeep() const { return parseDepth > MAX_PARSE_DEPTH; }
+};
 
 const char* GuiSource(const kuUserInterfaceLocal* gui) {
 	return gui != nullptr ? gui->GetSourceFile() : "";
@@ -277,14 +293,21 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 	struct named_t {
 		const char* name;
 		kuWinVar* var;
-	} const builtins[] = {{"notime", &noTime},         {"background", &backGroundName},
+	} const builtins[] = {{"notime", &noTime},
+	                      {"background", &backGroundName},
 	                      {"backGroundName", &backGroundName},
-	                      {"visible", &visible},       {"rect", &rect},
-	                      {"backColor", &backColor},   {"matColor", &matColor},
-	                      {"foreColor", &foreColor},   {"hoverColor", &hoverColor},
-	                      {"borderColor", &borderColor}, {"textScale", &textScale},
-	                      {"rotate", &rotate},         {"noEvents", &noEvents},
-	                      {"text", &text},             {"hidecursor", &hideCursor}};
+	                      {"visible", &visible},
+	                      {"rect", &rect},
+	                      {"backColor", &backColor},
+	                      {"matColor", &matColor},
+	                      {"foreColor", &foreColor},
+	                      {"hoverColor", &hoverColor},
+	                      {"borderColor", &borderColor},
+	                      {"textScale", &textScale},
+	                      {"rotate", &rotate},
+	                      {"noEvents", &noEvents},
+	                      {"text", &text},
+	                      {"hidecursor", &hideCursor}};
 	for (const named_t& b : builtins) {
 		if (kuStr::Icmp(_name, b.name) == 0) {
 			retVar = b.var;
@@ -413,7 +436,11 @@ void kuWindow::ParseFullChild(kuTokenParser* src, bool rebuild) {
 }
 
 bool kuWindow::Parse(kuTokenParser* src, bool rebuild) {
-	kuToken token, token2, token3, token4, token5, token6, token7;
+	const kuParseDepth depth(src);
+	if (depth.TooDeep()) {
+		return false;
+	}
+	kuToken token;
 	if (rebuild) {
 		CleanUp();
 	}
@@ -518,6 +545,10 @@ bool kuWindow::ParseScriptEntry(const char* _name, kuTokenParser* src) {
 }
 
 bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool elseBlock) {
+	const kuParseDepth depth(src);
+	if (depth.TooDeep()) {
+		return false;
+	}
 	bool ifElseBlock = false;
 	kuToken token;
 	if (elseBlock) {
@@ -573,11 +604,15 @@ bool kuWindow::ParseInternalVar(const char* _name, kuTokenParser* src) {
 	struct flagWord_t {
 		const char* name;
 		uint32_t flag;
-	} const flagWords[] = {{"showtime", WINFLAG_SHOWTIME},     {"showcoords", WINFLAG_SHOWCOORDS},
-	                       {"nowrap", WINFLAG_NOWRAP},         {"wantenter", WINFLAG_WANTENTER},
+	} const flagWords[] = {{"showtime", WINFLAG_SHOWTIME},
+	                       {"showcoords", WINFLAG_SHOWCOORDS},
+	                       {"nowrap", WINFLAG_NOWRAP},
+	                       {"wantenter", WINFLAG_WANTENTER},
 	                       {"naturalmatscale", WINFLAG_NATURALMATSCALE},
-	                       {"noclip", WINFLAG_NOCLIP},         {"nocursor", WINFLAG_NOCURSOR},
-	                       {"menugui", WINFLAG_MENUGUI},       {"modal", WINFLAG_MODAL},
+	                       {"noclip", WINFLAG_NOCLIP},
+	                       {"nocursor", WINFLAG_NOCURSOR},
+	                       {"menugui", WINFLAG_MENUGUI},
+	                       {"modal", WINFLAG_MODAL},
 	                       {"invertrect", WINFLAG_INVERTRECT}};
 	for (const flagWord_t& f : flagWords) {
 		if (kuStr::Icmp(_name, f.name) == 0) {
@@ -590,9 +625,12 @@ bool kuWindow::ParseInternalVar(const char* _name, kuTokenParser* src) {
 	struct floatWord_t {
 		const char* name;
 		float* value;
-	} const floatWords[] = {{"forceaspectwidth", &forceAspectWidth}, {"forceaspectheight", &forceAspectHeight},
-	                        {"matscalex", &matScalex},               {"matscaley", &matScaley},
-	                        {"bordersize", &borderSize},             {"textalignx", &textAlignx},
+	} const floatWords[] = {{"forceaspectwidth", &forceAspectWidth},
+	                        {"forceaspectheight", &forceAspectHeight},
+	                        {"matscalex", &matScalex},
+	                        {"matscaley", &matScaley},
+	                        {"bordersize", &borderSize},
+	                        {"textalignx", &textAlignx},
 	                        {"textaligny", &textAligny}};
 	for (const floatWord_t& f : floatWords) {
 		if (kuStr::Icmp(_name, f.name) == 0) {
@@ -874,6 +912,10 @@ int kuWindow::ParseTerm(kuTokenParser* src, kuWinVar* var, intptr_t component) {
 }
 
 int kuWindow::ParseExpressionPriority(kuTokenParser* src, int priority, kuWinVar* var, intptr_t component) {
+	const kuParseDepth depth(src);
+	if (depth.TooDeep()) {
+		return 0;
+	}
 	if (priority == 0) {
 		return ParseTerm(src, var, component);
 	}

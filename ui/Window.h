@@ -108,8 +108,19 @@ public:
 	static const int MAX_EXPRESSION_OPS = 4096;
 	static bool registerIsTemporary[MAX_EXPRESSION_REGISTERS];
 
-	enum { ON_MOUSEENTER, ON_MOUSEEXIT, ON_ACTION, ON_ACTIVATE, ON_DEACTIVATE, ON_ESC, ON_FRAME, ON_TRIGGER,
-	       ON_ACTIONRELEASE, ON_ENTER, ON_ENTERRELEASE };
+	enum {
+		ON_MOUSEENTER,
+		ON_MOUSEEXIT,
+		ON_ACTION,
+		ON_ACTIVATE,
+		ON_DEACTIVATE,
+		ON_ESC,
+		ON_FRAME,
+		ON_TRIGGER,
+		ON_ACTIONRELEASE,
+		ON_ENTER,
+		ON_ENTERRELEASE
+	};
 
 	explicit kuWindow(kuUserInterfaceLocal* gui);
 	virtual ~kuWindow();

@@ -213,6 +213,32 @@ TEST_F(WindowTest, BrokenDescriptionsWarnAndStillLoad) {
 	}
 }
 
+// Nesting without end is reported, not followed until the stack runs out.
+TEST_F(WindowTest, DeepNestingIsCutAndReported) {
+	std::string windows, parens, chain, ifs;
+	for (int i = 0; i < 3000; i++) {
+		windows += "windowDef w" + std::to_string(i) + " { ";
+		parens += "(";
+		chain += "1 + ";
+		ifs += "if 1 { ";
+	}
+	const std::string cases[] = {
+	    "windowDef Desktop { " + windows + " }",
+	    "windowDef Desktop { float v " + parens + "1 }",
+	    "windowDef Desktop { float v " + chain + "1 }",
+	    "windowDef Desktop { onAction { " + ifs + " } }",
+	};
+	int n = 0;
+	for (const std::string& text : cases) {
+		SCOPED_TRACE(n);
+		testCommon.Clear();
+		kuUserInterfaceLocal* gui = Load(text, ("guis/deep" + std::to_string(n++) + ".gui").c_str());
+		ASSERT_NE(gui, nullptr);
+		EXPECT_NE(gui->GetDesktop(), nullptr);
+		EXPECT_TRUE(Warned("nested more than 1000 deep"));
+	}
+}
+
 // The expression parser reads one token ahead; an expression just before the last "}" gives
 // that brace back after the list's end.
 TEST_F(WindowTest, AnExpressionBeforeTheFinalBraceParses) {
@@ -238,9 +264,9 @@ TEST_F(WindowTest, ExpressionsFollowTheirGrammar) {
 		const char* expr;
 		float value;
 	} cases[] = {
-	    {"1 + 2 * 3", 7},       {"(1 + 2) * 3", 9}, {"8 - 4 - 2", 6},  // operators group to the right
-	    {"7 % 4", 3},           {"2 > 1", 1},       {"1 ? 5 : 6", 5}, {"0 ? 5 : 6", 6},
-	    {"1 && 0 || 1", 1},     {"-3 + 1", -2},     {"10 / 4", 2.5f}, {"3 == 3", 1},
+	    {"1 + 2 * 3", 7},   {"(1 + 2) * 3", 9}, {"8 - 4 - 2", 6},  // operators group to the right
+	    {"7 % 4", 3},       {"2 > 1", 1},       {"1 ? 5 : 6", 5}, {"0 ? 5 : 6", 6},
+	    {"1 && 0 || 1", 1}, {"-3 + 1", -2},     {"10 / 4", 2.5f}, {"3 == 3", 1},
 	};
 	int n = 0;
 	for (const case_t& c : cases) {
