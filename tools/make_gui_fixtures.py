@@ -167,6 +167,12 @@ def main():
     write_seed("GuiParse", "main.gui", MAIN_GUI.replace('#include "guis/common.guih"', COMMON_GUIH))
     write_seed("GuiParse", "english_main.gui", ENGLISH_MAIN_GUI)
     write_seed("GuiParse", "hud.gui", HUD_GUI)
+    # names an expression could not resolve, in a description that ends before its fix-up
+    write_seed("GuiParse", "pending_name_leak.gui",
+               "windowDef Desktop { rect left, top, 640, 480 windowDef a { visible unknownName")
+    # a window parsed into itself while it parses
+    write_seed("GuiParse", "self_nested.gui",
+               "windowDef Desktop { windowDef Desktop { windowDef Desktop { rect 1 + 1, 0, 2, 2 } float v 3 } }")
     write_seed("GuiParse", "broken.gui", "windowDef Desktop { onAction { { } shear 1 2 rect - x, 1 / 0")
 
     name, punct, number = 4, 5, 3

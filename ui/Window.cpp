@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
@@ -82,7 +83,6 @@ kuWindow::kuWindow(kuUserInterfaceLocal* _gui) : gui(_gui) {
 
 kuWindow::~kuWindow() {
 	CleanUp();
-	delete[] savedTemporaries;
 }
 
 void kuWindow::CommonInit() {
@@ -169,6 +169,12 @@ void kuWindow::CleanUp() {
 	for (kuGuiScriptList*& s : scripts) {
 		delete s;
 		s = nullptr;
+	}
+	// names that no fix-up resolved yet are owned by their ops
+	for (wexpOp_t& op : expressionOps) {
+		if (op.b == -2) {
+			delete[] reinterpret_cast<char*>(op.a);
+		}
 	}
 	expressionOps.Clear();
 	expressionRegisters.Clear();
@@ -369,21 +375,13 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 
 // ----- parsing -----
 
-void kuWindow::SaveExpressionParseState() {
-	savedTemporaries = new bool[MAX_EXPRESSION_REGISTERS];
-	memcpy(savedTemporaries, registerIsTemporary, sizeof(registerIsTemporary));
-}
-
-void kuWindow::RestoreExpressionParseState() {
-	memcpy(registerIsTemporary, savedTemporaries, sizeof(registerIsTemporary));
-	delete[] savedTemporaries;
-	savedTemporaries = nullptr;
-}
-
+// The marks are saved per nested parse, not per window: a window parsed into itself again
+// while it parses would overwrite its own saved copy.
 void kuWindow::ParseChild(kuWindow* child, kuTokenParser* src, bool rebuild) {
-	SaveExpressionParseState();
+	std::unique_ptr<bool[]> saved(new bool[MAX_EXPRESSION_REGISTERS]);
+	memcpy(saved.get(), registerIsTemporary, sizeof(registerIsTemporary));
 	child->Parse(src, rebuild);
-	RestoreExpressionParseState();
+	memcpy(registerIsTemporary, saved.get(), sizeof(registerIsTemporary));
 }
 
 void kuWindow::SetFocus(kuWindow* w) {
@@ -827,6 +825,10 @@ wexpOp_t* kuWindow::ExpressionOp() {
 
 int kuWindow::EmitOp(intptr_t a, intptr_t b, wexpOpType_t opType, wexpOp_t** opp) {
 	wexpOp_t* op = ExpressionOp();
+	if (op->b == -2) {
+		// the list is full and op 0 is reused: its pending name goes
+		delete[] reinterpret_cast<char*>(op->a);
+	}
 	op->opType = opType;
 	op->a = a;
 	op->b = b;

@@ -230,7 +230,6 @@ public:
 	bool hover = false;
 	kuUserInterfaceLocal* gui = nullptr;
 	kuGuiScriptList* scripts[SCRIPT_COUNT] = {};
-	bool* savedTemporaries = nullptr;
 	kuList<kuTimeLineEvent*> timeLineEvents;
 	kuList<kuTransitionData> transitions;
 	kuList<wexpOp_t> expressionOps;
@@ -240,8 +239,6 @@ public:
 	kuWinBool hideCursor;
 
 private:
-	void SaveExpressionParseState();
-	void RestoreExpressionParseState();
 	void ParseChild(kuWindow* child, kuTokenParser* src, bool rebuild);
 	void ParseFullChild(kuTokenParser* src, bool rebuild);
 	void DeleteNamedEvents();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kulib/LangDict.h"
 #include "ui/GuiScript.h"
 #include "ui/SimpleWindow.h"
 #include "ui/TimeLineEvent.h"
@@ -45,6 +46,9 @@ TEST_F(WindowTest, DrawOnlyWindowsFlattenAndScriptedOnesTakeTheFocus) {
 }
 
 TEST_F(WindowTest, EveryChildKindParsesAsAFullChild) {
+	const std::string strings = Fixture("strings/english.lang");
+	ASSERT_TRUE(kuLocalization::LoadDictionary(reinterpret_cast<const byte*>(strings.data()), (int)strings.size(),
+	                                           "strings/english.lang"));
 	kuUserInterfaceLocal* gui = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/main.gui", true, true));
 	ASSERT_NE(gui, nullptr);
 	// the english folder holds its own main.gui
@@ -62,6 +66,9 @@ TEST_F(WindowTest, EveryChildKindParsesAsAFullChild) {
 	drawWin_t* plain = desktop->FindChildByName("plain");
 	ASSERT_NE(plain, nullptr);
 	ASSERT_NE(plain->simp, nullptr);
+	// texts given as string keys are localised
+	EXPECT_STREQ(plain->simp->text.c_str(), "Continue");
+	kuLocalization::ClearDictionary();
 	EXPECT_STREQ(desktop->GetComment(), "main menu");
 	EXPECT_TRUE(desktop->flags & WINFLAG_MENUGUI);
 	// defines and includes are resolved before the tokens are kept
@@ -99,6 +106,16 @@ TEST_F(WindowTest, ANameThatIsTheParentsOrAChildsAddsToThatWindow) {
 	// the last "windowDef Desktop" cleaned the desktop it parsed into
 	EXPECT_EQ(desktop->children.Num(), 0);
 	EXPECT_STREQ(desktop->GetComment(), "again");
+
+	// into itself while it parses into itself: each nesting keeps its own expression marks
+	kuUserInterfaceLocal* nested =
+	    Load("windowDef Desktop { windowDef Desktop { windowDef Desktop { rect 1 + 1, 0, 2, 2 } float v 3 } }",
+	         "guis/nested.gui");
+	ASSERT_NE(nested, nullptr);
+	EXPECT_EQ(nested->GetDesktop()->rect.data, kuRectangle(2, 0, 2, 2));
+	kuWinFloat* v = dynamic_cast<kuWinFloat*>(nested->GetDesktop()->GetWinVarByName("v"));
+	ASSERT_NE(v, nullptr);
+	EXPECT_EQ(v->data, 3);
 }
 
 TEST_F(WindowTest, VariablesMadeByKeywords) {
