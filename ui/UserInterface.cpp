@@ -24,15 +24,15 @@ namespace {
 
 class kuListGUILocal : public kuListGUI {};
 
-// A name the command line reads back as one argument without quotes.
+// A name the command line reads back as one path name without quotes.
 bool IsPlainArgument(const char* name) {
-	if (name[0] == '\0' || strstr(name, "//") != nullptr || strstr(name, "/*") != nullptr) {
+	const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+	if (!letter(name[0]) || strstr(name, "//") != nullptr || strstr(name, "/*") != nullptr) {
 		return false;
 	}
 	for (const char* p = name; *p; p++) {
 		const char c = *p;
-		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '/' ||
-		      c == '-')) {
+		if (!(letter(c) || (c >= '0' && c <= '9') || c == '/' || c == '.')) {
 			return false;
 		}
 	}

@@ -222,12 +222,15 @@ TEST_F(UserInterfaceTest, ListingWithoutGuis) {
 
 // Precache lines replay as commands: a name with blanks stays one argument.
 TEST_F(UserInterfaceTest, PrecacheLinesReplay) {
-	Put("guis/with space.gui", "windowDef Desktop { comment \"spaced\" }");
-	Find("guis/hud.gui");
-	Find("guis/with space.gui");
+	const char* names[] = {"guis/hud.gui", "guis/with space.gui", "guis/a-b.gui", "guis/1.gui", "guis/x//y.gui"};
+	for (const char* name : names) {
+		Put(name, std::string("windowDef Desktop { comment \"") + name + "\" }");
+		Find(name);
+	}
 	kuFile_Memory file("precache.cfg");
 	uiManager->WritePrecacheCommands(&file);
 	const std::string text(file.GetDataPtr(), file.Length());
+	EXPECT_NE(text.find("touchGui guis/hud.gui\r\n"), std::string::npos);
 	EXPECT_NE(text.find("touchGui \"guis/with space.gui\""), std::string::npos);
 	uiManager->Shutdown();
 	size_t start = 0;
@@ -242,10 +245,27 @@ TEST_F(UserInterfaceTest, PrecacheLinesReplay) {
 		uiManager->Touch(args.Argv(1));
 		lines++;
 	}
-	EXPECT_EQ(lines, 2);
-	ASSERT_EQ(Manager().NumGuis(), 2);
-	EXPECT_STREQ(Manager().Gui(1)->Name(), "guis/with space.gui");
-	EXPECT_STREQ(Manager().Gui(1)->Comment(), "spaced");
+	ASSERT_EQ(lines, 5);
+	ASSERT_EQ(Manager().NumGuis(), 5);
+	for (int i = 0; i < 5; i++) {
+		EXPECT_STREQ(Manager().Gui(i)->Name(), names[i]);
+		EXPECT_STREQ(Manager().Gui(i)->Comment(), names[i]);
+	}
+}
+
+TEST_F(UserInterfaceTest, WritePrecacheWritesItsFileOrSaysHow) {
+	EXPECT_EQ(Run("writePrecache"), "USAGE: writePrecache <execFile>\n");
+	Find("guis/hud.gui");
+	Run("writePrecache level1");
+	std::string written;
+	if (FILE* f = fopen((root + "/S/base/level1.cfg").c_str(), "rb")) {
+		char buf[256];
+		for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
+			written.append(buf, n);
+		}
+		fclose(f);
+	}
+	EXPECT_NE(written.find("touchGui guis/hud.gui\r\n"), std::string::npos);
 }
 
 TEST_F(UserInterfaceTest, StateTextsConvertLikeTheLibrary) {
