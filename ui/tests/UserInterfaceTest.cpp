@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/files/DemoFile.h"
 #include "framework/files/File.h"
 #include "kulib/CmdArgs.h"
 #include "renderer/materials/Material.h"
@@ -317,6 +318,31 @@ TEST_F(UserInterfaceTest, EventsMoveTheCursorAndABindWindowTakesTheNextPress) {
 	gui->InitFromFile("guis/hud.gui", true);
 	EXPECT_EQ(gui->GetBindHandler(), nullptr);
 	gui->HandleEvent(&press, 4);
+}
+
+// A demo's GUI comes back under its name, in the manager's demo list.
+TEST_F(UserInterfaceTest, DemoRecordsBringTheGuiBack) {
+	kuUserInterfaceLocal* gui = Find("guis/hud.gui");
+	gui->SetStateString("health", "12");
+	gui->SetCursor(3, 4);
+	kuDemoFile out;
+	ASSERT_TRUE(out.OpenForWriting("gui.demo"));
+	gui->WriteToDemoFile(&out);
+	out.Close();
+
+	kuDemoFile in;
+	ASSERT_TRUE(in.OpenForReading("gui.demo"));
+	kuUserInterfaceLocal* played = static_cast<kuUserInterfaceLocal*>(uiManager->Alloc());
+	played->ReadFromDemoFile(&in);
+	in.Close();
+	EXPECT_STREQ(played->Name(), "guis/hud.gui");
+	EXPECT_STREQ(played->GetStateString("health", ""), "12");
+	EXPECT_EQ(played->CursorX(), 3);
+	EXPECT_EQ(played->CursorY(), 4);
+	ASSERT_NE(played->GetDesktop(), nullptr);
+	EXPECT_TRUE(played->GetDesktop()->flags & WINFLAG_DESKTOP);
+	EXPECT_EQ(uiManager->FindDemoGui("GUIS/HUD.GUI"), played);
+	EXPECT_EQ(Manager().NumDemoGuis(), 1);
 }
 
 class SaveRecordTest : public UserInterfaceTest {
