@@ -227,14 +227,15 @@ void WriteText(kuFile* f, const kuStr& s) {
 	f->Write(s.c_str(), len);
 }
 
-// A length larger than the bytes left fails the read instead of asking for it.
+// Save files may be streams that cannot tell how much is left: the text is read in pieces, so
+// a length beyond the bytes there fails at the first short read, having taken no more memory
+// than the bytes that were there.
 bool ReadText(kuFile* f, kuStr& out) {
 	int len = 0;
 	if (f->Read(&len, sizeof(len)) != sizeof(len)) {
 		return false;
 	}
-	const int left = f->Length() - f->Tell();
-	if (len < 0 || len > left) {
+	if (len < 0 || len > kuFile::MAX_STRING_LENGTH) {
 		return false;
 	}
 	out.Empty();
@@ -280,8 +281,7 @@ bool kuUserInterfaceLocal::WriteToSaveGame(kuFile* savefile) const {
 bool kuUserInterfaceLocal::ReadFromSaveGame(kuFile* savefile) {
 	state.Clear();
 	int num = 0;
-	if (savefile->Read(&num, sizeof(num)) != sizeof(num) || num < 0 ||
-	    num > (savefile->Length() - savefile->Tell()) / 8) {
+	if (savefile->Read(&num, sizeof(num)) != sizeof(num) || num < 0) {
 		common->Warning("GUI save record of %s is damaged", source.c_str());
 		return false;
 	}

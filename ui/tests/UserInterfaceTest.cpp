@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -399,6 +401,34 @@ TEST_F(SaveRecordTest, DamagedRecordsFailCleanly) {
 		EXPECT_FALSE(Read(other, damaged[i]));
 		uiManager->DeAlloc(other);
 	}
+}
+
+// Save files are streams that may not know their length: a good record still reads.
+TEST_F(SaveRecordTest, ReadsFromAStreamThatCannotTellWhatIsLeft) {
+	class kuStream : public kuFile {
+	public:
+		std::string bytes;
+		size_t at = 0;
+		int Read(void* buffer, int len) override {
+			const size_t n = std::min((size_t)len, bytes.size() - at);
+			memcpy(buffer, bytes.data() + at, n);
+			at += n;
+			return (int)n;
+		}
+	};
+	kuUserInterfaceLocal* gui = Find("guis/hud.gui");
+	gui->SetStateString("key", "value");
+	kuStream stream;
+	stream.bytes = Record(gui);
+	kuUserInterfaceLocal* other = Find("guis/hud.gui", true);
+	ASSERT_TRUE(other->ReadFromSaveGame(&stream));
+	EXPECT_STREQ(other->GetStateString("key", ""), "value");
+	// a length beyond the stream's end fails without asking for it
+	stream.bytes = stream.bytes.substr(0, 8) + "\x7f";
+	stream.bytes[4] = stream.bytes[5] = stream.bytes[6] = (char)0xff;
+	stream.bytes[7] = 0x00;
+	stream.at = 0;
+	EXPECT_FALSE(other->ReadFromSaveGame(&stream));
 }
 
 TEST_F(SaveRecordTest, ReaderSurvivesEveryFailedAllocation) {
