@@ -2,6 +2,8 @@
 
 #include "ui/GuiScript.h"
 
+#include <memory>
+
 #include "kulib/Token.h"
 #include "ui/TokenParser.h"
 #include "ui/Winvar.h"
@@ -30,12 +32,13 @@ bool kuGuiScript::Parse(kuTokenParser* src) {
 			src->UnreadToken(&token);
 			return true;
 		}
-		kuWinStr* str = new kuWinStr;
+		std::unique_ptr<kuWinStr> str(new kuWinStr);
 		str->data = token.c_str();
 		kuGSWinVar p;
-		p.var = str;
+		p.var = str.get();
 		p.own = true;
 		parms.Append(p);
+		str.release();
 	}
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/RegExp.h"
 
+#include <memory>
+
 #include "framework/Common.h"
 #include "kulib/LangDict.h"
 #include "kulib/Token.h"
@@ -108,7 +110,7 @@ void kuRegisterList::AddReg(const char* name, int type, kuTokenParser* src, kuWi
 		}
 		return;
 	}
-	kuRegister* reg = new kuRegister;
+	std::unique_ptr<kuRegister> reg(new kuRegister);
 	reg->name = name;
 	reg->type = (int16_t)type;
 	reg->active = type != kuRegister::STRING;
@@ -120,9 +122,10 @@ void kuRegisterList::AddReg(const char* name, int type, kuTokenParser* src, kuWi
 			var->Init(kuLocalization::GetString(token.c_str()), win);
 		}
 	} else {
-		ParseComponents(reg, reg->count, src, win);
+		ParseComponents(reg.get(), reg->count, src, win);
 	}
-	entries.Append(reg);
+	entries.Append(reg.get());
+	reg.release();
 }
 
 kuRegister* kuRegisterList::FindReg(const char* name) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
@@ -89,8 +90,10 @@ void kuUserInterfaceManagerLocal::Touch(const char* name) {
 	if (name == nullptr || name[0] == '\0') {
 		return;
 	}
-	kuUserInterfaceLocal* gui = new kuUserInterfaceLocal;
+	// held by the manager once loaded
+	std::unique_ptr<kuUserInterfaceLocal> gui(new kuUserInterfaceLocal);
 	gui->InitFromFile(name, true);
+	gui.release();
 }
 
 void kuUserInterfaceManagerLocal::WritePrecacheCommands(kuFile* f) {
@@ -253,13 +256,12 @@ kuUserInterface* kuUserInterfaceManagerLocal::FindGui(const char* qpath, bool au
 	if (!autoLoad) {
 		return nullptr;
 	}
-	kuUserInterfaceLocal* gui = static_cast<kuUserInterfaceLocal*>(Alloc());
-	if (gui->InitFromFile(qpath, true)) {
-		gui->SetUniqued(forceShared ? false : needUnique);
-		return gui;
+	std::unique_ptr<kuUserInterfaceLocal> gui(static_cast<kuUserInterfaceLocal*>(Alloc()));
+	if (!gui->InitFromFile(qpath, true)) {
+		return nullptr;
 	}
-	delete gui;
-	return nullptr;
+	gui->SetUniqued(forceShared ? false : needUnique);
+	return gui.release();
 }
 
 kuUserInterface* kuUserInterfaceManagerLocal::FindDemoGui(const char* qpath) {

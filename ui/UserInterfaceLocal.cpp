@@ -38,6 +38,7 @@ bool kuUserInterfaceLocal::InitFromFile(const char* qpath, bool rebuild, bool) {
 		// the bind window waiting for a key lives in the tree deleted here
 		bindHandler = nullptr;
 		delete desktop;
+		desktop = nullptr;
 		desktop = new kuWindow(this);
 	} else if (desktop == nullptr) {
 		desktop = new kuWindow(this);

@@ -68,6 +68,10 @@ const char* GuiSource(const kuUserInterfaceLocal* gui) {
 
 // ----- construction and reset -----
 
+namedEvent_t::~namedEvent_t() {
+	delete event;
+}
+
 kuWindow::kuWindow(kuUserInterfaceLocal* _gui) : gui(_gui) {
 	definedVars.SetGranularity(16);
 	updateVars.SetGranularity(16);
@@ -135,7 +139,6 @@ void kuWindow::SetInitialState(const char* _name) {
 
 void kuWindow::DeleteNamedEvents() {
 	for (namedEvent_t* ev : namedEvents) {
-		delete ev->event;
 		delete ev;
 	}
 	namedEvents.Clear();
@@ -339,13 +342,13 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 	}
 	const int len = (int)strlen(_name);
 	if (len > 5 && strstr(_name, "gui::") != nullptr) {
-		kuWinStr* var = new kuWinStr;
+		std::unique_ptr<kuWinStr> var(new kuWinStr);
 		var->Init(_name, this);
 		if (var->GetDict() != nullptr) {
 			var->data = var->GetDict()->GetString(var->GetName());
 		}
-		definedVars.Append(var);
-		return var;
+		definedVars.Append(var.get());
+		return var.release();
 	}
 	if (!fixup) {
 		return nullptr;
@@ -415,21 +418,23 @@ void kuWindow::ParseFullChild(kuTokenParser* src, bool rebuild) {
 		ParseChild(existing->win, src, rebuild);
 		return;
 	}
-	kuWindow* win = new kuWindow(gui);
-	ParseChild(win, src, rebuild);
+	std::unique_ptr<kuWindow> win(new kuWindow(gui));
+	ParseChild(win.get(), src, rebuild);
 	win->parent = this;
 	drawWin_t d;
 	if (win->IsSimple()) {
-		d.simp = new kuSimpleWindow(win);
+		std::unique_ptr<kuSimpleWindow> simp(new kuSimpleWindow(win.get()));
+		d.simp = simp.get();
 		drawList.Append(d);
-		delete win;
+		simp.release();
 		return;
 	}
-	AddChild(win);
-	if (win->flags & WINFLAG_CAN_FOCUS) {
-		SetFocus(win);
+	AddChild(win.get());
+	kuWindow* child = win.release();
+	if (child->flags & WINFLAG_CAN_FOCUS) {
+		SetFocus(child);
 	}
-	d.win = win;
+	d.win = child;
 	drawList.Append(d);
 }
 
@@ -462,58 +467,56 @@ bool kuWindow::Parse(kuTokenParser* src, bool rebuild) {
 		} else if (token == "editDef" || token == "choiceDef" || token == "sliderDef" || token == "bindDef" ||
 		           token == "listDef" || token == "fieldDef" || token == "renderDef" || token == "gameSSDDef" ||
 		           token == "gameBearShootDef" || token == "gameBustOutDef") {
-			kuWindow* win = Window_NewChild(token.c_str(), gui);
-			ParseChild(win, src, rebuild);
-			AddChild(win);
+			std::unique_ptr<kuWindow> win(Window_NewChild(token.c_str(), gui));
+			ParseChild(win.get(), src, rebuild);
+			AddChild(win.get());
 			win->parent = this;
 			drawWin_t d;
-			d.win = win;
+			d.win = win.release();
 			drawList.Append(d);
 		} else if (token == "onNamedEvent") {
 			if (!src->ReadToken(&token)) {
 				src->Error("Expected event name");
 				return false;
 			}
-			namedEvent_t* ev = new namedEvent_t;
+			std::unique_ptr<namedEvent_t> ev(new namedEvent_t);
 			ev->name = token.c_str();
 			ev->event = new kuGuiScriptList;
 			if (!ParseScript(src, *ev->event)) {
-				delete ev->event;
-				delete ev;
 				ret = false;
 				break;
 			}
-			namedEvents.Append(ev);
+			namedEvents.Append(ev.get());
+			ev.release();
 		} else if (token == "onTime") {
-			kuTimeLineEvent* ev = new kuTimeLineEvent;
+			std::unique_ptr<kuTimeLineEvent> ev(new kuTimeLineEvent);
 			if (!src->ReadToken(&token)) {
 				src->Error("Unexpected end of file");
-				delete ev;
 				return false;
 			}
 			ev->time = atoi(token.c_str());
 			if (!ParseScript(src, *ev->event, &ev->time)) {
-				delete ev;
 				ret = false;
 				break;
 			}
 			ev->pending = true;
-			timeLineEvents.Append(ev);
+			timeLineEvents.Append(ev.get());
+			ev.release();
 		} else if (token == "definefloat" || token == "float") {
 			src->ReadToken(&token);
 			const kuStr work = kuGuiLower(token.c_str());
-			kuWinFloat* var = new kuWinFloat;
+			std::unique_ptr<kuWinFloat> var(new kuWinFloat);
 			var->SetName(work.c_str());
-			definedVars.Append(var);
-			registers.AddReg(work.c_str(), kuRegister::FLOAT, src, this, var);
+			definedVars.Append(var.get());
+			registers.AddReg(work.c_str(), kuRegister::FLOAT, src, this, var.release());
 		} else if (token == "definevec4") {
 			src->ReadToken(&token);
 			const kuStr work = kuGuiLower(token.c_str());
-			kuWinVec4* var = new kuWinVec4;
+			std::unique_ptr<kuWinVec4> var(new kuWinVec4);
 			var->SetName(work.c_str());
 			kuWindow* desktop = gui != nullptr && gui->GetDesktop() != nullptr ? gui->GetDesktop() : this;
-			desktop->definedVars.Append(var);
-			desktop->registers.AddReg(work.c_str(), kuRegister::VEC4, src, desktop, var);
+			desktop->definedVars.Append(var.get());
+			desktop->registers.AddReg(work.c_str(), kuRegister::VEC4, src, desktop, var.release());
 		} else if (!ParseScriptEntry(token.c_str(), src) && !ParseInternalVar(token.c_str(), src)) {
 			ParseRegEntry(token.c_str(), src);
 		}
@@ -573,7 +576,7 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 			src->Error("Unexpected {");
 			return false;
 		}
-		kuGuiScript* gs = new kuGuiScript;
+		std::unique_ptr<kuGuiScript> gs(new kuGuiScript);
 		if (token.Icmp("if") == 0) {
 			gs->conditionReg = ParseExpression(src);
 			gs->ifList = new kuGuiScriptList;
@@ -586,7 +589,8 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 					src->UnreadToken(&token);
 				}
 			}
-			list.Append(gs);
+			list.Append(gs.get());
+			gs.release();
 			if (ifElseBlock) {
 				return true;
 			}
@@ -594,7 +598,8 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 		}
 		src->UnreadToken(&token);
 		gs->Parse(src);
-		list.Append(gs);
+		list.Append(gs.get());
+		gs.release();
 	}
 }
 
@@ -699,22 +704,23 @@ bool kuWindow::ParseRegEntry(const char* _name, kuTokenParser* src) {
 		var->Set(tok.c_str());
 		return true;
 	}
-	kuWinVar* made = nullptr;
+	std::unique_ptr<kuWinVar> made;
 	if (tok.type == TOKEN_NUMBER && (tok.subtype & NUMBER_INTEGER)) {
 		kuWinInt* v = new kuWinInt;
+		made.reset(v);
 		v->data = atoi(tok.c_str());
-		made = v;
 	} else if (tok.type == TOKEN_NUMBER && (tok.subtype & NUMBER_FLOAT)) {
 		kuWinFloat* v = new kuWinFloat;
+		made.reset(v);
 		v->data = (float)atof(tok.c_str());
-		made = v;
 	} else {
 		kuWinStr* v = new kuWinStr;
+		made.reset(v);
 		v->data = tok.c_str();
-		made = v;
 	}
 	made->SetName(work.c_str());
-	definedVars.Append(made);
+	definedVars.Append(made.get());
+	made.release();
 	return true;
 }
 
@@ -824,6 +830,8 @@ wexpOp_t* kuWindow::ExpressionOp() {
 }
 
 int kuWindow::EmitOp(intptr_t a, intptr_t b, wexpOpType_t opType, wexpOp_t** opp) {
+	// both appends come before the op takes its operands, so a failed one leaves no half op
+	const int c = ExpressionTemporary();
 	wexpOp_t* op = ExpressionOp();
 	if (op->b == -2) {
 		// the list is full and op 0 is reused: its pending name goes
@@ -832,7 +840,7 @@ int kuWindow::EmitOp(intptr_t a, intptr_t b, wexpOpType_t opType, wexpOp_t** opp
 	op->opType = opType;
 	op->a = a;
 	op->b = b;
-	op->c = ExpressionTemporary();
+	op->c = c;
 	if (opp != nullptr) {
 		*opp = op;
 	}
@@ -879,9 +887,11 @@ int kuWindow::ParseTerm(kuTokenParser* src, kuWinVar* var, intptr_t component) {
 	}
 	if (var == nullptr) {
 		const int len = token.Length();
-		char* pending = new char[len + 1];
-		memcpy(pending, token.c_str(), (size_t)len + 1);
-		return EmitOp(reinterpret_cast<intptr_t>(pending), -2, WEXP_VAR);
+		std::unique_ptr<char[]> pending(new char[len + 1]);
+		memcpy(pending.get(), token.c_str(), (size_t)len + 1);
+		const int r = EmitOp(reinterpret_cast<intptr_t>(pending.get()), -2, WEXP_VAR);
+		pending.release();  // the op owns it until the fix-up
+		return r;
 	}
 	var->Init(token.c_str(), this);
 	if (dynamic_cast<kuWinVec4*>(var) != nullptr) {

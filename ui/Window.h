@@ -56,6 +56,11 @@ struct drawWin_t {
 };
 
 struct namedEvent_t {
+	namedEvent_t() {}
+	~namedEvent_t();
+	namedEvent_t(const namedEvent_t&) = delete;
+	namedEvent_t& operator=(const namedEvent_t&) = delete;
+
 	kuStr name;
 	kuGuiScriptList* event = nullptr;  // owned
 };

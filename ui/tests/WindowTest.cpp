@@ -230,6 +230,30 @@ TEST_F(WindowTest, BrokenDescriptionsWarnAndStillLoad) {
 	}
 }
 
+TEST_F(WindowTest, ParserSurvivesEveryFailedAllocation) {
+	Put("guis/sweep.gui",
+	    "#define W 10\n"
+	    "windowDef Desktop { rect 0, 0, W, 480 definevec4 c 1, 2, 3, 4 float f 2 * time"
+	    " windowDef a { rect 1, 2, 3, 4 text \"a text long enough for the heap\" }"
+	    " windowDef b { onAction { if (\"gui::x\" == 1) { set \"cmd\" \"go\" ; } else { set \"text\" \"no\" ; } }"
+	    "   onTime 10 { set \"text\" \"t\" ; } onNamedEvent n { set \"text\" \"n\" ; }"
+	    "   foo 1 bar x baz 1.5 text \"gui::label\" visible missingName > 0 }"
+	    " editDef e { rect 0, 0, 1, 1 } }");
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		uiManager->Shutdown();  // the tokens of the last run go too
+		kuUserInterfaceLocal* gui = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/sweep.gui", true));
+		if (gui == nullptr) {
+			return false;
+		}
+		kuWindow* desktop = gui->GetDesktop();
+		kuWindow* b = Child(desktop, "b");
+		return desktop->drawList.Num() == 3 && b != nullptr && b->namedEvents.Num() == 1 &&
+		       b->timeLineEvents.Num() == 1 && desktop->GetWinVarByName("c") != nullptr &&
+		       b->GetWinVarByName("baz") != nullptr;
+	});
+	EXPECT_GT(runs, 10);  // the parse allocates through the engine heap at all
+}
+
 // Nesting without end is reported, not followed until the stack runs out.
 TEST_F(WindowTest, DeepNestingIsCutAndReported) {
 	std::string windows, parens, chain, ifs;
