@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/decls/DeclManager.h"
 #include "renderer/materials/Material.h"
@@ -30,7 +31,7 @@ void ReadFloats(const char* text, float* out, int n) {
 
 void kuWinVar::Init(const char* text, kuWindow* win) {
 	const kuStr t = text;
-	if (t.Length() > VAR_GUIPREFIX_LEN && kuStr::Icmpn(t.c_str(), "gui:", 4) == 0) {
+	if (t.Length() > VAR_GUIPREFIX_LEN && strncmp(t.c_str(), "gui:", 4) == 0) {
 		stateDict = win != nullptr && win->GetGui() != nullptr ? &win->GetGui()->State() : nullptr;
 		name = t.c_str() + VAR_GUIPREFIX_LEN;
 		if (win != nullptr && stateDict != nullptr) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +62,22 @@ protected:
 	kuUserInterfaceLocal* Load(const std::string& text, const char* rel = "guis/test.gui") {
 		Put(rel, text);
 		return static_cast<kuUserInterfaceLocal*>(uiManager->FindGui(rel, true, true));
+	}
+	// What tools/read_gui_cache.py prints for a file of the base folder; exit status in status.
+	std::string ReadCacheWithPython(const std::string& rel, int& status) {
+		const std::string path = root + "/B/base/" + rel;
+		FILE* pipe = popen(("python3 tools/read_gui_cache.py '" + path + "' 2>/dev/null").c_str(), "r");
+		std::string out;
+		if (pipe == nullptr) {
+			status = -1;
+			return out;
+		}
+		char buf[256];
+		for (size_t n; (n = fread(buf, 1, sizeof(buf), pipe)) > 0;) {
+			out.append(buf, n);
+		}
+		status = pclose(pipe);
+		return out;
 	}
 	static kuWindow* Child(kuWindow* win, const char* name) {
 		drawWin_t* d = win->FindChildByName(name);

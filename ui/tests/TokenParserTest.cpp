@@ -235,15 +235,9 @@ TEST_F(TokenParserTest, ThePythonReaderReadsTheCache) {
 	kuTokenParser p;
 	Tokens(p, "windowDef D { text \"hi\" rect 1, 2, 3, 4 }", "guis/a.gui");
 	p.WriteToFile("generated/guis/py.bgui");
-	const std::string path = root + "/B/base/generated/guis/py.bgui";
-	FILE* pipe = popen(("python3 tools/read_gui_cache.py '" + path + "'").c_str(), "r");
-	ASSERT_NE(pipe, nullptr);
-	std::string json;
-	char buf[256];
-	for (size_t n; (n = fread(buf, 1, sizeof(buf), pipe)) > 0;) {
-		json.append(buf, n);
-	}
-	ASSERT_EQ(pclose(pipe), 0);
+	int status = 0;
+	const std::string json = ReadCacheWithPython("generated/guis/py.bgui", status);
+	ASSERT_EQ(status, 0);
 	std::string expected = "[{\"file\": \"guis/a.gui\", \"tokens\": [";
 	ASSERT_TRUE(p.StartParsing("guis/a.gui"));
 	kuToken t;
@@ -253,6 +247,10 @@ TEST_F(TokenParserTest, ThePythonReaderReadsTheCache) {
 	}
 	expected += "]}]\n";
 	EXPECT_EQ(json, expected);
+	// and refuses a damaged one
+	Put("generated/guis/py.bgui", Contents("generated/guis/py.bgui").substr(0, 30));
+	ReadCacheWithPython("generated/guis/py.bgui", status);
+	EXPECT_NE(status, 0);
 	EXPECT_NE(json.find("[\"hi\", 1, 2]"), std::string::npos);
 }
 

@@ -148,6 +148,11 @@ TEST_F(UserInterfaceTest, TheMapsTokenCacheIsWrittenAndReadBack) {
 	const std::string cache = Contents("generated/guis/maps/level1.bgui");
 	ASSERT_NE(cache, "<missing>");
 	cvarSystem->SetCVarBool("fs_buildresources", false);
+	int status = 0;
+	const std::string json = ReadCacheWithPython("generated/guis/maps/level1.bgui", status);
+	EXPECT_EQ(status, 0);
+	EXPECT_NE(json.find("{\"file\": \"guis/hud.gui\", \"tokens\": [[\"windowDef\", 4,"), std::string::npos);
+	EXPECT_NE(json.find("{\"file\": \"guis/english/menu.gui\""), std::string::npos);
 
 	// without the text files the GUIs still load, from the cache
 	uiManager->Shutdown();
