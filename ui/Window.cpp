@@ -665,7 +665,7 @@ bool kuWindow::ParseInternalVar(const char* _name, kuTokenParser* src) {
 		return true;
 	}
 	if (kuStr::Icmp(_name, "play") == 0) {
-		common->Warning("play encountered during gui parse.. see Robert\n");
+		common->Warning("play encountered during gui parse..");
 		kuStr dropped;
 		ParseString(src, dropped);
 		return true;
