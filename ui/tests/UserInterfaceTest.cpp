@@ -83,6 +83,8 @@ TEST_F(UserInterfaceTest, LanguageFolderFirstThenThePlainFileThenTheFallback) {
 	EXPECT_TRUE(desktop->flags & WINFLAG_DESKTOP);
 	EXPECT_TRUE(Warned("Couldn't load gui: 'guis/Missing.gui'"));
 	EXPECT_EQ(uiManager->FindGui("", true), nullptr);
+	EXPECT_TRUE(uiManager->CheckGui("guis/hud.gui"));
+	EXPECT_FALSE(uiManager->CheckGui("guis/Missing.gui"));
 }
 
 TEST_F(UserInterfaceTest, SharedCopiesAndUniqueOnes) {
