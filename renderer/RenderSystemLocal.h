@@ -170,5 +170,7 @@ void R_TestVideo_f(const kuCmdArgs& args);
 void R_ReportSurfaceAreas_f(const kuCmdArgs& args);
 void R_ReloadSurface_f(const kuCmdArgs& args);
 void R_TouchGui_f(const kuCmdArgs& args);
+void R_ReloadGuis_f(const kuCmdArgs& args);
+void R_ListGuis_f(const kuCmdArgs& args);
 
 #endif

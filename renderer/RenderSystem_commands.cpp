@@ -1,5 +1,5 @@
 // Console commands for looking at one asset at a time and for measuring:
-// testImage, testVideo, reportSurfaceAreas, reloadSurface and touchGui.
+// testImage, testVideo, reportSurfaceAreas, reloadSurface, touchGui, reloadGuis and listGuis.
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,4 +132,18 @@ void R_TouchGui_f(const kuCmdArgs& args) {
 	common->Printf("touchGui %s\n", gui);
 	common->UpdateScreen(false, true);
 	uiManager->Touch(gui);
+}
+
+void R_ReloadGuis_f(const kuCmdArgs& args) {
+	if (kuStr::Icmp(args.Argv(1), "all") == 0) {
+		common->Printf("Reloading all gui files...\n");
+		uiManager->Reload(true);
+	} else {
+		common->Printf("Checking for changed gui files...\n");
+		uiManager->Reload(false);
+	}
+}
+
+void R_ListGuis_f(const kuCmdArgs& args) {
+	uiManager->ListGuis();
 }

@@ -29,6 +29,7 @@
 #include "renderer/world/RenderWorldLocal.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
+#include "ui/UserInterface.h"
 
 openGLConfig_t glConfig;
 unsigned short tr_gammaRamp[256];
@@ -747,6 +748,8 @@ void R_InitCommands() {
 	cmdSystem->AddCommand("screenshot", R_ScreenShot_f, CMD_RENDERER, "takes a screenshot");
 	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
 	cmdSystem->AddCommand("touchGui", R_TouchGui_f, CMD_RENDERER, "touches a gui");
+	cmdSystem->AddCommand("reloadGuis", R_ReloadGuis_f, CMD_RENDERER, "reloads guis");
+	cmdSystem->AddCommand("listGuis", R_ListGuis_f, CMD_RENDERER, "lists guis");
 	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
 	                      "displays the given image centered on screen");
 	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
@@ -762,8 +765,9 @@ void R_InitCommands() {
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo", "reportSurfaceAreas",
-	                         "reloadSurface", "listRenderEntityDefs", "listRenderLightDefs", "modulateLights"}) {
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage",
+	                         "testVideo", "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs",
+	                         "listRenderLightDefs", "modulateLights"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
@@ -973,7 +977,10 @@ void kuRenderSystemLocal::EndLevelLoad() {
 	globalImages->EndLevelLoad();
 }
 
-void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {}
+void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {
+	// images, GUIs and models, in that order; the GUIs read the map's token cache
+	uiManager->Preload(mapName);
+}
 
 void kuRenderSystemLocal::LoadLevelImages() {
 	globalImages->LoadLevelImages(false);

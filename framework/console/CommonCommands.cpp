@@ -11,7 +11,10 @@
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "sys/Sys.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -48,6 +51,23 @@ kuCVar com_skipIntroVideos("com_skipIntroVideos", "1", CVAR_BOOL, "skips intro v
 int ClampedCount(const char* text) {
 	const long long v = strtoll(text, nullptr, 10);
 	return v < 0 ? 0 : v > 0x7fffffff ? 0x7fffffff : (int)v;
+}
+
+void WritePrecache_f(const kuCmdArgs& args) {
+	if (args.Argc() != 2) {
+		common->Printf("USAGE: writePrecache <execFile>\n");
+		return;
+	}
+	kuStr path = args.Argv(1);
+	path.DefaultFileExtension(".cfg");
+	kuFile* f = fileSystem->OpenFileWrite(path.c_str(), "fs_savepath");
+	if (f == nullptr) {
+		common->Warning("couldn't open %s", path.c_str());
+		return;
+	}
+	declManager->WritePrecacheCommands(f);
+	uiManager->WritePrecacheCommands(f);
+	fileSystem->CloseFile(f);
 }
 
 void Error_f(const kuCmdArgs& args) {
@@ -99,6 +119,7 @@ void TestFormattingSizes_f(const kuCmdArgs& args) {
 	common->Printf(" sizeof( int64 ): %zu bytes\n", sizeof(int64_t));
 }
 
+kuCommandLink writePrecacheLink("writePrecache", WritePrecache_f, "writes precache commands");
 kuCommandLink errorLink("error", Error_f, "causes an error");
 kuCommandLink freezeLink("freeze", Freeze_f, "freezes the game for a number of seconds");
 kuCommandLink crashLink("crash", Crash_f, "causes a crash");

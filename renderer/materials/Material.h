@@ -16,6 +16,7 @@
 
 class kuImage;
 class kuLexer;
+class kuUserInterface;
 
 enum materialSort_t {
 	SORT_SUBVIEW = -3,
@@ -157,6 +158,9 @@ public:
 	// Tangents from each vertex's dominant triangle ("unsmoothedTangents").
 	bool UseUnsmoothedTangents() const { return unsmoothedTangents; }
 
+	// The GUI drawn on the material's surfaces; null for most materials.
+	kuUserInterface* GlobalGui() const { return gui; }
+	void SetGui(kuUserInterface* g) const { gui = g; }
 	int GetEntityGui() const { return entityGui; }
 	bool HasGui() const { return entityGui != 0 || hasGui; }
 	bool IsDrawn() const { return numStages > 0 || entityGui != 0 || hasGui; }
@@ -183,6 +187,7 @@ private:
 	float polygonOffset = 0;
 	int entityGui = 0;
 	bool hasGui = false;
+	mutable kuUserInterface* gui = nullptr;
 	bool fogLight = false;
 	bool blendLight = false;
 	bool ambientLight = false;
