@@ -95,7 +95,6 @@ TEST_F(GameFlowTest, LevelEndLeadsToTheIntermissionOrTheFinale) {
 
 	g->deathmatch = 1;
 	G_InitNew(2, 1, 8);
-	g->players[0].playerState = PST_LIVE;  // deathmatch spawning comes with the map objects
 	G_ExitLevel();
 	G_Ticker();
 	EXPECT_EQ(g->gameState, GS_INTERMISSION) << "in deathmatch the intermission shows";
