@@ -30,6 +30,7 @@
 #include "classic/tables.h"
 #include "classic/w_wad.h"
 #include "classic/wi_stuff.h"
+#include "framework/CommonDialog.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/UserCmdMgr.h"
 #include "framework/console/UsercmdGen.h"
@@ -429,6 +430,10 @@ void G_Ticker() {
 				D_QuitNetGame();
 				if (session) {
 					session->QuitMatch();
+				}
+				if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
+					dialog->AddDialog(GDM_CONNECTION_LOST_HOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0, false,
+					                  false, false);
 				}
 			}
 			g->consistency[i][slot] = g->players[i].mo ? int16_t(g->players[i].mo->x & 0xFFFF) : int16_t(g->rndIndex);

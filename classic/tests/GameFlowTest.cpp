@@ -125,6 +125,28 @@ TEST_F(GameFlowTest, LevelEndLeadsToTheIntermissionOrTheFinale) {
 	EXPECT_EQ(g->players[0].attackDown, 1) << "a held fire button does not fire on arrival";
 }
 
+TEST_F(GameFlowTest, AConsistencyFailureEndsTheNetworkGameWithTheLostHostDialog) {
+	G_InitNew(2, 1, 1);
+	kuTestDialogs dialogs;
+	g->netGame = 1;
+	for (const int tic : {64, 65}) {
+		SCOPED_TRACE(tic);
+		g->gameTic = tic;
+		const int slot = tic % BACKUPTICS;
+		g->consistency[0][slot] = 5;
+		g->netCmds[0][slot].consistency = 6;
+		testing::internal::CaptureStdout();
+		G_Ticker();
+		const std::string out = testing::internal::GetCapturedStdout();
+		const bool fails = tic > 64;  // the first tics have nothing to compare yet
+		EXPECT_EQ(out.find("consistency failure (6 should be 5)") != std::string::npos, fails) << out;
+		EXPECT_EQ(g->netGame, fails ? 0 : 1);
+		EXPECT_EQ(dialogs.Queue(), fails ? "GDM_CONNECTION_LOST_HOST" : "");
+		EXPECT_EQ(g->consistency[0][slot], int16_t(g->players[0].mo->x & 0xFFFF)) << "the next check's value";
+	}
+	g->netGame = 0;
+}
+
 TEST_F(GameFlowTest, SecondGameFinalesAndTheSecretExit) {
 	g->gameMode = GM_COMMERCIAL;
 	struct {
