@@ -519,10 +519,20 @@ void I_InitMusic() {
 	if (Music_initialized || !alcGetCurrentContext()) {
 		return;
 	}
-	// without the renderer's configuration there is nothing to render songs with: music stays off
-	const int result = Midisynth_Init(MUSIC_SAMPLE_RATE, 0x0008, 2, MUSIC_SAMPLE_RATE, "classicmusic/gravis.cfg");
+	// without the renderer's configuration or one of its patches songs would play with holes: music stays off
+	const char* const config = "classicmusic/gravis.cfg";
+	const int result = Midisynth_Init(MUSIC_SAMPLE_RATE, 0x0008, 2, MUSIC_SAMPLE_RATE, config);
+	if (result == -2) {
+		common->Warning("Classic music is off: %s is missing", config);
+		return;
+	}
 	if (result != 0) {
-		common->DPrintf("Classic music is off: its renderer did not start (%d)\n", result);
+		common->Warning("Classic music is off: %s could not be read (error %d)", config, result);
+		return;
+	}
+	if (const char* missing = Midisynth_MissingPatch()) {
+		common->Warning("Classic music is off: %s is missing", missing);
+		Midisynth_Shutdown();
 		return;
 	}
 	FreeSong();
