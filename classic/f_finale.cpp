@@ -8,6 +8,7 @@
 #include "classic/VorkLib.h"
 #include "classic/g_game.h"
 #include "classic/info.h"
+#include "classic/r_things.h"
 #include "classic/s_sound.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
@@ -351,6 +352,7 @@ void F_CastDrawer() {
 	const spritedef_t& def = g->spriteDefs[sprite];
 	const int frame = g->castState->frame & 0x7fff;
 	if (def.spriteFrames == nullptr || frame >= def.numFrames) {
+		R_MissingSpriteFrame(sprite, frame);
 		return;
 	}
 	const spriteframe_t& f = def.spriteFrames[frame];

@@ -599,6 +599,16 @@ void G_DoLoadLevel() {
 	VorkLib::SetCurrentMapName(G_MapTitle(g->gameEpisode, g->gameMap));
 	VorkLib::SetCurrentDifficulty(skillNames[g->gameSkill >= 0 && g->gameSkill < NUMSKILLS ? g->gameSkill : 0]);
 	P_SetupLevel(g->gameEpisode, g->gameMap, 0, g->gameSkill);
+	if (!g->netGame && !g->deathmatch) {
+		// without a body the level would reload for ever behind its wipe: a damaged map is refused instead
+		for (int i = 0; i < MAXPLAYERS; i++) {
+			if (g->playerInGame[i] && g->players[i].mo == nullptr) {
+				char name[9];
+				P_MapMarkerName(g->gameEpisode, g->gameMap, name);
+				I_Error("G_DoLoadLevel: map %s has no start for player %d", name, i + 1);
+			}
+		}
+	}
 	g->displayPlayer = g->consolePlayer;
 	g->levelStartTime = I_GetTime();
 	g->gameAction = ga_nothing;

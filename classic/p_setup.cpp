@@ -494,13 +494,6 @@ void P_SetupLevel(int episode, int map, int playerMask, int skill) {
 				G_DeathMatchSpawnPlayer(i);
 			}
 		}
-	} else if (!g->netGame) {
-		// without a body the level would never start: a damaged map is refused instead
-		for (int i = 0; i < MAXPLAYERS; i++) {
-			if (g->playerInGame[i] && g->players[i].mo == nullptr) {
-				I_Error("P_SetupLevel: %s has no start for player %d", name, i + 1);
-			}
-		}
 	}
 
 	g->itemRespawnHead = g->itemRespawnTail = 0;

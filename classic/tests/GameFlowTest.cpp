@@ -360,4 +360,25 @@ TEST(GameRun, QuittingAGameReturnsToTheTitleLoop) {
 	EXPECT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos) << harness.Prints();
 }
 
+// A damaged map without a start for the player would leave the game without a body, reloading behind its
+// wipe for ever: the game ends with an error that names the map and the start, and the engine shows it.
+TEST(GameRun, AMapWithoutAPlayerStartEndsTheGameWithAnErrorNamingIt) {
+	kuClassicHarness harness;
+	kuWadWriter wad = kuWadWriter::GameData();
+	wad.AddMap("E1M2", kuWadWriter::Rooms(1));  // replaces the map with starts: nothing in it
+	harness.WriteBaseFile("wads/VORK.WAD", wad.Bytes());
+	harness.SwitchTo(CLASSIC_GAME_1);
+	harness.Frames(3);
+	ASSERT_NE(VorkLib::GetGlobalData(0), nullptr);
+	kuTestDialogs dialogs;
+	VorkLib::SetPlayer(0);
+	G_DeferedInitNew(2, 1, 2);
+	VorkLib::SetPlayer(-1);
+	harness.Frames(3);
+	const std::string message = "G_DoLoadLevel: map E1M2 has no start for player 1";
+	EXPECT_NE(harness.Prints().find("VORK Classic error: " + message + "\n"), std::string::npos) << harness.Prints();
+	EXPECT_EQ(dialogs.Queue(), "GDM_DISCONNECTED \"VORK Classic error: " + message + "\"");
+	EXPECT_EQ(gameSwitch->GetCurrentGame(), MAIN_GAME);
+}
+
 }  // namespace

@@ -30,6 +30,7 @@
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -629,11 +630,20 @@ TEST_F(RenderTest, TheWeaponIsDrawnOverTheViewAndAsFuzzWhileTheInvisibilityLasts
 	// a weapon state naming a frame its sprite lacks, or a sprite with no pictures, is not drawn
 	player.powers[pw_invisibility] = 0;
 	Size(11, 0);
+	testCommon.warnings.clear();
 	for (statedef_t bad : {statedef_t{1, 5}, statedef_t{2, 0}, statedef_t{1, 0x8003}, statedef_t{99, 0}}) {
 		weapon = bad;
 		Render();
+		Render();
 		EXPECT_EQ(Histogram()[GUN], 0) << bad.sprite << " " << bad.frame;
 	}
+	// one warning for each frame without pictures, however often it is drawn
+	const std::vector<std::string> expected = {
+	    std::string("VORK Classic: sprite ") + sprnames[1] + " frame F is missing; drawn as nothing",
+	    std::string("VORK Classic: sprite ") + sprnames[2] + " frame A is missing; drawn as nothing",
+	    std::string("VORK Classic: sprite ") + sprnames[1] + " frame D is missing; drawn as nothing",
+	};
+	EXPECT_EQ(testCommon.warnings, expected);
 	player.psprites[0].state = nullptr;
 	// things with such frames are skipped as well
 	mobj_t* thing = Thing(128 * U, 160 * U);
