@@ -12,6 +12,7 @@
 #include "classic/s_sound.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
+#include "classic/wi_stuff.h"
 #include "classic/z_zone.h"
 #include "framework/Common.h"
 
@@ -73,10 +74,6 @@ bool LastMapOfMission() {
 int GlyphIndex(int c) {
 	c = toupper(c) - HU_FONTSTART;
 	return c >= 0 && c < HU_FONTSIZE - 1 ? c : -1;
-}
-
-void LocalCalculateAchievements() {
-	// The engine has no achievement manager yet; in network play the check is skipped anyway.
 }
 
 // A whole-screen picture at (0, 0), or nothing when the data set lacks it.
