@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -530,26 +531,33 @@ TEST(DemoDataSet, ItsDemosPlayFromTheTitleLoopToTheirEnd) {
 	Globals* block = VorkLib::GetGlobalData(0);
 	ASSERT_NE(block, nullptr);
 	ASSERT_EQ(block->gameMode == GM_COMMERCIAL, secondGame);
-	int demos = 0;
-	for (const char* name : {"demo1", "demo2", "demo3"}) {
-		demos += W_CheckNumForName(name) >= 0 ? 1 : 0;
+	// the title loop plays demo1 .. demo4 in the game mode of four episodes, demo1 .. demo3 in the others
+	std::set<std::string> present;
+	for (const char* name : {"demo1", "demo2", "demo3", "demo4"}) {
+		if ((block->gameMode == GM_RETAIL || strcmp(name, "demo4") != 0) && W_CheckNumForName(name) >= 0) {
+			present.insert(name);
+		}
 	}
-	ASSERT_GT(demos, 0) << "the data set holds no demos";
-	int ended = 0;
-	bool playing = false;
-	for (int f = 0; f < 60000 && ended < demos; f++) {
+	ASSERT_FALSE(present.empty()) << "the data set holds no demos";
+	std::set<std::string> ended;
+	std::string playing;
+	bool atMarker = false;  // the last tic read left the demo at its end marker
+	for (int f = 0; f < 200000 && ended != present; f++) {
 		harness.Frame();
 		if (block->demoPlayback) {
-			playing = true;
-		} else if (playing) {
-			playing = false;
-			ended++;
+			playing = block->defDemoName;
+			atMarker = block->demoCursor != nullptr &&
+			           (block->demoCursor >= block->demoEnd || *block->demoCursor == 0x80);
+		} else if (!playing.empty()) {
+			EXPECT_TRUE(atMarker) << playing << " stopped before its end";
+			ended.insert(playing);
+			playing.clear();
 		}
 		if (harness.Prints().find("VORK Classic error") != std::string::npos) {
 			break;
 		}
 	}
-	EXPECT_EQ(ended, demos);
+	EXPECT_EQ(ended, present) << "every demo played to its end";
 	EXPECT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos) << harness.Prints();
 	EXPECT_EQ(Warnings().find("refused"), std::string::npos) << Warnings();
 }

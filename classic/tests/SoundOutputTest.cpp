@@ -211,7 +211,7 @@ protected:
 	}
 	void WriteMusicSetup() {
 		harness.WriteBaseFile("classicmusic/instruments/SINE.PAT",
-		                      ReadFile("classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
+		                      ReadFile(KU_SOURCE_DIR "/classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
 		const std::string config = "bank 0\n0 sine\n";
 		harness.WriteBaseFile("classicmusic/gravis.cfg", std::vector<uint8_t>(config.begin(), config.end()));
 	}
@@ -453,15 +453,13 @@ protected:
 	}
 	// The configuration and patches the build put into the project's game folder, made the harness's.
 	bool ShipMusic() {
-		const std::vector<uint8_t> config = ReadFile("base/classicmusic/gravis.cfg");
+		const std::vector<uint8_t> config = ReadFile(KU_SOURCE_DIR "/base/classicmusic/gravis.cfg");
 		if (config.empty()) {
 			return false;
 		}
 		harness.WriteBaseFile("classicmusic/gravis.cfg", config);
 		const std::string instruments = harness.BaseFolder() + "/base/classicmusic/instruments";
-		char here[4096];
-		return getcwd(here, sizeof(here)) != nullptr &&
-		       symlink((std::string(here) + "/base/classicmusic/instruments").c_str(), instruments.c_str()) == 0;
+		return symlink(KU_SOURCE_DIR "/base/classicmusic/instruments", instruments.c_str()) == 0;
 	}
 	// Starts a new game of the first episode and records its music for about two seconds.
 	recording_t PlayANewGame(const std::string& wave) {
