@@ -52,8 +52,8 @@ void NetTimeout() {
 		session->QuitMatch();
 	}
 	if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
-		dialog->AddDialog(GDM_OPPONENT_CONNECTION_LOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0, false, false,
-		                  false);
+		dialog->AddDialog(GDM_OPPONENT_CONNECTION_LOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0, false,
+		                  false, false);
 	}
 }
 

@@ -204,11 +204,12 @@ void BuildFromClassicInput(ticcmd_t* cmd) {
 
 	if (g->sendPause) {
 		g->sendPause = 0;
-		cmd->buttons = BT_SPECIAL | BTS_PAUSE;
+		cmd->buttons = uint8_t(int(BT_SPECIAL) | int(BTS_PAUSE));
 	}
 	if (g->sendSave) {
 		g->sendSave = 0;
-		cmd->buttons = uint8_t(BT_SPECIAL | BTS_SAVEGAME | ((g->saveGameSlot << BTS_SAVESHIFT) & BTS_SAVEMASK));
+		cmd->buttons =
+		    uint8_t(int(BT_SPECIAL) | int(BTS_SAVEGAME) | ((g->saveGameSlot << BTS_SAVESHIFT) & BTS_SAVEMASK));
 	}
 }
 
@@ -432,8 +433,8 @@ void G_Ticker() {
 					session->QuitMatch();
 				}
 				if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
-					dialog->AddDialog(GDM_CONNECTION_LOST_HOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0, false,
-					                  false, false);
+					dialog->AddDialog(GDM_CONNECTION_LOST_HOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0,
+					                  false, false, false);
 				}
 			}
 			g->consistency[i][slot] = g->players[i].mo ? int16_t(g->players[i].mo->x & 0xFFFF) : int16_t(g->rndIndex);

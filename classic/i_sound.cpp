@@ -4,6 +4,8 @@
 #include <AL/alc.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "classic/Globals.h"
@@ -140,7 +142,15 @@ void FreeSong() {
 void LoadSong(const char* name) {
 	char lumpName[16];
 	snprintf(lumpName, sizeof(lumpName), "d_%s", name ? name : "");
-	const int lump = W_GetNumForName(lumpName);
+	// a data file that lacks a song plays on in silence, with one warning
+	const int lump = W_CheckNumForName(lumpName);
+	if (lump < 0) {
+		static std::set<std::string> warned;
+		if (warned.insert(lumpName).second) {
+			kuLib::Warning("VORK Classic: music %s is missing; it stays silent", lumpName);
+		}
+		return;
+	}
 	std::vector<byte> mus(W_LumpLength(lump));
 	W_ReadLump(lump, mus.data());
 	int32_t midiLength = 0;

@@ -98,8 +98,8 @@ void I_ReportError(const char* message) {
 	kuLib::Printf("VORK Classic error: %s%s", message, length && message[length - 1] == '\n' ? "" : "\n");
 	// the classic screen is gone: the player sees the message in a dialog over the main game
 	if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
-		const kuStrId accept("#str_swf_continue");
-		dialog->AddDynamicDialog(GDM_DISCONNECTED, nullptr, 0, &accept, 1, false, va("VORK Classic error: %s", message));
+		dialog->AddDynamicDialog(GDM_DISCONNECTED, nullptr, 0, nullptr, 0, false,
+		                         va("VORK Classic error: %s", message));
 	}
 	gameSwitch->SwitchToGame(MAIN_GAME);
 }

@@ -216,7 +216,7 @@ bool AnyNumberOutsideMaps(int map) {
 // --- loading
 
 void LoadData() {
-	char name[16];
+	char name[40];  // room for any numbers the formats could print
 	const int episode = g->interInput->episode;
 	if (!FirstGame() || episode == 3) {
 		snprintf(name, sizeof(name), "INTERPIC");

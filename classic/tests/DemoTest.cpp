@@ -438,7 +438,8 @@ TEST_F(DemoLumpTest, DeathmatchDemosHaveTheirBodiesFromTheFirstTicAndReplayTheSa
 		ASSERT_EQ(first.size(), size_t(40 * players)) << "the level plays every tic to the marker";
 		EXPECT_EQ(std::get<0>(first.back()), 40) << "the level was never reloaded";
 		for (int p = 0; p < players; p++) {
-			EXPECT_NE(std::get<1>(first[p]), std::get<1>(first[first.size() - players + p])) << "body " << p << " walked";
+			EXPECT_NE(std::get<1>(first[p]), std::get<1>(first[first.size() - players + p]))
+			    << "body " << p << " walked";
 		}
 		EXPECT_EQ(play(), first);
 	}
@@ -546,8 +547,8 @@ TEST(DemoDataSet, ItsDemosPlayFromTheTitleLoopToTheirEnd) {
 		harness.Frame();
 		if (block->demoPlayback) {
 			playing = block->defDemoName;
-			atMarker = block->demoCursor != nullptr &&
-			           (block->demoCursor >= block->demoEnd || *block->demoCursor == 0x80);
+			atMarker =
+			    block->demoCursor != nullptr && (block->demoCursor >= block->demoEnd || *block->demoCursor == 0x80);
 		} else if (!playing.empty()) {
 			EXPECT_TRUE(atMarker) << playing << " stopped before its end";
 			ended.insert(playing);

@@ -210,8 +210,8 @@ TEST_F(GameFlowTest, PauseAndSaveSpecials) {
 	G_InitNew(2, 1, 1);
 	g->playerInGame[1] = 1;
 	g->players[1].playerState = PST_LIVE;
-	g->netCmds[0][0].buttons = BT_SPECIAL | BTS_PAUSE;
-	g->netCmds[1][0].buttons = BT_SPECIAL | BTS_PAUSE;
+	g->netCmds[0][0].buttons = uint8_t(int(BT_SPECIAL) | int(BTS_PAUSE));
+	g->netCmds[1][0].buttons = uint8_t(int(BT_SPECIAL) | int(BTS_PAUSE));
 	G_Ticker();
 	EXPECT_EQ(g->paused, 0) << "two pauses in one tic cancel";
 	g->netCmds[1][0].buttons = 0;
@@ -219,7 +219,7 @@ TEST_F(GameFlowTest, PauseAndSaveSpecials) {
 	G_Ticker();
 	EXPECT_EQ(g->paused, 1);
 
-	g->netCmds[0][1].buttons = BT_SPECIAL | BTS_SAVEGAME | (3 << BTS_SAVESHIFT);
+	g->netCmds[0][1].buttons = uint8_t(int(BT_SPECIAL) | int(BTS_SAVEGAME) | (3 << BTS_SAVESHIFT));
 	g->gameTic = 1;
 	g->gameState = GS_INTERMISSION;
 	G_Ticker();

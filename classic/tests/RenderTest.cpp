@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classic/Globals.h"
@@ -631,11 +632,12 @@ TEST_F(RenderTest, TheWeaponIsDrawnOverTheViewAndAsFuzzWhileTheInvisibilityLasts
 	player.powers[pw_invisibility] = 0;
 	Size(11, 0);
 	testCommon.warnings.clear();
-	for (statedef_t bad : {statedef_t{1, 5}, statedef_t{2, 0}, statedef_t{1, 0x8003}, statedef_t{99, 0}}) {
-		weapon = bad;
+	for (const auto& [sprite, frame] : std::vector<std::pair<int, int>>{{1, 5}, {2, 0}, {1, 0x8003}, {99, 0}}) {
+		weapon.sprite = sprite;
+		weapon.frame = frame;
 		Render();
 		Render();
-		EXPECT_EQ(Histogram()[GUN], 0) << bad.sprite << " " << bad.frame;
+		EXPECT_EQ(Histogram()[GUN], 0) << sprite << " " << frame;
 	}
 	// one warning for each frame without pictures, however often it is drawn
 	const std::vector<std::string> expected = {
@@ -647,11 +649,11 @@ TEST_F(RenderTest, TheWeaponIsDrawnOverTheViewAndAsFuzzWhileTheInvisibilityLasts
 	player.psprites[0].state = nullptr;
 	// things with such frames are skipped as well
 	mobj_t* thing = Thing(128 * U, 160 * U);
-	for (statedef_t bad : {statedef_t{0, 1}, statedef_t{2, 0}, statedef_t{-1, 0}, statedef_t{7, 0}}) {
-		thing->sprite = bad.sprite;
-		thing->frame = bad.frame;
+	for (const auto& [sprite, frame] : std::vector<std::pair<int, int>>{{0, 1}, {2, 0}, {-1, 0}, {7, 0}}) {
+		thing->sprite = sprite;
+		thing->frame = frame;
 		Render();
-		EXPECT_EQ(Histogram()[BLOB], 0) << bad.sprite << " " << bad.frame;
+		EXPECT_EQ(Histogram()[BLOB], 0) << sprite << " " << frame;
 	}
 }
 

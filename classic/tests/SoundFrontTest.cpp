@@ -16,8 +16,8 @@
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
-#include "tests/support/TestCommon.h"
 #include "framework/console/CVarSystem.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // reaching their buffers in either start-up order, and songs rendered whole and looping.
 
 #include <AL/al.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -210,8 +210,9 @@ protected:
 		PLAYERCOUNT = 1;
 	}
 	void WriteMusicSetup() {
-		harness.WriteBaseFile("classicmusic/instruments/SINE.PAT",
-		                      ReadFile(KU_SOURCE_DIR "/classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
+		harness.WriteBaseFile(
+		    "classicmusic/instruments/SINE.PAT",
+		    ReadFile(KU_SOURCE_DIR "/classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
 		const std::string config = "bank 0\n0 sine\n";
 		harness.WriteBaseFile("classicmusic/gravis.cfg", std::vector<uint8_t>(config.begin(), config.end()));
 	}
@@ -375,6 +376,21 @@ TEST_F(ClassicOutputTest, SongsRenderWholeAndLoopOnTheMusicSource) {
 	EXPECT_NEAR(Frequency(std::vector<float>(r.samples.begin(), r.samples.begin() + songFrames), r.rate), 440.0, 9.0);
 	EXPECT_GT(Loudness(r.samples, songFrames + songFrames / 10, 2 * songFrames - songFrames / 2), 0.01)
 	    << "the song plays again after its end";
+}
+
+TEST_F(ClassicOutputTest, ASongTheDataFilesLackStaysSilentWithOneWarning) {
+	WriteMusicSetup();
+	ASSERT_TRUE(harness.OpenSound(Wave("nosong")));
+	ASSERT_TRUE(I_SoundOutputState().musicInitialized);
+	testCommon.warnings.clear();
+	I_PlaySong("e4m9", 1);
+	I_PlaySong("e4m9", 1);
+	EXPECT_TRUE(I_SoundOutputState().musicReady);
+	EXPECT_EQ(I_SoundOutputState().musicBuffer, nullptr);
+	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"VORK Classic: music d_e4m9 is missing; it stays silent"});
+	I_SubmitSound();
+	I_PlaySong("e1m1", 1);
+	EXPECT_NE(I_SoundOutputState().musicBuffer, nullptr) << "the songs that are there still play";
 }
 
 TEST_F(ClassicOutputTest, SongsStoredAsMidiAndScoresLongerThanTheBuffer) {

@@ -24,7 +24,7 @@ public:
 	std::vector<std::string> errors;
 	std::vector<std::string> fatalErrors;
 	bool refreshOnPrint = false;
-	bool echo = false;  // also write prints to stdout
+	bool echo = false;                  // also write prints to stdout
 	kuCommonDialog* dialogs = nullptr;  // the dialog manager a test hands the code under test
 
 	void Clear();
