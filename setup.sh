@@ -37,6 +37,8 @@ packages=(
   glbsp
   # tools/make_base_data.py: the free fonts the game's fonts and start-up pictures are rendered from
   fonts-dejavu-core
+  # tools/make_classic_music.py: the free GF1 instrument patches the classic games' music plays with
+  freepats
 )
 
 missing=()

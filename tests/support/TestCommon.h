@@ -24,7 +24,8 @@ public:
 	std::vector<std::string> errors;
 	std::vector<std::string> fatalErrors;
 	bool refreshOnPrint = false;
-	bool echo = false;  // also write prints to stdout
+	bool echo = false;                  // also write prints to stdout
+	kuCommonDialog* dialogs = nullptr;  // the dialog manager a test hands the code under test
 
 	void Clear();
 
@@ -32,6 +33,7 @@ public:
 	void Shutdown() override {}
 	[[noreturn]] void Quit() override;
 	bool IsInitialized() const override { return true; }
+	kuCommonDialog* Dialog() override { return dialogs; }
 	void Frame() override { kuLib::frameNumber++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
