@@ -172,7 +172,8 @@ kuCVar r_lightAllBackFaces("r_lightAllBackFaces", "0", CVAR_BOOL | CVAR_RENDERER
                            "light all the back faces, even when they would be shadowed");
 
 // Skipping and isolating work
-kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials");
+kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials",
+                          kuCmdSystem::ArgCompletion_Decl<DECL_MATERIAL>);
 kuCVar r_singleArea("r_singleArea", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
                     "only draw the portal area the view is actually in");
 kuCVar r_singleSurface("r_singleSurface", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
@@ -747,8 +748,9 @@ void R_InitCommands() {
 	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
 	cmdSystem->AddCommand("touchGui", R_TouchGui_f, CMD_RENDERER, "touches a gui");
 	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
-	                      "displays the given image centered on screen");
-	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
+	                      "displays the given image centered on screen", kuCmdSystem::ArgCompletion_ImageName);
+	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic",
+	                      kuCmdSystem::ArgCompletion_VideoName);
 	cmdSystem->AddCommand("reportSurfaceAreas", R_ReportSurfaceAreas_f, CMD_RENDERER,
 	                      "lists all used materials sorted by surface area");
 	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
@@ -967,6 +969,11 @@ void kuRenderSystemLocal::EndLevelLoad() {
 }
 
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {}
+
+void kuRenderSystemLocal::PrintMemInfo(MemInfo_t* mi) {
+	// the render models add theirs once the model manager exists
+	globalImages->PrintMemInfo(mi);
+}
 
 void kuRenderSystemLocal::LoadLevelImages() {
 	globalImages->LoadLevelImages(false);

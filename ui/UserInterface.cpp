@@ -11,6 +11,7 @@ public:
 	void BeginLevelLoad() override {}
 	void EndLevelLoad(const char* mapName) override {}
 	void Touch(const char* name) override {}
+	void WritePrecacheCommands(kuFile* f) override {}
 };
 
 kuUserInterfaceManagerLocal uiManagerLocal;

@@ -4,6 +4,8 @@
 // The GUI manager as the engine core drives it, reached through `uiManager`.
 // Least form: no GUIs are loaded yet. Main thread.
 
+class kuFile;
+
 class kuUserInterfaceManager {
 public:
 	virtual ~kuUserInterfaceManager() {}
@@ -16,6 +18,8 @@ public:
 	virtual void EndLevelLoad(const char* mapName) = 0;
 	// Loads the GUI of that name, or marks it used by the level when loaded already.
 	virtual void Touch(const char* name) = 0;
+	// Writes a precache line for every loaded GUI into the open file.
+	virtual void WritePrecacheCommands(kuFile* f) = 0;
 };
 
 extern kuUserInterfaceManager* uiManager;

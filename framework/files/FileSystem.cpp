@@ -289,7 +289,7 @@ void kuFileSystemLocal::Startup() {
 		SetupGameDirectories(game);
 	}
 
-	cmdSystem->AddCommand("dir", Dir_f, CMD_SYSTEM, "lists a folder");
+	cmdSystem->AddCommand("dir", Dir_f, CMD_SYSTEM, "lists a folder", kuCmdSystem::ArgCompletion_FileName);
 	cmdSystem->AddCommand("dirtree", DirTree_f, CMD_SYSTEM, "lists a folder with subfolders");
 	cmdSystem->AddCommand("path", Path_f, CMD_SYSTEM, "lists search paths");
 	cmdSystem->AddCommand("touchFile", TouchFile_f, CMD_SYSTEM, "touches a file");
