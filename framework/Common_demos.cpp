@@ -427,10 +427,12 @@ kuCommandLink recordDemoLink("recordDemo", RecordDemo_f, "records a demo");
 kuCommandLink stopRecordingLink("stopRecording", StopRecording_f, "stops demo recording");
 kuCommandLink playDemoLink("playDemo", PlayDemo_f, "plays back a demo", kuCmdSystem::ArgCompletion_DemoName);
 kuCommandLink timeDemoLink("timeDemo", TimeDemo_f, "times a demo", kuCmdSystem::ArgCompletion_DemoName);
-kuCommandLink timeDemoQuitLink("timeDemoQuit", TimeDemoQuit_f, "times a demo and quits", kuCmdSystem::ArgCompletion_DemoName);
+kuCommandLink timeDemoQuitLink("timeDemoQuit", TimeDemoQuit_f, "times a demo and quits",
+                               kuCmdSystem::ArgCompletion_DemoName);
 kuCommandLink demoShotLink("demoShot", DemoShot_f, "writes a screenshot as a demo");
 kuCommandLink aviDemoLink("aviDemo", AviDemo_f, "writes AVIs for a demo", kuCmdSystem::ArgCompletion_DemoName);
 kuCommandLink aviGameLink("aviGame", AviGame_f, "writes AVIs for the current game");
-kuCommandLink compressDemoLink("compressDemo", CompressDemo_f, "compresses a demo file", kuCmdSystem::ArgCompletion_DemoName);
+kuCommandLink compressDemoLink("compressDemo", CompressDemo_f, "compresses a demo file",
+                               kuCmdSystem::ArgCompletion_DemoName);
 
 }  // namespace

@@ -81,7 +81,7 @@ private:
 	int textLength = 0;
 	char textBuffer[MAX_CMD_BUFFER];
 	kuList<kuCmdArgs> pendingArgs{16};  // lines queued with BufferCommandArgs, in buffer order
-	kuStr completionKey;                 // arguments 0 and 1 that completionList was made for
+	kuStr completionKey;                // arguments 0 and 1 that completionList was made for
 	kuList<kuStr> completionList{16};
 	kuCmdArgs postReloadArgs;
 };
@@ -282,8 +282,7 @@ void kuCmdSystem::ArgCompletion_FileName(const kuCmdArgs& args, void (*callback)
 }
 
 void kuCmdSystem::ArgCompletion_MapName(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	cmdSystem->ArgCompletion_FolderExtension(args, callback, "maps/", true, ".map", ".json", ".gltf", ".glb",
-	                                         nullptr);
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "maps/", true, ".map", ".json", ".gltf", ".glb", nullptr);
 }
 
 void kuCmdSystem::ArgCompletion_DemoName(const kuCmdArgs& args, void (*callback)(const char* s)) {
