@@ -283,6 +283,7 @@ void kuCommonLocal::ExecuteMapChange() {
 		Warning("Session state is not LOADING in ExecuteMapChange");
 		return;
 	}
+	commonDialog.ClearDialogs(true);
 	const int loadingID = session->GetLoadingID();
 	kuLobbyBase* lobby = session->GetActingGameStateLobbyBase();
 	if (kuNever(lobby == nullptr)) {
@@ -356,6 +357,7 @@ void kuCommonLocal::ExecuteMapChange() {
 		preloadName += ".preload";
 		kuPreloadManifest manifest;
 		manifest.LoadManifest(preloadName.c_str());
+		renderSystem->Preload(manifest, loadedMapName.c_str());
 		soundSystem->Preload(manifest);
 		if (game != nullptr) {
 			game->Preload(manifest);
@@ -485,6 +487,7 @@ void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 
 	if (cvarSystem->GetCVarInteger("g_demoMode") != 0) {
 		const kuMaterial* background = declManager->FindMaterial("guis/assets/loadscreens/default");
+		renderSystem->LoadLevelImages();
 		loadGUI->Activate(true);
 		if (kuSWFSpriteInstance* bg = root.GetSprite("bgImage")) {
 			bg->SetMaterial(background, -1, -1);
@@ -497,6 +500,12 @@ void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 	stripped.StripFileExtension();
 	stripped.StripPath();
 	const kuMaterial* background = declManager->FindMaterial(va("guis/assets/loadscreens/%s", stripped.c_str()));
+	renderSystem->LoadLevelImages();
+	// a missing picture leaves the small default image: the generic screen looks better
+	if (background != nullptr && background->GetImageWidth() > 0 && background->GetImageWidth() < 32) {
+		background = declManager->FindMaterial("guis/assets/loadscreens/default");
+		renderSystem->LoadLevelImages();
+	}
 
 	remainingTips.clear();
 	for (int i = 0; i < NUM_LOAD_TIPS; i++) {

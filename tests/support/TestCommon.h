@@ -24,7 +24,8 @@ public:
 	std::vector<std::string> errors;
 	std::vector<std::string> fatalErrors;
 	bool refreshOnPrint = false;
-	bool echo = false;  // also write prints to stdout
+	bool echo = false;                 // also write prints to stdout
+	kuCommonDialog* dialog = nullptr;  // the dialog queue Dialog() hands out, none by default
 
 	void Clear();
 
@@ -33,6 +34,7 @@ public:
 	[[noreturn]] void Quit() override;
 	bool IsInitialized() const override { return true; }
 	void Frame() override { kuLib::frameNumber++; }
+	kuCommonDialog* Dialog() override { return dialog; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
