@@ -26,6 +26,7 @@ public:
 	bool refreshOnPrint = false;
 	bool echo = false;                 // also write prints to stdout
 	kuCommonDialog* dialog = nullptr;  // the dialog queue Dialog() hands out, none by default
+	int screenUpdates = 0;             // UpdateScreen calls
 
 	void Clear();
 
@@ -35,6 +36,7 @@ public:
 	bool IsInitialized() const override { return true; }
 	void Frame() override { kuLib::frameNumber++; }
 	kuCommonDialog* Dialog() override { return dialog; }
+	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
