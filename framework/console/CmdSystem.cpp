@@ -262,7 +262,7 @@ void kuCmdSystemLocal::ArgCompletion_FolderExtension(const kuCmdArgs& args, void
 }
 
 void kuCmdSystemLocal::ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) {
-	if (declManager == nullptr) {
+	if (declManager == nullptr || !declManager->IsRegistered(type)) {
 		return;
 	}
 	const int num = declManager->GetNumDecls((declType_t)type);
