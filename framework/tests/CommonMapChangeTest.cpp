@@ -76,6 +76,19 @@ TEST_F(MapChangeTest, MapChangeClearsTheDialogsAndLoadsTheLoadingScreensImages) 
 	commonLocal.commonDialog.Shutdown();
 }
 
+// "disconnect" leaves the match; "testmap" runs it first, then loads the map.
+TEST_F(MapChangeTest, DisconnectQuitsTheMatchAndTestmapRunsIt) {
+	WriteMap("game/testbox");
+	cmdSystem->ExecuteCommandText("map game/testbox");
+	ASSERT_EQ(session->GetState(), SESSION_LOADING);
+	cmdSystem->ExecuteCommandText("disconnect");
+	EXPECT_EQ(session->GetState(), SESSION_IDLE);
+	out.clear();
+	cmdSystem->ExecuteCommandText("testmap game/testbox.map");
+	EXPECT_EQ(Printed().find("Unknown command 'disconnect'"), std::string::npos) << out;
+	EXPECT_EQ(session->GetState(), SESSION_LOADING);
+}
+
 TEST_F(MapChangeTest, MapCommandsFillTheMatch) {
 	commonLocal.InitializeMPMapsModes();
 	const struct {
