@@ -1,9 +1,9 @@
 // The engine core's print and error paths, on the engine's own core object.
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
