@@ -239,6 +239,19 @@ TEST_F(EngineProcessTest, ListingsShowCommandsAndVariablesOfEveryLinkedFolder) {
 	}
 }
 
+// The program answers its diagnostic and build commands; none of them is unknown any more. ("printMemInfo" is tried
+// in its own test: it appends to a report in the installation's folder.)
+TEST_F(EngineProcessTest, DiagnosticAndBuildCommandsAnswer) {
+	const EngineRun run = Engine({"+startBuild", "+finishBuild", "+writePrecache", "+writePrecache", "precached",
+	                              "+disconnect", "+outputHistogram", "+clearHistogram", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	for (const char* line : {"USAGE: writePrecache <execFile>\n", "memory file writes by size:\n"}) {
+		EXPECT_NE(run.out.find(line), std::string::npos) << line << " in:\n" << run.out;
+	}
+	EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
+	EXPECT_TRUE(std::ifstream(SaveBase() + "/precached.cfg").good()) << "written under the save path";
+}
+
 // Lines typed during a recorded run come back, with nothing typed, when the journal is replayed.
 TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	const std::string typed = dir + "/typed.txt";
