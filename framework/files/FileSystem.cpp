@@ -786,7 +786,7 @@ int kuFileSystemLocal::ReadJournaledFile(kuFile* data, const char* relativePath,
 	common->DPrintf("Loading %s from journal file.\n", relativePath);
 	int len = 0;
 	if (data->ReadInt(len) != (int)sizeof(len) || len < 0) {
-		// the end of the recording, or a file that was missing when it was made
+		// a file that was missing when the journal was made
 		loadStack--;
 		return -1;
 	}
@@ -816,7 +816,9 @@ int kuFileSystemLocal::ReadFile(const char* relativePath, void** buffer, int64_t
 	}
 	const bool config = buffer != nullptr && IsConfigFileName(relativePath);
 	if (config) {
-		if (kuFile* data = JournalDataFile(2)) {
+		// A journal that holds no more configuration files (one made without them) leaves the rest to the disk.
+		kuFile* data = JournalDataFile(2);
+		if (data != nullptr && data->Tell() < data->Length()) {
 			return ReadJournaledFile(data, relativePath, buffer);
 		}
 	}
