@@ -252,6 +252,14 @@ TEST_F(EngineProcessTest, DiagnosticAndBuildCommandsAnswer) {
 	EXPECT_TRUE(std::ifstream(SaveBase() + "/precached.cfg").good()) << "written under the save path";
 }
 
+// The frame lets the mouse go while the console is open and takes it back once it is closed.
+TEST_F(EngineProcessTest, TheFrameReleasesTheMouseWhileTheConsoleIsOpen) {
+	const EngineRun run = Host({"mouse", "6", "+set", "com_smp", "0"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string expected = "console 1 released 1\nconsole 0 released 0\n";
+	EXPECT_NE(run.out.find(expected + expected + expected), std::string::npos) << run.out;
+}
+
 // Lines typed during a recorded run come back, with nothing typed, when the journal is replayed.
 TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	const std::string typed = dir + "/typed.txt";

@@ -549,6 +549,10 @@ bool kuPosix::IsMouseGrabbed() {
 	return mouseGrabbed;
 }
 
+bool kuPosix::MouseReleaseRequested() {
+	return mouseReleased;
+}
+
 void kuPosix::HandleEvent(const SDL_Event& ev) {
 	switch (ev.type) {
 		case SDL_QUIT:
