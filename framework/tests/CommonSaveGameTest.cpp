@@ -76,6 +76,10 @@ TEST_F(SaveGameTest, SaveThenLoadRestoresTheGameFromTheSaveFolder) {
 	commonLocal.consoleUsed = true;
 	cmdSystem->ExecuteCommandText("saveGame");
 	EXPECT_NE(Printed().find("Saved: quick\n"), std::string::npos);
+	// the save indicator came up, and the finished save takes it down once it has been seen long enough
+	ASSERT_EQ(commonLocal.commonDialog.NumQueued(), 1);
+	EXPECT_EQ(commonLocal.commonDialog.Queued(0).msg, GDM_SAVING);
+	EXPECT_TRUE(commonLocal.commonDialog.Queued(0).waitClear);
 	for (const char* file : {"gamedata.save", "gamedata.strings", "game.details"}) {
 		EXPECT_GT(fileSystem->ReadFile(va("savegame/quick/%s", file), nullptr), 0) << file;
 		EXPECT_LT(fileSystem->ReadFile(va("savegame/quick/%s.temp", file), nullptr), 0) << "moved into place";
