@@ -168,6 +168,7 @@ public:
 	bool EnterGameLobby(const kuMatchParameters& parms);
 	void ProcessGameReturn(const gameReturn_t& ret);
 	void CloseLogFile();
+	void LogFatalText(const char* text);
 
 	// The user-command rings the games read; the game switch owns them.
 	kuUserCmdMgr& UserCmdMgr();

@@ -174,7 +174,8 @@ kuCVar r_lightAllBackFaces("r_lightAllBackFaces", "0", CVAR_BOOL | CVAR_RENDERER
                            "light all the back faces, even when they would be shadowed");
 
 // Skipping and isolating work
-kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials");
+kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials",
+                          kuCmdSystem::ArgCompletion_Decl<DECL_MATERIAL>);
 kuCVar r_singleArea("r_singleArea", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
                     "only draw the portal area the view is actually in");
 kuCVar r_singleSurface("r_singleSurface", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
@@ -751,8 +752,9 @@ void R_InitCommands() {
 	cmdSystem->AddCommand("reloadGuis", R_ReloadGuis_f, CMD_RENDERER, "reloads guis");
 	cmdSystem->AddCommand("listGuis", R_ListGuis_f, CMD_RENDERER, "lists guis");
 	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
-	                      "displays the given image centered on screen");
-	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
+	                      "displays the given image centered on screen", kuCmdSystem::ArgCompletion_ImageName);
+	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic",
+	                      kuCmdSystem::ArgCompletion_VideoName);
 	cmdSystem->AddCommand("reportSurfaceAreas", R_ReportSurfaceAreas_f, CMD_RENDERER,
 	                      "lists all used materials sorted by surface area");
 	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
@@ -980,6 +982,11 @@ void kuRenderSystemLocal::EndLevelLoad() {
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {
 	// images, GUIs and models, in that order; the GUIs read the map's token cache
 	uiManager->Preload(mapName);
+}
+
+void kuRenderSystemLocal::PrintMemInfo(MemInfo_t* mi) {
+	// the render models add theirs once the model manager exists
+	globalImages->PrintMemInfo(mi);
 }
 
 void kuRenderSystemLocal::LoadLevelImages() {

@@ -309,7 +309,7 @@ protected:
 		CommonDialogTest::SetUp();
 		// the save indicator that testShowDialogBug shows goes at once
 		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 0);
-		core.dialogs = &d;
+		core.dialog = &d;
 		saved = common;
 		common = &core;
 	}

@@ -134,6 +134,8 @@ private:
 	unsigned int texnum = TEXTURE_NOT_LOADED;
 };
 
+struct MemInfo_t;
+
 class kuImageManager {
 public:
 	kuImageManager() = default;
@@ -172,6 +174,13 @@ public:
 	void EndLevelLoad();
 	// Loads every image of this level that has no storage yet; the number loaded.
 	int LoadLevelImages(bool pacifier);
+
+	// Bracket the building of compiled images; nothing is compiled ahead yet, so they do nothing.
+	void StartBuild() {}
+	void FinishBuild(bool removeDuplicates) {}
+	// Writes "<base name>_images.txt" under the save path, largest image first, and stores the byte
+	// total in the record; nothing when the file cannot be opened.
+	void PrintMemInfo(MemInfo_t* mi);
 
 	int NumImages() const { return images.Num(); }
 	kuImage* ImageByIndex(int index) const { return images[index]; }

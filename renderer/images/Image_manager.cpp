@@ -3,6 +3,7 @@
 
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "renderer/images/Image.h"
 #include "sys/Sys.h"
 
@@ -191,4 +192,45 @@ void kuImageManager::EndLevelLoad() {
 	const int loaded = LoadLevelImages(true);
 	common->Printf("%5i images loaded in %5.1f seconds\n", loaded, (Sys_Milliseconds() - start) * 0.001);
 	common->Printf("----------------------------------------\n");
+}
+
+/*
+===============================================================================
+    Memory report
+===============================================================================
+*/
+
+void kuImageManager::PrintMemInfo(MemInfo_t* mi) {
+	kuFile* f = fileSystem->OpenFileWrite(va("%s_images.txt", mi->filebase.c_str()), "fs_savepath");
+	if (f == nullptr) {
+		return;
+	}
+	const int num = images.Num();
+	kuList<int> order;
+	for (int i = 0; i < num; i++) {
+		order.Append(i);
+	}
+	auto size = [this](int i) { return images[i] != nullptr ? images[i]->StorageSize() : 0; };
+	for (int i = 0; i < num; i++) {
+		for (int j = i + 1; j < num; j++) {
+			if (size(order[j]) > size(order[i])) {
+				const int t = order[i];
+				order[i] = order[j];
+				order[j] = t;
+			}
+		}
+	}
+	int total = 0;
+	for (int i = 0; i < num; i++) {
+		const kuImage* image = images[order[i]];
+		if (image == nullptr) {
+			continue;
+		}
+		const int bytes = image->StorageSize();
+		f->Printf("%s %3i %s\n", kuStr::FormatNumber(bytes).c_str(), image->referenceCount, image->GetName());
+		total += bytes;
+	}
+	mi->imageAssetsTotal = total;
+	f->Printf("\nTotal image bytes allocated: %s\n", kuStr::FormatNumber(total).c_str());
+	fileSystem->CloseFile(f);
 }

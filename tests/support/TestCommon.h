@@ -24,8 +24,9 @@ public:
 	std::vector<std::string> errors;
 	std::vector<std::string> fatalErrors;
 	bool refreshOnPrint = false;
-	bool echo = false;                  // also write prints to stdout
-	kuCommonDialog* dialogs = nullptr;  // the dialog manager a test hands the code under test
+	bool echo = false;                 // also write prints to stdout
+	kuCommonDialog* dialog = nullptr;  // the dialog queue Dialog() hands out, none by default
+	int screenUpdates = 0;             // UpdateScreen calls
 
 	void Clear();
 
@@ -33,8 +34,9 @@ public:
 	void Shutdown() override {}
 	[[noreturn]] void Quit() override;
 	bool IsInitialized() const override { return true; }
-	kuCommonDialog* Dialog() override { return dialogs; }
 	void Frame() override { kuLib::frameNumber++; }
+	kuCommonDialog* Dialog() override { return dialog; }
+	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);

@@ -261,11 +261,11 @@ void kuTestInstance::Select() const {
 
 kuTestDialogs::kuTestDialogs() {
 	dialogs.Init();
-	testCommon.dialogs = &dialogs;
+	testCommon.dialog = &dialogs;
 }
 
 kuTestDialogs::~kuTestDialogs() {
-	testCommon.dialogs = nullptr;
+	testCommon.dialog = nullptr;
 	dialogs.Shutdown();
 	dialogs.ClearDialogs(true);
 }
