@@ -106,7 +106,8 @@ public:
 	kuSWFTextInstance* GetText(int index) const { return Get(index).ToText(); }
 	// Up to six names; each but the last must name an object.
 	kuSWFScriptVar GetNestedVar(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
-	                            const char* arg4 = nullptr, const char* arg5 = nullptr, const char* arg6 = nullptr) const;
+	                            const char* arg4 = nullptr, const char* arg5 = nullptr,
+	                            const char* arg6 = nullptr) const;
 	kuSWFScriptObject* GetNestedObj(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                const char* arg4 = nullptr, const char* arg5 = nullptr,
 	                                const char* arg6 = nullptr) const {

@@ -163,8 +163,8 @@ kuSWFScriptVar kuSWFScriptObject::Get(int index) const {
 	return kuSWFScriptVar();
 }
 
-kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg2, const char* arg3,
-                                               const char* arg4, const char* arg5, const char* arg6) const {
+kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
+                                               const char* arg5, const char* arg6) const {
 	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
 	if (names[0] == nullptr) {
 		return kuSWFScriptVar();

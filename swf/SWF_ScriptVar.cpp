@@ -260,8 +260,8 @@ kuSWFScriptVar kuSWFScriptVar::GetNestedVar(const char* arg1, const char* arg2, 
 	return value.object->GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6);
 }
 
-kuSWFScriptObject* kuSWFScriptVar::GetNestedObj(const char* arg1, const char* arg2, const char* arg3,
-                                                const char* arg4, const char* arg5, const char* arg6) const {
+kuSWFScriptObject* kuSWFScriptVar::GetNestedObj(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
+                                                const char* arg5, const char* arg6) const {
 	return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).GetObject();
 }
 
@@ -270,8 +270,8 @@ kuSWFSpriteInstance* kuSWFScriptVar::GetNestedSprite(const char* arg1, const cha
 	return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToSprite();
 }
 
-kuSWFTextInstance* kuSWFScriptVar::GetNestedText(const char* arg1, const char* arg2, const char* arg3,
-                                                 const char* arg4, const char* arg5, const char* arg6) const {
+kuSWFTextInstance* kuSWFScriptVar::GetNestedText(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
+                                                 const char* arg5, const char* arg6) const {
 	return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToText();
 }
 

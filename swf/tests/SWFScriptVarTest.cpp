@@ -243,8 +243,8 @@ TEST_F(ScriptValues, EqualitiesOnEveryPairOfKinds) {
 	     "string id and float: texts on the left, the float converts the id to 0"},
 	    {StrIdVar(oneId), StrIdVar(oneId), true, true, true, "the same string id"},
 	    {kuSWFScriptVar(0.0f), kuSWFScriptVar(-0.0f), true, true, true, "0 and -0"},
-	    {kuSWFScriptVar(std::numeric_limits<float>::quiet_NaN()), kuSWFScriptVar(std::numeric_limits<float>::quiet_NaN()),
-	     false, false, false, "NaN and NaN"},
+	    {kuSWFScriptVar(std::numeric_limits<float>::quiet_NaN()),
+	     kuSWFScriptVar(std::numeric_limits<float>::quiet_NaN()), false, false, false, "NaN and NaN"},
 	    {kuSWFScriptVar(true), kuSWFScriptVar(2), false, true, false, "true and 2: 2 is true, true is not 2"},
 	};
 	for (const row_t& r : rows) {
