@@ -8,12 +8,10 @@
 // sprite or text. LoadSWF reads a container into the dictionary, timelines
 // and image atlas (SWF_Load.cpp, SWF_Image.cpp); nothing plays them yet.
 
-#include <map>
-#include <string>
-
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "swf/SWFDictionary.h"
+#include "swf/SWFScriptObject.h"
 #include "swf/SWFScriptVar.h"
 
 class kuMaterial;
@@ -23,6 +21,10 @@ struct sysEvent_t;
 
 class kuSWFSpriteInstance {
 public:
+	// The instance name its parent gave it; the main sprite has no parent.
+	kuStr name;
+	kuSWFSpriteInstance* parent = nullptr;
+
 	void SetVisible(bool visible) { isVisible = visible; }
 	bool IsVisible() const { return isVisible; }
 	// -1 takes the material's own size.
@@ -49,24 +51,6 @@ public:
 	bool useStroke = false;
 	float strokeScale = 0.75f;
 	float strokeWeight = 1.75f;
-};
-
-class kuSWFScriptObject {
-public:
-	// Named members; the object holds a reference on what they hold.
-	void Set(const char* name, const kuSWFScriptVar& value) { members[name != nullptr ? name : ""] = value; }
-	// Undefined when absent.
-	kuSWFScriptVar Get(const char* name) const {
-		auto it = members.find(name != nullptr ? name : "");
-		return it != members.end() ? it->second : kuSWFScriptVar();
-	}
-	bool HasProperty(const char* name) const { return members.count(name != nullptr ? name : "") != 0; }
-	// Null when the movie has no such sprite or text field.
-	kuSWFSpriteInstance* GetSprite(const char* name) { return nullptr; }
-	kuSWFTextInstance* GetNestedText(const char* name) { return nullptr; }
-
-private:
-	std::map<std::string, kuSWFScriptVar> members;
 };
 
 class kuSWF {

@@ -6,10 +6,11 @@
 // images that follow. The library's errors end the one decode, printed, and
 // leave the decoder usable. Private to swf/.
 
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdio>
+
+// after <cstdio>: jpeglib.h uses FILE without declaring it
+#include <jpeglib.h>
 
 #include "swf/SWF.h"
 
