@@ -309,7 +309,7 @@ protected:
 		CommonDialogTest::SetUp();
 		// the save indicator that testShowDialogBug shows goes at once
 		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 0);
-		core.dialog = &d;
+		core.dialogs = &d;
 		saved = common;
 		common = &core;
 	}
