@@ -401,13 +401,17 @@ bool kuCollisionModelManagerLocal::GetEdge(cm_model_s* model, const kuVec3& v1, 
 		}
 	}
 	if (model->numEdges >= model->maxEdges) {
-		const int capacity = CM_GrownCapacity(model->maxEdges);
+		// edge 0 is counted before the array exists, so one step may not reach it
+		int capacity = CM_GrownCapacity(model->maxEdges);
+		while (capacity <= model->numEdges) {
+			capacity = CM_GrownCapacity(capacity);
+		}
 		cm_edge_s* grown = static_cast<cm_edge_s*>(Mem_ClearedAlloc(capacity * sizeof(cm_edge_s), TAG_COLLISION));
 		if (grown == nullptr) {
 			Mem_OutOfMemory("collision model edges", capacity * sizeof(cm_edge_s));
 		}
 		if (model->edges != nullptr) {
-			memcpy(grown, model->edges, model->numEdges * sizeof(cm_edge_s));
+			memcpy(grown, model->edges, model->maxEdges * sizeof(cm_edge_s));
 			Mem_Free16(model->edges);
 		}
 		model->edges = grown;
