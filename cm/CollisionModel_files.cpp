@@ -375,12 +375,14 @@ bool kuCollisionModelManagerLocal::ParsePolygons(kuLexer* src, cm_model_s* model
 			src->Error("ParsePolygons: bad polygon memory %d", memory);
 			return false;
 		}
+		// the stated figure counts records unaligned; aligned records take up to half as much again
+		const int capacity = memory + memory / 2 + 16;
 		model->polygonBlock = static_cast<cm_polygonBlock_s*>(
-		    Mem_ClearedAlloc(sizeof(cm_polygonBlock_s) + 16 + static_cast<uint64_t>(memory), TAG_COLLISION));
+		    Mem_ClearedAlloc(sizeof(cm_polygonBlock_s) + 16 + static_cast<uint64_t>(capacity), TAG_COLLISION));
 		if (model->polygonBlock == nullptr) {
-			Mem_OutOfMemory("collision model polygons", memory);
+			Mem_OutOfMemory("collision model polygons", capacity);
 		}
-		model->polygonBlock->bytesRemaining = memory;
+		model->polygonBlock->bytesRemaining = capacity;
 		// records start 16-byte aligned after the block's header
 		uint8_t* base = reinterpret_cast<uint8_t*>(model->polygonBlock + 1);
 		model->polygonBlock->next =
@@ -461,12 +463,14 @@ bool kuCollisionModelManagerLocal::ParseBrushes(kuLexer* src, cm_model_s* model,
 			src->Error("ParseBrushes: bad brush memory %d", memory);
 			return false;
 		}
+		// the stated figure counts records unaligned; aligned records take up to half as much again
+		const int capacity = memory + memory / 2 + 16;
 		model->brushBlock = static_cast<cm_brushBlock_s*>(
-		    Mem_ClearedAlloc(sizeof(cm_brushBlock_s) + 16 + static_cast<uint64_t>(memory), TAG_COLLISION));
+		    Mem_ClearedAlloc(sizeof(cm_brushBlock_s) + 16 + static_cast<uint64_t>(capacity), TAG_COLLISION));
 		if (model->brushBlock == nullptr) {
-			Mem_OutOfMemory("collision model brushes", memory);
+			Mem_OutOfMemory("collision model brushes", capacity);
 		}
-		model->brushBlock->bytesRemaining = memory;
+		model->brushBlock->bytesRemaining = capacity;
 		uint8_t* base = reinterpret_cast<uint8_t*>(model->brushBlock + 1);
 		model->brushBlock->next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + 15) & ~uintptr_t(15));
 	}

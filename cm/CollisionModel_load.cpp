@@ -141,9 +141,19 @@ void kuCollisionModelManagerLocal::AddBrushToNode(cm_model_s* model, cm_node_s* 
 	model->numBrushRefs++;
 }
 
-// Records are carved at 16-byte steps from a pre-sized block so that their floats stay aligned.
+// Records are carved at 8-byte steps from a pre-sized block, which keeps their pointers aligned.
 static int CM_Carved(int size) {
-	return (size + 15) & ~15;
+	return (size + 7) & ~7;
+}
+
+// Whether a record lies in the block that follows header: only records allocated alone are freed alone.
+template <class block_t>
+static bool CM_InBlock(const block_t* header, const void* record) {
+	if (header == nullptr) {
+		return false;
+	}
+	const uint8_t* start = reinterpret_cast<const uint8_t*>(header + 1);
+	return static_cast<const uint8_t*>(record) >= start && static_cast<const uint8_t*>(record) < header->next;
 }
 
 cm_polygon_s* kuCollisionModelManagerLocal::AllocPolygon(cm_model_s* model, int numEdges) {
@@ -185,7 +195,7 @@ cm_brush_s* kuCollisionModelManagerLocal::AllocBrush(cm_model_s* model, int numP
 void kuCollisionModelManagerLocal::FreePolygon(cm_model_s* model, cm_polygon_s* poly) {
 	model->numPolygons--;
 	model->polygonMemory -= CM_PolygonBytes(poly->numEdges);
-	if (model->polygonBlock == nullptr) {
+	if (!CM_InBlock(model->polygonBlock, poly)) {
 		Mem_Free16(poly);
 	}
 }
@@ -193,7 +203,7 @@ void kuCollisionModelManagerLocal::FreePolygon(cm_model_s* model, cm_polygon_s* 
 void kuCollisionModelManagerLocal::FreeBrush(cm_model_s* model, cm_brush_s* brush) {
 	model->numBrushes--;
 	model->brushMemory -= CM_BrushBytes(brush->numPlanes);
-	if (model->brushBlock == nullptr) {
+	if (!CM_InBlock(model->brushBlock, brush)) {
 		Mem_Free16(brush);
 	}
 }

@@ -253,6 +253,8 @@ public:
 	bool LoadCollisionModelFile(const char* name, unsigned int mapFileCRC);
 	// The same over a text in memory; name is what messages call it.
 	bool ParseCollisionModelText(const char* text, int length, const char* name, unsigned int mapFileCRC);
+	// Frees the models of slots first and up; numModels becomes first.
+	void FreeModelsFrom(int first);
 	static const char* StringFromContents(const int contents);
 	static int ContentsFromString(const char* string);
 
@@ -282,7 +284,6 @@ private:
 	cm_node_s* ParseNodes(kuLexer* src, cm_model_s* model, cm_node_s* parent, int depth);
 	bool ParsePolygons(kuLexer* src, cm_model_s* model, int bytes);
 	bool ParseBrushes(kuLexer* src, cm_model_s* model, int bytes);
-	void FreeModelsFrom(int first);
 };
 
 extern kuCollisionModelManagerLocal collisionModelManagerLocal;
