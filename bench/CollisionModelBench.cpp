@@ -17,6 +17,7 @@
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"
 #include "renderer/images/Image.h"
+#include "renderer/materials/Material.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
