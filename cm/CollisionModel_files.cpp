@@ -49,6 +49,8 @@ const int CM_MIN_EDGE_TEXT = 8;
 const int CM_MIN_PLANE_TEXT = 8;
 // No record needs more memory per character of its text than this.
 const int CM_MAX_MEMORY_PER_TEXT = 16;
+// Largest polygon or brush block a file may ask for; its aligned capacity still fits an int.
+const int CM_MAX_BLOCK_MEMORY = 1 << 30;
 
 int BytesLeft(const kuLexer* src, int length) {
 	const int left = length - src->GetFileOffset();
@@ -310,6 +312,10 @@ bool kuCollisionModelManagerLocal::ParseEdges(kuLexer* src, cm_model_s* model, i
 			src->Error("ParseEdges: edge %d has a bad vertex number", i);
 			return false;
 		}
+		if (internal != 0 && internal != 1) {
+			src->Error("ParseEdges: edge %d has internal flag %d", i, internal);
+			return false;
+		}
 		if (i == 0) {
 			e.vertexNum[0] = e.vertexNum[1] = 0;
 		}
@@ -371,7 +377,8 @@ bool kuCollisionModelManagerLocal::ParsePolygons(kuLexer* src, cm_model_s* model
 	kuToken token;
 	if (src->CheckTokenType(TOKEN_NUMBER, 0, &token)) {
 		const int memory = token.IntValue();
-		if (memory < 0 || memory / CM_MAX_MEMORY_PER_TEXT > BytesLeft(src, length) || model->polygonBlock != nullptr) {
+		if (memory < 0 || memory > CM_MAX_BLOCK_MEMORY || memory / CM_MAX_MEMORY_PER_TEXT > BytesLeft(src, length) ||
+		    model->polygonBlock != nullptr) {
 			src->Error("ParsePolygons: bad polygon memory %d", memory);
 			return false;
 		}
@@ -459,7 +466,8 @@ bool kuCollisionModelManagerLocal::ParseBrushes(kuLexer* src, cm_model_s* model,
 	kuToken token;
 	if (src->CheckTokenType(TOKEN_NUMBER, 0, &token)) {
 		const int memory = token.IntValue();
-		if (memory < 0 || memory / CM_MAX_MEMORY_PER_TEXT > BytesLeft(src, length) || model->brushBlock != nullptr) {
+		if (memory < 0 || memory > CM_MAX_BLOCK_MEMORY || memory / CM_MAX_MEMORY_PER_TEXT > BytesLeft(src, length) ||
+		    model->brushBlock != nullptr) {
 			src->Error("ParseBrushes: bad brush memory %d", memory);
 			return false;
 		}

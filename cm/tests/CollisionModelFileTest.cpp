@@ -341,6 +341,8 @@ TEST_F(CollisionFileTest, DamagedFilesAreRefused) {
 	    {"huge edge count", Replaced(goodFile, "*/ 4\n", "*/ 2000000000\n")},
 	    {"edge to a missing vertex", Replaced(goodFile, "( 1 2 ) 0 1", "( 1 7 ) 0 1")},
 	    {"negative vertex number", Replaced(goodFile, "( 1 2 ) 0 1", "( -1 2 ) 0 1")},
+	    {"internal flag other than 0 or 1", Replaced(goodFile, "( 1 2 ) 0 1", "( 1 2 ) 70000 1")},
+	    {"huge brush memory", Replaced(goodFile, "*/ 64 {", "*/ 2000000000 {")},
 	    {"polygon with a missing edge", Replaced(goodFile, "( 1 2 3 )", "( 1 2 4 )")},
 	    {"polygon with edge 0", Replaced(goodFile, "( 1 2 3 )", "( 1 0 3 )")},
 	    {"polygon with the most negative edge", Replaced(goodFile, "( 1 2 3 )", "( 1 2 -2147483648 )")},
