@@ -27,6 +27,7 @@ enum memTag_t {
 	TAG_KULIB_WINDING = 58,   // windings
 	TAG_KULIB_LEXER = 59,     // lexer punctuation tables and loaded files
 	TAG_KULIB_PARSER = 60,    // parser defines, indents and tokens
+	TAG_COLLISION = 63,       // collision models
 	TAG_RENDER_STATIC = 72,   // renderer static memory (pictures, image programs)
 	TAG_STRING = 89,          // string buffers
 	TAG_THREAD = 90,          // worker threads

@@ -90,6 +90,9 @@ void kuMaterial::FreeData() {
 	coverage = COVERAGE_UNDECIDED;
 	cull = CULL_FRONT_SIDED;
 	flags = 0;
+	contentFlags = CONTENTS_SOLID;
+	surfaceFlags = 0;
+	createBackSides = false;
 	polygonOffset = 0;
 	entityGui = 0;
 	hasGui = false;
@@ -326,9 +329,41 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool allowBinary)
 		~restore_t() { parseRegisters = nullptr; }
 	} restore;
 
+	// content keywords replace the default solid; "nonsolid" alone leaves nothing
+	static const struct {
+		const char* name;
+		int flag;
+	} contentNames[] = {{"solid", CONTENTS_SOLID},
+	                    {"water", CONTENTS_WATER},
+	                    {"playerclip", CONTENTS_PLAYERCLIP},
+	                    {"monsterclip", CONTENTS_MONSTERCLIP},
+	                    {"moveableclip", CONTENTS_MOVEABLECLIP},
+	                    {"ikclip", CONTENTS_IKCLIP},
+	                    {"blood", CONTENTS_BLOOD},
+	                    {"trigger", CONTENTS_TRIGGER},
+	                    {"aassolid", CONTENTS_AAS_SOLID},
+	                    {"aasobstacle", CONTENTS_AAS_OBSTACLE},
+	                    {"flashlight_trigger", CONTENTS_FLASHLIGHT_TRIGGER},
+	                    {"areaportal", CONTENTS_AREAPORTAL},
+	                    {"qer_nocarve", CONTENTS_NOCSG},
+	                    {"nonsolid", 0}};
+	bool namedContents = false;
+
 	kuToken token;
 	while (src.ReadToken(&token) && token != "}") {
-		if (token == "{") {
+		bool isContent = false;
+		for (const auto& c : contentNames) {
+			if (token.Icmp(c.name) == 0) {
+				contentFlags = (namedContents ? contentFlags : 0) | c.flag;
+				namedContents = isContent = true;
+			}
+		}
+		if (isContent) {
+			continue;
+		}
+		if (token.Icmp("collision") == 0) {
+			surfaceFlags |= SURF_COLLISION;
+		} else if (token == "{") {
 			if (parsed.size() >= MAX_SHADER_STAGES) {
 				src.Warning("material '%s' exceeded %i stages", GetName(), MAX_SHADER_STAGES);
 				flags |= MATFLAG_DEFAULTED;

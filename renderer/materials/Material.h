@@ -53,6 +53,30 @@ enum texgenKind_t {
 	TG_GLASSWARP
 };
 
+// Content flags of a surface: what a trace can collide with. Names of the collision files' contents
+// table; the last two are only read by the map compiler and the collision build.
+enum contentsFlags_t {
+	CONTENTS_SOLID = 0x1,
+	CONTENTS_OPAQUE = 0x2,
+	CONTENTS_WATER = 0x4,
+	CONTENTS_PLAYERCLIP = 0x8,
+	CONTENTS_MONSTERCLIP = 0x10,
+	CONTENTS_MOVEABLECLIP = 0x20,
+	CONTENTS_IKCLIP = 0x40,
+	CONTENTS_BLOOD = 0x80,
+	CONTENTS_BODY = 0x100,
+	CONTENTS_CORPSE = 0x400,
+	CONTENTS_TRIGGER = 0x1000,
+	CONTENTS_AAS_SOLID = 0x2000,
+	CONTENTS_AAS_OBSTACLE = 0x4000,
+	CONTENTS_FLASHLIGHT_TRIGGER = 0x8000,
+	CONTENTS_AREAPORTAL = 0x100000,
+	CONTENTS_NOCSG = 0x200000
+};
+
+// Surface flags.
+const int SURF_COLLISION = 0x40;
+
 // Material flags.
 const int MATFLAG_DEFAULTED = 0x1;
 const int MATFLAG_POLYGON_OFFSET = 0x2;
@@ -139,6 +163,11 @@ public:
 	// Light materials: the spectrum number lights and surfaces must share, and the falloff image (null: none).
 	int GetSpectrum() const { return spectrum; }
 	kuImage* GetLightFalloffImage() const { return lightFalloffImage; }
+	// Content keywords of the text; a material that names none is solid.
+	int GetContentFlags() const { return contentFlags; }
+	int GetSurfaceFlags() const { return surfaceFlags; }
+	// Two-sided surfaces whose back is made as its own surface (not set by this form yet).
+	bool ShouldCreateBackSides() const { return createBackSides; }
 	float GetPolygonOffset() const { return polygonOffset; }
 
 	// Registers: constants in parse order after the predefined ones. All of them evaluated once when
@@ -184,6 +213,9 @@ private:
 	deformKind_t deform = DEFORM_NONE;
 	int spectrum = 0;
 	kuImage* lightFalloffImage = nullptr;
+	int contentFlags = CONTENTS_SOLID;
+	int surfaceFlags = 0;
+	bool createBackSides = false;
 	float polygonOffset = 0;
 	int entityGui = 0;
 	bool hasGui = false;

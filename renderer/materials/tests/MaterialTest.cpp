@@ -162,4 +162,30 @@ TEST_F(MaterialTest, AMaterialThatCannotBeParsedIsDefaulted) {
 	EXPECT_NE(m->GetFlags() & MATFLAG_DEFAULTED, 0);
 }
 
+TEST_F(MaterialTest, ContentKeywordsReplaceTheDefaultSolid) {
+	struct case_t {
+		const char* body;
+		int contents;
+		int surface;
+	} cases[] = {
+	    {"{ }", CONTENTS_SOLID, 0},
+	    {"{ nonsolid }", 0, 0},
+	    {"{ playerclip monsterclip }", CONTENTS_PLAYERCLIP | CONTENTS_MONSTERCLIP, 0},
+	    {"{ water collision }", CONTENTS_WATER, SURF_COLLISION},
+	    {"{ areaportal }", CONTENTS_AREAPORTAL, 0},
+	    {"{ solid qer_nocarve { map textures/red } }", CONTENTS_SOLID | CONTENTS_NOCSG, 0},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.body);
+		if (started) {
+			declManager->Shutdown();
+			started = false;
+		}
+		const kuMaterial* m = Parse(c.body);
+		ASSERT_NE(m, nullptr);
+		EXPECT_EQ(m->GetContentFlags(), c.contents);
+		EXPECT_EQ(m->GetSurfaceFlags(), c.surface);
+	}
+}
+
 }  // namespace

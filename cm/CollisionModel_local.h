@@ -1,0 +1,305 @@
+#ifndef CM_COLLISIONMODEL_LOCAL_H
+#define CM_COLLISIONMODEL_LOCAL_H
+
+// The collision model manager's records and its Local class; private to cm/.
+// A model owns everything it points at: vertex and edge arrays, its polygons
+// and brushes (carved from one pre-sized block each when the size is known,
+// else allocated one by one), and blocks of tree nodes and references that
+// are handed out from a free list and only released with the model. Every
+// allocation is zero-filled, tag TAG_COLLISION; running out of memory is
+// Mem_OutOfMemory, and a record is always reachable from its model before the
+// next allocation, so an error that unwinds leaves nothing the model cannot free.
+
+#include <cstdint>
+
+#include "cm/CollisionModel.h"
+#include "kulib/Str.h"
+#include "kulib/containers/HashIndex.h"
+#include "kulib/math/Plane.h"
+
+class kuFile;
+class kuLexer;
+
+// ---- limits --------------------------------------------------------------
+
+const int CM_MAX_TRM_VERTICES = 32;
+const int CM_MAX_TRM_EDGES = 33;
+const int CM_MAX_TRM_POLYGONS = 16;
+const int CM_MAX_TRM_POLYGON_EDGES = 16;
+const int CM_MAX_TRM_BRUSH_PLANES = 16;
+
+// The queries keep a polygon's edges in caches of 64; edge lists stop at 63.
+const int CM_MAX_POLYGON_EDGES = 63;
+// Deepest axial tree a collision file may describe.
+const int CM_MAX_NODE_DEPTH = 256;
+
+const int CM_VERTEX_BYTES = 24;
+const int CM_EDGE_BYTES = 36;
+const int CM_NODE_BYTES = 48;
+const int CM_REF_BYTES = 16;
+inline int CM_PolygonBytes(int numEdges) {
+	return 60 + 4 * numEdges;
+}
+inline int CM_BrushBytes(int numPlanes) {
+	return 48 + 16 * numPlanes;
+}
+
+// Tree building.
+const float CM_NODE_SPLIT_SIZE = 64.0f;
+const int CM_NODE_POLYGON_LIMIT = 128;
+const float CM_NODE_SPLIT_MARGIN = 32.0f;
+const int CM_NODE_BLOCK_SIZE = 256;
+
+// Merging and edges.
+const float CM_MERGE_PLANE_TOLERANCE = 0.01f;
+const float CM_MERGE_CORNER_TOLERANCE = 0.005f;
+const float CM_EDGE_TOLERANCE = 0.1f;
+const float CM_SHARP_EDGE_DOT = -0.7f;
+const float CM_SHARP_EDGE_NORMAL_LENGTH = 1.0f / 0.3f;
+
+// Vertex and edge hashes.
+const float CM_VERTEX_SNAP = 0.01f;
+const float CM_VERTEX_MERGE = 0.1f;
+const int CM_VERTEX_HASH_SIZE = 4096;
+const int CM_EDGE_HASH_SIZE = 16384;
+const int CM_HASH_GRANULARITY = 1024;
+const int CM_WINDING_LIST_SIZE = 128;
+
+// ---- records -------------------------------------------------------------
+
+struct cm_vertex_s {
+	kuVec3 pos;
+	int checkcount;
+	uint32_t side;
+	uint32_t sideSet;  // valid bits of side
+};
+
+struct cm_edge_s {
+	int checkcount;
+	uint16_t internal;  // 1: never collides (inside a flat surface or a concave fold)
+	uint16_t numUsers;
+	uint32_t side;
+	uint32_t sideSet;
+	int vertexNum[2];
+	kuVec3 normal;  // zero until computed
+};
+
+struct cm_polygon_s {
+	kuBounds bounds;
+	int checkcount;
+	int contents;
+	const kuMaterial* material;
+	kuPlane plane;  // its normal points to the front side
+	int numEdges;
+	int edges[1];  // numEdges signed edge numbers; the record is allocated to hold them all
+};
+
+struct cm_brush_s {
+	int checkcount;
+	kuBounds bounds;
+	int contents;
+	const kuMaterial* material;
+	int primitiveNum;
+	int numPlanes;
+	kuPlane planes[1];  // numPlanes planes, normals out of the brush
+};
+
+struct cm_polygonRef_s {
+	cm_polygon_s* polygon;  // null once the polygon was freed through another reference
+	cm_polygonRef_s* next;
+};
+
+struct cm_brushRef_s {
+	cm_brush_s* brush;
+	cm_brushRef_s* next;
+};
+
+struct cm_node_s {
+	int axis;  // 0 x, 1 y, 2 z, -1 leaf
+	float dist;
+	cm_polygonRef_s* polygons;
+	cm_brushRef_s* brushes;
+	cm_node_s* parent;       // a free node in a block chains the free list through it
+	cm_node_s* children[2];  // [0] coordinates >= dist, [1] coordinates <= dist
+};
+
+struct cm_nodeBlock_s {
+	cm_node_s* nextNode;
+	cm_nodeBlock_s* next;
+};
+
+struct cm_polygonRefBlock_s {
+	cm_polygonRef_s* nextRef;
+	cm_polygonRefBlock_s* next;
+};
+
+struct cm_brushRefBlock_s {
+	cm_brushRef_s* nextRef;
+	cm_brushRefBlock_s* next;
+};
+
+struct cm_polygonBlock_s {
+	int bytesRemaining;
+	uint8_t* next;
+};
+
+struct cm_brushBlock_s {
+	int bytesRemaining;
+	uint8_t* next;
+};
+
+struct cm_model_s {
+	kuStr name;
+	kuBounds bounds;
+	int contents = 0;
+	bool isConvex = false;
+	int maxVertices = 0;
+	int numVertices = 0;
+	cm_vertex_s* vertices = nullptr;
+	int maxEdges = 0;
+	int numEdges = 0;  // edge 0 included, never used
+	cm_edge_s* edges = nullptr;
+	cm_node_s* node = nullptr;
+	cm_nodeBlock_s* nodeBlocks = nullptr;
+	cm_polygonRefBlock_s* polygonRefBlocks = nullptr;
+	cm_brushRefBlock_s* brushRefBlocks = nullptr;
+	cm_polygonBlock_s* polygonBlock = nullptr;
+	cm_brushBlock_s* brushBlock = nullptr;
+	int numPolygons = 0;
+	int polygonMemory = 0;
+	int numBrushes = 0;
+	int brushMemory = 0;
+	int numNodes = 0;
+	int numBrushRefs = 0;
+	int numPolygonRefs = 0;
+	int numInternalEdges = 0;
+	int numSharpEdges = 0;
+	int numRemovedPolygons = 0;
+	int numMergedPolygons = 0;
+	int memoryUsed = 0;
+
+	cm_model_s() { bounds.Zero(); }
+};
+
+// ---- the manager ---------------------------------------------------------
+
+class kuCollisionModelManagerLocal : public kuCollisionModelManager {
+public:
+	~kuCollisionModelManagerLocal() override;
+
+	void LoadMap(const kuMapFile* mapFile) override;
+	void FreeMap() override;
+	void Preload(const char* mapName) override;
+	int LoadModel(const char* modelName) override;
+	int SetupTrmModel(const kuTraceModel& trm, const kuMaterial* material) override;
+
+	const char* GetModelName(int model) const override;
+	bool GetModelBounds(int model, kuBounds& bounds) const override;
+	bool GetModelContents(int model, int& contents) const override;
+	bool GetModelVertex(int model, int vertexNum, kuVec3& vertex) const override;
+	bool GetModelEdge(int model, int edgeNum, kuVec3& start, kuVec3& end) const override;
+	bool GetModelPolygon(int model, int polygonNum, kuFixedWinding& winding) const override;
+
+	// ---- records (CollisionModel_load.cpp)
+	void Clear();
+	cm_model_s* AllocModel();
+	cm_node_s* AllocNode(cm_model_s* model, int blockSize);
+	cm_polygonRef_s* AllocPolygonReference(cm_model_s* model, int blockSize);
+	cm_brushRef_s* AllocBrushReference(cm_model_s* model, int blockSize);
+	void AddPolygonToNode(cm_model_s* model, cm_node_s* node, cm_polygon_s* p);
+	void AddBrushToNode(cm_model_s* model, cm_node_s* node, cm_brush_s* b);
+	cm_polygon_s* AllocPolygon(cm_model_s* model, int numEdges);
+	cm_brush_s* AllocBrush(cm_model_s* model, int numPlanes);
+	void FreePolygon(cm_model_s* model, cm_polygon_s* poly);
+	void FreeBrush(cm_model_s* model, cm_brush_s* brush);
+	void FreeModel(cm_model_s* model);
+	int FindModel(const char* name) const;
+	void SetupTrmModelStructure();
+	void FreeTrmModelStructure();
+	// The model's polygon number polygonNum in the tree's pre-order of first references, or null.
+	cm_polygon_s* PolygonByNumber(const cm_model_s* model, int polygonNum) const;
+	// "generated/collision/<name>.bcmodel"; false for a name that would leave that folder.
+	static bool ModelCacheName(const char* modelName, kuStr& cacheName);
+	// The map's models: from its collision file; building them from the map's entities comes later.
+	void BuildModels(const kuMapFile* mapFile);
+
+	// ---- axial tree and hashes (CollisionModel_tree.cpp)
+	cm_node_s* CreateAxialBSPTree(cm_model_s* model, cm_node_s* node);
+	cm_node_s* R_CreateAxialBSPTree(cm_model_s* model, cm_node_s* node, const kuBounds& bounds);
+	void R_FilterPolygonIntoTree(cm_model_s* model, cm_node_s* node, cm_polygonRef_s* pref, cm_polygon_s* p);
+	void R_FilterBrushIntoTree(cm_model_s* model, cm_node_s* node, cm_brushRef_s* pref, cm_brush_s* b);
+	void SetupHash();
+	void ShutdownHash();
+	void ClearHash(const kuBounds& bounds);
+	bool GetVertex(cm_model_s* model, const kuVec3& v, int* vertexNum);
+	bool GetEdge(cm_model_s* model, const kuVec3& v1, const kuVec3& v2, int* edge, int v1num);
+
+	// ---- merging, internal edges, edge normals (CollisionModel_merge.cpp)
+	void MergeTreePolygons(cm_model_s* model, cm_node_s* node);
+	bool MergePolygonWithTreePolygons(cm_model_s* model, cm_node_s* node, cm_polygon_s* polygon);
+	cm_polygon_s* TryMergePolygons(cm_model_s* model, cm_polygon_s* p1, cm_polygon_s* p2);
+	void ReplacePolygons(cm_model_s* model, cm_node_s* node, cm_polygon_s* p1, cm_polygon_s* p2, cm_polygon_s* newp);
+	void FindInternalEdges(cm_model_s* model, cm_node_s* node);
+	void FindInternalPolygonEdges(cm_model_s* model, cm_node_s* node, cm_polygon_s* polygon);
+	void FindInternalEdgesOnPolygon(cm_model_s* model, cm_polygon_s* p1, cm_polygon_s* p2);
+	bool PointInsidePolygon(cm_model_s* model, cm_polygon_s* p, const kuVec3& v);
+	void CalculateEdgeNormals(cm_model_s* model, cm_node_s* node);
+
+	// ---- text collision files (CollisionModel_files.cpp)
+	void WriteCollisionModelsToFile(const char* filename, int firstModel, int lastModel, unsigned int mapFileCRC);
+	void WriteCollisionModel(kuFile* fp, cm_model_s* model);
+	// Every model of the named ".cm" file into the next slots; false for a missing, out-of-date or
+	// refused file, which leaves the slots as they were.
+	bool LoadCollisionModelFile(const char* name, unsigned int mapFileCRC);
+	// The same over a text in memory; name is what messages call it.
+	bool ParseCollisionModelText(const char* text, int length, const char* name, unsigned int mapFileCRC);
+	// Frees the models of slots first and up; numModels becomes first.
+	void FreeModelsFrom(int first);
+	static const char* StringFromContents(const int contents);
+	static int ContentsFromString(const char* string);
+
+	// ---- state; plain fields as the other parts of the subsystem share them
+	kuStr mapName;
+	int64_t mapFileTime = 0;
+	int loaded = 0;
+	int checkCount = 0;
+	int maxModels = 0;
+	int numModels = 0;
+	cm_model_s** models = nullptr;
+	cm_polygonRef_s* trmPolygonRefs[CM_MAX_TRM_POLYGONS] = {};
+	cm_brushRef_s* trmBrushRef = nullptr;
+	const kuMaterial* trmMaterial = nullptr;
+
+private:
+	bool ValidHandle(int model, const char* getter) const;
+	void FreeTree_r(cm_model_s* model, cm_node_s* headNode, cm_node_s* node);
+	void WriteNodes(kuFile* fp, cm_node_s* node);
+	int CountPolygonMemory(cm_node_s* node) const;
+	void WritePolygons(kuFile* fp, cm_node_s* node);
+	int CountBrushMemory(cm_node_s* node) const;
+	void WriteBrushes(kuFile* fp, cm_node_s* node);
+	bool ParseCollisionModel(kuLexer* src, int bytes);
+	bool ParseVertices(kuLexer* src, cm_model_s* model, int bytes);
+	bool ParseEdges(kuLexer* src, cm_model_s* model, int bytes);
+	cm_node_s* ParseNodes(kuLexer* src, cm_model_s* model, cm_node_s* parent, int depth);
+	bool ParsePolygons(kuLexer* src, cm_model_s* model, int bytes);
+	bool ParseBrushes(kuLexer* src, cm_model_s* model, int bytes);
+};
+
+extern kuCollisionModelManagerLocal collisionModelManagerLocal;
+
+// Tree helpers shared by the reader and the build.
+bool CM_R_InsideAllChildren(cm_node_s* node, const kuBounds& bounds);
+void CM_GetNodeBounds(kuBounds* bounds, cm_node_s* node);
+int CM_GetNodeContents(cm_node_s* node);
+
+// Build-time globals, from SetupHash to ShutdownHash.
+struct cm_windingList_s;
+extern kuHashIndex* cm_vertexHash;
+extern kuHashIndex* cm_edgeHash;
+extern kuBounds cm_modelBounds;
+extern cm_windingList_s* cm_windingList;
+extern cm_windingList_s* cm_outList;
+extern cm_windingList_s* cm_tmpList;
+
+#endif
