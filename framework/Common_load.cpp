@@ -369,6 +369,7 @@ void kuCommonLocal::ExecuteMapChange() {
 		preloadName += ".preload";
 		kuPreloadManifest manifest;
 		manifest.LoadManifest(preloadName.c_str());
+		renderSystem->Preload(manifest, loadedMapName.c_str());
 		soundSystem->Preload(manifest);
 		if (game != nullptr) {
 			game->Preload(manifest);

@@ -83,7 +83,7 @@ public:
 	                    const kuVec2& t3, const kuMaterial* material) override;
 	kuDrawVert* AllocTris(int numVerts, const uint16_t* indexes, int numIndexes, const kuMaterial* material,
 	                      const stereoDepthType_t stereoType) override;
-	void PrintMemInfo(MemInfo_t* mi) override {}
+	void PrintMemInfo(MemInfo_t* mi) override;
 	void DrawSmallChar(int x, int y, int ch) override;
 	void DrawSmallStringExt(int x, int y, const char* string, const kuVec4& setColor, bool forceColor) override;
 	void DrawBigChar(int x, int y, int ch) override;

@@ -599,11 +599,15 @@ void R_InitOpenGLSide() {
 	if (err != GL_NO_ERROR) {
 		kuLib::Printf("glGetError() = 0x%x\n", err);
 	}
+	// a new context holds no textures: every image is made again in it
+	globalImages->ReloadImages(true);
 }
 
 void R_ShutdownOpenGLSide() {
 	R_ShutdownFrameData();
 	if (r_initialized) {
+		// while the context lives, so that no image keeps the name of a texture that went with it
+		globalImages->PurgeAllImages();
 		RB_ShutdownBackEnd();
 		renderProgManager.Shutdown();
 		vertexCache.Shutdown();
@@ -966,7 +970,13 @@ void kuRenderSystemLocal::EndLevelLoad() {
 	globalImages->EndLevelLoad();
 }
 
-void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {}
+void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {
+	globalImages->Preload(manifest, true);
+}
+
+void kuRenderSystemLocal::PrintMemInfo(MemInfo_t* mi) {
+	globalImages->PrintMemInfo(mi);
+}
 
 void kuRenderSystemLocal::LoadLevelImages() {
 	globalImages->LoadLevelImages(false);
