@@ -445,7 +445,7 @@ void kuImage::CopyDepthbuffer(int x, int y, int w, int h) {
 	g.CopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, x, y, w, h, 0);
 	opts.numLevels = 1;
 	g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-	backEnd.counters.c_copyFrameBuffer++;
+	// the back end's counter stays the count of colour copies its passes make
 }
 
 void kuImageManager::BindNull() {

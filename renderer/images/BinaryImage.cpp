@@ -43,13 +43,18 @@ uint32_t GetBig32(const uint8_t* p) {
 	       (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-// A level rounded up to whole blocks, zero-filled outside the level.
+// A level rounded up to whole blocks. The texels past the level repeat its last column and row:
+// zeros there would share the edge blocks' end points and pull every colour of a small image (a
+// 2 x 2 flat normal map would tilt).
 uint8_t* PadToBlocks(const uint8_t* rgba, int width, int height, int paddedWidth, int paddedHeight) {
 	uint8_t* padded = static_cast<uint8_t*>(R_StaticAlloc(paddedWidth * paddedHeight * 4));
-	memset(padded, 0, static_cast<size_t>(paddedWidth) * paddedHeight * 4);
-	for (int y = 0; y < height; y++) {
-		memcpy(padded + static_cast<size_t>(y) * paddedWidth * 4, rgba + static_cast<size_t>(y) * width * 4,
-		       static_cast<size_t>(width) * 4);
+	for (int y = 0; y < paddedHeight; y++) {
+		const int sy = y < height ? y : height - 1;
+		for (int x = 0; x < paddedWidth; x++) {
+			const int sx = x < width ? x : width - 1;
+			memcpy(padded + (static_cast<size_t>(y) * paddedWidth + x) * 4,
+			       rgba + (static_cast<size_t>(sy) * width + sx) * 4, 4);
+		}
 	}
 	return padded;
 }

@@ -320,6 +320,11 @@ void kuImage::ActuallyLoadImage(bool /*fromBind*/) {
 			R_LoadImageProgram(GetName(), &pic, &width, &height, &sourceTimestamp, &usage);
 			const bool found = pic != nullptr;
 			R_StaticFree(pic);
+			if (!found) {
+				kuStr generatedName = GetName();
+				GetGeneratedName(generatedName, usage, cubeFiles);
+				kuLib::Warning("Couldn't load image: %s : %s", GetName(), generatedName.c_str());
+			}
 			opts.width = found ? width : 8;
 			opts.height = found ? height : 8;
 		}

@@ -12,6 +12,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "framework/files/File.h"
+#include "renderer/dxt/DxtDecoder.h"
 #include "renderer/images/BinaryImage.h"
 #include "renderer/images/tests/ImageTestHelpers.h"
 
@@ -148,8 +149,8 @@ TEST_F(BinaryImageTest, CachesRoundTripAndAnIndependentReaderAgrees) {
 	    {"plain#__0200", 64, 32, 4, FMT_DXT5, CFM_DEFAULT, 8.0},
 	    {"bump#__0300", 64, 32, 4, FMT_DXT5, CFM_NORMAL_DXT5, 8.0},
 	    {"fonts/a#__0400", 64, 32, 4, FMT_DXT1, CFM_GREEN_ALPHA, 8.0},
-	    // the zero-filled padding shares the edge blocks' palettes, and 6 texels span the whole ramp
-	    {"odd#__0200", 6, 6, 1, FMT_DXT5, CFM_DEFAULT, 40.0},
+	    // six texels span the whole ramp, so each block covers a quarter of it
+	    {"odd#__0200", 6, 6, 1, FMT_DXT5, CFM_DEFAULT, 30.0},
 	    {"light#__0500", 8, 4, 4, FMT_RGB565, CFM_DEFAULT, 0},
 	};
 	for (const case_t& c : cases) {
@@ -209,6 +210,21 @@ TEST_F(BinaryImageTest, CachesRoundTripAndAnIndependentReaderAgrees) {
 			EXPECT_GE(rmse, 0.0);
 			EXPECT_LE(rmse, c.maxRmse);
 		}
+	}
+}
+
+TEST_F(BinaryImageTest, PaddingRepeatsTheEdgeSoSmallImagesKeepTheirColours) {
+	// a 2 x 2 flat normal map, x moved to alpha: padded with zeros its block would tilt
+	const bytes_t flat = Fill(4, {128, 128, 255, 255});
+	kuBinaryImage im("flat");
+	textureFormat_t format = FMT_DXT5;
+	textureColor_t color = CFM_NORMAL_DXT5;
+	im.Load2DFromMemory(2, 2, flat.data(), 1, format, color, false);
+	bytes_t decoded(16 * 4);
+	kuDxtDecoder().DecompressImageDXT5(im.GetImageData(0), decoded.data(), 4, 4);
+	for (int i = 0; i < 16; i++) {
+		EXPECT_NEAR(decoded[i * 4 + 3], 128, 1) << "x, texel " << i;
+		EXPECT_NEAR(decoded[i * 4 + 1], 128, 2) << "y, texel " << i;
 	}
 }
 

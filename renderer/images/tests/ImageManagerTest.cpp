@@ -836,7 +836,7 @@ TEST_F(ImageTextureTest, CopiesFromTheFramebuffer) {
 	EXPECT_EQ(render->GetUploadWidth(), 8);
 	EXPECT_EQ(Channel(render, GL_RGBA), Fill(32, {0, 255, 0, 255}));
 	globalImages->currentDepthImage->CopyDepthbuffer(0, 0, 8, 4);
-	EXPECT_EQ(backEnd.counters.c_copyFrameBuffer, 2);
+	EXPECT_EQ(backEnd.counters.c_copyFrameBuffer, 1) << "colour copies only";
 	EXPECT_FALSE(GL_CheckErrors());
 	// a sampler update afterwards keeps the copy complete
 	render->SetTexParameters();
