@@ -3,11 +3,12 @@
 // format and size need; building the same records again from decoded pixels
 // is not asked here, only that nothing read lies about its size.
 
+#include "renderer/images/BinaryImage.h"
+
 #include <cstdlib>
 
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
-#include "renderer/images/BinaryImage.h"
 
 namespace {
 

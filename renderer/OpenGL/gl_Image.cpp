@@ -167,8 +167,7 @@ void kuImage::AllocImage() {
 	GL_CheckErrors();
 }
 
-void kuImage::SubImageUpload(int mipLevel, int x, int y, int z, int width, int height, const void* pic,
-                             int rowLength) {
+void kuImage::SubImageUpload(int mipLevel, int x, int y, int z, int width, int height, const void* pic, int rowLength) {
 	if (!R_IsInitialized() || !IsLoaded()) {
 		return;
 	}

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/CVar.h"
-#include "framework/console/CVarSystem.h"
 #include "kulib/File.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
@@ -123,8 +123,8 @@ void kuBinaryImage::GetGeneratedFileName(kuStr& out, const char* name) {
 	out.Replace(" ", "");
 }
 
-void kuBinaryImage::MakeRecord(bimageRecord_t& rec, const uint8_t* rgba, int width, int height,
-                               textureFormat_t format, textureColor_t colorFormat, bool cube) {
+void kuBinaryImage::MakeRecord(bimageRecord_t& rec, const uint8_t* rgba, int width, int height, textureFormat_t format,
+                               textureColor_t colorFormat, bool cube) {
 	const bool hq = image_highQualityCompression.GetBool() && !cube;
 	rec.width = width;
 	rec.height = height;
@@ -197,8 +197,8 @@ void kuBinaryImage::MakeRecord(bimageRecord_t& rec, const uint8_t* rgba, int wid
 	}
 }
 
-void kuBinaryImage::Load2DFromMemory(int width, int height, const uint8_t* pic, int numLevels,
-                                     textureFormat_t& format, textureColor_t& colorFormat, bool gammaMips) {
+void kuBinaryImage::Load2DFromMemory(int width, int height, const uint8_t* pic, int numLevels, textureFormat_t& format,
+                                     textureColor_t& colorFormat, bool gammaMips) {
 	FreeRecords();
 	if (RecordDataSize(format, 1, 1) < 0) {
 		format = FMT_RGBA8;

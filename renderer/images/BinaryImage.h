@@ -65,8 +65,7 @@ public:
 	void Load2DFromMemory(int width, int height, const uint8_t* pic, int numLevels, textureFormat_t& format,
 	                      textureColor_t& colorFormat, bool gammaMips);
 	// Six square faces of size x size; anything but DXT1 and DXT5 is stored as RGBA8.
-	void LoadCubeFromMemory(int size, const uint8_t* pics[6], int numLevels, textureFormat_t& format,
-	                        bool gammaMips);
+	void LoadCubeFromMemory(int size, const uint8_t* pics[6], int numLevels, textureFormat_t& format, bool gammaMips);
 
 	// The time stamp of the written file, or -1 (with a warning) when it cannot be created.
 	int64_t WriteGeneratedFile(int64_t sourceTimestamp);

@@ -91,8 +91,7 @@ public:
 	// cube when rows is 6 x columns (six faces one after another).
 	void UploadScratch(const uint8_t* pic, int columns, int rows);
 	// One rectangle of one level (and face) from memory; rowLength 0 means tightly packed.
-	void SubImageUpload(int mipLevel, int x, int y, int z, int width, int height, const void* pic,
-	                    int rowLength = 0);
+	void SubImageUpload(int mipLevel, int x, int y, int z, int width, int height, const void* pic, int rowLength = 0);
 	// One texel, or one 4 x 4 block of a compressed format, of a level of the first face.
 	void SetPixel(int mipLevel, int x, int y, const void* data, int dataSize);
 	// Copies a read-buffer rectangle into level 0 (RGBA8, linear, clamped); and the depth buffer.
@@ -205,8 +204,8 @@ public:
 	// As AllocImage, but in neither the list nor the hash: the caller owns it.
 	kuImage* AllocStandaloneImage(const char* name);
 	// An image filled by its owner, with storage of the options; found again by name and parameters.
-	kuImage* ScratchImage(const char* name, const kuImageOpts* opts, textureFilter_t filter,
-	                      textureRepeat_t repeat, textureUsage_t usage);
+	kuImage* ScratchImage(const char* name, const kuImageOpts* opts, textureFilter_t filter, textureRepeat_t repeat,
+	                      textureUsage_t usage);
 
 	// Binds nothing (a render-log line only).
 	void BindNull();

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "framework/Common.h"
-#include "framework/console/CmdSystem.h"
 #include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"

@@ -102,14 +102,19 @@ TEST_F(BinaryImageTest, BlockLevelsArePaddedToWholeBlocks) {
 		textureFormat_t format;
 		std::vector<int> recordSizes;  // record width x height x bytes, per record
 	} cases[] = {
-	    {"256 DXT1, 7 levels", false, 256, 256, 7, FMT_DXT1,
-	     {256, 256, 32768, 128, 128, 8192, 64, 64, 2048, 32, 32, 512, 16, 16, 128, 8, 8, 32, 4, 4, 8}},
+	    {"256 DXT1, 7 levels", false, 256, 256, 7, FMT_DXT1, {256, 256, 32768, 128, 128, 8192, 64, 64, 2048, 32, 32,
+	                                                          512, 16,  16,    128, 8,   8,    32, 4,  4,    8}},
 	    {"6 x 6 DXT5 pads to four blocks", false, 6, 6, 1, FMT_DXT5, {6, 6, 64}},
-	    {"a 2 x 2 cube face tiles one block", true, 2, 2, 1, FMT_DXT1,
+	    {"a 2 x 2 cube face tiles one block",
+	     true,
+	     2,
+	     2,
+	     1,
+	     FMT_DXT1,
 	     {4, 4, 8, 4, 4, 8, 4, 4, 8, 4, 4, 8, 4, 4, 8, 4, 4, 8}},
-	    {"cube RGBA8 level by level", true, 2, 2, 2, FMT_LUM8,
-	     {2, 2, 16, 2, 2, 16, 2, 2, 16, 2, 2, 16, 2, 2, 16, 2, 2, 16, 1, 1, 4, 1, 1, 4, 1, 1, 4, 1, 1, 4, 1, 1, 4, 1, 1,
-	      4}},
+	    {"cube RGBA8 level by level", true, 2, 2, 2, FMT_LUM8, {2, 2, 16, 2, 2, 16, 2, 2, 16, 2, 2, 16,
+	                                                            2, 2, 16, 2, 2, 16, 1, 1, 4,  1, 1, 4,
+	                                                            1, 1, 4,  1, 1, 4,  1, 1, 4,  1, 1, 4}},
 	};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -179,8 +184,8 @@ TEST_F(BinaryImageTest, CachesRoundTripAndAnIndependentReaderAgrees) {
 			const bimageRecord_t& r = im.GetImageHeader(i);
 			const bimageRecord_t& q = back.GetImageHeader(i);
 			EXPECT_EQ(bytes_t(q.data, q.data + q.dataSize), bytes_t(r.data, r.data + r.dataSize)) << i;
-			expected << "record " << r.level << " " << r.destZ << " " << r.width << " " << r.height << " "
-			         << r.dataSize << "\n";
+			expected << "record " << r.level << " " << r.destZ << " " << r.width << " " << r.height << " " << r.dataSize
+			         << "\n";
 		}
 		expected << "trailing 0\n";
 
@@ -315,8 +320,9 @@ TEST_F(BinaryImageTest, FileNamesOfImageProgramsBecomeFolders) {
 	textureColor_t color = CFM_DEFAULT;
 	im.Load2DFromMemory(4, 4, pic.data(), 1, format, color, false);
 	EXPECT_EQ(im.WriteGeneratedFile(1), -1);
-	EXPECT_EQ(testCommon.warnings,
-	          std::vector<std::string>{"kuBinaryImage: Could not open file 'generated/images/../../outside#__0200.bimage'"});
+	EXPECT_EQ(
+	    testCommon.warnings,
+	    std::vector<std::string>{"kuBinaryImage: Could not open file 'generated/images/../../outside#__0200.bimage'"});
 	EXPECT_EQ(im.LoadFromGeneratedFile(1), -1);
 }
 

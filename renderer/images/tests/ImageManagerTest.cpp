@@ -11,14 +11,14 @@
 #include <functional>
 #include <sstream>
 
-#include "framework/decls/tests/DeclTestFixture.h"
-#include "renderer/OpenGL/qgl.h"
-#include "renderer/RenderLocal.h"
-#include "renderer/RenderSystem.h"
 #include "framework/console/CmdSystem.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "framework/files/File_Manifest.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GLState.h"
+#include "renderer/OpenGL/qgl.h"
+#include "renderer/RenderLocal.h"
+#include "renderer/RenderSystem.h"
 #include "renderer/dxt/DxtDecoder.h"
 #include "renderer/images/BinaryImage.h"
 #include "renderer/images/Image.h"
@@ -252,7 +252,7 @@ TEST_F(ImageManagerTest, PreloadListsLeaveOutFontsMoviesAndLoadingScreens) {
 	struct case_t {
 		const char* name;
 		bool excluded;
-	} cases[] = {{"newfonts/a/48", true},      {"x/NEWFONTS/b", true},      {"generated/swf/menu_0", true},
+	} cases[] = {{"newfonts/a/48", true},         {"x/NEWFONTS/b", true},      {"generated/swf/menu_0", true},
 	             {"guis/LoadScreens/map1", true}, {"loadscreens/map1", false}, {"textures/fonts/a", false}};
 	for (const case_t& c : cases) {
 		EXPECT_EQ(kuImageManager::ExcludePreloadImage(c.name), c.excluded) << c.name;
@@ -294,7 +294,8 @@ TEST_F(ImageManagerTest, CommandsCheckTheirArguments) {
 	} cases[] = {
 	    {"reloadImages nothing", "USAGE: reloadImages <all>\n"},
 	    {"listImages biggest", "usage: listImages [ sorted | namesort | unloaded | duplicated | showOverSized ]\n"},
-	    {"listImages sorted namesort", "usage: listImages [ sorted | namesort | unloaded | duplicated | showOverSized ]\n"},
+	    {"listImages sorted namesort",
+	     "usage: listImages [ sorted | namesort | unloaded | duplicated | showOverSized ]\n"},
 	    {"combineCubeImages",
 	     "usage: combineCubeImages <baseName>\n combines basename[1-6][0001-9999].tga to basenameCM[0001-9999].tga\n"
 	     " 1: forward 2:right 3:back 4:left 5:up 6:down\n"},
@@ -429,10 +430,12 @@ bytes_t ImageTextureTest::Channel(kuImage* image, GLenum format, int level) {
 // What one quad drawn with the texture shows: the colour the shader samples at each pixel of w x h.
 bytes_t ImageTextureTest::Drawn(kuImage* image, int w, int h) {
 	if (program == 0) {
-		const char* vs = "#version 120\nvarying vec2 st;\nvoid main() { st = gl_Vertex.xy * 0.5 + 0.5; "
-		                 "gl_Position = gl_Vertex; }\n";
-		const char* fs = "#version 120\nuniform sampler2D tex;\nvarying vec2 st;\n"
-		                 "void main() { gl_FragColor = texture2D(tex, st); }\n";
+		const char* vs =
+		    "#version 120\nvarying vec2 st;\nvoid main() { st = gl_Vertex.xy * 0.5 + 0.5; "
+		    "gl_Position = gl_Vertex; }\n";
+		const char* fs =
+		    "#version 120\nuniform sampler2D tex;\nvarying vec2 st;\n"
+		    "void main() { gl_FragColor = texture2D(tex, st); }\n";
 		GLuint shaders[2] = {qglCreateShader(GL_VERTEX_SHADER), qglCreateShader(GL_FRAGMENT_SHADER)};
 		qglShaderSource(shaders[0], 1, &vs, nullptr);
 		qglShaderSource(shaders[1], 1, &fs, nullptr);
@@ -509,7 +512,8 @@ TEST_F(ImageTextureTest, AMissingFileIsADefaultedBlackImage) {
 	EXPECT_TRUE(image->IsDefaulted());
 	EXPECT_EQ(Channel(image, GL_RGBA), Fill(64, {0, 0, 0, 0}));
 	EXPECT_EQ(image->GetOpts().numLevels, 1);
-	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"Couldn't load image: textures/none : textures/none#__0800"});
+	EXPECT_EQ(testCommon.warnings,
+	          std::vector<std::string>{"Couldn't load image: textures/none : textures/none#__0800"});
 	EXPECT_EQ(testCommon.prints.find("Writing"), std::string::npos) << "no cache for a missing source";
 }
 
@@ -519,11 +523,11 @@ TEST_F(ImageTextureTest, GeneratedImagesHoldTheirTexels) {
 		textureFormat_t format;
 		int levels;
 	} storage[] = {
-	    {globalImages->defaultImage, FMT_DXT5, 3},     {globalImages->whiteImage, FMT_DXT5, 3},
-	    {globalImages->flatNormalImage, FMT_DXT5, 1},  {globalImages->alphaNotchImage, FMT_ALPHA, 1},
-	    {globalImages->fogImage, FMT_ALPHA, 1},        {globalImages->fogEnterImage, FMT_ALPHA, 1},
-	    {globalImages->noFalloffImage, FMT_INT8, 7},   {globalImages->GetImage("_quadratic"), FMT_RGBA8, 6},
-	    {globalImages->scratchImage, FMT_RGBA8, 5},    {globalImages->accumImage, FMT_RGBA8, 5},
+	    {globalImages->defaultImage, FMT_DXT5, 3},       {globalImages->whiteImage, FMT_DXT5, 3},
+	    {globalImages->flatNormalImage, FMT_DXT5, 1},    {globalImages->alphaNotchImage, FMT_ALPHA, 1},
+	    {globalImages->fogImage, FMT_ALPHA, 1},          {globalImages->fogEnterImage, FMT_ALPHA, 1},
+	    {globalImages->noFalloffImage, FMT_INT8, 7},     {globalImages->GetImage("_quadratic"), FMT_RGBA8, 6},
+	    {globalImages->scratchImage, FMT_RGBA8, 5},      {globalImages->accumImage, FMT_RGBA8, 5},
 	    {globalImages->currentDepthImage, FMT_RGBA8, 1},
 	};
 	for (const storage_t& s : storage) {
@@ -570,9 +574,9 @@ TEST_F(ImageTextureTest, SwizzlesShowInTheShader) {
 		textureFormat_t format;
 		bytes_t shown;
 	} cases[] = {
-	    {TD_LOOKUP_RGBA, FMT_LUM8, {200, 200, 200, 255}},  {TD_LOOKUP_RGBA, FMT_L8A8, {200, 200, 200, 25}},
-	    {TD_LOOKUP_RGBA, FMT_ALPHA, {255, 255, 255, 25}},  {TD_LOOKUP_RGBA, FMT_INT8, {200, 200, 200, 200}},
-	    {TD_LOOKUP_RGBA, FMT_RGBA8, {200, 100, 50, 25}},   {TD_LOOKUP_RGBA, FMT_RGB565, {206, 101, 49, 255}},
+	    {TD_LOOKUP_RGBA, FMT_LUM8, {200, 200, 200, 255}}, {TD_LOOKUP_RGBA, FMT_L8A8, {200, 200, 200, 25}},
+	    {TD_LOOKUP_RGBA, FMT_ALPHA, {255, 255, 255, 25}}, {TD_LOOKUP_RGBA, FMT_INT8, {200, 200, 200, 200}},
+	    {TD_LOOKUP_RGBA, FMT_RGBA8, {200, 100, 50, 25}},  {TD_LOOKUP_RGBA, FMT_RGB565, {206, 101, 49, 255}},
 	};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.format);
@@ -752,8 +756,8 @@ TEST_F(ImageTextureTest, CachesAreReadBackAndRebuiltWhenStaleOrBad) {
 	ASSERT_TRUE(image->IsLoaded());
 	EXPECT_NE(testCommon.prints.find("Writing generated/images/textures/pic#__0100.bimage\n"), std::string::npos);
 	EXPECT_NE(image->cacheTimestamp, -1);
-	const std::string cache = fileSystem->RelativePathToOSPath("generated/images/textures/pic#__0100.bimage",
-	                                                           "fs_savepath").c_str();
+	const std::string cache =
+	    fileSystem->RelativePathToOSPath("generated/images/textures/pic#__0100.bimage", "fs_savepath").c_str();
 	const bytes_t good = ReadDataFile(cache);
 	ASSERT_FALSE(good.empty());
 
@@ -764,10 +768,14 @@ TEST_F(ImageTextureTest, CachesAreReadBackAndRebuiltWhenStaleOrBad) {
 		bool rebuilt;
 	} steps[] = {
 	    {"unchanged", [] {}, false},
-	    {"source newer", [&] { Put("textures/pic.tga", AsString(MakeTGA(16, 16, Fill(256, {1, 2, 3, 255}))), 2000000); },
+	    {"source newer",
+	     [&] {
+		     Put("textures/pic.tga", AsString(MakeTGA(16, 16, Fill(256, {1, 2, 3, 255}))), 2000000);
+	     },
 	     true},
 	    {"cache cut short", [&] { PutOS(cache, bytes_t(good.begin(), good.begin() + 50)); }, true},
-	    {"cache of another format", [&] {
+	    {"cache of another format",
+	     [&] {
 		     bytes_t other = ReadDataFile(cache);
 		     other[23] = CFM_DEFAULT;  // the records are sound, but not the colour format the image asks for
 		     PutOS(cache, other);
@@ -795,6 +803,38 @@ TEST_F(ImageTextureTest, CachesAreReadBackAndRebuiltWhenStaleOrBad) {
 	EXPECT_TRUE(globalImages->whiteImage->IsLoaded()) << "regenerated";
 	EXPECT_TRUE(image->IsLoaded());
 	EXPECT_NE(image->GetTexNum(), before);
+}
+
+TEST_F(ImageTextureTest, ACubeMapFindsTheCacheItWrote) {
+	for (const char* side : {"_px", "_nx", "_py", "_ny", "_pz", "_nz"}) {
+		Put(std::string("env/box") + side + ".tga", AsString(MakeTGA(8, 8, Fill(64, {40, 80, 120, 255}))));
+	}
+	// a diffuse usage would convert the colours of a 2D image; cube faces are stored as they are
+	kuImage* cube = globalImages->ImageFromFile("env/box", TF_DEFAULT, TR_REPEAT, TD_DIFFUSE, CF_NATIVE);
+	ASSERT_TRUE(cube->IsLoaded());
+	EXPECT_EQ(cube->GetOpts().textureType, TT_CUBE);
+	EXPECT_EQ(cube->GetRepeat(), TR_CLAMP);
+	EXPECT_EQ(cube->GetOpts().format, FMT_DXT5);
+	EXPECT_EQ(cube->GetOpts().colorFormat, CFM_DEFAULT);
+	EXPECT_EQ(cube->GetOpts().numLevels, 2);
+	EXPECT_NE(testCommon.prints.find("Writing generated/images/env/box#__0101.bimage"), std::string::npos);
+	testCommon.Clear();
+	cube->PurgeImage();
+	cube->Bind();
+	EXPECT_TRUE(cube->IsLoaded());
+	EXPECT_EQ(testCommon.prints.find("Writing"), std::string::npos) << "the second load reads the cache";
+	const bytes_t face = Channel(cube, GL_RGBA);
+	ASSERT_EQ(face.size(), 8u * 8 * 4);
+	EXPECT_NEAR(face[0], 40, 4);
+	EXPECT_NEAR(face[2], 120, 4);
+
+	// missing faces leave no storage, and every bind tries again
+	kuImage* none = globalImages->ImageFromFile("env/none", TF_DEFAULT, TR_REPEAT, TD_DEFAULT, CF_CAMERA);
+	EXPECT_FALSE(none->IsLoaded());
+	testCommon.Clear();
+	none->Bind();
+	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"Couldn't load cube image: env/none"});
+	EXPECT_FALSE(GL_CheckErrors());
 }
 
 TEST_F(ImageTextureTest, LevelLoadsPurgeDeferAndKeep) {
