@@ -250,6 +250,12 @@ void kuImage::SetTexParameters() {
 		default:
 			kuLib::FatalError("%s: bad texture type %d", GetName(), static_cast<int>(opts.textureType));
 	}
+	// the image's own texture, whatever the active unit held: binds through the unit cache leave
+	// the active unit alone, so it need not hold this texture
+	if (IsLoaded()) {
+		g.BindTexture(target, texnum);
+		ResetUnitCache();
+	}
 
 	GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
 	if (opts.colorFormat == CFM_GREEN_ALPHA) {

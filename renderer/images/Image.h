@@ -75,7 +75,8 @@ public:
 	// Binds to the back end's current texture unit (0..7), loading first when the image has no
 	// storage; the unit cache skips the call when the unit holds the texture already.
 	void Bind();
-	// Applies swizzle, filter, anisotropy, LOD bias and wrap to the texture bound on the active unit.
+	// Applies swizzle, filter, anisotropy, LOD bias and wrap to the image's texture (bound on the
+	// active unit for that).
 	void SetTexParameters();
 	// Stores both and re-applies the sampler when either differs.
 	void SetSamplerState(textureFilter_t filter, textureRepeat_t repeat);
