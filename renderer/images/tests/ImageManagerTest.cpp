@@ -639,6 +639,34 @@ TEST_F(ImageTextureTest, ADxtImageOnScreenIsWhatTheDecoderReads) {
 	EXPECT_FALSE(GL_CheckErrors());
 }
 
+TEST_F(ImageTextureTest, SamplersFollowFilterUsageAndTheDriversLimit) {
+	if (!glConfig.hasAnisotropicFilter) {
+		GTEST_SKIP() << "no anisotropic filtering in this driver";
+	}
+	const float driverMax = glConfig.maxAnisotropy;
+	glConfig.maxAnisotropy = 8.0f;
+	r_maxAnisotropicFiltering.SetInteger(16);
+	auto get = [&](kuImage* image, GLenum parm) {
+		image->SetTexParameters();
+		GLfloat v = -1;
+		auto getParm =
+		    reinterpret_cast<decltype(&::glGetTexParameterfv)>(GLimp_ExtensionPointer("glGetTexParameterfv"));
+		getParm(GL_TEXTURE_2D, parm, &v);
+		return v;
+	};
+	kuImage* font = globalImages->ImageFromFunction("_fontSampler", [](kuImage* image) {
+		image->GenerateImage(Fill(16, {1, 2, 3, 4}).data(), 4, 4, TF_DEFAULT, TR_REPEAT, TD_FONT);
+	});
+	EXPECT_EQ(get(globalImages->whiteImage, GL_TEXTURE_MAX_ANISOTROPY_EXT), 8.0f) << "limited by the driver";
+	EXPECT_EQ(get(globalImages->fogImage, GL_TEXTURE_MAX_ANISOTROPY_EXT), 1.0f) << "not mip-mapped";
+	EXPECT_EQ(get(globalImages->whiteImage, GL_TEXTURE_LOD_BIAS), 0.5f);
+	EXPECT_EQ(get(font, GL_TEXTURE_LOD_BIAS), 0.0f) << "fonts stay sharp";
+	EXPECT_EQ(get(globalImages->noFalloffImage, GL_TEXTURE_WRAP_S), static_cast<float>(GL_CLAMP_TO_BORDER));
+	r_maxAnisotropicFiltering.SetInteger(8);
+	glConfig.maxAnisotropy = driverMax;
+	EXPECT_FALSE(GL_CheckErrors());
+}
+
 // Counts the binds that reach OpenGL.
 int bindCalls = 0;
 decltype(qglBindMultiTextureEXT) realBind = nullptr;
