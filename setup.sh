@@ -39,6 +39,8 @@ packages=(
   ffmpeg
   # tools/make_base_data.py: the free fonts the game's fonts and start-up pictures are rendered from
   fonts-dejavu-core
+  # tools/make_classic_music.py: the free GF1 instrument patches the classic games' music plays with
+  freepats
 )
 
 missing=()

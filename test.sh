@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 jobs=$(nproc)
-threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_LexerThreadsTest|sys_WindowTest'
+threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_LexerThreadsTest|sys_WindowTest|renderer_FrameMemoryTest'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null

@@ -128,20 +128,20 @@ struct scene_t {
 		lights.assign(numLights, viewLight_t{});
 		for (int l = 0; l < numLights; l++) {
 			viewLight_t& light = lights[l];
-			light.scissorRect = FullScreenRect(WIDTH, HEIGHT);
+			light.scissor = FullScreenRect(WIDTH, HEIGHT);
 			light.lightShader = lightShader;
-			light.shaderRegisters = regs.data();
+			light.materialRegisters = regs.data();
 			light.falloffImage = globalImages->whiteImage;
 			light.globalLightOrigin = kuVec3(-50.0f + 100.0f * l / numLights, 0, 100);
 			light.lightProject[0][3] = light.lightProject[1][3] = light.lightProject[3][3] = 0.5f;
 			light.lightProject[2][3] = 1.0f;
-			light.globalShadows = shadows.data();
-			light.globalInteractions = lit.data();
+			light.globalShadowSurfaces = shadows.data();
+			light.globalLightSurfaces = lit.data();
 			light.next = l + 1 < numLights ? &lights[l + 1] : nullptr;
 		}
 
 		memset(&view, 0, sizeof(view));
-		view.viewParms.vieworg = kuVec3(0, 0, 300);
+		view.viewParms.viewOrigin = kuVec3(0, 0, 300);
 		view.worldSpaceEntity = world;
 		view.viewportRect = FullScreenRect(WIDTH, HEIGHT);
 		view.viewScissor = FullScreenRect(WIDTH, HEIGHT);

@@ -11,6 +11,7 @@
 #include "classic/m_argv.h"
 #include "classic/m_menu.h"
 #include "framework/Common.h"
+#include "framework/CommonDialog.h"
 #include "sys/Session.h"
 
 namespace {
@@ -49,6 +50,10 @@ void NetTimeout() {
 	D_QuitNetGame();
 	if (session) {
 		session->QuitMatch();
+	}
+	if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
+		dialog->AddDialog(GDM_OPPONENT_CONNECTION_LOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0, false,
+		                  false, false);
 	}
 }
 

@@ -377,6 +377,10 @@ void D_AdvanceDemo() {
 }
 
 void D_DoAdvanceDemo() {
+	// a body left dead or waiting to be reborn by the last game or demo must not reload a level on the title
+	if (g->consolePlayer >= 0 && g->consolePlayer < MAXPLAYERS) {
+		g->players[g->consolePlayer].playerState = PST_LIVE;
+	}
 	g->advanceDemo = 0;
 	g->userGame = 0;
 	g->paused = 0;

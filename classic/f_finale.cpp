@@ -8,9 +8,11 @@
 #include "classic/VorkLib.h"
 #include "classic/g_game.h"
 #include "classic/info.h"
+#include "classic/r_things.h"
 #include "classic/s_sound.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
+#include "classic/wi_stuff.h"
 #include "classic/z_zone.h"
 #include "framework/Common.h"
 
@@ -72,10 +74,6 @@ bool LastMapOfMission() {
 int GlyphIndex(int c) {
 	c = toupper(c) - HU_FONTSTART;
 	return c >= 0 && c < HU_FONTSIZE - 1 ? c : -1;
-}
-
-void LocalCalculateAchievements() {
-	// The engine has no achievement manager yet; in network play the check is skipped anyway.
 }
 
 // A whole-screen picture at (0, 0), or nothing when the data set lacks it.
@@ -351,6 +349,7 @@ void F_CastDrawer() {
 	const spritedef_t& def = g->spriteDefs[sprite];
 	const int frame = g->castState->frame & 0x7fff;
 	if (def.spriteFrames == nullptr || frame >= def.numFrames) {
+		R_MissingSpriteFrame(sprite, frame);
 		return;
 	}
 	const spriteframe_t& f = def.spriteFrames[frame];

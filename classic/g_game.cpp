@@ -30,6 +30,7 @@
 #include "classic/tables.h"
 #include "classic/w_wad.h"
 #include "classic/wi_stuff.h"
+#include "framework/CommonDialog.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/UserCmdMgr.h"
 #include "framework/console/UsercmdGen.h"
@@ -203,11 +204,12 @@ void BuildFromClassicInput(ticcmd_t* cmd) {
 
 	if (g->sendPause) {
 		g->sendPause = 0;
-		cmd->buttons = BT_SPECIAL | BTS_PAUSE;
+		cmd->buttons = uint8_t(int(BT_SPECIAL) | int(BTS_PAUSE));
 	}
 	if (g->sendSave) {
 		g->sendSave = 0;
-		cmd->buttons = uint8_t(BT_SPECIAL | BTS_SAVEGAME | ((g->saveGameSlot << BTS_SAVESHIFT) & BTS_SAVEMASK));
+		cmd->buttons =
+		    uint8_t(int(BT_SPECIAL) | int(BTS_SAVEGAME) | ((g->saveGameSlot << BTS_SAVESHIFT) & BTS_SAVEMASK));
 	}
 }
 
@@ -430,6 +432,10 @@ void G_Ticker() {
 				if (session) {
 					session->QuitMatch();
 				}
+				if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
+					dialog->AddDialog(GDM_CONNECTION_LOST_HOST, DIALOG_ACCEPT, nullptr, nullptr, false, nullptr, 0,
+					                  false, false, false);
+				}
 			}
 			g->consistency[i][slot] = g->players[i].mo ? int16_t(g->players[i].mo->x & 0xFFFF) : int16_t(g->rndIndex);
 		}
@@ -594,6 +600,16 @@ void G_DoLoadLevel() {
 	VorkLib::SetCurrentMapName(G_MapTitle(g->gameEpisode, g->gameMap));
 	VorkLib::SetCurrentDifficulty(skillNames[g->gameSkill >= 0 && g->gameSkill < NUMSKILLS ? g->gameSkill : 0]);
 	P_SetupLevel(g->gameEpisode, g->gameMap, 0, g->gameSkill);
+	if (!g->netGame && !g->deathmatch) {
+		// without a body the level would reload for ever behind its wipe: a damaged map is refused instead
+		for (int i = 0; i < MAXPLAYERS; i++) {
+			if (g->playerInGame[i] && g->players[i].mo == nullptr) {
+				char name[9];
+				P_MapMarkerName(g->gameEpisode, g->gameMap, name);
+				I_Error("G_DoLoadLevel: map %s has no start for player %d", name, i + 1);
+			}
+		}
+	}
 	g->displayPlayer = g->consolePlayer;
 	g->levelStartTime = I_GetTime();
 	g->gameAction = ga_nothing;

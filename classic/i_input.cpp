@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "classic/Globals.h"
+#include "classic/g_game.h"
+#include "classic/i_sound.h"
+#include "classic/p_inter.h"
+#include "classic/s_sound.h"
 #include "framework/console/KeyInput.h"
 
 namespace {
@@ -28,40 +32,118 @@ int lastCodes[4];
 
 typedef bool (*cheatAction_t)();
 
-// The cheats act on the status bar's player, which lands with the player record; until then each reports
-// that it did nothing.
+// The sound a cheat that took makes.
+const int SFX_CHEAT = 44;
+
+// The player a cheat may act on: the status bar's, in a one-player game off the network. Only in a level:
+// elsewhere the status bar's player may have no body to give a power to.
+player_s* CheatPlayer() {
+	if (PLAYERCOUNT != 1 || g->netGame || g->gameState != GS_LEVEL || g->statusPlayer == nullptr ||
+	    g->statusPlayer->mo == nullptr) {
+		return nullptr;
+	}
+	return g->statusPlayer;
+}
+
+void GiveArsenal(player_s* p) {
+	p->armorPoints = 200;
+	p->armorType = 2;
+	for (int i = 0; i < NUMWEAPONS; i++) {
+		p->weaponOwned[i] = 1;
+	}
+	for (int i = 0; i < NUMAMMO; i++) {
+		p->ammo[i] = p->maxAmmo[i];
+	}
+}
+
+// Takes an active power away at the next tic (berserk at once); gives an inactive one.
+bool TogglePower(int power) {
+	player_s* p = CheatPlayer();
+	if (!p) {
+		return false;
+	}
+	if (p->powers[power] == 0) {
+		P_GivePower(p, power);
+	} else if (power == pw_strength) {
+		p->powers[power] = 0;
+	} else {
+		p->powers[power] = 1;
+	}
+	p->message = "Power-up Toggled";
+	return true;
+}
+
 bool Cheat_God() {
-	return false;
+	player_s* p = CheatPlayer();
+	if (!p) {
+		return false;
+	}
+	p->cheats ^= CF_GODMODE;
+	if (p->cheats & CF_GODMODE) {
+		if (p->mo) {
+			p->mo->health = 100;
+		}
+		p->health = 100;
+		p->message = "Undying Mode On";
+	} else {
+		p->message = "Undying Mode Off";
+	}
+	return true;
 }
 bool Cheat_NextLevel() {
-	return false;
+	if (!CheatPlayer()) {
+		return false;
+	}
+	G_ExitLevel();
+	return true;
 }
 bool Cheat_GiveAmmo() {
-	return false;
+	player_s* p = CheatPlayer();
+	if (!p) {
+		return false;
+	}
+	GiveArsenal(p);
+	p->message = "Arsenal Added";
+	return true;
 }
 bool Cheat_Choppers() {
-	return false;
+	player_s* p = CheatPlayer();
+	if (!p) {
+		return false;
+	}
+	p->weaponOwned[wp_chainsaw] = 1;
+	p->message = "Chainsaw!";
+	return true;
 }
 bool Cheat_GiveAll() {
-	return false;
+	player_s* p = CheatPlayer();
+	if (!p) {
+		return false;
+	}
+	GiveArsenal(p);
+	for (int i = 0; i < 6; i++) {
+		p->cards[i] = 1;
+	}
+	p->message = "Arsenal Added";
+	return true;
 }
 bool Cheat_GiveInvul() {
-	return false;
+	return TogglePower(pw_invulnerability);
 }
 bool Cheat_GiveBerserk() {
-	return false;
+	return TogglePower(pw_strength);
 }
 bool Cheat_GiveBlur() {
-	return false;
+	return TogglePower(pw_invisibility);
 }
 bool Cheat_GiveRad() {
-	return false;
+	return TogglePower(pw_ironfeet);
 }
 bool Cheat_GiveMap() {
-	return false;
+	return TogglePower(pw_allmap);
 }
 bool Cheat_GiveLight() {
-	return false;
+	return TogglePower(pw_infrared);
 }
 
 struct cheatCode_t {
@@ -160,8 +242,8 @@ void CheckCheat(int code) {
 		return;
 	}
 	for (const cheatCode_t& cheat : codes) {
-		if (memcmp(cheat.sequence, lastCodes, sizeof(lastCodes)) == 0) {
-			cheat.action();
+		if (memcmp(cheat.sequence, lastCodes, sizeof(lastCodes)) == 0 && cheat.action()) {
+			S_StartSound(nullptr, SFX_CHEAT);
 		}
 	}
 	codesReceived = 0;

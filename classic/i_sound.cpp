@@ -4,6 +4,8 @@
 #include <AL/alc.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "classic/Globals.h"
@@ -140,7 +142,15 @@ void FreeSong() {
 void LoadSong(const char* name) {
 	char lumpName[16];
 	snprintf(lumpName, sizeof(lumpName), "d_%s", name ? name : "");
-	const int lump = W_GetNumForName(lumpName);
+	// a data file that lacks a song plays on in silence, with one warning
+	const int lump = W_CheckNumForName(lumpName);
+	if (lump < 0) {
+		static std::set<std::string> warned;
+		if (warned.insert(lumpName).second) {
+			kuLib::Warning("VORK Classic: music %s is missing; it stays silent", lumpName);
+		}
+		return;
+	}
 	std::vector<byte> mus(W_LumpLength(lump));
 	W_ReadLump(lump, mus.data());
 	int32_t midiLength = 0;
@@ -519,10 +529,20 @@ void I_InitMusic() {
 	if (Music_initialized || !alcGetCurrentContext()) {
 		return;
 	}
-	// without the renderer's configuration there is nothing to render songs with: music stays off
-	const int result = Midisynth_Init(MUSIC_SAMPLE_RATE, 0x0008, 2, MUSIC_SAMPLE_RATE, "classicmusic/gravis.cfg");
+	// without the renderer's configuration or one of its patches songs would play with holes: music stays off
+	const char* const config = "classicmusic/gravis.cfg";
+	const int result = Midisynth_Init(MUSIC_SAMPLE_RATE, 0x0008, 2, MUSIC_SAMPLE_RATE, config);
+	if (result == -2) {
+		common->Warning("Classic music is off: %s is missing", config);
+		return;
+	}
 	if (result != 0) {
-		common->DPrintf("Classic music is off: its renderer did not start (%d)\n", result);
+		common->Warning("Classic music is off: %s could not be read (error %d)", config, result);
+		return;
+	}
+	if (const char* missing = Midisynth_MissingPatch()) {
+		common->Warning("Classic music is off: %s is missing", missing);
+		Midisynth_Shutdown();
 		return;
 	}
 	FreeSong();

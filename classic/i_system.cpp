@@ -11,6 +11,7 @@
 #include "classic/i_sound.h"
 #include "classic/i_video.h"
 #include "classic/m_misc.h"
+#include "framework/CommonDialog.h"
 #include "framework/GameSwitch.h"
 
 namespace {
@@ -95,6 +96,11 @@ void I_ReportError(const char* message) {
 	// the message texts end in a line feed or not; the console line always does
 	const size_t length = strlen(message);
 	kuLib::Printf("VORK Classic error: %s%s", message, length && message[length - 1] == '\n' ? "" : "\n");
+	// the classic screen is gone: the player sees the message in a dialog over the main game
+	if (kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr) {
+		dialog->AddDynamicDialog(GDM_DISCONNECTED, nullptr, 0, nullptr, 0, false,
+		                         va("VORK Classic error: %s", message));
+	}
 	gameSwitch->SwitchToGame(MAIN_GAME);
 }
 

@@ -27,6 +27,12 @@ inline fixed16_t FixedAddClamped(fixed16_t a, fixed16_t b) {
 	return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (fixed16_t)sum;
 }
 
+// a - b kept inside the fixed-point range, as FixedAddClamped.
+inline fixed16_t FixedSubClamped(fixed16_t a, fixed16_t b) {
+	const int64_t difference = (int64_t)a - b;
+	return difference > INT32_MAX ? INT32_MAX : difference < INT32_MIN ? INT32_MIN : (fixed16_t)difference;
+}
+
 // a / b, saturated to the largest value of the quotient's sign when it would overflow (b = 0 included).
 fixed16_t FixedDiv(fixed16_t a, fixed16_t b);
 // a / b through double precision; a quotient outside 32 bits is a fatal error.

@@ -13,6 +13,7 @@
 #include "framework/Common.h"
 #include "game/AchievementManager.h"
 #include "kulib/Lib.h"
+#include "sys/Session.h"
 
 const int maxammo[NUMAMMO] = {200, 50, 300, 50};
 const int clipammo[NUMAMMO] = {10, 4, 20, 1};
@@ -565,4 +566,14 @@ void P_DamageMobj(mobj_t* target, mobj_t* inflictor, mobj_t* source, int damage)
 			P_SetMobjState(target, target->info->seeState);
 		}
 	}
+}
+
+kuPlayerProfile* IsOnlineDeathmatchWithLocalProfile() {
+	kuLobbyBase* lobby = session != nullptr ? session->GetGameLobbyBase() : nullptr;
+	if (lobby == nullptr || !(lobby->GetMatchParms().matchFlags & MATCH_NETWORKED) || g == nullptr || !g->deathmatch) {
+		return nullptr;
+	}
+	kuSignInManagerBase& users = session->GetSignInManager();
+	kuLocalUser* user = users.GetNumLocalUsers() > 0 ? users.GetLocalUserByIndex(0) : nullptr;
+	return user != nullptr ? user->GetProfile() : nullptr;
 }

@@ -6,6 +6,8 @@
 struct mobj_t;
 struct player_s;
 
+class kuPlayerProfile;
+
 enum ammotype_t { am_clip = 0, am_shell = 1, am_cell = 2, am_misl = 3, NUMAMMO = 4, am_noammo = 5 };
 
 extern const int maxammo[NUMAMMO];
@@ -18,6 +20,9 @@ int P_GiveBody(player_s* player, int amount);
 int P_GiveArmor(player_s* player, int armorType);
 void P_GiveCard(player_s* player, int card, const char* message);
 int P_GivePower(player_s* player, int power);
+// The profile of local user 0 while this instance plays deathmatch in an online match with a signed-in user;
+// otherwise null.
+kuPlayerProfile* IsOnlineDeathmatchWithLocalProfile();
 // The toucher picks the item up if it can; an item of no known sprite is a classic error.
 void P_TouchSpecialThing(mobj_t* special, mobj_t* toucher);
 void P_KillMobj(mobj_t* source, mobj_t* target);

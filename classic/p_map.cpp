@@ -42,10 +42,11 @@ void StartCheck(mobj_t* thing, fixed16_t x, fixed16_t y) {
 	g->moveFlags = thing->flags;
 	g->moveX = x;
 	g->moveY = y;
-	g->moveBox[BOXTOP] = y + thing->radius;
-	g->moveBox[BOXBOTTOM] = y - thing->radius;
-	g->moveBox[BOXRIGHT] = x + thing->radius;
-	g->moveBox[BOXLEFT] = x - thing->radius;
+	// a spot at the edge of the coordinate range keeps its box inside the range
+	g->moveBox[BOXTOP] = FixedAddClamped(y, thing->radius);
+	g->moveBox[BOXBOTTOM] = FixedSubClamped(y, thing->radius);
+	g->moveBox[BOXRIGHT] = FixedAddClamped(x, thing->radius);
+	g->moveBox[BOXLEFT] = FixedSubClamped(x, thing->radius);
 	const sector_t* sector = R_PointInSubsector(x, y)->sector;
 	g->ceilingLine = nullptr;
 	g->moveFloorZ = g->moveDropoffZ = sector->floorHeight;
@@ -56,10 +57,10 @@ void StartCheck(mobj_t* thing, fixed16_t x, fixed16_t y) {
 
 // Runs func over the things of every cell the box reaches, widened by the largest radius.
 int ThingsInBox(int (*func)(mobj_t*)) {
-	const int xl = BlockColumn(g->moveBox[BOXLEFT] - MAXRADIUS);
-	const int xh = BlockColumn(g->moveBox[BOXRIGHT] + MAXRADIUS);
-	const int yl = BlockRow(g->moveBox[BOXBOTTOM] - MAXRADIUS);
-	const int yh = BlockRow(g->moveBox[BOXTOP] + MAXRADIUS);
+	const int xl = BlockColumn(FixedSubClamped(g->moveBox[BOXLEFT], MAXRADIUS));
+	const int xh = BlockColumn(FixedAddClamped(g->moveBox[BOXRIGHT], MAXRADIUS));
+	const int yl = BlockRow(FixedSubClamped(g->moveBox[BOXBOTTOM], MAXRADIUS));
+	const int yh = BlockRow(FixedAddClamped(g->moveBox[BOXTOP], MAXRADIUS));
 	for (int bx = xl; bx <= xh; bx++) {
 		for (int by = yl; by <= yh; by++) {
 			if (!P_BlockThingsIterator(bx, by, func)) {
@@ -92,7 +93,7 @@ void Trace(mobj_t* t1, angle32_t angle, fixed16_t distance, traverser_t func) {
 	const int whole = distance >> FRACBITS;
 	const fixed16_t x2 = t1->x + whole * finecosine[fine];
 	const fixed16_t y2 = t1->y + whole * finesine[fine];
-	g->shootZ = t1->z + (t1->height >> 1) + 8 * FRACUNIT;
+	g->shootZ = FixedAddClamped(t1->z, (t1->height >> 1) + 8 * FRACUNIT);
 	g->attackRange = distance;
 	P_PathTraverse(t1->x, t1->y, x2, y2, TRAVERSE_LINES | TRAVERSE_THINGS, func);
 }
@@ -126,7 +127,7 @@ int PIT_CheckThing(mobj_t* thing) {
 		return 0;
 	}
 	if (tm->flags & MOF_MISSILE) {
-		if (tm->z > thing->z + thing->height || tm->z + tm->height < thing->z) {
+		if (tm->z > (int64_t)thing->z + thing->height || (int64_t)tm->z + tm->height < thing->z) {
 			return 1;
 		}
 		if (tm->target && IsMissileClan(tm->target->type, thing->type)) {
@@ -294,7 +295,7 @@ int P_ThingHeightClip(mobj_t* thing) {
 	if (onFloor) {
 		thing->z = thing->floorZ;
 	} else if ((int64_t)thing->z + thing->height > thing->ceilingZ) {
-		thing->z = thing->ceilingZ - thing->height;
+		thing->z = FixedSubClamped(thing->ceilingZ, thing->height);
 	}
 	// a sector's heights may lie more than 32767 units apart, which the fixed-point difference cannot hold
 	return (int64_t)thing->ceilingZ - thing->floorZ >= thing->height;
@@ -443,11 +444,11 @@ int PTR_AimTraverse(intercept_t* in) {
 		return 1;
 	}
 	const fixed16_t dist = FixedMul(g->attackRange, in->frac);
-	fixed16_t thingTop = FixedDiv(th->z + th->height - g->shootZ, dist);
+	fixed16_t thingTop = FixedDiv(FixedSubClamped(FixedAddClamped(th->z, th->height), g->shootZ), dist);
 	if (thingTop < g->bottomSlope) {
 		return 1;
 	}
-	fixed16_t thingBottom = FixedDiv(th->z - g->shootZ, dist);
+	fixed16_t thingBottom = FixedDiv(FixedSubClamped(th->z, g->shootZ), dist);
 	if (thingBottom > g->topSlope) {
 		return 1;
 	}
@@ -510,8 +511,8 @@ int PTR_ShootTraverse(intercept_t* in) {
 		return 1;
 	}
 	const fixed16_t dist = FixedMul(g->attackRange, in->frac);
-	if (FixedDiv(th->z + th->height - g->shootZ, dist) < g->aimSlope ||
-	    FixedDiv(th->z - g->shootZ, dist) > g->aimSlope) {
+	if (FixedDiv(FixedSubClamped(FixedAddClamped(th->z, th->height), g->shootZ), dist) < g->aimSlope ||
+	    FixedDiv(FixedSubClamped(th->z, g->shootZ), dist) > g->aimSlope) {
 		return 1;
 	}
 	TracePoint(in->frac - FixedDiv(10 * FRACUNIT, g->attackRange), &x, &y, &z);

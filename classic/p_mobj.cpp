@@ -185,19 +185,20 @@ void P_ZMovement(mobj_t* mo) {
 	player_s* player = mo->player;
 	if (player && mo->z < mo->floorZ) {
 		// stepped up: the view follows smoothly
-		player->viewHeight -= mo->floorZ - mo->z;
-		player->deltaViewHeight = (VIEWHEIGHT - player->viewHeight) >> 3;
+		player->viewHeight = FixedSubClamped(player->viewHeight, FixedSubClamped(mo->floorZ, mo->z));
+		player->deltaViewHeight = (fixed16_t)(((int64_t)VIEWHEIGHT - player->viewHeight) >> 3);
 	}
-	mo->z += mo->momZ;
+	// heights span the whole fixed-point range: sums near its ends are kept inside it
+	mo->z = FixedAddClamped(mo->z, mo->momZ);
 
 	if ((mo->flags & MOF_FLOAT) && mo->target && !(mo->flags & (MOF_CHARGING | MOF_FLOATMOVE))) {
 		// home in on the target's height
 		const int dist = P_AproxDistance(mo->x - mo->target->x, mo->y - mo->target->y);
-		const fixed16_t delta = (mo->target->z + (mo->height >> 1)) - mo->z;
+		const int64_t delta = ((int64_t)mo->target->z + (mo->height >> 1)) - mo->z;
 		if (delta < 0 && dist < -(delta * 3)) {
-			mo->z -= FLOATSPEED;
+			mo->z = FixedSubClamped(mo->z, FLOATSPEED);
 		} else if (delta > 0 && dist < delta * 3) {
-			mo->z += FLOATSPEED;
+			mo->z = FixedAddClamped(mo->z, FLOATSPEED);
 		}
 	}
 
@@ -224,11 +225,11 @@ void P_ZMovement(mobj_t* mo) {
 		mo->momZ = mo->momZ == 0 ? -GRAVITY * 2 : mo->momZ - GRAVITY;
 	}
 
-	if (mo->z + mo->height > mo->ceilingZ) {
+	if ((int64_t)mo->z + mo->height > mo->ceilingZ) {
 		if (mo->momZ > 0) {
 			mo->momZ = 0;
 		}
-		mo->z = mo->ceilingZ - mo->height;
+		mo->z = FixedSubClamped(mo->ceilingZ, mo->height);
 		if (mo->flags & MOF_CHARGING) {
 			mo->momZ = -mo->momZ;
 		}
@@ -300,7 +301,7 @@ mobj_t* P_SpawnMobj(fixed16_t x, fixed16_t y, fixed16_t z, mobjtype_t type) {
 	if (z == SPAWN_ON_FLOOR) {
 		mobj->z = mobj->floorZ;
 	} else if (z == SPAWN_ON_CEILING) {
-		mobj->z = mobj->ceilingZ - info->height;
+		mobj->z = FixedSubClamped(mobj->ceilingZ, info->height);
 	} else {
 		mobj->z = z;
 	}

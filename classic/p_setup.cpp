@@ -5,6 +5,7 @@
 
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
+#include "classic/g_game.h"
 #include "classic/hu_stuff.h"
 #include "classic/i_system.h"
 #include "classic/info.h"
@@ -429,6 +430,8 @@ void P_SetupLevel(int episode, int map, int playerMask, int skill) {
 	(void)playerMask;
 	(void)skill;
 	g->totalKills = g->totalItems = g->totalSecrets = 0;
+	g->wminfo.maxFrags = 0;
+	g->wminfo.parTime = 180;
 	for (player_s& p : g->players) {
 		p.killCount = p.itemCount = p.secretCount = 0;
 		p.chainsawKills = p.berserkFistKills = 0;
@@ -452,6 +455,10 @@ void P_SetupLevel(int episode, int map, int playerMask, int skill) {
 	g->blockmapColumns = g->blockmapRows = g->blockmapLength = 0;
 	g->blockThingLinks = nullptr;
 	g->rejectMatrix = nullptr;
+	// the bodies went with the level; a start that spawns nothing leaves none behind
+	for (player_s& p : g->players) {
+		p.mo = nullptr;
+	}
 	P_InitThinkers();
 	ST_loadData();
 	HU_Init();
@@ -479,6 +486,15 @@ void P_SetupLevel(int episode, int map, int playerMask, int skill) {
 	g->bodyQueueSlot = 0;
 	g->deathmatchStartEnd = g->deathmatchStarts;
 	P_LoadThings(marker + ML_THINGS);
+	if (g->deathmatch) {
+		for (int i = 0; i < MAXPLAYERS; i++) {
+			if (g->playerInGame[i]) {
+				g->players[i].mo = nullptr;
+				g->players[i].playerState = PST_REBORN;
+				G_DeathMatchSpawnPlayer(i);
+			}
+		}
+	}
 
 	g->itemRespawnHead = g->itemRespawnTail = 0;
 	P_SpawnSpecials();

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
 #include "classic/i_system.h"
+#include "classic/p_mobj.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
@@ -431,5 +433,67 @@ int R_TextureNumForName(const char* name) {
 }
 
 void R_PrecacheLevel() {
-	// the level's sectors, sides and things come with the map loader; until then there is nothing to mark
+	if (g->demoPlayback) {
+		return;
+	}
+	// flats of every floor and ceiling
+	std::vector<byte> marks(size_t(g->flatCount > 0 ? g->flatCount : 0), 0);
+	for (int i = 0; i < g->sectorCount; i++) {
+		for (int pic : {g->sectorArray[i].floorPic, g->sectorArray[i].ceilingPic}) {
+			if (pic >= 0 && pic < g->flatCount) {
+				marks[size_t(pic)] = 1;
+			}
+		}
+	}
+	for (int i = 0; i < g->flatCount; i++) {
+		if (marks[size_t(i)]) {
+			W_CacheLumpNum(g->firstFlatLump + i, ZTAG_CACHE);
+		}
+	}
+	// the patches of every wall texture and of the sky
+	marks.assign(size_t(g->textureCount > 0 ? g->textureCount : 0), 0);
+	auto markTexture = [&](int texture) {
+		if (texture >= 0 && texture < g->textureCount) {
+			marks[size_t(texture)] = 1;
+		}
+	};
+	for (int i = 0; i < g->sideCount; i++) {
+		markTexture(g->sideArray[i].topTexture);
+		markTexture(g->sideArray[i].midTexture);
+		markTexture(g->sideArray[i].bottomTexture);
+	}
+	markTexture(g->skyTextureNum);
+	for (int i = 0; i < g->textureCount; i++) {
+		if (!marks[size_t(i)]) {
+			continue;
+		}
+		const texture_t* texture = g->textureDefs[i];
+		for (int j = 0; j < texture->patchcount; j++) {
+			W_CacheLumpNum(texture->patches[j].patch, ZTAG_CACHE);
+		}
+	}
+	// the pictures of every sprite a map object shows
+	marks.assign(size_t(g->spriteDefCount > 0 ? g->spriteDefCount : 0), 0);
+	for (thinker_s* t = g->thinkerCap.next; t != &g->thinkerCap; t = t->next) {
+		const int sprite = t->function == P_MobjThinker ? ((const mobj_t*)t)->sprite : -1;
+		if (sprite >= 0 && sprite < g->spriteDefCount) {
+			marks[size_t(sprite)] = 1;
+		}
+	}
+	for (int i = 0; i < g->spriteDefCount; i++) {
+		if (!marks[size_t(i)]) {
+			continue;
+		}
+		const spritedef_t& def = g->spriteDefs[i];
+		for (int f = 0; f < def.numFrames; f++) {
+			const spriteframe_t& frame = def.spriteFrames[f];
+			for (int r = 0; r < 8; r++) {
+				const int picture = frame.lump[frame.rotate ? r : 0];
+				const int lump = g->firstSpriteLump + picture;
+				if (picture >= 0 && lump < W_NumLumps()) {
+					W_CacheLumpNum(lump, ZTAG_CACHE);
+				}
+			}
+		}
+	}
 }

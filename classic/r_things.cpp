@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
@@ -18,6 +20,9 @@
 #include "kulib/Lib.h"
 
 namespace {
+
+// The frames warned about since the sprites were last set up.
+std::set<std::pair<int, int>> missingFramesWarned;
 
 const int MAXFRAMES = 29;
 const int MAXLIGHTSCALE = 48;
@@ -96,6 +101,7 @@ void R_InitSprites(const char* const* names) {
 		g->minusOneClip[i] = -1;
 	}
 	R_InitSpriteDefs(names);
+	missingFramesWarned.clear();
 }
 
 void R_InitSpriteDefs(const char* const* names) {
@@ -196,6 +202,7 @@ void R_ProjectSprite(mobj_t* thing) {
 	const spritedef_t* def = &g->spriteDefs[thing->sprite];
 	const int frameNum = thing->frame & FF_FRAMEMASK;
 	if (frameNum >= def->numFrames) {
+		R_MissingSpriteFrame(thing->sprite, frameNum);
 		return;
 	}
 	const spriteframe_t* frame = &def->spriteFrames[frameNum];
@@ -468,6 +475,14 @@ void R_DrawSprite(vissprite_t* spr) {
 	g->maskedFloorClip = g->maskedCeilingClip = nullptr;
 }
 
+void R_MissingSpriteFrame(int sprite, int frame) {
+	if (sprite < 0 || sprite >= NUMSPRITES || !missingFramesWarned.insert({sprite, frame}).second) {
+		return;
+	}
+	kuLib::Warning("VORK Classic: sprite %s frame %c is missing; drawn as nothing", sprnames[sprite],
+	               frame < 26 ? 'A' + frame : '?');
+}
+
 void R_DrawPSprite(const pspdef_t* psp) {
 	const statedef_t* state = psp->state;
 	// a weapon state whose sprite or frame has no pictures is not drawn
@@ -477,6 +492,7 @@ void R_DrawPSprite(const pspdef_t* psp) {
 	const spritedef_t* def = &g->spriteDefs[state->sprite];
 	const int frameNum = state->frame & FF_FRAMEMASK;
 	if (frameNum >= def->numFrames) {
+		R_MissingSpriteFrame(state->sprite, frameNum);
 		return;
 	}
 	const spriteframe_t* frame = &def->spriteFrames[frameNum];

@@ -26,6 +26,8 @@ void R_DrawMaskedColumn(const byte* posts, const byte* end);
 // Column col of a wall texture as a masked column.
 void R_DrawMaskedTextureColumn(int tex, int col);
 void R_DrawPSprite(const pspdef_t* psp);
+// A frame the data files have no pictures for is drawn as nothing; the first time for each, a warning says so.
+void R_MissingSpriteFrame(int sprite, int frame);
 void R_DrawPlayerSprites();
 void R_DrawMasked();
 

@@ -10,6 +10,7 @@
 #include "classic/i_system.h"
 #include "classic/m_random.h"
 #include "classic/p_mobj.h"
+#include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/console/CVarSystem.h"
 
@@ -140,6 +141,20 @@ void StartSound(void* origin, int sfxId, int volume) {
 		I_Error("Bad sfx #: %d", sfxId);
 	}
 	sfxinfo_struct* sfx = &S_sfx[sfxId];
+	// data files that lack a sound play on without it: it stays silent, with one warning
+	if (sfx->lumpNum == SFX_LUMP_MISSING) {
+		return;
+	}
+	if (sfx->lumpNum < 0) {
+		char lumpName[16];
+		snprintf(lumpName, sizeof(lumpName), "ds%s", sfx->name);
+		if (W_CheckNumForName(lumpName) < 0) {
+			sfx->lumpNum = SFX_LUMP_MISSING;
+			kuLib::Warning("VORK Classic: sound %s is missing; it stays silent", lumpName);
+			return;
+		}
+		sfx->lumpNum = I_GetSfxLumpNum(sfx);
+	}
 	int pitch = 128;
 	int priority = 64;
 	if (sfx->link) {
@@ -168,9 +183,6 @@ void StartSound(void* origin, int sfxId, int volume) {
 	if (cnum < 0) {
 		printf("No sound channels available for sfxid %d.\n", sfxId);
 		return;
-	}
-	if (sfx->lumpNum < 0) {
-		sfx->lumpNum = I_GetSfxLumpNum(sfx);
 	}
 	sfx->usefulness = sfx->usefulness < 0 ? 1 : sfx->usefulness + 1;
 	g->channels[cnum].handle = I_StartSound(sfxId, static_cast<mobj_t*>(origin), listener, volume, pitch, priority);

@@ -20,8 +20,10 @@ struct sfxinfo_struct {
 	int volume;  // linked rows only: added to the volume; else -1
 	void* data;
 	int usefulness;
-	int lumpNum;  // -1 until first needed
+	int lumpNum;  // -1 until first needed, SFX_LUMP_MISSING when the data files lack it
 };
+
+const int SFX_LUMP_MISSING = -2;
 
 const int NUMSFX = 110;  // row 0 is no sound, row 109 the empty end
 const int SFX_LAST = 108;

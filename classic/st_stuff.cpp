@@ -7,6 +7,7 @@
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
 #include "classic/g_game.h"
+#include "classic/i_system.h"
 #include "classic/i_video.h"
 #include "classic/m_random.h"
 #include "classic/p_mobj.h"
@@ -292,10 +293,13 @@ void RefreshBackground() {
 // Runs a cheat command on instance 0 while it plays a level, and selects the previous instance again.
 void OnInstanceZeroInALevel(const kuCmdArgs& args, void (*action)(const kuCmdArgs& args, player_s* p)) {
 	const int previous = VorkLib::GetPlayer();
-	VorkLib::SetPlayer(0);
-	if (g != nullptr && g->gameState == GS_LEVEL && g->statusPlayer != nullptr) {
-		action(args, g->statusPlayer);
-	}
+	// an error in a cheat ends the classic game as one in a frame does; the command system carries on
+	I_RunEntry([&] {
+		VorkLib::SetPlayer(0);
+		if (g != nullptr && g->gameState == GS_LEVEL && g->statusPlayer != nullptr) {
+			action(args, g->statusPlayer);
+		}
+	});
 	VorkLib::SetPlayer(previous);
 }
 
@@ -318,9 +322,9 @@ void kuqd_f(const kuCmdArgs& args) {
 				p->mo->health = 100;
 			}
 			p->health = 100;
-			p->message = "Degreelessness Mode On";
+			p->message = "Undying Mode On";
 		} else {
-			p->message = "Degreelessness Mode Off";
+			p->message = "Undying Mode Off";
 		}
 	});
 }
@@ -338,7 +342,7 @@ void kukfa_f(const kuCmdArgs& args) {
 		for (int i = 0; i < 6; i++) {
 			p->cards[i] = 1;
 		}
-		p->message = "Very Happy Ammo Added";
+		p->message = "Arsenal Added";
 	});
 }
 
@@ -395,7 +399,7 @@ void kuclev_f(const kuCmdArgs& args) {
 }
 
 kuCommandLink kuqdLink("kuqd", kuqd_f, "cheat for toggleable god mode");
-kuCommandLink kufaLink("kufa", kufa_f, "cheat for killer fucking arsenal");
+kuCommandLink kufaLink("kufa", kufa_f, "cheat for full arsenal");
 kuCommandLink kukfaLink("kukfa", kukfa_f, "cheat for key full ammo");
 kuCommandLink kuclipLink("kuclip", kuclip_f, "cheat for no clip");
 kuCommandLink kumyposLink("kumypos", kumypos_f, "for player position");

@@ -12,6 +12,17 @@
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
 #include "framework/Common.h"
+#include "game/AchievementManager.h"
+
+void LocalCalculateAchievements() {
+	if (common->IsMultiplayer()) {
+		return;
+	}
+	const player_s& p = g->players[g->consolePlayer];
+	kuAchievementManager::CheckVorkClassicsAchievements(p.killCount, p.itemCount, p.secretCount, g->gameSkill,
+	                                                    g->gameMission, g->gameMap, g->gameEpisode, g->totalKills,
+	                                                    g->totalItems, g->totalSecrets);
+}
 
 namespace {
 
@@ -104,10 +115,6 @@ int FragSum(int player) {
 void SlamBackground() {
 	memcpy(g->screenPtrs[0], g->screenPtrs[1], SCREENSIZE);
 	V_MarkRect(0, 0, DESIGNWIDTH, DESIGNHEIGHT);
-}
-
-void LocalCalculateAchievements() {
-	// The engine has no achievement manager yet; in network play the check is skipped anyway.
 }
 
 // Right edge at x; digits 0 means as many as the value has.
@@ -209,7 +216,7 @@ bool AnyNumberOutsideMaps(int map) {
 // --- loading
 
 void LoadData() {
-	char name[16];
+	char name[40];  // room for any numbers the formats could print
 	const int episode = g->interInput->episode;
 	if (!FirstGame() || episode == 3) {
 		snprintf(name, sizeof(name), "INTERPIC");

@@ -15,5 +15,7 @@ const int WI_SHOWNEXTLOC = 1;
 void WI_Start(wbstartstruct_t* wbstartstruct);
 void WI_Ticker();
 void WI_Drawer();
+// The level-end achievement check of the console player's results; nothing in a multiplayer game.
+void LocalCalculateAchievements();
 
 #endif

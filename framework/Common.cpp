@@ -20,6 +20,7 @@
 #include "framework/console/UsercmdGen.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "framework/files/File_Manifest.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
@@ -27,7 +28,9 @@
 #include "renderer/materials/Material.h"
 #include "sound/sound.h"
 #include "swf/SWF.h"
+#include "sys/Input.h"
 #include "sys/Session.h"
+#include "sys/session/UDP.h"
 #include "ui/UserInterface.h"
 
 #define GAME_NAME "VORK 3: QVZ Edition"
@@ -226,12 +229,21 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		gameThread.StartWorkerThread("Game/Draw", CORE_1B, THREAD_BELOW_NORMAL, 0x100000);
 
 		usercmdGen->Init();
+		Sys_SetRumble(0, 0, 0);
 		uiManager->Init();
 		if (game != nullptr) {
 			game->Init();
 		}
 		if (!fileSystem->UsingResourceFiles()) {
+			// loose files: what a resource pack build must find referenced
+			for (const char* splash : {"guis/assets/splash/legal_english", "guis/assets/splash/legal_french",
+			                           "guis/assets/splash/legal_figs"}) {
+				declManager->FindMaterial(splash, true);
+			}
 			renderSystem->RegisterFont("DFPHeiseiGothicW7");
+			for (int i = 0; i < declManager->GetNumDecls(DECL_VIDEO); i++) {
+				declManager->DeclByIndex(DECL_VIDEO, i, true);
+			}
 		}
 		fileSystem->UnloadResourceContainer("_ordered");
 
@@ -251,21 +263,28 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		consoleHistory.LoadHistoryFile();
 
 		AddStartupCommands();
+		StartMenu(true);
 		HoldSplash();
 
+		PrintWarnings();
+		console->ClearNotifyLines();
+		if (preload_CommonAssets.GetBool() && fileSystem->UsingResourceFiles()) {
+			kuPreloadManifest manifest;
+			if (manifest.LoadManifest("_common.preload")) {
+				globalImages->Preload(manifest, false);
+				soundSystem->Preload(manifest);
+			}
+		}
+		fileSystem->EndLevelLoad();
+
 		InitClassicScreen();
+		initialized = true;
 		// nothing draws the splash after start-up
 		for (int i = 0; splashMaterial != nullptr && i < splashMaterial->GetNumStages(); i++) {
 			if (kuImage* image = splashMaterial->GetStage(i)->texture.image) {
 				image->PurgeImage();
 			}
 		}
-
-		PrintWarnings();
-		console->ClearNotifyLines();
-		fileSystem->EndLevelLoad();
-
-		initialized = true;
 		Printf("--- Common Initialization Complete ---\n");
 		kuLib::Printf("QA Timing IIS: %06dms\n", Sys_Milliseconds());
 	} catch (kuException&) {
@@ -283,6 +302,7 @@ void kuCommonLocal::InitBeforeFileSystem() {
 
 	kuKeyInput::Init();
 	console->Init();
+	Sys_InitNetworking();
 	Sys_Init();
 
 	StartupVariable(nullptr);
@@ -717,6 +737,15 @@ void kuCommonLocal::Error(const char* fmt, ...) {
 	Sys_Error("%s", errorMessage);
 }
 
+// The text of a fatal error goes to an open log file as well, so that the log ends with what ended the run. Written
+// straight to the file: the print path may be what failed.
+void kuCommonLocal::LogFatalText(const char* text) {
+	if (logFileHandle != nullptr) {
+		logFileHandle->Write(text, (int)strlen(text));
+		logFileHandle->Flush();
+	}
+}
+
 void kuCommonLocal::FatalError(const char* fmt, ...) {
 	va_list argptr;
 	if (errorState == 0) {
@@ -724,17 +753,21 @@ void kuCommonLocal::FatalError(const char* fmt, ...) {
 		va_start(argptr, fmt);
 		FormatInto(errorMessage, sizeof(errorMessage), fmt, argptr);
 		va_end(argptr);
+		LogFatalText(va("FATAL: %s\n", errorMessage));
 		if (cvarSystem->IsInitialized() && cvarSystem->GetCVarBool("r_fullscreen")) {
 			cmdSystem->BufferCommandText(EXEC_NOW, "vid_restart partial windowed\n");
 		}
 		Sys_SetFatalError(errorMessage);
 		Sys_Error("%s", errorMessage);
 	}
+	// An error while a fatal one is handled: both are told, and the program still ends as a failure through
+	// Sys_Error, which hands the display back and flushes the terminal once, however often it is entered.
 	Sys_Printf("FATAL: recursed fatal error:\n%s\n", errorMessage);
+	LogFatalText(va("FATAL: recursed fatal error:\n%s\n", errorMessage));
 	va_start(argptr, fmt);
 	FormatInto(errorMessage, sizeof(errorMessage), fmt, argptr);
 	va_end(argptr);
 	Sys_Printf("%s\n", errorMessage);
-	// A second fatal error still ends the program as a failure.
+	LogFatalText(va("%s\n", errorMessage));
 	Sys_Error("%s", errorMessage);
 }

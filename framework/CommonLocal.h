@@ -168,6 +168,7 @@ public:
 	bool EnterGameLobby(const kuMatchParameters& parms);
 	void ProcessGameReturn(const gameReturn_t& ret);
 	void CloseLogFile();
+	void LogFatalText(const char* text);
 
 	// The user-command rings the games read; the game switch owns them.
 	kuUserCmdMgr& UserCmdMgr();
@@ -385,8 +386,8 @@ public:
 	// The frame's step while capturing: the next numbered screenshot.
 	void CaptureAVIFrame();
 	void CompressDemoFile(const char* scheme, const char* name);
-	kuDemoFile* ReadDemo() { return readDemo; }
-	kuDemoFile* WriteDemo() { return writeDemo; }
+	kuDemoFile* ReadDemo() override { return readDemo; }
+	kuDemoFile* WriteDemo() override { return writeDemo; }
 
 	kuDemoFile* writeDemo = nullptr;
 	kuDemoFile* readDemo = nullptr;

@@ -15,6 +15,7 @@
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
 #include "swf/SWF.h"
+#include "sys/Input.h"
 #include "sys/Session.h"
 
 namespace {
@@ -202,6 +203,8 @@ void kuCommonLocal::RunFrame() {
 	                     session->IsSystemUIShowing() ||
 	                     (game != nullptr && game->InhibitControls() && GetCurrentGame() == MAIN_GAME);
 	usercmdGen->InhibitUsercmd(0, inhibit);
+	// the console, a dialog or a pause needs the pointer; play takes it
+	Sys_GrabMouseCursor(!inhibit);
 
 	bool pauseGame;
 	if (!mapLoaded) {

@@ -21,9 +21,9 @@ namespace {
 const int SAVEGAME_VERSION = 1400;
 const int BINARY_DICT_STRING_SIZE = 1024;  // the dictionary's binary texts, terminator included
 
-// Until the message dialogs exist, a dialog's message is reported as a warning.
-void ShowDialog(const char* message) {
-	common->Warning("%s", message);
+// The save and load reports: a continue dialog without callbacks that does not pause.
+void ShowDialog(gameDialogMessages_t msg, int line) {
+	commonLocal.commonDialog.AddDialog(msg, DIALOG_CONTINUE, nullptr, nullptr, false, "HandleCommonErrors", line);
 }
 
 void SaveGame_f(const kuCmdArgs& args) {
@@ -91,12 +91,13 @@ bool ReadWholeString(kuFile_Memory& f, kuStr& text) {
 
 // Shows the report of the error flags; false when a flag is set that no row handles.
 bool HandleCommonErrors(const kuSaveLoadParms& parms) {
+	commonLocal.commonDialog.ShowSaveIndicator(false);
 	const int error = parms.errorCode;
 	if (error == SAVEGAME_E_NONE) {
 		return true;
 	}
 	if (error & SAVEGAME_E_CORRUPTED) {
-		ShowDialog("GDM_CORRUPT_CONTINUE");
+		ShowDialog(GDM_CORRUPT_CONTINUE, __LINE__);
 		if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
 			for (kuSaveGameDetails& save : manager->GetEnumeratedSavegames()) {
 				if (save.slotName.Icmp(parms.directory.c_str()) == 0) {
@@ -113,7 +114,7 @@ bool HandleCommonErrors(const kuSaveLoadParms& parms) {
 		return true;
 	}
 	if ((error & SAVEGAME_E_UNABLE_TO_SELECT_STORAGE_DEVICE) && cvarSystem->GetCVarBool("saveGame_enable")) {
-		ShowDialog("GDM_UNABLE_TO_USE_SELECTED_STORAGE_DEVICE");
+		ShowDialog(GDM_UNABLE_TO_USE_SELECTED_STORAGE_DEVICE, __LINE__);
 		return true;
 	}
 	if (error & SAVEGAME_E_INVALID_FILENAME) {
@@ -121,15 +122,15 @@ bool HandleCommonErrors(const kuSaveLoadParms& parms) {
 		return true;
 	}
 	if (error & SAVEGAME_E_DLC_NOT_FOUND) {
-		ShowDialog("GDM_DLC_ERROR_MISSING_GENERIC");
+		ShowDialog(GDM_DLC_ERROR_MISSING_GENERIC, __LINE__);
 		return true;
 	}
 	if (error & SAVEGAME_E_DISC_SWAP) {
-		ShowDialog("GDM_DISC_SWAP");
+		ShowDialog(GDM_DISC_SWAP, __LINE__);
 		return true;
 	}
 	if (error & SAVEGAME_E_INCOMPATIBLE_NEWER_VERSION) {
-		ShowDialog("GDM_INCOMPATIBLE_NEWER_SAVE");
+		ShowDialog(GDM_INCOMPATIBLE_NEWER_SAVE, __LINE__);
 		return true;
 	}
 	return false;
@@ -189,6 +190,7 @@ bool kuCommonLocal::SaveGame(const char* name) {
 	soundWorld->Pause();
 	soundSystem->SetPlayingSoundWorld(menuSoundWorld);
 	soundSystem->Render();
+	commonDialog.ShowSaveIndicator(true);
 	if (mapChangeInProgress) {
 		UpdateLevelLoadPacifier();
 	} else {
@@ -270,8 +272,14 @@ bool kuCommonLocal::LoadGame(const char* name) {
 	const kuStr language = found->descriptors.GetString("language", "");
 	if (language.Cmp(cvarSystem->GetCVarString("sys_lang")) != 0) {
 		const kuStr langName = kuLocalization::GetString(va("#str_lang_%s", language.c_str()));
-		ShowDialog(va("GDM_SAVEGAME_WRONG_LANGUAGE: %s (%s)", kuLocalization::GetString("#str_dlg_wrong_language"),
-		              langName.c_str()));
+		// the text comes from a language file: its "%s" is filled in, never used as a format
+		kuStr text = kuLocalization::GetString("#str_dlg_wrong_language");
+		const int at = text.Find("%s");
+		if (at >= 0) {
+			text = kuStr(text.Left(at)) + langName + (text.c_str() + at + 2);
+		}
+		const kuStrId options[1] = {kuStrId("#str_swf_continue")};
+		commonDialog.AddDynamicDialog(GDM_SAVEGAME_WRONG_LANGUAGE, nullptr, 0, options, 1, true, text.c_str());
 		clearForcedWipe();
 		return false;
 	}
@@ -344,13 +352,13 @@ void kuCommonLocal::OnSaveCompleted(kuSaveLoadParms& parms) {
 		game->Shell_UpdateSavedGames();
 	}
 	if (!HandleCommonErrors(parms)) {
-		ShowDialog("GDM_ERROR_SAVING_SAVEGAME");
+		ShowDialog(GDM_ERROR_SAVING_SAVEGAME, __LINE__);
 	}
 }
 
 void kuCommonLocal::OnLoadCompleted(kuSaveLoadParms& parms) {
 	if (!HandleCommonErrors(parms)) {
-		ShowDialog("GDM_ERROR_LOADING_SAVEGAME");
+		ShowDialog(GDM_ERROR_LOADING_SAVEGAME, __LINE__);
 	}
 }
 

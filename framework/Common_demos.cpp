@@ -46,21 +46,6 @@ bool FirstFreeName(const char* pattern, kuStr& name) {
 	return false;
 }
 
-void ArgCompletion_DemoName(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	kuFileList* list = fileSystem->ListFiles("demos/", ".demo", true, false);
-	if (list == nullptr) {
-		return;
-	}
-	for (int i = 0; i < list->GetNumFiles(); i++) {
-		kuStr name = list->GetFile(i);
-		name.StripFileExtension();
-		kuStr line;
-		line.Format("%s %s", args.Argv(0), name.c_str());
-		callback(line.c_str());
-	}
-	fileSystem->FreeFileList(list);
-}
-
 }  // namespace
 
 /*
@@ -97,6 +82,9 @@ void kuCommonLocal::StopRecordingRenderDemo() {
 		Printf("kuCommonLocal::StopRecordingRenderDemo: not recording\n");
 		return;
 	}
+	// The end is written, not left to the end of the stream: a Huffman or arithmetic stream's last
+	// bits may decode into bytes that a reader would take for one more token.
+	writeDemo->WriteInt(DEMO_END_TOKEN);
 	const kuStr name = writeDemo->GetName();
 	writeDemo->Close();
 	Printf("stopped recording %s.\n", name.c_str());
@@ -159,8 +147,11 @@ void kuCommonLocal::AdvanceRenderDemo(bool singleFrame) {
 	if (readDemo == nullptr) {
 		return;
 	}
-	int token = 0;
-	readDemo->ReadInt(token);
+	int token = DEMO_END_TOKEN;
+	if (readDemo->ReadInt(token) != (int)sizeof(token)) {
+		// demos recorded before the end token was written end with their stream
+		token = DEMO_END_TOKEN;
+	}
 	switch (token) {
 		case DEMO_END_TOKEN:
 			// also at the end of a demo in which no frame ended: playback and timing always finish
@@ -434,12 +425,14 @@ void CompressDemo_f(const kuCmdArgs& args) {
 
 kuCommandLink recordDemoLink("recordDemo", RecordDemo_f, "records a demo");
 kuCommandLink stopRecordingLink("stopRecording", StopRecording_f, "stops demo recording");
-kuCommandLink playDemoLink("playDemo", PlayDemo_f, "plays back a demo", ArgCompletion_DemoName);
-kuCommandLink timeDemoLink("timeDemo", TimeDemo_f, "times a demo", ArgCompletion_DemoName);
-kuCommandLink timeDemoQuitLink("timeDemoQuit", TimeDemoQuit_f, "times a demo and quits", ArgCompletion_DemoName);
+kuCommandLink playDemoLink("playDemo", PlayDemo_f, "plays back a demo", kuCmdSystem::ArgCompletion_DemoName);
+kuCommandLink timeDemoLink("timeDemo", TimeDemo_f, "times a demo", kuCmdSystem::ArgCompletion_DemoName);
+kuCommandLink timeDemoQuitLink("timeDemoQuit", TimeDemoQuit_f, "times a demo and quits",
+                               kuCmdSystem::ArgCompletion_DemoName);
 kuCommandLink demoShotLink("demoShot", DemoShot_f, "writes a screenshot as a demo");
-kuCommandLink aviDemoLink("aviDemo", AviDemo_f, "writes AVIs for a demo", ArgCompletion_DemoName);
+kuCommandLink aviDemoLink("aviDemo", AviDemo_f, "writes AVIs for a demo", kuCmdSystem::ArgCompletion_DemoName);
 kuCommandLink aviGameLink("aviGame", AviGame_f, "writes AVIs for the current game");
-kuCommandLink compressDemoLink("compressDemo", CompressDemo_f, "compresses a demo file", ArgCompletion_DemoName);
+kuCommandLink compressDemoLink("compressDemo", CompressDemo_f, "compresses a demo file",
+                               kuCmdSystem::ArgCompletion_DemoName);
 
 }  // namespace

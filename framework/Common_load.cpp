@@ -35,19 +35,6 @@ const int NUM_LOAD_TIPS = 26;
 const int LOAD_TIP_INTERVAL = 12000;
 const int STATIC_MEMORY_BUDGET_KB = 31 * 1024;
 
-void MapCompletion(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	kuFileList* maps = fileSystem->ListFilesTree("maps", ".map", true);
-	for (int i = 0; maps != nullptr && i < maps->GetNumFiles(); i++) {
-		kuStr name = maps->GetFile(i);
-		if (name.Icmpn("maps/", 5) == 0) {
-			name = name.c_str() + 5;
-		}
-		name.StripFileExtension();
-		callback(va("%s %s", args.Argv(0), name.c_str()));
-	}
-	fileSystem->FreeFileList(maps);
-}
-
 void Map_f(const kuCmdArgs& args) {
 	commonLocal.StartNewGame(args.Argc() > 1 ? args.Argv(1) : "", false, -2);
 }
@@ -97,10 +84,10 @@ void RestartMap_f(const kuCmdArgs& args) {
 	cmdSystem->AppendCommandText(va("devmap \"%s\" %d\n", map.c_str(), 0));
 }
 
-kuCommandLink mapLink("map", Map_f, "loads a map", MapCompletion);
-kuCommandLink devmapLink("devmap", Devmap_f, "loads a map in developer mode", MapCompletion);
-kuCommandLink netmapLink("netmap", Netmap_f, "loads a map in multiplayer mode", MapCompletion);
-kuCommandLink testmapLink("testmap", TestMap_f, "tests a map", MapCompletion);
+kuCommandLink mapLink("map", Map_f, "loads a map", kuCmdSystem::ArgCompletion_MapName);
+kuCommandLink devmapLink("devmap", Devmap_f, "loads a map in developer mode", kuCmdSystem::ArgCompletion_MapName);
+kuCommandLink netmapLink("netmap", Netmap_f, "loads a map in multiplayer mode", kuCmdSystem::ArgCompletion_MapName);
+kuCommandLink testmapLink("testmap", TestMap_f, "tests a map", kuCmdSystem::ArgCompletion_MapName);
 kuCommandLink restartMapLink("restartMap", RestartMap_f, "restarts the current map");
 
 // Single-player match parameters for a map.
@@ -296,6 +283,7 @@ void kuCommonLocal::ExecuteMapChange() {
 		Warning("Session state is not LOADING in ExecuteMapChange");
 		return;
 	}
+	commonDialog.ClearDialogs(true);
 	const int loadingID = session->GetLoadingID();
 	kuLobbyBase* lobby = session->GetActingGameStateLobbyBase();
 	if (kuNever(lobby == nullptr)) {
@@ -499,6 +487,7 @@ void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 
 	if (cvarSystem->GetCVarInteger("g_demoMode") != 0) {
 		const kuMaterial* background = declManager->FindMaterial("guis/assets/loadscreens/default");
+		renderSystem->LoadLevelImages();
 		loadGUI->Activate(true);
 		if (kuSWFSpriteInstance* bg = root.GetSprite("bgImage")) {
 			bg->SetMaterial(background, -1, -1);
@@ -511,6 +500,12 @@ void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 	stripped.StripFileExtension();
 	stripped.StripPath();
 	const kuMaterial* background = declManager->FindMaterial(va("guis/assets/loadscreens/%s", stripped.c_str()));
+	renderSystem->LoadLevelImages();
+	// a missing picture leaves the small default image: the generic screen looks better
+	if (background != nullptr && background->GetImageWidth() > 0 && background->GetImageWidth() < 32) {
+		background = declManager->FindMaterial("guis/assets/loadscreens/default");
+		renderSystem->LoadLevelImages();
+	}
 
 	remainingTips.clear();
 	for (int i = 0; i < NUM_LOAD_TIPS; i++) {

@@ -93,6 +93,10 @@ void kuCommonLocal::StartMenu(bool playIntro) {
 	if (game != nullptr && game->Shell_IsActive()) {
 		return;
 	}
+	if (readDemo != nullptr) {
+		// the menu takes the screen from a playing demo: unloading the map stops it
+		UnloadMap();
+	}
 	if (game != nullptr) {
 		game->Shell_Show(true);
 		game->Shell_SyncWithSession();

@@ -261,6 +261,7 @@ void LocalizeGui(const char* fileName, kuLangDict& langDict) {
 		return;
 	}
 	common->Printf("Processing %s\n", fileName);
+	common->UpdateScreen(false, true);
 
 	kuStr outText;
 	kuStr ws;

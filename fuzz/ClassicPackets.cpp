@@ -40,8 +40,11 @@ void FuzzGet() {
 
 void FuzzSend() {}
 
+// The instance's globals live outside the heap, so that each input allocates and frees the same.
+alignas(16) unsigned char instanceBlock[sizeof(Globals)];
+
 void Join(int player) {
-	VorkLib::InitGlobals(VorkLib::GetGlobalData(0));
+	VorkLib::InitGlobals(instanceBlock);
 	M_LoadDefaults();
 	g->netGame = 1;
 	g->netcomm.numNodes = 4;
@@ -58,16 +61,13 @@ void Join(int player) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static bool started = false;
-	if (!started) {
-		started = true;
-		VorkLib::SetPlayer(0);
-		VorkLib::InitGlobals(nullptr);
-	}
 	netSend = FuzzSend;
 	netGet = FuzzGet;
 	globalNetworking = size > 0 && (data[0] & 1);
+	// nothing of an earlier input's network state may reach this one: fresh globals, no packets left over
 	VorkLib::SetPlayer(0);
+	VorkLib::InitGlobals(instanceBlock);
+	std::deque<record_t>().swap(records);
 
 	auto load = [&] {
 		records.clear();
@@ -101,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	} catch (const kuException&) {
 		// a fatal classic error reported as such
 	}
+	std::deque<record_t>().swap(records);
 	return 0;
 }

@@ -38,10 +38,10 @@ void Generate(const kuParticleStage& stage) {
 	renderEntity_s entity;
 	memset(&entity, 0, sizeof(entity));
 	entity.axis = mat3_identity;
-	entity.shaderParms[0] = entity.shaderParms[3] = 1.0f;
+	entity.materialParms[0] = entity.materialParms[3] = 1.0f;
 	renderView_s view;
 	memset(&view, 0, sizeof(view));
-	view.viewaxis = mat3_identity;
+	view.viewAxis = mat3_identity;
 	for (float frac : {0.0f, 0.3f, 0.99f}) {
 		particleGen_t g;
 		g.renderEntity = &entity;

@@ -51,6 +51,14 @@ public:
 	// Runs the buffered lines until the buffer is empty or a wait intervenes.
 	virtual void ExecuteCommandBuffer() = 0;
 
+	// Offers the sub-folders (with a '/') and then the files with each extension (a list ended by a
+	// null) of the folder that argument 1 names inside folder. With stripFolder the offers are
+	// relative to folder, else full relative paths. The offers are kept for the same arguments 0 and 1.
+	virtual void ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s),
+	                                           const char* folder, bool stripFolder, ...) = 0;
+	// Offers the name of every declaration of that type, unparsed.
+	virtual void ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) = 0;
+
 	// EXEC_NOW or EXEC_APPEND only; an appended line keeps its tokens and is never tokenised again.
 	virtual void BufferCommandArgs(cmdExecution_t exec, const kuCmdArgs& args) = 0;
 	// Queues "reloadEngine" and keeps the line to run once the reload is done.
@@ -76,7 +84,25 @@ public:
 		}
 	}
 
+	// The names of every declaration of one type.
+	template <int type>
+	static void ArgCompletion_Decl(const kuCmdArgs& args, void (*callback)(const char* s)) {
+		DeclCompletion(args, callback, type);
+	}
+	// Folder and extension completions of the engine's file kinds (engine only: they need its
+	// command system and file system).
+	static void ArgCompletion_FileName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_MapName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_DemoName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_SaveGame(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_ImageName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_ModelName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_SoundName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_VideoName(const kuCmdArgs& args, void (*callback)(const char* s));
+	static void ArgCompletion_ConfigName(const kuCmdArgs& args, void (*callback)(const char* s));
+
 private:
+	static void DeclCompletion(const kuCmdArgs& args, void (*callback)(const char* s), int type);
 	// "<argument 0> <text>", or "<argument 0> <number>" when text is null.
 	static void OfferLine(const kuCmdArgs& args, void (*callback)(const char* s), const char* text, int number);
 };

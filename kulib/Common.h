@@ -34,6 +34,7 @@ class kuGame;
 class kuRenderWorld;
 class kuSoundWorld;
 class kuSession;
+class kuDemoFile;
 class kuCommonDialog;
 
 // One map that can be played in multiplayer.
@@ -119,6 +120,9 @@ public:
 	virtual kuSoundWorld* SW() { return nullptr; }
 	virtual kuSoundWorld* MenuSW() { return nullptr; }
 	virtual kuSession* Session() { return nullptr; }
+	// The render demo being recorded or played back; null when none.
+	virtual kuDemoFile* WriteDemo() { return nullptr; }
+	virtual kuDemoFile* ReadDemo() { return nullptr; }
 	// The message-dialog queue; null in a core without one.
 	virtual kuCommonDialog* Dialog() { return nullptr; }
 

@@ -108,6 +108,12 @@ public:
 	kuStrId() : index(-1) {}
 	explicit kuStrId(const char* key) : index(-1) { Set(key); }
 
+	// The handle of a dictionary index, as values that store the index hold it.
+	static kuStrId FromIndex(int index) {
+		kuStrId id;
+		id.index = index;
+		return id;
+	}
 	// Binds to the key's index; -1 (with a warning for an unknown key) when not found.
 	void Set(const char* key);
 	// "" when unbound.

@@ -491,7 +491,16 @@ void kuJobThread::AddJobList(kuParallelJobList_Threads* jobList) {
 	Sys_MutexUnlock(pendingLock);
 }
 
+namespace {
+thread_local bool onJobThread = false;
+}
+
+bool kuParallelJobList::IsJobThread() {
+	return onJobThread;
+}
+
 int kuJobThread::Run() {
+	onJobThread = true;
 	threadJobListState_t states[MAX_JOB_THREADS];
 	int numHeld = 0;
 	int lastBlocked = -1;

@@ -218,6 +218,8 @@ public:
 	// Wait when the run is already complete; true when it did.
 	bool TryWait();
 	bool IsSubmitted() const { return listThreads->IsSubmitted(); }
+	// True on the job manager's worker threads, where an error thrown by a job would end the program.
+	static bool IsJobThread();
 
 	unsigned int GetNumExecutedJobs() const { return listThreads->GetNumExecutedJobs(); }
 	unsigned int GetNumSyncs() const { return listThreads->GetNumSyncs(); }

@@ -156,16 +156,16 @@ void kuGuiModel::EmitFullScreen() {
 	if (surfaces.Num() == 0 || surfaces[0].numIndexes == 0) {
 		return;
 	}
-	viewDef_t* viewDef = static_cast<viewDef_t*>(R_ClearedFrameAlloc(sizeof(viewDef_t), FRAME_ALLOC_VIEW_DEF));
+	viewDef_t* viewDef = static_cast<viewDef_t*>(R_ClearedFrameAlloc(sizeof(viewDef_t), FRAME_KIND_VIEW_DEF));
 	viewDef->guiOnly = true;
 	tr.GetCroppedViewport(&viewDef->viewportRect);
 
 	const int stereoMode = tr.GetStereo3DMode();
 	if (stereoMode != 0) {
-		viewDef->viewParms.viewEyeBuffer = 0;
+		viewDef->viewParms.stereoEye = 0;
 		// no player view here: the separation for GUIs is 0
 		const float separation = 0.0f;
-		viewDef->viewParms.stereoScreenSeparation = stereoRender_swapEyes.GetBool() ? -separation : separation;
+		viewDef->viewParms.stereoSeparation = stereoRender_swapEyes.GetBool() ? -separation : separation;
 	}
 
 	viewDef->viewScissor.x1 = 0;
@@ -190,9 +190,9 @@ void kuGuiModel::EmitFullScreen() {
 
 	viewDef->surfaceCapacity = surfaces.Num();
 	viewDef->surfaceList = static_cast<drawSurf_t**>(
-	    R_FrameAlloc(viewDef->surfaceCapacity * (int)sizeof(drawSurf_t*), FRAME_ALLOC_DRAW_SURFACE_POINTER));
+	    R_FrameAlloc(viewDef->surfaceCapacity * (int)sizeof(drawSurf_t*), FRAME_KIND_SURFACE_POINTERS));
 	viewDef->surfaceCount = 0;
-	viewDef->viewParms.time[0] = viewDef->viewParms.time[1] = (int)(tr.frameTimeSeconds * 1000.0f);
+	viewDef->viewParms.times[0] = viewDef->viewParms.times[1] = (int)(tr.frameTimeSeconds * 1000.0f);
 
 	viewDef_t* oldViewDef = tr.currentViewDef;
 	tr.currentViewDef = viewDef;
@@ -212,7 +212,7 @@ void kuGuiModel::EmitSurfaces(float modelMatrix[16], float modelViewMatrix[16], 
                               bool linkAsEntity) {
 	viewDef_t* view = tr.currentViewDef;
 	viewEntity_t* guiSpace =
-	    static_cast<viewEntity_t*>(R_ClearedFrameAlloc(sizeof(viewEntity_t), FRAME_ALLOC_VIEW_ENTITY));
+	    static_cast<viewEntity_t*>(R_ClearedFrameAlloc(sizeof(viewEntity_t), FRAME_KIND_VIEW_ENTITY));
 	memcpy(guiSpace->modelMatrix, modelMatrix, sizeof(guiSpace->modelMatrix));
 	memcpy(guiSpace->modelToEyeMatrix, modelViewMatrix, sizeof(guiSpace->modelToEyeMatrix));
 	guiSpace->weaponDepthRange = depthHack;
@@ -237,7 +237,7 @@ void kuGuiModel::EmitSurfaces(float modelMatrix[16], float modelViewMatrix[16], 
 		if (guiSurf.numIndexes == 0) {
 			continue;
 		}
-		drawSurf_t* drawSurf = static_cast<drawSurf_t*>(R_FrameAlloc(sizeof(drawSurf_t), FRAME_ALLOC_DRAW_SURFACE));
+		drawSurf_t* drawSurf = static_cast<drawSurf_t*>(R_FrameAlloc(sizeof(drawSurf_t), FRAME_KIND_DRAW_SURFACE));
 		drawSurf->frontEndTriangles = nullptr;
 		drawSurf->indexCount = guiSurf.numIndexes;
 		drawSurf->indexHandle = AdvanceHandle(indexBlock, guiSurf.firstIndex * (int)sizeof(uint16_t));
@@ -257,9 +257,9 @@ void kuGuiModel::EmitSurfaces(float modelMatrix[16], float modelViewMatrix[16], 
 			drawSurf->materialRegisters = material->ConstantRegisters();
 		} else {
 			float* regs = static_cast<float*>(
-			    R_FrameAlloc(material->GetNumRegisters() * (int)sizeof(float), FRAME_ALLOC_SHADER_REGISTER));
-			material->EvaluateRegisters(regs, shaderParms, view->viewParms.shaderParms,
-			                            view->viewParms.time[1] * 0.001f, nullptr);
+			    R_FrameAlloc(material->GetNumRegisters() * (int)sizeof(float), FRAME_KIND_SHADER_REGISTERS));
+			material->EvaluateRegisters(regs, shaderParms, view->viewParms.globalParms,
+			                            view->viewParms.times[1] * 0.001f, nullptr);
 			drawSurf->materialRegisters = regs;
 		}
 		if (stereoDepth) {

@@ -56,10 +56,10 @@ void FlushGuiModel() {
 // ---- render commands ----
 
 void* R_GetCommandBuffer(int bytes) {
-	emptyCommand_t* cmd = static_cast<emptyCommand_t*>(R_FrameAlloc(bytes, FRAME_ALLOC_DRAW_COMMAND));
+	emptyCommand_t* cmd = static_cast<emptyCommand_t*>(R_FrameAlloc(bytes, FRAME_KIND_COMMAND));
 	cmd->next = nullptr;
-	frameData->cmdTail->next = cmd;
-	frameData->cmdTail = cmd;
+	frameData->commandTail->next = cmd;
+	frameData->commandTail = cmd;
 	return cmd;
 }
 
@@ -230,7 +230,7 @@ void kuRenderSystemLocal::SwapCommandBuffers_FinishRendering(uint64_t* frontEnd,
 	if (!R_IsInitialized()) {
 		return;
 	}
-	if (frameData != nullptr && frameData->cmdHead->next != nullptr) {
+	if (frameData != nullptr && frameData->commandHead->next != nullptr) {
 		GL_BlockingSwapBuffers();
 	}
 
@@ -279,7 +279,7 @@ void kuRenderSystemLocal::SwapCommandBuffers_FinishRendering(uint64_t* frontEnd,
 		               fc.c_entityReferences, fc.c_lightUpdates, fc.c_lightReferences);
 	}
 	if (r_showMemory.GetBool() && frameData != nullptr) {
-		common->Printf("frameData: %i (%i)\n", frameData->frameMemoryAllocated.load(), frameData->highWaterAllocated);
+		common->Printf("frameData: %i (%i)\n", frameData->allocated.load(), frameData->highWater);
 	}
 
 	memset(&frontEndCounters, 0, sizeof(frontEndCounters));
@@ -343,7 +343,7 @@ const emptyCommand_t* kuRenderSystemLocal::SwapCommandBuffers_FinishCommandBuffe
 	FlushGuiModel();
 	vertexCache.BeginBackEnd();
 
-	const emptyCommand_t* commandBufferHead = frameData->cmdHead;
+	const emptyCommand_t* commandBufferHead = frameData->commandHead;
 
 	backEnd.unitQuadSurface = unitQuadSurface;
 	backEnd.unitCubeSurface = unitCubeSurface;

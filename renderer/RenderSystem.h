@@ -9,18 +9,13 @@
 
 #include <cstdint>
 
-#include "kulib/Str.h"
 #include "renderer/world/RenderWorld.h"
 
 class kuMaterial;
 class kuDrawVert;
 class kuFont;
 class kuPreloadManifest;
-// The memory report: the base of its file names, and the totals the subsystems fill in.
-struct MemInfo_t {
-	kuStr filebase;
-	int imageAssetsTotal = 0;  // bytes of every image's storage
-};
+struct MemInfo_t;
 
 // One command list built by the front end; opaque outside the render system.
 struct emptyCommand_t;

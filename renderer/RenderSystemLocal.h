@@ -10,6 +10,7 @@
 #include "renderer/RenderSystem.h"
 #include "renderer/ScreenRect.h"
 #include "renderer/world/ViewRecords.h"
+#include "sys/Threading.h"
 
 class kuCinematic;
 class kuGuiModel;
@@ -141,6 +142,8 @@ public:
 	viewEntity_t identityEntity;
 	unsigned short gammaRamp[256];
 	kuParallelJobList* frontEndJobs;
+	interlockedInt_t staticAllocCount;  // R_StaticAlloc and R_StaticFree calls, any thread
+	interlockedInt_t staticFreeCount;
 	bool takingScreenshot;
 
 	// chosen by testImage and testVideo, drawn over the view by the back end
@@ -167,5 +170,7 @@ void R_TestVideo_f(const kuCmdArgs& args);
 void R_ReportSurfaceAreas_f(const kuCmdArgs& args);
 void R_ReloadSurface_f(const kuCmdArgs& args);
 void R_TouchGui_f(const kuCmdArgs& args);
+void R_ReloadGuis_f(const kuCmdArgs& args);
+void R_ListGuis_f(const kuCmdArgs& args);
 
 #endif

@@ -1,5 +1,5 @@
 // Console commands for looking at one asset at a time and for measuring:
-// testImage, testVideo, reportSurfaceAreas, reloadSurface and touchGui.
+// testImage, testVideo, reportSurfaceAreas, reloadSurface, touchGui, reloadGuis and listGuis.
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,7 +78,7 @@ void R_TestVideo_f(const kuCmdArgs& args) {
 	}
 	common->Printf("%i x %i images\n", frame.imageWidth, frame.imageHeight);
 	common->Printf("%5.1f seconds of video\n", tr.shownTestVideo->AnimationLength() * 0.001f);
-	tr.testVideoStartMs = tr.lastRenderView.time[0];
+	tr.testVideoStartMs = tr.lastRenderView.times[0];
 	// the sound beside the video, "<name>.wav", plays once the sound world can play a shader directly
 }
 
@@ -112,8 +112,8 @@ void R_ReloadSurface_f(const kuCmdArgs& args) {
 		return;
 	}
 	const renderView_s& view = tr.lastPrimaryView->viewParms;
-	const kuVec3 start = view.vieworg + view.viewaxis[0] * 16.0f;
-	const kuVec3 end = start + view.viewaxis[0] * 1000.0f;
+	const kuVec3 start = view.viewOrigin + view.viewAxis[0] * 16.0f;
+	const kuVec3 end = start + view.viewAxis[0] * 1000.0f;
 	modelTrace_s trace = {};
 	if (!tr.mainWorld->Trace(trace, start, end, 0.0f, false, false) || trace.material == nullptr) {
 		return;
@@ -132,4 +132,18 @@ void R_TouchGui_f(const kuCmdArgs& args) {
 	common->Printf("touchGui %s\n", gui);
 	common->UpdateScreen(false, true);
 	uiManager->Touch(gui);
+}
+
+void R_ReloadGuis_f(const kuCmdArgs& args) {
+	if (kuStr::Icmp(args.Argv(1), "all") == 0) {
+		common->Printf("Reloading all gui files...\n");
+		uiManager->Reload(true);
+	} else {
+		common->Printf("Checking for changed gui files...\n");
+		uiManager->Reload(false);
+	}
+}
+
+void R_ListGuis_f(const kuCmdArgs& args) {
+	uiManager->ListGuis();
 }

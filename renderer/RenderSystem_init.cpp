@@ -26,8 +26,10 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
+#include "ui/UserInterface.h"
 
 openGLConfig_t glConfig;
 unsigned short tr_gammaRamp[256];
@@ -172,7 +174,8 @@ kuCVar r_lightAllBackFaces("r_lightAllBackFaces", "0", CVAR_BOOL | CVAR_RENDERER
                            "light all the back faces, even when they would be shadowed");
 
 // Skipping and isolating work
-kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials");
+kuCVar r_materialOverride("r_materialOverride", "", CVAR_RENDERER | CVAR_STATIC, "overrides all materials",
+                          kuCmdSystem::ArgCompletion_Decl<DECL_MATERIAL>);
 kuCVar r_singleArea("r_singleArea", "0", CVAR_BOOL | CVAR_RENDERER | CVAR_STATIC,
                     "only draw the portal area the view is actually in");
 kuCVar r_singleSurface("r_singleSurface", "-1", CVAR_INTEGER | CVAR_RENDERER | CVAR_STATIC,
@@ -750,19 +753,27 @@ void R_InitCommands() {
 	cmdSystem->AddCommand("screenshot", R_ScreenShot_f, CMD_RENDERER, "takes a screenshot");
 	cmdSystem->AddCommand("makeAmbientMap", R_MakeAmbientMap_f, CMD_RENDERER | CMD_CHEAT, "makes an ambient map");
 	cmdSystem->AddCommand("touchGui", R_TouchGui_f, CMD_RENDERER, "touches a gui");
+	cmdSystem->AddCommand("reloadGuis", R_ReloadGuis_f, CMD_RENDERER, "reloads guis");
+	cmdSystem->AddCommand("listGuis", R_ListGuis_f, CMD_RENDERER, "lists guis");
 	cmdSystem->AddCommand("testImage", R_TestImage_f, CMD_RENDERER | CMD_CHEAT,
-	                      "displays the given image centered on screen");
-	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic");
+	                      "displays the given image centered on screen", kuCmdSystem::ArgCompletion_ImageName);
+	cmdSystem->AddCommand("testVideo", R_TestVideo_f, CMD_RENDERER | CMD_CHEAT, "displays the given cinematic",
+	                      kuCmdSystem::ArgCompletion_VideoName);
 	cmdSystem->AddCommand("reportSurfaceAreas", R_ReportSurfaceAreas_f, CMD_RENDERER,
 	                      "lists all used materials sorted by surface area");
 	cmdSystem->AddCommand("reloadSurface", R_ReloadSurface_f, CMD_RENDERER,
 	                      "reloads the decl and images for selected surface");
+	cmdSystem->AddCommand("listRenderEntityDefs", R_ListRenderEntityDefs_f, CMD_RENDERER, "lists the entity defs");
+	cmdSystem->AddCommand("listRenderLightDefs", R_ListRenderLightDefs_f, CMD_RENDERER, "lists the light defs");
+	cmdSystem->AddCommand("modulateLights", R_ModulateLights_f, CMD_RENDERER | CMD_CHEAT,
+	                      "modifies shader parms on all lights");
 }
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "testImage", "testVideo", "reportSurfaceAreas",
-	                         "reloadSurface"}) {
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage",
+	                         "testVideo", "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs",
+	                         "listRenderLightDefs", "modulateLights"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
@@ -800,6 +811,8 @@ void kuRenderSystemLocal::Clear() {
 	FreeTriangles(unitCubeTriangles);
 	FreeTriangles(testImageTriangles);
 	frontEndJobs = nullptr;
+	staticAllocCount = 0;
+	staticFreeCount = 0;
 	takingScreenshot = false;
 }
 
@@ -971,10 +984,13 @@ void kuRenderSystemLocal::EndLevelLoad() {
 }
 
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {
+	// images, GUIs and models, in that order; the GUIs read the map's token cache
 	globalImages->Preload(manifest, true);
+	uiManager->Preload(mapName);
 }
 
 void kuRenderSystemLocal::PrintMemInfo(MemInfo_t* mi) {
+	// the render models add theirs once the model manager exists
 	globalImages->PrintMemInfo(mi);
 }
 

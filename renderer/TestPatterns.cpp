@@ -129,7 +129,7 @@ void RB_TestImage() {
 	kuImage* chromaB = nullptr;
 	float w, h;
 	if (tr.shownTestVideo != nullptr) {
-		const int viewTime = backEnd.viewDef != nullptr ? backEnd.viewDef->viewParms.time[0] : 0;
+		const int viewTime = backEnd.viewDef != nullptr ? backEnd.viewDef->viewParms.times[0] : 0;
 		const cinData_t frame = tr.shownTestVideo->ImageForTime(viewTime - tr.testVideoStartMs);
 		image = frame.imageY != nullptr ? frame.imageY : frame.image;
 		if (image == nullptr) {

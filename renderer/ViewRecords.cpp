@@ -7,8 +7,8 @@
 void R_LinkDrawSurfToView(drawSurf_t* surf, viewDef_t* view) {
 	if (view->surfaceCount >= view->surfaceCapacity) {
 		const int capacity = view->surfaceCapacity > 0 ? view->surfaceCapacity * 2 : 2048;
-		drawSurf_t** grown = static_cast<drawSurf_t**>(
-		    R_FrameAlloc(capacity * (int)sizeof(drawSurf_t*), FRAME_ALLOC_DRAW_SURFACE_POINTER));
+		drawSurf_t** grown =
+		    static_cast<drawSurf_t**>(R_FrameAlloc(capacity * (int)sizeof(drawSurf_t*), FRAME_KIND_SURFACE_POINTERS));
 		if (view->surfaceCount > 0) {
 			memcpy(grown, view->surfaceList, view->surfaceCount * sizeof(drawSurf_t*));
 		}

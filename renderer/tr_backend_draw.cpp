@@ -374,7 +374,7 @@ void RB_StencilShadowPass(const drawSurf_t* surfs, const viewLight_t* light) {
 	GL_Cull(CULL_FRONT_SIDED);
 	if (r_useShadowDepthBounds.GetBool()) {
 		if (r_useLightDepthBounds.GetBool()) {
-			GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+			GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
 		} else {
 			GL_DepthBoundsTest(0.0f, 0.0f);
 		}
@@ -384,10 +384,10 @@ void RB_StencilShadowPass(const drawSurf_t* surfs, const viewLight_t* light) {
 // Marks the light volume: 128 where geometry lies inside it, 127 elsewhere in the light's scissor.
 void RB_StencilSelectLight(const viewLight_t* light) {
 	const viewDef_t* view = backEnd.viewDef;
-	SetScissor(view, light->scissorRect);
+	SetScissor(view, light->scissor);
 	GL_State(GL_GetCurrentStateMinusStencil() | GLST_STENCIL_MAKE_REF(128) | GLST_STENCIL_MAKE_MASK(255));
 	GL_Clear(false, false, true, 127, 0.0f, 0.0f, 0.0f, 0.0f);
-	GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+	GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
 	// a non-KEEP operation in the word turns the stencil test on; the faces then count separately
 	GL_State(GLST_DEPTHMASK | GLST_COLORMASK | GLST_ALPHAMASK | GLST_DEPTHFUNC_LESS | GLST_STENCIL_MAKE_REF(128) |
 	         GLST_STENCIL_MAKE_MASK(255) | GLST_STENCIL_FUNC_ALWAYS | GLST_STENCIL_OP_ZFAIL_INCR);
@@ -476,7 +476,7 @@ const int MAX_COMPLEX_INTERACTIONS_PER_LIGHT = 256;
 void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewLight_t* light, bool lightDepthBounds) {
 	const viewDef_t* view = backEnd.viewDef;
 	const kuMaterial* lightShader = light->lightShader;
-	const float* lightRegs = light->shaderRegisters;
+	const float* lightRegs = light->materialRegisters;
 	const float lightScale = r_lightScale.GetFloat();
 	for (int ls = 0; ls < lightShader->GetNumStages(); ls++) {
 		const shaderStage_t* lightStage = lightShader->GetStage(ls);
@@ -520,7 +520,7 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 						GL_DepthBoundsTest(0.0f, 0.0f);
 						depthBoundsOff = true;
 					} else if (!hacked && depthBoundsOff) {
-						GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+						GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
 						depthBoundsOff = false;
 					}
 				}
@@ -528,7 +528,7 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 				float local[4];
 				GlobalPointToLocal(space->modelMatrix, light->globalLightOrigin, local, 0.0f);
 				SetParm(RENDERPARM_LOCALLIGHTORIGIN, local);
-				GlobalPointToLocal(space->modelMatrix, view->viewParms.vieworg, local, 1.0f);
+				GlobalPointToLocal(space->modelMatrix, view->viewParms.viewOrigin, local, 1.0f);
 				SetParm(RENDERPARM_LOCALVIEWORIGIN, local);
 				float planes[4][4];
 				for (int p = 0; p < 4; p++) {
@@ -585,7 +585,7 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 			RB_DrawSingleInteraction(&din);
 		}
 		if (lightDepthBounds && depthBoundsOff) {
-			GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+			GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
 		}
 	}
 }
@@ -595,7 +595,7 @@ void RB_RenderInteractions(const drawSurf_t* surfs, const viewLight_t* light, ui
 	if (surfs == nullptr) {
 		return;
 	}
-	SetScissor(backEnd.viewDef, light->scissorRect);
+	SetScissor(backEnd.viewDef, light->scissor);
 	uint64_t state = GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE | GLST_DEPTHMASK | depthFunc;
 	if (stencilTest) {
 		state |= GLST_STENCIL_FUNC_EQUAL | GLST_STENCIL_MAKE_REF(128) | GLST_STENCIL_MAKE_MASK(255);
@@ -633,20 +633,20 @@ void RB_DrawInteractions(const viewDef_t* view) {
 		if (lightShader == nullptr || lightShader->IsFogLight() || lightShader->IsBlendLight()) {
 			continue;
 		}
-		if (light->localInteractions == nullptr && light->globalInteractions == nullptr &&
-		    light->translucentInteractions == nullptr) {
+		if (light->localLightSurfaces == nullptr && light->globalLightSurfaces == nullptr &&
+		    light->translucentLightSurfaces == nullptr) {
 			continue;
 		}
 		if (lightDepthBounds) {
-			GL_DepthBoundsTest(light->scissorRect.zmin, light->scissorRect.zmax);
+			GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
 		}
-		const bool shadowed = light->globalShadows != nullptr || light->localShadows != nullptr;
+		const bool shadowed = light->globalShadowSurfaces != nullptr || light->localShadowSurfaces != nullptr;
 		if (shadowed) {
 			if (r_useLightStencilSelect.GetBool() && !view->mirrored) {
 				RB_StencilSelectLight(light);
 			} else {
 				// cleared in whole 16-pixel tiles, which clear faster than ragged edges
-				kuScreenRect rect = light->scissorRect;
+				kuScreenRect rect = light->scissor;
 				rect.x1 &= ~15;
 				rect.y1 &= ~15;
 				rect.x2 = (rect.x2 + 15) & ~15;
@@ -659,18 +659,18 @@ void RB_DrawInteractions(const viewDef_t* view) {
 				GL_State(0);
 				GL_Clear(false, false, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
 			}
-			RB_StencilShadowPass(light->globalShadows, light);
-			RB_RenderInteractions(light->localInteractions, light, GLST_DEPTHFUNC_EQUAL, true, lightDepthBounds);
-			RB_StencilShadowPass(light->localShadows, light);
+			RB_StencilShadowPass(light->globalShadowSurfaces, light);
+			RB_RenderInteractions(light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, true, lightDepthBounds);
+			RB_StencilShadowPass(light->localShadowSurfaces, light);
 		} else {
-			RB_RenderInteractions(light->localInteractions, light, GLST_DEPTHFUNC_EQUAL, false, lightDepthBounds);
+			RB_RenderInteractions(light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, false, lightDepthBounds);
 		}
-		RB_RenderInteractions(light->globalInteractions, light, GLST_DEPTHFUNC_EQUAL, shadowed, lightDepthBounds);
+		RB_RenderInteractions(light->globalLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, shadowed, lightDepthBounds);
 		if (!r_skipTranslucent.GetBool()) {
 			if (lightDepthBounds) {
 				GL_DepthBoundsTest(0.0f, 0.0f);
 			}
-			RB_RenderInteractions(light->translucentInteractions, light, GLST_DEPTHFUNC_LESS, false, false);
+			RB_RenderInteractions(light->translucentLightSurfaces, light, GLST_DEPTHFUNC_LESS, false, false);
 		}
 	}
 	GL_State(0);
@@ -828,7 +828,7 @@ void RB_T_BlendLight(const drawSurf_t* surfs, const viewLight_t* light) {
 void RB_FogPass(const viewLight_t* light) {
 	const viewDef_t* view = backEnd.viewDef;
 	const kuMaterial* material = light->lightShader;
-	const float* regs = light->shaderRegisters;
+	const float* regs = light->materialRegisters;
 	float fogColor[4] = {1, 1, 1, 1};
 	if (material->GetNumStages() > 0) {
 		const shaderStage_t* stage = material->GetStage(0);
@@ -844,8 +844,8 @@ void RB_FogPass(const viewLight_t* light) {
 	RB_BindImageOnUnit(1, globalImages->GetImage("_fogEnter"));
 
 	const float* m = view->worldSpaceEntity.modelToEyeMatrix;
-	const float* f = light->fogPlane;
-	const kuVec3& org = view->viewParms.vieworg;
+	const float* f = light->fogDepthPlane;
+	const kuVec3& org = view->viewParms.viewOrigin;
 	const float planes[4][4] = {
 	    {a * m[2], a * m[6], a * m[10], a * m[14] + 0.5f},
 	    {0.0f, 0.0f, 0.0f, 0.5f},
@@ -853,8 +853,8 @@ void RB_FogPass(const viewLight_t* light) {
 	    {0.0f, 0.0f, 0.0f, 0.001f * (f[0] * org.x + f[1] * org.y + f[2] * org.z + f[3]) + 0.5078125f}};
 
 	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
-	RB_T_BasicFog(light->globalInteractions, planes, nullptr);
-	RB_T_BasicFog(light->localInteractions, planes, nullptr);
+	RB_T_BasicFog(light->globalLightSurfaces, planes, nullptr);
+	RB_T_BasicFog(light->localLightSurfaces, planes, nullptr);
 
 	// the volume's far side fogs what lies inside it and has no surface of its own
 	GL_State(GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA | GLST_DEPTHMASK | GLST_DEPTHFUNC_LESS);
@@ -867,7 +867,7 @@ void RB_FogPass(const viewLight_t* light) {
 
 void RB_BlendLightPass(const viewLight_t* light) {
 	const kuMaterial* material = light->lightShader;
-	const float* regs = light->shaderRegisters;
+	const float* regs = light->materialRegisters;
 	RB_BindImageOnUnit(1, light->falloffImage);
 	GL_SelectTexture(0);
 	renderProgManager.BindShader_BlendLight();
@@ -883,8 +883,8 @@ void RB_BlendLightPass(const viewLight_t* light) {
 			color[c] = Register(regs, stage->colorRegisters[c]);
 		}
 		GL_Color(color);
-		RB_T_BlendLight(light->globalInteractions, light);
-		RB_T_BlendLight(light->localInteractions, light);
+		RB_T_BlendLight(light->globalLightSurfaces, light);
+		RB_T_BlendLight(light->localLightSurfaces, light);
 	}
 }
 
@@ -899,7 +899,7 @@ void RB_FogAllLights(const viewDef_t* view) {
 			RB_FogPass(light);
 		} else if (material->IsBlendLight()) {
 			// a blend light only tints what it shines on as a whole
-			if (light->globalInteractions == nullptr || r_skipBlendLights.GetBool()) {
+			if (light->globalLightSurfaces == nullptr || r_skipBlendLights.GetBool()) {
 				continue;
 			}
 			RB_BlendLightPass(light);
@@ -931,7 +931,7 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 	GL_Cull(CULL_FRONT_SIDED);
 	qglBindVertexArray(glConfig.globalVertexArray);
 
-	const kuVec3& org = view->viewParms.vieworg;
+	const kuVec3& org = view->viewParms.viewOrigin;
 	SetParm(RENDERPARM_GLOBALEYEPOS, org.x, org.y, org.z, 1.0f);
 	const float overbright = r_lightScale.GetFloat() * 0.5f;
 	SetParm(RENDERPARM_OVERBRIGHT, overbright, overbright, overbright, overbright);
@@ -1024,7 +1024,7 @@ void RB_MotionBlur() {
 		R_CopyFramebufferToImage(currentRender, vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
 	}
 
-	const int eye = view->viewParms.viewEyeBuffer == 1 ? 1 : 0;
+	const int eye = view->viewParms.stereoEye == 1 ? 1 : 0;
 	kuRenderMatrix inverse, motion;
 	if (!kuRenderMatrix::Inverse(view->worldSpaceEntity.modelToClip, inverse)) {
 		return;  // a degenerate view has no motion to show

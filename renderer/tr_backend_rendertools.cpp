@@ -181,12 +181,6 @@ void RB_ShutdownDebugTools() {
 
 // ==================== the render world's debug calls
 
-kuRenderWorldLocal::~kuRenderWorldLocal() {
-	RB_ClearDebugLines(0);
-	RB_ClearDebugText(0);
-	RB_ClearDebugPolygons(0);
-}
-
 void kuRenderWorldLocal::DebugClearLines(int time) {
 	RB_ClearDebugLines(time);
 	RB_ClearDebugText(time);
@@ -547,8 +541,8 @@ void RB_ShowLightCount() {
 	RB_BindImageOnUnit(0, globalImages->defaultImage);
 	renderProgManager.BindShader_Color();
 	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
-		DrawInteractionList(light->globalInteractions);
-		DrawInteractionList(light->localInteractions);
+		DrawInteractionList(light->globalLightSurfaces);
+		DrawInteractionList(light->localLightSurfaces);
 	}
 	RB_UnbindProgram();
 
@@ -712,8 +706,8 @@ void RB_ShowSurfaceInfo() {
 		return;
 	}
 	const renderView_s& primary = tr.lastPrimaryView->viewParms;
-	const kuVec3 start = primary.vieworg + primary.viewaxis[0] * 16.0f;
-	const kuVec3 end = start + primary.viewaxis[0] * 1000.0f;
+	const kuVec3 start = primary.viewOrigin + primary.viewAxis[0] * 16.0f;
+	const kuVec3 end = start + primary.viewAxis[0] * 1000.0f;
 	modelTrace_s trace{};
 	if (!tr.mainWorld->Trace(trace, start, end, 0.0f, false, false)) {
 		return;
@@ -722,7 +716,7 @@ void RB_ShowSurfaceInfo() {
 	qglColor3f(1, 1, 1);
 	// the text goes through the world, to be drawn with the debug texts of this frame
 	kuRenderWorldLocal* world = static_cast<kuRenderWorldLocal*>(tr.mainWorld);
-	const kuMat3& axis = primary.viewaxis;
+	const kuMat3& axis = primary.viewAxis;
 	world->DrawTextA(trace.modelName != nullptr ? trace.modelName : "", trace.point + axis[2] * 12.0f, 0.35f,
 	                 kuVec4(1, 0, 0, 1), axis, 1, 0, false);
 	world->DrawTextA(trace.material != nullptr ? trace.material->GetName() : "", trace.point, 0.35f, kuVec4(0, 0, 1, 1),
@@ -805,7 +799,7 @@ void RB_ShowNormals(drawSurf_t** drawSurfs, int numDrawSurfs) {
 		qglEnd();
 	}
 	if (value < 0.0f && tr.lastPrimaryView != nullptr) {
-		const kuMat3& axis = tr.lastPrimaryView->viewParms.viewaxis;
+		const kuMat3& axis = tr.lastPrimaryView->viewParms.viewAxis;
 		SetWorldSpace(view);
 		for (int i = 0; i < numDrawSurfs; i++) {
 			const srfTriangles_t* tri = Geometry(drawSurfs[i]);
@@ -850,7 +844,7 @@ void RB_ShowViewEntitys(const viewEntity_t* entities) {
 		}
 		common->Printf("\n");
 	}
-	const kuMat3& axis = (tr.lastPrimaryView != nullptr ? tr.lastPrimaryView : view)->viewParms.viewaxis;
+	const kuMat3& axis = (tr.lastPrimaryView != nullptr ? tr.lastPrimaryView : view)->viewParms.viewAxis;
 	RB_UnbindProgram();
 	globalImages->BindNull();
 	GL_State(GLST_POLYMODE_LINE | GLST_DEPTHFUNC_ALWAYS);
@@ -863,18 +857,18 @@ void RB_ShowViewEntitys(const viewEntity_t* entities) {
 		LoadModelView(ent);
 		const kuVec4 color = def->IsDirectlyVisible() ? kuVec4(1, 1, 1, 1) : kuVec4(0, 0, 1, 1);
 		qglColor3f(color.x, color.y, color.z);
-		RB_DrawBounds(def->referenceBounds);
-		if (mode >= 2 && !def->referenceBounds.IsCleared()) {
+		RB_DrawBounds(def->localReferenceBounds);
+		if (mode >= 2 && !def->localReferenceBounds.IsCleared()) {
 			kuVec3 corner;
-			GlobalPoint(ent->modelMatrix, def->referenceBounds[1], corner);
-			const char* name = def->model != nullptr ? def->model->Name() : "";
+			GlobalPoint(ent->modelMatrix, def->localReferenceBounds[1], corner);
+			const char* name = def->parms.hModel != nullptr ? def->parms.hModel->Name() : "";
 			RB_AddDebugText(va("%i:%s", def->index, name), corner, 0.25f, color, axis, 1, 0, false);
 		}
 		if (mode >= 3) {
 			const kuRenderModel* dynamic = R_EntityDefDynamicModel(def);
 			if (dynamic != nullptr) {
 				const kuBounds drawn = dynamic->Bounds();
-				if (drawn != def->referenceBounds) {
+				if (drawn != def->localReferenceBounds) {
 					qglColor3f(1, 1, 0);
 					RB_DrawBounds(drawn);
 				}
@@ -915,7 +909,7 @@ void RB_ShowLights() {
 			GL_Color(1.0f, 1.0f, 1.0f, 1.0f);
 			RB_DrawElementsWithCounters(&backEnd.unitCubeSurface);
 		}
-		common->Printf("%i ", light->lightDefIndex);
+		common->Printf("%i ", light->lightDef != nullptr ? light->lightDef->index : -1);
 	}
 	common->Printf(" = %i total\n", count);
 	RB_UnbindProgram();
@@ -1067,8 +1061,8 @@ void RB_ShowSilhouette() {
 	qglColor3f(0.5f, 0, 0);
 	GL_State(GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE);
 	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
-		DrawShadowEdges(light->globalShadows);
-		DrawShadowEdges(light->localShadows);
+		DrawShadowEdges(light->globalShadowSurfaces);
+		DrawShadowEdges(light->localShadowSurfaces);
 	}
 	GL_State(0);
 	qglColor3f(1, 1, 1);
@@ -1159,7 +1153,7 @@ void RB_ShowLines() {
 	}
 	const viewDef_t* view = backEnd.viewDef;
 	qglEnable(GL_SCISSOR_TEST);
-	const int eye = view->viewParms.viewEyeBuffer;
+	const int eye = view->viewParms.stereoEye;
 	const float r = eye == 0 ? 1.0f : 0.0f, g = eye == 1 ? 1.0f : 0.0f, b = (eye != 0 && eye != 1) ? 1.0f : 0.0f;
 	const int start = mode > 2 ? 1 : 0;
 	const int w = tr.GetWidth(), h = tr.GetHeight();
@@ -1181,8 +1175,8 @@ void RB_ShowTrace(drawSurf_t** drawSurfs, int numDrawSurfs) {
 	}
 	const viewDef_t* view = backEnd.viewDef;
 	const float radius = mode == 2 ? 5.0f : 0.0f;
-	const kuVec3 start = view->viewParms.vieworg;
-	const kuVec3 end = start + view->viewParms.viewaxis[0] * 4000.0f;
+	const kuVec3 start = view->viewParms.viewOrigin;
+	const kuVec3 end = start + view->viewParms.viewAxis[0] * 4000.0f;
 	RB_BindImageOnUnit(0, globalImages->whiteImage);
 	for (int i = 0; i < numDrawSurfs; i++) {
 		const drawSurf_t* surf = drawSurfs[i];
@@ -1447,16 +1441,16 @@ void RB_ShowOverdraw() {
 	}
 	int interactions = 0;
 	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
-		for (const drawSurf_t* s = light->localInteractions; s != nullptr; s = s->lightChainNext) {
+		for (const drawSurf_t* s = light->localLightSurfaces; s != nullptr; s = s->lightChainNext) {
 			interactions++;
 		}
-		for (const drawSurf_t* s = light->globalInteractions; s != nullptr; s = s->lightChainNext) {
+		for (const drawSurf_t* s = light->globalLightSurfaces; s != nullptr; s = s->lightChainNext) {
 			interactions++;
 		}
 	}
 	const int numSurfs = view->surfaceCount;
 	drawSurf_t** list = static_cast<drawSurf_t**>(
-	    R_FrameAlloc((int)sizeof(drawSurf_t*) * (numSurfs + interactions), FRAME_ALLOC_DRAW_SURFACE_POINTER));
+	    R_FrameAlloc((int)sizeof(drawSurf_t*) * (numSurfs + interactions), FRAME_KIND_SURFACE_POINTERS));
 	for (int i = 0; i < numSurfs; i++) {
 		list[i] = view->surfaceList[i];
 		if (list[i]->material != nullptr) {
@@ -1465,7 +1459,7 @@ void RB_ShowOverdraw() {
 	}
 	int n = numSurfs;
 	for (viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
-		for (const drawSurf_t* chains : {light->localInteractions, light->globalInteractions}) {
+		for (const drawSurf_t* chains : {light->localLightSurfaces, light->globalLightSurfaces}) {
 			for (const drawSurf_t* s = chains; s != nullptr; s = s->lightChainNext) {
 				drawSurf_t* surf = const_cast<drawSurf_t*>(s);
 				surf->material = material;
@@ -1473,8 +1467,8 @@ void RB_ShowOverdraw() {
 			}
 		}
 		// no lighting is drawn
-		light->localInteractions = nullptr;
-		light->globalInteractions = nullptr;
+		light->localLightSurfaces = nullptr;
+		light->globalLightSurfaces = nullptr;
 	}
 	switch (mode) {
 		case 1:

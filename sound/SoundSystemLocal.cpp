@@ -71,18 +71,6 @@ struct loadOrder_t {
 	int offset;  // of the cache file in its container
 };
 
-// Sound names for "testSound": the ".wav" files under "sound/".
-void ArgCompletion_SoundName(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	kuFileList* files = fileSystem->ListFilesTree("sound", ".wav", true);
-	if (files == nullptr) {
-		return;
-	}
-	for (int i = 0; i < files->GetNumFiles(); i++) {
-		callback(va("%s %s", args.Argv(0), files->GetFile(i)));
-	}
-	fileSystem->FreeFileList(files);
-}
-
 void SortByOffset(kuList<loadOrder_t>& list) {
 	std::sort(list.Ptr(), list.Ptr() + list.Num(),
 	          [](const loadOrder_t& a, const loadOrder_t& b) { return a.offset < b.offset; });
@@ -121,7 +109,7 @@ void kuSoundSystemLocal::Init() {
 		audioDevice.Init();
 		InitStreamBuffers();
 	}
-	cmdSystem->AddCommand("testSound", TestSound_f, 0, "tests a sound", ArgCompletion_SoundName);
+	cmdSystem->AddCommand("testSound", TestSound_f, 0, "tests a sound", kuCmdSystem::ArgCompletion_SoundName);
 	cmdSystem->AddCommand("s_restart", Restart_f, 0, "restart sound system");
 	cmdSystem->AddCommand("listSamples", ListSamples_f, 0, "lists all loaded sound samples");
 	common->Printf("sound system initialized.\n");

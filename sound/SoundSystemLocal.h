@@ -92,6 +92,7 @@ public:
 	void BeginLevelLoad() override;
 	void Preload(kuPreloadManifest& manifest) override;
 	void EndLevelLoad() override;
+	void PrintMemInfo(MemInfo_t* mi) override {}
 
 	// Finds or creates the sample (never null); the name is lowered, given
 	// forward slashes and stripped of its extension.

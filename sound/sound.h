@@ -13,6 +13,7 @@
 
 class kuPreloadManifest;
 class kuRenderWorld;
+struct MemInfo_t;
 
 class kuSoundWorld {
 public:
@@ -64,6 +65,8 @@ public:
 	// Loads the manifest's samples in the order their caches lie in the resource containers.
 	virtual void Preload(kuPreloadManifest& manifest) = 0;
 	virtual void EndLevelLoad() = 0;
+	// Adds the sound system's totals to the memory report; samples are not counted yet.
+	virtual void PrintMemInfo(MemInfo_t* mi) = 0;
 };
 
 extern kuSoundSystem* soundSystem;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/Common.h"
+#include "framework/CommonDialog.h"
 #include "framework/PlayerProfile.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
@@ -114,8 +115,10 @@ void kuProfileMgr::Pump() {
 			profile->PrepareForSave();
 			profile->SetState(kuPlayerProfile::SAVING);
 			if (SaveProfileFile(*profile) != SAVEGAME_E_NONE) {
-				// stands in for the save-error dialog until dialogs exist
-				common->Warning("could not save the profile");
+				if (kuCommonDialog* dialog = common->Dialog()) {
+					dialog->AddDialog(GDM_PROFILE_SAVE_ERROR, DIALOG_CONTINUE, nullptr, nullptr, false,
+					                  "kuProfileMgr::Pump", __LINE__);
+				}
 			}
 			profile->SetState(kuPlayerProfile::IDLE);
 			break;

@@ -287,6 +287,8 @@ Instrument* load_instrument(const char* name, int pan, int amp, int note_to_use,
                             int strip_tail);
 int load_missing_instruments();
 int set_default_instrument(const char* name);
+// The path of the first patch the configuration names that is not found, or null when all are there.
+const char* find_missing_patch();
 void free_instruments();
 void free_instrument(Instrument* ip);
 

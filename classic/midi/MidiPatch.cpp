@@ -2,6 +2,7 @@
 // playback only reads ready values; the banks that hold them.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "classic/midi/MidiLocal.h"
@@ -407,6 +408,32 @@ int load_missing_instruments() {
 		}
 	}
 	return errors;
+}
+
+const char* find_missing_patch() {
+	static char path[1024];
+	for (int drums = 0; drums < 2; drums++) {
+		for (int b = 0; b < 128; b++) {
+			const PatchBank* bank = drums ? drumset[b] : tonebank[b];
+			for (int i = 0; bank != nullptr && i < 128; i++) {
+				const char* name = bank->tone[i].patch_name;
+				if (name == nullptr) {
+					continue;
+				}
+				if (kuFile* fp = OpenPatch(name)) {
+					close_file(fp);
+					continue;
+				}
+				// named as the first place it was looked for
+				snprintf(path, sizeof(path), "%s%s.PAT", INSTRUMENT_FOLDER, name);
+				for (char* c = path + strlen(INSTRUMENT_FOLDER); *c; c++) {
+					*c = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+				}
+				return path;
+			}
+		}
+	}
+	return nullptr;
 }
 
 int set_default_instrument(const char* name) {

@@ -822,3 +822,7 @@ void Midisynth_Shutdown() {
 const char* Midisynth_Error() {
 	return midi_error;
 }
+
+const char* Midisynth_MissingPatch() {
+	return find_missing_patch();
+}

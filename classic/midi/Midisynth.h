@@ -45,5 +45,8 @@ void Midisynth_FreeSong(_MidiSong* song);
 void Midisynth_Shutdown();
 // Always empty.
 const char* Midisynth_Error();
+// After Midisynth_Init: the first patch file the configuration names that is not there, as
+// "classicmusic/instruments/NAME.PAT", or null when every one is found.
+const char* Midisynth_MissingPatch();
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "classic/Globals.h"
 #include "classic/info.h"
+#include "classic/m_bbox.h"
 #include "classic/p_map.h"
 #include "classic/p_maputl.h"
 #include "classic/p_mobj.h"
@@ -264,6 +265,36 @@ TEST_F(CollisionTest, MovesAndHeightClipsHoldInRoomsTallerThanTheFixedPointRange
 	EXPECT_EQ(high->z, (32760 - 56) * U) << "pushed down under its ceiling";
 	EXPECT_EQ(P_ChangeSector(&g->sectorArray[0], 1), 0);
 	EXPECT_EQ(low->health, mobjinfo[MT_IMP].spawnHealth);
+}
+
+TEST_F(CollisionTest, HeightAndBoxSumsAtTheEdgesOfTheRangeStayInsideIt) {
+	// floor and ceiling at the top of the range: a thing under the ceiling reaches past it
+	kuWadWriter::map_t map = kuWadWriter::Rooms(1);
+	map.sectors[0].floor = 32767;
+	map.sectors[0].ceiling = 32767;
+	Load(map);
+	mobj_t* hanging = Spawn(MT_IMP, 128, 128, 32767 * U);
+	hanging->flags |= MOF_NOGRAVITY;
+	P_ZMovement(hanging);
+	EXPECT_EQ(hanging->z, (32767 - 56) * U) << "under its ceiling";
+	P_ZMovement(hanging);
+	EXPECT_EQ(hanging->z, (32767 - 56) * U);
+	hanging->momZ = 64 * U;
+	P_ZMovement(hanging);
+	EXPECT_EQ(hanging->z, (32767 - 56) * U);
+	EXPECT_EQ(hanging->momZ, 0);
+
+	// a room at the bottom of the range: a spot on its edge makes a move box past the range
+	for (kuWadWriter::mapVertex_t& v : map.vertexes) {
+		v.y = int16_t(v.y == 0 ? -32768 : -32768 + 256);
+	}
+	map.sectors[0].floor = 0;
+	map.sectors[0].ceiling = 128;
+	Load(map);
+	mobj_t* mover = Spawn(MT_IMP, 128, -32768 + 128);
+	P_CheckPosition(mover, 128 * U, INT32_MIN);
+	EXPECT_EQ(g->moveBox[BOXBOTTOM], INT32_MIN);
+	EXPECT_EQ(g->moveBox[BOXTOP], INT32_MIN + 20 * U);
 }
 
 TEST_F(CollisionTest, AimingFindsTargetsInsideTheSlopeWindow) {

@@ -43,7 +43,9 @@ TEST_F(DataSetMapsTest, EveryMapSetsUpSpawnsItsThingsAndRuns) {
 		}
 		ASSERT_NE(g->players[0].mo, nullptr);
 		EXPECT_EQ(g->players[0].mo->x, g->playerStarts[0].x << FRACBITS);
-		EXPECT_GT(g->totalKills + g->totalItems, 0);
+		// a map counts what it holds: a deathmatch map may hold no monsters and no items
+		EXPECT_EQ(g->totalKills, kuMapThingsWithFlags(name, 2, MOF_KILLCOUNTED));
+		EXPECT_EQ(g->totalItems, kuMapThingsWithFlags(name, 2, MOF_ITEMCOUNTED));
 		for (int tic = 0; tic < 350; tic++) {
 			P_Ticker();
 		}

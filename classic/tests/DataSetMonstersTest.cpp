@@ -49,7 +49,7 @@ int WakeEveryone(mobj_t* prey) {
 class DataSetMonstersTest : public kuDataSetTest {};
 
 TEST_F(DataSetMonstersTest, EveryMapPlaysAMinuteWithEveryMonsterAwake) {
-	int maps = 0, woken = 0;
+	int maps = 0, woken = 0, monsters = 0;
 	for (const std::string& marker : kuWadWriter::MapMarkers(bytes)) {
 		int episode, map;
 		if (!kuReadMapMarker(marker, episode, map)) {
@@ -57,6 +57,7 @@ TEST_F(DataSetMonstersTest, EveryMapPlaysAMinuteWithEveryMonsterAwake) {
 		}
 		SCOPED_TRACE(marker);
 		maps++;
+		monsters += kuMapThingsWithFlags(marker, 3, MOF_KILLCOUNTED);
 		player_s* p = kuDataSetNewGame(episode, map, 3);
 		p->cheats = CF_GODMODE;
 		p->readyWeapon = p->pendingWeapon = wp_chaingun;
@@ -79,7 +80,7 @@ TEST_F(DataSetMonstersTest, EveryMapPlaysAMinuteWithEveryMonsterAwake) {
 		Z_CheckHeap();
 	}
 	EXPECT_GT(maps, 0);
-	EXPECT_GT(woken, 0);
+	EXPECT_EQ(woken > 0, monsters > 0) << "monsters wake only where the maps hold some";
 }
 
 }  // namespace

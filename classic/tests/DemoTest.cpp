@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "classic/Globals.h"
@@ -321,6 +323,18 @@ protected:
 		const std::vector<uint8_t> tic = {10, 0, 0, 0, 0};
 		wad.AddLump("TWO", Header111(0, {1, 1, 0, 0}, 2, 1, 60) + tic + tic + tic + tic + tic + tic +
 		                       std::vector<uint8_t>{0x80});
+		// deathmatch of one and of two players: each walks and turns for 40 tics
+		for (int players : {1, 2}) {
+			std::vector<uint8_t> dm = Header111(0, {1, uint8_t(players - 1), 0, 0}, players);
+			dm[5] = 1;
+			for (int t = 0; t < 40; t++) {
+				for (int player = 0; player < players; player++) {
+					dm.insert(dm.end(), {uint8_t(25 + 10 * player), uint8_t(t % 7), uint8_t(3 + player), 0, 0});
+				}
+			}
+			dm.push_back(0x80);
+			wad.AddLump("DM" + std::to_string(players), dm);
+		}
 		harness.WriteBaseFile("G.WAD", wad.Bytes());
 		const char* names[] = {"G.WAD", nullptr};
 		W_InitMultipleFiles(names);
@@ -392,6 +406,43 @@ TEST_F(DemoLumpTest, ATwoPlayerDemoPlaysAsANetworkDemo) {
 	EXPECT_EQ(g->demoPlayback, 0);
 	EXPECT_EQ(g->netGame, 0);
 	EXPECT_EQ(g->playerInGame[1], 0);
+}
+
+// A deathmatch level spawns its bodies at set-up: without them a one-player demo would reload the level on
+// every tic, and a two-player one would draw its random numbers in another order.
+TEST_F(DemoLumpTest, DeathmatchDemosHaveTheirBodiesFromTheFirstTicAndReplayTheSame) {
+	for (int players : {1, 2}) {
+		SCOPED_TRACE(players);
+		// where each body is on each tic, and the random index
+		typedef std::vector<std::tuple<fixed16_t, fixed16_t, fixed16_t, int>> play_t;
+		auto play = [players] {
+			play_t out;
+			G_DeferedPlayDemo(players == 1 ? "dm1" : "dm2");
+			G_Ticker();
+			EXPECT_EQ(g->deathmatch, 1);
+			for (int i = 0; i < 100 && g->demoPlayback; i++) {
+				for (int p = 0; p < players; p++) {
+					const mobj_t* mo = g->players[p].mo;
+					if (!mo) {
+						ADD_FAILURE() << "body " << p << " is missing at level time " << g->levelTime;
+						return out;
+					}
+					out.emplace_back(g->levelTime, mo->x, mo->y, g->prndIndex);
+				}
+				g->gameTic++;
+				G_Ticker();
+			}
+			return out;
+		};
+		const play_t first = play();
+		ASSERT_EQ(first.size(), size_t(40 * players)) << "the level plays every tic to the marker";
+		EXPECT_EQ(std::get<0>(first.back()), 40) << "the level was never reloaded";
+		for (int p = 0; p < players; p++) {
+			EXPECT_NE(std::get<1>(first[p]), std::get<1>(first[first.size() - players + p]))
+			    << "body " << p << " walked";
+		}
+		EXPECT_EQ(play(), first);
+	}
 }
 
 /*
@@ -481,26 +532,33 @@ TEST(DemoDataSet, ItsDemosPlayFromTheTitleLoopToTheirEnd) {
 	Globals* block = VorkLib::GetGlobalData(0);
 	ASSERT_NE(block, nullptr);
 	ASSERT_EQ(block->gameMode == GM_COMMERCIAL, secondGame);
-	int demos = 0;
-	for (const char* name : {"demo1", "demo2", "demo3"}) {
-		demos += W_CheckNumForName(name) >= 0 ? 1 : 0;
+	// the title loop plays demo1 .. demo4 in the game mode of four episodes, demo1 .. demo3 in the others
+	std::set<std::string> present;
+	for (const char* name : {"demo1", "demo2", "demo3", "demo4"}) {
+		if ((block->gameMode == GM_RETAIL || strcmp(name, "demo4") != 0) && W_CheckNumForName(name) >= 0) {
+			present.insert(name);
+		}
 	}
-	ASSERT_GT(demos, 0) << "the data set holds no demos";
-	int ended = 0;
-	bool playing = false;
-	for (int f = 0; f < 60000 && ended < demos; f++) {
+	ASSERT_FALSE(present.empty()) << "the data set holds no demos";
+	std::set<std::string> ended;
+	std::string playing;
+	bool atMarker = false;  // the last tic read left the demo at its end marker
+	for (int f = 0; f < 200000 && ended != present; f++) {
 		harness.Frame();
 		if (block->demoPlayback) {
-			playing = true;
-		} else if (playing) {
-			playing = false;
-			ended++;
+			playing = block->defDemoName;
+			atMarker =
+			    block->demoCursor != nullptr && (block->demoCursor >= block->demoEnd || *block->demoCursor == 0x80);
+		} else if (!playing.empty()) {
+			EXPECT_TRUE(atMarker) << playing << " stopped before its end";
+			ended.insert(playing);
+			playing.clear();
 		}
 		if (harness.Prints().find("VORK Classic error") != std::string::npos) {
 			break;
 		}
 	}
-	EXPECT_EQ(ended, demos);
+	EXPECT_EQ(ended, present) << "every demo played to its end";
 	EXPECT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos) << harness.Prints();
 	EXPECT_EQ(Warnings().find("refused"), std::string::npos) << Warnings();
 }

@@ -95,7 +95,6 @@ TEST_F(GameFlowTest, LevelEndLeadsToTheIntermissionOrTheFinale) {
 
 	g->deathmatch = 1;
 	G_InitNew(2, 1, 8);
-	g->players[0].playerState = PST_LIVE;  // deathmatch spawning comes with the map objects
 	G_ExitLevel();
 	G_Ticker();
 	EXPECT_EQ(g->gameState, GS_INTERMISSION) << "in deathmatch the intermission shows";
@@ -124,6 +123,28 @@ TEST_F(GameFlowTest, LevelEndLeadsToTheIntermissionOrTheFinale) {
 	EXPECT_EQ(g->gameState, GS_LEVEL);
 	EXPECT_EQ(g->gameMap, 9) << "the secret level";
 	EXPECT_EQ(g->players[0].attackDown, 1) << "a held fire button does not fire on arrival";
+}
+
+TEST_F(GameFlowTest, AConsistencyFailureEndsTheNetworkGameWithTheLostHostDialog) {
+	G_InitNew(2, 1, 1);
+	kuTestDialogs dialogs;
+	g->netGame = 1;
+	for (const int tic : {64, 65}) {
+		SCOPED_TRACE(tic);
+		g->gameTic = tic;
+		const int slot = tic % BACKUPTICS;
+		g->consistency[0][slot] = 5;
+		g->netCmds[0][slot].consistency = 6;
+		testing::internal::CaptureStdout();
+		G_Ticker();
+		const std::string out = testing::internal::GetCapturedStdout();
+		const bool fails = tic > 64;  // the first tics have nothing to compare yet
+		EXPECT_EQ(out.find("consistency failure (6 should be 5)") != std::string::npos, fails) << out;
+		EXPECT_EQ(g->netGame, fails ? 0 : 1);
+		EXPECT_EQ(dialogs.Queue(), fails ? "GDM_CONNECTION_LOST_HOST" : "");
+		EXPECT_EQ(g->consistency[0][slot], int16_t(g->players[0].mo->x & 0xFFFF)) << "the next check's value";
+	}
+	g->netGame = 0;
 }
 
 TEST_F(GameFlowTest, SecondGameFinalesAndTheSecretExit) {
@@ -189,8 +210,8 @@ TEST_F(GameFlowTest, PauseAndSaveSpecials) {
 	G_InitNew(2, 1, 1);
 	g->playerInGame[1] = 1;
 	g->players[1].playerState = PST_LIVE;
-	g->netCmds[0][0].buttons = BT_SPECIAL | BTS_PAUSE;
-	g->netCmds[1][0].buttons = BT_SPECIAL | BTS_PAUSE;
+	g->netCmds[0][0].buttons = uint8_t(int(BT_SPECIAL) | int(BTS_PAUSE));
+	g->netCmds[1][0].buttons = uint8_t(int(BT_SPECIAL) | int(BTS_PAUSE));
 	G_Ticker();
 	EXPECT_EQ(g->paused, 0) << "two pauses in one tic cancel";
 	g->netCmds[1][0].buttons = 0;
@@ -198,7 +219,7 @@ TEST_F(GameFlowTest, PauseAndSaveSpecials) {
 	G_Ticker();
 	EXPECT_EQ(g->paused, 1);
 
-	g->netCmds[0][1].buttons = BT_SPECIAL | BTS_SAVEGAME | (3 << BTS_SAVESHIFT);
+	g->netCmds[0][1].buttons = uint8_t(int(BT_SPECIAL) | int(BTS_SAVEGAME) | (3 << BTS_SAVESHIFT));
 	g->gameTic = 1;
 	g->gameState = GS_INTERMISSION;
 	G_Ticker();
@@ -337,6 +358,27 @@ TEST(GameRun, QuittingAGameReturnsToTheTitleLoop) {
 	EXPECT_EQ(block->gameState, GS_DEMOSCREEN);
 	EXPECT_EQ(block->userGame, 0);
 	EXPECT_EQ(harness.Prints().find("VORK Classic error"), std::string::npos) << harness.Prints();
+}
+
+// A damaged map without a start for the player would leave the game without a body, reloading behind its
+// wipe for ever: the game ends with an error that names the map and the start, and the engine shows it.
+TEST(GameRun, AMapWithoutAPlayerStartEndsTheGameWithAnErrorNamingIt) {
+	kuClassicHarness harness;
+	kuWadWriter wad = kuWadWriter::GameData();
+	wad.AddMap("E1M2", kuWadWriter::Rooms(1));  // replaces the map with starts: nothing in it
+	harness.WriteBaseFile("wads/VORK.WAD", wad.Bytes());
+	harness.SwitchTo(CLASSIC_GAME_1);
+	harness.Frames(3);
+	ASSERT_NE(VorkLib::GetGlobalData(0), nullptr);
+	kuTestDialogs dialogs;
+	VorkLib::SetPlayer(0);
+	G_DeferedInitNew(2, 1, 2);
+	VorkLib::SetPlayer(-1);
+	harness.Frames(3);
+	const std::string message = "G_DoLoadLevel: map E1M2 has no start for player 1";
+	EXPECT_NE(harness.Prints().find("VORK Classic error: " + message + "\n"), std::string::npos) << harness.Prints();
+	EXPECT_EQ(dialogs.Queue(), "GDM_DISCONNECTED \"VORK Classic error: " + message + "\"");
+	EXPECT_EQ(gameSwitch->GetCurrentGame(), MAIN_GAME);
 }
 
 }  // namespace

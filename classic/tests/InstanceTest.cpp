@@ -331,10 +331,16 @@ TEST_F(InstanceTest, AnErrorInAConsoleCommandIsReportedAndTheCommandSystemCarrie
 	WriteGameData();
 	harness.SwitchTo(CLASSIC_GAME_1);
 	harness.Frames(2);
+	kuTestDialogs dialogs;
 	cmdSystem->AddCommand("classicTestFail", ClassicTestCommand, CMD_SYSTEM, "fails on purpose");
 	cmdSystem->ExecuteCommandText("classicTestFail\n");
 	cmdSystem->RemoveCommand("classicTestFail");
 	EXPECT_EQ(Count(harness.Prints(), "VORK Classic error: the command fails\n"), 1);
+	EXPECT_EQ(dialogs.Queue(), "GDM_DISCONNECTED \"VORK Classic error: the command fails\"")
+	    << "the message shows in a dialog over the main game";
+	// the classic game is gone: the cheat commands change nothing and the command system carries on
+	cmdSystem->ExecuteCommandText("kuqd\nkuclip\n");
+	EXPECT_EQ(Count(harness.Prints(), "VORK Classic error"), 1);
 	EXPECT_EQ(VorkLib::GetPlayer(), -1);
 	harness.Frame();
 	EXPECT_EQ(gameSwitch->GetCurrentGame(), MAIN_GAME);

@@ -52,6 +52,27 @@ protected:
 	kuTestInstance instance;
 };
 
+TEST_F(MapSetupTest, PrecachingLoadsTheLevelsFlatsAndWallPatchesButNotDuringADemo) {
+	Open(kuWadWriter::Rooms(1));
+	const int floor = W_GetNumForName("FLOOR1");
+	const int wall = g->textureDefs[R_TextureNumForName("WALLTEX")]->patches[0].patch;
+	struct {
+		int precache, demoPlayback;
+		bool loaded;
+	} cases[] = {{0, 0, false}, {1, 1, false}, {1, 0, true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.precache * 10 + c.demoPlayback);
+		Z_FreeTags(ZTAG_PURGELEVEL, ZTAG_CACHE);  // nothing cached from before
+		ASSERT_EQ(lumpcache[floor], nullptr);
+		g->precache = c.precache;
+		g->demoPlayback = c.demoPlayback;
+		ASSERT_EQ(Setup(), "");
+		EXPECT_EQ(lumpcache[floor] != nullptr, c.loaded);
+		EXPECT_EQ(lumpcache[wall] != nullptr, c.loaded);
+	}
+	g->demoPlayback = 0;
+}
+
 TEST_F(MapSetupTest, ThreeRoomsLoadLinkedAndGrouped) {
 	Open(kuWadWriter::Rooms(3));
 	ASSERT_EQ(Setup(), "");

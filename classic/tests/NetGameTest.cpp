@@ -385,6 +385,7 @@ TEST_F(NetGameTest, TheStartWaitsForEveryNodeThenTimesOut) {
 	g->noMonsters = 1;
 	kuTestInstance guest(1);
 	JoinNetGame(1, 2);
+	kuTestDialogs dialogs;
 	testing::internal::CaptureStdout();
 	VorkLib::SetPlayer(0);
 	I_SetTime(1);
@@ -407,6 +408,7 @@ TEST_F(NetGameTest, TheStartWaitsForEveryNodeThenTimesOut) {
 	EXPECT_NE(out.find("Received setup info"), std::string::npos);
 	EXPECT_NE(out.find("NET GAME TIMED OUT!"), std::string::npos);
 	EXPECT_EQ(g->netGame, 0) << "the timed-out start plays alone";
+	EXPECT_EQ(dialogs.Queue(), "GDM_OPPONENT_CONNECTION_LOST");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "classic/tests/support/LevelSetup.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
+#include "sys/Session.h"
 
 namespace {
 
@@ -388,6 +389,72 @@ TEST_F(PickupDamageTest, APlayerDiesDroppingTheWeaponAndCountsFrags) {
 	}
 	EXPECT_EQ(player->psprites[ps_weapon].sy, WEAPONBOTTOM);
 	EXPECT_EQ(player->psprites[ps_weapon].state - g->states, weaponinfo[player->readyWeapon].downState);
+}
+
+// A session whose game lobby and local users the test sets.
+class StubLobby : public kuLobbyBase {
+public:
+	kuMatchParameters parms;
+	bool IsHost() const override { return true; }
+	const kuMatchParameters& GetMatchParms() const override { return parms; }
+};
+class StubUser : public kuLocalUser {
+public:
+	kuPlayerProfile* profile = nullptr;
+	int GetInputDevice() const override { return 0; }
+	kuPlayerProfile* GetProfile() override { return profile; }
+};
+class StubUsers : public kuSignInManagerBase {
+public:
+	StubUser user;
+	int count = 0;
+	int GetNumLocalUsers() const override { return count; }
+	kuLocalUser* GetLocalUserByIndex(int index) override { return index < count ? &user : nullptr; }
+	void RegisterLocalUser(int) override {}
+	void RemoveAllLocalUsers() override {}
+};
+class StubSession : public kuSession {
+public:
+	StubLobby lobby;
+	StubUsers users;
+	sessionState_t GetState() const override { return SESSION_INGAME; }
+	bool IsSystemUIShowing() const override { return false; }
+	void UpdateSignInManager() override {}
+	void MoveToPressStart() override {}
+	kuSignInManagerBase& GetSignInManager() override { return users; }
+	kuLobbyBase* GetGameLobbyBase() override { return &lobby; }
+	void EndMatch(bool) override {}
+	void QuitMatch() override {}
+};
+
+TEST(OnlineDeathmatch, TheLocalProfileOnlyInAnOnlineDeathmatchWithASignedInUser) {
+	kuTestInstance instance;
+	StubSession stub;
+	kuSession* saved = session;
+	session = &stub;
+	kuPlayerProfile* const profile = reinterpret_cast<kuPlayerProfile*>(&stub);  // only compared
+	stub.users.user.profile = profile;
+	struct {
+		uint8_t flags;
+		int deathmatch, users;
+		bool found;
+	} cases[] = {
+	    {MATCH_NETWORKED, 1, 1, true},  {MATCH_NETWORKED, 2, 1, true},  {0, 1, 1, false},
+	    {MATCH_NETWORKED, 0, 1, false}, {MATCH_NETWORKED, 1, 0, false}, {MATCH_STATS_A, 1, 1, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << int(c.flags) << " " << c.deathmatch << " " << c.users);
+		stub.lobby.parms.matchFlags = c.flags;
+		g->deathmatch = c.deathmatch;
+		stub.users.count = c.users;
+		EXPECT_EQ(IsOnlineDeathmatchWithLocalProfile(), c.found ? profile : nullptr);
+	}
+	Globals* block = g;
+	g = nullptr;
+	stub.lobby.parms.matchFlags = MATCH_NETWORKED;
+	EXPECT_EQ(IsOnlineDeathmatchWithLocalProfile(), nullptr) << "no instance block";
+	g = block;
+	session = saved;
 }
 
 }  // namespace

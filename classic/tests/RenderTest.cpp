@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classic/Globals.h"
@@ -30,6 +31,7 @@
 #include "classic/tests/support/WadWriter.h"
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -629,19 +631,29 @@ TEST_F(RenderTest, TheWeaponIsDrawnOverTheViewAndAsFuzzWhileTheInvisibilityLasts
 	// a weapon state naming a frame its sprite lacks, or a sprite with no pictures, is not drawn
 	player.powers[pw_invisibility] = 0;
 	Size(11, 0);
-	for (statedef_t bad : {statedef_t{1, 5}, statedef_t{2, 0}, statedef_t{1, 0x8003}, statedef_t{99, 0}}) {
-		weapon = bad;
+	testCommon.warnings.clear();
+	for (const auto& [sprite, frame] : std::vector<std::pair<int, int>>{{1, 5}, {2, 0}, {1, 0x8003}, {99, 0}}) {
+		weapon.sprite = sprite;
+		weapon.frame = frame;
 		Render();
-		EXPECT_EQ(Histogram()[GUN], 0) << bad.sprite << " " << bad.frame;
+		Render();
+		EXPECT_EQ(Histogram()[GUN], 0) << sprite << " " << frame;
 	}
+	// one warning for each frame without pictures, however often it is drawn
+	const std::vector<std::string> expected = {
+	    std::string("VORK Classic: sprite ") + sprnames[1] + " frame F is missing; drawn as nothing",
+	    std::string("VORK Classic: sprite ") + sprnames[2] + " frame A is missing; drawn as nothing",
+	    std::string("VORK Classic: sprite ") + sprnames[1] + " frame D is missing; drawn as nothing",
+	};
+	EXPECT_EQ(testCommon.warnings, expected);
 	player.psprites[0].state = nullptr;
 	// things with such frames are skipped as well
 	mobj_t* thing = Thing(128 * U, 160 * U);
-	for (statedef_t bad : {statedef_t{0, 1}, statedef_t{2, 0}, statedef_t{-1, 0}, statedef_t{7, 0}}) {
-		thing->sprite = bad.sprite;
-		thing->frame = bad.frame;
+	for (const auto& [sprite, frame] : std::vector<std::pair<int, int>>{{0, 1}, {2, 0}, {-1, 0}, {7, 0}}) {
+		thing->sprite = sprite;
+		thing->frame = frame;
 		Render();
-		EXPECT_EQ(Histogram()[BLOB], 0) << bad.sprite << " " << bad.frame;
+		EXPECT_EQ(Histogram()[BLOB], 0) << sprite << " " << frame;
 	}
 }
 

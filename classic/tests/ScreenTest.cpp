@@ -133,8 +133,8 @@ TEST_F(ScreenTest, PicturesMatchAnIndependentDecoderPixelForPixel) {
 	const bytes_t palette = kuWadWriter::TestPalette();
 	WriteFile(dir + "/palette", palette);
 
-	std::string command = python + " '" + std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +
-	                      "/decode_pictures.py' '" + dir + "/palette' '" + dir + "/expected.rgb'";
+	std::string command = python + " '" KU_SOURCE_DIR "/classic/tests/decode_pictures.py' '" + dir + "/palette' '" +
+	                      dir + "/expected.rgb'";
 	for (const draw_t& d : draws) {
 		const patch_t* patch = (const patch_t*)W_CacheLumpName(d.lump, ZTAG_CACHE);
 		if (d.flipped) {

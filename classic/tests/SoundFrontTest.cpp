@@ -17,6 +17,7 @@
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
 #include "framework/console/CVarSystem.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -158,6 +159,26 @@ TEST_F(SoundFrontTest, BadNumbersAreFatal) {
 			EXPECT_EQ(std::string(e.GetError()), "Bad music number " + std::to_string(music));
 		}
 	}
+}
+
+TEST_F(SoundFrontTest, ASoundTheDataFilesLackStaysSilentWithOneWarning) {
+	kuWadWriter wad = kuWadWriter::StartupData();
+	wad.AddLump("DSPISTOL", Effect(100));  // no other sound
+	harness.WriteBaseFile("P.WAD", wad.Bytes());
+	W_Shutdown();
+	const char* names[] = {"P.WAD", nullptr};
+	W_InitMultipleFiles(names);
+	S_Init(15, 8);
+	testCommon.warnings.clear();
+	mobj_t source = At(10, 0);
+	for (int i = 0; i < 3; i++) {
+		S_StartSound(&source, sfx_telept);
+	}
+	EXPECT_EQ(Playing(), std::vector<int>(4, 0)) << "no channel for a sound without samples";
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "VORK Classic: sound dstelept is missing; it stays silent");
+	S_StartSound(&source, sfx_pistol);
+	EXPECT_EQ(Playing()[0], sfx_pistol) << "the sounds that are there still play";
 }
 
 TEST_F(SoundFrontTest, EachLevelPicksItsMusic) {

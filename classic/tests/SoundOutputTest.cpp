@@ -4,6 +4,7 @@
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "classic/Globals.h"
+#include "classic/VorkLib.h"
+#include "classic/g_game.h"
 #include "classic/i_sound.h"
 #include "classic/i_system.h"
 #include "classic/midi/Midisynth.h"
@@ -26,6 +29,8 @@
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/tests/support/WadWriter.h"
 #include "classic/w_wad.h"
+#include "framework/GameSwitch.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -205,8 +210,9 @@ protected:
 		PLAYERCOUNT = 1;
 	}
 	void WriteMusicSetup() {
-		harness.WriteBaseFile("classicmusic/instruments/SINE.PAT",
-		                      ReadFile("classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
+		harness.WriteBaseFile(
+		    "classicmusic/instruments/SINE.PAT",
+		    ReadFile(KU_SOURCE_DIR "/classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
 		const std::string config = "bank 0\n0 sine\n";
 		harness.WriteBaseFile("classicmusic/gravis.cfg", std::vector<uint8_t>(config.begin(), config.end()));
 	}
@@ -372,6 +378,21 @@ TEST_F(ClassicOutputTest, SongsRenderWholeAndLoopOnTheMusicSource) {
 	    << "the song plays again after its end";
 }
 
+TEST_F(ClassicOutputTest, ASongTheDataFilesLackStaysSilentWithOneWarning) {
+	WriteMusicSetup();
+	ASSERT_TRUE(harness.OpenSound(Wave("nosong")));
+	ASSERT_TRUE(I_SoundOutputState().musicInitialized);
+	testCommon.warnings.clear();
+	I_PlaySong("e4m9", 1);
+	I_PlaySong("e4m9", 1);
+	EXPECT_TRUE(I_SoundOutputState().musicReady);
+	EXPECT_EQ(I_SoundOutputState().musicBuffer, nullptr);
+	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"VORK Classic: music d_e4m9 is missing; it stays silent"});
+	I_SubmitSound();
+	I_PlaySong("e1m1", 1);
+	EXPECT_NE(I_SoundOutputState().musicBuffer, nullptr) << "the songs that are there still play";
+}
+
 TEST_F(ClassicOutputTest, SongsStoredAsMidiAndScoresLongerThanTheBuffer) {
 	WriteMusicSetup();
 	ASSERT_TRUE(harness.OpenSound(Wave("formats")));
@@ -407,6 +428,133 @@ TEST_F(ClassicOutputTest, ChangingTheSongWhilePausedStartsItAtTheNextSubmit) {
 	alGetSourcei(source, AL_SOURCE_STATE, &state);
 	EXPECT_EQ(state, AL_PLAYING);
 	EXPECT_EQ(g->musicLooping, 1);
+}
+
+/*
+===============================================================================
+    Music with the shipped instrument patches
+===============================================================================
+*/
+
+// Strength of one frequency in the samples (Goertzel), relative to the samples' loudness.
+double Strength(const std::vector<float>& s, size_t from, size_t to, double frequency, int rate) {
+	const double w = 2 * M_PI * frequency / rate;
+	double s1 = 0, s2 = 0;
+	for (size_t i = from; i < to; i++) {
+		const double s0 = s[i] + 2 * std::cos(w) * s1 - s2;
+		s2 = s1;
+		s1 = s0;
+	}
+	const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+	const double loudness = Loudness(s, from, to);
+	return loudness > 0 ? std::sqrt(power) / double(to - from) / loudness : 0;
+}
+
+// A score of two notes held together for two seconds on the piano: A4 (440 Hz) and E5 (659 Hz).
+std::vector<uint8_t> TwoNotes() {
+	return Mus({0x40, 0x00, 0x00,                      // program 0
+	            0x10, 0xC5, 0x7F, 0x90, 0xCC, 0x7F,    // notes 69 and 76, then a delay
+	            0x82, 0x18,                            // 280 ticks
+	            0x00, 0x45, 0x80, 0x4C, 0x00, 0x60});  // both released, end
+}
+
+class ShippedMusicTest : public testing::Test {
+protected:
+	ShippedMusicTest() {
+		kuWadWriter wad = kuWadWriter::GameData();
+		wad.AddLump("D_E1M1", TwoNotes());
+		// the title's song: one note, C4 (262 Hz)
+		wad.AddLump("D_INTRO", Mus({0x40, 0x00, 0x00, 0x90, 0xBC, 0x7F, 0x82, 0x18, 0x80, 0x3C, 0x00, 0x60}));
+		harness.WriteBaseFile("wads/VORK.WAD", wad.Bytes());
+	}
+	// The configuration and patches the build put into the project's game folder, made the harness's.
+	bool ShipMusic() {
+		const std::vector<uint8_t> config = ReadFile(KU_SOURCE_DIR "/base/classicmusic/gravis.cfg");
+		if (config.empty()) {
+			return false;
+		}
+		harness.WriteBaseFile("classicmusic/gravis.cfg", config);
+		const std::string instruments = harness.BaseFolder() + "/base/classicmusic/instruments";
+		return symlink(KU_SOURCE_DIR "/base/classicmusic/instruments", instruments.c_str()) == 0;
+	}
+	// Starts a new game of the first episode and records its music for about two seconds.
+	recording_t PlayANewGame(const std::string& wave) {
+		EXPECT_TRUE(harness.OpenSound(wave));
+		harness.SwitchTo(CLASSIC_GAME_1);
+		harness.Frames(3);
+		Globals* block = VorkLib::GetGlobalData(0);
+		EXPECT_NE(block, nullptr) << harness.Prints();
+		if (block) {
+			VorkLib::SetPlayer(0);
+			G_DeferedInitNew(2, 1, 1);
+			block->menuActive = 0;
+			VorkLib::SetPlayer(-1);
+		}
+		for (int f = 0; f < 70; f++) {
+			harness.Frame();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 35));
+		}
+		EXPECT_TRUE(block && block->gameState == GS_LEVEL);
+		harness.SwitchTo(MAIN_GAME);
+		harness.Frame();
+		harness.CloseSound();
+		return ReadWave(wave);
+	}
+	static int Count(const std::string& text, const std::string& what) {
+		int n = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+			n++;
+		}
+		return n;
+	}
+
+	kuClassicHarness harness;
+};
+
+TEST_F(ShippedMusicTest, ANewGamePlaysItsSongWithTheShippedPatches) {
+	ASSERT_TRUE(ShipMusic()) << "base/classicmusic/ is written by the build from freepats (setup.sh installs it)";
+	const recording_t r = PlayANewGame(harness.SaveFolder() + "/song.wav");
+	ASSERT_GT(r.rate, 0);
+	EXPECT_EQ(harness.Prints().find("Classic music is off"), std::string::npos) << harness.Prints();
+	// the song's second half second: both notes sound, a note between them does not
+	const size_t from = r.samples.size() > size_t(r.rate) ? r.samples.size() - size_t(r.rate) : 0;
+	const size_t to = from + size_t(r.rate) / 2;
+	ASSERT_LE(to, r.samples.size());
+	EXPECT_GT(Loudness(r.samples, from, to), 0.001) << "music, not silence";
+	const double a = Strength(r.samples, from, to, 440.0, r.rate);
+	const double e = Strength(r.samples, from, to, 659.3, r.rate);
+	const double between = Strength(r.samples, from, to, 554.4, r.rate);
+	const double title = Strength(r.samples, from, to, 261.6, r.rate);
+	EXPECT_GT(a, 4 * between) << a << " " << between;
+	EXPECT_GT(e, 4 * between) << e << " " << between;
+	EXPECT_GT(a, 4 * title) << "the level's song, not the title's: " << a << " " << title;
+}
+
+TEST_F(ShippedMusicTest, AMissingConfigurationOrPatchTurnsMusicOffWithOneWarningNamingIt) {
+	struct {
+		const char* config;  // null: none
+		const char* warning;
+	} cases[] = {
+	    {nullptr, "Classic music is off: classicmusic/gravis.cfg is missing"},
+	    {"bank 0\n0 nothere\n", "Classic music is off: classicmusic/instruments/NOTHERE.PAT is missing"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.warning);
+		if (c.config) {
+			const std::string config = c.config;
+			harness.WriteBaseFile("classicmusic/gravis.cfg", std::vector<uint8_t>(config.begin(), config.end()));
+		}
+		testCommon.warnings.clear();
+		ASSERT_TRUE(harness.OpenSound(harness.SaveFolder() + "/off.wav"));
+		EXPECT_FALSE(I_SoundOutputState().musicInitialized);
+		harness.CloseSound();
+		int warnings = 0;
+		for (const std::string& w : testCommon.warnings) {
+			warnings += Count(w, "Classic music is off");
+			EXPECT_EQ(w, c.warning);
+		}
+		EXPECT_EQ(warnings, 1);
+	}
 }
 
 }  // namespace

@@ -237,7 +237,10 @@ TEST_F(StartupTest, TheTitleLoopFollowsItsTableForEachGameMode) {
 			g->defDemoName[0] = 0;
 			g->userGame = g->paused = 1;
 			g->gameState = GS_LEVEL;
+			g->players[g->consolePlayer].playerState = round % 2 ? PST_DEAD : PST_REBORN;
 			D_DoAdvanceDemo();
+			EXPECT_EQ(g->players[g->consolePlayer].playerState, PST_LIVE)
+			    << "a body left dead by a game is alive again";
 			EXPECT_EQ(g->demoSequence, (int)(round % steps.size()));
 			EXPECT_EQ(g->advanceDemo, 0);
 			EXPECT_EQ(g->userGame, 0);

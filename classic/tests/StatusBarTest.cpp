@@ -10,7 +10,10 @@
 
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
+#include "classic/d_player.h"
 #include "classic/g_game.h"
+#include "classic/i_input.h"
+#include "classic/i_sound.h"
 #include "classic/i_system.h"
 #include "classic/st_lib.h"
 #include "classic/st_stuff.h"
@@ -318,9 +321,9 @@ TEST_F(StatusBarTest, TheConsoleCommandsActOnInstanceZeroInALevel) {
 	p.maxAmmo[2] = 300;
 	cmdSystem->ExecuteCommandText("kuqd\n");
 	EXPECT_EQ(p.cheats & CF_GODMODE, CF_GODMODE);
-	EXPECT_STREQ(p.message, "Degreelessness Mode On");
+	EXPECT_STREQ(p.message, "Undying Mode On");
 	cmdSystem->ExecuteCommandText("kuqd\n");
-	EXPECT_STREQ(p.message, "Degreelessness Mode Off");
+	EXPECT_STREQ(p.message, "Undying Mode Off");
 	cmdSystem->ExecuteCommandText("kufa\n");
 	EXPECT_EQ(p.armorPoints, 200);
 	EXPECT_EQ(p.weaponOwned[8], 1);
@@ -329,7 +332,7 @@ TEST_F(StatusBarTest, TheConsoleCommandsActOnInstanceZeroInALevel) {
 	EXPECT_STREQ(p.message, "Ammo (no keys) Added");
 	cmdSystem->ExecuteCommandText("kukfa\n");
 	EXPECT_EQ(p.cards[5], 1);
-	EXPECT_STREQ(p.message, "Very Happy Ammo Added");
+	EXPECT_STREQ(p.message, "Arsenal Added");
 	cmdSystem->ExecuteCommandText("kuclip\n");
 	EXPECT_STREQ(p.message, "No Clipping Mode ON");
 	body.angle = 0x40000000;
@@ -379,6 +382,92 @@ TEST_F(StatusBarTest, TheConsoleCommandsActOnInstanceZeroInALevel) {
 	EXPECT_EQ(VorkLib::GetPlayer(), -1) << "the previous selection comes back";
 	instance.Select();
 	EXPECT_STREQ(p.message, "No Clipping Mode OFF");
+}
+
+// Enters one controller sequence while tracking.
+void EnterCheat(std::vector<int> codes) {
+	BeginTrackingCheat();
+	for (int c : codes) {
+		CheckCheat(c);
+	}
+	EndTrackingCheat();
+}
+
+TEST_F(StatusBarTest, ControllerCheatsActOnTheStatusBarPlayerInAOnePlayerGame) {
+	player_s& p = Player();
+	p.maxAmmo[0] = 200;
+	p.maxAmmo[3] = 50;
+	EnterCheat({3, 3, 0, 0});
+	EXPECT_EQ(p.cheats & CF_GODMODE, CF_GODMODE);
+	EXPECT_STREQ(p.message, "Undying Mode On");
+	p.health = body.health = 20;
+	EnterCheat({3, 3, 0, 0});
+	EXPECT_STREQ(p.message, "Undying Mode Off");
+	EXPECT_EQ(p.health, 20) << "turning it off heals nothing";
+	EnterCheat({3, 3, 0, 0});
+	EXPECT_EQ(p.health, 100);
+	EXPECT_EQ(body.health, 100);
+
+	EnterCheat({2, 2, 3, 3});
+	EXPECT_EQ(p.armorPoints, 200);
+	EXPECT_EQ(p.armorType, 2);
+	EXPECT_EQ(p.weaponOwned[8], 1);
+	EXPECT_EQ(p.ammo[3], 50);
+	EXPECT_EQ(p.cards[0], 0) << "the ammunition cheat gives no keys";
+	EXPECT_STREQ(p.message, "Arsenal Added");
+	EnterCheat({3, 2, 1, 0});
+	EXPECT_EQ(p.cards[5], 1);
+	EXPECT_STREQ(p.message, "Arsenal Added");
+
+	p.weaponOwned[wp_chainsaw] = 0;
+	EnterCheat({1, 0, 1, 0});
+	EXPECT_EQ(p.weaponOwned[wp_chainsaw], 1);
+	EXPECT_STREQ(p.message, "Chainsaw!");
+
+	// Powers: given when off; an active timed power runs out at the next tic, berserk goes at once.
+	struct {
+		std::vector<int> codes;
+		int power;
+		int given;
+		int takenTo;
+	} powers[] = {
+	    {{0, 0, 3, 3}, pw_invulnerability, 30 * 35, 1},
+	    {{1, 1, 4, 4}, pw_strength, 1, 0},
+	    {{2, 0, 2, 0}, pw_invisibility, 60 * 35, 1},
+	    {{4, 4, 5, 5}, pw_ironfeet, 60 * 35, 1},
+	    {{0, 1, 2, 3}, pw_allmap, 1, 1},
+	    {{5, 5, 4, 4}, pw_infrared, 120 * 35, 1},
+	};
+	for (const auto& c : powers) {
+		SCOPED_TRACE(c.power);
+		p.powers[c.power] = 0;
+		p.message = nullptr;
+		EnterCheat(c.codes);
+		EXPECT_EQ(p.powers[c.power], c.given);
+		EXPECT_STREQ(p.message, "Power-up Toggled");
+		EnterCheat(c.codes);
+		EXPECT_EQ(p.powers[c.power], c.takenTo);
+	}
+
+	g->gameAction = ga_nothing;
+	EnterCheat({5, 4, 5, 4});
+	EXPECT_EQ(g->gameAction, ga_completed) << "the next-level cheat ends the level";
+
+	// Off limits: a network game, more than one local player, or a code left unfinished.
+	g->gameAction = ga_nothing;
+	p.message = nullptr;
+	g->netGame = 1;
+	EnterCheat({5, 4, 5, 4});
+	EXPECT_EQ(g->gameAction, ga_nothing);
+	g->netGame = 0;
+	PLAYERCOUNT = 2;
+	EnterCheat({1, 0, 1, 0});
+	EXPECT_EQ(p.message, nullptr);
+	PLAYERCOUNT = 1;
+	EnterCheat({1, 0, 1});
+	EXPECT_EQ(p.message, nullptr);
+	CheckCheat(0);
+	EXPECT_EQ(p.message, nullptr) << "codes after tracking ended are not stored";
 }
 
 TEST_F(StatusBarTest, TheAutomapNoticeAsksForAFullRefresh) {

@@ -2,12 +2,14 @@
 
 #include "framework/console/CmdSystem.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
@@ -47,6 +49,9 @@ public:
 	void AppendCommandText(const char* text) override { AppendText(text); }
 	void BufferCommandText(cmdExecution_t exec, const char* text) override;
 	void ExecuteCommandBuffer() override;
+	void ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s), const char* folder,
+	                                   bool stripFolder, ...) override;
+	void ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) override;
 	void BufferCommandArgs(cmdExecution_t exec, const kuCmdArgs& args) override;
 	void SetupReloadEngine(const kuCmdArgs& args) override;
 	bool PostReloadEngine() override;
@@ -76,6 +81,8 @@ private:
 	int textLength = 0;
 	char textBuffer[MAX_CMD_BUFFER];
 	kuList<kuCmdArgs> pendingArgs{16};  // lines queued with BufferCommandArgs, in buffer order
+	kuStr completionKey;                // arguments 0 and 1 that completionList was made for
+	kuList<kuStr> completionList{16};
 	kuCmdArgs postReloadArgs;
 };
 
@@ -98,7 +105,7 @@ void kuCmdSystemLocal::Init() {
 	AddCommand("listSoundCmds", ListSoundCommands_f, CMD_SYSTEM, "lists sound commands");
 	AddCommand("listGameCmds", ListGameCommands_f, CMD_SYSTEM, "lists game commands");
 	AddCommand("listToolCmds", ListToolCommands_f, CMD_SYSTEM, "lists tool commands");
-	AddCommand("exec", Exec_f, CMD_SYSTEM, "executes a config file");
+	AddCommand("exec", Exec_f, CMD_SYSTEM, "executes a config file", ArgCompletion_ConfigName);
 	AddCommand("vstr", Vstr_f, CMD_SYSTEM, "inserts the current value of a cvar as command text");
 	AddCommand("echo", Echo_f, CMD_SYSTEM, "prints text");
 	AddCommand("parse", Parse_f, CMD_SYSTEM, "prints tokenized string");
@@ -106,6 +113,7 @@ void kuCmdSystemLocal::Init() {
 	for (kuCommandLink* link = CommandLinks(); link; link = link->next) {
 		AddCommand(link->cmdName, link->function, CMD_SYSTEM, link->description, link->argCompletion);
 	}
+	completionKey = "*";
 	textLength = 0;
 	waitFrames = 0;
 }
@@ -126,6 +134,8 @@ void kuCmdSystemLocal::Shutdown() {
 	waitFrames = 0;
 	pendingArgs.Clear();
 	postReloadArgs.Clear();
+	completionKey.Clear();
+	completionList.Clear();
 }
 
 void kuCmdSystemLocal::AddCommand(const char* cmdName, cmdFunction_t function, int flags, const char* description,
@@ -186,6 +196,122 @@ void kuCmdSystemLocal::ArgCompletion(const char* cmdString, void (*callback)(con
 			return;
 		}
 	}
+}
+
+/*
+===============================================================================
+    Argument completion
+===============================================================================
+*/
+
+namespace {
+
+// A listed name relative to the folder completed in, or a full relative path without its outer slashes.
+kuStr StrippedName(const char* listed, const char* folder, bool stripFolder) {
+	kuStr name = listed;
+	if (stripFolder) {
+		name.StripLeading(folder);
+		name.StripTrailing(folder);
+	} else {
+		name.StripLeading("/");
+		name.StripTrailing("/");
+	}
+	return name;
+}
+
+}  // namespace
+
+void kuCmdSystemLocal::ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s),
+                                                     const char* folder, bool stripFolder, ...) {
+	kuStr key = va("%s %s", args.Argv(0), args.Argv(1));
+	if (key.Icmp(completionKey.c_str()) != 0) {
+		completionKey = key;
+		completionList.Clear();
+
+		kuStr path;
+		kuStr(args.Argv(1)).ExtractFilePath(path);
+		if (stripFolder || path.Length() == 0) {
+			path = kuStr(folder) + path;
+		}
+		path.StripTrailing('/');
+
+		if (kuFileList* names = fileSystem->ListFiles(path.c_str(), "/", true, true)) {
+			for (int i = 0; i < names->GetNumFiles(); i++) {
+				const kuStr name = StrippedName(names->GetFile(i), folder, stripFolder);
+				completionList.Append(kuStr(va("%s %s/", args.Argv(0), name.c_str())));
+			}
+			fileSystem->FreeFileList(names);
+		}
+		va_list argPtr;
+		va_start(argPtr, stripFolder);
+		for (const char* extension = va_arg(argPtr, const char*); extension != nullptr;
+		     extension = va_arg(argPtr, const char*)) {
+			if (kuFileList* names = fileSystem->ListFiles(path.c_str(), extension, true, true)) {
+				for (int i = 0; i < names->GetNumFiles(); i++) {
+					const kuStr name = StrippedName(names->GetFile(i), folder, stripFolder);
+					completionList.Append(kuStr(va("%s %s", args.Argv(0), name.c_str())));
+				}
+				fileSystem->FreeFileList(names);
+			}
+		}
+		va_end(argPtr);
+	}
+	for (int i = 0; i < completionList.Num(); i++) {
+		callback(completionList[i].c_str());
+	}
+}
+
+void kuCmdSystemLocal::ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) {
+	if (declManager == nullptr || !declManager->IsRegistered(type)) {
+		return;
+	}
+	const int num = declManager->GetNumDecls((declType_t)type);
+	for (int i = 0; i < num; i++) {
+		if (const kuDecl* decl = declManager->DeclByIndex((declType_t)type, i, false)) {
+			callback(va("%s %s", args.Argv(0), decl->GetName()));
+		}
+	}
+}
+
+void kuCmdSystem::DeclCompletion(const kuCmdArgs& args, void (*callback)(const char* s), int type) {
+	cmdSystem->ArgCompletion_DeclName(args, callback, type);
+}
+
+void kuCmdSystem::ArgCompletion_FileName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "/", true, "", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_MapName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "maps/", true, ".map", ".json", ".gltf", ".glb", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_DemoName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "demos/", true, ".demo", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_SaveGame(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "SaveGames/", true, ".save", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_ImageName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "/", false, ".tga", ".png", ".jpg", ".exr", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_ModelName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "models/", false, ".lwo", ".ase", ".md5mesh", ".ma",
+	                                         nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_SoundName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "sound/", false, ".wav", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_VideoName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "/", false, ".bik", nullptr);
+}
+
+void kuCmdSystem::ArgCompletion_ConfigName(const kuCmdArgs& args, void (*callback)(const char* s)) {
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "/", true, ".cfg", nullptr);
 }
 
 /*

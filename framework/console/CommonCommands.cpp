@@ -9,9 +9,18 @@
 #include <thread>
 
 #include "framework/Common.h"
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "game/Game.h"
+#include "renderer/RenderSystem.h"
+#include "renderer/images/Image.h"
+#include "sound/sound.h"
+#include "sys/Session.h"
 #include "sys/Sys.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -48,6 +57,23 @@ kuCVar com_skipIntroVideos("com_skipIntroVideos", "1", CVAR_BOOL, "skips intro v
 int ClampedCount(const char* text) {
 	const long long v = strtoll(text, nullptr, 10);
 	return v < 0 ? 0 : v > 0x7fffffff ? 0x7fffffff : (int)v;
+}
+
+void WritePrecache_f(const kuCmdArgs& args) {
+	if (args.Argc() != 2) {
+		common->Printf("USAGE: writePrecache <execFile>\n");
+		return;
+	}
+	kuStr path = args.Argv(1);
+	path.DefaultFileExtension(".cfg");
+	kuFile* f = fileSystem->OpenFileWrite(path.c_str(), "fs_savepath");
+	if (f == nullptr) {
+		common->Warning("couldn't open %s", path.c_str());
+		return;
+	}
+	declManager->WritePrecacheCommands(f);
+	uiManager->WritePrecacheCommands(f);
+	fileSystem->CloseFile(f);
 }
 
 void Error_f(const kuCmdArgs& args) {
@@ -99,6 +125,47 @@ void TestFormattingSizes_f(const kuCmdArgs& args) {
 	common->Printf(" sizeof( int64 ): %zu bytes\n", sizeof(int64_t));
 }
 
+void PrintMemInfo_f(const kuCmdArgs& args) {
+	MemInfo_t mi;
+	mi.filebase = commonLocal.loadedMapName;
+	renderSystem->PrintMemInfo(&mi);
+	soundSystem->PrintMemInfo(&mi);
+	const int assets = mi.imageAssetsTotal + mi.modelAssetsTotal + mi.soundAssetsTotal;
+	mi.assetTotals = assets;
+	common->Printf(" Used image memory: %s bytes\n", kuStr::FormatNumber(mi.imageAssetsTotal).c_str());
+	common->Printf(" Used model memory: %s bytes\n", kuStr::FormatNumber(mi.modelAssetsTotal).c_str());
+	common->Printf(" Used sound memory: %s bytes\n", kuStr::FormatNumber(mi.soundAssetsTotal).c_str());
+	common->Printf(" Used asset memory: %s bytes\n", kuStr::FormatNumber(assets).c_str());
+	kuFile* f = fileSystem->OpenFileAppend("maps/printmeminfo.txt", false, "fs_basepath");
+	if (f == nullptr) {
+		return;
+	}
+	f->Printf("total(%s ) image(%s ) model(%s ) sound(%s ): %s\n", kuStr::FormatNumber(mi.total).c_str(),
+	          kuStr::FormatNumber(mi.imageAssetsTotal).c_str(), kuStr::FormatNumber(mi.modelAssetsTotal).c_str(),
+	          kuStr::FormatNumber(mi.soundAssetsTotal).c_str(), mi.filebase.c_str());
+	fileSystem->CloseFile(f);
+}
+
+void StartBuild_f(const kuCmdArgs& args) {
+	globalImages->StartBuild();
+}
+
+void FinishBuild_f(const kuCmdArgs& args) {
+	if (game != nullptr) {
+		game->CacheDictionaryMedia(nullptr);
+	}
+	globalImages->FinishBuild(args.Argc() > 1);
+}
+
+void Disconnect_f(const kuCmdArgs& args) {
+	session->QuitMatch();
+}
+
+kuCommandLink printMemInfoLink("printMemInfo", PrintMemInfo_f, "prints memory debugging data");
+kuCommandLink startBuildLink("startBuild", StartBuild_f, "prepares to make a build");
+kuCommandLink finishBuildLink("finishBuild", FinishBuild_f, "finishes the build process");
+kuCommandLink writePrecacheLink("writePrecache", WritePrecache_f, "writes precache commands");
+kuCommandLink disconnectLink("disconnect", Disconnect_f, "disconnects from a game");
 kuCommandLink errorLink("error", Error_f, "causes an error");
 kuCommandLink freezeLink("freeze", Freeze_f, "freezes the game for a number of seconds");
 kuCommandLink crashLink("crash", Crash_f, "causes a crash");

@@ -24,17 +24,6 @@ void PrintDecls_f(const kuCmdArgs& args) {
 	declManager->PrintType(args, type);
 }
 
-// The typed command followed by each name of the type.
-template <declType_t type>
-void ArgCompletion_Decl(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	if (!declManagerLocal.IsRegistered(type)) {
-		return;
-	}
-	for (int i = 0; i < declManagerLocal.GetNumDecls(type); i++) {
-		callback(va("%s %s", args.Argv(0), declManagerLocal.RecordAt(type, i)->GetName()));
-	}
-}
-
 void ListDecls_All_f(const kuCmdArgs& args) {
 	int64_t totalDecls = 0;
 	int64_t totalStructs = 0;
@@ -265,7 +254,7 @@ struct declCommand_s {
 #define KU_LIST_CMD(name, type, text) \
 	{ name, ListDecls_f<type>, text, kuCmdSystem::ArgCompletion_String<listDeclStrings> }
 #define KU_PRINT_CMD(name, type, text) \
-	{ name, PrintDecls_f<type>, text, ArgCompletion_Decl<type> }
+	{ name, PrintDecls_f<type>, text, kuCmdSystem::ArgCompletion_Decl<type> }
 
 const declCommand_s declCommands[] = {
     {"listDecls", ListDecls_All_f, "lists all decls", nullptr},

@@ -153,6 +153,8 @@ public:
 	// Over the texts of file-defined declarations, the PDA family aside.
 	virtual int GetChecksum() const = 0;
 	virtual int GetNumDeclTypes() const = 0;
+	// A type number that has a registered type.
+	virtual bool IsRegistered(int type) const = 0;
 	virtual const char* GetDeclNameFromType(declType_t type) const = 0;
 	// DECL_MAX_TYPES when no type has the keyword.
 	virtual declType_t GetDeclTypeFromName(const char* typeName) const = 0;

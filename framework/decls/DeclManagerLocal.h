@@ -174,7 +174,7 @@ public:
 	int NumLoadedFiles() const { return loadedFileList.Num(); }
 	const kuDeclFile* LoadedFile(int i) const { return loadedFileList[i]; }
 	kuDeclLocal* RecordAt(declType_t type, int index) { return declsByType[type][index]; }
-	bool IsRegistered(int type) const {
+	bool IsRegistered(int type) const override {
 		return type >= 0 && type < typeTable.Num() && type < DECL_MAX_TYPES && typeTable[type] != nullptr;
 	}
 

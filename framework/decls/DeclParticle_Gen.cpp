@@ -110,7 +110,7 @@ void kuParticleStage::ParticleColors(particleGen_t* g, kuDrawVert* verts) const 
 		}
 	}
 	for (int c = 0; c < 4; c++) {
-		const float base = entityColor ? g->renderEntity->shaderParms[c] : color[c];
+		const float base = entityColor ? g->renderEntity->materialParms[c] : color[c];
 		const byte value = ToByte((base * fade + fadeColor[c] * (1.0f - fade)) * 255.0f);
 		for (int v = 0; v < 4; v++) {
 			verts[v].color[c] = value;
@@ -276,7 +276,7 @@ int kuParticleStage::ParticleVerts(particleGen_t* g, const kuVec3 origin, kuDraw
 		const kuRandom entryRandom = g->random;
 		const float entryFrac = g->frac;
 		const float entryAge = g->age;
-		const kuVec3 forward = IntoEntity(g->renderView->viewaxis[0], g->renderEntity->axis);
+		const kuVec3 forward = IntoEntity(g->renderView->viewAxis[0], g->renderEntity->axis);
 
 		kuVec3 step = origin;
 		kuVec3 previousLeft;
@@ -337,8 +337,8 @@ int kuParticleStage::ParticleVerts(particleGen_t* g, const kuVec3 origin, kuDraw
 			up.Set(c, -s, 0.0f);
 			break;
 		default: {
-			const kuVec3 entityLeft = IntoEntity(g->renderView->viewaxis[1], g->renderEntity->axis);
-			const kuVec3 entityUp = IntoEntity(g->renderView->viewaxis[2], g->renderEntity->axis);
+			const kuVec3 entityLeft = IntoEntity(g->renderView->viewAxis[1], g->renderEntity->axis);
+			const kuVec3 entityUp = IntoEntity(g->renderView->viewAxis[2], g->renderEntity->axis);
 			left = entityLeft * c + entityUp * s;
 			up = entityUp * c - entityLeft * s;
 			break;
@@ -361,7 +361,7 @@ void kuDeclParticle::GetStageBounds(kuParticleStage* stage) {
 	entity.axis = mat3_identity;
 	renderView_s view;
 	memset(&view, 0, sizeof(view));
-	view.viewaxis = mat3_identity;
+	view.viewAxis = mat3_identity;
 
 	particleGen_t g;
 	g.index = 0;

@@ -165,12 +165,21 @@ void kuDemoFile::Close() {
 */
 
 int kuDemoFile::Read(void* buffer, int length) {
-	const int read = coder != nullptr ? coder->Read(buffer, length) : 0;
-	if (read < length) {
-		readPastEnd = true;
+	if (readPastEnd || coder == nullptr) {
+		// the stream has ended: nothing more comes from the decoder, whatever it would make of its last bits
+		if (length > 3) {
+			memset(buffer, 0, 4);
+		}
+		return 0;
 	}
-	if (read == 0 && length > 3) {
-		memset(buffer, 0, 4);
+	const int read = coder->Read(buffer, length);
+	if (read < length) {
+		// A short read is the end of the stream. Huffman and arithmetic streams end in padding bits that may
+		// decode into a few bytes: an int cut there reads as 0, the end of a demo.
+		readPastEnd = true;
+		if (length > 3 && read < 4) {
+			memset(buffer, 0, 4);
+		}
 	}
 	return read;
 }

@@ -48,8 +48,9 @@ public:
 
 	const char* GetName() const override { return diskFile ? diskFile->GetName() : ""; }
 	const char* GetFullPath() const override { return diskFile ? diskFile->GetFullPath() : ""; }
-	// Past the end of the stream: 0, and the first 4 bytes of the buffer zeroed when more than 3
-	// were asked, so that an int read there is 0.
+	// A read that comes back short ends the stream: every later read gives 0. When more than 3
+	// bytes were asked and fewer than 4 came, the first 4 bytes of the buffer are zeroed, so that
+	// an int read at the end is 0 under every compression kind.
 	int Read(void* buffer, int length) override;
 	int Write(const void* buffer, int length) override;
 

@@ -6,13 +6,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Heap.h"
+
+/*
+===============================================================================
+    Write-size histogram of memory files
+===============================================================================
+*/
+
+namespace {
+
+// Bucket n counts the writes of 2^(n-1) to 2^n - 1 bytes (bucket 0: one byte). Memory files are
+// also written on the save-game thread, so the counts are atomic.
+const int HISTOGRAM_BUCKETS = 32;
+std::atomic<int> writeHistogram[HISTOGRAM_BUCKETS];
+
+void CountWrite(int len) {
+	int bucket = 0;
+	while (bucket < HISTOGRAM_BUCKETS - 1 && (len >> (bucket + 1)) != 0) {
+		bucket++;
+	}
+	writeHistogram[bucket].fetch_add(1, std::memory_order_relaxed);
+}
+
+void OutputHistogram_f(const kuCmdArgs& args) {
+	common->Printf("memory file writes by size:\n");
+	int total = 0;
+	for (int i = 0; i < HISTOGRAM_BUCKETS; i++) {
+		const int count = writeHistogram[i].load(std::memory_order_relaxed);
+		total += count;
+		if (count != 0) {
+			common->Printf("%10u - %10u bytes: %d\n", 1u << i, (2u << i) - 1u, count);
+		}
+	}
+	common->Printf("%d writes\n", total);
+}
+
+void ClearHistogram_f(const kuCmdArgs& args) {
+	for (std::atomic<int>& count : writeHistogram) {
+		count.store(0, std::memory_order_relaxed);
+	}
+}
+
+kuCommandLink outputHistogramLink("outputHistogram", OutputHistogram_f, "");
+kuCommandLink clearHistogramLink("clearHistogram", ClearHistogram_f, "");
+
+}  // namespace
 
 /*
 ===============================================================================
@@ -292,6 +339,7 @@ int kuFile_Memory::Write(const void* buffer, int len) {
 	if (len < 0) {
 		return 0;
 	}
+	CountWrite(len);
 	const size_t pos = curPtr - filePtr;
 	// An overwrite in place keeps the file as long as it was.
 	const size_t newSize = pos + len > fileSize ? pos + len : fileSize;

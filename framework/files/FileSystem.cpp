@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framework/Common.h"
+#include "framework/EventLoop.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/files/FileSystemLocal.h"
@@ -289,7 +290,7 @@ void kuFileSystemLocal::Startup() {
 		SetupGameDirectories(game);
 	}
 
-	cmdSystem->AddCommand("dir", Dir_f, CMD_SYSTEM, "lists a folder");
+	cmdSystem->AddCommand("dir", Dir_f, CMD_SYSTEM, "lists a folder", kuCmdSystem::ArgCompletion_FileName);
 	cmdSystem->AddCommand("dirtree", DirTree_f, CMD_SYSTEM, "lists a folder with subfolders");
 	cmdSystem->AddCommand("path", Path_f, CMD_SYSTEM, "lists search paths");
 	cmdSystem->AddCommand("touchFile", TouchFile_f, CMD_SYSTEM, "touches a file");
@@ -750,6 +751,58 @@ void kuFileSystemLocal::CloseFile(kuFile* f) {
 ===============================================================================
 */
 
+namespace {
+
+// A configuration file: the first ".cfg" of the name ends it.
+bool IsConfigFileName(const char* name) {
+	const char* ext = strstr(name, ".cfg");
+	return ext != nullptr && ext[4] == '\0';
+}
+
+// The journal's data file while a journal is recorded (level 1) or replayed (level 2), else null.
+kuFile* JournalDataFile(int level) {
+	if (eventLoop == nullptr || eventLoop->JournalLevel() != level) {
+		return nullptr;
+	}
+	return eventLoop->com_journalDataFile;
+}
+
+// A configuration file's record: its length, then its bytes; -1 and no bytes for a file that was
+// not found, so that replay keeps the files it reads in step with the recording.
+void WriteJournalRecord(kuFile* data, const char* name, const void* contents, int length) {
+	common->DPrintf("Writing %s to journal file.\n", name);
+	data->WriteInt(length);
+	if (length > 0) {
+		data->Write(contents, length);
+	}
+	data->ForceFlush();
+}
+
+}  // namespace
+
+int kuFileSystemLocal::ReadJournaledFile(kuFile* data, const char* relativePath, void** buffer) {
+	loadCount++;
+	loadStack++;
+	common->DPrintf("Loading %s from journal file.\n", relativePath);
+	int len = 0;
+	if (data->ReadInt(len) != (int)sizeof(len) || len < 0) {
+		// a file that was missing when the journal was made
+		loadStack--;
+		return -1;
+	}
+	if (len > data->Length() - data->Tell()) {
+		common->FatalError("Read from journalDataFile failed");
+	}
+	byte* buf = (byte*)Mem_ClearedAlloc((uint64_t)len + 1, TAG_KULIB);
+	if (!buf || data->Read(buf, len) != len) {
+		Mem_Free16(buf);
+		common->FatalError("Read from journalDataFile failed");
+	}
+	buf[len] = 0;
+	*buffer = buf;
+	return len;
+}
+
 int kuFileSystemLocal::ReadFile(const char* relativePath, void** buffer, int64_t* timestamp) {
 	CheckInitialized();
 	if (!relativePath || !relativePath[0]) {
@@ -761,8 +814,21 @@ int kuFileSystemLocal::ReadFile(const char* relativePath, void** buffer, int64_t
 	if (buffer) {
 		*buffer = nullptr;
 	}
+	const bool config = buffer != nullptr && IsConfigFileName(relativePath);
+	if (config) {
+		// A journal that holds no more configuration files (one made without them) leaves the rest to the disk.
+		kuFile* data = JournalDataFile(2);
+		if (data != nullptr && data->Tell() < data->Length()) {
+			return ReadJournaledFile(data, relativePath, buffer);
+		}
+	}
 	kuFile* f = OpenFileRead(relativePath, buffer != nullptr, nullptr);
 	if (!f) {
+		if (config) {
+			if (kuFile* data = JournalDataFile(1)) {
+				WriteJournalRecord(data, relativePath, nullptr, -1);
+			}
+		}
 		if (!buffer && timestamp && resourceFiles.Num() > 0) {
 			kuResourceCacheEntry rc;
 			if (GetResourceCacheEntry(relativePath, rc)) {
@@ -792,7 +858,13 @@ int kuFileSystemLocal::ReadFile(const char* relativePath, void** buffer, int64_t
 	buf[got > 0 ? got : 0] = 0;
 	*buffer = buf;
 	CloseFile(f);
-	return got < len ? (got > 0 ? got : 0) : len;
+	const int result = got < len ? (got > 0 ? got : 0) : len;
+	if (config) {
+		if (kuFile* data = JournalDataFile(1)) {
+			WriteJournalRecord(data, relativePath, buf, result);
+		}
+	}
+	return result;
 }
 
 void kuFileSystemLocal::FreeFile(void* buffer) {

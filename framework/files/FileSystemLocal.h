@@ -127,6 +127,9 @@ private:
 	static void BuildGame_f(const kuCmdArgs& args);
 
 	kuList<searchPathEntry_t> searchPaths;
+	// A configuration file's contents from the journal's data file during a replay.
+	int ReadJournaledFile(kuFile* data, const char* relativePath, void** buffer);
+
 	int loadCount = 0;
 	int loadStack = 0;
 	kuStr gameFolder;

@@ -116,6 +116,15 @@ TEST_F(DemoTest, RecordingPlaysBackUnderEveryCompression) {
 	}
 }
 
+TEST_F(DemoTest, TheMenuStopsAPlayingDemo) {
+	MakeDemo("demos/long.demo", {3, 3, 3, 3, 0});
+	cmdSystem->ExecuteCommandText("playDemo long");
+	ASSERT_NE(commonLocal.ReadDemo(), nullptr);
+	commonLocal.StartMenu(false);
+	EXPECT_EQ(commonLocal.ReadDemo(), nullptr);
+	EXPECT_NE(Printed().find("stopped playing demos/long.demo.\n"), std::string::npos) << out;
+}
+
 TEST_F(DemoTest, RecordingTogglesAndStopsWithTheMap) {
 	cmdSystem->ExecuteCommandText("stopRecording");
 	cmdSystem->ExecuteCommandText("recordDemo toggled");

@@ -59,6 +59,36 @@ TEST_F(MapChangeTest, MapCommandRunsTheWholeChangeInOrder) {
 	EXPECT_GE(fileSystem->ReadFile("savegame/autosave/game.details", nullptr), 0) << "the automatic save";
 }
 
+// A map change drops every queued dialog, the kept ones too, and loads the level's images for its loading screen.
+TEST_F(MapChangeTest, MapChangeClearsTheDialogsAndLoadsTheLoadingScreensImages) {
+	commonLocal.commonDialog.Init();
+	commonLocal.commonDialog.AddDialog(GDM_QUIT_GAME, DIALOG_ACCEPT, nullptr, nullptr, false);
+	commonLocal.commonDialog.AddDialog(GDM_CONNECTING, DIALOG_WAIT, nullptr, nullptr, false, nullptr, 0, true);
+	WriteMap("game/testbox");
+	cmdSystem->ExecuteCommandText("map game/testbox");
+	commonLocal.ExecuteMapChange();
+	EXPECT_FALSE(commonLocal.commonDialog.HasDialogMsg(GDM_QUIT_GAME, nullptr));
+	EXPECT_FALSE(commonLocal.commonDialog.HasDialogMsg(GDM_CONNECTING, nullptr)) << "kept entries go too";
+	for (int i = 0; i < commonLocal.commonDialog.NumQueued(); i++) {
+		EXPECT_EQ(commonLocal.commonDialog.Queued(i).msg, GDM_SAVING) << "only the automatic save's indicator";
+	}
+	EXPECT_GE(render.levelImageLoads, 1);
+	commonLocal.commonDialog.Shutdown();
+}
+
+// "disconnect" leaves the match; "testmap" runs it first, then loads the map.
+TEST_F(MapChangeTest, DisconnectQuitsTheMatchAndTestmapRunsIt) {
+	WriteMap("game/testbox");
+	cmdSystem->ExecuteCommandText("map game/testbox");
+	ASSERT_EQ(session->GetState(), SESSION_LOADING);
+	cmdSystem->ExecuteCommandText("disconnect");
+	EXPECT_EQ(session->GetState(), SESSION_IDLE);
+	out.clear();
+	cmdSystem->ExecuteCommandText("testmap game/testbox.map");
+	EXPECT_EQ(Printed().find("Unknown command 'disconnect'"), std::string::npos) << out;
+	EXPECT_EQ(session->GetState(), SESSION_LOADING);
+}
+
 TEST_F(MapChangeTest, MapCommandsFillTheMatch) {
 	commonLocal.InitializeMPMapsModes();
 	const struct {

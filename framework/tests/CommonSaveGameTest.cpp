@@ -15,7 +15,15 @@ protected:
 	void SetUp() override {
 		kuEngineCoreTest::SetUp();
 		WriteMap("game/testbox");
+		commonLocal.commonDialog.Init();
 	}
+	void TearDown() override {
+		commonLocal.commonDialog.Shutdown();
+		kuEngineCoreTest::TearDown();
+	}
+
+	// The dialog of that message is queued (a save or load report).
+	static bool Queued(gameDialogMessages_t msg) { return commonLocal.commonDialog.HasDialogMsg(msg, nullptr); }
 
 	kuSaveGameDetails* Enumerated(const char* folder) {
 		session->GetSaveGameManager()->Enumerate();
@@ -68,6 +76,10 @@ TEST_F(SaveGameTest, SaveThenLoadRestoresTheGameFromTheSaveFolder) {
 	commonLocal.consoleUsed = true;
 	cmdSystem->ExecuteCommandText("saveGame");
 	EXPECT_NE(Printed().find("Saved: quick\n"), std::string::npos);
+	// the save indicator came up, and the finished save takes it down once it has been seen long enough
+	ASSERT_EQ(commonLocal.commonDialog.NumQueued(), 1);
+	EXPECT_EQ(commonLocal.commonDialog.Queued(0).msg, GDM_SAVING);
+	EXPECT_TRUE(commonLocal.commonDialog.Queued(0).waitClear);
 	for (const char* file : {"gamedata.save", "gamedata.strings", "game.details"}) {
 		EXPECT_GT(fileSystem->ReadFile(va("savegame/quick/%s", file), nullptr), 0) << file;
 		EXPECT_LT(fileSystem->ReadFile(va("savegame/quick/%s.temp", file), nullptr), 0) << "moved into place";
@@ -228,7 +240,7 @@ TEST_F(SaveGameTest, SavesThatMustNotLoad) {
 	    {"injected", "VORK 3: QVZ Edition", "x\";quit;\"", GoodDetails(), false,
 	     "Attempted to load an invalid savegame"},
 	    {"short", "VORK 3: QVZ Edition", "game/testbox", GoodDetails(), true, "Attempted to load an invalid savegame"},
-	    {"language", "VORK 3: QVZ Edition", "game/testbox", french, false, "GDM_SAVEGAME_WRONG_LANGUAGE"},
+	    {"language", "VORK 3: QVZ Edition", "game/testbox", french, false, nullptr},
 	};
 	for (const auto& c : cases) {
 		WriteSave(c.folder, c.gameName, c.mapName, c.details, c.truncated);
@@ -236,7 +248,16 @@ TEST_F(SaveGameTest, SavesThatMustNotLoad) {
 		Printed();
 		out.clear();
 		EXPECT_FALSE(commonLocal.LoadGame(c.folder)) << c.folder;
-		EXPECT_NE(Printed().find(c.print), std::string::npos) << c.folder << ":\n" << out;
+		if (c.print != nullptr) {
+			EXPECT_NE(Printed().find(c.print), std::string::npos) << c.folder << ":\n" << out;
+		} else {
+			// the wrong language is a pausing dialog with one button
+			ASSERT_TRUE(Queued(GDM_SAVEGAME_WRONG_LANGUAGE)) << c.folder;
+			const kuDialogInfo& shown = commonLocal.commonDialog.Queued(0);
+			EXPECT_EQ(shown.type, DIALOG_DYNAMIC);
+			EXPECT_TRUE(shown.pause);
+			EXPECT_STRNE(shown.overrideText.c_str(), "") << "the localised text of the mismatch";
+		}
 		EXPECT_EQ(commonLocal.loadingSaveFile, nullptr) << c.folder;
 		EXPECT_NE(session->GetState(), SESSION_LOADING) << c.folder;
 	}
@@ -267,7 +288,7 @@ TEST_F(SaveGameTest, MissingAndCorruptSavesReportAndClearAForcedWipe) {
 	fileSystem->RemoveFile("savegame/vanished/gamedata.save");
 	EXPECT_FALSE(commonLocal.LoadGame("vanished"));
 	EXPECT_EQ(commonLocal.loadingSaveFile, nullptr);
-	EXPECT_NE(Printed().find("GDM_ERROR_LOADING_SAVEGAME"), std::string::npos);
+	EXPECT_TRUE(Queued(GDM_ERROR_LOADING_SAVEGAME));
 }
 
 TEST_F(SaveGameTest, CorruptedLoadMarksTheListedSaveDamaged) {
@@ -282,7 +303,50 @@ TEST_F(SaveGameTest, CorruptedLoadMarksTheListedSaveDamaged) {
 		damaged = damaged || (save.slotName.Cmp("damaged") == 0 && save.damaged);
 	}
 	EXPECT_TRUE(damaged);
-	EXPECT_NE(Printed().find("GDM_CORRUPT_CONTINUE"), std::string::npos);
+	EXPECT_TRUE(Queued(GDM_CORRUPT_CONTINUE));
+	EXPECT_FALSE(Queued(GDM_ERROR_LOADING_SAVEGAME)) << "a known error is reported by its own dialog";
+}
+
+// Each error flag of a finished save or load gets its continue dialog; unknown flags the save's or the load's
+// own error; and the report hides the save indicator.
+TEST_F(SaveGameTest, CompletionErrorsAreReportedByTheirDialogs) {
+	const struct {
+		int error;
+		bool save;
+		gameDialogMessages_t msg;
+	} cases[] = {
+	    {SAVEGAME_E_CORRUPTED, true, GDM_CORRUPT_CONTINUE},
+	    {SAVEGAME_E_DLC_NOT_FOUND, false, GDM_DLC_ERROR_MISSING_GENERIC},
+	    {SAVEGAME_E_DISC_SWAP, true, GDM_DISC_SWAP},
+	    {SAVEGAME_E_INCOMPATIBLE_NEWER_VERSION, false, GDM_INCOMPATIBLE_NEWER_SAVE},
+	    {1 << 20, true, GDM_ERROR_SAVING_SAVEGAME},
+	    {1 << 20, false, GDM_ERROR_LOADING_SAVEGAME},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.msg);
+		commonLocal.commonDialog.ClearDialogs(true);
+		commonLocal.commonDialog.ShowSaveIndicator(true);
+		kuSaveLoadParms parms;
+		parms.directory = "slot";
+		parms.errorCode = c.error;
+		if (c.save) {
+			commonLocal.OnSaveCompleted(parms);
+		} else {
+			commonLocal.OnLoadCompleted(parms);
+		}
+		ASSERT_TRUE(Queued(c.msg));
+		for (int i = 0; i < commonLocal.commonDialog.NumQueued(); i++) {
+			const kuDialogInfo& shown = commonLocal.commonDialog.Queued(i);
+			if (shown.msg == c.msg) {
+				EXPECT_EQ(shown.type, DIALOG_CONTINUE);
+				EXPECT_FALSE(shown.pause);
+			} else {
+				EXPECT_EQ(shown.msg, GDM_SAVING) << "nothing else is reported";
+				EXPECT_TRUE(shown.waitClear || shown.clear) << "the report hides the save indicator";
+			}
+		}
+		EXPECT_EQ(Printed().find("WARNING"), std::string::npos) << out;
+	}
 }
 
 TEST(SaveHeaderTest, HeaderReaderSurvivesEveryFailedAllocation) {

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Heap.h"
 #include "kulib/Str.h"
@@ -188,6 +192,40 @@ TEST_F(CommonTest, FifthQuickErrorEndsTheProgramAsAFailure) {
 
 TEST_F(CommonTest, FatalErrorExitsNonZero) {
 	EXPECT_EXIT(engineCommon->FatalError("cannot go on: %d%%", 50), testing::ExitedWithCode(1), "cannot go on: 50%");
+}
+
+// A fatal error raised while one is handled (here by the display's restart that the first asks for) still ends the
+// program as a failure, with both texts on the terminal and at the end of the log.
+TEST_F(CommonTest, RecursedFatalErrorEndsAsAFailureWithBothTextsLogged) {
+	// the child of the death test names the folder by its parent
+	auto folder = [](pid_t owner) { return "/tmp/ku_recursed_" + std::to_string(owner); };
+	const std::string logFolder = folder(getpid());
+	EXPECT_EXIT(
+	    {
+		    const std::string mine = folder(getppid());
+		    mkdir(mine.c_str(), 0700);
+		    cvarSystem->SetCVarString("fs_savepath", mine.c_str());
+		    fileSystem->Restart();
+		    cvarSystem->SetCVarString("logFile", "1");
+		    engineCommon->Printf("before the errors\n");
+		    cmdSystem->AddCommand(
+		        "vid_restart", [](const kuCmdArgs&) { engineCommon->FatalError("second failure"); }, CMD_SYSTEM,
+		        "fails");
+		    cvarSystem->SetCVarString("r_fullscreen", "1");
+		    engineCommon->FatalError("first failure");
+	    },
+	    testing::ExitedWithCode(1), "second failure");
+	std::string log;
+	if (FILE* f = fopen((logFolder + "/base/vconsole.log").c_str(), "rb")) {
+		char buffer[4096];
+		log.assign(buffer, fread(buffer, 1, sizeof(buffer), f));
+		fclose(f);
+	}
+	EXPECT_NE(log.find("before the errors\nFATAL: first failure\nFATAL: recursed fatal error:\nfirst failure\n"
+	                   "second failure\n"),
+	          std::string::npos)
+	    << log;
+	(void)system(("rm -rf '" + logFolder + "'").c_str());
 }
 
 // The terminal shows the prefix without its colour escapes.

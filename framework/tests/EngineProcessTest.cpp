@@ -239,6 +239,27 @@ TEST_F(EngineProcessTest, ListingsShowCommandsAndVariablesOfEveryLinkedFolder) {
 	}
 }
 
+// The program answers its diagnostic and build commands; none of them is unknown any more. ("printMemInfo" is tried
+// in its own test: it appends to a report in the installation's folder.)
+TEST_F(EngineProcessTest, DiagnosticAndBuildCommandsAnswer) {
+	const EngineRun run = Engine({"+startBuild", "+finishBuild", "+writePrecache", "+writePrecache", "precached",
+	                              "+disconnect", "+outputHistogram", "+clearHistogram", "+quit"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	for (const char* line : {"USAGE: writePrecache <execFile>\n", "memory file writes by size:\n"}) {
+		EXPECT_NE(run.out.find(line), std::string::npos) << line << " in:\n" << run.out;
+	}
+	EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
+	EXPECT_TRUE(std::ifstream(SaveBase() + "/precached.cfg").good()) << "written under the save path";
+}
+
+// The frame lets the mouse go while the console is open and takes it back once it is closed.
+TEST_F(EngineProcessTest, TheFrameReleasesTheMouseWhileTheConsoleIsOpen) {
+	const EngineRun run = Host({"mouse", "6", "+set", "com_smp", "0"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string expected = "console 1 released 1\nconsole 0 released 0\n";
+	EXPECT_NE(run.out.find(expected + expected + expected), std::string::npos) << run.out;
+}
+
 // Lines typed during a recorded run come back, with nothing typed, when the journal is replayed.
 TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	const std::string typed = dir + "/typed.txt";
@@ -253,6 +274,75 @@ TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	EXPECT_NE(replayed.out.find("Replaying journaled events\n"), std::string::npos) << replayed.out;
 	EXPECT_NE(replayed.out.find("journaled_line"), std::string::npos) << replayed.out;
 	EXPECT_NE(replayed.out.find("kuLib::ShutDown();\n"), std::string::npos) << "the replayed quit";
+}
+
+// The lines of out from the first that begins with from up to the one that begins with to.
+std::string LinesBetween(const std::string& out, const std::string& from, const std::string& to) {
+	const size_t start = out.find(from);
+	if (start == std::string::npos) {
+		return "<no " + from + ">";
+	}
+	const size_t end = out.find(to, start);
+	return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Configuration files read during a recorded start go to "journaldata.dat"; the replay reads them from there, not
+// from the disk, so a changed file on disk changes nothing: the replay prints the same lines and ends with the same
+// console variables. A configuration file missing while recording stays missing in the replay.
+TEST_F(EngineProcessTest, JournaledStartReplaysItsConfigurationFiles) {
+	WriteSaved("autoexec.cfg", "set journal_probe recorded\nset journal_second \"two words\"\n");
+	const std::string typed = dir + "/typed.txt";
+	std::ofstream(typed) << "echo probe_start\nlistCvars journal_*\nlistCvars com_*\nexec missing_one\n"
+	                        "echo probe_end\nquit\n";
+	const EngineRun recorded = Spawn(KU_ENGINE_EXE, {"+set", "com_journal", "1", "+set", "developer", "1"}, typed);
+	ASSERT_EQ(recorded.status, 0) << recorded.err;
+	EXPECT_NE(recorded.out.find("Writing autoexec.cfg to journal file.\n"), std::string::npos) << recorded.out;
+
+	WriteSaved("autoexec.cfg", "set journal_probe changed_on_disk\n");
+	WriteSaved("missing_one.cfg", "set journal_probe should_not_run\n");
+	const EngineRun replayed = Engine({"+set", "com_journal", "2", "+set", "developer", "1"});
+	ASSERT_EQ(replayed.status, 0) << replayed.err;
+	EXPECT_NE(replayed.out.find("Loading autoexec.cfg from journal file.\n"), std::string::npos) << replayed.out;
+
+	// typed lines are echoed by the terminal as they are read, and only the journal's own lines name it
+	auto printed = [](const std::string& out) {
+		std::string lines;
+		for (size_t at = 0; at < out.size();) {
+			size_t end = out.find('\n', at);
+			end = end == std::string::npos ? out.size() : end + 1;
+			const std::string line = out.substr(at, end - at);
+			if (line[0] != ']' && line.find("journal file.") == std::string::npos) {
+				lines += line;
+			}
+			at = end;
+		}
+		return lines;
+	};
+	const std::string before = LinesBetween(printed(recorded.out), "probe_start \n", "probe_end \n");
+	const std::string after = LinesBetween(printed(replayed.out), "probe_start \n", "probe_end \n");
+	EXPECT_NE(before.find("recorded"), std::string::npos) << before;
+	EXPECT_NE(before.find("two words"), std::string::npos) << before;
+	EXPECT_NE(before.find("couldn't exec missing_one"), std::string::npos) << before;
+	// com_journal itself is the one variable the two runs set differently
+	auto withoutJournalLevel = [](std::string text) {
+		const size_t at = text.find("com_journal ");
+		if (at != std::string::npos) {
+			text.erase(at, text.find('\n', at) - at);
+		}
+		return text;
+	};
+	EXPECT_EQ(withoutJournalLevel(after), withoutJournalLevel(before));
+	auto execLines = [](const std::string& out) {
+		std::string lines;
+		for (size_t at = out.find("exec"); at != std::string::npos; at = out.find("exec", at + 1)) {
+			const size_t begin = out.rfind('\n', at) + 1;
+			const size_t end = out.find('\n', at);
+			lines += out.substr(begin, end - begin) + "\n";
+			at = end;
+		}
+		return lines;
+	};
+	EXPECT_EQ(execLines(printed(replayed.out)), execLines(printed(recorded.out)));
 }
 
 // Game times of tick n at 120 Hz: floor(n * 1000 / 120).

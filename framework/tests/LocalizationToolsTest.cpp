@@ -165,6 +165,7 @@ TEST_F(LocalizationToolsTest, GuisKeepTheirLayoutAndGetKeysForTheirTexts) {
 	    "}\n");
 	cmdSystem->ExecuteCommandText("localizeGuis guis/menu.gui");
 	EXPECT_NE(testCommon.prints.find("Processing guis/menu.gui\n"), std::string::npos);
+	EXPECT_EQ(testCommon.screenUpdates, 1) << "a frame shows the GUI being processed";
 	kuLangDict dict;
 	ASSERT_EQ(SavedKeys(dict), 2);
 	const std::string k1 = dict.GetKeyVal(0)->key;

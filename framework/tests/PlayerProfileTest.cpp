@@ -4,11 +4,14 @@
 // request rules of saving and loading.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "framework/CommonDialog.h"
 #include "framework/PlayerProfile.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
@@ -284,6 +287,34 @@ TEST_F(PlayerProfileTest, ManagerReplacesMissingAndCorruptProfiles) {
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Skipping profile save because saveGame_enable = 0");
 	EXPECT_TRUE(mgr.GetProfile()->IsDirty()) << "not saved, still to save";
+}
+
+// A profile that cannot be written shows the profile's save-error dialog, not only a line in the console.
+TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
+	kuFile* probe = fileSystem->OpenFileWrite("profile.bin.temp");
+	ASSERT_NE(probe, nullptr);
+	const std::string blocker = probe->GetFullPath();
+	fileSystem->CloseFile(probe);
+	remove(blocker.c_str());
+	ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0) << "a folder where the new profile is written first";
+
+	kuCommonDialog dialogs;
+	dialogs.Init();
+	testCommon.dialog = &dialogs;
+	DeviceZeroUser user;
+	kuProfileMgr mgr;
+	mgr.Init(&user);
+	mgr.GetProfile()->SetState(kuPlayerProfile::IDLE);
+	mgr.GetProfile()->SaveSettings(true);
+	mgr.Pump();
+	testCommon.dialog = nullptr;
+	rmdir(blocker.c_str());
+
+	ASSERT_EQ(dialogs.NumQueued(), 1);
+	EXPECT_EQ(dialogs.Queued(0).msg, GDM_PROFILE_SAVE_ERROR);
+	EXPECT_EQ(dialogs.Queued(0).type, DIALOG_CONTINUE);
+	EXPECT_FALSE(dialogs.Queued(0).pause);
+	dialogs.Shutdown();
 }
 
 TEST_F(PlayerProfileTest, RequestsFollowTheStateAndDirtyFlag) {

@@ -26,6 +26,7 @@ public:
 	kuVec4 color = colorWhite;
 	int virtualWidth = 640;
 	int virtualHeight = 480;
+	int levelImageLoads = 0;
 
 	kuRecordingRenderSystem() : previous(renderSystem) { renderSystem = this; }
 	~kuRecordingRenderSystem() override { renderSystem = previous; }
@@ -49,7 +50,7 @@ public:
 	void BeginLevelLoad() override {}
 	void EndLevelLoad() override {}
 	void Preload(const kuPreloadManifest&, const char*) override {}
-	void LoadLevelImages() override {}
+	void LoadLevelImages() override { levelImageLoads++; }
 	void BeginAutomaticBackgroundSwaps(int) override {}
 	void EndAutomaticBackgroundSwaps() override {}
 	bool AreAutomaticBackgroundSwapsRunning(int*) const override { return false; }

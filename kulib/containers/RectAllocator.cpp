@@ -27,13 +27,18 @@ int kuSortrects::Compare(const int& a, const int& b) const {
 	return ma > mb ? -1 : (ma < mb ? 1 : 0);
 }
 
-void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuVec2i& enclosingSize) {
+namespace {
+
+// With leaveOut a size that cannot be placed gets (-1, -1) and the packing goes
+// on; without it the first such size ends the program.
+int PackRects(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuVec2i& enclosingSize, bool leaveOut) {
 	const int num = sizes.Num();
 	positions.SetNum(num);
 	if (num == 0) {
 		enclosingSize = kuVec2i(0, 0);
-		return;
+		return 0;
 	}
+	int leftOut = 0;
 
 	kuList<int, TAG_KULIB_LIST> order;
 	order.SetNum(num);
@@ -53,6 +58,9 @@ void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuV
 		int64_t bestX = 0, bestY = 0, bestW = NO_FIT, bestH = NO_FIT;
 
 		for (int j = 0; j < k; j++) {
+			if (positions[order[j]].x < 0) {
+				continue;
+			}
 			const kuVec2i& pp = positions[order[j]];
 			const kuVec2i& ps = sizes[order[j]];
 			const int64_t candidates[3][2] = {
@@ -81,6 +89,9 @@ void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuV
 				bool overlap = false;
 				for (int o = 0; o < k && !overlap; o++) {
 					const kuVec2i& op = positions[order[o]];
+					if (op.x < 0) {
+						continue;
+					}
 					const kuVec2i& os = sizes[order[o]];
 					overlap = Overlaps(cx, cy, w, h, op.x, op.y, os.x, os.y);
 				}
@@ -95,11 +106,27 @@ void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuV
 		}
 
 		if (bestW == NO_FIT) {
-			kuLib::FatalError("RectAllocator: couldn't fit everything");
+			if (!leaveOut) {
+				kuLib::FatalError("RectAllocator: couldn't fit everything");
+			}
+			positions[r] = kuVec2i(-1, -1);
+			leftOut++;
+			continue;
 		}
 		positions[r] = kuVec2i(static_cast<int>(bestX), static_cast<int>(bestY));
 		enclosingSize = kuVec2i(static_cast<int>(bestW), static_cast<int>(bestH));
 	}
+	return leftOut;
+}
+
+}  // namespace
+
+void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuVec2i& enclosingSize) {
+	PackRects(sizes, positions, enclosingSize, false);
+}
+
+int RectAllocatorLeavingOut(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuVec2i& enclosingSize) {
+	return PackRects(sizes, positions, enclosingSize, true);
 }
 
 float RectPackingFraction(const kuList<kuVec2i>& sizes, const kuVec2i enclosingSize) {

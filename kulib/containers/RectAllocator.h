@@ -35,6 +35,10 @@ private:
 
 // One position per size, in the same order; enclosingSize is (0, 0) without sizes.
 void RectAllocator(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuVec2i& enclosingSize);
+// As RectAllocator, but a size that does not fit is left out instead of ending
+// the program: its position is (-1, -1) and the enclosing size holds only the
+// others. Returns how many were left out.
+int RectAllocatorLeavingOut(const kuList<kuVec2i>& sizes, kuList<kuVec2i>& positions, kuVec2i& enclosingSize);
 // Summed areas of the sizes over the enclosing area; 0 when that area is 0.
 float RectPackingFraction(const kuList<kuVec2i>& sizes, const kuVec2i enclosingSize);
 

@@ -136,6 +136,43 @@ TEST_F(RectAllocatorTest, SizesThatCannotFitAreAFatalError) {
 	EXPECT_EQ(enclosing, kuVec2i(1024, 1024));
 }
 
+TEST_F(RectAllocatorTest, LeavingOutKeepsWhatFits) {
+	// the two halves fill 1024 x 1024; the small ones cannot join them, whatever their order
+	const kuList<kuVec2i> sizes = Sizes({{3, 3}, {1024, 512}, {1, 1}, {1024, 512}});
+	kuList<kuVec2i> positions;
+	kuVec2i enclosing;
+	EXPECT_EQ(RectAllocatorLeavingOut(sizes, positions, enclosing), 2);
+	EXPECT_TRUE(testCommon.fatalErrors.empty());
+	EXPECT_EQ(enclosing, kuVec2i(1024, 1024));
+	EXPECT_EQ(positions[0], kuVec2i(-1, -1));
+	EXPECT_EQ(positions[2], kuVec2i(-1, -1));
+	EXPECT_NE(positions[1], positions[3]);
+	kuList<kuVec2i> placedSizes, placedPositions;
+	for (int i : {1, 3}) {
+		placedSizes.Append(sizes[i]);
+		placedPositions.Append(positions[i]);
+	}
+	ExpectValidPacking(placedSizes, placedPositions, enclosing);
+
+	// a small one placed before the large ones fail still counts, and the rest go on packing
+	const kuList<kuVec2i> more = Sizes({{1000, 1000}, {100, 100}, {20, 20}, {1000, 24}});
+	EXPECT_EQ(RectAllocatorLeavingOut(more, positions, enclosing), 1);
+	EXPECT_EQ(positions[1], kuVec2i(-1, -1));
+	EXPECT_EQ(positions[2], kuVec2i(1000, 0));
+	EXPECT_EQ(positions[3], kuVec2i(0, 1000));
+
+	// with everything fitting it packs as RectAllocator does
+	kuList<kuVec2i> same;
+	kuVec2i sameEnclosing;
+	const kuList<kuVec2i> fits = Sizes({{40, 30}, {96, 64}, {64, 96}, {5, 5}});
+	EXPECT_EQ(RectAllocatorLeavingOut(fits, positions, enclosing), 0);
+	RectAllocator(fits, same, sameEnclosing);
+	EXPECT_EQ(enclosing, sameEnclosing);
+	for (int i = 0; i < fits.Num(); i++) {
+		EXPECT_EQ(positions[i], same[i]) << i;
+	}
+}
+
 TEST_F(RectAllocatorTest, SortPutsLargerDiagonalsFirst) {
 	kuList<kuVec2i> sizes = Sizes({{60, 60}, {100, 10}, {1, 1}, {70, 0}});
 	kuList<int> order;

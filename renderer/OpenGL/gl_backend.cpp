@@ -179,7 +179,7 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 					break;
 				case RCMD_DRAW_VIEW_3D:
 				case RCMD_DRAW_VIEW_GUI: {
-					const int eye = reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef->viewParms.viewEyeBuffer;
+					const int eye = reinterpret_cast<const drawViewCommand_t*>(cmds)->viewDef->viewParms.stereoEye;
 					if (eye == stereoEye || eye == 0) {
 						RB_DrawView(cmds, stereoEye);
 					}
@@ -192,7 +192,7 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 					RB_CopyRender(cmds);
 					break;
 				case RCMD_POST_PROCESS:
-					if (reinterpret_cast<const postProcessViewCommand_t*>(cmds)->viewDef->viewParms.viewEyeBuffer ==
+					if (reinterpret_cast<const postProcessViewCommand_t*>(cmds)->viewDef->viewParms.stereoEye ==
 					    stereoEye) {
 						RB_PostProcess(cmds);
 					}

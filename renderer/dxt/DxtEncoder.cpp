@@ -5,7 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kulib/Lib.h"
 #include "renderer/dxt/DxtEncoderLocal.h"
+#include "renderer/dxt/DxtSearch.h"
 
 // Frame, block layouts, index emitters and finders, small images, and the
 // colour, alpha, CTX1 and YCoCg encoders. Normal maps and DXN live in
@@ -450,7 +452,54 @@ int kuDxtEncoder::GetSquareColorsError(const uint8_t* block, uint16_t color0, ui
 	return sum;
 }
 
+namespace {
+
+inline int Expand5(int f) {
+	return (f << 3) | (f >> 2);
+}
+inline int Expand6(int f) {
+	return (f << 2) | (f >> 4);
+}
+
+// The DXT1 palette of two words as the searches measure it, in floats; a
+// three-colour palette repeats its midpoint so four entries serve both.
+inline void ColorPaletteF(uint16_t color0, uint16_t color1, float pal[4][3]) {
+	uint8_t p[4][4];
+	const int entries = BuildColorPalette(color0, color1, p);
+	for (int k = 0; k < 4; k++) {
+		const int from = k < entries ? k : 2;
+		for (int c = 0; c < 3; c++) {
+			pal[k][c] = p[from][c];
+		}
+	}
+}
+
+// GetSquareColorsError without the early exit: the whole sum.
+inline int ColorsError(const kuDxtSearch::plane_t planes[3], uint16_t color0, uint16_t color1) {
+	float pal[4][3];
+	ColorPaletteF(color0, color1, pal);
+	return kuDxtSearch::PaletteError4<3>(planes, pal);
+}
+
+// Values a DXT1 palette can hold in one channel for end bytes x and y, in
+// either order and either mode.
+inline int ColorChannelValues(int x, int y, float* v) {
+	v[0] = static_cast<float>(x);
+	v[1] = static_cast<float>(y);
+	v[2] = static_cast<float>((2 * x + y) / 3);
+	v[3] = static_cast<float>((x + 2 * y) / 3);
+	v[4] = static_cast<float>((x + y) >> 1);
+	return 5;
+}
+
+inline uint16_t ColorWord(const int f[3]) {
+	return static_cast<uint16_t>((f[0] << 11) | (f[1] << 5) | f[2]);
+}
+
+}  // namespace
+
 int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly) {
+	using kuDxtSearch::Limit;
 	int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
 	for (int p = 0; p < 16; p++) {
 		for (int c = 0; c < 3; c++) {
@@ -460,23 +509,172 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 	}
 	const int shifts[3] = {3, 2, 3};
 	const int tops[3] = {31, 63, 31};
-	int lo[3], hi[3], dist[3];
+	int lo[3], hi[3], dist[3], rmin[3], rmax[3];
 	for (int c = 0; c < 3; c++) {
-		const int rmin = mn[c] >> shifts[c], rmax = mx[c] >> shifts[c];
-		lo[c] = rmin > 0 ? rmin - 1 : 0;
-		hi[c] = rmax >= tops[c] ? tops[c] : rmax + 1;
-		dist[c] = ColorAxisDistance(rmax - rmin);
+		rmin[c] = mn[c] >> shifts[c];
+		rmax[c] = mx[c] >> shifts[c];
+		lo[c] = rmin[c] > 0 ? rmin[c] - 1 : 0;
+		hi[c] = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
+		dist[c] = ColorAxisDistance(rmax[c] - rmin[c]);
 	}
+	kuDxtSearch::plane_t planes[3];
+	for (int c = 0; c < 3; c++) {
+		kuDxtSearch::LoadPlane(block, c, planes[c]);
+	}
+
+	// Error of a pair as the walk measures it: one order, or the better of two.
+	auto pairError = [&](uint16_t A, uint16_t B) {
+		if (fourColorsOnly) {
+			return A > B ? ColorsError(planes, A, B) : ColorsError(planes, B, A);
+		}
+		return Min(ColorsError(planes, B, A), ColorsError(planes, A, B));
+	};
+	auto admissible = [&](const int a[3], const int b[3]) {
+		for (int c = 0; c < 3; c++) {
+			if (a[c] < lo[c] || a[c] > hi[c] || b[c] < lo[c] || b[c] > hi[c] || abs(a[c] - b[c]) < dist[c]) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	// Seed: the best box diagonal, then single field steps while they help.
+	// Every pair tried is one the walk visits.
+	int seedA[3] = {}, seedB[3] = {};
+	int64_t seed = INT64_MAX;
+	for (int diagonal = 0; diagonal < 4; diagonal++) {
+		int a[3], b[3];
+		for (int c = 0; c < 3; c++) {
+			const bool flip = (c == 1 && (diagonal & 1)) || (c == 2 && (diagonal & 2));
+			a[c] = flip ? rmax[c] : rmin[c];
+			b[c] = flip ? rmin[c] : rmax[c];
+		}
+		const int e = pairError(ColorWord(a), ColorWord(b));
+		if (e < seed) {
+			seed = e;
+			memcpy(seedA, a, sizeof(a));
+			memcpy(seedB, b, sizeof(b));
+		}
+	}
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		for (int field = 0; field < 6; field++) {
+			for (int step = -1; step <= 1; step += 2) {
+				int a[3], b[3];
+				memcpy(a, seedA, sizeof(a));
+				memcpy(b, seedB, sizeof(b));
+				(field < 3 ? a[field] : b[field - 3]) += step;
+				if (!admissible(a, b)) {
+					continue;
+				}
+				const int e = pairError(ColorWord(a), ColorWord(b));
+				if (e < seed) {
+					seed = e;
+					memcpy(seedA, a, sizeof(a));
+					memcpy(seedB, b, sizeof(b));
+					improved = true;
+				}
+			}
+		}
+	}
+
+	// (the most pairs the colour ranges and distances leave is 380)
+	kuDxtSearch::channelBounds_t<512> bounds[3];
+	for (int c = 0; c < 3; c++) {
+		const bool six = c == 1;
+		const bool fits =
+		    kuDxtSearch::FillChannelBounds(bounds[c], planes[c], lo[c], hi[c], dist[c], [six](int a, int b, float* v) {
+			    return six ? ColorChannelValues(Expand6(a), Expand6(b), v)
+			               : ColorChannelValues(Expand5(a), Expand5(b), v);
+		    });
+		kuAssert(fits);
+	}
+
+	// The walk, in the order that decides ties; a pair whose bound cannot beat
+	// the limit is passed over, and so is a whole run of pairs sharing a bound.
+	// A pair and its mirror (B, A) measure alike, and the walk meets the one whose
+	// A is the smaller word first: the mirror can never be strictly better.
 	int best = INT_MAX;
 	uint16_t bestLow = 0, bestHigh = 0;
 	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
-		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
+		for (int b0 = hi[0]; b0 >= a0; b0--) {
 			if (abs(a0 - b0) < dist[0]) {
 				continue;
 			}
+			const int t0 = bounds[0].At(a0, b0);
+			if (t0 + bounds[1].least + bounds[2].least >= Limit(best, seed)) {
+				continue;
+			}
 			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
-				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
+				if (t0 + bounds[1].RowLeast(a1) + bounds[2].least >= Limit(best, seed)) {
+					continue;
+				}
+				for (int b1 = hi[1]; b1 >= (a0 == b0 ? a1 : lo[1]); b1--) {
 					if (abs(a1 - b1) < dist[1]) {
+						continue;
+					}
+					const int t01 = t0 + bounds[1].At(a1, b1);
+					if (t01 + bounds[2].least >= Limit(best, seed)) {
+						continue;
+					}
+					if (a0 == b0 && a1 == b1) {
+						// the palette mode waits on channel 2: measure each pair whole
+						for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
+							for (int b2 = hi[2]; b2 >= a2; b2--) {
+								if (abs(a2 - b2) < dist[2] || t01 + bounds[2].At(a2, b2) >= Limit(best, seed)) {
+									continue;
+								}
+								const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
+								const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
+								if (fourColorsOnly) {
+									const int e = A > B ? ColorsError(planes, A, B) : ColorsError(planes, B, A);
+									if (e < Limit(best, seed)) {
+										best = e;
+										bestLow = A > B ? A : B;
+										bestHigh = A > B ? B : A;
+									}
+								} else {
+									for (const int e : {ColorsError(planes, B, A), ColorsError(planes, A, B)}) {
+										if (e < Limit(best, seed)) {
+											best = e;
+											bestLow = A;
+											bestHigh = B;
+										}
+									}
+								}
+							}
+						}
+						continue;
+					}
+					// Channels 0 and 1 settle the order of the words and so the palette mode: their
+					// distances are measured once for every channel-2 pair. Orders as the walk
+					// measures them: the larger word first, or (B, A) then (A, B).
+					const bool aLarger = a0 > b0 || (a0 == b0 && a1 > b1);
+					struct order_t {
+						bool aFirst, four;
+					} orders[2];
+					int count = 0;
+					if (fourColorsOnly) {
+						orders[count++] = {aLarger, true};
+					} else {
+						orders[count++] = {false, !aLarger};
+						orders[count++] = {true, aLarger};
+					}
+					kuDxtSearch::partial_t parts[2];
+					int leastPart = INT_MAX;
+					for (int o = 0; o < count; o++) {
+						const int x0 = Expand5(orders[o].aFirst ? a0 : b0), y0 = Expand5(orders[o].aFirst ? b0 : a0);
+						const int x1 = Expand6(orders[o].aFirst ? a1 : b1), y1 = Expand6(orders[o].aFirst ? b1 : a1);
+						const float pal[4][3] = {{float(x0), float(x1), 0.0f},
+						                         {float(y0), float(y1), 0.0f},
+						                         {float(orders[o].four ? (2 * x0 + y0) / 3 : (x0 + y0) >> 1),
+						                          float(orders[o].four ? (2 * x1 + y1) / 3 : (x1 + y1) >> 1), 0.0f},
+						                         {float(orders[o].four ? (x0 + 2 * y0) / 3 : (x0 + y0) >> 1),
+						                          float(orders[o].four ? (x1 + 2 * y1) / 3 : (x1 + y1) >> 1), 0.0f}};
+						kuDxtSearch::Partial4<2>(planes, pal, parts[o]);
+						leastPart = Min(leastPart, parts[o].least);
+					}
+					if (leastPart + bounds[2].least >= Limit(best, seed)) {
 						continue;
 					}
 					for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
@@ -484,29 +682,26 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 							if (abs(a2 - b2) < dist[2]) {
 								continue;
 							}
-							const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
-							const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
-							if (fourColorsOnly) {
-								const uint16_t larger = A > B ? A : B;
-								const uint16_t smaller = A > B ? B : A;
-								const int e = GetSquareColorsError(block, larger, smaller, best);
-								if (e < best) {
-									best = e;
-									bestLow = larger;
-									bestHigh = smaller;
+							const int t2 = bounds[2].At(a2, b2);
+							if (leastPart + t2 >= Limit(best, seed)) {
+								continue;
+							}
+							for (int o = 0; o < count; o++) {
+								if (parts[o].least + t2 >= Limit(best, seed)) {
+									continue;
 								}
-							} else {
-								int e = GetSquareColorsError(block, B, A, best);
-								if (e < best) {
+								const int x2 = Expand5(orders[o].aFirst ? a2 : b2),
+								          y2 = Expand5(orders[o].aFirst ? b2 : a2);
+								const float last[4] = {float(x2), float(y2),
+								                       float(orders[o].four ? (2 * x2 + y2) / 3 : (x2 + y2) >> 1),
+								                       float(orders[o].four ? (x2 + 2 * y2) / 3 : (x2 + y2) >> 1)};
+								const int e = kuDxtSearch::CompletePartial4(parts[o], planes[2], last);
+								if (e < Limit(best, seed)) {
 									best = e;
-									bestLow = A;
-									bestHigh = B;
-								}
-								e = GetSquareColorsError(block, A, B, best);
-								if (e < best) {
-									best = e;
-									bestLow = A;
-									bestHigh = B;
+									const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
+									const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
+									bestLow = fourColorsOnly ? (aLarger ? A : B) : A;
+									bestHigh = fourColorsOnly ? (aLarger ? B : A) : B;
 								}
 							}
 						}
@@ -539,25 +734,110 @@ int kuDxtEncoder::GetSquareAlphaError(const uint8_t* block, int channel, uint8_t
 	return sum;
 }
 
+namespace {
+
+// GetSquareAlphaError, exact below `limit` and at least `limit` otherwise.
+inline int AlphaError(const kuDxtSearch::plane_t& plane, int alpha0, int alpha1, int64_t limit = INT64_MAX) {
+	int palette[8];
+	BuildAlphaPalette(alpha0, alpha1, palette);
+	float values[8];
+	for (int k = 0; k < 8; k++) {
+		values[k] = static_cast<float>(palette[k]);
+	}
+	return kuDxtSearch::ValuesErrorBounded(plane, values, 8, limit);
+}
+
+// Lower bounds of an alpha pair (a <= b) from the pixels outside [a, b]: no
+// palette value lies outside it, but the six-value palette also holds 0 and 255.
+// Each side only grows as its end moves inwards.
+struct alphaBounds_t {
+	uint8_t values[16];
+
+	int Below(int a, bool withEnds) const {
+		int sum = 0;
+		for (const int v : values) {
+			if (v < a) {
+				sum += withEnds ? Min(Sq(a - v), Sq(v)) : Sq(a - v);
+			}
+		}
+		return sum;
+	}
+	int Above(int b, bool withEnds) const {
+		int sum = 0;
+		for (const int v : values) {
+			if (v > b) {
+				sum += withEnds ? Min(Sq(v - b), Sq(255 - v)) : Sq(v - b);
+			}
+		}
+		return sum;
+	}
+};
+
+}  // namespace
+
 int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* lowEnd, uint8_t* highEnd) {
+	using kuDxtSearch::Limit;
 	int mn = 255, mx = 0;
+	alphaBounds_t bounds;
 	for (int p = 0; p < 16; p++) {
+		bounds.values[p] = block[p * 4 + channel];
 		mn = Min(mn, block[p * 4 + channel]);
 		mx = Max(mx, block[p * 4 + channel]);
 	}
 	const int lo = mn < 32 ? 0 : mn - 32;
 	const int hi = mx < 224 ? mx + 32 : 255;
+	kuDxtSearch::plane_t plane;
+	kuDxtSearch::LoadPlaneSpread(block, channel, plane);
+	auto pairError = [&](int a, int b) { return Min(AlphaError(plane, a, b), AlphaError(plane, b, a)); };
+
+	// Seed: the pair of the block's own extremes, then single steps while they
+	// help; every pair tried lies in the walk (lo <= a <= b <= hi).
+	int seedA = mn, seedB = mx;
+	int64_t seed = pairError(mn, mx);
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		const int moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+		for (const auto& move : moves) {
+			const int a = seedA + move[0], b = seedB + move[1];
+			if (a < lo || b > hi || a > b) {
+				continue;
+			}
+			const int e = pairError(a, b);
+			if (e < seed) {
+				seed = e;
+				seedA = a;
+				seedB = b;
+				improved = true;
+			}
+		}
+	}
+
+	// The walk, in the order that decides ties. The six-value order (a, b) is
+	// measured before the eight-value order (b, a).
 	int best = INT_MAX;
 	for (int a = lo; a <= hi; a++) {
+		const int below6 = bounds.Below(a, true);
+		if (below6 >= Limit(best, seed)) {
+			break;  // grows with a
+		}
+		const int below8 = bounds.Below(a, false);
 		for (int b = hi; b >= a; b--) {
-			int e = GetSquareAlphaError(block, channel, static_cast<uint8_t>(a), static_cast<uint8_t>(b), best);
-			if (e < best) {
+			const int bound6 = below6 + bounds.Above(b, true);
+			if (bound6 >= Limit(best, seed)) {
+				break;  // grows as b falls
+			}
+			int e = AlphaError(plane, a, b, Limit(best, seed));
+			if (e < Limit(best, seed)) {
 				best = e;
 				lowEnd[channel] = static_cast<uint8_t>(a);
 				highEnd[channel] = static_cast<uint8_t>(b);
 			}
-			e = GetSquareAlphaError(block, channel, static_cast<uint8_t>(b), static_cast<uint8_t>(a), best);
-			if (e < best) {
+			const int bound8 = b > a ? below8 + bounds.Above(b, false) : bound6;
+			if (bound8 >= Limit(best, seed)) {
+				continue;
+			}
+			e = AlphaError(plane, b, a, Limit(best, seed));
+			if (e < Limit(best, seed)) {
 				best = e;
 				lowEnd[channel] = static_cast<uint8_t>(a);
 				highEnd[channel] = static_cast<uint8_t>(b);
@@ -595,7 +875,21 @@ int kuDxtEncoder::GetSquareCTX1Error(const uint8_t* block, const uint8_t* color0
 	return sum;
 }
 
+namespace {
+
+// Values a CTX1 palette of ends x and y holds in one channel; the same for either order.
+inline int CTX1ChannelValues(int x, int y, float* v) {
+	v[0] = static_cast<float>(x);
+	v[1] = static_cast<float>(y);
+	v[2] = static_cast<float>((2 * x + y) / 3);
+	v[3] = static_cast<float>((x + 2 * y) / 3);
+	return 4;
+}
+
+}  // namespace
+
 int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd) {
+	using kuDxtSearch::Limit;
 	int mn[2] = {255, 255}, mx[2] = {0, 0};
 	for (int p = 0; p < 16; p++) {
 		for (int c = 0; c < 2; c++) {
@@ -609,32 +903,96 @@ int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t
 		hi[c] = Min(mx[c] + 6, 255);
 		dist[c] = CTX1AxisDistance(mx[c] - mn[c]);
 	}
+	kuDxtSearch::plane_t planes[2];
+	kuDxtSearch::LoadPlane(block, 0, planes[0]);
+	kuDxtSearch::LoadPlane(block, 1, planes[1]);
+	auto pairError = [&](const int a[2], const int b[2]) {
+		float pal[4][3];
+		for (int c = 0; c < 2; c++) {
+			float v[4];
+			CTX1ChannelValues(a[c], b[c], v);
+			for (int k = 0; k < 4; k++) {
+				pal[k][c] = v[k];
+			}
+		}
+		return kuDxtSearch::PaletteError4<2>(planes, pal);
+	};
+	auto admissible = [&](const int a[2], const int b[2]) {
+		for (int c = 0; c < 2; c++) {
+			if (a[c] < lo[c] || a[c] > hi[c] || b[c] < lo[c] || b[c] > hi[c] || abs(a[c] - b[c]) < dist[c]) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	// Seed: the better box diagonal, then single steps while they help.
+	int seedA[2] = {mn[0], mn[1]}, seedB[2] = {mx[0], mx[1]};
+	int64_t seed = pairError(seedA, seedB);
+	{
+		const int a[2] = {mn[0], mx[1]}, b[2] = {mx[0], mn[1]};
+		const int e = pairError(a, b);
+		if (e < seed) {
+			seed = e;
+			memcpy(seedA, a, sizeof(a));
+			memcpy(seedB, b, sizeof(b));
+		}
+	}
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		for (int field = 0; field < 4; field++) {
+			for (int step = -1; step <= 1; step += 2) {
+				int a[2] = {seedA[0], seedA[1]}, b[2] = {seedB[0], seedB[1]};
+				(field < 2 ? a[field] : b[field - 2]) += step;
+				if (!admissible(a, b)) {
+					continue;
+				}
+				const int e = pairError(a, b);
+				if (e < seed) {
+					seed = e;
+					memcpy(seedA, a, sizeof(a));
+					memcpy(seedB, b, sizeof(b));
+					improved = true;
+				}
+			}
+		}
+	}
+
+	// (the most pairs the CTX1 ranges and distances leave is 5550)
+	kuDxtSearch::channelBounds_t<5632> bounds1;
+	const bool fits = kuDxtSearch::FillChannelBounds(bounds1, planes[1], lo[1], hi[1], dist[1], CTX1ChannelValues);
+	kuAssert(fits);
+
+	// The walk, in the order that decides ties. Channel 0's distances are kept
+	// for every channel-1 pair; their least sum is channel 0's own bound. A pair's
+	// mirror has the same palette and comes later: it is never measured.
 	int best = INT_MAX;
 	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
-		for (int b0 = hi[0]; b0 >= lo[0]; b0--) {
+		for (int b0 = hi[0]; b0 >= a0; b0--) {
 			if (abs(a0 - b0) < dist[0]) {
 				continue;
 			}
+			float v0[4];
+			CTX1ChannelValues(a0, b0, v0);
+			const float pal0[4][3] = {{v0[0], 0, 0}, {v0[1], 0, 0}, {v0[2], 0, 0}, {v0[3], 0, 0}};
+			kuDxtSearch::partial_t part;
+			kuDxtSearch::Partial4<1>(planes, pal0, part);
+			if (part.least + bounds1.least >= Limit(best, seed)) {
+				continue;
+			}
 			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
-				for (int b1 = hi[1]; b1 >= lo[1]; b1--) {
-					if (abs(a1 - b1) < dist[1]) {
+				if (part.least + bounds1.RowLeast(a1) >= Limit(best, seed)) {
+					continue;
+				}
+				for (int b1 = hi[1]; b1 >= (a0 == b0 ? a1 : lo[1]); b1--) {
+					if (abs(a1 - b1) < dist[1] || part.least + bounds1.At(a1, b1) >= Limit(best, seed)) {
 						continue;
 					}
-					const int pal[4][2] = {{a0, a1},
-					                       {b0, b1},
-					                       {(2 * a0 + b0) / 3, (2 * a1 + b1) / 3},
-					                       {(a0 + 2 * b0) / 3, (a1 + 2 * b1) / 3}};
-					int sum = 0;
-					for (int p = 0; p < 16 && sum <= best; p++) {
-						const uint8_t* px = block + p * 4;
-						int d = INT_MAX;
-						for (int k = 0; k < 4; k++) {
-							d = Min(d, Sq(px[0] - pal[k][0]) + Sq(px[1] - pal[k][1]));
-						}
-						sum += d;
-					}
-					if (sum < best) {
-						best = sum;
+					float v1[4];
+					CTX1ChannelValues(a1, b1, v1);
+					const int e = kuDxtSearch::CompletePartial4(part, planes[1], v1);
+					if (e < Limit(best, seed)) {
+						best = e;
 						lowEnd[0] = static_cast<uint8_t>(a0);
 						lowEnd[1] = static_cast<uint8_t>(a1);
 						highEnd[0] = static_cast<uint8_t>(b0);
@@ -777,8 +1135,8 @@ void kuDxtEncoder::WriteDXT5BlockFast(const uint8_t* block, const uint8_t* lowEn
 
 void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT1(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 8, [&] { WriteTinyColorDXT1(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t A[4] = {}, B[4] = {};
 		    GetMinMaxColorsHQ(block, A, B, false);
 		    const uint16_t a = PackRGB565(A), b = PackRGB565(B);
@@ -786,32 +1144,32 @@ void kuDxtEncoder::CompressImageDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, in
 		    const int eab = FindColorIndices(block, a, b, ab);
 		    const int eba = FindColorIndices(block, b, a, ba);
 		    if (eab < eba) {
-			    WriteUShort(a);
-			    WriteUShort(b);
-			    WriteUInt(ab);
+			    enc.WriteUShort(a);
+			    enc.WriteUShort(b);
+			    enc.WriteUInt(ab);
 		    } else {
-			    WriteUShort(b);
-			    WriteUShort(a);
-			    WriteUInt(ba);
+			    enc.WriteUShort(b);
+			    enc.WriteUShort(a);
+			    enc.WriteUInt(ba);
 		    }
 	    });
 }
 
 void kuDxtEncoder::CompressImageDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteDXT5ColorHQ(block, lowEnd, highEnd);
 	    });
 }
 
 void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h,
+	    inBuf, outBuf, w, h, 8,
 	    [&] {
 		    // CTX1 blocks are 8 bytes: the 16-byte CTX1 + DXT5A writer would run past the output
 		    WalkTiny(inBuf, w, h, [&](const uint8_t* p) {
@@ -820,10 +1178,10 @@ void kuDxtEncoder::CompressImageCTX1HQ(const uint8_t* inBuf, uint8_t* outBuf, in
 			    WriteUInt(0);
 		    });
 	    },
-	    [&](uint8_t* block) {
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+		    enc.WriteCTX1BlockHQ(block, lowEnd, highEnd);
 	    });
 }
 
@@ -880,26 +1238,26 @@ void kuDxtEncoder::SelectYCoCgDiagonal(const uint8_t* block, uint8_t* lowEnd, ui
 
 void kuDxtEncoder::CompressYCoCgDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorDXT5(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyColorDXT5(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    ScaleYCoCg(block);
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
-		    WriteDXT5ColorHQ(block, lowEnd, highEnd);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteDXT5ColorHQ(block, lowEnd, highEnd);
 	    });
 }
 
 void kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyColorCTX1DXT5A(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyColorCTX1DXT5A(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
 		    GetMinMaxCTX1HQ(block, lowEnd, highEnd);
-		    WriteCTX1BlockHQ(block, lowEnd, highEnd);
+		    enc.WriteCTX1BlockHQ(block, lowEnd, highEnd);
 	    });
 }
 

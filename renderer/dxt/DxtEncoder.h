@@ -146,9 +146,10 @@ private:
 	// High-quality entry check: false when nothing is to be written; tiny when the small-image path applies.
 	bool CheckHQ(int w, int h, bool& tiny) const;
 	// High-quality frame: checks the sides, then writes a small image through tiny() or each block through
-	// encode(block). Defined in the encoder's private header.
+	// encode(encoder, block), which writes blockBytes through the encoder it is given: the rows of blocks of a
+	// large image run on the job threads, each with its own encoder. Defined in the encoder's private header.
 	template <class Tiny, class Encode>
-	void EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, Tiny&& tiny, Encode&& encode);
+	void EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, int blockBytes, Tiny&& tiny, Encode&& encode);
 	void WriteAlphaBlockHQ(const uint8_t* block, int channel, uint8_t lo, uint8_t hi);
 	void WriteDXT5ColorHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd);
 	// Colour words as given, then the indices the finder picks for them.

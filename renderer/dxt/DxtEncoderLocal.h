@@ -5,7 +5,10 @@
 // DxtEncoder.cpp and DxtEncoder_Normals.cpp; callers include DxtEncoder.h.
 
 #include <cstdint>
+#include <new>
 
+#include "kulib/Heap.h"
+#include "kulib/ParallelJobList.h"
 #include "renderer/dxt/DxtEncoder.h"
 
 namespace kuDxtBlock {
@@ -73,8 +76,31 @@ void WalkBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
 
 }  // namespace kuDxtBlock
 
+// One row of blocks of a high-quality image, for a job thread: its own encoder
+// writes from the row's place in the output, which every block fills with the
+// same number of bytes.
+template <class Encode>
+struct dxtRowJob_t {
+	kuDxtEncoder enc;
+	const uint8_t* src;
+	Encode* encode;
+
+	static void Run(void* data) {
+		dxtRowJob_t* job = static_cast<dxtRowJob_t*>(data);
+		uint8_t block[64];
+		for (int i = 0; i < job->enc.width; i += 4) {
+			kuDxtEncoder::GatherBlock4x4(job->src + i * 4, job->enc.width, block);
+			(*job->encode)(job->enc, block);
+		}
+	}
+};
+
+// Images of fewer blocks stay on the calling thread.
+const int DXT_PARALLEL_BLOCKS = 64;
+
 template <class Tiny, class Encode>
-void kuDxtEncoder::EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, Tiny&& tiny, Encode&& encode) {
+void kuDxtEncoder::EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, int blockBytes, Tiny&& tiny,
+                            Encode&& encode) {
 	Begin(outBuf, w, h);
 	bool small;
 	if (!CheckHQ(w, h, small)) {
@@ -84,7 +110,34 @@ void kuDxtEncoder::EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h,
 		tiny();
 		return;
 	}
-	kuDxtBlock::WalkBlocks(*this, inBuf, encode);
+	// Every block is independent and every row of blocks has its fixed place in
+	// the output, so rows go to the job threads and the bytes stay the same.
+	const int rows = h / 4, columns = w / 4;
+	kuParallelJobList* jobs = nullptr;
+	dxtRowJob_t<Encode>* rowJobs = nullptr;
+	if (rows > 1 && rows * columns >= DXT_PARALLEL_BLOCKS && parallelJobManager != nullptr) {
+		rowJobs = static_cast<dxtRowJob_t<Encode>*>(Mem_Alloc16(sizeof(dxtRowJob_t<Encode>) * rows, TAG_TEMP));
+		if (rowJobs != nullptr) {
+			jobs = parallelJobManager->AllocJobList(JOBLIST_UTILITY, JOBLIST_PRIO_MEDIUM, rows, 0, nullptr);
+		}
+	}
+	if (jobs == nullptr) {
+		Mem_Free16(rowJobs);
+		kuDxtBlock::WalkBlocks(*this, inBuf, [&](uint8_t* block) { encode(*this, block); });
+		return;
+	}
+	const int64_t rowOutput = static_cast<int64_t>(columns) * blockBytes + outputRowPadding;
+	const int64_t rowInput = static_cast<int64_t>(w) * 16 + sourceRowPadding;
+	for (int r = 0; r < rows; r++) {
+		dxtRowJob_t<Encode>* job = new (&rowJobs[r]) dxtRowJob_t<Encode>{*this, inBuf + r * rowInput, &encode};
+		job->enc.outputCursor = outBuf + r * rowOutput;
+		jobs->AddJobA(&dxtRowJob_t<Encode>::Run, job);
+	}
+	jobs->Submit();
+	jobs->Wait();
+	parallelJobManager->FreeJobList(jobs);
+	Mem_Free16(rowJobs);
+	outputCursor = outBuf + rows * rowOutput;
 }
 
 #endif

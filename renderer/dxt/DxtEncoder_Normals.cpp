@@ -6,6 +6,7 @@
 #include "kulib/math/Math.h"
 #include "renderer/dxt/DxtEncoder.h"
 #include "renderer/dxt/DxtEncoderLocal.h"
+#include "renderer/dxt/DxtSearch.h"
 
 // Normal-map encoders (searching and fast), their block transforms, and the
 // DXN encoders and block converters.
@@ -43,9 +44,25 @@ struct unit_t {
 	float x, y, z;
 };
 
+// ToComponent of every byte, made by ToComponent itself: the searches make
+// unit vectors by the million.
+struct componentTable_t {
+	float of[256];
+	componentTable_t() {
+		for (int b = 0; b < 256; b++) {
+			of[b] = ToComponent(b);
+		}
+	}
+};
+const componentTable_t componentTable;
+
+inline float Component(int b) {
+	return b >= 0 && b < 256 ? componentTable.of[b] : ToComponent(b);
+}
+
 // Bytes of a normal as a unit vector, through the engine's guarded inverse square root.
 inline unit_t Unit(int x, int y, int z) {
-	unit_t u = {ToComponent(x), ToComponent(y), ToComponent(z)};
+	unit_t u = {Component(x), Component(y), Component(z)};
 	const float inv = kuMath::InvSqrt(u.x * u.x + u.y * u.y + u.z * u.z);
 	u.x *= inv;
 	u.y *= inv;
@@ -193,8 +210,18 @@ int kuDxtEncoder::GetMinMaxNormalYHQ(const uint8_t* block, uint8_t* lowEnd, uint
 
 // ---- renormalising searches
 
-int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0, uint16_t color1, int errorBound,
-                                            uint32_t& colorIndices) {
+namespace {
+
+// The 16 pixels of a normals array as unit vectors, as the error measures make them.
+void PixelUnits(const int* normals, int x, int y, int z, unit_t units[16]) {
+	for (int p = 0; p < 16; p++) {
+		units[p] = Unit(normals[p * 4 + x], normals[p * 4 + y], normals[p * 4 + z]);
+	}
+}
+
+// GetSquareNormalsDXT1Error from the pixels' unit vectors.
+int NormalsDXT1Error(const unit_t pixels[16], uint16_t color0, uint16_t color1, int errorBound,
+                     uint32_t& colorIndices) {
 	int palette[4][3];
 	const int entries = ColorPalette(color0, color1, false, palette);
 	unit_t units[4];
@@ -204,11 +231,10 @@ int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0,
 	int sum = 0;
 	colorIndices = 0;
 	for (int p = 0; p < 16; p++) {
-		const unit_t n = Unit(normals[p * 4 + 0], normals[p * 4 + 1], normals[p * 4 + 2]);
 		int best = INT_MAX;
 		uint32_t index = 0;
 		for (int k = 0; k < entries; k++) {
-			const int d = UnitDistance(n, units[k]);
+			const int d = UnitDistance(pixels[p], units[k]);
 			if (d < best) {
 				best = d;
 				index = static_cast<uint32_t>(k);
@@ -221,6 +247,15 @@ int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0,
 		}
 	}
 	return sum;
+}
+
+}  // namespace
+
+int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0, uint16_t color1, int errorBound,
+                                            uint32_t& colorIndices) {
+	unit_t pixels[16];
+	PixelUnits(normals, 0, 1, 2, pixels);
+	return NormalsDXT1Error(pixels, color0, color1, errorBound, colorIndices);
 }
 
 int kuDxtEncoder::GetSquareNormalsDXT5Error(const int* normals, const uint8_t* minNormal, const uint8_t* maxNormal,
@@ -270,21 +305,74 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	BlockToNormals(block, normals);
 	int lo[3], hi[3];
 	RenormalizeRanges(block, lo, hi);
+	unit_t pixels[16];
+	PixelUnits(normals, 0, 1, 2, pixels);
+	// Error of a pair as the walk measures it, cut short at errorBound.
+	auto pairError = [&](uint16_t A, uint16_t B, int errorBound) {
+		uint32_t idx;
+		if (onlyFourColour) {
+			return NormalsDXT1Error(pixels, A > B ? A : B, A > B ? B : A, errorBound, idx);
+		}
+		return Min(NormalsDXT1Error(pixels, B, A, errorBound, idx), NormalsDXT1Error(pixels, A, B, errorBound, idx));
+	};
+
+	// Seed: the pair of the block's own box, clamped to the ranges, then single
+	// field steps while they help; every pair in the ranges is one the walk visits.
+	int seedA[3], seedB[3];
+	const int shifts[3] = {3, 2, 3};
+	for (int c = 0; c < 3; c++) {
+		int mn = 255, mx = 0;
+		for (int p = 0; p < 16; p++) {
+			mn = Min(mn, block[p * 4 + c]);
+			mx = Max(mx, block[p * 4 + c]);
+		}
+		seedA[c] = Min(hi[c], Max(lo[c], mn >> shifts[c]));
+		seedB[c] = Min(hi[c], Max(lo[c], mx >> shifts[c]));
+	}
+	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]), INT_MAX);
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		for (int field = 0; field < 6; field++) {
+			for (int step = -1; step <= 1; step += 2) {
+				int a[3] = {seedA[0], seedA[1], seedA[2]}, b[3] = {seedB[0], seedB[1], seedB[2]};
+				int& f = field < 3 ? a[field] : b[field - 3];
+				f += step;
+				const int c = field % 3;
+				if (f < lo[c] || f > hi[c]) {
+					continue;
+				}
+				const int e = pairError(Word(a[0], a[1], a[2]), Word(b[0], b[1], b[2]), INT_MAX);
+				if (e < seed) {
+					seed = e;
+					memcpy(seedA, a, sizeof(a));
+					memcpy(seedB, b, sizeof(b));
+					improved = true;
+				}
+			}
+		}
+	}
+
+	// The walk, in the order that decides ties. A pair whose error passes the
+	// seed cannot be the best: its sum stops there. A pair and its mirror
+	// measure alike and the one with the smaller A comes first, so the mirror is
+	// never measured.
 	int best = INT_MAX;
 	uint16_t bestLow = 0, bestHigh = 0;
 	colorIndices = 0;
 	for (int ar = lo[0]; ar <= hi[0]; ar++) {
-		for (int br = hi[0]; br >= lo[0]; br--) {
+		for (int br = hi[0]; br >= ar; br--) {
 			for (int ag = lo[1]; ag <= hi[1]; ag++) {
-				for (int bg = hi[1]; bg >= lo[1]; bg--) {
+				for (int bg = hi[1]; bg >= (ar == br ? ag : lo[1]); bg--) {
 					for (int ab = lo[2]; ab <= hi[2]; ab++) {
-						for (int bb = hi[2]; bb >= lo[2]; bb--) {
+						for (int bb = hi[2]; bb >= (ar == br && ag == bg ? ab : lo[2]); bb--) {
 							const uint16_t A = Word(ar, ag, ab), B = Word(br, bg, bb);
 							uint32_t idx;
 							if (onlyFourColour) {
 								const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
-								const int e = GetSquareNormalsDXT1Error(normals, larger, smaller, best, idx);
-								if (e < best) {
+								const int64_t limit = kuDxtSearch::Limit(best, seed);
+								const int e =
+								    NormalsDXT1Error(pixels, larger, smaller, static_cast<int>(limit - 1), idx);
+								if (e < limit) {
 									best = e;
 									bestLow = larger;
 									bestHigh = smaller;
@@ -293,8 +381,9 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 							} else {
 								for (int order = 0; order < 2; order++) {
 									const uint16_t c0 = order == 0 ? B : A, c1 = order == 0 ? A : B;
-									const int e = GetSquareNormalsDXT1Error(normals, c0, c1, best, idx);
-									if (e < best) {
+									const int64_t limit = kuDxtSearch::Limit(best, seed);
+									const int e = NormalsDXT1Error(pixels, c0, c1, static_cast<int>(limit - 1), idx);
+									if (e < limit) {
 										best = e;
 										bestLow = c0;
 										bestHigh = c1;
@@ -367,6 +456,44 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQ(const uint8_t* block, uint8_t* minNorma
 	return best;
 }
 
+namespace {
+
+// GetSquareNormalsDXT5Error for the alpha search of fixed colours: the unit
+// vector of every alpha value with each colour entry comes from a table
+// (unitOf[alpha][k]), the pixels' unit vectors (x from alpha) are made once.
+int NormalsDXT5AlphaError(const unit_t pixels[16], const unit_t unitOf[256][4], uint8_t maxAlpha, uint8_t minAlpha,
+                          int errorBound, uint32_t& colorIndices, uint8_t* alphaIndices) {
+	int alphas[8];
+	BuildAlphaPalette(maxAlpha, minAlpha, alphas);
+	int sum = 0;
+	colorIndices = 0;
+	int alphaIdx[16] = {};
+	for (int p = 0; p < 16; p++) {
+		int best = INT_MAX;
+		int bestA = 0, bestK = 0;
+		for (int a = 0; a < 8; a++) {
+			for (int k = 0; k < 4; k++) {
+				const int d = UnitDistance(pixels[p], unitOf[alphas[a]][k]);
+				if (d < best) {
+					best = d;
+					bestA = a;
+					bestK = k;
+				}
+			}
+		}
+		sum += best;
+		colorIndices |= static_cast<uint32_t>(bestK) << (2 * p);
+		alphaIdx[p] = bestA;
+		if (sum > errorBound) {
+			break;
+		}
+	}
+	PackAlphaIndices(alphaIdx, alphaIndices);
+	return sum;
+}
+
+}  // namespace
+
 int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minNormal, uint8_t* maxNormal,
                                              uint32_t& colorIndices, uint8_t* alphaIndices) {
 	int normals[64];
@@ -381,16 +508,20 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	const int loG = Max(0, (mnG >> 2) - 1), hiG = Min(62, mxG >> 2) + 1;
 	// the blue field ends at 31: one more would spill into green
 	const int loB = Max(0, (mnB >> 3) - 1), hiB = Min(31, (mxB >> 3) + 1);
+	unit_t pixels[16];
+	PixelUnits(normals, 0, 1, 2, pixels);
+	// A pair and its mirror measure alike (the larger word goes first) and the
+	// one with the smaller A comes first, so the mirror is never measured.
 	int best = INT_MAX;
 	uint16_t bestLarge = 0, bestSmall = 0;
 	for (int ag = loG; ag <= hiG; ag++) {
-		for (int bg = hiG; bg >= loG; bg--) {
+		for (int bg = hiG; bg >= ag; bg--) {
 			for (int ab = loB; ab <= hiB; ab++) {
-				for (int bb = hiB; bb >= loB; bb--) {
+				for (int bb = hiB; bb >= (ag == bg ? ab : loB); bb--) {
 					const uint16_t A = Word(0, ag, ab), B = Word(0, bg, bb);
 					const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
 					uint32_t idx;
-					const int e = GetSquareNormalsDXT1Error(normals, larger, smaller, best, idx);
+					const int e = NormalsDXT1Error(pixels, larger, smaller, best, idx);
 					if (e < best) {
 						best = e;
 						bestLarge = larger;
@@ -403,24 +534,69 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	ExpandRGB565(bestLarge, maxNormal);
 	ExpandRGB565(bestSmall, minNormal);
 	maxNormal[3] = minNormal[3] = 0;
+
+	// Alpha ends for those colours; both orders of every pair, over all values.
+	int colours[4][3];
+	ColorPalette(PackRGB565(maxNormal), PackRGB565(minNormal), true, colours);
+	unit_t unitOf[256][4];
+	for (int a = 0; a < 256; a++) {
+		for (int k = 0; k < 4; k++) {
+			unitOf[a][k] = Unit(a, colours[k][1], colours[k][2]);
+		}
+	}
+	unit_t xPixels[16];
+	PixelUnits(normals, 3, 1, 2, xPixels);
+	auto pairError = [&](int j, int n, int errorBound) {
+		uint32_t ci;
+		uint8_t ai[6];
+		return Min(NormalsDXT5AlphaError(xPixels, unitOf, static_cast<uint8_t>(j), static_cast<uint8_t>(n), errorBound,
+		                                 ci, ai),
+		           NormalsDXT5AlphaError(xPixels, unitOf, static_cast<uint8_t>(n), static_cast<uint8_t>(j), errorBound,
+		                                 ci, ai));
+	};
+	// Seed: the pixels' own x range, then single steps while they help; the
+	// walk visits every pair.
+	int seedJ = 255, seedN = 0;
+	for (int p = 0; p < 16; p++) {
+		seedJ = Min(seedJ, normals[p * 4 + 3]);
+		seedN = Max(seedN, normals[p * 4 + 3]);
+	}
+	int64_t seed = pairError(seedJ, seedN, INT_MAX);
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		const int moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+		for (const auto& move : moves) {
+			const int j = seedJ + move[0], n = seedN + move[1];
+			if (j < 0 || j > 255 || n < 0 || n > 255) {
+				continue;
+			}
+			const int e = pairError(j, n, INT_MAX);
+			if (e < seed) {
+				seed = e;
+				seedJ = j;
+				seedN = n;
+				improved = true;
+			}
+		}
+	}
 	best = INT_MAX;
 	colorIndices = 0;
 	memset(alphaIndices, 0, 6);
-	uint8_t lo[4], hi[4];
-	memcpy(lo, minNormal, 4);
-	memcpy(hi, maxNormal, 4);
+	// (j, n) and (n, j) measure the same two orders, and (j, n) with j <= n comes first.
 	for (int j = 0; j < 256; j++) {
-		for (int n = 255; n >= 0; n--) {
+		for (int n = 255; n >= j; n--) {
 			for (int order = 0; order < 2; order++) {
-				hi[3] = static_cast<uint8_t>(order == 0 ? j : n);
-				lo[3] = static_cast<uint8_t>(order == 0 ? n : j);
+				const uint8_t hiAlpha = static_cast<uint8_t>(order == 0 ? j : n);
+				const uint8_t loAlpha = static_cast<uint8_t>(order == 0 ? n : j);
 				uint32_t ci;
 				uint8_t ai[6];
-				const int e = GetSquareNormalsDXT5Error(normals, lo, hi, best, ci, ai);
-				if (e < best) {
+				const int64_t limit = kuDxtSearch::Limit(best, seed);
+				const int e =
+				    NormalsDXT5AlphaError(xPixels, unitOf, hiAlpha, loAlpha, static_cast<int>(limit - 1), ci, ai);
+				if (e < limit) {
 					best = e;
-					maxNormal[3] = hi[3];
-					minNormal[3] = lo[3];
+					maxNormal[3] = hiAlpha;
+					minNormal[3] = loAlpha;
 					colorIndices = ci;
 					memcpy(alphaIndices, ai, 6);
 				}
@@ -640,12 +816,12 @@ void kuDxtEncoder::WriteTinyNormalMapDXT1(const uint8_t* src, int w, int h, bool
 
 void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h,
+	    inBuf, outBuf, w, h, 16,
 	    [&] {
 		    // X belongs in alpha and Y in green, as for whole blocks
 		    WriteTinyPlainNormalMapDXT5(inBuf, w, h, false);
 	    },
-	    [&](uint8_t* block) {
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int p = 0; p < 16; p++) {
 			    block[p * 4 + 3] = block[p * 4 + 0];
 			    block[p * 4 + 0] = 0;
@@ -654,58 +830,58 @@ void kuDxtEncoder::CompressNormalMapDXT5HQ(const uint8_t* inBuf, uint8_t* outBuf
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxNormalYHQ(block, lowEnd, highEnd, true, 1);
 		    GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd);
-		    WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
+		    enc.WriteAlphaBlockHQ(block, 3, lowEnd[3], highEnd[3]);
 		    NV4XHardwareBugFix(highEnd, lowEnd);
-		    WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+		    enc.WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT1HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h,
+	    inBuf, outBuf, w, h, 8,
 	    [&] {
 		    // blue is the rotation code of the layout: 0, as for whole blocks
 		    WriteTinyNormalMapDXT1(inBuf, w, h, false);
 	    },
-	    [&](uint8_t* block) {
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int p = 0; p < 16; p++) {
 			    block[p * 4 + 2] = 0;
 		    }
 		    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		    GetMinMaxColorsHQ(block, lowEnd, highEnd, true);
-		    WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
+		    enc.WriteColorBlockHQ(block, PackRGB565(lowEnd), PackRGB565(highEnd));
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXN2HQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyNormalMapDXN(inBuf, w, h); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyNormalMapDXN(inBuf, w, h); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int c = 0; c < 2; c++) {
 			    uint8_t lowEnd[4] = {}, highEnd[4] = {};
 			    GetMinMaxAlphaHQ(block, c, lowEnd, highEnd);
-			    WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
+			    enc.WriteAlphaBlockHQ(block, c, lowEnd[c], highEnd[c]);
 		    }
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyNormalMapDXT1(inBuf, w, h, true); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 8, [&] { WriteTinyNormalMapDXT1(inBuf, w, h, true); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    uint8_t lowEnd[4], highEnd[4];
 		    uint32_t indices;
 		    GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
-		    WriteUShort(PackRGB565(lowEnd));
-		    WriteUShort(PackRGB565(highEnd));
-		    WriteUInt(indices);
+		    enc.WriteUShort(PackRGB565(lowEnd));
+		    enc.WriteUShort(PackRGB565(highEnd));
+		    enc.WriteUInt(indices);
 	    });
 }
 
 void kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h) {
 	EncodeHQ(
-	    inBuf, outBuf, w, h, [&] { WriteTinyPlainNormalMapDXT5(inBuf, w, h, true); },
-	    [&](uint8_t* block) {
+	    inBuf, outBuf, w, h, 16, [&] { WriteTinyPlainNormalMapDXT5(inBuf, w, h, true); },
+	    [&](kuDxtEncoder& enc, uint8_t* block) {
 		    for (int p = 0; p < 16; p++) {
 			    block[p * 4 + 3] = block[p * 4 + 0];
 			    if (p > 0) {
@@ -716,12 +892,12 @@ void kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ(const uint8_t* inBuf, uint
 		    uint32_t colorIndices;
 		    uint8_t alphaIndices[6];
 		    GetMinMaxNormalsDXT5HQFast(block, minNormal, maxNormal, colorIndices, alphaIndices);
-		    WriteByte(maxNormal[3]);
-		    WriteByte(minNormal[3]);
-		    WriteBytes(alphaIndices, 6);
-		    WriteUShort(PackRGB565(maxNormal));
-		    WriteUShort(PackRGB565(minNormal));
-		    WriteUInt(colorIndices);
+		    enc.WriteByte(maxNormal[3]);
+		    enc.WriteByte(minNormal[3]);
+		    enc.WriteBytes(alphaIndices, 6);
+		    enc.WriteUShort(PackRGB565(maxNormal));
+		    enc.WriteUShort(PackRGB565(minNormal));
+		    enc.WriteUInt(colorIndices);
 	    });
 }
 

@@ -225,10 +225,11 @@ public:
 	int LoadLevelImages(bool pacifier);
 	// Fonts, UI movie atlases and loading screens are not preloaded.
 	static bool ExcludePreloadImage(const char* name);
+	// Bracket the building of compiled images; nothing is compiled ahead yet, so they do nothing.
 	void StartBuild() {}
-	void FinishBuild(bool) {}
-
-	// Writes "<base>_images.txt" under the save path and stores the byte total in the report.
+	void FinishBuild(bool removeDuplicates) {}
+	// Writes "<base name>_images.txt" under the save path, largest image first, and stores the byte
+	// total in the record; nothing when the file cannot be opened.
 	void PrintMemInfo(MemInfo_t* mi);
 
 	int NumImages() const { return images.Num(); }

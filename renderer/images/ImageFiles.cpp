@@ -588,7 +588,12 @@ void R_WriteTGA(const char* name, const uint8_t* pic, int width, int height, boo
 		common->Warning("R_WriteTGA( %s ): %i x %i cannot be written", name, width, height);
 		return;
 	}
-	uint8_t* buffer = static_cast<uint8_t*>(Mem_Alloc16(static_cast<uint64_t>(bufferSize), TAG_TEMP));
+	// freed on every way out: the write may fail with an error that unwinds
+	struct block_t {
+		uint8_t* p;
+		~block_t() { Mem_Free16(p); }
+	} block = {static_cast<uint8_t*>(Mem_Alloc16(static_cast<uint64_t>(bufferSize), TAG_TEMP))};
+	uint8_t* buffer = block.p;
 	if (buffer == nullptr) {
 		Mem_OutOfMemory("R_WriteTGA", static_cast<uint64_t>(bufferSize));
 	}
@@ -611,5 +616,4 @@ void R_WriteTGA(const char* name, const uint8_t* pic, int width, int height, boo
 		out[3] = pic[3];
 	}
 	fileSystem->WriteFile(name, buffer, static_cast<int>(bufferSize), basePath);
-	Mem_Free16(buffer);
 }

@@ -16,6 +16,7 @@
 
 class kuImage;
 class kuLexer;
+class kuUserInterface;
 
 enum materialSort_t {
 	SORT_SUBVIEW = -3,
@@ -55,6 +56,23 @@ enum texgenKind_t {
 // Material flags.
 const int MATFLAG_DEFAULTED = 0x1;
 const int MATFLAG_POLYGON_OFFSET = 0x2;
+const int MATFLAG_NO_SHADOWS = 0x4;
+const int MATFLAG_FORCE_SHADOWS = 0x8;
+const int MATFLAG_NO_SELF_SHADOW = 0x10;
+const int MATFLAG_NO_PORTAL_FOG = 0x20;
+
+enum deformKind_t {
+	DEFORM_NONE,
+	DEFORM_SPRITE,
+	DEFORM_TUBE,
+	DEFORM_FLARE,
+	DEFORM_EXPAND,
+	DEFORM_MOVE,
+	DEFORM_EYEBALL,
+	DEFORM_PARTICLE,
+	DEFORM_PARTICLE2,
+	DEFORM_TURBULENT
+};
 
 // Registers: 0 time, 1..12 the entity's shader parameters, 13..20 the global ones, then constants.
 const int EXP_REG_TIME = 0;
@@ -116,6 +134,11 @@ public:
 	coverageKind_t GetCoverage() const { return coverage; }
 	cullKind_t GetCull() const { return cull; }
 	int GetFlags() const { return flags; }
+	bool TestFlag(int flag) const { return (flags & flag) != 0; }
+	deformKind_t GetDeform() const { return deform; }
+	// Light materials: the spectrum number lights and surfaces must share, and the falloff image (null: none).
+	int GetSpectrum() const { return spectrum; }
+	kuImage* GetLightFalloffImage() const { return lightFalloffImage; }
 	float GetPolygonOffset() const { return polygonOffset; }
 
 	// Registers: constants in parse order after the predefined ones. All of them evaluated once when
@@ -135,6 +158,9 @@ public:
 	// Tangents from each vertex's dominant triangle ("unsmoothedTangents").
 	bool UseUnsmoothedTangents() const { return unsmoothedTangents; }
 
+	// The GUI drawn on the material's surfaces; null for most materials.
+	kuUserInterface* GlobalGui() const { return gui; }
+	void SetGui(kuUserInterface* g) const { gui = g; }
 	int GetEntityGui() const { return entityGui; }
 	bool HasGui() const { return entityGui != 0 || hasGui; }
 	bool IsDrawn() const { return numStages > 0 || entityGui != 0 || hasGui; }
@@ -155,9 +181,13 @@ private:
 	coverageKind_t coverage = COVERAGE_UNDECIDED;
 	cullKind_t cull = CULL_FRONT_SIDED;
 	int flags = 0;
+	deformKind_t deform = DEFORM_NONE;
+	int spectrum = 0;
+	kuImage* lightFalloffImage = nullptr;
 	float polygonOffset = 0;
 	int entityGui = 0;
 	bool hasGui = false;
+	mutable kuUserInterface* gui = nullptr;
 	bool fogLight = false;
 	bool blendLight = false;
 	bool ambientLight = false;

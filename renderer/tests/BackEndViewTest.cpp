@@ -368,19 +368,19 @@ protected:
 		SetLightMaterial(lightMaterial);
 
 		memset(&light, 0, sizeof(light));
-		light.scissorRect = FullScissor();
+		light.scissor = FullScissor();
 		light.lightShader = lightMaterial;
-		light.shaderRegisters = lightRegs.data();
+		light.materialRegisters = lightRegs.data();
 		light.falloffImage = globalImages->whiteImage;
 		light.globalLightOrigin = kuVec3(0, 0, LIGHT_Z);
 		// white images everywhere: any coordinates give full light
 		const float planes[4][4] = {{0, 0, 0, 0.5f}, {0, 0, 0, 0.5f}, {0, 0, 0, 1}, {0, 0, 0, 0.5f}};
 		memcpy(light.lightProject, planes, sizeof(planes));
-		light.globalShadows = &shadowSurf;
-		light.globalInteractions = &floorLit;
+		light.globalShadowSurfaces = &shadowSurf;
+		light.globalLightSurfaces = &floorLit;
 
 		memset(&view, 0, sizeof(view));
-		view.viewParms.vieworg = kuVec3(0, 0, CAMERA_Z);
+		view.viewParms.viewOrigin = kuVec3(0, 0, CAMERA_Z);
 		view.worldSpaceEntity = world;
 		view.viewportRect.x1 = view.viewportRect.y1 = 0;
 		view.viewportRect.x2 = WIDTH - 1;
@@ -396,7 +396,7 @@ protected:
 	void SetLightMaterial(const kuMaterial* m) {
 		SetRegisters(m, lightColor, lightRegs);
 		light.lightShader = m;
-		light.shaderRegisters = lightRegs.data();
+		light.materialRegisters = lightRegs.data();
 	}
 
 	static void SetRegisters(const kuMaterial* m, const float color[4], std::vector<float>& regs) {
@@ -462,9 +462,9 @@ TEST_F(BackEndViewTest, TheFloorIsLitAroundTheOccludersShadow) {
 	r_skipShadows.SetBool(false);
 
 	// the same light as an unshadowed local one lights under the occluder too
-	light.globalShadows = nullptr;
-	light.globalInteractions = nullptr;
-	light.localInteractions = &floorLit;
+	light.globalShadowSurfaces = nullptr;
+	light.globalLightSurfaces = nullptr;
+	light.localLightSurfaces = &floorLit;
 	Draw();
 	ExpectFloor(lightColor, false, "no shadow surfaces");
 
@@ -522,10 +522,10 @@ TEST_F(BackEndViewTest, AnAmbientLightAddsNoSpecularAndEachDiffuseStageDrawsOnce
 
 TEST_F(BackEndViewTest, PassesRunInOrderWithTheirStencilState) {
 	// a ragged light scissor: the stencil is cleared in whole 16-pixel tiles around it
-	light.scissorRect.x1 = 5;
-	light.scissorRect.y1 = 7;
-	light.scissorRect.x2 = 300;
-	light.scissorRect.y2 = 230;
+	light.scissor.x1 = 5;
+	light.scissor.y1 = 7;
+	light.scissor.x2 = 300;
+	light.scissor.y2 = 230;
 	StartRecording();
 	Draw();
 	StopRecording();
@@ -562,9 +562,9 @@ TEST_F(BackEndViewTest, PassesRunInOrderWithTheirStencilState) {
 	drawSurf_t glassLit = floorLit;
 	glassLit.material = glass;
 	floorSurf.material = glass;
-	light.globalShadows = nullptr;
-	light.globalInteractions = nullptr;
-	light.translucentInteractions = &glassLit;
+	light.globalShadowSurfaces = nullptr;
+	light.globalLightSurfaces = nullptr;
+	light.translucentLightSurfaces = &glassLit;
 	StartRecording();
 	Draw();
 	StopRecording();
@@ -644,7 +644,7 @@ TEST_F(BackEndViewTest, SurfacesPastTheGatheringLimitsAreLitInFurtherBatches) {
 		for (int i = 0; i + 1 < n; i++) {
 			lit[i].lightChainNext = &lit[i + 1];
 		}
-		light.globalInteractions = lit.data();
+		light.globalLightSurfaces = lit.data();
 		const int before = backEnd.counters.c_drawElements;
 		Draw();
 		EXPECT_EQ(backEnd.counters.c_drawElements - before, n + 1) << n << " surfaces and the depth prefill";
@@ -709,10 +709,10 @@ TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions
 	drawSurf_t floorFog = floorSurf;
 	viewLight_t fog = light;
 	fog.lightShader = fogMaterial;
-	fog.shaderRegisters = fogRegs.data();
-	fog.globalShadows = nullptr;
-	fog.globalInteractions = &floorFog;
-	fog.fogPlane[2] = 1.0f;
+	fog.materialRegisters = fogRegs.data();
+	fog.globalShadowSurfaces = nullptr;
+	fog.globalLightSurfaces = &floorFog;
+	fog.fogDepthPlane[2] = 1.0f;
 	fog.inverseBaseLightProject = kuRenderMatrix(10, 0, 0, -5, 0, 10, 0, -5, 0, 0, 10, -500, 0, 0, 0, 1);
 	light.next = &fog;
 
@@ -741,7 +741,7 @@ TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions
 	SetRegisters(blendMaterial, tint, blendRegs);
 	viewLight_t blend = fog;
 	blend.lightShader = blendMaterial;
-	blend.shaderRegisters = blendRegs.data();
+	blend.materialRegisters = blendRegs.data();
 	blend.falloffImage = globalImages->whiteImage;
 	fog.next = &blend;
 	const int halfFogged[3] = {lit.r, lit.g, lit.b};
@@ -751,8 +751,8 @@ TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions
 	} cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
 	for (const auto& c : cases) {
 		drawSurf_t floorBlend = floorSurf;
-		blend.globalInteractions = c.global ? &floorBlend : nullptr;
-		blend.localInteractions = c.global ? nullptr : &floorBlend;
+		blend.globalLightSurfaces = c.global ? &floorBlend : nullptr;
+		blend.localLightSurfaces = c.global ? nullptr : &floorBlend;
 		r_skipBlendLights.SetBool(c.skip);
 		StartRecording();
 		Draw();
@@ -789,8 +789,8 @@ TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {
 TEST_F(BackEndViewTest, PerforatedSurfacesFillDepthByTheirAlphaTestedStages) {
 	const kuMaterial* grate = declManager->FindMaterial("textures/test/grate", false);
 	ASSERT_EQ(grate->GetCoverage(), COVERAGE_ALPHA_TESTED);
-	light.globalShadows = nullptr;
-	light.globalInteractions = nullptr;
+	light.globalShadowSurfaces = nullptr;
+	light.globalLightSurfaces = nullptr;
 	struct {
 		float enabled, alpha;
 		const char* program;  // the prefill's, or null for no draw

@@ -10,6 +10,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -95,6 +96,13 @@ TEST_F(RenderCommandsTest, ReloadSurfaceSaysSoWhenNoWorldHasBeenDrawn) {
 }
 
 TEST_F(RenderCommandsTest, TouchGuiNamesTheGuiOrPrintsItsUsage) {
+	// the GUI it loads registers the default font
+	const std::string here = __FILE__;
+	const std::string root = here.substr(0, here.rfind("renderer/tests/"));
+	const std::string fonts = BasePath("newfonts");
+	ASSERT_EQ(
+	    system(("mkdir -p '" + fonts + "' && cp -r '" + root + "base/newfonts/Arial_Narrow' '" + fonts + "/'").c_str()),
+	    0);
 	struct Case {
 		const char* command;
 		const char* prints;
@@ -105,6 +113,7 @@ TEST_F(RenderCommandsTest, TouchGuiNamesTheGuiOrPrintsItsUsage) {
 	for (const Case& c : cases) {
 		EXPECT_EQ(Exec(c.command), c.prints) << c.command;
 	}
+	uiManager->Shutdown();
 }
 
 }  // namespace

@@ -362,10 +362,10 @@ protected:
 		memcpy(view.projMatrix, projection, sizeof(projection));
 		world.modelToClip = kuRenderMatrix(f, 0, 0, 0, 0, f, 0, 0, 0, 0, -1, CAMERA_Z - 2, 0, 0, -1, CAMERA_Z);
 
-		view.viewParms.vieworg = kuVec3(0, 0, CAMERA_Z);
-		view.viewParms.viewaxis[0] = kuVec3(0, 0, -1);  // forward
-		view.viewParms.viewaxis[1] = kuVec3(-1, 0, 0);  // left
-		view.viewParms.viewaxis[2] = kuVec3(0, 1, 0);   // up
+		view.viewParms.viewOrigin = kuVec3(0, 0, CAMERA_Z);
+		view.viewParms.viewAxis[0] = kuVec3(0, 0, -1);  // forward
+		view.viewParms.viewAxis[1] = kuVec3(-1, 0, 0);  // left
+		view.viewParms.viewAxis[2] = kuVec3(0, 1, 0);   // up
 		view.viewportRect = FullScissor();
 		view.viewScissor = FullScissor();
 		view.entityList = &view.worldSpaceEntity;
@@ -459,7 +459,7 @@ TEST_F(RenderToolsTest, DebugTextsArePlacedByAlignmentAndLine) {
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "align " << c.align << " text " << (c.text[0] == '\n' ? "newline" : c.text));
 		RB_ClearDebugText(0);
-		RB_AddDebugText(c.text, origin, scale, kuVec4(0, 1, 0, 1), view.viewParms.viewaxis, c.align, 0, false);
+		RB_AddDebugText(c.text, origin, scale, kuVec4(0, 1, 0, 1), view.viewParms.viewAxis, c.align, 0, false);
 		Draw();
 		const int x = PixelX(c.strokeX, z);
 		const int y0 = PixelY(c.bottom, z), y1 = PixelY(c.bottom + 21 * scale, z);
@@ -470,7 +470,7 @@ TEST_F(RenderToolsTest, DebugTextsArePlacedByAlignmentAndLine) {
 }
 
 TEST_F(RenderToolsTest, DebugTextsDrawTheirColourAndHideBehindGeometryWhenDepthTested) {
-	const kuMat3& axis = view.viewParms.viewaxis;
+	const kuMat3& axis = view.viewParms.viewAxis;
 	RB_AddDebugText("HELLO", kuVec3(-30, 0, -5), 0.5f, kuVec4(1, 1, 0, 1), axis, 0, 0, false);
 	RB_AddDebugText("HELLO", kuVec3(-30, -30, -5), 0.5f, kuVec4(0, 1, 1, 1), axis, 0, 0, true);
 	Draw();
@@ -546,7 +546,7 @@ TEST_F(RenderToolsTest, TheLineGridFollowsItsModeAndTheEye) {
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " eye " << c.eye);
 		r_showLines.SetInteger(c.mode);
-		view.viewParms.viewEyeBuffer = c.eye;
+		view.viewParms.stereoEye = c.eye;
 		Draw();
 		EXPECT_TRUE(Near(ReadPixel(c.x, c.y), c.color.r, c.color.g, c.color.b));
 		EXPECT_FALSE(Near(ReadPixel(c.offX, c.offY), c.color.r, c.color.g, c.color.b));
@@ -617,7 +617,7 @@ TEST_F(RenderToolsTest, TheLightCountColoursEachPixelByTheLightsOnIt) {
 		memset(lights, 0, sizeof(lights));
 		for (int i = 0; i < c.lights; i++) {
 			MakeQuad(lit[i], -FLOOR_HALF, -FLOOR_HALF, FLOOR_HALF, FLOOR_HALF, 0.0f);
-			lights[i].localInteractions = &lit[i].surf;
+			lights[i].localLightSurfaces = &lit[i].surf;
 			lights[i].next = i + 1 < c.lights ? &lights[i + 1] : nullptr;
 		}
 		view.lightList = c.lights > 0 ? &lights[0] : nullptr;
@@ -651,15 +651,20 @@ TEST_F(RenderToolsTest, ViewEntitiesShowTheirBoundsByVisibilityAndAreListed) {
 	BoxModel model;
 	kuRenderEntityLocal seen, unseen;
 	seen.index = 3;
-	seen.model = &model;
-	seen.referenceBounds = kuBounds(kuVec3(-40, -40, 0), kuVec3(-20, -20, 10));
-	seen.directlyVisible = true;
-	model.drawn = seen.referenceBounds;
+	seen.parms.hModel = &model;
+	seen.localReferenceBounds = kuBounds(kuVec3(-40, -40, 0), kuVec3(-20, -20, 10));
+	model.drawn = seen.localReferenceBounds;
 	unseen.index = 4;
-	unseen.referenceBounds = kuBounds(kuVec3(20, 20, 0), kuVec3(40, 40, 10));
+	unseen.localReferenceBounds = kuBounds(kuVec3(20, 20, 0), kuVec3(40, 40, 10));
 	viewEntity_t spaces[2] = {view.worldSpaceEntity, view.worldSpaceEntity};
 	spaces[0].entityDef = &seen;
 	spaces[1].entityDef = &unseen;
+	// seen through a portal in the current view; the other only as a shadow caster (empty scissor)
+	seen.viewCount = unseen.viewCount = tr.viewCounter;
+	seen.viewEntity = &spaces[0];
+	unseen.viewEntity = &spaces[1];
+	spaces[0].scissor = FullScissor();
+	spaces[1].scissor.Clear();
 	view.worldSpaceEntity.next = &spaces[0];
 	spaces[0].next = &spaces[1];
 	spaces[1].next = nullptr;
@@ -697,7 +702,9 @@ TEST_F(RenderToolsTest, ViewEntitiesShowTheirBoundsByVisibilityAndAreListed) {
 TEST_F(RenderToolsTest, LightVolumesAreFilledAndOutlinedAndListed) {
 	viewLight_t light;
 	memset(&light, 0, sizeof(light));
-	light.lightDefIndex = 7;
+	kuRenderLightLocal def;
+	def.index = 7;
+	light.lightDef = &def;
 	// the unit cube onto x, y -30..30, z 0..10
 	light.inverseBaseLightProject = kuRenderMatrix(60, 0, 0, -30, 0, 60, 0, -30, 0, 0, 10, 0, 0, 0, 0, 1);
 	view.lightList = &light;
@@ -880,7 +887,7 @@ TEST_F(RenderToolsTest, TheOverdrawModeChoosesWhichSurfacesAreDrawn) {
 		BuildView();
 		memset(&light, 0, sizeof(light));
 		MakeQuad(lit, -20, -20, 20, 20, 0.0f);
-		light.localInteractions = &lit.surf;
+		light.localLightSurfaces = &lit.surf;
 		view.lightList = c.withLight ? &light : nullptr;
 		r_showOverDraw.SetInteger(c.mode);
 		Draw();
@@ -888,7 +895,7 @@ TEST_F(RenderToolsTest, TheOverdrawModeChoosesWhichSurfacesAreDrawn) {
 		EXPECT_TRUE(Near(onFloor, c.floorColor.r, c.floorColor.g, c.floorColor.b)) << onFloor.r;
 		EXPECT_TRUE(Near(onLit, c.litColor.r, c.litColor.g, c.litColor.b)) << onLit.r;
 		if (c.withLight) {
-			EXPECT_EQ(light.localInteractions, nullptr) << "the light lists are emptied";
+			EXPECT_EQ(light.localLightSurfaces, nullptr) << "the light lists are emptied";
 		}
 	}
 }
@@ -994,7 +1001,7 @@ TEST_F(RenderToolsTest, SilhouettesAreTheShadowEdgesAlongTheCaster) {
 	shadow.scissor = FullScissor();
 	viewLight_t light;
 	memset(&light, 0, sizeof(light));
-	light.globalShadows = &shadow;
+	light.globalShadowSurfaces = &shadow;
 	view.lightList = &light;
 	r_skipInteractions.SetBool(true);
 	r_showSilhouette.SetBool(true);

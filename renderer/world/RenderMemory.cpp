@@ -1,11 +1,15 @@
 #include "renderer/world/RenderMemory.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "framework/Common.h"
+#include "kulib/ParallelJobList.h"
 #include "renderer/RenderCommands.h"
+#include "renderer/RenderSystemLocal.h"
 
 void* R_StaticAlloc(int bytes, memTag_t tag) {
+	Sys_InterlockedIncrement(tr.staticAllocCount);
 	if (bytes <= 0) {
 		return nullptr;
 	}
@@ -25,6 +29,7 @@ void* R_ClearedStaticAlloc(int bytes) {
 }
 
 void R_StaticFree(void* data) {
+	Sys_InterlockedIncrement(tr.staticFreeCount);
 	Mem_Free16(data);
 }
 
@@ -34,55 +39,91 @@ frameData_t smpFrameData[2];
 frameData_t* frameData = nullptr;
 unsigned int smpFrame = 0;
 
+namespace {
+
+// The first failure a job met since the last check: its rounded size and end, 0 when none.
+std::atomic<int> failedBytes{0};
+std::atomic<int> failedEnd{0};
+
+[[noreturn]] void FrameAllocError(int bytes, int end) {
+	kuLib::Error("R_FrameAlloc ran out of memory. bytes = %d, end = %d, highWaterAllocated = %d\n", bytes, end,
+	             frameData->highWater);
+}
+
+}  // namespace
+
 void R_ShutdownFrameData() {
 	frameData = nullptr;
 	for (frameData_t& fd : smpFrameData) {
-		Mem_Free16(fd.frameMemory);
-		fd.frameMemory = nullptr;
-		fd.cmdHead = fd.cmdTail = nullptr;
-		fd.frameMemoryAllocated = 0;
+		Mem_Free16(fd.memory);
+		fd.memory = nullptr;
+		fd.commandHead = fd.commandTail = nullptr;
+		fd.allocated = 0;
 	}
 }
 
 void R_InitFrameData() {
 	R_ShutdownFrameData();
 	for (frameData_t& fd : smpFrameData) {
-		fd.frameMemory = static_cast<uint8_t*>(Mem_Alloc16(MAX_FRAME_MEMORY, TAG_RENDER_STATIC));
-		if (fd.frameMemory == nullptr) {
+		fd.memory = static_cast<uint8_t*>(Mem_Alloc16(MAX_FRAME_MEMORY, TAG_RENDER_STATIC));
+		if (fd.memory == nullptr) {
 			common->FatalError("R_InitFrameData: no memory for the frame buffers");
 		}
-		fd.highWaterAllocated = 0;
+		fd.highWater = 0;
 	}
+	failedBytes = 0;
 	frameData = &smpFrameData[0];
 	R_ToggleSmpFrame();
 }
 
 void R_ToggleSmpFrame() {
-	if (frameData->frameMemoryAllocated.load() > frameData->highWaterAllocated) {
-		frameData->highWaterAllocated = frameData->frameMemoryAllocated.load();
+	// A job's failure that no front end raised is still reported, once.
+	const int lostBytes = failedBytes.exchange(0);
+	if (lostBytes != 0) {
+		kuLib::Warning("R_FrameAlloc ran out of memory. bytes = %d, end = %d, highWaterAllocated = %d", lostBytes,
+		               failedEnd.load(), frameData->highWater);
+	}
+	if (frameData->allocated.load() > frameData->highWater) {
+		frameData->highWater = frameData->allocated.load();
 	}
 	smpFrame++;
 	frameData = &smpFrameData[smpFrame % 2];
 	// the first allocation starts on a cache line
-	frameData->frameMemoryAllocated = 128 - (int)((uintptr_t)frameData->frameMemory & 127);
-	emptyCommand_t* cmd = static_cast<emptyCommand_t*>(R_FrameAlloc(128, FRAME_ALLOC_DRAW_COMMAND));
+	frameData->allocated = FRAME_ALLOC_ALIGNMENT - (int)((uintptr_t)frameData->memory & (FRAME_ALLOC_ALIGNMENT - 1));
+	emptyCommand_t* cmd = static_cast<emptyCommand_t*>(R_FrameAlloc(FRAME_ALLOC_ALIGNMENT, FRAME_KIND_COMMAND));
 	cmd->commandId = 0;
 	cmd->next = nullptr;
-	frameData->cmdHead = frameData->cmdTail = cmd;
+	frameData->commandHead = frameData->commandTail = cmd;
 }
 
 void* R_FrameAlloc(int bytes, frameAllocType_t type) {
-	bytes = (bytes + 127) & ~127;
-	const int end = Sys_InterlockedAdd(frameData->frameMemoryAllocated, bytes);
+	bytes = (bytes + FRAME_ALLOC_ALIGNMENT - 1) & ~(FRAME_ALLOC_ALIGNMENT - 1);
+	const int end = Sys_InterlockedAdd(frameData->allocated, bytes);
 	if ((unsigned int)end > (unsigned int)MAX_FRAME_MEMORY) {
-		kuLib::Error("R_FrameAlloc ran out of memory. bytes = %d, end = %d, highWaterAllocated = %d\n", bytes, end,
-		             frameData->highWaterAllocated);
+		if (kuParallelJobList::IsJobThread()) {
+			// An error thrown here would end the program; keep the first failure for the front end.
+			int expected = 0;
+			if (failedBytes.compare_exchange_strong(expected, bytes)) {
+				failedEnd = end;
+			}
+			return nullptr;
+		}
+		FrameAllocError(bytes, end);
 	}
-	uint8_t* block = frameData->frameMemory + end - bytes;
-	memset(block, 0, (size_t)bytes);
+	uint8_t* block = frameData->memory + end - bytes;
+	for (int i = 0; i < bytes; i += FRAME_ALLOC_ALIGNMENT) {
+		memset(block + i, 0, FRAME_ALLOC_ALIGNMENT);
+	}
 	return block;
 }
 
 void* R_ClearedFrameAlloc(int bytes, frameAllocType_t type) {
 	return R_FrameAlloc(bytes, type);
+}
+
+void R_CheckFrameAllocFailure() {
+	const int bytes = failedBytes.exchange(0);
+	if (bytes != 0) {
+		FrameAllocError(bytes, failedEnd.load());
+	}
 }

@@ -5,8 +5,8 @@
 // they are given back with R_StaticFree; pictures, image-program buffers and
 // other long-lived renderer arrays come from here. Any thread.
 // Frame: two 64 MiB buffers used in turn, one filled by the thread building a
-// frame while the back end reads the other; everything in a buffer is dropped
-// at once when R_ToggleSmpFrame comes back to it.
+// frame (and its jobs) while the back end reads the other; everything in a
+// buffer is dropped at once when R_ToggleSmpFrame comes back to it.
 
 #include "kulib/Heap.h"
 #include "sys/Threading.h"
@@ -23,28 +23,29 @@ void R_StaticFree(void* data);
 
 // Kinds of frame allocation, kept for bookkeeping only.
 enum frameAllocType_t {
-	FRAME_ALLOC_VIEW_DEF,
-	FRAME_ALLOC_VIEW_ENTITY,
-	FRAME_ALLOC_VIEW_LIGHT,
-	FRAME_ALLOC_TRIANGLES,
-	FRAME_ALLOC_DRAW_SURFACE,
-	FRAME_ALLOC_INTERACTION_STATE,
-	FRAME_ALLOC_SHADOW_ONLY_ENTITY,
-	FRAME_ALLOC_SHADOW_VOLUME_PARMS,
-	FRAME_ALLOC_SHADER_REGISTER,
-	FRAME_ALLOC_DRAW_SURFACE_POINTER,
-	FRAME_ALLOC_DRAW_COMMAND,
-	FRAME_ALLOC_UNKNOWN
+	FRAME_KIND_VIEW_DEF,
+	FRAME_KIND_VIEW_ENTITY,
+	FRAME_KIND_VIEW_LIGHT,
+	FRAME_KIND_TRIANGLES,
+	FRAME_KIND_DRAW_SURFACE,
+	FRAME_KIND_INTERACTION_STATE,
+	FRAME_KIND_SHADOW_ONLY_ENTITY,
+	FRAME_KIND_SHADOW_VOLUME_PARMS,
+	FRAME_KIND_SHADER_REGISTERS,
+	FRAME_KIND_SURFACE_POINTERS,
+	FRAME_KIND_COMMAND,
+	FRAME_KIND_OTHER
 };
 
 const int MAX_FRAME_MEMORY = 64 * 1024 * 1024;
+const int FRAME_ALLOC_ALIGNMENT = 128;  // one allocation never shares a cache line with another
 
 struct frameData_t {
-	interlockedInt_t frameMemoryAllocated{0};
-	uint8_t* frameMemory = nullptr;
-	int highWaterAllocated = 0;
-	emptyCommand_t* cmdHead = nullptr;  // the no-op head of the frame's command list
-	emptyCommand_t* cmdTail = nullptr;
+	interlockedInt_t allocated{0};  // bytes handed out, with the padding that aligns the first
+	uint8_t* memory = nullptr;
+	int highWater = 0;                      // the largest allocated seen at a switch
+	emptyCommand_t* commandHead = nullptr;  // the no-op head of the frame's command list
+	emptyCommand_t* commandTail = nullptr;
 };
 
 extern frameData_t smpFrameData[2];
@@ -54,11 +55,17 @@ extern unsigned int smpFrame;
 // Both buffers anew, the first one current with an empty command list.
 void R_InitFrameData();
 void R_ShutdownFrameData();
-// The other buffer becomes current, emptied, with a new no-op command head.
+// The other buffer becomes current, emptied, with a new no-op command head. Main thread, no
+// front-end work in flight. A job's failure nobody raised is printed as a warning here.
 void R_ToggleSmpFrame();
-// Zeroed, 128-byte aligned memory of the current frame; any thread. Running out is the
-// engine's recoverable error.
-void* R_FrameAlloc(int bytes, frameAllocType_t type = FRAME_ALLOC_UNKNOWN);
+// Zeroed, 128-byte aligned memory of the current frame; any number of threads at once.
+// Running out is the engine's recoverable error on the thread that builds the frame. On a job
+// thread, where an error would end the program, it gives null instead: the job drops what it
+// was building, and the front end raises the error once the batch is done.
+void* R_FrameAlloc(int bytes, frameAllocType_t type = FRAME_KIND_OTHER);
 void* R_ClearedFrameAlloc(int bytes, frameAllocType_t type);
+// Raises the out-of-memory error of a job's failed R_FrameAlloc since the last check, if any.
+// The front end calls it after waiting for a batch of jobs.
+void R_CheckFrameAllocFailure();
 
 #endif

@@ -1,35 +1,134 @@
 #ifndef RENDERER_RENDERWORLD_H
 #define RENDERER_RENDERWORLD_H
 
-// A scene the game fills with entities and lights and renders through a view.
-// Least form: the world holds nothing yet; an entity and a view carry the fields
-// the particle generation and the render system read.
+// A scene the game fills with entities and lights and renders through views.
+// Callers describe them in three plain records that the world copies: the
+// caller may reuse its record after the call, but the pointers inside it
+// (models, materials, skins, emitters, GUIs, joints, callback context) are
+// borrowed for as long as the definition uses them. Defs, portal states and
+// references change on the game thread between frames; the front end reads
+// them without locks.
 
+#include "kulib/geometry/Bounds.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
 const int MAX_ENTITY_SHADER_PARMS = 12;
+const int MAX_RENDERENTITY_GUI = 3;
 
 enum { SHADERPARM_RED, SHADERPARM_GREEN, SHADERPARM_BLUE, SHADERPARM_ALPHA };
 
+class kuDeclSkin;
+class kuJointMat;
+class kuMaterial;
+class kuRenderModel;
+class kuSoundEmitter;
+class kuUserInterface;
+class kuWinding;
+struct renderView_s;
+
+// Builds the entity on first need in a frame, editing the world's own copy of
+// its record; true means it changed, so its dynamic model is rebuilt. The view
+// is null when called from an update outside any view.
+typedef bool (*entityUpdateCallback_t)(struct renderEntity_s* entity, const renderView_s* view);
+
+// One drawable entity. Field order and widths are fixed: demos and save games write them one by one.
 struct renderEntity_s {
-	kuMat3 axis;  // rows: the entity's forward, left and up in the world
-	float shaderParms[MAX_ENTITY_SHADER_PARMS];
+	kuRenderModel* hModel;  // null only with an updateCallback, which must then set it
+	int entityNumber;
+	int bodyNumber;
+	kuBounds bounds;  // model space; the reference bounds when updateCallback is set
+	entityUpdateCallback_t updateCallback;
+	void* callbackContext;  // owned by the world while a demo plays back
+	int hideInViewId;       // non-zero: left out of the view with this viewId
+	int hideShadowInViewId;
+	int hideShadowFromLightNumber;
+	int onlyInViewId;  // non-zero: only in the view with this viewId
+	kuVec3 origin;
+	kuMat3 axis;  // rows: the model's x, y and z axes in the world
+	const kuMaterial* customMaterial;
+	const kuMaterial* referenceMaterial;
+	const kuDeclSkin* customSkin;
+	kuSoundEmitter* soundEmitter;
+	float materialParms[MAX_ENTITY_SHADER_PARMS];  // 0..2 colour, 3 alpha
+	kuUserInterface* guis[MAX_RENDERENTITY_GUI];
+	renderView_s* remoteView;
+	int jointCount;
+	kuJointMat* jointMats;
+	float modelDepthScale;
+	bool noSelfShadowing;
+	bool noShadowCasting;
+	bool skipDynamicInteractions;
+	bool weaponDepthRange;
+	bool noWorldDecals;
+	bool noMotionBlur;
+	int alwaysUpdate;     // non-zero: every update re-creates the derived data
+	int timeGroupNumber;  // which of the view's two times drives the materials
+	int xraySkinIndex;    // 0 normal, 1 never in x-ray views, 2 only in them
 };
 typedef renderEntity_s renderEntity_t;
 
+// One light.
+struct renderLight_s {
+	kuMat3 axis;
+	kuVec3 origin;
+	int hideInViewId;
+	int onlyInViewId;
+	bool forceShadowCasting;  // also never culled by area connection
+	bool noShadowCasting;
+	bool noSpecularLighting;
+	bool isPointLight;
+	bool isParallel;     // pointCenter points towards a light at infinity
+	kuVec3 pointRadius;  // half-extents along the light's axes
+	kuVec3 pointCenter;  // offset of the shading centre from origin
+	kuVec3 projTarget;   // projected lights: frustum vectors relative to origin
+	kuVec3 projRight;
+	kuVec3 projUp;
+	kuVec3 projStart;
+	kuVec3 projEnd;
+	kuRenderModel* prelitShadowModel;  // dropped for good once the light's shape changes
+	int lightNumber;
+	const kuMaterial* material;  // null: the default point or projected light material
+	float materialParms[MAX_ENTITY_SHADER_PARMS];
+	kuSoundEmitter* soundEmitter;
+};
+typedef renderLight_s renderLight_t;
+
 // One camera, as the game and the GUIs describe it.
 struct renderView_s {
-	kuVec3 vieworg;
-	kuMat3 viewaxis;               // row 0 forward, row 1 left, row 2 up
-	int time[2];                   // milliseconds: game time and the time of the GUIs
-	float shaderParms[12];         // the materials' global parameters
-	int viewEyeBuffer;             // -1 left eye, 1 right eye, 0 both
-	float stereoScreenSeparation;  // of the eyes, in screen units
+	int viewId;  // non-zero for player views; subviews use 0
+	float fovX;  // degrees, greater than 0
+	float fovY;
+	kuVec3 viewOrigin;
+	kuVec3 secondaryOrigin;
+	kuMat3 viewAxis;  // row 0 forward, row 1 left, row 2 up
+	bool closeZNear;  // near plane at a quarter of r_znear
+	bool flipVertical;
+	bool forceRefresh;                   // set on views drawn while a screenshot is taken
+	int times[2];                        // milliseconds; an entity's timeGroupNumber picks one
+	float globalParms[12];               // the materials' global parameters
+	const kuMaterial* overrideMaterial;  // replaces every surface material of the view
+	int stereoEye;                       // -1 left eye, 1 right eye, 0 both
+	float stereoSeparation;              // horizontal offset of the projection centre
 };
 typedef renderView_s renderView_t;
 
-class kuMaterial;
+// Blocking bits of a portal.
+enum portalConnection_t {
+	PORTAL_BLOCKS_NONE = 0,
+	PORTAL_BLOCKS_VIEW = 1,
+	PORTAL_BLOCKS_LOCATION = 2,
+	PORTAL_BLOCKS_AIR = 4,
+	PORTAL_BLOCKS_ALL = 7
+};
+
+// One portal of an area, as GetPortal answers.
+struct portalExit_t {
+	int areas[2];              // the area asked about, then the one on the other side
+	const kuWinding* winding;  // owned by the world
+	int blockingBits;
+	int portalHandle;  // 1-based, for SetPortalState
+};
 
 // The first hit of a trace through render geometry.
 struct modelTrace_s {
@@ -40,15 +139,51 @@ struct modelTrace_s {
 	const char* modelName;  // of the hit entity's model
 };
 
+// The render world's interface. Handles are small integers, reused once freed. Bad handles on update and
+// bad area or portal numbers are recoverable engine errors; bad handles on free and get are printed.
 class kuRenderWorld {
 public:
 	virtual ~kuRenderWorld() {}
+
+	// Copies the record into the lowest free handle and returns it.
+	virtual int AddEntityDef(const renderEntity_s* re) = 0;
+	virtual void UpdateEntityDef(int handle, const renderEntity_s* re) = 0;
+	virtual void FreeEntityDef(int handle) = 0;
+	// The world's copy, or null for a bad handle.
+	virtual const renderEntity_s* GetRenderEntity(int handle) const = 0;
+
+	virtual int AddLightDef(const renderLight_s* rl) = 0;
+	virtual void UpdateLightDef(int handle, const renderLight_s* rl) = 0;
+	virtual void FreeLightDef(int handle) = 0;
+	virtual const renderLight_s* GetRenderLight(int handle) const = 0;
+
+	// Every light-entity pair that shares an area, with its static surfaces; called once a map's entities spawned.
+	virtual void GenerateAllInteractions() = 0;
+
+	virtual int NumPortals() const = 0;
+	// The first portal whose box meets the bounds, touching included; 0 when none.
+	virtual int FindPortal(const kuBounds& b) const = 0;
+	virtual void SetPortalState(int portal, int blockingBits) = 0;
+	virtual int GetPortalState(int portal) = 0;
+	// connection is exactly one of PORTAL_BLOCKS_VIEW, _LOCATION or _AIR.
+	virtual bool AreasAreConnected(int areaNum1, int areaNum2, portalConnection_t connection) = 0;
+
+	virtual int NumAreas() const = 0;
+	// -1 outside the world.
+	virtual int PointInArea(const kuVec3& point) const = 0;
+	// The areas the box touches, in the order found, at most maxAreas.
+	virtual int BoundsInAreas(const kuBounds& bounds, int* areas, int maxAreas) const = 0;
+	virtual int NumPortalsInArea(int areaNum) = 0;
+	virtual portalExit_t GetPortal(int areaNum, int portalNum) = 0;
 
 	// Traces the world's render geometry; true on a hit. No geometry yet, so nothing is hit.
 	virtual bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius,
 	                   bool skipDynamic = true, bool skipPlayer = false) const {
 		return false;
 	}
+
+	// Frees every def's derived data and makes it anew, in every world.
+	virtual void RegenerateWorld() = 0;
 };
 
 #endif

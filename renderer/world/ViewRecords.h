@@ -3,14 +3,14 @@
 
 // What the front end hands the back end for one view: the view definition,
 // the entities seen in it and their drawable surfaces. All of it lives in
-// frame memory (RenderMemory.h) and is never freed one by one. Least form:
-// the fields 2D drawing and the back end read.
+// frame memory (RenderMemory.h) and is never freed one by one.
 
 #include <cstdint>
 
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/DrawVert.h"
 #include "kulib/geometry/RenderMatrix.h"
+#include "kulib/math/Plane.h"
 #include "renderer/ScreenRect.h"
 #include "renderer/VertexCache.h"
 #include "renderer/world/RenderWorld.h"
@@ -18,6 +18,8 @@
 class kuMaterial;
 class kuRenderEntityLocal;
 class kuRenderWorldLocal;
+struct drawSurf_t;
+struct shadowVolumeParms_t;
 struct viewLight_t;
 
 // An edge between two triangles of a surface; a triangle number equal to the
@@ -51,15 +53,18 @@ struct srfTriangles_t {
 
 struct viewEntity_t {
 	viewEntity_t* next;
-	kuRenderEntityLocal* entityDef;  // null for the world and GUIs
-	kuScreenRect scissor;
-	bool guiSurface;  // two-sided and vertex-coloured, as GUIs draw
+	kuRenderEntityLocal* entityDef;  // null for the world and GUIs; the back end must not use it
+	kuScreenRect scissor;            // empty when only a possible shadow caster
+	bool guiSurface;                 // two-sided and vertex-coloured, as GUIs draw
 	bool noMotionBlur;
 	bool weaponDepthRange;
 	float modelDepthScale;
 	float modelMatrix[16];
 	float modelToEyeMatrix[16];
 	kuRenderMatrix modelToClip;
+	drawSurf_t* pendingSurfaces;  // built by the model job, linked afterwards
+	shadowVolumeParms_t* staticShadowJobs;
+	shadowVolumeParms_t* dynamicShadowJobs;
 };
 
 struct drawSurf_t {
@@ -82,25 +87,30 @@ struct drawSurf_t {
 };
 
 class kuImage;
+class kuRenderLightLocal;
 
 // One light seen in a view, with the surfaces it lights and shadows. The lists
 // run through the surfaces' lightChainNext links.
 struct viewLight_t {
 	viewLight_t* next;
-	int lightDefIndex;         // of the light's definition in its world
-	kuScreenRect scissorRect;  // relative to the viewport, with the light's depth range
-	const kuMaterial* lightShader;
-	const float* shaderRegisters;  // of lightShader
-	kuImage* falloffImage;
+	kuRenderLightLocal* lightDef;  // the back end must not use it
+	kuScreenRect scissor;          // relative to the viewport, with the light's depth range
+	bool dropFromList;
+	struct shadowOnlyEntity_t* shadowOnlyEntities;
+	uint8_t* entityStates;  // one per entity handle
 	kuVec3 globalLightOrigin;
 	float lightProject[4][4];  // S, T, Q and falloff planes, world space
-	float fogPlane[4];
+	float fogDepthPlane[4];
 	kuRenderMatrix inverseBaseLightProject;  // the 0..1 cube onto the light volume
-	const drawSurf_t* globalShadows;
-	const drawSurf_t* localInteractions;
-	const drawSurf_t* localShadows;
-	const drawSurf_t* globalInteractions;
-	const drawSurf_t* translucentInteractions;
+	const kuMaterial* lightShader;
+	const float* materialRegisters;  // of lightShader
+	kuImage* falloffImage;
+	const drawSurf_t* globalShadowSurfaces;
+	const drawSurf_t* localLightSurfaces;
+	const drawSurf_t* localShadowSurfaces;
+	const drawSurf_t* globalLightSurfaces;
+	const drawSurf_t* translucentLightSurfaces;
+	shadowVolumeParms_t* prelitShadowJobs;
 };
 
 struct viewDef_t {
@@ -109,17 +119,25 @@ struct viewDef_t {
 	kuRenderMatrix projRenderMatrix;
 	viewEntity_t worldSpaceEntity;
 	kuRenderWorldLocal* viewWorld;
+	kuVec3 areaProbeOrigin;  // its area starts the portal flood
 	bool subview;
 	bool mirrored;
 	bool xraySubview;
 	bool guiOnly;
+	int clipPlaneCount;
+	kuPlane clipPlane;          // of a mirror view, world space; the positive side is visible
 	kuScreenRect viewportRect;  // window pixels
 	kuScreenRect viewScissor;   // relative to the viewport
+	viewDef_t* parentView;
+	drawSurf_t* parentSurface;
 	drawSurf_t** surfaceList;
 	int surfaceCount;
 	int surfaceCapacity;
 	viewLight_t* lightList;
 	viewEntity_t* entityList;
+	kuPlane frustumPlanes[6];  // positive side outside; 4 is the near plane
+	int startArea;             // -1 outside the world or with portals off
+	bool* connectedAreaFlags;  // per area: reachable from startArea through portals that do not block view
 };
 
 // Appends to the view's surfaces, doubling the array in frame memory when full.

@@ -13,6 +13,7 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"
+#include "sound/sound.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
@@ -386,6 +387,7 @@ void SetActive(bool active) {
 			SDL_ShowCursor(SDL_ENABLE);
 		}
 	}
+	soundSystem->SetMute(!active);
 	cvarSystem->SetCVarBool("com_pause", !active);
 }
 
@@ -440,6 +442,7 @@ void HandleWindowEvent(const SDL_WindowEvent& w) {
 			SetActive(false);
 			break;
 		case SDL_WINDOWEVENT_CLOSE:
+			soundSystem->SetMute(true);
 			cmdSystem->BufferCommandText(EXEC_APPEND, "quit\n");
 			break;
 		case SDL_WINDOWEVENT_LEAVE:
@@ -544,6 +547,10 @@ bool kuPosix::IsActiveApp() {
 
 bool kuPosix::IsMouseGrabbed() {
 	return mouseGrabbed;
+}
+
+bool kuPosix::MouseReleaseRequested() {
+	return mouseReleased;
 }
 
 void kuPosix::HandleEvent(const SDL_Event& ev) {

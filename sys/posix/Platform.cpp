@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -395,6 +396,24 @@ void Sys_Error(const char* fmt, ...) {
 	vsnprintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
 	fflush(stdout);
+
+	// One thread ends the program. An error raised while the display is handed back (this thread again) must
+	// not start that again, and one from another thread waits for the end that is under way.
+	static std::atomic<bool> ending{false};
+	static thread_local bool endingHere = false;
+	if (ending.exchange(true)) {
+		WriteStripped(stderr, text);
+		WriteStripped(stderr, "\n");
+		fflush(stderr);
+		if (endingHere) {
+			_exit(1);
+		}
+		for (;;) {
+			pause();
+		}
+	}
+	endingHere = true;
+
 	// The console log gets it too, unless it is the same file as standard error.
 	if (!SameFile(STDOUT_FILENO, STDERR_FILENO)) {
 		Conbuf_AppendText(text);
@@ -406,8 +425,11 @@ void Sys_Error(const char* fmt, ...) {
 		Sys_ShutdownInput();
 		GLimp_Shutdown();
 	}
+	Sys_DestroyConsole();
 	WriteStripped(stderr, text);
 	WriteStripped(stderr, "\n");
+	fflush(stdout);
+	fflush(stderr);
 	_exit(1);
 }
 

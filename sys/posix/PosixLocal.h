@@ -92,6 +92,8 @@ void HandleEvent(const SDL_Event& ev);
 // Whether the window has the focus, as the pads and the mouse capture see it.
 bool IsActiveApp();
 bool IsMouseGrabbed();
+// The engine asked for the mouse to be free (Sys_GrabMouseCursor(false)), whatever the window allows.
+bool MouseReleaseRequested();
 
 // The client size a drag of the given edge (the WMSZ_ numbers 1 to 8) gives when the
 // client must keep between 4:3 and 16:9; at least 160 x 120.

@@ -18,6 +18,7 @@
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
+#include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
@@ -58,44 +59,6 @@ bool StartClipboard() {
 	clipboardTried = true;
 	clipboardStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 	return clipboardStarted;
-}
-
-// Loose language files of the game folders, until the file system lists them itself.
-std::vector<std::string> ListLanguageFiles() {
-	std::vector<std::string> names;
-	std::string base = cvarSystem->GetCVarString("fs_basepath");
-	if (base.empty()) {
-		base = Sys_DefaultBasePath();
-	}
-	std::vector<std::string> folders = {base + "/base/strings"};
-	const std::string game = cvarSystem->GetCVarString("fs_game");
-	if (!game.empty()) {
-		folders.push_back(base + "/" + game + "/strings");
-	}
-	for (const std::string& folder : folders) {
-		kuList<kuStr> list;
-		if (Sys_ListFiles(folder.c_str(), ".lang", list) <= 0) {
-			continue;
-		}
-		for (int i = 0; i < list.Num(); i++) {
-			std::string name = list[i].c_str();
-			name.resize(name.size() - 5);
-			bool known = false;
-			for (const std::string& n : names) {
-				known = known || n == name;
-			}
-			if (!known) {
-				names.push_back(name);
-			}
-		}
-	}
-	// listing order is the system's; sorted as the file system sorts its listings
-	for (size_t i = 1; i < names.size(); i++) {
-		for (size_t j = i; j > 0 && kuStr::IcmpPath(names[j].c_str(), names[j - 1].c_str()) < 0; j--) {
-			std::swap(names[j], names[j - 1]);
-		}
-	}
-	return names;
 }
 
 }  // namespace
@@ -411,11 +374,28 @@ std::string kuPosix::PickLanguage(const std::vector<std::string>& available, con
 }
 
 const char* Sys_DefaultLanguage() {
+	// loose files are the developer's: they speak English
+	if (fileSystem == nullptr || !fileSystem->IsInitialized() || !fileSystem->UsingResourceFiles()) {
+		return "english";
+	}
 	// A language the user chose stays.
 	if (kuStr::Icmp(sys_lang.GetString(), "english") != 0) {
 		return sys_lang.GetString();
 	}
-	const std::string choice = kuPosix::PickLanguage(ListLanguageFiles(), kuPosix::UserLocale());
+	// the shipped languages are those with files, in the containers as well as loose
+	std::vector<std::string> languages;
+	if (kuFileList* files = fileSystem->ListFilesTree("strings", ".lang", true)) {
+		const int prefix = (int)strlen("strings/");
+		const int suffix = (int)strlen(".lang");
+		for (int i = 0; i < files->GetNumFiles(); i++) {
+			const std::string name = files->GetFile(i);
+			if ((int)name.size() > prefix + suffix) {
+				languages.push_back(name.substr(prefix, name.size() - prefix - suffix));
+			}
+		}
+		fileSystem->FreeFileList(files);
+	}
+	const std::string choice = kuPosix::PickLanguage(languages, "");
 	sys_lang.SetString(choice.c_str());
 	return sys_lang.GetString();
 }

@@ -293,22 +293,17 @@ TEST_F(SysFolders, FileTimeStampIsTheLastWrite) {
 	EXPECT_EQ(Sys_FileTimeStamp(nullptr), 0);
 }
 
-TEST_F(SysFolders, DefaultLanguageFromTheLanguageFiles) {
-	ScopedEnv all("LC_ALL", "C");
+// Loose files are a developer's: the default language is English and sys_lang is left as it is. The choice among
+// shipped languages is made in the engine's tests, where resource containers can be built.
+TEST_F(SysFolders, DefaultLanguageOfLooseFilesIsEnglish) {
 	const std::string strings = dir + "/base/strings";
 	Sys_Mkdir((dir + "/base").c_str());
 	Sys_Mkdir(strings.c_str());
-	std::ofstream(strings + "/italian.lang") << "x";
 	std::ofstream(strings + "/french.lang") << "x";
-	cvarSystem->SetCVarString("fs_basepath", dir.c_str());
-	cvarSystem->SetCVarString("sys_lang", "english");
-	EXPECT_STREQ(Sys_DefaultLanguage(), "french");
-	EXPECT_STREQ(cvarSystem->GetCVarString("sys_lang"), "french");
-	// a language the user chose stays
 	cvarSystem->SetCVarString("sys_lang", "german");
-	EXPECT_STREQ(Sys_DefaultLanguage(), "german");
+	EXPECT_STREQ(Sys_DefaultLanguage(), "english");
+	EXPECT_STREQ(cvarSystem->GetCVarString("sys_lang"), "german");
 	cvarSystem->SetCVarString("sys_lang", "english");
-	cvarSystem->SetCVarString("fs_basepath", "");
 }
 
 /*

@@ -15,6 +15,7 @@
 #include "framework/console/KeyInput.h"
 #include "kulib/Heap.h"
 #include "kulib/containers/Sort.h"
+#include "sound/sound.h"
 #include "sys/GLimp.h"
 #include "sys/Input.h"
 #include "sys/Sys.h"
@@ -582,11 +583,13 @@ TEST_F(WindowTest, TheCapturedMouseMovesRelativelyAndReleasesWithTheFocus) {
 
 	Deliver(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
 	EXPECT_TRUE(cvarSystem->GetCVarBool("com_pause"));
+	EXPECT_TRUE(soundSystem->IsMuted()) << "an inactive window is silent";
 	IN_Frame();
 	EXPECT_FALSE(kuPosix::IsMouseGrabbed()) << "a windowed game lets the mouse go";
 	EXPECT_EQ(Sys_PollMouseInputEvents(polled), 0);
 	Deliver(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
 	EXPECT_FALSE(cvarSystem->GetCVarBool("com_pause"));
+	EXPECT_FALSE(soundSystem->IsMuted());
 	IN_Frame();
 	EXPECT_TRUE(kuPosix::IsMouseGrabbed());
 	Sys_GrabMouseCursor(false);
@@ -596,8 +599,11 @@ TEST_F(WindowTest, TheCapturedMouseMovesRelativelyAndReleasesWithTheFocus) {
 TEST_F(WindowTest, WindowEventsCloseMoveResizeAndLeave) {
 	OpenWindow();
 	RunBufferedCommands();
+	soundSystem->SetMute(false);
 	EXPECT_TRUE(Deliver(WindowEvent(SDL_WINDOWEVENT_CLOSE)).empty());
 	EXPECT_EQ(RunBufferedCommands(), std::vector<std::string>{"quit"});
+	EXPECT_TRUE(soundSystem->IsMuted()) << "a closing window is silent at once";
+	soundSystem->SetMute(false);
 
 	Deliver(WindowEvent(SDL_WINDOWEVENT_MOVED, 33, 44));
 	EXPECT_EQ(cvarSystem->GetCVarInteger("r_windowX"), 33);

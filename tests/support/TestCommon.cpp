@@ -101,6 +101,7 @@ void kuTestCommon::Clear() {
 	dwarnings.clear();
 	errors.clear();
 	fatalErrors.clear();
+	screenUpdates = 0;
 }
 
 void kuTestCommon::Quit() {

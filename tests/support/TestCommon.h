@@ -24,7 +24,9 @@ public:
 	std::vector<std::string> errors;
 	std::vector<std::string> fatalErrors;
 	bool refreshOnPrint = false;
-	bool echo = false;  // also write prints to stdout
+	bool echo = false;                 // also write prints to stdout
+	kuCommonDialog* dialog = nullptr;  // the dialog queue Dialog() hands out, none by default
+	int screenUpdates = 0;             // UpdateScreen calls
 
 	void Clear();
 
@@ -33,6 +35,8 @@ public:
 	[[noreturn]] void Quit() override;
 	bool IsInitialized() const override { return true; }
 	void Frame() override { kuLib::frameNumber++; }
+	kuCommonDialog* Dialog() override { return dialog; }
+	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);

@@ -258,3 +258,26 @@ kuTestInstance::~kuTestInstance() {
 void kuTestInstance::Select() const {
 	VorkLib::SetPlayer(slot);
 }
+
+kuTestDialogs::kuTestDialogs() {
+	dialogs.Init();
+	testCommon.dialog = &dialogs;
+}
+
+kuTestDialogs::~kuTestDialogs() {
+	testCommon.dialog = nullptr;
+	dialogs.Shutdown();
+	dialogs.ClearDialogs(true);
+}
+
+std::string kuTestDialogs::Queue() const {
+	std::string out;
+	for (int i = 0; i < dialogs.NumQueued(); i++) {
+		const kuDialogInfo& info = dialogs.Queued(i);
+		out += std::string(out.empty() ? "" : " ") + DialogMsgName(info.msg);
+		if (info.overrideText.Length() > 0) {
+			out += std::string(" \"") + info.overrideText.c_str() + "\"";
+		}
+	}
+	return out;
+}

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CommonDialog.h"
 #include "framework/GameSwitch.h"
 #include "framework/console/UsercmdGen.h"
 
@@ -91,6 +92,20 @@ public:
 
 private:
 	int slot;
+};
+
+// While one lives, the tests' engine core has a started dialog manager whose queue the test can read.
+class kuTestDialogs {
+public:
+	kuTestDialogs();
+	~kuTestDialogs();
+	kuTestDialogs(const kuTestDialogs&) = delete;
+	kuTestDialogs& operator=(const kuTestDialogs&) = delete;
+
+	// The queued messages, the front one first; a dynamic dialog's text after its message.
+	std::string Queue() const;
+
+	kuCommonDialog dialogs;
 };
 
 #endif

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "classic/Globals.h"
+#include "classic/info.h"
+#include "classic/p_mobj.h"
 #include "classic/r_data.h"
 #include "classic/tests/support/ClassicHarness.h"
 #include "classic/w_wad.h"
@@ -74,6 +78,41 @@ inline bool kuReadMapMarker(const std::string& marker, int& episode, int& map) {
 		return false;
 	}
 	return true;
+}
+
+// How many things of the map's THINGS lump a single-player game of the skill spawns that carry one of the flags
+// (MOF_KILLCOUNTED for monsters, MOF_ITEMCOUNTED for items): read from the lump, not from what set-up made.
+inline int kuMapThingsWithFlags(const std::string& marker, int skill, int flags) {
+	const int lump = W_CheckNumForName(marker.c_str());
+	if (lump < 0 || lump + 1 >= W_NumLumps()) {
+		return 0;
+	}
+	const int length = W_LumpLength(lump + 1);
+	std::vector<uint8_t> things(size_t(length > 0 ? length : 0));
+	if (length > 0) {
+		W_ReadLump(lump + 1, things.data());
+	}
+	const int bit = skill <= 0 ? 1 : skill >= 4 ? 4 : 1 << (skill - 1);
+	int count = 0;
+	for (size_t at = 0; at + 10 <= things.size(); at += 10) {
+		const int type = int16_t(things[at + 6] | things[at + 7] << 8);
+		const int options = int16_t(things[at + 8] | things[at + 9] << 8);
+		// a first-game map ends its things at the first of the second game's monsters
+		const int secondGame[] = {64, 65, 66, 67, 68, 69, 71, 84, 88, 89};
+		if (marker[0] == 'E' && std::find(std::begin(secondGame), std::end(secondGame), type) != std::end(secondGame)) {
+			break;
+		}
+		if (!(options & bit) || (options & MTF_NOTSINGLE)) {
+			continue;
+		}
+		for (int kind = 0; kind < NUMMOBJTYPES; kind++) {
+			if (mobjinfo[kind].editorNumber == type && (mobjinfo[kind].flags & flags)) {
+				count++;
+				break;
+			}
+		}
+	}
+	return count;
 }
 
 // Player 1 alone in a new game of the skill on the map, with 100 health and nothing else, before level set-up.

@@ -191,6 +191,12 @@ kuWadWriter kuWadWriter::GameData() {
 	wad.AddSoundEffects();
 	map_t room = Rooms(1);
 	room.things.push_back({128, 128, 90, 1, 7});
+	room.things.push_back({128, 64, 0, 2, 7});
+	for (int16_t x : {64, 192}) {
+		for (int16_t y : {64, 192}) {
+			room.things.push_back({x, y, 0, 11, 7});  // deathmatch starts
+		}
+	}
 	for (int e = 1; e <= 4; e++) {
 		for (int m = 1; m <= 9; m++) {
 			wad.AddMap("E" + std::to_string(e) + "M" + std::to_string(m), room);

@@ -6,6 +6,8 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
+#include "framework/files/File.h"
+#include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -127,9 +129,74 @@ TEST_F(CommonCommandsTest, CommandsAreListedWithTheirDescriptions) {
 	      "  showDictMemory        shows memory used by dictionaries\n",
 	      "  listDictKeys          lists all keys used by dictionaries\n",
 	      "  listDictValues        lists all values used by dictionaries\n", "  testSIMD              test SIMD code\n",
-	      "  testFormattingSizes   test printf format security\n"}) {
+	      "  testFormattingSizes   test printf format security\n",
+	      "  printMemInfo          prints memory debugging data\n",
+	      "  startBuild            prepares to make a build\n", "  finishBuild           finishes the build process\n",
+	      "  writePrecache         writes precache commands\n", "  disconnect            disconnects from a game\n",
+	      "  outputHistogram       \n", "  clearHistogram        \n"}) {
 		EXPECT_NE(all.find(line), std::string::npos) << line;
 	}
+}
+
+// The memory report prints each total and appends a line per run to the base path's report.
+TEST_F(CommonCommandsTest, PrintMemInfoPrintsTheTotalsAndAppendsItsLine) {
+	const char* report = "maps/printmeminfo.txt";
+	kuFile* old = fileSystem->OpenFileWrite(report, "fs_basepath");
+	ASSERT_NE(old, nullptr);
+	fileSystem->CloseFile(old);
+	for (int run = 0; run < 2; run++) {
+		const std::string printed = Run("printMemInfo");
+		// numbers come with thousands separators in a fixed width
+		size_t at = 0;
+		for (const char* line :
+		     {" Used image memory: ", " Used model memory: ", " Used sound memory: ", " Used asset memory: "}) {
+			at = printed.find(line, at);
+			ASSERT_NE(at, std::string::npos) << line << " in " << printed;
+			EXPECT_NE(printed.find(" bytes\n", at), std::string::npos);
+		}
+	}
+	void* buffer = nullptr;
+	ASSERT_GT(fileSystem->ReadFile(report, &buffer), 0);
+	const std::string lines = static_cast<const char*>(buffer);
+	fileSystem->FreeFile(buffer);
+	EXPECT_EQ(lines.find("total("), 0u) << lines;
+	EXPECT_NE(lines.find(" ) image("), std::string::npos) << lines;
+	EXPECT_NE(lines.find(" ) model("), std::string::npos) << lines;
+	EXPECT_NE(lines.find(" ) sound("), std::string::npos) << lines;
+	EXPECT_NE(lines.find("total(", 1), std::string::npos) << "a line per run: " << lines;
+	EXPECT_NE(lines.find(" ): "), std::string::npos) << "the map's name last: " << lines;
+	// the image manager's own report, named after the map (none here)
+	ASSERT_GT(fileSystem->ReadFile("_images.txt", &buffer), 0);
+	EXPECT_NE(std::string(static_cast<const char*>(buffer)).find("\nTotal image bytes allocated: "), std::string::npos);
+	fileSystem->FreeFile(buffer);
+}
+
+TEST_F(CommonCommandsTest, WritePrecacheNeedsItsFileAndWritesIt) {
+	EXPECT_EQ(Run("writePrecache"), "USAGE: writePrecache <execFile>\n");
+	EXPECT_EQ(Run("writePrecache a b"), "USAGE: writePrecache <execFile>\n");
+	fileSystem->RemoveFile("precache_test.cfg");
+	Run("writePrecache precache_test");
+	EXPECT_GE(fileSystem->ReadFile("precache_test.cfg", nullptr), 0) << "the default extension";
+	fileSystem->RemoveFile("precache_test.cfg");
+	EXPECT_EQ(Run("startBuild"), "");
+	EXPECT_EQ(Run("finishBuild 1"), "");
+}
+
+// Memory-file writes are counted by size until the histogram is cleared.
+TEST_F(CommonCommandsTest, HistogramCountsMemoryFileWritesBySize) {
+	Run("clearHistogram");
+	EXPECT_EQ(Run("outputHistogram"), "memory file writes by size:\n0 writes\n");
+	kuFile_Memory f("histogram");
+	const char bytes[100] = {};
+	f.Write(bytes, 1);
+	f.Write(bytes, 1);
+	f.Write(bytes, 100);
+	const std::string printed = Run("outputHistogram");
+	EXPECT_NE(printed.find("         1 -          1 bytes: 2\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("        64 -        127 bytes: 1\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("3 writes\n"), std::string::npos) << printed;
+	Run("clearHistogram");
+	EXPECT_EQ(Run("outputHistogram"), "memory file writes by size:\n0 writes\n");
 }
 
 }  // namespace

@@ -527,7 +527,7 @@ struct OneParticle {
 		memset(&entity, 0, sizeof(entity));
 		entity.axis = mat3_identity;
 		memset(&view, 0, sizeof(view));
-		view.viewaxis = mat3_identity;
+		view.viewAxis = mat3_identity;
 		g.renderEntity = &entity;
 		g.renderView = &view;
 		g.index = index;
@@ -626,7 +626,7 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 	     0.5f, 0,
 	     [](const kuParticleStage& s, OneParticle& p) {
 		     const float parms[4] = {0.5f, 0.25f, 1.0f, 1.0f};
-		     memcpy(p.entity.shaderParms, parms, sizeof(parms));
+		     memcpy(p.entity.materialParms, parms, sizeof(parms));
 		     s.CreateParticle(&p.g, p.verts);
 		     EXPECT_EQ(p.verts[1].color[0], 127);
 		     EXPECT_EQ(p.verts[1].color[1], 63);
@@ -762,7 +762,7 @@ TEST_F(DeclParticleTest, GenerationOnFixedSeeds) {
 	     },
 	     0.5f, 0,
 	     [](const kuParticleStage& s, OneParticle& p) {
-		     p.view.viewaxis = kuMat3(1, 0, 0, 0, 1, 0, 0, 0, 1);
+		     p.view.viewAxis = kuMat3(1, 0, 0, 0, 1, 0, 0, 0, 1);
 		     for (int v = 0; v < 4; v++) {
 			     p.verts[v].Clear();
 		     }

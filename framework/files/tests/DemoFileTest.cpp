@@ -237,6 +237,107 @@ TEST_F(DemoFileTest, DamagedLengthsAndCountsStopAtTheEndOfTheStream) {
 	EXPECT_STREQ(dict.GetString("k"), "k");
 }
 
+// Random records of every item kind under every compression kind (4 reads as LZW), half of them
+// closed by the end token as a recording writes it and half without, as older recordings are:
+// every record comes back, then the end reads as 0, and the stream ends for good within the few
+// bytes that a Huffman or arithmetic stream's closing bits may still decode into.
+TEST_F(DemoFileTest, RandomRecordsRoundTripAndEndCleanlyUnderEveryKind) {
+	for (int type = 0; type <= 4; type++) {
+		for (unsigned seed = 1; seed <= 40; seed++) {
+			const bool withEnd = seed % 2 == 0;
+			SCOPED_TRACE("type " + std::to_string(type) + " seed " + std::to_string(seed));
+			cvarSystem->SetCVarInteger("com_compressDemos", type);
+			std::mt19937 rng(seed);
+			const int count = 1 + static_cast<int>(rng() % 12);
+			std::vector<int> kinds;
+			std::vector<int> ints;
+			std::vector<std::string> texts;
+			{
+				kuDemoFile demo;
+				ASSERT_TRUE(demo.OpenForWriting("demos/items.demo"));
+				for (int i = 0; i < count; i++) {
+					const int kind = static_cast<int>(rng() % 3);
+					kinds.push_back(kind);
+					if (kind == 0) {
+						ints.push_back(static_cast<int>(rng()));
+						demo.WriteInt(ints.back());
+					} else {
+						std::string t;
+						for (int n = static_cast<int>(rng() % 40); n > 0; n--) {
+							t += static_cast<char>('a' + rng() % (kind == 1 ? 3 : 26));
+						}
+						texts.push_back(t);
+						if (kind == 1) {
+							demo.WriteHashString(t.c_str());
+						} else {
+							demo.WriteString(t.c_str());
+						}
+					}
+				}
+				if (withEnd) {
+					demo.WriteInt(0);
+				}
+			}
+			kuDemoFile demo;
+			ASSERT_TRUE(demo.OpenForReading("demos/items.demo"));
+			size_t nextInt = 0;
+			size_t nextText = 0;
+			for (int kind : kinds) {
+				if (kind == 0) {
+					int v = 0;
+					EXPECT_EQ(demo.ReadInt(v), 4);
+					EXPECT_EQ(v, ints[nextInt++]);
+				} else if (kind == 1) {
+					EXPECT_EQ(std::string(demo.ReadHashString()), texts[nextText++]);
+				} else {
+					kuStr t;
+					demo.ReadString(t);
+					EXPECT_EQ(std::string(t.c_str()), texts[nextText++]);
+				}
+			}
+			int end = -1;
+			demo.ReadInt(end);
+			EXPECT_EQ(end, 0);
+			// the closing bits give at most 7 more bytes, then the stream is over for good
+			int past = -1;
+			for (int i = 0; i < 2 && demo.ReadInt(past) == 4; i++) {
+			}
+			past = -1;
+			EXPECT_EQ(demo.ReadInt(past), 0) << "the stream has ended";
+			EXPECT_EQ(past, 0);
+		}
+	}
+}
+
+// A read that comes back short ends the stream, for files written before the end token: an int
+// cut by the end reads as 0, and nothing is decoded after it.
+TEST_F(DemoFileTest, AShortReadEndsTheStream) {
+	for (int type = 0; type <= 3; type++) {
+		SCOPED_TRACE(type);
+		cvarSystem->SetCVarInteger("com_compressDemos", type);
+		{
+			kuDemoFile demo;
+			ASSERT_TRUE(demo.OpenForWriting("demos/items.demo"));
+			demo.WriteInt(3);
+			demo.WriteInt(3);
+			const byte half[2] = {7, 9};
+			demo.Write(half, 2);
+		}
+		kuDemoFile demo;
+		ASSERT_TRUE(demo.OpenForReading("demos/items.demo"));
+		int v = 0;
+		demo.ReadInt(v);
+		demo.ReadInt(v);
+		EXPECT_EQ(v, 3);
+		v = -1;
+		EXPECT_LT(demo.ReadInt(v), 4);
+		EXPECT_EQ(v, 0) << "an int cut by the end of the stream";
+		v = -1;
+		EXPECT_EQ(demo.ReadInt(v), 0);
+		EXPECT_EQ(v, 0);
+	}
+}
+
 TEST_F(DemoFileTest, FailedOpensLeaveNothingOpen) {
 	kuDemoFile demo;
 	EXPECT_FALSE(demo.OpenForReading("demos/no_such.demo"));

@@ -1,7 +1,9 @@
 // The real engine with a counting game in place of the game module, run as a
 // process by its test: "ticks <frames>" prints the game time each tick's
 // command carries; "fail <frames>" raises an error in the fourth tick and
-// prints whether the map was left. Further arguments are the command line.
+// prints whether the map was left; "mouse <frames>" opens the console before
+// every other frame and prints whether the frame let the mouse go. Further
+// arguments are the command line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "framework/CommonLocal.h"
+#include "framework/console/Console.h"
 #include "game/Game.h"
 #include "sys/Session.h"
+#include "sys/posix/PosixLocal.h"
 
 namespace {
 
@@ -75,10 +79,11 @@ InGameSession inGameSession;
 
 int main(int argc, char** argv) {
 	if (argc < 3) {
-		fprintf(stderr, "usage: %s ticks|fail frames [command line words]\n", argv[0]);
+		fprintf(stderr, "usage: %s ticks|fail|mouse frames [command line words]\n", argv[0]);
 		return 2;
 	}
 	const bool fail = strcmp(argv[1], "fail") == 0;
+	const bool mouse = strcmp(argv[1], "mouse") == 0;
 	const int frames = atoi(argv[2]);
 	// the frame count stands where the program name would
 	Sys_SetCommandLine(argc - 2, argv + 2);
@@ -91,7 +96,17 @@ int main(int argc, char** argv) {
 		countingGame.failAtTick = 3;
 	}
 	for (int i = 0; i < frames; i++) {
+		if (mouse) {
+			if (i % 2 == 0) {
+				console->Open();
+			} else {
+				console->Close();
+			}
+		}
 		common->Frame();
+		if (mouse) {
+			printf("console %d released %d\n", i % 2 == 0 ? 1 : 0, kuPosix::MouseReleaseRequested() ? 1 : 0);
+		}
 		if (fail && !commonLocal.mapLoaded) {
 			printf("left the map after frame %d, error state %d\n", i + 1, commonLocal.errorState);
 			break;

@@ -1,0 +1,61 @@
+// Arbitrary bytes as a UI movie container, in a buffer of exactly their size:
+// the header, a compressed body, the tag loop, the dictionary and every bitmap
+// tag, then the atlas. Bad movies are refused or load in part with warnings;
+// nothing may end the program, and what loads must hold together.
+
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz/support/Fuzz.h"
+#include "swf/SWF.h"
+
+namespace {
+
+void CheckTimeline(const kuSWFSprite& sprite) {
+	if (sprite.frameOffsets.Num() != sprite.frameCount + 1 || sprite.frameOffsets[0] != 0) {
+		abort();
+	}
+	for (int f = 1; f < sprite.frameOffsets.Num(); f++) {
+		if (sprite.frameOffsets[f] < sprite.frameOffsets[f - 1] ||
+		    sprite.frameOffsets[f] > static_cast<uint32_t>(sprite.commands.Num())) {
+			abort();
+		}
+	}
+	for (const swfFrameLabel_t& label : sprite.frameLabels) {
+		if (label.frameNum < 1 || label.frameNum > static_cast<uint32_t>(sprite.frameCount) + 1) {
+			abort();
+		}
+	}
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (256 << 10)) {
+		return 0;
+	}
+	std::vector<uint8_t> file(data, data + size);
+	kuSWF swf("fuzz");
+	if (!swf.LoadSWFFromMemory(file.data(), static_cast<int>(file.size()), swf.GetFileName())) {
+		if (swf.IsLoaded()) {
+			abort();
+		}
+		return 0;
+	}
+	if (swf.frameWidth <= 0.0f || swf.frameHeight <= 0.0f) {
+		abort();
+	}
+	CheckTimeline(*swf.mainsprite);
+	for (const kuSWFDictionaryEntry& entry : swf.dictionary) {
+		if (entry.type == SWF_DICT_SPRITE) {
+			CheckTimeline(*entry.sprite);
+		}
+		if (entry.type == SWF_DICT_IMAGE && entry.imageSize.x > 0 &&
+		    (entry.imageSize.x > kuSWF::MAX_IMAGE_SIDE || entry.imageSize.y > kuSWF::MAX_IMAGE_SIDE ||
+		     entry.imageAtlasOffset.x < 1 || entry.imageAtlasOffset.y < 1)) {
+			abort();
+		}
+	}
+	return 0;
+}

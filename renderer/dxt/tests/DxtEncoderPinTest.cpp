@@ -1,0 +1,296 @@
+// The high-quality encoders' exact output, pinned. Their searches may be made
+// faster in any way that keeps the first best pair they find; these digests of
+// every byte they write, taken from the plain exhaustive searches, prove that
+// a faster search still writes the same blocks. Pictures: photographs,
+// drawings, flat colours, hard alpha edges, normal maps and noise, sides 1 to
+// 13 and a few larger.
+//
+// To write the fixture again (only ever from a search known to be the plain
+// one): KU_WRITE_DXT_PINS=1 build/.../renderer_DxtEncoderPinTest
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/console/CVarSystem.h"
+#include "kulib/ParallelJobList.h"
+#include "kulib/hashing/MD5.h"
+#include "renderer/dxt/ColorSpace.h"
+#include "renderer/dxt/DxtEncoder.h"
+
+namespace {
+
+using image_t = std::vector<uint8_t>;
+using encode_t = void (kuDxtEncoder::*)(const uint8_t*, uint8_t*, int, int);
+
+const char* const kPinFile = "renderer/dxt/tests/data/hq-pins.txt";
+
+image_t ReadAll(const std::string& path) {
+	image_t data;
+	if (FILE* f = fopen(path.c_str(), "rb")) {
+		uint8_t buf[4096];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+			data.insert(data.end(), buf, buf + n);
+		}
+		fclose(f);
+	}
+	return data;
+}
+
+image_t Make(int w, int h, const std::function<void(int, int, uint8_t*)>& fn) {
+	image_t img(static_cast<size_t>(w * h * 4));
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			fn(x, y, &img[(y * w + x) * 4]);
+		}
+	}
+	return img;
+}
+
+// A w x h window of a stored picture of the given width, from (x0, y0).
+image_t Crop(const image_t& src, int srcWidth, int x0, int y0, int w, int h) {
+	return Make(w, h, [&](int x, int y, uint8_t* p) { memcpy(p, &src[((y0 + y) * srcWidth + x0 + x) * 4], 4); });
+}
+
+struct picture_t {
+	std::string name;
+	int w, h;
+	image_t pixels;
+};
+
+image_t Photo(const char* file, int width, int x0, int y0, int w, int h, bool alphaFromGreen) {
+	image_t img = Crop(ReadAll(file), width, x0, y0, w, h);
+	for (size_t i = 0; i < img.size(); i += 4) {
+		img[i + 3] = alphaFromGreen ? img[i + 1] : 255;
+	}
+	return img;
+}
+
+// Lines and a filled disc on paper, with an anti-aliased edge.
+image_t Drawing(int w, int h) {
+	return Make(w, h, [&](int x, int y, uint8_t* p) {
+		const float dx = x - w * 0.6f, dy = y - h * 0.4f;
+		const float r = std::sqrt(dx * dx + dy * dy), edge = w * 0.3f;
+		const float ink = r < edge ? 1.0f : (r < edge + 1.0f ? edge + 1.0f - r : 0.0f);
+		const bool line = (x + 2 * y) % 7 == 0;
+		p[0] = static_cast<uint8_t>(line ? 20 : 250 - 200 * ink);
+		p[1] = static_cast<uint8_t>(line ? 30 : 245 - 120 * ink);
+		p[2] = static_cast<uint8_t>(line ? 200 : 235 - 30 * ink);
+		p[3] = 255;
+	});
+}
+
+image_t Flat(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+	return Make(w, h, [&](int, int, uint8_t* p) {
+		p[0] = r;
+		p[1] = g;
+		p[2] = b;
+		p[3] = a;
+	});
+}
+
+// Two colours split by a diagonal, alpha 0 on one side and 255 on the other.
+image_t AlphaEdge(int w, int h) {
+	return Make(w, h, [&](int x, int y, uint8_t* p) {
+		const bool in = x * 3 > y * 2 + 1;
+		p[0] = in ? 200 : 40;
+		p[1] = in ? 60 : 180;
+		p[2] = in ? 90 : 30;
+		p[3] = in ? 255 : 0;
+	});
+}
+
+image_t NormalMap(int w, int h) {
+	return Make(w, h, [&](int x, int y, uint8_t* p) {
+		const float dx = 0.6f * std::cos(x * 0.7f) * std::cos(y * 0.4f);
+		const float dy = -0.5f * std::sin(x * 0.5f) * std::sin(y * 0.9f);
+		const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+		p[0] = static_cast<uint8_t>((-dx / len + 1.0f) * 127.5f);
+		p[1] = static_cast<uint8_t>((-dy / len + 1.0f) * 127.5f);
+		p[2] = static_cast<uint8_t>((1.0f / len + 1.0f) * 127.5f);
+		p[3] = 255;
+	});
+}
+
+image_t Noise(int w, int h, unsigned seed) {
+	std::mt19937 rng(seed);
+	return Make(w, h, [&](int, int, uint8_t* p) {
+		for (int c = 0; c < 4; c++) {
+			p[c] = static_cast<uint8_t>(rng() & 255);
+		}
+	});
+}
+
+// Pictures every entry point takes. The renormalising searches walk every pair
+// of their ranges without a minimum distance, by design far slower than the
+// others: they take the small images and blocks of narrow range (`slow`).
+std::vector<picture_t> Pictures(bool slow) {
+	std::vector<picture_t> list;
+	auto add = [&](std::string name, int w, int h, image_t px) { list.push_back({std::move(name), w, h, px}); };
+	const int maxSide = slow ? 3 : 13;
+	for (int s = 1; s <= maxSide; s++) {
+		add("rose", s, s, Photo("renderer/dxt/tests/data/rose.rgba", 70, 9, 5, s, s, false));
+		add("granite", s, s, Photo("renderer/dxt/tests/data/granite.rgba", 64, 30, 17, s, s, true));
+		add("drawing", s, s, Drawing(s, s));
+		add("flat", s, s, Flat(s, s, 90, 140, 200, 255));
+		add("alphaedge", s, s, AlphaEdge(s, s));
+		add("normal", s, s, NormalMap(s, s));
+	}
+	add("black", 4, 4, Flat(4, 4, 0, 0, 0, 255));
+	add("white", 8, 4, Flat(8, 4, 255, 255, 255, 255));
+	if (slow) {
+		add("flat", 4, 4, Flat(4, 4, 90, 140, 200, 255));
+		add("normal", 4, 4, NormalMap(4, 4));
+		return list;
+	}
+	add("strip", 2, 8, Drawing(2, 8));
+	add("noise", 4, 4, Noise(4, 4, 7));
+	add("noise", 8, 4, Noise(8, 4, 11));
+	add("noise", 8, 8, Noise(8, 8, 5));
+	add("rose", 16, 16, Photo("renderer/dxt/tests/data/rose.rgba", 70, 40, 20, 16, 16, false));
+	add("granite", 32, 32, Photo("renderer/dxt/tests/data/granite.rgba", 64, 0, 0, 32, 32, true));
+	add("drawing", 24, 16, Drawing(24, 16));
+	add("normal", 16, 32, NormalMap(16, 32));
+	return list;
+}
+
+struct entry_t {
+	const char* name;
+	encode_t fn;
+	bool coCgY;  // takes the picture converted to CoCg_Y, as the image cache hands it over
+	bool slow;   // a renormalising search
+};
+
+const entry_t kEntries[] = {
+    {"CompressImageDXT1HQ", &kuDxtEncoder::CompressImageDXT1HQ, false, false},
+    {"CompressImageDXT5HQ", &kuDxtEncoder::CompressImageDXT5HQ, false, false},
+    {"CompressImageCTX1HQ", &kuDxtEncoder::CompressImageCTX1HQ, false, false},
+    {"CompressYCoCgDXT5HQ", &kuDxtEncoder::CompressYCoCgDXT5HQ, true, false},
+    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false},
+    {"CompressNormalMapDXT1HQ", &kuDxtEncoder::CompressNormalMapDXT1HQ, false, false},
+    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false},
+    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false},
+    {"CompressNormalMapDXT1RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ, false, true},
+    {"CompressNormalMapDXT5RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ, false, true},
+};
+
+std::string Hex(const uint8_t* b, size_t n) {
+	std::string s;
+	char buf[3];
+	for (size_t i = 0; i < n; i++) {
+		snprintf(buf, sizeof(buf), "%02x", b[i]);
+		s += buf;
+	}
+	return s;
+}
+
+// What an entry point writes for a picture: byte count and MD5 of the bytes.
+std::string Encode(const entry_t& e, const picture_t& pic) {
+	image_t src = pic.pixels;
+	if (e.coCgY) {
+		kuColorSpace::ConvertRGBToCoCg_Y(src.data(), src.data(), pic.w, pic.h);
+	}
+	const int blocks = ((pic.w + 3) / 4) * ((pic.h + 3) / 4);
+	std::vector<uint8_t> out(static_cast<size_t>(blocks * 16 + 64), 0xCD);
+	kuDxtEncoder enc;
+	(enc.*e.fn)(src.data(), out.data(), pic.w, pic.h);
+	const size_t written = static_cast<size_t>(enc.outputCursor - out.data());
+	MD5_CTX ctx;
+	MD5_Init(&ctx);
+	MD5_Update(&ctx, out.data(), written);
+	uint8_t digest[16];
+	MD5_Final(&ctx, digest);
+	return std::to_string(written) + " " + Hex(digest, 16);
+}
+
+std::string Key(const entry_t& e, const picture_t& pic) {
+	return std::string(e.name) + " " + pic.name + " " + std::to_string(pic.w) + "x" + std::to_string(pic.h);
+}
+
+std::map<std::string, std::string> ReadPins() {
+	std::map<std::string, std::string> pins;
+	FILE* f = fopen(kPinFile, "r");
+	if (f == nullptr) {
+		return pins;
+	}
+	char line[512];
+	while (fgets(line, sizeof(line), f) != nullptr) {
+		std::string s(line);
+		while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
+			s.pop_back();
+		}
+		// "<entry> <picture> <w>x<h> = <bytes> <md5>"
+		const size_t eq = s.find(" = ");
+		if (s.empty() || s[0] == '#' || eq == std::string::npos) {
+			continue;
+		}
+		pins[s.substr(0, eq)] = s.substr(eq + 3);
+	}
+	fclose(f);
+	return pins;
+}
+
+TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
+	if (getenv("KU_WRITE_DXT_PINS") != nullptr) {
+		FILE* f = fopen(kPinFile, "w");
+		ASSERT_NE(f, nullptr);
+		fprintf(f, "# <entry point> <picture> <size> = <bytes written> <MD5 of them>\n");
+		for (const entry_t& e : kEntries) {
+			for (const picture_t& pic : Pictures(e.slow)) {
+				fprintf(f, "%s = %s\n", Key(e, pic).c_str(), Encode(e, pic).c_str());
+				fflush(f);
+			}
+		}
+		fclose(f);
+		GTEST_SKIP() << "wrote " << kPinFile;
+	}
+	const auto pins = ReadPins();
+	ASSERT_FALSE(pins.empty()) << kPinFile;
+	size_t checked = 0;
+	for (const entry_t& e : kEntries) {
+		for (const picture_t& pic : Pictures(e.slow)) {
+			const std::string key = Key(e, pic);
+			const auto it = pins.find(key);
+			ASSERT_NE(it, pins.end()) << "no pin for " << key;
+			EXPECT_EQ(Encode(e, pic), it->second) << key;
+			checked++;
+		}
+	}
+	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
+}
+
+// Large images spread their rows of blocks over the job threads: whatever
+// the number of threads, the bytes are those of the calling thread alone.
+TEST(DxtEncoderPinTest, JobThreadsWriteTheBytesOfOneThread) {
+	parallelJobManager->Init();
+	const image_t granite = ReadAll("renderer/dxt/tests/data/granite.rgba");
+	ASSERT_EQ(granite.size(), 64u * 64u * 4u);
+	for (const entry_t& e : kEntries) {
+		if (e.slow) {
+			continue;
+		}
+		const picture_t pic = {"granite", 64, 64, granite};
+		std::string alone;
+		for (const int threads : {0, 1, 8}) {
+			cvarSystem->SetCVarInteger("jobs_numThreads", threads);
+			const std::string bytes = Encode(e, pic);
+			if (threads == 0) {
+				alone = bytes;
+			} else {
+				EXPECT_EQ(bytes, alone) << e.name << " on " << threads << " job threads";
+			}
+		}
+	}
+	cvarSystem->SetCVarInteger("jobs_numThreads", 2);
+}
+
+}  // namespace

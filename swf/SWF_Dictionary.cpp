@@ -1,0 +1,79 @@
+#include "kulib/Heap.h"
+#include "swf/SWF.h"
+
+kuSWFDictionaryEntry::~kuSWFDictionaryEntry() {
+	if (sprite != nullptr) {
+		Mem_Delete(sprite);
+	}
+}
+
+kuSWFDictionaryEntry& kuSWFDictionaryEntry::operator=(kuSWFDictionaryEntry&& other) noexcept {
+	if (this == &other) {
+		return *this;
+	}
+	if (sprite != nullptr) {
+		Mem_Delete(sprite);
+	}
+	type = other.type;
+	material = other.material;
+	shape = other.shape;
+	sprite = other.sprite;
+	font = other.font;
+	text = other.text;
+	edittext = other.edittext;
+	imageSize = other.imageSize;
+	imageAtlasOffset = other.imageAtlasOffset;
+	channelScale = other.channelScale;
+	other.type = SWF_DICT_NULL;
+	other.material = nullptr;
+	other.shape = nullptr;
+	other.sprite = nullptr;
+	other.font = nullptr;
+	other.text = nullptr;
+	other.edittext = nullptr;
+	return *this;
+}
+
+kuSWFDictionaryEntry* kuSWF::AddDictionaryEntry(int characterID, swfDictType_t type) {
+	if (characterID < 0 || characterID > 0xFFFF) {
+		kuLib::Warning("%s: Could not find character %d", filename.c_str(), characterID);
+		return nullptr;
+	}
+	if (characterID >= dictionary.Num()) {
+		if (dictionary.NumAllocated() < characterID + 1) {
+			dictionary.Resize(characterID + 1);
+		}
+		dictionary.SetNum(characterID + 1);
+	}
+	kuSWFDictionaryEntry& entry = dictionary[characterID];
+	if (entry.type != SWF_DICT_NULL) {
+		kuLib::Warning("%s: Duplicate character %d", filename.c_str(), characterID);
+		return nullptr;
+	}
+	// Shapes, fonts and texts get their payload from their own readers, which come later.
+	if (type == SWF_DICT_SPRITE) {
+		entry.sprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
+	}
+	entry.type = type;
+	return &entry;
+}
+
+kuSWFDictionaryEntry* kuSWF::FindDictionaryEntry(int characterID, swfDictType_t type) {
+	if (characterID < 0 || characterID >= dictionary.Num()) {
+		kuLib::Warning("%s: Could not find character %d", filename.c_str(), characterID);
+		return nullptr;
+	}
+	if (dictionary[characterID].type != type) {
+		kuLib::Warning("%s: Character %d is the wrong type", filename.c_str(), characterID);
+		return nullptr;
+	}
+	return &dictionary[characterID];
+}
+
+kuSWFDictionaryEntry* kuSWF::FindDictionaryEntry(int characterID) {
+	if (characterID < 0 || characterID >= dictionary.Num()) {
+		kuLib::Warning("%s: Could not find character %d", filename.c_str(), characterID);
+		return nullptr;
+	}
+	return &dictionary[characterID];
+}

@@ -1,0 +1,112 @@
+#include "framework/files/FileSystem.h"
+#include "kulib/Heap.h"
+#include "swf/SWF.h"
+
+namespace {
+
+// A TAG_SWF block freed on every way out, errors that unwind included.
+struct swfScopedBuffer_t {
+	byte* data = nullptr;
+	~swfScopedBuffer_t() { Mem_Free16(data); }
+	byte* Alloc(uint32_t size, const char* what) {
+		data = size > 0 ? static_cast<byte*>(Mem_Alloc16(size, TAG_SWF)) : nullptr;
+		if (size > 0 && data == nullptr) {
+			Mem_OutOfMemory(what, size);
+		}
+		return data;
+	}
+};
+
+}  // namespace
+
+bool kuSWF::LoadSWF(const char* path) {
+	kuFile* file = fileSystem->OpenFileRead(path);
+	if (file == nullptr) {
+		kuLib::Printf("SWF File not found %s\n", path);
+		return false;
+	}
+	const int length = file->Length();
+	swfScopedBuffer_t data;
+	data.data = length > 0 ? static_cast<byte*>(Mem_Alloc16(length, TAG_SWF)) : nullptr;
+	if (length > 0 && data.data == nullptr) {
+		fileSystem->CloseFile(file);
+		Mem_OutOfMemory("kuSWF::LoadSWF", length);
+	}
+	const int read = length > 0 ? file->Read(data.data, length) : 0;
+	fileSystem->CloseFile(file);
+	return LoadSWFFromMemory(data.data, read > 0 ? read : 0, path);
+}
+
+bool kuSWF::LoadSWFFromMemory(const byte* data, int length, const char* path) {
+	frameRate = 0;
+	byte header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+	for (int i = 0; i < length && i < 8; i++) {
+		header[i] = data[i];
+	}
+	if (header[1] != 'W' || header[2] != 'S') {
+		kuLib::Warning("Wrong signature bytes");
+		return false;
+	}
+	if (header[3] > 9) {
+		kuLib::Warning("Unsupported version %d", header[3]);
+		return false;
+	}
+	if (header[0] != 'F' && header[0] != 'C') {
+		kuLib::Warning("Unsupported compression type %c", header[0]);
+		return false;
+	}
+	const uint32_t fileLength =
+	    header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
+	const uint32_t stated = fileLength > 8 ? fileLength - 8 : 0;
+	const uint32_t stored = length > 8 ? static_cast<uint32_t>(length - 8) : 0;
+	const byte* stream = data + (length > 8 ? 8 : 0);
+
+	// A plain body is what the file holds of it; a compressed one is refused
+	// before anything is allocated when it claims more than it could hold.
+	swfScopedBuffer_t inflated;
+	const byte* body = stream;
+	uint32_t bodyLength = stated < stored ? stated : stored;
+	if (header[0] == 'C') {
+		if (stated > MAX_INFLATED_BODY || static_cast<uint64_t>(stated) > 256ull * stored) {
+			kuLib::Warning("%s: a compressed body of %u bytes from %u is refused", path, stated, stored);
+			return false;
+		}
+		inflated.Alloc(stated, "kuSWF::LoadSWF");
+		if (!Inflate(stream, static_cast<int>(stored), inflated.data, static_cast<int>(stated))) {
+			kuLib::Warning("Inflate error");
+			return false;
+		}
+		body = inflated.data;
+		bodyLength = stated;
+	}
+
+	kuSWFBitStream bitstream;
+	bitstream.Load(body, bodyLength, false);
+	swfRect_t frameRect;
+	bitstream.ReadRect(frameRect);
+	if (frameRect.tl.x != 0.0f || frameRect.tl.y != 0.0f) {
+		kuLib::Warning("Invalid frameSize top left");
+		return false;
+	}
+	if (frameRect.br.x <= 0.0f || frameRect.br.y <= 0.0f) {
+		// a stage without area cannot be fitted to the screen
+		kuLib::Warning("%s: the stage of %gx%g pixels has no area", path, frameRect.br.x, frameRect.br.y);
+		return false;
+	}
+	frameWidth = frameRect.br.x;
+	frameHeight = frameRect.br.y;
+	const uint16_t rate = bitstream.ReadU16();
+
+	if (mainsprite == nullptr) {
+		mainsprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
+	}
+	mainsprite->Load(bitstream, true);
+
+	kuStr atlas = "generated/";
+	atlas += path;
+	atlas.SetFileExtension(".tga");
+	WriteSwfImageAtlas(atlas.c_str());
+
+	frameRate = rate;
+	return true;
+}

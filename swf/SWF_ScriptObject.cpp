@@ -1,0 +1,323 @@
+// Script objects: the property table and its chains, prototypes, arrays,
+// native bindings, the primitive value and the console print-out.
+
+#include <cstdlib>
+#include <new>
+
+#include "kulib/CVar.h"
+#include "kulib/Lib.h"
+#include "swf/SWF.h"
+
+kuSWFScriptObject::kuSWFScriptObject() : variables(16) {
+	for (int& head : variablesHash) {
+		head = -1;
+	}
+	data.sprite = nullptr;
+}
+
+kuSWFScriptObject::~kuSWFScriptObject() {
+	if (prototype != nullptr) {
+		prototype->Release();
+	}
+	variables.Clear();
+}
+
+kuSWFScriptObject* kuSWFScriptObject::Alloc() {
+	void* block = Mem_Alloc16(sizeof(kuSWFScriptObject), TAG_SWF);
+	return new (block) kuSWFScriptObject();
+}
+
+void kuSWFScriptObject::Release() {
+	if (--refCount == 0 && !noAutoDelete) {
+		this->~kuSWFScriptObject();
+		Mem_Free16(this);
+	}
+}
+
+void kuSWFScriptObject::Clear() {
+	variables.Clear();
+	for (int& head : variablesHash) {
+		head = -1;
+	}
+}
+
+void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
+	if (object != nullptr) {
+		object->AddRef();
+	}
+	if (prototype != nullptr) {
+		prototype->Release();
+	}
+	prototype = object;
+}
+
+void kuSWFScriptObject::MakeArray() {
+	objectType = SWF_OBJECT_ARRAY;
+	GetVariable("length", true)->value.SetInteger(0);
+}
+
+// ---- names
+
+int kuSWFScriptObject::HashName(const char* name) {
+	// unsigned bytes: a UTF-8 name must not give a negative chain
+	unsigned int sum = 0;
+	for (int i = 0; name[i] != '\0'; i++) {
+		sum += static_cast<unsigned char>(name[i]) * static_cast<unsigned int>(i + 119);
+	}
+	return static_cast<int>(sum & (NUM_HASH_CHAINS - 1));
+}
+
+int kuSWFScriptObject::NameIndex(const char* name) {
+	const int index = atoi(name);
+	if (index == 0 && !(name[0] == '0' && name[1] == '\0')) {
+		return -1;
+	}
+	return index;
+}
+
+// ---- lookup
+
+const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name) const {
+	for (int i = variablesHash[HashName(name)]; i >= 0; i = variables[i].hashNext) {
+		if (variables[i].name.Cmp(name) == 0) {
+			return &variables[i];
+		}
+	}
+	return prototype != nullptr ? prototype->Find(name) : nullptr;
+}
+
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index) {
+	swfNamedVar_t& record = variables.Alloc();
+	record.index = index;
+	record.name = name;
+	record.value.Free();
+	record.native = nullptr;
+	record.flags = 0;
+	const int chain = HashName(name);
+	record.hashNext = variablesHash[chain];
+	variablesHash[chain] = variables.Num() - 1;
+	return &record;
+}
+
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, bool create) {
+	for (int i = variablesHash[HashName(name)]; i >= 0; i = variables[i].hashNext) {
+		if (variables[i].name.Cmp(name) == 0) {
+			return &variables[i];
+		}
+	}
+	if (prototype != nullptr) {
+		swfNamedVar_t* inherited = prototype->GetVariable(name, false);
+		// writes to an inherited native go to the native
+		if (inherited != nullptr && (!create || inherited->native != nullptr)) {
+			return inherited;
+		}
+	}
+	if (!create) {
+		return nullptr;
+	}
+	return Create(name, NameIndex(name));
+}
+
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(int index, bool create) {
+	for (swfNamedVar_t& record : variables) {
+		if (record.index == index) {
+			return &record;
+		}
+	}
+	return create ? Create(va("%d", index), index) : nullptr;
+}
+
+kuSWFScriptVar kuSWFScriptObject::Read(const swfNamedVar_t* record) const {
+	if (record == nullptr) {
+		return kuSWFScriptVar();
+	}
+	if (record->native != nullptr) {
+		return record->native->Get(const_cast<kuSWFScriptObject*>(this));
+	}
+	return record->value;
+}
+
+bool kuSWFScriptObject::HasProperty(const char* name) const {
+	return Find(name) != nullptr;
+}
+
+bool kuSWFScriptObject::HasValidProperty(const char* name) const {
+	const swfNamedVar_t* record = Find(name);
+	if (record == nullptr) {
+		return false;
+	}
+	const kuSWFScriptVar v = Read(record);
+	return !v.IsNull() && !v.IsUndefined();
+}
+
+kuSWFScriptVar kuSWFScriptObject::Get(const char* name) const {
+	return Read(Find(name));
+}
+
+kuSWFScriptVar kuSWFScriptObject::Get(int index) const {
+	for (const swfNamedVar_t& record : variables) {
+		if (record.index == index) {
+			return Read(&record);
+		}
+	}
+	return kuSWFScriptVar();
+}
+
+kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
+                                               const char* arg5, const char* arg6) const {
+	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
+	if (names[0] == nullptr) {
+		return kuSWFScriptVar();
+	}
+	const kuSWFScriptObject* object = this;
+	for (int i = 0; i < 6; i++) {
+		const swfNamedVar_t* record = object->Find(names[i]);
+		if (record == nullptr) {
+			return kuSWFScriptVar();
+		}
+		kuSWFScriptVar v = object->Read(record);
+		if (i == 5 || names[i + 1] == nullptr) {
+			return v;
+		}
+		if (!v.IsObject()) {
+			return kuSWFScriptVar();
+		}
+		// v's reference on the object ends here; the object stays held by the property
+		object = v.GetObject();
+	}
+	return kuSWFScriptVar();
+}
+
+// ---- writing
+
+void kuSWFScriptObject::Assign(swfNamedVar_t* record, const kuSWFScriptVar& value) {
+	if (record->native != nullptr) {
+		record->native->Set(this, value);
+	} else if ((record->flags & PF_READONLY) == 0) {
+		record->value = value;
+	}
+}
+
+void kuSWFScriptObject::RaiseLength(int index) {
+	swfNamedVar_t* length = GetVariable("length", true);
+	if (index >= length->value.ToInteger()) {
+		length->value.SetInteger(index + 1);
+	}
+}
+
+void kuSWFScriptObject::TruncateArray(int n) {
+	for (int i = 0; i < variables.Num();) {
+		if (variables[i].index < n) {
+			i++;
+			continue;
+		}
+		// the last record takes the place and is examined next
+		const int last = variables.Num() - 1;
+		if (i != last) {
+			variables[i] = variables[last];
+		}
+		// what the vacated slot holds goes now, not when the slot is reused
+		variables[last].value.Free();
+		variables[last].name.Clear();
+		variables[last].native = nullptr;
+		variables.SetNum(last);
+	}
+	RebuildChains();
+}
+
+void kuSWFScriptObject::RebuildChains() {
+	for (int& head : variablesHash) {
+		head = -1;
+	}
+	for (int i = 0; i < variables.Num(); i++) {
+		const int chain = HashName(variables[i].name.c_str());
+		variables[i].hashNext = variablesHash[chain];
+		variablesHash[chain] = i;
+	}
+}
+
+void kuSWFScriptObject::Set(const char* name, const kuSWFScriptVar& value) {
+	if (objectType == SWF_OBJECT_ARRAY) {
+		if (kuStr::Cmp(name, "length") == 0) {
+			TruncateArray(value.ToInteger());
+		} else {
+			const int index = atoi(name);
+			if (index > 0 || (name[0] == '0' && name[1] == '\0')) {
+				RaiseLength(index);
+			}
+		}
+	}
+	Assign(GetVariable(name, true), value);
+}
+
+void kuSWFScriptObject::Set(int index, const kuSWFScriptVar& value) {
+	if (index < 0) {
+		kuLib::PrintfIf(swf_debug.GetInteger() != 0, "SWF: Trying to set a negative array index.\n");
+		return;
+	}
+	if (objectType == SWF_OBJECT_ARRAY) {
+		RaiseLength(index);
+	}
+	Assign(GetVariable(index, true), value);
+}
+
+void kuSWFScriptObject::SetNative(const char* name, kuSWFScriptNativeVariable* native) {
+	swfNamedVar_t* record = GetVariable(name, true);
+	record->native = native;
+	record->flags = native != nullptr && native->IsReadOnly() ? PF_READONLY : 0;
+}
+
+// ---- primitive value and print-out
+
+kuSWFScriptVar kuSWFScriptObject::DefaultValue(bool stringFirst) {
+	const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
+	for (const char* name : order) {
+		const kuSWFScriptVar method = Get(name);
+		if (!method.IsFunction()) {
+			continue;
+		}
+		kuSWFScriptVar result = method.GetFunction()->Call(this, kuSWFParmList());
+		if (!result.IsFunction() && !result.IsObject()) {
+			return result;
+		}
+	}
+	const bool address = swf_debugShowAddress.GetBool();
+	switch (objectType) {
+		case SWF_OBJECT_SPRITE:
+			if (data.sprite == nullptr) {
+				return "[NULL]";
+			}
+			if (data.sprite->parent == nullptr) {
+				return "[_root]";
+			}
+			return va("[%s]", data.sprite->name.c_str());
+		case SWF_OBJECT_TEXT:
+			return address ? va("[edittext:%p]", static_cast<void*>(this)) : "[edittext]";
+		case SWF_OBJECT_ARRAY:
+			return address ? va("[array:%p]", static_cast<void*>(this)) : "[array]";
+		case SWF_OBJECT_OBJECT:
+			return address ? va("[object:%p]", static_cast<void*>(this)) : "[object]";
+		default:
+			return "[unknown]";
+	}
+}
+
+void kuSWFScriptObject::PrintToConsole() const {
+	if (variables.Num() == 0) {
+		kuLib::Printf("No subelements\n");
+		return;
+	}
+	kuLib::Printf("%d subelements:\n", variables.Num());
+	int width = 0;
+	for (const swfNamedVar_t& record : variables) {
+		width = record.name.Length() > width ? record.name.Length() : width;
+	}
+	// the conversions below may use va too: keep the format apart
+	const kuStr format = va("%%-%ds %%-10s %%-s\n", width + 2);
+	kuLib::Printf(format.c_str(), "Name", "Type", "Value");
+	kuLib::Printf("%s\n", "------------------------------------------------------------");
+	for (const swfNamedVar_t& record : variables) {
+		const kuStr text = record.value.ToString();
+		kuLib::Printf(format.c_str(), record.name.c_str(), record.value.TypeOf(), text.c_str());
+	}
+}

@@ -1,0 +1,326 @@
+// Script objects: own and inherited properties, native bindings, arrays and
+// their "length", nested paths, the primitive value and the print-out.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/console/CVarSystem.h"
+#include "swf/SWF.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+class Answer : public kuSWFScriptFunction_RefCounted {
+public:
+	explicit Answer(kuSWFScriptVar v) : v(v) {}
+	kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override {
+		calledOn = thisObject;
+		numParms = parms.Num();
+		return v;
+	}
+	kuSWFScriptVar v;
+	kuSWFScriptObject* calledOn = nullptr;
+	int numParms = -1;
+};
+
+kuSWFScriptVar Fn(kuSWFScriptFunction* f) {
+	return kuSWFScriptVar(f);
+}
+
+// A native variable that records the object it serves and the last write.
+class Recorder : public kuSWFScriptNativeVariable {
+public:
+	explicit Recorder(bool readOnly = false) : readOnly(readOnly) {}
+	bool IsReadOnly() override { return readOnly; }
+	void Set(kuSWFScriptObject* object, const kuSWFScriptVar& value) override {
+		lastObject = object;
+		written = value;
+		writes++;
+	}
+	kuSWFScriptVar Get(kuSWFScriptObject* object) override {
+		lastObject = object;
+		return kuSWFScriptVar("native");
+	}
+	bool readOnly;
+	kuSWFScriptObject* lastObject = nullptr;
+	kuSWFScriptVar written;
+	int writes = 0;
+};
+
+// An owner whose member function is bound to it.
+class Counter {
+public:
+	class Increment : public kuSWFScriptFunction_Nested<Counter> {
+	public:
+		kuSWFScriptVar Call(kuSWFScriptObject*, const kuSWFParmList&) override { return ++pThis->count; }
+	} increment;
+	int count = 0;
+	Counter() { increment.Bind(this); }
+};
+
+// Names of the own properties, in list order.
+std::vector<std::string> Names(const kuSWFScriptObject* o) {
+	std::vector<std::string> names;
+	for (int i = 0; i < o->NumVariables(); i++) {
+		names.push_back(o->GetVariableAt(i).name.c_str());
+	}
+	return names;
+}
+
+class ScriptObjects : public testing::Test {
+protected:
+	void SetUp() override {
+		testCommon.Clear();
+		o = kuSWFScriptObject::Alloc();
+	}
+	void TearDown() override {
+		o->Release();
+		cvarSystem->SetCVarBool("swf_debugShowAddress", false);
+		cvarSystem->SetCVarInteger("swf_debug", 0);
+	}
+	kuSWFScriptObject* o = nullptr;
+};
+
+TEST_F(ScriptObjects, OwnPropertiesShadowThePrototypesAndInheritedNativesTakeTheWrites) {
+	kuSWFScriptObject* proto = kuSWFScriptObject::Alloc();
+	proto->Set("shared", kuSWFScriptVar(1));
+	Recorder native;
+	proto->SetNative("bound", &native);
+	o->SetPrototype(proto);
+
+	EXPECT_EQ(o->Get("shared").ToInteger(), 1) << "read through the prototype";
+	EXPECT_TRUE(o->HasProperty("shared"));
+	o->Set("shared", kuSWFScriptVar(2));
+	EXPECT_EQ(o->Get("shared").ToInteger(), 2);
+	EXPECT_EQ(proto->Get("shared").ToInteger(), 1) << "the prototype's value is unchanged";
+
+	o->Set("bound", kuSWFScriptVar(5));
+	EXPECT_EQ(native.writes, 1);
+	EXPECT_EQ(native.lastObject, o) << "the native serves the object written, not its prototype";
+	EXPECT_EQ(Names(o), std::vector<std::string>{"shared"}) << "no own property for an inherited native";
+	EXPECT_STREQ(o->Get("bound").ToString().c_str(), "native");
+
+	EXPECT_FALSE(o->HasProperty("Shared")) << "names are case-sensitive";
+	EXPECT_TRUE(o->Get("missing").IsUndefined());
+	o->Set("nothing", kuSWFScriptVar());
+	EXPECT_TRUE(o->HasProperty("nothing"));
+	EXPECT_FALSE(o->HasValidProperty("nothing"));
+	EXPECT_TRUE(o->HasValidProperty("bound"));
+	proto->Release();
+	EXPECT_EQ(proto->GetRefCount(), 1) << "the object still holds its prototype";
+}
+
+TEST_F(ScriptObjects, ReleasingTheLastReferenceReleasesThePrototype) {
+	kuSWFScriptObject* proto = kuSWFScriptObject::Alloc();
+	kuSWFScriptObject* child = kuSWFScriptObject::Alloc();
+	child->SetPrototype(proto);
+	child->Set("self", kuSWFScriptVar(proto));
+	EXPECT_EQ(proto->GetRefCount(), 3);
+	child->Release();  // deletes the child: LeakSanitizer checks its storage
+	EXPECT_EQ(proto->GetRefCount(), 1);
+	kuSWFScriptObject embedded;
+	embedded.SetNoAutoDelete(true);
+	embedded.AddRef();
+	embedded.Release();
+	embedded.Release();  // the count reaches 0, and the object lives on with its owner
+	EXPECT_EQ(embedded.GetRefCount(), 0);
+	proto->Release();
+}
+
+TEST_F(ScriptObjects, NativesAlwaysTakeWritesAndReadOnlyBlocksOnlyStoredValues) {
+	Recorder readOnly(true);
+	o->SetNative("fixed", &readOnly);
+	o->Set("fixed", kuSWFScriptVar(9));
+	EXPECT_EQ(readOnly.writes, 1) << "a read-only native still receives the write";
+	EXPECT_EQ(readOnly.written.ToInteger(), 9);
+	EXPECT_EQ(o->GetVariable("fixed", false)->flags, kuSWFScriptObject::PF_READONLY);
+
+	o->Set("stored", kuSWFScriptVar(1));
+	o->GetVariable("stored", false)->flags |= kuSWFScriptObject::PF_READONLY;
+	o->Set("stored", kuSWFScriptVar(2));
+	EXPECT_EQ(o->Get("stored").ToInteger(), 1) << "a read-only stored value ignores writes";
+
+	Counter counter;
+	o->Set("increment", Fn(&counter.increment));
+	const kuSWFScriptVar f = o->Get("increment");
+	f.GetFunction()->Call(o, kuSWFParmList());
+	EXPECT_EQ(f.GetFunction()->Call(o, kuSWFParmList()).ToInteger(), 2) << "a nested function reaches its owner";
+	o->Clear();  // a nested function must not be held past its owner
+}
+
+TEST_F(ScriptObjects, ArrayLengthFollowsNumericNamesAndTruncates) {
+	o->MakeArray();
+	EXPECT_TRUE(o->IsArray());
+	EXPECT_EQ(o->Get("length").ToInteger(), 0);
+	for (const char* name : {"0", "1", "2"}) {
+		o->Set(name, kuSWFScriptVar(name));
+	}
+	o->Set("name", kuSWFScriptVar("kept"));
+	EXPECT_EQ(o->Get("length").ToInteger(), 3);
+	struct row_t {
+		const char* name;
+		int length;
+	};
+	const row_t rows[] = {{"5", 6}, {"1", 6}, {"-1", 6}, {"letters", 6}, {"007", 8}, {"3x", 8}};
+	for (const row_t& r : rows) {
+		o->Set(r.name, kuSWFScriptVar(r.name));
+		EXPECT_EQ(o->Get("length").ToInteger(), r.length) << r.name;
+	}
+	o->Set(9, kuSWFScriptVar(9));
+	EXPECT_EQ(o->Get("length").ToInteger(), 10) << "an index past the end";
+	o->Set(-1, kuSWFScriptVar(1));
+	EXPECT_EQ(o->Get("length").ToInteger(), 10) << "a negative index sets nothing";
+
+	o->Set("length", kuSWFScriptVar(1));
+	EXPECT_EQ(o->Get("length").ToInteger(), 1);
+	for (const char* gone : {"1", "2", "5", "007", "3x", "9"}) {
+		EXPECT_FALSE(o->HasProperty(gone)) << gone;
+	}
+	for (const char* kept : {"0", "name", "-1", "letters"}) {
+		EXPECT_TRUE(o->HasProperty(kept)) << kept << ": chains rebuilt after the removal";
+	}
+	EXPECT_STREQ(o->Get("0").ToString().c_str(), "0");
+	EXPECT_STREQ(o->Get(0).ToString().c_str(), "0");
+
+	o->Set("length", kuSWFScriptVar(-1));
+	EXPECT_EQ(Names(o), std::vector<std::string>{"length"}) << "a negative length removes every property";
+	EXPECT_EQ(o->Get("length").ToInteger(), -1);
+}
+
+TEST_F(ScriptObjects, IndexesAndNamesMeetOnTheSameRecords) {
+	EXPECT_EQ(kuSWFScriptObject::NameIndex("0"), 0);
+	EXPECT_EQ(kuSWFScriptObject::NameIndex("12"), 12);
+	EXPECT_EQ(kuSWFScriptObject::NameIndex("-3"), -3);
+	EXPECT_EQ(kuSWFScriptObject::NameIndex("4th"), 4);
+	EXPECT_EQ(kuSWFScriptObject::NameIndex("length"), -1);
+	EXPECT_EQ(kuSWFScriptObject::NameIndex("00"), -1);
+
+	o->Set(3, kuSWFScriptVar("three"));
+	EXPECT_STREQ(o->Get("3").ToString().c_str(), "three") << "an index names its record in decimal";
+	o->Set("4", kuSWFScriptVar("four"));
+	EXPECT_STREQ(o->Get(4).ToString().c_str(), "four");
+	kuSWFScriptObject* proto = kuSWFScriptObject::Alloc();
+	proto->Set("0", kuSWFScriptVar("inherited"));
+	o->SetPrototype(proto);
+	proto->Release();
+	EXPECT_TRUE(o->Get(0).IsUndefined()) << "an index reads own properties only";
+	EXPECT_STREQ(o->Get("0").ToString().c_str(), "inherited");
+	cvarSystem->SetCVarInteger("swf_debug", 1);
+	o->Set(-2, kuSWFScriptVar(0));
+	EXPECT_NE(testCommon.prints.find("SWF: Trying to set a negative array index.\n"), std::string::npos);
+}
+
+TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
+	// bytes above 0x7f must land in a chain (they used to sum negative)
+	const char* names[] = {"\xc3\xa9t\xc3\xa9", "\xff\xff\xff", "a", "A", "", "toString", "\x80"};
+	for (const char* name : names) {
+		const int chain = kuSWFScriptObject::HashName(name);
+		EXPECT_GE(chain, 0);
+		EXPECT_LT(chain, 16);
+		o->Set(name, kuSWFScriptVar(name));
+	}
+	for (const char* name : names) {
+		EXPECT_STREQ(o->Get(name).ToString().c_str(), name);
+	}
+	// the sum of byte x (position + 119), & 15
+	EXPECT_EQ(kuSWFScriptObject::HashName("ab"), ((97 * 119) + (98 * 120)) & 15);
+	EXPECT_EQ(kuSWFScriptObject::HashName("\xff"), (255 * 119) & 15);
+}
+
+TEST_F(ScriptObjects, NestedPathsStopAtTheFirstNonObject) {
+	kuSWFScriptObject* path[6];
+	kuSWFScriptObject* at = o;
+	for (int i = 0; i < 5; i++) {
+		path[i] = kuSWFScriptObject::Alloc();
+		at->Set(va("n%d", i), kuSWFScriptVar(path[i]));
+		path[i]->Release();
+		at = path[i];
+	}
+	at->Set("n5", kuSWFScriptVar(66));
+	path[5] = nullptr;
+	EXPECT_EQ(o->GetNestedVar("n0", "n1", "n2", "n3", "n4", "n5").ToInteger(), 66);
+	EXPECT_EQ(o->GetNestedObj("n0", "n1"), path[1]);
+	EXPECT_TRUE(o->GetNestedVar(nullptr).IsUndefined());
+	EXPECT_TRUE(o->GetNestedVar("n0", "missing", "n2").IsUndefined());
+	path[0]->Set("number", kuSWFScriptVar(3));
+	EXPECT_TRUE(o->GetNestedVar("n0", "number", "n2").IsUndefined()) << "a number before the last name";
+	EXPECT_EQ(o->GetNestedVar("n0", "number").ToInteger(), 3);
+	EXPECT_EQ(o->GetNestedSprite("n0"), nullptr);
+}
+
+TEST_F(ScriptObjects, DefaultValueCallsInOrderAndFallsBackToItsBrackets) {
+	auto* toString = new Answer(kuSWFScriptVar("text"));
+	auto* valueOf = new Answer(kuSWFScriptVar(4));
+	o->Set("toString", Fn(toString));
+	o->Set("valueOf", Fn(valueOf));
+	EXPECT_STREQ(o->DefaultValue(true).ToString().c_str(), "text");
+	EXPECT_EQ(toString->calledOn, o);
+	EXPECT_EQ(toString->numParms, 0);
+	EXPECT_EQ(o->DefaultValue(false).ToInteger(), 4);
+	EXPECT_STREQ(kuSWFScriptVar(o).ToString().c_str(), "text") << "strings ask toString first";
+	EXPECT_EQ(kuSWFScriptVar(o).ToInteger(), 4) << "numbers ask valueOf first";
+
+	kuSWFScriptObject* plain = kuSWFScriptObject::Alloc();
+	plain->Set("toString", kuSWFScriptVar(3));  // not a function
+	auto* returnsObject = new Answer(kuSWFScriptVar(plain));
+	plain->Set("valueOf", Fn(returnsObject));
+	EXPECT_STREQ(plain->DefaultValue(true).ToString().c_str(), "[object]");
+	plain->Clear();  // break the cycle through the function's answer
+	returnsObject = nullptr;
+	plain->Release();
+
+	kuSWFSpriteInstance root, child;
+	child.parent = &root;
+	child.name = "button";
+	kuSWFTextInstance text;
+	struct row_t {
+		std::function<void(kuSWFScriptObject*)> bind;
+		const char* text;
+		const char* addressed;
+	};
+	const row_t rows[] = {
+	    {[&](kuSWFScriptObject* x) { x->SetSprite(&child); }, "[button]", nullptr},
+	    {[&](kuSWFScriptObject* x) { x->SetSprite(&root); }, "[_root]", nullptr},
+	    {[&](kuSWFScriptObject* x) { x->SetSprite(nullptr); }, "[NULL]", nullptr},
+	    {[&](kuSWFScriptObject* x) { x->SetText(&text); }, "[edittext]", "[edittext:%p]"},
+	    {[&](kuSWFScriptObject* x) { x->MakeArray(); }, "[array]", "[array:%p]"},
+	    {[&](kuSWFScriptObject*) {}, "[object]", "[object:%p]"},
+	};
+	for (const row_t& r : rows) {
+		kuSWFScriptObject* x = kuSWFScriptObject::Alloc();
+		r.bind(x);
+		EXPECT_STREQ(x->DefaultValue(true).ToString().c_str(), r.text);
+		if (r.addressed != nullptr) {
+			cvarSystem->SetCVarBool("swf_debugShowAddress", true);
+			EXPECT_STREQ(x->DefaultValue(false).ToString().c_str(), va(r.addressed, static_cast<void*>(x)));
+			cvarSystem->SetCVarBool("swf_debugShowAddress", false);
+		}
+		x->Release();
+	}
+}
+
+TEST_F(ScriptObjects, PrintOutAlignsItsColumns) {
+	o->PrintToConsole();
+	EXPECT_EQ(testCommon.prints, "No subelements\n");
+	for (int i = 0; i < 20; i++) {
+		o->Set(i, kuSWFScriptVar(i * i));
+	}
+	o->Set("a longer name", kuSWFScriptVar("text"));
+	testCommon.Clear();
+	o->PrintToConsole();
+	std::vector<std::string> lines;
+	for (size_t at = 0, next; (next = testCommon.prints.find('\n', at)) != std::string::npos; at = next + 1) {
+		lines.push_back(testCommon.prints.substr(at, next - at));
+	}
+	ASSERT_EQ(lines.size(), 24u);
+	EXPECT_EQ(lines[0], "21 subelements:");
+	EXPECT_EQ(lines[1], "Name            Type       Value");
+	EXPECT_EQ(lines[2], std::string(60, '-'));
+	EXPECT_EQ(lines[3], "0               number     0");
+	EXPECT_EQ(lines[22], "19              number     361");
+	EXPECT_EQ(lines[23], "a longer name   string     text");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Writes the GUI test fixtures into ui/tests/data/ and the seeds of the GUI fuzz targets into
+fuzz/corpus/GuiParse, GuiTokenCache and GuiSaveGame. The fixtures: small GUI descriptions (every child kind,
+flattened windows, expressions, scripts, timed and named events, a define and an include), a
+localised copy for the language folder, the white and cursor pictures and a strings file.
+
+Run from the project root: python3 tools/make_gui_fixtures.py
+"""
+
+import os
+import struct
+
+OUT = os.path.join("ui", "tests", "data")
+
+MAIN_GUI = """// every child kind, and windows that flatten
+#define PANEL_W 200
+#include "guis/common.guih"
+
+windowDef Desktop {
+	rect 0, 0, 640, 480
+	backcolor 0, 0, 0, 1
+	comment "main menu"
+	menugui 1
+	definevec4 "$menuColor" 1, 0.5, 0.25, 1
+
+	windowDef plain {
+		rect 10, 10, PANEL_W, 40
+		backcolor 0.2, 0.2, 0.2, 1
+		visible 1
+		text "#str_00001"
+	}
+	windowDef button {
+		rect 10, 60, PANEL_W, 40
+		text "Start"
+		onAction {
+			set "cmd" "play menu/click" ;
+			if ("gui::ready" == 1) {
+				set "cmd" "startGame" ;
+			} else if (time > 500) {
+				set "text" "late" ;
+			} else {
+				set "text" "wait" ;
+			}
+		}
+	}
+	windowDef pulse {
+		rect 10, 110, PANEL_W, 40
+		forecolor 1, 1, 1, 0.5 + (time % 1000) / 2000
+		float speed 3
+		onTime 500 { set "text" "b" ; }
+		onTime 100 { set "text" "a" ; }
+		onNamedEvent show { set "visible" "1" ; }
+	}
+	editDef name { rect 10, 160, PANEL_W, 20 maxchars 16 }
+	choiceDef difficulty { rect 10, 190, PANEL_W, 20 choices "easy;hard" }
+	sliderDef volume { rect 10, 220, PANEL_W, 20 low 0 high 100 }
+	bindDef forward { rect 10, 250, PANEL_W, 20 bind "_forward" }
+	listDef saves { rect 220, 10, 200, 200 }
+	fieldDef info { rect 220, 220, 200, 20 }
+	renderDef preview { rect 430, 10, 200, 200 }
+	gameSSDDef ssd { rect 0, 0, 10, 10 }
+	gameBearShootDef bears { rect 0, 0, 10, 10 }
+	gameBustOutDef bricks { rect 0, 0, 10, 10 }
+	animationDef anim { rect 0, 0, 640, 480 }
+	windowDef score {
+		rect 430, 220, 200, 40
+		text "gui::score"
+		visible COMMON_VISIBLE
+	}
+}
+"""
+
+COMMON_GUIH = """// shared defines of the menus
+#define COMMON_VISIBLE 1
+"""
+
+ENGLISH_MAIN_GUI = """windowDef Desktop {
+	rect 0, 0, 640, 480
+	comment "english menu"
+	windowDef plain { rect 0, 0, 10, 10 backcolor 1, 1, 1, 1 }
+}
+"""
+
+HUD_GUI = """windowDef Desktop {
+	rect 0, 0, 640, 480
+	windowDef health { rect 10, 440, 100, 30 text "gui::health" }
+}
+"""
+
+STRINGS = """{
+	"#str_00001"	"Continue"
+	"#str_00002"	"New Game"
+}
+"""
+
+
+def tga(width, height, pixel):
+    """An uncompressed 32-bit TGA of one colour (BGRA)."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 8)
+    return header + bytes(pixel) * (width * height)
+
+
+def cursor(size):
+    """An arrow: opaque white where x <= y, transparent elsewhere (rows bottom first)."""
+    rows = []
+    for y in range(size - 1, -1, -1):
+        for x in range(size):
+            rows.append(bytes((255, 255, 255, 255)) if x <= y else bytes((0, 0, 0, 0)))
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 32, 8)
+    return header + b"".join(rows)
+
+
+def token_cache(lists):
+    """A token cache of (file name, [(text, type, subtype), ...]) lists."""
+    table = []
+    out = struct.pack(">i", len(lists))
+    for name, tokens in lists:
+        indexes = []
+        for t in tokens:
+            if t not in table:
+                table.append(t)
+            indexes.append(table.index(t))
+        out += struct.pack("<i", len(name)) + name.encode()
+        out += struct.pack(">i", len(indexes)) + b"".join(struct.pack(">h", i) for i in indexes)
+    out += struct.pack(">i", len(table))
+    for text, kind, subtype in table:
+        out += struct.pack("<i", len(text)) + text.encode() + struct.pack(">Bh", kind, subtype)
+    return out
+
+
+def save_record(state, flags, time, texts, cursor):
+    """A user interface's save-game record: little-endian as the engine writes it."""
+    def text(s):
+        return struct.pack("<i", len(s)) + s.encode()
+    out = struct.pack("<i", len(state))
+    for key, value in state:
+        out += text(key) + text(value)
+    out += bytes(flags) + struct.pack("<i", time)
+    out += b"".join(text(t) for t in texts)
+    return out + struct.pack("<ff", *cursor)
+
+
+def write_seed(target, name, data):
+    path = os.path.join("fuzz", "corpus", target, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def write(rel, data):
+    path = os.path.join(OUT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    mode = "wb" if isinstance(data, bytes) else "w"
+    with open(path, mode) as f:
+        f.write(data)
+
+
+def main():
+    write("guis/main.gui", MAIN_GUI)
+    write("guis/common.guih", COMMON_GUIH)
+    write("guis/english/main.gui", ENGLISH_MAIN_GUI)
+    write("guis/hud.gui", HUD_GUI)
+    write("strings/english.lang", STRINGS)
+    write("guis/assets/white.tga", tga(2, 2, (255, 255, 255, 255)))
+    write("guis/assets/guicursor_arrow.tga", cursor(8))
+
+    write_seed("GuiParse", "main.gui", MAIN_GUI.replace('#include "guis/common.guih"', COMMON_GUIH))
+    write_seed("GuiParse", "english_main.gui", ENGLISH_MAIN_GUI)
+    write_seed("GuiParse", "hud.gui", HUD_GUI)
+    # names an expression could not resolve, in a description that ends before its fix-up
+    write_seed("GuiParse", "pending_name_leak.gui",
+               "windowDef Desktop { rect left, top, 640, 480 windowDef a { visible unknownName")
+    # a window parsed into itself while it parses
+    write_seed("GuiParse", "self_nested.gui",
+               "windowDef Desktop { windowDef Desktop { windowDef Desktop { rect 1 + 1, 0, 2, 2 } float v 3 } }")
+    write_seed("GuiParse", "broken.gui", "windowDef Desktop { onAction { { } shear 1 2 rect - x, 1 / 0")
+
+    name, punct, number = 4, 5, 3
+    desk = [("windowDef", name, 9), ("Desktop", name, 7), ("{", punct, 46), ("rect", name, 4),
+            ("0", number, 0x1003), (",", punct, 44), ("0", number, 0x1003), (",", punct, 44),
+            ("640", number, 0x1003), (",", punct, 44), ("480", number, 0x1003), ("}", punct, 47)]
+    write_seed("GuiTokenCache", "two_lists.bgui", token_cache([("guis/a.gui", desk), ("guis/b.gui", desk[:3])]))
+    write_seed("GuiTokenCache", "empty.bgui", token_cache([]))
+
+    write_seed("GuiSaveGame", "hud.sav", save_record([("name", "guis/hud.gui"), ("health", "75")], (1, 0, 0), 1500,
+                                                     ["", "play x", ""], (12.5, 40.0)))
+    write_seed("GuiSaveGame", "empty.sav", save_record([], (0, 0, 0), 0, ["", "", ""], (0.0, 0.0)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,105 @@
+// Simple windows: construction from the full window they replace.
+
+#include "ui/SimpleWindow.h"
+
+#include <cstring>
+
+#include "framework/decls/DeclManager.h"
+#include "renderer/materials/Material.h"
+#include "ui/UserInterfaceLocal.h"
+#include "ui/Window.h"
+
+namespace {
+
+// Takes the binding and the value.
+template <class T, class F>
+void Take(T& to, const F& from) {
+	if (from.IsBound()) {
+		to.SetGuiInfo(from.GetDict(), from.RawName());
+	} else {
+		to.SetName(from.RawName());
+	}
+	to.data = from.data;
+}
+
+}  // namespace
+
+kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
+	gui = win->gui;
+	flags = win->flags;
+	drawRect = win->drawRect;
+	clientRect = win->clientRect;
+	textRect = win->textRect;
+	origin = win->origin;
+	font = win->font;
+	name = win->name;
+	matScalex = win->matScalex;
+	matScaley = win->matScaley;
+	borderSize = win->borderSize;
+	textAlign = win->textAlign;
+	textAlignx = win->textAlignx;
+	textAligny = win->textAligny;
+	textShadow = win->textShadow;
+	background = win->background;
+	parent = win->parent;
+	Take(text, win->text);
+	Take(visible, win->visible);
+	Take(rect, win->rect);
+	Take(backColor, win->backColor);
+	Take(matColor, win->matColor);
+	Take(foreColor, win->foreColor);
+	Take(borderColor, win->borderColor);
+	Take(textScale, win->textScale);
+	Take(rotate, win->rotate);
+	Take(backGroundName, win->backGroundName);
+	Take(hideCursor, win->hideCursor);
+	shear.data = win->shear;
+	if (backGroundName.IsBound()) {
+		backGroundName.Update();
+	}
+	if (backGroundName.Length() > 0 && declManager != nullptr) {
+		background = declManager->FindMaterial(backGroundName.c_str());
+		if (background != nullptr && background->GetState() != DS_DEFAULTED) {
+			background->SetSort(SORT_GUI);
+		}
+	}
+	backGroundName.SetMaterialSlot(&background);
+	if (parent != nullptr) {
+		kuWinVar* bound[] = {&text,        &visible,   &rect,   &backColor, &matColor,      &foreColor,
+		                     &borderColor, &textScale, &rotate, &shear,     &backGroundName};
+		for (kuWinVar* v : bound) {
+			if (v->IsBound()) {
+				parent->AddUpdateVar(v);
+			}
+		}
+	}
+}
+
+kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
+	struct named_t {
+		const char* name;
+		kuWinVar* var;
+	} const vars[] = {{"background", &backGroundName},
+	                  {"visible", &visible},
+	                  {"rect", &rect},
+	                  {"backColor", &backColor},
+	                  {"matColor", &matColor},
+	                  {"foreColor", &foreColor},
+	                  {"borderColor", &borderColor},
+	                  {"textScale", &textScale},
+	                  {"rotate", &rotate},
+	                  {"shear", &shear},
+	                  {"text", &text},
+	                  {"hidecursor", &hideCursor}};
+	for (const named_t& v : vars) {
+		if (kuStr::Icmp(_name, v.name) == 0) {
+			return v.var;
+		}
+	}
+	return nullptr;
+}
+
+int kuSimpleWindow::Size() const {
+	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.data) + kuGuiStrHeap(backGroundName.data) +
+	       (int)strlen(text.RawName()) + (int)strlen(backGroundName.RawName());
+}

@@ -1,0 +1,267 @@
+#ifndef UI_WINDOW_H
+#define UI_WINDOW_H
+
+// kuWindow: the base of every GUI window. A window reads its description from the GUI's token
+// stream, owns its children, variables, event scripts and compiled expressions, and keeps a
+// drawing list of full and simple child windows. Parsing keeps process-wide state: one GUI is
+// parsed at a time, on the thread that loads GUIs.
+
+#include <cstdint>
+
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
+#include "kulib/math/Vector.h"
+#include "ui/Rectangle.h"
+#include "ui/RegExp.h"
+#include "ui/Winvar.h"
+
+class kuFile;
+class kuDemoFile;
+class kuFont;
+class kuMaterial;
+class kuGuiScriptList;
+class kuSimpleWindow;
+class kuTimeLineEvent;
+class kuTokenParser;
+class kuUserInterfaceLocal;
+struct sysEvent_t;
+
+const uint32_t WINFLAG_BORDER = 0x00000004;
+const uint32_t WINFLAG_MOVABLE = 0x00000010;
+const uint32_t WINFLAG_FOCUS = 0x00000020;
+const uint32_t WINFLAG_CAPTURE = 0x00000040;
+const uint32_t WINFLAG_HCENTER = 0x00000080;
+const uint32_t WINFLAG_VCENTER = 0x00000100;
+const uint32_t WINFLAG_MODAL = 0x00000200;
+const uint32_t WINFLAG_IN_TRANSITION = 0x00000400;
+const uint32_t WINFLAG_CAN_FOCUS = 0x00000800;
+const uint32_t WINFLAG_SELECTED = 0x00001000;
+const uint32_t WINFLAG_TRANSFORM = 0x00002000;
+const uint32_t WINFLAG_HOLD_CAPTURE = 0x00004000;
+const uint32_t WINFLAG_NOWRAP = 0x00008000;
+const uint32_t WINFLAG_NOCLIP = 0x00010000;
+const uint32_t WINFLAG_INVERTRECT = 0x00020000;
+const uint32_t WINFLAG_NATURALMATSCALE = 0x00040000;
+const uint32_t WINFLAG_NOCURSOR = 0x00080000;
+const uint32_t WINFLAG_MENUGUI = 0x00100000;
+const uint32_t WINFLAG_SHOWCOORDS = 0x00400000;
+const uint32_t WINFLAG_SHOWTIME = 0x00800000;
+const uint32_t WINFLAG_WANTENTER = 0x01000000;
+const uint32_t WINFLAG_DESKTOP = 0x10000000;
+
+// One entry of a drawing list: exactly one of the two is set.
+struct drawWin_t {
+	kuWindow* win = nullptr;
+	kuSimpleWindow* simp = nullptr;
+};
+
+struct namedEvent_t {
+	namedEvent_t() {}
+	~namedEvent_t();
+	namedEvent_t(const namedEvent_t&) = delete;
+	namedEvent_t& operator=(const namedEvent_t&) = delete;
+
+	kuStr name;
+	kuGuiScriptList* event = nullptr;  // owned
+};
+
+// One running transition of a window variable.
+struct kuTransitionData {
+	kuWinVar* data = nullptr;
+	int offset = 0;
+};
+
+enum wexpOpType_t {
+	WEXP_ADD,
+	WEXP_SUBTRACT,
+	WEXP_MULTIPLY,
+	WEXP_DIVIDE,
+	WEXP_MOD,
+	WEXP_TABLE,
+	WEXP_GT,
+	WEXP_GE,
+	WEXP_LT,
+	WEXP_LE,
+	WEXP_EQ,
+	WEXP_NE,
+	WEXP_AND,
+	WEXP_OR,
+	WEXP_VAR,
+	WEXP_VARS,
+	WEXP_VARF,
+	WEXP_VARI,
+	WEXP_VARB,
+	WEXP_COND
+};
+
+struct wexpOp_t {
+	wexpOpType_t opType = WEXP_ADD;
+	intptr_t a = 0, b = 0, c = 0, d = 0;
+};
+
+class kuWindow {
+public:
+	static const int SCRIPT_COUNT = 11;
+	static const char* ScriptNames[SCRIPT_COUNT];
+	struct regEntry_t {
+		const char* name;
+		int type;
+	};
+	static const int NumRegisterVars = 26;
+	static const regEntry_t RegisterVars[NumRegisterVars];
+	static const int MAX_EXPRESSION_REGISTERS = 4096;
+	static const int MAX_EXPRESSION_OPS = 4096;
+	static bool registerIsTemporary[MAX_EXPRESSION_REGISTERS];
+
+	enum {
+		ON_MOUSEENTER,
+		ON_MOUSEEXIT,
+		ON_ACTION,
+		ON_ACTIVATE,
+		ON_DEACTIVATE,
+		ON_ESC,
+		ON_FRAME,
+		ON_TRIGGER,
+		ON_ACTIONRELEASE,
+		ON_ENTER,
+		ON_ENTERRELEASE
+	};
+
+	explicit kuWindow(kuUserInterfaceLocal* gui);
+	virtual ~kuWindow();
+	kuWindow(const kuWindow&) = delete;
+	kuWindow& operator=(const kuWindow&) = delete;
+
+	virtual int Allocated();
+	virtual kuWinVar* GetWinVarByName(const char* name, bool fixup = false, drawWin_t** owner = nullptr);
+	virtual bool Parse(kuTokenParser* src, bool rebuild = true);
+	virtual const char* HandleEvent(const sysEvent_t* event, bool* updateVisuals) { return ""; }
+	virtual void Redraw(float x, float y, bool hud) {}
+	virtual void PostParse();
+	virtual void Activate(bool activate, kuStr& act) {}
+	virtual void Trigger() {}
+	virtual void GainFocus() {}
+	virtual void LoseFocus() {}
+	virtual void GainCapture() {}
+	virtual void LoseCapture() { flags &= ~WINFLAG_CAPTURE; }
+	virtual void StateChanged(bool redraw) {}
+	virtual void ReadFromDemoFile(kuDemoFile* f, bool rebuild = true) {}
+	virtual void WriteToDemoFile(kuDemoFile* f) {}
+	virtual void WriteToSaveGame(kuFile* f) {}
+	virtual bool ReadFromSaveGame(kuFile* f) { return true; }
+	virtual void RunNamedEvent(const char* eventName) {}
+	virtual bool ParseInternalVar(const char* name, kuTokenParser* src);
+
+	// Resets to the constructed state, deleting children, variables, scripts and events.
+	void CleanUp();
+	void CommonInit();
+	void SetInitialState(const char* name);
+	void SetupFromState();
+	void FixupParms();
+	int AddChild(kuWindow* win);
+	void AddUpdateVar(kuWinVar* var) { updateVars.AddUnique(var); }
+	drawWin_t* FindChildByName(const char* name);
+	kuSimpleWindow* FindSimpleWinByName(const char* name);
+	bool IsSimple();
+	bool ContainsStateVars();
+	bool Interactive();
+	int Size();
+	bool ParseScriptEntry(const char* name, kuTokenParser* src);
+	bool ParseScript(kuTokenParser* src, kuGuiScriptList& list, int* timeParm = nullptr, bool elseBlock = false);
+	bool ParseRegEntry(const char* name, kuTokenParser* src);
+	void ParseString(kuTokenParser* src, kuStr& out);
+	void ParseVec4(kuTokenParser* src, kuVec4& out);
+	void SetFocus(kuWindow* w);
+
+	// Expressions: each returns the register holding the value.
+	int ParseExpression(kuTokenParser* src, kuWinVar* var = nullptr, intptr_t component = 0);
+	float EvalRegs(int test = -1, bool force = false);
+
+	kuUserInterfaceLocal* GetGui() const { return gui; }
+	const char* GetName() const { return name.c_str(); }
+	kuWindow* GetParent() const { return parent; }
+	int GetChildCount() const { return children.Num(); }
+	kuWindow* GetChild(int index) const { return children[index]; }
+	kuWindow* GetFocusedChild() const { return focusedChild; }
+	const char* GetComment() const { return comment.c_str(); }
+	uint32_t GetFlags() const { return flags; }
+	int NumTransitions() const { return transitions.Num(); }
+
+	// Fields are open to the GUI's own classes (the manager, simple windows, later window kinds).
+	kuStr cmd;
+	float actualX = 0, actualY = 0;
+	int childIndex = 0;
+	uint32_t flags = 0;
+	int lastRunTime = 0;
+	kuRectangle drawRect;
+	kuRectangle clientRect;
+	kuVec2 origin = kuVec2(0, 0);
+	int timeLineStart = -1;
+	float xOffset = 0, yOffset = 0;
+	float forceAspectWidth = 640, forceAspectHeight = 480;
+	float matScalex = 1, matScaley = 1;
+	float borderSize = 0;
+	float textAlignx = 0, textAligny = 0;
+	kuStr name;
+	kuStr comment;
+	kuVec2 shear = kuVec2(0, 0);
+	kuFont* font = nullptr;
+	int8_t textShadow = 0;
+	uint8_t cursor = 0;
+	int8_t textAlign = 0;
+	kuWinBool noTime;
+	kuWinBool visible;
+	kuWinBool noEvents;
+	kuWinRectangle rect;
+	kuWinVec4 backColor;
+	kuWinVec4 matColor;
+	kuWinVec4 foreColor;
+	kuWinVec4 hoverColor;
+	kuWinVec4 borderColor;
+	kuWinFloat textScale;
+	kuWinFloat rotate;
+	kuWinStr text;
+	kuWinBackground backGroundName;
+	kuList<kuWinVar*> definedVars;
+	kuList<kuWinVar*> updateVars;
+	kuRectangle textRect;
+	const kuMaterial* background = nullptr;
+	kuWindow* parent = nullptr;
+	kuList<kuWindow*> children;
+	kuList<drawWin_t> drawList;
+	kuWindow* focusedChild = nullptr;
+	kuWindow* captureChild = nullptr;
+	kuWindow* overChild = nullptr;
+	bool hover = false;
+	kuUserInterfaceLocal* gui = nullptr;
+	kuGuiScriptList* scripts[SCRIPT_COUNT] = {};
+	kuList<kuTimeLineEvent*> timeLineEvents;
+	kuList<kuTransitionData> transitions;
+	kuList<wexpOp_t> expressionOps;
+	kuList<float> expressionRegisters;
+	kuList<namedEvent_t*> namedEvents;
+	kuRegisterList registers;
+	kuWinBool hideCursor;
+
+private:
+	void ParseChild(kuWindow* child, kuTokenParser* src, bool rebuild);
+	void ParseFullChild(kuTokenParser* src, bool rebuild);
+	void DeleteNamedEvents();
+	void DeleteTimeLineEvents();
+	int ExpressionConstant(float f);
+	int ExpressionTemporary();
+	wexpOp_t* ExpressionOp();
+	int EmitOp(intptr_t a, intptr_t b, wexpOpType_t opType, wexpOp_t** opp = nullptr);
+	int ParseEmitOp(kuTokenParser* src, int a, wexpOpType_t opType, int priority, wexpOp_t** opp = nullptr);
+	int ParseTerm(kuTokenParser* src, kuWinVar* var, intptr_t component);
+	int ParseExpressionPriority(kuTokenParser* src, int priority, kuWinVar* var, intptr_t component);
+	void EvaluateRegisters(float* registers);
+
+	static drawWin_t dw;
+};
+
+// A child kind of a GUI description ("editDef", "gameSSDDef", ...) made for the given GUI; kinds
+// without their own class yet are base windows.
+kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui);
+
+#endif
