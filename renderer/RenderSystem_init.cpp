@@ -771,9 +771,9 @@ void R_InitCommands() {
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage",
-	                         "testVideo", "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs",
-	                         "listRenderLightDefs", "modulateLights"}) {
+	for (const char* name :
+	     {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage", "testVideo",
+	      "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs", "listRenderLightDefs", "modulateLights"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
