@@ -35,6 +35,8 @@ packages=(
   python3-pil
   # classic/tests/: an independent node builder completes the maps our tests write
   glbsp
+  # renderer/images/tests/: an independent decoder of the image cache's DXT blocks
+  ffmpeg
   # tools/make_base_data.py: the free fonts the game's fonts and start-up pictures are rendered from
   fonts-dejavu-core
   # tools/make_classic_music.py: the free GF1 instrument patches the classic games' music plays with

@@ -269,9 +269,9 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		PrintWarnings();
 		console->ClearNotifyLines();
 		if (preload_CommonAssets.GetBool() && fileSystem->UsingResourceFiles()) {
-			// the images of the list wait for the image manager's preload
 			kuPreloadManifest manifest;
 			if (manifest.LoadManifest("_common.preload")) {
+				globalImages->Preload(manifest, false);
 				soundSystem->Preload(manifest);
 			}
 		}

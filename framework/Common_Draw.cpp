@@ -110,8 +110,12 @@ void kuCommonLocal::DrawWipeModel() {
 }
 
 void kuCommonLocal::InitClassicScreen() {
-	classicMaterial = declManager->FindMaterial("_vorkClassic", true);
-	if (kuImage* image = globalImages != nullptr ? globalImages->GetImage("_vorkClassic") : nullptr) {
+	// the image before its material, which would otherwise look for a file of that name
+	if (globalImages != nullptr) {
+		kuImage* image = globalImages->GetImage("_vorkClassic");
+		if (image == nullptr) {
+			image = globalImages->AllocImage("_vorkClassic");
+		}
 		kuImageOpts opts;
 		opts.textureType = TT_2D;
 		opts.format = FMT_RGBA8;
@@ -120,6 +124,7 @@ void kuCommonLocal::InitClassicScreen() {
 		opts.numLevels = 1;
 		image->AllocImage(opts, (textureFilter_t)0, (textureRepeat_t)0);
 	}
+	classicMaterial = declManager->FindMaterial("_vorkClassic", true);
 }
 
 void kuCommonLocal::RunVorkClassicFrame() {

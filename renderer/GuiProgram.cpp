@@ -50,8 +50,6 @@ void RB_BindMaterialImage(const kuImage* stageImage) {
 		return;
 	}
 	image->Bind();
-	// the image binds on the current unit, which is unit 0 here
-	backEnd.glState.boundTextures[0].texture2D = image->GetTexNum();
 }
 
 void RB_ShutdownGuiProgram() {}
@@ -72,5 +70,4 @@ bool R_UploadImage(const char* name, const uint8_t* data, int width, int height)
 
 void R_CopyFramebufferToImage(kuImage* image, int x, int y, int width, int height) {
 	image->CopyFramebuffer(x, y, width, height);
-	backEnd.counters.c_copyFrameBuffer++;
 }

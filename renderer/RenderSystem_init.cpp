@@ -602,11 +602,15 @@ void R_InitOpenGLSide() {
 	if (err != GL_NO_ERROR) {
 		kuLib::Printf("glGetError() = 0x%x\n", err);
 	}
+	// a new context holds no textures: every image is made again in it
+	globalImages->ReloadImages(true);
 }
 
 void R_ShutdownOpenGLSide() {
 	R_ShutdownFrameData();
 	if (r_initialized) {
+		// while the context lives, so that no image keeps the name of a texture that went with it
+		globalImages->PurgeAllImages();
 		RB_ShutdownBackEnd();
 		renderProgManager.Shutdown();
 		vertexCache.Shutdown();
@@ -767,9 +771,9 @@ void R_InitCommands() {
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage",
-	                         "testVideo", "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs",
-	                         "listRenderLightDefs", "modulateLights"}) {
+	for (const char* name :
+	     {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage", "testVideo",
+	      "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs", "listRenderLightDefs", "modulateLights"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }
@@ -981,6 +985,7 @@ void kuRenderSystemLocal::EndLevelLoad() {
 
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {
 	// images, GUIs and models, in that order; the GUIs read the map's token cache
+	globalImages->Preload(manifest, true);
 	uiManager->Preload(mapName);
 }
 

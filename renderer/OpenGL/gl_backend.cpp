@@ -382,7 +382,6 @@ void RB_BindImageOnUnit(int unit, kuImage* image) {
 	}
 	if (image != nullptr) {
 		image->Bind();
-		backEnd.glState.boundTextures[unit].texture2D = image->GetTexNum();
 	} else {
 		qglBindMultiTextureEXT(GL_TEXTURE0 + unit, GL_TEXTURE_2D, 0);
 		backEnd.glState.boundTextures[unit].texture2D = 0;

@@ -2,12 +2,14 @@
 #define RENDERER_IMAGE_H
 
 // Textures of the renderer, reached through `globalImages`: every image is
-// found by name, either loaded from picture files (renderer/images/ImageFiles.h) or
-// made by a generator function ("_default", "_white", ...). Images are stored
-// as uncompressed RGBA8 OpenGL textures; without a running renderer an image
-// only records its options and loads at its first bind. The manager owns
-// every image it hands out; pointers stay valid until Shutdown. Every
-// operation runs on the thread that owns the OpenGL context (main thread).
+// found by name, either loaded from picture files (renderer/images/ImageFiles.h)
+// through its compiled cache (renderer/images/BinaryImage.h) or made by a
+// generator function ("_default", "_white", ...). Its usage class chooses the
+// storage (block-compressed, 8-bit lookup, RGB565, RGBA8) and its mip chain.
+// Without a running renderer an image only records its options and loads at
+// its first bind. The manager owns every image it hands out; pointers stay
+// valid until Shutdown. Every operation runs on the thread that owns the
+// OpenGL context (main thread).
 
 #include <cstdint>
 
@@ -56,6 +58,9 @@ public:
 };
 
 class kuImage;
+class kuCmdArgs;
+class kuPreloadManifest;
+struct MemInfo_t;
 using imageGenerator_t = void (*)(kuImage* image);
 
 class kuImage {
@@ -67,25 +72,37 @@ public:
 
 	const char* GetName() const { return imgName.c_str(); }
 
-	// Binds to the current texture unit, loading first when the image has no storage.
+	// Binds to the back end's current texture unit (0..7), loading first when the image has no
+	// storage; the unit cache skips the call when the unit holds the texture already.
 	void Bind();
-	// Re-applies filter and wrap of the bound image.
+	// Applies swizzle, filter, anisotropy, LOD bias and wrap to the image's texture (bound on the
+	// active unit for that).
 	void SetTexParameters();
+	// Stores both and re-applies the sampler when either differs.
+	void SetSamplerState(textureFilter_t filter, textureRepeat_t repeat);
 
 	// Builds the image from width x height RGBA bytes (top row first); the pixels stay the caller's.
 	void GenerateImage(const uint8_t* pic, int width, int height, textureFilter_t filter, textureRepeat_t repeat,
 	                   textureUsage_t usage);
-	// Creates storage of the given options (filled later by its owner).
+	// Six square RGBA faces of size x size (the order of the cube map's faces); always clamped.
+	void GenerateCubeImage(const uint8_t* pic[6], int size, textureFilter_t filter, textureUsage_t usage);
+	// Completes the options and creates their storage, filled later by its owner.
 	void AllocImage(const kuImageOpts& imgOpts, textureFilter_t filter, textureRepeat_t repeat);
-	// Per-frame pictures (videos, uploads): a 2D scratch image of columns x rows RGBA bytes.
+	// Per-frame pictures (videos, uploads): a 2D scratch image of columns x rows RGBA bytes, or a
+	// cube when rows is 6 x columns (six faces one after another).
 	void UploadScratch(const uint8_t* pic, int columns, int rows);
-	// Copies a back-buffer rectangle into the image (RGBA8, linear, clamped); and the depth buffer.
+	// One rectangle of one level (and face) from memory; rowLength 0 means tightly packed.
+	void SubImageUpload(int mipLevel, int x, int y, int z, int width, int height, const void* pic, int rowLength = 0);
+	// One texel, or one 4 x 4 block of a compressed format, of a level of the first face.
+	void SetPixel(int mipLevel, int x, int y, const void* data, int dataSize);
+	// Copies a read-buffer rectangle into level 0 (RGBA8, linear, clamped); and the depth buffer.
 	void CopyFramebuffer(int x, int y, int w, int h);
 	void CopyDepthbuffer(int x, int y, int w, int h);
 	// New storage of that size when it differs.
 	void Resize(int width, int height);
 
-	// Loads from the files or the generator; nothing while the renderer is down.
+	// Loads from the compiled cache, else from the files (writing the cache), or runs the
+	// generator; nothing while the renderer is down. fromBind is not used.
 	void ActuallyLoadImage(bool fromBind);
 	// Generated images regenerate; file images reload when their source is newer or force is set.
 	void Reload(bool force);
@@ -105,15 +122,35 @@ public:
 	cubeFiles_t GetCubeFiles() const { return cubeFiles; }
 	imageGenerator_t GetGenerator() const { return generator; }
 	unsigned int GetTexNum() const { return texnum; }
+	// The OpenGL formats chosen for the options' format (0 before the first choice).
+	unsigned int GetGLInternalFormat() const { return internalFormat; }
+	unsigned int GetGLDataFormat() const { return dataFormat; }
+	unsigned int GetGLDataType() const { return dataType; }
+	// Bytes of level 0 (and a third more with mips); 0 unloaded. Cube faces are not multiplied in.
 	int StorageSize() const;
+	// The image's line of listImages.
+	void Print() const;
+
+	// Bits per texel of a format; 0 outside FMT_RGBA8..FMT_RGB565.
+	static int BitsForFormat(textureFormat_t format);
+	// The smallest power of two that is at least n (1 for n up to 1).
+	static int MakePowerOfTwo(int n);
+	// Puts "#__<usage><cube layout>" before the name's extension: the compiled cache's name.
+	static void GetGeneratedName(kuStr& name, textureUsage_t usage, cubeFiles_t cube);
+	// Storage choice and level count: fills format, colour format, gamma mips and numLevels where
+	// they are still unset.
+	static void CompleteOptions(kuImageOpts& opts, textureUsage_t usage, textureFilter_t filter);
 
 	static const unsigned int TEXTURE_NOT_LOADED = 0xFFFFFFFFu;
 
 private:
 	friend class kuImageManager;
 
-	void AllocStorage();
-	void UploadLevel0(const uint8_t* pic);
+	// GL side: (re)creates the texture of the options with every level; deletes the old one.
+	void AllocImage();
+	void DeriveOpts();
+	// Uploads every record of a built or read cache object.
+	void UploadRecords(const class kuBinaryImage& im);
 
 	kuStr imgName;
 	cubeFiles_t cubeFiles = CF_2D;
@@ -128,17 +165,19 @@ public:
 	bool referencedThisLevel = false;
 	bool defaulted = false;
 	int64_t sourceTimestamp = -1;
+	int64_t cacheTimestamp = -1;
 	int referenceCount = 0;
 
 private:
 	unsigned int texnum = TEXTURE_NOT_LOADED;
+	unsigned int internalFormat = 0;
+	unsigned int dataFormat = 0;
+	unsigned int dataType = 0;
 };
-
-struct MemInfo_t;
 
 class kuImageManager {
 public:
-	kuImageManager() = default;
+	kuImageManager();
 	// Images made without a running renderer (declarations parsed in tools and tests) go with the process.
 	~kuImageManager() { Shutdown(); }
 	kuImageManager(const kuImageManager&) = delete;
@@ -150,31 +189,42 @@ public:
 	void Shutdown();
 
 	// Finds or creates the file image; never null. Empty, "default" and "_default" give the default
-	// image; ".tga" is dropped and '\' becomes '/'; a name starting with '_' matches whatever the
-	// parameters. A name referenced with two cube layouts is an engine error.
+	// image; a trailing ".tga" is dropped and '\' becomes '/'; a name starting with '_' matches
+	// whatever the parameters. A name referenced with two cube layouts is an engine error.
 	kuImage* ImageFromFile(const char* name, textureFilter_t filter, textureRepeat_t repeat, textureUsage_t usage,
 	                       cubeFiles_t cubeMap = CF_2D);
+	// The lookup of ImageFromFile alone: nothing is created, marked or loaded; null when absent.
+	kuImage* GetImageWithParameters(const char* name, textureFilter_t filter, textureRepeat_t repeat,
+	                                textureUsage_t usage, cubeFiles_t cubeMap) const;
 	// The image of that name made by the generator, run at once.
 	kuImage* ImageFromFunction(const char* name, imageGenerator_t generator);
 	// The first image of that name, or null; empty and default names give the default image.
 	kuImage* GetImage(const char* name) const;
 	// A new empty image entered under the unchanged name; a name over 255 characters is an engine error.
 	kuImage* AllocImage(const char* name);
+	// As AllocImage, but in neither the list nor the hash: the caller owns it.
+	kuImage* AllocStandaloneImage(const char* name);
+	// An image filled by its owner, with storage of the options; found again by name and parameters.
+	kuImage* ScratchImage(const char* name, const kuImageOpts* opts, textureFilter_t filter, textureRepeat_t repeat,
+	                      textureUsage_t usage);
 
+	// Binds nothing (a render-log line only).
 	void BindNull();
-	// Unbinds all 16 texture units; unit 0 is current afterwards.
+	// BindNull on each cached texture unit; the current unit stays current.
 	void UnbindAll();
 	// Deletes every GL texture; the records stay.
 	void PurgeAllImages();
 	void ReloadImages(bool all);
 
 	// Level loads: images that only the last level used are purged; images first asked for during a
-	// level load are loaded at its end.
+	// level load are loaded at its end, or at once while a map's own preload list runs.
 	void BeginLevelLoad();
+	void Preload(const kuPreloadManifest& manifest, bool mapPreload);
 	void EndLevelLoad();
 	// Loads every image of this level that has no storage yet; the number loaded.
 	int LoadLevelImages(bool pacifier);
-
+	// Fonts, UI movie atlases and loading screens are not preloaded.
+	static bool ExcludePreloadImage(const char* name);
 	// Bracket the building of compiled images; nothing is compiled ahead yet, so they do nothing.
 	void StartBuild() {}
 	void FinishBuild(bool removeDuplicates) {}
@@ -187,13 +237,25 @@ public:
 
 	kuImage* defaultImage = nullptr;
 	kuImage* flatNormalImage = nullptr;
+	kuImage* alphaNotchImage = nullptr;
 	kuImage* whiteImage = nullptr;
 	kuImage* blackImage = nullptr;
+	kuImage* noFalloffImage = nullptr;
+	kuImage* fogImage = nullptr;
+	kuImage* fogEnterImage = nullptr;
 	kuImage* scratchImage = nullptr;
+	kuImage* scratchImage2 = nullptr;
+	kuImage* accumImage = nullptr;
 	kuImage* currentRenderImage = nullptr;
 	kuImage* currentDepthImage = nullptr;
+	kuImage* initialCurrentRenderImage = nullptr;
 	kuImage* loadingIconImage = nullptr;
 	kuImage* hellLoadingIconImage = nullptr;
+
+	// The console commands; public for the command table.
+	static void ListImages_f(const kuCmdArgs& args);
+	static void ReloadImages_f(const kuCmdArgs& args);
+	static void CombineCubeImages_f(const kuCmdArgs& args);
 
 private:
 	void CreateIntrinsicImages();
@@ -202,6 +264,7 @@ private:
 	kuList<kuImage*> images;
 	kuHashIndex imageHash;  // list indexes by name hash
 	bool insideLevelLoad = false;
+	bool preloadingMapImages = false;
 };
 
 extern kuImageManager* globalImages;

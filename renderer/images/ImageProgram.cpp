@@ -238,6 +238,14 @@ bool ParseSecondTerm(kuLexer& src, uint8_t** pic, int* width, int* height, int64
 	return ok;
 }
 
+// A program that makes a normal map says so even when only its time stamp is asked, so the
+// image chooses its storage before it looks for its cache.
+void MarkNormalMap(textureUsage_t* usage) {
+	if (usage != nullptr) {
+		*usage = TD_BUMP;
+	}
+}
+
 bool HavePixels(uint8_t** pic, int width, int height) {
 	return pic != nullptr && *pic != nullptr && width > 0 && height > 0;
 }
@@ -270,10 +278,8 @@ bool ParseImageProgram_r(kuLexer& src, uint8_t** pic, int* width, int* height, i
 		const float scale = ParseNumber(src);
 		if (HavePixels(pic, *width, *height)) {
 			HeightMap(*pic, *width, *height, scale);
-			if (usage != nullptr) {
-				*usage = TD_BUMP;
-			}
 		}
+		MarkNormalMap(usage);
 		MatchAndAppend(src, ")");
 		return true;
 	}
@@ -291,9 +297,6 @@ bool ParseImageProgram_r(kuLexer& src, uint8_t** pic, int* width, int* height, i
 		if (HavePixels(pic, *width, *height)) {
 			if (normals) {
 				AddNormals(*pic, *width, *height, pic2.pic);
-				if (usage != nullptr) {
-					*usage = TD_BUMP;
-				}
 			} else {
 				uint8_t* p = *pic;
 				const int count = *width * *height * 4;
@@ -302,6 +305,9 @@ bool ParseImageProgram_r(kuLexer& src, uint8_t** pic, int* width, int* height, i
 					p[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
 				}
 			}
+		}
+		if (normals) {
+			MarkNormalMap(usage);
 		}
 		MatchAndAppend(src, ")");
 		return true;
@@ -313,10 +319,8 @@ bool ParseImageProgram_r(kuLexer& src, uint8_t** pic, int* width, int* height, i
 		}
 		if (HavePixels(pic, *width, *height)) {
 			SmoothNormals(*pic, *width, *height);
-			if (usage != nullptr) {
-				*usage = TD_BUMP;
-			}
 		}
+		MarkNormalMap(usage);
 		MatchAndAppend(src, ")");
 		return true;
 	}

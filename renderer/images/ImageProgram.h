@@ -28,7 +28,7 @@ const char* R_ParsePastImageProgram(kuLexer& src);
 // Runs a program's text. Every output may be null: without a picture only the
 // newest source timestamp is gathered (0 when asked, raised by each file found).
 // A failed program (a source missing) leaves the picture null and returns false.
-// usage becomes TD_BUMP when pixels are made by a normal-map function.
+// usage becomes TD_BUMP when the program makes a normal map, pixels asked or not.
 bool R_LoadImageProgram(const char* name, uint8_t** pic, int* width, int* height, int64_t* timestamp,
                         textureUsage_t* usage = nullptr);
 

@@ -342,7 +342,9 @@ TEST_F(FontTest, BadFontFilesAreRefused) {
 	Put("newfonts/bad/48.dat", good);
 	testCommon.Clear();
 	EXPECT_EQ(R_RegisterFont("bad")->GetAlias(), nullptr);
-	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"Couldn't load image: newfonts/bad/48"}) << "no sheet";
+	EXPECT_EQ(testCommon.warnings,
+	          std::vector<std::string>{"Couldn't load image: newfonts/bad/48 : newfonts/bad/48#__0400"})
+	    << "no sheet";
 }
 
 TEST_F(FontTest, LoadingSurvivesFailingAllocations) {

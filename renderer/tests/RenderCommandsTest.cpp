@@ -103,6 +103,8 @@ TEST_F(RenderCommandsTest, TouchGuiNamesTheGuiOrPrintsItsUsage) {
 	ASSERT_EQ(
 	    system(("mkdir -p '" + fonts + "' && cp -r '" + root + "base/newfonts/Arial_Narrow' '" + fonts + "/'").c_str()),
 	    0);
+	// the first load compiles the font sheet's image into the cache, which it reports
+	Exec("touchGui guis/mainmenu.gui");
 	struct Case {
 		const char* command;
 		const char* prints;

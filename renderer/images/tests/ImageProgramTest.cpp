@@ -189,7 +189,11 @@ TEST_F(ImageProgramTest, TimeStampsAreTheNewestSourcesAndParsingLoadsNothing) {
 	textureUsage_t usage = TD_DEFAULT;
 	EXPECT_TRUE(R_LoadImageProgram("heightmap(add(prog/a, prog/b), 2)", nullptr, nullptr, nullptr, &stamp, &usage));
 	EXPECT_EQ(stamp, 2100000000);
-	EXPECT_EQ(usage, TD_DEFAULT);  // no pixels were made
+	// the image chooses its storage from the time-stamp pass, before any pixels are made
+	EXPECT_EQ(usage, TD_BUMP);
+	usage = TD_DEFAULT;
+	EXPECT_TRUE(R_LoadImageProgram("add(prog/a, prog/b)", nullptr, nullptr, nullptr, &stamp, &usage));
+	EXPECT_EQ(usage, TD_DEFAULT) << "no normal map";
 	EXPECT_FALSE(R_LoadImageProgram("add(prog/a, prog/none)", nullptr, nullptr, nullptr, &stamp, nullptr));
 }
 
