@@ -239,6 +239,27 @@ TEST_F(SnapshotProcessorTest, FullQueueSendsTheNewestAgain) {
 	EXPECT_NE(testCommon.errors.back().find("GetPendingSnapDelta: Size overflow."), std::string::npos);
 }
 
+TEST_F(SnapshotProcessorTest, AFirstObjectBiggerThanTheStreamFailsTheDelta) {
+	kuSnapShot ss;
+	std::mt19937 random(9);
+	Bytes noise(20000);
+	for (uint8_t& b : noise) {
+		b = static_cast<uint8_t>(random());
+	}
+	Add(ss, 1, noise);
+	ASSERT_TRUE(host->TrySetPendingSnapshot(ss));
+	host->SubmitPendingSnap(PEER, scratch->objMemory, sizeof(scratch->objMemory), &scratch->lzwData);
+	EXPECT_THROW(host->GetPendingSnapDelta(scratch->delta, sizeof(scratch->delta)), kuException);
+	EXPECT_NE(testCommon.errors.back().find("GetPendingSnapDelta: Delta failed."), std::string::npos);
+	// Behind a smaller one it is dropped whole and goes in the next delta.
+	Add(ss, 0, {1});
+	host->Reset();
+	ASSERT_TRUE(host->TrySetPendingSnapshot(ss));
+	host->SubmitPendingSnap(PEER, scratch->objMemory, sizeof(scratch->objMemory), &scratch->lzwData);
+	EXPECT_GT(host->GetPendingSnapDelta(scratch->delta, sizeof(scratch->delta)), 0);
+	EXPECT_TRUE(host->HasPendingSnap());
+}
+
 TEST_F(SnapshotProcessorTest, PeerRefusesWhatItCannotPlace) {
 	kuSnapShot ss, result;
 	Add(ss, 1, {1});
