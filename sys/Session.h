@@ -13,7 +13,7 @@
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "sys/SaveGameDetails.h"
-#include "sys/SnapShot.h"
+#include "sys/session/SnapShot.h"
 
 class kuBitMsg;
 class kuFile;
