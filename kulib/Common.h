@@ -34,6 +34,7 @@ class kuGame;
 class kuRenderWorld;
 class kuSoundWorld;
 class kuSession;
+class kuDemoFile;
 class kuCommonDialog;
 
 // One map that can be played in multiplayer.
@@ -121,6 +122,9 @@ public:
 	virtual kuSession* Session() { return nullptr; }
 	// The message-dialog queue; null in a core without one.
 	virtual kuCommonDialog* Dialog() { return nullptr; }
+	// The render demo being played or recorded; null when none.
+	virtual kuDemoFile* ReadDemo() { return nullptr; }
+	virtual kuDemoFile* WriteDemo() { return nullptr; }
 
 	// The session's match state; no match until the session exists.
 	virtual bool IsMultiplayer() { return false; }

@@ -189,6 +189,19 @@ TEST_F(OpenGLTest, GfxInfoPrintsTheDriverModeAndStereoLines) {
 	EXPECT_TRUE(Has(out, "  0.0 cm screen width ( 0.0\" diagonal)\n")) << out;
 	// 50 / 2.54 x 18.357559 / 16
 	EXPECT_TRUE(Has(out, "screen size manually forced to  50.0 cm width (22.6\" diagonal)\n")) << out;
+
+	// the mode line gives the render size, which the stereo layout divides
+	const struct {
+		int stereoMode;
+		const char* line;
+	} modes[] = {
+	    {1, "MODE: 0, 160 x 240 windowed"}, {2, "MODE: 0, 320 x 120 windowed"}, {6, "MODE: 0, 320 x 720 windowed"}};
+	for (const auto& m : modes) {
+		glConfig.stereoMode = m.stereoMode;
+		out = Exec("gfxInfo");
+		glConfig.stereoMode = 0;
+		EXPECT_TRUE(Has(out, m.line)) << m.stereoMode << "\n" << out;
+	}
 }
 
 TEST_F(OpenGLTest, ListModesNumbersMonitorsFromOneAndModesFromZero) {

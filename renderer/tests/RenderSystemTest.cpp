@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string Exec(const char* command) {
-	testCommon.Clear();
-	cmdSystem->ExecuteCommandText(command);
-	return testCommon.prints;
-}
-
 // Draws what was queued and leaves it in the back buffer, unpresented.
 void DrawFrame() {
 	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
