@@ -12,6 +12,7 @@
 #include "renderer/RenderLog.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/ResolutionScale.h"
 #include "renderer/VertexCache.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
@@ -878,6 +879,56 @@ TEST_F(BackEndViewTest, TheRenderLogFollowsThePassesOfEachLoggedFrame) {
 		}
 	}
 	EXPECT_TRUE(ReadWholeFile(SavePath("renderlogPC_0000.txt")).empty()) << "the third frame is not logged";
+}
+
+TEST_F(BackEndViewTest, PostProcessStretchesTheScaledViewOverTheWindowOnlyWithScaling) {
+	ASSERT_TRUE(UploadFixedSurfaces());
+	// the view as scaling leaves it: red in the lower-left quarter, blue around it
+	view.viewportRect.x2 = WIDTH / 2 - 1;
+	view.viewportRect.y2 = HEIGHT / 2 - 1;
+	postProcessViewCommand_t cmd = {RCMD_POST_PROCESS, nullptr, &view};
+	for (int enable : {0, 3}) {
+		GL_SetDefaultState();
+		GL_Scissor(0, 0, WIDTH, HEIGHT);
+		GL_Clear(true, false, false, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+		GL_Scissor(0, 0, WIDTH / 2, HEIGHT / 2);
+		GL_Clear(true, false, false, 0, 1.0f, 0.0f, 0.0f, 1.0f);
+		rs_enable.SetInteger(enable);
+		RB_PostProcess(&cmd);
+		rs_enable.SetInteger(0);
+		qglFinish();
+		const rgb_t corner = ReadPixel(WIDTH - 4, HEIGHT - 4);
+		if (enable == 0) {
+			EXPECT_TRUE(Near(corner, 0, 0, 255)) << "nothing without scaling";
+		} else {
+			EXPECT_TRUE(Near(corner, 255, 0, 0)) << corner.r << " " << corner.g << " " << corner.b;
+			EXPECT_TRUE(Near(ReadPixel(4, HEIGHT - 4), 255, 0, 0));
+		}
+	}
+}
+
+TEST_F(BackEndViewTest, TheStencilShotRepeatsEachStencilValueInItsPixel) {
+	GL_SetDefaultState();
+	GL_Scissor(0, 0, WIDTH, HEIGHT);
+	GL_Clear(false, false, true, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+	GL_Scissor(10, 20, 30, 40);
+	GL_Clear(false, false, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
+	qglFinish();
+	ASSERT_TRUE(R_StencilShot());
+	const std::string tga = ReadWholeFile(SavePath("screenshots/stencilShot.tga"));
+	ASSERT_EQ(tga.size(), 18u + WIDTH * HEIGHT * 3);
+	EXPECT_EQ((uint8_t)tga[2], 2);
+	EXPECT_EQ((uint8_t)tga[12] | (uint8_t)tga[13] << 8, WIDTH);
+	EXPECT_EQ((uint8_t)tga[14] | (uint8_t)tga[15] << 8, HEIGHT);
+	EXPECT_EQ((uint8_t)tga[16], 24);
+	const auto pixel = [&](int x, int y) {
+		const size_t at = 18 + ((size_t)y * WIDTH + x) * 3;
+		return std::to_string((uint8_t)tga[at]) + " " + std::to_string((uint8_t)tga[at + 1]) + " " +
+		       std::to_string((uint8_t)tga[at + 2]);
+	};
+	EXPECT_EQ(pixel(15, 30), "128 128 128");
+	EXPECT_EQ(pixel(5, 30), "0 0 0");
+	EXPECT_EQ(pixel(15, 65), "0 0 0");
 }
 
 TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {
