@@ -209,7 +209,7 @@ bool AnyNumberOutsideMaps(int map) {
 // --- loading
 
 void LoadData() {
-	char name[16];
+	char name[40];  // room for any three numbers a picture name is built from
 	const int episode = g->interInput->episode;
 	if (!FirstGame() || episode == 3) {
 		snprintf(name, sizeof(name), "INTERPIC");

@@ -627,9 +627,15 @@ TEST_F(RenderTest, TheWeaponIsDrawnOverTheViewAndAsFuzzWhileTheInvisibilityLasts
 		}
 	}
 	// a weapon state naming a frame its sprite lacks, or a sprite with no pictures, is not drawn
+	const auto Frame = [](int sprite, int frame) {
+		statedef_t s = {};
+		s.sprite = sprite;
+		s.frame = frame;
+		return s;
+	};
 	player.powers[pw_invisibility] = 0;
 	Size(11, 0);
-	for (statedef_t bad : {statedef_t{1, 5}, statedef_t{2, 0}, statedef_t{1, 0x8003}, statedef_t{99, 0}}) {
+	for (statedef_t bad : {Frame(1, 5), Frame(2, 0), Frame(1, 0x8003), Frame(99, 0)}) {
 		weapon = bad;
 		Render();
 		EXPECT_EQ(Histogram()[GUN], 0) << bad.sprite << " " << bad.frame;
@@ -637,7 +643,7 @@ TEST_F(RenderTest, TheWeaponIsDrawnOverTheViewAndAsFuzzWhileTheInvisibilityLasts
 	player.psprites[0].state = nullptr;
 	// things with such frames are skipped as well
 	mobj_t* thing = Thing(128 * U, 160 * U);
-	for (statedef_t bad : {statedef_t{0, 1}, statedef_t{2, 0}, statedef_t{-1, 0}, statedef_t{7, 0}}) {
+	for (statedef_t bad : {Frame(0, 1), Frame(2, 0), Frame(-1, 0), Frame(7, 0)}) {
 		thing->sprite = bad.sprite;
 		thing->frame = bad.frame;
 		Render();

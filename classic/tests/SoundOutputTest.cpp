@@ -290,11 +290,12 @@ TEST_F(ClassicOutputTest, VoicesPerPlayerAndMergedRequests) {
 	body->x = 64 * FRACUNIT;
 	I_StartSound2(sfx_telept, 0, body, nullptr, 128);
 	I_DetachOrigin(body);
+	const uintptr_t removed = reinterpret_cast<uintptr_t>(body);
 	delete body;
 	I_SubmitSound();  // reads every playing voice's place
 	s = I_SoundOutputState();
 	for (int i = 0; i < NUM_SOUNDBUFFERS; i++) {
-		EXPECT_NE(s.voiceOrigin[i], static_cast<const void*>(body));
+		EXPECT_NE(reinterpret_cast<uintptr_t>(s.voiceOrigin[i]), removed);
 	}
 
 	// two local players firing in one frame: one voice, the louder request's

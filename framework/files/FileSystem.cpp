@@ -690,6 +690,7 @@ kuFile* kuFileSystemLocal::OpenFileByMode(const char* relativePath, fsMode_t mod
 			return OpenFileAppend(relativePath, true, "fs_basepath");
 	}
 	common->FatalError("kuFileSystemLocal::OpenFileByMode: bad mode");
+	return nullptr;
 }
 
 kuFile* kuFileSystemLocal::OpenExplicitFileRead(const char* OSPath) {

@@ -177,7 +177,7 @@ TEST_F(PlayerProfileTest, GarbledProfilesAreRefusedWholeAndChangeNothing) {
 	    {"sound", {}, true},
 	    {"other low byte", {0x56330A7f}, true},
 	    {"second byte", {0x56330B00}, false},
-	    {"top half", {0x57330A00}, false},
+	    {"top half", {0x57330A00, {}}, false},
 	    {"201 stats", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 201, 201}, false},
 	    {"huge stats count", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 0xffffffffu, 0}, false},
 	    {"fewer stats than counted", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 200, 150, true, 0}, false},
