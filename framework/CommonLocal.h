@@ -188,6 +188,9 @@ public:
 
 	// 0 none, 1 a fatal error, 2 a recoverable error is being reported
 	int errorState = 0;
+	// Errors in a row, each within 99 ms of the one before; the fifth is fatal.
+	int errorCount = 0;
+	int lastErrorTime = -1000000;  // no error yet: the first is never "in a row"
 	bool refreshOnPrint = false;
 	kuFile* logFileHandle = nullptr;
 	char errorMessage[4096] = "";
@@ -385,8 +388,8 @@ public:
 	// The frame's step while capturing: the next numbered screenshot.
 	void CaptureAVIFrame();
 	void CompressDemoFile(const char* scheme, const char* name);
-	kuDemoFile* ReadDemo() { return readDemo; }
-	kuDemoFile* WriteDemo() { return writeDemo; }
+	kuDemoFile* ReadDemo() override { return readDemo; }
+	kuDemoFile* WriteDemo() override { return writeDemo; }
 
 	kuDemoFile* writeDemo = nullptr;
 	kuDemoFile* readDemo = nullptr;
@@ -406,8 +409,6 @@ private:
 	bool droppedConsoleLines = false;
 	bool logFileFailed = false;
 	bool logFileOpening = false;
-	int errorCount = 0;
-	int lastErrorTime = -1000000;  // no error yet: the first is never "in a row"
 	int64_t lastFrameTime = -1;
 	int64_t lastSpeedsTime = -1;
 };

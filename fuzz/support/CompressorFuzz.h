@@ -5,6 +5,7 @@
 // decoded as a stream (read in pieces of a size taken from the second byte),
 // then encoded and decoded again, which must give it back.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -15,6 +16,9 @@
 
 // Decoding garbage may produce at most this much, which bounds the run-length expansion.
 const size_t KU_FUZZ_MAX_DECODED = 1 << 18;
+// Junk may decode for ever (the arithmetic decoder never runs dry): per input byte this much is enough to reach
+// every state of a decoder, and keeps each input to a few milliseconds.
+const size_t KU_FUZZ_DECODED_PER_BYTE = 16;
 
 inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const uint8_t* data, size_t size) {
 	KuFuzzReset();
@@ -30,7 +34,8 @@ inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const
 		c->Init(&in, false, 8);
 		std::vector<unsigned char> out(piece);
 		size_t total = 0;
-		while (total < KU_FUZZ_MAX_DECODED) {
+		const size_t limit = std::min(KU_FUZZ_MAX_DECODED, 1024 + payload.size() * KU_FUZZ_DECODED_PER_BYTE);
+		while (total < limit) {
 			const int got = c->Read(out.data(), piece);
 			if (got < 0 || got > piece) {
 				abort();
