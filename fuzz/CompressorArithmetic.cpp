@@ -3,6 +3,6 @@
 #include "fuzz/support/CompressorFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzCompressor(kuCompressor::AllocArithmetic, false, data, size);
+	KuFuzzCompressor(kuCompressor::AllocArithmetic, false, data, size, 256);
 	return 0;
 }
