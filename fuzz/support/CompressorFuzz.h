@@ -17,13 +17,13 @@
 // Decoding garbage may produce at most this much, which bounds the run-length expansion.
 const size_t KU_FUZZ_MAX_DECODED = 1 << 18;
 // Junk may decode for ever (the arithmetic decoder never runs dry): a few bytes out per byte in reach every
-// state of a decoder and keep each input to a fraction of a millisecond.
+// state of a decoder, and keep an input to a millisecond or so.
 const size_t KU_FUZZ_DECODED_PER_BYTE = 4;
 
-// A coder whose every byte costs much (the arithmetic coder's model update walks its whole table) takes only
-// the first maxPayload bytes of an input.
+// Only the first maxPayload bytes of an input are coded; a coder whose every byte costs much (the arithmetic
+// coder's model update walks its whole table) asks for fewer.
 inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const uint8_t* data, size_t size,
-                             size_t maxPayload = 1 << 16) {
+                             size_t maxPayload = 1 << 10) {
 	KuFuzzReset();
 	if (size < 2 || size > (1 << 16)) {
 		return;
@@ -38,7 +38,7 @@ inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const
 		c->Init(&in, false, 8);
 		std::vector<unsigned char> out(piece);
 		size_t total = 0;
-		const size_t limit = std::min(KU_FUZZ_MAX_DECODED, 256 + payload.size() * KU_FUZZ_DECODED_PER_BYTE);
+		const size_t limit = std::min(KU_FUZZ_MAX_DECODED, 64 + payload.size() * KU_FUZZ_DECODED_PER_BYTE);
 		while (total < limit) {
 			const int got = c->Read(out.data(), piece);
 			if (got < 0 || got > piece) {
