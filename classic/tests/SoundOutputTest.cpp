@@ -162,7 +162,7 @@ std::vector<uint8_t> SquareEffect(int samples, int period) {
 // A MUS score: program 0 on channel 0, note 69 held for `ticks` MUS ticks, released, end.
 std::vector<uint8_t> Mus(const std::vector<uint8_t>& events) {
 	std::vector<uint8_t> lump = {'M', 'U', 'S', 0x1A, uint8_t(events.size()), 0, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-	lump.insert(lump.end(), events.begin(), events.end());
+	std::copy(events.begin(), events.end(), std::back_inserter(lump));
 	return lump;
 }
 

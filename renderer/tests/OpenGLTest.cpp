@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -361,7 +363,7 @@ TEST_F(OpenGLTest, FrameAllocationsPackBackToBackAndResolveForOneFrame) {
 	EXPECT_EQ(vb.GetOffset(), 100);
 	EXPECT_EQ(vb.GetSize(), 50);
 	std::vector<uint8_t> expected(a, a + 100);
-	expected.insert(expected.end(), b, b + 50);
+	std::copy(b, b + 50, std::back_inserter(expected));
 	EXPECT_EQ(ReadBack(vb.GetAPIObject(), GL_ARRAY_BUFFER, 0, 150), expected);
 	EXPECT_FALSE(vertexCache.CacheIsCurrent(ha));
 

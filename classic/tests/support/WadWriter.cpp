@@ -193,7 +193,7 @@ kuWadWriter kuWadWriter::GameData() {
 	room.things.push_back({128, 128, 90, 1, 7});
 	for (int e = 1; e <= 4; e++) {
 		for (int m = 1; m <= 9; m++) {
-			wad.AddMap("E" + std::to_string(e) + "M" + std::to_string(m), room);
+			wad.AddMap(std::string("E") + std::to_string(e) + "M" + std::to_string(m), room);
 		}
 	}
 	for (int m = 1; m <= 32; m++) {
