@@ -38,7 +38,9 @@ using benchmusic::Write;
 std::vector<uint8_t> OurScore() {
 	std::vector<uint8_t> ev;
 	for (int c = 0; c < 3; c++) {
-		ev.insert(ev.end(), {uint8_t(0x40 | c), 0, uint8_t(c * 20)});
+		for (uint8_t b : {uint8_t(0x40 | c), uint8_t(0), uint8_t(c * 20)}) {
+			ev.push_back(b);
+		}
 	}
 	for (int chord = 0; chord < 240; chord++) {
 		for (int c = 0; c < 3; c++) {

@@ -32,7 +32,7 @@ const Bytes& TextData() {
 		while (s.size() < DATA_SIZE) {
 			s += "{\n";
 			for (int i = 0; i < 4; i++) {
-				s += "\"" + std::string(keys[rng() % 7]) + "\" \"" + std::to_string(rng() % 4096) + " " +
+				s += std::string("\"") + keys[rng() % 7] + "\" \"" + std::to_string(rng() % 4096) + " " +
 				     std::to_string(rng() % 512) + "\"\n";
 			}
 			s += "}\n";

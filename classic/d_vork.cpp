@@ -32,7 +32,6 @@
 namespace {
 
 const int PALETTE_BYTES = 256 * 3;
-const int PLAY_AREA_HEIGHT = 504;
 
 const char* extraWadFile = nullptr;
 

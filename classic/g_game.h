@@ -28,7 +28,8 @@ enum gameaction_t {
 };
 
 // Special tic commands (buttons with BT_SPECIAL): a pause, or a save with the slot in bits 2 to 4.
-enum { BTS_PAUSE = 1, BTS_SAVEGAME = 2, BTS_SAVEMASK = 0x1C, BTS_SAVESHIFT = 2 };
+// Plain constants: they are or-ed with the button bits of another enumeration.
+constexpr int BTS_PAUSE = 1, BTS_SAVEGAME = 2, BTS_SAVEMASK = 0x1C, BTS_SAVESHIFT = 2;
 
 const int BODYQUEUESIZE = 32;
 const int NUMSKILLS = 5;

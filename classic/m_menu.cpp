@@ -138,10 +138,6 @@ void M_DrawSave() {
 
 // --- actions
 
-void StartPage(menu_s* page) {
-	SetupNextMenu(page);
-}
-
 void M_NewGame(int) {
 	if (g->netGame && !g->demoPlayback) {
 		M_StartMessage("you can't start a new game\nwhile in a network game.\n\npress any button.", nullptr, false);

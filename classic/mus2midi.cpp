@@ -52,6 +52,9 @@ struct midiWriter_t {
 	void VarLen(uint32_t value) {
 		byte bytes[4];
 		const int n = WriteVarLen(value, bytes, sizeof(bytes));
+		if (n > (int)sizeof(bytes)) {
+			return;  // not written: values are clamped to what four bytes hold
+		}
 		for (int i = 0; i < n; i++) {
 			Byte(bytes[i]);
 		}

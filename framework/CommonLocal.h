@@ -189,6 +189,9 @@ public:
 
 	// 0 none, 1 a fatal error, 2 a recoverable error is being reported
 	int errorState = 0;
+	// Errors in a row, each within 99 ms of the one before; the fifth is fatal.
+	int errorCount = 0;
+	int lastErrorTime = -1000000;  // no error yet: the first is never "in a row"
 	bool refreshOnPrint = false;
 	kuFile* logFileHandle = nullptr;
 	char errorMessage[4096] = "";
@@ -407,8 +410,6 @@ private:
 	bool droppedConsoleLines = false;
 	bool logFileFailed = false;
 	bool logFileOpening = false;
-	int errorCount = 0;
-	int lastErrorTime = -1000000;  // no error yet: the first is never "in a row"
 	int64_t lastFrameTime = -1;
 	int64_t lastSpeedsTime = -1;
 };

@@ -64,7 +64,8 @@ bool IsWholeBinaryDict(kuFile_Memory& f) {
 		count = LittleLong(count);
 		int pos = 4;
 		int strings = 0;
-		while (count >= 0 && strings < 2 * count && pos < length) {
+		// a count near the int limit has twice as many texts as an int holds
+		while (count >= 0 && strings < 2 * (int64_t)count && pos < length) {
 			const void* end = memchr(data + pos, '\0', length - pos);
 			const int textLength = end != nullptr ? (int)((const char*)end - (data + pos)) : -1;
 			if (textLength < 0 || textLength >= BINARY_DICT_STRING_SIZE) {
@@ -73,7 +74,7 @@ bool IsWholeBinaryDict(kuFile_Memory& f) {
 			pos += textLength + 1;
 			strings++;
 		}
-		whole = count >= 0 && strings == 2 * count;
+		whole = count >= 0 && strings == 2 * (int64_t)count;
 	}
 	f.Seek(start, FS_FROM_START);
 	return whole;

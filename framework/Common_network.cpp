@@ -4,6 +4,7 @@
 // messages queued until the game can take them.
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -54,6 +55,14 @@ const int USERCMDS_KEPT = 10;
 const int USERCMD_BITS = 296;  // one command's delta form, whatever changed
 const int SNAP_USERCMDS = 8192;
 const int DEFAULT_SNAP_RATE = 100;
+
+// Times and rates come from snapshots: a value outside an int (or not a number) is held at the nearest end.
+int ClampToInt(double v) {
+	if (!(v > (double)INT_MIN)) {
+		return std::isnan(v) ? 0 : INT_MIN;
+	}
+	return v < (double)INT_MAX ? (int)v : INT_MAX;
+}
 
 // The first tick boundary at or after t (ms).
 int64_t AlignToTick(int64_t t) {
@@ -266,7 +275,7 @@ int kuCommonLocal::CalcSnapTimeBuffered(int& totalBufferedTime, int& totalRecvTi
 }
 
 void kuCommonLocal::InterpolateSnapshot(int previousTime, int currentTime, float fraction, bool predict) {
-	const int serverTime = (int)((float)previousTime + (float)(currentTime - previousTime) * fraction);
+	const int serverTime = ClampToInt((double)previousTime + ((double)currentTime - previousTime) * fraction);
 	if (game != nullptr) {
 		game->SetServerGameTimeMs(serverTime);
 		game->SetInterpolation(fraction, serverTime, previousTime, currentTime);
@@ -327,7 +336,7 @@ void kuCommonLocal::RunNetworkSnapshotFrame() {
 		    session->GetTitleStorageFloat("net_minBufferedSnapPCT_Static", net_minBufferedSnapPCT_Static.GetFloat());
 	}
 	if (net_optimalDynamic.GetBool()) {
-		int wanted = (int)((float)snapRate * wantedBufferFraction);
+		int wanted = ClampToInt((double)snapRate * wantedBufferFraction);
 		wanted = wanted < 0 ? 0 : wanted;
 		wanted = wanted > net_maxBufferedSnapMS.GetInteger() ? net_maxBufferedSnapMS.GetInteger() : wanted;
 		wantedBufferTime = (float)wanted;

@@ -1,6 +1,9 @@
 // Arbitrary bytes loaded as an instrument patch with the configuration's
 // option choices and, when it loads, played across the keyboard with bends.
 
+#include <algorithm>
+#include <iterator>
+
 #include "fuzz/MidiFuzzCommon.h"
 
 using namespace midi;
@@ -14,7 +17,7 @@ std::vector<uint8_t> Song() {
 	                         64,   0,    0x00, 0x99, 35,   100,  0x40, 0xB0, 123,  0,    0x60, 0xFF, 0x2F, 0x00};
 	std::vector<uint8_t> s = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
 	                          1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(sizeof(track))};
-	s.insert(s.end(), track, track + sizeof(track));
+	std::copy(track, track + sizeof(track), std::back_inserter(s));
 	return s;
 }
 

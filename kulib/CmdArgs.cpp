@@ -90,7 +90,8 @@ void kuCmdArgs::TokenizeString(const char* text, bool keepAsStrings) {
 				token = merged;
 			}
 		}
-		if (token == "$") {
+		// a quoted "$" is text, as a written binding or a name may hold it
+		if (token == "$" && token.type != TOKEN_STRING && token.type != TOKEN_LITERAL) {
 			if (!lex.ReadToken(&token)) {
 				return;
 			}

@@ -274,7 +274,7 @@ int kuFont::GetGlyphIndex(uint32_t idx) const {
 int kuFont::FindGlyph(uint32_t idx) const {
 	int index = GetGlyphIndex(idx);
 	if (index == -1 && idx != '*') {
-		index = fontData->ascii['*'];
+		index = fontData->ascii[(unsigned char)'*'];
 	}
 	return index;
 }

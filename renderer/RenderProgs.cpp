@@ -7,6 +7,7 @@
 #include "framework/console/CmdSystem.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderLog.h"
 
 kuRenderProgManager renderProgManager;
 
@@ -277,6 +278,9 @@ void kuRenderProgManager::BindShader(int progIndex, int vIndex, int fIndex, bool
 
 	noProgramForDraw = false;
 	currentRenderProgram = p;
+	if (renderLog.DetailLevel() != 0) {
+		renderLog.Printf("Binding GLSL Program %s\n", glslPrograms[p].name.c_str());
+	}
 	qglUseProgram(glslPrograms[p].progId);
 }
 

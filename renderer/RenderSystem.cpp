@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/Common.h"
+#include "framework/files/DemoFile.h"
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiModel.h"
@@ -527,7 +528,15 @@ void kuRenderSystemLocal::FreeRenderWorld(kuRenderWorld* rw) {
 }
 
 void kuRenderSystemLocal::WriteDemoPics() {
-	// demos carry no 2D: recording writes only the marker, and nothing records yet
+	// the 2D of a frame is not recorded: only its marker, a render-world record with no data
+	kuDemoFile* demo = common->WriteDemo();
+	if (demo == nullptr) {
+		return;
+	}
+	const int renderWorldRecord = 1;  // the demo stream's tag of a render-world record
+	const int guiModelCommand = 14;   // DC_GUI_MODEL, which carries no data
+	demo->WriteInt(renderWorldRecord);
+	demo->WriteInt(guiModelCommand);
 }
 
 bool kuRenderSystemLocal::UploadImage(const char* imageName, const uint8_t* data, int width, int height) {

@@ -159,6 +159,9 @@ extern kuRenderSystemLocal tr;
 // True when the name stays inside its search path: relative, no "..", no drive or
 // backslash tricks. Screenshot names come from the console.
 bool R_IsSafeRelativePath(const char* name);
+// The stencil buffer of the render size as a grey "screenshots/stencilShot.tga" under the save path, for
+// looking at shadow volumes; false when it was not written.
+bool R_StencilShot();
 
 // The console commands of the render system and their handlers.
 void R_InitCommands();

@@ -7,6 +7,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderSystem.h"
 #include "sys/GLimp.h"
 #include "sys/Sys.h"
 
@@ -92,8 +93,8 @@ void GfxInfo_f(const kuCmdArgs& args) {
 	common->Printf("GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n", glConfig.maxTextureImageUnits);
 	common->Printf("\nPIXELFORMAT: color(%d-bits) Z(%d-bit) stencil(%d-bits)\n", glConfig.colorBits, glConfig.depthBits,
 	               glConfig.stencilBits);
-	common->Printf("MODE: %d, %d x %d %s hz:", r_vidMode.GetInteger(), glConfig.nativeWidth, glConfig.nativeHeight,
-	               r_fullscreen.GetInteger() != 0 ? "fullscreen" : "windowed");
+	common->Printf("MODE: %d, %d x %d %s hz:", r_vidMode.GetInteger(), renderSystem->GetWidth(),
+	               renderSystem->GetHeight(), r_fullscreen.GetInteger() != 0 ? "fullscreen" : "windowed");
 	if (glConfig.displayHz != 0) {
 		common->Printf("%d\n", glConfig.displayHz);
 	} else {

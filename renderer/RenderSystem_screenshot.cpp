@@ -140,6 +140,34 @@ bool kuRenderSystemLocal::TakeScreenshot(int width, int height, const char* file
 	return written == (int)(pix + 18);
 }
 
+bool R_StencilShot() {
+	const int width = tr.GetWidth();
+	const int height = tr.GetHeight();
+	if (!SizeIsWritable(width, height)) {
+		return false;
+	}
+	const size_t pix = (size_t)width * height;
+	uint8_t* stencil = static_cast<uint8_t*>(R_StaticAlloc((int)pix));
+	uint8_t* buffer = static_cast<uint8_t*>(R_ClearedStaticAlloc((int)(pix * 3 + 18)));
+	qglPixelStorei(GL_PACK_ALIGNMENT, 1);
+	qglReadPixels(0, 0, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil);
+	qglPixelStorei(GL_PACK_ALIGNMENT, 4);
+	for (size_t i = 0; i < pix; i++) {
+		memset(buffer + 18 + i * 3, stencil[i], 3);
+	}
+	buffer[2] = 2;
+	buffer[12] = width & 255;
+	buffer[13] = width >> 8;
+	buffer[14] = height & 255;
+	buffer[15] = height >> 8;
+	buffer[16] = 24;
+	const int size = (int)(pix * 3 + 18);
+	const int written = fileSystem->WriteFile("screenshots/stencilShot.tga", buffer, size, "fs_savepath");
+	R_StaticFree(buffer);
+	R_StaticFree(stencil);
+	return written == size;
+}
+
 // The next free "<base>NNNNN.tga".
 void R_ScreenshotFilename(int& lastNum, const char* base, kuStr& fileName) {
 	const bool restrict = cvarSystem->GetCVarBool("fs_restrict");

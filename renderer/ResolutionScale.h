@@ -5,6 +5,7 @@
 // and one scale factor between 0.5 and 1 follows it, so 3D views can render at
 // a fraction of the window to stay under the time budget. Main thread.
 
+class kuCVar;
 class kuStr;
 
 class kuResolutionScale {
@@ -31,5 +32,7 @@ private:
 };
 
 extern kuResolutionScale resolutionScale;
+// 0 off; otherwise which of the two fractions follow the scale
+extern kuCVar rs_enable;
 
 #endif

@@ -6,9 +6,11 @@
 #include "renderer/GuiProgram.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"
+#include "renderer/ResolutionScale.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "sys/Sys.h"
@@ -177,6 +179,8 @@ void RB_FillDepthBufferFast(drawSurf_t** surfs, int count) {
 	if (count == 0 || view->entityList == nullptr) {
 		return;  // GUI views get no prefill
 	}
+	renderLog.OpenMainBlock(MRB_FILL_DEPTH_BUFFER);
+	renderLog.OpenBlock("RB_FillDepthBufferFast");
 	GL_StartDepthPass(view->viewScissor);
 	backEnd.currentSpace = nullptr;
 	GL_State(0);
@@ -205,8 +209,10 @@ void RB_FillDepthBufferFast(drawSurf_t** surfs, int count) {
 			LoadMVP(surf->entitySpace);
 			backEnd.currentSpace = surf->entitySpace;
 		}
+		renderLog.OpenBlock(surf->material->GetName());
 		renderProgManager.BindShader_Builtin(surf->jointHandle != 0 ? BUILTIN_DEPTH_SKINNED : BUILTIN_DEPTH);
 		RB_DrawElementsWithCounters(surf);
+		renderLog.CloseBlock();
 	}
 	const float black[4] = {0, 0, 0, 1};
 	for (int p = 0; p < perforated.Num(); p++) {
@@ -214,6 +220,8 @@ void RB_FillDepthBufferFast(drawSurf_t** surfs, int count) {
 	}
 	SetParm(RENDERPARM_ALPHA_TEST, 0, 0, 0, 0);
 	GL_FinishDepthPass();
+	renderLog.CloseBlock();
+	renderLog.CloseMainBlock();
 }
 
 // ---- stencil shadows and interactions ----
@@ -286,6 +294,8 @@ void DrawShadowElements(const drawSurf_t* surf) {
 	if (!GetDrawBuffers(surf->shadowVertexHandle, surf->indexHandle, &vertexBuffer, &indexBuffer)) {
 		return;
 	}
+	renderLog.Printf("Binding Buffers: %p %p\n", (void*)(uintptr_t)vertexBuffer.GetAPIObject(),
+	                 (void*)(uintptr_t)indexBuffer.GetAPIObject());
 	const bool skinned = surf->jointHandle != 0;
 	if (skinned) {
 		kuJointBuffer jointBuffer;
@@ -312,6 +322,7 @@ void RB_StencilShadowPass(const drawSurf_t* surfs, const viewLight_t* light) {
 	if (r_skipShadows.GetBool() || surfs == nullptr) {
 		return;
 	}
+	renderLog.Printf("---------- RB_StencilShadowPass ----------\n");
 	const viewDef_t* view = backEnd.viewDef;
 	renderProgManager.BindShader_Shadow();
 	RB_BindImageOnUnit(0, nullptr);
@@ -383,6 +394,7 @@ void RB_StencilShadowPass(const drawSurf_t* surfs, const viewLight_t* light) {
 
 // Marks the light volume: 128 where geometry lies inside it, 127 elsewhere in the light's scissor.
 void RB_StencilSelectLight(const viewLight_t* light) {
+	renderLog.OpenBlock("Stencil Select");
 	const viewDef_t* view = backEnd.viewDef;
 	SetScissor(view, light->scissor);
 	GL_State(GL_GetCurrentStateMinusStencil() | GLST_STENCIL_MAKE_REF(128) | GLST_STENCIL_MAKE_MASK(255));
@@ -404,6 +416,7 @@ void RB_StencilSelectLight(const viewLight_t* light) {
 	GL_Cull(CULL_FRONT_SIDED);
 	renderProgManager.Unbind();
 	GL_DepthBoundsTest(0.0f, 0.0f);
+	renderLog.CloseBlock();
 }
 
 struct drawInteraction_t {
@@ -504,6 +517,7 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 
 		for (int i = 0; i < count; i++) {
 			const drawSurf_t* surf = surfs[i];
+			renderLog.OpenBlock(surf->material->GetName());
 			const bool skinned = surf->jointHandle != 0;
 			if (lightShader->IsAmbientLight()) {
 				renderProgManager.BindShader_Builtin(skinned ? BUILTIN_INTERACTION_AMBIENT_SKINNED
@@ -583,6 +597,7 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 				}
 			}
 			RB_DrawSingleInteraction(&din);
+			renderLog.CloseBlock();
 		}
 		if (lightDepthBounds && depthBoundsOff) {
 			GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
@@ -625,7 +640,27 @@ void RB_RenderInteractions(const drawSurf_t* surfs, const viewLight_t* light, ui
 	renderProgManager.Unbind();
 }
 
+// A light's list drawn inside its own log block; an empty list opens none.
+void LoggedShadows(const char* label, const drawSurf_t* surfs, const viewLight_t* light) {
+	if (surfs != nullptr) {
+		renderLog.OpenBlock(label);
+		RB_StencilShadowPass(surfs, light);
+		renderLog.CloseBlock();
+	}
+}
+
+void LoggedInteractions(const char* label, const drawSurf_t* surfs, const viewLight_t* light, uint64_t depthFunc,
+                        bool stencilTest, bool lightDepthBounds) {
+	if (surfs != nullptr) {
+		renderLog.OpenBlock(label);
+		RB_RenderInteractions(surfs, light, depthFunc, stencilTest, lightDepthBounds);
+		renderLog.CloseBlock();
+	}
+}
+
 void RB_DrawInteractions(const viewDef_t* view) {
+	renderLog.OpenMainBlock(MRB_DRAW_INTERACTIONS);
+	renderLog.OpenBlock("RB_DrawInteractions");
 	GL_SelectTexture(0);
 	const bool lightDepthBounds = r_useLightDepthBounds.GetBool();
 	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
@@ -637,6 +672,7 @@ void RB_DrawInteractions(const viewDef_t* view) {
 		    light->translucentLightSurfaces == nullptr) {
 			continue;
 		}
+		renderLog.OpenBlock(lightShader->GetName());
 		if (lightDepthBounds) {
 			GL_DepthBoundsTest(light->scissor.zmin, light->scissor.zmax);
 		}
@@ -659,19 +695,24 @@ void RB_DrawInteractions(const viewDef_t* view) {
 				GL_State(0);
 				GL_Clear(false, false, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
 			}
-			RB_StencilShadowPass(light->globalShadowSurfaces, light);
-			RB_RenderInteractions(light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, true, lightDepthBounds);
-			RB_StencilShadowPass(light->localShadowSurfaces, light);
+			LoggedShadows("Global Light Shadows", light->globalShadowSurfaces, light);
+			LoggedInteractions("Local Light Interactions", light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, true,
+			                   lightDepthBounds);
+			LoggedShadows("Local Light Shadows", light->localShadowSurfaces, light);
 		} else {
-			RB_RenderInteractions(light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, false, lightDepthBounds);
+			LoggedInteractions("Local Light Interactions", light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, false,
+			                   lightDepthBounds);
 		}
-		RB_RenderInteractions(light->globalLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, shadowed, lightDepthBounds);
+		LoggedInteractions("Global Light Interactions", light->globalLightSurfaces, light, GLST_DEPTHFUNC_EQUAL,
+		                   shadowed, lightDepthBounds);
 		if (!r_skipTranslucent.GetBool()) {
 			if (lightDepthBounds) {
 				GL_DepthBoundsTest(0.0f, 0.0f);
 			}
-			RB_RenderInteractions(light->translucentLightSurfaces, light, GLST_DEPTHFUNC_LESS, false, false);
+			LoggedInteractions("Translucent Interactions", light->translucentLightSurfaces, light, GLST_DEPTHFUNC_LESS,
+			                   false, false);
 		}
+		renderLog.CloseBlock();
 	}
 	GL_State(0);
 	for (int unit = 0; unit <= 4; unit++) {
@@ -681,6 +722,8 @@ void RB_DrawInteractions(const viewDef_t* view) {
 	if (lightDepthBounds) {
 		GL_DepthBoundsTest(0.0f, 0.0f);
 	}
+	renderLog.CloseBlock();
+	renderLog.CloseMainBlock();
 }
 
 // ---- shader passes ----
@@ -705,6 +748,7 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
 		if (material->GetSort() >= (float)SORT_POST_PROCESS && !backEnd.currentRenderCopied) {
 			break;
 		}
+		renderLog.OpenBlock(material->GetName());
 		if (surf->entitySpace != backEnd.currentSpace) {
 			LoadMVP(surf->entitySpace);
 			backEnd.currentSpace = surf->entitySpace;
@@ -735,6 +779,7 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
 			    (blend == (GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA) && color[3] <= 0)) {
 				continue;
 			}
+			renderLog.OpenBlock("Old Shader Stage");
 			GL_Color(color);
 			const bool gui = surf->entitySpace->guiSurface;
 			RB_BindTextureColorProgram();
@@ -751,7 +796,9 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
 			if (stage->privatePolygonOffset != 0.0f) {
 				GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
 			}
+			renderLog.CloseBlock();
 		}
+		renderLog.CloseBlock();
 	}
 	GL_Cull(CULL_FRONT_SIDED);
 	GL_Color(1.0f, 1.0f, 1.0f);
@@ -889,6 +936,8 @@ void RB_BlendLightPass(const viewLight_t* light) {
 }
 
 void RB_FogAllLights(const viewDef_t* view) {
+	renderLog.OpenMainBlock(MRB_FOG_ALL_LIGHTS);
+	renderLog.OpenBlock("RB_FogAllLights");
 	backEnd.currentSpace = nullptr;
 	for (const viewLight_t* light = view->lightList; light != nullptr; light = light->next) {
 		const kuMaterial* material = light->lightShader;
@@ -896,12 +945,14 @@ void RB_FogAllLights(const viewDef_t* view) {
 			continue;
 		}
 		if (material->IsFogLight()) {
+			renderLog.OpenBlock(material->GetName());
 			RB_FogPass(light);
 		} else if (material->IsBlendLight()) {
 			// a blend light only tints what it shines on as a whole
 			if (light->globalLightSurfaces == nullptr || r_skipBlendLights.GetBool()) {
 				continue;
 			}
+			renderLog.OpenBlock(material->GetName());
 			RB_BlendLightPass(light);
 		} else {
 			continue;
@@ -909,10 +960,14 @@ void RB_FogAllLights(const viewDef_t* view) {
 		RB_BindImageOnUnit(1, nullptr);
 		GL_SelectTexture(0);
 		renderProgManager.Unbind();
+		renderLog.CloseBlock();
 	}
+	renderLog.CloseBlock();
+	renderLog.CloseMainBlock();
 }
 
 void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
+	renderLog.OpenBlock("RB_DrawViewInternal");
 	for (int i = 0; i < view->surfaceCount; i++) {
 		const kuMaterial* material = view->surfaceList[i]->material;
 		if (material != nullptr) {
@@ -945,16 +1000,20 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 	}
 	int processed = 0;
 	if (!r_skipShaderPasses.GetBool()) {
+		renderLog.OpenMainBlock(MRB_DRAW_SHADER_PASSES);
 		const bool is3D = view->entityList != nullptr;
 		if (is3D && r_skipAmbient.GetBool()) {
 			processed = view->surfaceCount;
 		} else {
+			renderLog.OpenBlock("RB_DrawShaderPasses");
 			GL_SelectTexture(1);
 			globalImages->BindNull();
 			GL_SelectTexture(0);
 			backEnd.currentSpace = FORCE_RELOAD_SPACE;
 			processed = RB_DrawShaderPasses(view->surfaceList, view->surfaceCount);
+			renderLog.CloseBlock();
 		}
+		renderLog.CloseMainBlock();
 	}
 	if (!r_skipFogLights.GetBool() && !r_showOverDraw.GetBool() && !view->xraySubview) {
 		RB_FogAllLights(view);
@@ -967,6 +1026,7 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 	}
 	if (processed < view->surfaceCount && !r_skipPostProcess.GetBool()) {
 		// what is left reads the image drawn so far
+		renderLog.Printf("Resolve to %i x %i buffer\n", vp.GetWidth(), vp.GetHeight());
 		GL_SelectTexture(0);
 		kuImage* currentRender = globalImages->GetImage("_currentRender");
 		if (currentRender != nullptr) {
@@ -975,12 +1035,17 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 		backEnd.currentRenderCopied = true;
 		SetParm(RENDERPARM_SCREENCORRECTIONFACTOR, 1, 1, 0, 1);
 		SetParm(RENDERPARM_WINDOWCOORD, 1.0f / vp.GetWidth(), 1.0f / vp.GetHeight(), 0, 1);
+		renderLog.OpenMainBlock(MRB_DRAW_SHADER_PASSES_POST);
 		if (!(view->entityList != nullptr && r_skipAmbient.GetBool())) {
+			renderLog.OpenBlock("RB_DrawShaderPasses");
 			backEnd.currentSpace = FORCE_RELOAD_SPACE;
 			RB_DrawShaderPasses(view->surfaceList + processed, view->surfaceCount - processed);
+			renderLog.CloseBlock();
 		}
+		renderLog.CloseMainBlock();
 	}
 	RB_RenderDebugTools(view->surfaceList, view->surfaceCount);
+	renderLog.CloseBlock();
 	(void)stereoEye;
 }
 
@@ -1083,6 +1148,8 @@ void RB_DrawElementsWithCounters(const drawSurf_t* surf) {
 	if (!GetDrawBuffers(surf->vertexHandle, surf->indexHandle, &vertexBuffer, &indexBuffer)) {
 		return;
 	}
+	renderLog.Printf("Binding Buffers: %p:%i %p:%i\n", (void*)(uintptr_t)vertexBuffer.GetAPIObject(),
+	                 vertexBuffer.GetOffset(), (void*)(uintptr_t)indexBuffer.GetAPIObject(), indexBuffer.GetOffset());
 	if (!RB_CommitParms()) {
 		return;
 	}
@@ -1118,6 +1185,7 @@ void RB_CopyRender(const void* data) {
 	if (r_skipCopyTexture.GetBool()) {
 		return;
 	}
+	renderLog.Printf("***************** RB_CopyRender *****************\n");
 	if (cmd->image != nullptr) {
 		R_CopyFramebufferToImage(cmd->image, cmd->left, cmd->bottom, cmd->width, cmd->height);
 	}
@@ -1126,6 +1194,25 @@ void RB_CopyRender(const void* data) {
 	}
 }
 
+// With dynamic resolution scaling the view was drawn smaller in the lower-left corner: stretch it over the window.
 void RB_PostProcess(const void* data) {
-	// post-process surfaces come with the 3D passes
+	if (rs_enable.GetInteger() == 0) {
+		return;
+	}
+	const postProcessViewCommand_t* cmd = static_cast<const postProcessViewCommand_t*>(data);
+	const kuScreenRect& vp = cmd->viewDef->viewportRect;
+	// the block is opened here as well, so that the frame's blocks stay balanced
+	renderLog.OpenBlock("RB_PostProcess");
+	kuImage* currentRender = globalImages->GetImage("_currentRender");
+	if (currentRender != nullptr) {
+		R_CopyFramebufferToImage(currentRender, vp.x1, vp.y1, vp.GetWidth(), vp.GetHeight());
+	}
+	GL_State(GLST_DEPTHMASK | GLST_DEPTHFUNC_ALWAYS);
+	GL_Cull(CULL_TWO_SIDED);
+	GL_Viewport(0, 0, tr.GetWidth(), tr.GetHeight());
+	GL_Scissor(0, 0, tr.GetWidth(), tr.GetHeight());
+	RB_BindImageOnUnit(0, currentRender);
+	renderProgManager.BindShader_PostProcess();
+	RB_DrawElementsWithCounters(&backEnd.unitQuadSurface);
+	renderLog.CloseBlock();
 }

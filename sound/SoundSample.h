@@ -5,6 +5,6 @@
 
 #include "sound/OpenAL/SoundSample_OpenAL.h"
 
-class kuSoundSample : public kuSoundSample_OpenAL {};
+class kuSoundSample final : public kuSoundSample_OpenAL {};
 
 #endif

@@ -60,7 +60,9 @@ bool kuSaveGameManagerLocal::WriteDetails(kuFile* f, const kuDict& details) {
 	bool ok = f->WriteInt(details.GetNumKeyVals()) == 4;
 	for (int i = 0; i < details.GetNumKeyVals() && ok; i++) {
 		const kuKeyValue* kv = details.GetKeyVal(i);
-		ok = f->WriteString(kv->GetKey().c_str()) > 0 && f->WriteString(kv->GetValue().c_str()) > 0;
+		// an empty text writes only its length, which is no failure
+		ok = f->WriteString(kv->GetKey().c_str()) == kv->GetKey().Length() &&
+		     f->WriteString(kv->GetValue().c_str()) == kv->GetValue().Length();
 	}
 	return ok;
 }

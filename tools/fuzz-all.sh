@@ -15,8 +15,10 @@ seconds=${1:-20}
 build=${2:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
+# in CI (CI=true) every compiler warning fails the build
+werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_FUZZ=ON \
-  -DKU_BENCH=OFF >/dev/null
+  -DKU_BENCH=OFF -DKU_WERROR="$werror" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 scratch=$(mktemp -d)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -239,7 +240,7 @@ TEST(DemoRecording, AGameReplaysAsPlayedInAFreshInstanceFromALumpAndFromAFile) {
 
 std::vector<uint8_t> OldHeader(int map, int consolePlayer, std::vector<uint8_t> inGame = {1, 0, 0, 0}) {
 	std::vector<uint8_t> out = {109, 2, 1, uint8_t(map), 0, 0, 0, 0, uint8_t(consolePlayer)};
-	out.insert(out.end(), inGame.begin(), inGame.end());
+	std::copy(inGame.begin(), inGame.end(), std::back_inserter(out));
 	return out;
 }
 
@@ -252,7 +253,7 @@ void PutInt(std::vector<uint8_t>& out, int32_t v) {
 // A version-111 header for map 1 with an inventory block for each of `blocks` players.
 std::vector<uint8_t> Header111(int variant, std::vector<uint8_t> inGame, int blocks, int ready = 1, int health = 77) {
 	std::vector<uint8_t> out = {111, 2, 1, uint8_t(variant), 1, 0, 0, 0, 0, 0};
-	out.insert(out.end(), inGame.begin(), inGame.end());
+	std::copy(inGame.begin(), inGame.end(), std::back_inserter(out));
 	for (int b = 0; b < blocks; b++) {
 		for (int v : {health, 0, 0, ready, 1, 1, 0, 0, 0, 0, 0, 0, 0, 50, 200, 0, 50, 0, 300, 0, 50}) {
 			PutInt(out, v);

@@ -277,7 +277,7 @@ TEST_F(IntermissionTest, TheSecondGameLeavesStraightAwayAndMissingPicturesDrawNo
 		EXPECT_EQ(g->interState, WI_NOSTATE) << "no episode map";
 		Draw();
 		const byte background = g->screenPtrs[1][2 * DESIGNSCALE * SCREENWIDTH + 135 * DESIGNSCALE];
-		EXPECT_EQ(At(135, 2), c.entering ? C_ENTERING : background);
+		EXPECT_EQ(At(135, 2), c.entering ? byte(C_ENTERING) : background);
 	}
 }
 

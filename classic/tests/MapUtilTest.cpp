@@ -78,9 +78,9 @@ TEST(MapGeometry, PointSidesOfLinesAndPartitions) {
 		EXPECT_EQ(R_PointOnSide(c.px * U, c.py * U, &node), c.side);
 	}
 	// a partition long enough to overflow without the shifts
-	const divline_t longLine = {-30000 * U, -30000 * U, 60000 * U, 60000 * U};
-	EXPECT_EQ(P_PointOnDivlineSide(30000 * U, -30000 * U, &longLine), 0);
-	EXPECT_EQ(P_PointOnDivlineSide(-30000 * U, 30000 * U, &longLine), 1);
+	const divline_t longLine = {-15000 * U, -15000 * U, 30000 * U, 30000 * U};
+	EXPECT_EQ(P_PointOnDivlineSide(15000 * U, -15000 * U, &longLine), 0);
+	EXPECT_EQ(P_PointOnDivlineSide(-15000 * U, 15000 * U, &longLine), 1);
 }
 
 TEST(MapGeometry, BoxSidesByEverySlope) {

@@ -167,7 +167,7 @@ std::vector<uint8_t> SquareEffect(int samples, int period) {
 // A MUS score: program 0 on channel 0, note 69 held for `ticks` MUS ticks, released, end.
 std::vector<uint8_t> Mus(const std::vector<uint8_t>& events) {
 	std::vector<uint8_t> lump = {'M', 'U', 'S', 0x1A, uint8_t(events.size()), 0, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-	lump.insert(lump.end(), events.begin(), events.end());
+	std::copy(events.begin(), events.end(), std::back_inserter(lump));
 	return lump;
 }
 
@@ -296,11 +296,12 @@ TEST_F(ClassicOutputTest, VoicesPerPlayerAndMergedRequests) {
 	body->x = 64 * FRACUNIT;
 	I_StartSound2(sfx_telept, 0, body, nullptr, 128);
 	I_DetachOrigin(body);
+	const uintptr_t removed = reinterpret_cast<uintptr_t>(body);
 	delete body;
 	I_SubmitSound();  // reads every playing voice's place
 	s = I_SoundOutputState();
 	for (int i = 0; i < NUM_SOUNDBUFFERS; i++) {
-		EXPECT_NE(s.voiceOrigin[i], static_cast<const void*>(body));
+		EXPECT_NE(reinterpret_cast<uintptr_t>(s.voiceOrigin[i]), removed);
 	}
 
 	// two local players firing in one frame: one voice, the louder request's

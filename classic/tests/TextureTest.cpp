@@ -126,7 +126,7 @@ TEST_F(TextureTest, WidthMasksRepeatEveryPowerOfTwo) {
 	} cases[] = {{65, 63}, {64, 63}, {1, 0}, {0, 0}, {3, 1}, {128, 127}};
 	std::vector<tex_t> textures;
 	for (const auto& c : cases) {
-		textures.push_back({"W" + std::to_string(c.width), c.width, 16, {{0, 0, 0}}});
+		textures.push_back({std::string("W") + std::to_string(c.width), c.width, 16, {{0, 0, 0}}});
 	}
 	Open(textures);
 	R_InitData();

@@ -209,8 +209,9 @@ TEST_F(WadTest, ATwentyFirstDataFileIsFatal) {
 	static std::vector<std::string> names;
 	names.clear();
 	for (int i = 0; i < MAX_WAD_FILES + 1; i++) {
-		names.push_back("wads/F" + std::to_string(i) + ".WAD");
-		harness.WriteBaseFile(names.back(), kuWadWriter("PWAD").AddLump("L" + std::to_string(i), "x").Bytes());
+		names.push_back(std::string("wads/F") + std::to_string(i) + ".WAD");
+		harness.WriteBaseFile(names.back(),
+		                      kuWadWriter("PWAD").AddLump(std::string("L") + std::to_string(i), "x").Bytes());
 	}
 	// in the start-up list
 	memset(wadfiles, 0, sizeof(wadfiles));

@@ -371,6 +371,7 @@ int kuFile_Memory::Seek(long offset, fsOrigin_t origin) {
 			break;
 		default:
 			common->FatalError("kuFile_Memory::Seek: bad origin for %s\n", name.c_str());
+			return -1;
 	}
 	if (pos < 0) {
 		curPtr = filePtr;

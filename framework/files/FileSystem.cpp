@@ -691,6 +691,7 @@ kuFile* kuFileSystemLocal::OpenFileByMode(const char* relativePath, fsMode_t mod
 			return OpenFileAppend(relativePath, true, "fs_basepath");
 	}
 	common->FatalError("kuFileSystemLocal::OpenFileByMode: bad mode");
+	return nullptr;
 }
 
 kuFile* kuFileSystemLocal::OpenExplicitFileRead(const char* OSPath) {

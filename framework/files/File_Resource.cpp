@@ -396,6 +396,14 @@ void kuResourceContainer::ExtractResourceFile(const char* fileName, const char* 
 	for (kuResourceCacheEntry& row : rows) {
 		kuStr name = row.name;
 		CanonicalName(name);
+		const bool soundCopy =
+		    copyWavs && (name.Find(".kuwav") >= 0 || name.Find(".kuxma") >= 0 || name.Find(".kumsf") >= 0);
+		if (soundCopy) {
+			name.StripFileExtension();
+			name += ".wav";
+			name.Replace("generated/", "");
+		}
+		// checked as written: taking "generated/" out of a name can join two dots
 		if (!IsSafeEntryName(name.c_str())) {
 			kuLib::Warning("Refusing to extract %s: the name leaves %s", name.c_str(), outPath);
 			continue;
@@ -403,10 +411,7 @@ void kuResourceContainer::ExtractResourceFile(const char* fileName, const char* 
 		void* data = nullptr;
 		int length = 0;
 		bool fromFileSystem = false;
-		if (copyWavs && (name.Find(".kuwav") >= 0 || name.Find(".kuxma") >= 0 || name.Find(".kumsf") >= 0)) {
-			name.StripFileExtension();
-			name += ".wav";
-			name.Replace("generated/", "");
+		if (soundCopy) {
 			length = fileSystem->ReadFile(name.c_str(), &data, nullptr);
 			fromFileSystem = data != nullptr;
 			if (!fromFileSystem) {

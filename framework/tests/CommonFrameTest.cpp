@@ -20,7 +20,7 @@ namespace {
 std::string Lines(kuCommonLocal& c) {
 	std::string out;
 	for (int i = 0; i < c.com_numConsoleLines; i++) {
-		out += "[" + std::string(c.com_consoleLines[i].Args(0, -1)) + "]";
+		out += std::string("[") + c.com_consoleLines[i].Args(0, -1) + "]";
 	}
 	return out;
 }

@@ -71,6 +71,19 @@ protected:
 	}
 };
 
+TEST_F(SaveGameTest, DetailsWithEmptyTextsAreWrittenAndReadBack) {
+	kuDict details = GoodDetails();
+	details.Set("mapName", "");
+	details.Set("", "a value under no name");
+	kuFile_Memory file("game.details");
+	ASSERT_TRUE(kuSaveGameManagerLocal::WriteDetails(&file, details)) << "an empty text is no write failure";
+	kuFile_Memory back("game.details", static_cast<const char*>(file.GetDataPtr()), file.Length());
+	kuDict read;
+	ASSERT_TRUE(kuSaveGameManagerLocal::ReadDetails(&back, read));
+	EXPECT_EQ(read.Checksum(), details.Checksum());
+	EXPECT_STREQ(read.GetString("mapName", "missing"), "");
+}
+
 TEST_F(SaveGameTest, SaveThenLoadRestoresTheGameFromTheSaveFolder) {
 	LoadMap("game/testbox");
 	commonLocal.consoleUsed = true;

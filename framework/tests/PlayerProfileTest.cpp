@@ -171,21 +171,33 @@ TEST_F(PlayerProfileTest, ProfileSetsOnlyWhatAProfileMaySet) {
 	EXPECT_STREQ(kuKeyInput::GetBinding(K_TAB), "_impulse3");
 }
 
+// A stored profile's fields, the unnamed ones as a sound profile has them.
+profileBytes_t Bytes(uint32_t magic = kuPlayerProfile::FRAMEWORK_PROFILE_VER, uint32_t statsCount = 200,
+                     int statsWritten = 200, bool custom = true, int bindingsWritten = K_LAST_KEY) {
+	profileBytes_t b;
+	b.magic = magic;
+	b.statsCount = statsCount;
+	b.statsWritten = statsWritten;
+	b.custom = custom;
+	b.bindingsWritten = bindingsWritten;
+	return b;
+}
+
 TEST_F(PlayerProfileTest, GarbledProfilesAreRefusedWholeAndChangeNothing) {
 	const struct {
 		const char* what;
 		profileBytes_t bytes;
 		bool loads;
 	} cases[] = {
-	    {"sound", {}, true},
-	    {"other low byte", {0x56330A7f}, true},
-	    {"second byte", {0x56330B00}, false},
-	    {"top half", {0x57330A00}, false},
-	    {"201 stats", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 201, 201}, false},
-	    {"huge stats count", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 0xffffffffu, 0}, false},
-	    {"fewer stats than counted", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 200, 150, true, 0}, false},
-	    {"bindings cut", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 200, 200, true, 100}, false},
-	    {"no bindings", {kuPlayerProfile::FRAMEWORK_PROFILE_VER, {}, 200, 200, false, 0}, true},
+	    {"sound", Bytes(), true},
+	    {"other low byte", Bytes(0x56330A7f), true},
+	    {"second byte", Bytes(0x56330B00), false},
+	    {"top half", Bytes(0x57330A00), false},
+	    {"201 stats", Bytes(kuPlayerProfile::FRAMEWORK_PROFILE_VER, 201, 201), false},
+	    {"huge stats count", Bytes(kuPlayerProfile::FRAMEWORK_PROFILE_VER, 0xffffffffu, 0), false},
+	    {"fewer stats than counted", Bytes(kuPlayerProfile::FRAMEWORK_PROFILE_VER, 200, 150, true, 0), false},
+	    {"bindings cut", Bytes(kuPlayerProfile::FRAMEWORK_PROFILE_VER, 200, 200, true, 100), false},
+	    {"no bindings", Bytes(kuPlayerProfile::FRAMEWORK_PROFILE_VER, 200, 200, false, 0), true},
 	};
 	for (const auto& c : cases) {
 		kuPlayerProfile* p = kuPlayerProfile::CreatePlayerProfile(1);

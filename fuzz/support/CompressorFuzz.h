@@ -5,6 +5,7 @@
 // decoded as a stream (read in pieces of a size taken from the second byte),
 // then encoded and decoded again, which must give it back.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -15,12 +16,19 @@
 
 // Decoding garbage may produce at most this much, which bounds the run-length expansion.
 const size_t KU_FUZZ_MAX_DECODED = 1 << 18;
+// Junk may decode for ever (the arithmetic decoder never runs dry): a few bytes out per byte in reach every
+// state of a decoder, and keep an input to a millisecond or so.
+const size_t KU_FUZZ_DECODED_PER_BYTE = 4;
 
-inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const uint8_t* data, size_t size) {
+// Only the first maxPayload bytes of an input are coded; a coder whose every byte costs much (the arithmetic
+// coder's model update walks its whole table) asks for fewer.
+inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const uint8_t* data, size_t size,
+                             size_t maxPayload = 1 << 10) {
 	KuFuzzReset();
 	if (size < 2 || size > (1 << 16)) {
 		return;
 	}
+	size = std::min(size, maxPayload + 2);
 	const int piece = 1 + data[1] * 37;
 	const std::vector<unsigned char> payload(data + 2, data + size);
 
@@ -30,7 +38,8 @@ inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const
 		c->Init(&in, false, 8);
 		std::vector<unsigned char> out(piece);
 		size_t total = 0;
-		while (total < KU_FUZZ_MAX_DECODED) {
+		const size_t limit = std::min(KU_FUZZ_MAX_DECODED, 64 + payload.size() * KU_FUZZ_DECODED_PER_BYTE);
+		while (total < limit) {
 			const int got = c->Read(out.data(), piece);
 			if (got < 0 || got > piece) {
 				abort();

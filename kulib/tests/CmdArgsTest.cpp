@@ -56,6 +56,11 @@ TEST(CmdArgsTest, DollarTakesTheVariableValue) {
 	EXPECT_EQ(Args(args), (V{"echo", "hello world", ""}));
 	kuCmdArgs end("echo $", false);
 	EXPECT_EQ(Args(end), (V{"echo"}));
+	// quoted, it is only a dollar: a key bound to "$" keeps its binding through the configuration file
+	for (bool strings : {false, true}) {
+		kuCmdArgs quoted("bind \"A\" \"$\" \"$test_dollar\"", strings);
+		EXPECT_EQ(Args(quoted), (V{"bind", "A", "$", "$test_dollar"})) << strings;
+	}
 
 	kuCVarSystem* saved = kuLib::cvarSystem;
 	kuLib::cvarSystem = nullptr;

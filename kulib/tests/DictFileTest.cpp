@@ -209,7 +209,9 @@ TEST_F(DictFileTest, IniFormKeepsEveryByteOfAValue) {
 	kuDict original;
 	for (int c = 1; c < 256; c++) {
 		const char value[4] = {'<', static_cast<char>(c), '>', 0};
-		original.Set(("v" + std::to_string(c)).c_str(), value);
+		std::string key = "v";
+		key += std::to_string(c);
+		original.Set(key.c_str(), value);
 	}
 	std::string all;
 	for (int c = 1; c < 256; c++) {

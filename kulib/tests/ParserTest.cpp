@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -742,18 +742,37 @@ TEST_F(ParserTest, FatalMisuse) {
 	}
 }
 
+// The line's characters by kind: 'A' upper-case, 'a' lower-case, '9' a digit, '#' a digit or space, others
+// themselves.
+bool MatchesShape(const std::string& line, const char* shape) {
+	size_t i = 0;
+	for (; shape[i] != '\0'; i++) {
+		if (i >= line.size()) {
+			return false;
+		}
+		const unsigned char c = (unsigned char)line[i];
+		const bool ok = shape[i] == 'A'   ? isupper(c) != 0
+		                : shape[i] == 'a' ? islower(c) != 0
+		                : shape[i] == '9' ? isdigit(c) != 0
+		                : shape[i] == '#' ? (isdigit(c) != 0 || c == ' ')
+		                                  : c == (unsigned char)shape[i];
+		if (!ok) {
+			return false;
+		}
+	}
+	return i == line.size();
+}
+
 TEST_F(ParserTest, TestPreprocessorMacrosCommand) {
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("TestPreprocessorMacros");
 	// The build's date and time beside the parser's: the two files may have been compiled in different hours.
-	const std::regex date(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} : "[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}")");
-	const std::regex clock(R"([0-9]{2}:[0-9]{2}:[0-9]{2} : "[0-9]{2}:[0-9]{2}:[0-9]{2}")");
 	std::istringstream lines(testCommon.prints);
 	std::string line;
 	int dates = 0, clocks = 0;
 	while (std::getline(lines, line)) {
-		dates += std::regex_match(line, date);
-		clocks += std::regex_match(line, clock);
+		dates += MatchesShape(line, "Aaa #9 9999 : \"Aaa #9 9999\"");
+		clocks += MatchesShape(line, "99:99:99 : \"99:99:99\"");
 	}
 	EXPECT_EQ(dates, 1) << testCommon.prints;
 	EXPECT_EQ(clocks, 1) << testCommon.prints;

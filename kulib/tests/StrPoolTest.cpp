@@ -131,8 +131,9 @@ TEST_F(StrPoolTest, ConcurrentUseFromSeveralThreads) {
 	for (int t = 0; t < threads; t++) {
 		workers.emplace_back([&pool, t]() {
 			for (int i = 0; i < rounds; i++) {
-				const std::string own = "t" + std::to_string(t) + "_" + std::to_string(i % 50);
-				const std::string shared = "shared_" + std::to_string(i % 20);
+				std::string own = "t";
+				own += std::to_string(t) + "_" + std::to_string(i % 50);
+				const std::string shared = std::string("shared_") + std::to_string(i % 20);
 				const kuPoolStr* a = pool.AllocString(own.c_str());
 				const kuPoolStr* b = pool.AllocString(shared.c_str());
 				const kuPoolStr* c = pool.CopyString(b);

@@ -465,7 +465,7 @@ TEST_F(StrUtilTest, QuoteAndUnquoteStayInsideTheirBuffers) {
 	};
 	const UnquoteCase unquoteCases[] = {{16381u, 16381u}, {16382u, 16382u}, {16383u, 16382u}, {20000u, 16382u}};
 	for (const UnquoteCase& u : unquoteCases) {
-		const std::string quoted = "\"" + std::string(u.content, 'x') + "\"";
+		const std::string quoted = std::string("\"") + std::string(u.content, 'x') + "\"";
 		const char* back = kuStr::CStyleUnQuote(quoted.c_str());
 		EXPECT_EQ(strlen(back), u.kept) << u.content;
 		EXPECT_EQ(std::string(back), std::string(u.kept, 'x')) << u.content;

@@ -8,6 +8,7 @@
 #include "renderer/GuiProgram.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/materials/Material.h"
 
@@ -111,6 +112,7 @@ void GL_SelectTexture(int unit) {
 		common->Warning("GL_SelectTexture: unit = %i", unit);
 		return;
 	}
+	renderLog.Printf("GL_SelectTexture( %i );\n", unit);
 	// images bind to a named unit, so nothing reaches OpenGL here
 	backEnd.glState.currentTextureUnit = unit;
 }
@@ -196,6 +198,7 @@ void GL_Clear(bool color, bool depth, bool stencil, uint8_t stencilValue, float 
 }
 
 void GL_SetDefaultState() {
+	renderLog.Printf("--- GL_SetDefaultState ---\n");
 	qglClearDepth(1.0f);
 
 	memset(&backEnd.glState, 0, sizeof(backEnd.glState));

@@ -46,6 +46,10 @@ int64_t prevBlockTime = 0;
 
 // Clears the colour buffer when r_clear (or a debug view) asks; depth and stencil are the views'.
 void RB_SetBuffer(const void* data) {
+	if (renderLog.IsOpen()) {
+		renderLog.Printf("---------- RB_SetBuffer ---------- to buffer # %d\n",
+		                 static_cast<const selectBufferCommand_t*>(data)->buffer);
+	}
 	GL_Scissor(0, 0, tr.GetWidth(), tr.GetHeight());
 	const char* clear = r_clear.GetString();
 	if (r_clear.GetFloat() != 0.0f || clear[0] == '\0' || clear[1] != '\0' || r_singleArea.GetBool() ||
@@ -304,6 +308,7 @@ void RB_StereoRenderExecuteBackEndCommands(const emptyCommand_t* allCmds) {
 }
 
 void GL_BlockingSwapBuffers() {
+	renderLog.Printf("***************** GL_BlockingSwapBuffers *****************\n\n\n");
 	const int64_t beforeFinish = Sys_Milliseconds();
 	if (!glConfig.hasSync) {
 		qglFinish();

@@ -9,8 +9,10 @@
 #include "kulib/geometry/DrawVert.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
+#include "renderer/RenderLog.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/ResolutionScale.h"
 #include "renderer/VertexCache.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
@@ -204,14 +206,6 @@ int Find(const std::string& prefix, int from = 0) {
 		}
 	}
 	return -1;
-}
-
-int CountEntries(const std::string& entry) {
-	int n = 0;
-	for (const std::string& s : glLog) {
-		n += s == entry;
-	}
-	return n;
 }
 
 std::string Dump() {
@@ -763,6 +757,178 @@ TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions
 		EXPECT_TRUE(Near(got, halfFogged[0], (int)(halfFogged[1] * k), (int)(halfFogged[2] * k), 4))
 		    << c.global << c.skip << ": " << got.r << " " << got.g << " " << got.b;
 	}
+}
+
+// ---- the render log of a whole frame ----
+
+// The block lines of a log file ("    name {"), in order, with their indentation.
+std::vector<std::string> LogBlocks(const std::string& text) {
+	std::vector<std::string> blocks;
+	size_t at = 0;
+	while (at < text.size()) {
+		size_t end = text.find('\n', at);
+		if (end == std::string::npos) {
+			end = text.size();
+		}
+		std::string line = text.substr(at, end - at);
+		if (!line.empty() && line.back() == '\r') {
+			line.pop_back();
+		}
+		if (line.size() > 2 && line.compare(line.size() - 2, 2, " {") == 0) {
+			blocks.push_back(line);
+		}
+		at = end + 1;
+	}
+	return blocks;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+	std::string text;
+	if (FILE* f = fopen(path.c_str(), "rb")) {
+		char buffer[4096];
+		size_t n;
+		while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) {
+			text.append(buffer, n);
+		}
+		fclose(f);
+	}
+	return text;
+}
+
+TEST_F(BackEndViewTest, TheRenderLogFollowsThePassesOfEachLoggedFrame) {
+	ASSERT_TRUE(UploadFixedSurfaces());
+	// a post-process surface after the lit floor, and a fog light after the shadowed one
+	const kuMaterial* heat = declManager->FindMaterial("textures/test/heat", false);
+	const kuMaterial* fogMaterial = declManager->FindMaterial("lights/testFog", false);
+	drawSurf_t post = floorSurf;
+	post.material = heat;
+	surfaces.push_back(&post);
+	view.surfaceList = surfaces.data();
+	view.surfaceCount = 2;
+	const float fogColor[4] = {0, 0, 1, 500};
+	std::vector<float> fogRegs;
+	SetRegisters(fogMaterial, fogColor, fogRegs);
+	drawSurf_t floorFog = floorSurf;
+	viewLight_t fog = light;
+	fog.lightShader = fogMaterial;
+	fog.shaderRegisters = fogRegs.data();
+	fog.globalShadows = nullptr;
+	fog.globalInteractions = &floorFog;
+	light.next = &fog;
+
+	for (int n : {1, 2}) {
+		remove(SavePath(va("renderlogPC_%04i.txt", n)).c_str());
+	}
+	cvarSystem->SetCVarString("r_logLevel", "2");
+	r_logFile.SetInteger(2);
+	drawViewCommand_t draw = {RCMD_DRAW_VIEW_3D, nullptr, &view};
+	emptyCommand_t head = {RCMD_NOP, reinterpret_cast<emptyCommand_t*>(&draw)};
+	for (int frame = 0; frame < 3; frame++) {
+		RB_ExecuteBackEndCommands(&head);
+	}
+	qglFinish();
+	EXPECT_EQ(r_logFile.GetInteger(), 0);
+	EXPECT_FALSE(renderLog.IsOpen());
+
+	const std::vector<std::string> expected = {
+	    "Frame {",
+	    "    RB_DrawViewInternal {",
+	    "        RB_FillDepthBufferFast {",
+	    "            textures/test/floor {",
+	    "        RB_DrawInteractions {",
+	    "            lights/testlight {",
+	    "                Global Light Shadows {",
+	    "                Global Light Interactions {",
+	    "                    textures/test/floor {",
+	    "        RB_DrawShaderPasses {",
+	    "            textures/test/floor {",
+	    "        RB_FogAllLights {",
+	    "            lights/testfog {",
+	    "        RB_DrawShaderPasses {",
+	    "            textures/test/heat {",
+	    "                Old Shader Stage {",
+	    "        RB_RenderDebugTools {",
+	};
+	for (int n : {2, 1}) {
+		SCOPED_TRACE(n);
+		const std::string text = ReadWholeFile(SavePath(va("renderlogPC_%04i.txt", n)));
+		ASSERT_FALSE(text.empty());
+		EXPECT_EQ(LogBlocks(text), expected) << text;
+		// the lines of level 2 sit inside the blocks of their passes
+		const struct {
+			const char* line;
+			const char* after;
+			const char* before;
+		} lines[] = {
+		    {"    --- GL_SetDefaultState ---\n", "Frame {", "RB_DrawViewInternal {"},
+		    {"                Binding GLSL Program depth", "RB_FillDepthBufferFast {", "RB_DrawInteractions {"},
+		    {"                    ---------- RB_StencilShadowPass ----------\n", "Global Light Shadows {",
+		     "Global Light Interactions {"},
+		    {"                    Binding Buffers: ", "Global Light Shadows {", "Global Light Interactions {"},
+		    {"                        Binding GLSL Program interaction", "Global Light Interactions {",
+		     "RB_DrawShaderPasses {"},
+		    {"                Binding GLSL Program fog", "lights/testfog {", "textures/test/heat {"},
+		    {"        Resolve to 320 x 240 buffer\n", "lights/testfog {", "textures/test/heat {"},
+		    {"                    Binding GLSL Program texture_color", "Old Shader Stage {", "RB_RenderDebugTools {"},
+		};
+		for (const auto& l : lines) {
+			const size_t at = text.find(l.line);
+			EXPECT_NE(at, std::string::npos) << l.line << "\n" << text;
+			EXPECT_LT(text.find(l.after), at) << l.line;
+			EXPECT_GT(text.find(l.before, text.find(l.after)), at) << l.line;
+		}
+	}
+	EXPECT_TRUE(ReadWholeFile(SavePath("renderlogPC_0000.txt")).empty()) << "the third frame is not logged";
+}
+
+TEST_F(BackEndViewTest, PostProcessStretchesTheScaledViewOverTheWindowOnlyWithScaling) {
+	ASSERT_TRUE(UploadFixedSurfaces());
+	// the view as scaling leaves it: red in the lower-left quarter, blue around it
+	view.viewportRect.x2 = WIDTH / 2 - 1;
+	view.viewportRect.y2 = HEIGHT / 2 - 1;
+	postProcessViewCommand_t cmd = {RCMD_POST_PROCESS, nullptr, &view};
+	for (int enable : {0, 3}) {
+		GL_SetDefaultState();
+		GL_Scissor(0, 0, WIDTH, HEIGHT);
+		GL_Clear(true, false, false, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+		GL_Scissor(0, 0, WIDTH / 2, HEIGHT / 2);
+		GL_Clear(true, false, false, 0, 1.0f, 0.0f, 0.0f, 1.0f);
+		rs_enable.SetInteger(enable);
+		RB_PostProcess(&cmd);
+		rs_enable.SetInteger(0);
+		qglFinish();
+		const rgb_t corner = ReadPixel(WIDTH - 4, HEIGHT - 4);
+		if (enable == 0) {
+			EXPECT_TRUE(Near(corner, 0, 0, 255)) << "nothing without scaling";
+		} else {
+			EXPECT_TRUE(Near(corner, 255, 0, 0)) << corner.r << " " << corner.g << " " << corner.b;
+			EXPECT_TRUE(Near(ReadPixel(4, HEIGHT - 4), 255, 0, 0));
+		}
+	}
+}
+
+TEST_F(BackEndViewTest, TheStencilShotRepeatsEachStencilValueInItsPixel) {
+	GL_SetDefaultState();
+	GL_Scissor(0, 0, WIDTH, HEIGHT);
+	GL_Clear(false, false, true, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+	GL_Scissor(10, 20, 30, 40);
+	GL_Clear(false, false, true, 128, 0.0f, 0.0f, 0.0f, 0.0f);
+	qglFinish();
+	ASSERT_TRUE(R_StencilShot());
+	const std::string tga = ReadWholeFile(SavePath("screenshots/stencilShot.tga"));
+	ASSERT_EQ(tga.size(), 18u + WIDTH * HEIGHT * 3);
+	EXPECT_EQ((uint8_t)tga[2], 2);
+	EXPECT_EQ((uint8_t)tga[12] | (uint8_t)tga[13] << 8, WIDTH);
+	EXPECT_EQ((uint8_t)tga[14] | (uint8_t)tga[15] << 8, HEIGHT);
+	EXPECT_EQ((uint8_t)tga[16], 24);
+	const auto pixel = [&](int x, int y) {
+		const size_t at = 18 + ((size_t)y * WIDTH + x) * 3;
+		return std::to_string((uint8_t)tga[at]) + " " + std::to_string((uint8_t)tga[at + 1]) + " " +
+		       std::to_string((uint8_t)tga[at + 2]);
+	};
+	EXPECT_EQ(pixel(15, 30), "128 128 128");
+	EXPECT_EQ(pixel(5, 30), "0 0 0");
+	EXPECT_EQ(pixel(15, 65), "0 0 0");
 }
 
 TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {

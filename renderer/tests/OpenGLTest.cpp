@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -189,6 +191,19 @@ TEST_F(OpenGLTest, GfxInfoPrintsTheDriverModeAndStereoLines) {
 	EXPECT_TRUE(Has(out, "  0.0 cm screen width ( 0.0\" diagonal)\n")) << out;
 	// 50 / 2.54 x 18.357559 / 16
 	EXPECT_TRUE(Has(out, "screen size manually forced to  50.0 cm width (22.6\" diagonal)\n")) << out;
+
+	// the mode line gives the render size, which the stereo layout divides
+	const struct {
+		int stereoMode;
+		const char* line;
+	} modes[] = {
+	    {1, "MODE: 0, 160 x 240 windowed"}, {2, "MODE: 0, 320 x 120 windowed"}, {6, "MODE: 0, 320 x 720 windowed"}};
+	for (const auto& m : modes) {
+		glConfig.stereoMode = m.stereoMode;
+		out = Exec("gfxInfo");
+		glConfig.stereoMode = 0;
+		EXPECT_TRUE(Has(out, m.line)) << m.stereoMode << "\n" << out;
+	}
 }
 
 TEST_F(OpenGLTest, ListModesNumbersMonitorsFromOneAndModesFromZero) {
@@ -348,7 +363,7 @@ TEST_F(OpenGLTest, FrameAllocationsPackBackToBackAndResolveForOneFrame) {
 	EXPECT_EQ(vb.GetOffset(), 100);
 	EXPECT_EQ(vb.GetSize(), 50);
 	std::vector<uint8_t> expected(a, a + 100);
-	expected.insert(expected.end(), b, b + 50);
+	std::copy(b, b + 50, std::back_inserter(expected));
 	EXPECT_EQ(ReadBack(vb.GetAPIObject(), GL_ARRAY_BUFFER, 0, 150), expected);
 	EXPECT_FALSE(vertexCache.CacheIsCurrent(ha));
 

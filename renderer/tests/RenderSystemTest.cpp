@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/console/CmdSystem.h"
+#include "framework/files/DemoFile.h"
 #include "kulib/Str.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GLState.h"
@@ -19,12 +20,6 @@
 #include "renderer/world/RenderMemory.h"
 
 namespace {
-
-std::string Exec(const char* command) {
-	testCommon.Clear();
-	cmdSystem->ExecuteCommandText(command);
-	return testCommon.prints;
-}
 
 // Draws what was queued and leaves it in the back buffer, unpresented.
 void DrawFrame() {
@@ -375,6 +370,35 @@ void APIENTRY CountDepthMask(GLboolean m) {
 void APIENTRY CountStencilFunc(GLenum f, GLint r, GLuint m) {
 	glCalls++;
 	realStencilFunc(f, r, m);
+}
+
+// An engine core that records a render demo.
+class DemoRecordingCommon : public kuTestCommon {
+public:
+	kuDemoFile* demo = nullptr;
+	kuDemoFile* WriteDemo() override { return demo; }
+};
+
+TEST_F(RenderSystemTest, DemoPicsWriteOnlyTheGuiMarkerIntoTheRecordedDemo) {
+	DemoRecordingCommon recording;
+	kuCommon* saved = common;
+	common = &recording;
+	renderSystem->WriteDemoPics();  // nothing is recorded: nothing happens
+	kuDemoFile demo;
+	ASSERT_TRUE(demo.OpenForWriting("demos/pics.demo"));
+	recording.demo = &demo;
+	renderSystem->WriteDemoPics();
+	common = saved;
+	demo.Close();
+
+	ASSERT_TRUE(demo.OpenForReading("demos/pics.demo"));
+	int record = -1, command = -1, more = -1;
+	demo.ReadInt(record);
+	demo.ReadInt(command);
+	EXPECT_EQ(record, 1) << "a render-world record";
+	EXPECT_EQ(command, 14) << "of the GUI model, with no data";
+	EXPECT_EQ(demo.ReadInt(more), 0) << "and nothing after it";
+	demo.Close();
 }
 
 class StateCacheTest : public RenderSystemTest {

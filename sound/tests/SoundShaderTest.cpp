@@ -138,7 +138,8 @@ TEST_F(SoundShaderTest, SamplePathsSetTheVoiceAndMusicFlags) {
 	Put("sound/flags.sndshd", files);
 	Start();
 	for (size_t i = 0; i < std::size(cases); i++) {
-		EXPECT_EQ(declManager->FindSound(("s" + std::to_string(i)).c_str())->GetParms()->flags, cases[i].flags)
+		EXPECT_EQ(declManager->FindSound((std::string("s") + std::to_string(i)).c_str())->GetParms()->flags,
+		          cases[i].flags)
 		    << cases[i].entry;
 	}
 }

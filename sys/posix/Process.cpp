@@ -84,7 +84,7 @@ std::string kuPosix::JoinWholeWords(const std::vector<std::string>& words, int m
 	std::string text;
 	wordsKept = 0;
 	for (const std::string& w : words) {
-		const std::string piece = (wordsKept > 0 ? " " : "") + Quoted(w);
+		const std::string piece = std::string(wordsKept > 0 ? " " : "") + Quoted(w);
 		if (text.size() + piece.size() > static_cast<size_t>(maxLength)) {
 			break;
 		}

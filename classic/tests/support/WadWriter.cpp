@@ -199,7 +199,7 @@ kuWadWriter kuWadWriter::GameData() {
 	}
 	for (int e = 1; e <= 4; e++) {
 		for (int m = 1; m <= 9; m++) {
-			wad.AddMap("E" + std::to_string(e) + "M" + std::to_string(m), room);
+			wad.AddMap(std::string("E") + std::to_string(e) + "M" + std::to_string(m), room);
 		}
 	}
 	for (int m = 1; m <= 32; m++) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -428,9 +430,9 @@ TEST_F(SaveGameTest, VersionRecordsAreReadFromTheContent) {
 		for (int i = 0; i < 4; i++) {
 			plain.push_back(static_cast<unsigned char>(len >> (8 * i)));
 		}
-		plain.insert(plain.end(), c.version.begin(), c.version.end());
+		std::copy(c.version.begin(), c.version.end(), std::back_inserter(plain));
 		const unsigned char versions[] = {0, 8, 0x01, 0x02};  // big-endian 8 and 258
-		plain.insert(plain.end(), versions, versions + 4);
+		std::copy(versions, versions + 4, std::back_inserter(plain));
 		kuTestMemoryFile in(WriteStream(plain, plain.size()));
 		kuFile_SaveGamePipelined sgf;
 		ASSERT_TRUE(sgf.OpenForReading(&in));

@@ -201,6 +201,13 @@ TEST_F(ResourceFileTest, ExtractionNeverWritesOutsideItsFolder) {
 	EXPECT_EQ(Contents("out/abs.txt"), "<missing>");
 	EXPECT_EQ(testCommon.warnings.size(), 4u);
 
+	// a sound entry's name is checked as written: without "generated/" these two dots meet
+	Put("B/base/sounds.resources", Container({{".generated/./x.kuwav", "bad"}}));
+	testCommon.Clear();
+	kuResourceContainer::ExtractResourceFile("sounds.resources", (root + "/out").c_str(), true);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0].find("Refusing to extract ../x.wav"), 0u) << testCommon.warnings[0];
+
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("extractResourceFile none.resources out");
 	EXPECT_EQ(testCommon.warnings, std::vector<std::string>{"Unable to open resource file none.resources"});

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "renderer/images/ImageFiles.h"
@@ -62,8 +64,8 @@ bytes_t TGA(int type, int bits, int width, int height, int descriptor, const byt
 	out[15] = (height >> 8) & 255;
 	out[16] = static_cast<uint8_t>(bits);
 	out[17] = static_cast<uint8_t>(descriptor);
-	out.insert(out.end(), id.begin(), id.end());
-	out.insert(out.end(), payload.begin(), payload.end());
+	std::copy(id.begin(), id.end(), std::back_inserter(out));
+	std::copy(payload.begin(), payload.end(), std::back_inserter(out));
 	return out;
 }
 

@@ -22,8 +22,10 @@ bytes_t Numbered(int width, int height) {
 	bytes_t pic;
 	for (int y = 0; y < height; y++) {
 		for (int x = 0; x < width; x++) {
-			pic.insert(pic.end(),
-			           {static_cast<uint8_t>(x + 10 * y), static_cast<uint8_t>(y), 3, static_cast<uint8_t>(200 + x)});
+			for (uint8_t b : {static_cast<uint8_t>(x + 10 * y), static_cast<uint8_t>(y), uint8_t(3),
+			                  static_cast<uint8_t>(200 + x)}) {
+				pic.push_back(b);
+			}
 		}
 	}
 	return pic;
