@@ -162,9 +162,9 @@ TEST_F(ClassTest, EveryConstructionOrderGivesTheSameTree) {
 	EXPECT_EQ(first.last.at("TreeC"), first.nums.at("TreeC"));
 	EXPECT_EQ(first.nums.at("TreeS"), first.nums.at("TreeR") + 1);
 	EXPECT_EQ(first.last.at("TreeR"), first.nums.at("TreeS"));
-	const std::vector<std::string> isA = {"TreeA TreeA", "TreeB TreeA", "TreeB TreeB", "TreeC TreeA", "TreeC TreeC",
-	                                      "TreeD TreeA", "TreeD TreeB", "TreeD TreeD", "TreeR TreeR", "TreeS TreeR",
-	                                      "TreeS TreeS"};
+	const std::vector<std::string> isA = {"TreeA TreeA", "TreeB TreeA", "TreeB TreeB", "TreeC TreeA",
+	                                      "TreeC TreeC", "TreeD TreeA", "TreeD TreeB", "TreeD TreeD",
+	                                      "TreeR TreeR", "TreeS TreeR", "TreeS TreeS"};
 	EXPECT_EQ(first.isA, isA);
 
 	int orders = 0;
@@ -291,8 +291,8 @@ TEST_F(ClassTest, ObjectsKeepTheHeapsAlignment) {
 	testCommon.Clear();
 	kuClass::DisplayInfo_f(kuCmdArgs());
 	char expected[128];
-	snprintf(expected, sizeof(expected), "Class memory status: %i bytes allocated in %i objects\n",
-	         kuClass::MemUsed(), kuClass::NumObjects());
+	snprintf(expected, sizeof(expected), "Class memory status: %i bytes allocated in %i objects\n", kuClass::MemUsed(),
+	         kuClass::NumObjects());
 	EXPECT_EQ(testCommon.prints, expected);
 
 	for (kuClass* object : list) {
@@ -316,12 +316,9 @@ TEST_F(ClassTest, EventMapsAreSharedOwnedAndOverridden) {
 		const kuEventDef* ev;
 		const char* expected;  // empty: no handler
 	} cases[] = {
-	    {"TestBase", &EV_TestPing, "TestBase::Ping"},
-	    {"TestPlain", &EV_TestPing, "TestBase::Ping"},
-	    {"TestPlain", &EV_TestPingAgain, "TestBase::Ping"},
-	    {"TestOverride", &EV_TestPing, "TestOverride::Ping"},
-	    {"TestOverride", &EV_TestPong, "TestBase::Pong"},
-	    {"TestAligned", &EV_TestPing, ""},
+	    {"TestBase", &EV_TestPing, "TestBase::Ping"},       {"TestPlain", &EV_TestPing, "TestBase::Ping"},
+	    {"TestPlain", &EV_TestPingAgain, "TestBase::Ping"}, {"TestOverride", &EV_TestPing, "TestOverride::Ping"},
+	    {"TestOverride", &EV_TestPong, "TestBase::Pong"},   {"TestAligned", &EV_TestPing, ""},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::string(c.cls) + " " + c.ev->GetName());
