@@ -327,6 +327,12 @@ void kuEvent::Schedule(kuClass* obj, const kuTypeInfo* type, int delay) {
 	}
 
 	// After the events due at the same time: equal times keep posting order.
+	// Most posts are due no earlier than the last queued event: they go to the back at once.
+	const kuEvent* last = queue->Prev();
+	if (last == nullptr || last->time <= time) {
+		eventNode.AddToEnd(*queue);
+		return;
+	}
 	for (kuEvent* ev = queue->Next(); ev != nullptr; ev = ev->eventNode.Next()) {
 		if (time < ev->time) {
 			eventNode.InsertBefore(ev->eventNode);
