@@ -19,6 +19,7 @@
 #include "game/Event.h"
 #include "game/Game_local.h"
 #include "game/SysCvar.h"
+#include "game/script/Script_Interpreter.h"
 #include "game/script/Script_Thread.h"
 #include "renderer/materials/Material.h"
 #include "tests/support/TestCommon.h"
@@ -358,6 +359,17 @@ TEST_F(EventTest, TypedArgumentsAtOnceAndQueued) {
 	ASSERT_TRUE(r.PostEventMS(&EV_TestVector, 0, v));
 	kuEvent::ServiceEvents();
 	EXPECT_EQ(r.vector, v);
+}
+
+// The interpreter hands the dispatcher words it built itself: integers whole, floats in the low half.
+TEST_F(EventTest, ScriptCallsByName) {
+	Receiver r;
+	intptr_t words[D_EVENT_MAXARGS] = {-4, 10, static_cast<intptr_t>(kuEventArg(1.5f).value)};
+	EXPECT_TRUE(kuInterpreter::CallEvent(&r, "testDDF", words));
+	EXPECT_EQ(logged, std::vector<std::string>({"6 1.500000"}));
+	EXPECT_FALSE(kuInterpreter::CallEvent(&r, "noSuchEvent", words));
+	Deaf deaf;
+	EXPECT_FALSE(kuInterpreter::CallEvent(&deaf, "testDDF", words));
 }
 
 TEST_F(EventTest, HandlersSeeTheirEntitysClockAndTheClockIsRestored) {
