@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -482,30 +483,16 @@ callShape_t ShapeForKey(unsigned int key) {
 	return shapesByCount[numArgs][mask];
 }
 
-// Restores the clock in force before an entity's handler, also when it raises.
-class dispatchTimeState_t {
-public:
-	bool activated = false;
-	bool previousFast = false;
-
-	~dispatchTimeState_t() {
-		if (activated && !common->IsMultiplayer()) {
-			gameLocal.SelectTimeGroup(previousFast ? 1 : 0);
-		}
-	}
-};
-
 }  // namespace
 
 bool kuClass::ProcessEventArgPtr(const kuEventDef* ev, intptr_t* data) {
 	const kuTypeInfo* c = GetType();
 	const bool isEntity = c->IsType(kuEntity::Type);
 
-	dispatchTimeState_t timeState;
-	if (isEntity && !common->IsMultiplayer()) {
-		timeState.activated = true;
-		timeState.previousFast = gameLocal.time != gameLocal.slowTimeGroup.time;
-		gameLocal.SelectTimeGroup(static_cast<kuEntity*>(this)->timeGroup);
+	// The entity's clock for the handler; the one before is back afterwards, also when the handler raises.
+	std::optional<SetTimeState> timeState;
+	if (isEntity) {
+		timeState.emplace(static_cast<kuEntity*>(this)->timeGroup);
 	}
 
 	if (g_debugTriggers.GetBool() && ev == &EV_Activate && isEntity) {
