@@ -487,6 +487,10 @@ callShape_t ShapeForKey(unsigned int key) {
 
 bool kuClass::ProcessEventArgPtr(const kuEventDef* ev, intptr_t* data) {
 	const kuTypeInfo* c = GetType();
+	if (c->eventMap == nullptr) {
+		// the registry is not started: no handlers, and no type numbers to tell entities by
+		return false;
+	}
 	const bool isEntity = c->IsType(kuEntity::Type);
 
 	// The entity's clock for the handler; the one before is back afterwards, also when the handler raises.
@@ -501,7 +505,7 @@ bool kuClass::ProcessEventArgPtr(const kuEventDef* ev, intptr_t* data) {
 		                 activator != nullptr ? activator->GetName() : "NULL");
 	}
 
-	const eventCallback_t callback = c->eventMap != nullptr ? c->eventMap[ev->GetEventNum()] : nullptr;
+	const eventCallback_t callback = c->eventMap[ev->GetEventNum()];
 	if (callback == nullptr) {
 		return false;
 	}

@@ -1,5 +1,6 @@
 #include "game/Event.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cm/CollisionModel.h"
@@ -151,6 +152,20 @@ kuLinkList<kuEvent> FastEventQueue;
 
 const int MAX_EVENTS_POOL = 4096;
 kuEvent EventPool[MAX_EVENTS_POOL];
+
+// Each queue's events in due order beside its list, so that a post finds its
+// place by a binary search instead of a walk; the front is at start.
+struct queueOrder_t {
+	kuEvent* events[MAX_EVENTS_POOL];
+	int start;
+	int num;
+};
+queueOrder_t normalOrder;
+queueOrder_t fastOrder;
+
+queueOrder_t& OrderOf(const kuLinkList<kuEvent>* queue) {
+	return queue == &FastEventQueue ? fastOrder : normalOrder;
+}
 
 // Checks count and tags as the definition wants; raises as caller names itself.
 void CheckArgs(const char* caller, const kuEventDef* evdef, int numargs, va_list args,
@@ -306,17 +321,49 @@ void kuEvent::Free() {
 	time = 0;
 	object = nullptr;
 	typeInfo = nullptr;
+	Unqueue(this);
 	eventNode.SetOwner(this);
 	eventNode.AddToEnd(FreeEvents);
+}
+
+void kuEvent::Unqueue(kuEvent* event) {
+	const kuLinkList<kuEvent>* head = event->eventNode.ListHead();
+	if (head != &EventQueue && head != &FastEventQueue) {
+		return;
+	}
+	queueOrder_t& order = OrderOf(head);
+	kuEvent** first = order.events + order.start;
+	kuEvent** end = first + order.num;
+	if (order.num > 0 && *first == event) {
+		order.start++;
+		order.num--;
+	} else {
+		kuEvent** pos =
+		    std::lower_bound(first, end, event->time, [](const kuEvent* e, int time) { return e->time < time; });
+		while (pos != end && *pos != event) {
+			pos++;
+		}
+		if (pos == end) {
+			pos = std::find(first, end, event);
+		}
+		if (pos != end) {
+			memmove(pos, pos + 1, static_cast<size_t>(end - pos - 1) * sizeof(kuEvent*));
+			order.num--;
+		}
+	}
+	if (order.num == 0) {
+		order.start = 0;
+	}
+	event->eventNode.Remove();
 }
 
 void kuEvent::Schedule(kuClass* obj, const kuTypeInfo* type, int delay) {
 	if (!initialized) {
 		return;
 	}
+	Unqueue(this);
 	object = obj;
 	typeInfo = type;
-	eventNode.Remove();
 
 	kuLinkList<kuEvent>* queue = &EventQueue;
 	time = gameLocal.time + delay;
@@ -327,19 +374,22 @@ void kuEvent::Schedule(kuClass* obj, const kuTypeInfo* type, int delay) {
 	}
 
 	// After the events due at the same time: equal times keep posting order.
-	// Most posts are due no earlier than the last queued event: they go to the back at once.
-	const kuEvent* last = queue->Prev();
-	if (last == nullptr || last->time <= time) {
+	queueOrder_t& order = OrderOf(queue);
+	if (order.start + order.num == MAX_EVENTS_POOL) {
+		memmove(order.events, order.events + order.start, static_cast<size_t>(order.num) * sizeof(kuEvent*));
+		order.start = 0;
+	}
+	kuEvent** first = order.events + order.start;
+	kuEvent** end = first + order.num;
+	kuEvent** pos = std::upper_bound(first, end, time, [](int t, const kuEvent* e) { return t < e->time; });
+	if (pos == end) {
 		eventNode.AddToEnd(*queue);
-		return;
+	} else {
+		eventNode.InsertBefore((*pos)->eventNode);
 	}
-	for (kuEvent* ev = queue->Next(); ev != nullptr; ev = ev->eventNode.Next()) {
-		if (time < ev->time) {
-			eventNode.InsertBefore(ev->eventNode);
-			return;
-		}
-	}
-	eventNode.AddToEnd(*queue);
+	memmove(pos + 1, pos, static_cast<size_t>(end - pos) * sizeof(kuEvent*));
+	*pos = this;
+	order.num++;
 }
 
 void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
@@ -361,6 +411,9 @@ void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
 void kuEvent::ClearEventList() {
 	FreeEvents.Clear();
 	EventQueue.Clear();
+	FastEventQueue.Clear();
+	normalOrder.start = normalOrder.num = 0;
+	fastOrder.start = fastOrder.num = 0;
 	for (kuEvent& ev : EventPool) {
 		ev.Free();
 	}
@@ -445,7 +498,7 @@ void kuEvent::Service(kuLinkList<kuEvent>& queue, int currentTime, bool fast) {
 		// Out of the queue before the call, so that a handler that cancels
 		// events or deletes the receiver cannot touch it; back to the pool
 		// also when the handler raises.
-		event->eventNode.Remove();
+		Unqueue(event);
 		try {
 			event->object->ProcessEventArgPtr(ev, args);
 		} catch (...) {

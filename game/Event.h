@@ -145,6 +145,8 @@ private:
 	kuLinkList<kuEvent> eventNode;
 
 	static void Service(kuLinkList<kuEvent>& queue, int currentTime, bool fast);
+	// Takes an event out of the normal or fast queue it is in; nothing for one in neither.
+	static void Unqueue(kuEvent* event);
 	static void BuildArgWords(kuEvent* event, intptr_t args[D_EVENT_MAXARGS], const char* service);
 };
 

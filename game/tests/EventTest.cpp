@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -519,6 +520,61 @@ TEST_F(EventTest, OrderByDueTimeThenPostingOrder) {
 	}
 	EXPECT_EQ(kuEvent::NumQueued(), 0);
 	EXPECT_EQ(gameCommon.pacifierCalls, 7);
+}
+
+// Many posts at random times, some cancelled, some while others run: each queue
+// runs them by due time, then posting order, as a stable sort of the posts does.
+TEST_F(EventTest, RandomPostsRunInDueOrder) {
+	std::vector<std::unique_ptr<Receiver>> receivers;
+	for (int i = 0; i < 8; i++) {
+		receivers.push_back(std::make_unique<Receiver>());
+	}
+	struct post_t {
+		int due;
+		int id;
+		int receiver;
+	};
+	std::vector<post_t> posts;
+	uint32_t seed = 12345;
+	auto next = [&seed](int n) {
+		seed = seed * 69069 + 1;
+		return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+	};
+	for (int id = 0; id < 4000; id++) {
+		const int delay = next(4) == 0 ? 0 : next(300);
+		const int receiver = next(8);
+		ASSERT_TRUE(receivers[receiver]->PostEventMS(&EV_TestLog, delay, id));
+		posts.push_back({SLOW_TIME + delay, id, receiver});
+		if (id % 1000 == 999) {
+			// a cancelled receiver's events leave the middle of the queue
+			const int cancelled = next(8);
+			receivers[cancelled]->CancelEvents(&EV_TestLog);
+			posts.erase(std::remove_if(posts.begin(), posts.end(),
+			                           [cancelled](const post_t& p) { return p.receiver == cancelled; }),
+			            posts.end());
+		}
+	}
+	int id = 4000;
+	for (int t = SLOW_TIME; t < SLOW_TIME + 300; t += 7) {
+		SetTimes(t, FAST_TIME);
+		kuEvent::ServiceEvents();
+		// more posts behind the ones run, so that the queue's front moves on
+		for (int i = 0; i < 60; i++, id++) {
+			const int delay = next(200);
+			const int receiver = next(8);
+			ASSERT_TRUE(receivers[receiver]->PostEventMS(&EV_TestLog, delay, id));
+			posts.push_back({t + delay, id, receiver});
+		}
+	}
+	SetTimes(SLOW_TIME + 600, FAST_TIME);
+	kuEvent::ServiceEvents();
+	std::stable_sort(posts.begin(), posts.end(), [](const post_t& a, const post_t& b) { return a.due < b.due; });
+	std::vector<std::string> expected;
+	for (const post_t& p : posts) {
+		expected.push_back(std::to_string(p.id));
+	}
+	EXPECT_EQ(logged, expected);
+	EXPECT_EQ(kuEvent::NumQueued(), 0);
 }
 
 TEST_F(EventTest, BothQueuesRunOnTheirClocks) {
