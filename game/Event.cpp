@@ -1,0 +1,552 @@
+#include "game/Event.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cm/CollisionModel.h"
+#include "framework/Common.h"
+#include "framework/decls/DeclManager.h"
+#include "game/Class.h"
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "kulib/Str.h"
+#include "kulib/math/Vector.h"
+#include "renderer/materials/Material.h"
+
+// ---- definitions --------------------------------------------------------------
+
+const kuEventDef* kuEventDef::eventDefList[MAX_EVENTS];
+int kuEventDef::numEventDefs;
+
+namespace {
+
+// Zero before any constructor runs.
+bool eventError;
+char eventErrorMsg[128];
+
+void RecordError(const char* fmt, ...) KU_PRINTF(1, 2);
+
+void RecordError(const char* fmt, ...) {
+	va_list args;
+	va_start(args, fmt);
+	kuStr::vsnPrintf(eventErrorMsg, sizeof(eventErrorMsg), fmt, args);
+	va_end(args);
+	eventError = true;
+}
+
+// Layout of a "t" slot: a present flag, the trace record as it lies in memory
+// (with its two filler words zero) and the name of the contact's material.
+const int TRACE_SLOT_RECORD = 1;
+const int TRACE_SLOT_MATERIAL_NAME = 1 + static_cast<int>(sizeof(trace_s));
+const int TRACE_SLOT_SIZE = TRACE_SLOT_MATERIAL_NAME + MAX_EVENT_STRING;
+static_assert(TRACE_SLOT_SIZE == 249, "trace slot");
+
+}  // namespace
+
+int kuEventDef::ArgSlotSize(char format) {
+	switch (format) {
+		case D_EVENT_FLOAT:
+		case D_EVENT_INTEGER:
+		case D_EVENT_ENTITY:
+		case D_EVENT_ENTITY_NULL:
+			return 8;
+		case D_EVENT_VECTOR:
+			return 16;
+		case D_EVENT_STRING:
+			return MAX_EVENT_STRING;
+		case D_EVENT_TRACE:
+			return TRACE_SLOT_SIZE;
+		default:
+			return 0;
+	}
+}
+
+kuEventDef::kuEventDef(const char* command, const char* formatspec, char returnType)
+    : name(command),
+      argFormat(""),
+      dispatchKey(0),
+      returnType(returnType),
+      numArgs(0),
+      argSize(0),
+      argOffset{},
+      eventNum(0) {
+	unsigned int floatMask = 0;
+	if (formatspec != nullptr) {
+		argFormat = formatspec;
+		numArgs = static_cast<int>(strlen(formatspec));
+		if (numArgs > D_EVENT_MAXARGS) {
+			RecordError("kuEventDef::kuEventDef : Too many args for '%s' event.", name);
+			return;
+		}
+		for (int i = 0; i < numArgs; i++) {
+			argOffset[i] = static_cast<int>(argSize);
+			const int slot = ArgSlotSize(formatspec[i]);
+			if (slot == 0) {
+				RecordError("kuEventDef::kuEventDef : Invalid arg format '%s' string for '%s' event.", formatspec,
+				            name);
+				return;
+			}
+			if (formatspec[i] == D_EVENT_FLOAT) {
+				floatMask |= 1u << i;
+			}
+			argSize += static_cast<size_t>(slot);
+		}
+	}
+
+	dispatchKey = floatMask | (1u << (numArgs + 8));
+	eventNum = numEventDefs;
+	for (int i = 0; i < numEventDefs; i++) {
+		const kuEventDef* ev = eventDefList[i];
+		if (kuStr::Cmp(command, ev->name) != 0) {
+			continue;
+		}
+		if (kuStr::Cmp(argFormat, ev->argFormat) != 0) {
+			RecordError("kuEvent '%s' defined twice with same name but differing format strings ('%s'!='%s').", command,
+			            argFormat, ev->argFormat);
+			return;
+		}
+		if (ev->returnType != this->returnType) {
+			RecordError("kuEvent '%s' defined twice with same name but differing return types ('%c'!='%c').", command,
+			            this->returnType, ev->returnType);
+			return;
+		}
+		// same event under another definition object: share its number
+		eventNum = ev->eventNum;
+		return;
+	}
+
+	if (numEventDefs >= MAX_EVENTS) {
+		RecordError("numEventDefs >= MAX_EVENTS");
+		return;
+	}
+	eventDefList[numEventDefs] = this;
+	numEventDefs++;
+}
+
+const kuEventDef* kuEventDef::FindEvent(const char* name) {
+	for (int i = 0; i < numEventDefs; i++) {
+		if (kuStr::Cmp(name, eventDefList[i]->name) == 0) {
+			return eventDefList[i];
+		}
+	}
+	return nullptr;
+}
+
+kuEventArg::kuEventArg(float data) : type(D_EVENT_FLOAT) {
+	uint32_t bits;
+	memcpy(&bits, &data, sizeof(bits));
+	value = bits;
+}
+
+// ---- the pool -------------------------------------------------------------------
+
+// Declared before the pool so that they outlive it at exit.
+bool kuEvent::initialized = false;
+kuDynamicBlockAlloc<unsigned char, 16 * 1024, 256> kuEvent::eventDataAllocator;
+
+namespace {
+
+kuLinkList<kuEvent> FreeEvents;
+kuLinkList<kuEvent> EventQueue;
+kuLinkList<kuEvent> FastEventQueue;
+
+const int MAX_EVENTS_POOL = 4096;
+kuEvent EventPool[MAX_EVENTS_POOL];
+
+// Each queue's events in due order beside its list, so that a post finds its
+// place by a binary search instead of a walk; the front is at start.
+struct queueOrder_t {
+	kuEvent* events[MAX_EVENTS_POOL];
+	int start;
+	int num;
+};
+queueOrder_t normalOrder;
+queueOrder_t fastOrder;
+
+queueOrder_t& OrderOf(const kuLinkList<kuEvent>* queue) {
+	return queue == &FastEventQueue ? fastOrder : normalOrder;
+}
+
+// Checks count and tags as the definition wants; raises as caller names itself.
+void CheckArgs(const char* caller, const kuEventDef* evdef, int numargs, va_list args,
+               const kuEventArg* argList[D_EVENT_MAXARGS]) {
+	if (numargs != evdef->GetNumArgs()) {
+		gameLocal.Error("%s : Wrong number of args for '%s' event.", caller, evdef->GetName());
+	}
+	const char* format = evdef->GetArgFormat();
+	for (int i = 0; i < numargs; i++) {
+		const kuEventArg* arg = va_arg(args, kuEventArg*);
+		argList[i] = arg;
+		if (format[i] == arg->type) {
+			continue;
+		}
+		// an integer 0 stands for no entity and no trace
+		if ((format[i] == D_EVENT_TRACE || format[i] == D_EVENT_ENTITY_NULL) && arg->type == D_EVENT_INTEGER &&
+		    arg->value == 0) {
+			continue;
+		}
+		gameLocal.Error("%s : Wrong type passed in for arg # %d on '%s' event.", caller, i, evdef->GetName());
+	}
+}
+
+template <class T>
+void PutValue(unsigned char* dest, const T& value) {
+	memcpy(dest, &value, sizeof(T));
+}
+
+template <class T>
+T GetValue(const unsigned char* src) {
+	T value;
+	memcpy(&value, src, sizeof(T));
+	return value;
+}
+
+// The trace's fields one by one, so that its filler stays zero.
+void PutTrace(unsigned char* slot, const trace_s& trace) {
+	unsigned char* rec = slot + TRACE_SLOT_RECORD;
+	slot[0] = 1;
+	PutValue(rec + offsetof(trace_s, fraction), trace.fraction);
+	PutValue(rec + offsetof(trace_s, endPos), trace.endPos);
+	PutValue(rec + offsetof(trace_s, endAxis), trace.endAxis);
+	unsigned char* contact = rec + offsetof(trace_s, contact);
+	const contactInfo_t& c = trace.contact;
+	PutValue(contact + offsetof(contactInfo_t, type), c.type);
+	PutValue(contact + offsetof(contactInfo_t, point), c.point);
+	PutValue(contact + offsetof(contactInfo_t, normal), c.normal);
+	PutValue(contact + offsetof(contactInfo_t, dist), c.dist);
+	PutValue(contact + offsetof(contactInfo_t, contents), c.contents);
+	PutValue(contact + offsetof(contactInfo_t, material), c.material);
+	PutValue(contact + offsetof(contactInfo_t, modelFeature), c.modelFeature);
+	PutValue(contact + offsetof(contactInfo_t, trmFeature), c.trmFeature);
+	PutValue(contact + offsetof(contactInfo_t, entityNum), c.entityNum);
+	PutValue(contact + offsetof(contactInfo_t, clipModelId), c.clipModelId);
+	if (c.material != nullptr) {
+		kuStr::Copynz(reinterpret_cast<char*>(slot + TRACE_SLOT_MATERIAL_NAME), c.material->GetName(),
+		              MAX_EVENT_STRING);
+	}
+}
+
+}  // namespace
+
+kuEvent::kuEvent() : eventDef(nullptr), data(nullptr), time(0), object(nullptr), typeInfo(nullptr) {}
+
+kuEvent::~kuEvent() {
+	Free();
+	eventNode.Remove();
+}
+
+void kuEvent::CopyArgs(const kuEventDef* evdef, int numargs, va_list args, intptr_t data[D_EVENT_MAXARGS]) {
+	const kuEventArg* argList[D_EVENT_MAXARGS];
+	CheckArgs("kuEvent::CopyArgs", evdef, numargs, args, argList);
+	for (int i = 0; i < numargs; i++) {
+		data[i] = static_cast<intptr_t>(argList[i]->value);
+	}
+}
+
+kuEvent* kuEvent::Alloc(const kuEventDef* evdef, int numargs, va_list args) {
+	if (FreeEvents.IsListEmpty()) {
+		gameLocal.Error("kuEvent::Alloc : No more free events");
+	}
+	// Checked before an event or a block is taken, so that a refused post loses neither.
+	const kuEventArg* argList[D_EVENT_MAXARGS];
+	CheckArgs("kuEvent::Alloc", evdef, numargs, args, argList);
+	const char* format = evdef->GetArgFormat();
+	for (int i = 0; i < numargs; i++) {
+		if (kuEventDef::ArgSlotSize(format[i]) == 0) {
+			gameLocal.Error("kuEvent::Alloc : Invalid arg format '%s' string for '%s' event.", format,
+			                evdef->GetName());
+		}
+	}
+
+	unsigned char* block = nullptr;
+	const size_t size = evdef->GetArgSize();
+	if (size > 0) {
+		block = eventDataAllocator.Alloc(static_cast<int>(size));
+		if (block == nullptr) {
+			Mem_OutOfMemory("kuEvent::Alloc", size);
+		}
+		memset(block, 0, size);
+	}
+
+	kuEvent* ev = FreeEvents.Next();
+	ev->eventNode.Remove();
+	ev->eventDef = evdef;
+	ev->data = block;
+
+	for (int i = 0; i < numargs; i++) {
+		const kuEventArg* arg = argList[i];
+		unsigned char* slot = block + evdef->GetArgOffset(i);
+		if (format[i] != arg->type) {
+			continue;  // the accepted integer 0: the slot stays 0
+		}
+		const void* ptr = reinterpret_cast<const void*>(static_cast<intptr_t>(arg->value));
+		switch (format[i]) {
+			case D_EVENT_ENTITY:
+			case D_EVENT_ENTITY_NULL:
+				PutValue(slot, static_cast<int32_t>(gameLocal.GetSpawnId(static_cast<const kuEntity*>(ptr))));
+				break;
+			case D_EVENT_INTEGER:
+			case D_EVENT_FLOAT:
+				PutValue(slot, static_cast<uint32_t>(arg->value));
+				break;
+			case D_EVENT_STRING:
+				if (ptr != nullptr) {
+					kuStr::Copynz(reinterpret_cast<char*>(slot), static_cast<const char*>(ptr), MAX_EVENT_STRING);
+				}
+				break;
+			case D_EVENT_TRACE:
+				if (ptr != nullptr) {
+					PutTrace(slot, *static_cast<const trace_s*>(ptr));
+				}
+				break;
+			case D_EVENT_VECTOR:
+				if (ptr != nullptr) {
+					const kuVec3& v = *static_cast<const kuVec3*>(ptr);
+					PutValue(slot, v.x);
+					PutValue(slot + 4, v.y);
+					PutValue(slot + 8, v.z);
+				}
+				break;
+		}
+	}
+	return ev;
+}
+
+void kuEvent::Free() {
+	if (data != nullptr) {
+		eventDataAllocator.Free(data);
+		data = nullptr;
+	}
+	eventDef = nullptr;
+	time = 0;
+	object = nullptr;
+	typeInfo = nullptr;
+	Unqueue(this);
+	eventNode.SetOwner(this);
+	eventNode.AddToEnd(FreeEvents);
+}
+
+void kuEvent::Unqueue(kuEvent* event) {
+	const kuLinkList<kuEvent>* head = event->eventNode.ListHead();
+	if (head != &EventQueue && head != &FastEventQueue) {
+		return;
+	}
+	queueOrder_t& order = OrderOf(head);
+	kuEvent** first = order.events + order.start;
+	kuEvent** end = first + order.num;
+	if (order.num > 0 && *first == event) {
+		order.start++;
+		order.num--;
+	} else {
+		kuEvent** pos =
+		    std::lower_bound(first, end, event->time, [](const kuEvent* e, int time) { return e->time < time; });
+		while (pos != end && *pos != event) {
+			pos++;
+		}
+		if (pos == end) {
+			pos = std::find(first, end, event);
+		}
+		if (pos != end) {
+			memmove(pos, pos + 1, static_cast<size_t>(end - pos - 1) * sizeof(kuEvent*));
+			order.num--;
+		}
+	}
+	if (order.num == 0) {
+		order.start = 0;
+	}
+	event->eventNode.Remove();
+}
+
+void kuEvent::Schedule(kuClass* obj, const kuTypeInfo* type, int delay) {
+	if (!initialized) {
+		return;
+	}
+	Unqueue(this);
+	object = obj;
+	typeInfo = type;
+
+	kuLinkList<kuEvent>* queue = &EventQueue;
+	time = gameLocal.time + delay;
+	if (obj->IsType(kuEntity::Type) && static_cast<kuEntity*>(obj)->timeGroup == 1) {
+		queue = &FastEventQueue;
+	} else {
+		time = gameLocal.slowTimeGroup.time + delay;
+	}
+
+	// After the events due at the same time: equal times keep posting order.
+	queueOrder_t& order = OrderOf(queue);
+	if (order.start + order.num == MAX_EVENTS_POOL) {
+		memmove(order.events, order.events + order.start, static_cast<size_t>(order.num) * sizeof(kuEvent*));
+		order.start = 0;
+	}
+	kuEvent** first = order.events + order.start;
+	kuEvent** end = first + order.num;
+	kuEvent** pos = std::upper_bound(first, end, time, [](int t, const kuEvent* e) { return t < e->time; });
+	if (pos == end) {
+		eventNode.AddToEnd(*queue);
+	} else {
+		eventNode.InsertBefore((*pos)->eventNode);
+	}
+	memmove(pos + 1, pos, static_cast<size_t>(end - pos) * sizeof(kuEvent*));
+	*pos = this;
+	order.num++;
+}
+
+void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
+	if (!initialized) {
+		return;
+	}
+	kuLinkList<kuEvent>* queues[2] = {&EventQueue, &FastEventQueue};
+	for (kuLinkList<kuEvent>* queue : queues) {
+		kuEvent* next;
+		for (kuEvent* ev = queue->Next(); ev != nullptr; ev = next) {
+			next = ev->eventNode.Next();
+			if (ev->object == obj && (evdef == nullptr || ev->eventDef == evdef)) {
+				ev->Free();
+			}
+		}
+	}
+}
+
+void kuEvent::ClearEventList() {
+	FreeEvents.Clear();
+	EventQueue.Clear();
+	FastEventQueue.Clear();
+	normalOrder.start = normalOrder.num = 0;
+	fastOrder.start = fastOrder.num = 0;
+	for (kuEvent& ev : EventPool) {
+		ev.Free();
+	}
+}
+
+int kuEvent::NumQueued() {
+	return EventQueue.Num();
+}
+
+int kuEvent::NumFastQueued() {
+	return FastEventQueue.Num();
+}
+
+// ---- servicing --------------------------------------------------------------------
+
+namespace {
+
+// Aligned copies of the block's vectors and traces for the handler: the block's
+// slots sit at any byte offset.
+struct argCopies_t {
+	kuVec3 vectors[D_EVENT_MAXARGS];
+	trace_s traces[D_EVENT_MAXARGS];
+};
+
+}  // namespace
+
+void kuEvent::Service(kuLinkList<kuEvent>& queue, int currentTime, bool fast) {
+	const char* service = fast ? "kuEvent::ServiceFastEvents" : "kuEvent::ServiceEvents";
+	int num = 0;
+	while (!queue.IsListEmpty()) {
+		kuEvent* event = queue.Next();
+		if (event->time > currentTime) {
+			break;
+		}
+		if (!fast) {
+			common->UpdateLevelLoadPacifier();
+		}
+
+		const kuEventDef* ev = event->eventDef;
+		const char* format = ev->GetArgFormat();
+		intptr_t args[D_EVENT_MAXARGS];
+		argCopies_t copies;
+		for (int i = 0; i < ev->GetNumArgs(); i++) {
+			const unsigned char* slot = event->data + ev->GetArgOffset(i);
+			switch (format[i]) {
+				case D_EVENT_ENTITY:
+				case D_EVENT_ENTITY_NULL:
+					args[i] = reinterpret_cast<intptr_t>(gameLocal.EntityForSpawnId(GetValue<int32_t>(slot)));
+					break;
+				case D_EVENT_INTEGER:
+				case D_EVENT_FLOAT:
+					args[i] = static_cast<intptr_t>(GetValue<int32_t>(slot));
+					break;
+				case D_EVENT_STRING:
+					args[i] = reinterpret_cast<intptr_t>(slot);
+					break;
+				case D_EVENT_VECTOR:
+					copies.vectors[i].Set(GetValue<float>(slot), GetValue<float>(slot + 4), GetValue<float>(slot + 8));
+					args[i] = reinterpret_cast<intptr_t>(&copies.vectors[i]);
+					break;
+				case D_EVENT_TRACE:
+					if (slot[0] == 0) {
+						args[i] = 0;
+						break;
+					} else {
+						trace_s& trace = copies.traces[i];
+						memcpy(&trace, slot + TRACE_SLOT_RECORD, sizeof(trace));
+						if (trace.contact.material != nullptr) {
+							// the name outlives the pointer: a saved game has only the name
+							trace.contact.material = declManager->FindMaterial(
+							    reinterpret_cast<const char*>(slot + TRACE_SLOT_MATERIAL_NAME), true);
+						}
+						args[i] = reinterpret_cast<intptr_t>(&trace);
+					}
+					break;
+				default:
+					gameLocal.Error("%s : Invalid arg format '%s' string for '%s' event.", service, format,
+					                ev->GetName());
+			}
+		}
+
+		// Out of the queue before the call, so that a handler that cancels
+		// events or deletes the receiver cannot touch it; back to the pool
+		// also when the handler raises.
+		Unqueue(event);
+		try {
+			event->object->ProcessEventArgPtr(ev, args);
+		} catch (...) {
+			event->Free();
+			throw;
+		}
+		event->Free();
+
+		num++;
+		if (num > MAX_EVENTSPERFRAME) {
+			gameLocal.Error("Event overflow.  Possible infinite loop in script.");
+		}
+	}
+}
+
+void kuEvent::ServiceEvents() {
+	Service(EventQueue, gameLocal.time, false);
+}
+
+void kuEvent::ServiceFastEvents() {
+	Service(FastEventQueue, gameLocal.fastTimeGroup.time, true);
+}
+
+// ---- lifecycle --------------------------------------------------------------------
+
+void kuEvent::Init() {
+	gameLocal.Printf("Initializing event system\n");
+	if (eventError) {
+		gameLocal.Error("%s", eventErrorMsg);
+	}
+	if (initialized) {
+		gameLocal.Printf("...already initialized\n");
+		ClearEventList();
+		return;
+	}
+	ClearEventList();
+	eventDataAllocator.Init();
+	gameLocal.Printf("...%i event definitions\n", kuEventDef::NumEventCommands());
+	initialized = true;
+}
+
+void kuEvent::Shutdown() {
+	gameLocal.Printf("Shutdown event system\n");
+	if (!initialized) {
+		gameLocal.Printf("...not started\n");
+		return;
+	}
+	ClearEventList();
+	eventDataAllocator.Shutdown();
+	initialized = false;
+}
