@@ -52,6 +52,7 @@ kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
 	Take(textScale, win->textScale);
 	Take(rotate, win->rotate);
 	Take(backGroundName, win->backGroundName);
+	backGroundName.ownText = win->backGroundName.ownText;
 	Take(hideCursor, win->hideCursor);
 	shear.data = win->shear;
 	if (backGroundName.IsBound()) {
@@ -99,7 +100,24 @@ kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
 	return nullptr;
 }
 
+int kuSimpleWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
+	struct code_t {
+		kuWinVar* var;
+		int code;
+	} const codes[] = {{&rect, 264},        {&backColor, 312}, {&matColor, 360}, {&foreColor, 408},
+	                   {&borderColor, 456}, {&textScale, 504}, {&rotate, 536}};
+	for (const code_t& c : codes) {
+		if (c.var == wv) {
+			if (owner != nullptr) {
+				owner->simp = this;
+			}
+			return c.code;
+		}
+	}
+	return -1;
+}
+
 int kuSimpleWindow::Size() const {
-	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.data) + kuGuiStrHeap(backGroundName.data) +
+	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.data) + kuGuiStrHeap(backGroundName.ownText) +
 	       (int)strlen(text.RawName()) + (int)strlen(backGroundName.RawName());
 }

@@ -6,6 +6,7 @@
 
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
+#include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
 #include "ui/Rectangle.h"
 
@@ -26,6 +27,8 @@ inline int kuGuiStrHeap(const kuStr& s) {
 	return !s.IsStatic() && s.GetAlloced() > kuStr::STR_ALLOC_BASE ? s.GetAlloced() : 0;
 }
 
+class kuFile;
+
 class kuWinVar {
 public:
 	static const int VAR_GUIPREFIX_LEN = 5;  // "gui::"
@@ -37,19 +40,27 @@ public:
 
 	// Binds to a state key when the text is "gui::key", else stores the text as the value.
 	virtual void Init(const char* text, kuWindow* win);
+	// Parses the text into the value and writes the value's text under the bound key.
 	virtual void Set(const char* text) = 0;
 	// Refreshes a bound variable from its key.
 	virtual void Update() = 0;
+	// The value's text; numbers and vectors come from rotating static buffers.
 	virtual const char* c_str() const = 0;
-	virtual int Size() const { return (int)sizeof(*this) + kuGuiStrHeap(name); }
+	virtual int Size() const { return (int)sizeof(kuWinVar) + name.Length(); }
+	// Raw little-endian records; the binding comes from the GUI description, not the record.
+	virtual void WriteToSaveGame(kuFile* f) const = 0;
+	// False, with the value unspecified, when the record is short or damaged.
+	virtual bool ReadFromSaveGame(kuFile* f) = 0;
+	// The value as one float, for expressions.
 	virtual float x() const { return 0.0f; }
 
+	// Binds to the dictionary under the key; neither reads it nor joins an update list.
 	void SetGuiInfo(kuDict* dict, const char* key) {
 		stateDict = dict;
 		SetName(key);
 	}
-	void SetName(const char* n) { name = n; }
-	// The name, or for a bound "*key" the dictionary's value of key.
+	void SetName(const char* n) { name = n != nullptr ? n : ""; }
+	// The dictionary key: the name, or for "*key" the dictionary's value of key ("" when absent).
 	const char* GetName() const;
 	const char* RawName() const { return name.c_str(); }
 	bool IsBound() const { return stateDict != nullptr; }
@@ -58,13 +69,21 @@ public:
 	bool GetEval() const { return evaluate; }
 
 protected:
-	// The text of the bound key, null when unbound or the key is absent.
-	const char* DictValue() const;
+	// The value under the resolved key: false when there is nothing to read (unbound, no name, an
+	// absent indirection or an empty key); otherwise true, with null for a key not in the dictionary.
+	bool DictValue(const char** value) const;
+	// The value to read on Init: the key's text, or the default when the key resolves to nothing.
+	const char* InitValue(const char* def) const;
 	void WriteDict(const char* value) {
 		if (stateDict != nullptr) {
-			stateDict->Set(GetName(), value);
+			const char* key = GetName();
+			if (key[0] != '\0') {
+				stateDict->Set(key, value);
+			}
 		}
 	}
+	void WriteEval(kuFile* f) const;
+	bool ReadEval(kuFile* f);
 
 	kuDict* stateDict = nullptr;
 	kuStr name;
@@ -77,6 +96,8 @@ public:
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override { return data ? "1" : "0"; }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	float x() const override { return data ? 1.0f : 0.0f; }
 	kuWinBool& operator=(bool b) {
 		data = b;
@@ -94,7 +115,10 @@ public:
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override;
-	float x() const override { return (float)data; }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	// Ints take no part in the one-float form.
+	float x() const override { return 0.0f; }
 	kuWinInt& operator=(int i) {
 		data = i;
 		WriteDict(c_str());
@@ -111,6 +135,8 @@ public:
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override;
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	float x() const override { return data; }
 	kuWinFloat& operator=(float f) {
 		data = f;
@@ -129,7 +155,9 @@ public:
 	void Update() override;
 	const char* c_str() const override { return data.c_str(); }
 	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(data); }
-	float x() const override { return 0.0f; }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return data.Length() > 0 ? 1.0f : 0.0f; }
 	kuWinStr& operator=(const char* s) {
 		data = s;
 		WriteDict(data.c_str());
@@ -140,30 +168,42 @@ public:
 	kuStr data;
 };
 
-// The background material name; every change points the window's material at it.
+// The background material name. The inherited text is filled only by Init; the own text is the
+// value, and every change of it points the window's material at the name.
 class kuWinBackground : public kuWinStr {
 public:
+	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
+	const char* c_str() const override { return ownText.c_str(); }
+	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(ownText); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	kuWinBackground& operator=(const char* s) {
 		Set(s);
-		WriteDict(data.c_str());
 		return *this;
 	}
+	int Length() const { return ownText.Length(); }
+	// The owning window's material pointer, or null; not owned.
 	void SetMaterialSlot(const kuMaterial** slot) { materialSlot = slot; }
+
+	kuStr ownText;
 
 private:
 	void RefreshMaterial();
 	const kuMaterial** materialSlot = nullptr;
 };
 
-// Vectors and rectangles read and write blank-separated numbers.
+// Vectors and rectangles accept "a,b,..." or "a b ..."; missing numbers keep their components.
+// They write and read blank-separated numbers.
 class kuWinVec2 : public kuWinVar {
 public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override { return data.ToString(2); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	float x() const override { return data.x; }
 	kuWinVec2& operator=(const kuVec2& v) {
 		data = v;
@@ -180,6 +220,8 @@ public:
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override { return data.ToString(2); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	float x() const override { return data.x; }
 	kuWinVec4& operator=(const kuVec4& v) {
 		data = v;
@@ -195,7 +237,9 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToString(); }
+	const char* c_str() const override { return data.ToVec4().ToString(2); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	float x() const override { return data.x; }
 	kuWinRectangle& operator=(const kuRectangle& r) {
 		data = r;
@@ -204,6 +248,27 @@ public:
 	}
 
 	kuRectangle data;
+};
+
+// Variables driven together; the members are not owned.
+class kuMultiWinVar : public kuList<kuWinVar*> {
+public:
+	void Set(const char* text) {
+		for (kuWinVar* v : *this) {
+			v->Set(text);
+		}
+	}
+	void Update() {
+		for (kuWinVar* v : *this) {
+			v->Update();
+		}
+	}
+	// Binds each member to the key named by its current text.
+	void SetGuiInfo(kuDict* dict) {
+		for (kuWinVar* v : *this) {
+			v->SetGuiInfo(dict, kuStr(v->c_str()).c_str());
+		}
+	}
 };
 
 #endif
