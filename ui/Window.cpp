@@ -968,6 +968,14 @@ int kuWindow::ParseExpressionPriority(kuTokenParser* src, int priority, kuWinVar
 		if (src->ReadToken(&token) && token == ":") {
 			const int d = ParseExpressionPriority(src, 3, nullptr, 0);
 			expressionOps[opIndex].d = d;
+			// ops run in list order: a false branch computed by ops emitted after the choice
+			// must run before it
+			const int last = expressionOps.Num() - 1;
+			if (opIndex < last) {
+				const wexpOp_t cond = expressionOps[opIndex];
+				expressionOps.RemoveIndex(opIndex);
+				expressionOps.Append(cond);
+			}
 		}
 		return c;
 	}
@@ -1098,7 +1106,7 @@ float kuWindow::EvalRegs(int test, bool force) {
 		return regs[test];
 	}
 	lastEval = this;
-	if (expressionRegisters.Num() > 0) {
+	if (registers.Num() > 0 || expressionRegisters.Num() > 0) {
 		registers.SetToRegs(regs);
 		EvaluateRegisters(regs);
 		registers.GetFromRegs(regs);
