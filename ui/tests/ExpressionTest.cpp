@@ -270,3 +270,38 @@ TEST_F(ExpressionTest, RegisterDemoRecordsReplaceTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of the expression compiler, its registers and their records failing in turn.
+TEST_F(ExpressionTest, CompilerAndRecordsSurviveEveryFailedAllocation) {
+	const std::string body =
+	    "windowDef a { rect 0, 0, 1, 1 forecolor 0.5, 1.5, 2.5, 3.5 } "
+	    "float v (1 + 2) * 3 - 4 / 2 % 3 float w 0 ? 1 : 2 + 3 float x gui_ramp[time / 100] "
+	    "float y \"a::forecolor\"[2] + \"gui::hp\" + later definevec4 c 1, 2, 3, 4 float later 2 "
+	    "onAction { if (time > 1 && 2 < 9 || \"gui::hp\" == 0) { set \"cmd\" \"go\" ; } }";
+	Put("guis/sweep.gui", "windowDef Desktop { " + body + " }");
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		uiManager->Shutdown();
+		kuUserInterfaceLocal* gui = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/sweep.gui", true));
+		if (gui == nullptr || gui->GetDesktop() == nullptr) {
+			return false;
+		}
+		kuWindow* d = gui->GetDesktop();
+		kuWinFloat* w = dynamic_cast<kuWinFloat*>(d->GetWinVarByName("w"));
+		if (w == nullptr || d->registers.FindReg("later") == nullptr) {
+			return false;
+		}
+		d->EvalRegs(-1, true);
+		if (w->data != 5) {
+			return false;
+		}
+		kuFile_Memory f("save");
+		d->registers.WriteToSaveGame(&f);
+		kuFile_Memory in("save", static_cast<const char*>(f.GetDataPtr()), f.Length());
+		return d->registers.ReadFromSaveGame(&in);
+	});
+	EXPECT_GT(runs, 10);
+}
+
+}  // namespace
