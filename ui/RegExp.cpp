@@ -26,10 +26,10 @@ bool ReadBytes(kuFile* f, void* to, int n) {
 // The components of a variable that starts with three floats, for the unused three-vector type.
 const float* LeadingFloats(kuWinVar* var) {
 	if (kuWinVec4* v4 = dynamic_cast<kuWinVec4*>(var)) {
-		return &v4->data.x;
+		return &v4->value.x;
 	}
 	if (kuWinRectangle* r = dynamic_cast<kuWinRectangle*>(var)) {
-		return &r->data.x;
+		return &r->value.x;
 	}
 	return nullptr;
 }
@@ -49,17 +49,17 @@ void kuRegister::SetToRegs(float* registers) {
 	float v[4] = {0, 0, 0, 0};
 	switch (type) {
 		case VEC4: {
-			const kuVec4& d = static_cast<kuWinVec4*>(var)->data;
+			const kuVec4& d = static_cast<kuWinVec4*>(var)->value;
 			v[0] = d.x, v[1] = d.y, v[2] = d.z, v[3] = d.w;
 			break;
 		}
 		case RECTANGLE: {
-			const kuRectangle& r = static_cast<kuWinRectangle*>(var)->data;
+			const kuRectangle& r = static_cast<kuWinRectangle*>(var)->value;
 			v[0] = r.x, v[1] = r.y, v[2] = r.w, v[3] = r.h;
 			break;
 		}
 		case VEC2: {
-			const kuVec2& d = static_cast<kuWinVec2*>(var)->data;
+			const kuVec2& d = static_cast<kuWinVec2*>(var)->value;
 			v[0] = d.x, v[1] = d.y;
 			break;
 		}
@@ -69,13 +69,13 @@ void kuRegister::SetToRegs(float* registers) {
 			}
 			break;
 		case FLOAT:
-			v[0] = static_cast<kuWinFloat*>(var)->data;
+			v[0] = static_cast<kuWinFloat*>(var)->value;
 			break;
 		case BOOL:
-			v[0] = static_cast<kuWinBool*>(var)->data ? 1.0f : 0.0f;
+			v[0] = static_cast<kuWinBool*>(var)->value ? 1.0f : 0.0f;
 			break;
 		case INT:
-			v[0] = (float)static_cast<kuWinInt*>(var)->data;
+			v[0] = (float)static_cast<kuWinInt*>(var)->value;
 			break;
 		default:
 			common->FatalError("kuRegister::SetToRegs: bad reg type");
@@ -99,7 +99,7 @@ void kuRegister::GetFromRegs(const float* registers) {
 	}
 	switch (type) {
 		case VEC4:
-			static_cast<kuWinVec4*>(var)->data = kuVec4(v[0], v[1], v[2], v[3]);
+			static_cast<kuWinVec4*>(var)->value = kuVec4(v[0], v[1], v[2], v[3]);
 			break;
 		case VEC3:
 			if (float* f = const_cast<float*>(LeadingFloats(var))) {
@@ -107,23 +107,23 @@ void kuRegister::GetFromRegs(const float* registers) {
 			}
 			break;
 		case RECTANGLE:
-			static_cast<kuWinRectangle*>(var)->data = kuRectangle(v[0], v[1], v[2], v[3]);
+			static_cast<kuWinRectangle*>(var)->value = kuRectangle(v[0], v[1], v[2], v[3]);
 			break;
 		case VEC2:
-			static_cast<kuWinVec2*>(var)->data = kuVec2(v[0], v[1]);
+			static_cast<kuWinVec2*>(var)->value = kuVec2(v[0], v[1]);
 			break;
 		case FLOAT:
-			static_cast<kuWinFloat*>(var)->data = v[0];
+			static_cast<kuWinFloat*>(var)->value = v[0];
 			break;
 		case BOOL:
-			static_cast<kuWinBool*>(var)->data = v[0] != 0.0f;
+			static_cast<kuWinBool*>(var)->value = v[0] != 0.0f;
 			break;
 		case INT:
 			// truncation toward zero; values out of the int range saturate rather than overflow
-			static_cast<kuWinInt*>(var)->data = v[0] >= 2147483520.0f    ? 2147483647
-			                                    : v[0] <= -2147483520.0f ? (-2147483647 - 1)
-			                                    : v[0] == v[0]           ? (int)v[0]
-			                                                             : 0;
+			static_cast<kuWinInt*>(var)->value = v[0] >= 2147483520.0f    ? 2147483647
+			                                     : v[0] <= -2147483520.0f ? (-2147483647 - 1)
+			                                     : v[0] == v[0]           ? (int)v[0]
+			                                                              : 0;
 			break;
 		default:
 			common->FatalError("kuRegister::GetFromRegs: bad reg type");

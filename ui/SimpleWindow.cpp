@@ -19,7 +19,19 @@ void Take(T& to, const F& from) {
 	} else {
 		to.SetName(from.RawName());
 	}
-	to.data = from.data;
+	to.value = from.value;
+}
+void Take(kuWinStr& to, const kuWinStr& from) {
+	if (from.IsBound()) {
+		to.SetGuiInfo(from.GetDict(), from.RawName());
+	} else {
+		to.SetName(from.RawName());
+	}
+	to.text = from.text;
+}
+void Take(kuWinBackground& to, const kuWinBackground& from) {
+	Take(static_cast<kuWinStr&>(to), static_cast<const kuWinStr&>(from));
+	to.ownText = from.ownText;
 }
 
 }  // namespace
@@ -52,9 +64,8 @@ kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
 	Take(textScale, win->textScale);
 	Take(rotate, win->rotate);
 	Take(backGroundName, win->backGroundName);
-	backGroundName.ownText = win->backGroundName.ownText;
 	Take(hideCursor, win->hideCursor);
-	shear.data = win->shear;
+	shear.value = win->shear;
 	if (backGroundName.IsBound()) {
 		backGroundName.Update();
 	}
@@ -118,6 +129,6 @@ int kuSimpleWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
 }
 
 int kuSimpleWindow::Size() const {
-	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.data) + kuGuiStrHeap(backGroundName.ownText) +
+	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.text) + kuGuiStrHeap(backGroundName.ownText) +
 	       (int)strlen(text.RawName()) + (int)strlen(backGroundName.RawName());
 }

@@ -268,7 +268,7 @@ bool kuWindow::Interactive() {
 
 int kuWindow::Allocated() {
 	int size = kuGuiStrHeap(name);
-	size += 32 + (int)strlen(text.RawName()) + kuGuiStrHeap(text.data);
+	size += 32 + (int)strlen(text.RawName()) + kuGuiStrHeap(text.text);
 	size += 32 + (int)strlen(backGroundName.RawName()) + kuGuiStrHeap(backGroundName.ownText);
 	for (kuWinVar* var : definedVars) {
 		size += var->Size();
@@ -351,7 +351,7 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 		std::unique_ptr<kuWinStr> var(new kuWinStr);
 		var->Init(_name, this);
 		if (var->GetDict() != nullptr) {
-			var->data = var->GetDict()->GetString(var->GetName());
+			var->text = var->GetDict()->GetString(var->GetName());
 		}
 		definedVars.Append(var.get());
 		return var.release();
@@ -714,15 +714,15 @@ bool kuWindow::ParseRegEntry(const char* _name, kuTokenParser* src) {
 	if (tok.type == TOKEN_NUMBER && (tok.subtype & NUMBER_INTEGER)) {
 		kuWinInt* v = new kuWinInt;
 		made.reset(v);
-		v->data = atoi(tok.c_str());
+		v->value = atoi(tok.c_str());
 	} else if (tok.type == TOKEN_NUMBER && (tok.subtype & NUMBER_FLOAT)) {
 		kuWinFloat* v = new kuWinFloat;
 		made.reset(v);
-		v->data = (float)atof(tok.c_str());
+		v->value = (float)atof(tok.c_str());
 	} else {
 		kuWinStr* v = new kuWinStr;
 		made.reset(v);
-		v->data = tok.c_str();
+		v->text = tok.c_str();
 	}
 	made->SetName(work.c_str());
 	definedVars.Append(made.get());
@@ -1063,7 +1063,7 @@ void kuWindow::EvaluateRegisters(float* r) {
 					v = 0;
 				} else if (b >= 0 && R(b) >= 0 && R(b) < 4) {
 					const kuWinVec4* vec = dynamic_cast<const kuWinVec4*>(var);
-					v = vec != nullptr ? (&vec->data.x)[(int)R(b)] : var->x();
+					v = vec != nullptr ? (&vec->value.x)[(int)R(b)] : var->x();
 				} else {
 					v = var->x();
 				}
@@ -1076,17 +1076,17 @@ void kuWindow::EvaluateRegisters(float* r) {
 			}
 			case WEXP_VARF: {
 				const kuWinFloat* var = reinterpret_cast<const kuWinFloat*>(a);
-				v = var != nullptr ? var->data : 0.0f;
+				v = var != nullptr ? var->value : 0.0f;
 				break;
 			}
 			case WEXP_VARI: {
 				const kuWinInt* var = reinterpret_cast<const kuWinInt*>(a);
-				v = var != nullptr ? (float)var->data : 0.0f;
+				v = var != nullptr ? (float)var->value : 0.0f;
 				break;
 			}
 			case WEXP_VARB: {
 				const kuWinBool* var = reinterpret_cast<const kuWinBool*>(a);
-				v = var != nullptr && var->data ? 1.0f : 0.0f;
+				v = var != nullptr && var->value ? 1.0f : 0.0f;
 				break;
 			}
 			case WEXP_COND:

@@ -126,121 +126,121 @@ bool kuWinVar::ReadEval(kuFile* f) {
 void kuWinBool::Init(const char* text, kuWindow* win) {
 	kuWinVar::Init(text, win);
 	if (stateDict != nullptr) {
-		data = atoi(InitValue("")) != 0;
+		value = atoi(InitValue("")) != 0;
 	}
 }
 void kuWinBool::Set(const char* text) {
-	data = atoi(text) != 0;
+	value = atoi(text) != 0;
 	WriteDict(c_str());
 }
 void kuWinBool::Update() {
 	const char* v;
 	if (DictValue(&v)) {
-		data = v != nullptr && atoi(v) != 0;
+		value = v != nullptr && atoi(v) != 0;
 	}
 }
 void kuWinBool::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	f->Write(&data, sizeof(data));
+	f->Write(&value, sizeof(value));
 }
 bool kuWinBool::ReadFromSaveGame(kuFile* f) {
 	uint8_t b = 0;
 	if (!ReadEval(f) || !ReadBytes(f, &b, 1)) {
 		return false;
 	}
-	data = b != 0;
+	value = b != 0;
 	return true;
 }
 
 void kuWinInt::Init(const char* text, kuWindow* win) {
 	kuWinVar::Init(text, win);
 	if (stateDict != nullptr) {
-		data = atoi(InitValue(""));
+		value = atoi(InitValue(""));
 	}
 }
 void kuWinInt::Set(const char* text) {
-	data = atoi(text);
+	value = atoi(text);
 	WriteDict(c_str());
 }
 void kuWinInt::Update() {
 	const char* v;
 	if (DictValue(&v)) {
-		data = v != nullptr ? atoi(v) : 0;
+		value = v != nullptr ? atoi(v) : 0;
 	}
 }
 const char* kuWinInt::c_str() const {
-	return va("%i", data);
+	return va("%i", value);
 }
 void kuWinInt::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	f->Write(&data, sizeof(data));
+	f->Write(&value, sizeof(value));
 }
 bool kuWinInt::ReadFromSaveGame(kuFile* f) {
-	return ReadEval(f) && ReadBytes(f, &data, sizeof(data));
+	return ReadEval(f) && ReadBytes(f, &value, sizeof(value));
 }
 
 void kuWinFloat::Init(const char* text, kuWindow* win) {
 	kuWinVar::Init(text, win);
 	if (stateDict != nullptr) {
-		data = (float)atof(InitValue(""));
+		value = (float)atof(InitValue(""));
 	}
 }
 void kuWinFloat::Set(const char* text) {
-	data = (float)atof(text);
+	value = (float)atof(text);
 	WriteDict(c_str());
 }
 void kuWinFloat::Update() {
 	const char* v;
 	if (DictValue(&v)) {
-		data = v != nullptr ? (float)atof(v) : 0.0f;
+		value = v != nullptr ? (float)atof(v) : 0.0f;
 	}
 }
 const char* kuWinFloat::c_str() const {
-	return va("%f", data);
+	return va("%f", value);
 }
 void kuWinFloat::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	f->Write(&data, sizeof(data));
+	f->Write(&value, sizeof(value));
 }
 bool kuWinFloat::ReadFromSaveGame(kuFile* f) {
-	return ReadEval(f) && ReadBytes(f, &data, sizeof(data));
+	return ReadEval(f) && ReadBytes(f, &value, sizeof(value));
 }
 
 // ----- texts -----
 
-void kuWinStr::Init(const char* text, kuWindow* win) {
-	kuWinVar::Init(text, win);
+void kuWinStr::Init(const char* _text, kuWindow* win) {
+	kuWinVar::Init(_text, win);
 	if (stateDict != nullptr) {
-		data = InitValue("");
+		text = InitValue("");
 	}
 }
-void kuWinStr::Set(const char* text) {
-	data = text;
-	WriteDict(data.c_str());
+void kuWinStr::Set(const char* _text) {
+	text = _text;
+	WriteDict(text.c_str());
 }
 void kuWinStr::Update() {
 	const char* v;
 	if (DictValue(&v)) {
-		data = v != nullptr ? v : "";
+		text = v != nullptr ? v : "";
 	}
 }
 void kuWinStr::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	WriteSaveText(f, data);
+	WriteSaveText(f, text);
 }
 bool kuWinStr::ReadFromSaveGame(kuFile* f) {
-	return ReadEval(f) && ReadSaveText(f, data);
+	return ReadEval(f) && ReadSaveText(f, text);
 }
 
-void kuWinBackground::Init(const char* text, kuWindow* win) {
-	kuWinVar::Init(text, win);
+void kuWinBackground::Init(const char* _text, kuWindow* win) {
+	kuWinVar::Init(_text, win);
 	if (stateDict != nullptr) {
-		data = InitValue("");
-		ownText = data;
+		text = InitValue("");
+		ownText = text;
 	}
 }
-void kuWinBackground::Set(const char* text) {
-	ownText = text;
+void kuWinBackground::Set(const char* _text) {
+	ownText = _text;
 	WriteDict(ownText.c_str());
 	RefreshMaterial();
 }
@@ -275,49 +275,49 @@ void kuWinBackground::RefreshMaterial() {
 void kuWinVec2::Init(const char* text, kuWindow* win) {
 	kuWinVar::Init(text, win);
 	if (stateDict != nullptr) {
-		stateDict->GetVec2(GetName(), "0 0", data);
+		stateDict->GetVec2(GetName(), "0 0", value);
 	}
 }
 void kuWinVec2::Set(const char* text) {
-	ScanFloats(text, &data.x, 2);
+	ScanFloats(text, &value.x, 2);
 	WriteDict(c_str());
 }
 void kuWinVec2::Update() {
 	const char* v;
 	if (DictValue(&v)) {
-		stateDict->GetVec2(GetName(), "0 0", data);
+		stateDict->GetVec2(GetName(), "0 0", value);
 	}
 }
 void kuWinVec2::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	f->Write(&data.x, 2 * sizeof(float));
+	f->Write(&value.x, 2 * sizeof(float));
 }
 bool kuWinVec2::ReadFromSaveGame(kuFile* f) {
-	return ReadEval(f) && ReadBytes(f, &data.x, 2 * sizeof(float));
+	return ReadEval(f) && ReadBytes(f, &value.x, 2 * sizeof(float));
 }
 
 void kuWinVec4::Init(const char* text, kuWindow* win) {
 	kuWinVar::Init(text, win);
 	if (stateDict != nullptr) {
-		stateDict->GetVec4(GetName(), "0 0 0 0", data);
+		stateDict->GetVec4(GetName(), "0 0 0 0", value);
 	}
 }
 void kuWinVec4::Set(const char* text) {
-	ScanFloats(text, &data.x, 4);
+	ScanFloats(text, &value.x, 4);
 	WriteDict(c_str());
 }
 void kuWinVec4::Update() {
 	const char* v;
 	if (DictValue(&v)) {
-		stateDict->GetVec4(GetName(), "0 0 0 0", data);
+		stateDict->GetVec4(GetName(), "0 0 0 0", value);
 	}
 }
 void kuWinVec4::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	f->Write(&data.x, 4 * sizeof(float));
+	f->Write(&value.x, 4 * sizeof(float));
 }
 bool kuWinVec4::ReadFromSaveGame(kuFile* f) {
-	return ReadEval(f) && ReadBytes(f, &data.x, 4 * sizeof(float));
+	return ReadEval(f) && ReadBytes(f, &value.x, 4 * sizeof(float));
 }
 
 void kuWinRectangle::Init(const char* text, kuWindow* win) {
@@ -325,11 +325,11 @@ void kuWinRectangle::Init(const char* text, kuWindow* win) {
 	if (stateDict != nullptr) {
 		kuVec4 v(0, 0, 0, 0);
 		stateDict->GetVec4(GetName(), "0 0 0 0", v);
-		data = v;
+		value = v;
 	}
 }
 void kuWinRectangle::Set(const char* text) {
-	ScanFloats(text, &data.x, 4);
+	ScanFloats(text, &value.x, 4);
 	WriteDict(c_str());
 }
 void kuWinRectangle::Update() {
@@ -337,18 +337,18 @@ void kuWinRectangle::Update() {
 	if (DictValue(&v)) {
 		kuVec4 r(0, 0, 0, 0);
 		stateDict->GetVec4(GetName(), "0 0 0 0", r);
-		data = r;
+		value = r;
 	}
 }
 void kuWinRectangle::WriteToSaveGame(kuFile* f) const {
 	WriteEval(f);
-	f->Write(&data.x, 4 * sizeof(float));
+	f->Write(&value.x, 4 * sizeof(float));
 }
 bool kuWinRectangle::ReadFromSaveGame(kuFile* f) {
 	float v[4];
 	if (!ReadEval(f) || !ReadBytes(f, v, sizeof(v))) {
 		return false;
 	}
-	data = kuRectangle(v[0], v[1], v[2], v[3]);
+	value = kuRectangle(v[0], v[1], v[2], v[3]);
 	return true;
 }

@@ -95,18 +95,18 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data ? "1" : "0"; }
+	const char* c_str() const override { return value ? "1" : "0"; }
 	void WriteToSaveGame(kuFile* f) const override;
 	bool ReadFromSaveGame(kuFile* f) override;
-	float x() const override { return data ? 1.0f : 0.0f; }
+	float x() const override { return value ? 1.0f : 0.0f; }
 	kuWinBool& operator=(bool b) {
-		data = b;
+		value = b;
 		WriteDict(c_str());
 		return *this;
 	}
-	operator bool() const { return data; }
+	operator bool() const { return value; }
 
-	bool data = false;
+	bool value = false;
 };
 
 class kuWinInt : public kuWinVar {
@@ -120,13 +120,13 @@ public:
 	// Ints take no part in the one-float form.
 	float x() const override { return 0.0f; }
 	kuWinInt& operator=(int i) {
-		data = i;
+		value = i;
 		WriteDict(c_str());
 		return *this;
 	}
-	operator int() const { return data; }
+	operator int() const { return value; }
 
-	int data = 0;
+	int value = 0;
 };
 
 class kuWinFloat : public kuWinVar {
@@ -137,15 +137,15 @@ public:
 	const char* c_str() const override;
 	void WriteToSaveGame(kuFile* f) const override;
 	bool ReadFromSaveGame(kuFile* f) override;
-	float x() const override { return data; }
+	float x() const override { return value; }
 	kuWinFloat& operator=(float f) {
-		data = f;
+		value = f;
 		WriteDict(c_str());
 		return *this;
 	}
-	operator float() const { return data; }
+	operator float() const { return value; }
 
-	float data = 0.0f;
+	float value = 0.0f;
 };
 
 class kuWinStr : public kuWinVar {
@@ -153,19 +153,19 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.c_str(); }
-	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(data); }
+	const char* c_str() const override { return text.c_str(); }
+	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(text); }
 	void WriteToSaveGame(kuFile* f) const override;
 	bool ReadFromSaveGame(kuFile* f) override;
-	float x() const override { return data.Length() > 0 ? 1.0f : 0.0f; }
+	float x() const override { return text.Length() > 0 ? 1.0f : 0.0f; }
 	kuWinStr& operator=(const char* s) {
-		data = s;
-		WriteDict(data.c_str());
+		text = s;
+		WriteDict(text.c_str());
 		return *this;
 	}
-	int Length() const { return data.Length(); }
+	int Length() const { return text.Length(); }
 
-	kuStr data;
+	kuStr text;
 };
 
 // The background material name. The inherited text is filled only by Init; the own text is the
@@ -201,17 +201,17 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToString(2); }
+	const char* c_str() const override { return value.ToString(2); }
 	void WriteToSaveGame(kuFile* f) const override;
 	bool ReadFromSaveGame(kuFile* f) override;
-	float x() const override { return data.x; }
+	float x() const override { return value.x; }
 	kuWinVec2& operator=(const kuVec2& v) {
-		data = v;
+		value = v;
 		WriteDict(c_str());
 		return *this;
 	}
 
-	kuVec2 data = kuVec2(0, 0);
+	kuVec2 value = kuVec2(0, 0);
 };
 
 class kuWinVec4 : public kuWinVar {
@@ -219,17 +219,17 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToString(2); }
+	const char* c_str() const override { return value.ToString(2); }
 	void WriteToSaveGame(kuFile* f) const override;
 	bool ReadFromSaveGame(kuFile* f) override;
-	float x() const override { return data.x; }
+	float x() const override { return value.x; }
 	kuWinVec4& operator=(const kuVec4& v) {
-		data = v;
+		value = v;
 		WriteDict(c_str());
 		return *this;
 	}
 
-	kuVec4 data = kuVec4(0, 0, 0, 0);
+	kuVec4 value = kuVec4(0, 0, 0, 0);
 };
 
 class kuWinRectangle : public kuWinVar {
@@ -237,17 +237,17 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToVec4().ToString(2); }
+	const char* c_str() const override { return value.ToVec4().ToString(2); }
 	void WriteToSaveGame(kuFile* f) const override;
 	bool ReadFromSaveGame(kuFile* f) override;
-	float x() const override { return data.x; }
+	float x() const override { return value.x; }
 	kuWinRectangle& operator=(const kuRectangle& r) {
-		data = r;
+		value = r;
 		WriteDict(c_str());
 		return *this;
 	}
 
-	kuRectangle data;
+	kuRectangle value;
 };
 
 // Variables driven together; the members are not owned.

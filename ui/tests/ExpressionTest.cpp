@@ -34,7 +34,7 @@ protected:
 		desktop->EvalRegs(-1, true);
 		kuWinFloat* v = dynamic_cast<kuWinFloat*>(desktop->GetWinVarByName("v"));
 		EXPECT_NE(v, nullptr);
-		return v != nullptr ? v->data : -12345;
+		return v != nullptr ? v->value : -12345;
 	}
 	int Warnings(const std::string& part) const {
 		int n = 0;
@@ -73,8 +73,8 @@ TEST_F(ExpressionTest, TimeIsRegisterZeroInAnyCase) {
 	kuUserInterfaceLocal* gui = Gui("float v 0 ? 5 eaten float w 3");
 	gui->SetTime(77);
 	gui->GetDesktop()->EvalRegs(-1, true);
-	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(gui->GetDesktop()->GetWinVarByName("v"))->data, 77);
-	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(gui->GetDesktop()->GetWinVarByName("w"))->data, 3);
+	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(gui->GetDesktop()->GetWinVarByName("v"))->value, 77);
+	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(gui->GetDesktop()->GetWinVarByName("w"))->value, 3);
 }
 
 TEST_F(ExpressionTest, ATemporaryNeverTakesTheTimeRegister) {
@@ -109,7 +109,7 @@ TEST_F(ExpressionTest, TermsReadTablesAndVariables) {
 	// a name of this window's own is stored into its variable, which leaves its expression
 	kuUserInterfaceLocal* own = Gui("float f 2.5 float v f + 1");
 	own->GetDesktop()->EvalRegs(-1, true);
-	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(own->GetDesktop()->GetWinVarByName("v"))->data, 1);
+	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(own->GetDesktop()->GetWinVarByName("v"))->value, 1);
 	EXPECT_FALSE(own->GetDesktop()->registers.FindReg("f")->active);
 	// a name that appears later is looked up once the GUI is parsed
 	EXPECT_FLOAT_EQ(Value("float v \"b::textscale\" + 1 windowDef b { rect 0, 0, 1, 1 textscale 4 }"), 5);
@@ -119,7 +119,7 @@ TEST_F(ExpressionTest, TermsReadTablesAndVariables) {
 		var->Update();
 	}
 	gui->GetDesktop()->EvalRegs(-1, true);
-	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(gui->GetDesktop()->GetWinVarByName("v"))->data, 42);
+	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(gui->GetDesktop()->GetWinVarByName("v"))->value, 42);
 }
 
 TEST_F(ExpressionTest, BadTermsAndDivisionsWarn) {
@@ -178,11 +178,11 @@ TEST_F(ExpressionTest, BoundOrScriptSetVariablesLeaveTheirExpression) {
 	a->SetGuiInfo(&gui->State(), "a");
 	b->SetEval(false);
 	d->DisableRegister("C");
-	a->data = b->data = c->data = -1;
+	a->value = b->value = c->value = -1;
 	d->EvalRegs(-1, true);
-	EXPECT_FLOAT_EQ(a->data, -1);
-	EXPECT_FLOAT_EQ(b->data, -1);
-	EXPECT_FLOAT_EQ(c->data, -1);
+	EXPECT_FLOAT_EQ(a->value, -1);
+	EXPECT_FLOAT_EQ(b->value, -1);
+	EXPECT_FLOAT_EQ(c->value, -1);
 }
 
 TEST_F(ExpressionTest, LimitsWarnAndFallBack) {
@@ -223,12 +223,12 @@ TEST_F(ExpressionTest, RegisterRecordsRestoreValuesOfTheSameDescription) {
 	kuUserInterfaceLocal* same = Gui(body);
 	kuUserInterfaceLocal* other = Gui("float v time * 3 definevec4 c 1, 2, 3, 4");
 	kuWindow* d = gui->GetDesktop();
-	static_cast<kuWinFloat*>(d->GetWinVarByName("v"))->data = 99;
+	static_cast<kuWinFloat*>(d->GetWinVarByName("v"))->value = 99;
 	d->DisableRegister("rect");
 	const std::string bytes = Record(d->registers);
 	kuWindow* s = same->GetDesktop();
 	ASSERT_TRUE(Read(s->registers, bytes));
-	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(s->GetWinVarByName("v"))->data, 99);
+	EXPECT_FLOAT_EQ(static_cast<kuWinFloat*>(s->GetWinVarByName("v"))->value, 99);
 	EXPECT_FALSE(s->registers.FindReg("rect")->active);
 	// another description's registers, a damaged type or index, a short record: refused, never fatal
 	EXPECT_FALSE(Read(other->GetDesktop()->registers, bytes));
@@ -293,7 +293,7 @@ TEST_F(ExpressionTest, CompilerAndRecordsSurviveEveryFailedAllocation) {
 			return false;
 		}
 		d->EvalRegs(-1, true);
-		if (w->data != 5) {
+		if (w->value != 5) {
 			return false;
 		}
 		kuFile_Memory f("save");

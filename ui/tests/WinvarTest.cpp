@@ -70,9 +70,9 @@ TEST_F(WinvarTest, VectorsKeepWhatTheTextLacks) {
 	kuWinVec4 v;
 	v.Set("1 2 3 4");
 	v.Set("9,8");
-	EXPECT_EQ(v.data, kuVec4(9, 8, 3, 4));
+	EXPECT_EQ(v.value, kuVec4(9, 8, 3, 4));
 	v.Set("x");
-	EXPECT_EQ(v.data, kuVec4(9, 8, 3, 4));
+	EXPECT_EQ(v.value, kuVec4(9, 8, 3, 4));
 }
 
 TEST_F(WinvarTest, BindingNeedsMoreThanThePrefix) {
@@ -81,7 +81,7 @@ TEST_F(WinvarTest, BindingNeedsMoreThanThePrefix) {
 	bound.Init("gui::score", win);
 	EXPECT_TRUE(bound.IsBound());
 	EXPECT_STREQ(bound.RawName(), "score");
-	EXPECT_FLOAT_EQ(bound.data, 12.5f);
+	EXPECT_FLOAT_EQ(bound.value, 12.5f);
 	EXPECT_NE(win->updateVars.FindIndex(&bound), -1);
 	exact.Init("gui::", win);
 	shorter.Init("gui:", win);
@@ -99,7 +99,7 @@ TEST_F(WinvarTest, BoundVariablesFollowTheirKeyBothWays) {
 	State().Set("label", "hello");
 	color.Update();
 	label.Update();
-	EXPECT_EQ(color.data, kuVec4(0.25f, 0.5f, 1, 1));
+	EXPECT_EQ(color.value, kuVec4(0.25f, 0.5f, 1, 1));
 	EXPECT_STREQ(label.c_str(), "hello");
 	color.Set("1,0,0,1");
 	EXPECT_STREQ(State().GetString("color"), "1 0 0 1");
@@ -108,7 +108,7 @@ TEST_F(WinvarTest, BoundVariablesFollowTheirKeyBothWays) {
 	State().Delete("label");
 	color.Update();
 	label.Update();
-	EXPECT_EQ(color.data, kuVec4(0, 0, 0, 0));
+	EXPECT_EQ(color.value, kuVec4(0, 0, 0, 0));
 	EXPECT_STREQ(label.c_str(), "");
 	win->updateVars.Remove(&color);
 	win->updateVars.Remove(&label);
@@ -120,23 +120,23 @@ TEST_F(WinvarTest, StarKeysReadThroughOneIndirection) {
 	State().Set("hp", "42");
 	hp.SetGuiInfo(&State(), "*target");
 	hp.Update();
-	EXPECT_EQ(hp.data, 42);
+	EXPECT_EQ(hp.value, 42);
 	hp.Set("7");
 	EXPECT_STREQ(State().GetString("hp"), "7");
 	// without the indirection key nothing is read and nothing written
 	State().Delete("target");
-	hp.data = 5;
+	hp.value = 5;
 	hp.Update();
-	EXPECT_EQ(hp.data, 5);
+	EXPECT_EQ(hp.value, 5);
 	const int keys = State().GetNumKeyVals();
 	hp.Set("9");
 	EXPECT_EQ(State().GetNumKeyVals(), keys);
 	EXPECT_STREQ(State().GetString("hp"), "7");
 	// Init takes the default when the key resolves to nothing
 	kuWinFloat f;
-	f.data = 3;
+	f.value = 3;
 	f.Init("gui::*target", win);
-	EXPECT_FLOAT_EQ(f.data, 0);
+	EXPECT_FLOAT_EQ(f.value, 0);
 	win->updateVars.Remove(&f);
 }
 
@@ -153,7 +153,7 @@ TEST_F(WinvarTest, BackgroundsPointTheirWindowAtTheMaterial) {
 	State().Set("pic", "guis/assets/white");
 	bg.Init("gui::pic", win);
 	EXPECT_STREQ(bg.c_str(), "guis/assets/white");
-	EXPECT_STREQ(bg.data.c_str(), "guis/assets/white");
+	EXPECT_STREQ(bg.text.c_str(), "guis/assets/white");
 	EXPECT_EQ(slot, nullptr);
 	bg.Update();
 	EXPECT_NE(slot, nullptr);
