@@ -56,5 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	gui->StateChanged(1);
 	gui->Activate(true, 2);
+	// the compiled expressions run at a few times, forced and reused
+	for (int t : {0, 2, 1000}) {
+		gui->SetTime(t);
+		gui->GetDesktop()->EvalRegs(-1, true);
+		gui->GetDesktop()->EvalRegs(1, false);
+	}
 	return 0;
 }

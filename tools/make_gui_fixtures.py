@@ -174,6 +174,20 @@ def main():
     write_seed("GuiParse", "self_nested.gui",
                "windowDef Desktop { windowDef Desktop { windowDef Desktop { rect 1 + 1, 0, 2, 2 } float v 3 } }")
     write_seed("GuiParse", "broken.gui", "windowDef Desktop { onAction { { } shear 1 2 rect - x, 1 / 0")
+    # expressions: every operator level, choices with and without a false branch, time, tables,
+    # components, variables of other windows and of the state, and a condition
+    write_seed("GuiParse", "expressions.gui",
+               'windowDef Desktop { rect 0, 0, 640, 480 '
+               'windowDef a { rect 10 - 4 - 3, 8 / 4 * 2, 7.9 % 2.5, 5 % 0 forecolor 1, 0.5, time / 1000, 1 '
+               'textscale 0.5 visible 1 } '
+               'float v 1 + 2 * 3 float w 2 < 3 == 1 && 1 || 0 float x 0 ? 5 : 6 float y 0 ? 5 junk '
+               'float z "a::forecolor"[2] + "a::forecolor" + "gui::hp" * 2 float t gui_ramp[TIME / 1000] '
+               'definevec4 c -., - 1, (2 + 3) * 4, 1 / 0 float later "b::textscale" - later2 float later2 3 '
+               'windowDef b { rect 0, 0, 1, 1 textscale 4 } '
+               'onAction { if ("gui::hp" > 3 && time < 10) { set "cmd" "x" ; } else { set "cmd" "y" ; } } }')
+    write_seed("GuiParse", "bad_expressions.gui",
+               'windowDef Desktop { float a - x float b rect + ( 1 float c 1 ? ? : : float d [ ] '
+               'float e 1 + float f "gui::" float g 1 ? (2 : 3')
 
     name, punct, number = 4, 5, 3
     desk = [("windowDef", name, 9), ("Desktop", name, 7), ("{", punct, 46), ("rect", name, 4),

@@ -12,7 +12,7 @@ kuGuiScript::~kuGuiScript() {
 	delete ifList;
 	delete elseList;
 	for (kuGSWinVar& p : parms) {
-		if (p.own) {
+		if (p.owned) {
 			delete p.var;
 		}
 	}
@@ -33,10 +33,10 @@ bool kuGuiScript::Parse(kuTokenParser* src) {
 			return true;
 		}
 		std::unique_ptr<kuWinStr> str(new kuWinStr);
-		str->data = token.c_str();
+		str->text = token.c_str();
 		kuGSWinVar p;
 		p.var = str.get();
-		p.own = true;
+		p.owned = true;
 		parms.Append(p);
 		str.release();
 	}

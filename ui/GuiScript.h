@@ -13,7 +13,7 @@ class kuWinVar;
 
 struct kuGSWinVar {
 	kuWinVar* var = nullptr;
-	bool own = false;
+	bool owned = false;  // the statement deletes the variable
 };
 
 class kuGuiScript {

@@ -15,6 +15,8 @@ public:
 	float Right() const { return x + w; }
 	kuVec4 ToVec4() const { return kuVec4(x, y, w, h); }
 	const char* ToString() const { return ToVec4().ToString(2); }
+	// "%.2f %.2f %.2f %.2f" in the next of eight rotating buffers; any float fits.
+	const char* String() const;
 	kuRectangle& operator=(const kuVec4& v) {
 		x = v.x;
 		y = v.y;

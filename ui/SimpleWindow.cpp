@@ -19,7 +19,19 @@ void Take(T& to, const F& from) {
 	} else {
 		to.SetName(from.RawName());
 	}
-	to.data = from.data;
+	to.value = from.value;
+}
+void Take(kuWinStr& to, const kuWinStr& from) {
+	if (from.IsBound()) {
+		to.SetGuiInfo(from.GetDict(), from.RawName());
+	} else {
+		to.SetName(from.RawName());
+	}
+	to.text = from.text;
+}
+void Take(kuWinBackground& to, const kuWinBackground& from) {
+	Take(static_cast<kuWinStr&>(to), static_cast<const kuWinStr&>(from));
+	to.ownText = from.ownText;
 }
 
 }  // namespace
@@ -53,7 +65,7 @@ kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
 	Take(rotate, win->rotate);
 	Take(backGroundName, win->backGroundName);
 	Take(hideCursor, win->hideCursor);
-	shear.data = win->shear;
+	shear.value = win->shear;
 	if (backGroundName.IsBound()) {
 		backGroundName.Update();
 	}
@@ -99,7 +111,24 @@ kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
 	return nullptr;
 }
 
+int kuSimpleWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
+	struct code_t {
+		kuWinVar* var;
+		int code;
+	} const codes[] = {{&rect, 264},        {&backColor, 312}, {&matColor, 360}, {&foreColor, 408},
+	                   {&borderColor, 456}, {&textScale, 504}, {&rotate, 536}};
+	for (const code_t& c : codes) {
+		if (c.var == wv) {
+			if (owner != nullptr) {
+				owner->simp = this;
+			}
+			return c.code;
+		}
+	}
+	return -1;
+}
+
 int kuSimpleWindow::Size() const {
-	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.data) + kuGuiStrHeap(backGroundName.data) +
+	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.text) + kuGuiStrHeap(backGroundName.ownText) +
 	       (int)strlen(text.RawName()) + (int)strlen(backGroundName.RawName());
 }

@@ -21,6 +21,8 @@ public:
 	kuSimpleWindow& operator=(const kuSimpleWindow&) = delete;
 
 	kuWinVar* GetWinVarByName(const char* name);
+	// The code naming one of the seven transition targets, with this window in the owner entry; else -1.
+	int GetWinVarOffset(kuWinVar* wv, drawWin_t* owner);
 	const char* GetName() const { return name.c_str(); }
 	int Size() const;
 

@@ -55,7 +55,15 @@ kuUserInterfaceManagerLocal::~kuUserInterfaceManagerLocal() {
 
 void kuUserInterfaceManagerLocal::Init() {
 	screenRect = kuRectangle(0, 0, 640, 480);
+	dcOld.Init();
+	dcOptimized.Init();
 	SetDrawingDC();
+}
+
+void kuUserInterfaceManagerLocal::SetSize(float width, float height) {
+	if (dc != nullptr) {
+		dc->SetSize(width, height);
+	}
 }
 
 void kuUserInterfaceManagerLocal::Shutdown() {
@@ -67,6 +75,8 @@ void kuUserInterfaceManagerLocal::Shutdown() {
 		delete gui;
 	}
 	demoGuis.Clear();
+	dcOld.Shutdown();
+	dcOptimized.Shutdown();
 	mapParser.Clear();
 }
 
@@ -75,13 +85,13 @@ void kuUserInterfaceManagerLocal::SetDrawingDC() {
 	const int before = toggle++;
 	switch (g_useNewGuiCode.GetInteger()) {
 		case 1:
-			dcOptimized = 1;
+			dc = &dcOptimized;
 			break;
 		case 2:
-			dcOptimized = (before & 1) == 0 ? 1 : 0;
+			dc = (before & 1) == 0 ? &dcOptimized : static_cast<kuDeviceContext*>(&dcOld);
 			break;
 		default:
-			dcOptimized = 0;
+			dc = &dcOld;
 			break;
 	}
 }
@@ -176,6 +186,8 @@ void kuUserInterfaceManagerLocal::EndLevelLoad(const char* mapName) {
 			common->Warning("map name '%s' cannot name a GUI token cache", mapName);
 		}
 	}
+	dcOld.Init();
+	dcOptimized.Init();
 }
 
 void kuUserInterfaceManagerLocal::Reload(bool all) {

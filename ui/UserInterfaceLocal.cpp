@@ -140,11 +140,21 @@ void kuUserInterfaceLocal::Redraw(int _time, bool hud) {
 		return;
 	}
 	time = _time;
+	if (dc != nullptr) {
+		dc->PushClipRect(uiManagerLocal.ScreenRect());
+	}
 	desktop->Redraw(0, 0, hud);
+	if (dc != nullptr) {
+		dc->PopClipRect();
+	}
 }
 
 void kuUserInterfaceLocal::DrawCursor() {
-	// Drawing the cursor comes with the device context.
+	if (dc == nullptr) {
+		return;
+	}
+	const bool menu = desktop == nullptr || (desktop->GetFlags() & WINFLAG_MENUGUI) != 0;
+	dc->DrawCursor(&cursorX, &cursorY, menu ? 32.0f : 56.0f);
 }
 
 const char* kuUserInterfaceLocal::GetStateString(const char* varName, const char* defaultString) const {

@@ -6,6 +6,7 @@
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
+#include "ui/DeviceContext.h"
 #include "ui/Rectangle.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterface.h"
@@ -102,7 +103,7 @@ public:
 	void Touch(const char* name) override;
 	void WritePrecacheCommands(kuFile* f) override;
 	void SetDrawingDC() override;
-	void SetSize(float width, float height) override {}
+	void SetSize(float width, float height) override;
 	void BeginLevelLoad() override;
 	void EndLevelLoad(const char* mapName) override;
 	void Preload(const char* mapName) override;
@@ -121,7 +122,8 @@ public:
 	kuUserInterfaceLocal* Gui(int index) const { return guis[index]; }
 	int NumDemoGuis() const { return demoGuis.Num(); }
 	// Which device context draws: 0 the plain one, 1 the optimised one.
-	int DrawingDC() const { return dcOptimized; }
+	const kuRectangle& ScreenRect() const { return screenRect; }
+	int DrawingDC() const { return dc == &dcOptimized ? 1 : 0; }
 
 	// The map's token cache path, or false for a map name that could leave "generated/guis/".
 	static bool CachePath(const char* mapName, kuStr& path);
@@ -131,7 +133,8 @@ private:
 	kuList<kuUserInterfaceLocal*> guis;
 	kuList<kuUserInterfaceLocal*> demoGuis;
 	kuTokenParser mapParser;
-	int dcOptimized = 1;
+	kuDeviceContext dcOld;
+	kuDeviceContextOptimized dcOptimized;
 };
 
 extern kuUserInterfaceManagerLocal uiManagerLocal;

@@ -26,6 +26,8 @@ kuCVar hud_titlesafe("hud_titlesafe", "0.0", CVAR_FLOAT | CVAR_GUI | CVAR_STATIC
 
 bool kuWindow::registerIsTemporary[MAX_EXPRESSION_REGISTERS];
 drawWin_t kuWindow::dw;
+kuWindow* kuWindow::lastEval = nullptr;
+float kuWindow::regs[MAX_EXPRESSION_REGISTERS];
 
 const char* kuWindow::ScriptNames[SCRIPT_COUNT] = {"onMouseEnter",    "onMouseExit", "onAction",      "onActivate",
                                                    "onDeactivate",    "onESC",       "onEvent",       "onTrigger",
@@ -87,6 +89,10 @@ kuWindow::kuWindow(kuUserInterfaceLocal* _gui) : gui(_gui) {
 
 kuWindow::~kuWindow() {
 	CleanUp();
+	// a window made later at this address must not read this one's values
+	if (lastEval == this) {
+		lastEval = nullptr;
+	}
 }
 
 void kuWindow::CommonInit() {
@@ -262,8 +268,8 @@ bool kuWindow::Interactive() {
 
 int kuWindow::Allocated() {
 	int size = kuGuiStrHeap(name);
-	size += 32 + (int)strlen(text.RawName()) + kuGuiStrHeap(text.data);
-	size += 32 + (int)strlen(backGroundName.RawName()) + kuGuiStrHeap(backGroundName.data);
+	size += 32 + (int)strlen(text.RawName()) + kuGuiStrHeap(text.text);
+	size += 32 + (int)strlen(backGroundName.RawName()) + kuGuiStrHeap(backGroundName.ownText);
 	for (kuWinVar* var : definedVars) {
 		size += var->Size();
 	}
@@ -345,7 +351,7 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 		std::unique_ptr<kuWinStr> var(new kuWinStr);
 		var->Init(_name, this);
 		if (var->GetDict() != nullptr) {
-			var->data = var->GetDict()->GetString(var->GetName());
+			var->text = var->GetDict()->GetString(var->GetName());
 		}
 		definedVars.Append(var.get());
 		return var.release();
@@ -382,9 +388,9 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 // while it parses would overwrite its own saved copy.
 void kuWindow::ParseChild(kuWindow* child, kuTokenParser* src, bool rebuild) {
 	std::unique_ptr<bool[]> saved(new bool[MAX_EXPRESSION_REGISTERS]);
-	memcpy(saved.get(), registerIsTemporary, sizeof(registerIsTemporary));
+	SaveExpressionParseState(saved.get());
 	child->Parse(src, rebuild);
-	memcpy(registerIsTemporary, saved.get(), sizeof(registerIsTemporary));
+	RestoreExpressionParseState(saved.get());
 }
 
 void kuWindow::SetFocus(kuWindow* w) {
@@ -708,15 +714,15 @@ bool kuWindow::ParseRegEntry(const char* _name, kuTokenParser* src) {
 	if (tok.type == TOKEN_NUMBER && (tok.subtype & NUMBER_INTEGER)) {
 		kuWinInt* v = new kuWinInt;
 		made.reset(v);
-		v->data = atoi(tok.c_str());
+		v->value = atoi(tok.c_str());
 	} else if (tok.type == TOKEN_NUMBER && (tok.subtype & NUMBER_FLOAT)) {
 		kuWinFloat* v = new kuWinFloat;
 		made.reset(v);
-		v->data = (float)atof(tok.c_str());
+		v->value = (float)atof(tok.c_str());
 	} else {
 		kuWinStr* v = new kuWinStr;
 		made.reset(v);
-		v->data = tok.c_str();
+		v->text = tok.c_str();
 	}
 	made->SetName(work.c_str());
 	definedVars.Append(made.get());
@@ -810,13 +816,19 @@ int kuWindow::ExpressionConstant(float f) {
 }
 
 int kuWindow::ExpressionTemporary() {
-	const int n = expressionRegisters.Num();
+	int n = expressionRegisters.Num();
 	if (n >= MAX_EXPRESSION_REGISTERS) {
 		common->Warning("expressionTemporary: gui %s hit MAX_EXPRESSION_REGISTERS", GuiSource(gui));
 		return 0;
 	}
-	registerIsTemporary[n] = true;
+	if (n == 0) {
+		// register 0 is the time: an op's result there would replace it for every later term
+		expressionRegisters.Append(-9999999.0f);
+		registerIsTemporary[0] = false;
+		n = 1;
+	}
 	expressionRegisters.Append(0.0f);
+	registerIsTemporary[n] = true;
 	return n;
 }
 
@@ -956,6 +968,14 @@ int kuWindow::ParseExpressionPriority(kuTokenParser* src, int priority, kuWinVar
 		if (src->ReadToken(&token) && token == ":") {
 			const int d = ParseExpressionPriority(src, 3, nullptr, 0);
 			expressionOps[opIndex].d = d;
+			// ops run in list order: a false branch computed by ops emitted after the choice
+			// must run before it
+			const int last = expressionOps.Num() - 1;
+			if (opIndex < last) {
+				const wexpOp_t cond = expressionOps[opIndex];
+				expressionOps.RemoveIndex(opIndex);
+				expressionOps.Append(cond);
+			}
 		}
 		return c;
 	}
@@ -1043,7 +1063,7 @@ void kuWindow::EvaluateRegisters(float* r) {
 					v = 0;
 				} else if (b >= 0 && R(b) >= 0 && R(b) < 4) {
 					const kuWinVec4* vec = dynamic_cast<const kuWinVec4*>(var);
-					v = vec != nullptr ? (&vec->data.x)[(int)R(b)] : var->x();
+					v = vec != nullptr ? (&vec->value.x)[(int)R(b)] : var->x();
 				} else {
 					v = var->x();
 				}
@@ -1054,11 +1074,19 @@ void kuWindow::EvaluateRegisters(float* r) {
 				v = var != nullptr ? (float)atof(var->c_str()) : 0.0f;
 				break;
 			}
-			case WEXP_VARF:
-			case WEXP_VARI:
+			case WEXP_VARF: {
+				const kuWinFloat* var = reinterpret_cast<const kuWinFloat*>(a);
+				v = var != nullptr ? var->value : 0.0f;
+				break;
+			}
+			case WEXP_VARI: {
+				const kuWinInt* var = reinterpret_cast<const kuWinInt*>(a);
+				v = var != nullptr ? (float)var->value : 0.0f;
+				break;
+			}
 			case WEXP_VARB: {
-				const kuWinVar* var = reinterpret_cast<const kuWinVar*>(a);
-				v = var != nullptr ? var->x() : 0.0f;
+				const kuWinBool* var = reinterpret_cast<const kuWinBool*>(a);
+				v = var != nullptr && var->value ? 1.0f : 0.0f;
 				break;
 			}
 			case WEXP_COND:
@@ -1074,18 +1102,54 @@ void kuWindow::EvaluateRegisters(float* r) {
 }
 
 float kuWindow::EvalRegs(int test, bool force) {
-	static kuWindow* lastEval = nullptr;
-	static float regs[MAX_EXPRESSION_REGISTERS];
 	if (!force && test >= 0 && test < MAX_EXPRESSION_REGISTERS && lastEval == this) {
 		return regs[test];
 	}
 	lastEval = this;
-	if (expressionRegisters.Num() > 0) {
+	if (registers.Num() > 0 || expressionRegisters.Num() > 0) {
 		registers.SetToRegs(regs);
 		EvaluateRegisters(regs);
 		registers.GetFromRegs(regs);
 	}
 	return test >= 0 && test < MAX_EXPRESSION_REGISTERS ? regs[test] : 0.0f;
+}
+
+int kuWindow::ParseBracedExpression(kuTokenParser* src) {
+	src->ExpectTokenString("{");
+	const int r = ParseExpression(src);
+	src->ExpectTokenString("}");
+	return r;
+}
+
+void kuWindow::DisableRegister(const char* _name) {
+	if (kuRegister* reg = registers.FindReg(_name)) {
+		reg->active = false;
+	}
+}
+
+int kuWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
+	struct code_t {
+		kuWinVar* var;
+		int code;
+	} const codes[] = {{&rect, 352},       {&backColor, 400},   {&matColor, 448},  {&foreColor, 496},
+	                   {&hoverColor, 544}, {&borderColor, 592}, {&textScale, 640}, {&rotate, 672}};
+	for (const code_t& c : codes) {
+		if (c.var == wv) {
+			if (owner != nullptr) {
+				owner->win = this;
+			}
+			return c.code;
+		}
+	}
+	for (drawWin_t& d : drawList) {
+		const int code = d.win != nullptr    ? d.win->GetWinVarOffset(wv, owner)
+		                 : d.simp != nullptr ? d.simp->GetWinVarOffset(wv, owner)
+		                                     : -1;
+		if (code != -1) {
+			return code;
+		}
+	}
+	return -1;
 }
 
 // ----- child kinds -----

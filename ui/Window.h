@@ -7,6 +7,7 @@
 // parsed at a time, on the thread that loads GUIs.
 
 #include <cstdint>
+#include <cstring>
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -173,9 +174,34 @@ public:
 	void ParseVec4(kuTokenParser* src, kuVec4& out);
 	void SetFocus(kuWindow* w);
 
-	// Expressions: each returns the register holding the value.
+	// Expressions: each returns the register holding the value. Register 0 holds the GUI time.
 	int ParseExpression(kuTokenParser* src, kuWinVar* var = nullptr, intptr_t component = 0);
+	// "{" expression "}".
+	int ParseBracedExpression(kuTokenParser* src);
+	// The register holding the constant (shared with an equal constant); 0 when the registers are full.
+	int ExpressionConstant(float f);
+	// A new register for an op's result, never register 0; 0 when the registers are full.
+	int ExpressionTemporary();
+	// A zeroed op at the end of the list; op 0 again when the list is full.
+	wexpOp_t* ExpressionOp();
+	int EmitOp(intptr_t a, intptr_t b, wexpOpType_t opType, wexpOp_t** opp = nullptr);
+	// Runs the ops over a copy of the registers (MAX_EXPRESSION_REGISTERS floats).
+	void EvaluateRegisters(float* registers);
+	// Evaluates the registers into the variables and returns register test (0 outside the
+	// registers). Without force, a window asking again right after its own evaluation reads the
+	// values of that evaluation.
 	float EvalRegs(int test = -1, bool force = false);
+	// Takes the variable of that name away from its expression.
+	void DisableRegister(const char* name);
+	// The code naming a built-in transition target of this window or of one in its drawing list,
+	// with the window that holds it; -1 when the variable is none of them.
+	int GetWinVarOffset(kuWinVar* wv, drawWin_t* owner);
+	static void SaveExpressionParseState(bool* saved) {
+		memcpy(saved, registerIsTemporary, sizeof(registerIsTemporary));
+	}
+	static void RestoreExpressionParseState(const bool* saved) {
+		memcpy(registerIsTemporary, saved, sizeof(registerIsTemporary));
+	}
 
 	kuUserInterfaceLocal* GetGui() const { return gui; }
 	const char* GetName() const { return name.c_str(); }
@@ -248,16 +274,14 @@ private:
 	void ParseFullChild(kuTokenParser* src, bool rebuild);
 	void DeleteNamedEvents();
 	void DeleteTimeLineEvents();
-	int ExpressionConstant(float f);
-	int ExpressionTemporary();
-	wexpOp_t* ExpressionOp();
-	int EmitOp(intptr_t a, intptr_t b, wexpOpType_t opType, wexpOp_t** opp = nullptr);
 	int ParseEmitOp(kuTokenParser* src, int a, wexpOpType_t opType, int priority, wexpOp_t** opp = nullptr);
 	int ParseTerm(kuTokenParser* src, kuWinVar* var, intptr_t component);
 	int ParseExpressionPriority(kuTokenParser* src, int priority, kuWinVar* var, intptr_t component);
-	void EvaluateRegisters(float* registers);
 
 	static drawWin_t dw;
+	// The window evaluated last and its registers, shared by every window.
+	static kuWindow* lastEval;
+	static float regs[MAX_EXPRESSION_REGISTERS];
 };
 
 // A child kind of a GUI description ("editDef", "gameSSDDef", ...) made for the given GUI; kinds

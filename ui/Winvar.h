@@ -6,6 +6,7 @@
 
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
+#include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
 #include "ui/Rectangle.h"
 
@@ -26,6 +27,8 @@ inline int kuGuiStrHeap(const kuStr& s) {
 	return !s.IsStatic() && s.GetAlloced() > kuStr::STR_ALLOC_BASE ? s.GetAlloced() : 0;
 }
 
+class kuFile;
+
 class kuWinVar {
 public:
 	static const int VAR_GUIPREFIX_LEN = 5;  // "gui::"
@@ -37,19 +40,27 @@ public:
 
 	// Binds to a state key when the text is "gui::key", else stores the text as the value.
 	virtual void Init(const char* text, kuWindow* win);
+	// Parses the text into the value and writes the value's text under the bound key.
 	virtual void Set(const char* text) = 0;
 	// Refreshes a bound variable from its key.
 	virtual void Update() = 0;
+	// The value's text; numbers and vectors come from rotating static buffers.
 	virtual const char* c_str() const = 0;
-	virtual int Size() const { return (int)sizeof(*this) + kuGuiStrHeap(name); }
+	virtual int Size() const { return (int)sizeof(kuWinVar) + name.Length(); }
+	// Raw little-endian records; the binding comes from the GUI description, not the record.
+	virtual void WriteToSaveGame(kuFile* f) const = 0;
+	// False, with the value unspecified, when the record is short or damaged.
+	virtual bool ReadFromSaveGame(kuFile* f) = 0;
+	// The value as one float, for expressions.
 	virtual float x() const { return 0.0f; }
 
+	// Binds to the dictionary under the key; neither reads it nor joins an update list.
 	void SetGuiInfo(kuDict* dict, const char* key) {
 		stateDict = dict;
 		SetName(key);
 	}
-	void SetName(const char* n) { name = n; }
-	// The name, or for a bound "*key" the dictionary's value of key.
+	void SetName(const char* n) { name = n != nullptr ? n : ""; }
+	// The dictionary key: the name, or for "*key" the dictionary's value of key ("" when absent).
 	const char* GetName() const;
 	const char* RawName() const { return name.c_str(); }
 	bool IsBound() const { return stateDict != nullptr; }
@@ -58,13 +69,21 @@ public:
 	bool GetEval() const { return evaluate; }
 
 protected:
-	// The text of the bound key, null when unbound or the key is absent.
-	const char* DictValue() const;
+	// The value under the resolved key: false when there is nothing to read (unbound, no name, an
+	// absent indirection or an empty key); otherwise true, with null for a key not in the dictionary.
+	bool DictValue(const char** value) const;
+	// The value to read on Init: the key's text, or the default when the key resolves to nothing.
+	const char* InitValue(const char* def) const;
 	void WriteDict(const char* value) {
 		if (stateDict != nullptr) {
-			stateDict->Set(GetName(), value);
+			const char* key = GetName();
+			if (key[0] != '\0') {
+				stateDict->Set(key, value);
+			}
 		}
 	}
+	void WriteEval(kuFile* f) const;
+	bool ReadEval(kuFile* f);
 
 	kuDict* stateDict = nullptr;
 	kuStr name;
@@ -76,16 +95,18 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data ? "1" : "0"; }
-	float x() const override { return data ? 1.0f : 0.0f; }
+	const char* c_str() const override { return value ? "1" : "0"; }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return value ? 1.0f : 0.0f; }
 	kuWinBool& operator=(bool b) {
-		data = b;
+		value = b;
 		WriteDict(c_str());
 		return *this;
 	}
-	operator bool() const { return data; }
+	operator bool() const { return value; }
 
-	bool data = false;
+	bool value = false;
 };
 
 class kuWinInt : public kuWinVar {
@@ -94,15 +115,18 @@ public:
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override;
-	float x() const override { return (float)data; }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	// Ints take no part in the one-float form.
+	float x() const override { return 0.0f; }
 	kuWinInt& operator=(int i) {
-		data = i;
+		value = i;
 		WriteDict(c_str());
 		return *this;
 	}
-	operator int() const { return data; }
+	operator int() const { return value; }
 
-	int data = 0;
+	int value = 0;
 };
 
 class kuWinFloat : public kuWinVar {
@@ -111,15 +135,17 @@ public:
 	void Set(const char* text) override;
 	void Update() override;
 	const char* c_str() const override;
-	float x() const override { return data; }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return value; }
 	kuWinFloat& operator=(float f) {
-		data = f;
+		value = f;
 		WriteDict(c_str());
 		return *this;
 	}
-	operator float() const { return data; }
+	operator float() const { return value; }
 
-	float data = 0.0f;
+	float value = 0.0f;
 };
 
 class kuWinStr : public kuWinVar {
@@ -127,51 +153,65 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.c_str(); }
-	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(data); }
-	float x() const override { return 0.0f; }
+	const char* c_str() const override { return text.c_str(); }
+	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(text); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return text.Length() > 0 ? 1.0f : 0.0f; }
 	kuWinStr& operator=(const char* s) {
-		data = s;
-		WriteDict(data.c_str());
+		text = s;
+		WriteDict(text.c_str());
 		return *this;
 	}
-	int Length() const { return data.Length(); }
+	int Length() const { return text.Length(); }
 
-	kuStr data;
+	kuStr text;
 };
 
-// The background material name; every change points the window's material at it.
+// The background material name. The inherited text is filled only by Init; the own text is the
+// value, and every change of it points the window's material at the name.
 class kuWinBackground : public kuWinStr {
 public:
+	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
+	const char* c_str() const override { return ownText.c_str(); }
+	int Size() const override { return kuWinVar::Size() + kuGuiStrHeap(ownText); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
 	kuWinBackground& operator=(const char* s) {
 		Set(s);
-		WriteDict(data.c_str());
 		return *this;
 	}
+	int Length() const { return ownText.Length(); }
+	// The owning window's material pointer, or null; not owned.
 	void SetMaterialSlot(const kuMaterial** slot) { materialSlot = slot; }
+
+	kuStr ownText;
 
 private:
 	void RefreshMaterial();
 	const kuMaterial** materialSlot = nullptr;
 };
 
-// Vectors and rectangles read and write blank-separated numbers.
+// Vectors and rectangles accept "a,b,..." or "a b ..."; missing numbers keep their components.
+// They write and read blank-separated numbers.
 class kuWinVec2 : public kuWinVar {
 public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToString(2); }
-	float x() const override { return data.x; }
+	const char* c_str() const override { return value.ToString(2); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return value.x; }
 	kuWinVec2& operator=(const kuVec2& v) {
-		data = v;
+		value = v;
 		WriteDict(c_str());
 		return *this;
 	}
 
-	kuVec2 data = kuVec2(0, 0);
+	kuVec2 value = kuVec2(0, 0);
 };
 
 class kuWinVec4 : public kuWinVar {
@@ -179,15 +219,17 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToString(2); }
-	float x() const override { return data.x; }
+	const char* c_str() const override { return value.ToString(2); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return value.x; }
 	kuWinVec4& operator=(const kuVec4& v) {
-		data = v;
+		value = v;
 		WriteDict(c_str());
 		return *this;
 	}
 
-	kuVec4 data = kuVec4(0, 0, 0, 0);
+	kuVec4 value = kuVec4(0, 0, 0, 0);
 };
 
 class kuWinRectangle : public kuWinVar {
@@ -195,15 +237,38 @@ public:
 	void Init(const char* text, kuWindow* win) override;
 	void Set(const char* text) override;
 	void Update() override;
-	const char* c_str() const override { return data.ToString(); }
-	float x() const override { return data.x; }
+	const char* c_str() const override { return value.ToVec4().ToString(2); }
+	void WriteToSaveGame(kuFile* f) const override;
+	bool ReadFromSaveGame(kuFile* f) override;
+	float x() const override { return value.x; }
 	kuWinRectangle& operator=(const kuRectangle& r) {
-		data = r;
+		value = r;
 		WriteDict(c_str());
 		return *this;
 	}
 
-	kuRectangle data;
+	kuRectangle value;
+};
+
+// Variables driven together; the members are not owned.
+class kuMultiWinVar : public kuList<kuWinVar*> {
+public:
+	void Set(const char* text) {
+		for (kuWinVar* v : *this) {
+			v->Set(text);
+		}
+	}
+	void Update() {
+		for (kuWinVar* v : *this) {
+			v->Update();
+		}
+	}
+	// Binds each member to the key named by its current text.
+	void SetGuiInfo(kuDict* dict) {
+		for (kuWinVar* v : *this) {
+			v->SetGuiInfo(dict, kuStr(v->c_str()).c_str());
+		}
+	}
 };
 
 #endif

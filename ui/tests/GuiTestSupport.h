@@ -29,6 +29,8 @@ protected:
 			font += (char)(v & 255);
 		}
 		Put("newfonts/Arial_Narrow/48.dat", font);
+		// a look-up table for expressions
+		Put("materials/guitables.mtr", "table gui_ramp { { 0, 10, 20, 30 } }\n");
 		for (const char* rel : {"guis/main.gui", "guis/common.guih", "guis/english/main.gui", "guis/hud.gui"}) {
 			Put(rel, Fixture(rel));
 		}

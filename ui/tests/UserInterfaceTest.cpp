@@ -78,8 +78,8 @@ TEST_F(UserInterfaceTest, LanguageFolderFirstThenThePlainFileThenTheFallback) {
 	ASSERT_NE(desktop, nullptr);
 	EXPECT_STREQ(desktop->text.c_str(), "Invalid GUI: guis/Missing.gui");
 	EXPECT_STREQ(desktop->GetName(), "Desktop");
-	EXPECT_EQ(desktop->rect.data, kuRectangle(0, 0, 640, 480));
-	EXPECT_EQ(desktop->backColor.data, kuVec4(0, 0, 0, 1));
+	EXPECT_EQ(desktop->rect.value, kuRectangle(0, 0, 640, 480));
+	EXPECT_EQ(desktop->backColor.value, kuVec4(0, 0, 0, 1));
 	EXPECT_TRUE(desktop->flags & WINFLAG_DESKTOP);
 	EXPECT_TRUE(Warned("Couldn't load gui: 'guis/Missing.gui'"));
 	EXPECT_EQ(uiManager->FindGui("", true), nullptr);

@@ -31,8 +31,8 @@ TEST_F(WindowTest, DrawOnlyWindowsFlattenAndScriptedOnesTakeTheFocus) {
 	const drawWin_t& a = desktop->drawList[0];
 	EXPECT_EQ(a.win, nullptr);
 	ASSERT_NE(a.simp, nullptr);
-	EXPECT_EQ(a.simp->rect.data, kuRectangle(1, 2, 3, 4));
-	EXPECT_EQ(a.simp->backColor.data, kuVec4(1, 0, 0, 1));
+	EXPECT_EQ(a.simp->rect.value, kuRectangle(1, 2, 3, 4));
+	EXPECT_EQ(a.simp->backColor.value, kuVec4(1, 0, 0, 1));
 	kuWindow* b = Child(desktop, "b");
 	kuWindow* c = Child(desktop, "c");
 	ASSERT_NE(b, nullptr);
@@ -75,11 +75,11 @@ TEST_F(WindowTest, EveryChildKindParsesAsAFullChild) {
 	drawWin_t* score = desktop->FindChildByName("score");
 	ASSERT_NE(score, nullptr);
 	ASSERT_NE(score->simp, nullptr);
-	EXPECT_TRUE(score->simp->visible.data);
+	EXPECT_TRUE(score->simp->visible.value);
 	EXPECT_TRUE(score->simp->text.IsBound());
 	// a bound variable of a simple window is refreshed by its parent
 	EXPECT_GE(desktop->updateVars.FindIndex(&score->simp->text), 0);
-	EXPECT_EQ(Child(desktop, "button")->rect.data.w, 200);
+	EXPECT_EQ(Child(desktop, "button")->rect.value.w, 200);
 	EXPECT_TRUE(gui->IsInteractive());
 	EXPECT_TRUE(testCommon.fatalErrors.empty());
 }
@@ -112,10 +112,10 @@ TEST_F(WindowTest, ANameThatIsTheParentsOrAChildsAddsToThatWindow) {
 	    Load("windowDef Desktop { windowDef Desktop { windowDef Desktop { rect 1 + 1, 0, 2, 2 } float v 3 } }",
 	         "guis/nested.gui");
 	ASSERT_NE(nested, nullptr);
-	EXPECT_EQ(nested->GetDesktop()->rect.data, kuRectangle(2, 0, 2, 2));
+	EXPECT_EQ(nested->GetDesktop()->rect.value, kuRectangle(2, 0, 2, 2));
 	kuWinFloat* v = dynamic_cast<kuWinFloat*>(nested->GetDesktop()->GetWinVarByName("v"));
 	ASSERT_NE(v, nullptr);
-	EXPECT_EQ(v->data, 3);
+	EXPECT_EQ(v->value, 3);
 }
 
 TEST_F(WindowTest, VariablesMadeByKeywords) {
@@ -129,21 +129,21 @@ TEST_F(WindowTest, VariablesMadeByKeywords) {
 	// definevec4 lives on the desktop, lower-cased
 	kuWinVec4* vec = dynamic_cast<kuWinVec4*>(desktop->GetWinVarByName("myvec"));
 	ASSERT_NE(vec, nullptr);
-	EXPECT_EQ(vec->data, kuVec4(1, 2, 3, 4));
+	EXPECT_EQ(vec->value, kuVec4(1, 2, 3, 4));
 	EXPECT_EQ(w->GetWinVarByName("myvec"), nullptr);
 	kuWinFloat* speed = dynamic_cast<kuWinFloat*>(w->GetWinVarByName("speed"));
 	ASSERT_NE(speed, nullptr);
-	EXPECT_EQ(speed->data, 3);
+	EXPECT_EQ(speed->value, 3);
 	kuWinInt* foo = dynamic_cast<kuWinInt*>(w->GetWinVarByName("foo"));
 	ASSERT_NE(foo, nullptr);
-	EXPECT_EQ(foo->data, 7);
+	EXPECT_EQ(foo->value, 7);
 	ASSERT_NE(dynamic_cast<kuWinFloat*>(w->GetWinVarByName("bar")), nullptr);
 	kuWinStr* baz = dynamic_cast<kuWinStr*>(w->GetWinVarByName("baz"));
 	ASSERT_NE(baz, nullptr);
 	EXPECT_STREQ(baz->c_str(), "qux");
 	// forecolor is a register: an expression evaluated when the window's parse ends
 	ASSERT_NE(w->registers.FindReg("forecolor"), nullptr);
-	EXPECT_EQ(w->foreColor.data, kuVec4(0.5f, 0.25f, 1, 1));
+	EXPECT_EQ(w->foreColor.value, kuVec4(0.5f, 0.25f, 1, 1));
 }
 
 TEST_F(WindowTest, GuiNamesBindToStateAndWindowNamesReachOtherWindows) {
@@ -285,7 +285,7 @@ TEST_F(WindowTest, DeepNestingIsCutAndReported) {
 TEST_F(WindowTest, AnExpressionBeforeTheFinalBraceParses) {
 	kuUserInterfaceLocal* gui = Load("windowDef Desktop { rect 0, 0, 640, 2 * 240 }");
 	ASSERT_NE(gui, nullptr);
-	EXPECT_EQ(gui->GetDesktop()->rect.data, kuRectangle(0, 0, 640, 480));
+	EXPECT_EQ(gui->GetDesktop()->rect.value, kuRectangle(0, 0, 640, 480));
 	EXPECT_TRUE(testCommon.fatalErrors.empty());
 	EXPECT_FALSE(Warned("unread token twice"));
 }
@@ -319,7 +319,7 @@ TEST_F(WindowTest, ExpressionsFollowTheirGrammar) {
 		ASSERT_NE(desktop, nullptr);
 		kuWinFloat* v = dynamic_cast<kuWinFloat*>(desktop->GetWinVarByName("v"));
 		ASSERT_NE(v, nullptr);
-		EXPECT_FLOAT_EQ(v->data, c.value);
+		EXPECT_FLOAT_EQ(v->value, c.value);
 	}
 }
 
