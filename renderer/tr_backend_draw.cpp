@@ -700,8 +700,8 @@ void RB_DrawInteractions(const viewDef_t* view) {
 			                   lightDepthBounds);
 			LoggedShadows("Local Light Shadows", light->localShadowSurfaces, light);
 		} else {
-			LoggedInteractions("Local Light Interactions", light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL, false,
-			                   lightDepthBounds);
+			LoggedInteractions("Local Light Interactions", light->localLightSurfaces, light, GLST_DEPTHFUNC_EQUAL,
+			                   false, lightDepthBounds);
 		}
 		LoggedInteractions("Global Light Interactions", light->globalLightSurfaces, light, GLST_DEPTHFUNC_EQUAL,
 		                   shadowed, lightDepthBounds);
