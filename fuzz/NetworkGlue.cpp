@@ -11,7 +11,7 @@
 #include "framework/console/UserCmdMgr.h"
 #include "fuzz/support/Fuzz.h"
 #include "kulib/BitMsg.h"
-#include "sys/SnapShot.h"
+#include "sys/session/SnapShot.h"
 
 namespace {
 

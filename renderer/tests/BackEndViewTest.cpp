@@ -811,9 +811,9 @@ TEST_F(BackEndViewTest, TheRenderLogFollowsThePassesOfEachLoggedFrame) {
 	drawSurf_t floorFog = floorSurf;
 	viewLight_t fog = light;
 	fog.lightShader = fogMaterial;
-	fog.shaderRegisters = fogRegs.data();
-	fog.globalShadows = nullptr;
-	fog.globalInteractions = &floorFog;
+	fog.materialRegisters = fogRegs.data();
+	fog.globalShadowSurfaces = nullptr;
+	fog.globalLightSurfaces = &floorFog;
 	light.next = &fog;
 
 	for (int n : {1, 2}) {
