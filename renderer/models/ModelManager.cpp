@@ -1,6 +1,12 @@
 #include "renderer/models/ModelManager.h"
 
+#include "kulib/CVar.h"
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
+
+kuCVar r_binaryLoadRenderModels("r_binaryLoadRenderModels", "1", 0, "enable binary load/write of render models");
 
 namespace {
 
@@ -15,9 +21,38 @@ public:
 class kuRenderModelManagerLocal : public kuRenderModelManager {
 public:
 	kuRenderModel* DefaultModel() override { return &defaultModel; }
+	kuRenderModel* AllocModel() override { return new kuRenderModelStatic(); }
+	void AddModel(kuRenderModel* model) override {
+		if (model != nullptr && models.FindIndex(model) < 0) {
+			models.Append(model);
+		}
+	}
+	void RemoveModel(kuRenderModel* model) override {
+		const int index = models.FindIndex(model);
+		if (index >= 0) {
+			models.RemoveIndex(index);
+		}
+	}
+	kuRenderModel* FindModel(const char* modelName) override {
+		kuRenderModel* model = CheckModel(modelName);
+		return model != nullptr ? model : &defaultModel;
+	}
+	kuRenderModel* CheckModel(const char* modelName) override {
+		if (modelName == nullptr) {
+			return nullptr;
+		}
+		// the newest first: a model registered later under an old name is the one in use
+		for (int i = models.Num() - 1; i >= 0; i--) {
+			if (kuStr::Icmp(models[i]->Name(), modelName) == 0) {
+				return models[i];
+			}
+		}
+		return nullptr;
+	}
 
 private:
 	kuDefaultModel defaultModel;
+	kuList<kuRenderModel*> models;
 };
 
 kuRenderModelManagerLocal localModelManager;

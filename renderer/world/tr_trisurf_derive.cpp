@@ -15,8 +15,7 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/world/TriSurf.h"
 
-kuCVar r_useSilRemap("r_useSilRemap", "1", CVAR_RENDERER | CVAR_BOOL | CVAR_STATIC,
-                     "consider verts with the same XYZ, but different ST the same for shadows");
+extern kuCVar r_useSilRemap;  // with the render system's variables
 
 namespace {
 
