@@ -384,7 +384,7 @@ bool kuRenderModelStatic::LoadBinaryModel(kuFile* file, const int64_t timeStamp)
 		}
 		modelSurface_t surf;
 		surf.id = id;
-		surf.shader = declManager->FindMaterial(materialName.c_str());
+		surf.shader = materialName.Length() == 0 ? nullptr : declManager->FindMaterial(materialName.c_str());
 		surf.geometry = nullptr;
 		modelSurface_t& added = surfaces[surfaces.Append(surf)];
 		if (hasGeometry != 0) {

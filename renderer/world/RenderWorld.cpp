@@ -233,6 +233,7 @@ void kuRenderWorldLocal::SetupAreaRefs() {
 		ClearRing(portalAreas[i].lightRefs);
 	}
 	R_StaticFree(areaViewRects);
+	areaViewRects = nullptr;  // the allocation below may fail
 	areaViewRects = static_cast<kuScreenRect*>(R_ClearedStaticAlloc(numPortalAreas * (int)sizeof(kuScreenRect)));
 	for (int i = 0; i < numPortalAreas; i++) {
 		for (int j = 0; j < 3; j++) {

@@ -384,6 +384,7 @@ public:
 
 private:
 	// World loading helpers (RenderWorld_load.cpp).
+	kuRenderModel* NewOwnedModel(const char* name);
 	bool LoadCompiledWorld(const char* name, const char* binaryName, int64_t textTimeStamp);
 	bool ParseTextWorld(const char* name, const char* filename, const char* binaryName, int64_t timeStamp);
 	void AllocAreas(int count);

@@ -65,6 +65,13 @@ public:
 	int numSections = 0;
 };
 
+// Frees the triangles unless a model took them, also when an error unwinds.
+struct kuTriSurfOwner {
+	explicit kuTriSurfOwner(srfTriangles_t* tri) : tri(tri) {}
+	~kuTriSurfOwner() { R_FreeStaticTriSurf(tri); }
+	srfTriangles_t* tri;
+};
+
 int BoundedCount(kuLexer* src, int limit, const char* message) {
 	const int count = src->ParseInt();
 	if (count < 0 || count > limit) {
@@ -169,8 +176,7 @@ void kuRenderWorldLocal::AllocAreas(int count) {
 	FreeAreasAndPortals();
 	portalAreas = static_cast<portalArea_t*>(R_ClearedStaticAlloc(count * (int)sizeof(portalArea_t)));
 	numPortalAreas = count;
-	areaViewRects = static_cast<kuScreenRect*>(R_ClearedStaticAlloc(count * (int)sizeof(kuScreenRect)));
-	SetupAreaRefs();
+	SetupAreaRefs();  // with the view rectangles
 }
 
 void kuRenderWorldLocal::AllocInterAreaPortals(int count) {
@@ -178,26 +184,37 @@ void kuRenderWorldLocal::AllocInterAreaPortals(int count) {
 	numInterAreaPortals = count;
 }
 
-// Takes the winding (points of the side in area1) and makes both sides.
+// Takes the winding (points of the side in area1), also when it fails, and makes both sides.
 void kuRenderWorldLocal::AddInterAreaPortal(int index, int area1, int area2, kuWinding* w) {
+	portal_s* p1 = nullptr;
+	portal_s* p2 = nullptr;
+	kuWinding* reversed = nullptr;
+	try {
+		p1 = static_cast<portal_s*>(R_ClearedStaticAlloc(sizeof(portal_s)));
+		p2 = static_cast<portal_s*>(R_ClearedStaticAlloc(sizeof(portal_s)));
+		reversed = w->Reverse();
+	} catch (...) {
+		R_StaticFree(p1);
+		R_StaticFree(p2);
+		delete w;
+		throw;
+	}
 	interAreaPortal_t* iap = &interAreaPortals[index];
-	portal_s* p = static_cast<portal_s*>(R_ClearedStaticAlloc(sizeof(portal_s)));
-	p->intoArea = area2;
-	p->winding = w;
-	w->GetPlane(p->plane);
-	p->next = portalAreas[area1].portals;
-	portalAreas[area1].portals = p;
-	p->interAreaPortal = iap;
-	iap->portals[0] = p;
+	p1->intoArea = area2;
+	p1->winding = w;
+	w->GetPlane(p1->plane);
+	p1->next = portalAreas[area1].portals;
+	portalAreas[area1].portals = p1;
+	p1->interAreaPortal = iap;
+	iap->portals[0] = p1;
 
-	p = static_cast<portal_s*>(R_ClearedStaticAlloc(sizeof(portal_s)));
-	p->intoArea = area1;
-	p->winding = w->Reverse();
-	p->winding->GetPlane(p->plane);
-	p->next = portalAreas[area2].portals;
-	portalAreas[area2].portals = p;
-	p->interAreaPortal = iap;
-	iap->portals[1] = p;
+	p2->intoArea = area1;
+	p2->winding = reversed;
+	reversed->GetPlane(p2->plane);
+	p2->next = portalAreas[area2].portals;
+	portalAreas[area2].portals = p2;
+	p2->interAreaPortal = iap;
+	iap->portals[1] = p2;
 }
 
 void kuRenderWorldLocal::AllocNodes(int count) {
@@ -206,16 +223,26 @@ void kuRenderWorldLocal::AllocNodes(int count) {
 	numAreaNodes = count;
 }
 
+// A new model owned by the world at once, so that an error further on frees it with the rest.
+kuRenderModel* kuRenderWorldLocal::NewOwnedModel(const char* name) {
+	kuRenderModel* model = renderModelManager->AllocModel();
+	try {
+		ownedModels.Append(model);
+	} catch (...) {
+		delete model;
+		throw;
+	}
+	model->InitEmpty(name);
+	return model;
+}
+
 // ---- the text file
 
 kuRenderModel* kuRenderWorldLocal::ParseModel(kuLexer* src, const char* name, int64_t timeStamp, kuFile* fileOut) {
 	src->ExpectTokenString("{");
 	kuToken token;
 	src->ExpectAnyToken(&token);
-	kuRenderModel* model = renderModelManager->AllocModel();
-	// owned by the world at once, so that an error further on frees it with the rest
-	ownedModels.Append(model);
-	model->InitEmpty(token.c_str());
+	kuRenderModel* model = NewOwnedModel(token.c_str());
 	if (fileOut != nullptr) {
 		fileOut->WriteString("shadowmodel");
 		fileOut->WriteString(token.c_str());
@@ -250,9 +277,11 @@ kuRenderModel* kuRenderWorldLocal::ParseModel(kuLexer* src, const char* name, in
 		src->ExpectTokenString("}");
 
 		RecentreTextureIslands(verts, numVerts, indexes);
-		srfTriangles_t* tri = R_AllocStaticTriSurf();
+		kuTriSurfOwner owner(R_AllocStaticTriSurf());
+		srfTriangles_t* tri = owner.tri;
 		surf.geometry = tri;
 		model->AddSurface(surf);  // the model owns the triangles from here on
+		owner.tri = nullptr;
 		R_AllocStaticTriSurfVerts(tri, numVerts);
 		R_AllocStaticTriSurfIndexes(tri, numIndexes);
 		for (int j = 0; j < numVerts; j++) {
@@ -282,9 +311,7 @@ kuRenderModel* kuRenderWorldLocal::ParseShadowModel(kuLexer* src, kuFile* fileOu
 	src->ExpectTokenString("{");
 	kuToken token;
 	src->ExpectAnyToken(&token);
-	kuRenderModel* model = renderModelManager->AllocModel();
-	ownedModels.Append(model);
-	model->InitEmpty(token.c_str());
+	kuRenderModel* model = NewOwnedModel(token.c_str());
 	if (fileOut != nullptr) {
 		fileOut->WriteString("shadowmodel");
 		fileOut->WriteString(token.c_str());
@@ -303,10 +330,7 @@ kuRenderModel* kuRenderWorldLocal::ParseShadowModel(kuLexer* src, kuFile* fileOu
 	}
 	const int capPlaneBits = src->ParseInt();
 
-	struct guard_t {
-		srfTriangles_t* tri;
-		~guard_t() { R_FreeStaticTriSurf(tri); }
-	} guard{R_AllocStaticTriSurf()};
+	kuTriSurfOwner guard(R_AllocStaticTriSurf());
 	srfTriangles_t* tri = guard.tri;
 	tri->numIndexesNoCaps = noCaps;
 	tri->numIndexesNoFrontCaps = noFrontCaps;
@@ -338,8 +362,8 @@ kuRenderModel* kuRenderWorldLocal::ParseShadowModel(kuLexer* src, kuFile* fileOu
 	surf.id = 0;
 	surf.shader = tr.materialDefault;
 	surf.geometry = tri;
-	guard.tri = nullptr;
 	model->AddSurface(surf);
+	guard.tri = nullptr;
 	if (fileOut != nullptr && r_binaryLoadRenderModels.GetInteger() != 0 && model->SupportsBinaryModel()) {
 		model->WriteBinaryModel(fileOut, &binaryTimeStamp);
 	}
@@ -377,9 +401,11 @@ void kuRenderWorldLocal::ParseInterAreaPortals(kuLexer* src, kuFile* fileOut) {
 			w.Int(a1);
 			w.Int(a2);
 		}
-		kuWinding* winding = new kuWinding(numPoints);
-		winding->SetNumPoints(numPoints);
+		kuWinding* winding = new kuWinding();
 		try {
+			if (!winding->SetNumPoints(numPoints)) {
+				Mem_OutOfMemory("portal winding", numPoints * sizeof(kuVec5));
+			}
 			for (int j = 0; j < numPoints; j++) {
 				float v[3];
 				src->Parse1DMatrix(3, v);
@@ -441,9 +467,7 @@ kuRenderModel* kuRenderWorldLocal::ReadBinaryModel(kuFile* fileIn) {
 	if (!r.String(name)) {
 		return nullptr;
 	}
-	kuRenderModel* model = renderModelManager->AllocModel();
-	ownedModels.Append(model);
-	model->InitEmpty(name.c_str());
+	kuRenderModel* model = NewOwnedModel(name.c_str());
 	if (!model->LoadBinaryModel(fileIn, binaryTimeStamp)) {
 		return nullptr;
 	}
@@ -471,8 +495,15 @@ bool kuRenderWorldLocal::ReadBinaryAreaPortals(kuFile* fileIn) {
 		    !r.Holds(numPoints, 12) || a1 < 0 || a1 >= numAreas || a2 < 0 || a2 >= numAreas) {
 			return false;
 		}
-		kuWinding* winding = new kuWinding(numPoints);
-		winding->SetNumPoints(numPoints);
+		kuWinding* winding = new kuWinding();
+		try {
+			if (!winding->SetNumPoints(numPoints)) {
+				Mem_OutOfMemory("portal winding", numPoints * sizeof(kuVec5));
+			}
+		} catch (...) {
+			delete winding;
+			throw;
+		}
 		for (int j = 0; j < numPoints; j++) {
 			float v[3];
 			r.Float(v[0]);
@@ -514,10 +545,19 @@ bool kuRenderWorldLocal::ReadBinaryNodes(kuFile* fileIn) {
 
 // ---- loading
 
-// Areas named by the tree must exist, and areas need a tree.
+// Areas need their models and a tree, and areas named by the tree must exist. Checked before the
+// compiled file is completed, so that a world that cannot load never leaves one.
 void kuRenderWorldLocal::CheckLoadedWorld(kuLexer* src) {
 	const char* problem = nullptr;
-	if (numPortalAreas > 0 && numAreaNodes == 0) {
+	// every area needs its model (a world without portals becomes one area, which needs one too)
+	for (int i = 0; i < std::max(numPortalAreas, 1); i++) {
+		const kuRenderModel* model = renderModelManager->CheckModel(va("_area%i", i));
+		if (model == nullptr || !model->IsStaticWorldModel()) {
+			problem = "kuRenderWorldLocal::InitFromMap: bad area model lookup";
+			break;
+		}
+	}
+	if (problem == nullptr && numPortalAreas > 0 && numAreaNodes == 0) {
 		problem = "kuRenderWorldLocal::InitFromMap: areas without nodes";
 	}
 	for (int i = 0; problem == nullptr && i < numAreaNodes; i++) {
@@ -620,6 +660,9 @@ bool kuRenderWorldLocal::ParseTextWorld(const char* name, const char* filename, 
 	kuToken token;
 	if (!src.ReadToken(&token) || token.Icmp(PROC_FILE_ID) != 0) {
 		common->Printf("kuRenderWorldLocal::InitFromMap: bad id '%s' instead of '%s'\n", token.c_str(), PROC_FILE_ID);
+		// nothing was loaded: a mended file of the same stamp must not be taken for this world
+		mapName = "<FREED>";
+		mapTimeStamp = -1;
 		return false;
 	}
 	kuCompiledWorldWriter out(binaryName, name, timeStamp);
@@ -739,13 +782,12 @@ int kuRenderWorldLocal::CommonChildrenArea_r(int nodeNum) {
 void kuRenderWorldLocal::AddWorldModelEntities() {
 	for (int i = 0; i < numPortalAreas; i++) {
 		common->UpdateLevelLoadPacifier();
-		kuRenderEntityLocal* def = new kuRenderEntityLocal;
 		int index = entityDefList.FindIndex(nullptr);
 		if (index == -1) {
-			index = entityDefList.Append(def);
-		} else {
-			entityDefList[index] = def;
+			index = entityDefList.Append(nullptr);  // the slot first: a failed append leaks no def
 		}
+		kuRenderEntityLocal* def = Mem_New<kuRenderEntityLocal, TAG_RENDER_STATIC>();
+		entityDefList[index] = def;
 		def->index = index;
 		def->world = this;
 		kuRenderModel* model = renderModelManager->FindModel(va("_area%i", i));
