@@ -8,11 +8,13 @@ optional inline model and a pre-computed shadow volume follow.
 
   make_world.py OUT.proc [--rooms N] [--width W] [--half H] [--portal P] [--inline] [--shadow]
                 [--tris-per-room T] [--corrupt KIND]
-  make_world.py --fuzz-seeds DIR    text seeds for the world-file fuzz target
+  make_world.py --fuzz-seeds DIR      text seeds for the world-file fuzz target
+  make_world.py --compiled-seeds DIR  compiled ("bproc") seeds for the compiled-world fuzz target
 """
 
 import argparse
 import os
+import struct
 import sys
 
 
@@ -164,6 +166,64 @@ CORRUPTIONS = {
 }
 
 
+def half(v):
+    """IEEE half float, truncated, as the render vertex stores texture coordinates."""
+    bits = struct.unpack(">I", struct.pack(">f", v))[0]
+    sign = (bits >> 16) & 0x8000
+    exp = ((bits >> 23) & 0xFF) - 112
+    if exp <= 0:
+        return sign
+    if exp >= 31:
+        return sign | 0x7BFF
+    return sign | (exp << 10) | ((bits >> 13) & 0x3FF)
+
+
+def unit_byte(v):
+    return max(0, min(255, int((v + 1.0) * 127.5 + 0.5)))
+
+
+def bstring(text):
+    data = text.encode()
+    return struct.pack("<i", len(data)) + data
+
+
+def compiled_model(name, surfaces, stamp):
+    """A model section of the compiled world: the name, then the static model's compiled form with its
+    vertices and indexes only (the loader derives nothing from it)."""
+    out = bytearray(bstring("shadowmodel") + bstring(name))
+    out += b"BRMl" + struct.pack(">q", stamp) + struct.pack(">i", len(surfaces))
+    lo = [min(v[k] for _, verts, _ in surfaces for v in verts) for k in range(3)]
+    hi = [max(v[k] for _, verts, _ in surfaces for v in verts) for k in range(3)]
+    out += struct.pack(">6f", *(lo + hi))
+    for material, verts, indexes in surfaces:
+        out += struct.pack(">i", 0) + bstring(material) + struct.pack(">i", 1)
+        out += struct.pack(">9i", 1, len(verts), len(indexes), 0, 0, 0, 0, 0, 0)
+        slo = [min(v[k] for v in verts) for k in range(3)]
+        shi = [max(v[k] for v in verts) for k in range(3)]
+        out += struct.pack(">6f", *(slo + shi))
+        for v in verts:
+            out += struct.pack(">3f", *v[:3]) + struct.pack(">2H", half(v[3]), half(v[4]))
+            out += bytes([unit_byte(v[5]), unit_byte(v[6]), unit_byte(v[7]), 0, 255, 128, 128, 255]) + bytes(8)
+        out += struct.pack(">%dH" % len(indexes), *indexes)
+    return bytes(out)
+
+
+def compiled_world(w, map_name, stamp=-1):
+    sections = [compiled_model("_area%d" % i, w.area_model(i), stamp) for i in range(w.rooms)]
+    portals = w.portals()
+    body = bstring("interAreaPortals") + struct.pack(">2i", w.rooms, len(portals))
+    for a1, a2, pts in portals:
+        body += struct.pack(">3i", len(pts), a1, a2) + b"".join(struct.pack(">3f", *p) for p in pts)
+    sections.append(body)
+    nodes = w.nodes()
+    body = bstring("nodes") + struct.pack(">i", len(nodes))
+    for plane, front, back in nodes:
+        body += struct.pack(">4f2i", *plane, front, back)
+    sections.append(body)
+    header = bytes([0x50, 0x52, 0x4F, 0x01]) + struct.pack(">i", len(sections)) + bstring(map_name)
+    return header + struct.pack(">q", stamp) + b"".join(sections)
+
+
 def write(path, text):
     d = os.path.dirname(path)
     if d:
@@ -184,6 +244,7 @@ def main():
     ap.add_argument("--shadow", action="store_true")
     ap.add_argument("--corrupt", choices=sorted(CORRUPTIONS))
     ap.add_argument("--fuzz-seeds", metavar="DIR")
+    ap.add_argument("--compiled-seeds", metavar="DIR")
     a = ap.parse_args()
     if a.fuzz_seeds:
         write(os.path.join(a.fuzz_seeds, "rooms1.proc"), world_text(World(1, 128, 64, 32, 2)))
@@ -191,6 +252,12 @@ def main():
               world_text(World(3, 128, 64, 32, 8), inline=True, shadow=True))
         write(os.path.join(a.fuzz_seeds, "child_backwards.proc"),
               world_text(World(3, 128, 64, 32, 2), corrupt="child-backwards"))
+        return 0
+    if a.compiled_seeds:
+        os.makedirs(a.compiled_seeds, exist_ok=True)
+        for name, world in (("rooms1.bproc", World(1, 128, 64, 32, 2)), ("rooms3.bproc", World(3, 128, 64, 32, 8))):
+            with open(os.path.join(a.compiled_seeds, name), "wb") as f:
+                f.write(compiled_world(world, "maps/fuzz/bin.map"))
         return 0
     if not a.out:
         ap.error("an output file is needed")

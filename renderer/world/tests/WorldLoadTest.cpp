@@ -441,3 +441,21 @@ TEST_F(WorldLoadTest, RunningOutOfMemoryAnywhereInEitherReaderLeavesNoWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldLoadTest, ACompiledWorldWrittenByTheGeneratorLoadsWithoutItsText) {
+	const std::string dir = root + "/S/base/generated/maps/fuzz";
+	ASSERT_EQ(system(("python3 tools/make_world.py --compiled-seeds '" + dir + "'").c_str()), 0);
+	ASSERT_EQ(rename((dir + "/rooms3.bproc").c_str(), (dir + "/bin.bproc").c_str()), 0);
+	ASSERT_TRUE(world.InitFromMap("maps/fuzz/bin.map"));
+	EXPECT_EQ(world.NumAreas(), 3);
+	EXPECT_EQ(world.NumPortals(), 2);
+	ASSERT_EQ(world.ownedModels.Num(), 3);
+	EXPECT_EQ(world.ownedModels[1]->NumSurfaces(), 2);
+	EXPECT_EQ(world.ownedModels[1]->Surface(0)->geometry->numIndexes, 24);
+	EXPECT_EQ(world.PointInArea(kuVec3(320, 0, 0)), 2);
+	EXPECT_EQ(EntityDefs(world), 3);
+}
+
+}  // namespace
