@@ -2,6 +2,7 @@
 
 #include "kulib/CVar.h"
 #include "kulib/Str.h"
+#include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/Model_local.h"
@@ -23,15 +24,19 @@ public:
 	kuRenderModel* DefaultModel() override { return &defaultModel; }
 	kuRenderModel* AllocModel() override { return new kuRenderModelStatic(); }
 	void AddModel(kuRenderModel* model) override {
-		if (model != nullptr && models.FindIndex(model) < 0) {
-			models.Append(model);
+		if (model == nullptr || models.FindIndex(model) >= 0) {
+			return;
 		}
+		const int index = models.Append(model);
+		hash.Add(kuStr::IHash(model->Name()), index);
 	}
 	void RemoveModel(kuRenderModel* model) override {
 		const int index = models.FindIndex(model);
-		if (index >= 0) {
-			models.RemoveIndex(index);
+		if (index < 0) {
+			return;
 		}
+		hash.RemoveIndex(kuStr::IHash(model->Name()), index);
+		models.RemoveIndex(index);
 	}
 	kuRenderModel* FindModel(const char* modelName) override {
 		kuRenderModel* model = CheckModel(modelName);
@@ -41,18 +46,22 @@ public:
 		if (modelName == nullptr) {
 			return nullptr;
 		}
-		// the newest first: a model registered later under an old name is the one in use
-		for (int i = models.Num() - 1; i >= 0; i--) {
-			if (kuStr::Icmp(models[i]->Name(), modelName) == 0) {
-				return models[i];
+		// the newest of a name is the one in use
+		kuRenderModel* found = nullptr;
+		int foundIndex = -1;
+		for (int i = hash.First(kuStr::IHash(modelName)); i >= 0; i = hash.Next(i)) {
+			if (i > foundIndex && kuStr::Icmp(models[i]->Name(), modelName) == 0) {
+				found = models[i];
+				foundIndex = i;
 			}
 		}
-		return nullptr;
+		return found;
 	}
 
 private:
 	kuDefaultModel defaultModel;
 	kuList<kuRenderModel*> models;
+	kuHashIndex hash;  // name to index in models
 };
 
 kuRenderModelManagerLocal localModelManager;

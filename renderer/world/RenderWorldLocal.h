@@ -406,6 +406,10 @@ private:
 	kuList<int> floodAreas;              // scratch stack of the connected-area floods
 };
 
+// Re-centres the texture coordinates of each island of triangles sharing vertex numbers, so that they keep
+// the most precision as half floats; verts holds 8 floats per vertex (s and t at 3 and 4). Linear time.
+void R_RecentreTextureIslands(float* verts, int numVerts, const uint16_t* indexes, int numIndexes);
+
 // ---- derived data of defs (the game thread, or a model reload)
 void R_DeriveEntityData(kuRenderEntityLocal* def);
 void R_CreateEntityRefs(kuRenderEntityLocal* def);

@@ -80,22 +80,22 @@ int BoundedCount(kuLexer* src, int limit, const char* message) {
 	return count;
 }
 
-// Re-centres the texture coordinates of each island of triangles that share vertex numbers, so that
-// they keep the most precision as half floats. verts holds 8 floats per vertex (s and t at 3 and 4).
-void RecentreTextureIslands(std::vector<float>& verts, int numVerts, const std::vector<uint16_t>& indexes) {
-	const int numTris = (int)indexes.size() / 3;
+}  // namespace
+
+void R_RecentreTextureIslands(float* verts, int numVerts, const uint16_t* indexes, int numIndexes) {
+	const int numTris = numIndexes / 3;
 	// the triangles of each vertex, in one array
 	std::vector<int> start(numVerts + 1, 0);
-	for (uint16_t v : indexes) {
-		start[v + 1]++;
+	for (int i = 0; i < numIndexes; i++) {
+		start[indexes[i] + 1]++;
 	}
 	for (int v = 0; v < numVerts; v++) {
 		start[v + 1] += start[v];
 	}
 	std::vector<int> fill(start.begin(), start.end() - 1);
-	std::vector<int> vertTris(indexes.size());
-	for (size_t i = 0; i < indexes.size(); i++) {
-		vertTris[fill[indexes[i]]++] = (int)i / 3;
+	std::vector<int> vertTris(numIndexes);
+	for (int i = 0; i < numIndexes; i++) {
+		vertTris[fill[indexes[i]]++] = i / 3;
 	}
 	std::vector<int> island(numVerts, 0);
 	std::vector<uint8_t> visited(numTris, 0);
@@ -147,8 +147,6 @@ void RecentreTextureIslands(std::vector<float>& verts, int numVerts, const std::
 		verts[v * 8 + 4] -= truncf((b[1] + b[3]) * 0.5f);
 	}
 }
-
-}  // namespace
 
 // ---- building the world's records
 
@@ -276,7 +274,7 @@ kuRenderModel* kuRenderWorldLocal::ParseModel(kuLexer* src, const char* name, in
 		}
 		src->ExpectTokenString("}");
 
-		RecentreTextureIslands(verts, numVerts, indexes);
+		R_RecentreTextureIslands(verts.data(), numVerts, indexes.data(), numIndexes);
 		kuTriSurfOwner owner(R_AllocStaticTriSurf());
 		srfTriangles_t* tri = owner.tri;
 		surf.geometry = tri;
@@ -818,8 +816,14 @@ void kuRenderWorldLocal::ClearPortalStates() {
 	for (int i = 0; i < numInterAreaPortals; i++) {
 		interAreaPortals[i].blockingBits = 0;
 	}
+	// an area a flood of this pass reached already is numbered with its component: flooding from it again
+	// would give the component another number and nothing else, at a cost that grows with the square of the areas
+	const int passStart = connectedAreaCounter;
 	for (int i = 0; i < numPortalAreas; i++) {
 		for (int j = 0; j < 3; j++) {
+			if (portalAreas[i].connectedAreaNumbers[j] > passStart) {
+				continue;
+			}
 			connectedAreaCounter++;
 			FloodConnectedAreas(&portalAreas[i], j);
 		}
