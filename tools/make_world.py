@@ -7,7 +7,9 @@ solid outside the row. Each room's area model holds its floor (a grid) and its c
 optional inline model and a pre-computed shadow volume follow.
 
   make_world.py OUT.proc [--rooms N] [--width W] [--half H] [--portal P] [--inline] [--shadow]
-                [--tris-per-room T] [--corrupt KIND]
+                [--tris-per-room T] [--corrupt KIND] [--material NAME]
+
+The shipped sample: make_world.py base/maps/game/rooms.proc --rooms 4 --inline --tris-per-room 8 --material _white
   make_world.py --fuzz-seeds DIR      text seeds for the world-file fuzz target
   make_world.py --compiled-seeds DIR  compiled ("bproc") seeds for the compiled-world fuzz target
 """
@@ -118,14 +120,17 @@ def shadow_text(name):
     return "\n".join(lines) + "\n"
 
 
-def world_text(w, inline=False, shadow=False, corrupt=None):
+def world_text(w, inline=False, shadow=False, corrupt=None, material=None):
     parts = ["mapProcFile003\n"]
     for i in range(w.rooms):
-        parts.append(model_text("_area%d" % i, w.area_model(i)))
+        surfaces = w.area_model(i)
+        if material:
+            surfaces = [(material, verts, indexes) for _, verts, indexes in surfaces]
+        parts.append(model_text("_area%d" % i, surfaces))
     if inline:
         verts = [(10, -8, -8, 0, 0, 1, 0, 0), (10, 8, -8, 1, 0, 1, 0, 0), (10, 8, 8, 1, 1, 1, 0, 0),
                  (10, -8, 8, 0, 1, 1, 0, 0)]
-        parts.append(model_text("inline_door", [("textures/base/door", verts, [0, 1, 2, 0, 2, 3])]))
+        parts.append(model_text("inline_door", [(material or "textures/base/door", verts, [0, 1, 2, 0, 2, 3])]))
     if shadow:
         parts.append(shadow_text("_prelight_lamp"))
     portals = w.portals()
@@ -243,6 +248,7 @@ def main():
     ap.add_argument("--inline", action="store_true")
     ap.add_argument("--shadow", action="store_true")
     ap.add_argument("--corrupt", choices=sorted(CORRUPTIONS))
+    ap.add_argument("--material", help="one material for every surface")
     ap.add_argument("--fuzz-seeds", metavar="DIR")
     ap.add_argument("--compiled-seeds", metavar="DIR")
     a = ap.parse_args()
@@ -262,7 +268,7 @@ def main():
     if not a.out:
         ap.error("an output file is needed")
     w = World(a.rooms, a.width, a.half, a.portal, a.tris_per_room)
-    write(a.out, world_text(w, a.inline, a.shadow, a.corrupt))
+    write(a.out, world_text(w, a.inline, a.shadow, a.corrupt, a.material))
     return 0
 
 

@@ -4,8 +4,10 @@
 #include "kulib/Str.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
+#include "renderer/VertexCache.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/Model_local.h"
+#include "renderer/world/TriSurf.h"
 
 kuCVar r_binaryLoadRenderModels("r_binaryLoadRenderModels", "1", 0, "enable binary load/write of render models");
 
@@ -56,6 +58,21 @@ public:
 			}
 		}
 		return found;
+	}
+	void BeginLevelLoad() override {
+		for (kuRenderModel* model : models) {
+			for (int i = 0; i < model->NumSurfaces(); i++) {
+				if (model->Surface(i)->geometry != nullptr) {
+					R_FreeStaticTriSurfVertexCaches(model->Surface(i)->geometry);
+				}
+			}
+		}
+		vertexCache.FreeStaticData();
+	}
+	void EndLevelLoad() override {
+		for (kuRenderModel* model : models) {
+			model->CreateStaticBuffers();
+		}
 	}
 
 private:

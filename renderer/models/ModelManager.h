@@ -24,6 +24,10 @@ public:
 	virtual kuRenderModel* FindModel(const char* modelName) = 0;
 	// As FindModel, but null in place of the default model.
 	virtual kuRenderModel* CheckModel(const char* modelName) = 0;
+	// With OpenGL running: a level load starts the static vertex buffers over (every model's static handles
+	// dropped), and its end puts every registered model's surfaces into them once.
+	virtual void BeginLevelLoad() = 0;
+	virtual void EndLevelLoad() = 0;
 };
 
 extern kuRenderModelManager* renderModelManager;
