@@ -28,6 +28,8 @@ const char* PROC_FILE_ID = "mapProcFile003";
 const uint8_t PROC_MAGIC[4] = {0x50, 0x52, 0x4F, 0x01};
 // A portal with more points than this is not a door.
 const int MAX_PORTAL_POINTS = 4096;
+// Bytes an area takes at least in either file: its model section.
+const int MIN_AREA_BYTES = 16;
 
 // Writes the compiled file while the text is parsed; deletes it unless completed.
 class kuCompiledWorldWriter {
@@ -370,8 +372,9 @@ kuRenderModel* kuRenderWorldLocal::ParseShadowModel(kuLexer* src, kuFile* fileOu
 
 void kuRenderWorldLocal::ParseInterAreaPortals(kuLexer* src, kuFile* fileOut) {
 	src->ExpectTokenString("{");
+	// every area needs a model section of its own, far more than this many bytes
 	const int numAreas =
-	    BoundedCount(src, worldFileLength - src->GetFileOffset(), "R_ParseInterAreaPortals: bad numPortalAreas");
+	    BoundedCount(src, worldFileLength / MIN_AREA_BYTES, "R_ParseInterAreaPortals: bad numPortalAreas");
 	if (fileOut != nullptr) {
 		fileOut->WriteString("interAreaPortals");
 	}
@@ -479,7 +482,7 @@ kuRenderModel* kuRenderWorldLocal::ReadBinaryShadowModel(kuFile* fileIn) {
 bool kuRenderWorldLocal::ReadBinaryAreaPortals(kuFile* fileIn) {
 	kuBinaryReader r(fileIn);
 	int32_t numAreas, numPortals;
-	if (!r.Int(numAreas) || numAreas < 0 || numAreas > worldFileLength) {
+	if (!r.Int(numAreas) || numAreas < 0 || numAreas > worldFileLength / MIN_AREA_BYTES) {
 		return false;
 	}
 	AllocAreas(numAreas);
@@ -652,9 +655,7 @@ bool kuRenderWorldLocal::ParseTextWorld(const char* name, const char* filename, 
 	mapName = name;
 	mapTimeStamp = timeStamp;
 	binaryTimeStamp = timeStamp;
-	if (common->WriteDemo() != nullptr) {
-		// the demo's map record belongs to the render-demo writer, not built yet
-	}
+	// a render demo being recorded gets the map record here once the demo writer exists
 	kuToken token;
 	if (!src.ReadToken(&token) || token.Icmp(PROC_FILE_ID) != 0) {
 		common->Printf("kuRenderWorldLocal::InitFromMap: bad id '%s' instead of '%s'\n", token.c_str(), PROC_FILE_ID);
