@@ -139,8 +139,6 @@ srfTriangles_t* ReadTriangles(kuBinaryReader& r) {
 		return nullptr;
 	}
 	const bool preLight = (flags & BRM_PRELIGHT_SHADOW) != 0;
-	// a shadow volume counts vertex pairs; its shadow vertices are numbered up to twice that
-	const int indexLimit = preLight ? numVerts * 2 : numVerts;
 	if (numVerts < 0 || numVerts > MAX_TRISURF_VERTS || numIndexes < 0 || numIndexes % 3 != 0 ||
 	    numIndexes / 3 > MAX_TRISURF_TRIANGLES || numSilEdges < 0 || numSilEdges > numIndexes || numMirrored < 0 ||
 	    numMirrored > numVerts || numDup < 0 || numDup > numVerts || noFront < 0 || noFront > numIndexes ||
@@ -150,6 +148,8 @@ srfTriangles_t* ReadTriangles(kuBinaryReader& r) {
 	if (!r.Holds(numVerts, preLight ? 32 : (int)sizeof(kuDrawVert)) || !r.Holds(numIndexes, 2)) {
 		return nullptr;
 	}
+	// a shadow volume counts vertex pairs; its shadow vertices are numbered up to twice that
+	const int indexLimit = preLight ? numVerts * 2 : numVerts;
 	kuTriSurfGuard guard(R_AllocStaticTriSurf());
 	srfTriangles_t* tri = guard.tri;
 	tri->tangentsDerived = (flags & BRM_TANGENTS_DERIVED) != 0;
