@@ -375,8 +375,11 @@ void kuCommonLocal::ExecuteMapChange() {
 	ClearWarnings(loadedMapName.c_str());
 	Sys_GrabMouseCursor(false);
 
-	// the render world reads the map's compiled or text world; until it exists the map file must be there
-	if (fileSystem->ReadFile(fullMapName.c_str(), nullptr) < 0) {
+	// the map's world, from its compiled cache or its text file; an engine without a render world (tests of
+	// the core alone) needs the map file
+	const bool worldLoaded = renderWorld != nullptr ? renderWorld->InitFromMap(fullMapName.c_str())
+	                                                : fileSystem->ReadFile(fullMapName.c_str(), nullptr) >= 0;
+	if (!worldLoaded) {
 		Error("couldn't load %s", fullMapName.c_str());
 	}
 

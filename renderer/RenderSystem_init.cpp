@@ -25,6 +25,7 @@
 #include "renderer/images/Cinematic.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
+#include "renderer/models/ModelManager.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
 #include "sys/GLimp.h"
@@ -976,11 +977,17 @@ bool kuRenderSystemLocal::HasQuadBufferSupport() const {
 
 void kuRenderSystemLocal::BeginLevelLoad() {
 	globalImages->BeginLevelLoad();
+	if (IsOpenGLRunning()) {
+		renderModelManager->BeginLevelLoad();
+	}
 	R_InitMaterials();
 }
 
 void kuRenderSystemLocal::EndLevelLoad() {
 	globalImages->EndLevelLoad();
+	if (IsOpenGLRunning()) {
+		renderModelManager->EndLevelLoad();
+	}
 }
 
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {

@@ -18,26 +18,6 @@ void R_LinkDrawSurfToView(drawSurf_t* surf, viewDef_t* view) {
 	view->surfaceList[view->surfaceCount++] = surf;
 }
 
-void R_InitDrawSurfFromTri(drawSurf_t& surf, srfTriangles_t& tri) {
-	if (tri.numIndexes == 0) {
-		surf.frontEndTriangles = &tri;
-		surf.indexCount = 0;
-		return;
-	}
-	if (!vertexCache.CacheIsCurrent(tri.indexCache)) {
-		tri.indexCache = vertexCache.AllocIndex(tri.indexes, tri.numIndexes * (int)sizeof(uint16_t));
-	}
-	if (!vertexCache.CacheIsCurrent(tri.ambientCache)) {
-		tri.ambientCache = vertexCache.AllocVertex(tri.verts, tri.numVerts * (int)sizeof(kuDrawVert));
-	}
-	surf.frontEndTriangles = &tri;
-	surf.indexCount = tri.numIndexes;
-	surf.indexHandle = tri.indexCache;
-	surf.vertexHandle = tri.ambientCache;
-	surf.shadowVertexHandle = 0;
-	surf.jointHandle = 0;
-}
-
 void R_MatrixMultiply(const float a[16], const float b[16], float out[16]) {
 	for (int i = 0; i < 4; i++) {
 		for (int j = 0; j < 4; j++) {

@@ -759,9 +759,10 @@ void RB_ShowEdges(drawSurf_t** drawSurfs, int numDrawSurfs) {
 			qglColor3f(1, 0, 0);
 			for (int e = 0; e < tri->numSilEdges; e++) {
 				const silEdge_t& edge = tri->silEdges[e];
-				if ((edge.p1 == numTris || edge.p2 == numTris) && edge.v1 < tri->numVerts && edge.v2 < tri->numVerts) {
-					Vertex(tri->verts[edge.v1].xyz);
-					Vertex(tri->verts[edge.v2].xyz);
+				if ((edge.tri1 == numTris || edge.tri2 == numTris) && edge.vert1 < tri->numVerts &&
+				    edge.vert2 < tri->numVerts) {
+					Vertex(tri->verts[edge.vert1].xyz);
+					Vertex(tri->verts[edge.vert2].xyz);
 				}
 			}
 		}
@@ -966,11 +967,11 @@ void RB_ShowDominantTris(drawSurf_t** drawSurfs, int numDrawSurfs) {
 		qglBegin(GL_LINES);
 		for (int j = 0; j < tri->numVerts; j++) {
 			const dominantTri_t& dom = tri->dominantTris[j];
-			if (dom.v2 < 0 || dom.v2 >= tri->numVerts || dom.v3 < 0 || dom.v3 >= tri->numVerts) {
+			if (dom.corner2 >= tri->numVerts || dom.corner3 >= tri->numVerts) {
 				continue;
 			}
 			const kuVec3& p = tri->verts[j].xyz;
-			const kuVec3 mid = (p + tri->verts[dom.v2].xyz + tri->verts[dom.v3].xyz) * (1.0f / 3.0f);
+			const kuVec3 mid = (p + tri->verts[dom.corner2].xyz + tri->verts[dom.corner3].xyz) * (1.0f / 3.0f);
 			Vertex(p);
 			Vertex(mid);
 		}

@@ -203,6 +203,7 @@ TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRe
 	mkdir((SaveBase() + "/maps").c_str(), 0700);
 	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
 	WriteSaved("maps/game/box.map", "// a map\n");
+	WriteSaved("maps/game/box.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const size_t change = run.out.find("--------- Execute Map Change ---------\nMap: game/box\n");

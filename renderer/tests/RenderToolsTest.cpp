@@ -827,7 +827,7 @@ TEST_F(RenderToolsTest, EdgesShowOnlyTheUnsharedOnesAndOpenSilhouetteEdges) {
 	floor.tri.numSilEdges = 1;
 	Draw();
 	EXPECT_GT(CountIn(PixelX(10) - 2, PixelY(10) - 2, PixelX(10) + 2, PixelY(10) + 2, 255, 0, 0), 0);
-	edge.p2 = 1;  // both neighbours there
+	edge.tri2 = 1;  // both neighbours there
 	Draw();
 	EXPECT_EQ(CountIn(PixelX(10) - 2, PixelY(10) - 2, PixelX(10) + 2, PixelY(10) + 2, 255, 0, 0), 0);
 }

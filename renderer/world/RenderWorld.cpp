@@ -11,6 +11,7 @@
 #include "renderer/RenderTools.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
@@ -142,7 +143,11 @@ kuRenderWorldLocal::kuRenderWorldLocal() {
 }
 
 kuRenderWorldLocal::~kuRenderWorldLocal() {
-	FreeWorld();
+	try {
+		FreeWorld();
+	} catch (...) {
+		// already reported; a destructor must not throw
+	}
 	RB_ClearDebugPolygons(0);
 	RB_ClearDebugLines(0);
 	RB_ClearDebugText(0);
@@ -154,26 +159,33 @@ kuRenderWorldLocal::~kuRenderWorldLocal() {
 	floodLevels.Clear();
 }
 
-void kuRenderWorldLocal::FreeWorld() {
+void kuRenderWorldLocal::FreeDefs() {
+	interactionsGenerated = false;
 	// the interactions first: freeing them looks at the table
 	FreeInteractions();
-	for (int i = 0; i < entityDefList.Num(); i++) {
-		if (entityDefList[i] != nullptr) {
-			FreeEntityDef(i);
+	R_StaticFree(interactionTable);
+	interactionTable = nullptr;
+	interactionTableWidth = interactionTableHeight = 0;
+	for (int i = 0; i < lightDefList.Num(); i++) {
+		if (lightDefList[i] != nullptr && lightDefList[i]->world == this) {
+			FreeLightDef(i);
+			lightDefList[i] = nullptr;
 		}
 	}
-	for (int i = 0; i < lightDefList.Num(); i++) {
-		if (lightDefList[i] != nullptr) {
-			FreeLightDef(i);
+	for (int i = 0; i < entityDefList.Num(); i++) {
+		if (entityDefList[i] != nullptr && entityDefList[i]->world == this) {
+			FreeEntityDef(i);
+			entityDefList[i] = nullptr;
 		}
 	}
 	entityDefList.Clear();
 	lightDefList.Clear();
-	R_StaticFree(interactionTable);
-	interactionTable = nullptr;
-	interactionTableWidth = interactionTableHeight = 0;
-	interactionsGenerated = false;
+}
 
+void kuRenderWorldLocal::FreeWorld() {
+	FreeDefs();
+	// everything is freed before a left-over reference is reported, so the error leaves no world behind
+	bool lightRefsLeft = false, entityRefsLeft = false;
 	for (int i = 0; i < numPortalAreas; i++) {
 		portal_s* next;
 		for (portal_s* p = portalAreas[i].portals; p != nullptr; p = next) {
@@ -181,6 +193,10 @@ void kuRenderWorldLocal::FreeWorld() {
 			delete p->winding;
 			R_StaticFree(p);
 		}
+		lightRefsLeft |= portalAreas[i].lightRefs.areaNext != &portalAreas[i].lightRefs &&
+		                 portalAreas[i].lightRefs.areaNext != nullptr;
+		entityRefsLeft |= portalAreas[i].entityRefs.areaNext != &portalAreas[i].entityRefs &&
+		                  portalAreas[i].entityRefs.areaNext != nullptr;
 	}
 	R_StaticFree(portalAreas);
 	portalAreas = nullptr;
@@ -194,11 +210,19 @@ void kuRenderWorldLocal::FreeWorld() {
 	areaNodes = nullptr;
 	numAreaNodes = 0;
 	for (kuRenderModel* model : ownedModels) {
+		renderModelManager->RemoveModel(model);
 		delete model;
 	}
 	ownedModels.Clear();
-	mapName.Clear();
-	mapTimeStamp = -1;
+	areaLinkPool.Shutdown();
+	interactionPool.Shutdown();
+	mapName = "<FREED>";
+	if (lightRefsLeft) {
+		common->Error("FreeWorld: unexpected remaining lightRefs");
+	}
+	if (entityRefsLeft) {
+		common->Error("FreeWorld: unexpected remaining entityRefs");
+	}
 }
 
 void kuRenderWorldLocal::SetupAreaRefs() {
@@ -209,6 +233,7 @@ void kuRenderWorldLocal::SetupAreaRefs() {
 		ClearRing(portalAreas[i].lightRefs);
 	}
 	R_StaticFree(areaViewRects);
+	areaViewRects = nullptr;  // the allocation below may fail
 	areaViewRects = static_cast<kuScreenRect*>(R_ClearedStaticAlloc(numPortalAreas * (int)sizeof(kuScreenRect)));
 	for (int i = 0; i < numPortalAreas; i++) {
 		for (int j = 0; j < 3; j++) {

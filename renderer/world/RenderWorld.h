@@ -145,6 +145,16 @@ class kuRenderWorld {
 public:
 	virtual ~kuRenderWorld() {}
 
+	// Loads the map's world (its name with the extension replaced by "proc", or the compiled "bproc" under
+	// "generated/"), keeping the loaded one when it is unchanged. A null or empty name makes a world of one
+	// area. False when the text file is missing (one area left) or is not a world file (no areas left).
+	// A bad file is a recoverable engine error that leaves no world behind.
+	virtual bool InitFromMap(const char* mapName) = 0;
+	// Forgets the world's models without deleting them (a demo reader took them over).
+	virtual void ResetLocalRenderModels() = 0;
+	// Whether an entity in the area draws a surface of the portal sky.
+	virtual bool CheckAreaForPortalSky(int areaNum) = 0;
+
 	// Copies the record into the lowest free handle and returns it.
 	virtual int AddEntityDef(const renderEntity_s* re) = 0;
 	virtual void UpdateEntityDef(int handle, const renderEntity_s* re) = 0;

@@ -16,8 +16,10 @@
 #include "renderer/ScreenRect.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuFile;
 class kuImage;
 class kuInteraction;
+class kuLexer;
 class kuRenderModelDecal;
 class kuRenderModelOverlay;
 class kuRenderWorldLocal;
@@ -287,6 +289,10 @@ public:
 
 	void RegenerateWorld() override;
 
+	bool InitFromMap(const char* mapName) override;
+	void ResetLocalRenderModels() override;
+	bool CheckAreaForPortalSky(int areaNum) override;
+
 	void DebugClearLines(int time);
 	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
 	               const bool depthTest = false);
@@ -300,9 +306,32 @@ public:
 	void DebugScreenRect(const kuVec4& color, const kuScreenRect& rect, const viewDef_t* viewDef,
 	                     const int lifetime = 0);
 
-	// ---- the scene database
-	// Frees every def, portal, area and tree node, the interaction table and the pools: an empty world.
+	// ---- world loading
+	// Frees every def, portal, area, tree node and owned model, the interaction table and the pools, then
+	// reports a reference left in an area ring: an empty world named "<FREED>".
 	void FreeWorld();
+	// One area, one node whose both sides lead to it.
+	void ClearWorld();
+	// Frees the defs of this world and the interaction table.
+	void FreeDefs();
+	// Fills commonChildrenArea below the node and returns the node's value.
+	int CommonChildrenArea_r(int nodeNum);
+	void AddWorldModelEntities();
+	// Opens every portal and floods the connected areas.
+	void ClearPortalStates();
+	void TouchWorldModels();
+	// Text sections, each after its keyword; a compiled file to append to, or null.
+	kuRenderModel* ParseModel(kuLexer* src, const char* mapName, int64_t timeStamp, kuFile* fileOut);
+	kuRenderModel* ParseShadowModel(kuLexer* src, kuFile* fileOut);
+	void ParseInterAreaPortals(kuLexer* src, kuFile* fileOut);
+	void ParseNodes(kuLexer* src, kuFile* fileOut);
+	// Compiled sections, after their type strings; false for data that cannot be used.
+	kuRenderModel* ReadBinaryModel(kuFile* fileIn);
+	kuRenderModel* ReadBinaryShadowModel(kuFile* fileIn);
+	bool ReadBinaryAreaPortals(kuFile* fileIn);
+	bool ReadBinaryNodes(kuFile* fileIn);
+
+	// ---- the scene database
 	// Areas, portals and tree made by a loader (or a test) belong to the world from then on; called after
 	// they are in place, it resets every area's rings and floods the connected areas.
 	void SetupAreaRefs();
@@ -354,6 +383,19 @@ public:
 	int connectedAreaCounter;  // counter of the connected-area floods
 
 private:
+	// World loading helpers (RenderWorld_load.cpp).
+	kuRenderModel* NewOwnedModel(const char* name);
+	bool LoadCompiledWorld(const char* name, const char* binaryName, int64_t textTimeStamp);
+	bool ParseTextWorld(const char* name, const char* filename, const char* binaryName, int64_t timeStamp);
+	void AllocAreas(int count);
+	void AllocInterAreaPortals(int count);
+	void AddInterAreaPortal(int index, int area1, int area2, kuWinding* w);
+	void AllocNodes(int count);
+	void CheckLoadedWorld(kuLexer* src);
+	void FreeAreasAndPortals();
+	int64_t binaryTimeStamp = -1;  // of the compiled file being read
+	int worldFileLength = 0;       // of the file being read, the bound of every count in it
+
 	// The floods keep their levels here rather than on the thread's stack: a long chain of areas is as deep as it
 	// is long. Levels never move once made, so a level may point at the one below it.
 	portalStack_t* FloodLevel(int depth);
@@ -363,6 +405,10 @@ private:
 	kuList<uint8_t> portalChainMarks;    // per one-sided portal: on the chain being flooded
 	kuList<int> floodAreas;              // scratch stack of the connected-area floods
 };
+
+// Re-centres the texture coordinates of each island of triangles sharing vertex numbers, so that they keep
+// the most precision as half floats; verts holds 8 floats per vertex (s and t at 3 and 4). Linear time.
+void R_RecentreTextureIslands(float* verts, int numVerts, const uint16_t* indexes, int numIndexes);
 
 // ---- derived data of defs (the game thread, or a model reload)
 void R_DeriveEntityData(kuRenderEntityLocal* def);

@@ -14,6 +14,7 @@
 #include "renderer/ScreenRect.h"
 #include "renderer/VertexCache.h"
 #include "renderer/world/RenderWorld.h"
+#include "renderer/world/TriSurf.h"
 
 class kuMaterial;
 class kuRenderEntityLocal;
@@ -21,35 +22,6 @@ class kuRenderWorldLocal;
 struct drawSurf_t;
 struct shadowVolumeParms_t;
 struct viewLight_t;
-
-// An edge between two triangles of a surface; a triangle number equal to the
-// triangle count stands for a missing neighbour.
-struct silEdge_t {
-	uint16_t p1, p2;  // triangle numbers
-	uint16_t v1, v2;  // vertex indexes
-};
-
-// For each vertex, the two other vertices of the triangle that decides its tangents.
-struct dominantTri_t {
-	int v2, v3;
-	float normalizationScale[3];
-};
-
-// Triangles the render system owns: vertices and 16-bit indexes, copied into
-// the frame's vertex cache when a frame draws them. The edge and dominant-triangle
-// arrays are optional (null).
-struct srfTriangles_t {
-	int numVerts;
-	kuDrawVert* verts;
-	int numIndexes;
-	uint16_t* indexes;
-	vertCacheHandle_t ambientCache;
-	vertCacheHandle_t indexCache;
-	kuBounds bounds;
-	int numSilEdges;
-	silEdge_t* silEdges;
-	dominantTri_t* dominantTris;  // numVerts entries
-};
 
 struct viewEntity_t {
 	viewEntity_t* next;
@@ -142,9 +114,6 @@ struct viewDef_t {
 
 // Appends to the view's surfaces, doubling the array in frame memory when full.
 void R_LinkDrawSurfToView(drawSurf_t* surf, viewDef_t* view);
-// Index count and cache handles from the triangles, copying them into this frame's
-// vertex cache when their handles are not current.
-void R_InitDrawSurfFromTri(drawSurf_t& surf, srfTriangles_t& tri);
 // out = a * b, 16-float matrices in column order; out must be neither input.
 void R_MatrixMultiply(const float a[16], const float b[16], float out[16]);
 void R_MatrixTranspose(const float in[16], float out[16]);
