@@ -3,14 +3,45 @@
 // the manager's map and model loading and preloading from them, a reader of
 // its own in tools/ with numpy's edge normals, and failing allocations.
 
+#include <cctype>
 #include <cmath>
-#include <regex>
 
 #include "cm/tests/CollisionModelFixture.h"
 #include "framework/files/File_Manifest.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
+
+// Lines of the form "\t<digits> (": one per polygon.
+int PolygonLines(const std::string& text) {
+	int count = 0;
+	for (size_t at = text.find("\n\t"); at != std::string::npos; at = text.find("\n\t", at + 1)) {
+		size_t p = at + 2;
+		while (p < text.size() && isdigit(static_cast<unsigned char>(text[p]))) {
+			p++;
+		}
+		count += p > at + 2 && text.compare(p, 2, " (") == 0;
+	}
+	return count;
+}
+
+// A number written with a trailing zero after its point, or with a bare point.
+bool HasPaddedNumber(const std::string& text) {
+	for (size_t i = 1; i + 1 < text.size(); i++) {
+		if (text[i] != '.' || !isdigit(static_cast<unsigned char>(text[i - 1]))) {
+			continue;
+		}
+		size_t end = i + 1;
+		while (end < text.size() && isdigit(static_cast<unsigned char>(text[end]))) {
+			end++;
+		}
+		const bool boundary = end < text.size() && (text[end] == ' ' || text[end] == ')' || text[end] == '\n');
+		if (boundary && (end == i + 1 || text[end - 1] == '0')) {
+			return true;
+		}
+	}
+	return false;
+}
 
 bool PlaneNear(const kuPlane& a, const kuPlane& b) {
 	for (int i = 0; i < 4; i++) {
@@ -170,14 +201,12 @@ TEST_F(CollisionFileTest, AModelWrittenAndReadBackIsTheSame) {
 		}
 	});
 	EXPECT_GT(refs, (int)pa.size()) << "some polygon is referenced from more than one node";
-	const std::regex polygonLine("\n\t[0-9]+ \\(");
-	EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), polygonLine), std::sregex_iterator()),
-	          (long)pa.size());
+	EXPECT_EQ(PolygonLines(text), (int)pa.size());
 
 	// numbers without trailing zeros or points
 	EXPECT_NE(text.find("( 200.25 0 0 )"), std::string::npos);
 	EXPECT_NE(text.find("( 0 0 -1 ) -64 "), std::string::npos);
-	EXPECT_FALSE(std::regex_search(text, std::regex("[0-9]\\.[0-9]*0[ )\n]|[0-9]\\.[ )\n]")));
+	EXPECT_FALSE(HasPaddedNumber(text));
 	EXPECT_NE(text.find("\"solid,playerclip\"\n"), std::string::npos);
 }
 
