@@ -466,14 +466,19 @@ int kuSWFShapeParser::FindEarVert(const swfSPLineLoop_t& loop) {
 				continue;
 			}
 			const kuVec2& v = verts[loop.startIndices[j]];
-			blocked = inside(startMat, v) || inside(endMat, verts[loop.endIndices[j]]);
-			// A corner met twice (where a hole touches its outline, or at a
-			// bridge) never lies inside the ear; its edges may, and then
-			// cutting the ear would cover them.
-			if (!blocked && (v == s1 || v == s2 || v == s3)) {
+			const kuVec2& ve = verts[loop.endIndices[j]];
+			// A corner met twice (at a bridge, or where a hole touches its
+			// outline) is not inside the ear, whatever rounding says; its
+			// edges may be, and then cutting the ear would cover them.
+			if (v == s1 || v == s2 || v == s3) {
 				const kuVec2& prev = verts[loop.startIndices[(j + n - 1) % n]];
 				const kuVec2& next = verts[loop.startIndices[(j + 1) % n]];
 				blocked = strictlyInside(startMat, (v + prev) * 0.5f) || strictlyInside(startMat, (v + next) * 0.5f);
+			} else {
+				blocked = inside(startMat, v);
+			}
+			if (!blocked && !(ve == e1 || ve == e2 || ve == e3)) {
+				blocked = inside(endMat, ve);
 			}
 		}
 		if (!blocked) {

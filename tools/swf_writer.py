@@ -924,7 +924,9 @@ def shape_movie():
 # ---- fonts and texts from DejaVu outlines (python3-fonttools)
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-FONT_CHARS = [chr(c) for c in range(0x21, 0x7F)] + list("ÄÖÜßéèçñ©®°µ€")
+# composite glyphs whose parts overlap (such as the c and cedilla of U+00E7) are left out:
+# their overlap is filled by both parts, which the even-odd area check does not take
+FONT_CHARS = [chr(c) for c in range(0x21, 0x7F)] + list("ÄÖÜßéèåñ©®°µ€")
 
 
 def glyph_records(font, name, scale):
