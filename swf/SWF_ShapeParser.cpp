@@ -176,14 +176,28 @@ void kuSWFShapeParser::ParseFont(kuSWFBitStream& bitstream, kuSWFFontGlyph& glyp
 
 // ==================== styles
 
+// Every fill style takes a byte and every line style two: a count the tag
+// cannot hold would only make empty styles (and memory) out of nothing.
+static int FitStyleCount(int count, uint32_t bytesLeft, uint32_t bytesEach, const char* kind) {
+	if (static_cast<uint32_t>(count) * bytesEach > bytesLeft) {
+		kuLib::Warning("kuSWFShapeParser: %d %s styles in %u bytes", count, kind, bytesLeft);
+		return static_cast<int>(bytesLeft / bytesEach);
+	}
+	return count;
+}
+
 void kuSWFShapeParser::ReadFillStyle(kuSWFBitStream& bitstream) {
-	const int fillStyleCount = ReadStyleCount(bitstream, extendedCount);
+	int fillStyleCount = ReadStyleCount(bitstream, extendedCount);
+	fillStyleCount = FitStyleCount(fillStyleCount, bitstream.Left(), 1, "fill");
+	fillDraws.Resize(fillDraws.Num() + fillStyleCount);
 	for (int i = 0; i < fillStyleCount; i++) {
 		swfSPDrawFill_t& fill = fillDraws.Alloc();
 		ReadOneFillStyle(bitstream, fill.style, rgba, morph);
 	}
 
-	const int lineStyleCount = ReadStyleCount(bitstream, extendedCount);
+	int lineStyleCount = ReadStyleCount(bitstream, extendedCount);
+	lineStyleCount = FitStyleCount(lineStyleCount, bitstream.Left(), 2, "line");
+	lineDraws.Resize(lineDraws.Num() + lineStyleCount);
 	for (int i = 0; i < lineStyleCount; i++) {
 		swfSPDrawLine_t& line = lineDraws.Alloc();
 		swfLineStyle_t& style = line.style;

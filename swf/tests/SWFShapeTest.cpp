@@ -466,6 +466,46 @@ TEST_F(SWFShapeTest, MorphShapesPairStartAndEndPositions) {
 	}
 }
 
+TEST_F(SWFShapeTest, DamagedBodiesWarnAndStayInside) {
+	struct case_t {
+		const char* name;
+		int version;  // 5: a morph shape
+		bytes_t body;
+		const char* warning;
+	};
+	const case_t cases[] = {
+	    // 65535 styles announced in a body that holds none: no memory for empty styles
+	    {"fill style count past the body",
+	     2,
+	     {0x00, 0xFF, 0xFF, 0xFF},
+	     "kuSWFShapeParser: 65535 fill styles in 0 bytes"},
+	    {"line style count past the body",
+	     3,
+	     {0x00, 0x00, 0xFF, 0xFF, 0xFF},
+	     "kuSWFShapeParser: 65535 line styles in 0 bytes"},
+	    {"morph offset past the body",
+	     5,
+	     {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+	     "kuSWFShapeParser: morph offset 4294967295 runs past the tag"},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.name);
+		testCommon.Clear();
+		kuSWFBitStream stream;
+		stream.Load(c.body.data(), static_cast<uint32_t>(c.body.size()), false);
+		kuSWFShapeParser parser;
+		kuSWFShape shape;
+		if (c.version == 5) {
+			parser.ParseMorph(stream, shape);
+		} else {
+			parser.Parse(stream, shape, c.version);
+		}
+		EXPECT_LE(shape.fillDraws.Num() + shape.lineDraws.Num(), static_cast<int>(c.body.size()));
+		ASSERT_FALSE(testCommon.warnings.empty());
+		EXPECT_EQ(testCommon.warnings[0], c.warning);
+	}
+}
+
 // ==================== the loader
 
 TEST_F(SWFShapeTest, TheLoaderDefinesEveryShapeKind) {
