@@ -48,6 +48,12 @@ struct swfSPDrawLine_t {
 	kuList<swfSPMorphEdge_t, TAG_SWF> edges;
 };
 
+// Point k (0 .. count - 1) of the count inner points of the quadratic curve
+// a, q, b, at t = (k + 1) / (count + 1); fills and lines share it.
+kuVec2 SWF_CurvePoint(const kuVec2& a, const kuVec2& q, const kuVec2& b, int k, int count);
+// 1 + one point for every 10 pixels of the longer of the two chords.
+int SWF_CurvePointCount(const kuVec2& from1, const kuVec2& to1, const kuVec2& from2, const kuVec2& to2);
+
 class kuSWFShapeParser {
 public:
 	// Indices are 16 bits and 0xffff marks a straight edge.

@@ -87,7 +87,6 @@ int CurvePointCount(const kuVec2& from1, const kuVec2& to1, const kuVec2& from2,
 
 }  // namespace
 
-// Exported for the tessellator: the same point formula serves fills and lines.
 kuVec2 SWF_CurvePoint(const kuVec2& a, const kuVec2& q, const kuVec2& b, int k, int count) {
 	const float t = static_cast<float>(k + 1) / static_cast<float>(count + 1);
 	const float u = 1.0f - t;

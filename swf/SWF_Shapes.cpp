@@ -5,9 +5,6 @@
 #include "kulib/math/Matrix.h"
 #include "swf/SWFShapeParser.h"
 
-kuVec2 SWF_CurvePoint(const kuVec2& a, const kuVec2& q, const kuVec2& b, int k, int count);
-int SWF_CurvePointCount(const kuVec2& from1, const kuVec2& to1, const kuVec2& from2, const kuVec2& to2);
-
 namespace {
 
 float Cross(const kuVec2& a, const kuVec2& b) {
