@@ -506,6 +506,23 @@ TEST_F(SWFShapeTest, DamagedBodiesWarnAndStayInside) {
 	}
 }
 
+TEST_F(SWFShapeTest, MorphCornersWeldOnBothPositions) {
+	// one start position with two end positions gives two vertices; a plain fill welds by start alone
+	for (bool morph : {true, false}) {
+		SCOPED_TRACE(morph);
+		kuSWFShapeParser parser;
+		parser.morph = morph;
+		kuSWFShapeDrawFill draw;
+		parser.AddUniqueVert(draw, kuVec2(0, 0), kuVec2(1, 1));
+		parser.AddUniqueVert(draw, kuVec2(0, 0), kuVec2(2, 2));
+		parser.AddUniqueVert(draw, kuVec2(0, 0), kuVec2(1, 1));
+		EXPECT_EQ(draw.startVerts.Num(), morph ? 2 : 1);
+		EXPECT_EQ(draw.endVerts.Num(), morph ? 2 : 0);
+		EXPECT_EQ(std::vector<uint16_t>(draw.indices.begin(), draw.indices.end()),
+		          morph ? (std::vector<uint16_t>{0, 1, 0}) : (std::vector<uint16_t>{0, 0, 0}));
+	}
+}
+
 // ==================== the loader
 
 TEST_F(SWFShapeTest, TheLoaderDefinesEveryShapeKind) {
