@@ -1,11 +1,12 @@
 // Arbitrary bytes as a UI movie container, in a buffer of exactly their size:
-// the header, a compressed body, the tag loop, the dictionary and every bitmap
-// tag, then the atlas. Bad movies are refused or load in part with warnings;
+// the header, a compressed body, the tag loop, the dictionary, every bitmap,
+// shape, font and text tag, then the atlas. Bad movies are refused or load in part with warnings;
 // nothing may end the program, and what loads must hold together.
 
 #include <cstdlib>
 #include <vector>
 
+#include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "swf/SWF.h"
 
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	std::vector<uint8_t> file(data, data + size);
+	// fonts are asked of a render system that has none
+	kuRecordingRenderSystem renderer;
 	kuSWF swf("fuzz");
 	if (!swf.LoadSWFFromMemory(file.data(), static_cast<int>(file.size()), swf.GetFileName())) {
 		if (swf.IsLoaded()) {

@@ -5,8 +5,9 @@
 // drawn and fed events; its root object names its sprites and text fields.
 // Least form: the constructor does not read the movie yet, so every movie is
 // not loaded and stays inert: it draws nothing, takes no event and names no
-// sprite or text. LoadSWF reads a container into the dictionary, timelines
-// and image atlas (SWF_Load.cpp, SWF_Image.cpp); nothing plays them yet.
+// sprite or text. LoadSWF reads a container into the dictionary (shapes,
+// fonts and texts tessellated), timelines and image atlas (SWF_Load.cpp,
+// SWF_Image.cpp); nothing plays them yet.
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -107,6 +108,19 @@ public:
 	void Metadata(kuSWFBitStream& bitstream);
 	void SetBackgroundColor(kuSWFBitStream& bitstream);
 	void DefineSound(kuSWFBitStream& bitstream);
+
+	// ---- shapes (SWF_ShapeParser.cpp) and texts (SWF_Text.cpp)
+	void DefineShape(kuSWFBitStream& bitstream);
+	void DefineShape2(kuSWFBitStream& bitstream);
+	void DefineShape3(kuSWFBitStream& bitstream);
+	void DefineShape4(kuSWFBitStream& bitstream);
+	void DefineMorphShape(kuSWFBitStream& bitstream);
+	void DefineFont2(kuSWFBitStream& bitstream);
+	void DefineFont3(kuSWFBitStream& bitstream);
+	void DefineText(kuSWFBitStream& bitstream);
+	void DefineText2(kuSWFBitStream& bitstream);
+	void DefineTextX(kuSWFBitStream& bitstream, bool rgba);
+	void DefineEditText(kuSWFBitStream& bitstream);
 
 	// ---- bitmaps and the atlas (SWF_Image.cpp)
 	void JPEGTables(kuSWFBitStream& bitstream);

@@ -146,6 +146,7 @@ public:
 	// slot; the image fields are copied.
 	kuSWFDictionaryEntry& operator=(kuSWFDictionaryEntry&& other) noexcept;
 	kuSWFDictionaryEntry& operator=(const kuSWFDictionaryEntry& other) = delete;
+	void FreePayload();
 
 	swfDictType_t type = SWF_DICT_NULL;
 	const kuMaterial* material = nullptr;

@@ -1,19 +1,37 @@
 #include "kulib/Heap.h"
 #include "swf/SWF.h"
+#include "swf/SWFShapes.h"
+#include "swf/SWFText.h"
+
+namespace {
+
+template <class T>
+void DeletePayload(T*& payload) {
+	if (payload != nullptr) {
+		Mem_Delete(payload);
+		payload = nullptr;
+	}
+}
+
+}  // namespace
+
+void kuSWFDictionaryEntry::FreePayload() {
+	DeletePayload(shape);
+	DeletePayload(sprite);
+	DeletePayload(font);
+	DeletePayload(text);
+	DeletePayload(edittext);
+}
 
 kuSWFDictionaryEntry::~kuSWFDictionaryEntry() {
-	if (sprite != nullptr) {
-		Mem_Delete(sprite);
-	}
+	FreePayload();
 }
 
 kuSWFDictionaryEntry& kuSWFDictionaryEntry::operator=(kuSWFDictionaryEntry&& other) noexcept {
 	if (this == &other) {
 		return *this;
 	}
-	if (sprite != nullptr) {
-		Mem_Delete(sprite);
-	}
+	FreePayload();
 	type = other.type;
 	material = other.material;
 	shape = other.shape;
@@ -50,9 +68,25 @@ kuSWFDictionaryEntry* kuSWF::AddDictionaryEntry(int characterID, swfDictType_t t
 		kuLib::Warning("%s: Duplicate character %d", filename.c_str(), characterID);
 		return nullptr;
 	}
-	// Shapes, fonts and texts get their payload from their own readers, which come later.
-	if (type == SWF_DICT_SPRITE) {
-		entry.sprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
+	switch (type) {
+		case SWF_DICT_SHAPE:
+		case SWF_DICT_MORPH:
+			entry.shape = Mem_New<kuSWFShape, TAG_SWF>();
+			break;
+		case SWF_DICT_SPRITE:
+			entry.sprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
+			break;
+		case SWF_DICT_FONT:
+			entry.font = Mem_New<kuSWFFont, TAG_SWF>();
+			break;
+		case SWF_DICT_TEXT:
+			entry.text = Mem_New<kuSWFText, TAG_SWF>();
+			break;
+		case SWF_DICT_EDITTEXT:
+			entry.edittext = Mem_New<kuSWFEditText, TAG_SWF>();
+			break;
+		default:
+			break;
 	}
 	entry.type = type;
 	return &entry;

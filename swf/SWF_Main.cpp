@@ -50,6 +50,10 @@ void kuSWF::WarnUnsupported(swfTag_t tag) {
 			kind = 8;
 			what = "PlaceObject tags";
 			break;
+		case Tag_DefineMorphShape2:
+			kind = 16;
+			what = "second-form morph shapes";
+			break;
 		default:
 			return;
 	}

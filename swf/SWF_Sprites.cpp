@@ -82,16 +82,35 @@ void kuSWFSprite::Load(kuSWFBitStream& bitstream, bool parseDictionary) {
 				case Tag_Metadata:
 					swf->Metadata(tagStream);
 					break;
-				// shapes and texts: their readers come with their definitions
 				case Tag_DefineShape:
+					swf->DefineShape(tagStream);
+					break;
 				case Tag_DefineShape2:
+					swf->DefineShape2(tagStream);
+					break;
 				case Tag_DefineShape3:
+					swf->DefineShape3(tagStream);
+					break;
 				case Tag_DefineShape4:
+					swf->DefineShape4(tagStream);
+					break;
+				case Tag_DefineMorphShape:
+					swf->DefineMorphShape(tagStream);
+					break;
 				case Tag_DefineText:
+					swf->DefineText(tagStream);
+					break;
 				case Tag_DefineText2:
+					swf->DefineText2(tagStream);
+					break;
 				case Tag_DefineEditText:
+					swf->DefineEditText(tagStream);
+					break;
 				case Tag_DefineFont2:
+					swf->DefineFont2(tagStream);
+					break;
 				case Tag_DefineFont3:
+					swf->DefineFont3(tagStream);
 					break;
 				default:
 					handled = false;

@@ -49,8 +49,9 @@ void CheckFramesMovie(kuSWF& swf) {
 	ASSERT_EQ(main.doInitActions.Num(), 1);
 	EXPECT_EQ(main.doInitActions[0].Length(), 3u);  // without the sprite identifier
 
-	ASSERT_EQ(swf.dictionary.Num(), 6);
-	for (int i = 0; i < 5; i++) {
+	// sprite 5 and the empty morph shape 7
+	ASSERT_EQ(swf.dictionary.Num(), 8);
+	for (int i : {0, 1, 2, 3, 4, 6}) {
 		EXPECT_EQ(swf.dictionary[i].type, SWF_DICT_NULL) << i;
 	}
 	kuSWFDictionaryEntry* entry = swf.FindDictionaryEntry(5, SWF_DICT_SPRITE);
@@ -73,10 +74,12 @@ TEST_F(SWFLoadTest, TimelinesAndDictionaryOfBothBodyForms) {
 		kuSWF swf("frames");
 		ASSERT_TRUE(LoadBytes(swf, Fixture(fixture)));
 		CheckFramesMovie(swf);
-		// the morph shape 7 was skipped
-		testCommon.Clear();
-		EXPECT_EQ(swf.FindDictionaryEntry(7), nullptr);
-		EXPECT_EQ(testCommon.warnings, (std::vector<std::string>{"swf/frames.swf: Could not find character 7"}));
+		// morph shapes reach their reader: 20 zero bytes make an empty one
+		kuSWFDictionaryEntry* morph = swf.FindDictionaryEntry(7, SWF_DICT_MORPH);
+		ASSERT_NE(morph, nullptr);
+		ASSERT_NE(morph->shape, nullptr);
+		EXPECT_EQ(morph->shape->fillDraws.Num(), 0);
+		EXPECT_EQ(morph->shape->lineDraws.Num(), 0);
 	}
 }
 

@@ -16,6 +16,8 @@
 
 #include "framework/files/FileSystem.h"
 #include "swf/SWF.h"
+#include "swf/SWFShapeParser.h"
+#include "swf/SWFText.h"
 #include "tests/support/TestCommon.h"
 
 using bytes_t = std::vector<uint8_t>;

@@ -1,0 +1,284 @@
+#include <cstring>
+
+#include "kulib/Heap.h"
+#include "renderer/Font.h"
+#include "renderer/RenderSystem.h"
+#include "swf/SWF.h"
+#include "swf/SWFShapeParser.h"
+#include "swf/SWFText.h"
+
+namespace {
+
+// Names from the file become font paths: nothing that climbs or roots one.
+bool SafeFontName(const char* name) {
+	return name[0] != '/' && strstr(name, "..") == nullptr && strchr(name, ':') == nullptr &&
+	       strchr(name, '\\') == nullptr;
+}
+
+}  // namespace
+
+// ==================== fonts
+
+void kuSWF::DefineFont2(kuSWFBitStream& bitstream) {
+	const uint16_t characterID = bitstream.ReadU16();
+	kuSWFDictionaryEntry* entry = AddDictionaryEntry(characterID, SWF_DICT_FONT);
+	if (entry == nullptr) {
+		return;
+	}
+	kuSWFFont& font = *entry->font;
+
+	const uint8_t flags = bitstream.ReadU8();
+	bitstream.ReadU8();  // language
+	const uint8_t nameLength = bitstream.ReadU8();
+	const byte* nameBytes = bitstream.ReadData(nameLength);
+	char name[256];
+	name[0] = '\0';
+	if (nameBytes != nullptr) {
+		memcpy(name, nameBytes, nameLength);
+		name[nameLength] = '\0';
+	}
+	const char* fontName = name;
+	if (!SafeFontName(name)) {
+		kuLib::Warning("%s: font name \"%s\" is not a font path, %s stands in", filename.c_str(), name, DEFAULT_FONT);
+		fontName = DEFAULT_FONT;
+	}
+	if (renderSystem != nullptr) {
+		font.engineFont = renderSystem->RegisterFont(fontName);
+	}
+
+	const uint16_t numGlyphs = bitstream.ReadU16();
+	font.glyphs.SetNum(numGlyphs);
+	const bool wideOffsets = (flags & 8) != 0;
+	const bool wideCodes = (flags & 4) != 0;
+	const uint32_t tableSize = (static_cast<uint32_t>(numGlyphs) + 1) * (wideOffsets ? 4 : 2);
+	const byte* table = bitstream.ReadPtr();
+	const uint32_t tableStart = bitstream.Tell();
+	const uint32_t bodyLength = bitstream.Length();
+	kuSWFBitStream offsets;
+	offsets.Load(table, tableSize <= bitstream.Left() ? tableSize : bitstream.Left(), false);
+	bitstream.ReadData(static_cast<int>(tableSize));
+	auto readOffset = [&offsets, wideOffsets]() { return wideOffsets ? offsets.ReadU32() : offsets.ReadU16(); };
+
+	uint32_t offset = readOffset();
+	if (offset != tableSize) {
+		kuLib::Warning("kuSWF::DefineFont2: first glyph offset != offsetTableSize");
+		return;
+	}
+	// Outlines are taken where the table says, inside the tag: an offset that
+	// goes back or past the end leaves its glyph empty.
+	bool warned = false;
+	for (int i = 0; i < numGlyphs; i++) {
+		const uint32_t next = readOffset();
+		const uint64_t from = static_cast<uint64_t>(tableStart) + offset;
+		const uint64_t to = static_cast<uint64_t>(tableStart) + next;
+		if (next < offset || to > bodyLength) {
+			if (!warned) {
+				kuLib::Warning("%s: font %d: glyph %d lies outside the tag", filename.c_str(), characterID, i);
+				warned = true;
+			}
+		} else {
+			kuSWFBitStream outline;
+			outline.Load(bitstream.Ptr() + from, static_cast<uint32_t>(to - from), false);
+			kuSWFShapeParser parser;
+			parser.ParseFont(outline, font.glyphs[i]);
+		}
+		if (next >= offset) {
+			offset = next;
+		}
+	}
+	// the code table follows the last outline
+	const uint64_t codeTable = static_cast<uint64_t>(tableStart) + offset;
+	if (codeTable > bitstream.Tell()) {
+		const uint64_t skip = codeTable - bitstream.Tell();
+		bitstream.ReadData(static_cast<int>(skip < bitstream.Left() ? skip : bitstream.Left()));
+	}
+
+	for (int i = 0; i < numGlyphs; i++) {
+		font.glyphs[i].code = wideCodes ? bitstream.ReadU16() : bitstream.ReadU8();
+	}
+	if ((flags & 128) != 0) {
+		font.ascent = bitstream.ReadS16();
+		font.descent = bitstream.ReadS16();
+		font.leading = bitstream.ReadS16();
+		for (int i = 0; i < numGlyphs; i++) {
+			font.glyphs[i].advance = bitstream.ReadS16();
+		}
+		for (int i = 0; i < numGlyphs; i++) {
+			swfRect_t bounds;
+			bitstream.ReadRect(bounds);
+		}
+		const uint16_t kerningCount = bitstream.ReadU16();
+		bitstream.ReadData(kerningCount * (wideCodes ? 6 : 4));
+	}
+}
+
+void kuSWF::DefineFont3(kuSWFBitStream& bitstream) {
+	DefineFont2(bitstream);
+}
+
+// ==================== static texts
+
+void kuSWF::DefineText(kuSWFBitStream& bitstream) {
+	DefineTextX(bitstream, false);
+}
+
+void kuSWF::DefineText2(kuSWFBitStream& bitstream) {
+	DefineTextX(bitstream, true);
+}
+
+void kuSWF::DefineTextX(kuSWFBitStream& bitstream, bool rgba) {
+	const uint16_t characterID = bitstream.ReadU16();
+	kuSWFDictionaryEntry* entry = AddDictionaryEntry(characterID, SWF_DICT_TEXT);
+	if (entry == nullptr) {
+		return;
+	}
+	kuSWFText& text = *entry->text;
+	bitstream.ReadRect(text.bounds);
+	bitstream.ReadMatrix(text.matrix);
+	const uint8_t glyphBits = bitstream.ReadU8();
+	const uint8_t advanceBits = bitstream.ReadU8();
+
+	// a byte past the tag reads as 0, which ends the records
+	for (uint8_t recordFlags = bitstream.ReadU8(); recordFlags != 0; recordFlags = bitstream.ReadU8()) {
+		swfTextRecord_t& record = text.textRecords.Alloc();
+		record = swfTextRecord_t();
+		if ((recordFlags & 8) != 0) {
+			record.fontID = bitstream.ReadU16();
+		}
+		if ((recordFlags & 4) != 0) {
+			if (rgba) {
+				bitstream.ReadColorRGBA(record.color);
+			} else {
+				swfColorRGB_t rgb;
+				bitstream.ReadColorRGB(rgb);
+				record.color.r = rgb.r;
+				record.color.g = rgb.g;
+				record.color.b = rgb.b;
+				record.color.a = 255;
+			}
+		}
+		if ((recordFlags & 1) != 0) {
+			record.xOffset = bitstream.ReadS16();
+		}
+		if ((recordFlags & 2) != 0) {
+			record.yOffset = bitstream.ReadS16();
+		}
+		if ((recordFlags & 8) != 0) {
+			record.textHeight = bitstream.ReadU16();
+		}
+		record.firstGlyph = static_cast<uint16_t>(text.glyphs.Num());
+		record.numGlyphs = bitstream.ReadU8();
+		for (int i = 0; i < record.numGlyphs; i++) {
+			swfGlyphEntry_t& glyph = text.glyphs.Alloc();
+			glyph.index = static_cast<int32_t>(bitstream.ReadU(glyphBits));
+			glyph.advance = bitstream.ReadS(advanceBits);
+		}
+		if (bitstream.Left() == 0) {
+			break;  // the records ran past the tag
+		}
+	}
+}
+
+// ==================== edit texts
+
+void kuSWF::DefineEditText(kuSWFBitStream& bitstream) {
+	const uint16_t characterID = bitstream.ReadU16();
+	kuSWFDictionaryEntry* entry = AddDictionaryEntry(characterID, SWF_DICT_EDITTEXT);
+	if (entry == nullptr) {
+		return;
+	}
+	kuSWFEditText& edit = *entry->edittext;
+	bitstream.ReadRect(edit.bounds);
+	const bool hasText = bitstream.ReadU(1) != 0;
+	const bool wordWrap = bitstream.ReadU(1) != 0;
+	const bool multiline = bitstream.ReadU(1) != 0;
+	const bool password = bitstream.ReadU(1) != 0;
+	const bool readOnly = bitstream.ReadU(1) != 0;
+	const bool hasTextColor = bitstream.ReadU(1) != 0;
+	const bool hasMaxLength = bitstream.ReadU(1) != 0;
+	const bool hasFont = bitstream.ReadU(1) != 0;
+	const bool hasFontClass = bitstream.ReadU(1) != 0;
+	const bool autoSize = bitstream.ReadU(1) != 0;
+	const bool hasLayout = bitstream.ReadU(1) != 0;
+	bitstream.ReadU(1);  // no select
+	const bool border = bitstream.ReadU(1) != 0;
+	bitstream.ReadU(1);  // was static
+	bitstream.ReadU(1);  // HTML: markup is removed either way
+	bitstream.ReadU(1);  // use outlines
+
+	if (hasFont) {
+		edit.fontID = bitstream.ReadU16();
+		edit.fontHeight = bitstream.ReadU16();
+	}
+	if (hasFontClass) {
+		bitstream.ReadString();
+	}
+	if (hasTextColor) {
+		bitstream.ReadColorRGBA(edit.color);
+	}
+	if (hasMaxLength) {
+		edit.maxLength = bitstream.ReadU16();
+	}
+	if (hasLayout) {
+		edit.align = bitstream.ReadU8();
+		edit.leftMargin = bitstream.ReadU16();
+		edit.rightMargin = bitstream.ReadU16();
+		edit.indent = bitstream.ReadU16();
+		edit.leading = bitstream.ReadS16();
+	}
+	edit.variable = bitstream.ReadString();
+	if (hasText) {
+		edit.initialText = SWF_StripMarkup(bitstream.ReadString());
+	}
+	edit.flags |= wordWrap ? SWF_ET_WORDWRAP : 0;
+	edit.flags |= multiline ? SWF_ET_MULTILINE : 0;
+	edit.flags |= password ? SWF_ET_PASSWORD : 0;
+	edit.flags |= readOnly ? SWF_ET_READONLY : 0;
+	edit.flags |= autoSize ? SWF_ET_AUTOSIZE : 0;
+	edit.flags |= border ? SWF_ET_BORDER : 0;
+}
+
+kuStr SWF_StripMarkup(const char* text) {
+	kuStr out;
+	for (const char* c = text; *c != '\0'; c++) {
+		if (*c == '<') {
+			if (c != text && c[1] == 'p') {
+				out += '\n';
+			}
+			while (*c != '\0' && *c != '>') {
+				c++;
+			}
+			if (*c == '\0') {
+				break;
+			}
+		} else if (*c == '&') {
+			const char* nameStart = c + 1;
+			const char* nameEnd = nameStart;
+			while (*nameEnd != '\0' && *nameEnd != ';') {
+				nameEnd++;
+			}
+			kuStr entity;
+			for (const char* n = nameStart; n < nameEnd; n++) {
+				entity += *n;
+			}
+			char replacement = '&';
+			if (entity.Icmp("apos") == 0) {
+				replacement = '\'';
+			} else if (entity.Icmp("lt") == 0) {
+				replacement = '<';
+			} else if (entity.Icmp("gt") == 0) {
+				replacement = '>';
+			} else if (entity.Icmp("quot") == 0) {
+				replacement = '"';
+			}
+			out += replacement;
+			if (*nameEnd == '\0') {
+				break;
+			}
+			c = nameEnd;
+		} else {
+			out += *c;
+		}
+	}
+	return out;
+}
