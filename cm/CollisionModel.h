@@ -8,13 +8,49 @@
 // trace model. Runs on the thread that loads the map and runs the game's
 // ticks; not reentrant. Reached through the global `collisionModelManager`.
 
+#include <cstddef>
+
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"
+#include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
 class kuMapFile;
 class kuMaterial;
+
+enum contactType_t {
+	CONTACT_NONE,          // no contact
+	CONTACT_EDGE,          // trace-model edge against a model edge
+	CONTACT_MODEL_VERTEX,  // model vertex against a trace-model polygon
+	CONTACT_TRM_VERTEX     // trace-model vertex (or the traced point) against a model polygon or inside a brush
+};
+
+// One contact.
+struct contactInfo_t {
+	contactType_t type;
+	kuVec3 point;                // contact point
+	kuVec3 normal;               // unit normal of the contact plane, toward the moving shape
+	float dist;                  // normal * p == dist for points p on the plane
+	int contents;                // content flags of what was touched
+	const kuMaterial* material;  // material of what was touched; not owned, null for none
+	int modelFeature;            // model edge, vertex or polygon touched
+	int trmFeature;              // trace-model edge, polygon or vertex
+	int entityNum;               // filled by the callers above the collision model
+	int clipModelId;             // the same
+};
+
+// The result of a translation or rotation.
+struct trace_s {
+	float fraction;         // part of the movement done: 1 no contact, 0 no movement possible
+	kuVec3 endPos;          // where the reference point ends
+	kuMat3 endAxis;         // orientation at endPos
+	contactInfo_t contact;  // meaningful only when fraction < 1
+};
+
+static_assert(sizeof(trace_s) == 120, "saved events copy traces byte for byte");
+static_assert(offsetof(trace_s, endAxis) == 16 && offsetof(trace_s, contact) == 56, "trace layout");
+static_assert(offsetof(contactInfo_t, material) == 40 && offsetof(contactInfo_t, clipModelId) == 60, "contact layout");
 
 const int CM_MAX_MODELS = 2048;
 const int CM_TRACE_MODEL_HANDLE = CM_MAX_MODELS;
@@ -47,6 +83,21 @@ public:
 	virtual bool GetModelEdge(int model, int edgeNum, kuVec3& start, kuVec3& end) const = 0;
 	// The polygon's points in order; polygonNum is the model feature a contact stores for it.
 	virtual bool GetModelPolygon(int model, int polygonNum, kuFixedWinding& winding) const = 0;
+
+	// ---- queries; a null trm is a point. Results are in world space, with the model placed at
+	// modelOrigin in orientation modelAxis and the trace model in orientation trmAxis.
+
+	// How far the shape gets moving from start to end before it touches the model.
+	virtual void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
+	                         const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	                         const kuMat3& modelAxis) = 0;
+	// The contents of what the shape at start overlaps; 0 for nothing.
+	virtual int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
+	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
+	// Every contact found probing depth along the linear half of dir; the number stored.
+	virtual int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
+	                     const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
+	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
 };
 
 extern kuCollisionModelManager* collisionModelManager;
