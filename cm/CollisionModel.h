@@ -96,8 +96,8 @@ public:
 	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
 	// Every contact found probing depth along the linear half of dir; the number stored.
 	virtual int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
-	                     const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
-	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
+	                     const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
+	                     const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
 };
 
 extern kuCollisionModelManager* collisionModelManager;

@@ -12,9 +12,9 @@
 namespace {
 
 bool IsPoint(const kuTraceModel* trm) {
-	return trm == nullptr || (trm->bounds[1][0] - trm->bounds[0][0] <= 0.0f &&
-	                          trm->bounds[1][1] - trm->bounds[0][1] <= 0.0f &&
-	                          trm->bounds[1][2] - trm->bounds[0][2] <= 0.0f);
+	return trm == nullptr ||
+	       (trm->bounds[1][0] - trm->bounds[0][0] <= 0.0f && trm->bounds[1][1] - trm->bounds[0][1] <= 0.0f &&
+	        trm->bounds[1][2] - trm->bounds[0][2] <= 0.0f);
 }
 
 bool BoundsOverlap(const kuBounds& a, const kuBounds& b) {
@@ -311,8 +311,7 @@ bool kuCollisionModelManagerLocal::TestTrmInPolygon(cm_traceWork_s* tw, cm_polyg
 		if (edge->checkcount != checkCount) {
 			edge->sideSet = 0;
 		}
-		tw->polyEdgeLines[i].FromLine(model->vertices[edge->vertexNum[0]].pos,
-		                              model->vertices[edge->vertexNum[1]].pos);
+		tw->polyEdgeLines[i].FromLine(model->vertices[edge->vertexNum[0]].pos, model->vertices[edge->vertexNum[1]].pos);
 		cm_vertex_s* v = &model->vertices[edge->vertexNum[edgeNum < 0 ? 1 : 0]];
 		if (v->checkcount != checkCount) {
 			v->sideSet = 0;

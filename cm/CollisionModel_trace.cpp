@@ -53,8 +53,8 @@ void kuCollisionModelManagerLocal::TraceThroughModel(cm_traceWork_s* tw) {
 	TraceThroughAxialBSPTree_r(tw, tw->model->node, 0, 1, tw->start, tw->end);
 }
 
-void kuCollisionModelManagerLocal::TraceThroughAxialBSPTree_r(cm_traceWork_s* tw, cm_node_s* node, float p1f,
-                                                              float p2f, const kuVec3& p1in, const kuVec3& p2in) {
+void kuCollisionModelManagerLocal::TraceThroughAxialBSPTree_r(cm_traceWork_s* tw, cm_node_s* node, float p1f, float p2f,
+                                                              const kuVec3& p1in, const kuVec3& p2in) {
 	kuVec3 p1 = p1in;
 	kuVec3 p2 = p2in;
 	while (node != nullptr) {

@@ -29,9 +29,9 @@ inline uint32_t CachedSide(uint32_t& side, uint32_t& sideSet, int bitNum, const 
 }
 
 bool IsPoint(const kuTraceModel* trm) {
-	return trm == nullptr || (trm->bounds[1][0] - trm->bounds[0][0] <= 0.0f &&
-	                          trm->bounds[1][1] - trm->bounds[0][1] <= 0.0f &&
-	                          trm->bounds[1][2] - trm->bounds[0][2] <= 0.0f);
+	return trm == nullptr ||
+	       (trm->bounds[1][0] - trm->bounds[0][0] <= 0.0f && trm->bounds[1][1] - trm->bounds[0][1] <= 0.0f &&
+	        trm->bounds[1][2] - trm->bounds[0][2] <= 0.0f);
 }
 
 void ContactToWorld(contactInfo_t& c, bool modelRotated, const kuVec3& modelOrigin, const kuMat3& modelAxis) {
@@ -96,8 +96,9 @@ void kuCollisionModelManagerLocal::TranslateTrmVertexThroughPolygon(cm_traceWork
 			tw->contacts[tw->numContacts++] = c;
 			tw->trace.fraction = 1.0f;
 		}
+		// one contact per vertex, stored or not
+		v->active = 0;
 	}
-	v->active = 0;
 }
 
 void kuCollisionModelManagerLocal::TranslatePointThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly,
@@ -141,8 +142,9 @@ void kuCollisionModelManagerLocal::TranslatePointThroughPolygon(cm_traceWork_s* 
 			tw->contacts[tw->numContacts++] = c;
 			tw->trace.fraction = 1.0f;
 		}
+		// one contact per vertex, stored or not
+		v->active = 0;
 	}
-	v->active = 0;
 }
 
 void kuCollisionModelManagerLocal::TranslateVertexThroughTrmPolygon(cm_traceWork_s* tw, cm_trmPolygon_s* trmpoly,
@@ -361,8 +363,7 @@ bool kuCollisionModelManagerLocal::TranslateTrmThroughPolygon(cm_traceWork_s* tw
 				const kuVec3 endp = v->pos - tw->dir;
 				for (int i = 0; i < tw->numPolys; i++) {
 					if (tw->polys[i].active) {
-						TranslateVertexThroughTrmPolygon(tw, &tw->polys[i], poly, v, endp,
-						                                 tw->polyVertexLines[k + j]);
+						TranslateVertexThroughTrmPolygon(tw, &tw->polys[i], poly, v, endp, tw->polyVertexLines[k + j]);
 					}
 				}
 			}
@@ -542,8 +543,8 @@ void kuCollisionModelManagerLocal::Translation(trace_s* results, const kuVec3& s
 		e.end = tw.vertices[e.vertexIndex[1]].pos;
 		e.pluecker.FromLine(e.start, e.end);
 		const kuVec3 d = e.start - e.end;
-		e.moveCross = kuVec3(d.x * tw.dir.y - d.y * tw.dir.x, d.x * tw.dir.z - d.z * tw.dir.x,
-		                     d.y * tw.dir.z - d.z * tw.dir.y);
+		e.moveCross =
+		    kuVec3(d.x * tw.dir.y - d.y * tw.dir.x, d.x * tw.dir.z - d.z * tw.dir.x, d.y * tw.dir.z - d.z * tw.dir.y);
 		e.sideBit = static_cast<uint16_t>(i);
 	}
 	for (int i = 0; i < tw.numPolys; i++) {
@@ -619,8 +620,8 @@ void kuCollisionModelManagerLocal::Translation(trace_s* results, const kuVec3& s
 
 int kuCollisionModelManagerLocal::Contacts(contactInfo_t* contactList, const int maxContactList, const kuVec3& start,
                                            const kuVec6& dir, const float depth, const kuTraceModel* trm,
-                                           const kuMat3& trmAxis, int contentMask, int model,
-                                           const kuVec3& modelOrigin, const kuMat3& modelAxis) {
+                                           const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+                                           const kuMat3& modelAxis) {
 	contacts = contactList;
 	maxContacts = maxContactList;
 	collectContacts = true;
