@@ -444,6 +444,10 @@ TEST_F(CollisionQueryTest, PositionTestsReportHowTheShapeOverlapsPolygons) {
 		EXPECT_EQ(contents, c.type == CONTACT_NONE ? 0 : CONTENTS_SOLID);
 		EXPECT_EQ(tr.fraction, c.type == CONTACT_NONE ? 1.0f : 0.0f);
 		EXPECT_EQ(tr.endPos, c.p);
+		if (c.type == CONTACT_EDGE) {
+			// an edge through a polygon names the polygon
+			EXPECT_EQ(cm.PolygonByNumber(cm.models[c.model], tr.contact.modelFeature), Polygons(cm.models[floor])[0]);
+		}
 	}
 }
 
