@@ -611,3 +611,36 @@ TEST_F(CollisionQueryTest, QueriesAllocateNothing) {
 	Mem_TestFailAllocation(0);
 	EXPECT_FALSE(allocated);
 }
+
+// Random points against every brush of a tree whose brushes sit at every depth.
+TEST_F(CollisionQueryTest, RandomPointContentsAgreeWithTestingEveryBrush) {
+	LoadEmptyMap();
+	std::mt19937 rng(99);
+	std::uniform_real_distribution<float> u(-200, 200), size(4, 150);
+	cm_model_s* m = Begin("brushes", kuBounds(kuVec3(-512, -512, -512), kuVec3(512, 512, 512)));
+	const int flags[3] = {CONTENTS_SOLID, CONTENTS_WATER, CONTENTS_PLAYERCLIP};
+	for (int i = 0; i < 120; i++) {
+		const kuVec3 lo(u(rng), u(rng), u(rng));
+		Brush(m, kuBounds(lo, lo + kuVec3(size(rng), size(rng), size(rng))), flags[i % 3]);
+	}
+	const int h = Done(m);
+	const std::vector<cm_brush_s*> brushes = Brushes(m);
+	ASSERT_EQ(brushes.size(), 120u);
+	int inside = 0;
+	for (int i = 0; i < 2000; i++) {
+		const kuVec3 p(u(rng), u(rng), u(rng));
+		// any brush holding the point; the query answers with the first it meets
+		int any = 0;
+		for (const cm_brush_s* b : brushes) {
+			if (p.x > b->bounds[0].x && p.x < b->bounds[1].x && p.y > b->bounds[0].y && p.y < b->bounds[1].y &&
+			    p.z > b->bounds[0].z && p.z < b->bounds[1].z) {
+				any |= b->contents;
+			}
+		}
+		const int got = cm.Contents(p, nullptr, mat3_identity, -1, h, vec3_origin, mat3_identity);
+		EXPECT_EQ(got != 0, any != 0) << "point " << i;
+		EXPECT_EQ(got & ~any, 0) << "point " << i;
+		inside += got != 0;
+	}
+	EXPECT_GT(inside, 200);
+}
