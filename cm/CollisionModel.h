@@ -13,6 +13,8 @@
 
 #include <cstddef>
 
+#include <cstddef>
+
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"
@@ -86,6 +88,21 @@ public:
 	virtual bool GetModelEdge(int model, int edgeNum, kuVec3& start, kuVec3& end) const = 0;
 	// The polygon's points in order; polygonNum is the model feature a contact stores for it.
 	virtual bool GetModelPolygon(int model, int polygonNum, kuFixedWinding& winding) const = 0;
+
+	// ---- queries; a null trm is a point. Results are in world space, with the model placed at
+	// modelOrigin in orientation modelAxis and the trace model in orientation trmAxis.
+
+	// How far the shape gets moving from start to end before it touches the model.
+	virtual void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
+	                         const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	                         const kuMat3& modelAxis) = 0;
+	// The contents of what the shape at start overlaps; 0 for nothing.
+	virtual int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
+	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
+	// Every contact found probing depth along the linear half of dir; the number stored.
+	virtual int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
+	                     const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
+	                     const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
 };
 
 extern kuCollisionModelManager* collisionModelManager;

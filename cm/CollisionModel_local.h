@@ -16,6 +16,8 @@
 #include "kulib/Str.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/math/Plane.h"
+#include "kulib/math/Pluecker.h"
+#include "kulib/math/Rotation.h"
 
 class kuFile;
 class kuLexer;
@@ -181,6 +183,96 @@ struct cm_model_s {
 	cm_model_s() { bounds.Zero(); }
 };
 
+// ---- query working records ---------------------------------------------
+
+// Model units.
+const float CM_BOUNDS_PAD = 1.0f;
+const float CM_CLEARANCE = 0.25f;
+const float CM_MAX_TRANSLATION = 4096.0f;
+const float CM_ARC_STEP_LENGTH = 64.0f;
+
+struct cm_trmVertex_s {
+	int active;
+	kuVec3 pos;
+	kuVec3 endPos;
+	int behindPlane;
+	kuPluecker pluecker;  // movement line
+	kuVec3 circleCentre;
+	kuBounds arcBounds;
+};
+
+struct cm_trmEdge_s {
+	int active;
+	kuVec3 start;
+	kuVec3 end;
+	int vertexIndex[2];
+	kuPluecker pluecker;  // from start to end
+	kuVec3 moveCross;
+	kuBounds bounds;
+	kuPluecker plueckerAxisFrame;
+	uint16_t sideBit;  // this edge's bit in the side caches of model vertices
+};
+
+struct cm_trmPolygon_s {
+	int active;
+	kuPlane plane;
+	int numEdges;
+	int edges[CM_MAX_TRM_POLYGON_EDGES];
+	kuBounds arcBounds;
+};
+
+// The state of one query, model space. Contacts with a model polygon carry its
+// number, which only a walk of the tree finds; the polygons wait here until the
+// query ends and are numbered in one walk.
+struct cm_traceWork_s {
+	int numVerts;
+	cm_trmVertex_s vertices[CM_MAX_TRM_VERTICES];
+	int numEdges;
+	cm_trmEdge_s edges[CM_MAX_TRM_EDGES];
+	int numPolys;
+	cm_trmPolygon_s polys[CM_MAX_TRM_POLYGONS];
+	cm_model_s* model;
+	kuVec3 start;
+	kuVec3 end;
+	kuVec3 dir;
+	kuBounds bounds;
+	kuBounds size;
+	kuVec3 extents;
+	int contents;
+	trace_s trace;
+	bool isRotation;
+	bool isPointTrace;
+	bool isPositionTest;
+	bool isConvex;
+	bool axisCrossesTrm;
+	bool collectContacts;
+	bool stopNow;
+	kuVec3 origin;
+	kuVec3 axis;
+	kuMat3 matrix;
+	float angle;
+	float tanHalfAngle;
+	float radius;
+	kuRotation inverseRotation;
+	contactInfo_t* contacts;
+	int maxContacts;
+	int numContacts;
+	kuPlane heartPlane1;
+	float heartPlane1MaxDist;
+	kuPlane heartPlane2;
+	float heartPlane2MaxDist;
+	kuPluecker polyEdgeLines[CM_MAX_POLYGON_EDGES + 1];
+	kuPluecker polyVertexLines[CM_MAX_POLYGON_EDGES + 1];
+	kuVec3 polyVertexCentres[CM_MAX_POLYGON_EDGES + 1];
+
+	// polygon of the running contact when it names one
+	const cm_polygon_s* contactPolygon;
+	// gathered contacts naming a polygon: only trace-model vertex contacts do, once per vertex
+	int numPendingPolygons;
+	const cm_polygon_s* pendingPolygons[CM_MAX_TRM_VERTICES];
+	int pendingContacts[CM_MAX_TRM_VERTICES];
+};
+
 // ---- the manager ---------------------------------------------------------
 
 class kuCollisionModelManagerLocal : public kuCollisionModelManager {
@@ -199,6 +291,15 @@ public:
 	bool GetModelVertex(int model, int vertexNum, kuVec3& vertex) const override;
 	bool GetModelEdge(int model, int edgeNum, kuVec3& start, kuVec3& end) const override;
 	bool GetModelPolygon(int model, int polygonNum, kuFixedWinding& winding) const override;
+
+	void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
+	                 const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	                 const kuMat3& modelAxis) override;
+	int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
+	             const kuVec3& modelOrigin, const kuMat3& modelAxis) override;
+	int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
+	             const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
+	             const kuVec3& modelOrigin, const kuMat3& modelAxis) override;
 
 	// ---- records (CollisionModel_load.cpp)
 	void Clear();
@@ -258,6 +359,33 @@ public:
 	static const char* StringFromContents(const int contents);
 	static int ContentsFromString(const char* string);
 
+	// ---- trace set-up and the tree walk (CollisionModel_trace.cpp)
+	void SetupTrm(cm_traceWork_s* tw, const kuTraceModel* trm);
+	void SetupTranslationHeartPlanes(cm_traceWork_s* tw);
+	void TraceThroughModel(cm_traceWork_s* tw);
+	void TraceThroughAxialBSPTree_r(cm_traceWork_s* tw, cm_node_s* node, float p1f, float p2f, const kuVec3& p1,
+	                                const kuVec3& p2);
+	void TraceTrmThroughNode(cm_traceWork_s* tw, cm_node_s* node);
+	// Turns the polygons the query's contacts name into their numbers (GetModelPolygon's).
+	void NumberContactPolygons(cm_traceWork_s* tw, trace_s* results);
+
+	// ---- contents and position tests (CollisionModel_contents.cpp)
+	int ContentsTrm(trace_s* results, const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis,
+	                int contentMask, int model, const kuVec3& modelOrigin, const kuMat3& modelAxis);
+	int TransformedPointContents(const kuVec3& p, int model, const kuVec3& origin, const kuMat3& modelAxis);
+	int PointContents(const kuVec3& p, int model);
+	cm_node_s* PointNode(const kuVec3& p, cm_model_s* model);
+	bool TestTrmVertsInBrush(cm_traceWork_s* tw, cm_brush_s* b);
+	bool TestTrmInPolygon(cm_traceWork_s* tw, cm_polygon_s* p);
+
+	// ---- translation (CollisionModel_translate.cpp)
+	bool TranslateTrmThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly);
+	void TranslatePointThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmVertex_s* v);
+	void TranslateTrmVertexThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmVertex_s* v, int bitNum);
+	void TranslateVertexThroughTrmPolygon(cm_traceWork_s* tw, cm_trmPolygon_s* trmpoly, cm_polygon_s* poly,
+	                                      cm_vertex_s* v, const kuVec3& endp, const kuPluecker& pl);
+	void TranslateTrmEdgeThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmEdge_s* trmEdge);
+
 	// ---- state; plain fields as the other parts of the subsystem share them
 	kuStr mapName;
 	int64_t mapFileTime = 0;
@@ -269,6 +397,13 @@ public:
 	cm_polygonRef_s* trmPolygonRefs[CM_MAX_TRM_POLYGONS] = {};
 	cm_brushRef_s* trmBrushRef = nullptr;
 	const kuMaterial* trmMaterial = nullptr;
+	// contact gathering (Contacts)
+	bool collectContacts = false;
+	contactInfo_t* contacts = nullptr;
+	int maxContacts = 0;
+	int numContacts = 0;
+	// the one record every translation reuses
+	cm_traceWork_s translationWork{};
 
 private:
 	bool ValidHandle(int model, const char* getter) const;
@@ -287,6 +422,15 @@ private:
 };
 
 extern kuCollisionModelManagerLocal collisionModelManagerLocal;
+
+float CM_TranslationPlaneFraction(const kuPlane& plane, const kuVec3& start, const kuVec3& end);
+// v.x * row 0 + v.y * row 1 + v.z * row 2, and its inverse for a rotation matrix.
+inline kuVec3 CM_Rotate(const kuVec3& v, const kuMat3& m) {
+	return v.x * m[0] + v.y * m[1] + v.z * m[2];
+}
+inline kuVec3 CM_RotateInverse(const kuVec3& v, const kuMat3& m) {
+	return kuVec3(v * m[0], v * m[1], v * m[2]);
+}
 
 // Tree helpers shared by the reader and the build.
 bool CM_R_InsideAllChildren(cm_node_s* node, const kuBounds& bounds);
