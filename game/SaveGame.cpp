@@ -128,7 +128,8 @@ void kuSaveGame::Close() {
 			break;
 		}
 		const kuStr& text = stringTable[i].text;
-		if (stringFile->WriteString(text.c_str()) != 4 + text.Length()) {
+		if (stringFile->WriteInt(text.Length()) != 4 ||
+		    stringFile->Write(text.c_str(), text.Length()) != text.Length()) {
 			writeFailed = true;
 		}
 	}
@@ -710,7 +711,7 @@ void kuRestoreGame::ReadString(kuStr& string) {
 		Error("kuRestoreGame::ReadString: bad string offset %d", offset);
 	}
 	stringFile->Seek(offset, FS_FROM_START);
-	if (stringFile->ReadString(string) != 4 + stringLength) {
+	if (stringFile->ReadString(string) != stringLength) {
 		Error("kuRestoreGame::ReadString: bad string offset %d", offset);
 	}
 }
