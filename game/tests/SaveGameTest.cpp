@@ -927,4 +927,66 @@ TEST_F(SaveGameTest, SavedEventsOfUnknownDefinitionsOrClassesFail) {
 	delete node;
 }
 
+// ---- allocation failures -----------------------------------------------------
+
+TEST_F(SaveGameTest, ReadingSurvivesEveryAllocationFailure) {
+	NamedNode* a = static_cast<NamedNode*>(kuClass::CreateInstance("NamedNode"));
+	EventNode* e = static_cast<EventNode*>(kuClass::CreateInstance("EventNode"));
+	a->value = 5;
+	a->next = e;
+	a->label = "first node";
+	e->PostEventMS(&EV_SaveTestAll, 20, e, 7, 1.5f, "text", kuVec3(1, 2, 3), static_cast<const trace_s*>(nullptr));
+	kuDict dict;
+	dict.Set("key", "value");
+	kuWinding winding(4);
+	for (int i = 0; i < 4; i++) {
+		winding.AddPoint(kuVec5(kuVec3(static_cast<float>(i), 0, 0), kuVec2(0, 0)));
+	}
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(a);
+		save.AddObject(e);
+		save.WriteObjectList();
+		save.WriteDict(&dict);
+		save.WriteWinding(winding);
+		kuEvent::Save(&save);
+	});
+	delete a;
+	delete e;
+	kuEvent::ClearEventList();
+	const int base = kuClass::NumObjects();
+
+	const int runs = kuTestSweepAllocationFailures([&] {
+		files.Reopen();
+		kuRestoreGame restore = files.Reader();
+		bool ok = false;
+		try {
+			restore.CreateObjects();
+			kuDict rdict;
+			kuWinding rwinding;
+			restore.ReadDict(&rdict);
+			restore.ReadWinding(rwinding);
+			kuEvent::Restore(&restore);
+			restore.RestoreObjects();
+			ok = rdict.GetNumKeyVals() == 1 && rwinding.GetNumPoints() == 4 && kuEvent::NumQueued() == 1;
+			restore.DeleteObjects();
+		} catch (const kuException&) {
+			// the load's objects, and with them its events, are gone
+			EXPECT_EQ(kuClass::NumObjects(), base);
+			EXPECT_EQ(kuEvent::NumQueued(), 0);
+			kuEvent::ClearEventList();
+			throw;
+		} catch (...) {
+			// an out-of-memory fatal error ends the program: nothing to keep clean
+			restore.DeleteObjects();
+			kuEvent::ClearEventList();
+			throw;
+		}
+		kuEvent::ClearEventList();
+		return ok;
+	});
+	EXPECT_GT(runs, 3);
+	EXPECT_EQ(kuClass::NumObjects(), base);
+}
+
 }  // namespace
