@@ -989,4 +989,136 @@ TEST_F(SaveGameTest, ReadingSurvivesEveryAllocationFailure) {
 	EXPECT_EQ(kuClass::NumObjects(), base);
 }
 
+// ---- an independent reader ----------------------------------------------------
+
+void WriteHostFile(const std::string& path, const kuFile_Memory& file) {
+	FILE* f = fopen(path.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fwrite(file.GetDataPtr(), 1, static_cast<size_t>(file.Length()), f);
+	fclose(f);
+}
+
+std::string RunPython(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	if (p == nullptr) {
+		return out;
+	}
+	char line[1024];
+	while (fgets(line, sizeof(line), p) != nullptr) {
+		out += line;
+	}
+	pclose(p);
+	return out;
+}
+
+TEST_F(SaveGameTest, AnIndependentReaderWalksOurSaveToTheEnd) {
+	if (system("/usr/bin/python3 -c 'import struct' > /dev/null 2>&1") != 0) {
+		GTEST_SKIP() << "python3 is not installed";
+	}
+	gameLocal.slowTimeGroup.Set(1000, 984, 1000);
+	gameLocal.fastTimeGroup.Set(5000, 4984, 5000);
+	NamedNode* node = static_cast<NamedNode*>(kuClass::CreateInstance("NamedNode"));
+	EventNode* ent = static_cast<EventNode*>(kuClass::CreateInstance("EventNode"));
+	EventNode* fastEnt = static_cast<EventNode*>(kuClass::CreateInstance("EventNode"));
+	ent->entityNumber = 8;
+	gameLocal.entities[8] = ent;
+	gameLocal.spawnIds[8] = 1;
+	fastEnt->timeGroup = 1;
+	node->value = 42;
+	node->next = ent;
+	node->label = "node label";
+	trace_s trace;
+	memset(&trace, 0, sizeof(trace));
+	trace.fraction = 0.5f;
+	trace.contact.material = declManager->FindMaterial("textures/test/wall", true);
+	trace.contact.entityNum = 77;
+	ent->PostEventMS(&EV_SaveTestAll, 20, ent, 7, 1.5f, "hi", kuVec3(1, 2, 3), &trace);
+	ent->PostEventMS(&EV_SaveTestNone, 10);
+	fastEnt->PostEventMS(&EV_SaveTestNone, 1);
+
+	kuDict dict;
+	dict.Set("classname", "light");
+	kuWinding winding(3);
+	for (int i = 0; i < 3; i++) {
+		winding.AddPoint(kuVec5(kuVec3(static_cast<float>(i), 1, 2), kuVec2(0, 1)));
+	}
+	renderEntity_s rent;
+	memset(&rent, 0, sizeof(rent));
+	rent.hModel = renderModelManager->FindModel("models/box.lwo");
+	rent.entityNumber = 8;
+	rent.customMaterial = trace.contact.material;
+	rent.xraySkinIndex = 1;
+	renderLight_s light;
+	memset(&light, 0, sizeof(light));
+	light.lightNumber = 3;
+	light.material = declManager->FindMaterial("lights/round", true);
+	renderView_s view;
+	memset(&view, 0, sizeof(view));
+	view.viewId = 1;
+	view.times[0] = 999;
+	refSound_t sound;
+	memset(&sound, 0, sizeof(sound));
+	sound.soundClass = 2;
+	usercmd_t cmd;
+	memset(&cmd, 0, sizeof(cmd));
+	cmd.buttons = 5;
+	cmd.forwardMove = -100;
+	cmd.angles[1] = -2;
+	cmd.impulseSequence = 3;
+	kuTraceModel trm(kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)));
+
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(node);
+		save.AddObject(ent);
+		save.AddObject(fastEnt);
+		save.WriteObjectList();
+		save.WriteString("first");
+		save.WriteString("first");
+		save.WriteDict(&dict);
+		save.WriteDict(nullptr);
+		save.WriteWinding(winding);
+		save.WriteRenderEntity(rent);
+		save.WriteRenderLight(light);
+		save.WriteRenderView(view);
+		save.WriteRefSound(sound);
+		save.WriteUsercmd(cmd);
+		save.WriteTrace(trace);
+		save.WriteTraceModel(trm);
+		save.WriteClipModel(nullptr);
+		kuEvent::Save(&save);
+	});
+	kuEvent::ClearEventList();
+	delete node;
+	delete ent;
+	delete fastEnt;
+	gameLocal.Clear();
+
+	const std::string dir = testing::TempDir();
+	WriteHostFile(dir + "/i106_state.bin", files.state);
+	WriteHostFile(dir + "/i106_strings.bin", files.strings);
+	const std::string out = RunPython("/usr/bin/python3 tools/read_savegame.py '" + dir + "/i106_state.bin' '" + dir +
+	                                  "/i106_strings.bin'");
+	EXPECT_EQ(out,
+	          "objects NamedNode EventNode EventNode\n"
+	          "strings first first\n"
+	          "dict [('classname', 'light')] None\n"
+	          "winding 3\n"
+	          "entity models/box.lwo 8 textures/test/wall 1\n"
+	          "light 3 lights/round\n"
+	          "view 1 999\n"
+	          "sound  2\n"
+	          "usercmd 5 -100 -2 3\n"
+	          "trace 0.5 textures/test/wall 77\n"
+	          "tracemodel 8 12 6\n"
+	          "clipmodel False\n"
+	          "event 1010 <saveTestNone> EventNode 2 - \n"
+	          "event 1020 <saveTestAll> EventNode 2 7  trace 77 textures/test/wall\n"
+	          "fast 1 <saveTestNone>\n"
+	          "tracemodels 0\n"
+	          "node 42 2 node label\n"
+	          "end\n");
+}
+
 }  // namespace
