@@ -75,8 +75,9 @@ kuSaveGame::kuSaveGame(kuFile* savefile, kuFile* stringTableFile, int saveVersio
       curStringTableOffset(0),
       writeFailed(false),
       objectHash(HASH_SIZE, HASH_SIZE) {
-	objects.SetGranularity(16);
-	stringTable.SetGranularity(16);
+	// larger steps than the reader's: a save registers every entity and thread
+	objects.SetGranularity(1024);
+	stringTable.SetGranularity(256);
 	objects.Clear();
 	objects.Append(nullptr);
 }
@@ -612,6 +613,10 @@ int kuRestoreGame::ReadCount(int max, int minBytes, const char* what) {
 void kuRestoreGame::CreateObjects() {
 	const int num = ReadCount(MAX_SAVE_OBJECTS, 4, "object");
 	objects.Clear();
+	if (BytesLeft() != INT_MAX) {
+		// the count is bound by the bytes the file holds: room for all at once
+		objects.Resize(num + 1);
+	}
 	objects.Append(nullptr);
 	kuStr classname;
 	for (int i = 1; i <= num; i++) {
