@@ -34,6 +34,7 @@
 #include "renderer/world/RenderWorld.h"
 #include "sound/sound.h"
 #include "tests/support/TestCommon.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -521,6 +522,57 @@ TEST_F(SaveGameTest, DamagedFilesFailCleanly) {
 		EXPECT_EQ(error, c.error);
 		EXPECT_EQ(kuClass::NumObjects(), baseObjects);
 	}
+}
+
+// No GUI, or no state for it, fails the load: its state block cannot be skipped.
+// A GUI manager that has no GUIs.
+class NoGuis : public kuUserInterfaceManager {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	void Touch(const char*) override {}
+	void WritePrecacheCommands(kuFile*) override {}
+	void SetDrawingDC() override {}
+	void SetSize(float, float) override {}
+	void BeginLevelLoad() override {}
+	void EndLevelLoad(const char*) override {}
+	void Preload(const char*) override {}
+	void Reload(bool) override {}
+	void ListGuis() const override {}
+	bool CheckGui(const char*) const override { return false; }
+	kuUserInterface* Alloc() const override { return nullptr; }
+	void DeAlloc(kuUserInterface*) override {}
+	kuUserInterface* FindGui(const char*, bool, bool, bool) override { return nullptr; }
+	kuUserInterface* FindDemoGui(const char*) override { return nullptr; }
+	kuListGUI* AllocListGUI() const override { return nullptr; }
+	void FreeListGUI(kuListGUI*) override {}
+};
+
+TEST_F(SaveGameTest, GuisThatCannotBeRestoredFailTheLoad) {
+	NoGuis noGuis;
+	kuUserInterfaceManager* const realManager = uiManager;
+	uiManager = &noGuis;
+	std::vector<unsigned char> strings;
+	PutLEString(strings, "SaveNode");
+	PutLEString(strings, "guis/nosuchgui.gui");  // offset 12
+	std::vector<unsigned char> state;
+	PutBE(state, 1);
+	PutBE(state, 0);
+	PutBE(state, -1);  // no GUI: these 4 bytes only
+	PutBE(state, 12);
+	state.push_back(0);
+	SaveFiles files;
+	files.SetState(state);
+	files.SetStrings(strings);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuUserInterface* gui = reinterpret_cast<kuUserInterface*>(&restore);
+	restore.ReadUserInterface(gui);
+	EXPECT_EQ(gui, nullptr);
+	EXPECT_EQ(Error([&] { restore.ReadUserInterface(gui); }),
+	          "kuSaveGame::ReadUserInterface: ui failed to read properly\n");
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	uiManager = realManager;
 }
 
 // A string entry whose stored length runs past the string file is refused, never read short.
