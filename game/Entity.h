@@ -25,6 +25,10 @@ public:
 	~kuEntity() override;
 
 	const char* GetName() const { return name.c_str(); }
+
+	// Refresh the render entity and sound, then hand it to the render world.
+	void UpdateVisuals() {}
+	virtual void Present() {}
 };
 
 #endif

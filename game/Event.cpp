@@ -9,6 +9,7 @@
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "kulib/Str.h"
 #include "kulib/math/Vector.h"
 #include "renderer/materials/Material.h"
@@ -549,4 +550,247 @@ void kuEvent::Shutdown() {
 	ClearEventList();
 	eventDataAllocator.Shutdown();
 	initialized = false;
+}
+
+// ---- save games ---------------------------------------------------------------
+
+void kuEvent::SaveTrace(kuSaveGame* savefile, const trace_s& trace) {
+	savefile->WriteFloat(trace.fraction);
+	savefile->WriteVec3(trace.endPos);
+	savefile->WriteMat3(trace.endAxis);
+	savefile->WriteInt(static_cast<int>(trace.contact.type));
+	savefile->WriteVec3(trace.contact.point);
+	savefile->WriteVec3(trace.contact.normal);
+	savefile->WriteFloat(trace.contact.dist);
+	savefile->WriteInt(trace.contact.contents);
+	savefile->WriteInt(trace.contact.material != nullptr ? 1 : 0);
+	// the contact's entity, so that it is not entity 0 (the first player) after a load
+	savefile->WriteInt(trace.contact.entityNum);
+	savefile->WriteInt(trace.contact.modelFeature);
+	savefile->WriteInt(trace.contact.trmFeature);
+	savefile->WriteInt(trace.contact.clipModelId);
+}
+
+void kuEvent::RestoreTrace(kuRestoreGame* savefile, trace_s& trace) {
+	int value;
+	savefile->ReadFloat(trace.fraction);
+	savefile->ReadVec3(trace.endPos);
+	savefile->ReadMat3(trace.endAxis);
+	savefile->ReadInt(value);
+	trace.contact.type = static_cast<contactType_t>(value);
+	savefile->ReadVec3(trace.contact.point);
+	savefile->ReadVec3(trace.contact.normal);
+	savefile->ReadFloat(trace.contact.dist);
+	savefile->ReadInt(trace.contact.contents);
+	savefile->ReadInt(value);
+	// only a marker: the material is found again by the name stored beside the trace
+	trace.contact.material = value != 0 ? reinterpret_cast<const kuMaterial*>(uintptr_t{1}) : nullptr;
+	savefile->ReadInt(trace.contact.entityNum);
+	savefile->ReadInt(trace.contact.modelFeature);
+	savefile->ReadInt(trace.contact.trmFeature);
+	savefile->ReadInt(trace.contact.clipModelId);
+}
+
+namespace {
+
+void SaveEventHeader(kuSaveGame* savefile, const kuEventDef* def, int time, const kuTypeInfo* type,
+                     const kuClass* object) {
+	savefile->WriteInt(time);
+	savefile->WriteString(def->GetName());
+	savefile->WriteString(type->classname);
+	savefile->WriteObject(object);
+	savefile->WriteInt(static_cast<int>(def->GetArgSize()));
+}
+
+}  // namespace
+
+void kuEvent::Save(kuSaveGame* savefile) {
+	savefile->WriteInt(EventQueue.Num());
+	for (kuEvent* event = EventQueue.Next(); event != nullptr; event = event->eventNode.Next()) {
+		const kuEventDef* def = event->eventDef;
+		SaveEventHeader(savefile, def, event->time, event->typeInfo, event->object);
+		const char* format = def->GetArgFormat();
+		for (int i = 0; i < def->GetNumArgs(); i++) {
+			const unsigned char* slot = event->data + def->GetArgOffset(i);
+			switch (format[i]) {
+				case D_EVENT_ENTITY:
+				case D_EVENT_ENTITY_NULL:
+				case D_EVENT_INTEGER:
+					savefile->WriteInt(GetValue<int32_t>(slot));
+					break;
+				case D_EVENT_FLOAT:
+					savefile->WriteFloat(GetValue<float>(slot));
+					break;
+				case D_EVENT_STRING:
+					savefile->WriteString(reinterpret_cast<const char*>(slot));
+					break;
+				case D_EVENT_VECTOR:
+					savefile->WriteVec3(
+					    kuVec3(GetValue<float>(slot), GetValue<float>(slot + 4), GetValue<float>(slot + 8)));
+					break;
+				case D_EVENT_TRACE: {
+					savefile->WriteBool(slot[0] != 0);
+					if (slot[0] != 0) {
+						trace_s trace;
+						memcpy(&trace, slot + TRACE_SLOT_RECORD, sizeof(trace));
+						SaveTrace(savefile, trace);
+						if (trace.contact.material != nullptr) {
+							savefile->Write(slot + TRACE_SLOT_MATERIAL_NAME, MAX_EVENT_STRING);
+						}
+					}
+					break;
+				}
+				default:
+					break;
+			}
+		}
+	}
+
+	savefile->WriteInt(FastEventQueue.Num());
+	for (kuEvent* event = FastEventQueue.Next(); event != nullptr; event = event->eventNode.Next()) {
+		const kuEventDef* def = event->eventDef;
+		SaveEventHeader(savefile, def, event->time, event->typeInfo, event->object);
+		savefile->Write(event->data, static_cast<int>(def->GetArgSize()));
+	}
+}
+
+void kuEvent::Restore(kuRestoreGame* savefile) {
+	kuLinkList<kuEvent>* queues[2] = {&EventQueue, &FastEventQueue};
+	kuStr name;
+	kuStr classname;
+	for (int q = 0; q < 2; q++) {
+		const bool fast = q == 1;
+		int num;
+		savefile->ReadInt(num);
+		for (int n = 0; n < num; n++) {
+			if (FreeEvents.IsListEmpty()) {
+				gameLocal.Error("kuEvent::Restore : No more free events");
+			}
+			kuEvent* event = FreeEvents.Next();
+			event->eventNode.Remove();
+			// Linked only once complete: a failure part-way returns it to the pool.
+			try {
+				savefile->ReadInt(event->time);
+				savefile->ReadString(name);
+				event->eventDef = kuEventDef::FindEvent(name.c_str());
+				if (event->eventDef == nullptr) {
+					savefile->Error("kuEvent::Restore: unknown event '%s'", name.c_str());
+				}
+				savefile->ReadString(classname);
+				event->typeInfo = kuClass::GetClass(classname.c_str());
+				if (event->typeInfo == nullptr) {
+					savefile->Error("kuEvent::Restore: unknown class '%s' on event '%s'", classname.c_str(),
+					                name.c_str());
+				}
+				savefile->ReadObject(event->object);
+				if (event->object == nullptr) {
+					savefile->Error("kuEvent::Restore: no receiver for event '%s'", name.c_str());
+				}
+				int argsize;
+				savefile->ReadInt(argsize);
+				const kuEventDef* def = event->eventDef;
+				if (static_cast<size_t>(argsize) != def->GetArgSize()) {
+					if (fast) {
+						savefile->Error(
+						    "kuEvent::Restore: arg size (%d) doesn't match saved arg size(%d) on event '%s'",
+						    static_cast<int>(def->GetArgSize()), argsize, def->GetName());
+					}
+					savefile->Error("kuEvent::Restore: arg size (%zd) doesn't match saved arg size(%zd) on event '%s'",
+					                static_cast<ptrdiff_t>(def->GetArgSize()), static_cast<ptrdiff_t>(argsize),
+					                def->GetName());
+				}
+				event->data = nullptr;
+				if (argsize > 0) {
+					event->data = eventDataAllocator.Alloc(argsize);
+					if (event->data == nullptr) {
+						savefile->Error("kuEvent::Restore: out of memory");
+					}
+					memset(event->data, 0, static_cast<size_t>(argsize));
+					RestoreArgs(savefile, event, fast);
+				}
+			} catch (...) {
+				event->Free();
+				throw;
+			}
+			event->eventNode.SetOwner(event);
+			event->eventNode.AddToEnd(*queues[q]);
+			queueOrder_t& order = OrderOf(queues[q]);
+			if (order.start + order.num == MAX_EVENTS_POOL) {
+				memmove(order.events, order.events + order.start, static_cast<size_t>(order.num) * sizeof(kuEvent*));
+				order.start = 0;
+			}
+			order.events[order.start + order.num] = event;
+			order.num++;
+		}
+	}
+}
+
+void kuEvent::RestoreArgs(kuRestoreGame* savefile, kuEvent* event, bool fast) {
+	const kuEventDef* def = event->eventDef;
+	const char* format = def->GetArgFormat();
+	if (fast) {
+		savefile->Read(event->data, static_cast<int>(def->GetArgSize()));
+	}
+	for (int i = 0; i < def->GetNumArgs(); i++) {
+		unsigned char* slot = event->data + def->GetArgOffset(i);
+		switch (format[i]) {
+			case D_EVENT_ENTITY:
+			case D_EVENT_ENTITY_NULL:
+			case D_EVENT_INTEGER:
+				if (!fast) {
+					int value;
+					savefile->ReadInt(value);
+					PutValue(slot, static_cast<int32_t>(value));
+				}
+				break;
+			case D_EVENT_FLOAT:
+				if (!fast) {
+					float value;
+					savefile->ReadFloat(value);
+					PutValue(slot, value);
+				}
+				break;
+			case D_EVENT_STRING:
+				if (!fast) {
+					kuStr text;
+					savefile->ReadString(text);
+					kuStr::Copynz(reinterpret_cast<char*>(slot), text.c_str(), MAX_EVENT_STRING);
+				}
+				// a raw block may hold no terminator
+				slot[MAX_EVENT_STRING - 1] = 0;
+				break;
+			case D_EVENT_VECTOR:
+				if (!fast) {
+					kuVec3 value;
+					savefile->ReadVec3(value);
+					PutValue(slot, value.x);
+					PutValue(slot + 4, value.y);
+					PutValue(slot + 8, value.z);
+				}
+				break;
+			case D_EVENT_TRACE:
+				if (!fast) {
+					bool present;
+					savefile->ReadBool(present);
+					if (present) {
+						trace_s trace;
+						memset(&trace, 0, sizeof(trace));
+						RestoreTrace(savefile, trace);
+						const kuMaterial* marker = trace.contact.material;
+						trace.contact.material = nullptr;
+						PutTrace(slot, trace);
+						if (marker != nullptr) {
+							PutValue(slot + TRACE_SLOT_RECORD + offsetof(trace_s, contact) +
+							             offsetof(contactInfo_t, material),
+							         marker);
+							savefile->Read(slot + TRACE_SLOT_MATERIAL_NAME, MAX_EVENT_STRING);
+						}
+					}
+				}
+				slot[TRACE_SLOT_SIZE - 1] = 0;
+				break;
+			default:
+				break;
+		}
+	}
 }

@@ -23,6 +23,8 @@
 
 class kuClass;
 class kuEntity;
+class kuRestoreGame;
+class kuSaveGame;
 class kuTypeInfo;
 class kuVec3;
 struct trace_s;
@@ -133,6 +135,12 @@ public:
 	static int NumQueued();
 	static int NumFastQueued();
 
+	// Both queues into a save game and back; Restore appends to the queues.
+	static void Save(kuSaveGame* savefile);
+	static void Restore(kuRestoreGame* savefile);
+	static void SaveTrace(kuSaveGame* savefile, const trace_s& trace);
+	static void RestoreTrace(kuRestoreGame* savefile, trace_s& trace);
+
 	static bool initialized;
 	static kuDynamicBlockAlloc<unsigned char, 16 * 1024, 256> eventDataAllocator;
 
@@ -148,6 +156,7 @@ private:
 	// Takes an event out of the normal or fast queue it is in; nothing for one in neither.
 	static void Unqueue(kuEvent* event);
 	static void BuildArgWords(kuEvent* event, intptr_t args[D_EVENT_MAXARGS], const char* service);
+	static void RestoreArgs(kuRestoreGame* savefile, kuEvent* event, bool fast);
 };
 
 #endif

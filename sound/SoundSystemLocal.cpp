@@ -164,6 +164,24 @@ kuSoundWorldLocal::~kuSoundWorldLocal() {
 	soundSystemLocal.ForgetWorld(this);
 }
 
+kuSoundEmitter* kuSoundWorldLocal::EmitterForIndex(int index) {
+	if (index <= 0) {
+		return nullptr;
+	}
+	const int numEmitters = 0;
+	common->Error("kuSoundWorldLocal::EmitterForIndex: %i >= %i", index, numEmitters);
+	return nullptr;
+}
+
+void kuSoundWorldLocal::WriteToSaveGame(kuFile* savefile) {
+	savefile->WriteInt(0);
+}
+
+bool kuSoundWorldLocal::ReadFromSaveGame(kuFile* savefile) {
+	int numEmitters = -1;
+	return savefile->ReadInt(numEmitters) == 4 && numEmitters == 0;
+}
+
 kuSoundWorld* kuSoundSystemLocal::AllocSoundWorld(kuRenderWorld* renderWorld) {
 	kuSoundWorldLocal* world = new kuSoundWorldLocal(renderWorld);
 	// a world past the last slot still works, but no restart or stop reaches it

@@ -15,6 +15,10 @@ public:
 	bool IsPaused() const override { return paused; }
 	void PlaceListener(const kuVec3& origin, const kuMat3& axis, int areaNum) override {}
 	void StopAllSounds() override {}
+	kuSoundEmitter* EmitterForIndex(int index) override;
+	// Until emitters exist the block is the emitter count, 0.
+	void WriteToSaveGame(kuFile* savefile) override;
+	bool ReadFromSaveGame(kuFile* savefile) override;
 
 	kuRenderWorld* renderWorld;
 

@@ -11,9 +11,35 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
+class kuFile;
 class kuPreloadManifest;
 class kuRenderWorld;
+class kuSoundShader;
 struct MemInfo_t;
+
+// A source of sound in a world.
+class kuSoundEmitter {
+public:
+	virtual ~kuSoundEmitter() {}
+	// The emitter's index in its world; 0 is never an emitter.
+	virtual int Index() const = 0;
+};
+
+// An entity's sound: its emitter, where it plays and the shader's parameters.
+struct refSound_t {
+	kuSoundEmitter* referenceSound;
+	kuVec3 origin;
+	int listenerId;
+	const kuSoundShader* shader;
+	float diversity;
+	bool waitfortrigger;
+	float minDistance;
+	float maxDistance;
+	float volume;
+	float shakes;
+	int soundShaderFlags;
+	int soundClass;
+};
 
 class kuSoundWorld {
 public:
@@ -25,6 +51,13 @@ public:
 	virtual bool IsPaused() const = 0;
 	virtual void PlaceListener(const kuVec3& origin, const kuMat3& axis, int areaNum) = 0;
 	virtual void StopAllSounds() = 0;
+
+	// None for 0 or less; an index at or past the emitter count is an error.
+	virtual kuSoundEmitter* EmitterForIndex(int index) = 0;
+	// The world's state in the file's own little-endian typed values.
+	virtual void WriteToSaveGame(kuFile* savefile) = 0;
+	// False when the block is damaged or cut short.
+	virtual bool ReadFromSaveGame(kuFile* savefile) = 0;
 };
 
 class kuSoundSystem {

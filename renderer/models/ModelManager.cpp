@@ -21,8 +21,24 @@ public:
 	bool IsDefaultModel() const override { return true; }
 };
 
+// Until model files load, a model asked for by name is a default box under that name, kept by the
+// manager so that the name travels (save games write it and find it again).
+class kuNamedDefaultModel : public kuDefaultModel {
+public:
+	explicit kuNamedDefaultModel(const char* modelName) : name(modelName) {}
+	const char* Name() const override { return name.c_str(); }
+
+private:
+	kuStr name;
+};
+
 class kuRenderModelManagerLocal : public kuRenderModelManager {
 public:
+	~kuRenderModelManagerLocal() override {
+		for (kuRenderModel* model : namedDefaults) {
+			delete model;
+		}
+	}
 	kuRenderModel* DefaultModel() override { return &defaultModel; }
 	kuRenderModel* AllocModel() override { return new kuRenderModelStatic(); }
 	void AddModel(kuRenderModel* model) override {
@@ -41,8 +57,16 @@ public:
 		models.RemoveIndex(index);
 	}
 	kuRenderModel* FindModel(const char* modelName) override {
-		kuRenderModel* model = CheckModel(modelName);
-		return model != nullptr ? model : &defaultModel;
+		if (modelName == nullptr || modelName[0] == '\0') {
+			return &defaultModel;
+		}
+		if (kuRenderModel* model = CheckModel(modelName)) {
+			return model;
+		}
+		kuRenderModel* model = new kuNamedDefaultModel(modelName);
+		namedDefaults.Append(model);
+		AddModel(model);
+		return model;
 	}
 	kuRenderModel* CheckModel(const char* modelName) override {
 		if (modelName == nullptr) {
@@ -79,6 +103,7 @@ private:
 	kuDefaultModel defaultModel;
 	kuList<kuRenderModel*> models;
 	kuHashIndex hash;  // name to index in models
+	kuList<kuRenderModel*> namedDefaults;  // made here, so deleted here
 };
 
 kuRenderModelManagerLocal localModelManager;

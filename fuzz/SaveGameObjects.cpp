@@ -1,0 +1,141 @@
+// Arbitrary state and string files read back through the save-game reader with
+// a few classes of its own: the first 4 bytes (little-endian) give the length of
+// the string file that follows; the rest is the state file. Every input either
+// reads through or fails with the reader's error, and either way leaves no
+// object of the load alive.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "cm/CollisionModel.h"
+#include "framework/console/UsercmdGen.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/File.h"
+#include "fuzz/support/Fuzz.h"
+#include "game/Class.h"
+#include "game/Entity.h"
+#include "game/Event.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
+#include "game/physics/Clip.h"
+#include "kulib/Dict.h"
+#include "kulib/geometry/TraceModel.h"
+#include "kulib/geometry/Winding.h"
+#include "renderer/world/RenderWorld.h"
+#include "sound/sound.h"
+
+namespace {
+
+class FuzzNode : public kuClass {
+public:
+	CLASS_PROTOTYPE(FuzzNode);
+	int value = 0;
+	kuClass* next = nullptr;
+	kuStr label;
+	void Save(kuSaveGame* savefile) const {
+		savefile->WriteInt(value);
+		savefile->WriteObject(next);
+		savefile->WriteString(label.c_str());
+	}
+	void Restore(kuRestoreGame* savefile) {
+		savefile->ReadInt(value);
+		savefile->ReadObject(next);
+		savefile->ReadString(label);
+	}
+};
+CLASS_DECLARATION(kuClass, FuzzNode)
+END_CLASS
+
+const kuEventDef EV_FuzzNone("<fuzzNone>");
+const kuEventDef EV_FuzzAll("<fuzzAll>", "edfsvt");
+
+class FuzzEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(FuzzEntity);
+	void Event_None() {}
+	void Event_All(kuEntity*, int, float, const char*, const kuVec3&, trace_s*) {}
+};
+CLASS_DECLARATION(kuEntity, FuzzEntity)
+EVENT(EV_FuzzNone, FuzzEntity::Event_None)
+EVENT(EV_FuzzAll, FuzzEntity::Event_All)
+END_CLASS
+
+void Start() {
+	static bool started = false;
+	if (!started) {
+		kuEvent::Init();
+		kuClass::Init();
+		started = true;
+	}
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	Start();
+	if (size < 4 || size > (1 << 20)) {
+		return 0;
+	}
+	uint32_t stringBytes;
+	memcpy(&stringBytes, data, 4);
+	if (stringBytes > size - 4) {
+		return 0;
+	}
+	const char* strings = reinterpret_cast<const char*>(data + 4);
+	const char* state = strings + stringBytes;
+	kuFile_Memory stringFile("strings", strings, static_cast<int>(stringBytes));
+	kuFile_Memory stateFile("state", state, static_cast<int>(size - 4 - stringBytes));
+	gameLocal.Clear();
+	gameLocal.gameState = GAMESTATE_ACTIVE;
+	kuEvent::ClearEventList();
+	// started and stopped per input, so the defaults it makes for names go with it
+	declManager->Init();
+	declManager->Init2();
+	const int base = kuClass::NumObjects();
+
+	kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
+	bool loaded = false;
+	try {
+		restore.CreateObjects();
+		kuStr text;
+		kuClass* obj;
+		kuDict dict;
+		kuWinding winding;
+		renderLight_s light;
+		renderView_s view;
+		refSound_t sound;
+		usercmd_t cmd;
+		trace_s trace;
+		kuTraceModel trm;
+		kuClipModel* clip = nullptr;
+		restore.ReadString(text);
+		restore.ReadObject(obj);
+		restore.ReadDict(&dict);
+		restore.ReadWinding(winding);
+		restore.ReadRenderLight(light);
+		restore.ReadRenderView(view);
+		restore.ReadRefSound(sound);
+		restore.ReadUsercmd(cmd);
+		restore.ReadTrace(trace);
+		restore.ReadTraceModel(trm);
+		restore.ReadClipModel(clip);
+		delete clip;
+		kuEvent::Restore(&restore);
+		restore.RestoreObjects();
+		loaded = true;
+	} catch (const kuException&) {
+		if (kuClass::NumObjects() != base) {
+			abort();  // a failed load left objects behind
+		}
+	}
+	if (loaded) {
+		restore.DeleteObjects();
+	}
+	kuEvent::ClearEventList();
+	kuClipModel::ClearTraceModelCache();
+	declManager->Shutdown();
+	gameLocal.Clear();
+	return 0;
+}

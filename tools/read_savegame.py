@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""An independent reader of a save game's state and string files, written from
+the format alone: big-endian values, string references into a file of
+length-prefixed strings, the records of engine structures and the event
+queues. It walks the layout the save-game test writes and fails unless both
+files are read to their exact end.
+
+usage: read_savegame.py STATE STRINGS"""
+
+import struct
+import sys
+
+# Argument formats of the events the test queues.
+EVENT_FORMATS = {"<saveTestAll>": "edfsvt", "<saveTestNone>": ""}
+SLOT_SIZES = {"e": 8, "E": 8, "d": 8, "f": 8, "s": 128, "v": 16, "t": 249}
+
+
+class Reader:
+    def __init__(self, state, strings):
+        self.state = state
+        self.pos = 0
+        self.entries = {}
+        offset = 0
+        while offset < len(strings):
+            if offset + 4 > len(strings):
+                raise ValueError("string file: cut length at %d" % offset)
+            (n,) = struct.unpack_from("<i", strings, offset)
+            if n < 0 or offset + 4 + n > len(strings):
+                raise ValueError("string file: bad length at %d" % offset)
+            self.entries[offset] = strings[offset + 4:offset + 4 + n].decode("latin-1")
+            offset += 4 + n
+        self.used = set()
+
+    def take(self, n):
+        if self.pos + n > len(self.state):
+            raise ValueError("state file ends at %d, wanted %d more" % (len(self.state), n))
+        data = self.state[self.pos:self.pos + n]
+        self.pos += n
+        return data
+
+    def int(self):
+        return struct.unpack(">i", self.take(4))[0]
+
+    def short(self):
+        return struct.unpack(">h", self.take(2))[0]
+
+    def byte(self):
+        return self.take(1)[0]
+
+    def char(self):
+        return struct.unpack(">b", self.take(1))[0]
+
+    def bool(self):
+        b = self.byte()
+        if b > 1:
+            raise ValueError("bool %d at %d" % (b, self.pos - 1))
+        return b == 1
+
+    def float(self):
+        return struct.unpack(">f", self.take(4))[0]
+
+    def floats(self, n):
+        return [self.float() for _ in range(n)]
+
+    def string(self):
+        offset = self.int()
+        if offset < 0:
+            return ""
+        if offset not in self.entries:
+            raise ValueError("string reference %d is no entry" % offset)
+        self.used.add(offset)
+        return self.entries[offset]
+
+    def dict(self):
+        n = self.int()
+        if n < 0:
+            return None
+        return [(self.string(), self.string()) for _ in range(n)]
+
+    def winding(self):
+        return [self.floats(5) for _ in range(self.int())]
+
+    def gui(self):
+        name = self.string()
+        if name:
+            raise ValueError("GUI state blocks are the GUI's own: the test writes none")
+        return None
+
+    def render_entity(self):
+        r = {"model": self.string(), "entityNumber": self.int(), "bodyId": self.int(),
+             "bounds": self.floats(6), "hide": [self.int() for _ in range(4)],
+             "origin": self.floats(3), "axis": self.floats(9), "customMaterial": self.string(),
+             "referenceMaterial": self.string(), "skin": self.string(), "emitter": self.int(),
+             "parms": self.floats(12), "guis": [self.gui() for _ in range(3)],
+             "depth": self.float(), "flags": [self.bool() for _ in range(4)],
+             "forceUpdate": self.int(), "timeGroup": self.int(), "xray": self.int()}
+        return r
+
+    def render_light(self):
+        return {"axis": self.floats(9), "origin": self.floats(3), "ids": [self.int(), self.int()],
+                "flags": [self.bool() for _ in range(4)], "vectors": self.floats(21),
+                "lightId": self.int(), "material": self.string(), "parms": self.floats(12),
+                "emitter": self.int()}
+
+    def render_view(self):
+        view = {"viewId": self.int()}
+        reserved = [self.int() for _ in range(4)]
+        if reserved != [0, 0, 0, 0]:
+            raise ValueError("reserved view integers %r" % reserved)
+        view.update({"fov": self.floats(2), "origin": self.floats(3), "axis": self.floats(9),
+                     "nearFlag": self.bool(), "time": self.int(), "parms": self.floats(12)})
+        return view
+
+    def ref_sound(self):
+        return {"emitter": self.int(), "origin": self.floats(3), "listener": self.int(),
+                "shader": self.string(), "diversity": self.float(), "wait": self.bool(),
+                "parms": self.floats(4), "flags": self.int(), "class": self.int()}
+
+    def usercmd(self):
+        return {"buttons": self.byte(), "forward": self.char(), "right": self.char(),
+                "angles": [self.short() for _ in range(3)], "mouse": [self.short(), self.short()],
+                "impulse": self.byte(), "sequence": self.byte()}
+
+    def contact(self):
+        return {"type": self.int(), "point": self.floats(3), "normal": self.floats(3),
+                "dist": self.float(), "contents": self.int(), "material": self.string(),
+                "modelFeature": self.int(), "trmFeature": self.int(), "entityNum": self.int(),
+                "id": self.int()}
+
+    def trace(self):
+        return {"fraction": self.float(), "end": self.floats(3), "axis": self.floats(9),
+                "contact": self.contact()}
+
+    def trace_model(self):
+        trm = {"type": self.int(), "numVerts": self.int(), "verts": [self.floats(3) for _ in range(32)],
+               "numEdges": self.int(),
+               "edges": [(self.int(), self.int(), self.floats(3)) for _ in range(33)],
+               "numPolys": self.int(), "polys": []}
+        for _ in range(16):
+            trm["polys"].append((self.floats(4), self.floats(6), self.int(), [self.int() for _ in range(16)]))
+        trm.update({"offset": self.floats(3), "bounds": self.floats(6), "convex": self.bool()})
+        if self.take(3) != b"\0\0\0":
+            raise ValueError("trace model padding")
+        return trm
+
+    def event_trace(self):
+        t = {"fraction": self.float(), "end": self.floats(3), "axis": self.floats(9),
+             "type": self.int(), "point": self.floats(3), "normal": self.floats(3),
+             "dist": self.float(), "contents": self.int(), "marker": self.int(),
+             "entityNum": self.int(), "modelFeature": self.int(), "trmFeature": self.int(),
+             "id": self.int()}
+        if t["marker"]:
+            t["materialName"] = self.take(128).split(b"\0")[0].decode("latin-1")
+        return t
+
+    def events(self):
+        queues = []
+        for fast in (False, True):
+            queue = []
+            for _ in range(self.int()):
+                event = {"time": self.int(), "name": self.string(), "class": self.string(),
+                         "object": self.int(), "size": self.int(), "args": []}
+                fmt = EVENT_FORMATS[event["name"]]
+                if event["size"] != sum(SLOT_SIZES[c] for c in fmt):
+                    raise ValueError("event %s: size %d" % (event["name"], event["size"]))
+                if fast:
+                    event["args"] = self.take(event["size"])
+                else:
+                    for c in fmt:
+                        if c in "eEd":
+                            event["args"].append(self.int())
+                        elif c == "f":
+                            event["args"].append(self.float())
+                        elif c == "s":
+                            event["args"].append(self.string())
+                        elif c == "v":
+                            event["args"].append(self.floats(3))
+                        elif c == "t":
+                            event["args"].append(self.event_trace() if self.bool() else None)
+                queue.append(event)
+            queues.append(queue)
+        return queues
+
+
+def main(state_path, strings_path):
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    classes = [r.string() for _ in range(r.int())]
+    print("objects", " ".join(classes))
+    print("strings", r.string(), r.string())
+    print("dict", r.dict(), r.dict())
+    print("winding", len(r.winding()))
+    ent = r.render_entity()
+    print("entity", ent["model"], ent["entityNumber"], ent["customMaterial"], ent["xray"])
+    light = r.render_light()
+    print("light", light["lightId"], light["material"])
+    view = r.render_view()
+    print("view", view["viewId"], view["time"])
+    sound = r.ref_sound()
+    print("sound", sound["shader"], sound["class"])
+    cmd = r.usercmd()
+    print("usercmd", cmd["buttons"], cmd["forward"], cmd["angles"][1], cmd["sequence"])
+    trace = r.trace()
+    print("trace", trace["fraction"], trace["contact"]["material"], trace["contact"]["entityNum"])
+    trm = r.trace_model()
+    print("tracemodel", trm["numVerts"], trm["numEdges"], trm["numPolys"])
+    print("clipmodel", r.bool())
+    normal, fast = r.events()
+    for event in normal:
+        args = event["args"]
+        extra = ""
+        if event["name"] == "<saveTestAll>" and args[5] is not None:
+            extra = " trace %d %s" % (args[5]["entityNum"], args[5].get("materialName", "-"))
+        print("event", event["time"], event["name"], event["class"], event["object"], args[1] if args else "-", extra)
+    print("fast", len(fast), " ".join(e["name"] for e in fast))
+    # at close: the trace-model cache, then each object's state
+    print("tracemodels", r.int())
+    for name in classes:
+        if name == "NamedNode":
+            print("node", r.int(), r.int(), r.string())
+    if r.pos != len(state):
+        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    if r.used != set(r.entries):
+        raise ValueError("string file: entries never referenced")
+    print("end")
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1], sys.argv[2])
+    except (ValueError, KeyError, IndexError) as e:
+        print("error:", e)
+        sys.exit(1)
