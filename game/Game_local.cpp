@@ -581,9 +581,13 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 			Warning("Could not spawn '%s'. Instance could not be created%s.", classname, error.c_str());
 			return false;
 		}
-		{
+		try {
 			ForcedEntNumScope scope(forcedEntNumAllowed, forcedEntNum);
 			obj->CallSpawn();
+		} catch (...) {
+			// an error while spawning leaves no half-made entity behind
+			delete obj;
+			throw;
 		}
 		if (ent != nullptr && obj->IsType(kuEntity::Type)) {
 			*ent = static_cast<kuEntity*>(obj);
@@ -619,7 +623,13 @@ kuEntity* kuGameLocal::SpawnEntityType(const kuTypeInfo& classdef, const kuDict*
 			obj->CallSpawn();
 		}
 	} catch (const kuAllocError&) {
+		delete obj;
 		obj = nullptr;
+	} catch (...) {
+		// an error while spawning leaves no half-made entity behind
+		delete obj;
+		spawnArgs.Clear();
+		throw;
 	}
 	spawnArgs.Clear();
 	return static_cast<kuEntity*>(obj);
