@@ -2,8 +2,7 @@
 // line and runs its frames until it quits.
 
 #include "framework/Common.h"
-#include "game/GameEdit.h"
-#include "game/Game_local.h"
+#include "framework/GameLink.h"
 #include "sys/Sys.h"
 
 int main(int argc, char** argv) {
@@ -13,10 +12,8 @@ int main(int argc, char** argv) {
 	// the millisecond clock counts from here
 	Sys_Milliseconds();
 	Sys_FPU_SetPrecision(2);
-	// The game is linked in: the engine drives it through its export record.
-	const gameExport_t* gameExport = GetGameAPI(nullptr);
-	game = gameExport->game;
-	gameEdit = gameExport->gameEdit;
+	// the game is linked in
+	Com_LinkGame();
 	try {
 		common->Init(0, nullptr, Sys_GetCommandLine());
 		for (;;) {
