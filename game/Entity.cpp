@@ -7,6 +7,32 @@ const kuEventDef EV_Activate("activate", "e");
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 END_CLASS
 
-kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), fl{} {}
+kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), fl{} {
+	spawnNode.SetOwner(this);
+	activeNode.SetOwner(this);
+}
 
-kuEntity::~kuEntity() {}
+kuEntity::~kuEntity() {
+	if (name.Length() > 0) {
+		gameLocal.RemoveEntityFromHash(name.c_str(), this);
+	}
+	gameLocal.UnregisterEntity(this);
+}
+
+void kuEntity::Spawn() {
+	gameLocal.RegisterEntity(this, -1, gameLocal.spawnArgs);
+	const char* spawnName = spawnArgs.GetString("name");
+	if (spawnName[0] != '\0') {
+		SetName(spawnName);
+	}
+}
+
+void kuEntity::SetName(const char* newname) {
+	if (name.Length() > 0) {
+		gameLocal.RemoveEntityFromHash(name.c_str(), this);
+	}
+	name = newname;
+	if (name.Length() > 0) {
+		gameLocal.AddEntityToHash(name.c_str(), this);
+	}
+}

@@ -1,19 +1,38 @@
 #ifndef GAME_GAME_LOCAL_H
 #define GAME_GAME_LOCAL_H
 
-// The game's one object, reached by all game code through `gameLocal`: for now
-// its clocks, state and frame number, its printing and errors, and the entity
-// slots with their spawn counts.
+// The game's one object. The engine core drives it through `game`; all game
+// code reaches it through `gameLocal`. It owns the entity table with its
+// spawn counts and name hash, the game clocks, the map state, and the game's
+// printing and errors.
 
+#include "game/Game.h"
+#include "kulib/Dict.h"
 #include "kulib/Lib.h"
+#include "kulib/containers/HashIndex.h"
+#include "kulib/containers/LinkList.h"
+#include "kulib/containers/List.h"
+#include "kulib/math/Vector.h"
 
+class kuAAS;
+class kuCmdArgs;
+class kuDeclEntityDef;
 class kuEntity;
+class kuGameEdit;
+class kuMenuHandler_Shell;
+class kuPlayer;
+class kuTypeInfo;
 
 const int MAX_CLIENTS = 8;
 const int GENTITYNUM_BITS = 12;
 const int MAX_GENTITIES = 1 << GENTITYNUM_BITS;
 const int ENTITYNUM_NONE = MAX_GENTITIES - 1;
 const int ENTITYNUM_WORLD = MAX_GENTITIES - 2;
+const int ENTITYNUM_MAX_NORMAL = MAX_GENTITIES - 2;
+// In multiplayer, entities that skip replication take numbers from here up.
+const int ENTITYNUM_FIRST_NON_REPLICATED = ENTITYNUM_MAX_NORMAL - 256;
+const int MAX_SPAWN_COUNT = 0xfffff;  // spawn counts keep 20 bits
+const int GAME_API_VERSION = 8;
 
 enum gameLocalState_t {
 	GAMESTATE_UNINITIALIZED,  // not initialised
@@ -36,26 +55,128 @@ struct timeState_t {
 	}
 };
 
-class kuGameLocal {
+// A lobby user's identity; handle 0 and lobby type 0xff when unset.
+struct lobbyUserID_t {
+	int localUserHandle = 0;
+	unsigned char lobbyType = 0xff;
+};
+
+// The module's export record.
+struct gameExport_t {
+	int version;
+	kuGame* game;
+	kuGameEdit* gameEdit;
+};
+
+// The module's import record: the engine's interfaces.
+struct gameImport_t {
+	int version;
+	void* sys;
+	void* common;
+	void* cmdSystem;
+	void* cvarSystem;
+	void* fileSystem;
+	void* renderSystem;
+	void* soundSystem;
+	void* renderModelManager;
+	void* uiManager;
+	void* declManager;
+	void* AASFileManager;
+	void* collisionModelManager;
+};
+
+class kuGameLocal : public kuGame {
 public:
+	int serverGameTime[2];  // previous and current, ms
+	kuDict serverInfo;
+	int clientCount;  // one more than the highest client slot a player was spawned into
+	lobbyUserID_t clientLobbyUsers[MAX_CLIENTS];
+	kuDict persistentPlayerInfo[MAX_CLIENTS];
 	kuEntity* entities[MAX_GENTITIES];  // by entity number
 	int spawnIds[MAX_GENTITIES];        // spawn count of each slot's occupant, -1 when free
+	int firstFreeIndex[2];              // [0] ordinary or replicated, [1] multiplayer non-replicated
+	int entityCount;                    // walk bound of the table by number
+	kuHashIndex entityNameHash;
+	kuEntity* world;
+	kuLinkList<kuEntity> spawnedEntities;
+	kuLinkList<kuEntity> activeEntities;
 
 	int frameNumber;
 	// The selected clock's times.
 	int time;
 	int previousTime;
 	int realClientTime;
-
 	timeState_t fastTimeGroup;  // group 1, real time
 	timeState_t slowTimeGroup;  // group 0, slowed by slow motion
 	int selectedTimeGroup;
 
 	gameLocalState_t gameState;
+	int gameType;  // the map's game mode, -2..4
+	kuVec3 gravity;
+	kuStr mapFileName;
+	int spawnCount;     // next spawn count, from 1 on every map
+	int mapSpawnCount;  // entities spawned by the map file
+	kuDict spawnArgs;   // of the entity being spawned
+	kuEntity* camera;
+	bool inCinematic;
+	bool newFrame;
+	float clientSmoothing;
+	float slowmoScale;
+	int slowmoState;
+
+	kuList<kuAAS*> aasList;
+	kuList<kuStr> aasNames;
+	kuMenuHandler_Shell* shellHandler;
+
+	float interpolationFraction;
+	int interpolationServerTime;
+	int ssStartTime;
+	int ssEndTime;
+
+	int lastCmdClientTime[MAX_CLIENTS];
+	int lastCmdServerTime[MAX_CLIENTS];
 
 	kuGameLocal();
 
 	void Clear();
+
+	// kuGame
+	void Init() override;
+	void Shutdown() override;
+	void SetServerInfo(const kuDict& serverInfo) override;
+	const kuDict& GetServerInfo() override { return serverInfo; }
+	const kuDict& GetPersistentPlayerInfo(int clientNum) override;
+	void SetPersistentPlayerInfo(int clientNum, const kuDict& playerInfo) override;
+	void SetServerGameTimeMs(int t) override;
+	int GetServerGameTimeMs() const override { return serverGameTime[1]; }
+	int GetSSEndTime() const override { return ssEndTime; }
+	int GetSSStartTime() const { return ssStartTime; }
+	void SetInterpolation(float fraction, int serverTime, int ssStart, int ssEnd) override;
+	void MapShutdown() override;
+	void CacheDictionaryMedia(const kuDict* dict) override;
+	void RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) override;
+	void ClientRunFrame(kuUserCmdMgr& cmdMgr, bool lastFrameInBatch, gameReturn_t& ret) override;
+	bool Draw(int clientNum) override;
+	bool IsInGame() const override { return gameState == GAMESTATE_ACTIVE; }
+	int MapPeerToClient(int peer) const override;
+	int GetLocalClientNum() const override;
+	bool IsPDAOpen() const override;
+	bool IsPlayerChatting() const;
+	bool InhibitControls() override;
+	void Leaderboards_Init() override {}
+	void Leaderboards_Shutdown() override {}
+	void Shell_Init(const char* menuName, kuSoundWorld* soundWorld);
+	void Shell_Cleanup() override;
+	void Shell_CreateMenu(bool inGame) override;
+	void Shell_ClosePause() override;
+	void Shell_Show(bool show) override;
+	bool Shell_IsActive() const override;
+	void Shell_ResetMenu();
+	void Shell_SyncWithSession() override;
+	void Shell_SetCanContinue(bool valid);
+	void Shell_UpdateClientCountdown(int countdown);
+	void Shell_SetGameComplete();
+	void SelectTimeGroup(int timeGroup);
 
 	// At most 1024 characters each. Warnings and errors go through the running
 	// script thread when there is one, so that they report the script position.
@@ -65,17 +186,55 @@ public:
 	void DWarning(const char* fmt, ...) const KU_PRINTF(2, 3);
 	[[noreturn]] void Error(const char* fmt, ...) const KU_PRINTF(2, 3);
 
-	// Makes a clock current: 0 the slowed one, any other the real-time one.
-	void SelectTimeGroup(int timeGroup);
 	gameLocalState_t GameState() const { return gameState; }
+	const kuVec3& GetGravity() const { return gravity; }
+	kuEntity* GetCamera() const { return camera; }
+	const char* GetMapName() const { return mapFileName.c_str(); }
+	kuPlayer* GetLocalPlayer() const;
+	kuEntity* GetClientByNum(int current) const;
+	int GetNextClientNum(int current) const;
+	const char* GetMPPlayerDefName() const;
+	// Refuses cheats in multiplayer unless net_allowCheats; with requirePlayer, also without a live player
+	// while developer is off.
+	bool CheatsOk(bool requirePlayer = true) const;
 
 	// Entity number | (the slot's spawn count << 12); 0 for null.
 	int GetSpawnId(const kuEntity* ent) const;
 	// The entity a spawn identifier names, or null once its slot has been reused or emptied.
 	kuEntity* EntityForSpawnId(int spawnId) const;
+
+	// The entity table. `forcedEntNum` lets the game's own callers (world, players, client spawns)
+	// place an entity in a given slot through "spawn_entnum"; any other caller's key is dropped.
+	bool SpawnEntityDef(const kuDict& args, kuEntity** ent = nullptr, bool setDefaults = true,
+	                    bool forcedEntNum = false);
+	kuEntity* SpawnEntityType(const kuTypeInfo& classdef, const kuDict* args = nullptr,
+	                          bool bIsClientReadSnapshot = false, bool forcedEntNum = false);
+	const kuDeclEntityDef* FindEntityDef(const char* name, bool makeDefault = true) const;
+	const kuDict* FindEntityDefDict(const char* name, bool makeDefault = true) const;
+	void RegisterEntity(kuEntity* ent, int forceSpawnId, const kuDict& spawnArgsToCopy);
+	void UnregisterEntity(kuEntity* ent);
+	bool AddEntityToHash(const char* name, kuEntity* ent);
+	bool RemoveEntityFromHash(const char* name, kuEntity* ent);
+	kuEntity* FindEntity(const char* name) const;
+	static void ArgCompletion_EntityName(const kuCmdArgs& args, void (*callback)(const char* s));
+
+	// The game's console commands.
+	void InitConsoleCommands();
+	void ShutdownConsoleCommands();
+	static void MapRestart_f(const kuCmdArgs& args);
+
+private:
+	bool forcedEntNumAllowed;  // set while a game caller spawns with "spawn_entnum"
 };
 
 extern kuGameLocal gameLocal;
+
+// Formats at most 1024 characters and raises them through the game's Error.
+[[noreturn]] void gameError(const char* fmt, ...) KU_PRINTF(1, 2);
+
+// Fills the export record; takes the engine's interfaces when the import record's version matches.
+gameExport_t* GetGameAPI(gameImport_t* import);
+gameExport_t* TestGameAPI();
 
 // Selects an entity's clock for the length of a call; nothing in multiplayer.
 class SetTimeState {

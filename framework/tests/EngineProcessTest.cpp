@@ -70,6 +70,7 @@ const char* const shutdownLines =
     "delete menuSoundWorld;\n"
     "session->ShutdownSoundRelatedSystems();\n"
     "session->Shutdown();\n"
+    "game->Leaderboards_Shutdown();\n"
     "uiManager->Shutdown();\n"
     "soundSystem->Shutdown();\n"
     "usercmdGen->Shutdown();\n"
@@ -86,6 +87,9 @@ const char* const shutdownLines =
     "...unloading OpenGL DLL\n"
     "commonDialog.Shutdown();\n"
     "UnloadGameDLL();\n"
+    "------------ Game Shutdown -----------\n"
+    "Shutdown event system\n"
+    "--------------------------------------\n"
     "saveFile.Clear( true );\n"
     "stringsFile.Clear( true );\n"
     "CloseLogFile();\n"
@@ -107,6 +111,14 @@ TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
 	ASSERT_NE(complete, std::string::npos) << run.out;
 	EXPECT_NE(run.out.find("PELDRIX 1.1400 linux-x64"), std::string::npos);
 	EXPECT_LT(run.out.find("execing default.cfg"), complete);
+	// the linked game starts inside the engine's start-up
+	const size_t game = run.out.find(
+	    "--------- Initializing Game ----------\n"
+	    "gamename: baseVORK-1\n"
+	    "gamedate: ");
+	ASSERT_NE(game, std::string::npos) << run.out;
+	const size_t gameDone = run.out.find("game initialized.\n--------------------------------------\n", game);
+	EXPECT_LT(gameDone, complete);
 	// the shut-down lines close the output, in order, each once
 	const size_t steps = run.out.find(shutdownLines);
 	ASSERT_NE(steps, std::string::npos) << run.out;

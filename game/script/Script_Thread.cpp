@@ -11,6 +11,8 @@ END_CLASS
 
 kuThread* kuThread::currentThread = nullptr;
 
+void kuThread::ListThreads_f(const kuCmdArgs&) {}
+
 void kuThread::Warning(const char* fmt, ...) const {
 	char text[1024];
 	va_list argptr;

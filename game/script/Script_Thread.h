@@ -6,12 +6,16 @@
 
 #include "game/Class.h"
 
+class kuCmdArgs;
+
 class kuThread : public kuClass {
 public:
 	CLASS_PROTOTYPE(kuThread);
 
 	// The running thread, or null.
 	static kuThread* CurrentThread() { return currentThread; }
+	// "listThreads": the running threads (none until the interpreter runs threads).
+	static void ListThreads_f(const kuCmdArgs& args);
 
 	// Report with the script position; Error stops the thread and does not return.
 	void Warning(const char* fmt, ...) const KU_PRINTF(2, 3);

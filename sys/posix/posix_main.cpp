@@ -2,6 +2,7 @@
 // line and runs its frames until it quits.
 
 #include "framework/Common.h"
+#include "framework/GameLink.h"
 #include "sys/Sys.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
 	// the millisecond clock counts from here
 	Sys_Milliseconds();
 	Sys_FPU_SetPrecision(2);
+	// the game is linked in
+	Com_LinkGame();
 	try {
 		common->Init(0, nullptr, Sys_GetCommandLine());
 		for (;;) {

@@ -1,0 +1,17 @@
+#ifndef GAME_GAMEEDIT_H
+#define GAME_GAMEEDIT_H
+
+// The editing interface the engine's tools and the legacy GUI reach through
+// `gameEdit`. Its slots come with the editing tools; for now the object exists.
+
+class kuGameEdit {
+public:
+	virtual ~kuGameEdit() {}
+};
+
+class kuGameEditLocal : public kuGameEdit {};
+
+extern kuGameEditLocal gameEditLocal;
+extern kuGameEdit* gameEdit;
+
+#endif

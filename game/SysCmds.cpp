@@ -1,0 +1,272 @@
+#include <cstdlib>
+
+#include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "game/Class.h"
+#include "game/Game_local.h"
+#include "game/Player.h"
+#include "game/SysCvar.h"
+#include "game/script/Script_Thread.h"
+#include "kulib/CmdSystem.h"
+#include "kulib/Str.h"
+
+namespace {
+
+// Handlers whose behaviour comes with the layers they act on: registered now so that the table,
+// its flags and its completions are whole; each does nothing until its layer exists.
+void Cmd_EntityList_f(const kuCmdArgs&) {}
+void Cmd_ActiveEntityList_f(const kuCmdArgs&) {}
+void AI_List_f(const kuCmdArgs&) {}
+void Cmd_ListSpawnArgs_f(const kuCmdArgs&) {}
+void Cmd_Say_f(const kuCmdArgs&) {}
+void Cmd_SayTeam_f(const kuCmdArgs&) {}
+void Cmd_Give_f(const kuCmdArgs&) {}
+void Cmd_CenterView_f(const kuCmdArgs&) {}
+void Cmd_God_f(const kuCmdArgs&) {}
+void Cmd_Notarget_f(const kuCmdArgs&) {}
+void Cmd_Noclip_f(const kuCmdArgs&) {}
+void Cmd_GetViewpos_f(const kuCmdArgs&) {}
+void Cmd_SetViewpos_f(const kuCmdArgs&) {}
+void Cmd_Teleport_f(const kuCmdArgs&) {}
+void Cmd_Trigger_f(const kuCmdArgs&) {}
+void Cmd_Spawn_f(const kuCmdArgs&) {}
+void Cmd_Damage_f(const kuCmdArgs&) {}
+void Cmd_Remove_f(const kuCmdArgs&) {}
+void Cmd_KillMonsters_f(const kuCmdArgs&) {}
+void Cmd_KillMovables_f(const kuCmdArgs&) {}
+void Cmd_KillRagdolls_f(const kuCmdArgs&) {}
+void Cmd_AddDebugLine_f(const kuCmdArgs&) {}
+void Cmd_RemoveDebugLine_f(const kuCmdArgs&) {}
+void Cmd_BlinkDebugLine_f(const kuCmdArgs&) {}
+void Cmd_ListDebugLines_f(const kuCmdArgs&) {}
+void Cmd_PlayerModel_f(const kuCmdArgs&) {}
+void Cmd_TestFx_f(const kuCmdArgs&) {}
+void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
+void Cmd_TestLight_f(const kuCmdArgs&) {}
+void Cmd_TestPointLight_f(const kuCmdArgs&) {}
+void Cmd_PopLight_f(const kuCmdArgs&) {}
+void Cmd_TestDeath_f(const kuCmdArgs&) {}
+void Cmd_TestSave_f(const kuCmdArgs&) {}
+void TestModel_f(const kuCmdArgs&) {}
+void TestSkin_f(const kuCmdArgs&) {}
+void TestShaderParm_f(const kuCmdArgs&) {}
+void KeepTestModel_f(const kuCmdArgs&) {}
+void TestAnim_f(const kuCmdArgs&) {}
+void TestParticleStopTime_f(const kuCmdArgs&) {}
+void TestModelNextAnim_f(const kuCmdArgs&) {}
+void TestModelPrevAnim_f(const kuCmdArgs&) {}
+void TestModelNextFrame_f(const kuCmdArgs&) {}
+void TestModelPrevFrame_f(const kuCmdArgs&) {}
+void TestBlend_f(const kuCmdArgs&) {}
+void Cmd_ReloadScript_f(const kuCmdArgs&) {}
+void Cmd_Script_f(const kuCmdArgs&) {}
+void Cmd_ReloadAnims_f(const kuCmdArgs&) {}
+void Cmd_ListAnims_f(const kuCmdArgs&) {}
+void Cmd_TestDamage_f(const kuCmdArgs&) {}
+void Cmd_WeaponSplat_f(const kuCmdArgs&) {}
+void Cmd_SaveSelected_f(const kuCmdArgs&) {}
+void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
+void Cmd_SaveRagdolls_f(const kuCmdArgs&) {}
+void Cmd_SaveLights_f(const kuCmdArgs&) {}
+void Cmd_SaveParticles_f(const kuCmdArgs&) {}
+void Cmd_ClearLights_f(const kuCmdArgs&) {}
+void Cmd_RecordViewNotes_f(const kuCmdArgs&) {}
+void Cmd_ShowViewNotes_f(const kuCmdArgs&) {}
+void Cmd_CloseViewNotes_f(const kuCmdArgs&) {}
+void MessageMode_f(const kuCmdArgs&) {}
+void VoiceChat_f(const kuCmdArgs&) {}
+void VoiceChatTeam_f(const kuCmdArgs&) {}
+void Cmd_NextGUI_f(const kuCmdArgs&) {}
+void Cmd_TestId_f(const kuCmdArgs&) {}
+void Cmd_SetActorState_f(const kuCmdArgs&) {}
+
+// Test-model completions offer nothing until test models exist.
+void ArgCompletion_TestModel(const kuCmdArgs&, void (*)(const char*)) {}
+void ArgCompletion_TestAnim(const kuCmdArgs&, void (*)(const char*)) {}
+
+void Cmd_ListCollisionModels_f(const kuCmdArgs&) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	// The collision model manager lists its models once it exists.
+}
+
+void Cmd_CollisionModelInfo_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf(
+		    "usage: collisionModelInfo <modelNum>\n"
+		    "use 'all' instead of the model number for accumulated info\n");
+		return;
+	}
+	// The collision model manager prints its information once it exists.
+}
+
+void Cmd_AASStats_f(const kuCmdArgs&) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	const int aasNum = aas_test.GetInteger();
+	// No navigation set is loaded until the navigation layer exists.
+	gameLocal.Printf("No aas #%d loaded\n", aasNum);
+}
+
+void Cmd_GameError_f(const kuCmdArgs&) {
+	gameLocal.Error("game error");
+}
+
+void Cmd_DisasmScript_f(const kuCmdArgs&) {
+	// The script program writes its disassembly once it exists.
+}
+
+// The drag tool comes with the editing tools.
+void Cmd_DeleteSelected_f(const kuCmdArgs&) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+}
+
+void Cmd_BindRagdoll_f(const kuCmdArgs&) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+}
+
+void Cmd_UnbindRagdoll_f(const kuCmdArgs&) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+}
+
+void Cmd_AddChatLine_f(const kuCmdArgs&) {
+	// The multiplayer rules keep the chat lines once they exist.
+}
+
+void reloadScript2_f(const kuCmdArgs&) {
+	// The script program reloads once it exists; this command outlives the game on purpose.
+}
+
+struct gameCommand_t {
+	const char* name;
+	cmdFunction_t function;
+	int flags;
+	const char* description;
+	argCompletion_t completion;
+};
+
+const gameCommand_t gameCommands[] = {
+    {"game_memory", kuClass::DisplayInfo_f, CMD_GAME, "displays game class info", nullptr},
+    {"listClasses", kuClass::ListClasses_f, CMD_GAME, "lists game classes", nullptr},
+    {"listThreads", kuThread::ListThreads_f, CMD_GAME | CMD_CHEAT, "lists script threads", nullptr},
+    {"listEntities", Cmd_EntityList_f, CMD_GAME | CMD_CHEAT, "lists game entities", nullptr},
+    {"listActiveEntities", Cmd_ActiveEntityList_f, CMD_GAME | CMD_CHEAT, "lists active game entities", nullptr},
+    {"listMonsters", AI_List_f, CMD_GAME | CMD_CHEAT, "lists monsters", nullptr},
+    {"listSpawnArgs", Cmd_ListSpawnArgs_f, CMD_GAME | CMD_CHEAT, "list the spawn args of an entity",
+     kuGameLocal::ArgCompletion_EntityName},
+    {"say", Cmd_Say_f, CMD_GAME, "text chat", nullptr},
+    {"sayTeam", Cmd_SayTeam_f, CMD_GAME, "team text chat", nullptr},
+    {"addChatLine", Cmd_AddChatLine_f, CMD_GAME, "internal use - core to game chat lines", nullptr},
+    {"give", Cmd_Give_f, CMD_GAME | CMD_CHEAT, "gives one or more items", nullptr},
+    {"centerview", Cmd_CenterView_f, CMD_GAME, "centers the view", nullptr},
+    {"god", Cmd_God_f, CMD_GAME | CMD_CHEAT, "enables god mode", nullptr},
+    {"notarget", Cmd_Notarget_f, CMD_GAME | CMD_CHEAT, "disables the player as a target", nullptr},
+    {"noclip", Cmd_Noclip_f, CMD_GAME | CMD_CHEAT, "disables collision detection for the player", nullptr},
+    {"where", Cmd_GetViewpos_f, CMD_GAME | CMD_CHEAT, "prints the current view position", nullptr},
+    {"getviewpos", Cmd_GetViewpos_f, CMD_GAME | CMD_CHEAT, "prints the current view position", nullptr},
+    {"setviewpos", Cmd_SetViewpos_f, CMD_GAME | CMD_CHEAT, "sets the current view position", nullptr},
+    {"teleport", Cmd_Teleport_f, CMD_GAME | CMD_CHEAT, "teleports the player to an entity location",
+     kuGameLocal::ArgCompletion_EntityName},
+    {"trigger", Cmd_Trigger_f, CMD_GAME | CMD_CHEAT, "triggers an entity", kuGameLocal::ArgCompletion_EntityName},
+    {"spawn", Cmd_Spawn_f, CMD_GAME | CMD_CHEAT, "spawns a game entity",
+     kuCmdSystem::ArgCompletion_Decl<DECL_ENTITYDEF>},
+    {"damage", Cmd_Damage_f, CMD_GAME | CMD_CHEAT, "apply damage to an entity", kuGameLocal::ArgCompletion_EntityName},
+    {"remove", Cmd_Remove_f, CMD_GAME | CMD_CHEAT, "removes an entity", kuGameLocal::ArgCompletion_EntityName},
+    {"killMonsters", Cmd_KillMonsters_f, CMD_GAME | CMD_CHEAT, "removes all monsters", nullptr},
+    {"killMoveables", Cmd_KillMovables_f, CMD_GAME | CMD_CHEAT, "removes all moveables", nullptr},
+    {"killRagdolls", Cmd_KillRagdolls_f, CMD_GAME | CMD_CHEAT, "removes all ragdolls", nullptr},
+    {"addline", Cmd_AddDebugLine_f, CMD_GAME | CMD_CHEAT, "adds a debug line", nullptr},
+    {"addarrow", Cmd_AddDebugLine_f, CMD_GAME | CMD_CHEAT, "adds a debug arrow", nullptr},
+    {"removeline", Cmd_RemoveDebugLine_f, CMD_GAME | CMD_CHEAT, "removes a debug line", nullptr},
+    {"blinkline", Cmd_BlinkDebugLine_f, CMD_GAME | CMD_CHEAT, "blinks a debug line", nullptr},
+    {"listLines", Cmd_ListDebugLines_f, CMD_GAME | CMD_CHEAT, "lists all debug lines", nullptr},
+    {"playerModel", Cmd_PlayerModel_f, CMD_GAME | CMD_CHEAT, "sets the given model on the player",
+     kuCmdSystem::ArgCompletion_Decl<DECL_MODELDEF>},
+    {"testFx", Cmd_TestFx_f, CMD_GAME | CMD_CHEAT, "tests an FX system", kuCmdSystem::ArgCompletion_Decl<DECL_FX>},
+    {"testBoneFx", Cmd_TestBoneFx_f, CMD_GAME | CMD_CHEAT, "tests an FX system bound to a joint",
+     kuCmdSystem::ArgCompletion_Decl<DECL_FX>},
+    {"testLight", Cmd_TestLight_f, CMD_GAME | CMD_CHEAT, "tests a light", nullptr},
+    {"testPointLight", Cmd_TestPointLight_f, CMD_GAME | CMD_CHEAT, "tests a point light", nullptr},
+    {"popLight", Cmd_PopLight_f, CMD_GAME | CMD_CHEAT, "removes the last created light", nullptr},
+    {"testDeath", Cmd_TestDeath_f, CMD_GAME | CMD_CHEAT, "tests death", nullptr},
+    {"testSave", Cmd_TestSave_f, CMD_GAME | CMD_CHEAT, "writes out a test savegame", nullptr},
+    {"testModel", TestModel_f, CMD_GAME | CMD_CHEAT, "tests a model", ArgCompletion_TestModel},
+    {"testSkin", TestSkin_f, CMD_GAME | CMD_CHEAT, "tests a skin on an existing testModel",
+     kuCmdSystem::ArgCompletion_Decl<DECL_SKIN>},
+    {"testShaderParm", TestShaderParm_f, CMD_GAME | CMD_CHEAT, "sets a shaderParm on an existing testModel", nullptr},
+    {"keepTestModel", KeepTestModel_f, CMD_GAME | CMD_CHEAT, "keeps the last test model in the game", nullptr},
+    {"testAnim", TestAnim_f, CMD_GAME | CMD_CHEAT, "tests an animation", ArgCompletion_TestAnim},
+    {"testParticleStopTime", TestParticleStopTime_f, CMD_GAME | CMD_CHEAT, "tests particle stop time on a test model",
+     nullptr},
+    {"nextAnim", TestModelNextAnim_f, CMD_GAME | CMD_CHEAT, "shows next animation on test model", nullptr},
+    {"prevAnim", TestModelPrevAnim_f, CMD_GAME | CMD_CHEAT, "shows previous animation on test model", nullptr},
+    {"nextFrame", TestModelNextFrame_f, CMD_GAME | CMD_CHEAT, "shows next animation frame on test model", nullptr},
+    {"prevFrame", TestModelPrevFrame_f, CMD_GAME | CMD_CHEAT, "shows previous animation frame on test model", nullptr},
+    {"testBlend", TestBlend_f, CMD_GAME | CMD_CHEAT, "tests animation blending", nullptr},
+    {"reloadScript", Cmd_ReloadScript_f, CMD_GAME | CMD_CHEAT, "reloads scripts", nullptr},
+    {"script", Cmd_Script_f, CMD_GAME | CMD_CHEAT, "executes a line of script", nullptr},
+    {"listCollisionModels", Cmd_ListCollisionModels_f, CMD_GAME, "lists collision models", nullptr},
+    {"collisionModelInfo", Cmd_CollisionModelInfo_f, CMD_GAME, "shows collision model info", nullptr},
+    {"reloadanims", Cmd_ReloadAnims_f, CMD_GAME | CMD_CHEAT, "reloads animations", nullptr},
+    {"listAnims", Cmd_ListAnims_f, CMD_GAME, "lists all animations", nullptr},
+    {"aasStats", Cmd_AASStats_f, CMD_GAME, "shows AAS stats", nullptr},
+    {"testDamage", Cmd_TestDamage_f, CMD_GAME | CMD_CHEAT, "tests a damage def",
+     kuCmdSystem::ArgCompletion_Decl<DECL_ENTITYDEF>},
+    {"weaponSplat", Cmd_WeaponSplat_f, CMD_GAME | CMD_CHEAT, "projects a blood splat on the player weapon", nullptr},
+    {"saveSelected", Cmd_SaveSelected_f, CMD_GAME | CMD_CHEAT, "saves the selected entity to the .map file", nullptr},
+    {"deleteSelected", Cmd_DeleteSelected_f, CMD_GAME | CMD_CHEAT, "deletes selected entity", nullptr},
+    {"saveMoveables", Cmd_SaveMoveables_f, CMD_GAME | CMD_CHEAT, "save all moveables to the .map file", nullptr},
+    {"saveRagdolls", Cmd_SaveRagdolls_f, CMD_GAME | CMD_CHEAT, "save all ragdoll poses to the .map file", nullptr},
+    {"bindRagdoll", Cmd_BindRagdoll_f, CMD_GAME | CMD_CHEAT, "binds ragdoll at the current drag position", nullptr},
+    {"unbindRagdoll", Cmd_UnbindRagdoll_f, CMD_GAME | CMD_CHEAT, "unbinds the selected ragdoll", nullptr},
+    {"saveLights", Cmd_SaveLights_f, CMD_GAME | CMD_CHEAT, "saves all lights to the .map file", nullptr},
+    {"saveParticles", Cmd_SaveParticles_f, CMD_GAME | CMD_CHEAT, "saves all lights to the .map file", nullptr},
+    {"clearLights", Cmd_ClearLights_f, CMD_GAME | CMD_CHEAT, "clears all lights", nullptr},
+    {"gameError", Cmd_GameError_f, CMD_GAME | CMD_CHEAT, "causes a game error", nullptr},
+    {"disasmScript", Cmd_DisasmScript_f, CMD_GAME | CMD_CHEAT, "disassembles script", nullptr},
+    {"recordViewNotes", Cmd_RecordViewNotes_f, CMD_GAME | CMD_CHEAT, "record the current view position with notes",
+     nullptr},
+    {"showViewNotes", Cmd_ShowViewNotes_f, CMD_GAME | CMD_CHEAT,
+     "show any view notes for the current map, successive calls will cycle to the next note", nullptr},
+    {"closeViewNotes", Cmd_CloseViewNotes_f, CMD_GAME | CMD_CHEAT, "close the view showing any notes for this map",
+     nullptr},
+    {"clientMessageMode", MessageMode_f, CMD_GAME, "ingame gui message mode", nullptr},
+    {"clientVoiceChat", VoiceChat_f, CMD_GAME, "voice chats: clientVoiceChat <sound shader>", nullptr},
+    {"clientVoiceChatTeam", VoiceChatTeam_f, CMD_GAME, "team voice chats: clientVoiceChat <sound shader>", nullptr},
+    {"serverMapRestart", kuGameLocal::MapRestart_f, CMD_GAME, "restart the current game", nullptr},
+    {"nextGUI", Cmd_NextGUI_f, CMD_GAME | CMD_CHEAT, "teleport the player to the next func_static with a gui", nullptr},
+    {"testid", Cmd_TestId_f, CMD_GAME | CMD_CHEAT, "output the string for the specified id.", nullptr},
+    {"setActorState", Cmd_SetActorState_f, CMD_GAME | CMD_CHEAT, "Manually sets an actors script state",
+     kuGameLocal::ArgCompletion_EntityName},
+};
+
+}  // namespace
+
+kuCommandLink reloadScript2_v("reloadScript2", reloadScript2_f,
+                              "Doesn't thow an error...  Use this when switching game modes");
+
+void kuGameLocal::MapRestart_f(const kuCmdArgs&) {
+	// Map restarts come with map loading.
+}
+
+void kuGameLocal::InitConsoleCommands() {
+	for (const gameCommand_t& cmd : gameCommands) {
+		cmdSystem->AddCommand(cmd.name, cmd.function, cmd.flags, cmd.description, cmd.completion);
+	}
+}
+
+void kuGameLocal::ShutdownConsoleCommands() {
+	cmdSystem->RemoveFlaggedCommands(CMD_GAME);
+}
