@@ -125,9 +125,6 @@ public:
 	virtual kuDemoFile* ReadDemo() { return nullptr; }
 	// The message-dialog queue; null in a core without one.
 	virtual kuCommonDialog* Dialog() { return nullptr; }
-	// The render demo being played or recorded; null when none.
-	virtual kuDemoFile* ReadDemo() { return nullptr; }
-	virtual kuDemoFile* WriteDemo() { return nullptr; }
 
 	// The session's match state; no match until the session exists.
 	virtual bool IsMultiplayer() { return false; }
