@@ -90,7 +90,8 @@ void kuSoundChannel::UpdateHardware(float volumeAdd, int time) {
 	if (world == nullptr || firstSample == nullptr || beginTime > time || (finishTime > 0 && finishTime < time)) {
 		return;
 	}
-	float gain = powf(2.0f, (volumeAdd + levelDB) * 0.16666667f);
+	// -60 dB is silence: such a channel takes no voice, and one that has a voice goes quiet
+	float gain = volumeAdd + levelDB <= -60.0f ? 0.0f : powf(2.0f, (volumeAdd + levelDB) * 0.16666667f);
 	if (gain > 1.0f && (channelParms.flags & SHF_UNCLAMPED) == 0) {
 		gain = 1.0f;
 	}
