@@ -36,8 +36,14 @@ struct rankedChannel_t {
 template <class T>
 T* kuSoundPool<T>::Alloc() {
 	if (freeSlots.Num() == 0) {
+		// the list grows first, so a block is never held by nothing when memory runs out
+		blocks.Append(nullptr);
 		T* block = static_cast<T*>(Mem_Alloc16(sizeof(T) * POOL_BLOCK, TAG_SOUND_POOL));
-		blocks.Append(block);
+		if (block == nullptr) {
+			blocks.SetNum(blocks.Num() - 1);
+			Mem_OutOfMemory("sound world pool", sizeof(T) * POOL_BLOCK);
+		}
+		blocks[blocks.Num() - 1] = block;
 		for (int i = POOL_BLOCK - 1; i >= 0; i--) {
 			freeSlots.Append(block + i);
 		}

@@ -430,3 +430,40 @@ TEST_F(SoundWorldTest, ALeadInIsFollowedByItsLoopingSample) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundWorldTest, ReadingSavesAndReplayingDemosSurviveEveryFailedAllocation) {
+	kuSoundEmitterLocal* a = Emitter(kuVec3(10, 0, 0));
+	a->StartSound(Shader("loop"), 3);
+	a->StartSound(Shader("near"), 4);
+	kuFile_Memory save("save");
+	world->WriteToSaveGame(&save);
+	kuDemoFile demo;
+	ASSERT_TRUE(demo.OpenForWriting("sound_sweep.demo"));
+	world->StartWritingDemo(&demo);
+	kuSoundEmitterLocal* late = Emitter(kuVec3(30, 0, 0));
+	late->StartSound(Shader("near"), 1);
+	world->StopWritingDemo();
+	demo.Close();
+	const int saveRuns = kuTestSweepAllocationFailures([&] {
+		kuSoundWorldLocal fresh(nullptr);
+		kuFile_Memory in("save", (const char*)save.GetDataPtr(), save.Length());
+		return fresh.ReadFromSaveGame(&in) && fresh.NumEmitters() == 2 && fresh.GetEmitter(1)->channelSlots.Num() == 2;
+	});
+	EXPECT_GT(saveRuns, 1);
+	const int demoRuns = kuTestSweepAllocationFailures([&] {
+		kuSoundWorldLocal fresh(nullptr);
+		kuDemoFile in;
+		if (!in.OpenForReading("sound_sweep.demo")) {
+			return false;
+		}
+		for (int token; in.ReadInt(token) == 4 && token == 2;) {
+			fresh.ProcessDemoCommand(&in);
+		}
+		return fresh.NumEmitters() == 3 && fresh.GetEmitter(2)->channelSlots.Num() == 1;
+	});
+	EXPECT_GT(demoRuns, 1);
+}
+
+}  // namespace
