@@ -6,9 +6,9 @@
     shots, and numbered screenshots of a running video capture.
 
     The render world and the sound world write and read their own records
-    (tokens 1 and 2). Neither offers them yet: a recording holds the version
-    record and the end, and a record of either world met in playback is
-    refused with an error, since its length cannot be known here.
+    (tokens 1 and 2). The sound world's are recorded and replayed; a render
+    world record met in playback is refused with an error, since its length
+    cannot be known here.
 ===============================================================================
 */
 
@@ -75,6 +75,9 @@ void kuCommonLocal::StartRecordingRenderDemo(const char* name) {
 	Printf("recording to %s\n", writeDemo->GetName());
 	writeDemo->WriteInt(DEMO_VERSION_TOKEN);
 	writeDemo->WriteInt(DEMO_VERSION);
+	if (soundWorld != nullptr) {
+		soundWorld->StartWritingDemo(writeDemo);
+	}
 }
 
 void kuCommonLocal::StopRecordingRenderDemo() {
@@ -84,6 +87,9 @@ void kuCommonLocal::StopRecordingRenderDemo() {
 	}
 	// The end is written, not left to the end of the stream: a Huffman or arithmetic stream's last
 	// bits may decode into bytes that a reader would take for one more token.
+	if (soundWorld != nullptr) {
+		soundWorld->StopWritingDemo();
+	}
 	writeDemo->WriteInt(DEMO_END_TOKEN);
 	const kuStr name = writeDemo->GetName();
 	writeDemo->Close();
@@ -113,6 +119,7 @@ void kuCommonLocal::StartPlayingRenderDemo(const char* name) {
 	}
 	soundWorld->StopAllSounds();
 	menuSoundWorld->StopAllSounds();
+	soundWorld->PlayShaderDirectly("", 0);
 	// the name may be this call's own argument, freed by what follows
 	kuStr demoName = name;
 	Stop(true);
@@ -169,8 +176,10 @@ void kuCommonLocal::AdvanceRenderDemo(bool singleFrame) {
 			}
 			return;
 		}
-		case DEMO_RENDER_WORLD_TOKEN:
 		case DEMO_SOUND_WORLD_TOKEN:
+			soundWorld->ProcessDemoCommand(readDemo);
+			return;
+		case DEMO_RENDER_WORLD_TOKEN:
 			RaiseRenderDemoError(va("render demo record of type %i: no world here reads it", token));
 			return;
 		default:
@@ -272,7 +281,7 @@ void kuCommonLocal::BeginAVICapture(const char* name) {
 	aviCaptureName = base;
 	aviCapturing = true;
 	aviFrameCount = 0;
-	// the sound world does not write its audio for a capture yet
+	soundWorld->AVIOpen(va("demos/%s/", aviCaptureName.c_str()), aviCaptureName.c_str());
 }
 
 void kuCommonLocal::CaptureAVIFrame() {
@@ -294,6 +303,7 @@ void kuCommonLocal::EndAVICapture() {
 	if (!aviCapturing) {
 		return;
 	}
+	soundWorld->AVIClose();
 	const char* n = aviCaptureName.c_str();
 	kuStr text;
 	text.Format("INPUT_DIR demos/%s\nFILENAME demos/%s/%s.RoQ\n\nINPUT\n%s_*.tga [00000-%05i]\nEND_INPUT\n", n, n, n, n,

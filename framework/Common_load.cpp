@@ -318,6 +318,7 @@ void kuCommonLocal::ExecuteMapChange() {
 	}
 	console->Close();
 	soundWorld->Pause();
+	menuSoundWorld->ClearAllSoundEmitters();
 	soundSystem->SetPlayingSoundWorld(menuSoundWorld);
 	soundSystem->Render();
 

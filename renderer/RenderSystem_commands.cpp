@@ -79,7 +79,14 @@ void R_TestVideo_f(const kuCmdArgs& args) {
 	common->Printf("%i x %i images\n", frame.imageWidth, frame.imageHeight);
 	common->Printf("%5.1f seconds of video\n", tr.shownTestVideo->AnimationLength() * 0.001f);
 	tr.testVideoStartMs = tr.lastRenderView.times[0];
-	// the sound beside the video, "<name>.wav", plays once the sound world can play a shader directly
+	// the sound beside the video plays on the sound world that is heard, as "testSound" plays it
+	kuStr soundName = args.Argv(args.Argc() >= 3 ? 2 : 1);
+	soundName.StripFileExtension();
+	soundName += ".wav";
+	// a quote in the name would end the argument and let the rest run as commands
+	if (soundName.Find('"') < 0) {
+		cmdSystem->ExecuteCommandText(va("testSound \"%s\"", soundName.c_str()));
+	}
 }
 
 void R_ReportSurfaceAreas_f(const kuCmdArgs& args) {

@@ -147,6 +147,9 @@ void kuSoundSystemLocal::Render() {
 	if (s_noSound.GetBool()) {
 		return;
 	}
+	if (playingWorld != nullptr) {
+		playingWorld->Update();
+	}
 	audioDevice.Update();
 	lastRenderTime = Sys_Milliseconds();
 }
@@ -159,28 +162,6 @@ void kuSoundSystemLocal::StopAllSounds() {
 }
 
 // ---- worlds
-
-kuSoundWorldLocal::~kuSoundWorldLocal() {
-	soundSystemLocal.ForgetWorld(this);
-}
-
-kuSoundEmitter* kuSoundWorldLocal::EmitterForIndex(int index) {
-	if (index <= 0) {
-		return nullptr;
-	}
-	const int numEmitters = 0;
-	common->Error("kuSoundWorldLocal::EmitterForIndex: %i >= %i", index, numEmitters);
-	return nullptr;
-}
-
-void kuSoundWorldLocal::WriteToSaveGame(kuFile* savefile) {
-	savefile->WriteInt(0);
-}
-
-bool kuSoundWorldLocal::ReadFromSaveGame(kuFile* savefile) {
-	int numEmitters = -1;
-	return savefile->ReadInt(numEmitters) == 4 && numEmitters == 0;
-}
 
 kuSoundWorld* kuSoundSystemLocal::AllocSoundWorld(kuRenderWorld* renderWorld) {
 	kuSoundWorldLocal* world = new kuSoundWorldLocal(renderWorld);
@@ -209,13 +190,36 @@ void kuSoundSystemLocal::ForgetWorld(const kuSoundWorldLocal* world) {
 }
 
 void kuSoundSystemLocal::SetPlayingSoundWorld(kuSoundWorld* world) {
-	// the previous world goes quiet with its next update, once worlds mix
+	kuSoundWorldLocal* previous = playingWorld;
+	if (world == previous) {
+		return;
+	}
 	playingWorld = static_cast<kuSoundWorldLocal*>(world);
+	// no longer playing, its last update leaves every channel silent
+	if (previous != nullptr) {
+		previous->Update();
+	}
+}
+
+kuSoundVoice_OpenAL* kuSoundSystemLocal::AllocateVoice(const kuSoundSample* leadin, const kuSoundSample* looping) {
+	return audioDevice.AllocateVoice(leadin, looping);
+}
+
+void kuSoundSystemLocal::FreeVoice(kuSoundVoice_OpenAL* voice) {
+	audioDevice.FreeVoice(voice);
 }
 
 void kuSoundSystemLocal::StopVoicesWithSample(const kuSoundSample_OpenAL* sample) {
-	// nothing plays until sound worlds exist
-	(void)sample;
+	for (int w = 0; w < worldList.Num(); w++) {
+		const kuSoundWorldLocal* world = worldList[w];
+		for (int e = 0; e < world->NumEmitters(); e++) {
+			for (kuSoundChannel* channel : world->GetEmitter(e)->channelSlots) {
+				if (channel->firstSample == sample || channel->loopSample == sample) {
+					channel->Mute();
+				}
+			}
+		}
+	}
 }
 
 // ---- samples
@@ -401,5 +405,7 @@ void kuSoundSystemLocal::TestSound_f(const kuCmdArgs& args) {
 		common->Printf("Usage: testSound <file>\n");
 		return;
 	}
-	// plays on the playing world, and there is none until sound worlds exist
+	if (kuSoundWorld* world = soundSystemLocal.playingWorld) {
+		world->PlayShaderDirectly(args.Argv(1), -1);
+	}
 }

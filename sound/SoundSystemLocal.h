@@ -97,6 +97,10 @@ public:
 	// Finds or creates the sample (never null); the name is lowered, given
 	// forward slashes and stripped of its extension.
 	kuSoundSample* LoadSample(const char* name);
+	// Null without an idle voice; the device's.
+	kuSoundVoice_OpenAL* AllocateVoice(const kuSoundSample* leadin, const kuSoundSample* looping);
+	void FreeVoice(kuSoundVoice_OpenAL* voice);
+	kuSoundHardware_OpenAL& Hardware() { return audioDevice; }
 	// Silences whatever plays the sample before it frees its data.
 	void StopVoicesWithSample(const kuSoundSample_OpenAL* sample);
 	int SoundTime() const { return lastRenderTime; }

@@ -2,27 +2,44 @@
 #define SOUND_SOUND_H
 
 // The sound system as the engine core drives it, reached through
-// `soundSystem`, and its sound worlds: started and stopped by the engine core,
-// told about level loads, rendered once a frame. Worlds keep only their pause
-// state and listener until mixing exists. Main thread.
+// `soundSystem`, its sound worlds and their emitters: started and stopped by
+// the engine core, told about level loads, rendered once a frame on the main
+// thread; emitters are driven from the game thread while the frame keeps the
+// two apart.
 
 #include <AL/alc.h>
 
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
+class kuDemoFile;
 class kuFile;
 class kuPreloadManifest;
+class kuSoundShader;
+struct soundShaderParms_t;
 class kuRenderWorld;
 class kuSoundShader;
 struct MemInfo_t;
 
-// A source of sound in a world.
 class kuSoundEmitter {
 public:
 	virtual ~kuSoundEmitter() {}
-	// The emitter's index in its world; 0 is never an emitter.
+
+	// Immediate ends every sound now; otherwise the world reclaims the emitter once its sounds end.
+	virtual void Free(bool immediate) = 0;
+	virtual void UpdateEmitter(const kuVec3& origin, int listenerId, const soundShaderParms_t* parms) = 0;
+	// The lead-in's length in ms, or 0 when nothing started. Channel 0 is any channel.
+	virtual int StartSound(const kuSoundShader* shader, const int channel, float diversity = 0, int shaderFlags = 0,
+	                       bool allowSlow = true) = 0;
+	virtual void ModifySound(const int channel, const soundShaderParms_t* parms) = 0;
+	virtual void StopSound(const int channel) = 0;
+	// To a total level in dB over seconds.
+	virtual void FadeSound(const int channel, float to, float over) = 0;
+	virtual bool CurrentlyPlaying(const int channel = 0) const = 0;
+	// 0..1
+	virtual float CurrentAmplitude() = 0;
 	virtual int Index() const = 0;
+	virtual void Reset() = 0;
 };
 
 // An entity's sound: its emitter, where it plays and the shader's parameters.
@@ -45,19 +62,33 @@ class kuSoundWorld {
 public:
 	virtual ~kuSoundWorld() {}
 
+	virtual void ClearAllSoundEmitters() = 0;
+	virtual void StopAllSounds() = 0;
+	virtual kuSoundEmitter* AllocSoundEmitter() = 0;
+	// Null below 1; an index past the end is an error.
+	virtual kuSoundEmitter* EmitterForIndex(int index) = 0;
+	virtual float CurrentShakeAmplitude() = 0;
+	virtual void PlaceListener(const kuVec3& origin, const kuMat3& axis, const int listenerId) = 0;
+	virtual void FadeSoundClasses(const int soundClass, const float to, const float over) = 0;
+	// An empty or unknown name stops the channel instead.
+	virtual void PlayShaderDirectly(const char* name, int channel = -1) = 0;
+	virtual void StartWritingDemo(kuDemoFile* demo) = 0;
+	virtual void StopWritingDemo() = 0;
+	// One sound record whose token the caller has read.
+	virtual void ProcessDemoCommand(kuDemoFile* demo) = 0;
+	virtual void Skip(int time) = 0;
 	// Pauses the world's time unless it is paused already.
 	virtual void Pause() = 0;
 	virtual void UnPause() = 0;
 	virtual bool IsPaused() const = 0;
-	virtual void PlaceListener(const kuVec3& origin, const kuMat3& axis, int areaNum) = 0;
-	virtual void StopAllSounds() = 0;
-
-	// None for 0 or less; an index at or past the emitter count is an error.
-	virtual kuSoundEmitter* EmitterForIndex(int index) = 0;
-	// The world's state in the file's own little-endian typed values.
+	virtual void AVIOpen(const char* path, const char* name) = 0;
+	virtual void AVIClose() = 0;
 	virtual void WriteToSaveGame(kuFile* savefile) = 0;
-	// False when the block is damaged or cut short.
+	// False for a damaged record, which leaves the world with only its direct emitter.
 	virtual bool ReadFromSaveGame(kuFile* savefile) = 0;
+	virtual void SetSlowmoSpeed(float factor) = 0;
+	virtual void SetEnviroSuit(bool active) = 0;
+	virtual int GetSoundTime() const = 0;
 };
 
 class kuSoundSystem {

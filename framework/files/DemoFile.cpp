@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
@@ -201,9 +202,11 @@ const char* kuDemoFile::ReadHashString() {
 	int index = 0;
 	ReadInt(index);
 	if (index == -1) {
-		kuStr* str = new kuStr;
+		// the table owns the string before it is read, so running out of memory loses nothing
+		std::unique_ptr<kuStr> owned(new kuStr);
+		stringTable.Append(owned.get());
+		kuStr* str = owned.release();
 		ReadString(*str);
-		stringTable.Append(str);
 		return str->c_str();
 	}
 	if (index < -1 || index >= stringTable.Num()) {

@@ -90,16 +90,18 @@ TEST_F(DemoTest, RecordingPlaysBackUnderEveryCompression) {
 		cmdSystem->ExecuteCommandText("stopRecording");
 		EXPECT_EQ(commonLocal.WriteDemo(), nullptr);
 
-		// the stream starts with the version record
+		// the stream starts with the version record, then the sound world's state
 		kuDemoFile f;
 		ASSERT_TRUE(f.OpenForReading("demos/round.demo"));
-		int token = -1, version = -1, end = -1;
+		int token = -1, version = -1, sound = -1, kind = -1;
 		f.ReadInt(token);
 		f.ReadInt(version);
-		f.ReadInt(end);
+		f.ReadInt(sound);
+		f.ReadInt(kind);
 		EXPECT_EQ(token, 3);
 		EXPECT_EQ(version, 3);
-		EXPECT_EQ(end, 0);
+		EXPECT_EQ(sound, 2);
+		EXPECT_EQ(kind, 0);
 		f.Close();
 
 		cmdSystem->ExecuteCommandText("playDemo round");

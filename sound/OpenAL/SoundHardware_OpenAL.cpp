@@ -1,25 +1,44 @@
 #include "sound/OpenAL/SoundHardware_OpenAL.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cmath>
+#include <cstring>
 
 #include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
+#include "sound/SoundSystemLocal.h"
+#include "sys/Sys.h"
 
 void (*classicSoundHardwareInit)(int numOutputChannels, int channelMask) = nullptr;
 void (*classicSoundHardwareShutdown)() = nullptr;
 
 void kuSoundHardware_OpenAL::Init() {
-	common->Printf("Setup OpenAL device and context... ");
-	openalDevice = alcOpenDevice(nullptr);
-	if (openalDevice == nullptr) {
-		// a machine without sound output still runs the game, silently
-		common->Warning("kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n");
+	if (!commandRegistered) {
+		cmdSystem->AddCommand("listDevices", listDevices_f, 0, "Lists the connected sound devices");
+		commandRegistered = true;
+	}
+	if (!warnedNoDevice) {
+		common->Printf("Setup OpenAL device and context... ");
+	}
+	deviceHandle = alcOpenDevice(nullptr);
+	if (deviceHandle == nullptr) {
+		// a machine without sound output still runs the game, silently; one warning, not one a second
+		if (!warnedNoDevice) {
+			common->Warning("kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n");
+			warnedNoDevice = true;
+		}
 		return;
 	}
-	openalContext = alcCreateContext(openalDevice, nullptr);
-	if (openalContext == nullptr || alcMakeContextCurrent(openalContext) == ALC_FALSE) {
-		ALCcontext* context = openalContext;
+	contextHandle = alcCreateContext(deviceHandle, nullptr);
+	if (contextHandle == nullptr || alcMakeContextCurrent(contextHandle) == ALC_FALSE) {
+		ALCcontext* context = contextHandle;
 		Shutdown();
-		common->Warning("kuSoundHardware_OpenAL::Init: alcMakeContextCurrent( %p) failed\n", (void*)context);
+		if (!warnedNoDevice) {
+			common->Warning("kuSoundHardware_OpenAL::Init: alcMakeContextCurrent( %p) failed\n", (void*)context);
+			warnedNoDevice = true;
+		}
 		return;
 	}
 	common->Printf("Done.\n");
@@ -28,21 +47,175 @@ void kuSoundHardware_OpenAL::Init() {
 	common->Printf("OpenAL version: %s\n", alGetString(AL_VERSION));
 	common->Printf("OpenAL extensions: %s\n", alGetString(AL_EXTENSIONS));
 	if (classicSoundHardwareInit) {
-		classicSoundHardwareInit(96, 0);
+		classicSoundHardwareInit(MAX_VOICES, 0);
+	}
+	voiceCount = MAX_VOICES;
+	freeVoices.Clear();
+	zombieVoices.Clear();
+	for (int i = 0; i < MAX_VOICES; i++) {
+		freeVoices.Append(&voicePool[i]);
 	}
 }
 
 void kuSoundHardware_OpenAL::Shutdown() {
-	if (openalContext != nullptr && classicSoundHardwareShutdown) {
+	if (contextHandle != nullptr) {
+		for (int i = 0; i < MAX_VOICES; i++) {
+			voicePool[i].DestroyInternal();
+		}
+	}
+	voiceCount = 0;
+	freeVoices.Clear();
+	zombieVoices.Clear();
+	if (contextHandle != nullptr && classicSoundHardwareShutdown) {
 		classicSoundHardwareShutdown();
 	}
-	if (openalContext != nullptr) {
+	if (contextHandle != nullptr) {
 		alcMakeContextCurrent(nullptr);
-		alcDestroyContext(openalContext);
-		openalContext = nullptr;
+		alcDestroyContext(contextHandle);
+		contextHandle = nullptr;
 	}
-	if (openalDevice != nullptr) {
-		alcCloseDevice(openalDevice);
-		openalDevice = nullptr;
+	if (deviceHandle != nullptr) {
+		alcCloseDevice(deviceHandle);
+		deviceHandle = nullptr;
 	}
+}
+
+void kuSoundHardware_OpenAL::Update() {
+	if (deviceHandle == nullptr) {
+		// nothing reopens a device the user switched off
+		if (s_noSound.GetBool()) {
+			return;
+		}
+		const int now = Sys_Milliseconds();
+		if (now - lastReopenTime > 1000) {
+			lastReopenTime = now;
+			Init();
+		}
+		return;
+	}
+	float gain = 0.0f;
+	if (!soundSystemLocal.IsMuted()) {
+		gain = powf(2.0f, s_volume_dB.GetFloat() * 0.16666667f);
+		if (gain > 1.0f) {
+			gain = 1.0f;  // OpenAL never gets more than unity
+		}
+	}
+	alListenerf(AL_GAIN, gain);
+	for (int i = 0; i < zombieVoices.Num(); i++) {
+		kuSoundVoice_OpenAL* voice = zombieVoices[i];
+		voice->FlushSourceBuffers();
+		if (voice->IsPlaying()) {
+			continue;
+		}
+		if (freeVoices.Num() < MAX_VOICES) {
+			freeVoices.Append(voice);
+		}
+		zombieVoices[i] = zombieVoices[zombieVoices.Num() - 1];
+		zombieVoices.SetNum(zombieVoices.Num() - 1);
+		i--;
+	}
+}
+
+kuSoundVoice_OpenAL* kuSoundHardware_OpenAL::AllocateVoice(const kuSoundSample_OpenAL* leadin,
+                                                           const kuSoundSample_OpenAL* looping) {
+	if (leadin == nullptr) {
+		return nullptr;
+	}
+	if (looping != nullptr && (looping->format.formatTag != leadin->format.formatTag ||
+	                           looping->format.numChannels != leadin->format.numChannels)) {
+		kuLib::Warning("Leadin/looping format mismatch: %s & %s", leadin->name.c_str(), looping->name.c_str());
+		looping = nullptr;
+	}
+	int found = -1;
+	for (int i = 0; i < freeVoices.Num(); i++) {
+		if (freeVoices[i]->IsPlaying()) {
+			continue;
+		}
+		found = i;
+		if (freeVoices[i]->CompatibleFormat(leadin)) {
+			break;
+		}
+	}
+	if (found < 0) {
+		return nullptr;
+	}
+	kuSoundVoice_OpenAL* voice = freeVoices[found];
+	voice->Create(leadin, looping);
+	freeVoices.RemoveIndex(found);
+	return voice;
+}
+
+void kuSoundHardware_OpenAL::FreeVoice(kuSoundVoice_OpenAL* voice) {
+	voice->Stop();
+	if (zombieVoices.Num() < MAX_VOICES) {
+		zombieVoices.Append(voice);
+	}
+}
+
+// ---- device information
+
+void kuSoundHardware_OpenAL::PrintDeviceList(const char* list) {
+	if (list == nullptr || list[0] == '\0') {
+		common->Printf("    !!! none !!!\n");
+		return;
+	}
+	for (const char* name = list; *name != '\0'; name += strlen(name) + 1) {
+		common->Printf("    %s\n", name);
+	}
+}
+
+void kuSoundHardware_OpenAL::PrintALCInfo(ALCdevice* device) {
+	const bool enumerateAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+	if (device != nullptr) {
+		const char* name = nullptr;
+		if (enumerateAll) {
+			name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+			if (alcGetError(device) != ALC_NO_ERROR) {
+				name = nullptr;
+			}
+		}
+		if (name == nullptr) {
+			name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+		}
+		common->Printf("\n");
+		common->Printf("** Info for device \"%s\" **\n", name != nullptr ? name : "");
+	}
+	ALCint major = 0;
+	ALCint minor = 0;
+	alcGetIntegerv(device, ALC_MAJOR_VERSION, 1, &major);
+	alcGetIntegerv(device, ALC_MINOR_VERSION, 1, &minor);
+	const ALCenum error = alcGetError(device);
+	if (error != ALC_NO_ERROR) {
+		common->Printf("ALC Error: %s (0x%x), @ %s %d\n", alcGetString(device, error), error, __FILE__, __LINE__);
+	} else {
+		common->Printf("ALC version: %d.%d\n", major, minor);
+	}
+	if (device != nullptr) {
+		const char* extensions = alGetString(AL_EXTENSIONS);
+		common->Printf("OpenAL extensions: %s", extensions != nullptr ? extensions : "");
+		common->Printf("\n");
+	}
+}
+
+void kuSoundHardware_OpenAL::PrintALInfo() {
+	common->Printf("OpenAL vendor string: %s\n", alGetString(AL_VENDOR));
+	common->Printf("OpenAL renderer string: %s\n", alGetString(AL_RENDERER));
+	common->Printf("OpenAL version string: %s\n", alGetString(AL_VERSION));
+	common->Printf("OpenAL extensions: %s", alGetString(AL_EXTENSIONS));
+	const ALenum error = alGetError();
+	if (error != AL_NO_ERROR) {
+		common->Printf("OpenAL Error: %s (0x%x), @ %s %d\n", alGetString(error), error, __FILE__, __LINE__);
+	}
+}
+
+void kuSoundHardware_OpenAL::listDevices_f(const kuCmdArgs& args) {
+	(void)args;
+	const bool enumerateAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+	common->Printf("Available playback devices:\n");
+	PrintDeviceList(alcGetString(nullptr, enumerateAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
+	const char* def =
+	    alcGetString(nullptr, enumerateAll ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+	common->Printf("Default playback device: %s\n", def != nullptr ? def : "");
+	PrintALCInfo(nullptr);
+	PrintALCInfo(soundSystem->GetOpenALDevice());
 }

@@ -2,10 +2,14 @@
 #define SOUND_OPENAL_SOUNDHARDWARE_OPENAL_H
 
 // The OpenAL device and its context, current on the main thread while open,
-// so that samples can make their buffers. Opened by the sound system's Init
-// and Restart, closed by its Shutdown and Restart.
+// and the fixed pool of 96 voices it hands to channels. Opened by the sound
+// system's Init and Restart, closed by its Shutdown and Restart. Voices handed
+// back wait as zombies until their source is quiet before they are reused.
 
 #include <AL/alc.h>
+
+#include "kulib/containers/StaticList.h"
+#include "sound/OpenAL/SoundVoice_OpenAL.h"
 
 // The classic games' sound layer, which lives above this subsystem, registers its start (called once the
 // context is current, with 96 output channels and 0) and its stop (called before the context closes).
@@ -14,20 +18,43 @@ extern void (*classicSoundHardwareShutdown)();
 
 class kuSoundHardware_OpenAL {
 public:
+	static const int MAX_VOICES = 96;
+
 	kuSoundHardware_OpenAL() = default;
 	~kuSoundHardware_OpenAL() { Shutdown(); }
 	kuSoundHardware_OpenAL(const kuSoundHardware_OpenAL&) = delete;
 	kuSoundHardware_OpenAL& operator=(const kuSoundHardware_OpenAL&) = delete;
 
-	// Opens the default device; without one (no sound output) it warns and stays closed.
+	// Opens the default device; without one (no sound output) it warns once and stays closed.
 	void Init();
 	void Shutdown();
-	void Update() {}
-	ALCdevice* GetOpenALDevice() const { return openalDevice; }
+	// Listener gain and zombie voices; while closed, retries Init at most once a second.
+	void Update();
+	ALCdevice* GetOpenALDevice() const { return deviceHandle; }
+
+	// Null without a lead-in or an idle voice.
+	kuSoundVoice_OpenAL* AllocateVoice(const kuSoundSample_OpenAL* leadin, const kuSoundSample_OpenAL* looping);
+	void FreeVoice(kuSoundVoice_OpenAL* voice);
+	int NumFreeVoices() const { return freeVoices.Num(); }
+	int NumZombieVoices() const { return zombieVoices.Num(); }
+	int NumVoices() const { return voiceCount; }
+	kuSoundVoice_OpenAL* GetVoice(int index) { return &voicePool[index]; }
+
+	static void listDevices_f(const class kuCmdArgs& args);
+	static void PrintDeviceList(const char* list);
+	static void PrintALCInfo(ALCdevice* device);
+	static void PrintALInfo();
 
 private:
-	ALCdevice* openalDevice = nullptr;
-	ALCcontext* openalContext = nullptr;
+	ALCdevice* deviceHandle = nullptr;
+	ALCcontext* contextHandle = nullptr;
+	int lastReopenTime = 0;
+	int voiceCount = 0;
+	kuSoundVoice_OpenAL voicePool[MAX_VOICES];
+	kuStaticList<kuSoundVoice_OpenAL*, MAX_VOICES> zombieVoices;
+	kuStaticList<kuSoundVoice_OpenAL*, MAX_VOICES> freeVoices;
+	bool commandRegistered = false;
+	bool warnedNoDevice = false;
 };
 
 #endif

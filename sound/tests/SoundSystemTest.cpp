@@ -21,16 +21,15 @@ using namespace soundtest;
 
 namespace {
 
-// A restart also starts the classic engine's music, which warns once when the test's
-// game folder has no instrument configuration: the tests here look at the rest.
-std::vector<std::string> WarningsBesidesClassicMusic() {
-	std::vector<std::string> rest;
+// The classic layer starts on the same device and warns about its own missing music files.
+std::string SoundWarnings() {
+	std::string out;
 	for (const std::string& w : testCommon.warnings) {
 		if (w.rfind("Classic music is off", 0) != 0) {
-			rest.push_back(w);
+			out += w + "\n";
 		}
 	}
-	return rest;
+	return out;
 }
 
 class SoundSystemTest : public testing::Test {
@@ -77,7 +76,7 @@ TEST_F(SoundSystemTest, StartsWithTheDeviceAndRestarts) {
 	}
 	EXPECT_NE(adpcm->alBuffer, before->alBuffer);
 	EXPECT_EQ(adpcm->buffers[0].bufferSize, 2000) << "decoded once only";
-	EXPECT_EQ(WarningsBesidesClassicMusic(), std::vector<std::string>{});
+	EXPECT_EQ(SoundWarnings(), "");
 	// a sample made after the restart still gets its buffer
 	kuSoundSample* tone = soundSystemLocal.LoadSample("_default_restart");
 	EXPECT_NE(tone->alBuffer, 0u);
@@ -105,7 +104,7 @@ TEST_F(SoundSystemTest, WithoutSoundTheDeviceStaysClosedAndSamplesAreTones) {
 	EXPECT_NE(quiet->alBuffer, 0u) << "the tone gets its buffer with the device";
 	quiet->LoadResource();
 	EXPECT_EQ(quiet->format.numChannels, 2);
-	EXPECT_EQ(WarningsBesidesClassicMusic(), std::vector<std::string>{});
+	EXPECT_EQ(SoundWarnings(), "");
 }
 
 TEST_F(SoundSystemTest, ConsoleVariablesHaveTheirDefaultsAndFlags) {
@@ -265,7 +264,7 @@ TEST_F(SoundLoadOrderTest, EndLevelLoadLoadsSamplesWithoutACacheFirstThenByConta
 	for (const char* name : {"sound/t/o1", "sound/t/o2", "sound/t/o3"}) {
 		soundSystemLocal.LoadSample(name);
 	}
-	EXPECT_TRUE(testCommon.warnings.empty());
+	EXPECT_EQ(SoundWarnings(), "");
 	soundSystem->EndLevelLoad();
 	const std::vector<std::string> expected = {"sound/t/o2.wav", "generated/sound/t/o3.kuwav",
 	                                           "generated/sound/t/o1.kuwav"};

@@ -1,0 +1,156 @@
+// What a sound world plays, heard through OpenAL Soft's wave-file output: "testSound" is heard
+// in the middle, an emitter on the listener's left comes out of the left, a far one is quieter.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/console/CmdSystem.h"
+#include "framework/decls/tests/DeclTestFixture.h"
+#include "sound/SoundSystemLocal.h"
+#include "sound/SoundWorldLocal.h"
+#include "sound/tests/SoundTestSupport.h"
+#include "sys/Sys.h"
+
+namespace {
+
+struct level_t {
+	double left = 0;
+	double right = 0;
+};
+
+// RMS of each channel of a 16-bit or float stereo wave file between two times in seconds.
+level_t Levels(const std::string& path, double from, double to) {
+	const soundtest::bytes_t b = soundtest::ReadHostFile(path);
+	level_t out;
+	int channels = 0, bits = 0, tag = 0, rate = 0;
+	for (size_t at = 12; at + 8 <= b.size();) {
+		const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | (uint32_t)b[at + 7] << 24;
+		const uint8_t* body = &b[at + 8];
+		if (memcmp(&b[at], "fmt ", 4) == 0) {
+			tag = body[0] | body[1] << 8;
+			channels = body[2] | body[3] << 8;
+			rate = body[4] | body[5] << 8 | body[6] << 16;
+			bits = body[14] | body[15] << 8;
+		} else if (memcmp(&b[at], "data", 4) == 0 && channels >= 2) {
+			const size_t bytes = std::min<size_t>(size, b.size() - at - 8);
+			const int step = bits / 8;
+			const size_t frames = std::min(bytes / (step * channels), (size_t)(to * rate));
+			const size_t first = (size_t)(from * rate);
+			double sums[2] = {};
+			for (size_t f = first; f < frames; f++) {
+				for (int c = 0; c < 2; c++) {
+					const uint8_t* p = body + (f * channels + c) * step;
+					double v;
+					if (tag == 3 || (tag == 0xFFFE && bits == 32)) {
+						float x;
+						memcpy(&x, p, 4);
+						v = x;
+					} else {
+						v = (int16_t)(p[0] | p[1] << 8) / 32768.0;
+					}
+					sums[c] += v * v;
+				}
+			}
+			if (frames > first) {
+				out.left = sqrt(sums[0] / (frames - first));
+				out.right = sqrt(sums[1] / (frames - first));
+			}
+			break;
+		}
+		at += 8 + size + (size & 1);
+	}
+	return out;
+}
+
+class SoundWaveOutputTest : public DeclTest {
+protected:
+	void SetUp() override {
+		DeclTest::SetUp();
+		std::vector<uint8_t> data;
+		for (int i = 0; i < 22050; i++) {
+			soundtest::PutLE(data, (uint32_t)(int16_t)(8000.0 * sin(i * 0.1)), 2);
+		}
+		const soundtest::bytes_t wave = soundtest::Riff(
+		    {soundtest::Chunk("fmt ", soundtest::PcmFormat(1, 1, 22050, 16)), soundtest::Chunk("data", data)});
+		Put("sound/t/tone.wav", std::string(wave.begin(), wave.end()));
+		Put("sound/t.sndshd", "sound placed { mindistance 1 maxdistance 20 sound/t/tone.wav }\n");
+		Start();
+	}
+	// Plays each step for 500 ms, one after the other, into one wave file (OpenAL Soft reads
+	// its configuration once a process) and returns the levels of the middle of each step.
+	std::vector<level_t> Record(const std::vector<std::function<void(kuSoundWorldLocal*)>>& steps) {
+		const std::string stem = testing::TempDir() + "kusound_wave_" + std::to_string(getpid());
+		const std::string config = stem + ".conf";
+		const std::string file = stem + ".wav";
+		FILE* f = fopen(config.c_str(), "w");
+		EXPECT_NE(f, nullptr);
+		if (f == nullptr) {
+			return {};
+		}
+		fprintf(f, "[general]\ndrivers = wave\n[wave]\nfile = %s\n", file.c_str());
+		fclose(f);
+		setenv("ALSOFT_CONF", config.c_str(), 1);
+		setenv("ALSOFT_DRIVERS", "wave", 1);
+		soundSystem->Init();
+		kuSoundWorldLocal* world = static_cast<kuSoundWorldLocal*>(soundSystem->AllocSoundWorld(nullptr));
+		soundSystem->SetPlayingSoundWorld(world);
+		kuMat3 axis;
+		axis.Identity();
+		world->PlaceListener(kuVec3(0, 0, 0), axis, 1);
+		const int start = Sys_Milliseconds();
+		std::vector<int> begins;
+		for (const auto& step : steps) {
+			begins.push_back(Sys_Milliseconds() - start);
+			step(world);
+			const int until = Sys_Milliseconds() + 500;
+			while (Sys_Milliseconds() < until) {
+				soundSystem->Render();
+				Sys_Sleep(10);
+			}
+			world->StopAllSounds();
+			soundSystem->Render();
+			Sys_Sleep(100);
+		}
+		soundSystem->FreeSoundWorld(world);
+		soundSystem->Shutdown();
+		std::vector<level_t> out;
+		for (int b : begins) {
+			out.push_back(Levels(file, (b + 150) * 0.001, (b + 400) * 0.001));
+		}
+		remove(config.c_str());
+		remove(file.c_str());
+		return out;
+	}
+};
+
+TEST_F(SoundWaveOutputTest, SoundsAreHeardWhereAndAsLoudAsTheyAre) {
+	auto placed = [this](const kuVec3& at) {
+		return [this, at](kuSoundWorldLocal* w) {
+			kuSoundEmitter* e = w->AllocSoundEmitter();
+			e->UpdateEmitter(at, 0, nullptr);
+			e->StartSound(declManager->FindSound("placed"), 1);
+		};
+	};
+	const std::vector<level_t> heard = Record({
+	    [](kuSoundWorldLocal*) { cmdSystem->ExecuteCommandText("testSound sound/t/tone.wav"); },
+	    placed(kuVec3(0, 30, 0)),                 // within the minimum distance, to the left
+	    placed(kuVec3(0, 10.5f * 39.37008f, 0)),  // half way to the maximum: -12 dB
+	});
+	ASSERT_EQ(heard.size(), 3u);
+	const level_t& middle = heard[0];
+	EXPECT_GT(middle.left, 0.02) << "testSound is heard";
+	EXPECT_NEAR(middle.left / middle.right, 1.0, 0.1) << "a direct sound sits in the middle";
+	const level_t& left = heard[1];
+	EXPECT_GT(left.left, 2.0 * left.right) << "an emitter on the left is heard on the left";
+	const double expected = pow(2.0, 8.65617 * log(0.25) / 6.0);
+	EXPECT_NEAR(heard[2].left / left.left, expected, expected * 0.25) << "the distance law";
+}
+
+}  // namespace
