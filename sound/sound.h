@@ -15,6 +15,16 @@ class kuPreloadManifest;
 class kuRenderWorld;
 struct MemInfo_t;
 
+// A source of sounds in a sound world; materials read its loudness for "sound" terms.
+class kuSoundEmitter {
+public:
+	virtual ~kuSoundEmitter() {}
+	// Index in its sound world.
+	virtual int Index() const = 0;
+	// The loudness of what it plays now; safe to call from the renderer's job threads.
+	virtual float CurrentAmplitude() = 0;
+};
+
 class kuSoundWorld {
 public:
 	virtual ~kuSoundWorld() {}
