@@ -14,6 +14,7 @@
 #include "renderer/images/Cinematic.h"
 #include "renderer/images/Image.h"
 #include "renderer/images/ImageProgram.h"
+#include "renderer/world/RenderMemory.h"
 #include "sound/sound.h"
 #include "ui/UserInterface.h"
 
@@ -198,34 +199,38 @@ const char* kuMaterial::DefaultDefinition() const {
 	return "{\n\t{\n\t\tblend\tblend\n\t\tmap\t\t_default\n\t}\n}";
 }
 
-void kuMaterial::FreeData() {
-	if (stages != nullptr) {
-		// a diffuse stage and its coverage copy share one cinematic and one program record
-		for (int i = 0; i < numStages; i++) {
-			bool sharedCinematic = false, sharedProgram = false;
-			for (int j = 0; j < i; j++) {
-				sharedCinematic |= stages[j].texture.cinematic == stages[i].texture.cinematic;
-				sharedProgram |= stages[j].programStage == stages[i].programStage;
-			}
-			if (!sharedCinematic) {
-				delete stages[i].texture.cinematic;
-			}
-			if (!sharedProgram) {
-				delete stages[i].programStage;
-			}
+// The cinematics and program records of stages; a diffuse stage and its coverage copy share them.
+static void FreeStageResources(shaderStage_t* stages, int count) {
+	for (int i = 0; i < count; i++) {
+		bool sharedCinematic = false, sharedProgram = false;
+		for (int j = 0; j < i; j++) {
+			sharedCinematic |= stages[j].texture.cinematic == stages[i].texture.cinematic;
+			sharedProgram |= stages[j].programStage == stages[i].programStage;
 		}
-		for (int i = 0; i < numStages; i++) {
-			stages[i].texture.cinematic = nullptr;
-			stages[i].programStage = nullptr;
+		if (!sharedCinematic) {
+			delete stages[i].texture.cinematic;
+		}
+		if (!sharedProgram) {
+			R_StaticFree(stages[i].programStage);
 		}
 	}
-	delete[] stages;
+	for (int i = 0; i < count; i++) {
+		stages[i].texture.cinematic = nullptr;
+		stages[i].programStage = nullptr;
+	}
+}
+
+void kuMaterial::FreeData() {
+	if (stages != nullptr) {
+		FreeStageResources(stages, numStages);
+	}
+	R_StaticFree(stages);
 	stages = nullptr;
-	delete[] registerValues;
+	R_StaticFree(registerValues);
 	registerValues = nullptr;
-	delete[] evaluatedConstants;
+	R_StaticFree(evaluatedConstants);
 	evaluatedConstants = nullptr;
-	delete[] ops;
+	R_StaticFree(ops);
 	ops = nullptr;
 	numStages = 0;
 	numOps = 0;
@@ -676,7 +681,7 @@ void kuMaterial::CheckForConstantRegisters() {
 	if (!parseState->allConstant || !r_useConstantMaterials.GetBool() || numRegisters == 0) {
 		return;
 	}
-	evaluatedConstants = new float[numRegisters]();
+	evaluatedConstants = static_cast<float*>(R_ClearedStaticAlloc(numRegisters * static_cast<int>(sizeof(float))));
 	const float shaderParms[MAX_ENTITY_SHADER_PARMS] = {};
 	const float globalParms[MAX_GLOBAL_SHADER_PARMS] = {};
 	EvaluateRegisters(evaluatedConstants, shaderParms, globalParms, 0, nullptr);
@@ -1113,7 +1118,8 @@ void kuMaterial::ParseStage(kuLexer& src, textureRepeat_t defaultRepeat) {
 	if (newStage.vertexProgram != 0 || newStage.fragmentProgram != 0) {
 		newStage.glslProgram =
 		    renderProgManager.FindGLSLProgram(GetName(), newStage.vertexProgram, newStage.fragmentProgram);
-		ss->programStage = new newShaderStage_t(newStage);
+		ss->programStage = static_cast<newShaderStage_t*>(R_StaticAlloc(sizeof(newShaderStage_t)));
+		*ss->programStage = newStage;
 	}
 	ts->cinematic = cinematic.release();
 	numStages++;
@@ -1523,8 +1529,18 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool) {
 	const kuStr keptEditorImage = editorImageName;
 	CommonInit();
 	editorImageName = keptEditorImage;
-	std::unique_ptr<materialParseState_t> state(new materialParseState_t());
-	parseState = state.get();
+	// zero-filled scratch, given back however the parse ends
+	struct stateHolder_t {
+		materialParseState_t* state;
+		const int* parsedStages;  // null once the stages were handed to the material
+		~stateHolder_t() {
+			if (parsedStages != nullptr) {
+				FreeStageResources(state->stages, *parsedStages);
+			}
+			R_StaticFree(state);
+		}
+	} holder = {static_cast<materialParseState_t*>(R_ClearedStaticAlloc(sizeof(materialParseState_t))), &numStages};
+	parseState = holder.state;
 	materialParseState_t& ps = *parseState;
 
 	ParseMaterial(src);
@@ -1603,17 +1619,19 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool) {
 	}
 
 	if (numStages > 0) {
-		stages = new shaderStage_t[numStages];
-		std::copy(ps.stages, ps.stages + numStages, stages);
+		stages = static_cast<shaderStage_t*>(R_StaticAlloc(numStages * static_cast<int>(sizeof(shaderStage_t))));
+		memcpy(static_cast<void*>(stages), ps.stages, numStages * sizeof(shaderStage_t));
 	}
+	// the material's stages own the cinematics and programs from here on
+	holder.parsedStages = nullptr;
 	numOps = ps.numOps;
 	if (numOps > 0) {
-		ops = new expOp_t[numOps];
-		std::copy(ps.ops, ps.ops + numOps, ops);
+		ops = static_cast<expOp_t*>(R_StaticAlloc(numOps * static_cast<int>(sizeof(expOp_t))));
+		memcpy(ops, ps.ops, numOps * sizeof(expOp_t));
 	}
+	registerValues = static_cast<float*>(R_StaticAlloc(ps.numRegisters * static_cast<int>(sizeof(float))));
+	memcpy(registerValues, ps.values, ps.numRegisters * sizeof(float));
 	numRegisters = ps.numRegisters;
-	registerValues = new float[numRegisters];
-	std::copy(ps.values, ps.values + numRegisters, registerValues);
 	CheckForConstantRegisters();
 	SetFastPathImages();
 	parseState = nullptr;

@@ -778,4 +778,18 @@ TEST_F(MaterialTest, FastPathImagesNeedConstantBumpAndDiffuse) {
 	}
 }
 
+TEST_F(MaterialTest, ParsingSurvivesFailingAllocations) {
+	Put("materials/tables.mtr", tables);
+	Put("materials/test.mtr",
+	    "test/m { twoSided { blend diffusemap map textures/red alphaTest 0.5 videomap v.roq }\n"
+	    "{ blend add map _white rgb sinTable[time] * parm0 scroll time, 0.5 } bumpmap _flat }\n");
+	Start();
+	const int runs = SweepImageAllocationFailures([&] {
+		declManager->Reload(true);
+		const kuMaterial* m = declManager->FindMaterial("test/m", false);
+		return m != nullptr && !m->TestFlag(MATFLAG_DEFAULTED) && m->GetNumStages() == 4 && m->GetNumOps() == 2;
+	});
+	EXPECT_GT(runs, 3);
+}
+
 }  // namespace
