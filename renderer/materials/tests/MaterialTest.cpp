@@ -792,4 +792,21 @@ TEST_F(MaterialTest, ParsingSurvivesFailingAllocations) {
 	EXPECT_GT(runs, 3);
 }
 
+TEST_F(MaterialTest, TheGameTablesTurnStagesAroundTheirCentre) {
+	Put("materials/tables.mtr", ReadSource("base/materials/tables.mtr"));
+	// a quarter turn: s' = 1 - t, t' = s
+	const kuMaterial* m = Parse("{ { map _white rotate 0.25 } { map _white rotate parm0 * 0.125 } }");
+	ASSERT_FALSE(m->TestFlag(MATFLAG_DEFAULTED)) << testCommon.prints;
+	const std::vector<float> regs = Evaluate0(m);
+	const float quarter[2][3] = {{0, -1, 1}, {1, 0, 0}};
+	const float eighth = std::sqrt(0.5f);
+	const float turned[2][3] = {{eighth, -eighth, 0.5f}, {eighth, eighth, 0.5f - eighth}};
+	for (int r = 0; r < 2; r++) {
+		for (int k = 0; k < 3; k++) {
+			EXPECT_NEAR(regs[m->GetStage(0)->texture.matrix[r][k]], quarter[r][k], 1e-5f) << r << k;
+			EXPECT_NEAR(regs[m->GetStage(1)->texture.matrix[r][k]], turned[r][k], 1e-5f) << r << k;
+		}
+	}
+}
+
 }  // namespace
