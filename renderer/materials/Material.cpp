@@ -14,7 +14,6 @@
 #include "renderer/images/Cinematic.h"
 #include "renderer/images/Image.h"
 #include "renderer/images/ImageProgram.h"
-#include "renderer/world/RenderMemory.h"
 #include "sound/sound.h"
 #include "ui/UserInterface.h"
 
@@ -132,6 +131,18 @@ float SafeMod(float a, float b) {
 	return static_cast<float>(std::fmod(A, B));
 }
 
+// The material's arrays; out of memory ends the engine as every container's does.
+void* MaterialAlloc(size_t bytes, bool cleared) {
+	void* block = Mem_Alloc16(bytes, TAG_RENDER_STATIC);
+	if (block == nullptr) {
+		Mem_OutOfMemory("kuMaterial", bytes);
+	}
+	if (cleared) {
+		memset(block, 0, bytes);
+	}
+	return block;
+}
+
 }  // namespace
 
 kuMaterial::kuMaterial() {
@@ -211,7 +222,7 @@ static void FreeStageResources(shaderStage_t* stages, int count) {
 			delete stages[i].texture.cinematic;
 		}
 		if (!sharedProgram) {
-			R_StaticFree(stages[i].programStage);
+			Mem_Free16(stages[i].programStage);
 		}
 	}
 	for (int i = 0; i < count; i++) {
@@ -224,13 +235,13 @@ void kuMaterial::FreeData() {
 	if (stages != nullptr) {
 		FreeStageResources(stages, numStages);
 	}
-	R_StaticFree(stages);
+	Mem_Free16(stages);
 	stages = nullptr;
-	R_StaticFree(registerValues);
+	Mem_Free16(registerValues);
 	registerValues = nullptr;
-	R_StaticFree(evaluatedConstants);
+	Mem_Free16(evaluatedConstants);
 	evaluatedConstants = nullptr;
-	R_StaticFree(ops);
+	Mem_Free16(ops);
 	ops = nullptr;
 	numStages = 0;
 	numOps = 0;
@@ -363,8 +374,8 @@ void kuMaterial::CloseCinematic() const {
 	}
 }
 
-void kuMaterial::SetGui(const char* name) const {
-	gui = uiManager->FindGui(name, true, false, true);
+void kuMaterial::SetGui(const kuStr& name) const {
+	gui = uiManager->FindGui(name.c_str(), true, false, true);
 }
 
 bool kuMaterial::CheckSurfaceParm(const kuToken& token) {
@@ -681,7 +692,7 @@ void kuMaterial::CheckForConstantRegisters() {
 	if (!parseState->allConstant || !r_useConstantMaterials.GetBool() || numRegisters == 0) {
 		return;
 	}
-	evaluatedConstants = static_cast<float*>(R_ClearedStaticAlloc(numRegisters * static_cast<int>(sizeof(float))));
+	evaluatedConstants = static_cast<float*>(MaterialAlloc(numRegisters * sizeof(float), true));
 	const float shaderParms[MAX_ENTITY_SHADER_PARMS] = {};
 	const float globalParms[MAX_GLOBAL_SHADER_PARMS] = {};
 	EvaluateRegisters(evaluatedConstants, shaderParms, globalParms, 0, nullptr);
@@ -1118,7 +1129,7 @@ void kuMaterial::ParseStage(kuLexer& src, textureRepeat_t defaultRepeat) {
 	if (newStage.vertexProgram != 0 || newStage.fragmentProgram != 0) {
 		newStage.glslProgram =
 		    renderProgManager.FindGLSLProgram(GetName(), newStage.vertexProgram, newStage.fragmentProgram);
-		ss->programStage = static_cast<newShaderStage_t*>(R_StaticAlloc(sizeof(newShaderStage_t)));
+		ss->programStage = static_cast<newShaderStage_t*>(MaterialAlloc(sizeof(newShaderStage_t), false));
 		*ss->programStage = newStage;
 	}
 	ts->cinematic = cinematic.release();
@@ -1537,9 +1548,9 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool) {
 			if (parsedStages != nullptr) {
 				FreeStageResources(state->stages, *parsedStages);
 			}
-			R_StaticFree(state);
+			Mem_Free16(state);
 		}
-	} holder = {static_cast<materialParseState_t*>(R_ClearedStaticAlloc(sizeof(materialParseState_t))), &numStages};
+	} holder = {static_cast<materialParseState_t*>(MaterialAlloc(sizeof(materialParseState_t), true)), &numStages};
 	parseState = holder.state;
 	materialParseState_t& ps = *parseState;
 
@@ -1619,17 +1630,17 @@ bool kuMaterial::Parse(const char* text, const int textLength, bool) {
 	}
 
 	if (numStages > 0) {
-		stages = static_cast<shaderStage_t*>(R_StaticAlloc(numStages * static_cast<int>(sizeof(shaderStage_t))));
+		stages = static_cast<shaderStage_t*>(MaterialAlloc(numStages * sizeof(shaderStage_t), false));
 		memcpy(static_cast<void*>(stages), ps.stages, numStages * sizeof(shaderStage_t));
 	}
 	// the material's stages own the cinematics and programs from here on
 	holder.parsedStages = nullptr;
 	numOps = ps.numOps;
 	if (numOps > 0) {
-		ops = static_cast<expOp_t*>(R_StaticAlloc(numOps * static_cast<int>(sizeof(expOp_t))));
+		ops = static_cast<expOp_t*>(MaterialAlloc(numOps * sizeof(expOp_t), false));
 		memcpy(ops, ps.ops, numOps * sizeof(expOp_t));
 	}
-	registerValues = static_cast<float*>(R_StaticAlloc(ps.numRegisters * static_cast<int>(sizeof(float))));
+	registerValues = static_cast<float*>(MaterialAlloc(ps.numRegisters * sizeof(float), false));
 	memcpy(registerValues, ps.values, ps.numRegisters * sizeof(float));
 	numRegisters = ps.numRegisters;
 	CheckForConstantRegisters();

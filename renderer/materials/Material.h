@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "framework/decls/DeclManager.h"
-#include "renderer/images/Image.h"  // textureRepeat_t
+#include "renderer/images/Image.h"       // textureRepeat_t
 #include "renderer/world/RenderWorld.h"  // MAX_ENTITY_SHADER_PARMS
 
 class kuCinematic;
@@ -328,7 +328,7 @@ public:
 	kuUserInterface* GlobalGui() const { return gui; }
 	kuUserInterface* GetGui() const { return gui; }
 	// Binds a GUI by name (a unique copy); the pointer form is for callers that hold one.
-	void SetGui(const char* name) const;
+	void SetGui(const kuStr& name) const;
 	void SetGui(kuUserInterface* g) const { gui = g; }
 	int GetEntityGui() const { return entityGui; }
 	int GetEntityGuiIndex() const { return entityGui; }
