@@ -83,39 +83,8 @@ int kuCollisionModelManagerLocal::ContentsTrm(trace_s* results, const kuVec3& st
 	tw.end = tw.start;
 
 	const bool modelRotated = !modelAxis.Compare(mat3_identity);
-	const bool trmRotated = !trmAxis.Compare(mat3_identity);
 
-	SetupTrm(&tw, trm);
-	for (int i = 0; i < tw.numVerts; i++) {
-		kuVec3& p = tw.vertices[i].pos;
-		if (trmRotated) {
-			p = CM_Rotate(p, trmAxis);
-		}
-		p += tw.start;
-		if (modelRotated) {
-			p = CM_RotateInverse(p, modelAxis);
-		}
-	}
-	kuVec3 offset = trm->offset;
-	if (trmRotated) {
-		offset = CM_Rotate(offset, trmAxis);
-	}
-	tw.start += offset;
-	tw.end += offset;
-	if (modelRotated) {
-		tw.start = CM_RotateInverse(tw.start, modelAxis);
-		tw.end = CM_RotateInverse(tw.end, modelAxis);
-	}
-	for (int i = 0; i < tw.numPolys; i++) {
-		kuVec3 n = tw.polys[i].plane.Normal();
-		if (trmRotated) {
-			n = CM_Rotate(n, trmAxis);
-		}
-		if (modelRotated) {
-			n = CM_RotateInverse(n, modelAxis);
-		}
-		tw.polys[i].plane.SetNormal(n);
-	}
+	PlaceTrm(&tw, trm, trmAxis, modelAxis, modelRotated);
 
 	tw.size.Clear();
 	for (int i = 0; i < tw.numVerts; i++) {

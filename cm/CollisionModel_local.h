@@ -361,6 +361,10 @@ public:
 
 	// ---- trace set-up and the tree walk (CollisionModel_trace.cpp)
 	void SetupTrm(cm_traceWork_s* tw, const kuTraceModel* trm);
+	// SetupTrm, then the trace model's vertices, offset, start, end and polygon normals turned by its
+	// axis, moved to the start and brought into the model's frame.
+	void PlaceTrm(cm_traceWork_s* tw, const kuTraceModel* trm, const kuMat3& trmAxis, const kuMat3& modelAxis,
+	              bool modelRotated);
 	void SetupTranslationHeartPlanes(cm_traceWork_s* tw);
 	void TraceThroughModel(cm_traceWork_s* tw);
 	void TraceThroughAxialBSPTree_r(cm_traceWork_s* tw, cm_node_s* node, float p1f, float p2f, const kuVec3& p1,

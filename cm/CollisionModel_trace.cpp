@@ -32,6 +32,43 @@ void kuCollisionModelManagerLocal::SetupTrm(cm_traceWork_s* tw, const kuTraceMod
 	tw->isConvex = trm->isConvex;
 }
 
+void kuCollisionModelManagerLocal::PlaceTrm(cm_traceWork_s* twp, const kuTraceModel* trm, const kuMat3& trmAxis,
+                                            const kuMat3& modelAxis, bool modelRotated) {
+	cm_traceWork_s& tw = *twp;
+	SetupTrm(&tw, trm);
+	const bool trmRotated = !trmAxis.Compare(mat3_identity);
+	for (int i = 0; i < tw.numVerts; i++) {
+		kuVec3& p = tw.vertices[i].pos;
+		if (trmRotated) {
+			p = CM_Rotate(p, trmAxis);
+		}
+		p += tw.start;
+		if (modelRotated) {
+			p = CM_RotateInverse(p, modelAxis);
+		}
+	}
+	kuVec3 offset = trm->offset;
+	if (trmRotated) {
+		offset = CM_Rotate(offset, trmAxis);
+	}
+	tw.start += offset;
+	tw.end += offset;
+	if (modelRotated) {
+		tw.start = CM_RotateInverse(tw.start, modelAxis);
+		tw.end = CM_RotateInverse(tw.end, modelAxis);
+	}
+	for (int i = 0; i < tw.numPolys; i++) {
+		kuVec3 n = tw.polys[i].plane.Normal();
+		if (trmRotated) {
+			n = CM_Rotate(n, trmAxis);
+		}
+		if (modelRotated) {
+			n = CM_RotateInverse(n, modelAxis);
+		}
+		tw.polys[i].plane.SetNormal(n);
+	}
+}
+
 void kuCollisionModelManagerLocal::SetupTranslationHeartPlanes(cm_traceWork_s* tw) {
 	kuVec3 dir = tw->dir;
 	dir *= kuMath::InvSqrt(dir.LengthSqr());

@@ -478,38 +478,9 @@ void kuCollisionModelManagerLocal::Translation(trace_s* results, const kuVec3& s
 
 	tw.isPointTrace = false;
 	tw.size.Clear();
-	SetupTrm(&tw, trm);
-	const bool trmRotated = !trmAxis.Compare(mat3_identity);
-	for (int i = 0; i < tw.numVerts; i++) {
-		kuVec3& p = tw.vertices[i].pos;
-		if (trmRotated) {
-			p = CM_Rotate(p, trmAxis);
-		}
-		p += tw.start;
-		if (modelRotated) {
-			p = CM_RotateInverse(p, modelAxis);
-		}
-	}
-	kuVec3 offset = trm->offset;
-	if (trmRotated) {
-		offset = CM_Rotate(offset, trmAxis);
-	}
-	tw.start += offset;
-	tw.end += offset;
+	PlaceTrm(&tw, trm, trmAxis, modelAxis, modelRotated);
 	if (modelRotated) {
-		tw.start = CM_RotateInverse(tw.start, modelAxis);
-		tw.end = CM_RotateInverse(tw.end, modelAxis);
 		tw.dir = CM_RotateInverse(tw.dir, modelAxis);
-	}
-	for (int i = 0; i < tw.numPolys; i++) {
-		kuVec3 n = tw.polys[i].plane.Normal();
-		if (trmRotated) {
-			n = CM_Rotate(n, trmAxis);
-		}
-		if (modelRotated) {
-			n = CM_RotateInverse(n, modelAxis);
-		}
-		tw.polys[i].plane.SetNormal(n);
 	}
 
 	for (int i = 0; i < tw.numPolys; i++) {

@@ -45,7 +45,8 @@ void Snapshot(const uint8_t* data, int length) {
 	ss.SetTime(time);
 	// objects: a 16-bit identifier, a length byte, the state
 	for (int at = 4; at + 3 <= length;) {
-		const int id = data[at] | (data[at + 1] << 8);
+		// 0xffff marks the end of a snapshot's objects: the game never numbers an object so
+		const int id = (data[at] | (data[at + 1] << 8)) % 0xffff;
 		const int n = data[at + 2] < length - at - 3 ? data[at + 2] : length - at - 3;
 		ss.SetObjectState(id, data + at + 3, n);
 		at += 3 + n;

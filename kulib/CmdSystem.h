@@ -53,9 +53,10 @@ public:
 
 	// Offers the sub-folders (with a '/') and then the files with each extension (a list ended by a
 	// null) of the folder that argument 1 names inside folder. With stripFolder the offers are
-	// relative to folder, else full relative paths. The offers are kept for the same arguments 0 and 1.
+	// relative to folder, else full relative paths (stripFolder is an int: the extensions follow it, and
+	// va_start on a promoted bool is undefined). The offers are kept for the same arguments 0 and 1.
 	virtual void ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s),
-	                                           const char* folder, bool stripFolder, ...) = 0;
+	                                           const char* folder, int stripFolder, ...) = 0;
 	// Offers the name of every declaration of that type, unparsed.
 	virtual void ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) = 0;
 

@@ -137,6 +137,12 @@ void kuSWF::DefineTextX(kuSWFBitStream& bitstream, bool rgba) {
 	bitstream.ReadMatrix(text.matrix);
 	const uint8_t glyphBits = bitstream.ReadU8();
 	const uint8_t advanceBits = bitstream.ReadU8();
+	// fields are at most 32 bits wide: wider ones can only come from a damaged tag
+	if (glyphBits > 32 || advanceBits > 32) {
+		kuLib::Warning("%s: text %d: glyph fields of %d and %d bits", filename.c_str(), characterID, glyphBits,
+		               advanceBits);
+		return;
+	}
 
 	// a byte past the tag reads as 0, which ends the records
 	for (uint8_t recordFlags = bitstream.ReadU8(); recordFlags != 0; recordFlags = bitstream.ReadU8()) {

@@ -50,7 +50,7 @@ public:
 	void BufferCommandText(cmdExecution_t exec, const char* text) override;
 	void ExecuteCommandBuffer() override;
 	void ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s), const char* folder,
-	                                   bool stripFolder, ...) override;
+	                                   int stripFolder, ...) override;
 	void ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) override;
 	void BufferCommandArgs(cmdExecution_t exec, const kuCmdArgs& args) override;
 	void SetupReloadEngine(const kuCmdArgs& args) override;
@@ -222,7 +222,7 @@ kuStr StrippedName(const char* listed, const char* folder, bool stripFolder) {
 }  // namespace
 
 void kuCmdSystemLocal::ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s),
-                                                     const char* folder, bool stripFolder, ...) {
+                                                     const char* folder, int stripFolder, ...) {
 	kuStr key = va("%s %s", args.Argv(0), args.Argv(1));
 	if (key.Icmp(completionKey.c_str()) != 0) {
 		completionKey = key;

@@ -23,28 +23,10 @@
 #include "game/script/Script_Interpreter.h"
 #include "game/script/Script_Thread.h"
 #include "renderer/materials/Material.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
 
-// Counts every heap allocation while a test asks for it (through the
-// sanitizer's allocator, which also serves malloc).
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                                         void (*onFree)(const volatile void*));
-#define KU_COUNT_ALLOCATIONS 1
-#endif
-
 namespace {
-
-bool countAllocations = false;
-int allocations = 0;
-#ifdef KU_COUNT_ALLOCATIONS
-void OnMalloc(const volatile void*, size_t) {
-	if (countAllocations) {
-		allocations++;
-	}
-}
-void OnFree(const volatile void*) {}
-#endif
 
 // The engine core with the roles a test gives it.
 class GameTestCommon : public kuTestCommon {
@@ -797,17 +779,14 @@ TEST_F(EventTest, PostingAndServicingAllocateNothing) {
 	cycle();                                  // the argument allocator takes its base blocks
 	logged.reserve(logged.size() + 21 * 64);  // the handlers' own records allocate nothing either
 	seenTimes.reserve(21 * 64);
-#ifdef KU_COUNT_ALLOCATIONS
-	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-#else
-	GTEST_SKIP() << "allocations are counted through the sanitizer";
-#endif
-	allocations = 0;
-	countAllocations = true;
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the sanitizer";
+	}
+	kuAllocationCounter::Start();
 	for (int i = 0; i < 20; i++) {
 		cycle();
 	}
-	countAllocations = false;
+	const int allocations = kuAllocationCounter::Stop();
 	EXPECT_EQ(allocations, 0);
 	EXPECT_EQ(kuEvent::NumQueued() + kuEvent::NumFastQueued(), 0);
 	EXPECT_EQ(seenTimes.size(), 21u * 64u);

@@ -506,7 +506,7 @@ bool kuRenderWorldLocal::ReadBinaryAreaPortals(kuFile* fileIn) {
 			throw;
 		}
 		for (int j = 0; j < numPoints; j++) {
-			float v[3];
+			float v[3] = {};
 			r.Float(v[0]);
 			r.Float(v[1]);
 			r.Float(v[2]);
@@ -527,7 +527,7 @@ bool kuRenderWorldLocal::ReadBinaryNodes(kuFile* fileIn) {
 	for (int i = 0; i < count; i++) {
 		areaNode_t* node = &areaNodes[i];
 		float plane[4];
-		int32_t children[2];
+		int32_t children[2] = {};
 		for (int k = 0; k < 4; k++) {
 			r.Float(plane[k]);
 		}

@@ -21,6 +21,18 @@ using namespace soundtest;
 
 namespace {
 
+// A restart also starts the classic engine's music, which warns once when the test's
+// game folder has no instrument configuration: the tests here look at the rest.
+std::vector<std::string> WarningsBesidesClassicMusic() {
+	std::vector<std::string> rest;
+	for (const std::string& w : testCommon.warnings) {
+		if (w.rfind("Classic music is off", 0) != 0) {
+			rest.push_back(w);
+		}
+	}
+	return rest;
+}
+
 class SoundSystemTest : public testing::Test {
 protected:
 	static void SetUpTestSuite() {
@@ -65,7 +77,7 @@ TEST_F(SoundSystemTest, StartsWithTheDeviceAndRestarts) {
 	}
 	EXPECT_NE(adpcm->alBuffer, before->alBuffer);
 	EXPECT_EQ(adpcm->buffers[0].bufferSize, 2000) << "decoded once only";
-	EXPECT_TRUE(testCommon.warnings.empty());
+	EXPECT_EQ(WarningsBesidesClassicMusic(), std::vector<std::string>{});
 	// a sample made after the restart still gets its buffer
 	kuSoundSample* tone = soundSystemLocal.LoadSample("_default_restart");
 	EXPECT_NE(tone->alBuffer, 0u);
@@ -93,7 +105,7 @@ TEST_F(SoundSystemTest, WithoutSoundTheDeviceStaysClosedAndSamplesAreTones) {
 	EXPECT_NE(quiet->alBuffer, 0u) << "the tone gets its buffer with the device";
 	quiet->LoadResource();
 	EXPECT_EQ(quiet->format.numChannels, 2);
-	EXPECT_TRUE(testCommon.warnings.empty());
+	EXPECT_EQ(WarningsBesidesClassicMusic(), std::vector<std::string>{});
 }
 
 TEST_F(SoundSystemTest, ConsoleVariablesHaveTheirDefaultsAndFlags) {

@@ -143,8 +143,9 @@ TEST_F(DeviceContextScreenTest, BothContextsDrawTheReferenceScene) {
 	kuDeviceContextOptimized optimized;
 	DrawScene(optimized);
 	EXPECT_LE(Differing(Frame(), reference), allowed) << "optimised";
-	// the scene is not empty: the text and the rectangles lit their pixels
-	EXPECT_GT(CountNear(0, 0, WIDTH, HEIGHT, 255, 255, 255, 8), 50);
+	// the scene is not empty: the text and the rectangles lit their pixels (the font sheet is stored
+	// compressed, so its brightest texels come back a little below white)
+	EXPECT_GT(CountNear(0, 0, WIDTH, HEIGHT, 255, 255, 255, 16), 50);
 	EXPECT_GT(CountNear(0, 0, WIDTH, HEIGHT, 255, 255, 0, 8), 200);
 }
 

@@ -12,28 +12,8 @@
 #include "framework/console/CVarSystem.h"
 #include "kulib/Common.h"
 #include "sys/session/PacketProcessor.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
-
-// Counts every heap allocation while a test asks for it (through the
-// sanitizer's allocator, which also serves malloc).
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                                         void (*onFree)(const volatile void*));
-#define KU_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-bool countAllocations = false;
-int allocations = 0;
-#ifdef KU_COUNT_ALLOCATIONS
-void OnMalloc(const volatile void*, size_t) {
-	if (countAllocations) {
-		allocations++;
-	}
-}
-void OnFree(const volatile void*) {}
-#endif
-}  // namespace
 
 namespace {
 
@@ -176,13 +156,10 @@ TEST_F(PacketProcessorTest, NothingIsAllocatedPerPacket) {
 	static uint8_t datagram[PP::MAX_FINAL_PACKET_SIZE];
 	static uint8_t received[PP::MAX_MSG_SIZE];
 	kuBitMsg msg, out, in, got;
-#ifdef KU_COUNT_ALLOCATIONS
-	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-#else
-	GTEST_SKIP() << "allocations are counted through the sanitizer";
-#endif
-	countAllocations = true;
-	allocations = 0;
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the sanitizer";
+	}
+	kuAllocationCounter::Start();
 	int results = 0;
 	for (int round = 0; round < 3; round++) {
 		msg.InitWrite(payload, sizeof(payload));
@@ -196,7 +173,7 @@ TEST_F(PacketProcessorTest, NothingIsAllocatedPerPacket) {
 			results += b->ProcessIncoming(0, SESSION, in, got, userData, 0);
 		}
 	}
-	countAllocations = false;
+	const int allocations = kuAllocationCounter::Stop();
 	EXPECT_EQ(allocations, 0);
 	EXPECT_EQ(results, 3 * PP::RETURN_TYPE_INBAND);
 }

@@ -11,28 +11,10 @@
 #include "framework/console/CVarSystem.h"
 #include "sys/session/LZWCompressor.h"
 #include "sys/session/SnapshotProcessor.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
 
-// Counts every heap allocation while a test asks for it (through the
-// sanitizer's allocator, which also serves Mem_Alloc16).
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                                         void (*onFree)(const volatile void*));
-#define KU_COUNT_ALLOCATIONS 1
-#endif
-
 namespace {
-
-bool countAllocations = false;
-int allocations = 0;
-#ifdef KU_COUNT_ALLOCATIONS
-void OnMalloc(const volatile void*, size_t) {
-	if (countAllocations) {
-		allocations++;
-	}
-}
-void OnFree(const volatile void*) {}
-#endif
 
 using Bytes = std::vector<uint8_t>;
 using SP = kuSnapshotProcessor;
@@ -433,20 +415,17 @@ TEST_F(SnapshotProcessorTest, ProducingADeltaAllocatesNothingOnceWarm) {
 		                                       complete));
 		host->ApplySnapshotDelta(PEER, sequence);
 	}
-#ifdef KU_COUNT_ALLOCATIONS
-	__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-#else
-	GTEST_SKIP() << "allocations are counted through the sanitizer";
-#endif
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the sanitizer";
+	}
 	for (int i = 0; i < 100; i += 7) {
 		Add(ss, i, Bytes(20, static_cast<uint8_t>(i + 1)));  // same sizes: written in place
 	}
 	ASSERT_TRUE(host->TrySetPendingSnapshot(ss));
-	countAllocations = true;
-	allocations = 0;
+	kuAllocationCounter::Start();
 	host->SubmitPendingSnap(PEER, scratch->objMemory, sizeof(scratch->objMemory), &scratch->lzwData);
 	const int n = host->GetPendingSnapDelta(scratch->delta, sizeof(scratch->delta));
-	countAllocations = false;
+	const int allocations = kuAllocationCounter::Stop();
 	EXPECT_GT(n, 0);
 	EXPECT_EQ(allocations, 0);
 }

@@ -1,0 +1,49 @@
+#ifndef TESTS_SUPPORT_ALLOCATIONCOUNTER_H
+#define TESTS_SUPPORT_ALLOCATIONCOUNTER_H
+
+// Counts heap allocations between Start and Stop, through the sanitizer's
+// allocator hooks (which also serve malloc and the engine's heap). Without
+// AddressSanitizer nothing can be counted: Available is false and a test skips.
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#endif
+
+class kuAllocationCounter {
+public:
+	static bool Available() {
+#if defined(__SANITIZE_ADDRESS__)
+		return true;
+#else
+		return false;
+#endif
+	}
+	static void Start() {
+#if defined(__SANITIZE_ADDRESS__)
+		static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+		(void)installed;
+#endif
+		count = 0;
+		counting = true;
+	}
+	// The allocations since Start.
+	static int Stop() {
+		counting = false;
+		return count;
+	}
+
+private:
+	static inline bool counting = false;
+	static inline int count = 0;
+	static void OnMalloc(const volatile void*, size_t) {
+		if (counting) {
+			count++;
+		}
+	}
+	static void OnFree(const volatile void*) {}
+};
+
+#endif
