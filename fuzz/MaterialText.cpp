@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			CheckMaterial(static_cast<const kuMaterial*>(decl));
 		}
 	} catch (const kuException&) {
+	} catch (const kuTestFatalError& e) {
+		// "guisurf" loads a GUI, and this harness has no fonts for it
+		KuFuzzAcceptFatal(e, {"Could not load default font"});
 	}
 	declManager->Shutdown();
 	return 0;
