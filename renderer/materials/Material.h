@@ -233,7 +233,7 @@ public:
 	bool Parse(const char* text, const int textLength, bool allowBinary) override;
 	void FreeData() override;
 	// The registers and ops, for "printMaterial".
-	void Print() const;
+	void Print() const override;
 
 	int GetNumStages() const { return numStages; }
 	int GetNumAmbientStages() const { return numAmbientStages; }

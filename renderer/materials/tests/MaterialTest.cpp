@@ -439,6 +439,10 @@ TEST_F(MaterialExpressionTest, PrintShowsRegistersAndOps) {
 	    "register 21: 0.000000\nregister 22: 0.500000\nregister 23: 0.000000\n\n"
 	    "21 = ramp[ 1 ]\n23 = 21 OP_TYPE_ADD 22\n";
 	EXPECT_EQ(testCommon.prints, expected);
+	// the console's "printMaterial" shows the same after the text
+	const std::string printed = Run("printMaterial test/m");
+	EXPECT_NE(printed.find("Parsed.\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find(expected), std::string::npos) << printed;
 }
 
 // Each failure row: its warning, and whether the material ends defaulted.
