@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/images/tests/ImageTestHelpers.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
@@ -27,7 +28,20 @@ protected:
 		              "draw/add { { blend add map _white red 0 green 0 blue 1 } }\n"
 		              "draw/filter { { blend filter map _white rgb 0.25 + 0.25 } }\n"
 		              "draw/skipped { { blend add map _white if 1 > 2 } { blend add map _white red 0 blue 0 } }\n"
-		              "draw/table { { blend add map _white rgb sinTable[0.25] green 0 blue 0 } }\n");
+		              "draw/table { { blend add map _white rgb sinTable[0.25] green 0 blue 0 } }\n"
+		              "draw/left { { map textures/split nearest clamp scale 0.5, 1 } }\n"
+		              "draw/right { { map textures/split nearest clamp translate 0.5, 0 scale 0.5, 1 } }\n"
+		              "draw/moving { { map textures/split nearest scroll parm4 * 0.5, 0 scale 0.5, 1 } }\n");
+		// 8 x 8, red on the left half and blue on the right: whole blocks, so compression keeps both
+		bytes_t texels;
+		for (int y = 0; y < 8; y++) {
+			for (int x = 0; x < 8; x++) {
+				const bytes_t texel = Fill(1, x < 4 ? bytes_t{255, 0, 0, 255} : bytes_t{0, 0, 255, 255});
+				texels.insert(texels.end(), texel.begin(), texel.end());
+			}
+		}
+		const bytes_t tga = MakeTGA(8, 8, texels);
+		WriteTextFile(BasePath("textures/split.tga"), std::string(tga.begin(), tga.end()));
 	}
 	void SetUp() override {
 		RenderTest::SetUp();
@@ -45,9 +59,14 @@ TEST_F(MaterialDrawTest, BlendsColoursAndConditionsReachThePixels) {
 		rgb_t expected;  // over a red square
 	} cases[] = {
 	    {"draw/half", {191, 64, 64}},  // 0.5 white over red at alpha 0.5
-	    {"draw/add", {255, 0, 255}},     {"draw/filter", {128, 0, 0}},
+	    {"draw/add", {255, 0, 255}},
+	    {"draw/filter", {128, 0, 0}},
 	    {"draw/skipped", {255, 255, 0}},  // only the second stage adds: green
 	    {"draw/table", {255, 0, 0}},
+	    // texture matrices: the scale halves the picture, the translation then moves to its other half
+	    {"draw/left", {255, 0, 0}},
+	    {"draw/right", {0, 0, 255}},
+	    {"draw/moving", {0, 0, 255}},  // parm4 is 1 in 2D: half a picture further
 	};
 	const kuMaterial* white = declManager->FindMaterial("_white");
 	float x = 0;
@@ -64,7 +83,7 @@ TEST_F(MaterialDrawTest, BlendsColoursAndConditionsReachThePixels) {
 	DrawFrame();
 	x = 0;
 	for (const case_t& c : cases) {
-		const rgb_t p = VirtualPixel(x + 30, 30);
+		const rgb_t p = VirtualPixel(x + 15, 30);  // a quarter across: left of the picture's middle
 		EXPECT_TRUE(Near(p, c.expected.r, c.expected.g, c.expected.b, 4))
 		    << c.material << ": " << p.r << " " << p.g << " " << p.b;
 		x += 80;
