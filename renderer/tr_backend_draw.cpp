@@ -42,6 +42,18 @@ void SetParm(renderParm_t rp, const float v[4]) {
 	renderProgManager.SetRenderParm(rp, v);
 }
 
+// The stage's texture matrix as the two rows the texture programs read; identity without one.
+void SetTextureMatrixParms(const float* regs, const shaderStage_t* stage) {
+	const textureStage_t& ts = stage->texture;
+	if (!ts.matrixSet || regs == nullptr) {
+		SetParm(RENDERPARM_TEXTUREMATRIX_S, 1, 0, 0, 0);
+		SetParm(RENDERPARM_TEXTUREMATRIX_T, 0, 1, 0, 0);
+		return;
+	}
+	SetParm(RENDERPARM_TEXTUREMATRIX_S, regs[ts.matrix[0][0]], regs[ts.matrix[0][1]], 0, regs[ts.matrix[0][2]]);
+	SetParm(RENDERPARM_TEXTUREMATRIX_T, regs[ts.matrix[1][0]], regs[ts.matrix[1][1]], 0, regs[ts.matrix[1][2]]);
+}
+
 void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
 	if (!r_useScissor.GetBool() || backEnd.currentScissor.Equals(scissor)) {
 		return;
@@ -159,8 +171,7 @@ void FillDepthGeneral(const drawSurf_t* surf, uint64_t surfState, const float co
 		                                             : BUILTIN_TEXTURE_VERTEXCOLOR);
 		SetVertexColorParms(VERTEX_COLOR_IGNORE);
 		RB_BindImageOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
-		SetParm(RENDERPARM_TEXTUREMATRIX_S, 1, 0, 0, 0);
-		SetParm(RENDERPARM_TEXTUREMATRIX_T, 0, 1, 0, 0);
+		SetTextureMatrixParms(regs, stage);
 		SetParm(RENDERPARM_TEXGEN_0_ENABLED, 0, 0, 0, 0);
 		RB_DrawElementsWithCounters(surf);
 		renderProgManager.Unbind();
@@ -787,9 +798,14 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
 			SetVertexColorParms(gui ? VERTEX_COLOR_MODULATE : stage->vertexColor);
 			GL_SelectTexture(0);
 			RB_BindMaterialImage(stage->texture.image);
+			SetTextureMatrixParms(regs, stage);
 			if (stage->privatePolygonOffset != 0.0f) {
 				GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * stage->privatePolygonOffset);
 				stageState |= GLST_POLYGON_OFFSET;
+			}
+			if (gui) {
+				// a material's depth test belongs to the world: 2D has no depth to be equal to
+				stageState = (stageState & ~GLST_DEPTHFUNC_BITS) | GLST_DEPTHFUNC_ALWAYS;
 			}
 			GL_State(stageState & ~GLST_OVERRIDE);
 			RB_DrawElementsWithCounters(surf);

@@ -33,7 +33,7 @@ protected:
 		Put("materials/cm.mtr",
 		    "textures/a { }\n"
 		    "textures/b { }\n"
-		    "textures/clip { playerclip }\n"
+		    "textures/clip { nonsolid playerclip }\n"
 		    "textures/glass { twoSided }\n"
 		    "textures/water { water }\n");
 		globalImages->Init();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
@@ -84,8 +85,10 @@ kuImage* kuImageManager::FindImage(const char* normalisedName) const {
 
 kuImage* kuImageManager::AllocImage(const char* name) {
 	CheckNameLength(name);
-	kuImage* image = new kuImage(name);
-	const int index = images.Append(image);
+	// the record is the list's once appended; out of memory before that must not lose it
+	std::unique_ptr<kuImage> owned(new kuImage(name));
+	const int index = images.Append(owned.get());
+	kuImage* image = owned.release();
 	imageHash.Add(image->imgName.FileNameHash(), index);
 	return image;
 }

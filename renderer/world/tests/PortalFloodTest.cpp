@@ -51,7 +51,7 @@ protected:
 		Put("materials/lights.mtr",
 		    "lights/defaultPointLight { }\n"
 		    "lights/defaultProjectedLight { }\n"
-		    "lights/round { }\n"
+		    "lights/round { { map _white colored zeroClamp } }\n"
 		    "lights/fog { fogLight { alpha parm3 } }\n");
 		Start();
 		round = declManager->FindMaterial("lights/round");
