@@ -370,10 +370,19 @@ TEST_F(MaterialExpressionTest, ModuloOutsideTheIntRangeDoesNotTrap) {
 	EXPECT_EQ(regs[reg], 0);
 }
 
+// An emitter whose loudness is fixed; it plays nothing.
 class FixedEmitter : public kuSoundEmitter {
 public:
+	void Free(bool) override {}
+	void UpdateEmitter(const kuVec3&, int, const soundShaderParms_t*) override {}
+	int StartSound(const kuSoundShader*, const int, float, int, bool) override { return 0; }
+	void ModifySound(const int, const soundShaderParms_t*) override {}
+	void StopSound(const int) override {}
+	void FadeSound(const int, float, float) override {}
+	bool CurrentlyPlaying(const int) const override { return false; }
 	int Index() const override { return 1; }
 	float CurrentAmplitude() override { return 0.75f; }
+	void Reset() override {}
 };
 
 TEST_F(MaterialExpressionTest, SoundTermsReadTheEmitterOrTheForcedAmplitude) {
