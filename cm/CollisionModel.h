@@ -13,8 +13,6 @@
 
 #include <cstddef>
 
-#include <cstddef>
-
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"

@@ -102,7 +102,7 @@ public:
 private:
 	kuDefaultModel defaultModel;
 	kuList<kuRenderModel*> models;
-	kuHashIndex hash;  // name to index in models
+	kuHashIndex hash;                      // name to index in models
 	kuList<kuRenderModel*> namedDefaults;  // made here, so deleted here
 };
 
