@@ -3,6 +3,7 @@
 #include "framework/decls/DeclTable.h"
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/materials/Material.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -86,11 +87,22 @@ protected:
 		Put("materials/m.mtr",
 		    "a { { map a } }\nb { { map b } }\nc { { map c } }\nhidden { }\n"
 		    "monitor { guisurf guis/x.gui }\n");
+		// the GUI surface loads its GUI, whose windows register the default font: one without glyphs
+		std::string font = "kuf*";
+		for (int v : {48, 40, -10, 0}) {
+			font += (char)((v >> 8) & 255);
+			font += (char)(v & 255);
+		}
+		Put("newfonts/Arial_Narrow/48.dat", font);
 		Put("skins/s.skin",
 		    "skin all_to_a { model models/one \"*\" a b c }\n"
 		    "skin b_to_c { model models/one model models/two b c }\n"
 		    "skin broken { b");
 		Start();
+	}
+	void TearDown() override {
+		uiManager->Shutdown();  // the GUI surface's GUI
+		DeclTest::TearDown();
 	}
 	const kuMaterial* M(const char* name) { return declManager->FindMaterial(name); }
 };
