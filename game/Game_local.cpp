@@ -23,7 +23,6 @@
 #include "sys/Sys.h"
 
 kuGameLocal gameLocal;
-kuGame* const gameLocalInterface = &gameLocal;
 
 namespace {
 
