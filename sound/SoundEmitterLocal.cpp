@@ -424,7 +424,7 @@ void kuSoundEmitterLocal::FadeSound(const int channel, float to, float over) {
 			common->Printf("%dms: FadeSound(%d:%d): %s to %.2fdb over %.2f seconds\n", now, listIndex, channel,
 			               c->playingShader != nullptr ? c->playingShader->GetName() : "", to, over);
 		}
-		c->channelFade.Fade(to - c->channelParms.volume, (int)(over * 1000.0f), now);
+		c->channelFade.Fade(to - c->channelParms.volume, SoundFadeMilliseconds(over), now);
 	}
 }
 

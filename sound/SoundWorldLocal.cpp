@@ -1,7 +1,9 @@
 #include "sound/SoundWorldLocal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "framework/Common.h"
@@ -77,24 +79,28 @@ template class kuSoundPool<kuSoundChannel>;
 // ---- fades
 
 float kuSoundFade::GetVolume(int time) const {
-	const int length = rampEndTime - rampBeginTime;
+	// in 64 bits: restored ramps may span more than the int range
+	const int64_t length = static_cast<int64_t>(rampEndTime) - rampBeginTime;
 	if (length <= 0 || time >= rampEndTime) {
 		return rampEndDB;
 	}
 	float volume = rampBeginDB;
 	if (time > rampBeginTime) {
-		volume += (rampEndDB - rampBeginDB) * (float)(time - rampBeginTime) / (float)length;
+		volume += (rampEndDB - rampBeginDB) * (float)(static_cast<int64_t>(time) - rampBeginTime) / (float)length;
 	}
 	return volume;
 }
 
 void kuSoundFade::Fade(float to, int length, int time) {
-	if (time + length == rampEndTime && to == rampEndDB) {
+	// a length from a save or a demo may be anything: the end stays inside the int range
+	const int64_t end64 = static_cast<int64_t>(time) + length;
+	const int end = end64 > INT_MAX ? INT_MAX : (end64 < INT_MIN ? INT_MIN : static_cast<int>(end64));
+	if (end == rampEndTime && to == rampEndDB) {
 		return;  // the same fade asked again
 	}
 	rampBeginDB = GetVolume(time);
 	rampBeginTime = time;
-	rampEndTime = time + length;
+	rampEndTime = end;
 	rampEndDB = to;
 }
 
@@ -202,7 +208,7 @@ void kuSoundWorldLocal::FadeSoundClasses(const int soundClass, const float to, c
 		common->Error("kuSoundWorldLocal::FadeSoundClasses: bad soundClass %i", soundClass);
 		return;
 	}
-	classFades[soundClass].Fade(to, (int)(over * 1000.0f), GetSoundTime());
+	classFades[soundClass].Fade(to, SoundFadeMilliseconds(over), GetSoundTime());
 }
 
 void kuSoundWorldLocal::PlayShaderDirectly(const char* name, int channel) {

@@ -16,6 +16,19 @@
 class kuSoundWorldLocal;
 class kuSoundEmitterLocal;
 
+// Fade seconds as milliseconds. Lengths come from game code, saves and demos alike, so any float may
+// arrive: NaN is 0 and the rest is kept inside the int range.
+inline int SoundFadeMilliseconds(float seconds) {
+	const float ms = seconds * 1000.0f;
+	if (ms != ms) {
+		return 0;
+	}
+	if (ms >= 2147483648.0f) {
+		return 2147483647;
+	}
+	return ms < -2147483648.0f ? -2147483647 - 1 : static_cast<int>(ms);
+}
+
 // A linear ramp in dB between two times.
 class kuSoundFade {
 public:

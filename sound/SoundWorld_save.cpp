@@ -2,6 +2,9 @@
 // demo's sound records. Counts read from a file are bounded and every read is
 // checked, so a damaged record is refused instead of trusted.
 
+#include <climits>
+#include <cstdint>
+
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/DemoFile.h"
@@ -72,10 +75,17 @@ void WriteParms(kuFile* f, const soundShaderParms_t& p) {
 	f->WriteInt(p.soundClass);
 }
 
-void ShiftFade(kuSoundFade& fade, int delta) {
+// A saved time moved onto this world's clock. Times in a damaged save may lie anywhere: the sum is kept
+// inside the int range.
+int Shift(int time, int64_t delta) {
+	const int64_t t = time + delta;
+	return t > INT_MAX ? INT_MAX : (t < INT_MIN ? INT_MIN : static_cast<int>(t));
+}
+
+void ShiftFade(kuSoundFade& fade, int64_t delta) {
 	if (fade.rampEndTime > 0) {
-		fade.rampBeginTime += delta;
-		fade.rampEndTime += delta;
+		fade.rampBeginTime = Shift(fade.rampBeginTime, delta);
+		fade.rampEndTime = Shift(fade.rampEndTime, delta);
 	}
 }
 
@@ -141,7 +151,7 @@ bool kuSoundWorldLocal::ReadState(kuFile* savefile) {
 	recordReader_t in(savefile);
 	int savedTime = 0;
 	in.Int(savedTime);
-	const int delta = GetSoundTime() - savedTime;
+	const int64_t delta = static_cast<int64_t>(GetSoundTime()) - savedTime;
 	in.Fade(worldFade);
 	ShiftFade(worldFade, delta);
 	for (kuSoundFade& fade : classFades) {
@@ -201,9 +211,9 @@ bool kuSoundWorldLocal::ReadState(kuFile* savefile) {
 					c->loopSample = shader->entries[looping];
 				}
 			}
-			c->beginTime += delta;
+			c->beginTime = Shift(c->beginTime, delta);
 			if (c->finishTime != 0) {
-				c->finishTime = savedTime < c->finishTime ? c->finishTime + delta : 1;
+				c->finishTime = savedTime < c->finishTime ? Shift(c->finishTime, delta) : 1;
 			}
 		}
 	}
