@@ -13,6 +13,7 @@
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/tests/GameTestSupport.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -71,15 +72,6 @@ END_CLASS
 
 CLASS_DECLARATION(kuClass, TestAligned)
 END_CLASS
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
 
 class ClassTest : public testing::Test {
 protected:

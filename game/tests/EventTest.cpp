@@ -22,6 +22,7 @@
 #include "game/SysCvar.h"
 #include "game/script/Script_Interpreter.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "renderer/materials/Material.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
@@ -211,33 +212,8 @@ public:
 CLASS_DECLARATION(kuClass, Deaf)
 END_CLASS
 
-class GameEnvironment : public testing::Environment {
-public:
-	void SetUp() override {
-		::common = &gameCommon;
-		MakeShapes();
-		declManager->Init();
-		declManager->Init2();
-		kuEvent::Init();
-		kuClass::Init();
-	}
-	void TearDown() override {
-		kuClass::Shutdown();
-		kuEvent::Shutdown();
-		declManager->Shutdown();
-		::common = &testCommon;
-	}
-};
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new GameEnvironment);
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&gameCommon, MakeShapes));
 
 const int SLOW_TIME = 1000;
 const int FAST_TIME = 5000;

@@ -24,6 +24,7 @@
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
+#include "game/tests/GameTestSupport.h"
 #include "kulib/Dict.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"
@@ -132,32 +133,8 @@ END_CLASS
 class GameTestCommon : public kuTestCommon {};
 GameTestCommon gameCommon;
 
-class SaveGameEnvironment : public testing::Environment {
-public:
-	void SetUp() override {
-		::common = &gameCommon;
-		declManager->Init();
-		declManager->Init2();
-		kuEvent::Init();
-		kuClass::Init();
-	}
-	void TearDown() override {
-		kuClass::Shutdown();
-		kuEvent::Shutdown();
-		declManager->Shutdown();
-		::common = &testCommon;
-	}
-};
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new SaveGameEnvironment);
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&gameCommon));
 
 std::vector<unsigned char> Bytes(const kuFile_Memory& file) {
 	const unsigned char* p = reinterpret_cast<const unsigned char*>(file.GetDataPtr());
