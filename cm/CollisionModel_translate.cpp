@@ -62,6 +62,39 @@ float CM_TranslationPlaneFraction(const kuPlane& plane, const kuVec3& start, con
 
 // ---- feature tests ---------------------------------------------------------
 
+namespace {
+
+// A trace-model vertex (or the traced point) meets the polygon at fraction f: the trace's contact, and
+// with contact gathering the contact list, where the vertex is then spent.
+void ReportVertexHit(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmVertex_s* v, float f, int trmFeature) {
+	if (f < 0.0f) {
+		f = 0.0f;
+	}
+	tw->trace.fraction = f;
+	contactInfo_t& c = tw->trace.contact;
+	c.normal = poly->plane.Normal();
+	c.dist = poly->plane.Dist();
+	c.contents = poly->contents;
+	c.material = poly->material;
+	c.type = CONTACT_TRM_VERTEX;
+	c.modelFeature = 0;
+	c.trmFeature = trmFeature;
+	c.point = v->pos + f * (v->endPos - v->pos);
+	tw->contactPolygon = poly;
+	if (tw->collectContacts) {
+		if (tw->numContacts < tw->maxContacts) {
+			tw->pendingPolygons[tw->numPendingPolygons] = poly;
+			tw->pendingContacts[tw->numPendingPolygons++] = tw->numContacts;
+			tw->contacts[tw->numContacts++] = c;
+			tw->trace.fraction = 1.0f;
+		}
+		// one contact per vertex, stored or not
+		v->active = 0;
+	}
+}
+
+}  // namespace
+
 void kuCollisionModelManagerLocal::TranslateTrmVertexThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly,
                                                                     cm_trmVertex_s* v, int bitNum) {
 	float f = CM_TranslationPlaneFraction(poly->plane, v->pos, v->endPos);
@@ -75,30 +108,7 @@ void kuCollisionModelManagerLocal::TranslateTrmVertexThroughPolygon(cm_traceWork
 			return;
 		}
 	}
-	if (f < 0.0f) {
-		f = 0.0f;
-	}
-	tw->trace.fraction = f;
-	contactInfo_t& c = tw->trace.contact;
-	c.normal = poly->plane.Normal();
-	c.dist = poly->plane.Dist();
-	c.contents = poly->contents;
-	c.material = poly->material;
-	c.type = CONTACT_TRM_VERTEX;
-	c.modelFeature = 0;
-	c.trmFeature = static_cast<int>(v - tw->vertices);
-	c.point = v->pos + f * (v->endPos - v->pos);
-	tw->contactPolygon = poly;
-	if (tw->collectContacts) {
-		if (tw->numContacts < tw->maxContacts) {
-			tw->pendingPolygons[tw->numPendingPolygons] = poly;
-			tw->pendingContacts[tw->numPendingPolygons++] = tw->numContacts;
-			tw->contacts[tw->numContacts++] = c;
-			tw->trace.fraction = 1.0f;
-		}
-		// one contact per vertex, stored or not
-		v->active = 0;
-	}
+	ReportVertexHit(tw, poly, v, f, static_cast<int>(v - tw->vertices));
 }
 
 void kuCollisionModelManagerLocal::TranslatePointThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly,
@@ -121,30 +131,7 @@ void kuCollisionModelManagerLocal::TranslatePointThroughPolygon(cm_traceWork_s* 
 			return;
 		}
 	}
-	if (f < 0.0f) {
-		f = 0.0f;
-	}
-	tw->trace.fraction = f;
-	contactInfo_t& c = tw->trace.contact;
-	c.normal = poly->plane.Normal();
-	c.dist = poly->plane.Dist();
-	c.contents = poly->contents;
-	c.material = poly->material;
-	c.type = CONTACT_TRM_VERTEX;
-	c.modelFeature = 0;
-	c.trmFeature = 0;
-	c.point = v->pos + f * (v->endPos - v->pos);
-	tw->contactPolygon = poly;
-	if (tw->collectContacts) {
-		if (tw->numContacts < tw->maxContacts) {
-			tw->pendingPolygons[tw->numPendingPolygons] = poly;
-			tw->pendingContacts[tw->numPendingPolygons++] = tw->numContacts;
-			tw->contacts[tw->numContacts++] = c;
-			tw->trace.fraction = 1.0f;
-		}
-		// one contact per vertex, stored or not
-		v->active = 0;
-	}
+	ReportVertexHit(tw, poly, v, f, 0);
 }
 
 void kuCollisionModelManagerLocal::TranslateVertexThroughTrmPolygon(cm_traceWork_s* tw, cm_trmPolygon_s* trmpoly,
