@@ -191,6 +191,24 @@ void kuRenderWorldLocal::DebugLine(const kuVec4& color, const kuVec3& start, con
 	RB_AddDebugLine(color, start, end, lifetime, depthTest);
 }
 
+void kuRenderWorldLocal::DebugBounds(const kuVec4& color, const kuBounds& bounds, const kuVec3& org,
+                                     const int lifetime) {
+	if (bounds.IsCleared()) {
+		return;
+	}
+	kuVec3 v[8];
+	for (int i = 0; i < 8; i++) {
+		v[i][0] = org[0] + bounds[(i ^ (i >> 1)) & 1][0];
+		v[i][1] = org[1] + bounds[(i >> 1) & 1][1];
+		v[i][2] = org[2] + bounds[(i >> 2) & 1][2];
+	}
+	for (int i = 0; i < 4; i++) {
+		DebugLine(color, v[i], v[(i + 1) & 3], lifetime);
+		DebugLine(color, v[4 + i], v[4 + ((i + 1) & 3)], lifetime);
+		DebugLine(color, v[i], v[4 + i], lifetime);
+	}
+}
+
 void kuRenderWorldLocal::DebugClearPolygons(int time) {
 	RB_ClearDebugPolygons(time);
 }

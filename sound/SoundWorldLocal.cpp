@@ -8,6 +8,7 @@
 
 #include "framework/Common.h"
 #include "framework/CommonLocal.h"
+#include "framework/console/Console.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/DemoFile.h"
 #include "kulib/Heap.h"
@@ -30,6 +31,9 @@ struct rankedChannel_t {
 	int key;
 	int cost;
 };
+
+void ShowVoices(const kuSoundWorldLocal& world, const rankedChannel_t* ranked, int count);
+void DrawSounds(const kuSoundWorldLocal& world);
 
 }  // namespace
 
@@ -375,7 +379,92 @@ void kuSoundWorldLocal::Update() {
 			shakeLevel += channel->channelParms.shakes * channel->boundVoice->voiceGain * channel->lastAmplitude;
 		}
 	}
+
+	if (s_showVoices.GetBool()) {
+		ShowVoices(*this, ranked, count);
+	}
+	if (s_drawSounds.GetInteger() != 0 && linkedRenderWorld != nullptr) {
+		DrawSounds(*this);
+	}
 }
+
+// ---- debug displays
+
+namespace {
+
+void AppendSampleText(kuStr& text, const kuSoundChannel* channel) {
+	const kuSoundSample* lead = channel->firstSample;
+	const kuSoundSample* loop = channel->loopSample;
+	if (lead == nullptr) {
+		text += "\n";
+		return;
+	}
+	const int rate = (int)(lead->format.samplesPerSec / 1000);
+	if (loop == nullptr) {
+		text += va("%ikhz*%i %s\n", rate, lead->format.numChannels, lead->name.c_str());
+	} else if (loop == lead) {
+		text += va("%ikhz*%i <LOOPING> %s\n", rate, lead->format.numChannels, lead->name.c_str());
+	} else {
+		text += va("%ikhz*%i %s | %ikhz*%i %s\n", rate, lead->format.numChannels, lead->name.c_str(),
+		           (int)(loop->format.samplesPerSec / 1000), loop->format.numChannels, loop->name.c_str());
+	}
+}
+
+void ShowVoices(const kuSoundWorldLocal& world, const rankedChannel_t* ranked, int count) {
+	// one handle for the whole run, so that the text is posted once a frame
+	static kuOverlayHandle handle;
+	kuSoundHardware_OpenAL& hardware = soundSystemLocal.Hardware();
+	kuStr text = va("currentCushionDB: %5.1f  freeVoices: %i zombieVoices: %i buffers:%i/%i\n", world.currentCushionDB,
+	                hardware.NumFreeVoices(), hardware.NumZombieVoices(), soundSystemLocal.NumLentStreamContexts(),
+	                soundSystemLocal.NumIdleStreamContexts());
+	for (int i = 0; i < count; i++) {
+		const kuSoundChannel* channel = ranked[i].channel;
+		text += va("%5.1f db [%3i:%2i] %s", channel->levelDB, channel->ownerEmitter->listIndex, channel->channelNumber,
+		           channel->CanMute() ? "" : " <CANT MUTE>\n");
+		AppendSampleText(text, channel);
+	}
+	if (console != nullptr) {
+		console->PrintOverlay(handle, JUSTIFY_LEFT, "%s", text.c_str());
+	}
+}
+
+void DrawSounds(const kuSoundWorldLocal& world) {
+	const int lifetime = 20;
+	kuRenderWorld* renderWorld = world.linkedRenderWorld;
+	for (int e = 0; e < world.emitterList.Num(); e++) {
+		const kuSoundEmitterLocal* emitter = world.emitterList[e];
+		float gain = -1.0f;
+		for (const kuSoundChannel* channel : emitter->channelSlots) {
+			if (channel->boundVoice != nullptr) {
+				gain = std::max(gain, channel->boundVoice->voiceGain);
+			}
+		}
+		if (gain < 0.0f) {
+			continue;  // nothing of it is heard
+		}
+		const kuVec3& origin = emitter->emitterOrigin;
+		renderWorld->DebugBounds(kuVec4(gain, gain, 1.0f, 1.0f), kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)),
+		                         origin, lifetime);
+		if (emitter->apparentOrigin != origin) {
+			renderWorld->DebugLine(kuVec4(1.0f, 0.0f, 0.0f, 1.0f), origin, emitter->apparentOrigin, lifetime);
+		}
+		kuVec3 textPos = origin;
+		textPos.z -= 8.0f;
+		const kuVec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+		renderWorld->DrawTextA(va("%i", emitter->listIndex), textPos, 0.1f, white, world.listenerAxis, 1, lifetime);
+		for (const kuSoundChannel* channel : emitter->channelSlots) {
+			textPos.z += 8.0f;
+			const bool defaulted = channel->firstSample != nullptr && channel->firstSample->IsDefault();
+			renderWorld->DrawTextA(
+			    va("%s (%i %i/%i)%s", channel->playingShader != nullptr ? channel->playingShader->GetName() : "",
+			       (int)emitter->pathDistance, (int)channel->channelParms.minDistance,
+			       (int)channel->channelParms.maxDistance, defaulted ? " *DEFAULTED*" : ""),
+			    textPos, 0.1f, white, world.listenerAxis, 1, lifetime);
+		}
+	}
+}
+
+}  // namespace
 
 void kuSoundWorldLocal::ResolveOrigin(int stackDepth, const soundPortalTrace_t* prevStack, int soundArea, float dist,
                                       const kuVec3& soundOrigin, kuSoundEmitterLocal* def) {

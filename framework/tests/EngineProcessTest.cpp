@@ -126,6 +126,24 @@ TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
 	EXPECT_GT(steps, complete);
 }
 
+TEST_F(EngineProcessTest, WithoutASoundDeviceTheRunWarnsOnceAndSucceeds) {
+	// no such OpenAL output: the device cannot open, as on a machine without audio
+	const EngineRun run =
+	    kuRunProgram(dir, KU_ENGINE_EXE, {"+wait", "100", "+quit"}, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	// once when it happens, once more in the start-up's list of warnings, never again as the device is retried
+	const std::string warning = "WARNING: kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n";
+	const size_t first = run.out.find(warning);
+	const size_t summary = run.out.find("------------- Warnings ---------------\n");
+	ASSERT_NE(first, std::string::npos) << run.out;
+	ASSERT_NE(summary, std::string::npos) << run.out;
+	EXPECT_LT(first, summary);
+	const size_t listed = run.out.find(warning, first + 1);
+	EXPECT_GT(listed, summary);
+	EXPECT_EQ(run.out.find(warning, listed + 1), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("kuLib::ShutDown();\n"), std::string::npos);
+}
+
 TEST_F(EngineProcessTest, LogFileHoldsTheRunFromItsOpeningLine) {
 	const EngineRun run = Engine({"+set", "logFile", "1", "+set", "logFileName", "", "+echo", "marker_line", "+quit"});
 	EXPECT_EQ(run.status, 0) << run.err;

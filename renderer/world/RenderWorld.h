@@ -194,6 +194,16 @@ public:
 
 	// Frees every def's derived data and makes it anew, in every world.
 	virtual void RegenerateWorld() = 0;
+
+	// Debug drawing, shown for lifetime milliseconds (0: one frame).
+	virtual void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
+	                       const bool depthTest = false) = 0;
+	// The 12 edges of the bounds moved by origin; nothing for cleared bounds.
+	virtual void DebugBounds(const kuVec4& color, const kuBounds& bounds, const kuVec3& org = kuVec3(0, 0, 0),
+	                         const int lifetime = 0) = 0;
+	virtual void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
+	                       const kuMat3& viewAxis, const int align = 1, const int lifetime = 0,
+	                       bool depthTest = false) = 0;
 };
 
 #endif

@@ -295,12 +295,14 @@ public:
 
 	void DebugClearLines(int time);
 	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
-	               const bool depthTest = false);
+	               const bool depthTest = false) override;
+	void DebugBounds(const kuVec4& color, const kuBounds& bounds, const kuVec3& org = kuVec3(0, 0, 0),
+	                 const int lifetime = 0) override;
 	void DebugClearPolygons(int time);
 	void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
 	                  const bool depthTest = false);
 	void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
-	               const int align = 1, const int lifetime = 0, bool depthTest = false);
+	               const int align = 1, const int lifetime = 0, bool depthTest = false) override;
 	float DrawTextLength(const char* text, float scale, int len = 0);
 	// The rectangle of the view's screen outlined just in front of its near plane.
 	void DebugScreenRect(const kuVec4& color, const kuScreenRect& rect, const viewDef_t* viewDef,

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/console/Console.h"
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "framework/files/DemoFile.h"
 #include "framework/files/File.h"
+#include "renderer/RenderTools.h"
 #include "renderer/world/tests/TestWorlds.h"
 #include "sound/SoundSystemLocal.h"
 #include "sound/SoundWorldLocal.h"
@@ -301,6 +303,112 @@ TEST_F(SoundWorldTest, SoundTakesThePortalPathAndAShutDoorAddsDistance) {
 	rooms.SetPortalState(1, PORTAL_BLOCKS_VIEW);
 	world->Update();
 	EXPECT_NEAR(e->pathDistance, viaPortals + 150 * 0.0254f, 0.05f);
+	world->linkedRenderWorld = nullptr;
+	rooms.FreeWorld();
+}
+
+// Keeps the last overlay text; the rest of the console does nothing.
+class OverlayConsole : public kuConsole {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	bool ProcessEvent(const sysEvent_t*, bool) override { return false; }
+	bool Active() override { return false; }
+	void ClearNotifyLines() override {}
+	void Open() override {}
+	void Close() override {}
+	void Draw(bool) override {}
+	void Print(const char*) override {}
+	void PrintOverlay(kuOverlayHandle& handle, justify_t justify, const char* text, ...) override {
+		va_list args;
+		va_start(args, text);
+		char buffer[4096];
+		vsnprintf(buffer, sizeof(buffer), text, args);
+		va_end(args);
+		overlay = buffer;
+		justified = justify;
+		handles.push_back(&handle);
+	}
+	kuDebugGraph* CreateGraph(int) override { return nullptr; }
+	void DestroyGraph(kuDebugGraph*) override {}
+
+	std::string overlay;
+	justify_t justified = JUSTIFY_RIGHT;
+	std::vector<const kuOverlayHandle*> handles;
+};
+
+TEST_F(SoundWorldTest, TheVoiceOverlayAndTheEmitterDrawingShowWhatPlays) {
+	kuRenderWorldLocal rooms;
+	BuildRoomRow(rooms, 2);
+	world->linkedRenderWorld = &rooms;
+	kuMat3 axis;
+	axis.Identity();
+	world->PlaceListener(kuVec3(50, 0, 0), axis, 1);
+	kuSoundEmitterLocal* near = Emitter(kuVec3(60, 0, 0));
+	near->StartSound(Shader("intro"), 2);
+	kuSoundEmitterLocal* far = Emitter(kuVec3(150, 10, 0));  // behind the portal at x = 100
+	far->StartSound(Shader("near"), 0);
+
+	OverlayConsole overlay;
+	kuConsole* const saved = console;
+	console = &overlay;
+	cvarSystem->SetCVarBool("s_showVoices", true);
+	cvarSystem->SetCVarInteger("s_drawSounds", 1);
+	RB_ClearDebugLines(0);
+	world->Update();
+	world->Update();
+	cvarSystem->SetCVarBool("s_showVoices", false);
+	cvarSystem->SetCVarInteger("s_drawSounds", 0);
+	console = saved;
+
+	// two lines a channel: the level and emitter, then the lead-in and its different looping sample
+	EXPECT_EQ(overlay.justified, JUSTIFY_LEFT);
+	EXPECT_NE(overlay.overlay.find("currentCushionDB:"), std::string::npos) << overlay.overlay;
+	EXPECT_NE(
+	    overlay.overlay.find(va("freeVoices: %i zombieVoices: %i buffers:", soundSystemLocal.Hardware().NumFreeVoices(),
+	                            soundSystemLocal.Hardware().NumZombieVoices())),
+	    std::string::npos)
+	    << overlay.overlay;
+	EXPECT_NE(overlay.overlay.find(va(" db [%3i: 2] 22khz*1 sound/t/short | 22khz*1 sound/t/long\n", near->Index())),
+	          std::string::npos)
+	    << overlay.overlay;
+	EXPECT_NE(overlay.overlay.find(va(" db [%3i: 0] 22khz*1 sound/t/one\n", far->Index())), std::string::npos)
+	    << overlay.overlay;
+	ASSERT_EQ(overlay.handles.size(), 2u);
+	EXPECT_EQ(overlay.handles[0], overlay.handles[1]) << "one handle for the whole run";
+
+	// per heard emitter and update: a box of 12 lines, and a red line to where the far one seems to be
+	int red = 0;
+	int boxes = 0;
+	for (int i = 0; i < rb_numDebugLines; i++) {
+		const debugLine_t& line = rb_debugLines[i];
+		if (line.rgb == kuVec4(1, 0, 0, 1)) {
+			red++;
+			EXPECT_EQ(line.start, far->emitterOrigin);
+			EXPECT_EQ(line.end, far->apparentOrigin);
+		} else {
+			boxes++;
+			EXPECT_EQ(line.rgb.z, 1.0f);
+			EXPECT_FALSE(line.depthTest);
+		}
+	}
+	EXPECT_EQ(red, 2);
+	EXPECT_EQ(boxes, 2 * 2 * 12);
+	bool indexShown = false;
+	bool channelShown = false;
+	for (int i = 0; i < rb_numDebugText; i++) {
+		const debugText_t& text = rb_debugText[i];
+		if (text.text == va("%i", far->Index()) && text.origin == far->emitterOrigin - kuVec3(0, 0, 8)) {
+			indexShown = true;
+		}
+		if (text.text == va("near (%i 1/10)", (int)far->pathDistance) && text.origin == far->emitterOrigin) {
+			channelShown = true;
+			EXPECT_EQ(text.scale, 0.1f);
+		}
+	}
+	EXPECT_TRUE(indexShown);
+	EXPECT_TRUE(channelShown);
+	RB_ClearDebugLines(0);
 	world->linkedRenderWorld = nullptr;
 	rooms.FreeWorld();
 }
