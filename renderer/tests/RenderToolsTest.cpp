@@ -19,6 +19,7 @@
 #include "renderer/models/Model.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/models/Model_local.h"
 
 extern kuCVar r_skipShaderPasses;
 
@@ -640,7 +641,7 @@ TEST_F(RenderToolsTest, TheLightCountColoursEachPixelByTheLightsOnIt) {
 }
 
 // A model whose drawn bounds may differ from the reference bounds.
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	kuBounds drawn;
 	const char* Name() const override { return "models/box"; }

@@ -14,10 +14,11 @@
 #include "renderer/models/Model.h"
 #include "renderer/world/tests/TestWorlds.h"
 #include "tests/support/TestCommon.h"
+#include "renderer/models/Model_local.h"
 
 namespace {
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	kuBounds box = kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10));
 	const char* Name() const override { return "models/box"; }

@@ -5,6 +5,7 @@
 #include "renderer/models/Model.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/tests/TestWorlds.h"
+#include "renderer/models/Model_local.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
 	kuRenderWorldLocal world;
 };
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/box"; }
 	kuBounds Bounds(const renderEntity_s*) const override { return kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)); }

@@ -1,0 +1,13 @@
+#include "renderer/models/Model_local.h"
+
+// Least form: the sprite's quad is built with the dynamic models; until then nothing is drawn.
+
+kuBounds kuRenderModelSprite::Bounds(const renderEntity_s*) const {
+	return bounds;
+}
+
+kuRenderModel* kuRenderModelSprite::InstantiateDynamicModel(const renderEntity_s*, const viewDef_t*,
+                                                            kuRenderModel* cachedModel) {
+	delete cachedModel;
+	return nullptr;
+}
