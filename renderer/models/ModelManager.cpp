@@ -1,6 +1,6 @@
 #include "renderer/models/ModelManager.h"
 
-#include <typeinfo>
+#include <cstring>
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
@@ -28,16 +28,15 @@ kuCVar preload_MapModels("preload_MapModels", "1", CVAR_SYSTEM | CVAR_BOOL,
 
 namespace {
 
-// Plain words print as they are; anything else is quoted so the line reads back as one name.
+// Precache lines are replayed as commands: a name that is not a plain word is quoted so that it stays one
+// argument, as the declarations' touch lines do.
 bool IsPlainWord(const char* s) {
-	if (s[0] == '\0') {
+	if (s[0] == '\0' || strstr(s, "//") != nullptr || strstr(s, "/*") != nullptr) {
 		return false;
 	}
 	for (const char* p = s; *p != '\0'; p++) {
 		const char c = *p;
-		const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-		                   c == '/' || c == '.' || c == '-';
-		if (!plain) {
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '/')) {
 			return false;
 		}
 	}
@@ -92,6 +91,18 @@ bool CachePath(const kuStr& name, const kuStr& extension, kuStr& path) {
 	path = "generated/rendermodels/";
 	path.AppendPath(name.c_str());
 	path.SetFileExtension(va("b%s", extension.c_str()));
+	return true;
+}
+
+// A cache names the model it holds: one naming another would list it under a name nobody asked for.
+bool TakesCache(kuRenderModel* model, kuFile* file, int64_t sourceTimeStamp, const kuStr& name) {
+	if (!model->LoadBinaryModel(file, sourceTimeStamp)) {
+		return false;
+	}
+	if (kuStr::Icmp(model->Name(), name.c_str()) != 0) {
+		model->InitEmpty(name.c_str());
+		return false;
+	}
 	return true;
 }
 
@@ -220,7 +231,7 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 				model->PurgeModel();
 				bool loaded = false;
 				try {
-					loaded = model->LoadBinaryModel(file, 0);
+					loaded = TakesCache(model, file, 0, canonical);
 				} catch (...) {
 					fileSystem->CloseFile(file);
 					throw;
@@ -273,7 +284,7 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 			kuFile* file = cacheable ? fileSystem->OpenFileReadMemory(path.c_str()) : nullptr;
 			kuFileLocal closer(file);
 			if (cacheable && model->SupportsBinaryModel() && r_binaryLoadRenderModels.GetInteger() != 0) {
-				if (!model->LoadBinaryModel(file, sourceTimeStamp)) {
+				if (!TakesCache(model, file, sourceTimeStamp, canonical)) {
 					model->InitFromFile(canonical.c_str());
 					if (!model->IsDefaultModel()) {
 						kuFile* out = fileSystem->OpenFileWrite(path.c_str(), "fs_basepath");
@@ -373,6 +384,10 @@ void kuRenderModelManagerLocal::WritePrecacheCommands(kuFile* f) {
 			continue;
 		}
 		const char* name = model->Name();
+		if (strpbrk(name, "\"\n\r") != nullptr) {
+			common->Warning("model '%s' cannot be written as a touch command", name);
+			continue;
+		}
 		const kuStr line = IsPlainWord(name) ? va("touchModel %s\n", name) : va("touchModel \"%s\"\n", name);
 		common->Printf("%s", line.c_str());
 		f->Printf("%s", line.c_str());
