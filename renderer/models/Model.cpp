@@ -832,6 +832,16 @@ void kuRenderModelStatic::WriteToDemoFile(kuDemoFile* f) {
 }
 
 void kuRenderModelStatic::ReadFromDemoFile(kuDemoFile* f) {
+	try {
+		ReadDemoRecord(f);
+	} catch (...) {
+		// a damaged record (or a string table the demo refused) leaves nothing half read
+		PurgeModel();
+		throw;
+	}
+}
+
+void kuRenderModelStatic::ReadDemoRecord(kuDemoFile* f) {
 	PurgeModel();
 	const kuStr modelName = f->ReadHashString();
 	InitEmpty(modelName.c_str());
@@ -850,9 +860,9 @@ void kuRenderModelStatic::ReadFromDemoFile(kuDemoFile* f) {
 		}
 		// the model owns the surface at once; the stream's end shows in the reads, so no count
 		// allocates more than one surface's limits ahead of the data
-		modelSurface_t surf = {0, declManager->FindMaterial(material.c_str(), true), R_AllocStaticTriSurf()};
+		modelSurface_t surf = {0, declManager->FindMaterial(material.c_str(), true), nullptr};
 		AddSurface(surf);
-		srfTriangles_t* tri = surf.geometry;
+		srfTriangles_t* tri = surfaces[surfaces.Num() - 1].geometry = R_AllocStaticTriSurf();
 		R_AllocStaticTriSurfIndexes(tri, numIndexes);
 		tri->numIndexes = numIndexes;
 		for (int j = 0; j < numIndexes; j++) {

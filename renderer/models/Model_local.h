@@ -102,6 +102,7 @@ public:
 private:
 	// Reads the cache after its magic and stamp; false, with the model left empty, on damaged data.
 	bool ReadBinaryBody(kuFile* file);
+	void ReadDemoRecord(kuDemoFile* f);
 };
 
 // A quad of the entity's size and colour facing along its first axis; built-in "_SPRITE".

@@ -361,4 +361,36 @@ TEST_F(ModelDemoTest, ADamagedDemoRecordFailsWithItsErrorAndLeavesTheModelEmpty)
 	}
 }
 
+TEST_F(ModelDemoTest, RunningOutOfMemoryAnywhereInTheRecordLeavesNothing) {
+	kuRenderModelStatic m;
+	m.InitEmpty("models/swept");
+	Add(m, "textures/test/lit", Square(0, 2));
+	Add(m, "textures/test/twosided", Box(-1, 1));
+	m.FinishSurfaces();
+	{
+		kuDemoFile demo;
+		ASSERT_TRUE(demo.OpenForWriting("demos/swept.demo"));
+		m.WriteToDemoFile(&demo);
+		demo.Close();
+	}
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		kuDemoFile demo;
+		if (!demo.OpenForReading("demos/swept.demo")) {
+			return false;
+		}
+		int command = 0;
+		demo.ReadInt(command);
+		kuRenderModelStatic back;
+		try {
+			back.ReadFromDemoFile(&demo);
+		} catch (...) {
+			EXPECT_EQ(back.NumSurfaces(), 0);
+			throw;
+		}
+		EXPECT_EQ(back.NumSurfaces(), 5) << "three written, two of them back-sided again";
+		return true;
+	});
+	EXPECT_GT(runs, 5);
+}
+
 }  // namespace
