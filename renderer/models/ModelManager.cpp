@@ -48,7 +48,13 @@ public:
 	kuRenderModelManagerLocal()
 	    : models(16), hash(1024, 1024), defaultModel(nullptr), beamModel(nullptr), spriteModel(nullptr),
 	      insideLevelLoad(false) {}
-	~kuRenderModelManagerLocal() override { hash.Free(); }
+	// Models still listed at exit (no Shutdown ran, as in tools and tests) go with the manager.
+	~kuRenderModelManagerLocal() override {
+		for (kuRenderModel* model : models) {
+			delete model;
+		}
+		hash.Free();
+	}
 
 	void Init() override;
 	void Shutdown() override;
