@@ -13,11 +13,13 @@
 #include "renderer/world/TriSurf.h"
 
 kuCVar kuRenderModelStatic::r_mergeModelSurfaces("r_mergeModelSurfaces", "1", CVAR_BOOL | CVAR_RENDERER,
-                                                 "combine model surfaces with the same material", kuCmdSystem::ArgCompletion_Boolean);
+                                                 "combine model surfaces with the same material",
+                                                 kuCmdSystem::ArgCompletion_Boolean);
 kuCVar kuRenderModelStatic::r_slopVertex("r_slopVertex", "0.01", CVAR_RENDERER, "merge xyz coordinates this far apart");
 kuCVar kuRenderModelStatic::r_slopTexCoord("r_slopTexCoord", "0.001", CVAR_RENDERER,
                                            "merge texture coordinates this far apart");
-kuCVar kuRenderModelStatic::r_slopNormal("r_slopNormal", "0.02", CVAR_RENDERER, "merge normals that dot less than this");
+kuCVar kuRenderModelStatic::r_slopNormal("r_slopNormal", "0.02", CVAR_RENDERER,
+                                         "merge normals that dot less than this");
 
 namespace {
 
@@ -255,7 +257,8 @@ bool ReadTriangles(kuBinaryReader& r, srfTriangles_t* tri) {
 	tri->numMirroredVerts = numMirrored;
 	if (numMirrored > 0) {
 		R_AllocStaticTriSurfMirroredVerts(tri, numMirrored);
-		if (!ReadBig(r, tri->mirroredVerts, numMirrored) || !IntsBelowLimit(tri->mirroredVerts, numMirrored, numVerts)) {
+		if (!ReadBig(r, tri->mirroredVerts, numMirrored) ||
+		    !IntsBelowLimit(tri->mirroredVerts, numMirrored, numVerts)) {
 			return false;
 		}
 	}
@@ -707,9 +710,15 @@ void kuRenderModelStatic::WriteBinaryModel(kuFile* file, int64_t* sourceTimeStam
 	w.Int(modifiedFrame);
 	w.Int(demoArchivedFrame);
 	w.String(name.c_str());
-	const bool flags[9] = {isStaticWorldModel,  defaulted,          purged,
-	                       partialLoad,         reloadable,         levelLoadReferenced,
-	                       hasDrawingSurfaces,  hasInteractingSurfaces, hasShadowCastingSurfaces};
+	const bool flags[9] = {isStaticWorldModel,
+	                       defaulted,
+	                       purged,
+	                       partialLoad,
+	                       reloadable,
+	                       levelLoadReferenced,
+	                       hasDrawingSurfaces,
+	                       hasInteractingSurfaces,
+	                       hasShadowCastingSurfaces};
 	for (bool f : flags) {
 		w.Byte(f ? 1 : 0);
 	}

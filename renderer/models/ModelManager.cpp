@@ -46,7 +46,11 @@ bool IsPlainWord(const char* s) {
 class kuRenderModelManagerLocal : public kuRenderModelManager {
 public:
 	kuRenderModelManagerLocal()
-	    : models(16), hash(1024, 1024), defaultModel(nullptr), beamModel(nullptr), spriteModel(nullptr),
+	    : models(16),
+	      hash(1024, 1024),
+	      defaultModel(nullptr),
+	      beamModel(nullptr),
+	      spriteModel(nullptr),
 	      insideLevelLoad(false) {}
 	// Models still listed at exit (no Shutdown ran, as in tools and tests) go with the manager.
 	~kuRenderModelManagerLocal() override {

@@ -17,9 +17,9 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
-#include "renderer/models/Model_local.h"
 
 extern kuCVar r_skipShaderPasses;
 

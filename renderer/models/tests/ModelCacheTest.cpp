@@ -108,8 +108,8 @@ std::string Summary(const kuRenderModelStatic& m, int64_t stamp) {
 	         m.demoArchivedFrame);
 	add();
 	snprintf(line, sizeof(line), "name %s", m.Name()), add();
-	snprintf(line, sizeof(line), "flags %d%d%d%d%d%d%d%d%d", m.isStaticWorldModel, m.defaulted, m.purged,
-	         m.partialLoad, m.reloadable, m.levelLoadReferenced, m.hasDrawingSurfaces, m.hasInteractingSurfaces,
+	snprintf(line, sizeof(line), "flags %d%d%d%d%d%d%d%d%d", m.isStaticWorldModel, m.defaulted, m.purged, m.partialLoad,
+	         m.reloadable, m.levelLoadReferenced, m.hasDrawingSurfaces, m.hasInteractingSurfaces,
 	         m.hasShadowCastingSurfaces);
 	add();
 	return s + "left 0\n";
@@ -210,8 +210,8 @@ TEST_F(ModelCacheTest, ACacheCutShortAnywhereIsRefusedAndLeavesNothing) {
 
 // Byte offsets of the fields of a one-surface cache of a cleaned-up square (4 vertices, 6 indexes).
 struct squareCache_t {
-	size_t numVerts, vertsPresent, numShadow, numIndexes, firstIndex, silPresent, firstSil, numMirrored,
-	    numDup, numEdges, firstEdge, dominant, firstDominant, caps, added;
+	size_t numVerts, vertsPresent, numShadow, numIndexes, firstIndex, silPresent, firstSil, numMirrored, numDup,
+	    numEdges, firstEdge, dominant, firstDominant, caps, added;
 };
 
 TEST_F(ModelCacheTest, BrokenCountsAndIndexesAreRefused) {

@@ -2,8 +2,8 @@
 // loaded model again, the models kept across the load included, so map after map never fills them.
 
 #include "renderer/VertexCache.h"
-#include "renderer/models/Model_local.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/TriSurf.h"
 

@@ -2,7 +2,6 @@
 // report lines, the built-in models, the console commands, precache lines and the memory report.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +12,9 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/files/File_Manifest.h"
 #include "kulib/CmdArgs.h"
-#include "tests/support/ProgramRun.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/models/tests/ModelTestSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -153,7 +152,7 @@ TEST_F(ModelManagerTest, NamesThatWouldLeaveTheCacheFolderNeverReachIt) {
 	const struct {
 		const char* name;
 		bool safe;
-	} cases[] = {{"models/box.lwo", true},       {"models/../box.lwo", false}, {"/etc/box.lwo", false},
+	} cases[] = {{"models/box.lwo", true},        {"models/../box.lwo", false}, {"/etc/box.lwo", false},
 	             {"\\models\\box.lwo", false},    {"c:/models/box.lwo", false}, {"models/a..b/box.lwo", false},
 	             {"models/.hidden/box.lwo", true}};
 	for (const auto& c : cases) {
@@ -326,8 +325,7 @@ TEST_F(ModelManagerTest, TheMemoryReportListsLoadedModelsLargestFirst) {
 	std::string report = kuReadWholeFile(root + "/S/base/maps/report_models.txt");
 	report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());
 	ASSERT_FALSE(report.empty());
-	EXPECT_NE(report.find(kuStr::FormatNumber(big->Memory()).c_str() + std::string(" models/big\n")),
-	          std::string::npos)
+	EXPECT_NE(report.find(kuStr::FormatNumber(big->Memory()).c_str() + std::string(" models/big\n")), std::string::npos)
 	    << report;
 	// largest first
 	long previous = -1;
@@ -344,8 +342,8 @@ TEST_F(ModelManagerTest, TheMemoryReportListsLoadedModelsLargestFirst) {
 		at = report.find('\n', at) + 1;
 	}
 	EXPECT_GT(mi.modelAssetsTotal, big->Memory());
-	EXPECT_NE(report.find("\nTotal model bytes allocated: " + std::string(kuStr::FormatNumber(mi.modelAssetsTotal).c_str()) +
-	                      "\n"),
+	EXPECT_NE(report.find("\nTotal model bytes allocated: " +
+	                      std::string(kuStr::FormatNumber(mi.modelAssetsTotal).c_str()) + "\n"),
 	          std::string::npos);
 }
 

@@ -118,8 +118,8 @@ TEST_F(ModelTest, ThreeAnswersFollowTheMaterialsOfTheSurfaces) {
 		const char* material;
 		bool drawing, interacting, shadows;
 	} cases[] = {
-	    {"textures/test/lit", true, true, true},       {"textures/test/ambient", true, false, false},
-	    {"textures/test/noshadow", true, true, false}, {"textures/test/forced", true, true, true},
+	    {"textures/test/lit", true, true, true},        {"textures/test/ambient", true, false, false},
+	    {"textures/test/noshadow", true, true, false},  {"textures/test/forced", true, true, true},
 	    {"textures/test/nothing", false, false, false},
 	};
 	for (const auto& c : cases) {

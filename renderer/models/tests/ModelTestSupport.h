@@ -44,10 +44,10 @@ inline srfTriangles_t* Square(float lo, float hi) {
 
 // A closed box from lo to hi on every axis.
 inline srfTriangles_t* Box(float lo, float hi) {
-	return Triangles({kuVec3(lo, lo, lo), kuVec3(hi, lo, lo), kuVec3(hi, hi, lo), kuVec3(lo, hi, lo),
-	                  kuVec3(lo, lo, hi), kuVec3(hi, lo, hi), kuVec3(hi, hi, hi), kuVec3(lo, hi, hi)},
-	                 {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6,
-	                  3, 0, 4, 3, 4, 7});
+	return Triangles(
+	    {kuVec3(lo, lo, lo), kuVec3(hi, lo, lo), kuVec3(hi, hi, lo), kuVec3(lo, hi, lo), kuVec3(lo, lo, hi),
+	     kuVec3(hi, lo, hi), kuVec3(hi, hi, hi), kuVec3(lo, hi, hi)},
+	    {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7});
 }
 
 const char* const MODEL_TEST_MATERIALS =

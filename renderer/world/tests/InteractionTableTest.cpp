@@ -2,10 +2,10 @@
 // table sized to the defs, and adds past it after generation.
 
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/tests/TestWorlds.h"
-#include "renderer/models/Model_local.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/tests/TestWorlds.h"
 #include "tests/support/TestCommon.h"
-#include "renderer/models/Model_local.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "kulib/CmdArgs.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/tests/TestWorlds.h"
 #include "tests/support/TestCommon.h"
-#include "renderer/models/Model_local.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "renderer/RenderTools.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/tests/TestWorlds.h"
-#include "renderer/models/Model_local.h"
 
 namespace {
 
