@@ -131,6 +131,9 @@ public:
 	bool ModelHasShadowCastingSurfaces() const override { return false; }
 };
 
+// A shader parameter as a colour byte, clamped to 0..255 (NaN gives 0).
+uint8_t R_ShaderParmToColorByte(float parm);
+
 // A name the cache path may be built from: no "..", no leading '/' or '\', no ':'.
 bool R_SafeModelCacheName(const char* name);
 
