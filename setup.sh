@@ -41,6 +41,8 @@ packages=(
   fonts-dejavu-core
   # tools/make_classic_music.py: the free GF1 instrument patches the classic games' music plays with
   freepats
+  # renderer/models/tests/: an independent reader of the md3 files tools/models/make_md3.py writes
+  assimp-utils
 )
 
 missing=()

@@ -264,8 +264,9 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 	if (extension.Icmp("ase") == 0 || extension.Icmp("lwo") == 0 || extension.Icmp("flt") == 0 ||
 	    extension.Icmp("ma") == 0) {
 		model = new kuRenderModelStatic;
-	} else if (extension.Icmp("md5mesh") == 0 || extension.Icmp("md3") == 0 || extension.Icmp("prt") == 0 ||
-	           extension.Icmp("liquid") == 0) {
+	} else if (extension.Icmp("md3") == 0) {
+		model = new kuRenderModelMD3;
+	} else if (extension.Icmp("md5mesh") == 0 || extension.Icmp("prt") == 0 || extension.Icmp("liquid") == 0) {
 		// their model classes are not built: a static model, which makes the default cube
 		model = new kuRenderModelStatic;
 	}

@@ -131,6 +131,50 @@ public:
 	bool ModelHasShadowCastingSurfaces() const override { return false; }
 };
 
+// A frame-animated mesh of an md3 file. The model itself has no surfaces: each instance interpolates
+// between the two frames that shader parameters 8 and 9 name, by parameter 10. A file that is missing,
+// of another version or damaged leaves the default cube, which instances then copy.
+class kuRenderModelMD3 : public kuRenderModelStatic {
+public:
+	kuRenderModelMD3();
+	~kuRenderModelMD3() override;
+
+	void InitFromFile(const char* fileName) override;
+	bool SupportsBinaryModel() override { return false; }
+	dynamicModel_t IsDynamicModel() const override { return DM_CACHED; }
+	kuBounds Bounds(const renderEntity_s* ent = nullptr) const override;
+	kuRenderModel* InstantiateDynamicModel(const renderEntity_s* ent, const viewDef_t* view,
+	                                       kuRenderModel* cachedModel) override;
+
+	// One surface as checked at load: where its parts lie in the image.
+	struct md3SurfaceInfo_t {
+		int offset;  // of the surface header in the image
+		int numFrames;
+		int numVerts;
+		int numTriangles;
+		int ofsTriangles;
+		int ofsSt;
+		int ofsXyzNormals;
+		const kuMaterial* material;  // of its first shader record; the default material without one
+		kuStr name;
+	};
+
+	// Appends the surface's positions between frame (1 - backLerp) and oldFrame (backLerp).
+	void LerpMeshVertexes(srfTriangles_t* tri, const md3SurfaceInfo_t& surf, float backLerp, int frame,
+	                      int oldFrame) const;
+
+	uint8_t* image;  // the file up to its end offset; null until a file of the right version was read
+	int numFrames;
+	kuBounds frame0Bounds;
+	kuList<md3SurfaceInfo_t> md3Surfaces;
+	kuList<const kuMaterial*> shaderMaterials;  // one per shader record of every surface
+
+private:
+	void FreeImage();
+	// False, with the reason, for a file whose counts or offsets do not fit in it.
+	bool ParseImage(int length, const char*& problem);
+};
+
 // A shader parameter as a colour byte, clamped to 0..255 (NaN gives 0).
 uint8_t R_ShaderParmToColorByte(float parm);
 
