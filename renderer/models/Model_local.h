@@ -175,6 +175,30 @@ private:
 	bool ParseImage(int length, const char*& problem);
 };
 
+class kuDeclParticle;
+
+// The model of a particle declaration ("<name>.prt"): every instance evaluates the particles of each stage
+// afresh from the view's clock, the entity's parameters and a seed fixed per cycle.
+class kuRenderModelPrt : public kuRenderModelStatic {
+public:
+	kuRenderModelPrt() : particleSystem(nullptr) {}
+
+	void InitFromFile(const char* fileName) override;
+	bool SupportsBinaryModel() override { return false; }
+	void TouchData() override;
+	int Memory() const override;
+	dynamicModel_t IsDynamicModel() const override { return DM_CONTINUOUS; }
+	kuBounds Bounds(const renderEntity_s* ent = nullptr) const override;
+	float DepthHack() const override;
+	kuRenderModel* InstantiateDynamicModel(const renderEntity_s* ent, const viewDef_t* view,
+	                                       kuRenderModel* cachedModel) override;
+	bool ModelHasDrawingSurfaces() const override { return true; }
+	bool ModelHasInteractingSurfaces() const override { return false; }
+	bool ModelHasShadowCastingSurfaces() const override { return false; }
+
+	const kuDeclParticle* particleSystem;
+};
+
 // A shader parameter as a colour byte, clamped to 0..255 (NaN gives 0).
 uint8_t R_ShaderParmToColorByte(float parm);
 
