@@ -268,7 +268,9 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 		model = new kuRenderModelMD3;
 	} else if (extension.Icmp("prt") == 0) {
 		model = new kuRenderModelPrt;
-	} else if (extension.Icmp("md5mesh") == 0 || extension.Icmp("liquid") == 0) {
+	} else if (extension.Icmp("liquid") == 0) {
+		model = new kuRenderModelLiquid;
+	} else if (extension.Icmp("md5mesh") == 0) {
 		// their model classes are not built: a static model, which makes the default cube
 		model = new kuRenderModelStatic;
 	}

@@ -8,7 +8,10 @@
 
 #include "kulib/CVar.h"
 #include "kulib/Str.h"
+#include "kulib/Thread.h"
 #include "kulib/containers/List.h"
+#include "kulib/geometry/DrawVert.h"
+#include "kulib/math/Random.h"
 #include "renderer/models/Model.h"
 
 class kuJointMat;
@@ -197,6 +200,56 @@ public:
 	bool ModelHasShadowCastingSurfaces() const override { return false; }
 
 	const kuDeclParticle* particleSystem;
+};
+
+struct deformInfo_t;
+
+// A rippling liquid ("<name>.liquid"): a grid in the xy plane whose heights follow a two-page height field
+// disturbed by random drops. Instances advance the shared simulation to the view's clock, under the model's
+// lock, since entities sharing the model are instantiated at once.
+class kuRenderModelLiquid : public kuRenderModelStatic {
+public:
+	kuRenderModelLiquid();
+	~kuRenderModelLiquid() override;
+
+	void InitFromFile(const char* fileName) override;
+	bool SupportsBinaryModel() override { return false; }
+	void Reset() override;
+	dynamicModel_t IsDynamicModel() const override { return DM_CONTINUOUS; }
+	kuBounds Bounds(const renderEntity_s* ent = nullptr) const override { return bounds; }
+	kuRenderModel* InstantiateDynamicModel(const renderEntity_s* ent, const viewDef_t* view,
+	                                       kuRenderModel* cachedModel) override;
+
+	// One simulation step.
+	void Update();
+	// A negative x or y is chosen by the drop generator.
+	void WaterDrop(int x, int y, float* page);
+	void IntersectBounds(const kuBounds& bounds, float displacement);
+
+	int verts_x;
+	int verts_y;
+	float scale_x;
+	float scale_y;
+	int time;
+	int liquid_type;
+	int update_tics;
+	int seed;
+	kuRandom random;
+	const kuMaterial* shader;
+	deformInfo_t* deformInfo;
+	float density;
+	float drop_height;
+	int drop_radius;
+	float drop_delay;
+	kuList<float> pages;
+	float* page1;  // the newest heights
+	float* page2;  // the heights of the step before
+	kuList<kuDrawVert> verts;
+	int nextDropTime;
+
+private:
+	srfTriangles_t* GenerateSurface(float lerp);
+	kuSysMutex simulationLock;
 };
 
 // A shader parameter as a colour byte, clamped to 0..255 (NaN gives 0).
