@@ -361,4 +361,14 @@ TEST_F(ModelManagerTest, PreloadDoesNothingWhenSwitchedOffAndCountsContainerEntr
 	    << "no resource container holds it";
 }
 
+TEST_F(ModelManagerTest, EachExtensionMakesItsModelClass) {
+	EXPECT_NE(dynamic_cast<kuRenderModelMD3*>(renderModelManager->FindModel("models/a.md3")), nullptr);
+	EXPECT_NE(dynamic_cast<kuRenderModelPrt*>(renderModelManager->FindModel("smoke.prt")), nullptr);
+	EXPECT_NE(dynamic_cast<kuRenderModelLiquid*>(renderModelManager->FindModel("models/pool.liquid")), nullptr);
+	kuRenderModel* lwo = renderModelManager->FindModel("models/a.LWO");
+	EXPECT_EQ(dynamic_cast<kuRenderModelMD3*>(lwo), nullptr);
+	EXPECT_NE(dynamic_cast<kuRenderModelStatic*>(lwo), nullptr);
+	EXPECT_FALSE(renderModelManager->FindModel("smoke.prt")->IsDefaultModel()) << "a declaration is always found";
+}
+
 }  // namespace
