@@ -56,7 +56,11 @@ kuRenderModelLiquid::~kuRenderModelLiquid() {
 }
 
 void kuRenderModelLiquid::InitFromFile(const char* fileName) {
-	name = fileName;
+	const kuStr newName = fileName;
+	PurgeModel();
+	name = newName;
+	defaulted = false;
+	purged = false;
 	R_FreeDeformInfo(deformInfo);
 	deformInfo = nullptr;
 	kuParser parser(0x90);

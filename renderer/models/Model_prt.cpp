@@ -30,6 +30,7 @@ int ClampedMs(double v) {
 
 void kuRenderModelPrt::InitFromFile(const char* fileName) {
 	name = fileName;
+	purged = false;  // loaded: the declaration is all there is
 	particleSystem = static_cast<const kuDeclParticle*>(declManager->FindType(DECL_PARTICLE, fileName, true));
 }
 

@@ -148,9 +148,18 @@ TEST_F(LiquidModelTest, TheClockRunsAtMostFiveStepsAndInstancesInterpolateThem) 
 	m.Reset();
 	EXPECT_EQ(m.time, 0);
 	EXPECT_EQ(m.page1[8 * 16 + 8], 0.0f);
-	// a second load replaces the grid and its topology, leaking nothing
+	// a second load replaces the grid and its topology, leaking nothing; a good load after a bad one is
+	// no longer the default model
 	m.InitFromFile("models/c.liquid");
 	EXPECT_FALSE(m.IsDefaultModel());
+	Make("models/c.liquid", "waves=1");
+	m.InitFromFile("models/c.liquid");
+	EXPECT_TRUE(m.IsDefaultModel());
+	Make("models/c.liquid", "verts_x=8");
+	m.InitFromFile("models/c.liquid");
+	EXPECT_FALSE(m.IsDefaultModel());
+	EXPECT_EQ(m.NumSurfaces(), 0);
+	EXPECT_TRUE(m.IsLoaded());
 }
 
 TEST_F(LiquidModelTest, EntitiesSharingOneLiquidAdvanceItOneAtATime) {

@@ -369,6 +369,13 @@ TEST_F(ModelManagerTest, EachExtensionMakesItsModelClass) {
 	EXPECT_EQ(dynamic_cast<kuRenderModelMD3*>(lwo), nullptr);
 	EXPECT_NE(dynamic_cast<kuRenderModelStatic*>(lwo), nullptr);
 	EXPECT_FALSE(renderModelManager->FindModel("smoke.prt")->IsDefaultModel()) << "a declaration is always found";
+	// a level load purges them and their next use loads them again for good
+	renderModelManager->BeginLevelLoad();
+	for (const char* name : {"models/a.md3", "smoke.prt", "models/pool.liquid", "models/a.lwo"}) {
+		kuRenderModel* m = renderModelManager->FindModel(name);
+		EXPECT_TRUE(m->IsLoaded()) << name;
+	}
+	renderModelManager->EndLevelLoad();
 }
 
 }  // namespace
