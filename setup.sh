@@ -41,7 +41,7 @@ packages=(
   fonts-dejavu-core
   # tools/make_classic_music.py: the free GF1 instrument patches the classic games' music plays with
   freepats
-  # renderer/models/tests: a second reader of the LightWave fixtures that tools/models/lwo_writer.py writes
+  # renderer/models/tests/: an independent reader of the md3 and LightWave files tools/models/ writes
   assimp-utils
 )
 

@@ -839,6 +839,7 @@ void kuRenderSystemLocal::Init() {
 	memcpy(gammaRamp, tr_gammaRamp, sizeof(gammaRamp));
 
 	R_InitMaterials();
+	renderModelManager->Init();
 
 	identityEntity.modelMatrix[0] = 1.0f;
 	identityEntity.modelMatrix[5] = 1.0f;
@@ -869,6 +870,7 @@ void kuRenderSystemLocal::Shutdown() {
 	RB_ShutdownDebugTools();
 	ResetFonts();
 	R_ShutdownCommands();
+	renderModelManager->Shutdown();
 	if (R_IsInitialized()) {
 		globalImages->PurgeAllImages();
 	}
@@ -977,28 +979,25 @@ bool kuRenderSystemLocal::HasQuadBufferSupport() const {
 
 void kuRenderSystemLocal::BeginLevelLoad() {
 	globalImages->BeginLevelLoad();
-	if (IsOpenGLRunning()) {
-		renderModelManager->BeginLevelLoad();
-	}
+	renderModelManager->BeginLevelLoad();
 	R_InitMaterials();
 }
 
 void kuRenderSystemLocal::EndLevelLoad() {
+	renderModelManager->EndLevelLoad();
 	globalImages->EndLevelLoad();
-	if (IsOpenGLRunning()) {
-		renderModelManager->EndLevelLoad();
-	}
 }
 
 void kuRenderSystemLocal::Preload(const kuPreloadManifest& manifest, const char* mapName) {
 	// images, GUIs and models, in that order; the GUIs read the map's token cache
 	globalImages->Preload(manifest, true);
 	uiManager->Preload(mapName);
+	renderModelManager->Preload(manifest);
 }
 
 void kuRenderSystemLocal::PrintMemInfo(MemInfo_t* mi) {
-	// the render models add theirs once the model manager exists
 	globalImages->PrintMemInfo(mi);
+	renderModelManager->PrintMemInfo(mi);
 }
 
 void kuRenderSystemLocal::LoadLevelImages() {

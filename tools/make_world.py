@@ -193,23 +193,26 @@ def bstring(text):
 
 
 def compiled_model(name, surfaces, stamp):
-    """A model section of the compiled world: the name, then the static model's compiled form with its
-    vertices and indexes only (the loader derives nothing from it)."""
+    """A model section of the compiled world: the name, then the static model's cache with its vertices
+    and indexes only (the loader derives nothing from it). Counts big-endian, floats and strings
+    little-endian."""
     out = bytearray(bstring("shadowmodel") + bstring(name))
     out += b"BRMl" + struct.pack(">q", stamp) + struct.pack(">i", len(surfaces))
     lo = [min(v[k] for _, verts, _ in surfaces for v in verts) for k in range(3)]
     hi = [max(v[k] for _, verts, _ in surfaces for v in verts) for k in range(3)]
-    out += struct.pack(">6f", *(lo + hi))
     for material, verts, indexes in surfaces:
-        out += struct.pack(">i", 0) + bstring(material) + struct.pack(">i", 1)
-        out += struct.pack(">9i", 1, len(verts), len(indexes), 0, 0, 0, 0, 0, 0)
+        out += struct.pack(">i", 0) + bstring(material) + b"\x01"
         slo = [min(v[k] for v in verts) for k in range(3)]
         shi = [max(v[k] for v in verts) for k in range(3)]
-        out += struct.pack(">6f", *(slo + shi))
+        out += struct.pack("<6f", *(slo + shi)) + struct.pack(">i", 0) + bytes([0, 1, 0, 0])
+        out += struct.pack(">2i", len(verts), len(verts))
         for v in verts:
-            out += struct.pack(">3f", *v[:3]) + struct.pack(">2H", half(v[3]), half(v[4]))
+            out += struct.pack("<3f", *v[:3]) + struct.pack(">2H", half(v[3]), half(v[4]))
             out += bytes([unit_byte(v[5]), unit_byte(v[6]), unit_byte(v[7]), 0, 255, 128, 128, 255]) + bytes(8)
-        out += struct.pack(">%dH" % len(indexes), *indexes)
+        out += struct.pack(">i", 0) + struct.pack(">i", len(indexes)) + struct.pack(">%dH" % len(indexes), *indexes)
+        out += struct.pack(">4i", 0, 0, 0, 0) + b"\x00" + struct.pack(">3i", 0, 0, 0)
+    out += struct.pack("<6f", *(lo + hi)) + struct.pack(">3i", 0, 0, 0) + bstring(name)
+    out += bytes([1 if name.startswith("_area") else 0, 0, 0, 0, 0, 0, 1, 1, 1])
     return bytes(out)
 
 

@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/images/Image.h"
+#include "renderer/models/ModelManager.h"
 #include "sound/sound.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
@@ -72,6 +73,7 @@ void WritePrecache_f(const kuCmdArgs& args) {
 		return;
 	}
 	declManager->WritePrecacheCommands(f);
+	renderModelManager->WritePrecacheCommands(f);
 	uiManager->WritePrecacheCommands(f);
 	fileSystem->CloseFile(f);
 }

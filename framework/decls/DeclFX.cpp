@@ -2,6 +2,7 @@
 
 #include "framework/Common.h"
 #include "kulib/math/Angles.h"
+#include "renderer/models/ModelManager.h"
 
 const char* kuDeclFX::DefaultDefinition() const {
 	return "{\n\t{\n\t\tduration\t5\n\t\tmodel\t\t_default\n\t}\n}";
@@ -36,8 +37,9 @@ kuStr ReadName(kuLexer& src) {
 	return token;
 }
 
-// Models are precached by the model manager once it exists; the action keeps the name either way.
-void PrecacheModel(const char*) {}
+void PrecacheModel(const char* name) {
+	renderModelManager->FindModel(name);
+}
 
 }  // namespace
 

@@ -30,6 +30,15 @@ public:
 	}
 	void String(const char* s) { file->WriteString(s); }
 	void Raw(const void* data, int bytes) { file->Write(data, bytes); }
+	void Byte(uint8_t v) { file->Write(&v, 1); }
+	// Floats in the file layer's little-endian order.
+	void LittleFloat(float v) {
+		uint32_t bits;
+		memcpy(&bits, &v, 4);
+		const uint8_t b[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+		                      static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+		file->Write(b, 4);
+	}
 
 private:
 	void Bytes32(uint32_t v) {
@@ -98,6 +107,16 @@ public:
 		return ok;
 	}
 	bool Raw(void* data, int bytes) { return file->Read(data, bytes) == bytes; }
+	bool Byte(uint8_t& v) { return file->Read(&v, 1) == 1; }
+	bool LittleFloat(float& v) {
+		uint8_t b[4];
+		if (file->Read(b, 4) != 4) {
+			return false;
+		}
+		const uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+		memcpy(&v, &bits, 4);
+		return true;
+	}
 	// Room for count records of recordBytes each.
 	bool Holds(int count, int recordBytes) const {
 		return count >= 0 && static_cast<int64_t>(count) * recordBytes <= BytesLeft();

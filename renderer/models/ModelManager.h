@@ -1,38 +1,58 @@
 #ifndef RENDERER_MODELMANAGER_H
 #define RENDERER_MODELMANAGER_H
 
+// The render model manager: finds or loads every model by name (compared without case), from its
+// compiled cache under "generated/rendermodels/" when current and from its source otherwise, owns
+// every listed model and takes part in every level load. Main thread, or the game thread during
+// ticks; never while a view is built. No locks.
+
 #include "kulib/CVar.h"
 
-// The render model manager. Least form: the default model that entities
-// without one are drawn with, and the registry of models made by others (the
-// world's models); it loads no model files yet.
-
+class kuFile;
+class kuPreloadManifest;
 class kuRenderModel;
+struct MemInfo_t;
 
 class kuRenderModelManager {
 public:
 	virtual ~kuRenderModelManager() {}
-	// The model shown where a model is missing; never null.
-	virtual kuRenderModel* DefaultModel() = 0;
-	// A new empty static model, not registered.
-	virtual kuRenderModel* AllocModel() = 0;
-	// Registers the model so that it is found by name; the caller keeps owning it.
-	virtual void AddModel(kuRenderModel* model) = 0;
-	// Unregisters it; the caller then deletes it.
-	virtual void RemoveModel(kuRenderModel* model) = 0;
-	// The registered model of that name (case-insensitive), else the default model.
-	virtual kuRenderModel* FindModel(const char* modelName) = 0;
-	// As FindModel, but null in place of the default model.
-	virtual kuRenderModel* CheckModel(const char* modelName) = 0;
-	// With OpenGL running: a level load starts the static vertex buffers over (every model's static handles
-	// dropped), and its end puts every registered model's surfaces into them once.
+	// Registers the commands and makes "_DEFAULT", "_BEAM" and "_SPRITE".
+	virtual void Init() = 0;
+	// Destroys every listed model.
+	virtual void Shutdown() = 0;
+	// Purges every reloadable model, clears the level marks and starts the static vertex buffers over.
 	virtual void BeginLevelLoad() = 0;
+	// Purges what the level did not touch, loads what it touched and uploads every loaded model.
 	virtual void EndLevelLoad() = 0;
+	// Loads the models and particle declarations the level's manifest names.
+	virtual void Preload(const kuPreloadManifest& manifest) = 0;
+	// A new empty static model, not listed: the caller owns it until AddModel or FreeModel.
+	virtual kuRenderModel* AllocModel() = 0;
+	// Destroys a static model that is not listed; refuses the built-in ones.
+	virtual void FreeModel(kuRenderModel* model) = 0;
+	// Loads on first use; a model that cannot be loaded is the default cube under that name. Null
+	// only for a null or empty name.
+	virtual kuRenderModel* FindModel(const char* modelName) = 0;
+	// As FindModel, but null where it would have had to make a default cube.
+	virtual kuRenderModel* CheckModel(const char* modelName) = 0;
+	virtual kuRenderModel* DefaultModel() = 0;
+	// Lists the model; the manager owns it from then on. The one listed last of a name is found.
+	virtual void AddModel(kuRenderModel* model) = 0;
+	// Unlists it without destroying it.
+	virtual void RemoveModel(kuRenderModel* model) = 0;
+	// Every reloadable model, or only those whose source is newer.
+	virtual void ReloadModels(bool forceAll = false) = 0;
+	// A "touchModel" line per reloadable model.
+	virtual void WritePrecacheCommands(kuFile* f) = 0;
+	virtual void FreeModelVertexCaches() = 0;
+	// "<filebase>_models.txt" under the save path, largest first.
+	virtual void PrintMemInfo(MemInfo_t* mi) = 0;
 };
 
 extern kuRenderModelManager* renderModelManager;
 
-// Whether compiled caches carry the compiled form of their models.
+// Whether model caches are read and written.
 extern kuCVar r_binaryLoadRenderModels;
+extern kuCVar preload_MapModels;
 
 #endif

@@ -17,6 +17,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
 
@@ -640,7 +641,7 @@ TEST_F(RenderToolsTest, TheLightCountColoursEachPixelByTheLightsOnIt) {
 }
 
 // A model whose drawn bounds may differ from the reference bounds.
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	kuBounds drawn;
 	const char* Name() const override { return "models/box"; }

@@ -67,6 +67,34 @@ struct srfTriangles_t {
 	vertCacheHandle_t shadowCache;
 };
 
+// The shared topology of a deforming surface: every frame's vertices go through it (liquids, skinned
+// meshes). Owned by whoever built it.
+struct deformInfo_t {
+	int numSourceVerts;
+	int numOutputVerts;  // the source vertices and their mirrored copies
+	kuDrawVert* verts;   // numOutputVerts, as built
+	int numIndexes;
+	uint16_t* indexes;
+	uint16_t* silIndexes;
+	int numMirroredVerts;
+	int* mirroredVerts;  // source of each appended copy
+	int numDupVerts;
+	int* dupVerts;
+	int numSilEdges;
+	silEdge_t* silEdges;
+	dominantTri_t* dominantTris;  // numSourceVerts entries when built
+	vertCacheHandle_t staticIndexCache;
+	vertCacheHandle_t staticAmbientCache;
+	vertCacheHandle_t staticShadowCache;
+};
+
+// The engine's recoverable error for an index out of range or past the 16-bit limits.
+deformInfo_t* R_BuildDeformInfo(int numVerts, const kuDrawVert* verts, int numIndexes, const int* indexes,
+                                bool useUnsmoothedTangents);
+// Null is accepted.
+void R_FreeDeformInfo(deformInfo_t* info);
+int R_DeformInfoMemoryUsed(const deformInfo_t* info);
+
 // ---- allocation (the aligned heap); the allocators overwrite the field without freeing it
 srfTriangles_t* R_AllocStaticTriSurf();
 srfTriangles_t* R_CopyStaticTriSurf(const srfTriangles_t* src);

@@ -42,8 +42,14 @@ srfTriangles_t* R_AllocStaticTriSurf() {
 
 srfTriangles_t* R_CopyStaticTriSurf(const srfTriangles_t* src) {
 	srfTriangles_t* tri = R_AllocStaticTriSurf();
-	R_AllocStaticTriSurfVerts(tri, src->numVerts);
-	R_AllocStaticTriSurfIndexes(tri, src->numIndexes);
+	try {
+		R_AllocStaticTriSurfVerts(tri, src->numVerts);
+		R_AllocStaticTriSurfIndexes(tri, src->numIndexes);
+	} catch (...) {
+		// out of memory part way: the copy goes with it
+		R_FreeStaticTriSurf(tri);
+		throw;
+	}
 	if (src->numVerts > 0) {
 		memcpy(tri->verts, src->verts, src->numVerts * sizeof(kuDrawVert));
 	}

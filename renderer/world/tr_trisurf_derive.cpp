@@ -105,6 +105,14 @@ public:
 	int tripled = 0;
 };
 
+// The truncated coordinate; positions from files may be huge or not numbers, which a plain cast cannot take.
+int SilKeyPart(float v) {
+	if (!(v > -1e9f && v < 1e9f)) {
+		return 0;
+	}
+	return (int)v;
+}
+
 }  // namespace
 
 void R_CreateSilIndexes(srfTriangles_t* tri) {
@@ -114,7 +122,7 @@ void R_CreateSilIndexes(srfTriangles_t* tri) {
 		kuHashIndex hash(1024, tri->numVerts > 0 ? tri->numVerts : 1);
 		for (int i = 0; i < tri->numVerts; i++) {
 			const kuVec3& p = tri->verts[i].xyz;
-			const int key = (int)p.x + (int)p.y + (int)p.z;
+			const int key = (int)((uint32_t)SilKeyPart(p.x) + (uint32_t)SilKeyPart(p.y) + (uint32_t)SilKeyPart(p.z));
 			int match = -1;
 			for (int j = hash.First(key); j >= 0; j = hash.Next(j)) {
 				const kuVec3& q = tri->verts[j].xyz;

@@ -2,13 +2,14 @@
 // table sized to the defs, and adds past it after generation.
 
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/tests/TestWorlds.h"
 
 namespace {
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/box"; }
 	kuBounds Bounds(const renderEntity_s*) const override { return kuBounds(kuVec3(-5, -5, -5), kuVec3(5, 5, 5)); }

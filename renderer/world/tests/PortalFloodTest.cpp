@@ -12,12 +12,13 @@
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/tests/TestWorlds.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	kuBounds box = kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10));
 	const char* Name() const override { return "models/box"; }

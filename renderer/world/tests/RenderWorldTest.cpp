@@ -14,6 +14,7 @@
 #include "kulib/CmdArgs.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/tests/TestWorlds.h"
 #include "tests/support/TestCommon.h"
@@ -25,7 +26,7 @@ const char* TEST_LIGHT_MATERIALS =
     "lights/defaultProjectedLight { }\n"
     "lights/round { }\n";
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	kuBounds box = kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10));
 	bool drawing = true;

@@ -3,6 +3,7 @@
 
 #include "renderer/RenderTools.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/tests/TestWorlds.h"
 
@@ -40,7 +41,7 @@ protected:
 	kuRenderWorldLocal world;
 };
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/box"; }
 	kuBounds Bounds(const renderEntity_s*) const override { return kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)); }

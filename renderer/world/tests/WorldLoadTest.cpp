@@ -371,7 +371,9 @@ TEST_F(WorldLoadTest, TextureIslandsAreRecentredApartAndShadowModelsPairTheirVer
 	EXPECT_EQ(shadow->preLightShadowVerts[4].xyzw, kuVec4(2, 2, 2, 1));
 	EXPECT_EQ(shadow->preLightShadowVerts[5].xyzw, kuVec4(0, 0, 0, 0));
 	EXPECT_EQ(shadow->bounds[1], kuVec3(7, 8, 9));
-	EXPECT_EQ(world.ownedModels[1]->Bounds()[0], kuVec3(1, 1, 1));
+	// the model's bounds grow from the zero box of an empty model, so they hold its origin
+	EXPECT_EQ(world.ownedModels[1]->Bounds()[0], kuVec3(0, 0, 0));
+	EXPECT_EQ(world.ownedModels[1]->Bounds()[1], kuVec3(7, 8, 9));
 }
 
 TEST_F(WorldLoadTest, OnlyTheAreaWhoseModelShowsThePortalSkyNeedsIt) {
