@@ -584,9 +584,9 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 		}
 		std::unique_ptr<kuGuiScript> gs(new kuGuiScript);
 		if (token.Icmp("if") == 0) {
-			gs->conditionReg = ParseExpression(src);
-			gs->ifList = new kuGuiScriptList;
-			ParseScript(src, *gs->ifList);
+			gs->condition = ParseExpression(src);
+			gs->thenList = new kuGuiScriptList;
+			ParseScript(src, *gs->thenList);
 			if (src->ReadToken(&token)) {
 				if (token == "else") {
 					gs->elseList = new kuGuiScriptList;
@@ -603,9 +603,12 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 			continue;
 		}
 		src->UnreadToken(&token);
-		gs->Parse(src);
+		const bool parsed = gs->Parse(src);
 		list.Append(gs.get());
 		gs.release();
+		if (!parsed) {
+			return false;
+		}
 	}
 }
 
@@ -750,18 +753,19 @@ void kuWindow::ParseVec4(kuTokenParser* src, kuVec4& out) {
 }
 
 void kuWindow::SetupFromState() {
-	// Layout, backgrounds and fonts come with window drawing; here the flags that parsing decides.
+	background = nullptr;
+	SetupBackground();
 	if (borderSize != 0) {
 		flags |= WINFLAG_BORDER;
-	}
-	if (scripts[ON_ACTION] != nullptr) {
-		cursor = 1;
-		flags |= WINFLAG_CAN_FOCUS;
 	}
 	if (registers.FindReg("rotate") != nullptr || registers.FindReg("shear") != nullptr) {
 		flags |= WINFLAG_TRANSFORM;
 	}
-	backGroundName.SetMaterialSlot(&background);
+	CalcClientRect(0, 0);
+	if (scripts[ON_ACTION] != nullptr) {
+		cursor = 1;
+		flags |= WINFLAG_CAN_FOCUS;
+	}
 }
 
 void kuWindow::PostParse() {

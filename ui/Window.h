@@ -11,6 +11,7 @@
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
+#include "kulib/math/Extrapolate.h"
 #include "kulib/math/Vector.h"
 #include "ui/Rectangle.h"
 #include "ui/RegExp.h"
@@ -66,10 +67,18 @@ struct namedEvent_t {
 	kuGuiScriptList* event = nullptr;  // owned
 };
 
-// One running transition of a window variable.
+// One running transition of a window variable: an accelerating, a constant-speed and a
+// decelerating phase. A rectangle is carried as (x, y, w, h), a float as the first component.
 struct kuTransitionData {
-	kuWinVar* data = nullptr;
-	int offset = 0;
+	kuWinVar* var = nullptr;  // a kuWinVec4, kuWinRectangle or kuWinFloat to be written
+	int targetCode = 0;       // names the variable in a save game
+	int startTime = 0;
+	int accelTime = 0;
+	int linearTime = 0;
+	int decelTime = 0;
+	kuVec4 startValue = kuVec4(0, 0, 0, 0);
+	kuVec4 endValue = kuVec4(0, 0, 0, 0);
+	kuExtrapolate<kuVec4> extrapolation;  // the current phase
 };
 
 enum wexpOpType_t {
@@ -137,7 +146,11 @@ public:
 	virtual kuWinVar* GetWinVarByName(const char* name, bool fixup = false, drawWin_t** owner = nullptr);
 	virtual bool Parse(kuTokenParser* src, bool rebuild = true);
 	virtual const char* HandleEvent(const sysEvent_t* event, bool* updateVisuals) { return ""; }
-	virtual void Redraw(float x, float y, bool hud) {}
+	// Draws the window and its subtree with its client origin at (x, y).
+	virtual void Redraw(float x, float y, bool hud);
+	// The window's own content inside the offset rectangles: the text for the base window.
+	virtual void Draw(int time, float x, float y);
+	virtual void DrawBackground(const kuRectangle& drawRect);
 	virtual void PostParse();
 	virtual void Activate(bool activate, kuStr& act) {}
 	virtual void Trigger() {}
@@ -150,7 +163,8 @@ public:
 	virtual void WriteToDemoFile(kuDemoFile* f) {}
 	virtual void WriteToSaveGame(kuFile* f) {}
 	virtual bool ReadFromSaveGame(kuFile* f) { return true; }
-	virtual void RunNamedEvent(const char* eventName) {}
+	// Runs the first event of that name here, then passes the name to every child.
+	virtual void RunNamedEvent(const char* eventName);
 	virtual bool ParseInternalVar(const char* name, kuTokenParser* src);
 
 	// Resets to the constructed state, deleting children, variables, scripts and events.
@@ -211,7 +225,56 @@ public:
 	kuWindow* GetFocusedChild() const { return focusedChild; }
 	const char* GetComment() const { return comment.c_str(); }
 	uint32_t GetFlags() const { return flags; }
-	int NumTransitions() const { return transitions.Num(); }
+	// Transitions of this window and of every window below it.
+	int NumTransitions() const;
+
+	// ----- layout and drawing -----
+	void DrawBorderAndCaption(const kuRectangle& drawRect);
+	// The gui_debug overlay of one window.
+	void DebugDraw(int time, float x, float y);
+	// The device context's transform for the rotation and shear; the parent's stays without them.
+	void SetupTransforms(float x, float y);
+	// drawRect, clientRect, textRect and origin from rect.
+	void CalcClientRect(float xofs, float yofs);
+	// Lays out the subtree at (x, y) without drawing: actualX, actualY of every full window.
+	void CalcRects(float x, float y);
+	// Sets rect through the variable and lays the window out again.
+	void Size(float x, float y, float w, float h);
+	// Takes rect from its expression and moves it; the layout waits for the next pass.
+	void Move(float x, float y);
+	void SetupBackground();
+	void SetFont();
+	float GetMaxCharHeight();
+	float GetMaxCharWidth();
+	// r in the window's laid-out coordinates, tested where the window was last placed.
+	bool Contains(const kuRectangle& r, float x, float y);
+	bool Contains(float x, float y);
+	// Subtract / add the corners of this window and of all its ancestors.
+	void ScreenToClient(kuRectangle* r);
+	void ClientToScreen(kuRectangle* r);
+	void SetFlag(unsigned int bits) { flags |= bits; }
+	void ClearFlag(unsigned int bits) { flags &= ~bits; }
+	void SetParent(kuWindow* w) { parent = w; }
+
+	// ----- time line, named events, transitions, commands -----
+	// One pass over the subtree at a GUI time; false when the window already ran at that time.
+	bool RunTimeEvents(int time);
+	// The time-line step of this window.
+	void Time();
+	// Restarts the time line as if t milliseconds had passed.
+	void ResetTime(int t);
+	// Slot n of the event scripts, when it exists; false outside the slots.
+	bool RunScript(int n);
+	bool RunScriptList(kuGuiScriptList* list);
+	// accel and decel are fractions of time.
+	void AddTransition(kuWinVar* dest, const kuVec4& from, const kuVec4& to, int time, float accel, float decel);
+	void StartTransition() { flags |= WINFLAG_IN_TRANSITION; }
+	// Advances every transition of the window.
+	void Transition();
+	void ResetCinematics();
+	void UpdateWinVars();
+	// Appends to cmd, " ; " between commands.
+	void AddCommand(const char* text);
 
 	// Fields are open to the GUI's own classes (the manager, simple windows, later window kinds).
 	kuStr cmd;
