@@ -19,7 +19,8 @@
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
 
-kuCVar gui_debug("gui_debug", "0", CVAR_BOOL | CVAR_GUI | CVAR_STATIC, "");
+// levels 0 to 2: as a boolean it could never select the level-2 report
+kuCVar gui_debug("gui_debug", "0", CVAR_INTEGER | CVAR_GUI | CVAR_STATIC, "");
 kuCVar gui_edit("gui_edit", "0", CVAR_BOOL | CVAR_GUI | CVAR_STATIC, "");
 kuCVar hud_titlesafe("hud_titlesafe", "0.0", CVAR_FLOAT | CVAR_GUI | CVAR_STATIC,
                      "fraction of the screen to leave around hud for titlesafe area");

@@ -344,13 +344,17 @@ TEST_F(WindowDrawTest, DebugOverlaysOutlineEveryWindowAndReportWithABound) {
 	EXPECT_EQ(red, 8);  // four edges round each of the two windows
 	EXPECT_GT(Glyphs(pics), 0) << "the desktop's cursor read-out";
 
-	// a window text far longer than the report's buffer
-	Child(gui->GetDesktop(), "w")->text = std::string(40000, 'x').c_str();
-	Child(gui->GetDesktop(), "w")->rect = kuRectangle(0, 0, 640, 480);
+	// a window text far longer than the report's buffer: the report is cut, the text is not
+	kuWindow* w = Child(gui->GetDesktop(), "w");
+	w->text = std::string(40000, 'x').c_str();
+	w->rect = kuRectangle(0, 0, 640, 480);
+	w->textScale = 0.01f;
+	const int outlined = Glyphs(Frame(gui, 6));
 	gui_debug.SetInteger(2);
-	pics = Frame(gui, 6);
-	EXPECT_GT(Glyphs(pics), 0);
-	EXPECT_LT(Glyphs(pics), 40000 + 16384);
+	EXPECT_EQ(gui_debug.GetInteger(), 2);
+	const int reported = Glyphs(Frame(gui, 7)) - outlined;
+	EXPECT_GT(reported, 16000);
+	EXPECT_LT(reported, 16384 + 200);  // and the desktop's own short report
 }
 
 TEST_F(WindowDrawTest, ThePointerDrawsOnActiveAndMenuDesktops) {
