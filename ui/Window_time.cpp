@@ -35,6 +35,11 @@ bool Writable(const kuWinVar* var) {
 	       dynamic_cast<const kuWinFloat*>(var) != nullptr;
 }
 
+// A phase start past the end of the int range stays at its end.
+int ClampedTime(int64_t t) {
+	return t > INT32_MAX ? INT32_MAX : (t < INT32_MIN ? INT32_MIN : (int)t);
+}
+
 // A fraction of the time from GUI text: outside 0..1 the phase lengths would leave the time (or
 // the int range).
 float PhaseFraction(float f) {
@@ -126,7 +131,7 @@ void kuWindow::Time() {
 
 void kuWindow::ResetTime(int t) {
 	const int now = GuiTime(gui);
-	timeLineStart = now - t;
+	timeLineStart = ClampedTime((int64_t)now - t);
 	for (kuTimeLineEvent* ev : timeLineEvents) {
 		if (ev->time >= t) {
 			ev->pending = true;
@@ -165,15 +170,16 @@ void kuWindow::AddTransition(kuWinVar* dest, const kuVec4& from, const kuVec4& t
 	kuTransitionData td;
 	td.var = dest;
 	td.startTime = GuiTime(gui);
-	td.accelTime = (int)(PhaseFraction(accel) * (float)time);
-	td.decelTime = (int)(PhaseFraction(decel) * (float)time);
+	// in double: a float product of a long time could round past the int range
+	td.accelTime = (int)((double)PhaseFraction(accel) * time);
+	td.decelTime = (int)((double)PhaseFraction(decel) * time);
 	td.linearTime = 0;
 	td.startValue = from;
 	td.endValue = to;
 	td.extrapolation.extrapolationType = EXTRAPOLATE_NONE;
 	if (time > 0) {
-		if (td.accelTime + td.decelTime > time) {
-			td.accelTime = (int)((int64_t)td.accelTime * time / (td.accelTime + td.decelTime));
+		if ((int64_t)td.accelTime + td.decelTime > time) {
+			td.accelTime = (int)((int64_t)td.accelTime * time / ((int64_t)td.accelTime + td.decelTime));
 			td.decelTime = time - td.accelTime;
 		} else {
 			td.linearTime = time - td.accelTime - td.decelTime;
@@ -229,13 +235,13 @@ void kuWindow::Transition() {
 		} else if (elapsed < (int64_t)td.accelTime + td.linearTime) {
 			if (ex.extrapolationType != EXTRAPOLATE_LINEAR) {
 				ex.extrapolationType = EXTRAPOLATE_LINEAR;
-				ex.startTime = td.startTime + td.accelTime;
+				ex.startTime = ClampedTime((int64_t)td.startTime + td.accelTime);
 				ex.duration = td.linearTime;
 				ex.startValue = td.startValue + ex.speed * ((float)td.accelTime * 0.001f * 0.5f);
 			}
 		} else if (ex.extrapolationType != EXTRAPOLATE_DECEL_LINEAR) {
 			ex.extrapolationType = EXTRAPOLATE_DECEL_LINEAR;
-			ex.startTime = td.startTime + td.accelTime + td.linearTime;
+			ex.startTime = ClampedTime((int64_t)td.startTime + td.accelTime + td.linearTime);
 			ex.duration = td.decelTime;
 			ex.startValue = td.endValue - ex.speed * ((float)td.decelTime * 0.001f * 0.5f);
 		}

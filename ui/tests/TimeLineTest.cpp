@@ -122,6 +122,8 @@ TEST_F(TimeLineTest, TransitionPhasesFollowTheirFractions) {
 	    {0, 0.5f, 0.5f, 0, 0, 0},
 	    // fractions out of 0..1 from GUI text keep the phases inside the time
 	    {1000, 7.0f, -3.0f, 1000, 0, 0},
+	    // the longest time splits without leaving the int range
+	    {2147483647, 1.0f, 1.0f, 1073741823, 0, 1073741824},
 	};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.time << " " << c.accel << " " << c.decel);
