@@ -90,6 +90,27 @@ kuWindow::kuWindow(kuUserInterfaceLocal* _gui) : gui(_gui) {
 
 kuWindow::~kuWindow() {
 	CleanUp();
+	// the pointers that name this window must not outlive it (a description may parse a window
+	// anew, deleting windows the desktop focused)
+	for (kuWindow* p = parent; p != nullptr; p = p->parent) {
+		if (p->overChild == this) {
+			p->overChild = nullptr;
+		}
+	}
+	if (gui != nullptr) {
+		kuWindow* desktop = gui->GetDesktop();
+		if (desktop != nullptr && desktop != this) {
+			if (desktop->focusedChild == this) {
+				desktop->focusedChild = nullptr;
+			}
+			if (desktop->captureChild == this) {
+				desktop->captureChild = nullptr;
+			}
+		}
+		if (gui->GetBindHandler() == this) {
+			gui->SetBindHandler(nullptr);
+		}
+	}
 	// a window made later at this address must not read this one's values
 	if (lastEval == this) {
 		lastEval = nullptr;
@@ -392,20 +413,6 @@ void kuWindow::ParseChild(kuWindow* child, kuTokenParser* src, bool rebuild) {
 	SaveExpressionParseState(saved.get());
 	child->Parse(src, rebuild);
 	RestoreExpressionParseState(saved.get());
-}
-
-void kuWindow::SetFocus(kuWindow* w) {
-	kuWindow* desktop = gui != nullptr ? gui->GetDesktop() : nullptr;
-	if (desktop == nullptr) {
-		return;
-	}
-	if (desktop->focusedChild != nullptr) {
-		desktop->focusedChild->flags &= ~WINFLAG_FOCUS;
-		desktop->focusedChild->LoseFocus();
-	}
-	w->flags |= WINFLAG_FOCUS;
-	w->GainFocus();
-	desktop->focusedChild = w;
 }
 
 void kuWindow::ParseFullChild(kuTokenParser* src, bool rebuild) {
