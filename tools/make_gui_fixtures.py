@@ -237,6 +237,29 @@ def main():
                'onAction { set "cmd" "a" ; } windowDef d { rect 0, 0, 0, 0 bordersize 2 text "none" } } '
                'windowDef e { rect 0, 0, 10, 10 visible 0 windowDef f { rect 0, 0, 5, 5 } } }')
 
+    # event sequences for the menu of fuzz/GuiEvents.cpp, four bytes each: key (op 0, key index,
+    # down), move (op 2, dx / 4, dy / 4, 255 for no position), cursor (op 3, x, y), character
+    # (op 4), frame (op 5, time step), gui_edit (op 6), trigger or state and activation (op 7)
+    def ev(*ops):
+        return bytes(b for op in ops for b in op)
+    at = lambda x, y: (3, x * 255 // 640, y * 255 // 480, 0)
+    key = lambda k, down: (0, k, down, 0)
+    mouse1, mouse2, mouse3, tab, esc, joy9, enter, shift, char_a, backspace = range(10)
+    write_seed("GuiEvents", "click_play.bin",
+               ev(at(40, 40), (2, 1, 1, 0), key(mouse1, 1), key(mouse1, 0), (5, 10, 0, 0)))
+    write_seed("GuiEvents", "tabs.bin",
+               ev(at(120, 120), key(mouse1, 1), key(mouse1, 0), key(tab, 1), key(tab, 0), key(tab, 1),
+                  key(shift, 1), key(tab, 1), key(shift, 0), key(enter, 1), key(enter, 0), key(esc, 1),
+                  key(joy9, 1), (4, 97, 0, 0), key(char_a, 1), key(backspace, 1)))
+    write_seed("GuiEvents", "capture.bin",
+               ev(at(102, 150), key(mouse1, 1), (2, 10, 10, 0), (2, 0, 0, 255), key(mouse1, 0),
+                  (6, 1, 0, 0), key(mouse1, 1), at(130, 150), key(mouse3, 1), key(mouse3, 0),
+                  key(mouse2, 1), (2, 5, 5, 0), key(mouse2, 0), (6, 0, 0, 0)))
+    write_seed("GuiEvents", "modal_desktop.bin",
+               ev(at(350, 350), key(mouse1, 1), key(mouse1, 0), at(10, 470), key(mouse1, 1),
+                  key(tab, 1), key(esc, 1), (7, 1, 1, 0), (7, 0, 0, 0), (5, 200, 1, 0), at(550, 50),
+                  key(mouse1, 1), key(mouse1, 0)))
+
     name, punct, number = 4, 5, 3
     desk = [("windowDef", name, 9), ("Desktop", name, 7), ("{", punct, 46), ("rect", name, 4),
             ("0", number, 0x1003), (",", punct, 44), ("0", number, 0x1003), (",", punct, 44),
