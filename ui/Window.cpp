@@ -15,6 +15,7 @@
 #include "renderer/RenderSystem.h"
 #include "ui/GuiScript.h"
 #include "ui/SimpleWindow.h"
+#include "ui/SliderWindow.h"
 #include "ui/TimeLineEvent.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
@@ -1167,7 +1168,10 @@ int kuWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
 // ----- child kinds -----
 
 kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
-	// Edit, choice, slider, bind, list, field, render and the arcade games get their own classes
-	// with their issues; until then they parse as base windows.
+	if (kuStr::Cmp(keyword, "sliderDef") == 0) {
+		return new kuSliderWindow(gui);
+	}
+	// Edit, choice, bind, list, field, render and the arcade games get their own classes with
+	// their issues; until then they parse as base windows.
 	return new kuWindow(gui);
 }
