@@ -14,6 +14,7 @@
 #include "kulib/containers/Sort.h"
 #include "renderer/RenderSystem.h"
 #include "ui/GuiScript.h"
+#include "ui/ListWindow.h"
 #include "ui/SimpleWindow.h"
 #include "ui/SliderWindow.h"
 #include "ui/TimeLineEvent.h"
@@ -1171,7 +1172,10 @@ kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
 	if (kuStr::Cmp(keyword, "sliderDef") == 0) {
 		return new kuSliderWindow(gui);
 	}
-	// Edit, choice, bind, list, field, render and the arcade games get their own classes with
+	if (kuStr::Cmp(keyword, "listDef") == 0) {
+		return new kuListWindow(gui);
+	}
+	// Edit, choice, bind, field, render and the arcade games get their own classes with
 	// their issues; until then they parse as base windows.
 	return new kuWindow(gui);
 }
