@@ -10,13 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "framework/EventLoop.h"
+#include "framework/console/KeyInput.h"
 #include "kulib/CVar.h"
+#include "sys/Sys.h"
 #include "ui/DeviceContext.h"
 #include "ui/SimpleWindow.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
 #include "ui/tests/DcTestSupport.h"
 #include "ui/tests/GuiScreenSupport.h"
+
+kuCVar ui_testMenuVolume("ui_testMenuVolume", "0", CVAR_FLOAT, "the test menu's slider");
 
 extern kuCVar gui_debug;
 extern kuCVar hud_titlesafe;
@@ -152,6 +157,97 @@ TEST_F(WindowScreenTest, FlattenedWindowsDrawAsTheFullWindowsWould) {
 	Present();
 	EXPECT_LE(Differing(a, Frame()), WIDTH * HEIGHT / 1000);
 	plain.Shutdown();
+}
+
+// An engine core that hands every event the event loop dispatches to one GUI, as its owner would.
+class kuMenuCommon : public kuTestCommon {
+public:
+	kuUserInterface* gui = nullptr;
+	std::string returned;
+	bool ProcessEvent(const sysEvent_t* event) override {
+		returned += gui->HandleEvent(event, Sys_Milliseconds());
+		return true;
+	}
+};
+
+// A new user's session with a menu of a button, a list and a slider: the pointer moves to each,
+// clicks, drags and presses keys, all as platform events through the engine's event loop.
+TEST_F(WindowScreenTest, AMenuRespondsToEventsFromTheEventLoop) {
+	kuUserInterfaceLocal* menu = Gui(
+	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0, 1 menugui 1"
+	    " windowDef start { rect 40, 40, 160, 40 backcolor 0.2, 0.2, 0.8, 1 text \"Start\""
+	    "  onAction { set \"backcolor\" \"0 0.8 0 1\" ; set \"gui::started\" \"1\" ; set \"cmd\" \"play start\" ; } }"
+	    " listDef levels { rect 40, 120, 240, 200 listname \"levels\" bordercolor 1, 0.5, 0, 1 textscale 1 }"
+	    " sliderDef volume { rect 320, 40, 240, 20 cvar \"ui_testMenuVolume\" thumbshader \"guis/assets/white\""
+	    "  forecolor 1, 0, 1, 1 hovercolor 1, 0, 1, 1 } }",
+	    "guis/menu.gui");
+	ASSERT_NE(menu, nullptr);
+	for (int i = 0; i < 6; i++) {
+		menu->SetStateString(va("levels_item_%i", i), va("Level %i", i + 1));
+	}
+	menu->Activate(true, Sys_Milliseconds());
+	kuMenuCommon menuCommon;
+	menuCommon.gui = menu;
+	kuDeviceContext plain;
+	plain.Init();
+	dc = &plain;
+	int x = 0, y = 0;
+	auto run = [&](std::initializer_list<sysEvent_t> events) {
+		for (const sysEvent_t& ev : events) {
+			Sys_QueEvent(ev.type, ev.value, ev.value2, 0, nullptr, 0);
+		}
+		kuCommon* saved = common;
+		common = &menuCommon;
+		eventLoop->RunEventLoop(false);
+		common = saved;
+	};
+	auto moveTo = [&](int tx, int ty) {
+		const sysEvent_t ev = {SEV_MOUSE, tx - x, ty - y, 0, nullptr, 0};
+		x = tx;
+		y = ty;
+		return ev;
+	};
+	auto key = [](int k, bool down) { return sysEvent_t{SEV_KEY, k, down ? 1 : 0, 0, nullptr, 0}; };
+	auto frame = [&]() {
+		menu->Redraw(Sys_Milliseconds());
+		Present();
+		return Frame();
+	};
+	const std::vector<uint8_t> before = frame();
+	// the button: blue, then green once clicked, and its command comes back
+	run({moveTo(100, 60), key(K_MOUSE1, true), key(K_MOUSE1, false)});
+	EXPECT_EQ(menu->GetStateInt("started"), 1);
+	EXPECT_NE(menuCommon.returned.find("play start"), std::string::npos);
+	// the list: the third row is selected and then the one below by key
+	const int line = plain.MaxCharHeight(1);
+	run({moveTo(100, 120 + 3 + line * 2 + line / 2), key(K_MOUSE1, true), key(K_MOUSE1, false)});
+	EXPECT_EQ(menu->GetStateInt("levels_sel_0"), 2);
+	run({key(K_DOWNARROW, true), key(K_DOWNARROW, false)});
+	EXPECT_EQ(menu->GetStateInt("levels_sel_0"), 3);
+	// the slider: dragged to its right end
+	run({moveTo(330, 50), key(K_MOUSE1, true), moveTo(600, 50), key(K_MOUSE1, false)});
+	EXPECT_FLOAT_EQ(ui_testMenuVolume.GetFloat(), 100);
+	EXPECT_FLOAT_EQ(menu->GetStateFloat("ui_testMenuVolume"), 100);
+	const std::vector<uint8_t> after = frame();
+	auto count = [&](const std::vector<uint8_t>& f, int x0, int y0, int x1, int y1, int r, int g, int b) {
+		int n = 0;
+		for (int py = y0; py < y1; py++) {
+			for (int px = x0; px < x1; px++) {
+				// the frame is bottom row first
+				const size_t at = ((size_t)(HEIGHT - 1 - py) * WIDTH + px) * 3;
+				n += abs(f[at] - r) < 40 && abs(f[at + 1] - g) < 40 && abs(f[at + 2] - b) < 40;
+			}
+		}
+		return n;
+	};
+	// in window pixels: half the virtual screen
+	EXPECT_GT(count(before, 20, 20, 100, 40, 51, 51, 204), 500) << "the button starts blue";
+	EXPECT_GT(count(after, 20, 20, 100, 40, 0, 204, 0), 500) << "and turns green";
+	EXPECT_GT(count(after, 20, 60, 140, 160, 255, 128, 0), 100) << "a row is selected";
+	EXPECT_GT(count(after, 260, 18, 282, 30, 255, 0, 255), 4) << "the thumb at the end of the track";
+	EXPECT_EQ(count(after, 160, 18, 180, 30, 255, 0, 255), 0);
+	plain.Shutdown();
+	kuKeyInput::ClearStates();
 }
 
 }  // namespace
