@@ -36,9 +36,17 @@ const char* const MENU =
     "   windowDef deep { rect 5, 5, 50, 50 noevents 0 onAction { showCursor \"0\" ; } } } }"
     " windowDef dialog { rect 300, 300, 200, 100 modal 1 onAction { set \"visible\" \"0\" ; } }"
     " windowDef again { rect 500, 0, 100, 100 windowDef gone { rect 0, 0, 10, 10 onAction { set \"cmd\" \"g\" ; } } }"
-    " windowDef again { rect 500, 0, 100, 100 onAction { set \"cmd\" \"again\" ; } } }";
+    " windowDef again { rect 500, 0, 100, 100 onAction { set \"cmd\" \"again\" ; } }"
+    " sliderDef volume { rect 20, 400, 200, 20 cvar \"s_volume_dB\" step 2 low -10 high 10 }"
+    " sliderDef thin { rect 250, 400, 8, 8 vertical 1 verticalflip 1 cvar \"s_volume_dB\" liveUpdate 0 cvarGroup \"g\""
+    "  onNamedEvent x { } }"
+    " listDef levels { rect 300, 100, 300, 120 listname \"lv\" multipleSel 1 tabstops \"0, 100\" tabTypes \"0, 1\""
+    "  tabIconSizes \"8,8\" mtr_a \"guis/assets/white\" onEnter { set \"cmd\" \"enter\" ; }"
+    "  onAction { set \"gui::lv_clicked\" \"1\" ; } } }";
 
-const int keys[] = {K_MOUSE1, K_MOUSE2, K_MOUSE3, K_TAB, K_ESCAPE, K_JOY9, K_ENTER, K_LSHIFT, 'a', K_BACKSPACE};
+const int keys[] = {K_MOUSE1, K_MOUSE2,   K_MOUSE3,     K_TAB,       K_ESCAPE,     K_JOY9,      K_ENTER,
+                    K_LSHIFT, 'a',        K_BACKSPACE,  K_LCTRL,     K_UPARROW,    K_DOWNARROW, K_PGUP,
+                    K_PGDN,   K_MWHEELUP, K_MWHEELDOWN, K_LEFTARROW, K_RIGHTARROW, K_KP_ENTER};
 
 void StartOnce() {
 	static bool started = false;
@@ -77,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (!gui->InitFromFile("guis/fuzzmenu.gui") || gui->GetDesktop() == nullptr) {
 		abort();
 	}
+	for (int i = 0; i < 12; i++) {
+		gui->SetStateString(va("lv_item_%i", i), i % 3 == 0 ? va("row %i\tmtr_a", i) : va("row %i\tx\ty", i));
+	}
 	gui->Activate(true, 1);
 	int time = 2;
 	for (size_t at = 0; at + 4 <= size; at += 4) {
@@ -88,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				ev.type = SEV_KEY;
 				ev.value = keys[a % (sizeof(keys) / sizeof(keys[0]))];
 				ev.value2 = b & 1;
-				if (ev.value == K_LSHIFT) {
-					kuKeyInput::PreliminaryKeyEvent(K_LSHIFT, ev.value2 != 0);
+				if (ev.value == K_LSHIFT || ev.value == K_LCTRL) {
+					kuKeyInput::PreliminaryKeyEvent(ev.value, ev.value2 != 0);
 				}
 				gui->HandleEvent(&ev, time);
 				break;
@@ -121,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				} else {
 					gui->StateChanged(time, true);
 				}
+				gui->HandleNamedEvent((c & 1) ? "cvar write g" : "cvar read g");
 				gui->Activate((b & 1) != 0, time);
 				break;
 		}
