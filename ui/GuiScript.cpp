@@ -3,6 +3,7 @@
 
 #include "ui/GuiScript.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -471,7 +472,7 @@ void kuGuiScriptList::Execute(kuWindow* win) {
 		kuGuiScript* gs = list[i];
 		if (gs->condition >= 0 && win->expressionOps.Num() > 0) {
 			const float f = win->EvalRegs(gs->condition, true);
-			win->RunScriptList(f != 0.0f && f == f ? gs->thenList : gs->elseList);
+			win->RunScriptList(f != 0.0f && !std::isnan(f) ? gs->thenList : gs->elseList);
 		}
 		if (gs->handler != nullptr) {
 			gs->handler(win, &gs->params);
