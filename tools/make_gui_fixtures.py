@@ -237,6 +237,9 @@ def main():
                'onAction { set "cmd" "a" ; } windowDef d { rect 0, 0, 0, 0 bordersize 2 text "none" } } '
                'windowDef e { rect 0, 0, 10, 10 visible 0 windowDef f { rect 0, 0, 5, 5 } } }')
 
+    # a register name defined again as another kind of variable (found by fuzzing)
+    write_seed("GuiParse", "register_retyped.gui",
+               'windowDef Desktop { rect 1, 2, 3, 4 float rect 5 + time windowDef a { float visible 1 visible 0 } }')
     # event sequences for the menu of fuzz/GuiEvents.cpp, four bytes each: key (op 0, key index,
     # down), move (op 2, dx / 4, dy / 4, 255 for no position), cursor (op 3, x, y), character
     # (op 4), frame (op 5, time step), gui_edit (op 6), trigger or state and activation (op 7)
