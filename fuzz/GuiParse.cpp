@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
@@ -13,6 +14,7 @@
 #include "kulib/CVar.h"
 #include "kulib/Parser.h"
 #include "renderer/Font.h"
+#include "sys/Sys.h"
 #include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
@@ -101,6 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		gui_debug.SetInteger(frame % 3);
 		gui->Redraw(t, (frame & 1) != 0);
+		// and a few events over whatever tree it is
+		static const int keys[] = {K_MOUSE1, K_TAB,  K_DOWNARROW, K_ESCAPE,    K_ENTER,
+		                           K_MOUSE2, K_PGDN, K_MOUSE1,    K_RIGHTARROW};
+		sysEvent_t ev = {};
+		ev.type = SEV_MOUSE;
+		ev.value = (frame * 97) % 640 - 320;
+		ev.value2 = (frame * 53) % 480 - 240;
+		gui->HandleEvent(&ev, t);
+		ev.type = SEV_KEY;
+		ev.value = keys[frame];
+		ev.value2 = 1;
+		gui->HandleEvent(&ev, t);
+		ev.value2 = 0;
+		gui->HandleEvent(&ev, t);
+		ev = sysEvent_t{};
+		ev.type = SEV_CHAR;
+		ev.value = 'a' + frame;
+		gui->HandleEvent(&ev, t);
 		frame++;
 	}
 	return 0;
