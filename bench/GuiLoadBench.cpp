@@ -23,9 +23,13 @@ std::string GuiName(int i) {
 	return "guis/bench/menu" + std::to_string(i) + ".gui";
 }
 
-void WriteGuis() {
+// The default font the GUI manager's device contexts take at Init.
+void WriteFont() {
 	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
 	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
+}
+
+void WriteGuis() {
 	for (int g = 0; g < kGuis; g++) {
 		std::string text = "#define ROW_H 20\nwindowDef Desktop {\n\trect 0, 0, 640, 480\n\tmenugui 1\n";
 		for (int w = 0; w < kWindowsPerGui; w++) {
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
 	kuTestStartServices();
 	declManager->Init();
 	declManager->Init2();
+	WriteFont();
 	uiManager->Init();
 	WriteGuis();
 	const int result = kuBenchRatioMain(argc, argv, "GUIs from the token cache time / from their text time:", 12);

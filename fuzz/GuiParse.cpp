@@ -1,16 +1,25 @@
 // Arbitrary bytes as a GUI description: tokenised as the GUI loader does and loaded into a user
-// interface, which must always come out usable.
+// interface, which must always come out usable, then driven: time passes, named events, scripts,
+// transitions and frames drawn through a recording render system.
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "kulib/CVar.h"
 #include "kulib/Parser.h"
 #include "renderer/Font.h"
+#include "sys/Sys.h"
+#include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
+
+extern kuCVar gui_debug;
 
 namespace {
 
@@ -25,6 +34,21 @@ void StartOnce() {
 	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
 }
 
+// The names of the tree's named events, a few of them.
+void NamedEvents(kuWindow* win, std::vector<std::string>& names, int depth = 0) {
+	if (depth > 64) {
+		return;
+	}
+	for (const namedEvent_t* ev : win->namedEvents) {
+		if (names.size() < 16) {
+			names.push_back(ev->name.c_str());
+		}
+	}
+	for (kuWindow* child : win->children) {
+		NamedEvents(child, names, depth + 1);
+	}
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,8 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	declManager->Init();
 	declManager->Init2();
+	static kuRecordingRenderSystem render;  // installs itself as the render system
+	static kuDeviceContext context;
+	context.Init();
+	dc = &context;
 	struct stop_t {
 		~stop_t() {
+			gui_debug.SetInteger(0);
+			dc = nullptr;
+			context.Shutdown();
 			uiManager->Shutdown();
 			R_ResetFonts();
 			declManager->Shutdown();
@@ -61,6 +92,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		gui->SetTime(t);
 		gui->GetDesktop()->EvalRegs(-1, true);
 		gui->GetDesktop()->EvalRegs(1, false);
+	}
+	// scripts by name, the time line and transitions over several frames, in both debug overlays
+	std::vector<std::string> names = {"go"};
+	NamedEvents(gui->GetDesktop(), names);
+	int frame = 0;
+	for (int t : {5, 6, 250, 999, 1000, 1001, 4000, 4000, 100000}) {
+		if (frame < (int)names.size()) {
+			gui->HandleNamedEvent(names[frame].c_str());
+		}
+		gui_debug.SetInteger(frame % 3);
+		gui->Redraw(t, (frame & 1) != 0);
+		// and a few events over whatever tree it is
+		static const int keys[] = {K_MOUSE1, K_TAB,  K_DOWNARROW, K_ESCAPE,    K_ENTER,
+		                           K_MOUSE2, K_PGDN, K_MOUSE1,    K_RIGHTARROW};
+		sysEvent_t ev = {};
+		ev.type = SEV_MOUSE;
+		ev.value = (frame * 97) % 640 - 320;
+		ev.value2 = (frame * 53) % 480 - 240;
+		gui->HandleEvent(&ev, t);
+		ev.type = SEV_KEY;
+		ev.value = keys[frame];
+		ev.value2 = 1;
+		gui->HandleEvent(&ev, t);
+		ev.value2 = 0;
+		gui->HandleEvent(&ev, t);
+		ev = sysEvent_t{};
+		ev.type = SEV_CHAR;
+		ev.value = 'a' + frame;
+		gui->HandleEvent(&ev, t);
+		frame++;
 	}
 	return 0;
 }

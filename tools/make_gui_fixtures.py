@@ -189,6 +189,80 @@ def main():
                'windowDef Desktop { float a - x float b rect + ( 1 float c 1 ? ? : : float d [ ] '
                'float e 1 + float f "gui::" float g 1 ? (2 : 3')
 
+    # scripts: each command, if and else on registers, parameters of the state, of other windows,
+    # localised texts, backgrounds and commands with sounds, and text that tries to add commands
+    write_seed("GuiParse", "scripts.gui",
+               'windowDef Desktop { rect 0, 0, 640, 480 menugui 1 '
+               'windowDef other { rect 5, 6, 7, 8 text "other" onAction { set "cmd" "a" ; } } '
+               'windowDef w { rect 10, 20, 30, 40 float f "gui::x" + 1 '
+               'onNamedEvent go { set "text" "$other::text" ; set "gui::score" "42" ; set "foreColor" "1 0 0 1" ; '
+               'set "background" "gui::bg" ; set "background" "textures/none" ; set "text" "#str_01" ; '
+               'set "cmd" "play snd_click ; play" ; set "cmd" "say" "gui::typed" "\\" ; '
+               'if (f > 1) { resetTime "other" "0" ; if (f > 2) { evalRegs ; } } else { showCursor "0" ; } '
+               'setFocus "other" ; setFocus "nowhere" ; resetTime "100" ; resetTime ; showCursor "1" ; '
+               'resetCinematics ; localSound "snd_click" ; runScript "gui::typed" ; runScript "a::b" ; '
+               'endGame ; fly away ; set ; transition ; } } }')
+    # time lines: events out of order, at 0, far away and negative, a reset from a script, no time,
+    # onEvent, named events twice and in children
+    write_seed("GuiParse", "timeline.gui",
+               'windowDef Desktop { rect 0, 0, 640, 480 showtime 1 showcoords 1 '
+               'onEvent { set "gui::frames" "1" ; } '
+               'onTime 1000 { set "cmd" "late" ; resetTime "0" ; } onTime 0 { set "cmd" "first" ; } '
+               'onTime -5 { set "cmd" "early" ; } onTime 2147483647 { set "cmd" "never" ; } '
+               'onNamedEvent go { resetTime "w" "500" ; } onNamedEvent GO { set "cmd" "twice" ; } '
+               'windowDef w { rect 0, 0, 1, 1 notime 1 onTime 500 { set "cmd" "w" ; } '
+               'onNamedEvent go { set "notime" "0" ; } } }')
+    # transitions: every writable kind, a rectangle of another window, five and six parameters,
+    # zero, negative and huge times and fractions, and destinations that cannot be written
+    write_seed("GuiParse", "transitions.gui",
+               'windowDef Desktop { rect 0, 0, 640, 480 '
+               'windowDef box { rect 100, 50, 300, 300 onAction { set "cmd" "a" ; } '
+               'windowDef from { rect 5, 6, 7, 8 onAction { set "cmd" "b" ; } } } '
+               'windowDef w { rect 0, 0, 10, 10 float f 0 '
+               'onNamedEvent go { transition "rect" "$from::rect" "1 2 3 4" "1000" "0.25" "0.25" ; '
+               'transition "forecolor" "0 0 0 0" "1 1 1 1" "500" "0.5" ; transition "f" "0" "9" "0" ; '
+               'transition "textscale" "1" "2" "-5" "9e9" "-9e9" ; transition "rect" "$nowhere::rect" "1,1,1,1" '
+               '"2147483647" "1" "1" ; transition "text" "0" "1" "100" ; transition "missing" "0" "1" "100" ; '
+               'transition "rect" "0" "1" ; } '
+               'onTime 10 { transition "matcolor" "$box::rect" "$w::forecolor" "300" "0.9" "0.9" ; } } }')
+    # drawing: borders, inversion, rotation and shear, shadows, alignment, wrapping, clipping,
+    # backgrounds with natural scale, hidden windows and a window of no size
+    write_seed("GuiParse", "drawing.gui",
+               'windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0, 1 '
+               'windowDef a { rect 20, 30, 200, 60 backcolor 0.2, 0.4, 0.6, 1 bordersize 3 bordercolor 1, 0, 0, 1 '
+               'text "Simple ^2text" textscale 0.5 textalign 1 shadow 1 } '
+               'windowDef b { rect 400, 100, 80, 80 invertrect 1 background "guis/assets/white" naturalmatscale 1 '
+               'matscalex 2 nowrap 1 noclip 1 text "inv" } '
+               'windowDef c { rect 100, 200, 100, 40 rotate time / 10 shear 0.5, 0.25 text "turned" '
+               'onAction { set "cmd" "a" ; } windowDef d { rect 0, 0, 0, 0 bordersize 2 text "none" } } '
+               'windowDef e { rect 0, 0, 10, 10 visible 0 windowDef f { rect 0, 0, 5, 5 } } }')
+
+    # a register name defined again as another kind of variable (found by fuzzing)
+    write_seed("GuiParse", "register_retyped.gui",
+               'windowDef Desktop { rect 1, 2, 3, 4 float rect 5 + time windowDef a { float visible 1 visible 0 } }')
+    # event sequences for the menu of fuzz/GuiEvents.cpp, four bytes each: key (op 0, key index,
+    # down), move (op 2, dx / 4, dy / 4, 255 for no position), cursor (op 3, x, y), character
+    # (op 4), frame (op 5, time step), gui_edit (op 6), trigger or state and activation (op 7)
+    def ev(*ops):
+        return bytes(b for op in ops for b in op)
+    at = lambda x, y: (3, x * 255 // 640, y * 255 // 480, 0)
+    key = lambda k, down: (0, k, down, 0)
+    mouse1, mouse2, mouse3, tab, esc, joy9, enter, shift, char_a, backspace = range(10)
+    write_seed("GuiEvents", "click_play.bin",
+               ev(at(40, 40), (2, 1, 1, 0), key(mouse1, 1), key(mouse1, 0), (5, 10, 0, 0)))
+    write_seed("GuiEvents", "tabs.bin",
+               ev(at(120, 120), key(mouse1, 1), key(mouse1, 0), key(tab, 1), key(tab, 0), key(tab, 1),
+                  key(shift, 1), key(tab, 1), key(shift, 0), key(enter, 1), key(enter, 0), key(esc, 1),
+                  key(joy9, 1), (4, 97, 0, 0), key(char_a, 1), key(backspace, 1)))
+    write_seed("GuiEvents", "capture.bin",
+               ev(at(102, 150), key(mouse1, 1), (2, 10, 10, 0), (2, 0, 0, 255), key(mouse1, 0),
+                  (6, 1, 0, 0), key(mouse1, 1), at(130, 150), key(mouse3, 1), key(mouse3, 0),
+                  key(mouse2, 1), (2, 5, 5, 0), key(mouse2, 0), (6, 0, 0, 0)))
+    write_seed("GuiEvents", "modal_desktop.bin",
+               ev(at(350, 350), key(mouse1, 1), key(mouse1, 0), at(10, 470), key(mouse1, 1),
+                  key(tab, 1), key(esc, 1), (7, 1, 1, 0), (7, 0, 0, 0), (5, 200, 1, 0), at(550, 50),
+                  key(mouse1, 1), key(mouse1, 0)))
+
     name, punct, number = 4, 5, 3
     desk = [("windowDef", name, 9), ("Desktop", name, 7), ("{", punct, 46), ("rect", name, 4),
             ("0", number, 0x1003), (",", punct, 44), ("0", number, 0x1003), (",", punct, 44),

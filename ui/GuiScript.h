@@ -1,11 +1,13 @@
 #ifndef UI_GUISCRIPT_H
 #define UI_GUISCRIPT_H
 
-// Event scripts of a window: statements, each a command with its parameters or an if-statement.
-// Parsing only for now; running the commands comes with the script commands.
+// Event scripts of a window: statements, each a command with its parameters or an if-statement
+// on an expression register. Parsed once, resolved against the window tree once the GUI is
+// loaded (the fix-up), then run each time the event fires. The GUI thread only.
 
 #include "kulib/containers/List.h"
 
+class kuFile;
 class kuGuiScriptList;
 class kuTokenParser;
 class kuWindow;
@@ -16,21 +18,40 @@ struct kuGSWinVar {
 	bool owned = false;  // the statement deletes the variable
 };
 
+// A command: the running window and the statement's parameters.
+typedef void (*guiScriptHandler_t)(kuWindow* window, kuList<kuGSWinVar>* src);
+
+struct guiCommandDef_t {
+	const char* name;
+	guiScriptHandler_t handler;
+	int minParams;
+	int maxParams;
+};
+
 class kuGuiScript {
 public:
-	kuGuiScript() {}
+	static const int scriptCommandCount = 10;
+	static const guiCommandDef_t commandList[scriptCommandCount];
+
+	kuGuiScript() { params.SetGranularity(2); }
 	~kuGuiScript();
 	kuGuiScript(const kuGuiScript&) = delete;
 	kuGuiScript& operator=(const kuGuiScript&) = delete;
 
-	// One command statement; ";" ends it, "}" ends it and stays for the block.
+	// One command statement; ";" ends it, "}" ends it and stays for the block. False at the end
+	// of the input.
 	bool Parse(kuTokenParser* src);
+	// Resolves the parameters against the window tree; once per statement.
+	void FixupParms(kuWindow* win);
 	int Size() const;
+	void WriteToSaveGame(kuFile* f) const;
+	bool ReadFromSaveGame(kuFile* f);
 
-	int conditionReg = -1;
-	kuGuiScriptList* ifList = nullptr;    // owned
+	int condition = -1;                   // the register an if-statement tests; -1 for a command
+	kuGuiScriptList* thenList = nullptr;  // owned
 	kuGuiScriptList* elseList = nullptr;  // owned
-	kuList<kuGSWinVar> parms;
+	kuList<kuGSWinVar> params;
+	guiScriptHandler_t handler = nullptr;
 };
 
 class kuGuiScriptList {
@@ -43,9 +64,13 @@ public:
 	void Append(kuGuiScript* gs) { list.Append(gs); }
 	int Num() const { return list.Num(); }
 	kuGuiScript* operator[](int index) const { return list[index]; }
-	// Resolves names once the whole GUI is parsed.
-	void FixupParms(kuWindow* win) {}
+	// Runs the statements for the window.
+	void Execute(kuWindow* win);
+	// Resolves names once the whole GUI is parsed, into every nested list.
+	void FixupParms(kuWindow* win);
 	int Size() const;
+	void WriteToSaveGame(kuFile* f) const;
+	bool ReadFromSaveGame(kuFile* f);
 
 private:
 	kuList<kuGuiScript*> list;

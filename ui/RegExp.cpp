@@ -42,6 +42,17 @@ bool kuRegister::Transfers() const {
 	return active && var != nullptr && !var->IsBound() && var->GetEval();
 }
 
+namespace {
+
+// A register whose name a description defined again as another kind ("rect" and "float rect")
+// holds a variable of that other kind: it transfers nothing rather than misread it.
+template <class T>
+T* Kind(kuWinVar* var) {
+	return dynamic_cast<T*>(var);
+}
+
+}  // namespace
+
 void kuRegister::SetToRegs(float* registers) {
 	if (!Transfers()) {
 		return;
@@ -49,17 +60,29 @@ void kuRegister::SetToRegs(float* registers) {
 	float v[4] = {0, 0, 0, 0};
 	switch (type) {
 		case VEC4: {
-			const kuVec4& d = static_cast<kuWinVec4*>(var)->value;
+			const kuWinVec4* w = Kind<kuWinVec4>(var);
+			if (w == nullptr) {
+				return;
+			}
+			const kuVec4& d = w->value;
 			v[0] = d.x, v[1] = d.y, v[2] = d.z, v[3] = d.w;
 			break;
 		}
 		case RECTANGLE: {
-			const kuRectangle& r = static_cast<kuWinRectangle*>(var)->value;
+			const kuWinRectangle* w = Kind<kuWinRectangle>(var);
+			if (w == nullptr) {
+				return;
+			}
+			const kuRectangle& r = w->value;
 			v[0] = r.x, v[1] = r.y, v[2] = r.w, v[3] = r.h;
 			break;
 		}
 		case VEC2: {
-			const kuVec2& d = static_cast<kuWinVec2*>(var)->value;
+			const kuWinVec2* w = Kind<kuWinVec2>(var);
+			if (w == nullptr) {
+				return;
+			}
+			const kuVec2& d = w->value;
 			v[0] = d.x, v[1] = d.y;
 			break;
 		}
@@ -69,13 +92,22 @@ void kuRegister::SetToRegs(float* registers) {
 			}
 			break;
 		case FLOAT:
-			v[0] = static_cast<kuWinFloat*>(var)->value;
+			if (Kind<kuWinFloat>(var) == nullptr) {
+				return;
+			}
+			v[0] = Kind<kuWinFloat>(var)->value;
 			break;
 		case BOOL:
-			v[0] = static_cast<kuWinBool*>(var)->value ? 1.0f : 0.0f;
+			if (Kind<kuWinBool>(var) == nullptr) {
+				return;
+			}
+			v[0] = Kind<kuWinBool>(var)->value ? 1.0f : 0.0f;
 			break;
 		case INT:
-			v[0] = (float)static_cast<kuWinInt*>(var)->value;
+			if (Kind<kuWinInt>(var) == nullptr) {
+				return;
+			}
+			v[0] = (float)Kind<kuWinInt>(var)->value;
 			break;
 		default:
 			common->FatalError("kuRegister::SetToRegs: bad reg type");
@@ -99,7 +131,9 @@ void kuRegister::GetFromRegs(const float* registers) {
 	}
 	switch (type) {
 		case VEC4:
-			static_cast<kuWinVec4*>(var)->value = kuVec4(v[0], v[1], v[2], v[3]);
+			if (kuWinVec4* w = Kind<kuWinVec4>(var)) {
+				w->value = kuVec4(v[0], v[1], v[2], v[3]);
+			}
 			break;
 		case VEC3:
 			if (float* f = const_cast<float*>(LeadingFloats(var))) {
@@ -107,23 +141,33 @@ void kuRegister::GetFromRegs(const float* registers) {
 			}
 			break;
 		case RECTANGLE:
-			static_cast<kuWinRectangle*>(var)->value = kuRectangle(v[0], v[1], v[2], v[3]);
+			if (kuWinRectangle* w = Kind<kuWinRectangle>(var)) {
+				w->value = kuRectangle(v[0], v[1], v[2], v[3]);
+			}
 			break;
 		case VEC2:
-			static_cast<kuWinVec2*>(var)->value = kuVec2(v[0], v[1]);
+			if (kuWinVec2* w = Kind<kuWinVec2>(var)) {
+				w->value = kuVec2(v[0], v[1]);
+			}
 			break;
 		case FLOAT:
-			static_cast<kuWinFloat*>(var)->value = v[0];
+			if (kuWinFloat* w = Kind<kuWinFloat>(var)) {
+				w->value = v[0];
+			}
 			break;
 		case BOOL:
-			static_cast<kuWinBool*>(var)->value = v[0] != 0.0f;
+			if (kuWinBool* w = Kind<kuWinBool>(var)) {
+				w->value = v[0] != 0.0f;
+			}
 			break;
 		case INT:
 			// truncation toward zero; values out of the int range saturate rather than overflow
-			static_cast<kuWinInt*>(var)->value = v[0] >= 2147483520.0f    ? 2147483647
-			                                     : v[0] <= -2147483520.0f ? (-2147483647 - 1)
-			                                     : v[0] == v[0]           ? (int)v[0]
-			                                                              : 0;
+			if (kuWinInt* w = Kind<kuWinInt>(var)) {
+				w->value = v[0] >= 2147483520.0f    ? 2147483647
+				           : v[0] <= -2147483520.0f ? (-2147483647 - 1)
+				           : v[0] == v[0]           ? (int)v[0]
+				                                    : 0;
+			}
 			break;
 		default:
 			common->FatalError("kuRegister::GetFromRegs: bad reg type");

@@ -1,11 +1,14 @@
-// Simple windows: construction from the full window they replace.
+// Simple windows: construction from the full window they replace, layout and drawing.
 
 #include "ui/SimpleWindow.h"
 
 #include <cstring>
 
 #include "framework/decls/DeclManager.h"
+#include "kulib/Lib.h"
+#include "kulib/math/Rotation.h"
 #include "renderer/materials/Material.h"
+#include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
 
@@ -101,8 +104,7 @@ kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
 	                  {"textScale", &textScale},
 	                  {"rotate", &rotate},
 	                  {"shear", &shear},
-	                  {"text", &text},
-	                  {"hidecursor", &hideCursor}};
+	                  {"text", &text}};
 	for (const named_t& v : vars) {
 		if (kuStr::Icmp(_name, v.name) == 0) {
 			return v.var;
@@ -131,4 +133,116 @@ int kuSimpleWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
 int kuSimpleWindow::Size() const {
 	return (int)sizeof(*this) + kuGuiStrHeap(name) + kuGuiStrHeap(text.text) + kuGuiStrHeap(backGroundName.ownText) +
 	       (int)strlen(text.RawName()) + (int)strlen(backGroundName.RawName());
+}
+
+// ----- layout and drawing -----
+
+void kuSimpleWindow::CalcClientRect(float xofs, float yofs) {
+	const kuRectangle& r = rect.value;
+	drawRect = r;
+	if (flags & WINFLAG_INVERTRECT) {
+		drawRect.x = r.x - r.w;
+		drawRect.y = r.y - r.h;
+	}
+	drawRect.x += xofs;
+	drawRect.y += yofs;
+	clientRect = drawRect;
+	if (r.h > 0.0f && r.w > 0.0f) {
+		if ((flags & WINFLAG_BORDER) && borderSize != 0.0f) {
+			clientRect.x += borderSize;
+			clientRect.y += borderSize;
+			clientRect.w -= borderSize;
+			clientRect.h -= borderSize;
+		}
+		textRect = clientRect;
+		textRect.x += 2.0f + textAlignx;
+		textRect.w -= 2.0f;
+		textRect.y += 2.0f + textAligny;
+		textRect.h -= 2.0f;
+	}
+	origin = kuVec2(r.x + r.w / 2, r.y + r.h / 2);
+}
+
+void kuSimpleWindow::SetupTransforms(float x, float y) {
+	kuMat3 trans;
+	trans.Identity();
+	const kuVec3 org(origin.x + x, origin.y + y, 0);
+	if (rotate.value != 0.0f) {
+		const kuRotation rot(org, kuVec3(0, 0, 1), rotate.value);
+		trans = rot.ToMat3();
+	}
+	if (shear.value.x != 0.0f || shear.value.y != 0.0f) {
+		kuMat3 smat;
+		smat.Identity();
+		smat[0][1] = shear.value.x;
+		smat[1][0] = shear.value.y;
+		trans = trans * smat;
+	}
+	if (!trans.Compare(mat3_identity, 1e-6f)) {
+		dc->SetTransformInfo(org, trans);
+	}
+}
+
+void kuSimpleWindow::DrawBackground(const kuRectangle& r) {
+	if (backColor.value.w > 0.0f) {
+		dc->DrawFilledRect(r.x, r.y, r.w, r.h, backColor.value);
+	}
+	if (background != nullptr && matColor.value.w > 0.0f) {
+		float scalex = matScalex, scaley = matScaley;
+		if (flags & WINFLAG_NATURALMATSCALE) {
+			const int iw = background->GetImageWidth(), ih = background->GetImageHeight();
+			// a material without an image keeps the authored factors
+			if (iw > 0 && ih > 0) {
+				scalex = r.w / (float)iw;
+				scaley = r.h / (float)ih;
+			}
+		}
+		dc->DrawMaterial(r.x, r.y, r.w, r.h, background, matColor.value, scalex, scaley);
+	}
+}
+
+void kuSimpleWindow::DrawBorderAndCaption(const kuRectangle& r) {
+	if ((flags & WINFLAG_BORDER) && borderSize != 0.0f) {
+		dc->DrawRect(r.x, r.y, r.w, r.h, borderSize, borderColor.value);
+	}
+}
+
+void kuSimpleWindow::Redraw(float x, float y) {
+	if (!visible.value || dc == nullptr) {
+		return;
+	}
+	CalcClientRect(0, 0);
+	dc->SetCurrentFont(font);
+	drawRect.x += x;
+	drawRect.y += y;
+	clientRect.x += x;
+	clientRect.y += y;
+	textRect.x += x;
+	textRect.y += y;
+	SetupTransforms(x, y);
+	if (flags & WINFLAG_NOCLIP) {
+		dc->EnableClipping(false);
+	}
+	DrawBackground(drawRect);
+	DrawBorderAndCaption(drawRect);
+	const bool wrap = (flags & WINFLAG_NOWRAP) == 0;
+	if (textShadow != 0) {
+		kuStr shadow = text.c_str();
+		shadow.RemoveColors();
+		kuRectangle r = textRect;
+		r.x += textShadow;
+		r.y += textShadow;
+		dc->DrawTextA(shadow.c_str(), textScale, textAlign, colorBlack, r, wrap, -1);
+	}
+	dc->DrawTextA(text.c_str(), textScale, textAlign, foreColor.value, textRect, wrap, -1);
+	dc->SetTransformInfo(vec3_origin, mat3_identity);
+	if (flags & WINFLAG_NOCLIP) {
+		dc->EnableClipping(true);
+	}
+	drawRect.x -= x;
+	drawRect.y -= y;
+	clientRect.x -= x;
+	clientRect.y -= y;
+	textRect.x -= x;
+	textRect.y -= y;
 }

@@ -20,6 +20,17 @@ public:
 	kuSimpleWindow(const kuSimpleWindow&) = delete;
 	kuSimpleWindow& operator=(const kuSimpleWindow&) = delete;
 
+	virtual ~kuSimpleWindow() {}
+
+	// Draws the window with its client origin at (x, y) of the parent's client area.
+	void Redraw(float x, float y);
+	void SetupTransforms(float x, float y);
+	// drawRect, clientRect, textRect and origin from rect; centring flags do not apply.
+	void CalcClientRect(float xofs, float yofs);
+	void DrawBackground(const kuRectangle& r);
+	void DrawBorderAndCaption(const kuRectangle& r);
+	void StateChanged(bool) {}
+
 	kuWinVar* GetWinVarByName(const char* name);
 	// The code naming one of the seven transition targets, with this window in the owner entry; else -1.
 	int GetWinVarOffset(kuWinVar* wv, drawWin_t* owner);

@@ -11,7 +11,7 @@
 #include "kulib/CVar.h"
 #include "kulib/File.h"
 #include "renderer/materials/Material.h"
-#include "ui/ListGUI.h"
+#include "ui/ListGUILocal.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
 
@@ -22,8 +22,6 @@ kuUserInterfaceManagerLocal uiManagerLocal;
 kuUserInterfaceManager* uiManager = &uiManagerLocal;
 
 namespace {
-
-class kuListGUILocal : public kuListGUI {};
 
 // A name the command line reads back as one path name without quotes.
 bool IsPlainArgument(const char* name) {

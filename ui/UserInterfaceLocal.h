@@ -66,6 +66,7 @@ public:
 	const char* GetSourceFile() const { return source.c_str(); }
 	int64_t GetTimeStamp() const { return timeStamp; }
 	int GetTime() const { return time; }
+	bool IsActive() const { return active; }
 	void SetTime(int t) { time = t; }
 	int GetRefs() const { return refs; }
 	void ClearRefs() { refs = 0; }

@@ -14,12 +14,15 @@
 #include "kulib/containers/Sort.h"
 #include "renderer/RenderSystem.h"
 #include "ui/GuiScript.h"
+#include "ui/ListWindow.h"
 #include "ui/SimpleWindow.h"
+#include "ui/SliderWindow.h"
 #include "ui/TimeLineEvent.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
 
-kuCVar gui_debug("gui_debug", "0", CVAR_BOOL | CVAR_GUI | CVAR_STATIC, "");
+// levels 0 to 2: as a boolean it could never select the level-2 report
+kuCVar gui_debug("gui_debug", "0", CVAR_INTEGER | CVAR_GUI | CVAR_STATIC, "");
 kuCVar gui_edit("gui_edit", "0", CVAR_BOOL | CVAR_GUI | CVAR_STATIC, "");
 kuCVar hud_titlesafe("hud_titlesafe", "0.0", CVAR_FLOAT | CVAR_GUI | CVAR_STATIC,
                      "fraction of the screen to leave around hud for titlesafe area");
@@ -89,6 +92,27 @@ kuWindow::kuWindow(kuUserInterfaceLocal* _gui) : gui(_gui) {
 
 kuWindow::~kuWindow() {
 	CleanUp();
+	// the pointers that name this window must not outlive it (a description may parse a window
+	// anew, deleting windows the desktop focused)
+	for (kuWindow* p = parent; p != nullptr; p = p->parent) {
+		if (p->overChild == this) {
+			p->overChild = nullptr;
+		}
+	}
+	if (gui != nullptr) {
+		kuWindow* desktop = gui->GetDesktop();
+		if (desktop != nullptr && desktop != this) {
+			if (desktop->focusedChild == this) {
+				desktop->focusedChild = nullptr;
+			}
+			if (desktop->captureChild == this) {
+				desktop->captureChild = nullptr;
+			}
+		}
+		if (gui->GetBindHandler() == this) {
+			gui->SetBindHandler(nullptr);
+		}
+	}
 	// a window made later at this address must not read this one's values
 	if (lastEval == this) {
 		lastEval = nullptr;
@@ -393,20 +417,6 @@ void kuWindow::ParseChild(kuWindow* child, kuTokenParser* src, bool rebuild) {
 	RestoreExpressionParseState(saved.get());
 }
 
-void kuWindow::SetFocus(kuWindow* w) {
-	kuWindow* desktop = gui != nullptr ? gui->GetDesktop() : nullptr;
-	if (desktop == nullptr) {
-		return;
-	}
-	if (desktop->focusedChild != nullptr) {
-		desktop->focusedChild->flags &= ~WINFLAG_FOCUS;
-		desktop->focusedChild->LoseFocus();
-	}
-	w->flags |= WINFLAG_FOCUS;
-	w->GainFocus();
-	desktop->focusedChild = w;
-}
-
 void kuWindow::ParseFullChild(kuTokenParser* src, bool rebuild) {
 	kuToken token;
 	const int before = src->Position();
@@ -584,9 +594,9 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 		}
 		std::unique_ptr<kuGuiScript> gs(new kuGuiScript);
 		if (token.Icmp("if") == 0) {
-			gs->conditionReg = ParseExpression(src);
-			gs->ifList = new kuGuiScriptList;
-			ParseScript(src, *gs->ifList);
+			gs->condition = ParseExpression(src);
+			gs->thenList = new kuGuiScriptList;
+			ParseScript(src, *gs->thenList);
 			if (src->ReadToken(&token)) {
 				if (token == "else") {
 					gs->elseList = new kuGuiScriptList;
@@ -603,9 +613,12 @@ bool kuWindow::ParseScript(kuTokenParser* src, kuGuiScriptList& list, int*, bool
 			continue;
 		}
 		src->UnreadToken(&token);
-		gs->Parse(src);
+		const bool parsed = gs->Parse(src);
 		list.Append(gs.get());
 		gs.release();
+		if (!parsed) {
+			return false;
+		}
 	}
 }
 
@@ -750,18 +763,19 @@ void kuWindow::ParseVec4(kuTokenParser* src, kuVec4& out) {
 }
 
 void kuWindow::SetupFromState() {
-	// Layout, backgrounds and fonts come with window drawing; here the flags that parsing decides.
+	background = nullptr;
+	SetupBackground();
 	if (borderSize != 0) {
 		flags |= WINFLAG_BORDER;
-	}
-	if (scripts[ON_ACTION] != nullptr) {
-		cursor = 1;
-		flags |= WINFLAG_CAN_FOCUS;
 	}
 	if (registers.FindReg("rotate") != nullptr || registers.FindReg("shear") != nullptr) {
 		flags |= WINFLAG_TRANSFORM;
 	}
-	backGroundName.SetMaterialSlot(&background);
+	CalcClientRect(0, 0);
+	if (scripts[ON_ACTION] != nullptr) {
+		cursor = 1;
+		flags |= WINFLAG_CAN_FOCUS;
+	}
 }
 
 void kuWindow::PostParse() {
@@ -1155,7 +1169,13 @@ int kuWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
 // ----- child kinds -----
 
 kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
-	// Edit, choice, slider, bind, list, field, render and the arcade games get their own classes
-	// with their issues; until then they parse as base windows.
+	if (kuStr::Cmp(keyword, "sliderDef") == 0) {
+		return new kuSliderWindow(gui);
+	}
+	if (kuStr::Cmp(keyword, "listDef") == 0) {
+		return new kuListWindow(gui);
+	}
+	// Edit, choice, bind, field, render and the arcade games get their own classes with
+	// their issues; until then they parse as base windows.
 	return new kuWindow(gui);
 }

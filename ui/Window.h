@@ -11,6 +11,7 @@
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
+#include "kulib/math/Extrapolate.h"
 #include "kulib/math/Vector.h"
 #include "ui/Rectangle.h"
 #include "ui/RegExp.h"
@@ -66,10 +67,18 @@ struct namedEvent_t {
 	kuGuiScriptList* event = nullptr;  // owned
 };
 
-// One running transition of a window variable.
+// One running transition of a window variable: an accelerating, a constant-speed and a
+// decelerating phase. A rectangle is carried as (x, y, w, h), a float as the first component.
 struct kuTransitionData {
-	kuWinVar* data = nullptr;
-	int offset = 0;
+	kuWinVar* var = nullptr;  // a kuWinVec4, kuWinRectangle or kuWinFloat to be written
+	int targetCode = 0;       // names the variable in a save game
+	int startTime = 0;
+	int accelTime = 0;
+	int linearTime = 0;
+	int decelTime = 0;
+	kuVec4 startValue = kuVec4(0, 0, 0, 0);
+	kuVec4 endValue = kuVec4(0, 0, 0, 0);
+	kuExtrapolate<kuVec4> extrapolation;  // the current phase
 };
 
 enum wexpOpType_t {
@@ -136,21 +145,39 @@ public:
 	virtual int Allocated();
 	virtual kuWinVar* GetWinVarByName(const char* name, bool fixup = false, drawWin_t** owner = nullptr);
 	virtual bool Parse(kuTokenParser* src, bool rebuild = true);
-	virtual const char* HandleEvent(const sysEvent_t* event, bool* updateVisuals) { return ""; }
-	virtual void Redraw(float x, float y, bool hud) {}
+	// Routes one event down the tree; the command text produced (never null).
+	virtual const char* HandleEvent(const sysEvent_t* event, bool* updateVisuals);
+	// Draws the window and its subtree with its client origin at (x, y).
+	virtual void Redraw(float x, float y, bool hud);
+	// The window's own content inside the offset rectangles: the text for the base window.
+	virtual void Draw(int time, float x, float y);
+	virtual void DrawBackground(const kuRectangle& drawRect);
 	virtual void PostParse();
-	virtual void Activate(bool activate, kuStr& act) {}
-	virtual void Trigger() {}
+	// Runs onActivate or onDeactivate over the tree; act ends in " ; " when it holds text.
+	virtual void Activate(bool activate, kuStr& act);
+	virtual void Trigger();
 	virtual void GainFocus() {}
 	virtual void LoseFocus() {}
 	virtual void GainCapture() {}
 	virtual void LoseCapture() { flags &= ~WINFLAG_CAPTURE; }
-	virtual void StateChanged(bool redraw) {}
+	virtual void Sized() {}
+	virtual void Moved() {}
+	virtual void MouseExit();
+	virtual void MouseEnter();
+	// The deepest window under the pointer that shows a cursor, else this window.
+	virtual kuWindow* GetChildWithOnAction(float x, float y);
+	virtual const char* RouteMouseCoords(float xd, float yd);
+	virtual void SetBuddy(kuWindow* buddy) {}
+	virtual void HandleBuddyUpdate(kuWindow* buddy) {}
+	virtual void StateChanged(bool redraw);
+	virtual bool HasAction() { return false; }
+	virtual bool HasScripts() { return false; }
 	virtual void ReadFromDemoFile(kuDemoFile* f, bool rebuild = true) {}
 	virtual void WriteToDemoFile(kuDemoFile* f) {}
 	virtual void WriteToSaveGame(kuFile* f) {}
 	virtual bool ReadFromSaveGame(kuFile* f) { return true; }
-	virtual void RunNamedEvent(const char* eventName) {}
+	// Runs the first event of that name here, then passes the name to every child.
+	virtual void RunNamedEvent(const char* eventName);
 	virtual bool ParseInternalVar(const char* name, kuTokenParser* src);
 
 	// Resets to the constructed state, deleting children, variables, scripts and events.
@@ -172,7 +199,20 @@ public:
 	bool ParseRegEntry(const char* name, kuTokenParser* src);
 	void ParseString(kuTokenParser* src, kuStr& out);
 	void ParseVec4(kuTokenParser* src, kuVec4& out);
-	void SetFocus(kuWindow* w);
+	// Gives the focus to a window that can take it; the window that had it, or null.
+	kuWindow* SetFocus(kuWindow* w);
+	// The first child holding the capture loses it (and is returned); w takes it.
+	kuWindow* SetCapture(kuWindow* w);
+	// A modal child goes last in the hit order; the drawing order stays.
+	void BringToTop(kuWindow* w);
+	int GetChildIndex(kuWindow* w);
+	void RemoveChild(kuWindow* w);
+	// Into children, and into the drawing list before the entry of before (at the end without it).
+	bool InsertChild(kuWindow* w, kuWindow* before);
+	// Sets a variable of a window of the tree and takes it from its register.
+	void SetChildWinVarVal(const char* windowName, const char* varName, const char* value);
+	// The deepest window at the point that comes below `below` in hit order.
+	kuWindow* FindChildByPoint(float x, float y, kuWindow* below);
 
 	// Expressions: each returns the register holding the value. Register 0 holds the GUI time.
 	int ParseExpression(kuTokenParser* src, kuWinVar* var = nullptr, intptr_t component = 0);
@@ -206,12 +246,64 @@ public:
 	kuUserInterfaceLocal* GetGui() const { return gui; }
 	const char* GetName() const { return name.c_str(); }
 	kuWindow* GetParent() const { return parent; }
-	int GetChildCount() const { return children.Num(); }
-	kuWindow* GetChild(int index) const { return children[index]; }
-	kuWindow* GetFocusedChild() const { return focusedChild; }
+	// Entries of the drawing list; a simple window's entry gives null.
+	int GetChildCount() const { return drawList.Num(); }
+	kuWindow* GetChild(int index) const { return drawList[index].win; }
+	// The desktop's focus and capture; null on any other window.
+	kuWindow* GetFocusedChild() const { return (flags & WINFLAG_DESKTOP) ? focusedChild : nullptr; }
+	kuWindow* GetCaptureChild() const { return (flags & WINFLAG_DESKTOP) ? captureChild : nullptr; }
 	const char* GetComment() const { return comment.c_str(); }
 	uint32_t GetFlags() const { return flags; }
-	int NumTransitions() const { return transitions.Num(); }
+	// Transitions of this window and of every window below it.
+	int NumTransitions() const;
+
+	// ----- layout and drawing -----
+	void DrawBorderAndCaption(const kuRectangle& drawRect);
+	// The gui_debug overlay of one window.
+	void DebugDraw(int time, float x, float y);
+	// The device context's transform for the rotation and shear; the parent's stays without them.
+	void SetupTransforms(float x, float y);
+	// drawRect, clientRect, textRect and origin from rect.
+	void CalcClientRect(float xofs, float yofs);
+	// Lays out the subtree at (x, y) without drawing: actualX, actualY of every full window.
+	void CalcRects(float x, float y);
+	// Sets rect through the variable and lays the window out again.
+	void Size(float x, float y, float w, float h);
+	// Takes rect from its expression and moves it; the layout waits for the next pass.
+	void Move(float x, float y);
+	void SetupBackground();
+	void SetFont();
+	float GetMaxCharHeight();
+	float GetMaxCharWidth();
+	// r in the window's laid-out coordinates, tested where the window was last placed.
+	bool Contains(const kuRectangle& r, float x, float y);
+	bool Contains(float x, float y);
+	// Subtract / add the corners of this window and of all its ancestors.
+	void ScreenToClient(kuRectangle* r);
+	void ClientToScreen(kuRectangle* r);
+	void SetFlag(unsigned int bits) { flags |= bits; }
+	void ClearFlag(unsigned int bits) { flags &= ~bits; }
+	void SetParent(kuWindow* w) { parent = w; }
+
+	// ----- time line, named events, transitions, commands -----
+	// One pass over the subtree at a GUI time; false when the window already ran at that time.
+	bool RunTimeEvents(int time);
+	// The time-line step of this window.
+	void Time();
+	// Restarts the time line as if t milliseconds had passed.
+	void ResetTime(int t);
+	// Slot n of the event scripts, when it exists; false outside the slots.
+	bool RunScript(int n);
+	bool RunScriptList(kuGuiScriptList* list);
+	// accel and decel are fractions of time.
+	void AddTransition(kuWinVar* dest, const kuVec4& from, const kuVec4& to, int time, float accel, float decel);
+	void StartTransition() { flags |= WINFLAG_IN_TRANSITION; }
+	// Advances every transition of the window.
+	void Transition();
+	void ResetCinematics();
+	void UpdateWinVars();
+	// Appends to cmd, " ; " between commands.
+	void AddCommand(const char* text);
 
 	// Fields are open to the GUI's own classes (the manager, simple windows, later window kinds).
 	kuStr cmd;
@@ -278,7 +370,18 @@ private:
 	int ParseTerm(kuTokenParser* src, kuWinVar* var, intptr_t component);
 	int ParseExpressionPriority(kuTokenParser* src, int priority, kuWinVar* var, intptr_t component);
 
+	kuWindow* FindChildByPointBelow(float x, float y, kuWindow** below);
+	// TAB on the desktop: the focus to the next (or previous) window that can take it.
+	void FocusTraverse();
+	const char* HandleButton1(const sysEvent_t* event, bool* updateVisuals);
+	const char* HandleButton2(const sysEvent_t* event, bool* updateVisuals);
+	// The focused child's answer to the event, or "" (never the window itself).
+	const char* ForwardToFocus(const sysEvent_t* event, bool* updateVisuals);
+	kuWindow* Desktop() const;
+
 	static drawWin_t dw;
+	// Whether an onAction / onActionRelease ran while the current event descends.
+	static bool actionDownRun, actionUpRun;
 	// The window evaluated last and its registers, shared by every window.
 	static kuWindow* lastEval;
 	static float regs[MAX_EXPRESSION_REGISTERS];

@@ -254,6 +254,8 @@ public:
 	int CinematicLength() const;
 	void CloseCinematic() const;
 	void UpdateCinematic(int) const {}
+	// Restarts the stages' videos at the time; videos do not play yet.
+	void ResetCinematicTime(int) const {}
 
 	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
 	float GetSurfaceArea() const { return surfaceArea; }

@@ -305,3 +305,21 @@ TEST_F(ExpressionTest, CompilerAndRecordsSurviveEveryFailedAllocation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name given again as another kind of variable leaves its register holding that other kind; the
+// register must not read the variable as the kind it was made for.
+TEST_F(ExpressionTest, ARegisterNamedAgainAsAnotherKindTransfersNothingWrong) {
+	for (const char* body : {"rect 1, 2, 3, 4 float rect 5 + time", "float rect 5 rect 1, 2, 3, 4",
+	                         "definevec4 textscale 1, 2, 3, 4 textscale 2", "visible 1 float visible time"}) {
+		SCOPED_TRACE(body);
+		kuUserInterfaceLocal* gui = Gui(body);
+		ASSERT_NE(gui, nullptr);
+		gui->SetTime(7);
+		gui->GetDesktop()->EvalRegs(-1, true);
+		gui->GetDesktop()->EvalRegs(1, false);
+	}
+}
+
+}  // namespace

@@ -192,12 +192,12 @@ TEST_F(WindowTest, EventsAreKeptSortedAndScriptsBuildTheirStatements) {
 	ASSERT_NE(action, nullptr);
 	ASSERT_EQ(action->Num(), 2);
 	kuGuiScript* ifs = (*action)[0];
-	ASSERT_NE(ifs->ifList, nullptr);
+	ASSERT_NE(ifs->thenList, nullptr);
 	ASSERT_NE(ifs->elseList, nullptr);
 	// "else if" chains without braces
 	ASSERT_EQ(ifs->elseList->Num(), 1);
 	EXPECT_NE((*ifs->elseList)[0]->elseList, nullptr);
-	EXPECT_EQ((*action)[1]->parms.Num(), 3);
+	EXPECT_EQ((*action)[1]->params.Num(), 2);
 }
 
 // Broken text is reported and the GUI still loads.
