@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cm/CollisionModel.h"
 #include "framework/Common.h"
 #include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
@@ -12,7 +13,6 @@
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
-#include "cm/CollisionModel.h"
 #include "framework/files/File_Manifest.h"
 #include "game/Entity.h"
 #include "game/Event.h"
@@ -24,15 +24,15 @@
 #include "game/ai/AAS.h"
 #include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
-#include "kulib/MapFile.h"
-#include "renderer/models/ModelManager.h"
-#include "sound/sound.h"
-#include "ui/UserInterface.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
+#include "kulib/MapFile.h"
 #include "kulib/Str.h"
+#include "renderer/models/ModelManager.h"
+#include "sound/sound.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
+#include "ui/UserInterface.h"
 
 kuGameLocal gameLocal;
 
@@ -798,24 +798,15 @@ void kuGameLocal::ArgCompletion_EntityName(const kuCmdArgs& args, void (*callbac
 namespace {
 
 // Entity definitions every map precaches.
-const char* const mapPrecacheDefs[] = {"preCacheExtras",
-                                       "ammo_types",
-                                       "ammo_names",
-                                       "ammo_types_v3er",
-                                       "damage_noair",
-                                       "damage_moverCrush",
-                                       "damage_crush",
-                                       "damage_triggerhurt_1000",
-                                       "damage_telefrag",
-                                       "damage_suicide",
-                                       "damage_explosion",
-                                       "damage_generic",
-                                       "damage_painTrigger",
-                                       "damage_thrown_ragdoll",
-                                       "damage_gib",
-                                       "damage_softfall",
-                                       "damage_hardfall",
-                                       "damage_fatalfall",
+const char* const mapPrecacheDefs[] = {"preCacheExtras",     "ammo_types",
+                                       "ammo_names",         "ammo_types_v3er",
+                                       "damage_noair",       "damage_moverCrush",
+                                       "damage_crush",       "damage_triggerhurt_1000",
+                                       "damage_telefrag",    "damage_suicide",
+                                       "damage_explosion",   "damage_generic",
+                                       "damage_painTrigger", "damage_thrown_ragdoll",
+                                       "damage_gib",         "damage_softfall",
+                                       "damage_hardfall",    "damage_fatalfall",
                                        "envirosuit_light"};
 
 void UpdateLevelLoadPacifier() {
@@ -841,16 +832,21 @@ void kuGameLocal::InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld
 	gameRenderWorld = renderWorld;
 	gameSoundWorld = soundWorld;
 
-	if (common->IsMultiplayer()) {
-		g_skill.SetInteger(1);
-	} else {
-		const int skill = g_skill.GetInteger();
-		g_skill.SetInteger(skill < 0 ? 0 : (skill > 3 ? 3 : skill));
+	const int skill = g_skill.GetInteger();
+	const int newSkill = common->IsMultiplayer() ? 1 : (skill < 0 ? 0 : (skill > 3 ? 3 : skill));
+	// in multiplayer the variable refuses changes (and says so) even to the value it has
+	if (newSkill != skill) {
+		g_skill.SetInteger(newSkill);
 	}
 
-	LoadMap(mapName, randSeed);
-	InitScriptForMap();
-	MapPopulate();
+	try {
+		LoadMap(mapName, randSeed);
+		InitScriptForMap();
+		MapPopulate();
+	} catch (const kuAllocError& e) {
+		// a game object made outside a factory: the heap's one policy holds
+		Mem_OutOfMemory("game object", e.size);
+	}
 
 	mpGame.Reset();
 	mpGame.Precache();
@@ -1075,7 +1071,8 @@ bool kuGameLocal::InhibitEntitySpawn(kuDict& args) const {
 			}
 		}
 	}
-	if (common->IsMultiplayer() && (kuStr::Icmp(name, "weapon_qvz") == 0 || kuStr::Icmp(name, "weapon_zevuriro") == 0)) {
+	if (common->IsMultiplayer() &&
+	    (kuStr::Icmp(name, "weapon_qvz") == 0 || kuStr::Icmp(name, "weapon_zevuriro") == 0)) {
 		result = true;
 	}
 	return result;
@@ -1184,8 +1181,13 @@ void kuGameLocal::LocalMapRestart() {
 	spawnCount = 1;
 	gameState = GAMESTATE_STARTUP;
 	program.Restart();
-	InitScriptForMap();
-	MapPopulate();
+	try {
+		InitScriptForMap();
+		MapPopulate();
+	} catch (const kuAllocError& e) {
+		spawnCount = latchSpawnCount;
+		Mem_OutOfMemory("game object", e.size);
+	}
 	spawnCount = latchSpawnCount;
 
 	for (int i = 0; i < MAX_CLIENTS; i++) {
@@ -1231,8 +1233,8 @@ void kuGameLocal::SpawnPlayer(int clientNum) {
 	if (common->IsMultiplayer()) {
 		args.Set("classname", GetMPPlayerDefName());
 	} else {
-		const char* def = world != nullptr ? world->spawnArgs.GetString("def_player", "player_vorkmarine")
-		                                   : "player_vorkmarine";
+		const char* def =
+		    world != nullptr ? world->spawnArgs.GetString("def_player", "player_vorkmarine") : "player_vorkmarine";
 		args.Set("classname", def);
 	}
 

@@ -68,7 +68,6 @@ struct timeState_t {
 	}
 };
 
-
 const int NUM_GAME_SHADER_PARMS = 12;  // the game's global shader parameters
 
 // A deathmatch spot while respawn points are chosen.

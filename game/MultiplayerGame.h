@@ -15,7 +15,6 @@ public:
 	void ReloadScoreboard() {}
 	bool IsGametypeTeamBased() const;
 	bool IsGametypeFlagBased() const;
-
 };
 
 #endif

@@ -16,8 +16,8 @@ public:
 	bool objectiveSystemOpen = false;  // the PDA is open
 	int isChatting = 0;                // chat mode, 0 when not typing
 	bool spectating = false;
-	int team = 0;                   // 0 red, 1 blue
-	bool useInitialSpawns = true;   // the next spawn takes an initial spot; set by Restart
+	int team = 0;                  // 0 red, 1 blue
+	bool useInitialSpawns = true;  // the next spawn takes an initial spot; set by Restart
 	kuAngles viewAngles = ang_zero;
 
 	// Registers the player and, while a map loads or runs, puts it at its spawn point.

@@ -19,7 +19,11 @@ kuWorldspawn::~kuWorldspawn() {
 }
 
 void kuWorldspawn::ApplySettings() {
-	g_gravity.SetFloat(spawnArgs.GetFloat("gravity", va("%f", 1066.0f)));
+	const float gravity = spawnArgs.GetFloat("gravity", va("%f", 1066.0f));
+	// in multiplayer the variable refuses changes (and says so) even to the value it has
+	if (gravity != g_gravity.GetFloat()) {
+		g_gravity.SetFloat(gravity);
+	}
 	if (spawnArgs.GetInt("no_stamina") != 0) {
 		pm_stamina.SetFloat(0.0f);
 	}

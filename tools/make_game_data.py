@@ -6,6 +6,7 @@ worlds (from make_world.py):
   script/vork_main.script      the main script: GAME_FPS and the per-map entry
   def/aas_types.def            the navigation types
   def/game.def                 world, start points, the test target, players
+  materials/game.mtr           the materials the game looks up at every map load
   maps/game/testbox.map        a hollow box with a start point and entities held
                                back by skill and mode; testbox.script its script
   maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team
@@ -73,6 +74,18 @@ entityDef player_vorkmarine_mp {
 
 entityDef player_vorkmarine_ctf {
 	"spawnclass"	"kuPlayer"
+}
+"""
+
+GAME_MATERIALS = """// Materials the game looks up by name at every map load.
+
+// The shell drawn over an item the player can pick up.
+itemHighlightShell
+{
+	{
+		blend	add
+		map		_white
+	}
 }
 """
 
@@ -207,6 +220,7 @@ def main(argv):
     write_if_changed(os.path.join(base, "script", "vork_main.script"), MAIN_SCRIPT)
     write_if_changed(os.path.join(base, "def", "aas_types.def"), AAS_TYPES)
     write_if_changed(os.path.join(base, "def", "game.def"), GAME_DEFS)
+    write_if_changed(os.path.join(base, "materials", "game.mtr"), GAME_MATERIALS)
     write_if_changed(os.path.join(base, "maps", "game", "testbox.map"), box_map())
     write_if_changed(os.path.join(base, "maps", "game", "testbox.script"), BOX_SCRIPT)
     write_if_changed(os.path.join(base, "maps", "game", "mp", "testdm.map"), dm_map())

@@ -28,6 +28,7 @@
 #include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/RecordingManagers.h"
+#include "kulib/Heap.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"
 #include "kulib/Token.h"
@@ -573,9 +574,8 @@ TEST_F(SpawnPointTest, RespawnsTakeTheFartherHalf) {
 
 // Far spots clamp their squared distance to INT_MAX and still sort first (a truncated float used to wrap).
 TEST_F(SpawnPointTest, FarSpotsSortFirstBeyondTheIntRange) {
-	Load(Map("dm", Spots({{"10 0 0", nullptr, nullptr},
-	                      {"100000 0 0", nullptr, nullptr},
-	                      {"0 200000 0", nullptr, nullptr}})),
+	Load(Map("dm",
+	         Spots({{"10 0 0", nullptr, nullptr}, {"100000 0 0", nullptr, nullptr}, {"0 200000 0", nullptr, nullptr}})),
 	     0, 3);
 	kuPlayer* me = Player(0, vec3_origin);
 	Player(1, vec3_origin);
@@ -670,16 +670,19 @@ TEST_F(GameMapTest, EachKeyReachesItsManagerWithItsName) {
 	const std::string prt = std::to_string(DECL_PARTICLE);
 	const std::string ent = std::to_string(DECL_ENTITYDEF);
 	const case_t cases[] = {
-	    {"model", "models/box.lwo",
+	    {"model",
+	     "models/box.lwo",
 	     {"print Precaching model models/box.lwo\n", "look " + std::to_string(DECL_MODELDEF) + " models/box.lwo",
 	      "model FindModel models/box.lwo", "cm LoadModel models/box.lwo"}},
 	    {"model_detail", "", {}},
 	    {"s_shader", "hum", {"find " + snd + " hum"}},
 	    {"snd_pain", "ouch", {"find " + snd + " ouch"}},
-	    {"gui", "guis/a.gui",
+	    {"gui",
+	     "guis/a.gui",
 	     {"print Precaching gui guis/a.gui\n", "gui Alloc", "gui InitFromFile guis/a.gui rebuild cache",
 	      "gui DeAlloc"}},
-	    {"gui2", "guis/b.gui",
+	    {"gui2",
+	     "guis/b.gui",
 	     {"print Precaching gui guis/b.gui\n", "gui Alloc", "gui InitFromFile guis/b.gui rebuild cache",
 	      "gui DeAlloc"}},
 	    {"gui_parm1", "text", {}},
@@ -695,7 +698,9 @@ TEST_F(GameMapTest, EachKeyReachesItsManagerWithItsName) {
 	    {"smoke_trail", "smoke-red-1", {"find " + prt + " smoke"}},
 	    {"smoke_puff", "puff", {"find " + prt + " puff"}},
 	    {"smoke_dash", "-lead", {"find " + prt + " -lead"}},
-	    {"skin", "skins/red", {"print Precaching skin skins/red\n", "find " + std::to_string(DECL_SKIN) + " skins/red"}},
+	    {"skin",
+	     "skins/red",
+	     {"print Precaching skin skins/red\n", "find " + std::to_string(DECL_SKIN) + " skins/red"}},
 	    {"def_drop", "item_key", {"look " + ent + " item_key"}},
 	    {"def_damage", "damage_bite", {"look " + ent + " damage_bite", "look " + ent + " damage_bite_catch"}},
 	    {"monster_damage", "damage_claw", {"look " + ent + " damage_claw"}},
@@ -749,6 +754,55 @@ TEST_F(GameMapTest, PreloadAsksForTheManifestsAnimations) {
 	// a map load frees those no model uses
 	Load(Map("anims", world + start));
 	EXPECT_EQ(animationLib.NumAnims(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each allocation of a map load failing in turn: the load fails with the engine's error (or the
+// heap's fatal error), the map shuts down to an empty table, and nothing stays behind.
+TEST_F(GameMapTest, AnOutOfMemoryAnywhereInALoadLeavesNothing) {
+	const std::string map =
+	    Map("oom", world + start + Ent("\"classname\" \"target_null\" \"name\" \"t1\" \"target\" \"start\""));
+	// declarations are parsed once and kept, whatever happens to the load that first asks for them
+	Load(map);
+	gameLocal.MapShutdown();
+	const int baseObjects = kuClass::NumObjects();
+	int failures = 0;
+	for (int n = 1; n < 100000; n++) {
+		// parsed again each time, as a new map is
+		delete gameLocal.mapFile;
+		gameLocal.mapFile = nullptr;
+		Mem_TestFailAllocation(n);
+		bool loaded = false;
+		std::string error;
+		try {
+			Load(map);
+			loaded = true;
+		} catch (const kuException& e) {
+			error = e.GetError();
+		} catch (const kuTestFatalError& e) {
+			error = e.text;
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		gameLocal.MapShutdown();
+		ASSERT_EQ(gameLocal.GameState(), GAMESTATE_NOMAP) << n;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
+		}
+		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n;
+		if (!failed) {
+			EXPECT_TRUE(loaded) << error;
+			break;
+		}
+		failures++;
+	}
+	EXPECT_GT(failures, 0);
+	// and the heap being whole again, the map loads
+	Load(map);
+	EXPECT_TRUE(Has("t1"));
 }
 
 }  // namespace
