@@ -1105,7 +1105,8 @@ void kuGameLocal::MapClear(bool clearClients) {
 }
 
 void kuGameLocal::MapShutdown() {
-	if (gameState == GAMESTATE_UNINITIALIZED) {
+	// without a map there is nothing to shut down, and nothing to announce
+	if (gameState == GAMESTATE_UNINITIALIZED || gameState == GAMESTATE_NOMAP) {
 		return;
 	}
 	Printf("--------- Game Map Shutdown ----------\n");

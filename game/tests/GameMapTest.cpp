@@ -265,6 +265,7 @@ TEST_F(GameMapTest, TheWorldStartsTheMapScriptAndItsCallFunctions) {
 	WriteFile("maps/scripted.script", "void main() {\n}\nvoid first() {\n}\nvoid second() {\n}\n");
 	const std::string map =
 	    Map("scripted", Ent("\"classname\" \"worldspawn\" \"call2\" \"second\" \"call\" \"first\""));
+	gameLocal.gameState = GAMESTATE_STARTUP;  // as a map load puts it
 	ASSERT_EQ(Error([&] {
 		          gameLocal.LoadMap(map.c_str(), 0);
 		          gameLocal.SpawnMapEntities();
