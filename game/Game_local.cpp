@@ -653,9 +653,14 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 
 	const char* spawnFunc = spawnArgs.GetString("spawnfunc");
 	if (spawnFunc[0] != '\0') {
-		// The script program comes with the script layer: no function can be found yet.
-		Warning("Could not spawn '%s'.  Script function '%s' not found%s.", classname, spawnFunc, error.c_str());
-		return false;
+		const function_t* func = program.FindFunction(spawnFunc);
+		if (func == nullptr) {
+			Warning("Could not spawn '%s'.  Script function '%s' not found%s.", classname, spawnFunc, error.c_str());
+			return false;
+		}
+		kuThread* thread = new kuThread(func);
+		thread->DelayedStart(0);
+		return true;
 	}
 
 	Warning("%s doesn't include a spawnfunc or spawnclass%s.", classname, error.c_str());

@@ -73,6 +73,8 @@ entityDef player_vorkmarine { "spawnclass" "kuPlayer" }
 entityDef player_vorkmarine_mp { "spawnclass" "kuPlayer" }
 entityDef player_vorkmarine_ctf { "spawnclass" "kuPlayer" }
 entityDef not_a_player { "spawnclass" "kuTarget" }
+entityDef scripted { "spawnfunc" "spawn_by_script" }
+entityDef unscripted { "spawnfunc" "no_such_function" }
 )";
 
 class GameEnvironment : public testing::Environment {
@@ -80,7 +82,7 @@ public:
 	void SetUp() override {
 		kuLib::common = &roles;
 		::common = &roles;
-		WriteFile("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+		WriteFile("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\nvoid spawn_by_script() {\n}\n");
 		WriteFile("def/maptest.def", testDefs);
 		declManager->Init();
 		declManager->Init2();
@@ -281,6 +283,27 @@ TEST_F(GameMapTest, TheWorldStartsTheMapScriptAndItsCallFunctions) {
 	kuEvent::ServiceEvents();
 	kuEvent::ServiceEvents();
 	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
+}
+
+// A definition without a class spawns through its script function, run on the next thread service.
+TEST_F(GameMapTest, SpawnFunctionsRunAsScriptThreads) {
+	kuDict args;
+	args.Set("classname", "scripted");
+	kuEntity* ent = reinterpret_cast<kuEntity*>(&args);
+	EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
+	EXPECT_EQ(ent, nullptr);
+	ASSERT_EQ(kuThread::GetThreads().Num(), 1);
+	EXPECT_STREQ(kuThread::GetThreads()[0]->GetThreadName(), "spawn_by_script");
+	kuEvent::ServiceEvents();
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
+
+	args.Set("classname", "unscripted");
+	args.Set("name", "u");
+	EXPECT_FALSE(gameLocal.SpawnEntityDef(args));
+	EXPECT_EQ(roles.warnings,
+	          (std::vector<std::string>{
+	              "Could not spawn 'unscripted'.  Script function 'no_such_function' not found on 'u'."}));
 }
 
 // Each bad map fails with its message; the next map then loads.
