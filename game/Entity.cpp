@@ -37,3 +37,18 @@ void kuEntity::SetName(const char* newname) {
 		gameLocal.AddEntityToHash(name.c_str(), this);
 	}
 }
+
+void kuEntity::UpdatePVSAreas() {
+	const kuVec3& origin = GetPhysics()->GetOrigin();
+	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(origin, origin), PVSAreas, MAX_PVS_AREAS);
+}
+
+int kuEntity::GetNumPVSAreas() {
+	UpdatePVSAreas();
+	return numPVSAreas;
+}
+
+const int* kuEntity::GetPVSAreas() {
+	UpdatePVSAreas();
+	return PVSAreas;
+}

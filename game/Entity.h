@@ -40,6 +40,9 @@ public:
 	// The entity definition it was spawned from ("classname").
 	const char* GetEntityDefName() const { return spawnArgs.GetString("classname"); }
 	kuPhysics* GetPhysics() const { return physics; }
+	// The render areas the entity is in, from its origin (at most MAX_PVS_AREAS).
+	int GetNumPVSAreas();
+	const int* GetPVSAreas();
 	void SetPhysics(kuPhysics* phys) { physics = phys != nullptr ? phys : &defaultPhysics; }
 	// Moves the entity in the name hash to a new name.
 	void SetName(const char* newname);
@@ -48,8 +51,14 @@ public:
 	void UpdateVisuals() {}
 	virtual void Present() {}
 
+	static const int MAX_PVS_AREAS = 4;
+
 private:
 	kuPhysics_Static defaultPhysics;
+	int numPVSAreas = 0;
+	int PVSAreas[MAX_PVS_AREAS] = {};
+
+	void UpdatePVSAreas();
 	kuPhysics* physics;
 };
 

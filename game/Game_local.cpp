@@ -185,6 +185,7 @@ void kuGameLocal::Clear() {
 	playerConnectedAreas.h = static_cast<unsigned int>(-1);
 	nextGibTime = 0;
 	portalSkyActive = false;
+	portalSkyEnt = nullptr;
 	gameRenderWorld = nullptr;
 	gameSoundWorld = nullptr;
 	spawnSpots.Clear();
@@ -924,6 +925,7 @@ void kuGameLocal::LoadMap(const char* mapName, int randSeed) {
 	previousTime = 0;
 	nextGibTime = 0;
 	portalSkyActive = false;
+	portalSkyEnt = nullptr;
 	slowmoState = 0;
 	slowmoScale = 1.0f;
 	fastTimeGroup.Set(0, 0, 0);
@@ -1101,6 +1103,7 @@ void kuGameLocal::MapClear(bool clearClients) {
 		}
 	}
 
+	portalSkyEnt = nullptr;
 	delete frameCommandThread;
 	frameCommandThread = nullptr;
 	delete editEntities;
@@ -1226,6 +1229,79 @@ void kuGameLocal::MapRestart_f(const kuCmdArgs&) {
 		return;
 	}
 	gameLocal.MapRestart();
+}
+
+// ---- the players' sets --------------------------------------------------------------
+
+pvsHandle_t kuGameLocal::GetClientPVS(kuPlayer* player, pvsType_t type) {
+	kuEntity* viewer = player;
+	if (player->privateCameraView != nullptr) {
+		viewer = player->privateCameraView;
+	} else if (camera != nullptr) {
+		viewer = camera;
+	}
+	const int num = viewer->GetNumPVSAreas();
+	return pvs.SetupCurrentPVS(viewer->GetPVSAreas(), num, type);
+}
+
+void kuGameLocal::SetupPlayerPVS() {
+	playerPVS.i = -1;
+	for (int i = 0; i < clientCount && i < MAX_CLIENTS; i++) {
+		kuEntity* ent = entities[i];
+		if (ent == nullptr || !ent->IsType(kuPlayer::Type)) {
+			continue;
+		}
+		kuPlayer* player = static_cast<kuPlayer*>(ent);
+		pvsHandle_t sets[2] = {GetClientPVS(player, PVS_PORTAL_STATE), GetClientPVS(player, PVS_ALL_CONNECTED)};
+		pvsHandle_t* targets[2] = {&playerPVS, &playerConnectedAreas};
+		for (int k = 0; k < 2; k++) {
+			if (targets[k]->i == -1) {
+				*targets[k] = sets[k];
+			} else {
+				const pvsHandle_t merged = pvs.MergeCurrentPVS(*targets[k], sets[k]);
+				pvs.FreeCurrentPVS(*targets[k]);
+				pvs.FreeCurrentPVS(sets[k]);
+				*targets[k] = merged;
+			}
+		}
+		if (portalSkyEnt != nullptr) {
+			for (int k = 0; k < 2; k++) {
+				const int num = portalSkyEnt->GetNumPVSAreas();
+				const pvsHandle_t sky = pvs.SetupCurrentPVS(portalSkyEnt->GetPVSAreas(), num, PVS_PORTAL_STATE);
+				const pvsHandle_t merged = pvs.MergeCurrentPVS(*targets[k], sky);
+				pvs.FreeCurrentPVS(*targets[k]);
+				pvs.FreeCurrentPVS(sky);
+				*targets[k] = merged;
+			}
+		}
+	}
+}
+
+void kuGameLocal::FreePlayerPVS() {
+	if (playerPVS.i != -1) {
+		pvs.FreeCurrentPVS(playerPVS);
+		playerPVS.i = -1;
+	}
+	if (playerConnectedAreas.i != -1) {
+		pvs.FreeCurrentPVS(playerConnectedAreas);
+		playerConnectedAreas.i = -1;
+	}
+}
+
+bool kuGameLocal::InPlayerPVS(kuEntity* ent) const {
+	if (playerPVS.i == -1) {
+		return false;
+	}
+	const int num = ent->GetNumPVSAreas();
+	return pvs.InCurrentPVS(playerPVS, ent->GetPVSAreas(), num);
+}
+
+bool kuGameLocal::InPlayerConnectedArea(kuEntity* ent) const {
+	if (playerConnectedAreas.i == -1) {
+		return false;
+	}
+	const int num = ent->GetNumPVSAreas();
+	return pvs.InCurrentPVS(playerConnectedAreas, ent->GetPVSAreas(), num);
 }
 
 // ---- players and spawn points -----------------------------------------------------

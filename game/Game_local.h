@@ -173,6 +173,7 @@ public:
 	int vacuumAreaNum;
 	kuStr sessionCommand;
 	bool portalSkyActive;
+	kuEntity* portalSkyEnt;  // the map's portal sky, or none
 
 	// Spawn points of a multiplayer map; entries beyond the capacity are dropped.
 	kuStaticList<spawnSpot_t, MAX_GENTITIES> spawnSpots;
@@ -293,6 +294,13 @@ public:
 	void MapClear(bool clearClients);
 	void LocalMapRestart();
 	void MapRestart();
+
+	// The sets of what the players see, for one tick.
+	pvsHandle_t GetClientPVS(kuPlayer* player, pvsType_t type);
+	void SetupPlayerPVS();
+	void FreePlayerPVS();
+	bool InPlayerPVS(kuEntity* ent) const;
+	bool InPlayerConnectedArea(kuEntity* ent) const;
 
 	// Players and spawn points.
 	void SpawnPlayer(int clientNum);

@@ -19,6 +19,7 @@ public:
 	int team = 0;                  // 0 red, 1 blue
 	bool useInitialSpawns = true;  // the next spawn takes an initial spot; set by Restart
 	kuAngles viewAngles = ang_zero;
+	kuEntity* privateCameraView = nullptr;  // the camera the player looks through, or none
 
 	// Registers the player and, while a map loads or runs, puts it at its spawn point.
 	void Spawn();
