@@ -5,6 +5,7 @@
 // the area and portal queries the game's PVS asks, for tests and benchmarks.
 // A door's winding faces the room that lists it. Everything else does nothing.
 
+#include <utility>
 #include <vector>
 
 #include "kulib/geometry/Bounds.h"
@@ -24,11 +25,12 @@ public:
 	std::vector<kuBounds> rooms;
 	std::vector<door_t> doors;
 	std::vector<bool> portalSky;
-	int portalQueries = 0;
+	std::vector<std::vector<std::pair<int, int>>> areaPortals;  // per room: (door, side), in door order
 
 	int AddRoom(const kuVec3& mins, const kuVec3& maxs) {
 		rooms.push_back(kuBounds(mins, maxs));
 		portalSky.push_back(false);
+		areaPortals.emplace_back();
 		return static_cast<int>(rooms.size()) - 1;
 	}
 	// A door in the wall at `coord` along `axis` between two rooms, spanning lo..hi on the other axes.
@@ -67,7 +69,10 @@ public:
 			}
 		}
 		doors.push_back(d);
-		return static_cast<int>(doors.size()) - 1;
+		const int index = static_cast<int>(doors.size()) - 1;
+		areaPortals[a].push_back({index, 0});
+		areaPortals[b].push_back({index, 1});
+		return index;
 	}
 
 	bool InitFromMap(const char*) override { return true; }
@@ -108,30 +113,23 @@ public:
 		return n;
 	}
 	int NumPortalsInArea(int areaNum) override {
-		int n = 0;
-		for (const door_t& d : doors) {
-			n += (d.rooms[0] == areaNum) + (d.rooms[1] == areaNum);
-		}
-		return n;
+		return areaNum >= 0 && areaNum < static_cast<int>(areaPortals.size())
+		           ? static_cast<int>(areaPortals[areaNum].size())
+		           : 0;
 	}
 	portalExit_t GetPortal(int areaNum, int portalNum) override {
-		portalQueries++;
-		int n = 0;
-		for (size_t i = 0; i < doors.size(); i++) {
-			for (int side = 0; side < 2; side++) {
-				if (doors[i].rooms[side] == areaNum && n++ == portalNum) {
-					portalExit_t exit;
-					exit.areas[0] = areaNum;
-					exit.areas[1] = doors[i].rooms[1 - side];
-					exit.winding = &doors[i].facing[side];
-					exit.blockingBits = doors[i].blockingBits;
-					exit.portalHandle = static_cast<int>(i) + 1;
-					return exit;
-				}
-			}
+		if (portalNum < 0 || portalNum >= NumPortalsInArea(areaNum)) {
+			portalExit_t none = {{areaNum, -1}, nullptr, 0, 0};
+			return none;
 		}
-		portalExit_t none = {{areaNum, -1}, nullptr, 0, 0};
-		return none;
+		const auto [index, side] = areaPortals[areaNum][portalNum];
+		portalExit_t exit;
+		exit.areas[0] = areaNum;
+		exit.areas[1] = doors[index].rooms[1 - side];
+		exit.winding = &doors[index].facing[side];
+		exit.blockingBits = doors[index].blockingBits;
+		exit.portalHandle = index + 1;
+		return exit;
 	}
 	void RegenerateWorld() override {}
 };
