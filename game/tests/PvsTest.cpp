@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -280,6 +282,44 @@ TEST_F(PvsTest, TheTableHoldsEverySampledSightLineAndOnlyJoinedAreas) {
 		pvs.Shutdown();
 	}
 	EXPECT_GT(hiddenPairs, 20);
+}
+
+// Sight lines found by tools/pvs_sight_lines.py over the same worlds: each must be in the table.
+TEST_F(PvsTest, TheTableHoldsTheSightLinesOfTheIndependentSampler) {
+	std::ifstream file("game/tests/data/pvs_sight_lines.txt");
+	ASSERT_TRUE(file.is_open()) << "run from the project folder";
+	std::string line;
+	int builtSeed = -1;
+	int checked = 0;
+	while (std::getline(file, line)) {
+		if (line.empty() || line[0] == '#') {
+			continue;
+		}
+		int seed = 0;
+		int from = 0;
+		int to = 0;
+		if (sscanf(line.c_str(), "world %d %d %d", &seed, &from, &to) == 3) {
+			// the sampler's world is this one: as many doors, the first at the same place
+			pvs.Shutdown();
+			world = kuRoomWorld();
+			kuRandom random(seed);
+			GridWorld(world, random, 4, 3);
+			ASSERT_EQ(static_cast<int>(world.doors.size()), from) << "seed " << seed;
+			ASSERT_FALSE(world.doors.empty());
+			const kuRoomWorld::door_t& first = world.doors[0];
+			EXPECT_EQ(static_cast<int>(first.rect[0][1 - first.axis]), to) << "seed " << seed;
+			Build();
+			builtSeed = seed;
+			continue;
+		}
+		ASSERT_EQ(sscanf(line.c_str(), "%d %d %d", &seed, &from, &to), 3) << line;
+		ASSERT_EQ(seed, builtSeed) << line;
+		const std::vector<int> row = Row(from);
+		EXPECT_NE(std::find(row.begin(), row.end(), to), row.end())
+		    << "seed " << seed << ": " << from << " sees " << to;
+		checked++;
+	}
+	EXPECT_GT(checked, 100);
 }
 
 // ---- current sets -----------------------------------------------------------------
