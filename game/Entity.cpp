@@ -7,7 +7,7 @@ const kuEventDef EV_Activate("activate", "e");
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 END_CLASS
 
-kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), fl{} {
+kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), fl{}, physics(&defaultPhysics) {
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
 }
@@ -25,6 +25,7 @@ void kuEntity::Spawn() {
 	if (spawnName[0] != '\0') {
 		SetName(spawnName);
 	}
+	defaultPhysics.SetOrigin(spawnArgs.GetVector("origin"));
 }
 
 void kuEntity::SetName(const char* newname) {
@@ -35,4 +36,19 @@ void kuEntity::SetName(const char* newname) {
 	if (name.Length() > 0) {
 		gameLocal.AddEntityToHash(name.c_str(), this);
 	}
+}
+
+void kuEntity::UpdatePVSAreas() {
+	const kuVec3& origin = GetPhysics()->GetOrigin();
+	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(origin, origin), PVSAreas, MAX_PVS_AREAS);
+}
+
+int kuEntity::GetNumPVSAreas() {
+	UpdatePVSAreas();
+	return numPVSAreas;
+}
+
+const int* kuEntity::GetPVSAreas() {
+	UpdatePVSAreas();
+	return PVSAreas;
 }

@@ -1,11 +1,13 @@
 #ifndef GAME_ENTITY_H
 #define GAME_ENTITY_H
 
-// The base of every entity. For now what the game object model and the
-// entity table use: number, name, spawn arguments, list nodes, time group and
-// the skip-replication flag.
+// The base of every entity. For now what the game object model, the entity
+// table and map spawning use: number, name, spawn arguments, list nodes, time
+// group, the skip-replication flag, and static physics placed at the spawn
+// arguments' "origin".
 
 #include "game/Class.h"
+#include "game/physics/Physics.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/LinkList.h"
@@ -31,16 +33,33 @@ public:
 	kuEntity();
 	~kuEntity() override;
 
-	// Takes the entity's slot and its name from the spawn dictionary the game holds.
+	// Takes the entity's slot, its name and its position from the spawn dictionary the game holds.
 	void Spawn();
 
 	const char* GetName() const { return name.c_str(); }
+	// The entity definition it was spawned from ("classname").
+	const char* GetEntityDefName() const { return spawnArgs.GetString("classname"); }
+	kuPhysics* GetPhysics() const { return physics; }
+	// The render areas the entity is in, from its origin (at most MAX_PVS_AREAS).
+	int GetNumPVSAreas();
+	const int* GetPVSAreas();
+	void SetPhysics(kuPhysics* phys) { physics = phys != nullptr ? phys : &defaultPhysics; }
 	// Moves the entity in the name hash to a new name.
 	void SetName(const char* newname);
 
 	// Refresh the render entity and sound, then hand it to the render world.
 	void UpdateVisuals() {}
 	virtual void Present() {}
+
+	static const int MAX_PVS_AREAS = 4;
+
+private:
+	kuPhysics_Static defaultPhysics;
+	int numPVSAreas = 0;
+	int PVSAreas[MAX_PVS_AREAS] = {};
+
+	void UpdatePVSAreas();
+	kuPhysics* physics;
 };
 
 #endif

@@ -11,6 +11,10 @@ public:
 
 class kuGameEditLocal : public kuGameEdit {};
 
+// The entity editor's selection, one per map. For now it holds nothing; selecting comes with the
+// editing tools.
+class kuEditEntities {};
+
 extern kuGameEditLocal gameEditLocal;
 extern kuGameEdit* gameEdit;
 

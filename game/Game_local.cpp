@@ -1,26 +1,38 @@
 #include "game/Game_local.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "cm/CollisionModel.h"
 #include "framework/Common.h"
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "framework/files/File_Manifest.h"
 #include "game/Entity.h"
 #include "game/Event.h"
 #include "game/GameEdit.h"
 #include "game/Player.h"
+#include "game/SmokeParticles.h"
 #include "game/SysCvar.h"
+#include "game/WorldSpawn.h"
+#include "game/ai/AAS.h"
+#include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
+#include "kulib/MapFile.h"
 #include "kulib/Str.h"
+#include "renderer/models/ModelManager.h"
+#include "sound/sound.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
+#include "ui/UserInterface.h"
 
 kuGameLocal gameLocal;
 
@@ -28,15 +40,16 @@ namespace {
 
 const int MAX_PRINT_MSG = 1024;
 
+const char* const SCRIPT_DEFAULT = "script/vork_main.script";
+
 gameExport_t gameExport;
 
 bool Developer() {
 	return cvarSystem != nullptr && cvarSystem->IsInitialized() && cvarSystem->GetCVarInteger("developer") != 0;
 }
 
-// Model definitions come with the animation layer; until then they parse as plain declarations.
 kuDecl* AllocModelDef() {
-	return new kuDecl;
+	return new kuDeclModelDef;
 }
 
 kuDecl* AllocExport() {
@@ -83,7 +96,18 @@ void gameError(const char* fmt, ...) {
 }
 
 kuGameLocal::kuGameLocal()
-    : entityNameHash(1024, 1024), world(nullptr), camera(nullptr), shellHandler(nullptr), forcedEntNumAllowed(false) {
+    : entityNameHash(1024, 1024),
+      world(nullptr),
+      camera(nullptr),
+      shellHandler(nullptr),
+      mapFile(nullptr),
+      gameRenderWorld(nullptr),
+      gameSoundWorld(nullptr),
+      frameCommandThread(nullptr),
+      smokeParticles(nullptr),
+      editEntities(nullptr),
+      locationEntities(nullptr),
+      forcedEntNumAllowed(false) {
 	Clear();
 }
 
@@ -137,6 +161,41 @@ void kuGameLocal::Clear() {
 	ssStartTime = 0;
 	ssEndTime = 0;
 	forcedEntNumAllowed = false;
+
+	deactivationCount = 0;
+	sortPushers = false;
+	sortTeamMasters = false;
+	frameCommandThread = nullptr;
+	for (float& parm : globalShaderParms) {
+		parm = 0.0f;
+	}
+	random.SetSeed(0);
+	smokeParticles = nullptr;
+	editEntities = nullptr;
+	clip.Shutdown();
+	pvs.Shutdown();
+	sessionCommand.Clear();
+	vacuumAreaNum = 0;
+	mapFile = nullptr;
+	delete[] locationEntities;
+	locationEntities = nullptr;
+	playerPVS.i = -1;
+	playerPVS.h = static_cast<unsigned int>(-1);
+	playerConnectedAreas.i = -1;
+	playerConnectedAreas.h = static_cast<unsigned int>(-1);
+	nextGibTime = 0;
+	portalSkyActive = false;
+	portalSkyEnt = nullptr;
+	gameRenderWorld = nullptr;
+	gameSoundWorld = nullptr;
+	spawnSpots.Clear();
+	initialSpots.Clear();
+	currentInitialSpot = 0;
+	for (int i = 0; i < 2; i++) {
+		teamSpawnSpots[i].Clear();
+		teamInitialSpots[i].Clear();
+		teamCurrentInitialSpot[i] = 0;
+	}
 }
 
 void kuGameLocal::Init() {
@@ -172,6 +231,10 @@ void kuGameLocal::Init() {
 		cmdSystem->ExecuteCommandBuffer();
 	}
 
+	program.Startup(SCRIPT_DEFAULT);
+
+	smokeParticles = new kuSmokeParticles;
+
 	// Navigation types: the multiplayer set first, then the common one (a default stands in when missing).
 	const kuDict* dict = nullptr;
 	if (common->IsMultiplayer()) {
@@ -184,8 +247,7 @@ void kuGameLocal::Init() {
 		Error("Unable to find entityDef for 'aas_types'");
 	}
 	for (const kuKeyValue* kv = dict->MatchPrefix("type"); kv != nullptr; kv = dict->MatchPrefix("type", kv)) {
-		// The navigation sets themselves come with the navigation layer; the names are kept.
-		aasList.Append(nullptr);
+		aasList.Append(kuAAS::Alloc());
 		aasNames.Append(kv->GetValue());
 	}
 
@@ -203,32 +265,28 @@ void kuGameLocal::Shutdown() {
 	Printf("------------ Game Shutdown -----------\n");
 	Shell_Cleanup();
 	MapShutdown();
+	for (int i = 0; i < aasList.Num(); i++) {
+		delete aasList[i];
+	}
 	aasList.Clear();
 	aasNames.Clear();
 	kuEvent::Shutdown();
+	delete[] locationEntities;
+	locationEntities = nullptr;
+	delete smokeParticles;
+	smokeParticles = nullptr;
 	kuClass::Shutdown();
+	program.FreeData();
+	delete mapFile;
+	mapFile = nullptr;
+	if (collisionModelManager != nullptr) {
+		collisionModelManager->FreeMap();
+	}
 	ShutdownConsoleCommands();
 	Clear();
+	animationLib.Shutdown();
 	Printf("--------------------------------------\n");
 }
-
-void kuGameLocal::MapShutdown() {
-	if (gameState == GAMESTATE_UNINITIALIZED || gameState == GAMESTATE_NOMAP) {
-		return;
-	}
-	gameState = GAMESTATE_SHUTDOWN;
-	// Map loading comes later; until then the map owns only what the table holds.
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		if (entities[i] != nullptr) {
-			delete entities[i];
-		}
-	}
-	kuEvent::ClearEventList();
-	mapFileName.Clear();
-	gameState = GAMESTATE_NOMAP;
-}
-
-void kuGameLocal::CacheDictionaryMedia(const kuDict*) {}
 
 void kuGameLocal::RunFrame(kuUserCmdMgr&, gameReturn_t& ret) {
 	memset(&ret, 0, sizeof(ret));
@@ -596,9 +654,14 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 
 	const char* spawnFunc = spawnArgs.GetString("spawnfunc");
 	if (spawnFunc[0] != '\0') {
-		// The script program comes with the script layer: no function can be found yet.
-		Warning("Could not spawn '%s'.  Script function '%s' not found%s.", classname, spawnFunc, error.c_str());
-		return false;
+		const function_t* func = program.FindFunction(spawnFunc);
+		if (func == nullptr) {
+			Warning("Could not spawn '%s'.  Script function '%s' not found%s.", classname, spawnFunc, error.c_str());
+			return false;
+		}
+		kuThread* thread = new kuThread(func);
+		thread->DelayedStart(0);
+		return true;
 	}
 
 	Warning("%s doesn't include a spawnfunc or spawnclass%s.", classname, error.c_str());
@@ -734,4 +797,851 @@ void kuGameLocal::ArgCompletion_EntityName(const kuCmdArgs& args, void (*callbac
 			callback(va("%s %s", args.Argv(0), gameLocal.entities[i]->GetName()));
 		}
 	}
+}
+
+// ---- map loading ------------------------------------------------------------------
+
+namespace {
+
+// Entity definitions every map precaches.
+const char* const mapPrecacheDefs[] = {"preCacheExtras",     "ammo_types",
+                                       "ammo_names",         "ammo_types_v3er",
+                                       "damage_noair",       "damage_moverCrush",
+                                       "damage_crush",       "damage_triggerhurt_1000",
+                                       "damage_telefrag",    "damage_suicide",
+                                       "damage_explosion",   "damage_generic",
+                                       "damage_painTrigger", "damage_thrown_ragdoll",
+                                       "damage_gib",         "damage_softfall",
+                                       "damage_hardfall",    "damage_fatalfall",
+                                       "envirosuit_light"};
+
+void UpdateLevelLoadPacifier() {
+	common->UpdateLevelLoadPacifier();
+}
+
+// Spots are sorted by qsort, which a throwing comparison must not leave; they hold no strings.
+static_assert(sizeof(spawnSpot_t) <= 16, "spawn spots stay plain records");
+
+}  // namespace
+
+void kuGameLocal::InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
+                                 int gameMode, int randSeed) {
+	gameType = gameMode < -2 ? -2 : (gameMode > 4 ? 4 : gameMode);
+
+	if (mapFileName.Length() > 0) {
+		MapShutdown();
+	}
+
+	Printf("----------- Game Map Init ------------\n");
+	gameState = GAMESTATE_STARTUP;
+
+	gameRenderWorld = renderWorld;
+	gameSoundWorld = soundWorld;
+
+	const int skill = g_skill.GetInteger();
+	const int newSkill = common->IsMultiplayer() ? 1 : (skill < 0 ? 0 : (skill > 3 ? 3 : skill));
+	// in multiplayer the variable refuses changes (and says so) even to the value it has
+	if (newSkill != skill) {
+		g_skill.SetInteger(newSkill);
+	}
+
+	try {
+		LoadMap(mapName, randSeed);
+		InitScriptForMap();
+		MapPopulate();
+	} catch (const kuAllocError& e) {
+		// a game object made outside a factory: the heap's one policy holds
+		Mem_OutOfMemory("game object", e.size);
+	}
+
+	mpGame.Reset();
+	mpGame.Precache();
+	// Players join through the lobby's users, which the network layer brings.
+	animationLib.FlushUnusedAnims();
+
+	gameState = GAMESTATE_ACTIVE;
+	Printf("--------------------------------------\n");
+}
+
+void kuGameLocal::LoadMap(const char* mapName, int randSeed) {
+	const bool sameMap = mapFile != nullptr && kuStr::Icmp(mapFile->name.c_str(), mapName) == 0;
+
+	if (gameSoundWorld != nullptr) {
+		gameSoundWorld->ClearAllSoundEmitters();
+		gameSoundWorld->SetEnviroSuit(false);
+		gameSoundWorld->SetSlowmoSpeed(1.0f);
+	}
+	// network state: comes with snapshots
+
+	if (!sameMap || mapFile->NeedsReload()) {
+		delete mapFile;
+		mapFile = nullptr;
+		kuMapFile* newMap = new kuMapFile;
+		bool parsed = false;
+		try {
+			parsed = newMap->Parse(va("%s.map", mapName));
+		} catch (...) {
+			// a malformed map reports its own line; nothing of it stays
+			delete newMap;
+			throw;
+		}
+		if (!parsed) {
+			delete newMap;
+			Error("Couldn't load %s", mapName);
+		}
+		mapFile = newMap;
+	}
+	mapFileName = mapFile->name;
+
+	if (collisionModelManager != nullptr) {
+		collisionModelManager->LoadMap(mapFile);
+		collisionModelManager->Preload(mapName);
+	}
+
+	clientCount = 0;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		entities[i] = nullptr;
+		spawnIds[i] = -1;
+	}
+	spawnCount = 1;
+	spawnedEntities.Clear();
+	activeEntities.Clear();
+	deactivationCount = 0;
+	for (float& parm : globalShaderParms) {
+		parm = 0.0f;
+	}
+	globalShaderParms[4] = 1.0f;
+	globalShaderParms[5] = 1.0f;
+	sortPushers = false;
+	sortTeamMasters = false;
+	firstFreeIndex[0] = MAX_CLIENTS;
+	entityCount = MAX_CLIENTS;
+	camera = nullptr;
+	world = nullptr;
+	// single player always plays the same numbers
+	random.SetSeed(common->IsMultiplayer() ? randSeed : 0);
+	frameNumber = 0;
+	time = 0;
+	previousTime = 0;
+	nextGibTime = 0;
+	portalSkyActive = false;
+	portalSkyEnt = nullptr;
+	slowmoState = 0;
+	slowmoScale = 1.0f;
+	fastTimeGroup.Set(0, 0, 0);
+	slowTimeGroup.Set(0, 0, 0);
+	vacuumAreaNum = -1;
+	sessionCommand.Clear();
+	if (editEntities == nullptr) {
+		editEntities = new kuEditEntities;
+	}
+	gravity.Set(0.0f, 0.0f, -g_gravity.GetFloat());
+	spawnArgs.Clear();
+	inCinematic = false;
+
+	clip.Init();
+	UpdateLevelLoadPacifier();
+	pvs.Init();
+	UpdateLevelLoadPacifier();
+	playerPVS.i = -1;
+	playerConnectedAreas.i = -1;
+
+	for (int i = 0; i < aasList.Num(); i++) {
+		kuStr aasName = mapFileName;
+		aasName.SetFileExtension(aasNames[i].c_str());
+		if (aasList[i] != nullptr) {
+			aasList[i]->Init(aasName, mapFile->geometryCRC);
+		}
+	}
+
+	if (smokeParticles != nullptr) {
+		smokeParticles->Init();
+	}
+	UpdateLevelLoadPacifier();
+
+	for (const char* def : mapPrecacheDefs) {
+		FindEntityDef(def, false);
+	}
+	declManager->FindType(DECL_EMAIL, "highScore", false);
+	declManager->FindType(DECL_EMAIL, "ZururizAvureGameComplete", false);
+	declManager->FindMaterial("itemHighlightShell");
+	UpdateLevelLoadPacifier();
+
+	if (!sameMap) {
+		mapFile->RemovePrimitiveData();
+	}
+}
+
+void kuGameLocal::InitScriptForMap() {
+	frameCommandThread = new kuThread();
+	frameCommandThread->ManualDelete();
+	frameCommandThread->SetThreadName("frameCommands");
+
+	const function_t* func = program.FindFunction("vork_main");
+	if (func != nullptr) {
+		kuThread* thread = new kuThread(func);
+		if (thread->Start()) {
+			delete thread;
+		}
+	}
+}
+
+void kuGameLocal::SetScriptFPS(float engineHz) {
+	kuVarDef* fpsDef = program.GetDef(&type_float, "GAME_FPS", &def_namespace);
+	if (fpsDef != nullptr) {
+		fpsDef->SetValue(engineHz, false);
+	}
+}
+
+void kuGameLocal::MapPopulate() {
+	if (common->IsMultiplayer()) {
+		cvarSystem->SetCVarBool("r_skipSpecular", false);
+	}
+	SpawnMapEntities();
+	// locations come with the render areas' location entities
+	RandomizeInitialSpawns();
+	mapSpawnCount = spawnCount + 7;
+
+	Printf("==== Processing events ====\n");
+	kuEvent::ServiceEvents();
+
+	SetScriptFPS(com_engineHz_latched);
+}
+
+void kuGameLocal::SpawnMapEntities() {
+	Printf("Spawning entities\n");
+
+	if (mapFile == nullptr) {
+		Printf("No mapfile present\n");
+		return;
+	}
+	const int numEntities = mapFile->entities.Num();
+	if (numEntities == 0) {
+		Error("...no entities");
+	}
+
+	kuMapEntity* mapEnt = mapFile->entities[0];
+	if (mapEnt == nullptr) {
+		Error("Problem spawning world entity");
+	}
+	kuDict args = mapEnt->epairs;
+	args.SetInt("spawn_entnum", ENTITYNUM_WORLD);
+	if (!SpawnEntityDef(args, nullptr, true, true) || entities[ENTITYNUM_WORLD] == nullptr ||
+	    !entities[ENTITYNUM_WORLD]->IsType(kuWorldspawn::Type)) {
+		Error("Problem spawning world entity");
+	}
+
+	int num = 1;
+	int inhibit = 0;
+	for (int i = 1; i < numEntities; i++) {
+		UpdateLevelLoadPacifier();
+		mapEnt = mapFile->entities[i];
+		if (mapEnt == nullptr) {
+			continue;
+		}
+		args = mapEnt->epairs;
+		if (InhibitEntitySpawn(args)) {
+			inhibit++;
+			continue;
+		}
+		CacheDictionaryMedia(&args);
+		SpawnEntityDef(args);
+		num++;
+	}
+
+	Printf("...%i entities spawned, %i inhibited\n\n", num, inhibit);
+}
+
+bool kuGameLocal::InhibitEntitySpawn(kuDict& args) const {
+	bool result = false;
+	const int skill = g_skill.GetInteger();
+	if (common->IsMultiplayer()) {
+		args.GetBool("not_multiplayer", "0", result);
+	} else if (skill == 0) {
+		args.GetBool("not_easy", "0", result);
+	} else if (skill == 1) {
+		args.GetBool("not_medium", "0", result);
+	} else {
+		args.GetBool("not_hard", "0", result);
+		if (!result && skill == 3) {
+			args.GetBool("not_nightmare", "0", result);
+		}
+	}
+
+	const char* name = args.GetString("classname");
+	if (skill == 3) {
+		static const char* const medkits[] = {"item_medkit", "item_medkit_small", "moveable_item_medkit",
+		                                      "moveable_item_medkit_small"};
+		for (const char* medkit : medkits) {
+			if (kuStr::Icmp(name, medkit) == 0) {
+				result = true;
+			}
+		}
+	}
+	if (common->IsMultiplayer() &&
+	    (kuStr::Icmp(name, "weapon_qvz") == 0 || kuStr::Icmp(name, "weapon_zevuriro") == 0)) {
+		result = true;
+	}
+	return result;
+}
+
+void kuGameLocal::MapClear(bool clearClients) {
+	for (int i = clearClients ? 0 : MAX_CLIENTS; i < MAX_GENTITIES; i++) {
+		delete entities[i];
+		// the deletion unregisters it; a slot left by a failed removal is cleared too
+		entities[i] = nullptr;
+		spawnIds[i] = -1;
+	}
+
+	entityNameHash.Free();
+	entityNameHash.Init(1024, MAX_GENTITIES);
+	if (!clearClients) {
+		for (int i = 0; i < MAX_CLIENTS; i++) {
+			if (entities[i] != nullptr && entities[i]->name.Length() > 0) {
+				entityNameHash.Add(kuStr::Hash(entities[i]->name.c_str()), i);
+			}
+		}
+	}
+
+	portalSkyEnt = nullptr;
+	delete frameCommandThread;
+	frameCommandThread = nullptr;
+	delete editEntities;
+	editEntities = nullptr;
+	delete[] locationEntities;
+	locationEntities = nullptr;
+}
+
+void kuGameLocal::MapShutdown() {
+	// without a map there is nothing to shut down, and nothing to announce
+	if (gameState == GAMESTATE_UNINITIALIZED || gameState == GAMESTATE_NOMAP) {
+		return;
+	}
+	Printf("--------- Game Map Shutdown ----------\n");
+	gameState = GAMESTATE_SHUTDOWN;
+
+	// debug lines and polygons of the render world are the render world's own to clear yet
+	if (inCinematic) {
+		camera = nullptr;
+		inCinematic = false;
+	}
+
+	MapClear(true);
+	kuEvent::ClearEventList();
+
+	UpdateLevelLoadPacifier();
+	program.Restart();
+	if (smokeParticles != nullptr) {
+		smokeParticles->Shutdown();
+	}
+	pvs.Shutdown();
+
+	UpdateLevelLoadPacifier();
+	clip.Shutdown();
+	kuClipModel::ClearTraceModelCache();
+
+	UpdateLevelLoadPacifier();
+	if (collisionModelManager != nullptr) {
+		collisionModelManager->FreeMap();
+	}
+
+	UpdateLevelLoadPacifier();
+	// network state: comes with snapshots
+
+	if (mapFileName.Length() > 0 && fileSystem != nullptr) {
+		kuStr resourceName = mapFileName;
+		resourceName.StripPath();
+		resourceName.StripFileExtension();
+		fileSystem->UnloadMapResources(resourceName.c_str());
+	}
+
+	mapFileName.Clear();
+	gameState = GAMESTATE_NOMAP;
+	gameRenderWorld = nullptr;
+	gameSoundWorld = nullptr;
+
+	Printf("--------------------------------------\n");
+}
+
+void kuGameLocal::LocalMapRestart() {
+	Printf("----------- Game Map Restart ------------\n");
+	gameState = GAMESTATE_SHUTDOWN;
+
+	for (int i = 0; i < MAX_CLIENTS; i++) {
+		if (entities[i] != nullptr && entities[i]->IsType(kuPlayer::Type)) {
+			static_cast<kuPlayer*>(entities[i])->PrepareForRestart();
+		}
+	}
+	// the entity network event queues come with network events
+
+	MapClear(false);
+	kuEvent::ClearEventList();
+
+	if (smokeParticles != nullptr) {
+		smokeParticles->Init();
+	}
+	if (gameSoundWorld != nullptr) {
+		gameSoundWorld->ClearAllSoundEmitters();
+		gameSoundWorld->SetEnviroSuit(false);
+		gameSoundWorld->SetSlowmoSpeed(1.0f);
+	}
+
+	const int latchSpawnCount = spawnCount;
+	spawnCount = 1;
+	gameState = GAMESTATE_STARTUP;
+	program.Restart();
+	try {
+		InitScriptForMap();
+		MapPopulate();
+	} catch (const kuAllocError& e) {
+		spawnCount = latchSpawnCount;
+		Mem_OutOfMemory("game object", e.size);
+	}
+	spawnCount = latchSpawnCount;
+
+	for (int i = 0; i < MAX_CLIENTS; i++) {
+		if (entities[i] != nullptr && entities[i]->IsType(kuPlayer::Type)) {
+			static_cast<kuPlayer*>(entities[i])->Restart();
+		}
+	}
+
+	gameState = GAMESTATE_ACTIVE;
+	Printf("--------------------------------------\n");
+}
+
+void kuGameLocal::MapRestart() {
+	if (common->IsClient()) {
+		LocalMapRestart();
+	} else {
+		// the restart message to the peers comes with the game's reliable messages
+		LocalMapRestart();
+		mpGame.MapRestart();
+	}
+	if (common->IsMultiplayer()) {
+		mpGame.ReloadScoreboard();
+	}
+}
+
+void kuGameLocal::MapRestart_f(const kuCmdArgs&) {
+	if (!common->IsMultiplayer() || common->IsClient()) {
+		gameLocal.Printf("server is not running - use spawnServer\n");
+		cmdSystem->BufferCommandText(EXEC_APPEND, "spawnServer\n");
+		return;
+	}
+	gameLocal.MapRestart();
+}
+
+// ---- the players' sets --------------------------------------------------------------
+
+pvsHandle_t kuGameLocal::GetClientPVS(kuPlayer* player, pvsType_t type) {
+	kuEntity* viewer = player;
+	if (player->privateCameraView != nullptr) {
+		viewer = player->privateCameraView;
+	} else if (camera != nullptr) {
+		viewer = camera;
+	}
+	const int num = viewer->GetNumPVSAreas();
+	return pvs.SetupCurrentPVS(viewer->GetPVSAreas(), num, type);
+}
+
+void kuGameLocal::SetupPlayerPVS() {
+	playerPVS.i = -1;
+	for (int i = 0; i < clientCount && i < MAX_CLIENTS; i++) {
+		kuEntity* ent = entities[i];
+		if (ent == nullptr || !ent->IsType(kuPlayer::Type)) {
+			continue;
+		}
+		kuPlayer* player = static_cast<kuPlayer*>(ent);
+		pvsHandle_t sets[2] = {GetClientPVS(player, PVS_PORTAL_STATE), GetClientPVS(player, PVS_ALL_CONNECTED)};
+		pvsHandle_t* targets[2] = {&playerPVS, &playerConnectedAreas};
+		for (int k = 0; k < 2; k++) {
+			if (targets[k]->i == -1) {
+				*targets[k] = sets[k];
+			} else {
+				const pvsHandle_t merged = pvs.MergeCurrentPVS(*targets[k], sets[k]);
+				pvs.FreeCurrentPVS(*targets[k]);
+				pvs.FreeCurrentPVS(sets[k]);
+				*targets[k] = merged;
+			}
+		}
+		if (portalSkyEnt != nullptr) {
+			for (int k = 0; k < 2; k++) {
+				const int num = portalSkyEnt->GetNumPVSAreas();
+				const pvsHandle_t sky = pvs.SetupCurrentPVS(portalSkyEnt->GetPVSAreas(), num, PVS_PORTAL_STATE);
+				const pvsHandle_t merged = pvs.MergeCurrentPVS(*targets[k], sky);
+				pvs.FreeCurrentPVS(*targets[k]);
+				pvs.FreeCurrentPVS(sky);
+				*targets[k] = merged;
+			}
+		}
+	}
+}
+
+void kuGameLocal::FreePlayerPVS() {
+	if (playerPVS.i != -1) {
+		pvs.FreeCurrentPVS(playerPVS);
+		playerPVS.i = -1;
+	}
+	if (playerConnectedAreas.i != -1) {
+		pvs.FreeCurrentPVS(playerConnectedAreas);
+		playerConnectedAreas.i = -1;
+	}
+}
+
+bool kuGameLocal::InPlayerPVS(kuEntity* ent) const {
+	if (playerPVS.i == -1) {
+		return false;
+	}
+	const int num = ent->GetNumPVSAreas();
+	return pvs.InCurrentPVS(playerPVS, ent->GetPVSAreas(), num);
+}
+
+bool kuGameLocal::InPlayerConnectedArea(kuEntity* ent) const {
+	if (playerConnectedAreas.i == -1) {
+		return false;
+	}
+	const int num = ent->GetNumPVSAreas();
+	return pvs.InCurrentPVS(playerConnectedAreas, ent->GetPVSAreas(), num);
+}
+
+// ---- players and spawn points -----------------------------------------------------
+
+void kuGameLocal::SpawnPlayer(int clientNum) {
+	Printf("SpawnPlayer: %i\n", clientNum);
+
+	kuDict args;
+	args.SetInt("spawn_entnum", clientNum);
+	args.Set("name", va("player%d", clientNum + 1));
+	if (common->IsMultiplayer()) {
+		args.Set("classname", GetMPPlayerDefName());
+	} else {
+		const char* def =
+		    world != nullptr ? world->spawnArgs.GetString("def_player", "player_vorkmarine") : "player_vorkmarine";
+		args.Set("classname", def);
+	}
+
+	if (clientNum >= clientCount) {
+		clientCount = clientNum + 1;
+	}
+
+	kuEntity* ent = nullptr;
+	if (!SpawnEntityDef(args, &ent, true, true) || entities[clientNum] == nullptr) {
+		Error("Failed to spawn player as '%s'", args.GetString("classname"));
+	}
+	if (!ent->IsType(kuPlayer::Type)) {
+		Error("'%s' spawned the player as a '%s'.  Player spawnclass must be a subclass of kuPlayer.",
+		      args.GetString("classname"), ent->GetClassname());
+	}
+
+	mpGame.SpawnPlayer(clientNum);
+}
+
+void kuGameLocal::RandomizeInitialSpawns() {
+	if (!common->IsMultiplayer() || !common->IsServer()) {
+		return;
+	}
+	spawnSpots.Clear();
+	initialSpots.Clear();
+	teamSpawnSpots[0].Clear();
+	teamSpawnSpots[1].Clear();
+	teamInitialSpots[0].Clear();
+	teamInitialSpots[1].Clear();
+
+	const bool flagBased = mpGame.IsGametypeFlagBased();
+	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (kuStr::Icmp(ent->GetEntityDefName(), "info_player_deathmatch") != 0) {
+			continue;
+		}
+		spawnSpot_t spot;
+		spot.ent = ent;
+		spot.dist = 0;
+		spot.team = ent->spawnArgs.GetInt("team", "-1");
+		if (flagBased) {
+			if (spot.team == 0 || spot.team == 1) {
+				teamSpawnSpots[spot.team].Append(spot);
+			} else {
+				common->Warning("info_player_deathmatch : invalid or no team attached to spawn point\n");
+			}
+		}
+		spawnSpots.Append(spot);
+		if (ent->spawnArgs.GetInt("initial") != 0) {
+			initialSpots.Append(ent);
+			if (flagBased && (spot.team == 0 || spot.team == 1)) {
+				teamInitialSpots[spot.team].Append(ent);
+			}
+		}
+	}
+
+	if (flagBased) {
+		if (teamSpawnSpots[0].Num() == 0) {
+			common->Warning("red team : no info_player_deathmatch in map");
+		}
+		if (teamSpawnSpots[1].Num() == 0) {
+			common->Warning("blue team : no info_player_deathmatch in map");
+		}
+		if (teamSpawnSpots[0].Num() == 0 || teamSpawnSpots[1].Num() == 0) {
+			return;
+		}
+	}
+	if (spawnSpots.Num() == 0) {
+		common->Warning("no info_player_deathmatch in map");
+		return;
+	}
+
+	if (flagBased) {
+		static const char* const teamNames[2] = {"red", "blue"};
+		for (int t = 0; t < 2; t++) {
+			common->Printf("%s team : %d spawns (%d initials)\n", teamNames[t], teamSpawnSpots[t].Num(),
+			               teamInitialSpots[t].Num());
+			if (teamInitialSpots[t].Num() == 0) {
+				common->Warning("%s team : no info_player_deathmatch entities marked initial in map", teamNames[t]);
+				for (int i = 0; i < teamSpawnSpots[t].Num(); i++) {
+					teamInitialSpots[t].Append(teamSpawnSpots[t][i].ent);
+				}
+			}
+		}
+	}
+
+	common->Printf("%d spawns (%d initials)\n", spawnSpots.Num(), initialSpots.Num());
+	if (initialSpots.Num() == 0) {
+		common->Warning("no info_player_deathmatch entities marked initial in map");
+		for (int i = 0; i < spawnSpots.Num(); i++) {
+			initialSpots.Append(spawnSpots[i].ent);
+		}
+	}
+
+	kuStaticList<kuEntity*, MAX_GENTITIES>* lists[3] = {&teamInitialSpots[0], &teamInitialSpots[1], &initialSpots};
+	for (kuStaticList<kuEntity*, MAX_GENTITIES>* list : lists) {
+		const int n = list->Num();
+		for (int i = 0; i < n; i++) {
+			const int j = random.RandomInt(n);
+			kuEntity* swap = (*list)[i];
+			(*list)[i] = (*list)[j];
+			(*list)[j] = swap;
+		}
+	}
+	currentInitialSpot = 0;
+	teamCurrentInitialSpot[0] = 0;
+	teamCurrentInitialSpot[1] = 0;
+}
+
+int kuGameLocal::sortSpawnPoints(const void* ptr1, const void* ptr2) {
+	const spawnSpot_t* a = static_cast<const spawnSpot_t*>(ptr1);
+	const spawnSpot_t* b = static_cast<const spawnSpot_t*>(ptr2);
+	// compared, not subtracted: a difference of two large distances would wrap
+	if (a->dist < b->dist) {
+		return 1;
+	}
+	if (a->dist > b->dist) {
+		return -1;
+	}
+	return 0;
+}
+
+kuEntity* kuGameLocal::SelectInitialSpawnPoint(kuPlayer* player) {
+	const bool flagBased = mpGame.IsGametypeFlagBased();
+	if (!common->IsMultiplayer() || spawnSpots.Num() == 0 ||
+	    (flagBased && (teamSpawnSpots[0].Num() == 0 || teamSpawnSpots[1].Num() == 0))) {
+		for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+			if (kuStr::Icmp(ent->GetEntityDefName(), "info_player_start") == 0) {
+				return ent;
+			}
+		}
+		Error("No info_player_start on map.\n");
+	}
+
+	const int team = (player->team == 1) ? 1 : 0;
+	if (player->useInitialSpawns && !player->spectating) {
+		if (flagBased) {
+			if (teamCurrentInitialSpot[team] < teamInitialSpots[team].Num()) {
+				player->useInitialSpawns = false;
+				return teamInitialSpots[team][teamCurrentInitialSpot[team]++];
+			}
+		} else if (currentInitialSpot < initialSpots.Num()) {
+			return initialSpots[currentInitialSpot++];
+		}
+	}
+
+	if (player->spectating) {
+		return spawnSpots[random.RandomInt(spawnSpots.Num())].ent;
+	}
+
+	bool alone = true;
+	for (int i = 0; i < MAX_CLIENTS; i++) {
+		if (entities[i] != nullptr && entities[i] != player) {
+			alone = false;
+			break;
+		}
+	}
+	if (alone) {
+		if (flagBased) {
+			return teamSpawnSpots[team][random.RandomInt(teamSpawnSpots[team].Num())].ent;
+		}
+		return spawnSpots[random.RandomInt(spawnSpots.Num())].ent;
+	}
+
+	kuStaticList<spawnSpot_t, MAX_GENTITIES>& spots = flagBased ? teamSpawnSpots[team] : spawnSpots;
+	for (int i = 0; i < spots.Num(); i++) {
+		spawnSpot_t& spot = spots[i];
+		if (flagBased && spot.ent->spawnArgs.GetInt("initial") != 0) {
+			spot.dist = 0;
+			continue;
+		}
+		const kuVec3& pos = spot.ent->GetPhysics()->GetOrigin();
+		float nearest = static_cast<float>(INT_MAX);
+		for (int j = 0; j < MAX_CLIENTS; j++) {
+			const kuEntity* other = entities[j];
+			if (other == nullptr || other == player || !other->IsType(kuPlayer::Type) ||
+			    static_cast<const kuPlayer*>(other)->spectating) {
+				continue;
+			}
+			const float dist = (pos - other->GetPhysics()->GetOrigin()).LengthSqr();
+			if (dist < nearest) {
+				nearest = dist;
+			}
+		}
+		// kept within the int range: a larger float would not convert
+		spot.dist = nearest >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int>(nearest);
+	}
+	qsort(spots.Ptr(), spots.Num(), sizeof(spawnSpot_t), sortSpawnPoints);
+	const int which = random.RandomInt(spots.Num() / 2);
+	return spots[which].ent;
+}
+
+// ---- media precaching -------------------------------------------------------------
+
+void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
+	if (dict == nullptr) {
+		return;
+	}
+
+	for (const kuKeyValue* kv = dict->MatchPrefix("model"); kv != nullptr; kv = dict->MatchPrefix("model", kv)) {
+		const char* value = kv->GetValue().c_str();
+		if (value[0] == '\0') {
+			continue;
+		}
+		declManager->MediaPrint("Precaching model %s\n", value);
+		if (declManager->FindType(DECL_MODELDEF, value, false) == nullptr) {
+			if (renderModelManager != nullptr) {
+				renderModelManager->FindModel(value);
+			}
+			if (collisionModelManager != nullptr) {
+				collisionModelManager->LoadModel(value);
+			}
+		}
+	}
+
+	const kuKeyValue* kv = dict->FindKey("s_shader");
+	if (kv != nullptr && kv->GetValue().Length() > 0) {
+		declManager->FindType(DECL_SOUND, kv->GetValue().c_str());
+	}
+
+	for (kv = dict->MatchPrefix("snd"); kv != nullptr; kv = dict->MatchPrefix("snd", kv)) {
+		if (kv->GetValue().Length() > 0) {
+			declManager->FindType(DECL_SOUND, kv->GetValue().c_str());
+		}
+	}
+
+	for (kv = dict->MatchPrefix("gui"); kv != nullptr; kv = dict->MatchPrefix("gui", kv)) {
+		const char* key = kv->GetKey().c_str();
+		const char* value = kv->GetValue().c_str();
+		if (value[0] == '\0' || kuStr::Icmp(key, "gui_noninteractive") == 0 || kuStr::Icmp(key, "gui_inventory") == 0 ||
+		    kuStr::Icmpn(key, "gui_parm", 8) == 0) {
+			continue;
+		}
+		declManager->MediaPrint("Precaching gui %s\n", value);
+		if (uiManager != nullptr) {
+			kuUserInterface* gui = uiManager->Alloc();
+			if (gui != nullptr) {
+				gui->InitFromFile(value, true, true);
+				uiManager->DeAlloc(gui);
+			}
+		}
+	}
+
+	kv = dict->FindKey("texture");
+	if (kv != nullptr && kv->GetValue().Length() > 0) {
+		declManager->FindType(DECL_MATERIAL, kv->GetValue().c_str());
+	}
+
+	static const char* const materialPrefixes[] = {"mtr", "inv_icon"};
+	for (const char* prefix : materialPrefixes) {
+		for (kv = dict->MatchPrefix(prefix); kv != nullptr; kv = dict->MatchPrefix(prefix, kv)) {
+			if (kv->GetValue().Length() > 0) {
+				declManager->FindType(DECL_MATERIAL, kv->GetValue().c_str());
+			}
+		}
+	}
+
+	kv = dict->MatchPrefix("teleport");
+	if (kv != nullptr && kv->GetValue().Length() > 0) {
+		const int teleportType = atoi(kv->GetValue().c_str());
+		const char* fx = teleportType != 0 ? va("fx/teleporter%i.fx", teleportType) : "fx/teleporter.fx";
+		declManager->FindType(DECL_FX, fx);
+	}
+
+	for (kv = dict->MatchPrefix("fx"); kv != nullptr; kv = dict->MatchPrefix("fx", kv)) {
+		if (kv->GetValue().Length() > 0) {
+			declManager->MediaPrint("Precaching fx %s\n", kv->GetValue().c_str());
+			declManager->FindType(DECL_FX, kv->GetValue().c_str());
+		}
+	}
+
+	for (kv = dict->MatchPrefix("smoke"); kv != nullptr; kv = dict->MatchPrefix("smoke", kv)) {
+		if (kv->GetValue().Length() == 0) {
+			continue;
+		}
+		kuStr prtName = kv->GetValue();
+		const int dash = prtName.Find('-');
+		if (dash > 0) {
+			prtName = prtName.Left(dash);
+		}
+		declManager->FindType(DECL_PARTICLE, prtName.c_str());
+	}
+
+	for (kv = dict->MatchPrefix("skin"); kv != nullptr; kv = dict->MatchPrefix("skin", kv)) {
+		if (kv->GetValue().Length() > 0) {
+			declManager->MediaPrint("Precaching skin %s\n", kv->GetValue().c_str());
+			declManager->FindType(DECL_SKIN, kv->GetValue().c_str());
+		}
+	}
+
+	for (kv = dict->MatchPrefix("def"); kv != nullptr; kv = dict->MatchPrefix("def", kv)) {
+		if (kv->GetValue().Length() > 0) {
+			FindEntityDef(kv->GetValue().c_str(), false);
+		}
+	}
+
+	for (kv = dict->MatchPrefix("def_damage"); kv != nullptr; kv = dict->MatchPrefix("def_damage", kv)) {
+		if (kv->GetValue().Length() > 0) {
+			FindEntityDef(va("%s_catch", kv->GetValue().c_str()), false);
+		}
+	}
+
+	kv = dict->FindKey("monster_damage");
+	if (kv != nullptr && kv->GetValue().Length() > 0) {
+		FindEntityDef(kv->GetValue().c_str(), false);
+	}
+
+	for (kv = dict->MatchPrefix("item"); kv != nullptr; kv = dict->MatchPrefix("item", kv)) {
+		if (kv->GetValue().Length() > 0) {
+			FindEntityDef(kv->GetValue().c_str(), false);
+		}
+	}
+
+	static const struct {
+		const char* prefix;
+		declType_t type;
+	} noDefaultDecls[] = {{"pda_name", DECL_PDA}, {"video", DECL_VIDEO}, {"audio", DECL_AUDIO}, {"email", DECL_EMAIL}};
+	for (const auto& decls : noDefaultDecls) {
+		for (kv = dict->MatchPrefix(decls.prefix); kv != nullptr; kv = dict->MatchPrefix(decls.prefix, kv)) {
+			if (kv->GetValue().Length() > 0) {
+				declManager->FindType(decls.type, kv->GetValue().c_str(), false);
+			}
+		}
+	}
+}
+
+void kuGameLocal::Preload(const kuPreloadManifest& manifest) {
+	animationLib.Preload(manifest);
 }

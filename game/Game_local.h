@@ -7,20 +7,33 @@
 // printing and errors.
 
 #include "game/Game.h"
+#include "game/MultiplayerGame.h"
+#include "game/Pvs.h"
+#include "game/physics/Clip.h"
+#include "game/script/Script_Program.h"
 #include "kulib/Dict.h"
 #include "kulib/Lib.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/LinkList.h"
 #include "kulib/containers/List.h"
+#include "kulib/containers/StaticList.h"
+#include "kulib/math/Random.h"
 #include "kulib/math/Vector.h"
 
 class kuAAS;
 class kuCmdArgs;
 class kuDeclEntityDef;
 class kuEntity;
+class kuEditEntities;
 class kuGameEdit;
+class kuLocationEntity;
+class kuMapFile;
 class kuMenuHandler_Shell;
 class kuPlayer;
+class kuRenderWorld;
+class kuSmokeParticles;
+class kuSoundWorld;
+class kuThread;
 class kuTypeInfo;
 
 const int MAX_CLIENTS = 8;
@@ -53,6 +66,15 @@ struct timeState_t {
 		previousTime = pt;
 		realClientTime = rct;
 	}
+};
+
+const int NUM_GAME_SHADER_PARMS = 12;  // the game's global shader parameters
+
+// A deathmatch spot while respawn points are chosen.
+struct spawnSpot_t {
+	kuEntity* ent;
+	int dist;  // squared distance to the nearest other live player, at most INT_MAX
+	int team;  // the spot's "team", -1 for none
 };
 
 // A lobby user's identity; handle 0 and lobby type 0xff when unset.
@@ -128,6 +150,39 @@ public:
 	kuList<kuStr> aasNames;
 	kuMenuHandler_Shell* shellHandler;
 
+	// The map.
+	kuMapFile* mapFile;  // outlives MapShutdown, so that the same map loads again without parsing
+	kuRenderWorld* gameRenderWorld;
+	kuSoundWorld* gameSoundWorld;
+	kuProgram program;
+	kuThread* frameCommandThread;
+	kuClip clip;
+	kuPVS pvs;
+	pvsHandle_t playerPVS;
+	pvsHandle_t playerConnectedAreas;
+	kuSmokeParticles* smokeParticles;
+	kuEditEntities* editEntities;
+	kuLocationEntity** locationEntities;  // one per render area once locations are spread
+	kuMultiplayerGame mpGame;
+	kuRandom random;
+	float globalShaderParms[NUM_GAME_SHADER_PARMS];
+	bool sortPushers;
+	bool sortTeamMasters;
+	int deactivationCount;
+	int nextGibTime;
+	int vacuumAreaNum;
+	kuStr sessionCommand;
+	bool portalSkyActive;
+	kuEntity* portalSkyEnt;  // the map's portal sky, or none
+
+	// Spawn points of a multiplayer map; entries beyond the capacity are dropped.
+	kuStaticList<spawnSpot_t, MAX_GENTITIES> spawnSpots;
+	kuStaticList<kuEntity*, MAX_GENTITIES> initialSpots;
+	int currentInitialSpot;
+	kuStaticList<spawnSpot_t, MAX_GENTITIES> teamSpawnSpots[2];
+	kuStaticList<kuEntity*, MAX_GENTITIES> teamInitialSpots[2];
+	int teamCurrentInitialSpot[2];
+
 	float interpolationFraction;
 	int interpolationServerTime;
 	int ssStartTime;
@@ -152,8 +207,11 @@ public:
 	int GetSSEndTime() const override { return ssEndTime; }
 	int GetSSStartTime() const { return ssStartTime; }
 	void SetInterpolation(float fraction, int serverTime, int ssStart, int ssEnd) override;
+	void InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld, int gameMode,
+	                    int randSeed) override;
 	void MapShutdown() override;
 	void CacheDictionaryMedia(const kuDict* dict) override;
+	void Preload(const kuPreloadManifest& manifest) override;
 	void RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) override;
 	void ClientRunFrame(kuUserCmdMgr& cmdMgr, bool lastFrameInBatch, gameReturn_t& ret) override;
 	bool Draw(int clientNum) override;
@@ -222,6 +280,34 @@ public:
 	void InitConsoleCommands();
 	void ShutdownConsoleCommands();
 	static void MapRestart_f(const kuCmdArgs& args);
+
+	// Map loading: parses (or reuses) the map and resets the per-map state; an unreadable map is
+	// the error "Couldn't load %s".
+	void LoadMap(const char* mapName, int randSeed);
+	void InitScriptForMap();
+	void SetScriptFPS(float engineHz);
+	void MapPopulate();
+	void SpawnMapEntities();
+	// Whether the current skill or mode holds a map entity back.
+	bool InhibitEntitySpawn(kuDict& spawnArgs) const;
+	// Deletes the map's entities from slot 0 (clients too) or 8.
+	void MapClear(bool clearClients);
+	void LocalMapRestart();
+	void MapRestart();
+
+	// The sets of what the players see, for one tick.
+	pvsHandle_t GetClientPVS(kuPlayer* player, pvsType_t type);
+	void SetupPlayerPVS();
+	void FreePlayerPVS();
+	bool InPlayerPVS(kuEntity* ent) const;
+	bool InPlayerConnectedArea(kuEntity* ent) const;
+
+	// Players and spawn points.
+	void SpawnPlayer(int clientNum);
+	void RandomizeInitialSpawns();
+	kuEntity* SelectInitialSpawnPoint(kuPlayer* player);
+	// Farthest first; qsort order.
+	static int sortSpawnPoints(const void* ptr1, const void* ptr2);
 
 private:
 	bool forcedEntNumAllowed;  // set while a game caller spawns with "spawn_entnum"

@@ -257,10 +257,6 @@ const gameCommand_t gameCommands[] = {
 kuCommandLink reloadScript2_v("reloadScript2", reloadScript2_f,
                               "Doesn't thow an error...  Use this when switching game modes");
 
-void kuGameLocal::MapRestart_f(const kuCmdArgs&) {
-	// Map restarts come with map loading.
-}
-
 void kuGameLocal::InitConsoleCommands() {
 	for (const gameCommand_t& cmd : gameCommands) {
 		cmdSystem->AddCommand(cmd.name, cmd.function, cmd.flags, cmd.description, cmd.completion);

@@ -167,9 +167,15 @@ void kuDict::TransferKeyValues(kuDict& other) {
 		kuLib::FatalError("kuDict::TransferKeyValues: can't transfer values across a DLL boundary");
 	}
 	Clear();
-	// The pairs change hands: user counts stay as they are.
-	args = other.args;
+	// The pairs change hands: user counts stay as they are. Until other lets go, a failed copy
+	// must leave this dictionary empty, or both would release the same texts.
 	argHash = other.argHash;
+	try {
+		args = other.args;
+	} catch (...) {
+		argHash.Free();
+		throw;
+	}
 	other.args.Clear();
 	other.argHash.Free();
 }

@@ -232,7 +232,8 @@ TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
 TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRecoverable) {
 	mkdir((SaveBase() + "/maps").c_str(), 0700);
 	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
-	WriteSaved("maps/game/box.map", "// a map\n");
+	// the game spawns the map's world from its first entity
+	WriteSaved("maps/game/box.map", "// a map\n{\n\"classname\" \"worldspawn\"\n}\n");
 	WriteSaved("maps/game/box.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
 	EXPECT_EQ(run.status, 0) << run.err;

@@ -120,3 +120,15 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 		savefile->ReadMat3(entry->inertiaTensor);
 	}
 }
+
+// ---- clip world -------------------------------------------------------------------
+
+kuClip::kuClip() : initialized(false) {}
+
+void kuClip::Init() {
+	initialized = true;
+}
+
+void kuClip::Shutdown() {
+	initialized = false;
+}

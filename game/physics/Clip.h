@@ -2,7 +2,8 @@
 #define GAME_PHYSICS_CLIP_H
 
 // Clip models as far as save games need them: their fields and the cache of
-// trace models, written and read through the save-game files.
+// trace models, written and read through the save-game files; and the clip
+// world of a map, for now only its life from map load to map shutdown.
 
 #include "kulib/Str.h"
 #include "kulib/geometry/Bounds.h"
@@ -55,6 +56,19 @@ public:
 	int renderModelHandle;     // -1 unless it stands for a render model
 	bool linked;
 	int touchCount;
+};
+
+// The clip world of a map: its sectors of clip models, built at map load.
+class kuClip {
+public:
+	kuClip();
+
+	void Init();
+	void Shutdown();
+	bool IsInitialized() const { return initialized; }
+
+private:
+	bool initialized;
 };
 
 #endif

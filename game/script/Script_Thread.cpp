@@ -4,14 +4,88 @@
 #include <cstdlib>
 
 #include "framework/Common.h"
+#include "game/Game_local.h"
+#include "game/script/Script_Program.h"
+#include "kulib/CmdArgs.h"
 #include "kulib/Str.h"
 
+const kuEventDef EV_Thread_Execute("<execute>", nullptr);
+
 CLASS_DECLARATION(kuClass, kuThread)
+EVENT(EV_Thread_Execute, kuThread::Event_Execute)
 END_CLASS
 
 kuThread* kuThread::currentThread = nullptr;
+kuList<kuThread*> kuThread::threadList;
+int kuThread::threadIndex = 0;
 
-void kuThread::ListThreads_f(const kuCmdArgs&) {}
+kuThread::kuThread() : function(nullptr) {
+	Init();
+}
+
+kuThread::kuThread(const function_t* func) : function(func) {
+	Init();
+	if (func != nullptr) {
+		threadName = func->Name();
+	}
+}
+
+void kuThread::Init() {
+	threadNum = ++threadIndex;
+	threadName = va("thread_%d", threadNum);
+	manualDelete = false;
+	done = function == nullptr;
+	threadList.Append(this);
+}
+
+kuThread::~kuThread() {
+	threadList.Remove(this);
+	if (currentThread == this) {
+		currentThread = nullptr;
+	}
+}
+
+void kuThread::DeleteAllThreads() {
+	// each deletion takes the thread off the list
+	while (threadList.Num() > 0) {
+		delete threadList[threadList.Num() - 1];
+	}
+}
+
+bool kuThread::Execute() {
+	kuThread* previous = currentThread;
+	currentThread = this;
+	// the interpreter runs the function's body here; until it lands, every body is empty
+	done = true;
+	currentThread = previous;
+	return done;
+}
+
+bool kuThread::Start() {
+	CancelEvents(&EV_Thread_Execute);
+	return Execute();
+}
+
+void kuThread::DelayedStart(int delay) {
+	CancelEvents(&EV_Thread_Execute);
+	PostEventMS(&EV_Thread_Execute, delay < 0 ? 0 : delay);
+}
+
+void kuThread::Event_Execute() {
+	if (Execute() && !manualDelete) {
+		PostEventMS(&EV_Remove, 0);
+	}
+}
+
+void kuThread::ListThreads_f(const kuCmdArgs&) {
+	for (int i = 0; i < threadList.Num(); i++) {
+		const kuThread* thread = threadList[i];
+		gameLocal.Printf("%3i: %-20s : %s(%d)\n", thread->threadNum, thread->threadName.c_str(),
+		                 thread->function != nullptr ? thread->function->sourceFile.c_str() : "",
+		                 thread->function != nullptr ? thread->function->firstLine : 0);
+	}
+	gameLocal.Printf("%d active threads\n\n", threadList.Num());
+}
 
 void kuThread::Warning(const char* fmt, ...) const {
 	char text[1024];

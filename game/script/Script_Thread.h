@@ -1,21 +1,50 @@
 #ifndef GAME_SCRIPT_SCRIPT_THREAD_H
 #define GAME_SCRIPT_SCRIPT_THREAD_H
 
-// A script thread. For now only its type record and the running thread, which
-// is none until the interpreter runs threads.
+// A script thread: runs one compiled function. Every live thread is on the
+// thread list, in creation order. Until the interpreter lands a function's
+// body runs as empty, so a started thread ends at once; an ended thread
+// removes itself on the next event service unless only the game deletes it
+// (ManualDelete).
 
 #include "game/Class.h"
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
 
 class kuCmdArgs;
+struct function_t;
+
+extern const kuEventDef EV_Thread_Execute;  // "<execute>": runs a delayed thread
 
 class kuThread : public kuClass {
 public:
 	CLASS_PROTOTYPE(kuThread);
 
+	kuThread();
+	explicit kuThread(const function_t* func);
+	~kuThread() override;
+
 	// The running thread, or null.
 	static kuThread* CurrentThread() { return currentThread; }
-	// "listThreads": the running threads (none until the interpreter runs threads).
+	// "listThreads": prints every live thread.
 	static void ListThreads_f(const kuCmdArgs& args);
+	static const kuList<kuThread*>& GetThreads() { return threadList; }
+	static void DeleteAllThreads();
+
+	void ManualDelete() { manualDelete = true; }
+	bool IsManualDelete() const { return manualDelete; }
+	void SetThreadName(const char* name) { threadName = name; }
+	const char* GetThreadName() const { return threadName.c_str(); }
+	int GetThreadNum() const { return threadNum; }
+	const function_t* GetFunction() const { return function; }
+	bool IsDoneProcessing() const { return done; }
+
+	// Runs at once; true when the thread finished.
+	bool Start();
+	// Runs on the thread service delay ms from now.
+	void DelayedStart(int delay);
+	// Runs until the function ends or waits; true when it ended.
+	bool Execute();
 
 	// Report with the script position; Error stops the thread and does not return.
 	void Warning(const char* fmt, ...) const KU_PRINTF(2, 3);
@@ -23,6 +52,17 @@ public:
 
 private:
 	static kuThread* currentThread;
+	static kuList<kuThread*> threadList;
+	static int threadIndex;
+
+	const function_t* function;
+	kuStr threadName;
+	int threadNum;
+	bool manualDelete;
+	bool done;
+
+	void Init();
+	void Event_Execute();
 };
 
 #endif

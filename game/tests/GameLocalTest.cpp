@@ -10,6 +10,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -46,6 +47,9 @@ public:
 	void SetUp() override {
 		kuLib::common = &roles;
 		::common = &roles;
+		// the game compiles its main script at start-up
+		const char script[] = "float GAME_FPS;\n";
+		fileSystem->WriteFile("script/vork_main.script", script, sizeof(script) - 1, "fs_basepath");
 		declManager->Init();
 		declManager->Init2();
 		// the control rebinding runs once per profile; not in tests

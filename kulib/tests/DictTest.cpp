@@ -7,6 +7,7 @@
 
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"
+#include "kulib/Heap.h"
 #include "kulib/Lexer.h"
 #include "kulib/Parser.h"
 #include "kulib/math/Angles.h"
@@ -120,6 +121,24 @@ TEST_F(DictTest, TransferMovesPairsWithoutTouchingUsers) {
 	EXPECT_EQ(Pairs(target), (Strings{"transfer_a=transfer value", "transfer_b=2"}));
 	EXPECT_EQ(entry->GetNumUsers(), users);
 	EXPECT_STREQ(target.GetString("TRANSFER_B"), "2");
+}
+
+// A transfer that runs out of memory leaves the source holding its pairs and the target empty,
+// never both holding the same texts (which both would release).
+TEST_F(DictTest, ATransferThatRunsOutOfMemoryLeavesTheSourceAlone) {
+	kuDict source = MakeDict({{"oom_a", "oom value"}, {"oom_b", "2"}});
+	const kuPoolStr* entry = static_cast<const kuPoolStr*>(&source.GetKeyVal(0)->GetValue());
+	const int users = entry->GetNumUsers();
+	for (int n = 1; n <= 2; n++) {
+		kuDict target;
+		Mem_TestFailAllocation(n);
+		EXPECT_THROW(target.TransferKeyValues(source), kuTestFatalError) << n;
+		Mem_TestFailAllocation(0);
+		EXPECT_EQ(target.GetNumKeyVals(), 0) << n;
+		EXPECT_EQ(target.FindKey("oom_a"), nullptr) << n;
+		EXPECT_EQ(Pairs(source), (Strings{"oom_a=oom value", "oom_b=2"})) << n;
+		EXPECT_EQ(entry->GetNumUsers(), users) << n;
+	}
 }
 
 TEST_F(DictTest, ChecksumIgnoresOrderButNotValues) {

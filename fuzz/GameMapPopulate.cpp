@@ -1,0 +1,99 @@
+// Arbitrary text as a map file, loaded through the game object with the
+// shipped entity definitions' classes: a load either raises the engine's
+// recoverable error or leaves the world in its slot; either way the map shuts
+// down to an empty entity table, and no object outlives it.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "game/Class.h"
+#include "game/Game_local.h"
+#include "game/WorldSpawn.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "kulib/MapFile.h"
+
+namespace {
+
+void Check(bool condition) {
+	if (!condition) {
+		abort();
+	}
+}
+
+void Write(const char* path, const char* text) {
+	Check(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+}
+
+kuRecording::Managers* managers = nullptr;
+
+void StartOnce() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+	Write("maps/fuzz.script", "void main() {\n}\nvoid setup() {\n}\n");
+	Write("def/fuzz.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	      "entityDef info_player_deathmatch { \"spawnclass\" \"kuPlayerStart\" }\n"
+	      "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n"
+	      "entityDef player_vorkmarine { \"spawnclass\" \"kuPlayer\" }\n");
+	declManager->Init();
+	declManager->Init2();
+	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	managers = new kuRecording::Managers;
+	gameLocal.Init();
+	atexit([] {
+		gameLocal.Shutdown();
+		delete managers;
+		declManager->Shutdown();
+	});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (1 << 16)) {
+		return 0;
+	}
+	StartOnce();
+	const int baseObjects = kuClass::NumObjects();
+	fileSystem->WriteFile("maps/fuzz.map", data, static_cast<int>(size), "fs_basepath");
+	// a file written within the same second would count as unchanged
+	delete gameLocal.mapFile;
+	gameLocal.mapFile = nullptr;
+	try {
+		gameLocal.InitFromNewMap("maps/fuzz.map", nullptr, nullptr, -2, 0);
+		Check(gameLocal.GameState() == GAMESTATE_ACTIVE);
+		Check(gameLocal.world != nullptr && gameLocal.world == gameLocal.entities[ENTITYNUM_WORLD]);
+		Check(gameLocal.world->IsType(kuWorldspawn::Type));
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			if (gameLocal.entities[i] != nullptr) {
+				Check(gameLocal.entities[i]->entityNumber == i);
+			}
+		}
+		try {
+			gameLocal.SpawnPlayer(0);
+			gameLocal.LocalMapRestart();
+		} catch (const kuException&) {
+			// no start point, or a "call" the restart cannot find
+		}
+	} catch (const kuException&) {
+		// a bad map, reported as such
+	}
+	gameLocal.MapShutdown();
+	Check(gameLocal.GameState() == GAMESTATE_NOMAP);
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		Check(gameLocal.entities[i] == nullptr);
+	}
+	Check(kuClass::NumObjects() == baseObjects);
+	return 0;
+}

@@ -1,0 +1,4 @@
+#include "game/PlayerStart.h"
+
+CLASS_DECLARATION(kuEntity, kuPlayerStart)
+END_CLASS

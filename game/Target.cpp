@@ -1,0 +1,4 @@
+#include "game/Target.h"
+
+CLASS_DECLARATION(kuEntity, kuTarget)
+END_CLASS

@@ -1,0 +1,198 @@
+#include "game/script/Script_Program.h"
+
+#include <cstring>
+
+#include "game/Game_local.h"
+#include "game/script/Script_Thread.h"
+#include "kulib/FileSystem.h"
+#include "kulib/Lexer.h"
+#include "kulib/Lib.h"
+#include "kulib/Token.h"
+
+const kuTypeDef type_void("void");
+const kuTypeDef type_float("float");
+const kuTypeDef type_string("string");
+const kuTypeDef type_vector("vector");
+const kuTypeDef type_entity("entity");
+const kuTypeDef type_boolean("boolean");
+const kuTypeDef type_object("object");
+
+const kuVarDef def_namespace(&type_object, "$namespace");
+
+namespace {
+
+const kuTypeDef* const scriptTypes[] = {&type_void,   &type_float,   &type_string, &type_vector,
+                                        &type_entity, &type_boolean, &type_object};
+
+const kuTypeDef* TypeForName(const char* name) {
+	for (const kuTypeDef* type : scriptTypes) {
+		if (kuStr::Cmp(type->Name(), name) == 0) {
+			return type;
+		}
+	}
+	return nullptr;
+}
+
+// Thrown inside the outline reader; turned into a print or the game's error.
+struct compileError_t {
+	kuStr text;
+};
+
+[[noreturn]] void CompileError(const kuLexer& src, const char* text) {
+	compileError_t error;
+	error.text = va("Error: file %s, line %d: %s", src.FileName(), src.CurrentLine(), text);
+	throw error;
+}
+
+}  // namespace
+
+void kuVarDef::SetValue(float value, bool toConstant) {
+	floatValue = value;
+	constant = constant || toConstant;
+}
+
+kuProgram::kuProgram() : numStartupFunctions(0), numStartupVarDefs(0) {}
+
+kuProgram::~kuProgram() {
+	Truncate(0, 0);
+}
+
+void kuProgram::Truncate(int numFunctions, int numVarDefs) {
+	for (int i = numFunctions; i < functions.Num(); i++) {
+		delete functions[i];
+	}
+	functions.SetNum(numFunctions);
+	for (int i = numVarDefs; i < varDefs.Num(); i++) {
+		delete varDefs[i];
+	}
+	varDefs.SetNum(numVarDefs);
+}
+
+void kuProgram::FreeData() {
+	kuThread::DeleteAllThreads();
+	Truncate(0, 0);
+	functions.Clear();
+	varDefs.Clear();
+	numStartupFunctions = 0;
+	numStartupVarDefs = 0;
+}
+
+void kuProgram::Startup(const char* defaultScript) {
+	FreeData();
+	CompileFile(defaultScript);
+	FinishCompilation();
+}
+
+void kuProgram::Restart() {
+	kuThread::DeleteAllThreads();
+	Truncate(numStartupFunctions, numStartupVarDefs);
+}
+
+void kuProgram::FinishCompilation() {
+	numStartupFunctions = functions.Num();
+	numStartupVarDefs = varDefs.Num();
+}
+
+void kuProgram::CompileFile(const char* filename) {
+	void* buffer = nullptr;
+	const int length = kuLib::fileSystem->ReadFile(filename, &buffer);
+	if (length < 0 || buffer == nullptr) {
+		gameLocal.Error("Couldn't load %s\n", filename);
+	}
+	const kuStr text(static_cast<const char*>(buffer));
+	kuLib::fileSystem->FreeFile(buffer);
+	CompileText(filename, text.c_str(), false);
+}
+
+bool kuProgram::CompileText(const char* source, const char* text, bool console) {
+	const int oldFunctions = functions.Num();
+	const int oldVarDefs = varDefs.Num();
+	try {
+		kuLexer src(LEXER_NOFATALERRORS | LEXER_ALLOWPATHNAMES);
+		src.LoadMemory(text, static_cast<int>(strlen(text)), source);
+		kuToken token;
+		while (src.ReadToken(&token)) {
+			const kuTypeDef* type = TypeForName(token.c_str());
+			if (type == nullptr) {
+				CompileError(src, va("Unknown type '%s'", token.c_str()));
+			}
+			kuToken name;
+			if (!src.ReadToken(&name) || name.type != TOKEN_NAME) {
+				CompileError(src, "Expected a name");
+			}
+			if (src.CheckTokenString("(")) {
+				const int line = src.CurrentLine();
+				if (!src.SkipUntilString(")")) {
+					CompileError(src, "Unexpected end of file in parameter list");
+				}
+				if (src.CheckTokenString(";")) {
+					continue;  // a prototype: the body follows later
+				}
+				if (!src.PeekTokenString("{") || !src.SkipBracedSection(true) || src.HadError()) {
+					CompileError(src, va("Bad body of function '%s'", name.c_str()));
+				}
+				if (FindFunction(name.c_str()) != nullptr) {
+					CompileError(src, va("%s redeclared", name.c_str()));
+				}
+				function_t* func = new function_t;
+				func->name = name;
+				func->sourceFile = source;
+				func->firstLine = line;
+				functions.Append(func);
+				continue;
+			}
+			if (type == &type_void) {
+				CompileError(src, va("'%s' cannot be a void variable", name.c_str()));
+			}
+			if (GetDef(type, name.c_str(), &def_namespace) != nullptr) {
+				CompileError(src, va("%s redeclared", name.c_str()));
+			}
+			kuVarDef* def = new kuVarDef(type, name.c_str());
+			varDefs.Append(def);
+			if (src.CheckTokenString("=")) {
+				kuToken value;
+				if (!src.ReadToken(&value)) {
+					CompileError(src, "Expected a value");
+				}
+				if (value.type == TOKEN_NUMBER) {
+					def->SetValue(static_cast<float>(value.DoubleValue()), false);
+				}
+			}
+			if (!src.ExpectTokenString(";")) {
+				CompileError(src, "Expected ';'");
+			}
+		}
+		if (src.HadError()) {
+			CompileError(src, "Bad token");
+		}
+	} catch (const compileError_t& error) {
+		Truncate(oldFunctions, oldVarDefs);
+		if (console) {
+			gameLocal.Printf("%s\n", error.text.c_str());
+			return false;
+		}
+		gameLocal.Error("%s", error.text.c_str());
+	}
+	return true;
+}
+
+const function_t* kuProgram::FindFunction(const char* name) const {
+	for (int i = 0; i < functions.Num(); i++) {
+		if (functions[i]->name.Cmp(name) == 0) {
+			return functions[i];
+		}
+	}
+	return nullptr;
+}
+
+kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const {
+	if (scope != &def_namespace) {
+		return nullptr;  // only the global scope exists yet
+	}
+	for (int i = 0; i < varDefs.Num(); i++) {
+		if (kuStr::Cmp(varDefs[i]->Name(), name) == 0 && (type == nullptr || varDefs[i]->Type() == type)) {
+			return varDefs[i];
+		}
+	}
+	return nullptr;
+}

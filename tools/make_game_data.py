@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Writes the game's own data into the game folder: the main script, the entity
+definitions the game looks up by name, and two sample maps with their compiled
+worlds (from make_world.py):
+
+  script/vork_main.script      the main script: GAME_FPS and the per-map entry
+  def/aas_types.def            the navigation types
+  def/game.def                 world, start points, the test target, players
+  materials/game.mtr           the materials the game looks up at every map load
+  maps/game/testbox.map        a hollow box with a start point and entities held
+                               back by skill and mode; testbox.script its script
+  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team
+  maps/game/*.proc             their compiled worlds
+
+  make_game_data.py <base folder>          the shipped data
+  make_game_data.py --fuzz-seeds <folder>  map texts for the map-population fuzz target
+  make_game_data.py --bench-map <file> N   a box with N entities for the benchmark
+
+Output is the same on every run."""
+
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# the room make_world.py writes with --rooms 1 --width 512 --half 128
+ROOM_MIN = (0, -128, -128)
+ROOM_MAX = (512, 128, 128)
+WALL = 16
+MATERIAL = "_white"
+
+MAIN_SCRIPT = """// The main script. GAME_FPS is set by the game to the tick rate at every map start.
+float GAME_FPS;
+
+// Runs at every map start, before the map's entities spawn.
+void vork_main() {
+}
+"""
+
+AAS_TYPES = """// Navigation types: one navigation file per type and map.
+entityDef aas_types {
+	"type0"	"aas48"
+	"type1"	"aas96"
+}
+"""
+
+GAME_DEFS = """// The world and the points players start at.
+entityDef worldspawn {
+	"spawnclass"	"kuWorldspawn"
+	"def_player"	"player_vorkmarine"
+}
+
+entityDef info_player_start {
+	"spawnclass"	"kuPlayerStart"
+}
+
+entityDef info_player_deathmatch {
+	"spawnclass"	"kuPlayerStart"
+}
+
+// A named point that others can target.
+entityDef target_null {
+	"spawnclass"	"kuTarget"
+}
+
+entityDef player_vorkmarine {
+	"spawnclass"	"kuPlayer"
+}
+
+entityDef player_vorkmarine_mp {
+	"spawnclass"	"kuPlayer"
+}
+
+entityDef player_vorkmarine_ctf {
+	"spawnclass"	"kuPlayer"
+}
+"""
+
+GAME_MATERIALS = """// Materials the game looks up by name at every map load.
+
+// The shell drawn over an item the player can pick up.
+itemHighlightShell
+{
+	{
+		blend	add
+		map		_white
+	}
+}
+"""
+
+BOX_SCRIPT = """// The box map's script: main runs on the first tick, setup through the world's "call" key.
+void main() {
+}
+
+void setup() {
+}
+"""
+
+
+def fmt(v):
+    text = "%.6g" % v
+    return "0" if text == "-0" else text
+
+
+def brush(mins, maxs):
+    """An axis-aligned box as six outward planes (normal, distance) with the default texture matrix."""
+    lines = [" {", "  brushDef3", "  {"]
+    for axis in range(3):
+        for sign, value in ((1, maxs[axis]), (-1, mins[axis])):
+            n = [0, 0, 0]
+            n[axis] = sign
+            d = -sign * value
+            lines.append('   ( %s %s %s %s ) ( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) "%s" 0 0 0' %
+                         (fmt(n[0]), fmt(n[1]), fmt(n[2]), fmt(d), MATERIAL))
+    lines += ["  }", " }"]
+    return lines
+
+
+def box_brushes():
+    """Six walls around the room, WALL thick."""
+    lo, hi = ROOM_MIN, ROOM_MAX
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - WALL for i in range(3)]
+            maxs = [hi[i] + WALL for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(brush(mins, maxs))
+    return out
+
+
+def entity(num, pairs, primitives=()):
+    lines = ["// entity %d" % num, "{"]
+    lines += ['"%s" "%s"' % kv for kv in pairs]
+    for i, prim in enumerate(primitives):
+        lines.append("// primitive %d" % i)
+        lines += prim
+    lines.append("}")
+    return lines
+
+
+def map_text(ents):
+    lines = ["Version 2"]
+    for i, (pairs, prims) in enumerate(ents):
+        lines += entity(i, pairs, prims)
+    return "\n".join(lines) + "\n"
+
+
+def box_map():
+    return map_text([
+        ([("classname", "worldspawn"), ("call", "setup")], box_brushes()),
+        ([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96"), ("angle", "90")], ()),
+        ([("classname", "target_null"), ("name", "easy_only"), ("origin", "64 0 0"), ("not_medium", "1"),
+          ("not_hard", "1")], ()),
+        ([("classname", "target_null"), ("name", "not_on_easy"), ("origin", "128 0 0"), ("not_easy", "1"),
+          ("target", "start")], ()),
+        ([("classname", "target_null"), ("name", "single_player_only"), ("origin", "192 0 0"),
+          ("not_multiplayer", "1"), ("target", "start")], ()),
+        ([("classname", "target_null"), ("name", "not_on_nightmare"), ("origin", "320 0 0"),
+          ("not_nightmare", "1")], ()),
+    ])
+
+
+def dm_map():
+    spots = [("64 -64 -96", "0", "1"), ("448 64 -96", "1", "1"), ("64 64 -96", "0", None), ("448 -64 -96", "1", None)]
+    ents = [([("classname", "worldspawn")], box_brushes())]
+    for i, (origin, team, initial) in enumerate(spots):
+        pairs = [("classname", "info_player_deathmatch"), ("name", "dm%d" % (i + 1)), ("origin", origin), ("team", team)]
+        if initial:
+            pairs.append(("initial", initial))
+        ents.append((pairs, ()))
+    ents.append(([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96")], ()))
+    return map_text(ents)
+
+
+def bench_map(count):
+    ents = [([("classname", "worldspawn")], box_brushes()),
+            ([("classname", "info_player_start"), ("origin", "256 0 -96")], ())]
+    for i in range(count):
+        ents.append(([("classname", "target_null"), ("name", "t%d" % i),
+                      ("origin", "%d %d 0" % (i % 500, (i // 500) % 250 - 125)),
+                      ("target", "t%d" % ((i + 1) % count))], ()))
+    return map_text(ents)
+
+
+def write_if_changed(path, data):
+    if os.path.exists(path):
+        with open(path, "r", encoding="ascii") as f:
+            if f.read() == data:
+                return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        f.write(data)
+
+
+def write_world(path):
+    subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), path, "--rooms", "1", "--width", "512",
+                    "--half", "128", "--material", MATERIAL], check=True)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--fuzz-seeds":
+        out = argv[2]
+        write_if_changed(os.path.join(out, "testbox.map"), box_map())
+        write_if_changed(os.path.join(out, "testdm.map"), dm_map())
+        write_if_changed(os.path.join(out, "no_entities.map"), "Version 2\n")
+        write_if_changed(os.path.join(out, "bad_world.map"), map_text([([("classname", "target_null")], ())]))
+        return 0
+    if len(argv) == 4 and argv[1] == "--bench-map":
+        write_if_changed(argv[2], bench_map(int(argv[3])))
+        return 0
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    base = argv[1]
+    write_if_changed(os.path.join(base, "script", "vork_main.script"), MAIN_SCRIPT)
+    write_if_changed(os.path.join(base, "def", "aas_types.def"), AAS_TYPES)
+    write_if_changed(os.path.join(base, "def", "game.def"), GAME_DEFS)
+    write_if_changed(os.path.join(base, "materials", "game.mtr"), GAME_MATERIALS)
+    write_if_changed(os.path.join(base, "maps", "game", "testbox.map"), box_map())
+    write_if_changed(os.path.join(base, "maps", "game", "testbox.script"), BOX_SCRIPT)
+    write_if_changed(os.path.join(base, "maps", "game", "mp", "testdm.map"), dm_map())
+    write_world(os.path.join(base, "maps", "game", "testbox.proc"))
+    write_world(os.path.join(base, "maps", "game", "mp", "testdm.proc"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
