@@ -132,6 +132,22 @@ public:
 		return exit;
 	}
 	void RegenerateWorld() override {}
+
+	// Debug drawing is recorded, lines only.
+	struct line_t {
+		kuVec4 color;
+		kuVec3 start;
+		kuVec3 end;
+		bool depthTest;
+	};
+	std::vector<line_t> lines;
+	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int,
+	               const bool depthTest) override {
+		lines.push_back({color, start, end, depthTest});
+	}
+	void DebugBounds(const kuVec4&, const kuBounds&, const kuVec3&, const int) override {}
+	void DrawTextA(const char*, const kuVec3&, float, const kuVec4&, const kuMat3&, const int, const int,
+	               bool) override {}
 };
 
 #endif
