@@ -7,6 +7,7 @@
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "kulib/Heap.h"
+#include "kulib/Lib.h"
 #include "kulib/Timer.h"
 #include "kulib/geometry/Winding.h"
 #include "kulib/math/Plane.h"
@@ -814,4 +815,71 @@ bool kuPVS::CheckAreasForPortalSky(pvsHandle_t handle, const kuVec3& origin) {
 		}
 	}
 	return false;
+}
+
+// ---- debug drawing
+
+void kuPVS::DrawSet(const unsigned char* set, const int* sources, int numSources) const {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (set == nullptr || world == nullptr) {
+		return;
+	}
+	for (int j = 0; j < numAreas; j++) {
+		if (!TestBit(set, j)) {
+			continue;
+		}
+		bool source = false;
+		for (int k = 0; k < numSources && !source; k++) {
+			source = sources[k] == j;
+		}
+		const kuVec4& color = source ? colorRed : colorCyan;
+		const int n = world->NumPortalsInArea(j);
+		for (int i = 0; i < n; i++) {
+			const portalExit_t portal = world->GetPortal(j, i);
+			if (portal.winding == nullptr) {
+				continue;
+			}
+			const kuWinding& w = *portal.winding;
+			kuPlane plane;
+			w.GetPlane(plane);
+			// lifted off the plane so that both sides of a door show
+			const kuVec3 offset = plane.Normal() * 4.0f;
+			for (int k = 0; k < w.GetNumPoints(); k++) {
+				const int next = (k + 1) % w.GetNumPoints();
+				world->DebugLine(color, w[k].ToVec3() + offset, w[next].ToVec3() + offset, 0, false);
+			}
+		}
+	}
+}
+
+void kuPVS::DrawPVS(const kuVec3& source, pvsType_t type) const {
+	const int sourceArea = GetPVSArea(source);
+	if (sourceArea == -1) {
+		return;
+	}
+	const pvsHandle_t handle = SetupCurrentPVS(sourceArea, type);
+	DrawSet(currentPVS[handle.i].pvs, &sourceArea, 1);
+	FreeCurrentPVS(handle);
+}
+
+void kuPVS::DrawPVS(const kuBounds& source, pvsType_t type) const {
+	int areas[MAX_BOUNDS_AREAS];
+	const int n = GetPVSAreas(source, areas, MAX_BOUNDS_AREAS);
+	if (n == 0) {
+		return;
+	}
+	const pvsHandle_t handle = SetupCurrentPVS(areas, n, type);
+	DrawSet(currentPVS[handle.i].pvs, areas, n);
+	FreeCurrentPVS(handle);
+}
+
+void kuPVS::DrawCurrentPVS(pvsHandle_t handle, const kuVec3& source) const {
+	if (!ValidHandle(handle)) {
+		gameLocal.Error("kuPVS::DrawCurrentPVS: invalid handle");
+	}
+	const int sourceArea = GetPVSArea(source);
+	if (sourceArea == -1) {
+		return;
+	}
+	DrawSet(currentPVS[handle.i].pvs, &sourceArea, 1);
 }

@@ -76,6 +76,12 @@ public:
 	bool InCurrentPVS(pvsHandle_t handle, const int* targetAreas, int numTargetAreas) const;
 	bool CheckAreasForPortalSky(pvsHandle_t handle, const kuVec3& origin);
 
+	// Outlines the portals of every area of the set through the render world's debug lines: red for the
+	// source areas, cyan for the rest, one frame long.
+	void DrawPVS(const kuVec3& source, pvsType_t type = PVS_PORTAL_STATE) const;
+	void DrawPVS(const kuBounds& source, pvsType_t type = PVS_PORTAL_STATE) const;
+	void DrawCurrentPVS(pvsHandle_t handle, const kuVec3& source) const;
+
 	int NumAreas() const { return numAreas; }
 	int NumPortals() const { return numPortals; }
 	// Row a of the table: the areas potentially visible from area a; null without a table.
@@ -115,6 +121,7 @@ private:
 	pvsHandle_t AllocCurrentPVS(unsigned int h) const;
 	bool ValidHandle(pvsHandle_t handle) const;
 	int PortalIndex(const pvsPortal_s* portal) const;
+	void DrawSet(const unsigned char* set, const int* sources, int numSources) const;
 };
 
 #endif

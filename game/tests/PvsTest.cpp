@@ -483,6 +483,41 @@ TEST_F(CurrentPvsTest, PortalSkyIsSeenThroughTheSet) {
 	}
 }
 
+// Drawing outlines every portal of every area in the set, the source's in red, and frees its set.
+TEST_F(CurrentPvsTest, DrawingOutlinesThePortalsOfTheSet) {
+	const pvsHandle_t from1 = pvs.SetupCurrentPVS(1);
+	size_t expected = 0;
+	size_t expectedRed = 0;
+	for (int a = 0; a < pvs.NumAreas(); a++) {
+		if (pvs.InCurrentPVS(from1, a)) {
+			for (int p = 0; p < world.NumPortalsInArea(a); p++) {
+				const size_t points = world.GetPortal(a, p).winding->GetNumPoints();
+				expected += points;
+				expectedRed += a == 1 ? points : 0;
+			}
+		}
+	}
+	pvs.DrawCurrentPVS(from1, Center(world, 1));
+	pvs.FreeCurrentPVS(from1);
+	ASSERT_EQ(world.lines.size(), expected);
+	EXPECT_EQ(std::count_if(world.lines.begin(), world.lines.end(),
+	                        [](const kuRoomWorld::line_t& l) { return l.color == colorRed; }),
+	          (long)expectedRed);
+	for (const kuRoomWorld::line_t& line : world.lines) {
+		EXPECT_TRUE(line.color == colorRed || line.color == colorCyan);
+		EXPECT_FALSE(line.depthTest);
+	}
+	world.lines.clear();
+	pvs.DrawPVS(Center(world, 1));
+	EXPECT_EQ(world.lines.size(), expected) << "the same set, set up and freed by the drawing";
+	world.lines.clear();
+	pvs.DrawPVS(kuVec3(-1000, -1000, -1000));
+	pvs.DrawPVS(kuBounds(kuVec3(-1000, -1000, -1000), kuVec3(-999, -999, -999)));
+	EXPECT_TRUE(world.lines.empty()) << "nothing for a place outside the world";
+	EXPECT_EQ(pvs.SetupCurrentPVS(0).i, 0) << "drawing left no slot taken";
+	EXPECT_EQ(Error([&] { pvs.DrawCurrentPVS({70, 0}, Center(world, 1)); }), "kuPVS::DrawCurrentPVS: invalid handle");
+}
+
 // A world without areas keeps no storage: every set is empty and every answer false.
 TEST_F(PvsTest, AWorldWithoutAreasAnswersEmpty) {
 	Build();
