@@ -14,8 +14,6 @@
 
 namespace {
 
-kuCVar saveGame_enable("saveGame_enable", "1", CVAR_BOOL | CVAR_SYSTEM, "enable saving to storage");
-
 class kuLocalUserLocal : public kuLocalUser {
 public:
 	explicit kuLocalUserLocal(int device) : inputDevice(device) { profileMgr.Init(this); }
