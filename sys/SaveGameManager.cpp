@@ -247,7 +247,8 @@ void kuSaveGameProcessor::DeleteCompletedCallbacks() {
 */
 
 kuSaveGameManagerLocal::~kuSaveGameManagerLocal() {
-	CancelToTerminate();
+	// no prints here: the engine core may be gone already
+	StopRunningCommand();
 }
 
 int kuSaveGameManagerLocal::ExecuteProcessor(kuSaveGameProcessor* p) {
@@ -448,7 +449,7 @@ void kuSaveGameManagerLocal::CancelWithHandle(int handle) {
 	}
 }
 
-void kuSaveGameManagerLocal::CancelToTerminate() {
+void kuSaveGameManagerLocal::StopRunningCommand() {
 	if (processor != nullptr) {
 		processor->parms.cancelled = true;
 		processor->parms.callbackSignal.Raise();
@@ -456,6 +457,10 @@ void kuSaveGameManagerLocal::CancelToTerminate() {
 			saveGameThread.WaitForThread();
 		}
 	}
+}
+
+void kuSaveGameManagerLocal::CancelToTerminate() {
+	StopRunningCommand();
 	saveGameThread.FlushMessages();
 }
 

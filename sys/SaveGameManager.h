@@ -123,6 +123,8 @@ private:
 	// Completion on the main thread: callbacks, then FinishProcessor.
 	void CompleteProcessor(kuSaveGameProcessor* p);
 	void TimeOut();
+	// Cancels the running command and waits until the worker has left it.
+	void StopRunningCommand();
 };
 
 // The bit names of an error code joined by ", "; empty for 0 or a negative code.

@@ -21,7 +21,7 @@ TEST_F(SaveGameThreadTest, ManyCommandsQueuedCancelledAndCompletedWhileTheMainTh
 	kuTestProcessor processors[PROCESSORS];
 	int expectedCompletions = 0;
 	int lastHandle = 0;
-	for (int round = 0; round < 60; round++) {
+	for (int round = 0; round < 200; round++) {
 		for (int i = 0; i < PROCESSORS; i++) {
 			kuTestProcessor& p = processors[i];
 			if (p.IsWorking()) {
