@@ -60,16 +60,33 @@ public:
 	virtual const kuMatchParameters& GetMatchParms() const = 0;
 };
 
-// A signed-in user of this machine.
+// A local user's identity across the network; 0 is none.
+typedef uint32_t localUserHandle_t;
+
+// Lobby types a local user may be joining.
+const int NUM_JOINING_LOBBY_TYPES = 3;
+
+// A person playing at this machine: registered for an input device under a
+// gamer tag, with a handle and a profile. Main thread.
 class kuLocalUser {
 public:
 	virtual ~kuLocalUser() {}
+	virtual void PumpPlatform() {}
+	virtual bool IsPersistent() const { return IsProfileReady(); }
+	virtual bool IsProfileReady() const { return true; }
+	virtual bool IsOnline() const { return true; }
+	// Bits 1 and 4 while persistent and online.
+	virtual int GetOnlineCaps() const { return IsPersistent() && IsOnline() ? 5 : 0; }
+	virtual bool HasOwnerChanged() const { return false; }
 	// -1 when the user has no input device.
 	virtual int GetInputDevice() const = 0;
 	// The name the user plays under; save commands are bound to its hash.
 	virtual const char* GetGamerTag() const { return ""; }
-	// False while the user's storage cannot be written or read.
-	virtual bool IsStorageDeviceAvailable() const { return true; }
+	virtual bool IsInParty() const { return false; }
+	virtual int GetPartyCount() const { return 0; }
+	// True while saveGame_enable is on.
+	virtual bool IsStorageDeviceAvailable() const;
+	virtual void ResetStorageDevice() {}
 	// The user's profile, made when first asked for; null only for a user without a device slot.
 	virtual kuPlayerProfile* GetProfile() { return nullptr; }
 	virtual void SaveProfileSettings() {}
@@ -79,6 +96,13 @@ public:
 	void SetStatFloat(int stat, float value);
 	int GetStatInt(int stat);
 	float GetStatFloat(int stat);
+
+	localUserHandle_t GetLocalUserHandle() const { return localUserHandle; }
+
+	localUserHandle_t localUserHandle = 0;
+	bool joiningLobby[NUM_JOINING_LOBBY_TYPES] = {};
+	// The profile has loaded; its achievement bits still wait to be synchronised.
+	bool syncAchievementsPending = false;
 };
 
 class kuSignInManagerBase {
@@ -99,14 +123,41 @@ public:
 	}
 	// Signs in a user for the input device unless one already uses it.
 	virtual void RegisterLocalUser(int inputDevice) = 0;
+	// Signs the user out; an index out of range is ignored.
+	virtual void RemoveLocalUserByIndex(int index) {}
 	// Signs every user out.
-	virtual void RemoveAllLocalUsers() = 0;
+	virtual void RemoveAllLocalUsers() {
+		for (int before = GetNumLocalUsers(); before > 0 && GetNumLocalUsers() == before; before--) {
+			RemoveLocalUserByIndex(0);
+		}
+	}
 	// How many local users the game wants; Pump signs in the first device while fewer are signed in.
-	virtual void SetDesiredLocalUsers(int minUsers, int maxUsers) {}
+	virtual void SetDesiredLocalUsers(int minUsers, int maxUsers) {
+		minDesiredLocalUsers = minUsers;
+		maxDesiredLocalUsers = maxUsers;
+	}
 	// Runs the users' profile work (main thread).
 	virtual void Pump() {}
 	// Menu input is offered here first; never consumed on this platform.
 	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
+
+	// The first user with that handle; null when none.
+	kuLocalUser* GetLocalUserByHandle(localUserHandle_t handle);
+	// False when no user has the handle.
+	bool RemoveLocalUserByHandle(localUserHandle_t handle);
+	// Signs out, last first, every user whose profile is not ready (and, with onlineCheck, who is not
+	// online with bit 4 of its caps); only while si_splitscreen is off and com_requireNonProductionSignIn on.
+	void ValidateLocalUsers(bool onlineCheck);
+	bool RequirePersistentMaster() const;
+	// The profile of input device 0, made on first use.
+	kuPlayerProfile* GetDefaultProfile();
+	// The XOR of the four little-endian words of the MD5 of the name and the clock ticks.
+	static localUserHandle_t GetUniqueLocalUserHandle(const char* name);
+
+protected:
+	int minDesiredLocalUsers = 0;
+	int maxDesiredLocalUsers = 0;
+	kuPlayerProfile* defaultProfile = nullptr;
 };
 
 // Error bits of a save-game command; 0 is success.
@@ -292,6 +343,8 @@ public:
 	// files were read, OnLoadFilesCompleted. True when the files were read.
 	virtual bool LoadGameSync(const char* folder, saveFileEntryList_t& files) { return false; }
 	virtual kuSaveGameManager* GetSaveGameManager() { return nullptr; }
+	// Null when there is none.
+	virtual class kuAchievementSystem* GetAchievementSystem() { return nullptr; }
 };
 
 extern kuSession* session;
