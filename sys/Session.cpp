@@ -92,6 +92,11 @@ public:
 	}
 	kuSaveGameManager* GetSaveGameManager() override { return &saveGameManager; }
 	kuAchievementSystem* GetAchievementSystem() override { return &achievementSystem; }
+	void OnLocalUserProfileLoaded(kuLocalUser* user) override {
+		if (user != nullptr) {
+			user->syncAchievementsPending = true;
+		}
+	}
 
 private:
 	sessionState_t state = SESSION_IDLE;

@@ -345,6 +345,8 @@ public:
 	virtual kuSaveGameManager* GetSaveGameManager() { return nullptr; }
 	// Null when there is none.
 	virtual class kuAchievementSystem* GetAchievementSystem() { return nullptr; }
+	// A local user's profile finished loading, well or not.
+	virtual void OnLocalUserProfileLoaded(kuLocalUser* user) {}
 };
 
 extern kuSession* session;

@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "framework/PlayerProfile.h"
+#include "sys/SignInManager.h"
 #include "sys/tests/SaveGameFixture.h"
 
 namespace {
@@ -66,6 +68,39 @@ TEST_F(SaveGameThreadTest, ManyCommandsQueuedCancelledAndCompletedWhileTheMainTh
 	for (const kuTestProcessor& p : processors) {
 		EXPECT_FALSE(p.IsWorking());
 	}
+	EXPECT_EQ(TempFiles(), "");
+}
+
+TEST_F(SaveGameThreadTest, ProfileWritesOnTheWorkerWhileUsersSignInAndOut) {
+	std::mt19937 rng(94);
+	kuSignInManagerLocal users;
+	const auto pumpFrame = [&] {
+		users.Pump();
+		PumpOnce();
+	};
+	for (int round = 0; round < 200; round++) {
+		const int device = (int)(rng() % kuSignInManagerLocal::MAX_LOCAL_USERS);
+		if (rng() % 3 == 0 && users.GetNumLocalUsers() > 0) {
+			users.RemoveLocalUserByIndex((int)(rng() % users.GetNumLocalUsers()));
+		} else {
+			users.RegisterLocalUser(device);
+		}
+		if (kuLocalUser* user = users.GetLocalUserByInputDevice(device)) {
+			if (kuPlayerProfile* profile = user->GetProfile()) {
+				profile->StatSetInt(1, round);
+				profile->SaveSettings(true);
+			}
+		}
+		pumpFrame();
+	}
+	// the records outlive their commands: finish every one before they go
+	const int start = Sys_Milliseconds();
+	while (manager().IsWorking() || manager().NumQueuedProcessors() > 0) {
+		pumpFrame();
+		ASSERT_LT(Sys_Milliseconds() - start, 10000);
+		Sys_Sleep(1);
+	}
+	EXPECT_TRUE(Exists("savegame/profile.bin"));
 	EXPECT_EQ(TempFiles(), "");
 }
 
