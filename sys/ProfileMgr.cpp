@@ -177,31 +177,30 @@ void kuProfileMgr::OnLoadSettingsCompleted(kuSaveLoadParms* parms) {
 			break;
 		}
 	}
-	if (file == nullptr || file->Length() == 0) {
-		parms->errorCode = SAVEGAME_E_FILE_NOT_FOUND;
-		return;
+	parms->errorCode = file != nullptr ? ReadProfileData(*file, *profile) : (int)SAVEGAME_E_FILE_NOT_FOUND;
+}
+
+int kuProfileMgr::ReadProfileData(const kuFile_Memory& file, kuPlayerProfile& into) {
+	if (file.Length() == 0) {
+		return SAVEGAME_E_FILE_NOT_FOUND;
 	}
 	// shorter than its checksum, or more than the stream may hold: no profile of ours
-	if (file->Length() < 4 || file->Length() > MAX_PROFILE_FILE_BYTES) {
-		parms->errorCode = SAVEGAME_E_CORRUPTED;
-		return;
+	if (file.Length() < 4 || file.Length() > MAX_PROFILE_FILE_BYTES) {
+		return SAVEGAME_E_CORRUPTED;
 	}
-	const byte* bytes = reinterpret_cast<const byte*>(file->GetDataPtr());
+	const byte* bytes = reinterpret_cast<const byte*>(file.GetDataPtr());
 	const uint32_t stored =
 	    ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | bytes[3];
-	const int n = file->Length() - 4;
+	const int n = file.Length() - 4;
 	const uint32_t checksum = MD5_BlockChecksum(bytes + 4, (uint64_t)n);
 	if (checksum != stored) {
 		common->Warning("Checksum: 0x%08x, originalChecksum: 0x%08x, size = %d", checksum, stored, n);
-		parms->errorCode = SAVEGAME_E_CORRUPTED;
-		return;
+		return SAVEGAME_E_CORRUPTED;
 	}
 	kuBitMsg msg;
 	msg.InitRead(bytes + 4, n);
 	kuSerializer ser(msg, false);
-	if (!profile->Serialize(ser)) {
-		parms->errorCode = SAVEGAME_E_CORRUPTED;
-	}
+	return into.Serialize(ser) ? SAVEGAME_E_NONE : SAVEGAME_E_CORRUPTED;
 }
 
 void kuProfileMgr::FinishLoad(int errorCode) {

@@ -46,6 +46,10 @@ public:
 	void OnSaveSettingsCompleted(kuSaveLoadParms* parms);
 	void OnLoadSettingsCompleted(kuSaveLoadParms* parms);
 
+	// "profile.bin"'s own layer read into the profile: 0, SAVEGAME_E_FILE_NOT_FOUND for an empty file,
+	// SAVEGAME_E_CORRUPTED for a short, oversized or damaged one or a stream the profile refuses.
+	static int ReadProfileData(const kuFile_Memory& file, kuPlayerProfile& into);
+
 	// The handle of the last command this manager started.
 	int GetHandle() const { return handle; }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Seed inputs of the save-file readers: fuzz/corpus/SaveGameFile (a flag byte, then a file
-of a save folder, bit 0 meaning it starts with its checksum) and fuzz/corpus/SaveGameDetails
-(INI "game.details" texts)."""
+of a save folder, bit 0 meaning it starts with its checksum), fuzz/corpus/SaveGameDetails
+(INI "game.details" texts) and fuzz/corpus/ProfileFile (a flag byte, then "profile.bin", its
+profile stream taken from the ProfileRead seeds)."""
 import hashlib
 import os
 import struct
@@ -46,6 +47,15 @@ def main(root):
     write(details, 'empty', b'')
     pairs = [(b'mapName', b'game/box'), (b'saveVersion', b'1400'), (b'playTime', b'125')]
     text = b''.join(b'%s = "%s"\n' % kv for kv in sorted(pairs))
+    profiles = os.path.join(root, 'ProfileFile')
+    source = os.path.join(root, 'ProfileRead')
+    for name in sorted(os.listdir(source)) if os.path.isdir(source) else []:
+        with open(os.path.join(source, name), 'rb') as f:
+            stream = f.read()
+        inner = struct.pack('>I', block_checksum(stream)) + stream
+        write(profiles, name, b'\x01' + struct.pack('>I', block_checksum(inner)) + inner)
+        write(profiles, name + '_unchecked', b'\x00' + inner)
+    write(profiles, 'three_bytes', b'\x00abc')
     write(details, 'right_checksum', text + b'checksum = "%d"\n' % details_checksum(pairs))
 
 

@@ -390,6 +390,21 @@ TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
 	dialogs.Shutdown();
 }
 
+TEST_F(PlayerProfileTest, TheProfileFileReaderLeaksNothingWhenMemoryRunsOut) {
+	profileBytes_t bytes;
+	bytes.cvars = {{"test_profileSetting", "swept"}, {"g_fov", "90"}};
+	const std::string stream = bytes.Write();
+	const uint32_t sum = MD5_BlockChecksum(stream.data(), stream.size());
+	const std::string file = std::string{(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum} + stream;
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuFile_Memory in("profile.bin", file.data(), (int)file.size());
+		kuPlayerProfile* p = kuPlayerProfile::CreatePlayerProfile(2);
+		return kuProfileMgr::ReadProfileData(in, *p) == SAVEGAME_E_NONE && p->StatGetInt(199) == 199 &&
+		       kuStr::Cmp(p->GetCVarDict().GetString("g_fov"), "90") == 0;
+	});
+	EXPECT_GT(runs, 1);
+}
+
 TEST_F(PlayerProfileTest, RequestsFollowTheStateAndDirtyFlag) {
 	profile->SaveSettings(false);
 	EXPECT_EQ(profile->GetRequestedState(), kuPlayerProfile::IDLE) << "a clean profile asks nothing";
