@@ -29,6 +29,10 @@ public:
 		// the first controller's user is signed in from the start, as on a machine with one player
 		signInManager.SetDesiredLocalUsers(1, 1);
 		signInManager.Pump();
+		// the signed-in user's profile loads (a first start writes one) as the frames pump the users
+		if (kuLocalUser* user = signInManager.GetLocalUserByIndex(0)) {
+			user->LoadProfileSettings();
+		}
 		saveGameManager.Enumerate();
 	}
 	sessionState_t GetState() const override { return state; }
