@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "framework/CommonDialog.h"
 #include "framework/console/CmdSystem.h"
 #include "kulib/hashing/MD5.h"
 #include "sys/tests/SaveGameFixture.h"
@@ -732,6 +733,39 @@ TEST_F(SaveGameManagerTest, ATimedOutProcessorCompletesAndTheWaitingOnesComplete
 		EXPECT_EQ(waiting[i - 1].processCalls, 0);
 		EXPECT_FALSE(waiting[i - 1].IsWorking());
 	}
+}
+
+TEST_F(SaveGameManagerTest, TheRetryButtonOfATimedOutSaveExecutesItAgain) {
+	kuCommonDialog dialogs;
+	dialogs.Init();
+	testCommon.dialog = &dialogs;
+	kuTestProcessor p;
+	p.handOver = false;
+	p.Prepare(SAVEGAME_MODE_ENUMERATE, "");
+	const int first = manager().ExecuteProcessor(&p);
+	PumpOnce();
+	p.timeout = true;
+	PumpOnce();
+	EXPECT_EQ(manager().GetLastExecutedProcessorHandle(), first);
+	ASSERT_EQ(dialogs.NumQueued(), 1);
+	const kuDialogInfo& info = dialogs.Queued(0);
+	EXPECT_EQ(info.msg, GDM_ERROR_SAVING_SAVEGAME);
+	EXPECT_EQ(info.type, DIALOG_DYNAMIC);
+	EXPECT_TRUE(info.pause);
+	ASSERT_NE(info.acceptCallBack, nullptr);
+
+	p.timeout = false;
+	p.handOver = true;
+	info.acceptCallBack->Call(nullptr, kuSWFParmList());
+	EXPECT_TRUE(p.IsWorking()) << "executed again";
+	PumpUntilDone(first + 1);
+	EXPECT_EQ(p.processCalls, 2);
+
+	// the space dialog goes on without saving
+	manager().ShowRetySaveDialog("GAME-x", 1048576);
+	EXPECT_TRUE(dialogs.HasDialogMsg(GDM_INSUFFICENT_STORAGE_SPACE, nullptr));
+	testCommon.dialog = nullptr;
+	dialogs.Shutdown();
 }
 
 TEST_F(SaveGameManagerTest, CompletionReleasesOnlyTheAutoDeleteFiles) {
