@@ -941,4 +941,54 @@ TEST_F(SaveGameManagerTest, ReadersLeakNothingWhenMemoryRunsOut) {
 	          3);
 }
 
+// ---- the test commands --------------------------------------------------------------------------
+
+TEST_F(SaveGameManagerTest, TheTestCommandsRunTheirCommandsAndSayHowTheyEnded) {
+	PutSaved("savegame/GAME-one/data.bin", "1");
+	PutSaved("savegame/GAME-one/game.details", "d");
+	PutSaved("savegame/GAME-two/data.bin", "2");
+	const struct {
+		const char* command;
+		std::vector<std::string> printed;
+	} rows[] = {
+	    {"testSaveGameCheck", {"Savegame check: exists = 1, autosaveExists = 0\n"}},
+	    {"testSavegameEnumerateFiles one", {"Testing folder: one\n\n", "^3\t0: ", "^3\t1: "}},
+	    {"testSavegameDelete", {"Usage: testSavegameDelete <folder (without 'GAMES-')>\n"}},
+	    {"testSavegameDelete one", {"Completed process.\n", "Error = 0x00000000, \n"}},
+	    {"testSavegameDelete one", {"Error = 0x00000080, SAVEGAME_E_FOLDER_NOT_FOUND\n"}},
+	    {"testSavegameDeleteAll", {"Completed process.\n", "Error = 0x00000000, \n"}},
+	    {"savegameSetErrorBit 40", {"savegameSetErrorBit: the bit is 0 to 30\n"}},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.command);
+		testCommon.Clear();
+		cmdSystem->ExecuteCommandText(row.command);
+		for (const std::string& text : row.printed) {
+			EXPECT_NE(testCommon.prints.find(text), std::string::npos) << text << " in " << testCommon.prints;
+		}
+	}
+	EXPECT_FALSE(Exists("savegame/GAME-one"));
+	EXPECT_FALSE(Exists("savegame/GAME-two"));
+
+	cmdSystem->ExecuteCommandText("savegameSetErrorBit 2");
+	cmdSystem->ExecuteCommandText("savegameSetErrorBit 0");
+	EXPECT_EQ(cvarSystem->GetCVarInteger("savegame_error"), 5);
+	cmdSystem->ExecuteCommandText("savegameSetErrorBit");
+	EXPECT_EQ(cvarSystem->GetCVarInteger("savegame_error"), 5);
+	cvarSystem->SetCVarInteger("savegame_error", 0);
+
+	// a busy manager is not bypassed
+	kuTestProcessor held;
+	held.handOver = false;
+	held.Prepare(SAVEGAME_MODE_ENUMERATE, "");
+	held.timeout = false;
+	const int handle = manager().ExecuteProcessor(&held);
+	PumpOnce();
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("testSavegameDeleteAll");
+	EXPECT_NE(testCommon.prints.find("The save-game manager is busy"), std::string::npos);
+	held.timeout = true;
+	PumpUntilDone(handle);
+}
+
 }  // namespace
