@@ -15,6 +15,7 @@ enum memTag_t {
 	TAG_BLOCKALLOC = 4,       // dynamic block allocators
 	TAG_TEMP = 17,            // short-lived buffers (dictionary INI form, SIMD self-test)
 	TAG_MATH = 20,            // SIMD processor object, variable-size matrices and vectors
+	TAG_SAVEGAMES = 35,       // save-game command file lists
 	TAG_NETWORKING = 37,      // snapshot buffers and records, snapshot job memory
 	TAG_SWF = 38,             // UI movies: records, lists, decoded pixels
 	TAG_KULIB = 40,           // general library data (map reading, timer reports)

@@ -1,37 +1,142 @@
 #ifndef SYS_SAVEGAMEMANAGER_H
 #define SYS_SAVEGAMEMANAGER_H
 
-// The save-game manager's storage: one folder per save under "savegame/" in
-// the save path, holding the save's memory files and "game.details". Files
-// are written under ".temp" names and then moved over the old ones, so a save
-// that fails half way leaves the previous one whole. Least form: runs on the
-// calling thread.
+/*
+===============================================================================
+    Save-game manager and processors
 
+    Every storage command is a processor carrying a kuSaveLoadParms. The
+    manager runs one processor at a time and queues up to four more; Pump
+    starts the next one, lets it hand its command to the "Savegame" thread
+    (sys/SaveGameThread.h), polls its signal without waiting and, once the
+    worker is done, runs its completion callbacks on the main thread.
+    Processors belong to their clients; the manager only points at them.
+    Main thread only.
+
+    The least session still calls Save, Load and Enumerate below, which run on
+    the calling thread.
+===============================================================================
+*/
+
+#include <vector>
+
+#include "kulib/containers/StaticList.h"
+#include "sys/Callback.h"
+#include "sys/SaveGameThread.h"
 #include "sys/Session.h"
+
+class kuSaveGameProcessor {
+public:
+	static const int MAX_COMPLETED_CALLBACKS = 5;
+
+	kuSaveGameProcessor() = default;
+	virtual ~kuSaveGameProcessor();
+	kuSaveGameProcessor(const kuSaveGameProcessor&) = delete;
+	kuSaveGameProcessor& operator=(const kuSaveGameProcessor&) = delete;
+
+	virtual const char* Name() const { return "kuSaveGameProcessor"; }
+	// Ready for a new command; false while the processor is still working.
+	virtual bool Init();
+	// Called by Pump when the processor starts and whenever it asked to go on; true: call again
+	// when the signal is next raised.
+	virtual bool Process() { return false; }
+	// True: go on with Process although errorCode is set.
+	virtual bool ValidateLastError() { return false; }
+	// Simple processors start before others waiting.
+	virtual bool IsSimpleProcessor() { return true; }
+	// True: the manager gives up on this processor.
+	virtual bool ShouldTimeout() { return false; }
+
+	// Keeps a clone; a sixth is dropped.
+	void AddCompletedCallback(const kuCallback& callback);
+	void CallCompletedCallbacks();
+	void DeleteCompletedCallbacks();
+	int NumCompletedCallbacks() const { return completedCallbacks.Num(); }
+
+	bool IsWorking() const { return working; }
+	kuSaveLoadParms& GetParms() { return parms; }
+	const kuSaveLoadParms& GetParms() const { return parms; }
+
+protected:
+	kuSaveLoadParms parms;
+
+private:
+	friend class kuSaveGameManagerLocal;
+	bool working = false;
+	kuStaticList<kuCallback*, MAX_COMPLETED_CALLBACKS> completedCallbacks;
+};
 
 class kuSaveGameManagerLocal : public kuSaveGameManager {
 public:
-	std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() override { return enumerated; }
-	void Enumerate() override;
+	static const int MAX_QUEUED_PROCESSORS = 4;
 
-	// Fill parms.errorCode; nothing is written or read for a folder name that is empty, longer than
-	// MAX_SAVEGAME_FOLDER or not a plain name.
+	enum packageType_t { PACKAGE_PROFILE, PACKAGE_GAME, PACKAGE_RAW, NUM_PACKAGES };
+
+	~kuSaveGameManagerLocal() override;
+
+	int ExecuteProcessor(kuSaveGameProcessor* processor) override;
+	int ExecuteProcessorAndWait(kuSaveGameProcessor* processor) override;
+	bool IsWorking() const override { return processor != nullptr; }
+	int GetLastExecutedProcessorHandle() const override { return lastExecutedProcessorHandle.GetValue(); }
+	void CancelWithHandle(int handle) override;
+	void CancelToTerminate() override;
+	void Pump() override;
+	void ShowRetySaveDialog(const char* folder, int64_t bytes) override;
+	std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() override { return enumerated; }
+
+	// The worker; commands reach it through Sys_ExecuteSavegameCommandAsync.
+	kuSaveGameThread& GetSaveGameThread() { return saveGameThread; }
+	int NumQueuedProcessors() const { return processorQueue.Num(); }
+
+	// The size of the retry dialog: "%.0f KB" up to 1 MiB, else "%.1f MB".
+	static kuStr RetrySaveSizeText(int64_t bytes);
+
+	// Least form, on the calling thread: errorCode says how it ended; nothing is written or read for a
+	// folder name that is not IsValidFolderName.
+	void Enumerate() override;
 	void Save(kuSaveLoadParms& parms, const saveFileEntryList_t& files);
 	// Reads the details into parms.description and each file's content into it (emptied first).
 	void Load(kuSaveLoadParms& parms, saveFileEntryList_t& files);
 
-	// A name of letters, digits and "_" only, 1 to MAX_SAVEGAME_FOLDER characters.
+	// A name of letters, digits, "_" and "-" only, 1 to MAX_SAVEGAME_FOLDER characters.
 	static bool IsValidFolderName(const char* folder);
-	// "game.details": a count, then key and value strings in the file family's binary form.
+	// The least form's "game.details": a count, then key and value strings in the file family's binary form.
 	static bool WriteDetails(kuFile* f, const kuDict& details);
 	// False for a short or garbled file; at most 1024 pairs.
 	static bool ReadDetails(kuFile* f, kuDict& details);
-
 	// Whole files under the save path through their ".temp" names; false when one could not be written.
 	static bool WriteFileReplacing(const char* relativePath, const void* data, int length);
 
 private:
+	kuSaveGameProcessor* processor = nullptr;
+	kuStaticList<kuSaveGameProcessor*, MAX_QUEUED_PROCESSORS> processorQueue;
+	bool cancel = false;
+	kuSaveGameThread saveGameThread;
+	int startTime = 0;
+	bool continueProcessing = false;
+	kuSysInterlockedInteger nextProcessorHandle;
+	kuSysInterlockedInteger lastExecutedProcessorHandle;
 	std::vector<kuSaveGameDetails> enumerated;
+
+	void StartNextProcessor();
+	void FinishProcessor(kuSaveGameProcessor* p);
+	// Completion on the main thread: callbacks, then FinishProcessor.
+	void CompleteProcessor(kuSaveGameProcessor* p);
+	void TimeOut();
+	// Cancels the running command and waits until the worker has left it.
+	void StopRunningCommand();
 };
+
+// The bit names of an error code joined by ", "; empty for 0 or a negative code.
+kuStr GetSaveGameErrorString(int errorCode);
+
+// The folder prefix of a package ("GAME-" for games, none for the profile and raw folders).
+const char* GetSaveFolder(kuSaveGameManagerLocal::packageType_t type);
+kuStr AddSaveFolderPrefix(const char* folder, kuSaveGameManagerLocal::packageType_t type);
+// Removes every leading copy of the prefix.
+kuStr RemoveSaveFolderPrefix(const char* folder, kuSaveGameManagerLocal::packageType_t type);
+
+// The gamer-tag hash save commands are bound to: the sum of (i + 119) * c over the characters.
+int SaveGameUserId(const char* gamerTag);
 
 #endif

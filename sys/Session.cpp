@@ -9,75 +9,11 @@
 #include "framework/Common.h"
 #include "framework/PlayerProfile.h"
 #include "framework/console/CVarSystem.h"
-#include "sys/ProfileMgr.h"
+#include "sys/AchievementSystem.h"
 #include "sys/SaveGameManager.h"
+#include "sys/SignInManager.h"
 
 namespace {
-
-kuCVar saveGame_enable("saveGame_enable", "1", CVAR_BOOL | CVAR_SYSTEM, "enable saving to storage");
-
-class kuLocalUserLocal : public kuLocalUser {
-public:
-	explicit kuLocalUserLocal(int device) : inputDevice(device) { profileMgr.Init(this); }
-	int GetInputDevice() const override { return inputDevice; }
-	kuPlayerProfile* GetProfile() override { return profileMgr.GetProfile(); }
-	void SaveProfileSettings() override {
-		if (kuPlayerProfile* p = GetProfile()) {
-			p->SaveSettings(false);
-		}
-	}
-	void LoadProfileSettings() override {
-		if (kuPlayerProfile* p = GetProfile()) {
-			p->LoadSettings();
-		}
-	}
-	void Pump() { profileMgr.Pump(); }
-
-private:
-	int inputDevice;
-	kuProfileMgr profileMgr;
-};
-
-class kuSignInManagerLocal : public kuSignInManagerBase {
-public:
-	~kuSignInManagerLocal() override { RemoveAllLocalUsers(); }
-	int GetNumLocalUsers() const override { return (int)users.size(); }
-	kuLocalUser* GetLocalUserByIndex(int index) override {
-		return index >= 0 && index < (int)users.size() ? users[index] : nullptr;
-	}
-	void RegisterLocalUser(int inputDevice) override {
-		for (kuLocalUser* user : users) {
-			if (user->GetInputDevice() == inputDevice) {
-				return;
-			}
-		}
-		users.push_back(new kuLocalUserLocal(inputDevice));
-	}
-	void RemoveAllLocalUsers() override {
-		for (kuLocalUser* user : users) {
-			delete user;
-		}
-		users.clear();
-	}
-	void SetDesiredLocalUsers(int minUsers, int maxUsers) override {
-		minDesired = minUsers;
-		maxDesired = maxUsers;
-	}
-	void Pump() override {
-		// the first controller signs in by itself
-		if ((int)users.size() < minDesired && (int)users.size() < maxDesired) {
-			RegisterLocalUser(0);
-		}
-		for (kuLocalUserLocal* user : users) {
-			user->Pump();
-		}
-	}
-
-private:
-	std::vector<kuLocalUserLocal*> users;
-	int minDesired = 0;
-	int maxDesired = 1;
-};
 
 class kuLobbyLocal : public kuLobbyBase {
 public:
@@ -93,6 +29,10 @@ public:
 		// the first controller's user is signed in from the start, as on a machine with one player
 		signInManager.SetDesiredLocalUsers(1, 1);
 		signInManager.Pump();
+		// the signed-in user's profile loads (a first start writes one) as the frames pump the users
+		if (kuLocalUser* user = signInManager.GetLocalUserByIndex(0)) {
+			user->LoadProfileSettings();
+		}
 		saveGameManager.Enumerate();
 	}
 	sessionState_t GetState() const override { return state; }
@@ -134,8 +74,10 @@ public:
 		parms.directory = folder;
 		parms.description = details;
 		saveGameManager.Save(parms, files);
-		if (kuLocalUser* user = signInManager.GetLocalUserByIndex(0)) {
-			user->SaveProfileSettings();
+		// a changed profile goes with the save
+		kuLocalUser* user = signInManager.GetLocalUserByIndex(0);
+		if (kuPlayerProfile* profile = user != nullptr ? user->GetProfile() : nullptr) {
+			profile->SaveSettings(false);
 		}
 		saveGameManager.Enumerate();
 		common->OnSaveCompleted(parms);
@@ -153,10 +95,17 @@ public:
 		return true;
 	}
 	kuSaveGameManager* GetSaveGameManager() override { return &saveGameManager; }
+	kuAchievementSystem* GetAchievementSystem() override { return &achievementSystem; }
+	void OnLocalUserProfileLoaded(kuLocalUser* user) override {
+		if (user != nullptr) {
+			user->syncAchievementsPending = true;
+		}
+	}
 
 private:
 	sessionState_t state = SESSION_IDLE;
 	int loadingID = 0;
+	kuAchievementSystemLocal achievementSystem;
 	kuSignInManagerLocal signInManager;
 	kuLobbyLocal partyLobby;
 	kuLobbyLocal gameLobby;

@@ -7,18 +7,24 @@
 // states a single-player match passes and stores saved games synchronously
 // under the save path. Main thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
+#include "kulib/Thread.h"
+#include "kulib/containers/List.h"
+#include "kulib/containers/StaticList.h"
 #include "sys/SaveGameDetails.h"
 #include "sys/session/SnapShot.h"
 
 class kuBitMsg;
 class kuFile;
 class kuFile_Memory;
+class kuFile_SaveGame;
 class kuPlayerProfile;
+class kuSaveGameProcessor;
 
 enum matchFlags_t {
 	MATCH_STATS_A = 0x01,
@@ -54,12 +60,33 @@ public:
 	virtual const kuMatchParameters& GetMatchParms() const = 0;
 };
 
-// A signed-in user of this machine.
+// A local user's identity across the network; 0 is none.
+typedef uint32_t localUserHandle_t;
+
+// Lobby types a local user may be joining.
+const int NUM_JOINING_LOBBY_TYPES = 3;
+
+// A person playing at this machine: registered for an input device under a
+// gamer tag, with a handle and a profile. Main thread.
 class kuLocalUser {
 public:
 	virtual ~kuLocalUser() {}
+	virtual void PumpPlatform() {}
+	virtual bool IsPersistent() const { return IsProfileReady(); }
+	virtual bool IsProfileReady() const { return true; }
+	virtual bool IsOnline() const { return true; }
+	// Bits 1 and 4 while persistent and online.
+	virtual int GetOnlineCaps() const { return IsPersistent() && IsOnline() ? 5 : 0; }
+	virtual bool HasOwnerChanged() const { return false; }
 	// -1 when the user has no input device.
 	virtual int GetInputDevice() const = 0;
+	// The name the user plays under; save commands are bound to its hash.
+	virtual const char* GetGamerTag() const { return ""; }
+	virtual bool IsInParty() const { return false; }
+	virtual int GetPartyCount() const { return 0; }
+	// True while saveGame_enable is on.
+	virtual bool IsStorageDeviceAvailable() const;
+	virtual void ResetStorageDevice() {}
 	// The user's profile, made when first asked for; null only for a user without a device slot.
 	virtual kuPlayerProfile* GetProfile() { return nullptr; }
 	virtual void SaveProfileSettings() {}
@@ -69,6 +96,13 @@ public:
 	void SetStatFloat(int stat, float value);
 	int GetStatInt(int stat);
 	float GetStatFloat(int stat);
+
+	localUserHandle_t GetLocalUserHandle() const { return localUserHandle; }
+
+	localUserHandle_t localUserHandle = 0;
+	bool joiningLobby[NUM_JOINING_LOBBY_TYPES] = {};
+	// The profile has loaded; its achievement bits still wait to be synchronised.
+	bool syncAchievementsPending = false;
 };
 
 class kuSignInManagerBase {
@@ -77,19 +111,56 @@ public:
 	virtual int GetNumLocalUsers() const = 0;
 	// Null when there is no user of that index.
 	virtual kuLocalUser* GetLocalUserByIndex(int index) = 0;
+	// The user of that input device; null when none.
+	virtual kuLocalUser* GetLocalUserByInputDevice(int inputDevice) {
+		for (int i = 0; i < GetNumLocalUsers(); i++) {
+			kuLocalUser* user = GetLocalUserByIndex(i);
+			if (user != nullptr && user->GetInputDevice() == inputDevice) {
+				return user;
+			}
+		}
+		return nullptr;
+	}
 	// Signs in a user for the input device unless one already uses it.
 	virtual void RegisterLocalUser(int inputDevice) = 0;
+	// Signs the user out; an index out of range is ignored.
+	virtual void RemoveLocalUserByIndex(int index) {}
 	// Signs every user out.
-	virtual void RemoveAllLocalUsers() = 0;
+	virtual void RemoveAllLocalUsers() {
+		for (int before = GetNumLocalUsers(); before > 0 && GetNumLocalUsers() == before; before--) {
+			RemoveLocalUserByIndex(0);
+		}
+	}
 	// How many local users the game wants; Pump signs in the first device while fewer are signed in.
-	virtual void SetDesiredLocalUsers(int minUsers, int maxUsers) {}
+	virtual void SetDesiredLocalUsers(int minUsers, int maxUsers) {
+		minDesiredLocalUsers = minUsers;
+		maxDesiredLocalUsers = maxUsers;
+	}
 	// Runs the users' profile work (main thread).
 	virtual void Pump() {}
 	// Menu input is offered here first; never consumed on this platform.
 	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
+
+	// The first user with that handle; null when none.
+	kuLocalUser* GetLocalUserByHandle(localUserHandle_t handle);
+	// False when no user has the handle.
+	bool RemoveLocalUserByHandle(localUserHandle_t handle);
+	// Signs out, last first, every user whose profile is not ready (and, with onlineCheck, who is not
+	// online with bit 4 of its caps); only while si_splitscreen is off and com_requireNonProductionSignIn on.
+	void ValidateLocalUsers(bool onlineCheck);
+	bool RequirePersistentMaster() const;
+	// The profile of input device 0, made on first use.
+	kuPlayerProfile* GetDefaultProfile();
+	// The XOR of the four little-endian words of the MD5 of the name and the clock ticks.
+	static localUserHandle_t GetUniqueLocalUserHandle(const char* name);
+
+protected:
+	int minDesiredLocalUsers = 0;
+	int maxDesiredLocalUsers = 0;
+	kuPlayerProfile* defaultProfile = nullptr;
 };
 
-// Error bits of a save-game operation.
+// Error bits of a save-game command; 0 is success.
 enum saveGameError_t {
 	SAVEGAME_E_NONE = 0,
 	SAVEGAME_E_CANCELLED = 1 << 0,
@@ -98,43 +169,107 @@ enum saveGameError_t {
 	SAVEGAME_E_UNABLE_TO_SELECT_STORAGE_DEVICE = 1 << 3,
 	SAVEGAME_E_UNKNOWN = 1 << 4,
 	SAVEGAME_E_INVALID_FILENAME = 1 << 5,
-	SAVEGAME_E_STEAM_ERROR = 1 << 6,
+	SAVEGAME_E_PLATFORM_ERROR = 1 << 6,
 	SAVEGAME_E_FOLDER_NOT_FOUND = 1 << 7,
 	SAVEGAME_E_FILE_NOT_FOUND = 1 << 8,
 	SAVEGAME_E_DLC_NOT_FOUND = 1 << 9,
 	SAVEGAME_E_INVALID_USER = 1 << 10,
 	SAVEGAME_E_PROFILE_TOO_BIG = 1 << 11,
 	SAVEGAME_E_DISC_SWAP = 1 << 12,
-	SAVEGAME_E_INCOMPATIBLE_NEWER_VERSION = 1 << 13
+	SAVEGAME_E_INCOMPATIBLE_NEWER_VERSION = 1 << 13,
+	SAVEGAME_E_BITS_USED = 15  // bits with a name entry (bit 14's is empty)
 };
 
-// One save-game operation: what it names, what it found, how it ended.
+// Commands of a save-game command record; the worker runs the first set bit in its own order.
+enum saveGameMode_t {
+	SAVEGAME_MODE_LOAD = 1 << 0,
+	SAVEGAME_MODE_SAVE = 1 << 1,
+	SAVEGAME_MODE_DELETE_FOLDER = 1 << 2,
+	SAVEGAME_MODE_DELETE_ALL_FOLDERS = 1 << 3,
+	SAVEGAME_MODE_ENUMERATE = 1 << 4,
+	SAVEGAME_MODE_ENUMERATE_FILES = 1 << 6,
+	SAVEGAME_MODE_DELETE_FILES = 1 << 7,  // with SAVEGAME_MODE_SAVE: empty the folder first
+	SAVEGAME_MODE_READ_DETAILS = 1 << 8   // listings read each details file
+};
+
+const int MAX_SAVEGAMES = 16;
+
+/*
+===============================================================================
+    kuSaveLoadParms
+
+    One storage command: what it names and what it found. The main thread fills
+    it, the "Savegame" thread runs it and raises callbackSignal, and only then
+    does the main thread read the results again. cancelled and errorCode are
+    the two fields both threads touch while the command runs, so they are
+    atomic; the owner's state the worker needs is copied in (owner*) on the
+    main thread when the command is handed over.
+===============================================================================
+*/
 class kuSaveLoadParms {
 public:
-	kuStr directory;  // the save's folder name
+	kuSaveLoadParms();
+	// Deletes the files of type SAVEGAMEFILE_AUTO_DELETE.
+	~kuSaveLoadParms();
+	kuSaveLoadParms(const kuSaveLoadParms&) = delete;
+	kuSaveLoadParms& operator=(const kuSaveLoadParms&) = delete;
+
+	// Back to an empty command; cancelled, userId and handle are kept.
+	void Init();
+	// Init, then binds the command to the local user of that input device (-1: the first local user).
+	void SetDefaults(int inputDevice = -1);
+
+	kuStrStatic<MAX_SAVEGAME_FOLDER + 1> directory;  // under "savegame", package prefix included
+	kuStrStatic<9> pattern;                          // file-name prefix of file listings and deletions
+	kuStrStatic<9> postPattern;                      // file-name suffix of file listings and deletions
+	int mode = 0;                                    // saveGameMode_t bits
 	kuSaveGameDetails description;
-	int errorCode = SAVEGAME_E_NONE;
+	kuList<kuFile_SaveGame*, TAG_SAVEGAMES> files;  // not owned, unless SAVEGAMEFILE_AUTO_DELETE
+	kuStaticList<kuSaveGameDetails, MAX_SAVEGAMES> detailList;
+	std::atomic<int> errorCode{SAVEGAME_E_NONE};  // saveGameError_t bits
 	int64_t requiredSpaceInBytes = 0;
+	kuSysSignal callbackSignal;  // auto reset: started, and again when the worker is done
+	std::atomic<bool> cancelled{false};
+	int userId = 0;  // gamer-tag hash of the owner
+	int inputDevice = -1;
+	int handle = 0;
+
+	// The owner as the main thread saw it at hand-over: found with an unchanged gamer tag, and whether
+	// its storage was available.
+	bool ownerFound = false;
+	bool ownerStorageAvailable = true;
 };
 
 // The memory files of one save, in the order they are handed over.
 typedef std::vector<kuFile_Memory*> saveFileEntryList_t;
 
-// The saved games of this machine, each a folder under "savegame/" in the save path holding its files
-// and "game.details". Least form: every operation runs at once on the calling (main) thread.
+// The saved games of this machine, each a folder under "savegame/" in the save path. Storage commands
+// run as processors, one at a time on the "Savegame" thread, and complete through their callbacks in
+// Pump. Main thread only.
 class kuSaveGameManager {
 public:
 	virtual ~kuSaveGameManager() {}
-	// Shut-down's first step: no operation is left running.
-	virtual void CancelToTerminate() {}
-	// Once a frame, last.
-	virtual void Pump() {}
+	// Queues the processor and returns its handle. A processor already running or waiting keeps its
+	// handle. 0 when the queue is full: the processor then stops working with SAVEGAME_E_UNKNOWN and
+	// without its callbacks, and the caller reports it.
+	virtual int ExecuteProcessor(kuSaveGameProcessor* processor) = 0;
+	// As ExecuteProcessor, then pumps until the processor has completed and its callbacks ran.
+	virtual int ExecuteProcessorAndWait(kuSaveGameProcessor* processor) = 0;
+	// A running processor.
+	virtual bool IsWorking() const = 0;
+	// Processors completed so far; a handle not above it has completed.
+	virtual int GetLastExecutedProcessorHandle() const = 0;
+	virtual void CancelWithHandle(int handle) = 0;
+	// Shut-down's first step: cancels the running command and waits for the worker.
+	virtual void CancelToTerminate() = 0;
+	// Once a frame, last; never waits on the disk.
+	virtual void Pump() = 0;
 	// The saves found by the last enumeration; a failed load marks its save damaged here.
 	virtual std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() = 0;
 	// Lists the save folders again.
 	virtual void Enumerate() = 0;
-	// The retry dialog for a save that did not fit.
-	virtual void ShowRetySaveDialog(const char* folder, int64_t bytes) {}
+	// The retry dialog for a save that did not fit; folder is not used.
+	virtual void ShowRetySaveDialog(const char* folder, int64_t bytes) = 0;
 };
 
 // Public session states of GetState.
@@ -208,6 +343,10 @@ public:
 	// files were read, OnLoadFilesCompleted. True when the files were read.
 	virtual bool LoadGameSync(const char* folder, saveFileEntryList_t& files) { return false; }
 	virtual kuSaveGameManager* GetSaveGameManager() { return nullptr; }
+	// Null when there is none.
+	virtual class kuAchievementSystem* GetAchievementSystem() { return nullptr; }
+	// A local user's profile finished loading, well or not.
+	virtual void OnLocalUserProfileLoaded(kuLocalUser* user) {}
 };
 
 extern kuSession* session;

@@ -177,4 +177,23 @@ private:
 	void CloseOwnTarget();
 };
 
+// Kinds of a save-game memory file (kuFile_SaveGame::type).
+enum saveGameFileType_t {
+	SAVEGAMEFILE_NONE = 0,
+	SAVEGAMEFILE_TEXT = 1 << 0,         // "game.details"; not interpreted
+	SAVEGAMEFILE_BINARY = 1 << 1,       // stored after a 4-byte big-endian checksum while saveGame_checksum is on
+	SAVEGAMEFILE_AUTO_DELETE = 1 << 6,  // the save-game command deletes the file object when it completes
+};
+
+// A memory file that a save-game command writes to disk or reads from it. While a command runs the
+// "Savegame" thread owns it; error is set when it failed to be written or read.
+class kuFile_SaveGame : public kuFile_Memory {
+public:
+	kuFile_SaveGame() = default;
+	explicit kuFile_SaveGame(const char* name, int type_ = SAVEGAMEFILE_NONE) : kuFile_Memory(name), type(type_) {}
+
+	int type = SAVEGAMEFILE_NONE;  // saveGameFileType_t bits
+	bool error = false;
+};
+
 #endif

@@ -1,7 +1,7 @@
-// The player profile: its serialised form and "profile.bin" written and read
-// back, profiles that are cut, garbled or try to set what a profile may not,
-// the profile manager's handling of missing and corrupt files, and the
-// request rules of saving and loading.
+// The player profile: its serialised form and "savegame/profile.bin" written
+// and read back through the save-game worker, profiles that are cut, garbled
+// or try to set what a profile may not, the profile manager's handling of
+// missing and corrupt files, and the request rules of saving and loading.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,7 +20,9 @@
 #include "kulib/BitMsg.h"
 #include "kulib/hashing/MD5.h"
 #include "sys/ProfileMgr.h"
+#include "sys/SaveGameManager.h"
 #include "sys/Session.h"
+#include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -81,10 +83,15 @@ bool Read(kuPlayerProfile& profile, const std::string& bytes) {
 	return profile.Serialize(ser);
 }
 
+const char* const PROFILE_PATH = "savegame/profile.bin";
+
 std::string ProfileFile() {
 	void* data = nullptr;
-	const int length = fileSystem->ReadFile("profile.bin", &data);
-	std::string bytes = length >= 0 ? std::string((const char*)data, length) : "";
+	const int length = fileSystem->ReadFile(PROFILE_PATH, &data);
+	if (length < 0) {
+		return "";
+	}
+	std::string bytes((const char*)data, length);
 	fileSystem->FreeFile(data);
 	return bytes;
 }
@@ -103,15 +110,41 @@ protected:
 		profile->SetRequestedState(kuPlayerProfile::IDLE);
 		profile->SetDirty(false);
 		testCommon.Clear();
-		fileSystem->RemoveFile("profile.bin");
+		fileSystem->RemoveFile(PROFILE_PATH);
 	}
 	void TearDown() override {
 		cvarSystem->SetCVarString("test_profileSetting", "plain");
 		kuKeyInput::SetBinding(K_TAB, "");
+		session->GetSignInManager().RemoveAllLocalUsers();
+	}
+
+	// The session's user of device 0, whose profile manager serves the fixture's profile.
+	static kuLocalUser* SignedIn() {
+		session->GetSignInManager().RegisterLocalUser(0);
+		return session->GetSignInManager().GetLocalUserByInputDevice(0);
+	}
+	// Frames until the profile's save or load is done; fails after ten seconds.
+	void PumpUntilIdle() {
+		kuSaveGameManager* manager = session->GetSaveGameManager();
+		for (int start = Sys_Milliseconds(); Sys_Milliseconds() - start < 10000; Sys_Sleep(1)) {
+			session->UpdateSignInManager();
+			manager->Pump();
+			if (!manager->IsWorking() && profile->GetState() == kuPlayerProfile::IDLE &&
+			    profile->GetRequestedState() == kuPlayerProfile::IDLE) {
+				return;
+			}
+		}
+		FAIL() << "the profile never came to rest";
+	}
+	static uint32_t BigEndianAt(const std::string& file, size_t at) {
+		return ((uint32_t)(byte)file[at] << 24) | ((uint32_t)(byte)file[at + 1] << 16) |
+		       ((uint32_t)(byte)file[at + 2] << 8) | (byte)file[at + 3];
 	}
 };
 
 TEST_F(PlayerProfileTest, WrittenProfileReadsBackWithItsSettings) {
+	// the user's profile manager takes the profile first: afterwards it keeps what is set here
+	ASSERT_EQ(SignedIn()->GetProfile(), profile);
 	profile->StatSetInt(3, -42);
 	profile->StatSetFloat(199, 2.5f);
 	profile->SetAchievement(5);
@@ -121,21 +154,33 @@ TEST_F(PlayerProfileTest, WrittenProfileReadsBackWithItsSettings) {
 	cvarSystem->SetCVarString("test_profileSetting", "from the profile");
 	kuKeyInput::SetBinding(K_TAB, "_impulse3");
 
-	profile->PrepareForSave();
-	ASSERT_EQ(kuProfileMgr::SaveProfileFile(*profile), 0);
+	profile->SaveSettings(true);
+	PumpUntilIdle();
 	const std::string file = ProfileFile();
-	ASSERT_GT(file.size(), 8u);
-	const uint32_t stored = ((uint32_t)(byte)file[0] << 24) | ((uint32_t)(byte)file[1] << 16) |
-	                        ((uint32_t)(byte)file[2] << 8) | (byte)file[3];
-	EXPECT_EQ(stored, MD5_BlockChecksum(file.data() + 4, file.size() - 4)) << "big-endian checksum first";
-	EXPECT_EQ((byte)file[4], 0x80) << "the packed magic, low 7 bits first";
-	EXPECT_EQ((byte)file[5], 0x94);
-	EXPECT_LT(fileSystem->ReadFile("profile.bin.temp", nullptr), 0) << "moved into place";
+	ASSERT_GT(file.size(), 12u);
+	EXPECT_EQ(BigEndianAt(file, 0), MD5_BlockChecksum(file.data() + 4, file.size() - 4)) << "the worker's layer";
+	EXPECT_EQ(BigEndianAt(file, 4), MD5_BlockChecksum(file.data() + 8, file.size() - 8)) << "the profile's layer";
+	EXPECT_EQ((byte)file[8], 0x80) << "the packed magic, low 7 bits first";
+	EXPECT_EQ((byte)file[9], 0x94);
+	EXPECT_LT(fileSystem->ReadFile("savegame/profile.bin.temp", nullptr), 0) << "moved into place";
+	if (system("/usr/bin/python3 -c 'import hashlib' > /dev/null 2>&1") == 0) {
+		// an independent reader checks both layers
+		const kuStr path = fileSystem->RelativePathToOSPath(PROFILE_PATH);
+		FILE* p = popen(va("/usr/bin/python3 tools/read_save_file.py --profile '%s'", path.c_str()), "r");
+		ASSERT_NE(p, nullptr);
+		char line[256] = {};
+		const bool read = fgets(line, sizeof(line), p) != nullptr;
+		pclose(p);
+		ASSERT_TRUE(read);
+		EXPECT_EQ(std::string(line),
+		          std::string(va("ok profile %d %08x\n", (int)file.size() - 8, BigEndianAt(file, 4))));
+	}
 
 	kuPlayerProfile* fresh = kuPlayerProfile::CreatePlayerProfile(0);
 	cvarSystem->SetCVarString("test_profileSetting", "changed since");
 	kuKeyInput::SetBinding(K_TAB, "");
-	ASSERT_EQ(kuProfileMgr::LoadProfileFile(*fresh), 0);
+	fresh->LoadSettings();
+	PumpUntilIdle();
 	EXPECT_EQ(fresh->StatGetInt(3), -42);
 	EXPECT_EQ(fresh->StatGetFloat(199), 2.5f);
 	EXPECT_TRUE(fresh->GetAchievement(5));
@@ -144,10 +189,7 @@ TEST_F(PlayerProfileTest, WrittenProfileReadsBackWithItsSettings) {
 	EXPECT_EQ(fresh->GetConfig(), 2);
 	EXPECT_TRUE(fresh->GetLeftyFlip());
 	EXPECT_TRUE(fresh->HasCustomBindings());
-	// reading touched only the record: the main thread applies it
-	EXPECT_STREQ(cvarSystem->GetCVarString("test_profileSetting"), "changed since");
-	EXPECT_STREQ(kuKeyInput::GetBinding(K_TAB), "");
-	fresh->ApplyLoadedSettings();
+	// the worker only read the file: the settings were applied here, on the main thread
 	EXPECT_STREQ(cvarSystem->GetCVarString("test_profileSetting"), "from the profile");
 	EXPECT_STREQ(kuKeyInput::GetBinding(K_TAB), "_impulse3");
 }
@@ -232,78 +274,100 @@ TEST_F(PlayerProfileTest, ReaderSurvivesEveryFailedAllocation) {
 	EXPECT_GT(runs, 1);
 }
 
-TEST_F(PlayerProfileTest, ProfileFileRefusesBadChecksumsAndSizes) {
-	EXPECT_EQ(kuProfileMgr::LoadProfileFile(*profile), SAVEGAME_E_FILE_NOT_FOUND);
-
-	profile->PrepareForSave();
-	ASSERT_EQ(kuProfileMgr::SaveProfileFile(*profile), 0);
-	std::string file = ProfileFile();
-	file[file.size() / 2] ^= 0x10;
-	fileSystem->WriteFile("profile.bin", file.data(), (int)file.size());
-	EXPECT_EQ(kuProfileMgr::LoadProfileFile(*profile), SAVEGAME_E_CORRUPTED);
-	ASSERT_EQ(testCommon.warnings.size(), 1u);
-	EXPECT_EQ(testCommon.warnings[0].find("Checksum: 0x"), 0u);
-
-	fileSystem->WriteFile("profile.bin", "abc", 3);
-	EXPECT_EQ(kuProfileMgr::LoadProfileFile(*profile), SAVEGAME_E_CORRUPTED) << "shorter than its checksum";
-
-	// a sound checksum over bytes that are no profile
+TEST_F(PlayerProfileTest, DamagedOrMissingProfilesAreReplacedAndReported) {
+	kuCommonDialog dialogs;
+	dialogs.Init();
+	testCommon.dialog = &dialogs;
+	SignedIn();
+	profile->SaveSettings(true);
+	PumpUntilIdle();
+	const std::string good = ProfileFile();
+	ASSERT_FALSE(good.empty());
+	const std::string inner = good.substr(4);
+	const auto withOuter = [](const std::string& body) {
+		const uint32_t sum = MD5_BlockChecksum(body.data(), body.size());
+		return std::string{(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum} + body;
+	};
 	const std::string junk = "not a profile";
-	const uint32_t sum = MD5_BlockChecksum(junk.data(), junk.size());
-	std::string wrapped = {(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum};
-	wrapped += junk;
-	fileSystem->WriteFile("profile.bin", wrapped.data(), (int)wrapped.size());
-	EXPECT_EQ(kuProfileMgr::LoadProfileFile(*profile), SAVEGAME_E_CORRUPTED);
+	const struct {
+		const char* what;
+		bool checksums;
+		std::string file;  // "<none>": no file
+		bool corrupt;      // reset and reported; else written anew as missing
+	} rows[] = {
+	    // no save folder: a first start (a folder without the file reads as a damaged file)
+	    {"missing", true, "<none>", false},
+	    {"a flipped data byte", true, good.substr(0, 20) + (char)(good[20] ^ 1) + good.substr(21), true},
+	    {"a flipped byte, checksums off", false, inner.substr(0, 20) + (char)(inner[20] ^ 1) + inner.substr(21), true},
+	    {"empty, checksums off", false, "", false},
+	    {"empty, checksums on", true, "", true},
+	    {"three bytes, checksums off", false, "abc", true},
+	    {"a sound checksum over no profile", true, withOuter(withOuter(junk)), true},
+	    {"bigger than a profile may be", false, std::string(1024005, 'x'), true},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		cvarSystem->SetCVarBool("saveGame_checksum", row.checksums);
+		bool corrupt = row.corrupt;
+		if (row.file == "<none>") {
+			fileSystem->RemoveFile(PROFILE_PATH);
+			fileSystem->RemoveDir("savegame");
+			corrupt = fileSystem->IsFolder("savegame", "fs_savepath") == 1;
+		} else {
+			fileSystem->WriteFile(PROFILE_PATH, row.file.data(), (int)row.file.size());
+		}
+		dialogs.ClearDialogs(true);
+		testCommon.Clear();
+		profile->StatSetInt(9, 9);
+		profile->SetDirty(false);
+		profile->LoadSettings();
+		PumpUntilIdle();
+		EXPECT_EQ(profile->StatGetInt(9), corrupt ? 0 : 9) << "reset to defaults";
+		EXPECT_EQ(dialogs.HasDialogMsg(GDM_CORRUPT_PROFILE, nullptr), corrupt);
+		EXPECT_EQ(std::count(testCommon.warnings.begin(), testCommon.warnings.end(),
+		                     "Profile corrupt, creating a new one..."),
+		          corrupt ? 1 : 0);
+		// either way a sound profile is on disk again
+		const std::string now = ProfileFile();
+		ASSERT_GT(now.size(), 8u);
+		const size_t at = row.checksums ? 4 : 0;
+		EXPECT_EQ(BigEndianAt(now, at), MD5_BlockChecksum(now.data() + at + 4, now.size() - at - 4));
+	}
+	cvarSystem->SetCVarBool("saveGame_checksum", true);
+	testCommon.dialog = nullptr;
+	dialogs.Shutdown();
 }
 
-// A local user of input device 0 for the manager.
-class DeviceZeroUser : public kuLocalUser {
-public:
-	int GetInputDevice() const override { return 0; }
-};
+TEST_F(PlayerProfileTest, SavesWaitForTheDirtyFlagAndForSavesSwitchedOn) {
+	SignedIn();
+	fileSystem->RemoveFile(PROFILE_PATH);
 
-TEST_F(PlayerProfileTest, ManagerReplacesMissingAndCorruptProfiles) {
-	DeviceZeroUser user;
-	kuProfileMgr mgr;
-	mgr.Init(&user);
-	ASSERT_EQ(mgr.GetProfile(), kuPlayerProfile::CreatePlayerProfile(0));
-
-	// missing: a save is asked for, and the next pump writes one
-	mgr.GetProfile()->LoadSettings();
-	mgr.Pump();
-	EXPECT_EQ(mgr.GetProfile()->GetRequestedState(), kuPlayerProfile::SAVE_REQUESTED);
-	mgr.Pump();
-	EXPECT_EQ(mgr.GetProfile()->GetRequestedState(), kuPlayerProfile::IDLE);
+	// a request without changes stays pending until something changes
+	profile->SetDirty(false);
+	profile->SetRequestedState(kuPlayerProfile::SAVE_REQUESTED);
+	session->UpdateSignInManager();
+	session->GetSaveGameManager()->Pump();
+	EXPECT_EQ(profile->GetRequestedState(), kuPlayerProfile::SAVE_REQUESTED);
+	EXPECT_TRUE(ProfileFile().empty());
+	profile->StatSetInt(4, 4);
+	profile->SetDirty(true);
+	PumpUntilIdle();
 	EXPECT_FALSE(ProfileFile().empty());
 
-	// corrupt: warned, reset and saved anew
-	fileSystem->WriteFile("profile.bin", "\0\0\0\0garbage", 11);
-	mgr.GetProfile()->StatSetInt(9, 9);
-	mgr.GetProfile()->SetDirty(false);
-	mgr.GetProfile()->LoadSettings();
-	mgr.Pump();
-	EXPECT_NE(
-	    std::find(testCommon.warnings.begin(), testCommon.warnings.end(), "Profile corrupt, creating a new one..."),
-	    testCommon.warnings.end());
-	EXPECT_EQ(mgr.GetProfile()->StatGetInt(9), 0);
-	EXPECT_EQ(mgr.GetProfile()->GetRequestedState(), kuPlayerProfile::SAVE_REQUESTED);
-	mgr.Pump();
-	EXPECT_EQ(kuProfileMgr::LoadProfileFile(*kuPlayerProfile::CreatePlayerProfile(3)), 0) << "a sound one again";
-
-	// saving switched off
+	// saving switched off: warned, and the changes stay to be saved
 	cvarSystem->SetCVarString("saveGame_enable", "0");
 	testCommon.Clear();
-	mgr.GetProfile()->SaveSettings(true);
-	mgr.Pump();
+	profile->SaveSettings(true);
+	PumpUntilIdle();
 	cvarSystem->SetCVarString("saveGame_enable", "1");
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Skipping profile save because saveGame_enable = 0");
-	EXPECT_TRUE(mgr.GetProfile()->IsDirty()) << "not saved, still to save";
+	EXPECT_TRUE(profile->IsDirty()) << "not saved, still to save";
 }
 
 // A profile that cannot be written shows the profile's save-error dialog, not only a line in the console.
 TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
-	kuFile* probe = fileSystem->OpenFileWrite("profile.bin.temp");
+	kuFile* probe = fileSystem->OpenFileWrite("savegame/profile.bin.temp");
 	ASSERT_NE(probe, nullptr);
 	const std::string blocker = probe->GetFullPath();
 	fileSystem->CloseFile(probe);
@@ -313,12 +377,9 @@ TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
 	kuCommonDialog dialogs;
 	dialogs.Init();
 	testCommon.dialog = &dialogs;
-	DeviceZeroUser user;
-	kuProfileMgr mgr;
-	mgr.Init(&user);
-	mgr.GetProfile()->SetState(kuPlayerProfile::IDLE);
-	mgr.GetProfile()->SaveSettings(true);
-	mgr.Pump();
+	SignedIn();
+	profile->SaveSettings(true);
+	PumpUntilIdle();
 	testCommon.dialog = nullptr;
 	rmdir(blocker.c_str());
 
@@ -327,6 +388,21 @@ TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
 	EXPECT_EQ(dialogs.Queued(0).type, DIALOG_CONTINUE);
 	EXPECT_FALSE(dialogs.Queued(0).pause);
 	dialogs.Shutdown();
+}
+
+TEST_F(PlayerProfileTest, TheProfileFileReaderLeaksNothingWhenMemoryRunsOut) {
+	profileBytes_t bytes;
+	bytes.cvars = {{"test_profileSetting", "swept"}, {"g_fov", "90"}};
+	const std::string stream = bytes.Write();
+	const uint32_t sum = MD5_BlockChecksum(stream.data(), stream.size());
+	const std::string file = std::string{(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum} + stream;
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuFile_Memory in("profile.bin", file.data(), (int)file.size());
+		kuPlayerProfile* p = kuPlayerProfile::CreatePlayerProfile(2);
+		return kuProfileMgr::ReadProfileData(in, *p) == SAVEGAME_E_NONE && p->StatGetInt(199) == 199 &&
+		       kuStr::Cmp(p->GetCVarDict().GetString("g_fov"), "90") == 0;
+	});
+	EXPECT_GT(runs, 1);
 }
 
 TEST_F(PlayerProfileTest, RequestsFollowTheStateAndDirtyFlag) {
