@@ -840,8 +840,7 @@ TEST_F(BackEndViewTest, TheRenderLogFollowsThePassesOfEachLoggedFrame) {
 	    "                Global Light Shadows {",
 	    "                Global Light Interactions {",
 	    "                    textures/test/floor {",
-	    "        RB_DrawShaderPasses {",
-	    "            textures/test/floor {",
+	    "        RB_DrawShaderPasses {",  // the floor has no light-independent stage
 	    "        RB_FogAllLights {",
 	    "            lights/testfog {",
 	    "        RB_DrawShaderPasses {",
