@@ -909,11 +909,11 @@ void BindCinematicFrame(kuCinematic* cinematic) {
 		return;
 	}
 	const renderView_s& rv = backEnd.viewDef->viewParms;
-	const cinData_t frame = cinematic->ImageForTime((int)(1000.0f * rv.globalParms[11]) + rv.times[0]);
-	if (frame.imageY != nullptr && frame.imageCr != nullptr && frame.imageCb != nullptr) {
-		RB_BindImageOnUnit(0, frame.imageY);
-		RB_BindImageOnUnit(1, frame.imageCr);
-		RB_BindImageOnUnit(2, frame.imageCb);
+	const cinematicFrame_t frame = cinematic->ImageForTime((int)(1000.0f * rv.globalParms[11]) + rv.times[0]);
+	if (frame.lumaImage != nullptr) {
+		RB_BindImageOnUnit(0, frame.lumaImage);
+		RB_BindImageOnUnit(1, frame.chromaRedImage);
+		RB_BindImageOnUnit(2, frame.chromaBlueImage);
 		return;
 	}
 	RB_BindImageOnUnit(0, frame.image != nullptr ? frame.image : globalImages->blackImage);

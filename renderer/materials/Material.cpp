@@ -958,8 +958,8 @@ void kuMaterial::ParseStage(kuLexer& src, textureRepeat_t defaultRepeat) {
 				common->Warning("missing parameter for 'soundmap' keyword in material '%s'", GetName());
 				continue;
 			}
-			// the waveform window is a cinematic without frames until the sound picture exists
-			cinematic.reset(kuCinematic::Alloc());
+			cinematic.reset(new kuSndWindow);
+			cinematic->InitFromFile(token.c_str(), false);
 		} else if (token.Icmp("cubeMap") == 0 || token.Icmp("cameraCubeMap") == 0) {
 			cubeMap = token.Icmp("cubeMap") == 0 ? CF_NATIVE : CF_CAMERA;
 			snprintf(imageName, sizeof(imageName), "%s", R_ParsePastImageProgram(src));
