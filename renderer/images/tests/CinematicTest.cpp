@@ -289,6 +289,27 @@ TEST_F(CinematicTest, ALoopingVideoStartsOverAfterItsEnd) {
 	EXPECT_TRUE(sawFirst) << "the first picture again after the end";
 }
 
+TEST_F(CinematicTest, AVideoFourTimesAsWideAsHighMovesInDoubleSteps) {
+	// 64 x 16: four macroblocks; the first one's blocks drawn from cells 0, 1, 2, 3, the rest from cell 0
+	const std::string eight = Word({2, 2, 2, 2, 2, 2, 2, 2});
+	roqWriter_t file;
+	file.Info(64, 16).CodeBook(yuv);
+	file.Frame(eight + Bytes({0, 1, 2, 3, 0, 0, 0, 0}) + eight + Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+	// frame 1: the first macroblock's top-right block from one step to the left
+	const std::string still = Word({0, 0, 0, 0, 0, 0, 0, 0});
+	file.Frame(Word({0, 1, 0, 0, 0, 0, 0, 0}) + Bytes({0x98}) + still).Frame(still + still);
+	ASSERT_TRUE(Open(file, true)) << testCommon.prints;
+	video->ResetTime(1000);
+	video->ImageForTime(1067);
+	ASSERT_EQ(video->DecodedFrames(), 2) << testCommon.prints;
+	const uint8_t* f = video->FrameBuffer(1);
+	// a step is two pixels: pixel 9 comes from pixel 7 of the block on the left
+	EXPECT_EQ(Pixel(f, 64, 8, 0), rgb[0]);
+	EXPECT_EQ(Pixel(f, 64, 9, 3), rgb[0]);
+	EXPECT_EQ(Pixel(f, 64, 10, 0), rgb[1]);
+	EXPECT_EQ(Pixel(f, 64, 15, 7), rgb[1]);
+}
+
 TEST_F(CinematicTest, NamesOpenRoqFilesUnderVideo) {
 	struct {
 		const char* name;
@@ -466,6 +487,92 @@ TEST_F(CinematicTest, AKeyFrameIsStoredBottomRowFirstInBothBuffers) {
 	testCommon.Clear();
 	EXPECT_FALSE(Open(big, true));
 	EXPECT_TRUE(Warned("larger than the video")) << testCommon.prints;
+}
+
+// ---- clips of the free encoder, against its own decode
+
+bool HaveFfmpeg() {
+	return system("ffmpeg -hide_banner -loglevel quiet -version > /dev/null 2>&1") == 0;
+}
+
+std::vector<uint8_t> ReadHost(const std::string& path) {
+	std::vector<uint8_t> bytes;
+	if (FILE* f = fopen(path.c_str(), "rb")) {
+		uint8_t chunk[65536];
+		for (size_t n; (n = fread(chunk, 1, sizeof(chunk), f)) > 0;) {
+			bytes.insert(bytes.end(), chunk, chunk + n);
+		}
+		fclose(f);
+	}
+	return bytes;
+}
+
+// The colour conversion of the format, written out from its tables for the reference pictures.
+uint32_t ReferenceRGB(int y, int u, int v) {
+	const auto entry = [](int i, float k, float add) { return (int)((float)(2 * i - 255) * k + add); };
+	const int yy = (y << 6) | (y >> 2);
+	const auto clamp = [](int c) { return c < 0 ? 0u : c > 255 ? 255u : (uint32_t)c; };
+	const uint32_t r = clamp((yy + entry(v, 45.364f, 32.0f)) >> 6);
+	const uint32_t g = clamp((yy + entry(u, -11.51248f, 0.0f) + entry(v, -23.35248f, 32.0f)) >> 6);
+	const uint32_t b = clamp((yy + entry(u, 57.204f, 32.0f)) >> 6);
+	return r | g << 8 | b << 16;
+}
+
+TEST_F(CinematicTest, ClipsOfTheFreeEncoderDecodeToItsOwnFramesExactly) {
+	if (!HaveFfmpeg()) {
+		GTEST_SKIP() << "no ffmpeg";
+	}
+	struct {
+		int w, h;
+		int frames;
+		bool sound;
+		// not 4:1: the format's doubled motion steps of such videos are not the free decoder's
+	} cases[] = {{64, 48, 8, false}, {128, 128, 6, true}, {160, 96, 10, true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+		const std::string dir = root + "/B/base/video";
+		ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+		const std::string clip = dir + "/clip.roq", raw = root + "/clip.yuv";
+		const std::string audio =
+		    c.sound ? " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a roq_dpcm -ac 1 -shortest" : "";
+		const std::string encode =
+		    "ffmpeg -hide_banner -loglevel quiet -f lavfi -i testsrc=size=" + std::to_string(c.w) + "x" +
+		    std::to_string(c.h) + ":rate=30" + audio + " -frames:v " + std::to_string(c.frames) +
+		    " -c:v roqvideo -f roq -y '" + clip + "'";
+		ASSERT_EQ(system(encode.c_str()), 0) << encode;
+		ASSERT_EQ(system(("ffmpeg -hide_banner -loglevel quiet -i '" + clip + "' -f rawvideo -pix_fmt yuvj444p -y '" +
+		                  raw + "'")
+		                     .c_str()),
+		          0);
+		// the decoder's own full-range planes: yuv444p would rescale them
+		const std::vector<uint8_t> yuv444 = ReadHost(raw);
+		const size_t plane = (size_t)c.w * c.h;
+		ASSERT_EQ(yuv444.size(), plane * 3 * c.frames);
+
+		ASSERT_TRUE(video->InitFromFile("clip", false)) << testCommon.prints;
+		ASSERT_EQ(video->VideoWidth(), c.w);
+		video->ResetTime(1000);
+		for (int k = 0; k < c.frames; k++) {
+			// frame k is the newest once the time asks for k + 1 decoded frames
+			const cinematicFrame_t frame = video->ImageForTime(1000 + (k + 1) * 1000 / 30 + 1);
+			ASSERT_NE(frame.image, nullptr) << "frame " << k;
+			const uint8_t* ours = video->CurrentFrame();
+			ASSERT_NE(ours, nullptr);
+			const uint8_t* y = yuv444.data() + plane * 3 * k;
+			int wrong = 0;
+			for (size_t i = 0; i < plane && wrong < 5; i++) {
+				const uint32_t want = ReferenceRGB(y[i], y[plane + i], y[2 * plane + i]);
+				const uint32_t got = ours[i * 4] | (uint32_t)ours[i * 4 + 1] << 8 | (uint32_t)ours[i * 4 + 2] << 16;
+				if (got != want) {
+					ADD_FAILURE() << "frame " << k << " pixel " << i % c.w << "," << i / c.w << ": " << std::hex << got
+					              << " want " << want;
+					wrong++;
+				}
+			}
+			ASSERT_EQ(wrong, 0);
+		}
+		video->Close();
+	}
 }
 
 TEST_F(CinematicTest, TheSoundWindowAsksForTheWaveformByName) {
