@@ -191,13 +191,6 @@ cinematicFrame_t kuSndWindow::ImageForTime(int) {
 // ---- the RoQ player
 
 kuCinematicLocal::kuCinematicLocal() {
-	for (uint8_t**& list : qStatus) {
-		list = static_cast<uint8_t**>(Mem_ClearedAlloc(ROQ_MAX_BLOCKS * sizeof(uint8_t*), TAG_RENDER_STATIC));
-		if (list == nullptr) {
-			Mem_Free16(qStatus[0]);
-			Mem_OutOfMemory("kuCinematicLocal", ROQ_MAX_BLOCKS * sizeof(uint8_t*));
-		}
-	}
 	if (globalImages != nullptr) {
 		img = globalImages->AllocStandaloneImage("_cinematic");
 		// without a context the first upload makes the storage
@@ -210,6 +203,14 @@ kuCinematicLocal::kuCinematicLocal() {
 			opts.numLevels = 1;
 			opts.gammaMips = false;
 			img->AllocImage(opts, TF_LINEAR, TR_REPEAT);
+		}
+	}
+	for (uint8_t**& list : qStatus) {
+		list = static_cast<uint8_t**>(Mem_ClearedAlloc(ROQ_MAX_BLOCKS * sizeof(uint8_t*), TAG_RENDER_STATIC));
+		if (list == nullptr) {
+			Mem_Free16(qStatus[0]);
+			delete img;
+			Mem_OutOfMemory("kuCinematicLocal", ROQ_MAX_BLOCKS * sizeof(uint8_t*));
 		}
 	}
 }
@@ -310,7 +311,8 @@ void kuCinematicLocal::Close() {
 		image = nullptr;
 		screenDelta = 0;
 		RoQShutdown();
-	} else if (status != CIN_IDLE) {
+	} else if (status != CIN_IDLE || iFile != nullptr) {
+		// an idle player without pictures may still hold its file open
 		RoQShutdown();
 	}
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "renderer/images/CinematicLocal.h"
 #include "renderer/images/Image.h"
+#include "renderer/images/tests/ImageTestHelpers.h"
 
 namespace {
 
@@ -337,6 +339,28 @@ TEST_F(CinematicTest, MissingAndForeignFilesDoNotOpen) {
 	EXPECT_STREQ(video->FileName(), "");
 	Put("video/short.roq", "\x84\x10");
 	EXPECT_FALSE(video->InitFromFile("short", true));
+
+	// a file without pictures leaves a non-looping player idle; closing it still lets the file go
+	ASSERT_TRUE(Open(roqWriter_t().Chunk(0x1020, std::string(16, '\0')), false));
+	EXPECT_STREQ(video->FileName(), "video/test.roq");
+	video->Close();
+	EXPECT_STREQ(video->FileName(), "");
+}
+
+TEST_F(CinematicTest, OpeningAndDecodingSurviveFailingAllocations) {
+	roqWriter_t file;
+	file.Info(16, 16).CodeBook(yuv).Frame(FourCells(0, 1, 2, 3)).Frame(FourCells(3, 2, 1, 0)).Frame(Keep());
+	Put("video/sweep.roq", file.bytes);
+	const int runs = SweepImageAllocationFailures([&] {
+		std::unique_ptr<kuCinematicLocal> player(static_cast<kuCinematicLocal*>(kuCinematic::Alloc()));
+		if (!player->InitFromFile("sweep", true)) {
+			return false;
+		}
+		player->ResetTime(1000);
+		player->ImageForTime(1067);
+		return player->DecodedFrames() == 2 && Blocks(player->CurrentFrame()) == std::vector<int>{3, 2, 1, 0};
+	});
+	EXPECT_GT(runs, 3);
 }
 
 TEST_F(CinematicTest, ChunksOfMoreThan65536BytesEndPlayback) {
