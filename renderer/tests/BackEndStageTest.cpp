@@ -11,7 +11,9 @@
 #include "renderer/RenderProgs.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
+#include "renderer/images/Cinematic.h"
 #include "renderer/images/tests/ImageTestHelpers.h"
+#include "renderer/images/tests/RoqWriter.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
@@ -113,6 +115,13 @@ protected:
 	static void SetUpTestSuite() {
 		RenderTest::SetUpTestSuite();
 		WriteTextFile(BasePath("textures/stagesplit.tga"), SplitTGA());
+		// a red frame, then a white one (the code book's cells 3 and 2), then the white one moved in place
+		const int cells[4][3] = {{0, 128, 128}, {128, 128, 128}, {255, 128, 128}, {76, 84, 255}};
+		roqWriter_t clip;
+		clip.Info(16, 16).CodeBook(cells);
+		clip.Frame(Word({2, 2, 2, 2}) + Bytes({3, 3, 3, 3})).Frame(Word({2, 2, 2, 2}) + Bytes({2, 2, 2, 2}));
+		clip.Frame(Word({1, 1, 1, 1}) + Bytes({0x88, 0x88, 0x88, 0x88}));
+		WriteTextFile(BasePath("video/stageclip.roq"), clip.bytes);
 		WriteTextFile(BasePath("renderprogs/stagetest_user.vertex"), userVertexProgram);
 		WriteTextFile(BasePath("renderprogs/stagetest_user.pixel"), userFragmentProgram);
 		WriteTextFile(BasePath("materials/stagetest.mtr"),
@@ -128,6 +137,7 @@ protected:
 		              "stage/wobble { { map _white texgen wobbleSky parm4 0 0 } }\n"
 		              "stage/video { translucent { blend filter videomap stagetest.roq } }\n"
 		              "stage/white { { map _white } }\n"
+		              "stage/playing { { videomap stageclip } }\n"
 		              "stage/left { stereoEye left { map _white } }\n"
 		              "stage/suppressed { suppressInSubview { map _white } }\n"
 		              "stage/sky { portalSky { map _white } }\n"
@@ -288,6 +298,24 @@ TEST_F(BackEndStageTest, TexgensAndTextureMatricesChooseTheCoordinatesAndTheProg
 	Draw();
 	EXPECT_EQ(renderProgManager.GetRenderParm(RENDERPARM_TEXGEN_0_ENABLED).x, 0.0f);
 	EXPECT_EQ(Columns(), "rrbb");
+}
+
+TEST_F(BackEndStageTest, AVideoStageShowsTheFrameOfTheViewTime) {
+	Use("stage/playing");
+	kuCinematic* video = surf.material->GetStage(0)->texture.cinematic;
+	ASSERT_NE(video, nullptr);
+	video->ResetTime(1000);
+	struct {
+		int time;
+		const char* columns;
+	} cases[] = {{1010, "rrrr"}, {1070, "wwww"}, {1200, "wwww"}};  // past the end: the last picture
+	for (const auto& c : cases) {
+		view.viewParms.times[0] = c.time;
+		Draw();
+		EXPECT_EQ(Columns(), c.columns) << c.time << ": " << Programs();
+	}
+	// the picture comes from the video's own image, drawn with the plain texture program
+	EXPECT_TRUE(Bound("bink") && Bound("texture_color")) << Programs();
 }
 
 TEST_F(BackEndStageTest, AWobbleSkyTiltsItsAxesByTheFirstRegister) {
