@@ -358,6 +358,27 @@ int kuMaterial::CinematicLength() const {
 	return stages[0].texture.cinematic->AnimationLength();
 }
 
+bool kuMaterial::CinematicIsPlaying() const {
+	return numStages > 0 && stages[0].texture.cinematic != nullptr && stages[0].texture.cinematic->IsPlaying();
+}
+
+int kuMaterial::GetCinematicStartTime() const {
+	for (int i = 0; i < numStages; i++) {
+		if (stages[i].texture.cinematic != nullptr) {
+			return stages[i].texture.cinematic->GetStartTime();
+		}
+	}
+	return -1;
+}
+
+void kuMaterial::ResetCinematicTime(int time) const {
+	for (int i = 0; i < numStages; i++) {
+		if (stages[i].texture.cinematic != nullptr) {
+			stages[i].texture.cinematic->ResetTime(time);
+		}
+	}
+}
+
 void kuMaterial::CloseCinematic() const {
 	for (int i = 0; i < numStages; i++) {
 		kuCinematic* cinematic = stages[i].texture.cinematic;
