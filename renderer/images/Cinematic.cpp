@@ -579,13 +579,15 @@ void kuCinematicLocal::RoQPrepMcomp(int xOff, int yOff) {
 }
 
 const uint8_t* kuCinematicLocal::MotionSource(const uint8_t* address, int m, int side) const {
-	const uint8_t* src = address + mcomp[m];
+	// offsets from the allocation, so that a wild motion never forms a pointer outside it
+	const intptr_t at = address - buf;
+	const intptr_t src = at + mcomp[m];
 	// the previous picture is the other buffer: a block taken from anywhere else is refused
-	const uint8_t* other = address < buf + screenDelta ? buf + screenDelta : buf;
+	const intptr_t other = at < screenDelta ? screenDelta : 0;
 	if (src < other || src + (intptr_t)(side - 1) * samplesPerLine + side * 4 > other + screenDelta) {
 		return nullptr;
 	}
-	return src;
+	return buf + src;
 }
 
 bool kuCinematicLocal::blitVQQuad32fs(uint8_t** list, const uint8_t* payload, unsigned int size) {
