@@ -532,6 +532,75 @@ TEST_F(CinematicTest, ClipsOfTheFreeEncoderDecodeToItsOwnFramesExactly) {
 	}
 }
 
+// A picture with colour detail down to single pixels, so that every step of the decoder shows.
+std::string MakeDetailedJPEG(int w, int h) {
+	jpeg_compress_struct cinfo;
+	jpeg_error_mgr err;
+	cinfo.err = jpeg_std_error(&err);
+	jpeg_create_compress(&cinfo);
+	unsigned char* out = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&cinfo, &out, &size);
+	cinfo.image_width = (JDIMENSION)w;
+	cinfo.image_height = (JDIMENSION)h;
+	cinfo.input_components = 3;
+	cinfo.in_color_space = JCS_RGB;
+	jpeg_set_defaults(&cinfo);
+	jpeg_set_quality(&cinfo, 80, TRUE);
+	jpeg_start_compress(&cinfo, TRUE);
+	std::vector<unsigned char> row((size_t)w * 3);
+	while (cinfo.next_scanline < cinfo.image_height) {
+		const int y = (int)cinfo.next_scanline;
+		for (int x = 0; x < w; x++) {
+			row[x * 3 + 0] = (unsigned char)(x * 255 / w);
+			row[x * 3 + 1] = (unsigned char)((x ^ y) * 7);
+			row[x * 3 + 2] = (unsigned char)(y * 255 / h);
+		}
+		JSAMPROW p = row.data();
+		jpeg_write_scanlines(&cinfo, &p, 1);
+	}
+	jpeg_finish_compress(&cinfo);
+	jpeg_destroy_compress(&cinfo);
+	std::string s(reinterpret_cast<char*>(out), size);
+	free(out);
+	return s;
+}
+
+TEST_F(CinematicTest, AKeyFrameEqualsTheFreeJpegDecoderWithFloatTransformAndNoSmoothing) {
+	if (system("djpeg -version > /dev/null 2>&1") != 0) {
+		GTEST_SKIP() << "no djpeg";
+	}
+	const int w = 48, h = 32;
+	const std::string jpeg = MakeDetailedJPEG(w, h);
+	const std::string jpegPath = root + "/key.jpg", ppmPath = root + "/key.ppm";
+	if (FILE* f = fopen(jpegPath.c_str(), "wb")) {
+		fwrite(jpeg.data(), 1, jpeg.size(), f);
+		fclose(f);
+	}
+	ASSERT_EQ(system(("djpeg -dct float -nosmooth -pnm -outfile '" + ppmPath + "' '" + jpegPath + "'").c_str()), 0);
+	const std::vector<uint8_t> ppm = ReadHost(ppmPath);
+	const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+	ASSERT_GE(ppm.size(), head.size() + (size_t)w * h * 3);
+	ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + head.size()), head);
+	const uint8_t* rgb = ppm.data() + head.size();
+
+	roqWriter_t file;
+	file.Info(w, h).Chunk(0x1012, jpeg).CodeBook(yuv).Frame(std::string(40, '\0'));
+	ASSERT_TRUE(Open(file, true)) << testCommon.prints;
+	const uint8_t* f = video->FrameBuffer(0);
+	ASSERT_NE(f, nullptr);
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			// bottom row first
+			const uint8_t* want = rgb + ((size_t)(h - 1 - y) * w + x) * 3;
+			const uint8_t* got = f + ((size_t)y * w + x) * 4;
+			ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
+			    << x << "," << y << ": " << (int)got[0] << " " << (int)got[1] << " " << (int)got[2] << " want "
+			    << (int)want[0] << " " << (int)want[1] << " " << (int)want[2];
+		}
+	}
+}
+
 TEST_F(CinematicTest, TheSoundWindowAsksForTheWaveformByName) {
 	struct {
 		const char* name;
