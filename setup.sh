@@ -35,8 +35,10 @@ packages=(
   python3-pil
   # classic/tests/: an independent node builder completes the maps our tests write
   glbsp
-  # renderer/images/tests/: an independent decoder of the image cache's DXT blocks
+  # renderer/images/tests/: an independent decoder of the image cache's DXT blocks; the video test's clips
   ffmpeg
+  # renderer/images/tests/: djpeg decodes the video test's key frames independently
+  libjpeg-turbo-progs
   # tools/make_base_data.py: the free fonts the game's fonts and start-up pictures are rendered from
   fonts-dejavu-core
   # tools/make_classic_music.py: the free GF1 instrument patches the classic games' music plays with

@@ -216,9 +216,10 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		renderSystem->Init();
 
 		InitStartupScreens();
-		// intro videos need a video decoder, which does not exist yet: they are always skipped
 		if (com_skipIntroVideos.GetBool() || !fileSystem->UsingResourceFiles()) {
 			kuLib::Printf("Skipping Intro Videos!\n");
+		} else {
+			RenderBink("video\\loadvideo.bik");
 		}
 		RenderSplash();
 		RenderSplash();

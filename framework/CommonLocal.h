@@ -305,6 +305,8 @@ public:
 	void DrawLetterboxed(const kuMaterial* material, float targetAspect);
 	// Draws and presents one splash frame.
 	void RenderSplash();
+	// Plays a video full screen (path under the game folders) until it ends, 30 s pass or the user skips it.
+	void RenderBink(const char* path);
 	// Picks the splash material and the screen materials; start-up.
 	void InitStartupScreens();
 	// Holds the splash until 4000 ms after it was first drawn.

@@ -13,6 +13,7 @@
 #include "renderer/RenderSystem.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
+#include "sys/Input.h"
 #include "sys/Sys.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 const float SPLASH_ASPECT = 1.7777778f;
 // The splash stays this long after it was first drawn.
 const int SPLASH_HOLD_MS = 4000;
+// The intro video holds start-up no longer than this.
+const int INTRO_LIMIT_MS = 30000;
 
 void ReloadLanguage_f(const kuCmdArgs&) {
 	commonLocal.InitLanguageDict();
@@ -46,6 +49,71 @@ void kuCommonLocal::RenderSplash() {
 	const emptyCommand_t* cmds = renderSystem->SwapCommandBuffers(&frontEndMicroseconds, &backEndMicroseconds,
 	                                                              &shadowMicroseconds, &gpuMicroseconds);
 	renderSystem->RenderCommandBuffers(cmds);
+}
+
+namespace {
+
+// Escape pressed, a mouse button or a pad button ends the intro video.
+bool IntroSkipped() {
+	bool skip = false;
+	const int keys = Sys_PollKeyboardInputEvents();
+	if (keys > 0) {
+		int ch = 0;
+		bool down = false;
+		// only the first key of the poll counts: 1 is Escape
+		skip = Sys_ReturnKeyboardInputEvent(0, ch, down) == 1 && down;
+	}
+	Sys_EndKeyboardInputEvents();
+	int mouse[256][2];
+	const int clicks = Sys_PollMouseInputEvents(mouse);
+	for (int i = 0; i < clicks; i++) {
+		skip |= mouse[i][0] >= 0 && mouse[i][0] <= 7;
+	}
+	const int pad = Sys_PollJoystickInputEvents(0);
+	bool padPressed = false;
+	for (int i = 0; i < pad && !padPressed; i++) {
+		int action = 0, value = 0;
+		if (Sys_ReturnJoystickInputEvent(i, action, value)) {
+			padPressed = action >= 0 && action <= 31 && value != 0;
+		}
+	}
+	Sys_EndJoystickInputEvents();
+	return skip || padPressed;
+}
+
+}  // namespace
+
+void kuCommonLocal::RenderBink(const char* path) {
+	const float vw = (float)renderSystem->GetVirtualWidth();
+	const float vh = (float)renderSystem->GetVirtualHeight();
+	const int height = renderSystem->GetHeight();
+	const float aspect =
+	    height > 0 ? renderSystem->GetWidth() * renderSystem->GetPixelAspect() / height : SPLASH_ASPECT;
+	const float imageWidth = vw * SPLASH_ASPECT / aspect;
+	const float chop = (vw - imageWidth) * 0.5f;
+
+	const kuStr text = va("{ translucent { videoMap %s } }", path);
+	kuMaterial* material = const_cast<kuMaterial*>(declManager->FindMaterial("splashbink", true));
+	if (material == nullptr) {
+		return;
+	}
+	material->Parse(text.c_str(), text.Length(), false);
+	// The players report no start time of their own: the limit counts from the reset.
+	const int startTime = Sys_Milliseconds();
+	material->ResetCinematicTime(startTime);
+	while (startTime + INTRO_LIMIT_MS >= Sys_Milliseconds() && material->CinematicIsPlaying()) {
+		renderSystem->DrawStretchPic(chop, 0, imageWidth, vh, 0, 0, 1, 1, material);
+		const emptyCommand_t* cmds = renderSystem->SwapCommandBuffers(&frontEndMicroseconds, &backEndMicroseconds,
+		                                                              &shadowMicroseconds, &gpuMicroseconds);
+		renderSystem->RenderCommandBuffers(cmds);
+		Sys_GenerateEvents();
+		Sys_GetEvent();
+		if (IntroSkipped()) {
+			break;
+		}
+		Sys_Sleep(10);
+	}
+	material->MakeDefault();
 }
 
 void kuCommonLocal::HoldSplash() {

@@ -13,6 +13,7 @@
 #include "renderer/world/ViewRecords.h"
 
 class kuImage;
+struct textureStage_t;
 
 struct backEndCounters_t {
 	int c_surfaces;
@@ -66,6 +67,10 @@ void RB_DrawElementsWithCounters(const drawSurf_t* surf);
 // Binds image (none: unbinds) on a texture unit and records it; unit 0 is current afterwards.
 void RB_BindImageOnUnit(int unit, kuImage* image);
 void RB_SetMVP(const kuRenderMatrix& mvp);
+// A stage's 2 x 3 texture matrix as a column-major 4 x 4 one; registers null gives the identity.
+void RB_GetShaderTextureMatrix(const float* registers, const textureStage_t* texture, float matrix[16]);
+// rpTextureMatrixS and rpTextureMatrixT of the stage: identity rows when it has no matrix.
+void RB_LoadShaderTextureMatrix(const float* registers, const textureStage_t* texture);
 
 // Fences of the swap, freed with the context.
 void RB_ShutdownBackEnd();

@@ -71,12 +71,12 @@ void R_TestVideo_f(const kuCmdArgs& args) {
 	tr.shownTestVideo = kuCinematic::Alloc();
 	tr.shownTestVideo->InitFromFile(args.Argv(1), true);
 
-	const cinData_t frame = tr.shownTestVideo->ImageForTime(0);
-	if (frame.image == nullptr && frame.imageY == nullptr) {
+	const cinematicFrame_t frame = tr.shownTestVideo->ImageForTime(0);
+	if (frame.image == nullptr && frame.lumaImage == nullptr) {
 		ClearTestImage();
 		return;
 	}
-	common->Printf("%i x %i images\n", frame.imageWidth, frame.imageHeight);
+	common->Printf("%i x %i images\n", frame.width, frame.height);
 	common->Printf("%5.1f seconds of video\n", tr.shownTestVideo->AnimationLength() * 0.001f);
 	tr.testVideoStartMs = tr.lastRenderView.times[0];
 	// the sound beside the video plays on the sound world that is heard, as "testSound" plays it

@@ -834,6 +834,7 @@ void kuRenderSystemLocal::Init() {
 	tr_guiModel = guiModel;
 
 	globalImages->Init();
+	kuCinematic::InitCinematic();
 
 	R_SetColorMappings();
 	memcpy(gammaRamp, tr_gammaRamp, sizeof(gammaRamp));
@@ -874,6 +875,7 @@ void kuRenderSystemLocal::Shutdown() {
 	if (R_IsInitialized()) {
 		globalImages->PurgeAllImages();
 	}
+	kuCinematic::ShutdownCinematic();
 	globalImages->Shutdown();
 	if (guiModel != nullptr) {
 		delete guiModel;

@@ -130,16 +130,16 @@ void RB_TestImage() {
 	float w, h;
 	if (tr.shownTestVideo != nullptr) {
 		const int viewTime = backEnd.viewDef != nullptr ? backEnd.viewDef->viewParms.times[0] : 0;
-		const cinData_t frame = tr.shownTestVideo->ImageForTime(viewTime - tr.testVideoStartMs);
-		image = frame.imageY != nullptr ? frame.imageY : frame.image;
+		const cinematicFrame_t frame = tr.shownTestVideo->ImageForTime(viewTime - tr.testVideoStartMs);
+		image = frame.lumaImage != nullptr ? frame.lumaImage : frame.image;
 		if (image == nullptr) {
 			// the video has ended
 			tr.shownTestImage = nullptr;
 			return;
 		}
-		if (frame.imageCr != nullptr && frame.imageCb != nullptr) {
-			chromaR = frame.imageCr;
-			chromaB = frame.imageCb;
+		if (frame.chromaRedImage != nullptr && frame.chromaBlueImage != nullptr) {
+			chromaR = frame.chromaRedImage;
+			chromaB = frame.chromaBlueImage;
 		}
 		w = 0.25f;
 		h = 0.25f;

@@ -1,7 +1,11 @@
 // Drawing one view: depth first, then every light's shadows and interactions,
 // then the light-independent stages, then what reads the finished image.
 
+#include <cmath>
+#include <cstring>
+
 #include "framework/Common.h"
+#include "kulib/math/Math.h"
 #include "renderer/BackEnd.h"
 #include "renderer/GuiProgram.h"
 #include "renderer/OpenGL/qgl.h"
@@ -11,6 +15,7 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/RenderTools.h"
 #include "renderer/ResolutionScale.h"
+#include "renderer/images/Cinematic.h"
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "sys/Sys.h"
@@ -40,18 +45,6 @@ void SetParm(renderParm_t rp, float x, float y, float z, float w) {
 
 void SetParm(renderParm_t rp, const float v[4]) {
 	renderProgManager.SetRenderParm(rp, v);
-}
-
-// The stage's texture matrix as the two rows the texture programs read; identity without one.
-void SetTextureMatrixParms(const float* regs, const shaderStage_t* stage) {
-	const textureStage_t& ts = stage->texture;
-	if (!ts.matrixSet || regs == nullptr) {
-		SetParm(RENDERPARM_TEXTUREMATRIX_S, 1, 0, 0, 0);
-		SetParm(RENDERPARM_TEXTUREMATRIX_T, 0, 1, 0, 0);
-		return;
-	}
-	SetParm(RENDERPARM_TEXTUREMATRIX_S, regs[ts.matrix[0][0]], regs[ts.matrix[0][1]], 0, regs[ts.matrix[0][2]]);
-	SetParm(RENDERPARM_TEXTUREMATRIX_T, regs[ts.matrix[1][0]], regs[ts.matrix[1][1]], 0, regs[ts.matrix[1][2]]);
 }
 
 void SetScissor(const viewDef_t* view, const kuScreenRect& scissor) {
@@ -106,6 +99,106 @@ void SetVertexColorParms(stageVertexColor_t mode) {
 
 void LoadMVP(const viewEntity_t* space) {
 	RB_SetMVP(space->modelToClip);
+}
+
+// ---- stage texturing ----
+
+void SetWobbleSkyParms(const drawSurf_t* surf) {
+	const kuMaterial* material = surf->material;
+	const float* regs = surf->materialRegisters;
+	const float t = (float)backEnd.viewDef->viewParms.times[0] * 0.001f;
+	const float a = Register(regs, material->GetWobbleSkyRegister(0)) * kuMath::PI / 180.0f;
+	const float p = Register(regs, material->GetWobbleSkyRegister(1)) * kuMath::TWO_PI / 60.0f * t;
+	const float q = Register(regs, material->GetWobbleSkyRegister(2)) * kuMath::TWO_PI / 60.0f * t;
+	const float sinA = std::sin(a), sinP = std::sin(p);
+	const kuVec3 z(sinA * std::cos(p), sinA * sinP, std::cos(a));
+	kuVec3 y(-sinP * sinP * sinA, 0.0f, -sinP * sinA * sinA);
+	y.y = kuMath::Sqrt(std::fabs(1.0f - (y.x * y.x + y.z * y.z)));
+	y -= (y * z) * z;
+	y.Normalize();
+	const kuVec3 x = y.Cross(z);
+	const float cosQ = std::cos(q), sinQ = std::sin(q);
+	const kuVec3 rx = x * cosQ + y * sinQ;
+	const kuVec3 ry = y * cosQ - x * sinQ;
+	SetParm(RENDERPARM_WOBBLESKY_X, rx.x, rx.y, rx.z, 0.0f);
+	SetParm(RENDERPARM_WOBBLESKY_Y, ry.x, ry.y, ry.z, 0.0f);
+	SetParm(RENDERPARM_WOBBLESKY_Z, z.x, z.y, z.z, 0.0f);
+}
+
+// Screen-space coordinates: the surface's clip position.
+void SetScreenTexgenParms(const drawSurf_t* surf, const char* name) {
+	float m[16];
+	R_MatrixMultiply(surf->entitySpace->modelToEyeMatrix, backEnd.viewDef->projMatrix, m);
+	renderLog.Printf("TexGen : %s\n", name);
+	const float s[4] = {m[0], m[4], m[8], m[12]};
+	const float t[4] = {m[1], m[5], m[9], m[13]};
+	const float q[4] = {m[3], m[7], m[11], m[15]};
+	renderLog.Printf("TEXGEN_S = %4.3f, %4.3f, %4.3f, %4.3f\n", s[0], s[1], s[2], s[3]);
+	renderLog.Printf("TEXGEN_T = %4.3f, %4.3f, %4.3f, %4.3f\n", t[0], t[1], t[2], t[3]);
+	renderLog.Printf("TEXGEN_Q = %4.3f, %4.3f, %4.3f, %4.3f\n", q[0], q[1], q[2], q[3]);
+	SetParm(RENDERPARM_TEXGEN_0_S, s);
+	SetParm(RENDERPARM_TEXGEN_0_T, t);
+	SetParm(RENDERPARM_TEXGEN_0_Q, q);
+	SetParm(RENDERPARM_TEXGEN_0_ENABLED, 1, 1, 1, 1);
+}
+
+// The texture matrix and the texgen of a stage; a texgen with a program of its own binds it.
+void RB_PrepareStageTexturing(const shaderStage_t* stage, const drawSurf_t* surf) {
+	RB_LoadShaderTextureMatrix(surf->materialRegisters, &stage->texture);
+	const bool skinned = surf->jointHandle != 0;
+	const texgenKind_t texgen = stage->texture.texgen;
+	switch (texgen) {
+		case TG_DIFFUSE_CUBE:
+			kuLib::Warning("Using Diffuse Cube!");
+			break;
+		case TG_REFLECT_CUBE: {
+			const shaderStage_t* bump = surf->material->GetBumpStage();
+			if (bump != nullptr) {
+				RB_BindImageOnUnit(1, bump->texture.image);
+				GL_SelectTexture(0);
+				renderLog.Printf("TexGen: TG_REFLECT_CUBE: Bumpy Environment\n");
+				renderProgManager.BindShader_Builtin(skinned ? BUILTIN_BUMPY_ENVIRONMENT_SKINNED
+				                                             : BUILTIN_BUMPY_ENVIRONMENT);
+			} else {
+				renderLog.Printf("TexGen: TG_REFLECT_CUBE: Environment\n");
+				renderProgManager.BindShader_Builtin(skinned ? BUILTIN_ENVIRONMENT_SKINNED : BUILTIN_ENVIRONMENT);
+			}
+			break;
+		}
+		case TG_SKYBOX_CUBE:
+			renderProgManager.BindShader_SkyBox();
+			break;
+		case TG_WOBBLESKY_CUBE:
+			SetWobbleSkyParms(surf);
+			renderProgManager.BindShader_WobbleSky();
+			break;
+		case TG_SCREEN:
+		case TG_SCREEN2:
+			SetScreenTexgenParms(surf, texgen == TG_SCREEN ? "TG_SCREEN" : "TG_SCREEN2");
+			break;
+		case TG_GLASSWARP:
+			kuLib::Warning("Using GlassWarp!");
+			break;
+		case TG_VERTEX_ST:
+			break;
+	}
+	if (texgen != TG_SCREEN && texgen != TG_SCREEN2) {
+		SetParm(RENDERPARM_TEXGEN_0_ENABLED, 0, 0, 0, 0);
+	}
+}
+
+// Undoes what RB_PrepareStageTexturing and the stage's video bound beyond unit 0.
+void RB_FinishStageTexturing(const shaderStage_t* stage, const drawSurf_t* surf) {
+	if (stage->texture.cinematic != nullptr) {
+		RB_BindImageOnUnit(1, nullptr);
+		RB_BindImageOnUnit(2, nullptr);
+		GL_SelectTexture(0);
+	}
+	if (stage->texture.texgen == TG_REFLECT_CUBE && surf->material->GetBumpStage() != nullptr) {
+		RB_BindImageOnUnit(1, nullptr);
+		GL_SelectTexture(0);
+	}
+	renderProgManager.Unbind();
 }
 
 // ---- depth prefill ----
@@ -171,10 +264,9 @@ void FillDepthGeneral(const drawSurf_t* surf, uint64_t surfState, const float co
 		                                             : BUILTIN_TEXTURE_VERTEXCOLOR);
 		SetVertexColorParms(VERTEX_COLOR_IGNORE);
 		RB_BindImageOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
-		SetTextureMatrixParms(regs, stage);
-		SetParm(RENDERPARM_TEXGEN_0_ENABLED, 0, 0, 0, 0);
+		RB_PrepareStageTexturing(stage, surf);
 		RB_DrawElementsWithCounters(surf);
-		renderProgManager.Unbind();
+		RB_FinishStageTexturing(stage, surf);
 		if (stage->privatePolygonOffset != 0.0f) {
 			GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
 		}
@@ -430,6 +522,17 @@ void RB_StencilSelectLight(const viewLight_t* light) {
 	renderLog.CloseBlock();
 }
 
+// S' = m00 S + m01 T + m02 Q and T' likewise: the light's image coordinates through a texture matrix.
+void BakeTextureMatrixIntoPlanes(const float m[16], float planes[4][4]) {
+	float s[4], t[4];
+	for (int j = 0; j < 4; j++) {
+		s[j] = m[0] * planes[0][j] + m[4] * planes[1][j] + m[12] * planes[2][j];
+		t[j] = m[1] * planes[0][j] + m[5] * planes[1][j] + m[13] * planes[2][j];
+	}
+	memcpy(planes[0], s, sizeof(s));
+	memcpy(planes[1], t, sizeof(t));
+}
+
 struct drawInteraction_t {
 	const drawSurf_t* surf;
 	kuImage* bumpImage;
@@ -446,9 +549,14 @@ struct drawInteraction_t {
 
 void RB_SetupInteractionStage(const shaderStage_t* stage, const float* regs, const float lightColor[4],
                               kuVec4 matrix[2], float color[4]) {
-	// the stage's texture carries no matrix: identity rows
 	matrix[0] = kuVec4(1, 0, 0, 0);
 	matrix[1] = kuVec4(0, 1, 0, 0);
+	if (stage->texture.matrixSet) {
+		float m[16];
+		RB_GetShaderTextureMatrix(regs, &stage->texture, m);
+		matrix[0] = kuVec4(m[0], m[4], m[8], m[12]);
+		matrix[1] = kuVec4(m[1], m[5], m[9], m[13]);
+	}
 	if (color != nullptr) {
 		for (int i = 0; i < 4; i++) {
 			float c = Register(regs, stage->colorRegisters[i]);
@@ -513,6 +621,10 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 		                             Register(lightRegs, lightStage->colorRegisters[3])};
 		const float specularLightColor[4] = {lightColor[0] * 2, lightColor[1] * 2, lightColor[2] * 2,
 		                                     lightColor[3] * 2};
+		float lightTextureMatrix[16];
+		if (lightStage->texture.matrixSet) {
+			RB_GetShaderTextureMatrix(lightRegs, &lightStage->texture, lightTextureMatrix);
+		}
 		RB_BindImageOnUnit(1, light->falloffImage != nullptr ? light->falloffImage : globalImages->whiteImage);
 		RB_BindImageOnUnit(2,
 		                   lightStage->texture.image != nullptr ? lightStage->texture.image : globalImages->whiteImage);
@@ -559,6 +671,9 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 				for (int p = 0; p < 4; p++) {
 					GlobalPlaneToLocal(space->modelMatrix, light->lightProject[p], planes[p]);
 				}
+				if (lightStage->texture.matrixSet) {
+					BakeTextureMatrixIntoPlanes(lightTextureMatrix, planes);
+				}
 				SetParm(RENDERPARM_LIGHTPROJECTION_S, planes[0]);
 				SetParm(RENDERPARM_LIGHTPROJECTION_T, planes[1]);
 				SetParm(RENDERPARM_LIGHTPROJECTION_Q, planes[2]);
@@ -566,6 +681,15 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 			}
 
 			const kuMaterial* material = surf->material;
+			if (material->GetFastPathBumpImage() != nullptr && !r_skipInteractionFastPath.GetBool()) {
+				// constant white stages: the light's parameters as they stand
+				RB_BindImageOnUnit(0, material->GetFastPathBumpImage());
+				RB_BindImageOnUnit(3, material->GetFastPathDiffuseImage());
+				RB_BindImageOnUnit(4, material->GetFastPathSpecularImage());
+				RB_DrawElementsWithCounters(surf);
+				renderLog.CloseBlock();
+				continue;
+			}
 			const float* regs = surf->materialRegisters;
 			drawInteraction_t din = {};
 			din.surf = surf;
@@ -636,12 +760,17 @@ void RB_RenderInteractions(const drawSurf_t* surfs, const viewLight_t* light, ui
 		int numSurfs = 0, numComplex = 0;
 		for (; walk != nullptr; walk = walk->lightChainNext) {
 			WaitForShadowJob(walk);
-			// no material has fast-path images yet: every surface takes the per-stage path
+			// fast-path surfaces first: they draw with the light's parameters before any stage changes them
+			const bool fast = walk->material->GetFastPathBumpImage() != nullptr;
 			if (numSurfs + numComplex == MAX_INTERACTIONS_PER_LIGHT ||
-			    numComplex == MAX_COMPLEX_INTERACTIONS_PER_LIGHT) {
+			    (!fast && numComplex == MAX_COMPLEX_INTERACTIONS_PER_LIGHT)) {
 				break;
 			}
-			complexBatch[numComplex++] = walk;
+			if (fast) {
+				batch[numSurfs++] = walk;
+			} else {
+				complexBatch[numComplex++] = walk;
+			}
 		}
 		for (int i = 0; i < numComplex; i++) {
 			batch[numSurfs++] = complexBatch[i];
@@ -739,30 +868,175 @@ void RB_DrawInteractions(const viewDef_t* view) {
 
 // ---- shader passes ----
 
-// The light-independent stages; returns how many surfaces were handled before the first post-process
-// surface that must wait for the screen to be copied.
-int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
-	const viewDef_t* view = backEnd.viewDef;
-	const float texS[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-	const float texT[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-	RB_SetParm(GUIPARM_TEXTURE_MATRIX_S, texS);
-	RB_SetParm(GUIPARM_TEXTURE_MATRIX_T, texT);
-	GL_Color(1.0f, 1.0f, 1.0f, 1.0f);
+// A stage with GPU programs of its own: its vertex parameters and the images of its texture units.
+void DrawProgramStage(const drawSurf_t* surf, const shaderStage_t* stage, uint64_t stageState) {
+	const newShaderStage_t* program = stage->programStage;
+	const float* regs = surf->materialRegisters;
+	renderLog.OpenBlock("New Shader Stage");
+	GL_State(stageState & ~GLST_OVERRIDE);
+	renderProgManager.BindShader(program->glslProgram, program->vertexProgram, program->fragmentProgram, false);
+	for (int k = 0; k < program->numVertexParms; k++) {
+		const int* r = program->vertexParms[k];
+		SetParm((renderParm_t)(RENDERPARM_USER + k), Register(regs, r[0]), Register(regs, r[1]), Register(regs, r[2]),
+		        Register(regs, r[3]));
+	}
+	const bool skinning = surf->jointHandle != 0 && renderProgManager.ShaderHasOptionalSkinning();
+	if (skinning) {
+		SetParm(RENDERPARM_ENABLE_SKINNING, 1, 1, 1, 1);
+	}
+	for (int i = 0; i < program->numFragmentMaps; i++) {
+		if (program->fragmentMaps[i] != nullptr) {
+			RB_BindImageOnUnit(i, program->fragmentMaps[i]);
+		}
+	}
+	RB_DrawElementsWithCounters(surf);
+	for (int i = 0; i < program->numFragmentMaps; i++) {
+		if (program->fragmentMaps[i] != nullptr) {
+			RB_BindImageOnUnit(i, nullptr);
+		}
+	}
+	if (skinning) {
+		SetParm(RENDERPARM_ENABLE_SKINNING, 0, 0, 0, 0);
+	}
+	renderProgManager.Unbind();
+	renderLog.CloseBlock();
+}
 
+// The frame of a stage's video on units 0 to 2; a frame without planes takes the plain texture program.
+void BindCinematicFrame(kuCinematic* cinematic) {
+	if (r_skipDynamicTextures.GetBool()) {
+		RB_BindImageOnUnit(0, globalImages->defaultImage);
+		return;
+	}
+	const renderView_s& rv = backEnd.viewDef->viewParms;
+	const cinematicFrame_t frame = cinematic->ImageForTime((int)(1000.0f * rv.globalParms[11]) + rv.times[0]);
+	if (frame.lumaImage != nullptr) {
+		RB_BindImageOnUnit(0, frame.lumaImage);
+		RB_BindImageOnUnit(1, frame.chromaRedImage);
+		RB_BindImageOnUnit(2, frame.chromaBlueImage);
+		return;
+	}
+	RB_BindImageOnUnit(0, frame.image != nullptr ? frame.image : globalImages->blackImage);
+	renderProgManager.BindShader_TextureVertexColor();
+}
+
+void DrawOrdinaryStage(const drawSurf_t* surf, const shaderStage_t* stage, uint64_t stageState) {
+	const kuMaterial* material = surf->material;
+	const float* regs = surf->materialRegisters;
+	float color[4];
+	for (int c = 0; c < 4; c++) {
+		color[c] = Register(regs, stage->colorRegisters[c]);
+	}
+	// stages that cannot change the image
+	const uint64_t blend = stageState & (GLST_SRCBLEND_BITS | GLST_DSTBLEND_BITS);
+	if ((blend == (GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE) && color[0] <= 0 && color[1] <= 0 && color[2] <= 0) ||
+	    (blend == (GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA) && color[3] <= 0)) {
+		return;
+	}
+	renderLog.OpenBlock("Old Shader Stage");
+	GL_Color(color);
+	const bool gui = surf->entitySpace->guiSurface;
+	const bool override = (stageState & GLST_OVERRIDE) != 0;
+	const int textureColor = surf->jointHandle != 0 ? BUILTIN_TEXTURE_VERTEXCOLOR_SKINNED : BUILTIN_TEXTURE_VERTEXCOLOR;
+	kuCinematic* cinematic = stage->texture.cinematic;
+	stageVertexColor_t vertexColor = stage->vertexColor;
+	if (gui) {
+		if (cinematic != nullptr) {
+			renderProgManager.BindShader_Builtin(override ? BUILTIN_BINK_GUI : BUILTIN_BINK);
+		} else {
+			renderProgManager.BindShader_Builtin(override ? BUILTIN_GUI : textureColor);
+		}
+		vertexColor = VERTEX_COLOR_MODULATE;  // 2D is coloured by its vertices
+	} else if (stage->texture.texgen == TG_SCREEN || stage->texture.texgen == TG_SCREEN2) {
+		renderProgManager.BindShader_TextureTexGenVertexColor();
+	} else if (cinematic != nullptr) {
+		renderProgManager.BindShader_Bink();
+	} else {
+		renderProgManager.BindShader_Builtin(textureColor);
+	}
+	SetVertexColorParms(vertexColor);
+	if (cinematic != nullptr) {
+		BindCinematicFrame(cinematic);
+	} else {
+		GL_SelectTexture(0);
+		RB_BindMaterialImage(stage->texture.image);
+	}
+	// Without a depth prefill (2D) nothing else would keep the thin parts of the image out.
+	const float alphaTest = stage->alphaTested ? Register(regs, stage->alphaTestRegister) : 0.0f;
+	SetParm(RENDERPARM_ALPHA_TEST, alphaTest, alphaTest, alphaTest, alphaTest);
+	if (stage->privatePolygonOffset != 0.0f) {
+		GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * stage->privatePolygonOffset);
+		stageState |= GLST_POLYGON_OFFSET;
+	}
+	GL_State(stageState & ~GLST_OVERRIDE);
+	RB_PrepareStageTexturing(stage, surf);
+	RB_DrawElementsWithCounters(surf);
+	RB_FinishStageTexturing(stage, surf);
+	if (stage->alphaTested) {
+		SetParm(RENDERPARM_ALPHA_TEST, 0, 0, 0, 0);
+	}
+	if (stage->privatePolygonOffset != 0.0f) {
+		GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
+	}
+	renderLog.CloseBlock();
+}
+
+// The entity's matrices, with a GUI shifted sideways in clip space by its stereo depth.
+void LoadShaderPassSpace(const drawSurf_t* surf, float shift, bool shifted) {
+	const viewEntity_t* space = surf->entitySpace;
+	if (shifted) {
+		kuRenderMatrix mvp = space->modelToClip;
+		mvp[0][3] += shift;
+		RB_SetMVP(mvp);
+	} else {
+		LoadMVP(space);
+	}
+	float origin[4];
+	GlobalPointToLocal(space->modelMatrix, backEnd.viewDef->viewParms.viewOrigin, origin, 1.0f);
+	SetParm(RENDERPARM_LOCALVIEWORIGIN, origin);
+	float transposed[16];
+	R_MatrixTranspose(space->modelMatrix, transposed);
+	renderProgManager.SetRenderParms(RENDERPARM_MODELMATRIX_X, transposed, 4);
+	R_MatrixTranspose(space->modelToEyeMatrix, transposed);
+	renderProgManager.SetRenderParms(RENDERPARM_MODELVIEWMATRIX_X, transposed, 4);
+	backEnd.currentSpace = space;
+}
+
+// A surface whose material says it is not drawn by this eye of a stereo pair.
+bool SkippedByStereoEye(const kuMaterial* material, int stereoEye) {
+	if (stereoEye == 0 || material->GetStereoEye() == 0) {
+		return false;
+	}
+	const bool same = material->GetStereoEye() == stereoEye;
+	return stereoRender_swapEyes.GetBool() ? same : !same;
+}
+
+// The light-independent stages; returns how many surfaces were handled before the first post-process
+// surface that must wait for the screen to be copied. guiStereoScreenOffset shifts 2D by its stereo depth.
+int RB_DrawShaderPasses(drawSurf_t** surfs, int count, float guiStereoScreenOffset, int stereoEye) {
+	const viewDef_t* view = backEnd.viewDef;
+	const bool view2D = view->entityList == nullptr;
+	float lastShift = 0.0f;
 	int i = 0;
 	for (; i < count; i++) {
 		const drawSurf_t* surf = surfs[i];
 		const kuMaterial* material = surf->material;
-		if (material == nullptr || surf->indexCount == 0 || surf->entitySpace == nullptr) {
+		if (material == nullptr || surf->entitySpace == nullptr || material->GetNumAmbientStages() == 0 ||
+		    material->GetSuppressInSubview() || material->GetPortalSky() || surf->indexCount == 0) {
 			continue;
 		}
 		if (material->GetSort() >= (float)SORT_POST_PROCESS && !backEnd.currentRenderCopied) {
 			break;
 		}
+		if (SkippedByStereoEye(material, stereoEye)) {
+			continue;
+		}
 		renderLog.OpenBlock(material->GetName());
-		if (surf->entitySpace != backEnd.currentSpace) {
-			LoadMVP(surf->entitySpace);
-			backEnd.currentSpace = surf->entitySpace;
+		// for GUI surfaces the sort key holds the stereo depth
+		const float shift = surf->sortKey * guiStereoScreenOffset;
+		if (surf->entitySpace != backEnd.currentSpace || shift != lastShift) {
+			LoadShaderPassSpace(surf, shift, guiStereoScreenOffset != 0.0f);
+			lastShift = shift;
 		}
 		SetScissor(view, surf->scissor);
 		GL_Cull(surf->entitySpace->guiSurface ? CULL_TWO_SIDED : material->GetCull());
@@ -778,47 +1052,25 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count) {
 				continue;
 			}
 			uint64_t stageState = (surfState & GLST_OVERRIDE) != 0 ? surfState : surfState | stage->stateBits;
-			const uint64_t blend = stageState & (GLST_SRCBLEND_BITS | GLST_DSTBLEND_BITS);
-			if (blend == (GLST_SRCBLEND_ZERO | GLST_DSTBLEND_ONE)) {
+			if ((stageState & (GLST_SRCBLEND_BITS | GLST_DSTBLEND_BITS)) == (GLST_SRCBLEND_ZERO | GLST_DSTBLEND_ONE)) {
 				continue;  // changes nothing
 			}
-			float color[4];
-			for (int c = 0; c < 4; c++) {
-				color[c] = Register(regs, stage->colorRegisters[c]);
-			}
-			if ((blend == (GLST_SRCBLEND_ONE | GLST_DSTBLEND_ONE) && color[0] <= 0 && color[1] <= 0 && color[2] <= 0) ||
-			    (blend == (GLST_SRCBLEND_SRC_ALPHA | GLST_DSTBLEND_ONE_MINUS_SRC_ALPHA) && color[3] <= 0)) {
-				continue;
-			}
-			renderLog.OpenBlock("Old Shader Stage");
-			GL_Color(color);
-			const bool gui = surf->entitySpace->guiSurface;
-			RB_BindTextureColorProgram();
-			// 2D is coloured by its vertices
-			SetVertexColorParms(gui ? VERTEX_COLOR_MODULATE : stage->vertexColor);
-			GL_SelectTexture(0);
-			RB_BindMaterialImage(stage->texture.image);
-			SetTextureMatrixParms(regs, stage);
-			if (stage->privatePolygonOffset != 0.0f) {
-				GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * stage->privatePolygonOffset);
-				stageState |= GLST_POLYGON_OFFSET;
-			}
-			if (gui) {
+			if (view2D && surf->entitySpace->guiSurface) {
 				// a material's depth test belongs to the world: 2D has no depth to be equal to
 				stageState = (stageState & ~GLST_DEPTHFUNC_BITS) | GLST_DEPTHFUNC_ALWAYS;
 			}
-			GL_State(stageState & ~GLST_OVERRIDE);
-			RB_DrawElementsWithCounters(surf);
-			if (stage->privatePolygonOffset != 0.0f) {
-				GL_PolygonOffset(r_offsetfactor.GetFloat(), r_offsetunits.GetFloat() * material->GetPolygonOffset());
+			if (stage->programStage != nullptr) {
+				if (!r_skipNewAmbient.GetBool()) {
+					DrawProgramStage(surf, stage, stageState);
+				}
+			} else {
+				DrawOrdinaryStage(surf, stage, stageState);
 			}
-			renderLog.CloseBlock();
 		}
 		renderLog.CloseBlock();
 	}
 	GL_Cull(CULL_FRONT_SIDED);
 	GL_Color(1.0f, 1.0f, 1.0f);
-	RB_UnbindProgram();
 	return i;
 }
 
@@ -941,6 +1193,9 @@ void RB_BlendLightPass(const viewLight_t* light) {
 		}
 		GL_State(stage->stateBits | GLST_DEPTHMASK | GLST_DEPTHFUNC_EQUAL);
 		RB_BindImageOnUnit(0, stage->texture.image != nullptr ? stage->texture.image : globalImages->whiteImage);
+		if (stage->texture.matrixSet) {
+			RB_LoadShaderTextureMatrix(regs, &stage->texture);
+		}
 		float color[4];
 		for (int c = 0; c < 4; c++) {
 			color[c] = Register(regs, stage->colorRegisters[c]);
@@ -1026,7 +1281,8 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 			globalImages->BindNull();
 			GL_SelectTexture(0);
 			backEnd.currentSpace = FORCE_RELOAD_SPACE;
-			processed = RB_DrawShaderPasses(view->surfaceList, view->surfaceCount);
+			const float guiStereoScreenOffset = is3D ? 0.0f : (float)stereoEye * view->viewParms.stereoSeparation;
+			processed = RB_DrawShaderPasses(view->surfaceList, view->surfaceCount, guiStereoScreenOffset, stereoEye);
 			renderLog.CloseBlock();
 		}
 		renderLog.CloseMainBlock();
@@ -1055,14 +1311,13 @@ void RB_DrawViewInternal(const viewDef_t* view, int stereoEye) {
 		if (!(view->entityList != nullptr && r_skipAmbient.GetBool())) {
 			renderLog.OpenBlock("RB_DrawShaderPasses");
 			backEnd.currentSpace = FORCE_RELOAD_SPACE;
-			RB_DrawShaderPasses(view->surfaceList + processed, view->surfaceCount - processed);
+			RB_DrawShaderPasses(view->surfaceList + processed, view->surfaceCount - processed, 0.0f, stereoEye);
 			renderLog.CloseBlock();
 		}
 		renderLog.CloseMainBlock();
 	}
 	RB_RenderDebugTools(view->surfaceList, view->surfaceCount);
 	renderLog.CloseBlock();
-	(void)stereoEye;
 }
 
 // Blurs the view along the camera's motion since the last frame, from a copy of the image and the depth.
@@ -1133,6 +1388,48 @@ void RB_SetMVP(const kuRenderMatrix& mvp) {
 	RB_SetParm(GUIPARM_MVP_Y, mvp[1]);
 	RB_SetParm(GUIPARM_MVP_Z, mvp[2]);
 	RB_SetParm(GUIPARM_MVP_W, mvp[3]);
+}
+
+void RB_GetShaderTextureMatrix(const float* registers, const textureStage_t* texture, float matrix[16]) {
+	float* m = matrix;
+	memset(m, 0, 16 * sizeof(float));
+	m[10] = m[15] = 1.0f;
+	if (registers == nullptr) {
+		m[0] = m[5] = 1.0f;
+		return;
+	}
+	m[0] = registers[texture->matrix[0][0]];
+	m[4] = registers[texture->matrix[0][1]];
+	m[12] = registers[texture->matrix[0][2]];
+	m[1] = registers[texture->matrix[1][0]];
+	m[5] = registers[texture->matrix[1][1]];
+	m[13] = registers[texture->matrix[1][2]];
+	// A long scroll loses float precision in the programs; the fraction repeats the same.
+	for (int i : {12, 13}) {
+		if (m[i] < -40.0f || m[i] > 40.0f) {
+			m[i] -= std::trunc(m[i]);
+		}
+	}
+}
+
+void RB_LoadShaderTextureMatrix(const float* registers, const textureStage_t* texture) {
+	float s[4] = {1, 0, 0, 0};
+	float t[4] = {0, 1, 0, 0};
+	if (texture->matrixSet) {
+		float m[16];
+		RB_GetShaderTextureMatrix(registers, texture, m);
+		const float ms[4] = {m[0], m[4], m[8], m[12]};
+		const float mt[4] = {m[1], m[5], m[9], m[13]};
+		memcpy(s, ms, sizeof(s));
+		memcpy(t, mt, sizeof(t));
+		if (renderLog.DetailLevel() != 0) {
+			renderLog.Printf("Setting Texture Matrix\n");
+			renderLog.Printf("Texture Matrix S : %4.3f, %4.3f, %4.3f, %4.3f\n", s[0], s[1], s[2], s[3]);
+			renderLog.Printf("Texture Matrix T : %4.3f, %4.3f, %4.3f, %4.3f\n", t[0], t[1], t[2], t[3]);
+		}
+	}
+	SetParm(RENDERPARM_TEXTUREMATRIX_S, s);
+	SetParm(RENDERPARM_TEXTUREMATRIX_T, t);
 }
 
 void RB_DrawView(const void* data, int stereoEye) {

@@ -10,6 +10,7 @@
 #include "framework/GameSwitch.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/tests/ScreenClassicGame.h"
+#include "renderer/images/tests/RoqWriter.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
@@ -76,6 +77,28 @@ TEST_F(CommonScreenTest, TheSplashShowsBetweenBlackBars) {
 			}
 		}
 	}
+}
+
+TEST_F(CommonScreenTest, TheIntroVideoPlaysThroughItsMaterialToItsEnd) {
+	// red, then three frames of white (the code book's cells 3 and 2), then the end
+	const int cells[4][3] = {{0, 128, 128}, {128, 128, 128}, {255, 128, 128}, {76, 84, 255}};
+	roqWriter_t clip;
+	clip.Info(16, 16).CodeBook(cells).Frame(Word({2, 2, 2, 2}) + Bytes({3, 3, 3, 3}));
+	clip.Frame(Word({2, 2, 2, 2}) + Bytes({2, 2, 2, 2}));
+	for (int i = 0; i < 2; i++) {
+		clip.Frame(Word({1, 1, 1, 1}) + Bytes({0x88, 0x88, 0x88, 0x88}));
+	}
+	WriteTextFile(BasePath("video/intro.roq"), clip.bytes);
+	commonLocal.RenderBink("video/intro.bik");
+	// the last frame drawn fills the window: the video is wider than 4:3 and is cut at the sides
+	for (float x : {2.0f, 320.0f, 637.0f}) {
+		const rgb_t p = VirtualPixel(x, 240);
+		EXPECT_TRUE(Near(p, 255, 255, 255, 6)) << x << ": " << p.r << " " << p.g << " " << p.b;
+	}
+	const kuMaterial* bink = declManager->FindMaterial("splashbink", false);
+	ASSERT_NE(bink, nullptr);
+	EXPECT_EQ(bink->GetState(), DS_DEFAULTED) << "the material is made default again";
+	EXPECT_FALSE(bink->CinematicIsPlaying());
 }
 
 // A classic game whose screen is a test picture: the left half colour 1, the right half colour 2.

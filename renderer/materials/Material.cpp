@@ -358,6 +358,27 @@ int kuMaterial::CinematicLength() const {
 	return stages[0].texture.cinematic->AnimationLength();
 }
 
+bool kuMaterial::CinematicIsPlaying() const {
+	return numStages > 0 && stages[0].texture.cinematic != nullptr && stages[0].texture.cinematic->IsPlaying();
+}
+
+int kuMaterial::GetCinematicStartTime() const {
+	for (int i = 0; i < numStages; i++) {
+		if (stages[i].texture.cinematic != nullptr) {
+			return stages[i].texture.cinematic->GetStartTime();
+		}
+	}
+	return -1;
+}
+
+void kuMaterial::ResetCinematicTime(int time) const {
+	for (int i = 0; i < numStages; i++) {
+		if (stages[i].texture.cinematic != nullptr) {
+			stages[i].texture.cinematic->ResetTime(time);
+		}
+	}
+}
+
 void kuMaterial::CloseCinematic() const {
 	for (int i = 0; i < numStages; i++) {
 		kuCinematic* cinematic = stages[i].texture.cinematic;
@@ -958,8 +979,8 @@ void kuMaterial::ParseStage(kuLexer& src, textureRepeat_t defaultRepeat) {
 				common->Warning("missing parameter for 'soundmap' keyword in material '%s'", GetName());
 				continue;
 			}
-			// the waveform window is a cinematic without frames until the sound picture exists
-			cinematic.reset(kuCinematic::Alloc());
+			cinematic.reset(new kuSndWindow);
+			cinematic->InitFromFile(token.c_str(), false);
 		} else if (token.Icmp("cubeMap") == 0 || token.Icmp("cameraCubeMap") == 0) {
 			cubeMap = token.Icmp("cubeMap") == 0 ? CF_NATIVE : CF_CAMERA;
 			snprintf(imageName, sizeof(imageName), "%s", R_ParsePastImageProgram(src));

@@ -254,8 +254,12 @@ public:
 	int CinematicLength() const;
 	void CloseCinematic() const;
 	void UpdateCinematic(int) const {}
-	// Restarts the stages' videos at the time; videos do not play yet.
-	void ResetCinematicTime(int) const {}
+	// The first stage's video plays.
+	bool CinematicIsPlaying() const;
+	// Start time of the first stage with a video, -1 without one.
+	int GetCinematicStartTime() const;
+	// Restarts every stage's video at a time in milliseconds.
+	void ResetCinematicTime(int time) const;
 
 	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
 	float GetSurfaceArea() const { return surfaceArea; }

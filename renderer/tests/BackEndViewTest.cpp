@@ -15,6 +15,7 @@
 #include "renderer/ResolutionScale.h"
 #include "renderer/VertexCache.h"
 #include "renderer/images/Image.h"
+#include "renderer/images/tests/ImageTestHelpers.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 
@@ -24,6 +25,7 @@ extern kuCVar r_forceZPassStencilShadows;
 extern kuCVar r_useStencilShadowPreload;
 extern kuCVar r_motionBlur;
 extern kuCVar r_drawEyeColor;
+extern kuCVar r_skipInteractionFastPath;
 
 namespace {
 
@@ -256,7 +258,21 @@ protected:
 		    "lights/testFog { fogLight { map _white colored } }\n"
 		    "lights/testBlend { blendLight { blend filter map _white colored } }\n"
 		    "textures/test/twoDiffuse { { blend bumpmap map _flat } { blend diffusemap map _white } "
-		    "{ blend diffusemap map _white } }\n");
+		    "{ blend diffusemap map _white } }\n"
+		    "textures/test/movedDiffuse { { blend bumpmap map _flat } "
+		    "{ blend diffusemap map textures/backendsplit nearest translate 0.5, 0 } }\n"
+		    "lights/splitLight { { map textures/backendsplit nearest colored } }\n"
+		    "lights/movedSplitLight { { map textures/backendsplit nearest colored translate 0.5, 0 } }\n");
+		// 8 x 8, red on the left half and blue on the right
+		bytes_t texels;
+		for (int y = 0; y < 8; y++) {
+			for (int x = 0; x < 8; x++) {
+				const bytes_t texel = Fill(1, x < 4 ? bytes_t{255, 0, 0, 255} : bytes_t{0, 0, 255, 255});
+				texels.insert(texels.end(), texel.begin(), texel.end());
+			}
+		}
+		const bytes_t tga = MakeTGA(8, 8, texels);
+		WriteTextFile(BasePath("textures/backendsplit.tga"), std::string(tga.begin(), tga.end()));
 	}
 
 	void SetUp() override {
@@ -285,6 +301,7 @@ protected:
 		r_motionBlur.SetInteger(0);
 		r_drawEyeColor.SetBool(false);
 		r_skipBlendLights.SetBool(false);
+		r_skipInteractionFastPath.SetBool(true);
 		RenderTest::TearDown();
 	}
 
@@ -759,6 +776,75 @@ TEST_F(BackEndViewTest, FogAndBlendLightsDrawOverTheLitFloorAfterTheInteractions
 	}
 }
 
+TEST_F(BackEndViewTest, InteractionsReadThroughTheTextureMatricesOfTheSurfaceAndTheLight) {
+	r_skipShadows.SetBool(true);
+	const float l40 = LIGHT_Z / std::sqrt(1600.0f + LIGHT_Z * LIGHT_Z);
+	const int red = (int)std::lround(255 * l40 * lightColor[0]), blue = (int)std::lround(255 * l40 * lightColor[2]);
+	// the light's picture at s = 0.25 everywhere: its red half, or the blue one half a picture further
+	light.lightProject[0][3] = 0.25f;
+	struct {
+		const char* surface;
+		const char* light;
+		float x;
+		bool red;
+	} cases[] = {
+	    {"textures/test/floor", "lights/splitLight", 40, true},
+	    {"textures/test/floor", "lights/movedSplitLight", 40, false},
+	    // the floor's own coordinates, moved by half its picture
+	    {"textures/test/movedDiffuse", "lights/testLight", -40, false},
+	    {"textures/test/movedDiffuse", "lights/testLight", 40, true},
+	};
+	for (const auto& c : cases) {
+		floorLit.material = declManager->FindMaterial(c.surface, false);
+		floorLit.materialRegisters = floorLit.material->ConstantRegisters();
+		floorSurf.material = floorLit.material;
+		SetLightMaterial(declManager->FindMaterial(c.light, false));
+		ASSERT_FALSE(floorLit.material->TestFlag(MATFLAG_DEFAULTED)) << c.surface << testCommon.prints;
+		ASSERT_FALSE(light.lightShader->TestFlag(MATFLAG_DEFAULTED)) << c.light << testCommon.prints;
+		Draw();
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(c.x), BackEndViewTestPixelY(0));
+		if (c.red) {
+			EXPECT_TRUE(Near(got, red, 0, 0, 5))
+			    << c.surface << " " << c.light << ": " << got.r << " " << got.g << " " << got.b;
+		} else {
+			EXPECT_TRUE(Near(got, 0, 0, blue, 5))
+			    << c.surface << " " << c.light << ": " << got.r << " " << got.g << " " << got.b;
+		}
+	}
+}
+
+TEST_F(BackEndViewTest, FastPathSurfacesAreLitFirstWithTheirOwnImages) {
+	r_skipShadows.SetBool(true);
+	ASSERT_NE(floorMaterial->GetFastPathBumpImage(), nullptr);
+	const kuMaterial* two = declManager->FindMaterial("textures/test/twoDiffuse", false);
+	ASSERT_EQ(two->GetFastPathBumpImage(), nullptr);
+	// the per-stage surface comes first in the light's list and covers only the first triangle
+	drawSurf_t complexLit = floorLit;
+	complexLit.material = two;
+	complexLit.indexCount = 3;
+	complexLit.lightChainNext = &floorLit;
+	light.globalLightSurfaces = &complexLit;
+	const float l40 = LIGHT_Z / std::sqrt(3200.0f + LIGHT_Z * LIGHT_Z);
+	for (bool fastPath : {false, true}) {
+		r_skipInteractionFastPath.SetBool(!fastPath);
+		StartRecording();
+		Draw();
+		StopRecording();
+		const int interaction = Find("program interaction");
+		const int fast = Find("draw 6", interaction);
+		const int perStage = Find("draw 3", interaction);
+		ASSERT_GE(fast, 0) << Dump();
+		EXPECT_GT(perStage, fast) << fastPath << "\n" << Dump();
+		EXPECT_GE(Find("draw 3", perStage + 1), 0) << "both diffuse stages\n" << Dump();
+		// where only the fast-path floor lies, the light as the per-stage path gives it
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(-40), BackEndViewTestPixelY(40));
+		const rgb_t want = {(int)std::lround(255 * l40 * lightColor[0]), (int)std::lround(255 * l40 * lightColor[1]),
+		                    (int)std::lround(255 * l40 * lightColor[2])};
+		EXPECT_TRUE(Near(got, want.r, want.g, want.b, 5))
+		    << fastPath << ": " << got.r << " " << got.g << " " << got.b << " want " << want.r << " " << want.g;
+	}
+}
+
 // ---- the render log of a whole frame ----
 
 // The block lines of a log file ("    name {"), in order, with their indentation.
@@ -840,8 +926,7 @@ TEST_F(BackEndViewTest, TheRenderLogFollowsThePassesOfEachLoggedFrame) {
 	    "                Global Light Shadows {",
 	    "                Global Light Interactions {",
 	    "                    textures/test/floor {",
-	    "        RB_DrawShaderPasses {",
-	    "            textures/test/floor {",
+	    "        RB_DrawShaderPasses {",  // the floor has no light-independent stage
 	    "        RB_FogAllLights {",
 	    "            lights/testfog {",
 	    "        RB_DrawShaderPasses {",

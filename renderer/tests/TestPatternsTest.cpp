@@ -153,12 +153,12 @@ class FrameCountVideo : public kuCinematic {
 public:
 	kuImage* frame = nullptr;
 	int framesLeft = 0;
-	cinData_t ImageForTime(int milliseconds) override {
-		cinData_t data{};
+	cinematicFrame_t ImageForTime(int milliseconds) override {
+		cinematicFrame_t data{};
 		if (framesLeft > 0) {
 			framesLeft--;
-			data.imageWidth = data.imageHeight = 16;
-			data.imageY = frame;
+			data.width = data.height = 16;
+			data.lumaImage = frame;
 		}
 		return data;
 	}
