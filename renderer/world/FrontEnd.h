@@ -1,0 +1,34 @@
+#ifndef RENDERER_FRONTEND_H
+#define RENDERER_FRONTEND_H
+
+// The passes of one view's front end, on the thread that renders the view
+// (tr.currentViewDef). A pass may spread its work over the front-end job
+// list: one batch submitted and waited at a time, and only the calling thread
+// links the lists several jobs fed.
+
+#include "kulib/CVar.h"
+#include "kulib/geometry/Bounds.h"
+
+struct viewLight_t;
+
+// Decides, for every light the portal flood reached, whether it adds anything, fits its scissor to the
+// projected light, evaluates its material and classifies the entities of its areas; drops the lights that
+// add nothing and gives shadow-only entities a view entity. The pre-light shadow jobs it makes are queued on
+// the front-end list (submitted by the model pass) or, without parallel shadows, run at once.
+void R_AddLights();
+// The work of one view light; a job. Writes only the view light and frame memory.
+void R_AddSingleLight(viewLight_t* vLight);
+// The box an object's bounds shadow within the light's bounds, away from the light's origin; world space.
+void R_ShadowBounds(const kuBounds& modelBounds, const kuBounds& lightBounds, const kuVec3& lightOrigin,
+                    kuBounds& shadowBounds);
+// After the model pass: no shadows for lights that light nothing, scissors tightened to the surfaces
+// drawn, lights ordered from the largest scissor area to the smallest.
+void R_OptimizeViewLightsList();
+
+extern kuCVar r_useParallelAddLights;
+extern kuCVar r_useAreasConnectedForShadowCulling;
+extern kuCVar r_useParallelAddShadows;
+extern kuCVar r_forceShadowCaps;
+extern kuCVar r_useShadowPreciseInsideTest;
+
+#endif
