@@ -15,6 +15,7 @@
 #include "renderer/models/Model.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/ShadowVolume.h"
 #include "renderer/world/TriSurf.h"
 #include "renderer/world/ViewMatrix.h"
 
@@ -323,7 +324,7 @@ void ShadowVolume(const kuRenderEntityLocal* ent, const srfTriangles_t* tri, con
 		const silEdge_t& e = tri->silEdges[i];
 		const int f1 = facing[e.tri1];
 		const int f2 = facing[e.tri2];
-		if (f1 == f2) {
+		if (f1 == f2 || (e.vert1 | e.vert2) >= MAX_SHADOW_VERTS) {
 			continue;
 		}
 		const int v1 = e.vert1 << 1;
@@ -337,7 +338,8 @@ void ShadowVolume(const kuRenderEntityLocal* ent, const srfTriangles_t* tri, con
 	}
 	const int silCount = count;
 	for (int i = 0; i < numFaces; i++) {
-		if (facing[i] != 0) {
+		if (facing[i] != 0 ||
+		    (tri->indexes[i * 3] | tri->indexes[i * 3 + 1] | tri->indexes[i * 3 + 2]) >= MAX_SHADOW_VERTS) {
 			continue;
 		}
 		const int i0 = tri->indexes[i * 3 + 0] << 1;

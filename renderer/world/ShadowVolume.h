@@ -113,6 +113,9 @@ struct dynamicShadowVolumeParms_t {
 };
 
 const int SHADOW_INDEX_RING = 2048;
+// Shadow indexes are 16 bits and name vertex pairs: a vertex past this has no shadow vertex they can name, so
+// the edges and caps that use it are left out of the volume (its indexes would wrap onto other vertices).
+const int MAX_SHADOW_VERTS = 32768;
 
 void StaticShadowVolumeJob(const staticShadowVolumeParms_t* parms);
 void PreLightShadowVolumeJob(const preLightShadowVolumeParms_t* parms);

@@ -317,7 +317,8 @@ void DynamicShadowVolumeJob(const dynamicShadowVolumeParms_t* parms) {
 					const int f2 = facing[e.tri2] & 1;
 					const int v1 = e.vert1 << 1;
 					const int v2 = e.vert2 << 1;
-					out.Emit6(v1, v2 ^ f1, v2 ^ f2, v1 ^ f2, v1 ^ f1, v2 + 1, (f1 ^ f2) * 6);
+					const int addressable = (e.vert1 | e.vert2) < MAX_SHADOW_VERTS;
+					out.Emit6(v1, v2 ^ f1, v2 ^ f2, v1 ^ f2, v1 ^ f1, v2 + 1, (f1 ^ f2) * 6 * addressable);
 				}
 			}
 			if (caps) {
@@ -328,7 +329,8 @@ void DynamicShadowVolumeJob(const dynamicShadowVolumeParms_t* parms) {
 						const int i0 = parms->indexes[t * 3 + 0] << 1;
 						const int i1 = parms->indexes[t * 3 + 1] << 1;
 						const int i2 = parms->indexes[t * 3 + 2] << 1;
-						out.Emit6(i2, i1, i0, i0 + 1, i1 + 1, i2 + 1, (~facing[t]) & 6);
+						const int addressable = ((i0 | i1 | i2) >> 1) < MAX_SHADOW_VERTS;
+						out.Emit6(i2, i1, i0, i0 + 1, i1 + 1, i2 + 1, ((~facing[t]) & 6) * addressable);
 					}
 				}
 			}
