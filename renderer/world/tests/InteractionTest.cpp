@@ -222,4 +222,36 @@ TEST_F(InteractionTest, PairsWithNothingToLightOrShadowAreEmpty) {
 	          "0 maxInteractionsForEntity\n0 maxInteractionsForLight\n");
 }
 
+// Two generated maps with lights and a box, loaded in turn as a map change loads them: the static buffers
+// start over at every level load, so map after map never runs out of static index memory.
+TEST_F(InteractionTest, LoadingTwoMapsInTurnFiftyTimesEndsNormally) {
+	for (const char* name : {"a", "b"}) {
+		const std::string path = BasePath(std::string("maps/itest/") + name + ".proc");
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/itest") + "' && python3 tools/make_world.py '" + path +
+		                  "' --rooms 6 --tris-per-room 12000 --material textures/itest/lit")
+		                     .c_str()),
+		          0);
+	}
+	kuRenderModel* box = Model(TestBox(), "textures/itest/lit");
+	int used[2] = {};
+	for (int i = 0; i < 100; i++) {
+		renderSystem->BeginLevelLoad();
+		ASSERT_TRUE(world.InitFromMap(i % 2 == 0 ? "maps/itest/a.map" : "maps/itest/b.map")) << i;
+		for (int room = 0; room < 6; room++) {
+			AddEntity(box, kuVec3(room * 100.0f + 50.0f, 0, 0));
+			AddLight(kuVec3(room * 100.0f + 50.0f, 0, 30), 90);
+		}
+		world.GenerateAllInteractions();
+		renderSystem->EndLevelLoad();
+		ASSERT_TRUE(testCommon.fatalErrors.empty()) << i << ": " << testCommon.fatalErrors.back();
+		if (i < 2) {
+			used[i] = vertexCache.staticData.indexMemUsed.load();
+			EXPECT_GT(used[i], 100 * 1024) << "the light triangles of the rooms' floors and ceilings";
+		} else {
+			ASSERT_EQ(vertexCache.staticData.indexMemUsed.load(), used[i % 2]) << i;
+		}
+	}
+	EXPECT_GT(100 * used[0], STATIC_INDEX_MEMORY) << "without starting over, the loads would not fit";
+}
+
 }  // namespace
