@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
 	parallelJobManager->Init();
 	R_InitFrameData();
 	tr.viewCounter = 1;
-	tr.frontEndJobs = parallelJobManager->AllocJobList(JOBLIST_RENDERER_FRONTEND, JOBLIST_PRIO_MEDIUM, 2048, 0, nullptr);
+	tr.frontEndJobs =
+	    parallelJobManager->AllocJobList(JOBLIST_RENDERER_FRONTEND, JOBLIST_PRIO_MEDIUM, 2048, 0, nullptr);
 	BuildScene();
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
