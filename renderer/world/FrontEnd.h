@@ -6,9 +6,12 @@
 // list: one batch submitted and waited at a time, and only the calling thread
 // links the lists several jobs fed.
 
+#include <cstdint>
+
 #include "kulib/CVar.h"
 #include "kulib/geometry/Bounds.h"
 
+struct drawSurf_t;
 struct viewLight_t;
 
 // Decides, for every light the portal flood reached, whether it adds anything, fits its scissor to the
@@ -24,6 +27,17 @@ void R_ShadowBounds(const kuBounds& modelBounds, const kuBounds& lightBounds, co
 // After the model pass: no shadows for lights that light nothing, scissors tightened to the surfaces
 // drawn, lights ordered from the largest scissor area to the smallest.
 void R_OptimizeViewLightsList();
+
+// The sort of a draw surface: its sort value, its depth and its place in the list, descending. The position
+// has a word of its own, so any number of surfaces sorts by the list order where the rest is equal.
+struct drawSortKey_t {
+	uint64_t primary;   // sort value (order-preserving, inverted) << 32 | minimum window depth * 65535 << 16
+	uint32_t position;  // count - index
+};
+// Smaller sort value first; within one, the farther geometry (larger minimum window depth); then list order.
+void R_SortDrawSurfs(drawSurf_t** list, int count);
+// The keys in descending order (an iterative quicksort that finishes small ranges by selection).
+void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
 
 extern kuCVar r_useParallelAddLights;
 extern kuCVar r_useAreasConnectedForShadowCulling;
