@@ -12,6 +12,7 @@
 #include "kulib/geometry/Bounds.h"
 
 struct drawSurf_t;
+struct viewEntity_t;
 struct viewLight_t;
 
 // Decides, for every light the portal flood reached, whether it adds anything, fits its scissor to the
@@ -38,6 +39,10 @@ struct drawSortKey_t {
 void R_SortDrawSurfs(drawSurf_t** list, int count);
 // The keys in descending order (an iterative quicksort that finishes small ranges by selection).
 void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
+
+// The view's entities for the model jobs: dynamic models in chain order, then the world's area models in chain
+// order, then the others in reverse order; returns the new head. Every view entity has a model.
+viewEntity_t* R_SortViewEntities(viewEntity_t* vEntities);
 
 extern kuCVar r_useParallelAddLights;
 extern kuCVar r_useAreasConnectedForShadowCulling;

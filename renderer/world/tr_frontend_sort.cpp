@@ -1,10 +1,13 @@
-// The sort of a view's draw surfaces: by sort value, then farther geometry first, then list order.
+// The sort of a view's draw surfaces (by sort value, then farther geometry first, then list order) and the
+// order in which its entities are handed to the model jobs.
 
 #include <cstring>
 
 #include "kulib/geometry/RenderMatrix.h"
+#include "renderer/models/Model.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/TriSurf.h"
 #include "renderer/world/ViewRecords.h"
 
@@ -113,4 +116,31 @@ void R_SortDrawSurfs(drawSurf_t** list, int count) {
 	for (int i = 0; i < count; i++) {
 		list[i] = old[count - keys[i].position];
 	}
+}
+
+viewEntity_t* R_SortViewEntities(viewEntity_t* vEntities) {
+	// dynamic models first (their jobs take longest), then the world's area models, then the rest reversed
+	viewEntity_t* dynamics = nullptr;
+	viewEntity_t** dynamicTail = &dynamics;
+	viewEntity_t* areas = nullptr;
+	viewEntity_t** areaTail = &areas;
+	viewEntity_t* others = nullptr;
+	for (viewEntity_t* v = vEntities; v != nullptr;) {
+		viewEntity_t* next = v->next;
+		const kuRenderModel* model = v->entityDef->parms.hModel;
+		if (model->IsDynamicModel() != DM_STATIC) {
+			*dynamicTail = v;
+			dynamicTail = &v->next;
+		} else if (model->IsStaticWorldModel()) {
+			*areaTail = v;
+			areaTail = &v->next;
+		} else {
+			v->next = others;
+			others = v;
+		}
+		v = next;
+	}
+	*areaTail = others;
+	*dynamicTail = areas;
+	return dynamics;
 }

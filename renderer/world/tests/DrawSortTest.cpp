@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "renderer/models/Model.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/TriSurf.h"
 #include "renderer/world/ViewRecords.h"
 #include "tests/support/TestCommon.h"
@@ -116,6 +118,37 @@ TEST_F(DrawSortTest, KeysSortDescendingWhateverTheirInputOrder) {
 			    << count << " at " << i;
 		}
 	}
+}
+
+class KindModel : public kuRenderModel {
+public:
+	KindModel(dynamicModel_t kind, bool area) : kind(kind), area(area) {}
+	const char* Name() const override { return "models/kind"; }
+	kuBounds Bounds(const renderEntity_s*) const override { return bounds_zero; }
+	dynamicModel_t IsDynamicModel() const override { return kind; }
+	bool IsStaticWorldModel() const override { return area; }
+	dynamicModel_t kind;
+	bool area;
+};
+
+TEST(SortViewEntitiesTest, DynamicModelsFirstThenAreasThenTheRestReversed) {
+	KindModel dynamicModel(DM_CONTINUOUS, false), cached(DM_CACHED, false), area(DM_STATIC, true),
+	    plain(DM_STATIC, false);
+	const kuRenderModel* kinds[] = {&plain, &area, &dynamicModel, &plain, &cached, &area, &plain};
+	const int n = (int)(sizeof(kinds) / sizeof(kinds[0]));
+	std::vector<kuRenderEntityLocal> defs(n);
+	std::vector<viewEntity_t> views(n);
+	for (int i = 0; i < n; i++) {
+		defs[i].parms.hModel = const_cast<kuRenderModel*>(kinds[i]);
+		views[i].entityDef = &defs[i];
+		views[i].next = i + 1 < n ? &views[i + 1] : nullptr;
+	}
+	std::vector<int> order;
+	for (const viewEntity_t* v = R_SortViewEntities(&views[0]); v != nullptr; v = v->next) {
+		order.push_back((int)(v - views.data()));
+	}
+	EXPECT_EQ(order, (std::vector<int>{2, 4, 1, 5, 6, 3, 0}));
+	EXPECT_EQ(R_SortViewEntities(nullptr), nullptr);
 }
 
 }  // namespace
