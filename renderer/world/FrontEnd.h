@@ -11,7 +11,10 @@
 #include "kulib/CVar.h"
 #include "kulib/geometry/Bounds.h"
 
+class kuMaterial;
 struct drawSurf_t;
+struct renderEntity_s;
+struct srfTriangles_t;
 struct viewEntity_t;
 struct viewLight_t;
 
@@ -40,6 +43,16 @@ void R_SortDrawSurfs(drawSurf_t** list, int count);
 // The keys in descending order (an iterative quicksort that finishes small ranges by selection).
 void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
 
+// The model pass: every view entity's surfaces, light-interaction and shadow surfaces and shadow jobs (run
+// together with the pre-light jobs the light pass queued), then every surface linked into the view's list
+// and the lights' chains on the calling thread.
+void R_AddModels();
+// The work of one view entity; a job. Writes only its view entity, its def and frame memory.
+void R_AddSingleModel(viewEntity_t* vEntity);
+// Material, sort value and evaluated registers of a surface of the entity.
+void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const renderEntity_s* entity);
+void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial* material);
+
 // The view's entities for the model jobs: dynamic models in chain order, then the world's area models in chain
 // order, then the others in reverse order; returns the new head. Every view entity has a model.
 viewEntity_t* R_SortViewEntities(viewEntity_t* vEntities);
@@ -49,5 +62,10 @@ extern kuCVar r_useAreasConnectedForShadowCulling;
 extern kuCVar r_useParallelAddShadows;
 extern kuCVar r_forceShadowCaps;
 extern kuCVar r_useShadowPreciseInsideTest;
+extern kuCVar r_useParallelAddModels;
+extern kuCVar r_skipStaticShadows;
+extern kuCVar r_skipDynamicShadows;
+extern kuCVar r_cullDynamicShadowTriangles;
+extern kuCVar r_cullDynamicLightTriangles;
 
 #endif
