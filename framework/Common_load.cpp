@@ -436,6 +436,9 @@ void kuCommonLocal::ExecuteMapChange() {
 	}
 
 	Printf("----- Generating Interactions -----\n");
+	if (renderWorld != nullptr) {
+		renderWorld->GenerateAllInteractions();
+	}
 	const int vertexKb = vertexCache.staticData.vertexMemUsed.load() / 1024;
 	const int indexKb = vertexCache.staticData.indexMemUsed.load() / 1024;
 	Printf("Used %dkb of static vertex memory (%d%%)\n", vertexKb, vertexKb * 100 / STATIC_MEMORY_BUDGET_KB);

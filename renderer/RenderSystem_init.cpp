@@ -26,6 +26,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/world/Interaction.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
 #include "sys/GLimp.h"
@@ -768,13 +769,15 @@ void R_InitCommands() {
 	cmdSystem->AddCommand("listRenderLightDefs", R_ListRenderLightDefs_f, CMD_RENDERER, "lists the light defs");
 	cmdSystem->AddCommand("modulateLights", R_ModulateLights_f, CMD_RENDERER | CMD_CHEAT,
 	                      "modifies shader parms on all lights");
+	cmdSystem->AddCommand("showInteractionMemory", R_ShowInteractionMemory_f, CMD_RENDERER,
+	                      "shows memory used by interactions");
 }
 
 void R_ShutdownCommands() {
 	R_RemoveVideoCommands();
-	for (const char* name :
-	     {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage", "testVideo",
-	      "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs", "listRenderLightDefs", "modulateLights"}) {
+	for (const char* name : {"screenshot", "makeAmbientMap", "touchGui", "reloadGuis", "listGuis", "testImage",
+	                         "testVideo", "reportSurfaceAreas", "reloadSurface", "listRenderEntityDefs",
+	                         "listRenderLightDefs", "modulateLights", "showInteractionMemory"}) {
 		cmdSystem->RemoveCommand(name);
 	}
 }

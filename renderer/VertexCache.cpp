@@ -52,7 +52,7 @@ void ClearGeoBufferSet(geoBufferSet_t& gbs) {
 	gbs.indexMemUsed = 0;
 	gbs.vertexMemUsed = 0;
 	gbs.jointMemUsed = 0;
-	gbs.allocations = 0;
+	gbs.allocations.store(0, std::memory_order_relaxed);
 }
 
 void AllocGeoBufferSet(geoBufferSet_t& gbs, int vertexBytes, int indexBytes, int joints) {
@@ -172,7 +172,7 @@ vertCacheHandle_t kuVertexCache::Alloc(geoBufferSet_t& vcs, const void* data, in
 		}
 		kuLib::Error("%s", OUT_OF_CACHE[type]);
 	}
-	vcs.allocations++;
+	vcs.allocations.fetch_add(1, std::memory_order_relaxed);
 	const int offset = endPos - bytes;
 	if (data != nullptr) {
 		if (base == nullptr) {
@@ -276,8 +276,9 @@ void kuVertexCache::BeginBackEnd() {
 	if (r_showVertexCache.GetBool()) {
 		kuLib::Printf(
 		    "%08d: %d allocations, %dkB vertex, %dkB index, %ikB joint : %dkB vertex, %dkB index, %ikB joint\n",
-		    currentFrame, current.allocations, current.vertexMemUsed.load() / 1024, current.indexMemUsed.load() / 1024,
-		    current.jointMemUsed.load() / 1024, mostUsedVertex / 1024, mostUsedIndex / 1024, mostUsedJoint / 1024);
+		    currentFrame, current.allocations.load(std::memory_order_relaxed), current.vertexMemUsed.load() / 1024,
+		    current.indexMemUsed.load() / 1024, current.jointMemUsed.load() / 1024, mostUsedVertex / 1024,
+		    mostUsedIndex / 1024, mostUsedJoint / 1024);
 	}
 
 	int startUnmap = Sys_Milliseconds();

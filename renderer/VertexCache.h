@@ -42,7 +42,7 @@ struct geoBufferSet_t {
 	interlockedInt_t indexMemUsed{0};
 	interlockedInt_t vertexMemUsed{0};
 	interlockedInt_t jointMemUsed{0};
-	int allocations = 0;  // a statistic: may under-count under contention
+	std::atomic<int> allocations{0};  // a statistic; jobs count at once, so relaxed atomic adds
 
 	~geoBufferSet_t() {
 		jointBuffer.FreeBufferObject();

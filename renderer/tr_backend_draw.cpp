@@ -331,11 +331,11 @@ void RB_FillDepthBufferFast(drawSurf_t** surfs, int count) {
 
 // Shadow-volume geometry may still be written by a front-end job.
 void WaitForShadowJob(const drawSurf_t* surf) {
-	if (surf->shadowJobState == 0) {
+	if (R_GetShadowJobState(surf) == SHADOW_VOLUME_DONE) {
 		return;
 	}
 	const uint64_t start = Sys_Microseconds();
-	while (surf->shadowJobState == 1) {
+	while (R_GetShadowJobState(surf) == SHADOW_VOLUME_PENDING) {
 		Sys_Yield();
 	}
 	backEnd.counters.shadowMicroSec += Sys_Microseconds() - start;

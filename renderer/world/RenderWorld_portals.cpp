@@ -73,7 +73,9 @@ int kuRenderWorldLocal::PortalChainSlot(const portal_s* p) const {
 void kuRenderWorldLocal::BeginPortalChain() {
 	// a mark per one-sided portal on the chain of levels being flooded: the cycle test costs one read
 	portalChainMarks.SetNum(numInterAreaPortals * 2);
-	memset(portalChainMarks.Ptr(), 0, portalChainMarks.Num());
+	if (portalChainMarks.Num() > 0) {  // a world without portals has no array to clear
+		memset(portalChainMarks.Ptr(), 0, portalChainMarks.Num());
+	}
 }
 
 portalStack_t* kuRenderWorldLocal::FloodLevel(int depth) {

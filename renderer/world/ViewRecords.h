@@ -5,6 +5,7 @@
 // the entities seen in it and their drawable surfaces. All of it lives in
 // frame memory (RenderMemory.h) and is never freed one by one.
 
+#include <atomic>
 #include <cstdint>
 
 #include "kulib/geometry/Bounds.h"
@@ -20,7 +21,9 @@ class kuMaterial;
 class kuRenderEntityLocal;
 class kuRenderWorldLocal;
 struct drawSurf_t;
-struct shadowVolumeParms_t;
+struct dynamicShadowVolumeParms_t;
+struct preLightShadowVolumeParms_t;
+struct staticShadowVolumeParms_t;
 struct viewLight_t;
 
 struct viewEntity_t {
@@ -35,8 +38,8 @@ struct viewEntity_t {
 	float modelToEyeMatrix[16];
 	kuRenderMatrix modelToClip;
 	drawSurf_t* pendingSurfaces;  // built by the model job, linked afterwards
-	shadowVolumeParms_t* staticShadowJobs;
-	shadowVolumeParms_t* dynamicShadowJobs;
+	staticShadowVolumeParms_t* staticShadowJobs;
+	dynamicShadowVolumeParms_t* dynamicShadowJobs;
 };
 
 struct drawSurf_t {
@@ -55,7 +58,28 @@ struct drawSurf_t {
 	drawSurf_t** linkTarget;
 	kuScreenRect scissor;
 	int zFailShadow;
-	volatile int shadowJobState;
+	// SHADOW_VOLUME_*: pending while a job still writes the surface. Kept a plain int so that the record stays
+	// plain data; touched only through the two calls below while a job may run.
+	int shadowJobState;
+};
+
+enum { SHADOW_VOLUME_DONE = 0, SHADOW_VOLUME_PENDING = 1 };
+
+// The job's last write: everything it wrote before is seen by whoever reads the state as done.
+inline void R_SetShadowJobState(int* state, int value) {
+	std::atomic_ref<int>(*state).store(value, std::memory_order_release);
+}
+inline int R_GetShadowJobState(const drawSurf_t* surf) {
+	return std::atomic_ref<int>(const_cast<int&>(surf->shadowJobState)).load(std::memory_order_acquire);
+}
+
+// What a view entity's interaction with a view light is in this view.
+enum { LIGHT_ENTITY_UNCHECKED = 0, LIGHT_ENTITY_SKIPPED = 1, LIGHT_ENTITY_INTERACTS = 2 };
+
+// An entity a light shadows into the view without the view seeing it.
+struct shadowOnlyEntity_t {
+	shadowOnlyEntity_t* next;
+	kuRenderEntityLocal* edef;
 };
 
 class kuImage;
@@ -68,8 +92,8 @@ struct viewLight_t {
 	kuRenderLightLocal* lightDef;  // the back end must not use it
 	kuScreenRect scissor;          // relative to the viewport, with the light's depth range
 	bool dropFromList;
-	struct shadowOnlyEntity_t* shadowOnlyEntities;
-	uint8_t* entityStates;  // one per entity handle
+	shadowOnlyEntity_t* shadowOnlyEntities;
+	uint8_t* entityStates;  // LIGHT_ENTITY_*, one per entity handle
 	kuVec3 globalLightOrigin;
 	float lightProject[4][4];  // S, T, Q and falloff planes, world space
 	float fogDepthPlane[4];
@@ -82,7 +106,7 @@ struct viewLight_t {
 	const drawSurf_t* localShadowSurfaces;
 	const drawSurf_t* globalLightSurfaces;
 	const drawSurf_t* translucentLightSurfaces;
-	shadowVolumeParms_t* prelitShadowJobs;
+	preLightShadowVolumeParms_t* prelitShadowJobs;
 };
 
 struct viewDef_t {

@@ -61,8 +61,11 @@ TEST_F(InteractionTableTest, GenerationPairsLightsWithTheEntitiesOfTheirAreasOnc
 	          std::string::npos)
 	    << "the entity in two of the light's areas is paired once";
 	EXPECT_EQ(Pair(0, 0), nullptr);
-	ASSERT_NE(Pair(0, 1), nullptr);
-	EXPECT_EQ(Pair(0, 1)->entityDef, world.entityDefList[1]);
+	// the box has no surfaces to light or shadow: examined, and empty
+	EXPECT_EQ(Pair(0, 1), EMPTY_INTERACTION);
+	ASSERT_NE(world.entityDefList[1]->firstInteraction, nullptr);
+	EXPECT_EQ(world.entityDefList[1]->firstInteraction->lightDef, world.lightDefList[0]);
+	EXPECT_EQ(world.entityDefList[1]->firstInteraction->numSurfaces, 0);
 	EXPECT_NE(Pair(0, 2), nullptr);
 
 	// the 101st entity past the table resizes it; the pairs keep their entries

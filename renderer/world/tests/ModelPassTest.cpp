@@ -1,0 +1,166 @@
+// The model pass after the light pass, with the renderer up: a box's ambient surface, its light surfaces and
+// shadow surfaces for a static and a dynamic pair with the jobs' results, and the same chains and records on
+// no job thread and on eight, past the list's 2048 jobs.
+
+#include <string>
+#include <vector>
+
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
+#include "renderer/tests/RenderTestFixture.h"
+#include "renderer/world/FrontEnd.h"
+#include "renderer/world/Interaction.h"
+#include "renderer/world/tests/ShadowTestMeshes.h"
+#include "renderer/world/tests/TestWorlds.h"
+
+namespace {
+
+class ModelPassTest : public RenderTest {
+protected:
+	static void SetUpTestSuite() {
+		RenderTest::SetUpTestSuite();
+		WriteTextFile(BasePath("materials/modelpasstest.mtr"),
+		              "lights/modelPassLight { { map _white colored } }\n"
+		              "textures/mptest/lit { { blend diffusemap map _white } }\n");
+	}
+	void SetUp() override {
+		RenderTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		BuildRoomRow(world, 1);
+		box = renderModelManager->AllocModel();
+		box->InitEmpty("models/mptest");
+		box->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/mptest/lit", false), TestBox()});
+		box->FinishSurfaces();
+	}
+	void TearDown() override {
+		world.FreeWorld();
+		delete box;
+		tr.currentViewDef = nullptr;
+		jobs_numThreads.SetInteger(2);
+		RenderTest::TearDown();
+	}
+	int AddEntity(const kuVec3& origin) {
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.origin = origin;
+		re.axis = mat3_identity;
+		return world.AddEntityDef(&re);
+	}
+	int AddLight(const kuVec3& origin) {
+		renderLight_s rl;
+		memset(&rl, 0, sizeof(rl));
+		rl.origin = origin;
+		rl.axis = mat3_identity;
+		rl.isPointLight = true;
+		rl.pointRadius = kuVec3(200, 200, 200);
+		rl.material = declManager->FindMaterial("lights/modelPassLight", false);
+		rl.materialParms[0] = rl.materialParms[1] = rl.materialParms[2] = 1.0f;
+		return world.AddLightDef(&rl);
+	}
+	void Render() {
+		view = TestView(&world, kuVec3(10, 0, 0), AxisAlongX());
+		world.FindViewLightsAndEntities();
+		R_AddLights();
+		R_AddModels();
+	}
+	const viewLight_t* Lit(int handle) const {
+		for (const viewLight_t* v = view->lightList; v != nullptr; v = v->next) {
+			if (v->lightDef->index == handle) {
+				return v;
+			}
+		}
+		return nullptr;
+	}
+	static int Count(const drawSurf_t* chain) {
+		int n = 0;
+		for (; chain != nullptr; chain = chain->lightChainNext) {
+			n++;
+		}
+		return n;
+	}
+
+	kuRenderWorldLocal world;
+	kuRenderModel* box = nullptr;
+	viewDef_t* view = nullptr;
+};
+
+TEST_F(ModelPassTest, StaticAndDynamicPairsGetTheirSurfacesAndShadows) {
+	const int e = AddEntity(kuVec3(50, 0, 0));
+	const int staticLight = AddLight(kuVec3(50, 0, 60));
+	world.GenerateAllInteractions();
+	const int dynamicLight = AddLight(kuVec3(50, 0, 61));  // after generation: handled each frame
+	Render();
+
+	ASSERT_EQ(view->surfaceCount, 1);
+	EXPECT_EQ(view->surfaceList[0]->frontEndTriangles, box->Surface(0)->geometry);
+	EXPECT_EQ(view->surfaceList[0]->indexCount, 36);
+
+	const viewLight_t* s = Lit(staticLight);
+	ASSERT_NE(s, nullptr);
+	const kuInteraction* inter = world.interactionTable[staticLight * world.interactionTableWidth + e];
+	ASSERT_NE(inter, nullptr);
+	ASSERT_NE(inter, EMPTY_INTERACTION);
+	ASSERT_EQ(Count(s->globalLightSurfaces), 1);
+	EXPECT_EQ(s->globalLightSurfaces->indexCount, 6) << "the static light triangles: the top";
+	EXPECT_EQ(s->globalLightSurfaces->indexHandle, inter->surfaces[0].lightTrisIndexCache);
+	ASSERT_EQ(Count(s->globalShadowSurfaces), 1);
+	EXPECT_EQ(R_GetShadowJobState(s->globalShadowSurfaces), SHADOW_VOLUME_DONE);
+	EXPECT_EQ(s->globalShadowSurfaces->indexCount, 24) << "the eye is outside the volume: no caps";
+	EXPECT_EQ(s->globalShadowSurfaces->indexHandle, inter->surfaces[0].shadowIndexCache);
+
+	const viewLight_t* d = Lit(dynamicLight);
+	ASSERT_NE(d, nullptr);
+	ASSERT_EQ(Count(d->globalLightSurfaces), 1);
+	EXPECT_EQ(R_GetShadowJobState(d->globalLightSurfaces), SHADOW_VOLUME_DONE);
+	EXPECT_EQ(d->globalLightSurfaces->indexCount, 36) << "culled to the light volume, back faces kept";
+	ASSERT_EQ(Count(d->globalShadowSurfaces), 1);
+	EXPECT_EQ(R_GetShadowJobState(d->globalShadowSurfaces), SHADOW_VOLUME_DONE);
+	EXPECT_EQ(d->globalShadowSurfaces->indexCount, 24);
+	EXPECT_TRUE(vertexCache.CacheIsCurrent(d->globalShadowSurfaces->shadowVertexHandle));
+}
+
+// What the passes left: the view's surfaces and every light's chains with the jobs' results.
+std::string Snapshot(const viewDef_t* view) {
+	std::string s = "surfaces";
+	for (int i = 0; i < view->surfaceCount; i++) {
+		s += " " + std::to_string(view->surfaceList[i]->entitySpace->entityDef->index);
+	}
+	for (const viewLight_t* v = view->lightList; v != nullptr; v = v->next) {
+		s += "\nlight " + std::to_string(v->lightDef->index) + ":";
+		for (const drawSurf_t* c : {v->globalLightSurfaces, v->globalShadowSurfaces}) {
+			for (; c != nullptr; c = c->lightChainNext) {
+				s += " " + std::to_string(c->entitySpace->entityDef->index) + "/" + std::to_string(c->indexCount) +
+				     "/" + std::to_string(c->zFailShadow) + "/" + std::to_string(R_GetShadowJobState(c));
+			}
+			s += " |";
+		}
+	}
+	return s;
+}
+
+TEST_F(ModelPassTest, EightThreadsGiveTheSerialChainsAndShadows) {
+	const int numEntities = 2100;  // past the front-end list's 2048 jobs
+	for (int i = 0; i < numEntities; i++) {
+		AddEntity(kuVec3(60.0f + (float)(i % 30), (float)(i % 50) - 25.0f, (float)(i % 5) * 4.0f));
+	}
+	AddLight(kuVec3(50, 0, 60));
+	world.GenerateAllInteractions();
+	AddLight(kuVec3(70, 20, 50));
+	AddLight(kuVec3(30, -40, 40));
+	std::string results[2];
+	const int threads[2] = {0, 8};
+	for (int run = 0; run < 2; run++) {
+		jobs_numThreads.SetInteger(threads[run]);
+		Render();
+		results[run] = Snapshot(view);
+	}
+	EXPECT_EQ(results[0], results[1]);
+	EXPECT_GT(view->surfaceCount, 2048) << "no model job dropped";
+}
+
+}  // namespace
