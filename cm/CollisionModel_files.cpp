@@ -609,7 +609,8 @@ void kuCollisionModelManagerLocal::FreeModelsFrom(int first) {
 }
 
 bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int length, const char* name,
-                                                           unsigned int mapFileCRC) {
+                                                           unsigned int mapFileCRC, kuFile* cache,
+                                                           int64_t sourceTimeStamp, int* numCached) {
 	if (!loaded || models == nullptr) {
 		return false;
 	}
@@ -652,6 +653,12 @@ bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int
 				common->Warning("%s: collision model file refused", name);
 				return false;
 			}
+			if (cache != nullptr) {
+				WriteBinaryModelToFile(models[numModels - 1], cache, sourceTimeStamp);
+				if (numCached != nullptr) {
+					(*numCached)++;
+				}
+			}
 			continue;
 		}
 		src.Error("kuCollisionModelManagerLocal::LoadCollisionModelFile: bad token \"%s\"", token.c_str());
@@ -667,6 +674,23 @@ bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int
 }
 
 bool kuCollisionModelManagerLocal::LoadCollisionModelFile(const char* name, unsigned int mapFileCRC) {
+	kuStr cacheName;
+	const bool cached = CacheName("generated/", name, "bcm", cacheName);
+	int64_t sourceTimeStamp = -1;
+	if (name[0] != '\0') {
+		fileSystem->ReadFile(name, nullptr, &sourceTimeStamp);
+	}
+	if (cached) {
+		kuFile* fp = fileSystem->OpenFileReadMemory(cacheName.c_str());
+		if (fp != nullptr) {
+			const bool read = LoadCollisionModelCache(fp, mapFileCRC, sourceTimeStamp);
+			delete fp;
+			if (read) {
+				return true;
+			}
+		}
+	}
+
 	kuStr fileName = name;
 	fileName.SetFileExtension(CM_FILE_EXT);
 	void* buffer = nullptr;
@@ -676,7 +700,34 @@ bool kuCollisionModelManagerLocal::LoadCollisionModelFile(const char* name, unsi
 	}
 	struct freer_t {
 		void* buffer;
-		~freer_t() { fileSystem->FreeFile(buffer); }
+		kuFile* cache = nullptr;
+		~freer_t() {
+			fileSystem->FreeFile(buffer);
+			fileSystem->CloseFile(cache);
+		}
 	} freer{buffer};
-	return ParseCollisionModelText(static_cast<const char*>(buffer), length, fileName.c_str(), mapFileCRC);
+	kuFile* cache = cached ? fileSystem->OpenFileWrite(cacheName.c_str(), "fs_basepath") : nullptr;
+	freer.cache = cache;
+	if (cache != nullptr) {
+		// the count stays 0, and the cache unused, until every model is in it
+		cache->WriteInt(0);
+		cache->WriteString(mapName.c_str());
+		const uint8_t crc[4] = {static_cast<uint8_t>(mapFileCRC >> 24), static_cast<uint8_t>(mapFileCRC >> 16),
+		                        static_cast<uint8_t>(mapFileCRC >> 8), static_cast<uint8_t>(mapFileCRC)};
+		cache->Write(crc, 4);
+		cache->WriteString(CM_FILEID);
+		cache->WriteString(CM_FILEVERSION);
+	}
+	int numCached = 0;
+	if (!ParseCollisionModelText(static_cast<const char*>(buffer), length, fileName.c_str(), mapFileCRC, cache,
+	                             sourceTimeStamp, &numCached)) {
+		return false;
+	}
+	if (cache != nullptr && numCached > 0) {
+		const uint8_t count[4] = {static_cast<uint8_t>(numCached >> 24), static_cast<uint8_t>(numCached >> 16),
+		                          static_cast<uint8_t>(numCached >> 8), static_cast<uint8_t>(numCached)};
+		cache->Seek(0, FS_FROM_START);
+		cache->Write(count, 4);
+	}
+	return true;
 }

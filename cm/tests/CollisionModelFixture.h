@@ -35,7 +35,10 @@ protected:
 		    "textures/b { }\n"
 		    "textures/clip { nonsolid playerclip }\n"
 		    "textures/glass { twoSided }\n"
-		    "textures/water { water }\n");
+		    "textures/water { water }\n"
+		    "textures/portal { areaportal }\n"
+		    "textures/nocarve { qer_nocarve }\n"
+		    "textures/coll { collision }\n");
 		globalImages->Init();
 		Start();
 		testCommon.Clear();

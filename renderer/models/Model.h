@@ -34,6 +34,8 @@ public:
 	// Bounds as drawn for the entity (null: the model's own).
 	virtual kuBounds Bounds(const renderEntity_s* ent = nullptr) const = 0;
 	virtual bool IsDefaultModel() const { return false; }
+	// Time stamp of the file the model was read from; -1 for none.
+	virtual int64_t Timestamp() const { return -1; }
 	// One of a world's area models.
 	virtual bool IsStaticWorldModel() const { return false; }
 	virtual dynamicModel_t IsDynamicModel() const { return DM_STATIC; }
