@@ -17,6 +17,7 @@
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"
 #include "kulib/math/Matrix.h"
+#include "kulib/math/Rotation.h"
 #include "kulib/math/Vector.h"
 
 class kuMapEntity;
@@ -98,6 +99,11 @@ public:
 	virtual void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
 	                         const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
 	                         const kuMat3& modelAxis) = 0;
+	// How far the shape gets turning from start by the rotation (origin, axis, angle in degrees) before it
+	// touches the model; turns of 180 degrees or more go in steps.
+	virtual void Rotation(trace_s* results, const kuVec3& start, const kuRotation& rotation, const kuTraceModel* trm,
+	                      const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	                      const kuMat3& modelAxis) = 0;
 	// The contents of what the shape at start overlaps; 0 for nothing.
 	virtual int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
 	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;

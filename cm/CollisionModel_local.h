@@ -331,6 +331,9 @@ public:
 	void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
 	                 const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
 	                 const kuMat3& modelAxis) override;
+	void Rotation(trace_s* results, const kuVec3& start, const kuRotation& rotation, const kuTraceModel* trm,
+	              const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	              const kuMat3& modelAxis) override;
 	int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
 	             const kuVec3& modelOrigin, const kuMat3& modelAxis) override;
 	int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
@@ -404,6 +407,33 @@ public:
 	cm_model_s* LoadRenderModel(const char* fileName);
 	bool TrmFromModel(const cm_model_s* model, kuTraceModel& trm);
 	bool TrmFromModel_r(kuTraceModel& trm, cm_node_s* node);
+
+	// ---- rotation (CollisionModel_rotate.cpp)
+	void Rotation180(trace_s* results, const kuVec3& rorg, const kuVec3& axis, const float startAngle,
+	                 const float endAngle, const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis,
+	                 int contentMask, int model, const kuVec3& modelOrigin, const kuMat3& modelAxis);
+	static void BoundsForRotation(const kuVec3& centre, const kuVec3& axis, const kuVec3& start, const kuVec3& end,
+	                              kuBounds& bounds);
+	bool RotateTrmThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly);
+	void RotateTrmVertexThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmVertex_s* v, int vertexNum);
+	void RotateVertexThroughTrmPolygon(cm_traceWork_s* tw, cm_trmPolygon_s* trmpoly, cm_polygon_s* poly, cm_vertex_s* v,
+	                                   const kuVec3& centre);
+	void RotateTrmEdgeThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmEdge_s* trmEdge);
+	// The solvers; a tangent of half the angle, signed as the angle, below the record's running value.
+	bool RotatePointThroughEpsilonPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuVec3& endPoint,
+	                                    const kuPlane& plane, float angle, const kuVec3& centre, float& tanHalf,
+	                                    kuVec3& collisionPoint, kuVec3& endDir) const;
+	bool RotatePointThroughPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
+	                             float minTan, float& tanHalf) const;
+	bool PointFurthestFromPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
+	                            float& tanHalf, float& dir) const;
+	bool RotateEdgeThroughEdge(const cm_traceWork_s* tw, const kuPluecker& line, const kuVec3& vc, const kuVec3& vd,
+	                           float minTan, float& tanHalf) const;
+	bool EdgeFurthestFromEdge(const cm_traceWork_s* tw, const kuPluecker& line, const kuVec3& vc, const kuVec3& vd,
+	                          float& tanHalf, float& dir) const;
+	bool CollisionBetweenEdgeBounds(const cm_traceWork_s* tw, const kuVec3& va, const kuVec3& vb, const kuVec3& vc,
+	                                const kuVec3& vd, float tanHalf, kuVec3& collisionPoint,
+	                                kuVec3& collisionNormal) const;
 
 	// ---- statistics (CollisionModel_info.cpp)
 	void PrintModelInfo(const cm_model_s* model);
@@ -495,8 +525,9 @@ public:
 	contactInfo_t* contacts = nullptr;
 	int maxContacts = 0;
 	int numContacts = 0;
-	// the one record every translation reuses
+	// the one record every translation reuses, and the one of every rotation step
 	cm_traceWork_s translationWork{};
+	cm_traceWork_s rotationWork{};
 
 private:
 	bool ValidHandle(int model, const char* getter) const;
@@ -523,6 +554,21 @@ inline kuVec3 CM_Rotate(const kuVec3& v, const kuMat3& m) {
 }
 inline kuVec3 CM_RotateInverse(const kuVec3& v, const kuMat3& m) {
 	return kuVec3(v * m[0], v * m[1], v * m[2]);
+}
+
+// Turns a point (an edge's two points) about the axis through origin by the angle whose half has this tangent,
+// in the sense of (point - axis) x axis.
+void CM_RotatePoint(kuVec3& point, const kuVec3& origin, const kuVec3& axis, const float tanHalfAngle);
+void CM_RotateEdge(kuVec3& start, kuVec3& end, const kuVec3& origin, const kuVec3& axis, const float tanHalfAngle);
+
+// A contact found in the model's frame, moved to world space.
+inline void CM_ContactToWorld(contactInfo_t& c, bool modelRotated, const kuVec3& modelOrigin, const kuMat3& modelAxis) {
+	if (modelRotated) {
+		c.normal = CM_Rotate(c.normal, modelAxis);
+		c.point = CM_Rotate(c.point, modelAxis);
+	}
+	c.point += modelOrigin;
+	c.dist += modelOrigin * c.normal;
 }
 
 // Tree helpers shared by the reader and the build.
