@@ -87,7 +87,7 @@ TEST_F(CollisionBuildTest, EntitiesAreNamedByModelNameOrOrder) {
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.expected);
 		cm.numModels = c.first ? 0 : 1;
-		cm_model_s* m = Build(Entity({Box(kuVec3(0, 0, 0), kuVec3(8, 8, 8))}, c.name, c.model));
+		cm_model_s* m = Build(Entity({BoxBrush(kuVec3(0, 0, 0), kuVec3(8, 8, 8))}, c.name, c.model));
 		ASSERT_NE(m, nullptr);
 		EXPECT_STREQ(m->name.c_str(), c.expected);
 		cm.FreeModel(m);
@@ -98,7 +98,7 @@ TEST_F(CollisionBuildTest, EntitiesAreNamedByModelNameOrOrder) {
 
 TEST_F(CollisionBuildTest, OneBoxIsSixFacesAndOneBrushInCompactArrays) {
 	LoadEmptyMap();
-	cm_model_s* m = Build(Entity({Box(kuVec3(0, 0, 0), kuVec3(32, 16, 8))}));
+	cm_model_s* m = Build(Entity({BoxBrush(kuVec3(0, 0, 0), kuVec3(32, 16, 8))}));
 	ASSERT_NE(m, nullptr);
 	EXPECT_EQ(m->numPolygons, 6);
 	EXPECT_EQ(m->numBrushes, 1);
@@ -175,21 +175,22 @@ TEST_F(CollisionBuildTest, FacesInsideOtherBrushesOfTheSameContentsGo) {
 		int removed;
 	} cases[] = {
 	    {"a brush inside another",
-	     {Box(kuVec3(0, 0, 0), kuVec3(128, 128, 128)), Box(kuVec3(32, 32, 32), kuVec3(64, 64, 64))},
+	     {BoxBrush(kuVec3(0, 0, 0), kuVec3(128, 128, 128)), BoxBrush(kuVec3(32, 32, 32), kuVec3(64, 64, 64))},
 	     6,
 	     6},
 	    {"water inside solid is kept",
-	     {Box(kuVec3(0, 0, 0), kuVec3(128, 128, 128)), Box(kuVec3(32, 32, 32), kuVec3(64, 64, 64), "textures/water")},
+	     {BoxBrush(kuVec3(0, 0, 0), kuVec3(128, 128, 128)),
+	      BoxBrush(kuVec3(32, 32, 32), kuVec3(64, 64, 64), "textures/water")},
 	     12,
 	     0},
 	    // the shared faces of two brushes touching face to face face opposite ways: both go
 	    {"two boxes side by side",
-	     {Box(kuVec3(0, 0, 0), kuVec3(32, 32, 32)), Box(kuVec3(32, 0, 0), kuVec3(64, 32, 32))},
+	     {BoxBrush(kuVec3(0, 0, 0), kuVec3(32, 32, 32)), BoxBrush(kuVec3(32, 0, 0), kuVec3(64, 32, 32))},
 	     6,
 	     2},
 	    // a strip along one side is cut off: the floor's top comes out as one piece
 	    {"a wall standing on a floor's edge",
-	     {Box(kuVec3(0, 0, -16), kuVec3(128, 128, 0)), Box(kuVec3(0, 0, 0), kuVec3(16, 128, 64))},
+	     {BoxBrush(kuVec3(0, 0, -16), kuVec3(128, 128, 0)), BoxBrush(kuVec3(0, 0, 0), kuVec3(16, 128, 64))},
 	     10,
 	     1},
 	};
@@ -325,8 +326,8 @@ TEST_F(CollisionBuildTest, TheWorldTreeRemovesFacesInItsSolid) {
 	// a slab from x = -64 to 64: the world ends at x = 0, so its -x face is in the solid
 	auto slab = [&]() {
 		mapFile.RemoveAllEntities();
-		mapFile.AddEntity(Entity({Box(kuVec3(-64, 0, 0), kuVec3(64, 32, 32)),
-		                          Box(kuVec3(-64, 64, 0), kuVec3(-32, 96, 32), "textures/water")}));
+		mapFile.AddEntity(Entity({BoxBrush(kuVec3(-64, 0, 0), kuVec3(64, 32, 32)),
+		                          BoxBrush(kuVec3(-64, 64, 0), kuVec3(-32, 96, 32), "textures/water")}));
 	};
 	mapFile.name = "maps/slab";
 	slab();
@@ -547,16 +548,16 @@ TEST_F(CollisionBuildTest, ClosedModelsBecomeTraceModels) {
 		bool convex;
 		const char* message;
 	} cases[] = {
-	    {"box", built({Box(kuVec3(0, 0, 0), kuVec3(16, 8, 4))}), true, true, nullptr},
+	    {"box", built({BoxBrush(kuVec3(0, 0, 0), kuVec3(16, 8, 4))}), true, true, nullptr},
 	    {"trough", trough, true, false, nullptr},
 	    {"open box",
 	     built({{kuBounds(kuVec3(0, 0, 0), kuVec3(16, 16, 16)),
 	             {"textures/a", "textures/a", "textures/a", "textures/a", "textures/a", "textures/portal"}}}),
 	     false, false, "has dangling edges, the model has to be an enclosed hull.\n"},
 	    {"too many vertices",
-	     built({Box(kuVec3(0, 0, 0), kuVec3(8, 8, 8)), Box(kuVec3(16, 0, 0), kuVec3(24, 8, 8)),
-	            Box(kuVec3(32, 0, 0), kuVec3(40, 8, 8)), Box(kuVec3(48, 0, 0), kuVec3(56, 8, 8)),
-	            Box(kuVec3(64, 0, 0), kuVec3(72, 8, 8))}),
+	     built({BoxBrush(kuVec3(0, 0, 0), kuVec3(8, 8, 8)), BoxBrush(kuVec3(16, 0, 0), kuVec3(24, 8, 8)),
+	            BoxBrush(kuVec3(32, 0, 0), kuVec3(40, 8, 8)), BoxBrush(kuVec3(48, 0, 0), kuVec3(56, 8, 8)),
+	            BoxBrush(kuVec3(64, 0, 0), kuVec3(72, 8, 8))}),
 	     false, false, "has too many vertices.\n"},
 	    {"polygon of 17 edges", disc, false, false, "has a polygon with too many edges.\n"},
 	};
@@ -584,7 +585,7 @@ TEST_F(CollisionBuildTest, ClosedModelsBecomeTraceModels) {
 		cm.FreeModel(m);
 	}
 	kuTraceModel trm;
-	cm_model_s* box = Build(Entity({Box(kuVec3(0, 0, 0), kuVec3(16, 8, 4))}, "box"));
+	cm_model_s* box = Build(Entity({BoxBrush(kuVec3(0, 0, 0), kuVec3(16, 8, 4))}, "box"));
 	ASSERT_TRUE(cm.TrmFromModel(box, trm));
 	EXPECT_EQ(trm.numVerts, 8);
 	EXPECT_EQ(trm.numEdges, 12);
@@ -600,10 +601,10 @@ TEST_F(CollisionBuildTest, ClosedModelsBecomeTraceModels) {
 
 TEST_F(CollisionBuildTest, ModelInfoAndTheModelList) {
 	LoadEmptyMap();
-	cm_model_s* a = Build(Entity({Box(kuVec3(0, 0, 0), kuVec3(16, 16, 16))}, "a"));
+	cm_model_s* a = Build(Entity({BoxBrush(kuVec3(0, 0, 0), kuVec3(16, 16, 16))}, "a"));
 	Register(a);
-	cm_model_s* b =
-	    Build(Entity({Box(kuVec3(0, 0, 0), kuVec3(16, 16, 16)), Box(kuVec3(32, 0, 0), kuVec3(48, 16, 16))}, "b"));
+	cm_model_s* b = Build(
+	    Entity({BoxBrush(kuVec3(0, 0, 0), kuVec3(16, 16, 16)), BoxBrush(kuVec3(32, 0, 0), kuVec3(48, 16, 16))}, "b"));
 	Register(b);
 	struct case_t {
 		int handle;
@@ -642,7 +643,7 @@ TEST_F(CollisionBuildTest, ModelInfoAndTheModelList) {
 }
 
 TEST_F(CollisionBuildTest, WritingOneEntitysModel) {
-	kuMapEntity* ent = Entity({Box(kuVec3(0, 0, 0), kuVec3(16, 16, 16))});
+	kuMapEntity* ent = Entity({BoxBrush(kuVec3(0, 0, 0), kuVec3(16, 16, 16))});
 	testCommon.Clear();
 	ASSERT_TRUE(cm.WriteCollisionModelForMapEntity(ent, "models/one"));
 	Mem_Delete(ent);

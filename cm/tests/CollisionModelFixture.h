@@ -166,8 +166,8 @@ protected:
 		}
 		return ent;
 	}
-	static std::pair<kuBounds, std::vector<std::string>> Box(const kuVec3& lo, const kuVec3& hi,
-	                                                         const char* material = "textures/a") {
+	static std::pair<kuBounds, std::vector<std::string>> BoxBrush(const kuVec3& lo, const kuVec3& hi,
+	                                                              const char* material = "textures/a") {
 		return {kuBounds(lo, hi), {material}};
 	}
 	// Distinct live polygons of the tree in pre-order of first reference.

@@ -22,9 +22,9 @@ protected:
 	void LoadWalls() {
 		LoadEmptyMap();
 		kuMapEntity* walls = Entity({
-		    Box(kuVec3(-200, -60, -40), kuVec3(200, -50, 40)),
-		    Box(kuVec3(-200, 50, -40), kuVec3(200, 60, 40)),
-		    Box(kuVec3(-200, -200, -60), kuVec3(200, 200, -50)),
+		    BoxBrush(kuVec3(-200, -60, -40), kuVec3(200, -50, 40)),
+		    BoxBrush(kuVec3(-200, 50, -40), kuVec3(200, 60, 40)),
+		    BoxBrush(kuVec3(-200, -200, -60), kuVec3(200, 200, -50)),
 		});
 		cm_model_s* m = cm.CollisionModelForMapEntity(walls);
 		Mem_Delete(walls);
