@@ -112,6 +112,12 @@ public:
 	                     const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
 	                     const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
 
+	// Draws the model placed at origin and axis into the render world (radius 0: all of it, else what lies
+	// within radius of the viewer), as the cm_draw variables say.
+	virtual void DrawModel(int model, const kuVec3& modelOrigin, const kuMat3& modelAxis, const kuVec3& viewOrigin,
+	                       const float radius) = 0;
+	// With cm_testCollision set: times translations and rotations of a box from origin and prints them.
+	virtual void DebugOutput(const kuVec3& origin) = 0;
 	// Statistics of one model, or summed over all models for -1.
 	virtual void ModelInfo(int model) = 0;
 	// One line per model with its memory, and the total.

@@ -435,6 +435,16 @@ public:
 	                                const kuVec3& vd, float tanHalf, kuVec3& collisionPoint,
 	                                kuVec3& collisionNormal) const;
 
+	// ---- drawing and the timing harness (CollisionModel_debug.cpp)
+	void DrawModel(int model, const kuVec3& modelOrigin, const kuMat3& modelAxis, const kuVec3& viewOrigin,
+	               const float radius) override;
+	void DebugOutput(const kuVec3& origin) override;
+	void DrawNodePolygons(cm_model_s* model, cm_node_s* node, const kuVec3& origin, const kuMat3& axis,
+	                      const kuVec3& viewOrigin, const float radius);
+	void DrawPolygon(cm_model_s* model, cm_polygon_s* p, const kuVec3& origin, const kuMat3& axis,
+	                 const kuVec3& viewOrigin);
+	void DrawEdge(cm_model_s* model, int edgeNum, const kuVec3& origin, const kuMat3& axis);
+
 	// ---- statistics (CollisionModel_info.cpp)
 	void PrintModelInfo(const cm_model_s* model);
 	void AccumulateModelInfo(cm_model_s* model);
@@ -555,6 +565,13 @@ inline kuVec3 CM_Rotate(const kuVec3& v, const kuMat3& m) {
 inline kuVec3 CM_RotateInverse(const kuVec3& v, const kuMat3& m) {
 	return kuVec3(v * m[0], v * m[1], v * m[2]);
 }
+
+// The drawing and timing variables and the contents flag of a drawing-mask index (-1 for "none").
+class kuCVar;
+extern kuCVar cm_drawMask, cm_drawColor, cm_drawFilled, cm_drawInternal, cm_drawNormals, cm_backFaceCull,
+    cm_debugCollision, cm_testCollision, cm_testRotation, cm_testModel, cm_testTimes, cm_testRandomMany, cm_testOrigin,
+    cm_testReset, cm_testBox, cm_testBoxRotation, cm_testWalk, cm_testLength, cm_testRadius, cm_testAngle;
+int CM_ContentsFlagByIndex(int index);
 
 // Turns a point (an edge's two points) about the axis through origin by the angle whose half has this tangent,
 // in the sense of (point - axis) x axis.

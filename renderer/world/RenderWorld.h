@@ -194,6 +194,12 @@ public:
 
 	// Frees every def's derived data and makes it anew, in every world.
 	virtual void RegenerateWorld() = 0;
+
+	// Debug geometry, drawn for lifeTime milliseconds (0: one frame). Least form: nothing is drawn yet.
+	virtual void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
+	                        const int lifeTime = 0) {}
+	virtual void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
+	                          const bool depthTest = false) {}
 };
 
 #endif
