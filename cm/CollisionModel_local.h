@@ -425,6 +425,9 @@ public:
 	                                    kuVec3& collisionPoint, kuVec3& endDir) const;
 	bool RotatePointThroughPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
 	                             float minTan, float& tanHalf) const;
+	// A point behind the plane: the first crossing that comes back to the plane from its front side.
+	bool RotatePointBackThroughPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
+	                                 float& tanHalf) const;
 	bool PointFurthestFromPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
 	                            float& tanHalf, float& dir) const;
 	bool RotateEdgeThroughEdge(const cm_traceWork_s* tw, const kuPluecker& line, const kuVec3& vc, const kuVec3& vd,

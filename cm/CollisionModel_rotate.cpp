@@ -154,6 +154,42 @@ bool kuCollisionModelManagerLocal::RotatePointThroughPlane(const cm_traceWork_s*
 	return true;
 }
 
+bool kuCollisionModelManagerLocal::RotatePointBackThroughPlane(const cm_traceWork_s* tw, const kuVec3& point,
+                                                               const kuPlane& plane, float angle,
+                                                               float& tanHalf) const {
+	const kuVec3 p = ToFrame(tw, point);
+	const kuVec3 n = plane.Normal();
+	const double nx = n * tw->matrix[0], ny = n * tw->matrix[1], nz = n * tw->matrix[2];
+	const double d0 = nz * p.z + n * tw->origin + plane.d;
+	const double r = nx * p.x + ny * p.y;
+	const double b = nx * p.y - ny * p.x;
+	double roots[2];
+	if (!SolveQuadratic(d0 - r, b, d0 + r, roots[0], roots[1])) {
+		return false;
+	}
+	double best = tw->tanHalfAngle;
+	bool found = false;
+	for (double root : roots) {
+		const double t = angle < 0.0f ? -root : root;
+		if (t < 0.0 || t >= best) {
+			continue;
+		}
+		// the distance just before the crossing tells from which side it comes
+		const double theta = 2.0 * atan(t) * (angle < 0.0f ? -1.0 : 1.0);
+		const double before = theta * (1.0 - 1e-4);
+		const double distance = d0 + r * cos(before) + b * sin(before);
+		if (distance > 0.0) {
+			best = t;
+			found = true;
+		}
+	}
+	if (!found) {
+		return false;
+	}
+	tanHalf = static_cast<float>(angle < 0.0f ? -best : best);
+	return true;
+}
+
 bool kuCollisionModelManagerLocal::PointFurthestFromPlane(const cm_traceWork_s* tw, const kuVec3& point,
                                                           const kuPlane& plane, float angle, float& tanHalf,
                                                           float& dir) const {
@@ -196,11 +232,12 @@ bool kuCollisionModelManagerLocal::RotatePointThroughEpsilonPlane(const cm_trace
 			return false;
 		}
 	}
-	if (epsPlane.Distance(point) <= 0.0001f) {
-		// a point behind the plane is on the polygon's back side, where nothing collides
-		if (plane.Distance(point) < 0.0f) {
+	if (plane.Distance(point) < 0.0f) {
+		// behind the plane: only a crossing back toward it from the front side is a contact
+		if (!RotatePointBackThroughPlane(tw, point, epsPlane, angle, tanHalf)) {
 			return false;
 		}
+	} else if (epsPlane.Distance(point) <= 0.0001f) {
 		float furthest, dir;
 		if (!PointFurthestFromPlane(tw, point, plane, angle, furthest, dir)) {
 			return false;

@@ -9,6 +9,7 @@ Scenes:
   room      a closed room of six wall brushes, stairs of four steps, two overlapping crates, a water pool
             brush, a clip brush, a bent patch, and a door entity of its own
   floor     an N x N grid of 32-unit floor brushes (--grid, default 4), all one material
+  solids    the room without its patch: every surface the face of a closed brush
   nested    a small brush inside a large one, both solid
   bench     N rooms in a row (--grid), each a room scene shifted along x
 """
@@ -61,7 +62,7 @@ def entity(pairs, primitives):
     return "\n".join(lines)
 
 
-def room_primitives(x0=0.0):
+def room_primitives(x0=0.0, with_patch=True):
     """A room of inner size 256 x 256 x 128 from (x0, -128, 0) with its furniture."""
     prims = []
     t = 8.0
@@ -78,6 +79,8 @@ def room_primitives(x0=0.0):
     prims.append(box((x0 + 64, 48, 0), (x0 + 128, 80, 48)))
     prims.append(box((x0 + 16, -112, 0), (x0 + 64, -64, 24), "textures/water"))  # pool
     prims.append(box((x0 + 192, 64, 0), (x0 + 240, 112, 96), "textures/clip"))   # clip
+    if not with_patch:
+        return prims
     prims.append(patch("textures/a", [[(x0 + 100, -40, 0), (x0 + 100, -40, 32), (x0 + 100, -40, 64)],
                                       [(x0 + 132, -8, 0), (x0 + 132, -8, 32), (x0 + 132, -8, 64)],
                                       [(x0 + 164, -40, 0), (x0 + 164, -40, 32), (x0 + 164, -40, 64)]]))
@@ -90,6 +93,8 @@ def scene(name, grid):
         door = entity([("classname", "func_door"), ("name", "door1"), ("model", "door1")],
                       [box((120, -4, 0), (136, 4, 96), "textures/b")])
         return "Version 2\n" + entity(world, room_primitives()) + "\n" + door + "\n"
+    if name == "solids":
+        return "Version 2\n" + entity(world, room_primitives(with_patch=False)) + "\n"
     if name == "floor":
         prims = [box((32 * i, 32 * j, -16), (32 * (i + 1), 32 * (j + 1), 0))
                  for i in range(grid) for j in range(grid)]

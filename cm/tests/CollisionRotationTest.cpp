@@ -281,11 +281,12 @@ TEST_F(CollisionRotationTest, TheSolversAgreeWithARootSearch) {
 	EXPECT_GT(compared, 100);
 }
 
-// Random boxes turning in a generated room, against a sampler of their arc: the rotation never passes where
-// the box overlaps the room, and stops no earlier than where a box grown by twice the clearance would.
+// Random boxes turning in a generated room of closed brushes (surfaces one-sided, so no open surface the box
+// could pass from behind), against a sampler of their arc: the rotation never passes where the box overlaps
+// the room, and stops no earlier than where a box grown by twice the clearance would.
 TEST_F(CollisionRotationTest, RandomTurnsAgreeWithAnArcSampler) {
 	const std::string path = root + "/B/base/maps/rot.map";
-	ASSERT_EQ(system(("python3 tools/make_cm_map.py '" + path + "' --scene room").c_str()), 0);
+	ASSERT_EQ(system(("python3 tools/make_cm_map.py '" + path + "' --scene solids").c_str()), 0);
 	ASSERT_TRUE(mapFile.Parse("maps/rot"));
 	cm.LoadMap(&mapFile);
 	ASSERT_GE(cm.numModels, 1);
