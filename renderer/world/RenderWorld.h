@@ -195,7 +195,8 @@ public:
 	// Frees every def's derived data and makes it anew, in every world.
 	virtual void RegenerateWorld() = 0;
 
-	// Debug geometry, drawn for lifeTime milliseconds (0: one frame). Least form: nothing is drawn yet.
+	// Debug geometry, drawn for lifeTime milliseconds (0: one frame). Least form: a world that draws no
+	// arrows or polygons ignores them.
 	virtual void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
 	                        const int lifeTime = 0) {}
 	virtual void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
