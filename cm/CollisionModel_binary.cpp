@@ -25,8 +25,9 @@ const int CM_FILE_POLYGON_BYTES = 60;  // with one edge
 const int CM_FILE_BRUSH_BYTES = 44;
 const int CM_FILE_NODE_BYTES = 16;  // axis, dist and the two list ends
 const int CM_FILE_PLANE_BYTES = 16;
-// Largest polygon or brush block a file may ask for.
+// Largest polygon or brush block a file may ask for, and largest reference counter.
 const int CM_MAX_BINARY_BLOCK = 1 << 30;
+const int CM_MAX_BINARY_REFS = 1 << 26;
 
 // ---- writing ----
 
@@ -434,13 +435,17 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 	const int numPolygons = in.Count(CM_FILE_POLYGON_BYTES);
 	const int numBrushes = in.Count(CM_FILE_BRUSH_BYTES);
 	const int numNodes = in.Count(CM_FILE_NODE_BYTES);
-	model->numBrushRefs = in.Count(4);
-	model->numPolygonRefs = in.Count(4);
-	model->numInternalEdges = in.Count(1);
-	model->numSharpEdges = in.Count(1);
+	// the reference counters also count references whose record went, which the file does not hold
+	model->numBrushRefs = in.Int();
+	model->numPolygonRefs = in.Int();
+	model->numInternalEdges = in.Int();
+	model->numSharpEdges = in.Int();
 	model->numRemovedPolygons = in.Int();
 	model->numMergedPolygons = in.Int();
-	if (!in.ok || convex > 1 || model->numRemovedPolygons < 0 || model->numMergedPolygons < 0) {
+	if (!in.ok || convex > 1 || model->numInternalEdges < 0 || model->numSharpEdges < 0 ||
+	    model->numRemovedPolygons < 0 || model->numMergedPolygons < 0 || model->numBrushRefs < 0 ||
+	    model->numBrushRefs > CM_MAX_BINARY_REFS || model->numPolygonRefs < 0 ||
+	    model->numPolygonRefs > CM_MAX_BINARY_REFS) {
 		common->Warning("%s: damaged collision model cache", fp->GetName());
 		return nullptr;
 	}
@@ -564,7 +569,15 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 	}
 
 	model->node = AllocNode(model, numNodes + 1);
-	binaryTree_t tree{this, &in, &m, numNodes, 0, model->numPolygonRefs + 1, model->numBrushRefs + 1};
+	// reference blocks no larger than the references the rest of the file can name
+	const int refsLeft = in.Left() / 4 + 1;
+	binaryTree_t tree{this,
+	                  &in,
+	                  &m,
+	                  numNodes,
+	                  0,
+	                  model->numPolygonRefs + 1 < refsLeft ? model->numPolygonRefs + 1 : refsLeft,
+	                  model->numBrushRefs + 1 < refsLeft ? model->numBrushRefs + 1 : refsLeft};
 	bool whole = tree.ReadNode(model->node, 0);
 	// every record of a model hangs in its tree
 	for (int i = 0; i < m.polygons.Num() && whole; i++) {
@@ -577,9 +590,11 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 		common->Warning("%s: damaged collision model cache", fp->GetName());
 		return nullptr;
 	}
-	model->memoryUsed = model->numVertices * CM_VERTEX_BYTES + model->numEdges * CM_EDGE_BYTES + model->polygonMemory +
-	                    model->brushMemory + model->numNodes * CM_NODE_BYTES + model->numPolygonRefs * CM_REF_BYTES +
-	                    model->numBrushRefs * CM_REF_BYTES;
+	// the counters of a large file may add up past an int
+	const int64_t memory = int64_t(model->numVertices) * CM_VERTEX_BYTES + int64_t(model->numEdges) * CM_EDGE_BYTES +
+	                       model->polygonMemory + model->brushMemory + int64_t(model->numNodes) * CM_NODE_BYTES +
+	                       int64_t(model->numPolygonRefs) * CM_REF_BYTES + int64_t(model->numBrushRefs) * CM_REF_BYTES;
+	model->memoryUsed = memory < 0x7fffffff ? static_cast<int>(memory) : 0x7fffffff;
 	m.model = nullptr;
 	return model;
 }

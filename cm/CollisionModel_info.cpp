@@ -1,6 +1,8 @@
 // Statistics of the collision models: one model's figures, their sums over
 // the loaded models, and the list of models with their memory.
 
+#include <cstdint>
+
 #include "cm/CollisionModel_local.h"
 #include "framework/Common.h"
 
@@ -20,39 +22,28 @@ void kuCollisionModelManagerLocal::PrintModelInfo(const cm_model_s* model) {
 }
 
 void kuCollisionModelManagerLocal::AccumulateModelInfo(cm_model_s* model) {
-	model->numVertices = 0;
-	model->numEdges = 0;
-	model->numPolygons = 0;
-	model->polygonMemory = 0;
-	model->numBrushes = 0;
-	model->brushMemory = 0;
-	model->numNodes = 0;
-	model->numBrushRefs = 0;
-	model->numPolygonRefs = 0;
-	model->numInternalEdges = 0;
-	model->numSharpEdges = 0;
-	model->numRemovedPolygons = 0;
-	model->numMergedPolygons = 0;
-	model->memoryUsed = 0;
+	// summed wide: the counters of models read from caches may be anything
+	int64_t sums[14] = {};
 	for (int i = 0; i < numModels; i++) {
 		const cm_model_s* m = models[i];
 		if (m == nullptr) {
 			continue;
 		}
-		model->numVertices += m->numVertices;
-		model->numEdges += m->numEdges;
-		model->numPolygons += m->numPolygons;
-		model->polygonMemory += m->polygonMemory;
-		model->numBrushes += m->numBrushes;
-		model->brushMemory += m->brushMemory;
-		model->numNodes += m->numNodes;
-		model->numBrushRefs += m->numBrushRefs;
-		model->numPolygonRefs += m->numPolygonRefs;
-		model->numInternalEdges += m->numInternalEdges;
-		model->numSharpEdges += m->numSharpEdges;
-		model->numRemovedPolygons += m->numRemovedPolygons;
-		model->numMergedPolygons += m->numMergedPolygons;
-		model->memoryUsed += m->memoryUsed;
+		const int values[14] = {m->numVertices,       m->numEdges,         m->numPolygons,   m->polygonMemory,
+		                        m->numBrushes,        m->brushMemory,      m->numNodes,      m->numBrushRefs,
+		                        m->numPolygonRefs,    m->numInternalEdges, m->numSharpEdges, m->numRemovedPolygons,
+		                        m->numMergedPolygons, m->memoryUsed};
+		for (int k = 0; k < 14; k++) {
+			sums[k] += values[k];
+		}
+	}
+	int* fields[14] = {&model->numVertices,       &model->numEdges,      &model->numPolygons,
+	                   &model->polygonMemory,     &model->numBrushes,    &model->brushMemory,
+	                   &model->numNodes,          &model->numBrushRefs,  &model->numPolygonRefs,
+	                   &model->numInternalEdges,  &model->numSharpEdges, &model->numRemovedPolygons,
+	                   &model->numMergedPolygons, &model->memoryUsed};
+	for (int k = 0; k < 14; k++) {
+		*fields[k] = sums[k] < 0x7fffffff ? static_cast<int>(sums[k]) : 0x7fffffff;
 	}
 }
 
