@@ -460,9 +460,13 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 	for (int i = 0; i < numVertices; i++) {
 		cm_vertex_s& v = model->vertices[i];
 		in.Floats(v.pos.ToFloatPtr(), 3);
-		v.checkcount = in.Int();
-		v.side = in.UInt();
-		v.sideSet = in.UInt();
+		// stamps and side caches of another run: one equal to the live query counter would hide the record
+		in.Int();
+		in.UInt();
+		in.UInt();
+		v.checkcount = 0;
+		v.side = 0;
+		v.sideSet = 0;
 	}
 	model->edges = static_cast<cm_edge_s*>(
 	    Mem_ClearedAlloc(static_cast<uint64_t>(numEdges > 0 ? numEdges : 1) * sizeof(cm_edge_s), TAG_COLLISION));
@@ -473,11 +477,14 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 	bool good = in.ok;
 	for (int i = 0; i < numEdges && good; i++) {
 		cm_edge_s& e = model->edges[i];
-		e.checkcount = in.Int();
+		in.Int();
+		e.checkcount = 0;
 		e.internal = in.UShort();
 		e.numUsers = in.UShort();
-		e.side = in.UInt();
-		e.sideSet = in.UInt();
+		in.UInt();
+		in.UInt();
+		e.side = 0;
+		e.sideSet = 0;
 		e.vertexNum[0] = in.Int();
 		e.vertexNum[1] = in.Int();
 		in.Floats(e.normal.ToFloatPtr(), 3);
@@ -530,7 +537,8 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 		p->numEdges = polyEdges;
 		p->material = materials[material];
 		in.Bounds(p->bounds);
-		p->checkcount = in.Int();
+		in.Int();
+		p->checkcount = 0;
 		p->contents = in.Int();
 		in.Floats(p->plane.ToFloatPtr(), 4);
 		for (int k = 0; k < polyEdges; k++) {
@@ -555,7 +563,8 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 		m.brushes.Append(b);
 		b->numPlanes = numPlanes;
 		b->material = materials[material];
-		b->checkcount = in.Int();
+		in.Int();
+		b->checkcount = 0;
 		in.Bounds(b->bounds);
 		b->contents = in.Int();
 		b->primitiveNum = in.Int();
@@ -578,7 +587,8 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 	                  0,
 	                  model->numPolygonRefs + 1 < refsLeft ? model->numPolygonRefs + 1 : refsLeft,
 	                  model->numBrushRefs + 1 < refsLeft ? model->numBrushRefs + 1 : refsLeft};
-	bool whole = tree.ReadNode(model->node, 0);
+	// a tree as large as its count says: all its nodes, or all but the root
+	bool whole = tree.ReadNode(model->node, 0) && tree.numNodes + 1 >= numNodes;
 	// every record of a model hangs in its tree
 	for (int i = 0; i < m.polygons.Num() && whole; i++) {
 		whole = m.polygonInTree[i];
