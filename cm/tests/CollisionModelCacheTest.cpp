@@ -10,6 +10,7 @@
 
 #include "cm/tests/CollisionModelFixture.h"
 #include "framework/files/File.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/world/TriSurf.h"
@@ -463,7 +464,7 @@ TEST_F(CollisionCacheTest, TreesTooDeepOrHoldingARecordTwiceAreSafe) {
 }
 
 // A render model of triangle surfaces the test makes; its time stamp is set by the test.
-class TestRenderModel : public kuRenderModel {
+class TestRenderModel : public kuRenderModelStatic {
 public:
 	struct surface_t {
 		const kuMaterial* material;

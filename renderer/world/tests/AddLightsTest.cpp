@@ -11,6 +11,7 @@
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/CVar.h"
 #include "kulib/ParallelJobList.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/box"; }
 	kuBounds Bounds(const renderEntity_s*) const override {
@@ -31,7 +32,7 @@ public:
 };
 
 // A light's pre-computed shadow: one surface of world-space shadow geometry.
-class PreLightModel : public kuRenderModel {
+class PreLightModel : public kuRenderModelStatic {
 public:
 	PreLightModel() {
 		tri = TestBox(5.0f);
