@@ -24,6 +24,9 @@ kuSWFScriptObject::~kuSWFScriptObject() {
 
 kuSWFScriptObject* kuSWFScriptObject::Alloc() {
 	void* block = Mem_Alloc16(sizeof(kuSWFScriptObject), TAG_SWF);
+	if (block == nullptr) {
+		Mem_OutOfMemory("kuSWFScriptObject::Alloc", sizeof(kuSWFScriptObject));
+	}
 	return new (block) kuSWFScriptObject();
 }
 
