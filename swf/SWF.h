@@ -201,11 +201,11 @@ public:
 
 	// ---- natives of the global object (SWF_Main.cpp)
 
-#define SWF_NATIVE_FUNCTION(function)                                                           \
-	class kuSWFScriptFunction_##function : public kuSWFScriptFunction_Nested<kuSWF> {           \
-	public:                                                                                     \
+#define SWF_NATIVE_FUNCTION(function)                                                            \
+	class kuSWFScriptFunction_##function : public kuSWFScriptFunction_Nested<kuSWF> {            \
+	public:                                                                                      \
 		kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override; \
-	};                                                                                          \
+	};                                                                                           \
 	kuSWFScriptFunction_##function scriptFunction_##function;
 
 	SWF_NATIVE_FUNCTION(shortcutKeys_clear)

@@ -17,7 +17,7 @@ struct swfDisplayEntry_t {
 	uint16_t blendMode = 0;  // 0: inherit
 	swfMatrix_t matrix;
 	swfColorXform_t cxf;
-	float ratio = 0.0f;  // morph ratio 0..1
+	float ratio = 0.0f;                             // morph ratio 0..1
 	kuSWFSpriteInstance* spriteInstance = nullptr;  // owned: for a sprite character
 	kuSWFTextInstance* textInstance = nullptr;      // owned: for an edit text
 };

@@ -64,6 +64,8 @@ public:
 
 	// Drops every property; prototype, type and binding stay.
 	void Clear();
+	// The same, keeping the storage for the next properties (pooled owners).
+	void ClearKeepStorage();
 	// Takes a reference on the prototype; meant for an object that has none yet.
 	void SetPrototype(kuSWFScriptObject* object);
 	kuSWFScriptObject* GetPrototype() { return prototype; }

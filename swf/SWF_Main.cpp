@@ -402,8 +402,7 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_shortcutKeys_clear::Call(kuSWFScriptOb
 	return kuSWFScriptVar();
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_deactivate::Call(kuSWFScriptObject* thisObject,
-                                                           const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_deactivate::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	pThis->isActive = false;
 	return kuSWFScriptVar();
 }
@@ -414,8 +413,7 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_inhibitControl::Call(kuSWFScriptObject
 	return kuSWFScriptVar();
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_useInhibit::Call(kuSWFScriptObject* thisObject,
-                                                           const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_useInhibit::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	pThis->useInhibitControl = parms.Num() > 0 && parms[0].ToBool();
 	return kuSWFScriptVar();
 }
@@ -430,8 +428,7 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_precacheSound::Call(kuSWFScriptObject*
 	return kuSWFScriptVar(shader != nullptr ? shader->GetName() : soundName.c_str());
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_playSound::Call(kuSWFScriptObject* thisObject,
-                                                          const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_playSound::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (parms.Num() > 0) {
 		const int channel = parms.Num() > 1 ? parms[1].ToInteger() : 0;
 		pThis->PlaySound(parms[0].ToString().c_str(), channel);
@@ -439,14 +436,12 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_playSound::Call(kuSWFScriptObject* thi
 	return kuSWFScriptVar();
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_stopSounds::Call(kuSWFScriptObject* thisObject,
-                                                           const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_stopSounds::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	pThis->StopSound(parms.Num() == 1 ? parms[0].ToInteger() : 0);
 	return kuSWFScriptVar();
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_getPlatform::Call(kuSWFScriptObject* thisObject,
-                                                            const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_getPlatform::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	return kuSWFScriptVar(pThis->GetPlatform());
 }
 
@@ -494,8 +489,7 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_setCVarInteger::Call(kuSWFScriptObject
 	return kuSWFScriptVar();
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_strReplace::Call(kuSWFScriptObject* thisObject,
-                                                           const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_strReplace::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (parms.Num() != 3) {
 		return kuSWFScriptVar("");
 	}
@@ -586,8 +580,7 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_ceil::Call(kuSWFScriptObject* thisObje
 	return kuSWFScriptVar(ceilf(parms[0].ToFloat()));
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_toUpper::Call(kuSWFScriptObject* thisObject,
-                                                        const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_toUpper::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (parms.Num() != 1 || !parms[0].IsString()) {
 		kuLib::Warning("Invalid parameters specified for toUpper");
 		return kuSWFScriptVar();

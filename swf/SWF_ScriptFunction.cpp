@@ -1,8 +1,7 @@
 // Script functions and the action interpreter.
 
-#include "swf/SWFScriptFunction.h"
-
 #include "kulib/CVar.h"
+#include "swf/SWFScriptFunction.h"
 #include "swf/SWFScriptObject.h"
 
 kuCVar swf_debug("swf_debug", "0", CVAR_INTEGER | CVAR_ARCHIVE,

@@ -44,6 +44,18 @@ void kuSWFScriptObject::Clear() {
 	}
 }
 
+void kuSWFScriptObject::ClearKeepStorage() {
+	// the values go now: records past the count would otherwise hold their references
+	for (swfNamedVar_t& record : variables) {
+		record.value.Free();
+		record.native = nullptr;
+	}
+	variables.SetNum(0);
+	for (int& head : variablesHash) {
+		head = -1;
+	}
+}
+
 void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 	if (object != nullptr) {
 		object->AddRef();

@@ -68,7 +68,7 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 	if (scriptObject != nullptr) {
 		if (keepBuffers && scriptObject->GetRefCount() == 1) {
 			// nobody else sees it: the next use of this slot takes it again
-			scriptObject->Clear();
+			scriptObject->ClearKeepStorage();
 		} else {
 			// holders of the object now see a sprite object without a sprite
 			scriptObject->SetSprite(nullptr);

@@ -35,7 +35,6 @@ private:
 	int seed;
 };
 
-
 // The second generator: one 32-bit seed, each step
 // seed = seed * 1664525 + 1013904223 (wrapping). UI movies and the sound
 // system's diversity draws use it. Plain value; one thread at a time.
