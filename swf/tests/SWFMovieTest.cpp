@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "framework/console/CVarSystem.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/CVar.h"
 #include "kulib/math/Random.h"
+#include "sound/SoundWorldLocal.h"
 #include "sound/sound.h"
+#include "sound/tests/SoundTestSupport.h"
 #include "swf/tests/SWFTimelineWriter.h"
 
 kuCVar swftest_plain("swftest_plain", "3", CVAR_INTEGER | CVAR_ARCHIVE, "a setting movies may change");
@@ -440,6 +443,43 @@ TEST_F(SWFMovieTest, SoundsGoToTheMoviesWorld) {
 	silent->StopSound(1);
 	Call(*silent, "playSound", named);
 	EXPECT_EQ(CountWarnings("No playing sound world on soundSystem in swf play sound!"), 3);
+}
+
+// The real sound world on OpenAL Soft's null output.
+class SWFMovieSoundTest : public DeclTest {
+protected:
+	static void SetUpTestSuite() {
+		setenv("ALSOFT_DRIVERS", "null", 1);
+		soundSystem->Init();
+	}
+	static void TearDownTestSuite() { soundSystem->Shutdown(); }
+};
+
+TEST_F(SWFMovieSoundTest, ASoundPlaysOnTheWorldsDirectEmitter) {
+	bytes_t samples;
+	for (int i = 0; i < 22050; i++) {
+		soundtest::PutLE(samples, static_cast<uint32_t>(static_cast<int16_t>(8000.0 * sin(i * 0.1))), 2);
+	}
+	const bytes_t wave = soundtest::Riff(
+	    {soundtest::Chunk("fmt ", soundtest::PcmFormat(1, 1, 22050, 16)), soundtest::Chunk("data", samples)});
+	Put("sound/ui/tone.wav", std::string(wave.begin(), wave.end()));
+	Put("sound/ui.sndshd", "sound ui_tone { sound/ui/tone.wav }\n");
+	Start();
+	kuSoundWorldLocal* world = static_cast<kuSoundWorldLocal*>(soundSystem->AllocSoundWorld(nullptr));
+	{
+		kuSWF swf("menu", world);
+		swf.Activate(true);
+		EXPECT_NEAR(swf.PlaySound("ui_tone", 2), 1000, 5) << "the length in ms of one second of sound";
+		EXPECT_TRUE(world->directEmitter->CurrentlyPlaying(2));
+		kuSWFParmList name;
+		name.Append("ui_tone");
+		const kuSWFScriptVar precache = swf.GetGlobal()->Get("precacheSound");
+		ASSERT_TRUE(precache.IsFunction());
+		EXPECT_STREQ(precache.GetFunction()->Call(nullptr, name).ToString().c_str(), "ui_tone");
+		swf.StopSound(2);
+		EXPECT_FALSE(world->directEmitter->CurrentlyPlaying(2));
+	}
+	soundSystem->FreeSoundWorld(world);
 }
 
 }  // namespace
