@@ -13,6 +13,7 @@
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
 #include "swf/SWFDictionary.h"
+#include "swf/SWFScriptFunction.h"
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFScriptVar.h"
 #include "swf/SWFSpriteInstance.h"
@@ -87,6 +88,8 @@ public:
 	kuSWFTextInstance* AllocTextInstance();
 	void FreeTextInstance(kuSWFTextInstance* instance);
 	int SpriteInstancesInUse() const { return spriteInstanceAllocator.GetAllocCount(); }
+	// Script functions made over this movie's bytes, invalidated when it ends.
+	kuSWFScriptFunction_Script* scriptFunctions = nullptr;
 
 	// ---- reading the container (SWF_Load.cpp)
 
@@ -103,6 +106,8 @@ public:
 	static bool Inflate(const byte* input, int inputLength, byte* output, int outputLength);
 	// "????" for codes without a name.
 	static const char* GetTagName(swfTag_t tag);
+	// The action's name without its prefix; "???" for End and codes without a name.
+	static const char* GetActionName(swfAction_t action);
 
 	// ---- the dictionary (SWF_Dictionary.cpp)
 

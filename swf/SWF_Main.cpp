@@ -238,6 +238,10 @@ kuSWF::~kuSWF() {
 }
 
 void kuSWF::FreeAll() {
+	// functions may outlive the movie in game code's hands: they let go of their code and scopes now
+	while (scriptFunctions != nullptr) {
+		scriptFunctions->Invalidate();
+	}
 	FreeSpriteInstance(mainspriteInstance);
 	mainspriteInstance = nullptr;
 	Mem_Delete(mainsprite);

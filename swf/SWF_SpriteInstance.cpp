@@ -140,6 +140,7 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 
 	if (actionScript == nullptr) {
 		actionScript = new kuSWFScriptFunction_Script;
+		actionScript->BindMovie(GetMovie());
 	}
 	kuSWFScriptObject* const scope[2] = {GetMovie()->globals, scriptObject};
 	actionScript->SetScope(scope, 2);

@@ -424,6 +424,7 @@ TEST_F(SWFMovieTest, SoundsGoToTheMoviesWorld) {
 	EXPECT_EQ(swf->PlaySound("beep", 2), -1) << "inactive";
 	swf->StopSound(3);  // stops whether active or not
 	swf->Activate(true);
+	testCommon.Clear();  // the frame's text block is no bytecode the interpreter knows
 	EXPECT_EQ(swf->PlaySound("beep", 2), 7);
 	kuSWFParmList named;
 	named.Append("boop");
