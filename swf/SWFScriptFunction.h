@@ -178,7 +178,7 @@ struct swfParameter_t {
 
 class kuSWFScriptFunction_Script : public kuSWFScriptFunction {
 public:
-	// Records a run executes at most, and runs that nest at most.
+	// Records an outermost run executes at most, its nested runs included, and runs that nest at most.
 	static const int MAX_RECORDS = 1000000;
 	static const int MAX_NESTED_RUNS = 256;
 

@@ -502,6 +502,12 @@ namespace {
 
 // Nested runs, for the trace and the depth bound; the outermost run is level 0.
 int callstackLevel = -1;
+// Records the outermost run and every run nested in it may still execute, and
+// whether it said so already: one bound for the whole tree of calls, so that
+// calls that multiply at the depth bound end too.
+int recordsLeft = 0;
+bool warnedRecords = false;
+bool warnedDepth = false;
 
 bool IsText(const kuSWFScriptVar& v) {
 	return v.GetType() == kuSWFScriptVar::SWF_VAR_STRINGID || v.GetType() == kuSWFScriptVar::SWF_VAR_STRING;
@@ -555,16 +561,28 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 	if (bitstream.Tell() >= bitstream.Length()) {
 		return kuSWFScriptVar();
 	}
+	if (callstackLevel < 0) {
+		recordsLeft = MAX_RECORDS;
+		warnedRecords = false;
+		warnedDepth = false;
+	}
 	if (callstackLevel + 1 >= MAX_NESTED_RUNS) {
-		kuLib::Warning("%s: scripts nest deeper than %d runs; the run is ended", MovieName(), MAX_NESTED_RUNS);
+		if (!warnedDepth) {
+			warnedDepth = true;
+			kuLib::Warning("%s: scripts nest deeper than %d runs; the run is ended", MovieName(), MAX_NESTED_RUNS);
+		}
 		return kuSWFScriptVar();
 	}
 	swfLevel_t level;
 	const int debug = swf_debug.GetInteger();
 
-	for (int executed = 0;; executed++) {
-		if (executed >= MAX_RECORDS) {
-			kuLib::Warning("%s: a script ran %d records without ending; the run is ended", MovieName(), MAX_RECORDS);
+	for (;;) {
+		if (--recordsLeft < 0) {
+			if (!warnedRecords) {
+				warnedRecords = true;
+				kuLib::Warning("%s: a script ran %d records without ending; the run is ended", MovieName(),
+				               MAX_RECORDS);
+			}
 			return kuSWFScriptVar();
 		}
 		const int code = bitstream.ReadU8();
