@@ -122,6 +122,7 @@ TEST_F(SWFActionTest, EachCodeAsARowOfOperandsAndResult) {
 	    {"a register past the table", A().Int(3).StoreRegister(200).Reg(200), "undefined [undefined]"},
 	    {"a constant past the pool", A().Pool({"x"}).Const(5), "undefined [undefined]"},
 	    {"a constant", A().Pool({"x", "y"}).Const(1), "string y"},
+	    {"a constant by a 16-bit index", A().Pool({"x", "y"}).Record(Action_Push, {9, 1, 0}), "string y"},
 	    {"a register", A().Int(3).StoreRegister(1).Op(Action_Pop).Reg(1), "number 3"},
 	    {"a push type past 9 is skipped", A().Record(Action_Push, {10, 7, 9, 0, 0, 0}), "number 9"},
 	};
@@ -240,6 +241,51 @@ TEST_F(SWFActionTest, FunctionsArgumentsRegistersAndClosures) {
 	Run(A().DefineFunction("make", {}, make.Bytes()).Bytes());
 	Run(A().Str("fn").Int(0).Str("make").Op(Action_CallFunction).Op(Action_SetVariable).Bytes());
 	EXPECT_EQ(Result(A().Int(0).Str("fn").Op(Action_CallFunction)), "string kept");
+}
+
+TEST_F(SWFActionTest, EachDefineFunction2FlagPreloadsOrSuppresses) {
+	// called as a method of a plain object, inside a frame action whose own activation has this,
+	// arguments (none) and super (the sprite prototype): suppressed names are found there
+	Run(A().Str("o").Int(0).Op(Action_InitObject).Op(Action_SetVariable).Bytes());
+	const auto typeOf = [](const char* name) { return A().Str(name).Op(Action_GetVariable).Op(Action_TypeOf); };
+	const auto argumentCount = A().Str("arguments").Op(Action_GetVariable).Str("length").Op(Action_GetMember);
+	const struct {
+		int flags;
+		A body;
+		const char* result;
+	} rows[] = {
+	    {0x00, typeOf("this"), "string object"},
+	    {0x02, typeOf("this"), "string movieclip"},
+	    {0x00, argumentCount, "number 2"},
+	    {0x08, argumentCount, "number 0"},
+	    {0x00, typeOf("super"), "string null"},
+	    {0x20, typeOf("super"), "string object"},
+	    {0x01, A().Reg(1).Op(Action_TypeOf), "string object"},
+	    {0x04, A().Reg(1).Str("length").Op(Action_GetMember), "number 2"},
+	    {0x10, A().Reg(1).Op(Action_TypeOf), "string null"},
+	    {0x40, A().Reg(1).Op(Action_TypeOf), "string movieclip"},
+	    {0x80, A().Reg(1).Op(Action_TypeOf), "string null"},
+	    {0x100, A().Reg(1).Str("_global").Op(Action_GetVariable).Op(Action_StrictEquals), "boolean true"},
+	    // in the table's order, one register each: this, arguments, super, root, parent, global
+	    {0x1D5, A().Reg(6).Op(Action_TypeOf).Reg(5).Op(Action_TypeOf).Op(Action_Add2), "string objectnull"},
+	};
+	for (auto row : rows) {
+		SCOPED_TRACE(row.flags);
+		Run(A().DefineFunction2("flagged", 8, row.flags, {}, row.body.Op(Action_Return).Bytes()).Bytes());
+		Run(A().Str("o")
+		        .Op(Action_GetVariable)
+		        .Str("flagged")
+		        .Str("flagged")
+		        .Op(Action_GetVariable)
+		        .Op(Action_SetMember)
+		        .Bytes());
+		EXPECT_EQ(Result(A().Int(1).Int(2).Int(2).Str("o").Op(Action_GetVariable).Str("flagged").Op(Action_CallMethod)),
+		          row.result);
+	}
+	// a parameter in a register of 255 fits the 256 registers
+	Run(A().DefineFunction2("wide", 255, 0, {{255, "p"}}, A().Reg(255).Op(Action_Return).Bytes()).Bytes());
+	EXPECT_EQ(Result(A().Str("top").Int(1).Str("wide").Op(Action_CallFunction)), "string top");
+	EXPECT_TRUE(testCommon.warnings.empty());
 }
 
 TEST_F(SWFActionTest, RecursionSharesRegisters) {
