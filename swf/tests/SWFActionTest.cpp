@@ -479,4 +479,42 @@ TEST_F(SWFActionTest, FunctionsHeldPastTheirMovieGiveUndefinedAndLeakNothing) {
 	EXPECT_EQ(Show(held.GetFunction()->Call(nullptr, kuSWFParmList())), "undefined [undefined]");
 }
 
+TEST_F(SWFActionTest, FrameAndInitActionsRunAsBytecodeOnTheirSprites) {
+	const auto act = [](A code) {
+		const actionBytes_t b = code.Bytes();
+		return Tag(Tag_DoAction, bytes_t(b.begin(), b.end()));
+	};
+	// the clip's init action names a variable of its own; its frame 1 counts on the root
+	const actionBytes_t init = A().Str("born").Bool(true).Op(Action_SetVariable).Bytes();
+	bytes_t initTag = U16(10);
+	initTag.insert(initTag.end(), init.begin(), init.end());
+	bytes_t defs = DefineSprite(10,
+	                            {act(A().Str("_root")
+	                                     .Op(Action_GetVariable)
+	                                     .Str("frames")
+	                                     .Str("_root")
+	                                     .Op(Action_GetVariable)
+	                                     .Str("frames")
+	                                     .Op(Action_GetMember)
+	                                     .Op(Action_Increment)
+	                                     .Op(Action_SetMember))},
+	                            Tag(Tag_DoInitAction, initTag));
+	PutGameFile("swf/bytecode.swf", TimelineMovie(defs, {act(A().Str("frames").Int(0).Op(Action_SetVariable)) +
+	                                                         Place({.depth = 1, .character = 10, .name = "clip"}),
+	                                                     act(A().GotoFrame(0).Op(Action_Stop))}));
+	kuSWF movie("bytecode");
+	RemoveGameFile("swf/bytecode.swf");
+	movie.Activate(true);
+	kuSWFSpriteInstance* main = movie.GetMainSpriteInstance();
+	kuSWFSpriteInstance* child = main->FindChildSprite("clip");
+	ASSERT_NE(child, nullptr);
+	EXPECT_EQ(Show(child->GetScriptObject()->Get("born")), "boolean true");
+	EXPECT_EQ(Show(main->GetScriptObject()->Get("frames")), "number 1");
+	main->Run();
+	main->RunActions();  // frame 2 sends the timeline back to frame 1 and stops it there
+	EXPECT_EQ(main->currentFrame, 1);
+	EXPECT_FALSE(main->isPlaying);
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+}
+
 }  // namespace
