@@ -153,6 +153,10 @@ public:
 	kuSWFScriptVar& B() { return At(1); }
 	kuSWFScriptVar& C() { return At(2); }
 	kuSWFScriptVar& Alloc() {
+		// 16 values at first, then doubling: a block that only pushes must not copy its stack at every step
+		if (values.Num() == values.NumAllocated() && values.Num() > values.GetGranularity()) {
+			values.SetGranularity(values.Num());
+		}
 		kuSWFScriptVar& v = values.Alloc();
 		v.Free();
 		return v;
