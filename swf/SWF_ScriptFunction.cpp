@@ -575,6 +575,14 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 	}
 	swfLevel_t level;
 	const int debug = swf_debug.GetInteger();
+	// a few records that double a text would otherwise take all memory
+	auto TextTooLong = [this](const kuStr& a, const kuStr& b) {
+		if (static_cast<int64_t>(a.Length()) + b.Length() <= MAX_TEXT) {
+			return false;
+		}
+		kuLib::Warning("%s: a script made a text of more than %d bytes; the run is ended", MovieName(), MAX_TEXT);
+		return true;
+	};
 
 	for (;;) {
 		if (--recordsLeft < 0) {
@@ -759,7 +767,11 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			case Action_StringAdd: {
 				stack.Need(2);
 				kuStr text = stack.B().ToString();
-				text += stack.A().ToString();
+				const kuStr more = stack.A().ToString();
+				if (TextTooLong(text, more)) {
+					return kuSWFScriptVar();
+				}
+				text += more;
 				stack.B().SetString(text);
 				stack.Pop(1);
 				break;
@@ -1043,7 +1055,11 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(2);
 				if (IsText(stack.A()) || IsText(stack.B())) {
 					kuStr text = stack.B().ToString();
-					text += stack.A().ToString();
+					const kuStr more = stack.A().ToString();
+					if (TextTooLong(text, more)) {
+						return kuSWFScriptVar();
+					}
+					text += more;
 					stack.B().SetString(text);
 				} else {
 					stack.B().SetFloat(stack.B().ToFloat() + stack.A().ToFloat());

@@ -461,6 +461,14 @@ TEST_F(SWFActionTest, RunsThatNeverEndOrNestWithoutEndAreStopped) {
 	testCommon.Clear();
 	EXPECT_EQ(Result(A().Int(0).Str("f").Op(Action_CallFunction)), "undefined [undefined]");
 	EXPECT_EQ(CountWarnings("scripts nest deeper than 256 runs"), 1);
+	// a text doubled without end
+	testCommon.Clear();
+	A doubling;
+	doubling.Str("0123456789abcdef").StoreRegister(1).Op(Action_Pop);
+	doubling.Label("l").Reg(1).Reg(1).Op(Action_StringAdd).StoreRegister(1).Op(Action_Pop).Jump("l");
+	EXPECT_EQ(Show(Run(doubling.Bytes())), "undefined [undefined]");
+	EXPECT_EQ(CountWarnings("a script made a text of more than 1048576 bytes"), 1);
+	EXPECT_EQ(root->actionScript->registers[1].ToString().Length(), 1 << 20);
 	// the level came back: a plain block still runs
 	EXPECT_EQ(Result(A().Int(1)), "number 1");
 }
