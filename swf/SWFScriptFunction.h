@@ -185,6 +185,8 @@ public:
 	// Records an outermost run executes at most, its nested runs included, and runs that nest at most.
 	static const int MAX_RECORDS = 1000000;
 	static const int MAX_NESTED_RUNS = 256;
+	// Records a call counts for against that bound.
+	static const int CALL_COST = 32;
 	// Texts that concatenation makes; a longer one ends the run.
 	static const int MAX_TEXT = 1 << 20;
 

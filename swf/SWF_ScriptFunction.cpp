@@ -192,6 +192,19 @@ const char* GetPropertyName(int propertyNumber) {
 
 // ---- calls
 
+namespace {
+
+// Nested runs, for the trace and the depth bound; the outermost run is level 0.
+int callstackLevel = -1;
+// Records the outermost run and every run nested in it may still execute, and
+// whether it said so already: one bound for the whole tree of calls, so that
+// calls that multiply at the depth bound end too.
+int recordsLeft = 0;
+bool warnedRecords = false;
+bool warnedDepth = false;
+
+}  // namespace
+
 const char* kuSWFScriptFunction_Script::MovieName() const {
 	const kuSWF* movie = defaultSprite != nullptr ? defaultSprite->GetMovie() : nullptr;
 	return movie != nullptr ? movie->filename.c_str() : "SWF";
@@ -362,6 +375,10 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 	swfScopeGuard_t innermost(scope);
 	scope.Append(activation);
 	activation->AddRef();
+	if (callstackLevel >= 0) {
+		// a call costs as much as a few dozen records: calls that multiply end as soon as loops do
+		recordsLeft -= CALL_COST;
+	}
 	return Run(thisObject, stack, bitstream);
 }
 
@@ -499,15 +516,6 @@ void kuSWFScriptFunction_Script::PopArguments(kuSWFStack& stack, kuSWFParmList& 
 // ---- the interpreter
 
 namespace {
-
-// Nested runs, for the trace and the depth bound; the outermost run is level 0.
-int callstackLevel = -1;
-// Records the outermost run and every run nested in it may still execute, and
-// whether it said so already: one bound for the whole tree of calls, so that
-// calls that multiply at the depth bound end too.
-int recordsLeft = 0;
-bool warnedRecords = false;
-bool warnedDepth = false;
 
 bool IsText(const kuSWFScriptVar& v) {
 	return v.GetType() == kuSWFScriptVar::SWF_VAR_STRINGID || v.GetType() == kuSWFScriptVar::SWF_VAR_STRING;
