@@ -256,6 +256,8 @@ public:
 	void UpdateCinematic(int) const {}
 	// Restarts the stages' videos at the time; videos do not play yet.
 	void ResetCinematicTime(int) const {}
+	// When the stages' video started; -1 while videos do not play.
+	int GetCinematicStartTime() const { return -1; }
 
 	// Screen area the material covered, summed by the front end for reportSurfaceAreas.
 	float GetSurfaceArea() const { return surfaceArea; }
