@@ -11,7 +11,7 @@
 #include "framework/console/KeyInput.h"
 #include "kulib/CVar.h"
 #include "kulib/LangDict.h"
-#include "kulib/Parser.h"
+#include "kulib/Lexer.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
 #include "ui/TokenParser.h"
@@ -25,10 +25,10 @@ const char* ChoiceGuiName(const kuUserInterfaceLocal* gui) {
 
 // Tokens up to each ";" make one entry, blank-separated; empty entries are dropped.
 void SplitList(const kuStr& text, const char* sourceName, int lexerFlags, bool localise, kuList<kuStr>& out) {
-	kuParser src(lexerFlags);
+	kuLexer src(lexerFlags);
 	src.LoadMemory(text.c_str(), text.Length(), sourceName);
 	kuStr entry;
-	bool minus = false;
+	kuStr glued;
 	auto finish = [&]() {
 		entry.StripTrailingWhitespace();
 		if (entry.Length() > 0) {
@@ -42,17 +42,17 @@ void SplitList(const kuStr& text, const char* sourceName, int lexerFlags, bool l
 			finish();
 			continue;
 		}
-		if (!localise && tok == "-") {
-			minus = true;
+		// a value's minus sign, and the "#" of a "#str_" key, belong to the token after them
+		if ((!localise && tok == "-") || (localise && tok == "#")) {
+			glued += tok.c_str();
 			continue;
 		}
-		if (minus) {
-			entry += "-";
-			minus = false;
-		}
+		entry += glued;
+		glued.Empty();
 		entry += tok.c_str();
 		entry += " ";
 	}
+	entry += glued;
 	finish();
 }
 

@@ -160,6 +160,29 @@ void kuWindow::CommonInit() {
 	hideCursor = false;
 }
 
+void kuWindow::SetDefaults() {
+	borderSize = 0;
+	noTime = false;
+	forceAspectWidth = 640;
+	forceAspectHeight = 480;
+	matScalex = matScaley = 1;
+	visible = true;
+	textAlign = 0;
+	textAlignx = textAligny = 0;
+	noEvents = false;
+	rotate = 0;
+	shear = kuVec2(0, 0);
+	textScale = 0.35f;
+	backColor = kuVec4(0, 0, 0, 0);
+	foreColor = kuVec4(1, 1, 1, 1);
+	hoverColor = kuVec4(1, 1, 1, 1);
+	matColor = kuVec4(1, 1, 1, 1);
+	borderColor = kuVec4(0, 0, 0, 0);
+	text = "";
+	background = nullptr;
+	backGroundName = "";
+}
+
 void kuWindow::SetInitialState(const char* _name) {
 	name = _name;
 	noTime = false;

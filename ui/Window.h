@@ -201,6 +201,8 @@ public:
 	// Resets to the constructed state, deleting children, variables, scripts and events.
 	void CleanUp();
 	void CommonInit();
+	// The settings a dictionary rebuild starts from; scripts, children and links stay.
+	void SetDefaults();
 	void SetInitialState(const char* name);
 	void SetupFromState();
 	void FixupParms();

@@ -505,7 +505,7 @@ void kuWindow::InitFromDictionary(kuDict* dict, bool /*byName*/) {
 }
 
 bool kuWindow::UpdateFromDictionary(kuDict& d) {
-	CommonInit();
+	SetDefaults();
 	registers.Reset();
 	expressionRegisters.Clear();
 	expressionOps.Clear();
