@@ -157,7 +157,9 @@ void kuWindow::WriteSaveGameTransition(kuTransitionData& t, kuFile* f) {
 	const char* ownerName = owner.win != nullptr    ? owner.win->GetName()
 	                        : owner.simp != nullptr ? owner.simp->GetName()
 	                                                : "";
-	if (code == -1 || desktop->FindChildByName(ownerName) == nullptr) {
+	// the reader finds the owner by its name: a name that leads to another window cannot be kept
+	const drawWin_t* found = code != -1 ? desktop->FindChildByName(ownerName) : nullptr;
+	if (found == nullptr || found->win != owner.win || found->simp != owner.simp) {
 		WriteRaw(f, -1);
 		return;
 	}
