@@ -174,18 +174,23 @@ void kuEditWindow::PostParse() {
 		maxChars = 10;
 	}
 	if (sourceName.Length() > 0) {
-		void* buffer = nullptr;
-		const int len = fileSystem != nullptr ? fileSystem->ReadFile(sourceName.c_str(), &buffer) : -1;
+		// the file's buffer goes back even when copying it runs out of memory
+		struct fileBuffer_t {
+			void* data = nullptr;
+			~fileBuffer_t() {
+				if (data != nullptr) {
+					fileSystem->FreeFile(data);
+				}
+			}
+		} buffer;
+		const int len = fileSystem != nullptr ? fileSystem->ReadFile(sourceName.c_str(), &buffer.data) : -1;
 		kuStr contents;
-		if (len > 0 && buffer != nullptr) {
-			const char* p = static_cast<const char*>(buffer);
+		if (len > 0 && buffer.data != nullptr) {
+			const char* p = static_cast<const char*>(buffer.data);
 			// the text ends at the first NUL, as text always does
 			for (int i = 0; i < len && p[i] != '\0'; i++) {
 				contents.Append(p[i]);
 			}
-		}
-		if (buffer != nullptr) {
-			fileSystem->FreeFile(buffer);
 		}
 		text = contents.c_str();
 	}

@@ -223,6 +223,22 @@ TEST_F(EditWindowTest, TheSourceFileFillsTheText) {
 	EXPECT_STREQ(e->text.c_str(), "");
 }
 
+TEST_F(EditWindowTest, TheSourceFileLoadsUnderEveryFailedAllocation) {
+	Put("guis/sweep.txt", "some text for the field");
+	Put("guis/sweepedit.gui",
+	    "windowDef Desktop { rect 0, 0, 640, 480 editDef e { rect 0, 0, 100, 40 source \"guis/sweep.txt\" wrap 1 } }");
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		uiManager->Shutdown();
+		kuUserInterfaceLocal* g = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/sweepedit.gui", true));
+		if (g == nullptr) {
+			return false;
+		}
+		kuEditWindow* e = dynamic_cast<kuEditWindow*>(Child(g->GetDesktop(), "e"));
+		return e != nullptr && kuStr::Cmp(e->text.c_str(), "some text for the field") == 0;
+	});
+	EXPECT_GT(runs, 1);
+}
+
 TEST_F(EditWindowTest, EnterAndEscapeRunTheirScripts) {
 	LoadChildren(
 	    "editDef e { rect 10, 10, 300, 40 onEnter { set \"cmd\" \"entered\" } onESC { set \"cmd\" \"left\" } }");
