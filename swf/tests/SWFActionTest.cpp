@@ -6,6 +6,8 @@
 // bounds that keep bytecode from files safe: missing operands, tables, runs
 // that never end, nesting without end and argument counts past the stack.
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "kulib/CVar.h"
@@ -523,6 +525,55 @@ TEST_F(SWFActionTest, FrameAndInitActionsRunAsBytecodeOnTheirSprites) {
 	EXPECT_EQ(main->currentFrame, 1);
 	EXPECT_FALSE(main->isPlaying);
 	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+}
+
+// Blocks written in the text form of tools/swf_asm.py run as the records it lays out.
+TEST_F(SWFActionTest, TextProgramsFromTheAssemblerToolRun) {
+	char dir[] = "/tmp/vork3-swfasm-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string source = std::string(dir) + "/program.txt";
+	const std::string block = std::string(dir) + "/program.bin";
+	FILE* f = fopen(source.c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	fputs(
+	    "ConstantPool \"sum\"\n"
+	    "DefineFunction add(a, b) {\n"
+	    "  Push \"a\"\n  GetVariable\n  Push \"b\"\n  GetVariable\n  Add2\n  Return\n}\n"
+	    "DefineFunction2 twice(r1:x) regs 2 flags 0 {\n  Push r:1, 2\n  Multiply\n  Return\n}\n"
+	    "# a loop that counts 3 down to 0 in register 0\n"
+	    "Push 3\nStoreRegister 0\nPop\n"
+	    "loop:\n  Push r:0\n  Decrement\n  StoreRegister 0\n  If loop\n"
+	    "Push 4, 1, \"twice\"\nCallFunction\n"
+	    "Push 3, 2, 2, \"add\"\nCallFunction\n"
+	    "Add2\nPush r:0\nAdd2\nPush c:0\nStackSwap\nSetVariable\nPush c:0\nGetVariable\nReturn\n",
+	    f);
+	fclose(f);
+	const std::string cmd = "python3 tools/swf_asm.py '" + source + "' --block '" + block + "'";
+	ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+	actionBytes_t code;
+	f = fopen(block.c_str(), "rb");
+	ASSERT_NE(f, nullptr);
+	for (int c; (c = fgetc(f)) != EOF;) {
+		code.push_back(static_cast<uint8_t>(c));
+	}
+	fclose(f);
+	// 4 * 2 + (2 + 3) + 0
+	EXPECT_EQ(Show(Run(code)), "number 13");
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+	// a branch to a label of another block is refused with the line
+	f = fopen(source.c_str(), "w");
+	fputs("DefineFunction f() {\n  inner:\n  Stop\n}\nJump inner\n", f);
+	fclose(f);
+	EXPECT_NE(system((cmd + " 2>/dev/null").c_str()), 0);
+	(void)system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+// The assembler's records read back alike through an independent reader of movie files.
+TEST(SWFAssemblerToolTest, AnIndependentReaderListsTheRecordsItWrites) {
+	if (system("python3 -c 'import yaswfp' 2>/dev/null") != 0) {
+		GTEST_SKIP() << "python3-yaswfp is not installed";
+	}
+	EXPECT_EQ(system("python3 tools/swf_asm.py --check"), 0);
 }
 
 }  // namespace
