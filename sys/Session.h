@@ -20,6 +20,7 @@
 #include "sys/session/SnapShot.h"
 
 class kuBitMsg;
+class kuSerializer;
 class kuFile;
 class kuFile_SaveGame;
 class kuPlayerProfile;
@@ -40,6 +41,11 @@ enum matchFlags_t {
 // bytes (slot count, mode, map, then two carried bytes).
 class kuMatchParameters {
 public:
+	// The wire form: mode, map, the two carried bytes, slots, flags (8 bits each), the map name (bytes
+	// above 127 travel as '.'), then the server settings. Reading replaces this record only when the
+	// message held all of it.
+	bool Serialize(kuSerializer& ser);
+
 	uint8_t numSlots = 8;
 	int8_t gameMode = -1;  // -1: none
 	int8_t gameMap = -1;   // -1: none
