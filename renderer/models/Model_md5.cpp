@@ -96,8 +96,8 @@ kuJointMat SkinningMatrix(const kuJointMat& e, const kuJointMat& i) {
 			out.mat[r * 4 + c] = e.mat[r * 4 + 0] * i.mat[0 * 4 + c] + e.mat[r * 4 + 1] * i.mat[1 * 4 + c] +
 			                     e.mat[r * 4 + 2] * i.mat[2 * 4 + c];
 		}
-		out.mat[r * 4 + 3] = e.mat[r * 4 + 0] * i.mat[3] + e.mat[r * 4 + 1] * i.mat[7] + e.mat[r * 4 + 2] * i.mat[11] +
-		                     e.mat[r * 4 + 3];
+		out.mat[r * 4 + 3] =
+		    e.mat[r * 4 + 0] * i.mat[3] + e.mat[r * 4 + 1] * i.mat[7] + e.mat[r * 4 + 2] * i.mat[11] + e.mat[r * 4 + 3];
 	}
 	return out;
 }
@@ -771,10 +771,11 @@ kuRenderModel* kuRenderModelMD5::InstantiateDynamicModel(const renderEntity_s* e
 		for (int i = 0; i < meshes.Num(); i++) {
 			const kuMD5Mesh& mesh = meshes[i];
 			// a mesh a failed reload left unfinished draws nothing
-			const kuMaterial* shader = mesh.deformInfo == nullptr ? nullptr : R_RemapShaderBySkin(mesh.material, ent->customSkin, ent->customMaterial);
-			if (shader == nullptr ||
-			    (!shader->IsDrawn() && (shader->GetFlags() & MATFLAG_FORCE_SHADOWS) == 0 &&
-			     (shader->GetFlags() & MATFLAG_NO_SHADOWS) != 0)) {
+			const kuMaterial* shader = mesh.deformInfo == nullptr
+			                               ? nullptr
+			                               : R_RemapShaderBySkin(mesh.material, ent->customSkin, ent->customMaterial);
+			if (shader == nullptr || (!shader->IsDrawn() && (shader->GetFlags() & MATFLAG_FORCE_SHADOWS) == 0 &&
+			                          (shader->GetFlags() & MATFLAG_NO_SHADOWS) != 0)) {
 				staticModel->DeleteSurfaceWithId(i);
 				meshes[i].SetSurfaceNum(-1);
 				continue;
@@ -1040,10 +1041,9 @@ bool kuRenderModelMD5::ReadMD5Section(kuFile* file) {
 		d->numMirroredVerts = counts[3];
 		d->numDupVerts = counts[4];
 		d->numSilEdges = counts[5];
-		if (d->numSourceVerts > d->numOutputVerts || d->numOutputVerts > MAX_TRISURF_VERTS ||
-		    d->numIndexes % 3 != 0 || d->numIndexes / 3 > MAX_TRISURF_TRIANGLES ||
-		    d->numMirroredVerts > d->numOutputVerts || d->numDupVerts > d->numOutputVerts ||
-		    d->numSilEdges > d->numIndexes) {
+		if (d->numSourceVerts > d->numOutputVerts || d->numOutputVerts > MAX_TRISURF_VERTS || d->numIndexes % 3 != 0 ||
+		    d->numIndexes / 3 > MAX_TRISURF_TRIANGLES || d->numMirroredVerts > d->numOutputVerts ||
+		    d->numDupVerts > d->numOutputVerts || d->numSilEdges > d->numIndexes) {
 			return false;
 		}
 		const int64_t arrayBytes = (int64_t)d->numOutputVerts * 32 + (int64_t)d->numIndexes * 4 +
@@ -1082,7 +1082,8 @@ bool kuRenderModelMD5::ReadMD5Section(kuFile* file) {
 		if (d->numMirroredVerts > 0) {
 			d->mirroredVerts = AllocArray<int>(d->numMirroredVerts);
 			for (int i = 0; i < d->numMirroredVerts; i++) {
-				if (!r.Int(d->mirroredVerts[i]) || d->mirroredVerts[i] < 0 || d->mirroredVerts[i] >= d->numOutputVerts) {
+				if (!r.Int(d->mirroredVerts[i]) || d->mirroredVerts[i] < 0 ||
+				    d->mirroredVerts[i] >= d->numOutputVerts) {
 					return false;
 				}
 			}
