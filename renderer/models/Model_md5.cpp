@@ -499,7 +499,8 @@ void kuRenderModelMD5::InitFromFile(const char* fileName) {
 }
 
 void kuRenderModelMD5::PurgeModel() {
-	purged = true;
+	// also the default cube a missing file left, so that a reload starts without surfaces
+	kuRenderModelStatic::PurgeModel();
 	joints.Clear();
 	defaultPose.Clear();
 	FreeMeshes();

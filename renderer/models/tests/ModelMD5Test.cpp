@@ -264,6 +264,11 @@ TEST_F(ModelMD5Test, EveryDamagedFileIsRefusedThroughTheLoadersError) {
 	missing.InitFromFile("models/none.md5mesh");
 	EXPECT_TRUE(missing.IsDefaultModel());
 	EXPECT_TRUE(testCommon.warnings.empty() && testCommon.errors.empty()) << "a missing file says nothing";
+	Make("models/none.md5mesh");
+	missing.LoadModel();
+	EXPECT_FALSE(missing.IsDefaultModel());
+	EXPECT_EQ(missing.NumSurfaces(), 0) << "the default cube went with the reload";
+	EXPECT_EQ(missing.meshes.Num(), 2);
 }
 
 TEST_F(ModelMD5Test, ANoMeshModelHasEmptyBounds) {
