@@ -18,12 +18,15 @@
 #include "framework/files/tests/MemoryFile.h"
 #include "kulib/math/Quat.h"
 #include "renderer/RenderLocal.h"
+#include "renderer/RenderTools.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/tests/ModelTestSupport.h"
 #include "renderer/world/RenderWorld.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/TriSurf.h"
+#include "renderer/world/ViewRecords.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -381,6 +384,53 @@ TEST_F(ModelMD5Test, ShowSkelAndHiddenMaterialsShapeTheSnapshot) {
 	EXPECT_EQ(m.meshes[0].SurfaceNum(), -1);
 	EXPECT_EQ(m.meshes[1].SurfaceNum(), -1);
 	delete none;
+}
+
+// An engine core whose current render world is one of its own, for the skeleton's debug drawing.
+class WorldCommon : public kuTestCommon {
+public:
+	kuRenderWorld* RW() override { return &world; }
+	kuRenderWorldLocal world;
+};
+
+TEST_F(ModelMD5Test, ShowSkelDrawsEveryBoneAxisAndName) {
+	Make("models/body.md5mesh");
+	kuRenderModelMD5 m;
+	m.InitFromFile("models/body.md5mesh");
+	std::vector<kuJointMat> joints = TurnedPose(m);
+	renderEntity_s ent = Entity(m, joints);
+	ent.origin.Set(100, 0, 0);
+	viewDef_t view;
+	memset(&view, 0, sizeof(view));
+	view.viewParms.viewAxis = mat3_identity;
+	view.viewParms.viewOrigin.Set(100, 0, 0);
+	WorldCommon world;
+	kuCommon* saved = common;
+	common = &world;
+	RB_ClearDebugLines(0);
+	RB_ClearDebugText(0);
+	r_showSkel.SetInteger(1);
+	kuRenderModel* inst = m.InstantiateDynamicModel(&ent, &view, nullptr);
+	r_showSkel.SetInteger(0);
+	const int lines = rb_numDebugLines;
+	const int texts = rb_numDebugText;
+	const debugLine_t first = rb_debugLines[0];
+	const debugLine_t axis = rb_debugLines[1];
+	const std::string name = texts > 0 ? rb_debugText[0].text.c_str() : "";
+	RB_ClearDebugLines(0);
+	RB_ClearDebugText(0);
+	common = saved;
+	ASSERT_NE(inst, nullptr);
+	EXPECT_EQ(inst->NumSurfaces(), 2) << "at 1 the model shows too";
+	delete inst;
+	EXPECT_EQ(lines, 4 + 5 * 3 + 12) << "four bones, three axes a joint, the bounds' edges";
+	EXPECT_EQ(texts, 5);
+	EXPECT_EQ(name, "origin");
+	// the root's red axis: from (100 + 5, 6, 7), its x axis turned to +y, two units long
+	EXPECT_EQ(first.rgb, colorRed);
+	EXPECT_LT((first.start - kuVec3(105, 6, 7)).Length(), 1e-4f);
+	EXPECT_LT((first.end - kuVec3(105, 8, 7)).Length(), 1e-4f);
+	EXPECT_EQ(axis.rgb, colorGreen);
 }
 
 TEST_F(ModelMD5Test, CpuSkinningKeepsTheBytesItMust) {
