@@ -84,6 +84,7 @@ protected:
 		    "textures/test/lit { diffusemap _white }\n"
 		    "textures/test/second { diffusemap _white }\n"
 		    "textures/test/hidden { noShadows }\n");
+		Put("skins/test.skin", "skin skins/hidelit { textures/test/lit textures/test/hidden }\n");
 		Start();
 		savedGpuSkinning = glConfig.hasGpuSkinning;
 	}
@@ -363,7 +364,7 @@ TEST_F(ModelMD5Test, EntitiesWithoutTheModelsJointsGetNoInstanceEveryTime) {
 	EXPECT_TRUE(m.meshes.Num() == 0 && !m.IsLoaded());
 }
 
-TEST_F(ModelMD5Test, ShowSkelAndHiddenMaterialsShapeTheSnapshot) {
+TEST_F(ModelMD5Test, ShowSkelSkinsAndHiddenMaterialsShapeTheSnapshot) {
 	Make("models/body.md5mesh");
 	kuRenderModelMD5 m;
 	m.InitFromFile("models/body.md5mesh");
@@ -378,8 +379,18 @@ TEST_F(ModelMD5Test, ShowSkelAndHiddenMaterialsShapeTheSnapshot) {
 	kuRenderModel* both = m.InstantiateDynamicModel(&ent, nullptr, skel);
 	EXPECT_EQ(both->NumSurfaces(), 2);
 	r_showSkel.SetInteger(0);
+	// a skin hiding the first mesh's material: its surface leaves the reused snapshot, the second stays
+	ent.customSkin = declManager->FindSkin("skins/hidelit");
+	kuRenderModel* skinned = m.InstantiateDynamicModel(&ent, nullptr, both);
+	ASSERT_EQ(skinned, both);
+	ASSERT_EQ(skinned->NumSurfaces(), 1);
+	EXPECT_EQ(skinned->Surface(0)->id, 1);
+	EXPECT_STREQ(skinned->Surface(0)->shader->GetName(), "textures/test/second");
+	EXPECT_EQ(m.meshes[0].SurfaceNum(), -1);
+	EXPECT_EQ(m.meshes[1].SurfaceNum(), 0);
+	ent.customSkin = nullptr;
 	ent.customMaterial = declManager->FindMaterial("textures/test/hidden");
-	kuRenderModel* none = m.InstantiateDynamicModel(&ent, nullptr, both);
+	kuRenderModel* none = m.InstantiateDynamicModel(&ent, nullptr, skinned);
 	EXPECT_EQ(none->NumSurfaces(), 0) << "neither drawn nor casting shadows";
 	EXPECT_EQ(m.meshes[0].SurfaceNum(), -1);
 	EXPECT_EQ(m.meshes[1].SurfaceNum(), -1);
