@@ -10,16 +10,6 @@
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 20)) {
@@ -32,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	const bimageHeader_t& h = im.GetFileHeader();
-	Check(h.headerMagic == BIMAGE_MAGIC);
-	Check(h.width >= 1 && h.height >= 1 && h.numLevels >= 1);
-	Check(im.NumImages() == h.numLevels * (h.textureType == TT_CUBE ? 6 : 1));
+	KuFuzzCheck(h.headerMagic == BIMAGE_MAGIC);
+	KuFuzzCheck(h.width >= 1 && h.height >= 1 && h.numLevels >= 1);
+	KuFuzzCheck(im.NumImages() == h.numLevels * (h.textureType == TT_CUBE ? 6 : 1));
 	int64_t total = BIMAGE_HEADER_SIZE;
 	for (int i = 0; i < im.NumImages(); i++) {
 		const bimageRecord_t& r = im.GetImageHeader(i);
-		Check(r.data != nullptr);
-		Check(r.dataSize == kuBinaryImage::RecordDataSize(h.format, r.width, r.height));
+		KuFuzzCheck(r.data != nullptr);
+		KuFuzzCheck(r.dataSize == kuBinaryImage::RecordDataSize(h.format, r.width, r.height));
 		// touch every byte the record claims
 		volatile uint8_t sum = 0;
 		for (int b = 0; b < r.dataSize; b++) {
@@ -47,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		total += BIMAGE_RECORD_HEAD_SIZE + r.dataSize;
 	}
-	Check(total <= static_cast<int64_t>(size));
+	KuFuzzCheck(total <= static_cast<int64_t>(size));
 	return 0;
 }

@@ -11,23 +11,17 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void Play(kuCinematicLocal* video) {
 	video->ResetTime(1000);
 	const int times[] = {1001, 1050, 1300, 1200, 3000, 900, 20000, 20001, 1000000};
 	for (int t : times) {
 		const cinematicFrame_t frame = video->ImageForTime(t);
 		const int s = frame.status;
-		Check(s == CIN_IDLE || s == CIN_PLAYING || s == CIN_ENDED || s == CIN_LOOPED);
+		KuFuzzCheck(s == CIN_IDLE || s == CIN_PLAYING || s == CIN_ENDED || s == CIN_LOOPED);
 		const uint8_t* current = video->CurrentFrame();
-		Check(current == nullptr || current == video->FrameBuffer(0) || current == video->FrameBuffer(1));
+		KuFuzzCheck(current == nullptr || current == video->FrameBuffer(0) || current == video->FrameBuffer(1));
 		if (frame.image != nullptr) {
-			Check(frame.width == video->VideoWidth() && frame.height == video->VideoHeight());
+			KuFuzzCheck(frame.width == video->VideoWidth() && frame.height == video->VideoHeight());
 		}
 	}
 }

@@ -18,12 +18,6 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 kuCollisionModelManagerLocal& cm = collisionModelManagerLocal;
 
 void StartOnce() {
@@ -33,7 +27,7 @@ void StartOnce() {
 	}
 	started = true;
 	const char* materials = "_tracemodel { }\ntextures/a { }\ntextures/clip { playerclip }\n";
-	Check(fileSystem->WriteFile("materials/fuzzcm.mtr", materials, (int)strlen(materials), "fs_basepath") > 0);
+	KuFuzzCheck(fileSystem->WriteFile("materials/fuzzcm.mtr", materials, (int)strlen(materials), "fs_basepath") > 0);
 	globalImages->Init();
 	declManager->Init();
 	declManager->Init2();
@@ -50,20 +44,20 @@ void StartOnce() {
 void CheckModel(const cm_model_s* m) {
 	for (int e = 1; e < m->numEdges; e++) {
 		for (int k = 0; k < 2; k++) {
-			Check(m->edges[e].vertexNum[k] >= 0 && m->edges[e].vertexNum[k] < m->numVertices);
+			KuFuzzCheck(m->edges[e].vertexNum[k] >= 0 && m->edges[e].vertexNum[k] < m->numVertices);
 		}
 	}
 	kuFixedWinding w;
 	int polygons = 0;
 	while (cm.PolygonByNumber(m, polygons) != nullptr) {
 		const cm_polygon_s* p = cm.PolygonByNumber(m, polygons);
-		Check(p->numEdges >= 1 && p->numEdges <= CM_MAX_POLYGON_EDGES);
+		KuFuzzCheck(p->numEdges >= 1 && p->numEdges <= CM_MAX_POLYGON_EDGES);
 		for (int i = 0; i < p->numEdges; i++) {
-			Check(p->edges[i] != 0 && p->edges[i] > -m->numEdges && p->edges[i] < m->numEdges);
+			KuFuzzCheck(p->edges[i] != 0 && p->edges[i] > -m->numEdges && p->edges[i] < m->numEdges);
 		}
 		polygons++;
 	}
-	Check(polygons == m->numPolygons);
+	KuFuzzCheck(polygons == m->numPolygons);
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string text((const char*)data, size);
 	try {
 		if (!cm.ParseCollisionModelText(text.c_str(), (int)text.size(), "fuzz.cm", 0)) {
-			Check(cm.numModels == 0);
+			KuFuzzCheck(cm.numModels == 0);
 			return 0;
 		}
 	} catch (const kuException&) {
@@ -92,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		int handle = i;
 		kuFixedWinding w;
 		if (cm.models[i]->numPolygons > 0) {
-			Check(cm.GetModelPolygon(handle, 0, w));
+			KuFuzzCheck(cm.GetModelPolygon(handle, 0, w));
 		}
 		polygons.push_back(cm.models[i]->numPolygons);
 	}
@@ -100,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	cm.FreeModelsFrom(0);
 	// the binary cache beside the text is an earlier input's
 	fileSystem->RemoveFile("generated/fuzzcm/out.bcm");
-	Check(cm.LoadCollisionModelFile("fuzzcm/out", 0));
-	Check(cm.numModels == numModels);
+	KuFuzzCheck(cm.LoadCollisionModelFile("fuzzcm/out", 0));
+	KuFuzzCheck(cm.numModels == numModels);
 	for (int i = 0; i < numModels; i++) {
-		Check(cm.models[i]->numPolygons == polygons[i]);
+		KuFuzzCheck(cm.models[i]->numPolygons == polygons[i]);
 	}
 	cm.FreeModelsFrom(0);
 	return 0;

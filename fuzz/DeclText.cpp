@@ -12,16 +12,6 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 16)) {
@@ -46,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				decl->GetText(&text[0]);
 				text.resize(decl->GetTextLength());
 				if (!decl->IsImplicit()) {
-					Check(file.find(text) != std::string::npos);
+					KuFuzzCheck(file.find(text) != std::string::npos);
 				}
 				const kuDecl* found = declManager->FindType(t, name.c_str(), false);
-				Check(found == decl);
-				Check(found->GetState() == DS_PARSED || found->GetState() == DS_DEFAULTED);
+				KuFuzzCheck(found == decl);
+				KuFuzzCheck(found->GetState() == DS_PARSED || found->GetState() == DS_DEFAULTED);
 				found->List();
 				cmdSystem->ExecuteCommandText(
 				    ("printEntityDef \"" + name + "\"").c_str());  // names with quotes print nothing

@@ -19,14 +19,8 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void Write(const char* path, const char* text) {
-	Check(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
 }
 
 kuRecording::Managers* managers = nullptr;
@@ -72,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	gameLocal.mapFile = nullptr;
 	try {
 		gameLocal.InitFromNewMap("maps/fuzz.map", nullptr, nullptr, -2, 0);
-		Check(gameLocal.GameState() == GAMESTATE_ACTIVE);
-		Check(gameLocal.world != nullptr && gameLocal.world == gameLocal.entities[ENTITYNUM_WORLD]);
-		Check(gameLocal.world->IsType(kuWorldspawn::Type));
+		KuFuzzCheck(gameLocal.GameState() == GAMESTATE_ACTIVE);
+		KuFuzzCheck(gameLocal.world != nullptr && gameLocal.world == gameLocal.entities[ENTITYNUM_WORLD]);
+		KuFuzzCheck(gameLocal.world->IsType(kuWorldspawn::Type));
 		for (int i = 0; i < MAX_GENTITIES; i++) {
 			if (gameLocal.entities[i] != nullptr) {
-				Check(gameLocal.entities[i]->entityNumber == i);
+				KuFuzzCheck(gameLocal.entities[i]->entityNumber == i);
 			}
 		}
 		try {
@@ -90,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// a bad map, reported as such
 	}
 	gameLocal.MapShutdown();
-	Check(gameLocal.GameState() == GAMESTATE_NOMAP);
+	KuFuzzCheck(gameLocal.GameState() == GAMESTATE_NOMAP);
 	for (int i = 0; i < MAX_GENTITIES; i++) {
-		Check(gameLocal.entities[i] == nullptr);
+		KuFuzzCheck(gameLocal.entities[i] == nullptr);
 	}
-	Check(kuClass::NumObjects() == baseObjects);
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;
 }

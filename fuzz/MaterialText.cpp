@@ -14,32 +14,26 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void CheckMaterial(const kuMaterial* m) {
-	Check(m->GetState() == DS_PARSED || m->GetState() == DS_DEFAULTED);
+	KuFuzzCheck(m->GetState() == DS_PARSED || m->GetState() == DS_DEFAULTED);
 	const int n = m->GetNumRegisters();
-	Check(n >= EXP_REG_NUM_PREDEFINED && n <= MAX_EXPRESSION_REGISTERS);
+	KuFuzzCheck(n >= EXP_REG_NUM_PREDEFINED && n <= MAX_EXPRESSION_REGISTERS);
 	for (int i = 0; i < m->GetNumOps(); i++) {
 		const expOp_t& op = m->GetOps()[i];
-		Check(op.opType >= OP_TYPE_ADD && op.opType <= OP_TYPE_SOUND);
-		Check(op.opType == OP_TYPE_TABLE || (op.a >= 0 && op.a < n));
-		Check(op.b >= 0 && op.b < n && op.c >= EXP_REG_NUM_PREDEFINED && op.c < n);
+		KuFuzzCheck(op.opType >= OP_TYPE_ADD && op.opType <= OP_TYPE_SOUND);
+		KuFuzzCheck(op.opType == OP_TYPE_TABLE || (op.a >= 0 && op.a < n));
+		KuFuzzCheck(op.b >= 0 && op.b < n && op.c >= EXP_REG_NUM_PREDEFINED && op.c < n);
 	}
-	Check(m->GetNumStages() <= MAX_SHADER_STAGES);
+	KuFuzzCheck(m->GetNumStages() <= MAX_SHADER_STAGES);
 	for (int s = 0; s < m->GetNumStages(); s++) {
 		const shaderStage_t* stage = m->GetStage(s);
-		Check(stage->ifRegister >= 0 && stage->ifRegister < n);
+		KuFuzzCheck(stage->ifRegister >= 0 && stage->ifRegister < n);
 		for (int c : stage->colorRegisters) {
-			Check(c >= 0 && c < n);
+			KuFuzzCheck(c >= 0 && c < n);
 		}
 		for (const auto& row : stage->texture.matrix) {
 			for (int r : row) {
-				Check(r >= 0 && r < n);
+				KuFuzzCheck(r >= 0 && r < n);
 			}
 		}
 	}

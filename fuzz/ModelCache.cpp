@@ -12,12 +12,6 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void CheckIndexes(const kuRenderModelStatic& m) {
 	for (int i = 0; i < m.NumSurfaces(); i++) {
 		const srfTriangles_t* t = m.Surface(i)->geometry;
@@ -26,14 +20,14 @@ void CheckIndexes(const kuRenderModelStatic& m) {
 		}
 		const int limit = t->verts != nullptr ? t->numVerts : (t->preLightShadowVerts != nullptr ? t->numVerts * 2 : 0);
 		for (int j = 0; j < t->numIndexes; j++) {
-			Check(t->indexes[j] < limit);
+			KuFuzzCheck(t->indexes[j] < limit);
 		}
 		for (int j = 0; t->silIndexes != nullptr && j < t->numIndexes; j++) {
-			Check(t->silIndexes[j] < t->numVerts);
+			KuFuzzCheck(t->silIndexes[j] < t->numVerts);
 		}
-		Check(t->numIndexesNoCaps <= t->numIndexes && t->numIndexesNoFrontCaps <= t->numIndexes);
+		KuFuzzCheck(t->numIndexesNoCaps <= t->numIndexes && t->numIndexesNoFrontCaps <= t->numIndexes);
 	}
-	Check(m.NumBaseSurfaces() >= 0);
+	KuFuzzCheck(m.NumBaseSurfaces() >= 0);
 }
 
 }  // namespace
@@ -57,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			kuTestMemoryFile out;
 			model.WriteBinaryModel(&out, &stamp);
 			kuRenderModelStatic again;
-			Check(again.LoadBinaryModel(&out, stamp));
-			Check(again.NumSurfaces() == model.NumSurfaces());
+			KuFuzzCheck(again.LoadBinaryModel(&out, stamp));
+			KuFuzzCheck(again.NumSurfaces() == model.NumSurfaces());
 		} else {
-			Check(model.NumSurfaces() == 0);
+			KuFuzzCheck(model.NumSurfaces() == 0);
 		}
 	}
 	declManager->Shutdown();

@@ -11,16 +11,6 @@
 #include "renderer/models/Model_local.h"
 #include "renderer/world/TriSurf.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 16)) {
@@ -39,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				for (int i = 0; i < model.NumSurfaces(); i++) {
 					const srfTriangles_t* t = model.Surface(i)->geometry;
 					for (int j = 0; j < t->numIndexes; j++) {
-						Check(t->indexes[j] < t->numVerts);
+						KuFuzzCheck(t->indexes[j] < t->numVerts);
 					}
 				}
 			} catch (const kuException&) {
-				Check(model.NumSurfaces() == 0);
+				KuFuzzCheck(model.NumSurfaces() == 0);
 			}
 			demo.Close();
 		}

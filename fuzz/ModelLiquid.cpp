@@ -11,16 +11,6 @@
 #include "renderer/world/TriSurf.h"
 #include "renderer/world/ViewRecords.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 14)) {
@@ -39,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			for (int clock : {0, 100, 5000, -40, 2000000000}) {
 				view.viewParms.times[0] = clock;
 				kuRenderModel* inst = model.InstantiateDynamicModel(nullptr, &view, nullptr);
-				Check(inst != nullptr || model.IsDefaultModel());
+				KuFuzzCheck(inst != nullptr || model.IsDefaultModel());
 				if (inst != nullptr) {
 					const srfTriangles_t* t = inst->Surface(0)->geometry;
 					for (int j = 0; j < t->numIndexes; j++) {
-						Check(t->indexes[j] < t->numVerts);
+						KuFuzzCheck(t->indexes[j] < t->numVerts);
 					}
 				}
 				delete inst;

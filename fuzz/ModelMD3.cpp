@@ -12,16 +12,6 @@
 #include "renderer/world/RenderWorld.h"
 #include "renderer/world/TriSurf.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 18)) {
@@ -43,17 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				ent.materialParms[9] = f[1];
 				ent.materialParms[10] = f[2];
 				kuRenderModel* inst = model.InstantiateDynamicModel(&ent, nullptr, nullptr);
-				Check(inst != nullptr);
+				KuFuzzCheck(inst != nullptr);
 				for (int i = 0; i < inst->NumSurfaces(); i++) {
 					const srfTriangles_t* t = inst->Surface(i)->geometry;
 					for (int j = 0; j < t->numIndexes; j++) {
-						Check(t->indexes[j] < t->numVerts);
+						KuFuzzCheck(t->indexes[j] < t->numVerts);
 					}
 				}
 				delete inst;
 			}
 		} catch (const kuException&) {
-			Check(model.image == nullptr);
+			KuFuzzCheck(model.image == nullptr);
 		}
 	}
 	declManager->Shutdown();

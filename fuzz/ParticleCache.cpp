@@ -15,12 +15,6 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 std::string Written(const kuDeclParticle& p, uint32_t checksum) {
 	kuFile_Memory f("written");
 	p.WriteBinary(&f, checksum);
@@ -30,7 +24,7 @@ std::string Written(const kuDeclParticle& p, uint32_t checksum) {
 // A few particles of every stage, as the particle model would ask for them.
 void Generate(const kuParticleStage& stage) {
 	const int quads = stage.NumQuadsPerParticle();
-	Check(quads >= 1);
+	KuFuzzCheck(quads >= 1);
 	if (quads > 16) {
 		return;  // the caller sizes its buffer; no need to fill a huge one here
 	}
@@ -56,7 +50,7 @@ void Generate(const kuParticleStage& stage) {
 		g.frameBlend = 0.0f;
 		try {
 			const int n = stage.CreateParticle(&g, verts.data());
-			Check(n >= 0 && n <= 4 * quads && n % 4 == 0);
+			KuFuzzCheck(n >= 0 && n <= 4 * quads && n % 4 == 0);
 		} catch (const kuException&) {
 			// an unknown path kind is reported as an error
 		}
@@ -79,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuDeclParticle loaded;
 		kuFile_Memory in("in.bprt", (const char*)data, (int)size);
 		if (!loaded.LoadBinary(&in, checksum)) {
-			Check(loaded.stages.Num() == 0);
+			KuFuzzCheck(loaded.stages.Num() == 0);
 		} else {
-			Check(loaded.stages.Num() <= kuDeclParticle::MAX_PARTICLE_STAGES);
+			KuFuzzCheck(loaded.stages.Num() <= kuDeclParticle::MAX_PARTICLE_STAGES);
 			for (int i = 0; i < loaded.stages.Num(); i++) {
 				Generate(*loaded.stages[i]);
 			}
 			const std::string once = Written(loaded, checksum);
 			kuDeclParticle again;
 			kuFile_Memory back("back.bprt", once.data(), (int)once.size());
-			Check(again.LoadBinary(&back, checksum));
-			Check(Written(again, checksum) == once);
+			KuFuzzCheck(again.LoadBinary(&back, checksum));
+			KuFuzzCheck(Written(again, checksum) == once);
 		}
 	} catch (const kuException&) {
 	}

@@ -11,16 +11,6 @@
 #include "game/Game_local.h"
 #include "game/script/Script_Program.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 16)) {
@@ -34,22 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 	const bool compiled = program.CompileText("fuzz.script", text.c_str(), true);
 	if (!compiled) {
-		Check(program.NumFunctions() == 1);
+		KuFuzzCheck(program.NumFunctions() == 1);
 	}
 	for (int i = 0; i < program.NumFunctions(); i++) {
 		const function_t* func = program.GetFunction(i);
-		Check(func->name.Length() > 0);
-		Check(program.FindFunction(func->Name()) == func);
+		KuFuzzCheck(func->name.Length() > 0);
+		KuFuzzCheck(program.FindFunction(func->Name()) == func);
 	}
 	program.Restart();
-	Check(program.NumFunctions() == 1 && program.FindFunction("base") != nullptr);
+	KuFuzzCheck(program.NumFunctions() == 1 && program.FindFunction("base") != nullptr);
 
 	try {
 		program.CompileText("fuzz.script", text.c_str(), false);
-		Check(compiled);
+		KuFuzzCheck(compiled);
 	} catch (const kuException&) {
-		Check(!compiled);
-		Check(program.NumFunctions() == 1);
+		KuFuzzCheck(!compiled);
+		KuFuzzCheck(program.NumFunctions() == 1);
 	}
 	program.FreeData();
 	return 0;

@@ -11,12 +11,6 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void Paths(const char* text) {
 	kuStr out;
 	const kuStr s(text);
@@ -47,7 +41,7 @@ void Paths(const char* text) {
 	edit = text;
 	edit.StripTrailingWhitespace();
 	edit.RemoveColors();
-	Check(edit.Length() == static_cast<int>(strlen(edit.c_str())));
+	KuFuzzCheck(edit.Length() == static_cast<int>(strlen(edit.c_str())));
 	(void)kuStr::LengthWithoutColors(text);
 	(void)kuStr::IsNumeric(text);
 }
@@ -57,7 +51,7 @@ void Pairs(const char* a, const char* b) {
 	(void)kuStr::Filter(a, b, false);
 	(void)kuStr::CheckExtension(b, a);
 	(void)kuStr::FindText(b, a, false);
-	Check(kuStr::IcmpPath(a, b) == -kuStr::IcmpPath(b, a) || strcmp(a, b) == 0);
+	KuFuzzCheck(kuStr::IcmpPath(a, b) == -kuStr::IcmpPath(b, a) || strcmp(a, b) == 0);
 	(void)kuStr::IcmpNoColor(a, b);
 	kuStr s(b);
 	s.Replace(a, "xy");
@@ -65,7 +59,7 @@ void Pairs(const char* a, const char* b) {
 	s.StripLeading(a);
 	s.StripTrailing(a);
 	s.Insert(a, static_cast<int>(strlen(a)) - 3);
-	Check(s.Length() == static_cast<int>(strlen(s.c_str())));
+	KuFuzzCheck(s.Length() == static_cast<int>(strlen(s.c_str())));
 }
 
 // The same edits on a small static buffer, which must cut instead of
@@ -73,7 +67,7 @@ void Pairs(const char* a, const char* b) {
 void StaticBuffer(const char* text) {
 	KuFuzzExpectAssert cut("amount <= GetAlloced()");
 	kuStrStatic<24>* s = new kuStrStatic<24>(text);
-	Check(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
+	KuFuzzCheck(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
 	s->DefaultPath("base/some/folder/");
 	s->AppendPath(text);
 	s->SetFileExtension("extension");
@@ -83,7 +77,7 @@ void StaticBuffer(const char* text) {
 	s->AppendUTF8Char(0x10FFFF);
 	kuStr::StripMediaName(s->c_str(), *s);
 	s->Mid(1, 30, *s);
-	Check(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
+	KuFuzzCheck(s->Length() < 24 && s->Length() == static_cast<int>(strlen(s->c_str())));
 	delete s;
 }
 
@@ -98,7 +92,7 @@ void Windows(const uint8_t* data, size_t size, const char* text) {
 	const kuStr s(text);
 	kuStr out;
 	const char* r = s.Mid(start, count, out);
-	Check(r == nullptr || (out.Length() <= s.Length() && out.Length() <= count));
+	KuFuzzCheck(r == nullptr || (out.Length() <= s.Length() && out.Length() <= count));
 	s.Right(count, out);
 	s.Left(count, out);
 	(void)kuStr::Cmpn(text, text + (text[0] != '\0'), count);
@@ -109,18 +103,18 @@ void Windows(const uint8_t* data, size_t size, const char* text) {
 	int idx = start;
 	if (idx >= 0 && idx < s.Length()) {
 		(void)kuStr::UTF8Char(text, idx);
-		Check(idx <= s.Length());
+		KuFuzzCheck(idx <= s.Length());
 	}
 	kuStr edit(text);
 	edit.Insert("xyz", start);
-	Check(edit.Length() == s.Length() + 3);
+	KuFuzzCheck(edit.Length() == s.Length() + 3);
 }
 
 void Quoting(const char* text) {
 	const std::string quoted = kuStr::CStyleQuote(text);
 	const char* back = kuStr::CStyleUnQuote(quoted.c_str());
 	if (strlen(text) < 4000) {
-		Check(strcmp(back, text) == 0);
+		KuFuzzCheck(strcmp(back, text) == 0);
 	}
 	(void)kuStr::CStyleUnQuote(text);
 }
@@ -134,11 +128,11 @@ void Utf8(const uint8_t* data, size_t size, const char* text) {
 	int idx = 0;
 	while (idx < length) {
 		rebuilt.AppendUTF8Char(kuStr::UTF8Char(text, idx));
-		Check(idx <= length);
+		KuFuzzCheck(idx <= length);
 	}
 	// Valid text decodes and encodes back to the same bytes.
 	if (valid && length == static_cast<int>(size)) {
-		Check(rebuilt.Length() == length && memcmp(rebuilt.c_str(), text, length) == 0);
+		KuFuzzCheck(rebuilt.Length() == length && memcmp(rebuilt.c_str(), text, length) == 0);
 	}
 }
 

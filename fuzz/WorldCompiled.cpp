@@ -9,16 +9,6 @@
 #include "fuzz/support/Fuzz.h"
 #include "renderer/world/RenderWorldLocal.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 16)) {
@@ -33,15 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuRenderWorldLocal world;
 		try {
 			const bool loaded = world.InitFromMap("maps/fuzz/bin.map");
-			Check(world.numPortalAreas >= 1 && world.numAreaNodes >= 1);
+			KuFuzzCheck(world.numPortalAreas >= 1 && world.numAreaNodes >= 1);
 			for (int i = 0; loaded && i < world.numAreaNodes; i++) {
 				for (int c = 0; c < 2; c++) {
 					const int child = world.areaNodes[i].children[c];
-					Check(child <= 0 ? -1 - child < world.numPortalAreas : (child > i && child < world.numAreaNodes));
+					KuFuzzCheck(child <= 0 ? -1 - child < world.numPortalAreas : (child > i && child < world.numAreaNodes));
 				}
 			}
 		} catch (const kuException&) {
-			Check(world.numPortalAreas == 0 && world.ownedModels.Num() == 0);
+			KuFuzzCheck(world.numPortalAreas == 0 && world.ownedModels.Num() == 0);
 		}
 	}
 	declManager->Shutdown();

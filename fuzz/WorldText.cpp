@@ -11,18 +11,12 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void CheckWorld(const kuRenderWorldLocal& world) {
-	Check(world.numPortalAreas >= 1 && world.numAreaNodes >= 1);
+	KuFuzzCheck(world.numPortalAreas >= 1 && world.numAreaNodes >= 1);
 	for (int i = 0; i < world.numAreaNodes; i++) {
 		for (int c = 0; c < 2; c++) {
 			const int child = world.areaNodes[i].children[c];
-			Check(child <= 0 ? -1 - child < world.numPortalAreas : (child > i && child < world.numAreaNodes));
+			KuFuzzCheck(child <= 0 ? -1 - child < world.numPortalAreas : (child > i && child < world.numAreaNodes));
 		}
 	}
 }
@@ -45,16 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		try {
 			loaded = world.InitFromMap("maps/fuzz/in.map");
 		} catch (const kuException&) {
-			Check(world.numPortalAreas == 0 && world.ownedModels.Num() == 0);
+			KuFuzzCheck(world.numPortalAreas == 0 && world.ownedModels.Num() == 0);
 		}
 		if (loaded) {
 			CheckWorld(world);
 			const int areas = world.numPortalAreas, portals = world.numInterAreaPortals, nodes = world.numAreaNodes;
 			world.FreeWorld();
 			fileSystem->RemoveFile("maps/fuzz/in.proc");
-			Check(world.InitFromMap("maps/fuzz/in.map"));
+			KuFuzzCheck(world.InitFromMap("maps/fuzz/in.map"));
 			CheckWorld(world);
-			Check(world.numPortalAreas == areas && world.numInterAreaPortals == portals && world.numAreaNodes == nodes);
+			KuFuzzCheck(world.numPortalAreas == areas && world.numInterAreaPortals == portals && world.numAreaNodes == nodes);
 		}
 	}
 	declManager->Shutdown();

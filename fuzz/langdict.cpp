@@ -19,20 +19,14 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void LookUpEverything(const kuLangDict& dict) {
 	for (int i = 0; i < dict.GetNumKeyVals(); i++) {
 		const kuLangKeyValue* kv = dict.GetKeyVal(i);
-		Check(kv->key != nullptr);
+		KuFuzzCheck(kv->key != nullptr);
 		const int found = dict.FindStringIndex(kv->key);
-		Check(found >= 0 && kuStr::Icmp(dict.GetKeyVal(found)->key, kv->key) == 0);
+		KuFuzzCheck(found >= 0 && kuStr::Icmp(dict.GetKeyVal(found)->key, kv->key) == 0);
 		dict.FindString(kv->key);
-		Check(dict.GetString(kv->key) != nullptr || kv->key[0] == '\0');
+		KuFuzzCheck(dict.GetString(kv->key) != nullptr || kv->key[0] == '\0');
 		int depth = 0;
 		dict.FindString_r(kv->key, depth);
 	}
@@ -61,13 +55,13 @@ void SaveAndReload(kuLangDict& dict) {
 	remove(path.c_str());
 	rmdir((folder + "/base").c_str());
 	rmdir(folder.c_str());
-	Check(!text.empty());
+	KuFuzzCheck(!text.empty());
 
 	// the saved file must load; an error here is the writer's fault, not the input's
 	cvarSystem->SetCVarBool("lang_maskLocalizedStrings", false);
 	kuLangDict back;
 	try {
-		Check(back.Load(text.data(), static_cast<int>(text.size()), "saved.lang"));
+		KuFuzzCheck(back.Load(text.data(), static_cast<int>(text.size()), "saved.lang"));
 	} catch (...) {
 		abort();
 	}
@@ -87,7 +81,7 @@ void SaveAndReload(kuLangDict& dict) {
 			}
 		}
 		const int found = back.FindStringIndex(kv->key);
-		Check(found >= 0 && expected == back.GetKeyVal(found)->value);
+		KuFuzzCheck(found >= 0 && expected == back.GetKeyVal(found)->value);
 	}
 }
 

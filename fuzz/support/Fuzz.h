@@ -10,11 +10,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "tests/support/TestCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// A broken promise of the code under test: stops the run where it is seen.
+inline void KuFuzzCheck(bool condition) {
+	if (!condition) {
+		abort();
+	}
+}
 
 // Forgets what earlier inputs printed.
 inline void KuFuzzReset() {
