@@ -330,17 +330,45 @@ TEST_F(SWFTextInstanceTest, GeneratedFontWidthsAgreeWithItsGlyphTable) {
 	const std::map<uint32_t, int> advances = Advances(dat);
 	def.fontID = 2;
 	def.fontHeight = 480;  // scale 0.5
-	def.flags = SWF_ET_AUTOSIZE;
-	for (const char* text : {"Hello, world", "Wide WWW and narrow iii", "caf\xC3\xA9 \xE2\x82\xAC 5"}) {
+	// the width cases of the fixed font, summed here from the font's own table
+	struct row_t {
+		const char* text;
+		uint32_t flags;
+		float boxRight;
+		bool stroke;
+	} rows[] = {
+	    {"Hello, world", SWF_ET_AUTOSIZE, 100, false},
+	    {"Wide WWW and narrow iii", SWF_ET_AUTOSIZE, 100, false},
+	    {"Wide WWW and narrow iii", 0, 100, false},    // clamped to the box
+	    {"Wide WWW and narrow iii", 0, 95.5f, false},  // the box, truncated
+	    {"caf\xC3\xA9 \xE2\x82\xAC 5", SWF_ET_AUTOSIZE, 100, false},
+	    {"\xC3", 0, 100, false},
+	    {"abc", 0, 100, true},
+	};
+	for (const row_t& r : rows) {
+		def.flags = r.flags;
+		def.bounds.br.x = r.boxRight;
 		float expected = 0;
 		int i = 0;
-		while (text[i] != '\0') {
-			const uint32_t c = kuStr::UTF8Char(text, i);
+		while (r.text[i] != '\0') {
+			const uint32_t c = kuStr::UTF8Char(r.text, i);
 			const auto found = advances.find(c);
 			expected += (found != advances.end() ? found->second : advances.at('*')) * 0.5f;
+			if (r.stroke) {
+				expected += 1.5f * 2.0f * 0.5f;
+			}
+			if ((r.flags & SWF_ET_AUTOSIZE) == 0 && expected >= r.boxRight) {
+				expected = r.boxRight;
+				break;
+			}
 		}
-		EXPECT_FLOAT_EQ(Field(text).GetTextLength(), static_cast<float>(static_cast<int>(expected))) << text;
+		kuSWFTextInstance& t = Field(r.text);
+		if (r.stroke) {
+			t.SetStrokeInfo(true, 1.0f, 2.0f);
+		}
+		EXPECT_FLOAT_EQ(t.GetTextLength(), static_cast<float>(static_cast<int>(expected))) << r.text;
 	}
+	EXPECT_TRUE(testCommon.warnings.empty());
 	// wrapping: the widest prefix that fits the box decides the line count
 	def.flags = SWF_ET_MULTILINE;
 	def.bounds.br = kuVec2(advances.at('W') * 0.5f * 3, 1000);
