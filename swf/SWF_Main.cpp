@@ -312,7 +312,7 @@ void kuSWF::FreeTextInstance(kuSWFTextInstance* instance) {
 	if (instance == nullptr) {
 		return;
 	}
-	instance->scriptObject.Clear();
+	instance->Detach();
 	textInstanceAllocator.Free(instance);
 }
 
