@@ -212,4 +212,34 @@ TEST_F(AseReaderTest, RunningOutOfMemoryWhileReadingLeavesNothing) {
 	EXPECT_GT(runs, 10);
 }
 
+TEST_F(AseReaderTest, GeneratedBoxReadsAsWritten) {
+	ASSERT_EQ(system(("python3 tools/models/make_ase.py --fixtures '" + root + "/B/base/models/ase'").c_str()), 0);
+	aseModel_s* m = ASE_Load("models/ase/box.ase");
+	ASSERT_NE(m, nullptr);
+	ASSERT_EQ(m->objects.Num(), 1);
+	ASSERT_EQ(m->materials.Num(), 1);
+	EXPECT_STREQ(m->materials[0]->name, "textures/base/box.tga");
+	const aseMeshData_t& mesh = m->objects[0]->mesh;
+	ASSERT_EQ(mesh.numVertexes, 8);
+	EXPECT_EQ(mesh.positions[0], kuVec3(-1, -2, -3));
+	EXPECT_EQ(mesh.positions[7], kuVec3(4, 5, 6));
+	ASSERT_EQ(mesh.numFaces, 12);
+	// The writer's first face is (0, 2, 3) as A, B, C; its texture face (0, 1, 2).
+	EXPECT_EQ(mesh.faces[0].vertexIndex[0], 0);
+	EXPECT_EQ(mesh.faces[0].vertexIndex[1], 3);
+	EXPECT_EQ(mesh.faces[0].vertexIndex[2], 2);
+	EXPECT_EQ(mesh.faces[11].texCoordIndex[1], 13) << "C of (11, 12, 13)";
+	ASSERT_EQ(mesh.numTVertexes, 14);
+	EXPECT_NEAR(mesh.texCoords[2].x, 2 / 13.0f, 1e-4f);
+	EXPECT_NEAR(mesh.texCoords[2].y, 1 - 11 / 16.0f, 1e-4f);
+	ASE_Free(m);
+}
+
+TEST(AseAssimpTest, PositionsAndTextureCoordinatesAgreeWithAnotherReader) {
+	if (system("command -v assimp > /dev/null 2>&1") != 0) {
+		GTEST_SKIP() << "the assimp program is not installed";
+	}
+	EXPECT_EQ(system("python3 tools/models/make_ase.py --check-assimp"), 0);
+}
+
 }  // namespace
