@@ -15,6 +15,8 @@
 #include "renderer/models/Model.h"
 
 class kuJointMat;
+struct aseModel_s;
+struct st_lwObject;
 
 class kuRenderModelStatic : public kuRenderModel {
 public:
@@ -76,6 +78,11 @@ public:
 	bool DeleteSurfaceWithId(int id);
 	void DeleteSurfacesWithNegativeId();
 	bool FindSurfaceWithId(int id, int& surfaceNum) const;
+
+	// Imported records into surfaces by material, welded and with shared corners; false when there
+	// is nothing to convert. Errors in the records go through Error.
+	bool ConvertASEToModelSurfaces(const aseModel_s* ase);
+	bool ConvertLWOToModelSurfaces(const st_lwObject* lwo);
 
 	static kuCVar r_mergeModelSurfaces;
 	static kuCVar r_slopVertex;
