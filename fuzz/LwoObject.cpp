@@ -1,12 +1,15 @@
 // Arbitrary bytes as an "lwo" object file of either form. The reader either refuses the file or
 // returns an object whose every index names an entry of its list and whose polygons all have a
-// surface; envelopes evaluate without hanging.
+// surface; envelopes evaluate without hanging, and its conversion indexes only its own vertices.
 
 #include <cstdlib>
 
+#include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/models/Model_lwo.h"
+#include "renderer/world/TriSurf.h"
 
 namespace {
 
@@ -59,6 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				evalEnvelope(e, t);
 			}
 		}
+		declManager->Init();
+		{
+			kuRenderModelStatic model;
+			model.InitEmpty("models/fuzz.lwo");
+			model.ConvertLWOToModelSurfaces(o);
+			for (int i = 0; i < model.NumSurfaces(); i++) {
+				const srfTriangles_t* tri = model.Surface(i)->geometry;
+				for (int j = 0; tri != nullptr && j < tri->numIndexes; j++) {
+					Check(tri->indexes[j] < tri->numVerts);
+				}
+			}
+		}
+		declManager->Shutdown();
 		lwFreeObject(o);
 	}
 	return 0;
