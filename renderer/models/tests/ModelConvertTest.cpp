@@ -11,6 +11,7 @@
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/Common.h"
 #include "kulib/math/Random.h"
+#include "renderer/models/ModelManager.h"
 #include "renderer/models/Model_ase.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/Model_lwo.h"
@@ -263,6 +264,48 @@ TEST_F(ModelConvertTest, ObjectsBeyondSixteenBitIndexesSplit) {
 	}
 	EXPECT_EQ(indexes, 260 * 260 * 6);
 	EXPECT_GE(verts, 261 * 261);
+}
+
+TEST_F(ModelConvertTest, ModelsOfBothFormatsLoadWriteTheirCacheAndReloadTheSame) {
+	ASSERT_EQ(system(("python3 tools/models/make_ase.py --fixtures '" + root + "/B/base/models/ase'").c_str()), 0);
+	BuildLwo("models/lwo/tri.lwo",
+	         "w.form('LWO2', [w.tags(['textures/b']), w.pnts([(0,0,0),(1,0,2),(1,3,0)]), w.pols([[0,1,2]]),"
+	         " w.vmap('TXUV', 2, 'uv', [(0,(0.0,0.0)),(1,(1.0,0.0)),(2,(1.0,0.25))])])");
+	const struct {
+		const char* name;
+		const char* cache;
+		int indexes;
+	} cases[] = {{"models/ase/box.ase", "/B/base/generated/rendermodels/models/ase/box.base", 36},
+	             {"models/lwo/tri.lwo", "/B/base/generated/rendermodels/models/lwo/tri.blwo", 3}};
+	for (const auto& c : cases) {
+		renderModelManager->Init();
+		kuRenderModel* first = renderModelManager->FindModel(c.name);
+		ASSERT_NE(first, nullptr) << c.name;
+		EXPECT_FALSE(first->IsDefaultModel()) << c.name;
+		ASSERT_EQ(first->NumSurfaces(), 1) << c.name;
+		const srfTriangles_t* a = first->Surface(0)->geometry;
+		ASSERT_NE(a, nullptr);
+		EXPECT_EQ(a->numIndexes, c.indexes) << c.name;
+		std::vector<kuVec3> positions;
+		for (int i = 0; i < a->numVerts; i++) {
+			positions.push_back(a->verts[i].xyz);
+		}
+		renderModelManager->Shutdown();
+		EXPECT_FALSE(kuReadHostFile(root + c.cache).empty()) << c.cache;
+
+		renderModelManager->Init();
+		testCommon.Clear();
+		kuRenderModel* again = renderModelManager->FindModel(c.name);
+		ASSERT_NE(again, nullptr);
+		EXPECT_EQ(testCommon.prints.find("Writing"), std::string::npos) << "taken from the cache";
+		ASSERT_EQ(again->NumSurfaces(), 1);
+		const srfTriangles_t* b = again->Surface(0)->geometry;
+		ASSERT_EQ(b->numVerts, (int)positions.size()) << c.name;
+		for (int i = 0; i < b->numVerts; i++) {
+			EXPECT_EQ(b->verts[i].xyz, positions[i]) << c.name << " " << i;
+		}
+		renderModelManager->Shutdown();
+	}
 }
 
 }  // namespace
