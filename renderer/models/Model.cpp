@@ -12,6 +12,7 @@
 #include "renderer/models/Model_ase.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/Model_lwo.h"
+#include "renderer/models/Model_ma.h"
 #include "renderer/world/TriSurf.h"
 
 kuCVar kuRenderModelStatic::r_mergeModelSurfaces("r_mergeModelSurfaces", "1", CVAR_BOOL | CVAR_RENDERER,
@@ -413,6 +414,18 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 			} catch (const kuException& e) {
 				common->Warning("%s", e.GetError());
 				kuRenderModelStatic::PurgeModel();
+			}
+		} else if (extension.Icmp("ma") == 0) {
+			maModel_s* ma = MA_Load(name.c_str());
+			if (ma != nullptr) {
+				try {
+					ConvertMAToModelSurfaces(ma);
+					loaded = true;
+				} catch (const kuException& e) {
+					common->Warning("%s", e.GetError());
+					kuRenderModelStatic::PurgeModel();
+				}
+				MA_Free(ma);
 			}
 		} else if (extension.Icmp("lwo") == 0) {
 			st_lwObject* lwo = lwGetObject(name.c_str(), nullptr, nullptr);

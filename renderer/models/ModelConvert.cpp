@@ -11,6 +11,7 @@
 #include "renderer/models/Model_ase.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/Model_lwo.h"
+#include "renderer/models/Model_ma.h"
 #include "renderer/models/VectorBoxHash.h"
 #include "renderer/world/TriSurf.h"
 
@@ -455,6 +456,126 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 				applyRefs(point.vmapRefs, point.numVMapRefs, texCoord, color);
 				applyRefs(corner.vmapRefs, corner.numVMapRefs, texCoord, color);
 				sharing.Add(positionWeld[corner.pointIndex], texCoord, color, LwoNormal(corner.normal));
+			}
+		}
+		flush();
+	}
+	return true;
+}
+
+// ---- "ma" ----
+
+bool kuRenderModelStatic::ConvertMAToModelSurfaces(const maModel_s* ma) {
+	if (ma == nullptr || ma->objects.Num() < 1) {
+		return false;
+	}
+	timeStamp = ma->timeStamp;
+	const int numObjects = ma->objects.Num();
+	auto objectMaterial = [&](const maMeshObject_t* object) -> const kuMaterial* {
+		if (object->materialIndex < 0 || object->materialIndex >= ma->materials.Num()) {
+			return DefaultImportMaterial();
+		}
+		return MaterialNamed(ma->materials[object->materialIndex]->name);
+	};
+	kuList<int> surfaceOfObject;
+	surfaceOfObject.SetNum(numObjects);
+	for (int i = 0; i < numObjects; i++) {
+		const kuMaterial* m = objectMaterial(ma->objects[i]);
+		int s = -1;
+		if (r_mergeModelSurfaces.GetBool() && !IsDiscrete(m)) {
+			for (int j = 0; j < surfaces.Num() && s < 0; j++) {
+				if (surfaces[j].shader == m) {
+					s = j;
+				}
+			}
+		}
+		surfaceOfObject[i] = s >= 0 ? s : NewSurface(surfaces, m);
+	}
+
+	for (int o = 0; o < numObjects; o++) {
+		const maMeshObject_t* object = ma->objects[o];
+		const maMeshData_t& mesh = object->mesh;
+		const int numVertexes = mesh.positions != nullptr ? mesh.numVertexes : 0;
+		const int numTVertexes = mesh.texCoords != nullptr ? mesh.numTVertexes : 0;
+		const int numFaces = mesh.faces != nullptr ? mesh.numFaces : 0;
+		const kuMaterial* material = objectMaterial(object);
+		const bool normalsParsed = mesh.hasNormals && material->GetRenderBump()[0] == 0;
+
+		kuList<int> positionWeld, texCoordWeld;
+		positionWeld.SetNum(numVertexes);
+		texCoordWeld.SetNum(numTVertexes);
+		if (partialLoad) {
+			for (int i = 0; i < numVertexes; i++) {
+				positionWeld[i] = i;
+			}
+			for (int i = 0; i < numTVertexes; i++) {
+				texCoordWeld[i] = i;
+			}
+		} else {
+			kuVectorBoxHash::Weld(numVertexes > 0 ? &mesh.positions[0].x : nullptr, numVertexes, 3,
+			                      r_slopVertex.GetFloat(), positionWeld.Ptr());
+			kuVectorBoxHash::Weld(numTVertexes > 0 ? &mesh.texCoords[0].x : nullptr, numTVertexes, 2,
+			                      r_slopTexCoord.GetFloat(), texCoordWeld.Ptr());
+		}
+		cornerSharing_t sharing(numVertexes, numFaces * 3, normalsParsed, 1.0f - r_slopNormal.GetFloat());
+		int surfaceIndex = surfaceOfObject[o];
+		auto flush = [&]() {
+			if (sharing.NumIndexes() == 0) {
+				return;
+			}
+			srfTriangles_t* tri = R_AllocStaticTriSurf();
+			tri->deriveNormals = !normalsParsed;
+			R_AllocStaticTriSurfIndexes(tri, sharing.NumIndexes());
+			for (int i = 0; i < sharing.NumIndexes(); i++) {
+				tri->indexes[i] = static_cast<uint16_t>(sharing.Index(i));
+			}
+			tri->numIndexes = sharing.NumIndexes();
+			R_AllocStaticTriSurfVerts(tri, sharing.NumVerts());
+			tri->numVerts = sharing.NumVerts();
+			for (int i = 0; i < sharing.NumVerts(); i++) {
+				const cornerMatch_t& e = sharing.Entry(i);
+				kuDrawVert& v = tri->verts[i];
+				ClearImportVert(v);
+				v.xyz = mesh.positions[e.positionIndex];
+				PackNormal(v, e.normal);
+				memcpy(v.color, e.color, 4);
+				if (numTVertexes != 0) {
+					v.st[0] = FloatToHalf(mesh.texCoords[e.texCoordIndex].x);
+					v.st[1] = FloatToHalf(mesh.texCoords[e.texCoordIndex].y);
+				}
+			}
+			AppendGeometry(surfaces, surfaceIndex, tri);
+			sharing.Restart();
+		};
+		int texCoord = 0;
+		uint8_t color[4] = {255, 255, 255, 255};
+		kuVec3 normal(0, 0, 0);
+		for (int f = 0; f < numFaces; f++) {
+			if (sharing.Full()) {
+				flush();
+			}
+			const maTriFace_t& face = mesh.faces[f];
+			for (int k = 0; k < 3; k++) {
+				const int p = face.vertexIndex[k];
+				if (p < 0 || p >= numVertexes) {
+					common->Error("ConvertMAToModelSurfaces: bad vertex index in MA file %s", name.c_str());
+				}
+				if (numTVertexes != 0) {
+					const int t = face.texCoordIndex[k];
+					if (t < 0 || t >= numTVertexes) {
+						common->Error("ConvertMAToModelSurfaces: bad tex coord index in MA file %s", name.c_str());
+					}
+					texCoord = texCoordWeld[t];
+				}
+				if (normalsParsed) {
+					normal = face.cornerNormals[k];
+				}
+				// A corner without a colour keeps the colour of the corner before it.
+				const int c = face.colorIndex[k];
+				if (c != -1 && c != -999 && c >= 0 && c < mesh.numColors && mesh.colors != nullptr) {
+					memcpy(color, mesh.colors + c * 4, 4);
+				}
+				sharing.Add(positionWeld[p], texCoord, color, normal);
 			}
 		}
 		flush();

@@ -17,6 +17,7 @@
 class kuJointMat;
 struct aseModel_s;
 struct st_lwObject;
+struct maModel_s;
 
 class kuRenderModelStatic : public kuRenderModel {
 public:
@@ -83,6 +84,7 @@ public:
 	// is nothing to convert. Errors in the records go through Error.
 	bool ConvertASEToModelSurfaces(const aseModel_s* ase);
 	bool ConvertLWOToModelSurfaces(const st_lwObject* lwo);
+	bool ConvertMAToModelSurfaces(const maModel_s* ma);
 
 	static kuCVar r_mergeModelSurfaces;
 	static kuCVar r_slopVertex;
