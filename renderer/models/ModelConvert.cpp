@@ -6,6 +6,7 @@
 
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
+#include "kulib/Heap.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model_ase.h"
@@ -581,4 +582,129 @@ bool kuRenderModelStatic::ConvertMAToModelSurfaces(const maModel_s* ma) {
 		flush();
 	}
 	return true;
+}
+
+// ---- "lwo" as "ase" records ----
+
+namespace {
+
+// Arrays of the "ase" records, which ASE_Free gives back; null for no entries.
+void* ClearedArray(int count, size_t size) {
+	if (count <= 0) {
+		return nullptr;
+	}
+	void* block = Mem_ClearedAlloc((uint64_t)count * size, TAG_RENDER_STATIC);
+	if (block == nullptr) {
+		Mem_OutOfMemory("ConvertLWOToASE", (uint64_t)count * size);
+	}
+	return block;
+}
+
+}  // namespace
+
+aseModel_s* kuRenderModelStatic::ConvertLWOToASE(const st_lwObject* obj, const char* fileName) {
+	if (obj == nullptr) {
+		return nullptr;
+	}
+	aseModel_s* ase = Mem_New<aseModel_s, TAG_RENDER_STATIC>();
+	// Records are appended to the model before they are filled, so an error frees them with it.
+	try {
+		ase->timeStamp = obj->fileTime;
+		ase->materials.SetGranularity(32);
+		ase->objects.SetGranularity(32);
+		const st_lwLayer* layer = obj->layers;
+		const int numPoints = layer->points.numPoints;
+		if (numPoints < 1) {
+			common->Warning("ConvertLWOToASE: model '%s' has bad or missing vertex data", name.c_str());
+		}
+		kuList<kuVec2> texCoords;
+		for (st_lwVMap* vm = layer->vmaps; vm != nullptr; vm = vm->next) {
+			if (vm->type == LWID_('T', 'X', 'U', 'V') && vm->dimension >= 2) {
+				vm->baseIndex = texCoords.Num();
+				for (int i = 0; i < vm->numEntries; i++) {
+					texCoords.Append(kuVec2(vm->values[i][0], 1.0f - vm->values[i][1]));
+				}
+			}
+		}
+		if (texCoords.Num() == 0) {
+			common->Warning("ConvertLWOToASE: model '%s' has bad or missing uv data", fileName);
+			texCoords.Append(kuVec2(0, 0));
+		}
+		int surfaceIndex = 0;
+		for (const st_lwSurface* surf = obj->surfaces; surf != nullptr; surf = surf->next, surfaceIndex++) {
+			const int materialSlot = ase->materials.Append(nullptr);
+			aseMaterialDef_t* material = Mem_New<aseMaterialDef_t, TAG_RENDER_STATIC>();
+			ase->materials[materialSlot] = material;
+			kuStr::Copynz(material->name, surf->name != nullptr ? surf->name : "", sizeof(material->name));
+			material->tilingU = 1.0f;
+			material->tilingV = 1.0f;
+
+			const int objectSlot = ase->objects.Append(nullptr);
+			aseGeomObject_t* object = Mem_New<aseGeomObject_t, TAG_RENDER_STATIC>();
+			ase->objects[objectSlot] = object;
+			object->materialIndex = surfaceIndex;
+			aseMeshData_t& mesh = object->mesh;
+			mesh.numVertexes = numPoints;
+			mesh.positions = static_cast<kuVec3*>(ClearedArray(numPoints, sizeof(kuVec3)));
+			for (int i = 0; i < numPoints; i++) {
+				const float* p = layer->points.points[i].xyz;
+				mesh.positions[i].Set(p[0], p[2], p[1]);
+			}
+			mesh.numTVertexes = texCoords.Num();
+			mesh.texCoords = static_cast<kuVec2*>(ClearedArray(texCoords.Num(), sizeof(kuVec2)));
+			memcpy(static_cast<void*>(mesh.texCoords), texCoords.Ptr(), sizeof(kuVec2) * (size_t)texCoords.Num());
+			mesh.hasColors = true;
+			mesh.hasNormals = true;
+			mesh.faces = static_cast<aseTriFace_t*>(ClearedArray(layer->polygons.numPolygons, sizeof(aseTriFace_t)));
+			uint8_t color[4];
+			for (int k = 0; k < 3; k++) {
+				color[k] = static_cast<uint8_t>(static_cast<int>(surf->color.rgb[k] * 255));
+			}
+			color[3] = 255;
+			int numFaces = 0;
+			for (int j = 0; j < layer->polygons.numPolygons; j++) {
+				const st_lwPolygonEntry& poly = layer->polygons.polygons[j];
+				if (poly.surface != surf) {
+					continue;
+				}
+				if (poly.numCorners != 3) {
+					common->Warning(
+					    "ConvertLWOToASE: model %s has too many verts for a poly! Make sure you triplet it down",
+					    fileName);
+					continue;
+				}
+				aseTriFace_t& face = mesh.faces[numFaces++];
+				face.planeNormal.Set(poly.normal[0], poly.normal[2], poly.normal[1]);
+				for (int k = 0; k < 3; k++) {
+					const st_lwCorner& corner = poly.corners[k];
+					face.vertexIndex[k] = corner.pointIndex;
+					face.cornerNormals[k].Set(corner.normal[0], corner.normal[2], corner.normal[1]);
+					face.texCoordIndex[k] = 0;
+					memcpy(face.cornerColors[k], color, 4);
+					const st_lwPointEntry& point = layer->points.points[corner.pointIndex];
+					const st_lwVMapRef* lists[2] = {point.vmapRefs, corner.vmapRefs};
+					const int counts[2] = {point.numVMapRefs, corner.numVMapRefs};
+					for (int l = 0; l < 2; l++) {
+						for (int r = 0; r < counts[l]; r++) {
+							const st_lwVMap* vm = lists[l][r].vmap;
+							if (vm->type == LWID_('T', 'X', 'U', 'V') && vm->dimension >= 2) {
+								face.texCoordIndex[k] = vm->baseIndex + lists[l][r].entry;
+							} else if (vm->type == LWID_('R', 'G', 'B', 'A') && vm->dimension >= 4) {
+								for (int c = 0; c < 4; c++) {
+									face.cornerColors[k][c] =
+									    static_cast<uint8_t>(static_cast<int>(vm->values[lists[l][r].entry][c] * 255));
+								}
+							}
+						}
+					}
+				}
+			}
+			mesh.numFaces = numFaces;
+			mesh.numTexFaces = numFaces;
+		}
+	} catch (...) {
+		ASE_Free(ase);
+		throw;
+	}
+	return ase;
 }

@@ -85,6 +85,9 @@ public:
 	bool ConvertASEToModelSurfaces(const aseModel_s* ase);
 	bool ConvertLWOToModelSurfaces(const st_lwObject* lwo);
 	bool ConvertMAToModelSurfaces(const maModel_s* ma);
+	// The object as "ase" records, one material and object per surface (no caller); the caller frees
+	// it with ASE_Free. Null for a null object.
+	aseModel_s* ConvertLWOToASE(const st_lwObject* obj, const char* fileName);
 
 	static kuCVar r_mergeModelSurfaces;
 	static kuCVar r_slopVertex;

@@ -308,4 +308,41 @@ TEST_F(ModelConvertTest, ModelsOfBothFormatsLoadWriteTheirCacheAndReloadTheSame)
 	}
 }
 
+TEST_F(ModelConvertTest, LightWaveObjectAsAseRecords) {
+	BuildLwo("models/tri2.lwo",
+	         "w.form('LWO2', [w.tags(['a', 'b']), w.pnts([(0,0,0),(1,0,2),(1,3,0),(5,5,5)]),"
+	         " w.pols([[0,1,2],[0,1,2,3],[1,2,3]]), w.ptag('SURF', [(0,0),(1,0),(2,1)]),"
+	         " w.vmap('TXUV', 2, 'uv', [(1,(1.0,0.0)),(2,(1.0,0.25))]),"
+	         " w.surf('a', '', [w.sub('COLR', w.f4s(1.0, 0.5, 0.0) + w.vx(0))])])");
+	st_lwObject* lwo = lwGetObject("models/tri2.lwo", nullptr, nullptr);
+	ASSERT_NE(lwo, nullptr);
+	EXPECT_EQ(model.ConvertLWOToASE(nullptr, "x"), nullptr);
+	aseModel_s* ase = model.ConvertLWOToASE(lwo, "models/tri2.lwo");
+	lwFreeObject(lwo);
+	ASSERT_NE(ase, nullptr);
+	ASSERT_EQ(ase->materials.Num(), 2);
+	EXPECT_STREQ(ase->materials[0]->name, "a");
+	EXPECT_EQ(ase->materials[1]->tilingU, 1.0f);
+	ASSERT_EQ(ase->objects.Num(), 2);
+	const aseMeshData_t& a = ase->objects[0]->mesh;
+	EXPECT_EQ(ase->objects[1]->materialIndex, 1);
+	EXPECT_EQ(a.numVertexes, 4);
+	EXPECT_EQ(a.positions[1], kuVec3(1, 2, 0));
+	ASSERT_EQ(a.numFaces, 1) << "the quad is skipped";
+	EXPECT_EQ(a.numTexFaces, 1);
+	EXPECT_EQ(a.faces[0].vertexIndex[1], 1);
+	EXPECT_EQ(a.faces[0].texCoordIndex[0], 0) << "point 0 has no uv";
+	EXPECT_EQ(a.faces[0].texCoordIndex[2], 1);
+	EXPECT_EQ(a.texCoords[1], kuVec2(1.0f, 0.75f));
+	EXPECT_EQ(a.faces[0].cornerColors[0][0], 255);
+	EXPECT_EQ(a.faces[0].cornerColors[0][1], 127);
+	EXPECT_EQ(a.faces[0].cornerColors[0][3], 255);
+	EXPECT_TRUE(a.hasNormals);
+	EXPECT_EQ(ase->objects[1]->mesh.numFaces, 1);
+	// The records convert as any "ase" model.
+	EXPECT_TRUE(model.ConvertASEToModelSurfaces(ase));
+	EXPECT_EQ(model.NumSurfaces(), 2);
+	ASE_Free(ase);
+}
+
 }  // namespace
