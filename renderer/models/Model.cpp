@@ -9,7 +9,10 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/BinaryFile.h"
+#include "renderer/models/Model_ase.h"
 #include "renderer/models/Model_local.h"
+#include "renderer/models/Model_lwo.h"
+#include "renderer/models/Model_ma.h"
 #include "renderer/world/TriSurf.h"
 
 kuCVar kuRenderModelStatic::r_mergeModelSurfaces("r_mergeModelSurfaces", "1", CVAR_BOOL | CVAR_RENDERER,
@@ -392,10 +395,53 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 	kuStr extension;
 	name.ExtractFileExtension(extension);
 	if (extension.Icmp("ase") == 0 || extension.Icmp("lwo") == 0 || extension.Icmp("ma") == 0) {
-		// the format readers come with their formats; until then no file of these reads
 		reloadable = true;
-		common->Warning("Couldn't load model: '%s'", name.c_str());
-		MakeDefaultModel();
+		bool loaded = false;
+		if (extension.Icmp("ase") == 0) {
+			// A malformed file raises the reader's error; the model then becomes the default cube.
+			try {
+				aseModel_s* ase = ASE_Load(name.c_str());
+				if (ase != nullptr) {
+					try {
+						ConvertASEToModelSurfaces(ase);
+					} catch (...) {
+						ASE_Free(ase);
+						throw;
+					}
+					ASE_Free(ase);
+					loaded = true;
+				}
+			} catch (const kuException& e) {
+				common->Warning("%s", e.GetError());
+				kuRenderModelStatic::PurgeModel();
+			}
+		} else if (extension.Icmp("ma") == 0) {
+			maModel_s* ma = MA_Load(name.c_str());
+			if (ma != nullptr) {
+				try {
+					ConvertMAToModelSurfaces(ma);
+					loaded = true;
+				} catch (const kuException& e) {
+					common->Warning("%s", e.GetError());
+					kuRenderModelStatic::PurgeModel();
+				}
+				MA_Free(ma);
+			}
+		} else if (extension.Icmp("lwo") == 0) {
+			st_lwObject* lwo = lwGetObject(name.c_str(), nullptr, nullptr);
+			if (lwo != nullptr) {
+				ConvertLWOToModelSurfaces(lwo);
+				lwFreeObject(lwo);
+				loaded = true;
+			}
+		}
+		if (!loaded) {
+			common->Warning("Couldn't load model: '%s'", name.c_str());
+			MakeDefaultModel();
+			return;
+		}
+		purged = false;
+		FinishSurfaces();
 		return;
 	}
 	common->Warning("kuRenderModelStatic::InitFromFile: unknown type for model: '%s'", name.c_str());

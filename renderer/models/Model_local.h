@@ -16,6 +16,9 @@
 #include "renderer/models/Model.h"
 
 class kuJointMat;
+struct aseModel_s;
+struct st_lwObject;
+struct maModel_s;
 
 class kuRenderModelStatic : public kuRenderModel {
 public:
@@ -77,6 +80,15 @@ public:
 	bool DeleteSurfaceWithId(int id);
 	void DeleteSurfacesWithNegativeId();
 	bool FindSurfaceWithId(int id, int& surfaceNum) const;
+
+	// Imported records into surfaces by material, welded and with shared corners; false when there
+	// is nothing to convert. Errors in the records go through Error.
+	bool ConvertASEToModelSurfaces(const aseModel_s* ase);
+	bool ConvertLWOToModelSurfaces(const st_lwObject* lwo);
+	bool ConvertMAToModelSurfaces(const maModel_s* ma);
+	// The object as "ase" records, one material and object per surface (no caller); the caller frees
+	// it with ASE_Free. Null for a null object.
+	aseModel_s* ConvertLWOToASE(const st_lwObject* obj, const char* fileName);
 
 	static kuCVar r_mergeModelSurfaces;
 	static kuCVar r_slopVertex;

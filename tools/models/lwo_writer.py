@@ -286,7 +286,7 @@ def cube_lwo2(extra_chunks=(), faces=CUBE_FACES, ptags=None, with_bbox=True,
     quads; PTAG SURF faces 0-2 tag 0, 3-5 tag 1; PTAG SMGP all 0; VMAP TXUV "uvmap" over the 8 points; VMAD
     TXUV "uvmap" with (point 0, polygon 0) and (point 2, polygon 0); SURF "red" only (so "blue"
     is a default surface): COLR (1, 0, 0), DIFF 0.8, SMAN 0.5, SIDE 3, LINE (flags 1, size 2), an IMAP colour
-    layer ordinal "\\x80", a PROC colour layer ordinal "\\x70" (so sorted first), a GRAD bump layer of two
+    layer ordinal "\\x80", a PROC colour layer ordinal "\\x70" (sorted after it: ordinal bytes compare as signed), a GRAD bump layer of two
     keys, a texture for channel "XXXX" (dropped) and a shader "SuperShader"; CLIP 1 still "images/red.tga"
     with every attribute; CLIP 2 sequence "seq/frame" ".tga"; ENVL 1 of three keys, given out of time order."""
     chunks = [tags(["red", "blue"]), layr(0, "cube", pivot=(0.5, 0.0, 0.0)), pnts(CUBE_POINTS)]

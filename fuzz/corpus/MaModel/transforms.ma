@@ -1,0 +1,11 @@
+createNode transform -n "top";
+ setAttr ".t" -type "double3" 0 10 0 ;
+createNode transform -n "t" -p "top";
+ setAttr ".r" -type "double3" 30 0 90 ;
+createNode mesh -n "m" -p "t";
+ setAttr -s 3 ".vt[0:2]" 1 0 0 0 1 0 0 0 1;
+ setAttr -s 3 ".ed[0:2]" 0 1 1 1 2 1 2 0 0;
+ setAttr -s 3 ".n[0:2]" -type "float3" 0 0 1 0 0 1 0 0 1;
+ setAttr -s 3 ".pt[0:2]" -type "float3" 0 0 1 0 0 1 0 0 1;
+ setAttr -s 1 ".clr[0]" 1 0.5 0 1;
+ setAttr -s 1 ".fc[0]" -type "polyFaces" f 3 0 1 2 fc 3 0 0 0;
