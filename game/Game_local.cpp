@@ -120,7 +120,19 @@ void kuGameLocal::Clear() {
 		clientLobbyUsers[i] = lobbyUserID_t();
 		lastCmdClientTime[i] = 0;
 		lastCmdServerTime[i] = 0;
+		usercmdClientTime[i] = 0;
 	}
+	quickSlowmoReset = false;
+	thinkedEntities = 0;
+	lastAIAlertEnt = nullptr;
+	lastAIAlertTime = 0;
+	globalMaterialName.Clear();
+	savingOrRestoring = false;
+	clearing = false;
+	persistentLevelInfo.Clear();
+	entityDefBits = 0;
+	testModel = nullptr;
+	testFx = nullptr;
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		entities[i] = nullptr;
 		spawnIds[i] = -1;
@@ -288,16 +300,8 @@ void kuGameLocal::Shutdown() {
 	Printf("--------------------------------------\n");
 }
 
-void kuGameLocal::RunFrame(kuUserCmdMgr&, gameReturn_t& ret) {
-	memset(&ret, 0, sizeof(ret));
-}
-
 void kuGameLocal::ClientRunFrame(kuUserCmdMgr&, bool, gameReturn_t& ret) {
 	memset(&ret, 0, sizeof(ret));
-}
-
-bool kuGameLocal::Draw(int) {
-	return false;
 }
 
 void kuGameLocal::SetServerInfo(const kuDict& info) {

@@ -21,6 +21,7 @@
 #include "kulib/math/Vector.h"
 
 class kuAAS;
+class kuCVar;
 class kuCmdArgs;
 class kuDeclEntityDef;
 class kuEntity;
@@ -31,6 +32,8 @@ class kuMapFile;
 class kuMenuHandler_Shell;
 class kuPlayer;
 class kuRenderWorld;
+class kuRestoreGame;
+class kuSaveGameDetails;
 class kuSmokeParticles;
 class kuSoundWorld;
 class kuThread;
@@ -190,6 +193,18 @@ public:
 
 	int lastCmdClientTime[MAX_CLIENTS];
 	int lastCmdServerTime[MAX_CLIENTS];
+	int usercmdClientTime[MAX_CLIENTS];  // client time of the command whose think ran last
+	bool quickSlowmoReset;
+	int thinkedEntities;  // entities that thought in the last tick's main walk
+	kuEntity* lastAIAlertEnt;
+	int lastAIAlertTime;
+	kuStr globalMaterialName;  // the material every surface takes, or empty
+	bool savingOrRestoring;    // only saving and restoring use it
+	bool clearing;             // only clearing, saving and restoring use it
+	kuDict persistentLevelInfo;
+	int entityDefBits;
+	kuEntity* testModel;  // debug test model and effect of the console commands, or none
+	kuEntity* testFx;
 
 	kuGameLocal();
 
@@ -235,6 +250,28 @@ public:
 	void Shell_UpdateClientCountdown(int countdown);
 	void Shell_SetGameComplete();
 	void SelectTimeGroup(int timeGroup);
+	// The real-time clock's time for a nonzero group, else the slowed clock's.
+	int GetTimeGroupTime(int timeGroup) const;
+	void ResetSlowTimeVars();
+	void QuickSlowmoReset() { quickSlowmoReset = true; }
+
+	// Steps of a tick, shared with the client tick.
+	void ComputeSlowScale();
+	void UpdateGravity();
+	void SortActiveEntityList();
+	void RunAllUserCmdsForPlayer(kuUserCmdMgr& cmdMgr, int playerNumber);
+	void RunSingleUserCmd(usercmd_t& cmd, kuPlayer& player);
+	void RunEntityThink(kuEntity& ent, kuUserCmdMgr& cmdMgr);
+	void RunTimeGroup2(kuUserCmdMgr& cmdMgr);
+	void BuildReturnValue(gameReturn_t& ret);
+	// The camera a cinematic looks through, or null to end it; only while the local player lives.
+	void SetCamera(kuEntity* cam);
+
+	// Saving and restoring a single-player game.
+	void SaveGame(kuFile* saveGameFile, kuFile* stringTableFile) override;
+	bool InitFromSaveGame(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
+	                      kuFile* saveGameFile, kuFile* stringTableFile, int saveGameVersion) override;
+	void GetSaveGameDetails(kuSaveGameDetails& details) override;
 
 	// At most 1024 characters each. Warnings and errors go through the running
 	// script thread when there is one, so that they report the script position.
@@ -310,10 +347,18 @@ public:
 	static int sortSpawnPoints(const void* ptr1, const void* ptr2);
 
 private:
-	bool forcedEntNumAllowed;  // set while a game caller spawns with "spawn_entnum"
+	bool forcedEntNumAllowed;
+
+	// Items of the game's section after the script program.
+	void RestoreGameSection(kuRestoreGame& savegame);
+	// After a failed restore: no object of the load stays, and nothing points at one.
+	void AbandonRestore(kuRestoreGame& savegame);  // set while a game caller spawns with "spawn_entnum"
 };
 
 extern kuGameLocal gameLocal;
+
+extern kuCVar g_recordTrace;
+extern kuCVar net_usercmd_timing_debug;
 
 // Formats at most 1024 characters and raises them through the game's Error.
 [[noreturn]] void gameError(const char* fmt, ...) KU_PRINTF(1, 2);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/FileSystem.h"
 #include "kulib/Lexer.h"
@@ -195,4 +196,49 @@ kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVar
 		}
 	}
 	return nullptr;
+}
+
+int kuProgram::CalculateChecksum() const {
+	uint32_t sum = 2166136261u;
+	auto add = [&sum](const char* text) {
+		for (const char* c = text; *c != '\0'; c++) {
+			sum = (sum ^ static_cast<unsigned char>(*c)) * 16777619u;
+		}
+		sum = (sum ^ 0xffu) * 16777619u;  // ends each name, so "ab","c" differs from "a","bc"
+	};
+	for (int i = 0; i < functions.Num(); i++) {
+		add(functions[i]->Name());
+	}
+	for (int i = 0; i < varDefs.Num(); i++) {
+		add(varDefs[i]->Type()->Name());
+		add(varDefs[i]->Name());
+	}
+	return static_cast<int>(sum);
+}
+
+void kuProgram::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(CalculateChecksum());
+	savefile->WriteInt(varDefs.Num());
+	for (int i = 0; i < varDefs.Num(); i++) {
+		savefile->WriteFloat(varDefs[i]->GetFloat());
+	}
+}
+
+bool kuProgram::Restore(kuRestoreGame* savefile) {
+	int checksum = 0;
+	savefile->ReadInt(checksum);
+	if (checksum != CalculateChecksum()) {
+		return false;
+	}
+	int num = 0;
+	savefile->ReadInt(num);
+	if (num != varDefs.Num()) {
+		savefile->Error("kuProgram::Restore: %d globals saved, %d compiled", num, varDefs.Num());
+	}
+	for (int i = 0; i < num; i++) {
+		float value = 0.0f;
+		savefile->ReadFloat(value);
+		varDefs[i]->SetValue(value, false);
+	}
+	return true;
 }
