@@ -208,6 +208,7 @@ bool kuGameLocal::InitFromSaveGame(const char* mapName, kuRenderWorld* renderWor
 		throw;
 	}
 	savingOrRestoring = false;
+	pipe->Finish();
 
 	mpGame.Reset();
 	mpGame.Precache();
@@ -239,6 +240,7 @@ void kuGameLocal::AbandonRestore(kuRestoreGame& savegame) {
 	locationEntities = nullptr;
 	savingOrRestoring = false;
 	kuEvent::ClearEventList();
+	program.Restart();
 }
 
 void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {

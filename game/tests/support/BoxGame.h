@@ -54,6 +54,8 @@ entityDef info_player_start { "spawnclass" "kuPlayerStart" }
 entityDef player_vorkmarine { "spawnclass" "kuPlayer" "slowmo" "0" }
 entityDef box_thinker { "spawnclass" "kuBoxEntity" }
 entityDef target_null { "spawnclass" "kuTarget" }
+mapDef named { "name" "Named Box" }
+mapDef unnamed { }
 )";
 
 class Environment : public testing::Environment {
