@@ -277,6 +277,13 @@ void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {
 		}
 		entities[i] = ent;
 	}
+	// only the table frees entities: one outside it would outlive the map
+	for (int i = 1; i < savegame.NumObjects(); i++) {
+		const kuClass* obj = savegame.ObjectAt(i);
+		if (obj->IsType(kuEntity::Type) && static_cast<const kuEntity*>(obj)->entityNumber == ENTITYNUM_NONE) {
+			savegame.Error("kuGameLocal::InitFromSaveGame: entity '%s' is in no slot", obj->GetClassname());
+		}
+	}
 	// lobby users come with the network layer: the slots keep the identifiers they have
 
 	savegame.ReadInt(firstFreeIndex[0]);
@@ -322,6 +329,9 @@ void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {
 	savegame.ReadString(sessionCommand);
 	savegame.ReadBool(inCinematic);
 	savegame.ReadInt(gameType);
+	if (gameType < -2 || gameType > 4) {
+		savegame.Error("kuGameLocal::InitFromSaveGame: bad game type %d", gameType);
+	}
 	savegame.ReadInt(frameNumber);
 	savegame.ReadInt(previousTime);
 	savegame.ReadInt(time);

@@ -289,12 +289,19 @@ TEST_F(GameSaveRestoreTest, CountsBeyondTheTablesAreRefusedAndLeaveNothing) {
 	const size_t activeAt = spawnedAt + 4 + 4 * numSpawned;
 	ASSERT_EQ(GetBE32(none, activeAt), 2);
 
+	// slots 8 and 9 hold the map's start and first target
+	const size_t slot8At = clientsAt + 4 + 8 * 8;
+	const size_t slot9At = slot8At + 8;
+	ASSERT_NE(GetBE32(none, slot8At), 0);
+
 	struct case_t {
 		size_t at;
 		int value;
 		const char* error;
 	};
 	const case_t cases[] = {
+	    {slot8At, 0, "kuGameLocal::InitFromSaveGame: entity 'kuPlayerStart' is in no slot"},
+	    {slot9At, GetBE32(none, slot8At), "kuGameLocal::InitFromSaveGame: entity in slots 8 and 9"},
 	    {clientsAt, 9, "kuGameLocal::InitFromSaveGame: bad client count 9"},
 	    {clientsAt, -1, "kuGameLocal::InitFromSaveGame: bad client count -1"},
 	    {spawnedAt, MAX_GENTITIES + 1, "kuGameLocal::InitFromSaveGame: bad spawned entity count 4097"},
