@@ -231,6 +231,7 @@ void kuProgram::Save(kuSaveGame* savefile) const {
 		savefile->WriteString(varDefs[i]->Type()->Name());
 		savefile->WriteString(varDefs[i]->Name());
 	}
+	savefile->WriteInt(varDefs.Num());
 	for (int i = 0; i < varDefs.Num(); i++) {
 		savefile->WriteFloat(varDefs[i]->GetFloat());
 	}
@@ -281,6 +282,10 @@ bool kuProgram::Restore(kuRestoreGame* savefile) {
 		std::unique_ptr<kuVarDef> def(new kuVarDef(type, name.c_str()));
 		varDefs.Append(def.get());
 		def.release();
+	}
+	savefile->ReadInt(num);
+	if (num != varDefs.Num()) {
+		savefile->Error("kuProgram::Restore: %d values for %d definitions", num, varDefs.Num());
 	}
 	for (int i = 0; i < varDefs.Num(); i++) {
 		float value = 0.0f;

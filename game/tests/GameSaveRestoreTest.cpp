@@ -383,6 +383,62 @@ TEST_F(GameSaveRestoreTest, AnOutOfMemoryAnywhereInARestoreLeavesNothing) {
 	EXPECT_GT(failures, 0);
 }
 
+// ---- an independent reader ---------------------------------------------------------------
+
+std::string RunCommand(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(pclose(p), 0) << out;
+	return out;
+}
+
+void WriteHost(const std::string& path, const bytes_t& bytes) {
+	FILE* f = fopen(path.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fwrite(bytes.data(), 1, bytes.size(), f);
+	fclose(f);
+}
+
+TEST_F(GameSaveRestoreTest, TheToolsReaderWalksTheSectionToTheSoundBlock) {
+	g_slowmoStepRate.SetFloat(0.5f);
+	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
+	gameLocal.SpawnPlayer(1);
+	g_enableSlowmo.SetBool(true);
+	Tick(3);
+	gameLocal.FindEntity("t1")->PostEventMS(&EV_Remove, 100);
+	const save_t save = Save();
+	const std::string dir = testing::TempDir();
+	WriteHost(dir + "/game.state", save.state);
+	WriteHost(dir + "/game.strings", save.strings);
+	const std::string out =
+	    RunCommand("/usr/bin/python3 tools/read_game_section.py '" + dir + "/game.state' '" + dir + "/game.strings'");
+	const kuGameLocal& g = gameLocal;
+	auto has = [&out](const std::string& line) { return out.find(line + "\n") != std::string::npos; };
+	EXPECT_TRUE(has("seed: " + std::to_string(g.random.GetSeed()))) << out;
+	EXPECT_TRUE(has("fastTimeGroup: (" + std::to_string(g.fastTimeGroup.time) + ", " +
+	                std::to_string(g.fastTimeGroup.previousTime) + ", " +
+	                std::to_string(g.fastTimeGroup.realClientTime) + ")"));
+	EXPECT_TRUE(has("slowTimeGroup: (" + std::to_string(g.slowTimeGroup.time) + ", " +
+	                std::to_string(g.slowTimeGroup.previousTime) + ", " +
+	                std::to_string(g.slowTimeGroup.realClientTime) + ")"));
+	EXPECT_TRUE(has("slowmoState: 2"));
+	EXPECT_TRUE(has("frameNumber: 3"));
+	EXPECT_TRUE(has("entityCount: " + std::to_string(g.entityCount)));
+	EXPECT_NE(out.find("(0, 'kuPlayer', "), std::string::npos);
+	EXPECT_NE(out.find("(1, 'kuPlayer', "), std::string::npos);
+	EXPECT_NE(out.find("(4094, 'kuWorldspawn', "), std::string::npos);
+	EXPECT_NE(out.find("('opener', 'maps/scripted.script', "), std::string::npos);
+	EXPECT_NE(out.find("'<immediateremove>', 'kuTarget'"), std::string::npos);
+	EXPECT_NE(out.find("soundWorldBlockAt: "), std::string::npos);
+	remove((dir + "/game.state").c_str());
+	remove((dir + "/game.strings").c_str());
+}
+
 // ---- details -------------------------------------------------------------------------------
 
 TEST_F(GameSaveRestoreTest, TheDetailsShowMapLocationDifficultyAndPlayTime) {
