@@ -14,6 +14,7 @@
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
+class kuBitMsg;
 struct renderView_s;
 
 // Think flags: why an entity is on the active list.
@@ -50,6 +51,9 @@ public:
 
 	// One tick of the entity's own behaviour.
 	virtual void Think() {}
+	// A network event from the other side, due now; false for an event the entity does not know.
+	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
 	// The view the entity looks through, or null.
 	virtual renderView_s* GetRenderView() { return nullptr; }
 	// Joins or leaves the game's active list as the flags get set or all clear.

@@ -373,6 +373,10 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 			smokeParticles->FreeSmokes();
 		}
 
+		if (!common->IsClient()) {
+			ServerProcessEntityNetworkEventQueue();
+		}
+
 		UpdateGravity();
 		SetupPlayerPVS();
 		SortActiveEntityList();

@@ -122,6 +122,8 @@ void kuGameLocal::Clear() {
 		lastCmdServerTime[i] = 0;
 		usercmdClientTime[i] = 0;
 	}
+	netEventQueue.Init();
+	savedNetEvents.Init();
 	quickSlowmoReset = false;
 	thinkedEntities = 0;
 	lastAIAlertEnt = nullptr;
@@ -1139,6 +1141,8 @@ void kuGameLocal::MapShutdown() {
 		smokeParticles->Shutdown();
 	}
 	pvs.Shutdown();
+	netEventQueue.Shutdown();
+	savedNetEvents.Shutdown();
 
 	UpdateLevelLoadPacifier();
 	clip.Shutdown();
@@ -1179,6 +1183,8 @@ void kuGameLocal::LocalMapRestart() {
 	// the entity network event queues come with network events
 
 	MapClear(false);
+	netEventQueue.Shutdown();
+	savedNetEvents.Shutdown();
 	kuEvent::ClearEventList();
 
 	if (smokeParticles != nullptr) {

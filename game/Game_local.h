@@ -21,6 +21,7 @@
 #include "kulib/math/Vector.h"
 
 class kuAAS;
+class kuBitMsg;
 class kuCVar;
 class kuCmdArgs;
 class kuDeclEntityDef;
@@ -110,6 +111,61 @@ struct gameImport_t {
 	void* collisionModelManager;
 };
 
+const int MAX_EVENT_PARAM_SIZE = 128;
+
+// One entity network event: due at eventTime for the entity its handle names.
+struct entityNetEvent_s {
+	int entityHandle;  // spawn identifier, as GetSpawnId gives it
+	int eventId;       // 0..255
+	int eventTime;
+	int paramSize;  // valid bytes of params
+	byte params[MAX_EVENT_PARAM_SIZE];
+	entityNetEvent_s* nextEvent;
+	entityNetEvent_s* prevEvent;
+};
+
+// A time-ordered queue of entity network events with its own pool. The pool
+// grows by blocks of 32 events, reuses returned ones (their fields as they
+// were, links cleared) and frees its blocks only at Shutdown.
+class kuEventQueue {
+public:
+	enum outOfOrderBehaviour_t {
+		ORDER_AS_RECEIVED,  // append
+		ORDER_DROP_LATER    // first drop queued events timed later than the new one
+	};
+
+	kuEventQueue() = default;
+	~kuEventQueue() { Shutdown(); }
+	kuEventQueue(const kuEventQueue&) = delete;
+	kuEventQueue& operator=(const kuEventQueue&) = delete;
+
+	// Empties the links; the events stay in the pool's blocks.
+	void Init();
+	entityNetEvent_s* Alloc();
+	void Free(entityNetEvent_s* event);
+	void Enqueue(entityNetEvent_s* event, outOfOrderBehaviour_t behaviour);
+	entityNetEvent_s* Dequeue();
+	entityNetEvent_s* RemoveLast();
+	entityNetEvent_s* Start() const { return start; }
+	void Shutdown();
+
+	int NumAllocated() const { return numAllocated; }
+	int NumInUse() const { return numInUse; }
+
+private:
+	static const int BLOCK_EVENTS = 32;
+	struct block_t {
+		entityNetEvent_s events[BLOCK_EVENTS];
+		block_t* next;
+	};
+	entityNetEvent_s* start = nullptr;
+	entityNetEvent_s* end = nullptr;
+	entityNetEvent_s* freeList = nullptr;
+	block_t* blocks = nullptr;
+	int numAllocated = 0;
+	int numInUse = 0;
+};
+
 class kuGameLocal : public kuGame {
 public:
 	int serverGameTime[2];  // previous and current, ms
@@ -193,6 +249,8 @@ public:
 
 	int lastCmdClientTime[MAX_CLIENTS];
 	int lastCmdServerTime[MAX_CLIENTS];
+	kuEventQueue netEventQueue;          // received from the other side, waiting for their time
+	kuEventQueue savedNetEvents;         // host: events sent to be saved, replayed to late joiners
 	int usercmdClientTime[MAX_CLIENTS];  // client time of the command whose think ran last
 	bool quickSlowmoReset;
 	int thinkedEntities;  // entities that thought in the last tick's main walk
@@ -266,6 +324,12 @@ public:
 	void BuildReturnValue(gameReturn_t& ret);
 	// The camera a cinematic looks through, or null to end it; only while the local player lives.
 	void SetCamera(kuEntity* cam);
+
+	// Entity network events. The saved copy is refused, with a warning, past MAX_EVENT_PARAM_SIZE bytes.
+	void SaveEntityNetworkEvent(const kuEntity* ent, int eventId, const kuBitMsg* msg);
+	void NetworkEventWarning(const entityNetEvent_s* event, const char* fmt, ...) KU_PRINTF(3, 4);
+	void ServerProcessEntityNetworkEventQueue();
+	void ClientProcessEntityNetworkEventQueue();
 
 	// Saving and restoring a single-player game.
 	void SaveGame(kuFile* saveGameFile, kuFile* stringTableFile) override;
