@@ -569,10 +569,36 @@ void kuCommonLocal::VPrintf(const char* fmt, va_list args) {
 	}
 
 	if (kuLib::mainThreadInitialized && !kuLib::IsMainThread()) {
-		Sys_DebugPrintf("%s", msg);
+		// the console and log belong to the main thread: it prints these when the frame joins
+		QueueThreadMessage(false, msg);
 		return;
 	}
+	OutputText(msg);
+}
 
+void kuCommonLocal::QueueThreadMessage(bool warning, const char* text) {
+	std::lock_guard<std::mutex> lock(threadMessageLock);
+	threadMessages.push_back({warning, text});
+}
+
+void kuCommonLocal::PrintThreadMessages() {
+	std::vector<threadMessage_t> messages;
+	{
+		std::lock_guard<std::mutex> lock(threadMessageLock);
+		messages.swap(threadMessages);
+	}
+	for (threadMessage_t& m : messages) {
+		if (m.warning) {
+			Warning("%s", m.text.c_str());
+		} else {
+			std::vector<char> text(m.text.begin(), m.text.end());
+			text.push_back('\0');
+			OutputText(text.data());
+		}
+	}
+}
+
+void kuCommonLocal::OutputText(char* msg) {
 	console->Print(msg);
 	kuStr::RemoveColors(msg);
 	Sys_Printf("%s", msg);
@@ -638,14 +664,15 @@ void kuCommonLocal::DWarning(const char* fmt, ...) {
 }
 
 void kuCommonLocal::Warning(const char* fmt, ...) {
-	if (kuLib::mainThreadInitialized && !kuLib::IsMainThread()) {
-		return;
-	}
 	char msg[MAX_PRINT_MSG_SIZE];
 	va_list argptr;
 	va_start(argptr, fmt);
 	FormatInto(msg, sizeof(msg), fmt, argptr);
 	va_end(argptr);
+	if (kuLib::mainThreadInitialized && !kuLib::IsMainThread()) {
+		QueueThreadMessage(true, msg);
+		return;
+	}
 	Printf("^3WARNING: ^1%s\n", msg);
 	if (warningList.size() >= MAX_WARNING_LIST) {
 		return;

@@ -5,6 +5,7 @@
 // it (map changes, saving, drawing) and for tests that drive its frame.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ public:
 	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void PrintWarnings() override;
 	void ClearWarnings(const char* reason) override;
+	// Prints and warnings made off the main thread, in the order they were made; main thread only.
+	void PrintThreadMessages();
 	[[noreturn]] void Error(const char* fmt, ...) override KU_PRINTF(2, 3);
 	[[noreturn]] void FatalError(const char* fmt, ...) override KU_PRINTF(2, 3);
 
@@ -202,6 +205,16 @@ public:
 	kuStr warningCaption;
 	std::vector<std::string> warningList;
 	std::vector<std::string> errorList;
+
+	// Prints (formatted, filtered) and warnings (their text) of other threads, waiting for the main thread.
+	struct threadMessage_t {
+		bool warning;
+		std::string text;
+	};
+	std::mutex threadMessageLock;
+	std::vector<threadMessage_t> threadMessages;
+	void QueueThreadMessage(bool warning, const char* text);
+	void OutputText(char* msg);
 
 	kuFile_SaveGame saveFile;
 	kuFile_SaveGame stringsFile;

@@ -137,6 +137,7 @@ void kuGameThread::RaisePassError() {
 
 void kuGameThread::WaitForPass() {
 	WaitForThread();
+	commonLocal.PrintThreadMessages();
 	RaisePassError();
 }
 
@@ -383,6 +384,7 @@ void kuCommonLocal::UpdateScreen(bool captureToImage, bool releaseMouse) {
 	}
 	insideUpdateScreen = true;
 	gameThread.WaitForThread();
+	PrintThreadMessages();
 	Draw();
 	if (captureToImage) {
 		renderSystem->CaptureRenderToImage("_currentRender", false);
@@ -397,6 +399,7 @@ void kuCommonLocal::Stop(bool resetSession) {
 	// the game thread may be drawing the map: it finishes first
 	if (!kuLib::mainThreadInitialized || kuLib::IsMainThread()) {
 		gameThread.WaitForThread();
+		PrintThreadMessages();
 	}
 	ClearWipe();
 	UnloadMap();

@@ -1,13 +1,15 @@
 #include "game/Entity.h"
 
+#include "framework/Common.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 
 const kuEventDef EV_Activate("activate", "e");
 
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 END_CLASS
 
-kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), fl{}, physics(&defaultPhysics) {
+kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), thinkFlags(0), fl{}, physics(&defaultPhysics) {
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
 }
@@ -26,6 +28,8 @@ void kuEntity::Spawn() {
 		SetName(spawnName);
 	}
 	defaultPhysics.SetOrigin(spawnArgs.GetVector("origin"));
+	// the player and its weapons keep real time through slow motion
+	timeGroup = !common->IsMultiplayer() && spawnArgs.GetInt("slowmo", "1") == 0 ? 1 : 0;
 }
 
 void kuEntity::SetName(const char* newname) {
@@ -51,4 +55,51 @@ int kuEntity::GetNumPVSAreas() {
 const int* kuEntity::GetPVSAreas() {
 	UpdatePVSAreas();
 	return PVSAreas;
+}
+
+void kuEntity::Save(kuSaveGame* savefile) const {
+	savefile->WriteString(name.c_str());
+	savefile->WriteDict(&spawnArgs);
+	savefile->WriteInt(timeGroup);
+	savefile->WriteInt(thinkFlags);
+	savefile->WriteBool(fl.cinematic);
+	savefile->WriteBool(fl.isDormant);
+	savefile->WriteVec3(physics->GetOrigin());
+}
+
+void kuEntity::Restore(kuRestoreGame* savefile) {
+	kuStr savedName;
+	savefile->ReadString(savedName);
+	savefile->ReadDict(&spawnArgs);
+	savefile->ReadInt(timeGroup);
+	savefile->ReadInt(thinkFlags);
+	bool flag = false;
+	savefile->ReadBool(flag);
+	fl.cinematic = flag;
+	savefile->ReadBool(flag);
+	fl.isDormant = flag;
+	kuVec3 origin;
+	savefile->ReadVec3(origin);
+	defaultPhysics.SetOrigin(origin);
+	if (timeGroup != 0 && timeGroup != 1) {
+		savefile->Error("kuEntity::Restore: bad time group %d on '%s'", timeGroup, savedName.c_str());
+	}
+	SetName(savedName.c_str());
+}
+
+void kuEntity::BecomeActive(int flags) {
+	const int oldFlags = thinkFlags;
+	thinkFlags |= flags;
+	if (thinkFlags != 0 && oldFlags == 0 && !activeNode.InList()) {
+		activeNode.AddToEnd(gameLocal.activeEntities);
+	}
+}
+
+void kuEntity::BecomeInactive(int flags) {
+	const int oldFlags = thinkFlags;
+	thinkFlags &= ~flags;
+	if (thinkFlags == 0 && oldFlags != 0) {
+		// the frame takes it off the list after the think walk, so the walk stays valid
+		gameLocal.deactivationCount++;
+	}
 }

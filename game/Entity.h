@@ -14,16 +14,26 @@
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
+class kuBitMsg;
+struct renderView_s;
+
+// Think flags: why an entity is on the active list.
+const int TH_THINK = 1;
+const int TH_UPDATEVISUALS = 8;
+
 class kuEntity : public kuClass {
 public:
 	ABSTRACT_PROTOTYPE(kuEntity);
 
 	int entityNumber;  // index in the game's entity table
 	kuStr name;
-	int timeGroup;  // 0 the slowed clock, 1 the real-time clock
+	int timeGroup;   // 0 the slowed clock, 1 the real-time clock
+	int thinkFlags;  // TH_ bits; the entity is on the active list while any is set
 
 	struct entityFlags_s {
 		bool skipReplication : 1;  // spawned with a non-zero "net_skip_replication": events still queue on clients
+		bool cinematic : 1;        // keeps thinking while a cinematic runs
+		bool isDormant : 1;
 	} fl;
 
 	kuDict spawnArgs;
@@ -35,6 +45,24 @@ public:
 
 	// Takes the entity's slot, its name and its position from the spawn dictionary the game holds.
 	void Spawn();
+	// Name, spawn arguments, clock, think flags and position; Restore puts the name back into the hash.
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	// One tick of the entity's own behaviour.
+	virtual void Think() {}
+	// A network event from the other side, due now; false for an event the entity does not know.
+	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	// The view the entity looks through, or null.
+	virtual renderView_s* GetRenderView() { return nullptr; }
+	// Joins or leaves the game's active list as the flags get set or all clear.
+	void BecomeActive(int flags);
+	void BecomeInactive(int flags);
+	bool IsActive() const { return activeNode.InList(); }
+	// Bind teams are not built yet: every entity is its own master.
+	kuEntity* GetTeamMaster() const { return nullptr; }
+	kuEntity* GetNextTeamEntity() const { return nullptr; }
 
 	const char* GetName() const { return name.c_str(); }
 	// The entity definition it was spawned from ("classname").

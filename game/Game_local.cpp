@@ -120,7 +120,21 @@ void kuGameLocal::Clear() {
 		clientLobbyUsers[i] = lobbyUserID_t();
 		lastCmdClientTime[i] = 0;
 		lastCmdServerTime[i] = 0;
+		usercmdClientTime[i] = 0;
 	}
+	netEventQueue.Init();
+	savedNetEvents.Init();
+	quickSlowmoReset = false;
+	thinkedEntities = 0;
+	lastAIAlertEnt = nullptr;
+	lastAIAlertTime = 0;
+	globalMaterialName.Clear();
+	savingOrRestoring = false;
+	clearing = false;
+	persistentLevelInfo.Clear();
+	entityDefBits = 0;
+	testModel = nullptr;
+	testFx = nullptr;
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		entities[i] = nullptr;
 		spawnIds[i] = -1;
@@ -288,16 +302,8 @@ void kuGameLocal::Shutdown() {
 	Printf("--------------------------------------\n");
 }
 
-void kuGameLocal::RunFrame(kuUserCmdMgr&, gameReturn_t& ret) {
-	memset(&ret, 0, sizeof(ret));
-}
-
 void kuGameLocal::ClientRunFrame(kuUserCmdMgr&, bool, gameReturn_t& ret) {
 	memset(&ret, 0, sizeof(ret));
-}
-
-bool kuGameLocal::Draw(int) {
-	return false;
 }
 
 void kuGameLocal::SetServerInfo(const kuDict& info) {
@@ -1135,6 +1141,8 @@ void kuGameLocal::MapShutdown() {
 		smokeParticles->Shutdown();
 	}
 	pvs.Shutdown();
+	netEventQueue.Shutdown();
+	savedNetEvents.Shutdown();
 
 	UpdateLevelLoadPacifier();
 	clip.Shutdown();
@@ -1175,6 +1183,8 @@ void kuGameLocal::LocalMapRestart() {
 	// the entity network event queues come with network events
 
 	MapClear(false);
+	netEventQueue.Shutdown();
+	savedNetEvents.Shutdown();
 	kuEvent::ClearEventList();
 
 	if (smokeParticles != nullptr) {

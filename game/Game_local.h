@@ -21,6 +21,8 @@
 #include "kulib/math/Vector.h"
 
 class kuAAS;
+class kuBitMsg;
+class kuCVar;
 class kuCmdArgs;
 class kuDeclEntityDef;
 class kuEntity;
@@ -31,6 +33,8 @@ class kuMapFile;
 class kuMenuHandler_Shell;
 class kuPlayer;
 class kuRenderWorld;
+class kuRestoreGame;
+class kuSaveGameDetails;
 class kuSmokeParticles;
 class kuSoundWorld;
 class kuThread;
@@ -105,6 +109,61 @@ struct gameImport_t {
 	void* declManager;
 	void* AASFileManager;
 	void* collisionModelManager;
+};
+
+const int MAX_EVENT_PARAM_SIZE = 128;
+
+// One entity network event: due at eventTime for the entity its handle names.
+struct entityNetEvent_s {
+	int entityHandle;  // spawn identifier, as GetSpawnId gives it
+	int eventId;       // 0..255
+	int eventTime;
+	int paramSize;  // valid bytes of params
+	byte params[MAX_EVENT_PARAM_SIZE];
+	entityNetEvent_s* nextEvent;
+	entityNetEvent_s* prevEvent;
+};
+
+// A time-ordered queue of entity network events with its own pool. The pool
+// grows by blocks of 32 events, reuses returned ones (their fields as they
+// were, links cleared) and frees its blocks only at Shutdown.
+class kuEventQueue {
+public:
+	enum outOfOrderBehaviour_t {
+		ORDER_AS_RECEIVED,  // append
+		ORDER_DROP_LATER    // first drop queued events timed later than the new one
+	};
+
+	kuEventQueue() = default;
+	~kuEventQueue() { Shutdown(); }
+	kuEventQueue(const kuEventQueue&) = delete;
+	kuEventQueue& operator=(const kuEventQueue&) = delete;
+
+	// Empties the links; the events stay in the pool's blocks.
+	void Init();
+	entityNetEvent_s* Alloc();
+	void Free(entityNetEvent_s* event);
+	void Enqueue(entityNetEvent_s* event, outOfOrderBehaviour_t behaviour);
+	entityNetEvent_s* Dequeue();
+	entityNetEvent_s* RemoveLast();
+	entityNetEvent_s* Start() const { return start; }
+	void Shutdown();
+
+	int NumAllocated() const { return numAllocated; }
+	int NumInUse() const { return numInUse; }
+
+private:
+	static const int BLOCK_EVENTS = 32;
+	struct block_t {
+		entityNetEvent_s events[BLOCK_EVENTS];
+		block_t* next;
+	};
+	entityNetEvent_s* start = nullptr;
+	entityNetEvent_s* end = nullptr;
+	entityNetEvent_s* freeList = nullptr;
+	block_t* blocks = nullptr;
+	int numAllocated = 0;
+	int numInUse = 0;
 };
 
 class kuGameLocal : public kuGame {
@@ -190,6 +249,20 @@ public:
 
 	int lastCmdClientTime[MAX_CLIENTS];
 	int lastCmdServerTime[MAX_CLIENTS];
+	kuEventQueue netEventQueue;          // received from the other side, waiting for their time
+	kuEventQueue savedNetEvents;         // host: events sent to be saved, replayed to late joiners
+	int usercmdClientTime[MAX_CLIENTS];  // client time of the command whose think ran last
+	bool quickSlowmoReset;
+	int thinkedEntities;  // entities that thought in the last tick's main walk
+	kuEntity* lastAIAlertEnt;
+	int lastAIAlertTime;
+	kuStr globalMaterialName;  // the material every surface takes, or empty
+	bool savingOrRestoring;    // only saving and restoring use it
+	bool clearing;             // only clearing, saving and restoring use it
+	kuDict persistentLevelInfo;
+	int entityDefBits;
+	kuEntity* testModel;  // debug test model and effect of the console commands, or none
+	kuEntity* testFx;
 
 	kuGameLocal();
 
@@ -235,6 +308,34 @@ public:
 	void Shell_UpdateClientCountdown(int countdown);
 	void Shell_SetGameComplete();
 	void SelectTimeGroup(int timeGroup);
+	// The real-time clock's time for a nonzero group, else the slowed clock's.
+	int GetTimeGroupTime(int timeGroup) const;
+	void ResetSlowTimeVars();
+	void QuickSlowmoReset() { quickSlowmoReset = true; }
+
+	// Steps of a tick, shared with the client tick.
+	void ComputeSlowScale();
+	void UpdateGravity();
+	void SortActiveEntityList();
+	void RunAllUserCmdsForPlayer(kuUserCmdMgr& cmdMgr, int playerNumber);
+	void RunSingleUserCmd(usercmd_t& cmd, kuPlayer& player);
+	void RunEntityThink(kuEntity& ent, kuUserCmdMgr& cmdMgr);
+	void RunTimeGroup2(kuUserCmdMgr& cmdMgr);
+	void BuildReturnValue(gameReturn_t& ret);
+	// The camera a cinematic looks through, or null to end it; only while the local player lives.
+	void SetCamera(kuEntity* cam);
+
+	// Entity network events. The saved copy is refused, with a warning, past MAX_EVENT_PARAM_SIZE bytes.
+	void SaveEntityNetworkEvent(const kuEntity* ent, int eventId, const kuBitMsg* msg);
+	void NetworkEventWarning(const entityNetEvent_s* event, const char* fmt, ...) KU_PRINTF(3, 4);
+	void ServerProcessEntityNetworkEventQueue();
+	void ClientProcessEntityNetworkEventQueue();
+
+	// Saving and restoring a single-player game.
+	void SaveGame(kuFile* saveGameFile, kuFile* stringTableFile) override;
+	bool InitFromSaveGame(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
+	                      kuFile* saveGameFile, kuFile* stringTableFile, int saveGameVersion) override;
+	void GetSaveGameDetails(kuSaveGameDetails& details) override;
 
 	// At most 1024 characters each. Warnings and errors go through the running
 	// script thread when there is one, so that they report the script position.
@@ -310,10 +411,18 @@ public:
 	static int sortSpawnPoints(const void* ptr1, const void* ptr2);
 
 private:
-	bool forcedEntNumAllowed;  // set while a game caller spawns with "spawn_entnum"
+	bool forcedEntNumAllowed;
+
+	// Items of the game's section after the script program.
+	void RestoreGameSection(kuRestoreGame& savegame);
+	// After a failed restore: no object of the load stays, and nothing points at one.
+	void AbandonRestore(kuRestoreGame& savegame);  // set while a game caller spawns with "spawn_entnum"
 };
 
 extern kuGameLocal gameLocal;
+
+extern kuCVar g_recordTrace;
+extern kuCVar net_usercmd_timing_debug;
 
 // Formats at most 1024 characters and raises them through the game's Error.
 [[noreturn]] void gameError(const char* fmt, ...) KU_PRINTF(1, 2);

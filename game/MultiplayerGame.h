@@ -13,6 +13,10 @@ public:
 	void SpawnPlayer(int) {}
 	void MapRestart() {}
 	void ReloadScoreboard() {}
+	// One tick of the match rules.
+	void Run() {}
+	// The multiplayer view of a client; false when nothing was drawn.
+	bool Draw(int) { return false; }
 	bool IsGametypeTeamBased() const;
 	bool IsGametypeFlagBased() const;
 };

@@ -2,9 +2,22 @@
 
 #include "framework/Common.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
+
+namespace {
+// A command angle: 65536 units a turn.
+float ShortToAngle(int16_t a) {
+	return static_cast<float>(a) * (360.0f / 65536.0f);
+}
+}  // namespace
 
 CLASS_DECLARATION(kuEntity, kuPlayer)
 END_CLASS
+
+kuPlayer::kuPlayer() {
+	fl.cinematic = true;  // the player keeps thinking through cinematics
+	BecomeActive(TH_THINK);
+}
 
 void kuPlayer::Spawn() {
 	const gameLocalState_t state = gameLocal.GameState();
@@ -34,4 +47,65 @@ void kuPlayer::PrepareForRestart() {
 void kuPlayer::Restart() {
 	useInitialSpawns = true;
 	SpawnFromSpawnSpot();
+}
+
+void kuPlayer::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(health);
+	savefile->WriteAngles(viewAngles);
+	savefile->WriteBool(scriptDead);
+	savefile->WriteUsercmd(usercmd);
+	savefile->WriteUsercmd(oldCmd);
+	savefile->WriteInt(playedTimeMs);
+	savefile->WriteInt(expansionType);
+	savefile->WriteInt(powerUpMask);
+	savefile->WriteBool(inCinematic);
+}
+
+void kuPlayer::Restore(kuRestoreGame* savefile) {
+	savefile->ReadInt(health);
+	savefile->ReadAngles(viewAngles);
+	savefile->ReadBool(scriptDead);
+	savefile->ReadUsercmd(usercmd);
+	savefile->ReadUsercmd(oldCmd);
+	savefile->ReadInt(playedTimeMs);
+	savefile->ReadInt(expansionType);
+	savefile->ReadInt(powerUpMask);
+	savefile->ReadBool(inCinematic);
+	hasRenderView = false;
+}
+
+void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
+	oldCmd = usercmd;
+	usercmd = cmd;
+}
+
+void kuPlayer::Think() {
+	thinks++;
+	playedTimeMs += gameLocal.time - gameLocal.previousTime;
+	viewAngles.pitch = ShortToAngle(usercmd.angles[0]);
+	viewAngles.yaw = ShortToAngle(usercmd.angles[1]);
+	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
+
+	renderView = renderView_s();
+	renderView.viewId = entityNumber + 1;
+	renderView.fovX = 90.0f;
+	renderView.fovY = 73.74f;
+	renderView.viewOrigin = GetEyePosition();
+	renderView.viewAxis = viewAngles.ToMat3();
+	renderView.times[0] = gameLocal.slowTimeGroup.time;
+	renderView.times[1] = gameLocal.fastTimeGroup.time;
+	hasRenderView = true;
+	if (gameLocal.playerPVS.i >= 0) {
+		gameLocal.portalSkyActive =
+		    gameLocal.pvs.CheckAreasForPortalSky(gameLocal.playerPVS, GetPhysics()->GetOrigin());
+	}
+}
+
+bool kuPlayer::RenderPlayerView(kuUserInterface*) {
+	// The scene itself goes through the player view once the render world takes scenes.
+	return hasRenderView && gameLocal.gameRenderWorld != nullptr;
+}
+
+kuVec3 kuPlayer::GetEyePosition() const {
+	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 68.0f);
 }

@@ -5,8 +5,12 @@
 // and chat state, team and spectating, the persistent info it carries between
 // levels, its place at a spawn point and the map restart.
 
+#include "framework/console/UsercmdGen.h"
 #include "game/Entity.h"
 #include "kulib/math/Angles.h"
+#include "renderer/world/RenderWorld.h"
+
+class kuUserInterface;
 
 class kuPlayer : public kuEntity {
 public:
@@ -20,9 +24,47 @@ public:
 	bool useInitialSpawns = true;  // the next spawn takes an initial spot; set by Restart
 	kuAngles viewAngles = ang_zero;
 	kuEntity* privateCameraView = nullptr;  // the camera the player looks through, or none
+	bool scriptDead = false;                // the script's dead flag
+	usercmd_t usercmd = {};                 // the command of this tick
+	usercmd_t oldCmd = {};                  // the one before it
+	int playedTimeMs = 0;                   // time played, added up while thinking
+	int expansionType = 0;
+	int powerUpMask = 0;  // bit n: power-up n is active (5 the abyss time)
+	bool inCinematic = false;
+	int thinks = 0;  // thinks since spawning
+	int shakeLow = 0;
+	int shakeHigh = 0;
+	renderView_s renderView = {};
+	bool hasRenderView = false;
+
+	static const int ABYSSTIME = 5;
+
+	kuPlayer();
 
 	// Registers the player and, while a map loads or runs, puts it at its spawn point.
 	void Spawn();
+
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	// Takes the command of this tick.
+	void HandleUserCmds(const usercmd_t& cmd);
+	// Turns to the command's angles and makes the view; adds the tick to the play time.
+	void Think() override;
+	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
+	// Draws the view and its HUD into the game render world; false without a view or world.
+	bool RenderPlayerView(kuUserInterface* hud);
+	void EnterCinematic() { inCinematic = true; }
+	void ExitCinematic() { inCinematic = false; }
+	void GetControllerShake(int& low, int& high) const {
+		low = shakeLow;
+		high = shakeHigh;
+	}
+	bool PowerUpActive(int powerup) const { return (powerUpMask & (1 << powerup)) != 0; }
+	void PlayAbysstimeStopSound() {}
+	int GetPlayedTime() const { return playedTimeMs / 1000; }
+	int GetExpansionType() const { return expansionType; }
+	kuVec3 GetEyePosition() const;
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

@@ -141,6 +141,9 @@ public:
 
 	void ReadDecls();
 	void CreateObjects();
+	// The objects CreateObjects made, from 1; 0 stands for null.
+	int NumObjects() const { return objects.Num(); }
+	kuClass* ObjectAt(int index) const { return objects[index]; }
 	void RestoreObjects();
 	void DeleteObjects();
 	// Deletes the objects of the load, then raises the game error.

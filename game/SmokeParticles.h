@@ -9,6 +9,8 @@ public:
 	void Init() { initialized = true; }
 	void Shutdown() { initialized = false; }
 	bool IsInitialized() const { return initialized; }
+	// Returns the smokes whose time ran out to the pool.
+	void FreeSmokes() {}
 
 private:
 	bool initialized = false;

@@ -55,13 +55,22 @@ bool kuSysThread::Start(const char* threadName, core_t core, xthreadPriority pri
 		threadHandle = Sys_CreateThread(ThreadEntry, this, priority, name.c_str(), core, stackSize, false);
 	} catch (...) {
 		isRunning = false;  // a failed creation reported through an error that unwinds
+		RaiseIdleAfterFailedStart();
 		throw;
 	}
 	if (threadHandle == 0) {
 		isRunning = false;
+		RaiseIdleAfterFailedStart();
 		return false;
 	}
 	return true;
+}
+
+void kuSysThread::RaiseIdleAfterFailedStart() {
+	// no worker will ever raise it: a later WaitForThread would wait for ever
+	if (isWorker) {
+		Sys_SignalRaise(workerDoneSignal);
+	}
 }
 
 bool kuSysThread::StartThread(const char* threadName, core_t core, xthreadPriority priority, int stackSize) {

@@ -141,6 +141,7 @@ private:
 	mutexHandle_t workMutex;
 
 	bool Start(const char* name, core_t core, xthreadPriority priority, int stackSize);
+	void RaiseIdleAfterFailedStart();
 };
 
 /*

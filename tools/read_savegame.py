@@ -12,6 +12,8 @@ import sys
 
 # Argument formats of the events the test queues.
 EVENT_FORMATS = {"<saveTestAll>": "edfsvt", "<saveTestNone>": ""}
+# The test's classes derived from the entity base, which saves its own block first.
+ENTITY_CLASSES = {"EventNode"}
 SLOT_SIZES = {"e": 8, "E": 8, "d": 8, "f": 8, "s": 128, "v": 16, "t": 249}
 
 
@@ -221,6 +223,9 @@ def main(state_path, strings_path):
     for name in classes:
         if name == "NamedNode":
             print("node", r.int(), r.int(), r.string())
+        elif name in ENTITY_CLASSES:
+            # the entity base: name, spawn arguments, clock, think flags, cinematic and dormant flags, origin
+            r.string(), r.dict(), r.int(), r.int(), r.bool(), r.bool(), r.floats(3)
     if r.pos != len(state):
         raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
     if r.used != set(r.entries):

@@ -399,6 +399,23 @@ TEST_F(EngineProcessTest, TicksCarryTheEngineRateOnTheGameThreadOrInline) {
 	}
 }
 
+// Prints and warnings of a tick reach the console in the order they were made, whichever thread ran the tick.
+TEST_F(EngineProcessTest, TickPrintsAndWarningsReachTheConsoleInOrder) {
+	for (const char* smp : {"0", "1"}) {
+		const EngineRun run = Host({"prints", "5", "+set", "com_fixedTic", "1", "+set", "com_smp", smp});
+		EXPECT_EQ(run.status, 0) << run.err;
+		size_t at = 0;
+		for (int tick = 1; tick <= 5; tick++) {
+			for (const std::string& line : {"tick print " + std::to_string(tick) + "\n",
+			                                "WARNING: tick warning " + std::to_string(tick) + "\n"}) {
+				const size_t found = run.out.find(line, at);
+				ASSERT_NE(found, std::string::npos) << "com_smp " << smp << ": " << line << "in:\n" << run.out;
+				at = found + line.size();
+			}
+		}
+	}
+}
+
 TEST_F(EngineProcessTest, ErrorOnTheGameThreadIsHandledOnTheMainThread) {
 	for (const char* smp : {"0", "1"}) {
 		const EngineRun run = Host({"fail", "10", "+set", "com_fixedTic", "1", "+set", "com_smp", smp});

@@ -17,6 +17,10 @@ public:
 	virtual void SetAxis(const kuMat3& newAxis, int id = -1) = 0;
 	virtual const kuVec3& GetOrigin(int id = 0) const = 0;
 	virtual const kuMat3& GetAxis(int id = 0) const = 0;
+	// Moves the physics clock on without simulating (entities held back by a cinematic).
+	virtual void UpdateTime(int endTimeMSec) {}
+	virtual void SetGravity(const kuVec3& newGravity) {}
+	virtual kuVec3 GetLinearVelocity(int id = 0) const { return kuVec3(0.0f, 0.0f, 0.0f); }
 };
 
 // Physics of an entity that does not move by itself.

@@ -1,8 +1,10 @@
 #include "game/script/Script_Program.h"
 
 #include <cstring>
+#include <memory>
 
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/FileSystem.h"
 #include "kulib/Lexer.h"
@@ -195,4 +197,100 @@ kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVar
 		}
 	}
 	return nullptr;
+}
+
+int kuProgram::CalculateChecksum() const {
+	uint32_t sum = 2166136261u;
+	auto add = [&sum](const char* text) {
+		for (const char* c = text; *c != '\0'; c++) {
+			sum = (sum ^ static_cast<unsigned char>(*c)) * 16777619u;
+		}
+		sum = (sum ^ 0xffu) * 16777619u;  // ends each name, so "ab","c" differs from "a","bc"
+	};
+	for (int i = 0; i < numStartupFunctions; i++) {
+		add(functions[i]->Name());
+	}
+	for (int i = 0; i < numStartupVarDefs; i++) {
+		add(varDefs[i]->Type()->Name());
+		add(varDefs[i]->Name());
+	}
+	return static_cast<int>(sum);
+}
+
+void kuProgram::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(CalculateChecksum());
+	// what the map compiled after start-up comes back from the save, not from its files
+	savefile->WriteInt(functions.Num() - numStartupFunctions);
+	for (int i = numStartupFunctions; i < functions.Num(); i++) {
+		savefile->WriteString(functions[i]->name.c_str());
+		savefile->WriteString(functions[i]->sourceFile.c_str());
+		savefile->WriteInt(functions[i]->firstLine);
+	}
+	savefile->WriteInt(varDefs.Num() - numStartupVarDefs);
+	for (int i = numStartupVarDefs; i < varDefs.Num(); i++) {
+		savefile->WriteString(varDefs[i]->Type()->Name());
+		savefile->WriteString(varDefs[i]->Name());
+	}
+	savefile->WriteInt(varDefs.Num());
+	for (int i = 0; i < varDefs.Num(); i++) {
+		savefile->WriteFloat(varDefs[i]->GetFloat());
+	}
+}
+
+bool kuProgram::Restore(kuRestoreGame* savefile) {
+	int checksum = 0;
+	savefile->ReadInt(checksum);
+	if (checksum != CalculateChecksum()) {
+		return false;
+	}
+	Truncate(numStartupFunctions, numStartupVarDefs);
+	const int maxDefs = 1 << 16;
+	int num = 0;
+	savefile->ReadInt(num);
+	if (num < 0 || num > maxDefs) {
+		savefile->Error("kuProgram::Restore: bad function count %d", num);
+	}
+	kuStr name;
+	kuStr source;
+	for (int i = 0; i < num; i++) {
+		savefile->ReadString(name);
+		savefile->ReadString(source);
+		int line = 0;
+		savefile->ReadInt(line);
+		if (FindFunction(name.c_str()) != nullptr) {
+			savefile->Error("kuProgram::Restore: function '%s' saved twice", name.c_str());
+		}
+		std::unique_ptr<function_t> func(new function_t);
+		func->name = name;
+		func->sourceFile = source;
+		func->firstLine = line;
+		functions.Append(func.get());
+		func.release();
+	}
+	savefile->ReadInt(num);
+	if (num < 0 || num > maxDefs) {
+		savefile->Error("kuProgram::Restore: bad definition count %d", num);
+	}
+	kuStr typeName;
+	for (int i = 0; i < num; i++) {
+		savefile->ReadString(typeName);
+		savefile->ReadString(name);
+		const kuTypeDef* type = TypeForName(typeName.c_str());
+		if (type == nullptr || type == &type_void || GetDef(type, name.c_str(), &def_namespace) != nullptr) {
+			savefile->Error("kuProgram::Restore: bad definition %s %s", typeName.c_str(), name.c_str());
+		}
+		std::unique_ptr<kuVarDef> def(new kuVarDef(type, name.c_str()));
+		varDefs.Append(def.get());
+		def.release();
+	}
+	savefile->ReadInt(num);
+	if (num != varDefs.Num()) {
+		savefile->Error("kuProgram::Restore: %d values for %d definitions", num, varDefs.Num());
+	}
+	for (int i = 0; i < varDefs.Num(); i++) {
+		float value = 0.0f;
+		savefile->ReadFloat(value);
+		varDefs[i]->SetValue(value, false);
+	}
+	return true;
 }

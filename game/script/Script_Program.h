@@ -11,6 +11,9 @@
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 
+class kuRestoreGame;
+class kuSaveGame;
+
 // A script type by name.
 class kuTypeDef {
 public:
@@ -77,6 +80,13 @@ public:
 	bool CompileText(const char* source, const char* text, bool console);
 	// Marks the end of start-up compilation.
 	void FinishCompilation();
+
+	// The program's checksum and its globals' values. Restore answers false, reading no further, when the
+	// saved checksum is not the one of the program compiled now.
+	void Save(kuSaveGame* savefile) const;
+	bool Restore(kuRestoreGame* savefile);
+	// Over every function and global's name and type, in definition order.
+	int CalculateChecksum() const;
 
 	const function_t* FindFunction(const char* name) const;
 	kuVarDef* GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "kulib/Heap.h"
 #include "kulib/Thread.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
@@ -260,6 +261,28 @@ TEST_F(ThreadTest, ExceptionInAThreadEndsTheProcessWithFailureStatus) {
 		    }
 	    },
 	    testing::ExitedWithCode(1), "Fatal error in thread throwworker: boom");
+}
+
+// A start that fails leaves the worker idle, so that waiting for it returns at once.
+TEST_F(ThreadTest, AWorkerWhoseStartFailedHoldsNoWaiter) {
+	kuCountingThread worker;
+	bool started = true;
+	Mem_TestFailAllocation(1);
+	try {
+		started = worker.StartWorkerThread("fails", CORE_ANY);
+	} catch (...) {
+		started = false;  // the heap's out-of-memory error, as the engine has it
+	}
+	const bool failed = Mem_TestAllocationFailed();
+	Mem_TestFailAllocation(0);
+	ASSERT_TRUE(failed);
+	EXPECT_FALSE(started);
+	EXPECT_FALSE(worker.IsRunning());
+	EXPECT_TRUE(worker.IsWorkDone());
+	worker.WaitForThread();
+	// and it starts once memory is there
+	ASSERT_TRUE(worker.StartWorkerThread("again", CORE_ANY));
+	EXPECT_TRUE(worker.IsWorkDone());
 }
 
 TEST_F(ThreadTest, SignalAndMutexWrappers) {

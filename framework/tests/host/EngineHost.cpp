@@ -2,8 +2,9 @@
 // process by its test: "ticks <frames>" prints the game time each tick's
 // command carries; "fail <frames>" raises an error in the fourth tick and
 // prints whether the map was left; "mouse <frames>" opens the console before
-// every other frame and prints whether the frame let the mouse go. Further
-// arguments are the command line.
+// every other frame and prints whether the frame let the mouse go; "prints
+// <frames>" prints and warns in every tick. Further arguments are the command
+// line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ class CountingGame : public kuGame {
 public:
 	std::vector<int> tickTimes;
 	int failAtTick = -1;
+	bool printTicks = false;
 
 	void Init() override {}
 	void Shutdown() override {}
@@ -33,6 +35,10 @@ public:
 		if ((int)tickTimes.size() == failAtTick) {
 			failAtTick = -1;
 			common->Error("trouble in tick %d", (int)tickTimes.size());
+		}
+		if (printTicks) {
+			common->Printf("tick print %d\n", (int)tickTimes.size() + 1);
+			common->Warning("tick warning %d", (int)tickTimes.size() + 1);
 		}
 		const int next = cmdMgr.readFrame[0] + 1;
 		if (next < cmdMgr.writeFrame[0]) {
@@ -79,7 +85,7 @@ InGameSession inGameSession;
 
 int main(int argc, char** argv) {
 	if (argc < 3) {
-		fprintf(stderr, "usage: %s ticks|fail|mouse frames [command line words]\n", argv[0]);
+		fprintf(stderr, "usage: %s ticks|fail|mouse|prints frames [command line words]\n", argv[0]);
 		return 2;
 	}
 	const bool fail = strcmp(argv[1], "fail") == 0;
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
 	if (fail) {
 		countingGame.failAtTick = 3;
 	}
+	countingGame.printTicks = strcmp(argv[1], "prints") == 0;
 	for (int i = 0; i < frames; i++) {
 		if (mouse) {
 			if (i % 2 == 0) {

@@ -165,6 +165,14 @@ public:
 	kuRenderModel* CheckModel(const char*) override { return nullptr; }
 	void BeginLevelLoad() override {}
 	void EndLevelLoad() override {}
+	void Init() override {}
+	void Shutdown() override {}
+	void Preload(const kuPreloadManifest&) override {}
+	void FreeModel(kuRenderModel*) override {}
+	void ReloadModels(bool) override {}
+	void WritePrecacheCommands(kuFile*) override {}
+	void FreeModelVertexCaches() override {}
+	void PrintMemInfo(MemInfo_t*) override {}
 };
 
 // A GUI that records the file it is loaded from.

@@ -1,0 +1,95 @@
+// One game tick with 4000 spawned entities of which 100 are active, against
+// one with only those 100 spawned: a tick touches only active entities, so
+// the ratio printed after the table stays near 1.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/support/RatioReporter.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+const int NUM_ACTIVE = 100;
+const char* const MAP_NAME = "maps/benchtick.map";
+
+void Write(const char* path, const std::string& text) {
+	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
+}
+
+// Loads the map and spawns `spawned` entities, the first NUM_ACTIVE of them active.
+bool Populate(kuRoomWorld& world, int spawned) {
+	gameLocal.InitFromNewMap(MAP_NAME, &world, nullptr, -2, 0);
+	for (int i = 0; i < spawned; i++) {
+		kuDict args;
+		args.Set("classname", "target_null");
+		args.Set("origin", va("%d %d 0", i % 64, i / 64));
+		kuEntity* ent = nullptr;
+		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+			return false;
+		}
+		if (i < NUM_ACTIVE) {
+			ent->BecomeActive(TH_THINK);
+		}
+	}
+	return gameLocal.activeEntities.Num() == NUM_ACTIVE;
+}
+
+void RunTicks(benchmark::State& state, int spawned) {
+	kuRoomWorld world;
+	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
+	if (!Populate(world, spawned)) {
+		state.SkipWithError("the entities did not spawn");
+		return;
+	}
+	kuUserCmdMgr cmds;
+	gameReturn_t ret = {};
+	for (auto _ : state) {
+		gameLocal.RunFrame(cmds, ret);
+	}
+	gameLocal.MapShutdown();
+}
+
+void KuTick4000Spawned(benchmark::State& state) {
+	RunTicks(state, 4000);
+}
+
+void StdTick4000Spawned(benchmark::State& state) {
+	RunTicks(state, NUM_ACTIVE);
+}
+
+BENCHMARK(KuTick4000Spawned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdTick4000Spawned)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+	kuTestStartServices();
+	Write("script/vork_main.script", "float GAME_FPS;\n");
+	Write("def/bench.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	      "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n");
+	Write(MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	int result = 0;
+	{
+		kuRecording::Managers managers;
+		gameLocal.Init();
+		result = kuBenchRatioMain(argc, argv, "tick of 4000 spawned, 100 active / tick of those 100 alone:", 16);
+		gameLocal.Shutdown();
+	}
+	declManager->Shutdown();
+	kuTestStopServices();
+	return result;
+}

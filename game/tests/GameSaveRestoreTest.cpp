@@ -1,0 +1,482 @@
+// A running box map saved through the compressing stream and restored into a
+// freshly started game object: the entity table, spawn identifiers, both
+// lists, both clocks, both event queues, the seed and the player info come
+// back and the game runs on as it would have; a changed main script refuses
+// the save; the frame number follows the tick rate; damaged counts are
+// refused through the reader's error; an out-of-memory anywhere in a restore
+// leaves nothing; and the details the load menu shows.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/files/File.h"
+#include "framework/files/File_SaveGame.h"
+#include "game/Event.h"
+#include "game/SaveGame.h"
+#include "game/script/Script_Thread.h"
+#include "game/tests/support/BoxGame.h"
+#include "kulib/Heap.h"
+#include "sys/SaveGameDetails.h"
+
+CLASS_DECLARATION(kuEntity, kuBoxEntity)
+END_CLASS
+
+namespace {
+
+using namespace kuBox;
+
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
+
+const char* const mainScript = "float GAME_FPS;\nvoid vork_main() {\n}\n";
+
+std::string Error(const std::function<void()>& f) {
+	try {
+		f();
+	} catch (const kuException& e) {
+		return e.GetError();
+	}
+	return "<no error>";
+}
+
+typedef std::vector<unsigned char> bytes_t;
+
+bytes_t Bytes(const kuFile_Memory& f) {
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(f.GetDataPtr());
+	return bytes_t(p, p + f.Length());
+}
+
+// The game's section as it is before compression, and back.
+bytes_t Inflate(const bytes_t& compressed) {
+	kuFile_Memory in("in", reinterpret_cast<const char*>(compressed.data()), static_cast<int>(compressed.size()));
+	kuFile_SaveGamePipelined pipe;
+	EXPECT_TRUE(pipe.OpenForReading(&in));
+	bytes_t raw;
+	unsigned char chunk[4096];
+	for (int n; (n = pipe.Read(chunk, sizeof(chunk))) > 0;) {
+		raw.insert(raw.end(), chunk, chunk + n);
+	}
+	pipe.Finish();
+	return raw;
+}
+bytes_t Deflate(const bytes_t& raw) {
+	kuFile_Memory out("out");
+	kuFile_SaveGamePipelined pipe;
+	EXPECT_TRUE(pipe.OpenForWriting(&out));
+	pipe.Write(raw.data(), static_cast<int>(raw.size()));
+	EXPECT_TRUE(pipe.Finish());
+	return Bytes(out);
+}
+int GetBE32(const bytes_t& b, size_t at) {
+	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+	                        b[at + 3]);
+}
+void PutBE32(bytes_t& b, size_t at, int v) {
+	for (int i = 0; i < 4; i++) {
+		b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+	}
+}
+
+struct save_t {
+	bytes_t state;
+	bytes_t strings;
+};
+
+class GameSaveRestoreTest : public GameTest {
+protected:
+	std::string mapName;
+
+	void TearDown() override {
+		WriteFile("script/vork_main.script", mainScript);
+		GameTest::TearDown();
+	}
+
+	void Load(bool player = true, const std::string& name = "box", const std::string& script = "") {
+		LoadBox(player, name, script);
+		mapName = "maps/" + name + ".map";
+	}
+	kuBoxEntity* Spawn(const char* name, int timeGroup = 0) {
+		kuDict args;
+		args.Set("classname", "box_thinker");
+		args.Set("name", name);
+		kuEntity* ent = nullptr;
+		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
+		ent->timeGroup = timeGroup;
+		return static_cast<kuBoxEntity*>(ent);
+	}
+	static save_t Save() {
+		kuFile_Memory state("state");
+		kuFile_Memory strings("strings");
+		kuFile_SaveGamePipelined pipe;
+		EXPECT_TRUE(pipe.OpenForWriting(&state));
+		gameLocal.SaveGame(&pipe, &strings);
+		EXPECT_TRUE(pipe.Finish());
+		return {Bytes(state), Bytes(strings)};
+	}
+	// Into a freshly started game object, as a load from the menu does.
+	bool Restore(const save_t& save) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
+		                    static_cast<int>(save.state.size()));
+		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                      static_cast<int>(save.strings.size()));
+		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
+	}
+
+	// Everything a restore must give back, as text so that a difference reads.
+	static std::string Dump() {
+		std::string d;
+		auto line = [&d](const std::string& s) { d += s + "\n"; };
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			const kuEntity* e = gameLocal.entities[i];
+			if (e != nullptr || gameLocal.spawnIds[i] != -1) {
+				line("slot " + std::to_string(i) + " " + (e ? e->GetClassname() : "-") + " " + (e ? e->GetName() : "") +
+				     " id " + std::to_string(gameLocal.spawnIds[i]) + " num " +
+				     std::to_string(e ? e->entityNumber : -1) + " group " + std::to_string(e ? e->timeGroup : -1));
+			}
+		}
+		std::string list = "spawned";
+		for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
+			list += " " + std::string(e->GetName());
+		}
+		line(list);
+		list = "active";
+		for (kuEntity* e = gameLocal.activeEntities.Next(); e != nullptr; e = e->activeNode.Next()) {
+			list += " " + std::string(e->GetName());
+		}
+		line(list);
+		const kuGameLocal& g = gameLocal;
+		line("fast " + std::to_string(g.fastTimeGroup.time) + " " + std::to_string(g.fastTimeGroup.previousTime) + " " +
+		     std::to_string(g.fastTimeGroup.realClientTime));
+		line("slow " + std::to_string(g.slowTimeGroup.time) + " " + std::to_string(g.slowTimeGroup.previousTime) + " " +
+		     std::to_string(g.slowTimeGroup.realClientTime));
+		line("now " + std::to_string(g.time) + " " + std::to_string(g.previousTime) + " frame " +
+		     std::to_string(g.frameNumber));
+		line("slowmo " + std::to_string(g.slowmoState) + " " + std::to_string(g.slowmoScale));
+		line("events " + std::to_string(kuEvent::NumQueued()) + " fast " + std::to_string(kuEvent::NumFastQueued()));
+		line("seed " + std::to_string(g.random.GetSeed()) + " first free " + std::to_string(g.firstFreeIndex[0]) +
+		     " count " + std::to_string(g.entityCount) + " spawn count " + std::to_string(g.spawnCount));
+		line("clients " + std::to_string(g.clientCount) + " info " + g.persistentPlayerInfo[0].GetString("carried"));
+		line("world " + std::to_string(g.world == g.entities[ENTITYNUM_WORLD] && g.world != nullptr));
+		line("skill " + std::to_string(g_skill.GetInteger()) + " type " + std::to_string(g.gameType));
+		const kuEntity* t1 = g.FindEntity("t1");
+		if (t1 != nullptr) {
+			const kuVec3& o = t1->GetPhysics()->GetOrigin();
+			line("t1 at " + std::to_string(o.x) + " " + std::to_string(o.y) + " " + std::to_string(o.z));
+		}
+		return d;
+	}
+};
+
+// ---- the round trip -----------------------------------------------------------------------
+
+TEST_F(GameSaveRestoreTest, TheBoxMapComesBackWholeAndRunsOnTheSame) {
+	g_slowmoStepRate.SetFloat(0.5f);
+	Load();
+	Spawn("slow");
+	Spawn("fast", 1);
+	kuBoxEntity* doomed = Spawn("doomed");
+	Spawn("late");
+	gameLocal.SpawnPlayer(1);
+	delete doomed;  // a gap in the table and a spawn count that moved on
+	g_enableSlowmo.SetBool(true);
+	Tick(3);
+	gameLocal.FindEntity("slow")->PostEventMS(&EV_Remove, 20);
+	gameLocal.FindEntity("fast")->PostEventMS(&EV_Remove, 60);
+	gameLocal.persistentPlayerInfo[0].Set("carried", "shells");
+	const std::string before = Dump();
+	ASSERT_NE(gameLocal.slowTimeGroup.time, gameLocal.fastTimeGroup.time);
+	const save_t save = Save();
+	EXPECT_NE(roles.prints.find("Save time: "), std::string::npos);
+
+	Thinks().clear();
+	Tick(8);
+	const std::string after = Dump();
+	const std::vector<std::string> thinks = Thinks();
+	ASSERT_EQ(gameLocal.FindEntity("slow"), nullptr);  // both events fell due in those ticks
+	ASSERT_EQ(gameLocal.FindEntity("fast"), nullptr);
+
+	roles.Clear();
+	ASSERT_TRUE(Restore(save));
+	EXPECT_NE(roles.prints.find("------- Game Map Init SaveGame -------\n"), std::string::npos);
+	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_ACTIVE);
+	EXPECT_EQ(Dump(), before);
+	Thinks().clear();
+	Tick(8);
+	EXPECT_EQ(Dump(), after);
+	EXPECT_EQ(Thinks(), thinks);
+}
+
+TEST_F(GameSaveRestoreTest, TheMapScriptComesBackFromTheSave) {
+	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
+	ASSERT_NE(gameLocal.program.FindFunction("opener"), nullptr);
+	kuVarDef* doors = gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace);
+	doors->SetValue(7.0f, false);
+	const save_t save = Save();
+	ASSERT_TRUE(Restore(save));
+	EXPECT_NE(gameLocal.program.FindFunction("opener"), nullptr);
+	doors = gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace);
+	ASSERT_NE(doors, nullptr);
+	EXPECT_FLOAT_EQ(doors->GetFloat(), 7.0f);
+}
+
+TEST_F(GameSaveRestoreTest, AChangedMainScriptRefusesTheSaveAndLeavesNoObject) {
+	Load();
+	Spawn("slow");
+	const save_t save = Save();
+	WriteFile("script/vork_main.script", std::string(mainScript) + "float ADDED;\n");
+	const int objectsBefore = kuClass::NumObjects();
+	EXPECT_FALSE(Restore(save));
+	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_STARTUP);
+	EXPECT_STREQ(gameLocal.GetMapName(), mapName.c_str());  // the saved map is loaded
+	EXPECT_TRUE(gameLocal.spawnedEntities.IsListEmpty());
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		ASSERT_EQ(gameLocal.entities[i], nullptr) << i;
+	}
+	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
+	EXPECT_LT(kuClass::NumObjects(), objectsBefore);
+}
+
+TEST_F(GameSaveRestoreTest, TheFrameNumberFollowsTheTickRateOfTheLoad) {
+	struct case_t {
+		int fastTime;
+		int64_t loadDenominator;
+		int frame;
+	};
+	const case_t cases[] = {
+	    {1000, 6000, 60},
+	    {16, 6000, 1},
+	    {1000, 12000, 120},
+	    {0, 6000, 0},
+	};
+	for (const case_t& c : cases) {
+		com_engineHz_denominator = 6000;
+		Load();
+		Tick(2);
+		gameLocal.fastTimeGroup.time = c.fastTime;
+		const save_t save = Save();
+		com_engineHz_denominator = c.loadDenominator;
+		ASSERT_TRUE(Restore(save));
+		EXPECT_EQ(gameLocal.frameNumber, c.frame) << c.fastTime << " at " << c.loadDenominator;
+	}
+}
+
+// ---- damaged saves -------------------------------------------------------------------------
+
+TEST_F(GameSaveRestoreTest, CountsBeyondTheTablesAreRefusedAndLeaveNothing) {
+	Load(false);
+	Spawn("a");
+	Spawn("b");
+	const int numSpawned = gameLocal.spawnedEntities.Num();
+	const bytes_t none = Inflate(Save().state);
+	gameLocal.clientCount = 1;
+	const save_t oneSave = Save();
+	const bytes_t one = Inflate(oneSave.state);
+	// the first byte that differs is the low byte of the client count
+	size_t at = 0;
+	while (at < none.size() && at < one.size() && none[at] == one[at]) {
+		at++;
+	}
+	ASSERT_GE(at, 3u);
+	const size_t clientsAt = at - 3;
+	ASSERT_EQ(GetBE32(none, clientsAt), 0);
+	// with no client: the table's slots and spawn identifiers, first free, count and world follow
+	const size_t spawnedAt = clientsAt + 4 + MAX_GENTITIES * 8 + 12;
+	ASSERT_EQ(GetBE32(none, spawnedAt), numSpawned);
+	const size_t activeAt = spawnedAt + 4 + 4 * numSpawned;
+	ASSERT_EQ(GetBE32(none, activeAt), 2);
+
+	// slots 8 and 9 hold the map's start and first target
+	const size_t slot8At = clientsAt + 4 + 8 * 8;
+	const size_t slot9At = slot8At + 8;
+	ASSERT_NE(GetBE32(none, slot8At), 0);
+
+	struct case_t {
+		size_t at;
+		int value;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {slot8At, 0, "kuGameLocal::InitFromSaveGame: entity 'kuPlayerStart' is in no slot"},
+	    {slot9At, GetBE32(none, slot8At), "kuGameLocal::InitFromSaveGame: entity in slots 8 and 9"},
+	    {clientsAt, 9, "kuGameLocal::InitFromSaveGame: bad client count 9"},
+	    {clientsAt, -1, "kuGameLocal::InitFromSaveGame: bad client count -1"},
+	    {spawnedAt, MAX_GENTITIES + 1, "kuGameLocal::InitFromSaveGame: bad spawned entity count 4097"},
+	    {activeAt, MAX_GENTITIES + 1, "kuGameLocal::InitFromSaveGame: bad active entity count 4097"},
+	    {activeAt, -5, "kuGameLocal::InitFromSaveGame: bad active entity count -5"},
+	};
+	for (const case_t& c : cases) {
+		bytes_t raw = none;
+		PutBE32(raw, c.at, c.value);
+		const save_t damaged = {Deflate(raw), oneSave.strings};
+		EXPECT_EQ(Error([&] { Restore(damaged); }), c.error);
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << c.error;
+		}
+		EXPECT_TRUE(gameLocal.spawnedEntities.IsListEmpty());
+		EXPECT_TRUE(gameLocal.activeEntities.IsListEmpty());
+		EXPECT_EQ(gameLocal.world, nullptr);
+		EXPECT_EQ(kuThread::GetThreads().Num(), 0);
+	}
+	// and a whole save still loads afterwards
+	bytes_t whole = none;
+	EXPECT_TRUE(Restore({Deflate(whole), oneSave.strings}));
+}
+
+TEST_F(GameSaveRestoreTest, ASaveCutShortIsAnErrorNeverACrash) {
+	Load();
+	Spawn("a");
+	const save_t save = Save();
+	const bytes_t raw = Inflate(save.state);
+	for (size_t keep : {size_t(0), size_t(10), raw.size() / 3, raw.size() / 2, raw.size() - 1}) {
+		const bytes_t cut(raw.begin(), raw.begin() + static_cast<long>(keep));
+		const std::string error = Error([&] { Restore({Deflate(cut), save.strings}); });
+		EXPECT_NE(error, "<no error>") << keep;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << keep;
+		}
+	}
+}
+
+TEST_F(GameSaveRestoreTest, AnOutOfMemoryAnywhereInARestoreLeavesNothing) {
+	Load();
+	Spawn("a");
+	Spawn("b", 1);
+	const save_t save = Save();
+	ASSERT_TRUE(Restore(save));
+	gameLocal.MapShutdown();
+	const int baseObjects = kuClass::NumObjects();
+	int failures = 0;
+	for (int n = 1; n < 100000; n++) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
+		                    static_cast<int>(save.state.size()));
+		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                      static_cast<int>(save.strings.size()));
+		Mem_TestFailAllocation(n);
+		bool restored = false;
+		std::string error;
+		try {
+			restored = gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
+		} catch (const kuException& e) {
+			error = e.GetError();
+		} catch (const kuTestFatalError& e) {
+			error = e.text;
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		gameLocal.MapShutdown();
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
+		}
+		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
+		if (!failed) {
+			EXPECT_TRUE(restored) << error;
+			break;
+		}
+		failures++;
+	}
+	EXPECT_GT(failures, 0);
+}
+
+// ---- an independent reader ---------------------------------------------------------------
+
+std::string RunCommand(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(pclose(p), 0) << out;
+	return out;
+}
+
+void WriteHost(const std::string& path, const bytes_t& bytes) {
+	FILE* f = fopen(path.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fwrite(bytes.data(), 1, bytes.size(), f);
+	fclose(f);
+}
+
+TEST_F(GameSaveRestoreTest, TheToolsReaderWalksTheSectionToTheSoundBlock) {
+	g_slowmoStepRate.SetFloat(0.5f);
+	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
+	gameLocal.SpawnPlayer(1);
+	g_enableSlowmo.SetBool(true);
+	Tick(3);
+	gameLocal.FindEntity("t1")->PostEventMS(&EV_Remove, 100);
+	const save_t save = Save();
+	const std::string dir = testing::TempDir();
+	WriteHost(dir + "/game.state", save.state);
+	WriteHost(dir + "/game.strings", save.strings);
+	const std::string out =
+	    RunCommand("/usr/bin/python3 tools/read_game_section.py '" + dir + "/game.state' '" + dir + "/game.strings'");
+	const kuGameLocal& g = gameLocal;
+	auto has = [&out](const std::string& line) { return out.find(line + "\n") != std::string::npos; };
+	EXPECT_TRUE(has("seed: " + std::to_string(g.random.GetSeed()))) << out;
+	EXPECT_TRUE(has("fastTimeGroup: (" + std::to_string(g.fastTimeGroup.time) + ", " +
+	                std::to_string(g.fastTimeGroup.previousTime) + ", " +
+	                std::to_string(g.fastTimeGroup.realClientTime) + ")"));
+	EXPECT_TRUE(has("slowTimeGroup: (" + std::to_string(g.slowTimeGroup.time) + ", " +
+	                std::to_string(g.slowTimeGroup.previousTime) + ", " +
+	                std::to_string(g.slowTimeGroup.realClientTime) + ")"));
+	EXPECT_TRUE(has("slowmoState: 2"));
+	EXPECT_TRUE(has("frameNumber: 3"));
+	EXPECT_TRUE(has("entityCount: " + std::to_string(g.entityCount)));
+	EXPECT_NE(out.find("(0, 'kuPlayer', "), std::string::npos);
+	EXPECT_NE(out.find("(1, 'kuPlayer', "), std::string::npos);
+	EXPECT_NE(out.find("(4094, 'kuWorldspawn', "), std::string::npos);
+	EXPECT_NE(out.find("('opener', 'maps/scripted.script', "), std::string::npos);
+	EXPECT_NE(out.find("'<immediateremove>', 'kuTarget'"), std::string::npos);
+	EXPECT_NE(out.find("soundWorldBlockAt: "), std::string::npos);
+	remove((dir + "/game.state").c_str());
+	remove((dir + "/game.strings").c_str());
+}
+
+// ---- details -------------------------------------------------------------------------------
+
+TEST_F(GameSaveRestoreTest, TheDetailsShowMapLocationDifficultyAndPlayTime) {
+	struct case_t {
+		const char* map;
+		bool player;
+		const char* shown;
+		int playTime;
+	};
+	const case_t cases[] = {
+	    {"box", true, "box", 2},
+	    {"named", true, "Named Box", 2},
+	    {"unnamed", false, "unnamed", 0},
+	};
+	for (const case_t& c : cases) {
+		g_skill.SetInteger(2);
+		Load(c.player, c.map);
+		if (c.player) {
+			Player()->expansionType = 1;
+			Tick(130);  // the player adds up real time: 2166 ms
+		}
+		kuSaveGameDetails details;
+		details.descriptors.Set("stale", "1");
+		gameLocal.GetSaveGameDetails(details);
+		std::vector<std::string> keys;
+		for (int i = 0; i < details.descriptors.GetNumKeyVals(); i++) {
+			keys.push_back(details.descriptors.GetKeyVal(i)->GetKey().c_str());
+		}
+		EXPECT_EQ(keys, (std::vector<std::string>{"expansion", "mapName", "mapLocation", "saveVersion", "difficulty",
+		                                          "playTime"}));
+		EXPECT_STREQ(details.descriptors.GetString("mapName"), c.shown);
+		EXPECT_STREQ(details.descriptors.GetString("mapLocation"), kuLocalization::GetString("#str_02911"));
+		EXPECT_STREQ(details.descriptors.GetString("saveVersion"), "1400");
+		EXPECT_EQ(details.descriptors.GetInt("difficulty"), 2);
+		EXPECT_EQ(details.descriptors.GetInt("playTime"), c.playTime) << c.map;
+		EXPECT_EQ(details.descriptors.GetInt("expansion"), c.player ? 1 : 0);
+		EXPECT_GT(details.date, 0);
+	}
+}
+
+}  // namespace
