@@ -572,11 +572,17 @@ bool kuGameBearShootWindow::ReadFromSaveGame(kuFile* f) {
 		int nextWindChangeMs;
 	};
 	std::unique_ptr<saved_t> s(new saved_t);
-	kuList<BSEntity*> ents;
-	auto fail = [&](const char* why) {
-		for (int i = 0; i < ents.Num(); i++) {
-			delete ents[i];
+	// Owns what was read until it replaces the game, also when an allocation throws.
+	struct readEntities_t {
+		kuList<BSEntity*> list;
+		~readEntities_t() {
+			for (int i = 0; i < list.Num(); i++) {
+				delete list[i];
+			}
 		}
+	} read;
+	kuList<BSEntity*>& ents = read.list;
+	auto fail = [](const char* why) {
 		common->Warning("kuGameBearShootWindow::ReadFromSaveGame: %s", why);
 		return false;
 	};
@@ -597,8 +603,10 @@ bool kuGameBearShootWindow::ReadFromSaveGame(kuFile* f) {
 		return fail("bad entity count");
 	}
 	for (int i = 0; i < count; i++) {
-		BSEntity* ent = new BSEntity(this);
+		std::unique_ptr<BSEntity> owned(new BSEntity(this));
+		BSEntity* ent = owned.get();
 		ents.Append(ent);
+		owned.release();
 		if (!ent->ReadFromSaveGame(f, this)) {
 			return fail("entity record too short");
 		}

@@ -482,3 +482,25 @@ TEST_F(GameBearShootTest, DamagedRecordsAreRefusedAndLeaveTheGameWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameBearShootTest, ARecordReadsUnderEveryFailedAllocation) {
+	Running();
+	game->onFire = true;
+	StepAt(200);
+	StepAt(216);
+	const std::vector<char> bytes = Save(gui);
+	LoadChildren(BEAR_GUI);
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
+		if (!gui->ReadFromSaveGame(&f)) {
+			return false;
+		}
+		return Save(gui) == bytes;
+	});
+	EXPECT_GT(runs, 1);
+	EXPECT_EQ(Save(gui), bytes);
+}
+
+}  // namespace
