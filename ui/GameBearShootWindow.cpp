@@ -28,6 +28,8 @@ namespace {
 // Far more than the game ever makes: a count above it is a damaged record.
 const int MAX_SAVED_ENTITIES = 1024;
 const int NUM_ROLES = 6;
+// Level and score bounds of a record, far from overflowing while the game counts on.
+const int MAX_COUNTER = 1000000000;
 
 const float GRAVITY = 240.0f;
 const float GROUND_Y = 380.0f;
@@ -454,7 +456,7 @@ void kuGameBearShootWindow::UpdateBear() {
 	}
 	if (bearShrinking) {
 		const float duration = bearHitHeli ? 2000.0f : 750.0f;
-		bearSize = (1.0f - (float)(now - shrinkStartMs) / duration) * 24.0f;
+		bearSize = (1.0f - (float)((int64_t)now - shrinkStartMs) / duration) * 24.0f;
 		bear.SetSize(bearSize, bearSize);
 		if (bearSize < 0.0f) {
 			NamedEvent("EnableFireButton");
@@ -496,10 +498,11 @@ void kuGameBearShootWindow::UpdateHelicopter() {
 		}
 	} else if (level > 1) {
 		const float speed = (float)(level - 1) * 30.0f;
-		const int y = (int)heliEnt->pos.y;
-		if (y > 240) {
+		// the truncated y above 240 or at most 29, without converting a float of any size
+		const float y = heliEnt->pos.y;
+		if (y >= 241.0f) {
 			heliEnt->vel.y = goalEnt->vel.y = -speed;
-		} else if (y <= 29) {
+		} else if (y < 30.0f) {
 			heliEnt->vel.y = goalEnt->vel.y = speed;
 		}
 	}
@@ -601,6 +604,9 @@ bool kuGameBearShootWindow::ReadFromSaveGame(kuFile* f) {
 	}
 	if (count < 0 || count > MAX_SAVED_ENTITIES) {
 		return fail("bad entity count");
+	}
+	if (s->level < 1 || s->level > MAX_COUNTER || s->hitCount < 0 || s->hitCount > MAX_COUNTER) {
+		return fail("counters out of range");
 	}
 	for (int i = 0; i < count; i++) {
 		std::unique_ptr<BSEntity> owned(new BSEntity(this));
