@@ -1,4 +1,4 @@
-// Save records of a GUI holding the arcade game windows, damaged by the input: the first four
+// Save records of a GUI holding the arcade game windows (bear and brick games), damaged by the input: the first four
 // bytes choose where the record is cut, the second four where the rest is laid over it, or with
 // a first byte of 0xff the input is the record. A read fails cleanly, or what it read plays on,
 // saves, reads into a fresh GUI and saves to the same bytes.
@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "renderer/Font.h"
+#include "sys/Sys.h"
 #include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
@@ -20,7 +22,8 @@ namespace {
 
 const char DESCRIPTION[] =
     "windowDef Desktop { rect 0, 0, 640, 480"
-    " gameBearShootDef bear { rect 0, 0, 640, 480 onNewGame 1 } }";
+    " gameBearShootDef bear { rect 0, 0, 640, 480 onNewGame 1 }"
+    " gameBustOutDef bust { rect 0, 0, 640, 480 numLevels 1 onNewGame 1 } }";
 
 void StartOnce() {
 	static bool started = false;
@@ -31,6 +34,22 @@ void StartOnce() {
 	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
 	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
 	fileSystem->WriteFile("guis/fuzzarcade.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1, "fs_basepath");
+	// a 9 x 12 board, top row first, a brick of each power-up kind in every row
+	std::string board(18, '\0');
+	board[2] = 2;
+	board[12] = 9;
+	board[14] = 12;
+	board[16] = 32;
+	board[17] = 8 | 0x20;
+	for (int i = 0; i < 9 * 12; i++) {
+		const char px[4] = {(char)(i * 7), 100, (char)200,
+		                    (char)(i % 9 == 0   ? 0
+		                           : i % 3 == 0 ? 255
+		                           : i % 3 == 1 ? 60
+		                                        : 200)};
+		board.append(px, 4);
+	}
+	fileSystem->WriteFile("guis/assets/bustout/level1.tga", board.data(), (int)board.size(), "fs_basepath");
 }
 
 kuUserInterfaceLocal* Fresh() {
@@ -76,7 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	played->Activate(true, 100);
 	played->Redraw(200);
 	played->GetDesktop()->FindChildByName("bear")->win->GetWinVarByName("onFire")->Set("1");
-	for (int t = 216; t < 600; t += 16) {
+	played->SetCursor(320, 300);
+	sysEvent_t click = {};
+	click.type = SEV_KEY;
+	click.value = K_MOUSE1;
+	click.value2 = 1;
+	played->HandleEvent(&click, 210);
+	for (int t = 216; t < 1200; t += 16) {
 		played->Redraw(t);
 	}
 	std::string record = Save(played);
