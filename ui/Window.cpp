@@ -16,6 +16,8 @@
 #include "ui/BindWindow.h"
 #include "ui/ChoiceWindow.h"
 #include "ui/EditWindow.h"
+#include "ui/GameBearShootWindow.h"
+#include "ui/GameBustOutWindow.h"
 #include "ui/GuiScript.h"
 #include "ui/ListWindow.h"
 #include "ui/SimpleWindow.h"
@@ -1213,7 +1215,13 @@ kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
 	if (kuStr::Cmp(keyword, "fieldDef") == 0) {
 		return new kuFieldWindow(gui);
 	}
-	// The render window and the arcade games get their own classes with their issues; until
-	// then they parse as base windows.
+	if (kuStr::Cmp(keyword, "gameBearShootDef") == 0) {
+		return new kuGameBearShootWindow(gui);
+	}
+	if (kuStr::Cmp(keyword, "gameBustOutDef") == 0) {
+		return new kuGameBustOutWindow(gui);
+	}
+	// The render window and the other arcade games get their own classes with their issues;
+	// until then they parse as base windows.
 	return new kuWindow(gui);
 }

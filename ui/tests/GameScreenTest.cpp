@@ -1,0 +1,138 @@
+// The arcade game windows drawn through the real render system on a virtual display: their
+// sprites land where the game places them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/DeviceContext.h"
+#include "ui/GameBearShootWindow.h"
+#include "ui/UserInterfaceLocal.h"
+#include "ui/Window.h"
+#include "ui/tests/DcTestSupport.h"
+#include "ui/tests/GuiScreenSupport.h"
+
+namespace {
+
+class GameScreenTest : public GuiScreenTest {
+protected:
+	void SetUp() override {
+		WriteTextFile(BasePath("newfonts/Arial_Narrow/48.dat"), DcTestFontFile());
+		WriteTextFile(BasePath("newfonts/Arial_Narrow/48.tga"), DcTestFontSheet());
+		std::string mtr;
+		for (const char* m : {"turret", "turret_base", "bear", "helicopter", "goal", "wind", "gun_blast"}) {
+			mtr += std::string("game/bearshoot/") + m + " { { blend blend map _white } }\n";
+		}
+		for (const char* m : {"brick", "paddle", "ball"}) {
+			mtr += std::string("game/bustout/") + m + " { { blend blend map _white } }\n";
+		}
+		WriteTextFile(BasePath("materials/bearshoot.mtr"), mtr);
+		// a board with one red brick at the top left
+		std::string board(18, '\0');
+		board[2] = 2;
+		board[12] = 9;
+		board[14] = 12;
+		board[16] = 32;
+		board[17] = 8 | 0x20;
+		for (int i = 0; i < 9 * 12; i++) {
+			const char px[4] = {0, 0, (char)255, (char)(i == 0 ? 255 : 0)};  // BGRA
+			board.append(px, 4);
+		}
+		WriteTextFile(BasePath("guis/assets/bustout/level1.tga"), board);
+		RenderTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		r_clear.SetString("2");
+		r_useVirtualScreenResolution.SetBool(true);
+		uiManager->Init();
+		savedDc = dc;
+	}
+	void TearDown() override {
+		if (!IsSkipped()) {
+			dc = savedDc;
+			uiManager->Shutdown();
+		}
+		RenderTest::TearDown();
+	}
+	// The pixel of a virtual-screen point, RGB.
+	static std::vector<int> At(const std::vector<uint8_t>& frame, float vx, float vy) {
+		const int x = (int)(vx * WIDTH / 640), y = HEIGHT - 1 - (int)(vy * HEIGHT / 480);
+		const size_t i = ((size_t)y * WIDTH + x) * 3;
+		return {frame[i], frame[i + 1], frame[i + 2]};
+	}
+
+	kuDeviceContext* savedDc = nullptr;
+};
+
+TEST_F(GameScreenTest, TheBearGameDrawsItsSpritesInItsWindow) {
+	const std::string text =
+	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0.5, 1"
+	    " gameBearShootDef bear { rect 0, 0, 640, 480 onNewGame 1 } }";
+	WriteTextFile(BasePath("guis/bearscreen.gui"), text);
+	kuUserInterfaceLocal* gui =
+	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bearscreen.gui", true, true));
+	ASSERT_NE(gui, nullptr);
+	kuDeviceContext context;
+	context.Init();
+	dc = &context;
+	gui->Redraw(100);
+	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+	context.Shutdown();
+	const std::vector<uint8_t> frame = Frame();
+	const std::vector<int> white = {255, 255, 255}, blue = {0, 0, 128};
+	auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+		for (int c = 0; c < 3; c++) {
+			if (abs(a[c] - b[c]) > 24) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const struct {
+		float x, y;
+		bool sprite;
+	} points[] = {
+	    {582, 132, true},   // helicopter
+	    {582, 196, true},   // goal
+	    {88, 360, true},    // turret base
+	    {300, 200, false},  // open sky
+	    {620, 20, false},
+	};
+	for (const auto& p : points) {
+		EXPECT_TRUE(near(At(frame, p.x, p.y), p.sprite ? white : blue)) << p.x << "," << p.y;
+	}
+}
+
+TEST_F(GameScreenTest, TheBrickGameDrawsItsBoardAndPaddle) {
+	const std::string text =
+	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0.5, 1"
+	    " gameBustOutDef bust { rect 0, 0, 640, 480 numLevels 1 onNewGame 1 } }";
+	WriteTextFile(BasePath("guis/bustscreen.gui"), text);
+	kuUserInterfaceLocal* gui =
+	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bustscreen.gui", true, true));
+	ASSERT_NE(gui, nullptr);
+	gui->SetCursor(320, 300);
+	kuDeviceContext context;
+	context.Init();
+	dc = &context;
+	gui->Redraw(100);
+	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+	context.Shutdown();
+	const std::vector<uint8_t> frame = Frame();
+	auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+		for (int c = 0; c < 3; c++) {
+			if (abs(a[c] - b[c]) > 24) {
+				return false;
+			}
+		}
+		return true;
+	};
+	EXPECT_TRUE(near(At(frame, 40, 34), {255, 0, 0}));        // the brick, in its board colour
+	EXPECT_TRUE(near(At(frame, 320, 452), {255, 255, 255}));  // the paddle under the cursor
+	EXPECT_TRUE(near(At(frame, 150, 34), {0, 0, 128}));       // an empty cell
+	EXPECT_TRUE(near(At(frame, 100, 452), {0, 0, 128}));
+}
+
+}  // namespace
