@@ -15,6 +15,7 @@ class kuMaterial;
 struct drawSurf_t;
 struct renderEntity_s;
 struct srfTriangles_t;
+struct viewDef_t;
 struct viewEntity_t;
 struct viewLight_t;
 
@@ -52,6 +53,12 @@ void R_AddSingleModel(viewEntity_t* vEntity);
 // Material, sort value and evaluated registers of a surface of the entity.
 void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const renderEntity_s* entity);
 void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial* material);
+
+// The front end of one view, subviews included: matrices, portal flood, lights, models, sort, then the
+// view's draw command. The current view is restored on return.
+void R_RenderView(viewDef_t* parms);
+// Queues the post-process of a view after it and its subviews.
+void R_RenderPostProcess(viewDef_t* parms);
 
 // The view's entities for the model jobs: dynamic models in chain order, then the world's area models in chain
 // order, then the others in reverse order; returns the new head. Every view entity has a model.
