@@ -2,6 +2,8 @@
 // shadow surfaces for a static and a dynamic pair with the jobs' results, and the same chains and records on
 // no job thread and on eight, past the list's 2048 jobs.
 
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,59 @@ TEST_F(ModelPassTest, EightThreadsGiveTheSerialChainsAndShadows) {
 	}
 	EXPECT_EQ(results[0], results[1]);
 	EXPECT_GT(view->surfaceCount, 2048) << "no model job dropped";
+}
+
+}  // namespace
+
+namespace {
+
+// What one entity's callback saw; only its own record is written.
+struct callbackRecord_t {
+	std::atomic<int> calls{0};
+	std::atomic<bool> foreign{false};
+	int entityNumber = 0;
+};
+
+bool CountingCallback(renderEntity_s* entity, const renderView_s* view) {
+	callbackRecord_t* record = static_cast<callbackRecord_t*>(entity->callbackContext);
+	if (record->entityNumber != entity->entityNumber || view == nullptr) {
+		record->foreign = true;
+	}
+	record->calls++;
+	return false;
+}
+
+TEST_F(ModelPassTest, CallbacksRunOncePerEntityPerFrameOnTheJobThreads) {
+	const int numEntities = 300;
+	std::vector<callbackRecord_t> records(numEntities);
+	for (int i = 0; i < numEntities; i++) {
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.bounds = box->Bounds();
+		re.origin = kuVec3(60.0f + (float)(i % 30), (float)(i % 10) * 4.0f - 20.0f, 0);
+		re.axis = mat3_identity;
+		re.entityNumber = i;
+		re.updateCallback = CountingCallback;
+		re.callbackContext = &records[i];
+		records[i].entityNumber = i;
+		world.AddEntityDef(&re);
+	}
+	AddLight(kuVec3(70, 0, 60));
+	for (int threads : {0, 8}) {
+		SCOPED_TRACE(threads);
+		jobs_numThreads.SetInteger(threads);
+		for (callbackRecord_t& r : records) {
+			r.calls = 0;
+		}
+		tr.frontEndCounters.c_entityDefCallbacks = 0;
+		Render();
+		for (int i = 0; i < numEntities; i++) {
+			ASSERT_EQ(records[i].calls.load(), 1) << i;
+			ASSERT_FALSE(records[i].foreign.load()) << i;
+		}
+		EXPECT_EQ(tr.frontEndCounters.c_entityDefCallbacks, numEntities);
+	}
 }
 
 }  // namespace
