@@ -4,6 +4,8 @@
 // screenshot from the serial and the parallel front end, and the view's setup.
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,30 @@ TEST_F(SceneTest, TheViewIsSetUpRecordedAndQueued) {
 	EXPECT_GE(draw, 0);
 	EXPECT_GT(post, draw);
 	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(SceneTest, TheRenderLogOfADrawnViewHoldsThePassesInOrder) {
+	AddLight(kuVec3(200, 0, 40), kuVec3(1, 0, 0), 250);
+	AddBox(kuVec3(200, 0, -30), true);
+	const std::string path = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/base/renderlogPC_0001.txt";
+	remove(path.c_str());
+	r_logFile.SetInteger(1);
+	DrawFrame();
+	EXPECT_EQ(r_logFile.GetInteger(), 0);
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	const std::string log = text.str();
+	size_t at = 0;
+	for (const char* block : {"Frame {", "RB_DrawViewInternal {", "RB_FillDepthBufferFast {", "RB_DrawInteractions {",
+	                          "Global Light Shadows {", "Global Light Interactions {", "RB_DrawShaderPasses {",
+	                          "RB_FogAllLights {"}) {
+		SCOPED_TRACE(block);
+		const size_t found = log.find(block, at);
+		ASSERT_NE(found, std::string::npos) << log;
+		at = found;
+	}
+	EXPECT_NE(log.find("textures/scenetest/lit"), std::string::npos) << "the surfaces' blocks";
 }
 
 }  // namespace
