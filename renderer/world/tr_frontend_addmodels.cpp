@@ -62,11 +62,16 @@ vertCacheHandle_t CurrentIndexCache(srfTriangles_t* tri) {
 	                     vertexCache.AllocIndex(tri->indexes, tri->numIndexes * (int)sizeof(uint16_t)));
 }
 
-vertCacheHandle_t CurrentAmbientCache(srfTriangles_t* tri) {
+// Lit surfaces get their tangents before the upload. Surfaces that come underived are a dynamic instance's,
+// which only its entity's job touches; static models derive theirs when they are made.
+vertCacheHandle_t CurrentAmbientCache(srfTriangles_t* tri, bool deriveTangents) {
 	const vertCacheHandle_t seen =
 	    std::atomic_ref<vertCacheHandle_t>(tri->ambientCache).load(std::memory_order_acquire);
 	if (vertexCache.CacheIsCurrent(seen)) {
 		return seen;
+	}
+	if (deriveTangents && !tri->tangentsDerived) {
+		R_DeriveTangents(tri);
 	}
 	return PublishHandle(tri->ambientCache, seen,
 	                     vertexCache.AllocVertex(tri->verts, tri->numVerts * (int)sizeof(kuDrawVert)));
@@ -316,7 +321,7 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 		const float* baseRegisters = nullptr;
 		if (directlyVisible) {
 			const vertCacheHandle_t indexCache = CurrentIndexCache(tri);
-			const vertCacheHandle_t ambientCache = CurrentAmbientCache(tri);
+			const vertCacheHandle_t ambientCache = CurrentAmbientCache(tri, receivesLighting);
 			drawSurf_t* base = NewDrawSurf();
 			if (base == nullptr) {
 				return;  // out of frame memory on a job thread: raised after the batch

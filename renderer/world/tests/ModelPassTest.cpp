@@ -11,6 +11,7 @@
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/Interaction.h"
@@ -25,7 +26,8 @@ protected:
 		RenderTest::SetUpTestSuite();
 		WriteTextFile(BasePath("materials/modelpasstest.mtr"),
 		              "lights/modelPassLight { { map _white colored } }\n"
-		              "textures/mptest/lit { { blend diffusemap map _white } }\n");
+		              "textures/mptest/lit { { blend diffusemap map _white } }\n"
+		              "textures/mptest/plain { { map _white } }\n");
 	}
 	void SetUp() override {
 		RenderTest::SetUp();
@@ -215,6 +217,57 @@ TEST_F(ModelPassTest, CallbacksRunOncePerEntityPerFrameOnTheJobThreads) {
 			ASSERT_FALSE(records[i].foreign.load()) << i;
 		}
 		EXPECT_EQ(tr.frontEndCounters.c_entityDefCallbacks, numEntities);
+	}
+}
+
+}  // namespace
+
+namespace {
+
+// A new instance every frame: one box surface whose tangents are not derived yet.
+class kuUnderivedBoxModel : public kuRenderModelStatic {
+public:
+	dynamicModel_t IsDynamicModel() const override { return DM_CONTINUOUS; }
+	kuRenderModel* InstantiateDynamicModel(const renderEntity_s*, const viewDef_t*, kuRenderModel* cached) override {
+		delete cached;
+		kuRenderModelStatic* m = new kuRenderModelStatic;
+		m->InitEmpty("_underived");
+		srfTriangles_t* tri = TestBox();
+		tri->tangentsDerived = false;
+		m->AddSurface(modelSurface_t{0, material, tri});
+		m->bounds = tri->bounds;
+		return m;
+	}
+	const kuMaterial* material = nullptr;
+};
+
+TEST_F(ModelPassTest, LitSurfacesOfADynamicInstanceGetTheirTangentsCounted) {
+	const struct {
+		const char* material;
+		bool derived;
+	} cases[] = {{"textures/mptest/lit", true}, {"textures/mptest/plain", false}};
+	AddLight(kuVec3(50, 0, 60));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.material);
+		kuUnderivedBoxModel model;
+		model.InitEmpty("models/underived");
+		model.material = declManager->FindMaterial(c.material, false);
+		model.bounds = kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10));
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = &model;
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		const int handle = world.AddEntityDef(&re);
+		tr.frameCount++;
+		tr.frontEndCounters.c_tangentIndexes = 0;
+		Render();
+		kuRenderEntityLocal* def = world.entityDefList[handle];
+		ASSERT_NE(def->dynamicModel, nullptr);
+		const srfTriangles_t* tri = def->dynamicModel->Surface(0)->geometry;
+		EXPECT_EQ(tri->tangentsDerived, c.derived);
+		EXPECT_EQ(tr.frontEndCounters.c_tangentIndexes, c.derived ? tri->numIndexes : 0);
+		world.FreeEntityDef(handle);
 	}
 }
 
