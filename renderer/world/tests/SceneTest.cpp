@@ -97,10 +97,20 @@ protected:
 		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
 		return v;
 	}
-	void DrawFrame() {
+	// Draws one frame; returns the view's sorted surfaces as entity (-1 the world), material and index count.
+	std::string DrawFrame() {
 		const renderView_s view = Camera();
 		world->RenderScene(&view);
+		std::string sorted;
+		const viewDef_t* v = tr.lastPrimaryView;
+		for (int i = 0; v != nullptr && i < v->surfaceCount; i++) {
+			const drawSurf_t* d = v->surfaceList[i];
+			const kuRenderEntityLocal* def = d->entitySpace->entityDef;
+			sorted += std::to_string(def != nullptr && def->parms.hModel == box ? def->index : -1) + ":" +
+			          d->material->GetName() + ":" + std::to_string(d->indexCount) + " ";
+		}
 		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		return sorted;
 	}
 	static std::vector<uint8_t> Screenshot() {
 		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
@@ -165,17 +175,21 @@ TEST_F(SceneTest, SerialAndParallelFrontEndsGiveTheSameScreenshot) {
 		bool parallel;
 	} runs[] = {{0, false}, {0, true}, {8, true}, {8, false}};
 	std::vector<uint8_t> first;
+	std::string firstSorted;
 	for (const auto& r : runs) {
 		SCOPED_TRACE(r.threads);
 		jobs_numThreads.SetInteger(r.threads);
 		r_useParallelAddModels.SetBool(r.parallel);
-		DrawFrame();
+		const std::string sorted = DrawFrame();
 		const std::vector<uint8_t> shot = Screenshot();
 		if (first.empty()) {
 			first = shot;
+			firstSorted = sorted;
 			EXPECT_GT(Red(), 1000);
+			EXPECT_NE(sorted.find("textures/scenetest/lit:36"), std::string::npos) << sorted;
 		} else {
 			EXPECT_TRUE(shot == first);
+			EXPECT_EQ(sorted, firstSorted);
 		}
 	}
 }
