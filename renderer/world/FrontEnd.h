@@ -52,6 +52,9 @@ void R_AddModels();
 void R_AddSingleModel(viewEntity_t* vEntity);
 // Material, sort value and evaluated registers of a surface of the entity.
 void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const renderEntity_s* entity);
+// The view's geometry of a surface whose material deforms it: one surface, a chain through lightChainNext,
+// or null for nothing to draw.
+drawSurf_t* R_DeformDrawSurf(drawSurf_t* drawSurf);
 void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial* material);
 
 // The front end of one view, subviews included: matrices, portal flood, lights, models, sort, then the

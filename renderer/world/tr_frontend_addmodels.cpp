@@ -331,12 +331,22 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 			base->scissor = vEntity->scissor;
 			R_SetupDrawSurfShader(base, material, &entity->parms);
 			baseRegisters = base->materialRegisters;
-			// surface deforms come with their own pass; the base surface is drawn as it is
 			R_SetupDrawSurfJoints(base, tri, material);
 			base->indexCount = tri->numIndexes;
 			base->vertexHandle = ambientCache;
 			base->indexHandle = indexCache;
-			PushPending(vEntity, base, nullptr);
+			const deformKind_t deform = material->GetDeform();
+			if (deform != DEFORM_NONE) {
+				for (drawSurf_t* d = R_DeformDrawSurf(base); d != nullptr;) {
+					drawSurf_t* next = d->lightChainNext;
+					PushPending(vEntity, d, nullptr);
+					d = next;
+				}
+			}
+			// particles are drawn over their emitting surface; other deforms replace it
+			if (deform == DEFORM_NONE || deform == DEFORM_PARTICLE || deform == DEFORM_PARTICLE2) {
+				PushPending(vEntity, base, nullptr);
+			}
 		}
 
 		for (int l = 0; l < numLights; l++) {

@@ -27,7 +27,9 @@ protected:
 		WriteTextFile(BasePath("materials/modelpasstest.mtr"),
 		              "lights/modelPassLight { { map _white colored } }\n"
 		              "textures/mptest/lit { { blend diffusemap map _white } }\n"
-		              "textures/mptest/plain { { map _white } }\n");
+		              "textures/mptest/plain { { map _white } }\n"
+		              "textures/mptest/sprite { deform sprite { blend diffusemap map _white } }\n"
+		              "textures/mptest/smoke { deform particle smokeless { blend diffusemap map _white } }\n");
 	}
 	void SetUp() override {
 		RenderTest::SetUp();
@@ -268,6 +270,34 @@ TEST_F(ModelPassTest, LitSurfacesOfADynamicInstanceGetTheirTangentsCounted) {
 		EXPECT_EQ(tri->tangentsDerived, c.derived);
 		EXPECT_EQ(tr.frontEndCounters.c_tangentIndexes, c.derived ? tri->numIndexes : 0);
 		world.FreeEntityDef(handle);
+	}
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
+	for (const char* name : {"textures/mptest/lit", "textures/mptest/sprite", "textures/mptest/smoke"}) {
+		SCOPED_TRACE(name);
+		kuRenderModel* model = renderModelManager->AllocModel();
+		model->InitEmpty("models/deformtest");
+		const kuMaterial* material = declManager->FindMaterial(name, false);
+		model->AddSurface(modelSurface_t{0, material, TestBox()});
+		model->FinishSurfaces();
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = model;
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		const int handle = world.AddEntityDef(&re);
+		Render();
+		EXPECT_EQ(view->surfaceCount, model->NumSurfaces()) << "one drawn surface per model surface";
+		for (int i = 0; i < view->surfaceCount; i++) {
+			EXPECT_EQ(view->surfaceList[i]->material, material);
+		}
+		world.FreeEntityDef(handle);
+		delete model;
 	}
 }
 
