@@ -81,7 +81,8 @@ kuRenderModel* R_EntityDefDynamicModel(kuRenderEntityLocal* def) {
 		instantiate = false;
 	}
 	if (instantiate) {
-		def->cachedDynamicModel = model->InstantiateDynamicModel(&def->parms, tr.currentViewDef, def->cachedDynamicModel);
+		def->cachedDynamicModel =
+		    model->InstantiateDynamicModel(&def->parms, tr.currentViewDef, def->cachedDynamicModel);
 		if (def->cachedDynamicModel == nullptr) {
 			// later calls this frame return null at once
 			def->dynamicModel = nullptr;

@@ -243,9 +243,9 @@ TEST_F(SceneTest, TheRenderLogOfADrawnViewHoldsThePassesInOrder) {
 	text << in.rdbuf();
 	const std::string log = text.str();
 	size_t at = 0;
-	for (const char* block : {"Frame {", "RB_DrawViewInternal {", "RB_FillDepthBufferFast {", "RB_DrawInteractions {",
-	                          "Global Light Shadows {", "Global Light Interactions {", "RB_DrawShaderPasses {",
-	                          "RB_FogAllLights {"}) {
+	for (const char* block :
+	     {"Frame {", "RB_DrawViewInternal {", "RB_FillDepthBufferFast {", "RB_DrawInteractions {",
+	      "Global Light Shadows {", "Global Light Interactions {", "RB_DrawShaderPasses {", "RB_FogAllLights {"}) {
 		SCOPED_TRACE(block);
 		const size_t found = log.find(block, at);
 		ASSERT_NE(found, std::string::npos) << log;
