@@ -14,6 +14,7 @@
 #include "kulib/CVar.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/ShadowVolume.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
@@ -59,7 +60,7 @@ srfTriangles_t* GridBox() {
 	return TestMesh(p, t);
 }
 
-class GridModel : public kuRenderModel {
+class GridModel : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/grid"; }
 	kuBounds Bounds(const renderEntity_s*) const override { return kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)); }

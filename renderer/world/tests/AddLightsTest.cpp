@@ -14,6 +14,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/ShadowVolume.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-class BoxModel : public kuRenderModel {
+class BoxModel : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/box"; }
 	kuBounds Bounds(const renderEntity_s*) const override {
@@ -31,7 +32,7 @@ public:
 };
 
 // A light's pre-computed shadow: one surface of world-space shadow geometry.
-class PreLightModel : public kuRenderModel {
+class PreLightModel : public kuRenderModelStatic {
 public:
 	PreLightModel() {
 		tri = TestBox(5.0f);

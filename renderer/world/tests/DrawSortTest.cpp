@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
@@ -120,7 +121,7 @@ TEST_F(DrawSortTest, KeysSortDescendingWhateverTheirInputOrder) {
 	}
 }
 
-class KindModel : public kuRenderModel {
+class KindModel : public kuRenderModelStatic {
 public:
 	KindModel(dynamicModel_t kind, bool area) : kind(kind), area(area) {}
 	const char* Name() const override { return "models/kind"; }

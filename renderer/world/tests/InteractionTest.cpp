@@ -8,6 +8,7 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/Interaction.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-class DynamicBox : public kuRenderModel {
+class DynamicBox : public kuRenderModelStatic {
 public:
 	const char* Name() const override { return "models/dynamicBox"; }
 	kuBounds Bounds(const renderEntity_s*) const override { return kuBounds(kuVec3(-5, -5, -5), kuVec3(5, 5, 5)); }
