@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/decls/DeclSkin.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/BackEnd.h"
@@ -109,6 +110,29 @@ void PushPending(viewEntity_t* vEntity, drawSurf_t* surf, const drawSurf_t** lin
 	surf->linkTarget = const_cast<drawSurf_t**>(linkTarget);
 	surf->lightChainNext = vEntity->pendingSurfaces;
 	vEntity->pendingSurfaces = surf;
+}
+
+// The first coordinate more than 1 outside the surface's bounds, else outside the entity's reference
+// bounds, is reported; drawing goes on.
+void CheckSurfaceBounds(const kuRenderEntityLocal* entity, const srfTriangles_t* tri, const kuMaterial* material) {
+	if (tri->verts == nullptr) {
+		return;
+	}
+	const kuBounds& own = tri->bounds;
+	const kuBounds& reference = entity->localReferenceBounds;
+	for (int i = 0; i < tri->numVerts; i++) {
+		const kuVec3& v = tri->verts[i].xyz;
+		for (int a = 0; a < 3; a++) {
+			if (v[a] < own[0][a] - 1.0f || v[a] > own[1][a] + 1.0f) {
+				common->Printf("bad tri->bounds on %s:%s\n", entity->parms.hModel->Name(), material->GetName());
+				return;
+			}
+			if (v[a] < reference[0][a] - 1.0f || v[a] > reference[1][a] + 1.0f) {
+				common->Printf("bad referenceBounds on %s:%s\n", entity->parms.hModel->Name(), material->GetName());
+				return;
+			}
+		}
+	}
 }
 
 struct contactedLight_t {
@@ -312,6 +336,9 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 		}
 		if (tr.lastRenderView.overrideMaterial != nullptr) {
 			material = tr.lastRenderView.overrideMaterial;
+		}
+		if (r_checkBounds.GetBool()) {
+			CheckSurfaceBounds(entity, tri, material);
 		}
 		byte bits;
 		const bool directlyVisible =

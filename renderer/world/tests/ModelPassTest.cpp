@@ -302,3 +302,43 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelPassTest, CheckBoundsReportsTheFirstVertexOutsideTheSurfaceOrReferenceBounds) {
+	const struct {
+		kuBounds triBounds;        // the box's vertices are at +-10
+		kuBounds referenceBounds;  // the entity's, through a callback
+		const char* print;
+	} cases[] = {
+	    {kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)), kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)), ""},
+	    {kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 8.5f)), kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)),
+	     "bad tri->bounds on models/mptest:textures/mptest/lit\n"},
+	    {kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)), kuBounds(kuVec3(-8.5f, -10, -10), kuVec3(10, 10, 10)),
+	     "bad referenceBounds on models/mptest:textures/mptest/lit\n"},
+	};
+	r_checkBounds.SetBool(true);
+	jobs_numThreads.SetInteger(0);  // the test harness keeps the main thread's prints only
+	srfTriangles_t* tri = box->Surface(0)->geometry;
+	const kuBounds saved = tri->bounds;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.print);
+		tri->bounds = c.triBounds;
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.bounds = c.referenceBounds;
+		re.updateCallback = [](renderEntity_s*, const renderView_s*) { return false; };
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		const int handle = world.AddEntityDef(&re);
+		testCommon.Clear();
+		Render();
+		EXPECT_EQ(testCommon.prints, c.print);
+		world.FreeEntityDef(handle);
+	}
+	tri->bounds = saved;
+	r_checkBounds.SetBool(false);
+}
+
+}  // namespace
