@@ -230,6 +230,29 @@ TEST_F(SceneTest, TheViewIsSetUpRecordedAndQueued) {
 	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
 }
 
+TEST_F(SceneTest, SetRenderViewAndASkippedFrontEndQueueNothing) {
+	const auto commands = [] {
+		int n = 0;
+		for (const emptyCommand_t* c = frameData->commandHead; c != nullptr; c = c->next) {
+			n++;
+		}
+		return n;
+	};
+	const int before = commands();
+	renderView_s view = Camera();
+	view.viewId = 77;
+	world->SetRenderView(&view);
+	EXPECT_EQ(tr.lastRenderView.viewId, 77);
+	EXPECT_EQ(commands(), before);
+
+	r_skipFrontEnd.SetBool(true);
+	view.viewId = 78;
+	world->RenderScene(&view);
+	r_skipFrontEnd.SetBool(false);
+	EXPECT_EQ(tr.lastRenderView.viewId, 77);
+	EXPECT_EQ(commands(), before);
+}
+
 TEST_F(SceneTest, TheRenderLogOfADrawnViewHoldsThePassesInOrder) {
 	AddLight(kuVec3(200, 0, 40), kuVec3(1, 0, 0), 250);
 	AddBox(kuVec3(200, 0, -30), true);
