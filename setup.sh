@@ -45,6 +45,8 @@ packages=(
   freepats
   # renderer/models/tests/: an independent reader of the md3 and LightWave files tools/models/ writes
   assimp-utils
+  # swf/tests/: an independent reader of the action records tools/swf_asm.py assembles
+  python3-yaswfp
 )
 
 missing=()

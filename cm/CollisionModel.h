@@ -17,8 +17,10 @@
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"
 #include "kulib/math/Matrix.h"
+#include "kulib/math/Rotation.h"
 #include "kulib/math/Vector.h"
 
+class kuMapEntity;
 class kuMapFile;
 class kuMaterial;
 
@@ -75,6 +77,9 @@ public:
 	// Turns the trace model into the temporary model CM_TRACE_MODEL_HANDLE without allocating; a null
 	// material means "_tracemodel".
 	virtual int SetupTrmModel(const kuTraceModel& trm, const kuMaterial* material) = 0;
+	// The named model (LoadModel) as a trace model: false, with a message and the model's statistics,
+	// unless it is one closed hull within the trace model's limits. A refused trm is left part written.
+	virtual bool TrmFromModel(const char* modelName, kuTraceModel& trm) = 0;
 
 	// The getters answer false ("" for the name) with a message for a handle that names no model;
 	// the trace-model slot is never readable through them.
@@ -94,6 +99,11 @@ public:
 	virtual void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
 	                         const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
 	                         const kuMat3& modelAxis) = 0;
+	// How far the shape gets turning from start by the rotation (origin, axis, angle in degrees) before it
+	// touches the model; turns of 180 degrees or more go in steps.
+	virtual void Rotation(trace_s* results, const kuVec3& start, const kuRotation& rotation, const kuTraceModel* trm,
+	                      const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	                      const kuMat3& modelAxis) = 0;
 	// The contents of what the shape at start overlaps; 0 for nothing.
 	virtual int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
 	                     int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
@@ -101,6 +111,21 @@ public:
 	virtual int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
 	                     const float depth, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
 	                     const kuVec3& modelOrigin, const kuMat3& modelAxis) = 0;
+
+	// Draws the model placed at origin and axis into the render world (radius 0: all of it, else what lies
+	// within radius of the viewer), as the cm_draw variables say.
+	virtual void DrawModel(int model, const kuVec3& modelOrigin, const kuMat3& modelAxis, const kuVec3& viewOrigin,
+	                       const float radius) = 0;
+	// With cm_testCollision set: times translations and rotations of a box from origin and prints them.
+	virtual void DebugOutput(const kuVec3& origin) = 0;
+	// Statistics of one model, or summed over all models for -1.
+	virtual void ModelInfo(int model) = 0;
+	// One line per model with its memory, and the total.
+	virtual void ListModels() = 0;
+	// Builds the entity's model, writes it alone to filename with the extension "cm" and frees it;
+	// with testTraceModel it is also converted into a trace model. False when the file cannot be made.
+	virtual bool WriteCollisionModelForMapEntity(const kuMapEntity* mapEnt, const char* filename,
+	                                             bool testTraceModel = true) = 0;
 };
 
 extern kuCollisionModelManager* collisionModelManager;

@@ -11,6 +11,8 @@
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "kulib/CVar.h"
+#include "kulib/CmdSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Lexer.h"
 #include "renderer/materials/Material.h"
@@ -41,6 +43,38 @@ const int cm_contentsFlagByIndex[] = {-1,
                                       CONTENTS_AAS_OBSTACLE,
                                       CONTENTS_FLASHLIGHT_TRIGGER,
                                       0};
+
+}  // namespace
+
+// The drawing and timing variables, named by the contents table above.
+kuCVar cm_drawMask("cm_drawMask", "none", CVAR_GAME, "collision mask", cm_contentsNameByIndex,
+                   kuCmdSystem::ArgCompletion_String<cm_contentsNameByIndex>);
+kuCVar cm_drawColor("cm_drawColor", "1 0 0 .5", CVAR_GAME, "color used to draw the collision models");
+kuCVar cm_drawFilled("cm_drawFilled", "0", CVAR_GAME | CVAR_BOOL, "draw filled polygons");
+kuCVar cm_drawInternal("cm_drawInternal", "1", CVAR_GAME | CVAR_BOOL, "draw internal edges green");
+kuCVar cm_drawNormals("cm_drawNormals", "0", CVAR_GAME | CVAR_BOOL, "draw polygon and edge normals");
+kuCVar cm_backFaceCull("cm_backFaceCull", "0", CVAR_GAME | CVAR_BOOL, "cull back facing polygons");
+kuCVar cm_debugCollision("cm_debugCollision", "0", CVAR_GAME | CVAR_BOOL, "debug the collision detection");
+kuCVar cm_testCollision("cm_testCollision", "0", CVAR_GAME | CVAR_BOOL, "");
+kuCVar cm_testRotation("cm_testRotation", "1", CVAR_GAME | CVAR_BOOL, "");
+kuCVar cm_testModel("cm_testModel", "0", CVAR_GAME | CVAR_INTEGER, "");
+kuCVar cm_testTimes("cm_testTimes", "1000", CVAR_GAME | CVAR_INTEGER, "");
+kuCVar cm_testRandomMany("cm_testRandomMany", "0", CVAR_GAME | CVAR_BOOL, "");
+kuCVar cm_testOrigin("cm_testOrigin", "0 0 0", CVAR_GAME, "");
+kuCVar cm_testReset("cm_testReset", "0", CVAR_GAME | CVAR_BOOL, "");
+kuCVar cm_testBox("cm_testBox", "-16 -16 0 16 16 64", CVAR_GAME, "");
+kuCVar cm_testBoxRotation("cm_testBoxRotation", "0 0 0", CVAR_GAME, "");
+kuCVar cm_testWalk("cm_testWalk", "1", CVAR_GAME | CVAR_BOOL, "");
+kuCVar cm_testLength("cm_testLength", "1024", CVAR_GAME | CVAR_FLOAT, "");
+kuCVar cm_testRadius("cm_testRadius", "64", CVAR_GAME | CVAR_FLOAT, "");
+kuCVar cm_testAngle("cm_testAngle", "60", CVAR_GAME | CVAR_FLOAT, "");
+
+int CM_ContentsFlagByIndex(int index) {
+	const int count = static_cast<int>(std::size(cm_contentsFlagByIndex)) - 1;
+	return index >= 0 && index < count ? cm_contentsFlagByIndex[index] : -1;
+}
+
+namespace {
 
 // The shortest texts of one vertex "(0 0 0)", one edge "(0 0)0 0" and one brush plane "(0 0 0)0":
 // a count that needs more text than is left cannot be right.
@@ -609,7 +643,8 @@ void kuCollisionModelManagerLocal::FreeModelsFrom(int first) {
 }
 
 bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int length, const char* name,
-                                                           unsigned int mapFileCRC) {
+                                                           unsigned int mapFileCRC, kuFile* cache,
+                                                           int64_t sourceTimeStamp, int* numCached) {
 	if (!loaded || models == nullptr) {
 		return false;
 	}
@@ -652,6 +687,12 @@ bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int
 				common->Warning("%s: collision model file refused", name);
 				return false;
 			}
+			if (cache != nullptr) {
+				WriteBinaryModelToFile(models[numModels - 1], cache, sourceTimeStamp);
+				if (numCached != nullptr) {
+					(*numCached)++;
+				}
+			}
 			continue;
 		}
 		src.Error("kuCollisionModelManagerLocal::LoadCollisionModelFile: bad token \"%s\"", token.c_str());
@@ -667,6 +708,23 @@ bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int
 }
 
 bool kuCollisionModelManagerLocal::LoadCollisionModelFile(const char* name, unsigned int mapFileCRC) {
+	kuStr cacheName;
+	const bool cached = CacheName("generated/", name, "bcm", cacheName);
+	int64_t sourceTimeStamp = -1;
+	if (name[0] != '\0') {
+		fileSystem->ReadFile(name, nullptr, &sourceTimeStamp);
+	}
+	if (cached) {
+		kuFile* fp = fileSystem->OpenFileReadMemory(cacheName.c_str());
+		if (fp != nullptr) {
+			const bool read = LoadCollisionModelCache(fp, mapFileCRC, sourceTimeStamp);
+			delete fp;
+			if (read) {
+				return true;
+			}
+		}
+	}
+
 	kuStr fileName = name;
 	fileName.SetFileExtension(CM_FILE_EXT);
 	void* buffer = nullptr;
@@ -676,7 +734,34 @@ bool kuCollisionModelManagerLocal::LoadCollisionModelFile(const char* name, unsi
 	}
 	struct freer_t {
 		void* buffer;
-		~freer_t() { fileSystem->FreeFile(buffer); }
+		kuFile* cache = nullptr;
+		~freer_t() {
+			fileSystem->FreeFile(buffer);
+			fileSystem->CloseFile(cache);
+		}
 	} freer{buffer};
-	return ParseCollisionModelText(static_cast<const char*>(buffer), length, fileName.c_str(), mapFileCRC);
+	kuFile* cache = cached ? fileSystem->OpenFileWrite(cacheName.c_str(), "fs_basepath") : nullptr;
+	freer.cache = cache;
+	if (cache != nullptr) {
+		// the count stays 0, and the cache unused, until every model is in it
+		cache->WriteInt(0);
+		cache->WriteString(mapName.c_str());
+		const uint8_t crc[4] = {static_cast<uint8_t>(mapFileCRC >> 24), static_cast<uint8_t>(mapFileCRC >> 16),
+		                        static_cast<uint8_t>(mapFileCRC >> 8), static_cast<uint8_t>(mapFileCRC)};
+		cache->Write(crc, 4);
+		cache->WriteString(CM_FILEID);
+		cache->WriteString(CM_FILEVERSION);
+	}
+	int numCached = 0;
+	if (!ParseCollisionModelText(static_cast<const char*>(buffer), length, fileName.c_str(), mapFileCRC, cache,
+	                             sourceTimeStamp, &numCached)) {
+		return false;
+	}
+	if (cache != nullptr && numCached > 0) {
+		const uint8_t count[4] = {static_cast<uint8_t>(numCached >> 24), static_cast<uint8_t>(numCached >> 16),
+		                          static_cast<uint8_t>(numCached >> 8), static_cast<uint8_t>(numCached)};
+		cache->Seek(0, FS_FROM_START);
+		cache->Write(count, 4);
+	}
+	return true;
 }

@@ -50,6 +50,8 @@ void kuCollisionModelManagerLocal::Clear() {
 	maxModels = 0;
 	numModels = 0;
 	models = nullptr;
+	numProcNodes = 0;
+	procNodes = nullptr;
 	memset(trmPolygonRefs, 0, sizeof(trmPolygonRefs));
 	trmBrushRef = nullptr;
 	trmMaterial = nullptr;
@@ -283,8 +285,48 @@ void kuCollisionModelManagerLocal::FreeTree_r(cm_model_s* model, cm_node_s* head
 	}
 }
 
+// Leaves one reference per polygon and brush: a tree read from a cache may hold a record twice, or where
+// its bounds would not lead the reference search, and each record must be freed exactly once.
+static void CM_MarkReferences_r(cm_node_s* node, bool owner) {
+	const int seen = 0x7ffffffe;
+	const int owned = 0x7fffffff;
+	while (node != nullptr) {
+		for (cm_polygonRef_s* pref = node->polygons; pref != nullptr; pref = pref->next) {
+			if (pref->polygon == nullptr) {
+				continue;
+			}
+			if (!owner) {
+				pref->polygon->checkcount = seen;
+			} else if (pref->polygon->checkcount == seen) {
+				pref->polygon->checkcount = owned;
+			} else {
+				pref->polygon = nullptr;
+			}
+		}
+		for (cm_brushRef_s* bref = node->brushes; bref != nullptr; bref = bref->next) {
+			if (bref->brush == nullptr) {
+				continue;
+			}
+			if (!owner) {
+				bref->brush->checkcount = seen;
+			} else if (bref->brush->checkcount == seen) {
+				bref->brush->checkcount = owned;
+			} else {
+				bref->brush = nullptr;
+			}
+		}
+		if (node->axis == -1) {
+			return;
+		}
+		CM_MarkReferences_r(node->children[1], owner);
+		node = node->children[0];
+	}
+}
+
 void kuCollisionModelManagerLocal::FreeModel(cm_model_s* model) {
 	if (model->node != nullptr) {
+		CM_MarkReferences_r(model->node, false);
+		CM_MarkReferences_r(model->node, true);
 		FreeTree_r(model, model->node, model->node);
 	}
 	for (cm_polygonRefBlock_s* b = model->polygonRefBlocks; b != nullptr;) {
@@ -407,8 +449,11 @@ void kuCollisionModelManagerLocal::FreeTrmModelStructure() {
 		FreeBrush(model, trmBrushRef->brush);
 		trmBrushRef->brush = nullptr;
 	}
-	model->node->polygons = nullptr;
-	model->node->brushes = nullptr;
+	// a set-up cut short by an error may have no root yet
+	if (model->node != nullptr) {
+		model->node->polygons = nullptr;
+		model->node->brushes = nullptr;
+	}
 	FreeModel(model);
 	models[CM_TRACE_MODEL_HANDLE] = nullptr;
 }
@@ -514,13 +559,6 @@ void kuCollisionModelManagerLocal::LoadMap(const kuMapFile* mapFile) {
 	ShutdownHash();
 }
 
-void kuCollisionModelManagerLocal::BuildModels(const kuMapFile* mapFile) {
-	if (LoadCollisionModelFile(mapFile->name.c_str(), mapFile->geometryCRC)) {
-		return;
-	}
-	// without a usable collision file the map's entities would be built here
-}
-
 void kuCollisionModelManagerLocal::FreeMap() {
 	if (!loaded || models == nullptr) {
 		Clear();
@@ -534,6 +572,7 @@ void kuCollisionModelManagerLocal::FreeMap() {
 	}
 	FreeTrmModelStructure();
 	Mem_Free16(models);
+	FreeProcNodes();
 	Clear();
 	ShutdownHash();
 }
@@ -566,17 +605,21 @@ void kuCollisionModelManagerLocal::Preload(const char* name) {
 	common->Printf("----------------------------------------\n");
 }
 
-bool kuCollisionModelManagerLocal::ModelCacheName(const char* modelName, kuStr& cacheName) {
+bool kuCollisionModelManagerLocal::CacheName(const char* folder, const char* name, const char* ext, kuStr& cacheName) {
 	cacheName.Clear();
 	// a name from map data must not lead the cache out of its folder
-	if (modelName == nullptr || modelName[0] == '/' || modelName[0] == '\\' || strstr(modelName, "..") != nullptr ||
-	    strchr(modelName, ':') != nullptr) {
+	if (name == nullptr || name[0] == '/' || name[0] == '\\' || strstr(name, "..") != nullptr ||
+	    strchr(name, ':') != nullptr) {
 		return false;
 	}
-	cacheName = "generated/collision/";
-	cacheName.AppendPath(modelName);
-	cacheName.SetFileExtension("bcmodel");
+	cacheName = folder;
+	cacheName.AppendPath(name);
+	cacheName.SetFileExtension(ext);
 	return true;
+}
+
+bool kuCollisionModelManagerLocal::ModelCacheName(const char* modelName, kuStr& cacheName) {
+	return CacheName("generated/collision/", modelName, "bcmodel", cacheName);
 }
 
 int kuCollisionModelManagerLocal::LoadModel(const char* modelName) {
@@ -591,16 +634,38 @@ int kuCollisionModelManagerLocal::LoadModel(const char* modelName) {
 	if (numModels >= CM_MAX_MODELS) {
 		common->Error("kuCollisionModelManagerLocal::LoadModel: no free slots\n");
 	}
-	// The binary model cache ("generated/collision/...bcmodel", ModelCacheName) is read here and
-	// written below once it exists; names that would leave its folder get none.
+	kuStr cacheName;
+	const bool cached = ModelCacheName(modelName, cacheName);
+	int64_t sourceTimeStamp = -1;
+	if (modelName[0] != '\0') {
+		fileSystem->ReadFile(modelName, nullptr, &sourceTimeStamp);
+	}
+	if (cached) {
+		cm_model_s* model = LoadBinaryModel(cacheName.c_str(), sourceTimeStamp);
+		if (model != nullptr) {
+			models[numModels] = model;
+			if (cvarSystem->GetCVarBool("fs_buildresources")) {
+				fileSystem->AddCollisionPreload(modelName);
+			}
+			return numModels++;
+		}
+	}
 
 	if (LoadCollisionModelFile(modelName, 0)) {
 		const int found = FindModel(modelName);
 		if (found >= 0) {
+			if (cached) {
+				WriteBinaryModel(models[found], cacheName.c_str(), sourceTimeStamp);
+			}
 			return found;
 		}
 		common->Warning("kuCollisionModelManagerLocal::LoadModel: collision file for '%s' contains different model",
 		                modelName);
+	}
+	cm_model_s* model = LoadRenderModel(modelName);
+	if (model != nullptr) {
+		models[numModels] = model;
+		return numModels++;
 	}
 	return 0;
 }

@@ -21,6 +21,10 @@
 
 class kuFile;
 class kuLexer;
+class kuMapBrush;
+class kuMapEntity;
+class kuMapPatch;
+class kuSurface_Patch;
 
 // ---- limits --------------------------------------------------------------
 
@@ -66,6 +70,15 @@ const int CM_VERTEX_HASH_SIZE = 4096;
 const int CM_EDGE_HASH_SIZE = 16384;
 const int CM_HASH_GRANULARITY = 1024;
 const int CM_WINDING_LIST_SIZE = 128;
+
+// Building from map primitives.
+const float CM_CHOP_EPSILON = 0.1f;
+const int CM_MAX_CHOP_BRUSH_PLANES = 64;
+const int CM_CONTENTS_NOT_COLLIDING = 0x300000;  // area portal and no-carve bits
+const float CM_PLANE_DIST_SNAP = 0.0001f;
+const float CM_PATCH_QUAD_TOLERANCE = 0.1f;
+const float CM_PATCH_MAX_ERROR = 24.0f;
+const int CM_ENTITY_NODE_BRUSHES = 4;  // more brushes than this get their tree before their polygons
 
 // ---- records -------------------------------------------------------------
 
@@ -273,6 +286,24 @@ struct cm_traceWork_s {
 	int pendingContacts[CM_MAX_TRM_VERTICES];
 };
 
+// The pieces of one face being chopped (CM_WINDING_LIST_SIZE at most).
+struct cm_windingList_s {
+	int numWindings;
+	kuFixedWinding windings[CM_WINDING_LIST_SIZE];
+	kuVec3 normal;
+	kuBounds bounds;  // of the face, widened by the chop tolerance
+	kuVec3 origin;
+	float radius;
+	int contents;
+	int primitiveNum;
+};
+
+// One node of the world's compiled tree: a child above 0 is a node, 0 solid, below 0 an area.
+struct cm_procNode_s {
+	kuPlane plane;
+	int children[2];
+};
+
 // ---- the manager ---------------------------------------------------------
 
 class kuCollisionModelManagerLocal : public kuCollisionModelManager {
@@ -284,6 +315,11 @@ public:
 	void Preload(const char* mapName) override;
 	int LoadModel(const char* modelName) override;
 	int SetupTrmModel(const kuTraceModel& trm, const kuMaterial* material) override;
+	bool TrmFromModel(const char* modelName, kuTraceModel& trm) override;
+	void ModelInfo(int model) override;
+	void ListModels() override;
+	bool WriteCollisionModelForMapEntity(const kuMapEntity* mapEnt, const char* filename,
+	                                     bool testTraceModel = true) override;
 
 	const char* GetModelName(int model) const override;
 	bool GetModelBounds(int model, kuBounds& bounds) const override;
@@ -295,6 +331,9 @@ public:
 	void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
 	                 const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
 	                 const kuMat3& modelAxis) override;
+	void Rotation(trace_s* results, const kuVec3& start, const kuRotation& rotation, const kuTraceModel* trm,
+	              const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+	              const kuMat3& modelAxis) override;
 	int Contents(const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask, int model,
 	             const kuVec3& modelOrigin, const kuMat3& modelAxis) override;
 	int Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
@@ -321,8 +360,97 @@ public:
 	cm_polygon_s* PolygonByNumber(const cm_model_s* model, int polygonNum) const;
 	// "generated/collision/<name>.bcmodel"; false for a name that would leave that folder.
 	static bool ModelCacheName(const char* modelName, kuStr& cacheName);
-	// The map's models: from its collision file; building them from the map's entities comes later.
+	// "<folder><name>" with the extension ext; false for a name that would leave the folder.
+	static bool CacheName(const char* folder, const char* name, const char* ext, kuStr& cacheName);
+
+	// ---- building from map entities (CollisionModel_build.cpp)
+	// The map's models: from its collision files, else built from its entities and written out.
 	void BuildModels(const kuMapFile* mapFile);
+	cm_model_s* CollisionModelForMapEntity(const kuMapEntity* mapEnt);
+	void ConvertBrush(cm_model_s* model, const kuMapBrush* mapBrush, int primitiveNum);
+	void ConvertBrushSides(cm_model_s* model, const kuMapBrush* mapBrush, int primitiveNum);
+	void ConvertPatch(cm_model_s* model, const kuMapPatch* patch, int primitiveNum);
+	void CreatePatchPolygons(cm_model_s* model, kuSurface_Patch& mesh, const kuMaterial* material, int primitiveNum);
+	void PolygonFromWinding(cm_model_s* model, kuFixedWinding* w, const kuPlane& plane, const kuMaterial* material,
+	                        int primitiveNum);
+	void CreatePolygon(cm_model_s* model, kuFixedWinding* w, const kuPlane& plane, const kuMaterial* material,
+	                   int primitiveNum);
+	void FinishModel(cm_model_s* model);
+	void OptimizeArrays(cm_model_s* model);
+	void RemapEdges(cm_node_s* node, const int* edgeRemap);
+	// The side plane fix of brush operations; true when the normal was snapped.
+	static bool FixSidePlane(kuPlane& plane);
+
+	// ---- chopping against brushes and the world (CollisionModel_chop.cpp)
+	void LoadProcBSP(const char* name);
+	// The "nodes" section over a lexer standing after its keyword; textLength bounds the count.
+	bool ParseProcNodes(kuLexer* src, int textLength);
+	void FreeProcNodes();
+	bool ChoppedAwayByProcBSP(const kuFixedWinding& w, const kuPlane& plane, int contents);
+	bool R_ChoppedAwayByProcBSP(int nodeNum, kuFixedWinding* w, const kuVec3& normal, const kuVec3& origin,
+	                            float radius, int depth = 0);
+	kuFixedWinding* WindingOutsideBrushes(kuFixedWinding* w, const kuPlane& plane, int contents, int primitiveNum,
+	                                      cm_node_s* headNode);
+	void R_ChopWindingListWithTreeBrushes(cm_windingList_s* list, cm_node_s* node);
+	void ChopWindingListWithBrush(cm_windingList_s* list, cm_brush_s* b);
+
+	// ---- binary caches (CollisionModel_binary.cpp)
+	void WriteBinaryModelToFile(cm_model_s* model, kuFile* fp, int64_t sourceTimeStamp);
+	// Null for another magic or time stamp, and for a damaged record (with a warning).
+	cm_model_s* LoadBinaryModelFromFile(kuFile* fp, int64_t sourceTimeStamp);
+	void WriteBinaryModel(cm_model_s* model, const char* fileName, int64_t sourceTimeStamp);
+	cm_model_s* LoadBinaryModel(const char* fileName, int64_t sourceTimeStamp);
+	// The models of a ".bcm" file into the next slots; false, slots as they were, unless all are read.
+	bool LoadCollisionModelCache(kuFile* fp, unsigned int mapFileCRC, int64_t sourceTimeStamp);
+
+	// ---- render models and trace models (CollisionModel_render.cpp)
+	cm_model_s* LoadRenderModel(const char* fileName);
+	bool TrmFromModel(const cm_model_s* model, kuTraceModel& trm);
+	bool TrmFromModel_r(kuTraceModel& trm, cm_node_s* node);
+
+	// ---- rotation (CollisionModel_rotate.cpp)
+	void Rotation180(trace_s* results, const kuVec3& rorg, const kuVec3& axis, const float startAngle,
+	                 const float endAngle, const kuVec3& start, const kuTraceModel* trm, const kuMat3& trmAxis,
+	                 int contentMask, int model, const kuVec3& modelOrigin, const kuMat3& modelAxis);
+	static void BoundsForRotation(const kuVec3& centre, const kuVec3& axis, const kuVec3& start, const kuVec3& end,
+	                              kuBounds& bounds);
+	bool RotateTrmThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly);
+	void RotateTrmVertexThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmVertex_s* v, int vertexNum);
+	void RotateVertexThroughTrmPolygon(cm_traceWork_s* tw, cm_trmPolygon_s* trmpoly, cm_polygon_s* poly, cm_vertex_s* v,
+	                                   const kuVec3& centre);
+	void RotateTrmEdgeThroughPolygon(cm_traceWork_s* tw, cm_polygon_s* poly, cm_trmEdge_s* trmEdge);
+	// The solvers; a tangent of half the angle, signed as the angle, below the record's running value.
+	bool RotatePointThroughEpsilonPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuVec3& endPoint,
+	                                    const kuPlane& plane, float angle, const kuVec3& centre, float& tanHalf,
+	                                    kuVec3& collisionPoint, kuVec3& endDir) const;
+	bool RotatePointThroughPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
+	                             float minTan, float& tanHalf) const;
+	// A point behind the plane: the first crossing that comes back to the plane from its front side.
+	bool RotatePointBackThroughPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
+	                                 float& tanHalf) const;
+	bool PointFurthestFromPlane(const cm_traceWork_s* tw, const kuVec3& point, const kuPlane& plane, float angle,
+	                            float& tanHalf, float& dir) const;
+	bool RotateEdgeThroughEdge(const cm_traceWork_s* tw, const kuPluecker& line, const kuVec3& vc, const kuVec3& vd,
+	                           float minTan, float& tanHalf) const;
+	bool EdgeFurthestFromEdge(const cm_traceWork_s* tw, const kuPluecker& line, const kuVec3& vc, const kuVec3& vd,
+	                          float& tanHalf, float& dir) const;
+	bool CollisionBetweenEdgeBounds(const cm_traceWork_s* tw, const kuVec3& va, const kuVec3& vb, const kuVec3& vc,
+	                                const kuVec3& vd, float tanHalf, kuVec3& collisionPoint,
+	                                kuVec3& collisionNormal) const;
+
+	// ---- drawing and the timing harness (CollisionModel_debug.cpp)
+	void DrawModel(int model, const kuVec3& modelOrigin, const kuMat3& modelAxis, const kuVec3& viewOrigin,
+	               const float radius) override;
+	void DebugOutput(const kuVec3& origin) override;
+	void DrawNodePolygons(cm_model_s* model, cm_node_s* node, const kuVec3& origin, const kuMat3& axis,
+	                      const kuVec3& viewOrigin, const float radius);
+	void DrawPolygon(cm_model_s* model, cm_polygon_s* p, const kuVec3& origin, const kuMat3& axis,
+	                 const kuVec3& viewOrigin);
+	void DrawEdge(cm_model_s* model, int edgeNum, const kuVec3& origin, const kuMat3& axis);
+
+	// ---- statistics (CollisionModel_info.cpp)
+	void PrintModelInfo(const cm_model_s* model);
+	void AccumulateModelInfo(cm_model_s* model);
 
 	// ---- axial tree and hashes (CollisionModel_tree.cpp)
 	cm_node_s* CreateAxialBSPTree(cm_model_s* model, cm_node_s* node);
@@ -352,8 +480,10 @@ public:
 	// Every model of the named ".cm" file into the next slots; false for a missing, out-of-date or
 	// refused file, which leaves the slots as they were.
 	bool LoadCollisionModelFile(const char* name, unsigned int mapFileCRC);
-	// The same over a text in memory; name is what messages call it.
-	bool ParseCollisionModelText(const char* text, int length, const char* name, unsigned int mapFileCRC);
+	// The same over a text in memory; name is what messages call it. Each model read is also written
+	// to cache, when given, as a binary record with the time stamp.
+	bool ParseCollisionModelText(const char* text, int length, const char* name, unsigned int mapFileCRC,
+	                             kuFile* cache = nullptr, int64_t sourceTimeStamp = -1, int* numCached = nullptr);
 	// Frees the models of slots first and up; numModels becomes first.
 	void FreeModelsFrom(int first);
 	static const char* StringFromContents(const int contents);
@@ -398,6 +528,8 @@ public:
 	int maxModels = 0;
 	int numModels = 0;
 	cm_model_s** models = nullptr;
+	int numProcNodes = 0;
+	cm_procNode_s* procNodes = nullptr;
 	cm_polygonRef_s* trmPolygonRefs[CM_MAX_TRM_POLYGONS] = {};
 	cm_brushRef_s* trmBrushRef = nullptr;
 	const kuMaterial* trmMaterial = nullptr;
@@ -406,8 +538,9 @@ public:
 	contactInfo_t* contacts = nullptr;
 	int maxContacts = 0;
 	int numContacts = 0;
-	// the one record every translation reuses
+	// the one record every translation reuses, and the one of every rotation step
 	cm_traceWork_s translationWork{};
+	cm_traceWork_s rotationWork{};
 
 private:
 	bool ValidHandle(int model, const char* getter) const;
@@ -436,13 +569,34 @@ inline kuVec3 CM_RotateInverse(const kuVec3& v, const kuMat3& m) {
 	return kuVec3(v * m[0], v * m[1], v * m[2]);
 }
 
+// The drawing and timing variables and the contents flag of a drawing-mask index (-1 for "none").
+class kuCVar;
+extern kuCVar cm_drawMask, cm_drawColor, cm_drawFilled, cm_drawInternal, cm_drawNormals, cm_backFaceCull,
+    cm_debugCollision, cm_testCollision, cm_testRotation, cm_testModel, cm_testTimes, cm_testRandomMany, cm_testOrigin,
+    cm_testReset, cm_testBox, cm_testBoxRotation, cm_testWalk, cm_testLength, cm_testRadius, cm_testAngle;
+int CM_ContentsFlagByIndex(int index);
+
+// Turns a point (an edge's two points) about the axis through origin by the angle whose half has this tangent,
+// in the sense of (point - axis) x axis.
+void CM_RotatePoint(kuVec3& point, const kuVec3& origin, const kuVec3& axis, const float tanHalfAngle);
+void CM_RotateEdge(kuVec3& start, kuVec3& end, const kuVec3& origin, const kuVec3& axis, const float tanHalfAngle);
+
+// A contact found in the model's frame, moved to world space.
+inline void CM_ContactToWorld(contactInfo_t& c, bool modelRotated, const kuVec3& modelOrigin, const kuMat3& modelAxis) {
+	if (modelRotated) {
+		c.normal = CM_Rotate(c.normal, modelAxis);
+		c.point = CM_Rotate(c.point, modelAxis);
+	}
+	c.point += modelOrigin;
+	c.dist += modelOrigin * c.normal;
+}
+
 // Tree helpers shared by the reader and the build.
 bool CM_R_InsideAllChildren(cm_node_s* node, const kuBounds& bounds);
 void CM_GetNodeBounds(kuBounds* bounds, cm_node_s* node);
 int CM_GetNodeContents(cm_node_s* node);
 
 // Build-time globals, from SetupHash to ShutdownHash.
-struct cm_windingList_s;
 extern kuHashIndex* cm_vertexHash;
 extern kuHashIndex* cm_edgeHash;
 extern kuBounds cm_modelBounds;

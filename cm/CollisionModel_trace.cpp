@@ -86,8 +86,27 @@ void kuCollisionModelManagerLocal::SetupTranslationHeartPlanes(cm_traceWork_s* t
 }
 
 void kuCollisionModelManagerLocal::TraceThroughModel(cm_traceWork_s* tw) {
-	// Rotations, traced in straight chords along their arc, come with the rotation query.
-	TraceThroughAxialBSPTree_r(tw, tw->model->node, 0, 1, tw->start, tw->end);
+	if (!tw->isRotation) {
+		TraceThroughAxialBSPTree_r(tw, tw->model->node, 0, 1, tw->start, tw->end);
+		return;
+	}
+	// the arc in straight chords; a turn the other way is as long as this one
+	const float arc = fabsf(tw->radius * tw->angle * kuMath::M_DEG2RAD);
+	kuVec3 last = tw->start;
+	if (arc > CM_ARC_STEP_LENGTH) {
+		const int steps = static_cast<int>(arc / CM_ARC_STEP_LENGTH);
+		for (int i = 1; i <= steps; i++) {
+			const kuRotation rotation(tw->origin, tw->axis,
+			                          tw->angle * static_cast<float>(i) / static_cast<float>(steps));
+			const kuVec3 end = rotation * tw->start;
+			TraceThroughAxialBSPTree_r(tw, tw->model->node, 0, 1, last, end);
+			last = end;
+			if (tw->trace.fraction < 1.0f) {
+				break;
+			}
+		}
+	}
+	TraceThroughAxialBSPTree_r(tw, tw->model->node, 0, 1, last, tw->end);
 }
 
 void kuCollisionModelManagerLocal::TraceThroughAxialBSPTree_r(cm_traceWork_s* tw, cm_node_s* node, float p1f, float p2f,
@@ -166,7 +185,11 @@ void kuCollisionModelManagerLocal::TraceTrmThroughNode(cm_traceWork_s* tw, cm_no
 		return;
 	}
 	for (cm_polygonRef_s* pref = node->polygons; pref != nullptr; pref = pref->next) {
-		if (pref->polygon != nullptr && TranslateTrmThroughPolygon(tw, pref->polygon)) {
+		if (pref->polygon == nullptr) {
+			continue;
+		}
+		if (tw->isRotation ? RotateTrmThroughPolygon(tw, pref->polygon)
+		                   : TranslateTrmThroughPolygon(tw, pref->polygon)) {
 			return;
 		}
 	}

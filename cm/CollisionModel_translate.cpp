@@ -34,15 +34,6 @@ bool IsPoint(const kuTraceModel* trm) {
 	        trm->bounds[1][2] - trm->bounds[0][2] <= 0.0f);
 }
 
-void ContactToWorld(contactInfo_t& c, bool modelRotated, const kuVec3& modelOrigin, const kuMat3& modelAxis) {
-	if (modelRotated) {
-		c.normal = CM_Rotate(c.normal, modelAxis);
-		c.point = CM_Rotate(c.point, modelAxis);
-	}
-	c.point += modelOrigin;
-	c.dist += modelOrigin * c.normal;
-}
-
 }  // namespace
 
 float CM_TranslationPlaneFraction(const kuPlane& plane, const kuVec3& start, const kuVec3& end) {
@@ -445,7 +436,7 @@ void kuCollisionModelManagerLocal::Translation(trace_s* results, const kuVec3& s
 		results->endPos = start + results->fraction * (end - start);
 		results->endAxis = mat3_identity;
 		if (results->fraction < 1.0f) {
-			ContactToWorld(results->contact, modelRotated, modelOrigin, modelAxis);
+			CM_ContactToWorld(results->contact, modelRotated, modelOrigin, modelAxis);
 		}
 		numContacts = tw.numContacts;
 		return;
@@ -571,7 +562,7 @@ void kuCollisionModelManagerLocal::Translation(trace_s* results, const kuVec3& s
 		if (results->fraction > 0.0f && results->endPos == start) {
 			results->fraction = 0.0f;
 		}
-		ContactToWorld(results->contact, modelRotated, modelOrigin, modelAxis);
+		CM_ContactToWorld(results->contact, modelRotated, modelOrigin, modelAxis);
 	}
 	numContacts = tw.numContacts;
 }

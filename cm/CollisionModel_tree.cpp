@@ -8,11 +8,6 @@
 #include "cm/CollisionModel_local.h"
 #include "kulib/Heap.h"
 
-struct cm_windingList_s {
-	int numWindings;
-	kuFixedWinding w[CM_WINDING_LIST_SIZE];
-};
-
 kuHashIndex* cm_vertexHash = nullptr;
 kuHashIndex* cm_edgeHash = nullptr;
 kuBounds cm_modelBounds;

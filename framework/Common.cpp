@@ -187,8 +187,10 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		Sys_SetLanguageFromSystem();
 
 		saveFile.SetName("gamedata.save");
+		saveFile.type = SAVEGAMEFILE_BINARY;
 		saveFile.PreAllocate(SAVE_FILE_RESERVE);
 		stringsFile.SetName("gamedata.strings");
+		stringsFile.type = SAVEGAMEFILE_BINARY;
 		stringsFile.PreAllocate(STRINGS_FILE_RESERVE);
 		fileSystem->BeginLevelLoad("_startup", saveFile.GetDataPtr(), (int)saveFile.GetAllocated());
 

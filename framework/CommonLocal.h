@@ -12,6 +12,7 @@
 #include "framework/CommonDialog.h"
 #include "framework/console/UserCmdMgr.h"
 #include "framework/files/File.h"
+#include "framework/files/File_SaveGame.h"
 #include "game/Game.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Dict.h"
@@ -202,8 +203,8 @@ public:
 	std::vector<std::string> warningList;
 	std::vector<std::string> errorList;
 
-	kuFile_Memory saveFile;
-	kuFile_Memory stringsFile;
+	kuFile_SaveGame saveFile;
+	kuFile_SaveGame stringsFile;
 	kuRenderWorld* renderWorld = nullptr;
 	kuSoundWorld* soundWorld = nullptr;
 	kuSoundWorld* menuSoundWorld = nullptr;

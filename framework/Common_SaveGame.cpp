@@ -12,6 +12,7 @@
 #include "kulib/LangDict.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
+#include "sys/SaveGameManager.h"
 #include "sys/Session.h"
 
 #define GAME_NAME "VORK 3: QVZ Edition"
@@ -100,8 +101,10 @@ bool HandleCommonErrors(const kuSaveLoadParms& parms) {
 	if (error & SAVEGAME_E_CORRUPTED) {
 		ShowDialog(GDM_CORRUPT_CONTINUE, __LINE__);
 		if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
+			// the list names saves without their folder's package prefix
+			const kuStr slot = RemoveSaveFolderPrefix(parms.directory.c_str(), kuSaveGameManagerLocal::PACKAGE_GAME);
 			for (kuSaveGameDetails& save : manager->GetEnumeratedSavegames()) {
-				if (save.slotName.Icmp(parms.directory.c_str()) == 0) {
+				if (save.slotName.Icmp(slot.c_str()) == 0) {
 					save.damaged = true;
 				}
 			}
@@ -233,7 +236,7 @@ bool kuCommonLocal::SaveGame(const char* name) {
 	ScrubSaveGameFileName(details.slotName);
 
 	const saveFileEntryList_t files = {&stringsFile, &saveFile};
-	const bool saved = session->SaveGameSync(details.slotName.c_str(), files, details);
+	const bool saved = session->SaveGameSync(details.slotName.c_str(), files, details) != 0;
 	// a session that could not start the save never reported it
 	delete pendingSavePipe;
 	pendingSavePipe = nullptr;
@@ -295,7 +298,7 @@ bool kuCommonLocal::LoadGame(const char* name) {
 	stringsFile.MakeWritable();
 	stringsFile.Clear(false);
 
-	const bool read = session->LoadGameSync(folder.c_str(), files);
+	const bool read = session->LoadGameSync(folder.c_str(), files) != 0;
 	// the files being read is not enough: the header may have refused them
 	if (read && loadingSaveFile != nullptr) {
 		return true;

@@ -98,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	cm.WriteCollisionModelsToFile("fuzzcm/out", 0, numModels, 0);
 	cm.FreeModelsFrom(0);
+	// the binary cache beside the text is an earlier input's
+	fileSystem->RemoveFile("generated/fuzzcm/out.bcm");
 	Check(cm.LoadCollisionModelFile("fuzzcm/out", 0));
 	Check(cm.numModels == numModels);
 	for (int i = 0; i < numModels; i++) {

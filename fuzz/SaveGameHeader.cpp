@@ -1,14 +1,13 @@
 // Arbitrary bytes as a save game's header (game name, map name, console flag
-// and server information ahead of the compressed state) and as its details
-// file (the pairs the load menu lists). The first byte chooses which. What
-// reads must write back and read again to the same.
+// and server information ahead of the compressed state); the first byte is
+// skipped (the details file has its own target). What reads must write back
+// and read again to the same.
 
 #include <cstdlib>
 
 #include "framework/CommonLocal.h"
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
-#include "sys/SaveGameManager.h"
 
 namespace {
 
@@ -35,26 +34,6 @@ void Header(const uint8_t* data, int size) {
 	}
 }
 
-void Details(const uint8_t* data, int size) {
-	kuFile_Memory in("game.details", (const char*)data, size);
-	kuDict details;
-	if (!kuSaveGameManagerLocal::ReadDetails(&in, details)) {
-		if (details.GetNumKeyVals() != 0) {
-			abort();  // a refused file lists nothing
-		}
-		return;
-	}
-	kuFile_Memory out("game.details");
-	if (!kuSaveGameManagerLocal::WriteDetails(&out, details)) {
-		abort();  // whatever was read can be saved again
-	}
-	kuFile_Memory back("game.details", static_cast<const char*>(out.GetDataPtr()), out.Length());
-	kuDict again;
-	if (!kuSaveGameManagerLocal::ReadDetails(&back, again) || again.Checksum() != details.Checksum()) {
-		abort();
-	}
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	try {
-		if (data[0] & 1) {
-			Details(data + 1, (int)size - 1);
-		} else {
-			Header(data + 1, (int)size - 1);
-		}
+		Header(data + 1, (int)size - 1);
 	} catch (const kuException&) {
 		// refused with its error
 	}

@@ -78,14 +78,6 @@ void SortByOffset(kuList<loadOrder_t>& list) {
 
 }  // namespace
 
-float kuRandom2::RandomFloat() {
-	seed = seed * 1664525u + 1013904223u;
-	const uint32_t bits = (seed & 0x007FFFFFu) | 0x3F800000u;
-	float f;
-	memcpy(&f, &bits, sizeof(f));
-	return f - 1.0f;
-}
-
 kuSoundSystemLocal::kuSoundSystemLocal() : sampleNameIndex(SAMPLE_HASH_SIZE, SAMPLE_HASH_SIZE) {
 	sampleList.SetGranularity(16);
 }

@@ -10,6 +10,7 @@
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "kulib/containers/StaticList.h"
+#include "kulib/math/Random.h"
 #include "sound/OpenAL/SoundHardware_OpenAL.h"
 #include "sound/SoundSample.h"
 #include "sound/SoundWorldLocal.h"
@@ -47,18 +48,6 @@ extern kuCVar s_device;
 extern kuCVar s_showPerfData;
 extern kuCVar s_skipHardwareSets;
 extern kuCVar s_debugHardware;
-
-// seed = seed * 1664525 + 1013904223 per draw
-class kuRandom2 {
-public:
-	void SetSeed(int s) { seed = (unsigned int)s; }
-	int GetSeed() const { return (int)seed; }
-	// [0, 1)
-	float RandomFloat();
-
-private:
-	unsigned int seed = 0;
-};
 
 class kuSoundSystemLocal : public kuSoundSystem {
 public:

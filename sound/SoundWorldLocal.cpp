@@ -215,16 +215,17 @@ void kuSoundWorldLocal::FadeSoundClasses(const int soundClass, const float to, c
 	classFades[soundClass].Fade(to, SoundFadeMilliseconds(over), GetSoundTime());
 }
 
-void kuSoundWorldLocal::PlayShaderDirectly(const char* name, int channel) {
+int kuSoundWorldLocal::PlayShaderDirectly(const char* name, int channel) {
 	const kuSoundShader* shader = nullptr;
 	if (name != nullptr && name[0] != '\0' && declManager != nullptr) {
 		shader = declManager->FindSound(name, true);
 	}
 	if (shader != nullptr) {
-		directEmitter->StartSound(shader, channel, soundSystemLocal.DiversityRandom().RandomFloat(), SHF_GLOBAL, true);
-	} else {
-		directEmitter->StopSound(channel);
+		return directEmitter->StartSound(shader, channel, soundSystemLocal.DiversityRandom().RandomFloat(), SHF_GLOBAL,
+		                                 true);
 	}
+	directEmitter->StopSound(channel);
+	return 0;
 }
 
 int kuSoundWorldLocal::GetSoundTime() const {

@@ -146,7 +146,7 @@ public:
 	float CurrentShakeAmplitude() override;
 	void PlaceListener(const kuVec3& origin, const kuMat3& axis, const int listenerId) override;
 	void FadeSoundClasses(const int soundClass, const float to, const float over) override;
-	void PlayShaderDirectly(const char* name, int channel = -1) override;
+	int PlayShaderDirectly(const char* name, int channel = -1) override;
 	void StartWritingDemo(kuDemoFile* demo) override;
 	void StopWritingDemo() override { recordingDemo = nullptr; }
 	void ProcessDemoCommand(kuDemoFile* demo) override;

@@ -70,8 +70,9 @@ public:
 	virtual float CurrentShakeAmplitude() = 0;
 	virtual void PlaceListener(const kuVec3& origin, const kuMat3& axis, const int listenerId) = 0;
 	virtual void FadeSoundClasses(const int soundClass, const float to, const float over) = 0;
-	// An empty or unknown name stops the channel instead.
-	virtual void PlayShaderDirectly(const char* name, int channel = -1) = 0;
+	// Starts the shader on the channel of the world's local emitter and gives the
+	// start's result; an empty or unknown name stops the channel instead and gives 0.
+	virtual int PlayShaderDirectly(const char* name, int channel = -1) = 0;
 	virtual void StartWritingDemo(kuDemoFile* demo) = 0;
 	virtual void StopWritingDemo() = 0;
 	// One sound record whose token the caller has read.

@@ -1,81 +1,95 @@
 #ifndef SWF_SWF_H
 #define SWF_SWF_H
 
-// A UI movie as the engine core uses it: made from its name, activated,
-// drawn and fed events; its root object names its sprites and text fields.
-// Least form: the constructor does not read the movie yet, so every movie is
-// not loaded and stays inert: it draws nothing, takes no event and names no
-// sprite or text. LoadSWF reads a container into the dictionary (shapes,
-// fonts and texts tessellated), timelines and image atlas (SWF_Load.cpp,
-// SWF_Image.cpp); nothing plays them yet.
+// A UI movie: made by name with the sound world that plays its sounds; game
+// code sets values and natives on its globals and root, activates it, draws
+// it and feeds it events, and invokes its script functions by name. A movie
+// that fails to load (frameRate 0) stays constructed and inert. Drawing and
+// event handling are not built yet: Render draws nothing and HandleEvent
+// takes nothing. One thread at a time (the one that drives the movie).
 
 #include "kulib/Str.h"
+#include "kulib/containers/BlockAlloc.h"
 #include "kulib/containers/List.h"
+#include "kulib/math/Vector.h"
 #include "swf/SWFDictionary.h"
+#include "swf/SWFScriptFunction.h"
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFScriptVar.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
 
 class kuMaterial;
 class kuRenderSystem;
 class kuSoundWorld;
 struct sysEvent_t;
 
-class kuSWFSpriteInstance {
-public:
-	// The instance name its parent gave it; the main sprite has no parent.
-	kuStr name;
-	kuSWFSpriteInstance* parent = nullptr;
-
-	void SetVisible(bool visible) { isVisible = visible; }
-	bool IsVisible() const { return isVisible; }
-	// -1 takes the material's own size.
-	void SetMaterial(const kuMaterial* material, int width = -1, int height = -1) { materialOverride = material; }
-	const kuMaterial* GetMaterial() const { return materialOverride; }
-
-private:
-	bool isVisible = true;
-	const kuMaterial* materialOverride = nullptr;
-};
-
-class kuSWFTextInstance {
-public:
-	// A "#str_" key is shown as its localised text.
-	void SetText(const char* s) { text = s; }
-	const kuStr& GetText() const { return text; }
-	void SetStrokeInfo(bool use, float scale = 0.75f, float weight = 1.75f) {
-		useStroke = use;
-		strokeScale = scale;
-		strokeWeight = weight;
-	}
-
-	kuStr text;
-	bool useStroke = false;
-	float strokeScale = 0.75f;
-	float strokeWeight = 1.75f;
+// A button token of texts and the art shown for it.
+struct swfTooltipIcon_t {
+	const char* key;
+	const char* xbImage;
+	const char* psImage;  // empty for the mouse
+	int width;
+	int height;
+	int baseline;
 };
 
 class kuSWF {
 public:
-	// The movie of that name, "swf/" + name + ".swf"; the engine core passes no sound world.
+	// The movie "swf/" + name + ".swf" (see Algorithms of the constructor in
+	// SWF_Main.cpp). A name that could leave the game folder (".." in it, ':'
+	// or a leading slash) is refused, warned: nothing is read or written for it.
 	explicit kuSWF(const char* name, kuSoundWorld* soundWorld = nullptr);
 	~kuSWF();
 	kuSWF(const kuSWF&) = delete;
 	kuSWF& operator=(const kuSWF&) = delete;
 
 	const char* GetName() const { return name.c_str(); }
-	// "swf/" + name + ".swf".
+	// The movie's path, lowered, with slashes and the ".swf" extension.
 	const char* GetFileName() const { return filename.c_str(); }
 	// A movie whose frame rate is 0 is not loaded.
 	bool IsLoaded() const { return frameRate != 0; }
 	// Activating an inactive movie restarts its main timeline.
-	void Activate(bool b) { isActive = b; }
+	void Activate(bool b);
 	bool IsActive() const { return isActive; }
+	// Loaded, active and inhibited by its script: whether controls go to the movie.
+	bool InhibitControl();
+	// Plays the sound shader on the channel of the sound world while active; -1 when inactive or without a world.
+	int PlaySound(const char* sound, int channel = 0, bool blocking = false);
+	// Stops the channel, active or not.
+	void StopSound(int channel = 0);
+	bool UseCircleForAccept() { return false; }
+	// 2 on the PC; 0 while a game pad is in use or once after forceNonPCPlatform.
+	int GetPlatform();
+	// Calls the root's function of that name, if any.
+	void Invoke(const char* functionName, const kuSWFParmList& parms);
+	void Invoke(const char* functionName, const kuSWFParmList& parms, bool& functionExists);
+	// The same with a caller-held cache of the function value.
+	void Invoke(const char* functionName, const kuSWFParmList& parms, kuSWFScriptVar& scriptVar);
+
 	// Draws an active movie through the render system's 2D calls.
 	void Render(kuRenderSystem* renderSystem, int time = 0, bool isSplitscreen = false) {}
 	bool HandleEvent(const sysEvent_t* event) { return false; }
-	kuSWFScriptObject& GetRootObject() { return root; }
+	// The script object of the main timeline.
+	kuSWFScriptObject& GetRootObject() { return *mainspriteInstance->GetScriptObject(); }
 	// The movie's global object, which its scripts read.
-	kuSWFScriptObject* GetGlobal() { return &globals; }
+	kuSWFScriptObject* GetGlobal() { return globals; }
+	kuSWFSpriteInstance* GetMainSpriteInstance() { return mainspriteInstance; }
+	kuSWFScriptObject* GetShortcutKeys() { return shortcutKeys; }
+	kuSoundWorld* GetSoundWorld() { return soundWorld; }
+	const kuList<swfTooltipIcon_t, TAG_SWF>& GetTooltipIcons() const { return tooltipIcons; }
+
+	// ---- the instance pools: objects stay constructed for reuse
+
+	// A fresh sprite instance; the caller calls its Init.
+	kuSWFSpriteInstance* AllocSpriteInstance();
+	// Recycles the instance; one whose code is running is detached now and recycled when that code leaves it.
+	void FreeSpriteInstance(kuSWFSpriteInstance* instance);
+	kuSWFTextInstance* AllocTextInstance();
+	void FreeTextInstance(kuSWFTextInstance* instance);
+	int SpriteInstancesInUse() const { return spriteInstanceAllocator.GetAllocCount(); }
+	// Script functions made over this movie's bytes, invalidated when it ends.
+	kuSWFScriptFunction_Script* scriptFunctions = nullptr;
 
 	// ---- reading the container (SWF_Load.cpp)
 
@@ -92,6 +106,8 @@ public:
 	static bool Inflate(const byte* input, int inputLength, byte* output, int outputLength);
 	// "????" for codes without a name.
 	static const char* GetTagName(swfTag_t tag);
+	// The action's name without its prefix; "???" for End and codes without a name.
+	static const char* GetActionName(swfAction_t action);
 
 	// ---- the dictionary (SWF_Dictionary.cpp)
 
@@ -155,21 +171,134 @@ public:
 	static const uint32_t MAX_INFLATED_BODY = 64u << 20;
 
 	kuStr filename;
+	int64_t timestamp = -1;  // of the source, -1 when absent
 	float frameWidth = 0.0f;
 	float frameHeight = 0.0f;
 	uint16_t frameRate = 0;  // 8.8 frames a second as stored
+	float renderBorder = 0.0f;
+	float stageScale = 1.0f;
+	kuVec2 scaleToVirtual = kuVec2(1.0f, 1.0f);
+	int lastRenderTime = 0;
+	bool isActive = false;
+	bool inhibitControl = false;
+	bool useInhibitControl = true;
+	bool mouseEnabled = false;
+	bool useMouse = true;
+	bool blackbars = false;
+	bool crop = false;
+	bool paused = false;
+	bool hasHitObject = false;
+	bool forceNonPCPlatform = false;  // one-shot: the next platform query answers 0
+	int random = 0;                   // seed of the movie's generator
+	kuSWFScriptObject* mouseObject = nullptr;
+	kuSWFScriptObject* hoverObject = nullptr;
 	kuSWFSprite* mainsprite = nullptr;
+	kuSWFSpriteInstance* mainspriteInstance = nullptr;
+	kuSWFScriptObject* globals = nullptr;
+	kuSWFScriptObject* shortcutKeys = nullptr;
+	kuSoundWorld* soundWorld = nullptr;  // not owned
+	const kuMaterial* atlasMaterial = nullptr;
+
+	// Shared by all movies, in stage units; -1 until known.
+	static int mouseX;
+	static int mouseY;
+	static bool isMouseInClientArea;
+
+	// ---- natives of the global object (SWF_Main.cpp)
+
+#define SWF_NATIVE_FUNCTION(function)                                                            \
+	class kuSWFScriptFunction_##function : public kuSWFScriptFunction_Nested<kuSWF> {            \
+	public:                                                                                      \
+		kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override; \
+	};                                                                                           \
+	kuSWFScriptFunction_##function scriptFunction_##function;
+
+	SWF_NATIVE_FUNCTION(shortcutKeys_clear)
+	SWF_NATIVE_FUNCTION(deactivate)
+	SWF_NATIVE_FUNCTION(inhibitControl)
+	SWF_NATIVE_FUNCTION(useInhibit)
+	SWF_NATIVE_FUNCTION(precacheSound)
+	SWF_NATIVE_FUNCTION(playSound)
+	SWF_NATIVE_FUNCTION(stopSounds)
+	SWF_NATIVE_FUNCTION(getPlatform)
+	SWF_NATIVE_FUNCTION(getTruePlatform)
+	SWF_NATIVE_FUNCTION(getLocalString)
+	SWF_NATIVE_FUNCTION(swapPS3Buttons)
+	SWF_NATIVE_FUNCTION(getCVarInteger)
+	SWF_NATIVE_FUNCTION(setCVarInteger)
+	SWF_NATIVE_FUNCTION(strReplace)
+	SWF_NATIVE_FUNCTION(acos)
+	SWF_NATIVE_FUNCTION(cos)
+	SWF_NATIVE_FUNCTION(sin)
+	SWF_NATIVE_FUNCTION(round)
+	SWF_NATIVE_FUNCTION(pow)
+	SWF_NATIVE_FUNCTION(sqrt)
+	SWF_NATIVE_FUNCTION(abs)
+	SWF_NATIVE_FUNCTION(rand)
+	SWF_NATIVE_FUNCTION(floor)
+	SWF_NATIVE_FUNCTION(ceil)
+	SWF_NATIVE_FUNCTION(toUpper)
+#undef SWF_NATIVE_FUNCTION
+
+	// Read-only: reading asks getPlatform (with its side effect).
+	class kuSWFScriptNativeVar_platform : public kuSWFScriptNativeVariable_Nested<kuSWFScriptFunction_getPlatform> {
+	public:
+		bool IsReadOnly() override { return true; }
+		void Set(kuSWFScriptObject* object, const kuSWFScriptVar& value) override {}
+		kuSWFScriptVar Get(kuSWFScriptObject* object) override;
+	};
+	class kuSWFScriptNativeVar_blackbars : public kuSWFScriptNativeVariable_Nested<kuSWF> {
+	public:
+		void Set(kuSWFScriptObject* object, const kuSWFScriptVar& value) override;
+		kuSWFScriptVar Get(kuSWFScriptObject* object) override;
+	};
+	class kuSWFScriptNativeVar_crop : public kuSWFScriptNativeVariable_Nested<kuSWF> {
+	public:
+		void Set(kuSWFScriptObject* object, const kuSWFScriptVar& value) override;
+		kuSWFScriptVar Get(kuSWFScriptObject* object) override;
+	};
+	kuSWFScriptNativeVar_platform swfScriptVar_platform;
+	kuSWFScriptNativeVar_blackbars swfScriptVar_blackbars;
+	kuSWFScriptNativeVar_crop swfScriptVar_crop;
+
+	// "Object": calling it does nothing; its prototype is the object it holds.
+	class kuSWFScriptFunction_Object : public kuSWFScriptFunction {
+	public:
+		kuSWFScriptFunction_Object() { object.SetNoAutoDelete(true); }
+		kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override {
+			return kuSWFScriptVar();
+		}
+		void AddRef() override {}
+		void Release() override {}
+		kuSWFScriptObject* GetPrototype() override { return &object; }
+		void SetPrototype(kuSWFScriptObject* prototype) override {}
+
+	private:
+		kuSWFScriptObject object;
+	};
+	kuSWFScriptFunction_Object scriptFunction_Object;
+
 	kuList<kuSWFDictionaryEntry, TAG_SWF> dictionary;
+	kuList<swfTooltipIcon_t, TAG_SWF> tooltipIcons;
+	const kuMaterial* guiSolid = nullptr;
+	const kuMaterial* guiCursor_arrow = nullptr;
+	const kuMaterial* guiCursor_hand = nullptr;
+	const kuMaterial* white = nullptr;
 	kuList<swfPackImage_t, TAG_SWF> packImages;
 	kuDecompressJPEG* jpeg = nullptr;
 
 private:
 	kuStr name;
-	bool isActive = false;
 	int warnedKinds = 0;
 	int64_t queuedBlocks = 0;  // of the images waiting for the atlas
-	kuSWFScriptObject root;
-	kuSWFScriptObject globals;
+	kuBlockAlloc<kuSWFSpriteInstance, 16, TAG_BLOCKALLOC> spriteInstanceAllocator;
+	kuBlockAlloc<kuSWFTextInstance, 16, TAG_BLOCKALLOC> textInstanceAllocator;
+
+	void Build();
+	// Everything the movie holds back to its owners; safe on a movie built in part.
+	void FreeAll();
+	// A material by name, made by default when missing; null before the declarations exist.
+	static const kuMaterial* FindMaterial(const char* materialName);
 };
 
 #endif

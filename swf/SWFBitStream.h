@@ -91,6 +91,11 @@ public:
 	uint32_t Length() const { return static_cast<uint32_t>(endp - startp); }
 	uint32_t Tell() const { return static_cast<uint32_t>(readp - startp); }
 	uint32_t Left() const { return static_cast<uint32_t>(endp - readp); }
+	// To a byte position, at most the end.
+	void Seek(uint32_t position) {
+		readp = startp + (position < Length() ? position : Length());
+		ResetBits();
+	}
 	bool OwnsData() const { return ownsData; }
 
 	uint8_t ReadU8();

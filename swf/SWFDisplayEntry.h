@@ -3,9 +3,23 @@
 
 #include <cstdint>
 
-// One entry of a sprite's display list, kept sorted by depth (kuSort_SpriteDepth).
+#include "swf/SWFBitStream.h"
+
+class kuSWFSpriteInstance;
+class kuSWFTextInstance;
+
+// One entry of a sprite instance's display list, kept sorted by depth
+// (kuSort_SpriteDepth). It holds the placement of what it shows.
 struct swfDisplayEntry_t {
-	uint16_t depth;
+	uint16_t characterID = 0;
+	uint16_t depth = 0;
+	uint16_t clipDepth = 0;  // 0: not a mask; else masks the entries above it up to this depth
+	uint16_t blendMode = 0;  // 0: inherit
+	swfMatrix_t matrix;
+	swfColorXform_t cxf;
+	float ratio = 0.0f;                             // morph ratio 0..1
+	kuSWFSpriteInstance* spriteInstance = nullptr;  // owned: for a sprite character
+	kuSWFTextInstance* textInstance = nullptr;      // owned: for an edit text
 };
 
 #endif

@@ -53,7 +53,7 @@ public:
 	kuSWFScriptObject(const kuSWFScriptObject&) = delete;
 	kuSWFScriptObject& operator=(const kuSWFScriptObject&) = delete;
 
-	// A new object from the movie heap with one reference, the caller's.
+	// A new object from the movie heap with one reference, the caller's; out of memory is Mem_OutOfMemory.
 	static kuSWFScriptObject* Alloc();
 	void AddRef() { refCount++; }
 	// The release that takes the count to 0 deletes the object, unless noAutoDelete is set.
@@ -64,6 +64,8 @@ public:
 
 	// Drops every property; prototype, type and binding stay.
 	void Clear();
+	// The same, keeping the storage for the next properties (pooled owners).
+	void ClearKeepStorage();
 	// Takes a reference on the prototype; meant for an object that has none yet.
 	void SetPrototype(kuSWFScriptObject* object);
 	kuSWFScriptObject* GetPrototype() { return prototype; }

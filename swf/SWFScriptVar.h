@@ -32,6 +32,9 @@ public:
 	// A null text gives an empty one.
 	static kuSWFScriptString* Alloc(const char* text) {
 		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
+		if (block == nullptr) {
+			Mem_OutOfMemory("kuSWFScriptString::Alloc", sizeof(kuSWFScriptString));
+		}
 		return new (block) kuSWFScriptString(text);
 	}
 	void AddRef() { refCount++; }
@@ -72,7 +75,13 @@ public:
 	}
 	int GetRefCount() const { return refCount; }
 
-	static void* operator new(size_t size) { return Mem_Alloc16(size, TAG_SWF); }
+	static void* operator new(size_t size) {
+		void* block = Mem_Alloc16(size, TAG_SWF);
+		if (block == nullptr) {
+			Mem_OutOfMemory("kuSWFScriptFunction_RefCounted", size);
+		}
+		return block;
+	}
 	static void operator delete(void* p) { Mem_Free16(p); }
 
 private:

@@ -24,6 +24,9 @@ kuSWFScriptObject::~kuSWFScriptObject() {
 
 kuSWFScriptObject* kuSWFScriptObject::Alloc() {
 	void* block = Mem_Alloc16(sizeof(kuSWFScriptObject), TAG_SWF);
+	if (block == nullptr) {
+		Mem_OutOfMemory("kuSWFScriptObject::Alloc", sizeof(kuSWFScriptObject));
+	}
 	return new (block) kuSWFScriptObject();
 }
 
@@ -36,6 +39,18 @@ void kuSWFScriptObject::Release() {
 
 void kuSWFScriptObject::Clear() {
 	variables.Clear();
+	for (int& head : variablesHash) {
+		head = -1;
+	}
+}
+
+void kuSWFScriptObject::ClearKeepStorage() {
+	// the values go now: records past the count would otherwise hold their references
+	for (swfNamedVar_t& record : variables) {
+		record.value.Free();
+		record.native = nullptr;
+	}
+	variables.SetNum(0);
 	for (int& head : variablesHash) {
 		head = -1;
 	}

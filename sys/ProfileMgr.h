@@ -11,6 +11,7 @@
 
 #include "sys/SaveGameProcessors.h"
 
+class kuFile_Memory;
 class kuLocalUser;
 class kuPlayerProfile;
 

@@ -12,9 +12,6 @@
     worker is done, runs its completion callbacks on the main thread.
     Processors belong to their clients; the manager only points at them.
     Main thread only.
-
-    The least session still calls Save, Load and Enumerate below, which run on
-    the calling thread.
 ===============================================================================
 */
 
@@ -91,21 +88,8 @@ public:
 	// The size of the retry dialog: "%.0f KB" up to 1 MiB, else "%.1f MB".
 	static kuStr RetrySaveSizeText(int64_t bytes);
 
-	// Least form, on the calling thread: errorCode says how it ended; nothing is written or read for a
-	// folder name that is not IsValidFolderName.
-	void Enumerate() override;
-	void Save(kuSaveLoadParms& parms, const saveFileEntryList_t& files);
-	// Reads the details into parms.description and each file's content into it (emptied first).
-	void Load(kuSaveLoadParms& parms, saveFileEntryList_t& files);
-
 	// A name of letters, digits, "_" and "-" only, 1 to MAX_SAVEGAME_FOLDER characters.
 	static bool IsValidFolderName(const char* folder);
-	// The least form's "game.details": a count, then key and value strings in the file family's binary form.
-	static bool WriteDetails(kuFile* f, const kuDict& details);
-	// False for a short or garbled file; at most 1024 pairs.
-	static bool ReadDetails(kuFile* f, kuDict& details);
-	// Whole files under the save path through their ".temp" names; false when one could not be written.
-	static bool WriteFileReplacing(const char* relativePath, const void* data, int length);
 
 private:
 	kuSaveGameProcessor* processor = nullptr;
@@ -135,6 +119,9 @@ const char* GetSaveFolder(kuSaveGameManagerLocal::packageType_t type);
 kuStr AddSaveFolderPrefix(const char* folder, kuSaveGameManagerLocal::packageType_t type);
 // Removes every leading copy of the prefix.
 kuStr RemoveSaveFolderPrefix(const char* folder, kuSaveGameManagerLocal::packageType_t type);
+
+// One listed save as the listings print it: slot, state, map and date.
+kuStr SaveGameDetailsText(const kuSaveGameDetails& details);
 
 // The gamer-tag hash save commands are bound to: the sum of (i + 119) * c over the characters.
 int SaveGameUserId(const char* gamerTag);

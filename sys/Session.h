@@ -20,8 +20,8 @@
 #include "sys/session/SnapShot.h"
 
 class kuBitMsg;
+class kuSerializer;
 class kuFile;
-class kuFile_Memory;
 class kuFile_SaveGame;
 class kuPlayerProfile;
 class kuSaveGameProcessor;
@@ -41,6 +41,11 @@ enum matchFlags_t {
 // bytes (slot count, mode, map, then two carried bytes).
 class kuMatchParameters {
 public:
+	// The wire form: mode, map, the two carried bytes, slots, flags (8 bits each), the map name (bytes
+	// above 127 travel as '.'), then the server settings. Reading replaces this record only when the
+	// message held all of it.
+	bool Serialize(kuSerializer& ser);
+
 	uint8_t numSlots = 8;
 	int8_t gameMode = -1;  // -1: none
 	int8_t gameMap = -1;   // -1: none
@@ -193,6 +198,8 @@ enum saveGameMode_t {
 };
 
 const int MAX_SAVEGAMES = 16;
+// The newest "saveVersion" a load accepts; a newer save is SAVEGAME_E_INCOMPATIBLE_NEWER_VERSION.
+const int SAVEGAME_NEWEST_VERSION = 1400;
 
 /*
 ===============================================================================
@@ -240,8 +247,8 @@ public:
 	bool ownerStorageAvailable = true;
 };
 
-// The memory files of one save, in the order they are handed over.
-typedef std::vector<kuFile_Memory*> saveFileEntryList_t;
+// The memory files of one save, in the order they are handed over; the caller owns them.
+typedef std::vector<kuFile_SaveGame*> saveFileEntryList_t;
 
 // The saved games of this machine, each a folder under "savegame/" in the save path. Storage commands
 // run as processors, one at a time on the "Savegame" thread, and complete through their callbacks in
@@ -266,8 +273,6 @@ public:
 	virtual void Pump() = 0;
 	// The saves found by the last enumeration; a failed load marks its save damaged here.
 	virtual std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() = 0;
-	// Lists the save folders again.
-	virtual void Enumerate() = 0;
 	// The retry dialog for a save that did not fit; folder is not used.
 	virtual void ShowRetySaveDialog(const char* folder, int64_t bytes) = 0;
 };
@@ -334,17 +339,42 @@ public:
 	virtual void SendUsercmds(kuBitMsg& msg) {}
 	virtual void SendSnapshot(kuSnapShot& ss) {}
 
-	// Stores the files and "game.details" under the folder and waits; the outcome goes to the engine
-	// core's OnSaveCompleted. False when the save could not start.
-	virtual bool SaveGameSync(const char* folder, const saveFileEntryList_t& files, const kuSaveGameDetails& details) {
-		return false;
+	// Saved games. folder is the save's name without its package prefix; the outcome reaches the engine
+	// core's completion hooks, also when a request could not start. Each returns the request's handle, 0
+	// when it could not start; the waiting forms also return 0 when the request failed.
+	// Stores the files and a "game.details" made of the details.
+	virtual int SaveGameSync(const char* folder, const saveFileEntryList_t& files, const kuSaveGameDetails& details) {
+		return 0;
 	}
-	// Reads "game.details" and the files back and waits; the engine core hears OnLoadCompleted and, when the
-	// files were read, OnLoadFilesCompleted. True when the files were read.
-	virtual bool LoadGameSync(const char* folder, saveFileEntryList_t& files) { return false; }
+	virtual int SaveGameAsync(const char* folder, const saveFileEntryList_t& files, const kuSaveGameDetails& details) {
+		return 0;
+	}
+	// Reads the files and "game.details" back; the engine core hears OnLoadCompleted and, when the files
+	// were read, OnLoadFilesCompleted.
+	virtual int LoadGameSync(const char* folder, saveFileEntryList_t& files) { return 0; }
+	// Lists the saves (newest first, at most MAX_SAVEGAMES) into GetEnumeratedSavegames.
+	virtual int EnumerateSaveGamesSync() { return 0; }
+	virtual int EnumerateSaveGamesAsync() { return 0; }
+	virtual int DeleteSaveGameSync(const char* folder) { return 0; }
+	virtual int DeleteSaveGameAsync(const char* folder) { return 0; }
+	// True for 0 and for every handle whose request has completed.
+	virtual bool IsSaveGameCompletedFromHandle(int handle) const { return true; }
+	virtual void CancelSaveGameWithHandle(int handle) {}
+	virtual bool IsEnumerating() const { return false; }
+	virtual int GetEnumerationHandle() const { return 0; }
+	// The saves the last listing found, kept up to date by saves and deletions.
+	virtual const std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() const;
+	virtual void SetCurrentSaveSlot(const char* slotName) {}
+	virtual const char* GetCurrentSaveSlot() const { return ""; }
+	virtual bool LoadGameCheckDiscNumber(kuSaveLoadParms& parms) { return parms.errorCode == SAVEGAME_E_NONE; }
 	virtual kuSaveGameManager* GetSaveGameManager() { return nullptr; }
 	// Null when there is none.
 	virtual class kuAchievementSystem* GetAchievementSystem() { return nullptr; }
+	// Sign-in events of the session's own sign-in manager: after a user is added, before one is removed.
+	virtual void OnLocalUserSignin(kuLocalUser* user) {}
+	virtual void OnLocalUserSignout(kuLocalUser* user) {}
+	virtual void OnMasterLocalUserSignin() {}
+	virtual void OnMasterLocalUserSignout() {}
 	// A local user's profile finished loading, well or not.
 	virtual void OnLocalUserProfileLoaded(kuLocalUser* user) {}
 };

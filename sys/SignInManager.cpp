@@ -215,11 +215,17 @@ void kuSignInManagerLocal::RegisterLocalUser(int inputDevice) {
 	kuLocalUserLocal& user = localUsers[numLocalUsers++];
 	user.Init(inputDevice, name.c_str(), numLocalUsers);
 	user.localUserHandle = GetUniqueLocalUserHandle(user.GetGamerTag());
+	if (IsSessionSignInManager()) {
+		session->OnLocalUserSignin(&user);
+	}
 }
 
 void kuSignInManagerLocal::RemoveLocalUserByIndex(int index) {
 	if (index < 0 || index >= numLocalUsers) {
 		return;
+	}
+	if (IsSessionSignInManager()) {
+		session->OnLocalUserSignout(&localUsers[index]);
 	}
 	numLocalUsers--;
 	for (int i = index; i < numLocalUsers; i++) {

@@ -60,6 +60,9 @@ public:
 
 private:
 	kuLocalUserLocal localUsers[MAX_LOCAL_USERS];
+
+	// Only the session's own users are its to hear about.
+	bool IsSessionSignInManager() const { return session != nullptr && &session->GetSignInManager() == this; }
 	int numLocalUsers = 0;
 };
 

@@ -8,11 +8,21 @@ checksum>" or "bad <reason>"; with --plain the file is data alone and only its
 length is printed. With --profile the data (or, with --plain too, the whole
 file) is "profile.bin"'s own layer: a second checksum of the same kind and the
 profile stream, printed as "ok profile <stream length> <hex checksum>".
+
+With --details the file is a save's "game.details": INI text of key="value"
+lines (C-style quoted values, "[section]" lines prefixing "section/" to the
+keys below them). Its "checksum" pair is the signed decimal CRC-32 of the
+other keys and values, sorted by key without case, joined. Prints "ok details
+<pairs> checksum <ok|ignored>" (the pairs without "checksum") or "bad <reason>".
 """
 
 import hashlib
 import struct
 import sys
+import zlib
+
+ESCAPES = {'a': '\a', 'b': '\b', 't': '\t', 'n': '\n', 'v': '\v', 'f': '\f', 'r': '\r',
+           '"': '"', "'": "'", '\\': '\\', '?': '?'}
 
 
 def block_checksum(data):
@@ -29,15 +39,102 @@ def checked(raw):
     return (data, stored) if block_checksum(data) == stored else None
 
 
+def unquote(text):
+    """The value of a quoted INI value; None when it is not one."""
+    if len(text) < 2 or text[0] != '"' or text[-1] != '"':
+        return None
+    out = []
+    i = 1
+    while i < len(text) - 1:
+        c = text[i]
+        if c == '\\' and i + 1 < len(text) - 1:
+            nxt = text[i + 1]
+            if nxt not in ESCAPES:
+                return None
+            out.append(ESCAPES[nxt])
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return ''.join(out)
+
+
+def read_details(raw):
+    try:
+        text = raw.decode('latin-1')
+    except UnicodeDecodeError:
+        return None, 'not text'
+    pairs = {}
+    section = ''
+    for line in text.split('\n'):
+        line = line.strip()
+        if not line:
+            continue
+        if line.startswith('[') and line.endswith(']'):
+            section = line[1:-1] + '/'
+            continue
+        key, sep, value = line.partition('=')
+        value = unquote(value.strip()) if sep else None
+        if not key or value is None:
+            return None, 'line %r' % line
+        pairs[section + key.strip()] = value
+    return pairs, None
+
+
+def details_checksum(pairs):
+    crc = 0
+    for key in sorted(pairs, key=lambda k: k.lower()):
+        crc = zlib.crc32(key.encode('latin-1'), crc)
+        crc = zlib.crc32(pairs[key].encode('latin-1'), crc)
+    return crc - (1 << 32) if crc >= (1 << 31) else crc
+
+
+def leading_int(text):
+    """The number a text starts with, as the engine reads integers; 0 when none."""
+    text = text.strip()
+    digits = ''
+    for i, c in enumerate(text):
+        if c.isdigit() or (i == 0 and c in '+-'):
+            digits += c
+        else:
+            break
+    try:
+        return int(digits)
+    except ValueError:
+        return 0
+
+
+def check_details(raw):
+    pairs, reason = read_details(raw)
+    if pairs is None:
+        print('bad %s' % reason)
+        return 1
+    if leading_int(pairs.get('ignore_checksum', '0')) != 0:
+        print('ok details %d checksum ignored' % len([k for k in pairs if k != 'checksum']))
+        return 0
+    stored = pairs.pop('checksum', None)
+    if stored is None:
+        print('bad no checksum')
+        return 1
+    if stored != str(details_checksum(pairs)):
+        print('bad checksum')
+        return 1
+    print('ok details %d checksum ok' % len(pairs))
+    return 0
+
+
 def main(argv):
     plain = '--plain' in argv
     profile = '--profile' in argv
-    paths = [a for a in argv[1:] if a not in ('--plain', '--profile')]
+    details = '--details' in argv
+    paths = [a for a in argv[1:] if a not in ('--plain', '--profile', '--details')]
     if len(paths) != 1:
-        print('usage: read_save_file.py [--plain] [--profile] FILE')
+        print('usage: read_save_file.py [--plain] [--profile] [--details] FILE')
         return 2
     with open(paths[0], 'rb') as f:
         raw = f.read()
+    if details:
+        return check_details(raw)
     if plain and not profile:
         print('ok %d' % len(raw))
         return 0

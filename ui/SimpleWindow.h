@@ -8,6 +8,7 @@
 #include "ui/Rectangle.h"
 #include "ui/Winvar.h"
 
+class kuFile;
 class kuFont;
 class kuMaterial;
 class kuUserInterfaceLocal;
@@ -21,6 +22,9 @@ public:
 	kuSimpleWindow& operator=(const kuSimpleWindow&) = delete;
 
 	virtual ~kuSimpleWindow() {}
+	virtual void WriteToSaveGame(kuFile* f);
+	// False when the record is short.
+	virtual bool ReadFromSaveGame(kuFile* f);
 
 	// Draws the window with its client origin at (x, y) of the parent's client area.
 	void Redraw(float x, float y);

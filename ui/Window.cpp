@@ -13,6 +13,9 @@
 #include "kulib/Token.h"
 #include "kulib/containers/Sort.h"
 #include "renderer/RenderSystem.h"
+#include "ui/BindWindow.h"
+#include "ui/ChoiceWindow.h"
+#include "ui/EditWindow.h"
 #include "ui/GuiScript.h"
 #include "ui/ListWindow.h"
 #include "ui/SimpleWindow.h"
@@ -155,6 +158,29 @@ void kuWindow::CommonInit() {
 		s = nullptr;
 	}
 	hideCursor = false;
+}
+
+void kuWindow::SetDefaults() {
+	borderSize = 0;
+	noTime = false;
+	forceAspectWidth = 640;
+	forceAspectHeight = 480;
+	matScalex = matScaley = 1;
+	visible = true;
+	textAlign = 0;
+	textAlignx = textAligny = 0;
+	noEvents = false;
+	rotate = 0;
+	shear = kuVec2(0, 0);
+	textScale = 0.35f;
+	backColor = kuVec4(0, 0, 0, 0);
+	foreColor = kuVec4(1, 1, 1, 1);
+	hoverColor = kuVec4(1, 1, 1, 1);
+	matColor = kuVec4(1, 1, 1, 1);
+	borderColor = kuVec4(0, 0, 0, 0);
+	text = "";
+	background = nullptr;
+	backGroundName = "";
 }
 
 void kuWindow::SetInitialState(const char* _name) {
@@ -1175,7 +1201,19 @@ kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
 	if (kuStr::Cmp(keyword, "listDef") == 0) {
 		return new kuListWindow(gui);
 	}
-	// Edit, choice, bind, field, render and the arcade games get their own classes with
-	// their issues; until then they parse as base windows.
+	if (kuStr::Cmp(keyword, "choiceDef") == 0) {
+		return new kuChoiceWindow(gui);
+	}
+	if (kuStr::Cmp(keyword, "editDef") == 0) {
+		return new kuEditWindow(gui);
+	}
+	if (kuStr::Cmp(keyword, "bindDef") == 0) {
+		return new kuBindWindow(gui);
+	}
+	if (kuStr::Cmp(keyword, "fieldDef") == 0) {
+		return new kuFieldWindow(gui);
+	}
+	// The render window and the arcade games get their own classes with their issues; until
+	// then they parse as base windows.
 	return new kuWindow(gui);
 }

@@ -19,6 +19,7 @@
 
 class kuFile;
 class kuDemoFile;
+class kuDict;
 class kuFont;
 class kuMaterial;
 class kuGuiScriptList;
@@ -79,6 +80,7 @@ struct kuTransitionData {
 	kuVec4 startValue = kuVec4(0, 0, 0, 0);
 	kuVec4 endValue = kuVec4(0, 0, 0, 0);
 	kuExtrapolate<kuVec4> extrapolation;  // the current phase
+	kuStr ownerName;                      // read from a save game, until FixupTransitions names var
 };
 
 enum wexpOpType_t {
@@ -174,15 +176,33 @@ public:
 	virtual bool HasScripts() { return false; }
 	virtual void ReadFromDemoFile(kuDemoFile* f, bool rebuild = true) {}
 	virtual void WriteToDemoFile(kuDemoFile* f) {}
-	virtual void WriteToSaveGame(kuFile* f) {}
-	virtual bool ReadFromSaveGame(kuFile* f) { return true; }
+	// The window record of the subtree, raw little-endian. Reading needs a GUI parsed from the same
+	// description; false, with a warning, when the record is short or does not fit the tree.
+	virtual void WriteToSaveGame(kuFile* f);
+	virtual bool ReadFromSaveGame(kuFile* f);
+	// The base stores no key of its own and passes the call to every child.
+	virtual void ArchiveToDictionary(kuDict* dict, bool useNames = true);
+	virtual void InitFromDictionary(kuDict* dict, bool byName = true);
 	// Runs the first event of that name here, then passes the name to every child.
 	virtual void RunNamedEvent(const char* eventName);
 	virtual bool ParseInternalVar(const char* name, kuTokenParser* src);
 
+	// ----- save games and dictionaries -----
+	static void WriteSaveGameString(const char* s, kuFile* f);
+	// A negative length warns and reads as empty; false on a short read.
+	static bool ReadSaveGameString(kuStr& s, kuFile* f);
+	void WriteSaveGameTransition(kuTransitionData& t, kuFile* f);
+	bool ReadSaveGameTransition(kuTransitionData& t, kuFile* f);
+	// Binds transitions read from a save game to their variables again; unknown ones go.
+	void FixupTransitions();
+	// Rebuilds the window's settings from keys naming its properties; always true.
+	bool UpdateFromDictionary(kuDict& d);
+
 	// Resets to the constructed state, deleting children, variables, scripts and events.
 	void CleanUp();
 	void CommonInit();
+	// The settings a dictionary rebuild starts from; scripts, children and links stay.
+	void SetDefaults();
 	void SetInitialState(const char* name);
 	void SetupFromState();
 	void FixupParms();

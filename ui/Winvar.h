@@ -186,6 +186,7 @@ public:
 	int Length() const { return ownText.Length(); }
 	// The owning window's material pointer, or null; not owned.
 	void SetMaterialSlot(const kuMaterial** slot) { materialSlot = slot; }
+	bool HasMaterialSlot() const { return materialSlot != nullptr; }
 
 	kuStr ownText;
 

@@ -433,13 +433,20 @@ TEST_F(CollisionFileTest, LoadMapReadsTheMapsFileAndKeepsALoadedOne) {
 	EXPECT_EQ(cm.models[0], world);
 	EXPECT_EQ(cm.numModels, 2);
 
-	// a changed time stamp reloads; this file is refused now, so the map goes on without models
+	// a changed time stamp reloads, here from the binary cache the first load wrote beside the text
 	mapFile.fileTime = 6;
+	cm.LoadMap(&mapFile);
+	ASSERT_EQ(cm.numModels, 2);
+	EXPECT_STREQ(cm.GetModelName(1), "door");
+
+	// without the cache this file is refused now, so the map goes on without models
+	fileSystem->RemoveFile("generated/maps/two.bcm");
+	mapFile.fileTime = 7;
 	testCommon.Clear();
 	cm.LoadMap(&mapFile);
 	EXPECT_EQ(cm.numModels, 0);
 	EXPECT_FALSE(testCommon.warnings.empty());
-	EXPECT_EQ(cm.mapFileTime, 6);
+	EXPECT_EQ(cm.mapFileTime, 7);
 	EXPECT_TRUE(cm.loaded);
 
 	// another geometry checksum: out of date
@@ -515,9 +522,11 @@ TEST_F(CollisionFileTest, PreloadLoadsTheManifestsCollisionModels) {
 	cm.Preload("game/two");
 	EXPECT_EQ(cm.numModels, 3);
 	EXPECT_EQ(cm.FindModel("models/b"), 2);
-	EXPECT_NE(testCommon.prints.find("Preloading collision models...\n00002 collision models preloaded ( or were "
-	                                 "already loaded ) in "),
-	          std::string::npos);
+	// the caches written on the way print their names in between
+	EXPECT_EQ(testCommon.prints.rfind("Preloading collision models...\n", 0), 0u) << testCommon.prints;
+	EXPECT_NE(testCommon.prints.find("\n00002 collision models preloaded ( or were already loaded ) in "),
+	          std::string::npos)
+	    << testCommon.prints;
 	EXPECT_NE(testCommon.prints.find("seconds\n----------------------------------------\n"), std::string::npos);
 }
 

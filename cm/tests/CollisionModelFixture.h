@@ -35,7 +35,10 @@ protected:
 		    "textures/b { }\n"
 		    "textures/clip { nonsolid playerclip }\n"
 		    "textures/glass { twoSided }\n"
-		    "textures/water { water }\n");
+		    "textures/water { water }\n"
+		    "textures/portal { areaportal }\n"
+		    "textures/nocarve { qer_nocarve }\n"
+		    "textures/coll { collision }\n");
 		globalImages->Init();
 		Start();
 		testCommon.Clear();
@@ -137,6 +140,36 @@ protected:
 		return cm.numModels++;
 	}
 
+	// A map of one entity with the brushes given by their bounds and side materials.
+	kuMapEntity* Entity(const std::vector<std::pair<kuBounds, std::vector<std::string>>>& brushes,
+	                    const char* name = nullptr, const char* model = nullptr) {
+		kuMapEntity* ent = Mem_New<kuMapEntity, TAG_KULIB_MAPFILE>();
+		if (name != nullptr) {
+			ent->epairs.Set("name", name);
+		}
+		if (model != nullptr) {
+			ent->epairs.Set("model", model);
+		}
+		for (const auto& [b, materials] : brushes) {
+			kuMapBrush* brush = Mem_New<kuMapBrush, TAG_KULIB_MAPFILE>();
+			for (int axis = 0; axis < 3; axis++) {
+				for (int sign = 1; sign >= -1; sign -= 2) {
+					kuMapBrushSide* side = Mem_New<kuMapBrushSide, TAG_KULIB_MAPFILE>();
+					kuVec3 n(0, 0, 0);
+					n[axis] = (float)sign;
+					side->plane = kuPlane(n, sign > 0 ? b[1][axis] : -b[0][axis]);
+					side->material = materials[brush->sides.Num() % materials.size()].c_str();
+					brush->sides.Append(side);
+				}
+			}
+			ent->primitives.Append(brush);
+		}
+		return ent;
+	}
+	static std::pair<kuBounds, std::vector<std::string>> BoxBrush(const kuVec3& lo, const kuVec3& hi,
+	                                                              const char* material = "textures/a") {
+		return {kuBounds(lo, hi), {material}};
+	}
 	// Distinct live polygons of the tree in pre-order of first reference.
 	std::vector<cm_polygon_s*> Polygons(cm_model_s* model) {
 		std::vector<cm_polygon_s*> out;

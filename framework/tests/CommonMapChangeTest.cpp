@@ -56,7 +56,7 @@ TEST_F(MapChangeTest, MapCommandRunsTheWholeChangeInOrder) {
 	EXPECT_FALSE(commonLocal.mapChangeInProgress);
 	EXPECT_EQ(commonLocal.loadGUI, nullptr);
 	EXPECT_STREQ(commonLocal.loadedMapName.c_str(), "game/testbox");
-	EXPECT_GE(fileSystem->ReadFile("savegame/autosave/game.details", nullptr), 0) << "the automatic save";
+	EXPECT_GE(fileSystem->ReadFile("savegame/GAME-autosave/game.details", nullptr), 0) << "the automatic save";
 }
 
 // A map change drops every queued dialog, the kept ones too, and loads the level's images for its loading screen.

@@ -1,12 +1,14 @@
-// Saving and loading a game through the least session and its save folders:
-// the round trip, the refusals of a save, save names made folder names, and
-// saves that must not load.
+// Saving and loading a game through the session and its save folders: the
+// round trip, the refusals of a save, save names made folder names, and saves
+// that must not load.
 
 #include <gtest/gtest.h>
 
 #include "framework/console/CmdSystem.h"
 #include "framework/tests/EngineCoreFixture.h"
+#include "kulib/hashing/MD5.h"
 #include "sys/SaveGameManager.h"
+#include "sys/SaveGameThread.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ protected:
 	static bool Queued(gameDialogMessages_t msg) { return commonLocal.commonDialog.HasDialogMsg(msg, nullptr); }
 
 	kuSaveGameDetails* Enumerated(const char* folder) {
-		session->GetSaveGameManager()->Enumerate();
+		session->EnumerateSaveGamesSync();
 		for (kuSaveGameDetails& save : session->GetSaveGameManager()->GetEnumeratedSavegames()) {
 			if (save.slotName.Cmp(folder) == 0) {
 				return &save;
@@ -52,15 +54,24 @@ protected:
 			pipe.Finish();
 		}
 		const int length = truncateHeader ? 12 : state.Length();
-		const std::string base = std::string("savegame/") + folder + "/";
-		fileSystem->WriteFile((base + "gamedata.save").c_str(), state.GetDataPtr(), length);
+		const std::string base = std::string("savegame/GAME-") + folder + "/";
+		WriteChecked((base + "gamedata.save").c_str(), state.GetDataPtr(), length);
 		kuFile_Memory strings("gamedata.strings");
 		strings.WriteString("strings of the game");
-		fileSystem->WriteFile((base + "gamedata.strings").c_str(), strings.GetDataPtr(), strings.Length());
+		WriteChecked((base + "gamedata.strings").c_str(), strings.GetDataPtr(), strings.Length());
+		kuDict signedDetails = details;
+		signedDetails.Set("checksum", va("%i", details.Checksum()));
 		kuFile_Memory detailsFile("game.details");
-		kuSaveGameManagerLocal::WriteDetails(&detailsFile, details);
+		signedDetails.WriteToIniFile(&detailsFile);
 		fileSystem->WriteFile((base + "game.details").c_str(), detailsFile.GetDataPtr(), detailsFile.Length());
-		session->GetSaveGameManager()->Enumerate();
+		session->EnumerateSaveGamesSync();
+	}
+	// A binary save file as the storage writes it: a big-endian checksum, then the data.
+	static void WriteChecked(const char* path, const char* data, int length) {
+		const uint32_t sum = MD5_BlockChecksum(data, (uint64_t)length);
+		std::string bytes = {(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum};
+		bytes.append(data, length);
+		fileSystem->WriteFile(path, bytes.data(), (int)bytes.size());
 	}
 
 	static kuDict GoodDetails() {
@@ -74,14 +85,14 @@ protected:
 TEST_F(SaveGameTest, DetailsWithEmptyTextsAreWrittenAndReadBack) {
 	kuDict details = GoodDetails();
 	details.Set("mapName", "");
-	details.Set("", "a value under no name");
+	details.Set("checksum", va("%i", details.Checksum()));
 	kuFile_Memory file("game.details");
-	ASSERT_TRUE(kuSaveGameManagerLocal::WriteDetails(&file, details)) << "an empty text is no write failure";
+	details.WriteToIniFile(&file);
 	kuFile_Memory back("game.details", static_cast<const char*>(file.GetDataPtr()), file.Length());
-	kuDict read;
-	ASSERT_TRUE(kuSaveGameManagerLocal::ReadDetails(&back, read));
-	EXPECT_EQ(read.Checksum(), details.Checksum());
-	EXPECT_STREQ(read.GetString("mapName", "missing"), "");
+	kuSaveGameDetails read;
+	ASSERT_TRUE(SavegameReadDetailsFromFile(&back, read));
+	EXPECT_FALSE(read.damaged);
+	EXPECT_STREQ(read.descriptors.GetString("mapName", "missing"), "");
 }
 
 TEST_F(SaveGameTest, SaveThenLoadRestoresTheGameFromTheSaveFolder) {
@@ -94,17 +105,22 @@ TEST_F(SaveGameTest, SaveThenLoadRestoresTheGameFromTheSaveFolder) {
 	EXPECT_EQ(commonLocal.commonDialog.Queued(0).msg, GDM_SAVING);
 	EXPECT_TRUE(commonLocal.commonDialog.Queued(0).waitClear);
 	for (const char* file : {"gamedata.save", "gamedata.strings", "game.details"}) {
-		EXPECT_GT(fileSystem->ReadFile(va("savegame/quick/%s", file), nullptr), 0) << file;
-		EXPECT_LT(fileSystem->ReadFile(va("savegame/quick/%s.temp", file), nullptr), 0) << "moved into place";
+		EXPECT_GT(fileSystem->ReadFile(va("savegame/GAME-quick/%s", file), nullptr), 0) << file;
+		EXPECT_LT(fileSystem->ReadFile(va("savegame/GAME-quick/%s.temp", file), nullptr), 0) << "moved into place";
 	}
 	const kuSaveGameDetails* details = Enumerated("quick");
 	ASSERT_NE(details, nullptr);
-	EXPECT_FALSE(details->damaged);
+	EXPECT_FALSE(details->damaged) << "its checksum matches";
 	EXPECT_STREQ(details->descriptors.GetString("saveVersion"), "1400");
 	EXPECT_STREQ(details->descriptors.GetString("language"), cvarSystem->GetCVarString("sys_lang"));
-	kuDict withoutChecksum = details->descriptors;
+	kuFile* text = fileSystem->OpenFileRead("savegame/GAME-quick/game.details");
+	ASSERT_NE(text, nullptr);
+	kuDict stored;
+	EXPECT_TRUE(stored.ReadFromIniFile(text)) << "the details are INI text";
+	fileSystem->CloseFile(text);
+	kuDict withoutChecksum = stored;
 	withoutChecksum.Delete("checksum");
-	EXPECT_EQ(details->descriptors.GetInt("checksum"), withoutChecksum.Checksum());
+	EXPECT_EQ(stored.GetInt("checksum"), withoutChecksum.Checksum());
 	EXPECT_EQ(commonLocal.pendingSavePipe, nullptr);
 	EXPECT_TRUE(commonLocal.syncNextGameFrame);
 
@@ -247,7 +263,8 @@ TEST_F(SaveGameTest, SavesThatMustNotLoad) {
 		const char* print;
 	} cases[] = {
 	    {"noversion", "VORK 3: QVZ Edition", "game/testbox", noVersion, false, "Attempted to load an invalid savegame"},
-	    {"newer", "VORK 3: QVZ Edition", "game/testbox", newer, false, "Attempted to load an invalid savegame"},
+	    // refused from the list before anything is read
+	    {"newer", "VORK 3: QVZ Edition", "game/testbox", newer, false, ""},
 	    {"othergame", "Another Game", "game/testbox", GoodDetails(), false, "Attempted to load an invalid savegame"},
 	    {"nomap", "VORK 3: QVZ Edition", "", GoodDetails(), false, "Attempted to load an invalid savegame"},
 	    {"injected", "VORK 3: QVZ Edition", "x\";quit;\"", GoodDetails(), false,
@@ -261,7 +278,9 @@ TEST_F(SaveGameTest, SavesThatMustNotLoad) {
 		Printed();
 		out.clear();
 		EXPECT_FALSE(commonLocal.LoadGame(c.folder)) << c.folder;
-		if (c.print != nullptr) {
+		if (c.print != nullptr && c.print[0] == '\0') {
+			EXPECT_TRUE(Queued(GDM_INCOMPATIBLE_NEWER_SAVE)) << c.folder;
+		} else if (c.print != nullptr) {
 			EXPECT_NE(Printed().find(c.print), std::string::npos) << c.folder << ":\n" << out;
 		} else {
 			// the wrong language is a pausing dialog with one button
@@ -291,23 +310,29 @@ TEST_F(SaveGameTest, MissingAndCorruptSavesReportAndClearAForcedWipe) {
 
 	// details that are garbage: listed as damaged, and a load of them is refused as corrupt
 	WriteSave("garbled", "VORK 3: QVZ Edition", "game/testbox", GoodDetails());
-	fileSystem->WriteFile("savegame/garbled/game.details", "\x05\x00\x00\x00\xff\xff", 6);
+	fileSystem->WriteFile("savegame/GAME-garbled/game.details", "\x05\x00\x00\x00\xff\xff", 6);
 	kuSaveGameDetails* garbled = Enumerated("garbled");
 	ASSERT_NE(garbled, nullptr);
 	EXPECT_TRUE(garbled->damaged);
 
-	// a state file gone after listing: the load reports it and does not start
+	// a state file gone after listing: the load reports the save corrupt and does not start
 	WriteSave("vanished", "VORK 3: QVZ Edition", "game/testbox", GoodDetails());
-	fileSystem->RemoveFile("savegame/vanished/gamedata.save");
+	fileSystem->RemoveFile("savegame/GAME-vanished/gamedata.save");
 	EXPECT_FALSE(commonLocal.LoadGame("vanished"));
 	EXPECT_EQ(commonLocal.loadingSaveFile, nullptr);
-	EXPECT_TRUE(Queued(GDM_ERROR_LOADING_SAVEGAME));
+	EXPECT_TRUE(Queued(GDM_CORRUPT_CONTINUE));
+	kuSaveGameDetails* vanished = nullptr;
+	for (kuSaveGameDetails& save : session->GetSaveGameManager()->GetEnumeratedSavegames()) {
+		vanished = save.slotName.Cmp("vanished") == 0 ? &save : vanished;
+	}
+	ASSERT_NE(vanished, nullptr);
+	EXPECT_TRUE(vanished->damaged) << "the listed save is marked";
 }
 
 TEST_F(SaveGameTest, CorruptedLoadMarksTheListedSaveDamaged) {
 	WriteSave("damaged", "VORK 3: QVZ Edition", "game/testbox", GoodDetails());
 	kuSaveLoadParms parms;
-	parms.directory = "DAMAGED";
+	parms.directory = "GAME-DAMAGED";
 	parms.errorCode = SAVEGAME_E_CORRUPTED;
 	commonLocal.OnLoadCompleted(parms);
 	const std::vector<kuSaveGameDetails>& saves = session->GetSaveGameManager()->GetEnumeratedSavegames();
@@ -391,29 +416,29 @@ TEST(SaveHeaderTest, HeaderReaderSurvivesEveryFailedAllocation) {
 	}
 }
 
-TEST(SaveDetailsTest, DetailsReaderRefusesGarbledFilesAndSurvivesFailedAllocations) {
+TEST(SaveDetailsTest, DetailsReaderMarksGarbledFilesAndSurvivesFailedAllocations) {
 	kuDict details;
 	details.Set("saveVersion", "1400");
 	details.Set("mapName", "Test Box");
+	details.Set("checksum", va("%i", details.Checksum()));
 	kuFile_Memory written("game.details");
-	ASSERT_TRUE(kuSaveGameManagerLocal::WriteDetails(&written, details));
+	details.WriteToIniFile(&written);
 	const std::string bytes(written.GetDataPtr(), written.Length());
 	const int runs = kuTestSweepAllocationFailures([&] {
 		kuFile_Memory f("game.details", bytes.data(), (int)bytes.size());
-		kuDict read;
-		return kuSaveGameManagerLocal::ReadDetails(&f, read) && read.GetInt("saveVersion") == 1400 &&
-		       kuStr::Cmp(read.GetString("mapName"), "Test Box") == 0;
+		kuSaveGameDetails read;
+		return SavegameReadDetailsFromFile(&f, read) && !read.damaged &&
+		       read.descriptors.GetInt("saveVersion") == 1400 &&
+		       kuStr::Cmp(read.descriptors.GetString("mapName"), "Test Box") == 0;
 	});
 	EXPECT_GT(runs, 1);
-	for (size_t cut = 0; cut < bytes.size(); cut++) {
+	// a cut file loses pairs or its checksum: never taken as whole
+	for (size_t cut = 0; cut + 1 < bytes.size(); cut++) {
 		kuFile_Memory f("game.details", bytes.data(), (int)cut);
-		kuDict read;
-		EXPECT_FALSE(kuSaveGameManagerLocal::ReadDetails(&f, read)) << cut;
+		kuSaveGameDetails read;
+		EXPECT_TRUE(SavegameReadDetailsFromFile(&f, read));
+		EXPECT_TRUE(read.damaged) << cut;
 	}
-	const std::string huge("\xff\xff\xff\x7f", 4);
-	kuFile_Memory f("game.details", huge.data(), 4);
-	kuDict read;
-	EXPECT_FALSE(kuSaveGameManagerLocal::ReadDetails(&f, read)) << "a count the file cannot hold";
 }
 
 }  // namespace

@@ -173,7 +173,9 @@ protected:
 		game = &recordingGame;
 		// named as the engine's start-up names them
 		commonLocal.saveFile.SetName("gamedata.save");
+		commonLocal.saveFile.type = SAVEGAMEFILE_BINARY;
 		commonLocal.stringsFile.SetName("gamedata.strings");
+		commonLocal.stringsFile.type = SAVEGAMEFILE_BINARY;
 		cvarSystem->SetCVarString("com_wipeSeconds", "0");
 		session->QuitMatchToTitle();
 		session->GetSignInManager().RegisterLocalUser(0);

@@ -119,8 +119,10 @@ protected:
 	}
 
 	// The session's user of device 0, whose profile manager serves the fixture's profile.
-	static kuLocalUser* SignedIn() {
+	kuLocalUser* SignedIn() {
 		session->GetSignInManager().RegisterLocalUser(0);
+		// the sign-in loads the profile (a first start writes it): done before the test goes on
+		PumpUntilIdle();
 		return session->GetSignInManager().GetLocalUserByInputDevice(0);
 	}
 	// Frames until the profile's save or load is done; fails after ten seconds.
@@ -367,6 +369,7 @@ TEST_F(PlayerProfileTest, SavesWaitForTheDirtyFlagAndForSavesSwitchedOn) {
 
 // A profile that cannot be written shows the profile's save-error dialog, not only a line in the console.
 TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
+	SignedIn();
 	kuFile* probe = fileSystem->OpenFileWrite("savegame/profile.bin.temp");
 	ASSERT_NE(probe, nullptr);
 	const std::string blocker = probe->GetFullPath();
@@ -377,7 +380,6 @@ TEST_F(PlayerProfileTest, AFailedSaveShowsTheSaveErrorDialog) {
 	kuCommonDialog dialogs;
 	dialogs.Init();
 	testCommon.dialog = &dialogs;
-	SignedIn();
 	profile->SaveSettings(true);
 	PumpUntilIdle();
 	testCommon.dialog = nullptr;
@@ -438,8 +440,7 @@ TEST_F(PlayerProfileTest, RequestsFollowTheStateAndDirtyFlag) {
 }
 
 TEST_F(PlayerProfileTest, DefaultsCommandResetsAndSaves) {
-	session->GetSignInManager().RegisterLocalUser(0);
-	kuPlayerProfile* p = session->GetSignInManager().GetLocalUserByIndex(0)->GetProfile();
+	kuPlayerProfile* p = SignedIn()->GetProfile();
 	ASSERT_NE(p, nullptr);
 	p->StatSetInt(1, 5);
 	p->SetDirty(false);

@@ -203,7 +203,11 @@ TEST_F(SortTest, RecordComparatorsOrderAndTies) {
 		}
 	}
 	{
-		swfDisplayEntry_t entries[] = {{65535}, {1}, {32768}, {0}, {300}};
+		swfDisplayEntry_t entries[5];
+		const int depths[] = {65535, 1, 32768, 0, 300};
+		for (int i = 0; i < 5; i++) {
+			entries[i].depth = static_cast<uint16_t>(depths[i]);
+		}
 		kuSort_SpriteDepth().Sort(entries, 5);
 		const int order[] = {0, 1, 300, 32768, 65535};
 		for (int i = 0; i < 5; i++) {

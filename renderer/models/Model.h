@@ -9,18 +9,25 @@
 
 #include <cstdint>
 
+#include "kulib/Str.h"
 #include "kulib/geometry/Bounds.h"
 
 class kuDemoFile;
 class kuFile;
 class kuJointQuat;
 class kuMaterial;
-class kuMD5Joint;
 struct renderEntity_s;
 struct srfTriangles_t;
 struct viewDef_t;
 
 typedef int jointHandle_t;  // a joint index; -1 is none
+
+// One joint of a skinned model's skeleton; a parent comes before its children in the joint list.
+class kuMD5Joint {
+public:
+	kuStr name;
+	const kuMD5Joint* parent = nullptr;  // null for a root
+};
 
 // One surface of a model: its material (the declaration manager's) and its triangles (the model's).
 struct modelSurface_t {

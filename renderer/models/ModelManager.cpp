@@ -271,8 +271,7 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 	} else if (extension.Icmp("liquid") == 0) {
 		model = new kuRenderModelLiquid;
 	} else if (extension.Icmp("md5mesh") == 0) {
-		// their model classes are not built: a static model, which makes the default cube
-		model = new kuRenderModelStatic;
+		model = new kuRenderModelMD5;
 	}
 	if (model == nullptr) {
 		if (extension.Length() > 0) {

@@ -11,6 +11,7 @@
 #include "kulib/Thread.h"
 #include "kulib/containers/List.h"
 #include "kulib/geometry/DrawVert.h"
+#include "kulib/geometry/JointTransform.h"
 #include "kulib/math/Random.h"
 #include "renderer/models/Model.h"
 
@@ -251,6 +252,85 @@ private:
 	srfTriangles_t* GenerateSurface(float lerp);
 	kuSysMutex simulationLock;
 };
+
+class kuLexer;
+class kuJointQuat;
+
+// One mesh of a skinned model. Its vertices carry their four joints and weights in the colour words, so
+// the same deform info serves skinning on the GPU and on the CPU. Plain record: the model frees it with
+// Free, since lists copy their elements.
+class kuMD5Mesh {
+public:
+	// Reads one "mesh" block; every count and index is checked, a bad one raises the lexer's error.
+	void ParseMesh(kuLexer& parser, int numJoints, const kuJointMat* joints);
+	// Fills one instance surface skinned by the skinning matrices (GPU or CPU path).
+	void UpdateSurface(const renderEntity_s* ent, const kuJointMat* entJoints, const kuJointMat* skinning,
+	                   modelSurface_t* surf) const;
+	// One point per used joint, widened by the largest vertex-to-joint distance.
+	void CalculateBounds(const kuJointMat* joints, kuBounds& out) const;
+	int NearestJoint(int a, int b, int c) const;
+	void Free();
+	// Written by the front end's parallel jobs: atomic, the last build wins.
+	int SurfaceNum() const;
+	void SetSurfaceNum(int n);
+
+	const kuMaterial* material = nullptr;
+	int numVerts = 0;
+	int numTris = 0;
+	uint8_t* usedJoints = nullptr;
+	int numUsedJoints = 0;
+	float maxJointDistance = 0.0f;
+	deformInfo_t* deformInfo = nullptr;
+	int surfaceNum = 0;
+};
+
+// A skinned model of an md5mesh file: a skeleton and meshes bound to up to four joints a vertex. It
+// draws nothing itself; every entity gets an instance posed by its joint matrices.
+class kuRenderModelMD5 : public kuRenderModelStatic {
+public:
+	kuRenderModelMD5() = default;
+	~kuRenderModelMD5() override;
+
+	void InitFromFile(const char* fileName) override;
+	bool LoadBinaryModel(kuFile* file, const int64_t sourceTimeStamp) override;
+	void WriteBinaryModel(kuFile* file, int64_t* sourceTimeStamp = nullptr) const override;
+	bool SupportsBinaryModel() override { return true; }
+	void PurgeModel() override;
+	void LoadModel() override;
+	void TouchData() override;
+	void Print() const override;
+	void List() const override;
+	int Memory() const override;
+	dynamicModel_t IsDynamicModel() const override { return DM_CACHED; }
+	kuBounds Bounds(const renderEntity_s* ent = nullptr) const override;
+	// Never loads: a purged model warns and answers null, since this runs inside the front end's jobs.
+	kuRenderModel* InstantiateDynamicModel(const renderEntity_s* ent, const viewDef_t* view,
+	                                       kuRenderModel* cachedModel) override;
+	int NumJoints() const override { return joints.Num(); }
+	const kuMD5Joint* GetJoints() const override { return joints.Ptr(); }
+	jointHandle_t GetJointHandle(const char* name) const override;
+	const char* GetJointName(jointHandle_t handle) const override;
+	const kuJointQuat* GetDefaultPose() const override { return defaultPose.Ptr(); }
+	int NearestJoint(int surfaceNum, int a, int b, int c) const override;
+
+	void DrawJoints(const renderEntity_s* ent, const viewDef_t* view) const;
+	static void ParseJoint(kuLexer& parser, int index, kuMD5Joint* joint, kuJointQuat* defaultPose,
+	                       kuMD5Joint* jointList);
+
+	static kuCVar r_useGPUSkinning;
+
+	kuList<kuMD5Joint> joints;
+	kuList<kuJointQuat> defaultPose;
+	kuList<kuJointMat> inverseDefaultPose;
+	kuList<kuMD5Mesh> meshes;
+
+private:
+	void FreeMeshes();
+	bool ReadMD5Section(kuFile* file);
+};
+
+// CPU skinning of numVerts vertices: positions, normals and tangents by each vertex's four weighted joints.
+void TransformVertsAndTangents(kuDrawVert* target, int numVerts, const kuDrawVert* base, const kuJointMat* joints);
 
 // A shader parameter as a colour byte, clamped to 0..255 (NaN gives 0).
 uint8_t R_ShaderParmToColorByte(float parm);

@@ -210,6 +210,11 @@ public:
 	virtual void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
 	                       const kuMat3& viewAxis, const int align = 1, const int lifetime = 0,
 	                       bool depthTest = false) = 0;
+	// Least form: a world that draws no arrows or polygons ignores them.
+	virtual void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
+	                        const int lifeTime = 0) {}
+	virtual void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
+	                          const bool depthTest = false) {}
 };
 
 #endif

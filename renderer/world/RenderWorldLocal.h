@@ -305,7 +305,7 @@ public:
 	                 const int lifetime = 0) override;
 	void DebugClearPolygons(int time);
 	void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
-	                  const bool depthTest = false);
+	                  const bool depthTest = false) override;
 	void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
 	               const int align = 1, const int lifetime = 0, bool depthTest = false) override;
 	float DrawTextLength(const char* text, float scale, int len = 0);

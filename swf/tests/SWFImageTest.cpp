@@ -370,6 +370,7 @@ TEST_F(SWFImageTest, TheMoviesDecoderKeepsItsTablesThroughErrors) {
 	bytes_t image(imageSeed.begin() + 1, imageSeed.end());
 
 	kuSWF swf("tables");
+	testCommon.Clear();  // the movie has no file of its own
 	RunTag(swf, {Tag_JPEGTables, tables});
 	// tables alone decode no image and say nothing
 	EXPECT_TRUE(testCommon.prints.empty()) << testCommon.prints;

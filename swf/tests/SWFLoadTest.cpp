@@ -329,8 +329,9 @@ TEST_F(SWFLoadTest, EveryTagKindSweptWithFailingAllocations) {
 	ASSERT_FALSE(data.empty());
 	PutGameFile("swf/everytag.swf", data);
 	const int runs = kuTestSweepAllocationFailures([&] {
+		// the movie reads its file as it is made
 		kuSWF swf("everytag");
-		if (!swf.LoadSWF(swf.GetFileName())) {
+		if (!swf.IsLoaded()) {
 			return false;
 		}
 		int images = 0;
@@ -340,6 +341,7 @@ TEST_F(SWFLoadTest, EveryTagKindSweptWithFailingAllocations) {
 		// a failed inflate leaves an image out, warned: the reader's own refusal
 		return swf.mainsprite->frameCount == 4 && swf.mainsprite->commands.Num() == 5 && images == 8;
 	});
+	RemoveGameFile("swf/everytag.swf");
 	EXPECT_GT(runs, 20);
 }
 

@@ -548,14 +548,16 @@ TEST_F(SWFShapeTest, TheLoaderDefinesEveryShapeKind) {
 TEST_F(SWFShapeTest, ShapesSweptWithFailingAllocations) {
 	PutGameFile("swf/shapes.swf", Fixture("shapes.swf"));
 	const int runs = kuTestSweepAllocationFailures([&] {
+		// the movie reads its file as it is made
 		kuSWF swf("shapes");
-		if (!swf.LoadSWF(swf.GetFileName())) {
+		if (!swf.IsLoaded()) {
 			return false;
 		}
 		kuSWFDictionaryEntry* entry = swf.FindDictionaryEntry(23, SWF_DICT_SHAPE);
 		return entry != nullptr && entry->shape->fillDraws[0].indices.Num() > 0 &&
 		       swf.FindDictionaryEntry(33, SWF_DICT_MORPH) != nullptr;
 	});
+	RemoveGameFile("swf/shapes.swf");
 	EXPECT_GT(runs, 100);
 }
 

@@ -117,10 +117,18 @@ inline bytes_t Movie(const bytes_t& tags, int frames = 1, char compression = 'F'
 	return out;
 }
 
-// Loads a movie from bytes through the file system, under swf/<name>.swf.
+inline void RemoveGameFile(const std::string& name) {
+	remove(GameOSPath(name).c_str());
+}
+
+// Loads a movie from bytes through the file system, under swf/<name>.swf. The
+// file goes again afterwards: a movie made later under that name loads
+// whatever its file holds at construction.
 inline bool LoadBytes(kuSWF& swf, const bytes_t& data) {
 	PutGameFile(swf.GetFileName(), data);
-	return swf.LoadSWF(swf.GetFileName());
+	const bool loaded = swf.LoadSWF(swf.GetFileName());
+	RemoveGameFile(swf.GetFileName());
+	return loaded;
 }
 
 inline int CountWarnings(const std::string& text) {

@@ -338,8 +338,9 @@ TEST_F(SWFTextTest, TextsSweptWithFailingAllocations) {
 	PutGameFile("swf/fewtexts.swf", Movie(tags));
 	kuFontNamesRenderSystem renderer;
 	const int runs = kuTestSweepAllocationFailures([&] {
+		// the movie reads its file as it is made
 		kuSWF swf("fewtexts");
-		if (!swf.LoadSWF(swf.GetFileName())) {
+		if (!swf.IsLoaded()) {
 			return false;
 		}
 		kuSWFDictionaryEntry* font = swf.FindDictionaryEntry(2, SWF_DICT_FONT);
@@ -348,6 +349,7 @@ TEST_F(SWFTextTest, TextsSweptWithFailingAllocations) {
 		       edit != nullptr && edit->edittext->initialText.Length() > 0 &&
 		       swf.FindDictionaryEntry(11, SWF_DICT_TEXT) != nullptr;
 	});
+	RemoveGameFile("swf/fewtexts.swf");
 	EXPECT_GT(runs, 50);
 }
 

@@ -12,6 +12,7 @@
 #include "framework/console/CmdSystem.h"
 #include "sys/AchievementSystem.h"
 #include "sys/SignInManager.h"
+#include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -146,6 +147,17 @@ TEST_F(SignInManagerTest, PumpKeepsTheWantedNumberOfUsersAndStops) {
 TEST_F(SignInManagerTest, TheTestCommandSignsEveryoneOutAndValidationKeepsReadyUsers) {
 	kuSignInManagerBase& users = session->GetSignInManager();
 	users.RegisterLocalUser(0);
+	// the session loads the signed-in user's profile: let it land before the users go
+	kuSaveGameManager* manager = session->GetSaveGameManager();
+	for (int start = Sys_Milliseconds(); Sys_Milliseconds() - start < 10000; Sys_Sleep(1)) {
+		session->UpdateSignInManager();
+		manager->Pump();
+		kuPlayerProfile* profile = users.GetLocalUserByIndex(0)->GetProfile();
+		if (!manager->IsWorking() && profile != nullptr && profile->GetState() == kuPlayerProfile::IDLE &&
+		    profile->GetRequestedState() == kuPlayerProfile::IDLE) {
+			break;
+		}
+	}
 	users.RegisterLocalUser(1);
 	users.ValidateLocalUsers(true);
 	users.ValidateLocalUsers(false);

@@ -24,9 +24,10 @@ public:
 	std::vector<std::string> errors;
 	std::vector<std::string> fatalErrors;
 	bool refreshOnPrint = false;
-	bool echo = false;                 // also write prints to stdout
-	kuCommonDialog* dialog = nullptr;  // the dialog queue Dialog() hands out, none by default
-	int screenUpdates = 0;             // UpdateScreen calls
+	bool echo = false;                     // also write prints to stdout
+	kuCommonDialog* dialog = nullptr;      // the dialog queue Dialog() hands out, none by default
+	int screenUpdates = 0;                 // UpdateScreen calls
+	kuRenderWorld* renderWorld = nullptr;  // what RW() hands out, none by default
 
 	void Clear();
 
@@ -36,6 +37,7 @@ public:
 	bool IsInitialized() const override { return true; }
 	void Frame() override { kuLib::frameNumber++; }
 	kuCommonDialog* Dialog() override { return dialog; }
+	kuRenderWorld* RW() override { return renderWorld; }
 	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }

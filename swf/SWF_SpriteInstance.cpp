@@ -1,0 +1,860 @@
+// Sprite instances: lifecycle and pooling, the display list, the timeline,
+// frames and gotos, and the transform and appearance of the parent's entry.
+
+#include <cmath>
+#include <cstdlib>
+
+#include "kulib/containers/Sort.h"
+#include "kulib/math/Math.h"
+#include "renderer/materials/Material.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptFunction.h"
+
+kuSWFScriptObject spriteInstanceScriptObjectPrototype;
+
+kuSWFSpriteBusy::~kuSWFSpriteBusy() {
+	if (--instance->busy == 0 && instance->releasePending) {
+		instance->releasePending = false;
+		instance->GetMovie()->FreeSpriteInstance(instance);
+	}
+}
+
+// ---- lifecycle and pooling
+
+kuSWFSpriteInstance::kuSWFSpriteInstance() {}
+
+kuSWFSpriteInstance::~kuSWFSpriteInstance() {
+	Teardown(false);
+}
+
+kuSWF* kuSWFSpriteInstance::GetMovie() const {
+	return sprite != nullptr ? sprite->swf : nullptr;
+}
+
+void kuSWFSpriteInstance::SetChildProperty(const char* childName, kuSWFScriptObject* value) {
+	if (scriptObject == nullptr || childName[0] == '\0') {
+		return;
+	}
+	if (value != nullptr) {
+		scriptObject->Set(childName, kuSWFScriptVar(value));
+	} else {
+		scriptObject->Set(childName, kuSWFScriptVar());
+	}
+}
+
+void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
+	if (parent != nullptr) {
+		parent->SetChildProperty(name.c_str(), nullptr);
+		parent = nullptr;
+	}
+	if (sprite != nullptr) {
+		FreeDisplayList();
+	}
+	if (!keepBuffers) {
+		displayList.Clear();
+	}
+	// the function's scope holds the script object: let go of it first
+	if (actionScript != nullptr) {
+		if (keepBuffers && actionScript->GetRefCount() == 1) {
+			actionScript->SetScope(nullptr, 0);
+			actionScript->data = nullptr;
+			actionScript->length = 0;
+		} else {
+			actionScript->defaultSprite = nullptr;
+			actionScript->Release();
+			actionScript = nullptr;
+		}
+	}
+	if (scriptObject != nullptr) {
+		if (keepBuffers && scriptObject->GetRefCount() == 1) {
+			// nobody else sees it: the next use of this slot takes it again
+			scriptObject->ClearKeepStorage();
+		} else {
+			// holders of the object now see a sprite object without a sprite
+			scriptObject->SetSprite(nullptr);
+			scriptObject->Clear();
+			scriptObject->Release();
+			scriptObject = nullptr;
+		}
+	}
+	onEnterFrame.Free();
+	if (keepBuffers) {
+		actions.SetNum(0);
+		name = "";
+	} else {
+		actions.Clear();
+	}
+}
+
+void kuSWFSpriteInstance::Recycle() {
+	Teardown(true);
+	isPlaying = true;
+	isVisible = true;
+	childrenRunning = true;
+	firstRun = false;
+	currentFrame = 0;
+	frameCount = 0;
+	sprite = nullptr;
+	parent = nullptr;
+	depth = 0;
+	itemIndex = 0;
+	materialOverride = nullptr;
+	materialWidth = 0;
+	materialHeight = 0;
+	xOffset = 0.0f;
+	yOffset = 0.0f;
+	moveToXScale = 1.0f;
+	moveToYScale = 1.0f;
+	stereoDepth = 0;
+	releasePending = false;
+}
+
+void kuSWFSpriteInstance::DetachForRelease() {
+	if (releasePending) {
+		return;
+	}
+	releasePending = true;
+	if (parent != nullptr) {
+		parent->SetChildProperty(name.c_str(), nullptr);
+		parent = nullptr;
+	}
+	FreeDisplayList();
+	actions.SetNum(0);
+	isPlaying = false;
+	isVisible = false;
+}
+
+void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* parentInstance, int entryDepth) {
+	kuSWFSpriteBusy hold(this);
+	sprite = definition;
+	parent = parentInstance;
+	depth = entryDepth;
+	frameCount = sprite->frameCount;
+
+	if (scriptObject == nullptr) {
+		scriptObject = kuSWFScriptObject::Alloc();
+		scriptObject->SetPrototype(&spriteInstanceScriptObjectPrototype);
+	}
+	scriptObject->SetSprite(this);
+	firstRun = true;
+
+	if (actionScript == nullptr) {
+		actionScript = new kuSWFScriptFunction_Script;
+		actionScript->BindMovie(GetMovie());
+	}
+	kuSWFScriptObject* const scope[2] = {GetMovie()->globals, scriptObject};
+	actionScript->SetScope(scope, 2);
+	actionScript->defaultSprite = this;
+
+	for (int i = 0; i < sprite->doInitActions.Num(); i++) {
+		const kuSWFBitStream& block = sprite->doInitActions[i];
+		CallActions(block.Ptr(), static_cast<int>(block.Length()));
+		if (releasePending) {
+			return;
+		}
+	}
+	Play();
+}
+
+void kuSWFSpriteInstance::CallActions(const byte* data, int length) {
+	actionScript->data = data;
+	actionScript->length = length;
+	actionScript->Call(scriptObject, kuSWFParmList());
+}
+
+void kuSWFSpriteInstance::CallFunction(const kuSWFScriptVar& function) {
+	// the copy keeps the function alive while it runs
+	const kuSWFScriptVar hold = function;
+	if (hold.IsFunction()) {
+		hold.GetFunction()->Call(scriptObject, kuSWFParmList());
+	}
+}
+
+// ---- the display list
+
+int kuSWFSpriteInstance::FindEntryIndex(int entryDepth) const {
+	int n = displayList.Num();
+	if (n == 0) {
+		return -1;
+	}
+	int lo = 0;
+	while (n > 1) {
+		const int half = n / 2;
+		if (entryDepth >= displayList[lo + half].depth) {
+			lo += half;
+		}
+		n -= half;
+	}
+	return displayList[lo].depth == entryDepth ? lo : -1;
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::FindDisplayEntry(int entryDepth) {
+	const int index = FindEntryIndex(entryDepth);
+	return index >= 0 ? &displayList[index] : nullptr;
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int characterID) {
+	int index = displayList.Num();
+	for (int i = 0; i < displayList.Num(); i++) {
+		if (displayList[i].depth == entryDepth) {
+			return nullptr;
+		}
+		if (displayList[i].depth > entryDepth) {
+			index = i;
+			break;
+		}
+	}
+	kuSWF* movie = GetMovie();
+	kuSWFDictionaryEntry* character = movie->FindDictionaryEntry(characterID);
+	if (character != nullptr && character->type == SWF_DICT_SPRITE) {
+		// a clip that contains itself would nest without end
+		int nesting = 1;
+		for (const kuSWFSpriteInstance* p = this; p != nullptr; p = p->parent, nesting++) {
+			if (p->sprite == character->sprite) {
+				kuLib::Warning("%s: sprite %d placed inside itself at depth %d is refused", movie->filename.c_str(),
+				               characterID, entryDepth);
+				return nullptr;
+			}
+		}
+		if (nesting > MAX_NESTING) {
+			kuLib::Warning("%s: sprite %d at depth %d nests deeper than %d clips and is refused",
+			               movie->filename.c_str(), characterID, entryDepth, MAX_NESTING);
+			return nullptr;
+		}
+	}
+
+	swfDisplayEntry_t fresh;
+	fresh.characterID = static_cast<uint16_t>(characterID);
+	fresh.depth = static_cast<uint16_t>(entryDepth);
+	displayList.Insert(fresh, index);
+	if (character == nullptr) {
+		return &displayList[index];
+	}
+
+	if (character->type == SWF_DICT_SPRITE && character->sprite != nullptr) {
+		kuSWFSpriteBusy holdThis(this);
+		kuSWFSpriteInstance* child = movie->AllocSpriteInstance();
+		displayList[index].spriteInstance = child;
+		kuSWFSpriteBusy holdChild(child);
+		child->Init(character->sprite, this, entryDepth);
+		if (child->IsReleasePending() || releasePending) {
+			return nullptr;
+		}
+		child->RunTo(1);
+		if (child->IsReleasePending() || releasePending) {
+			return nullptr;
+		}
+		// init and frame actions may have changed this list
+		return FindDisplayEntry(entryDepth);
+	}
+	if (character->type == SWF_DICT_EDITTEXT && character->edittext != nullptr) {
+		kuSWFTextInstance* text = movie->AllocTextInstance();
+		text->Init(character->edittext, movie);
+		displayList[index].textInstance = text;
+	}
+	return &displayList[index];
+}
+
+void kuSWFSpriteInstance::FreeEntryInstances(swfDisplayEntry_t& entry) {
+	kuSWF* movie = GetMovie();
+	if (entry.spriteInstance != nullptr) {
+		kuSWFSpriteInstance* child = entry.spriteInstance;
+		entry.spriteInstance = nullptr;
+		movie->FreeSpriteInstance(child);
+	}
+	if (entry.textInstance != nullptr) {
+		kuSWFTextInstance* text = entry.textInstance;
+		entry.textInstance = nullptr;
+		movie->FreeTextInstance(text);
+	}
+}
+
+void kuSWFSpriteInstance::RemoveDisplayEntry(int entryDepth) {
+	const int index = FindEntryIndex(entryDepth);
+	if (index < 0) {
+		return;
+	}
+	swfDisplayEntry_t entry = displayList[index];
+	displayList.RemoveIndex(index);
+	FreeEntryInstances(entry);
+}
+
+void kuSWFSpriteInstance::FreeDisplayList() {
+	for (int i = 0; i < displayList.Num(); i++) {
+		FreeEntryInstances(displayList[i]);
+	}
+	displayList.SetNum(0);
+	currentFrame = 0;
+}
+
+void kuSWFSpriteInstance::SwapDepths(int depth1, int depth2) {
+	for (swfDisplayEntry_t& entry : displayList) {
+		if (entry.depth == depth1) {
+			entry.depth = static_cast<uint16_t>(depth2);
+		} else if (entry.depth == depth2) {
+			entry.depth = static_cast<uint16_t>(depth1);
+		}
+		if (entry.spriteInstance != nullptr) {
+			entry.spriteInstance->depth = entry.depth;
+		}
+	}
+	kuSort_SpriteDepth().Sort(displayList.Ptr(), displayList.Num());
+}
+
+kuSWFSpriteInstance* kuSWFSpriteInstance::FindChildSprite(const char* childName) {
+	for (swfDisplayEntry_t& entry : displayList) {
+		if (entry.spriteInstance != nullptr && kuStr::Icmp(entry.spriteInstance->name.c_str(), childName) == 0) {
+			return entry.spriteInstance;
+		}
+	}
+	return nullptr;
+}
+
+kuSWFSpriteInstance* kuSWFSpriteInstance::ResolveTarget(const char* path) {
+	if (path == nullptr || path[0] == '\0') {
+		return this;
+	}
+	kuSWFSpriteInstance* at = this;
+	const char* rest = path;
+	if (rest[0] == '/') {
+		while (at->parent != nullptr) {
+			at = at->parent;
+		}
+		rest++;
+	}
+	// every "/" ends one name; empty names are looked up like any other
+	for (;;) {
+		const char* slash = strchr(rest, '/');
+		const int length = slash != nullptr ? static_cast<int>(slash - rest) : static_cast<int>(strlen(rest));
+		char step[256];
+		const int n = length < static_cast<int>(sizeof(step)) - 1 ? length : static_cast<int>(sizeof(step)) - 1;
+		memcpy(step, rest, n);
+		step[n] = '\0';
+		kuSWFSpriteInstance* next = strcmp(step, "..") == 0 ? at->parent : at->FindChildSprite(step);
+		if (next == nullptr) {
+			kuLib::Warning("SWF: Could not resolve %s, %s not found", path, step);
+			return this;
+		}
+		at = next;
+		if (slash == nullptr) {
+			return at;
+		}
+		rest = slash + 1;
+	}
+}
+
+// ---- the timeline
+
+bool kuSWFSpriteInstance::Run() {
+	if (!isVisible) {
+		return false;
+	}
+	kuSWFSpriteBusy hold(this);
+	if (childrenRunning) {
+		childrenRunning = false;
+		for (int i = 0; i < displayList.Num(); i++) {
+			kuSWFSpriteInstance* child = displayList[i].spriteInstance;
+			if (child != nullptr && child->Run()) {
+				childrenRunning = true;
+			}
+			if (releasePending) {
+				return false;
+			}
+		}
+	}
+	if (isPlaying) {
+		if (currentFrame == frameCount) {
+			if (frameCount > 1) {
+				FreeDisplayList();
+				RunTo(1);
+			}
+		} else {
+			NextFrame();
+		}
+	}
+	return !releasePending && (childrenRunning || isPlaying);
+}
+
+bool kuSWFSpriteInstance::RunActions() {
+	if (!isVisible) {
+		actions.SetNum(0);
+		return false;
+	}
+	kuSWFSpriteBusy hold(this);
+	if (firstRun && scriptObject->HasProperty("onLoad")) {
+		firstRun = false;
+		CallFunction(scriptObject->Get("onLoad"));
+		if (releasePending) {
+			return false;
+		}
+	}
+	if (onEnterFrame.IsFunction()) {
+		CallFunction(onEnterFrame);
+		if (releasePending) {
+			return false;
+		}
+	}
+	// the actions run may queue more, clear the queue or free this instance
+	for (int i = 0; i < actions.Num(); i++) {
+		const swfQueuedAction_t action = actions[i];
+		CallActions(action.data, action.dataLength);
+		if (releasePending) {
+			return false;
+		}
+	}
+	actions.SetNum(0);
+	for (int i = 0; i < displayList.Num(); i++) {
+		kuSWFSpriteInstance* child = displayList[i].spriteInstance;
+		if (child != nullptr) {
+			child->RunActions();
+		}
+		if (releasePending) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void kuSWFSpriteInstance::RunTo(int targetFrame) {
+	if (targetFrame == currentFrame) {
+		return;
+	}
+	kuSWFSpriteBusy hold(this);
+	if (targetFrame < currentFrame) {
+		FreeDisplayList();
+	}
+	if (targetFrame <= 0) {
+		return;
+	}
+	const int lastFrame = sprite->frameOffsets.Num() - 1;
+	if (lastFrame < 1) {
+		return;
+	}
+	if (targetFrame > lastFrame) {
+		targetFrame = lastFrame;
+	}
+	const int first = static_cast<int>(sprite->frameOffsets[currentFrame]);
+	const int end = static_cast<int>(sprite->frameOffsets[targetFrame]);
+	const int targetStart = static_cast<int>(sprite->frameOffsets[targetFrame - 1]);
+	for (int c = first; c < end && c < sprite->commands.Num(); c++) {
+		const swfSpriteCommand_t& command = sprite->commands[c];
+		// a borrowed reader of its own: the definition is shared by every instance of it
+		kuSWFBitStream stream;
+		stream.Load(command.stream.Ptr(), command.stream.Length(), false);
+		switch (command.tag) {
+			case Tag_DoAction:
+				if (c >= targetStart) {
+					DoAction(stream);
+				}
+				break;
+			case Tag_PlaceObject2:
+				PlaceObject2(stream);
+				break;
+			case Tag_PlaceObject3:
+				PlaceObject3(stream);
+				break;
+			case Tag_RemoveObject2:
+				RemoveObject2(stream);
+				break;
+			case Tag_StartSound:
+				break;
+			default:
+				kuLib::Printf("Run Sprite: Unhandled tag %s\n", kuSWF::GetTagName(command.tag));
+				break;
+		}
+		if (releasePending) {
+			return;
+		}
+	}
+	currentFrame = static_cast<uint16_t>(targetFrame);
+}
+
+void kuSWFSpriteInstance::NextFrame() {
+	if (currentFrame < frameCount) {
+		RunTo(currentFrame + 1);
+	}
+}
+
+void kuSWFSpriteInstance::PrevFrame() {
+	if (currentFrame > 1) {
+		const int target = currentFrame - 1;
+		FreeDisplayList();
+		RunTo(target);
+	}
+}
+
+void kuSWFSpriteInstance::Play() {
+	for (kuSWFSpriteInstance* p = parent; p != nullptr; p = p->parent) {
+		p->childrenRunning = true;
+	}
+	isPlaying = true;
+}
+
+void kuSWFSpriteInstance::Stop() {
+	isPlaying = false;
+}
+
+void kuSWFSpriteInstance::SetVisible(bool visible) {
+	isVisible = visible;
+	if (visible) {
+		for (kuSWFSpriteInstance* p = parent; p != nullptr; p = p->parent) {
+			p->childrenRunning = true;
+		}
+	}
+}
+
+void kuSWFSpriteInstance::DoAction(kuSWFBitStream& bitstream) {
+	swfQueuedAction_t& action = actions.Alloc();
+	action.data = bitstream.ReadPtr();
+	action.dataLength = static_cast<int>(bitstream.Length());
+}
+
+// ---- frames
+
+int kuSWFSpriteInstance::FindFrame(const char* frame) const {
+	const int number = atoi(frame);
+	if (number > 0) {
+		return number;
+	}
+	for (const swfFrameLabel_t& label : sprite->frameLabels) {
+		if (kuStr::Icmp(label.frameLabel.c_str(), frame) == 0) {
+			return static_cast<int>(label.frameNum);
+		}
+	}
+	kuLib::Warning("Could not find frame '%s' in sprite '%s'", frame, name.c_str());
+	return currentFrame;
+}
+
+bool kuSWFSpriteInstance::FrameExists(const char* frame) const {
+	const int number = atoi(frame);
+	if (number > 0) {
+		return number <= frameCount;
+	}
+	for (const swfFrameLabel_t& label : sprite->frameLabels) {
+		if (kuStr::Icmp(label.frameLabel.c_str(), frame) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool kuSWFSpriteInstance::IsBetweenFrames(const char* first, const char* last) const {
+	return FindFrame(first) <= currentFrame && currentFrame <= FindFrame(last);
+}
+
+void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
+	if (parms.Num() < 1) {
+		kuLib::Warning("gotoAndPlay: expected 1 parameter");
+		return;
+	}
+	kuSWFSpriteBusy hold(this);
+	actions.Clear();
+	const kuStr frame = parms[0].ToString();
+	const int target = FindFrame(frame.c_str());
+	if (target > 0) {
+		RunTo(target);
+	}
+	if (!releasePending) {
+		Play();
+	}
+}
+
+void kuSWFSpriteInstance::PlayFrame(const char* frame) {
+	kuSWFParmList parms;
+	parms.Append(frame);
+	PlayFrame(parms);
+}
+
+void kuSWFSpriteInstance::PlayFrame(int frame) {
+	kuSWFParmList parms;
+	parms.Append(frame);
+	PlayFrame(parms);
+}
+
+void kuSWFSpriteInstance::StopFrame(const kuSWFParmList& parms) {
+	if (parms.Num() < 1) {
+		kuLib::Warning("gotoAndStop: expected 1 parameter");
+		return;
+	}
+	kuSWFSpriteBusy hold(this);
+	const kuSWFScriptVar& arg = parms[0];
+	const int type = arg.GetType();
+	const bool numeric = type == kuSWFScriptVar::SWF_VAR_FLOAT || type == kuSWFScriptVar::SWF_VAR_BOOL ||
+	                     type == kuSWFScriptVar::SWF_VAR_INTEGER;
+	if (numeric && arg.ToInteger() <= 0) {
+		RunTo(1);
+	} else {
+		const kuStr frame = arg.ToString();
+		const int target = FindFrame(frame.c_str());
+		if (target > 0) {
+			RunTo(target);
+		}
+	}
+	if (!releasePending) {
+		Stop();
+	}
+}
+
+void kuSWFSpriteInstance::StopFrame(const char* frame) {
+	kuSWFParmList parms;
+	parms.Append(frame);
+	StopFrame(parms);
+}
+
+void kuSWFSpriteInstance::StopFrame(int frame) {
+	kuSWFParmList parms;
+	parms.Append(frame);
+	StopFrame(parms);
+}
+
+// ---- transform and appearance
+
+namespace {
+
+// sqrt(1 / q), or INFINITY for a vector too short to normalise.
+float InverseLength(float a, float b) {
+	return kuMath::InvSqrt(a * a + b * b);
+}
+
+float Length(float a, float b) {
+	return (a * a + b * b) * InverseLength(a, b);
+}
+
+// Rounds a percentage to whole percent as the bar graphs compare them.
+int Whole(float v) {
+	return kuSWFScriptVar::FloatToInteger(v + 0.5f);
+}
+
+}  // namespace
+
+float kuSWFSpriteInstance::GetXScale(const swfMatrix_t& matrix) {
+	return Length(matrix.xx, matrix.yx) * 100.0f;
+}
+
+float kuSWFSpriteInstance::GetYScale(const swfMatrix_t& matrix) {
+	return Length(matrix.xy, matrix.yy) * 100.0f;
+}
+
+float kuSWFSpriteInstance::GetRotation(const swfMatrix_t& matrix) {
+	const float r = InverseLength(matrix.xy, matrix.yy);
+	const float nx = matrix.xy * r;
+	const float ny = matrix.yy * r;
+	float angle;
+	if (ny <= -1.0f) {
+		angle = kuMath::PI;
+	} else if (ny >= 1.0f) {
+		angle = 0.0f;
+	} else {
+		angle = acosf(ny);
+	}
+	angle *= kuMath::M_RAD2DEG;
+	return nx > 0.0f ? -angle : angle;
+}
+
+void kuSWFSpriteInstance::SetXScale(swfMatrix_t& matrix, float s) {
+	const float f = s / 100.0f;
+	if (Length(matrix.xx, matrix.yx) == 0.0f) {
+		matrix.xx = f;
+		matrix.yx = 0.0f;
+		return;
+	}
+	const float r = InverseLength(matrix.xx, matrix.yx);
+	matrix.xx = matrix.xx * r * f;
+	matrix.yx = matrix.yx * r * f;
+}
+
+void kuSWFSpriteInstance::SetYScale(swfMatrix_t& matrix, float s) {
+	const float f = s / 100.0f;
+	if (Length(matrix.xy, matrix.yy) == 0.0f) {
+		matrix.yy = f;
+		matrix.xy = 0.0f;
+		return;
+	}
+	const float r = InverseLength(matrix.xy, matrix.yy);
+	matrix.xy = matrix.xy * r * f;
+	matrix.yy = matrix.yy * r * f;
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::FindOwnEntry() const {
+	if (parent == nullptr) {
+		return nullptr;
+	}
+	const int index = parent->FindEntryIndex(depth);
+	if (index < 0 || parent->displayList[index].spriteInstance != this) {
+		return nullptr;
+	}
+	return &parent->displayList[index];
+}
+
+float kuSWFSpriteInstance::GetXPos() const {
+	if (parent == nullptr) {
+		return 0.0f;
+	}
+	const swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("GetXPos: Couldn't find our display entry in our parent's display list for depth %d", depth);
+		return 0.0f;
+	}
+	return entry->matrix.tx;
+}
+
+float kuSWFSpriteInstance::GetYPos(bool overallPos) const {
+	if (parent == nullptr) {
+		return 0.0f;
+	}
+	const swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("GetYPos: Couldn't find our display entry in our parents display list for depth %d", depth);
+		return 0.0f;
+	}
+	return entry->matrix.ty;
+}
+
+void kuSWFSpriteInstance::SetXPos(float x) {
+	if (parent == nullptr) {
+		return;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("_x: Couldn't find our display entry in our parents display list");
+		return;
+	}
+	entry->matrix.tx = x;
+}
+
+void kuSWFSpriteInstance::SetYPos(float y) {
+	if (parent == nullptr) {
+		return;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("_y: Couldn't find our display entry in our parents display list");
+		return;
+	}
+	entry->matrix.ty = y;
+}
+
+void kuSWFSpriteInstance::SetPos(float x, float y) {
+	if (parent == nullptr) {
+		return;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("_y: Couldn't find our display entry in our parents display list");
+		return;
+	}
+	entry->matrix.tx = x;
+	entry->matrix.ty = y;
+}
+
+void kuSWFSpriteInstance::SetRotation(float degrees) {
+	if (parent == nullptr) {
+		return;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("_rotation: Couldn't find our display entry in our parents display list");
+		return;
+	}
+	swfMatrix_t& m = entry->matrix;
+	const float sx = Length(m.xx, m.yx);
+	const float sy = Length(m.xy, m.yy);
+	const float theta = degrees * kuMath::M_DEG2RAD;
+	const float s = sinf(theta);
+	const float c = cosf(theta);
+	m.xx = sx * c;
+	m.yx = sx * s;
+	m.xy = -sy * s;
+	m.yy = sy * c;
+}
+
+void kuSWFSpriteInstance::SetScale(float x, float y) {
+	if (parent == nullptr) {
+		return;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("scale: Couldn't find our display entry in our parents display list");
+		return;
+	}
+	SetXScale(entry->matrix, x);
+	SetYScale(entry->matrix, y);
+}
+
+void kuSWFSpriteInstance::SetMoveToScale(float x, float y) {
+	moveToXScale = x;
+	moveToYScale = y;
+}
+
+bool kuSWFSpriteInstance::UpdateMoveToScale(float step) {
+	if (parent == nullptr) {
+		return false;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("SetMoveToScale: Couldn't find our display entry in our parents display list");
+		return false;
+	}
+	float cx = GetXScale(entry->matrix);
+	float cy = GetYScale(entry->matrix);
+	const float gx = moveToXScale >= 0.0f ? moveToXScale * 100.0f : cx;
+	const float gy = moveToYScale >= 0.0f ? moveToYScale * 100.0f : cy;
+	if (Whole(cx) == Whole(gx) && Whole(cy) == Whole(gy)) {
+		return false;
+	}
+	auto approach = [step](float& current, float goal) {
+		if (Whole(current) == Whole(goal) || goal < 0.0f) {
+			return;
+		}
+		if (current > goal) {
+			current -= step;
+			if (current > 100.0f) {
+				current = 100.0f;
+			}
+			if (current < goal) {
+				current = goal;
+			}
+		} else if (current < goal) {
+			current += step;
+			if (current > goal) {
+				current = goal;
+			} else if (current < 0.0f) {
+				current = 0.0f;
+			}
+		}
+	};
+	approach(cx, gx);
+	approach(cy, gy);
+	SetScale(cx, cy);
+	return true;
+}
+
+void kuSWFSpriteInstance::SetAlpha(float alpha) {
+	if (parent == nullptr) {
+		return;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("_alpha: Couldn't find our display entry in our parents display list");
+		return;
+	}
+	entry->cxf.mul.w = alpha;
+}
+
+void kuSWFSpriteInstance::SetMaterial(const kuMaterial* material, int width, int height) {
+	materialOverride = material;
+	int w = 0;
+	int h = 0;
+	if (material != nullptr && material->GetNumStages() > 0) {
+		const shaderStage_t* stage = material->GetStage(0);
+		if (stage != nullptr && stage->texture.cinematic != nullptr) {
+			w = 256;
+			h = 256;
+		} else {
+			w = material->GetImageWidth();
+			h = material->GetImageHeight();
+		}
+	}
+	materialWidth = static_cast<uint16_t>(width >= 0 ? width : w);
+	materialHeight = static_cast<uint16_t>(height >= 0 ? height : h);
+}

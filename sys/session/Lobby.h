@@ -1,0 +1,146 @@
+#ifndef SYS_SESSION_LOBBY_H
+#define SYS_SESSION_LOBBY_H
+
+// One lobby of the session (party, game or game state): its state, its up to
+// eight peer slots with their connection states and packet (and, on the acting
+// game-state lobby, snapshot) processors, the 16-bit session identifiers that
+// tie datagrams to a connection, and its match parameters. Backends, users,
+// the handshake and migration come later. Main thread; the clock is a seam a
+// test can advance.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "kulib/containers/StaticList.h"
+#include "sys/Session.h"
+#include "sys/session/PacketProcessor.h"
+#include "sys/session/SessionPort.h"
+#include "sys/session/SnapshotProcessor.h"
+
+class kuLobby : public kuLobbyBase {
+public:
+	static const int MAX_PEERS = 8;
+
+	enum lobbyType_t { TYPE_PARTY = 0, TYPE_GAME = 1, TYPE_GAME_STATE = 2, TYPE_INVALID = 255 };
+	enum lobbyState_t {
+		STATE_IDLE,
+		STATE_CREATE_LOBBY_BACKEND,
+		STATE_SEARCHING,
+		STATE_OBTAINING_ADDRESS,
+		STATE_CONNECT_HELLO_WAIT,
+		STATE_FINALIZE_CONNECT,
+		STATE_FAILED,
+		NUM_STATES
+	};
+	enum connectionState_t { CONNECTION_FREE = 0, CONNECTION_CONNECTING = 1, CONNECTION_ESTABLISHED = 2 };
+
+	static const char* const stateToString[NUM_STATES];
+
+	struct peer_t {
+		connectionState_t GetConnectionState() const { return connectionState; }
+		// Back to a fresh slot's times and counters; the address, identifier and processors stay.
+		void ResetConnectState();
+
+		connectionState_t connectionState = CONNECTION_FREE;
+		bool loaded = false;
+		bool inGame = false;
+		int lastSendTime = 0;
+		int lastInBandSendTime = 0;
+		int lastFragmentSendTime = 0;
+		int pauseSnapshots = 0;
+		lobbyAddress_t address;
+		std::unique_ptr<kuPacketProcessor> packetProc;
+		std::unique_ptr<kuSnapshotProcessor> snapProc;
+		int lastHeartBeat = 0;
+		int nextPing = 0;
+		int lastPingRtt = 0;
+		int throttledSnapRate = 0;
+		int lastSnapAck = 0;
+		float reportedRecvBps = -1.0f;
+		int bwTestFirstSendTime = 0;
+		int bwTestLastSendTime = 0;
+		int bwTestBytesSent = 0;
+		int bwTestPacketsSent = 0;
+		bool bwTestResultsReceived = false;
+		bool bwTestSentAll = false;
+		uint16_t sessionID = 0;
+	};
+
+	kuLobby();
+
+	void Initialize(lobbyType_t type);
+	// Frees every peer slot and clears the match state; the state goes back to STATE_IDLE.
+	void Shutdown(bool retainMigrationState = false, bool skipGoodbye = false);
+	void SetState(lobbyState_t newState);
+	lobbyState_t GetState() const { return state; }
+	lobbyType_t GetLobbyType() const { return lobbyType; }
+	// "TYPE_PARTY", "TYPE_GAME", "TYPE_GAME_STATE"; "LOBBY_INVALID" for anything else.
+	const char* GetLobbyName() const;
+	// TYPE_GAME_STATE while net_useGameStateLobby is set, else TYPE_GAME.
+	static lobbyType_t GetActingGameStateLobbyType();
+
+	// Session identifiers: bits 0-1 the lobby type plus one, bits 2-15 a counter. 1 to 3 are connectionless.
+	uint16_t EncodeSessionID(uint32_t counter) const;
+	void DecodeSessionID(uint16_t sessionID, uint32_t& counter) const;
+	uint16_t GenerateSessionID() const;
+	uint16_t IncrementSessionID(uint16_t sessionID) const;
+	static bool SessionIDCanBeUsedForInBand(uint16_t sessionID) { return sessionID > 3; }
+
+	// Peer slots; a freed slot is reused first, and the list never holds more than MAX_PEERS.
+	int FindPeer(const lobbyAddress_t& address, uint16_t sessionID, bool ignoreSessionCheck = false);
+	int FindAnyPeer(const lobbyAddress_t& address) const;
+	int FindFreePeer() const;
+	// The slot of that peer, connecting; -1 with every slot in use.
+	int AddPeer(const lobbyAddress_t& address, uint16_t sessionID);
+	void SetPeerConnectionState(int peer, connectionState_t newState, bool skipGoodbye = false);
+	// Host only: frees the slot (or every slot in use).
+	void DisconnectPeerFromSession(int peer);
+	void DisconnectAllPeers();
+	int NumPeers() const { return peers.Num(); }
+	const peer_t& GetPeer(int peer) const { return peers[peer]; }
+	peer_t& GetPeer(int peer) { return peers[peer]; }
+
+	bool IsHost() const override { return isHost; }
+	bool IsPeer() const override;
+	bool HasActivePeers() const override;
+	int GetNumConnectedPeers() const;
+	int GetNumConnectedPeersInGame() const;
+	bool AllPeersInGame() const;
+	bool IsPeerDisconnected(int peer) const;
+	int GetPeerTimeSinceLastPacket(int peer) const;
+	int PeerIndexForHost() const { return peerIndexForHost; }
+	int PeerIndexOnHost() const { return peerIndexOnHost; }
+	const kuMatchParameters& GetMatchParms() const override { return matchParms; }
+
+	// Host only: the new parameters replace the lobby's own.
+	void UpdateMatchParms(const kuMatchParameters& parms);
+
+	// Sys_Milliseconds unless a test sets its own.
+	std::function<int()> clock;
+
+	bool isHost = false;
+	int peerIndexForHost = -1;
+	int peerIndexOnHost = -1;
+	int failedReason = 0;
+	uint32_t partyToken = 0;
+	bool loadedForMatch = false;
+	bool arbitrationStarted = false;
+	bool waitingForPartyOk = false;
+	bool startLoading = false;
+	kuMatchParameters matchParms;
+
+protected:
+	// The goodbye of an established peer that is let go; sent by the connection handshake.
+	virtual void SendGoodbye(const lobbyAddress_t& to, bool skipAck) {}
+
+private:
+	// Frees the slot's processors, sending a goodbye first when it was established.
+	void FreePeer(int peer, bool skipGoodbye);
+
+	lobbyType_t lobbyType = TYPE_INVALID;
+	lobbyState_t state = STATE_IDLE;
+	kuStaticList<peer_t, MAX_PEERS> peers;
+};
+
+#endif

@@ -1,0 +1,195 @@
+#include "sys/session/SessionTraffic.h"
+
+#include <cstring>
+
+#include "kulib/BitMsg.h"
+#include "sys/Sys.h"
+#include "sys/session/PacketProcessor.h"
+#include "sys/session/SessionSettings.h"
+
+kuSessionTraffic::kuSessionTraffic(kuNetSessionPort& port_) : port(port_) {
+	clock = [] { return Sys_Milliseconds(); };
+	outgoingRate = [] { return 0; };
+}
+
+kuSessionTraffic::kuQueuePacket* kuSessionTraffic::AllocPacket() {
+	if (freePackets == nullptr) {
+		blocks.emplace_back(new kuQueuePacket[PACKETS_PER_BLOCK]);
+		kuQueuePacket* block = blocks.back().get();
+		for (int i = 0; i < PACKETS_PER_BLOCK; i++) {
+			block[i].next = freePackets;
+			freePackets = &block[i];
+		}
+	}
+	kuQueuePacket* packet = freePackets;
+	freePackets = packet->next;
+	packet->next = nullptr;
+	return packet;
+}
+
+void kuSessionTraffic::FreePacket(kuQueuePacket* packet) {
+	packet->next = freePackets;
+	freePackets = packet;
+}
+
+kuSessionTraffic::kuQueuePacket* kuSessionTraffic::PopHead(packetQueue_t& queue) {
+	kuQueuePacket* packet = queue.head;
+	queue.head = packet->next;
+	if (queue.head == nullptr) {
+		queue.tail = nullptr;
+	}
+	packet->next = nullptr;
+	return packet;
+}
+
+void kuSessionTraffic::QueuePacket(packetQueue_t& queue, int time, const lobbyAddress_t& to, const void* data, int size,
+                                   bool dedicated) {
+	kuQueuePacket* packet = AllocPacket();
+	const int kept = size < 0 ? 0 : (size > MAX_PACKET_SIZE ? MAX_PACKET_SIZE : size);
+	packet->address = to;
+	packet->size = kept;
+	packet->dedicated = dedicated;
+	packet->time = time;
+	memcpy(packet->data, data, kept);
+	if (queue.tail != nullptr) {
+		queue.tail->next = packet;
+	} else {
+		queue.head = packet;
+	}
+	queue.tail = packet;
+}
+
+void kuSessionTraffic::Decay(float& rate, int& rateTime, int now) const {
+	if (rateTime < now) {
+		rate -= (float)(now - rateTime) * rate / 1000.0f;
+		if (rate < 0.0f) {
+			rate = 0.0f;
+		}
+		rateTime = now;
+	}
+}
+
+void kuSessionTraffic::SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool dedicated) {
+	const int now = clock();
+	const float upstream = net_forceUpstream.GetFloat();
+	const int queueKB = net_forceUpstreamQueue.GetInteger();
+	const int latency = net_forceLatency.GetInteger();
+	bool queued = false;
+	if (upstream != 0.0f) {
+		const int outgoing = outgoingRate();
+		Decay(upstreamDropRate, upstreamDropRateTime, now);
+		if ((float)outgoing - upstreamDropRate + upstreamQueueRate > upstream * 1024.0f) {
+			if (queueKB != 0 && queuedBytes + size <= queueKB * 1024) {
+				queuedBytes += size;
+				const int delay = (int)((float)queuedBytes / (1024.0f * upstream) * 1000.0f);
+				if (net_verboseSimulatedTraffic.GetBool()) {
+					kuLib::Printf("queuing packet: %d bytes delayed %d ms\n", size, delay);
+				}
+				QueuePacket(sendQueue, now + delay, to, data, size, dedicated);
+				queued = true;
+			} else {
+				if (net_verboseSimulatedTraffic.GetBool()) {
+					kuLib::Printf(queueKB != 0 ? "full queue: drop %d bytes to %s\n" : "drop %d bytes to %s\n", size,
+					              to.ToString());
+				}
+				upstreamDropRate += (float)size;
+				return;
+			}
+		}
+	}
+	if (latency == 0 && sendQueue.IsEmpty()) {
+		port.SendRawPacket(to, data, size);
+		return;
+	}
+	if (upstream != 0.0f && queueKB != 0) {
+		if (!queued) {
+			// under the limit, yet others wait: it leaves behind them, never lost
+			queuedBytes += size;
+			QueuePacket(sendQueue, now + latency / 2, to, data, size, dedicated);
+		}
+	} else {
+		QueuePacket(sendQueue, now + latency / 2, to, data, size, dedicated);
+	}
+	TickSendQueue();
+}
+
+void kuSessionTraffic::TickSendQueue() {
+	const int now = clock();
+	const bool limited = net_forceUpstream.GetFloat() != 0.0f && net_forceUpstreamQueue.GetInteger() != 0;
+	while (!sendQueue.IsEmpty() && sendQueue.head->time <= now) {
+		kuQueuePacket* packet = PopHead(sendQueue);
+		port.SendRawPacket(packet->address, packet->data, packet->size);
+		if (limited) {
+			Decay(upstreamQueueRate, upstreamQueueRateTime, now);
+			queuedBytes -= packet->size;
+			if (net_verboseSimulatedTraffic.GetBool()) {
+				kuLib::Printf("send queued packet size %d to %s\n", packet->size, packet->address.ToString());
+			}
+		}
+		FreePacket(packet);
+	}
+}
+
+bool kuSessionTraffic::ReadRawPacketFromQueue(int now, lobbyAddress_t& from, void* data, int& size, bool& dedicated,
+                                              int maxSize) {
+	if (recvQueue.IsEmpty() || recvQueue.head->time > now) {
+		return false;
+	}
+	kuQueuePacket* packet = PopHead(recvQueue);
+	from = packet->address;
+	size = packet->size < maxSize ? packet->size : maxSize;
+	dedicated = packet->dedicated;
+	memcpy(data, packet->data, size);
+	FreePacket(packet);
+	return true;
+}
+
+bool kuSessionTraffic::ReadRawPacket(lobbyAddress_t& from, void* data, int& size, bool& dedicated, int maxSize) {
+	if (!sendQueue.IsEmpty()) {
+		TickSendQueue();
+	}
+	const int now = clock();
+	const int latency = net_forceLatency.GetInteger();
+	for (int i = 0; i < 2; i++) {
+		lobbyAddress_t sender;
+		uint8_t buffer[MAX_PACKET_SIZE];
+		int read = 0;
+		const int room = maxSize < MAX_PACKET_SIZE ? maxSize : MAX_PACKET_SIZE;
+		if (!port.ReadRawPacket(sender, buffer, read, room)) {
+			continue;
+		}
+		if (latency != 0) {
+			QueuePacket(recvQueue, now + latency / 2, sender, buffer, read, false);
+		} else if (recvQueue.IsEmpty()) {
+			from = sender;
+			size = read;
+			dedicated = false;
+			memcpy(data, buffer, read);
+			return true;
+		} else {
+			QueuePacket(recvQueue, 0, sender, buffer, read, false);
+		}
+	}
+	return ReadRawPacketFromQueue(now, from, data, size, dedicated, maxSize);
+}
+
+void kuSessionTraffic::HandlePackets(const dispatch_t& dispatch) {
+	uint8_t buffer[MAX_PACKET_SIZE];
+	lobbyAddress_t from;
+	int size = 0;
+	bool dedicated = false;
+	while (ReadRawPacket(from, buffer, size, dedicated, sizeof(buffer)) && size > 0) {
+		kuBitMsg msg;
+		msg.InitRead(buffer, size);
+		// a datagram too short for an identifier (-1) names no lobby either
+		const int sessionID = kuPacketProcessor::GetSessionID(msg);
+		if (sessionID <= 0) {
+			kuLib::Printf("NET: Invalid sessionID %s.\n", from.ToString());
+			continue;
+		}
+		const int lobbyType = sessionID & 3;
+		if (lobbyType != 0) {
+			dispatch(lobbyType, from, msg, sessionID);
+		}
+	}
+}

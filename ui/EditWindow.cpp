@@ -1,0 +1,554 @@
+// Edit windows: typing, cursor keys, wrapping and scrolling, the scroll bar, the source file and
+// the console variable.
+
+#include "ui/EditWindow.h"
+
+#include <cstring>
+
+#include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/KeyInput.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "kulib/CVar.h"
+#include "kulib/FileSystem.h"
+#include "renderer/materials/Material.h"
+#include "sys/Sys.h"
+#include "ui/DeviceContext.h"
+#include "ui/SliderWindow.h"
+#include "ui/TokenParser.h"
+#include "ui/UserInterfaceLocal.h"
+
+char kuEditWindow::editBuffer[MAX_EDITFIELD];
+
+namespace {
+
+const char* EditGuiName(const kuUserInterfaceLocal* gui) {
+	return gui != nullptr ? gui->GetSourceFile() : "";
+}
+
+bool IsBlank(char c) {
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+kuEditWindow::kuEditWindow(kuUserInterfaceLocal* _gui) : kuWindow(_gui) {
+	EditInit();
+}
+
+kuEditWindow::~kuEditWindow() {
+	if (!scrollBarIsChild) {
+		delete scrollBar;
+	}
+}
+
+void kuEditWindow::EditInit() {
+	maxChars = 128;
+	numeric = false;
+	scrollX = 0;
+	cursorIndex = 0;
+	cursorRow = 0;
+	cvarMax = 0;
+	wrap = false;
+	sourceName.Empty();
+	scrollBarSize = 0;
+	drawnLength = 0;
+	forceScroll = false;
+	password = false;
+	liveUpdate = true;
+	readonly = false;
+	boundCvar = nullptr;
+	scrollBar = new kuSliderWindow(gui);
+	scrollBarIsChild = false;
+}
+
+bool kuEditWindow::Parse(kuTokenParser* src, bool rebuild) {
+	if (rebuild && scrollBarIsChild) {
+		// the clean-up of a rebuild deletes the scroll bar with the other children
+		scrollBar = new kuSliderWindow(gui);
+		scrollBarIsChild = false;
+	}
+	return kuWindow::Parse(src, rebuild);
+}
+
+kuWinVar* kuEditWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** owner) {
+	struct named_t {
+		const char* name;
+		kuWinVar* var;
+	} const vars[] = {{"cvar", &cvar}, {"password", &password}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}};
+	for (const named_t& v : vars) {
+		if (kuStr::Icmp(_name, v.name) == 0) {
+			return v.var;
+		}
+	}
+	return kuWindow::GetWinVarByName(_name, fixup, owner);
+}
+
+bool kuEditWindow::ParseInternalVar(const char* _name, kuTokenParser* src) {
+	if (kuStr::Icmp(_name, "maxchars") == 0) {
+		maxChars = src->ParseInt();
+		return true;
+	}
+	struct flag_t {
+		const char* name;
+		bool* value;
+	} const flagVars[] = {
+	    {"numeric", &numeric}, {"wrap", &wrap}, {"readonly", &readonly}, {"forceScroll", &forceScroll}};
+	for (const flag_t& f : flagVars) {
+		if (kuStr::Icmp(_name, f.name) == 0) {
+			*f.value = src->ParseBool();
+			return true;
+		}
+	}
+	if (kuStr::Icmp(_name, "source") == 0) {
+		ParseString(src, sourceName);
+		return true;
+	}
+	if (kuStr::Icmp(_name, "password") == 0) {
+		password = src->ParseBool();
+		return true;
+	}
+	if (kuStr::Icmp(_name, "cvarMax") == 0) {
+		cvarMax = src->ParseInt();
+		return true;
+	}
+	return kuWindow::ParseInternalVar(_name, src);
+}
+
+void kuEditWindow::InitCvar() {
+	boundCvar = nullptr;
+	if (cvar.Length() == 0) {
+		return;
+	}
+	boundCvar = cvarSystem != nullptr ? cvarSystem->Find(cvar.c_str()) : nullptr;
+	if (boundCvar == nullptr) {
+		common->Warning("kuEditWindow::InitCvar: gui '%s' window '%s' references undefined cvar '%s'", EditGuiName(gui),
+		                name.c_str(), cvar.c_str());
+	}
+}
+
+void kuEditWindow::UpdateCvar(bool read, bool force) {
+	if ((!force && !liveUpdate) || boundCvar == nullptr) {
+		return;
+	}
+	if (read) {
+		text = boundCvar->GetString();
+		return;
+	}
+	boundCvar->SetString(text.c_str());
+	if (cvarMax != 0 && boundCvar->GetInteger() > cvarMax) {
+		boundCvar->SetInteger(cvarMax);
+	}
+}
+
+void kuEditWindow::InitScroller(bool horizontal) {
+	const char* barImage = horizontal ? "guis/assets/scrollbarh.tga" : "guis/assets/scrollbarv.tga";
+	const kuMaterial* mat = declManager != nullptr ? declManager->FindMaterial(barImage, true) : nullptr;
+	if (mat != nullptr) {
+		mat->SetSort(SORT_GUI);
+	}
+	const float w = clientRect.w, h = clientRect.h;
+	kuRectangle scrollRect;
+	const char* scrollerName;
+	if (horizontal) {
+		scrollBarSize = mat != nullptr ? (float)mat->GetImageHeight() : 0.0f;
+		scrollRect = kuRectangle(0, h - scrollBarSize, w, scrollBarSize);
+		scrollerName = "_scrollerWinH";
+	} else {
+		scrollBarSize = mat != nullptr ? (float)mat->GetImageWidth() : 0.0f;
+		scrollRect = kuRectangle(w - scrollBarSize, 0, scrollBarSize, h);
+		scrollerName = "_scrollerWinV";
+	}
+	scrollBar->InitWithDefaults(scrollerName, scrollRect, foreColor.value, matColor.value,
+	                            mat != nullptr ? mat->GetName() : barImage, "guis/assets/scrollbar_thumb.tga",
+	                            !horizontal, true);
+	InsertChild(scrollBar, nullptr);
+	scrollBarIsChild = true;
+	scrollBar->SetBuddy(this);
+}
+
+void kuEditWindow::PostParse() {
+	kuWindow::PostParse();
+	if (maxChars == 0) {
+		maxChars = 10;
+	}
+	if (sourceName.Length() > 0) {
+		// the file's buffer goes back even when copying it runs out of memory
+		struct fileBuffer_t {
+			void* data = nullptr;
+			~fileBuffer_t() {
+				if (data != nullptr) {
+					fileSystem->FreeFile(data);
+				}
+			}
+		} buffer;
+		const int len = fileSystem != nullptr ? fileSystem->ReadFile(sourceName.c_str(), &buffer.data) : -1;
+		kuStr contents;
+		if (len > 0 && buffer.data != nullptr) {
+			const char* p = static_cast<const char*>(buffer.data);
+			// the text ends at the first NUL, as text always does
+			for (int i = 0; i < len && p[i] != '\0'; i++) {
+				contents.Append(p[i]);
+			}
+		}
+		text = contents.c_str();
+	}
+	InitCvar();
+	InitScroller(false);
+	CursorRule();
+	EnsureCursorVisible();
+	flags |= WINFLAG_CAN_FOCUS;
+}
+
+void kuEditWindow::CursorRule() {
+	if (readonly) {
+		cursorIndex = -1;
+		return;
+	}
+	if (maxChars == 1) {
+		cursorIndex = 0;
+		return;
+	}
+	const int len = text.Length();
+	if (cursorIndex < 0) {
+		cursorIndex = 0;
+	} else if (cursorIndex > len) {
+		cursorIndex = len;
+	}
+}
+
+void kuEditWindow::GainFocus() {
+	if (text.IsBound()) {
+		text.Update();
+	}
+	cursorIndex = text.Length();
+	EnsureCursorVisible();
+}
+
+void kuEditWindow::Activate(bool activate, kuStr& act) {
+	kuWindow::Activate(activate, act);
+	if (activate && boundCvar != nullptr) {
+		UpdateCvar(true, true);
+	}
+	EnsureCursorVisible();
+}
+
+void kuEditWindow::RunNamedEvent(const char* eventName) {
+	static const char read[] = "cvar read ", write[] = "cvar write ";
+	if (kuStr::Cmpn(eventName, read, (int)sizeof(read) - 1) == 0) {
+		if (cvarGroup.text.Cmp(eventName + sizeof(read) - 1) == 0) {
+			UpdateCvar(true, true);
+		}
+	} else if (kuStr::Cmpn(eventName, write, (int)sizeof(write) - 1) == 0) {
+		if (cvarGroup.text.Cmp(eventName + sizeof(write) - 1) == 0) {
+			UpdateCvar(false, true);
+		}
+	}
+}
+
+kuStr kuEditWindow::ShownText() const {
+	if (!password) {
+		return text.text;
+	}
+	kuStr stars;
+	for (int i = 0; i < text.Length(); i++) {
+		stars.Append('*');
+	}
+	return stars;
+}
+
+void kuEditWindow::EnsureCursorVisible() {
+	CursorRule();
+	if (dc == nullptr) {
+		return;
+	}
+	SetFont();
+	if (!wrap) {
+		const char* s = text.c_str();
+		const int len = text.Length();
+		int cursorX = 0;
+		if (password) {
+			cursorX = (cursorIndex > 0 ? cursorIndex : 0) * dc->CharWidth('*', textScale);
+		} else {
+			for (int i = 0; i < cursorIndex && i < len;) {
+				if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
+					i += 2;  // a colour escape has no width
+					continue;
+				}
+				cursorX += dc->CharWidth(s[i], textScale);
+				i++;
+			}
+		}
+		const int maxWidth = (int)GetMaxCharWidth();
+		const int right = (int)textRect.w;
+		if (cursorX - maxWidth < scrollX) {
+			scrollX = cursorX - maxWidth * 7;
+		}
+		if ((int)(cursorX - right + maxWidth) > scrollX) {
+			scrollX = (int)(cursorX - right + maxWidth);
+		}
+		if (scrollX < 0) {
+			scrollX = 0;
+		}
+		scrollBar->SetRange(0, 0, 1);
+		return;
+	}
+	lineStarts.Clear();
+	kuRectangle rect = textRect;
+	rect.w -= scrollBarSize;
+	dc->DrawTextA(text.c_str(), textScale, textAlign, colorWhite, rect, true,
+	              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
+	const float lineHeight = GetMaxCharHeight() + 5;
+	const int visibleLines = lineHeight > 0 ? (int)(textRect.h / lineHeight) : 0;
+	const int lines = lineStarts.Num();
+	if (lines < visibleLines) {
+		scrollBar->SetRange(0, 0, 1);
+	} else {
+		scrollBar->SetRange(0, (float)(lines - visibleLines + 1), 1);
+	}
+	if (forceScroll) {
+		scrollBar->SetValue((float)(lines - visibleLines));
+		return;
+	}
+	if (readonly) {
+		return;
+	}
+	cursorRow = 0;
+	for (int i = 0; i < lines; i++) {
+		if (lineStarts[i] <= cursorIndex) {
+			cursorRow = i;
+		}
+	}
+	const int topLine = (int)scrollBar->GetValue();
+	if (cursorRow < topLine) {
+		scrollBar->SetValue((float)cursorRow);
+	} else if (cursorRow >= topLine + visibleLines) {
+		scrollBar->SetValue((float)(cursorRow - visibleLines + 1));
+	}
+}
+
+void kuEditWindow::Commit() {
+	text = editBuffer;
+	UpdateCvar(false);
+	RunScript(ON_ACTION);
+}
+
+const char* kuEditWindow::HandleEvent(const sysEvent_t* event, bool* updateVisuals) {
+	if (wrap) {
+		const char* ret = kuWindow::HandleEvent(event, updateVisuals);
+		if (ret != nullptr && ret[0] != '\0') {
+			return ret;
+		}
+	}
+	if (event->type != SEV_CHAR && event->type != SEV_KEY) {
+		return "";
+	}
+	if (text.IsBound()) {
+		text.Update();
+	}
+	memset(editBuffer, 0, sizeof(editBuffer));
+	strncpy(editBuffer, text.c_str(), MAX_EDITFIELD - 1);
+	const int len = (int)strlen(editBuffer);
+	// the text may have changed under the cursor (a state key, a console variable): every index
+	// below stays inside the buffer's text
+	if (!readonly && (cursorIndex < 0 || cursorIndex > len)) {
+		cursorIndex = cursorIndex < 0 ? 0 : len;
+	}
+	const int cursor = readonly ? 0 : cursorIndex;
+
+	if (event->type == SEV_CHAR) {
+		const int key = event->value;
+		if (key == '`') {
+			return "";
+		}
+		if (updateVisuals != nullptr) {
+			*updateVisuals = true;
+		}
+		if (readonly) {
+			return "";
+		}
+		int n = len;
+		if (maxChars != 0 && n > maxChars) {
+			n = maxChars;
+		}
+		const bool printable = (key >= 32 && key <= 126) || (key >= 161 && key <= 255);
+		if (numeric ? !((key >= '0' && key <= '9') || key == '.') : !printable) {
+			return "";
+		}
+		if (dc != nullptr && dc->GetOverstrike()) {
+			if ((maxChars != 0 && cursor >= maxChars) || (cursor >= len && len >= MAX_EDITFIELD - 1)) {
+				return "";
+			}
+			editBuffer[cursor] = (char)key;
+		} else {
+			if (n >= MAX_EDITFIELD - 1 || (maxChars != 0 && n >= maxChars)) {
+				return "";
+			}
+			memmove(&editBuffer[cursor + 1], &editBuffer[cursor], (size_t)(len - cursor + 1));
+			editBuffer[cursor] = (char)key;
+		}
+		Commit();
+		if (cursorIndex <= n) {
+			cursorIndex++;
+		}
+		EnsureCursorVisible();
+		return "";
+	}
+
+	const int key = event->value;
+	if (event->value2 == 0) {
+		if (key == K_ENTER || key == K_KP_ENTER) {
+			RunScript(ON_ENTERRELEASE);
+			return cmd.c_str();
+		}
+		RunScript(ON_ACTIONRELEASE);
+		return "";
+	}
+	if (updateVisuals != nullptr) {
+		*updateVisuals = true;
+	}
+	const bool ctrl = kuKeyInput::IsDown(K_LCTRL) || kuKeyInput::IsDown(K_RCTRL);
+	const int lines = lineStarts.Num();
+	switch (key) {
+		case K_BACKSPACE:
+			if (!readonly && cursor > 0) {
+				if (cursor >= len) {
+					editBuffer[len - 1] = '\0';
+					cursorIndex = len - 1;
+				} else {
+					memmove(&editBuffer[cursor - 1], &editBuffer[cursor], (size_t)(len + 1 - cursor));
+					cursorIndex = cursor - 1;
+				}
+				Commit();
+				CursorRule();
+			}
+			return "";
+		case K_DEL:
+			if (!readonly && cursor < len) {
+				memmove(&editBuffer[cursor], &editBuffer[cursor + 1], (size_t)(len - cursor));
+				Commit();
+				CursorRule();
+			}
+			return "";
+		case K_INS:
+			if (!readonly && dc != nullptr) {
+				dc->SetOverstrike(!dc->GetOverstrike());
+			}
+			return "";
+		case K_HOME:
+			if (ctrl || cursorRow <= 0 || cursorRow >= lines) {
+				cursorIndex = 0;
+			} else {
+				cursorIndex = lineStarts[cursorRow];
+			}
+			break;
+		case K_END:
+			if (ctrl || cursorRow < -1 || cursorRow >= lines - 1) {
+				cursorIndex = len;
+			} else {
+				cursorIndex = lineStarts[cursorRow + 1] - 1;
+			}
+			break;
+		case K_LEFTARROW:
+			if (ctrl) {
+				int c = cursor;
+				while (c > 0 && IsBlank(editBuffer[c - 1])) {
+					c--;
+				}
+				while (c > 0 && !IsBlank(editBuffer[c - 1])) {
+					c--;
+				}
+				cursorIndex = c;
+			} else if (cursor > 0) {
+				cursorIndex = cursor - 1;
+			}
+			break;
+		case K_RIGHTARROW:
+			if (cursor < len) {
+				if (ctrl) {
+					int c = cursor;
+					while (c < len && !IsBlank(editBuffer[c])) {
+						c++;
+					}
+					while (c < len && IsBlank(editBuffer[c])) {
+						c++;
+					}
+					cursorIndex = c;
+				} else {
+					cursorIndex = cursor + 1;
+				}
+			}
+			break;
+		case K_UPARROW:
+			if (ctrl) {
+				scrollBar->SetValue(scrollBar->GetValue() - 1);
+			} else if (cursorRow > 0 && cursorRow < lines) {
+				cursorIndex += lineStarts[cursorRow - 1] - lineStarts[cursorRow];
+				EnsureCursorVisible();
+			}
+			return "";
+		case K_DOWNARROW:
+			if (ctrl) {
+				scrollBar->SetValue(scrollBar->GetValue() + 1);
+			} else if (cursorRow >= 0 && cursorRow < lines - 1) {
+				cursorIndex += lineStarts[cursorRow + 1] - lineStarts[cursorRow];
+				EnsureCursorVisible();
+			}
+			return "";
+		case K_ENTER:
+		case K_KP_ENTER:
+			RunScript(ON_ACTION);
+			RunScript(ON_ENTER);
+			return cmd.c_str();
+		case K_ESCAPE:
+			RunScript(ON_ESC);
+			return cmd.c_str();
+		default:
+			return "";
+	}
+	EnsureCursorVisible();
+	return "";
+}
+
+void kuEditWindow::Draw(int, float, float) {
+	kuVec4 color = foreColor.value;
+	UpdateCvar(true);
+	if (text.IsBound()) {
+		text.Update();
+	}
+	const int len = text.Length();
+	if (len != drawnLength) {
+		scrollBar->SetValue(0);
+		EnsureCursorVisible();
+		drawnLength = len;
+	}
+	const kuStr shown = ShownText();
+	if (cursorIndex > len) {
+		cursorIndex = len;
+	}
+	if (dc == nullptr) {
+		return;
+	}
+	kuRectangle rect = textRect;
+	rect.x -= (float)scrollX;
+	rect.w += (float)scrollX;
+	if (wrap && scrollBar->GetHigh() > 0) {
+		const float lineHeight = GetMaxCharHeight() + 5;
+		rect.h = (float)(lineStarts.Num() + 1) * lineHeight;
+		rect.w -= scrollBarSize;
+		rect.y -= scrollBar->GetValue() * lineHeight;
+	}
+	if (hover && !noEvents && gui != nullptr && Contains(gui->CursorX(), gui->CursorY())) {
+		color = hoverColor.value;
+	} else {
+		hover = false;
+	}
+	int drawCursor = -1;
+	if (flags & WINFLAG_FOCUS) {
+		color = hoverColor.value;
+		drawCursor = cursorIndex;
+	}
+	SetFont();
+	dc->DrawTextA(shown.c_str(), textScale, 0, color, rect, wrap, drawCursor);
+}

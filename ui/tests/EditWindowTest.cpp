@@ -1,0 +1,252 @@
+// Edit windows: typing in insert and overstrike mode within maxChars and the buffer, numeric,
+// read-only and password forms, cursor keys and word jumps, a cursor left outside the text by a
+// state change, the console variable with cvarMax and liveUpdate, wrapping lines and the source
+// file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kulib/CVar.h"
+#include "ui/EditWindow.h"
+#include "ui/SliderWindow.h"
+#include "ui/tests/WindowKindSupport.h"
+
+kuCVar ui_testName("ui_testName", "", 0, "an edit window's console variable");
+kuCVar ui_testLimit("ui_testLimit", "0", CVAR_INTEGER, "an edit window's console variable");
+
+namespace {
+
+class EditWindowTest : public WindowKindTest {
+protected:
+	void SetUp() override {
+		WindowKindTest::SetUp();
+		ui_testName.SetString("");
+		ui_testLimit.SetInteger(0);
+		context.SetOverstrike(false);
+	}
+	kuEditWindow* Edit(const std::string& keywords) {
+		LoadChildren("editDef e { rect 10, 10, 300, 40 " + keywords + " }");
+		kuEditWindow* e = Find<kuEditWindow>("e");
+		EXPECT_NE(e, nullptr);
+		if (e != nullptr) {
+			gui->GetDesktop()->SetFocus(e);
+		}
+		return e;
+	}
+};
+
+TEST_F(EditWindowTest, TypingRespectsMaxCharsAndTheBuffer) {
+	struct {
+		const char* keywords;
+		bool overstrike;
+		const char* typed;
+		const char* text;
+		int cursor;
+	} const cases[] = {
+	    {"maxchars 0", false, "abcdefghijklm", "abcdefghij", 10},
+	    {"maxchars 5", false, "abcdefg", "abcde", 5},
+	    {"numeric 1", false, "3.14-x", "3.14", 4},
+	    {"maxchars 1", true, "ab", "b", 0},
+	    {"maxchars 1", false, "ab", "a", 0},
+	    {"readonly 1", false, "ab", "", -1},
+	    {"", false, "a`\x7f b", "a b", 3},
+	};
+	for (const auto& c : cases) {
+		kuEditWindow* e = Edit(c.keywords);
+		ASSERT_NE(e, nullptr) << c.keywords;
+		context.SetOverstrike(c.overstrike);
+		Type(c.typed);
+		EXPECT_STREQ(e->text.c_str(), c.text) << c.keywords;
+		EXPECT_EQ(e->GetCursorIndex(), c.cursor) << c.keywords;
+	}
+	kuEditWindow* e = Edit("maxchars 128");
+	ASSERT_NE(e, nullptr);
+	const std::string full(128, 'x');
+	e->text = full.c_str();
+	gui->GetDesktop()->SetFocus(nullptr);
+	e->GainFocus();
+	Char('y');
+	EXPECT_EQ(std::string(e->text.c_str()), full);
+
+	// the edit buffer holds MAX_EDITFIELD - 1 characters, whatever maxChars allows
+	e = Edit("maxchars 100000");
+	ASSERT_NE(e, nullptr);
+	const std::string most(kuEditWindow::MAX_EDITFIELD - 1, 'x');
+	e->text = most.c_str();
+	e->GainFocus();
+	Char('y');
+	EXPECT_EQ(std::string(e->text.c_str()), most);
+}
+
+TEST_F(EditWindowTest, CursorKeysAndWordJumps) {
+	kuEditWindow* e = Edit("");
+	ASSERT_NE(e, nullptr);
+	Type("abc def");
+	ASSERT_EQ(e->GetCursorIndex(), 7);
+	Key(K_LCTRL);
+	Tap(K_LEFTARROW);
+	EXPECT_EQ(e->GetCursorIndex(), 4);
+	Tap(K_HOME);
+	EXPECT_EQ(e->GetCursorIndex(), 0);
+	Tap(K_RIGHTARROW);
+	EXPECT_EQ(e->GetCursorIndex(), 4);
+	Key(K_LCTRL, false);
+	Tap(K_END);
+	EXPECT_EQ(e->GetCursorIndex(), 7);
+	Tap(K_LEFTARROW);
+	Tap(K_BACKSPACE);
+	EXPECT_STREQ(e->text.c_str(), "abc df");
+	EXPECT_EQ(e->GetCursorIndex(), 5);
+	Tap(K_DEL);
+	EXPECT_STREQ(e->text.c_str(), "abc d");
+	Tap(K_END);
+	Tap(K_BACKSPACE);
+	EXPECT_STREQ(e->text.c_str(), "abc ");
+	EXPECT_EQ(e->GetCursorIndex(), 4);
+	Tap(K_INS);
+	EXPECT_TRUE(context.GetOverstrike());
+}
+
+TEST_F(EditWindowTest, ACursorPastAShortenedTextStaysInsideIt) {
+	// the text bound to a state key shrinks under the cursor between two events
+	kuEditWindow* e = Edit("text \"gui::name\"");
+	ASSERT_NE(e, nullptr);
+	gui->SetStateString("name", "a long player name");
+	e->GainFocus();
+	ASSERT_EQ(e->GetCursorIndex(), 18);
+	for (int key : {(int)K_DEL, (int)K_BACKSPACE, 0}) {
+		gui->SetStateString("name", "ab");
+		if (key != 0) {
+			Tap(key);
+		} else {
+			Char('c');
+		}
+		EXPECT_LE(e->GetCursorIndex(), e->text.Length()) << key;
+	}
+	// DEL found the cursor at the end, BACKSPACE took the b, the c went in before it
+	EXPECT_STREQ(gui->State().GetString("name"), "acb");
+}
+
+TEST_F(EditWindowTest, ReadOnlyFieldsIgnoreEditingKeysAndShowNoCursor) {
+	kuEditWindow* e = Edit("readonly 1 text \"fixed\"");
+	ASSERT_NE(e, nullptr);
+	Key(K_LCTRL);
+	for (int key : {K_BACKSPACE, K_DEL, K_LEFTARROW, K_RIGHTARROW, K_HOME, K_END, K_INS}) {
+		Tap(key);
+		EXPECT_STREQ(e->text.c_str(), "fixed") << key;
+		EXPECT_EQ(e->GetCursorIndex(), -1) << key;
+	}
+	Key(K_LCTRL, false);
+	EXPECT_FALSE(context.GetOverstrike());
+}
+
+TEST_F(EditWindowTest, PasswordFieldsDrawStars) {
+	kuEditWindow* e = Edit("password 1 text \"abc\"");
+	ASSERT_NE(e, nullptr);
+	e->ClearFlag(WINFLAG_FOCUS);  // no edit cursor among the glyphs
+	Draw();
+	const int stars = Pictures();
+	e->text = "xyz";
+	e->ClearFlag(WINFLAG_FOCUS);
+	Draw();
+	EXPECT_EQ(Pictures(), stars);
+	// each glyph is drawn with the star's texture coordinates
+	for (const dcPic_t& p : recorder->pics) {
+		EXPECT_EQ(p.s1, recorder->pics[0].s1);
+	}
+	EXPECT_EQ(stars, 3);
+}
+
+TEST_F(EditWindowTest, TheConsoleVariableFollowsEditsAndIsClampedToCvarMax) {
+	kuEditWindow* e = Edit("cvar \"ui_testLimit\" cvarMax 5");
+	ASSERT_NE(e, nullptr);
+	e->text = "";
+	e->GainFocus();
+	Char('9');
+	EXPECT_STREQ(e->text.c_str(), "9");
+	EXPECT_EQ(ui_testLimit.GetInteger(), 5);
+
+	e = Edit("cvar \"ui_testName\" liveUpdate 0 cvarGroup net");
+	ASSERT_NE(e, nullptr);
+	Type("bob");
+	EXPECT_STREQ(ui_testName.GetString(), "");
+	e->RunNamedEvent("cvar write Net");
+	EXPECT_STREQ(ui_testName.GetString(), "");
+	e->RunNamedEvent("cvar write net");
+	EXPECT_STREQ(ui_testName.GetString(), "bob");
+	ui_testName.SetString("alice");
+	e->RunNamedEvent("cvar read net");
+	EXPECT_STREQ(e->text.c_str(), "alice");
+
+	testCommon.Clear();
+	e = Edit("cvar \"ui_noSuchName\"");
+	ASSERT_NE(e, nullptr);
+	EXPECT_TRUE(Warned("kuEditWindow::InitCvar: gui '"));
+	EXPECT_TRUE(Warned("references undefined cvar 'ui_noSuchName'"));
+	Type("ok");
+	EXPECT_STREQ(e->text.c_str(), "ok");
+}
+
+TEST_F(EditWindowTest, WrappingFieldsBreakLinesAndMoveByRows) {
+	// 300 wide less the scroll bar: a few words per line with the test font
+	kuEditWindow* e = Edit("wrap 1 textscale 0.25");
+	ASSERT_NE(e, nullptr);
+	std::string words;
+	for (int i = 0; i < 200; i++) {
+		words += "word ";
+	}
+	e->text = words.c_str();
+	e->GainFocus();
+	const kuList<int>& starts = e->LineStarts();
+	ASSERT_GT(starts.Num(), 2);
+	EXPECT_EQ(starts[0], 0);
+	for (int i = 1; i < starts.Num(); i++) {
+		EXPECT_GT(starts[i], starts[i - 1]);
+	}
+	const int row = e->cursorRow;
+	EXPECT_EQ(row, starts.Num() - 1);
+	Tap(K_UPARROW);
+	EXPECT_EQ(e->cursorRow, row - 1);
+	Tap(K_HOME);
+	EXPECT_EQ(e->GetCursorIndex(), starts[row - 1]);
+	EXPECT_GT(e->scrollBar->GetHigh(), 0.0f);
+}
+
+TEST_F(EditWindowTest, TheSourceFileFillsTheText) {
+	Put("guis/readme.txt", "line one\nline two");
+	kuEditWindow* e = Edit("source \"guis/readme.txt\" wrap 1 readonly 1");
+	ASSERT_NE(e, nullptr);
+	EXPECT_STREQ(e->text.c_str(), "line one\nline two");
+	e = Edit("source \"guis/missing.txt\"");
+	ASSERT_NE(e, nullptr);
+	EXPECT_STREQ(e->text.c_str(), "");
+}
+
+TEST_F(EditWindowTest, TheSourceFileLoadsUnderEveryFailedAllocation) {
+	Put("guis/sweep.txt", "some text for the field");
+	Put("guis/sweepedit.gui",
+	    "windowDef Desktop { rect 0, 0, 640, 480 editDef e { rect 0, 0, 100, 40 source \"guis/sweep.txt\" wrap 1 } }");
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		uiManager->Shutdown();
+		kuUserInterfaceLocal* g = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/sweepedit.gui", true));
+		if (g == nullptr) {
+			return false;
+		}
+		kuEditWindow* e = dynamic_cast<kuEditWindow*>(Child(g->GetDesktop(), "e"));
+		return e != nullptr && kuStr::Cmp(e->text.c_str(), "some text for the field") == 0;
+	});
+	EXPECT_GT(runs, 1);
+}
+
+TEST_F(EditWindowTest, EnterAndEscapeRunTheirScripts) {
+	LoadChildren(
+	    "editDef e { rect 10, 10, 300, 40 onEnter { set \"cmd\" \"entered\" } onESC { set \"cmd\" \"left\" } }");
+	kuEditWindow* e = Find<kuEditWindow>("e");
+	ASSERT_NE(e, nullptr);
+	gui->GetDesktop()->SetFocus(e);
+	EXPECT_NE(Key(K_ENTER).find("entered"), std::string::npos);
+	EXPECT_NE(Key(K_ESCAPE).find("left"), std::string::npos);
+}
+
+}  // namespace
