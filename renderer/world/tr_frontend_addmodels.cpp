@@ -9,10 +9,12 @@
 #include "framework/decls/DeclSkin.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/BackEnd.h"
+#include "renderer/BufferObject.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderMemory.h"
@@ -259,9 +261,26 @@ void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const r
 }
 
 void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial*) {
-	// skinned models come with the render models; until then nothing is skinned on the GPU
-	(void)tri;
 	surf->jointHandle = 0;
+	if (tri->skinningModel == nullptr || kuRenderModelMD5::r_useGPUSkinning.GetInteger() == 0 ||
+	    !glConfig.hasGpuSkinning) {
+		return;
+	}
+	// the skinning model is the entity's own instance, so only this entity's job uploads it
+	kuRenderModelStatic* model = static_cast<kuRenderModelStatic*>(tri->skinningModel);
+	if (!vertexCache.CacheIsCurrent(model->skinningJointsBuffer)) {
+		const int bytes = model->numSkinningJoints * kuJointBuffer::JOINT_BYTES;
+		const int alignment = glConfig.uniformBufferAlignment > 0 ? glConfig.uniformBufferAlignment : 1;
+		const int alignedBytes = (bytes + alignment - 1) / alignment * alignment;
+		// the joints are padded to the alignment in frame memory, never read past their array
+		uint8_t* padded = static_cast<uint8_t*>(R_ClearedFrameAlloc(alignedBytes, FRAME_KIND_OTHER));
+		if (padded == nullptr) {
+			return;
+		}
+		memcpy(padded, model->skinningJoints, bytes);
+		model->skinningJointsBuffer = vertexCache.AllocJoint(padded, alignedBytes);
+	}
+	surf->jointHandle = model->skinningJointsBuffer;
 }
 
 void R_AddSingleModel(viewEntity_t* vEntity) {

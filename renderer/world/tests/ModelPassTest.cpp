@@ -342,3 +342,42 @@ TEST_F(ModelPassTest, CheckBoundsReportsTheFirstVertexOutsideTheSurfaceOrReferen
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelPassTest, SkinnedSurfacesShareOneJointUploadPerFrameOnlyWithGpuSkinning) {
+	kuRenderModelStatic skinning;
+	kuJointMat joints[3];
+	memset(static_cast<void*>(joints), 0, sizeof(joints));
+	skinning.numSkinningJoints = 3;
+	skinning.skinningJoints = joints;
+	skinning.skinningJointsBuffer = 0;
+	srfTriangles_t skinned = {};
+	skinned.skinningModel = &skinning;
+	srfTriangles_t plain = {};
+	const bool gpu = glConfig.hasGpuSkinning;
+	for (int setting : {1, 0}) {
+		SCOPED_TRACE(setting);
+		kuRenderModelMD5::r_useGPUSkinning.SetInteger(setting);
+		drawSurf_t a = {}, b = {}, c = {};
+		R_SetupDrawSurfJoints(&a, &skinned, nullptr);
+		R_SetupDrawSurfJoints(&b, &skinned, nullptr);
+		R_SetupDrawSurfJoints(&c, &plain, nullptr);
+		EXPECT_EQ(c.jointHandle, 0u);
+		if (setting == 1 && gpu) {
+			EXPECT_NE(a.jointHandle, 0u);
+			EXPECT_TRUE(vertexCache.CacheIsCurrent(a.jointHandle));
+			EXPECT_EQ(b.jointHandle, a.jointHandle) << "uploaded once in the frame";
+			const int alignment = glConfig.uniformBufferAlignment > 0 ? glConfig.uniformBufferAlignment : 1;
+			EXPECT_EQ((int)((a.jointHandle >> VERTCACHE_SIZE_SHIFT) & VERTCACHE_SIZE_MASK) % alignment, 0);
+		} else {
+			EXPECT_EQ(a.jointHandle, 0u);
+			EXPECT_EQ(b.jointHandle, 0u);
+		}
+	}
+	kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
+	skinning.numSkinningJoints = 0;
+	skinning.skinningJoints = nullptr;
+}
+
+}  // namespace
