@@ -883,7 +883,8 @@ void RB_ShowViewEntitys(const viewEntity_t* entities) {
 			const char* name = def->parms.hModel != nullptr ? def->parms.hModel->Name() : "";
 			RB_AddDebugText(va("%i:%s", def->index, name), corner, 0.25f, color, axis, 1, 0, false);
 		}
-		if (mode >= 3) {
+		// a def without a model is an error to the front end; the tool only skips it
+		if (mode >= 3 && def->parms.hModel != nullptr) {
 			const kuRenderModel* dynamic = R_EntityDefDynamicModel(def);
 			if (dynamic != nullptr) {
 				const kuBounds drawn = dynamic->Bounds();

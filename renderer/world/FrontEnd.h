@@ -15,6 +15,7 @@ class kuMaterial;
 struct drawSurf_t;
 struct renderEntity_s;
 struct srfTriangles_t;
+struct viewDef_t;
 struct viewEntity_t;
 struct viewLight_t;
 
@@ -51,7 +52,16 @@ void R_AddModels();
 void R_AddSingleModel(viewEntity_t* vEntity);
 // Material, sort value and evaluated registers of a surface of the entity.
 void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const renderEntity_s* entity);
+// The view's geometry of a surface whose material deforms it: one surface, a chain through lightChainNext,
+// or null for nothing to draw.
+drawSurf_t* R_DeformDrawSurf(drawSurf_t* drawSurf);
 void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial* material);
+
+// The front end of one view, subviews included: matrices, portal flood, lights, models, sort, then the
+// view's draw command. The current view is restored on return.
+void R_RenderView(viewDef_t* parms);
+// Queues the post-process of a view after it and its subviews.
+void R_RenderPostProcess(viewDef_t* parms);
 
 // The view's entities for the model jobs: dynamic models in chain order, then the world's area models in chain
 // order, then the others in reverse order; returns the new head. Every view entity has a model.

@@ -195,6 +195,12 @@ public:
 	// Frees every def's derived data and makes it anew, in every world.
 	virtual void RegenerateWorld() = 0;
 
+	// Draws the world from the view's camera into the frame being built: the front end runs at once and the
+	// view is queued for the back end. A field of view not above 0 is an engine error.
+	virtual void RenderScene(const renderView_s* renderView) = 0;
+	// Only records the view as the primary one (console commands, material overrides); nothing is drawn.
+	virtual void SetRenderView(const renderView_s* renderView) = 0;
+
 	// Debug drawing, shown for lifetime milliseconds (0: one frame).
 	virtual void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
 	                       const bool depthTest = false) = 0;

@@ -240,10 +240,12 @@ public:
 	interAreaPortal_t* foggedPortals;
 };
 
-// The model to draw for the entity this frame; no dynamic models yet, so its own.
-inline kuRenderModel* R_EntityDefDynamicModel(kuRenderEntityLocal* def) {
-	return def->parms.hModel;
-}
+// Runs the def's update callback with the view being rendered; true when the callback reports a change.
+bool R_IssueEntityDefCallback(kuRenderEntityLocal* def);
+// The model to draw for the entity this frame (its own, or a dynamic instance kept for the frame), or null.
+kuRenderModel* R_EntityDefDynamicModel(kuRenderEntityLocal* def);
+// Drops the frame's instance and the interaction surfaces built on it; the cached instance stays.
+void R_ClearEntityDefDynamicModel(kuRenderEntityLocal* def);
 
 // The first crossing of a segment with triangle geometry, in the geometry's own space.
 struct localTrace_t {
@@ -288,6 +290,9 @@ public:
 	portalExit_t GetPortal(int areaNum, int portalNum) override;
 
 	void RegenerateWorld() override;
+
+	void RenderScene(const renderView_s* renderView) override;
+	void SetRenderView(const renderView_s* renderView) override;
 
 	bool InitFromMap(const char* mapName) override;
 	void ResetLocalRenderModels() override;

@@ -2,7 +2,10 @@
 
 #include "framework/Common.h"
 #include "kulib/Heap.h"
+#include "renderer/materials/Material.h"
+#include "renderer/world/FrontEnd.h"
 #include "renderer/world/TriSurf.h"
+#include "renderer/world/ViewRecords.h"
 
 // Least form: the topology is derived through a triangle surface whose arrays the info then takes over;
 // it is uploaded to the vertex cache each frame like other frame-built surfaces, not kept static.
@@ -91,4 +94,15 @@ int R_DeformInfoMemoryUsed(const deformInfo_t* info) {
 	       info->numIndexes * 2 * (int)sizeof(uint16_t) + info->numMirroredVerts * (int)sizeof(int) +
 	       info->numDupVerts * 2 * (int)sizeof(int) + info->numSilEdges * (int)sizeof(silEdge_t) +
 	       (info->dominantTris != nullptr ? info->numSourceVerts * (int)sizeof(dominantTri_t) : 0);
+}
+
+// Least form until the deforms themselves are built: a moving deform draws its surface unmoved, a particle
+// deform emits nothing, so every surface still shows as its model has it.
+drawSurf_t* R_DeformDrawSurf(drawSurf_t* drawSurf) {
+	const deformKind_t deform = drawSurf->material->GetDeform();
+	if (deform == DEFORM_NONE || deform == DEFORM_PARTICLE || deform == DEFORM_PARTICLE2) {
+		return nullptr;
+	}
+	drawSurf->lightChainNext = nullptr;
+	return drawSurf;
 }

@@ -5,13 +5,16 @@
 #include <atomic>
 #include <cstring>
 
+#include "framework/Common.h"
 #include "framework/decls/DeclSkin.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/BackEnd.h"
+#include "renderer/BufferObject.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderMemory.h"
@@ -62,11 +65,16 @@ vertCacheHandle_t CurrentIndexCache(srfTriangles_t* tri) {
 	                     vertexCache.AllocIndex(tri->indexes, tri->numIndexes * (int)sizeof(uint16_t)));
 }
 
-vertCacheHandle_t CurrentAmbientCache(srfTriangles_t* tri) {
+// Lit surfaces get their tangents before the upload. Surfaces that come underived are a dynamic instance's,
+// which only its entity's job touches; static models derive theirs when they are made.
+vertCacheHandle_t CurrentAmbientCache(srfTriangles_t* tri, bool deriveTangents) {
 	const vertCacheHandle_t seen =
 	    std::atomic_ref<vertCacheHandle_t>(tri->ambientCache).load(std::memory_order_acquire);
 	if (vertexCache.CacheIsCurrent(seen)) {
 		return seen;
+	}
+	if (deriveTangents && !tri->tangentsDerived) {
+		R_DeriveTangents(tri);
 	}
 	return PublishHandle(tri->ambientCache, seen,
 	                     vertexCache.AllocVertex(tri->verts, tri->numVerts * (int)sizeof(kuDrawVert)));
@@ -104,6 +112,29 @@ void PushPending(viewEntity_t* vEntity, drawSurf_t* surf, const drawSurf_t** lin
 	surf->linkTarget = const_cast<drawSurf_t**>(linkTarget);
 	surf->lightChainNext = vEntity->pendingSurfaces;
 	vEntity->pendingSurfaces = surf;
+}
+
+// The first coordinate more than 1 outside the surface's bounds, else outside the entity's reference
+// bounds, is reported; drawing goes on.
+void CheckSurfaceBounds(const kuRenderEntityLocal* entity, const srfTriangles_t* tri, const kuMaterial* material) {
+	if (tri->verts == nullptr) {
+		return;
+	}
+	const kuBounds& own = tri->bounds;
+	const kuBounds& reference = entity->localReferenceBounds;
+	for (int i = 0; i < tri->numVerts; i++) {
+		const kuVec3& v = tri->verts[i].xyz;
+		for (int a = 0; a < 3; a++) {
+			if (v[a] < own[0][a] - 1.0f || v[a] > own[1][a] + 1.0f) {
+				common->Printf("bad tri->bounds on %s:%s\n", entity->parms.hModel->Name(), material->GetName());
+				return;
+			}
+			if (v[a] < reference[0][a] - 1.0f || v[a] > reference[1][a] + 1.0f) {
+				common->Printf("bad referenceBounds on %s:%s\n", entity->parms.hModel->Name(), material->GetName());
+				return;
+			}
+		}
+	}
 }
 
 struct contactedLight_t {
@@ -230,9 +261,26 @@ void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const r
 }
 
 void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial*) {
-	// skinned models come with the render models; until then nothing is skinned on the GPU
-	(void)tri;
 	surf->jointHandle = 0;
+	if (tri->skinningModel == nullptr || kuRenderModelMD5::r_useGPUSkinning.GetInteger() == 0 ||
+	    !glConfig.hasGpuSkinning) {
+		return;
+	}
+	// the skinning model is the entity's own instance, so only this entity's job uploads it
+	kuRenderModelStatic* model = static_cast<kuRenderModelStatic*>(tri->skinningModel);
+	if (!vertexCache.CacheIsCurrent(model->skinningJointsBuffer)) {
+		const int bytes = model->numSkinningJoints * kuJointBuffer::JOINT_BYTES;
+		const int alignment = glConfig.uniformBufferAlignment > 0 ? glConfig.uniformBufferAlignment : 1;
+		const int alignedBytes = (bytes + alignment - 1) / alignment * alignment;
+		// the joints are padded to the alignment in frame memory, never read past their array
+		uint8_t* padded = static_cast<uint8_t*>(R_ClearedFrameAlloc(alignedBytes, FRAME_KIND_OTHER));
+		if (padded == nullptr) {
+			return;
+		}
+		memcpy(padded, model->skinningJoints, bytes);
+		model->skinningJointsBuffer = vertexCache.AllocJoint(padded, alignedBytes);
+	}
+	surf->jointHandle = model->skinningJointsBuffer;
 }
 
 void R_AddSingleModel(viewEntity_t* vEntity) {
@@ -308,6 +356,9 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 		if (tr.lastRenderView.overrideMaterial != nullptr) {
 			material = tr.lastRenderView.overrideMaterial;
 		}
+		if (r_checkBounds.GetBool()) {
+			CheckSurfaceBounds(entity, tri, material);
+		}
 		byte bits;
 		const bool directlyVisible =
 		    visible && !kuRenderMatrix::CullBoundsToMVPbits(vEntity->modelToClip, tri->bounds, bits, false);
@@ -316,7 +367,7 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 		const float* baseRegisters = nullptr;
 		if (directlyVisible) {
 			const vertCacheHandle_t indexCache = CurrentIndexCache(tri);
-			const vertCacheHandle_t ambientCache = CurrentAmbientCache(tri);
+			const vertCacheHandle_t ambientCache = CurrentAmbientCache(tri, receivesLighting);
 			drawSurf_t* base = NewDrawSurf();
 			if (base == nullptr) {
 				return;  // out of frame memory on a job thread: raised after the batch
@@ -326,12 +377,22 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 			base->scissor = vEntity->scissor;
 			R_SetupDrawSurfShader(base, material, &entity->parms);
 			baseRegisters = base->materialRegisters;
-			// surface deforms come with their own pass; the base surface is drawn as it is
 			R_SetupDrawSurfJoints(base, tri, material);
 			base->indexCount = tri->numIndexes;
 			base->vertexHandle = ambientCache;
 			base->indexHandle = indexCache;
-			PushPending(vEntity, base, nullptr);
+			const deformKind_t deform = material->GetDeform();
+			if (deform != DEFORM_NONE) {
+				for (drawSurf_t* d = R_DeformDrawSurf(base); d != nullptr;) {
+					drawSurf_t* next = d->lightChainNext;
+					PushPending(vEntity, d, nullptr);
+					d = next;
+				}
+			}
+			// particles are drawn over their emitting surface; other deforms replace it
+			if (deform == DEFORM_NONE || deform == DEFORM_PARTICLE || deform == DEFORM_PARTICLE2) {
+				PushPending(vEntity, base, nullptr);
+			}
 		}
 
 		for (int l = 0; l < numLights; l++) {

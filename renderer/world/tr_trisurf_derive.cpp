@@ -3,6 +3,7 @@
 // triangles and per-vertex normals and tangents. All of it works in place on the surface.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -409,7 +410,8 @@ void R_DeriveTangents(srfTriangles_t* tri) {
 	if (tri->tangentsDerived) {
 		return;
 	}
-	tr.frontEndCounters.c_tangentIndexes += tri->numIndexes;
+	// the model jobs derive at once
+	std::atomic_ref<int>(tr.frontEndCounters.c_tangentIndexes).fetch_add(tri->numIndexes, std::memory_order_relaxed);
 	if (tri->dominantTris != nullptr) {
 		R_DeriveUnsmoothedNormalsAndTangents(tri);
 	} else {

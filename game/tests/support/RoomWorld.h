@@ -132,6 +132,8 @@ public:
 		return exit;
 	}
 	void RegenerateWorld() override {}
+	void RenderScene(const renderView_s*) override {}
+	void SetRenderView(const renderView_s*) override {}
 
 	// Debug drawing is recorded, lines only.
 	struct line_t {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "renderer/models/Model_local.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "kulib/CmdArgs.h"
-#include "renderer/models/Model_local.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"

@@ -2,6 +2,8 @@
 // shadow surfaces for a static and a dynamic pair with the jobs' results, and the same chains and records on
 // no job thread and on eight, past the list's 2048 jobs.
 
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/Interaction.h"
@@ -23,7 +26,10 @@ protected:
 		RenderTest::SetUpTestSuite();
 		WriteTextFile(BasePath("materials/modelpasstest.mtr"),
 		              "lights/modelPassLight { { map _white colored } }\n"
-		              "textures/mptest/lit { { blend diffusemap map _white } }\n");
+		              "textures/mptest/lit { { blend diffusemap map _white } }\n"
+		              "textures/mptest/plain { { map _white } }\n"
+		              "textures/mptest/sprite { deform sprite { blend diffusemap map _white } }\n"
+		              "textures/mptest/smoke { deform particle smokeless { blend diffusemap map _white } }\n");
 	}
 	void SetUp() override {
 		RenderTest::SetUp();
@@ -161,6 +167,217 @@ TEST_F(ModelPassTest, EightThreadsGiveTheSerialChainsAndShadows) {
 	}
 	EXPECT_EQ(results[0], results[1]);
 	EXPECT_GT(view->surfaceCount, 2048) << "no model job dropped";
+}
+
+}  // namespace
+
+namespace {
+
+// What one entity's callback saw; only its own record is written.
+struct callbackRecord_t {
+	std::atomic<int> calls{0};
+	std::atomic<bool> foreign{false};
+	int entityNumber = 0;
+};
+
+bool CountingCallback(renderEntity_s* entity, const renderView_s* view) {
+	callbackRecord_t* record = static_cast<callbackRecord_t*>(entity->callbackContext);
+	if (record->entityNumber != entity->entityNumber || view == nullptr) {
+		record->foreign = true;
+	}
+	record->calls++;
+	return false;
+}
+
+TEST_F(ModelPassTest, CallbacksRunOncePerEntityPerFrameOnTheJobThreads) {
+	const int numEntities = 300;
+	std::vector<callbackRecord_t> records(numEntities);
+	for (int i = 0; i < numEntities; i++) {
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.bounds = box->Bounds();
+		re.origin = kuVec3(60.0f + (float)(i % 30), (float)(i % 10) * 4.0f - 20.0f, 0);
+		re.axis = mat3_identity;
+		re.entityNumber = i;
+		re.updateCallback = CountingCallback;
+		re.callbackContext = &records[i];
+		records[i].entityNumber = i;
+		world.AddEntityDef(&re);
+	}
+	AddLight(kuVec3(70, 0, 60));
+	for (int threads : {0, 8}) {
+		SCOPED_TRACE(threads);
+		jobs_numThreads.SetInteger(threads);
+		for (callbackRecord_t& r : records) {
+			r.calls = 0;
+		}
+		tr.frontEndCounters.c_entityDefCallbacks = 0;
+		Render();
+		for (int i = 0; i < numEntities; i++) {
+			ASSERT_EQ(records[i].calls.load(), 1) << i;
+			ASSERT_FALSE(records[i].foreign.load()) << i;
+		}
+		EXPECT_EQ(tr.frontEndCounters.c_entityDefCallbacks, numEntities);
+	}
+}
+
+}  // namespace
+
+namespace {
+
+// A new instance every frame: one box surface whose tangents are not derived yet.
+class kuUnderivedBoxModel : public kuRenderModelStatic {
+public:
+	dynamicModel_t IsDynamicModel() const override { return DM_CONTINUOUS; }
+	kuRenderModel* InstantiateDynamicModel(const renderEntity_s*, const viewDef_t*, kuRenderModel* cached) override {
+		delete cached;
+		kuRenderModelStatic* m = new kuRenderModelStatic;
+		m->InitEmpty("_underived");
+		srfTriangles_t* tri = TestBox();
+		tri->tangentsDerived = false;
+		m->AddSurface(modelSurface_t{0, material, tri});
+		m->bounds = tri->bounds;
+		return m;
+	}
+	const kuMaterial* material = nullptr;
+};
+
+TEST_F(ModelPassTest, LitSurfacesOfADynamicInstanceGetTheirTangentsCounted) {
+	const struct {
+		const char* material;
+		bool derived;
+	} cases[] = {{"textures/mptest/lit", true}, {"textures/mptest/plain", false}};
+	AddLight(kuVec3(50, 0, 60));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.material);
+		kuUnderivedBoxModel model;
+		model.InitEmpty("models/underived");
+		model.material = declManager->FindMaterial(c.material, false);
+		model.bounds = kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10));
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = &model;
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		const int handle = world.AddEntityDef(&re);
+		tr.frameCount++;
+		tr.frontEndCounters.c_tangentIndexes = 0;
+		Render();
+		kuRenderEntityLocal* def = world.entityDefList[handle];
+		ASSERT_NE(def->dynamicModel, nullptr);
+		const srfTriangles_t* tri = def->dynamicModel->Surface(0)->geometry;
+		EXPECT_EQ(tri->tangentsDerived, c.derived);
+		EXPECT_EQ(tr.frontEndCounters.c_tangentIndexes, c.derived ? tri->numIndexes : 0);
+		world.FreeEntityDef(handle);
+	}
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
+	for (const char* name : {"textures/mptest/lit", "textures/mptest/sprite", "textures/mptest/smoke"}) {
+		SCOPED_TRACE(name);
+		kuRenderModel* model = renderModelManager->AllocModel();
+		model->InitEmpty("models/deformtest");
+		const kuMaterial* material = declManager->FindMaterial(name, false);
+		model->AddSurface(modelSurface_t{0, material, TestBox()});
+		model->FinishSurfaces();
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = model;
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		const int handle = world.AddEntityDef(&re);
+		Render();
+		EXPECT_EQ(view->surfaceCount, model->NumSurfaces()) << "one drawn surface per model surface";
+		for (int i = 0; i < view->surfaceCount; i++) {
+			EXPECT_EQ(view->surfaceList[i]->material, material);
+		}
+		world.FreeEntityDef(handle);
+		delete model;
+	}
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelPassTest, CheckBoundsReportsTheFirstVertexOutsideTheSurfaceOrReferenceBounds) {
+	const struct {
+		kuBounds triBounds;        // the box's vertices are at +-10
+		kuBounds referenceBounds;  // the entity's, through a callback
+		const char* print;
+	} cases[] = {
+	    {kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)), kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)), ""},
+	    {kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 8.5f)), kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)),
+	     "bad tri->bounds on models/mptest:textures/mptest/lit\n"},
+	    {kuBounds(kuVec3(-10, -10, -10), kuVec3(10, 10, 10)), kuBounds(kuVec3(-8.5f, -10, -10), kuVec3(10, 10, 10)),
+	     "bad referenceBounds on models/mptest:textures/mptest/lit\n"},
+	};
+	r_checkBounds.SetBool(true);
+	jobs_numThreads.SetInteger(0);  // the test harness keeps the main thread's prints only
+	srfTriangles_t* tri = box->Surface(0)->geometry;
+	const kuBounds saved = tri->bounds;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.print);
+		tri->bounds = c.triBounds;
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.bounds = c.referenceBounds;
+		re.updateCallback = [](renderEntity_s*, const renderView_s*) { return false; };
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		const int handle = world.AddEntityDef(&re);
+		testCommon.Clear();
+		Render();
+		EXPECT_EQ(testCommon.prints, c.print);
+		world.FreeEntityDef(handle);
+	}
+	tri->bounds = saved;
+	r_checkBounds.SetBool(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelPassTest, SkinnedSurfacesShareOneJointUploadPerFrameOnlyWithGpuSkinning) {
+	kuRenderModelStatic skinning;
+	kuJointMat joints[3];
+	memset(static_cast<void*>(joints), 0, sizeof(joints));
+	skinning.numSkinningJoints = 3;
+	skinning.skinningJoints = joints;
+	skinning.skinningJointsBuffer = 0;
+	srfTriangles_t skinned = {};
+	skinned.skinningModel = &skinning;
+	srfTriangles_t plain = {};
+	const bool gpu = glConfig.hasGpuSkinning;
+	for (int setting : {1, 0}) {
+		SCOPED_TRACE(setting);
+		kuRenderModelMD5::r_useGPUSkinning.SetInteger(setting);
+		drawSurf_t a = {}, b = {}, c = {};
+		R_SetupDrawSurfJoints(&a, &skinned, nullptr);
+		R_SetupDrawSurfJoints(&b, &skinned, nullptr);
+		R_SetupDrawSurfJoints(&c, &plain, nullptr);
+		EXPECT_EQ(c.jointHandle, 0u);
+		if (setting == 1 && gpu) {
+			EXPECT_NE(a.jointHandle, 0u);
+			EXPECT_TRUE(vertexCache.CacheIsCurrent(a.jointHandle));
+			EXPECT_EQ(b.jointHandle, a.jointHandle) << "uploaded once in the frame";
+			const int alignment = glConfig.uniformBufferAlignment > 0 ? glConfig.uniformBufferAlignment : 1;
+			EXPECT_EQ((int)((a.jointHandle >> VERTCACHE_SIZE_SHIFT) & VERTCACHE_SIZE_MASK) % alignment, 0);
+		} else {
+			EXPECT_EQ(a.jointHandle, 0u);
+			EXPECT_EQ(b.jointHandle, 0u);
+		}
+	}
+	kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
+	skinning.numSkinningJoints = 0;
+	skinning.skinningJoints = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+// The front end of one view (RenderScene up to the queued draw command) of a generated four-room world with
+// 500 box entities and 12 lights, on 8 job threads over jobs_numThreads 0. The frame is dropped untimed after
+// each view; the back end does not draw.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/support/RenderBench.h"
+#include "framework/files/FileSystem.h"
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
+#include "renderer/world/FrontEnd.h"
+#include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/ShadowTestMeshes.h"
+#include "sys/Sys.h"
+
+namespace {
+
+const int ENTITIES = 500;
+const int LIGHTS = 12;
+
+kuRenderWorld* world = nullptr;
+kuRenderModel* box = nullptr;
+
+bool BuildScene() {
+	const std::string base = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/maps/benchfe/";
+	if (system(("mkdir -p '" + base + "' && python3 tools/make_world.py '" + base +
+	            "rooms.proc' --rooms 4 --tris-per-room 200 --material textures/benchfe/lit")
+	               .c_str()) != 0) {
+		return false;
+	}
+	world = renderSystem->AllocRenderWorld();
+	renderSystem->BeginLevelLoad();
+	if (!world->InitFromMap("maps/benchfe/rooms.map")) {
+		return false;
+	}
+	box = renderModelManager->AllocModel();
+	box->InitEmpty("models/benchfe");
+	box->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/benchfe/lit", false), TestBox(6)});
+	box->FinishSurfaces();
+	renderEntity_s re;
+	memset(&re, 0, sizeof(re));
+	re.hModel = box;
+	re.axis = mat3_identity;
+	re.materialParms[0] = re.materialParms[1] = re.materialParms[2] = re.materialParms[3] = 1.0f;
+	for (int i = 0; i < ENTITIES; i++) {
+		re.origin = kuVec3(20.0f + (float)(i % 50) * 20.0f, (float)((i / 50) % 10) * 16.0f - 72.0f,
+		                   (float)(i % 4) * 20.0f - 60.0f);
+		world->AddEntityDef(&re);
+	}
+	renderLight_s rl;
+	memset(&rl, 0, sizeof(rl));
+	rl.axis = mat3_identity;
+	rl.isPointLight = true;
+	rl.material = declManager->FindMaterial("lights/benchfe", false);
+	rl.materialParms[0] = rl.materialParms[1] = rl.materialParms[2] = rl.materialParms[3] = 1.0f;
+	for (int i = 0; i < LIGHTS; i++) {
+		rl.origin = kuVec3(40.0f + (float)i * 80.0f, (float)(i % 3) * 50.0f - 50.0f, 40.0f);
+		rl.pointRadius = kuVec3(150, 150, 150);
+		world->AddLightDef(&rl);
+	}
+	world->GenerateAllInteractions();
+	renderSystem->EndLevelLoad();
+	return true;
+}
+
+// Microseconds of one view's front end with the given job threads.
+uint64_t RunView(int threads) {
+	jobs_numThreads.SetInteger(threads);
+	renderView_s view;
+	memset(&view, 0, sizeof(view));
+	view.viewId = 1;
+	view.fovX = 90.0f;
+	view.fovY = 74.0f;
+	view.viewOrigin = kuVec3(8, 0, 20);
+	view.viewAxis = mat3_identity;
+	const uint64_t start = Sys_Microseconds();
+	world->RenderScene(&view);
+	const uint64_t elapsed = Sys_Microseconds() - start;
+	R_ToggleSmpFrame();
+	R_ToggleSmpFrame();
+	return elapsed;
+}
+
+void FrontEnd(benchmark::State& state, int threads) {
+	for (auto _ : state) {
+		state.SetIterationTime((double)RunView(threads) * 1e-6);
+	}
+}
+
+void KuFrontEndEightThreads(benchmark::State& state) {
+	FrontEnd(state, 8);
+}
+void StdFrontEndNoJobThreads(benchmark::State& state) {
+	FrontEnd(state, 0);
+}
+
+BENCHMARK(KuFrontEndEightThreads)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdFrontEndNoJobThreads)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+	if (!kuBenchStartRenderer(320, 240, "benchfe.mtr",
+	                          "lights/benchfe { { map _white colored } }\n"
+	                          "textures/benchfe/lit { { blend diffusemap map _white } }\n") ||
+	    !BuildScene()) {
+		fprintf(stderr, "no renderer or no scene\n");
+		return 1;
+	}
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	// wall-clock ratio measured here in the same run: the waiting thread's CPU time says nothing
+	uint64_t serial = 0, parallel = 0;
+	for (int i = 0; i < 20; i++) {
+		serial += RunView(0);
+		parallel += RunView(8);
+	}
+	printf("\nfront end of one view (%d entities, %d lights):\n", ENTITIES, LIGHTS);
+	printf("  jobs_numThreads 0 %8.1f us, 8 job threads %8.1f us, 8 threads / baseline %.3f (speed-up %.2fx)\n",
+	       serial / 20.0, parallel / 20.0, serial > 0 ? (double)parallel / (double)serial : 0.0,
+	       parallel > 0 ? (double)serial / (double)parallel : 0.0);
+	renderSystem->FreeRenderWorld(world);
+	delete box;
+	renderSystem->Shutdown();
+	return 0;
+}

@@ -1,0 +1,280 @@
+// Whole frames of a generated two-room world through RenderScene and the back
+// end under Xvfb: a lit room with a box casting a stencil shadow, the far
+// room shown only while the door between the rooms is open, the same
+// screenshot from the serial and the parallel front end, and the view's setup.
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kulib/ParallelJobList.h"
+#include "renderer/RenderCommands.h"
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
+#include "renderer/tests/RenderTestFixture.h"
+#include "renderer/world/FrontEnd.h"
+#include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/ShadowTestMeshes.h"
+
+namespace {
+
+// Rooms x 0..256 and 256..512, y and z -96..96, a door of half-size 48 at x = 256.
+class SceneTest : public RenderTest {
+protected:
+	static void SetUpTestSuite() {
+		RenderTest::SetUpTestSuite();
+		WriteTextFile(BasePath("materials/scenetest.mtr"),
+		              "lights/sceneLight { { map _white colored } }\n"
+		              "textures/scenetest/lit { { blend diffusemap map _white } }\n");
+		const std::string path = BasePath("maps/scenetest/rooms.proc");
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/scenetest") + "' && python3 tools/make_world.py '" + path +
+		                  "' --rooms 2 --tris-per-room 200 --material textures/scenetest/lit")
+		                     .c_str()),
+		          0);
+	}
+	void SetUp() override {
+		RenderTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		world = static_cast<kuRenderWorldLocal*>(renderSystem->AllocRenderWorld());
+		renderSystem->BeginLevelLoad();
+		ASSERT_TRUE(world->InitFromMap("maps/scenetest/rooms.map")) << testCommon.prints;
+		box = renderModelManager->AllocModel();
+		box->InitEmpty("models/scenetest");
+		box->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/scenetest/lit", false), TestBox(16)});
+		box->FinishSurfaces();
+		renderSystem->EndLevelLoad();
+	}
+	void TearDown() override {
+		if (world != nullptr) {
+			renderSystem->FreeRenderWorld(world);
+		}
+		delete box;
+		jobs_numThreads.SetInteger(2);
+		r_useParallelAddModels.SetBool(true);
+		r_screenFraction.SetInteger(100);
+		RenderTest::TearDown();
+	}
+	int AddBox(const kuVec3& origin, bool castsShadow) {
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.origin = origin;
+		re.axis = mat3_identity;
+		re.noShadowCasting = !castsShadow;
+		re.materialParms[0] = re.materialParms[1] = re.materialParms[2] = re.materialParms[3] = 1.0f;
+		return world->AddEntityDef(&re);
+	}
+	void AddLight(const kuVec3& origin, const kuVec3& color, float radius) {
+		renderLight_s rl;
+		memset(&rl, 0, sizeof(rl));
+		rl.origin = origin;
+		rl.axis = mat3_identity;
+		rl.isPointLight = true;
+		rl.pointRadius = kuVec3(radius, radius, radius);
+		rl.material = declManager->FindMaterial("lights/sceneLight", false);
+		rl.materialParms[0] = color.x;
+		rl.materialParms[1] = color.y;
+		rl.materialParms[2] = color.z;
+		rl.materialParms[3] = 1.0f;
+		world->AddLightDef(&rl);
+	}
+	// From the start of the first room along x, looking 30 degrees down.
+	static renderView_s Camera() {
+		renderView_s v;
+		memset(&v, 0, sizeof(v));
+		v.viewId = 1;
+		v.fovX = 90.0f;
+		v.fovY = 73.74f;
+		v.viewOrigin = kuVec3(40, 0, 60);
+		const float a = 30.0f * 3.14159265f / 180.0f;
+		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
+		return v;
+	}
+	// Draws one frame; returns the view's sorted surfaces as entity (-1 the world), material and index count.
+	std::string DrawFrame() {
+		const renderView_s view = Camera();
+		world->RenderScene(&view);
+		std::string sorted;
+		const viewDef_t* v = tr.lastPrimaryView;
+		for (int i = 0; v != nullptr && i < v->surfaceCount; i++) {
+			const drawSurf_t* d = v->surfaceList[i];
+			const kuRenderEntityLocal* def = d->entitySpace->entityDef;
+			sorted += std::to_string(def != nullptr && def->parms.hModel == box ? def->index : -1) + ":" +
+			          d->material->GetName() + ":" + std::to_string(d->indexCount) + " ";
+		}
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		return sorted;
+	}
+	static std::vector<uint8_t> Screenshot() {
+		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
+		qglReadBuffer(GL_BACK);
+		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+		return p;
+	}
+	static int Red() { return CountTinted(0, 0, WIDTH, HEIGHT, 255, 0, 0); }
+	static int Green() { return CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0); }
+
+	kuRenderWorldLocal* world = nullptr;
+	kuRenderModel* box = nullptr;
+};
+
+TEST_F(SceneTest, TheLitRoomShowsTheShadowTheBoxCasts) {
+	AddLight(kuVec3(200, 0, 40), kuVec3(1, 0, 0), 250);
+	const int boxHandle = AddBox(kuVec3(200, 0, -30), false);
+	DrawFrame();
+	const int unshadowed = Red();
+	EXPECT_GT(unshadowed, WIDTH * HEIGHT / 4) << "the floor and the box, lit";
+
+	world->FreeEntityDef(boxHandle);
+	AddBox(kuVec3(200, 0, -30), true);
+	DrawFrame();
+	const int shadowed = Red();
+	EXPECT_GT(shadowed, WIDTH * HEIGHT / 4);
+	EXPECT_GT(unshadowed - shadowed, 500) << "the floor below the box lies in its stencil shadow";
+}
+
+TEST_F(SceneTest, TheFarRoomIsHiddenWhileTheDoorIsClosed) {
+	AddLight(kuVec3(128, 0, 0), kuVec3(1, 0, 0), 120);
+	AddLight(kuVec3(400, 0, -60), kuVec3(0, 1, 0), 130);
+	const int door = world->FindPortal(kuBounds(kuVec3(250, -50, -50), kuVec3(260, 50, 50)));
+	ASSERT_GT(door, 0);
+	const struct {
+		int state;
+		bool farRoomSeen;
+	} cases[] = {{PORTAL_BLOCKS_NONE, true}, {PORTAL_BLOCKS_VIEW, false}, {PORTAL_BLOCKS_NONE, true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.state);
+		world->SetPortalState(door, c.state);
+		DrawFrame();
+		EXPECT_GT(Red(), 1000) << "the near room";
+		if (c.farRoomSeen) {
+			EXPECT_GT(Green(), 200);
+		} else {
+			EXPECT_EQ(Green(), 0);
+		}
+	}
+}
+
+TEST_F(SceneTest, SerialAndParallelFrontEndsGiveTheSameScreenshot) {
+	AddLight(kuVec3(200, 0, 40), kuVec3(1, 0, 0), 250);
+	AddLight(kuVec3(400, 0, -60), kuVec3(0, 1, 0), 130);
+	world->GenerateAllInteractions();
+	AddLight(kuVec3(120, 40, 0), kuVec3(0, 0, 1), 150);  // handled each frame
+	for (int i = 0; i < 40; i++) {
+		AddBox(kuVec3(150.0f + (float)(i % 10) * 30.0f, (float)(i / 10) * 30.0f - 45.0f, -60.0f), true);
+	}
+	const struct {
+		int threads;
+		bool parallel;
+	} runs[] = {{0, false}, {0, true}, {8, true}, {8, false}};
+	std::vector<uint8_t> first;
+	std::string firstSorted;
+	for (const auto& r : runs) {
+		SCOPED_TRACE(r.threads);
+		jobs_numThreads.SetInteger(r.threads);
+		r_useParallelAddModels.SetBool(r.parallel);
+		const std::string sorted = DrawFrame();
+		const std::vector<uint8_t> shot = Screenshot();
+		if (first.empty()) {
+			first = shot;
+			firstSorted = sorted;
+			EXPECT_GT(Red(), 1000);
+			EXPECT_NE(sorted.find("textures/scenetest/lit:36"), std::string::npos) << sorted;
+		} else {
+			EXPECT_TRUE(shot == first);
+			EXPECT_EQ(sorted, firstSorted);
+		}
+	}
+}
+
+TEST_F(SceneTest, TheViewIsSetUpRecordedAndQueued) {
+	renderView_s bad = Camera();
+	bad.fovX = 0.0f;
+	const int frameUsed = frameData->allocated.load();
+	EXPECT_THROW(world->RenderScene(&bad), kuException);
+	EXPECT_EQ(frameData->allocated.load(), frameUsed) << "nothing allocated before the error";
+
+	r_screenFraction.SetInteger(50);
+	const renderView_s view = Camera();
+	world->RenderScene(&view);
+	const viewDef_t* v = tr.lastPrimaryView;
+	ASSERT_NE(v, nullptr);
+	EXPECT_EQ(v->viewportRect.x2 - v->viewportRect.x1 + 1, WIDTH / 2);
+	EXPECT_EQ(v->viewportRect.y2 - v->viewportRect.y1 + 1, HEIGHT / 2);
+	EXPECT_EQ(v->viewScissor.x1, 0);
+	EXPECT_EQ(v->viewScissor.x2, v->viewportRect.x2 - v->viewportRect.x1);
+	EXPECT_EQ(tr.mainWorld, world);
+	EXPECT_EQ(tr.currentViewDef, nullptr) << "restored";
+	EXPECT_FALSE(v->mirrored);
+	EXPECT_EQ(tr.currentRenderCrop, 0) << "the crop is popped";
+	// the view's draw command and then its post-process
+	int draw = -1, post = -1, i = 0;
+	for (const emptyCommand_t* c = frameData->commandHead; c != nullptr; c = c->next, i++) {
+		const drawViewCommand_t* d = reinterpret_cast<const drawViewCommand_t*>(c);
+		if (c->commandId == RCMD_DRAW_VIEW_3D && d->viewDef == v) {
+			draw = i;
+		}
+		if (c->commandId == RCMD_POST_PROCESS && d->viewDef == v) {
+			post = i;
+		}
+	}
+	EXPECT_GE(draw, 0);
+	EXPECT_GT(post, draw);
+	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(SceneTest, SetRenderViewAndASkippedFrontEndQueueNothing) {
+	const auto commands = [] {
+		int n = 0;
+		for (const emptyCommand_t* c = frameData->commandHead; c != nullptr; c = c->next) {
+			n++;
+		}
+		return n;
+	};
+	const int before = commands();
+	renderView_s view = Camera();
+	view.viewId = 77;
+	world->SetRenderView(&view);
+	EXPECT_EQ(tr.lastRenderView.viewId, 77);
+	EXPECT_EQ(commands(), before);
+
+	r_skipFrontEnd.SetBool(true);
+	view.viewId = 78;
+	world->RenderScene(&view);
+	r_skipFrontEnd.SetBool(false);
+	EXPECT_EQ(tr.lastRenderView.viewId, 77);
+	EXPECT_EQ(commands(), before);
+}
+
+TEST_F(SceneTest, TheRenderLogOfADrawnViewHoldsThePassesInOrder) {
+	AddLight(kuVec3(200, 0, 40), kuVec3(1, 0, 0), 250);
+	AddBox(kuVec3(200, 0, -30), true);
+	const std::string path = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/base/renderlogPC_0001.txt";
+	remove(path.c_str());
+	r_logFile.SetInteger(1);
+	DrawFrame();
+	EXPECT_EQ(r_logFile.GetInteger(), 0);
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	const std::string log = text.str();
+	size_t at = 0;
+	for (const char* block :
+	     {"Frame {", "RB_DrawViewInternal {", "RB_FillDepthBufferFast {", "RB_DrawInteractions {",
+	      "Global Light Shadows {", "Global Light Interactions {", "RB_DrawShaderPasses {", "RB_FogAllLights {"}) {
+		SCOPED_TRACE(block);
+		const size_t found = log.find(block, at);
+		ASSERT_NE(found, std::string::npos) << log;
+		at = found;
+	}
+	EXPECT_NE(log.find("textures/scenetest/lit"), std::string::npos) << "the surfaces' blocks";
+}
+
+}  // namespace
