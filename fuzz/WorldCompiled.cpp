@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			for (int i = 0; loaded && i < world.numAreaNodes; i++) {
 				for (int c = 0; c < 2; c++) {
 					const int child = world.areaNodes[i].children[c];
-					KuFuzzCheck(child <= 0 ? -1 - child < world.numPortalAreas : (child > i && child < world.numAreaNodes));
+					KuFuzzCheck(child <= 0 ? -1 - child < world.numPortalAreas
+					                       : (child > i && child < world.numAreaNodes));
 				}
 			}
 		} catch (const kuException&) {

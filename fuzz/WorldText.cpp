@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			fileSystem->RemoveFile("maps/fuzz/in.proc");
 			KuFuzzCheck(world.InitFromMap("maps/fuzz/in.map"));
 			CheckWorld(world);
-			KuFuzzCheck(world.numPortalAreas == areas && world.numInterAreaPortals == portals && world.numAreaNodes == nodes);
+			KuFuzzCheck(world.numPortalAreas == areas && world.numInterAreaPortals == portals &&
+			            world.numAreaNodes == nodes);
 		}
 	}
 	declManager->Shutdown();

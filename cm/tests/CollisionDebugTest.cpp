@@ -52,6 +52,8 @@ public:
 	int NumPortalsInArea(int) override { return 0; }
 	portalExit_t GetPortal(int, int) override { return portalExit_t{}; }
 	void RegenerateWorld() override {}
+	void RenderScene(const renderView_s*) override {}
+	void SetRenderView(const renderView_s*) override {}
 	void DebugLine(const kuVec4&, const kuVec3&, const kuVec3&, const int, const bool) override {}
 	void DebugBounds(const kuVec4&, const kuBounds&, const kuVec3&, const int) override {}
 	void DrawTextA(const char*, const kuVec3&, float, const kuVec4&, const kuMat3&, const int, const int,

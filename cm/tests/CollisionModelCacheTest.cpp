@@ -10,9 +10,9 @@
 
 #include "cm/tests/CollisionModelFixture.h"
 #include "framework/files/File.h"
-#include "renderer/models/Model_local.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/Model_local.h"
 #include "renderer/world/TriSurf.h"
 #include "tests/support/ProgramRun.h"
 
