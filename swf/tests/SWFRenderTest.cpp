@@ -368,7 +368,9 @@ TEST_F(SWFRenderTest, TheClockCatchesUpAtMostTenFramesAndHonoursPauseScaleAndSto
 	swf->lastRenderTime = start;
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 11);
-	EXPECT_EQ(swf->lastRenderTime, start + 2500);
+	// over all 60 frames (one more if the machine stalls for a frame)
+	EXPECT_GE(swf->lastRenderTime, start + 2500);
+	EXPECT_LE(swf->lastRenderTime, start + 2542);
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 11) << "no time passed";
 

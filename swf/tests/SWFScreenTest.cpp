@@ -1,6 +1,7 @@
 // Movies drawn on the virtual display through the real renderer and read back:
-// opaque and translucent squares, an add term, a masked square, black bars
-// beside a narrow stage, and the clear the 2D view gives the stencil.
+// opaque and translucent squares, an add term, a masked square, a morph
+// half-way, black bars beside a narrow stage, and the clear the 2D view gives
+// the stencil.
 
 #include <memory>
 
@@ -130,6 +131,36 @@ TEST_F(SWFScreenTest, AMaskShowsOnlyWhatItCovers) {
 	Frame();
 	EXPECT_PIXEL(StagePixel(60, 60), 0, 255, 0);
 	EXPECT_PIXEL(StagePixel(30, 30), 0, 0, 0);
+}
+
+TEST_F(SWFScreenTest, AMorphHalfWayDrawsTheMeanShapeAndColour) {
+	Start(320, 240);
+	// a square 20..60 that becomes 100..180, red becoming blue
+	kuSWFShape* shape = swf->AddDictionaryEntry(1, SWF_DICT_MORPH)->shape;
+	shape->startBounds.tl.Set(20, 20);
+	shape->startBounds.br.Set(60, 60);
+	shape->endBounds.tl.Set(100, 100);
+	shape->endBounds.br.Set(180, 180);
+	kuSWFShapeDrawFill& fill = shape->fillDraws.Alloc();
+	fill.style.startColor = Rgba(255, 0, 0, 255);
+	fill.style.endColor = Rgba(0, 0, 255, 255);
+	const float a = 20, b = 60, c = 100, d = 180;
+	for (const kuVec2& v : {kuVec2(a, a), kuVec2(b, a), kuVec2(b, b), kuVec2(a, b)}) {
+		fill.startVerts.Append(v);
+	}
+	for (const kuVec2& v : {kuVec2(c, c), kuVec2(d, c), kuVec2(d, d), kuVec2(c, d)}) {
+		fill.endVerts.Append(v);
+	}
+	for (uint16_t i : {0, 1, 2, 0, 2, 3}) {
+		fill.indices.Append(i);
+	}
+	Put(1, 1).ratio = 0.5f;
+	Frame();
+	// half-way: 60..120, colour (127.5, 0, 127.5)
+	EXPECT_PIXEL(StagePixel(64, 64), 127, 0, 127);
+	EXPECT_PIXEL(StagePixel(116, 116), 127, 0, 127);
+	EXPECT_PIXEL(StagePixel(55, 90), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(125, 90), 0, 0, 0);
 }
 
 TEST_F(SWFScreenTest, ANarrowStageGetsBlackBarsBesideIt) {
