@@ -4,9 +4,9 @@
 // A UI movie: made by name with the sound world that plays its sounds; game
 // code sets values and natives on its globals and root, activates it, draws
 // it and feeds it events, and invokes its script functions by name. A movie
-// that fails to load (frameRate 0) stays constructed and inert. Drawing and
-// event handling are not built yet: Render draws nothing and HandleEvent
-// takes nothing. One thread at a time (the one that drives the movie).
+// that fails to load (frameRate 0) stays constructed and inert. Event
+// handling is not built yet: HandleEvent takes nothing. One thread at a time
+// (the one that drives the movie).
 
 #include "kulib/Str.h"
 #include "kulib/containers/BlockAlloc.h"
@@ -23,6 +23,19 @@ class kuMaterial;
 class kuRenderSystem;
 class kuSoundWorld;
 struct sysEvent_t;
+
+// The drawing state handed down the display tree, copied for each child.
+struct swfRenderState_t {
+	swfMatrix_t matrix;  // character units to render pixels
+	swfColorXform_t cxf;
+	const kuMaterial* material = nullptr;  // replaces every fill below, when set
+	int materialWidth = 0;                 // 0: not given
+	int materialHeight = 0;
+	int activeMasks = 0;  // masks in force; -2 / -1 while drawing a mask into / out of the stencil
+	uint8_t blendMode = 0;
+	float ratio = 0.0f;
+	int stereoDepth = 0;
+};
 
 // A button token of texts and the art shown for it.
 struct swfTooltipIcon_t {
@@ -67,8 +80,10 @@ public:
 	// The same with a caller-held cache of the function value.
 	void Invoke(const char* functionName, const kuSWFParmList& parms, kuSWFScriptVar& scriptVar);
 
-	// Draws an active movie through the render system's 2D calls.
-	void Render(kuRenderSystem* renderSystem, int time = 0, bool isSplitscreen = false) {}
+	// Advances an active movie's timeline by the time passed and draws it
+	// through gui's 2D calls: the stage fitted to the height, black bars, the
+	// cursor. Allocates nothing.
+	void Render(kuRenderSystem* gui, int time = 0, bool isSplitscreen = false);
 	bool HandleEvent(const sysEvent_t* event) { return false; }
 	// The script object of the main timeline.
 	kuSWFScriptObject& GetRootObject() { return *mainspriteInstance->GetScriptObject(); }
@@ -90,6 +105,25 @@ public:
 	int SpriteInstancesInUse() const { return spriteInstanceAllocator.GetAllocCount(); }
 	// Script functions made over this movie's bytes, invalidated when it ends.
 	kuSWFScriptFunction_Script* scriptFunctions = nullptr;
+
+	// ---- drawing (SWF_Render.cpp)
+
+	void RenderSprite(kuRenderSystem* gui, kuSWFSpriteInstance* spriteInstance, const swfRenderState_t& renderState,
+	                  int time = 0, bool isSplitscreen = false);
+	void RenderShape(kuRenderSystem* gui, const kuSWFShape* shape, const swfRenderState_t& renderState);
+	void RenderMorphShape(kuRenderSystem* gui, const kuSWFShape* shape, const swfRenderState_t& renderState);
+	// stencilMode -2 puts the mask into the stencil, -1 takes it out.
+	void RenderMask(kuRenderSystem* gui, const swfDisplayEntry_t* mask, const swfRenderState_t& renderState,
+	                const int stencilMode);
+	uint64_t GLStateForRenderState(const swfRenderState_t& renderState);
+	// Stage-pixel rectangles and corners scaled to virtual units, through renderSystem.
+	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+	                    const kuMaterial* material);
+	void DrawStretchPic(const kuVec4& topLeft, const kuVec4& topRight, const kuVec4& bottomRight,
+	                    const kuVec4& bottomLeft, const kuMaterial* material);
+
+	// Masks one sprite holds in force at once; more are ignored, warned.
+	static constexpr int MAX_MASKS = 256;
 
 	// ---- reading the container (SWF_Load.cpp)
 
@@ -289,6 +323,14 @@ public:
 
 private:
 	kuStr name;
+	float renderWidth = 0.0f;  // of the last Render, for the screen-edge anchors
+	float renderHeight = 0.0f;
+	// The walk of one sprite's display list, masks in force on the stack.
+	void RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteInstance,
+	                       const swfRenderState_t& renderState, int time, bool isSplitscreen);
+	// Moves a child named "_..." to the screen edge its name says.
+	void AnchorChild(kuSWFSpriteInstance* parent, kuSWFSpriteInstance* child, const swfDisplayEntry_t& entry,
+	                 const swfRenderState_t& incoming, swfRenderState_t& childState) const;
 	int warnedKinds = 0;
 	int64_t queuedBlocks = 0;  // of the images waiting for the atlas
 	kuBlockAlloc<kuSWFSpriteInstance, 16, TAG_BLOCKALLOC> spriteInstanceAllocator;

@@ -2,6 +2,7 @@
 // test builds: program stages, texgens, texture matrices, videos, stereo eyes
 // and the GUI stereo shift, checked by pixels and by the programs bound.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -402,6 +403,35 @@ TEST_F(BackEndStageTest, GuiSurfacesShiftSidewaysByTheirStereoDepth) {
 	// half the depth: half the shift, 40 pixels
 	EXPECT_TRUE(Near(ReadPixel(30, HEIGHT / 2), 128, 128, 128, 8)) << "eye 1, depth 0.5";
 	EXPECT_TRUE(Near(ReadPixel(50, HEIGHT / 2), 255, 255, 255)) << "eye 1, depth 0.5";
+}
+
+TEST_F(BackEndStageTest, GuiSurfacesWithTheOverrideBitAddTheSecondColourAndBlendPremultiplied) {
+	// half-transparent red with a green add term, straight colours, over the grey clear
+	world.guiSurface = true;
+	view.entityList = nullptr;
+	kuDrawVert verts[4];
+	memset(verts, 0, sizeof(verts));
+	const float corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+	const byte color[4] = {255, 0, 0, 128};
+	const byte color2[4] = {128, 191, 128, 128};  // 128 adds nothing
+	for (int i = 0; i < 4; i++) {
+		verts[i].xyz = kuVec3(corners[i][0], corners[i][1], 0.0f);
+		memcpy(verts[i].color, color, 4);
+		memcpy(verts[i].color2, color2, 4);
+	}
+	surf.vertexHandle = vertexCache.AllocStaticVertex(verts, sizeof(verts));
+	surf.extraStateBits = 0x8000000000000040ull | 0x28;  // override, ONE / ONE_MINUS_SRC_ALPHA
+	Use("stage/white");
+	Draw();
+	EXPECT_TRUE(Bound("gui")) << Programs();
+	float c[4];
+	for (int i = 0; i < 4; i++) {
+		c[i] = std::min(1.0f, std::max(0.0f, color[i] / 255.0f + color2[i] / 255.0f * 2.0f - 1.0f));
+	}
+	const float background = 128 / 255.0f;
+	auto level = [&](int i) { return static_cast<int>((c[i] * c[3] + background * (1.0f - c[3])) * 255.0f + 0.5f); };
+	EXPECT_TRUE(Near(At(1), level(0), level(1), level(2), 2))
+	    << At(1).r << " " << At(1).g << " " << At(1).b << " want " << level(0) << " " << level(1) << " " << level(2);
 }
 
 TEST(BackEndTextureMatrix, FarTranslationsKeepTheirFractionOnly) {

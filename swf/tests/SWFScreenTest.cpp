@@ -1,0 +1,179 @@
+// Movies drawn on the virtual display through the real renderer and read back:
+// opaque and translucent squares, an add term, a masked square, a morph
+// half-way, black bars beside a narrow stage, and the clear the 2D view gives
+// the stencil.
+
+#include <memory>
+
+#include "kulib/CVar.h"
+#include "renderer/materials/Material.h"
+#include "renderer/tests/RenderTestFixture.h"
+#include "swf/SWFShapes.h"
+#include "swf/tests/SWFTimelineWriter.h"
+#include "sys/GLimp.h"
+
+extern kuCVar swf_timescale;
+
+namespace {
+
+class SWFScreenTest : public RenderTest {
+protected:
+	void SetUp() override {
+		RenderTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		// masks need a stencil: without one this must fail, not pass blind
+		ASSERT_GE(glimpConfig.stencilBits, 8);
+		swf_timescale.SetFloat(0.0f);
+	}
+	void TearDown() override {
+		swf.reset();
+		swf_timescale.SetFloat(1.0f);
+		RenderTest::TearDown();
+	}
+
+	// A stage of w x h pixels with nothing on its timeline.
+	void Start(int w, int h) {
+		bytes_t tags = Show() + Tag(Tag_End);
+		PutGameFile("swf/screen_test.swf", Movie(tags, 1, 'F', 8, StageRect(0, w * 20, 0, h * 20)));
+		swf = std::make_unique<kuSWF>("screen_test");
+		RemoveGameFile("swf/screen_test.swf");
+		ASSERT_TRUE(swf->IsLoaded());
+		ASSERT_NE(swf->white, nullptr);
+		swf->guiSolid = swf->white;
+		swf->Activate(true);
+	}
+	kuSWFShape* Square(int id, float x, float y, float size, swfColorRGBA_t color) {
+		kuSWFShape* shape = swf->AddDictionaryEntry(id, SWF_DICT_SHAPE)->shape;
+		shape->startBounds.tl.Set(x, y);
+		shape->startBounds.br.Set(x + size, y + size);
+		shape->endBounds = shape->startBounds;
+		kuSWFShapeDrawFill& fill = shape->fillDraws.Alloc();
+		fill.style.startColor = color;
+		for (const kuVec2& v : {kuVec2(x, y), kuVec2(x + size, y), kuVec2(x + size, y + size), kuVec2(x, y + size)}) {
+			fill.startVerts.Append(v);
+		}
+		for (uint16_t i : {0, 1, 2, 0, 2, 3}) {
+			fill.indices.Append(i);
+		}
+		return shape;
+	}
+	swfDisplayEntry_t& Put(int depth, int character, int clipDepth = 0) {
+		swfDisplayEntry_t& e = swf->GetMainSpriteInstance()->displayList.Alloc();
+		e.depth = static_cast<uint16_t>(depth);
+		e.characterID = static_cast<uint16_t>(character);
+		e.clipDepth = static_cast<uint16_t>(clipDepth);
+		return e;
+	}
+	void Frame() {
+		swf->Render(renderSystem);
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+	}
+	// The window pixel under a stage point of a stage as tall as the window.
+	rgb_t StagePixel(float x, float y) const {
+		const float scale = HEIGHT / swf->frameHeight;
+		const float tx = (WIDTH - swf->frameWidth * scale) * 0.5f;
+		return ReadPixel(static_cast<int>(x * scale + tx), HEIGHT - 1 - static_cast<int>(y * scale));
+	}
+	static swfColorRGBA_t Rgba(int r, int g, int b, int a) {
+		swfColorRGBA_t c;
+		c.r = static_cast<uint8_t>(r), c.g = static_cast<uint8_t>(g), c.b = static_cast<uint8_t>(b);
+		c.a = static_cast<uint8_t>(a);
+		return c;
+	}
+
+	std::unique_ptr<kuSWF> swf;
+};
+
+// Within one level of rounding either way.
+#define EXPECT_PIXEL(pixel, wantR, wantG, wantB)                                                                 \
+	do {                                                                                                         \
+		const rgb_t got = (pixel);                                                                               \
+		EXPECT_TRUE(Near(got, wantR, wantG, wantB, 2))                                                           \
+		    << got.r << " " << got.g << " " << got.b << " want " << (wantR) << " " << (wantG) << " " << (wantB); \
+	} while (0)
+
+TEST_F(SWFScreenTest, SolidTranslucentAndAddedColoursBlendFromStraightColour) {
+	Start(320, 240);
+	Square(1, 10, 10, 40, Rgba(0, 0, 255, 255));  // opaque blue
+	Square(2, 60, 10, 40, Rgba(255, 0, 0, 128));  // half red over the black frame
+	Square(3, 110, 10, 40, Rgba(128, 128, 128, 255));
+	Put(1, 1);
+	Put(2, 2);
+	Put(3, 3).cxf.add.Set(0.0f, 0.25f, 0.0f, 0.0f);  // a green add term
+	Put(4, 1).matrix.tx = 160;                       // blue, then half red over it
+	Put(5, 2).matrix.tx = 110;
+	Frame();
+	EXPECT_PIXEL(StagePixel(30, 30), 0, 0, 255);
+	EXPECT_PIXEL(StagePixel(80, 30), 128, 0, 0);
+	// the second colour is packed as add / 2 + 1/2 in bytes: 0.25 arrives as 159 / 255 * 2 - 1
+	const int green = static_cast<int>((128 / 255.0f + (159 / 255.0f * 2 - 1)) * 255 + 0.5f);
+	EXPECT_PIXEL(StagePixel(130, 30), 128, green, 128);
+	EXPECT_PIXEL(StagePixel(190, 30), 128, 0, 127);
+	EXPECT_PIXEL(StagePixel(200, 200), 0, 0, 0);
+}
+
+TEST_F(SWFScreenTest, AMaskShowsOnlyWhatItCovers) {
+	Start(320, 240);
+	Square(1, 40, 40, 40, Rgba(255, 255, 255, 255));  // the mask
+	Square(2, 20, 20, 120, Rgba(0, 255, 0, 255));
+	Put(1, 1, 2);
+	Put(2, 2);                  // masked
+	Put(3, 2).matrix.tx = 150;  // past the mask: whole
+	Frame();
+	EXPECT_PIXEL(StagePixel(60, 60), 0, 255, 0);
+	EXPECT_PIXEL(StagePixel(30, 30), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(120, 120), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(180, 30), 0, 255, 0);
+	EXPECT_PIXEL(StagePixel(260, 120), 0, 255, 0);
+	// the next frame starts from the view's clear again
+	Frame();
+	EXPECT_PIXEL(StagePixel(60, 60), 0, 255, 0);
+	EXPECT_PIXEL(StagePixel(30, 30), 0, 0, 0);
+}
+
+TEST_F(SWFScreenTest, AMorphHalfWayDrawsTheMeanShapeAndColour) {
+	Start(320, 240);
+	// a square 20..60 that becomes 100..180, red becoming blue
+	kuSWFShape* shape = swf->AddDictionaryEntry(1, SWF_DICT_MORPH)->shape;
+	shape->startBounds.tl.Set(20, 20);
+	shape->startBounds.br.Set(60, 60);
+	shape->endBounds.tl.Set(100, 100);
+	shape->endBounds.br.Set(180, 180);
+	kuSWFShapeDrawFill& fill = shape->fillDraws.Alloc();
+	fill.style.startColor = Rgba(255, 0, 0, 255);
+	fill.style.endColor = Rgba(0, 0, 255, 255);
+	const float a = 20, b = 60, c = 100, d = 180;
+	for (const kuVec2& v : {kuVec2(a, a), kuVec2(b, a), kuVec2(b, b), kuVec2(a, b)}) {
+		fill.startVerts.Append(v);
+	}
+	for (const kuVec2& v : {kuVec2(c, c), kuVec2(d, c), kuVec2(d, d), kuVec2(c, d)}) {
+		fill.endVerts.Append(v);
+	}
+	for (uint16_t i : {0, 1, 2, 0, 2, 3}) {
+		fill.indices.Append(i);
+	}
+	Put(1, 1).ratio = 0.5f;
+	Frame();
+	// half-way: 60..120, colour (127.5, 0, 127.5)
+	EXPECT_PIXEL(StagePixel(64, 64), 127, 0, 127);
+	EXPECT_PIXEL(StagePixel(116, 116), 127, 0, 127);
+	EXPECT_PIXEL(StagePixel(55, 90), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(125, 90), 0, 0, 0);
+}
+
+TEST_F(SWFScreenTest, ANarrowStageGetsBlackBarsBesideIt) {
+	Start(120, 240);  // half as wide as the window is for its height
+	Square(1, 0, 0, 240, Rgba(255, 255, 0, 255));
+	Put(1, 1);
+	swf->blackbars = true;
+	Frame();
+	const int left = (WIDTH - 120) / 2;
+	EXPECT_PIXEL(ReadPixel(left + 5, HEIGHT / 2), 255, 255, 0);
+	EXPECT_PIXEL(ReadPixel(WIDTH - left - 5, HEIGHT / 2), 255, 255, 0);
+	EXPECT_PIXEL(ReadPixel(left - 3, HEIGHT / 2), 0, 0, 0);
+	EXPECT_PIXEL(ReadPixel(WIDTH - left + 3, HEIGHT / 2), 0, 0, 0);
+}
+
+}  // namespace
