@@ -58,4 +58,10 @@ struct lobbyUser_t {
 	int32_t migrationGameDataIndex = -1;
 };
 
+// A user who left; its name stays for the game to show.
+struct disconnectedUser_t {
+	lobbyUserID_t lobbyUserID;
+	char gamertag[lobbyUser_t::MAX_GAMERTAG + 1] = {};
+};
+
 #endif
