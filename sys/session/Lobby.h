@@ -171,6 +171,12 @@ public:
 	void SaveDisconnectedUser(const lobbyUser_t& user);
 	void CompactDisconnectedUsers();
 
+	// A record for a local user of this machine, not yet in the lobby.
+	lobbyUser_t CreateLobbyUserFromLocalUser(kuLocalUser* localUser);
+	// The lobby's users become the signed-in local users (with onlineOnly, those online).
+	void InitSessionUsersFromLocalUsers(kuSignInManagerBase& signIn, bool onlineOnly);
+	// Host: tells the peer its user was refused, by the user's handle.
+	void HandleUserConnectFailure(int peer, kuBitMsg& msg, uint8_t replyType);
 	// A user list (8-bit count, then the records) from fromPeer (-1: this machine). A count of 0 or
 	// above the free slots, a record that ends early or an ID already taken refuses the whole list
 	// and changes nothing.
@@ -217,6 +223,8 @@ protected:
 	virtual void UnregisterUser(lobbyUser_t*) {}
 	virtual int SetTalkerHeadsetState(const lobbyUserID_t&, bool) { return -1; }
 	virtual bool GetTalkerHeadsetState(const lobbyUserID_t&) const { return false; }
+	// The session's party lobby, whose match decides whether a party token is carried; null when none.
+	virtual kuLobby* GetPartyLobby() { return nullptr; }
 
 private:
 	// Frees the slot's processors, sending a goodbye first when it was established.

@@ -40,6 +40,8 @@ struct lobbyUser_t {
 	bool ReadFromMsg(kuBitMsg& msg);
 	// Cut to MAX_GAMERTAG characters.
 	void SetGamerTag(const char* name);
+	// Level, skin and weapon flags from the local user and its console settings; true when one changed.
+	bool UpdateClientMutableData(kuLocalUser* localUser);
 
 	bool isBot = false;
 	int32_t peerIndex = -1;

@@ -246,6 +246,59 @@ void kuLobby::CompactDisconnectedUsers() {
 
 // ---- adding
 
+lobbyUser_t kuLobby::CreateLobbyUserFromLocalUser(kuLocalUser* localUser) {
+	lobbyUser_t user;
+	user.SetGamerTag(localUser->GetGamerTag());
+	user.lobbyUserID = lobbyUserID_t(localUser->GetLocalUserHandle(), (uint8_t)lobbyType);
+	user.peerIndex = -1;
+	user.disconnecting = false;
+	kuLobby* party = lobbyType != TYPE_PARTY ? GetPartyLobby() : nullptr;
+	if (party != nullptr && (party->IsHost() || party->IsPeer())) {
+		const uint8_t flags = party->GetMatchParms().matchFlags;
+		const lobbyUser_t* partyUser = nullptr;
+		for (const lobbyUser_t* candidate : party->userList) {
+			if (candidate->lobbyUserID.localUserHandle == user.lobbyUserID.localUserHandle) {
+				partyUser = candidate;
+				break;
+			}
+		}
+		if ((flags & MATCH_HOST_PICKS_RANDOM) != 0 && (flags & MATCH_PARTY_INVITE_PLACEHOLDER) == 0 &&
+		    partyUser != nullptr) {
+			user.partyToken = partyUser->partyToken;
+		}
+	}
+	user.UpdateClientMutableData(localUser);
+	if (net_verbose.GetBool()) {
+		kuLib::Printf("NET: CreateLobbyUserFromLocalUser: party %08x name %s (%s)\n", user.partyToken, user.gamertag,
+		              GetLobbyName());
+	}
+	return user;
+}
+
+void kuLobby::InitSessionUsersFromLocalUsers(kuSignInManagerBase& signIn, bool onlineOnly) {
+	FreeAllUsers();
+	for (int i = 0; i < signIn.GetNumLocalUsers(); i++) {
+		kuLocalUser* localUser = signIn.GetLocalUserByIndex(i);
+		if (localUser == nullptr || (onlineOnly && (localUser->GetOnlineCaps() & 4) == 0)) {
+			continue;
+		}
+		AllocUser(CreateLobbyUserFromLocalUser(localUser));
+	}
+}
+
+void kuLobby::HandleUserConnectFailure(int peer, kuBitMsg& msg, uint8_t replyType) {
+	msg.ReadByte();
+	lobbyUser_t user;
+	if (!user.ReadFromMsg(msg)) {
+		return;  // nothing to name in the refusal
+	}
+	byte buffer[HOST_LIST_BYTES];
+	kuBitMsg reply;
+	reply.InitWrite(buffer, sizeof(buffer));
+	reply.WriteLong((int)user.lobbyUserID.localUserHandle);
+	QueueReliableMessage(peer, replyType, buffer, reply.GetSize());
+}
+
 bool kuLobby::AddUsersFromMsg(kuBitMsg& msg, int fromPeer) {
 	const int n = msg.ReadByte();
 	int placeholders = 0;

@@ -465,6 +465,93 @@ TEST(LobbyUsersTest, FreeSlotsClampTheSlotCountAndCountConnectedUsersWhenJoining
 	}
 }
 
+class TestLocalUser : public kuLocalUser {
+public:
+	TestLocalUser(localUserHandle_t handle, std::string name, int caps) : name(std::move(name)), caps(caps) {
+		localUserHandle = handle;
+	}
+	int GetInputDevice() const override { return 0; }
+	const char* GetGamerTag() const override { return name.c_str(); }
+	int GetOnlineCaps() const override { return caps; }
+
+	std::string name;
+	int caps;
+};
+
+class TestSignIn : public kuSignInManagerBase {
+public:
+	std::vector<TestLocalUser*> users;
+	int GetNumLocalUsers() const override { return (int)users.size(); }
+	kuLocalUser* GetLocalUserByIndex(int index) override { return users[index]; }
+	void RegisterLocalUser(int) override {}
+};
+
+class GameLobbyWithParty : public RecordingLobby {
+public:
+	kuLobby* party = nullptr;
+
+protected:
+	kuLobby* GetPartyLobby() override { return party; }
+};
+
+TEST(LobbyUsersTest, LocalUsersBecomeLobbyUsersWithTheirPartyTokens) {
+	TestLocalUser first(0x51, std::string(80, 'n'), 5);
+	TestLocalUser offline(0x52, "offline", 0);
+	TestSignIn signIn;
+	signIn.users = {&first, &offline};
+
+	kuLobby party;
+	MakeHost(party, kuLobby::TYPE_PARTY, 0);
+	party.AllocUser(User(0x51, "first", kuLobby::TYPE_PARTY))->partyToken = 0x77;
+
+	const struct {
+		uint8_t partyFlags;
+		uint32_t token;
+	} rows[] = {
+	    {MATCH_HOST_PICKS_RANDOM, 0x77},
+	    {MATCH_HOST_PICKS_RANDOM | MATCH_PARTY_INVITE_PLACEHOLDER, 0},
+	    {0, 0},
+	};
+	for (const auto& row : rows) {
+		party.matchParms.matchFlags = row.partyFlags;
+		GameLobbyWithParty game;
+		game.Initialize(kuLobby::TYPE_GAME);
+		game.party = &party;
+		game.AllocUser(User(9, "stale"));
+		game.InitSessionUsersFromLocalUsers(signIn, true);
+		ASSERT_EQ(game.GetNumLobbyUsers(), 1) << (int)row.partyFlags;
+		const lobbyUser_t* user = game.GetLobbyUser(0);
+		EXPECT_EQ(user->lobbyUserID, lobbyUserID_t(0x51, kuLobby::TYPE_GAME));
+		EXPECT_EQ(std::string(user->gamertag), std::string(64, 'n'));
+		EXPECT_EQ(user->peerIndex, -1);
+		EXPECT_EQ(user->partyToken, row.token) << (int)row.partyFlags;
+	}
+
+	kuLobby all;
+	all.Initialize(kuLobby::TYPE_PARTY);
+	all.InitSessionUsersFromLocalUsers(signIn, false);
+	EXPECT_EQ(Names(all), (std::vector<std::string>{std::string(64, 'n'), "offline"}));
+}
+
+TEST(LobbyUsersTest, ARefusedJoinIsAnsweredWithTheUsersHandle) {
+	RecordingLobby host;
+	MakeHost(host, kuLobby::TYPE_GAME, 2);
+	const std::vector<byte> request = UserList({User(0x01020304, "late")});
+	kuBitMsg msg;
+	Bind(msg, request);
+	host.HandleUserConnectFailure(1, msg, 14);
+	ASSERT_EQ(host.sent.size(), 1u);
+	EXPECT_EQ(host.sent[0].peer, 1);
+	EXPECT_EQ(host.sent[0].type, 14);
+	EXPECT_EQ(host.sent[0].bytes, (std::vector<byte>{4, 3, 2, 1}));
+	EXPECT_EQ(host.GetNumLobbyUsers(), 0);
+
+	host.sent.clear();
+	Bind(msg, request, 5);  // cut: no handle to answer with
+	host.HandleUserConnectFailure(1, msg, 14);
+	EXPECT_TRUE(host.sent.empty());
+}
+
 TEST(LobbyUsersTest, ReadingUserListsSurvivesEveryFailedAllocation) {
 	const std::vector<byte> list = UserList({User(21, "a"), User(22, "b")});
 	const int runs = kuTestSweepAllocationFailures([&]() {
