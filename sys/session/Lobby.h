@@ -28,6 +28,7 @@ public:
 	enum reliableType_t {
 		RELIABLE_USER_CONNECTED = 1,
 		RELIABLE_USER_DISCONNECTED = 2,
+		RELIABLE_USER_CONNECT_REQUEST = 13,
 		RELIABLE_SESSION_USER_DISCONNECT_REQUEST = 15,
 		RELIABLE_KICK_PLAYER = 16,
 		RELIABLE_SESSION_USER_MODIFIED = 20,
@@ -175,6 +176,10 @@ public:
 	lobbyUser_t CreateLobbyUserFromLocalUser(kuLocalUser* localUser);
 	// The lobby's users become the signed-in local users (with onlineOnly, those online).
 	void InitSessionUsersFromLocalUsers(kuSignInManagerBase& signIn, bool onlineOnly);
+	// Host: adds the user at once; peer: asks the host to.
+	void RequestLocalUserJoin(kuLocalUser* localUser);
+	// Spreads the local users' changed settings: the host to every peer, a peer to its host.
+	void UpdateLocalSessionUsers(kuSignInManagerBase& signIn);
 	// Host: tells the peer its user was refused, by the user's handle.
 	void HandleUserConnectFailure(int peer, kuBitMsg& msg, uint8_t replyType);
 	// A user list (8-bit count, then the records) from fromPeer (-1: this machine). A count of 0 or

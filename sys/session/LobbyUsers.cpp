@@ -286,6 +286,49 @@ void kuLobby::InitSessionUsersFromLocalUsers(kuSignInManagerBase& signIn, bool o
 	}
 }
 
+void kuLobby::RequestLocalUserJoin(kuLocalUser* localUser) {
+	const lobbyUser_t user = CreateLobbyUserFromLocalUser(localUser);
+	byte buffer[USER_LIST_BYTES];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	msg.WriteByte(1);
+	user.WriteToMsg(msg);
+	if (IsHost()) {
+		kuBitMsg in;
+		in.InitRead(buffer, msg.GetSize());
+		AddUsersFromMsg(in, -1);
+		localUser->joiningLobby[lobbyType < NUM_JOINING_LOBBY_TYPES ? lobbyType : 0] = false;
+	} else {
+		// the flag stays set until the user shows up as one of ours
+		QueueReliableMessage(peerIndexForHost, RELIABLE_USER_CONNECT_REQUEST, buffer, msg.GetSize());
+	}
+}
+
+void kuLobby::UpdateLocalSessionUsers(kuSignInManagerBase& signIn) {
+	for (int i = 0; i < userList.Num(); i++) {
+		lobbyUser_t* user = userList[i];
+		kuLocalUser* localUser =
+		    IsSessionUserLocal(user) ? signIn.GetLocalUserByHandle(user->lobbyUserID.localUserHandle) : nullptr;
+		if (localUser == nullptr || !user->UpdateClientMutableData(localUser)) {
+			continue;
+		}
+		byte buffer[USER_UPDATE_BYTES];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		CreateUserUpdateMessage(i, msg);
+		if (IsHost()) {
+			for (int p = 0; p < peers.Num(); p++) {
+				QueueReliableMessage(p, RELIABLE_UPDATE_SESSION_USER, buffer, msg.GetSize());
+			}
+			kuBitMsg in;
+			in.InitRead(buffer, msg.GetSize());
+			HandleUpdateSessionUser(in);
+		} else if (IsPeer()) {
+			QueueReliableMessage(peerIndexForHost, RELIABLE_SESSION_USER_MODIFIED, buffer, msg.GetSize());
+		}
+	}
+}
+
 void kuLobby::HandleUserConnectFailure(int peer, kuBitMsg& msg, uint8_t replyType) {
 	msg.ReadByte();
 	lobbyUser_t user;

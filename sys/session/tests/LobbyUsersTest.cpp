@@ -533,6 +533,40 @@ TEST(LobbyUsersTest, LocalUsersBecomeLobbyUsersWithTheirPartyTokens) {
 	EXPECT_EQ(Names(all), (std::vector<std::string>{std::string(64, 'n'), "offline"}));
 }
 
+TEST(LobbyUsersTest, LocalUsersJoinThroughTheHostAndSpreadTheirSettingsOnce) {
+	TestLocalUser joiner(0x61, "joiner", 5);
+	TestSignIn signIn;
+	signIn.users = {&joiner};
+
+	RecordingLobby host;
+	MakeHost(host, kuLobby::TYPE_GAME, 2);
+	joiner.joiningLobby[kuLobby::TYPE_GAME] = true;
+	host.RequestLocalUserJoin(&joiner);
+	EXPECT_EQ(Names(host), (std::vector<std::string>{"joiner"}));
+	EXPECT_FALSE(joiner.joiningLobby[kuLobby::TYPE_GAME]);
+	EXPECT_EQ(host.sent.size(), 2u);  // announced to both peers
+
+	RecordingLobby peer;
+	MakePeer(peer, kuLobby::TYPE_GAME, 1);
+	joiner.joiningLobby[kuLobby::TYPE_GAME] = true;
+	peer.RequestLocalUserJoin(&joiner);
+	EXPECT_EQ(peer.GetNumLobbyUsers(), 0);  // until the host adds it
+	ASSERT_EQ(peer.sent.size(), 1u);
+	EXPECT_EQ(peer.sent[0].type, kuLobby::RELIABLE_USER_CONNECT_REQUEST);
+	EXPECT_TRUE(joiner.joiningLobby[kuLobby::TYPE_GAME]);
+
+	// a setting that differs from the console's goes out once, then only when it changes again
+	host.sent.clear();
+	host.GetLobbyUser(0)->weaponAutoSwitch = !host.GetLobbyUser(0)->weaponAutoSwitch;
+	const bool before = host.GetLobbyUser(0)->weaponAutoSwitch;
+	host.UpdateLocalSessionUsers(signIn);
+	EXPECT_EQ(host.sent.size(), 2u);
+	EXPECT_NE(host.GetLobbyUser(0)->weaponAutoSwitch, before);
+	host.sent.clear();
+	host.UpdateLocalSessionUsers(signIn);
+	EXPECT_TRUE(host.sent.empty());
+}
+
 TEST(LobbyUsersTest, ARefusedJoinIsAnsweredWithTheUsersHandle) {
 	RecordingLobby host;
 	MakeHost(host, kuLobby::TYPE_GAME, 2);
