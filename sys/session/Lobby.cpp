@@ -44,6 +44,9 @@ void kuLobby::peer_t::ResetConnectState() {
 
 kuLobby::kuLobby() {
 	clock = [] { return Sys_Milliseconds(); };
+	for (lobbyUser_t& user : userPool) {
+		freeUsers.Append(&user);
+	}
 }
 
 void kuLobby::Initialize(lobbyType_t type) {
@@ -81,6 +84,10 @@ void kuLobby::Shutdown(bool, bool skipGoodbye) {
 			SetPeerConnectionState(i, CONNECTION_FREE, skipGoodbye);
 		}
 	}
+	for (lobbyUser_t* user : userList) {
+		UnregisterUser(user);
+	}
+	FreeAllUsers();
 	isHost = false;
 	peerIndexForHost = -1;
 	peerIndexOnHost = -1;

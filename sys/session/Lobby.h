@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 
+#include "kulib/containers/List.h"
 #include "kulib/containers/StaticList.h"
 #include "sys/Session.h"
+#include "sys/session/LobbyUser.h"
 #include "sys/session/PacketProcessor.h"
 #include "sys/session/SessionPort.h"
 #include "sys/session/SnapshotProcessor.h"
@@ -21,6 +23,18 @@
 class kuLobby : public kuLobbyBase {
 public:
 	static const int MAX_PEERS = 8;
+	static const int MAX_USERS = 8;
+
+	enum reliableType_t {
+		RELIABLE_USER_CONNECTED = 1,
+		RELIABLE_USER_DISCONNECTED = 2,
+		RELIABLE_USER_CONNECT_REQUEST = 13,
+		RELIABLE_SESSION_USER_DISCONNECT_REQUEST = 15,
+		RELIABLE_KICK_PLAYER = 16,
+		RELIABLE_SESSION_USER_MODIFIED = 20,
+		RELIABLE_UPDATE_SESSION_USER = 21,
+		RELIABLE_HEADSET_STATE = 22
+	};
 
 	enum lobbyType_t { TYPE_PARTY = 0, TYPE_GAME = 1, TYPE_GAME_STATE = 2, TYPE_INVALID = 255 };
 	enum lobbyState_t {
@@ -116,6 +130,82 @@ public:
 	// Host only: the new parameters replace the lobby's own.
 	void UpdateMatchParms(const kuMatchParameters& parms);
 
+	// Slots left: numSlots (at most MAX_USERS) less the connected users with
+	// MATCH_JOIN_IN_PROGRESS, else less the lobby users; full at 0 or below.
+	int NumFreeSlots() const;
+	bool IsLobbyFull() const { return NumFreeSlots() <= 0; }
+
+	// Queues to an established slot; an overflowing queue drops the peer (host) or the lobby (peer).
+	virtual void QueueReliableMessage(int peer, uint8_t type, const uint8_t* data, int size);
+
+	// Users. Lookups with an invalid ID, an index out of range or an empty slot find nothing.
+	int GetNumLobbyUsers() const { return userList.Num(); }
+	int GetLobbyUserIndexByID(const lobbyUserID_t& id, bool ignoreLobbyType = false) const;
+	lobbyUser_t* GetLobbyUserByID(const lobbyUserID_t& id, bool ignoreLobbyType = false);
+	int GetLobbyUserIndexFromLobbyUserID(const lobbyUserID_t& id) const { return GetLobbyUserIndexByID(id, false); }
+	lobbyUserID_t GetLobbyUserIdByOrdinal(int index) const;
+	lobbyUser_t* GetLobbyUser(int index) { return index >= 0 && index < userList.Num() ? userList[index] : nullptr; }
+	const lobbyUser_t* GetLobbyUser(int index) const {
+		return index >= 0 && index < userList.Num() ? userList[index] : nullptr;
+	}
+	bool IsSessionUserLocal(const lobbyUser_t* user) const;
+	bool IsSessionUserIndexLocal(int index) const { return IsSessionUserLocal(GetLobbyUser(index)); }
+	int PeerIndexForSessionUserIndex(int index) const;
+	bool IsLobbyUserValid(const lobbyUserID_t& id) const { return GetLobbyUserIndexByID(id) >= 0; }
+	bool GetLobbyUserIsBot(const lobbyUserID_t& id) const;
+	bool IsLobbyUserDisconnected(int index) const;
+	bool VerifyUser(const lobbyUser_t* user) const;
+	bool ValidateConnectedUser(const lobbyUser_t* user) const;
+	int GetNumConnectedUsers() const;
+	float GetAverageSessionLevel() const;
+	// Falls back to the name of a user who left, then " ".
+	const char* GetLobbyUserName(const lobbyUserID_t& id) const;
+	int GetLobbyUserSkinIndex(const lobbyUserID_t& id) const;
+	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
+	int GetLobbyUserQoS(const lobbyUserID_t& id) const;
+	int NumDisconnectedUsers() const { return disconnectedUsers.Num(); }
+
+	// Pops a free record, copies the user in and appends it; "Out of session users" when none is left.
+	lobbyUser_t* AllocUser(const lobbyUser_t& user);
+	void FreeUser(lobbyUser_t* user);
+	void FreeAllUsers();
+	void SaveDisconnectedUser(const lobbyUser_t& user);
+	void CompactDisconnectedUsers();
+
+	// A record for a local user of this machine, not yet in the lobby.
+	lobbyUser_t CreateLobbyUserFromLocalUser(kuLocalUser* localUser);
+	// The lobby's users become the signed-in local users (with onlineOnly, those online).
+	void InitSessionUsersFromLocalUsers(kuSignInManagerBase& signIn, bool onlineOnly);
+	// Host: adds the user at once; peer: asks the host to.
+	void RequestLocalUserJoin(kuLocalUser* localUser);
+	// Spreads the local users' changed settings: the host to every peer, a peer to its host.
+	void UpdateLocalSessionUsers(kuSignInManagerBase& signIn);
+	// Host: tells the peer its user was refused, by the user's handle.
+	void HandleUserConnectFailure(int peer, kuBitMsg& msg, uint8_t replyType);
+	// A user list (8-bit count, then the records) from fromPeer (-1: this machine). A count of 0 or
+	// above the free slots, a record that ends early or an ID already taken refuses the whole list
+	// and changes nothing.
+	bool AddUsersFromMsg(kuBitMsg& msg, int fromPeer);
+	// Host only: the users from first to the end, announced as n new users.
+	void SendNewUsersToPeers(int skipPeer, int first, int n);
+	void RequestSessionUserDisconnect(int index);
+	// A disconnect list; a cut list removes nothing.
+	bool ProcessUserDisconnectMsg(kuBitMsg& msg);
+	void RemoveSessionUsersByIDList(const kuList<lobbyUserID_t>& ids);
+	void RemoveUsersWithDisconnectedPeers();
+	void KickLobbyUser(const lobbyUserID_t& id);
+	lobbyUserID_t AllocLobbyUserSlotForBot(const char* name);
+	void RemoveBotFromLobbyUserList(const lobbyUserID_t& id);
+	void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id);
+	void CreateUserUpdateMessage(int index, kuBitMsg& msg) const;
+	// A user update; an index out of range or a cut update changes nothing.
+	bool HandleUpdateSessionUser(kuBitMsg& msg);
+	void UpdateSessionUserOnPeers(kuBitMsg& msg);
+	void SetLobbyUserTeam(const lobbyUserID_t& id, int team);
+	void SendPeersMicStatusToNewUsers(int newPeer);
+	// Headset states; more entries than users or than the message holds refuses it whole.
+	bool HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg);
+
 	// Sys_Milliseconds unless a test sets its own.
 	std::function<int()> clock;
 
@@ -133,6 +223,13 @@ public:
 protected:
 	// The goodbye of an established peer that is let go; sent by the connection handshake.
 	virtual void SendGoodbye(const lobbyAddress_t& to, bool skipAck) {}
+	// The voice-chat talkers: registration and headset flags; the talker's index, -1 when unknown.
+	virtual void RegisterUser(lobbyUser_t*) {}
+	virtual void UnregisterUser(lobbyUser_t*) {}
+	virtual int SetTalkerHeadsetState(const lobbyUserID_t&, bool) { return -1; }
+	virtual bool GetTalkerHeadsetState(const lobbyUserID_t&) const { return false; }
+	// The session's party lobby, whose match decides whether a party token is carried; null when none.
+	virtual kuLobby* GetPartyLobby() { return nullptr; }
 
 private:
 	// Frees the slot's processors, sending a goodbye first when it was established.
@@ -141,6 +238,14 @@ private:
 	lobbyType_t lobbyType = TYPE_INVALID;
 	lobbyState_t state = STATE_IDLE;
 	kuStaticList<peer_t, MAX_PEERS> peers;
+
+	void SendUsersToPeers(int skipPeer, const int* indices, int n);
+	void QueueToEstablishedPeers(int skipPeer, uint8_t type, const kuBitMsg& msg);
+
+	lobbyUser_t userPool[MAX_USERS];
+	kuStaticList<lobbyUser_t*, MAX_USERS> freeUsers;
+	kuStaticList<lobbyUser_t*, MAX_USERS> userList;
+	kuList<disconnectedUser_t> disconnectedUsers;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kulib/BitMsg.h"
+#include "kulib/CVar.h"
 
 namespace {
 
@@ -55,4 +56,20 @@ bool lobbyUser_t::ReadFromMsg(kuBitMsg& msg) {
 	weaponAutoSwitch = msg.ReadBool();
 	weaponAutoReload = msg.ReadBool();
 	return !msg.IsReadOverflowed();
+}
+
+bool lobbyUser_t::UpdateClientMutableData(kuLocalUser* localUser) {
+	bool changed = false;
+	if (localUser != nullptr && localUser->GetProfile() != nullptr && level != 0) {
+		level = 0;
+		changed = true;
+	}
+	const int skin = kuLib::cvarSystem != nullptr ? kuLib::cvarSystem->GetCVarInteger("ui_skinIndex") : 0;
+	const bool autoSwitch = kuLib::cvarSystem != nullptr && kuLib::cvarSystem->GetCVarInteger("ui_autoSwitch") != 0;
+	const bool autoReload = kuLib::cvarSystem != nullptr && kuLib::cvarSystem->GetCVarInteger("ui_autoReload") != 0;
+	changed = changed || skin != selectedSkin || autoSwitch != weaponAutoSwitch || autoReload != weaponAutoReload;
+	selectedSkin = skin;
+	weaponAutoSwitch = autoSwitch;
+	weaponAutoReload = autoReload;
+	return changed;
 }

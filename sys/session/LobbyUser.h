@@ -40,6 +40,8 @@ struct lobbyUser_t {
 	bool ReadFromMsg(kuBitMsg& msg);
 	// Cut to MAX_GAMERTAG characters.
 	void SetGamerTag(const char* name);
+	// Level, skin and weapon flags from the local user and its console settings; true when one changed.
+	bool UpdateClientMutableData(kuLocalUser* localUser);
 
 	bool isBot = false;
 	int32_t peerIndex = -1;
@@ -56,6 +58,12 @@ struct lobbyUser_t {
 	bool arbitrated = false;
 	lobbyAddress_t address;
 	int32_t migrationGameDataIndex = -1;
+};
+
+// A user who left; its name stays for the game to show.
+struct disconnectedUser_t {
+	lobbyUserID_t lobbyUserID;
+	char gamertag[lobbyUser_t::MAX_GAMERTAG + 1] = {};
 };
 
 #endif
