@@ -150,6 +150,14 @@ public:
 	             const kuMat3&, int, int, const kuVec3&, const kuMat3&) override {
 		return 0;
 	}
+	bool TrmFromModel(const char*, kuTraceModel&) override { return false; }
+	void Rotation(trace_s*, const kuVec3&, const kuRotation&, const kuTraceModel*, const kuMat3&, int, int,
+	              const kuVec3&, const kuMat3&) override {}
+	void DrawModel(int, const kuVec3&, const kuMat3&, const kuVec3&, const float) override {}
+	void DebugOutput(const kuVec3&) override {}
+	void ModelInfo(int) override {}
+	void ListModels() override {}
+	bool WriteCollisionModelForMapEntity(const kuMapEntity*, const char*, bool) override { return false; }
 };
 
 class RenderModels : public kuRenderModelManager {
