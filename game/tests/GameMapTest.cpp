@@ -715,10 +715,10 @@ TEST_F(GameMapTest, EachKeyReachesItsManagerWithItsName) {
 	    {"texture", "lights/round", {"find " + mtr + " lights/round"}},
 	    {"mtr_glow", "glow", {"find " + mtr + " glow"}},
 	    {"inv_icon", "icons/key", {"find " + mtr + " icons/key"}},
-	    // an effect without a file defaults, and a defaulted effect asks the model manager for its default model
+	    // an effect without a file defaults, and parsing the default asks the model manager for its model
 	    {"teleport", "2", {"find " + fx + " fx/teleporter2.fx", "model FindModel _default"}},
 	    {"teleport", "0", {"find " + fx + " fx/teleporter.fx", "model FindModel _default"}},
-	    {"teleport", "abc", {"find " + fx + " fx/teleporter.fx", "model FindModel _default"}},
+	    {"teleport", "abc", {"find " + fx + " fx/teleporter.fx"}},  // already parsed
 	    {"fx_spark",
 	     "fx/spark",
 	     {"print Precaching fx fx/spark\n", "find " + fx + " fx/spark", "model FindModel _default"}},

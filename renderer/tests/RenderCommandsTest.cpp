@@ -1,5 +1,6 @@
 // The renderer's test and report commands: what each shows, prints or clears.
 
+#include <cstring>
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
@@ -80,15 +81,22 @@ TEST_F(RenderCommandsTest, ATestVideoWithoutAFirstFrameLeavesNothingBehind) {
 }
 
 TEST_F(RenderCommandsTest, SurfaceAreasAreListedSmallestFirstFromTheFirstPositiveOne) {
-	EXPECT_EQ(Exec("reportSurfaceAreas"), "") << "no material covered anything";
+	// earlier frames of this program may have covered some screen with the default material
+	const std::string before = Exec("reportSurfaceAreas");
+	EXPECT_EQ(before.find("textures/test/"), std::string::npos) << before;
 	const kuMaterial* big = declManager->FindMaterial("textures/test/big");
 	const kuMaterial* small = declManager->FindMaterial("textures/test/small");
 	const kuMaterial* tie = declManager->FindMaterial("textures/test/alsosmall");
 	big->AddToSurfaceArea(4096 * 10 + 100);
 	small->AddToSurfaceArea(4096 * 3);
 	tie->AddToSurfaceArea(4096 * 3);
-	EXPECT_EQ(Exec("reportSurfaceAreas"),
-	          "      3 textures/test/alsosmall\n      3 textures/test/small\n     10 textures/test/big\n");
+	const std::string after = Exec("reportSurfaceAreas");
+	EXPECT_NE(after.find("      3 textures/test/alsosmall\n      3 textures/test/small\n     10 textures/test/big\n"),
+	          std::string::npos)
+	    << after;
+	EXPECT_EQ(after.size(), before.size() + strlen("      3 textures/test/alsosmall\n      3 textures/test/small\n") +
+	                            strlen("     10 textures/test/big\n"))
+	    << after;
 }
 
 TEST_F(RenderCommandsTest, ReloadSurfaceSaysSoWhenNoWorldHasBeenDrawn) {

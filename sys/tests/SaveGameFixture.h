@@ -123,7 +123,7 @@ public:
 class kuSaveGameTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
-		MakeFolders("i93_savegames");
+		MakeFolders("savegames");
 		UseFolders();
 		fileSystem->Restart();
 		ResetVariables();

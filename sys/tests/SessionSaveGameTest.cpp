@@ -56,7 +56,7 @@ kuHookCommon hookCommon;
 class SessionSaveGameTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
-		MakeFolders("i94_session_saves");
+		MakeFolders("session_saves");
 		UseFolders();
 		fileSystem->Restart();
 		cvarSystem->SetCVarBool("saveGame_enable", true);

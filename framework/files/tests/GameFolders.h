@@ -5,6 +5,7 @@
 // read and write game files; the harness's paths come back afterwards.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,10 @@
 
 class kuGameFolderTest : public testing::Test {
 protected:
-	// Makes root/B/base (with its "default.cfg") and root/S, and remembers the paths in use.
+	// Makes root/B/base (with its "default.cfg") and root/S, and remembers the paths in use. The folder is
+	// the process's own, so test programs that share a folder name can run at once.
 	void MakeFolders(const char* folderName) {
-		root = testing::TempDir() + folderName;
+		root = testing::TempDir() + folderName + "_" + std::to_string(getpid());
 		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
 		oldBase = cvarSystem->GetCVarString("fs_basepath");
 		oldSave = cvarSystem->GetCVarString("fs_savepath");
