@@ -342,6 +342,8 @@ void kuCommonLocal::Shutdown() {
 		return;
 	}
 	shuttingDown = true;
+	// a setting changed in the frame that quits would otherwise never reach the configuration file
+	WriteConfiguration();
 
 	SHUTDOWN_STEP("session->GetSaveGameManager().CancelToTerminate();\n");
 	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {

@@ -443,4 +443,15 @@ TEST_F(EngineProcessTest, ABindingIsWrittenToTheConfigurationAndRestoredAtTheNex
 	EXPECT_NE(next.out.find("\"f9\" = \"echo restored_binding\""), std::string::npos) << next.out;
 }
 
+// A setting changed in the very frame that quits is kept too, and is back at the next start.
+TEST_F(EngineProcessTest, ASettingMadeJustBeforeQuittingIsKept) {
+	const EngineRun set = Engine({"+seta", "com_showFPS", "1", "+quit"});
+	EXPECT_EQ(set.status, 0) << set.err;
+	const std::string config = kuReadWholeFile(SaveBase() + "/V3QVZConfig.cfg");
+	EXPECT_NE(config.find("set com_showFPS \"1\""), std::string::npos) << config;
+
+	const EngineRun next = Engine({"+com_showFPS", "+quit"});
+	EXPECT_NE(next.out.find("\"com_showFPS\" is:\"1\""), std::string::npos) << next.out;
+}
+
 }  // namespace
