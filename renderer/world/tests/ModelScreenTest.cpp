@@ -57,7 +57,8 @@ protected:
 		              "textures/screentest/lit { { blend diffusemap map _white } }\n" +
 		                  white);
 		WriteTextFile(BasePath("particles/screentest.prt"),
-		              std::string("particle screentest { { material ") + WHITE + " count 20 time 1 size 8 } }\n");
+		              std::string("particle screentest { { material ") + WHITE +
+		                  " count 20 time 1 size 8 speed 0 distribution rect 6 6 6 } }\n");
 		WriteTextFile(BasePath("models/screentest/square.ma"), MA_SQUARE);
 		const std::string models = BasePath("models/screentest");
 		const std::string path = BasePath("maps/screentest/rooms.proc");
@@ -87,6 +88,8 @@ protected:
 		if (IsSkipped() || HasFatalFailure()) {
 			return;
 		}
+		// the game registers the particle folder; the renderer alone does not
+		declManager->RegisterDeclFolder("particles", ".prt", DECL_PARTICLE);
 		world = static_cast<kuRenderWorldLocal*>(renderSystem->AllocRenderWorld());
 		renderSystem->BeginLevelLoad();
 		ASSERT_TRUE(world->InitFromMap("maps/screentest/rooms.map")) << testCommon.prints;
@@ -121,17 +124,14 @@ protected:
 		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
 		return v;
 	}
-	// Draws one frame; returns the materials of the entities' surfaces it sorted.
+	// Draws one frame; returns the materials of the surfaces it sorted.
 	std::string DrawFrame() {
 		const renderView_s view = Camera();
 		world->RenderScene(&view);
 		std::string sorted;
 		const viewDef_t* v = tr.lastPrimaryView;
 		for (int i = 0; v != nullptr && i < v->surfaceCount; i++) {
-			const drawSurf_t* d = v->surfaceList[i];
-			if (d->entitySpace->entityDef != nullptr && d->entitySpace->entityDef->index > 0) {
-				sorted += std::string(d->material->GetName()) + " ";
-			}
+			sorted += std::string(v->surfaceList[i]->material->GetName()) + " ";
 		}
 		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
 		return sorted;
@@ -166,7 +166,7 @@ protected:
 			const int handle = world->AddEntityDef(&re);
 			const std::string sorted = DrawFrame();
 			const int inside = White(WIDTH / 2 - REGION / 2, HEIGHT / 2 - REGION / 2, REGION, REGION);
-			EXPECT_GT(inside, 40) << sorted << testCommon.prints;
+			EXPECT_GT(inside, 200) << sorted << testCommon.prints;
 			EXPECT_EQ(White(0, 0, WIDTH, HEIGHT), inside) << "the model's pixels lie around the point it stands at";
 			world->FreeEntityDef(handle);
 		}
