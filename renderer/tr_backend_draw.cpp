@@ -1463,6 +1463,21 @@ void RB_DrawElementsWithCounters(const drawSurf_t* surf) {
 	}
 	renderLog.Printf("Binding Buffers: %p:%i %p:%i\n", (void*)(uintptr_t)vertexBuffer.GetAPIObject(),
 	                 vertexBuffer.GetOffset(), (void*)(uintptr_t)indexBuffer.GetAPIObject(), indexBuffer.GetOffset());
+	// a skinned surface is placed by its joints, so it needs them bound and a program that reads them
+	if (surf->jointHandle != 0) {
+		if (!renderProgManager.ShaderUsesJoints()) {
+			return;
+		}
+		kuJointBuffer jointBuffer;
+		if (!vertexCache.GetJointBuffer(surf->jointHandle, &jointBuffer)) {
+			kuLib::Warning("RB_DrawElementsWithCounters, jointBuffer == NULL");
+			return;
+		}
+		qglBindBufferRange(GL_UNIFORM_BUFFER, 0, (GLuint)jointBuffer.GetAPIObject(), jointBuffer.GetOffset(),
+		                   jointBuffer.GetNumJoints() * 48);
+	} else if (renderProgManager.ShaderUsesJoints() && !renderProgManager.ShaderHasOptionalSkinning()) {
+		return;
+	}
 	if (!RB_CommitParms()) {
 		return;
 	}

@@ -1,10 +1,11 @@
 // Imported meshes into surfaces: the box hash against a brute-force search, corner sharing and
-// texture placement on hand-worked "ase" texts, the "lwo" axes, merging by material, and objects
-// too large for 16-bit indexes.
+// texture placement on hand-worked "ase" texts, the "lwo" axes, merging by material, and "ase" and
+// "ma" objects too large for 16-bit indexes.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "renderer/models/Model_ase.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/Model_lwo.h"
+#include "renderer/models/Model_ma.h"
 #include "renderer/models/VectorBoxHash.h"
 #include "renderer/world/TriSurf.h"
 #include "tests/support/TestCommon.h"
@@ -241,14 +243,8 @@ TEST_F(ModelConvertTest, LightWaveAxesTexCoordsAndSkippedPolygons) {
 	EXPECT_EQ(m.NumSurfaces(), 1);
 }
 
-TEST_F(ModelConvertTest, ObjectsBeyondSixteenBitIndexesSplit) {
-	const std::string path = root + "/B/base/models/big.ase";
-	ASSERT_EQ(system(("python3 tools/models/make_ase.py --grid 260 '" + path + "'").c_str()), 0);
-	aseModel_s* ase = ASE_Load("models/big.ase");
-	ASSERT_NE(ase, nullptr);
-	EXPECT_TRUE(model.ConvertASEToModelSurfaces(ase));
-	ASE_Free(ase);
-	// 261 x 261 positions with their own texture coordinates: more than 16-bit indexes reach.
+// 261 x 261 positions with their own texture coordinates: more than 16-bit indexes reach.
+void ExpectSplitGrid(const kuRenderModelStatic& model) {
 	ASSERT_GE(model.NumSurfaces(), 2);
 	int verts = 0, indexes = 0;
 	for (int i = 0; i < model.NumSurfaces(); i++) {
@@ -264,6 +260,40 @@ TEST_F(ModelConvertTest, ObjectsBeyondSixteenBitIndexesSplit) {
 	}
 	EXPECT_EQ(indexes, 260 * 260 * 6);
 	EXPECT_GE(verts, 261 * 261);
+}
+
+TEST_F(ModelConvertTest, ObjectsBeyondSixteenBitIndexesSplit) {
+	const struct {
+		const char* file;
+		const char* tool;
+		std::function<bool(kuRenderModelStatic&, const char*)> convert;
+	} formats[] = {
+	    {"models/big.ase", "make_ase.py",
+	     [](kuRenderModelStatic& m, const char* file) {
+		     aseModel_s* ase = ASE_Load(file);
+		     const bool converted = ase != nullptr && m.ConvertASEToModelSurfaces(ase);
+		     ASE_Free(ase);
+		     return converted;
+	     }},
+	    {"models/big.ma", "make_ma.py",
+	     [](kuRenderModelStatic& m, const char* file) {
+		     maModel_s* ma = MA_Load(file);
+		     const bool converted = ma != nullptr && m.ConvertMAToModelSurfaces(ma);
+		     MA_Free(ma);
+		     return converted;
+	     }},
+	};
+	for (const auto& format : formats) {
+		SCOPED_TRACE(format.file);
+		const std::string path = root + "/B/base/" + format.file;
+		ASSERT_EQ(system(("python3 tools/models/" + std::string(format.tool) + " --grid 260 '" + path + "'").c_str()),
+		          0);
+		kuRenderModelStatic converted;
+		converted.InitEmpty(format.file);
+		EXPECT_TRUE(format.convert(converted, format.file));
+		ExpectSplitGrid(converted);
+		converted.PurgeModel();
+	}
 }
 
 TEST_F(ModelConvertTest, ModelsOfBothFormatsLoadWriteTheirCacheAndReloadTheSame) {

@@ -1,0 +1,179 @@
+// A posed md5mesh model from tools/models/make_md5.py as an entity of a lit generated world, drawn whole
+// through RenderScene and the back end under Xvfb: skinned on the GPU and on the CPU it gives the same frame,
+// and r_showSkel puts the skeleton's lines into it.
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "renderer/RenderLocal.h"
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/ModelManager.h"
+#include "renderer/models/Model_local.h"
+#include "renderer/tests/RenderTestFixture.h"
+#include "renderer/world/RenderWorldLocal.h"
+
+namespace {
+
+class MD5SceneTest : public RenderTest {
+protected:
+	static void SetUpTestSuite() {
+		RenderTest::SetUpTestSuite();
+		// two-sided, so the grid shows lit whichever way its triangles face the light
+		WriteTextFile(BasePath("materials/md5scene.mtr"),
+		              "lights/md5sceneLight { { map _white colored } }\n"
+		              "textures/md5scene/floor { { blend diffusemap map _white } }\n"
+		              "textures/test/lit { twoSided { blend diffusemap map _white } }\n"
+		              "textures/test/second { twoSided { blend diffusemap map _white } }\n");
+		const std::string map = BasePath("maps/md5scene/rooms.proc");
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/md5scene") + "' && python3 tools/make_world.py '" + map +
+		                  "' --rooms 2 --tris-per-room 200 --material textures/md5scene/floor")
+		                     .c_str()),
+		          0);
+		ASSERT_EQ(
+		    system(("python3 tools/models/make_md5.py '" + BasePath("models/md5scene/body.md5mesh") + "'").c_str()), 0);
+	}
+	void SetUp() override {
+		RenderTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		world = static_cast<kuRenderWorldLocal*>(renderSystem->AllocRenderWorld());
+		testCommon.renderWorld = world;  // where the skeleton's debug lines go
+		renderSystem->BeginLevelLoad();
+		ASSERT_TRUE(world->InitFromMap("maps/md5scene/rooms.map")) << testCommon.prints;
+		model = dynamic_cast<kuRenderModelMD5*>(renderModelManager->FindModel("models/md5scene/body.md5mesh"));
+		renderSystem->EndLevelLoad();
+		ASSERT_NE(model, nullptr);
+		ASSERT_FALSE(model->IsDefaultModel()) << testCommon.prints;
+
+		memset(&rl, 0, sizeof(rl));
+		rl.origin = kuVec3(200, 0, 40);
+		rl.axis = mat3_identity;
+		rl.isPointLight = true;
+		rl.pointRadius = kuVec3(250, 250, 250);
+		rl.material = declManager->FindMaterial("lights/md5sceneLight", false);
+		rl.materialParms[0] = rl.materialParms[3] = 1.0f;  // red only: the skeleton's other colours stand out
+		world->AddLightDef(&rl);
+	}
+	void TearDown() override {
+		testCommon.renderWorld = nullptr;
+		if (world != nullptr) {
+			renderSystem->FreeRenderWorld(world);
+		}
+		kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
+		r_showSkel.SetInteger(0);
+		RenderTest::TearDown();
+	}
+	// The default pose with each joint turned about z by its own angle, so the weights blend unlike matrices.
+	void Pose() {
+		joints.clear();
+		for (int i = 0; i < model->NumJoints(); i++) {
+			const kuJointMat& inv = model->inverseDefaultPose[i];
+			kuJointMat d;
+			for (int r = 0; r < 3; r++) {
+				for (int c = 0; c < 3; c++) {
+					d.mat[r * 4 + c] = inv.mat[c * 4 + r];
+				}
+				d.mat[r * 4 + 3] =
+				    -(d.mat[r * 4 + 0] * inv.mat[3] + d.mat[r * 4 + 1] * inv.mat[7] + d.mat[r * 4 + 2] * inv.mat[11]);
+			}
+			const float a = (float)(i + 1) * 0.1f, s = sinf(a), co = cosf(a);
+			kuJointMat e = d;
+			for (int c = 0; c < 4; c++) {
+				e.mat[0 * 4 + c] = co * d.mat[0 * 4 + c] - s * d.mat[1 * 4 + c];
+				e.mat[1 * 4 + c] = s * d.mat[0 * 4 + c] + co * d.mat[1 * 4 + c];
+			}
+			joints.push_back(e);
+		}
+		memset(&re, 0, sizeof(re));
+		re.hModel = model;
+		re.origin = kuVec3(200, 0, -96);
+		re.axis = mat3_identity;
+		re.jointCount = (int)joints.size();
+		re.jointMats = joints.data();
+		re.bounds = kuBounds(kuVec3(-40, -40, 0), kuVec3(40, 40, 90));
+		re.materialParms[0] = re.materialParms[1] = re.materialParms[2] = re.materialParms[3] = 1.0f;
+	}
+	// From the start of the first room along x, looking 30 degrees down at the model.
+	std::vector<uint8_t> DrawFrame() {
+		renderView_s v;
+		memset(&v, 0, sizeof(v));
+		v.viewId = 1;
+		v.fovX = 90.0f;
+		v.fovY = 73.74f;
+		v.viewOrigin = kuVec3(120, 0, 0);
+		const float a = 30.0f * 3.14159265f / 180.0f;
+		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
+		world->RenderScene(&v);
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
+		qglReadBuffer(GL_BACK);
+		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+		return p;
+	}
+	// Pixels where any channel of a and b differs by more than tolerance.
+	static int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
+		int n = 0;
+		for (size_t i = 0; i < a.size(); i += 4) {
+			bool d = false;
+			for (int c = 0; c < 3; c++) {
+				d |= abs(a[i + c] - b[i + c]) > tolerance;
+			}
+			n += d;
+		}
+		return n;
+	}
+	// Pixels with green or blue in them: under the red light only the skeleton's lines have any.
+	static int NotRed(const std::vector<uint8_t>& p) {
+		int n = 0;
+		for (size_t i = 0; i < p.size(); i += 4) {
+			n += p[i + 1] > 40 || p[i + 2] > 40;
+		}
+		return n;
+	}
+
+	kuRenderWorldLocal* world = nullptr;
+	kuRenderModelMD5* model = nullptr;
+	renderLight_s rl = {};
+	renderEntity_s re = {};
+	std::vector<kuJointMat> joints;
+};
+
+TEST_F(MD5SceneTest, GpuAndCpuSkinningDrawTheSamePoseAndShowSkelAddsTheSkeleton) {
+	EXPECT_TRUE(glConfig.hasGpuSkinning) << "the GPU path is the one under test";
+	const std::vector<uint8_t> empty = DrawFrame();
+	EXPECT_EQ(NotRed(empty), 0);
+
+	Pose();
+	const int handle = world->AddEntityDef(&re);
+	kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
+	const std::vector<uint8_t> gpu = DrawFrame();
+	kuRenderModelMD5::r_useGPUSkinning.SetInteger(0);
+	world->UpdateEntityDef(handle, &re);
+	const std::vector<uint8_t> cpu = DrawFrame();
+
+	const int drawn = Differing(gpu, empty, 24);
+	EXPECT_GT(drawn, 300) << "the model covers part of the floor";
+	EXPECT_EQ(Differing(cpu, gpu, 4), 0) << "both skinning paths place and light every vertex alike";
+	EXPECT_EQ(NotRed(gpu), 0);
+
+	// 1 draws the skeleton over the model, 2 the skeleton alone
+	for (int skel : {1, 2}) {
+		SCOPED_TRACE(skel);
+		r_showSkel.SetInteger(skel);
+		world->UpdateEntityDef(handle, &re);
+		const std::vector<uint8_t> shot = DrawFrame();
+		EXPECT_GT(NotRed(shot), 20) << "the bones and the bounds' lines";
+		const int surfaces = Differing(shot, empty, 24) - NotRed(shot);
+		if (skel == 1) {
+			EXPECT_GT(surfaces, drawn / 2) << "the model as well";
+		} else {
+			EXPECT_LT(surfaces, drawn / 2) << "no surface of the model";
+		}
+	}
+}
+
+}  // namespace
