@@ -1341,7 +1341,8 @@ void RB_MotionBlur() {
 		    surf->entitySpace == nullptr) {
 			continue;
 		}
-		if (!surf->entitySpace->weaponDepthRange && !surf->entitySpace->noMotionBlur) {
+		// a mirror or camera surface shows another view: blurring it by this camera's motion would smear it
+		if (!surf->entitySpace->weaponDepthRange && !surf->entitySpace->noMotionBlur && !surf->material->GetSubview()) {
 			continue;
 		}
 		if (surf->entitySpace != backEnd.currentSpace) {
