@@ -159,9 +159,9 @@ TEST_F(DeformTest, MoveExpandAndTurbulentDrawFrameCopies) {
 		EXPECT_EQ(d->shadowVertexHandle, 0u);
 		for (int i = 0; i < 3; i++) {
 			const kuVec3 normal = R_DeformNormalize(src->verts[i].GetNormal());
-			const kuVec3 want = c.turbulent ? p[i] : (strcmp(c.material, "textures/dt/expand") == 0
-			                                              ? p[i] + normal * 2.0f
-			                                              : c.position(p[i]));
+			const kuVec3 want =
+			    c.turbulent ? p[i]
+			                : (strcmp(c.material, "textures/dt/expand") == 0 ? p[i] + normal * 2.0f : c.position(p[i]));
 			EXPECT_TRUE(NearVec(out->verts[i].xyz, want)) << i << " " << Str(out->verts[i].xyz);
 			if (c.turbulent) {
 				// the time offset (0.25) counts twice
@@ -235,9 +235,8 @@ TEST_F(DeformTest, ASpriteQuadFacesTheViewerAtItsHalfDiagonal) {
 
 TEST_F(DeformTest, ATubeTurnsAboutItsLongAxisToFaceTheViewer) {
 	// 10 long along x, 1 wide along y; the viewer to the side in the quad's plane
-	srfTriangles_t* src =
-	    Keep(Mesh({kuVec3(0, -0.5f, 0), kuVec3(10, -0.5f, 0), kuVec3(10, 0.5f, 0), kuVec3(0, 0.5f, 0)},
-	              {0, 1, 2, 0, 2, 3}));
+	srfTriangles_t* src = Keep(
+	    Mesh({kuVec3(0, -0.5f, 0), kuVec3(10, -0.5f, 0), kuVec3(10, 0.5f, 0), kuVec3(0, 0.5f, 0)}, {0, 1, 2, 0, 2, 3}));
 	view = TestView(&world, kuVec3(5, 100, 0), AxisAlongX());
 	drawSurf_t* d = Deform("textures/dt/tube", src);
 	ASSERT_NE(d, nullptr);
@@ -251,8 +250,8 @@ TEST_F(DeformTest, ATubeTurnsAboutItsLongAxisToFaceTheViewer) {
 
 TEST_F(DeformTest, AFlareGrowsAFringeThatFollowsTheViewer) {
 	// facing -x, towards the viewer at -100
-	srfTriangles_t* src = Keep(
-	    Mesh({kuVec3(0, -1, -1), kuVec3(0, 1, -1), kuVec3(0, 1, 1), kuVec3(0, -1, 1)}, {0, 1, 2, 0, 2, 3}));
+	srfTriangles_t* src =
+	    Keep(Mesh({kuVec3(0, -1, -1), kuVec3(0, 1, -1), kuVec3(0, 1, 1), kuVec3(0, -1, 1)}, {0, 1, 2, 0, 2, 3}));
 	uint16_t outline[4];
 	ASSERT_EQ(R_WindingFromTriangles(src, outline), 4);
 	EXPECT_EQ(outline[0] * 1000 + outline[1] * 100 + outline[2] * 10 + outline[3], 123);
@@ -340,7 +339,7 @@ struct eyeMesh_t {
 TEST_F(DeformTest, AnEyeballAimsItsTextureFromTheOriginAtTheFocus) {
 	eyeMesh_t eye;
 	eye.Ball(2);
-	eye.Tri(kuVec3(-0.1f, -0.1f, 0), kuVec3(0.1f, -0.1f, 0), kuVec3(0, 0.1f, 0));  // origin, middle (0, 0, 0)
+	eye.Tri(kuVec3(-0.1f, -0.1f, 0), kuVec3(0.1f, -0.1f, 0), kuVec3(0, 0.1f, 0));    // origin, middle (0, 0, 0)
 	eye.Tri(kuVec3(10, 0, -0.1f), kuVec3(10, 0.1f, 0.1f), kuVec3(10, -0.1f, 0.1f));  // focus along +x
 	srfTriangles_t* src = Keep(Mesh(eye.verts, eye.indexes));
 	drawSurf_t* d = Deform("textures/dt/eye", src);
@@ -445,9 +444,9 @@ TEST_F(DeformTest, ParticlesEmitByAreaOrOnEveryTriangle) {
 TEST_F(DeformTest, DeformsOnTheModelJobsGiveTheSameSurfacesOnOneThreadOrMany) {
 	kuRenderModel* sprites = renderModelManager->AllocModel();
 	sprites->InitEmpty("models/deformjobs");
-	sprites->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/dt/sprite", false),
-	                                   TestMesh({kuVec3(0, -4, -4), kuVec3(0, 4, -4), kuVec3(0, 4, 4), kuVec3(0, -4, 4)},
-	                                            {0, 1, 2, 0, 2, 3})});
+	sprites->AddSurface(modelSurface_t{
+	    0, declManager->FindMaterial("textures/dt/sprite", false),
+	    TestMesh({kuVec3(0, -4, -4), kuVec3(0, 4, -4), kuVec3(0, 4, 4), kuVec3(0, -4, 4)}, {0, 1, 2, 0, 2, 3})});
 	sprites->AddSurface(modelSurface_t{1, declManager->FindMaterial("textures/dt/puff", false),
 	                                   TestMesh({kuVec3(0, -4, -4), kuVec3(0, 4, -4), kuVec3(0, 4, 4)}, {0, 1, 2})});
 	sprites->FinishSurfaces();
@@ -472,8 +471,9 @@ TEST_F(DeformTest, DeformsOnTheModelJobsGiveTheSameSurfacesOnOneThreadOrMany) {
 		for (int i = 0; i < view->surfaceCount; i++) {
 			const drawSurf_t* d = view->surfaceList[i];
 			const srfTriangles_t* t = d->frontEndTriangles;
-			surfaces.push_back(std::string(d->material->GetName()) + ":" + std::to_string(d->entitySpace->entityDef->index) +
-			                   ":" + std::string((const char*)t->verts, t->numVerts * sizeof(kuDrawVert)));
+			surfaces.push_back(std::string(d->material->GetName()) + ":" +
+			                   std::to_string(d->entitySpace->entityDef->index) + ":" +
+			                   std::string((const char*)t->verts, t->numVerts * sizeof(kuDrawVert)));
 		}
 		std::sort(surfaces.begin(), surfaces.end());
 		std::string all;
