@@ -287,14 +287,14 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 		const char* material;
 		bool quadGeometry;
 		const char* skip;  // a console variable set for the case
-		int surfaces;
+		bool drawn;        // one drawn surface per model surface (a lit two-sided one has its back too), or none
 	} cases[] = {
-	    {"textures/mptest/lit", false, nullptr, 1},
-	    {"textures/mptest/sprite", true, nullptr, 1},
-	    {"textures/mptest/sprite", false, nullptr, 0},  // not quads: warned, nothing drawn
-	    {"textures/mptest/smoke", false, "r_skipParticles", 1},
+	    {"textures/mptest/lit", false, nullptr, true},
+	    {"textures/mptest/sprite", true, nullptr, true},
+	    {"textures/mptest/sprite", false, nullptr, false},  // not quads: warned, nothing drawn
+	    {"textures/mptest/smoke", false, "r_skipParticles", true},
 	    // handed back unchanged, and not linked to itself by the base surface's push
-	    {"textures/mptest/smoke", false, "r_skipDeforms", 1},
+	    {"textures/mptest/smoke", false, "r_skipDeforms", true},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::string(c.material) + (c.skip != nullptr ? c.skip : ""));
@@ -313,7 +313,7 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 		re.axis = mat3_identity;
 		const int handle = world.AddEntityDef(&re);
 		Render();
-		EXPECT_EQ(view->surfaceCount, c.surfaces);
+		EXPECT_EQ(view->surfaceCount, c.drawn ? model->NumSurfaces() : 0);
 		for (int i = 0; i < view->surfaceCount; i++) {
 			EXPECT_EQ(view->surfaceList[i]->material, material);
 		}

@@ -171,13 +171,13 @@ protected:
 		world->AddLightDef(&rl);
 	}
 	// From x = 200 at mid height, looking along -x at the end wall.
-	static renderView_s Camera() {
+	static renderView_s Camera(float x = 200.0f) {
 		renderView_s v;
 		memset(&v, 0, sizeof(v));
 		v.viewId = 1;
 		v.fovX = 90.0f;
 		v.fovY = 73.74f;
-		v.viewOrigin = kuVec3(200, 0, 0);
+		v.viewOrigin = kuVec3(x, 0, 0);
 		v.viewAxis = kuMat3(-1, 0, 0, 0, -1, 0, 0, 0, 1);
 		v.times[0] = v.times[1] = 1000;
 		return v;
@@ -187,8 +187,8 @@ protected:
 		int deepest = 0;
 	};
 	// Draws one frame; the 3D views it queued and how deep the deepest nests.
-	frameViews_t DrawFrame() {
-		const renderView_s view = Camera();
+	frameViews_t DrawFrame(float x = 200.0f) {
+		const renderView_s view = Camera(x);
 		world->RenderScene(&view);
 		frameViews_t views;
 		for (const emptyCommand_t* c = frameData->commandHead; c != nullptr; c = c->next) {
@@ -231,10 +231,12 @@ TEST_F(SubviewTest, AMirrorShowsTheReflectedRoom) {
 	EXPECT_GT(views.count, 1);
 	EXPECT_GT(InWall(255, 0, 0), 130 * 130 / 3) << "the lit floor and ceiling, reflected";
 
-	// only the subviews, for debugging them
+	// only the subviews, for debugging them: a view that made one is left out, so only the innermost is drawn
+	EXPECT_EQ(views.count, 3) << "the near mirror, the far one inside it, and the main view";
 	r_subviewOnly.SetBool(true);
 	const frameViews_t only = DrawFrame();
-	EXPECT_EQ(only.count, views.count - 1);
+	EXPECT_EQ(only.count, 1);
+	EXPECT_EQ(only.deepest, 2);
 	EXPECT_EQ(tr.currentViewDef, nullptr);
 }
 
@@ -280,16 +282,17 @@ TEST_F(SubviewTest, ARemoteCameraFillsItsStagesImage) {
 }
 
 TEST_F(SubviewTest, AnXrayScreenShowsWhatOnlyXrayViewsSee) {
+	// close to the screen, which then fills the view; the image is mapped by screen position
 	Load("xray");
-	AddBox(glowBox, kuVec3(100, 0, 0), 2);  // only in x-ray views
+	AddBox(glowBox, kuVec3(40, 0, 0), 2);  // only in x-ray views
 	r_skipSubviews.SetInteger(1);
-	DrawFrame();
+	DrawFrame(80);
 	EXPECT_EQ(CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0), 0) << "the box is not in the main view";
 	r_skipSubviews.SetInteger(0);
-	EXPECT_EQ(DrawFrame().count, 2);
+	EXPECT_EQ(DrawFrame(80).count, 2);
 	const kuMaterial* screen = declManager->FindMaterial("textures/sv/xray", false);
 	EXPECT_EQ(screen->GetStage(0)->texture.image, globalImages->scratchImage2);
-	EXPECT_GT(InWall(0, 255, 0), 500) << "the box, through the x-ray stage's image";
+	EXPECT_GT(CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0), 2000) << "the box, through the x-ray stage's image";
 }
 
 TEST_F(SubviewTest, TheGuiDrawsWhereTheSurfacesTextureSpacePutsIt) {
