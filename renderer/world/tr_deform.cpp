@@ -177,6 +177,9 @@ int R_DeformInfoMemoryUsed(const deformInfo_t* info) {
 	if (info->silEdges != nullptr) {
 		total += info->numSilEdges * (int)sizeof(silEdge_t);
 	}
+	if (info->dominantTris != nullptr) {
+		total += info->numSourceVerts * (int)sizeof(dominantTri_t);
+	}
 	return total;
 }
 
