@@ -21,6 +21,7 @@
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
+#include "renderer/world/tests/TestWorlds.h"
 #include "ui/UserInterface.h"
 
 namespace {
@@ -360,6 +361,99 @@ TEST_F(SubviewTest, TheGuiCommandsReloadAllOrTheChangedOnes) {
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("listGuis");
 	EXPECT_EQ(testCommon.errors.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubviewTest, TheTextureAxesMapTheGuiScreenOntoTheSurface) {
+	// a 4 x 4 quad in the z = 0 plane, one texture unit across
+	const struct {
+		float s0, t0;  // texture coordinates of the first corner; one more at the far ones
+		kuVec3 origin;
+	} cases[] = {{2.0f, 2.0f, kuVec3(0, 0, 0)},     // centred on 2.5: the origin is at 2
+	             {-1.0f, -1.0f, kuVec3(0, 0, 0)},   // centred on -0.5: at -1
+	             {2.5f, 0.25f, kuVec3(2, -1, 0)}};  // centred on 3 and 0.75: at 3 and 0
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.s0);
+		srfTriangles_t* tri =
+		    TestMesh({kuVec3(0, 0, 0), kuVec3(4, 0, 0), kuVec3(4, 4, 0), kuVec3(0, 4, 0)}, {0, 1, 2, 0, 2, 3});
+		const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+		for (int i = 0; i < 4; i++) {
+			tri->verts[i].SetTexCoord(c.s0 + st[i][0], c.t0 + st[i][1]);
+		}
+		kuVec3 origin, axis[3];
+		R_SurfaceToTextureAxis(tri, origin, axis);
+		EXPECT_TRUE(axis[0] == kuVec3(4, 0, 0)) << axis[0].x;
+		EXPECT_TRUE(axis[1] == kuVec3(0, 4, 0));
+		EXPECT_TRUE(axis[2] == kuVec3(0, 0, -1)) << "snapped exactly";
+		EXPECT_NEAR((origin - c.origin).Length(), 0.0f, 1e-4f) << origin.x << " " << origin.y;
+		// texture coordinates in a line: the GUI collapses to a point
+		for (int i = 0; i < 4; i++) {
+			tri->verts[i].SetTexCoord((float)i, (float)i);
+		}
+		R_SurfaceToTextureAxis(tri, origin, axis);
+		EXPECT_TRUE(axis[0] == kuVec3(0, 0, 0) && axis[1] == kuVec3(0, 0, 0) && axis[2] == kuVec3(0, 0, 0));
+		R_FreeStaticTriSurf(tri);
+	}
+}
+
+TEST_F(SubviewTest, APreciseCullTakesTheSurfaceTriangleByTriangle) {
+	kuRenderWorldLocal test;
+	// the end wall as the generator makes it, at x = 0 facing +x
+	srfTriangles_t* wall =
+	    TestMesh({kuVec3(0, -96, 96), kuVec3(0, 96, 96), kuVec3(0, 96, -96), kuVec3(0, -96, -96)}, {0, 1, 2, 0, 2, 3});
+	const struct {
+		const char* what;
+		kuVec3 origin;
+		kuMat3 axis;
+		bool culled;
+	} cases[] = {
+	    {"in front", kuVec3(200, 0, 0), kuMat3(-1, 0, 0, 0, -1, 0, 0, 0, 1), false},
+	    {"from behind", kuVec3(-200, 0, 0), kuMat3(1, 0, 0, 0, 1, 0, 0, 0, 1), true},
+	    {"looking away", kuVec3(200, 0, 0), kuMat3(1, 0, 0, 0, 1, 0, 0, 0, 1), true},
+	    {"beyond the left plane", kuVec3(200, -400, 0), kuMat3(-1, 0, 0, 0, -1, 0, 0, 0, 1), true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		viewDef_t* view = TestView(&test, c.origin, c.axis);
+		drawSurf_t surf;
+		memset(&surf, 0, sizeof(surf));
+		surf.frontEndTriangles = wall;
+		surf.entitySpace = &view->worldSpaceEntity;
+		kuBounds ndc;
+		EXPECT_EQ(R_PreciseCullSurface(&surf, ndc), c.culled);
+		if (!c.culled) {
+			// 96 at 200 in a 90 degree view: 0.48 of the half-width and of the half-height
+			EXPECT_NEAR(ndc[0][0], -0.48f, 1e-3f);
+			EXPECT_NEAR(ndc[1][0], 0.48f, 1e-3f);
+			EXPECT_NEAR(ndc[0][1], -0.48f, 1e-3f);
+			EXPECT_NEAR(ndc[1][1], 0.48f, 1e-3f);
+		}
+	}
+	// the mirror view: reflected origin and axis, the plane as its clip plane, the probe in front
+	viewDef_t* view = TestView(&test, kuVec3(200, 10, 5), kuMat3(-1, 0, 0, 0, -1, 0, 0, 0, 1));
+	view->mirrored = false;
+	drawSurf_t surf;
+	memset(&surf, 0, sizeof(surf));
+	surf.frontEndTriangles = wall;
+	surf.entitySpace = &view->worldSpaceEntity;
+	R_BoundTriSurf(wall);
+	const viewDef_t* mirror = R_MirrorViewBySurface(&surf);
+	EXPECT_TRUE(mirror->viewParms.viewOrigin == kuVec3(-200, 10, 5));
+	EXPECT_TRUE(mirror->viewParms.viewAxis[0] == kuVec3(1, 0, 0));
+	EXPECT_TRUE(mirror->viewParms.viewAxis[1] == kuVec3(0, -1, 0));
+	EXPECT_TRUE(mirror->viewParms.viewAxis[2] == kuVec3(0, 0, 1));
+	EXPECT_EQ(mirror->clipPlaneCount, 1);
+	EXPECT_TRUE(mirror->clipPlane.Normal() == kuVec3(1, 0, 0));
+	EXPECT_EQ(mirror->clipPlane[3], 0.0f);
+	EXPECT_TRUE(mirror->areaProbeOrigin == kuVec3(16, 0, 0));
+	EXPECT_TRUE(mirror->subview && mirror->mirrored);
+	EXPECT_EQ(mirror->viewParms.viewId, 0);
+	EXPECT_EQ(mirror->parentView, view->parentView) << "set by the caller";
+	tr.currentViewDef = nullptr;
+	R_FreeStaticTriSurf(wall);
 }
 
 }  // namespace
