@@ -1031,6 +1031,10 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count, float guiStereoScreenOffs
 		if (SkippedByStereoEye(material, stereoEye)) {
 			continue;
 		}
+		// an x-ray view shows only the entities made for it
+		if (view->xraySubview && surf->entitySpace->xrayHidden) {
+			continue;
+		}
 		renderLog.OpenBlock(material->GetName());
 		// for GUI surfaces the sort key holds the stereo depth
 		const float shift = surf->sortKey * guiStereoScreenOffset;

@@ -212,7 +212,7 @@ drawSurf_t* R_ParticleDeform(drawSurf_t* surf, bool useArea) {
 		}
 		double particles = useArea ? std::floor((double)stage->count * totalArea / 4096.0) : (double)stage->count;
 		double quads = particles * stage->NumQuadsPerParticle() * (useArea ? 1.0 : (double)numSourceTris);
-		if (quads * 4.0 > MAX_PARTICLE_DEFORM_VERTS) {
+		if (!(quads >= 0.0) || quads * 4.0 > MAX_PARTICLE_DEFORM_VERTS) {
 			// past the reach of 16-bit indexes: a modder's count must not wrap them
 			common->Warning("R_ParticleDeform: stage %i of %s needs %.0f vertices, more than %i", s,
 			                particleSystem->GetName(), quads * 4.0, MAX_PARTICLE_DEFORM_VERTS);

@@ -314,6 +314,7 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 	vEntity->modelDepthScale = entity->parms.modelDepthScale;
 	vEntity->weaponDepthRange = entity->parms.weaponDepthRange;
 	vEntity->noMotionBlur = entity->parms.noMotionBlur;
+	vEntity->xrayHidden = entity->parms.xraySkinIndex != 2;
 	memcpy(vEntity->modelMatrix, entity->modelMatrix, sizeof(vEntity->modelMatrix));
 	R_MatrixMultiply(entity->modelMatrix, view->worldSpaceEntity.modelToEyeMatrix, vEntity->modelToEyeMatrix);
 	kuRenderMatrix eye, eyeT;

@@ -286,11 +286,22 @@ TEST_F(SubviewTest, AnXrayScreenShowsWhatOnlyXrayViewsSee) {
 	// close to the screen, which then fills the view; the image is mapped by screen position
 	Load("xray");
 	AddBox(glowBox, kuVec3(40, 0, 0), 2);  // only in x-ray views
+	// a blue one in the main view only: the x-ray view draws none of its stages
+	renderEntity_s blue;
+	memset(&blue, 0, sizeof(blue));
+	blue.hModel = glowBox;
+	blue.origin = kuVec3(40, 60, 30);
+	blue.axis = mat3_identity;
+	blue.materialParms[2] = blue.materialParms[3] = 1.0f;
+	world->AddEntityDef(&blue);
 	r_skipSubviews.SetInteger(1);
 	DrawFrame(80);
 	EXPECT_EQ(CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0), 0) << "the box is not in the main view";
+	const int blueInMain = CountTinted(0, 0, WIDTH, HEIGHT, 0, 0, 255);
+	EXPECT_GT(blueInMain, 100);
 	r_skipSubviews.SetInteger(0);
 	EXPECT_EQ(DrawFrame(80).count, 2);
+	EXPECT_LE(CountTinted(0, 0, WIDTH, HEIGHT, 0, 0, 255), blueInMain) << "no blue through the x-ray image";
 	const kuMaterial* screen = declManager->FindMaterial("textures/sv/xray", false);
 	EXPECT_EQ(screen->GetStage(0)->texture.image, globalImages->scratchImage2);
 	EXPECT_GT(CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0), 2000) << "the box, through the x-ray stage's image";
