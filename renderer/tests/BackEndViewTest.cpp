@@ -1065,8 +1065,9 @@ TEST_F(BackEndViewTest, TheMotionBlurMaskKeepsSurfacesShowingOtherViewsSharp) {
 			}
 		}
 		ASSERT_GE(mask, 0);
+		// the mask's draws end where the blur itself sets its depth test
 		int draws = 0;
-		for (size_t i = mask + 1; i < glLog.size() && glLog[i] != "program other"; i++) {
+		for (size_t i = mask + 1; i < glLog.size() && glLog[i].rfind("depthFunc", 0) != 0; i++) {
 			draws += glLog[i].rfind("draw ", 0) == 0;
 		}
 		EXPECT_EQ(draws, c.maskDraws);
