@@ -47,7 +47,6 @@ void R_RemoteRender(drawSurf_t* surf, textureStage_t* stage) {
 	parms->areaProbeOrigin = parms->viewParms.viewOrigin;
 	parms->subview = true;
 	parms->mirrored = false;
-	parms->xraySubview = false;
 
 	tr.CropRenderSize(stage->width, stage->height);
 	tr.GetCroppedViewport(&parms->viewportRect);
