@@ -138,6 +138,7 @@ public:
 	uint64_t lastGPUMicroseconds;  // of the frame presented last, for resolution scaling
 
 	int viewCounter;
+	int guiRecursionLevel;  // GUI surfaces being drawn inside each other; 0 outside
 	float ambientVector[4];
 	viewEntity_t identityEntity;
 	unsigned short gammaRamp[256];

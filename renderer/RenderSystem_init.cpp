@@ -808,6 +808,7 @@ void kuRenderSystemLocal::Clear() {
 	memset(&lastRenderView, 0, sizeof(lastRenderView));
 	lastPrimaryView = nullptr;
 	viewCounter = 0;
+	guiRecursionLevel = 0;
 	memset(ambientVector, 0, sizeof(ambientVector));
 	memset(&identityEntity, 0, sizeof(identityEntity));
 	memset(gammaRamp, 0, sizeof(gammaRamp));

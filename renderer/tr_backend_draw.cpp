@@ -1031,6 +1031,10 @@ int RB_DrawShaderPasses(drawSurf_t** surfs, int count, float guiStereoScreenOffs
 		if (SkippedByStereoEye(material, stereoEye)) {
 			continue;
 		}
+		// an x-ray view shows only the entities made for it
+		if (view->xraySubview && surf->entitySpace->xrayHidden) {
+			continue;
+		}
 		renderLog.OpenBlock(material->GetName());
 		// for GUI surfaces the sort key holds the stereo depth
 		const float shift = surf->sortKey * guiStereoScreenOffset;
@@ -1341,7 +1345,8 @@ void RB_MotionBlur() {
 		    surf->entitySpace == nullptr) {
 			continue;
 		}
-		if (!surf->entitySpace->weaponDepthRange && !surf->entitySpace->noMotionBlur) {
+		// a mirror or camera surface shows another view: blurring it by this camera's motion would smear it
+		if (!surf->entitySpace->weaponDepthRange && !surf->entitySpace->noMotionBlur && !surf->material->GetSubview()) {
 			continue;
 		}
 		if (surf->entitySpace != backEnd.currentSpace) {

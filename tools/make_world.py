@@ -8,6 +8,12 @@ optional inline model and a pre-computed shadow volume follow.
 
   make_world.py OUT.proc [--rooms N] [--width W] [--half H] [--portal P] [--inline] [--shadow]
                 [--tris-per-room T] [--corrupt KIND] [--material NAME]
+                [--end-walls MATERIAL [--wall-parts K]]
+
+--end-walls puts a wall surface of that material across each end of the row (x = 0 facing +x in the
+first room, x = end facing -x in the last), each wall made of K quads side by side, each quad its own
+surface, for mirrors, camera screens and GUI surfaces. Texture coordinates run 0..1 across the whole
+wall: s along the wall from the viewer's left, t from the top down.
 
 The shipped sample: make_world.py base/maps/game/rooms.proc --rooms 4 --inline --tris-per-room 8 --material _white
   make_world.py --fuzz-seeds DIR      text seeds for the world-file fuzz target
@@ -58,6 +64,28 @@ class World:
                  (x1, h, h, 2.5, 2.5, 0, 0, -1), (x0, h, h, 0.5, 2.5, 0, 0, -1)]
         surfaces.append(("textures/base/ceiling", verts, [0, 1, 2, 0, 2, 3]))
         return surfaces
+
+    def end_wall(self, i, parts):
+        """The quads of the end wall of room i, if it has one: room 0 at x = 0 facing +x, the last at x = end
+        facing -x. Seen from inside, s runs from left to right and t from top to bottom."""
+        h = self.half
+        walls = []
+        if i == 0:
+            walls.append((0.0, 1.0))
+        if i == self.rooms - 1:
+            walls.append((self.rooms * self.width, -1.0))
+        out = []
+        for x, facing in walls:
+            for k in range(parts):
+                # the viewer inside looks along -facing: its left is -y when the wall faces +x, +y otherwise
+                s0, s1 = k / parts, (k + 1) / parts
+                y0 = (-h + 2 * h * s0) if facing > 0 else (h - 2 * h * s0)
+                y1 = (-h + 2 * h * s1) if facing > 0 else (h - 2 * h * s1)
+                verts = [(x, y0, h, s0, 0.0, facing, 0, 0), (x, y1, h, s1, 0.0, facing, 0, 0),
+                         (x, y1, -h, s1, 1.0, facing, 0, 0), (x, y0, -h, s0, 1.0, facing, 0, 0)]
+                # front faces wind clockwise as seen, like the floor and ceiling
+                out.append((verts, [0, 1, 2, 0, 2, 3]))
+        return out
 
     def portals(self):
         out = []
@@ -120,12 +148,14 @@ def shadow_text(name):
     return "\n".join(lines) + "\n"
 
 
-def world_text(w, inline=False, shadow=False, corrupt=None, material=None):
+def world_text(w, inline=False, shadow=False, corrupt=None, material=None, end_walls=None, wall_parts=1):
     parts = ["mapProcFile003\n"]
     for i in range(w.rooms):
         surfaces = w.area_model(i)
         if material:
             surfaces = [(material, verts, indexes) for _, verts, indexes in surfaces]
+        if end_walls:
+            surfaces += [(end_walls, verts, indexes) for verts, indexes in w.end_wall(i, wall_parts)]
         parts.append(model_text("_area%d" % i, surfaces))
     if inline:
         verts = [(10, -8, -8, 0, 0, 1, 0, 0), (10, 8, -8, 1, 0, 1, 0, 0), (10, 8, 8, 1, 1, 1, 0, 0),
@@ -252,6 +282,8 @@ def main():
     ap.add_argument("--shadow", action="store_true")
     ap.add_argument("--corrupt", choices=sorted(CORRUPTIONS))
     ap.add_argument("--material", help="one material for every surface")
+    ap.add_argument("--end-walls", metavar="MATERIAL", help="a wall of this material across each end of the row")
+    ap.add_argument("--wall-parts", type=int, default=1, help="quads, each its own surface, per end wall")
     ap.add_argument("--fuzz-seeds", metavar="DIR")
     ap.add_argument("--compiled-seeds", metavar="DIR")
     a = ap.parse_args()
@@ -271,7 +303,9 @@ def main():
     if not a.out:
         ap.error("an output file is needed")
     w = World(a.rooms, a.width, a.half, a.portal, a.tris_per_room)
-    write(a.out, world_text(w, a.inline, a.shadow, a.corrupt, a.material))
+    if a.wall_parts < 1:
+        ap.error("--wall-parts must be at least 1")
+    write(a.out, world_text(w, a.inline, a.shadow, a.corrupt, a.material, a.end_walls, a.wall_parts))
     return 0
 
 

@@ -387,7 +387,7 @@ void kuMD5Mesh::ParseMesh(kuLexer& parser, int numJoints, const kuJointMat* join
 
 	deformInfo = R_BuildDeformInfo(numVerts, basePose.Ptr(), numTris * 3, indexes.Ptr(),
 	                               material != nullptr && material->UseUnsmoothedTangents());
-	for (int i = 0; i < deformInfo->numOutputVerts; i++) {
+	for (int i = 0; deformInfo != nullptr && i < deformInfo->numOutputVerts; i++) {
 		for (int j = 0; j < 4; j++) {
 			if (deformInfo->verts[i].color[j] >= numJoints) {
 				parser.Error("Bad joint index");

@@ -262,7 +262,9 @@ protected:
 		    "textures/test/movedDiffuse { { blend bumpmap map _flat } "
 		    "{ blend diffusemap map textures/backendsplit nearest translate 0.5, 0 } }\n"
 		    "lights/splitLight { { map textures/backendsplit nearest colored } }\n"
-		    "lights/movedSplitLight { { map textures/backendsplit nearest colored translate 0.5, 0 } }\n");
+		    "lights/movedSplitLight { { map textures/backendsplit nearest colored translate 0.5, 0 } }\n"
+		    "textures/test/screen { { blend bumpmap map _flat } { blend diffusemap map _white } "
+		    "{ remoteRenderMap 32 32 } }\n");
 		// 8 x 8, red on the left half and blue on the right
 		bytes_t texels;
 		for (int y = 0; y < 8; y++) {
@@ -1035,6 +1037,42 @@ TEST_F(BackEndViewTest, MotionBlurCopiesTheViewOnlyWhenAsked) {
 	backEnd.counters.c_copyFrameBuffer = 0;
 	Draw();
 	EXPECT_EQ(backEnd.counters.c_copyFrameBuffer, 0);
+}
+
+TEST_F(BackEndViewTest, TheMotionBlurMaskKeepsSurfacesShowingOtherViewsSharp) {
+	ASSERT_TRUE(UploadFixedSurfaces());
+	r_motionBlur.SetInteger(2);
+	const struct {
+		const char* material;
+		int maskDraws;  // drawn into the mask after it is cleared
+	} cases[] = {{"textures/test/floor", 0}, {"textures/test/screen", 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.material);
+		const kuMaterial* m = declManager->FindMaterial(c.material, false);
+		ASSERT_EQ(m->GetSubview(), c.maskDraws > 0);
+		std::vector<float> regs;
+		const float color[4] = {1, 1, 1, 1};
+		SetRegisters(m, color, regs);
+		floorSurf.material = m;
+		floorSurf.materialRegisters = regs.data();
+		StartRecording();
+		Draw();
+		StopRecording();
+		int mask = -1;
+		for (size_t i = 0; i < glLog.size(); i++) {
+			if (glLog[i] == "clear color") {
+				mask = (int)i;
+			}
+		}
+		ASSERT_GE(mask, 0);
+		// the mask's draws end where the blur itself sets its depth test
+		int draws = 0;
+		for (size_t i = mask + 1; i < glLog.size() && glLog[i].rfind("depthFunc", 0) != 0; i++) {
+			draws += glLog[i].rfind("draw ", 0) == 0;
+		}
+		EXPECT_EQ(draws, c.maskDraws);
+	}
+	r_motionBlur.SetInteger(0);
 }
 
 TEST_F(BackEndViewTest, PerforatedSurfacesFillDepthByTheirAlphaTestedStages) {

@@ -57,6 +57,29 @@ void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const r
 drawSurf_t* R_DeformDrawSurf(drawSurf_t* drawSurf);
 void R_SetupDrawSurfJoints(drawSurf_t* surf, const srfTriangles_t* tri, const kuMaterial* material);
 
+// Subviews nest at most this deep below a main view: facing mirrors and cameras would otherwise branch
+// without bound in time and frame memory.
+const int MAX_SUBVIEW_DEPTH = 3;
+// GUI surfaces seen inside GUIs being drawn stop at this level.
+const int MAX_GUI_RECURSION = 4;
+
+// Renders the subviews of the sorted surfaces that need them; true when any was made.
+bool R_GenerateSubViews(drawSurf_t** drawSurfs, int numDrawSurfs);
+// True when the surface was handled as a subview surface.
+bool R_GenerateSurfaceSubview(drawSurf_t* drawSurf);
+// True when the surface is culled, triangle by triangle; otherwise its exact extent in normalised device
+// coordinates of the current view.
+bool R_PreciseCullSurface(const drawSurf_t* drawSurf, kuBounds& ndcBounds);
+// The current view reflected in the surface's first triangle; frame memory.
+viewDef_t* R_MirrorViewBySurface(const drawSurf_t* drawSurf);
+
+// Draws the GUIs of the GUI surfaces among the view's surfaces into the current view.
+void R_AddInGameGuis(drawSurf_t* const* drawSurfs, int numDrawSurfs);
+// The model-space point where the surface's texture coordinates equal its texture origin (the centre of
+// its texture bounds, floored), and per unit of S, of T the change of position, then the unit normal of the
+// first triangle. The GUI of a surface and traces into it map through this.
+void R_SurfaceToTextureAxis(const srfTriangles_t* tri, kuVec3& origin, kuVec3 axis[3]);
+
 // The front end of one view, subviews included: matrices, portal flood, lights, models, sort, then the
 // view's draw command. The current view is restored on return.
 void R_RenderView(viewDef_t* parms);

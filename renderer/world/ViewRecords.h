@@ -33,6 +33,7 @@ struct viewEntity_t {
 	bool guiSurface;                 // two-sided and vertex-coloured, as GUIs draw
 	bool noMotionBlur;
 	bool weaponDepthRange;
+	bool xrayHidden;  // an entity x-ray views do not show the ambient stages of
 	float modelDepthScale;
 	float modelMatrix[16];
 	float modelToEyeMatrix[16];

@@ -314,6 +314,7 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 	vEntity->modelDepthScale = entity->parms.modelDepthScale;
 	vEntity->weaponDepthRange = entity->parms.weaponDepthRange;
 	vEntity->noMotionBlur = entity->parms.noMotionBlur;
+	vEntity->xrayHidden = entity->parms.xraySkinIndex != 2;
 	memcpy(vEntity->modelMatrix, entity->modelMatrix, sizeof(vEntity->modelMatrix));
 	R_MatrixMultiply(entity->modelMatrix, view->worldSpaceEntity.modelToEyeMatrix, vEntity->modelToEyeMatrix);
 	kuRenderMatrix eye, eyeT;
@@ -382,15 +383,18 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 			base->vertexHandle = ambientCache;
 			base->indexHandle = indexCache;
 			const deformKind_t deform = material->GetDeform();
+			bool basePushed = false;
 			if (deform != DEFORM_NONE) {
 				for (drawSurf_t* d = R_DeformDrawSurf(base); d != nullptr;) {
 					drawSurf_t* next = d->lightChainNext;
+					basePushed |= d == base;
 					PushPending(vEntity, d, nullptr);
 					d = next;
 				}
 			}
-			// particles are drawn over their emitting surface; other deforms replace it
-			if (deform == DEFORM_NONE || deform == DEFORM_PARTICLE || deform == DEFORM_PARTICLE2) {
+			// particles are drawn over their emitting surface; other deforms replace it. A surface the deform
+			// handed back unchanged is already on the chain: pushed twice it would link to itself.
+			if ((deform == DEFORM_NONE || deform == DEFORM_PARTICLE || deform == DEFORM_PARTICLE2) && !basePushed) {
 				PushPending(vEntity, base, nullptr);
 			}
 		}

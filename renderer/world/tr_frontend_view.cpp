@@ -59,8 +59,13 @@ void R_RenderView(viewDef_t* parms) {
 
 	R_AddLights();
 	R_AddModels();
+	R_AddInGameGuis(parms->surfaceList, parms->surfaceCount);
 	R_OptimizeViewLightsList();
 	R_SortDrawSurfs(parms->surfaceList, parms->surfaceCount);
+
+	if (R_GenerateSubViews(parms->surfaceList, parms->surfaceCount) && r_subviewOnly.GetBool()) {
+		return;
+	}
 
 	R_AddDrawViewCmd(parms, false);
 }

@@ -278,12 +278,33 @@ TEST_F(ModelPassTest, LitSurfacesOfADynamicInstanceGetTheirTangentsCounted) {
 namespace {
 
 TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
-	for (const char* name : {"textures/mptest/lit", "textures/mptest/sprite", "textures/mptest/smoke"}) {
-		SCOPED_TRACE(name);
+	// a quad facing the view: the sprite deform takes whole quads only
+	const auto quad = [] {
+		return TestMesh({kuVec3(0, -10, -10), kuVec3(0, 10, -10), kuVec3(0, 10, 10), kuVec3(0, -10, 10)},
+		                {0, 1, 2, 0, 2, 3});
+	};
+	const struct {
+		const char* material;
+		bool quadGeometry;
+		const char* skip;  // a console variable set for the case
+		bool drawn;        // one drawn surface per model surface (a lit two-sided one has its back too), or none
+	} cases[] = {
+	    {"textures/mptest/lit", false, nullptr, true},
+	    {"textures/mptest/sprite", true, nullptr, true},
+	    {"textures/mptest/sprite", false, nullptr, false},  // not quads: warned, nothing drawn
+	    {"textures/mptest/smoke", false, "r_skipParticles", true},
+	    // handed back unchanged, and not linked to itself by the base surface's push
+	    {"textures/mptest/smoke", false, "r_skipDeforms", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.material) + (c.skip != nullptr ? c.skip : ""));
+		if (c.skip != nullptr) {
+			cvarSystem->SetCVarInteger(c.skip, 1);
+		}
 		kuRenderModel* model = renderModelManager->AllocModel();
 		model->InitEmpty("models/deformtest");
-		const kuMaterial* material = declManager->FindMaterial(name, false);
-		model->AddSurface(modelSurface_t{0, material, TestBox()});
+		const kuMaterial* material = declManager->FindMaterial(c.material, false);
+		model->AddSurface(modelSurface_t{0, material, c.quadGeometry ? quad() : TestBox()});
 		model->FinishSurfaces();
 		renderEntity_s re;
 		memset(&re, 0, sizeof(re));
@@ -292,12 +313,15 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 		re.axis = mat3_identity;
 		const int handle = world.AddEntityDef(&re);
 		Render();
-		EXPECT_EQ(view->surfaceCount, model->NumSurfaces()) << "one drawn surface per model surface";
+		EXPECT_EQ(view->surfaceCount, c.drawn ? model->NumSurfaces() : 0);
 		for (int i = 0; i < view->surfaceCount; i++) {
 			EXPECT_EQ(view->surfaceList[i]->material, material);
 		}
 		world.FreeEntityDef(handle);
 		delete model;
+		if (c.skip != nullptr) {
+			cvarSystem->SetCVarInteger(c.skip, 0);
+		}
 	}
 }
 
