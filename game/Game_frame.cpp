@@ -443,6 +443,9 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 		BuildReturnValue(ret);
 	}
 
+	RunDebugInfo();
+	D_DrawDebugLines();
+
 	if (g_recordTrace.GetBool()) {
 		g_recordTrace.SetBool(false);
 	}

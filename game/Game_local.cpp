@@ -126,9 +126,9 @@ void kuGameLocal::Clear() {
 	savedNetEvents.Init();
 	quickSlowmoReset = false;
 	thinkedEntities = 0;
-	lastAIAlertEnt = nullptr;
+	lastAIAlertEnt.SetEntity(nullptr);
 	lastAIAlertTime = 0;
-	globalMaterialName.Clear();
+	globalMaterial = nullptr;
 	savingOrRestoring = false;
 	clearing = false;
 	persistentLevelInfo.Clear();

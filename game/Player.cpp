@@ -15,6 +15,7 @@ CLASS_DECLARATION(kuEntity, kuPlayer)
 END_CLASS
 
 kuPlayer::kuPlayer() {
+	health = 100;
 	fl.cinematic = true;  // the player keeps thinking through cinematics
 	BecomeActive(TH_THINK);
 }

@@ -3,7 +3,9 @@
 
 // The player entity. For now what the game object asks of it: health, the PDA
 // and chat state, team and spectating, the persistent info it carries between
-// levels, its place at a spawn point and the map restart.
+// levels, its place at a spawn point and the map restart; and what area damage
+// asks: the teleport state, the telefrag death, the splash-kill counter, the
+// controller shake of damage and the inventory items a requirement names.
 
 #include "framework/console/UsercmdGen.h"
 #include "game/Entity.h"
@@ -16,7 +18,6 @@ class kuPlayer : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuPlayer);
 
-	int health = 100;
 	bool objectiveSystemOpen = false;  // the PDA is open
 	int isChatting = 0;                // chat mode, 0 when not typing
 	bool spectating = false;
@@ -36,6 +37,8 @@ public:
 	int shakeHigh = 0;
 	renderView_s renderView = {};
 	bool hasRenderView = false;
+	kuEntityPtr<kuEntity> teleportEntity;  // set while the player is in the middle of a teleport
+	int numProjectileKills = 0;            // actors the splash of the current projectile killed
 
 	static const int ABYSSTIME = 5;
 
@@ -65,6 +68,14 @@ public:
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
 	int GetExpansionType() const { return expansionType; }
 	kuVec3 GetEyePosition() const;
+	// The player is in the middle of a teleport while its destination is set.
+	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
+	// Killed by the arriving entity's telefrag.
+	virtual void TeleportDeath(int killer) {}
+	virtual void ControllerShakeFromDamage(int damage) {}
+	// The inventory item dictionary of that name, or null; and its removal.
+	virtual kuDict* FindInventoryItem(const char* name) { return nullptr; }
+	virtual void RemoveInventoryItem(kuDict* item) {}
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

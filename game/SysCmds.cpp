@@ -1,3 +1,5 @@
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "framework/Common.h"
@@ -10,6 +12,8 @@
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/Str.h"
+#include "kulib/math/Math.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 
@@ -36,10 +40,6 @@ void Cmd_Remove_f(const kuCmdArgs&) {}
 void Cmd_KillMonsters_f(const kuCmdArgs&) {}
 void Cmd_KillMovables_f(const kuCmdArgs&) {}
 void Cmd_KillRagdolls_f(const kuCmdArgs&) {}
-void Cmd_AddDebugLine_f(const kuCmdArgs&) {}
-void Cmd_RemoveDebugLine_f(const kuCmdArgs&) {}
-void Cmd_BlinkDebugLine_f(const kuCmdArgs&) {}
-void Cmd_ListDebugLines_f(const kuCmdArgs&) {}
 void Cmd_PlayerModel_f(const kuCmdArgs&) {}
 void Cmd_TestFx_f(const kuCmdArgs&) {}
 void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
@@ -80,6 +80,117 @@ void VoiceChatTeam_f(const kuCmdArgs&) {}
 void Cmd_NextGUI_f(const kuCmdArgs&) {}
 void Cmd_TestId_f(const kuCmdArgs&) {}
 void Cmd_SetActorState_f(const kuCmdArgs&) {}
+
+// ---- debug lines -------------------------------------------------------------------
+
+// The table lives as long as the program: lines survive map changes and are never saved.
+struct debugLineEntry_t {
+	bool used;
+	kuVec3 start;
+	kuVec3 end;
+	int color;  // bit 0 red, bit 1 green, bit 2 blue
+	bool blink;
+	bool arrow;
+};
+
+const int MAX_DEBUGLINES = 128;
+debugLineEntry_t debugLines[MAX_DEBUGLINES];
+
+// The line in use with that number, counted in table order (0 or below: the first), or null.
+debugLineEntry_t* DebugLineByNumber(int num) {
+	for (debugLineEntry_t& line : debugLines) {
+		if (line.used && --num < 0) {
+			return &line;
+		}
+	}
+	return nullptr;
+}
+
+void Cmd_AddDebugLine_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 7) {
+		gameLocal.Printf("usage: addline <x y z> <x y z> <color>\n");
+		return;
+	}
+	debugLineEntry_t* line = nullptr;
+	for (debugLineEntry_t& entry : debugLines) {
+		if (!entry.used) {
+			line = &entry;
+			break;
+		}
+	}
+	if (line == nullptr) {
+		gameLocal.Printf("no free debug lines\n");
+		return;
+	}
+	line->used = true;
+	line->blink = false;
+	line->arrow = kuStr::Icmp(args.Argv(0), "addarrow") == 0;
+	for (int i = 0; i < 3; i++) {
+		line->start[i] = static_cast<float>(atof(args.Argv(1 + i)));
+		line->end[i] = static_cast<float>(atof(args.Argv(4 + i)));
+	}
+	// out-of-range colour texts are clamped before the conversion, which would be undefined beyond int
+	const double color = atof(args.Argv(7));
+	line->color = color >= 2147483647.0 ? 2147483647 : color <= -2147483648.0 ? INT_MIN : static_cast<int>(color);
+}
+
+void Cmd_RemoveDebugLine_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: removeline <num>\n");
+		return;
+	}
+	debugLineEntry_t* line = DebugLineByNumber(atoi(args.Argv(1)));
+	if (line == nullptr) {
+		gameLocal.Printf("line not found\n");
+		return;
+	}
+	line->used = false;
+}
+
+void Cmd_BlinkDebugLine_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: blinkline <num>\n");
+		return;
+	}
+	debugLineEntry_t* line = DebugLineByNumber(atoi(args.Argv(1)));
+	if (line == nullptr) {
+		gameLocal.Printf("line not found\n");
+		return;
+	}
+	line->blink = !line->blink;
+}
+
+void Cmd_ListDebugLines_f(const kuCmdArgs&) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	int num = 0;
+	gameLocal.Printf("line num: x1     y1     z1     x2     y2     z2     c  b  a\n");
+	for (const debugLineEntry_t& line : debugLines) {
+		if (!line.used) {
+			continue;
+		}
+		kuStr text = va("line %3d: ", num);
+		for (int i = 0; i < 6; i++) {
+			text += va("%-7s", va("%3.2f", i < 3 ? line.start[i] : line.end[i - 3]));
+		}
+		text += va("%d  %d  %d\n", line.color, line.blink ? 1 : 0, line.arrow ? 1 : 0);
+		gameLocal.Printf("%s", text.c_str());
+		num++;
+	}
+	if (num == 0) {
+		gameLocal.Printf("no debug lines\n");
+	}
+}
 
 // Test-model completions offer nothing until test models exist.
 void ArgCompletion_TestModel(const kuCmdArgs&, void (*)(const char*)) {}
@@ -253,6 +364,46 @@ const gameCommand_t gameCommands[] = {
 };
 
 }  // namespace
+
+void D_DrawDebugLines() {
+	kuRenderWorld* rw = gameLocal.gameRenderWorld;
+	if (rw == nullptr) {
+		return;
+	}
+	for (const debugLineEntry_t& line : debugLines) {
+		if (!line.used || (line.blink && (gameLocal.time & (1 << 9)) == 0)) {
+			continue;
+		}
+		const kuVec4 color(static_cast<float>(line.color & 1), static_cast<float>((line.color >> 1) & 1),
+		                   static_cast<float>((line.color >> 2) & 1), 1.0f);
+		rw->DebugLine(color, line.start, line.end, 0, false);
+		if (!line.arrow) {
+			continue;
+		}
+		kuVec3 forward = line.end - line.start;
+		const float sqrLength = forward.LengthSqr();
+		const float length = sqrtf(sqrLength);
+		forward *= sqrLength > kuMath::FLT_SMALLEST_NON_DENORMAL ? 1.0f / length : 1e30f;
+		float headLength = 0.2f * length;
+		float halfWidth = 0.4f * headLength;
+		if (headLength > 3.0f) {
+			headLength = 3.0f;
+			halfWidth = 1.2f;
+		}
+		kuVec3 side(1.0f, 0.0f, 0.0f);
+		const float sqrXY = forward.x * forward.x + forward.y * forward.y;
+		if (sqrXY != 0.0f) {
+			side = kuVec3(-forward.y, forward.x, 0.0f) *
+			       (sqrXY > kuMath::FLT_SMALLEST_NON_DENORMAL ? 1.0f / sqrtf(sqrXY) : 1e30f);
+		}
+		const kuVec3 base = line.end - forward * headLength;
+		const kuVec3 p1 = base + side * halfWidth;
+		const kuVec3 p2 = base - side * halfWidth;
+		rw->DebugLine(color, line.end, p1, 0, false);
+		rw->DebugLine(color, line.end, p2, 0, false);
+		rw->DebugLine(color, p1, p2, 0, false);
+	}
+}
 
 kuCommandLink reloadScript2_v("reloadScript2", reloadScript2_f,
                               "Doesn't thow an error...  Use this when switching game modes");

@@ -1,0 +1,4 @@
+#include "game/AFEntity.h"
+
+CLASS_DECLARATION(kuEntity, kuAFAttachment)
+END_CLASS

@@ -1,0 +1,4 @@
+#include "game/Actor.h"
+
+CLASS_DECLARATION(kuEntity, kuActor)
+END_CLASS
