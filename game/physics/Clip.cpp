@@ -198,9 +198,12 @@ int kuClip::EntitiesTouchingBounds(const kuBounds& bounds, int contentMask, kuEn
 		    !cm->absBounds.IntersectsBounds(bounds)) {
 			continue;
 		}
+		// only an entity of several clip models can already be listed
 		bool listed = false;
-		for (int j = 0; j < count && !listed; j++) {
-			listed = entityList[j] == cm->entity;
+		if (cm->entity->GetPhysics()->GetNumClipModels() > 1) {
+			for (int j = 0; j < count && !listed; j++) {
+				listed = entityList[j] == cm->entity;
+			}
 		}
 		if (!listed) {
 			entityList[count++] = cm->entity;
