@@ -223,6 +223,10 @@ public:
 	virtual void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
 	                       const kuMat3& viewAxis, const int align = 1, const int lifetime = 0,
 	                       bool depthTest = false) = 0;
+	// Forget the debug lines or polygons whose life ended before the time (0: all). Least form: a world that keeps
+	// none has none to forget.
+	virtual void DebugClearLines(int time) {}
+	virtual void DebugClearPolygons(int time) {}
 	// Least form: a world that draws no arrows or polygons ignores them.
 	virtual void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
 	                        const int lifeTime = 0) {}
