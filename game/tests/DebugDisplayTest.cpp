@@ -5,6 +5,7 @@
 
 #include "framework/console/CmdSystem.h"
 #include "game/Misc.h"
+#include "game/Pvs.h"
 #include "game/Trigger.h"
 #include "game/ai/AI.h"
 #include "game/tests/support/ProbeGame.h"
@@ -170,6 +171,12 @@ TEST_F(DebugDisplayTest, DelegatedOverlaysDrawOnlyWhenAsked) {
 	gameLocal.SpawnEntityType(kuCombatNode::Type, &args);
 	gameLocal.SpawnEntityType(kuPathCorner::Type, &args);
 	Spawn<kuProbeEntity>("crate", Box(kuVec3(2050, 0, 0), 8));
+	kuDict triggerArgs;
+	triggerArgs.Set("name", "trigger");
+	kuEntity* trigger = gameLocal.SpawnEntityType(kuTrigger::Type, &triggerArgs);
+	kuProbe::Physics triggerPhysics;
+	trigger->SetPhysics(&triggerPhysics);
+	triggerPhysics.Place(trigger, Box(kuVec3(2200, 0, 0), 16), CONTENTS_TRIGGER);
 	struct {
 		kuCVar* cvar;
 		std::vector<std::string> draws;
@@ -181,6 +188,7 @@ TEST_F(DebugDisplayTest, DelegatedOverlaysDrawOnlyWhenAsked) {
 	    {&ai_showPaths, {Bounds(colorRed, kuBounds(kuVec3(-4, -4, -8), kuVec3(4, 4, 64)), kuVec3(2100, 0, 0))}, {}},
 	    {&g_showCollisionWorld, {}, {"DrawModel 0 | 0 0 0 | " + V(at) + " | 128"}},
 	    {&g_showCollisionModels, {Bounds(colorRed, Box(kuVec3(2050, 0, 0), 8))}, {}},
+	    {&g_showTriggers, {Bounds(colorOrange, Box(kuVec3(2200, 0, 0), 16))}, {}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.cvar->GetName());
@@ -193,6 +201,27 @@ TEST_F(DebugDisplayTest, DelegatedOverlaysDrawOnlyWhenAsked) {
 		EXPECT_EQ(collision.calls, expected);
 	}
 	EXPECT_TRUE(Draw().empty());
+	trigger->SetPhysics(nullptr);
+}
+
+TEST_F(DebugDisplayTest, PVSOverlayFollowsThePortalStatesOrIgnoresThemAtTwo) {
+	struct {
+		int value;
+		pvsType_t type;
+	} cases[] = {{1, PVS_PORTAL_STATE}, {2, PVS_IGNORE_PORTAL_STATE}, {3, PVS_PORTAL_STATE}};
+	for (const auto& c : cases) {
+		room.lines.clear();
+		gameLocal.pvs.DrawPVS(at, c.type);
+		const size_t direct = room.lines.size();
+		g_showPVS.SetInteger(c.value);
+		room.lines.clear();
+		Draw();
+		EXPECT_EQ(room.lines.size(), direct) << c.value;
+	}
+	g_showPVS.SetInteger(0);
+	room.lines.clear();
+	Draw();
+	EXPECT_TRUE(room.lines.empty());
 }
 
 TEST_F(DebugDisplayTest, CollisionTracesPrintAndResetTheCounters) {
