@@ -1,8 +1,9 @@
 #ifndef GAME_AFENTITY_H
 #define GAME_AFENTITY_H
 
-// Attachments of articulated figures (a head on a body). For now only the body
-// they are attached to, which area damage puts in their place.
+// Articulated figures and their attachments (a head on a body). For now the
+// classes the ragdoll commands remove and the body an attachment is attached
+// to, which area damage puts in its place.
 
 #include "game/Entity.h"
 
@@ -15,6 +16,21 @@ public:
 
 private:
 	kuEntity* body = nullptr;
+};
+
+class kuAFEntity_Base : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_Base);
+};
+
+class kuAFEntity_Generic : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_Generic);
+};
+
+class kuAFEntity_WithAttachedHead : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_WithAttachedHead);
 };
 
 #endif

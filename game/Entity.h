@@ -77,6 +77,7 @@ public:
 		bool isDormant : 1;
 		bool takedamage : 1;
 		bool hidden : 1;
+		bool notarget : 1;  // monsters looking for a target pass it over
 	} fl;
 
 	int health;
@@ -109,6 +110,10 @@ public:
 	virtual bool CanDamage(const kuVec3& origin, kuVec3& damagePoint) const;
 	// An impulse at a point of clip model id, applied by ent.
 	virtual void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) {}
+	// Wakes the script threads waiting for the signal on this entity (2: triggered).
+	virtual void Signal(int signalNum) {}
+	// Triggers each of the entity's GUIs at the current game time.
+	virtual void TriggerGuis() {}
 	kuEntity* GetBindMaster() const { return bindMaster; }
 	bool IsHidden() const { return fl.hidden; }
 

@@ -11,7 +11,7 @@ float ShortToAngle(int16_t a) {
 }
 }  // namespace
 
-CLASS_DECLARATION(kuEntity, kuPlayer)
+CLASS_DECLARATION(kuActor, kuPlayer)
 END_CLASS
 
 kuPlayer::kuPlayer() {
@@ -105,6 +105,17 @@ void kuPlayer::Think() {
 bool kuPlayer::RenderPlayerView(kuUserInterface*) {
 	// The scene itself goes through the player view once the render world takes scenes.
 	return hasRenderView && gameLocal.gameRenderWorld != nullptr;
+}
+
+void kuPlayer::GetViewPos(kuVec3& origin, kuMat3& axis) const {
+	origin = GetEyePosition();
+	axis = viewAngles.ToMat3();
+}
+
+void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
+	GetPhysics()->SetOrigin(origin);
+	viewAngles = angles;
+	teleportEntity.SetEntity(destination);
 }
 
 kuVec3 kuPlayer::GetEyePosition() const {

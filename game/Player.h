@@ -8,13 +8,13 @@
 // controller shake of damage and the inventory items a requirement names.
 
 #include "framework/console/UsercmdGen.h"
-#include "game/Entity.h"
+#include "game/Actor.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
 class kuUserInterface;
 
-class kuPlayer : public kuEntity {
+class kuPlayer : public kuActor {
 public:
 	CLASS_PROTOTYPE(kuPlayer);
 
@@ -38,7 +38,10 @@ public:
 	renderView_s renderView = {};
 	bool hasRenderView = false;
 	kuEntityPtr<kuEntity> teleportEntity;  // set while the player is in the middle of a teleport
-	int numProjectileKills = 0;            // actors the splash of the current projectile killed
+	bool godmode = false;
+	bool noclip = false;
+	int maxHealth = 100;         // the inventory's maximum health
+	int numProjectileKills = 0;  // actors the splash of the current projectile killed
 
 	static const int ABYSSTIME = 5;
 
@@ -76,6 +79,12 @@ public:
 	// The inventory item dictionary of that name, or null; and its removal.
 	virtual kuDict* FindInventoryItem(const char* name) { return nullptr; }
 	virtual void RemoveInventoryItem(kuDict* item) {}
+
+	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+	// The view origin and axis (row 0 forward).
+	void GetViewPos(kuVec3& origin, kuMat3& axis) const;
+	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
+	virtual void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination);
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

@@ -5,12 +5,19 @@
 #include "framework/Common.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
+#include "game/AFEntity.h"
+#include "game/Actor.h"
 #include "game/Class.h"
+#include "game/Fx.h"
 #include "game/Game_local.h"
+#include "game/Moveable.h"
 #include "game/Player.h"
+#include "game/Projectile.h"
 #include "game/SysCvar.h"
+#include "game/ai/AI.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
+#include "kulib/FileSystem.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
 #include "renderer/world/RenderWorld.h"
@@ -19,35 +26,15 @@ namespace {
 
 // Handlers whose behaviour comes with the layers they act on: registered now so that the table,
 // its flags and its completions are whole; each does nothing until its layer exists.
-void Cmd_EntityList_f(const kuCmdArgs&) {}
-void Cmd_ActiveEntityList_f(const kuCmdArgs&) {}
 void AI_List_f(const kuCmdArgs&) {}
-void Cmd_ListSpawnArgs_f(const kuCmdArgs&) {}
 void Cmd_Say_f(const kuCmdArgs&) {}
 void Cmd_SayTeam_f(const kuCmdArgs&) {}
 void Cmd_Give_f(const kuCmdArgs&) {}
-void Cmd_CenterView_f(const kuCmdArgs&) {}
-void Cmd_God_f(const kuCmdArgs&) {}
-void Cmd_Notarget_f(const kuCmdArgs&) {}
-void Cmd_Noclip_f(const kuCmdArgs&) {}
-void Cmd_GetViewpos_f(const kuCmdArgs&) {}
-void Cmd_SetViewpos_f(const kuCmdArgs&) {}
-void Cmd_Teleport_f(const kuCmdArgs&) {}
-void Cmd_Trigger_f(const kuCmdArgs&) {}
-void Cmd_Spawn_f(const kuCmdArgs&) {}
-void Cmd_Damage_f(const kuCmdArgs&) {}
-void Cmd_Remove_f(const kuCmdArgs&) {}
-void Cmd_KillMonsters_f(const kuCmdArgs&) {}
-void Cmd_KillMovables_f(const kuCmdArgs&) {}
-void Cmd_KillRagdolls_f(const kuCmdArgs&) {}
 void Cmd_PlayerModel_f(const kuCmdArgs&) {}
-void Cmd_TestFx_f(const kuCmdArgs&) {}
 void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
 void Cmd_TestLight_f(const kuCmdArgs&) {}
 void Cmd_TestPointLight_f(const kuCmdArgs&) {}
 void Cmd_PopLight_f(const kuCmdArgs&) {}
-void Cmd_TestDeath_f(const kuCmdArgs&) {}
-void Cmd_TestSave_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
 void TestSkin_f(const kuCmdArgs&) {}
 void TestShaderParm_f(const kuCmdArgs&) {}
@@ -60,10 +47,8 @@ void TestModelNextFrame_f(const kuCmdArgs&) {}
 void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
 void Cmd_ReloadScript_f(const kuCmdArgs&) {}
-void Cmd_Script_f(const kuCmdArgs&) {}
 void Cmd_ReloadAnims_f(const kuCmdArgs&) {}
 void Cmd_ListAnims_f(const kuCmdArgs&) {}
-void Cmd_TestDamage_f(const kuCmdArgs&) {}
 void Cmd_WeaponSplat_f(const kuCmdArgs&) {}
 void Cmd_SaveSelected_f(const kuCmdArgs&) {}
 void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
@@ -79,7 +64,375 @@ void VoiceChat_f(const kuCmdArgs&) {}
 void VoiceChatTeam_f(const kuCmdArgs&) {}
 void Cmd_NextGUI_f(const kuCmdArgs&) {}
 void Cmd_TestId_f(const kuCmdArgs&) {}
-void Cmd_SetActorState_f(const kuCmdArgs&) {}
+
+// ---- entity listings ---------------------------------------------------------------
+
+void Cmd_EntityList_f(const kuCmdArgs& args) {
+	kuStr match = args.Args(1, -1, false);
+	match.Replace(" ", "");
+	gameLocal.Printf("%-4s  %-20s %-20s %s\n", " Num", "EntityDef", "Class", "Name");
+	gameLocal.Printf("--------------------------------------------------------------------\n");
+	int count = 0;
+	size_t size = 0;
+	for (int e = 0; e < MAX_GENTITIES; e++) {
+		const kuEntity* check = gameLocal.entities[e];
+		if (check == nullptr || !kuStr::Filter(match.c_str(), check->GetName(), true)) {
+			continue;
+		}
+		gameLocal.Printf("%4i: %-20s %-20s %s\n", e, check->GetEntityDefName(), check->GetClassname(),
+		                 check->GetName());
+		count++;
+		size += check->spawnArgs.Allocated();
+	}
+	gameLocal.Printf("...%d entities\n...%zu bytes of spawnargs\n", count, size);
+}
+
+void Cmd_ActiveEntityList_f(const kuCmdArgs&) {
+	gameLocal.Printf("%-4s  %-20s %-20s %s\n", " Num", "EntityDef", "Class", "Name");
+	gameLocal.Printf("--------------------------------------------------------------------\n");
+	int count = 0;
+	for (kuEntity* check = gameLocal.activeEntities.Next(); check != nullptr; check = check->activeNode.Next()) {
+		const char dormant = check->fl.isDormant ? '-' : ' ';
+		gameLocal.Printf("%4i:%c%-20s %-20s %s\n", check->entityNumber, dormant, check->GetEntityDefName(),
+		                 check->GetClassname(), check->GetName());
+		count++;
+	}
+	gameLocal.Printf("...%d active entities\n", count);
+}
+
+void Cmd_ListSpawnArgs_f(const kuCmdArgs& args) {
+	const kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	for (int i = 0; i < ent->spawnArgs.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = ent->spawnArgs.GetKeyVal(i);
+		gameLocal.Printf("\"%s\"  ^7\"%s\"\n", kv->GetKey().c_str(), kv->GetValue().c_str());
+	}
+}
+
+// ---- spawning and changing entities --------------------------------------------------
+
+void Cmd_Spawn_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	if ((args.Argc() & 1) != 0) {  // the command, the class and whole pairs make an even count
+		gameLocal.Printf("usage: spawn classname [key/value pairs]\n");
+		return;
+	}
+	const float yaw = player->viewAngles.yaw;
+	kuDict dict;
+	dict.Set("classname", args.Argv(1));
+	dict.Set("angle", va("%f", yaw + 180.0f));
+	const kuVec3 org =
+	    player->GetPhysics()->GetOrigin() + kuAngles(0.0f, yaw, 0.0f).ToForward() * 80.0f + kuVec3(0.0f, 0.0f, 1.0f);
+	dict.Set("origin", org.ToString());
+	for (int i = 2; i < args.Argc() - 1; i += 2) {
+		dict.Set(args.Argv(i), args.Argv(i + 1));
+	}
+	gameLocal.SpawnEntityDef(dict);
+}
+
+void Cmd_Remove_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	if (args.Argc() != 2) {
+		gameLocal.Printf("usage: remove <name of entity to remove>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	// the world refuses through its own removal; deleting it would leave the game pointing at nothing
+	if (ent == gameLocal.world) {
+		ent->ProcessEvent(&EV_Remove);
+		return;
+	}
+	delete ent;
+}
+
+void Cmd_Damage_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	if (args.Argc() != 3) {
+		gameLocal.Printf("usage: damage <name of entity to damage> <damage>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	ent->Damage(gameLocal.world, gameLocal.world, kuVec3(0, 0, 1), "damage_moverCrush",
+	            static_cast<float>(atoi(args.Argv(2))), -1);
+}
+
+void Cmd_Trigger_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 2) {
+		gameLocal.Printf("usage: trigger <name of entity to trigger>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	ent->Signal(2);
+	ent->ProcessEvent(&EV_Activate, player);
+	ent->TriggerGuis();
+}
+
+void Cmd_SetActorState_f(const kuCmdArgs& args) {
+	if (args.Argc() != 3) {
+		gameLocal.Printf("usage: setActorState <entity name> <state>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	if (!ent->IsType(kuActor::Type)) {
+		gameLocal.Printf("entity not an actor\n");
+		return;
+	}
+	ent->PostEventMS(&AI_SetState, 0, args.Argv(2));
+}
+
+// Posts the removal of every entity of the class (or a derived one) not named among the arguments.
+void KillEntities(const kuCmdArgs& args, const kuTypeInfo& superClass) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	kuList<kuStr> ignore;
+	for (int i = 1; i < args.Argc(); i++) {
+		ignore.Append(args.Argv(i));
+	}
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (!ent->IsType(superClass)) {
+			continue;
+		}
+		bool spared = false;
+		for (int i = 0; i < ignore.Num() && !spared; i++) {
+			spared = ignore[i] == ent->GetName();
+		}
+		if (!spared) {
+			ent->PostEventMS(&EV_Remove, 0);
+		}
+	}
+}
+
+void Cmd_KillMonsters_f(const kuCmdArgs& args) {
+	KillEntities(args, kuAI::Type);
+	KillEntities(args, kuProjectile::Type);
+}
+
+void Cmd_KillMovables_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	KillEntities(args, kuMoveable::Type);
+}
+
+void Cmd_KillRagdolls_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	KillEntities(args, kuAFEntity_Generic::Type);
+	KillEntities(args, kuAFEntity_WithAttachedHead::Type);
+}
+
+void Cmd_TestFx_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	delete gameLocal.testFx;
+	gameLocal.testFx = nullptr;
+	if (args.Argc() < 2) {
+		return;
+	}
+	const kuVec3 offset = player->GetPhysics()->GetOrigin() + player->viewAngles.ToForward() * 100.0f;
+	kuDict dict;
+	dict.Set("origin", offset.ToString());
+	dict.Set("test", "1");
+	dict.Set("fx", args.Argv(1));
+	gameLocal.testFx = gameLocal.SpawnEntityType(kuEntityFx::Type, &dict);
+}
+
+// ---- player cheats and tests ----------------------------------------------------------
+
+void Cmd_God_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	player->godmode = !player->godmode;
+	gameLocal.Printf(player->godmode ? "godmode ON\n" : "godmode OFF\n");
+}
+
+void Cmd_Notarget_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	player->fl.notarget = !player->fl.notarget;
+	gameLocal.Printf(player->fl.notarget ? "notarget ON\n" : "notarget OFF\n");
+}
+
+void Cmd_Noclip_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	player->noclip = !player->noclip;
+	gameLocal.Printf(player->noclip ? "noclip ON\n" : "noclip OFF\n");
+}
+
+void Cmd_CenterView_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr) {
+		return;
+	}
+	kuAngles ang = player->viewAngles;
+	ang.pitch = 0.0f;
+	player->SetViewAngles(ang);
+}
+
+void Cmd_SetViewpos_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 4 && args.Argc() != 5) {
+		gameLocal.Printf("usage: setviewpos <x> <y> <z> <yaw>\n");
+		return;
+	}
+	kuVec3 origin;
+	for (int i = 0; i < 3; i++) {
+		origin[i] = static_cast<float>(atof(args.Argv(i + 1)));
+	}
+	const kuAngles angles(0.0f, args.Argc() == 5 ? static_cast<float>(atof(args.Argv(4))) : 0.0f, 0.0f);
+	origin.z -= pm_normalviewheight.GetFloat() - 0.25f;
+	player->Teleport(origin, angles, nullptr);
+}
+
+void Cmd_GetViewpos_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr) {
+		return;
+	}
+	kuVec3 origin;
+	kuMat3 axis;
+	if (const renderView_s* view = player->GetRenderView()) {
+		origin = view->viewOrigin;
+		axis = view->viewAxis;
+	} else {
+		player->GetViewPos(origin, axis);
+	}
+	gameLocal.Printf("(%s) %.1f\n", origin.ToString(), axis[0].ToYaw());
+}
+
+void Cmd_Teleport_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 2) {
+		gameLocal.Printf("usage: teleport <name of entity to teleport to>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	const kuAngles angles(0.0f, ent->GetPhysics()->GetAxis()[0].ToYaw(), 0.0f);
+	player->Teleport(ent->GetPhysics()->GetOrigin(), angles, ent);
+}
+
+void Cmd_TestDamage_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2 || args.Argc() > 3) {
+		gameLocal.Printf("usage: testDamage <damageDefName> [angle]\n");
+		return;
+	}
+	kuVec3 dir(0.0f, 0.0f, 0.0f);
+	if (args.Argc() == 3) {
+		const float angle = static_cast<float>(atof(args.Argv(2))) * 0.017453292f;
+		dir = kuVec3(cosf(angle), sinf(angle), 0.0f);
+	}
+	// full health before and after: the player feels the damage and lives
+	player->health = player->maxHealth;
+	player->Damage(nullptr, nullptr, dir, args.Argv(1), 1.0f, -1);
+	player->health = player->maxHealth;
+}
+
+void Cmd_TestDeath_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	const float angle = 45.0f * 0.017453292f;
+	const kuVec3 dir(cosf(angle), sinf(angle), 0.0f);
+	g_testDeath.SetBool(true);
+	player->Damage(nullptr, nullptr, dir, "damage_triggerhurt_1000", 1.0f, -1);
+	if (args.Argc() >= 2) {
+		player->SpawnGibs(dir, "damage_triggerhurt_1000");
+	}
+}
+
+// ---- script and save ------------------------------------------------------------------
+
+int consoleFunctionCount = 0;  // numbers the console's functions for the whole run
+
+void Cmd_Script_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	const kuStr funcname = va("ConsoleFunction_%d", consoleFunctionCount++);
+	const kuStr text = va("void %s() {%s;}\n", funcname.c_str(), args.Args(1, -1, false));
+	if (!gameLocal.program.CompileText("console", text.c_str(), true)) {
+		return;
+	}
+	const function_t* func = gameLocal.program.FindFunction(funcname.c_str());
+	if (func == nullptr) {
+		return;
+	}
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		gameLocal.program.SetEntity(ent->GetName(), ent);
+	}
+	kuThread* thread = new kuThread(func);
+	thread->Start();
+}
+
+void Cmd_TestSave_f(const kuCmdArgs&) {
+	kuFile* f = kuLib::fileSystem->OpenFileWrite("test.sav", "fs_savepath");
+	if (f == nullptr) {
+		return;
+	}
+	// the writer's close writes the save's strings: they go beside the state
+	kuFile* strings = kuLib::fileSystem->OpenFileWrite("test.sav.strings", "fs_savepath");
+	gameLocal.SaveGame(f, strings);
+	if (strings != nullptr) {
+		kuLib::fileSystem->CloseFile(strings);
+	}
+	kuLib::fileSystem->CloseFile(f);
+}
 
 // ---- debug lines -------------------------------------------------------------------
 

@@ -122,6 +122,15 @@ public:
 		kuProbe::Calls().push_back(std::string("Impulse ") + GetName() + " by=" + kuProbe::N(ent) +                   \
 		                           " id=" + std::to_string(id) + " point=" + kuProbe::V(point) +                      \
 		                           " impulse=" + kuProbe::V(impulse));                                                \
+	}                                                                                                                 \
+	void Signal(int signalNum) override {                                                                             \
+		kuProbe::Calls().push_back(std::string("Signal ") + GetName() + " " + std::to_string(signalNum));             \
+	}                                                                                                                 \
+	void TriggerGuis() override {                                                                                     \
+		kuProbe::Calls().push_back(std::string("TriggerGuis ") + GetName());                                          \
+	}                                                                                                                 \
+	void Event_Activate(kuEntity* activator) {                                                                        \
+		kuProbe::Calls().push_back(std::string("Activate ") + GetName() + " by=" + kuProbe::N(activator));            \
 	}
 
 class kuProbeEntity : public kuEntity {
@@ -133,6 +142,9 @@ class kuProbeActor : public kuActor {
 public:
 	CLASS_PROTOTYPE(kuProbeActor);
 	KU_PROBE_MEMBERS
+	void Event_SetState(const char* state) {
+		kuProbe::Calls().push_back(std::string("SetState ") + GetName() + " " + state);
+	}
 };
 class kuProbeProjectile : public kuProjectile {
 public:
@@ -163,14 +175,21 @@ public:
 		}
 		return nullptr;
 	}
+	void SpawnGibs(const kuVec3& dir, const char* damageDefName) override {
+		kuProbe::Calls().push_back(std::string("SpawnGibs ") + GetName() + " dir=" + kuProbe::V(dir) +
+		                           " def=" + damageDefName);
+	}
 	void RemoveInventoryItem(kuDict* item) override {
 		kuProbe::Calls().push_back(std::string("RemoveItem ") + item->GetString("inv_name"));
 	}
 };
 
 CLASS_DECLARATION(kuEntity, kuProbeEntity)
+EVENT(EV_Activate, kuProbeEntity::Event_Activate)
 END_CLASS
 CLASS_DECLARATION(kuActor, kuProbeActor)
+EVENT(EV_Activate, kuProbeActor::Event_Activate)
+EVENT(AI_SetState, kuProbeActor::Event_SetState)
 END_CLASS
 CLASS_DECLARATION(kuProjectile, kuProbeProjectile)
 END_CLASS
