@@ -10,6 +10,7 @@
 #include "game/Class.h"
 #include "game/Fx.h"
 #include "game/Game_local.h"
+#include "game/Light.h"
 #include "game/Moveable.h"
 #include "game/Player.h"
 #include "game/Projectile.h"
@@ -18,6 +19,7 @@
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"
+#include "kulib/MapFile.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
 #include "renderer/world/RenderWorld.h"
@@ -32,9 +34,6 @@ void Cmd_SayTeam_f(const kuCmdArgs&) {}
 void Cmd_Give_f(const kuCmdArgs&) {}
 void Cmd_PlayerModel_f(const kuCmdArgs&) {}
 void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
-void Cmd_TestLight_f(const kuCmdArgs&) {}
-void Cmd_TestPointLight_f(const kuCmdArgs&) {}
-void Cmd_PopLight_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
 void TestSkin_f(const kuCmdArgs&) {}
 void TestShaderParm_f(const kuCmdArgs&) {}
@@ -46,7 +45,6 @@ void TestModelPrevAnim_f(const kuCmdArgs&) {}
 void TestModelNextFrame_f(const kuCmdArgs&) {}
 void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
-void Cmd_ReloadScript_f(const kuCmdArgs&) {}
 void Cmd_ReloadAnims_f(const kuCmdArgs&) {}
 void Cmd_ListAnims_f(const kuCmdArgs&) {}
 void Cmd_WeaponSplat_f(const kuCmdArgs&) {}
@@ -55,7 +53,6 @@ void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
 void Cmd_SaveRagdolls_f(const kuCmdArgs&) {}
 void Cmd_SaveLights_f(const kuCmdArgs&) {}
 void Cmd_SaveParticles_f(const kuCmdArgs&) {}
-void Cmd_ClearLights_f(const kuCmdArgs&) {}
 void Cmd_RecordViewNotes_f(const kuCmdArgs&) {}
 void Cmd_ShowViewNotes_f(const kuCmdArgs&) {}
 void Cmd_CloseViewNotes_f(const kuCmdArgs&) {}
@@ -434,6 +431,142 @@ void Cmd_TestSave_f(const kuCmdArgs&) {
 	kuLib::fileSystem->CloseFile(f);
 }
 
+// ---- test lights ----------------------------------------------------------------------
+
+// The first of the names 0 to 4095 no entity carries; the last one tried when all are taken.
+kuStr FreeLightName(const char* format) {
+	kuStr name;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		name = va(format, i);
+		if (gameLocal.FindEntity(name.c_str()) == nullptr) {
+			break;
+		}
+	}
+	return name;
+}
+
+void Cmd_TestLight_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	const renderView_s* rv = player->GetRenderView();
+	if (rv == nullptr) {
+		return;
+	}
+	const float fov = tanf(rv->fovX * 0.017453292f * 0.5f);
+	kuDict dict;
+	dict.Set("rotation", mat3_identity.ToString());
+	dict.Set("origin", rv->viewOrigin.ToString());
+	dict.Set("light_target", rv->viewAxis[0].ToString());
+	dict.Set("light_right", (rv->viewAxis[1] * -fov).ToString());
+	dict.Set("light_up", (rv->viewAxis[2] * fov).ToString());
+	dict.Set("light_start", (rv->viewAxis[0] * 16.0f).ToString());
+	dict.Set("light_end", (rv->viewAxis[0] * 1000.0f).ToString());
+	if (args.Argc() >= 2) {
+		kuStr texture = args.Argv(1);
+		texture.DefaultFileExtension(".tga");
+		dict.Set("texture", texture.c_str());
+	}
+	dict.Set("classname", "light");
+	for (int i = 2; i < args.Argc() - 1; i += 2) {
+		dict.Set(args.Argv(i), args.Argv(i + 1));
+	}
+	dict.Set("name", FreeLightName("spawned_light_%d").c_str());
+	gameLocal.SpawnEntityDef(dict);
+	gameLocal.Printf("Created new light\n");
+}
+
+void Cmd_TestPointLight_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	const renderView_s* rv = player->GetRenderView();
+	if (rv == nullptr) {
+		return;
+	}
+	kuDict dict;
+	dict.Set("origin", rv->viewOrigin.ToString());
+	dict.Set("light", args.Argc() >= 2 ? args.Argv(1) : "300");
+	dict.Set("classname", "light");
+	for (int i = 2; i < args.Argc() - 1; i += 2) {
+		dict.Set(args.Argv(i), args.Argv(i + 1));
+	}
+	dict.Set("name", FreeLightName("light_%d").c_str());
+	gameLocal.SpawnEntityDef(dict);
+	gameLocal.Printf("Created new point light\n");
+}
+
+// With removeFromMap, takes the light's map entity out of the level's map file when it holds one.
+void RemoveLightFromMap(const kuEntity* light, bool removeFromMap) {
+	if (!removeFromMap) {
+		return;
+	}
+	kuMapFile* mapFile = gameLocal.GetLevelMap();
+	if (mapFile == nullptr) {
+		return;
+	}
+	if (kuMapEntity* mapEnt = mapFile->FindEntity(light->GetName())) {
+		mapFile->RemoveEntity(mapEnt);
+	}
+}
+
+void Cmd_PopLight_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	kuLight* lastLight = nullptr;
+	int lastSpawnId = -1;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (!ent->IsType(kuLight::Type)) {
+			continue;
+		}
+		const int id = gameLocal.GetSpawnId(ent);
+		if (id > lastSpawnId) {
+			lastSpawnId = id;
+			lastLight = static_cast<kuLight*>(ent);
+		}
+	}
+	if (lastLight == nullptr) {
+		gameLocal.Printf("No lights to clear.\n");
+		return;
+	}
+	RemoveLightFromMap(lastLight, args.Argc() > 1);
+	gameLocal.Printf("Removing light %i\n", lastLight->GetLightDefHandle());
+	delete lastLight;
+}
+
+void Cmd_ClearLights_f(const kuCmdArgs& args) {
+	gameLocal.Printf("Clearing all lights.\n");
+	kuEntity* next = nullptr;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = next) {
+		next = ent->spawnNode.Next();
+		if (!ent->IsType(kuLight::Type)) {
+			continue;
+		}
+		RemoveLightFromMap(ent, args.Argc() > 1);
+		delete ent;
+	}
+}
+
+// ---- script reloads -------------------------------------------------------------------
+
+// The map goes, the scripts compile again from the main script and the optional one at the root.
+void ReloadScripts() {
+	gameLocal.MapShutdown();
+	gameLocal.program.Startup("script/vork_main.script");
+	if (kuLib::fileSystem->ReadFile("vork_main.script", nullptr) > 0) {
+		gameLocal.program.CompileFile("vork_main.script");
+		gameLocal.program.FinishCompilation();
+	}
+}
+
+void Cmd_ReloadScript_f(const kuCmdArgs&) {
+	ReloadScripts();
+	gameLocal.Error("Exiting map to reload scripts");
+}
+
 // ---- debug lines -------------------------------------------------------------------
 
 // The table lives as long as the program: lines survive map changes and are never saved.
@@ -610,7 +743,11 @@ void Cmd_AddChatLine_f(const kuCmdArgs&) {
 }
 
 void reloadScript2_f(const kuCmdArgs&) {
-	// The script program reloads once it exists; this command outlives the game on purpose.
+	// this command outlives the game on purpose: without a game there is nothing to reload
+	if (gameLocal.GameState() == GAMESTATE_UNINITIALIZED) {
+		return;
+	}
+	ReloadScripts();
 }
 
 struct gameCommand_t {

@@ -13,10 +13,12 @@
 #include "game/AFEntity.h"
 #include "game/Event.h"
 #include "game/Fx.h"
+#include "game/Light.h"
 #include "game/Moveable.h"
 #include "game/ai/AI.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
+#include "kulib/MapFile.h"
 
 namespace {
 
@@ -373,6 +375,100 @@ TEST_F(GameCommandTest, TestSaveWritesTheStateAndItsStringsBesideIt) {
 	remove((dir + "test.sav").c_str());
 	remove((dir + "test.sav.strings").c_str());
 	remove(packed.c_str());
+}
+
+class LightCommandTest : public GameCommandTest {
+protected:
+	void SetUp() override {
+		GameCommandTest::SetUp();
+		gameLocal.MapShutdown();
+		kuProbe::WriteFile("maps/probelights.map",
+		                   "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n}\n"
+		                   "{\n\"classname\" \"light\"\n\"name\" \"lampA\"\n\"origin\" \"1 2 3\"\n}\n"
+		                   "{\n\"classname\" \"light\"\n\"name\" \"lampB\"\n\"light\" \"50\"\n}\n");
+		gameLocal.InitFromNewMap("maps/probelights.map", &room, nullptr, -2, 0);
+		gameLocal.SpawnPlayer(0);
+		Calls().clear();
+	}
+	kuMapFile* Map() { return gameLocal.GetLevelMap(); }
+};
+
+TEST_F(LightCommandTest, TestLightsFollowTheViewAndTakeFreeNames) {
+	EXPECT_EQ(Run("testLight"), "");  // no view before the player's first think
+	gameLocal.RunFrame(cmds, ret);
+	const renderView_s* rv = Player()->GetRenderView();
+	ASSERT_NE(rv, nullptr);
+	EXPECT_EQ(Run("testLight lights/probe"), "Created new light\n");
+	EXPECT_EQ(Run("testLight lights/probe.dds shadows 0 noise"), "Created new light\n");
+	EXPECT_EQ(Run("testPointLight"), "Created new point light\n");
+	EXPECT_EQ(Run("testPointLight 120 color \"1 0 0\""), "Created new point light\n");
+	const kuEntity* first = gameLocal.FindEntity("spawned_light_0");
+	const kuEntity* second = gameLocal.FindEntity("spawned_light_1");
+	const kuEntity* point = gameLocal.FindEntity("light_0");
+	const kuEntity* red = gameLocal.FindEntity("light_1");
+	ASSERT_TRUE(first != nullptr && second != nullptr && point != nullptr && red != nullptr);
+	EXPECT_TRUE(first->IsType(kuLight::Type));
+	const float t = tanf(rv->fovX * 0.017453292f * 0.5f);
+	struct {
+		const char* key;
+		std::string value;
+	} keys[] = {
+	    {"rotation", "1 0 0 0 1 0 0 0 1"},
+	    {"origin", rv->viewOrigin.ToString()},
+	    {"light_target", rv->viewAxis[0].ToString()},
+	    {"light_right", (rv->viewAxis[1] * -t).ToString()},
+	    {"light_up", (rv->viewAxis[2] * t).ToString()},
+	    {"light_start", (rv->viewAxis[0] * 16.0f).ToString()},
+	    {"light_end", (rv->viewAxis[0] * 1000.0f).ToString()},
+	    {"texture", "lights/probe.tga"},
+	    {"classname", "light"},
+	};
+	for (const auto& k : keys) {
+		EXPECT_EQ(first->spawnArgs.GetString(k.key), k.value) << k.key;
+	}
+	EXPECT_STREQ(second->spawnArgs.GetString("texture"), "lights/probe.dds");
+	EXPECT_STREQ(second->spawnArgs.GetString("shadows"), "0");
+	EXPECT_FALSE(second->spawnArgs.FindKey("noise") != nullptr);  // a key without a value is dropped
+	EXPECT_STREQ(point->spawnArgs.GetString("light"), "300");
+	EXPECT_EQ(point->spawnArgs.GetString("origin"), std::string(rv->viewOrigin.ToString()));
+	EXPECT_STREQ(red->spawnArgs.GetString("light"), "120");
+	EXPECT_STREQ(red->spawnArgs.GetString("color"), "1 0 0");
+}
+
+TEST_F(LightCommandTest, PopAndClearRemoveLightsAndTheirMapEntitiesWhenAsked) {
+	ASSERT_NE(Map(), nullptr);
+	ASSERT_NE(Map()->FindEntity("lampB"), nullptr);
+	EXPECT_EQ(Run("popLight"), "Removing light 0\n");  // the last made: lampB; the map file keeps it
+	EXPECT_EQ(gameLocal.FindEntity("lampB"), nullptr);
+	EXPECT_NE(Map()->FindEntity("lampB"), nullptr);
+	EXPECT_EQ(Run("popLight 1"), "Removing light 0\n");
+	EXPECT_EQ(gameLocal.FindEntity("lampA"), nullptr);
+	EXPECT_EQ(Map()->FindEntity("lampA"), nullptr);
+	EXPECT_EQ(Run("popLight"), "No lights to clear.\n");
+
+	gameLocal.RunFrame(cmds, ret);
+	Run("testPointLight");
+	Run("testLight");
+	Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
+	EXPECT_EQ(Run("clearLights"), "Clearing all lights.\n");
+	EXPECT_EQ(gameLocal.FindEntity("light_0"), nullptr);
+	EXPECT_EQ(gameLocal.FindEntity("spawned_light_0"), nullptr);
+	EXPECT_NE(gameLocal.FindEntity("crate"), nullptr);
+	EXPECT_NE(Map()->FindEntity("lampB"), nullptr);
+}
+
+TEST_F(GameCommandTest, ReloadingScriptsLeavesTheMapOnlyForTheFirstCommand) {
+	kuProbe::WriteFile("vork_main.script", "void extra_probe_function() {\n}\n");
+	EXPECT_EQ(Error([] { cmdSystem->ExecuteCommandText("reloadScript"); }), "Exiting map to reload scripts");
+	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_NOMAP);
+	EXPECT_NE(gameLocal.program.FindFunction("extra_probe_function"), nullptr);
+	EXPECT_NE(gameLocal.program.FindFunction("vork_main"), nullptr);
+
+	gameLocal.InitFromNewMap("maps/probe.map", &room, nullptr, -2, 0);
+	EXPECT_EQ(Error([] { cmdSystem->ExecuteCommandText("reloadScript2"); }), "<no error>");
+	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_NOMAP);
+	EXPECT_NE(gameLocal.program.FindFunction("extra_probe_function"), nullptr);
+	remove((std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/vork_main.script").c_str());
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ entityDef damage_tiny { "damage" "10" "radius" "0" "push" "0" }
 entityDef damage_nopush { "damage" "10" "radius" "64" "push" "0" }
 entityDef damage_mp_only { "damage" "1" }
 entityDef damage_mp_only_mp { "damage" "7" "push" "0" }
+entityDef light { "spawnclass" "kuLight" }
 entityDef probe_crate { "spawnclass" "kuProbeEntity" "size" "big" }
 )";
 
