@@ -11,7 +11,10 @@ float ShortToAngle(int16_t a) {
 }
 }  // namespace
 
+const kuEventDef EV_Player_SelectWeapon("selectWeapon", "s");
+
 CLASS_DECLARATION(kuActor, kuPlayer)
+EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 END_CLASS
 
 kuPlayer::kuPlayer() {
@@ -105,6 +108,27 @@ void kuPlayer::Think() {
 bool kuPlayer::RenderPlayerView(kuUserInterface*) {
 	// The scene itself goes through the player view once the render world takes scenes.
 	return hasRenderView && gameLocal.gameRenderWorld != nullptr;
+}
+
+int kuInventory::MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const {
+	if (ammoClassName == nullptr || ammoClassName[0] == '\0') {
+		return 0;
+	}
+	return owner->spawnArgs.GetInt(va("max_%s", ammoClassName));
+}
+
+bool kuPlayer::GivePowerUp(int powerup, int time, unsigned int giveFlags) {
+	if (powerup < 0 || powerup >= 32) {
+		return false;
+	}
+	if ((giveFlags & 2) != 0) {
+		powerUpMask |= 1 << powerup;
+	}
+	return true;
+}
+
+void kuPlayer::Event_SelectWeapon(const char* weaponName) {
+	// selecting comes with the weapons layer
 }
 
 void kuPlayer::GetViewPos(kuVec3& origin, kuMat3& axis) const {

@@ -12,7 +12,31 @@
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuDeclPDA;
+class kuDeclVideo;
+class kuPlayer;
 class kuUserInterface;
+
+extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
+
+// What the player carries. For now the counts the give command fills.
+class kuInventory {
+public:
+	static const int MAX_AMMO = 16;
+	int maxHealth = 100;
+	int weapons = 0;  // one bit per weapon slot
+	int armor = 0;
+	int maxarmor = 100;
+	int ammo[MAX_AMMO] = {};
+
+	void SetInventoryAmmoForType(int ammoType, int count) {
+		if (ammoType >= 0 && ammoType < MAX_AMMO) {
+			ammo[ammoType] = count;
+		}
+	}
+	// The player's "max_<ammo name>" spawn argument; 0 without a name.
+	int MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const;
+};
 
 class kuPlayer : public kuActor {
 public:
@@ -40,7 +64,7 @@ public:
 	kuEntityPtr<kuEntity> teleportEntity;  // set while the player is in the middle of a teleport
 	bool godmode = false;
 	bool noclip = false;
-	int maxHealth = 100;         // the inventory's maximum health
+	kuInventory inventory;
 	int numProjectileKills = 0;  // actors the splash of the current projectile killed
 
 	static const int ABYSSTIME = 5;
@@ -81,6 +105,18 @@ public:
 	virtual void RemoveInventoryItem(kuDict* item) {}
 
 	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+
+	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect. What each gives comes with the
+	// player's own code; for now power-ups set their bit and nothing else is known.
+	virtual bool Give(const char* statname, const char* value, unsigned int giveFlags) { return false; }
+	// Spawns an item of that class for the player to pick up.
+	virtual void GiveItem(const char* itemname) {}
+	virtual bool GivePowerUp(int powerup, int time, unsigned int giveFlags);
+	// A PDA declaration, or null for the player's own.
+	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}
+	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
+	// Precaches the definition of every weapon held; a bit without a definition is cleared.
+	virtual void CacheWeapons() {}
 	// The view origin and axis (row 0 forward).
 	void GetViewPos(kuVec3& origin, kuMat3& axis) const;
 	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
@@ -93,6 +129,9 @@ public:
 	// Before and after a map restart.
 	void PrepareForRestart();
 	void Restart();
+
+protected:
+	void Event_SelectWeapon(const char* weaponName);
 
 private:
 	void SpawnFromSpawnSpot();

@@ -5,6 +5,7 @@
 #include "framework/Common.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclPDA.h"
 #include "game/AFEntity.h"
 #include "game/Actor.h"
 #include "game/Class.h"
@@ -15,6 +16,7 @@
 #include "game/Player.h"
 #include "game/Projectile.h"
 #include "game/SysCvar.h"
+#include "game/Weapon.h"
 #include "game/ai/AI.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
@@ -31,7 +33,6 @@ namespace {
 void AI_List_f(const kuCmdArgs&) {}
 void Cmd_Say_f(const kuCmdArgs&) {}
 void Cmd_SayTeam_f(const kuCmdArgs&) {}
-void Cmd_Give_f(const kuCmdArgs&) {}
 void Cmd_PlayerModel_f(const kuCmdArgs&) {}
 void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
@@ -374,9 +375,9 @@ void Cmd_TestDamage_f(const kuCmdArgs& args) {
 		dir = kuVec3(cosf(angle), sinf(angle), 0.0f);
 	}
 	// full health before and after: the player feels the damage and lives
-	player->health = player->maxHealth;
+	player->health = player->inventory.maxHealth;
 	player->Damage(nullptr, nullptr, dir, args.Argv(1), 1.0f, -1);
-	player->health = player->maxHealth;
+	player->health = player->inventory.maxHealth;
 }
 
 void Cmd_TestDeath_f(const kuCmdArgs& args) {
@@ -429,6 +430,118 @@ void Cmd_TestSave_f(const kuCmdArgs&) {
 		kuLib::fileSystem->CloseFile(strings);
 	}
 	kuLib::fileSystem->CloseFile(f);
+}
+
+// ---- give ---------------------------------------------------------------------------
+
+const unsigned int GIVE_FLAGS = 3;  // feedback and update the state
+
+void FillAmmo(kuPlayer* player) {
+	for (int i = 0; i < kuInventory::MAX_AMMO; i++) {
+		player->inventory.SetInventoryAmmoForType(
+		    i, player->inventory.MaxAmmoForAmmoClass(player, kuWeapon::GetAmmoNameForNum(i)));
+	}
+}
+
+void GiveAllWeapons(kuPlayer* player) {
+	player->inventory.weapons = -1;  // all 32 bits
+	player->CacheWeapons();
+}
+
+void Cmd_Give_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	const char* name = args.Argv(1);
+	const bool give_all = kuStr::Icmp(name, "all") == 0;
+	if (give_all || kuStr::Cmpn(name, "weapon", 6) == 0) {
+		kuEntity* world = gameLocal.world;
+		if (world != nullptr && world->spawnArgs.GetInt("no_Weapons") != 0) {
+			// lift the map's weapon ban and have every player take its first weapon
+			world->spawnArgs.Set("no_Weapons", "0");
+			for (int i = 0; i < gameLocal.clientCount && i < MAX_CLIENTS; i++) {
+				if (kuEntity* client = gameLocal.entities[i]) {
+					client->PostEventSec(&EV_Player_SelectWeapon, 0.5f, client->spawnArgs.GetString("def_weapon1"));
+				}
+			}
+		}
+	}
+	if (kuStr::Cmpn(name, "weapon_", 7) == 0 || kuStr::Cmpn(name, "item_", 5) == 0 ||
+	    kuStr::Cmpn(name, "ammo_", 5) == 0) {
+		player->GiveItem(name);
+		return;
+	}
+	if (give_all) {
+		player->health = player->inventory.maxHealth;
+		GiveAllWeapons(player);
+		FillAmmo(player);
+		player->inventory.armor = player->inventory.maxarmor;
+		return;
+	}
+	struct powerUp_t {
+		const char* word;
+		int powerup;
+		bool timed;  // takes a duration from the second argument
+	};
+	static const powerUp_t powerUps[] = {{"berserk", 0, false},
+	                                     {"invis", 1, false},
+	                                     {"invulnerability", 4, true},
+	                                     {"abysstime", 5, true},
+	                                     {"envirosuit", 6, true}};
+	if (kuStr::Icmp(name, "health") == 0) {
+		player->health = player->inventory.maxHealth;
+		return;
+	}
+	if (kuStr::Icmp(name, "weapons") == 0) {
+		GiveAllWeapons(player);
+		return;
+	}
+	if (kuStr::Icmp(name, "ammo") == 0) {
+		FillAmmo(player);
+		return;
+	}
+	if (kuStr::Icmp(name, "armor") == 0) {
+		player->inventory.armor = player->inventory.maxarmor;
+		return;
+	}
+	for (const powerUp_t& p : powerUps) {
+		if (kuStr::Icmp(name, p.word) == 0) {
+			const int duration = p.timed && args.Argc() >= 3 ? atoi(args.Argv(2)) : 30000;
+			player->GivePowerUp(p.powerup, duration, GIVE_FLAGS);
+			return;
+		}
+	}
+	if (kuStr::Icmp(name, "pda") == 0) {
+		if (args.Argc() == 2) {
+			player->GivePDA(nullptr, nullptr);
+		} else if (kuStr::Icmp(args.Argv(2), "all") == 0) {
+			player->GivePDA(nullptr, nullptr);
+			for (int i = 0; i < declManager->GetNumDecls(DECL_PDA); i++) {
+				player->GivePDA(static_cast<const kuDeclPDA*>(declManager->DeclByIndex(DECL_PDA, i, false)), nullptr);
+			}
+		} else {
+			const kuDecl* pda = declManager->FindType(DECL_PDA, args.Argv(2), false);
+			if (pda != nullptr) {
+				player->GivePDA(static_cast<const kuDeclPDA*>(pda), nullptr);
+			} else {
+				gameLocal.Printf("Unknown PDA %s\n", args.Argv(2));
+			}
+		}
+		return;
+	}
+	if (kuStr::Icmp(name, "video") == 0) {
+		const kuDecl* video = declManager->FindType(DECL_VIDEO, args.Argv(2), false);
+		if (video != nullptr) {
+			player->GiveVideo(static_cast<const kuDeclVideo*>(video), nullptr);
+		} else {
+			gameLocal.Printf("Unknown video %s\n", args.Argv(2));
+		}
+		return;
+	}
+	if (!player->Give(name, args.Argv(2), GIVE_FLAGS)) {
+		gameLocal.Printf("unknown item\n");
+	}
 }
 
 // ---- test lights ----------------------------------------------------------------------

@@ -300,7 +300,7 @@ TEST_F(GameCommandTest, ViewCommandsMoveAndReportThePlayer) {
 
 TEST_F(GameCommandTest, DamageAndDeathTestsOnThePlayer) {
 	const std::string name = Player()->GetName();
-	Player()->maxHealth = 150;
+	Player()->inventory.maxHealth = 150;
 	Player()->damageTaken = 1000;
 	Run("testDamage damage_probe");
 	Run("testDamage damage_probe 0");
@@ -469,6 +469,97 @@ TEST_F(GameCommandTest, ReloadingScriptsLeavesTheMapOnlyForTheFirstCommand) {
 	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_NOMAP);
 	EXPECT_NE(gameLocal.program.FindFunction("extra_probe_function"), nullptr);
 	remove((std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/vork_main.script").c_str());
+}
+
+TEST_F(GameCommandTest, GiveHandsOutWhatItsWordNames) {
+	kuProbePlayer* player = Player();
+	player->spawnArgs.Set("max_ammo_shells", "50");
+	player->spawnArgs.Set("max_ammo_cells", "20");
+	player->inventory.maxHealth = 150;
+	player->inventory.maxarmor = 125;
+	struct {
+		const char* command;
+		std::vector<std::string> calls;
+		const char* printed;
+	} cases[] = {
+	    {"give berserk 5000", {"GivePowerUp 0 30000 3"}, ""},
+	    {"give invis", {"GivePowerUp 1 30000 3"}, ""},
+	    {"give invulnerability 5000", {"GivePowerUp 4 5000 3"}, ""},
+	    {"give ABYSSTIME", {"GivePowerUp 5 30000 3"}, ""},
+	    {"give envirosuit 7", {"GivePowerUp 6 7 3"}, ""},
+	    {"give pda", {"GivePDA own"}, ""},
+	    {"give pda nope", {}, "Unknown PDA nope\n"},
+	    {"give video nope", {}, "Unknown video nope\n"},
+	    {"give video", {}, "Unknown video \n"},
+	    {"give stamina 50", {"Give stamina 50 3"}, ""},
+	    {"give nonsense", {"Give nonsense  3"}, "unknown item\n"},
+	    {"give weapon_shotgun", {"GiveItem weapon_shotgun"}, ""},
+	    {"give item_medkit", {"GiveItem item_medkit"}, ""},
+	    {"give ammo_cells", {"GiveItem ammo_cells"}, ""},
+	    {"give Weapon_lower", {"Give Weapon_lower  3"}, "unknown item\n"},  // the prefixes keep their case
+	    {"give weapons", {"CacheWeapons"}, ""},
+	};
+	for (const auto& c : cases) {
+		Calls().clear();
+		EXPECT_EQ(Run(c.command), c.printed) << c.command;
+		EXPECT_EQ(Calls(), c.calls) << c.command;
+	}
+	EXPECT_EQ(player->inventory.weapons, -1);
+
+	for (const char* all : {"give all", "give ALL"}) {
+		player->health = 5;
+		player->inventory.weapons = 0;
+		player->inventory.armor = 0;
+		Calls().clear();
+		Run(all);
+		EXPECT_EQ(player->health, 150) << all;
+		EXPECT_EQ(player->inventory.weapons, -1) << all;
+		EXPECT_EQ(player->inventory.armor, 125) << all;
+		EXPECT_EQ(player->inventory.ammo[1], 50) << all;
+		EXPECT_EQ(player->inventory.ammo[3], 20) << all;
+		EXPECT_EQ(player->inventory.ammo[0], 0) << all;
+		EXPECT_EQ(Calls(), (std::vector<std::string>{"CacheWeapons"})) << all;  // no power-up, PDA or video
+	}
+	player->health = 5;
+	player->inventory.armor = 0;
+	player->inventory.ammo[1] = 0;
+	Run("give health");
+	Run("give armor");
+	Run("give ammo");
+	EXPECT_EQ(player->health, 150);
+	EXPECT_EQ(player->inventory.armor, 125);
+	EXPECT_EQ(player->inventory.ammo[1], 50);
+}
+
+TEST_F(GameCommandTest, GivingWeaponsLiftsTheMapsWeaponBan) {
+	struct {
+		const char* command;
+		std::vector<std::string> calls;
+	} cases[] = {
+	    {"give weapons", {"CacheWeapons", "SelectWeapon weapon_fists"}},
+	    {"give weapon_shotgun", {"GiveItem weapon_shotgun", "SelectWeapon weapon_fists"}},
+	    {"give all", {"CacheWeapons", "SelectWeapon weapon_fists"}},
+	};
+	Player()->spawnArgs.Set("def_weapon1", "weapon_fists");
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.command);
+		gameLocal.world->spawnArgs.Set("no_Weapons", "1");
+		Player()->inventory.weapons = 0;
+		Calls().clear();
+		Run(c.command);
+		EXPECT_STREQ(gameLocal.world->spawnArgs.GetString("no_Weapons"), "0");
+		for (int i = 0; i < 40; i++) {  // the selection comes half a second later
+			gameLocal.RunFrame(cmds, ret);
+		}
+		EXPECT_EQ(Calls(), c.calls);
+	}
+	EXPECT_EQ(Player()->inventory.weapons, -1);
+	Calls().clear();
+	Run("give weapons");  // no ban: no selection
+	for (int i = 0; i < 40; i++) {
+		gameLocal.RunFrame(cmds, ret);
+	}
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"CacheWeapons"}));
 }
 
 }  // namespace

@@ -175,6 +175,27 @@ public:
 		}
 		return nullptr;
 	}
+	bool Give(const char* statname, const char* value, unsigned int giveFlags) override {
+		kuProbe::Calls().push_back(std::string("Give ") + statname + " " + value + " " + std::to_string(giveFlags));
+		return kuStr::Icmp(statname, "stamina") == 0;
+	}
+	void GiveItem(const char* itemname) override { kuProbe::Calls().push_back(std::string("GiveItem ") + itemname); }
+	bool GivePowerUp(int powerup, int time, unsigned int giveFlags) override {
+		kuProbe::Calls().push_back("GivePowerUp " + std::to_string(powerup) + " " + std::to_string(time) + " " +
+		                           std::to_string(giveFlags));
+		return true;
+	}
+	void GivePDA(const kuDeclPDA* pda, const char*) override {
+		kuProbe::Calls().push_back(std::string("GivePDA ") +
+		                           (pda != nullptr ? reinterpret_cast<const kuDecl*>(pda)->GetName() : "own"));
+	}
+	void GiveVideo(const kuDeclVideo* video, const kuDict*) override {
+		kuProbe::Calls().push_back(std::string("GiveVideo ") + reinterpret_cast<const kuDecl*>(video)->GetName());
+	}
+	void CacheWeapons() override { kuProbe::Calls().push_back("CacheWeapons"); }
+	void Event_ProbeSelectWeapon(const char* weaponName) {
+		kuProbe::Calls().push_back(std::string("SelectWeapon ") + weaponName);
+	}
 	void SpawnGibs(const kuVec3& dir, const char* damageDefName) override {
 		kuProbe::Calls().push_back(std::string("SpawnGibs ") + GetName() + " dir=" + kuProbe::V(dir) +
 		                           " def=" + damageDefName);
@@ -196,6 +217,7 @@ END_CLASS
 CLASS_DECLARATION(kuAFAttachment, kuProbeAttachment)
 END_CLASS
 CLASS_DECLARATION(kuPlayer, kuProbePlayer)
+EVENT(EV_Player_SelectWeapon, kuProbePlayer::Event_ProbeSelectWeapon)
 END_CLASS
 
 namespace kuProbe {

@@ -36,6 +36,7 @@ entityDef damage_nopush { "damage" "10" "radius" "64" "push" "0" }
 entityDef damage_mp_only { "damage" "1" }
 entityDef damage_mp_only_mp { "damage" "7" "push" "0" }
 entityDef light { "spawnclass" "kuLight" }
+entityDef ammo_types { "ammo_shells" "1" "ammo_cells" "3" }
 entityDef probe_crate { "spawnclass" "kuProbeEntity" "size" "big" }
 )";
 
