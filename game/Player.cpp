@@ -127,6 +127,11 @@ bool kuPlayer::GivePowerUp(int powerup, int time, unsigned int giveFlags) {
 	return true;
 }
 
+void kuPlayer::StartFxOnBone(const char* fx, const char* bone) {
+	// the joints come with the animation layer
+	gameLocal.Printf("Cannot find bone %s\n", bone);
+}
+
 void kuPlayer::Event_SelectWeapon(const char* weaponName) {
 	// selecting comes with the weapons layer
 }

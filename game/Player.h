@@ -16,6 +16,7 @@ class kuDeclPDA;
 class kuDeclVideo;
 class kuPlayer;
 class kuUserInterface;
+class kuWeapon;
 
 extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
 
@@ -65,7 +66,8 @@ public:
 	bool godmode = false;
 	bool noclip = false;
 	kuInventory inventory;
-	int numProjectileKills = 0;  // actors the splash of the current projectile killed
+	kuEntityPtr<kuWeapon> weapon;  // the current weapon entity
+	int numProjectileKills = 0;    // actors the splash of the current projectile killed
 
 	static const int ABYSSTIME = 5;
 
@@ -115,6 +117,8 @@ public:
 	// A PDA declaration, or null for the player's own.
 	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}
 	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
+	// Starts an effect bound to a joint; without an animator no joint is known.
+	virtual void StartFxOnBone(const char* fx, const char* bone);
 	// Precaches the definition of every weapon held; a bit without a definition is cleared.
 	virtual void CacheWeapons() {}
 	// The view origin and axis (row 0 forward).

@@ -33,8 +33,6 @@ namespace {
 void AI_List_f(const kuCmdArgs&) {}
 void Cmd_Say_f(const kuCmdArgs&) {}
 void Cmd_SayTeam_f(const kuCmdArgs&) {}
-void Cmd_PlayerModel_f(const kuCmdArgs&) {}
-void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
 void TestSkin_f(const kuCmdArgs&) {}
 void TestShaderParm_f(const kuCmdArgs&) {}
@@ -48,7 +46,6 @@ void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
 void Cmd_ReloadAnims_f(const kuCmdArgs&) {}
 void Cmd_ListAnims_f(const kuCmdArgs&) {}
-void Cmd_WeaponSplat_f(const kuCmdArgs&) {}
 void Cmd_SaveSelected_f(const kuCmdArgs&) {}
 void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
 void Cmd_SaveRagdolls_f(const kuCmdArgs&) {}
@@ -392,6 +389,43 @@ void Cmd_TestDeath_f(const kuCmdArgs& args) {
 	if (args.Argc() >= 2) {
 		player->SpawnGibs(dir, "damage_triggerhurt_1000");
 	}
+}
+
+void Cmd_PlayerModel_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: playerModel <modelname>\n");
+		return;
+	}
+	player->spawnArgs.Set("model", args.Argv(1));
+	const kuVec3 pos = player->GetPhysics()->GetOrigin();
+	const kuAngles ang = player->viewAngles;
+	player->SpawnToPoint(pos, ang);
+}
+
+void Cmd_WeaponSplat_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (kuWeapon* weapon = player->weapon.GetEntity()) {
+		weapon->BloodSplat(2.0f);
+	}
+}
+
+void Cmd_TestBoneFx_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 3 || args.Argc() > 4) {
+		gameLocal.Printf("usage: testBoneFx <fxName> <boneName>\n");
+		return;
+	}
+	player->StartFxOnBone(args.Argv(1), args.Argv(2));
 }
 
 // ---- script and save ------------------------------------------------------------------

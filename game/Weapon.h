@@ -2,8 +2,8 @@
 #define GAME_WEAPON_H
 
 // The weapon entity. For now the ammunition names by number, from the entity
-// definition "ammo_types" (ammo name -> number); firing and clips come with
-// the weapons layer.
+// definition "ammo_types" (ammo name -> number), and blood on the view weapon;
+// firing and clips come with the weapons layer.
 
 #include "game/Entity.h"
 
@@ -13,6 +13,8 @@ public:
 
 	// The ammo name of that number, or null.
 	static const char* GetAmmoNameForNum(int num);
+	// Puts a blood decal of that size on the view weapon.
+	virtual void BloodSplat(float size) {}
 };
 
 #endif

@@ -562,4 +562,38 @@ TEST_F(GameCommandTest, GivingWeaponsLiftsTheMapsWeaponBan) {
 	EXPECT_EQ(Calls(), (std::vector<std::string>{"CacheWeapons"}));
 }
 
+TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
+	struct {
+		const char* command;
+		const char* printed;
+	} cases[] = {
+	    {"playerModel", "usage: playerModel <modelname>\n"},
+	    {"testBoneFx fx/probe", "usage: testBoneFx <fxName> <boneName>\n"},
+	    {"testBoneFx a b c d", "usage: testBoneFx <fxName> <boneName>\n"},
+	    {"testBoneFx fx/probe head", "Cannot find bone head\n"},  // no joints without an animator
+	    {"testBoneFx fx/probe head ignored", "Cannot find bone head\n"},
+	    {"weaponSplat", ""},  // no weapon: nothing
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(Run(c.command), c.printed) << c.command;
+	}
+	EXPECT_TRUE(Calls().empty());
+
+	Player()->viewAngles = kuAngles(10, 20, 0);
+	Run("playerModel models/probe_marine");
+	EXPECT_STREQ(Player()->spawnArgs.GetString("model"), "models/probe_marine");
+	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "10 20 30");  // respawned where it stood
+	EXPECT_EQ(A(Player()->viewAngles), "10 20 0");
+
+	kuDict args;
+	args.Set("name", "pistol");
+	kuWeapon* weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuProbeWeapon::Type, &args));
+	Player()->weapon.SetEntity(weapon);
+	Run("weaponSplat");
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"BloodSplat pistol 2"}));
+	delete weapon;
+	Run("weaponSplat");  // a weapon that is gone is no weapon
+	EXPECT_EQ(Calls().size(), 1u);
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/Projectile.h"
+#include "game/Weapon.h"
 #include "game/ai/AAS.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
@@ -205,6 +206,20 @@ public:
 	}
 };
 
+// A weapon that records the blood put on it.
+class kuProbeWeapon : public kuWeapon {
+public:
+	CLASS_PROTOTYPE(kuProbeWeapon);
+	void Spawn() {}
+	void BloodSplat(float size) override {
+		char text[64];
+		snprintf(text, sizeof(text), "BloodSplat %s %g", GetName(), size);
+		kuProbe::Calls().push_back(text);
+	}
+};
+
+CLASS_DECLARATION(kuWeapon, kuProbeWeapon)
+END_CLASS
 CLASS_DECLARATION(kuEntity, kuProbeEntity)
 EVENT(EV_Activate, kuProbeEntity::Event_Activate)
 END_CLASS
