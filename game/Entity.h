@@ -17,6 +17,7 @@
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
+class kuAnimator;
 class kuBitMsg;
 class kuEntity;
 struct function_t;
@@ -116,6 +117,9 @@ public:
 	virtual void TriggerGuis() {}
 	kuEntity* GetBindMaster() const { return bindMaster; }
 	bool IsHidden() const { return fl.hidden; }
+
+	// The animator of an animated entity, null for others.
+	virtual kuAnimator* GetAnimator() { return nullptr; }
 
 	// The view the entity looks through, or null.
 	virtual renderView_s* GetRenderView() { return nullptr; }

@@ -18,6 +18,7 @@
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
 #include "game/ai/AI.h"
+#include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"
@@ -44,8 +45,6 @@ void TestModelPrevAnim_f(const kuCmdArgs&) {}
 void TestModelNextFrame_f(const kuCmdArgs&) {}
 void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
-void Cmd_ReloadAnims_f(const kuCmdArgs&) {}
-void Cmd_ListAnims_f(const kuCmdArgs&) {}
 void Cmd_SaveSelected_f(const kuCmdArgs&) {}
 void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
 void Cmd_SaveRagdolls_f(const kuCmdArgs&) {}
@@ -426,6 +425,43 @@ void Cmd_TestBoneFx_f(const kuCmdArgs& args) {
 		return;
 	}
 	player->StartFxOnBone(args.Argv(1), args.Argv(2));
+}
+
+void Cmd_ListAnims_f(const kuCmdArgs& args) {
+	if (args.Argc() > 1) {
+		const kuDict* dict = gameLocal.FindEntityDefDict(args.Argv(1), false);
+		if (dict == nullptr) {
+			gameLocal.Printf("Entitydef '%s' not found\n", args.Argv(1));
+			return;
+		}
+		kuAnimator animator;
+		animator.SetModel(dict->GetString("model"));
+		gameLocal.Printf("----------------\n");
+		const int num = animator.NumAnims();
+		for (int i = 0; i < num; i++) {
+			gameLocal.Printf("%s\n", animator.AnimFullName(i));
+		}
+		gameLocal.Printf("%d anims\n", num);
+		return;
+	}
+	animationLib.ListAnims();
+	size_t size = 0;
+	int num = 0;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (const kuAnimator* animator = ent->GetAnimator()) {
+			size += animator->Allocated();
+			num++;
+		}
+	}
+	gameLocal.Printf("%zu memory used in %d entity animators\n", size, num);
+}
+
+void Cmd_ReloadAnims_f(const kuCmdArgs&) {
+	// a cheat only while someone plays
+	if (gameLocal.GetLocalPlayer() != nullptr && !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	animationLib.ReloadAnims();
 }
 
 // ---- script and save ------------------------------------------------------------------

@@ -596,4 +596,13 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 	EXPECT_EQ(Calls().size(), 1u);
 }
 
+TEST_F(GameCommandTest, AnimationListingsCountTheEmptyAnimation) {
+	EXPECT_EQ(Run("listAnims"), "0 anims\n0 memory used in 0 entity animators\n");
+	EXPECT_EQ(Run("listAnims probe_missing"), "Entitydef 'probe_missing' not found\n");
+	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n\n1 anims\n");
+	EXPECT_EQ(Run("reloadanims"), "");
+	Player()->health = 0;  // no live player needed
+	EXPECT_EQ(Run("reloadanims"), "");
+}
+
 }  // namespace
