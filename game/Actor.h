@@ -14,6 +14,8 @@ class kuActor : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuActor);
 
+	// The eye's height above the origin.
+	virtual float EyeHeight() const { return 0.0f; }
 	// Spawns gibs flying along dir, as the damage definition says.
 	virtual void SpawnGibs(const kuVec3& dir, const char* damageDefName) {}
 };

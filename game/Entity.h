@@ -21,6 +21,7 @@ class kuAnimator;
 class kuBitMsg;
 class kuEntity;
 struct function_t;
+struct renderEntity_s;
 struct renderView_s;
 
 // The entity a spawn identifier names, or null once its slot was reused; and the identifier of an entity.
@@ -118,6 +119,8 @@ public:
 	kuEntity* GetBindMaster() const { return bindMaster; }
 	bool IsHidden() const { return fl.hidden; }
 
+	// The render entity record with its model, origin and axis, or null for an entity that draws nothing.
+	virtual renderEntity_s* GetRenderEntity() { return nullptr; }
 	// The animator of an animated entity, null for others.
 	virtual kuAnimator* GetAnimator() { return nullptr; }
 

@@ -269,6 +269,8 @@ public:
 	int entityDefBits;
 	kuEntity* testModel;  // debug test model and effect of the console commands, or none
 	kuEntity* testFx;
+	kuEntityPtr<kuEntity> lastGUIEnt;  // the GUI entity nextGUI visited last
+	int lastGUI;                       // its next GUI surface
 
 	kuGameLocal();
 

@@ -148,5 +148,5 @@ void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* 
 }
 
 kuVec3 kuPlayer::GetEyePosition() const {
-	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 68.0f);
+	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, EyeHeight());
 }

@@ -97,6 +97,7 @@ public:
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
 	int GetExpansionType() const { return expansionType; }
 	kuVec3 GetEyePosition() const;
+	float EyeHeight() const override { return 68.0f; }
 	// The player is in the middle of a teleport while its destination is set.
 	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
 	// Killed by the arriving entity's telefrag.

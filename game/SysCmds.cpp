@@ -25,7 +25,10 @@
 #include "kulib/MapFile.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
 #include "renderer/world/RenderWorld.h"
+#include "renderer/world/TriSurf.h"
 
 namespace {
 
@@ -56,7 +59,6 @@ void Cmd_CloseViewNotes_f(const kuCmdArgs&) {}
 void MessageMode_f(const kuCmdArgs&) {}
 void VoiceChat_f(const kuCmdArgs&) {}
 void VoiceChatTeam_f(const kuCmdArgs&) {}
-void Cmd_NextGUI_f(const kuCmdArgs&) {}
 void Cmd_TestId_f(const kuCmdArgs&) {}
 
 // ---- entity listings ---------------------------------------------------------------
@@ -462,6 +464,87 @@ void Cmd_ReloadAnims_f(const kuCmdArgs&) {
 		return;
 	}
 	animationLib.ReloadAnims();
+}
+
+// Collects the surfaces of the entity's model that carry an entity GUI, at most maxSurfs; whether any did.
+bool FindEntityGUIs(kuEntity* ent, const modelSurface_t** surfaces, int maxSurfs, int& guiSurfaces) {
+	guiSurfaces = 0;
+	for (int i = 0; i < maxSurfs; i++) {
+		surfaces[i] = nullptr;
+	}
+	const renderEntity_s* renderEnt = ent->GetRenderEntity();
+	if (renderEnt == nullptr || renderEnt->hModel == nullptr) {
+		return false;
+	}
+	const kuRenderModel* model = renderEnt->hModel;
+	for (int i = 0; i < model->NumSurfaces() && guiSurfaces < maxSurfs; i++) {
+		const modelSurface_t* surf = model->Surface(i);
+		if (surf != nullptr && surf->shader != nullptr && surf->shader->GetEntityGui() > 0) {
+			surfaces[guiSurfaces++] = surf;
+		}
+	}
+	return guiSurfaces != 0;
+}
+
+void Cmd_NextGUI_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 1) {
+		gameLocal.Printf("usage: nextgui\n");
+		return;
+	}
+	const modelSurface_t* surfaces[MAX_RENDERENTITY_GUI];
+	int guiSurfaces = 0;
+	kuEntity* ent = gameLocal.lastGUIEnt.GetEntity();
+	if (ent == nullptr || !FindEntityGUIs(ent, surfaces, MAX_RENDERENTITY_GUI, guiSurfaces) ||
+	    gameLocal.lastGUI >= guiSurfaces) {
+		ent = ent != nullptr ? ent->spawnNode.Next() : gameLocal.spawnedEntities.Next();
+		for (; ent != nullptr; ent = ent->spawnNode.Next()) {
+			gameLocal.lastGUIEnt.SetEntity(ent);
+			if (ent->spawnArgs.FindKey("gui") != nullptr || ent->spawnArgs.FindKey("gui2") != nullptr ||
+			    ent->spawnArgs.FindKey("gui3") != nullptr) {
+				gameLocal.lastGUI = 0;
+				break;
+			}
+		}
+		if (ent == nullptr) {
+			gameLocal.lastGUIEnt.SetEntity(nullptr);
+			gameLocal.lastGUI = 0;
+			gameLocal.Printf("No more gui entities. Starting over...\n");
+			return;
+		}
+	}
+	if (!FindEntityGUIs(ent, surfaces, MAX_RENDERENTITY_GUI, guiSurfaces)) {
+		gameLocal.Printf("Entity \"%s\" has gui properties but no gui surfaces.\n", ent->GetName());
+		gameLocal.Printf("Entity \"%s\" has gui properties but no gui surfaces!\n", ent->GetName());
+		return;
+	}
+	gameLocal.Printf("Teleporting to gui entity \"%s\", gui #%d.\n", ent->GetName(), gameLocal.lastGUI);
+	const int surfNum = gameLocal.lastGUI++;
+	const srfTriangles_t* geom = surfaces[surfNum]->geometry;
+	// three indexes make the first triangle; fewer are no geometry to face
+	if (geom == nullptr || geom->numIndexes < 3 || geom->verts == nullptr) {
+		gameLocal.Printf("Entity \"%s\" has gui surface %d without geometry!\n", ent->GetName(), surfNum);
+		return;
+	}
+	const kuVec3& p = geom->verts[geom->indexes[0]].xyz;
+	const kuVec3& q = geom->verts[geom->indexes[1]].xyz;
+	const kuVec3& r = geom->verts[geom->indexes[2]].xyz;
+	kuVec3 normal = (p - q).Cross(r - q);
+	const float sqrLength = normal.LengthSqr();
+	normal *= sqrLength > kuMath::FLT_SMALLEST_NON_DENORMAL ? 1.0f / sqrtf(sqrLength) : 1e30f;
+	const renderEntity_s* renderEnt = ent->GetRenderEntity();
+	kuVec3 center = geom->bounds.GetCenter();
+	kuVec3 origin = renderEnt->origin + center * renderEnt->axis;
+	normal = normal * renderEnt->axis;
+	origin += normal * 32.0f;
+	origin.z -= player->EyeHeight();
+	normal = -normal;
+	const kuAngles angles = normal.ToAngles();
+	player->noclip = true;
+	player->Teleport(origin, angles, nullptr);
 }
 
 // ---- script and save ------------------------------------------------------------------

@@ -19,6 +19,9 @@
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model_local.h"
+#include "renderer/world/tests/ShadowTestMeshes.h"
 
 namespace {
 
@@ -29,6 +32,18 @@ using kuProbe::V;
 std::string A(const kuAngles& a) {
 	return V(kuVec3(a.pitch, a.yaw, a.roll));
 }
+
+// An entity that draws a model, for the GUI tour.
+class kuProbeScreen : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuProbeScreen);
+	renderEntity_s renderEntity = {};
+	void Spawn() {}
+	renderEntity_s* GetRenderEntity() override { return &renderEntity; }
+};
+
+CLASS_DECLARATION(kuEntity, kuProbeScreen)
+END_CLASS
 
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuProbe::Environment);
 
@@ -603,6 +618,65 @@ TEST_F(GameCommandTest, AnimationListingsCountTheEmptyAnimation) {
 	EXPECT_EQ(Run("reloadanims"), "");
 	Player()->health = 0;  // no live player needed
 	EXPECT_EQ(Run("reloadanims"), "");
+}
+
+TEST_F(GameCommandTest, NextGuiToursTheGuiSurfacesOfEveryGuiEntity) {
+	// a model of three surfaces, two of them entity GUIs, facing -x
+	kuRenderModelStatic model;
+	model.InitEmpty("models/probe/screen");
+	const char* const materials[] = {"textures/probe/screen", "textures/probe/plain", "textures/probe/screen2"};
+	for (int i = 0; i < 3; i++) {
+		const float x = static_cast<float>(i) * 4.0f;
+		srfTriangles_t* tri =
+		    TestMesh({kuVec3(x, -8, -8), kuVec3(x, 8, -8), kuVec3(x, 8, 8), kuVec3(x, -8, 8)}, {0, 1, 2, 0, 2, 3});
+		model.AddSurface(modelSurface_t{i, declManager->FindMaterial(materials[i], false), tri});
+	}
+	model.FinishSurfaces();
+	ASSERT_NE(declManager->FindMaterial("textures/probe/screen2", false), nullptr);
+	ASSERT_EQ(declManager->FindMaterial("textures/probe/screen2", false)->GetEntityGui(), 2);
+
+	auto spawn = [](const kuTypeInfo& type, const char* name, const char* guiKey) {
+		kuDict args;
+		args.Set("name", name);
+		if (guiKey != nullptr) {
+			args.Set(guiKey, "guis/probe.gui");
+		}
+		return gameLocal.SpawnEntityType(type, &args);
+	};
+	kuProbeScreen* screen = static_cast<kuProbeScreen*>(spawn(kuProbeScreen::Type, "screenA", "gui"));
+	screen->renderEntity.hModel = &model;
+	screen->renderEntity.origin = kuVec3(500, 0, 100);
+	screen->renderEntity.axis = mat3_identity;
+	spawn(kuProbeScreen::Type, "plainModel", nullptr);  // no GUI keys: passed over
+	spawn(kuProbeEntity::Type, "bare", "gui2");         // GUI keys, no surfaces
+
+	EXPECT_EQ(Run("nextGUI now"), "usage: nextgui\n");
+	struct {
+		const char* printed;
+		kuVec3 origin;  // where the player lands, when it moves
+		bool moves;
+	} calls[] = {
+	    {"Teleporting to gui entity \"screenA\", gui #0.\n", kuVec3(468, 0, 32), true},  // 32 in front, eye lowered
+	    {"Teleporting to gui entity \"screenA\", gui #1.\n", kuVec3(476, 0, 32), true},
+	    {"Entity \"bare\" has gui properties but no gui surfaces.\n"
+	     "Entity \"bare\" has gui properties but no gui surfaces!\n",
+	     kuVec3(), false},
+	    {"No more gui entities. Starting over...\n", kuVec3(), false},
+	    {"Teleporting to gui entity \"screenA\", gui #0.\n", kuVec3(468, 0, 32), true},
+	};
+	for (const auto& c : calls) {
+		Player()->GetPhysics()->SetOrigin(kuVec3(1, 1, 1));
+		Player()->noclip = false;
+		EXPECT_EQ(Run("nextGUI"), c.printed);
+		if (c.moves) {
+			EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(c.origin)) << c.printed;
+			EXPECT_TRUE(Player()->viewAngles == kuAngles(0, 0, 0)) << A(Player()->viewAngles);  // facing the surface
+			EXPECT_TRUE(Player()->noclip);
+		} else {
+			EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "1 1 1") << c.printed;
+		}
+	}
+	screen->renderEntity.hModel = nullptr;
 }
 
 }  // namespace

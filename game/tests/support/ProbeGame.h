@@ -45,6 +45,9 @@ public:
 	void SetUp() override {
 		WriteFile("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
 		WriteFile("def/probegame.def", probeDefs);
+		WriteFile("materials/probegame.mtr",
+		          "textures/probe/screen { guisurf entity }\ntextures/probe/screen2 { guisurf entity2 }\n"
+		          "textures/probe/plain { }\n");
 		declManager->Init();
 		declManager->Init2();
 	}
