@@ -204,24 +204,40 @@ TEST_F(DebugDisplayTest, DelegatedOverlaysDrawOnlyWhenAsked) {
 	trigger->SetPhysics(nullptr);
 }
 
-TEST_F(DebugDisplayTest, PVSOverlayFollowsThePortalStatesOrIgnoresThemAtTwo) {
-	struct {
-		int value;
-		pvsType_t type;
-	} cases[] = {{1, PVS_PORTAL_STATE}, {2, PVS_IGNORE_PORTAL_STATE}, {3, PVS_PORTAL_STATE}};
-	for (const auto& c : cases) {
-		room.lines.clear();
-		gameLocal.pvs.DrawPVS(at, c.type);
-		const size_t direct = room.lines.size();
-		g_showPVS.SetInteger(c.value);
+// Two rooms joined by a door, the player in the first.
+class DebugPvsTest : public DebugDisplayTest {
+protected:
+	void SetUp() override {
+		const int a = room.AddRoom(kuVec3(1800, -100, -100), kuVec3(2100, 100, 100));
+		const int b = room.AddRoom(kuVec3(2100, -100, -100), kuVec3(2400, 100, 100));
+		room.AddDoor(a, b, 0, 2100, kuVec3(0, -50, -50), kuVec3(0, 50, 50));
+		DebugDisplayTest::SetUp();
+	}
+	size_t Lines(int showPVS) {
+		g_showPVS.SetInteger(showPVS);
 		room.lines.clear();
 		Draw();
-		EXPECT_EQ(room.lines.size(), direct) << c.value;
+		g_showPVS.SetInteger(0);
+		return room.lines.size();
 	}
-	g_showPVS.SetInteger(0);
-	room.lines.clear();
-	Draw();
-	EXPECT_TRUE(room.lines.empty());
+	size_t Direct(pvsType_t type) {
+		room.lines.clear();
+		gameLocal.pvs.DrawPVS(at, type);
+		return room.lines.size();
+	}
+};
+
+TEST_F(DebugPvsTest, PVSOverlayFollowsThePortalStatesOrIgnoresThemAtTwo) {
+	EXPECT_EQ(Lines(0), 0u);
+	const size_t open = Lines(1);
+	EXPECT_GT(open, 0u);
+	EXPECT_EQ(Lines(2), open);
+	room.doors[0].blockingBits = PORTAL_BLOCKS_VIEW;  // the closed door hides the second room
+	const size_t closed = Lines(1);
+	EXPECT_LT(closed, open);
+	EXPECT_EQ(closed, Direct(PVS_PORTAL_STATE));
+	EXPECT_EQ(Lines(2), Direct(PVS_IGNORE_PORTAL_STATE));
+	EXPECT_EQ(Lines(2), open);
 }
 
 TEST_F(DebugDisplayTest, CollisionTracesPrintAndResetTheCounters) {
