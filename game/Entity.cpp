@@ -9,7 +9,41 @@ const kuEventDef EV_Activate("activate", "e");
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 END_CLASS
 
-kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), thinkFlags(0), fl{}, physics(&defaultPhysics) {
+kuEntity* EntityForSpawnIdOrNull(int spawnId) {
+	return gameLocal.EntityForSpawnId(spawnId);
+}
+
+int SpawnIdOfEntity(const kuEntity* ent) {
+	return gameLocal.GetSpawnId(ent);
+}
+
+const function_t* kuScriptObject::GetFunction(const char* name) const {
+	for (int i = 0; i < functions.Num(); i++) {
+		if (kuStr::Cmp(functions[i].name.c_str(), name) == 0) {
+			return functions[i].func;
+		}
+	}
+	return nullptr;
+}
+
+void kuScriptObject::SetFunction(const char* name, const function_t* func) {
+	for (int i = 0; i < functions.Num(); i++) {
+		if (kuStr::Cmp(functions[i].name.c_str(), name) == 0) {
+			functions[i].func = func;
+			return;
+		}
+	}
+	functions.Append({kuStr(name), func});
+}
+
+kuEntity::kuEntity()
+    : entityNumber(ENTITYNUM_NONE),
+      timeGroup(0),
+      thinkFlags(0),
+      fl{},
+      health(0),
+      bindMaster(nullptr),
+      physics(&defaultPhysics) {
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
 }
@@ -30,6 +64,11 @@ void kuEntity::Spawn() {
 	defaultPhysics.SetOrigin(spawnArgs.GetVector("origin"));
 	// the player and its weapons keep real time through slow motion
 	timeGroup = !common->IsMultiplayer() && spawnArgs.GetInt("slowmo", "1") == 0 ? 1 : 0;
+}
+
+bool kuEntity::CanDamage(const kuVec3&, kuVec3& damagePoint) const {
+	damagePoint = GetPhysics()->GetOrigin();
+	return true;
 }
 
 void kuEntity::SetName(const char* newname) {

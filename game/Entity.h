@@ -2,20 +2,63 @@
 #define GAME_ENTITY_H
 
 // The base of every entity. For now what the game object model, the entity
-// table and map spawning use: number, name, spawn arguments, list nodes, time
-// group, the skip-replication flag, and static physics placed at the spawn
-// arguments' "origin".
+// table, map spawning and the world queries use: number, name, spawn
+// arguments, list nodes, time group, the skip-replication flag, health and the
+// damage, splash and impulse hooks, targets, the bind master, the script
+// object, and static physics placed at the spawn arguments' "origin".
 
 #include "game/Class.h"
 #include "game/physics/Physics.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/LinkList.h"
+#include "kulib/containers/List.h"
+#include "kulib/math/Vector.h"
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
+class kuAnimator;
 class kuBitMsg;
+class kuEntity;
+struct function_t;
+struct renderEntity_s;
 struct renderView_s;
+
+// The entity a spawn identifier names, or null once its slot was reused; and the identifier of an entity.
+kuEntity* EntityForSpawnIdOrNull(int spawnId);
+int SpawnIdOfEntity(const kuEntity* ent);
+
+// A reference to an entity by spawn identifier: it resolves to null once the entity is gone and its slot
+// reused or emptied.
+template <class type>
+class kuEntityPtr {
+public:
+	kuEntityPtr() = default;
+	explicit kuEntityPtr(type* ent) { SetEntity(ent); }
+	void SetEntity(type* ent) { spawnId = SpawnIdOfEntity(ent); }
+	type* GetEntity() const { return static_cast<type*>(EntityForSpawnIdOrNull(spawnId)); }
+	int GetSpawnId() const { return spawnId; }
+	bool IsValid() const { return GetEntity() != nullptr; }
+
+private:
+	int spawnId = 0;
+};
+
+// The script object of an entity: its script type's functions. Until the interpreter lands an object
+// knows its functions by name only, as the game sets them.
+class kuScriptObject {
+public:
+	// The function of that name, or null.
+	const function_t* GetFunction(const char* name) const;
+	void SetFunction(const char* name, const function_t* func);
+
+private:
+	struct named_t {
+		kuStr name;
+		const function_t* func;
+	};
+	kuList<named_t> functions;
+};
 
 // Think flags: why an entity is on the active list.
 const int TH_THINK = 1;
@@ -34,7 +77,15 @@ public:
 		bool skipReplication : 1;  // spawned with a non-zero "net_skip_replication": events still queue on clients
 		bool cinematic : 1;        // keeps thinking while a cinematic runs
 		bool isDormant : 1;
+		bool takedamage : 1;
+		bool hidden : 1;
+		bool notarget : 1;  // monsters looking for a target pass it over
 	} fl;
+
+	int health;
+	kuList<kuEntityPtr<kuEntity>> targets;  // the entities this one targets
+	kuEntity* bindMaster;                   // the entity it is bound to, or none
+	kuScriptObject scriptObject;
 
 	kuDict spawnArgs;
 	kuLinkList<kuEntity> spawnNode;   // in the game's spawned list
@@ -54,6 +105,25 @@ public:
 	// A network event from the other side, due now; false for an event the entity does not know.
 	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
 	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	// Damage from a damage definition, scaled; location is a joint or -1.
+	virtual void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
+	                    const float damageScale, const int location) {}
+	// Whether a splash from origin reaches the entity, with the point it reaches.
+	virtual bool CanDamage(const kuVec3& origin, kuVec3& damagePoint) const;
+	// An impulse at a point of clip model id, applied by ent.
+	virtual void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) {}
+	// Wakes the script threads waiting for the signal on this entity (2: triggered).
+	virtual void Signal(int signalNum) {}
+	// Triggers each of the entity's GUIs at the current game time.
+	virtual void TriggerGuis() {}
+	kuEntity* GetBindMaster() const { return bindMaster; }
+	bool IsHidden() const { return fl.hidden; }
+
+	// The render entity record with its model, origin and axis, or null for an entity that draws nothing.
+	virtual renderEntity_s* GetRenderEntity() { return nullptr; }
+	// The animator of an animated entity, null for others.
+	virtual kuAnimator* GetAnimator() { return nullptr; }
+
 	// The view the entity looks through, or null.
 	virtual renderView_s* GetRenderView() { return nullptr; }
 	// Joins or leaves the game's active list as the flags get set or all clear.

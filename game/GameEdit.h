@@ -11,9 +11,12 @@ public:
 
 class kuGameEditLocal : public kuGameEdit {};
 
-// The entity editor's selection, one per map. For now it holds nothing; selecting comes with the
-// editing tools.
-class kuEditEntities {};
+// The entity editor's selection, one per map. For now it holds nothing and shows nothing; selecting comes
+// with the editing tools.
+class kuEditEntities {
+public:
+	void DisplayEntities() {}
+};
 
 extern kuGameEditLocal gameEditLocal;
 extern kuGameEdit* gameEdit;

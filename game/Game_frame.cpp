@@ -347,6 +347,7 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 	const int localNum = GetLocalClientNum();
 
 	if (!common->IsMultiplayer() && g_stopTime.GetBool()) {
+		gameRenderWorld->DebugClearLines(time + 1);
 		if (player != nullptr && localNum >= 0 && localNum < USERCMD_PLAYERS) {
 			usercmd_t& cmd = HasPending(cmdMgr, localNum) ? TakeNext(cmdMgr, localNum) : AtRead(cmdMgr, localNum);
 			player->HandleUserCmds(cmd);
@@ -368,6 +369,12 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 		SelectTimeGroup(0);
 
 		random.RandomInt();
+
+		if (player != nullptr && player->GetRenderView() != nullptr) {
+			gameRenderWorld->SetRenderView(player->GetRenderView());
+		}
+		gameRenderWorld->DebugClearLines(time);
+		gameRenderWorld->DebugClearPolygons(time);
 
 		if (smokeParticles != nullptr) {
 			smokeParticles->FreeSmokes();
@@ -442,6 +449,9 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 		}
 		BuildReturnValue(ret);
 	}
+
+	RunDebugInfo();
+	D_DrawDebugLines();
 
 	if (g_recordTrace.GetBool()) {
 		g_recordTrace.SetBool(false);

@@ -126,15 +126,17 @@ void kuGameLocal::Clear() {
 	savedNetEvents.Init();
 	quickSlowmoReset = false;
 	thinkedEntities = 0;
-	lastAIAlertEnt = nullptr;
+	lastAIAlertEnt.SetEntity(nullptr);
 	lastAIAlertTime = 0;
-	globalMaterialName.Clear();
+	globalMaterial = nullptr;
 	savingOrRestoring = false;
 	clearing = false;
 	persistentLevelInfo.Clear();
 	entityDefBits = 0;
 	testModel = nullptr;
 	testFx = nullptr;
+	lastGUIEnt.SetEntity(nullptr);
+	lastGUI = 0;
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		entities[i] = nullptr;
 		spawnIds[i] = -1;
@@ -932,6 +934,8 @@ void kuGameLocal::LoadMap(const char* mapName, int randSeed) {
 	nextGibTime = 0;
 	portalSkyActive = false;
 	portalSkyEnt = nullptr;
+	lastGUIEnt.SetEntity(nullptr);
+	lastGUI = 0;
 	slowmoState = 0;
 	slowmoScale = 1.0f;
 	fastTimeGroup.Set(0, 0, 0);

@@ -6,6 +6,7 @@
 // spawn counts and name hash, the game clocks, the map state, and the game's
 // printing and errors.
 
+#include "game/Entity.h"
 #include "game/Game.h"
 #include "game/MultiplayerGame.h"
 #include "game/Pvs.h"
@@ -21,6 +22,9 @@
 #include "kulib/math/Vector.h"
 
 class kuAAS;
+class kuActor;
+class kuClipModel;
+class kuMaterial;
 class kuBitMsg;
 class kuCVar;
 class kuCmdArgs;
@@ -39,6 +43,8 @@ class kuSmokeParticles;
 class kuSoundWorld;
 class kuThread;
 class kuTypeInfo;
+struct function_t;
+struct trace_s;
 
 const int MAX_CLIENTS = 8;
 const int GENTITYNUM_BITS = 12;
@@ -253,16 +259,18 @@ public:
 	kuEventQueue savedNetEvents;         // host: events sent to be saved, replayed to late joiners
 	int usercmdClientTime[MAX_CLIENTS];  // client time of the command whose think ran last
 	bool quickSlowmoReset;
-	int thinkedEntities;  // entities that thought in the last tick's main walk
-	kuEntity* lastAIAlertEnt;
-	int lastAIAlertTime;
-	kuStr globalMaterialName;  // the material every surface takes, or empty
-	bool savingOrRestoring;    // only saving and restoring use it
-	bool clearing;             // only clearing, saving and restoring use it
+	int thinkedEntities;                   // entities that thought in the last tick's main walk
+	kuEntityPtr<kuEntity> lastAIAlertEnt;  // the actor AlertAI recorded
+	int lastAIAlertTime;                   // game frame up to which it stands
+	const kuMaterial* globalMaterial;      // the material every game view takes, or none
+	bool savingOrRestoring;                // only saving and restoring use it
+	bool clearing;                         // only clearing, saving and restoring use it
 	kuDict persistentLevelInfo;
 	int entityDefBits;
 	kuEntity* testModel;  // debug test model and effect of the console commands, or none
 	kuEntity* testFx;
+	kuEntityPtr<kuEntity> lastGUIEnt;  // the GUI entity nextGUI visited last
+	int lastGUI;                       // its next GUI surface
 
 	kuGameLocal();
 
@@ -377,6 +385,67 @@ public:
 	kuEntity* FindEntity(const char* name) const;
 	static void ArgCompletion_EntityName(const kuCmdArgs& args, void (*callback)(const char* s));
 
+	// ---- world queries and game services
+	// The entity a trace hit, or its bind master; null when the trace's entity number has no entity.
+	kuEntity* GetTraceEntity(const trace_s& trace) const;
+	// Fills the list with the entities named by the values of the keys that begin with the prefix (without
+	// regard to case); the count.
+	int GetTargets(const kuDict& args, kuList<kuEntityPtr<kuEntity>>& list, const char* ref) const;
+	// The next spawned entity after `from` (or the first) of that entity definition, without regard to case.
+	kuEntity* FindEntityUsingDef(kuEntity* from, const char* match) const;
+	// The nearest entity of the class whose bounds, grown by 16, the segment meets; the first on equal scales.
+	kuEntity* FindTraceEntity(const kuVec3& start, const kuVec3& end, const kuTypeInfo& c, const kuEntity* skip) const;
+	// The spawned entities whose bounds touch the box of the radius around org, in spawn order, at most maxCount.
+	int EntitiesWithinRadius(const kuVec3& org, float radius, kuEntity** entityList, int maxCount) const;
+	// Records an actor for the monsters to notice this frame and the next; other entities are ignored.
+	void AlertAI(kuEntity* ent);
+	kuActor* GetAlertEntity() const;
+	// True without an item name or for an activator that is not a player; else whether the player holds the
+	// item, removed when asked.
+	bool RequirementMet(kuEntity* activator, const kuStr& requiredItem, int removeItem);
+	void SpreadLocations();
+	kuLocationEntity* LocationForPoint(const kuVec3& point);
+	void SetPortalState(int portal, int blockingBits);
+	void SetPortalSkyEnt(kuEntity* ent);
+	bool IsPortalSkyAcive() const { return portalSkyActive; }
+	int NumAAS() const { return aasList.Num(); }
+	// Null out of range and for a set without a loaded file.
+	kuAAS* GetAAS(int num) const;
+	// The first set of that type name decides.
+	kuAAS* GetAAS(const char* name) const;
+	void SetAASAreaState(const kuBounds& bounds, const int areaContents, bool closed);
+	// The first set's handle stands for the obstacle in every set; -1 without sets.
+	int AddAASObstacle(const kuBounds& bounds);
+	void RemoveAASObstacle(const int handle);
+	void RemoveAllAASObstacles();
+	// Vertical from the base as if the screen were 16:9, horizontal from the real aspect; degrees.
+	void CalcFov(float base_fov, float& fov_x, float& fov_y) const;
+	// The map file with its primitives, parsed again when needed; null when it cannot be read.
+	kuMapFile* GetLevelMap();
+	void SetGlobalMaterial(const kuMaterial* mat) { globalMaterial = mat; }
+	const kuMaterial* GetGlobalMaterial() const { return globalMaterial; }
+	// Runs a script function for the entity at once on the frame-command thread.
+	void CallFrameCommand(kuEntity* ent, const function_t* frameCommand);
+	// The same for a function of the entity's script object; an unknown one is an error except on a test model.
+	void CallObjectFrameCommand(kuEntity* ent, const char* frameCommand);
+
+	// ---- area damage, pushes and decals
+	// Telefrags what the arriving entity overlaps; with catch_teleport only players in the middle of a teleport.
+	void KillBox(kuEntity* ent, bool catch_teleport = false);
+	void RadiusDamage(const kuVec3& origin, kuEntity* inflictor, kuEntity* attacker, kuEntity* ignoreDamage,
+	                  kuEntity* ignorePush, const char* damageDefName, float dmgPower = 1.0f);
+	void RadiusPush(const kuVec3& origin, const float radius, const float push, const kuEntity* inflictor,
+	                const kuEntity* ignore, float inflictorScale, const bool quake);
+	void RadiusPushClipModel(const kuVec3& origin, const float push, const kuClipModel* clipModel);
+	// angle 0 draws a random rotation.
+	void ProjectDecal(const kuVec3& origin, const kuVec3& dir, float depth, bool parallel, float size,
+	                  const char* material, float angle = 0);
+	void BloodSplat(const kuVec3& origin, const kuVec3& dir, float size, const char* material);
+
+	// ---- debug displays, every tick
+	void RunDebugInfo();
+	void ShowTargets();
+
 	// The game's console commands.
 	void InitConsoleCommands();
 	void ShutdownConsoleCommands();
@@ -423,6 +492,9 @@ extern kuGameLocal gameLocal;
 
 extern kuCVar g_recordTrace;
 extern kuCVar net_usercmd_timing_debug;
+
+// Draws the console's debug lines and arrows for this tick.
+void D_DrawDebugLines();
 
 // Formats at most 1024 characters and raises them through the game's Error.
 [[noreturn]] void gameError(const char* fmt, ...) KU_PRINTF(1, 2);

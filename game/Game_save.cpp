@@ -15,6 +15,7 @@
 #include "game/Entity.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
+#include "game/Misc.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
@@ -147,12 +148,18 @@ void kuGameLocal::SaveGame(kuFile* f, kuFile* strings) {
 	savegame.WriteBool(quickSlowmoReset);
 	savegame.WriteBool(savingOrRestoring);
 	savegame.WriteInt(spawnCount);
-	// location entities come with the entity layer; until then no map spreads them
-	savegame.WriteInt(0);
+	if (locationEntities != nullptr && gameRenderWorld != nullptr) {
+		const int numAreas = gameRenderWorld->NumAreas();
+		savegame.WriteInt(numAreas);
+		for (int i = 0; i < numAreas; i++) {
+			savegame.WriteObject(locationEntities[i]);
+		}
+	} else {
+		savegame.WriteInt(0);
+	}
 	savegame.WriteObject(camera);
-	savegame.WriteMaterial(
-	    globalMaterialName.Length() > 0 ? declManager->FindMaterial(globalMaterialName.c_str(), false) : nullptr);
-	savegame.WriteInt(GetSpawnId(lastAIAlertEnt));
+	savegame.WriteMaterial(globalMaterial);
+	savegame.WriteInt(lastAIAlertEnt.GetSpawnId());
 	savegame.WriteInt(lastAIAlertTime);
 	savegame.WriteDict(&spawnArgs);
 	savegame.WriteInt(playerPVS.i);
@@ -225,7 +232,7 @@ void kuGameLocal::AbandonRestore(kuRestoreGame& savegame) {
 	camera = nullptr;
 	frameCommandThread = nullptr;
 	portalSkyEnt = nullptr;
-	lastAIAlertEnt = nullptr;
+	lastAIAlertEnt.SetEntity(nullptr);
 	spawnedEntities.Clear();
 	activeEntities.Clear();
 	for (int i = 0; i < MAX_GENTITIES; i++) {
@@ -372,22 +379,24 @@ void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {
 		if (gameRenderWorld == nullptr || numAreas != gameRenderWorld->NumAreas()) {
 			savegame.Error("kuGameLocal::InitFromSaveGame: number of areas in map differs from save game.");
 		}
+		delete[] locationEntities;
+		locationEntities = new kuLocationEntity*[numAreas]();
 		for (int i = 0; i < numAreas; i++) {
 			kuClass* obj = nullptr;
 			savegame.ReadObject(obj);
-			// location entities come with the entity layer: no save of ours holds one
-			if (obj != nullptr) {
+			if (obj != nullptr && !obj->IsType(kuLocationEntity::Type)) {
 				savegame.Error("kuGameLocal::InitFromSaveGame: area %d names a '%s' as its location", i,
 				               obj->GetClassname());
 			}
+			locationEntities[i] = static_cast<kuLocationEntity*>(obj);
 		}
 	}
 	camera = ReadEntity(savegame, "the camera");
 	const kuMaterial* material = nullptr;
 	savegame.ReadMaterial(material);
-	globalMaterialName = material != nullptr ? material->GetName() : "";
+	globalMaterial = material;
 	savegame.ReadInt(spawnId);
-	lastAIAlertEnt = EntityForSpawnId(spawnId);
+	lastAIAlertEnt.SetEntity(EntityForSpawnId(spawnId));
 	savegame.ReadInt(lastAIAlertTime);
 	savegame.ReadDict(&spawnArgs);
 	int handleValue = 0;
@@ -416,6 +425,9 @@ void kuGameLocal::GetSaveGameDetails(kuSaveGameDetails& details) {
 		const int area = gameRenderWorld->PointInArea(player->GetEyePosition());
 		if (area >= 0 && area >= gameRenderWorld->NumAreas()) {
 			Error("kuGameLocal::LocationForPoint: areaNum >= gameRenderWorld->NumAreas()");
+		}
+		if (area >= 0 && locationEntities[area] != nullptr) {
+			location = locationEntities[area]->GetLocation();
 		}
 	}
 	if (location == nullptr) {

@@ -11,10 +11,14 @@ float ShortToAngle(int16_t a) {
 }
 }  // namespace
 
-CLASS_DECLARATION(kuEntity, kuPlayer)
+const kuEventDef EV_Player_SelectWeapon("selectWeapon", "s");
+
+CLASS_DECLARATION(kuActor, kuPlayer)
+EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 END_CLASS
 
 kuPlayer::kuPlayer() {
+	health = 100;
 	fl.cinematic = true;  // the player keeps thinking through cinematics
 	BecomeActive(TH_THINK);
 }
@@ -106,6 +110,43 @@ bool kuPlayer::RenderPlayerView(kuUserInterface*) {
 	return hasRenderView && gameLocal.gameRenderWorld != nullptr;
 }
 
+int kuInventory::MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const {
+	if (ammoClassName == nullptr || ammoClassName[0] == '\0') {
+		return 0;
+	}
+	return owner->spawnArgs.GetInt(va("max_%s", ammoClassName));
+}
+
+bool kuPlayer::GivePowerUp(int powerup, int time, unsigned int giveFlags) {
+	if (powerup < 0 || powerup >= 32) {
+		return false;
+	}
+	if ((giveFlags & 2) != 0) {
+		powerUpMask |= 1 << powerup;
+	}
+	return true;
+}
+
+void kuPlayer::StartFxOnBone(const char* fx, const char* bone) {
+	// the joints come with the animation layer
+	gameLocal.Printf("Cannot find bone %s\n", bone);
+}
+
+void kuPlayer::Event_SelectWeapon(const char* weaponName) {
+	// selecting comes with the weapons layer
+}
+
+void kuPlayer::GetViewPos(kuVec3& origin, kuMat3& axis) const {
+	origin = GetEyePosition();
+	axis = viewAngles.ToMat3();
+}
+
+void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
+	GetPhysics()->SetOrigin(origin);
+	viewAngles = angles;
+	teleportEntity.SetEntity(destination);
+}
+
 kuVec3 kuPlayer::GetEyePosition() const {
-	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 68.0f);
+	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, EyeHeight());
 }

@@ -3,20 +3,46 @@
 
 // The player entity. For now what the game object asks of it: health, the PDA
 // and chat state, team and spectating, the persistent info it carries between
-// levels, its place at a spawn point and the map restart.
+// levels, its place at a spawn point and the map restart; and what area damage
+// asks: the teleport state, the telefrag death, the splash-kill counter, the
+// controller shake of damage and the inventory items a requirement names.
 
 #include "framework/console/UsercmdGen.h"
-#include "game/Entity.h"
+#include "game/Actor.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuDeclPDA;
+class kuDeclVideo;
+class kuPlayer;
 class kuUserInterface;
+class kuWeapon;
 
-class kuPlayer : public kuEntity {
+extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
+
+// What the player carries. For now the counts the give command fills.
+class kuInventory {
+public:
+	static const int MAX_AMMO = 16;
+	int maxHealth = 100;
+	int weapons = 0;  // one bit per weapon slot
+	int armor = 0;
+	int maxarmor = 100;
+	int ammo[MAX_AMMO] = {};
+
+	void SetInventoryAmmoForType(int ammoType, int count) {
+		if (ammoType >= 0 && ammoType < MAX_AMMO) {
+			ammo[ammoType] = count;
+		}
+	}
+	// The player's "max_<ammo name>" spawn argument; 0 without a name.
+	int MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const;
+};
+
+class kuPlayer : public kuActor {
 public:
 	CLASS_PROTOTYPE(kuPlayer);
 
-	int health = 100;
 	bool objectiveSystemOpen = false;  // the PDA is open
 	int isChatting = 0;                // chat mode, 0 when not typing
 	bool spectating = false;
@@ -36,6 +62,12 @@ public:
 	int shakeHigh = 0;
 	renderView_s renderView = {};
 	bool hasRenderView = false;
+	kuEntityPtr<kuEntity> teleportEntity;  // set while the player is in the middle of a teleport
+	bool godmode = false;
+	bool noclip = false;
+	kuInventory inventory;
+	kuEntityPtr<kuWeapon> weapon;  // the current weapon entity
+	int numProjectileKills = 0;    // actors the splash of the current projectile killed
 
 	static const int ABYSSTIME = 5;
 
@@ -65,6 +97,35 @@ public:
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
 	int GetExpansionType() const { return expansionType; }
 	kuVec3 GetEyePosition() const;
+	float EyeHeight() const override { return 68.0f; }
+	// The player is in the middle of a teleport while its destination is set.
+	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
+	// Killed by the arriving entity's telefrag.
+	virtual void TeleportDeath(int killer) {}
+	virtual void ControllerShakeFromDamage(int damage) {}
+	// The inventory item dictionary of that name, or null; and its removal.
+	virtual kuDict* FindInventoryItem(const char* name) { return nullptr; }
+	virtual void RemoveInventoryItem(kuDict* item) {}
+
+	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+
+	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect. What each gives comes with the
+	// player's own code; for now power-ups set their bit and nothing else is known.
+	virtual bool Give(const char* statname, const char* value, unsigned int giveFlags) { return false; }
+	// Spawns an item of that class for the player to pick up.
+	virtual void GiveItem(const char* itemname) {}
+	virtual bool GivePowerUp(int powerup, int time, unsigned int giveFlags);
+	// A PDA declaration, or null for the player's own.
+	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}
+	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
+	// Starts an effect bound to a joint; without an animator no joint is known.
+	virtual void StartFxOnBone(const char* fx, const char* bone);
+	// Precaches the definition of every weapon held; a bit without a definition is cleared.
+	virtual void CacheWeapons() {}
+	// The view origin and axis (row 0 forward).
+	void GetViewPos(kuVec3& origin, kuMat3& axis) const;
+	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
+	virtual void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination);
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();
@@ -73,6 +134,9 @@ public:
 	// Before and after a map restart.
 	void PrepareForRestart();
 	void Restart();
+
+protected:
+	void Event_SelectWeapon(const char* weaponName);
 
 private:
 	void SpawnFromSpawnSpot();

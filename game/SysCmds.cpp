@@ -1,53 +1,42 @@
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "framework/Common.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclPDA.h"
+#include "game/AFEntity.h"
+#include "game/Actor.h"
 #include "game/Class.h"
+#include "game/Fx.h"
 #include "game/Game_local.h"
+#include "game/Light.h"
+#include "game/Moveable.h"
 #include "game/Player.h"
+#include "game/Projectile.h"
 #include "game/SysCvar.h"
+#include "game/Weapon.h"
+#include "game/ai/AI.h"
+#include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
+#include "kulib/FileSystem.h"
+#include "kulib/MapFile.h"
 #include "kulib/Str.h"
+#include "kulib/math/Math.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
+#include "renderer/world/RenderWorld.h"
+#include "renderer/world/TriSurf.h"
 
 namespace {
 
 // Handlers whose behaviour comes with the layers they act on: registered now so that the table,
 // its flags and its completions are whole; each does nothing until its layer exists.
-void Cmd_EntityList_f(const kuCmdArgs&) {}
-void Cmd_ActiveEntityList_f(const kuCmdArgs&) {}
 void AI_List_f(const kuCmdArgs&) {}
-void Cmd_ListSpawnArgs_f(const kuCmdArgs&) {}
 void Cmd_Say_f(const kuCmdArgs&) {}
 void Cmd_SayTeam_f(const kuCmdArgs&) {}
-void Cmd_Give_f(const kuCmdArgs&) {}
-void Cmd_CenterView_f(const kuCmdArgs&) {}
-void Cmd_God_f(const kuCmdArgs&) {}
-void Cmd_Notarget_f(const kuCmdArgs&) {}
-void Cmd_Noclip_f(const kuCmdArgs&) {}
-void Cmd_GetViewpos_f(const kuCmdArgs&) {}
-void Cmd_SetViewpos_f(const kuCmdArgs&) {}
-void Cmd_Teleport_f(const kuCmdArgs&) {}
-void Cmd_Trigger_f(const kuCmdArgs&) {}
-void Cmd_Spawn_f(const kuCmdArgs&) {}
-void Cmd_Damage_f(const kuCmdArgs&) {}
-void Cmd_Remove_f(const kuCmdArgs&) {}
-void Cmd_KillMonsters_f(const kuCmdArgs&) {}
-void Cmd_KillMovables_f(const kuCmdArgs&) {}
-void Cmd_KillRagdolls_f(const kuCmdArgs&) {}
-void Cmd_AddDebugLine_f(const kuCmdArgs&) {}
-void Cmd_RemoveDebugLine_f(const kuCmdArgs&) {}
-void Cmd_BlinkDebugLine_f(const kuCmdArgs&) {}
-void Cmd_ListDebugLines_f(const kuCmdArgs&) {}
-void Cmd_PlayerModel_f(const kuCmdArgs&) {}
-void Cmd_TestFx_f(const kuCmdArgs&) {}
-void Cmd_TestBoneFx_f(const kuCmdArgs&) {}
-void Cmd_TestLight_f(const kuCmdArgs&) {}
-void Cmd_TestPointLight_f(const kuCmdArgs&) {}
-void Cmd_PopLight_f(const kuCmdArgs&) {}
-void Cmd_TestDeath_f(const kuCmdArgs&) {}
-void Cmd_TestSave_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
 void TestSkin_f(const kuCmdArgs&) {}
 void TestShaderParm_f(const kuCmdArgs&) {}
@@ -59,27 +48,901 @@ void TestModelPrevAnim_f(const kuCmdArgs&) {}
 void TestModelNextFrame_f(const kuCmdArgs&) {}
 void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
-void Cmd_ReloadScript_f(const kuCmdArgs&) {}
-void Cmd_Script_f(const kuCmdArgs&) {}
-void Cmd_ReloadAnims_f(const kuCmdArgs&) {}
-void Cmd_ListAnims_f(const kuCmdArgs&) {}
-void Cmd_TestDamage_f(const kuCmdArgs&) {}
-void Cmd_WeaponSplat_f(const kuCmdArgs&) {}
 void Cmd_SaveSelected_f(const kuCmdArgs&) {}
 void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
 void Cmd_SaveRagdolls_f(const kuCmdArgs&) {}
 void Cmd_SaveLights_f(const kuCmdArgs&) {}
 void Cmd_SaveParticles_f(const kuCmdArgs&) {}
-void Cmd_ClearLights_f(const kuCmdArgs&) {}
 void Cmd_RecordViewNotes_f(const kuCmdArgs&) {}
 void Cmd_ShowViewNotes_f(const kuCmdArgs&) {}
 void Cmd_CloseViewNotes_f(const kuCmdArgs&) {}
 void MessageMode_f(const kuCmdArgs&) {}
 void VoiceChat_f(const kuCmdArgs&) {}
 void VoiceChatTeam_f(const kuCmdArgs&) {}
-void Cmd_NextGUI_f(const kuCmdArgs&) {}
 void Cmd_TestId_f(const kuCmdArgs&) {}
-void Cmd_SetActorState_f(const kuCmdArgs&) {}
+
+// ---- entity listings ---------------------------------------------------------------
+
+void Cmd_EntityList_f(const kuCmdArgs& args) {
+	kuStr match = args.Args(1, -1, false);
+	match.Replace(" ", "");
+	gameLocal.Printf("%-4s  %-20s %-20s %s\n", " Num", "EntityDef", "Class", "Name");
+	gameLocal.Printf("--------------------------------------------------------------------\n");
+	int count = 0;
+	size_t size = 0;
+	for (int e = 0; e < MAX_GENTITIES; e++) {
+		const kuEntity* check = gameLocal.entities[e];
+		if (check == nullptr || !kuStr::Filter(match.c_str(), check->GetName(), true)) {
+			continue;
+		}
+		gameLocal.Printf("%4i: %-20s %-20s %s\n", e, check->GetEntityDefName(), check->GetClassname(),
+		                 check->GetName());
+		count++;
+		size += check->spawnArgs.Allocated();
+	}
+	gameLocal.Printf("...%d entities\n...%zu bytes of spawnargs\n", count, size);
+}
+
+void Cmd_ActiveEntityList_f(const kuCmdArgs&) {
+	gameLocal.Printf("%-4s  %-20s %-20s %s\n", " Num", "EntityDef", "Class", "Name");
+	gameLocal.Printf("--------------------------------------------------------------------\n");
+	int count = 0;
+	for (kuEntity* check = gameLocal.activeEntities.Next(); check != nullptr; check = check->activeNode.Next()) {
+		const char dormant = check->fl.isDormant ? '-' : ' ';
+		gameLocal.Printf("%4i:%c%-20s %-20s %s\n", check->entityNumber, dormant, check->GetEntityDefName(),
+		                 check->GetClassname(), check->GetName());
+		count++;
+	}
+	gameLocal.Printf("...%d active entities\n", count);
+}
+
+void Cmd_ListSpawnArgs_f(const kuCmdArgs& args) {
+	const kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	for (int i = 0; i < ent->spawnArgs.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = ent->spawnArgs.GetKeyVal(i);
+		gameLocal.Printf("\"%s\"  ^7\"%s\"\n", kv->GetKey().c_str(), kv->GetValue().c_str());
+	}
+}
+
+// ---- spawning and changing entities --------------------------------------------------
+
+void Cmd_Spawn_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	if ((args.Argc() & 1) != 0) {  // the command, the class and whole pairs make an even count
+		gameLocal.Printf("usage: spawn classname [key/value pairs]\n");
+		return;
+	}
+	const float yaw = player->viewAngles.yaw;
+	kuDict dict;
+	dict.Set("classname", args.Argv(1));
+	dict.Set("angle", va("%f", yaw + 180.0f));
+	const kuVec3 org =
+	    player->GetPhysics()->GetOrigin() + kuAngles(0.0f, yaw, 0.0f).ToForward() * 80.0f + kuVec3(0.0f, 0.0f, 1.0f);
+	dict.Set("origin", org.ToString());
+	for (int i = 2; i < args.Argc() - 1; i += 2) {
+		dict.Set(args.Argv(i), args.Argv(i + 1));
+	}
+	gameLocal.SpawnEntityDef(dict);
+}
+
+void Cmd_Remove_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	if (args.Argc() != 2) {
+		gameLocal.Printf("usage: remove <name of entity to remove>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	// the world refuses through its own removal; deleting it would leave the game pointing at nothing
+	if (ent == gameLocal.world) {
+		ent->ProcessEvent(&EV_Remove);
+		return;
+	}
+	delete ent;
+}
+
+void Cmd_Damage_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	if (args.Argc() != 3) {
+		gameLocal.Printf("usage: damage <name of entity to damage> <damage>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	ent->Damage(gameLocal.world, gameLocal.world, kuVec3(0, 0, 1), "damage_moverCrush",
+	            static_cast<float>(atoi(args.Argv(2))), -1);
+}
+
+void Cmd_Trigger_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 2) {
+		gameLocal.Printf("usage: trigger <name of entity to trigger>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	ent->Signal(2);
+	ent->ProcessEvent(&EV_Activate, player);
+	ent->TriggerGuis();
+}
+
+void Cmd_SetActorState_f(const kuCmdArgs& args) {
+	if (args.Argc() != 3) {
+		gameLocal.Printf("usage: setActorState <entity name> <state>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	if (!ent->IsType(kuActor::Type)) {
+		gameLocal.Printf("entity not an actor\n");
+		return;
+	}
+	ent->PostEventMS(&AI_SetState, 0, args.Argv(2));
+}
+
+// Posts the removal of every entity of the class (or a derived one) not named among the arguments.
+void KillEntities(const kuCmdArgs& args, const kuTypeInfo& superClass) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	kuList<kuStr> ignore;
+	for (int i = 1; i < args.Argc(); i++) {
+		ignore.Append(args.Argv(i));
+	}
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (!ent->IsType(superClass)) {
+			continue;
+		}
+		bool spared = false;
+		for (int i = 0; i < ignore.Num() && !spared; i++) {
+			spared = ignore[i] == ent->GetName();
+		}
+		if (!spared) {
+			ent->PostEventMS(&EV_Remove, 0);
+		}
+	}
+}
+
+void Cmd_KillMonsters_f(const kuCmdArgs& args) {
+	KillEntities(args, kuAI::Type);
+	KillEntities(args, kuProjectile::Type);
+}
+
+void Cmd_KillMovables_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	KillEntities(args, kuMoveable::Type);
+}
+
+void Cmd_KillRagdolls_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	KillEntities(args, kuAFEntity_Generic::Type);
+	KillEntities(args, kuAFEntity_WithAttachedHead::Type);
+}
+
+void Cmd_TestFx_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	delete gameLocal.testFx;
+	gameLocal.testFx = nullptr;
+	if (args.Argc() < 2) {
+		return;
+	}
+	const kuVec3 offset = player->GetPhysics()->GetOrigin() + player->viewAngles.ToForward() * 100.0f;
+	kuDict dict;
+	dict.Set("origin", offset.ToString());
+	dict.Set("test", "1");
+	dict.Set("fx", args.Argv(1));
+	gameLocal.testFx = gameLocal.SpawnEntityType(kuEntityFx::Type, &dict);
+}
+
+// ---- player cheats and tests ----------------------------------------------------------
+
+void Cmd_God_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	player->godmode = !player->godmode;
+	gameLocal.Printf(player->godmode ? "godmode ON\n" : "godmode OFF\n");
+}
+
+void Cmd_Notarget_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	player->fl.notarget = !player->fl.notarget;
+	gameLocal.Printf(player->fl.notarget ? "notarget ON\n" : "notarget OFF\n");
+}
+
+void Cmd_Noclip_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	player->noclip = !player->noclip;
+	gameLocal.Printf(player->noclip ? "noclip ON\n" : "noclip OFF\n");
+}
+
+void Cmd_CenterView_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr) {
+		return;
+	}
+	kuAngles ang = player->viewAngles;
+	ang.pitch = 0.0f;
+	player->SetViewAngles(ang);
+}
+
+void Cmd_SetViewpos_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 4 && args.Argc() != 5) {
+		gameLocal.Printf("usage: setviewpos <x> <y> <z> <yaw>\n");
+		return;
+	}
+	kuVec3 origin;
+	for (int i = 0; i < 3; i++) {
+		origin[i] = static_cast<float>(atof(args.Argv(i + 1)));
+	}
+	const kuAngles angles(0.0f, args.Argc() == 5 ? static_cast<float>(atof(args.Argv(4))) : 0.0f, 0.0f);
+	origin.z -= pm_normalviewheight.GetFloat() - 0.25f;
+	player->Teleport(origin, angles, nullptr);
+}
+
+void Cmd_GetViewpos_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr) {
+		return;
+	}
+	kuVec3 origin;
+	kuMat3 axis;
+	if (const renderView_s* view = player->GetRenderView()) {
+		origin = view->viewOrigin;
+		axis = view->viewAxis;
+	} else {
+		player->GetViewPos(origin, axis);
+	}
+	gameLocal.Printf("(%s) %.1f\n", origin.ToString(), axis[0].ToYaw());
+}
+
+void Cmd_Teleport_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 2) {
+		gameLocal.Printf("usage: teleport <name of entity to teleport to>\n");
+		return;
+	}
+	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	if (ent == nullptr) {
+		gameLocal.Printf("entity not found\n");
+		return;
+	}
+	const kuAngles angles(0.0f, ent->GetPhysics()->GetAxis()[0].ToYaw(), 0.0f);
+	player->Teleport(ent->GetPhysics()->GetOrigin(), angles, ent);
+}
+
+void Cmd_TestDamage_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2 || args.Argc() > 3) {
+		gameLocal.Printf("usage: testDamage <damageDefName> [angle]\n");
+		return;
+	}
+	kuVec3 dir(0.0f, 0.0f, 0.0f);
+	if (args.Argc() == 3) {
+		const float angle = static_cast<float>(atof(args.Argv(2))) * 0.017453292f;
+		dir = kuVec3(cosf(angle), sinf(angle), 0.0f);
+	}
+	// full health before and after: the player feels the damage and lives
+	player->health = player->inventory.maxHealth;
+	player->Damage(nullptr, nullptr, dir, args.Argv(1), 1.0f, -1);
+	player->health = player->inventory.maxHealth;
+}
+
+void Cmd_TestDeath_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	const float angle = 45.0f * 0.017453292f;
+	const kuVec3 dir(cosf(angle), sinf(angle), 0.0f);
+	g_testDeath.SetBool(true);
+	player->Damage(nullptr, nullptr, dir, "damage_triggerhurt_1000", 1.0f, -1);
+	if (args.Argc() >= 2) {
+		player->SpawnGibs(dir, "damage_triggerhurt_1000");
+	}
+}
+
+void Cmd_PlayerModel_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: playerModel <modelname>\n");
+		return;
+	}
+	player->spawnArgs.Set("model", args.Argv(1));
+	const kuVec3 pos = player->GetPhysics()->GetOrigin();
+	const kuAngles ang = player->viewAngles;
+	player->SpawnToPoint(pos, ang);
+}
+
+void Cmd_WeaponSplat_f(const kuCmdArgs&) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (kuWeapon* weapon = player->weapon.GetEntity()) {
+		weapon->BloodSplat(2.0f);
+	}
+}
+
+void Cmd_TestBoneFx_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 3 || args.Argc() > 4) {
+		gameLocal.Printf("usage: testBoneFx <fxName> <boneName>\n");
+		return;
+	}
+	player->StartFxOnBone(args.Argv(1), args.Argv(2));
+}
+
+void Cmd_ListAnims_f(const kuCmdArgs& args) {
+	if (args.Argc() > 1) {
+		const kuDict* dict = gameLocal.FindEntityDefDict(args.Argv(1), false);
+		if (dict == nullptr) {
+			gameLocal.Printf("Entitydef '%s' not found\n", args.Argv(1));
+			return;
+		}
+		kuAnimator animator;
+		animator.SetModel(dict->GetString("model"));
+		gameLocal.Printf("----------------\n");
+		const int num = animator.NumAnims();
+		for (int i = 0; i < num; i++) {
+			gameLocal.Printf("%s\n", animator.AnimFullName(i));
+		}
+		gameLocal.Printf("%d anims\n", num);
+		return;
+	}
+	animationLib.ListAnims();
+	size_t size = 0;
+	int num = 0;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (const kuAnimator* animator = ent->GetAnimator()) {
+			size += animator->Allocated();
+			num++;
+		}
+	}
+	gameLocal.Printf("%zu memory used in %d entity animators\n", size, num);
+}
+
+void Cmd_ReloadAnims_f(const kuCmdArgs&) {
+	// a cheat only while someone plays
+	if (gameLocal.GetLocalPlayer() != nullptr && !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	animationLib.ReloadAnims();
+}
+
+// Collects the surfaces of the entity's model that carry an entity GUI, at most maxSurfs; whether any did.
+bool FindEntityGUIs(kuEntity* ent, const modelSurface_t** surfaces, int maxSurfs, int& guiSurfaces) {
+	guiSurfaces = 0;
+	for (int i = 0; i < maxSurfs; i++) {
+		surfaces[i] = nullptr;
+	}
+	const renderEntity_s* renderEnt = ent->GetRenderEntity();
+	if (renderEnt == nullptr || renderEnt->hModel == nullptr) {
+		return false;
+	}
+	const kuRenderModel* model = renderEnt->hModel;
+	for (int i = 0; i < model->NumSurfaces() && guiSurfaces < maxSurfs; i++) {
+		const modelSurface_t* surf = model->Surface(i);
+		if (surf != nullptr && surf->shader != nullptr && surf->shader->GetEntityGui() > 0) {
+			surfaces[guiSurfaces++] = surf;
+		}
+	}
+	return guiSurfaces != 0;
+}
+
+void Cmd_NextGUI_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() != 1) {
+		gameLocal.Printf("usage: nextgui\n");
+		return;
+	}
+	const modelSurface_t* surfaces[MAX_RENDERENTITY_GUI];
+	int guiSurfaces = 0;
+	kuEntity* ent = gameLocal.lastGUIEnt.GetEntity();
+	if (ent == nullptr || !FindEntityGUIs(ent, surfaces, MAX_RENDERENTITY_GUI, guiSurfaces) ||
+	    gameLocal.lastGUI >= guiSurfaces) {
+		ent = ent != nullptr ? ent->spawnNode.Next() : gameLocal.spawnedEntities.Next();
+		for (; ent != nullptr; ent = ent->spawnNode.Next()) {
+			gameLocal.lastGUIEnt.SetEntity(ent);
+			if (ent->spawnArgs.FindKey("gui") != nullptr || ent->spawnArgs.FindKey("gui2") != nullptr ||
+			    ent->spawnArgs.FindKey("gui3") != nullptr) {
+				gameLocal.lastGUI = 0;
+				break;
+			}
+		}
+		if (ent == nullptr) {
+			gameLocal.lastGUIEnt.SetEntity(nullptr);
+			gameLocal.lastGUI = 0;
+			gameLocal.Printf("No more gui entities. Starting over...\n");
+			return;
+		}
+	}
+	if (!FindEntityGUIs(ent, surfaces, MAX_RENDERENTITY_GUI, guiSurfaces)) {
+		gameLocal.Printf("Entity \"%s\" has gui properties but no gui surfaces.\n", ent->GetName());
+		gameLocal.Printf("Entity \"%s\" has gui properties but no gui surfaces!\n", ent->GetName());
+		return;
+	}
+	gameLocal.Printf("Teleporting to gui entity \"%s\", gui #%d.\n", ent->GetName(), gameLocal.lastGUI);
+	const int surfNum = gameLocal.lastGUI++;
+	const srfTriangles_t* geom = surfaces[surfNum]->geometry;
+	// three indexes make the first triangle; fewer are no geometry to face
+	if (geom == nullptr || geom->numIndexes < 3 || geom->verts == nullptr) {
+		gameLocal.Printf("Entity \"%s\" has gui surface %d without geometry!\n", ent->GetName(), surfNum);
+		return;
+	}
+	const kuVec3& p = geom->verts[geom->indexes[0]].xyz;
+	const kuVec3& q = geom->verts[geom->indexes[1]].xyz;
+	const kuVec3& r = geom->verts[geom->indexes[2]].xyz;
+	kuVec3 normal = (p - q).Cross(r - q);
+	const float sqrLength = normal.LengthSqr();
+	normal *= sqrLength > kuMath::FLT_SMALLEST_NON_DENORMAL ? 1.0f / sqrtf(sqrLength) : 1e30f;
+	const renderEntity_s* renderEnt = ent->GetRenderEntity();
+	kuVec3 center = geom->bounds.GetCenter();
+	kuVec3 origin = renderEnt->origin + center * renderEnt->axis;
+	normal = normal * renderEnt->axis;
+	origin += normal * 32.0f;
+	origin.z -= player->EyeHeight();
+	normal = -normal;
+	const kuAngles angles = normal.ToAngles();
+	player->noclip = true;
+	player->Teleport(origin, angles, nullptr);
+}
+
+// ---- script and save ------------------------------------------------------------------
+
+int consoleFunctionCount = 0;  // numbers the console's functions for the whole run
+
+void Cmd_Script_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	const kuStr funcname = va("ConsoleFunction_%d", consoleFunctionCount++);
+	const kuStr text = va("void %s() {%s;}\n", funcname.c_str(), args.Args(1, -1, false));
+	if (!gameLocal.program.CompileText("console", text.c_str(), true)) {
+		return;
+	}
+	const function_t* func = gameLocal.program.FindFunction(funcname.c_str());
+	if (func == nullptr) {
+		return;
+	}
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		gameLocal.program.SetEntity(ent->GetName(), ent);
+	}
+	kuThread* thread = new kuThread(func);
+	thread->Start();
+}
+
+void Cmd_TestSave_f(const kuCmdArgs&) {
+	kuFile* f = kuLib::fileSystem->OpenFileWrite("test.sav", "fs_savepath");
+	if (f == nullptr) {
+		return;
+	}
+	// the writer's close writes the save's strings: they go beside the state
+	kuFile* strings = kuLib::fileSystem->OpenFileWrite("test.sav.strings", "fs_savepath");
+	gameLocal.SaveGame(f, strings);
+	if (strings != nullptr) {
+		kuLib::fileSystem->CloseFile(strings);
+	}
+	kuLib::fileSystem->CloseFile(f);
+}
+
+// ---- give ---------------------------------------------------------------------------
+
+const unsigned int GIVE_FLAGS = 3;  // feedback and update the state
+
+void FillAmmo(kuPlayer* player) {
+	for (int i = 0; i < kuInventory::MAX_AMMO; i++) {
+		player->inventory.SetInventoryAmmoForType(
+		    i, player->inventory.MaxAmmoForAmmoClass(player, kuWeapon::GetAmmoNameForNum(i)));
+	}
+}
+
+void GiveAllWeapons(kuPlayer* player) {
+	player->inventory.weapons = -1;  // all 32 bits
+	player->CacheWeapons();
+}
+
+void Cmd_Give_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return;
+	}
+	const char* name = args.Argv(1);
+	const bool give_all = kuStr::Icmp(name, "all") == 0;
+	if (give_all || kuStr::Cmpn(name, "weapon", 6) == 0) {
+		kuEntity* world = gameLocal.world;
+		if (world != nullptr && world->spawnArgs.GetInt("no_Weapons") != 0) {
+			// lift the map's weapon ban and have every player take its first weapon
+			world->spawnArgs.Set("no_Weapons", "0");
+			for (int i = 0; i < gameLocal.clientCount && i < MAX_CLIENTS; i++) {
+				if (kuEntity* client = gameLocal.entities[i]) {
+					client->PostEventSec(&EV_Player_SelectWeapon, 0.5f, client->spawnArgs.GetString("def_weapon1"));
+				}
+			}
+		}
+	}
+	if (kuStr::Cmpn(name, "weapon_", 7) == 0 || kuStr::Cmpn(name, "item_", 5) == 0 ||
+	    kuStr::Cmpn(name, "ammo_", 5) == 0) {
+		player->GiveItem(name);
+		return;
+	}
+	if (give_all) {
+		player->health = player->inventory.maxHealth;
+		GiveAllWeapons(player);
+		FillAmmo(player);
+		player->inventory.armor = player->inventory.maxarmor;
+		return;
+	}
+	struct powerUp_t {
+		const char* word;
+		int powerup;
+		bool timed;  // takes a duration from the second argument
+	};
+	static const powerUp_t powerUps[] = {{"berserk", 0, false},
+	                                     {"invis", 1, false},
+	                                     {"invulnerability", 4, true},
+	                                     {"abysstime", 5, true},
+	                                     {"envirosuit", 6, true}};
+	if (kuStr::Icmp(name, "health") == 0) {
+		player->health = player->inventory.maxHealth;
+		return;
+	}
+	if (kuStr::Icmp(name, "weapons") == 0) {
+		GiveAllWeapons(player);
+		return;
+	}
+	if (kuStr::Icmp(name, "ammo") == 0) {
+		FillAmmo(player);
+		return;
+	}
+	if (kuStr::Icmp(name, "armor") == 0) {
+		player->inventory.armor = player->inventory.maxarmor;
+		return;
+	}
+	for (const powerUp_t& p : powerUps) {
+		if (kuStr::Icmp(name, p.word) == 0) {
+			const int duration = p.timed && args.Argc() >= 3 ? atoi(args.Argv(2)) : 30000;
+			player->GivePowerUp(p.powerup, duration, GIVE_FLAGS);
+			return;
+		}
+	}
+	if (kuStr::Icmp(name, "pda") == 0) {
+		if (args.Argc() == 2) {
+			player->GivePDA(nullptr, nullptr);
+		} else if (kuStr::Icmp(args.Argv(2), "all") == 0) {
+			player->GivePDA(nullptr, nullptr);
+			for (int i = 0; i < declManager->GetNumDecls(DECL_PDA); i++) {
+				player->GivePDA(static_cast<const kuDeclPDA*>(declManager->DeclByIndex(DECL_PDA, i, false)), nullptr);
+			}
+		} else {
+			const kuDecl* pda = declManager->FindType(DECL_PDA, args.Argv(2), false);
+			if (pda != nullptr) {
+				player->GivePDA(static_cast<const kuDeclPDA*>(pda), nullptr);
+			} else {
+				gameLocal.Printf("Unknown PDA %s\n", args.Argv(2));
+			}
+		}
+		return;
+	}
+	if (kuStr::Icmp(name, "video") == 0) {
+		const kuDecl* video = declManager->FindType(DECL_VIDEO, args.Argv(2), false);
+		if (video != nullptr) {
+			player->GiveVideo(static_cast<const kuDeclVideo*>(video), nullptr);
+		} else {
+			gameLocal.Printf("Unknown video %s\n", args.Argv(2));
+		}
+		return;
+	}
+	if (!player->Give(name, args.Argv(2), GIVE_FLAGS)) {
+		gameLocal.Printf("unknown item\n");
+	}
+}
+
+// ---- test lights ----------------------------------------------------------------------
+
+// The first of the names 0 to 4095 no entity carries; the last one tried when all are taken.
+kuStr FreeLightName(const char* format) {
+	kuStr name;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		name = va(format, i);
+		if (gameLocal.FindEntity(name.c_str()) == nullptr) {
+			break;
+		}
+	}
+	return name;
+}
+
+void Cmd_TestLight_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	const renderView_s* rv = player->GetRenderView();
+	if (rv == nullptr) {
+		return;
+	}
+	const float fov = tanf(rv->fovX * 0.017453292f * 0.5f);
+	kuDict dict;
+	dict.Set("rotation", mat3_identity.ToString());
+	dict.Set("origin", rv->viewOrigin.ToString());
+	dict.Set("light_target", rv->viewAxis[0].ToString());
+	dict.Set("light_right", (rv->viewAxis[1] * -fov).ToString());
+	dict.Set("light_up", (rv->viewAxis[2] * fov).ToString());
+	dict.Set("light_start", (rv->viewAxis[0] * 16.0f).ToString());
+	dict.Set("light_end", (rv->viewAxis[0] * 1000.0f).ToString());
+	if (args.Argc() >= 2) {
+		kuStr texture = args.Argv(1);
+		texture.DefaultFileExtension(".tga");
+		dict.Set("texture", texture.c_str());
+	}
+	dict.Set("classname", "light");
+	for (int i = 2; i < args.Argc() - 1; i += 2) {
+		dict.Set(args.Argv(i), args.Argv(i + 1));
+	}
+	dict.Set("name", FreeLightName("spawned_light_%d").c_str());
+	gameLocal.SpawnEntityDef(dict);
+	gameLocal.Printf("Created new light\n");
+}
+
+void Cmd_TestPointLight_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(false)) {
+		return;
+	}
+	const renderView_s* rv = player->GetRenderView();
+	if (rv == nullptr) {
+		return;
+	}
+	kuDict dict;
+	dict.Set("origin", rv->viewOrigin.ToString());
+	dict.Set("light", args.Argc() >= 2 ? args.Argv(1) : "300");
+	dict.Set("classname", "light");
+	for (int i = 2; i < args.Argc() - 1; i += 2) {
+		dict.Set(args.Argv(i), args.Argv(i + 1));
+	}
+	dict.Set("name", FreeLightName("light_%d").c_str());
+	gameLocal.SpawnEntityDef(dict);
+	gameLocal.Printf("Created new point light\n");
+}
+
+// With removeFromMap, takes the light's map entity out of the level's map file when it holds one.
+void RemoveLightFromMap(const kuEntity* light, bool removeFromMap) {
+	if (!removeFromMap) {
+		return;
+	}
+	kuMapFile* mapFile = gameLocal.GetLevelMap();
+	if (mapFile == nullptr) {
+		return;
+	}
+	if (kuMapEntity* mapEnt = mapFile->FindEntity(light->GetName())) {
+		mapFile->RemoveEntity(mapEnt);
+	}
+}
+
+void Cmd_PopLight_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	kuLight* lastLight = nullptr;
+	int lastSpawnId = -1;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (!ent->IsType(kuLight::Type)) {
+			continue;
+		}
+		const int id = gameLocal.GetSpawnId(ent);
+		if (id > lastSpawnId) {
+			lastSpawnId = id;
+			lastLight = static_cast<kuLight*>(ent);
+		}
+	}
+	if (lastLight == nullptr) {
+		gameLocal.Printf("No lights to clear.\n");
+		return;
+	}
+	RemoveLightFromMap(lastLight, args.Argc() > 1);
+	gameLocal.Printf("Removing light %i\n", lastLight->GetLightDefHandle());
+	delete lastLight;
+}
+
+void Cmd_ClearLights_f(const kuCmdArgs& args) {
+	gameLocal.Printf("Clearing all lights.\n");
+	kuEntity* next = nullptr;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = next) {
+		next = ent->spawnNode.Next();
+		if (!ent->IsType(kuLight::Type)) {
+			continue;
+		}
+		RemoveLightFromMap(ent, args.Argc() > 1);
+		delete ent;
+	}
+}
+
+// ---- script reloads -------------------------------------------------------------------
+
+// The map goes, the scripts compile again from the main script and the optional one at the root.
+void ReloadScripts() {
+	gameLocal.MapShutdown();
+	gameLocal.program.Startup("script/vork_main.script");
+	if (kuLib::fileSystem->ReadFile("vork_main.script", nullptr) > 0) {
+		gameLocal.program.CompileFile("vork_main.script");
+		gameLocal.program.FinishCompilation();
+	}
+}
+
+void Cmd_ReloadScript_f(const kuCmdArgs&) {
+	ReloadScripts();
+	gameLocal.Error("Exiting map to reload scripts");
+}
+
+// ---- debug lines -------------------------------------------------------------------
+
+// The table lives as long as the program: lines survive map changes and are never saved.
+struct debugLineEntry_t {
+	bool used;
+	kuVec3 start;
+	kuVec3 end;
+	int color;  // bit 0 red, bit 1 green, bit 2 blue
+	bool blink;
+	bool arrow;
+};
+
+const int MAX_DEBUGLINES = 128;
+debugLineEntry_t debugLines[MAX_DEBUGLINES];
+
+// The line in use with that number, counted in table order (0 or below: the first), or null.
+debugLineEntry_t* DebugLineByNumber(int num) {
+	for (debugLineEntry_t& line : debugLines) {
+		if (line.used && --num < 0) {
+			return &line;
+		}
+	}
+	return nullptr;
+}
+
+void Cmd_AddDebugLine_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 7) {
+		gameLocal.Printf("usage: addline <x y z> <x y z> <color>\n");
+		return;
+	}
+	debugLineEntry_t* line = nullptr;
+	for (debugLineEntry_t& entry : debugLines) {
+		if (!entry.used) {
+			line = &entry;
+			break;
+		}
+	}
+	if (line == nullptr) {
+		gameLocal.Printf("no free debug lines\n");
+		return;
+	}
+	line->used = true;
+	line->blink = false;
+	line->arrow = kuStr::Icmp(args.Argv(0), "addarrow") == 0;
+	for (int i = 0; i < 3; i++) {
+		line->start[i] = static_cast<float>(atof(args.Argv(1 + i)));
+		line->end[i] = static_cast<float>(atof(args.Argv(4 + i)));
+	}
+	// out-of-range colour texts are clamped before the conversion, which would be undefined beyond int
+	const double color = atof(args.Argv(7));
+	line->color = color >= 2147483647.0 ? 2147483647 : color <= -2147483648.0 ? INT_MIN : static_cast<int>(color);
+}
+
+void Cmd_RemoveDebugLine_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: removeline <num>\n");
+		return;
+	}
+	debugLineEntry_t* line = DebugLineByNumber(atoi(args.Argv(1)));
+	if (line == nullptr) {
+		gameLocal.Printf("line not found\n");
+		return;
+	}
+	line->used = false;
+}
+
+void Cmd_BlinkDebugLine_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: blinkline <num>\n");
+		return;
+	}
+	debugLineEntry_t* line = DebugLineByNumber(atoi(args.Argv(1)));
+	if (line == nullptr) {
+		gameLocal.Printf("line not found\n");
+		return;
+	}
+	line->blink = !line->blink;
+}
+
+void Cmd_ListDebugLines_f(const kuCmdArgs&) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	int num = 0;
+	gameLocal.Printf("line num: x1     y1     z1     x2     y2     z2     c  b  a\n");
+	for (const debugLineEntry_t& line : debugLines) {
+		if (!line.used) {
+			continue;
+		}
+		kuStr text = va("line %3d: ", num);
+		for (int i = 0; i < 6; i++) {
+			text += va("%-7s", va("%3.2f", i < 3 ? line.start[i] : line.end[i - 3]));
+		}
+		text += va("%d  %d  %d\n", line.color, line.blink ? 1 : 0, line.arrow ? 1 : 0);
+		gameLocal.Printf("%s", text.c_str());
+		num++;
+	}
+	if (num == 0) {
+		gameLocal.Printf("no debug lines\n");
+	}
+}
 
 // Test-model completions offer nothing until test models exist.
 void ArgCompletion_TestModel(const kuCmdArgs&, void (*)(const char*)) {}
@@ -146,7 +1009,11 @@ void Cmd_AddChatLine_f(const kuCmdArgs&) {
 }
 
 void reloadScript2_f(const kuCmdArgs&) {
-	// The script program reloads once it exists; this command outlives the game on purpose.
+	// this command outlives the game on purpose: without a game there is nothing to reload
+	if (gameLocal.GameState() == GAMESTATE_UNINITIALIZED) {
+		return;
+	}
+	ReloadScripts();
 }
 
 struct gameCommand_t {
@@ -253,6 +1120,46 @@ const gameCommand_t gameCommands[] = {
 };
 
 }  // namespace
+
+void D_DrawDebugLines() {
+	kuRenderWorld* rw = gameLocal.gameRenderWorld;
+	if (rw == nullptr) {
+		return;
+	}
+	for (const debugLineEntry_t& line : debugLines) {
+		if (!line.used || (line.blink && (gameLocal.time & (1 << 9)) == 0)) {
+			continue;
+		}
+		const kuVec4 color(static_cast<float>(line.color & 1), static_cast<float>((line.color >> 1) & 1),
+		                   static_cast<float>((line.color >> 2) & 1), 1.0f);
+		rw->DebugLine(color, line.start, line.end, 0, false);
+		if (!line.arrow) {
+			continue;
+		}
+		kuVec3 forward = line.end - line.start;
+		const float sqrLength = forward.LengthSqr();
+		const float length = sqrtf(sqrLength);
+		forward *= sqrLength > kuMath::FLT_SMALLEST_NON_DENORMAL ? 1.0f / length : 1e30f;
+		float headLength = 0.2f * length;
+		float halfWidth = 0.4f * headLength;
+		if (headLength > 3.0f) {
+			headLength = 3.0f;
+			halfWidth = 1.2f;
+		}
+		kuVec3 side(1.0f, 0.0f, 0.0f);
+		const float sqrXY = forward.x * forward.x + forward.y * forward.y;
+		if (sqrXY != 0.0f) {
+			side = kuVec3(-forward.y, forward.x, 0.0f) *
+			       (sqrXY > kuMath::FLT_SMALLEST_NON_DENORMAL ? 1.0f / sqrtf(sqrXY) : 1e30f);
+		}
+		const kuVec3 base = line.end - forward * headLength;
+		const kuVec3 p1 = base + side * halfWidth;
+		const kuVec3 p2 = base - side * halfWidth;
+		rw->DebugLine(color, line.end, p1, 0, false);
+		rw->DebugLine(color, line.end, p2, 0, false);
+		rw->DebugLine(color, p1, p2, 0, false);
+	}
+}
 
 kuCommandLink reloadScript2_v("reloadScript2", reloadScript2_f,
                               "Doesn't thow an error...  Use this when switching game modes");

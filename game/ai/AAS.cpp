@@ -3,6 +3,7 @@
 #include "game/Game_local.h"
 #include "kulib/FileSystem.h"
 #include "kulib/Lib.h"
+#include "kulib/containers/List.h"
 
 namespace {
 
@@ -18,13 +19,24 @@ public:
 		name.Clear();
 		crc = 0;
 		loaded = false;
+		obstacles.Clear();
 	}
 	const char* GetName() const override { return name.c_str(); }
 	unsigned int GetCRC() const override { return crc; }
 	bool IsLoaded() const override { return loaded; }
 	void Stats() const override { gameLocal.Printf("%s: %s\n", name.c_str(), loaded ? "loaded" : "no file"); }
+	const kuAASSettings* GetSettings() const override { return loaded ? &settings : nullptr; }
+	int AddObstacle(const kuBounds& bounds) override { return loaded ? obstacles.Append(bounds) : -1; }
+	void RemoveObstacle(const int handle) override {
+		if (handle >= 0 && handle < obstacles.Num()) {
+			obstacles.RemoveIndex(handle);
+		}
+	}
+	void RemoveAllObstacles() override { obstacles.Clear(); }
 
 private:
+	kuAASSettings settings;
+	kuList<kuBounds> obstacles;
 	kuStr name;
 	unsigned int crc = 0;
 	bool loaded = false;

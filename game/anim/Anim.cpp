@@ -1,5 +1,6 @@
 #include "game/anim/Anim.h"
 
+#include "framework/Common.h"
 #include "framework/files/File_Manifest.h"
 
 kuAnimManager animationLib;
@@ -32,6 +33,13 @@ void kuAnimManager::Preload(const kuPreloadManifest& manifest) {
 			GetAnim(entry.resourceName.c_str());
 		}
 	}
+}
+
+void kuAnimManager::ListAnims() const {
+	for (int i = 0; i < animations.Num(); i++) {
+		common->Printf("%s\n", animations[i]->Name());
+	}
+	common->Printf("%d anims\n", animations.Num());
 }
 
 void kuAnimManager::FlushUnusedAnims() {

@@ -39,10 +39,29 @@ public:
 	// Frees the animations no model definition uses (none use any yet).
 	void FlushUnusedAnims();
 	int NumAnims() const { return animations.Num(); }
+	// Prints every loaded animation and their count.
+	void ListAnims() const;
+	// Reads every loaded animation from its file again; nothing is read from files yet.
+	void ReloadAnims() {}
 	const kuMD5Anim* AnimByIndex(int index) const { return animations[index]; }
 
 private:
 	kuList<kuMD5Anim*> animations;
+};
+
+// Blends the animations of a model definition on an entity. For now it knows its model definition by name;
+// a model definition lists no animations yet, so only the empty animation 0 exists.
+class kuAnimator {
+public:
+	void SetModel(const char* modelname) { modelName = modelname != nullptr ? modelname : ""; }
+	// The number of animations plus the empty animation 0.
+	int NumAnims() const { return 1; }
+	// The full name of an animation; empty for 0 and for numbers out of range.
+	const char* AnimFullName(int animNum) const { return ""; }
+	size_t Allocated() const { return sizeof(*this) + static_cast<size_t>(modelName.GetAlloced()); }
+
+private:
+	kuStr modelName;
 };
 
 extern kuAnimManager animationLib;

@@ -3,6 +3,17 @@
 ABSTRACT_DECLARATION(kuClass, kuPhysics)
 END_CLASS
 
+const kuBounds& kuPhysics::GetBounds(int) const {
+	pointBounds.Zero();
+	return pointBounds;
+}
+
+const kuBounds& kuPhysics::GetAbsBounds(int) const {
+	const kuVec3& origin = GetOrigin(0);
+	pointBounds = kuBounds(origin, origin);
+	return pointBounds;
+}
+
 CLASS_DECLARATION(kuPhysics, kuPhysics_Static)
 END_CLASS
 

@@ -71,6 +71,7 @@ void kuProgram::Truncate(int numFunctions, int numVarDefs) {
 }
 
 void kuProgram::FreeData() {
+	entityVars.Clear();
 	kuThread::DeleteAllThreads();
 	Truncate(0, 0);
 	functions.Clear();
@@ -293,4 +294,28 @@ bool kuProgram::Restore(kuRestoreGame* savefile) {
 		varDefs[i]->SetValue(value, false);
 	}
 	return true;
+}
+
+void kuProgram::SetEntity(const char* name, kuEntity* ent) {
+	kuStr varName = "$";
+	varName += name;
+	const int spawnId = gameLocal.GetSpawnId(ent);
+	for (int i = 0; i < entityVars.Num(); i++) {
+		if (entityVars[i].name == varName) {
+			entityVars[i].spawnId = spawnId;
+			return;
+		}
+	}
+	entityVars.Append({varName, spawnId});
+}
+
+kuEntity* kuProgram::GetEntity(const char* name) const {
+	kuStr varName = "$";
+	varName += name;
+	for (int i = 0; i < entityVars.Num(); i++) {
+		if (entityVars[i].name == varName) {
+			return gameLocal.EntityForSpawnId(entityVars[i].spawnId);
+		}
+	}
+	return nullptr;
 }

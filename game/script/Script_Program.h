@@ -11,6 +11,7 @@
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 
+class kuEntity;
 class kuRestoreGame;
 class kuSaveGame;
 
@@ -90,12 +91,20 @@ public:
 
 	const function_t* FindFunction(const char* name) const;
 	kuVarDef* GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const;
+	// Sets the global entity variable "$" + name to the entity; the entity it names, or null once it is gone.
+	void SetEntity(const char* name, kuEntity* ent);
+	kuEntity* GetEntity(const char* name) const;
 	int NumFunctions() const { return functions.Num(); }
 	const function_t* GetFunction(int index) const { return functions[index]; }
 
 private:
 	kuList<function_t*> functions;
 	kuList<kuVarDef*> varDefs;
+	struct entityVar_t {
+		kuStr name;  // with its "$"
+		int spawnId;
+	};
+	kuList<entityVar_t> entityVars;
 	int numStartupFunctions;
 	int numStartupVarDefs;
 

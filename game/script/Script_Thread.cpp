@@ -61,6 +61,12 @@ bool kuThread::Execute() {
 	return done;
 }
 
+void kuThread::CallFunction(kuEntity* selfEnt, const function_t* func, bool) {
+	self = selfEnt;
+	function = func;
+	done = func == nullptr;
+}
+
 bool kuThread::Start() {
 	CancelEvents(&EV_Thread_Execute);
 	return Execute();

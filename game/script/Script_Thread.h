@@ -12,6 +12,7 @@
 #include "kulib/containers/List.h"
 
 class kuCmdArgs;
+class kuEntity;
 struct function_t;
 
 extern const kuEventDef EV_Thread_Execute;  // "<execute>": runs a delayed thread
@@ -45,6 +46,10 @@ public:
 	void DelayedStart(int delay);
 	// Runs until the function ends or waits; true when it ended.
 	bool Execute();
+	// Sets the thread up to run func for self; clearStack drops what it was running.
+	void CallFunction(kuEntity* self, const function_t* func, bool clearStack);
+	// The entity the last called function runs for, or null.
+	kuEntity* GetSelf() const { return self; }
 
 	// Report with the script position; Error stops the thread and does not return.
 	void Warning(const char* fmt, ...) const KU_PRINTF(2, 3);
@@ -56,6 +61,7 @@ private:
 	static int threadIndex;
 
 	const function_t* function;
+	kuEntity* self = nullptr;
 	kuStr threadName;
 	int threadNum;
 	bool manualDelete;

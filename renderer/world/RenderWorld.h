@@ -19,6 +19,7 @@ const int MAX_RENDERENTITY_GUI = 3;
 enum { SHADERPARM_RED, SHADERPARM_GREEN, SHADERPARM_BLUE, SHADERPARM_ALPHA };
 
 class kuDeclSkin;
+class kuFixedWinding;
 class kuJointMat;
 class kuMaterial;
 class kuRenderModel;
@@ -191,6 +192,18 @@ public:
 	                   bool skipDynamic = true, bool skipPlayer = false) const {
 		return false;
 	}
+	// Traces the world's area tree alone (no entities); true when something is hit before the end. Least form:
+	// an empty result with fraction 1, nothing hit.
+	virtual bool FastWorldTrace(modelTrace_s& result, const kuVec3& start, const kuVec3& end) const {
+		result = modelTrace_s{};
+		result.fraction = 1.0f;
+		return false;
+	}
+	// Projects a decal (winding with texture coordinates per point) onto the static models of the areas the
+	// projection touches, fading over fadeDepth, starting at startTime ms. Least form: projects nothing.
+	virtual void ProjectDecalOntoWorld(const kuFixedWinding& winding, const kuVec3& projectionOrigin,
+	                                   const bool parallel, const float fadeDepth, const kuMaterial* material,
+	                                   const int startTime) {}
 
 	// Frees every def's derived data and makes it anew, in every world.
 	virtual void RegenerateWorld() = 0;
@@ -210,6 +223,10 @@ public:
 	virtual void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
 	                       const kuMat3& viewAxis, const int align = 1, const int lifetime = 0,
 	                       bool depthTest = false) = 0;
+	// Forget the debug lines or polygons whose life ended before the time (0: all). Least form: a world that keeps
+	// none has none to forget.
+	virtual void DebugClearLines(int time) {}
+	virtual void DebugClearPolygons(int time) {}
 	// Least form: a world that draws no arrows or polygons ignores them.
 	virtual void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
 	                        const int lifeTime = 0) {}

@@ -1,0 +1,23 @@
+#ifndef GAME_ACTOR_H
+#define GAME_ACTOR_H
+
+// Actors: players' and monsters' common class. For now the class, which the
+// alerts and area damage test for, the event that sets an actor's script
+// state and the gibs of a death; animation channels and script threads come
+// with the actor layer.
+
+#include "game/Entity.h"
+
+extern const kuEventDef AI_SetState;  // "setState" (script state name)
+
+class kuActor : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuActor);
+
+	// The eye's height above the origin.
+	virtual float EyeHeight() const { return 0.0f; }
+	// Spawns gibs flying along dir, as the damage definition says.
+	virtual void SpawnGibs(const kuVec3& dir, const char* damageDefName) {}
+};
+
+#endif

@@ -1,0 +1,4 @@
+#include "game/Fx.h"
+
+CLASS_DECLARATION(kuEntity, kuEntityFx)
+END_CLASS

@@ -1,0 +1,25 @@
+#ifndef GAME_MISC_H
+#define GAME_MISC_H
+
+// Small world entities the game services use: location entities, which name
+// the areas a player stands in, and path corners.
+
+#include "game/Entity.h"
+
+class kuLocationEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuLocationEntity);
+
+	// The "location" spawn argument.
+	const char* GetLocation() const { return spawnArgs.GetString("location"); }
+};
+
+class kuPathCorner : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuPathCorner);
+
+	// Draws every path corner: a small box at its origin.
+	static void DrawDebugInfo();
+};
+
+#endif

@@ -1,0 +1,4 @@
+#include "game/Moveable.h"
+
+CLASS_DECLARATION(kuEntity, kuMoveable)
+END_CLASS

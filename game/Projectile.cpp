@@ -1,0 +1,4 @@
+#include "game/Projectile.h"
+
+CLASS_DECLARATION(kuEntity, kuProjectile)
+END_CLASS

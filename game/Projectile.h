@@ -1,0 +1,14 @@
+#ifndef GAME_PROJECTILE_H
+#define GAME_PROJECTILE_H
+
+// Projectiles. For now only the class, which area damage and pushes test for;
+// flight and impact come with the weapons layer.
+
+#include "game/Entity.h"
+
+class kuProjectile : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuProjectile);
+};
+
+#endif

@@ -1,0 +1,4 @@
+#include "game/anim/Anim_Testmodel.h"
+
+CLASS_DECLARATION(kuEntity, kuTestModel)
+END_CLASS
