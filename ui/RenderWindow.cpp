@@ -60,11 +60,12 @@ kuRenderWindow::kuRenderWindow(kuUserInterfaceLocal* _gui) : kuWindow(_gui) {
 }
 
 kuRenderWindow::~kuRenderWindow() {
-	FreeJoints();
+	// the world borrows the joints: it goes first
 	if (ownWorld != nullptr && renderSystem != nullptr) {
 		renderSystem->FreeRenderWorld(ownWorld);
 	}
 	ownWorld = nullptr;
+	FreeJoints();
 }
 
 void kuRenderWindow::CommonInit() {
