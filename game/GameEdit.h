@@ -3,8 +3,9 @@
 
 // The editing interface the engine's tools and the legacy GUI reach through
 // `gameEdit`: lights and model entities from spawn arguments, and the
-// animation calls of the GUI's render window. The base bodies do nothing, so
-// test doubles need override only what they use.
+// animation calls of the GUI's render window. Model definitions hold no
+// animations until the animation system lands, so no animation is found yet;
+// test doubles override only the calls they need.
 
 #include <cstring>
 
