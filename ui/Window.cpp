@@ -20,6 +20,7 @@
 #include "ui/GameBustOutWindow.h"
 #include "ui/GuiScript.h"
 #include "ui/ListWindow.h"
+#include "ui/RenderWindow.h"
 #include "ui/SimpleWindow.h"
 #include "ui/SliderWindow.h"
 #include "ui/TimeLineEvent.h"
@@ -1215,13 +1216,16 @@ kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
 	if (kuStr::Cmp(keyword, "fieldDef") == 0) {
 		return new kuFieldWindow(gui);
 	}
+	if (kuStr::Cmp(keyword, "renderDef") == 0) {
+		return new kuRenderWindow(gui);
+	}
 	if (kuStr::Cmp(keyword, "gameBearShootDef") == 0) {
 		return new kuGameBearShootWindow(gui);
 	}
 	if (kuStr::Cmp(keyword, "gameBustOutDef") == 0) {
 		return new kuGameBustOutWindow(gui);
 	}
-	// The render window and the other arcade games get their own classes with their issues;
+	// The other arcade games get their own classes with their issues;
 	// until then they parse as base windows.
 	return new kuWindow(gui);
 }
