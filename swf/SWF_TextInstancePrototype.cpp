@@ -451,11 +451,16 @@ SWF_TEXT_SET(text) {
 	}
 	const kuStr s = value.ToString();
 	t->SetText(kuLocalization::GetString(s.c_str()));
-	if (t->text.Length() == 0) {
+	const int length = t->text.Length();
+	if (length == 0) {
 		t->selectionStart = -1;
 		t->selectionEnd = -1;
 		t->inputScrollStart = 0;
+		return;
 	}
+	// a selection past a shorter text ends with it
+	t->selectionStart = t->selectionStart > length ? length : t->selectionStart;
+	t->selectionEnd = t->selectionEnd > length ? length : t->selectionEnd;
 }
 
 SWF_TEXT_GET(_textLength) {

@@ -282,7 +282,8 @@ TEST_F(SWFTextScriptTest, TextAlphaColourAndModeConversions) {
 	EXPECT_EQ(o->Get("_textLength").ToFloat(), 50.0f);
 	o->Set("text", V("hi"));
 	EXPECT_EQ(o->Get("_textLength").ToFloat(), 20.0f);
-	EXPECT_EQ(t->selectionStart, 2) << "a text that is not empty keeps the selection";
+	EXPECT_EQ(t->selectionStart, 2) << "a text that is not empty keeps the selection inside it";
+	EXPECT_EQ(t->selectionEnd, 2);
 	EXPECT_EQ(t->inputScrollStart, 3);
 	o->Set("text", V(""));
 	EXPECT_EQ(t->selectionStart, -1);
