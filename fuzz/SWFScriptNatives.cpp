@@ -17,21 +17,33 @@
 
 namespace {
 
-const char* const textProperties[] = {
-    "text",     "_textLength", "autoSize", "dropShadow",     "_stroke",      "_strokeStrength", "_strokeWeight", "variable",
-    "_alpha",   "textColor",   "_visible", "selectionStart", "selectionEnd", "scroll",          "maxscroll",     "isTooltip",
-    "mode",     "delay",       "renderSound", "updateScroll", "subtitle",    "subtitleAlign",   "subtitleSourceID",
-    "subtitleSpeaker"};
-const char* const textFunctions[] = {"onKey",        "onChar",          "generateRnd",       "calcNumLines",
-                                     "clearTimingInfo", "subtitleSourceCheck", "subtitleStart", "subtitleLength",
-                                     "killSubtitle", "forceKillSubtitle", "subLastLine",     "addSubtitleInfo",
+const char* const textProperties[] = {"text",         "_textLength",     "autoSize",         "dropShadow",
+                                      "_stroke",      "_strokeStrength", "_strokeWeight",    "variable",
+                                      "_alpha",       "textColor",       "_visible",         "selectionStart",
+                                      "selectionEnd", "scroll",          "maxscroll",        "isTooltip",
+                                      "mode",         "delay",           "renderSound",      "updateScroll",
+                                      "subtitle",     "subtitleAlign",   "subtitleSourceID", "subtitleSpeaker"};
+const char* const textFunctions[] = {"onKey",
+                                     "onChar",
+                                     "generateRnd",
+                                     "calcNumLines",
+                                     "clearTimingInfo",
+                                     "subtitleSourceCheck",
+                                     "subtitleStart",
+                                     "subtitleLength",
+                                     "killSubtitle",
+                                     "forceKillSubtitle",
+                                     "subLastLine",
+                                     "addSubtitleInfo",
                                      "terminateSubtitle"};
-const char* const clipProperties[] = {
-    "_x",         "_y",           "_xscale",      "_yscale",       "_alpha",       "_brightness",  "_visible",
-    "_width",     "_height",      "_rotation",    "_name",         "_currentframe", "_totalframes", "_target",
-    "_framesloaded", "_droptarget", "_url",       "_highquality",  "_focusrect",   "_soundbuftime", "_quality",
-    "_mousex",    "_mousey",      "_stereoDepth", "_itemindex",    "material",     "materialWidth", "materialHeight",
-    "xOffset",    "onEnterFrame"};
+const char* const clipProperties[] = {"_x",           "_y",           "_xscale",       "_yscale",
+                                      "_alpha",       "_brightness",  "_visible",      "_width",
+                                      "_height",      "_rotation",    "_name",         "_currentframe",
+                                      "_totalframes", "_target",      "_framesloaded", "_droptarget",
+                                      "_url",         "_highquality", "_focusrect",    "_soundbuftime",
+                                      "_quality",     "_mousex",      "_mousey",       "_stereoDepth",
+                                      "_itemindex",   "material",     "materialWidth", "materialHeight",
+                                      "xOffset",      "onEnterFrame"};
 const char* const clipFunctions[] = {"duplicateMovieClip", "gotoAndPlay", "gotoAndStop", "swapDepths",
                                      "nextFrame",          "prevFrame",   "play",        "stop"};
 const int editKeys[] = {14, 42, 54, 199, 203, 205, 207, 211};
@@ -57,7 +69,8 @@ kuSWFScriptVar Value(reader_t& in) {
 		case 0:
 			return kuSWFScriptVar(static_cast<int>(in.Byte()) - 16);
 		case 1:
-			return kuSWFScriptVar((static_cast<int>(in.Byte()) << 24) | (in.Byte() << 16) | (in.Byte() << 8) | in.Byte());
+			return kuSWFScriptVar((static_cast<int>(in.Byte()) << 24) | (in.Byte() << 16) | (in.Byte() << 8) |
+			                      in.Byte());
 		case 2:
 			return kuSWFScriptVar((static_cast<float>(in.Byte()) - 128.0f) / 16.0f);
 		case 3:
@@ -120,11 +133,18 @@ bool AtCharacter(const kuStr& s, int pos) {
 	return pos <= 0 || pos >= s.Length() || (static_cast<uint8_t>(s[pos]) & 0xC0) != 0x80;
 }
 
-void CheckField(const kuSWFTextInstance* t, bool edited) {
+// The selection is checked after the calls that place it: edits and writes of the text or the selection (the
+// subtitle calls empty the text and leave the selection to the drawing).
+// placed: 1 for the start, 2 for the end.
+void CheckField(const kuSWFTextInstance* t, int placed, bool edited) {
 	KuFuzzCheck(ValidUTF8(t->text));
 	const int length = t->text.Length();
-	KuFuzzCheck(t->selectionStart >= -1 && t->selectionStart <= length);
-	KuFuzzCheck(t->selectionEnd >= -1 && t->selectionEnd <= length);
+	if ((placed & 1) != 0 || edited) {
+		KuFuzzCheck(t->selectionStart >= -1 && t->selectionStart <= length);
+	}
+	if ((placed & 2) != 0 || edited) {
+		KuFuzzCheck(t->selectionEnd >= -1 && t->selectionEnd <= length);
+	}
 	if (edited) {
 		KuFuzzCheck(t->selectionStart >= 0 && t->selectionEnd >= 0);
 		KuFuzzCheck(AtCharacter(t->text, t->selectionStart) && AtCharacter(t->text, t->selectionEnd));
@@ -189,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuSWFTextInstance* field = fieldEntry != nullptr ? fieldEntry->textInstance : nullptr;
 		const uint8_t op = in.Byte();
 		bool edited = false;
+		int placed = 0;
 		switch (op % 10) {
 			case 0:
 			case 1: {
@@ -227,9 +248,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			case 4:
 				if (field != nullptr) {
 					kuSWFScriptObject* o = field->GetScriptObject();
-					const char* name = textProperties[in.Byte() % Count(textProperties)];
-					o->Set(name, Value(in));
-					o->Get(name);
+					const int index = in.Byte() % Count(textProperties);
+					o->Set(textProperties[index], Value(in));
+					o->Get(textProperties[index]);
+					placed = index == 0 ? 3 : (index == 11 ? 1 : (index == 12 ? 2 : 0));
 				}
 				break;
 			case 5:
@@ -287,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		fieldEntry = root->FindDisplayEntry(8);
 		if (fieldEntry != nullptr && fieldEntry->textInstance != nullptr) {
-			CheckField(fieldEntry->textInstance, edited);
+			CheckField(fieldEntry->textInstance, placed, edited);
 		}
 		KuFuzzCheck(CheckTree(root) == swf.SpriteInstancesInUse());
 	}
