@@ -101,6 +101,7 @@ public:
 	// Recycles the instance; one whose code is running is detached now and recycled when that code leaves it.
 	void FreeSpriteInstance(kuSWFSpriteInstance* instance);
 	kuSWFTextInstance* AllocTextInstance();
+	// A field whose script object is still held stays out of the pool until the holders let go.
 	void FreeTextInstance(kuSWFTextInstance* instance);
 	int SpriteInstancesInUse() const { return spriteInstanceAllocator.GetAllocCount(); }
 	// Script functions made over this movie's bytes, invalidated when it ends.
@@ -335,6 +336,8 @@ private:
 	int64_t queuedBlocks = 0;  // of the images waiting for the atlas
 	kuBlockAlloc<kuSWFSpriteInstance, 16, TAG_BLOCKALLOC> spriteInstanceAllocator;
 	kuBlockAlloc<kuSWFTextInstance, 16, TAG_BLOCKALLOC> textInstanceAllocator;
+	// Freed fields whose script objects are still held: kept out of the pool until they are let go.
+	kuList<kuSWFTextInstance*, TAG_SWF> heldTextInstances;
 
 	void Build();
 	// Everything the movie holds back to its owners; safe on a movie built in part.

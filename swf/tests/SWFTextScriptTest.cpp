@@ -160,6 +160,24 @@ protected:
 	std::vector<actionBytes_t> blocks;
 };
 
+// A field prototype built by a static initialiser of this program, before the base library starts.
+struct staticBuild_t {
+	int variables = 0;
+	int natives = 0;
+	int readOnly = 0;
+};
+staticBuild_t BuildBeforeMain() {
+	staticBuild_t out;
+	kuSWFScriptObject_TextInstancePrototype early;
+	out.variables = early.NumVariables();
+	for (int i = 0; i < early.NumVariables(); i++) {
+		out.natives += early.GetVariableAt(i).native != nullptr;
+		out.readOnly += (early.GetVariableAt(i).flags & kuSWFScriptObject::PF_READONLY) != 0;
+	}
+	return out;
+}
+const staticBuild_t staticBuild = BuildBeforeMain();
+
 const strings_t prototypeOrder = {"onKey",
                                   "onChar",
                                   "generateRnd",
@@ -208,6 +226,9 @@ TEST_F(SWFTextScriptTest, ThePrototypeHoldsItsNamesInOrder) {
 		EXPECT_EQ(v.flags, prototypeOrder[i] == "_textLength" ? kuSWFScriptObject::PF_READONLY : 0) << v.name.c_str();
 	}
 	EXPECT_EQ(o->GetPrototype(), &textInstanceScriptObjectPrototype);
+	EXPECT_EQ(staticBuild.variables, 37);
+	EXPECT_EQ(staticBuild.natives, 24);
+	EXPECT_EQ(staticBuild.readOnly, 1);
 }
 
 TEST_F(SWFTextScriptTest, EveryPropertyReadsAndWritesItsField) {
@@ -654,14 +675,27 @@ TEST_F(SWFTextScriptTest, ObjectsWithoutALiveFieldTakeTheNoInstancePath) {
 		EXPECT_EQ(want.size(), 13u);
 		EXPECT_EQ(testCommon.warnings, want) << what;
 	}
+	// a field made afterwards does not take the held object's place
+	kuSWFTextInstance* next = swf->AllocTextInstance();
+	next->Init(&def, swf.get());
+	EXPECT_NE(next->GetScriptObject(), held);
+	EXPECT_EQ(held->GetText(), nullptr);
 	testCommon.Clear();
 	EXPECT_EQ(
 	    Show(Run(A().Str("field").Op(Action_GetVariable).Str("text").Op(Action_GetMember).Op(Action_Return).Bytes())),
 	    "undefined [undefined]");
 	Run(A().Int(0).Str("field").Op(Action_GetVariable).Str("subLastLine").Op(Action_CallMethod).Bytes());
 	EXPECT_EQ(testCommon.warnings, strings_t{"SWF: tried to call subLastLine on NULL edittext"});
+	// once every holder lets go, its slot serves again
+	swf->GetGlobal()->Set("field", V());
 	held->Release();
 	plain->Release();
+	swf->FreeTextInstance(next);
+	kuSWFTextInstance* again = swf->AllocTextInstance();
+	kuSWFTextInstance* another = swf->AllocTextInstance();
+	EXPECT_TRUE(again->GetScriptObject() == held || another->GetScriptObject() == held);
+	swf->FreeTextInstance(again);
+	swf->FreeTextInstance(another);
 }
 
 }  // namespace
