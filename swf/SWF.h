@@ -4,9 +4,8 @@
 // A UI movie: made by name with the sound world that plays its sounds; game
 // code sets values and natives on its globals and root, activates it, draws
 // it and feeds it events, and invokes its script functions by name. A movie
-// that fails to load (frameRate 0) stays constructed and inert. Event
-// handling is not built yet: HandleEvent takes nothing. One thread at a time
-// (the one that drives the movie).
+// that fails to load (frameRate 0) stays constructed and inert. One thread
+// at a time (the one that drives the movie).
 
 #include "kulib/Str.h"
 #include "kulib/containers/BlockAlloc.h"
@@ -84,7 +83,14 @@ public:
 	// through gui's 2D calls: the stage fitted to the height, black bars, the
 	// cursor. Allocates nothing.
 	void Render(kuRenderSystem* gui, int time = 0, bool isSplitscreen = false);
-	bool HandleEvent(const sysEvent_t* event) { return false; }
+	// One system event (SWF_Events.cpp): true when a script handler took it. A
+	// movie takes events only while loaded, active and, when it asks for that,
+	// inhibiting control.
+	bool HandleEvent(const sysEvent_t* event);
+	// The script object hit at (x, y) in the units of the state's matrix, or null;
+	// what is hit inside a sprite with mouse handlers reports that sprite.
+	kuSWFScriptObject* HitTest(kuSWFSpriteInstance* spriteInstance, const swfRenderState_t& renderState, int x, int y,
+	                           kuSWFScriptObject* parentObject);
 	// The script object of the main timeline.
 	kuSWFScriptObject& GetRootObject() { return *mainspriteInstance->GetScriptObject(); }
 	// The movie's global object, which its scripts read.
@@ -340,6 +346,12 @@ private:
 	kuList<kuSWFTextInstance*, TAG_SWF> heldTextInstances;
 
 	void Build();
+	// The parts of HandleEvent.
+	bool HandleMouseButton(const sysEvent_t* event);
+	bool HandleKey(const sysEvent_t* event);
+	bool HandleMouseMove(const sysEvent_t* event);
+	// A counted reference in mouseObject or hoverObject replaced, the old one released.
+	static void SetHeldObject(kuSWFScriptObject*& slot, kuSWFScriptObject* object);
 	// Everything the movie holds back to its owners; safe on a movie built in part.
 	void FreeAll();
 	// A material by name, made by default when missing; null before the declarations exist.
