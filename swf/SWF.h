@@ -46,6 +46,18 @@ struct swfTooltipIcon_t {
 	int baseline;
 };
 
+// A button token found in a text being drawn, and the icon drawn for it.
+struct swfTooltipIconFound_t {
+	int startIndex = 0;  // byte offsets of the token in the string
+	int endIndex = 0;
+	const kuMaterial* material = nullptr;
+	int16_t imageWidth = 0;  // pixels; 0 without a material
+	int16_t imageHeight = 0;
+	int baseline = 0;
+};
+
+class kuFont;
+
 class kuSWF {
 public:
 	// The movie "swf/" + name + ".swf" (see Algorithms of the constructor in
@@ -123,6 +135,15 @@ public:
 	void RenderMask(kuRenderSystem* gui, const swfDisplayEntry_t* mask, const swfRenderState_t& renderState,
 	                const int stencilMode);
 	uint64_t GLStateForRenderState(const swfRenderState_t& renderState);
+	// One edit text (SWF_RenderText.cpp): the string, its lines, icons, subtitle steps and glyphs.
+	void RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance, const swfRenderState_t& renderState,
+	                    int time = 0, bool isSplitscreen = false);
+	// A w x h rectangle at (x, y) in the text's units through the matrix, in the current colour.
+	void DrawEditCursor(kuRenderSystem* gui, float x, float y, float w, float h, const swfMatrix_t& matrix);
+	// Fills tooltipIconsFound with the button tokens of the string, sorted by offset.
+	void FindTooltipIcons(kuStr* text);
+	// Valid while one text is drawn.
+	kuList<swfTooltipIconFound_t, TAG_SWF> tooltipIconsFound;
 	// Stage-pixel rectangles and corners scaled to virtual units, through renderSystem.
 	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
 	                    const kuMaterial* material);
@@ -346,6 +367,8 @@ private:
 	kuList<kuSWFTextInstance*, TAG_SWF> heldTextInstances;
 
 	void Build();
+	// A glyph's advance at the scale, with the stroke's spacer while the text has a stroke.
+	float GlyphAdvance(const kuFont* font, const kuSWFTextInstance* t, float scale, uint32_t c) const;
 	// The parts of HandleEvent.
 	bool HandleMouseButton(const sysEvent_t* event);
 	bool HandleKey(const sysEvent_t* event);
