@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "framework/console/KeyInput.h"
+#include "framework/console/UsercmdGen.h"
 #include "framework/decls/DeclManager.h"
 #include "kulib/CVar.h"
 #include "kulib/LangDict.h"
@@ -69,6 +71,39 @@ void kuSWF::DrawEditCursor(kuRenderSystem* gui, float x, float y, float w, float
 
 void kuSWF::FindTooltipIcons(kuStr* text) {
 	tooltipIconsFound.Clear();
+	// command names become the key that triggers them, from the last name to the first
+	const bool pad = kuLib::cvarSystem != nullptr && kuLib::cvarSystem->GetCVarInteger("in_useJoystick") != 0;
+	for (int i = UB_MAX_BUTTONS - 1; i > 0; i--) {
+		const char* command = userCmdStrings[i];
+		if (kuStr::FindText(text->c_str(), command, false) < 0) {
+			continue;
+		}
+		const keyBindings_t bound = kuKeyInput::KeyBindingsFromBinding(command, true, false);
+		kuStr replacement;
+		if (pad) {
+			if (bound.gamepad.Length() > 0) {
+				replacement = "<";
+				replacement += bound.gamepad;
+				replacement += ">";
+			}
+		} else if (bound.mouse.Length() > 0) {
+			replacement = "<";
+			replacement += bound.mouse;
+			replacement += ">";
+		} else {
+			replacement = bound.keyboard;
+		}
+		if (replacement.Length() == 0) {
+			text->Replace(command, kuLocalization::GetString("#str_swf_unbound"));
+			continue;
+		}
+		for (int k = 0; k < replacement.Length(); k++) {
+			if (replacement[k] >= 'a' && replacement[k] <= 'z') {
+				replacement[k] = static_cast<char>(replacement[k] - 'a' + 'A');
+			}
+		}
+		text->Replace(command, replacement.c_str());
+	}
 	for (const swfTooltipIcon_t& icon : tooltipIcons) {
 		const int keyLength = static_cast<int>(strlen(icon.key));
 		for (int at = kuStr::FindText(text->c_str(), icon.key, false, 0); at >= 0;

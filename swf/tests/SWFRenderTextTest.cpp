@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 
+#include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "kulib/LangDict.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/tests/SWFRecordingGui.h"
@@ -327,6 +329,100 @@ TEST_F(SWFRenderTextTest, AFadedOrMissingFieldDrawsNothing) {
 	flat.matrix.xx = 0.0f;
 	Draw(flat);
 	EXPECT_TRUE(gui->Of(guiCall_t::QUAD).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SWFRenderTextTest, CommandNamesTakeTheirBindings) {
+	kuKeyInput::Init();
+	kuLocalization::languageDict.AddKeyVal("#str_swf_unbound", "UNBOUND");
+	kuKeyInput::SetBinding(kuKeyInput::StringToKeyNum("MOUSE1"), "_use");
+	kuKeyInput::SetBinding(kuKeyInput::StringToKeyNum("JOY1"), "_use");
+	kuKeyInput::SetBinding(kuKeyInput::StringToKeyNum("e"), "_impulse19");
+	struct {
+		const char* in;
+		int pad;
+		const char* out;
+		int icons;
+	} rows[] = {
+	    {"Press _use now", 0, "Press <MOUSE1> now", 1},
+	    {"Press _USE now", 0, "Press _USE now", 0},  // found without regard to case, replaced with it
+	    {"Press _use now", 1, "Press <JOY1> now", 1},
+	    {"_impulse19 then _impulse1", 0, "E then UNBOUND", 0},
+	    {"_impulse19", 1, "UNBOUND", 0},
+	    {"_attack", 0, "UNBOUND", 0},
+	    {"<JOY2> and <joy2>", 0, "<JOY2> and <joy2>", 2},
+	};
+	for (const auto& row : rows) {
+		cvarSystem->SetCVarInteger("in_useJoystick", row.pad);
+		kuStr s = row.in;
+		swf->FindTooltipIcons(&s);
+		EXPECT_STREQ(s.c_str(), row.out) << row.in << " " << row.pad;
+		EXPECT_EQ(swf->tooltipIconsFound.Num(), row.icons) << row.in << " " << row.pad;
+	}
+	cvarSystem->SetCVarInteger("in_useJoystick", 0);
+	kuLocalization::ClearDictionary();
+	kuKeyInput::Shutdown();
+}
+
+// Invoked movie functions, as "name(args)".
+class kuInvoked : public kuSWFScriptFunction_RefCounted {
+public:
+	kuInvoked(std::vector<std::string>* log, const char* name) : log(log), name(name) {}
+	kuSWFScriptVar Call(kuSWFScriptObject*, const kuSWFParmList& parms) override {
+		std::string s = name + "(";
+		for (int i = 0; i < parms.Num(); i++) {
+			s += (i > 0 ? ", " : "") + std::string(parms[i].ToString().c_str());
+		}
+		log->push_back(s + ")");
+		return kuSWFScriptVar();
+	}
+
+private:
+	std::vector<std::string>* log;
+	std::string name;
+};
+
+TEST_F(SWFRenderTextTest, SubtitleLinesReachTheMovie) {
+	std::vector<std::string> log;
+	swf->GetRootObject().Set("subtitleChanged", V(new kuInvoked(&log, "subtitleChanged")));
+	swf->GetRootObject().Set("subtitleComplete", V(new kuInvoked(&log, "subtitleComplete")));
+	def.flags = SWF_ET_MULTILINE | SWF_ET_WORDWRAP;
+	def.bounds.br = kuVec2(100, 200);
+	Field("one two three four five six");
+	kuSWFScriptObject* o = field->GetScriptObject();
+	o->Set("subtitle", V(true));
+	o->Set("subtitleSpeaker", V("Nora"));
+	o->Set("subtitleAlign", V(1));
+	for (const char* w : {"one", "two", "three", "four", "five", "six"}) {
+		kuSWFParmList parms;
+		parms.Append(w);
+		parms.Append(static_cast<int>(log.size()) * 0);
+		parms.Append(false);
+		o->Get("addSubtitleInfo").GetFunction()->Call(o, parms);
+	}
+	for (int i = 0; i < field->subtitleTiming.Num(); i++) {
+		field->subtitleTiming[i].time = i * 500;
+	}
+	o->Get("subtitleStart").GetFunction()->Call(o, kuSWFParmList());
+	// frames 100 ms apart until the subtitle has ended
+	int time = 100000;
+	for (int frame = 0; frame < 400 && (log.empty() || log.back().rfind("subtitleComplete", 0) != 0); frame++) {
+		time += 100;
+		gui->Clear();
+		swf->RenderEditText(gui.get(), field.get(), swfRenderState_t(), time);
+		EXPECT_LE(Rows().size(), 1u) << "a subtitle field draws one line";
+	}
+	ASSERT_FALSE(log.empty());
+	EXPECT_EQ(log.front(), "subtitleChanged(one two , Nora, 1)") << "the first line of a 100 pixel box";
+	EXPECT_GE(log.size(), 3u) << "a line at a time, then the end";
+	EXPECT_NE(log.front().find(", Nora, 1)"), std::string::npos) << log.front();
+	EXPECT_EQ(log.back(), "subtitleComplete(1)");
+	EXPECT_FALSE(field->subtitleActive);
+	EXPECT_EQ(field->subtitleSourceID, -1);
+	EXPECT_EQ(field->text.Length(), 0);
 }
 
 }  // namespace
