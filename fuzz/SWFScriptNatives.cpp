@@ -3,17 +3,23 @@
 // text field's "onKey" and "onChar", writes of its properties and calls of
 // its functions, property writes, gotos, depth swaps and duplicates on clips
 // of a small tree, clips removed while their objects are held, and natives
-// used on those held objects. Nothing may end the program; the field's text
-// stays valid UTF-8 with its selection inside it after every edit, and the
-// clips' display lists stay sorted and bound to their entries.
+// used on those held objects; after every step the field is drawn, focused or
+// not. Nothing may end the program; the field's text stays valid UTF-8 with
+// its selection inside it after every edit, and the clips' display lists stay
+// sorted and bound to their entries.
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
 #include "swf/SWF.h"
 #include "swf/SWFText.h"
+#include "swf/tests/SWFRecordingGui.h"
 
 namespace {
 
@@ -180,6 +186,29 @@ kuSWFSpriteInstance* Pick(kuSWFSpriteInstance* root, uint8_t choice) {
 	return at;
 }
 
+// Printable ASCII, é and €, 10 pixels each at scale 1.
+void WriteFont() {
+	std::vector<uint8_t> out = {'k', 'u', 'f', 42, 0, 48, 0, 40, 0xFF, 0xF6};
+	std::vector<uint32_t> codes;
+	for (uint32_t c = 32; c < 127; c++) {
+		codes.push_back(c);
+	}
+	codes.push_back(0xE9);
+	codes.push_back(0x20AC);
+	out.push_back(static_cast<uint8_t>(codes.size() >> 8));
+	out.push_back(static_cast<uint8_t>(codes.size()));
+	for (size_t i = 0; i < codes.size(); i++) {
+		const uint8_t glyph[10] = {8, 8, 8, 0, 10, 0, 0, 0, 0, 0};
+		out.insert(out.end(), glyph, glyph + 10);
+	}
+	for (uint32_t c : codes) {
+		const uint8_t* p = reinterpret_cast<const uint8_t*>(&c);
+		out.insert(out.end(), p, p + 4);
+	}
+	KuFuzzCheck(fileSystem->WriteFile("newfonts/fuzznatives/48.dat", out.data(), static_cast<int>(out.size()),
+	                                  "fs_basepath") == static_cast<int>(out.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -187,7 +216,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size > 4096) {
 		return 0;
 	}
+	static bool started = false;
+	if (!started) {
+		WriteFont();
+		declManager->Init();
+		atexit([] {
+			R_ResetFonts();
+			declManager->Shutdown();
+			globalImages->Shutdown();
+		});
+		started = true;
+	}
 	reader_t in{data, size};
+	kuSWFRecordingGui gui;
+	gui.record = false;
 	kuSWF swf("fuzznatives");  // no such file: the movie is put together here
 	kuSWFSprite* clipDefinition = swf.AddDictionaryEntry(10, SWF_DICT_SPRITE)->sprite;
 	// three frames, the last labelled "end"
@@ -196,6 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	stream.Load(timeline, sizeof(timeline), false);
 	clipDefinition->Load(stream, false);
 	kuSWFEditText* fieldDefinition = swf.AddDictionaryEntry(11, SWF_DICT_EDITTEXT)->edittext;
+	swf.AddDictionaryEntry(1, SWF_DICT_FONT)->font->engineFont = R_RegisterFont("fuzznatives");
+	fieldDefinition->fontID = 1;
+	fieldDefinition->fontHeight = 480;
+	fieldDefinition->bounds.br = kuVec2(60, 40);
 	fieldDefinition->flags = SWF_ET_MULTILINE;
 	fieldDefinition->initialText = "h\xC3\xA9llo";
 
@@ -310,10 +356,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		fieldEntry = root->FindDisplayEntry(8);
 		if (fieldEntry != nullptr && fieldEntry->textInstance != nullptr) {
 			CheckField(fieldEntry->textInstance, placed, edited);
+			// drawn with the op's bits choosing focus, tooltips, wrapping and alignment
+			kuSWFTextInstance* shown = fieldEntry->textInstance;
+			swf.GetGlobal()->Set("focusWindow",
+			                     (op & 0x10) != 0 ? kuSWFScriptVar(shown->GetScriptObject()) : kuSWFScriptVar());
+			shown->tooltip = (op & 0x20) != 0;
+			fieldDefinition->flags = SWF_ET_MULTILINE | ((op & 0x40) != 0 ? SWF_ET_WORDWRAP : 0);
+			fieldDefinition->align = op >> 6;
+			swf.RenderEditText(&gui, shown, swfRenderState_t(), static_cast<int>(in.at) * 50, (op & 0x80) != 0);
+			KuFuzzCheck(ValidUTF8(shown->text));
 		}
 		KuFuzzCheck(CheckTree(root) == swf.SpriteInstancesInUse());
 	}
 	// the held objects go before the movie does
 	held.clear();
+	swf.GetGlobal()->Set("focusWindow", kuSWFScriptVar());
 	return 0;
 }
