@@ -93,7 +93,7 @@ public:
 
 	// Advances an active movie's timeline by the time passed and draws it
 	// through gui's 2D calls: the stage fitted to the height, black bars, the
-	// cursor. Allocates nothing.
+	// cursor. Allocates nothing but the strings and lines of the edit texts drawn.
 	void Render(kuRenderSystem* gui, int time = 0, bool isSplitscreen = false);
 	// One system event (SWF_Events.cpp): true when a script handler took it. A
 	// movie takes events only while loaded, active and, when it asks for that,
