@@ -4,9 +4,8 @@
 // A UI movie: made by name with the sound world that plays its sounds; game
 // code sets values and natives on its globals and root, activates it, draws
 // it and feeds it events, and invokes its script functions by name. A movie
-// that fails to load (frameRate 0) stays constructed and inert. Event
-// handling is not built yet: HandleEvent takes nothing. One thread at a time
-// (the one that drives the movie).
+// that fails to load (frameRate 0) stays constructed and inert. One thread
+// at a time (the one that drives the movie).
 
 #include "kulib/Str.h"
 #include "kulib/containers/BlockAlloc.h"
@@ -47,6 +46,18 @@ struct swfTooltipIcon_t {
 	int baseline;
 };
 
+// A button token found in a text being drawn, and the icon drawn for it.
+struct swfTooltipIconFound_t {
+	int startIndex = 0;  // byte offsets of the token in the string
+	int endIndex = 0;
+	const kuMaterial* material = nullptr;
+	int16_t imageWidth = 0;  // pixels; 0 without a material
+	int16_t imageHeight = 0;
+	int baseline = 0;
+};
+
+class kuFont;
+
 class kuSWF {
 public:
 	// The movie "swf/" + name + ".swf" (see Algorithms of the constructor in
@@ -82,9 +93,16 @@ public:
 
 	// Advances an active movie's timeline by the time passed and draws it
 	// through gui's 2D calls: the stage fitted to the height, black bars, the
-	// cursor. Allocates nothing.
+	// cursor. Allocates nothing but the strings and lines of the edit texts drawn.
 	void Render(kuRenderSystem* gui, int time = 0, bool isSplitscreen = false);
-	bool HandleEvent(const sysEvent_t* event) { return false; }
+	// One system event (SWF_Events.cpp): true when a script handler took it. A
+	// movie takes events only while loaded, active and, when it asks for that,
+	// inhibiting control.
+	bool HandleEvent(const sysEvent_t* event);
+	// The script object hit at (x, y) in the units of the state's matrix, or null;
+	// what is hit inside a sprite with mouse handlers reports that sprite.
+	kuSWFScriptObject* HitTest(kuSWFSpriteInstance* spriteInstance, const swfRenderState_t& renderState, int x, int y,
+	                           kuSWFScriptObject* parentObject);
 	// The script object of the main timeline.
 	kuSWFScriptObject& GetRootObject() { return *mainspriteInstance->GetScriptObject(); }
 	// The movie's global object, which its scripts read.
@@ -101,6 +119,7 @@ public:
 	// Recycles the instance; one whose code is running is detached now and recycled when that code leaves it.
 	void FreeSpriteInstance(kuSWFSpriteInstance* instance);
 	kuSWFTextInstance* AllocTextInstance();
+	// A field whose script object is still held stays out of the pool until the holders let go.
 	void FreeTextInstance(kuSWFTextInstance* instance);
 	int SpriteInstancesInUse() const { return spriteInstanceAllocator.GetAllocCount(); }
 	// Script functions made over this movie's bytes, invalidated when it ends.
@@ -116,6 +135,15 @@ public:
 	void RenderMask(kuRenderSystem* gui, const swfDisplayEntry_t* mask, const swfRenderState_t& renderState,
 	                const int stencilMode);
 	uint64_t GLStateForRenderState(const swfRenderState_t& renderState);
+	// One edit text (SWF_RenderText.cpp): the string, its lines, icons, subtitle steps and glyphs.
+	void RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance, const swfRenderState_t& renderState,
+	                    int time = 0, bool isSplitscreen = false);
+	// A w x h rectangle at (x, y) in the text's units through the matrix, in the current colour.
+	void DrawEditCursor(kuRenderSystem* gui, float x, float y, float w, float h, const swfMatrix_t& matrix);
+	// Fills tooltipIconsFound with the button tokens of the string, sorted by offset.
+	void FindTooltipIcons(kuStr* text);
+	// Valid while one text is drawn.
+	kuList<swfTooltipIconFound_t, TAG_SWF> tooltipIconsFound;
 	// Stage-pixel rectangles and corners scaled to virtual units, through renderSystem.
 	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
 	                    const kuMaterial* material);
@@ -335,8 +363,18 @@ private:
 	int64_t queuedBlocks = 0;  // of the images waiting for the atlas
 	kuBlockAlloc<kuSWFSpriteInstance, 16, TAG_BLOCKALLOC> spriteInstanceAllocator;
 	kuBlockAlloc<kuSWFTextInstance, 16, TAG_BLOCKALLOC> textInstanceAllocator;
+	// Freed fields whose script objects are still held: kept out of the pool until they are let go.
+	kuList<kuSWFTextInstance*, TAG_SWF> heldTextInstances;
 
 	void Build();
+	// A glyph's advance at the scale, with the stroke's spacer while the text has a stroke.
+	float GlyphAdvance(const kuFont* font, const kuSWFTextInstance* t, float scale, uint32_t c) const;
+	// The parts of HandleEvent.
+	bool HandleMouseButton(const sysEvent_t* event);
+	bool HandleKey(const sysEvent_t* event);
+	bool HandleMouseMove(const sysEvent_t* event);
+	// A counted reference in mouseObject or hoverObject replaced, the old one released.
+	static void SetHeldObject(kuSWFScriptObject*& slot, kuSWFScriptObject* object);
 	// Everything the movie holds back to its owners; safe on a movie built in part.
 	void FreeAll();
 	// A material by name, made by default when missing; null before the declarations exist.

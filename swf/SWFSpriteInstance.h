@@ -14,6 +14,7 @@
 #include "kulib/containers/List.h"
 #include "swf/SWFDisplayEntry.h"
 #include "swf/SWFScriptVar.h"
+#include "swf/SWFSpriteInstancePrototype.h"
 
 class kuMaterial;
 class kuSWF;
@@ -21,9 +22,6 @@ class kuSWFBitStream;
 class kuSWFScriptObject;
 class kuSWFScriptFunction_Script;
 class kuSWFSprite;
-
-// The prototype of every sprite instance's script object; built before any movie.
-extern kuSWFScriptObject spriteInstanceScriptObjectPrototype;
 
 // A frame action waiting to run: a block inside the definition's commands, not copied.
 struct swfQueuedAction_t {
@@ -54,6 +52,7 @@ public:
 	void RemoveDisplayEntry(int entryDepth);
 	// Frees every entry and its instances; currentFrame becomes 0.
 	void FreeDisplayList();
+	// Depths are taken in 16 bits, as entries keep them.
 	void SwapDepths(int depth1, int depth2);
 	// The first child sprite (in depth order) of that name, case ignored.
 	kuSWFSpriteInstance* FindChildSprite(const char* childName);

@@ -12,13 +12,11 @@
 #include "kulib/math/Random.h"
 #include "swf/SWFBitStream.h"
 #include "swf/SWFScriptObject.h"
+#include "swf/SWFTextInstancePrototype.h"
 
 class kuSWF;
 class kuSWFEditText;
 class kuFont;
-
-// The prototype of every text instance's script object; built before any movie.
-extern kuSWFScriptObject textInstanceScriptObjectPrototype;
 
 // values of renderMode
 enum swfTextMode_t {

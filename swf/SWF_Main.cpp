@@ -281,6 +281,7 @@ void kuSWF::FreeAll() {
 		jpeg = nullptr;
 	}
 	dictionary.Clear();
+	heldTextInstances.Clear();
 	textInstanceAllocator.Shutdown();
 	spriteInstanceAllocator.Shutdown();
 }
@@ -305,6 +306,13 @@ void kuSWF::FreeSpriteInstance(kuSWFSpriteInstance* instance) {
 }
 
 kuSWFTextInstance* kuSWF::AllocTextInstance() {
+	// fields whose objects nobody holds any more can be used again
+	for (int i = heldTextInstances.Num() - 1; i >= 0; i--) {
+		if (heldTextInstances[i]->GetScriptObject()->GetRefCount() <= 1) {
+			textInstanceAllocator.Free(heldTextInstances[i]);
+			heldTextInstances.RemoveIndexFast(i);
+		}
+	}
 	return textInstanceAllocator.Alloc();
 }
 
@@ -313,6 +321,11 @@ void kuSWF::FreeTextInstance(kuSWFTextInstance* instance) {
 		return;
 	}
 	instance->Detach();
+	// a held object would otherwise come back bound to the next field made in this slot
+	if (instance->GetScriptObject()->GetRefCount() > 1) {
+		heldTextInstances.Append(instance);
+		return;
+	}
 	textInstanceAllocator.Free(instance);
 }
 

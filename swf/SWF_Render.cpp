@@ -328,8 +328,10 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 				}
 				break;
 			}
+			case SWF_DICT_EDITTEXT:
+				RenderEditText(gui, entry.textInstance, childState, time, isSplitscreen);
+				break;
 			default:
-				// Edit texts are drawn by the text renderer once it exists; the rest draws nothing.
 				break;
 		}
 	}

@@ -10,8 +10,6 @@
 #include "swf/SWF.h"
 #include "swf/SWFScriptFunction.h"
 
-kuSWFScriptObject spriteInstanceScriptObjectPrototype;
-
 kuSWFSpriteBusy::~kuSWFSpriteBusy() {
 	if (--instance->busy == 0 && instance->releasePending) {
 		instance->releasePending = false;
@@ -288,6 +286,9 @@ void kuSWFSpriteInstance::FreeDisplayList() {
 }
 
 void kuSWFSpriteInstance::SwapDepths(int depth1, int depth2) {
+	// a depth past 16 bits would otherwise land on a taken one without swapping it
+	depth1 &= 0xFFFF;
+	depth2 &= 0xFFFF;
 	for (swfDisplayEntry_t& entry : displayList) {
 		if (entry.depth == depth1) {
 			entry.depth = static_cast<uint16_t>(depth2);

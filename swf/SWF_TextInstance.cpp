@@ -18,14 +18,15 @@ kuCVar swf_textStrokeSize("swf_textStrokeSize", "1.65f", CVAR_FLOAT | CVAR_STATI
                           2.0f);
 kuCVar swf_textStrokeSizeGlyphSpacer("swf_textStrokeSizeGlyphSpacer", "1.5f", CVAR_FLOAT | CVAR_STATIC,
                                      "additional space for spacing glyphs using stroke");
+kuCVar swf_textScrollSpeed("swf_textScrollSpeed", "80", CVAR_INTEGER | CVAR_STATIC, "scroll speed for text");
+kuCVar swf_textMaxInputLength("swf_textMaxInputLength", "104", CVAR_INTEGER | CVAR_STATIC,
+                              "max number of characters that can go into the input line");
 kuCVar swf_subtitleExtraTime("swf_subtitleExtraTime", "3500", CVAR_INTEGER | CVAR_STATIC,
                              "time after subtitles vo is complete");
 kuCVar swf_subtitleEarlyTrans("swf_subtitleEarlyTrans", "3500", CVAR_INTEGER | CVAR_STATIC,
                               "early time out to switch the line");
 kuCVar swf_subtitleLengthGuess("swf_subtitleLengthGuess", "10000", CVAR_INTEGER | CVAR_STATIC,
                                "early time out to switch the line");
-
-kuSWFScriptObject textInstanceScriptObjectPrototype;
 
 kuSWFTextInstance::kuSWFTextInstance() {
 	scriptObject.SetNoAutoDelete(true);

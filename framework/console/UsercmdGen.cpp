@@ -137,6 +137,8 @@ kuCVar m_smooth("m_smooth", "1", CVAR_INTEGER | CVAR_SYSTEM | CVAR_ARCHIVE,
                 "number of samples blended for mouse viewing", 1, 8, kuCmdSystem::ArgCompletion_Integer<1, 8>);
 kuCVar m_showMouseRate("m_showMouseRate", "0", CVAR_BOOL | CVAR_SYSTEM, "shows mouse movement");
 
+}  // namespace
+
 const char* const userCmdStrings[UB_MAX_BUTTONS] = {
     "",           "_moveUp",    "_moveDown",  "_left",      "_right",     "_forward",   "_back",       "_lookUp",
     "_lookDown",  "_moveLeft",  "_moveRight", "_attack",    "_speed",     "_zoom",      "_showScores", "_use",
@@ -144,6 +146,8 @@ const char* const userCmdStrings[UB_MAX_BUTTONS] = {
     "_impulse8",  "_impulse9",  "_impulse10", "_impulse11", "_impulse12", "_impulse13", "_impulse14",  "_impulse15",
     "_impulse16", "_impulse17", "_impulse18", "_impulse19", "_impulse20", "_impulse21", "_impulse22",  "_impulse23",
     "_impulse24", "_impulse25", "_impulse26", "_impulse27", "_impulse28", "_impulse29", "_impulse30",  "_impulse31"};
+
+namespace {
 
 const int NUM_KEYS = 304;
 const double LOG_BASE = 1.0471285581588745;  // 100 ^ (1 / 100)

@@ -43,6 +43,9 @@ enum usercmdAction_t {
 	UB_MAX_BUTTONS
 };
 
+// The command names of the actions ("_moveUp" ... "_impulse31"), by action; entry 0 is empty.
+extern const char* const userCmdStrings[UB_MAX_BUTTONS];
+
 enum inhibit_t { INHIBIT_SESSION = 0 };
 
 // A plain record with no constructor: zero it before filling it.

@@ -432,8 +432,10 @@ TEST_F(SWFActionTest, TimelineTargetAndPropertyCodesDriveSprites) {
 	clip = root->FindChildSprite("clip");
 	clip->GetScriptObject()->Set("_alpha", kuSWFScriptVar(0.5f));
 	EXPECT_EQ(Result(A().Str("clip").Int(6).Op(Action_GetProperty)), "number 0.5");
+	Run(A().Str("clip").Int(0).Int(12).Op(Action_SetProperty).Bytes());
+	EXPECT_EQ(Show(clip->GetScriptObject()->Get("_x")), "number 12");
 	Run(A().Str("clip").Int(13).Str("renamed").Op(Action_SetProperty).Bytes());
-	EXPECT_EQ(Show(clip->GetScriptObject()->Get("_name")), "string renamed");
+	EXPECT_EQ(Show(clip->GetScriptObject()->Get("_name")), "string clip") << "a read-only property";
 	EXPECT_STREQ(GetPropertyName(20), "_mousex");
 	EXPECT_STREQ(GetPropertyName(22), "");
 }

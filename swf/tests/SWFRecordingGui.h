@@ -13,7 +13,7 @@
 #include "renderer/RenderSystem.h"
 
 struct guiCall_t {
-	enum op_t { STATE, COLOR, PIC, TRIS } op = STATE;
+	enum op_t { STATE, COLOR, PIC, TRIS, QUAD } op = STATE;
 	uint64_t state = 0;
 	kuVec4 color;
 	float x = 0, y = 0, w = 0, h = 0;
@@ -23,6 +23,7 @@ struct guiCall_t {
 	std::vector<uint16_t> indices;
 	int first = 0;  // of the batch's vertices in verts
 	int count = 0;
+	kuVec4 corners[4];  // of a quad, in the order given
 };
 
 class kuSWFRecordingGui : public kuRenderSystem {
@@ -34,8 +35,9 @@ public:
 	int virtualWidth = 640;
 	int virtualHeight = 480;
 	float pixelAspect = 1.0f;
-	int vertexBudget = 4096;  // AllocTris gives null past it
-	bool record = true;       // false: only hand out memory
+	int vertexBudget = 4096;   // AllocTris gives null past it
+	bool record = true;        // false: only hand out memory
+	bool recordQuads = false;  // the four-corner pictures too
 
 	kuSWFRecordingGui() : previous(renderSystem) {
 		renderSystem = this;
@@ -149,7 +151,19 @@ public:
 	void ResetFonts() override {}
 	uint32_t GetColor() override { return 0; }
 	void DrawFilled(const kuVec4&, float, float, float, float) override {}
-	void DrawStretchPic(const kuVec4&, const kuVec4&, const kuVec4&, const kuVec4&, const kuMaterial*) override {}
+	void DrawStretchPic(const kuVec4& a, const kuVec4& b, const kuVec4& c, const kuVec4& d,
+	                    const kuMaterial* material) override {
+		if (record && recordQuads) {
+			guiCall_t call;
+			call.op = guiCall_t::QUAD;
+			call.corners[0] = a;
+			call.corners[1] = b;
+			call.corners[2] = c;
+			call.corners[3] = d;
+			call.material = material;
+			calls.push_back(call);
+		}
+	}
 	void DrawStretchTri(const kuVec2&, const kuVec2&, const kuVec2&, const kuVec2&, const kuVec2&, const kuVec2&,
 	                    const kuMaterial*) override {}
 	void PrintMemInfo(MemInfo_t*) override {}

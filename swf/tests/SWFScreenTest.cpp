@@ -1,15 +1,20 @@
 // Movies drawn on the virtual display through the real renderer and read back:
 // opaque and translucent squares, an add term, a masked square, a bitmap fill
 // out of the image atlas, a morph half-way, black bars beside a narrow stage,
-// the cursor, and the clear the 2D view gives the stencil.
+// the cursor, the clear the 2D view gives the stencil, and a text field in the
+// engine's generated DejaVu font whose lit pixels lie in the glyph quads its layout gives.
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "kulib/CVar.h"
+#include "renderer/Font.h"
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "swf/SWFShapes.h"
+#include "swf/SWFText.h"
 #include "swf/tests/SWFTimelineWriter.h"
 #include "sys/GLimp.h"
 
@@ -263,6 +268,80 @@ TEST_F(SWFScreenTest, TheCursorIsTheArrowOrOverAHitTheHand) {
 	EXPECT_PIXEL(StagePixel(116, 96), 0, 0, 0);
 	RemoveGameFile("ui/assets/guicursor_arrow.tga");
 	RemoveGameFile("ui/assets/guicursor_hand.tga");
+}
+
+std::string ReadSourceFile(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+TEST_F(SWFScreenTest, ATextFieldLightsOnlyItsGlyphQuads) {
+	// the font the build generates from DejaVu, copied into the test's game folder
+	for (const char* file : {"48.dat", "48.tga"}) {
+		const std::string bytes = ReadSourceFile(std::string("base/newfonts/Arial_Narrow/") + file);
+		ASSERT_FALSE(bytes.empty()) << file << ": the build writes it";
+		WriteTextFile(BasePath(std::string("newfonts/Arial_Narrow/") + file), bytes);
+	}
+	Start(320, 240);
+	kuFont* font = R_RegisterFont("Arial_Narrow");
+	ASSERT_NE(font, nullptr);
+	swf->AddDictionaryEntry(1, SWF_DICT_FONT)->font->engineFont = font;
+	kuSWFEditText* def = swf->AddDictionaryEntry(2, SWF_DICT_EDITTEXT)->edittext;
+	def->fontID = 1;
+	def->fontHeight = 960;  // 48 pixels: scale 1
+	def->bounds.br = kuVec2(280, 100);
+	def->initialText = "HIT";
+	swfDisplayEntry_t* e = swf->GetMainSpriteInstance()->AddDisplayEntry(1, 2);
+	ASSERT_NE(e, nullptr);
+	e->matrix.tx = 20;
+	e->matrix.ty = 30;
+	Frame();
+
+	// the quads of the layout rules: pen from the box's left, baseline one ascender below the first line's top
+	struct quad_t {
+		float x0, y0, x1, y1;
+	};
+	std::vector<quad_t> quads;
+	const float y1 = 1.15f;
+	const float baseline = font->GetAscender(1.0f) + y1;
+	float pen = 0.0f;
+	for (const char* c = "HIT"; *c != '\0'; c++) {
+		scaledGlyphInfo_t g;
+		font->GetScaledGlyph(1.0f, static_cast<uint32_t>(*c), g);
+		const float left = 20 + pen + g.left;
+		const float top = 30 + baseline - g.top;
+		quads.push_back({left, top, left + g.width + 1, top + g.height + 1});
+		pen += g.advance;
+	}
+	// every lit stage pixel in the field's area is inside a quad (a pixel of slack), and every quad has some
+	std::vector<int> litIn(quads.size(), 0);
+	int litOutside = 0;
+	for (int y = 20; y < 140; y++) {
+		for (int x = 10; x < 300; x++) {
+			const rgb_t p = StagePixel(x + 0.5f, y + 0.5f);
+			if (p.r + p.g + p.b < 3 * 96) {
+				continue;
+			}
+			bool inside = false;
+			for (size_t q = 0; q < quads.size(); q++) {
+				if (x + 1 >= quads[q].x0 && x <= quads[q].x1 && y + 1 >= quads[q].y0 && y <= quads[q].y1) {
+					litIn[q]++;
+					inside = true;
+				}
+			}
+			litOutside += !inside;
+		}
+	}
+	EXPECT_EQ(litOutside, 0);
+	for (size_t q = 0; q < quads.size(); q++) {
+		EXPECT_GT(litIn[q], 20) << "glyph " << q;
+	}
+	// the H's left stem is near white at its middle: the glyph image's own edge shading aside
+	const float stem = quads[0].x0 + 1.0f + 0.15f * (quads[0].x1 - quads[0].x0);
+	const rgb_t p = StagePixel(stem, (quads[0].y0 + quads[0].y1) * 0.5f);
+	EXPECT_GE(p.r + p.g + p.b, 3 * 200) << p.r << " " << p.g << " " << p.b;
 }
 
 }  // namespace
