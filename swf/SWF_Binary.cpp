@@ -401,6 +401,7 @@ class swfCacheOut {
 public:
 	explicit swfCacheOut(kuFile* file) : file(file) {}
 	bool Ok() const { return ok; }
+	void Fail() { ok = false; }
 
 	void Bytes(const void* data, int64_t n) {
 		if (n > 0 && ok && file->Write(data, static_cast<int>(n)) != n) {
@@ -689,7 +690,9 @@ bool kuSWF::LoadBinaryFromFile(kuFile* file, int64_t sourceTime, const char* cac
 			mainsprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
 		}
 		mainsprite->Clear();
-		ReadSprite(in, *mainsprite);
+		if (in.Ok() && !mainsprite->Read(file)) {
+			in.Fail("the main timeline does not hold together");
+		}
 
 		const int count = in.Count(4);
 		if (in.Ok() && count > 0x10000) {
@@ -726,7 +729,9 @@ bool kuSWF::LoadBinaryFromFile(kuFile* file, int64_t sourceTime, const char* cac
 					break;
 				case SWF_DICT_SPRITE:
 					entry.sprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
-					ReadSprite(in, *entry.sprite);
+					if (!entry.sprite->Read(file)) {
+						in.Fail("a sprite's timeline does not hold together");
+					}
 					break;
 				case SWF_DICT_FONT:
 					entry.font = Mem_New<kuSWFFont, TAG_SWF>();
@@ -777,7 +782,9 @@ bool kuSWF::WriteBinaryToFile(kuFile* file) const {
 	out.Float(frameHeight);
 	out.U16(frameRate);
 	if (mainsprite != nullptr) {
-		WriteSprite(out, *mainsprite);
+		if (out.Ok() && !mainsprite->Write(file)) {
+			out.Fail();
+		}
 	} else {
 		kuSWFSprite empty(nullptr);
 		empty.frameOffsets.Append(0);
@@ -803,7 +810,9 @@ bool kuSWF::WriteBinaryToFile(kuFile* file) const {
 				WriteShape(out, *entry.shape);
 				break;
 			case SWF_DICT_SPRITE:
-				WriteSprite(out, *entry.sprite);
+				if (out.Ok() && !entry.sprite->Write(file)) {
+					out.Fail();
+				}
 				break;
 			case SWF_DICT_FONT:
 				WriteFont(out, *entry.font);

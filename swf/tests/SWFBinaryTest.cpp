@@ -67,12 +67,21 @@ std::string CachePath(const std::string& name) {
 	return "generated/swf/" + name + ".bswf";
 }
 
-// A container under swf/<name>.swf whose time stamp is stamp.
+// A container under swf/<name>.swf whose time stamp is stamp; its cache stays.
 void PutMovie(const std::string& name, const bytes_t& data, time_t stamp) {
-	const std::string path = "swf/" + name + ".swf";
-	PutGameFile(path, data);
+	const std::string path = GameOSPath("swf/" + name + ".swf");
+	fileSystem->CreateOSPath(path.c_str());
+	FILE* f = fopen(path.c_str(), "wb");
+	ASSERT_NE(f, nullptr) << path;
+	EXPECT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
+	fclose(f);
 	struct utimbuf times = {stamp, stamp};
-	utime(GameOSPath(path).c_str(), &times);
+	utime(path.c_str(), &times);
+}
+
+// The container goes; its cache stays.
+void RemoveMovie(const std::string& name) {
+	remove(GameOSPath("swf/" + name + ".swf").c_str());
 }
 
 bool GameFileExists(const std::string& name) {
@@ -336,7 +345,8 @@ void MakeEveryEntry(kuSWF& swf, const kuMaterial* material) {
 	gradient.style.endMatrix = gradient.style.startMatrix;
 	gradient.style.gradient.numGradients = 16;  // the record array's whole room
 	for (int g = 0; g < 16; g++) {
-		gradient.style.gradient.gradientRecords[g] = {static_cast<uint8_t>(g * 16), static_cast<uint8_t>(255 - g),
+		gradient.style.gradient.gradientRecords[g] = {static_cast<uint8_t>(g * 16),
+		                                              static_cast<uint8_t>(255 - g),
 		                                              {static_cast<uint8_t>(g), 0, 0, 255},
 		                                              {0, static_cast<uint8_t>(g), 0, 128}};
 	}
@@ -468,8 +478,8 @@ TEST_F(SWFBinaryTest, EveryMovieRoundTripsThroughItsCache) {
 		const char* name;
 		bytes_t data;
 	};
-	bytes_t sprite = DefineSprite(20, {Place({.depth = 1, .character = 21}) + Show(), Remove(1) + Show()},
-	                              Label("inner"));
+	bytes_t sprite =
+	    DefineSprite(20, {Place({.depth = 1, .character = 21}) + Show(), Remove(1) + Show()}, Label("inner"));
 	std::vector<movie_t> movies = {
 	    {"shapes", Fixture("shapes.swf")},
 	    {"texts", Fixture("texts.swf")},
@@ -500,7 +510,8 @@ TEST_F(SWFBinaryTest, EveryMovieRoundTripsThroughItsCache) {
 		EXPECT_EQ(status, 0) << summary;
 		EXPECT_NE(summary.find("\"length\": " + std::to_string(written.size())), std::string::npos) << summary;
 		size_t entries = 0;
-		for (size_t at = summary.find("\"bytes\": "); at != std::string::npos; at = summary.find("\"bytes\": ", at + 1)) {
+		for (size_t at = summary.find("\"bytes\": "); at != std::string::npos;
+		     at = summary.find("\"bytes\": ", at + 1)) {
 			entries++;
 		}
 		EXPECT_EQ(entries, static_cast<size_t>(parsed.dictionary.Num()));
@@ -583,9 +594,10 @@ TEST_F(SWFBinaryTest, TheSmallestCacheIsLaidOutByteForByte) {
 	                          0x44, 0x34, 0x00, 0x00,                          // 720.0
 	                          0x1E, 0x00,                                      // 30 frames a second
 	                          0x00, 0x01,                                      // frame count
-	                          0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0,              // two frame offsets
-	                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // labels, bytes, commands, inits
-	                          0, 0, 0, 0};                                     // no characters
+	                          0,    0,    0,    2,    0, 0, 0, 0, 0, 0, 0, 0,  // two frame offsets
+	                          0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,
+	                          0,    0,    0,    0,   // labels, bytes, commands, inits
+	                          0,    0,    0,    0};  // no characters
 	ASSERT_EQ(expected.size(), 56u);
 	EXPECT_EQ(Bytes(swf), expected);
 
@@ -614,10 +626,10 @@ TEST_F(SWFBinaryTest, TimeStampRulesDecideWhetherTheCacheIsUsed) {
 		int loadBinary;
 		float width;  // 100 from the cache, 200 from the container, 0 not loaded
 	} cases[] = {
-	    {EQUAL, 0, GOOD, 1, 100},    {CHANGED, 0, GOOD, 1, 200},  {ABSENT, 0, GOOD, 1, 100},
-	    {CHANGED, 1, GOOD, 1, 100},  {CHANGED, 2, GOOD, 1, 100},  {EQUAL, 0, EMPTY, 1, 200},
-	    {EQUAL, 0, FORMAT, 1, 200},  {CHANGED, 1, FORMAT, 1, 200}, {ABSENT, 0, EMPTY, 1, 0},
-	    {ABSENT, 1, FORMAT, 1, 0},   {EQUAL, 0, GOOD, 0, 200},
+	    {EQUAL, 0, GOOD, 1, 100},   {CHANGED, 0, GOOD, 1, 200},   {ABSENT, 0, GOOD, 1, 100},
+	    {CHANGED, 1, GOOD, 1, 100}, {CHANGED, 2, GOOD, 1, 100},   {EQUAL, 0, EMPTY, 1, 200},
+	    {EQUAL, 0, FORMAT, 1, 200}, {CHANGED, 1, FORMAT, 1, 200}, {ABSENT, 0, EMPTY, 1, 0},
+	    {ABSENT, 1, FORMAT, 1, 0},  {EQUAL, 0, GOOD, 0, 200},
 	};
 	const bytes_t first = Movie(Tag(1) + Tag(0), 1, 'F', 8, StageRect(0, 2000, 0, 2000));
 	const bytes_t second = Movie(Tag(1) + Tag(0), 1, 'F', 8, StageRect(0, 4000, 0, 4000));
@@ -636,7 +648,7 @@ TEST_F(SWFBinaryTest, TimeStampRulesDecideWhetherTheCacheIsUsed) {
 		}
 		PutGameFile(CachePath(name), cache);
 		if (c.source == ABSENT) {
-			RemoveGameFile("swf/" + name + ".swf");
+			RemoveMovie(name);
 		} else {
 			PutMovie(name, second, c.source == EQUAL ? STAMP : STAMP + 60);
 		}
@@ -781,7 +793,8 @@ TEST_F(SWFDamagedCacheTest, RecordsThatDoNotHoldTogetherAreRefused) {
 	    {"a triangle index past the vertices", [](kuSWF& s) { s.dictionary[3].shape->fillDraws[0].indices[1] = 3; }},
 	    {"a line index past the vertices", [](kuSWF& s) { s.dictionary[3].shape->lineDraws[0].indices[2] = 7; }},
 	    {"a glyph index past the vertices", [](kuSWF& s) { s.dictionary[6].font->glyphs[0].indices[0] = 3; }},
-	    {"end vertices that do not pair", [](kuSWF& s) { s.dictionary[4].shape->fillDraws[0].endVerts.RemoveIndex(0); }},
+	    {"end vertices that do not pair",
+	     [](kuSWF& s) { s.dictionary[4].shape->fillDraws[0].endVerts.RemoveIndex(0); }},
 	    {"a text record past the glyphs", [](kuSWF& s) { s.dictionary[7].text->textRecords[1].numGlyphs = 2; }},
 	    {"a frame offset past the commands", [](kuSWF& s) { s.mainsprite->frameOffsets[2] = 4; }},
 	    {"frame offsets going back", [](kuSWF& s) { s.dictionary[5].sprite->frameOffsets[2] = 1; }},
@@ -858,8 +871,8 @@ TEST_F(SWFBinaryTest, AFailedWriteLeavesTheOldCacheOrNone) {
 TEST_F(SWFBinaryTest, NothingIsWrittenOutsideGenerated) {
 	auto swf = EveryEntry();
 	const char* paths[] = {
-	    "generated/../escape.bswf", "generated/swf/../../escape.bswf", "swf/escape.bswf", "/tmp/escape.bswf",
-	    "generated\\..\\escape.bswf", "c:generated/escape.bswf", "generatedx/escape.bswf", "",
+	    "generated/../escape.bswf",   "generated/swf/../../escape.bswf", "swf/escape.bswf",        "/tmp/escape.bswf",
+	    "generated\\..\\escape.bswf", "c:generated/escape.bswf",         "generatedx/escape.bswf", "",
 	};
 	for (const char* path : paths) {
 		testCommon.Clear();
