@@ -252,6 +252,12 @@ void ReadFont(swfCacheIn& in, kuSWFFont& font) {
 	if (!in.Ok()) {
 		return;
 	}
+	// a parse stores only names the font registry gave back
+	if (engineName.c_str()[0] == '/' || strstr(engineName.c_str(), "..") != nullptr || engineName.Find(':') >= 0 ||
+	    engineName.Find('\\') >= 0) {
+		in.Fail("an engine font name is not a font path");
+		return;
+	}
 	// a font written without an engine font (none was registered) reads back without one
 	if (engineName.Length() > 0 && renderSystem != nullptr) {
 		font.engineFont = renderSystem->RegisterFont(engineName.c_str());
@@ -668,13 +674,13 @@ bool kuSWF::LoadBinaryFromFile(kuFile* file, int64_t sourceTime, const char* cac
 	swfCacheIn in(file);
 	byte magic[4];
 	in.Bytes(magic, 4);
+	if (in.Ok() && memcmp(magic, CACHE_MAGIC, 4) != 0) {
+		return false;
+	}
 	const int64_t stamp = in.S64();
 	if (!in.Ok()) {
 		kuLib::Warning("%s: the cache of %d bytes ends inside its header; the movie is read from its container",
 		               cacheName, length);
-		return false;
-	}
-	if (memcmp(magic, CACHE_MAGIC, 4) != 0) {
 		return false;
 	}
 	if (cvarSystem->GetCVarInteger("com_productionMode") == 0 && sourceTime != -1 && stamp != sourceTime) {

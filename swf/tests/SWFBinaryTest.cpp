@@ -808,6 +808,14 @@ TEST_F(SWFDamagedCacheTest, RecordsThatDoNotHoldTogetherAreRefused) {
 		c.damage(*swf);
 		ExpectFallBack(Bytes(*swf), c.what);
 	}
+	// an engine font name that climbs out of the font folder
+	bytes_t climbing = Bytes(*made);
+	const std::string fontName = "cache_font";
+	auto name = std::search(climbing.begin(), climbing.end(), fontName.begin(), fontName.end());
+	ASSERT_NE(name, climbing.end());
+	memcpy(&*name, "../e_font/", 10);
+	ExpectFallBack(climbing, "a font name with ..");
+
 	// a NUL inside a label
 	swfFrameLabel_t& label = made->mainsprite->frameLabels[0];
 	const bytes_t bytes = Bytes(*made);
