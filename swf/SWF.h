@@ -18,6 +18,7 @@
 #include "swf/SWFSpriteInstance.h"
 #include "swf/SWFTextInstance.h"
 
+class kuFile;
 class kuMaterial;
 class kuRenderSystem;
 class kuSoundWorld;
@@ -170,6 +171,29 @@ public:
 	static const char* GetTagName(swfTag_t tag);
 	// The action's name without its prefix; "???" for End and codes without a name.
 	static const char* GetActionName(swfAction_t action);
+
+	// ---- the compiled cache (SWF_Binary.cpp)
+
+	// Fills stage, main sprite and dictionary from the cache at the path (an
+	// in-memory file through the file system). False, with the movie as it was,
+	// when the cache is missing, empty, of another format or stale against
+	// sourceTime (the container's time stamp, -1 when absent; any stamp is good
+	// in production mode). False, warned, with the movie cleared as before a
+	// parse, when the cache is damaged.
+	bool LoadBinary(const char* filename, int64_t sourceTime);
+	// The same over an open file; cacheName is for the warnings.
+	bool LoadBinaryFromFile(kuFile* file, int64_t sourceTime, const char* cacheName);
+	// Writes the movie's cache under fs_basepath: built in memory, written
+	// beside the old cache and renamed over it only when every byte was
+	// written. A path outside "generated/" or a failed write is warned and
+	// leaves the old cache, or none.
+	void WriteBinary(const char* filename);
+	// The whole cache into the file; false when a write fell short.
+	bool WriteBinaryToFile(kuFile* file) const;
+	// A relative path inside "generated/" that cannot climb out of it.
+	static bool IsGeneratedPath(const char* path);
+	// Empty main sprite, empty dictionary, no stage: the state a parse starts from.
+	void ClearForParse();
 
 	// ---- the dictionary (SWF_Dictionary.cpp)
 

@@ -13,6 +13,7 @@
 #include "kulib/containers/RectAllocator.h"
 #include "swf/SWFBitStream.h"
 
+class kuFile;
 class kuMaterial;
 class kuSWF;
 class kuSWFShape;
@@ -123,6 +124,15 @@ public:
 	void Load(kuSWFBitStream& bitstream, bool parseDictionary);
 
 	uint16_t GetFrameCount() const { return frameCount; }
+
+	// One sprite record of the compiled cache at the file's position, into a
+	// fresh sprite. False, with the sprite left in part, when the record does
+	// not hold together or the file ends inside it (the caller clears it).
+	bool Read(kuFile* file);
+	// One sprite record at the file's position; false when a write fell short.
+	bool Write(kuFile* file) const;
+	// Back to a fresh sprite: no frames, labels, commands or command bytes.
+	void Clear();
 
 	kuSWF* swf;
 	// Frames recorded: every ShowFrame makes one, whatever the header's count said.

@@ -511,5 +511,11 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 		image.pixels = nullptr;
 	}
 
+	// the name comes from the movie's: check again where the write happens
+	if (!IsGeneratedPath(filename)) {
+		kuLib::Warning("%s: the image atlas %s would leave generated/ and is not written", this->filename.c_str(),
+		               filename != nullptr ? filename : "");
+		return;
+	}
 	R_WriteTGA(filename, atlas.data, atlasWidth, atlasHeight, false, "fs_basepath");
 }

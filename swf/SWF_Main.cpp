@@ -148,8 +148,16 @@ void kuSWF::Build() {
 	cachePath.SetFileExtension(".bswf");
 	if (!unsafe && name.Length() > 0) {
 		fileSystem->ReadFile(filename.c_str(), nullptr, &timestamp);
-		// the compiled cache is not read or written yet: the container is the one source
-		LoadSWF(filename.c_str());
+		const bool useCache = swf_loadBinary.GetInteger() != 0;
+		bool fromCache = false;
+		if (useCache) {
+			int64_t sourceTime = -1;
+			fileSystem->ReadFile(filename.c_str(), nullptr, &sourceTime);
+			fromCache = LoadBinary(cachePath.c_str(), sourceTime);
+		}
+		if (!fromCache && LoadSWF(filename.c_str()) && useCache) {
+			WriteBinary(cachePath.c_str());
+		}
 		kuStr atlas = cachePath;
 		atlas.SetFileExtension(".tga");
 		atlasMaterial = FindMaterial(atlas.c_str());

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "framework/console/CVarSystem.h"
 #include "swf/tests/SWFTestHelpers.h"
 
 namespace {
@@ -328,6 +329,8 @@ TEST_F(SWFLoadTest, EveryTagKindSweptWithFailingAllocations) {
 	const bytes_t data = Fixture("everytag.swf");
 	ASSERT_FALSE(data.empty());
 	PutGameFile("swf/everytag.swf", data);
+	// every run parses: a cache written by an earlier run would stand in for the container
+	cvarSystem->SetCVarInteger("swf_loadBinary", 0);
 	const int runs = kuTestSweepAllocationFailures([&] {
 		// the movie reads its file as it is made
 		kuSWF swf("everytag");
@@ -341,6 +344,7 @@ TEST_F(SWFLoadTest, EveryTagKindSweptWithFailingAllocations) {
 		// a failed inflate leaves an image out, warned: the reader's own refusal
 		return swf.mainsprite->frameCount == 4 && swf.mainsprite->commands.Num() == 5 && images == 8;
 	});
+	cvarSystem->SetCVarInteger("swf_loadBinary", 1);
 	RemoveGameFile("swf/everytag.swf");
 	EXPECT_GT(runs, 20);
 }

@@ -35,7 +35,17 @@ inline std::string GameOSPath(const std::string& name) {
 	return fileSystem->RelativePathToOSPath(name.c_str(), "fs_basepath").c_str();
 }
 
+// A movie's compiled cache goes with its container: tests put other bytes
+// under one name within a second, which the cache's time stamp cannot tell
+// apart, and expect a movie whose file they removed not to load.
+inline void ForgetCache(const std::string& name) {
+	if (name.size() > 8 && name.compare(0, 4, "swf/") == 0 && name.compare(name.size() - 4, 4, ".swf") == 0) {
+		remove(GameOSPath("generated/" + name.substr(0, name.size() - 4) + ".bswf").c_str());
+	}
+}
+
 inline void PutGameFile(const std::string& name, const bytes_t& data) {
+	ForgetCache(name);
 	const std::string path = GameOSPath(name);
 	fileSystem->CreateOSPath(path.c_str());
 	FILE* f = fopen(path.c_str(), "wb");
@@ -118,6 +128,7 @@ inline bytes_t Movie(const bytes_t& tags, int frames = 1, char compression = 'F'
 }
 
 inline void RemoveGameFile(const std::string& name) {
+	ForgetCache(name);
 	remove(GameOSPath(name).c_str());
 }
 
