@@ -41,11 +41,12 @@ protected:
 	}
 
 	// A stage of w x h pixels with nothing on its timeline but the definitions.
-	void Start(int w, int h, const bytes_t& definitions = {}) {
+	// A movie of its own name keeps its atlas apart from pictures earlier tests' movies left loaded.
+	void Start(int w, int h, const bytes_t& definitions = {}, const std::string& name = "screen_test") {
 		bytes_t tags = definitions + Show() + Tag(Tag_End);
-		PutGameFile("swf/screen_test.swf", Movie(tags, 1, 'F', 8, StageRect(0, w * 20, 0, h * 20)));
-		swf = std::make_unique<kuSWF>("screen_test");
-		RemoveGameFile("swf/screen_test.swf");
+		PutGameFile("swf/" + name + ".swf", Movie(tags, 1, 'F', 8, StageRect(0, w * 20, 0, h * 20)));
+		swf = std::make_unique<kuSWF>(name.c_str());
+		RemoveGameFile("swf/" + name + ".swf");
 		ASSERT_TRUE(swf->IsLoaded());
 		ASSERT_NE(swf->white, nullptr);
 		swf->Activate(true);
@@ -167,7 +168,7 @@ TEST_F(SWFScreenTest, ABitmapFillSamplesItsAtlasBorderNotTheAtlasBackground) {
 	Append(lossless, U16(4));
 	Append(lossless, U16(4));
 	Append(lossless, Zlib(xrgb));
-	Start(320, 240, Tag(Tag_DefineBitsLossless, lossless, true));
+	Start(320, 240, Tag(Tag_DefineBitsLossless, lossless, true), "screen_test_bitmap");
 	ASSERT_GT(swf->dictionary.Num(), 1);
 	ASSERT_EQ(swf->dictionary[1].type, SWF_DICT_IMAGE);
 	ASSERT_EQ(swf->dictionary[1].imageSize, kuVec2i(4, 4));
@@ -192,7 +193,7 @@ TEST_F(SWFScreenTest, ABitmapFillSamplesItsAtlasBorderNotTheAtlasBackground) {
 	EXPECT_PIXEL(StagePixel(110, 119), 0, 200, 0);
 	EXPECT_PIXEL(StagePixel(35, 80), 0, 0, 0);
 	EXPECT_PIXEL(StagePixel(125, 80), 0, 0, 0);
-	RemoveGameFile("generated/swf/screen_test.tga");
+	RemoveGameFile("generated/swf/screen_test_bitmap.tga");
 }
 
 TEST_F(SWFScreenTest, AMorphHalfWayDrawsTheMeanShapeAndColour) {
