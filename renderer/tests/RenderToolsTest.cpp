@@ -200,7 +200,7 @@ TEST(DebugTextLength, SumsTheAdvanceWidthsOfPrintableCharacters) {
 	EXPECT_EQ(simplex[' ' - 32][0], 0) << "a space has no strokes";
 }
 
-TEST(LocalTrace, FindsTheNearestCrossingFromEitherSide) {
+TEST(LocalTrace, FindsTheNearestFrontFacingCrossing) {
 	// two squares of two triangles each, at z = 0 and z = -10, +-10 in x and y
 	kuDrawVert verts[8];
 	memset(verts, 0, sizeof(verts));
@@ -220,13 +220,13 @@ TEST(LocalTrace, FindsTheNearestCrossingFromEitherSide) {
 		float radius, fraction;
 	} cases[] = {
 	    {{0, 0, 100}, {0, 0, -100}, 0, 0.5f},    // down: the upper square first
-	    {{0, 0, -100}, {0, 0, 100}, 0, 0.45f},   // up: the lower one, seen from behind
-	    {{5, 5, 100}, {5, 5, -100}, 20, 0.4f},   // the radius stops it short
+	    {{0, 0, -100}, {0, 0, 100}, 0, 0.45f},   // up: the lower one faces down; the upper one's back is passed
+	    {{5, 5, 100}, {5, 5, -100}, 20, 0.5f},   // a radius widens the triangle, never shortens the segment
 	    {{20, 0, 100}, {20, 0, -100}, 0, 1.0f},  // beside both
 	    {{0, 0, 100}, {0, 0, 50}, 0, 1.0f},      // ends before reaching them
 	};
 	for (const Case& c : cases) {
-		const localTrace_t hit = R_LocalTrace(c.start, c.end, c.radius, &tri);
+		const localTraceHit_t hit = R_LocalTrace(c.start, c.end, c.radius, &tri);
 		EXPECT_NEAR(hit.fraction, c.fraction, 1e-5f) << c.start.x << " " << c.start.z << " radius " << c.radius;
 		if (c.fraction < 1.0f) {
 			EXPECT_NEAR(hit.point.z, c.start.z + (c.end.z - c.start.z) * c.fraction, 1e-3f);
@@ -947,13 +947,20 @@ TEST_F(RenderToolsTest, TheDepthViewShowsTheDepthBitsAsColours) {
 // A world whose trace always hits the floor's centre.
 class HitWorld : public kuRenderWorldLocal {
 public:
+	HitWorld() {
+		crate.InitEmpty("models/crate");
+		memset(&entity, 0, sizeof(entity));
+		entity.hModel = &crate;
+	}
 	const kuMaterial* material = nullptr;
+	kuRenderModelStatic crate;
+	renderEntity_s entity;
 	bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius, bool skipDynamic,
 	           bool skipPlayer) const override {
 		trace.fraction = 0.5f;
 		trace.point = kuVec3(0, 0, 0);
 		trace.material = material;
-		trace.modelName = "models/crate";
+		trace.entity = &entity;
 		return true;
 	}
 };

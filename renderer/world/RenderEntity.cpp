@@ -12,6 +12,7 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelDecal.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderWorldLocal.h"
@@ -131,7 +132,9 @@ void R_FreeEntityDefOverlay(kuRenderEntityLocal* def) {
 }
 
 void R_FreeEntityDefFadedDecals(kuRenderEntityLocal* def, int time) {
-	// decal objects come with the world's decals; an entity holds none yet
+	if (def->decals != nullptr) {
+		def->decals->RemoveFadedDecals(time);
+	}
 }
 
 // ---- lights

@@ -11,7 +11,9 @@
 #include "renderer/RenderTools.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelDecal.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/ModelOverlay.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
@@ -140,6 +142,11 @@ kuRenderWorldLocal::kuRenderWorldLocal() {
 	connectedAreaCounter = 0;
 	entityDefList.SetGranularity(16);
 	lightDefList.SetGranularity(16);
+	for (int i = 0; i < MAX_DECAL_SLOTS; i++) {
+		decalSlots[i].decals = Mem_New<kuRenderModelDecal, TAG_RENDER_STATIC>();
+		overlaySlots[i].overlays = Mem_New<kuRenderModelOverlay, TAG_RENDER_STATIC>();
+	}
+	ResetDecalSlots();
 }
 
 kuRenderWorldLocal::~kuRenderWorldLocal() {
@@ -157,6 +164,10 @@ kuRenderWorldLocal::~kuRenderWorldLocal() {
 		Mem_Free16(block);
 	}
 	floodLevels.Clear();
+	for (int i = 0; i < MAX_DECAL_SLOTS; i++) {
+		Mem_Delete(decalSlots[i].decals);
+		Mem_Delete(overlaySlots[i].overlays);
+	}
 }
 
 void kuRenderWorldLocal::FreeDefs() {
@@ -180,6 +191,7 @@ void kuRenderWorldLocal::FreeDefs() {
 	}
 	entityDefList.Clear();
 	lightDefList.Clear();
+	ResetDecalSlots();
 }
 
 void kuRenderWorldLocal::FreeWorld() {

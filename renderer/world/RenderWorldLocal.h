@@ -248,14 +248,34 @@ kuRenderModel* R_EntityDefDynamicModel(kuRenderEntityLocal* def);
 void R_ClearEntityDefDynamicModel(kuRenderEntityLocal* def);
 
 // The first crossing of a segment with triangle geometry, in the geometry's own space.
-struct localTrace_t {
+struct localTraceHit_t {
 	float fraction;  // of the way from start to end; 1 when nothing is met
-	kuVec3 point;
+	kuVec3 point;    // the rest only when fraction is below 1
+	kuVec3 normal;   // unit normal of the hit triangle's plane
+	int triangleVerts[3];
 };
 
-// Least form: the nearest triangle the segment crosses from either side, the radius taken off
-// along the segment. Triangles naming vertices the geometry lacks are skipped.
-localTrace_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri);
+// The nearest front-facing triangle (start in front of its plane) the segment crosses inside its edges,
+// or within radius of an edge or corner. Positions of a GPU-skinned surface are skinned first. Triangles
+// naming vertices the surface lacks are skipped. State on the caller's stack: any thread.
+localTraceHit_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri);
+
+// The surface's texture space (from its first triangle): origin where S and T equal the texture origin,
+// axis 0 and 1 the change of position per unit of S and T, axis 2 the unit normal.
+void R_SurfaceToTextureAxis(const srfTriangles_t* tri, kuVec3& origin, kuVec3 axis[3]);
+
+// The world's lent decal and overlay objects.
+const int MAX_DECAL_SLOTS = 16;
+struct decalSlot_t {
+	int entityHandle;  // -1 unassigned
+	int lastStartTime;
+	kuRenderModelDecal* decals;
+};
+struct overlaySlot_t {
+	int entityHandle;
+	int lastStartTime;
+	kuRenderModelOverlay* overlays;
+};
 
 // An interaction table entry for a pair examined with nothing to light or shadow.
 #define EMPTY_INTERACTION ((kuInteraction*)1)
@@ -298,12 +318,50 @@ public:
 	void ResetLocalRenderModels() override;
 	bool CheckAreaForPortalSky(int areaNum) override;
 
-	void DebugClearLines(int time);
+	// ---- decals and overlays
+	void ProjectDecalOntoWorld(const kuFixedWinding& winding, const kuVec3& projectionOrigin, const bool parallel,
+	                           const float fadeDepth, const kuMaterial* material, const int startTime) override;
+	void ProjectDecal(int entityHandle, const kuFixedWinding& winding, const kuVec3& projectionOrigin,
+	                  const bool parallel, const float fadeDepth, const kuMaterial* material,
+	                  const int startTime) override;
+	void ProjectOverlay(int entityHandle, const kuPlane localTextureAxis[2], const kuMaterial* material,
+	                    const int startTime) override;
+	void RemoveDecals(int entityHandle) override;
+	// The slot lent longest ago (lowest index on equal times), taken back from its entity and emptied.
+	kuRenderModelDecal* AllocDecal(int entityHandle, int startTime);
+	kuRenderModelOverlay* AllocOverlay(int entityHandle, int startTime);
+	// Every slot unassigned (the objects kept); when the defs are freed.
+	void ResetDecalSlots();
+
+	// ---- traces
+	bool ModelTrace(modelTrace_s& trace, int entityHandle, const kuVec3& start, const kuVec3& end,
+	                const float radius) const override;
+	bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius, bool skipDynamic = true,
+	           bool skipPlayer = false) const override;
+	bool FastWorldTrace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end) const override;
+	void RecurseProcBSP_r(modelTrace_s* results, int parentNodeNum, int nodeNum, float p1f, float p2f, const kuVec3& p1,
+	                      const kuVec3& p2) const;
+	guiHitPoint_t GuiTrace(int entityHandle, const kuVec3 start, const kuVec3 end) const override;
+
+	// ---- debug drawing: every shape draws through DebugLine
+	void DebugClearLines(int time) override;
+	void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
+	                const int lifeTime = 0) override;
+	void DebugWinding(const kuVec4& color, const kuWinding& w, const kuVec3& origin, const kuMat3& axis,
+	                  const int lifeTime = 0, const bool depthTest = false) override;
+	void DebugCircle(const kuVec4& color, const kuVec3& origin, const kuVec3& dir, const float radius,
+	                 const int numSteps, const int lifeTime = 0, const bool depthTest = false) override;
+	void DebugSphere(const kuVec4& color, const kuSphere& sphere, const int lifeTime = 0,
+	                 bool depthTest = false) override;
+	void DebugBox(const kuVec4& color, const kuBox& box, const int lifeTime = 0) override;
+	void DebugCone(const kuVec4& color, const kuVec3& apex, const kuVec3& dir, float radius1, float radius2,
+	               const int lifeTime = 0) override;
+	void DebugAxis(const kuVec3& origin, const kuMat3& axis) override;
 	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
 	               const bool depthTest = false) override;
 	void DebugBounds(const kuVec4& color, const kuBounds& bounds, const kuVec3& org = kuVec3(0, 0, 0),
 	                 const int lifetime = 0) override;
-	void DebugClearPolygons(int time);
+	void DebugClearPolygons(int time) override;
 	void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
 	                  const bool depthTest = false) override;
 	void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
@@ -388,6 +446,8 @@ public:
 	int interactionTableHeight;
 	bool interactionsGenerated;
 	int connectedAreaCounter;  // counter of the connected-area floods
+	decalSlot_t decalSlots[MAX_DECAL_SLOTS];
+	overlaySlot_t overlaySlots[MAX_DECAL_SLOTS];
 
 private:
 	// World loading helpers (RenderWorld_load.cpp).
