@@ -17,6 +17,7 @@
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/ViewMatrix.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ void R_FreeEntityDefDerivedData(kuRenderEntityLocal* def, bool keepDecals, bool 
 		def->parms.jointMats = nullptr;
 		Mem_Free16(def->parms.callbackContext);
 		def->parms.callbackContext = nullptr;
-		// GUIs read from demos come with the GUI system; none is made yet
 		for (kuUserInterface*& gui : def->parms.guis) {
+			delete gui;
 			gui = nullptr;
 		}
 	}

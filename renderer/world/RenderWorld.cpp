@@ -326,8 +326,7 @@ void kuRenderWorldLocal::UpdateEntityDef(int entityHandle, const renderEntity_s*
 	def->parms = *re;
 	def->lastModifiedFrame = tr.frameCount;
 	if (common->WriteDemo() != nullptr && def->archived) {
-		// the demo writer comes with render demos; until then the def is only marked for rewriting
-		def->archived = false;
+		def->archived = false;  // written again when next seen
 	}
 
 	if (!r_useEntityCallbacks.GetBool() && def->parms.updateCallback != nullptr) {
@@ -357,6 +356,7 @@ void kuRenderWorldLocal::FreeEntityDef(int entityHandle) {
 	}
 	R_FreeEntityDefDerivedData(def, false, false);
 	if (common->WriteDemo() != nullptr && def->archived) {
+		WriteFreeEntity(entityHandle);
 		def->archived = false;
 	}
 	// the game owns its GUIs; while a demo plays back the derived data freed them
@@ -455,6 +455,7 @@ void kuRenderWorldLocal::FreeLightDef(int lightHandle) {
 	}
 	R_FreeLightDefDerivedData(light);
 	if (common->WriteDemo() != nullptr && light->archived) {
+		WriteFreeLight(lightHandle);
 		light->archived = false;
 	}
 	Mem_Delete(light);

@@ -16,6 +16,7 @@
 #include "renderer/ScreenRect.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuDemoFile;
 class kuFile;
 class kuImage;
 class kuInteraction;
@@ -264,6 +265,24 @@ localTraceHit_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float
 // axis 0 and 1 the change of position per unit of S and T, axis 2 the unit normal.
 void R_SurfaceToTextureAxis(const srfTriangles_t* tri, kuVec3& origin, kuVec3 axis[3]);
 
+// Render demo commands, after the render world's tag 1. 13 is no command.
+enum demoCommand_t {
+	DC_BAD,
+	DC_RENDERVIEW,
+	DC_UPDATE_ENTITYDEF,
+	DC_DELETE_ENTITYDEF,
+	DC_UPDATE_LIGHTDEF,
+	DC_DELETE_LIGHTDEF,
+	DC_LOADMAP,
+	DC_CROP_RENDER,
+	DC_UNCROP,
+	DC_CAPTURE_RENDER,
+	DC_END_OF_FRAME,
+	DC_DEFINE_MODEL,
+	DC_SET_PORTAL_STATE,
+	DC_GUI_MODEL = 14
+};
+
 // The world's lent decal and overlay objects.
 const int MAX_DECAL_SLOTS = 16;
 struct decalSlot_t {
@@ -332,6 +351,24 @@ public:
 	kuRenderModelOverlay* AllocOverlay(int entityHandle, int startTime);
 	// Every slot unassigned (the objects kept); when the defs are freed.
 	void ResetDecalSlots();
+
+	// ---- render demos: the writers write only from the engine's main world while a demo is recorded
+	void StartWritingDemo(kuDemoFile* demo) override;
+	void StopWritingDemo() override;
+	// A bad record is the engine's recoverable error; the end of the stream gives false.
+	bool ProcessDemoCommand(kuDemoFile* readDemo, renderView_s* renderView, int* demoTimeOffset) override;
+	void WriteLoadMap();
+	// The view's entity and light defs not written since they last changed.
+	void WriteVisibleDefs(const viewDef_t* viewDef);
+	void WriteRenderView(const renderView_s* renderView);
+	void WriteRenderEntity(int handle, const renderEntity_s* ent);
+	void WriteRenderLight(int handle, const renderLight_s* light);
+	void WriteFreeEntity(int handle);
+	void WriteFreeLight(int handle);
+	void WritePortalState(int portal, int blockingBits);
+	// From the demo being played (kuCommon::ReadDemo).
+	void ReadRenderEntity();
+	void ReadRenderLight();
 
 	// ---- traces
 	bool ModelTrace(modelTrace_s& trace, int entityHandle, const kuVec3& start, const kuVec3& end,
