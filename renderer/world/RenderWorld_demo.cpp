@@ -588,21 +588,27 @@ bool kuRenderWorldLocal::ProcessDemoCommand(kuDemoFile* readDemo, renderView_s* 
 			int width = 0, height = 0;
 			readDemo->ReadInt(width);
 			readDemo->ReadInt(height);
-			renderSystem->CropRenderSize(width, height);
+			if (renderSystem != nullptr) {
+				renderSystem->CropRenderSize(width, height);
+			}
 			return false;
 		}
 		case DC_UNCROP:
 			if (show) {
 				common->Printf("DC_UNCROP\n");
 			}
-			renderSystem->UnCrop();
+			if (renderSystem != nullptr) {
+				renderSystem->UnCrop();
+			}
 			return false;
 		case DC_CAPTURE_RENDER: {
 			if (show) {
 				common->Printf("DC_CAPTURE_RENDER\n");
 			}
 			const kuStr image = readDemo->ReadHashString();
-			renderSystem->CaptureRenderToImage(image.c_str(), false);
+			if (renderSystem != nullptr) {
+				renderSystem->CaptureRenderToImage(image.c_str(), false);
+			}
 			return false;
 		}
 		case DC_END_OF_FRAME:

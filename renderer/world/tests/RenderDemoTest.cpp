@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -157,7 +158,21 @@ TEST_F(RenderDemoTest, ARecordingPlaysBackIntoAFreshWorld) {
 	demo.WriteInt(1);
 	demo.WriteInt(DC_END_OF_FRAME);
 	testCommon.writeDemo = nullptr;
+	const std::string file = demo.GetFullPath();
 	demo.Close();
+
+	// a reader of our own, outside the engine, takes every byte as one of these records
+	FILE* reader = popen(("/usr/bin/python3 tools/make_render_demo.py --read '" + file + "'").c_str(), "r");
+	ASSERT_NE(reader, nullptr);
+	std::string listing;
+	char buffer[256];
+	while (fgets(buffer, sizeof(buffer), reader) != nullptr) {
+		listing += buffer;
+	}
+	EXPECT_EQ(pclose(reader), 0) << listing;
+	EXPECT_EQ(listing,
+	          "DC_LOADMAP\nDC_SET_PORTAL_STATE\nDC_SET_PORTAL_STATE\nDC_RENDERVIEW\nDC_UPDATE_ENTITYDEF\n"
+	          "DC_UPDATE_LIGHTDEF\nDC_SET_PORTAL_STATE\nDC_END_OF_FRAME\nDC_DELETE_ENTITYDEF\nDC_END_OF_FRAME\n");
 
 	int frames = 0;
 	const std::vector<renderView_s> views = Play("demos/record.demo", &frames);
@@ -327,6 +342,57 @@ TEST_F(RenderDemoTest, AJointCountPastTheStreamIsAnErrorWithoutAHugeAllocation) 
 		EXPECT_EQ(PlayError("demos/joints.demo"), c.error) << c.jointCount;
 		EXPECT_EQ(played.entityDefList.Num(), 0) << "nothing was made";
 	}
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderDemoTest, AnOutOfMemorySweepOverTheEntityReaderLeaksNothing) {
+	BuildRoomRow(played, 1);
+	kuJointMat joints[5];
+	memset(joints, 0, sizeof(joints));
+	renderEntity_s re;
+	memset(&re, 0, sizeof(re));
+	re.hModel = box;
+	re.axis = mat3_identity;
+	re.jointCount = 5;
+	re.jointMats = joints;
+	re.customMaterial = Material("textures/trace/glass");
+	{
+		kuDemoFile demo;
+		ASSERT_TRUE(demo.OpenForWriting("demos/sweep.demo"));
+		testCommon.writeDemo = &demo;
+		testCommon.renderWorld = &world;
+		world.WriteRenderEntity(2, &re);
+		testCommon.writeDemo = nullptr;
+		demo.Close();
+	}
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuDemoFile in;
+		if (!in.OpenForReading("demos/sweep.demo")) {
+			return false;
+		}
+		testCommon.readDemo = &in;
+		// the def and what it owns go while the demo still plays, whatever happens
+		struct cleanup_t {
+			kuRenderWorldLocal& world;
+			~cleanup_t() {
+				if (world.entityDefList.Num() > 2 && world.entityDefList[2] != nullptr) {
+					world.FreeEntityDef(2);
+				}
+				testCommon.readDemo = nullptr;
+			}
+		} cleanup{played};
+		int tag = 0;
+		in.ReadInt(tag);
+		renderView_s view;
+		memset(&view, 0, sizeof(view));
+		played.ProcessDemoCommand(&in, &view, nullptr);
+		const renderEntity_s* got = played.entityDefList.Num() > 2 ? &played.entityDefList[2]->parms : nullptr;
+		return got != nullptr && got->jointCount == 5 && got->jointMats != nullptr;
+	});
+	EXPECT_GT(runs, 1);
 }
 
 }  // namespace
