@@ -18,7 +18,7 @@ struct overlayProjectionParms_t {
 
 class kuRenderModelOverlay {
 public:
-	static const int MAX_DEFERRED_OVERLAYS = 4;
+	static constexpr int MAX_DEFERRED_OVERLAYS = 4;
 
 	kuRenderModelOverlay();
 

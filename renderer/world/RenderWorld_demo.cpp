@@ -359,6 +359,10 @@ kuJointMat* ReadJoints(kuDemoFile* f, int count) {
 
 void kuRenderWorldLocal::ReadRenderEntity() {
 	kuDemoFile* f = common->ReadDemo();
+	if (f == nullptr) {
+		// what the record makes is the playing demo's: without one nothing would free it
+		common->Error("ReadRenderEntity: no demo is playing");
+	}
 	int handle = 0;
 	f->ReadInt(handle);
 	if (handle < 0) {
@@ -450,6 +454,9 @@ void kuRenderWorldLocal::ReadRenderEntity() {
 
 void kuRenderWorldLocal::ReadRenderLight() {
 	kuDemoFile* f = common->ReadDemo();
+	if (f == nullptr) {
+		common->Error("ReadRenderLight: no demo is playing");
+	}
 	int handle = 0;
 	f->ReadInt(handle);
 	if (handle < 0) {
@@ -616,7 +623,7 @@ bool kuRenderWorldLocal::ProcessDemoCommand(kuDemoFile* readDemo, renderView_s* 
 		case DC_DEFINE_MODEL: {
 			kuRenderModel* model = renderModelManager->AllocModel();
 			try {
-				model->ReadFromDemoFile(common->ReadDemo());
+				model->ReadFromDemoFile(readDemo);
 			} catch (...) {
 				delete model;
 				throw;
