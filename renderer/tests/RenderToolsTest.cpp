@@ -232,8 +232,8 @@ TEST(LocalTrace, FindsTheNearestFrontFacingCrossing) {
 			EXPECT_NEAR(hit.point.z, c.start.z + (c.end.z - c.start.z) * c.fraction, 1e-3f);
 		}
 	}
-	indexes[0] = 8;  // a vertex the geometry lacks: that triangle is skipped, its neighbour still hit
-	EXPECT_NEAR(R_LocalTrace(kuVec3(5, -5, 100), kuVec3(5, -5, -100), 0, &tri).fraction, 0.55f, 1e-5f);
+	indexes[0] = 8;  // a vertex the geometry lacks: that triangle is skipped (the lower one is seen from behind)
+	EXPECT_NEAR(R_LocalTrace(kuVec3(5, -5, 100), kuVec3(5, -5, -100), 0, &tri).fraction, 1.0f, 1e-5f);
 	EXPECT_NEAR(R_LocalTrace(kuVec3(-5, 5, 100), kuVec3(-5, 5, -100), 0, &tri).fraction, 0.5f, 1e-5f);
 }
 
@@ -315,6 +315,7 @@ protected:
 	void MakeQuad(quad_t& q, float x0, float y0, float x1, float y1, float z, bool flip = false) {
 		memset(q.verts, 0, sizeof(q.verts));
 		const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+		memset(&q.tri, 0, sizeof(q.tri));  // no skinning model or shared arrays: traces read them
 		q.tri.bounds.Clear();
 		for (int i = 0; i < 4; i++) {
 			q.verts[i].xyz = kuVec3(corners[i][0], corners[i][1], z);
