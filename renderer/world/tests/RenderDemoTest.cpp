@@ -15,6 +15,7 @@
 #include "kulib/geometry/JointTransform.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/world/tests/GeometryWorldFixture.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -393,6 +394,47 @@ TEST_F(RenderDemoTest, AnOutOfMemorySweepOverTheEntityReaderLeaksNothing) {
 		return got != nullptr && got->jointCount == 5 && got->jointMats != nullptr;
 	});
 	EXPECT_GT(runs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderDemoTest, AnEmitterIndexTheSoundWorldLacksIsNoEmitter) {
+	kuSoundWorld* recorded = soundSystem->AllocSoundWorld(nullptr);
+	kuSoundWorld* empty = soundSystem->AllocSoundWorld(nullptr);
+	kuSoundEmitter* emitter = recorded->AllocSoundEmitter();
+	ASSERT_GE(emitter->Index(), 1);
+	renderLight_s rl;
+	memset(&rl, 0, sizeof(rl));
+	rl.axis = mat3_identity;
+	rl.origin = kuVec3(50, 0, 0);
+	rl.isPointLight = true;
+	rl.pointRadius = kuVec3(50, 50, 50);
+	rl.soundEmitter = emitter;
+	kuDemoFile demo;
+	ASSERT_TRUE(demo.OpenForWriting("demos/emitter.demo"));
+	testCommon.writeDemo = &demo;
+	testCommon.renderWorld = &world;
+	world.WriteRenderLight(0, &rl);
+	testCommon.writeDemo = nullptr;
+	demo.Close();
+
+	BuildRoomRow(played, 1);
+	struct Case {
+		kuSoundWorld* soundWorld;
+		kuSoundEmitter* want;
+	} cases[] = {{recorded, emitter}, {empty, nullptr}, {nullptr, nullptr}};
+	for (const Case& c : cases) {
+		testCommon.soundWorld = c.soundWorld;
+		EXPECT_EQ(PlayError("demos/emitter.demo"), "");
+		ASSERT_NE(played.GetRenderLight(0), nullptr);
+		EXPECT_EQ(played.GetRenderLight(0)->soundEmitter, c.want);
+		played.FreeLightDef(0);
+	}
+	testCommon.soundWorld = nullptr;
+	soundSystem->FreeSoundWorld(empty);
+	soundSystem->FreeSoundWorld(recorded);
 }
 
 }  // namespace
