@@ -411,6 +411,11 @@ public:
 	kuDemoFile* writeDemo = nullptr;
 	kuDemoFile* readDemo = nullptr;
 	renderView_s demoRenderView = {};
+	int demoTimeOffset = 0;
+	// The render world's end-of-frame command: playback counts a frame at each.
+	static const int DEMO_END_OF_FRAME_COMMAND = 10;
+	// Ends the frame in the demo being recorded.
+	void WriteDemoFrameEnd();
 	int demoFrames = 0;
 	int timeDemoMode = 0;  // 0 off, 1 timing, 2 timing then quit
 	int64_t timeDemoStart = 0;

@@ -70,6 +70,13 @@ void kuCommonLocal::Draw() {
 		loadGUI->Render(renderSystem, Sys_Milliseconds(), false);
 	} else if (IsClassicGame(GetCurrentGame())) {
 		DrawLetterboxed(classicMaterial, CLASSIC_ASPECT);
+	} else if (readDemo != nullptr) {
+		// a playing demo draws the view it recorded, once one has been read
+		if (renderWorld != nullptr && demoRenderView.fovX > 0.0f && demoRenderView.fovY > 0.0f) {
+			renderWorld->RenderScene(&demoRenderView);
+		} else {
+			blackScreen();
+		}
 	} else if (game != nullptr && game->Shell_IsActive()) {
 		if (!game->Draw(game->GetLocalClientNum())) {
 			blackScreen();
@@ -95,6 +102,7 @@ void kuCommonLocal::Draw() {
 	}
 	commonDialog.Render(loadGUI != nullptr);
 	console->Draw(false);
+	WriteDemoFrameEnd();
 }
 
 void kuCommonLocal::DrawWipeModel() {

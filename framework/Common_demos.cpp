@@ -6,9 +6,8 @@
     shots, and numbered screenshots of a running video capture.
 
     The render world and the sound world write and read their own records
-    (tokens 1 and 2). The sound world's are recorded and replayed; a render
-    world record met in playback is refused with an error, since its length
-    cannot be known here.
+    (tokens 1 and 2); the engine core writes the frame ends, so that playback
+    moves on one recorded frame per frame.
 ===============================================================================
 */
 
@@ -78,6 +77,9 @@ void kuCommonLocal::StartRecordingRenderDemo(const char* name) {
 	if (soundWorld != nullptr) {
 		soundWorld->StartWritingDemo(writeDemo);
 	}
+	if (renderWorld != nullptr) {
+		renderWorld->StartWritingDemo(writeDemo);
+	}
 }
 
 void kuCommonLocal::StopRecordingRenderDemo() {
@@ -90,12 +92,22 @@ void kuCommonLocal::StopRecordingRenderDemo() {
 	if (soundWorld != nullptr) {
 		soundWorld->StopWritingDemo();
 	}
+	if (renderWorld != nullptr) {
+		renderWorld->StopWritingDemo();
+	}
 	writeDemo->WriteInt(DEMO_END_TOKEN);
 	const kuStr name = writeDemo->GetName();
 	writeDemo->Close();
 	Printf("stopped recording %s.\n", name.c_str());
 	delete writeDemo;
 	writeDemo = nullptr;
+}
+
+void kuCommonLocal::WriteDemoFrameEnd() {
+	if (writeDemo != nullptr && readDemo == nullptr) {
+		writeDemo->WriteInt(DEMO_RENDER_WORLD_TOKEN);
+		writeDemo->WriteInt(DEMO_END_OF_FRAME_COMMAND);
+	}
 }
 
 void kuCommonLocal::DemoShot(const char* name) {
@@ -180,7 +192,20 @@ void kuCommonLocal::AdvanceRenderDemo(bool singleFrame) {
 			soundWorld->ProcessDemoCommand(readDemo);
 			return;
 		case DEMO_RENDER_WORLD_TOKEN:
-			RaiseRenderDemoError(va("render demo record of type %i: no world here reads it", token));
+			if (renderWorld == nullptr) {
+				RaiseRenderDemoError("render demo record: no render world reads it");
+				return;
+			}
+			try {
+				if (renderWorld->ProcessDemoCommand(readDemo, &demoRenderView, &demoTimeOffset)) {
+					demoFrames++;
+				}
+			} catch (const kuException&) {
+				// nothing reads on from a damaged stream
+				timeDemoMode = 0;
+				StopPlayingRenderDemo();
+				throw;
+			}
 			return;
 		default:
 			RaiseRenderDemoError("Bad render demo token");

@@ -735,8 +735,9 @@ void RB_ShowSurfaceInfo() {
 	// the text goes through the world, to be drawn with the debug texts of this frame
 	kuRenderWorldLocal* world = static_cast<kuRenderWorldLocal*>(tr.mainWorld);
 	const kuMat3& axis = primary.viewAxis;
-	world->DrawTextA(trace.modelName != nullptr ? trace.modelName : "", trace.point + axis[2] * 12.0f, 0.35f,
-	                 kuVec4(1, 0, 0, 1), axis, 1, 0, false);
+	const char* modelName =
+	    trace.entity != nullptr && trace.entity->hModel != nullptr ? trace.entity->hModel->Name() : "";
+	world->DrawTextA(modelName, trace.point + axis[2] * 12.0f, 0.35f, kuVec4(1, 0, 0, 1), axis, 1, 0, false);
 	world->DrawTextA(trace.material != nullptr ? trace.material->GetName() : "", trace.point, 0.35f, kuVec4(0, 0, 1, 1),
 	                 axis, 1, 0, false);
 	GL_State(0);
@@ -1231,7 +1232,7 @@ void RB_ShowTrace(drawSurf_t** drawSurfs, int numDrawSurfs) {
 			qglColor4f(0.5f, 0.5f, 1.0f, 1.0f);
 			RB_DrawExpandedTriangles(tri, radius, localStart);
 		}
-		const localTrace_t hit = R_LocalTrace(localStart, localEnd, radius, tri);
+		const localTraceHit_t hit = R_LocalTrace(localStart, localEnd, radius, tri);
 		if (hit.fraction < 1.0f) {
 			qglColor4f(1, 1, 1, 1);
 			RB_DrawBounds(kuBounds(hit.point - kuVec3(1, 1, 1), hit.point + kuVec3(1, 1, 1)));

@@ -171,7 +171,7 @@ public:
 	kuSoundChannel* AllocSoundChannel();
 	void FreeSoundChannel(kuSoundChannel* channel);
 	void OnReloadSound(const kuDecl* decl);
-	int NumEmitters() const { return emitterList.Num(); }
+	int NumEmitters() const override { return emitterList.Num(); }
 	kuSoundEmitterLocal* GetEmitter(int index) const { return emitterList[index]; }
 
 	kuSoundFade worldFade;

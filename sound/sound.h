@@ -67,6 +67,8 @@ public:
 	virtual kuSoundEmitter* AllocSoundEmitter() = 0;
 	// Null below 1; an index past the end is an error.
 	virtual kuSoundEmitter* EmitterForIndex(int index) = 0;
+	// One past the highest emitter index; an index from outside is looked up only below it.
+	virtual int NumEmitters() const { return 0; }
 	virtual float CurrentShakeAmplitude() = 0;
 	virtual void PlaceListener(const kuVec3& origin, const kuMat3& axis, const int listenerId) = 0;
 	virtual void FadeSoundClasses(const int soundClass, const float to, const float over) = 0;

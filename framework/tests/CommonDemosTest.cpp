@@ -210,7 +210,7 @@ TEST_F(DemoTest, DamagedDemosAreRefusedWithTheFileClosed) {
 	    {"demos/cut.demo", {3}, "render demo is cut short in its version record"},
 	    {"demos/newer.demo", {3, 4}, "render demo version 4 is not 3"},
 	    {"demos/bad.demo", {3, 3, 7}, "Bad render demo token"},
-	    {"demos/world.demo", {3, 3, 1, 42}, "render demo record of type 1: no world here reads it"},
+	    {"demos/world.demo", {3, 3, 1, 42}, "render demo record: no render world reads it"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

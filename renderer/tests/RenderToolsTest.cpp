@@ -200,7 +200,7 @@ TEST(DebugTextLength, SumsTheAdvanceWidthsOfPrintableCharacters) {
 	EXPECT_EQ(simplex[' ' - 32][0], 0) << "a space has no strokes";
 }
 
-TEST(LocalTrace, FindsTheNearestCrossingFromEitherSide) {
+TEST(LocalTrace, FindsTheNearestFrontFacingCrossing) {
 	// two squares of two triangles each, at z = 0 and z = -10, +-10 in x and y
 	kuDrawVert verts[8];
 	memset(verts, 0, sizeof(verts));
@@ -220,20 +220,20 @@ TEST(LocalTrace, FindsTheNearestCrossingFromEitherSide) {
 		float radius, fraction;
 	} cases[] = {
 	    {{0, 0, 100}, {0, 0, -100}, 0, 0.5f},    // down: the upper square first
-	    {{0, 0, -100}, {0, 0, 100}, 0, 0.45f},   // up: the lower one, seen from behind
-	    {{5, 5, 100}, {5, 5, -100}, 20, 0.4f},   // the radius stops it short
+	    {{0, 0, -100}, {0, 0, 100}, 0, 0.45f},   // up: the lower one faces down; the upper one's back is passed
+	    {{5, 5, 100}, {5, 5, -100}, 20, 0.5f},   // a radius widens the triangle, never shortens the segment
 	    {{20, 0, 100}, {20, 0, -100}, 0, 1.0f},  // beside both
 	    {{0, 0, 100}, {0, 0, 50}, 0, 1.0f},      // ends before reaching them
 	};
 	for (const Case& c : cases) {
-		const localTrace_t hit = R_LocalTrace(c.start, c.end, c.radius, &tri);
+		const localTraceHit_t hit = R_LocalTrace(c.start, c.end, c.radius, &tri);
 		EXPECT_NEAR(hit.fraction, c.fraction, 1e-5f) << c.start.x << " " << c.start.z << " radius " << c.radius;
 		if (c.fraction < 1.0f) {
 			EXPECT_NEAR(hit.point.z, c.start.z + (c.end.z - c.start.z) * c.fraction, 1e-3f);
 		}
 	}
-	indexes[0] = 8;  // a vertex the geometry lacks: that triangle is skipped, its neighbour still hit
-	EXPECT_NEAR(R_LocalTrace(kuVec3(5, -5, 100), kuVec3(5, -5, -100), 0, &tri).fraction, 0.55f, 1e-5f);
+	indexes[0] = 8;  // a vertex the geometry lacks: that triangle is skipped (the lower one is seen from behind)
+	EXPECT_NEAR(R_LocalTrace(kuVec3(5, -5, 100), kuVec3(5, -5, -100), 0, &tri).fraction, 1.0f, 1e-5f);
 	EXPECT_NEAR(R_LocalTrace(kuVec3(-5, 5, 100), kuVec3(-5, 5, -100), 0, &tri).fraction, 0.5f, 1e-5f);
 }
 
@@ -315,6 +315,7 @@ protected:
 	void MakeQuad(quad_t& q, float x0, float y0, float x1, float y1, float z, bool flip = false) {
 		memset(q.verts, 0, sizeof(q.verts));
 		const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+		memset(&q.tri, 0, sizeof(q.tri));  // no skinning model or shared arrays: traces read them
 		q.tri.bounds.Clear();
 		for (int i = 0; i < 4; i++) {
 			q.verts[i].xyz = kuVec3(corners[i][0], corners[i][1], z);
@@ -947,13 +948,20 @@ TEST_F(RenderToolsTest, TheDepthViewShowsTheDepthBitsAsColours) {
 // A world whose trace always hits the floor's centre.
 class HitWorld : public kuRenderWorldLocal {
 public:
+	HitWorld() {
+		crate.InitEmpty("models/crate");
+		memset(&entity, 0, sizeof(entity));
+		entity.hModel = &crate;
+	}
 	const kuMaterial* material = nullptr;
+	kuRenderModelStatic crate;
+	renderEntity_s entity;
 	bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius, bool skipDynamic,
 	           bool skipPlayer) const override {
 		trace.fraction = 0.5f;
 		trace.point = kuVec3(0, 0, 0);
 		trace.material = material;
-		trace.modelName = "models/crate";
+		trace.entity = &entity;
 		return true;
 	}
 };

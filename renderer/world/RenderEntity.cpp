@@ -12,10 +12,12 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelDecal.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/ViewMatrix.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -94,8 +96,8 @@ void R_FreeEntityDefDerivedData(kuRenderEntityLocal* def, bool keepDecals, bool 
 		def->parms.jointMats = nullptr;
 		Mem_Free16(def->parms.callbackContext);
 		def->parms.callbackContext = nullptr;
-		// GUIs read from demos come with the GUI system; none is made yet
 		for (kuUserInterface*& gui : def->parms.guis) {
+			delete gui;
 			gui = nullptr;
 		}
 	}
@@ -131,7 +133,9 @@ void R_FreeEntityDefOverlay(kuRenderEntityLocal* def) {
 }
 
 void R_FreeEntityDefFadedDecals(kuRenderEntityLocal* def, int time) {
-	// decal objects come with the world's decals; an entity holds none yet
+	if (def->decals != nullptr) {
+		def->decals->RemoveFadedDecals(time);
+	}
 }
 
 // ---- lights

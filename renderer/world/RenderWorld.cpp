@@ -11,7 +11,9 @@
 #include "renderer/RenderTools.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelDecal.h"
 #include "renderer/models/ModelManager.h"
+#include "renderer/models/ModelOverlay.h"
 #include "renderer/world/Interaction.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
@@ -140,6 +142,11 @@ kuRenderWorldLocal::kuRenderWorldLocal() {
 	connectedAreaCounter = 0;
 	entityDefList.SetGranularity(16);
 	lightDefList.SetGranularity(16);
+	for (int i = 0; i < MAX_DECAL_SLOTS; i++) {
+		decalSlots[i].decals = Mem_New<kuRenderModelDecal, TAG_RENDER_STATIC>();
+		overlaySlots[i].overlays = Mem_New<kuRenderModelOverlay, TAG_RENDER_STATIC>();
+	}
+	ResetDecalSlots();
 }
 
 kuRenderWorldLocal::~kuRenderWorldLocal() {
@@ -157,6 +164,10 @@ kuRenderWorldLocal::~kuRenderWorldLocal() {
 		Mem_Free16(block);
 	}
 	floodLevels.Clear();
+	for (int i = 0; i < MAX_DECAL_SLOTS; i++) {
+		Mem_Delete(decalSlots[i].decals);
+		Mem_Delete(overlaySlots[i].overlays);
+	}
 }
 
 void kuRenderWorldLocal::FreeDefs() {
@@ -180,6 +191,7 @@ void kuRenderWorldLocal::FreeDefs() {
 	}
 	entityDefList.Clear();
 	lightDefList.Clear();
+	ResetDecalSlots();
 }
 
 void kuRenderWorldLocal::FreeWorld() {
@@ -314,8 +326,7 @@ void kuRenderWorldLocal::UpdateEntityDef(int entityHandle, const renderEntity_s*
 	def->parms = *re;
 	def->lastModifiedFrame = tr.frameCount;
 	if (common->WriteDemo() != nullptr && def->archived) {
-		// the demo writer comes with render demos; until then the def is only marked for rewriting
-		def->archived = false;
+		def->archived = false;  // written again when next seen
 	}
 
 	if (!r_useEntityCallbacks.GetBool() && def->parms.updateCallback != nullptr) {
@@ -345,6 +356,7 @@ void kuRenderWorldLocal::FreeEntityDef(int entityHandle) {
 	}
 	R_FreeEntityDefDerivedData(def, false, false);
 	if (common->WriteDemo() != nullptr && def->archived) {
+		WriteFreeEntity(entityHandle);
 		def->archived = false;
 	}
 	// the game owns its GUIs; while a demo plays back the derived data freed them
@@ -443,6 +455,7 @@ void kuRenderWorldLocal::FreeLightDef(int lightHandle) {
 	}
 	R_FreeLightDefDerivedData(light);
 	if (common->WriteDemo() != nullptr && light->archived) {
+		WriteFreeLight(lightHandle);
 		light->archived = false;
 	}
 	Mem_Delete(light);

@@ -18,8 +18,12 @@ const int MAX_RENDERENTITY_GUI = 3;
 
 enum { SHADERPARM_RED, SHADERPARM_GREEN, SHADERPARM_BLUE, SHADERPARM_ALPHA };
 
+class kuBox;
 class kuDeclSkin;
+class kuDemoFile;
 class kuFixedWinding;
+class kuPlane;
+class kuSphere;
 class kuJointMat;
 class kuMaterial;
 class kuRenderModel;
@@ -133,12 +137,22 @@ struct portalExit_t {
 
 // The first hit of a trace through render geometry.
 struct modelTrace_s {
-	float fraction;  // of the way from start to end
-	kuVec3 point;
-	kuVec3 normal;
-	const kuMaterial* material;
-	const char* modelName;  // of the hit entity's model
+	float fraction;                // of the way from start to end; 1 when nothing was hit
+	kuVec3 point;                  // world space; the end when nothing was hit (FastWorldTrace leaves it zero)
+	kuVec3 normal;                 // of the hit triangle's plane, world space
+	const kuMaterial* material;    // as drawn: after the entity's skin and custom material
+	const renderEntity_s* entity;  // the hit def's record
+	int jointNumber;               // the joint nearest the hit triangle; -1 on a static model
 };
+
+// Where a trace meets an interactive GUI surface: texture coordinates from the surface's texture origin.
+struct guiHitPoint_t {
+	float x, y;     // -1, -1 without a hit
+	int guiNumber;  // the material's entity GUI number; 0 without a hit
+};
+
+class kuRenderModelDecal;
+class kuRenderModelOverlay;
 
 // The render world's interface. Handles are small integers, reused once freed. Bad handles on update and
 // bad area or portal numbers are recoverable engine errors; bad handles on free and get are printed.
@@ -187,7 +201,27 @@ public:
 	virtual int NumPortalsInArea(int areaNum) = 0;
 	virtual portalExit_t GetPortal(int areaNum, int portalNum) = 0;
 
-	// Traces the world's render geometry; true on a hit. No geometry yet, so nothing is hit.
+	// ---- decals and overlays (game thread, between frames); a bad handle is an engine error
+	// Projects a decal through the winding onto the static models the projection reaches.
+	virtual void ProjectDecalOntoWorld(const kuFixedWinding& winding, const kuVec3& projectionOrigin,
+	                                   const bool parallel, const float fadeDepth, const kuMaterial* material,
+	                                   const int startTime) {}
+	virtual void ProjectDecal(int entityHandle, const kuFixedWinding& winding, const kuVec3& projectionOrigin,
+	                          const bool parallel, const float fadeDepth, const kuMaterial* material,
+	                          const int startTime) {}
+	// Two planes give the texture axes in the entity's space; only models kept until their callback changes.
+	virtual void ProjectOverlay(int entityHandle, const kuPlane localTextureAxis[2], const kuMaterial* material,
+	                            const int startTime) {}
+	// The entity forgets its decals and overlays.
+	virtual void RemoveDecals(int entityHandle) {}
+
+	// ---- traces through what is drawn (game thread; never while the world loads or defs change)
+	// The first visible triangle of one entity the segment hits; true on a hit.
+	virtual bool ModelTrace(modelTrace_s& trace, int entityHandle, const kuVec3& start, const kuVec3& end,
+	                        const float radius) const {
+		return false;
+	}
+	// The first triangle of any entity in the areas the segment crosses; true on a hit.
 	virtual bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius,
 	                   bool skipDynamic = true, bool skipPlayer = false) const {
 		return false;
@@ -199,11 +233,18 @@ public:
 		result.fraction = 1.0f;
 		return false;
 	}
-	// Projects a decal (winding with texture coordinates per point) onto the static models of the areas the
-	// projection touches, fading over fadeDepth, starting at startTime ms. Least form: projects nothing.
-	virtual void ProjectDecalOntoWorld(const kuFixedWinding& winding, const kuVec3& projectionOrigin,
-	                                   const bool parallel, const float fadeDepth, const kuMaterial* material,
-	                                   const int startTime) {}
+	// Where the segment lands on the first GUI surface of the entity it hits (surface order, not nearest).
+	virtual guiHitPoint_t GuiTrace(int entityHandle, const kuVec3 start, const kuVec3 end) const {
+		return guiHitPoint_t{-1.0f, -1.0f, 0};
+	}
+
+	// ---- render demos: only the engine's main world writes records
+	virtual void StartWritingDemo(kuDemoFile* demo) {}
+	virtual void StopWritingDemo() {}
+	// Plays one render-world record (after its tag); true at the end of a frame.
+	virtual bool ProcessDemoCommand(kuDemoFile* readDemo, renderView_s* demoRenderView, int* demoTimeOffset) {
+		return false;
+	}
 
 	// Frees every def's derived data and makes it anew, in every world.
 	virtual void RegenerateWorld() = 0;
@@ -223,13 +264,21 @@ public:
 	virtual void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color,
 	                       const kuMat3& viewAxis, const int align = 1, const int lifetime = 0,
 	                       bool depthTest = false) = 0;
-	// Forget the debug lines or polygons whose life ended before the time (0: all). Least form: a world that keeps
-	// none has none to forget.
+	// A world that draws no shapes ignores them; the render world's own build them from DebugLine.
 	virtual void DebugClearLines(int time) {}
-	virtual void DebugClearPolygons(int time) {}
-	// Least form: a world that draws no arrows or polygons ignores them.
 	virtual void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
 	                        const int lifeTime = 0) {}
+	virtual void DebugWinding(const kuVec4& color, const kuWinding& w, const kuVec3& origin, const kuMat3& axis,
+	                          const int lifeTime = 0, const bool depthTest = false) {}
+	virtual void DebugCircle(const kuVec4& color, const kuVec3& origin, const kuVec3& dir, const float radius,
+	                         const int numSteps, const int lifeTime = 0, const bool depthTest = false) {}
+	virtual void DebugSphere(const kuVec4& color, const kuSphere& sphere, const int lifeTime = 0,
+	                         bool depthTest = false) {}
+	virtual void DebugBox(const kuVec4& color, const kuBox& box, const int lifeTime = 0) {}
+	virtual void DebugCone(const kuVec4& color, const kuVec3& apex, const kuVec3& dir, float radius1, float radius2,
+	                       const int lifeTime = 0) {}
+	virtual void DebugAxis(const kuVec3& origin, const kuMat3& axis) {}
+	virtual void DebugClearPolygons(int time) {}
 	virtual void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
 	                          const bool depthTest = false) {}
 };

@@ -16,6 +16,7 @@
 #include "renderer/ScreenRect.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuDemoFile;
 class kuFile;
 class kuImage;
 class kuInteraction;
@@ -248,14 +249,48 @@ kuRenderModel* R_EntityDefDynamicModel(kuRenderEntityLocal* def);
 void R_ClearEntityDefDynamicModel(kuRenderEntityLocal* def);
 
 // The first crossing of a segment with triangle geometry, in the geometry's own space.
-struct localTrace_t {
+struct localTraceHit_t {
 	float fraction;  // of the way from start to end; 1 when nothing is met
-	kuVec3 point;
+	kuVec3 point;    // the rest only when fraction is below 1
+	kuVec3 normal;   // unit normal of the hit triangle's plane
+	int triangleVerts[3];
 };
 
-// Least form: the nearest triangle the segment crosses from either side, the radius taken off
-// along the segment. Triangles naming vertices the geometry lacks are skipped.
-localTrace_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri);
+// The nearest front-facing triangle (start in front of its plane) the segment crosses inside its edges,
+// or within radius of an edge or corner. Positions of a GPU-skinned surface are skinned first. Triangles
+// naming vertices the surface lacks are skipped. State on the caller's stack: any thread.
+localTraceHit_t R_LocalTrace(const kuVec3& start, const kuVec3& end, const float radius, const srfTriangles_t* tri);
+
+// Render demo commands, after the render world's tag 1. 13 is no command.
+enum demoCommand_t {
+	DC_BAD,
+	DC_RENDERVIEW,
+	DC_UPDATE_ENTITYDEF,
+	DC_DELETE_ENTITYDEF,
+	DC_UPDATE_LIGHTDEF,
+	DC_DELETE_LIGHTDEF,
+	DC_LOADMAP,
+	DC_CROP_RENDER,
+	DC_UNCROP,
+	DC_CAPTURE_RENDER,
+	DC_END_OF_FRAME,
+	DC_DEFINE_MODEL,
+	DC_SET_PORTAL_STATE,
+	DC_GUI_MODEL = 14
+};
+
+// The world's lent decal and overlay objects.
+const int MAX_DECAL_SLOTS = 16;
+struct decalSlot_t {
+	int entityHandle;  // -1 unassigned
+	int lastStartTime;
+	kuRenderModelDecal* decals;
+};
+struct overlaySlot_t {
+	int entityHandle;
+	int lastStartTime;
+	kuRenderModelOverlay* overlays;
+};
 
 // An interaction table entry for a pair examined with nothing to light or shadow.
 #define EMPTY_INTERACTION ((kuInteraction*)1)
@@ -298,7 +333,63 @@ public:
 	void ResetLocalRenderModels() override;
 	bool CheckAreaForPortalSky(int areaNum) override;
 
+	// ---- decals and overlays
+	void ProjectDecalOntoWorld(const kuFixedWinding& winding, const kuVec3& projectionOrigin, const bool parallel,
+	                           const float fadeDepth, const kuMaterial* material, const int startTime) override;
+	void ProjectDecal(int entityHandle, const kuFixedWinding& winding, const kuVec3& projectionOrigin,
+	                  const bool parallel, const float fadeDepth, const kuMaterial* material,
+	                  const int startTime) override;
+	void ProjectOverlay(int entityHandle, const kuPlane localTextureAxis[2], const kuMaterial* material,
+	                    const int startTime) override;
+	void RemoveDecals(int entityHandle) override;
+	// The slot lent longest ago (lowest index on equal times), taken back from its entity and emptied.
+	kuRenderModelDecal* AllocDecal(int entityHandle, int startTime);
+	kuRenderModelOverlay* AllocOverlay(int entityHandle, int startTime);
+	// Every slot unassigned (the objects kept); when the defs are freed.
+	void ResetDecalSlots();
+
+	// ---- render demos: the writers write only from the engine's main world while a demo is recorded
+	void StartWritingDemo(kuDemoFile* demo) override;
+	void StopWritingDemo() override;
+	// A bad record is the engine's recoverable error; the end of the stream gives false.
+	bool ProcessDemoCommand(kuDemoFile* readDemo, renderView_s* renderView, int* demoTimeOffset) override;
+	void WriteLoadMap();
+	// The view's entity and light defs not written since they last changed.
+	void WriteVisibleDefs(const viewDef_t* viewDef);
+	void WriteRenderView(const renderView_s* renderView);
+	void WriteRenderEntity(int handle, const renderEntity_s* ent);
+	void WriteRenderLight(int handle, const renderLight_s* light);
+	void WriteFreeEntity(int handle);
+	void WriteFreeLight(int handle);
+	void WritePortalState(int portal, int blockingBits);
+	// From the demo being played (kuCommon::ReadDemo).
+	void ReadRenderEntity();
+	void ReadRenderLight();
+
+	// ---- traces
+	bool ModelTrace(modelTrace_s& trace, int entityHandle, const kuVec3& start, const kuVec3& end,
+	                const float radius) const override;
+	bool Trace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end, const float radius, bool skipDynamic = true,
+	           bool skipPlayer = false) const override;
+	bool FastWorldTrace(modelTrace_s& trace, const kuVec3& start, const kuVec3& end) const override;
+	void RecurseProcBSP_r(modelTrace_s* results, int parentNodeNum, int nodeNum, float p1f, float p2f, const kuVec3& p1,
+	                      const kuVec3& p2) const;
+	guiHitPoint_t GuiTrace(int entityHandle, const kuVec3 start, const kuVec3 end) const override;
+
+	// ---- debug drawing: every shape draws through DebugLine
 	void DebugClearLines(int time) override;
+	void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
+	                const int lifeTime = 0) override;
+	void DebugWinding(const kuVec4& color, const kuWinding& w, const kuVec3& origin, const kuMat3& axis,
+	                  const int lifeTime = 0, const bool depthTest = false) override;
+	void DebugCircle(const kuVec4& color, const kuVec3& origin, const kuVec3& dir, const float radius,
+	                 const int numSteps, const int lifeTime = 0, const bool depthTest = false) override;
+	void DebugSphere(const kuVec4& color, const kuSphere& sphere, const int lifeTime = 0,
+	                 bool depthTest = false) override;
+	void DebugBox(const kuVec4& color, const kuBox& box, const int lifeTime = 0) override;
+	void DebugCone(const kuVec4& color, const kuVec3& apex, const kuVec3& dir, float radius1, float radius2,
+	               const int lifeTime = 0) override;
+	void DebugAxis(const kuVec3& origin, const kuMat3& axis) override;
 	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
 	               const bool depthTest = false) override;
 	void DebugBounds(const kuVec4& color, const kuBounds& bounds, const kuVec3& org = kuVec3(0, 0, 0),
@@ -388,6 +479,8 @@ public:
 	int interactionTableHeight;
 	bool interactionsGenerated;
 	int connectedAreaCounter;  // counter of the connected-area floods
+	decalSlot_t decalSlots[MAX_DECAL_SLOTS];
+	overlaySlot_t overlaySlots[MAX_DECAL_SLOTS];
 
 private:
 	// World loading helpers (RenderWorld_load.cpp).

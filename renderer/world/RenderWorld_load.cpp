@@ -655,7 +655,6 @@ bool kuRenderWorldLocal::ParseTextWorld(const char* name, const char* filename, 
 	mapName = name;
 	mapTimeStamp = timeStamp;
 	binaryTimeStamp = timeStamp;
-	// a render demo being recorded gets the map record here once the demo writer exists
 	kuToken token;
 	if (!src.ReadToken(&token) || token.Icmp(PROC_FILE_ID) != 0) {
 		common->Printf("kuRenderWorldLocal::InitFromMap: bad id '%s' instead of '%s'\n", token.c_str(), PROC_FILE_ID);
@@ -710,6 +709,7 @@ bool kuRenderWorldLocal::InitFromMap(const char* name) {
 			TouchWorldModels();
 			AddWorldModelEntities();
 			ClearPortalStates();
+			WriteLoadMap();
 			return true;
 		}
 		common->Printf("kuRenderWorldLocal::InitFromMap: timestamp has changed, reloading.\n");
@@ -732,6 +732,8 @@ bool kuRenderWorldLocal::InitFromMap(const char* name) {
 		CommonChildrenArea_r(0);
 		AddWorldModelEntities();
 		ClearPortalStates();
+		// whichever file the world came from, a demo being recorded must be able to load it again
+		WriteLoadMap();
 	} catch (...) {
 		// no partial world is left behind a bad file
 		FreeWorld();

@@ -506,6 +506,7 @@ void kuRenderWorldLocal::SetPortalState(int portal, int blockTypes) {
 		return;
 	}
 	iap->blockingBits = blockTypes;
+	WritePortalState(portal, blockTypes);
 	for (int i = 0; i < 3; i++) {
 		if (((old ^ blockTypes) & (1 << i)) != 0) {
 			// the side's component gets a fresh number; areas cut off keep the old one

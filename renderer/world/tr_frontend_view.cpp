@@ -51,6 +51,7 @@ void R_RenderView(viewDef_t* parms) {
 	parms->frustumPlanes[4][3] -= r_znear.GetFloat();
 
 	parms->viewWorld->FindViewLightsAndEntities();
+	parms->viewWorld->WriteVisibleDefs(parms);
 
 	// shadow jobs an earlier view left running
 	if (tr.frontEndJobs != nullptr) {
@@ -87,6 +88,7 @@ void kuRenderWorldLocal::RenderScene(const renderView_s* renderView) {
 		common->Error("kuRenderWorld::RenderScene: bad FOVs: %f, %f", renderView->fovX, renderView->fovY);
 		return;
 	}
+	WriteRenderView(renderView);
 
 	// 2D drawn so far lies under the scene
 	if (tr.guiModel != nullptr) {

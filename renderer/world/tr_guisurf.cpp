@@ -35,7 +35,8 @@ void R_SurfaceToTextureAxis(const srfTriangles_t* tri, kuVec3& origin, kuVec3 ax
 	axis[0].Zero();
 	axis[1].Zero();
 	axis[2].Zero();
-	if (tri->numIndexes < 3 || tri->verts == nullptr || tri->indexes == nullptr) {
+	if (tri->numIndexes < 3 || tri->verts == nullptr || tri->indexes == nullptr || tri->indexes[0] >= tri->numVerts ||
+	    tri->indexes[1] >= tri->numVerts || tri->indexes[2] >= tri->numVerts) {
 		return;
 	}
 	const kuJointMat* joints = R_SurfaceSkinningJoints(tri);

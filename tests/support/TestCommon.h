@@ -28,6 +28,9 @@ public:
 	kuCommonDialog* dialog = nullptr;      // the dialog queue Dialog() hands out, none by default
 	int screenUpdates = 0;                 // UpdateScreen calls
 	kuRenderWorld* renderWorld = nullptr;  // what RW() hands out, none by default
+	kuDemoFile* readDemo = nullptr;        // what ReadDemo() and WriteDemo() hand out, none by default
+	kuDemoFile* writeDemo = nullptr;
+	kuSoundWorld* soundWorld = nullptr;  // what SW() hands out
 
 	void Clear();
 
@@ -38,6 +41,9 @@ public:
 	void Frame() override { kuLib::frameNumber++; }
 	kuCommonDialog* Dialog() override { return dialog; }
 	kuRenderWorld* RW() override { return renderWorld; }
+	kuDemoFile* ReadDemo() override { return readDemo; }
+	kuDemoFile* WriteDemo() override { return writeDemo; }
+	kuSoundWorld* SW() override { return soundWorld; }
 	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
