@@ -46,7 +46,7 @@ END_CLASS
 
 namespace {
 
-using namespace kuBox;
+using namespace kuBoxGame;
 
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 

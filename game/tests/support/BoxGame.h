@@ -23,7 +23,7 @@
 #include "game/tests/support/RoomWorld.h"
 #include "tests/support/TestCommon.h"
 
-namespace kuBox {
+namespace kuBoxGame {
 
 class RoleCommon : public kuTestCommon {
 public:
@@ -140,7 +140,7 @@ protected:
 	kuPlayer* Player(int n = 0) { return static_cast<kuPlayer*>(gameLocal.entities[n]); }
 };
 
-}  // namespace kuBox
+}  // namespace kuBoxGame
 
 // An entity that thinks into the log; active from its spawn.
 class kuBoxEntity : public kuEntity {
@@ -148,7 +148,7 @@ public:
 	CLASS_PROTOTYPE(kuBoxEntity);
 	void Spawn() { BecomeActive(TH_THINK); }
 	void Think() override {
-		kuBox::Thinks().push_back(name.c_str() + std::string("@") + std::to_string(gameLocal.time));
+		kuBoxGame::Thinks().push_back(name.c_str() + std::string("@") + std::to_string(gameLocal.time));
 		if (spawnArgs.GetBool("think_once")) {
 			BecomeInactive(TH_THINK);
 		}

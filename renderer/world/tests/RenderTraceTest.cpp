@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renderer/materials/Material.h"
+#include "renderer/world/FrontEnd.h"
 #include "renderer/world/tests/GeometryWorldFixture.h"
 
 namespace {
