@@ -7,6 +7,7 @@
 // machine's session callbacks record what the lobbies tell the session.
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
