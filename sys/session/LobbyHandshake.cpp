@@ -299,10 +299,16 @@ bool kuLobby::VerifyLobbyUserIDs(kuBitMsg& msg) const {
 	int c, b;
 	msg.SaveReadState(c, b);
 	const int numUsers = msg.ReadByte();
-	bool ok = !msg.IsReadOverflowed();
+	bool ok = !msg.IsReadOverflowed() && numUsers <= MAX_USERS;
+	localUserHandle_t seen[MAX_USERS];
 	for (int i = 0; i < numUsers && ok; i++) {
 		lobbyUser_t user;
 		ok = user.ReadFromMsg(msg) && GetLobbyUserIndexByID(user.lobbyUserID, true) < 0;
+		// two records of one request with the same identity would be refused when added
+		for (int j = 0; j < i && ok; j++) {
+			ok = !user.lobbyUserID.IsValid() || seen[j] != user.lobbyUserID.localUserHandle;
+		}
+		seen[i] = user.lobbyUserID.localUserHandle;
 	}
 	msg.RestoreReadState(c, b);
 	return ok;

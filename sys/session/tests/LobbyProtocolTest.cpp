@@ -365,6 +365,7 @@ TEST_F(LobbyProtocolTest, AReconnectFreesTheOldSlotOnlyOnceTheNewRequestIsAdmitt
 	    {"no users", Hello(other, {})},
 	    {"a cut user list", Hello(other, same, false, 3)},
 	    {"a clash with another machine's user", Hello(other, {User(0x101, "forged")})},
+	    {"two records of one identity", Hello(other, {User(0x201, "joinerA"), User(0x201, "again")})},
 	    {"an identifier of another lobby type", Hello((uint16_t)(other + 1), same)},
 	    {"a connectionless identifier", Hello(1, same)},
 	};

@@ -185,6 +185,15 @@ public:
 			printf("LOBBY %d %s %s peers %d users %d dropped %d\n", type, kuLobby::stateToString[lobby.GetState()],
 			       lobby.IsHost() ? "host" : (lobby.IsPeer() ? "peer" : "-"), lobby.GetNumConnectedPeers(),
 			       lobby.GetNumLobbyUsers(), lobby.droppedMessages);
+			for (int p = 0; p < lobby.NumPeers(); p++) {
+				if (lobby.GetPeer(p).GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED) {
+					printf("PEER %d %d rtt %d throttled %d\n", type, p, lobby.GetPeer(p).lastPingRtt,
+					       lobby.GetPeer(p).throttledSnapRate);
+				}
+			}
+			for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
+				printf("USER %d %s ping %d\n", type, lobby.GetLobbyUser(i)->gamertag, lobby.GetLobbyUser(i)->pingMs);
+			}
 		}
 		fflush(stdout);
 	}
