@@ -1,9 +1,10 @@
 // Movies drawn on the virtual display through the real renderer and read back:
-// opaque and translucent squares, an add term, a masked square, a morph
-// half-way, black bars beside a narrow stage, and the clear the 2D view gives
-// the stencil.
+// opaque and translucent squares, an add term, a masked square, a bitmap fill
+// out of the image atlas, a morph half-way, black bars beside a narrow stage,
+// the cursor, and the clear the 2D view gives the stencil.
 
 #include <memory>
+#include <string>
 
 #include "kulib/CVar.h"
 #include "renderer/materials/Material.h"
@@ -29,19 +30,19 @@ protected:
 	}
 	void TearDown() override {
 		swf.reset();
+		kuSWF::isMouseInClientArea = false;
 		swf_timescale.SetFloat(1.0f);
 		RenderTest::TearDown();
 	}
 
-	// A stage of w x h pixels with nothing on its timeline.
-	void Start(int w, int h) {
-		bytes_t tags = Show() + Tag(Tag_End);
+	// A stage of w x h pixels with nothing on its timeline but the definitions.
+	void Start(int w, int h, const bytes_t& definitions = {}) {
+		bytes_t tags = definitions + Show() + Tag(Tag_End);
 		PutGameFile("swf/screen_test.swf", Movie(tags, 1, 'F', 8, StageRect(0, w * 20, 0, h * 20)));
 		swf = std::make_unique<kuSWF>("screen_test");
 		RemoveGameFile("swf/screen_test.swf");
 		ASSERT_TRUE(swf->IsLoaded());
 		ASSERT_NE(swf->white, nullptr);
-		swf->guiSolid = swf->white;
 		swf->Activate(true);
 	}
 	kuSWFShape* Square(int id, float x, float y, float size, swfColorRGBA_t color) {
@@ -81,6 +82,20 @@ protected:
 		c.r = static_cast<uint8_t>(r), c.g = static_cast<uint8_t>(g), c.b = static_cast<uint8_t>(b);
 		c.a = static_cast<uint8_t>(a);
 		return c;
+	}
+
+	// An opaque picture of one colour, as a 32-bit uncompressed TGA.
+	static bytes_t TGA(int size, int r, int g, int b) {
+		bytes_t tga(18, 0);
+		tga[2] = 2;
+		tga[12] = static_cast<uint8_t>(size);
+		tga[14] = static_cast<uint8_t>(size);
+		tga[16] = 32;
+		tga[17] = 8;
+		for (int i = 0; i < size * size; i++) {
+			Append(tga, {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 255});
+		}
+		return tga;
 	}
 
 	std::unique_ptr<kuSWF> swf;
@@ -133,6 +148,48 @@ TEST_F(SWFScreenTest, AMaskShowsOnlyWhatItCovers) {
 	EXPECT_PIXEL(StagePixel(30, 30), 0, 0, 0);
 }
 
+TEST_F(SWFScreenTest, ABitmapFillSamplesItsAtlasBorderNotTheAtlasBackground) {
+	// 4 x 4 pixels: three columns blue, the last green 200 (stored at full range, scaled back when drawn).
+	// With its border the picture takes two 4 x 4 blocks of the block-compressed atlas, one colour each.
+	bytes_t xrgb;
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 4; x++) {
+			Append(xrgb, x < 3 ? bytes_t{0, 0, 0, 255} : bytes_t{0, 0, 200, 0});
+		}
+	}
+	bytes_t lossless = U16(1);
+	Append(lossless, {5});
+	Append(lossless, U16(4));
+	Append(lossless, U16(4));
+	Append(lossless, Zlib(xrgb));
+	Start(320, 240, Tag(Tag_DefineBitsLossless, lossless, true));
+	ASSERT_GT(swf->dictionary.Num(), 1);
+	ASSERT_EQ(swf->dictionary[1].type, SWF_DICT_IMAGE);
+	ASSERT_EQ(swf->dictionary[1].imageSize, kuVec2i(4, 4));
+	ASSERT_NE(swf->atlasMaterial, nullptr);
+
+	// the picture stretched over the square 40..120: 20 stage units a pixel
+	kuSWFShape* shape = Square(2, 40, 40, 80, Rgba(255, 255, 255, 255));
+	swfFillStyle_t& style = shape->fillDraws[0].style;
+	style.type = 4;
+	style.subType = 1;
+	style.bitmapId = 1;
+	style.startMatrix.xx = style.startMatrix.yy = 80 * 20 / 4.0f;
+	Put(1, 2);
+	Frame();
+	EXPECT_PIXEL(StagePixel(50, 80), 0, 0, 255);
+	EXPECT_PIXEL(StagePixel(80, 80), 0, 0, 255);
+	EXPECT_PIXEL(StagePixel(110, 80), 0, 200, 0);
+	// filtering at the picture's edges reads the copied border, never the red atlas background beside it
+	EXPECT_PIXEL(StagePixel(40, 80), 0, 0, 255);
+	EXPECT_PIXEL(StagePixel(119, 80), 0, 200, 0);
+	EXPECT_PIXEL(StagePixel(80, 40), 0, 0, 255);
+	EXPECT_PIXEL(StagePixel(110, 119), 0, 200, 0);
+	EXPECT_PIXEL(StagePixel(35, 80), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(125, 80), 0, 0, 0);
+	RemoveGameFile("generated/swf/screen_test.tga");
+}
+
 TEST_F(SWFScreenTest, AMorphHalfWayDrawsTheMeanShapeAndColour) {
 	Start(320, 240);
 	// a square 20..60 that becomes 100..180, red becoming blue
@@ -174,6 +231,38 @@ TEST_F(SWFScreenTest, ANarrowStageGetsBlackBarsBesideIt) {
 	EXPECT_PIXEL(ReadPixel(WIDTH - left - 5, HEIGHT / 2), 255, 255, 0);
 	EXPECT_PIXEL(ReadPixel(left - 3, HEIGHT / 2), 0, 0, 0);
 	EXPECT_PIXEL(ReadPixel(WIDTH - left + 3, HEIGHT / 2), 0, 0, 0);
+}
+
+TEST_F(SWFScreenTest, TheCursorIsTheArrowOrOverAHitTheHand) {
+	PutGameFile("ui/assets/guicursor_arrow.tga", TGA(8, 0, 255, 255));
+	PutGameFile("ui/assets/guicursor_hand.tga", TGA(8, 255, 0, 255));
+	Start(320, 240);
+	Square(1, 0, 0, 320, Rgba(0, 0, 0, 255));  // a black stage: the frame before is not cleared
+	Put(1, 1);
+	swf->mouseEnabled = true;
+	swf->useInhibitControl = false;
+	kuSWF::isMouseInClientArea = true;
+	kuSWF::mouseX = 101;
+	kuSWF::mouseY = 82;
+	// 32 x 32 pixels with its corner one left of and two above the mouse
+	Frame();
+	EXPECT_PIXEL(StagePixel(101, 81), 0, 255, 255);
+	EXPECT_PIXEL(StagePixel(131, 111), 0, 255, 255);
+	EXPECT_PIXEL(StagePixel(98, 90), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(110, 79), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(133, 90), 0, 0, 0);
+	EXPECT_PIXEL(StagePixel(110, 113), 0, 0, 0);
+
+	swf->hasHitObject = true;
+	Frame();
+	EXPECT_PIXEL(StagePixel(116, 96), 255, 0, 255);
+
+	// nor is it drawn with the mouse outside the window
+	kuSWF::isMouseInClientArea = false;
+	Frame();
+	EXPECT_PIXEL(StagePixel(116, 96), 0, 0, 0);
+	RemoveGameFile("ui/assets/guicursor_arrow.tga");
+	RemoveGameFile("ui/assets/guicursor_hand.tga");
 }
 
 }  // namespace
