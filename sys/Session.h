@@ -303,6 +303,10 @@ public:
 	virtual void ProcessSnapAckQueue() {}
 	// Leaves any match and lobby for the title screen.
 	virtual void QuitMatchToTitle() {}
+	// Backs out of the current step (a kicked user leaves the lobby this way).
+	virtual void Cancel() {}
+	// Sets one of the session's option bits.
+	virtual void SetSessionOption(int option) {}
 	// True when the session took a platform event.
 	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
 

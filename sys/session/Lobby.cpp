@@ -1,13 +1,20 @@
 #include "sys/session/Lobby.h"
 
+#include "framework/CommonDialog.h"
 #include "kulib/CVar.h"
+#include "kulib/Common.h"
 #include "sys/Sys.h"
 #include "sys/session/SessionSettings.h"
 
 namespace {
 
 kuCVar net_useGameStateLobby("net_useGameStateLobby", "0", CVAR_BOOL | CVAR_STATIC, "");
-kuCVar net_skipGoodbye("net_skipGoodbye", "0", CVAR_BOOL, "");
+
+}  // namespace
+
+kuCVar net_skipGoodbye("net_skipGoodbye", "0", CVAR_BOOL | CVAR_STATIC, "");
+
+namespace {
 
 const char* const lobbyNames[3] = {"TYPE_PARTY", "TYPE_GAME", "TYPE_GAME_STATE"};
 
@@ -49,8 +56,211 @@ kuLobby::kuLobby() {
 	}
 }
 
-void kuLobby::Initialize(lobbyType_t type) {
+kuLobby::~kuLobby() {
+	DestroyBackend();
+}
+
+void kuLobby::Initialize(lobbyType_t type, kuSessionCallbacks* sessionCB_) {
 	lobbyType = type;
+	sessionCB = sessionCB_;
+}
+
+int kuLobby::TitleInt(const char* name, int defaultValue) {
+	return session != nullptr ? session->GetTitleStorageInt(name, defaultValue) : defaultValue;
+}
+
+float kuLobby::TitleFloat(const char* name, float defaultValue) {
+	return session != nullptr ? session->GetTitleStorageFloat(name, defaultValue) : defaultValue;
+}
+
+void kuLobby::DestroyBackend() {
+	if (lobbyBackend != nullptr && sessionCB != nullptr) {
+		sessionCB->DestroyLobbyBackend(lobbyBackend);
+	}
+	lobbyBackend = nullptr;
+}
+
+void kuLobby::StartHosting(const kuMatchParameters& parms) {
+	matchParms = parms;
+	if (kuLib::common != nullptr) {
+		kuLib::common->OnStartHosting(matchParms);
+	}
+	Shutdown(false, false);
+	float skill = 1.0f;
+	kuSignInManagerBase* signIn = sessionCB != nullptr ? sessionCB->GetSignInManager() : nullptr;
+	if (signIn != nullptr && signIn->GetNumLocalUsers() > 0) {
+		float total = 0.0f;
+		for (int i = 0; i < signIn->GetNumLocalUsers(); i++) {
+			lobbyUser_t user;
+			kuLocalUser* local = signIn->GetLocalUserByIndex(i);
+			if (local != nullptr) {
+				user.UpdateClientMutableData(local);
+			}
+			total += (float)user.level;
+		}
+		skill = total / (float)signIn->GetNumLocalUsers();
+	}
+	lobbyBackend = sessionCB != nullptr ? sessionCB->CreateLobbyBackend(matchParms, skill, lobbyType) : nullptr;
+	SetState(STATE_CREATE_LOBBY_BACKEND);
+}
+
+void kuLobby::StartCreating() {
+	if (lobbyBackend == nullptr && sessionCB != nullptr) {
+		lobbyBackend = sessionCB->CreateLobbyBackend(matchParms, GetAverageSessionLevel(), lobbyType);
+	}
+	SetState(STATE_CREATE_LOBBY_BACKEND);
+}
+
+void kuLobby::StartFinding(const kuMatchParameters& parms) {
+	matchParms = parms;
+	Shutdown(false, false);
+	searchResults.Clear();
+	kuLobby* party = sessionCB != nullptr ? sessionCB->GetPartyLobby() : nullptr;
+	const int partyUsers = party != nullptr ? party->GetNumLobbyUsers() : 0;
+	const float skill = party != nullptr ? party->GetAverageSessionLevel() : 1.0f;
+	lobbyBackend =
+	    sessionCB != nullptr ? sessionCB->FindLobbyBackend(matchParms, partyUsers, skill, TYPE_GAME) : nullptr;
+	SetState(STATE_SEARCHING);
+}
+
+void kuLobby::Pump() {
+	CheckHeartBeats();
+	UpdateHostMigration();
+	kuSignInManagerBase* signIn = sessionCB != nullptr ? sessionCB->GetSignInManager() : nullptr;
+	if (signIn != nullptr) {
+		UpdateLocalSessionUsers(*signIn);
+	}
+	switch (state) {
+		case STATE_IDLE:
+			State_Idle();
+			break;
+		case STATE_CREATE_LOBBY_BACKEND:
+			State_Create_Lobby_Backend();
+			break;
+		case STATE_SEARCHING:
+			State_Searching();
+			break;
+		case STATE_OBTAINING_ADDRESS:
+			State_Obtaining_Address();
+			break;
+		case STATE_CONNECT_HELLO_WAIT:
+			State_Connect_Hello_Wait();
+			break;
+		case STATE_FINALIZE_CONNECT:
+			State_Finalize_Connect();
+			break;
+		case STATE_FAILED:
+			break;
+		default:
+			kuLib::Error("kuLobby::Pump:  Unknown state.");
+	}
+}
+
+void kuLobby::State_Idle() {
+	if (lobbyBackend != nullptr && lobbyBackend->GetState() == kuLobbyBackend::STATE_FAILED) {
+		Shutdown(false, false);
+		failedReason = 1 + (joinedMigratedLobby ? 1 : 0);
+		SetState(STATE_FAILED);
+		if (joinedMigratedLobby && sessionCB != nullptr) {
+			sessionCB->FailedGameMigration(*this);
+		}
+		ResetAllMigrationState();
+	} else if (hasMigrationGameData && SessionState() <= SESSION_IDLE) {
+		ResetAllMigrationState();
+	} else {
+		return;
+	}
+	kuCommonDialog* dialog = kuLib::common != nullptr ? kuLib::common->Dialog() : nullptr;
+	if (dialog != nullptr) {
+		dialog->ClearDialog(GDM_MIGRATING);
+		dialog->ClearDialog(GDM_MIGRATING_WAITING);
+		dialog->ClearDialog(GDM_MIGRATING_RELAUNCHING);
+	}
+}
+
+void kuLobby::State_Create_Lobby_Backend() {
+	if (lobbyBackend == nullptr) {
+		SetState(STATE_FAILED);
+		return;
+	}
+	if (migrationState == MIGRATE_BECOMING_HOST) {
+		const int limit = TitleInt("DETECT_SERVICE_DISCONNECT_TIMEOUT_IN_SECONDS", 30);
+		if (limit > 0 && clock() - migrationStartTime > limit * 1000) {
+			SetState(STATE_FAILED);
+			return;
+		}
+	}
+	switch (lobbyBackend->GetState()) {
+		case kuLobbyBackend::STATE_CREATING:
+			return;
+		case kuLobbyBackend::STATE_READY:
+			isHost = true;
+			if (!net_headlessServer.GetBool()) {
+				InitStateLobbyHost();
+			}
+			SetState(STATE_IDLE);
+			return;
+		default:
+			SetState(STATE_FAILED);
+	}
+}
+
+void kuLobby::State_Searching() {
+	if (lobbyBackend == nullptr) {
+		SetState(STATE_FAILED);
+		return;
+	}
+	const kuLobbyBackend::lobbyBackendState_t backendState = lobbyBackend->GetState();
+	if (backendState == kuLobbyBackend::STATE_SEARCHING) {
+		return;
+	}
+	if (backendState == kuLobbyBackend::STATE_READY) {
+		lobbyBackend->GetSearchResults(searchResults);
+		if (searchResults.Num() > 0) {
+			const int keep = TitleInt("net_maxSearchResultsToTry", net_maxSearchResultsToTry.GetInteger());
+			while (searchResults.Num() > (keep > 0 ? keep : 0)) {
+				searchResults.RemoveIndex(searchResults.Num() - 1);
+			}
+			if (searchResults.Num() > 0) {
+				SetState(STATE_IDLE);
+				return;
+			}
+		}
+	}
+	SetState(STATE_FAILED);
+}
+
+bool kuLobby::IsMigratedStatsGame() const {
+	if (!IsHost() && !IsPeer()) {
+		return false;
+	}
+	const uint8_t stats = MATCH_STATS_A | MATCH_STATS_B;
+	return lobbyType == TYPE_GAME && (matchParms.matchFlags & stats) == stats && migrationWasInGame &&
+	       hasMigrationGameData;
+}
+
+void kuLobby::ResetAllMigrationState() {
+	migrationState = MIGRATE_NONE;
+	migrationInvites.Clear();
+	migratedLobby = false;
+	joinedMigratedLobby = false;
+	migrationWasInGame = false;
+	hasMigrationGameData = false;
+	migrationStartTime = 0;
+}
+
+void kuLobby::EndMigration() {
+	migrationState = MIGRATE_NONE;
+	migrationInvites.Clear();
+	if (sessionCB != nullptr) {
+		sessionCB->MigrationEnded(*this);
+	}
+}
+
+void kuLobby::ApplySnapshotDelta(int peer, int snapshotNumber) {
+	if (peer >= 0 && peer < peers.Num() && peers[peer].snapProc != nullptr) {
+		peers[peer].snapProc->ApplySnapshotDelta(peer, snapshotNumber);
+	}
 }
 
 const char* kuLobby::GetLobbyName() const {
@@ -74,10 +284,17 @@ void kuLobby::SetState(lobbyState_t newState) {
 	state = newState;
 }
 
-void kuLobby::Shutdown(bool, bool skipGoodbye) {
+void kuLobby::Shutdown(bool retainMigrationState, bool skipGoodbye) {
+	if (!retainMigrationState && migrationState != MIGRATE_NONE) {
+		kuLib::Printf("Cancelling host migration on %s.\n", GetLobbyName());
+		EndMigration();
+	}
 	failedReason = 0;
 	if (net_verbose.GetBool()) {
-		kuLib::Printf("NET: ShutdownLobby (%s)\n", GetLobbyName());
+		// peers and users go either way: a lobby left without its backend keeps no connections
+		kuLib::Printf(
+		    lobbyBackend == nullptr ? "NET: ShutdownLobby (already shutdown) (%s)\n" : "NET: ShutdownLobby (%s)\n",
+		    GetLobbyName());
 	}
 	for (int i = 0; i < peers.Num(); i++) {
 		if (peers[i].connectionState != CONNECTION_FREE) {
@@ -86,6 +303,9 @@ void kuLobby::Shutdown(bool, bool skipGoodbye) {
 	}
 	for (lobbyUser_t* user : userList) {
 		UnregisterUser(user);
+		if (lobbyBackend != nullptr) {
+			lobbyBackend->UnregisterUser(user, IsSessionUserLocal(user));
+		}
 	}
 	FreeAllUsers();
 	isHost = false;
@@ -96,6 +316,10 @@ void kuLobby::Shutdown(bool, bool skipGoodbye) {
 	arbitrationStarted = false;
 	waitingForPartyOk = false;
 	startLoading = false;
+	arbitrationVerified = false;
+	if (!retainMigrationState) {
+		DestroyBackend();
+	}
 	SetState(STATE_IDLE);
 }
 
@@ -246,6 +470,9 @@ void kuLobby::SetPeerConnectionState(int peer, connectionState_t newState, bool 
 	} else {
 		slot.connectionState = newState;
 	}
+	if (IsHost()) {
+		RemoveUsersWithDisconnectedPeers();
+	}
 }
 
 void kuLobby::DisconnectPeerFromSession(int peer) {
@@ -253,6 +480,7 @@ void kuLobby::DisconnectPeerFromSession(int peer) {
 		return;
 	}
 	FreePeer(peer, false);
+	RemoveUsersWithDisconnectedPeers();
 }
 
 void kuLobby::DisconnectAllPeers() {
@@ -264,6 +492,7 @@ void kuLobby::DisconnectAllPeers() {
 			FreePeer(i, false);
 		}
 	}
+	RemoveUsersWithDisconnectedPeers();
 }
 
 bool kuLobby::IsPeer() const {

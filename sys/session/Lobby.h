@@ -4,9 +4,12 @@
 // One lobby of the session (party, game or game state): its state, its up to
 // eight peer slots with their connection states and packet (and, on the acting
 // game-state lobby, snapshot) processors, the 16-bit session identifiers that
-// tie datagrams to a connection, and its match parameters. Backends, users,
-// the handshake and migration come later. Main thread; the clock is a seam a
-// test can advance.
+// tie datagrams to a connection, its match parameters and users, its backend,
+// the connection handshake, the lobby's packets and reliable messages, pings,
+// heartbeats and the bandwidth test. Every datagram is outside input: each is
+// checked against its sender's slot, state and role before it acts, and one
+// that fails is printed, counted in droppedMessages and changes nothing. Main
+// thread; the clock is a seam a test can advance.
 
 #include <cstdint>
 #include <functional>
@@ -14,9 +17,11 @@
 
 #include "kulib/containers/List.h"
 #include "kulib/containers/StaticList.h"
+#include "sys/LobbyBackend.h"
 #include "sys/Session.h"
 #include "sys/session/LobbyUser.h"
 #include "sys/session/PacketProcessor.h"
+#include "sys/session/SessionCallbacks.h"
 #include "sys/session/SessionPort.h"
 #include "sys/session/SnapshotProcessor.h"
 
@@ -26,15 +31,80 @@ public:
 	static const int MAX_USERS = 8;
 
 	enum reliableType_t {
+		RELIABLE_HELLO = 0,
 		RELIABLE_USER_CONNECTED = 1,
 		RELIABLE_USER_DISCONNECTED = 2,
+		RELIABLE_START_LOADING = 3,
+		RELIABLE_LOADING_DONE = 4,
+		RELIABLE_IN_GAME = 5,
+		RELIABLE_SNAPSHOT_ACK = 6,
+		RELIABLE_RESERVED_7 = 7,
+		RELIABLE_CONNECT_AND_MOVE_TO_LOBBY = 8,
+		RELIABLE_PARTY_CONNECT_OK = 9,
+		RELIABLE_PARTY_LEAVE_GAME_LOBBY = 10,
+		RELIABLE_HOST_MATCH_PARMS = 11,
+		RELIABLE_UPDATE_MATCH_PARMS = 12,
 		RELIABLE_USER_CONNECT_REQUEST = 13,
+		RELIABLE_PARTY_USER_CONNECT_DENIED = 14,
 		RELIABLE_SESSION_USER_DISCONNECT_REQUEST = 15,
 		RELIABLE_KICK_PLAYER = 16,
+		RELIABLE_MATCHFINISHED = 17,
+		RELIABLE_ENDMATCH = 18,
+		RELIABLE_ENDMATCH_PREMATURE = 19,
 		RELIABLE_SESSION_USER_MODIFIED = 20,
 		RELIABLE_UPDATE_SESSION_USER = 21,
-		RELIABLE_HEADSET_STATE = 22
+		RELIABLE_HEADSET_STATE = 22,
+		RELIABLE_RESERVED_23 = 23,
+		RELIABLE_PING = 24,
+		RELIABLE_PING_VALUES = 25,
+		RELIABLE_BANDWIDTH_RESULTS = 26,
+		RELIABLE_ARBITRATE = 27,
+		RELIABLE_ARBITRATE_OK = 28,
+		RELIABLE_POST_STATS = 29,
+		RELIABLE_MIGRATION_GAME_DATA = 30,
+		RELIABLE_START_MATCH_GAME_LOBBY_HOST = 31,
+		RELIABLE_DUMMY = 32,
+		RELIABLE_PLAYER_TO_PLAYER_BEGIN = 33,
+		RELIABLE_GAME_DATA = 34
 	};
+	enum reliablePlayerToPlayer_t { RELIABLE_PLAYER_TO_PLAYER_VOICE_EVENT = 0, NUM_RELIABLE_PLAYER_TO_PLAYER };
+	static bool IsReliablePlayerToPlayerType(int type) { return type == RELIABLE_PLAYER_TO_PLAYER_BEGIN; }
+
+	// Connectionless packet types.
+	enum oobType_t {
+		OOB_HELLO = 0,
+		OOB_GOODBYE = 1,
+		OOB_GOODBYE_PARTY = 2,
+		OOB_GOODBYE_FULL = 3,
+		OOB_RESOURCE_LIST = 4,
+		OOB_VOICE_AUDIO = 5,
+		OOB_MATCH_QUERY = 6,
+		OOB_MATCH_QUERY_ACK = 7,
+		OOB_SYSTEMLINK_QUERY = 8,
+		OOB_MIGRATE_INVITE = 9,
+		OOB_BANDWIDTH_TEST = 10
+	};
+
+	// Host migration, in the least form the handshake and heartbeats need.
+	enum migrationState_t { MIGRATE_NONE, MIGRATE_PICKING_HOST, MIGRATE_BECOMING_HOST };
+	struct migrationInvite_t {
+		lobbyAddress_t address;
+		int migrationGameDataIndex = -1;
+	};
+
+	// A player-to-player message's sender and receiver as user indices of this lobby.
+	struct reliablePlayerToPlayerHeader_t {
+		int fromSessionUserIndex = -1;
+		int toSessionUserIndex = -1;
+		bool Write(kuLobby* lobby, kuBitMsg& msg);
+		bool Read(kuLobby* lobby, kuBitMsg& msg);
+	};
+
+	static const int CONNECT_REQUEST_BYTES = 1190;
+	static const int HELLO_ANSWER_BYTES = 1192;
+	static const int MAX_BANDWIDTH_TEST_BYTES = 1179;
+	// A refused machine gets at most one goodbye per address in this many ms.
+	static const int GOODBYE_INTERVAL_MS = 1000;
 
 	enum lobbyType_t { TYPE_PARTY = 0, TYPE_GAME = 1, TYPE_GAME_STATE = 2, TYPE_INVALID = 255 };
 	enum lobbyState_t {
@@ -83,7 +153,87 @@ public:
 
 	kuLobby();
 
-	void Initialize(lobbyType_t type);
+	~kuLobby();
+
+	void Initialize(lobbyType_t type, kuSessionCallbacks* sessionCB = nullptr);
+	// Begin hosting, a game search, or re-creating the hosted lobby (migration).
+	void StartHosting(const kuMatchParameters& parms);
+	void StartFinding(const kuMatchParameters& parms);
+	void StartCreating();
+	// Once a frame: heartbeats, migration, local users, then the state's handler.
+	void Pump();
+	kuLobbyBackend* GetLobbyBackend() const { return lobbyBackend; }
+	kuSessionCallbacks* GetSessionCB() const { return sessionCB; }
+
+	// ---- joining and admission
+	void ConnectTo(const lobbyConnectInfo_t& connectInfo, bool fromInvite);
+	bool ConnectToNextSearchResult();
+	void SendConnectionRequest();
+	// Host: a connection request from `from`; the new slot, or -1 when refused.
+	int HandleInitialPeerConnection(kuBitMsg& msg, const lobbyAddress_t& from, int existingPeer);
+	void HandleHelloAck(int peer, kuBitMsg& msg);
+	// Both leave the message's read position where it was.
+	bool VerifyNumConnectingUsers(kuBitMsg& msg) const;
+	bool VerifyLobbyUserIDs(kuBitMsg& msg) const;
+	bool CheckVersion(kuBitMsg& msg, lobbyAddress_t peerAddress) const;
+	void HandleConnectionAttemptFailed();
+	void HandleGoodbyeFromPeer(int peer, lobbyAddress_t& remoteAddress, int msgType);
+	void SendConnectionLess(const lobbyAddress_t& remoteAddress, uint8_t type, const uint8_t* data = nullptr,
+	                        int dataLen = 0);
+	void InitStateLobbyHost();
+	uint32_t GetPartyTokenAsHost();
+
+	// ---- packets
+	void HandlePacket(lobbyAddress_t& remoteAddress, kuBitMsg fragMsg, uint16_t sessionID);
+	void PumpPackets();
+	void ProcessOutgoingMsg(int peer, const void* data, int size, bool isOOB, int userData);
+	bool SendAnotherFragment(int peer);
+	bool CanSendMoreData(int peer);
+	void ResendReliables(int peer);
+
+	// ---- reliable messages
+	void HandleReliableMsg(int peer, kuBitMsg& msg, const lobbyAddress_t* remoteAddress = nullptr);
+	void HandleReliablePlayerToPlayerMsg(int peer, kuBitMsg& msg, int type);
+	void SendReliable(int type, const kuBitMsg& msg, bool callReceiveReliable = true, uint8_t userMask = 0);
+	void SendReliableToHost(int type, const kuBitMsg& msg);
+	void SendReliableToLobbyUser(lobbyUserID_t lobbyUserID, int type, const kuBitMsg& msg);
+	void SendMatchParmsToPeers();
+	void SendPeerMembersToLobby(int peer, lobbyType_t destLobbyType, const lobbyConnectInfo_t& connectInfo,
+	                            bool waitForPartyOk);
+	void SendPeerMembersToLobby(int peer, lobbyType_t destLobbyType, bool waitForPartyOk);
+	void SendMembersToLobby(lobbyType_t destLobbyType, const lobbyConnectInfo_t& connectInfo, bool waitForPartyOk);
+	void SendMembersToLobby(kuLobby& destLobby, bool waitForPartyOk);
+	void NotifyPartyOfLeavingGameLobby();
+	int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const;
+
+	// ---- pings, heartbeats and the bandwidth test
+	void PumpPings();
+	void PingPeers();
+	void SendPingValues();
+	void HandleReliablePing(int peer, kuBitMsg& msg);
+	void HandlePingValues(kuBitMsg& msg);
+	void CheckHeartBeats();
+	bool IsLosingConnectionToHost() const;
+	int GetTotalOutgoingRate() const;
+	void BeginBandwidthTest();
+	bool BandwidthTestStarted() const { return bwTestStartTime != 0; }
+	void ServerUpdateBandwidthTest();
+	void ClientUpdateBandwidthTest();
+	void HandleBandwidhTestValue(int peer, kuBitMsg& msg);
+	void ThrottlePeerSnapRate(int peer);
+
+	// ---- migration (least form)
+	bool IsMigrating() const { return migrationState != MIGRATE_NONE; }
+	bool IsMigratedStatsGame() const;
+	void ResetAllMigrationState();
+	void EndMigration();
+	// A silent host: the election among the peers. Here only its hook.
+	virtual void PickNewHost(bool forceMe = false, bool inviteOldHost = false) {}
+	virtual void HandleMigrationGameData(kuBitMsg& msg) {}
+	virtual void SendMigrationGameData() {}
+	virtual void UpdateHostMigration() {}
+	// A snapshot acknowledgement from the peer.
+	virtual void ApplySnapshotDelta(int peer, int snapshotNumber);
 	// Frees every peer slot and clears the match state; the state goes back to STATE_IDLE.
 	void Shutdown(bool retainMigrationState = false, bool skipGoodbye = false);
 	void SetState(lobbyState_t newState);
@@ -218,22 +368,88 @@ public:
 	bool arbitrationStarted = false;
 	bool waitingForPartyOk = false;
 	bool startLoading = false;
+	bool arbitrationVerified = false;
 	kuMatchParameters matchParms;
 
+	lobbyAddress_t hostAddress;
+	int helloWaitStartTime = 0;
+	int lastConnectRequestTime = 0;
+	int connectionAttempts = 0;
+	bool fromInvite = false;
+	kuList<lobbyConnectInfo_t> searchResults;
+
+	int nextSendPingValuesTime = 0;
+	int lastPingValuesTime = 0;
+	int bwTestStartTime = 0;
+	int bwTestWaitUntil = 0;
+	bool bwTestFinished = false;
+	int bwTestGoodPackets = 0;
+
+	migrationState_t migrationState = MIGRATE_NONE;
+	kuStaticList<migrationInvite_t, MAX_PEERS> migrationInvites;
+	bool migratedLobby = false;
+	bool joinedMigratedLobby = false;
+	bool migrationWasInGame = false;
+	bool hasMigrationGameData = false;
+	int migrationStartTime = 0;
+
+	// Datagrams and messages refused by a check, and goodbyes sent (a test reads them).
+	int droppedMessages = 0;
+	int goodbyesSent = 0;
+	// The snapshot being received from the host; null otherwise.
+	kuSnapShot* receivingSnapshot = nullptr;
+
+	// One goodbye of the kind the lobby's match calls for (full: OOB_GOODBYE_FULL); none with
+	// net_skipGoodbye, nor a second one to the same address within GOODBYE_INTERVAL_MS.
+	virtual void SendGoodbye(const lobbyAddress_t& to, bool wasFull = false);
+
 protected:
-	// The goodbye of an established peer that is let go; sent by the connection handshake.
-	virtual void SendGoodbye(const lobbyAddress_t& to, bool skipAck) {}
 	// The voice-chat talkers: registration and headset flags; the talker's index, -1 when unknown.
 	virtual void RegisterUser(lobbyUser_t*) {}
 	virtual void UnregisterUser(lobbyUser_t*) {}
 	virtual int SetTalkerHeadsetState(const lobbyUserID_t&, bool) { return -1; }
 	virtual bool GetTalkerHeadsetState(const lobbyUserID_t&) const { return false; }
 	// The session's party lobby, whose match decides whether a party token is carried; null when none.
-	virtual kuLobby* GetPartyLobby() { return nullptr; }
+	virtual kuLobby* GetPartyLobby() { return sessionCB != nullptr ? sessionCB->GetPartyLobby() : nullptr; }
+	// The session's public state; idle without a session.
+	sessionState_t SessionState() const { return sessionCB != nullptr ? sessionCB->GetState() : SESSION_IDLE; }
 
 private:
 	// Frees the slot's processors, sending a goodbye first when it was established.
 	void FreePeer(int peer, bool skipGoodbye);
+	// Prints the refusal, counts it; the caller then drops what it was handling.
+	void Refuse(const char* fmt, ...) KU_PRINTF(2, 3);
+	// The per-message checks: the lobby's type, an established sender, the host's slot.
+	bool CheckLobbyType(const char* name, int peer, lobbyType_t expected, const char* expectedName);
+	bool CheckConnected(const char* name, int peer, const char* typeName);
+	bool CheckFromHost(const char* name, int peer, const char* typeName);
+	bool CheckIsHost(const char* name, int peer);
+	void DispatchConnectionless(lobbyAddress_t& from, kuBitMsg& payload, int type, int peer);
+	void HandleSnapshotFromHost(int peer, const kuBitMsg& payload);
+	void HandleUsercmdsFromPeer(int peer, const kuBitMsg& payload);
+	void HandleBandwidthTestPacket(int peer, kuBitMsg& msg);
+	void State_Idle();
+	void State_Create_Lobby_Backend();
+	void State_Searching();
+	void State_Obtaining_Address();
+	void State_Connect_Hello_Wait();
+	void State_Finalize_Connect();
+	void DestroyBackend();
+	static int TitleInt(const char* name, int defaultValue);
+	static float TitleFloat(const char* name, float defaultValue);
+
+	kuSessionCallbacks* sessionCB = nullptr;
+	kuLobbyBackend* lobbyBackend = nullptr;
+	// Users of a reconnecting machine's old slot, free to its new request while it is weighed.
+	int reclaimedUserSlots = 0;
+	// Where goodbyes went lately, so a flood of refused hellos costs one small reply each second.
+	struct goodbyeSent_t {
+		netadr_t address;
+		int time;
+	};
+	static const int GOODBYE_HISTORY = 16;
+	goodbyeSent_t goodbyeHistory[GOODBYE_HISTORY] = {};
+	int goodbyeHistoryNext = 0;
 
 	lobbyType_t lobbyType = TYPE_INVALID;
 	lobbyState_t state = STATE_IDLE;

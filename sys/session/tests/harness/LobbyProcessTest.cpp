@@ -1,0 +1,187 @@
+// Two harness processes, each with its own lobbies and port, in a network
+// namespace of their own where the machine allows it (else on 127.0.0.1):
+// a party host admits a peer with its users, game reliables go both ways
+// whole and in order while the ports drop datagrams, and a full host's
+// refusal reaches the joiner as a goodbye of its kind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+std::string Folder() {
+	const char* base = getenv("TMPDIR");
+	std::string dir = std::string(base != nullptr ? base : "/tmp") + "/ku_lobbyprocess_" + std::to_string(getpid());
+	mkdir(dir.c_str(), 0700);
+	return dir;
+}
+
+bool NamespaceWorks() {
+	return system("unshare -rn sh -c 'ip link set lo up' >/dev/null 2>&1") == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.rfind(prefix, 0) == 0) {
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+struct Runs {
+	std::string host;
+	std::string joiner;
+	std::string capture;  // the capture's summary, "name value" lines
+};
+
+// A value of the capture's summary; -1 when it is not there.
+int Summary(const std::string& summary, const std::string& name) {
+	std::istringstream in(summary);
+	std::string key;
+	int value = 0;
+	while (in >> key >> value) {
+		if (key == name) {
+			return value;
+		}
+	}
+	return -1;
+}
+
+bool CanCapture() {
+	return system("unshare -n true >/dev/null 2>&1") == 0 && system("command -v tcpdump >/dev/null 2>&1") == 0 &&
+	       system("/usr/bin/python3 -c 'import dpkt' >/dev/null 2>&1") == 0;
+}
+
+// Runs both scripts at once; the host's net_port is hostPort, the joiner's the next one.
+// With capture, both run as root in a network namespace of their own while tcpdump records its loopback.
+Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::string& joinerScript, int hostPort,
+             const std::string& extra, bool capture = false) {
+	std::ofstream(dir + "/host.in") << hostScript;
+	std::ofstream(dir + "/joiner.in") << joinerScript;
+	mkdir((dir + "/a").c_str(), 0700);
+	mkdir((dir + "/b").c_str(), 0700);
+	const std::string exe = KU_NET_HARNESS;
+	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe + " +set net_port " +
+	                      std::to_string(hostPort) + " " + extra + " < " + dir + "/host.in > " + dir + "/host.out 2>&1";
+	const std::string b = "XDG_DATA_HOME=" + dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe + " +set net_port " +
+	                      std::to_string(hostPort + 1) + " " + extra + " < " + dir + "/joiner.in > " + dir +
+	                      "/joiner.out 2>&1";
+	const std::string both = "(" + a + ") & (" + b + ") & wait";
+	std::string command;
+	if (capture) {
+		command = "unshare -n sh -c 'ip link set lo up && tcpdump -i lo -U -w - udp > " + dir + "/lobby.pcap 2> " +
+		          dir + "/tcpdump.err & td=$!; sleep 1; (" + a + ") & pa=$!; (" + b +
+		          ") & pb=$!; wait $pa $pb; sleep 0.5; kill $td; wait $td'";
+	} else if (NamespaceWorks()) {
+		command = "unshare -rn sh -c 'ip link set lo up && " + both + "'";
+	} else {
+		command = "sh -c '" + both + "'";
+	}
+	EXPECT_EQ(system(command.c_str()), 0) << command;
+	Runs runs = {kuReadWholeFile(dir + "/host.out"), kuReadWholeFile(dir + "/joiner.out"), ""};
+	if (capture) {
+		const std::string summary = dir + "/summary.txt";
+		const std::string read = "/usr/bin/python3 " + std::string(KU_LOBBY_CAPTURE) + " " + dir + "/lobby.pcap " +
+		                         std::to_string(hostPort) + " " + std::to_string(hostPort + 1) + " > " + summary;
+		EXPECT_EQ(system(read.c_str()), 0) << read;
+		runs.capture = kuReadWholeFile(summary);
+	}
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	return runs;
+}
+
+int Port() {
+	return 30000 + (int)(getpid() % 15000) * 2;
+}
+
+TEST(LobbyProcessTest, APartyHostAdmitsAPeerAndReliablesCrossALossyLineWholeAndInOrder) {
+	const std::string dir = Folder();
+	const int port = Port();
+	const std::string host =
+	    "user 101 hostuser\nhost 0 8 arena\nawaitreliables 30 20000\nsend 0 20 40\nwait 3000\nquit\n";
+	const std::string joiner =
+	    "user 201 joinerA\nuser 202 joinerB\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
+	    "\nawaitpeer 0 15000\nsend 0 30 2500\nawaitreliables 20 20000\nwait 500\nquit\n";
+	// about one datagram in eight is lost each way
+	const Runs runs = RunBoth(dir, host, joiner, port, "+set net_forceDrop 8");
+	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
+	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
+	EXPECT_NE(runs.host.find("LOBBY 0 USERS hostuser,joinerA,joinerB"), std::string::npos) << runs.host;
+	EXPECT_NE(runs.joiner.find("LOBBY 0 USERS hostuser,joinerA,joinerB"), std::string::npos) << runs.joiner;
+	EXPECT_NE(runs.joiner.find("LOBBY 0 STATE STATE_IDLE peer"), std::string::npos) << runs.joiner;
+
+	const std::vector<std::string> up = Lines(runs.host, "RELIABLE ");
+	ASSERT_EQ(up.size(), 30u) << runs.host;
+	for (size_t i = 0; i < up.size(); i++) {
+		EXPECT_EQ(up[i], "RELIABLE 0 2 2500 " + std::to_string(i)) << "each once, whole and in order";
+	}
+	const std::vector<std::string> down = Lines(runs.joiner, "RELIABLE ");
+	ASSERT_EQ(down.size(), 20u) << runs.joiner;
+	for (size_t i = 0; i < down.size(); i++) {
+		EXPECT_EQ(down[i], "RELIABLE 0 1 40 " + std::to_string(i));
+	}
+}
+
+TEST(LobbyProcessTest, AFullHostsRefusalReachesTheJoinerAsAFullGoodbye) {
+	const std::string dir = Folder();
+	const int port = Port() + 4;
+	const std::string host = "user 101 hostuser\nhost 0 2 arena\nwait 3000\nquit\n";
+	const std::string joiner =
+	    "user 201 joinerA\nuser 202 joinerB\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
+	    "\nwait 2000\nquit\n";
+	const Runs runs = RunBoth(dir, host, joiner, port, "");
+	EXPECT_NE(runs.joiner.find("GOODBYE 0 3"), std::string::npos) << runs.joiner;
+	EXPECT_EQ(Lines(runs.joiner, "GOODBYE").size(), 1u) << "one goodbye, not ten";
+	EXPECT_NE(runs.host.find("LOBBY 0 STATE_IDLE host peers 0 users 1"), std::string::npos) << runs.host;
+}
+
+TEST(LobbyProcessTest, ACaptureAgreesWithPingsKeepAlivesAndTheBandwidthTest) {
+	if (!CanCapture()) {
+		GTEST_SKIP() << "needs root for a network namespace, tcpdump and python3-dpkt";
+	}
+	const std::string dir = Folder();
+	const int port = 27015;  // the namespace is ours alone
+	const std::string host =
+	    "user 101 hostuser\nhost 0 8 arena\nwait 1500\nbwtest 0\nwait 4000\nwait 12000\nprint\nquit\n";
+	const std::string joiner = "user 201 joinerA\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
+	                           "\nawaitpeer 0 5000\nwait 17500\nprint\nquit\n";
+	const Runs runs = RunBoth(dir, host, joiner, port, "-echo", true);
+	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
+	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
+	const std::string& c = runs.capture;
+	EXPECT_EQ(Summary(c, "hellos"), 1) << c;
+	EXPECT_LE(Summary(c, "goodbyes"), 2) << c << ": at most the farewells of the end";
+
+	// every test packet the capture saw is one the peer counted, and none was throttled on a clean line
+	EXPECT_EQ(Summary(c, "bandwidth_packets"), 30) << c;
+	EXPECT_NE(runs.host.find("Num good packets: 30 "), std::string::npos) << runs.host;
+	EXPECT_NE(runs.joiner.find("Num good packets: 30\n"), std::string::npos) << runs.joiner;
+	EXPECT_GE(Summary(c, "bandwidth_min_gap_ms"), 30) << c << ": net_bw_test_interval apart";
+	EXPECT_GE(Summary(c, "bandwidth_size"), 2 + 1 + 1036) << c;
+	EXPECT_LE(Summary(c, "bandwidth_size"), 2 + 5 + 1 + 1036) << c;
+	EXPECT_NE(runs.host.find("throttled 0"), std::string::npos) << runs.host;
+
+	// idle: pings and their values every 3 s from the host, a keep-alive at least every 5 s from the peer
+	EXPECT_GE(Summary(c, "idle_window_ms"), 10000) << c;
+	EXPECT_GE(Summary(c, "host_idle_datagrams"), 4) << c;
+	EXPECT_LE(Summary(c, "host_longest_silence_ms"), 3700) << c;
+	EXPECT_GT(Summary(c, "joiner_idle_datagrams"), 0) << c;
+	EXPECT_LE(Summary(c, "joiner_longest_silence_ms"), 5200) << c;
+	EXPECT_NE(runs.joiner.find("USER 0 hostuser ping 0"), std::string::npos)
+	    << runs.joiner << ": the host's users have no ping";
+	EXPECT_EQ(runs.joiner.find("ping 999999"), std::string::npos) << runs.joiner << ": the values kept coming";
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// A machine's three lobbies on a real UDP port, driven by console lines on
+// standard input, printing what changes. Engine hooks are stand-ins: game
+// reliables are printed, not played.
+//   NetHarness [+set name value]... [-echo]
+// Lines:
+//   user <handle> <name>             a signed-in local user
+//   state <n>                        the session's public state (4 party lobby, 5 game lobby, 7 in game)
+//   host <type> [slots] [map]        host the lobby of that type (0 party, 1 game, 2 game state)
+//   connect <type> <address[:port]>  join the lobby of that type there
+//   send <type> <count> <size>       game reliables of that many bytes to the peers (host) or the host
+//   bwtest <type>                    the host's bandwidth test
+//   wait <ms>                        run frames for that long
+//   awaitpeer <type> <ms>            run frames until the lobby is a connected peer, at most that long
+//   awaitreliables <n> <ms>          run frames until n game reliables arrived in all, at most that long
+//   print                            the lobbies' states, peers and users
+//   quit
+// Output lines: "PORT n", "LOBBY t STATE name", "LOBBY t PEERS n", "LOBBY t USERS a,b",
+// "GOODBYE t kind", "RELIABLE peer type size first", "DONE".
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/console/CVarSystem.h"
+#include "kulib/BitMsg.h"
+#include "sys/Sys.h"
+#include "sys/session/Lobby.h"
+#include "sys/session/LobbyBackendDirect.h"
+#include "sys/session/SessionSettings.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+class HarnessCommon : public kuTestCommon {
+public:
+	int received = 0;
+	void NetReceiveReliable(int peer, int type, kuBitMsg& msg) override {
+		received++;
+		const int start = msg.GetReadCount();
+		const int size = msg.GetSize() - start;
+		printf("RELIABLE %d %d %d %d\n", peer, type, size, size > 0 ? msg.GetReadData()[start] : -1);
+		fflush(stdout);
+	}
+};
+
+class User : public kuLocalUser {
+public:
+	User(localUserHandle_t handle, std::string name) : name(std::move(name)) { localUserHandle = handle; }
+	int GetInputDevice() const override { return 0; }
+	const char* GetGamerTag() const override { return name.c_str(); }
+	std::string name;
+};
+
+class Users : public kuSignInManagerBase {
+public:
+	std::vector<std::unique_ptr<User>> users;
+	int GetNumLocalUsers() const override { return (int)users.size(); }
+	kuLocalUser* GetLocalUserByIndex(int i) override {
+		return i >= 0 && i < (int)users.size() ? users[i].get() : nullptr;
+	}
+	void RegisterLocalUser(int) override {}
+	void RemoveLocalUserByIndex(int i) override {
+		if (i >= 0 && i < (int)users.size()) {
+			users.erase(users.begin() + i);
+		}
+	}
+};
+
+class Harness : public kuSessionCallbacks, public kuLobbyToSessionCB {
+public:
+	Harness() {
+		for (int type = 0; type < 3; type++) {
+			lobbies[type].Initialize((kuLobby::lobbyType_t)type, this);
+		}
+	}
+	~Harness() override {
+		for (kuLobby& lobby : lobbies) {
+			lobby.Shutdown(false, false);
+			Flush();
+		}
+	}
+
+	bool Open() {
+		if (port.InitPort(net_port.GetInteger(), false)) {
+			return true;
+		}
+		// another instance holds net_port: any free port, and that instance can be joined here
+		canJoinLocalHost = port.InitPort(-1, false);
+		return canJoinLocalHost;
+	}
+
+	kuLobby* GetPartyLobby() override { return &lobbies[0]; }
+	kuLobby* GetGameLobby() override { return &lobbies[1]; }
+	kuLobby* GetActingGameStateLobby() override { return &lobbies[kuLobby::GetActingGameStateLobbyType()]; }
+	kuLobby* GetLobbyFromType(int type) override { return type >= 0 && type < 3 ? &lobbies[type] : nullptr; }
+	kuSignInManagerBase* GetSignInManager() override { return &users; }
+	void SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool) override {
+		port.SendRawPacket(to, data, size);
+	}
+	void GoodbyeFromHost(kuLobby& lobby, int, const lobbyAddress_t&, int kind) override {
+		printf("GOODBYE %d %d\n", lobby.GetLobbyType(), kind);
+	}
+	sessionState_t GetState() const override { return state; }
+	kuLobbyBackend* CreateLobbyBackend(const kuMatchParameters& p, float skill, int type) override {
+		kuLobbyBackendDirect* backend = new kuLobbyBackendDirect(this, port.GetPort());
+		backend->SetLobbyType((kuLobbyBackend::lobbyBackendType_t)type);
+		backend->StartHosting(p, skill, (kuLobbyBackend::lobbyBackendType_t)type);
+		return backend;
+	}
+	kuLobbyBackend* FindLobbyBackend(const kuMatchParameters& p, int n, float skill, int type) override {
+		kuLobbyBackendDirect* backend = new kuLobbyBackendDirect(this, port.GetPort());
+		backend->SetLobbyType((kuLobbyBackend::lobbyBackendType_t)type);
+		backend->StartFinding(p, n, skill);
+		return backend;
+	}
+	kuLobbyBackend* JoinFromConnectInfo(const lobbyConnectInfo_t& info, int type) override {
+		kuLobbyBackendDirect* backend = new kuLobbyBackendDirect(this, port.GetPort());
+		backend->SetLobbyType((kuLobbyBackend::lobbyBackendType_t)type);
+		backend->JoinFromConnectInfo(info);
+		return backend;
+	}
+	void DestroyLobbyBackend(kuLobbyBackend* backend) override { delete backend; }
+	kuLobbyBackend* GetLobbyBackend(int type) const override {
+		return type >= 0 && type < 3 ? lobbies[type].GetLobbyBackend() : nullptr;
+	}
+	bool CanJoinLocalHost() const override { return canJoinLocalHost; }
+
+	void Frame() {
+		uint8_t buffer[kuPacketProcessor::MAX_FINAL_PACKET_SIZE];
+		lobbyAddress_t from;
+		int size = 0;
+		while (port.ReadRawPacket(from, buffer, size, sizeof(buffer))) {
+			kuBitMsg msg;
+			msg.InitRead(buffer, size);
+			const int id = kuPacketProcessor::GetSessionID(msg);
+			const int type = (id & 3) - 1;
+			if (id > 0 && type >= 0) {
+				lobbies[type].HandlePacket(from, msg, (uint16_t)id);
+			}
+		}
+		for (kuLobby& lobby : lobbies) {
+			lobby.PumpPackets();
+			lobby.PumpPings();
+			lobby.Pump();
+		}
+		Flush();
+	}
+
+	// Prints what changed since the last frame.
+	void Flush() {
+		for (int type = 0; type < 3; type++) {
+			kuLobby& lobby = lobbies[type];
+			seen_t now;
+			now.state = lobby.GetState();
+			now.peers = lobby.GetNumConnectedPeers();
+			for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
+				now.users += std::string(i > 0 ? "," : "") + lobby.GetLobbyUser(i)->gamertag;
+			}
+			seen_t& was = seen[type];
+			if (now.state != was.state) {
+				printf("LOBBY %d STATE %s%s\n", type, kuLobby::stateToString[now.state],
+				       lobby.IsHost() ? " host" : (lobby.IsPeer() ? " peer" : ""));
+			}
+			if (now.peers != was.peers) {
+				printf("LOBBY %d PEERS %d\n", type, now.peers);
+			}
+			if (now.users != was.users) {
+				printf("LOBBY %d USERS %s\n", type, now.users.c_str());
+			}
+			was = now;
+		}
+		fflush(stdout);
+	}
+
+	void Print() {
+		for (int type = 0; type < 3; type++) {
+			kuLobby& lobby = lobbies[type];
+			printf("LOBBY %d %s %s peers %d users %d dropped %d\n", type, kuLobby::stateToString[lobby.GetState()],
+			       lobby.IsHost() ? "host" : (lobby.IsPeer() ? "peer" : "-"), lobby.GetNumConnectedPeers(),
+			       lobby.GetNumLobbyUsers(), lobby.droppedMessages);
+			for (int p = 0; p < lobby.NumPeers(); p++) {
+				if (lobby.GetPeer(p).GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED) {
+					printf("PEER %d %d rtt %d throttled %d\n", type, p, lobby.GetPeer(p).lastPingRtt,
+					       lobby.GetPeer(p).throttledSnapRate);
+				}
+			}
+			for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
+				printf("USER %d %s ping %d\n", type, lobby.GetLobbyUser(i)->gamertag, lobby.GetLobbyUser(i)->pingMs);
+			}
+		}
+		fflush(stdout);
+	}
+
+	kuLobby lobbies[3];
+	kuNetSessionPort port;
+	Users users;
+	sessionState_t state = SESSION_PARTY_LOBBY;
+	bool canJoinLocalHost = false;
+
+private:
+	struct seen_t {
+		int state = kuLobby::STATE_IDLE;
+		int peers = 0;
+		std::string users;
+	};
+	seen_t seen[3];
+};
+
+void RunFor(Harness& harness, int ms) {
+	const int end = Sys_Milliseconds() + ms;
+	while (Sys_Milliseconds() < end) {
+		harness.Frame();
+		usleep(5000);
+	}
+}
+
+HarnessCommon core;
+
+template <typename Done>
+void RunUntil(Harness& harness, int ms, Done done) {
+	const int end = Sys_Milliseconds() + ms;
+	while (Sys_Milliseconds() < end && !done()) {
+		harness.Frame();
+		usleep(5000);
+	}
+}
+
+// One console line; false to stop.
+bool Execute(Harness& harness, const std::string& line) {
+	std::istringstream in(line);
+	std::string command;
+	in >> command;
+	int type = 0;
+	if (command == "user") {
+		unsigned handle = 0;
+		std::string name;
+		in >> std::hex >> handle >> std::dec >> name;
+		harness.users.users.push_back(std::make_unique<User>(handle, name));
+	} else if (command == "state") {
+		int state = 0;
+		in >> state;
+		harness.state = (sessionState_t)state;
+	} else if (command == "host") {
+		int slots = 8;
+		std::string map = "arena";
+		in >> type >> slots >> map;
+		kuMatchParameters parms;
+		parms.numSlots = (uint8_t)slots;
+		parms.mapName = map.c_str();
+		parms.matchFlags = MATCH_NETWORKED;
+		harness.lobbies[type % 3].StartHosting(parms);
+	} else if (command == "connect") {
+		std::string address;
+		in >> type >> address;
+		lobbyAddress_t host;
+		host.InitFromIPandPort(address.c_str(), net_port.GetInteger());
+		lobbyConnectInfo_t info;
+		info.netAddr = host.netAddr;
+		harness.lobbies[type % 3].ConnectTo(info, false);
+	} else if (command == "send") {
+		int count = 0;
+		int size = 0;
+		in >> type >> count >> size;
+		kuLobby& lobby = harness.lobbies[type % 3];
+		std::vector<uint8_t> body((size_t)(size > 0 ? size : 1));
+		for (int i = 0; i < count; i++) {
+			// a full reliable queue waits for the peer's acknowledgements
+			const int slot = lobby.IsHost() ? 0 : lobby.PeerIndexForHost();
+			while (slot >= 0 && slot < lobby.NumPeers() && lobby.GetPeer(slot).packetProc != nullptr &&
+			       (lobby.GetPeer(slot).packetProc->GetNumReliables() >= 8 ||
+			        lobby.GetPeer(slot).packetProc->GetReliableDataSize() + size + 1 >
+			            kuPacketProcessor::MAX_RELIABLE_DATA)) {
+				RunFor(harness, 10);
+			}
+			body[0] = (uint8_t)i;
+			kuBitMsg msg;
+			msg.InitRead(body.data(), (int)body.size());
+			if (lobby.IsHost()) {
+				lobby.SendReliable(1, msg, false);
+			} else {
+				lobby.SendReliableToHost(2, msg);
+			}
+		}
+	} else if (command == "bwtest") {
+		in >> type;
+		harness.lobbies[type % 3].BeginBandwidthTest();
+	} else if (command == "wait") {
+		int ms = 0;
+		in >> ms;
+		RunFor(harness, ms);
+	} else if (command == "awaitpeer") {
+		int ms = 0;
+		in >> type >> ms;
+		kuLobby& lobby = harness.lobbies[type % 3];
+		RunUntil(harness, ms, [&] { return lobby.IsPeer() && lobby.GetState() == kuLobby::STATE_IDLE; });
+	} else if (command == "awaitreliables") {
+		int n = 0;
+		int ms = 0;
+		in >> n >> ms;
+		RunUntil(harness, ms, [&] { return core.received >= n; });
+	} else if (command == "print") {
+		harness.Print();
+	} else if (command == "quit") {
+		return false;
+	} else if (!command.empty()) {
+		printf("UNKNOWN %s\n", command.c_str());
+	}
+	return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+	kuTestStartServices();
+	kuLib::common = &core;
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], "+set") == 0 && i + 2 < argc) {
+			cvarSystem->SetCVarString(argv[i + 1], argv[i + 2]);
+			i += 2;
+		} else if (strcmp(argv[i], "-echo") == 0) {
+			core.echo = true;
+		}
+	}
+	int result = 0;
+	{
+		Harness harness;
+		if (!harness.Open()) {
+			printf("NO PORT\n");
+			result = 1;
+		} else {
+			printf("PORT %d%s\n", harness.port.GetPort(), harness.canJoinLocalHost ? " local host" : "");
+			fflush(stdout);
+			std::string pending;
+			bool running = true;
+			while (running) {
+				pollfd fd = {STDIN_FILENO, POLLIN, 0};
+				if (poll(&fd, 1, 5) > 0) {
+					char chunk[512];
+					const ssize_t n = read(STDIN_FILENO, chunk, sizeof(chunk));
+					if (n <= 0) {
+						break;
+					}
+					pending.append(chunk, (size_t)n);
+					size_t end;
+					while (running && (end = pending.find('\n')) != std::string::npos) {
+						const std::string line = pending.substr(0, end);
+						pending.erase(0, end + 1);
+						running = Execute(harness, line);
+					}
+				}
+				harness.Frame();
+			}
+			harness.Print();
+			printf("DONE\n");
+		}
+	}
+	fflush(stdout);
+	kuLib::common = &testCommon;
+	kuTestStopServices();
+	return result;
+}
