@@ -12,6 +12,7 @@ END_CLASS
 kuEntity::kuEntity() : entityNumber(ENTITYNUM_NONE), timeGroup(0), thinkFlags(0), fl{}, physics(&defaultPhysics) {
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
+	snapshotNode.SetOwner(this);
 }
 
 kuEntity::~kuEntity() {
@@ -28,6 +29,7 @@ void kuEntity::Spawn() {
 		SetName(spawnName);
 	}
 	defaultPhysics.SetOrigin(spawnArgs.GetVector("origin"));
+	fl.networkSync = spawnArgs.GetBool("networkSync");
 	// the player and its weapons keep real time through slow motion
 	timeGroup = !common->IsMultiplayer() && spawnArgs.GetInt("slowmo", "1") == 0 ? 1 : 0;
 }

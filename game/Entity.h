@@ -15,10 +15,13 @@
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
 class kuBitMsg;
+struct renderEntity_s;
 struct renderView_s;
 
 // Think flags: why an entity is on the active list.
 const int TH_THINK = 1;
+const int TH_ANIMATE = 2;
+const int TH_PHYSICS = 4;
 const int TH_UPDATEVISUALS = 8;
 
 class kuEntity : public kuClass {
@@ -34,7 +37,19 @@ public:
 		bool skipReplication : 1;  // spawned with a non-zero "net_skip_replication": events still queue on clients
 		bool cinematic : 1;        // keeps thinking while a cinematic runs
 		bool isDormant : 1;
+		bool networkSync : 1;    // "networkSync": the entity's own state travels in snapshots
+		bool snapshotStale : 1;  // client: hidden while the host's object for it is stale
+		bool takedamage : 1;
 	} fl;
+
+	// Network state: the definition it was spawned from (-1 none), the key tying a client's predicted copy
+	// to the host's (-1 none), what the last applied snapshot said of it, and its link in the game's list
+	// of the entities that snapshot carried.
+	int entityDefNumber = -1;
+	int predictionKey = -1;
+	int snapshotChanged = 0;
+	int snapshotSize = 0;
+	kuLinkList<kuEntity> snapshotNode;
 
 	kuDict spawnArgs;
 	kuLinkList<kuEntity> spawnNode;   // in the game's spawned list
@@ -56,6 +71,22 @@ public:
 	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
 	// The view the entity looks through, or null.
 	virtual renderView_s* GetRenderView() { return nullptr; }
+	// The render entity, or null for an entity that draws nothing.
+	virtual renderEntity_s* GetRenderEntity() { return nullptr; }
+	virtual void FreeModelDef() {}
+	virtual void FreeLightDef() {}
+	// Damage from a damage definition, scaled; location is a joint or -1.
+	virtual void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
+	                    const float damageScale, const int location) {}
+
+	// Snapshots: the entity's own state after the header the game writes, and the client's tick between
+	// snapshots at the server time and interpolation fraction.
+	virtual void WriteToSnapshot(kuBitMsg& msg) const {}
+	virtual void ReadFromSnapshot(const kuBitMsg& msg) {}
+	virtual void ClientThink(const int curTime, const float fraction, const bool predict) {}
+	void FlagNewSnapshot() {}
+	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
+	void BecomeReplicated() { fl.skipReplication = false; }
 	// Joins or leaves the game's active list as the flags get set or all clear.
 	void BecomeActive(int flags);
 	void BecomeInactive(int flags);

@@ -343,6 +343,9 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 	if (gameRenderWorld == nullptr) {
 		return;
 	}
+	SyncPlayersWithLobbyUsers(false);
+	ServerSendNetworkSyncCvars();
+
 	kuPlayer* player = GetLocalPlayer();
 	const int localNum = GetLocalClientNum();
 

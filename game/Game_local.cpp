@@ -24,6 +24,7 @@
 #include "game/ai/AAS.h"
 #include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/BitMsg.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/MapFile.h"
@@ -123,6 +124,7 @@ void kuGameLocal::Clear() {
 		usercmdClientTime[i] = 0;
 	}
 	netEventQueue.Init();
+	snapshotEntities.Clear();
 	savedNetEvents.Init();
 	quickSlowmoReset = false;
 	thinkedEntities = 0;
@@ -302,10 +304,6 @@ void kuGameLocal::Shutdown() {
 	Printf("--------------------------------------\n");
 }
 
-void kuGameLocal::ClientRunFrame(kuUserCmdMgr&, bool, gameReturn_t& ret) {
-	memset(&ret, 0, sizeof(ret));
-}
-
 void kuGameLocal::SetServerInfo(const kuDict& info) {
 	serverInfo = info;
 	if (gameType == 3 && serverInfo.GetInt("si_fraglimit") <= 0) {
@@ -348,8 +346,7 @@ int kuGameLocal::GetLocalClientNum() const {
 	if (signIn.GetNumLocalUsers() == 0 || signIn.GetLocalUserByIndex(0) == nullptr) {
 		return 0;
 	}
-	// Local users carry no handle of their own yet: handle 0 answers slot 0.
-	const int handle = 0;
+	const localUserHandle_t handle = signIn.GetLocalUserByIndex(0)->GetLocalUserHandle();
 	if (handle == 0 || clientLobbyUsers[0].localUserHandle == handle) {
 		return 0;
 	}
@@ -361,8 +358,16 @@ int kuGameLocal::GetLocalClientNum() const {
 	return 0;
 }
 
-int kuGameLocal::MapPeerToClient(int) const {
-	// Lobbies cannot map users to peers yet.
+int kuGameLocal::MapPeerToClient(int peer) const {
+	const kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
+	if (lobby == nullptr) {
+		return -1;
+	}
+	for (int i = 0; i < MAX_CLIENTS; i++) {
+		if (lobby->PeerIndexFromLobbyUser(clientLobbyUsers[i]) == peer) {
+			return i;
+		}
+	}
 	return -1;
 }
 
@@ -652,8 +657,11 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 			delete obj;
 			throw;
 		}
-		if (ent != nullptr && obj->IsType(kuEntity::Type)) {
-			*ent = static_cast<kuEntity*>(obj);
+		if (obj->IsType(kuEntity::Type)) {
+			static_cast<kuEntity*>(obj)->entityDefNumber = def->Index();
+			if (ent != nullptr) {
+				*ent = static_cast<kuEntity*>(obj);
+			}
 		}
 		return true;
 	}
@@ -862,7 +870,7 @@ void kuGameLocal::InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld
 
 	mpGame.Reset();
 	mpGame.Precache();
-	// Players join through the lobby's users, which the network layer brings.
+	SyncPlayersWithLobbyUsers(true);
 	animationLib.FlushUnusedAnims();
 
 	gameState = GAMESTATE_ACTIVE;
@@ -877,7 +885,7 @@ void kuGameLocal::LoadMap(const char* mapName, int randSeed) {
 		gameSoundWorld->SetEnviroSuit(false);
 		gameSoundWorld->SetSlowmoSpeed(1.0f);
 	}
-	// network state: comes with snapshots
+	InitAsyncNetwork();
 
 	if (!sameMap || mapFile->NeedsReload()) {
 		delete mapFile;
@@ -1154,7 +1162,7 @@ void kuGameLocal::MapShutdown() {
 	}
 
 	UpdateLevelLoadPacifier();
-	// network state: comes with snapshots
+	ShutdownAsyncNetwork();
 
 	if (mapFileName.Length() > 0 && fileSystem != nullptr) {
 		kuStr resourceName = mapFileName;
@@ -1180,8 +1188,6 @@ void kuGameLocal::LocalMapRestart() {
 			static_cast<kuPlayer*>(entities[i])->PrepareForRestart();
 		}
 	}
-	// the entity network event queues come with network events
-
 	MapClear(false);
 	netEventQueue.Shutdown();
 	savedNetEvents.Shutdown();
@@ -1223,7 +1229,12 @@ void kuGameLocal::MapRestart() {
 	if (common->IsClient()) {
 		LocalMapRestart();
 	} else {
-		// the restart message to the peers comes with the game's reliable messages
+		if (kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr) {
+			byte buffer[1];
+			kuBitMsg msg;
+			msg.InitWrite(buffer, sizeof(buffer));
+			lobby->SendReliable(GAME_RELIABLE_MESSAGE_RESTART, msg, false, 0xff);
+		}
 		LocalMapRestart();
 		mpGame.MapRestart();
 	}

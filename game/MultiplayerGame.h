@@ -1,12 +1,24 @@
 #ifndef GAME_MULTIPLAYERGAME_H
 #define GAME_MULTIPLAYERGAME_H
 
-// The multiplayer rules. For now what map loading and spawning ask of them:
-// reset, precache, the flag-based mode, a new player and a map restart.
+// The multiplayer rules. For now what map loading, spawning and the network
+// code ask of them: reset, precache, the flag-based mode, a new player, a map
+// restart, the match state in snapshots, and the messages and requests the
+// reliable messages hand them. Until the rules are built, what they are handed
+// is kept, one line per call, in `calls`.
+
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
+#include "sys/Session.h"
+
+class kuBitMsg;
 
 class kuMultiplayerGame {
 public:
 	enum gameType_t { GAME_DM = 0, GAME_TOURNEY = 1, GAME_TDM = 2, GAME_LASTMAN = 3, GAME_CTF = 4 };
+	enum gameState_t { INACTIVE = 0, WARMUP, COUNTDOWN, GAMEON, SUDDENDEATH, GAMEREVIEW, NEXTGAME };
+	// One past the last global sound event: the sound a shader index names.
+	static const int SND_COUNT = 14;
 
 	void Reset() {}
 	void Precache() {}
@@ -19,6 +31,31 @@ public:
 	bool Draw(int) { return false; }
 	bool IsGametypeTeamBased() const;
 	bool IsGametypeFlagBased() const;
+	gameState_t GetGameState() const { return gameState; }
+
+	// The match state in every snapshot.
+	void WriteToSnapshot(kuBitMsg& msg) const {}
+	void ReadFromSnapshot(const kuBitMsg& msg) {}
+
+	// Client side.
+	void AddChatLine(const char* fmt, ...) KU_PRINTF(2, 3);
+	void PlayGlobalSound(int toPlayerNum, int evt, const char* shader);
+	void PrintMessageEvent(int msgEvent, int parm1, int parm2);
+	void ClientReadStartState(const kuBitMsg& msg);
+	void ClientReadWarmupTime(const kuBitMsg& msg);
+	void ClientReadMatchStartedTime(const kuBitMsg& msg);
+	void ClientReadAchievementUnlock(const kuBitMsg& msg);
+
+	// Host side.
+	void ProcessChatMessage(int clientNum, bool team, const char* name, const char* text, const char* sound);
+	void DropWeapon(int clientNum);
+	void ProcessVoiceChat(int clientNum, bool team, int index);
+	void ServerClientConnect(int clientNum);
+	void DisconnectClient(int clientNum);
+	void ServerWriteInitialReliableMessages(int clientNum, lobbyUserID_t lobbyUserId);
+
+	gameState_t gameState = INACTIVE;
+	kuList<kuStr> calls;
 };
 
 #endif

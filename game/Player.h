@@ -37,6 +37,17 @@ public:
 	renderView_s renderView = {};
 	bool hasRenderView = false;
 
+	// Network play: the slot followed while spectating, the weapon entity's spawn identifier (0 none), the
+	// client's lag flag, its count of projectile launches, its place in the tourney queue, and the
+	// spectate and respawn requests the host keeps for it.
+	int spectator = 0;
+	int weaponHandle = 0;
+	bool isLagged = false;
+	int projectileLaunches = 0;
+	int tourneyLine = 0;
+	bool wantSpectate = false;
+	bool forceRespawn = false;
+
 	static const int ABYSSTIME = 5;
 
 	kuPlayer();
@@ -65,6 +76,11 @@ public:
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
 	int GetExpansionType() const { return expansionType; }
 	kuVec3 GetEyePosition() const;
+
+	// The player's part of a snapshot (none yet of its own); the respawn message of the local player.
+	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const {}
+	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) {}
+	virtual void ShowRespawnHudMessage() {}
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

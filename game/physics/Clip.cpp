@@ -1,8 +1,13 @@
 #include "game/physics/Clip.h"
 
+#include <cstring>
+
+#include "cm/CollisionModel.h"
 #include "game/Entity.h"
+#include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "kulib/containers/List.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 
@@ -131,4 +136,29 @@ void kuClip::Init() {
 
 void kuClip::Shutdown() {
 	initialized = false;
+}
+
+bool kuClip::Translation(trace_s& results, const kuVec3& start, const kuVec3& end, const kuClipModel*,
+                         const kuMat3& trmAxis, int, const kuEntity* passEntity) {
+	memset(&results, 0, sizeof(results));
+	results.fraction = 1.0f;
+	results.endPos = end;
+	results.endAxis = trmAxis;
+	results.contact.entityNum = ENTITYNUM_NONE;
+	const kuVec3 dir = end - start;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		renderEntity_s* re = ent == passEntity ? nullptr : ent->GetRenderEntity();
+		if (re == nullptr || re->bounds.IsCleared()) {
+			continue;
+		}
+		const kuBounds bounds(re->bounds[0] + re->origin, re->bounds[1] + re->origin);
+		float scale = 0.0f;
+		if (bounds.RayIntersection(start, dir, scale) && scale >= 0.0f && scale < results.fraction) {
+			results.fraction = scale;
+			results.endPos = start + dir * scale;
+			results.contact.point = results.endPos;
+			results.contact.entityNum = ent->entityNumber;
+		}
+	}
+	return results.fraction < 1.0f;
 }

@@ -14,6 +14,7 @@
 class kuEntity;
 class kuMaterial;
 class kuRestoreGame;
+struct trace_s;
 class kuSaveGame;
 
 // One cached trace model with its mass properties.
@@ -66,6 +67,12 @@ public:
 	void Init();
 	void Shutdown();
 	bool IsInitialized() const { return initialized; }
+
+	// Sweeps the model (a point for none) from start to end. Until clip models are linked into the world, a
+	// point meets the render bounds of the spawned entities, skipping passEntity's; the nearest hit fills the
+	// trace (fraction 1 and the end when nothing is hit). True on a hit.
+	bool Translation(trace_s& results, const kuVec3& start, const kuVec3& end, const kuClipModel* mdl,
+	                 const kuMat3& trmAxis, int contentMask, const kuEntity* passEntity);
 
 private:
 	bool initialized;
