@@ -343,8 +343,11 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 	if (gameRenderWorld == nullptr) {
 		return;
 	}
-	SyncPlayersWithLobbyUsers(false);
-	ServerSendNetworkSyncCvars();
+	// a single-player map binds its one player as it loads; the lobby keeps a match's players
+	if (common->IsMultiplayer()) {
+		SyncPlayersWithLobbyUsers(false);
+		ServerSendNetworkSyncCvars();
+	}
 
 	kuPlayer* player = GetLocalPlayer();
 	const int localNum = GetLocalClientNum();
