@@ -267,10 +267,10 @@ def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, d
 
 
 def write_seeds(root):
-    """fuzz/ClientReadSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
-    fuzz/ProcessReliableMessage: a role byte (even host, odd client), a type byte, then the payload."""
-    snap = os.path.join(root, "ClientReadSnapshot")
-    rel = os.path.join(root, "ProcessReliableMessage")
+    """fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
+    fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload."""
+    snap = os.path.join(root, "GameClientSnapshot")
+    rel = os.path.join(root, "GameReliableMessage")
     os.makedirs(snap, exist_ok=True)
     os.makedirs(rel, exist_ok=True)
 
