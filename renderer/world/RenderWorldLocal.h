@@ -298,12 +298,12 @@ public:
 	void ResetLocalRenderModels() override;
 	bool CheckAreaForPortalSky(int areaNum) override;
 
-	void DebugClearLines(int time);
+	void DebugClearLines(int time) override;
 	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime = 0,
 	               const bool depthTest = false) override;
 	void DebugBounds(const kuVec4& color, const kuBounds& bounds, const kuVec3& org = kuVec3(0, 0, 0),
 	                 const int lifetime = 0) override;
-	void DebugClearPolygons(int time);
+	void DebugClearPolygons(int time) override;
 	void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
 	                  const bool depthTest = false) override;
 	void DrawTextA(const char* text, const kuVec3& origin, float scale, const kuVec4& color, const kuMat3& viewAxis,
