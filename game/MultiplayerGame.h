@@ -3,9 +3,10 @@
 
 // The multiplayer rules. For now what map loading, spawning and the network
 // code ask of them: reset, precache, the flag-based mode, a new player, a map
-// restart, the match state in snapshots, and the messages and requests the
-// reliable messages hand them. Until the rules are built, what they are handed
-// is kept, one line per call, in `calls`.
+// restart, the match state every snapshot carries, the start state of a
+// joining client and the readers of the rules' messages. Until the rules'
+// own handlers are built, what the reliable messages hand them is kept, one
+// line per call, in `calls`.
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -33,18 +34,19 @@ public:
 	bool IsGametypeFlagBased() const;
 	gameState_t GetGameState() const { return gameState; }
 
-	// The match state in every snapshot.
-	void WriteToSnapshot(kuBitMsg& msg) const {}
-	void ReadFromSnapshot(const kuBitMsg& msg) {}
+	// The match state in every snapshot: the slots' lobby users, the state, the tourney pair, the scores (clamped
+	// to what their bits hold) and the flags.
+	void WriteToSnapshot(kuBitMsg& msg) const;
+	void ReadFromSnapshot(kuBitMsg& msg);
 
 	// Client side.
 	void AddChatLine(const char* fmt, ...) KU_PRINTF(2, 3);
 	void PlayGlobalSound(int toPlayerNum, int evt, const char* shader);
 	void PrintMessageEvent(int msgEvent, int parm1, int parm2);
-	void ClientReadStartState(const kuBitMsg& msg);
-	void ClientReadWarmupTime(const kuBitMsg& msg);
-	void ClientReadMatchStartedTime(const kuBitMsg& msg);
-	void ClientReadAchievementUnlock(const kuBitMsg& msg);
+	void ClientReadStartState(kuBitMsg& msg);
+	void ClientReadWarmupTime(kuBitMsg& msg);
+	void ClientReadMatchStartedTime(kuBitMsg& msg);
+	void ClientReadAchievementUnlock(kuBitMsg& msg);
 
 	// Host side.
 	void ProcessChatMessage(int clientNum, bool team, const char* name, const char* text, const char* sound);
@@ -54,7 +56,28 @@ public:
 	void DisconnectClient(int clientNum);
 	void ServerWriteInitialReliableMessages(int clientNum, lobbyUserID_t lobbyUserId);
 
+	static const int NUM_SLOTS = 8;
+	static const int ASYNC_PLAYER_FRAG_BITS = -10;
+	static const int ASYNC_PLAYER_WINS_BITS = 7;
+	static const int ASYNC_PLAYER_PING_BITS = 10;
+	static const char* const GameStateStrings[NEXTGAME + 1];
+
+	struct mpPlayerState_t {
+		int ping = 0;
+		int fragCount = 0;
+		int teamFragCount = 0;
+		int wins = 0;
+	};
+
 	gameState_t gameState = INACTIVE;
+	int nextStateSwitch = 0;
+	int warmupEndTime = 0;
+	int matchStartedTime = 0;
+	int startFragLimit = 0;
+	int tourneyPlayer[2] = {-1, -1};
+	int flagPoints[2] = {0, 0};
+	int flagCarrier[2] = {-1, -1};
+	mpPlayerState_t playerState[NUM_SLOTS];
 	kuList<kuStr> calls;
 };
 

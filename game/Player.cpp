@@ -109,3 +109,13 @@ bool kuPlayer::RenderPlayerView(kuUserInterface*) {
 kuVec3 kuPlayer::GetEyePosition() const {
 	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 68.0f);
 }
+
+bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {
+	if (powerup < 0 || powerup >= 15) {
+		return false;
+	}
+	if ((giveFlags & 2) != 0) {
+		powerUpMask |= 1 << powerup;
+	}
+	return true;
+}

@@ -6,6 +6,7 @@
 // levels, its place at a spawn point and the map restart.
 
 #include "framework/console/UsercmdGen.h"
+#include "game/AchievementManager.h"
 #include "game/Entity.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
@@ -47,6 +48,7 @@ public:
 	int tourneyLine = 0;
 	bool wantSpectate = false;
 	bool forceRespawn = false;
+	kuAchievementManager achievementManager;
 
 	static const int ABYSSTIME = 5;
 
@@ -81,6 +83,10 @@ public:
 	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const {}
 	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) {}
 	virtual void ShowRespawnHudMessage() {}
+	// A power-up for duration ms; it takes effect with bit 2 of the flags (bit 1 asks for feedback).
+	virtual bool GivePowerUp(int powerup, int duration, int giveFlags);
+	// The client side of spectating.
+	virtual void Spectate(bool spectate, bool force) { spectating = spectate; }
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

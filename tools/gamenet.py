@@ -8,6 +8,7 @@ and raw bytes at the next byte boundary.
   gamenet.py shaderparms HEX                 the 12 global shader parameters
   gamenet.py player HEX FIELDS               player state, FIELDS e.g. "armor:8,health:-16"
   gamenet.py lastframe HEX                   last-client-frame object
+  gamenet.py gamestate HEX                   the match's game-state object
   gamenet.py reliable TYPE HEX               one game reliable message
   gamenet.py encode TYPE JSON                a reliable message from its fields, as hex
   gamenet.py seeds                           fuzz seeds for the game's network readers
@@ -161,6 +162,18 @@ def decode_player(data, fields):
     out = {}
     for name, width in fields:
         out[name] = r.bits(width)
+    out["complete"] = not r.overflowed
+    return out
+
+
+def decode_game_state(data):
+    r = BitReader(data)
+    out = {"users": [{"handle": r.bits(32), "type": r.bits(8)} for _ in range(8)], "state": r.bits(8),
+           "next_switch": r.bits(-32), "tourney": [r.bits(-16), r.bits(-16)]}
+    out["players"] = [{"frags": r.bits(-10), "team_frags": r.bits(-10), "wins": r.bits(7), "ping": r.bits(10)}
+                      for _ in range(8)]
+    out["flag_points"] = [r.bits(-16), r.bits(-16)]
+    out["flag_carrier"] = [r.bits(-16), r.bits(-16)]
     out["complete"] = not r.overflowed
     return out
 
@@ -329,6 +342,8 @@ def main(argv):
     elif cmd == "player":
         fields = [(f.split(":")[0], int(f.split(":")[1])) for f in argv[3].split(",") if f]
         out = decode_player(data, fields)
+    elif cmd == "gamestate":
+        out = decode_game_state(data)
     elif cmd == "lastframe":
         out = decode_last_frame(data)
     elif cmd == "reliable":

@@ -154,12 +154,11 @@ TEST_F(NetToolTest, AClientAppliesHandMadeMessages) {
 	    {4, R"({"event": 3})", "sound -1 3 -|"},
 	    {6, R"({"event": 12, "parm1": 255, "parm2": 1})", "message 12 255 1|"},
 	    {9, R"({"line": 4})", ""},
-	    {11, R"({"state": 3, "start_time": 100, "frag_limit": -5, "players": [{"client": 0, "powerups": 2}]})",
-	     "startstate 88|"},
-	    {12, R"({"time": 9000})", "warmup 32|"},
+	    {11, R"({"state": 3, "start_time": 100, "frag_limit": -5, "players": [{"client": 0, "powerups": 2}]})", ""},
+	    {12, R"({"time": 9000})", ""},
 	    {14, R"({"handle": )" + handle + R"(, "event": 7, "time": 0, "params": [1, 2]})", ""},
-	    {17, R"({"time": 5})", "matchstart 32|"},
-	    {18, R"({"player": 1, "achievement": 12})", "achievement 16|"},
+	    {17, R"({"time": 5})", ""},
+	    {18, R"({"player": 1, "achievement": 12})", ""},
 	};
 	for (const case_t& c : cases) {
 		const std::vector<uint8_t> bytes = Unhex(Tool({"encode", std::to_string(c.type), c.fields}));
@@ -176,6 +175,12 @@ TEST_F(NetToolTest, AClientAppliesHandMadeMessages) {
 		EXPECT_EQ(calls, c.call) << c.type;
 	}
 	EXPECT_EQ(gameLocal.GetLocalPlayer()->tourneyLine, 4);
+	EXPECT_EQ(gameLocal.mpGame.gameState, kuMultiplayerGame::GAMEON);
+	EXPECT_EQ(gameLocal.mpGame.startFragLimit, -5);
+	EXPECT_EQ(gameLocal.mpGame.warmupEndTime, 9000);
+	EXPECT_EQ(gameLocal.mpGame.matchStartedTime, 5);
+	EXPECT_EQ(NetPlayer(0)->powerUpMask, 2);
+	EXPECT_EQ(NetPlayer(1)->achievementManager.counts[12], 1);
 	ASSERT_NE(gameLocal.netEventQueue.Start(), nullptr);
 	EXPECT_EQ(gameLocal.netEventQueue.Start()->paramSize, 2);
 	EXPECT_EQ(gameLocal.netEventQueue.Start()->params[1], 2);

@@ -71,7 +71,7 @@ TEST_F(NetworkThreadTest, SnapshotsAndMessagesOnTheMainThreadTicksOnTheGameThrea
 		}
 		gameThread.join();
 	}
-	EXPECT_EQ(gameLocal.mpGame.calls.Num(), frames + 3);  // two connects and the joiner's messages first
+	EXPECT_EQ(gameLocal.mpGame.calls.Num(), frames + 2);  // the two connects first
 	const int n = box->entityNumber;
 
 	StartClient();

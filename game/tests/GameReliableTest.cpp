@@ -118,10 +118,6 @@ TEST_F(ReliableTest, AClientHandlesEveryTypeItIsSent) {
 	    {GAME_RELIABLE_MESSAGE_SOUND_INDEX, {numSounds & 0xff, numSounds >> 8, 0, 0}, ""},
 	    {GAME_RELIABLE_MESSAGE_SOUND_INDEX, {0xff, 0xff, 0xff, 0xff}, ""},
 	    {GAME_RELIABLE_MESSAGE_DB, {3, 255, 1}, "message 3 255 1|"},
-	    {GAME_RELIABLE_MESSAGE_STARTSTATE, {1, 2}, "startstate 16|"},
-	    {GAME_RELIABLE_MESSAGE_WARMUPTIME, {1, 2, 3, 4}, "warmup 32|"},
-	    {GAME_RELIABLE_MESSAGE_MATCH_STARTED_TIME, {1, 2, 3, 4}, "matchstart 32|"},
-	    {GAME_RELIABLE_MESSAGE_ACHIEVEMENT_UNLOCK, {1, 2}, "achievement 16|"},
 	    {GAME_RELIABLE_MESSAGE_LOBBY_COUNTDOWN, {5, 0, 0, 0}, ""},
 	};
 	for (const case_t& c : cases) {
@@ -295,8 +291,9 @@ TEST_F(ReliableTest, LateJoinersGetTheSyncedVariablesAndSavedEventsInOrder) {
 	gameLocal.mpGame.calls.Clear();
 	net.lobby.AddUser(5, "late", 4);
 	Tick();
-	ASSERT_EQ(net.lobby.sent.size(), 3u);
+	ASSERT_EQ(net.lobby.sent.size(), 4u);
 	EXPECT_EQ(net.lobby.sent[0].type, GAME_RELIABLE_MESSAGE_SYNCEDCVARS);
+	EXPECT_EQ(net.lobby.sent[3].type, GAME_RELIABLE_MESSAGE_STARTSTATE);
 	for (const sent_t& s : net.lobby.sent) {
 		EXPECT_EQ(s.to, "user 5");
 	}
@@ -318,7 +315,7 @@ TEST_F(ReliableTest, LateJoinersGetTheSyncedVariablesAndSavedEventsInOrder) {
 	EXPECT_EQ(net.lobby.sent[1].bytes, first);
 	EXPECT_EQ(net.lobby.sent[2].bytes.size(), 10u) << "no parameter bytes";
 	EXPECT_EQ(net.lobby.sent[2].bytes[4], 3);
-	EXPECT_EQ(Calls(), "connect 2|initial 2 5|");
+	EXPECT_EQ(Calls(), "connect 2|");
 
 	// the client applies the replay as it arrives
 	StartClient();

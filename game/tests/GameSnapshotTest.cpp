@@ -478,12 +478,14 @@ TEST_F(PlayerSyncTest, LobbyUsersTakeFreeSlotsInOrder) {
 		EXPECT_EQ(gameLocal.clientLobbyUsers[c].localUserHandle, static_cast<localUserHandle_t>(c + 2)) << c;
 	}
 	EXPECT_EQ(gameLocal.mpGame.calls[0], "connect 2");
-	EXPECT_EQ(gameLocal.mpGame.calls[1], "initial 2 4");
+	EXPECT_EQ(gameLocal.mpGame.calls[1], "connect 3");
 	EXPECT_NE(kuBox::roles.prints.find("client 2 connected.\n"), std::string::npos);
-	// each remote joiner gets the synced variables first
-	ASSERT_FALSE(net.lobby.sent.empty());
+	// each remote joiner gets the synced variables, then the match's start state
+	ASSERT_GE(net.lobby.sent.size(), 2u);
 	EXPECT_EQ(net.lobby.sent[0].to, "user 4");
 	EXPECT_EQ(net.lobby.sent[0].type, GAME_RELIABLE_MESSAGE_SYNCEDCVARS);
+	EXPECT_EQ(net.lobby.sent[1].to, "user 4");
+	EXPECT_EQ(net.lobby.sent[1].type, GAME_RELIABLE_MESSAGE_STARTSTATE);
 
 	// user 5 leaves: its slot frees and the waiting user takes it once loaded
 	net.lobby.users.erase(net.lobby.users.begin() + 4);
