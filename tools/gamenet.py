@@ -291,6 +291,13 @@ def write_seeds(root):
         return struct.pack("<HB", num, len(data)) + data
 
     portals = BitWriter().bits(1000, 32).bits(5, 3).bits(2, 3).bytes()
+    state = BitWriter()
+    for slot in range(8):
+        state.bits(slot + 1 if slot < 2 else 0, 32).bits(2 if slot < 2 else 255, 8)
+    state.bits(3, 8).bits(5000, 32).bits(-1, -16).bits(-1, -16)
+    for slot in range(8):
+        state.bits(400, -10).bits(-100, -10).bits(100, 7).bits(999, 10)
+    state.bits(2, -16).bits(1, -16).bits(1, -16).bits(-1, -16)
     seeds = {
         "portals": obj(2, portals),
         "shader_parms": obj(1, b"".join(struct.pack("<f", x) for x in (1, 0.5, 0, 2))),
@@ -299,6 +306,7 @@ def write_seeds(root):
         "entity_header_cut": obj(11 + 30, b"\x07\x00"),
         "client_local": obj(11 + 3900, entity_object(7, 1, -1, -1)),
         "last_frame": obj(4107, struct.pack("<i", 1234)),
+        "game_state": obj(0, state.bytes()),
     }
     for name, data in seeds.items():
         with open(os.path.join(snap, name), "wb") as f:
@@ -315,6 +323,12 @@ def write_seeds(root):
         "host_hit_far": (0, 19, {"attacker": 1, "victim": 30000, "def_index": 999999, "location": 77}),
         "host_spectate": (0, 13, {"spectate": 1}),
         "host_voice": (0, 10, {"index": 3, "team": 1}),
+        "client_start_state": (1, 11, {"state": 3, "start_time": 100, "frag_limit": 20,
+                                       "players": [{"client": 0, "powerups": 3, "spectating": 1}]}),
+        "client_warmup": (1, 12, {"time": 9000}),
+        "client_match_start": (1, 17, {"time": 50}),
+        "client_achievement": (1, 18, {"player": 1, "achievement": 65}),
+        "client_achievement_far": (1, 18, {"player": 200, "achievement": 255}),
     }
     for name, (role, msg_type, fields) in messages.items():
         with open(os.path.join(rel, name), "wb") as f:
