@@ -11,7 +11,7 @@ werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
 threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_LexerThreadsTest|sys_WindowTest|renderer_FrameMemoryTest|renderer_DynamicModelJobsTest|renderer_LiquidModelTest|renderer_MD5ModelJobsTest|sys_SaveGameThreadTest|sys_SaveGameManagerTest|renderer_MaterialTest|renderer_ShadowVolumeJobsTest|renderer_AddLightsTest|renderer_ModelPassTest|sys_SessionSaveGameTest|renderer_SceneTest|game_GameNetworkThreadTest'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_BENCH=OFF -DKU_WERROR="$werror" \
-  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build/tsan -j "$jobs" --target ${threading//|/ }
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)\$"
 

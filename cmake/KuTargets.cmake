@@ -8,7 +8,8 @@
 # the folder's code may include (checked by the include-rules test), links
 # LIBS into the engine, and registers one GoogleTest executable per
 # tests/*.cpp and */tests/*.cpp, linked with TEST_LIBS as well. The root adds the folder with
-# one add_subdirectory line; ku_engine links every object of every subsystem.
+# one add_subdirectory line; ku_engine links every object of every subsystem (the program through
+# ku_engine_static, tests and tools through one shared library of them all).
 
 define_property(GLOBAL PROPERTY KU_SUBSYSTEMS BRIEF_DOCS "engine subsystems in link order" FULL_DOCS "-")
 define_property(GLOBAL PROPERTY KU_SUBSYSTEM_LIBS BRIEF_DOCS "outside libraries of the subsystems" FULL_DOCS "-")
@@ -59,7 +60,16 @@ function(ku_finish_engine)
   get_property(libs GLOBAL PROPERTY KU_SUBSYSTEMS)
   get_property(extra GLOBAL PROPERTY KU_SUBSYSTEM_LIBS)
   list(JOIN libs "," group)
-  set_property(TARGET ku_engine PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_LIBRARY:WHOLE_ARCHIVE,${group}>" ${extra} Threads::Threads)
+  set_property(TARGET ku_engine_static PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_LIBRARY:WHOLE_ARCHIVE,${group}>" ${extra} Threads::Threads)
+  if(TARGET ku_engine_shared)
+    # Tests, fuzz targets and benchmarks share the engine as one shared library: each of hundreds of
+    # programs holding its own sanitized copy of the whole engine would take tens of gigabytes.
+    target_link_libraries(ku_engine_shared PRIVATE ku_engine_static)
+    target_include_directories(ku_engine INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(ku_engine INTERFACE ku_engine_shared ${extra} Threads::Threads)
+  else()
+    target_link_libraries(ku_engine INTERFACE ku_engine_static)
+  endif()
   get_property(rules GLOBAL PROPERTY KU_INCLUDE_RULES)
   string(REPLACE ";" "|" rules "${rules}")
   set(KU_INCLUDE_RULES "${rules}" PARENT_SCOPE)

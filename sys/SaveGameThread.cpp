@@ -116,6 +116,7 @@ void Sys_ExecuteSavegameCommandAsync(kuSaveLoadParms* parms) {
 	}
 	kuSaveGameThread& thread = static_cast<kuSaveGameManagerLocal*>(manager)->GetSaveGameThread();
 	thread.data.saveLoadParms = parms;
+	thread.data.induceDelay = savegame_winInduceDelay.GetInteger();
 	if (!thread.IsRunning() &&
 	    !thread.StartWorkerThread("Savegame", CORE_ANY, THREAD_NORMAL, SAVEGAME_THREAD_STACK_SIZE)) {
 		common->Warning("the save-game thread could not be started");
@@ -181,8 +182,8 @@ int kuSaveGameThread::Run() {
 	if (parms->ownerFound && !parms->ownerStorageAvailable) {
 		parms->errorCode = SAVEGAME_E_UNABLE_TO_SELECT_STORAGE_DEVICE;
 	}
-	if (savegame_winInduceDelay.GetInteger() > 0) {
-		Sys_Sleep(savegame_winInduceDelay.GetInteger());
+	if (data.induceDelay > 0) {
+		Sys_Sleep(data.induceDelay);
 	}
 	int result = 0;
 	try {

@@ -30,6 +30,8 @@ const char* const SAVEGAME_DETAILS_FILENAME = "game.details";
 
 struct saveGameThreadArgs_t {
 	kuSaveLoadParms* saveLoadParms = nullptr;
+	// savegame_winInduceDelay as the command was queued: the console may change it while the worker runs
+	int induceDelay = 0;
 };
 
 class kuSaveGameThread : public kuSysThread {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +237,8 @@ TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRe
 	WriteSaved("maps/game/box.map", "// a map\n{\n\"classname\" \"worldspawn\"\n}\n");
 	WriteSaved("maps/game/box.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
+	// the map's collision file is written into the base folder, which is the source tree here
+	unlink("base/maps/game/box.cm");
 	EXPECT_EQ(run.status, 0) << run.err;
 	const size_t change = run.out.find("--------- Execute Map Change ---------\nMap: game/box\n");
 	ASSERT_NE(change, std::string::npos) << run.out;
