@@ -368,7 +368,7 @@ void kuGameLocal::ServerWriteSnapshot(kuSnapShot& ss) {
 	const int numPortals = gameRenderWorld != nullptr ? gameRenderWorld->NumPortals() : 0;
 	msg.WriteLong(numPortals);
 	for (int i = 1; i <= numPortals; i++) {
-		msg.WriteBits(gameRenderWorld->GetPortalState(i), NUM_RENDER_PORTAL_BITS);
+		msg.WriteBits(gameRenderWorld->GetPortalState(i) & ((1 << NUM_RENDER_PORTAL_BITS) - 1), NUM_RENDER_PORTAL_BITS);
 	}
 	ss.S_AddObject(SNAPOBJ_PORTALS, ~0u, reinterpret_cast<const char*>(buffer), msg.GetSize(), "Portal State");
 
@@ -392,6 +392,8 @@ void kuGameLocal::ServerWriteSnapshot(kuSnapShot& ss) {
 		               "Last client frame");
 	}
 
+	// a definition made after the map's count was taken does not fit the field: it travels as none
+	const int defLimit = 1 << (-entityDefBits - 1);
 	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
 		if (ent->fl.skipReplication) {
 			continue;
@@ -399,7 +401,7 @@ void kuGameLocal::ServerWriteSnapshot(kuSnapShot& ss) {
 		msg.InitWrite(buffer, sizeof(buffer));
 		msg.WriteBits(spawnIds[ent->entityNumber], 32 - GENTITYNUM_BITS);
 		msg.WriteBits(ent->GetType()->typeNum, kuClass::GetTypeNumBits());
-		msg.WriteBits(ent->entityDefNumber, entityDefBits);
+		msg.WriteBits(ent->entityDefNumber < defLimit ? ent->entityDefNumber : -1, entityDefBits);
 		msg.WriteBits(ent->predictionKey, 32);
 		if (ent->fl.networkSync) {
 			ent->WriteToSnapshot(msg);
@@ -426,6 +428,11 @@ void kuGameLocal::ClientReadSnapshot(const kuSnapShot& ss) {
 	for (int i = 0; i < ss.NumObjects(); i++) {
 		const int id = ss.GetObjectMsgByIndex(i, msg, false);
 		if (id < 0) {
+			continue;
+		}
+		// an emptied object deletes an entity; of any other object it holds nothing to read
+		const bool isEntity = id >= SNAPOBJ_ENTITIES && id < SNAPOBJ_ENTITIES + MAX_GENTITIES;
+		if (!isEntity && msg.GetRemainingReadBits() <= 0) {
 			continue;
 		}
 		if (id == SNAPOBJ_GAME_STATE) {

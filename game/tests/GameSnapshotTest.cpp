@@ -334,6 +334,25 @@ TEST_F(SnapshotTest, BadObjectsAreRefusedOrIgnored) {
 	}
 }
 
+TEST_F(SnapshotTest, EmptiedObjectsOtherThanEntitiesAreSkipped) {
+	StartHost();
+	kuSnapShot ss;
+	gameLocal.ServerWriteSnapshot(ss);
+	StartClient();
+	gameLocal.ClientReadSnapshot(ss);
+	gameLocal.globalShaderParms[0] = 3.0f;
+	kuSnapShot emptied;
+	for (int id : {static_cast<int>(SNAPOBJ_GAME_STATE), static_cast<int>(SNAPOBJ_SHADER_PARMS),
+	               static_cast<int>(SNAPOBJ_PORTALS), static_cast<int>(SNAPOBJ_PLAYER_STATE), SNAPOBJ_PLAYER_STATE + 1,
+	               static_cast<int>(SNAPOBJ_LAST_CLIENT_FRAME)}) {
+		emptied.S_AddObject(id, ~0u, nullptr, 0, "");
+	}
+	gameLocal.ClientReadSnapshot(emptied);
+	EXPECT_EQ(gameLocal.globalShaderParms[0], 3.0f);
+	EXPECT_NE(NetPlayer(1), nullptr);
+	EXPECT_EQ(gameLocal.clientLobbyUsers[1], lobbyUserID_t(2, 2));
+}
+
 TEST_F(SnapshotTest, PortalStatesStopAtTheWorldsPortalsAndTheBitsSent) {
 	room.AddRoom(kuVec3(512, -512, -512), kuVec3(1024, 512, 512));
 	room.AddRoom(kuVec3(1024, -512, -512), kuVec3(1536, 512, 512));

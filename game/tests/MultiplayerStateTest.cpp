@@ -253,4 +253,33 @@ TEST_F(MatchStateTest, AchievementUnlocksActOnlyForAPlayerAndAKnownAchievement) 
 	EXPECT_EQ(gameLocal.mpGame.warmupEndTime, 4);
 }
 
+TEST_F(MatchStateTest, TheReadersSurviveAllocationFailures) {
+	StartHost();
+	gameLocal.mpGame.gameState = kuMultiplayerGame::GAMEREVIEW;
+	kuSnapShot ss;
+	gameLocal.ServerWriteSnapshot(ss);
+	StartClient();
+	gameLocal.ClientReadSnapshot(ss);
+	const int runs = kuTestSweepAllocationFailures([&] {
+		gameLocal.mpGame.gameState = kuMultiplayerGame::WARMUP;
+		gameLocal.ClientReadSnapshot(ss);
+		Message start;
+		start.msg.WriteByte(kuMultiplayerGame::GAMEON);
+		start.msg.WriteLong(3);
+		start.msg.WriteShort(4);
+		start.msg.WriteByte(0);
+		start.msg.WriteBits(1, 15);
+		start.msg.WriteBits(0, 1);
+		start.msg.WriteByte(8);
+		gameLocal.ProcessReliableMessage(-1, GAME_RELIABLE_MESSAGE_STARTSTATE, start.Read());
+		Message unlock;
+		unlock.msg.WriteByte(1);
+		unlock.msg.WriteByte(2);
+		gameLocal.ProcessReliableMessage(-1, GAME_RELIABLE_MESSAGE_ACHIEVEMENT_UNLOCK, unlock.Read());
+		return gameLocal.mpGame.gameState == kuMultiplayerGame::GAMEON && gameLocal.mpGame.matchStartedTime == 3 &&
+		       (NetPlayer(0)->powerUpMask & 1) != 0;
+	});
+	EXPECT_GE(runs, 1);
+}
+
 }  // namespace
