@@ -6,6 +6,17 @@
 
 class kuAchievementManager {
 public:
+	static const int ACHIEVEMENTS_NUM = 66;
+
+	// One event toward the achievement; numbers outside 0..65 are refused. Until the counting lands, the events
+	// are only counted.
+	void EventCompletesAchievement(int achievement) {
+		if (achievement >= 0 && achievement < ACHIEVEMENTS_NUM) {
+			counts[achievement]++;
+		}
+	}
+	int counts[ACHIEVEMENTS_NUM] = {};
+
 	// Unlocks the achievement for the first local user unless the profile already has it.
 	static void LocalUser_CompleteAchievement(int achievement);
 	// The classic achievements a finished level's results earn, outside multiplayer.

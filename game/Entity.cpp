@@ -46,6 +46,7 @@ kuEntity::kuEntity()
       physics(&defaultPhysics) {
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
+	snapshotNode.SetOwner(this);
 }
 
 kuEntity::~kuEntity() {
@@ -62,6 +63,7 @@ void kuEntity::Spawn() {
 		SetName(spawnName);
 	}
 	defaultPhysics.SetOrigin(spawnArgs.GetVector("origin"));
+	fl.networkSync = spawnArgs.GetBool("networkSync");
 	// the player and its weapons keep real time through slow motion
 	timeGroup = !common->IsMultiplayer() && spawnArgs.GetInt("slowmo", "1") == 0 ? 1 : 0;
 }

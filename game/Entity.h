@@ -62,6 +62,8 @@ private:
 
 // Think flags: why an entity is on the active list.
 const int TH_THINK = 1;
+const int TH_ANIMATE = 2;
+const int TH_PHYSICS = 4;
 const int TH_UPDATEVISUALS = 8;
 
 class kuEntity : public kuClass {
@@ -79,13 +81,24 @@ public:
 		bool isDormant : 1;
 		bool takedamage : 1;
 		bool hidden : 1;
-		bool notarget : 1;  // monsters looking for a target pass it over
+		bool notarget : 1;       // monsters looking for a target pass it over
+		bool networkSync : 1;    // "networkSync": the entity's own state travels in snapshots
+		bool snapshotStale : 1;  // client: hidden while the host's object for it is stale
 	} fl;
 
 	int health;
 	kuList<kuEntityPtr<kuEntity>> targets;  // the entities this one targets
 	kuEntity* bindMaster;                   // the entity it is bound to, or none
 	kuScriptObject scriptObject;
+
+	// Network state: the definition it was spawned from (-1 none), the key tying a client's predicted copy
+	// to the host's (-1 none), what the last applied snapshot said of it, and its link in the game's list
+	// of the entities that snapshot carried.
+	int entityDefNumber = -1;
+	int predictionKey = -1;
+	int snapshotChanged = 0;
+	int snapshotSize = 0;
+	kuLinkList<kuEntity> snapshotNode;
 
 	kuDict spawnArgs;
 	kuLinkList<kuEntity> spawnNode;   // in the game's spawned list
@@ -126,6 +139,17 @@ public:
 
 	// The view the entity looks through, or null.
 	virtual renderView_s* GetRenderView() { return nullptr; }
+	virtual void FreeModelDef() {}
+	virtual void FreeLightDef() {}
+
+	// Snapshots: the entity's own state after the header the game writes, and the client's tick between
+	// snapshots at the server time and interpolation fraction.
+	virtual void WriteToSnapshot(kuBitMsg& msg) const {}
+	virtual void ReadFromSnapshot(const kuBitMsg& msg) {}
+	virtual void ClientThink(const int curTime, const float fraction, const bool predict) {}
+	void FlagNewSnapshot() {}
+	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
+	void BecomeReplicated() { fl.skipReplication = false; }
 	// Joins or leaves the game's active list as the flags get set or all clear.
 	void BecomeActive(int flags);
 	void BecomeInactive(int flags);

@@ -343,6 +343,12 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 	if (gameRenderWorld == nullptr) {
 		return;
 	}
+	// a single-player map binds its one player as it loads; the lobby keeps a match's players
+	if (common->IsMultiplayer()) {
+		SyncPlayersWithLobbyUsers(false);
+		ServerSendNetworkSyncCvars();
+	}
+
 	kuPlayer* player = GetLocalPlayer();
 	const int localNum = GetLocalClientNum();
 

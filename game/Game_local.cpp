@@ -24,6 +24,7 @@
 #include "game/ai/AAS.h"
 #include "game/anim/Anim.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/BitMsg.h"
 #include "kulib/CVar.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/MapFile.h"
@@ -123,6 +124,7 @@ void kuGameLocal::Clear() {
 		usercmdClientTime[i] = 0;
 	}
 	netEventQueue.Init();
+	snapshotEntities.Clear();
 	savedNetEvents.Init();
 	quickSlowmoReset = false;
 	thinkedEntities = 0;
@@ -304,10 +306,6 @@ void kuGameLocal::Shutdown() {
 	Printf("--------------------------------------\n");
 }
 
-void kuGameLocal::ClientRunFrame(kuUserCmdMgr&, bool, gameReturn_t& ret) {
-	memset(&ret, 0, sizeof(ret));
-}
-
 void kuGameLocal::SetServerInfo(const kuDict& info) {
 	serverInfo = info;
 	if (gameType == 3 && serverInfo.GetInt("si_fraglimit") <= 0) {
@@ -350,8 +348,7 @@ int kuGameLocal::GetLocalClientNum() const {
 	if (signIn.GetNumLocalUsers() == 0 || signIn.GetLocalUserByIndex(0) == nullptr) {
 		return 0;
 	}
-	// Local users carry no handle of their own yet: handle 0 answers slot 0.
-	const int handle = 0;
+	const localUserHandle_t handle = signIn.GetLocalUserByIndex(0)->GetLocalUserHandle();
 	if (handle == 0 || clientLobbyUsers[0].localUserHandle == handle) {
 		return 0;
 	}
@@ -363,8 +360,16 @@ int kuGameLocal::GetLocalClientNum() const {
 	return 0;
 }
 
-int kuGameLocal::MapPeerToClient(int) const {
-	// Lobbies cannot map users to peers yet.
+int kuGameLocal::MapPeerToClient(int peer) const {
+	const kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
+	if (lobby == nullptr) {
+		return -1;
+	}
+	for (int i = 0; i < MAX_CLIENTS; i++) {
+		if (lobby->PeerIndexFromLobbyUser(clientLobbyUsers[i]) == peer) {
+			return i;
+		}
+	}
 	return -1;
 }
 
@@ -654,8 +659,11 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 			delete obj;
 			throw;
 		}
-		if (ent != nullptr && obj->IsType(kuEntity::Type)) {
-			*ent = static_cast<kuEntity*>(obj);
+		if (obj->IsType(kuEntity::Type)) {
+			static_cast<kuEntity*>(obj)->entityDefNumber = def->Index();
+			if (ent != nullptr) {
+				*ent = static_cast<kuEntity*>(obj);
+			}
 		}
 		return true;
 	}
@@ -864,7 +872,7 @@ void kuGameLocal::InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld
 
 	mpGame.Reset();
 	mpGame.Precache();
-	// Players join through the lobby's users, which the network layer brings.
+	SyncPlayersWithLobbyUsers(true);
 	animationLib.FlushUnusedAnims();
 
 	gameState = GAMESTATE_ACTIVE;
@@ -879,7 +887,7 @@ void kuGameLocal::LoadMap(const char* mapName, int randSeed) {
 		gameSoundWorld->SetEnviroSuit(false);
 		gameSoundWorld->SetSlowmoSpeed(1.0f);
 	}
-	// network state: comes with snapshots
+	InitAsyncNetwork();
 
 	if (!sameMap || mapFile->NeedsReload()) {
 		delete mapFile;
@@ -1158,7 +1166,7 @@ void kuGameLocal::MapShutdown() {
 	}
 
 	UpdateLevelLoadPacifier();
-	// network state: comes with snapshots
+	ShutdownAsyncNetwork();
 
 	if (mapFileName.Length() > 0 && fileSystem != nullptr) {
 		kuStr resourceName = mapFileName;
@@ -1184,8 +1192,6 @@ void kuGameLocal::LocalMapRestart() {
 			static_cast<kuPlayer*>(entities[i])->PrepareForRestart();
 		}
 	}
-	// the entity network event queues come with network events
-
 	MapClear(false);
 	netEventQueue.Shutdown();
 	savedNetEvents.Shutdown();
@@ -1227,7 +1233,12 @@ void kuGameLocal::MapRestart() {
 	if (common->IsClient()) {
 		LocalMapRestart();
 	} else {
-		// the restart message to the peers comes with the game's reliable messages
+		if (kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr) {
+			byte buffer[1];
+			kuBitMsg msg;
+			msg.InitWrite(buffer, sizeof(buffer));
+			lobby->SendReliable(GAME_RELIABLE_MESSAGE_RESTART, msg, false, 0xff);
+		}
 		LocalMapRestart();
 		mpGame.MapRestart();
 	}

@@ -20,6 +20,7 @@
 #include "kulib/containers/StaticList.h"
 #include "kulib/math/Random.h"
 #include "kulib/math/Vector.h"
+#include "sys/Session.h"
 
 class kuAAS;
 class kuActor;
@@ -40,6 +41,8 @@ class kuRenderWorld;
 class kuRestoreGame;
 class kuSaveGameDetails;
 class kuSmokeParticles;
+class kuSnapShot;
+class kuWeapon;
 class kuSoundWorld;
 class kuThread;
 class kuTypeInfo;
@@ -87,12 +90,6 @@ struct spawnSpot_t {
 	int team;  // the spot's "team", -1 for none
 };
 
-// A lobby user's identity; handle 0 and lobby type 0xff when unset.
-struct lobbyUserID_t {
-	int localUserHandle = 0;
-	unsigned char lobbyType = 0xff;
-};
-
 // The module's export record.
 struct gameExport_t {
 	int version;
@@ -118,6 +115,43 @@ struct gameImport_t {
 };
 
 const int MAX_EVENT_PARAM_SIZE = 128;
+
+// Game reliable messages; the lobby carries each under its own type, the game's plus 34.
+enum gameReliableMessage_t {
+	GAME_RELIABLE_MESSAGE_SYNCEDCVARS = 0,
+	GAME_RELIABLE_MESSAGE_CHAT = 2,
+	GAME_RELIABLE_MESSAGE_TCHAT = 3,
+	GAME_RELIABLE_MESSAGE_SOUND_EVENT = 4,
+	GAME_RELIABLE_MESSAGE_SOUND_INDEX = 5,
+	GAME_RELIABLE_MESSAGE_DB = 6,
+	GAME_RELIABLE_MESSAGE_DROPWEAPON = 7,
+	GAME_RELIABLE_MESSAGE_RESTART = 8,
+	GAME_RELIABLE_MESSAGE_TOURNEYLINE = 9,
+	GAME_RELIABLE_MESSAGE_VCHAT = 10,
+	GAME_RELIABLE_MESSAGE_STARTSTATE = 11,
+	GAME_RELIABLE_MESSAGE_WARMUPTIME = 12,
+	GAME_RELIABLE_MESSAGE_SPECTATE = 13,
+	GAME_RELIABLE_MESSAGE_EVENT = 14,
+	GAME_RELIABLE_MESSAGE_LOBBY_COUNTDOWN = 15,
+	GAME_RELIABLE_MESSAGE_RESPAWN_AVAILABLE = 16,
+	GAME_RELIABLE_MESSAGE_MATCH_STARTED_TIME = 17,
+	GAME_RELIABLE_MESSAGE_ACHIEVEMENT_UNLOCK = 18,
+	GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT = 19
+};
+
+// Snapshot object identifiers.
+enum snapObjects_t {
+	SNAPOBJ_GAME_STATE = 0,
+	SNAPOBJ_SHADER_PARMS = 1,
+	SNAPOBJ_PORTALS = 2,
+	SNAPOBJ_PLAYER_STATE = 3,                                     // + client slot
+	SNAPOBJ_ENTITIES = SNAPOBJ_PLAYER_STATE + MAX_CLIENTS,        // + entity number
+	SNAPOBJ_LAST_CLIENT_FRAME = SNAPOBJ_ENTITIES + MAX_GENTITIES  // + client slot
+};
+
+const int MAX_SNAPOBJ_SIZE = 512;   // bytes of one snapshot object
+const int MAX_SYNCCVAR_MSG = 8192;  // bytes of the synced-variables message
+extern int NUM_RENDER_PORTAL_BITS;
 
 // One entity network event: due at eventTime for the entity its handle names.
 struct entityNetEvent_s {
@@ -266,8 +300,9 @@ public:
 	bool savingOrRestoring;                // only saving and restoring use it
 	bool clearing;                         // only clearing, saving and restoring use it
 	kuDict persistentLevelInfo;
-	int entityDefBits;
-	kuEntity* testModel;  // debug test model and effect of the console commands, or none
+	int entityDefBits;                      // signed width of an entity definition number in snapshots
+	kuLinkList<kuEntity> snapshotEntities;  // client: what the last applied snapshot carried, in its order
+	kuEntity* testModel;                    // debug test model and effect of the console commands, or none
 	kuEntity* testFx;
 	kuEntityPtr<kuEntity> lastGUIEnt;  // the GUI entity nextGUI visited last
 	int lastGUI;                       // its next GUI surface
@@ -338,6 +373,28 @@ public:
 	void NetworkEventWarning(const entityNetEvent_s* event, const char* fmt, ...) KU_PRINTF(3, 4);
 	void ServerProcessEntityNetworkEventQueue();
 	void ClientProcessEntityNetworkEventQueue();
+
+	// Network play: per-map state, players bound to lobby users, snapshots, reliable messages and prediction.
+	void InitAsyncNetwork();
+	// The signed width of an entity definition number among numDefs definitions: -2 for 1, -8 for 64.
+	static int EntityDefNumberBits(int numDefs);
+	void ShutdownAsyncNetwork();
+	void SyncPlayersWithLobbyUsers(bool initial);
+	void ServerWriteSnapshot(kuSnapShot& ss) override;
+	void ClientReadSnapshot(const kuSnapShot& ss) override;
+	void ProcessReliableMessage(int clientNum, int type, const kuBitMsg& msg) override;
+	void ClientProcessReliableMessage(int type, const kuBitMsg& msg);
+	void ServerProcessReliableMessage(int clientNum, int type, const kuBitMsg& msg);
+	void ServerSendNetworkSyncCvars();
+	void ServerWriteInitialReliableMessages(int clientNum, lobbyUserID_t lobbyUserId);
+	int ServerRemapDecl(int clientNum, int type, int index) const { return index; }
+	int ClientRemapDecl(int type, int index) const { return index; }
+	kuEntity* FindPredictedEntity(uint32_t predictedKey, const kuTypeInfo& type) const;
+	int GeneratePredictionKey(kuWeapon* weapon, kuPlayer* playerAttacker, int overridePredictionKey);
+	// One entity object of a snapshot being applied: number n, the object's message and index.
+	void ClientApplyEntityObject(int n, kuBitMsg& msg, const kuSnapShot& ss, int index);
+	// The hit report of a client: damage its own player's weapon dealt.
+	void ServerProcessHitReport(int clientNum, kuBitMsg& msg);
 
 	// Saving and restoring a single-player game.
 	void SaveGame(kuFile* saveGameFile, kuFile* stringTableFile) override;

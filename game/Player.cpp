@@ -150,3 +150,13 @@ void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* 
 kuVec3 kuPlayer::GetEyePosition() const {
 	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, EyeHeight());
 }
+
+bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {
+	if (powerup < 0 || powerup >= 15) {
+		return false;
+	}
+	if ((giveFlags & 2) != 0) {
+		powerUpMask |= 1 << powerup;
+	}
+	return true;
+}

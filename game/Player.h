@@ -8,6 +8,7 @@
 // controller shake of damage and the inventory items a requirement names.
 
 #include "framework/console/UsercmdGen.h"
+#include "game/AchievementManager.h"
 #include "game/Actor.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
@@ -69,6 +70,18 @@ public:
 	kuEntityPtr<kuWeapon> weapon;  // the current weapon entity
 	int numProjectileKills = 0;    // actors the splash of the current projectile killed
 
+	// Network play: the slot followed while spectating, the weapon entity's spawn identifier (0 none), the
+	// client's lag flag, its count of projectile launches, its place in the tourney queue, and the
+	// spectate and respawn requests the host keeps for it.
+	int spectator = 0;
+	int weaponHandle = 0;
+	bool isLagged = false;
+	int projectileLaunches = 0;
+	int tourneyLine = 0;
+	bool wantSpectate = false;
+	bool forceRespawn = false;
+	kuAchievementManager achievementManager;
+
 	static const int ABYSSTIME = 5;
 
 	kuPlayer();
@@ -126,6 +139,15 @@ public:
 	void GetViewPos(kuVec3& origin, kuMat3& axis) const;
 	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
 	virtual void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination);
+
+	// The player's part of a snapshot (none yet of its own); the respawn message of the local player.
+	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const {}
+	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) {}
+	virtual void ShowRespawnHudMessage() {}
+	// A power-up for duration ms; it takes effect with bit 2 of the flags (bit 1 asks for feedback).
+	virtual bool GivePowerUp(int powerup, int duration, int giveFlags);
+	// The client side of spectating.
+	virtual void Spectate(bool spectate, bool force) { spectating = spectate; }
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

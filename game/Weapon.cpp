@@ -18,3 +18,8 @@ const char* kuWeapon::GetAmmoNameForNum(int num) {
 	}
 	return nullptr;
 }
+
+void kuWeapon::GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const {
+	origin = GetPhysics()->GetOrigin();
+	axis = GetPhysics()->GetAxis();
+}

@@ -2,10 +2,12 @@
 #define GAME_WEAPON_H
 
 // The weapon entity. For now the ammunition names by number, from the entity
-// definition "ammo_types" (ammo name -> number), and blood on the view weapon;
-// firing and clips come with the weapons layer.
+// definition "ammo_types" (ammo name -> number), blood on the view weapon, and
+// where its shots leave from for the hit reports; firing and clips come with the
+// weapons layer.
 
 #include "game/Entity.h"
+#include "kulib/math/Matrix.h"
 
 class kuWeapon : public kuEntity {
 public:
@@ -15,6 +17,8 @@ public:
 	static const char* GetAmmoNameForNum(int num);
 	// Puts a blood decal of that size on the view weapon.
 	virtual void BloodSplat(float size) {}
+	// The muzzle: the entity's own position and orientation until the view weapon is built.
+	virtual void GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const;
 };
 
 #endif

@@ -56,6 +56,30 @@ public:
 	kuDict serverInfo;
 };
 
+// A local user's identity across the network; 0 is none.
+typedef uint32_t localUserHandle_t;
+
+// A lobby user's identity: the local user's handle on its machine and the lobby's type; {0, 255} is none.
+struct lobbyUserID_t {
+	lobbyUserID_t() = default;
+	lobbyUserID_t(localUserHandle_t handle, uint8_t type) : localUserHandle(handle), lobbyType(type) {}
+
+	bool IsValid() const { return localUserHandle != 0 && lobbyType != 255; }
+	bool operator==(const lobbyUserID_t& other) const {
+		return localUserHandle == other.localUserHandle && lobbyType == other.lobbyType;
+	}
+	bool operator!=(const lobbyUserID_t& other) const { return !(*this == other); }
+	// The handle in 32 bits, then the type in 8.
+	void WriteToMsg(kuBitMsg& msg) const;
+	void ReadFromMsg(kuBitMsg& msg);
+
+	localUserHandle_t localUserHandle = 0;
+	uint8_t lobbyType = 255;
+};
+
+// A lobby as the game sees it: its users, their peers, and the game's reliable messages, which travel under
+// the lobby's own type (the game's plus 34). The least lobby of this machine alone has no users and sends
+// nothing; the networked lobby answers for its peers.
 class kuLobbyBase {
 public:
 	virtual ~kuLobbyBase() {}
@@ -63,10 +87,30 @@ public:
 	virtual bool IsPeer() const { return false; }
 	virtual bool HasActivePeers() const { return false; }
 	virtual const kuMatchParameters& GetMatchParms() const = 0;
-};
 
-// A local user's identity across the network; 0 is none.
-typedef uint32_t localUserHandle_t;
+	// Users, by ordinal; an unknown user has index -1.
+	virtual int GetNumLobbyUsers() const { return 0; }
+	virtual lobbyUserID_t GetLobbyUserIdByOrdinal(int index) const { return lobbyUserID_t(); }
+	virtual int GetLobbyUserIndexFromLobbyUserID(const lobbyUserID_t& id) const { return -1; }
+	virtual bool IsLobbyUserValid(const lobbyUserID_t& id) const { return GetLobbyUserIndexFromLobbyUserID(id) >= 0; }
+	virtual bool IsLobbyUserConnected(int index) const { return false; }
+	// The user's machine has loaded the match's map.
+	virtual bool IsLobbyUserLoaded(const lobbyUserID_t& id) const { return false; }
+	virtual const char* GetLobbyUserName(const lobbyUserID_t& id) const { return ""; }
+	virtual void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id) {}
+
+	// Peers: -1 for none.
+	virtual int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const { return -1; }
+	virtual int PeerIndexOnHost() const { return -1; }
+	virtual int PeerIndexForHost() const { return -1; }
+	// Milliseconds since the peer's last packet.
+	virtual int GetPeerTimeSinceLastPacket(int peer) const { return 0; }
+
+	// Game reliable messages: to the peers of the users in the mask (0xff all), to one user, to the host.
+	virtual void SendReliable(int type, const kuBitMsg& msg, bool callReceiveReliable, uint8_t userMask) {}
+	virtual void SendReliableToLobbyUser(lobbyUserID_t lobbyUserID, int type, const kuBitMsg& msg) {}
+	virtual void SendReliableToHost(int type, const kuBitMsg& msg) {}
+};
 
 // Lobby types a local user may be joining.
 const int NUM_JOINING_LOBBY_TYPES = 3;

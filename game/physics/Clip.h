@@ -19,6 +19,7 @@ class kuClip;
 class kuEntity;
 class kuMaterial;
 class kuRestoreGame;
+struct trace_s;
 class kuSaveGame;
 
 // One cached trace model with its mass properties.

@@ -25,6 +25,8 @@ public:
 	virtual void UpdateTime(int endTimeMSec) {}
 	virtual void SetGravity(const kuVec3& newGravity) {}
 	virtual kuVec3 GetLinearVelocity(int id = 0) const { return kuVec3(0.0f, 0.0f, 0.0f); }
+	// Takes the clip models out of the clip world (a hidden network entity).
+	virtual void UnlinkClip() {}
 
 	// Clip models. Without any, the bounds are the point at the origin and the contents 0.
 	virtual int GetNumClipModels() const { return 0; }

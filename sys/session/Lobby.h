@@ -272,9 +272,9 @@ public:
 	int GetNumConnectedPeersInGame() const;
 	bool AllPeersInGame() const;
 	bool IsPeerDisconnected(int peer) const;
-	int GetPeerTimeSinceLastPacket(int peer) const;
-	int PeerIndexForHost() const { return peerIndexForHost; }
-	int PeerIndexOnHost() const { return peerIndexOnHost; }
+	int GetPeerTimeSinceLastPacket(int peer) const override;
+	int PeerIndexForHost() const override { return peerIndexForHost; }
+	int PeerIndexOnHost() const override { return peerIndexOnHost; }
 	const kuMatchParameters& GetMatchParms() const override { return matchParms; }
 
 	// Host only: the new parameters replace the lobby's own.
@@ -289,11 +289,13 @@ public:
 	virtual void QueueReliableMessage(int peer, uint8_t type, const uint8_t* data, int size);
 
 	// Users. Lookups with an invalid ID, an index out of range or an empty slot find nothing.
-	int GetNumLobbyUsers() const { return userList.Num(); }
+	int GetNumLobbyUsers() const override { return userList.Num(); }
 	int GetLobbyUserIndexByID(const lobbyUserID_t& id, bool ignoreLobbyType = false) const;
 	lobbyUser_t* GetLobbyUserByID(const lobbyUserID_t& id, bool ignoreLobbyType = false);
-	int GetLobbyUserIndexFromLobbyUserID(const lobbyUserID_t& id) const { return GetLobbyUserIndexByID(id, false); }
-	lobbyUserID_t GetLobbyUserIdByOrdinal(int index) const;
+	int GetLobbyUserIndexFromLobbyUserID(const lobbyUserID_t& id) const override {
+		return GetLobbyUserIndexByID(id, false);
+	}
+	lobbyUserID_t GetLobbyUserIdByOrdinal(int index) const override;
 	lobbyUser_t* GetLobbyUser(int index) { return index >= 0 && index < userList.Num() ? userList[index] : nullptr; }
 	const lobbyUser_t* GetLobbyUser(int index) const {
 		return index >= 0 && index < userList.Num() ? userList[index] : nullptr;
@@ -301,15 +303,16 @@ public:
 	bool IsSessionUserLocal(const lobbyUser_t* user) const;
 	bool IsSessionUserIndexLocal(int index) const { return IsSessionUserLocal(GetLobbyUser(index)); }
 	int PeerIndexForSessionUserIndex(int index) const;
-	bool IsLobbyUserValid(const lobbyUserID_t& id) const { return GetLobbyUserIndexByID(id) >= 0; }
+	bool IsLobbyUserValid(const lobbyUserID_t& id) const override { return GetLobbyUserIndexByID(id) >= 0; }
 	bool GetLobbyUserIsBot(const lobbyUserID_t& id) const;
 	bool IsLobbyUserDisconnected(int index) const;
+	bool IsLobbyUserConnected(int index) const override { return !IsLobbyUserDisconnected(index); }
 	bool VerifyUser(const lobbyUser_t* user) const;
 	bool ValidateConnectedUser(const lobbyUser_t* user) const;
 	int GetNumConnectedUsers() const;
 	float GetAverageSessionLevel() const;
 	// Falls back to the name of a user who left, then " ".
-	const char* GetLobbyUserName(const lobbyUserID_t& id) const;
+	const char* GetLobbyUserName(const lobbyUserID_t& id) const override;
 	int GetLobbyUserSkinIndex(const lobbyUserID_t& id) const;
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
 	int GetLobbyUserQoS(const lobbyUserID_t& id) const;
@@ -346,7 +349,7 @@ public:
 	void KickLobbyUser(const lobbyUserID_t& id);
 	lobbyUserID_t AllocLobbyUserSlotForBot(const char* name);
 	void RemoveBotFromLobbyUserList(const lobbyUserID_t& id);
-	void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id);
+	void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id) override;
 	void CreateUserUpdateMessage(int index, kuBitMsg& msg) const;
 	// A user update; an index out of range or a cut update changes nothing.
 	bool HandleUpdateSessionUser(kuBitMsg& msg);

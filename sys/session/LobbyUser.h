@@ -12,23 +12,6 @@
 
 class kuBitMsg;
 
-struct lobbyUserID_t {
-	lobbyUserID_t() = default;
-	lobbyUserID_t(localUserHandle_t handle, uint8_t type) : localUserHandle(handle), lobbyType(type) {}
-
-	bool IsValid() const { return localUserHandle != 0 && lobbyType != 255; }
-	bool operator==(const lobbyUserID_t& other) const {
-		return localUserHandle == other.localUserHandle && lobbyType == other.lobbyType;
-	}
-	bool operator!=(const lobbyUserID_t& other) const { return !(*this == other); }
-	// The handle in 32 bits, then the type in 8.
-	void WriteToMsg(kuBitMsg& msg) const;
-	void ReadFromMsg(kuBitMsg& msg);
-
-	localUserHandle_t localUserHandle = 0;
-	uint8_t lobbyType = 255;
-};
-
 struct lobbyUser_t {
 	static const int MAX_GAMERTAG = 64;  // characters, without the terminator
 	static const int MAX_SKIN = 15;      // skins travel in 4 bits

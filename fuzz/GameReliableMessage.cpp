@@ -1,0 +1,43 @@
+// Arbitrary game reliable messages over the box map with two players bound to
+// the lobby's users. The input is a role byte (even: the host hears client 1;
+// odd: a client hears the host), a type byte and the payload. The host never
+// fails on a client's message; a client may end its game with the recoverable
+// error of an unknown type. Due events are then delivered.
+
+#include "fuzz/GameNetCommon.h"
+#include "game/Player.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size < 2 || size > 16384) {
+		return 0;
+	}
+	kuFuzzNet::StartOnce();
+	const bool host = (data[0] & 1) == 0;
+	const int type = data[1];
+	kuFuzzNet::LoadMap(host);
+	kuDict weaponArgs;
+	weaponArgs.Set("classname", "weapon_net");
+	kuEntity* weapon = nullptr;
+	gameLocal.SpawnEntityDef(weaponArgs, &weapon);
+	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
+	kuBitMsg msg;
+	msg.InitRead(data + 2, static_cast<int>(size - 2));
+	try {
+		gameLocal.ProcessReliableMessage(host ? 1 : -1, type, msg);
+		gameLocal.SetServerGameTimeMs(0x7fffffff);
+		if (host) {
+			gameLocal.time = 0x7fffffff;
+			gameLocal.ServerProcessEntityNetworkEventQueue();
+		} else {
+			gameLocal.ClientProcessEntityNetworkEventQueue();
+		}
+	} catch (const kuException& e) {
+		// only a client ends its game, and only on a type it does not know
+		KuFuzzCheck(!host && strncmp(e.GetError(), "Unknown reliable message", 24) == 0);
+	}
+	kuFuzzNet::CheckGame();
+	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
+	gameLocal.MapShutdown();
+	return 0;
+}

@@ -1,0 +1,196 @@
+#ifndef GAME_TESTS_SUPPORT_NETGAME_H
+#define GAME_TESTS_SUPPORT_NETGAME_H
+
+// The box game in network play: a stand-in session whose lobby holds the
+// users, networked test entities and players, and helpers that record what
+// the host writes (a capture) and replay it on a client, one game object per
+// process as always: the host's map is shut down before the client's loads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/decls/DeclManager.h"
+#include "game/Weapon.h"
+#include "game/tests/support/BoxGame.h"
+#include "game/tests/support/NetLobby.h"
+#include "kulib/BitMsg.h"
+#include "kulib/geometry/JointTransform.h"
+#include "renderer/world/RenderWorld.h"
+#include "sys/session/SnapShot.h"
+
+// A networked box: its "value" travels in 16 bits; it draws a box of "size" around its origin with two
+// joints, and records what the network code does to it.
+class kuNetBox : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuNetBox);
+	int value = 0;
+	int modelFrees = 0;
+	int clientThinks = 0;
+	std::vector<std::string> damage;
+	renderEntity_s re = {};
+	kuJointMat joints[2] = {};
+
+	void Spawn() {
+		value = spawnArgs.GetInt("value");
+		fl.takedamage = spawnArgs.GetBool("takedamage");
+		predictionKey = spawnArgs.GetInt("predictionKey", "-1");
+		const float size = spawnArgs.GetFloat("size", "0");
+		if (size > 0.0f) {
+			re.bounds = kuBounds(kuVec3(-size, -size, -size), kuVec3(size, size, size));
+			re.origin = GetPhysics()->GetOrigin();
+			re.axis = mat3_identity;
+			re.jointCount = 2;
+			re.jointMats = joints;
+			// joint 1 sits 4 units up
+			joints[1].mat[11] = 4.0f;
+		} else {
+			re.bounds.Clear();
+		}
+	}
+	void WriteToSnapshot(kuBitMsg& msg) const override { msg.WriteBits(value, 16); }
+	void ReadFromSnapshot(const kuBitMsg& msg) override { value = const_cast<kuBitMsg&>(msg).ReadBits(16); }
+	void ClientThink(const int, const float, const bool) override { clientThinks++; }
+	void FreeModelDef() override { modelFrees++; }
+	renderEntity_s* GetRenderEntity() override { return re.bounds.IsCleared() ? nullptr : &re; }
+	void Damage(kuEntity*, kuEntity* attacker, const kuVec3&, const char* damageDefName, const float damageScale,
+	            const int location) override {
+		damage.push_back(std::string(damageDefName) + " by " + std::to_string(attacker->entityNumber) + " at " +
+		                 std::to_string(location) + " x" + std::to_string(damageScale));
+	}
+};
+
+// A player whose state is its "armor" in 8 bits.
+class kuNetPlayer : public kuPlayer {
+public:
+	CLASS_PROTOTYPE(kuNetPlayer);
+	int armor = 0;
+	int respawnMessages = 0;
+	int modelFrees = 0;
+	void FreeModelDef() override { modelFrees++; }
+	void WritePlayerStateToSnapshot(kuBitMsg& msg) const override { msg.WriteBits(armor, 8); }
+	void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) override { armor = const_cast<kuBitMsg&>(msg).ReadBits(8); }
+	void ShowRespawnHudMessage() override { respawnMessages++; }
+};
+
+namespace kuNet {
+
+const char* const netDefs = R"(
+entityDef player_vorkmarine_mp { "spawnclass" "kuNetPlayer" }
+entityDef net_box { "spawnclass" "kuNetBox" "networkSync" "1" }
+entityDef net_quiet { "spawnclass" "kuNetBox" }
+entityDef net_local { "spawnclass" "kuNetBox" "net_skip_replication" "1" }
+entityDef net_weapon { "spawnclass" "kuWeapon" }
+entityDef damage_bullet { }
+)";
+
+class Environment : public kuBox::Environment {
+public:
+	void SetUp() override {
+		kuBox::WriteFile("def/netgame.def", netDefs);
+		kuBox::Environment::SetUp();
+	}
+};
+
+// A host and a client in turn, over the stand-in session.
+class NetGameTest : public kuBox::GameTest {
+protected:
+	Session net;
+	kuSession* savedSession = nullptr;
+
+	void SetUp() override {
+		GameTest::SetUp();
+		savedSession = session;
+		session = &net;
+		gameLocal.mpGame.calls.Clear();
+	}
+	void TearDown() override {
+		gameLocal.Shutdown();
+		session = savedSession;
+		kuBox::roles.multiplayer = false;
+		kuBox::roles.server = false;
+		GameTest::TearDown();
+	}
+
+	// The host with its own user (handle 1) and a remote one (handle 2, peer 0); both spawn.
+	void StartHost() {
+		kuBox::roles.multiplayer = true;
+		kuBox::roles.server = true;
+		net.lobby.host = true;
+		net.lobby.users.clear();
+		net.lobby.AddUser(1, "hostname", -1);
+		net.lobby.AddUser(2, "remote", 0);
+		net.signIn.user.localUserHandle = 1;
+		LoadBox(false);
+	}
+	// The client of user 2 over the same map; its slots know the users as the session would tell it.
+	void StartClient() {
+		gameLocal.MapShutdown();
+		kuBox::roles.multiplayer = true;
+		kuBox::roles.server = false;
+		net.lobby.host = false;
+		net.signIn.user.localUserHandle = 2;
+		LoadBox(false);
+		gameLocal.clientLobbyUsers[0] = lobbyUserID_t(1, 2);
+		gameLocal.clientLobbyUsers[1] = lobbyUserID_t(2, 2);
+	}
+	kuNetBox* Spawn(const std::string& def, const std::string& pairs = "") {
+		kuDict args;
+		args.Set("classname", def.c_str());
+		kuDict extra;
+		for (size_t at = 0; at < pairs.size();) {
+			const size_t eq = pairs.find('=', at);
+			size_t end = pairs.find(' ', eq);
+			end = end == std::string::npos ? pairs.size() : end;
+			args.Set(pairs.substr(at, eq - at).c_str(), pairs.substr(eq + 1, end - eq - 1).c_str());
+			at = end + 1;
+		}
+		kuEntity* ent = nullptr;
+		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
+		return static_cast<kuNetBox*>(ent);
+	}
+	kuNetBox* Box(int n) { return static_cast<kuNetBox*>(gameLocal.entities[n]); }
+	kuNetPlayer* NetPlayer(int n) { return static_cast<kuNetPlayer*>(gameLocal.entities[n]); }
+};
+
+// What reaches a client: the host's snapshot, and an empty object for each object of the previous one that
+// is gone (the session's delta does that).
+inline kuSnapShot Delivered(const kuSnapShot& previous, const kuSnapShot& next) {
+	kuSnapShot out = next;
+	for (int i = 0; i < previous.NumObjects(); i++) {
+		const int id = previous.GetObjectStateByIndex(i).objectNum;
+		if (out.FindObjectByID(id) == nullptr) {
+			out.S_AddObject(id, ~0u, nullptr, 0, "");
+		}
+	}
+	return out;
+}
+
+// The bytes of one object.
+inline std::vector<uint8_t> ObjectBytes(const kuSnapShot& ss, int id) {
+	const objectState_t* state = ss.FindObjectByID(id);
+	if (state == nullptr) {
+		return {};
+	}
+	return std::vector<uint8_t>(state->buffer.data, state->buffer.data + state->buffer.size);
+}
+
+// A message to read, over bytes a test wrote.
+class Message {
+public:
+	byte buffer[1024];
+	kuBitMsg msg;
+	Message() { msg.InitWrite(buffer, sizeof(buffer)); }
+	const kuBitMsg& Read() {
+		reader.InitRead(buffer, msg.GetSize());
+		return reader;
+	}
+
+private:
+	kuBitMsg reader;
+};
+
+}  // namespace kuNet
+
+#endif

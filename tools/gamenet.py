@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""Reads and writes the game's network bytes on its own, from their layout:
+bit fields packed low bit first (a negative width is a signed field), strings
+and raw bytes at the next byte boundary.
+
+  gamenet.py entity HEX TYPEBITS DEFBITS     snapshot entity header (+ state bits left)
+  gamenet.py portals HEX                     portal-state object
+  gamenet.py shaderparms HEX                 the 12 global shader parameters
+  gamenet.py player HEX FIELDS               player state, FIELDS e.g. "armor:8,health:-16"
+  gamenet.py lastframe HEX                   last-client-frame object
+  gamenet.py gamestate HEX                   the match's game-state object
+  gamenet.py reliable TYPE HEX               one game reliable message
+  gamenet.py encode TYPE JSON                a reliable message from its fields, as hex
+  gamenet.py seeds                           fuzz seeds for the game's network readers
+
+Decoded results print as one line of JSON with sorted keys."""
+import json
+import os
+import struct
+import sys
+
+
+class BitWriter:
+    def __init__(self):
+        self.data = bytearray()
+        self.bit = 0  # bits used in the last byte; 0 when it is full or absent
+
+    def bits(self, value, width):
+        n = abs(width)
+        if not 1 <= n <= 32:
+            raise ValueError("bad width %d" % width)
+        value &= (1 << n) - 1
+        for i in range(n):
+            if self.bit == 0:
+                self.data.append(0)
+            self.data[-1] |= ((value >> i) & 1) << self.bit
+            self.bit = (self.bit + 1) % 8
+        return self
+
+    def align(self):
+        self.bit = 0
+        return self
+
+    def raw(self, data):
+        self.align()
+        self.data += bytes(data)
+        return self
+
+    def string(self, text, make7bit=True):
+        data = text.encode("latin-1") if isinstance(text, str) else bytes(text)
+        if make7bit:
+            data = bytes(c if c < 128 else ord(".") for c in data)
+        return self.raw(data + b"\0")
+
+    def float32(self, f):
+        return self.bits(struct.unpack("<I", struct.pack("<f", f))[0], 32)
+
+    def delta_dict(self, pairs):
+        for key, value in pairs:
+            self.string(key)
+            self.string(value)
+        return self.string("").string("")
+
+    def bytes(self):
+        return bytes(self.data)
+
+
+class BitReader:
+    def __init__(self, data):
+        self.data = bytes(data)
+        self.pos = 0  # in bits
+        self.overflowed = False
+
+    def left(self):
+        return len(self.data) * 8 - self.pos
+
+    def bits(self, width):
+        n = abs(width)
+        if n > self.left():
+            self.overflowed = True
+            return None
+        value = 0
+        for i in range(n):
+            byte = self.data[(self.pos + i) // 8]
+            value |= ((byte >> ((self.pos + i) % 8)) & 1) << i
+        self.pos += n
+        if width < 0 and value & (1 << (n - 1)):
+            value -= 1 << n
+        return value
+
+    def align(self):
+        self.pos = (self.pos + 7) // 8 * 8
+
+    def raw(self, n):
+        self.align()
+        start = self.pos // 8
+        got = self.data[start:start + n]
+        self.pos += len(got) * 8
+        return got
+
+    def string(self, size=128):
+        """As the game reads into a buffer of size: at most size - 1 characters, '%' as '.'."""
+        self.align()
+        out = bytearray()
+        while self.left() >= 8:
+            c = self.data[self.pos // 8]
+            self.pos += 8
+            if c in (0, 255):
+                break
+            if len(out) < size - 1:
+                out.append(ord(".") if c == ord("%") else c)
+        return out.decode("latin-1")
+
+    def float32(self):
+        v = self.bits(32)
+        return None if v is None else struct.unpack("<f", struct.pack("<I", v))[0]
+
+    def delta_dict(self):
+        pairs = {}
+        while True:
+            key = self.string(1024)
+            if key == "":
+                break
+            pairs[key] = self.string(1024)
+        while self.string(1024) != "":
+            pass
+        return pairs
+
+
+# ---- snapshot objects ----------------------------------------------------------------
+
+def decode_entity(data, type_bits, def_bits):
+    r = BitReader(data)
+    if not data:
+        return {"deleted": True}
+    out = {"spawn_id": r.bits(20), "type_num": r.bits(type_bits), "def_number": r.bits(def_bits),
+           "prediction_key": r.bits(-32)}
+    out["complete"] = not r.overflowed
+    out["state_bits"] = r.left()
+    return out
+
+
+def decode_portals(data, bits_per_portal=3):
+    r = BitReader(data)
+    count = r.bits(-32)
+    states = []
+    while count is not None and len(states) < count and r.left() >= bits_per_portal:
+        states.append(r.bits(bits_per_portal))
+    return {"count": count, "states": states}
+
+
+def decode_shader_parms(data):
+    r = BitReader(data)
+    parms = []
+    while r.left() >= 32 and len(parms) < 12:
+        parms.append(r.float32())
+    return {"parms": parms}
+
+
+def decode_player(data, fields):
+    r = BitReader(data)
+    out = {}
+    for name, width in fields:
+        out[name] = r.bits(width)
+    out["complete"] = not r.overflowed
+    return out
+
+
+def decode_game_state(data):
+    r = BitReader(data)
+    out = {"users": [{"handle": r.bits(32), "type": r.bits(8)} for _ in range(8)], "state": r.bits(8),
+           "next_switch": r.bits(-32), "tourney": [r.bits(-16), r.bits(-16)]}
+    out["players"] = [{"frags": r.bits(-10), "team_frags": r.bits(-10), "wins": r.bits(7), "ping": r.bits(10)}
+                      for _ in range(8)]
+    out["flag_points"] = [r.bits(-16), r.bits(-16)]
+    out["flag_carrier"] = [r.bits(-16), r.bits(-16)]
+    out["complete"] = not r.overflowed
+    return out
+
+
+def decode_last_frame(data):
+    return {"client_time": BitReader(data).bits(-32)}
+
+
+# ---- reliable messages ---------------------------------------------------------------
+
+NAMES = {0: "SYNC_CVARS", 2: "CHAT", 3: "TEAM_CHAT", 4: "SOUND_EVENT", 5: "SOUND_INDEX", 6: "MESSAGE_EVENT",
+         7: "DROP_WEAPON", 8: "RESTART", 9: "TOURNEY_LINE", 10: "VOICE_CHAT", 11: "START_STATE",
+         12: "WARMUP_TIME", 13: "SPECTATE", 14: "ENTITY_EVENT", 15: "LOBBY_COUNTDOWN", 16: "RESPAWN_AVAILABLE",
+         17: "MATCH_START_TIME", 18: "ACHIEVEMENT", 19: "HIT_REPORT"}
+
+# Types whose payload is fixed fields: (name, width) in order.
+FIELDS = {
+    4: [("event", 8)],
+    5: [("index", -32)],
+    6: [("event", 8), ("parm1", 8), ("parm2", 8)],
+    9: [("line", 8)],
+    10: [("index", -32), ("team", 1)],
+    12: [("time", -32)],
+    13: [("spectate", 1)],
+    15: [("countdown", -32)],
+    16: [("unused", 8)],
+    17: [("time", -32)],
+    18: [("player", 8), ("achievement", 8)],
+    19: [("attacker", -16), ("victim", -16), ("dir_x", "f"), ("dir_y", "f"), ("dir_z", "f"), ("def_index", -32),
+         ("scale", "f"), ("location", -32)],
+}
+
+
+def decode_reliable(msg_type, data):
+    r = BitReader(data)
+    out = {"type": msg_type, "name": NAMES.get(msg_type, "UNKNOWN")}
+    if msg_type == 0:
+        out["cvars"] = r.delta_dict()
+    elif msg_type in (2, 3):
+        out["sender"] = r.string()
+        out["text"] = r.string()
+    elif msg_type in (7, 8):
+        pass
+    elif msg_type == 11:
+        out["state"] = r.bits(8)
+        out["start_time"] = r.bits(-32)
+        out["frag_limit"] = r.bits(-16)
+        players = []
+        while len(players) < 8:
+            client = r.bits(8)
+            if client is None or client >= 8:
+                break
+            players.append({"client": client, "powerups": r.bits(15), "spectating": r.bits(1)})
+        out["players"] = players
+    elif msg_type == 14:
+        out["handle"] = r.bits(-32)
+        out["entity"] = out["handle"] & 0xfff
+        out["spawn_id"] = (out["handle"] >> 12) & 0xfffff
+        out["event"] = r.bits(8)
+        out["time"] = r.bits(-32)
+        out["size"] = r.bits(8)
+        if out["size"]:
+            out["params"] = list(r.raw(out["size"]))
+    elif msg_type in FIELDS:
+        for name, width in FIELDS[msg_type]:
+            out[name] = r.float32() if width == "f" else r.bits(width)
+    out["complete"] = not r.overflowed
+    return out
+
+
+def encode_reliable(msg_type, fields):
+    w = BitWriter()
+    if msg_type == 0:
+        w.delta_dict(sorted(fields.get("cvars", {}).items()))
+    elif msg_type in (2, 3):
+        w.string(fields.get("sender", ""), True)
+        w.string(fields.get("text", ""), False)
+    elif msg_type == 11:
+        w.bits(fields.get("state", 0), 8).bits(fields.get("start_time", 0), 32).bits(fields.get("frag_limit", 0), -16)
+        for p in fields.get("players", []):
+            w.bits(p["client"], 8).bits(p.get("powerups", 0), 15).bits(p.get("spectating", 0), 1)
+        w.bits(8, 8)
+    elif msg_type == 14:
+        params = fields.get("params", [])
+        handle = fields.get("handle", (fields.get("spawn_id", 0) << 12) | fields.get("entity", 0))
+        w.bits(handle, 32).bits(fields.get("event", 0), 8).bits(fields.get("time", 0), 32)
+        w.bits(fields.get("size", len(params)), 8)
+        if params:
+            w.raw(params)
+    elif msg_type in FIELDS:
+        for name, width in FIELDS[msg_type]:
+            if width == "f":
+                w.float32(fields.get(name, 0.0))
+            else:
+                w.bits(fields.get(name, 0), width)
+    return w.bytes()
+
+
+# ---- fuzz seeds ----------------------------------------------------------------------
+
+def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, def_bits=-8):
+    w = BitWriter().bits(spawn_id, 20).bits(type_num, type_bits).bits(def_number, def_bits).bits(key, 32)
+    return w.bytes() + state
+
+
+def write_seeds(root):
+    """fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
+    fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload."""
+    snap = os.path.join(root, "GameClientSnapshot")
+    rel = os.path.join(root, "GameReliableMessage")
+    os.makedirs(snap, exist_ok=True)
+    os.makedirs(rel, exist_ok=True)
+
+    def obj(num, data):
+        return struct.pack("<HB", num, len(data)) + data
+
+    portals = BitWriter().bits(1000, 32).bits(5, 3).bits(2, 3).bytes()
+    state = BitWriter()
+    for slot in range(8):
+        state.bits(slot + 1 if slot < 2 else 0, 32).bits(2 if slot < 2 else 255, 8)
+    state.bits(3, 8).bits(5000, 32).bits(-1, -16).bits(-1, -16)
+    for slot in range(8):
+        state.bits(400, -10).bits(-100, -10).bits(100, 7).bits(999, 10)
+    state.bits(2, -16).bits(1, -16).bits(1, -16).bits(-1, -16)
+    seeds = {
+        "portals": obj(2, portals),
+        "shader_parms": obj(1, b"".join(struct.pack("<f", x) for x in (1, 0.5, 0, 2))),
+        "entity_new": obj(11 + 20, entity_object(7, 1, -1, -1)),
+        "entity_deleted": obj(11 + 20, entity_object(7, 1, -1, -1)) + obj(11 + 20, b""),
+        "entity_header_cut": obj(11 + 30, b"\x07\x00"),
+        "client_local": obj(11 + 3900, entity_object(7, 1, -1, -1)),
+        "last_frame": obj(4107, struct.pack("<i", 1234)),
+        "game_state": obj(0, state.bytes()),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(snap, name), "wb") as f:
+            f.write(data)
+    messages = {
+        "client_chat": (1, 2, {"sender": "host", "text": "hello %s"}),
+        "client_cvars": (1, 0, {"cvars": {"pm_walkspeed": "150", "developer": "1"}}),
+        "client_event": (1, 14, {"entity": 9, "spawn_id": 3, "event": 7, "time": 10, "params": [1, 2, 3]}),
+        "client_event_too_big": (1, 14, {"entity": 9, "spawn_id": 3, "event": 7, "size": 200}),
+        "client_sound": (1, 5, {"index": 2}),
+        "host_chat": (0, 3, {"sender": "me", "text": "team"}),
+        "host_event": (0, 14, {"entity": 9, "spawn_id": 3, "event": 7, "time": 500, "params": [4]}),
+        "host_hit": (0, 19, {"attacker": 1, "victim": 9, "dir_x": 1.0, "def_index": 2, "scale": 1.0, "location": 0}),
+        "host_hit_far": (0, 19, {"attacker": 1, "victim": 30000, "def_index": 999999, "location": 77}),
+        "host_spectate": (0, 13, {"spectate": 1}),
+        "host_voice": (0, 10, {"index": 3, "team": 1}),
+        "client_start_state": (1, 11, {"state": 3, "start_time": 100, "frag_limit": 20,
+                                       "players": [{"client": 0, "powerups": 3, "spectating": 1}]}),
+        "client_warmup": (1, 12, {"time": 9000}),
+        "client_match_start": (1, 17, {"time": 50}),
+        "client_achievement": (1, 18, {"player": 1, "achievement": 65}),
+        "client_achievement_far": (1, 18, {"player": 200, "achievement": 255}),
+    }
+    for name, (role, msg_type, fields) in messages.items():
+        with open(os.path.join(rel, name), "wb") as f:
+            f.write(bytes([role, msg_type]) + encode_reliable(msg_type, fields))
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__)
+        return 2
+    cmd = argv[1]
+    if cmd == "seeds":
+        write_seeds(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus"))
+        return 0
+    if cmd == "encode":
+        print(encode_reliable(int(argv[2]), json.loads(argv[3])).hex())
+        return 0
+    data = bytes.fromhex(argv[2] if cmd != "reliable" else argv[3])
+    if cmd == "entity":
+        out = decode_entity(data, int(argv[3]), int(argv[4]))
+    elif cmd == "portals":
+        out = decode_portals(data)
+    elif cmd == "shaderparms":
+        out = decode_shader_parms(data)
+    elif cmd == "player":
+        fields = [(f.split(":")[0], int(f.split(":")[1])) for f in argv[3].split(",") if f]
+        out = decode_player(data, fields)
+    elif cmd == "gamestate":
+        out = decode_game_state(data)
+    elif cmd == "lastframe":
+        out = decode_last_frame(data)
+    elif cmd == "reliable":
+        out = decode_reliable(int(argv[2]), data)
+    else:
+        print(__doc__)
+        return 2
+    print(json.dumps(out, sort_keys=True))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
