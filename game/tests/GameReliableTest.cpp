@@ -10,9 +10,11 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "game/tests/support/NetGame.h"
 #include "kulib/Heap.h"
+#include "renderer/materials/Material.h"
 
 CLASS_DECLARATION(kuEntity, kuBoxEntity)
 END_CLASS
@@ -61,7 +63,7 @@ entityDef event_box { "spawnclass" "kuEventBox" }
 class EventEnvironment : public kuNet::Environment {
 public:
 	void SetUp() override {
-		kuBox::WriteFile("def/netevents.def", eventDefs);
+		kuBoxGame::WriteFile("def/netevents.def", eventDefs);
 		kuNet::Environment::SetUp();
 	}
 };
@@ -178,7 +180,7 @@ TEST_F(ReliableTest, SyncedVariablesResetThenOnlySyncedOnesApply) {
 	EXPECT_EQ(cvarSystem->GetCVarFloat("pm_walkspeed"), 150.0f);
 	EXPECT_EQ(cvarSystem->GetCVarFloat("pm_stepsize"), 16.0f);
 	EXPECT_EQ(cvarSystem->GetCVarInteger("developer"), developer);
-	EXPECT_NE(kuBox::roles.prints.find("Got networkSync cvars:\n"), std::string::npos);
+	EXPECT_NE(kuBoxGame::roles.prints.find("Got networkSync cvars:\n"), std::string::npos);
 	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
 }
 
@@ -231,7 +233,7 @@ TEST_F(ReliableTest, EntityEventsFromTheWire) {
 	};
 	for (const case_t& c : cases) {
 		box->got.clear();
-		kuBox::roles.Clear();
+		kuBoxGame::roles.Clear();
 		Client(GAME_RELIABLE_MESSAGE_EVENT, Event(handle, 7, 50, c.size, c.params));
 		gameLocal.SetServerGameTimeMs(50);
 		gameLocal.ClientProcessEntityNetworkEventQueue();
@@ -240,8 +242,8 @@ TEST_F(ReliableTest, EntityEventsFromTheWire) {
 		} else {
 			EXPECT_TRUE(box->got.empty()) << c.what;
 		}
-		const bool warned = !kuBox::roles.dwarnings.empty() && c.warned != nullptr &&
-		                    kuBox::roles.dwarnings[0].find(c.warned) != std::string::npos;
+		const bool warned = !kuBoxGame::roles.dwarnings.empty() && c.warned != nullptr &&
+		                    kuBoxGame::roles.dwarnings[0].find(c.warned) != std::string::npos;
 		EXPECT_EQ(warned, c.warned != nullptr) << c.what;
 		EXPECT_EQ(gameLocal.netEventQueue.Start(), nullptr) << c.what;
 	}
@@ -355,12 +357,12 @@ TEST_F(ReliableTest, TheHostHandlesEveryTypeFromAClient) {
 		EXPECT_EQ(Calls(), c.calls) << c.type;
 	}
 	for (int type : {0, 1, 4, 8, 11, 20}) {
-		kuBox::roles.Clear();
+		kuBoxGame::roles.Clear();
 		Message m;
 		Host(1, type, m);
-		ASSERT_EQ(kuBox::roles.warnings.size(), 1u) << type;
+		ASSERT_EQ(kuBoxGame::roles.warnings.size(), 1u) << type;
 		EXPECT_NE(
-		    kuBox::roles.warnings[0].find("Unknown reliable message (" + std::to_string(type) + ") from client 1"),
+		    kuBoxGame::roles.warnings[0].find("Unknown reliable message (" + std::to_string(type) + ") from client 1"),
 		    std::string::npos);
 	}
 }
@@ -421,6 +423,20 @@ protected:
 	kuNetBox* wall = nullptr;
 	kuWeapon* weapon = nullptr;
 	int damageDef = 0;
+	std::unique_ptr<kuClipModel> victimClip, wallClip;
+
+	// A solid box of the entity in the game's clip world, where the hit report's trace looks.
+	static std::unique_ptr<kuClipModel> Solid(kuEntity* ent, const kuVec3& origin, float size) {
+		auto cm = std::make_unique<kuClipModel>();
+		cm->entity = ent;
+		cm->enabled = true;
+		cm->contents = CONTENTS_SOLID;
+		cm->origin = origin;
+		cm->bounds = kuBounds(kuVec3(-size, -size, -size), kuVec3(size, size, size));
+		cm->absBounds = kuBounds(origin - kuVec3(size, size, size), origin + kuVec3(size, size, size));
+		cm->Link(gameLocal.clip);
+		return cm;
+	}
 
 	void Arm() {
 		StartHost();
@@ -434,6 +450,7 @@ protected:
 		victim = Spawn("net_box", "size=8 takedamage=1");
 		victim->GetPhysics()->SetOrigin(kuVec3(100, 0, 0));
 		victim->re.origin = kuVec3(100, 0, 0);
+		victimClip = Solid(victim, kuVec3(100, 0, 0), 16);
 		damageDef = declManager->FindType(DECL_ENTITYDEF, "damage_bullet")->Index();
 	}
 	Message Report(int attacker, int victimNum, int def, int location, float scale = 1.5f) {
@@ -500,13 +517,16 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, cut);
 	wall = Spawn("net_quiet", "size=4");
 	wall->re.origin = kuVec3(50, 0, 0);
+	wallClip = Solid(wall, kuVec3(50, 0, 0), 4);
 	Message blocked = Report(1, v, damageDef, 1);
 	Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, blocked);
+	wallClip.reset();
 	delete wall;
 	delete weapon;
 	Message unarmed = Report(1, v, damageDef, 1);
 	Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, unarmed);
 	EXPECT_TRUE(victim->damage.empty());
+	victimClip.reset();
 }
 
 TEST_F(ReliableTest, MessagesSurviveAllocationFailures) {

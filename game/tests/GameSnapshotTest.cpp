@@ -215,12 +215,12 @@ TEST_F(SnapshotTest, AStaleMapEntityOnlyWarnsUnlessDynamic) {
 		kuEntity* mine = gameLocal.entities[n];
 		ASSERT_NE(mine, nullptr);
 		mine->spawnArgs.SetBool("net_dynamic", dynamic);
-		kuBox::roles.Clear();
+		kuBoxGame::roles.Clear();
 		gameLocal.ClientReadSnapshot(ss);
 		EXPECT_EQ(gameLocal.entities[n], mine) << "kept in place";
 		EXPECT_EQ(mine->fl.snapshotStale, dynamic);
 		const bool warned =
-		    !kuBox::roles.dwarnings.empty() && kuBox::roles.dwarnings[0].find("is stale") != std::string::npos;
+		    !kuBoxGame::roles.dwarnings.empty() && kuBoxGame::roles.dwarnings[0].find("is stale") != std::string::npos;
 		EXPECT_EQ(warned, !dynamic);
 	}
 	cvarSystem->SetCVarBool("developer", false);
@@ -243,10 +243,10 @@ TEST_F(SnapshotTest, APredictedEntityKeepsItsPlaceOverTheHostsCopy) {
 	gameLocal.ClientReadSnapshot(ss);
 	EXPECT_EQ(gameLocal.entities[n], nullptr) << "the host's copy waits while the predicted one lives";
 
-	kuBox::roles.Clear();
+	kuBoxGame::roles.Clear();
 	EXPECT_EQ(gameLocal.FindPredictedEntity(0x10000005, kuWeapon::Type), predicted);
-	ASSERT_EQ(kuBox::roles.warnings.size(), 1u);
-	EXPECT_NE(kuBox::roles.warnings[0].find("Mismatched presentable type. Predicted: kuNetBox Actual: kuWeapon"),
+	ASSERT_EQ(kuBoxGame::roles.warnings.size(), 1u);
+	EXPECT_NE(kuBoxGame::roles.warnings[0].find("Mismatched presentable type. Predicted: kuNetBox Actual: kuWeapon"),
 	          std::string::npos);
 
 	delete predicted;
@@ -274,7 +274,7 @@ TEST_F(SnapshotTest, PredictionKeysJoinTheCountAndThePeer) {
 	    {false, 12, 12 | (5 << 28)},
 	};
 	for (const case_t& c : cases) {
-		kuBox::roles.server = c.server;
+		kuBoxGame::roles.server = c.server;
 		EXPECT_EQ(gameLocal.GeneratePredictionKey(nullptr, p1, c.given), c.key) << c.server << " " << c.given;
 	}
 }
@@ -498,7 +498,7 @@ TEST_F(PlayerSyncTest, LobbyUsersTakeFreeSlotsInOrder) {
 	}
 	EXPECT_EQ(gameLocal.mpGame.calls[0], "connect 2");
 	EXPECT_EQ(gameLocal.mpGame.calls[1], "connect 3");
-	EXPECT_NE(kuBox::roles.prints.find("client 2 connected.\n"), std::string::npos);
+	EXPECT_NE(kuBoxGame::roles.prints.find("client 2 connected.\n"), std::string::npos);
 	// each remote joiner gets the synced variables, then the match's start state
 	ASSERT_GE(net.lobby.sent.size(), 2u);
 	EXPECT_EQ(net.lobby.sent[0].to, "user 4");

@@ -97,7 +97,7 @@ TEST_F(MatchStateTest, TheGameStateObjectClampsScoresAndReadsBack) {
 	EXPECT_EQ(gameLocal.clientLobbyUsers[0], lobbyUserID_t(1, 2)) << "the slots' users come with the state";
 	EXPECT_EQ(gameLocal.mpGame.gameState, kuMultiplayerGame::GAMEON);
 	EXPECT_EQ(gameLocal.mpGame.startFragLimit, 25);
-	EXPECT_NE(kuBox::roles.prints.find("INACTIVE -> GAMEON\n"), std::string::npos);
+	EXPECT_NE(kuBoxGame::roles.prints.find("INACTIVE -> GAMEON\n"), std::string::npos);
 	EXPECT_EQ(gameLocal.mpGame.playerState[0].fragCount, 400);
 	EXPECT_EQ(gameLocal.mpGame.playerState[1].wins, 0);
 	EXPECT_EQ(gameLocal.mpGame.nextStateSwitch, 12345);
@@ -235,12 +235,12 @@ TEST_F(MatchStateTest, AchievementUnlocksActOnlyForAPlayerAndAKnownAchievement) 
 	const case_t cases[] = {{1, 65, true},   {1, 66, false}, {1, 255, false}, {8, 3, false},
 	                        {200, 3, false}, {5, 3, false},  {0, 0, true}};
 	for (const case_t& c : cases) {
-		kuBox::roles.Clear();
+		kuBoxGame::roles.Clear();
 		Message m;
 		m.msg.WriteByte(c.client);
 		m.msg.WriteByte(c.achievement);
 		gameLocal.ProcessReliableMessage(-1, GAME_RELIABLE_MESSAGE_ACHIEVEMENT_UNLOCK, m.Read());
-		EXPECT_EQ(kuBox::roles.prints.find("Client Receiving Achievement\n") != std::string::npos, c.counted)
+		EXPECT_EQ(kuBoxGame::roles.prints.find("Client Receiving Achievement\n") != std::string::npos, c.counted)
 		    << c.client << " " << c.achievement;
 	}
 	EXPECT_EQ(NetPlayer(1)->achievementManager.counts[65], 1);

@@ -281,10 +281,6 @@ public:
 	virtual void DebugClearPolygons(int time) {}
 	virtual void DebugPolygon(const kuVec4& color, const kuWinding& winding, const int lifeTime = 0,
 	                          const bool depthTest = false) {}
-	// Removes the debug lines and polygons whose life ended before time (0: all). Least form: a world that
-	// keeps none has none to remove.
-	virtual void DebugClearLines(int time) {}
-	virtual void DebugClearPolygons(int time) {}
 };
 
 #endif

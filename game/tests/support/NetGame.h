@@ -85,16 +85,16 @@ entityDef net_weapon { "spawnclass" "kuWeapon" }
 entityDef damage_bullet { }
 )";
 
-class Environment : public kuBox::Environment {
+class Environment : public kuBoxGame::Environment {
 public:
 	void SetUp() override {
-		kuBox::WriteFile("def/netgame.def", netDefs);
-		kuBox::Environment::SetUp();
+		kuBoxGame::WriteFile("def/netgame.def", netDefs);
+		kuBoxGame::Environment::SetUp();
 	}
 };
 
 // A host and a client in turn, over the stand-in session.
-class NetGameTest : public kuBox::GameTest {
+class NetGameTest : public kuBoxGame::GameTest {
 protected:
 	Session net;
 	kuSession* savedSession = nullptr;
@@ -108,15 +108,15 @@ protected:
 	void TearDown() override {
 		gameLocal.Shutdown();
 		session = savedSession;
-		kuBox::roles.multiplayer = false;
-		kuBox::roles.server = false;
+		kuBoxGame::roles.multiplayer = false;
+		kuBoxGame::roles.server = false;
 		GameTest::TearDown();
 	}
 
 	// The host with its own user (handle 1) and a remote one (handle 2, peer 0); both spawn.
 	void StartHost() {
-		kuBox::roles.multiplayer = true;
-		kuBox::roles.server = true;
+		kuBoxGame::roles.multiplayer = true;
+		kuBoxGame::roles.server = true;
 		net.lobby.host = true;
 		net.lobby.users.clear();
 		net.lobby.AddUser(1, "hostname", -1);
@@ -127,8 +127,8 @@ protected:
 	// The client of user 2 over the same map; its slots know the users as the session would tell it.
 	void StartClient() {
 		gameLocal.MapShutdown();
-		kuBox::roles.multiplayer = true;
-		kuBox::roles.server = false;
+		kuBoxGame::roles.multiplayer = true;
+		kuBoxGame::roles.server = false;
 		net.lobby.host = false;
 		net.signIn.user.localUserHandle = 2;
 		LoadBox(false);
