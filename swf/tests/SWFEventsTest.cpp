@@ -26,32 +26,6 @@ std::string Show(const kuSWFScriptVar& v) {
 	return std::string(v.TypeOf()) + " " + v.ToString().c_str();
 }
 
-// A font of 10-pixel advances for ASCII.
-std::string FixedFont() {
-	std::vector<uint32_t> codes;
-	for (uint32_t c = 32; c < 127; c++) {
-		codes.push_back(c);
-	}
-	std::string out = "kuf*";
-	auto big = [&](int v) {
-		out += static_cast<char>((v >> 8) & 255);
-		out += static_cast<char>(v & 255);
-	};
-	big(48);
-	big(40);
-	big(-10);
-	big(static_cast<int>(codes.size()));
-	for (size_t i = 0; i < codes.size(); i++) {
-		fontGlyph_t g = {};
-		g.width = 8;
-		g.height = 8;
-		g.advance = 10;
-		out.append(reinterpret_cast<const char*>(&g), sizeof(g));
-	}
-	out.append(reinterpret_cast<const char*>(codes.data()), codes.size() * 4);
-	return out;
-}
-
 // Every call of a handler: its name, this and arguments.
 struct call_t {
 	std::string name;
@@ -80,7 +54,7 @@ class SWFEventsTest : public DeclTest {
 protected:
 	void SetUp() override {
 		DeclTest::SetUp();
-		Put("newfonts/fixed/48.dat", FixedFont());
+		Put("newfonts/fixed/48.dat", FixedAdvanceFont());
 		Start();
 		globalImages->Init();
 		bytes_t tags = Tag(1);

@@ -20,32 +20,6 @@ namespace {
 
 using V = kuSWFScriptVar;
 
-std::string FixedFont() {
-	std::vector<uint32_t> codes;
-	for (uint32_t c = 32; c < 127; c++) {
-		codes.push_back(c);
-	}
-	codes.push_back(0xE9);
-	std::string out = "kuf*";
-	auto big = [&](int v) {
-		out += static_cast<char>((v >> 8) & 255);
-		out += static_cast<char>(v & 255);
-	};
-	big(48);
-	big(40);
-	big(-10);
-	big(static_cast<int>(codes.size()));
-	for (size_t i = 0; i < codes.size(); i++) {
-		fontGlyph_t g = {};
-		g.width = 8;
-		g.height = 8;
-		g.advance = 10;
-		out.append(reinterpret_cast<const char*>(&g), sizeof(g));
-	}
-	out.append(reinterpret_cast<const char*>(codes.data()), codes.size() * 4);
-	return out;
-}
-
 // One line of drawn glyphs: their left edges, from the top-left corner of each quad.
 using row_t = std::vector<int>;
 
@@ -53,7 +27,7 @@ class SWFRenderTextTest : public DeclTest {
 protected:
 	void SetUp() override {
 		DeclTest::SetUp();
-		Put("newfonts/fixed/48.dat", FixedFont());
+		Put("newfonts/fixed/48.dat", FixedAdvanceFont({0xE9}));
 		Start();
 		globalImages->Init();
 		bytes_t tags = Tag(1);

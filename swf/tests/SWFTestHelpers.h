@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/files/FileSystem.h"
+#include "renderer/Font.h"
 #include "swf/SWF.h"
 #include "swf/SWFShapeParser.h"
 #include "swf/SWFText.h"
@@ -177,6 +178,33 @@ inline atlas_t ReadAtlasWithPIL(const std::string& gamePath) {
 		return out;
 	}
 	out.rgba.assign(nl + 1, data.end());
+	return out;
+}
+
+// An engine font file of 8 x 8 glyphs with 10-pixel advances, for ASCII and the extra code points.
+inline std::string FixedAdvanceFont(const std::vector<uint32_t>& extra = {}) {
+	std::vector<uint32_t> codes;
+	for (uint32_t c = 32; c < 127; c++) {
+		codes.push_back(c);
+	}
+	codes.insert(codes.end(), extra.begin(), extra.end());
+	std::string out = "kuf*";
+	auto big = [&](int v) {
+		out += static_cast<char>((v >> 8) & 255);
+		out += static_cast<char>(v & 255);
+	};
+	big(48);
+	big(40);
+	big(-10);
+	big(static_cast<int>(codes.size()));
+	for (size_t i = 0; i < codes.size(); i++) {
+		fontGlyph_t g = {};
+		g.width = 8;
+		g.height = 8;
+		g.advance = 10;
+		out.append(reinterpret_cast<const char*>(&g), sizeof(g));
+	}
+	out.append(reinterpret_cast<const char*>(codes.data()), codes.size() * 4);
 	return out;
 }
 

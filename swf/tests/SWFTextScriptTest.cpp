@@ -23,34 +23,6 @@ using strings_t = std::vector<std::string>;
 using A = kuActionAssembler;
 using V = kuSWFScriptVar;
 
-// A font of 10-pixel advances for ASCII, é and €.
-std::string FixedFont() {
-	std::vector<uint32_t> codes;
-	for (uint32_t c = 32; c < 127; c++) {
-		codes.push_back(c);
-	}
-	codes.push_back(0xE9);
-	codes.push_back(0x20AC);
-	std::string out = "kuf*";
-	auto big = [&](int v) {
-		out += static_cast<char>((v >> 8) & 255);
-		out += static_cast<char>(v & 255);
-	};
-	big(48);
-	big(40);
-	big(-10);
-	big(static_cast<int>(codes.size()));
-	for (size_t i = 0; i < codes.size(); i++) {
-		fontGlyph_t g = {};
-		g.width = 8;
-		g.height = 8;
-		g.advance = 10;
-		out.append(reinterpret_cast<const char*>(&g), sizeof(g));
-	}
-	out.append(reinterpret_cast<const char*>(codes.data()), codes.size() * 4);
-	return out;
-}
-
 std::string Show(const kuSWFScriptVar& v) {
 	return std::string(v.TypeOf()) + " " + v.ToString().c_str();
 }
@@ -100,7 +72,7 @@ class SWFTextScriptTest : public DeclTest {
 protected:
 	void SetUp() override {
 		DeclTest::SetUp();
-		Put("newfonts/fixed/48.dat", FixedFont());
+		Put("newfonts/fixed/48.dat", FixedAdvanceFont({0xE9, 0x20AC}));
 		Start();
 		globalImages->Init();
 		bytes_t tags = Tag(1);

@@ -194,9 +194,9 @@ public:
 	// ---- reliable messages
 	void HandleReliableMsg(int peer, kuBitMsg& msg, const lobbyAddress_t* remoteAddress = nullptr);
 	void HandleReliablePlayerToPlayerMsg(int peer, kuBitMsg& msg, int type);
-	void SendReliable(int type, const kuBitMsg& msg, bool callReceiveReliable = true, uint8_t userMask = 0);
-	void SendReliableToHost(int type, const kuBitMsg& msg);
-	void SendReliableToLobbyUser(lobbyUserID_t lobbyUserID, int type, const kuBitMsg& msg);
+	void SendReliable(int type, const kuBitMsg& msg, bool callReceiveReliable = true, uint8_t userMask = 0) override;
+	void SendReliableToHost(int type, const kuBitMsg& msg) override;
+	void SendReliableToLobbyUser(lobbyUserID_t lobbyUserID, int type, const kuBitMsg& msg) override;
 	void SendMatchParmsToPeers();
 	void SendPeerMembersToLobby(int peer, lobbyType_t destLobbyType, const lobbyConnectInfo_t& connectInfo,
 	                            bool waitForPartyOk);
@@ -204,7 +204,7 @@ public:
 	void SendMembersToLobby(lobbyType_t destLobbyType, const lobbyConnectInfo_t& connectInfo, bool waitForPartyOk);
 	void SendMembersToLobby(kuLobby& destLobby, bool waitForPartyOk);
 	void NotifyPartyOfLeavingGameLobby();
-	int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const;
+	int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const override;
 
 	// ---- pings, heartbeats and the bandwidth test
 	void PumpPings();
