@@ -332,7 +332,11 @@ void ASE_KeyMESH_NORMALS(const char* token) {
 
 void ASE_KeyMESH(const char* token) {
 	aseMeshData_t* mesh = ase.currentMesh;
-	auto count = [](int& field, const char* text) {
+	// A count given again after its list was read would leave the list shorter than the count says.
+	auto count = [](int& field, const char* text, const void* list = nullptr) {
+		if (list != nullptr) {
+			common->Error("ASE count given again after its list");
+		}
 		field = TokenInt();
 		if (field < 0) {
 			common->Error("ASE negative count %d", field);
@@ -347,13 +351,13 @@ void ASE_KeyMESH(const char* token) {
 			common->Printf(".....timevalue: %d\n", mesh->frameTime);
 		}
 	} else if (Is(token, "*MESH_NUMVERTEX")) {
-		count(mesh->numVertexes, ".....num vertexes: %d\n");
+		count(mesh->numVertexes, ".....num vertexes: %d\n", mesh->positions);
 	} else if (Is(token, "*MESH_NUMTVERTEX")) {
-		count(mesh->numTVertexes, ".....num tvertexes: %d\n");
+		count(mesh->numTVertexes, ".....num tvertexes: %d\n", mesh->texCoords);
 	} else if (Is(token, "*MESH_NUMCVERTEX")) {
-		count(mesh->numCVertexes, ".....num cvertexes: %d\n");
+		count(mesh->numCVertexes, ".....num cvertexes: %d\n", mesh->colorVerts);
 	} else if (Is(token, "*MESH_NUMFACES")) {
-		count(mesh->numFaces, ".....num faces: %d\n");
+		count(mesh->numFaces, ".....num faces: %d\n", mesh->faces);
 	} else if (Is(token, "*MESH_NUMTVFACES")) {
 		count(mesh->numTexFaces, ".....num tvfaces: %d\n");
 		if (mesh->numTexFaces != mesh->numFaces) {

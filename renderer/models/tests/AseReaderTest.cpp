@@ -155,6 +155,10 @@ TEST_F(AseReaderTest, MalformedTextIsRefused) {
 	    {mesh + "*MESH_NUMVERTEX 2 *MESH_NORMALS { *MESH_VERTEXNORMAL 2 0 0 1 } } }",
 	     "MESH_NORMALS vertex index out of range: 2"},
 	    // Refusals of input the format leaves undefined.
+	    {mesh + "*MESH_NUMVERTEX 1 *MESH_VERTEX_LIST { *MESH_VERTEX 0 1 2 3 } *MESH_NUMVERTEX 9 } }",
+	     "ASE count given again after its list"},
+	    {mesh + "*MESH_NUMFACES 1 *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 0 C: 0 AB: 1\n } *MESH_NUMFACES 5 } }",
+	     "ASE count given again after its list"},
 	    {mesh + "*MESH_NUMVERTEX 2 *MESH_NUMFACES 1 *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 0 C: 0 AB: 1\n }"
 	            " *MESH_NORMALS { *MESH_VERTEXNORMAL 0 0 0 1 } } }",
 	     "vertex normal before any face normal"},
