@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	const int skip = checksummed ? 4 : 0;
-	if (file.Length() != length - skip || memcmp(file.GetDataPtr(), bytes + skip, file.Length()) != 0 ||
-	    file.Tell() != 0) {
+	if (file.Length() != length - skip ||
+	    (file.Length() > 0 && memcmp(file.GetDataPtr(), bytes + skip, file.Length()) != 0) || file.Tell() != 0) {
 		abort();
 	}
 	if (checksummed) {

@@ -274,6 +274,11 @@ void kuRenderProgManager::LoadGLSLProgram(int programIndex, int vertexShaderInde
 	const char* vertexName = haveVertex ? vertexShaders[vertexShaderIndex].name.c_str() : "<Invalid>";
 	const char* fragmentName = haveFragment ? fragmentShaders[fragmentShaderIndex].name.c_str() : "<Invalid>";
 
+	// without a GL context (materials parsed before the renderer starts, or never) the link waits until the
+	// program is looked up again with one
+	if (qglCreateProgram == nullptr) {
+		return;
+	}
 	const GLuint program = qglCreateProgram();
 	GLint linked = GL_FALSE;
 	if (program != 0) {

@@ -103,8 +103,9 @@ private:
 
 void PackNormal(kuDrawVert& v, const kuVec3& n) {
 	for (int k = 0; k < 3; k++) {
-		const int b = static_cast<int>((n[k] + 1.0f) * 127.5f + 0.5f);
-		v.normal[k] = static_cast<byte>(b < 0 ? 0 : (b > 255 ? 255 : b));
+		// clamped as a float: a damaged file's normal may hold any value, and NaN packs as 0
+		const float f = (n[k] + 1.0f) * 127.5f + 0.5f;
+		v.normal[k] = static_cast<byte>(f >= 0.0f ? (f < 255.0f ? static_cast<int>(f) : 255) : 0);
 	}
 }
 
