@@ -132,17 +132,26 @@ void Cmd_Spawn_f(const kuCmdArgs& args) {
 	gameLocal.SpawnEntityDef(dict);
 }
 
-void Cmd_Remove_f(const kuCmdArgs& args) {
-	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
-		return;
+// The entity a cheat command names as its first argument, after the cheat check and the usage for any other
+// argument count; null (with the message printed) when the command must do nothing.
+kuEntity* CheatCommandEntity(const kuCmdArgs& args, int argc, const char* usage, bool playerCheats) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(playerCheats)) {
+		return nullptr;
 	}
-	if (args.Argc() != 2) {
-		gameLocal.Printf("usage: remove <name of entity to remove>\n");
-		return;
+	if (args.Argc() != argc) {
+		gameLocal.Printf("%s", usage);
+		return nullptr;
 	}
 	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
 	if (ent == nullptr) {
 		gameLocal.Printf("entity not found\n");
+	}
+	return ent;
+}
+
+void Cmd_Remove_f(const kuCmdArgs& args) {
+	kuEntity* ent = CheatCommandEntity(args, 2, "usage: remove <name of entity to remove>\n", false);
+	if (ent == nullptr) {
 		return;
 	}
 	// the world refuses through its own removal; deleting it would leave the game pointing at nothing
@@ -154,16 +163,8 @@ void Cmd_Remove_f(const kuCmdArgs& args) {
 }
 
 void Cmd_Damage_f(const kuCmdArgs& args) {
-	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(false)) {
-		return;
-	}
-	if (args.Argc() != 3) {
-		gameLocal.Printf("usage: damage <name of entity to damage> <damage>\n");
-		return;
-	}
-	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	kuEntity* ent = CheatCommandEntity(args, 3, "usage: damage <name of entity to damage> <damage>\n", false);
 	if (ent == nullptr) {
-		gameLocal.Printf("entity not found\n");
 		return;
 	}
 	ent->Damage(gameLocal.world, gameLocal.world, kuVec3(0, 0, 1), "damage_moverCrush",
@@ -171,19 +172,11 @@ void Cmd_Damage_f(const kuCmdArgs& args) {
 }
 
 void Cmd_Trigger_f(const kuCmdArgs& args) {
-	kuPlayer* player = gameLocal.GetLocalPlayer();
-	if (player == nullptr || !gameLocal.CheatsOk()) {
-		return;
-	}
-	if (args.Argc() != 2) {
-		gameLocal.Printf("usage: trigger <name of entity to trigger>\n");
-		return;
-	}
-	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	kuEntity* ent = CheatCommandEntity(args, 2, "usage: trigger <name of entity to trigger>\n", true);
 	if (ent == nullptr) {
-		gameLocal.Printf("entity not found\n");
 		return;
 	}
+	kuPlayer* player = gameLocal.GetLocalPlayer();
 	ent->Signal(2);
 	ent->ProcessEvent(&EV_Activate, player);
 	ent->TriggerGuis();
@@ -341,19 +334,11 @@ void Cmd_GetViewpos_f(const kuCmdArgs&) {
 }
 
 void Cmd_Teleport_f(const kuCmdArgs& args) {
-	kuPlayer* player = gameLocal.GetLocalPlayer();
-	if (player == nullptr || !gameLocal.CheatsOk()) {
-		return;
-	}
-	if (args.Argc() != 2) {
-		gameLocal.Printf("usage: teleport <name of entity to teleport to>\n");
-		return;
-	}
-	kuEntity* ent = gameLocal.FindEntity(args.Argv(1));
+	kuEntity* ent = CheatCommandEntity(args, 2, "usage: teleport <name of entity to teleport to>\n", true);
 	if (ent == nullptr) {
-		gameLocal.Printf("entity not found\n");
 		return;
 	}
+	kuPlayer* player = gameLocal.GetLocalPlayer();
 	const kuAngles angles(0.0f, ent->GetPhysics()->GetAxis()[0].ToYaw(), 0.0f);
 	player->Teleport(ent->GetPhysics()->GetOrigin(), angles, ent);
 }
