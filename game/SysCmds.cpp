@@ -874,33 +874,34 @@ void Cmd_AddDebugLine_f(const kuCmdArgs& args) {
 	line->color = color >= 2147483647.0 ? 2147483647 : color <= -2147483648.0 ? INT_MIN : static_cast<int>(color);
 }
 
-void Cmd_RemoveDebugLine_f(const kuCmdArgs& args) {
+// The debug line a command names by number, after the cheat check and its usage; null (with the message
+// printed) when the command must do nothing.
+debugLineEntry_t* DebugLineArg(const kuCmdArgs& args, const char* usage) {
 	if (!gameLocal.CheatsOk()) {
-		return;
+		return nullptr;
 	}
 	if (args.Argc() < 2) {
-		gameLocal.Printf("usage: removeline <num>\n");
-		return;
+		gameLocal.Printf("%s", usage);
+		return nullptr;
 	}
 	debugLineEntry_t* line = DebugLineByNumber(atoi(args.Argv(1)));
 	if (line == nullptr) {
 		gameLocal.Printf("line not found\n");
+	}
+	return line;
+}
+
+void Cmd_RemoveDebugLine_f(const kuCmdArgs& args) {
+	debugLineEntry_t* line = DebugLineArg(args, "usage: removeline <num>\n");
+	if (line == nullptr) {
 		return;
 	}
 	line->used = false;
 }
 
 void Cmd_BlinkDebugLine_f(const kuCmdArgs& args) {
-	if (!gameLocal.CheatsOk()) {
-		return;
-	}
-	if (args.Argc() < 2) {
-		gameLocal.Printf("usage: blinkline <num>\n");
-		return;
-	}
-	debugLineEntry_t* line = DebugLineByNumber(atoi(args.Argv(1)));
+	debugLineEntry_t* line = DebugLineArg(args, "usage: blinkline <num>\n");
 	if (line == nullptr) {
-		gameLocal.Printf("line not found\n");
 		return;
 	}
 	line->blink = !line->blink;

@@ -30,6 +30,20 @@ viewDef_t* CopyOfCurrentView() {
 	return parms;
 }
 
+// Draws the view into the stage's cropped render size, seen through surf of the current view; the caller
+// captures the picture and uncrops.
+void RenderIntoStage(viewDef_t* parms, drawSurf_t* surf, const textureStage_t* stage) {
+	tr.CropRenderSize(stage->width, stage->height);
+	tr.GetCroppedViewport(&parms->viewportRect);
+	parms->viewScissor.x1 = 0;
+	parms->viewScissor.y1 = 0;
+	parms->viewScissor.x2 = (short)(parms->viewportRect.x2 - parms->viewportRect.x1);
+	parms->viewScissor.y2 = (short)(parms->viewportRect.y2 - parms->viewportRect.y1);
+	parms->parentView = tr.currentViewDef;
+	parms->parentSurface = surf;
+	R_RenderView(parms);
+}
+
 // How many views a view is seen through: 0 for a main view.
 int SubviewDepth(const viewDef_t* view) {
 	int depth = 0;
@@ -48,15 +62,7 @@ void R_RemoteRender(drawSurf_t* surf, textureStage_t* stage) {
 	parms->subview = true;
 	parms->mirrored = false;
 
-	tr.CropRenderSize(stage->width, stage->height);
-	tr.GetCroppedViewport(&parms->viewportRect);
-	parms->viewScissor.x1 = 0;
-	parms->viewScissor.y1 = 0;
-	parms->viewScissor.x2 = (short)(parms->viewportRect.x2 - parms->viewportRect.x1);
-	parms->viewScissor.y2 = (short)(parms->viewportRect.y2 - parms->viewportRect.y1);
-	parms->parentView = tr.currentViewDef;
-	parms->parentSurface = surf;
-	R_RenderView(parms);
+	RenderIntoStage(parms, surf, stage);
 
 	stage->dynamicFrameStamp = tr.frameCount;
 	if (stage->image == nullptr) {
@@ -175,15 +181,7 @@ viewDef_t* R_MirrorViewBySurface(const drawSurf_t* drawSurf) {
 void R_MirrorRender(drawSurf_t* surf, textureStage_t* stage, kuScreenRect /*scissor*/) {
 	viewDef_t* parms = R_MirrorViewBySurface(surf);
 	parms->mirrored = !tr.currentViewDef->mirrored;
-	tr.CropRenderSize(stage->width, stage->height);
-	tr.GetCroppedViewport(&parms->viewportRect);
-	parms->viewScissor.x1 = 0;
-	parms->viewScissor.y1 = 0;
-	parms->viewScissor.x2 = (short)(parms->viewportRect.x2 - parms->viewportRect.x1);
-	parms->viewScissor.y2 = (short)(parms->viewportRect.y2 - parms->viewportRect.y1);
-	parms->parentView = tr.currentViewDef;
-	parms->parentSurface = surf;
-	R_RenderView(parms);
+	RenderIntoStage(parms, surf, stage);
 
 	stage->dynamicFrameStamp = tr.frameCount;
 	stage->image = globalImages->scratchImage;
@@ -196,15 +194,7 @@ void R_XrayRender(drawSurf_t* surf, textureStage_t* stage, kuScreenRect /*scisso
 	parms->viewParms.viewId = 0;
 	parms->subview = true;
 	parms->xraySubview = true;
-	tr.CropRenderSize(stage->width, stage->height);
-	tr.GetCroppedViewport(&parms->viewportRect);
-	parms->viewScissor.x1 = 0;
-	parms->viewScissor.y1 = 0;
-	parms->viewScissor.x2 = (short)(parms->viewportRect.x2 - parms->viewportRect.x1);
-	parms->viewScissor.y2 = (short)(parms->viewportRect.y2 - parms->viewportRect.y1);
-	parms->parentView = tr.currentViewDef;
-	parms->parentSurface = surf;
-	R_RenderView(parms);
+	RenderIntoStage(parms, surf, stage);
 
 	stage->dynamicFrameStamp = tr.frameCount;
 	stage->image = globalImages->scratchImage2;
