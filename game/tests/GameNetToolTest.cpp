@@ -22,16 +22,6 @@ using namespace kuNet;
 
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuNet::Environment);
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-	static const char digits[] = "0123456789abcdef";
-	std::string out;
-	for (uint8_t b : bytes) {
-		out += digits[b >> 4];
-		out += digits[b & 15];
-	}
-	return out;
-}
-
 std::vector<uint8_t> Unhex(const std::string& text) {
 	std::vector<uint8_t> out;
 	for (size_t i = 0; i + 1 < text.size() && text[i] != '\n'; i += 2) {

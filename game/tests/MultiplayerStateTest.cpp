@@ -25,16 +25,6 @@ using namespace kuNet;
 
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuNet::Environment);
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-	static const char digits[] = "0123456789abcdef";
-	std::string out;
-	for (uint8_t b : bytes) {
-		out += digits[b >> 4];
-		out += digits[b & 15];
-	}
-	return out;
-}
-
 std::string Tool(const std::string& args) {
 	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 	std::string out;

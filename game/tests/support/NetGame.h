@@ -76,6 +76,17 @@ public:
 
 namespace kuNet {
 
+// Bytes as lower-case hexadecimal, as the network tool prints and reads them.
+inline std::string Hex(const std::vector<uint8_t>& bytes) {
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+	for (uint8_t b : bytes) {
+		out += digits[b >> 4];
+		out += digits[b & 15];
+	}
+	return out;
+}
+
 const char* const netDefs = R"(
 entityDef player_vorkmarine_mp { "spawnclass" "kuNetPlayer" }
 entityDef net_box { "spawnclass" "kuNetBox" "networkSync" "1" }
