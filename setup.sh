@@ -48,7 +48,7 @@ packages=(
   # swf/tests/: an independent reader of the action records tools/swf_asm.py assembles
   python3-yaswfp
   # sys/session/tests/harness/: capture two lobby processes' traffic and read the capture back
-  tcpdump python3-dpkt
+  tcpdump python3-dpkt iproute2
 )
 
 missing=()

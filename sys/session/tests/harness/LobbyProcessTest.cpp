@@ -60,7 +60,8 @@ int Summary(const std::string& summary, const std::string& name) {
 }
 
 bool CanCapture() {
-	return system("unshare -n true >/dev/null 2>&1") == 0 && system("command -v tcpdump >/dev/null 2>&1") == 0 &&
+	return system("unshare -n sh -c 'ip link set lo up' >/dev/null 2>&1") == 0 &&
+	       system("command -v tcpdump >/dev/null 2>&1") == 0 &&
 	       system("/usr/bin/python3 -c 'import dpkt' >/dev/null 2>&1") == 0;
 }
 
@@ -72,7 +73,8 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 	std::ofstream(dir + "/joiner.in") << joinerScript;
 	mkdir((dir + "/a").c_str(), 0700);
 	mkdir((dir + "/b").c_str(), 0700);
-	const std::string exe = KU_NET_HARNESS;
+	// a stuck harness is stopped, so its output still tells what it waited for
+	const std::string exe = "timeout 150 " + std::string(KU_NET_HARNESS);
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe + " +set net_port " +
 	                      std::to_string(hostPort) + " " + extra + " < " + dir + "/host.in > " + dir + "/host.out 2>&1";
 	const std::string b = "XDG_DATA_HOME=" + dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe + " +set net_port " +
@@ -102,21 +104,24 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 	return runs;
 }
 
+// Below the ephemeral range, where other tests' sockets bind.
 int Port() {
-	return 30000 + (int)(getpid() % 15000) * 2;
+	return 20000 + (int)(getpid() % 6000) * 2;
 }
 
 TEST(LobbyProcessTest, APartyHostAdmitsAPeerAndReliablesCrossALossyLineWholeAndInOrder) {
 	const std::string dir = Folder();
 	const int port = Port();
 	const std::string host =
-	    "user 101 hostuser\nhost 0 8 arena\nawaitreliables 30 20000\nsend 0 20 40\nwait 3000\nquit\n";
+	    "user 101 hostuser\nhost 0 8 arena\nawaitreliables 30 60000\nsend 0 20 40\nwait 3000\nquit\n";
 	const std::string joiner =
 	    "user 201 joinerA\nuser 202 joinerB\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
-	    "\nawaitpeer 0 15000\nsend 0 30 2500\nawaitreliables 20 20000\nwait 500\nquit\n";
+	    "\nawaitpeer 0 15000\nsend 0 30 2500\nawaitreliables 20 60000\nwait 500\nquit\n";
 	// about one datagram in eight is lost each way
 	const Runs runs = RunBoth(dir, host, joiner, port, "+set net_forceDrop 8");
+	ASSERT_NE(runs.host.find("PORT " + std::to_string(port) + "\n"), std::string::npos) << runs.host;
 	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
+	EXPECT_EQ(runs.joiner.find("SEND STALLED"), std::string::npos) << runs.joiner;
 	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
 	EXPECT_NE(runs.host.find("LOBBY 0 USERS hostuser,joinerA,joinerB"), std::string::npos) << runs.host;
 	EXPECT_NE(runs.joiner.find("LOBBY 0 USERS hostuser,joinerA,joinerB"), std::string::npos) << runs.joiner;

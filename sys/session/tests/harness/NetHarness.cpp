@@ -270,14 +270,21 @@ bool Execute(Harness& harness, const std::string& line) {
 		in >> type >> count >> size;
 		kuLobby& lobby = harness.lobbies[type % 3];
 		std::vector<uint8_t> body((size_t)(size > 0 ? size : 1));
+		// a peer that left never acknowledges: give up rather than wait for ever
+		const int deadline = Sys_Milliseconds() + 30000;
 		for (int i = 0; i < count; i++) {
 			// a full reliable queue waits for the peer's acknowledgements
 			const int slot = lobby.IsHost() ? 0 : lobby.PeerIndexForHost();
 			while (slot >= 0 && slot < lobby.NumPeers() && lobby.GetPeer(slot).packetProc != nullptr &&
 			       (lobby.GetPeer(slot).packetProc->GetNumReliables() >= 8 ||
 			        lobby.GetPeer(slot).packetProc->GetReliableDataSize() + size + 1 >
-			            kuPacketProcessor::MAX_RELIABLE_DATA)) {
+			            kuPacketProcessor::MAX_RELIABLE_DATA) &&
+			       Sys_Milliseconds() < deadline) {
 				RunFor(harness, 10);
+			}
+			if (Sys_Milliseconds() >= deadline) {
+				printf("SEND STALLED %d\n", i);
+				break;
 			}
 			body[0] = (uint8_t)i;
 			kuBitMsg msg;
