@@ -36,7 +36,11 @@ kuVec2 Transform(const swfMatrix_t& m, float x, float y) {
 	return kuVec2(m.xx * x + m.xy * y + m.tx, m.yx * x + m.yy * y + m.ty);
 }
 
-// The point against a triangle through the inverse of its corner matrix.
+// Barycentric weights this close to zero put the point on an edge.
+const float EDGE_EPSILON = 1e-5f;
+
+// The point against a triangle through the inverse of its corner matrix. A point on an edge is inside: the
+// triangles of one fill share edges, and the points on those lie inside the shape.
 bool InTriangle(const kuVec2& a, const kuVec2& b, const kuVec2& c, int x, int y) {
 	kuMat3 m(kuVec3(a.x, a.y, 1.0f), kuVec3(b.x, b.y, 1.0f), kuVec3(c.x, c.y, 1.0f));
 	// a triangle without area has no inverse and nothing inside it
@@ -45,11 +49,14 @@ bool InTriangle(const kuVec2& a, const kuVec2& b, const kuVec2& c, int x, int y)
 	}
 	const float fx = static_cast<float>(x);
 	const float fy = static_cast<float>(y);
-	int positive = 0;
+	int notNegative = 0;
+	int notPositive = 0;
 	for (int k = 0; k < 3; k++) {
-		positive += m[0][k] * fx + m[1][k] * fy + m[2][k] > 0.0f;
+		const float weight = m[0][k] * fx + m[1][k] * fy + m[2][k];
+		notNegative += weight > -EDGE_EPSILON;
+		notPositive += weight < EDGE_EPSILON;
 	}
-	return positive == 3 || positive == 0;
+	return notNegative == 3 || notPositive == 3;
 }
 
 bool HasMouseHandler(const kuSWFScriptObject* object) {

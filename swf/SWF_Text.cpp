@@ -195,6 +195,8 @@ void kuSWF::DefineEditText(kuSWFBitStream& bitstream) {
 	}
 	kuSWFEditText& edit = *entry->edittext;
 	bitstream.ReadRect(edit.bounds);
+	// the box is padded to a whole byte: the flags start on the next one
+	bitstream.Seek(bitstream.Tell());
 	const bool hasText = bitstream.ReadU(1) != 0;
 	const bool wordWrap = bitstream.ReadU(1) != 0;
 	const bool multiline = bitstream.ReadU(1) != 0;

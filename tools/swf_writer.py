@@ -1061,6 +1061,7 @@ def define_edit_text(cid, text=None, variable="", font=None, color=None, max_len
     w = BitWriter()
     w.u16(cid)
     w.rect(0, 2000, 0, 400)
+    w.align()  # the box is padded to a whole byte
     bits = [text is not None, "wordwrap" in flags, "multiline" in flags, "password" in flags, "readonly" in flags,
             color is not None, max_length is not None, font is not None, font_class is not None, "autosize" in flags,
             layout is not None, "noselect" in flags, "border" in flags, "wasstatic" in flags, "html" in flags,

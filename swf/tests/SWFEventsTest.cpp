@@ -186,6 +186,8 @@ TEST_F(SWFEventsTest, HitsUnderComposedMatricesOffsetsAndAlignments) {
 		const char* want;
 	} rows[] = {
 	    {"inside the scaled square", nullptr, 115, 55, "button"},
+	    {"on the diagonal its two triangles share", nullptr, 110, 60, "button"},
+	    {"on its outline", nullptr, 120, 70, "button"},
 	    {"left of it", nullptr, 99, 55, "null"},
 	    {"right of it", nullptr, 121, 55, "null"},
 	    {"a shape inside a sprite without handlers", nullptr, 317, 302, "outer"},
@@ -204,7 +206,7 @@ TEST_F(SWFEventsTest, HitsUnderComposedMatricesOffsetsAndAlignments) {
 	    {"a screen-edge offset moves the corners", [&] { button->xOffset = 30; }, 145, 55, "button"},
 	    {"and leaves the old place", [&] { button->xOffset = 30; }, 115, 55, "null"},
 	    {"a triangle without area", [&] { button->AddDisplayEntry(2, 5); }, 200, 200, "null"},
-	    {"on that triangle's line", [&] { button->AddDisplayEntry(2, 5); }, 120, 70, "null"},
+	    {"on that triangle's line past the square", [&] { button->AddDisplayEntry(2, 5); }, 130, 80, "null"},
 	    {"left-aligned text", [&] { fieldDef->align = 0; }, 405, 110, "field"},
 	    {"past left-aligned text", [&] { fieldDef->align = 0; }, 450, 110, "null"},
 	    {"right-aligned text", [&] { fieldDef->align = 1; }, 495, 110, "field"},
@@ -212,6 +214,7 @@ TEST_F(SWFEventsTest, HitsUnderComposedMatricesOffsetsAndAlignments) {
 	    {"centred text", [&] { fieldDef->align = 2; }, 450, 110, "field"},
 	    {"beside centred text", [&] { fieldDef->align = 2; }, 420, 110, "null"},
 	    {"justified text fills the box", [&] { fieldDef->align = 3; }, 495, 110, "field"},
+	    {"on the diagonal of the box", [&] { fieldDef->align = 3; }, 450, 110, "field"},
 	    {"an empty text", [&] { field->SetText(""); }, 405, 110, "null"},
 	    {"text under the box", nullptr, 405, 125, "null"},
 	};

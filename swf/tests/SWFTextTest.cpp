@@ -7,6 +7,7 @@
 #include "renderer/Font.h"
 #include "swf/tests/SWFShapeAreaCheck.h"
 #include "swf/tests/SWFTestHelpers.h"
+#include "swf/tests/SWFTimelineWriter.h"
 
 namespace {
 
@@ -307,6 +308,33 @@ TEST_F(SWFTextTest, EditTextFields) {
 	// a '&' without its ';' takes the rest of the text as its name
 	EXPECT_STREQ(plain.initialText.c_str(), "plain bold &");
 	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
+// The box ends wherever its field width puts it; the flags after it start on the next whole byte.
+TEST_F(SWFTextTest, EditTextFlagsStartOnTheByteAfterTheBox) {
+	for (int bits : {2, 12, 15, 16}) {
+		kuBitWriter w;
+		w.U16(30);
+		w.U(5, bits);
+		const int most = (1 << (bits - 1)) - 1;
+		for (int v : {0, most, 0, most}) {
+			w.S(bits, v);
+		}
+		w.Align();
+		w.Byte(0x01);  // has font
+		w.Byte(0x00);
+		w.U16(7);
+		w.U16(480);
+		w.String("v");
+		kuSWF swf("texts");
+		Define(swf, Tag_DefineEditText, w.Data());
+		const kuSWFEditText& e = *swf.FindDictionaryEntry(30, SWF_DICT_EDITTEXT)->edittext;
+		EXPECT_EQ(e.fontID, 7) << bits << " bits";
+		EXPECT_EQ(e.fontHeight, 480) << bits << " bits";
+		EXPECT_EQ(e.flags, 0u) << bits << " bits";
+		EXPECT_STREQ(e.variable.c_str(), "v") << bits << " bits";
+		EXPECT_FLOAT_EQ(e.bounds.br.x, most * 0.05f) << bits << " bits";
+	}
 }
 
 TEST_F(SWFTextTest, MarkupIsRemoved) {
