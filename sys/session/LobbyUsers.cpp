@@ -244,6 +244,52 @@ void kuLobby::CompactDisconnectedUsers() {
 	}
 }
 
+// ---- the backend and the voice chat
+
+void kuLobby::RegisterUser(lobbyUser_t* user) {
+	if (user == nullptr || user->isBot) {
+		return;
+	}
+	const bool isLocal = IsSessionUserLocal(user);
+	if (lobbyBackend != nullptr) {
+		lobbyBackend->RegisterUser(user, isLocal);
+	}
+	kuVoiceChatMgr* voice = GetVoiceChat();
+	if (voice != nullptr) {
+		voice->RegisterTalker(user, lobbyType, isLocal);
+	}
+}
+
+void kuLobby::UnregisterUser(lobbyUser_t* user) {
+	if (user == nullptr || user->isBot || !user->lobbyUserID.IsValid()) {
+		return;
+	}
+	const bool isLocal = IsSessionUserLocal(user);
+	if (lobbyBackend != nullptr) {
+		lobbyBackend->UnregisterUser(user, isLocal);
+	}
+	kuVoiceChatMgr* voice = GetVoiceChat();
+	if (voice != nullptr) {
+		voice->UnregisterTalker(user, lobbyType, isLocal);
+	}
+}
+
+int kuLobby::SetTalkerHeadsetState(const lobbyUserID_t& id, bool headset) {
+	kuVoiceChatMgr* voice = GetVoiceChat();
+	if (voice == nullptr) {
+		return -1;
+	}
+	const int talker = voice->FindTalkerByUserId(id, lobbyType);
+	voice->SetHeadsetState(talker, headset);
+	return talker;
+}
+
+bool kuLobby::GetTalkerHeadsetState(const lobbyUserID_t& id) const {
+	const kuVoiceChatMgr* voice = GetVoiceChat();
+	const int talker = voice != nullptr ? voice->FindTalkerByUserId(id, lobbyType) : -1;
+	return talker != -1 && voice->GetTalker(talker).hasHeadset;
+}
+
 // ---- adding
 
 lobbyUser_t kuLobby::CreateLobbyUserFromLocalUser(kuLocalUser* localUser) {
