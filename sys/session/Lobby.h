@@ -24,6 +24,7 @@
 #include "sys/session/SessionCallbacks.h"
 #include "sys/session/SessionPort.h"
 #include "sys/session/SnapshotProcessor.h"
+#include "sys/session/VoiceChatMgr.h"
 
 class kuLobby : public kuLobbyBase {
 public:
@@ -234,6 +235,16 @@ public:
 	virtual void UpdateHostMigration() {}
 	// A snapshot acknowledgement from the peer.
 	virtual void ApplySnapshotDelta(int peer, int snapshotNumber);
+	// Applies one at once; false for a peer not established or an acknowledgement its stream refuses.
+	bool ApplySnapshotDeltaInternal(int peer, int snapshotNumber);
+	// Acknowledgements held back, oldest first: applies the first that still applies and drops those before it.
+	void ProcessSnapAckQueue();
+	struct snapAck_t {
+		int peer = -1;
+		int snapshotNumber = -1;
+	};
+	static constexpr int MAX_SNAP_ACKS = 16;
+	kuStaticList<snapAck_t, MAX_SNAP_ACKS> snapAckQueue;
 	// Frees every peer slot and clears the match state; the state goes back to STATE_IDLE.
 	void Shutdown(bool retainMigrationState = false, bool skipGoodbye = false);
 	void SetState(lobbyState_t newState);
@@ -407,11 +418,13 @@ public:
 	virtual void SendGoodbye(const lobbyAddress_t& to, bool wasFull = false);
 
 protected:
-	// The voice-chat talkers: registration and headset flags; the talker's index, -1 when unknown.
-	virtual void RegisterUser(lobbyUser_t*) {}
-	virtual void UnregisterUser(lobbyUser_t*) {}
-	virtual int SetTalkerHeadsetState(const lobbyUserID_t&, bool) { return -1; }
-	virtual bool GetTalkerHeadsetState(const lobbyUserID_t&) const { return false; }
+	// A user joins or leaves the backend and the session's voice chat; bots never do.
+	virtual void RegisterUser(lobbyUser_t* user);
+	virtual void UnregisterUser(lobbyUser_t* user);
+	// The voice chat's talker of that user in this lobby: its headset flag; the talker's index, -1 when unknown.
+	virtual int SetTalkerHeadsetState(const lobbyUserID_t& id, bool headset);
+	virtual bool GetTalkerHeadsetState(const lobbyUserID_t& id) const;
+	kuVoiceChatMgr* GetVoiceChat() const { return sessionCB != nullptr ? sessionCB->GetVoiceChat() : nullptr; }
 	// The session's party lobby, whose match decides whether a party token is carried; null when none.
 	virtual kuLobby* GetPartyLobby() { return sessionCB != nullptr ? sessionCB->GetPartyLobby() : nullptr; }
 	// The session's public state; idle without a session.
