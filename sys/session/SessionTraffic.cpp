@@ -150,22 +150,24 @@ bool kuSessionTraffic::ReadRawPacket(lobbyAddress_t& from, void* data, int& size
 	}
 	const int now = clock();
 	const int latency = net_forceLatency.GetInteger();
+	const int room = maxSize < MAX_PACKET_SIZE ? maxSize : MAX_PACKET_SIZE;
 	for (int i = 0; i < 2; i++) {
+		if (latency == 0 && recvQueue.IsEmpty()) {
+			// nothing to keep in order behind: straight from the socket into the caller's buffer
+			if (port.ReadRawPacket(from, data, size, room)) {
+				dedicated = false;
+				return true;
+			}
+			continue;
+		}
 		lobbyAddress_t sender;
 		uint8_t buffer[MAX_PACKET_SIZE];
 		int read = 0;
-		const int room = maxSize < MAX_PACKET_SIZE ? maxSize : MAX_PACKET_SIZE;
 		if (!port.ReadRawPacket(sender, buffer, read, room)) {
 			continue;
 		}
 		if (latency != 0) {
 			QueuePacket(recvQueue, now + latency / 2, sender, buffer, read, false);
-		} else if (recvQueue.IsEmpty()) {
-			from = sender;
-			size = read;
-			dedicated = false;
-			memcpy(data, buffer, read);
-			return true;
 		} else {
 			QueuePacket(recvQueue, 0, sender, buffer, read, false);
 		}
