@@ -328,6 +328,16 @@ public:
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
 	int GetLobbyUserQoS(const lobbyUserID_t& id) const;
 	int NumDisconnectedUsers() const { return disconnectedUsers.Num(); }
+	// Local users of this machine only: the lobby user of that handle, and back.
+	int GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const;
+	kuLocalUser* GetLocalUserFromLobbyUserIndex(int index);
+	lobbyUser_t* GetSessionUserFromLocalUser(const kuLocalUser* localUser);
+	// The user's machine has loaded the match: a bot always, this machine by loadedForMatch, a peer by its flag.
+	bool IsLobbyUserLoaded(const lobbyUserID_t& id) const override;
+	// The user's peer has had a full snapshot applied.
+	bool LobbyUserHasFirstFullSnap(const lobbyUserID_t& id) const;
+	// No local level counts on this platform.
+	float GetAverageLocalUserLevel(bool onlineOnly) const { return 1.0f; }
 
 	// Pops a free record, copies the user in and appends it; "Out of session users" when none is left.
 	lobbyUser_t* AllocUser(const lobbyUser_t& user);
@@ -367,6 +377,11 @@ public:
 	void UpdateSessionUserOnPeers(kuBitMsg& msg);
 	void SetLobbyUserTeam(const lobbyUserID_t& id, int team);
 	void SendPeersMicStatusToNewUsers(int newPeer);
+	// Each pump: local users who signed in ask to join (with allowJoin), those gone ask to leave.
+	void SyncLobbyUsersWithLocalUsers(bool allowJoin, bool onlineOnly);
+	// A message from one user of this lobby to another, to the receiver's machine.
+	void QueueReliablePlayerToPlayerMessage(int fromIndex, int toIndex, reliablePlayerToPlayer_t kind,
+	                                        const uint8_t* data, int size);
 	// Headset states; more entries than users or than the message holds refuses it whole.
 	bool HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg);
 
