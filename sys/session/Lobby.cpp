@@ -258,9 +258,16 @@ void kuLobby::EndMigration() {
 }
 
 void kuLobby::ApplySnapshotDelta(int peer, int snapshotNumber) {
-	if (peer >= 0 && peer < peers.Num() && peers[peer].snapProc != nullptr) {
-		peers[peer].snapProc->ApplySnapshotDelta(peer, snapshotNumber);
+	ApplySnapshotDeltaInternal(peer, snapshotNumber);
+}
+
+bool kuLobby::ApplySnapshotDeltaInternal(int peer, int snapshotNumber) {
+	if (peer < 0 || peer >= peers.Num() || peers[peer].connectionState != CONNECTION_ESTABLISHED ||
+	    peers[peer].snapProc == nullptr) {
+		return false;
 	}
+	// the host keeps one stream per peer after its own; a peer's only stream is its host's
+	return peers[peer].snapProc->ApplySnapshotDelta(IsHost() ? peer + 1 : 0, snapshotNumber);
 }
 
 const char* kuLobby::GetLobbyName() const {
@@ -303,9 +310,6 @@ void kuLobby::Shutdown(bool retainMigrationState, bool skipGoodbye) {
 	}
 	for (lobbyUser_t* user : userList) {
 		UnregisterUser(user);
-		if (lobbyBackend != nullptr) {
-			lobbyBackend->UnregisterUser(user, IsSessionUserLocal(user));
-		}
 	}
 	FreeAllUsers();
 	isHost = false;
@@ -317,6 +321,7 @@ void kuLobby::Shutdown(bool retainMigrationState, bool skipGoodbye) {
 	waitingForPartyOk = false;
 	startLoading = false;
 	arbitrationVerified = false;
+	snapAckQueue.Clear();
 	if (!retainMigrationState) {
 		DestroyBackend();
 	}
@@ -550,4 +555,21 @@ void kuLobby::UpdateMatchParms(const kuMatchParameters& parms) {
 		return;
 	}
 	matchParms = parms;
+	if (lobbyBackend != nullptr) {
+		lobbyBackend->UpdateMatchParms(matchParms);
+	}
+	if (GetNumConnectedPeers() > 0) {
+		SendMatchParmsToPeers();
+	}
+}
+
+void kuLobby::ProcessSnapAckQueue() {
+	// one applied acknowledgement a call; those that no longer apply are passed over
+	while (snapAckQueue.Num() > 0) {
+		const snapAck_t ack = snapAckQueue[0];
+		snapAckQueue.RemoveIndex(0);
+		if (ApplySnapshotDeltaInternal(ack.peer, ack.snapshotNumber)) {
+			return;
+		}
+	}
 }

@@ -24,6 +24,7 @@
 #include "sys/session/SessionCallbacks.h"
 #include "sys/session/SessionPort.h"
 #include "sys/session/SnapshotProcessor.h"
+#include "sys/session/VoiceChatMgr.h"
 
 class kuLobby : public kuLobbyBase {
 public:
@@ -234,6 +235,16 @@ public:
 	virtual void UpdateHostMigration() {}
 	// A snapshot acknowledgement from the peer.
 	virtual void ApplySnapshotDelta(int peer, int snapshotNumber);
+	// Applies one at once; false for a peer not established or an acknowledgement its stream refuses.
+	bool ApplySnapshotDeltaInternal(int peer, int snapshotNumber);
+	// Acknowledgements held back, oldest first: applies the first that still applies and drops those before it.
+	void ProcessSnapAckQueue();
+	struct snapAck_t {
+		int peer = -1;
+		int snapshotNumber = -1;
+	};
+	static constexpr int MAX_SNAP_ACKS = 16;
+	kuStaticList<snapAck_t, MAX_SNAP_ACKS> snapAckQueue;
 	// Frees every peer slot and clears the match state; the state goes back to STATE_IDLE.
 	void Shutdown(bool retainMigrationState = false, bool skipGoodbye = false);
 	void SetState(lobbyState_t newState);
@@ -317,6 +328,16 @@ public:
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
 	int GetLobbyUserQoS(const lobbyUserID_t& id) const;
 	int NumDisconnectedUsers() const { return disconnectedUsers.Num(); }
+	// Local users of this machine only: the lobby user of that handle, and back.
+	int GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const;
+	kuLocalUser* GetLocalUserFromLobbyUserIndex(int index);
+	lobbyUser_t* GetSessionUserFromLocalUser(const kuLocalUser* localUser);
+	// The user's machine has loaded the match: a bot always, this machine by loadedForMatch, a peer by its flag.
+	bool IsLobbyUserLoaded(const lobbyUserID_t& id) const override;
+	// The user's peer has had a full snapshot applied.
+	bool LobbyUserHasFirstFullSnap(const lobbyUserID_t& id) const;
+	// No local level counts on this platform.
+	float GetAverageLocalUserLevel(bool onlineOnly) const { return 1.0f; }
 
 	// Pops a free record, copies the user in and appends it; "Out of session users" when none is left.
 	lobbyUser_t* AllocUser(const lobbyUser_t& user);
@@ -356,6 +377,11 @@ public:
 	void UpdateSessionUserOnPeers(kuBitMsg& msg);
 	void SetLobbyUserTeam(const lobbyUserID_t& id, int team);
 	void SendPeersMicStatusToNewUsers(int newPeer);
+	// Each pump: local users who signed in ask to join (with allowJoin), those gone ask to leave.
+	void SyncLobbyUsersWithLocalUsers(bool allowJoin, bool onlineOnly);
+	// A message from one user of this lobby to another, to the receiver's machine.
+	void QueueReliablePlayerToPlayerMessage(int fromIndex, int toIndex, reliablePlayerToPlayer_t kind,
+	                                        const uint8_t* data, int size);
 	// Headset states; more entries than users or than the message holds refuses it whole.
 	bool HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg);
 
@@ -407,11 +433,13 @@ public:
 	virtual void SendGoodbye(const lobbyAddress_t& to, bool wasFull = false);
 
 protected:
-	// The voice-chat talkers: registration and headset flags; the talker's index, -1 when unknown.
-	virtual void RegisterUser(lobbyUser_t*) {}
-	virtual void UnregisterUser(lobbyUser_t*) {}
-	virtual int SetTalkerHeadsetState(const lobbyUserID_t&, bool) { return -1; }
-	virtual bool GetTalkerHeadsetState(const lobbyUserID_t&) const { return false; }
+	// A user joins or leaves the backend and the session's voice chat; bots never do.
+	virtual void RegisterUser(lobbyUser_t* user);
+	virtual void UnregisterUser(lobbyUser_t* user);
+	// The voice chat's talker of that user in this lobby: its headset flag; the talker's index, -1 when unknown.
+	virtual int SetTalkerHeadsetState(const lobbyUserID_t& id, bool headset);
+	virtual bool GetTalkerHeadsetState(const lobbyUserID_t& id) const;
+	kuVoiceChatMgr* GetVoiceChat() const { return sessionCB != nullptr ? sessionCB->GetVoiceChat() : nullptr; }
 	// The session's party lobby, whose match decides whether a party token is carried; null when none.
 	virtual kuLobby* GetPartyLobby() { return sessionCB != nullptr ? sessionCB->GetPartyLobby() : nullptr; }
 	// The session's public state; idle without a session.

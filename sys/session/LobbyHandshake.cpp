@@ -191,14 +191,17 @@ void kuLobby::HandleHelloAck(int peer, kuBitMsg& msg) {
 		return;
 	}
 	const kuMatchParameters previous = matchParms;
+	const int previousIndexOnHost = peerIndexOnHost;
 	matchParms = parms;
+	// known before the users arrive, so this machine's own register as local talkers
+	peerIndexOnHost = indexOnHost;
 	FreeAllUsers();
 	if (!AddUsersFromMsg(msg, peer)) {
 		matchParms = previous;
+		peerIndexOnHost = previousIndexOnHost;
 		Refuse("NET: Hello ack for session type %s carries a bad user list.\n", GetLobbyName());
 		return;
 	}
-	peerIndexOnHost = indexOnHost;
 	partyToken = token;
 	SetPeerConnectionState(peer, CONNECTION_ESTABLISHED);
 	if (lobbyBackend != nullptr) {
@@ -669,9 +672,7 @@ void kuLobby::InitStateLobbyHost() {
 		}
 	}
 	for (lobbyUser_t* user : userList) {
-		if (lobbyBackend != nullptr) {
-			lobbyBackend->RegisterUser(user, true);
-		}
+		RegisterUser(user);
 		if (lobbyType == TYPE_PARTY) {
 			user->partyToken = GetPartyTokenAsHost();
 		}

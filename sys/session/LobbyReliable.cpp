@@ -296,6 +296,33 @@ void kuLobby::HandleReliableMsg(int peer, kuBitMsg& msg, const lobbyAddress_t* r
 			HandleUserConnectFailure(peer, msg, RELIABLE_PARTY_USER_CONNECT_DENIED);
 			break;
 		}
+		case RELIABLE_SESSION_USER_DISCONNECT_REQUEST: {
+			// a peer's users that signed out leave at once, not when the peer does; a peer speaks for
+			// its own users only
+			if (!connected() || !CheckIsHost(name, peer)) {
+				return;
+			}
+			kuList<lobbyUserID_t> ids;
+			ids.SetGranularity(16);
+			const int n = msg.ReadByte();
+			for (int i = 0; i < n && !msg.IsReadOverflowed(); i++) {
+				lobbyUserID_t id;
+				id.ReadFromMsg(msg);
+				const lobbyUser_t* user = GetLobbyUserByID(id);
+				if (user == nullptr || user->peerIndex != peer) {
+					Refuse("NET: %s, peer:%s names a user that is not its own.\n", name,
+					       peers[peer].address.ToString());
+					return;
+				}
+				ids.Append(id);
+			}
+			if (msg.IsReadOverflowed()) {
+				Refuse("NET: %s, peer:%s ends early.\n", name, peers[peer].address.ToString());
+				return;
+			}
+			RemoveSessionUsersByIDList(ids);
+			break;
+		}
 		case RELIABLE_PARTY_USER_CONNECT_DENIED:
 			if (connected() && fromHost()) {
 				const localUserHandle_t handle = (localUserHandle_t)msg.ReadLong();

@@ -190,6 +190,58 @@ int kuLobby::GetLobbyUserQoS(const lobbyUserID_t& id) const {
 	return user != nullptr ? user->pingMs : 0;
 }
 
+int kuLobby::GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const {
+	for (int i = 0; i < userList.Num(); i++) {
+		if (IsSessionUserLocal(userList[i]) && userList[i]->lobbyUserID.localUserHandle == handle) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+kuLocalUser* kuLobby::GetLocalUserFromLobbyUserIndex(int index) {
+	kuSignInManagerBase* signIn = sessionCB != nullptr ? sessionCB->GetSignInManager() : nullptr;
+	const lobbyUser_t* user = GetLobbyUser(index);
+	if (signIn == nullptr || user == nullptr || !IsSessionUserLocal(user)) {
+		return nullptr;
+	}
+	return signIn->GetLocalUserByHandle(user->lobbyUserID.localUserHandle);
+}
+
+lobbyUser_t* kuLobby::GetSessionUserFromLocalUser(const kuLocalUser* localUser) {
+	return localUser != nullptr ? GetLobbyUser(GetLobbyUserIndexByLocalUserHandle(localUser->GetLocalUserHandle()))
+	                            : nullptr;
+}
+
+bool kuLobby::IsLobbyUserLoaded(const lobbyUserID_t& id) const {
+	const lobbyUser_t* user = GetLobbyUser(GetLobbyUserIndexByID(id));
+	if (user == nullptr) {
+		return false;
+	}
+	if (user->isBot) {
+		return true;
+	}
+	if (IsHost() && user->peerIndex != -1 && IsPeerDisconnected(user->peerIndex)) {
+		return false;
+	}
+	if (user->peerIndex == peerIndexOnHost) {
+		return loadedForMatch;
+	}
+	return user->peerIndex >= 0 && user->peerIndex < peers.Num() && peers[user->peerIndex].loaded;
+}
+
+bool kuLobby::LobbyUserHasFirstFullSnap(const lobbyUserID_t& id) const {
+	const lobbyUser_t* user = GetLobbyUser(GetLobbyUserIndexByID(id));
+	if (user == nullptr || user->peerIndex < 0 || user->peerIndex >= peers.Num()) {
+		return false;
+	}
+	if (IsHost() && IsPeerDisconnected(user->peerIndex)) {
+		return false;
+	}
+	const kuSnapshotProcessor* snapProc = peers[user->peerIndex].snapProc.get();
+	return snapProc != nullptr && snapProc->GetFullSnapBaseSequence() > kuSnapshotProcessor::INITIAL_SNAP_SEQUENCE - 1;
+}
+
 // ---- the pool
 
 lobbyUser_t* kuLobby::AllocUser(const lobbyUser_t& user) {
@@ -242,6 +294,52 @@ void kuLobby::CompactDisconnectedUsers() {
 			FreeUser(userList[i]);
 		}
 	}
+}
+
+// ---- the backend and the voice chat
+
+void kuLobby::RegisterUser(lobbyUser_t* user) {
+	if (user == nullptr || user->isBot) {
+		return;
+	}
+	const bool isLocal = IsSessionUserLocal(user);
+	if (lobbyBackend != nullptr) {
+		lobbyBackend->RegisterUser(user, isLocal);
+	}
+	kuVoiceChatMgr* voice = GetVoiceChat();
+	if (voice != nullptr) {
+		voice->RegisterTalker(user, lobbyType, isLocal);
+	}
+}
+
+void kuLobby::UnregisterUser(lobbyUser_t* user) {
+	if (user == nullptr || user->isBot || !user->lobbyUserID.IsValid()) {
+		return;
+	}
+	const bool isLocal = IsSessionUserLocal(user);
+	if (lobbyBackend != nullptr) {
+		lobbyBackend->UnregisterUser(user, isLocal);
+	}
+	kuVoiceChatMgr* voice = GetVoiceChat();
+	if (voice != nullptr) {
+		voice->UnregisterTalker(user, lobbyType, isLocal);
+	}
+}
+
+int kuLobby::SetTalkerHeadsetState(const lobbyUserID_t& id, bool headset) {
+	kuVoiceChatMgr* voice = GetVoiceChat();
+	if (voice == nullptr) {
+		return -1;
+	}
+	const int talker = voice->FindTalkerByUserId(id, lobbyType);
+	voice->SetHeadsetState(talker, headset);
+	return talker;
+}
+
+bool kuLobby::GetTalkerHeadsetState(const lobbyUserID_t& id) const {
+	const kuVoiceChatMgr* voice = GetVoiceChat();
+	const int talker = voice != nullptr ? voice->FindTalkerByUserId(id, lobbyType) : -1;
+	return talker != -1 && voice->GetTalker(talker).hasHeadset;
 }
 
 // ---- adding
@@ -406,7 +504,10 @@ bool kuLobby::AddUsersFromMsg(kuBitMsg& msg, int fromPeer) {
 	}
 	if (IsHost()) {
 		SendUsersToPeers(fromPeer, added, n);
-		GetAverageSessionLevel();
+		const float level = GetAverageSessionLevel();
+		if (lobbyBackend != nullptr) {
+			lobbyBackend->UpdateLobbySkill(level);
+		}
 	}
 	kuLib::Printf("---------------- %s --------------------\n", GetLobbyName());
 	for (const lobbyUser_t* user : userList) {
@@ -499,7 +600,10 @@ void kuLobby::RemoveSessionUsersByIDList(const kuList<lobbyUserID_t>& ids) {
 		FreeUser(user);
 	}
 	if (ids.Num() > 0 && IsHost()) {
-		GetAverageSessionLevel();
+		const float level = GetAverageSessionLevel();
+		if (lobbyBackend != nullptr) {
+			lobbyBackend->UpdateLobbySkill(level);
+		}
 		byte buffer[HOST_LIST_BYTES];
 		kuBitMsg msg;
 		msg.InitWrite(buffer, sizeof(buffer));
@@ -735,4 +839,64 @@ bool kuLobby::HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg) {
 		}
 	}
 	return true;
+}
+
+// ---- keeping in step with the signed-in users
+
+void kuLobby::SyncLobbyUsersWithLocalUsers(bool allowJoin, bool onlineOnly) {
+	kuSignInManagerBase* signIn = sessionCB != nullptr ? sessionCB->GetSignInManager() : nullptr;
+	if (signIn == nullptr || lobbyBackend == nullptr || (!IsHost() && !IsPeer())) {
+		return;
+	}
+	const int joining = lobbyType >= 0 && lobbyType < NUM_JOINING_LOBBY_TYPES ? lobbyType : 0;
+	if (allowJoin) {
+		for (int i = 0; i < signIn->GetNumLocalUsers(); i++) {
+			kuLocalUser* localUser = signIn->GetLocalUserByIndex(i);
+			if (localUser == nullptr || GetLobbyUserIndexByLocalUserHandle(localUser->GetLocalUserHandle()) != -1 ||
+			    localUser->joiningLobby[joining] || (onlineOnly && (localUser->GetOnlineCaps() & 4) == 0)) {
+				continue;
+			}
+			localUser->joiningLobby[joining] = true;
+			RequestLocalUserJoin(localUser);
+		}
+	}
+	for (int i = userList.Num() - 1; i >= 0; i--) {
+		lobbyUser_t* user = userList[i];
+		if (!IsSessionUserLocal(user) || user->isBot) {
+			continue;
+		}
+		kuLocalUser* localUser = signIn->GetLocalUserByHandle(user->lobbyUserID.localUserHandle);
+		if (localUser == nullptr || (onlineOnly && (localUser->GetOnlineCaps() & 4) == 0)) {
+			RequestSessionUserDisconnect(i);
+		} else {
+			localUser->joiningLobby[joining] = false;
+		}
+	}
+}
+
+void kuLobby::QueueReliablePlayerToPlayerMessage(int fromIndex, int toIndex, reliablePlayerToPlayer_t kind,
+                                                 const uint8_t* data, int size) {
+	byte buffer[USER_LIST_BYTES];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	reliablePlayerToPlayerHeader_t header;
+	header.fromSessionUserIndex = fromIndex;
+	header.toSessionUserIndex = toIndex;
+	if (!header.Write(this, msg)) {
+		kuLib::Warning("NET: Can't queue invalid reliable player to player msg");
+		return;
+	}
+	// what does not fit the message is not sent cut
+	if (size < 0 || size > msg.GetRemainingWriteBits() / 8) {
+		kuLib::Warning("NET: Can't queue invalid reliable player to player msg");
+		return;
+	}
+	msg.WriteData(data, size);
+	const lobbyUser_t* to = GetLobbyUser(toIndex);
+	const uint8_t type = (uint8_t)((int)RELIABLE_PLAYER_TO_PLAYER_BEGIN + (int)kind);
+	if (IsHost()) {
+		QueueReliableMessage(to->peerIndex, type, buffer, msg.GetSize());
+	} else {
+		QueueReliableMessage(peerIndexForHost, type, buffer, msg.GetSize());
+	}
 }

@@ -11,6 +11,7 @@
 
 class kuBitMsg;
 class kuLobby;
+class kuVoiceChatMgr;
 struct lobbyAddress_t;
 
 class kuSessionCallbacks {
@@ -22,6 +23,8 @@ public:
 	virtual kuLobby* GetLobbyFromType(int lobbyType) { return nullptr; }
 	virtual int GetUniquePlayerId() { return 0; }
 	virtual kuSignInManagerBase* GetSignInManager() { return nullptr; }
+	// The session's voice bookkeeping; null when it has none, and the lobby registers no talkers.
+	virtual kuVoiceChatMgr* GetVoiceChat() { return nullptr; }
 	// dedicated: the datagram belongs to the game-state lobby.
 	virtual void SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool dedicated) {}
 

@@ -4,8 +4,16 @@
 
 #include "kulib/BitMsg.h"
 #include "sys/Sys.h"
+#include "sys/session/DedicatedServerSearch.h"
+#include "sys/session/Lobby.h"
 #include "sys/session/PacketProcessor.h"
 #include "sys/session/SessionSettings.h"
+
+namespace {
+
+const int SERVER_QUERY_BYTES = 1190;
+
+}  // namespace
 
 kuSessionTraffic::kuSessionTraffic(kuNetSessionPort& port_) : port(port_) {
 	clock = [] { return Sys_Milliseconds(); };
@@ -150,22 +158,24 @@ bool kuSessionTraffic::ReadRawPacket(lobbyAddress_t& from, void* data, int& size
 	}
 	const int now = clock();
 	const int latency = net_forceLatency.GetInteger();
+	const int room = maxSize < MAX_PACKET_SIZE ? maxSize : MAX_PACKET_SIZE;
 	for (int i = 0; i < 2; i++) {
+		if (latency == 0 && recvQueue.IsEmpty()) {
+			// nothing to keep in order behind: straight from the socket into the caller's buffer
+			if (port.ReadRawPacket(from, data, size, room)) {
+				dedicated = false;
+				return true;
+			}
+			continue;
+		}
 		lobbyAddress_t sender;
 		uint8_t buffer[MAX_PACKET_SIZE];
 		int read = 0;
-		const int room = maxSize < MAX_PACKET_SIZE ? maxSize : MAX_PACKET_SIZE;
 		if (!port.ReadRawPacket(sender, buffer, read, room)) {
 			continue;
 		}
 		if (latency != 0) {
 			QueuePacket(recvQueue, now + latency / 2, sender, buffer, read, false);
-		} else if (recvQueue.IsEmpty()) {
-			from = sender;
-			size = read;
-			dedicated = false;
-			memcpy(data, buffer, read);
-			return true;
 		} else {
 			QueuePacket(recvQueue, 0, sender, buffer, read, false);
 		}
@@ -191,5 +201,87 @@ void kuSessionTraffic::HandlePackets(const dispatch_t& dispatch) {
 		if (lobbyType != 0) {
 			dispatch(lobbyType, from, msg, sessionID);
 		}
+	}
+}
+
+void kuSessionTraffic::ListServersCommon(kuLobby& partyLobby) {
+	netadr_t broadcast = {};
+	broadcast.type = NA_BROADCAST;
+	broadcast.port = (uint16_t)net_port.GetInteger();
+	lobbyAddress_t to;
+	to.InitFromNetadr(broadcast);
+	uint8_t buffer[SERVER_QUERY_BYTES];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	const uint32_t checksum = NetGetVersionChecksum();
+	msg.WriteLong((int)checksum);
+	if (net_verbose.GetBool()) {
+		kuLib::Printf("ListServers: Hash checksum: %u, broadcasting to: %s\n", checksum, to.ToString());
+	}
+	partyLobby.SendConnectionLess(to, kuLobby::OOB_MATCH_QUERY, buffer, msg.GetSize());
+}
+
+void kuSessionTraffic::HandleDedicatedServerQueryRequest(const lobbyAddress_t& from, kuBitMsg& msg, kuLobby& partyLobby,
+                                                         const kuLobby& gameLobby, const kuLobby& activeLobby,
+                                                         sessionState_t state, kuLocalUser* master) {
+	const bool verbose = net_verbose.GetBool();
+	if (verbose) {
+		kuLib::Printf("HandleDedicatedServerQueryRequest from %s\n", from.ToString());
+	}
+	bool canJoin = true;
+	const uint32_t version = (uint32_t)msg.ReadLong();
+	if (msg.IsReadOverflowed() || version != NetGetVersionChecksum()) {
+		canJoin = false;
+		if (verbose) {
+			kuLib::Printf("HandleServerQueryRequest: Invalid version from %s\n", from.ToString());
+		}
+	}
+	if (!partyLobby.IsHost()) {
+		canJoin = false;
+		if (verbose) {
+			kuLib::Printf("HandleServerQueryRequest: Not host of party\n");
+		}
+	}
+	if (partyLobby.IsLobbyFull() || gameLobby.IsLobbyFull()) {
+		canJoin = false;
+		if (verbose) {
+			kuLib::Printf("No free slots\n");
+		}
+	}
+	if (state < SESSION_PARTY_LOBBY || state > SESSION_BUSY ||
+	    (partyLobby.GetMatchParms().matchFlags & MATCH_INVITE_REQUIRED) != 0) {
+		canJoin = false;
+	}
+	const bool headless = net_headlessServer.GetBool();
+	if (master == nullptr && !headless) {
+		canJoin = false;
+	}
+
+	uint8_t buffer[SERVER_QUERY_BYTES];
+	kuBitMsg reply;
+	reply.InitWrite(buffer, sizeof(buffer));
+	reply.WriteBool(canJoin);
+	if (canJoin) {
+		reply.WriteString(headless ? "" : master->GetGamerTag());
+		const bool gameKnown = gameLobby.IsHost() || gameLobby.IsPeer();
+		reply.WriteChar(gameKnown ? gameLobby.GetMatchParms().gameMode : -1);
+		reply.WriteChar(gameKnown ? gameLobby.GetMatchParms().gameMap : -1);
+		reply.WriteBool(state > SESSION_GAME_LOBBY);
+		reply.WriteLong(activeLobby.GetNumLobbyUsers());
+		reply.WriteLong(activeLobby.GetMatchParms().numSlots);
+		for (int i = 0; i < activeLobby.GetNumLobbyUsers(); i++) {
+			reply.WriteString(activeLobby.GetLobbyUser(i)->gamertag);
+		}
+	}
+	partyLobby.SendConnectionLess(from, kuLobby::OOB_MATCH_QUERY_ACK, buffer, reply.GetSize());
+}
+
+void kuSessionTraffic::HandleDedicatedServerQueryAck(const lobbyAddress_t& from, kuBitMsg& msg,
+                                                     kuDedicatedServerSearch* search) {
+	if (net_verbose.GetBool()) {
+		kuLib::Printf("HandleDedicatedServerQueryAck from %s\n", from.ToString());
+	}
+	if (search != nullptr) {
+		search->HandleQueryAck(from, msg);
 	}
 }

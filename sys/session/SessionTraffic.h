@@ -13,9 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "sys/Session.h"
 #include "sys/session/SessionPort.h"
 
 class kuBitMsg;
+class kuDedicatedServerSearch;
+class kuLobby;
 
 class kuSessionTraffic {
 public:
@@ -53,6 +56,17 @@ public:
 	void TickSendQueue();
 	// Hands every readable datagram to dispatch; identifier 0 is reported and dropped, lobby bits 0 dropped.
 	void HandlePackets(const dispatch_t& dispatch);
+
+	// Server queries. The query: this build's version checksum, broadcast on net_port through the party lobby.
+	static void ListServersCommon(kuLobby& partyLobby);
+	// The answer to a query from `from`, sent through the party lobby: whether joining is offered and, when it
+	// is, the host's name, the game's mode and map, whether it is in game and the users of the active lobby.
+	// master is the master local user (null: none); state the session's public state.
+	static void HandleDedicatedServerQueryRequest(const lobbyAddress_t& from, kuBitMsg& msg, kuLobby& partyLobby,
+	                                              const kuLobby& gameLobby, const kuLobby& activeLobby,
+	                                              sessionState_t state, kuLocalUser* master);
+	static void HandleDedicatedServerQueryAck(const lobbyAddress_t& from, kuBitMsg& msg,
+	                                          kuDedicatedServerSearch* search);
 
 	float GetUpstreamDropRate() const { return upstreamDropRate; }
 	float GetUpstreamQueueRate() const { return upstreamQueueRate; }

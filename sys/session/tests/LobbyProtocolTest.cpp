@@ -1037,4 +1037,76 @@ TEST_F(LobbyProtocolTest, GameMessagesReachEachPeerWithUsersOnceAndLocalOnesStay
 	    << "a user of this machine: nothing queued";
 }
 
+TEST_F(LobbyProtocolTest, SignedInAndOutLocalUsersJoinAndLeaveThroughTheHost) {
+	Pair pair(net, &now);
+	ASSERT_TRUE(pair.Connect(kuLobby::TYPE_PARTY, now, net));
+	kuLobby& host = pair.host.Lobby(kuLobby::TYPE_PARTY);
+	kuLobby& joiner = pair.joiner.Lobby(kuLobby::TYPE_PARTY);
+	auto sync = [&] {
+		return RunUntil(now, net, {&pair.host, &pair.joiner}, 2000, [&] {
+			host.SyncLobbyUsersWithLocalUsers(true, true);
+			joiner.SyncLobbyUsersWithLocalUsers(true, true);
+			return Names(host) == Names(joiner) && host.GetPeer(0).packetProc->GetNumReliables() == 0 &&
+			       joiner.GetPeer(joiner.PeerIndexForHost()).packetProc->GetNumReliables() == 0;
+		});
+	};
+	EXPECT_EQ(joiner.GetLobbyUserIndexByLocalUserHandle(0x202), 2);
+	EXPECT_EQ(joiner.GetLobbyUserIndexByLocalUserHandle(0x101), -1) << "the host's user is not local here";
+	EXPECT_EQ(joiner.GetLocalUserFromLobbyUserIndex(2), pair.joiner.signIn.users[1].get());
+	EXPECT_EQ(joiner.GetLocalUserFromLobbyUserIndex(0), nullptr);
+	EXPECT_EQ(joiner.GetSessionUserFromLocalUser(pair.joiner.signIn.users[0].get()), joiner.GetLobbyUser(1));
+
+	// joinerB signs out: the joiner asks once, the host removes it and tells everyone
+	pair.joiner.signIn.users.erase(pair.joiner.signIn.users.begin() + 1);
+	ASSERT_TRUE(sync());
+	EXPECT_EQ(Names(host), (std::vector<std::string>{"hostuser", "joinerA"}));
+	EXPECT_EQ(host.droppedMessages, 0);
+
+	// a new user on each machine joins; the host's at once, the joiner's through the host
+	pair.joiner.signIn.Add(0x203, "joinerC");
+	pair.host.signIn.Add(0x102, "hostguest");
+	ASSERT_TRUE(sync());
+	EXPECT_EQ(Names(host), (std::vector<std::string>{"hostuser", "joinerA", "hostguest", "joinerC"}));
+	EXPECT_FALSE(pair.joiner.signIn.users[1]->joiningLobby[kuLobby::TYPE_PARTY]) << "cleared once it arrived";
+	EXPECT_TRUE(joiner.IsSessionUserIndexLocal(3));
+
+	// a peer may not ask for another machine's user to go, nor send a cut request: both change nothing
+	const std::string before = Fingerprint(host);
+	const int dropped = host.droppedMessages;
+	for (const std::vector<uint8_t>& request :
+	     {std::vector<uint8_t>{kuLobby::RELIABLE_SESSION_USER_DISCONNECT_REQUEST, 1, 0x01, 0x01, 0, 0, 0},
+	      std::vector<uint8_t>{kuLobby::RELIABLE_SESSION_USER_DISCONNECT_REQUEST, 2, 0x01, 0x02, 0, 0, 0, 0}}) {
+		kuBitMsg msg;
+		msg.InitRead(request.data(), (int)request.size());
+		host.HandleReliableMsg(0, msg);
+	}
+	EXPECT_EQ(host.droppedMessages, dropped + 2);
+	EXPECT_EQ(Fingerprint(host), before);
+}
+
+TEST_F(LobbyProtocolTest, UsersAreLoadedAndHaveSnapshotsAsTheirMachinesReport) {
+	Pair pair(net, &now);
+	pair.host.state = pair.joiner.state = SESSION_GAME_LOBBY;
+	ASSERT_TRUE(pair.Connect(kuLobby::TYPE_GAME, now, net));
+	kuLobby& host = pair.host.Lobby(kuLobby::TYPE_GAME);
+	const lobbyUserID_t own(0x101, kuLobby::TYPE_GAME);
+	const lobbyUserID_t remote(0x201, kuLobby::TYPE_GAME);
+	const lobbyUserID_t bot = host.AllocLobbyUserSlotForBot("bot");
+	EXPECT_TRUE(host.IsLobbyUserLoaded(bot));
+	EXPECT_FALSE(host.IsLobbyUserLoaded(own));
+	EXPECT_FALSE(host.IsLobbyUserLoaded(remote));
+	EXPECT_FALSE(host.IsLobbyUserLoaded(lobbyUserID_t()));
+	host.loadedForMatch = true;
+	host.GetPeer(0).loaded = true;
+	EXPECT_TRUE(host.IsLobbyUserLoaded(own));
+	EXPECT_TRUE(host.IsLobbyUserLoaded(remote));
+	EXPECT_FALSE(host.LobbyUserHasFirstFullSnap(remote)) << "no snapshot applied yet";
+	EXPECT_FALSE(host.LobbyUserHasFirstFullSnap(own)) << "the host's own users have no peer";
+
+	// the peer's machine gone: its users are neither loaded nor snapshotted
+	host.SetPeerConnectionState(0, kuLobby::CONNECTION_FREE, true);
+	EXPECT_FALSE(host.IsLobbyUserLoaded(remote));
+	EXPECT_EQ(host.GetAverageLocalUserLevel(true), 1.0f);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The lobby core on tables of cases: session-identifier arithmetic, peer
 // slots (add, find, reuse, the full list), connection states with their
 // processors and goodbyes, the rolling identifier check of a connected peer,
-// the peer queries and Shutdown.
+// the peer queries and Shutdown, match parameters the host changes, and the
+// snapshot acknowledgements held back.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "kulib/BitMsg.h"
+#include "sys/session/LZWCompressor.h"
 #include "sys/session/Lobby.h"
+#include "sys/session/tests/LobbyNet.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -190,6 +194,114 @@ TEST(LobbyTest, ShutdownWithoutPeersOnlyResetsAndMatchParametersAreTheHostsToCha
 	lobby.GetPeer(0).lastHeartBeat = 4200;
 	EXPECT_EQ(lobby.GetPeerTimeSinceLastPacket(0), 800);
 	EXPECT_EQ(lobby.GetPeerTimeSinceLastPacket(-1), 0);
+}
+
+// A machine whose backends count the parameters they are given.
+class CountingBackend : public kuLobbyBackendDirect {
+public:
+	explicit CountingBackend(int* updates) : updates(updates) {}
+	void UpdateMatchParms(const kuMatchParameters&) override { (*updates)++; }
+	int* updates;
+};
+
+class ParmsMachine : public lobbynet::Machine {
+public:
+	ParmsMachine(lobbynet::Network& net, const char* ip, int* clock) : Machine(net, ip, clock) {}
+	kuLobbyBackend* CreateLobbyBackend(const kuMatchParameters& p, float skill, int type) override {
+		CountingBackend* backend = new CountingBackend(&updates);
+		backend->StartHosting(p, skill, (kuLobbyBackend::lobbyBackendType_t)type);
+		return backend;
+	}
+	int updates = 0;
+};
+
+TEST(LobbyTest, AHostsNewMatchParametersReachItsBackendAndItsEstablishedPeers) {
+	int now = 1000;
+	lobbynet::Network net(&now);
+	ParmsMachine host(net, "10.0.0.1", &now);
+	lobbynet::Machine joiner(net, "10.0.0.2", &now);
+	host.signIn.Add(0x101, "host");
+	joiner.signIn.Add(0x201, "joiner");
+	kuLobby& h = host.Lobby(kuLobby::TYPE_PARTY);
+	kuLobby& j = joiner.Lobby(kuLobby::TYPE_PARTY);
+	kuMatchParameters parms;
+	parms.matchFlags = MATCH_NETWORKED;
+	host.Host(kuLobby::TYPE_PARTY, parms);
+	ASSERT_TRUE(h.IsHost());
+
+	// no peer yet: the record and the backend change, nothing is queued
+	parms.numSlots = 4;
+	h.UpdateMatchParms(parms);
+	EXPECT_EQ(host.updates, 1);
+	EXPECT_EQ(h.GetMatchParms().numSlots, 4);
+	EXPECT_TRUE(net.log.empty());
+
+	joiner.Join(kuLobby::TYPE_PARTY, host.address);
+	ASSERT_TRUE(lobbynet::RunUntil(now, net, {&host, &joiner}, 3000, [&] { return j.IsPeer(); }));
+	// a second machine still connecting hears nothing until it is admitted
+	const int connecting = h.AddPeer(lobbynet::Address("10.0.0.3"), 0x0109);
+
+	parms.gameMap = 3;
+	parms.mapName = "arena";
+	parms.serverInfo.Set("fraglimit", "20");
+	h.UpdateMatchParms(parms);
+	EXPECT_EQ(host.updates, 2);
+	EXPECT_EQ(h.GetPeer(connecting).packetProc->GetNumReliables(), 0);
+	ASSERT_TRUE(lobbynet::RunUntil(now, net, {&host, &joiner}, 1000,
+	                               [&] { return j.GetMatchParms().serverInfo.GetNumKeyVals() == 1; }));
+	EXPECT_EQ(j.GetMatchParms().numSlots, 4);
+	EXPECT_EQ(j.GetMatchParms().gameMap, 3);
+	EXPECT_STREQ(j.GetMatchParms().mapName.c_str(), "arena");
+	EXPECT_STREQ(j.GetMatchParms().serverInfo.GetString("fraglimit"), "20");
+
+	// a peer's own call changes nothing anywhere
+	kuMatchParameters other;
+	other.numSlots = 1;
+	j.UpdateMatchParms(other);
+	EXPECT_EQ(j.GetMatchParms().numSlots, 4);
+}
+
+TEST(LobbyTest, HeldSnapshotAcknowledgementsApplyOneAtATimeSkippingThoseThatNoLongerApply) {
+	cvarSystem->SetCVarBool("net_useGameStateLobby", false);
+	kuLobby lobby;
+	lobby.Initialize(kuLobby::TYPE_GAME);
+	lobby.isHost = true;
+	const int peer = lobby.AddPeer(Peer(1), 0x0106);
+	lobby.SetPeerConnectionState(peer, kuLobby::CONNECTION_ESTABLISHED);
+	kuSnapshotProcessor& proc = *lobby.GetPeer(peer).snapProc;
+	kuSnapShot ss;
+	const char state[3] = {1, 2, 3};
+	ss.S_AddObject(4, ~0u, state, sizeof(state), "");
+	ASSERT_TRUE(proc.TrySetPendingSnapshot(ss));
+	static uint8_t objMemory[131072];
+	lzwCompressionData_t lzw;
+	proc.SubmitPendingSnap(peer + 1, objMemory, sizeof(objMemory), &lzw);
+	static uint8_t delta[8192];
+	ASSERT_GT(proc.GetPendingSnapDelta(delta, sizeof(delta)), 0);
+	ASSERT_EQ(proc.NumQueuedDeltas(), 1);
+	ASSERT_EQ(proc.QueuedDeltaSequence(0), 43);
+
+	const struct {
+		int peer;
+		int number;
+	} held[] = {{5, 43}, {peer, 40}, {peer, 43}, {peer, 44}};
+	for (const auto& ack : held) {
+		kuLobby::snapAck_t entry;
+		entry.peer = ack.peer;
+		entry.snapshotNumber = ack.number;
+		lobby.snapAckQueue.Append(entry);
+	}
+	lobby.ProcessSnapAckQueue();
+	EXPECT_EQ(proc.GetBaseSequence(), 43) << "the first that applied";
+	ASSERT_EQ(lobby.snapAckQueue.Num(), 1) << "the ones before it are gone, the one after waits";
+	EXPECT_EQ(lobby.snapAckQueue[0].snapshotNumber, 44);
+	lobby.ProcessSnapAckQueue();
+	EXPECT_EQ(lobby.snapAckQueue.Num(), 0) << "nothing applies: the queue empties";
+	lobby.ProcessSnapAckQueue();
+
+	lobby.snapAckQueue.Append(kuLobby::snapAck_t());
+	lobby.Shutdown(false, true);
+	EXPECT_EQ(lobby.snapAckQueue.Num(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // users who left, user lists refused whole when a peer sends a bad count, a
 // cut record or a taken ID, additions on the host forwarded to the other
 // peers, bots, removals, per-user updates, headset states with their bounded
-// count, and free slots with the slot count clamped to the pool.
+// count, free slots with the slot count clamped to the pool, and every reader
+// under failing allocations.
 
 #include <gtest/gtest.h>
 
@@ -598,6 +599,60 @@ TEST(LobbyUsersTest, ReadingUserListsSurvivesEveryFailedAllocation) {
 		kuBitMsg msg;
 		msg.InitRead(gone.data(), (int)gone.size());
 		return host.ProcessUserDisconnectMsg(msg) && host.GetNumLobbyUsers() == 1;
+	});
+	EXPECT_GT(runs, 1);
+}
+
+// A session that keeps voice bookkeeping and nothing else.
+class VoiceSession : public kuSessionCallbacks {
+public:
+	kuVoiceChatMgr* GetVoiceChat() override { return &voice; }
+	kuVoiceChatMgrWin voice;
+};
+
+TEST(LobbyUsersTest, EveryUserReaderWithTalkersSurvivesEveryFailedAllocation) {
+	const std::vector<byte> list = UserList({User(21, "a"), User(22, "b")});
+	byte buffer[64];
+	kuBitMsg update;
+	update.InitWrite(buffer, sizeof(buffer));
+	update.WriteByte(1);
+	update.WriteBits(7, 4);
+	update.WriteBits(2, 2);
+	update.WriteBool(false);
+	update.WriteBool(true);
+	const std::vector<byte> updateBytes(buffer, buffer + update.GetSize());
+	kuBitMsg headsets;
+	headsets.InitWrite(buffer, sizeof(buffer));
+	headsets.WriteLong(1);
+	lobbyUserID_t(22, kuLobby::TYPE_GAME).WriteToMsg(headsets);
+	headsets.WriteBool(false);
+	const std::vector<byte> headsetBytes(buffer, buffer + headsets.GetSize());
+	const std::vector<byte> gone = {1, 21, 0, 0, 0, 1};
+
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		VoiceSession session;
+		kuLobby host;
+		host.Initialize(kuLobby::TYPE_GAME, &session);
+		host.isHost = true;
+		const int slot = host.AddPeer(Address(10), 8);
+		host.SetPeerConnectionState(slot, kuLobby::CONNECTION_ESTABLISHED);
+		session.voice.SetActiveLobby(kuLobby::TYPE_GAME);
+		kuBitMsg msg;
+		if (!Add(host, list, 0) || session.voice.NumTalkers() != 2) {
+			return false;
+		}
+		Bind(msg, updateBytes);
+		if (!host.HandleUpdateSessionUser(msg) || host.GetLobbyUser(1)->selectedSkin != 7) {
+			return false;
+		}
+		Bind(msg, headsetBytes);
+		if (!host.HandleHeadsetStateChange(0, msg) || session.voice.GetTalker(1).hasHeadset) {
+			return false;
+		}
+		Bind(msg, gone);
+		const bool removed = host.ProcessUserDisconnectMsg(msg) && session.voice.NumTalkers() == 1;
+		host.Shutdown(false, true);
+		return removed && session.voice.NumTalkers() == 0;
 	});
 	EXPECT_GT(runs, 1);
 }

@@ -1,7 +1,8 @@
 // The session's traffic simulation between two ports over loopback, on a
 // clock the test moves: latency both ways, the bypass with every net_force*
 // at 0, the simulated upstream with its queue and statistics, and the
-// dispatch of datagrams by session identifier.
+// dispatch of datagrams by session identifier; the server query and the
+// answer a host gives it.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include "framework/console/CVarSystem.h"
 #include "kulib/BitMsg.h"
 #include "sys/Sys.h"
+#include "sys/session/DedicatedServerSearch.h"
+#include "sys/session/SessionSettings.h"
 #include "sys/session/SessionTraffic.h"
+#include "sys/session/tests/LobbyNet.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -185,6 +189,109 @@ TEST_F(SessionTrafficTest, DatagramsReachTheLobbyTheirIdentifierNames) {
 		lines++;
 	}
 	EXPECT_EQ(lines, 2u) << testCommon.prints;
+}
+
+// The payload of the last datagram a machine sent, after its identifier and header byte; the header's
+// connectionless type in oobType.
+std::vector<uint8_t> LastConnectionless(const lobbynet::Network& net, int& oobType, lobbyAddress_t& to) {
+	const lobbynet::Datagram& d = net.log.back().second;
+	oobType = d.bytes.size() >= 3 ? d.bytes[2] >> 2 : -1;
+	to = d.to;
+	return d.bytes.size() >= 3 ? std::vector<uint8_t>(d.bytes.begin() + 3, d.bytes.end()) : std::vector<uint8_t>();
+}
+
+TEST(ServerQueryTest, TheQueryCarriesTheVersionAndAHostAnswersWhatItsSearchReads) {
+	int now = 1000;
+	lobbynet::Network net(&now);
+	lobbynet::Machine host(net, "10.0.0.1", &now);
+	host.signIn.Add(0x101, "hostuser");
+	kuLobby& party = host.Lobby(kuLobby::TYPE_PARTY);
+	kuLobby& game = host.Lobby(kuLobby::TYPE_GAME);
+	kuMatchParameters parms;
+	parms.numSlots = 4;
+	host.Host(kuLobby::TYPE_PARTY, parms);
+	ASSERT_TRUE(party.IsHost());
+	kuLocalUser* master = host.signIn.GetLocalUserByIndex(0);
+	const lobbyAddress_t asker = lobbynet::Address("10.0.0.7:4000");
+	const uint32_t version = NetGetVersionChecksum();
+
+	kuSessionTraffic::ListServersCommon(party);
+	int oob = -1;
+	lobbyAddress_t to;
+	std::vector<uint8_t> query = LastConnectionless(net, oob, to);
+	EXPECT_EQ(oob, kuLobby::OOB_MATCH_QUERY);
+	EXPECT_EQ(to.netAddr.type, NA_BROADCAST);
+	EXPECT_EQ(to.netAddr.port, net_port.GetInteger());
+	ASSERT_EQ(query.size(), 4u);
+	EXPECT_EQ((uint32_t)(query[0] | query[1] << 8 | query[2] << 16 | query[3] << 24), version);
+
+	// What the asker's search keeps of each answer; "-" for a refusal.
+	auto ask = [&](const std::vector<uint8_t>& request, sessionState_t state, kuLocalUser* user) {
+		kuBitMsg msg;
+		msg.InitRead(request.data(), (int)request.size());
+		kuSessionTraffic::HandleDedicatedServerQueryRequest(asker, msg, party, game, party, state, user);
+		std::vector<uint8_t> answer = LastConnectionless(net, oob, to);
+		EXPECT_EQ(oob, kuLobby::OOB_MATCH_QUERY_ACK);
+		EXPECT_TRUE(to.Compare(asker));
+		kuDedicatedServerSearch search;
+		kuBitMsg in;
+		in.InitRead(answer.data(), (int)answer.size());
+		kuSessionTraffic::HandleDedicatedServerQueryAck(asker, in, &search);
+		if (search.NumServers() == 0) {
+			EXPECT_EQ(answer.size(), 1u) << "a refusal is its bit alone";
+			return std::string("-");
+		}
+		const serverInfo_t& info = *search.DescribeServerAtIndex(0);
+		std::string s = std::string(info.serverName.c_str()) + " " + std::to_string(info.gameMode) + " " +
+		                std::to_string(info.mapIndex) + (info.inGame ? " ingame " : " lobby ") +
+		                std::to_string(info.numPlayers) + "/" + std::to_string(info.maxPlayers);
+		for (const kuStr& name : *search.GetServerPlayersAtIndex(0)) {
+			s += std::string(" ") + name.c_str();
+		}
+		return s;
+	};
+	const std::vector<uint8_t> good = query;
+	std::vector<uint8_t> wrong = query;
+	wrong[0] ^= 1;
+	EXPECT_EQ(ask(good, SESSION_PARTY_LOBBY, master), "hostuser -1 -1 lobby 1/4 hostuser");
+	const struct {
+		const char* what;
+		std::vector<uint8_t> request;
+		sessionState_t state;
+		bool master;
+	} refusals[] = {
+	    {"another version", wrong, SESSION_PARTY_LOBBY, true},
+	    {"a query cut short", {1, 2}, SESSION_PARTY_LOBBY, true},
+	    {"idle", good, SESSION_IDLE, true},
+	    {"no master user", good, SESSION_PARTY_LOBBY, false},
+	};
+	for (const auto& row : refusals) {
+		EXPECT_EQ(ask(row.request, row.state, row.master ? master : nullptr), "-") << row.what;
+	}
+
+	// a headless server names nobody, so the search shows its address
+	cvarSystem->SetCVarBool("net_headlessServer", true);
+	EXPECT_EQ(ask(good, SESSION_PARTY_LOBBY, nullptr), "10.0.0.7:4000 -1 -1 lobby 1/4 hostuser");
+	cvarSystem->SetCVarBool("net_headlessServer", false);
+
+	// the game's mode and map once there is a game lobby; in game above the game lobby's state
+	kuMatchParameters gameParms;
+	gameParms.gameMode = 3;
+	gameParms.gameMap = 5;
+	host.Host(kuLobby::TYPE_GAME, gameParms);
+	EXPECT_EQ(ask(good, SESSION_INGAME, master), "hostuser 3 5 ingame 1/4 hostuser");
+
+	// an invitation-only or full party offers no joining
+	parms.matchFlags = MATCH_INVITE_REQUIRED;
+	party.UpdateMatchParms(parms);
+	EXPECT_EQ(ask(good, SESSION_PARTY_LOBBY, master), "-");
+	parms.matchFlags = 0;
+	parms.numSlots = 1;
+	party.UpdateMatchParms(parms);
+	EXPECT_EQ(ask(good, SESSION_PARTY_LOBBY, master), "-");
+	// nor a peer of someone else's party
+	party.Shutdown(false, true);
+	EXPECT_EQ(ask(good, SESSION_PARTY_LOBBY, master), "-");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // namespace of their own where the machine allows it (else on 127.0.0.1):
 // a party host admits a peer with its users, game reliables go both ways
 // whole and in order while the ports drop datagrams, and a full host's
-// refusal reaches the joiner as a goodbye of its kind.
+// refusal reaches the joiner as a goodbye of its kind. Raw datagrams cross
+// the session's port to the lobby their session identifier names, and the
+// simulated latency, loss and upstream act on each side as they are set.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -65,10 +67,12 @@ bool CanCapture() {
 	       system("/usr/bin/python3 -c 'import dpkt' >/dev/null 2>&1") == 0;
 }
 
-// Runs both scripts at once; the host's net_port is hostPort, the joiner's the next one.
+// Runs both scripts at once; the host's net_port is hostPort, the joiner's the next one. extra goes to
+// both command lines, hostExtra and joinerExtra to one each.
 // With capture, both run as root in a network namespace of their own while tcpdump records its loopback.
 Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::string& joinerScript, int hostPort,
-             const std::string& extra, bool capture = false) {
+             const std::string& extra, bool capture = false, const std::string& hostExtra = "",
+             const std::string& joinerExtra = "") {
 	std::ofstream(dir + "/host.in") << hostScript;
 	std::ofstream(dir + "/joiner.in") << joinerScript;
 	mkdir((dir + "/a").c_str(), 0700);
@@ -76,10 +80,11 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 	// a stuck harness is stopped, so its output still tells what it waited for
 	const std::string exe = "timeout 150 " + std::string(KU_NET_HARNESS);
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe + " +set net_port " +
-	                      std::to_string(hostPort) + " " + extra + " < " + dir + "/host.in > " + dir + "/host.out 2>&1";
+	                      std::to_string(hostPort) + " " + extra + " " + hostExtra + " < " + dir + "/host.in > " + dir +
+	                      "/host.out 2>&1";
 	const std::string b = "XDG_DATA_HOME=" + dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe + " +set net_port " +
-	                      std::to_string(hostPort + 1) + " " + extra + " < " + dir + "/joiner.in > " + dir +
-	                      "/joiner.out 2>&1";
+	                      std::to_string(hostPort + 1) + " " + extra + " " + joinerExtra + " < " + dir +
+	                      "/joiner.in > " + dir + "/joiner.out 2>&1";
 	const std::string both = "(" + a + ") & (" + b + ") & wait";
 	std::string command;
 	if (capture) {
@@ -187,6 +192,105 @@ TEST(LobbyProcessTest, ACaptureAgreesWithPingsKeepAlivesAndTheBandwidthTest) {
 	EXPECT_NE(runs.joiner.find("USER 0 hostuser ping 0"), std::string::npos)
 	    << runs.joiner << ": the host's users have no ping";
 	EXPECT_EQ(runs.joiner.find("ping 999999"), std::string::npos) << runs.joiner << ": the values kept coming";
+}
+
+// The numbers after a prefix on each line that has it, e.g. the times of "SENT" lines.
+std::vector<long long> Numbers(const std::string& text, const std::string& prefix, int field) {
+	std::vector<long long> values;
+	for (const std::string& line : Lines(text, prefix)) {
+		std::istringstream in(line);
+		std::string word;
+		for (int i = 0; i <= field && in >> word; i++) {
+		}
+		values.push_back(std::stoll(word));
+	}
+	return values;
+}
+
+TEST(LobbyProcessTest, RawDatagramsReachTheLobbyTheirIdentifierNamesAndIdentifierZeroIsReported) {
+	const std::string dir = Folder();
+	const int port = Port() + 8;
+	const std::string to = "127.0.0.1:" + std::to_string(port);
+	const std::string receiver = "trace 1\nwait 2500\nquit\n";
+	// party, game, game state, lobby bits 0 (dropped without a word), identifier 0 (reported), one byte
+	const std::string sender = "wait 500\nraw " + to + " 050070\nraw " + to + " 060067\nraw " + to + " 070073\nraw " +
+	                           to + " 04006e\nraw " + to + " 00007a\nraw " + to + " 09\nwait 1000\nquit\n";
+	const Runs runs = RunBoth(dir, receiver, sender, port, "-echo");
+	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
+	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
+	std::vector<std::string> reached;
+	for (const std::string& line : Lines(runs.host, "DATAGRAM ")) {
+		reached.push_back(line.substr(0, line.rfind(' ')));  // without the time
+	}
+	EXPECT_EQ(reached, (std::vector<std::string>{"DATAGRAM 0 5 3", "DATAGRAM 1 6 3", "DATAGRAM 2 7 3"})) << runs.host;
+	EXPECT_EQ(Lines(runs.host, "NET: Invalid sessionID 127.0.0.1:" + std::to_string(port + 1) + ".").size(), 2u)
+	    << runs.host << ": identifier 0 and the datagram too short for one";
+}
+
+TEST(LobbyProcessTest, ForcedLatencyDelaysEachDirectionByHalfAndForcedDropTakesAllOrNone) {
+	const struct {
+		const char* what;
+		const char* receiverSettings;
+		const char* senderSettings;
+		int arrive;    // of 10
+		int minDelay;  // ms, sent to dispatched
+	} rows[] = {
+	    {"no simulation", "", "", 10, 0},
+	    {"latency at the sender holds its send queue", "", "+set net_forceLatency 400", 10, 200},
+	    {"latency at the receiver holds its receive queue", "+set net_forceLatency 400", "", 10, 200},
+	    {"latency at both adds up", "+set net_forceLatency 400", "+set net_forceLatency 400", 10, 400},
+	    {"the sender drops everything", "", "+set net_forceDrop 63", 0, 0},
+	    {"the receiver drops everything", "+set net_forceDrop 63", "", 0, 0},
+	};
+	int port = Port() + 12;
+	for (const auto& row : rows) {
+		const std::string dir = Folder();
+		const std::string to = "127.0.0.1:" + std::to_string(port);
+		const std::string receiver = "trace 1\nwait 3000\nquit\n";
+		const std::string sender = "wait 500\nrawmany " + to + " 10 050070\nwait 1500\nquit\n";
+		const Runs runs = RunBoth(dir, receiver, sender, port, "", false, row.receiverSettings, row.senderSettings);
+		port += 2;
+		ASSERT_NE(runs.host.find("DONE"), std::string::npos) << row.what << runs.host;
+		ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << row.what << runs.joiner;
+		const std::vector<long long> sent = Numbers(runs.joiner, "SENT ", 1);
+		const std::vector<long long> got = Numbers(runs.host, "DATAGRAM ", 4);
+		ASSERT_EQ(sent.size(), 10u) << row.what;
+		ASSERT_EQ((int)got.size(), row.arrive) << row.what << "\n" << runs.host;
+		for (size_t i = 0; i < got.size(); i++) {
+			const long long delay = got[i] - sent[i];
+			EXPECT_GE(delay, row.minDelay) << row.what << " datagram " << i;
+			// frames of each harness and the scheduler's slack, never a whole further half
+			EXPECT_LT(delay, row.minDelay + 180) << row.what << " datagram " << i;
+		}
+	}
+}
+
+TEST(LobbyProcessTest, ALimitedUpstreamQueuesAndDropsYetReliablesArriveWholeAndInOrder) {
+	const std::string dir = Folder();
+	const int port = Port() + 30;
+	const std::string host = "user 101 hostuser\nstate 5\nhost 1 8 arena\nawaitreliables 8 60000\nwait 500\nquit\n";
+	const std::string joiner =
+	    "user 201 joinerA\nstate 5\nwait 300\nconnect 1 127.0.0.1:" + std::to_string(port) +
+	    "\nawaitpeer 1 15000\nupstream\nsend 1 8 1000 random\nawaitsent 1 40000\nupstream\nquit\n";
+	// 4 kB/s with an 8 kB queue: the joiner's stream is far above it
+	const Runs runs =
+	    RunBoth(dir, host, joiner, port, "", false, "", "+set net_forceUpstream 4 +set net_forceUpstreamQueue 8");
+	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
+	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
+	const std::vector<std::string> up = Lines(runs.host, "RELIABLE ");
+	ASSERT_EQ(up.size(), 8u) << runs.host << runs.joiner;
+	for (size_t i = 0; i < up.size(); i++) {
+		EXPECT_EQ(up[i], "RELIABLE 0 2 1000 " + std::to_string(i)) << "each once, whole and in order";
+	}
+	// before the stream nothing waited; during it the queue filled up to its size and dropped past it
+	const std::vector<long long> queued = Numbers(runs.joiner, "UPSTREAM ", 2);
+	const std::vector<long long> dropRate = Numbers(runs.joiner, "UPSTREAM ", 4);
+	ASSERT_EQ(queued.size(), 2u) << runs.joiner;
+	EXPECT_EQ(queued[0], 0) << runs.joiner;
+	EXPECT_EQ(dropRate[0], 0) << runs.joiner;
+	EXPECT_GT(queued[1], 0) << runs.joiner << ": datagrams waited in the queue";
+	EXPECT_LE(queued[1], 8 * 1024) << runs.joiner << ": never more than the queue holds";
+	EXPECT_GT(dropRate[1], 0) << runs.joiner << ": a full queue dropped";
 }
 
 }  // namespace

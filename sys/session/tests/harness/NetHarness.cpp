@@ -1,23 +1,32 @@
-// A machine's three lobbies on a real UDP port, driven by console lines on
-// standard input, printing what changes. Engine hooks are stand-ins: game
-// reliables are printed, not played.
+// A machine's three lobbies on a real UDP port, through the session's traffic
+// simulation, driven by console lines on standard input, printing what
+// changes. Engine hooks are stand-ins: game reliables are printed, not played.
 //   NetHarness [+set name value]... [-echo]
 // Lines:
 //   user <handle> <name>             a signed-in local user
 //   state <n>                        the session's public state (4 party lobby, 5 game lobby, 7 in game)
 //   host <type> [slots] [map]        host the lobby of that type (0 party, 1 game, 2 game state)
 //   connect <type> <address[:port]>  join the lobby of that type there
-//   send <type> <count> <size>       game reliables of that many bytes to the peers (host) or the host
+//   send <type> <count> <size> [random]  game reliables of that many bytes to the peers (host) or the
+//                                    host; with random, bytes that do not compress
 //   bwtest <type>                    the host's bandwidth test
 //   wait <ms>                        run frames for that long
 //   awaitpeer <type> <ms>            run frames until the lobby is a connected peer, at most that long
 //   awaitreliables <n> <ms>          run frames until n game reliables arrived in all, at most that long
+//   awaitsent <type> <ms>            run frames until the host (on a peer) acknowledged every reliable
+//   raw <address:port> <hex bytes>   one datagram of those bytes through the session's traffic
+//   rawmany <address:port> <n> <hex> that datagram n times
+//   trace <0|1>                      print each datagram as it reaches a lobby
+//   upstream                         the simulated upstream's statistics
 //   print                            the lobbies' states, peers and users
 //   quit
 // Output lines: "PORT n", "LOBBY t STATE name", "LOBBY t PEERS n", "LOBBY t USERS a,b",
-// "GOODBYE t kind", "RELIABLE peer type size first", "DONE".
+// "GOODBYE t kind", "RELIABLE peer type size first", "SENT ms", "DATAGRAM t sessionID size ms",
+// "UPSTREAM maxqueued n maxdroprate r queued n", "DONE". Times (ms) are of the machine's monotonic
+// clock, which both processes share.
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,9 +43,16 @@
 #include "sys/session/Lobby.h"
 #include "sys/session/LobbyBackendDirect.h"
 #include "sys/session/SessionSettings.h"
+#include "sys/session/SessionTraffic.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
+
+long long MonotonicMs() {
+	timespec t = {};
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
 
 class HarnessCommon : public kuTestCommon {
 public:
@@ -79,6 +95,7 @@ public:
 		for (int type = 0; type < 3; type++) {
 			lobbies[type].Initialize((kuLobby::lobbyType_t)type, this);
 		}
+		traffic.outgoingRate = [this] { return GetActingGameStateLobby()->GetTotalOutgoingRate(); };
 	}
 	~Harness() override {
 		for (kuLobby& lobby : lobbies) {
@@ -101,8 +118,9 @@ public:
 	kuLobby* GetActingGameStateLobby() override { return &lobbies[kuLobby::GetActingGameStateLobbyType()]; }
 	kuLobby* GetLobbyFromType(int type) override { return type >= 0 && type < 3 ? &lobbies[type] : nullptr; }
 	kuSignInManagerBase* GetSignInManager() override { return &users; }
-	void SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool) override {
-		port.SendRawPacket(to, data, size);
+	void SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool dedicated) override {
+		traffic.SendRawPacket(to, data, size, dedicated);
+		NoteUpstream();
 	}
 	void GoodbyeFromHost(kuLobby& lobby, int, const lobbyAddress_t&, int kind) override {
 		printf("GOODBYE %d %d\n", lobby.GetLobbyType(), kind);
@@ -133,18 +151,14 @@ public:
 	bool CanJoinLocalHost() const override { return canJoinLocalHost; }
 
 	void Frame() {
-		uint8_t buffer[kuPacketProcessor::MAX_FINAL_PACKET_SIZE];
-		lobbyAddress_t from;
-		int size = 0;
-		while (port.ReadRawPacket(from, buffer, size, sizeof(buffer))) {
-			kuBitMsg msg;
-			msg.InitRead(buffer, size);
-			const int id = kuPacketProcessor::GetSessionID(msg);
-			const int type = (id & 3) - 1;
-			if (id > 0 && type >= 0) {
-				lobbies[type].HandlePacket(from, msg, (uint16_t)id);
+		traffic.HandlePackets([this](int lobbyType, const lobbyAddress_t& from, kuBitMsg& msg, int sessionID) {
+			if (trace) {
+				printf("DATAGRAM %d %d %d %lld\n", lobbyType - 1, sessionID, msg.GetSize(), MonotonicMs());
 			}
-		}
+			lobbyAddress_t sender = from;
+			lobbies[lobbyType - 1].HandlePacket(sender, msg, (uint16_t)sessionID);
+		});
+		NoteUpstream();
 		for (kuLobby& lobby : lobbies) {
 			lobby.PumpPackets();
 			lobby.PumpPings();
@@ -198,8 +212,18 @@ public:
 		fflush(stdout);
 	}
 
+	// The highest the simulated upstream's queue and drop rate went.
+	void NoteUpstream() {
+		maxQueued = traffic.GetQueuedBytes() > maxQueued ? traffic.GetQueuedBytes() : maxQueued;
+		maxDropRate = traffic.GetUpstreamDropRate() > maxDropRate ? traffic.GetUpstreamDropRate() : maxDropRate;
+	}
+
 	kuLobby lobbies[3];
 	kuNetSessionPort port;
+	kuSessionTraffic traffic{port};
+	bool trace = false;
+	int maxQueued = 0;
+	float maxDropRate = 0.0f;
 	Users users;
 	sessionState_t state = SESSION_PARTY_LOBBY;
 	bool canJoinLocalHost = false;
@@ -267,9 +291,15 @@ bool Execute(Harness& harness, const std::string& line) {
 	} else if (command == "send") {
 		int count = 0;
 		int size = 0;
-		in >> type >> count >> size;
+		std::string random;
+		in >> type >> count >> size >> random;
 		kuLobby& lobby = harness.lobbies[type % 3];
 		std::vector<uint8_t> body((size_t)(size > 0 ? size : 1));
+		uint32_t seed = 12345;
+		for (uint8_t& b : body) {
+			seed = seed * 1664525u + 1013904223u;
+			b = random == "random" ? (uint8_t)(seed >> 24) : 0;
+		}
 		// a peer that left never acknowledges: give up rather than wait for ever
 		const int deadline = Sys_Milliseconds() + 30000;
 		for (int i = 0; i < count; i++) {
@@ -312,6 +342,41 @@ bool Execute(Harness& harness, const std::string& line) {
 		int ms = 0;
 		in >> n >> ms;
 		RunUntil(harness, ms, [&] { return core.received >= n; });
+	} else if (command == "raw" || command == "rawmany") {
+		std::string address;
+		int count = 1;
+		std::string hex;
+		in >> address;
+		if (command == "rawmany") {
+			in >> count;
+		}
+		in >> hex;
+		lobbyAddress_t to;
+		to.InitFromIPandPort(address.c_str(), net_port.GetInteger());
+		std::vector<uint8_t> bytes;
+		for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+			bytes.push_back((uint8_t)strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+		}
+		for (int i = 0; i < count; i++) {
+			printf("SENT %lld\n", MonotonicMs());
+			harness.SendRawPacket(to, bytes.data(), (int)bytes.size(), false);
+		}
+	} else if (command == "trace") {
+		int on = 0;
+		in >> on;
+		harness.trace = on != 0;
+	} else if (command == "upstream") {
+		printf("UPSTREAM maxqueued %d maxdroprate %d queued %d\n", harness.maxQueued, (int)harness.maxDropRate,
+		       harness.traffic.GetQueuedBytes());
+	} else if (command == "awaitsent") {
+		int ms = 0;
+		in >> type >> ms;
+		kuLobby& lobby = harness.lobbies[type % 3];
+		RunUntil(harness, ms, [&] {
+			const int slot = lobby.PeerIndexForHost();
+			return slot < 0 || slot >= lobby.NumPeers() || lobby.GetPeer(slot).packetProc == nullptr ||
+			       lobby.GetPeer(slot).packetProc->GetNumReliables() == 0;
+		});
 	} else if (command == "print") {
 		harness.Print();
 	} else if (command == "quit") {
