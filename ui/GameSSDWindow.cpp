@@ -296,8 +296,7 @@ void SSDEntity::Draw() {
 	if (dc == nullptr) {
 		return;
 	}
-	const kuVec3 topLeft =
-	    WorldToScreen(kuVec3(position.x - size.x / 2.0f, position.y + size.y / 2.0f, position.z));
+	const kuVec3 topLeft = WorldToScreen(kuVec3(position.x - size.x / 2.0f, position.y + size.y / 2.0f, position.z));
 	const kuVec3 bottomRight =
 	    WorldToScreen(kuVec3(position.x + size.x / 2.0f, position.y - size.y / 2.0f, position.z));
 	// behind the eye the projection turns over: nothing there is seen
@@ -346,8 +345,8 @@ bool SSDEntity::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 	return ReadRaw(f, position) && ReadRaw(f, size) && ReadRaw(f, radius) && ReadRaw(f, hitRadius) &&
 	       ReadRaw(f, rotation) && ReadRaw(f, materialColor) && kuWindow::ReadSaveGameString(caption, f) &&
 	       ReadRaw(f, captionScale) && ReadRaw(f, captionColor) && ReadRaw(f, currentTime) &&
-	       ReadRaw(f, lastUpdateTime) && ReadRaw(f, elapsedTime) && ReadBool(f, destroyed) &&
-	       ReadBool(f, shotProof) && ReadBool(f, harmless) && ReadBool(f, inUse);
+	       ReadRaw(f, lastUpdateTime) && ReadRaw(f, elapsedTime) && ReadBool(f, destroyed) && ReadBool(f, shotProof) &&
+	       ReadBool(f, harmless) && ReadBool(f, inUse);
 }
 
 // ----- movers -----
@@ -434,8 +433,7 @@ const char* SSDAsteroid::ReadAsteroids(kuFile* f, kuGameSSDWindow* game,
 
 // ----- astronauts -----
 
-void SSDAstronaut::Init(kuGameSSDWindow* game, const kuVec3& startPosition, float speed, float _spin,
-                        int _health) {
+void SSDAstronaut::Init(kuGameSSDWindow* game, const kuVec3& startPosition, float speed, float _spin, int _health) {
 	EntityInit();
 	SetGame(game);
 	entityType = SSD_ENTITY_ASTRONAUT;
@@ -549,8 +547,8 @@ bool SSDExplosion::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 	return attachedTo != nullptr && duration > 0 && explosionKind >= 0 && explosionKind < NUM_EXPLOSION_KINDS;
 }
 
-SSDExplosion* SSDExplosion::GetNewExplosion(kuGameSSDWindow* game, const kuVec3& pos, const kuVec2& _size,
-                                            int length, int type, SSDEntity* attachTo, bool destroyAttachedTo,
+SSDExplosion* SSDExplosion::GetNewExplosion(kuGameSSDWindow* game, const kuVec3& pos, const kuVec2& _size, int length,
+                                            int type, SSDEntity* attachTo, bool destroyAttachedTo,
                                             bool attachToFollow) {
 	SSDExplosion* e = TakeSlot(explosionPool);
 	if (e != nullptr) {
@@ -576,8 +574,7 @@ const char* SSDExplosion::ReadExplosions(kuFile* f, kuGameSSDWindow* game,
 
 // ----- points texts -----
 
-void SSDPoints::Init(kuGameSSDWindow* game, SSDEntity* ent, int points, int length, int distance,
-                     const kuVec4& color) {
+void SSDPoints::Init(kuGameSSDWindow* game, SSDEntity* ent, int points, int length, int distance, const kuVec4& color) {
 	EntityInit();
 	SetGame(game);
 	entityType = SSD_ENTITY_POINTS;
@@ -626,9 +623,9 @@ void SSDPoints::WriteToSaveGame(kuFile* f) {
 }
 
 bool SSDPoints::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
-	return SSDEntity::ReadFromSaveGame(f, game) && ReadRaw(f, duration) && ReadRaw(f, rise) &&
-	       ReadRaw(f, startTime) && ReadRaw(f, endTime) && ReadRaw(f, startPosition) && ReadRaw(f, endPosition) &&
-	       ReadRaw(f, startColor) && ReadRaw(f, endColor) && duration > 0;
+	return SSDEntity::ReadFromSaveGame(f, game) && ReadRaw(f, duration) && ReadRaw(f, rise) && ReadRaw(f, startTime) &&
+	       ReadRaw(f, endTime) && ReadRaw(f, startPosition) && ReadRaw(f, endPosition) && ReadRaw(f, startColor) &&
+	       ReadRaw(f, endColor) && duration > 0;
 }
 
 SSDPoints* SSDPoints::GetNewPoints(kuGameSSDWindow* game, SSDEntity* ent, int points, int length, int distance,
@@ -656,8 +653,8 @@ const char* SSDPoints::ReadPoints(kuFile* f, kuGameSSDWindow* game, SSDPoolRecor
 
 // ----- projectiles -----
 
-void SSDProjectile::Init(kuGameSSDWindow* game, const kuVec3& beginPosition, const kuVec3& _endPosition,
-                         float _speed, float _size) {
+void SSDProjectile::Init(kuGameSSDWindow* game, const kuVec3& beginPosition, const kuVec3& _endPosition, float _speed,
+                         float _size) {
 	EntityInit();
 	SetGame(game);
 	entityType = SSD_ENTITY_PROJECTILE;
@@ -693,8 +690,8 @@ void SSDProjectile::WriteToSaveGame(kuFile* f) {
 
 bool SSDProjectile::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 	int reserved[2];
-	return SSDEntity::ReadFromSaveGame(f, game) && ReadRaw(f, direction) && ReadRaw(f, speed) &&
-	       ReadRaw(f, reserved) && ReadRaw(f, endPosition);
+	return SSDEntity::ReadFromSaveGame(f, game) && ReadRaw(f, direction) && ReadRaw(f, speed) && ReadRaw(f, reserved) &&
+	       ReadRaw(f, endPosition);
 }
 
 SSDProjectile* SSDProjectile::GetNewProjectile(kuGameSSDWindow* game, const kuVec3& beginPosition,
@@ -1150,8 +1147,7 @@ bool kuGameSSDWindow::ParseInternalVar(const char* _name, kuTokenParser* src) {
 		return true;
 	}
 	enum { LEVEL, ASTEROID, WEAPON, ASTRONAUT, POWERUP, NUM_KINDS };
-	const char* const dataKeys[NUM_KINDS] = {"leveldata", "asteroiddata", "weapondata", "astronautdata",
-	                                         "powerupdata"};
+	const char* const dataKeys[NUM_KINDS] = {"leveldata", "asteroiddata", "weapondata", "astronautdata", "powerupdata"};
 	for (int kind = 0; kind < NUM_KINDS; kind++) {
 		if (kuStr::FindText(_name, dataKeys[kind], false, 0, -1) < 0) {
 			continue;
@@ -1416,8 +1412,7 @@ void kuGameSSDWindow::SpawnAstronaut() {
 	const int y = RandomBelow(480) - 240;
 	const float speed = a.minSpeed + (float)RandomBelow(ToInt(a.maxSpeed - a.minSpeed));
 	const float spin = random.RandomFloat() * (a.maxSpin - a.minSpin) + a.minSpin;
-	SSDAstronaut* e =
-	    SSDAstronaut::GetNewAstronaut(this, kuVec3((float)x, (float)y, 3000.0f), speed, spin, a.health);
+	SSDAstronaut* e = SSDAstronaut::GetNewAstronaut(this, kuVec3((float)x, (float)y, 3000.0f), speed, spin, a.health);
 	if (e != nullptr) {
 		activeEntities.Append(e);
 	}
@@ -1476,9 +1471,8 @@ void kuGameSSDWindow::FireWeapon(int key) {
 void kuGameSSDWindow::HitAsteroid(SSDAsteroid* asteroid, int) {
 	asteroid->health = Sub(asteroid->health, CurrentWeaponData().damage);
 	if (asteroid->health <= 0) {
-		SSDExplosion* e =
-		    SSDExplosion::GetNewExplosion(this, asteroid->position, asteroid->size * 2.0f, 300,
-		                                  SSDExplosion::EXPLOSION_NORMAL, asteroid, true, true);
+		SSDExplosion* e = SSDExplosion::GetNewExplosion(this, asteroid->position, asteroid->size * 2.0f, 300,
+		                                                SSDExplosion::EXPLOSION_NORMAL, asteroid, true, true);
 		if (e != nullptr) {
 			activeEntities.Append(e);
 		}
@@ -1488,9 +1482,8 @@ void kuGameSSDWindow::HitAsteroid(SSDAsteroid* asteroid, int) {
 		SSDLevelStats& l = gameStats.levelStats;
 		l.asteroidsDestroyed = Add(l.asteroidsDestroyed, 1);
 	} else {
-		SSDExplosion* e =
-		    SSDExplosion::GetNewExplosion(this, asteroid->position, asteroid->size * 0.5f, 200,
-		                                  SSDExplosion::EXPLOSION_NORMAL, asteroid, false, false);
+		SSDExplosion* e = SSDExplosion::GetNewExplosion(this, asteroid->position, asteroid->size * 0.5f, 200,
+		                                                SSDExplosion::EXPLOSION_NORMAL, asteroid, false, false);
 		if (e != nullptr) {
 			activeEntities.Append(e);
 		}
@@ -1505,9 +1498,8 @@ void kuGameSSDWindow::HitAstronaut(SSDAstronaut* astronaut, int key) {
 	if (astronaut->health <= 0) {
 		SSDLevelStats& l = gameStats.levelStats;
 		l.astronautsKilled = Add(l.astronautsKilled, 1);
-		SSDExplosion* e =
-		    SSDExplosion::GetNewExplosion(this, astronaut->position, astronaut->size * 2.0f, 300,
-		                                  SSDExplosion::EXPLOSION_NORMAL, astronaut, true, true);
+		SSDExplosion* e = SSDExplosion::GetNewExplosion(this, astronaut->position, astronaut->size * 2.0f, 300,
+		                                                SSDExplosion::EXPLOSION_NORMAL, astronaut, true, true);
 		if (e != nullptr) {
 			activeEntities.Append(e);
 		}
@@ -1515,9 +1507,8 @@ void kuGameSSDWindow::HitAstronaut(SSDAstronaut* astronaut, int key) {
 		AddScore(astronaut, CurrentAstronautData().killPenalty);
 		astronaut->shotProof = true;
 	} else {
-		SSDExplosion* e =
-		    SSDExplosion::GetNewExplosion(this, astronaut->position, astronaut->size * 0.5f, 200,
-		                                  SSDExplosion::EXPLOSION_NORMAL, astronaut, false, false);
+		SSDExplosion* e = SSDExplosion::GetNewExplosion(this, astronaut->position, astronaut->size * 0.5f, 200,
+		                                                SSDExplosion::EXPLOSION_NORMAL, astronaut, false, false);
 		if (e != nullptr) {
 			activeEntities.Append(e);
 		}
@@ -1533,8 +1524,8 @@ void kuGameSSDWindow::CheckForHits() {
 		}
 		const float r = e->hitRadius;
 		const kuVec3 lo(e->position.x - r, e->position.y - r, -r), hi(e->position.x + r, e->position.y + r, r);
-		const bool touches = lo.x <= b[1].x && hi.x >= b[0].x && lo.y <= b[1].y && hi.y >= b[0].y &&
-		                     lo.z <= b[1].z && hi.z >= b[0].z;
+		const bool touches =
+		    lo.x <= b[1].x && hi.x >= b[0].x && lo.y <= b[1].y && hi.y >= b[0].y && lo.z <= b[1].z && hi.z >= b[0].z;
 		if (!touches) {
 			// past the screen without reaching the player
 			e->destroyed = true;

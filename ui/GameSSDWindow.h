@@ -188,7 +188,8 @@ public:
 	// The slots in use by the game, each with its slot number.
 	static void WriteAsteroids(kuFile* f, const kuGameSSDWindow* game);
 	// Null, or why the record does not fit.
-	static const char* ReadAsteroids(kuFile* f, kuGameSSDWindow* game, SSDPoolRecord<SSDAsteroid, MAX_ASTEROIDS>& record);
+	static const char* ReadAsteroids(kuFile* f, kuGameSSDWindow* game,
+	                                 SSDPoolRecord<SSDAsteroid, MAX_ASTEROIDS>& record);
 
 	int health = 0;
 
@@ -210,7 +211,8 @@ public:
 	// The slots in use by the game, each with its slot number.
 	static void WriteAstronauts(kuFile* f, const kuGameSSDWindow* game);
 	// Null, or why the record does not fit.
-	static const char* ReadAstronauts(kuFile* f, kuGameSSDWindow* game, SSDPoolRecord<SSDAstronaut, MAX_ASTRONAUT>& record);
+	static const char* ReadAstronauts(kuFile* f, kuGameSSDWindow* game,
+	                                  SSDPoolRecord<SSDAstronaut, MAX_ASTRONAUT>& record);
 
 	int health = 0;
 
@@ -226,8 +228,8 @@ public:
 	bool ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) override;
 	void EntityUpdate() override;
 
-	void Init(kuGameSSDWindow* game, const kuVec3& pos, const kuVec2& size, int length, int type,
-	          SSDEntity* attachTo, bool destroyAttachedTo = true, bool attachToFollow = true);
+	void Init(kuGameSSDWindow* game, const kuVec3& pos, const kuVec2& size, int length, int type, SSDEntity* attachTo,
+	          bool destroyAttachedTo = true, bool attachToFollow = true);
 
 	static SSDExplosion* GetNewExplosion(kuGameSSDWindow* game, const kuVec3& pos, const kuVec2& size, int length,
 	                                     int type, SSDEntity* attachTo, bool destroyAttachedTo = true,
@@ -236,7 +238,8 @@ public:
 	// The slots in use by the game, each with its slot number.
 	static void WriteExplosions(kuFile* f, const kuGameSSDWindow* game);
 	// Null, or why the record does not fit.
-	static const char* ReadExplosions(kuFile* f, kuGameSSDWindow* game, SSDPoolRecord<SSDExplosion, MAX_EXPLOSIONS>& record);
+	static const char* ReadExplosions(kuFile* f, kuGameSSDWindow* game,
+	                                  SSDPoolRecord<SSDExplosion, MAX_EXPLOSIONS>& record);
 
 	kuVec2 fullSize{0.0f, 0.0f};
 	int duration = 0;
@@ -289,8 +292,7 @@ public:
 	bool ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) override;
 	void EntityUpdate() override;
 
-	void Init(kuGameSSDWindow* game, const kuVec3& beginPosition, const kuVec3& endPosition, float speed,
-	          float size);
+	void Init(kuGameSSDWindow* game, const kuVec3& beginPosition, const kuVec3& endPosition, float speed, float size);
 
 	static SSDProjectile* GetNewProjectile(kuGameSSDWindow* game, const kuVec3& beginPosition,
 	                                       const kuVec3& endPosition, float speed, float size);
@@ -298,7 +300,8 @@ public:
 	// The slots in use by the game, each with its slot number.
 	static void WriteProjectiles(kuFile* f, const kuGameSSDWindow* game);
 	// Null, or why the record does not fit.
-	static const char* ReadProjectiles(kuFile* f, kuGameSSDWindow* game, SSDPoolRecord<SSDProjectile, MAX_PROJECTILES>& record);
+	static const char* ReadProjectiles(kuFile* f, kuGameSSDWindow* game,
+	                                   SSDPoolRecord<SSDProjectile, MAX_PROJECTILES>& record);
 
 	kuVec3 direction{0.0f, 0.0f, 0.0f};
 	kuVec3 speed{0.0f, 0.0f, 0.0f};
