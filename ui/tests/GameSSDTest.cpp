@@ -666,6 +666,21 @@ TEST_F(GameSSDTest, AShotHitsWhatIsUnderTheCursorAtOnce) {
 	EXPECT_EQ(l.shotsFired, 3);
 }
 
+TEST_F(GameSSDTest, AShotAfterItsTargetWentAwayHitsNothing) {
+	Quiet();
+	SSDAsteroid* a = Asteroid(kuVec3(0, 0, 400));
+	Aim(a->position);
+	a->destroyed = true;  // under the cursor when aimed at, released at the end of the same update
+	Step();
+	EXPECT_EQ(game->activeEntities.FindIndex(a), -1);
+	EXPECT_EQ(game->gameStats.target, nullptr);
+	Click();
+	EXPECT_EQ(game->gameStats.levelStats.shotsFired, 1);
+	EXPECT_EQ(game->gameStats.levelStats.shotsHit, 0);
+	EXPECT_EQ(Count(SSD_ENTITY_EXPLOSION), 0);
+	EXPECT_FALSE(a->inUse);
+}
+
 TEST_F(GameSSDTest, ShootingAnAstronautCostsItsPenaltyAndAPowerupOpensThenBursts) {
 	Quiet();
 	SSDAstronaut* n = Astronaut(kuVec3(0, 0, 800));
