@@ -86,6 +86,12 @@ int ToInt(float f) {
 	return (int)f;
 }
 
+// 20 points for each percent above 50, none below; counts of a restored record may hold any ratio.
+int Bonus(float ratio) {
+	const long long bonus = ((long long)ToInt(ratio * 100.0f) - 50) * 20;
+	return bonus < 0 ? 0 : bonus > INT_MAX ? INT_MAX : (int)bonus;
+}
+
 // 320 times the tangent of half a 90-degree view.
 float FocalDistance() {
 	static const float d = 320.0f * std::tan(90.0f * 0.5f * kuMath::M_DEG2RAD);
@@ -978,16 +984,14 @@ void kuGameSSDWindow::LevelComplete() {
 	s.preBonusScore = s.score;
 	int accuracy = 0;
 	if (l.shotsFired != 0) {
-		accuracy = (ToInt((float)l.shotsHit / (float)l.shotsFired * 100.0f) - 50) * 20;
-		accuracy = std::max(accuracy, 0);
+		accuracy = Bonus((float)l.shotsHit / (float)l.shotsFired);
 	}
 	SetState("player_accuracy_score", va("%i", accuracy));
 	s.score = Add(s.score, accuracy);
 	const int met = Add(l.astronautsSaved, l.astronautsKilled);
 	int rescue = 0;
 	if (met != 0) {
-		rescue = (ToInt((float)l.astronautsSaved / (float)met * 100.0f) - 50) * 20;
-		rescue = std::max(rescue, 0);
+		rescue = Bonus((float)l.astronautsSaved / (float)met);
 	}
 	SetState("save_accuracy_score", va("%i", rescue));
 	s.score = Add(s.score, rescue);
@@ -1388,13 +1392,13 @@ void kuGameSSDWindow::SpawnAsteroid() {
 	const SSDLevelData& level = CurrentLevelData();
 	const SSDAsteroidData& a = CurrentAsteroidData();
 	const float m = 2.0f * level.spawnMargin;
-	const int x = RandomBelow(ToInt(640.0f + m)) - ToInt(320.0f + m);
-	const int y = RandomBelow(ToInt(480.0f + m)) - ToInt(240.0f + m);
+	const float x = (float)RandomBelow(ToInt(640.0f + m)) - (320.0f + m);
+	const float y = (float)RandomBelow(ToInt(480.0f + m)) - (240.0f + m);
 	const float speed = a.minSpeed + (float)RandomBelow(ToInt(a.maxSpeed - a.minSpeed));
 	const float asteroidSize = a.minSize + (float)RandomBelow(ToInt(a.maxSize - a.minSize));
 	const float spin = random.RandomFloat() * (a.maxSpin - a.minSpin) + a.minSpin;
-	SSDAsteroid* e = SSDAsteroid::GetNewAsteroid(this, kuVec3((float)x, (float)y, 3000.0f),
-	                                             kuVec2(asteroidSize, asteroidSize), speed, spin, a.health);
+	SSDAsteroid* e = SSDAsteroid::GetNewAsteroid(this, kuVec3(x, y, 3000.0f), kuVec2(asteroidSize, asteroidSize), speed,
+	                                             spin, a.health);
 	if (e != nullptr) {
 		activeEntities.Append(e);
 	}

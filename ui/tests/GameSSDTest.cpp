@@ -804,6 +804,36 @@ TEST_F(GameSSDTest, RescuesCompleteTheLevelWithItsBonusesAndTheLastCompletesTheG
 	EXPECT_EQ(game->gameStats.score, 2600 + 150 + 1000);
 }
 
+TEST_F(GameSSDTest, LevelBonusesGiveTwentyPointsForEachPercentAboveHalf) {
+	Quiet();
+	const struct {
+		int hits, shots, saved, killed;
+		int accuracy, rescue;
+	} cases[] = {
+	    {3, 4, 1, 1, 500, 0},                     // 75 %, and a half of the astronauts gives nothing
+	    {1, 2, 3, 1, 0, 500},                     // the ratios truncate before 50 comes off
+	    {2, 3, 2, 1, 320, 320},                   // 66 %
+	    {0, 0, 0, 0, 0, 0},                       // nothing fired, nobody met
+	    {1, 5, 0, 4, 0, 0},                       // below half
+	    {INT_MAX, 1, INT_MAX, 0, INT_MAX, 1000},  // a restored record's counts do not overflow
+	};
+	for (const auto& c : cases) {
+		SSDLevelStats& l = game->gameStats.levelStats;
+		l.shotsHit = c.hits;
+		l.shotsFired = c.shots;
+		l.astronautsSaved = c.saved;
+		l.astronautsKilled = c.killed;
+		game->gameStats.score = 7;
+		game->gameStats.nextLevel = 0;
+		game->StartGame();
+		game->LevelComplete();
+		EXPECT_EQ(State("player_accuracy_score"), std::to_string(c.accuracy)) << c.hits << "/" << c.shots;
+		EXPECT_EQ(State("save_accuracy_score"), std::to_string(c.rescue)) << c.saved << "/" << c.killed;
+		EXPECT_EQ(game->gameStats.preBonusScore, 7);
+		EXPECT_FALSE(game->gameStats.running);
+	}
+}
+
 TEST_F(GameSSDTest, TwoRescuesInOneUpdateCompleteTheLevelOnce) {
 	Quiet();
 	game->gameStats.levelStats.astronautsSaved = 1;
