@@ -350,11 +350,11 @@ public:
 
 // ----- the crosshair -----
 
-class SSDCrossHair {
+// Nothing derives from it, so its destructor need not be virtual.
+class SSDCrossHair final {
 public:
 	enum { CROSSHAIR_STANDARD = 0, CROSSHAIR_SUPER, CROSSHAIR_COUNT };
 
-	virtual ~SSDCrossHair() = default;
 	virtual void WriteToSaveGame(kuFile* f);
 	// False when the record is short or names no crosshair.
 	virtual bool ReadFromSaveGame(kuFile* f);
