@@ -1,4 +1,4 @@
-// Arcade game frames: a running bear or brick game's step and draw over drawing its sprites' materials
+// Arcade game frames: a running bear, brick or asteroid game's step and draw over drawing its sprites' materials
 // straight through the device context. The render system takes the geometry into one scratch
 // block, so the times are the game's own work on top of the drawing.
 
@@ -18,6 +18,7 @@
 #include "ui/DeviceContext.h"
 #include "ui/GameBearShootWindow.h"
 #include "ui/GameBustOutWindow.h"
+#include "ui/GameSSDWindow.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
 #include "ui/tests/DcTestSupport.h"
@@ -94,10 +95,42 @@ void StdBustFrame(benchmark::State& state) {
 	}
 }
 
+kuUserInterfaceLocal* ssdGui = nullptr;
+kuGameSSDWindow* ssd = nullptr;
+
+void KuSSDFrame(benchmark::State& state) {
+	int time = 100;
+	for (auto _ : state) {
+		// a level kept in play: never beaten, begun again when its rescues complete it
+		ssd->gameStats.health = 100;
+		if (!ssd->gameStats.running) {
+			ssd->beginLevel = true;
+		}
+		ssdGui->Redraw(time += 16);
+	}
+}
+
+void StdSSDFrame(benchmark::State& state) {
+	for (auto _ : state) {
+		for (int i = ssd->activeEntities.Num() - 1; i >= 0; i--) {
+			const SSDEntity* e = ssd->activeEntities[i];
+			const kuVec3 a =
+			    e->WorldToScreen(kuVec3(e->position.x - e->size.x / 2, e->position.y + e->size.y / 2, e->position.z));
+			const kuVec3 b =
+			    e->WorldToScreen(kuVec3(e->position.x + e->size.x / 2, e->position.y - e->size.y / 2, e->position.z));
+			context.DrawMaterialRotated(a.x, a.y, b.x - a.x, b.y - a.y, e->material, e->materialColor, 1, 1,
+			                            e->rotation * kuMath::M_DEG2RAD);
+		}
+		context.DrawMaterial(288, 208, 64, 64, ssd->crosshair.crosshairMaterial[0], colorWhite, 1, 1);
+	}
+}
+
 BENCHMARK(KuBearFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdBearFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KuBustFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdBustFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuSSDFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdSSDFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -137,7 +170,20 @@ int main(int argc, char** argv) {
 			bustGui->SetCursor(320, 300);
 			bustGui->Activate(true, 1);
 		}
-		if (bearGui != nullptr && bust != nullptr) {
+		const std::string ssdText =
+		    "windowDef Desktop { rect 0, 0, 640, 480 gameSSDDef ssd { rect 0, 0, 640, 480 levelcount 1 weaponCount 1"
+		    " levelData01 \"10 1000000\" asteroidData01 \"300 600 50 150 0.1 0.5 40 80 3 10 50\""
+		    " astronautData01 \"200 400 0.1 0.2 300 500 1 100 -50\" powerupData01 \"200 300 0.1 0.3 400 600\""
+		    " weaponData01 \"1000 1 16\" beginLevel 1 } }";
+		fileSystem->WriteFile("guis/bench/ssd.gui", ssdText.data(), (int)ssdText.size(), "fs_basepath");
+		ssdGui = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bench/ssd.gui", true));
+		if (ssdGui != nullptr) {
+			drawWin_t* d = ssdGui->GetDesktop()->FindChildByName("ssd");
+			ssd = d != nullptr ? dynamic_cast<kuGameSSDWindow*>(d->win) : nullptr;
+			ssdGui->SetCursor(320, 240);
+			ssdGui->Activate(true, 1);
+		}
+		if (bearGui != nullptr && bust != nullptr && ssd != nullptr) {
 			drawWin_t* d = bearGui->GetDesktop()->FindChildByName("bear");
 			bear = d != nullptr ? dynamic_cast<kuGameBearShootWindow*>(d->win) : nullptr;
 			bearTurretAngle.SetFloat(40.0f);

@@ -18,6 +18,7 @@
 #include "ui/EditWindow.h"
 #include "ui/GameBearShootWindow.h"
 #include "ui/GameBustOutWindow.h"
+#include "ui/GameSSDWindow.h"
 #include "ui/GuiScript.h"
 #include "ui/ListWindow.h"
 #include "ui/RenderWindow.h"
@@ -1225,7 +1226,8 @@ kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
 	if (kuStr::Cmp(keyword, "gameBustOutDef") == 0) {
 		return new kuGameBustOutWindow(gui);
 	}
-	// The other arcade games get their own classes with their issues;
-	// until then they parse as base windows.
+	if (kuStr::Cmp(keyword, "gameSSDDef") == 0) {
+		return new kuGameSSDWindow(gui);
+	}
 	return new kuWindow(gui);
 }

@@ -8,6 +8,7 @@
 
 #include "ui/DeviceContext.h"
 #include "ui/GameBearShootWindow.h"
+#include "ui/GameSSDWindow.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
 #include "ui/tests/DcTestSupport.h"
@@ -26,6 +27,9 @@ protected:
 		}
 		for (const char* m : {"brick", "paddle", "ball"}) {
 			mtr += std::string("game/bustout/") + m + " { { blend blend map _white } }\n";
+		}
+		for (const char* m : {"asteroid", "crosshair_standard"}) {
+			mtr += std::string("game/SSD/") + m + " { { blend blend map _white } }\n";
 		}
 		WriteTextFile(BasePath("materials/bearshoot.mtr"), mtr);
 		// a board with one red brick at the top left
@@ -133,6 +137,59 @@ TEST_F(GameScreenTest, TheBrickGameDrawsItsBoardAndPaddle) {
 	EXPECT_TRUE(near(At(frame, 320, 452), {255, 255, 255}));  // the paddle under the cursor
 	EXPECT_TRUE(near(At(frame, 150, 34), {0, 0, 128}));       // an empty cell
 	EXPECT_TRUE(near(At(frame, 100, 452), {0, 0, 128}));
+}
+
+TEST_F(GameScreenTest, TheAsteroidGameDrawsItsEntitiesAndCrosshair) {
+	const std::string text =
+	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0.5, 1"
+	    " gameSSDDef ssd { rect 0, 0, 640, 480 levelcount 1 weaponCount 1 weaponData01 \"1000 1 16\" } }";
+	WriteTextFile(BasePath("guis/ssdscreen.gui"), text);
+	kuUserInterfaceLocal* gui =
+	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/ssdscreen.gui", true, true));
+	ASSERT_NE(gui, nullptr);
+	drawWin_t* d = gui->GetDesktop()->FindChildByName("ssd");
+	kuGameSSDWindow* game = d != nullptr ? dynamic_cast<kuGameSSDWindow*>(d->win) : nullptr;
+	ASSERT_NE(game, nullptr);
+	game->BeginLevel(0);
+	SSDLevelStats& l = game->gameStats.levelStats;
+	l.nextAsteroidTime = l.nextAstronautTime = l.nextPowerupTime = 1 << 30;
+	// an asteroid 200 units wide at the eye's depth fills the middle of the screen
+	SSDAsteroid* a = SSDAsteroid::GetNewAsteroid(game, kuVec3(0, 0, 0), kuVec2(200, 200), 0, 0, 5);
+	ASSERT_NE(a, nullptr);
+	a->rotation = 0;
+	game->activeEntities.Append(a);
+	gui->SetCursor(540, 100);
+	kuDeviceContext context;
+	context.Init();
+	dc = &context;
+	gui->Redraw(100);
+	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+	context.Shutdown();
+	const std::vector<uint8_t> frame = Frame();
+	auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+		for (int c = 0; c < 3; c++) {
+			if (abs(a[c] - b[c]) > 24) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const std::vector<int> white = {255, 255, 255}, blue = {0, 0, 128};
+	const struct {
+		float x, y;
+		bool drawn;
+	} points[] = {
+	    {320, 240, true},   // the asteroid
+	    {230, 150, true},   // near its corner
+	    {540, 100, true},   // the crosshair under the cursor
+	    {560, 80, true},    // within its 64 x 64
+	    {200, 240, false},  // beside the asteroid
+	    {320, 360, false},  // below it
+	    {600, 100, false},  // beside the crosshair
+	};
+	for (const auto& p : points) {
+		EXPECT_TRUE(near(At(frame, p.x, p.y), p.drawn ? white : blue)) << p.x << "," << p.y;
+	}
 }
 
 }  // namespace

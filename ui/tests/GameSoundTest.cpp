@@ -1,6 +1,6 @@
 // The arcade games' sounds are heard through the game sound world the engine core hands out,
-// recorded through OpenAL Soft's wave-file output: the bear game's shot and the brick game's
-// bounce.
+// recorded through OpenAL Soft's wave-file output: the bear game's shot, the brick game's
+// bounce and the asteroid game's blaster.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include "sys/Sys.h"
 #include "ui/GameBearShootWindow.h"
 #include "ui/GameBustOutWindow.h"
+#include "ui/GameSSDWindow.h"
 #include "ui/tests/GuiTestSupport.h"
 
 namespace {
@@ -76,17 +77,21 @@ TEST_F(GameSoundTest, TheGamesAreHeardThroughTheGameWorld) {
 	    {soundtest::Chunk("fmt ", soundtest::PcmFormat(1, 1, 22050, 16)), soundtest::Chunk("data", data)});
 	Put("sound/t/tone.wav", std::string(wave.begin(), wave.end()));
 	Put("sound/t.sndshd",
-	    "sound arcade_sargeshoot { sound/t/tone.wav }\nsound arcade_ballbounce { sound/t/tone.wav }\n");
+	    "sound arcade_sargeshoot { sound/t/tone.wav }\nsound arcade_ballbounce { sound/t/tone.wav }\n"
+	    "sound arcade_blaster { sound/t/tone.wav }\n");
 	kuUserInterfaceLocal* gui = Load(
 	    "windowDef Desktop { rect 0, 0, 640, 480"
 	    " gameBearShootDef bear { rect 0, 0, 640, 480 onNewGame 1 }"
-	    " gameBustOutDef bust { rect 0, 0, 640, 480 onNewGame 1 } }",
+	    " gameBustOutDef bust { rect 0, 0, 640, 480 onNewGame 1 }"
+	    " gameSSDDef ssd { rect 0, 0, 640, 480 weaponCount 1 weaponData01 \"1000 1 16\" } }",
 	    "guis/arcadesound.gui");
 	ASSERT_NE(gui, nullptr);
 	kuGameBearShootWindow* bear = dynamic_cast<kuGameBearShootWindow*>(Child(gui->GetDesktop(), "bear"));
 	kuGameBustOutWindow* bust = dynamic_cast<kuGameBustOutWindow*>(Child(gui->GetDesktop(), "bust"));
 	ASSERT_NE(bear, nullptr);
 	ASSERT_NE(bust, nullptr);
+	kuGameSSDWindow* ssd = dynamic_cast<kuGameSSDWindow*>(Child(gui->GetDesktop(), "ssd"));
+	ASSERT_NE(ssd, nullptr);
 
 	const std::string stem = testing::TempDir() + "kugui_arcade_" + std::to_string(getpid());
 	const std::string config = stem + ".conf", file = stem + ".wav";
@@ -104,11 +109,11 @@ TEST_F(GameSoundTest, TheGamesAreHeardThroughTheGameWorld) {
 	axis.Identity();
 	worldCommon.world->PlaceListener(kuVec3(0, 0, 0), axis, 1);
 
-	// a quiet frame, the bear's shot, then a ball bouncing off the left wall
+	// a quiet frame, the bear's shot, a ball bouncing off the left wall, then the blaster
 	const int start = Sys_Milliseconds();
-	int begins[3] = {};
+	int begins[4] = {};
 	int guiTime = 100;
-	for (int step = 0; step < 3; step++) {
+	for (int step = 0; step < 4; step++) {
 		begins[step] = Sys_Milliseconds() - start;
 		kuCommon* saved = common;
 		common = &worldCommon;
@@ -119,6 +124,13 @@ TEST_F(GameSoundTest, TheGamesAreHeardThroughTheGameWorld) {
 			ball->SetVisible(true);
 			ball->pos = kuVec2(4, 200);
 			ball->vel = kuVec2(-100, -100);
+		} else if (step == 3) {
+			// the ball from before rests, so the blaster is heard alone
+			if (bust->ballList.Num() > 0) {
+				bust->ballList[0]->vel = kuVec2(0, 0);
+			}
+			ssd->StartGame();
+			ssd->FireWeapon(K_MOUSE1);
 		}
 		gui->Redraw(guiTime += 16);
 		common = saved;
@@ -135,12 +147,14 @@ TEST_F(GameSoundTest, TheGamesAreHeardThroughTheGameWorld) {
 	const double quiet = Level(file, (begins[0] + 150) * 0.001, (begins[0] + 350) * 0.001);
 	const double shot = Level(file, (begins[1] + 150) * 0.001, (begins[1] + 350) * 0.001);
 	const double bounce = Level(file, (begins[2] + 150) * 0.001, (begins[2] + 350) * 0.001);
+	const double blaster = Level(file, (begins[3] + 150) * 0.001, (begins[3] + 350) * 0.001);
 	remove(config.c_str());
 	remove(file.c_str());
 	EXPECT_LT(quiet, 0.005);
 	EXPECT_GT(shot, 0.02);
 	EXPECT_GT(bounce, 0.02);
-	const double after = Level(file, (begins[2] + 700) * 0.001, (begins[2] + 850) * 0.001);
+	EXPECT_GT(blaster, 0.02);
+	const double after = Level(file, (begins[3] + 700) * 0.001, (begins[3] + 850) * 0.001);
 	EXPECT_LT(after, 0.005);  // each tone has ended: what was heard above was that step's own
 }
 
