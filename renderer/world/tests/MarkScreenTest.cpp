@@ -94,6 +94,7 @@ protected:
 			renderSystem->FreeRenderWorld(world);
 		}
 		delete wall;
+		kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
 		RenderTest::TearDown();
 	}
 	// From the start of the room along x, looking 30 degrees down at AT; the frame's pixels.
@@ -255,6 +256,22 @@ TEST_F(MarkScreenTest, OverlaysFollowTheSkinnedPoseAndTheAnimatedFrame) {
 	world->UpdateEntityDef(handle, &re);
 	const std::vector<bool> whole = Mask(DrawFrame(900), 2);
 	EXPECT_LT(Differing(turned, whole), Count(whole) / 20);
+
+	// planes that take part of the grid: triangles are chosen by the skinned positions on either skinning path
+	re.customMaterial = nullptr;
+	const kuPlane lower[2] = {kuPlane(0.025f, 0, 0, 0), kuPlane(0, 0, 0.01f, 0)};
+	std::vector<bool> part[2];
+	for (int gpu = 1; gpu >= 0; gpu--) {
+		kuRenderModelMD5::r_useGPUSkinning.SetInteger(gpu);
+		world->RemoveDecals(handle);
+		world->UpdateEntityDef(handle, &re);
+		world->ProjectOverlay(handle, lower, wound, 1000);
+		part[gpu] = Mask(DrawFrame(1000), 2);
+	}
+	kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
+	EXPECT_GT(Count(part[1]), 100);
+	EXPECT_LT(Count(part[1]), Count(turned) * 9 / 10) << "only part of the grid";
+	EXPECT_LT(Differing(part[0], part[1]), Count(part[1]) / 20) << "the same triangles";
 	world->FreeEntityDef(handle);
 
 	// md3: frame 1 is 8 units above frame 0, the overlay goes up with it
