@@ -431,18 +431,20 @@ drawSurf_t* kuRenderModelDecal::CreateDecalDrawSurf(const viewEntity_t* space, u
 		for (int c = 0; c < 4; c++) {
 			color[c] = (info.startColor[c] + (info.endColor[c] - info.startColor[c]) * f) * 255.0f;
 		}
+		// built here and written to the cache whole, which the mapped buffer takes far better than scattered stores
+		kuDrawVert verts[MAX_DECAL_VERTS];
+		memcpy(verts, decal.verts, decal.numVerts * sizeof(kuDrawVert));
 		for (int i = 0; i < decal.numVerts; i++) {
-			kuDrawVert v = decal.verts[i];
 			for (int c = 0; c < 4; c++) {
-				v.color[c] = ColorByte(color[c] * decal.vertDepthFade[i]);
+				verts[i].color[c] = ColorByte(color[c] * decal.vertDepthFade[i]);
 			}
-			memcpy(&mappedVerts[numVerts + i], &v, sizeof(v));
 		}
-		for (int i = 0; i < decal.numIndexes; i += 2) {
-			const uint16_t pair[2] = {(uint16_t)(decal.indexes[i] + numVerts),
-			                          (uint16_t)(decal.indexes[i + 1] + numVerts)};
-			memcpy(&mappedIndexes[numIndexes + i], pair, sizeof(pair));
+		memcpy(mappedVerts + numVerts, verts, decal.numVerts * sizeof(kuDrawVert));
+		uint16_t indexes[MAX_DECAL_INDEXES];
+		for (int i = 0; i < decal.numIndexes; i++) {
+			indexes[i] = (uint16_t)(decal.indexes[i] + numVerts);
 		}
+		memcpy(mappedIndexes + numIndexes, indexes, decal.numIndexes * sizeof(uint16_t));
 		numVerts += decal.numVerts;
 		numIndexes += decal.numIndexes;
 	}
