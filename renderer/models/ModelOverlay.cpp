@@ -326,6 +326,9 @@ drawSurf_t* kuRenderModelOverlay::CreateOverlayDrawSurf(const viewEntity_t* spac
 			}
 			continue;
 		}
+		if (numVerts + overlay.numVerts > 0x10000) {
+			continue;  // left out of this surface rather than drawn with indexes wrapped past 16 bits
+		}
 		for (int i = 0; i < overlay.numVerts; i++) {
 			kuDrawVert v = geometry->verts[overlay.verts[i].vertexNum];
 			v.st[0] = overlay.verts[i].st[0];

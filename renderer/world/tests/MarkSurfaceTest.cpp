@@ -361,6 +361,34 @@ TEST_F(MarkSurfaceTest, OverlaysTakeTheVerticesOfTheInstanceDrawn) {
 	EXPECT_NE(overlays.CreateOverlayDrawSurf(Space(handle), first, 0), nullptr);
 }
 
+TEST_F(MarkSurfaceTest, OverlaysWhoseIndexesWouldPassSixteenBitsAreLeftOutOfTheSurface) {
+	// 13 000 separate small triangles inside the square: an overlay of 39 000 vertices
+	std::vector<kuVec3> p;
+	std::vector<int> t;
+	for (int i = 0; i < 13000; i++) {
+		const float y = 16.0f + (float)(i % 100) * 0.05f, z = 1.0f + (float)(i / 100) * 0.05f;
+		for (const kuVec3& v : {kuVec3(0, y, z), kuVec3(0, y + 0.04f, z), kuVec3(0, y, z + 0.04f)}) {
+			t.push_back((int)p.size());
+			p.push_back(v);
+		}
+	}
+	kuRenderModelStatic* big = Instance({{10, TestMesh(p, t)}});
+	const int handle = AddEntity(wall, kuVec3(60, 0, 0));
+	kuPlane planes[2] = {kuPlane(0, 0.1f, 0, -1.5f), kuPlane(0, 0, 0.1f, 0)};
+	kuRenderModelOverlay overlays;
+	overlays.CreateOverlay(big, planes, blood);
+	overlays.CreateOverlay(big, planes, blood);
+	ASSERT_EQ(overlays.NumOverlays(), 2);
+	ASSERT_EQ(overlays.Overlay(0).numVerts, 39000);
+	ASSERT_EQ(overlays.GetNumOverlayDrawSurfs(), 1);
+	const drawSurf_t* surf = overlays.CreateOverlayDrawSurf(Space(handle), big, 0);
+	ASSERT_NE(surf, nullptr);
+	EXPECT_EQ(surf->frontEndTriangles->numVerts, 39000) << "the second would take vertex numbers past 65535";
+	EXPECT_EQ(surf->indexCount, overlays.Overlay(0).numIndexes);
+	ExpectIndexesInRange(surf);
+	EXPECT_EQ(overlays.NumOverlays(), 2) << "both stay in the ring";
+}
+
 TEST_F(MarkSurfaceTest, TheModelPassDrawsAnEntitysMarksUnlessSkipped) {
 	const int wallHandle = AddEntity(wall, kuVec3(60, 0, 0));
 	kuRenderModel* box = renderModelManager->FindModel("models/marktest/box.md3");
