@@ -209,6 +209,34 @@ vertCacheHandle_t kuVertexCache::AllocStaticIndex(const void* data, int bytes) {
 	return Alloc(staticData, data, bytes, padded, CACHE_INDEX);
 }
 
+void* kuVertexCache::MappedVertexBuffer(vertCacheHandle_t handle) {
+	if (handle == 0) {
+		return nullptr;  // the reservation failed; the overflow is reported at the frame's end
+	}
+	if (CacheIsStatic(handle)) {
+		AssertFailed("renderer/VertexCache", 116, "!CacheIsStatic(handle)");
+	}
+	if (HandleFrame(handle) != (currentFrame & VERTCACHE_FRAME_MASK)) {
+		AssertFailed("renderer/VertexCache", 119, "frameNum == (currentFrame & VERTCACHE_FRAME_MASK)");
+	}
+	uint8_t* base = frameData[listNum].mappedVertexBase;
+	return base == nullptr ? nullptr : base + HandleOffset(handle);
+}
+
+void* kuVertexCache::MappedIndexBuffer(vertCacheHandle_t handle) {
+	if (handle == 0) {
+		return nullptr;  // the reservation failed; the overflow is reported at the frame's end
+	}
+	if (CacheIsStatic(handle)) {
+		AssertFailed("renderer/VertexCache", 125, "!CacheIsStatic(handle)");
+	}
+	if (HandleFrame(handle) != (currentFrame & VERTCACHE_FRAME_MASK)) {
+		AssertFailed("renderer/VertexCache", 128, "frameNum == (currentFrame & VERTCACHE_FRAME_MASK)");
+	}
+	uint8_t* base = frameData[listNum].mappedIndexBase;
+	return base == nullptr ? nullptr : base + HandleOffset(handle);
+}
+
 bool kuVertexCache::CacheIsCurrent(vertCacheHandle_t handle) const {
 	if (CacheIsStatic(handle)) {
 		return true;

@@ -79,6 +79,11 @@ public:
 	vertCacheHandle_t AllocStaticVertex(const void* data, int bytes);
 	vertCacheHandle_t AllocStaticIndex(const void* data, int bytes);
 
+	// Where a caller writes the data of a reservation of the current frame made without data. A static or
+	// stale handle is reported and still mapped; null for no allocation (out of space) or an unmapped set.
+	void* MappedVertexBuffer(vertCacheHandle_t handle);
+	void* MappedIndexBuffer(vertCacheHandle_t handle);
+
 	// A handle a caller may keep using: static, or allocated in the current frame.
 	bool CacheIsCurrent(vertCacheHandle_t handle) const;
 	static bool CacheIsStatic(vertCacheHandle_t handle) { return (handle & VERTCACHE_STATIC) != 0; }

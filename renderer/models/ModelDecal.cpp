@@ -9,10 +9,16 @@
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/Winding.h"
+#include "renderer/RenderSystemLocal.h"
+#include "renderer/VertexCache.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/world/FrontEnd.h"
+#include "renderer/world/RenderMemory.h"
+#include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/TriSurf.h"
 #include "renderer/world/ViewMatrix.h"
+#include "renderer/world/ViewRecords.h"
 
 namespace {
 
@@ -359,4 +365,102 @@ int kuRenderModelDecal::GetNumDecalDrawSurfs() {
 		}
 	}
 	return numDecalMaterials;
+}
+
+namespace {
+
+uint8_t ColorByte(float c) {
+	const int i = (int)c;  // toward zero
+	return (uint8_t)(i < 0 ? 0 : i > 255 ? 255 : i);
+}
+
+}  // namespace
+
+drawSurf_t* kuRenderModelDecal::CreateDecalDrawSurf(const viewEntity_t* space, unsigned int index) {
+	if (index >= (unsigned int)numDecalMaterials || firstDecal == nextDecal) {
+		return nullptr;
+	}
+	const kuMaterial* material = decalMaterials[index];
+	int maxVerts = 0;
+	int maxIndexes = 0;
+	for (unsigned int p = firstDecal; p < nextDecal; p++) {
+		const decal_t& decal = decals[p % MAX_DECALS];
+		if (decal.material == material) {
+			maxVerts += decal.numVerts;
+			maxIndexes += decal.numIndexes;
+		}
+	}
+	if (maxVerts == 0 || maxIndexes == 0 || material == nullptr) {
+		return nullptr;
+	}
+	srfTriangles_t* tri =
+	    static_cast<srfTriangles_t*>(R_ClearedFrameAlloc(sizeof(srfTriangles_t), FRAME_KIND_TRIANGLES));
+	if (tri == nullptr) {
+		return nullptr;
+	}
+	tri->ambientCache = vertexCache.AllocVertex(nullptr, maxVerts * (int)sizeof(kuDrawVert));
+	tri->indexCache = vertexCache.AllocIndex(nullptr, (maxIndexes * (int)sizeof(uint16_t) + 15) & ~15);
+	kuDrawVert* mappedVerts = static_cast<kuDrawVert*>(vertexCache.MappedVertexBuffer(tri->ambientCache));
+	uint16_t* mappedIndexes = static_cast<uint16_t*>(vertexCache.MappedIndexBuffer(tri->indexCache));
+	if (mappedVerts == nullptr || mappedIndexes == nullptr) {
+		return nullptr;  // out of cache: reported when the frame ends
+	}
+
+	const decalInfo_t& info = material->GetDecalInfo();
+	const int viewTime = tr.currentViewDef->viewParms.times[0];
+	int numVerts = 0;
+	int numIndexes = 0;
+	for (unsigned int p = firstDecal; p < nextDecal; p++) {
+		decal_t& decal = decals[p % MAX_DECALS];
+		if (decal.numVerts == 0) {
+			if (p == firstDecal) {
+				firstDecal++;
+			}
+			continue;
+		}
+		if (decal.material != material) {
+			continue;
+		}
+		const int age = viewTime - decal.startTime;
+		if (age > info.stayTime + info.fadeTime) {
+			continue;
+		}
+		// a fade time of 0 never gets here past the stay time
+		const float f = age <= info.stayTime ? 0.0f : (float)(age - info.stayTime) / (float)info.fadeTime;
+		float color[4];
+		for (int c = 0; c < 4; c++) {
+			color[c] = (info.startColor[c] + (info.endColor[c] - info.startColor[c]) * f) * 255.0f;
+		}
+		// built here and written to the cache whole, which the mapped buffer takes far better than scattered stores
+		kuDrawVert verts[MAX_DECAL_VERTS];
+		memcpy(verts, decal.verts, decal.numVerts * sizeof(kuDrawVert));
+		for (int i = 0; i < decal.numVerts; i++) {
+			for (int c = 0; c < 4; c++) {
+				verts[i].color[c] = ColorByte(color[c] * decal.vertDepthFade[i]);
+			}
+		}
+		memcpy(mappedVerts + numVerts, verts, decal.numVerts * sizeof(kuDrawVert));
+		uint16_t indexes[MAX_DECAL_INDEXES];
+		for (int i = 0; i < decal.numIndexes; i++) {
+			indexes[i] = (uint16_t)(decal.indexes[i] + numVerts);
+		}
+		memcpy(mappedIndexes + numIndexes, indexes, decal.numIndexes * sizeof(uint16_t));
+		numVerts += decal.numVerts;
+		numIndexes += decal.numIndexes;
+	}
+	tri->numVerts = numVerts;
+	tri->numIndexes = numIndexes;
+
+	drawSurf_t* surf = static_cast<drawSurf_t*>(R_ClearedFrameAlloc(sizeof(drawSurf_t), FRAME_KIND_DRAW_SURFACE));
+	if (surf == nullptr) {
+		return nullptr;
+	}
+	surf->frontEndTriangles = tri;
+	surf->indexCount = numIndexes;
+	surf->indexHandle = tri->indexCache;
+	surf->vertexHandle = tri->ambientCache;
+	surf->entitySpace = space;
+	surf->scissor = space->scissor;
+	R_SetupDrawSurfShader(surf, material, &space->entityDef->parms);
+	return surf;
 }

@@ -19,6 +19,8 @@ class kuFixedWinding;
 class kuMaterial;
 class kuRenderModel;
 class kuWinding;
+struct drawSurf_t;
+struct viewEntity_t;
 
 const int NUM_DECAL_BOUNDING_PLANES = 6;
 
@@ -83,6 +85,9 @@ public:
 	                            float fadeDepth, int startTime);
 	// The distinct materials of the ring, recorded for the draw surfaces; returns their count.
 	int GetNumDecalDrawSurfs();
+	// A frame surface of the ring's decals of material index, coloured by age and depth fade; null when there is
+	// nothing to draw or the frame's memory ran out. Reads the current view.
+	drawSurf_t* CreateDecalDrawSurf(const viewEntity_t* space, unsigned int index);
 
 	int NumDecals() const { return (int)(nextDecal - firstDecal); }
 	// The decal at ring position firstDecal + i.

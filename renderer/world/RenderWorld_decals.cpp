@@ -103,8 +103,8 @@ void kuRenderWorldLocal::ProjectOverlay(int entityHandle, const kuPlane localTex
 		return;
 	}
 	overlayProjectionParms_t localParms;
-	localParms.localTextureAxis[0] = localTextureAxis[0];
-	localParms.localTextureAxis[1] = localTextureAxis[1];
+	localParms.texturePlanes[0] = localTextureAxis[0];
+	localParms.texturePlanes[1] = localTextureAxis[1];
 	localParms.material = material;
 	localParms.startTime = startTime;
 	if (def->overlays == nullptr) {

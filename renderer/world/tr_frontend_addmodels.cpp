@@ -14,6 +14,8 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelDecal.h"
+#include "renderer/models/ModelOverlay.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/Interaction.h"
@@ -225,6 +227,31 @@ bool MaterialCastsShadows(const kuMaterial* material) {
 	return !material->TestFlag(MATFLAG_NO_SHADOWS) || material->TestFlag(MATFLAG_FORCE_SHADOWS);
 }
 
+// The entity's marks for this frame: queued projections are made on the model drawn, then one surface per
+// material goes to the view.
+void AddDecalAndOverlaySurfaces(const viewDef_t* view, viewEntity_t* vEntity, const kuRenderModel* model) {
+	kuRenderEntityLocal* entity = vEntity->entityDef;
+	const int viewTime = view->viewParms.times[0];
+	if (entity->decals != nullptr && !r_skipDecals.GetBool()) {
+		entity->decals->CreateDeferredDecals(model, viewTime);
+		const int count = entity->decals->GetNumDecalDrawSurfs();
+		for (int i = 0; i < count; i++) {
+			if (drawSurf_t* surf = entity->decals->CreateDecalDrawSurf(vEntity, (unsigned int)i)) {
+				PushPending(vEntity, surf, nullptr);
+			}
+		}
+	}
+	if (entity->overlays != nullptr && !r_skipOverlays.GetBool()) {
+		entity->overlays->CreateDeferredOverlays(model, viewTime);
+		const int count = entity->overlays->GetNumOverlayDrawSurfs();
+		for (int i = 0; i < count; i++) {
+			if (drawSurf_t* surf = entity->overlays->CreateOverlayDrawSurf(vEntity, model, (unsigned int)i)) {
+				PushPending(vEntity, surf, nullptr);
+			}
+		}
+	}
+}
+
 }  // namespace
 
 void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const renderEntity_s* entity) {
@@ -310,6 +337,9 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 	kuRenderModel* model = R_EntityDefDynamicModel(entity);
 	if (model == nullptr || model->NumSurfaces() <= 0) {
 		return;
+	}
+	if (visible) {
+		AddDecalAndOverlaySurfaces(view, vEntity, model);
 	}
 	vEntity->modelDepthScale = entity->parms.modelDepthScale;
 	vEntity->weaponDepthRange = entity->parms.weaponDepthRange;

@@ -122,7 +122,7 @@ TEST_F(DecalSlotsTest, OverlaysAreLentTheSameWayAndOnlyToModelsKeptUntilTheirCal
 	EXPECT_EQ(OverlaysOf(handles[16])->NumDeferredOverlays(), 1);
 	EXPECT_EQ(OverlaysOf(handles[16])->DeferredOverlay(0).startTime, 116);
 	EXPECT_EQ(OverlaysOf(handles[16])->DeferredOverlay(0).material, blood);
-	EXPECT_EQ(OverlaysOf(handles[16])->DeferredOverlay(0).localTextureAxis[1], axes[1]);
+	EXPECT_EQ(OverlaysOf(handles[16])->DeferredOverlay(0).texturePlanes[1], axes[1]);
 	for (int i = 1; i < 16; i++) {
 		EXPECT_EQ(OverlaysOf(handles[i]), world.overlaySlots[i].overlays) << i;
 	}
