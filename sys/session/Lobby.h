@@ -315,7 +315,7 @@ public:
 	const char* GetLobbyUserName(const lobbyUserID_t& id) const override;
 	int GetLobbyUserSkinIndex(const lobbyUserID_t& id) const;
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
-	int GetLobbyUserQoS(const lobbyUserID_t& id) const;
+	int GetLobbyUserQoS(const lobbyUserID_t& id) const override;
 	int NumDisconnectedUsers() const { return disconnectedUsers.Num(); }
 
 	// Pops a free record, copies the user in and appends it; "Out of session users" when none is left.
@@ -354,7 +354,7 @@ public:
 	// A user update; an index out of range or a cut update changes nothing.
 	bool HandleUpdateSessionUser(kuBitMsg& msg);
 	void UpdateSessionUserOnPeers(kuBitMsg& msg);
-	void SetLobbyUserTeam(const lobbyUserID_t& id, int team);
+	void SetLobbyUserTeam(const lobbyUserID_t& id, int team) override;
 	void SendPeersMicStatusToNewUsers(int newPeer);
 	// Headset states; more entries than users or than the message holds refuses it whole.
 	bool HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg);
