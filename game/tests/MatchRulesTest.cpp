@@ -650,6 +650,15 @@ TEST_F(MatchRulesTest, FlagsAreFoundOnTheirOwnAndNeverFromAnEarlierMap) {
 	EXPECT_FALSE(NetPlayer(0)->carryingFlag);
 	EXPECT_TRUE(Flag(1)->dropped);
 	EXPECT_EQ(mp.flagCarrier[1], -1);
+	// a return is announced only while flag messages are on
+	Heard();
+	Flag(1)->Return(NetPlayer(1));
+	EXPECT_EQ(Heard(), "");
+	mp.gameState = mp_t::WARMUP;
+	Flag(1)->dropped = true;
+	Flag(1)->Return(NetPlayer(1));
+	EXPECT_FALSE(Flag(1)->dropped);
+	EXPECT_EQ(Heard(), "message 14 1 1");
 
 	// outside capture the flag there are no flags
 	StartMatch(mp_t::GAME_TDM, 2);
@@ -908,7 +917,7 @@ TEST_F(MatchRulesTest, PlayerStatsAndLookUpsStayInsideTheirTables) {
 	};
 	for (const case_t& c : cases) {
 		char buffer[64] = "stale";
-		mp.PlayerStats(c.client, buffer, c.len);
+		gameLocal.GetClientStats(c.client, buffer, c.len);
 		EXPECT_STREQ(buffer, c.text) << c.client << " in " << c.len;
 	}
 	EXPECT_STREQ(mp.GetTeamName(-5), "#str_02499");
