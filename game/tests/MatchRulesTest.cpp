@@ -956,4 +956,32 @@ TEST_F(MatchRulesTest, ASpectateRequestIsSentOnlyWhenSpectatorsAreAllowed) {
 	EXPECT_EQ(Sent(GAME_RELIABLE_MESSAGE_SPECTATE), (std::vector<std::string>{"host:1", "host:0"}));
 }
 
+TEST_F(MatchRulesTest, AJoinerStartsOnRedWithFreshScoresItsJoinTimeAndRank) {
+	struct case_t {
+		int mode;
+		mp_t::gameState_t state;
+		int rank, frags;
+	};
+	const case_t cases[] = {
+	    {mp_t::GAME_TOURNEY, mp_t::GAMEON, 1, 0},
+	    {mp_t::GAME_TOURNEY, mp_t::WARMUP, 0, 0},
+	    {mp_t::GAME_LASTMAN, mp_t::GAMEON, 0, mp_t::LASTMAN_NOLIVES},
+	    {mp_t::GAME_TDM, mp_t::SUDDENDEATH, 0, 0},
+	};
+	for (const case_t& c : cases) {
+		StartMatch(c.mode, 2, {1, 1});
+		mp.gameState = c.state;
+		mp.playerState[1] = {5, 6, 7, 8, 9};
+		NetPlayer(1)->tourneyRank = 4;
+		gameLocal.serverGameTime[1] = 5000;
+		mp.SpawnPlayer(1);
+		EXPECT_EQ(NetPlayer(1)->team, 0) << c.mode;
+		EXPECT_EQ(NetPlayer(1)->jointime, 5000) << c.mode;
+		EXPECT_EQ(NetPlayer(1)->tourneyRank, c.rank) << c.mode;
+		EXPECT_EQ(mp.playerState[1].fragCount, c.frags) << c.mode;
+		EXPECT_EQ(mp.playerState[1].wins, 0) << c.mode;
+		EXPECT_EQ(mp.playerState[1].deaths, 0) << c.mode;
+	}
+}
+
 }  // namespace
