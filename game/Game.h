@@ -86,6 +86,12 @@ public:
 		*gameModesDisplay = nullptr;
 		return 0;
 	}
+	// A client's team and scores as text, empty for a slot without a player.
+	virtual void GetClientStats(int clientNum, char* data, const int len) {
+		if (data != nullptr && len > 0) {
+			data[0] = '\0';
+		}
+	}
 
 	// Network: the current state with objects 8192 + p carrying player p's recent user commands; a
 	// received snapshot; where the client plays between two snapshots; a reliable message's payload.

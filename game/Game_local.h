@@ -334,6 +334,7 @@ public:
 	bool IsInGame() const override { return gameState == GAMESTATE_ACTIVE; }
 	int MapPeerToClient(int peer) const override;
 	int GetLocalClientNum() const override;
+	void GetClientStats(int clientNum, char* data, const int len) override { mpGame.PlayerStats(clientNum, data, len); }
 	bool IsPDAOpen() const override;
 	bool IsPlayerChatting() const;
 	bool InhibitControls() override;

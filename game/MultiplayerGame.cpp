@@ -1,13 +1,163 @@
 #include "game/MultiplayerGame.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/Item.h"
+#include "game/Leaderboards.h"
 #include "game/Player.h"
 #include "kulib/BitMsg.h"
+#include "kulib/LangDict.h"
 #include "sys/Session.h"
+
+namespace {
+
+// Achievements the rules complete for a player.
+const int ACHIEVEMENT_MP_TELEFRAG = 45;
+const int ACHIEVEMENT_MP_KILL_WITH_POWERUP_1 = 47;
+const int ACHIEVEMENT_MP_MATCH_WITHOUT_DYING = 48;
+const int ACHIEVEMENT_MP_KILL_WITH_POWERUP_0 = 49;
+
+// Frags to confirm a leader for, in ms.
+const int LEADER_CONFIRM_MS = 2000;
+
+kuLobbyBase* Lobby() {
+	return session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
+}
+
+}  // namespace
+
+const char* const kuMultiplayerGame::GameStateStrings[NEXTGAME + 1] = {
+    "INACTIVE", "WARMUP", "COUNTDOWN", "GAMEON", "SUDDENDEATH", "GAMEREVIEW", "NEXTGAME"};
+
+const char* const kuMultiplayerGame::GlobalSoundStrings[SND_COUNT] = {
+    "sound/vo/feedback/voc_youwin.wav",    "sound/vo/feedback/voc_youlose.wav",   "sound/vo/feedback/fight.wav",
+    "sound/vo/feedback/three.wav",         "sound/vo/feedback/two.wav",           "sound/vo/feedback/one.wav",
+    "sound/vo/feedback/sudden_death.wav",  "sound/vo/ctf/flag_capped_yours.wav",  "sound/vo/ctf/flag_capped_theirs.wav",
+    "sound/vo/ctf/flag_return.wav",        "sound/vo/ctf/flag_taken_yours.wav",   "sound/vo/ctf/flag_taken_theirs.wav",
+    "sound/vo/ctf/flag_dropped_yours.wav", "sound/vo/ctf/flag_dropped_theirs.wav"};
+
+const char* const kuMultiplayerGame::skinNames[numSkins] = {
+    "skins/characters/player/marine_mp",        "skins/characters/player/marine_mp_red",
+    "skins/characters/player/marine_mp_blue",   "skins/characters/player/marine_mp_green",
+    "skins/characters/player/marine_mp_yellow", "skins/characters/player/marine_mp_purple",
+    "skins/characters/player/marine_mp_grey",   "skins/characters/player/marine_mp_orange"};
+
+const kuVec3 kuMultiplayerGame::skinColors[numSkins] = {kuVec3(0.25f, 0.25f, 0.25f),    kuVec3(1.0f, 0.0f, 0.0f),
+                                                        kuVec3(0.2f, 0.5f, 0.8f),       kuVec3(0.0f, 0.8f, 0.1f),
+                                                        kuVec3(1.0f, 0.8f, 0.1f),       kuVec3(0.39f, 0.199f, 0.3f),
+                                                        kuVec3(0.425f, 0.484f, 0.445f), kuVec3(0.484f, 0.312f, 0.074f)};
+
+const char* const kuMultiplayerGame::teamNames[2] = {"#str_02499", "#str_02500"};
+
+namespace {
+const char* const flagDefs[2] = {"team_CTF_redflag", "team_CTF_blueflag"};
+}  // namespace
+
+kuMultiplayerGame::kuMultiplayerGame() {
+	Clear();
+}
+
+void kuMultiplayerGame::Clear() {
+	gameState = INACTIVE;
+	nextState = INACTIVE;
+	nextStateSwitch = 0;
+	matchStartedTime = 0;
+	for (mpPlayerState_t& ps : playerState) {
+		ps = mpPlayerState_t();
+	}
+	tourneyPlayer[0] = tourneyPlayer[1] = -1;
+	lastWinner = -1;
+	announcedOne = announcedTwo = announcedThree = false;
+	fragLimitTimeout = 0;
+	voiceChatThrottle = 0;
+	startFragLimit = -1;
+}
+
+void kuMultiplayerGame::Reset() {
+	Clear();
+	warmupEndTime = 0;
+}
+
+void kuMultiplayerGame::Precache() {
+	if (!common->IsMultiplayer()) {
+		return;
+	}
+	declManager->FindType(DECL_ENTITYDEF, gameLocal.GetMPPlayerDefName(), false);
+	for (const char* skin : skinNames) {
+		declManager->FindSkin(skin, false);
+		declManager->FindSkin(va("%s_berserk", skin), false);
+		declManager->FindSkin(va("%s_invuln", skin), false);
+	}
+	for (const char* sound : GlobalSoundStrings) {
+		declManager->FindSound(sound, true);
+	}
+}
+
+void kuMultiplayerGame::MapRestart() {
+	if (gameState != WARMUP) {
+		NewState(WARMUP);
+		nextState = INACTIVE;
+		nextStateSwitch = 0;
+	}
+	flagPoints[0] = flagPoints[1] = 0;
+	BalanceTeams();
+}
+
+void kuMultiplayerGame::ServerClientConnect(int clientNum) {
+	if (clientNum >= 0 && clientNum < NUM_SLOTS) {
+		playerState[clientNum] = mpPlayerState_t();
+	}
+}
+
+void kuMultiplayerGame::SpawnPlayer(int clientNum) {
+	if (clientNum < 0 || clientNum >= NUM_SLOTS) {
+		return;
+	}
+	const kuLobbyBase* lobby = Lobby();
+	AddChatLine(kuLocalization::GetString("#str_07177"),
+	            lobby != nullptr ? lobby->GetLobbyUserName(gameLocal.clientLobbyUsers[clientNum]) : "");
+	playerState[clientNum] = mpPlayerState_t();
+	if (common->IsClient()) {
+		return;
+	}
+	if (gameLocal.gameType == GAME_LASTMAN) {
+		playerState[clientNum].fragCount = LASTMAN_NOLIVES;
+	}
+	kuPlayer* p = PlayerAt(clientNum);
+	if (p == nullptr) {
+		return;
+	}
+	p->team = 0;
+	p->jointime = Now();
+	p->tourneyRank = gameLocal.gameType == GAME_TOURNEY && gameState == GAMEON ? 1 : 0;
+}
+
+void kuMultiplayerGame::DisconnectClient(int clientNum) {
+	if (lastWinner == clientNum) {
+		lastWinner = -1;
+	}
+	PrintMessageEvent(MSG_LEFTGAME, clientNum, -1);
+	CheckAbortGame();
+}
+
+int kuMultiplayerGame::Now() const {
+	return gameLocal.serverGameTime[1];
+}
+
+kuPlayer* kuMultiplayerGame::PlayerAt(int clientNum) const {
+	if (clientNum < 0 || clientNum >= NUM_SLOTS) {
+		return nullptr;
+	}
+	kuEntity* ent = gameLocal.entities[clientNum];
+	return ent != nullptr && ent->IsType(kuPlayer::Type) ? static_cast<kuPlayer*>(ent) : nullptr;
+}
 
 bool kuMultiplayerGame::IsGametypeTeamBased() const {
 	return gameLocal.gameType == GAME_TDM || gameLocal.gameType == GAME_CTF;
@@ -17,22 +167,994 @@ bool kuMultiplayerGame::IsGametypeFlagBased() const {
 	return gameLocal.gameType == GAME_CTF;
 }
 
-void kuMultiplayerGame::AddChatLine(const char* fmt, ...) {
-	char text[1024];
-	va_list argptr;
-	va_start(argptr, fmt);
-	vsnprintf(text, sizeof(text), fmt, argptr);
-	va_end(argptr);
-	calls.Append(va("chat %s", text));
+int kuMultiplayerGame::NumActualClients(bool countSpectators, int* teamcounts) const {
+	if (teamcounts != nullptr) {
+		teamcounts[0] = teamcounts[1] = 0;
+	}
+	int count = 0;
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		const kuPlayer* p = PlayerAt(i);
+		if (p == nullptr) {
+			continue;
+		}
+		if (p->wantSpectate) {
+			count += countSpectators ? 1 : 0;
+			continue;
+		}
+		count++;
+		if (teamcounts != nullptr && (p->team == 0 || p->team == 1)) {
+			teamcounts[p->team]++;
+		}
+	}
+	return count;
 }
 
-void kuMultiplayerGame::PlayGlobalSound(int toPlayerNum, int evt, const char* shader) {
-	calls.Append(va("sound %d %d %s", toPlayerNum, evt, shader != nullptr ? shader : "-"));
+bool kuMultiplayerGame::EnoughClientsToPlay() const {
+	int team[2];
+	const int clients = NumActualClients(false, team);
+	if (IsGametypeTeamBased()) {
+		return clients >= 2 && team[0] != 0 && team[1] != 0;
+	}
+	return clients >= 2;
 }
 
-void kuMultiplayerGame::PrintMessageEvent(int msgEvent, int parm1, int parm2) {
-	calls.Append(va("message %d %d %d", msgEvent, parm1, parm2));
+bool kuMultiplayerGame::TimeLimitHit() const {
+	const int timeLimit = gameLocal.serverInfo.GetInt("si_timeLimit");
+	return timeLimit != 0 && Now() >= matchStartedTime + timeLimit * 60000;
 }
+
+int kuMultiplayerGame::PointLimit() const {
+	const int limit = gameLocal.serverInfo.GetInt("si_fragLimit", "400");
+	return limit < 1 || limit > 400 ? 400 : limit;
+}
+
+bool kuMultiplayerGame::PointLimitHit() const {
+	if (flagPoints[0] == flagPoints[1]) {
+		return false;
+	}
+	const int high = flagPoints[0] > flagPoints[1] ? flagPoints[0] : flagPoints[1];
+	return high >= PointLimit();
+}
+
+int kuMultiplayerGame::WinningTeam() const {
+	if (flagPoints[0] > flagPoints[1]) {
+		return 0;
+	}
+	return flagPoints[1] > flagPoints[0] ? 1 : -1;
+}
+
+bool kuMultiplayerGame::CanPlay(const kuPlayer* p) const {
+	return !p->wantSpectate;
+}
+
+bool kuMultiplayerGame::WantRespawn(const kuPlayer* p) const {
+	return p->forceRespawn && !p->wantSpectate;
+}
+
+kuPlayer* kuMultiplayerGame::FragLeader() {
+	const bool teamBased = IsGametypeTeamBased();
+	auto qualifies = [&](const kuPlayer* p) {
+		if (!CanPlay(p) || (gameLocal.gameType == GAME_LASTMAN && p->lastManOver)) {
+			return false;
+		}
+		return gameLocal.gameType != GAME_TOURNEY || p->entityNumber == tourneyPlayer[0] ||
+		       p->entityNumber == tourneyPlayer[1];
+	};
+	auto score = [&](const kuPlayer* p) {
+		return teamBased ? playerState[p->entityNumber].teamFragCount : playerState[p->entityNumber].fragCount;
+	};
+	int high = -9999;
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		const kuPlayer* p = PlayerAt(i);
+		if (p != nullptr && qualifies(p) && score(p) > high) {
+			high = score(p);
+		}
+	}
+	kuPlayer* leader = nullptr;
+	int count = 0;
+	bool teamLead[2] = {false, false};
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p == nullptr) {
+			continue;
+		}
+		p->isLeader = false;
+		if (!qualifies(p) || p->spectating || score(p) != high) {
+			continue;
+		}
+		p->isLeader = true;
+		leader = p;
+		count++;
+		if (teamBased && (p->team == 0 || p->team == 1)) {
+			teamLead[p->team] = true;
+		}
+	}
+	if (teamBased) {
+		return teamLead[0] && teamLead[1] ? nullptr : leader;
+	}
+	return count == 1 ? leader : nullptr;
+}
+
+kuPlayer* kuMultiplayerGame::FragLimitHit() {
+	if (IsGametypeFlagBased()) {
+		return nullptr;
+	}
+	kuPlayer* leader = FragLeader();
+	if (leader == nullptr) {
+		return nullptr;
+	}
+	int fragLimit = gameLocal.serverInfo.GetInt("si_fragLimit");
+	if (fragLimit < 1) {
+		fragLimit = 400;
+	}
+	if (gameLocal.gameType == GAME_LASTMAN) {
+		for (int i = 0; i < gameLocal.clientCount; i++) {
+			const kuPlayer* p = PlayerAt(i);
+			if (p != nullptr && p != leader && CanPlay(p) && playerState[i].fragCount > 0) {
+				return nullptr;
+			}
+		}
+		return leader;
+	}
+	const mpPlayerState_t& ps = playerState[leader->entityNumber];
+	return (IsGametypeTeamBased() ? ps.teamFragCount : ps.fragCount) >= fragLimit ? leader : nullptr;
+}
+
+void kuMultiplayerGame::ReviewAfterWin(kuPlayer* winner, int msgEvent, int parm) {
+	NewState(GAMEREVIEW, winner);
+	PrintMessageEvent(msgEvent, parm, -1);
+	GameHasBeenWon();
+}
+
+void kuMultiplayerGame::Run() {
+	if (gameState == INACTIVE) {
+		NewState(WARMUP);
+	}
+	CheckRespawns();
+	if (nextState != INACTIVE && Now() > nextStateSwitch) {
+		NewState(nextState);
+		nextState = INACTIVE;
+	}
+	if (const kuLobbyBase* lobby = Lobby()) {
+		for (int i = 0; i < NUM_SLOTS; i++) {
+			if (gameLocal.entities[i] != nullptr) {
+				playerState[i].ping = lobby->GetLobbyUserQoS(gameLocal.clientLobbyUsers[i]);
+			}
+		}
+	}
+
+	const bool teamBased = IsGametypeTeamBased();
+	auto fragLimitParm = [&](const kuPlayer* p) { return teamBased ? p->team : p->entityNumber; };
+	switch (gameState) {
+		case WARMUP:
+			if (EnoughClientsToPlay()) {
+				NewState(COUNTDOWN);
+				nextState = GAMEON;
+				nextStateSwitch = Now() + cvarSystem->GetCVarInteger("g_countDown") * 1000;
+			}
+			announcedOne = announcedTwo = announcedThree = false;
+			break;
+		case COUNTDOWN: {
+			const int seconds = (nextStateSwitch - Now()) / 1000;
+			if (seconds == 2 && !announcedThree) {
+				announcedThree = true;
+				PlayGlobalSound(-1, SND_THREE, nullptr);
+			} else if (seconds == 1 && !announcedTwo) {
+				announcedTwo = true;
+				PlayGlobalSound(-1, SND_TWO, nullptr);
+			} else if (seconds == 0 && !announcedOne) {
+				announcedOne = true;
+				PlayGlobalSound(-1, SND_ONE, nullptr);
+			}
+			break;
+		}
+		case GAMEON:
+			if (IsGametypeFlagBased()) {
+				if (PointLimitHit()) {
+					ReviewAfterWin(nullptr, MSG_POINTLIMIT, WinningTeam());
+				} else if (TimeLimitHit()) {
+					if (EnoughClientsToPlay() && WinningTeam() == -1) {
+						NewState(SUDDENDEATH);
+					} else {
+						ReviewAfterWin(nullptr, MSG_TIMELIMIT, -1);
+					}
+				}
+				break;
+			}
+			if (kuPlayer* leader = FragLimitHit()) {
+				if (fragLimitTimeout == 0) {
+					gameLocal.DPrintf("enter FragLimit timeout, player %d is leader\n", leader->entityNumber);
+					fragLimitTimeout = Now() + LEADER_CONFIRM_MS;
+				} else if (fragLimitTimeout < Now()) {
+					ReviewAfterWin(leader, MSG_FRAGLIMIT, fragLimitParm(leader));
+				}
+			} else if (fragLimitTimeout != 0) {
+				// the leader lost the lead while it was being confirmed
+				if (gameLocal.gameType == GAME_LASTMAN) {
+					SuddenRespawn();
+				}
+				PrintMessageEvent(MSG_LEADLOST, -1, -1);
+				fragLimitTimeout = 0;
+				NewState(SUDDENDEATH);
+			} else if (TimeLimitHit()) {
+				if (kuPlayer* timeLeader = FragLeader()) {
+					ReviewAfterWin(timeLeader, MSG_TIMELIMIT, -1);
+				} else {
+					NewState(SUDDENDEATH);
+				}
+			} else {
+				BalanceTeams();
+			}
+			break;
+		case SUDDENDEATH:
+			if (IsGametypeFlagBased()) {
+				if (flagPoints[0] != flagPoints[1]) {
+					ReviewAfterWin(nullptr, MSG_POINTLIMIT, WinningTeam());
+				}
+				break;
+			}
+			if (kuPlayer* leader = FragLeader()) {
+				if (fragLimitTimeout == 0) {
+					gameLocal.DPrintf("enter sudden death FragLeader timeout, player %d is leader\n",
+					                  leader->entityNumber);
+					fragLimitTimeout = Now() + LEADER_CONFIRM_MS;
+				} else if (fragLimitTimeout < Now()) {
+					ReviewAfterWin(leader, MSG_FRAGLIMIT, fragLimitParm(leader));
+				}
+			} else if (fragLimitTimeout != 0) {
+				if (gameLocal.gameType == GAME_LASTMAN) {
+					SuddenRespawn();
+				}
+				PrintMessageEvent(MSG_LEADLOST, -1, -1);
+				fragLimitTimeout = 0;
+			}
+			break;
+		case GAMEREVIEW:
+			if (nextState == INACTIVE) {
+				nextState = NEXTGAME;
+				nextStateSwitch = Now() + cvarSystem->GetCVarInteger("g_gameReviewPause") * 1000;
+			}
+			break;
+		case NEXTGAME:
+			if (nextState == INACTIVE) {
+				if (IsGametypeFlagBased()) {
+					for (int team = 0; team < 2; team++) {
+						FindTeamFlags();
+						if (teamFlags[team] != nullptr) {
+							teamFlags[team]->Return(nullptr);
+						}
+					}
+				}
+				NewState(WARMUP);
+				if (gameLocal.gameType == GAME_TOURNEY) {
+					CycleTourneyPlayers();
+				}
+				for (int i = 0; i < gameLocal.clientCount; i++) {
+					kuPlayer* p = PlayerAt(i);
+					if (p != nullptr && CanPlay(p)) {
+						CheckRespawns(p);
+					}
+				}
+			}
+			break;
+		case INACTIVE:
+			break;
+	}
+}
+
+void kuMultiplayerGame::SendToAll(int type, const kuBitMsg& msg) const {
+	if (kuLobbyBase* lobby = Lobby()) {
+		lobby->SendReliable(type, msg, false, 0xff);
+	}
+}
+
+void kuMultiplayerGame::SendToClient(int clientNum, int type, const kuBitMsg& msg) const {
+	kuLobbyBase* lobby = Lobby();
+	if (lobby != nullptr && clientNum >= 0 && clientNum < NUM_SLOTS) {
+		lobby->SendReliableToLobbyUser(gameLocal.clientLobbyUsers[clientNum], type, msg);
+	}
+}
+
+void kuMultiplayerGame::SendTime(int type, int time) const {
+	byte buffer[8];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	msg.WriteBits(time, 32);
+	SendToAll(type, msg);
+}
+
+void kuMultiplayerGame::NewState(gameState_t news, kuPlayer* player) {
+	gameLocal.DPrintf("%s -> %s\n", GameStateStrings[gameState], GameStateStrings[news]);
+	switch (news) {
+		case WARMUP:
+			flagPoints[0] = flagPoints[1] = 0;
+			if (IsGametypeFlagBased()) {
+				for (int i = 0; i < gameLocal.clientCount; i++) {
+					if (PlayerAt(i) != nullptr) {
+						playerState[i].fragCount = 0;
+					}
+				}
+			}
+			break;
+		case COUNTDOWN: {
+			warmupEndTime = Now() + cvarSystem->GetCVarInteger("g_countDown") * 1000;
+			SendTime(GAME_RELIABLE_MESSAGE_WARMUPTIME, warmupEndTime);
+			const int lives = gameLocal.serverInfo.GetInt("si_fragLimit");
+			for (int i = 0; i < gameLocal.clientCount && i < NUM_SLOTS; i++) {
+				const int start = gameLocal.gameType == GAME_LASTMAN ? lives : 0;
+				playerState[i].fragCount = start;
+				playerState[i].teamFragCount = start;
+				playerState[i].deaths = 0;
+			}
+			break;
+		}
+		case GAMEON: {
+			gameLocal.LocalMapRestart();
+			byte buffer[1];
+			kuBitMsg restart;
+			restart.InitWrite(buffer, sizeof(buffer));
+			restart.WriteBits(0, 1);
+			SendToAll(GAME_RELIABLE_MESSAGE_RESTART, restart);
+			flagPoints[0] = flagPoints[1] = 0;
+			PlayGlobalSound(-1, SND_FIGHT, nullptr);
+			matchStartedTime = Now();
+			SendTime(GAME_RELIABLE_MESSAGE_MATCH_STARTED_TIME, matchStartedTime);
+			fragLimitTimeout = 0;
+			const int fragLimit = gameLocal.serverInfo.GetInt("si_fragLimit");
+			for (int i = 0; i < gameLocal.clientCount; i++) {
+				kuPlayer* p = PlayerAt(i);
+				if (p == nullptr) {
+					continue;
+				}
+				p->wantSpectate = false;
+				p->isLeader = false;
+				if (gameLocal.gameType == GAME_TOURNEY && i != tourneyPlayer[0] && i != tourneyPlayer[1]) {
+					p->ServerSpectate(true);
+					kuLib::Printf("TOURNEY NewState GAMEON :> Player %d Benched \n", i);
+					p->tourneyRank++;
+				} else {
+					const int start = gameLocal.gameType == GAME_LASTMAN ? fragLimit : 0;
+					playerState[i].fragCount = start;
+					playerState[i].teamFragCount = start;
+					p->ServerSpectate(false);
+					kuLib::Printf("TOURNEY NewState :> Player %d On Deck \n", i);
+					if (gameLocal.gameType == GAME_TOURNEY) {
+						p->tourneyRank = 0;
+					}
+				}
+				p->lastManPresent = true;
+			}
+			startFragLimit = fragLimit;
+			break;
+		}
+		case SUDDENDEATH:
+			PrintMessageEvent(MSG_SUDDENDEATH, -1, -1);
+			PlayGlobalSound(-1, SND_SUDDENDEATH, nullptr);
+			break;
+		case GAMEREVIEW:
+			nextState = INACTIVE;
+			flagMsgOn = false;
+			for (int i = 0; i < gameLocal.clientCount; i++) {
+				if (kuPlayer* p = PlayerAt(i)) {
+					p->ServerSpectate(true);
+					kuLib::Printf("TOURNEY NewState GAMEREVIEW :> Player %d Benched \n", i);
+				}
+			}
+			UpdateWinsLosses(player);
+			flagMsgOn = true;
+			break;
+		case INACTIVE:
+		case NEXTGAME:
+			break;
+	}
+	gameState = news;
+}
+
+void kuMultiplayerGame::CheckRespawns(kuPlayer* spectator) {
+	const int mode = gameLocal.gameType;
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p == nullptr) {
+			continue;
+		}
+		if (p->wantSpectate && p != spectator) {
+			if (!p->spectating) {
+				playerState[i].fragCount = 0;
+				p->ServerSpectate(true);
+				kuLib::Printf("TOURNEY CheckRespawns :> Player %d Wants Spectate \n", i);
+				if (mode == GAME_TOURNEY) {
+					UpdateTourneyLine();
+				}
+				CheckAbortGame();
+			}
+			continue;
+		}
+		if (!p->forceRespawn && p != spectator) {
+			continue;
+		}
+		const bool playing = gameState == WARMUP || gameState == COUNTDOWN || gameState == GAMEON;
+		if (gameState == SUDDENDEATH && mode != GAME_LASTMAN) {
+			if (fragLimitTimeout != 0) {
+				continue;
+			}
+			if (IsGametypeTeamBased() || p->isLeader) {
+				p->ServerSpectate(false);
+			} else {
+				p->ServerSpectate(true);
+				CheckAbortGame();
+			}
+			continue;
+		}
+		switch (mode) {
+			case GAME_DM:
+			case GAME_TDM:
+			case GAME_CTF:
+				if (playing) {
+					p->ServerSpectate(false);
+				}
+				break;
+			case GAME_TOURNEY:
+				if (i == tourneyPlayer[0] || i == tourneyPlayer[1]) {
+					if (playing) {
+						p->ServerSpectate(false);
+						kuLib::Printf("TOURNEY CheckRespawns :> Player %d On Deck \n", i);
+					}
+				} else if (gameState == WARMUP) {
+					FillTourneySlots();
+					if (i == tourneyPlayer[0] || i == tourneyPlayer[1]) {
+						p->ServerSpectate(false);
+						kuLib::Printf("TOURNEY CheckRespawns WARMUP :> Player %d On Deck \n", i);
+					}
+				}
+				break;
+			case GAME_LASTMAN:
+				if (gameState == WARMUP || gameState == COUNTDOWN) {
+					playerState[i].fragCount = gameLocal.serverInfo.GetInt("si_fragLimit");
+					p->ServerSpectate(false);
+				} else if (gameState == GAMEON || gameState == SUDDENDEATH) {
+					if ((playerState[i].fragCount > 0 || p->lastManPlayAgain) && p->lastManPresent) {
+						if (playerState[i].fragCount <= 0) {
+							// the extra life is used by this respawn
+							p->lastManPlayAgain = false;
+						}
+						p->ServerSpectate(false);
+					} else if (fragLimitTimeout == 0 && !p->lastManOver) {
+						common->DPrintf("client %d has lost all last man lives\n", i);
+						p->lastManOver = true;
+						playerState[i].fragCount = LASTMAN_NOLIVES;
+						p->ServerSpectate(true);
+						bool othersLeft = false;
+						for (int j = 0; j < gameLocal.clientCount && !othersLeft; j++) {
+							const kuPlayer* other = PlayerAt(j);
+							othersLeft = j != i && other != nullptr && !other->wantSpectate && !other->lastManOver;
+						}
+						if (!othersLeft) {
+							p->ServerSpectate(false);
+						}
+					}
+				}
+				break;
+			default:
+				break;
+		}
+	}
+}
+
+void kuMultiplayerGame::CheckAbortGame() {
+	const bool running = gameState == COUNTDOWN || gameState == GAMEON || gameState == SUDDENDEATH;
+	if (gameLocal.gameType == GAME_TOURNEY) {
+		auto gone = [&](int slot) {
+			const kuPlayer* p = PlayerAt(tourneyPlayer[slot]);
+			return tourneyPlayer[slot] == -1 || p == nullptr || p->spectating;
+		};
+		if (gameState == WARMUP) {
+			for (int slot = 0; slot < 2; slot++) {
+				if (tourneyPlayer[slot] != -1 && gone(slot)) {
+					tourneyPlayer[slot] = -1;
+				}
+			}
+		} else if (running && (gone(0) || gone(1))) {
+			NewState(GAMEREVIEW);
+		}
+		return;
+	}
+	if (running && !EnoughClientsToPlay()) {
+		NewState(GAMEREVIEW);
+	}
+}
+
+// ---- scoring ---------------------------------------------------------------------------
+
+void kuMultiplayerGame::PlayerDeath(kuPlayer* dead, kuPlayer* killer, bool telefrag) {
+	if (gameState == WARMUP || gameState == COUNTDOWN) {
+		return;
+	}
+	if (dead == nullptr) {
+		kuLib::Warning("kuMultiplayerGame::PlayerDeath dead ptr == NULL, kill will not count");
+		return;
+	}
+	const int deadNum = dead->entityNumber;
+	if (deadNum < 0 || deadNum >= NUM_SLOTS || (killer != nullptr && killer->entityNumber >= NUM_SLOTS)) {
+		return;
+	}
+	playerState[deadNum].deaths++;
+	if (killer == nullptr) {
+		PrintMessageEvent(MSG_DIED, deadNum, -1);
+		playerState[deadNum].fragCount--;
+		return;
+	}
+	const int killerNum = killer->entityNumber;
+	const bool suicide = killer == dead;
+	auto addTeam = [&](int team, int delta) {
+		for (int i = 0; i < gameLocal.clientCount; i++) {
+			const kuPlayer* p = PlayerAt(i);
+			if (p != nullptr && p->team == team) {
+				playerState[i].teamFragCount += delta;
+			}
+		}
+	};
+	if (gameLocal.gameType == GAME_LASTMAN) {
+		playerState[deadNum].fragCount--;
+		if (suicide) {
+			PrintMessageEvent(MSG_SUICIDE, deadNum, -1);
+			return;
+		}
+	} else if (IsGametypeTeamBased()) {
+		const int team = killer->team;
+		if (suicide) {
+			playerState[killerNum].fragCount--;
+			addTeam(team, -1);
+			PrintMessageEvent(MSG_SUICIDE, deadNum, -1);
+			return;
+		}
+		const int delta = dead->team == team ? -1 : 1;
+		playerState[killerNum].fragCount += delta;
+		addTeam(team, delta);
+	} else {
+		if (suicide) {
+			playerState[killerNum].fragCount--;
+			PrintMessageEvent(MSG_SUICIDE, deadNum, -1);
+			return;
+		}
+		playerState[killerNum].fragCount++;
+	}
+
+	if (telefrag) {
+		killer->achievementManager.EventCompletesAchievement(ACHIEVEMENT_MP_TELEFRAG);
+		PrintMessageEvent(MSG_TELEFRAGGED, deadNum, killerNum);
+	} else if (IsGametypeTeamBased() && dead->team == killer->team) {
+		PrintMessageEvent(MSG_KILLEDTEAM, deadNum, killerNum);
+	} else {
+		if (killer->PowerUpActive(1)) {
+			killer->achievementManager.EventCompletesAchievement(ACHIEVEMENT_MP_KILL_WITH_POWERUP_1);
+		}
+		if (killer->PowerUpActive(0)) {
+			killer->achievementManager.EventCompletesAchievement(ACHIEVEMENT_MP_KILL_WITH_POWERUP_0);
+		}
+		PrintMessageEvent(MSG_KILLED, deadNum, killerNum);
+	}
+}
+
+void kuMultiplayerGame::TeamScore(int entityNumber, int team, int delta) {
+	if (entityNumber < 0 || entityNumber >= NUM_SLOTS) {
+		return;
+	}
+	playerState[entityNumber].fragCount += delta;
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		const kuPlayer* p = PlayerAt(i);
+		if (p != nullptr && p->team == team) {
+			playerState[i].teamFragCount += delta;
+		}
+	}
+}
+
+void kuMultiplayerGame::PlayerScoreCTF(int playerIdx, int delta) {
+	if (playerIdx >= 0 && playerIdx < NUM_SLOTS) {
+		playerState[playerIdx].fragCount += delta;
+	}
+}
+
+void kuMultiplayerGame::TeamScoreCTF(int team, int delta) {
+	if (team != 0 && team != 1) {
+		return;
+	}
+	flagPoints[team] += delta;
+	if (gameState == GAMEON || gameState == SUDDENDEATH) {
+		PrintMessageEvent(MSG_SCOREUPDATE, flagPoints[0], flagPoints[1]);
+	}
+}
+
+int kuMultiplayerGame::GetFlagPoints(int team) const {
+	return team == 0 || team == 1 ? flagPoints[team] : 0;
+}
+
+// ---- flags -----------------------------------------------------------------------------
+
+void kuMultiplayerGame::FindTeamFlags() {
+	for (int team = 0; team < 2; team++) {
+		// an entry not found now is gone: a flag of an earlier map or restart must not linger here
+		teamFlags[team] = nullptr;
+		for (kuEntity* ent = gameLocal.FindEntityUsingDef(nullptr, flagDefs[team]); ent != nullptr;
+		     ent = gameLocal.FindEntityUsingDef(ent, flagDefs[team])) {
+			if (ent->IsType(kuItemTeam::Type) && static_cast<kuItemTeam*>(ent)->team == team) {
+				teamFlags[team] = static_cast<kuItemTeam*>(ent);
+				break;
+			}
+		}
+	}
+}
+
+kuItemTeam* kuMultiplayerGame::GetTeamFlag(int team) {
+	if (!IsGametypeFlagBased() || (team != 0 && team != 1)) {
+		return nullptr;
+	}
+	FindTeamFlags();
+	return teamFlags[team];
+}
+
+int kuMultiplayerGame::GetFlagStatus(int team) {
+	const kuItemTeam* flag = GetTeamFlag(team);
+	if (flag == nullptr) {
+		return 3;
+	}
+	if (flag->carried) {
+		return 1;
+	}
+	return flag->dropped ? 2 : 0;
+}
+
+int kuMultiplayerGame::GetFlagCarrier(int team) const {
+	int carrier = -1;
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		const kuPlayer* p = PlayerAt(i);
+		if (p == nullptr || p->team != team || !p->carryingFlag) {
+			continue;
+		}
+		if (carrier != -1) {
+			gameLocal.Warning("BUG: more than one flag carrier on %s team", team == 0 ? "red" : "blue");
+		}
+		carrier = i;
+	}
+	return carrier;
+}
+
+bool kuMultiplayerGame::IsFlagMsgOn() const {
+	return (gameState == WARMUP || gameState == GAMEON || gameState == SUDDENDEATH) && flagMsgOn;
+}
+
+// ---- teams and the tourney queue -------------------------------------------------------
+
+void kuMultiplayerGame::SwitchToTeam(int clientNum, int oldteam, int newteam) {
+	kuPlayer* p = PlayerAt(clientNum);
+	if (p == nullptr) {
+		return;
+	}
+	p->team = newteam;
+	if (kuLobbyBase* lobby = Lobby()) {
+		lobby->SetLobbyUserTeam(gameLocal.clientLobbyUsers[clientNum], newteam);
+	}
+	if (session != nullptr) {
+		session->SetVoiceGroupsToTeams();
+	}
+	if (newteam >= 0 && !common->IsClient()) {
+		PrintMessageEvent(MSG_JOINTEAM, clientNum, newteam);
+	}
+	playerState[clientNum].teamFragCount = 0;
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		const kuPlayer* other = PlayerAt(i);
+		if (i != clientNum && other != nullptr && other->team == newteam) {
+			playerState[clientNum].teamFragCount = playerState[i].teamFragCount;
+			break;
+		}
+	}
+	if (gameState == GAMEON || (gameState == SUDDENDEATH && IsGametypeFlagBased())) {
+		if (oldteam == -1) {
+			return;
+		}
+		if (p->privateCameraView != nullptr) {
+			// the camera may have been removed since the player looked through it
+			bool exists = false;
+			for (int i = 0; i < MAX_GENTITIES && !exists; i++) {
+				exists = gameLocal.entities[i] == p->privateCameraView;
+			}
+			if (exists) {
+				byte buffer[16];
+				kuBitMsg event;
+				event.InitWrite(buffer, sizeof(buffer));
+				event.WriteBits(gameLocal.GetSpawnId(p), 32);
+				event.WriteByte(kuPlayer::EVENT_ENDPRIVATECAMERA);
+				event.WriteBits(gameLocal.time, 32);
+				event.WriteByte(0);
+				SendToAll(GAME_RELIABLE_MESSAGE_EVENT, event);
+				p->SetPrivateCameraView(nullptr);
+			}
+		}
+		p->Kill(true, true);
+		if (IsGametypeFlagBased()) {
+			p->DropFlag();
+		}
+		CheckAbortGame();
+	} else if (oldteam != -1 && IsGametypeFlagBased()) {
+		p->DropFlag();
+	}
+}
+
+void kuMultiplayerGame::BalanceTeams() {
+	if (!IsGametypeTeamBased()) {
+		return;
+	}
+	int teamCount[2];
+	NumActualClients(false, teamCount);
+	const int diff = teamCount[0] > teamCount[1] ? teamCount[0] - teamCount[1] : teamCount[1] - teamCount[0];
+	if (diff < 2) {
+		return;
+	}
+	int moves = diff / 2;
+	const int bigger = teamCount[1] > teamCount[0] ? 1 : 0;
+	const int smaller = 1 - bigger;
+	const kuLobbyBase* lobby = Lobby();
+	auto token = [&](int client) {
+		return lobby != nullptr ? lobby->GetLobbyUserPartyToken(gameLocal.clientLobbyUsers[client]) : 0u;
+	};
+	auto mover = [&](int client) {
+		const kuPlayer* p = PlayerAt(client);
+		return p != nullptr && p->team == bigger && CanPlay(p);
+	};
+	auto hasMateOn = [&](int client, int team) {
+		for (int j = 0; j < gameLocal.clientCount; j++) {
+			const kuPlayer* q = PlayerAt(j);
+			if (j != client && q != nullptr && q->team == team && CanPlay(q) && token(j) == token(client)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	// party mates on the smaller team first, then those without a mate on their own team, then anyone
+	for (int i = 0; i < gameLocal.clientCount && moves > 0; i++) {
+		if (mover(i) && hasMateOn(i, smaller)) {
+			SwitchToTeam(i, bigger, smaller);
+			moves--;
+		}
+	}
+	for (int i = 0; i < gameLocal.clientCount && moves > 0; i++) {
+		if (mover(i) && !hasMateOn(i, bigger)) {
+			SwitchToTeam(i, bigger, smaller);
+			moves--;
+		}
+	}
+	for (int i = 0; i < gameLocal.clientCount && moves > 0; i++) {
+		if (mover(i)) {
+			SwitchToTeam(i, bigger, smaller);
+			moves--;
+		}
+	}
+}
+
+void kuMultiplayerGame::FillTourneySlots() {
+	kuLib::Printf("TOURNEY :> Executing FillTourneySlots  \n");
+	for (int slot = 0; slot < 2; slot++) {
+		if (tourneyPlayer[slot] != -1) {
+			continue;
+		}
+		const kuPlayer* best = nullptr;
+		for (int i = 0; i < gameLocal.clientCount; i++) {
+			const kuPlayer* p = PlayerAt(i);
+			if (p == nullptr || i == tourneyPlayer[0] || i == tourneyPlayer[1]) {
+				continue;
+			}
+			if (p->wantSpectate) {
+				kuLib::Printf("FillTourneySlots: Skipping Player %d ( Wants Spectate )\n", i);
+				continue;
+			}
+			if (best == nullptr || p->tourneyRank > best->tourneyRank ||
+			    (p->tourneyRank == best->tourneyRank && p->jointime <= best->jointime)) {
+				best = p;
+			}
+		}
+		if (best != nullptr) {
+			tourneyPlayer[slot] = best->entityNumber;
+		}
+	}
+	kuLib::Printf("TOURNEY :> Player 1: %d Player 2: %d \n", tourneyPlayer[0], tourneyPlayer[1]);
+}
+
+void kuMultiplayerGame::CycleTourneyPlayers() {
+	tourneyPlayer[0] = tourneyPlayer[1] = -1;
+	if (PlayerAt(lastWinner) != nullptr) {
+		tourneyPlayer[0] = lastWinner;
+	}
+	FillTourneySlots();
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p == nullptr) {
+			continue;
+		}
+		if (i == tourneyPlayer[0] || i == tourneyPlayer[1]) {
+			p->ServerSpectate(false);
+			kuLib::Printf("TOURNEY CycleTourneyPlayers:> Player %d On Deck \n", i);
+		} else {
+			p->ServerSpectate(true);
+			kuLib::Printf("TOURNEY CycleTourneyPlayers:> Player %d Benched \n", i);
+		}
+	}
+	UpdateTourneyLine();
+}
+
+void kuMultiplayerGame::UpdateTourneyLine() {
+	if (gameLocal.gameType != GAME_TOURNEY) {
+		return;
+	}
+	int rankAbove = INT_MAX;
+	bool first = true;
+	for (int place = 1; place <= gameLocal.clientCount; place++) {
+		const kuPlayer* best = nullptr;
+		for (int i = 0; i < gameLocal.clientCount; i++) {
+			const kuPlayer* p = PlayerAt(i);
+			if (p == nullptr || i == tourneyPlayer[0] || i == tourneyPlayer[1] || p->wantSpectate) {
+				continue;
+			}
+			if ((first || p->tourneyRank < rankAbove) && (best == nullptr || p->tourneyRank > best->tourneyRank)) {
+				best = p;
+			}
+		}
+		if (best == nullptr) {
+			break;
+		}
+		byte buffer[4];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteByte(place);
+		SendToClient(best->entityNumber, GAME_RELIABLE_MESSAGE_TOURNEYLINE, msg);
+		rankAbove = best->tourneyRank;
+		first = false;
+	}
+}
+
+// ---- end of a round --------------------------------------------------------------------
+
+void kuMultiplayerGame::UpdateWinsLosses(kuPlayer* winner) {
+	auto win = [&](int i) {
+		playerState[i].wins++;
+		PlayGlobalSound(i, SND_YOUWIN, nullptr);
+	};
+	auto lose = [&](int i) { PlayGlobalSound(i, SND_YOULOSE, nullptr); };
+	if (winner != nullptr) {
+		for (int i = 0; i < gameLocal.clientCount; i++) {
+			const kuPlayer* p = PlayerAt(i);
+			if (p == nullptr) {
+				continue;
+			}
+			if (IsGametypeTeamBased()) {
+				if (p == winner || p->team == winner->team) {
+					win(i);
+				} else {
+					lose(i);
+				}
+			} else if (gameLocal.gameType == GAME_TOURNEY) {
+				if (p == winner) {
+					win(i);
+				} else if (i == tourneyPlayer[0] || i == tourneyPlayer[1]) {
+					lose(i);
+				}
+			} else if (p == winner) {
+				win(i);
+			} else if (CanPlay(p)) {
+				lose(i);
+			}
+		}
+		lastWinner = winner->entityNumber;
+		return;
+	}
+	if (IsGametypeFlagBased()) {
+		const int team = WinningTeam();
+		for (int i = 0; i < gameLocal.clientCount && team != -1; i++) {
+			const kuPlayer* p = PlayerAt(i);
+			if (p == nullptr) {
+				continue;
+			}
+			if (p->team == team) {
+				win(i);
+			} else {
+				lose(i);
+			}
+		}
+	}
+	lastWinner = -1;
+}
+
+void kuMultiplayerGame::GameHasBeenWon() {
+	const kuLobbyBase* lobby = Lobby();
+	if (lobby != nullptr && (lobby->GetMatchParms().matchFlags & MATCH_STATS_B) != 0) {
+		for (int i = 0; i < gameLocal.clientCount && i < NUM_SLOTS; i++) {
+			leaderboardStats_t stats = {playerState[i].fragCount, playerState[i].wins, playerState[i].teamFragCount,
+			                            playerState[i].deaths};
+			LeaderboardLocal_Upload(gameLocal.clientLobbyUsers[i], gameLocal.gameType, stats);
+		}
+		session->LeaderboardFlush();
+	}
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p == nullptr || playerState[i].deaths != 0) {
+			continue;
+		}
+		if (gameLocal.gameType == GAME_TOURNEY && i != tourneyPlayer[0] && i != tourneyPlayer[1]) {
+			continue;
+		}
+		if (gameLocal.gameType == GAME_LASTMAN && playerState[i].fragCount == LASTMAN_NOLIVES) {
+			continue;
+		}
+		p->achievementManager.EventCompletesAchievement(ACHIEVEMENT_MP_MATCH_WITHOUT_DYING);
+	}
+}
+
+void kuMultiplayerGame::SuddenRespawn() {
+	if (gameLocal.gameType != GAME_LASTMAN) {
+		return;
+	}
+	for (int i = 0; i < gameLocal.clientCount; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p != nullptr && CanPlay(p) && !p->lastManOver) {
+			p->lastManPlayAgain = true;
+		}
+	}
+}
+
+// ---- requests and look-ups -------------------------------------------------------------
+
+void kuMultiplayerGame::ToggleSpectate() {
+	const kuPlayer* p = gameLocal.GetLocalPlayer();
+	if (p == nullptr) {
+		return;
+	}
+	if (!p->spectating && gameLocal.serverInfo.GetInt("si_spectators") == 0) {
+		AddChatLine("%s", kuLocalization::GetString("#str_06747"));
+		return;
+	}
+	if (kuLobbyBase* lobby = Lobby()) {
+		byte buffer[4];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteBits(p->spectating ? 0 : 1, 1);
+		lobby->SendReliableToHost(GAME_RELIABLE_MESSAGE_SPECTATE, msg);
+	}
+}
+
+void kuMultiplayerGame::DropWeapon(int clientNum) {
+	if (kuPlayer* p = PlayerAt(clientNum)) {
+		p->DropWeapon(false);
+	}
+}
+
+void kuMultiplayerGame::PlayerStats(int clientNum, char* data, const int len) const {
+	if (data == nullptr || len <= 0) {
+		return;
+	}
+	data[0] = '\0';
+	// a slot at the client count is past every spawned player, and may be past the score records
+	if (clientNum < 0 || clientNum >= gameLocal.clientCount) {
+		return;
+	}
+	const kuPlayer* p = PlayerAt(clientNum);
+	if (p == nullptr) {
+		return;
+	}
+	kuStr::snPrintf(data, len, "team=%d score=%d tks=%d", p->team, playerState[clientNum].fragCount,
+	                playerState[clientNum].teamFragCount);
+}
+
+const char* kuMultiplayerGame::GetTeamName(int team) const {
+	return teamNames[team < 0 ? 0 : (team > 1 ? 1 : team)];
+}
+
+const char* kuMultiplayerGame::GetSkinName(int skin) const {
+	return skinNames[skin < 0 ? 0 : (skin >= numSkins ? numSkins - 1 : skin)];
+}
+
+const kuVec3& kuMultiplayerGame::GetSkinColor(int skin) const {
+	return skinColors[skin < 0 ? 0 : (skin >= numSkins ? numSkins - 1 : skin)];
+}
+
+// ---- replication -----------------------------------------------------------------------
 
 namespace {
 
@@ -41,9 +1163,6 @@ int Clamp(int value, int low, int high) {
 }
 
 }  // namespace
-
-const char* const kuMultiplayerGame::GameStateStrings[NEXTGAME + 1] = {
-    "INACTIVE", "WARMUP", "COUNTDOWN", "GAMEON", "SUDDENDEATH", "GAMEREVIEW", "NEXTGAME"};
 
 void kuMultiplayerGame::WriteToSnapshot(kuBitMsg& msg) const {
 	for (int i = 0; i < NUM_SLOTS; i++) {
@@ -199,23 +1318,30 @@ void kuMultiplayerGame::ClientReadAchievementUnlock(kuBitMsg& msg) {
 	static_cast<kuPlayer*>(ent)->achievementManager.EventCompletesAchievement(achievement);
 }
 
+// ---- stand-ins until chat and match messages land ----------------------------------------
+
+void kuMultiplayerGame::AddChatLine(const char* fmt, ...) {
+	char text[1024];
+	va_list argptr;
+	va_start(argptr, fmt);
+	vsnprintf(text, sizeof(text), fmt, argptr);
+	va_end(argptr);
+	calls.Append(va("chat %s", text));
+}
+
+void kuMultiplayerGame::PlayGlobalSound(int toPlayerNum, int evt, const char* shader) {
+	calls.Append(va("sound %d %d %s", toPlayerNum, evt, shader != nullptr ? shader : "-"));
+}
+
+void kuMultiplayerGame::PrintMessageEvent(int msgEvent, int parm1, int parm2) {
+	calls.Append(va("message %d %d %d", msgEvent, parm1, parm2));
+}
+
 void kuMultiplayerGame::ProcessChatMessage(int clientNum, bool team, const char* name, const char* text,
                                            const char* sound) {
 	calls.Append(va("chat %d %d %s: %s", clientNum, team ? 1 : 0, name, text));
 }
 
-void kuMultiplayerGame::DropWeapon(int clientNum) {
-	calls.Append(va("dropweapon %d", clientNum));
-}
-
 void kuMultiplayerGame::ProcessVoiceChat(int clientNum, bool team, int index) {
 	calls.Append(va("voice %d %d %d", clientNum, team ? 1 : 0, index));
-}
-
-void kuMultiplayerGame::ServerClientConnect(int clientNum) {
-	calls.Append(va("connect %d", clientNum));
-}
-
-void kuMultiplayerGame::DisconnectClient(int clientNum) {
-	calls.Append(va("disconnect %d", clientNum));
 }

@@ -2,6 +2,7 @@
 
 #include "framework/Common.h"
 #include "game/Game_local.h"
+#include "game/Item.h"
 #include "game/SaveGame.h"
 
 namespace {
@@ -159,4 +160,73 @@ bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {
 		powerUpMask |= 1 << powerup;
 	}
 	return true;
+}
+
+void kuPlayer::ServerSpectate(bool spectate) {
+	kuMultiplayerGame& mp = gameLocal.mpGame;
+	if (spectate) {
+		spectating = true;
+		if (mp.IsGametypeFlagBased()) {
+			DropFlag();
+		}
+		return;
+	}
+	if (spectating) {
+		if (mp.IsGametypeTeamBased()) {
+			// the team with fewer players who want to play, not counting this one; ours on a tie
+			int counts[2] = {0, 0};
+			for (int i = 0; i < gameLocal.clientCount && i < kuMultiplayerGame::NUM_SLOTS; i++) {
+				const kuEntity* ent = gameLocal.entities[i];
+				if (i == entityNumber || ent == nullptr || !ent->IsType(kuPlayer::Type)) {
+					continue;
+				}
+				const kuPlayer* other = static_cast<const kuPlayer*>(ent);
+				if (!other->wantSpectate && (other->team == 0 || other->team == 1)) {
+					counts[other->team]++;
+				}
+			}
+			int newTeam = team == 1 ? 1 : 0;
+			if (counts[0] != counts[1]) {
+				newTeam = counts[0] < counts[1] ? 0 : 1;
+			}
+			mp.SwitchToTeam(entityNumber, -1, newTeam);
+		} else if (gameLocal.gameType == kuMultiplayerGame::GAME_DM && entityNumber < kuMultiplayerGame::NUM_SLOTS) {
+			mp.playerState[entityNumber].fragCount = 0;
+		}
+		spectating = false;
+	}
+	// a request is served by this respawn
+	forceRespawn = false;
+	health = inventory.maxHealth;
+	SpawnFromSpawnSpot();
+}
+
+void kuPlayer::DropFlag() {
+	if (!carryingFlag) {
+		return;
+	}
+	carryingFlag = false;
+	// the flag the rules know this player carries: the team may have changed since it was taken
+	kuMultiplayerGame& mp = gameLocal.mpGame;
+	kuItemTeam* flag = nullptr;
+	for (int t = 0; t < 2 && flag == nullptr; t++) {
+		flag = mp.flagCarrier[t] == entityNumber ? mp.GetTeamFlag(t) : nullptr;
+	}
+	if (flag == nullptr) {
+		flag = mp.GetTeamFlag(1 - team);
+	}
+	if (flag == nullptr) {
+		return;
+	}
+	flag->carried = false;
+	flag->dropped = true;
+	mp.flagCarrier[flag->team] = -1;
+}
+
+bool kuPlayer::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
+	if (event == EVENT_ENDPRIVATECAMERA) {
+		SetPrivateCameraView(nullptr);
+		return true;
+	}
+	return kuActor::ClientReceiveEvent(event, time, msg);
 }

@@ -82,7 +82,20 @@ public:
 	bool forceRespawn = false;
 	kuAchievementManager achievementManager;
 
+	// What the match rules keep on the player: its rank in the tourney queue, the game time it last
+	// spawned, whether it leads on frags, carries a flag, and its Last Man lives (out, given one more,
+	// present at the start of the match).
+	int tourneyRank = 0;
+	int jointime = 0;
+	bool isLeader = false;
+	bool carryingFlag = false;
+	bool lastManOver = false;
+	bool lastManPlayAgain = false;
+	bool lastManPresent = false;
+
 	static const int ABYSSTIME = 5;
+	// The host's entity event that ends a client's private camera view.
+	static constexpr int EVENT_ENDPRIVATECAMERA = 4;
 
 	kuPlayer();
 
@@ -148,6 +161,18 @@ public:
 	virtual bool GivePowerUp(int powerup, int duration, int giveFlags);
 	// The client side of spectating.
 	virtual void Spectate(bool spectate, bool force) { spectating = spectate; }
+	// The host side: to the spectators (a carried flag is dropped in capture the flag), or into play at a newly
+	// chosen spawn point, which is also how a requested respawn happens.
+	virtual void ServerSpectate(bool spectate);
+	// Kills the player; what dying does comes with the player's own code.
+	virtual void Kill(bool delayRespawn, bool nodamage) { health = 0; }
+	// Drops the enemy flag the player carries, if any.
+	virtual void DropFlag();
+	// Drops the current weapon; the weapons layer does it.
+	virtual void DropWeapon(bool died) {}
+	// Null ends the private camera view.
+	void SetPrivateCameraView(kuEntity* camView) { privateCameraView = camView; }
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
 
 	// Writes what the player carries to the next level into its slot's persistent info.
 	void SavePersistantInfo();

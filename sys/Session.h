@@ -98,6 +98,11 @@ public:
 	virtual bool IsLobbyUserLoaded(const lobbyUserID_t& id) const { return false; }
 	virtual const char* GetLobbyUserName(const lobbyUserID_t& id) const { return ""; }
 	virtual void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id) {}
+	// Equal for users of one party.
+	virtual uint32_t GetLobbyUserPartyToken(const lobbyUserID_t& id) const { return 0; }
+	// The quality of service the match rules show as the user's ping.
+	virtual int GetLobbyUserQoS(const lobbyUserID_t& id) const { return 0; }
+	virtual void SetLobbyUserTeam(const lobbyUserID_t& id, int team) {}
 
 	// Peers: -1 for none.
 	virtual int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const { return -1; }
@@ -381,6 +386,11 @@ public:
 	// Values the title may set from its storage; the default without it.
 	virtual int GetTitleStorageInt(const char* name, int defaultInt) const { return defaultInt; }
 	virtual bool GetTitleStorageBool(const char* name, bool defaultBool) const { return defaultBool; }
+
+	// Voice chat between team mates; called after every team change.
+	virtual void SetVoiceGroupsToTeams() {}
+	// Sends the queued leaderboard uploads; nothing to send on this platform.
+	virtual void LeaderboardFlush() {}
 	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
 
 	// Traffic: the user-command message to the host; a snapshot to every active peer.

@@ -114,15 +114,18 @@ TEST_F(NetToolTest, TheToolDecodesTheMessagesTheGameSends) {
 	}
 	ASSERT_GE(decoded.size(), 4u);
 	ExpectFields(decoded[0], {"\"name\": \"SYNC_CVARS\"", "\"pm_walkspeed\": \"155\"", "\"complete\": true"});
-	ExpectFields(decoded[1], {"\"name\": \"RESTART\""});
+	bool restarted = false;
 	bool replayed = false;
 	for (const std::string& d : decoded) {
+		// the match rules send their own messages (the countdown) between these
+		restarted = restarted || d.find("\"name\": \"RESTART\"") != std::string::npos;
 		if (d.find("ENTITY_EVENT") != std::string::npos) {
 			replayed = true;
 			ExpectFields(d, {"\"entity\": " + std::to_string(box->entityNumber), "\"event\": 9", "\"size\": 2",
 			                 "\"params\": [200, 3]", "\"complete\": true"});
 		}
 	}
+	EXPECT_TRUE(restarted);
 	EXPECT_TRUE(replayed);
 }
 

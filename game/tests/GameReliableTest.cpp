@@ -291,14 +291,21 @@ TEST_F(ReliableTest, LateJoinersGetTheSyncedVariablesAndSavedEventsInOrder) {
 	cvarSystem->ClearModifiedFlags(CVAR_NETSYNCED);
 	net.lobby.sent.clear();
 	gameLocal.mpGame.calls.Clear();
+	gameLocal.mpGame.playerState[2].wins = 4;
 	net.lobby.AddUser(5, "late", 4);
 	Tick();
-	ASSERT_EQ(net.lobby.sent.size(), 4u);
-	EXPECT_EQ(net.lobby.sent[0].type, GAME_RELIABLE_MESSAGE_SYNCEDCVARS);
-	EXPECT_EQ(net.lobby.sent[3].type, GAME_RELIABLE_MESSAGE_STARTSTATE);
+	// what the late joiner alone is sent; the rules' countdown goes to everybody
+	std::vector<sent_t> toLate;
 	for (const sent_t& s : net.lobby.sent) {
-		EXPECT_EQ(s.to, "user 5");
+		if (s.to == "user 5") {
+			toLate.push_back(s);
+		} else {
+			EXPECT_EQ(s.to, "all");
+		}
 	}
+	ASSERT_EQ(toLate.size(), 4u);
+	EXPECT_EQ(toLate[0].type, GAME_RELIABLE_MESSAGE_SYNCEDCVARS);
+	EXPECT_EQ(toLate[3].type, GAME_RELIABLE_MESSAGE_STARTSTATE);
 	// the replays, byte for byte: handle, event, time, size, then the aligned parameter bytes
 	const int handle = gameLocal.GetSpawnId(box);
 	const std::vector<uint8_t> first = {static_cast<uint8_t>(handle),
@@ -313,11 +320,11 @@ TEST_F(ReliableTest, LateJoinersGetTheSyncedVariablesAndSavedEventsInOrder) {
 	                                    2,
 	                                    8,
 	                                    9};
-	EXPECT_EQ(net.lobby.sent[1].type, GAME_RELIABLE_MESSAGE_EVENT);
-	EXPECT_EQ(net.lobby.sent[1].bytes, first);
-	EXPECT_EQ(net.lobby.sent[2].bytes.size(), 10u) << "no parameter bytes";
-	EXPECT_EQ(net.lobby.sent[2].bytes[4], 3);
-	EXPECT_EQ(Calls(), "connect 2|");
+	EXPECT_EQ(toLate[1].type, GAME_RELIABLE_MESSAGE_EVENT);
+	EXPECT_EQ(toLate[1].bytes, first);
+	EXPECT_EQ(toLate[2].bytes.size(), 10u) << "no parameter bytes";
+	EXPECT_EQ(toLate[2].bytes[4], 3);
+	EXPECT_EQ(gameLocal.mpGame.playerState[2].wins, 0) << "the rules were told of the joiner in slot 2";
 
 	// the client applies the replay as it arrives
 	StartClient();
@@ -340,12 +347,13 @@ TEST_F(ReliableTest, TheHostHandlesEveryTypeFromAClient) {
 		int type;
 		std::vector<int> bytes;
 		const char* calls;
+		int drops;  // the weapons player 1 has dropped since
 	};
 	const case_t cases[] = {
-	    {1, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "dropweapon 1|"},
-	    {1, GAME_RELIABLE_MESSAGE_VCHAT, {4, 0, 0, 0, 1}, "voice 1 1 4|"},
-	    {-1, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, ""},
-	    {8, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, ""},
+	    {1, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "", 1},
+	    {1, GAME_RELIABLE_MESSAGE_VCHAT, {4, 0, 0, 0, 1}, "voice 1 1 4|", 0},
+	    {-1, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "", 0},
+	    {8, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "", 0},
 	};
 	for (const case_t& c : cases) {
 		Message m;
@@ -353,8 +361,10 @@ TEST_F(ReliableTest, TheHostHandlesEveryTypeFromAClient) {
 			m.msg.WriteByte(b);
 		}
 		Calls();
+		NetPlayer(1)->weaponDrops = 0;
 		Host(c.client, c.type, m);
 		EXPECT_EQ(Calls(), c.calls) << c.type;
+		EXPECT_EQ(NetPlayer(1)->weaponDrops, c.drops) << c.type;
 	}
 	for (int type : {0, 1, 4, 8, 11, 20}) {
 		kuBoxGame::roles.Clear();

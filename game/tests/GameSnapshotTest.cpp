@@ -488,7 +488,9 @@ TEST_F(PlayerSyncTest, LobbyUsersTakeFreeSlotsInOrder) {
 	}
 	net.lobby.users[2].loaded = false;  // handle 3 has not loaded: waits
 	net.lobby.AddUser(0, "no handle", 1);
-	gameLocal.mpGame.calls.Clear();
+	for (int c = 2; c < MAX_CLIENTS; c++) {
+		gameLocal.mpGame.playerState[c].fragCount = 9;
+	}
 	net.lobby.sent.clear();
 	Tick();
 	// slots 2..7 take handles 4..9; handle 3 waits for its load
@@ -496,8 +498,9 @@ TEST_F(PlayerSyncTest, LobbyUsersTakeFreeSlotsInOrder) {
 		ASSERT_NE(NetPlayer(c), nullptr) << c;
 		EXPECT_EQ(gameLocal.clientLobbyUsers[c].localUserHandle, static_cast<localUserHandle_t>(c + 2)) << c;
 	}
-	EXPECT_EQ(gameLocal.mpGame.calls[0], "connect 2");
-	EXPECT_EQ(gameLocal.mpGame.calls[1], "connect 3");
+	for (int c = 2; c < MAX_CLIENTS; c++) {
+		EXPECT_EQ(gameLocal.mpGame.playerState[c].fragCount, 0) << c << ": the rules start its scores afresh";
+	}
 	EXPECT_NE(kuBoxGame::roles.prints.find("client 2 connected.\n"), std::string::npos);
 	// each remote joiner gets the synced variables, then the match's start state
 	ASSERT_GE(net.lobby.sent.size(), 2u);
@@ -511,7 +514,8 @@ TEST_F(PlayerSyncTest, LobbyUsersTakeFreeSlotsInOrder) {
 	net.lobby.users[2].loaded = true;
 	gameLocal.mpGame.calls.Clear();
 	Tick();
-	EXPECT_EQ(gameLocal.mpGame.calls[0], "disconnect 3");
+	ASSERT_GE(gameLocal.mpGame.calls.Num(), 1);
+	EXPECT_EQ(gameLocal.mpGame.calls[0], "message 17 3 -1") << "the rules tell everyone who left";
 	EXPECT_EQ(gameLocal.clientLobbyUsers[3].localUserHandle, 3u);
 	ASSERT_NE(NetPlayer(3), nullptr);
 	EXPECT_FALSE(net.lobby.snapshotsEnabled.empty());

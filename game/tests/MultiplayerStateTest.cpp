@@ -88,6 +88,8 @@ TEST_F(MatchStateTest, TheGameStateObjectClampsScoresAndReadsBack) {
 	EXPECT_EQ(gameLocal.mpGame.gameState, kuMultiplayerGame::GAMEON);
 	EXPECT_EQ(gameLocal.mpGame.startFragLimit, 25);
 	EXPECT_NE(kuBoxGame::roles.prints.find("INACTIVE -> GAMEON\n"), std::string::npos);
+	// the players this snapshot spawned on the client start with empty scores; the next one fills them
+	gameLocal.ClientReadSnapshot(ss);
 	EXPECT_EQ(gameLocal.mpGame.playerState[0].fragCount, 400);
 	EXPECT_EQ(gameLocal.mpGame.playerState[1].wins, 0);
 	EXPECT_EQ(gameLocal.mpGame.nextStateSwitch, 12345);

@@ -326,7 +326,7 @@ public:
 	const char* GetLobbyUserName(const lobbyUserID_t& id) const override;
 	int GetLobbyUserSkinIndex(const lobbyUserID_t& id) const;
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
-	int GetLobbyUserQoS(const lobbyUserID_t& id) const;
+	int GetLobbyUserQoS(const lobbyUserID_t& id) const override;
 	int NumDisconnectedUsers() const { return disconnectedUsers.Num(); }
 	// Local users of this machine only: the lobby user of that handle, and back.
 	int GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const;
@@ -375,7 +375,7 @@ public:
 	// A user update; an index out of range or a cut update changes nothing.
 	bool HandleUpdateSessionUser(kuBitMsg& msg);
 	void UpdateSessionUserOnPeers(kuBitMsg& msg);
-	void SetLobbyUserTeam(const lobbyUserID_t& id, int team);
+	void SetLobbyUserTeam(const lobbyUserID_t& id, int team) override;
 	void SendPeersMicStatusToNewUsers(int newPeer);
 	// Each pump: local users who signed in ask to join (with allowJoin), those gone ask to leave.
 	void SyncLobbyUsersWithLocalUsers(bool allowJoin, bool onlineOnly);

@@ -61,14 +61,16 @@ public:
 	}
 };
 
-// A player whose state is its "armor" in 8 bits.
+// A player whose state is its "armor" in 8 bits; it counts the weapons it drops.
 class kuNetPlayer : public kuPlayer {
 public:
 	CLASS_PROTOTYPE(kuNetPlayer);
 	int armor = 0;
 	int respawnMessages = 0;
 	int modelFrees = 0;
+	int weaponDrops = 0;
 	void FreeModelDef() override { modelFrees++; }
+	void DropWeapon(bool) override { weaponDrops++; }
 	void WritePlayerStateToSnapshot(kuBitMsg& msg) const override { msg.WriteBits(armor, 8); }
 	void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) override { armor = const_cast<kuBitMsg&>(msg).ReadBits(8); }
 	void ShowRespawnHudMessage() override { respawnMessages++; }

@@ -4,7 +4,8 @@
 // A stand-in session for the network tests: one game-state lobby whose users,
 // peers and role a test sets, which records every game reliable message the
 // game sends through it, and one local user with a chosen handle (so that the
-// game finds its own client slot).
+// game finds its own client slot). Users carry a party token and a quality of
+// service, and keep the team the game gives them.
 
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct user_t {
 	bool connected = true;
 	bool loaded = true;
 	int peer = -1;
+	uint32_t partyToken = 0;
+	int qos = 0;
+	int team = -1;  // as the game last set it
 };
 
 // One message the game sent: to "all", to "user <handle>" or to "host".
@@ -67,6 +71,20 @@ public:
 		return index >= 0 ? users[index].name.c_str() : "";
 	}
 	void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id) override { snapshotsEnabled.push_back(id); }
+	uint32_t GetLobbyUserPartyToken(const lobbyUserID_t& id) const override {
+		const int index = GetLobbyUserIndexFromLobbyUserID(id);
+		return index >= 0 ? users[index].partyToken : 0;
+	}
+	int GetLobbyUserQoS(const lobbyUserID_t& id) const override {
+		const int index = GetLobbyUserIndexFromLobbyUserID(id);
+		return index >= 0 ? users[index].qos : 0;
+	}
+	void SetLobbyUserTeam(const lobbyUserID_t& id, int team) override {
+		const int index = GetLobbyUserIndexFromLobbyUserID(id);
+		if (index >= 0) {
+			users[index].team = team;
+		}
+	}
 	int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const override {
 		const int index = GetLobbyUserIndexFromLobbyUserID(id);
 		return index >= 0 ? users[index].peer : -1;
@@ -112,6 +130,11 @@ class Session : public kuSession {
 public:
 	Lobby lobby;
 	SignIn signIn;
+	int voiceRegroups = 0;
+	int leaderboardFlushes = 0;
+
+	void SetVoiceGroupsToTeams() override { voiceRegroups++; }
+	void LeaderboardFlush() override { leaderboardFlushes++; }
 
 	sessionState_t GetState() const override { return SESSION_INGAME; }
 	bool IsSystemUIShowing() const override { return false; }
