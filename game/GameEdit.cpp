@@ -132,6 +132,15 @@ bool IsSafeEditFileName(const char* name) {
 	return true;
 }
 
+// The world refuses through its own removal; deleting it would leave the game pointing at nothing.
+void DeleteEntity(kuEntity* ent) {
+	if (ent != nullptr && ent == gameLocal.world) {
+		ent->ProcessEvent(&EV_Remove);
+		return;
+	}
+	delete ent;
+}
+
 // ---- entity selection ------------------------------------------------------------------
 
 void kuGameEdit::ClearEntitySelection() {
@@ -273,7 +282,7 @@ void kuGameEdit::EntityStopSound(kuEntity* ent) {
 }
 
 void kuGameEdit::EntityDelete(kuEntity* ent) {
-	delete ent;
+	DeleteEntity(ent);
 }
 
 void kuGameEdit::EntitySetColor(kuEntity* ent, const kuVec3 color) {
@@ -615,7 +624,7 @@ void kuDragEntity::Update(kuPlayer* player) {
 }
 
 void kuDragEntity::DeleteSelected() {
-	delete selected.GetEntity();
+	DeleteEntity(selected.GetEntity());
 	selected.SetEntity(nullptr);
 	StopDrag();
 }

@@ -34,6 +34,8 @@ struct renderLight_s;
 // A name typed at the console for a file the editing tools write: refused when it holds "..", is absolute,
 // names a drive or uses a backslash, so that nothing is written outside the game's folders.
 bool IsSafeEditFileName(const char* name);
+// Deletes an entity; the world is asked to remove itself instead, which it refuses with a game error.
+void DeleteEntity(kuEntity* ent);
 
 class kuGameEdit {
 public:

@@ -225,6 +225,17 @@ TEST_F(GameEditTest, EntitySlotsReadAndChangeLiveEntities) {
 
 	Edit()->EntityDelete(ent);
 	EXPECT_EQ(gameLocal.FindEntity("subject"), nullptr);
+	// the world refuses: the game keeps pointing at a live world
+	kuEntity* world = gameLocal.world;
+	ASSERT_NE(world, nullptr);
+	std::string error = "<no error>";
+	try {
+		Edit()->EntityDelete(world);
+	} catch (const kuException& e) {
+		error = e.GetError();
+	}
+	EXPECT_EQ(error, "Tried to remove world");
+	EXPECT_EQ(gameLocal.entities[ENTITYNUM_WORLD], world);
 
 	ASSERT_TRUE(Edit()->PlayerIsValid());
 	Player()->GetPhysics()->SetOrigin(kuVec3(4, 5, 6));
