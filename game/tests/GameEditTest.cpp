@@ -589,6 +589,26 @@ TEST_F(GameEditTest, ThePlayerRunsTheToolWhileDragIsOn) {
 	EXPECT_NE(Tool().GetCursor(), nullptr);
 }
 
+TEST_F(GameEditTest, TheDragForceTakesOnlyDampingsBelowOneAndLetsGoOfDeletedPhysics) {
+	struct {
+		float damping;
+		float kept;
+	} cases[] = {{1.0f, 0.5f}, {-0.1f, 0.5f}, {0.0f, 0.0f}, {0.75f, 0.75f}};
+	for (const auto& c : cases) {
+		kuForce_Drag drag;
+		drag.Init(c.damping);
+		EXPECT_FLOAT_EQ(drag.GetDamping(), c.kept) << c.damping;
+	}
+	kuForce_Drag drag;
+	{
+		kuPhysics_RigidBody body;
+		drag.SetPhysics(&body, 2, kuVec3(1, 0, 0));
+		EXPECT_EQ(drag.GetPhysics(), &body);
+	}
+	EXPECT_EQ(drag.GetPhysics(), nullptr);  // the body went away
+	drag.Evaluate(0);
+}
+
 // ---- the entity editor ------------------------------------------------------------------------
 
 TEST_F(GameEditTest, SelectingTakesTheFirstClassHitAndIgnoresDoubleClicks) {
