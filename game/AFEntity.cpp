@@ -1,10 +1,35 @@
 #include "game/AFEntity.h"
 
+#include "kulib/math/Angles.h"
+
 CLASS_DECLARATION(kuEntity, kuAFAttachment)
 END_CLASS
 
 CLASS_DECLARATION(kuEntity, kuAFEntity_Base)
 END_CLASS
+
+int kuAFEntity_Base::BodyForClipModelId(int id) const {
+	return afPhysics.GetBody(id) != nullptr ? id : 0;
+}
+
+void kuAFEntity_Base::SaveState(kuDict& args) const {
+	for (int i = 0; i < afPhysics.GetNumBodies(); i++) {
+		const kuAFBody* body = afPhysics.GetBody(i);
+		kuStr pose = body->origin.ToString(8);
+		pose += " ";
+		pose += body->axis.ToAngles().ToString(8);
+		args.Set(va("body %s", body->GetName()), pose.c_str());
+	}
+	for (const kuKeyValue* kv = spawnArgs.MatchPrefix("bindConstraint ", nullptr); kv != nullptr;
+	     kv = spawnArgs.MatchPrefix("bindConstraint ", kv)) {
+		args.Set(kv->GetKey().c_str(), kv->GetValue().c_str());
+	}
+	for (const char* key : {"bind", "bindToJoint", "bindToBody"}) {
+		if (const kuKeyValue* kv = spawnArgs.FindKey(key)) {
+			args.Set(key, kv->GetValue().c_str());
+		}
+	}
+}
 
 CLASS_DECLARATION(kuAFEntity_Base, kuAFEntity_Generic)
 END_CLASS

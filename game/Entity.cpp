@@ -83,6 +83,28 @@ void kuEntity::SetName(const char* newname) {
 	}
 }
 
+void kuEntity::Bind(kuEntity* master, bool) {
+	bindMaster = master;
+	bindJoint = -1;
+	bindBody = -1;
+}
+
+void kuEntity::Unbind() {
+	bindMaster = nullptr;
+	bindJoint = -1;
+	bindBody = -1;
+}
+
+void kuEntity::SetOrigin(const kuVec3& org) {
+	GetPhysics()->SetOrigin(org);
+	UpdateVisuals();
+}
+
+void kuEntity::SetAxis(const kuMat3& axis) {
+	GetPhysics()->SetAxis(axis);
+	UpdateVisuals();
+}
+
 void kuEntity::UpdatePVSAreas() {
 	const kuVec3& origin = GetPhysics()->GetOrigin();
 	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(origin, origin), PVSAreas, MAX_PVS_AREAS);

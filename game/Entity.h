@@ -84,11 +84,14 @@ public:
 		bool notarget : 1;       // monsters looking for a target pass it over
 		bool networkSync : 1;    // "networkSync": the entity's own state travels in snapshots
 		bool snapshotStale : 1;  // client: hidden while the host's object for it is stale
+		bool selected : 1;       // in the entity editor's selection; set and cleared only by the editing tools
 	} fl;
 
 	int health;
 	kuList<kuEntityPtr<kuEntity>> targets;  // the entities this one targets
 	kuEntity* bindMaster;                   // the entity it is bound to, or none
+	int bindJoint = -1;                     // the master's joint it is bound to, -1 none
+	int bindBody = -1;                      // the master's body it is bound to, -1 none
 	kuScriptObject scriptObject;
 
 	// Network state: the definition it was spawned from (-1 none), the key tying a client's predicted copy
@@ -130,7 +133,24 @@ public:
 	// Triggers each of the entity's GUIs at the current game time.
 	virtual void TriggerGuis() {}
 	kuEntity* GetBindMaster() const { return bindMaster; }
+	bool IsBound() const { return bindMaster != nullptr; }
+	// Binds to the master as a whole (no joint, no body).
+	void Bind(kuEntity* master, bool orientated);
+	void Unbind();
+	bool IsAtRest() const { return GetPhysics()->IsAtRest(); }
 	bool IsHidden() const { return fl.hidden; }
+
+	// Editing: placing, the model, sound and colour, and the spawn arguments that can change while the entity
+	// lives. What the model, sound and colour change comes with the entity layer's render entity and sound.
+	void SetOrigin(const kuVec3& org);
+	void SetAxis(const kuMat3& axis);
+	virtual void SetModel(const char* modelname) {}
+	// channel 0: every channel.
+	virtual void StopSound(int channel, bool broadcast) {}
+	virtual void SetColor(const kuVec3& color) {}
+	virtual void UpdateChangeableSpawnArgs(const kuDict* source) {}
+	// Opens the entity's editing dialog; none is offered here.
+	virtual void ShowEditingDialog() {}
 
 	// The render entity record with its model, origin and axis, or null for an entity that draws nothing.
 	virtual renderEntity_s* GetRenderEntity() { return nullptr; }

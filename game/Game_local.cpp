@@ -23,6 +23,7 @@
 #include "game/WorldSpawn.h"
 #include "game/ai/AAS.h"
 #include "game/anim/Anim.h"
+#include "game/physics/Force.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CVar.h"
@@ -289,6 +290,7 @@ void kuGameLocal::Shutdown() {
 	aasList.Clear();
 	aasNames.Clear();
 	kuEvent::Shutdown();
+	kuForce::ClearForceList();
 	delete[] locationEntities;
 	locationEntities = nullptr;
 	delete smokeParticles;
@@ -767,6 +769,9 @@ void kuGameLocal::UnregisterEntity(kuEntity* ent) {
 		kuLib::FatalError("invalid entity number");
 	}
 	if (num != ENTITYNUM_NONE && entities[num] == ent) {
+		if (editEntities != nullptr) {
+			editEntities->RemoveSelectedEntity(ent);
+		}
 		ent->spawnNode.Remove();
 		entities[num] = nullptr;
 		spawnIds[num] = -1;

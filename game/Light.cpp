@@ -30,3 +30,13 @@ kuLight::~kuLight() {
 		gameLocal.gameRenderWorld->FreeLightDef(lightDefHandle);
 	}
 }
+
+void kuLight::SaveState(kuDict& args) const {
+	for (int i = 0; i < spawnArgs.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = spawnArgs.GetKeyVal(i);
+		const char* key = kv->GetKey().c_str();
+		if (kuStr::FindText(key, "editor_", false) == -1 && kuStr::FindText(key, "parse_", false) == -1) {
+			args.Set(key, kv->GetValue().c_str());
+		}
+	}
+}

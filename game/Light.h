@@ -15,6 +15,8 @@ public:
 	void Spawn();
 	// The render world's light handle, -1 without one.
 	int GetLightDefHandle() const { return lightDefHandle; }
+	// The spawn arguments an editor may save: all but the keys holding "editor_" or "parse_" (without case).
+	void SaveState(kuDict& args) const;
 
 private:
 	int lightDefHandle = -1;

@@ -10,6 +10,9 @@ END_CLASS
 CLASS_DECLARATION(kuEntity, kuPathCorner)
 END_CLASS
 
+CLASS_DECLARATION(kuEntity, kuFuncEmitter)
+END_CLASS
+
 void kuPathCorner::DrawDebugInfo() {
 	if (gameLocal.gameRenderWorld == nullptr) {
 		return;

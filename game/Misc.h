@@ -2,7 +2,8 @@
 #define GAME_MISC_H
 
 // Small world entities the game services use: location entities, which name
-// the areas a player stands in, and path corners.
+// the areas a player stands in, path corners, and particle emitters (for now
+// the class the entity editor picks).
 
 #include "game/Entity.h"
 
@@ -20,6 +21,11 @@ public:
 
 	// Draws every path corner: a small box at its origin.
 	static void DrawDebugInfo();
+};
+
+class kuFuncEmitter : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncEmitter);
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "game/Game_local.h"
 #include "game/Item.h"
 #include "game/SaveGame.h"
+#include "game/SysCvar.h"
 
 namespace {
 // A command angle: 65536 units a turn.
@@ -77,6 +78,7 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
 	hasRenderView = false;
+	dragEntity.Clear();
 }
 
 void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
@@ -90,6 +92,18 @@ void kuPlayer::Think() {
 	viewAngles.pitch = ShortToAngle(usercmd.angles[0]);
 	viewAngles.yaw = ShortToAngle(usercmd.angles[1]);
 	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
+
+	if (g_dragEntity.GetBool()) {
+		// the weapon is lowered while dragging: the tool takes the attack button
+		dragEntity.Update(this);
+	} else if ((usercmd.buttons & BUTTON_ATTACK) != 0 && g_editEntityMode.GetInteger() != 0 &&
+	           gameLocal.editEntities != nullptr) {
+		kuVec3 viewPos;
+		kuMat3 viewAxis;
+		GetViewPos(viewPos, viewAxis);
+		// a click the editor takes is no shot; firing comes with the weapons layer
+		gameLocal.editEntities->SelectEntity(viewPos, viewAxis[0], this);
+	}
 
 	renderView = renderView_s();
 	renderView.viewId = entityNumber + 1;

@@ -10,6 +10,7 @@
 #include "framework/console/UsercmdGen.h"
 #include "game/AchievementManager.h"
 #include "game/Actor.h"
+#include "game/GameEdit.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
@@ -81,6 +82,7 @@ public:
 	bool wantSpectate = false;
 	bool forceRespawn = false;
 	kuAchievementManager achievementManager;
+	kuDragEntity dragEntity;  // the editing tool run while g_dragEntity is set
 
 	// What the match rules keep on the player: its rank in the tourney queue, the game time it last
 	// spawned, whether it leads on frags, carries a flag, and its Last Man lives (out, given one more,
@@ -107,7 +109,8 @@ public:
 
 	// Takes the command of this tick.
 	void HandleUserCmds(const usercmd_t& cmd);
-	// Turns to the command's angles and makes the view; adds the tick to the play time.
+	// Turns to the command's angles, runs the drag tool while g_dragEntity is set, lets the entity editor
+	// select on attack, and makes the view; adds the tick to the play time.
 	void Think() override;
 	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
 	// Draws the view and its HUD into the game render world; false without a view or world.

@@ -10,12 +10,14 @@
 #include "game/Actor.h"
 #include "game/Class.h"
 #include "game/Fx.h"
+#include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/Light.h"
 #include "game/Moveable.h"
 #include "game/Player.h"
 #include "game/Projectile.h"
 #include "game/SysCvar.h"
+#include "game/ViewNotes.h"
 #include "game/Weapon.h"
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
@@ -48,14 +50,6 @@ void TestModelPrevAnim_f(const kuCmdArgs&) {}
 void TestModelNextFrame_f(const kuCmdArgs&) {}
 void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
-void Cmd_SaveSelected_f(const kuCmdArgs&) {}
-void Cmd_SaveMoveables_f(const kuCmdArgs&) {}
-void Cmd_SaveRagdolls_f(const kuCmdArgs&) {}
-void Cmd_SaveLights_f(const kuCmdArgs&) {}
-void Cmd_SaveParticles_f(const kuCmdArgs&) {}
-void Cmd_RecordViewNotes_f(const kuCmdArgs&) {}
-void Cmd_ShowViewNotes_f(const kuCmdArgs&) {}
-void Cmd_CloseViewNotes_f(const kuCmdArgs&) {}
 void MessageMode_f(const kuCmdArgs&) {}
 void VoiceChat_f(const kuCmdArgs&) {}
 void VoiceChatTeam_f(const kuCmdArgs&) {}
@@ -971,23 +965,218 @@ void Cmd_DisasmScript_f(const kuCmdArgs&) {
 	// The script program writes its disassembly once it exists.
 }
 
-// The drag tool comes with the editing tools.
+// ---- the drag tool's selection -------------------------------------------------------
+
+// The local player's drag tool, after the cheat check; null when the command must do nothing.
+kuDragEntity* DragTool() {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
+		return nullptr;
+	}
+	return &player->dragEntity;
+}
+
 void Cmd_DeleteSelected_f(const kuCmdArgs&) {
-	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk()) {
-		return;
+	if (kuDragEntity* drag = DragTool()) {
+		drag->DeleteSelected();
 	}
 }
 
 void Cmd_BindRagdoll_f(const kuCmdArgs&) {
-	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk()) {
-		return;
+	if (kuDragEntity* drag = DragTool()) {
+		drag->BindSelected();
 	}
 }
 
 void Cmd_UnbindRagdoll_f(const kuCmdArgs&) {
-	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk()) {
+	if (kuDragEntity* drag = DragTool()) {
+		drag->UnbindSelected();
+	}
+}
+
+// ---- saving map edits -----------------------------------------------------------------
+
+// The level's map file and the name it is written under: its own, or "maps/" and the argument. Null, with
+// nothing to change, without a map file or for a name that would leave the game's folders.
+kuMapFile* MapFileToSave(const kuCmdArgs& args, kuStr& mapName) {
+	kuMapFile* mapFile = gameLocal.GetLevelMap();
+	if (mapFile == nullptr) {
+		return nullptr;
+	}
+	if (args.Argc() > 1) {
+		if (!IsSafeEditFileName(args.Argv(1))) {
+			gameLocal.Warning("refusing to write map '%s': the name leaves the game's folders", args.Argv(1));
+			return nullptr;
+		}
+		mapName = "maps/";
+		mapName += args.Argv(1);
+	} else {
+		mapName = mapFile->name;
+	}
+	return mapFile;
+}
+
+// The map entity named like the live entity; without one a new map entity, and the live entity takes a
+// fresh name, through its name setter and its "name" spawn argument so that both the name hash and a later
+// save find it under that name.
+kuMapEntity* FindOrAddMapEntity(kuMapFile* mapFile, kuEntity* ent) {
+	// a nameless entity would match the first nameless map entity, the world's
+	kuMapEntity* mapEnt = ent->name.Length() > 0 ? mapFile->FindEntity(ent->GetName()) : nullptr;
+	if (mapEnt != nullptr) {
+		return mapEnt;
+	}
+	mapEnt = Mem_New<kuMapEntity, TAG_KULIB_MAPFILE>();
+	mapFile->AddEntity(mapEnt);
+	kuStr name;
+	for (int i = 0; i < 9999; i++) {
+		name = va("%s_%d", ent->GetEntityDefName(), i);
+		if (gameLocal.FindEntity(name.c_str()) == nullptr) {
+			break;
+		}
+	}
+	ent->SetName(name.c_str());
+	ent->spawnArgs.Set("name", name.c_str());
+	mapEnt->epairs.Set("classname", ent->GetEntityDefName());
+	mapEnt->epairs.Set("name", name.c_str());
+	return mapEnt;
+}
+
+bool IsRagdoll(const kuEntity* ent) {
+	return ent->IsType(kuAFEntity_WithAttachedHead::Type) || ent->IsType(kuAFEntity_Generic::Type);
+}
+
+void SaveMoveablePose(kuMapEntity* mapEnt, const kuEntity* ent) {
+	mapEnt->epairs.Set("origin", ent->GetPhysics()->GetOrigin().ToString(8));
+	mapEnt->epairs.Set("rotation", ent->GetPhysics()->GetAxis().ToString(8));
+}
+
+void Cmd_SaveSelected_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk()) {
 		return;
 	}
+	kuEntity* selected = player->dragEntity.GetSelected();
+	if (selected == nullptr) {
+		gameLocal.Printf("no entity selected, set g_dragShowSelection 1 to show the current selection\n");
+		return;
+	}
+	kuStr mapName;
+	kuMapFile* mapFile = MapFileToSave(args, mapName);
+	if (mapFile == nullptr) {
+		return;
+	}
+	kuMapEntity* mapEnt = FindOrAddMapEntity(mapFile, selected);
+	if (selected->IsType(kuMoveable::Type)) {
+		SaveMoveablePose(mapEnt, selected);
+	} else if (IsRagdoll(selected)) {
+		kuDict dict;
+		static_cast<kuAFEntity_Base*>(selected)->SaveState(dict);
+		mapEnt->epairs.Copy(dict);
+	}
+	mapFile->Write(mapName.c_str(), ".map");
+}
+
+void Cmd_SaveLights_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	kuStr mapName;
+	kuMapFile* mapFile = MapFileToSave(args, mapName);
+	if (mapFile == nullptr) {
+		return;
+	}
+	kuDict dict;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		kuEntity* ent = gameLocal.entities[i];
+		if (ent == nullptr || !ent->IsType(kuLight::Type)) {
+			continue;
+		}
+		dict.Clear();
+		kuMapEntity* mapEnt = FindOrAddMapEntity(mapFile, ent);
+		// after the renaming, so that the saved "name" is the one the map entity carries
+		static_cast<kuLight*>(ent)->SaveState(dict);
+		mapEnt->epairs.Copy(dict);
+	}
+	mapFile->Write(mapName.c_str(), ".map");
+}
+
+void Cmd_SaveRagdolls_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	kuStr mapName;
+	kuMapFile* mapFile = MapFileToSave(args, mapName);
+	if (mapFile == nullptr) {
+		return;
+	}
+	kuDict dict;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		kuEntity* ent = gameLocal.entities[i];
+		if (ent == nullptr || !IsRagdoll(ent) || ent->IsBound()) {
+			continue;
+		}
+		if (!ent->IsAtRest()) {
+			gameLocal.Warning("the articulated figure for entity %s is not at rest", ent->GetName());
+		}
+		dict.Clear();
+		static_cast<kuAFEntity_Base*>(ent)->SaveState(dict);
+		FindOrAddMapEntity(mapFile, ent)->epairs.Copy(dict);
+	}
+	mapFile->Write(mapName.c_str(), ".map");
+}
+
+void Cmd_SaveMoveables_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		const kuEntity* ent = gameLocal.entities[i];
+		if (ent != nullptr && ent->IsType(kuMoveable::Type) && !ent->IsBound() && !ent->IsAtRest()) {
+			gameLocal.Warning("map not saved because the moveable entity %s is not at rest", ent->GetName());
+			return;
+		}
+	}
+	kuStr mapName;
+	kuMapFile* mapFile = MapFileToSave(args, mapName);
+	if (mapFile == nullptr) {
+		return;
+	}
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		kuEntity* ent = gameLocal.entities[i];
+		if (ent != nullptr && ent->IsType(kuMoveable::Type) && !ent->IsBound()) {
+			SaveMoveablePose(FindOrAddMapEntity(mapFile, ent), ent);
+		}
+	}
+	mapFile->Write(mapName.c_str(), ".map");
+}
+
+void Cmd_SaveParticles_f(const kuCmdArgs& args) {
+	if (!gameLocal.CheatsOk()) {
+		return;
+	}
+	kuStr mapName;
+	kuMapFile* mapFile = MapFileToSave(args, mapName);
+	if (mapFile == nullptr) {
+		return;
+	}
+	kuDict dict;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		const kuEntity* ent = gameLocal.entities[i];
+		if (ent == nullptr) {
+			continue;
+		}
+		const char* model = ent->spawnArgs.GetString("model");
+		if (model[0] == '\0' || kuStr::FindText(model, ".prt") <= 0 || ent->name.Length() == 0) {
+			continue;
+		}
+		dict.Clear();
+		dict.Set("model", model);
+		dict.Set("origin", ent->GetPhysics()->GetOrigin().ToString(2));
+		if (kuMapEntity* mapEnt = mapFile->FindEntity(ent->GetName())) {
+			mapEnt->epairs.Copy(dict);
+		}
+	}
+	mapFile->Write(mapName.c_str(), ".map");
 }
 
 void Cmd_AddChatLine_f(const kuCmdArgs&) {

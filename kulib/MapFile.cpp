@@ -809,10 +809,14 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	qpath.SetFileExtension(ext);
 	kuLib::Printf("writing %s...\n", qpath.c_str());
 
+	// The text goes to a temporary file beside the map, which replaces the map only once it is whole: a
+	// failed write leaves the old map as it was.
+	kuStr tempPath = qpath;
+	tempPath += ".tmp";
 	kuFile* fp = nullptr;
 	if (kuLib::fileSystem != nullptr) {
-		fp = fromBasePath ? kuLib::fileSystem->OpenFileWrite(qpath.c_str(), "fs_basepath")
-		                  : kuLib::fileSystem->OpenExplicitFileWrite(qpath.c_str());
+		fp = fromBasePath ? kuLib::fileSystem->OpenFileWrite(tempPath.c_str(), "fs_basepath")
+		                  : kuLib::fileSystem->OpenExplicitFileWrite(tempPath.c_str());
 	}
 	if (fp == nullptr) {
 		kuLib::Warning("Couldn't open %s\n", qpath.c_str());
@@ -838,8 +842,15 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	fp->ForceFlush();
 	const int written = text.failed ? -1 : fp->Write(text.data, text.length);
 	fp->Flush();
+	const kuStr tempOSPath = fp->GetFullPath();
 	kuLib::fileSystem->CloseFile(fp);
-	if (written != text.length) {
+	kuStr finalOSPath = tempOSPath;
+	finalOSPath.StripTrailingOnce(".tmp");
+	if (written != text.length || tempOSPath.Length() == 0 ||
+	    std::rename(tempOSPath.c_str(), finalOSPath.c_str()) != 0) {
+		if (tempOSPath.Length() > 0) {
+			std::remove(tempOSPath.c_str());
+		}
 		kuLib::Warning("Couldn't write %s\n", qpath.c_str());
 		return false;
 	}

@@ -9,6 +9,8 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
+#include "kulib/math/Matrix.h"
+#include "kulib/math/Vector.h"
 
 class kuPreloadManifest;
 
@@ -59,6 +61,11 @@ public:
 	// The full name of an animation; empty for 0 and for numbers out of range.
 	const char* AnimFullName(int animNum) const { return ""; }
 	size_t Allocated() const { return sizeof(*this) + static_cast<size_t>(modelName.GetAlloced()); }
+	// The model-space transform of a joint at a time; false when the model has no such joint (none has
+	// joints until model definitions are read).
+	bool GetJointTransform(int jointHandle, int currentTime, kuVec3& offset, kuMat3& axis) const { return false; }
+	// Empty without a model or joint.
+	const char* GetJointName(int jointHandle) const { return ""; }
 
 private:
 	kuStr modelName;

@@ -552,13 +552,20 @@ TEST_F(MapFileTest, FailedWritesAreReported) {
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_NE(testCommon.warnings[0].find("Couldn't open"), std::string::npos);
 
-	// a device that takes no data: the open works, the write does not
-	const std::string full = dir + "/full.map";
+	// a device that takes no data: the open works, the write does not, and the map there stays whole
+	Put("full.map", "the old map");
+	const std::string full = dir + "/full.map.tmp";
 	if (access("/dev/full", W_OK) == 0 && symlink("/dev/full", full.c_str()) == 0) {
 		testCommon.Clear();
 		EXPECT_FALSE(map.Write((dir + "/full").c_str(), "map", false));
 		ASSERT_FALSE(testCommon.warnings.empty());
 		EXPECT_NE(testCommon.warnings.back().find("Couldn't write"), std::string::npos);
+		FILE* f = fopen((dir + "/full.map").c_str(), "rb");
+		ASSERT_NE(f, nullptr);
+		char old[32] = {};
+		EXPECT_EQ(fread(old, 1, sizeof(old) - 1, f), 11u);
+		fclose(f);
+		EXPECT_STREQ(old, "the old map");
 	}
 	EXPECT_TRUE(map.Write((dir + "/fine").c_str(), "map", false));
 	EXPECT_NE(testCommon.prints.find("writing " + dir + "/fine.map...\n"), std::string::npos);

@@ -26,6 +26,7 @@
 #include "game/ai/AAS.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "kulib/geometry/Box.h"
 #include "kulib/geometry/Winding.h"
 #include "renderer/materials/Material.h"
 
@@ -272,6 +273,10 @@ public:
 		char extra[64];
 		snprintf(extra, sizeof(extra), " | %g | %d %d %d", scale, align, lifetime, depthTest ? 1 : 0);
 		draws.push_back(std::string("text ") + text + " | " + V(origin) + " | " + C(color) + extra);
+	}
+	void DebugBox(const kuVec4& color, const kuBox& box, const int lifeTime) override {
+		draws.push_back("box " + C(color) + " | " + V(box.center) + " | " + V(box.extents) + " | " +
+		                std::to_string(lifeTime));
 	}
 	void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
 	                const int lifeTime) override {

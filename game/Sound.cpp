@@ -1,0 +1,4 @@
+#include "game/Sound.h"
+
+CLASS_DECLARATION(kuEntity, kuSound)
+END_CLASS
