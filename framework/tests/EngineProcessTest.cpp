@@ -233,8 +233,10 @@ TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
 TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRecoverable) {
 	mkdir((SaveBase() + "/maps").c_str(), 0700);
 	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
-	// the game spawns the map's world from its first entity
-	WriteSaved("maps/game/box.map", "// a map\n{\n\"classname\" \"worldspawn\"\n}\n");
+	// the game spawns the map's world from its first entity, and the session's user at the start
+	WriteSaved("maps/game/box.map",
+	           "// a map\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" "
+	           "\"0 0 0\"\n}\n");
 	WriteSaved("maps/game/box.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
 	// the map's collision file is written into the base folder, which is the source tree here
