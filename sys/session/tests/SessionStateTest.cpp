@@ -251,6 +251,71 @@ TEST_F(SessionStateTest, APartyPeerFollowsItsHostIntoTheGameAndBothLoad) {
 	EXPECT_LE(peer.sentDatagrams - sent, 1) << "no second in-game message";
 }
 
+TEST_F(SessionStateTest, APeersMatchControlsFollowTheirTables) {
+	enum op_t { NONE, END_MATCH, CANCEL, QUIT_MATCH, QUIT_TO_TITLE };
+	const struct {
+		S::state_t from;
+		op_t op;
+		sessionState_t back;
+		S::state_t to;
+	} rows[] = {
+	    {S::STATE_PARTY_LOBBY_PEER, END_MATCH, SESSION_IDLE, S::STATE_PARTY_LOBBY_PEER},
+	    {S::STATE_PARTY_LOBBY_PEER, CANCEL, SESSION_IDLE, S::STATE_IDLE},
+	    {S::STATE_PARTY_LOBBY_PEER, QUIT_MATCH, SESSION_IDLE, S::STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY},
+	    {S::STATE_GAME_LOBBY_PEER, END_MATCH, SESSION_PARTY_LOBBY, S::STATE_GAME_LOBBY_PEER},
+	    {S::STATE_GAME_LOBBY_PEER, CANCEL, SESSION_PARTY_LOBBY, S::STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY},
+	    {S::STATE_GAME_LOBBY_PEER, QUIT_MATCH, SESSION_PARTY_LOBBY, S::STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY},
+	    {S::STATE_GAME_LOBBY_PEER, QUIT_TO_TITLE, SESSION_PARTY_LOBBY, S::STATE_IDLE},
+	    {S::STATE_LOADING, END_MATCH, SESSION_GAME_LOBBY, S::STATE_LOADING},
+	    {S::STATE_LOADING, CANCEL, SESSION_GAME_LOBBY, S::STATE_LOADING},
+	    {S::STATE_LOADING, QUIT_MATCH, SESSION_GAME_LOBBY, S::STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(std::string(S::stateToString[row.from]) + " op " + std::to_string(row.op));
+		TestSession host(wire, "10.0.0.1", &now);
+		TestSession peer(wire, "10.0.0.2", &now);
+		host.SignIn().Add(0x101, "hostuser");
+		peer.SignIn().Add(0x201, "peeruser");
+		const kuMatchParameters parms = Parms(8, "game/arena", MATCH_NETWORKED);
+		host.Frame();
+		peer.Frame();
+		host.CreatePartyLobby(parms);
+		host.Frame();
+		lobbyConnectInfo_t info;
+		info.netAddr = host.address.netAddr;
+		peer.ConnectAndMoveToLobby(peer.GetPartyLobby(), info, false);
+		ASSERT_TRUE(
+		    RunUntil(now, {&host, &peer}, 3000, [&] { return peer.GetLocalState() == S::STATE_PARTY_LOBBY_PEER; }));
+		if (row.from != S::STATE_PARTY_LOBBY_PEER) {
+			host.CreateMatch(parms);
+			ASSERT_TRUE(
+			    RunUntil(now, {&host, &peer}, 3000, [&] { return peer.GetLocalState() == S::STATE_GAME_LOBBY_PEER; }));
+		}
+		if (row.from == S::STATE_LOADING) {
+			host.StartMatch();
+			ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] { return peer.GetLocalState() == S::STATE_LOADING; }));
+		}
+		EXPECT_EQ(peer.GetBackState(), row.back);
+		switch (row.op) {
+			case END_MATCH:
+				peer.EndMatch(false);
+				break;
+			case CANCEL:
+				peer.Cancel();
+				break;
+			case QUIT_MATCH:
+				peer.QuitMatch();
+				break;
+			case QUIT_TO_TITLE:
+				peer.QuitMatchToTitle();
+				break;
+			case NONE:
+				break;
+		}
+		EXPECT_EQ(peer.GetLocalState(), row.to) << peer.GetStateString();
+	}
+}
+
 TEST_F(SessionStateTest, FailedConnectionsEndInTheirStateAndDialog) {
 	// a full host
 	{
