@@ -396,6 +396,43 @@ TEST_F(SessionStateTest, LostSignInsAndSilentPumpsAreReported) {
 	}
 }
 
+// A user whose online capability the test takes away.
+class OnlineUser : public lobbynet::TestLocalUser {
+public:
+	OnlineUser(localUserHandle_t handle, const char* name) : TestLocalUser(handle, name) {}
+	int GetOnlineCaps() const override { return caps; }
+	int caps = 5;
+};
+
+TEST_F(SessionStateTest, AMasterUserThatCannotPlayOnlineLeavesANetworkedLobby) {
+	TestSession s(wire, "10.0.0.1", &now);
+	OnlineUser* user = new OnlineUser(0x101, "solo");
+	s.SignIn().users.emplace_back(user);
+	s.Frame();
+	s.CreatePartyLobby(Parms(8, "game/arena", MATCH_NETWORKED));
+	s.Frame();
+	ASSERT_EQ(s.GetLocalState(), S::STATE_PARTY_LOBBY_HOST);
+	user->caps = 1;
+	s.Frame();
+	now += 1000;
+	s.Frame();
+	EXPECT_EQ(s.GetLocalState(), S::STATE_PARTY_LOBBY_HOST) << "not past net_offlineTransitionThreshold yet";
+	now += 1;
+	s.Frame();
+	EXPECT_EQ(s.GetLocalState(), S::STATE_IDLE);
+	EXPECT_EQ(s.dialogs, std::vector<gameDialogMessages_t>{GDM_CONNECTION_LOST});
+	EXPECT_EQ(s.SignIn().GetNumLocalUsers(), 1) << "the user stays signed in";
+
+	// a direct connection that fails for such a user asks for a profile that may play online
+	s.dialogs.clear();
+	lobbyConnectInfo_t info;
+	info.netAddr = Address("10.0.0.9").netAddr;
+	s.ConnectAndMoveToLobby(s.GetPartyLobby(), info, false);
+	ASSERT_TRUE(RunUntil(
+	    now, {&s}, 30000, [&] { return s.GetLocalState() == S::STATE_IDLE; }, 100));
+	EXPECT_EQ(s.dialogs, std::vector<gameDialogMessages_t>{GDM_PLAY_ONLINE_NO_PROFILE});
+}
+
 TEST_F(SessionStateTest, SameStateChangesNothingAndCallbacksCountAndMove) {
 	TestSession s(wire, "10.0.0.1", &now);
 	Reach(s, S::STATE_INGAME, 0);
