@@ -271,6 +271,10 @@ void kuSessionLocal::EndMatchInternal(bool premature) {
 }
 
 void kuSessionLocal::QuitMatch() {
+	// with no lobby or match there is nothing to leave (the classic games quit this way from idle)
+	if (localState <= STATE_IDLE) {
+		return;
+	}
 	kuLobby& acting = GetActingGameStateLobby();
 	const kuMatchParameters parms = acting.GetMatchParms();
 	if (!acting.IsHost()) {
