@@ -16,7 +16,7 @@
 class kuSessionLocalPosix;
 
 // What the lobby backends reach of the session.
-class kuLobbyToSessionCBLocal : public kuLobbyToSessionCB {
+class kuLobbyToSessionCBLocal final : public kuLobbyToSessionCB {
 public:
 	explicit kuLobbyToSessionCBLocal(kuSessionLocalPosix* session) : sessionLocalPosix(session) {}
 	kuLobbyBackend* GetLobbyBackend(int type) const override;
