@@ -1,11 +1,10 @@
 #ifndef SYS_SESSION_H
 #define SYS_SESSION_H
 
-// The session: match parameters, lobbies, the session state, the local users
-// and the save-game manager, reached through `session`. Least form: no
-// networking; this machine hosts its own party and game lobby, walks the
-// states a single-player match passes and stores saved games synchronously
-// under the save path. Main thread only.
+// The session as the rest of the engine reaches it through `session`: match
+// parameters, lobbies, the session state, the local users and the save-game
+// manager. The session itself is kuSessionLocal (sys/session/SessionLocal.h)
+// under this platform's kuSessionLocalPosix. Main thread only.
 
 #include <atomic>
 #include <cstdint>
@@ -354,8 +353,16 @@ public:
 	virtual void QuitMatchToTitle() {}
 	// Backs out of the current step (a kicked user leaves the lobby this way).
 	virtual void Cancel() {}
-	// Sets one of the session's option bits.
+	// Option bits: a party host leaving the game lobby takes its party along.
+	enum sessionOption_t { OPTION_LEAVE_WITH_PARTY = 1 };
 	virtual void SetSessionOption(int option) {}
+	virtual void ClearSessionOption(int option) {}
+	// The internal state's name.
+	virtual const char* GetStateString() const { return ""; }
+	// The public state Cancel returns to.
+	virtual sessionState_t GetBackState() { return SESSION_IDLE; }
+	// Closes the port and drops the queued datagrams.
+	virtual void FinishDisconnect() {}
 	// True when the session took a platform event.
 	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
 
@@ -373,6 +380,14 @@ public:
 	// Matches: the party lobby, then the game lobby, then loading with a new loading identifier.
 	virtual void CreatePartyLobby(const kuMatchParameters& parms) {}
 	virtual void CreateMatch(const kuMatchParameters& parms) {}
+	virtual void CreateGameStateLobby(const kuMatchParameters& parms) {}
+	// Looks for a game lobby to join; hosts one when none is found.
+	virtual void FindOrCreateMatch(const kuMatchParameters& parms) {}
+	// A host's new parameters for its game lobby or its party.
+	virtual void UpdateMatchParms(const kuMatchParameters& parms) {}
+	virtual void UpdatePartyParms(const kuMatchParameters& parms) {}
+	// Host: tells the peers the match is over.
+	virtual void MatchFinished() {}
 	virtual void StartMatch() {}
 	virtual int GetLoadingID() { return 0; }
 	// This machine finished loading the match's map.

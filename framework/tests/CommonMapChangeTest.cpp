@@ -1,4 +1,4 @@
-// Map changes through the least session: the map commands, the lobby walk,
+// Map changes through the session: the map commands, the lobby walk,
 // the map change's steps and prints, the loading screen's texts and tips, the
 // wipes, map names that try to reach command text, and the multiplayer lists.
 
@@ -231,9 +231,9 @@ TEST_F(MapChangeTest, MapNamesCannotInjectCommands) {
 		kuMatchParameters parms;
 		parms.numSlots = 1;
 		parms.mapName = name;
-		session->CreatePartyLobby(parms);
-		session->CreateMatch(parms);
+		ASSERT_TRUE(commonLocal.EnterGameLobby(parms));
 		session->StartMatch();
+		ASSERT_EQ(session->GetState(), SESSION_LOADING);
 		commonLocal.ExecuteMapChange();
 		EXPECT_FALSE(commonLocal.mapChangeInProgress);
 		EXPECT_TRUE(recordingGame.calls.empty()) << "nothing was loaded";

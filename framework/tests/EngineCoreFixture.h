@@ -2,7 +2,7 @@
 #define FRAMEWORK_TESTS_ENGINECOREFIXTURE_H
 
 // The real engine core driven outside its frame, against a recording game and
-// the least session: the core is `common` while a test runs and its prints
+// the engine's session: the core is `common` while a test runs and its prints
 // are collected in `out`; declarations are started once per process.
 
 #include <gtest/gtest.h>

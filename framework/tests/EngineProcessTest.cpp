@@ -233,8 +233,10 @@ TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
 TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRecoverable) {
 	mkdir((SaveBase() + "/maps").c_str(), 0700);
 	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
-	// the game spawns the map's world from its first entity
-	WriteSaved("maps/game/box.map", "// a map\n{\n\"classname\" \"worldspawn\"\n}\n");
+	// the game spawns the map's world from its first entity, and the session's user at the start
+	WriteSaved("maps/game/box.map",
+	           "// a map\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" "
+	           "\"0 0 0\"\n}\n");
 	WriteSaved("maps/game/box.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
 	// the map's collision file is written into the base folder, which is the source tree here
@@ -252,6 +254,32 @@ TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRe
 	const size_t error = missing.out.find("ERROR: couldn't load maps/game/none.map\n");
 	ASSERT_NE(error, std::string::npos) << missing.out;
 	EXPECT_GT(missing.out.find("still running"), error);
+}
+
+TEST_F(EngineProcessTest, AMapWalksTheSessionFromTheTitleIntoTheGameAndLeavingReturnsToIdle) {
+	mkdir((SaveBase() + "/maps").c_str(), 0700);
+	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
+	WriteSaved("maps/game/walk.map",
+	           "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n");
+	WriteSaved("maps/game/walk.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
+	const EngineRun run =
+	    Engine({"+set", "net_verbose", "1", "+map", "game/walk", "+wait", "5", "+disconnect", "+wait", "3", "+quit"});
+	unlink("base/maps/game/walk.cm");
+	EXPECT_EQ(run.status, 0) << run.err;
+	const char* steps[] = {"STATE_PRESS_START to STATE_IDLE",
+	                       "STATE_IDLE to STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY",
+	                       "STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY to STATE_PARTY_LOBBY_HOST",
+	                       "STATE_PARTY_LOBBY_HOST to STATE_CREATE_AND_MOVE_TO_GAME_LOBBY",
+	                       "STATE_CREATE_AND_MOVE_TO_GAME_LOBBY to STATE_GAME_LOBBY_HOST",
+	                       "STATE_GAME_LOBBY_HOST to STATE_LOADING",
+	                       "STATE_LOADING to STATE_INGAME",
+	                       "STATE_INGAME to STATE_IDLE"};
+	size_t at = 0;
+	for (const char* step : steps) {
+		const size_t found = run.out.find(std::string("NET: SetState: State changing from ") + step + "\n", at);
+		ASSERT_NE(found, std::string::npos) << step << "\n" << run.out;
+		at = found;
+	}
 }
 
 TEST_F(EngineProcessTest, FatalErrorEndsTheProgramAsAFailureWithoutShutDownSteps) {

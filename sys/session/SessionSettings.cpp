@@ -42,3 +42,88 @@ uint32_t NetGetVersionChecksum() {
 	}
 	return crc;
 }
+
+kuCVar ui_skinIndex("ui_skinIndex", "0", CVAR_STATIC | CVAR_ARCHIVE, "Selected skin index");
+kuCVar ui_autoSwitch("ui_autoSwitch", "1", CVAR_BOOL | CVAR_STATIC | CVAR_ARCHIVE, "auto switch weapon");
+kuCVar ui_autoReload("ui_autoReload", "1", CVAR_BOOL | CVAR_STATIC | CVAR_ARCHIVE, "auto reload weapon");
+kuCVar net_maxSearchResults("net_maxSearchResults", "25", CVAR_INTEGER | CVAR_STATIC,
+                            "Max results that are allowed to be returned in a search request");
+kuCVar net_LobbyCoalesceTimeInSeconds(
+    "net_LobbyCoalesceTimeInSeconds", "30", CVAR_INTEGER | CVAR_STATIC,
+    "Time in seconds when a lobby will try to coalesce with another lobby when there is only one user.");
+kuCVar net_LobbyRandomCoalesceTimeInSeconds("net_LobbyRandomCoalesceTimeInSeconds", "3", CVAR_INTEGER | CVAR_STATIC,
+                                            "Random time to add to net_LobbyCoalesceTimeInSeconds");
+kuCVar net_ignoreTitleStorage("net_ignoreTitleStorage", "0", CVAR_BOOL | CVAR_STATIC, "Ignore title storage");
+kuCVar net_maxLoadResourcesTimeInSeconds(
+    "net_maxLoadResourcesTimeInSeconds", "0", CVAR_INTEGER | CVAR_STATIC,
+    "How long, in seconds, clients have to load resources. Used for loose asset builds.");
+kuCVar net_migrateHost("net_migrateHost", "-1", CVAR_INTEGER | CVAR_STATIC,
+                       "Become host of session (0 = party, 1 = game) for testing purposes");
+kuCVar net_testPartyMemberConnectFail("net_testPartyMemberConnectFail", "-1", CVAR_INTEGER | CVAR_STATIC,
+                                      "Force this party member index to fail to connect to games.");
+kuCVar net_offlineTransitionThreshold("net_offlineTransitionThreshold", "1000", CVAR_INTEGER | CVAR_STATIC,
+                                      "Time, in milliseconds, to wait before kicking back to the main menu when a "
+                                      "profile losses backend connection during an online game");
+kuCVar net_verboseResource("net_verboseResource", "0", CVAR_BOOL | CVAR_STATIC,
+                           "Prints a bunch of message about network resources");
+kuCVar si_splitscreen("si_splitscreen", "0", CVAR_INTEGER | CVAR_STATIC, "force splitscreen");
+kuCVar com_deviceZeroOverride("com_deviceZeroOverride", "-1", CVAR_INTEGER | CVAR_STATIC,
+                              "change input routing for device 0 to poll a different device");
+kuCVar mp_bot_input_override("mp_bot_input_override", "-1", CVAR_INTEGER | CVAR_STATIC,
+                             "Override local input routing for bot control");
+
+namespace {
+
+leaderboardDefinition_t* registeredLeaderboards[MAX_LEADERBOARDS] = {};
+int numRegisteredLeaderboards = 0;
+
+}  // namespace
+
+leaderboardDefinition_t* Sys_CreateLeaderboardDef(int id, int numColumns, const columnDef_t* columnDefs,
+                                                  rankOrder_t rankOrder, bool supportsAttachments,
+                                                  bool checkAgainstCurrent) {
+	int slot = -1;
+	for (int i = 0; i < numRegisteredLeaderboards && slot < 0; i++) {
+		if (registeredLeaderboards[i] == nullptr) {
+			slot = i;
+		}
+	}
+	if (slot < 0 && numRegisteredLeaderboards < MAX_LEADERBOARDS) {
+		slot = numRegisteredLeaderboards++;
+	}
+	if (slot < 0) {
+		// nothing would ever free an unregistered definition
+		kuLib::Warning("Sys_CreateLeaderboardDef: no room for leaderboard %d", id);
+		return nullptr;
+	}
+	leaderboardDefinition_t* def = new leaderboardDefinition_t;
+	def->id = id;
+	def->numColumns = numColumns;
+	def->columnDefs = columnDefs;
+	def->rankOrder = rankOrder;
+	def->supportsAttachments = supportsAttachments;
+	def->checkAgainstCurrent = checkAgainstCurrent;
+	registeredLeaderboards[slot] = def;
+	return def;
+}
+
+const leaderboardDefinition_t* Sys_FindLeaderboardDef(int id) {
+	for (int i = 0; i < numRegisteredLeaderboards; i++) {
+		if (registeredLeaderboards[i] != nullptr && registeredLeaderboards[i]->id == id) {
+			return registeredLeaderboards[i];
+		}
+	}
+	return nullptr;
+}
+
+void Sys_DestroyLeaderboardDefs() {
+	for (int i = 0; i < numRegisteredLeaderboards; i++) {
+		delete registeredLeaderboards[i];
+		registeredLeaderboards[i] = nullptr;
+	}
+	numRegisteredLeaderboards = 0;
+}
+
+int Sys_NumLeaderboardDefs() {
+	return numRegisteredLeaderboards;
+}

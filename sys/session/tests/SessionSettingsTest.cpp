@@ -1,0 +1,214 @@
+// The session's console variables and commands, its title-storage values
+// and their parsing, the leaderboard definitions, and "connect" with and
+// without a port or an argument.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "framework/console/CVarSystem.h"
+#include "kulib/CmdSystem.h"
+#include "sys/session/SessionPosix.h"
+#include "sys/session/SessionSettings.h"
+#include "sys/session/tests/SessionNet.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+using namespace sessionnet;
+
+class SessionSettingsTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		previous = kuLib::common;
+		kuLib::common = &core;
+	}
+	void TearDown() override { kuLib::common = previous; }
+
+	int now = 1000;
+	Wire wire;
+	kuTestCommon core;
+	kuCommon* previous = nullptr;
+};
+
+TEST_F(SessionSettingsTest, VariablesHaveTheirDefaultsAndFlags) {
+	const int B = CVAR_BOOL;
+	const int I = CVAR_INTEGER;
+	const int F = CVAR_FLOAT;
+	const int S = CVAR_STATIC;
+	const int NC = CVAR_NOTCHEAT;
+	const int A = CVAR_ARCHIVE;
+	const struct {
+		const char* name;
+		const char* value;
+		int flags;
+	} rows[] = {
+	    {"ui_skinIndex", "0", S | A},
+	    {"ui_autoSwitch", "1", B | S | A},
+	    {"ui_autoReload", "1", B | S | A},
+	    {"net_maxSearchResults", "25", I | S},
+	    {"net_maxSearchResultsToTry", "5", I | S},
+	    {"net_LobbyCoalesceTimeInSeconds", "30", I | S},
+	    {"net_LobbyRandomCoalesceTimeInSeconds", "3", I | S},
+	    {"net_useGameStateLobby", "0", B | S},
+	    {"net_ignoreTitleStorage", "0", B | S},
+	    {"net_maxLoadResourcesTimeInSeconds", "0", I | S},
+	    {"net_migrateHost", "-1", I | S},
+	    {"net_testPartyMemberConnectFail", "-1", I | S},
+	    {"net_offlineTransitionThreshold", "1000", I | S},
+	    {"net_port", "27015", I | S | NC},
+	    {"net_headlessServer", "0", B | S},
+	    {"net_connectTimeoutInSeconds", "15", I | S},
+	    {"net_verbose", "0", B | S | NC},
+	    {"net_verboseResource", "0", B | S},
+	    {"net_verboseReliable", "0", B | S},
+	    {"si_splitscreen", "0", I | S},
+	    {"net_forceLatency", "0", I | S},
+	    {"net_forceDrop", "0", I | S},
+	    {"net_forceUpstream", "0", F | S},
+	    {"net_forceUpstreamQueue", "64", I | S},
+	    {"net_verboseSimulatedTraffic", "0", B | S},
+	    {"com_deviceZeroOverride", "-1", I | S},
+	    {"mp_bot_input_override", "-1", I | S},
+	};
+	for (const auto& row : rows) {
+		kuCVar* var = cvarSystem->Find(row.name);
+		ASSERT_NE(var, nullptr) << row.name;
+		EXPECT_STREQ(var->GetString(), row.value) << row.name;  // nothing set them yet
+		EXPECT_EQ(var->GetFlags() & (B | I | F | S | NC | A), row.flags) << row.name;
+	}
+	EXPECT_STREQ(cvarSystem->Find("net_port")->GetDescription(), "host port number");
+}
+
+TEST_F(SessionSettingsTest, TitleStorageAnswersWithItsValuesOrTheCallersDefault) {
+	TestSession s(wire, "10.0.0.1", &now);
+	const char text[] = "netvars { \"MAX_PLAYERS_ALLOWED\" \"8\" \"two\" \"2\" \"word\" \"yes\" \"f\" \"2.5\" }";
+	s.ReadTitleStorage(text, (int)sizeof(text) - 1);
+	ASSERT_TRUE(s.IsTitleStorageLoaded());
+	EXPECT_EQ(s.GetTitleStorageInt("MAX_PLAYERS_ALLOWED", 4), 8);
+	EXPECT_EQ(s.GetTitleStorageInt("missing", 4), 4);
+	EXPECT_TRUE(s.GetTitleStorageBool("two", false)) << "any non-zero number";
+	EXPECT_FALSE(s.GetTitleStorageBool("word", true)) << "not a number";
+	EXPECT_TRUE(s.GetTitleStorageBool("missing", true));
+	EXPECT_FLOAT_EQ(s.GetTitleStorageFloat("f", 0.0f), 2.5f);
+	EXPECT_STREQ(s.GetTitleStorageString("word", "none"), "yes");
+	EXPECT_STREQ(s.GetTitleStorageString("missing", "none"), "none");
+	int i = 0;
+	EXPECT_TRUE(s.GetTitleStorageInt("two", 7, i));
+	EXPECT_EQ(i, 2);
+	EXPECT_FALSE(s.GetTitleStorageInt("missing", 7, i));
+	EXPECT_EQ(i, 7);
+	const char* out = nullptr;
+	EXPECT_FALSE(s.GetTitleStorageString("missing", "d", &out));
+	EXPECT_STREQ(out, "d");
+	EXPECT_FALSE(s.GetTitleStorageString("missing", "d", nullptr));
+
+	const char* bad[] = {"netvars { \"a\" \"1\" } other", "netvars \"a\"", "vars { }", "netvars { \"a\" "};
+	for (const char* b : bad) {
+		s.ReadTitleStorage(b, (int)strlen(b));
+		EXPECT_FALSE(s.IsTitleStorageLoaded()) << b;
+		EXPECT_EQ(s.GetTitleStorageInt("MAX_PLAYERS_ALLOWED", 4), 4) << b;
+		EXPECT_NE(core.prints.find("ReadTitleStorage: FAILED"), std::string::npos);
+	}
+
+	kuDict info;
+	const char dlc[] = "dlcInfo { \"name\" \"pack\" } DLCINFO { \"id\" \"3\" }";
+	EXPECT_TRUE(s.ReadDLCInfo(info, dlc, (int)sizeof(dlc) - 1));
+	EXPECT_STREQ(info.GetString("name"), "pack");
+	EXPECT_EQ(info.GetInt("id"), 3);
+	EXPECT_FALSE(s.ReadDLCInfo(info, "netvars { }", 11));
+}
+
+TEST_F(SessionSettingsTest, LeaderboardsRegisterFindAndGoTogether) {
+	Sys_DestroyLeaderboardDefs();
+	EXPECT_EQ(Sys_FindLeaderboardDef(5), nullptr);
+	leaderboardDefinition_t* a = Sys_CreateLeaderboardDef(5, 2, nullptr, RANK_LEAST_FIRST, true, false);
+	leaderboardDefinition_t* b = Sys_CreateLeaderboardDef(6, 1, nullptr, RANK_GREATEST_FIRST, false, true);
+	ASSERT_NE(a, nullptr);
+	EXPECT_EQ(Sys_FindLeaderboardDef(5), a);
+	EXPECT_EQ(Sys_FindLeaderboardDef(6), b);
+	EXPECT_EQ(a->numColumns, 2);
+	EXPECT_EQ(a->rankOrder, RANK_LEAST_FIRST);
+	EXPECT_TRUE(a->supportsAttachments);
+	EXPECT_TRUE(b->checkAgainstCurrent);
+	EXPECT_EQ(a->boardName.Length(), 0);
+	Sys_DestroyLeaderboardDefs();
+	EXPECT_EQ(Sys_FindLeaderboardDef(5), nullptr);
+	EXPECT_EQ(Sys_FindLeaderboardDef(6), nullptr);
+
+	// every slot taken: the next one is refused, not lost
+	for (int id = 0; id < MAX_LEADERBOARDS; id++) {
+		ASSERT_NE(Sys_CreateLeaderboardDef(id, 0, nullptr, RANK_GREATEST_FIRST, false, false), nullptr);
+	}
+	EXPECT_EQ(Sys_CreateLeaderboardDef(999, 0, nullptr, RANK_GREATEST_FIRST, false, false), nullptr);
+	EXPECT_EQ(Sys_NumLeaderboardDefs(), MAX_LEADERBOARDS);
+	EXPECT_EQ(Sys_FindLeaderboardDef(999), nullptr);
+	Sys_DestroyLeaderboardDefs();
+	EXPECT_EQ(Sys_NumLeaderboardDefs(), 0);
+}
+
+TEST_F(SessionSettingsTest, CommandsCheckTheirArguments) {
+	const struct {
+		const char* line;
+		const char* printed;
+	} rows[] = {
+	    {"connect", "Usage: Connect to IP. Use IP:Port to specify port (e.g. 10.0.0.1:1234) \n"},
+	    {"voicechat_mute", "Usage: voicechat_mute <user index>\n"},
+	    {"net_removeUserFromLobby", "Usage: net_RemoveUserFromLobby <localUserNum>\n"},
+	    {"net_removeUserFromLobby 99", "This user is not in the lobby\n"},
+	    {"Net_DropClient",
+	     "usage: Net_DropClient <clientnum> [<session>] 0/default: drop from game, 1: drop from party, otherwise drop "
+	     "from both\n"},
+	    {"Net_ThrottlePeer", "Invalid peer -1\n"},
+	};
+	for (const auto& row : rows) {
+		core.prints.clear();
+		cmdSystem->ExecuteCommandText(row.line);
+		EXPECT_NE(core.prints.find(row.printed), std::string::npos) << row.line << ": " << core.prints;
+	}
+}
+
+TEST_F(SessionSettingsTest, ConnectReachesThePortGivenOr27015) {
+	// a port of this run's own, so this session holds it and joins no local host
+	const int port = 21000 + (int)(getpid() % 4000) * 2;
+	cvarSystem->SetCVarInteger("net_port", port);
+	const struct {
+		const char* address;
+		int port;
+	} rows[] = {{"10.0.0.1", 27015}, {"10.0.0.1:1234", 1234}};
+	for (const auto& row : rows) {
+		kuSessionLocalPosix s;
+		s.Connect(row.address);
+		ASSERT_EQ(s.GetLocalState(), kuSessionLocal::STATE_CONNECT_AND_MOVE_TO_PARTY) << row.address;
+		EXPECT_EQ(s.GetSignInManager().GetNumLocalUsers(), 1) << "the first device's user signs in first";
+		ASSERT_FALSE(s.CanJoinLocalHost());
+		EXPECT_EQ(s.GetPort().GetPort(), port);
+		lobbyAddress_t owner;
+		s.GetLobbyBackend(kuLobby::TYPE_PARTY)->GetOwnerAddress(owner);
+		EXPECT_EQ(owner.netAddr.port, row.port) << row.address;
+		EXPECT_EQ(owner.netAddr.ip[0], 10);
+		EXPECT_EQ(owner.netAddr.ip[3], 1);
+		s.QuitMatchToTitle();
+	}
+	// the port is refused by the address parser
+	kuSessionLocalPosix s;
+	s.Connect("10.0.0.1:99999");
+	EXPECT_NE(s.GetLocalState(), kuSessionLocal::STATE_CONNECT_AND_MOVE_TO_PARTY);
+	cvarSystem->SetCVarInteger("net_port", 27015);
+}
+
+TEST_F(SessionSettingsTest, ASecondSessionOnTheSamePortTakesAnotherAndMayJoinTheFirst) {
+	const int port = 21001 + (int)(getpid() % 4000) * 2;
+	cvarSystem->SetCVarInteger("net_port", port);
+	kuSessionLocalPosix first;
+	kuSessionLocalPosix second;
+	EXPECT_FALSE(first.CanJoinLocalHost());
+	EXPECT_EQ(first.GetPort().GetPort(), port);
+	EXPECT_TRUE(second.CanJoinLocalHost());
+	EXPECT_NE(second.GetPort().GetPort(), port);
+	EXPECT_GT(second.GetPort().GetPort(), 0);
+	cvarSystem->SetCVarInteger("net_port", 27015);
+}
+
+}  // namespace
