@@ -605,6 +605,22 @@ private:
 
 }  // namespace
 
+void kuGameLocal::CallSpawnOrFree(kuClass* obj, bool forcedEntNum) {
+	spawningObjects.push_back(obj);
+	try {
+		ForcedEntNumScope scope(forcedEntNumAllowed, forcedEntNum);
+		obj->CallSpawn();
+	} catch (...) {
+		// an error while spawning leaves no half-made entity behind; one the error's
+		// map clear already deleted is not deleted again
+		kuClass* const left = spawningObjects.back();
+		spawningObjects.pop_back();
+		delete left;
+		throw;
+	}
+	spawningObjects.pop_back();
+}
+
 const kuDeclEntityDef* kuGameLocal::FindEntityDef(const char* name, bool makeDefault) const {
 	if (common->IsMultiplayer()) {
 		const kuDecl* decl = declManager->FindType(DECL_ENTITYDEF, va("%s_mp", name), false);
@@ -653,14 +669,7 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 			Warning("Could not spawn '%s'. Instance could not be created%s.", classname, error.c_str());
 			return false;
 		}
-		try {
-			ForcedEntNumScope scope(forcedEntNumAllowed, forcedEntNum);
-			obj->CallSpawn();
-		} catch (...) {
-			// an error while spawning leaves no half-made entity behind
-			delete obj;
-			throw;
-		}
+		CallSpawnOrFree(obj, forcedEntNum);
 		if (obj->IsType(kuEntity::Type)) {
 			static_cast<kuEntity*>(obj)->entityDefNumber = def->Index();
 			if (ent != nullptr) {
@@ -699,15 +708,11 @@ kuEntity* kuGameLocal::SpawnEntityType(const kuTypeInfo& classdef, const kuDict*
 	try {
 		obj = classdef.CreateInstance();
 		if (obj != nullptr) {
-			ForcedEntNumScope scope(forcedEntNumAllowed, forcedEntNum);
-			obj->CallSpawn();
+			CallSpawnOrFree(obj, forcedEntNum);
 		}
 	} catch (const kuAllocError&) {
-		delete obj;
 		obj = nullptr;
 	} catch (...) {
-		// an error while spawning leaves no half-made entity behind
-		delete obj;
 		spawnArgs.Clear();
 		throw;
 	}
@@ -1110,6 +1115,11 @@ bool kuGameLocal::InhibitEntitySpawn(kuDict& args) const {
 
 void kuGameLocal::MapClear(bool clearClients) {
 	for (int i = clearClients ? 0 : MAX_CLIENTS; i < MAX_GENTITIES; i++) {
+		for (kuClass*& spawning : spawningObjects) {
+			if (entities[i] != nullptr && spawning == entities[i]) {
+				spawning = nullptr;
+			}
+		}
 		delete entities[i];
 		// the deletion unregisters it; a slot left by a failed removal is cleared too
 		entities[i] = nullptr;

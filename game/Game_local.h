@@ -6,6 +6,8 @@
 // spawn counts and name hash, the game clocks, the map state, and the game's
 // printing and errors.
 
+#include <vector>
+
 #include "game/Entity.h"
 #include "game/Game.h"
 #include "game/MultiplayerGame.h"
@@ -539,6 +541,12 @@ public:
 
 private:
 	bool forcedEntNumAllowed;
+	// Objects whose spawn is under way, innermost last; the map clear of an error's
+	// shutdown deletes the registered ones and leaves null here, so they are freed once.
+	std::vector<kuClass*> spawningObjects;
+
+	// Spawns obj; an error while spawning frees it, then goes on.
+	void CallSpawnOrFree(kuClass* obj, bool forcedEntNum);
 
 	// Items of the game's section after the script program.
 	void RestoreGameSection(kuRestoreGame& savegame);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,6 +47,19 @@ public:
 	bool IsServer() override { return server; }
 	bool IsClient() override { return multiplayer && !server; }
 	void UpdateLevelLoadPacifier() override { pacifiers++; }
+	// The engine's error path shuts the map down on the main thread before the error unwinds.
+	bool shutDownMapOnError = false;
+	[[noreturn]] void Error(const char* fmt, ...) override {
+		char text[1024];
+		va_list args;
+		va_start(args, fmt);
+		vsnprintf(text, sizeof(text), fmt, args);
+		va_end(args);
+		if (shutDownMapOnError) {
+			gameLocal.MapShutdown();
+		}
+		kuTestCommon::Error("%s", text);
+	}
 };
 RoleCommon roles;
 
@@ -494,11 +509,17 @@ TEST_F(GameMapTest, PlayerSpawnErrors) {
 	     "'not_a_player' spawned the player as a 'kuTarget'.  Player spawnclass must be a subclass of kuPlayer."},
 	};
 	int n = 0;
-	for (const case_t& c : cases) {
-		SCOPED_TRACE(c.what);
-		Load(Map("players" + std::to_string(n++), c.entities));
-		EXPECT_EQ(Error([] { gameLocal.SpawnPlayer(0); }), c.error);
+	for (const bool shutDown : {false, true}) {
+		// with the engine's error path the half-spawned player goes with the map, and only once
+		roles.shutDownMapOnError = shutDown;
+		for (const case_t& c : cases) {
+			SCOPED_TRACE(std::string(c.what) + (shutDown ? ", map shut down by the error" : ""));
+			Load(Map("players" + std::to_string(n++), c.entities));
+			EXPECT_EQ(Error([] { gameLocal.SpawnPlayer(0); }), c.error);
+			EXPECT_EQ(gameLocal.GameState(), shutDown ? GAMESTATE_NOMAP : GAMESTATE_ACTIVE);
+		}
 	}
+	roles.shutDownMapOnError = false;
 }
 
 class SpawnPointTest : public GameMapTest {
