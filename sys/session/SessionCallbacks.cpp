@@ -189,6 +189,10 @@ void kuSessionLocalCallbacks::ConnectAndMoveToLobby(int lobbyType, const lobbyCo
 	sessionLocal->ConnectAndMoveToLobby(*lobby, connectInfo, true);
 }
 
+kuVoiceChatMgr* kuSessionLocalCallbacks::GetVoiceChat() {
+	return sessionLocal->GetVoiceChatMgr();
+}
+
 void kuSessionLocalCallbacks::HandleServerQueryRequest(const lobbyAddress_t& remoteAddr, kuBitMsg& msg, int msgType) {
 	sessionLocal->HandleServerQueryRequest(remoteAddr, msg, msgType);
 }

@@ -189,6 +189,13 @@ bool kuSessionLocal::IsCurrentLobbyMigrating() const {
 	return lobby != nullptr && lobby->IsMigrating();
 }
 
+void kuSessionLocal::ProcessSnapAckQueue() {
+	kuLobby& lobby = GetActingGameStateLobby();
+	if (lobby.IsHost() || lobby.IsPeer()) {
+		lobby.ProcessSnapAckQueue();
+	}
+}
+
 void kuSessionLocal::Pump() {
 	int now = Now();
 	if (lastPumpTime != -1 && now - lastPumpTime > 2999) {

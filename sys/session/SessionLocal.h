@@ -23,6 +23,7 @@
 #include "sys/SignInManager.h"
 #include "sys/session/Lobby.h"
 #include "sys/session/SessionCallbacks.h"
+#include "sys/session/VoiceChatMgr.h"
 
 class kuSessionLocal;
 
@@ -47,6 +48,7 @@ public:
 	kuLobby* GetLobbyFromType(int lobbyType) override;
 	int GetUniquePlayerId() override;
 	kuSignInManagerBase* GetSignInManager() override;
+	kuVoiceChatMgr* GetVoiceChat() override;
 	void SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool dedicated) override;
 	bool BecomingHost(kuLobby& lobby) override;
 	void BecameHost(kuLobby& lobby) override;
@@ -115,6 +117,7 @@ public:
 
 	// ---- the state machine
 	void Pump() override;
+	void ProcessSnapAckQueue() override;
 	bool HandleState();
 	void SetState(state_t newState);
 	state_t GetLocalState() const { return localState; }
@@ -230,6 +233,7 @@ public:
 	const char* GetCurrentSaveSlot() const override { return currentSaveSlot.c_str(); }
 	kuSaveGameManager* GetSaveGameManager() override { return saveGameManager.get(); }
 	kuAchievementSystem* GetAchievementSystem() override { return achievementSystem.get(); }
+	kuVoiceChatMgr* GetVoiceChatMgr() { return voiceChat.get(); }
 
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.
@@ -311,6 +315,7 @@ protected:
 	std::unique_ptr<kuSignInManagerBase> signInManager;
 	std::unique_ptr<kuSaveGameManagerLocal> saveGameManager;
 	std::unique_ptr<kuAchievementSystem> achievementSystem;
+	std::unique_ptr<kuVoiceChatMgr> voiceChat;  // created by the platform session
 
 	// before the lobbies: a lobby hands its backend back through them as it goes
 	std::unique_ptr<kuSessionLocalCallbacks> sessionCallbacks;

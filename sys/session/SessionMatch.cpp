@@ -741,7 +741,9 @@ void kuSessionLocal::UpdateSignInManager() {
 		if (localState == STATE_PRESS_START) {
 			SetState(STATE_IDLE);
 		}
-		// the lobbies take their local users' changes as they pump
+		partyLobby.SyncLobbyUsersWithLocalUsers(allowJoinParty, online);
+		gameLobby.SyncLobbyUsersWithLocalUsers(allowJoinGame, online);
+		gameStateLobby.SyncLobbyUsersWithLocalUsers(allowJoinGame, online);
 		return;
 	}
 	if (localState != STATE_PRESS_START) {

@@ -18,6 +18,7 @@ bool kuLobbyToSessionCBLocal::CanJoinLocalHost() const {
 kuSessionLocalPosix::kuSessionLocalPosix() : traffic(port) {
 	signInManager = std::make_unique<kuSignInManagerLocal>();
 	saveGameManager = std::make_unique<kuSaveGameManagerLocal>();
+	voiceChat = std::make_unique<kuVoiceChatMgrPosix>();
 	lobbyToSessionCB = std::make_unique<kuLobbyToSessionCBLocal>(this);
 	traffic.clock = [this] { return Now(); };
 	traffic.outgoingRate = [this] { return GetActingGameStateLobby().GetTotalOutgoingRate(); };
@@ -54,6 +55,18 @@ void kuSessionLocalPosix::Shutdown() {
 		Pump();
 	}
 	achievementSystem.reset();
+}
+
+void kuSessionLocalPosix::InitializeSoundRelatedSystems() {
+	if (voiceChat != nullptr) {
+		voiceChat->Init(nullptr);
+	}
+}
+
+void kuSessionLocalPosix::ShutdownSoundRelatedSystems() {
+	if (voiceChat != nullptr) {
+		voiceChat->Shutdown();
+	}
 }
 
 bool kuSessionLocalPosix::ProcessInputEvent(const sysEvent_t* event) {

@@ -34,6 +34,8 @@ public:
 	void Initialize() override;
 	void Shutdown() override;
 	bool ProcessInputEvent(const struct sysEvent_t* event) override;
+	void InitializeSoundRelatedSystems() override;
+	void ShutdownSoundRelatedSystems() override;
 
 	void HandlePackets() override;
 	void SendRawPacket(const lobbyAddress_t& to, const void* data, int size, bool dedicated) override;

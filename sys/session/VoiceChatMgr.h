@@ -127,7 +127,7 @@ protected:
 };
 
 // This platform captures and plays nothing: no data is ever produced, every talker is accepted.
-class kuVoiceChatMgrWin : public kuVoiceChatMgr {
+class kuVoiceChatMgrPosix : public kuVoiceChatMgr {
 public:
 	bool GetLocalChatDataInternal(int, uint8_t*, int&) override { return false; }
 	void SubmitIncomingChatDataInternal(int, const uint8_t*, int) override {}

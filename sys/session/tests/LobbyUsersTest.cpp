@@ -607,7 +607,7 @@ TEST(LobbyUsersTest, ReadingUserListsSurvivesEveryFailedAllocation) {
 class VoiceSession : public kuSessionCallbacks {
 public:
 	kuVoiceChatMgr* GetVoiceChat() override { return &voice; }
-	kuVoiceChatMgrWin voice;
+	kuVoiceChatMgrPosix voice;
 };
 
 TEST(LobbyUsersTest, EveryUserReaderWithTalkersSurvivesEveryFailedAllocation) {

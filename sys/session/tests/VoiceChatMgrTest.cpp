@@ -256,7 +256,7 @@ TEST(VoiceChatMgrTest, VoiceGoesOnceToEachMachineOfTheGroupFramedWithTheTalker) 
 }
 
 TEST(VoiceChatMgrTest, ThisPlatformNeverHasVoiceData) {
-	kuVoiceChatMgrWin voice;
+	kuVoiceChatMgrPosix voice;
 	lobbyUser_t me = User(1, "me", 0);
 	voice.Init(nullptr);
 	voice.RegisterTalker(&me, 0, true);
