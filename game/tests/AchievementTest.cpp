@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
+#include "framework/files/File.h"
+#include "game/SaveGame.h"
 #include "game/tests/support/NetGame.h"
 
 CLASS_DECLARATION(kuEntity, kuBoxEntity)
@@ -185,6 +187,57 @@ TEST_F(AchievementTest, CountsTravelBetweenLevelsInThePersistentInfo) {
 	EXPECT_EQ(next.counts[65], -3);
 	next.RestorePersistentData(kuDict());
 	EXPECT_EQ(next.counts[5], 0) << "a new game starts from nothing";
+}
+
+TEST_F(AchievementTest, TheSaveRecordKeepsItsOrderAndARestoreSyncsFromTheProfile) {
+	StartHost();
+	kuAchievementManager& saved = Manager(0);
+	for (int i = 0; i < kuAchievementManager::ACHIEVEMENTS_NUM; i++) {
+		saved.counts[i] = 100 + i;
+	}
+	saved.lastKillTime = 7;
+	saved.damagedThisLevel = true;
+	saved.abyssTimeKills = 3;
+	kuFile_Memory state("state");
+	kuFile_Memory strings("strings");
+	{
+		kuSaveGame save(&state, &strings, SAVEGAME_VERSION);
+		saved.Save(&save);
+		save.Close();
+	}
+	// owner, the counts, the kill time, the reserved word, the flag and the abyss-time kills, big-endian
+	ASSERT_GE(state.Length(), 4 * 69 + 1 + 4);
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(state.GetDataPtr());
+	const int end = state.Length();
+	auto wordAt = [&](int at) {
+		return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+	};
+	int at = 0;
+	while (at + 8 <= end && !(wordAt(at) == saved.owner && wordAt(at + 4) == 100)) {
+		at++;
+	}
+	ASSERT_LE(at + 4 * 69 + 1 + 4, end);
+	EXPECT_EQ(wordAt(at + 4 + 65 * 4), 165);
+	EXPECT_EQ(wordAt(at + 4 * 67), 7);
+	EXPECT_EQ(wordAt(at + 4 * 68), 0);
+	EXPECT_EQ(bytes[at + 4 * 69], 1);
+	EXPECT_EQ(wordAt(at + 4 * 69 + 1), 3);
+
+	Profile().SetAchievement(9);
+	net.signIn.user.SetStatInt(12, 4);
+	kuFile_Memory stateIn("stateIn", static_cast<const char*>(state.GetDataPtr()), state.Length());
+	kuFile_Memory stringsIn("stringsIn", static_cast<const char*>(strings.GetDataPtr()), strings.Length());
+	kuRestoreGame restore(&stateIn, &stringsIn, SAVEGAME_VERSION);
+	stateIn.Seek(at, FS_FROM_START);
+	kuAchievementManager loaded;
+	loaded.Restore(&restore);
+	EXPECT_EQ(loaded.owner, saved.owner);
+	EXPECT_EQ(loaded.counts[5], 105) << "not kept: as saved";
+	EXPECT_EQ(loaded.counts[9], 20) << "unlocked: full";
+	EXPECT_EQ(loaded.counts[12], 4) << "kept: the statistic";
+	EXPECT_EQ(loaded.lastKillTime, 7);
+	EXPECT_TRUE(loaded.damagedThisLevel);
+	EXPECT_EQ(loaded.abyssTimeKills, 3);
 }
 
 // One finished classic level: the game, the results and what they earn.
