@@ -340,8 +340,8 @@ public:
 	bool IsPDAOpen() const override;
 	bool IsPlayerChatting() const;
 	bool InhibitControls() override;
-	void Leaderboards_Init() override {}
-	void Leaderboards_Shutdown() override {}
+	void Leaderboards_Init() override;
+	void Leaderboards_Shutdown() override;
 	void Shell_Init(const char* menuName, kuSoundWorld* soundWorld);
 	void Shell_Cleanup() override;
 	void Shell_CreateMenu(bool inGame) override;

@@ -26,6 +26,10 @@ kuPlayer::kuPlayer() {
 }
 
 void kuPlayer::Spawn() {
+	if (entityNumber >= 0 && entityNumber < MAX_CLIENTS) {
+		achievementManager.RestorePersistentData(gameLocal.persistentPlayerInfo[entityNumber]);
+	}
+	achievementManager.Init(this);
 	const gameLocalState_t state = gameLocal.GameState();
 	if ((state == GAMESTATE_STARTUP || state == GAMESTATE_ACTIVE) && !common->IsClient()) {
 		SpawnFromSpawnSpot();
@@ -34,6 +38,9 @@ void kuPlayer::Spawn() {
 
 void kuPlayer::SavePersistantInfo() {
 	// The inventory that fills it comes with the player's own code.
+	if (entityNumber >= 0 && entityNumber < MAX_CLIENTS) {
+		achievementManager.SavePersistentData(gameLocal.persistentPlayerInfo[entityNumber]);
+	}
 }
 
 void kuPlayer::SpawnFromSpawnSpot() {
@@ -65,6 +72,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(expansionType);
 	savefile->WriteInt(powerUpMask);
 	savefile->WriteBool(inCinematic);
+	achievementManager.Save(savefile);
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -77,6 +85,7 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(expansionType);
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
+	achievementManager.Restore(savefile);
 	hasRenderView = false;
 	dragEntity.Clear();
 }

@@ -19,6 +19,11 @@
 #include "sys/session/SnapShot.h"
 
 class kuBitMsg;
+class kuFile_Memory;
+class kuLeaderboardCallback;
+class kuLocalUser;
+struct column_t;
+struct leaderboardDefinition_t;
 class kuSerializer;
 class kuFile;
 class kuFile_SaveGame;
@@ -102,6 +107,8 @@ public:
 	// The quality of service the match rules show as the user's ping.
 	virtual int GetLobbyUserQoS(const lobbyUserID_t& id) const { return 0; }
 	virtual void SetLobbyUserTeam(const lobbyUserID_t& id, int team) {}
+	// The local user of this machine behind a lobby user; null for a remote user.
+	virtual kuLocalUser* GetLocalUserFromLobbyUser(const lobbyUserID_t& id) { return nullptr; }
 
 	// Peers: -1 for none.
 	virtual int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const { return -1; }
@@ -404,13 +411,19 @@ public:
 
 	// Voice chat between team mates; called after every team change.
 	virtual void SetVoiceGroupsToTeams() {}
-	// Sends the queued leaderboard uploads; nothing to send on this platform.
-	virtual void LeaderboardFlush() {}
 	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
 
 	// Traffic: the user-command message to the host; a snapshot to every active peer.
 	virtual void SendUsercmds(kuBitMsg& msg) {}
 	virtual void SendSnapshot(kuSnapShot& ss) {}
+
+	// Leaderboards: one column value per column of the board; there is no service on this platform.
+	virtual void LeaderboardUpload(lobbyUserID_t lobbyUserID, const leaderboardDefinition_t* leaderboard,
+	                               const column_t* stats, const kuFile_Memory* attachment = nullptr) {}
+	virtual void LeaderboardDownload(int sessionUserIndex, const leaderboardDefinition_t* leaderboard, int startingRank,
+	                                 int numRows, const kuLeaderboardCallback& callback) {}
+	// Sends the queued leaderboard uploads; nothing to send on this platform.
+	virtual void LeaderboardFlush() {}
 
 	// Saved games. folder is the save's name without its package prefix; the outcome reaches the engine
 	// core's completion hooks, also when a request could not start. Each returns the request's handle, 0

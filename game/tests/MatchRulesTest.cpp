@@ -445,6 +445,8 @@ TEST_F(MatchRulesTest, DeathsScorePerMode) {
 		for (int i = 0; i < 3; i++) {
 			mp.playerState[i].fragCount = c.startFrags;
 		}
+		// the player's achievement counts live on across matches
+		const int telefrags = NetPlayer(0)->achievementManager.counts[45];
 		Kill(c.dead, c.killer, c.telefrag);
 		for (int i = 0; i < 3; i++) {
 			EXPECT_EQ(mp.playerState[i].fragCount, c.frags[i]) << c.what << " client " << i;
@@ -452,7 +454,7 @@ TEST_F(MatchRulesTest, DeathsScorePerMode) {
 			EXPECT_EQ(mp.playerState[i].deaths, c.deaths[i]) << c.what << " client " << i;
 		}
 		EXPECT_EQ(Heard(), c.heard) << c.what;
-		EXPECT_EQ(NetPlayer(0)->achievementManager.counts[45], c.telefrag ? 1 : 0) << c.what;
+		EXPECT_EQ(NetPlayer(0)->achievementManager.counts[45] - telefrags, c.telefrag ? 1 : 0) << c.what;
 	}
 
 	// power-ups 0 and 1 of the killer complete their achievements; a null victim is only reported
@@ -894,9 +896,22 @@ TEST_F(MatchRulesTest, TheEndOfAMatchUploadsRankedResultsAndRewardsPlayersWhoNev
 			mp.playerState[i].deaths = c.deaths[i];
 			mp.playerState[i].fragCount = c.frags[i];
 		}
+		// the local player counts its reward; a remote player's goes to its client
+		net.signIn.user.profile.ClearAchievement(48);
+		const int counted = NetPlayer(0)->achievementManager.counts[48];
+		net.lobby.sent.clear();
 		mp.GameHasBeenWon();
 		for (int i = 0; i < 3; i++) {
-			EXPECT_EQ(NetPlayer(i)->achievementManager.counts[48], c.rewarded[i]) << c.what << " client " << i;
+			int reported = 0;
+			if (i == 0) {
+				reported = NetPlayer(0)->achievementManager.counts[48] - counted;
+			} else {
+				for (const kuNet::sent_t& sent : net.lobby.sent) {
+					reported += sent.type == GAME_RELIABLE_MESSAGE_ACHIEVEMENT_UNLOCK &&
+					            sent.bytes == std::vector<uint8_t>{(uint8_t)i, 48};
+				}
+			}
+			EXPECT_EQ(reported, c.rewarded[i]) << c.what << " client " << i;
 		}
 		EXPECT_EQ(net.leaderboardFlushes, c.flushes) << c.what;
 	}

@@ -236,7 +236,8 @@ TEST_F(MatchStateTest, AchievementUnlocksActOnlyForAPlayerAndAKnownAchievement) 
 		    << c.client << " " << c.achievement;
 	}
 	EXPECT_EQ(NetPlayer(1)->achievementManager.counts[65], 1);
-	EXPECT_EQ(NetPlayer(0)->achievementManager.counts[0], 1);
+	// player 0 is the host's: its user is not this machine's, so its manager counts nothing here
+	EXPECT_EQ(NetPlayer(0)->achievementManager.counts[0], 0);
 	// the countdown and match start times arrive whole or not at all
 	gameLocal.mpGame.warmupEndTime = 4;
 	Message shortTime;

@@ -331,6 +331,13 @@ public:
 	// Local users of this machine only: the lobby user of that handle, and back.
 	int GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const;
 	kuLocalUser* GetLocalUserFromLobbyUserIndex(int index);
+	kuLocalUser* GetLocalUserFromLobbyUser(const lobbyUserID_t& id) override {
+		return GetLocalUserFromLobbyUserIndex(GetLobbyUserIndexByID(id));
+	}
+	uint32_t GetLobbyUserPartyToken(const lobbyUserID_t& id) const override {
+		const lobbyUser_t* user = GetLobbyUser(GetLobbyUserIndexByID(id));
+		return user != nullptr ? user->partyToken : 0;
+	}
 	lobbyUser_t* GetSessionUserFromLocalUser(const kuLocalUser* localUser);
 	// The user's machine has loaded the match: a bot always, this machine by loadedForMatch, a peer by its flag.
 	bool IsLobbyUserLoaded(const lobbyUserID_t& id) const override;

@@ -7,6 +7,7 @@
 
 #include "kulib/CVar.h"
 #include "kulib/Str.h"
+#include "sys/Leaderboards.h"
 
 extern kuCVar net_verbose;
 extern kuCVar net_verboseReliable;
@@ -33,27 +34,6 @@ extern kuCVar net_offlineTransitionThreshold;
 extern kuCVar net_verboseResource;
 extern kuCVar si_splitscreen;
 extern kuCVar net_bw_challenge_enable;
-
-// A leaderboard the game registers at start-up; the column definitions are the game's.
-struct columnDef_t;
-enum rankOrder_t { RANK_GREATEST_FIRST, RANK_LEAST_FIRST };
-struct leaderboardDefinition_t {
-	int32_t id = 0;
-	int32_t numColumns = 0;
-	const columnDef_t* columnDefs = nullptr;
-	rankOrder_t rankOrder = RANK_GREATEST_FIRST;
-	bool supportsAttachments = false;
-	bool checkAgainstCurrent = false;
-	kuStr boardName;
-};
-const int MAX_LEADERBOARDS = 256;
-// Null when every slot is taken: the definition is not made.
-leaderboardDefinition_t* Sys_CreateLeaderboardDef(int id, int numColumns, const columnDef_t* columnDefs,
-                                                  rankOrder_t rankOrder, bool supportsAttachments,
-                                                  bool checkAgainstCurrent);
-const leaderboardDefinition_t* Sys_FindLeaderboardDef(int id);
-void Sys_DestroyLeaderboardDefs();
-int Sys_NumLeaderboardDefs();
 
 // "PELDRIX 1.1400"; peers compare its CRC-32 when a host asks them to.
 extern const char* const netVersion;

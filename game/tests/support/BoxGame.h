@@ -30,7 +30,11 @@ public:
 	bool multiplayer = false;
 	bool server = false;
 	int gameFrame = 0;
+	currentGame_t currentGame = MAIN_GAME;
+	kuList<mpMap_t> maps;
 	bool IsMultiplayer() override { return multiplayer; }
+	currentGame_t GetCurrentGame() const override { return currentGame; }
+	const kuList<mpMap_t>& GetMapList() const override { return maps; }
 	bool IsServer() override { return server; }
 	bool IsClient() override { return multiplayer && !server; }
 	int GetGameFrame() const override { return gameFrame; }
@@ -101,6 +105,8 @@ protected:
 		roles.multiplayer = false;
 		roles.server = false;
 		roles.gameFrame = 0;
+		roles.currentGame = MAIN_GAME;
+		roles.maps.Clear();
 		room.AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
 		g_skill.SetInteger(1);
 		gameLocal.Init();

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/PlayerProfile.h"
 #include "kulib/BitMsg.h"
+#include "sys/AchievementSystem.h"
+#include "sys/Leaderboards.h"
 #include "sys/Session.h"
 
 namespace kuNet {
@@ -43,6 +46,7 @@ public:
 	int timeSinceLastPacket = 0;
 	std::vector<lobbyUserID_t> snapshotsEnabled;
 	kuMatchParameters parms;
+	kuLocalUser* localUser = nullptr;  // the user of this machine, found by its handle
 
 	bool IsHost() const override { return host; }
 	bool IsPeer() const override { return !host; }
@@ -85,6 +89,10 @@ public:
 			users[index].team = team;
 		}
 	}
+	kuLocalUser* GetLocalUserFromLobbyUser(const lobbyUserID_t& id) override {
+		return localUser != nullptr && id.IsValid() && id.localUserHandle == localUser->localUserHandle ? localUser
+		                                                                                                : nullptr;
+	}
 	int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const override {
 		const int index = GetLobbyUserIndexFromLobbyUserID(id);
 		return index >= 0 ? users[index].peer : -1;
@@ -113,16 +121,42 @@ private:
 	}
 };
 
+// A signed-in user with a profile (none when withProfile is off) that counts its profile saves.
 class LocalUser : public kuLocalUser {
 public:
+	kuPlayerProfile profile;
+	bool withProfile = true;
+	int profileSaves = 0;
 	int GetInputDevice() const override { return 0; }
+	kuPlayerProfile* GetProfile() override { return withProfile ? &profile : nullptr; }
+	void SaveProfileSettings() override { profileSaves++; }
+};
+
+// A platform that keeps achievements in the profile: records each unlock and lock as "unlock <n>" or
+// "lock <n>" and sets or clears the profile's bit; knows no states.
+class Achievements : public kuAchievementSystemLocal {
+public:
+	std::vector<std::string> calls;
+	void AchievementUnlock(kuLocalUser* user, int id) override {
+		calls.push_back("unlock " + std::to_string(id));
+		if (user != nullptr && user->GetProfile() != nullptr) {
+			user->GetProfile()->SetAchievement(id);
+		}
+	}
+	void AchievementLock(kuLocalUser* user, int id) override {
+		calls.push_back("lock " + std::to_string(id));
+		if (user != nullptr && user->GetProfile() != nullptr) {
+			user->GetProfile()->ClearAchievement(id);
+		}
+	}
 };
 
 class SignIn : public kuSignInManagerBase {
 public:
 	LocalUser user;
-	int GetNumLocalUsers() const override { return 1; }
-	kuLocalUser* GetLocalUserByIndex(int index) override { return index == 0 ? &user : nullptr; }
+	bool signedIn = true;
+	int GetNumLocalUsers() const override { return signedIn ? 1 : 0; }
+	kuLocalUser* GetLocalUserByIndex(int index) override { return index == 0 && signedIn ? &user : nullptr; }
 	void RegisterLocalUser(int) override {}
 };
 
@@ -134,7 +168,32 @@ public:
 	int leaderboardFlushes = 0;
 
 	void SetVoiceGroupsToTeams() override { voiceRegroups++; }
-	void LeaderboardFlush() override { leaderboardFlushes++; }
+	Achievements achievements;
+	// Leaderboard traffic: "upload <board> <user handle> <score>", "download <user> <board> <start> <rows>",
+	// "flush".
+	std::vector<std::string> leaderboards;
+
+	bool ctfEnabled = true;
+
+	Session() { lobby.localUser = &signIn.user; }
+	bool GetTitleStorageBool(const char* name, bool defaultBool) const override {
+		return std::string(name) == "CTF_Enabled" ? ctfEnabled : defaultBool;
+	}
+	kuAchievementSystem* GetAchievementSystem() override { return &achievements; }
+	void LeaderboardUpload(lobbyUserID_t user, const leaderboardDefinition_t* def, const column_t* stats,
+	                       const kuFile_Memory*) override {
+		leaderboards.push_back("upload " + std::to_string(def->id) + " " + std::to_string(user.localUserHandle) + " " +
+		                       std::to_string(stats[0].value));
+	}
+	void LeaderboardDownload(int sessionUserIndex, const leaderboardDefinition_t* def, int start, int rows,
+	                         const kuLeaderboardCallback&) override {
+		leaderboards.push_back("download " + std::to_string(sessionUserIndex) + " " + std::to_string(def->id) + " " +
+		                       std::to_string(start) + " " + std::to_string(rows));
+	}
+	void LeaderboardFlush() override {
+		leaderboardFlushes++;
+		leaderboards.push_back("flush");
+	}
 
 	sessionState_t GetState() const override { return SESSION_INGAME; }
 	bool IsSystemUIShowing() const override { return false; }
