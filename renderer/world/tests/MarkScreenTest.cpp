@@ -22,26 +22,6 @@ const char* const LIT = "textures/markscreen/lit";
 const char* const SCORCH = "textures/markscreen/scorch";
 const char* const WOUND = "textures/markscreen/wound";
 
-// A wall at x = 0 facing -x, y and z in -20..20, cut into 4 x 4 quads.
-srfTriangles_t* WallMesh() {
-	std::vector<kuVec3> p;
-	for (int z = 0; z < 5; z++) {
-		for (int y = 0; y < 5; y++) {
-			p.push_back(kuVec3(0, -20.0f + 10.0f * y, 20.0f - 10.0f * z));
-		}
-	}
-	std::vector<int> t;
-	for (int z = 0; z < 4; z++) {
-		for (int y = 0; y < 4; y++) {
-			const int a = z * 5 + y, b = a + 1, c = a + 6, d = a + 5;
-			for (int k : {a, c, b, a, d, c}) {
-				t.push_back(k);
-			}
-		}
-	}
-	return TestMesh(p, t);
-}
-
 class MarkScreenTest : public RenderTest {
 protected:
 	static void SetUpTestSuite() {
@@ -200,7 +180,7 @@ protected:
 TEST_F(MarkScreenTest, ADecalOnALitWallShowsAndFadesWithItsAge) {
 	wall = renderModelManager->AllocModel();
 	wall->InitEmpty("models/markscreen/wall");
-	wall->AddSurface(modelSurface_t{0, declManager->FindMaterial(LIT, false), WallMesh()});
+	wall->AddSurface(modelSurface_t{0, declManager->FindMaterial(LIT, false), TestWall(4)});
 	wall->FinishSurfaces();
 	const renderEntity_s re = Entity(wall, kuVec3(110, 0, 25));
 	const int handle = world->AddEntityDef(&re);
