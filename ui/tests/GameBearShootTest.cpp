@@ -421,13 +421,7 @@ TEST_F(GameBearShootTest, ARecordReadsUnderEveryFailedAllocation) {
 	StepAt(216);
 	const std::vector<char> bytes = Save(gui);
 	LoadChildren(BEAR_GUI);
-	const int runs = kuTestSweepAllocationFailures([&]() {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		if (!gui->ReadFromSaveGame(&f)) {
-			return false;
-		}
-		return Save(gui) == bytes;
-	});
+	const int runs = SweepRestore(bytes);
 	EXPECT_GT(runs, 1);
 	EXPECT_EQ(Save(gui), bytes);
 }

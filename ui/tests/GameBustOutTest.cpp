@@ -460,13 +460,7 @@ TEST_F(GameBustOutTest, ARecordReadsUnderEveryFailedAllocation) {
 	Step();
 	const std::vector<char> bytes = Save(gui);
 	ASSERT_NE(Start(), nullptr);
-	const int runs = kuTestSweepAllocationFailures([&]() {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		if (!gui->ReadFromSaveGame(&f)) {
-			return false;
-		}
-		return Save(gui) == bytes;
-	});
+	const int runs = SweepRestore(bytes);
 	EXPECT_GT(runs, 1);
 	EXPECT_EQ(Save(gui), bytes);
 }

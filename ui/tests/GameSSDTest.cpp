@@ -1112,13 +1112,7 @@ TEST_F(GameSSDSaveTest, DamagedRecordsAreRefusedAndLeaveTheGameWhole) {
 TEST_F(GameSSDSaveTest, ARecordAndADataTextReadUnderEveryFailedAllocation) {
 	Played();
 	const std::vector<char> bytes = Save(gui);
-	const int runs = kuTestSweepAllocationFailures([&]() {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		if (!gui->ReadFromSaveGame(&f)) {
-			return false;
-		}
-		return Save(gui) == bytes;
-	});
+	const int runs = SweepRestore(bytes);
 	EXPECT_GT(runs, 1);
 	EXPECT_EQ(Save(gui), bytes);
 	const int parses = kuTestSweepAllocationFailures([&]() {

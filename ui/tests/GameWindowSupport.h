@@ -9,6 +9,7 @@
 
 #include "framework/files/File.h"
 #include "sound/sound.h"
+#include "tests/support/TestCommon.h"
 #include "ui/tests/WindowKindSupport.h"
 
 // Direct plays as "name@channel"; nothing else is heard.
@@ -83,6 +84,17 @@ protected:
 	static bool Restore(kuUserInterfaceLocal* g, const std::vector<char>& bytes) {
 		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
 		return g->ReadFromSaveGame(&f);
+	}
+	// Reads the record into the GUI failing each allocation in turn; a read that succeeds must save the
+	// same bytes again. The number of runs.
+	int SweepRestore(const std::vector<char>& bytes) {
+		return kuTestSweepAllocationFailures([&]() {
+			kuFile_Memory f("save", bytes.data(), (int)bytes.size());
+			if (!gui->ReadFromSaveGame(&f)) {
+				return false;
+			}
+			return Save(gui) == bytes;
+		});
 	}
 
 	kuSoundCommon sounds;
