@@ -12,6 +12,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -31,9 +32,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
-	fileSystem->WriteFile("guis/fuzzarcade.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1, "fs_basepath");
+	KuGuiFuzzFiles("guis/fuzzarcade.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1);
 	// a 9 x 12 board, top row first, a brick of each power-up kind in every row
 	std::string board(18, '\0');
 	board[2] = 2;
@@ -56,36 +55,12 @@ kuUserInterfaceLocal* Fresh() {
 	return static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/fuzzarcade.gui", true, true));
 }
 
-std::string Save(kuUserInterfaceLocal* gui) {
-	kuFile_Memory out("save");
-	gui->WriteToSaveGame(&out);
-	return std::string(static_cast<const kuFile_Memory&>(out).GetDataPtr(), out.Length());
-}
-
-uint32_t Word(const uint8_t* p) {
-	return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	declManager->Init();
-	declManager->Init2();
-	static kuRecordingRenderSystem render;
-	static kuDeviceContext context;
-	context.Init();
-	dc = &context;
-	struct stop_t {
-		~stop_t() {
-			dc = nullptr;
-			context.Shutdown();
-			uiManager->Shutdown();
-			R_ResetFonts();
-			declManager->Shutdown();
-		}
-	} stop;
+	kuGuiFuzzSession session;
 	uiManager->Init();
 
 	kuUserInterfaceLocal* played = Fresh();
@@ -104,17 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	for (int t = 216; t < 1200; t += 16) {
 		played->Redraw(t);
 	}
-	std::string record = Save(played);
-	if (size > 0 && data[0] == 0xff) {
-		record.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-	} else if (size >= 8) {
-		const size_t cut = Word(data) % (record.size() + 1);
-		const size_t at = Word(data + 4) % (record.size() + 1);
-		for (size_t i = 8; i < size && at + i - 8 < record.size(); i++) {
-			record[at + i - 8] = (char)data[i];
-		}
-		record.resize(cut == 0 ? record.size() : cut);
-	}
+	std::string record = KuGuiFuzzSave(played);
+	KuGuiFuzzDamage(record, data, size);
 
 	kuUserInterfaceLocal* first = Fresh();
 	kuFile_Memory in("in", record.c_str(), (int)record.size());
@@ -124,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	for (int t = 600; t < 700; t += 16) {
 		first->Redraw(t);
 	}
-	const std::string again = Save(first);
+	const std::string again = KuGuiFuzzSave(first);
 	kuUserInterfaceLocal* second = Fresh();
 	kuFile_Memory back("back", again.c_str(), (int)again.size());
-	if (!second->ReadFromSaveGame(&back) || Save(second) != again) {
+	if (!second->ReadFromSaveGame(&back) || KuGuiFuzzSave(second) != again) {
 		abort();
 	}
 	return 0;

@@ -9,6 +9,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -30,9 +31,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
-	fileSystem->WriteFile("guis/fuzzedit.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1, "fs_basepath");
+	KuGuiFuzzFiles("guis/fuzzedit.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1);
 }
 
 }  // namespace
@@ -40,21 +39,9 @@ void StartOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	declManager->Init();
-	declManager->Init2();
-	static kuRecordingRenderSystem render;
-	static kuDeviceContext context;
-	context.Init();
-	dc = &context;
+	kuGuiFuzzSession session;
 	struct stop_t {
-		~stop_t() {
-			kuKeyInput::ClearStates();
-			dc = nullptr;
-			context.Shutdown();
-			uiManager->Shutdown();
-			R_ResetFonts();
-			declManager->Shutdown();
-		}
+		~stop_t() { kuKeyInput::ClearStates(); }
 	} stop;
 	fileSystem->WriteFile("guis/fuzz.txt", data, (int)size, "fs_basepath");
 	uiManager->Init();

@@ -10,6 +10,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "kulib/CVar.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
@@ -54,9 +55,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
-	fileSystem->WriteFile("guis/fuzzmenu.gui", MENU, (int)strlen(MENU), "fs_basepath");
+	KuGuiFuzzFiles("guis/fuzzmenu.gui", MENU, (int)strlen(MENU));
 }
 
 }  // namespace
@@ -64,21 +63,11 @@ void StartOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	declManager->Init();
-	declManager->Init2();
-	static kuRecordingRenderSystem render;  // installs itself as the render system
-	static kuDeviceContext context;
-	context.Init();
-	dc = &context;
+	kuGuiFuzzSession session;
 	struct stop_t {
 		~stop_t() {
 			gui_edit.SetBool(false);
 			kuKeyInput::ClearStates();
-			dc = nullptr;
-			context.Shutdown();
-			uiManager->Shutdown();
-			R_ResetFonts();
-			declManager->Shutdown();
 		}
 	} stop;
 	kuUserInterfaceLocal* gui = static_cast<kuUserInterfaceLocal*>(uiManager->Alloc());

@@ -11,6 +11,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "kulib/CVar.h"
 #include "kulib/Parser.h"
 #include "renderer/Font.h"
@@ -29,9 +30,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	// a default font without glyphs, so that windows can register theirs
-	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
+	KuGuiFuzzFiles();
 }
 
 // The names of the tree's named events, a few of them.
@@ -54,21 +53,9 @@ void NamedEvents(kuWindow* win, std::vector<std::string>& names, int depth = 0) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	declManager->Init();
-	declManager->Init2();
-	static kuRecordingRenderSystem render;  // installs itself as the render system
-	static kuDeviceContext context;
-	context.Init();
-	dc = &context;
+	kuGuiFuzzSession session;
 	struct stop_t {
-		~stop_t() {
-			gui_debug.SetInteger(0);
-			dc = nullptr;
-			context.Shutdown();
-			uiManager->Shutdown();
-			R_ResetFonts();
-			declManager->Shutdown();
-		}
+		~stop_t() { gui_debug.SetInteger(0); }
 	} stop;
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	kuParser src(LEXER_NOFATALERRORS | LEXER_NOSTRINGCONCAT | LEXER_ALLOWMULTICHARLITERALS |

@@ -10,6 +10,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "renderer/Font.h"
 #include "ui/DeviceContext.h"
 #include "ui/GameSSDWindow.h"
@@ -27,9 +28,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
-	fileSystem->WriteFile("guis/fuzzssddata.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1, "fs_basepath");
+	KuGuiFuzzFiles("guis/fuzzssddata.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1);
 }
 
 // The record of the kind as bytes.

@@ -13,6 +13,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -35,9 +36,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	const char font[] = {'k', 'u', 'f', '*', 0, 48, 0, 40, (char)0xff, (char)0xf6, 0, 0};
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font, sizeof(font), "fs_basepath");
-	fileSystem->WriteFile("guis/fuzzssd.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1, "fs_basepath");
+	KuGuiFuzzFiles("guis/fuzzssd.gui", DESCRIPTION, sizeof(DESCRIPTION) - 1);
 }
 
 kuUserInterfaceLocal* Fresh() {
@@ -49,16 +48,6 @@ kuGameSSDWindow* Game(kuUserInterfaceLocal* gui) {
 	kuGameSSDWindow* game = d != nullptr ? dynamic_cast<kuGameSSDWindow*>(d->win) : nullptr;
 	KuFuzzCheck(game != nullptr);
 	return game;
-}
-
-std::string Save(kuUserInterfaceLocal* gui) {
-	kuFile_Memory out("save");
-	gui->WriteToSaveGame(&out);
-	return std::string(static_cast<const kuFile_Memory&>(out).GetDataPtr(), out.Length());
-}
-
-uint32_t Word(const uint8_t* p) {
-	return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 void Click(kuUserInterfaceLocal* gui, int time) {
@@ -98,21 +87,7 @@ int SlotsInUse() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	declManager->Init();
-	declManager->Init2();
-	static kuRecordingRenderSystem render;
-	static kuDeviceContext context;
-	context.Init();
-	dc = &context;
-	struct stop_t {
-		~stop_t() {
-			dc = nullptr;
-			context.Shutdown();
-			uiManager->Shutdown();
-			R_ResetFonts();
-			declManager->Shutdown();
-		}
-	} stop;
+	kuGuiFuzzSession session;
 	uiManager->Init();
 	kuGameSSDWindow::random.SetSeed(7);
 
@@ -129,20 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 	}
 	KuFuzzCheck(Game(played)->activeEntities.Num() > 0);
-	std::string record = Save(played);
+	std::string record = KuGuiFuzzSave(played);
 	// its slots go free, so the record may take them
 	Game(played)->ResetGameStats();
 	KuFuzzCheck(SlotsInUse() == 0);
-	if (size > 0 && data[0] == 0xff) {
-		record.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-	} else if (size >= 8) {
-		const size_t cut = Word(data) % (record.size() + 1);
-		const size_t at = Word(data + 4) % (record.size() + 1);
-		for (size_t i = 8; i < size && at + i - 8 < record.size(); i++) {
-			record[at + i - 8] = (char)data[i];
-		}
-		record.resize(cut == 0 ? record.size() : cut);
-	}
+	KuGuiFuzzDamage(record, data, size);
 
 	kuUserInterfaceLocal* first = Fresh();
 	kuGameSSDWindow* game = Game(first);
@@ -159,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			Click(first, t);
 		}
 	}
-	const std::string again = Save(first);
+	const std::string again = KuGuiFuzzSave(first);
 	game->ResetGameStats();
 	kuUserInterfaceLocal* second = Fresh();
 	kuFile_Memory back("back", again.c_str(), (int)again.size());
-	KuFuzzCheck(second->ReadFromSaveGame(&back) && Save(second) == again);
+	KuFuzzCheck(second->ReadFromSaveGame(&back) && KuGuiFuzzSave(second) == again);
 	return 0;
 }

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "framework/Common.h"
 #include "framework/console/CmdSystem.h"
@@ -1050,6 +1051,21 @@ void SaveMoveablePose(kuMapEntity* mapEnt, const kuEntity* ent) {
 	mapEnt->epairs.Set("rotation", ent->GetPhysics()->GetAxis().ToString(8));
 }
 
+// Offers every live entity to the save and writes the map file named by the arguments; nothing without one.
+void SaveEntitiesToMap(const kuCmdArgs& args, const std::function<void(kuMapFile*, kuEntity*)>& save) {
+	kuStr mapName;
+	kuMapFile* mapFile = MapFileToSave(args, mapName);
+	if (mapFile == nullptr) {
+		return;
+	}
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		if (kuEntity* ent = gameLocal.entities[i]) {
+			save(mapFile, ent);
+		}
+	}
+	mapFile->Write(mapName.c_str(), ".map");
+}
+
 void Cmd_SaveSelected_f(const kuCmdArgs& args) {
 	kuPlayer* player = gameLocal.GetLocalPlayer();
 	if (player == nullptr || !gameLocal.CheatsOk()) {
@@ -1080,49 +1096,33 @@ void Cmd_SaveLights_f(const kuCmdArgs& args) {
 	if (!gameLocal.CheatsOk()) {
 		return;
 	}
-	kuStr mapName;
-	kuMapFile* mapFile = MapFileToSave(args, mapName);
-	if (mapFile == nullptr) {
-		return;
-	}
-	kuDict dict;
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		kuEntity* ent = gameLocal.entities[i];
-		if (ent == nullptr || !ent->IsType(kuLight::Type)) {
-			continue;
+	SaveEntitiesToMap(args, [](kuMapFile* mapFile, kuEntity* ent) {
+		if (!ent->IsType(kuLight::Type)) {
+			return;
 		}
-		dict.Clear();
+		kuDict dict;
 		kuMapEntity* mapEnt = FindOrAddMapEntity(mapFile, ent);
 		// after the renaming, so that the saved "name" is the one the map entity carries
 		static_cast<kuLight*>(ent)->SaveState(dict);
 		mapEnt->epairs.Copy(dict);
-	}
-	mapFile->Write(mapName.c_str(), ".map");
+	});
 }
 
 void Cmd_SaveRagdolls_f(const kuCmdArgs& args) {
 	if (!gameLocal.CheatsOk()) {
 		return;
 	}
-	kuStr mapName;
-	kuMapFile* mapFile = MapFileToSave(args, mapName);
-	if (mapFile == nullptr) {
-		return;
-	}
-	kuDict dict;
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		kuEntity* ent = gameLocal.entities[i];
-		if (ent == nullptr || !IsRagdoll(ent) || ent->IsBound()) {
-			continue;
+	SaveEntitiesToMap(args, [](kuMapFile* mapFile, kuEntity* ent) {
+		if (!IsRagdoll(ent) || ent->IsBound()) {
+			return;
 		}
 		if (!ent->IsAtRest()) {
 			gameLocal.Warning("the articulated figure for entity %s is not at rest", ent->GetName());
 		}
-		dict.Clear();
+		kuDict dict;
 		static_cast<kuAFEntity_Base*>(ent)->SaveState(dict);
 		FindOrAddMapEntity(mapFile, ent)->epairs.Copy(dict);
-	}
-	mapFile->Write(mapName.c_str(), ".map");
+	});
 }
 
 void Cmd_SaveMoveables_f(const kuCmdArgs& args) {
@@ -1136,47 +1136,29 @@ void Cmd_SaveMoveables_f(const kuCmdArgs& args) {
 			return;
 		}
 	}
-	kuStr mapName;
-	kuMapFile* mapFile = MapFileToSave(args, mapName);
-	if (mapFile == nullptr) {
-		return;
-	}
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		kuEntity* ent = gameLocal.entities[i];
-		if (ent != nullptr && ent->IsType(kuMoveable::Type) && !ent->IsBound()) {
+	SaveEntitiesToMap(args, [](kuMapFile* mapFile, kuEntity* ent) {
+		if (ent->IsType(kuMoveable::Type) && !ent->IsBound()) {
 			SaveMoveablePose(FindOrAddMapEntity(mapFile, ent), ent);
 		}
-	}
-	mapFile->Write(mapName.c_str(), ".map");
+	});
 }
 
 void Cmd_SaveParticles_f(const kuCmdArgs& args) {
 	if (!gameLocal.CheatsOk()) {
 		return;
 	}
-	kuStr mapName;
-	kuMapFile* mapFile = MapFileToSave(args, mapName);
-	if (mapFile == nullptr) {
-		return;
-	}
-	kuDict dict;
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		const kuEntity* ent = gameLocal.entities[i];
-		if (ent == nullptr) {
-			continue;
-		}
+	SaveEntitiesToMap(args, [](kuMapFile* mapFile, const kuEntity* ent) {
 		const char* model = ent->spawnArgs.GetString("model");
 		if (model[0] == '\0' || kuStr::FindText(model, ".prt") <= 0 || ent->name.Length() == 0) {
-			continue;
+			return;
 		}
-		dict.Clear();
+		kuDict dict;
 		dict.Set("model", model);
 		dict.Set("origin", ent->GetPhysics()->GetOrigin().ToString(2));
 		if (kuMapEntity* mapEnt = mapFile->FindEntity(ent->GetName())) {
 			mapEnt->epairs.Copy(dict);
 		}
-	}
-	mapFile->Write(mapName.c_str(), ".map");
+	});
 }
 
 void Cmd_AddChatLine_f(const kuCmdArgs&) {

@@ -17,11 +17,14 @@
 #include "renderer/materials/Material.h"
 #include "sound/sound.h"
 #include "ui/DeviceContext.h"
+#include "ui/GameWindowUtil.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
 
 kuCVar bearTurretAngle("bearTurretAngle", "0", CVAR_FLOAT | CVAR_STATIC, "");
 kuCVar bearTurretForce("bearTurretForce", "200", CVAR_FLOAT | CVAR_STATIC, "");
+
+using namespace kuGameWindowUtil;
 
 namespace {
 
@@ -33,37 +36,6 @@ const int MAX_COUNTER = 1000000000;
 
 const float GRAVITY = 240.0f;
 const float GROUND_Y = 380.0f;
-
-template <class T>
-void WriteRaw(kuFile* f, const T& v) {
-	f->Write(&v, sizeof(v));
-}
-
-void WriteBool(kuFile* f, bool b) {
-	const uint8_t v = b ? 1 : 0;
-	f->Write(&v, 1);
-}
-
-template <class T>
-bool ReadRaw(kuFile* f, T& v) {
-	return f->Read(&v, sizeof(v)) == (int)sizeof(v);
-}
-
-bool ReadBool(kuFile* f, bool& b) {
-	uint8_t v = 0;
-	if (f->Read(&v, 1) != 1) {
-		return false;
-	}
-	b = v != 0;
-	return true;
-}
-
-void PlaySound(const char* name, int channel) {
-	kuSoundWorld* world = common != nullptr ? common->SW() : nullptr;
-	if (world != nullptr) {
-		world->PlayShaderDirectly(name, channel);
-	}
-}
 
 // Unit length, except that a vector too short to normalise is blown up instead.
 kuVec2 Normalized(const kuVec2& v) {

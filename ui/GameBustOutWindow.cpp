@@ -21,8 +21,11 @@
 #include "sound/sound.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
+#include "ui/GameWindowUtil.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+
+using namespace kuGameWindowUtil;
 
 namespace {
 
@@ -37,37 +40,6 @@ const float BRICK_HEIGHT = 21.333334f;
 
 // Shared by every brick-breaker window.
 int bounceChannel = 1;
-
-template <class T>
-void WriteRaw(kuFile* f, const T& v) {
-	f->Write(&v, sizeof(v));
-}
-
-void WriteBool(kuFile* f, bool b) {
-	const uint8_t v = b ? 1 : 0;
-	f->Write(&v, 1);
-}
-
-template <class T>
-bool ReadRaw(kuFile* f, T& v) {
-	return f->Read(&v, sizeof(v)) == (int)sizeof(v);
-}
-
-bool ReadBool(kuFile* f, bool& b) {
-	uint8_t v = 0;
-	if (f->Read(&v, 1) != 1) {
-		return false;
-	}
-	b = v != 0;
-	return true;
-}
-
-void PlaySound(const char* name, int channel) {
-	kuSoundWorld* world = common != nullptr ? common->SW() : nullptr;
-	if (world != nullptr) {
-		world->PlayShaderDirectly(name, channel);
-	}
-}
 
 float Length(float x, float y) {
 	return std::sqrt(x * x + y * y);

@@ -23,6 +23,7 @@
 #include "sound/sound.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
+#include "ui/GameWindowUtil.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
 
@@ -32,36 +33,14 @@ static_assert(sizeof(SSDAstronautData) == 36 && std::is_trivially_copyable_v<SSD
 static_assert(sizeof(SSDPowerupData) == 24 && std::is_trivially_copyable_v<SSDPowerupData>);
 static_assert(sizeof(SSDWeaponData) == 12 && std::is_trivially_copyable_v<SSDWeaponData>);
 
+using namespace kuGameWindowUtil;
+
 namespace {
 
 // Data keys number their records with two digits; a count above this is a damaged record or
 // description.
 const int MAX_DATA_RECORDS = 1024;
 const int SUPER_BLASTER_MS = 10000;
-
-template <class T>
-void WriteRaw(kuFile* f, const T& v) {
-	f->Write(&v, sizeof(v));
-}
-
-void WriteBool(kuFile* f, bool b) {
-	const uint8_t v = b ? 1 : 0;
-	f->Write(&v, 1);
-}
-
-template <class T>
-bool ReadRaw(kuFile* f, T& v) {
-	return f->Read(&v, sizeof(v)) == (int)sizeof(v);
-}
-
-bool ReadBool(kuFile* f, bool& b) {
-	uint8_t v = 0;
-	if (f->Read(&v, 1) != 1) {
-		return false;
-	}
-	b = v != 0;
-	return true;
-}
 
 // Counters wrap instead of overflowing: a restored record may hold any value.
 int Add(int a, int b) {
@@ -1063,10 +1042,7 @@ void kuGameSSDWindow::SetState(const char* key, const char* value) {
 }
 
 void kuGameSSDWindow::PlaySoundA(const char* sound) {
-	kuSoundWorld* world = common != nullptr ? common->SW() : nullptr;
-	if (world != nullptr) {
-		world->PlayShaderDirectly(sound, soundChannel);
-	}
+	PlaySound(sound, soundChannel);
 	soundChannel = (soundChannel + 1) % 8;
 }
 

@@ -13,9 +13,6 @@
 #include "game/tests/support/BoxGame.h"
 #include "sound/SoundWorldLocal.h"
 
-CLASS_DECLARATION(kuEntity, kuBoxEntity)
-END_CLASS
-
 namespace {
 
 using namespace kuBoxGame;

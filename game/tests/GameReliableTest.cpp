@@ -16,13 +16,6 @@
 #include "kulib/Heap.h"
 #include "renderer/materials/Material.h"
 
-CLASS_DECLARATION(kuEntity, kuBoxEntity)
-END_CLASS
-CLASS_DECLARATION(kuEntity, kuNetBox)
-END_CLASS
-CLASS_DECLARATION(kuPlayer, kuNetPlayer)
-END_CLASS
-
 // Knows event 7 and records the bytes it got.
 class kuEventBox : public kuNetBox {
 public:
@@ -60,14 +53,8 @@ const char* const eventDefs = R"(
 entityDef event_box { "spawnclass" "kuEventBox" }
 )";
 
-class EventEnvironment : public kuNet::Environment {
-public:
-	void SetUp() override {
-		kuBoxGame::WriteFile("def/netevents.def", eventDefs);
-		kuNet::Environment::SetUp();
-	}
-};
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new EventEnvironment);
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuNet::Environment("def/netevents.def", eventDefs));
 
 class ReliableTest : public NetGameTest {
 protected:

@@ -21,9 +21,6 @@
 #include "kulib/Heap.h"
 #include "sys/SaveGameDetails.h"
 
-CLASS_DECLARATION(kuEntity, kuBoxEntity)
-END_CLASS
-
 namespace {
 
 using namespace kuBoxGame;

@@ -15,13 +15,6 @@
 #include "game/Item.h"
 #include "game/tests/support/NetGame.h"
 
-CLASS_DECLARATION(kuEntity, kuBoxEntity)
-END_CLASS
-CLASS_DECLARATION(kuEntity, kuNetBox)
-END_CLASS
-CLASS_DECLARATION(kuPlayer, kuNetPlayer)
-END_CLASS
-
 namespace {
 
 using namespace kuNet;
@@ -33,15 +26,8 @@ entityDef team_CTF_redflag { "spawnclass" "kuItemTeam" "team" "0" }
 entityDef team_CTF_blueflag { "spawnclass" "kuItemTeam" "team" "1" }
 )";
 
-class RulesEnvironment : public kuNet::Environment {
-public:
-	void SetUp() override {
-		kuBoxGame::WriteFile("def/rules.def", ruleDefs);
-		kuNet::Environment::SetUp();
-	}
-};
-
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new RulesEnvironment);
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuNet::Environment("def/rules.def", ruleDefs));
 
 class MatchRulesTest : public NetGameTest {
 protected:

@@ -39,8 +39,6 @@ private:
 	}
 };
 
-CLASS_DECLARATION(kuEntity, kuBoxEntity)
-END_CLASS
 CLASS_DECLARATION(kuEntity, kuNetListener)
 END_CLASS
 

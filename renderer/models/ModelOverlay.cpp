@@ -14,6 +14,7 @@
 #include "renderer/VertexCache.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelMarks.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/world/Deform.h"
 #include "renderer/world/FrontEnd.h"
@@ -282,21 +283,15 @@ drawSurf_t* kuRenderModelOverlay::CreateOverlayDrawSurf(const viewEntity_t* spac
 	if (maxVerts == 0 || maxIndexes == 0 || material == nullptr) {
 		return nullptr;
 	}
-	srfTriangles_t* tri =
-	    static_cast<srfTriangles_t*>(R_ClearedFrameAlloc(sizeof(srfTriangles_t), FRAME_KIND_TRIANGLES));
+	kuDrawVert* mappedVerts = nullptr;
+	uint16_t* mappedIndexes = nullptr;
+	srfTriangles_t* tri = R_AllocMarkTriangles(maxVerts, maxIndexes, &mappedVerts, &mappedIndexes);
 	if (tri == nullptr) {
 		return nullptr;
 	}
 	const kuRenderModelStatic* staticModel = dynamic_cast<const kuRenderModelStatic*>(baseModel);
 	if (staticModel != nullptr && staticModel->skinningJoints != nullptr) {
 		tri->skinningModel = const_cast<kuRenderModelStatic*>(staticModel);
-	}
-	tri->ambientCache = vertexCache.AllocVertex(nullptr, maxVerts * (int)sizeof(kuDrawVert));
-	tri->indexCache = vertexCache.AllocIndex(nullptr, (maxIndexes * (int)sizeof(uint16_t) + 15) & ~15);
-	kuDrawVert* mappedVerts = static_cast<kuDrawVert*>(vertexCache.MappedVertexBuffer(tri->ambientCache));
-	uint16_t* mappedIndexes = static_cast<uint16_t*>(vertexCache.MappedIndexBuffer(tri->indexCache));
-	if (mappedVerts == nullptr || mappedIndexes == nullptr) {
-		return nullptr;  // out of cache: reported when the frame ends
 	}
 
 	int numVerts = 0;
@@ -343,20 +338,10 @@ drawSurf_t* kuRenderModelOverlay::CreateOverlayDrawSurf(const viewEntity_t* spac
 		numVerts += overlay.numVerts;
 		numIndexes += overlay.numIndexes;
 	}
-	tri->numVerts = numVerts;
-	tri->numIndexes = numIndexes;
-
-	drawSurf_t* surf = static_cast<drawSurf_t*>(R_ClearedFrameAlloc(sizeof(drawSurf_t), FRAME_KIND_DRAW_SURFACE));
+	drawSurf_t* surf = R_MarkDrawSurf(space, tri, material, numVerts, numIndexes);
 	if (surf == nullptr) {
 		return nullptr;
 	}
-	surf->frontEndTriangles = tri;
-	surf->indexCount = numIndexes;
-	surf->indexHandle = tri->indexCache;
-	surf->vertexHandle = tri->ambientCache;
-	surf->entitySpace = space;
-	surf->scissor = space->scissor;
-	R_SetupDrawSurfShader(surf, material, &space->entityDef->parms);
 	R_SetupDrawSurfJoints(surf, tri, nullptr);
 	return surf;
 }

@@ -13,49 +13,12 @@
 #include "renderer/materials/Material.h"
 #include "sound/sound.h"
 #include "ui/GameBearShootWindow.h"
-#include "ui/tests/WindowKindSupport.h"
+#include "ui/tests/GameWindowSupport.h"
 
 extern kuCVar bearTurretAngle;
 extern kuCVar bearTurretForce;
 
 namespace {
-
-// Direct plays as "name@channel"; nothing else is heard.
-class kuPlayRecorder : public kuSoundWorld {
-public:
-	std::vector<std::string> plays;
-	int PlayShaderDirectly(const char* name, int channel) override {
-		plays.push_back(std::string(name) + "@" + std::to_string(channel));
-		return 1;
-	}
-	void ClearAllSoundEmitters() override {}
-	void StopAllSounds() override {}
-	kuSoundEmitter* AllocSoundEmitter() override { return nullptr; }
-	kuSoundEmitter* EmitterForIndex(int) override { return nullptr; }
-	float CurrentShakeAmplitude() override { return 0.0f; }
-	void PlaceListener(const kuVec3&, const kuMat3&, const int) override {}
-	void FadeSoundClasses(const int, const float, const float) override {}
-	void StartWritingDemo(kuDemoFile*) override {}
-	void StopWritingDemo() override {}
-	void ProcessDemoCommand(kuDemoFile*) override {}
-	void Skip(int) override {}
-	void Pause() override {}
-	void UnPause() override {}
-	bool IsPaused() const override { return false; }
-	void AVIOpen(const char*, const char*) override {}
-	void AVIClose() override {}
-	void WriteToSaveGame(kuFile*) override {}
-	bool ReadFromSaveGame(kuFile*) override { return true; }
-	void SetSlowmoSpeed(float) override {}
-	void SetEnviroSuit(bool) override {}
-	int GetSoundTime() const override { return 0; }
-};
-
-class kuSoundCommon : public kuTestCommon {
-public:
-	kuSoundWorld* SW() override { return &world; }
-	kuPlayRecorder world;
-};
 
 // Each named event the game raises sets a state key of its own name.
 const char* const BEAR_GUI =
@@ -65,10 +28,10 @@ const char* const BEAR_GUI =
     " windowDef fire { rect 0, 0, 10, 10 onAction { set \"bear::onFire\" \"1\" ; } }"
     " gameBearShootDef bear { rect 0, 0, 640, 480 OnNewGame 1 }";
 
-class GameBearShootTest : public WindowKindTest {
+class GameBearShootTest : public GameWindowTest {
 protected:
 	void SetUp() override {
-		WindowKindTest::SetUp();
+		GameWindowTest::SetUp();
 		bearTurretAngle.SetFloat(0.0f);
 		bearTurretForce.SetFloat(200.0f);
 	}
@@ -77,39 +40,6 @@ protected:
 		game = Find<kuGameBearShootWindow>("bear");
 		EXPECT_NE(game, nullptr);
 		return game;
-	}
-	// One drawing at the given GUI time, sounds recorded.
-	void StepAt(int ms) {
-		kuCommon* saved = common;
-		common = &sounds;
-		time = ms;
-		gui->Redraw(ms);
-		common = saved;
-	}
-	void Step() { StepAt(time + 16); }
-	bool Event(const char* name) {
-		const std::string key = std::string("ev_") + name;
-		const bool raised = gui->State().GetBool(key.c_str());
-		gui->SetStateString(key.c_str(), "0");
-		return raised;
-	}
-	bool Heard(const std::string& play) const {
-		for (const std::string& p : sounds.world.plays) {
-			if (p == play) {
-				return true;
-			}
-		}
-		return false;
-	}
-	std::string State(const char* key) const { return gui->State().GetString(key); }
-	static std::vector<char> Save(kuUserInterfaceLocal* g) {
-		kuFile_Memory f("save");
-		EXPECT_TRUE(g->WriteToSaveGame(&f));
-		return std::vector<char>(f.GetDataPtr(), f.GetDataPtr() + f.Length());
-	}
-	static bool Restore(kuUserInterfaceLocal* g, const std::vector<char>& bytes) {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		return g->ReadFromSaveGame(&f);
 	}
 	// A game started and running, with the wind calm and not due to change.
 	void Running() {
@@ -120,7 +50,6 @@ protected:
 		game->nextWindChangeMs = 1 << 30;
 	}
 
-	kuSoundCommon sounds;
 	kuGameBearShootWindow* game = nullptr;
 };
 
@@ -492,13 +421,7 @@ TEST_F(GameBearShootTest, ARecordReadsUnderEveryFailedAllocation) {
 	StepAt(216);
 	const std::vector<char> bytes = Save(gui);
 	LoadChildren(BEAR_GUI);
-	const int runs = kuTestSweepAllocationFailures([&]() {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		if (!gui->ReadFromSaveGame(&f)) {
-			return false;
-		}
-		return Save(gui) == bytes;
-	});
+	const int runs = SweepRestore(bytes);
 	EXPECT_GT(runs, 1);
 	EXPECT_EQ(Save(gui), bytes);
 }

@@ -13,45 +13,9 @@
 #include "framework/files/File.h"
 #include "sound/sound.h"
 #include "ui/GameBustOutWindow.h"
-#include "ui/tests/WindowKindSupport.h"
+#include "ui/tests/GameWindowSupport.h"
 
 namespace {
-
-class kuPlayRecorder : public kuSoundWorld {
-public:
-	std::vector<std::string> plays;
-	int PlayShaderDirectly(const char* name, int channel) override {
-		plays.push_back(std::string(name) + "@" + std::to_string(channel));
-		return 1;
-	}
-	void ClearAllSoundEmitters() override {}
-	void StopAllSounds() override {}
-	kuSoundEmitter* AllocSoundEmitter() override { return nullptr; }
-	kuSoundEmitter* EmitterForIndex(int) override { return nullptr; }
-	float CurrentShakeAmplitude() override { return 0.0f; }
-	void PlaceListener(const kuVec3&, const kuMat3&, const int) override {}
-	void FadeSoundClasses(const int, const float, const float) override {}
-	void StartWritingDemo(kuDemoFile*) override {}
-	void StopWritingDemo() override {}
-	void ProcessDemoCommand(kuDemoFile*) override {}
-	void Skip(int) override {}
-	void Pause() override {}
-	void UnPause() override {}
-	bool IsPaused() const override { return false; }
-	void AVIOpen(const char*, const char*) override {}
-	void AVIClose() override {}
-	void WriteToSaveGame(kuFile*) override {}
-	bool ReadFromSaveGame(kuFile*) override { return true; }
-	void SetSlowmoSpeed(float) override {}
-	void SetEnviroSuit(bool) override {}
-	int GetSoundTime() const override { return 0; }
-};
-
-class kuSoundCommon : public kuTestCommon {
-public:
-	kuSoundWorld* SW() override { return &world; }
-	kuPlayRecorder world;
-};
 
 std::string Gui(int levels) {
 	return "onNamedEvent GameOver { set \"gui::ev_GameOver\" \"1\" ; }"
@@ -61,10 +25,10 @@ std::string Gui(int levels) {
 	       std::to_string(levels) + " onNewGame 1 }";
 }
 
-class GameBustOutTest : public WindowKindTest {
+class GameBustOutTest : public GameWindowTest {
 protected:
 	void SetUp() override {
-		WindowKindTest::SetUp();
+		GameWindowTest::SetUp();
 		for (int n = 1; n <= 5; n++) {
 			const std::string rel = "bustout/level" + std::to_string(n) + ".tga";
 			Put("guis/assets/" + rel, Fixture(rel));
@@ -80,14 +44,6 @@ protected:
 		}
 		return game;
 	}
-	void StepAt(int ms) {
-		kuCommon* saved = common;
-		common = &sounds;
-		time = ms;
-		gui->Redraw(ms);
-		common = saved;
-	}
-	void Step() { StepAt(time + 16); }
 	void Click() {
 		sysEvent_t ev = {};
 		ev.type = SEV_KEY;
@@ -96,20 +52,6 @@ protected:
 		gui->HandleEvent(&ev, time);
 		ev.value2 = 0;
 		gui->HandleEvent(&ev, time);
-	}
-	bool Event(const char* name) {
-		const std::string key = std::string("ev_") + name;
-		const bool raised = gui->State().GetBool(key.c_str());
-		gui->SetStateString(key.c_str(), "0");
-		return raised;
-	}
-	bool Heard(const std::string& play) const {
-		for (const std::string& p : sounds.world.plays) {
-			if (p == play) {
-				return true;
-			}
-		}
-		return false;
 	}
 	int Bricks() const {
 		int n = 0;
@@ -134,17 +76,7 @@ protected:
 		b->vel = kuVec2(vx, vy);
 		return b;
 	}
-	static std::vector<char> Save(kuUserInterfaceLocal* g) {
-		kuFile_Memory f("save");
-		EXPECT_TRUE(g->WriteToSaveGame(&f));
-		return std::vector<char>(f.GetDataPtr(), f.GetDataPtr() + f.Length());
-	}
-	static bool Restore(kuUserInterfaceLocal* g, const std::vector<char>& bytes) {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		return g->ReadFromSaveGame(&f);
-	}
 
-	kuSoundCommon sounds;
 	kuGameBustOutWindow* game = nullptr;
 };
 
@@ -528,13 +460,7 @@ TEST_F(GameBustOutTest, ARecordReadsUnderEveryFailedAllocation) {
 	Step();
 	const std::vector<char> bytes = Save(gui);
 	ASSERT_NE(Start(), nullptr);
-	const int runs = kuTestSweepAllocationFailures([&]() {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		if (!gui->ReadFromSaveGame(&f)) {
-			return false;
-		}
-		return Save(gui) == bytes;
-	});
+	const int runs = SweepRestore(bytes);
 	EXPECT_GT(runs, 1);
 	EXPECT_EQ(Save(gui), bytes);
 }

@@ -16,45 +16,9 @@
 #include "framework/files/File.h"
 #include "sound/sound.h"
 #include "ui/GameSSDWindow.h"
-#include "ui/tests/WindowKindSupport.h"
+#include "ui/tests/GameWindowSupport.h"
 
 namespace {
-
-class kuPlayRecorder : public kuSoundWorld {
-public:
-	std::vector<std::string> plays;
-	int PlayShaderDirectly(const char* name, int channel) override {
-		plays.push_back(std::string(name) + "@" + std::to_string(channel));
-		return 1;
-	}
-	void ClearAllSoundEmitters() override {}
-	void StopAllSounds() override {}
-	kuSoundEmitter* AllocSoundEmitter() override { return nullptr; }
-	kuSoundEmitter* EmitterForIndex(int) override { return nullptr; }
-	float CurrentShakeAmplitude() override { return 0.0f; }
-	void PlaceListener(const kuVec3&, const kuMat3&, const int) override {}
-	void FadeSoundClasses(const int, const float, const float) override {}
-	void StartWritingDemo(kuDemoFile*) override {}
-	void StopWritingDemo() override {}
-	void ProcessDemoCommand(kuDemoFile*) override {}
-	void Skip(int) override {}
-	void Pause() override {}
-	void UnPause() override {}
-	bool IsPaused() const override { return false; }
-	void AVIOpen(const char*, const char*) override {}
-	void AVIClose() override {}
-	void WriteToSaveGame(kuFile*) override {}
-	bool ReadFromSaveGame(kuFile*) override { return true; }
-	void SetSlowmoSpeed(float) override {}
-	void SetEnviroSuit(bool) override {}
-	int GetSoundTime() const override { return 0; }
-};
-
-class kuSoundCommon : public kuTestCommon {
-public:
-	kuSoundWorld* SW() override { return &world; }
-	kuPlayRecorder world;
-};
 
 // Every slot of every pool free again: the pools outlive the windows of each test.
 void ClearPools() {
@@ -78,15 +42,15 @@ void ClearPools() {
 	}
 }
 
-class GameSSDTest : public WindowKindTest {
+class GameSSDTest : public GameWindowTest {
 protected:
 	void SetUp() override {
-		WindowKindTest::SetUp();
+		GameWindowTest::SetUp();
 		ClearPools();
 		kuGameSSDWindow::random.SetSeed(0);
 	}
 	void TearDown() override {
-		WindowKindTest::TearDown();
+		GameWindowTest::TearDown();
 		ClearPools();
 	}
 	// The test GUI of tools/make_ssd_fixtures.py, in a file of its own each time.
@@ -97,14 +61,6 @@ protected:
 		EXPECT_NE(game, nullptr);
 		return game;
 	}
-	void StepAt(int ms) {
-		kuCommon* saved = common;
-		common = &sounds;
-		time = ms;
-		gui->Redraw(ms);
-		common = saved;
-	}
-	void Step() { StepAt(time + 16); }
 	void Steps(int n) {
 		for (int i = 0; i < n; i++) {
 			Step();
@@ -123,15 +79,6 @@ protected:
 		gui->HandleEvent(&ev, time);
 		common = saved;
 	}
-	bool Event(const char* name) {
-		const std::string key = std::string("ev_") + name;
-		const bool raised = gui->State().GetBool(key.c_str());
-		gui->SetStateString(key.c_str(), "0");
-		return raised;
-	}
-	bool Heard(const std::string& play) const {
-		return std::find(sounds.world.plays.begin(), sounds.world.plays.end(), play) != sounds.world.plays.end();
-	}
 	bool HeardStart(const std::string& name) const {
 		for (const std::string& p : sounds.world.plays) {
 			if (p.compare(0, name.size() + 1, name + "@") == 0) {
@@ -140,7 +87,6 @@ protected:
 		}
 		return false;
 	}
-	std::string State(const char* key) const { return gui->State().GetString(key); }
 	// A level begun through the GUI's script, with no spawns due.
 	void Quiet() {
 		ASSERT_NE(Start(), nullptr);
@@ -188,15 +134,6 @@ protected:
 		}
 		return n;
 	}
-	static std::vector<char> Save(kuUserInterfaceLocal* g) {
-		kuFile_Memory f("save");
-		EXPECT_TRUE(g->WriteToSaveGame(&f));
-		return std::vector<char>(f.GetDataPtr(), f.GetDataPtr() + f.Length());
-	}
-	static bool Restore(kuUserInterfaceLocal* g, const std::vector<char>& bytes) {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		return g->ReadFromSaveGame(&f);
-	}
 	static std::vector<char> Bytes(const std::function<void(kuFile*)>& write) {
 		kuFile_Memory f("part");
 		write(&f);
@@ -212,7 +149,6 @@ protected:
 		return (size_t)(at - bytes.begin()) + base.size();
 	}
 
-	kuSoundCommon sounds;
 	kuGameSSDWindow* game = nullptr;
 };
 
@@ -1176,13 +1112,7 @@ TEST_F(GameSSDSaveTest, DamagedRecordsAreRefusedAndLeaveTheGameWhole) {
 TEST_F(GameSSDSaveTest, ARecordAndADataTextReadUnderEveryFailedAllocation) {
 	Played();
 	const std::vector<char> bytes = Save(gui);
-	const int runs = kuTestSweepAllocationFailures([&]() {
-		kuFile_Memory f("save", bytes.data(), (int)bytes.size());
-		if (!gui->ReadFromSaveGame(&f)) {
-			return false;
-		}
-		return Save(gui) == bytes;
-	});
+	const int runs = SweepRestore(bytes);
 	EXPECT_GT(runs, 1);
 	EXPECT_EQ(Save(gui), bytes);
 	const int parses = kuTestSweepAllocationFailures([&]() {

@@ -60,6 +60,30 @@ protected:
 		}
 		RenderTest::TearDown();
 	}
+	// The GUI of the text, in a file of its own.
+	kuUserInterfaceLocal* Loaded(const char* path, const std::string& text) {
+		WriteTextFile(BasePath(path), text);
+		return static_cast<kuUserInterfaceLocal*>(uiManager->FindGui(path, true, true));
+	}
+	// The frame of one drawing of the GUI at the time.
+	std::vector<uint8_t> Drawn(kuUserInterfaceLocal* gui, int ms) {
+		kuDeviceContext context;
+		context.Init();
+		dc = &context;
+		gui->Redraw(ms);
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		context.Shutdown();
+		return Frame();
+	}
+	// Within 24 of each other in every channel.
+	static bool Near(const std::vector<int>& a, const std::vector<int>& b) {
+		for (int c = 0; c < 3; c++) {
+			if (abs(a[c] - b[c]) > 24) {
+				return false;
+			}
+		}
+		return true;
+	}
 	// The pixel of a virtual-screen point, RGB.
 	static std::vector<int> At(const std::vector<uint8_t>& frame, float vx, float vy) {
 		const int x = (int)(vx * WIDTH / 640), y = HEIGHT - 1 - (int)(vy * HEIGHT / 480);
@@ -74,26 +98,10 @@ TEST_F(GameScreenTest, TheBearGameDrawsItsSpritesInItsWindow) {
 	const std::string text =
 	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0.5, 1"
 	    " gameBearShootDef bear { rect 0, 0, 640, 480 onNewGame 1 } }";
-	WriteTextFile(BasePath("guis/bearscreen.gui"), text);
-	kuUserInterfaceLocal* gui =
-	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bearscreen.gui", true, true));
+	kuUserInterfaceLocal* gui = Loaded("guis/bearscreen.gui", text);
 	ASSERT_NE(gui, nullptr);
-	kuDeviceContext context;
-	context.Init();
-	dc = &context;
-	gui->Redraw(100);
-	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
-	context.Shutdown();
-	const std::vector<uint8_t> frame = Frame();
+	const std::vector<uint8_t> frame = Drawn(gui, 100);
 	const std::vector<int> white = {255, 255, 255}, blue = {0, 0, 128};
-	auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
-		for (int c = 0; c < 3; c++) {
-			if (abs(a[c] - b[c]) > 24) {
-				return false;
-			}
-		}
-		return true;
-	};
 	const struct {
 		float x, y;
 		bool sprite;
@@ -105,7 +113,7 @@ TEST_F(GameScreenTest, TheBearGameDrawsItsSpritesInItsWindow) {
 	    {620, 20, false},
 	};
 	for (const auto& p : points) {
-		EXPECT_TRUE(near(At(frame, p.x, p.y), p.sprite ? white : blue)) << p.x << "," << p.y;
+		EXPECT_TRUE(Near(At(frame, p.x, p.y), p.sprite ? white : blue)) << p.x << "," << p.y;
 	}
 }
 
@@ -113,39 +121,21 @@ TEST_F(GameScreenTest, TheBrickGameDrawsItsBoardAndPaddle) {
 	const std::string text =
 	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0.5, 1"
 	    " gameBustOutDef bust { rect 0, 0, 640, 480 numLevels 1 onNewGame 1 } }";
-	WriteTextFile(BasePath("guis/bustscreen.gui"), text);
-	kuUserInterfaceLocal* gui =
-	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bustscreen.gui", true, true));
+	kuUserInterfaceLocal* gui = Loaded("guis/bustscreen.gui", text);
 	ASSERT_NE(gui, nullptr);
 	gui->SetCursor(320, 300);
-	kuDeviceContext context;
-	context.Init();
-	dc = &context;
-	gui->Redraw(100);
-	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
-	context.Shutdown();
-	const std::vector<uint8_t> frame = Frame();
-	auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
-		for (int c = 0; c < 3; c++) {
-			if (abs(a[c] - b[c]) > 24) {
-				return false;
-			}
-		}
-		return true;
-	};
-	EXPECT_TRUE(near(At(frame, 40, 34), {255, 0, 0}));        // the brick, in its board colour
-	EXPECT_TRUE(near(At(frame, 320, 452), {255, 255, 255}));  // the paddle under the cursor
-	EXPECT_TRUE(near(At(frame, 150, 34), {0, 0, 128}));       // an empty cell
-	EXPECT_TRUE(near(At(frame, 100, 452), {0, 0, 128}));
+	const std::vector<uint8_t> frame = Drawn(gui, 100);
+	EXPECT_TRUE(Near(At(frame, 40, 34), {255, 0, 0}));        // the brick, in its board colour
+	EXPECT_TRUE(Near(At(frame, 320, 452), {255, 255, 255}));  // the paddle under the cursor
+	EXPECT_TRUE(Near(At(frame, 150, 34), {0, 0, 128}));       // an empty cell
+	EXPECT_TRUE(Near(At(frame, 100, 452), {0, 0, 128}));
 }
 
 TEST_F(GameScreenTest, TheAsteroidGameDrawsItsEntitiesAndCrosshair) {
 	const std::string text =
 	    "windowDef Desktop { rect 0, 0, 640, 480 backcolor 0, 0, 0.5, 1"
 	    " gameSSDDef ssd { rect 0, 0, 640, 480 levelcount 1 weaponCount 1 weaponData01 \"1000 1 16\" } }";
-	WriteTextFile(BasePath("guis/ssdscreen.gui"), text);
-	kuUserInterfaceLocal* gui =
-	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/ssdscreen.gui", true, true));
+	kuUserInterfaceLocal* gui = Loaded("guis/ssdscreen.gui", text);
 	ASSERT_NE(gui, nullptr);
 	drawWin_t* d = gui->GetDesktop()->FindChildByName("ssd");
 	kuGameSSDWindow* game = d != nullptr ? dynamic_cast<kuGameSSDWindow*>(d->win) : nullptr;
@@ -159,21 +149,7 @@ TEST_F(GameScreenTest, TheAsteroidGameDrawsItsEntitiesAndCrosshair) {
 	a->rotation = 0;
 	game->activeEntities.Append(a);
 	gui->SetCursor(540, 100);
-	kuDeviceContext context;
-	context.Init();
-	dc = &context;
-	gui->Redraw(100);
-	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
-	context.Shutdown();
-	const std::vector<uint8_t> frame = Frame();
-	auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
-		for (int c = 0; c < 3; c++) {
-			if (abs(a[c] - b[c]) > 24) {
-				return false;
-			}
-		}
-		return true;
-	};
+	const std::vector<uint8_t> frame = Drawn(gui, 100);
 	const std::vector<int> white = {255, 255, 255}, blue = {0, 0, 128};
 	const struct {
 		float x, y;
@@ -188,7 +164,7 @@ TEST_F(GameScreenTest, TheAsteroidGameDrawsItsEntitiesAndCrosshair) {
 	    {600, 100, false},  // beside the crosshair
 	};
 	for (const auto& p : points) {
-		EXPECT_TRUE(near(At(frame, p.x, p.y), p.drawn ? white : blue)) << p.x << "," << p.y;
+		EXPECT_TRUE(Near(At(frame, p.x, p.y), p.drawn ? white : blue)) << p.x << "," << p.y;
 	}
 }
 

@@ -160,5 +160,8 @@ public:
 		}
 	}
 };
+// Each test is an executable of its own: its type is declared here once.
+CLASS_DECLARATION(kuEntity, kuBoxEntity)
+END_CLASS
 
 #endif

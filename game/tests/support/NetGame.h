@@ -75,6 +75,11 @@ public:
 	void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) override { armor = const_cast<kuBitMsg&>(msg).ReadBits(8); }
 	void ShowRespawnHudMessage() override { respawnMessages++; }
 };
+// Each test is an executable of its own: the types are declared here once.
+CLASS_DECLARATION(kuEntity, kuNetBox)
+END_CLASS
+CLASS_DECLARATION(kuPlayer, kuNetPlayer)
+END_CLASS
 
 namespace kuNet {
 
@@ -100,10 +105,20 @@ entityDef damage_bullet { }
 
 class Environment : public kuBoxGame::Environment {
 public:
+	Environment() = default;
+	// With a test's own definitions, written first.
+	Environment(const char* defPath, const char* defs) : testDefPath(defPath), testDefs(defs) {}
 	void SetUp() override {
+		if (testDefPath != nullptr) {
+			kuBoxGame::WriteFile(testDefPath, testDefs);
+		}
 		kuBoxGame::WriteFile("def/netgame.def", netDefs);
 		kuBoxGame::Environment::SetUp();
 	}
+
+private:
+	const char* testDefPath = nullptr;
+	const char* testDefs = nullptr;
 };
 
 // A host and a client in turn, over the stand-in session.

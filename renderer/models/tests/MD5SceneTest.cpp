@@ -12,6 +12,7 @@
 #include "renderer/materials/Material.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/models/Model_local.h"
+#include "renderer/models/tests/MD5PoseSupport.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
 
@@ -69,25 +70,7 @@ protected:
 	}
 	// The default pose with each joint turned about z by its own angle, so the weights blend unlike matrices.
 	void Pose() {
-		joints.clear();
-		for (int i = 0; i < model->NumJoints(); i++) {
-			const kuJointMat& inv = model->inverseDefaultPose[i];
-			kuJointMat d;
-			for (int r = 0; r < 3; r++) {
-				for (int c = 0; c < 3; c++) {
-					d.mat[r * 4 + c] = inv.mat[c * 4 + r];
-				}
-				d.mat[r * 4 + 3] =
-				    -(d.mat[r * 4 + 0] * inv.mat[3] + d.mat[r * 4 + 1] * inv.mat[7] + d.mat[r * 4 + 2] * inv.mat[11]);
-			}
-			const float a = (float)(i + 1) * 0.1f, s = sinf(a), co = cosf(a);
-			kuJointMat e = d;
-			for (int c = 0; c < 4; c++) {
-				e.mat[0 * 4 + c] = co * d.mat[0 * 4 + c] - s * d.mat[1 * 4 + c];
-				e.mat[1 * 4 + c] = s * d.mat[0 * 4 + c] + co * d.mat[1 * 4 + c];
-			}
-			joints.push_back(e);
-		}
+		joints = TurnedDefaultPose(model, 0.1f);
 		memset(&re, 0, sizeof(re));
 		re.hModel = model;
 		re.origin = kuVec3(200, 0, -96);

@@ -34,24 +34,7 @@ protected:
 		return w;
 	}
 	// A wall at x = 0 facing -x, y and z in -20..20, cut into 2 x 2 quads.
-	kuRenderModel* Wall(const char* material = "textures/trace/solid") {
-		std::vector<kuVec3> p;
-		for (int z = 0; z < 3; z++) {
-			for (int y = 0; y < 3; y++) {
-				p.push_back(kuVec3(0, -20.0f + 20.0f * y, 20.0f - 20.0f * z));
-			}
-		}
-		std::vector<int> t;
-		for (int z = 0; z < 2; z++) {
-			for (int y = 0; y < 2; y++) {
-				const int a = z * 3 + y, b = a + 1, c = a + 4, d = a + 3;
-				for (int k : {a, c, b, a, d, c}) {
-					t.push_back(k);
-				}
-			}
-		}
-		return Model({{TestMesh(p, t), material}});
-	}
+	kuRenderModel* Wall(const char* material = "textures/trace/solid") { return Model({{TestWall(2), material}}); }
 	decalProjectionParms_t Parms(const kuFixedWinding& w, const kuVec3& origin, bool parallel, float fadeDepth,
 	                             int time) {
 		decalProjectionParms_t parms;

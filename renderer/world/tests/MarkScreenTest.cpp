@@ -12,6 +12,7 @@
 #include "renderer/materials/Material.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/models/Model_local.h"
+#include "renderer/models/tests/MD5PoseSupport.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
@@ -21,26 +22,6 @@ namespace {
 const char* const LIT = "textures/markscreen/lit";
 const char* const SCORCH = "textures/markscreen/scorch";
 const char* const WOUND = "textures/markscreen/wound";
-
-// A wall at x = 0 facing -x, y and z in -20..20, cut into 4 x 4 quads.
-srfTriangles_t* WallMesh() {
-	std::vector<kuVec3> p;
-	for (int z = 0; z < 5; z++) {
-		for (int y = 0; y < 5; y++) {
-			p.push_back(kuVec3(0, -20.0f + 10.0f * y, 20.0f - 10.0f * z));
-		}
-	}
-	std::vector<int> t;
-	for (int z = 0; z < 4; z++) {
-		for (int y = 0; y < 4; y++) {
-			const int a = z * 5 + y, b = a + 1, c = a + 6, d = a + 5;
-			for (int k : {a, c, b, a, d, c}) {
-				t.push_back(k);
-			}
-		}
-	}
-	return TestMesh(p, t);
-}
 
 class MarkScreenTest : public RenderTest {
 protected:
@@ -168,28 +149,7 @@ protected:
 		return re;
 	}
 	// The default pose with each joint turned about z by its own angle times k.
-	std::vector<kuJointMat> Pose(float k) {
-		std::vector<kuJointMat> joints;
-		for (int i = 0; i < body->NumJoints(); i++) {
-			const kuJointMat& inv = body->inverseDefaultPose[i];
-			kuJointMat d;
-			for (int r = 0; r < 3; r++) {
-				for (int c = 0; c < 3; c++) {
-					d.mat[r * 4 + c] = inv.mat[c * 4 + r];
-				}
-				d.mat[r * 4 + 3] =
-				    -(d.mat[r * 4 + 0] * inv.mat[3] + d.mat[r * 4 + 1] * inv.mat[7] + d.mat[r * 4 + 2] * inv.mat[11]);
-			}
-			const float a = (float)(i + 1) * 0.25f * k, s = sinf(a), co = cosf(a);
-			kuJointMat e = d;
-			for (int c = 0; c < 4; c++) {
-				e.mat[0 * 4 + c] = co * d.mat[0 * 4 + c] - s * d.mat[1 * 4 + c];
-				e.mat[1 * 4 + c] = s * d.mat[0 * 4 + c] + co * d.mat[1 * 4 + c];
-			}
-			joints.push_back(e);
-		}
-		return joints;
-	}
+	std::vector<kuJointMat> Pose(float k) { return TurnedDefaultPose(body, 0.25f * k); }
 
 	kuRenderWorldLocal* world = nullptr;
 	kuRenderModel* box = nullptr;
@@ -200,7 +160,7 @@ protected:
 TEST_F(MarkScreenTest, ADecalOnALitWallShowsAndFadesWithItsAge) {
 	wall = renderModelManager->AllocModel();
 	wall->InitEmpty("models/markscreen/wall");
-	wall->AddSurface(modelSurface_t{0, declManager->FindMaterial(LIT, false), WallMesh()});
+	wall->AddSurface(modelSurface_t{0, declManager->FindMaterial(LIT, false), TestWall(4)});
 	wall->FinishSurfaces();
 	const renderEntity_s re = Entity(wall, kuVec3(110, 0, 25));
 	const int handle = world->AddEntityDef(&re);

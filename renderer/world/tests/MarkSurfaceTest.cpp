@@ -49,26 +49,6 @@ kuFixedWinding Square(float x0, float h, float y = 0.0f, float z = 0.0f) {
 	return w;
 }
 
-// A wall at x = 0 facing -x, y and z in -20..20, cut into 2 x 2 quads.
-srfTriangles_t* WallMesh() {
-	std::vector<kuVec3> p;
-	for (int z = 0; z < 3; z++) {
-		for (int y = 0; y < 3; y++) {
-			p.push_back(kuVec3(0, -20.0f + 20.0f * y, 20.0f - 20.0f * z));
-		}
-	}
-	std::vector<int> t;
-	for (int z = 0; z < 2; z++) {
-		for (int y = 0; y < 2; y++) {
-			const int a = z * 3 + y, b = a + 1, c = a + 4, d = a + 3;
-			for (int k : {a, c, b, a, d, c}) {
-				t.push_back(k);
-			}
-		}
-	}
-	return TestMesh(p, t);
-}
-
 // A strip in the plane x = 0, y from y0 in 4 columns of 10, z from z0 to z0 + 10, with normals and colours
 // of its own so that a copy shows where it came from.
 srfTriangles_t* StripMesh(float y0, float z0, int numColumns = 4) {
@@ -112,7 +92,7 @@ protected:
 			return;
 		}
 		BuildRoomRow(world, 1);
-		wall = Own(Built({WallMesh()}));
+		wall = Own(Built({TestWall(2)}));
 		hole = declManager->FindMaterial(HOLE, false);
 		still = declManager->FindMaterial(STILL, false);
 		blood = declManager->FindMaterial(BLOOD, false);

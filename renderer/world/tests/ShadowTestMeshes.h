@@ -31,6 +31,27 @@ inline srfTriangles_t* TestMesh(const std::vector<kuVec3>& positions, const std:
 	return tri;
 }
 
+// A wall at x = 0 facing -x, y and z in -20..20, cut into n x n quads.
+inline srfTriangles_t* TestWall(int n) {
+	const float step = 40.0f / (float)n;
+	std::vector<kuVec3> p;
+	for (int z = 0; z <= n; z++) {
+		for (int y = 0; y <= n; y++) {
+			p.push_back(kuVec3(0, -20.0f + step * y, 20.0f - step * z));
+		}
+	}
+	std::vector<int> t;
+	for (int z = 0; z < n; z++) {
+		for (int y = 0; y < n; y++) {
+			const int a = z * (n + 1) + y, b = a + 1, c = a + n + 2, d = a + n + 1;
+			for (int k : {a, c, b, a, d, c}) {
+				t.push_back(k);
+			}
+		}
+	}
+	return TestMesh(p, t);
+}
+
 // The cube of half-size h around the origin: 8 corners, 12 triangles, 18 edges, closed.
 inline srfTriangles_t* TestBox(float h = 10.0f) {
 	std::vector<kuVec3> p;
