@@ -14,13 +14,6 @@
 #include "game/tests/support/NetGame.h"
 #include "kulib/LangDict.h"
 
-CLASS_DECLARATION(kuEntity, kuBoxEntity)
-END_CLASS
-CLASS_DECLARATION(kuEntity, kuNetBox)
-END_CLASS
-CLASS_DECLARATION(kuPlayer, kuNetPlayer)
-END_CLASS
-
 namespace {
 
 using namespace kuNet;
