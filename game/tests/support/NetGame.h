@@ -61,11 +61,26 @@ public:
 	}
 };
 
-// A player whose state is its "armor" in 8 bits; it counts the weapons it drops.
+// A player whose state is its "armor" in 8 bits; it counts the weapons it drops, keeps its HUD chat slots as
+// "<fade> <text>" (empty when cleared) and records the sounds it starts and icon hides.
 class kuNetPlayer : public kuPlayer {
 public:
 	CLASS_PROTOTYPE(kuNetPlayer);
 	int armor = 0;
+	std::string chat[5];
+	std::vector<std::string> sounds;
+	int iconHides = 0;
+	bool needsIcon = false;
+	void AddChatMessage(int index, int alpha, const kuStr& message) override {
+		chat[index] = std::to_string(alpha) + " " + message.c_str();
+	}
+	void ClearChatMessage(int index) override { chat[index].clear(); }
+	bool StartSound(const char* soundName, int channel, int, bool broadcast, int*) override {
+		sounds.push_back(std::string(soundName) + "@" + std::to_string(channel) + (broadcast ? " to all" : ""));
+		return true;
+	}
+	bool NeedsIcon() override { return needsIcon; }
+	void HidePlayerIcons() override { iconHides++; }
 	int respawnMessages = 0;
 	int modelFrees = 0;
 	int weaponDrops = 0;
@@ -116,7 +131,8 @@ protected:
 		GameTest::SetUp();
 		savedSession = session;
 		session = &net;
-		gameLocal.mpGame.calls.Clear();
+		gameLocal.mpGame.chatHistoryIndex = 0;
+		gameLocal.mpGame.chatHistorySize = 0;
 	}
 	void TearDown() override {
 		gameLocal.Shutdown();
