@@ -23,7 +23,7 @@
 #include "sys/Session.h"
 
 kuCVar g_spectatorChat("g_spectatorChat", "0", CVAR_BOOL | CVAR_GAME | CVAR_ARCHIVE,
-                        "let spectators talk to everyone during game");
+                       "let spectators talk to everyone during game");
 
 namespace {
 
@@ -69,14 +69,13 @@ namespace {
 const char* const flagDefs[2] = {"team_CTF_redflag", "team_CTF_blueflag"};
 }  // namespace
 
-const char* const kuMultiplayerGame::gameTypeNames_WithoutCTF[5] = {"Deathmatch", "Tourney", "Team DM", "Last Man",
-                                                                     ""};
+const char* const kuMultiplayerGame::gameTypeNames_WithoutCTF[5] = {"Deathmatch", "Tourney", "Team DM", "Last Man", ""};
 const char* const kuMultiplayerGame::gameTypeDisplayNames_WithoutCTF[5] = {"#str_04260", "#str_04261", "#str_04262",
-                                                                            "#str_04263", ""};
+                                                                           "#str_04263", ""};
 const char* const kuMultiplayerGame::gameTypeNames_WithCTF[6] = {"Deathmatch", "Tourney", "Team DM",
                                                                  "Last Man",   "CTF",     ""};
-const char* const kuMultiplayerGame::gameTypeDisplayNames_WithCTF[6] = {
-    "#str_04260", "#str_04261", "#str_04262", "#str_04263", "#str_swf_mode_ctf", ""};
+const char* const kuMultiplayerGame::gameTypeDisplayNames_WithCTF[6] = {"#str_04260", "#str_04261",        "#str_04262",
+                                                                        "#str_04263", "#str_swf_mode_ctf", ""};
 
 kuMultiplayerGame::kuMultiplayerGame() {
 	Clear();

@@ -9,10 +9,10 @@
 // and voice chat routing, match events as chat lines, the announcer, the
 // scoreboard and the HUD's multiplayer parts.
 
+#include "game/menus/MenuHandler.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
-#include "game/menus/MenuHandler.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
 

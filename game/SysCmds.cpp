@@ -587,15 +587,13 @@ void Cmd_Say(bool team, const kuCmdArgs& args) {
 	}
 	const int localClient = gameLocal.GetLocalClientNum();
 	kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
-	const char* name =
-	    lobby != nullptr && localClient >= 0 && localClient < MAX_CLIENTS
-	        ? lobby->GetLobbyUserName(gameLocal.clientLobbyUsers[localClient])
-	        : "";
+	const char* name = lobby != nullptr && localClient >= 0 && localClient < MAX_CLIENTS
+	                       ? lobby->GetLobbyUserName(gameLocal.clientLobbyUsers[localClient])
+	                       : "";
 	if (team && gameLocal.mpGame.IsGametypeFlagBased()) {
 		kuEntity* ent = localClient >= 0 && localClient < MAX_CLIENTS ? gameLocal.entities[localClient] : nullptr;
 		if (ent != nullptr && ent->IsType(kuPlayer::Type)) {
-			if (kuLocationEntity* where =
-			        gameLocal.LocationForPoint(static_cast<kuPlayer*>(ent)->GetEyePosition())) {
+			if (kuLocationEntity* where = gameLocal.LocationForPoint(static_cast<kuPlayer*>(ent)->GetEyePosition())) {
 				text = kuStr("[") + where->GetLocation() + "] " + text;
 			}
 		}

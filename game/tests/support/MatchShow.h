@@ -21,7 +21,8 @@ public:
 	int PlayShaderDirectly(const char* name, int channel) override {
 		if (into != nullptr) {
 			const std::string shader = name;
-			into->push_back({"local@" + std::to_string(channel), -1, std::vector<uint8_t>(shader.begin(), shader.end())});
+			into->push_back(
+			    {"local@" + std::to_string(channel), -1, std::vector<uint8_t>(shader.begin(), shader.end())});
 		}
 		return 1;
 	}
