@@ -731,6 +731,25 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	local->hudManager = nullptr;
 }
 
+TEST_F(MatchShowTest, TheChatEntryOpensForEverybodyOrTheTeamButNotForSpectators) {
+	StartMatch(mp_t::GAME_DM, 2);
+	kuNetPlayer* p = NetPlayer(0);
+	Run("clientMessageMode");
+	EXPECT_EQ(p->isChatting, 1);
+	Run("clientMessageMode 1");
+	EXPECT_EQ(p->isChatting, 2);
+	Run("clientMessageMode 1 2");
+	EXPECT_EQ(p->isChatting, 1);
+	p->isChatting = 0;
+	p->spectating = true;
+	Run("clientMessageMode");
+	EXPECT_EQ(p->isChatting, 0);
+	p->spectating = false;
+	kuBoxGame::roles.multiplayer = false;
+	Run("clientMessageMode");
+	EXPECT_EQ(p->isChatting, 0);
+}
+
 TEST_F(MatchShowTest, TheMenusAreOfferedEveryModeWithCaptureTheFlag) {
 	const char** names = nullptr;
 	const char** displays = nullptr;

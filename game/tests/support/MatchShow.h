@@ -13,13 +13,16 @@
 
 namespace kuNet {
 
-// Direct plays go into the lobby's record beside its messages, as type -1 "to local" with the shader's name as
-// bytes, so that one list keeps the order of what was played and what was sent.
+// Direct plays by shader name; or, given a lobby's record, into it beside its messages as type -1 "to local"
+// with the shader's name as bytes, so that one list keeps the order of what was played and what was sent.
 class PlayRecorder : public kuSoundWorld {
 public:
 	std::vector<sent_t>* into = nullptr;
+	std::vector<std::string> plays;
 	int PlayShaderDirectly(const char* name, int channel) override {
-		if (into != nullptr) {
+		if (into == nullptr) {
+			plays.push_back(name);
+		} else {
 			const std::string shader = name;
 			into->push_back(
 			    {"local@" + std::to_string(channel), -1, std::vector<uint8_t>(shader.begin(), shader.end())});

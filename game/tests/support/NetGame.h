@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/decls/DeclManager.h"
 #include "game/Weapon.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/MatchShow.h"
 #include "game/tests/support/NetLobby.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/JointTransform.h"
@@ -126,6 +128,25 @@ class NetGameTest : public kuBoxGame::GameTest {
 protected:
 	Session net;
 	kuSession* savedSession = nullptr;
+	PlayRecorder played;
+	int chatSeen = 0;
+
+	// What the match showed and played since the last call: "chat <line>|" for each new chat line, then
+	// "play <shader>|" for each sound played here.
+	std::string Shown() {
+		const kuMultiplayerGame& mp = gameLocal.mpGame;
+		std::string out;
+		for (int i = std::max(chatSeen, mp.chatHistoryIndex - kuMultiplayerGame::NUM_CHAT_NOTIFY);
+		     i < mp.chatHistoryIndex; i++) {
+			out += std::string("chat ") + mp.chatHistory[i % kuMultiplayerGame::NUM_CHAT_NOTIFY].line.c_str() + "|";
+		}
+		chatSeen = mp.chatHistoryIndex;
+		for (const std::string& shader : played.plays) {
+			out += "play " + shader + "|";
+		}
+		played.plays.clear();
+		return out;
+	}
 
 	void SetUp() override {
 		GameTest::SetUp();
@@ -152,6 +173,8 @@ protected:
 		net.lobby.AddUser(2, "remote", 0);
 		net.signIn.user.localUserHandle = 1;
 		LoadBox(false);
+		gameLocal.gameSoundWorld = &played;
+		chatSeen = gameLocal.mpGame.chatHistoryIndex;
 	}
 	// The client of user 2 over the same map; its slots know the users as the session would tell it.
 	void StartClient() {
@@ -163,6 +186,8 @@ protected:
 		LoadBox(false);
 		gameLocal.clientLobbyUsers[0] = lobbyUserID_t(1, 2);
 		gameLocal.clientLobbyUsers[1] = lobbyUserID_t(2, 2);
+		gameLocal.gameSoundWorld = &played;
+		chatSeen = gameLocal.mpGame.chatHistoryIndex;
 	}
 	kuNetBox* Spawn(const std::string& def, const std::string& pairs = "") {
 		kuDict args;
