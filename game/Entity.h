@@ -118,6 +118,11 @@ public:
 
 	// One tick of the entity's own behaviour.
 	virtual void Think() {}
+	// Plays the sound shader named by a spawn-argument key, to every peer when broadcast; false when nothing
+	// played. No sounds until the sound layer of entities lands.
+	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
+		return false;
+	}
 	// A network event from the other side, due now; false for an event the entity does not know.
 	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
 	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }

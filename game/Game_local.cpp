@@ -446,6 +446,7 @@ bool kuGameLocal::InhibitControls() {
 void kuGameLocal::Shell_Init(const char*, kuSoundWorld*) {}
 void kuGameLocal::Shell_Cleanup() {
 	shellHandler = nullptr;
+	mpGame.CleanupScoreboard();
 }
 void kuGameLocal::Shell_CreateMenu(bool) {
 	Shell_ResetMenu();

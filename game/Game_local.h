@@ -336,6 +336,9 @@ public:
 	bool IsInGame() const override { return gameState == GAMESTATE_ACTIVE; }
 	int MapPeerToClient(int peer) const override;
 	int GetLocalClientNum() const override;
+	int GetMPGameModes(const char*** gameModes, const char*** gameModesDisplay) override {
+		return mpGame.GetGameModes(gameModes, gameModesDisplay);
+	}
 	void GetClientStats(int clientNum, char* data, const int len) override { mpGame.PlayerStats(clientNum, data, len); }
 	bool IsPDAOpen() const override;
 	bool IsPlayerChatting() const;

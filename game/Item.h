@@ -16,10 +16,13 @@ public:
 	int team = -1;  // 0 red, 1 blue
 	bool carried = false;
 	bool dropped = false;
+	bool hidden = false;  // a spectator following its carrier does not see it
 
 	void Spawn();
 	// Back to its base, by the returning player or by the rules (null).
 	void Return(kuPlayer* player = nullptr);
+	void Hide() { hidden = true; }
+	void Show() { hidden = false; }
 };
 
 #endif

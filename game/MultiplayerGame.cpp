@@ -1,6 +1,8 @@
 #include "game/MultiplayerGame.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,9 +14,16 @@
 #include "game/Item.h"
 #include "game/Leaderboards.h"
 #include "game/Player.h"
+#include "game/SysCvar.h"
 #include "kulib/BitMsg.h"
+#include "kulib/CmdArgs.h"
 #include "kulib/LangDict.h"
+#include "sound/SoundShader.h"
+#include "sound/sound.h"
 #include "sys/Session.h"
+
+kuCVar g_spectatorChat("g_spectatorChat", "0", CVAR_BOOL | CVAR_GAME | CVAR_ARCHIVE,
+                       "let spectators talk to everyone during game");
 
 namespace {
 
@@ -60,8 +69,20 @@ namespace {
 const char* const flagDefs[2] = {"team_CTF_redflag", "team_CTF_blueflag"};
 }  // namespace
 
+const char* const kuMultiplayerGame::gameTypeNames_WithoutCTF[5] = {"Deathmatch", "Tourney", "Team DM", "Last Man", ""};
+const char* const kuMultiplayerGame::gameTypeDisplayNames_WithoutCTF[5] = {"#str_04260", "#str_04261", "#str_04262",
+                                                                           "#str_04263", ""};
+const char* const kuMultiplayerGame::gameTypeNames_WithCTF[6] = {"Deathmatch", "Tourney", "Team DM",
+                                                                 "Last Man",   "CTF",     ""};
+const char* const kuMultiplayerGame::gameTypeDisplayNames_WithCTF[6] = {"#str_04260", "#str_04261",        "#str_04262",
+                                                                        "#str_04263", "#str_swf_mode_ctf", ""};
+
 kuMultiplayerGame::kuMultiplayerGame() {
 	Clear();
+}
+
+kuMultiplayerGame::~kuMultiplayerGame() {
+	CleanupScoreboard();
 }
 
 void kuMultiplayerGame::Clear() {
@@ -82,7 +103,17 @@ void kuMultiplayerGame::Clear() {
 
 void kuMultiplayerGame::Reset() {
 	Clear();
+	chatHistoryIndex = 0;
+	chatHistorySize = 0;
+	chatDataUpdated = true;
+	if (common->IsMultiplayer()) {
+		// a new map or restored save brings a fresh menu, never a second one beside the old
+		CleanupScoreboard();
+		scoreboardManager = new kuMenuHandler_Scoreboard();
+		scoreboardManager->Initialize("scoreboard", common->SW());
+	}
 	warmupEndTime = 0;
+	lastChatLineTime = 0;
 }
 
 void kuMultiplayerGame::Precache() {
@@ -1318,7 +1349,16 @@ void kuMultiplayerGame::ClientReadAchievementUnlock(kuBitMsg& msg) {
 	static_cast<kuPlayer*>(ent)->achievementManager.EventCompletesAchievement(achievement);
 }
 
-// ---- stand-ins until chat and match messages land ----------------------------------------
+// ---- chat, match messages and the announcer --------------------------------------------
+
+const char* kuMultiplayerGame::ClientName(int clientNum) const {
+	// peers send parameters as bytes: anything outside the slots names nobody
+	if (clientNum < 0 || clientNum >= NUM_SLOTS) {
+		return "";
+	}
+	const kuLobbyBase* lobby = Lobby();
+	return lobby != nullptr ? lobby->GetLobbyUserName(gameLocal.clientLobbyUsers[clientNum]) : "";
+}
 
 void kuMultiplayerGame::AddChatLine(const char* fmt, ...) {
 	char text[1024];
@@ -1326,22 +1366,627 @@ void kuMultiplayerGame::AddChatLine(const char* fmt, ...) {
 	va_start(argptr, fmt);
 	vsnprintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	calls.Append(va("chat %s", text));
+	gameLocal.Printf("%s\n", text);
+	mpChatLine_t& line = chatHistory[chatHistoryIndex % NUM_CHAT_NOTIFY];
+	line.line = text;
+	line.fade = 6;
+	chatHistoryIndex++;
+	if (chatHistorySize < NUM_CHAT_NOTIFY) {
+		chatHistorySize++;
+	}
+	chatDataUpdated = true;
+	lastChatLineTime = clock();
 }
 
-void kuMultiplayerGame::PlayGlobalSound(int toPlayerNum, int evt, const char* shader) {
-	calls.Append(va("sound %d %d %s", toPlayerNum, evt, shader != nullptr ? shader : "-"));
+void kuMultiplayerGame::DrawChat(kuPlayer* player) {
+	if (player == nullptr) {
+		return;
+	}
+	const int now = clock();
+	if (now - lastChatLineTime > CHAT_FADE_TIME) {
+		if (chatHistorySize > 0) {
+			const int live = chatHistorySize;
+			for (int i = chatHistoryIndex - live; i < chatHistoryIndex; i++) {
+				mpChatLine_t& line = chatHistory[i % NUM_CHAT_NOTIFY];
+				line.fade--;
+				if (line.fade < 0) {
+					chatHistorySize--;
+				}
+			}
+			chatDataUpdated = true;
+		}
+		lastChatLineTime = now;
+	}
+	if (!chatDataUpdated) {
+		return;
+	}
+	int slot = 0;
+	for (int i = chatHistoryIndex - chatHistorySize; i < chatHistoryIndex; i++, slot++) {
+		const mpChatLine_t& line = chatHistory[i % NUM_CHAT_NOTIFY];
+		player->AddChatMessage(slot, std::min(4, std::max(0, static_cast<int>(line.fade))), line.line);
+	}
+	for (; slot < NUM_CHAT_NOTIFY; slot++) {
+		player->ClearChatMessage(slot);
+	}
+	chatDataUpdated = false;
 }
 
-void kuMultiplayerGame::PrintMessageEvent(int msgEvent, int parm1, int parm2) {
-	calls.Append(va("message %d %d %d", msgEvent, parm1, parm2));
+void kuMultiplayerGame::MessageMode(const kuCmdArgs& args) {
+	kuPlayer* p = PlayerAt(gameLocal.GetLocalClientNum());
+	if (p == nullptr || p->spectating) {
+		return;
+	}
+	p->isChatting = args.Argc() == 2 ? 2 : 1;
+}
+
+void kuMultiplayerGame::MessageMode_f(const kuCmdArgs& args) {
+	if (!common->IsMultiplayer()) {
+		return;
+	}
+	gameLocal.mpGame.MessageMode(args);
+}
+
+void kuMultiplayerGame::VoiceChat(const kuCmdArgs& args, bool team) {
+	if (!common->IsMultiplayer()) {
+		common->Printf("clientVoiceChat: only valid in multiplayer\n");
+		return;
+	}
+	if (args.Argc() != 2) {
+		common->Printf("clientVoiceChat: bad args\n");
+		return;
+	}
+	if (gameLocal.time < voiceChatThrottle) {
+		return;
+	}
+	kuPlayer* p = gameLocal.GetLocalPlayer();
+	if (p == nullptr) {
+		return;
+	}
+	const char* voc = args.Argv(1);
+	int index = 0;
+	const kuKeyValue* kv = p->spawnArgs.MatchPrefix("snd_voc_");
+	for (; kv != nullptr; kv = p->spawnArgs.MatchPrefix("snd_voc_", kv), index++) {
+		if (kv->GetValue().Icmp(voc) == 0) {
+			break;
+		}
+	}
+	if (kv == nullptr) {
+		common->Printf("Voice command not found: %s\n", voc);
+		return;
+	}
+	voiceChatThrottle = gameLocal.time + 1000;
+	byte buffer[16];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	msg.WriteLong(index);
+	msg.WriteBits(team ? 1 : 0, 1);
+	if (kuLobbyBase* lobby = Lobby()) {
+		lobby->SendReliableToHost(GAME_RELIABLE_MESSAGE_VCHAT, msg);
+	}
+}
+
+void kuMultiplayerGame::VoiceChat_f(const kuCmdArgs& args) {
+	gameLocal.mpGame.VoiceChat(args, false);
+}
+
+void kuMultiplayerGame::VoiceChatTeam_f(const kuCmdArgs& args) {
+	gameLocal.mpGame.VoiceChat(args, true);
 }
 
 void kuMultiplayerGame::ProcessChatMessage(int clientNum, bool team, const char* name, const char* text,
                                            const char* sound) {
-	calls.Append(va("chat %d %d %s: %s", clientNum, team ? 1 : 0, name, text));
+	kuPlayer* sender = nullptr;
+	if (clientNum >= 0) {
+		sender = PlayerAt(clientNum);
+		if (sender == nullptr) {
+			return;
+		}
+	}
+	const char* prefix = nullptr;
+	bool toAll = true;
+	bool toSpectators = false;
+	if (sender != nullptr && sender->spectating) {
+		prefix = "spectating";
+		toSpectators = true;
+		toAll = false;
+		if (!team && (g_spectatorChat.GetBool() || (gameState != GAMEON && gameState != SUDDENDEATH))) {
+			toAll = true;
+		}
+	} else if (sender != nullptr && team) {
+		prefix = "team";
+		toAll = false;
+	}
+	const kuStr shownName = prefix != nullptr ? kuStr(va("(%s) %s", prefix, name)) : kuStr(name);
+
+	byte buffer[256];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	msg.WriteString(shownName.c_str(), -1, true);
+	msg.WriteString(text, -1, false);
+
+	if (toAll) {
+		AddChatLine("%s^0: %s\n", shownName.c_str(), text);
+		SendToAll(GAME_RELIABLE_MESSAGE_CHAT, msg);
+		if (sound != nullptr) {
+			PlayGlobalSound(-1, SND_COUNT, sound);
+		}
+		return;
+	}
+	const int localClient = gameLocal.GetLocalClientNum();
+	for (int i = 0; i < gameLocal.clientCount && i < NUM_SLOTS; i++) {
+		kuPlayer* to = PlayerAt(i);
+		if (to == nullptr) {
+			continue;
+		}
+		if (toSpectators ? !to->spectating : to->team != sender->team) {
+			continue;
+		}
+		if (sound != nullptr) {
+			PlayGlobalSound(i, SND_COUNT, sound);
+		}
+		if (i == localClient) {
+			AddChatLine("%s^0: %s\n", shownName.c_str(), text);
+		} else if (kuLobbyBase* lobby = Lobby()) {
+			lobby->SendReliableToLobbyUser(gameLocal.clientLobbyUsers[i], GAME_RELIABLE_MESSAGE_CHAT, msg);
+		}
+	}
 }
 
 void kuMultiplayerGame::ProcessVoiceChat(int clientNum, bool team, int index) {
-	calls.Append(va("voice %d %d %d", clientNum, team ? 1 : 0, index));
+	kuPlayer* p = PlayerAt(clientNum);
+	if (p == nullptr || p->spectating) {
+		return;
+	}
+	const kuKeyValue* keyval = p->spawnArgs.MatchPrefix("snd_voc_");
+	for (int i = 0; keyval != nullptr && i < index; i++) {
+		keyval = p->spawnArgs.MatchPrefix("snd_voc_", keyval);
+	}
+	if (keyval == nullptr || index < 0) {
+		common->DPrintf("ProcessVoiceChat: unknown chat index %d\n", index);
+		return;
+	}
+	const kuStr sndKey = keyval->GetKey();
+	const kuStr textKey = va("txt_%s", sndKey.c_str() + 4);
+	const kuStr name = ClientName(clientNum);
+	const kuStr text = p->spawnArgs.GetString(textKey.c_str());
+	const kuStr sound = p->spawnArgs.GetString(sndKey.c_str());
+	if (team || gameState == COUNTDOWN || gameState == GAMEREVIEW) {
+		ProcessChatMessage(clientNum, team, name.c_str(), text.c_str(), sound.c_str());
+	} else {
+		p->StartSound(sndKey.c_str(), 0, 0, true, nullptr);
+		ProcessChatMessage(clientNum, false, name.c_str(), text.c_str(), nullptr);
+	}
+}
+
+void kuMultiplayerGame::PrintMessageEvent(int msgEvent, int parm1, int parm2) {
+	const kuPlayer* local = gameLocal.GetLocalPlayer();
+	auto L = [](const char* key) { return kuLocalization::GetString(key); };
+	switch (msgEvent) {
+		case MSG_SUICIDE:
+			AddChatLine(L("#str_04293"), ClientName(parm1));
+			break;
+		case MSG_KILLED:
+			AddChatLine(L("#str_04292"), ClientName(parm1), ClientName(parm2));
+			break;
+		case MSG_KILLEDTEAM:
+			AddChatLine(L("#str_04291"), ClientName(parm1), ClientName(parm2));
+			break;
+		case MSG_DIED:
+			AddChatLine(L("#str_04289"), ClientName(parm1));
+			break;
+		case MSG_SUDDENDEATH:
+			AddChatLine("%s", L("#str_04287"));
+			break;
+		case MSG_JOINEDSPEC:
+			AddChatLine(L("#str_04285"), ClientName(parm1));
+			break;
+		case MSG_TIMELIMIT:
+			AddChatLine("%s", L("#str_04284"));
+			break;
+		case MSG_FRAGLIMIT:
+			if (gameLocal.gameType == GAME_LASTMAN) {
+				AddChatLine(L("#str_04283"), ClientName(parm1));
+			} else if (IsGametypeTeamBased()) {
+				AddChatLine(L("#str_04282"), L(teamNames[parm1 != 0 ? 1 : 0]));
+			} else {
+				AddChatLine(L("#str_04281"), ClientName(parm1));
+			}
+			break;
+		case MSG_TELEFRAGGED:
+			AddChatLine(L("#str_04290"), ClientName(parm1), ClientName(parm2));
+			break;
+		case MSG_JOINTEAM:
+			AddChatLine(L("#str_04280"), ClientName(parm1), L(parm2 != 0 ? "#str_02500" : "#str_02499"));
+			break;
+		case MSG_LEADLOST:
+			AddChatLine("%s", L("#str_06732"));
+			break;
+		case MSG_POINTLIMIT:
+			AddChatLine(L("#str_11100"), L(parm1 != 0 ? "#str_11110" : "#str_11111"));
+			break;
+		case MSG_FLAGTAKEN:
+			if (local != nullptr && parm2 >= 0 && parm2 < NUM_SLOTS) {
+				AddChatLine(L(parm1 == local->team ? "#str_11102" : "#str_11101"), ClientName(parm2));
+			}
+			break;
+		case MSG_FLAGDROP:
+			if (local != nullptr) {
+				AddChatLine("%s", L(parm1 == local->team ? "#str_11104" : "#str_11103"));
+			}
+			break;
+		case MSG_FLAGRETURN:
+			if (local != nullptr) {
+				if (parm2 >= 0 && parm2 < NUM_SLOTS) {
+					AddChatLine(L(parm1 == local->team ? "#str_11121" : "#str_11120"), ClientName(parm2));
+				} else {
+					AddChatLine(L("#str_11105"), L(parm1 != 0 ? "#str_11110" : "#str_11111"));
+				}
+			}
+			break;
+		case MSG_FLAGCAPTURE:
+			if (local != nullptr && parm2 >= 0 && parm2 < NUM_SLOTS) {
+				AddChatLine(L(parm1 == local->team ? "#str_11123" : "#str_11122"), ClientName(parm2));
+			}
+			break;
+		case MSG_SCOREUPDATE:
+			AddChatLine(L("#str_11107"), parm1, parm2);
+			break;
+		case MSG_LEFTGAME:
+			AddChatLine(L("#str_11604"), ClientName(parm1));
+			break;
+		default:
+			gameLocal.DPrintf("PrintMessageEvent: unknown message type %d\n", msgEvent);
+			return;
+	}
+	if (!common->IsClient()) {
+		byte buffer[8];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		// the parameters travel as bytes: no player (-1) arrives as 255
+		msg.WriteByte(msgEvent);
+		msg.WriteByte(parm1 & 0xff);
+		msg.WriteByte(parm2 & 0xff);
+		SendToAll(GAME_RELIABLE_MESSAGE_DB, msg);
+	}
+}
+
+void kuMultiplayerGame::PlayGlobalSound(int toPlayerNum, int evt, const char* shader) {
+	// a network event outside the table has no sound to play
+	if (shader == nullptr && (evt < 0 || evt >= SND_COUNT)) {
+		return;
+	}
+	const int localClient = gameLocal.GetLocalClientNum();
+	if (toPlayerNum < 0 || toPlayerNum == localClient) {
+		if (gameLocal.gameSoundWorld != nullptr) {
+			gameLocal.gameSoundWorld->PlayShaderDirectly(shader != nullptr ? shader : GlobalSoundStrings[evt], -1);
+		}
+	}
+	if (common->IsClient() || toPlayerNum == localClient) {
+		return;
+	}
+	byte buffer[16];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	int type = GAME_RELIABLE_MESSAGE_SOUND_EVENT;
+	if (shader != nullptr) {
+		const kuSoundShader* decl = declManager->FindSound(shader, true);
+		msg.WriteLong(gameLocal.ServerRemapDecl(-1, DECL_SOUND, decl != nullptr ? decl->Index() : 0));
+		type = GAME_RELIABLE_MESSAGE_SOUND_INDEX;
+	} else {
+		msg.WriteByte(evt);
+	}
+	if (toPlayerNum < 0) {
+		SendToAll(type, msg);
+	} else {
+		SendToClient(toPlayerNum, type, msg);
+	}
+}
+
+void kuMultiplayerGame::PlayTeamSound(int toTeam, int evt, const char* shader) {
+	for (int i = 0; i < gameLocal.clientCount && i < NUM_SLOTS; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p != nullptr && p->team == toTeam) {
+			PlayGlobalSound(i, evt, shader);
+		}
+	}
+}
+
+// ---- scoreboard and HUD ---------------------------------------------------------------
+
+void kuMultiplayerGame::ReloadScoreboard() {
+	if (scoreboardManager != nullptr) {
+		scoreboardManager->Initialize("scoreboard", common->SW());
+	}
+	Precache();
+}
+
+void kuMultiplayerGame::CleanupScoreboard() {
+	delete scoreboardManager;
+	scoreboardManager = nullptr;
+}
+
+bool kuMultiplayerGame::Draw(int clientNum) {
+	for (int i = 0; i < NUM_SLOTS; i++) {
+		kuPlayer* p = PlayerAt(i);
+		if (p != nullptr && !p->NeedsIcon()) {
+			p->HidePlayerIcons();
+		}
+	}
+	kuPlayer* player = PlayerAt(clientNum);
+	if (player == nullptr) {
+		return false;
+	}
+	kuPlayer* viewPlayer = player;
+	if (player->spectating) {
+		viewPlayer = PlayerAt(player->spectator);
+		if (viewPlayer == nullptr) {
+			return false;
+		}
+		if (gameLocal.gameType == GAME_CTF) {
+			const int enemy = viewPlayer->team == 0 ? 1 : 0;
+			if (kuItemTeam* flag = GetTeamFlag(enemy)) {
+				if (viewPlayer->carryingFlag) {
+					flag->Hide();
+				} else {
+					flag->Show();
+				}
+			}
+		}
+	}
+	UpdateHud(viewPlayer, player->hudManager);
+	viewPlayer->RenderPlayerView(nullptr);
+	if (scoreboardManager != nullptr) {
+		kuStr spectatetext[2];
+		if (player->spectating) {
+			GetSpectateText(player, spectatetext, true);
+		}
+		scoreboardManager->UpdateSpectating(spectatetext[0], spectatetext[1]);
+	}
+	DrawChat(player);
+	if (IsScoreboardActive()) {
+		UpdateScoreboard(scoreboardManager, player);
+	}
+	return true;
+}
+
+void kuMultiplayerGame::UpdateHud(kuPlayer* player, kuMenuHandler_HUD* hudManager) {
+	if (player == nullptr || hudManager == nullptr) {
+		return;
+	}
+	kuMenuScreen_HUD* hud = hudManager->GetHud();
+	if (hud == nullptr) {
+		return;
+	}
+	const bool teamBased = IsGametypeTeamBased();
+	if (gameState == WARMUP) {
+		hud->UpdateMessage(true, "#str_04251");
+		if (teamBased) {
+			hud->SetTeamScore(0, 0);
+			hud->SetTeamScore(1, 0);
+		}
+	} else if (gameState == SUDDENDEATH) {
+		hud->UpdateMessage(true, "#str_04252");
+	} else {
+		hud->UpdateGameTime(GameTime());
+	}
+	hud->ToggleMPInfo(true, teamBased, gameLocal.gameType == GAME_CTF);
+	if (gameLocal.gameType == GAME_TDM && (gameState == WARMUP || gameState == COUNTDOWN || gameState == GAMEON)) {
+		for (int i = 0; i < gameLocal.clientCount && i < NUM_SLOTS; i++) {
+			if (const kuPlayer* p = PlayerAt(i)) {
+				hud->SetTeamScore(p->team, playerState[i].teamFragCount);
+			}
+		}
+	}
+	hud->SetTeam(teamBased ? player->team : -1);
+}
+
+const char* kuMultiplayerGame::GameTime() {
+	static char buff[16];
+	const int now = Now();
+	if (gameState == COUNTDOWN) {
+		int ms = warmupEndTime - now;
+		if (ms < 1) {
+			warmupEndTime = now + g_countDown.GetInteger() * 1000;
+			ms = warmupEndTime - now;
+		}
+		if (ms < 1) {
+			kuStr::snPrintf(buff, sizeof(buff), "WMP --");
+		} else {
+			kuStr::snPrintf(buff, sizeof(buff), "WMP %i", ms / 1000 + 1);
+		}
+		return buff;
+	}
+	const int timeLimit = gameLocal.serverInfo.GetInt("si_timeLimit");
+	int ms = timeLimit != 0 ? timeLimit * 60000 - (now - matchStartedTime) : now - matchStartedTime;
+	if (ms < 0) {
+		ms = 0;
+	}
+	const int s = ms / 1000;
+	const int m = s / 60;
+	const int sec = s % 60;
+	kuStr::snPrintf(buff, sizeof(buff), "%i:%i%i", m, sec / 10, sec % 10);
+	return buff;
+}
+
+void kuMultiplayerGame::DrawScoreBoard(kuPlayer* player) {
+	if (IsScoreboardActive()) {
+		UpdateScoreboard(scoreboardManager, player);
+	}
+}
+
+void kuMultiplayerGame::SetScoreboardActive(bool active) {
+	if (scoreboardManager == nullptr) {
+		return;
+	}
+	if (active) {
+		scoreboardManager->SetActivationScreen(IsGametypeTeamBased() ? 1 : 0, 0);
+		scoreboardManager->ActivateMenu(true);
+	} else {
+		scoreboardManager->ActivateMenu(false);
+	}
+}
+
+bool kuMultiplayerGame::IsScoreboardActive() const {
+	return scoreboardManager != nullptr && scoreboardManager->IsActive();
+}
+
+bool kuMultiplayerGame::HandleGuiEvent(const sysEvent_t* sev) {
+	if (!IsScoreboardActive()) {
+		return false;
+	}
+	scoreboardManager->HandleGuiEvent(sev);
+	return true;
+}
+
+void kuMultiplayerGame::UpdateScoreboard(kuMenuHandler_Scoreboard* scoreboard, kuPlayer* owner) {
+	if (owner == nullptr) {
+		return;
+	}
+	auto L = [](const char* key) { return kuLocalization::GetString(key); };
+	int redScore = 0;
+	int blueScore = 0;
+	const bool teamBased = IsGametypeTeamBased();
+	const int localClient = gameLocal.GetLocalClientNum();
+	scoreboardList.Clear();
+	scoreboardList.SetGranularity(16);
+	for (int i = 0; i < NUM_SLOTS && i < gameLocal.clientCount; i++) {
+		const kuPlayer* p = PlayerAt(i);
+		if (p == nullptr) {
+			continue;
+		}
+		mpScoreboardInfo info;
+		info.playerNum = i;
+		info.score = std::clamp(playerState[i].fragCount, -100, 400);
+		info.team = -1;
+		if (teamBased) {
+			info.team = p->team;
+			if (p->team == 0) {
+				redScore = playerState[i].teamFragCount;
+			} else if (p->team == 1) {
+				blueScore = playerState[i].teamFragCount;
+			}
+		}
+		bool outOfLives = false;
+		if (gameLocal.gameType == GAME_LASTMAN && playerState[i].fragCount == LASTMAN_NOLIVES) {
+			outOfLives = true;
+			info.score = 0;
+			info.team = -1;
+			if (gameState != WARMUP) {
+				info.spectateData = L("#str_06736");
+			}
+		}
+		if (!outOfLives) {
+			if (gameState == WARMUP) {
+				info.spectateData = L(p->spectating ? "#str_04246" : "#str_04247");
+			} else if (p->spectating) {
+				info.spectateData = L("#str_04246");
+			}
+		}
+		info.wins = std::clamp(playerState[i].wins, 0, 100);
+		info.ping = playerState[i].ping;
+		const char* name = ClientName(i);
+		info.name = i == localClient ? kuStr(va("^3%s^0", name)) : kuStr(name);
+		info.voiceState = 0;  // the session gives no voice states yet
+
+		int at = 0;
+		for (; at < scoreboardList.Num(); at++) {
+			const mpScoreboardInfo& row = scoreboardList[at];
+			if (row.team > info.team || (row.team == info.team && row.score < info.score)) {
+				break;
+			}
+		}
+		scoreboardList.Insert(info, at);
+	}
+
+	kuStr gameInfo;
+	if (gameState == GAMEREVIEW) {
+		const int n = static_cast<int>(ceilf(static_cast<float>(nextStateSwitch - Now()) / 1000.0f));
+		if (n == 1 || (n >= 2 && n <= 29)) {
+			kuStr line = L(n == 1 ? "#str_online_game_starts_in_second" : "#str_online_game_starts_in_seconds");
+			line.Replace("<DNT_VAL>", va("%d", n));
+			gameInfo = line;
+		}
+	} else {
+		if (gameLocal.gameType == GAME_LASTMAN) {
+			const int lives = gameState == GAMEON || gameState == SUDDENDEATH
+			                      ? startFragLimit
+			                      : gameLocal.serverInfo.GetInt("si_fragLimit");
+			gameInfo = va("%s: %i", L("#str_04264"), lives);
+		} else if (gameLocal.gameType == GAME_CTF) {
+			gameInfo = va(L("#str_11108"), gameLocal.serverInfo.GetInt("si_fragLimit"));
+		} else {
+			gameInfo = va("%s: %i", L("#str_01982"), gameLocal.serverInfo.GetInt("si_fragLimit"));
+		}
+		const int timeLimit = gameLocal.serverInfo.GetInt("si_timeLimit");
+		if (timeLimit > 0) {
+			gameInfo += va("        %s: %i", L("#str_01983"), timeLimit);
+		}
+	}
+
+	if (scoreboard != nullptr) {
+		if (gameLocal.gameType == GAME_CTF) {
+			scoreboard->SetTeamScores(flagPoints[0], flagPoints[1]);
+		} else if (gameLocal.gameType == GAME_TDM) {
+			scoreboard->SetTeamScores(redScore, blueScore);
+		}
+		scoreboard->UpdateScoreboard(scoreboardList, gameInfo);
+		scoreboard->UpdateScoreboardSelection();
+		scoreboard->Update();
+	}
+}
+
+void kuMultiplayerGame::GetSpectateText(kuPlayer* player, kuStr spectatetext[2], bool scoreboard) {
+	if (player == nullptr || !player->spectating) {
+		return;
+	}
+	auto L = [](const char* key) { return kuLocalization::GetString(key); };
+	kuStr line;
+	const int place = player->tourneyLine;
+	if (place == 1) {
+		line = L("#str_07004");
+	} else if (place == 2) {
+		line = L("#str_07005");
+	} else if (place != 0) {
+		line = va(L("#str_07006"), place);
+	} else {
+		line = L("#str_07003");
+	}
+	const kuStr tourneyText = kuStr(L("#str_04246")) + line;
+	if (!player->wantSpectate || scoreboard) {
+		if (gameLocal.gameType == GAME_TOURNEY) {
+			spectatetext[0] = tourneyText;
+		} else if (gameLocal.gameType == GAME_LASTMAN) {
+			spectatetext[0] = L("#str_07007");
+		} else {
+			spectatetext[0] = L("#str_04246");
+		}
+	} else {
+		if (gameLocal.gameType == GAME_LASTMAN) {
+			if (gameState != GAMEON) {
+				spectatetext[0] = L("#str_respawn_message");
+			} else {
+				spectatetext[0] = kuStr(L("#str_04246")) + L("#str_07003");
+			}
+		} else if (gameLocal.gameType == GAME_TOURNEY && tourneyPlayer[0] != -1 && tourneyPlayer[1] != -1 &&
+		           tourneyPlayer[0] != player->entityNumber && tourneyPlayer[1] != player->entityNumber) {
+			spectatetext[0] = tourneyText;
+		} else {
+			spectatetext[0] = L("#str_respawn_message");
+		}
+	}
+	if (player->spectator != player->entityNumber && PlayerAt(player->spectator) != nullptr) {
+		spectatetext[1] = va(L("#str_07008"), ClientName(player->spectator));
+	}
+}
+
+int kuMultiplayerGame::GetGameModes(const char*** gameModes, const char*** gameModesDisplay) {
+	const bool ctf = session == nullptr || session->GetTitleStorageBool("CTF_Enabled", true);
+	if (ctf) {
+		*gameModes = const_cast<const char**>(gameTypeNames_WithCTF);
+		*gameModesDisplay = const_cast<const char**>(gameTypeDisplayNames_WithCTF);
+		return 5;
+	}
+	*gameModes = const_cast<const char**>(gameTypeNames_WithoutCTF);
+	*gameModesDisplay = const_cast<const char**>(gameTypeDisplayNames_WithoutCTF);
+	return 4;
 }

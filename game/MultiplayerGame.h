@@ -5,17 +5,19 @@
 // review with their limits and respawns, scoring, the capture-the-flag flags,
 // teams and their balance, the tourney queue, and the match state every
 // snapshot carries with the messages that keep clients in step. The host runs
-// them; clients only read the state.
-//
-// Chat lines, message events and announcer sounds are still stand-ins: what
-// they are handed is kept, one line per call, in `calls`.
+// them; clients only read the state. Around them: the five-line chat, text
+// and voice chat routing, match events as chat lines, the announcer, the
+// scoreboard and the HUD's multiplayer parts.
 
+#include "game/menus/MenuHandler.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
 #include "sys/Session.h"
+#include "sys/Sys.h"
 
 class kuBitMsg;
+class kuCmdArgs;
 class kuItemTeam;
 class kuPlayer;
 
@@ -84,6 +86,9 @@ public:
 	};
 
 	kuMultiplayerGame();
+	~kuMultiplayerGame();
+	kuMultiplayerGame(const kuMultiplayerGame&) = delete;
+	kuMultiplayerGame& operator=(const kuMultiplayerGame&) = delete;
 
 	// Lifecycle.
 	void Clear();
@@ -91,7 +96,8 @@ public:
 	void Reset();
 	void Precache();
 	void MapRestart();
-	void ReloadScoreboard() {}
+	void ReloadScoreboard();
+	void CleanupScoreboard();
 	void ServerClientConnect(int clientNum);
 	void SpawnPlayer(int clientNum);
 	void DisconnectClient(int clientNum);
@@ -100,7 +106,17 @@ public:
 	void Run();
 	void NewState(gameState_t news, kuPlayer* player = nullptr);
 	// The multiplayer view of a client; false when nothing was drawn.
-	bool Draw(int) { return false; }
+	bool Draw(int clientNum);
+	void UpdateHud(kuPlayer* player, kuMenuHandler_HUD* hudManager);
+	void UpdateScoreboard(kuMenuHandler_Scoreboard* scoreboard, kuPlayer* owner);
+	void DrawScoreBoard(kuPlayer* player);
+	void SetScoreboardActive(bool active);
+	bool IsScoreboardActive() const;
+	bool HandleGuiEvent(const sysEvent_t* sev);
+	void GetSpectateText(kuPlayer* player, kuStr spectatetext[2], bool scoreboard);
+	int GetGameModes(const char*** gameModes, const char*** gameModesDisplay);
+	// The HUD clock: "WMP %i" in the countdown, else "%i:%i%i". Static buffer.
+	const char* GameTime();
 
 	bool IsGametypeTeamBased() const;
 	bool IsGametypeFlagBased() const;
@@ -157,10 +173,19 @@ public:
 	void WriteToSnapshot(kuBitMsg& msg) const;
 	void ReadFromSnapshot(kuBitMsg& msg);
 
-	// Client side.
+	// Chat, match messages and the announcer.
 	void AddChatLine(const char* fmt, ...) KU_PRINTF(2, 3);
+	void DrawChat(kuPlayer* player);
+	void MessageMode(const kuCmdArgs& args);
+	static void MessageMode_f(const kuCmdArgs& args);
+	void VoiceChat(const kuCmdArgs& args, bool team);
+	static void VoiceChat_f(const kuCmdArgs& args);
+	static void VoiceChatTeam_f(const kuCmdArgs& args);
 	void PlayGlobalSound(int toPlayerNum, int evt, const char* shader);
+	void PlayTeamSound(int toTeam, int evt, const char* shader);
 	void PrintMessageEvent(int msgEvent, int parm1, int parm2);
+
+	// Client side.
 	void ClientReadStartState(kuBitMsg& msg);
 	void ClientReadWarmupTime(kuBitMsg& msg);
 	void ClientReadMatchStartedTime(kuBitMsg& msg);
@@ -189,7 +214,28 @@ public:
 	kuItemTeam* teamFlags[2] = {nullptr, nullptr};
 	int flagPoints[2] = {0, 0};
 	bool flagMsgOn = true;
-	kuList<kuStr> calls;
+
+	static const int NUM_CHAT_NOTIFY = 5;
+	static const int CHAT_FADE_TIME = 400;
+	struct mpChatLine_t {
+		kuStr line;
+		short fade = 0;  // starts at 6, gone below 0
+	};
+	mpChatLine_t chatHistory[NUM_CHAT_NOTIFY];
+	int chatHistoryIndex = 0;
+	int chatHistorySize = 0;
+	bool chatDataUpdated = false;
+	int lastChatLineTime = 0;
+	// The wall clock the chat fades by.
+	int (*clock)() = Sys_Milliseconds;
+
+	kuMenuHandler_Scoreboard* scoreboardManager = nullptr;
+	kuList<mpScoreboardInfo> scoreboardList;
+
+	static const char* const gameTypeNames_WithoutCTF[5];
+	static const char* const gameTypeDisplayNames_WithoutCTF[5];
+	static const char* const gameTypeNames_WithCTF[6];
+	static const char* const gameTypeDisplayNames_WithCTF[6];
 
 private:
 	// The game time of this tick, in ms.
@@ -203,6 +249,8 @@ private:
 	void SendToAll(int type, const kuBitMsg& msg) const;
 	void SendToClient(int clientNum, int type, const kuBitMsg& msg) const;
 	void SendTime(int type, int time) const;
+	// The lobby user name of a client; empty for a number outside the slots.
+	const char* ClientName(int clientNum) const;
 	// The end of the winner's round: the review, its message event and the results.
 	void ReviewAfterWin(kuPlayer* winner, int msgEvent, int parm);
 };

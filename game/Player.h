@@ -16,6 +16,7 @@
 
 class kuDeclPDA;
 class kuDeclVideo;
+class kuMenuHandler_HUD;
 class kuPlayer;
 class kuUserInterface;
 class kuWeapon;
@@ -82,7 +83,8 @@ public:
 	bool wantSpectate = false;
 	bool forceRespawn = false;
 	kuAchievementManager achievementManager;
-	kuDragEntity dragEntity;  // the editing tool run while g_dragEntity is set
+	kuDragEntity dragEntity;                  // the editing tool run while g_dragEntity is set
+	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, none until the menus land
 
 	// What the match rules keep on the player: its rank in the tourney queue, the game time it last
 	// spawned, whether it leads on frags, carries a flag, and its Last Man lives (out, given one more,
@@ -137,6 +139,13 @@ public:
 	virtual void RemoveInventoryItem(kuDict* item) {}
 
 	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+
+	// The HUD's chat lines: display slot 0..4 at fade level 0..4, and hiding one.
+	virtual void AddChatMessage(int index, int alpha, const kuStr& message) {}
+	virtual void ClearChatMessage(int index) {}
+	// Whether an icon is drawn over the player, and hiding its icons.
+	virtual bool NeedsIcon() { return false; }
+	virtual void HidePlayerIcons() {}
 
 	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect. What each gives comes with the
 	// player's own code; for now power-ups set their bit and nothing else is known.

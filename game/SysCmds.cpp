@@ -14,6 +14,7 @@
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/Light.h"
+#include "game/Misc.h"
 #include "game/Moveable.h"
 #include "game/Player.h"
 #include "game/Projectile.h"
@@ -25,6 +26,7 @@
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"
+#include "kulib/LangDict.h"
 #include "kulib/MapFile.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
@@ -38,8 +40,6 @@ namespace {
 // Handlers whose behaviour comes with the layers they act on: registered now so that the table,
 // its flags and its completions are whole; each does nothing until its layer exists.
 void AI_List_f(const kuCmdArgs&) {}
-void Cmd_Say_f(const kuCmdArgs&) {}
-void Cmd_SayTeam_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
 void TestSkin_f(const kuCmdArgs&) {}
 void TestShaderParm_f(const kuCmdArgs&) {}
@@ -51,10 +51,6 @@ void TestModelPrevAnim_f(const kuCmdArgs&) {}
 void TestModelNextFrame_f(const kuCmdArgs&) {}
 void TestModelPrevFrame_f(const kuCmdArgs&) {}
 void TestBlend_f(const kuCmdArgs&) {}
-void MessageMode_f(const kuCmdArgs&) {}
-void VoiceChat_f(const kuCmdArgs&) {}
-void VoiceChatTeam_f(const kuCmdArgs&) {}
-void Cmd_TestId_f(const kuCmdArgs&) {}
 
 // ---- entity listings ---------------------------------------------------------------
 
@@ -563,6 +559,84 @@ void Cmd_TestSave_f(const kuCmdArgs&) {
 		kuLib::fileSystem->CloseFile(strings);
 	}
 	kuLib::fileSystem->CloseFile(f);
+}
+
+// ---- chat ---------------------------------------------------------------------------
+
+void Cmd_Say(bool team, const kuCmdArgs& args) {
+	const char* cmd = team ? "sayTeam" : "say";
+	if (!common->IsMultiplayer()) {
+		gameLocal.Printf("%s can only be used in a multiplayer game\n", cmd);
+		return;
+	}
+	if (args.Argc() < 2) {
+		gameLocal.Printf("usage: %s <text>\n", cmd);
+		return;
+	}
+	kuStr text = args.Args();
+	if (text.Length() == 0) {
+		return;
+	}
+	if (text[text.Length() - 1] == '\n') {
+		text = text.Left(text.Length() - 1);
+	}
+	const int localClient = gameLocal.GetLocalClientNum();
+	kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
+	const char* name = lobby != nullptr && localClient >= 0 && localClient < MAX_CLIENTS
+	                       ? lobby->GetLobbyUserName(gameLocal.clientLobbyUsers[localClient])
+	                       : "";
+	if (team && gameLocal.mpGame.IsGametypeFlagBased()) {
+		kuEntity* ent = localClient >= 0 && localClient < MAX_CLIENTS ? gameLocal.entities[localClient] : nullptr;
+		if (ent != nullptr && ent->IsType(kuPlayer::Type)) {
+			if (kuLocationEntity* where = gameLocal.LocationForPoint(static_cast<kuPlayer*>(ent)->GetEyePosition())) {
+				text = kuStr("[") + where->GetLocation() + "] " + text;
+			}
+		}
+	}
+	if (common->IsClient()) {
+		byte buffer[256];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteString(name, -1, true);
+		msg.WriteString(text.c_str(), -1, false);
+		if (lobby != nullptr) {
+			lobby->SendReliableToHost(team ? GAME_RELIABLE_MESSAGE_TCHAT : GAME_RELIABLE_MESSAGE_CHAT, msg);
+		}
+	} else {
+		gameLocal.mpGame.ProcessChatMessage(localClient, team, name, text.c_str(), nullptr);
+	}
+}
+
+void Cmd_Say_f(const kuCmdArgs& args) {
+	Cmd_Say(false, args);
+}
+
+void Cmd_SayTeam_f(const kuCmdArgs& args) {
+	Cmd_Say(true, args);
+}
+
+void Cmd_TestId_f(const kuCmdArgs& args) {
+	if (args.Argc() == 1) {
+		gameLocal.Printf("usage: testid <string id>\n");
+		return;
+	}
+	kuStr id;
+	for (int i = 1; i < args.Argc(); i++) {
+		id += args.Argv(i);
+	}
+	if (id.Icmpn("#str_", 5) != 0) {
+		id.Insert("#str_", 0);
+	}
+	kuStr text = kuLocalization::GetString(id.c_str());
+	for (int i = 0; i < 3; i++) {
+		const int at = text.Find("%s");
+		if (at < 0) {
+			break;
+		}
+		text = text.Left(at) + "<nothing>" + (text.c_str() + at + 2);
+	}
+	// a language text is never a format
+	gameLocal.mpGame.AddChatLine("%s", text.c_str());
 }
 
 // ---- give ---------------------------------------------------------------------------
@@ -1266,9 +1340,11 @@ const gameCommand_t gameCommands[] = {
      "show any view notes for the current map, successive calls will cycle to the next note", nullptr},
     {"closeViewNotes", Cmd_CloseViewNotes_f, CMD_GAME | CMD_CHEAT, "close the view showing any notes for this map",
      nullptr},
-    {"clientMessageMode", MessageMode_f, CMD_GAME, "ingame gui message mode", nullptr},
-    {"clientVoiceChat", VoiceChat_f, CMD_GAME, "voice chats: clientVoiceChat <sound shader>", nullptr},
-    {"clientVoiceChatTeam", VoiceChatTeam_f, CMD_GAME, "team voice chats: clientVoiceChat <sound shader>", nullptr},
+    {"clientMessageMode", kuMultiplayerGame::MessageMode_f, CMD_GAME, "ingame gui message mode", nullptr},
+    {"clientVoiceChat", kuMultiplayerGame::VoiceChat_f, CMD_GAME, "voice chats: clientVoiceChat <sound shader>",
+     nullptr},
+    {"clientVoiceChatTeam", kuMultiplayerGame::VoiceChatTeam_f, CMD_GAME,
+     "team voice chats: clientVoiceChat <sound shader>", nullptr},
     {"serverMapRestart", kuGameLocal::MapRestart_f, CMD_GAME, "restart the current game", nullptr},
     {"nextGUI", Cmd_NextGUI_f, CMD_GAME | CMD_CHEAT, "teleport the player to the next func_static with a gui", nullptr},
     {"testid", Cmd_TestId_f, CMD_GAME | CMD_CHEAT, "output the string for the specified id.", nullptr},

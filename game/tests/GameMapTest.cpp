@@ -485,7 +485,7 @@ TEST_F(GameMapTest, SinglePlayerSpawnsAtTheFirstStart) {
 	Load(map);
 	roles.Clear();
 	gameLocal.SpawnPlayer(0);
-	EXPECT_EQ(roles.prints, "SpawnPlayer: 0\n");
+	EXPECT_EQ(roles.prints, "SpawnPlayer: 0\n#str_07177\n") << "the rules' join line, printed as every chat line";
 	kuEntity* player = gameLocal.entities[0];
 	ASSERT_NE(player, nullptr);
 	EXPECT_TRUE(player->IsType(kuPlayer::Type));

@@ -132,13 +132,13 @@ TEST_F(NetToolTest, AClientAppliesHandMadeMessages) {
 	struct case_t {
 		int type;
 		std::string fields;
-		std::string call;  // what the rules were handed, empty for none
+		std::string call;  // what the rules showed and played, empty for none
 	};
 	const std::string handle = std::to_string(gameLocal.GetSpawnId(target));
 	const case_t cases[] = {
 	    {2, R"({"sender": "host", "text": "50% off"})", "chat host^0: 50. off\n|"},
-	    {4, R"({"event": 3})", "sound -1 3 -|"},
-	    {6, R"({"event": 12, "parm1": 255, "parm2": 1})", "message 12 255 1|"},
+	    {4, R"({"event": 3})", "play sound/vo/feedback/three.wav|"},
+	    {6, R"({"event": 12, "parm1": 255, "parm2": 1})", "chat #str_11101|"},
 	    {9, R"({"line": 4})", ""},
 	    {11, R"({"state": 3, "start_time": 100, "frag_limit": -5, "players": [{"client": 0, "powerups": 2}]})", ""},
 	    {12, R"({"time": 9000})", ""},
@@ -150,15 +150,11 @@ TEST_F(NetToolTest, AClientAppliesHandMadeMessages) {
 		const std::vector<uint8_t> bytes = Unhex(Tool({"encode", std::to_string(c.type), c.fields}));
 		// the tool reads back what it wrote
 		ExpectFields(Tool({"reliable", std::to_string(c.type), Hex(bytes)}), {"\"complete\": true"});
-		gameLocal.mpGame.calls.Clear();
+		Shown();
 		kuBitMsg msg;
 		msg.InitRead(bytes.data(), static_cast<int>(bytes.size()));
 		gameLocal.ProcessReliableMessage(-1, c.type, msg);
-		std::string calls;
-		for (int i = 0; i < gameLocal.mpGame.calls.Num(); i++) {
-			calls += std::string(gameLocal.mpGame.calls[i].c_str()) + "|";
-		}
-		EXPECT_EQ(calls, c.call) << c.type;
+		EXPECT_EQ(Shown(), c.call) << c.type;
 	}
 	EXPECT_EQ(gameLocal.GetLocalPlayer()->tourneyLine, 4);
 	EXPECT_EQ(gameLocal.mpGame.gameState, kuMultiplayerGame::GAMEON);

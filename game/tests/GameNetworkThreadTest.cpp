@@ -64,7 +64,7 @@ TEST_F(NetworkThreadTest, SnapshotsAndMessagesOnTheMainThreadTicksOnTheGameThrea
 		}
 		gameThread.join();
 	}
-	EXPECT_EQ(gameLocal.mpGame.calls.Num(), frames + 2);  // the two join lines first
+	EXPECT_EQ(gameLocal.mpGame.chatHistoryIndex, frames + 2);  // the two join lines first
 	const int n = box->entityNumber;
 
 	StartClient();

@@ -63,14 +63,7 @@ protected:
 		gameLocal.ProcessReliableMessage(-1, type, copy.Read());
 	}
 	void Host(int clientNum, int type, Message& m) { gameLocal.ProcessReliableMessage(clientNum, type, m.Read()); }
-	std::string Calls() {
-		std::string all;
-		for (int i = 0; i < gameLocal.mpGame.calls.Num(); i++) {
-			all += std::string(gameLocal.mpGame.calls[i].c_str()) + "|";
-		}
-		gameLocal.mpGame.calls.Clear();
-		return all;
-	}
+	std::string Calls() { return Shown(); }
 	static Message Event(int handle, int id, int time, int size, const std::vector<int>& params) {
 		Message m;
 		m.msg.WriteBits(handle, 32);
@@ -102,11 +95,11 @@ TEST_F(ReliableTest, AClientHandlesEveryTypeItIsSent) {
 		const char* calls;
 	};
 	const case_t cases[] = {
-	    {GAME_RELIABLE_MESSAGE_SOUND_EVENT, {13}, "sound -1 13 -|"},
+	    {GAME_RELIABLE_MESSAGE_SOUND_EVENT, {13}, "play sound/vo/ctf/flag_dropped_theirs.wav|"},
 	    {GAME_RELIABLE_MESSAGE_SOUND_EVENT, {14}, ""},  // past the table of global sounds
 	    {GAME_RELIABLE_MESSAGE_SOUND_INDEX, {numSounds & 0xff, numSounds >> 8, 0, 0}, ""},
 	    {GAME_RELIABLE_MESSAGE_SOUND_INDEX, {0xff, 0xff, 0xff, 0xff}, ""},
-	    {GAME_RELIABLE_MESSAGE_DB, {3, 255, 1}, "message 3 255 1|"},
+	    {GAME_RELIABLE_MESSAGE_DB, {3, 255, 1}, "chat #str_04289|"},  // nobody's death, as a client hears it
 	    {GAME_RELIABLE_MESSAGE_LOBBY_COUNTDOWN, {5, 0, 0, 0}, ""},
 	};
 	for (const case_t& c : cases) {
@@ -277,7 +270,7 @@ TEST_F(ReliableTest, LateJoinersGetTheSyncedVariablesAndSavedEventsInOrder) {
 	gameLocal.SaveEntityNetworkEvent(box, 3, nullptr);
 	cvarSystem->ClearModifiedFlags(CVAR_NETSYNCED);
 	net.lobby.sent.clear();
-	gameLocal.mpGame.calls.Clear();
+	Shown();
 	gameLocal.mpGame.playerState[2].wins = 4;
 	net.lobby.AddUser(5, "late", 4);
 	Tick();
@@ -338,10 +331,14 @@ TEST_F(ReliableTest, TheHostHandlesEveryTypeFromAClient) {
 	};
 	const case_t cases[] = {
 	    {1, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "", 1},
-	    {1, GAME_RELIABLE_MESSAGE_VCHAT, {4, 0, 0, 0, 1}, "voice 1 1 4|", 0},
+	    {1, GAME_RELIABLE_MESSAGE_VCHAT, {4, 0, 0, 0, 1}, "chat (team) remote^0: t4\n|play vo_4|", 0},
 	    {-1, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "", 0},
 	    {8, GAME_RELIABLE_MESSAGE_DROPWEAPON, {}, "", 0},
 	};
+	for (int i = 0; i < 5; i++) {
+		NetPlayer(1)->spawnArgs.Set(va("snd_voc_%d", i), va("vo_%d", i));
+		NetPlayer(1)->spawnArgs.Set(va("txt_voc_%d", i), va("t%d", i));
+	}
 	for (const case_t& c : cases) {
 		Message m;
 		for (int b : c.bytes) {
@@ -373,7 +370,7 @@ TEST_F(ReliableTest, TheHostNamesAChatAfterItsSendersLobbyUser) {
 		m.msg.WriteString("hello", -1, false);
 		Host(1, type, m);
 		EXPECT_EQ(Calls(),
-		          std::string("chat 1 ") + (type == GAME_RELIABLE_MESSAGE_TCHAT ? "1" : "0") + " remote: hello|");
+		          std::string("chat ") + (type == GAME_RELIABLE_MESSAGE_TCHAT ? "(team) " : "") + "remote^0: hello\n|");
 	}
 }
 

@@ -505,10 +505,13 @@ TEST_F(PlayerSyncTest, LobbyUsersTakeFreeSlotsInOrder) {
 	// user 5 leaves: its slot frees and the waiting user takes it once loaded
 	net.lobby.users.erase(net.lobby.users.begin() + 4);
 	net.lobby.users[2].loaded = true;
-	gameLocal.mpGame.calls.Clear();
 	Tick();
-	ASSERT_GE(gameLocal.mpGame.calls.Num(), 1);
-	EXPECT_EQ(gameLocal.mpGame.calls[0], "message 17 3 -1") << "the rules tell everyone who left";
+	bool told = false;
+	for (const sent_t& s : net.lobby.sent) {
+		told = told ||
+		       (s.to == "all" && s.type == GAME_RELIABLE_MESSAGE_DB && s.bytes == std::vector<uint8_t>{17, 3, 255});
+	}
+	EXPECT_TRUE(told) << "the rules tell everyone who left";
 	EXPECT_EQ(gameLocal.clientLobbyUsers[3].localUserHandle, 3u);
 	ASSERT_NE(NetPlayer(3), nullptr);
 	EXPECT_FALSE(net.lobby.snapshotsEnabled.empty());

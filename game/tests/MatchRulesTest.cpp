@@ -3,8 +3,8 @@
 // limits, sudden death, the review and the next warm-up; scoring per mode,
 // Last Man lives, flags, team switches and balancing with party mates, the
 // tourney queue, wins and losses, respawn and spectate requests and the abort
-// check. Message events and announcer sounds are read from what the rules
-// hand their stand-ins.
+// check. Message events and announcer sounds are read from what the host
+// sends and plays.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/Item.h"
+#include "game/tests/support/MatchShow.h"
 #include "game/tests/support/NetGame.h"
 
 namespace {
@@ -33,6 +34,7 @@ class MatchRulesTest : public NetGameTest {
 protected:
 	mp_t& mp = gameLocal.mpGame;
 	int now = 0;
+	PlayRecorder sounds;
 
 	// A host of the mode with n players: slot i is lobby user i + 1 named "p<i>", on the team and with the party
 	// token given (teams 0 and distinct tokens otherwise). Frag limit 3, no time limit, spectators allowed.
@@ -63,7 +65,10 @@ protected:
 		gameLocal.serverInfo.SetInt("si_timeLimit", 0);
 		gameLocal.serverInfo.SetInt("si_spectators", 1);
 		now = 0;
-		mp.calls.Clear();
+		sounds.into = &net.lobby.sent;
+		gameLocal.gameSoundWorld = &sounds;
+		mp.chatHistorySize = 0;
+		mp.chatHistoryIndex = 0;
 		net.lobby.sent.clear();
 	}
 
@@ -92,16 +97,52 @@ protected:
 		Heard();
 		net.lobby.sent.clear();
 	}
-	// The message events and sounds the rules raised since the last call, "|"-separated.
+	// The message events and sounds the rules raised since the last call, "|"-separated, as "message <event>
+	// <p1> <p2>" and "sound <client or -1> <event> <shader or ->"; they leave the record of what was sent.
 	std::string Heard() {
 		std::string out;
-		for (int i = 0; i < mp.calls.Num(); i++) {
-			const std::string line = mp.calls[i].c_str();
-			if (line.rfind("message", 0) == 0 || line.rfind("sound", 0) == 0) {
-				out += (out.empty() ? "" : "|") + line;
+		std::vector<sent_t> kept;
+		std::vector<sent_t>& all = net.lobby.sent;
+		auto param = [](uint8_t b) { return b == 255 ? -1 : static_cast<int>(b); };
+		auto client = [](const std::string& to) {
+			if (to == "all") {
+				return -1;
 			}
+			const localUserHandle_t handle = static_cast<localUserHandle_t>(std::stoul(to.substr(5)));
+			for (int i = 0; i < MAX_CLIENTS; i++) {
+				if (gameLocal.clientLobbyUsers[i].localUserHandle == handle) {
+					return i;
+				}
+			}
+			return -2;
+		};
+		for (size_t i = 0; i < all.size(); i++) {
+			const sent_t& s = all[i];
+			std::string line;
+			if (s.type == GAME_RELIABLE_MESSAGE_DB) {
+				line = "message " + std::to_string(s.bytes[0]) + " " + std::to_string(param(s.bytes[1])) + " " +
+				       std::to_string(param(s.bytes[2]));
+			} else if (s.type == GAME_RELIABLE_MESSAGE_SOUND_EVENT) {
+				line = "sound " + std::to_string(client(s.to)) + " " + std::to_string(s.bytes[0]) + " -";
+			} else if (s.type == -1) {
+				const std::string shader(s.bytes.begin(), s.bytes.end());
+				int evt = mp_t::SND_COUNT;
+				for (int e = 0; e < mp_t::SND_COUNT; e++) {
+					evt = shader == mp_t::GlobalSoundStrings[e] ? e : evt;
+				}
+				// a sound for everybody is played here and sent to all
+				const bool toAll = i + 1 < all.size() && all[i + 1].type == GAME_RELIABLE_MESSAGE_SOUND_EVENT &&
+				                   all[i + 1].to == "all" && all[i + 1].bytes[0] == evt;
+				line = "sound " + std::to_string(toAll ? -1 : gameLocal.GetLocalClientNum()) + " " +
+				       std::to_string(evt) + " " + (evt == mp_t::SND_COUNT ? shader : "-");
+				i += toAll ? 1 : 0;
+			} else {
+				kept.push_back(s);
+				continue;
+			}
+			out += (out.empty() ? "" : "|") + line;
 		}
-		mp.calls.Clear();
+		all = kept;
 		return out;
 	}
 	void Kill(int dead, int killer, bool telefrag = false) {
@@ -835,7 +876,7 @@ TEST_F(MatchRulesTest, RespawnAndSpectateRequestsFollowTheStateAndMode) {
 		p->wantSpectate = c.wantSpectate;
 		p->forceRespawn = true;
 		p->GetPhysics()->SetOrigin(kuVec3(0, 0, 0));
-		mp.calls.Clear();
+		Heard();
 		At(now + 100);
 		EXPECT_EQ(p->spectating, c.spectatingAfter) << c.what;
 		if (!c.spectatingAfter) {
@@ -946,8 +987,8 @@ TEST_F(MatchRulesTest, ASpectateRequestIsSentOnlyWhenSpectatorsAreAllowed) {
 	kuBoxGame::roles.server = false;  // the local client's own request
 	gameLocal.serverInfo.SetInt("si_spectators", 0);
 	mp.ToggleSpectate();
-	EXPECT_EQ(mp.calls.Num(), 1);
-	EXPECT_EQ(mp.calls[0], "chat #str_06747");
+	EXPECT_EQ(mp.chatHistorySize, 1);
+	EXPECT_EQ(mp.chatHistory[(mp.chatHistoryIndex - 1) % mp_t::NUM_CHAT_NOTIFY].line, "#str_06747");
 	EXPECT_TRUE(Sent(GAME_RELIABLE_MESSAGE_SPECTATE).empty());
 	gameLocal.serverInfo.SetInt("si_spectators", 1);
 	mp.ToggleSpectate();

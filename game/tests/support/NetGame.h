@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/decls/DeclManager.h"
 #include "game/Weapon.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/MatchShow.h"
 #include "game/tests/support/NetLobby.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/JointTransform.h"
@@ -61,11 +63,26 @@ public:
 	}
 };
 
-// A player whose state is its "armor" in 8 bits; it counts the weapons it drops.
+// A player whose state is its "armor" in 8 bits; it counts the weapons it drops, keeps its HUD chat slots as
+// "<fade> <text>" (empty when cleared) and records the sounds it starts and icon hides.
 class kuNetPlayer : public kuPlayer {
 public:
 	CLASS_PROTOTYPE(kuNetPlayer);
 	int armor = 0;
+	std::string chat[5];
+	std::vector<std::string> sounds;
+	int iconHides = 0;
+	bool needsIcon = false;
+	void AddChatMessage(int index, int alpha, const kuStr& message) override {
+		chat[index] = std::to_string(alpha) + " " + message.c_str();
+	}
+	void ClearChatMessage(int index) override { chat[index].clear(); }
+	bool StartSound(const char* soundName, int channel, int, bool broadcast, int*) override {
+		sounds.push_back(std::string(soundName) + "@" + std::to_string(channel) + (broadcast ? " to all" : ""));
+		return true;
+	}
+	bool NeedsIcon() override { return needsIcon; }
+	void HidePlayerIcons() override { iconHides++; }
 	int respawnMessages = 0;
 	int modelFrees = 0;
 	int weaponDrops = 0;
@@ -126,12 +143,32 @@ class NetGameTest : public kuBoxGame::GameTest {
 protected:
 	Session net;
 	kuSession* savedSession = nullptr;
+	PlayRecorder played;
+	int chatSeen = 0;
+
+	// What the match showed and played since the last call: "chat <line>|" for each new chat line, then
+	// "play <shader>|" for each sound played here.
+	std::string Shown() {
+		const kuMultiplayerGame& mp = gameLocal.mpGame;
+		std::string out;
+		for (int i = std::max(chatSeen, mp.chatHistoryIndex - kuMultiplayerGame::NUM_CHAT_NOTIFY);
+		     i < mp.chatHistoryIndex; i++) {
+			out += std::string("chat ") + mp.chatHistory[i % kuMultiplayerGame::NUM_CHAT_NOTIFY].line.c_str() + "|";
+		}
+		chatSeen = mp.chatHistoryIndex;
+		for (const std::string& shader : played.plays) {
+			out += "play " + shader + "|";
+		}
+		played.plays.clear();
+		return out;
+	}
 
 	void SetUp() override {
 		GameTest::SetUp();
 		savedSession = session;
 		session = &net;
-		gameLocal.mpGame.calls.Clear();
+		gameLocal.mpGame.chatHistoryIndex = 0;
+		gameLocal.mpGame.chatHistorySize = 0;
 	}
 	void TearDown() override {
 		gameLocal.Shutdown();
@@ -151,6 +188,8 @@ protected:
 		net.lobby.AddUser(2, "remote", 0);
 		net.signIn.user.localUserHandle = 1;
 		LoadBox(false);
+		gameLocal.gameSoundWorld = &played;
+		chatSeen = gameLocal.mpGame.chatHistoryIndex;
 	}
 	// The client of user 2 over the same map; its slots know the users as the session would tell it.
 	void StartClient() {
@@ -162,6 +201,8 @@ protected:
 		LoadBox(false);
 		gameLocal.clientLobbyUsers[0] = lobbyUserID_t(1, 2);
 		gameLocal.clientLobbyUsers[1] = lobbyUserID_t(2, 2);
+		gameLocal.gameSoundWorld = &played;
+		chatSeen = gameLocal.mpGame.chatHistoryIndex;
 	}
 	kuNetBox* Spawn(const std::string& def, const std::string& pairs = "") {
 		kuDict args;
