@@ -9,6 +9,7 @@
 #include "kulib/Heap.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
+#include "renderer/models/ColorByte.h"
 #include "renderer/models/Model_ase.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/Model_lwo.h"
@@ -420,7 +421,7 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 		};
 		uint8_t surfColor[4];
 		for (int k = 0; k < 3; k++) {
-			surfColor[k] = static_cast<uint8_t>(static_cast<int>(lwSurf->color.rgb[k] * 255));
+			surfColor[k] = R_ColorByte(lwSurf->color.rgb[k]);
 		}
 		surfColor[3] = 255;
 		auto applyRefs = [&](const st_lwVMapRef* refs, int count, int& texCoord, uint8_t color[4]) {
@@ -430,7 +431,7 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 					texCoord = texCoordWeld[vm->baseIndex + refs[r].entry];
 				} else if (vm->type == LWID_('R', 'G', 'B', 'A') && vm->dimension >= 4) {
 					for (int k = 0; k < 4; k++) {
-						color[k] = static_cast<uint8_t>(static_cast<int>(vm->values[refs[r].entry][k] * 255));
+						color[k] = R_ColorByte(vm->values[refs[r].entry][k]);
 					}
 				}
 			}
@@ -659,7 +660,7 @@ aseModel_s* kuRenderModelStatic::ConvertLWOToASE(const st_lwObject* obj, const c
 			mesh.faces = static_cast<aseTriFace_t*>(ClearedArray(layer->polygons.numPolygons, sizeof(aseTriFace_t)));
 			uint8_t color[4];
 			for (int k = 0; k < 3; k++) {
-				color[k] = static_cast<uint8_t>(static_cast<int>(surf->color.rgb[k] * 255));
+				color[k] = R_ColorByte(surf->color.rgb[k]);
 			}
 			color[3] = 255;
 			int numFaces = 0;
@@ -692,8 +693,7 @@ aseModel_s* kuRenderModelStatic::ConvertLWOToASE(const st_lwObject* obj, const c
 								face.texCoordIndex[k] = vm->baseIndex + lists[l][r].entry;
 							} else if (vm->type == LWID_('R', 'G', 'B', 'A') && vm->dimension >= 4) {
 								for (int c = 0; c < 4; c++) {
-									face.cornerColors[k][c] =
-									    static_cast<uint8_t>(static_cast<int>(vm->values[lists[l][r].entry][c] * 255));
+									face.cornerColors[k][c] = R_ColorByte(vm->values[lists[l][r].entry][c]);
 								}
 							}
 						}

@@ -9,6 +9,7 @@
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
 #include "kulib/Str.h"
+#include "renderer/models/ColorByte.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ void ASE_KeyCFACE_LIST(const char* token) {
 			common->Error("ASE MESH_CFACE colour index %d out of range", index);
 		}
 		for (int k = 0; k < 3; k++) {
-			face.cornerColors[corner][k] = static_cast<uint8_t>(static_cast<int>(mesh->colorVerts[index][k] * 255));
+			face.cornerColors[corner][k] = R_ColorByte(mesh->colorVerts[index][k]);
 		}
 	}
 }

@@ -14,6 +14,7 @@
 #include "kulib/Parser.h"
 #include "kulib/Str.h"
 #include "kulib/math/Math.h"
+#include "renderer/models/ColorByte.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void MA_ParseColor(kuParser& parser, const maAttribHeader_t* header) {
 	CheckRange(first, last, mesh.numColors);
 	for (int i = first; i <= last; i++) {
 		for (int k = 0; k < 4; k++) {
-			mesh.colors[i * 4 + k] = static_cast<uint8_t>(static_cast<int>(parser.ParseFloat() * 255));
+			mesh.colors[i * 4 + k] = R_ColorByte(parser.ParseFloat());
 		}
 	}
 }
