@@ -1,6 +1,7 @@
 // Runs the engine program itself: start-up and shut-down lines, the "+" lines
 // of the command line against the configuration files, the log file, the
-// recoverable and the fatal error, and what every linked folder registers.
+// recoverable and the fatal error, what every linked folder registers, and a
+// game saved, listed and loaded from the console.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
