@@ -1,6 +1,7 @@
 #include "game/Player.h"
 
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "game/Game_local.h"
 #include "game/Item.h"
 #include "game/SaveGame.h"
@@ -27,7 +28,14 @@ kuPlayer::kuPlayer() {
 
 void kuPlayer::Spawn() {
 	if (entityNumber >= 0 && entityNumber < MAX_CLIENTS) {
-		achievementManager.RestorePersistentData(gameLocal.persistentPlayerInfo[entityNumber]);
+		kuDict& info = gameLocal.persistentPlayerInfo[entityNumber];
+		// nothing is carried into a net game or a demo
+		if (common->IsMultiplayer() || cvarSystem->GetCVarInteger("g_demoMode") != 0) {
+			info.Clear();
+		}
+		health = info.GetInt("health", "100");
+		playedTimeMs = info.GetInt("playedTime", "0") * 1000;
+		achievementManager.RestorePersistentData(info);
 	}
 	achievementManager.Init(this);
 	const gameLocalState_t state = gameLocal.GameState();
@@ -37,9 +45,14 @@ void kuPlayer::Spawn() {
 }
 
 void kuPlayer::SavePersistantInfo() {
-	// The inventory that fills it comes with the player's own code.
+	// The inventory and weapon keys ahead of these come with the player's own code.
 	if (entityNumber >= 0 && entityNumber < MAX_CLIENTS) {
-		achievementManager.SavePersistentData(gameLocal.persistentPlayerInfo[entityNumber]);
+		kuDict& info = gameLocal.persistentPlayerInfo[entityNumber];
+		info.Clear();
+		// a save is refused for a player whose health is missing or spent
+		info.SetInt("health", health);
+		info.SetInt("playedTime", GetPlayedTime());
+		achievementManager.SavePersistentData(info);
 	}
 }
 

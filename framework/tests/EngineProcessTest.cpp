@@ -1,6 +1,7 @@
 // Runs the engine program itself: start-up and shut-down lines, the "+" lines
 // of the command line against the configuration files, the log file, the
-// recoverable and the fatal error, and what every linked folder registers.
+// recoverable and the fatal error, what every linked folder registers, and a
+// game saved, listed and loaded from the console.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -46,6 +47,16 @@ protected:
 
 	void WriteSaved(const std::string& name, const std::string& text) {
 		std::ofstream(SaveBase() + "/" + name) << text;
+	}
+
+	// A map of one empty area with a player start, under maps/game.
+	void WriteStartMap(const std::string& name) {
+		mkdir((SaveBase() + "/maps").c_str(), 0700);
+		mkdir((SaveBase() + "/maps/game").c_str(), 0700);
+		WriteSaved("maps/game/" + name + ".map",
+		           "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" "
+		           "\"0 0 0\"\n}\n");
+		WriteSaved("maps/game/" + name + ".proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	}
 
 	// The engine with its lock and saves inside the test's folder, standard input empty.
@@ -483,6 +494,80 @@ TEST_F(EngineProcessTest, ASettingMadeJustBeforeQuittingIsKept) {
 
 	const EngineRun next = Engine({"+com_showFPS", "+quit"});
 	EXPECT_NE(next.out.find("\"com_showFPS\" is:\"1\""), std::string::npos) << next.out;
+}
+
+// The game time of the first tick printed (g_frametime) after at, or -1.
+int FirstTickTimeAfter(const std::string& out, size_t at) {
+	const size_t tick = out.find("\ngame ", at);
+	return tick == std::string::npos ? -1 : atoi(out.c_str() + tick + 6);
+}
+
+// The game time of the last tick printed before at, or -1.
+int LastTickTimeBefore(const std::string& out, size_t at) {
+	const size_t tick = out.rfind("\ngame ", at);
+	return tick == std::string::npos ? -1 : atoi(out.c_str() + tick + 6);
+}
+
+// The box map's collision file and its binary cache are written into the base folder, which is the source tree here.
+void RemoveBoxCollisionFiles() {
+	unlink("base/maps/game/box.cm");
+	unlink("base/generated/maps/game/box.bcm");
+	for (const char* folder : {"base/generated/maps/game", "base/generated/maps", "base/generated"}) {
+		rmdir(folder);
+	}
+}
+
+// A player on the box map saves from the console; the save is listed, and loading it, later in the same run or
+// at the next start, brings the game back to the time it was saved at.
+TEST_F(EngineProcessTest, ASaveFromTheConsoleIsListedAndLoadsBackAtItsGameTime) {
+	WriteStartMap("box");
+	// one tick a frame, each printing the game time; the saving message, which pauses the game for a second
+	// at least, goes at once, as these frames take far less
+	const std::vector<std::string> ticking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime", "1",
+	                                          "+set", "dialog_saveClearLevel", "0"};
+	std::vector<std::string> args = ticking;
+	for (const char* word : {"+map", "game/box", "+wait", "30", "+saveGame", "box", "+wait", "30",
+	                         "+testSavegameEnumerate", "+loadGame", "box", "+wait", "10", "+quit"}) {
+		args.emplace_back(word);
+	}
+	const EngineRun played = Engine(args);
+	RemoveBoxCollisionFiles();
+	EXPECT_EQ(played.status, 0) << played.err;
+	const std::string& out = played.out;
+	const size_t saved = out.find("\nSaved: box\n");
+	ASSERT_NE(saved, std::string::npos) << out;
+	const int savedAt = LastTickTimeBefore(out, saved);
+	const int nextTick = FirstTickTimeAfter(out, saved);
+	ASSERT_GT(savedAt, 0) << out;
+	ASSERT_GT(nextTick, savedAt) << out;
+
+	// the map's own autosave and ours, with the map they were made on
+	const size_t listed = out.find("Savegames found: 2\n", saved);
+	ASSERT_NE(listed, std::string::npos) << out;
+	const size_t entry = out.find("\tbox - ", listed);
+	ASSERT_NE(entry, std::string::npos) << out;
+	EXPECT_NE(out.find("OK", entry), std::string::npos);
+	EXPECT_NE(out.find("Map: game/box\n", entry), std::string::npos) << out.substr(entry);
+	EXPECT_GT(LastTickTimeBefore(out, listed), nextTick) << out.substr(saved);
+
+	// the load changes to the saved map, and its first tick follows the saved time as the one after the save did
+	const size_t loaded = out.find("Map: game/box\n", listed + 1);
+	ASSERT_NE(loaded, std::string::npos) << out;
+	EXPECT_EQ(FirstTickTimeAfter(out, loaded), nextTick) << out.substr(loaded);
+	EXPECT_EQ(out.find("Attempted to load an invalid savegame"), std::string::npos) << out;
+
+	// a new start finds the save and loads it the same way
+	std::vector<std::string> again = ticking;
+	for (const char* word : {"+wait", "5", "+testSavegameEnumerate", "+loadGame", "box", "+wait", "10", "+quit"}) {
+		again.emplace_back(word);
+	}
+	const EngineRun restarted = Engine(again);
+	RemoveBoxCollisionFiles();
+	EXPECT_EQ(restarted.status, 0) << restarted.err;
+	EXPECT_NE(restarted.out.find("Savegames found: 2\n"), std::string::npos) << restarted.out;
+	const size_t reloaded = restarted.out.find("Map: game/box\n");
+	ASSERT_NE(reloaded, std::string::npos) << restarted.out;
+	EXPECT_EQ(FirstTickTimeAfter(restarted.out, reloaded), nextTick) << restarted.out.substr(reloaded);
 }
 
 }  // namespace

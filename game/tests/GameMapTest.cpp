@@ -495,6 +495,52 @@ TEST_F(GameMapTest, SinglePlayerSpawnsAtTheFirstStart) {
 	EXPECT_EQ(gameLocal.clientCount, 1);
 }
 
+// What the engine asks for before it saves a game: the player's health (a save needs it above 0) and play time,
+// and a player spawned on the next map takes them back; a net game or a demo carries nothing.
+TEST_F(GameMapTest, HealthAndPlayTimeTravelInThePersistentInfo) {
+	Load(Map("carry", world + start));
+	kuDict carried;
+	carried.Set("health", "37");
+	carried.Set("playedTime", "12");
+	gameLocal.SetPersistentPlayerInfo(0, carried);
+	gameLocal.SpawnPlayer(0);
+	kuPlayer* player = static_cast<kuPlayer*>(gameLocal.entities[0]);
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(player->health, 37);
+	EXPECT_EQ(player->GetPlayedTime(), 12);
+
+	player->health = 0;
+	const kuDict& info = gameLocal.GetPersistentPlayerInfo(0);
+	EXPECT_STREQ(info.GetString("health", "missing"), "0");
+	EXPECT_STREQ(info.GetString("playedTime", "missing"), "12");
+	EXPECT_STREQ(info.GetString("ach_0", "missing"), "0") << "the achievement counts follow";
+
+	struct Case {
+		const char* what;
+		bool multiplayer;
+		int demoMode;
+		int health;
+	};
+	const Case cases[] = {{"nothing carried", false, 0, 100}, {"net game", true, 0, 100}, {"demo", false, 1, 100}};
+	for (const Case& c : cases) {
+		Load(Map("carry", world + start));
+		kuDict dict;
+		if (c.multiplayer || c.demoMode != 0) {
+			dict = carried;
+		}
+		gameLocal.SetPersistentPlayerInfo(0, dict);
+		cvarSystem->SetCVarInteger("g_demoMode", c.demoMode);
+		roles.multiplayer = c.multiplayer;
+		roles.server = c.multiplayer;
+		gameLocal.SpawnPlayer(0);
+		roles.multiplayer = roles.server = false;
+		cvarSystem->SetCVarInteger("g_demoMode", 0);
+		ASSERT_NE(gameLocal.entities[0], nullptr) << c.what;
+		EXPECT_EQ(gameLocal.entities[0]->health, c.health) << c.what;
+		EXPECT_EQ(static_cast<kuPlayer*>(gameLocal.entities[0])->GetPlayedTime(), 0) << c.what;
+	}
+}
+
 TEST_F(GameMapTest, PlayerSpawnErrors) {
 	struct case_t {
 		const char* what;
