@@ -12,9 +12,9 @@
 #include "kulib/CVar.h"
 #include "kulib/math/Random.h"
 #include "sound/SoundWorldLocal.h"
-#include "sound/sound.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "swf/tests/SWFTimelineWriter.h"
+#include "tests/support/QuietSoundWorld.h"
 
 kuCVar swftest_plain("swftest_plain", "3", CVAR_INTEGER | CVAR_ARCHIVE, "a setting movies may change");
 kuCVar swftest_readonly("swftest_readonly", "3", CVAR_INTEGER | CVAR_READONLY, "read-only");
@@ -27,7 +27,7 @@ namespace {
 using strings_t = std::vector<std::string>;
 
 // Records the direct plays a movie asks for; everything else does nothing.
-class kuRecordingSoundWorld : public kuSoundWorld {
+class kuRecordingSoundWorld : public kuQuietSoundWorld {
 public:
 	strings_t plays;  // "name@channel", "-@channel" for a stop
 	int result = 7;
@@ -37,27 +37,6 @@ public:
 		plays.push_back(std::string(stop ? "-" : name) + "@" + std::to_string(channel));
 		return stop ? 0 : result;
 	}
-	void ClearAllSoundEmitters() override {}
-	void StopAllSounds() override {}
-	kuSoundEmitter* AllocSoundEmitter() override { return nullptr; }
-	kuSoundEmitter* EmitterForIndex(int index) override { return nullptr; }
-	float CurrentShakeAmplitude() override { return 0.0f; }
-	void PlaceListener(const kuVec3& origin, const kuMat3& axis, const int listenerId) override {}
-	void FadeSoundClasses(const int soundClass, const float to, const float over) override {}
-	void StartWritingDemo(kuDemoFile* demo) override {}
-	void StopWritingDemo() override {}
-	void ProcessDemoCommand(kuDemoFile* demo) override {}
-	void Skip(int time) override {}
-	void Pause() override {}
-	void UnPause() override {}
-	bool IsPaused() const override { return false; }
-	void AVIOpen(const char* path, const char* name) override {}
-	void AVIClose() override {}
-	void WriteToSaveGame(kuFile* savefile) override {}
-	bool ReadFromSaveGame(kuFile* savefile) override { return true; }
-	void SetSlowmoSpeed(float factor) override {}
-	void SetEnviroSuit(bool active) override {}
-	int GetSoundTime() const override { return 0; }
 };
 
 class kuArgsRecorder : public kuSWFScriptFunction_RefCounted {

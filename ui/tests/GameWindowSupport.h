@@ -8,39 +8,18 @@
 #include <vector>
 
 #include "framework/files/File.h"
-#include "sound/sound.h"
+#include "tests/support/QuietSoundWorld.h"
 #include "tests/support/TestCommon.h"
 #include "ui/tests/WindowKindSupport.h"
 
 // Direct plays as "name@channel"; nothing else is heard.
-class kuPlayRecorder : public kuSoundWorld {
+class kuPlayRecorder : public kuQuietSoundWorld {
 public:
 	std::vector<std::string> plays;
 	int PlayShaderDirectly(const char* name, int channel) override {
 		plays.push_back(std::string(name) + "@" + std::to_string(channel));
 		return 1;
 	}
-	void ClearAllSoundEmitters() override {}
-	void StopAllSounds() override {}
-	kuSoundEmitter* AllocSoundEmitter() override { return nullptr; }
-	kuSoundEmitter* EmitterForIndex(int) override { return nullptr; }
-	float CurrentShakeAmplitude() override { return 0.0f; }
-	void PlaceListener(const kuVec3&, const kuMat3&, const int) override {}
-	void FadeSoundClasses(const int, const float, const float) override {}
-	void StartWritingDemo(kuDemoFile*) override {}
-	void StopWritingDemo() override {}
-	void ProcessDemoCommand(kuDemoFile*) override {}
-	void Skip(int) override {}
-	void Pause() override {}
-	void UnPause() override {}
-	bool IsPaused() const override { return false; }
-	void AVIOpen(const char*, const char*) override {}
-	void AVIClose() override {}
-	void WriteToSaveGame(kuFile*) override {}
-	bool ReadFromSaveGame(kuFile*) override { return true; }
-	void SetSlowmoSpeed(float) override {}
-	void SetEnviroSuit(bool) override {}
-	int GetSoundTime() const override { return 0; }
 };
 
 class kuSoundCommon : public kuTestCommon {

@@ -9,13 +9,13 @@
 
 #include "game/menus/MenuHandler.h"
 #include "game/tests/support/NetLobby.h"
-#include "sound/sound.h"
+#include "tests/support/QuietSoundWorld.h"
 
 namespace kuNet {
 
 // Direct plays by shader name; or, given a lobby's record, into it beside its messages as type -1 "to local"
 // with the shader's name as bytes, so that one list keeps the order of what was played and what was sent.
-class PlayRecorder : public kuSoundWorld {
+class PlayRecorder : public kuQuietSoundWorld {
 public:
 	std::vector<sent_t>* into = nullptr;
 	std::vector<std::string> plays;
@@ -29,27 +29,6 @@ public:
 		}
 		return 1;
 	}
-	void ClearAllSoundEmitters() override {}
-	void StopAllSounds() override {}
-	kuSoundEmitter* AllocSoundEmitter() override { return nullptr; }
-	kuSoundEmitter* EmitterForIndex(int) override { return nullptr; }
-	float CurrentShakeAmplitude() override { return 0.0f; }
-	void PlaceListener(const kuVec3&, const kuMat3&, const int) override {}
-	void FadeSoundClasses(const int, const float, const float) override {}
-	void StartWritingDemo(kuDemoFile*) override {}
-	void StopWritingDemo() override {}
-	void ProcessDemoCommand(kuDemoFile*) override {}
-	void Skip(int) override {}
-	void Pause() override {}
-	void UnPause() override {}
-	bool IsPaused() const override { return false; }
-	void AVIOpen(const char*, const char*) override {}
-	void AVIClose() override {}
-	void WriteToSaveGame(kuFile*) override {}
-	bool ReadFromSaveGame(kuFile*) override { return true; }
-	void SetSlowmoSpeed(float) override {}
-	void SetEnviroSuit(bool) override {}
-	int GetSoundTime() const override { return 0; }
 };
 
 class HudScreen : public kuMenuScreen_HUD {
