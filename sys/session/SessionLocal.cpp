@@ -218,6 +218,7 @@ void kuSessionLocal::Pump() {
 	if (achievementSystem != nullptr) {
 		achievementSystem->Pump();
 	}
+	SendVoiceAudio();
 
 	for (;;) {
 		const sessionState_t state = GetState();

@@ -66,6 +66,7 @@ public:
 	void LeaveGameLobby() override;
 	void PrePickNewHost(kuLobby& lobby, bool forceMe, bool inviteOldHost) override;
 	bool PreMigrateInvite(kuLobby& lobby) override;
+	void HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBitMsg& msg) override;
 	void ConnectAndMoveToLobby(int lobbyType, const lobbyConnectInfo_t& connectInfo, bool waitForPartyOk) override;
 	void HandleServerQueryRequest(const lobbyAddress_t& remoteAddr, kuBitMsg& msg, int msgType) override;
 	void HandleServerQueryAck(const lobbyAddress_t& remoteAddr, kuBitMsg& msg) override;
@@ -235,6 +236,10 @@ public:
 	kuAchievementSystem* GetAchievementSystem() override { return achievementSystem.get(); }
 	kuVoiceChatMgr* GetVoiceChatMgr() { return voiceChat.get(); }
 
+	// ---- voice, each pump and from the lobbies
+	void SendVoiceAudio();
+	void HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBitMsg& msg);
+
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.
 	virtual void HandlePackets() {}
@@ -286,6 +291,8 @@ public:
 	kuDict titleStorageVars;
 	bool titleStorageLoaded = false;
 	bool marketplaceHasNewContent = false;
+	// The last voice send pass.
+	int lastVoiceSendTime = 0;
 	// The last pump, for the warning after a silent gap; -1 before the first.
 	int lastPumpTime = -1;
 	// Resource-load start per peer slot of the acting game-state lobby.

@@ -1,0 +1,141 @@
+// The session's glue between its lobbies and the services a match uses:
+// voice datagrams reaching the voice bookkeeping only from the machines of
+// lobby members, and dropping clients from the lobbies a session number names.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/console/CVarSystem.h"
+#include "sys/session/tests/SessionNet.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+using namespace sessionnet;
+typedef kuSessionLocal S;
+
+// Accepts every talker and records the voice it is handed.
+class PlayingVoice : public kuVoiceChatMgr {
+public:
+	bool GetLocalChatDataInternal(int, uint8_t* data, int& size) override {
+		if (capture.empty() || (int)capture.size() > size) {
+			return false;
+		}
+		memcpy(data, capture.data(), capture.size());
+		size = (int)capture.size();
+		return true;
+	}
+	void SubmitIncomingChatDataInternal(int talker, const uint8_t* data, int size) override {
+		played.push_back(std::string(talkers[talker].user->gamertag) + ":" + std::string((const char*)data, size));
+	}
+	bool TalkerHasData(int) override { return !capture.empty(); }
+	bool RegisterTalkerInternal(int) override { return true; }
+	void UnregisterTalkerInternal(int) override {}
+	std::vector<std::string> played;
+	std::string capture;  // what every local talker has to say
+};
+
+class VoiceSession : public TestSession {
+public:
+	VoiceSession(Wire& wire, const char* ip, int* clock) : TestSession(wire, ip, clock) {
+		voiceChat = std::make_unique<PlayingVoice>();
+	}
+	PlayingVoice& Voice() { return *static_cast<PlayingVoice*>(voiceChat.get()); }
+};
+
+class SessionGlueTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		previous = kuLib::common;
+		kuLib::common = &core;
+		cvarSystem->SetCVarInteger("net_checkVersion", 0);
+		cvarSystem->SetCVarBool("net_useGameStateLobby", false);
+		cvarSystem->SetCVarBool("net_bw_challenge_enable", false);
+		cvarSystem->SetCVarInteger("net_migrateHost", -1);
+	}
+	void TearDown() override { kuLib::common = previous; }
+
+	// The host's party with the peer in it, both listing both users.
+	void Party(TestSession& host, TestSession& peer) {
+		host.SignIn().Add(0x101, "hostuser");
+		peer.SignIn().Add(0x201, "peeruser");
+		host.Frame();
+		peer.Frame();
+		host.CreatePartyLobby(Parms(8, "game/arena", MATCH_NETWORKED));
+		host.Frame();
+		ASSERT_EQ(host.GetLocalState(), S::STATE_PARTY_LOBBY_HOST);
+		lobbyConnectInfo_t info;
+		info.netAddr = host.address.netAddr;
+		peer.ConnectAndMoveToLobby(peer.GetPartyLobby(), info, false);
+		ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
+			return peer.GetLocalState() == S::STATE_PARTY_LOBBY_PEER && host.GetPartyLobby().GetNumLobbyUsers() == 2 &&
+			       peer.GetPartyLobby().GetNumLobbyUsers() == 2;
+		}));
+	}
+
+	int now = 1000;
+	Wire wire;
+	kuTestCommon core;
+	kuCommon* previous = nullptr;
+};
+
+TEST_F(SessionGlueTest, VoiceIsHeardOnlyFromTheMachineOfTheTalkerItNames) {
+	VoiceSession host(wire, "10.0.0.1", &now);
+	VoiceSession peer(wire, "10.0.0.2", &now);
+	Party(host, peer);
+	ASSERT_EQ(host.Voice().GetActiveLobby(), kuLobby::TYPE_PARTY) << "the pump follows the active lobby";
+
+	// the peer's own lobby frames the datagram; copies of it arrive from elsewhere
+	const uint8_t voice[] = {0x01, 0x02, 0, 0, kuLobby::TYPE_PARTY, 'h', 'i'};
+	peer.GetPartyLobby().SendConnectionLess(host.address, kuLobby::OOB_VOICE_AUDIO, voice, sizeof(voice));
+	ASSERT_FALSE(host.inbox.empty());
+	const lobbynet::Datagram genuine = host.inbox.back();
+	host.inbox.clear();
+
+	const struct {
+		const char* what;
+		const char* from;
+		int cut;  // payload bytes taken off the end
+		std::vector<std::string> played;
+		int droppedShort, droppedForeign;
+	} rows[] = {
+	    {"the peer's machine", "10.0.0.2", 0, {"peeruser:hi"}, 0, 0},
+	    {"a stranger naming the peer", "10.0.0.66", 0, {}, 0, 1},
+	    {"the host's own address", "10.0.0.1", 0, {}, 0, 1},
+	    {"the peer's machine, cut inside the identity", "10.0.0.2", 5, {}, 1, 0},
+	};
+	for (const auto& row : rows) {
+		host.Voice().played.clear();
+		const int shortBefore = host.Voice().NumDroppedShortChatData();
+		const int foreignBefore = host.Voice().NumDroppedForeignChatData();
+		lobbynet::Datagram d = genuine;
+		d.from = Address(row.from);
+		d.bytes.resize(d.bytes.size() - row.cut);
+		host.inbox.push_back(d);
+		RunUntil(now, {&host}, 0, nullptr);
+		EXPECT_EQ(host.Voice().played, row.played) << row.what;
+		EXPECT_EQ(host.Voice().NumDroppedShortChatData() - shortBefore, row.droppedShort) << row.what;
+		EXPECT_EQ(host.Voice().NumDroppedForeignChatData() - foreignBefore, row.droppedForeign) << row.what;
+	}
+	EXPECT_EQ(host.GetPartyLobby().GetNumLobbyUsers(), 2) << "forged voice changes no membership";
+}
+
+TEST_F(SessionGlueTest, LocalVoiceReachesTheOtherMachineAtTheThrottledRate) {
+	VoiceSession host(wire, "10.0.0.1", &now);
+	VoiceSession peer(wire, "10.0.0.2", &now);
+	Party(host, peer);
+	host.Voice().capture = "yo";
+	RunUntil(now, {&host, &peer}, 200, nullptr);
+	const int heard = (int)peer.Voice().played.size();
+	// one pass every 33 ms at least apart: frames of 10 ms send on every fourth
+	EXPECT_GE(heard, 4);
+	EXPECT_LE(heard, 6);
+	EXPECT_EQ(peer.Voice().played.front(), "hostuser:yo");
+	EXPECT_TRUE(host.Voice().played.empty()) << "no machine hears itself";
+	EXPECT_EQ(peer.Voice().NumDroppedForeignChatData(), 0);
+}
+
+}  // namespace
