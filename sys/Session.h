@@ -411,6 +411,8 @@ public:
 
 	// Voice chat between team mates; called after every team change.
 	virtual void SetVoiceGroupsToTeams() {}
+	// Disconnects a peer from the game lobby (0), the party lobby (1) or both (any other value).
+	virtual void DropClient(int peer, int session) {}
 	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
 
 	// Traffic: the user-command message to the host; a snapshot to every active peer.

@@ -145,6 +145,17 @@ kuLobby* kuSessionLocal::GetLobbyFromType(int lobbyType) {
 	}
 }
 
+void kuSessionLocal::DropClient(int peer, int session) {
+	if (session == 0) {
+		gameLobby.DisconnectPeerFromSession(peer);
+	} else if (session == 1) {
+		partyLobby.DisconnectPeerFromSession(peer);
+	} else {
+		partyLobby.DisconnectPeerFromSession(peer);
+		gameLobby.DisconnectPeerFromSession(peer);
+	}
+}
+
 kuLobbyBase* kuSessionLocal::GetLobbyFromLobbyUserID(const lobbyUserID_t& id) {
 	if (id.localUserHandle == 0) {
 		return &stubLobby;

@@ -187,6 +187,8 @@ public:
 	kuLobby* GetActivePlatformLobby();
 	kuLobby& GetActingGameStateLobby();
 	kuLobby* GetLobbyFromType(int lobbyType);
+	// A negative session number drops from both lobbies, as every value but 0 and 1 does.
+	void DropClient(int peer, int session) override;
 	kuLobbyBase* GetLobbyFromLobbyUserID(const lobbyUserID_t& id);
 	kuLobbyBase* GetPartyLobbyBase() override { return &partyLobby; }
 	kuLobbyBase* GetGameLobbyBase() override { return &gameLobby; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "kulib/CmdSystem.h"
 #include "sys/session/tests/SessionNet.h"
 #include "tests/support/TestCommon.h"
 
@@ -136,6 +137,43 @@ TEST_F(SessionGlueTest, LocalVoiceReachesTheOtherMachineAtTheThrottledRate) {
 	EXPECT_EQ(peer.Voice().played.front(), "hostuser:yo");
 	EXPECT_TRUE(host.Voice().played.empty()) << "no machine hears itself";
 	EXPECT_EQ(peer.Voice().NumDroppedForeignChatData(), 0);
+}
+
+TEST_F(SessionGlueTest, DropClientLeavesTheLobbiesItsSessionNumberNames) {
+	const struct {
+		int session;
+		bool party, game;  // still connected afterwards
+	} rows[] = {
+	    {0, true, false}, {1, false, true}, {2, false, false}, {7, false, false}, {-1, false, false},
+	};
+	for (const auto& row : rows) {
+		TestSession host(wire, "10.0.0.1", &now);
+		TestSession peer(wire, "10.0.0.2", &now);
+		Party(host, peer);
+		host.CreateMatch(Parms(8, "game/arena", MATCH_NETWORKED));
+		ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
+			return host.GetLocalState() == S::STATE_GAME_LOBBY_HOST && host.GetGameLobby().GetNumLobbyUsers() == 2;
+		}));
+		ASSERT_EQ(host.GetPartyLobby().GetNumLobbyUsers(), 2);
+		host.DropClient(0, row.session);
+		EXPECT_EQ(host.GetPartyLobby().GetNumLobbyUsers(), row.party ? 2 : 1) << "session " << row.session;
+		EXPECT_EQ(host.GetGameLobby().GetNumLobbyUsers(), row.game ? 2 : 1) << "session " << row.session;
+		host.DropClient(5, row.session);  // no such peer: nothing
+		host.DropClient(-3, row.session);
+	}
+
+	// the console command says "otherwise drop from both" and does so for a negative number too
+	TestSession host(wire, "10.0.0.1", &now);
+	TestSession peer(wire, "10.0.0.2", &now);
+	Party(host, peer);
+	host.CreateMatch(Parms(8, "game/arena", MATCH_NETWORKED));
+	ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] { return host.GetGameLobby().GetNumLobbyUsers() == 2; }));
+	kuSession* const previousSession = session;
+	session = &host;
+	cmdSystem->ExecuteCommandText("Net_DropClient 0 -1");
+	session = previousSession;
+	EXPECT_EQ(host.GetPartyLobby().GetNumLobbyUsers(), 1);
+	EXPECT_EQ(host.GetGameLobby().GetNumLobbyUsers(), 1);
 }
 
 }  // namespace
