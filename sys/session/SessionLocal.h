@@ -241,6 +241,16 @@ public:
 	// ---- voice, each pump and from the lobbies
 	void SendVoiceAudio();
 	void HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBitMsg& msg);
+	void SetActiveChatGroup(int groupIndex);
+	void ClearVoiceGroups();
+	// Each user of the game lobby talks in its team's group; this machine listens to its last local user's.
+	void SetVoiceGroupsToTeams() override;
+	// VOICECHAT_STATE_NOT_TALKING without an active lobby or such a user.
+	int GetLobbyUserVoiceState(const lobbyUserID_t& id);
+	// The menus' icon: none in a lobby that is not networked.
+	int GetDisplayStateFromVoiceState(int voiceState) const;
+	// The master local user mutes or unmutes another user of the active lobby.
+	void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id);
 
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.

@@ -55,3 +55,73 @@ void kuSessionLocal::HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBit
 	const int start = std::min(msg.GetReadCount(), msg.GetSize());
 	voiceChat->SubmitIncomingChatData(from, msg.GetReadData() + start, msg.GetSize() - start);
 }
+
+void kuSessionLocal::SetActiveChatGroup(int groupIndex) {
+	if (voiceChat != nullptr) {
+		voiceChat->SetActiveChatGroup(groupIndex);
+	}
+}
+
+void kuSessionLocal::ClearVoiceGroups() {
+	if (voiceChat == nullptr) {
+		return;
+	}
+	for (int i = 0; i < gameLobby.GetNumLobbyUsers(); i++) {
+		const lobbyUser_t* user = gameLobby.GetLobbyUser(i);
+		if (user != nullptr && user->lobbyUserID.IsValid()) {
+			voiceChat->SetTalkerGroup(user, gameLobby.GetLobbyType(), 0);
+		}
+	}
+	voiceChat->SetActiveChatGroup(0);
+}
+
+void kuSessionLocal::SetVoiceGroupsToTeams() {
+	if (voiceChat == nullptr) {
+		return;
+	}
+	int localTeam = 0;
+	for (int i = 0; i < gameLobby.GetNumLobbyUsers(); i++) {
+		const lobbyUser_t* user = gameLobby.GetLobbyUser(i);
+		if (user == nullptr || !user->lobbyUserID.IsValid()) {
+			continue;
+		}
+		if (gameLobby.IsSessionUserLocal(user)) {
+			localTeam = user->team;
+		}
+		voiceChat->SetTalkerGroup(user, gameLobby.GetLobbyType(), user->team);
+	}
+	voiceChat->SetActiveChatGroup(localTeam);
+}
+
+int kuSessionLocal::GetLobbyUserVoiceState(const lobbyUserID_t& id) {
+	kuLobby* lobby = GetActivePlatformLobby();
+	const lobbyUser_t* user = lobby != nullptr ? lobby->GetLobbyUserByID(id) : nullptr;
+	if (voiceChat == nullptr || user == nullptr) {
+		return kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING;
+	}
+	return voiceChat->GetVoiceState(user);
+}
+
+int kuSessionLocal::GetDisplayStateFromVoiceState(int voiceState) const {
+	const sessionState_t state = GetState();
+	if ((state == SESSION_GAME_LOBBY && (gameLobby.GetMatchParms().matchFlags & MATCH_NETWORKED) == 0) ||
+	    (state == SESSION_PARTY_LOBBY && (partyLobby.GetMatchParms().matchFlags & MATCH_NETWORKED) == 0)) {
+		return 0;
+	}
+	static const int display[] = {4, 4, 4, 1, 2, 3};
+	return voiceState >= 1 && voiceState <= 6 ? display[voiceState - 1] : 1;
+}
+
+void kuSessionLocal::ToggleLobbyUserVoiceMute(const lobbyUserID_t& id) {
+	kuLobby* lobby = GetActivePlatformLobby();
+	kuLocalUser* master = signInManager != nullptr ? signInManager->GetLocalUserByIndex(0) : nullptr;
+	if (voiceChat == nullptr || lobby == nullptr || master == nullptr) {
+		return;
+	}
+	const lobbyUser_t* me =
+	    lobby->GetLobbyUser(lobby->GetLobbyUserIndexByLocalUserHandle(master->GetLocalUserHandle()));
+	const lobbyUser_t* target = lobby->GetLobbyUserByID(id);
+	if (me != nullptr && target != nullptr && me != target) {
+		voiceChat->ToggleMuteLocal(me, target);
+	}
+}

@@ -1,6 +1,8 @@
 // The session's glue between its lobbies and the services a match uses:
 // voice datagrams reaching the voice bookkeeping only from the machines of
-// lobby members, and dropping clients from the lobbies a session number names.
+// lobby members, local voice leaving at its throttled rate, the menus' voice
+// icons and mutes, team voice groups, and dropping clients from the lobbies a
+// session number names.
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,65 @@ TEST_F(SessionGlueTest, LocalVoiceReachesTheOtherMachineAtTheThrottledRate) {
 	EXPECT_EQ(peer.Voice().played.front(), "hostuser:yo");
 	EXPECT_TRUE(host.Voice().played.empty()) << "no machine hears itself";
 	EXPECT_EQ(peer.Voice().NumDroppedForeignChatData(), 0);
+}
+
+TEST_F(SessionGlueTest, MenusMuteAndShowTalkersAndTeamsTalkInTheirOwnGroups) {
+	VoiceSession host(wire, "10.0.0.1", &now);
+	VoiceSession peer(wire, "10.0.0.2", &now);
+	Party(host, peer);
+	const lobbyUserID_t hostUser(0x101, kuLobby::TYPE_PARTY);
+	const lobbyUserID_t peerUser(0x201, kuLobby::TYPE_PARTY);
+
+	// icons: voice states 1 to 6 give 4, 4, 4, 1, 2, 3 and anything else 1 in a networked lobby
+	const int display[] = {1, 4, 4, 4, 1, 2, 3, 1};
+	for (int state = 0; state < 8; state++) {
+		EXPECT_EQ(host.GetDisplayStateFromVoiceState(state), display[state]) << state;
+	}
+
+	// the master user mutes the peer's user and back; itself and strangers not at all
+	EXPECT_EQ(host.GetLobbyUserVoiceState(peerUser), kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING);
+	host.ToggleLobbyUserVoiceMute(peerUser);
+	EXPECT_EQ(host.GetLobbyUserVoiceState(peerUser), kuVoiceChatMgr::VOICECHAT_STATE_MUTED_LOCAL);
+	host.ToggleLobbyUserVoiceMute(hostUser);
+	EXPECT_EQ(host.GetLobbyUserVoiceState(hostUser), kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING);
+	host.ToggleLobbyUserVoiceMute(lobbyUserID_t(0x999, kuLobby::TYPE_PARTY));
+	EXPECT_EQ(host.GetLobbyUserVoiceState(lobbyUserID_t(0x999, kuLobby::TYPE_PARTY)),
+	          kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING);
+	host.ToggleLobbyUserVoiceMute(peerUser);
+	EXPECT_EQ(host.GetLobbyUserVoiceState(peerUser), kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING);
+
+	// in the game, teams split the talk; clearing the groups joins it again
+	host.CreateMatch(Parms(8, "game/arena", MATCH_NETWORKED));
+	ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
+		return host.GetLocalState() == S::STATE_GAME_LOBBY_HOST && host.GetGameLobby().GetNumLobbyUsers() == 2;
+	}));
+	const lobbyUserID_t peerInGame(0x201, kuLobby::TYPE_GAME);
+	host.GetGameLobby().SetLobbyUserTeam(peerInGame, 1);
+	const int me = host.Voice().FindTalkerByUserId(lobbyUserID_t(0x101, kuLobby::TYPE_GAME), kuLobby::TYPE_GAME);
+	ASSERT_GE(me, 0);
+	kuVoiceChatMgr::addressList_t to;
+	host.Voice().GetRecipientsForTalker(me, to);
+	EXPECT_EQ(to.Num(), 1) << "one group before teams";
+	host.SetVoiceGroupsToTeams();
+	host.Voice().GetRecipientsForTalker(me, to);
+	EXPECT_EQ(to.Num(), 0) << "the other team hears nothing";
+	host.ClearVoiceGroups();
+	host.Voice().GetRecipientsForTalker(me, to);
+	ASSERT_EQ(to.Num(), 1);
+	EXPECT_TRUE(to[0].Compare(peer.address));
+
+	// a lobby that is not networked shows no icons
+	VoiceSession solo(wire, "10.0.0.5", &now);
+	solo.SignIn().Add(0x501, "solo");
+	solo.Frame();
+	solo.CreatePartyLobby(Parms(1, "game/arena", 0));
+	solo.Frame();
+	solo.CreateMatch(Parms(1, "game/arena", 0));
+	solo.Frame();
+	ASSERT_EQ(solo.GetState(), SESSION_GAME_LOBBY);
+	for (int state = 0; state < 8; state++) {
+		EXPECT_EQ(solo.GetDisplayStateFromVoiceState(state), 0) << state;
+	}
 }
 
 TEST_F(SessionGlueTest, DropClientLeavesTheLobbiesItsSessionNumberNames) {
