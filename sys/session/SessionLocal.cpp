@@ -3,6 +3,8 @@
 
 #include "sys/session/SessionLocal.h"
 
+#include <utility>
+
 #include "framework/PlayerProfile.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Common.h"
@@ -154,6 +156,33 @@ void kuSessionLocal::DropClient(int peer, int session) {
 		partyLobby.DisconnectPeerFromSession(peer);
 		gameLobby.DisconnectPeerFromSession(peer);
 	}
+}
+
+int kuSessionLocal::GetInputRouting(int inputRouting[4]) {
+	for (int i = 0; i < 4; i++) {
+		inputRouting[i] = -1;
+	}
+	int numLocalUsers = 0;
+	kuLobby& lobby = GetActingGameStateLobby();
+	for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
+		kuLocalUser* localUser = lobby.IsSessionUserIndexLocal(i) ? lobby.GetLocalUserFromLobbyUserIndex(i) : nullptr;
+		if (localUser == nullptr) {
+			continue;
+		}
+		int device = localUser->GetInputDevice();
+		if (device == 0 && com_deviceZeroOverride.GetInteger() >= 0) {
+			device = com_deviceZeroOverride.GetInteger();
+		}
+		// a device outside the four has no entry to route through
+		if (device >= 0 && device < 4) {
+			inputRouting[device] = mp_bot_input_override.GetInteger() >= 0 ? mp_bot_input_override.GetInteger() : i;
+		}
+		numLocalUsers++;
+	}
+	if (si_splitscreen.GetInteger() == 2 && numLocalUsers == 2) {
+		std::swap(inputRouting[0], inputRouting[1]);
+	}
+	return numLocalUsers;
 }
 
 kuLobbyBase* kuSessionLocal::GetLobbyFromLobbyUserID(const lobbyUserID_t& id) {

@@ -189,6 +189,7 @@ public:
 	kuLobby* GetLobbyFromType(int lobbyType);
 	// A negative session number drops from both lobbies, as every value but 0 and 1 does.
 	void DropClient(int peer, int session) override;
+	int GetInputRouting(int inputRouting[4]) override;
 	kuLobbyBase* GetLobbyFromLobbyUserID(const lobbyUserID_t& id);
 	kuLobbyBase* GetPartyLobbyBase() override { return &partyLobby; }
 	kuLobbyBase* GetGameLobbyBase() override { return &gameLobby; }

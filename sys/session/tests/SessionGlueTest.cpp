@@ -1,8 +1,8 @@
 // The session's glue between its lobbies and the services a match uses:
 // voice datagrams reaching the voice bookkeeping only from the machines of
 // lobby members, local voice leaving at its throttled rate, the menus' voice
-// icons and mutes, team voice groups, and dropping clients from the lobbies a
-// session number names.
+// icons and mutes, team voice groups, dropping clients from the lobbies a
+// session number names, and input devices routed to local users.
 
 #include <gtest/gtest.h>
 
@@ -235,6 +235,52 @@ TEST_F(SessionGlueTest, DropClientLeavesTheLobbiesItsSessionNumberNames) {
 	session = previousSession;
 	EXPECT_EQ(host.GetPartyLobby().GetNumLobbyUsers(), 1);
 	EXPECT_EQ(host.GetGameLobby().GetNumLobbyUsers(), 1);
+}
+
+class DeviceUser : public lobbynet::TestLocalUser {
+public:
+	DeviceUser(localUserHandle_t handle, const char* name, int device) : TestLocalUser(handle, name), device(device) {}
+	int GetInputDevice() const override { return device; }
+	int device;
+};
+
+TEST_F(SessionGlueTest, InputDevicesRouteToTheirLocalUsers) {
+	TestSession s(wire, "10.0.0.1", &now);
+	s.SignIn().users.emplace_back(new DeviceUser(0x101, "first", 0));
+	s.SignIn().users.emplace_back(new DeviceUser(0x102, "second", 1));
+	s.Frame();
+	s.CreatePartyLobby(Parms(4, "game/arena", 0));
+	s.Frame();
+	s.CreateMatch(Parms(4, "game/arena", 0));
+	s.Frame();
+	ASSERT_EQ(s.GetLocalState(), S::STATE_GAME_LOBBY_HOST);
+	ASSERT_EQ(s.GetGameLobby().GetNumLobbyUsers(), 2);
+
+	const struct {
+		const char* what;
+		int splitscreen, deviceZero, bot, secondDevice;
+		int routing[4];
+		int count;
+	} rows[] = {
+	    {"each device its user", 0, -1, -1, 1, {0, 1, -1, -1}, 2},
+	    {"split screen for two swaps the first two", 2, -1, -1, 1, {1, 0, -1, -1}, 2},
+	    {"split screen 1 swaps nothing", 1, -1, -1, 1, {0, 1, -1, -1}, 2},
+	    {"device zero polls device 2", 0, 2, -1, 1, {-1, 1, 0, -1}, 2},
+	    {"bots take every routed device", 0, -1, 5, 1, {5, 5, -1, -1}, 2},
+	    {"a device past the four is counted, not routed", 0, -1, -1, 9, {0, -1, -1, -1}, 2},
+	};
+	for (const auto& row : rows) {
+		cvarSystem->SetCVarInteger("si_splitscreen", row.splitscreen);
+		cvarSystem->SetCVarInteger("com_deviceZeroOverride", row.deviceZero);
+		cvarSystem->SetCVarInteger("mp_bot_input_override", row.bot);
+		static_cast<DeviceUser*>(s.SignIn().users[1].get())->device = row.secondDevice;
+		int routing[4] = {7, 7, 7, 7};
+		EXPECT_EQ(s.GetInputRouting(routing), row.count) << row.what;
+		EXPECT_EQ(std::vector<int>(routing, routing + 4), std::vector<int>(row.routing, row.routing + 4)) << row.what;
+	}
+	cvarSystem->SetCVarInteger("si_splitscreen", 0);
+	cvarSystem->SetCVarInteger("com_deviceZeroOverride", -1);
+	cvarSystem->SetCVarInteger("mp_bot_input_override", -1);
 }
 
 }  // namespace
