@@ -411,6 +411,14 @@ public:
 
 	// Voice chat between team mates; called after every team change.
 	virtual void SetVoiceGroupsToTeams() {}
+	// Session-user index per input device (-1: none); the number of routed local users.
+	virtual int GetInputRouting(int inputRouting[4]) {
+		inputRouting[0] = 0;
+		inputRouting[1] = inputRouting[2] = inputRouting[3] = -1;
+		return 1;
+	}
+	// Disconnects a peer from the game lobby (0), the party lobby (1) or both (any other value).
+	virtual void DropClient(int peer, int session) {}
 	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
 
 	// Traffic: the user-command message to the host; a snapshot to every active peer.

@@ -326,7 +326,20 @@ public:
 	const char* GetLobbyUserName(const lobbyUserID_t& id) const override;
 	int GetLobbyUserSkinIndex(const lobbyUserID_t& id) const;
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
+	// 0 on the host for its own users, whose ping means nothing.
 	int GetLobbyUserQoS(const lobbyUserID_t& id) const override;
+	bool GetLobbyUserWeaponAutoSwitch(const lobbyUserID_t& id) const;
+	bool GetLobbyUserWeaponAutoReload(const lobbyUserID_t& id) const;
+	int GetLobbyUserLevel(const lobbyUserID_t& id) const;
+	// The local user's profile, else the sign-in manager's default one (null without a manager).
+	kuPlayerProfile* GetProfileFromLobbyUser(const lobbyUserID_t& id);
+	int GetNumLobbyUsersOnTeam(int team) const;
+	// Users present with a valid identity.
+	int GetNumActiveLobbyUsers() const;
+	// The first user of that peer (-1: of the host); " " when none.
+	const char* GetPeerName(int peer) const;
+	// " " unless this lobby is the host or an established peer.
+	const char* GetHostUserName() const;
 	int NumDisconnectedUsers() const { return disconnectedUsers.Num(); }
 	// Local users of this machine only: the lobby user of that handle, and back.
 	int GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const;

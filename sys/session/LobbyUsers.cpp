@@ -187,7 +187,10 @@ int kuLobby::GetLobbyUserTeam(const lobbyUserID_t& id) const {
 
 int kuLobby::GetLobbyUserQoS(const lobbyUserID_t& id) const {
 	const lobbyUser_t* user = GetLobbyUser(GetLobbyUserIndexByID(id));
-	return user != nullptr ? user->pingMs : 0;
+	if (user == nullptr || (IsHost() && IsSessionUserLocal(user))) {
+		return 0;
+	}
+	return user->pingMs;
 }
 
 int kuLobby::GetLobbyUserIndexByLocalUserHandle(localUserHandle_t handle) const {
@@ -764,6 +767,9 @@ void kuLobby::SetLobbyUserTeam(const lobbyUserID_t& id, int team) {
 	const int index = GetLobbyUserIndexByID(id);
 	lobbyUser_t* user = GetLobbyUser(index);
 	if (user == nullptr) {
+		return;
+	}
+	if (user->team == team) {
 		return;
 	}
 	const int oldTeam = user->team;

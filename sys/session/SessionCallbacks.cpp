@@ -189,6 +189,10 @@ void kuSessionLocalCallbacks::ConnectAndMoveToLobby(int lobbyType, const lobbyCo
 	sessionLocal->ConnectAndMoveToLobby(*lobby, connectInfo, true);
 }
 
+void kuSessionLocalCallbacks::HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBitMsg& msg) {
+	sessionLocal->HandleOobVoiceAudio(from, msg);
+}
+
 kuVoiceChatMgr* kuSessionLocalCallbacks::GetVoiceChat() {
 	return sessionLocal->GetVoiceChatMgr();
 }

@@ -3,6 +3,8 @@
 
 #include "sys/session/SessionLocal.h"
 
+#include <utility>
+
 #include "framework/PlayerProfile.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Common.h"
@@ -145,6 +147,44 @@ kuLobby* kuSessionLocal::GetLobbyFromType(int lobbyType) {
 	}
 }
 
+void kuSessionLocal::DropClient(int peer, int session) {
+	if (session == 0) {
+		gameLobby.DisconnectPeerFromSession(peer);
+	} else if (session == 1) {
+		partyLobby.DisconnectPeerFromSession(peer);
+	} else {
+		partyLobby.DisconnectPeerFromSession(peer);
+		gameLobby.DisconnectPeerFromSession(peer);
+	}
+}
+
+int kuSessionLocal::GetInputRouting(int inputRouting[4]) {
+	for (int i = 0; i < 4; i++) {
+		inputRouting[i] = -1;
+	}
+	int numLocalUsers = 0;
+	kuLobby& lobby = GetActingGameStateLobby();
+	for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
+		kuLocalUser* localUser = lobby.IsSessionUserIndexLocal(i) ? lobby.GetLocalUserFromLobbyUserIndex(i) : nullptr;
+		if (localUser == nullptr) {
+			continue;
+		}
+		int device = localUser->GetInputDevice();
+		if (device == 0 && com_deviceZeroOverride.GetInteger() >= 0) {
+			device = com_deviceZeroOverride.GetInteger();
+		}
+		// a device outside the four has no entry to route through
+		if (device >= 0 && device < 4) {
+			inputRouting[device] = mp_bot_input_override.GetInteger() >= 0 ? mp_bot_input_override.GetInteger() : i;
+		}
+		numLocalUsers++;
+	}
+	if (si_splitscreen.GetInteger() == 2 && numLocalUsers == 2) {
+		std::swap(inputRouting[0], inputRouting[1]);
+	}
+	return numLocalUsers;
+}
+
 kuLobbyBase* kuSessionLocal::GetLobbyFromLobbyUserID(const lobbyUserID_t& id) {
 	if (id.localUserHandle == 0) {
 		return &stubLobby;
@@ -218,6 +258,7 @@ void kuSessionLocal::Pump() {
 	if (achievementSystem != nullptr) {
 		achievementSystem->Pump();
 	}
+	SendVoiceAudio();
 
 	for (;;) {
 		const sessionState_t state = GetState();

@@ -66,6 +66,7 @@ public:
 	void LeaveGameLobby() override;
 	void PrePickNewHost(kuLobby& lobby, bool forceMe, bool inviteOldHost) override;
 	bool PreMigrateInvite(kuLobby& lobby) override;
+	void HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBitMsg& msg) override;
 	void ConnectAndMoveToLobby(int lobbyType, const lobbyConnectInfo_t& connectInfo, bool waitForPartyOk) override;
 	void HandleServerQueryRequest(const lobbyAddress_t& remoteAddr, kuBitMsg& msg, int msgType) override;
 	void HandleServerQueryAck(const lobbyAddress_t& remoteAddr, kuBitMsg& msg) override;
@@ -186,6 +187,9 @@ public:
 	kuLobby* GetActivePlatformLobby();
 	kuLobby& GetActingGameStateLobby();
 	kuLobby* GetLobbyFromType(int lobbyType);
+	// A negative session number drops from both lobbies, as every value but 0 and 1 does.
+	void DropClient(int peer, int session) override;
+	int GetInputRouting(int inputRouting[4]) override;
 	kuLobbyBase* GetLobbyFromLobbyUserID(const lobbyUserID_t& id);
 	kuLobbyBase* GetPartyLobbyBase() override { return &partyLobby; }
 	kuLobbyBase* GetGameLobbyBase() override { return &gameLobby; }
@@ -234,6 +238,20 @@ public:
 	kuSaveGameManager* GetSaveGameManager() override { return saveGameManager.get(); }
 	kuAchievementSystem* GetAchievementSystem() override { return achievementSystem.get(); }
 	kuVoiceChatMgr* GetVoiceChatMgr() { return voiceChat.get(); }
+
+	// ---- voice, each pump and from the lobbies
+	void SendVoiceAudio();
+	void HandleOobVoiceAudio(const lobbyAddress_t& from, const kuBitMsg& msg);
+	void SetActiveChatGroup(int groupIndex);
+	void ClearVoiceGroups();
+	// Each user of the game lobby talks in its team's group; this machine listens to its last local user's.
+	void SetVoiceGroupsToTeams() override;
+	// VOICECHAT_STATE_NOT_TALKING without an active lobby or such a user.
+	int GetLobbyUserVoiceState(const lobbyUserID_t& id);
+	// The menus' icon: none in a lobby that is not networked.
+	int GetDisplayStateFromVoiceState(int voiceState) const;
+	// The master local user mutes or unmutes another user of the active lobby.
+	void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id);
 
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.
@@ -286,6 +304,8 @@ public:
 	kuDict titleStorageVars;
 	bool titleStorageLoaded = false;
 	bool marketplaceHasNewContent = false;
+	// The last voice send pass.
+	int lastVoiceSendTime = 0;
 	// The last pump, for the warning after a silent gap; -1 before the first.
 	int lastPumpTime = -1;
 	// Resource-load start per peer slot of the acting game-state lobby.

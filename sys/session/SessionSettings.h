@@ -33,6 +33,8 @@ extern kuCVar net_testPartyMemberConnectFail;
 extern kuCVar net_offlineTransitionThreshold;
 extern kuCVar net_verboseResource;
 extern kuCVar si_splitscreen;
+extern kuCVar com_deviceZeroOverride;
+extern kuCVar mp_bot_input_override;
 extern kuCVar net_bw_challenge_enable;
 
 // "PELDRIX 1.1400"; peers compare its CRC-32 when a host asks them to.

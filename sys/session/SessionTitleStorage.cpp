@@ -206,15 +206,7 @@ void Net_DropClient_f(const kuCmdArgs& args) {
 	if (s == nullptr) {
 		return;
 	}
-	const int client = atoi(args.Argv(1));
-	const int which = args.Argc() >= 3 ? atoi(args.Argv(2)) : 0;
-	for (int type = 0; type < 2; type++) {
-		const bool drop = which == 0 ? type == kuLobby::TYPE_GAME : which == 1 ? type == kuLobby::TYPE_PARTY : true;
-		kuLobby* lobby = s->GetLobbyFromType(type);
-		if (drop && lobby != nullptr && lobby->IsHost() && client >= 0 && client < lobby->NumPeers()) {
-			lobby->DisconnectPeerFromSession(client);
-		}
-	}
+	s->DropClient(atoi(args.Argv(1)), args.Argc() >= 3 ? atoi(args.Argv(2)) : 0);
 }
 
 kuCommandLink bandwidthLink("Net_BandwidthChallenge", Net_BandwidthChallenge_f, "Test network bandwidth");

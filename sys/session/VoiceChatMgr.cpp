@@ -218,9 +218,10 @@ bool kuVoiceChatMgr::GetLocalChatData(int talker, uint8_t* data, int& size) {
 	return size > 0;
 }
 
-void kuVoiceChatMgr::SubmitIncomingChatData(const uint8_t* data, int size) {
+void kuVoiceChatMgr::SubmitIncomingChatData(const lobbyAddress_t& from, const uint8_t* data, int size) {
 	// a datagram too short for the identity names nobody
 	if (data == nullptr || size < USER_ID_BYTES) {
+		droppedShortChatData++;
 		return;
 	}
 	lobbyUserID_t id;
@@ -230,9 +231,17 @@ void kuVoiceChatMgr::SubmitIncomingChatData(const uint8_t* data, int size) {
 	const int i = FindTalkerByUserId(id, activeLobby);
 	if (i == -1) {
 		kuLib::Printf("SubmitIncomingChatData: Talker not found in session.\n");
+		droppedForeignChatData++;
 		return;
 	}
 	talker_t& t = talkers[i];
+	// anyone can name a member; only the member's machine is believed
+	const bool fromItsMachine = !t.isLocal && t.machineIndex >= 0 && t.machineIndex < machines.Num() &&
+	                            machines[t.machineIndex].address.Compare(from);
+	if (!fromItsMachine) {
+		droppedForeignChatData++;
+		return;
+	}
 	if (!t.registeredSuccess || t.isMuted) {
 		return;
 	}

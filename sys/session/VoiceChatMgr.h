@@ -98,7 +98,11 @@ public:
 	void GetRecipientsForTalker(int talker, addressList_t& list);
 	// The talker's identity, then its voice data; size in: the room, out: the bytes written.
 	bool GetLocalChatData(int talker, uint8_t* data, int& size);
-	void SubmitIncomingChatData(const uint8_t* data, int size);
+	// Only a remote talker's own machine speaks for it: short data and data
+	// from any other sender are dropped and counted.
+	void SubmitIncomingChatData(const lobbyAddress_t& from, const uint8_t* data, int size);
+	int NumDroppedShortChatData() const { return droppedShortChatData; }
+	int NumDroppedForeignChatData() const { return droppedForeignChatData; }
 	voiceState_t GetVoiceState(const lobbyUser_t* user);
 	bool CanSendVoiceTo(int fromTalker, int toTalker) const;
 	void SetHeadsetState(int talker, bool hasHeadset);
@@ -124,6 +128,8 @@ protected:
 	int activeGroup = 0;
 	int sendFrame = 0;
 	int disableReasons = 0;
+	int droppedShortChatData = 0;
+	int droppedForeignChatData = 0;
 };
 
 // This platform captures and plays nothing: no data is ever produced, every talker is accepted.

@@ -209,24 +209,38 @@ TEST(VoiceChatMgrTest, VoiceGoesOnceToEachMachineOfTheGroupFramedWithTheTalker) 
 	EXPECT_FALSE(voice.GetLocalChatData(1, data, size));
 	EXPECT_NE(testCommon.prints.find("GetLocalChatData: Talker not local.\n"), std::string::npos);
 
-	// in: routed by the identity within the active lobby
+	// in: routed by the identity within the active lobby, believed only from the talker's own machine
 	const struct {
 		const char* what;
+		const char* from;
 		std::vector<uint8_t> bytes;
 		const char* played;
+		int droppedShort, droppedForeign;
 	} rows[] = {
-	    {"r1's voice", {11, 0, 0, 0, 0, 7, 8}, "play r1"},
-	    {"muted r3 is dropped", {13, 0, 0, 0, 0, 7}, nullptr},
-	    {"r1 of another lobby is nobody here", {11, 0, 0, 0, 1, 7}, nullptr},
-	    {"too short for an identity", {11, 0, 0}, nullptr},
+	    {"r1's voice", "10.0.0.2", {11, 0, 0, 0, 0, 7, 8}, "play r1", 0, 0},
+	    {"r1's identity and nothing more", "10.0.0.2", {11, 0, 0, 0, 0}, "play r1", 0, 0},
+	    {"muted r3 is dropped", "10.0.0.3", {13, 0, 0, 0, 0, 7}, nullptr, 0, 0},
+	    {"r1 of another lobby is nobody here", "10.0.0.2", {11, 0, 0, 0, 1, 7}, nullptr, 0, 1},
+	    {"too short for an identity", "10.0.0.2", {11, 0, 0, 0}, nullptr, 1, 0},
+	    {"nothing at all", "10.0.0.2", {}, nullptr, 1, 0},
+	    {"r1 named from r3's machine", "10.0.0.3", {11, 0, 0, 0, 0, 9}, nullptr, 0, 1},
+	    {"r1 named from a stranger", "10.9.9.9", {11, 0, 0, 0, 0, 9}, nullptr, 0, 1},
+	    {"our own talker named from outside", "10.0.0.2", {1, 2, 3, 4, 0, 9}, nullptr, 0, 1},
+	    {"r1's voice again", "10.0.0.2", {11, 0, 0, 0, 0, 7, 8}, "play r1", 0, 0},
 	};
 	for (const auto& row : rows) {
 		voice.calls.clear();
-		voice.SubmitIncomingChatData(row.bytes.data(), (int)row.bytes.size());
+		const int shortBefore = voice.NumDroppedShortChatData();
+		const int foreignBefore = voice.NumDroppedForeignChatData();
+		voice.SubmitIncomingChatData(Address(row.from), row.bytes.data(), (int)row.bytes.size());
 		EXPECT_EQ(voice.calls,
 		          row.played != nullptr ? std::vector<std::string>{row.played} : std::vector<std::string>{})
 		    << row.what;
+		EXPECT_EQ(voice.NumDroppedShortChatData() - shortBefore, row.droppedShort) << row.what;
+		EXPECT_EQ(voice.NumDroppedForeignChatData() - foreignBefore, row.droppedForeign) << row.what;
 	}
+	voice.SubmitIncomingChatData(Address("10.0.0.2"), nullptr, 7);
+	EXPECT_EQ(voice.NumDroppedShortChatData(), 3);
 	EXPECT_EQ(voice.played, (std::vector<uint8_t>{7, 8}));
 
 	const struct {
