@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 # in CI (CI=true) every compiler warning fails the build
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
-threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_LexerThreadsTest|sys_WindowTest|renderer_FrameMemoryTest|renderer_DynamicModelJobsTest|renderer_LiquidModelTest|renderer_MD5ModelJobsTest|sys_SaveGameThreadTest|sys_SaveGameManagerTest|renderer_MaterialTest|renderer_ShadowVolumeJobsTest|renderer_AddLightsTest|renderer_ModelPassTest|sys_SessionSaveGameTest|renderer_SceneTest|renderer_DeformTest|renderer_DebugDrawThreadTest|renderer_MarkSurfaceTest|game_GameNetworkThreadTest|swf_SWFJournalTest'
+threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_LexerThreadsTest|sys_WindowTest|renderer_FrameMemoryTest|renderer_DynamicModelJobsTest|renderer_LiquidModelTest|renderer_MD5ModelJobsTest|sys_SaveGameThreadTest|sys_SaveGameManagerTest|renderer_MaterialTest|renderer_ShadowVolumeJobsTest|renderer_AddLightsTest|renderer_ModelPassTest|sys_SessionSaveGameTest|renderer_SceneTest|renderer_DeformTest|renderer_DebugDrawThreadTest|renderer_MarkSurfaceTest|game_GameNetworkThreadTest|swf_SWFJournalTest|framework_GameThreadSaveTest'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_BENCH=OFF -DKU_WERROR="$werror" \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
