@@ -1,7 +1,7 @@
 // Runs the engine program itself: start-up and shut-down lines, the "+" lines
 // of the command line against the configuration files, the log file, the
-// recoverable and the fatal error, what every linked folder registers, and a
-// game saved, listed and loaded from the console.
+// recoverable and the fatal error, what every linked folder registers, a game
+// saved, listed and loaded from the console, and the shipped demo played and timed.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,6 +230,45 @@ TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
 	EXPECT_GT(topRight, 200);
 	EXPECT_EQ(left, 0);
 	EXPECT_EQ(bottom, 0);
+}
+
+// As a player would try it: the shipped demo of the sample rooms plays on screen, and timed it reports its rate.
+TEST_F(EngineProcessTest, TheShippedDemoShowsTheRoomsAndTimesItsFrames) {
+	const std::vector<std::string> window = {"+set", "r_fullscreen",   "0",  "+set", "r_windowWidth", "640",
+	                                         "+set", "r_windowHeight", "480"};
+	std::vector<std::string> play = window;
+	play.insert(play.end(), {"+playDemo", "rooms", "+wait", "20", "+screenshot", "demo.tga", "+quit"});
+	const EngineRun shown = Engine(play);
+	EXPECT_EQ(shown.status, 0) << shown.err;
+	EXPECT_EQ(shown.out.find("couldn't open demos/rooms.demo"), std::string::npos) << shown.out;
+	EXPECT_EQ(shown.out.find("ERROR"), std::string::npos) << shown.out;
+	const std::string tga = kuReadWholeFile(SaveBase() + "/demo.tga");
+	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << shown.out;
+	// the camera looks down the row of rooms: lit floor below, lit ceiling above, nothing to either side
+	auto lit = [&](int x0, int y0) {
+		int count = 0;
+		for (int y = y0; y < y0 + 40; y++) {
+			for (int x = x0; x < x0 + 40; x++) {
+				const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * 640 + x) * 3;
+				count += p[0] > 64 || p[1] > 64 || p[2] > 64;
+			}
+		}
+		return count;
+	};
+	EXPECT_EQ(lit(300, 10), 1600) << "floor";
+	EXPECT_EQ(lit(300, 430), 1600) << "ceiling";
+	EXPECT_EQ(lit(10, 220), 0) << "left of the rooms";
+	EXPECT_EQ(lit(590, 220), 0) << "right of the rooms";
+
+	std::vector<std::string> timed = window;
+	timed.insert(timed.end(), {"+timeDemoQuit", "rooms"});
+	const EngineRun run = Engine(timed);
+	EXPECT_EQ(run.status, 0) << run.err;
+	const size_t rate = run.out.find(" frames rendered in ");
+	ASSERT_NE(rate, std::string::npos) << run.out;
+	EXPECT_NE(run.out.find(" fps\n", rate), std::string::npos) << run.out;
+	EXPECT_GT(std::atoi(run.out.c_str() + run.out.rfind('\n', rate) + 1), 1) << run.out;
+	EXPECT_NE(run.out.find("kuLib::ShutDown();\n", rate), std::string::npos) << "it quits by itself";
 }
 
 TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
