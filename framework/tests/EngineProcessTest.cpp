@@ -1,7 +1,8 @@
 // Runs the engine program itself: start-up and shut-down lines, the "+" lines
 // of the command line against the configuration files, the log file, the
-// recoverable and the fatal error, what every linked folder registers, and a
-// game saved, listed and loaded from the console.
+// recoverable and the fatal error, what every linked folder registers, a game
+// saved, listed and loaded from the console, and the shipped maps loaded and
+// restarted.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
