@@ -356,6 +356,16 @@ void kuCommonLocal::RunFrame() {
 	soundSystem->Render();
 
 	ProcessGameReturn(lastReturn);
+	if (kuLobbyBase* lobby = session->GetActivePlatformLobbyBase()) {
+		if (lobby->HasActivePeers()) {
+			if (net_drawDebugHud.GetInteger() == 1) {
+				lobby->DrawDebugNetworkHUD();
+			} else if (net_drawDebugHud.GetInteger() == 2) {
+				lobby->DrawDebugNetworkHUD2();
+			}
+			lobby->DrawDebugNetworkHUD_ServerSnapshotMetrics(net_drawDebugHud.GetInteger() == 3);
+		}
+	}
 	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
 		manager->Pump();
 	}
