@@ -173,6 +173,15 @@ TEST_F(LobbyDebugTest, ConnectionTableListsEstablishedPeersWithTotals) {
 	ExpectText(t[5], 20, 95, "#                      | 30.50 KB/s | 2.25 KB/s | 2.00 MB | 1.00 MB", colorGreen);
 	ExpectText(t[6], 20, 110, "Queued: 1234 | Dropping: 2.00 kB/s Queue: 1.00 kB/s -> Effective 29.50 kB/s",
 	           colorGreen);
+
+	// a freed slot taken by another machine starts without the old one's throttle
+	lobby.DisconnectPeerFromSession(0);
+	ASSERT_EQ(lobby.AddPeer(Address("10.0.0.9"), lobby.GenerateSessionID()), 0);
+	lobby.SetPeerConnectionState(0, kuLobby::CONNECTION_ESTABLISHED);
+	rs.calls.clear();
+	lobby.DrawDebugNetworkHUD();
+	const std::string row = Texts()[2].text;
+	EXPECT_EQ(row.substr(row.size() - 16), "0.00 / -1.00 / 0") << row;
 }
 
 TEST_F(LobbyDebugTest, ConnectionTableOfEmptyAndFullLobbies) {
