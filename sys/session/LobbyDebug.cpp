@@ -194,6 +194,10 @@ void kuLobby::DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) {
 	for (int i = 0; i < peers.Num(); i++) {
 		peer_t& peer = peers[i];
 		if (peer.connectionState != CONNECTION_ESTABLISHED || peer.packetProc == nullptr || peer.snapProc == nullptr) {
+			// a machine that left keeps no graphs on the screen
+			for (int g = 0; g < peer.numDebugGraphs; g++) {
+				peer.debugGraphs[g]->enable = false;
+			}
 			continue;
 		}
 		const kuPacketProcessor& proc = *peer.packetProc;

@@ -330,6 +330,13 @@ TEST_F(LobbyDebugTest, SnapshotMetricsDrawPerPeerLinesAndFeedThreeGraphs) {
 	EXPECT_EQ(graphConsole.graphs.size(), 9u) << "made once";
 	EXPECT_TRUE(last(0, 0).color == colorBlue) << "nothing sent since the previous call";
 
+	// a peer that left takes its graphs off the screen
+	lobby.DisconnectPeerFromSession(2);
+	lobby.DrawDebugNetworkHUD_ServerSnapshotMetrics(true);
+	for (int g = 0; g < 9; g++) {
+		EXPECT_EQ(graphConsole.graphs[g]->enable, g / 3 != 1) << g;
+	}
+
 	lobby.DrawDebugNetworkHUD_ServerSnapshotMetrics(false);
 	for (const auto& graph : graphConsole.graphs) {
 		EXPECT_FALSE(graph->enable);
