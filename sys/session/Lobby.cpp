@@ -36,6 +36,9 @@ void kuLobby::peer_t::ResetConnectState() {
 	nextPing = 0;
 	lastPingRtt = 0;
 	throttledSnapRate = 0;
+	lastSnapTime = 0;
+	maxSnapBps = -1.0f;
+	throttleCounter = 0.0f;
 	lastSnapAck = 0;
 	reportedRecvBps = -1.0f;
 	bwTestFirstSendTime = 0;

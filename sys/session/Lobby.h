@@ -26,6 +26,8 @@
 #include "sys/session/SnapshotProcessor.h"
 #include "sys/session/VoiceChatMgr.h"
 
+class kuDebugGraph;
+
 class kuLobby : public kuLobbyBase {
 public:
 	static const int MAX_PEERS = 8;
@@ -141,6 +143,13 @@ public:
 		int nextPing = 0;
 		int lastPingRtt = 0;
 		int throttledSnapRate = 0;
+		// Snapshot sending's times and throttle state, which the debug tables also show.
+		int lastSnapTime = 0;
+		float maxSnapBps = -1.0f;
+		float throttleCounter = 0.0f;
+		// The snapshot metrics display's graphs, made on first use; the console owns them.
+		int numDebugGraphs = 0;
+		kuDebugGraph* debugGraphs[3] = {};
 		int lastSnapAck = 0;
 		float reportedRecvBps = -1.0f;
 		int bwTestFirstSendTime = 0;
@@ -404,6 +413,13 @@ public:
 	                                        const uint8_t* data, int size);
 	// Headset states; more entries than users or than the message holds refuses it whole.
 	bool HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg);
+
+	// ---- network debug tables, drawn through the render system's 2D calls
+	// The connection table, and the short one with the session's state.
+	void DrawDebugNetworkHUD() override;
+	void DrawDebugNetworkHUD2() override;
+	// Per-peer snapshot metrics with three graphs each; not enabled hides the graphs.
+	void DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) override;
 
 	// Sys_Milliseconds unless a test sets its own.
 	std::function<int()> clock;
