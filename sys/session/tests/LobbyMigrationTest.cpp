@@ -96,8 +96,10 @@ struct Trio {
 			return false;
 		}
 		c.Join(type, a.address);
-		return RunUntil(clock, net, {&a, &b, &c}, 3000,
-		                [&] { return C().IsPeer() && C().GetState() == 0 && B().GetNumLobbyUsers() == 3; });
+		return RunUntil(clock, net, {&a, &b, &c}, 3000, [&] {
+			return C().IsPeer() && C().GetState() == 0 && B().GetNumLobbyUsers() == A().GetNumLobbyUsers() &&
+			       C().GetNumLobbyUsers() == A().GetNumLobbyUsers();
+		});
 	}
 	// As a kill -9: nothing reaches or leaves A any more, and A runs no frames.
 	void KillA(Network& net) {
@@ -468,7 +470,10 @@ bool ReadsPattern(kuBitMsg& msg, int bytes, uint8_t seed) {
 TEST_F(LobbyMigrationTest, GameDataStoredInTheMatchReachesTheReCreatedOne) {
 	const uint8_t stats = MATCH_NETWORKED | MATCH_STATS_A | MATCH_STATS_B;
 	Trio trio(net, &now, kuLobby::TYPE_GAME);
+	// a user the game stores nothing for: the message's count is of the entries that follow
+	trio.a.signIn.Add(0x102, "alpha2");
 	ASSERT_TRUE(trio.Connect(now, net, SESSION_GAME_LOBBY, stats));
+	ASSERT_EQ(trio.A().GetNumLobbyUsers(), 4);
 	trio.a.state = trio.b.state = trio.c.state = SESSION_INGAME;
 	for (int p = 0; p < trio.A().NumPeers(); p++) {
 		trio.A().GetPeer(p).loaded = true;
@@ -495,6 +500,10 @@ TEST_F(LobbyMigrationTest, GameDataStoredInTheMatchReachesTheReCreatedOne) {
 		EXPECT_EQ(memcmp(peer->migrationGameData, trio.A().migrationGameData, sizeof(peer->migrationGameData)), 0);
 		for (int i = 0; i < peer->GetNumLobbyUsers(); i++) {
 			const int slot = peer->GetLobbyUser(i)->migrationGameDataIndex;
+			if (peer->GetLobbyUser(i)->lobbyUserID.localUserHandle == 0x102) {
+				EXPECT_EQ(slot, -1);
+				continue;
+			}
 			ASSERT_GE(slot, 0);
 			EXPECT_EQ(peer->migrationGameDataUser[slot][0],
 			          (uint8_t)peer->GetLobbyUser(i)->lobbyUserID.localUserHandle);
