@@ -432,6 +432,11 @@ public:
 	virtual void DropClient(int peer, int session) {}
 	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
 
+	// Host migration: with reading false, msg writes the game's data for a re-created match; with reading
+	// true, msg reads it back in the re-created one. False when no buffer is handed out.
+	virtual bool GetMigrationGameData(kuBitMsg& msg, bool reading) { return false; }
+	virtual bool GetMigrationGameDataUser(lobbyUserID_t lobbyUserID, kuBitMsg& msg, bool reading) { return false; }
+
 	// Traffic: the user-command message to the host; a snapshot to every active peer.
 	virtual void SendUsercmds(kuBitMsg& msg) {}
 	virtual void SendSnapshot(kuSnapShot& ss) {}

@@ -242,24 +242,6 @@ bool kuLobby::IsMigratedStatsGame() const {
 	       hasMigrationGameData;
 }
 
-void kuLobby::ResetAllMigrationState() {
-	migrationState = MIGRATE_NONE;
-	migrationInvites.Clear();
-	migratedLobby = false;
-	joinedMigratedLobby = false;
-	migrationWasInGame = false;
-	hasMigrationGameData = false;
-	migrationStartTime = 0;
-}
-
-void kuLobby::EndMigration() {
-	migrationState = MIGRATE_NONE;
-	migrationInvites.Clear();
-	if (sessionCB != nullptr) {
-		sessionCB->MigrationEnded(*this);
-	}
-}
-
 void kuLobby::ApplySnapshotDelta(int peer, int snapshotNumber) {
 	ApplySnapshotDeltaInternal(peer, snapshotNumber);
 }

@@ -169,6 +169,13 @@ public:
 	void MatchFinishedInternal();
 	bool GetMatchParamUpdate(int& peer, int& msg);
 	bool WasMigrationGame() const { return gameLobby.IsMigratedStatsGame(); }
+	bool GetMigrationGameData(kuBitMsg& msg, bool reading) override {
+		return gameLobby.GetMigrationGameData(msg, reading);
+	}
+	// Not while a game-state lobby hosts the match.
+	bool GetMigrationGameDataUser(lobbyUserID_t lobbyUserID, kuBitMsg& msg, bool reading) override {
+		return !gameStateLobby.IsHost() && gameLobby.GetMigrationGameDataUser(lobbyUserID, msg, reading);
+	}
 	bool IsCurrentLobbyMigrating() const;
 	bool WasGameLobbyCoalesced() const { return gameLobbyWasCoalesced; }
 	void ComputeNextGameCoalesceTime();
