@@ -79,6 +79,17 @@ void lwListAdd(T** list, T* node) {
 	node->prev = tail;
 }
 
+// Adds a node read by a reader and counts it; false when the reader failed.
+template <typename T>
+bool lwListAppend(T** list, int* count, T* node) {
+	if (node == nullptr) {
+		return false;
+	}
+	lwListAdd(list, node);
+	(*count)++;
+	return true;
+}
+
 // Before the first node that compares greater, so equal nodes keep file order.
 template <typename T>
 void lwListInsert(T** list, T* node, int (*compare)(T*, T*)) {
@@ -620,6 +631,29 @@ bool NextSub(kuFile* fp, unsigned int& id, int& sz) {
 	return get_flen() == 6;
 }
 
+// Sub-chunks from the one whose header was just read until `size` bytes past `pos` are used; `handle`
+// reads one sub-chunk's fields and returns false when the record must fail. An exact walk also fails
+// when the last sub-chunk runs past the end.
+template <typename Handler>
+bool SubsFrom(kuFile* fp, int pos, int size, bool exact, unsigned int id, int sz, Handler handle) {
+	if (get_flen() < 0) {
+		return false;
+	}
+	for (;;) {
+		set_flen(0);
+		if (!handle(id, sz) || !FinishSub(fp, sz)) {
+			return false;
+		}
+		const int used = fp->Tell() - pos;
+		if (used >= size) {
+			return !exact || used == size;
+		}
+		if (!NextSub(fp, id, sz)) {
+			return false;
+		}
+	}
+}
+
 st_lwPlugin* ReadFilter(kuFile* fp, int sz) {
 	st_lwPlugin* filt = lwAlloc<st_lwPlugin>();
 	if (filt == nullptr) {
@@ -674,15 +708,9 @@ st_lwClip* lwGetClip(kuFile* fp, int cksize) {
 	set_flen(0);
 	clip->index = getU4(fp);
 	clip->type = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
-		lwFreeClip(clip);
-		return nullptr;
-	}
+	const int first = Even(getU2(fp));
 	bool source = true;
-	unsigned int id = clip->type;
-	for (;;) {
-		set_flen(0);
+	const bool ok = SubsFrom(fp, pos, cksize, true, clip->type, first, [&](unsigned int id, int sz) {
 		if (source) {
 			switch (clip->type) {
 				case LWID_('S', 'T', 'I', 'L'):
@@ -743,40 +771,22 @@ st_lwClip* lwGetClip(kuFile* fp, int cksize) {
 				case LWID_('I', 'F', 'L', 'T'):
 				case LWID_('P', 'F', 'L', 'T'): {
 					st_lwPlugin* filt = ReadFilter(fp, sz);
-					if (filt == nullptr) {
-						lwFreeClip(clip);
-						return nullptr;
-					}
 					if (id == LWID_('I', 'F', 'L', 'T')) {
-						lwListAdd(&clip->imageFilters, filt);
-						clip->numImageFilters++;
-					} else {
-						lwListAdd(&clip->pixelFilters, filt);
-						clip->numPixelFilters++;
+						return lwListAppend(&clip->imageFilters, &clip->numImageFilters, filt);
 					}
-					break;
+					return lwListAppend(&clip->pixelFilters, &clip->numPixelFilters, filt);
 				}
 				default:
 					break;
 			}
 		}
-		if (!FinishSub(fp, sz)) {
-			lwFreeClip(clip);
-			return nullptr;
-		}
-		const int used = fp->Tell() - pos;
-		if (used > cksize) {
-			lwFreeClip(clip);
-			return nullptr;
-		}
-		if (used == cksize) {
-			return clip;
-		}
-		if (!NextSub(fp, id, sz)) {
-			lwFreeClip(clip);
-			return nullptr;
-		}
+		return true;
+	});
+	if (!ok) {
+		lwFreeClip(clip);
+		return nullptr;
 	}
+	return clip;
 }
 
 int CompareKeys(st_lwKey* k1, st_lwKey* k2) {
@@ -791,15 +801,10 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 	const int pos = fp->Tell();
 	set_flen(0);
 	env->index = getVX(fp);
-	unsigned int id = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
-		lwFreeEnvelope(env);
-		return nullptr;
-	}
+	const unsigned int first = (unsigned int)getU4(fp);
+	const int firstSize = Even(getU2(fp));
 	st_lwKey* key = nullptr;
-	for (;;) {
-		set_flen(0);
+	const bool ok = SubsFrom(fp, pos, cksize, true, first, firstSize, [&](unsigned int id, int sz) {
 		switch (id) {
 			case LWID_('T', 'Y', 'P', 'E'):
 				env->type = getU2(fp);
@@ -822,8 +827,7 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 				}
 				key = lwAlloc<st_lwKey>();
 				if (key == nullptr) {
-					lwFreeEnvelope(env);
-					return nullptr;
+					return false;
 				}
 				key->time = time;
 				key->value = value;
@@ -833,8 +837,7 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 			}
 			case LWID_('S', 'P', 'A', 'N'): {
 				if (key == nullptr) {
-					lwFreeEnvelope(env);
-					return nullptr;
+					return false;
 				}
 				key->shape = (unsigned int)getU4(fp);
 				int nparams = (sz - 4) / 4;
@@ -863,36 +866,18 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 				}
 				break;
 			}
-			case LWID_('C', 'H', 'A', 'N'): {
-				st_lwPlugin* filt = ReadFilter(fp, sz);
-				if (filt == nullptr) {
-					lwFreeEnvelope(env);
-					return nullptr;
-				}
-				lwListAdd(&env->channelFilters, filt);
-				env->numChannelFilters++;
-				break;
-			}
+			case LWID_('C', 'H', 'A', 'N'):
+				return lwListAppend(&env->channelFilters, &env->numChannelFilters, ReadFilter(fp, sz));
 			default:
 				break;
 		}
-		if (!FinishSub(fp, sz)) {
-			lwFreeEnvelope(env);
-			return nullptr;
-		}
-		const int used = fp->Tell() - pos;
-		if (used > cksize) {
-			lwFreeEnvelope(env);
-			return nullptr;
-		}
-		if (used == cksize) {
-			return env;
-		}
-		if (!NextSub(fp, id, sz)) {
-			lwFreeEnvelope(env);
-			return nullptr;
-		}
+		return true;
+	});
+	if (!ok) {
+		lwFreeEnvelope(env);
+		return nullptr;
 	}
+	return env;
 }
 
 }  // namespace
@@ -1239,22 +1224,10 @@ bool WalkSubs(kuFile* fp, int size, Handler handle) {
 	}
 	const int pos = fp->Tell();
 	const int before = get_flen();
-	unsigned int id = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
+	const unsigned int id = (unsigned int)getU4(fp);
+	const int sz = Even(getU2(fp));
+	if (!SubsFrom(fp, pos, size, false, id, sz, handle)) {
 		return false;
-	}
-	for (;;) {
-		set_flen(0);
-		if (!handle(id, sz) || !FinishSub(fp, sz)) {
-			return false;
-		}
-		if (fp->Tell() - pos >= size) {
-			break;
-		}
-		if (!NextSub(fp, id, sz)) {
-			return false;
-		}
 	}
 	set_flen(before + fp->Tell() - pos);
 	return true;
@@ -1602,23 +1575,9 @@ bool AddTexture(st_lwSurface* surf, st_lwTexture* tex) {
 // Reads the sub-chunks of a surface until its end; `handle` as in WalkSubs.
 template <typename Handler>
 bool SurfaceSubs(kuFile* fp, int pos, int cksize, Handler handle) {
-	unsigned int id = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
-		return false;
-	}
-	for (;;) {
-		set_flen(0);
-		if (!handle(id, sz) || !FinishSub(fp, sz)) {
-			return false;
-		}
-		if (fp->Tell() - pos >= cksize) {
-			return true;
-		}
-		if (!NextSub(fp, id, sz)) {
-			return false;
-		}
-	}
+	const unsigned int id = (unsigned int)getU4(fp);
+	const int sz = Even(getU2(fp));
+	return SubsFrom(fp, pos, cksize, false, id, sz, handle);
 }
 
 st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
