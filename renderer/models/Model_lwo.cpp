@@ -2805,14 +2805,7 @@ bool ReadLayr(kuFile* fp, int cksize, st_lwObject* object, st_lwLayer*& layer) {
 	if (rlen <= cksize - 2) {
 		layer->parent = getU2(fp);
 	}
-	const int used = get_flen();
-	if (used < 0) {
-		return false;
-	}
-	if (used < cksize) {
-		skipbytes(fp, cksize - used);
-	}
-	return !Failed();
+	return FinishSub(fp, cksize);
 }
 
 bool ReadBbox(kuFile* fp, int cksize, st_lwLayer* layer) {
@@ -2820,37 +2813,33 @@ bool ReadBbox(kuFile* fp, int cksize, st_lwLayer* layer) {
 	for (float& b : layer->bounds) {
 		b = getF4(fp);
 	}
-	const int rlen = get_flen();
-	if (rlen < 0 || rlen > cksize) {
-		return false;
-	}
-	if (rlen < cksize) {
-		skipbytes(fp, cksize - rlen);
-	}
-	return !Failed();
+	return FinishSub(fp, cksize);
 }
 
-}  // namespace
-
-st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failpos) {
-	const failure_t failure = {failID, failpos};
+// Opens a file and reads its form header; null when it cannot be read or is no form.
+kuFile* OpenForm(const char* filename, const failure_t& failure, int& formsize, unsigned int& type) {
 	kuFile* fp = fileSystem->OpenFileRead(filename, true, nullptr);
 	if (fp == nullptr) {
 		return nullptr;
 	}
 	set_flen(0);
 	const unsigned int id = (unsigned int)getU4(fp);
-	const int formsize = getU4(fp);
-	const unsigned int type = (unsigned int)getU4(fp);
+	formsize = getU4(fp);
+	type = (unsigned int)getU4(fp);
 	if (get_flen() != 12) {
 		fileSystem->CloseFile(fp);
 		return nullptr;
 	}
-	if (id != ID_FORM || type != ID_LWOB) {
+	if (id != ID_FORM) {
 		fileSystem->CloseFile(fp);
 		failure.Pos(12);
 		return nullptr;
 	}
+	return fp;
+}
+
+// A new object with its first layer; on failure the file is closed.
+st_lwObject* NewObject(kuFile* fp, const failure_t& failure) {
 	st_lwObject* object = lwAlloc<st_lwObject>();
 	st_lwLayer* layer = object != nullptr ? lwAlloc<st_lwLayer>() : nullptr;
 	if (layer == nullptr) {
@@ -2860,44 +2849,29 @@ st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failp
 		return nullptr;
 	}
 	object->layers = layer;
-	object->numLayers = 1;
+	return object;
+}
 
+bool SkipChunk(kuFile* fp, int size) {
 	set_flen(0);
-	unsigned int cid = (unsigned int)getU4(fp);
+	skipbytes(fp, size);
+	return !Failed();
+}
+
+// The chunks of a form until its size, each handed to `handle` with its padded size. The file is
+// closed either way; on failure the object is freed and the failing chunk reported. `cid` is left
+// on the last chunk read.
+template <typename Handler>
+bool ReadChunks(kuFile* fp, int formsize, const failure_t& failure, st_lwObject* object, unsigned int& cid,
+                Handler handle) {
+	set_flen(0);
+	cid = (unsigned int)getU4(fp);
 	int cksize = getU4(fp);
 	bool ok = get_flen() >= 0;
 	while (ok) {
 		int padded;
-		if (!ChunkSize(cksize, padded)) {
+		if (!ChunkSize(cksize, padded) || !handle(cid, padded)) {
 			ok = false;
-			break;
-		}
-		switch (cid) {
-			case ID_PNTS:
-				ok = lwGetPoints(fp, padded, &layer->points) != 0;
-				break;
-			case ID_POLS:
-				ok = lwGetPolygons5(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
-				break;
-			case ID_SRFS:
-				ok = lwGetTags(fp, padded, &object->tags) != 0;
-				break;
-			case ID_SURF: {
-				st_lwSurface* surf = lwGetSurface5(fp, padded, object);
-				ok = surf != nullptr;
-				if (ok) {
-					lwListAdd(&object->surfaces, surf);
-					object->numSurfaces++;
-				}
-				break;
-			}
-			default:
-				set_flen(0);
-				skipbytes(fp, padded);
-				ok = !Failed();
-				break;
-		}
-		if (!ok) {
 			break;
 		}
 		if (formsize <= fp->Tell() - 8) {
@@ -2910,11 +2884,54 @@ st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failp
 	}
 	if (!ok) {
 		failure.Set(cid, fp->Tell());
-		fileSystem->CloseFile(fp);
-		lwFreeObject(object);
-		return nullptr;
 	}
 	fileSystem->CloseFile(fp);
+	if (!ok) {
+		lwFreeObject(object);
+	}
+	return ok;
+}
+
+}  // namespace
+
+st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failpos) {
+	const failure_t failure = {failID, failpos};
+	int formsize = 0;
+	unsigned int type = 0;
+	kuFile* fp = OpenForm(filename, failure, formsize, type);
+	if (fp == nullptr) {
+		return nullptr;
+	}
+	if (type != ID_LWOB) {
+		fileSystem->CloseFile(fp);
+		failure.Pos(12);
+		return nullptr;
+	}
+	st_lwObject* object = NewObject(fp, failure);
+	if (object == nullptr) {
+		return nullptr;
+	}
+	st_lwLayer* layer = object->layers;
+	object->numLayers = 1;
+
+	unsigned int cid = 0;
+	const bool ok = ReadChunks(fp, formsize, failure, object, cid, [&](unsigned int id, int padded) {
+		switch (id) {
+			case ID_PNTS:
+				return lwGetPoints(fp, padded, &layer->points) != 0;
+			case ID_POLS:
+				return lwGetPolygons5(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
+			case ID_SRFS:
+				return lwGetTags(fp, padded, &object->tags) != 0;
+			case ID_SURF:
+				return lwListAppend(&object->surfaces, &object->numSurfaces, lwGetSurface5(fp, padded, object));
+			default:
+				return SkipChunk(fp, padded);
+		}
+	});
+	if (!ok) {
+		return nullptr;
+	}
 	if (!PostProcess(object, layer, false)) {
 		if (failID != nullptr) {
 			*failID = cid;
@@ -2927,21 +2944,10 @@ st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failp
 
 st_lwObject* lwGetObject(const char* filename, unsigned int* failID, int* failpos) {
 	const failure_t failure = {failID, failpos};
-	kuFile* fp = fileSystem->OpenFileRead(filename, true, nullptr);
+	int formsize = 0;
+	unsigned int type = 0;
+	kuFile* fp = OpenForm(filename, failure, formsize, type);
 	if (fp == nullptr) {
-		return nullptr;
-	}
-	set_flen(0);
-	const unsigned int id = (unsigned int)getU4(fp);
-	const int formsize = getU4(fp);
-	const unsigned int type = (unsigned int)getU4(fp);
-	if (get_flen() != 12) {
-		fileSystem->CloseFile(fp);
-		return nullptr;
-	}
-	if (id != ID_FORM) {
-		fileSystem->CloseFile(fp);
-		failure.Pos(12);
 		return nullptr;
 	}
 	if (type == ID_LWOB) {
@@ -2953,108 +2959,46 @@ st_lwObject* lwGetObject(const char* filename, unsigned int* failID, int* failpo
 		failure.Pos(12);
 		return nullptr;
 	}
-	st_lwObject* object = lwAlloc<st_lwObject>();
-	st_lwLayer* layer = object != nullptr ? lwAlloc<st_lwLayer>() : nullptr;
-	if (layer == nullptr) {
-		failure.Set(ID_FORM, fp->Tell());
-		Mem_Free16(object);
-		fileSystem->CloseFile(fp);
+	st_lwObject* object = NewObject(fp, failure);
+	if (object == nullptr) {
 		return nullptr;
 	}
-	object->layers = layer;
+	st_lwLayer* layer = object->layers;
 	object->fileTime = fp->Timestamp();
 
-	set_flen(0);
-	unsigned int cid = (unsigned int)getU4(fp);
-	int cksize = getU4(fp);
-	bool ok = get_flen() >= 0;
-	while (ok) {
-		int padded;
-		if (!ChunkSize(cksize, padded)) {
-			ok = false;
-			break;
-		}
-		switch (cid) {
+	unsigned int cid = 0;
+	const bool ok = ReadChunks(fp, formsize, failure, object, cid, [&](unsigned int id, int padded) {
+		switch (id) {
 			case ID_LAYR:
-				ok = ReadLayr(fp, padded, object, layer);
-				break;
+				return ReadLayr(fp, padded, object, layer);
 			case ID_PNTS:
-				ok = lwGetPoints(fp, padded, &layer->points) != 0;
-				break;
+				return lwGetPoints(fp, padded, &layer->points) != 0;
 			case ID_POLS:
-				ok = lwGetPolygons(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
-				break;
+				return lwGetPolygons(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
 			case ID_VMAP:
-			case ID_VMAD: {
-				st_lwVMap* vmap =
-				    lwGetVMap(fp, padded, layer->points.chunkStart, layer->polygons.chunkStart, cid == ID_VMAD ? 1 : 0);
-				ok = vmap != nullptr;
-				if (ok) {
-					lwListAdd(&layer->vmaps, vmap);
-					layer->numVMaps++;
-				}
-				break;
-			}
+			case ID_VMAD:
+				return lwListAppend(
+				    &layer->vmaps, &layer->numVMaps,
+				    lwGetVMap(fp, padded, layer->points.chunkStart, layer->polygons.chunkStart, id == ID_VMAD ? 1 : 0));
 			case ID_PTAG:
-				ok = lwGetPolygonTags(fp, padded, &object->tags, &layer->polygons) != 0;
-				break;
+				return lwGetPolygonTags(fp, padded, &object->tags, &layer->polygons) != 0;
 			case ID_BBOX:
-				ok = ReadBbox(fp, padded, layer);
-				break;
+				return ReadBbox(fp, padded, layer);
 			case ID_TAGS:
-				ok = lwGetTags(fp, padded, &object->tags) != 0;
-				break;
-			case ID_ENVL: {
-				st_lwEnvelope* env = lwGetEnvelope(fp, padded);
-				ok = env != nullptr;
-				if (ok) {
-					lwListAdd(&object->envelopes, env);
-					object->numEnvelopes++;
-				}
-				break;
-			}
-			case ID_CLIP: {
-				st_lwClip* clip = lwGetClip(fp, padded);
-				ok = clip != nullptr;
-				if (ok) {
-					lwListAdd(&object->clips, clip);
-					object->numClips++;
-				}
-				break;
-			}
-			case ID_SURF: {
-				st_lwSurface* surf = lwGetSurface(fp, padded);
-				ok = surf != nullptr;
-				if (ok) {
-					lwListAdd(&object->surfaces, surf);
-					object->numSurfaces++;
-				}
-				break;
-			}
+				return lwGetTags(fp, padded, &object->tags) != 0;
+			case ID_ENVL:
+				return lwListAppend(&object->envelopes, &object->numEnvelopes, lwGetEnvelope(fp, padded));
+			case ID_CLIP:
+				return lwListAppend(&object->clips, &object->numClips, lwGetClip(fp, padded));
+			case ID_SURF:
+				return lwListAppend(&object->surfaces, &object->numSurfaces, lwGetSurface(fp, padded));
 			default:
-				set_flen(0);
-				skipbytes(fp, padded);
-				ok = !Failed();
-				break;
+				return SkipChunk(fp, padded);
 		}
-		if (!ok) {
-			break;
-		}
-		if (formsize <= fp->Tell() - 8) {
-			break;
-		}
-		set_flen(0);
-		cid = (unsigned int)getU4(fp);
-		cksize = getU4(fp);
-		ok = get_flen() == 8;
-	}
+	});
 	if (!ok) {
-		failure.Set(cid, fp->Tell());
-		fileSystem->CloseFile(fp);
-		lwFreeObject(object);
 		return nullptr;
 	}
-	fileSystem->CloseFile(fp);
 	if (object->numLayers == 0) {
 		object->numLayers = 1;
 	}
