@@ -1086,13 +1086,9 @@ float evalEnvelope(st_lwEnvelope* env, float time) {
 	const float tlen = ekey->time - skey->time;
 	float offset = 0.0f;
 	int noff;
-
-	if (time < skey->time) {
-		switch (env->preBehavior) {
-			case 0:
-				return 0.0f;
-			case 1:
-				return skey->value;
+	// The repeating behaviours bring a time outside the keys back inside, the same on either side.
+	const auto repeat = [&](int behavior) {
+		switch (behavior) {
 			case 2:
 				time = range(time, skey->time, ekey->time, nullptr);
 				break;
@@ -1106,12 +1102,24 @@ float evalEnvelope(st_lwEnvelope* env, float time) {
 				time = range(time, skey->time, ekey->time, &noff);
 				offset = (float)noff * (ekey->value - skey->value);
 				break;
+			default:
+				break;
+		}
+	};
+
+	if (time < skey->time) {
+		switch (env->preBehavior) {
+			case 0:
+				return 0.0f;
+			case 1:
+				return skey->value;
 			case 5:
 				if (skey->next == nullptr) {
 					return 0.0f;
 				}
 				return skey->value + (time - skey->time) * outgoing(skey, skey->next) / (skey->next->time - skey->time);
 			default:
+				repeat(env->preBehavior);
 				break;
 		}
 	} else if (time > ekey->time) {
@@ -1120,25 +1128,13 @@ float evalEnvelope(st_lwEnvelope* env, float time) {
 				return 0.0f;
 			case 1:
 				return ekey->value;
-			case 2:
-				time = range(time, skey->time, ekey->time, nullptr);
-				break;
-			case 3:
-				time = range(time, skey->time, ekey->time, &noff);
-				if (noff % 2) {
-					time = tlen - time;
-				}
-				break;
-			case 4:
-				time = range(time, skey->time, ekey->time, &noff);
-				offset = (float)noff * (ekey->value - skey->value);
-				break;
 			case 5:
 				if (ekey->prev == nullptr) {
 					return 0.0f;
 				}
 				return ekey->value + (time - ekey->time) * incoming(ekey->prev, ekey) / (ekey->time - ekey->prev->time);
 			default:
+				repeat(env->postBehavior);
 				break;
 		}
 	}
