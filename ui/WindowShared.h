@@ -1,0 +1,25 @@
+#ifndef UI_WINDOWSHARED_H
+#define UI_WINDOWSHARED_H
+
+// Steps full and simple windows share: layout and drawing on the device context. Private to ui/.
+
+#include <cstdint>
+
+#include "kulib/math/Vector.h"
+#include "ui/Rectangle.h"
+
+class kuMaterial;
+// The client rectangle inside the border and the text rectangle inside that, from the draw rectangle;
+// both are left alone for an empty rect.
+void Window_InsetRects(const kuRectangle& r, uint32_t flags, float borderSize, float textAlignx, float textAligny,
+                       const kuRectangle& drawRect, kuRectangle& clientRect, kuRectangle& textRect);
+// The device context's transform for the rotation and shear about the origin moved by (x, y).
+void Window_SetupTransforms(const kuVec2& origin, float x, float y, float rotate, const kuVec2& shear);
+// The background material over r, its scale natural to its image when the flags ask for it.
+void Window_DrawMaterial(const kuRectangle& r, const kuMaterial* background, const kuVec4& color, float matScalex,
+                         float matScaley, uint32_t flags);
+// The text in its rectangle, after its shadow when it has one.
+void Window_DrawText(const char* text, float scale, int align, const kuVec4& color, const kuRectangle& textRect,
+                     int textShadow, uint32_t flags);
+
+#endif
