@@ -18,6 +18,7 @@
 #include "ui/SliderWindow.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 char kuEditWindow::editBuffer[MAX_EDITFIELD];
 
@@ -73,14 +74,10 @@ bool kuEditWindow::Parse(kuTokenParser* src, bool rebuild) {
 }
 
 kuWinVar* kuEditWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** owner) {
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const vars[] = {{"cvar", &cvar}, {"password", &password}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}};
-	for (const named_t& v : vars) {
-		if (kuStr::Icmp(_name, v.name) == 0) {
-			return v.var;
-		}
+	if (kuWinVar* var = Window_NamedVar(
+	        _name,
+	        {{"cvar", &cvar}, {"password", &password}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}})) {
+		return var;
 	}
 	return kuWindow::GetWinVarByName(_name, fixup, owner);
 }

@@ -92,26 +92,17 @@ kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
 }
 
 kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const vars[] = {{"background", &backGroundName},
-	                  {"visible", &visible},
-	                  {"rect", &rect},
-	                  {"backColor", &backColor},
-	                  {"matColor", &matColor},
-	                  {"foreColor", &foreColor},
-	                  {"borderColor", &borderColor},
-	                  {"textScale", &textScale},
-	                  {"rotate", &rotate},
-	                  {"shear", &shear},
-	                  {"text", &text}};
-	for (const named_t& v : vars) {
-		if (kuStr::Icmp(_name, v.name) == 0) {
-			return v.var;
-		}
-	}
-	return nullptr;
+	return Window_NamedVar(_name, {{"background", &backGroundName},
+	                               {"visible", &visible},
+	                               {"rect", &rect},
+	                               {"backColor", &backColor},
+	                               {"matColor", &matColor},
+	                               {"foreColor", &foreColor},
+	                               {"borderColor", &borderColor},
+	                               {"textScale", &textScale},
+	                               {"rotate", &rotate},
+	                               {"shear", &shear},
+	                               {"text", &text}});
 }
 
 int kuSimpleWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {

@@ -27,6 +27,7 @@
 #include "ui/TimeLineEvent.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 // levels 0 to 2: as a boolean it could never select the level-2 report
 kuCVar gui_debug("gui_debug", "0", CVAR_INTEGER | CVAR_GUI | CVAR_STATIC, "");
@@ -358,31 +359,21 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 	if (owner != nullptr) {
 		*owner = nullptr;
 	}
-	kuWinVar* retVar = nullptr;
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const builtins[] = {{"notime", &noTime},
-	                      {"background", &backGroundName},
-	                      {"backGroundName", &backGroundName},
-	                      {"visible", &visible},
-	                      {"rect", &rect},
-	                      {"backColor", &backColor},
-	                      {"matColor", &matColor},
-	                      {"foreColor", &foreColor},
-	                      {"hoverColor", &hoverColor},
-	                      {"borderColor", &borderColor},
-	                      {"textScale", &textScale},
-	                      {"rotate", &rotate},
-	                      {"noEvents", &noEvents},
-	                      {"text", &text},
-	                      {"hidecursor", &hideCursor}};
-	for (const named_t& b : builtins) {
-		if (kuStr::Icmp(_name, b.name) == 0) {
-			retVar = b.var;
-			break;
-		}
-	}
+	kuWinVar* retVar = Window_NamedVar(_name, {{"notime", &noTime},
+	                                           {"background", &backGroundName},
+	                                           {"backGroundName", &backGroundName},
+	                                           {"visible", &visible},
+	                                           {"rect", &rect},
+	                                           {"backColor", &backColor},
+	                                           {"matColor", &matColor},
+	                                           {"foreColor", &foreColor},
+	                                           {"hoverColor", &hoverColor},
+	                                           {"borderColor", &borderColor},
+	                                           {"textScale", &textScale},
+	                                           {"rotate", &rotate},
+	                                           {"noEvents", &noEvents},
+	                                           {"text", &text},
+	                                           {"hidecursor", &hideCursor}});
 	for (kuWinVar* var : definedVars) {
 		if (kuStr::Icmp(_name, var->GetName()) == 0) {
 			retVar = var;
@@ -1194,6 +1185,15 @@ int kuWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
 		}
 	}
 	return -1;
+}
+
+kuWinVar* Window_NamedVar(const char* name, std::initializer_list<kuNamedWinVar> vars) {
+	for (const kuNamedWinVar& v : vars) {
+		if (kuStr::Icmp(name, v.name) == 0) {
+			return v.var;
+		}
+	}
+	return nullptr;
 }
 
 // ----- child kinds -----

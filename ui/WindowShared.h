@@ -1,14 +1,26 @@
 #ifndef UI_WINDOWSHARED_H
 #define UI_WINDOWSHARED_H
 
-// Steps full and simple windows share: layout and drawing on the device context. Private to ui/.
+// Steps the window kinds share: layout and drawing of full and simple windows (on the device
+// context) and named variables. Private to ui/.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "kulib/math/Vector.h"
 #include "ui/Rectangle.h"
 
 class kuMaterial;
+class kuWinVar;
+
+struct kuNamedWinVar {
+	const char* name;
+	kuWinVar* var;
+};
+
+// The variable of the list with this name, in any case; null when none has it.
+kuWinVar* Window_NamedVar(const char* name, std::initializer_list<kuNamedWinVar> vars);
+
 // The client rectangle inside the border and the text rectangle inside that, from the draw rectangle;
 // both are left alone for an empty rect.
 void Window_InsetRects(const kuRectangle& r, uint32_t flags, float borderSize, float textAlignx, float textAligny,
