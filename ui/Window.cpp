@@ -13,6 +13,7 @@
 #include "kulib/Token.h"
 #include "kulib/containers/Sort.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/materials/Material.h"
 #include "ui/BindWindow.h"
 #include "ui/ChoiceWindow.h"
 #include "ui/EditWindow.h"
@@ -1194,6 +1195,33 @@ kuWinVar* Window_NamedVar(const char* name, std::initializer_list<kuNamedWinVar>
 		}
 	}
 	return nullptr;
+}
+
+float Window_InitScroller(kuWindow* owner, kuSliderWindow* scrollBar, bool horizontal) {
+	const char* barImage = horizontal ? "guis/assets/scrollbarh.tga" : "guis/assets/scrollbarv.tga";
+	const kuMaterial* mat = declManager != nullptr ? declManager->FindMaterial(barImage, true) : nullptr;
+	if (mat != nullptr) {
+		mat->SetSort(SORT_GUI);
+	}
+	const float w = owner->clientRect.w, h = owner->clientRect.h;
+	float size;
+	kuRectangle scrollRect;
+	const char* scrollerName;
+	if (horizontal) {
+		size = mat != nullptr ? (float)mat->GetImageHeight() : 0.0f;
+		scrollRect = kuRectangle(0, h - size, w, size);
+		scrollerName = "_scrollerWinH";
+	} else {
+		size = mat != nullptr ? (float)mat->GetImageWidth() : 0.0f;
+		scrollRect = kuRectangle(w - size, 0, size, h);
+		scrollerName = "_scrollerWinV";
+	}
+	scrollBar->InitWithDefaults(scrollerName, scrollRect, owner->foreColor.value, owner->matColor.value,
+	                            mat != nullptr ? mat->GetName() : barImage, "guis/assets/scrollbar_thumb.tga",
+	                            !horizontal, true);
+	owner->InsertChild(scrollBar, nullptr);
+	scrollBar->SetBuddy(owner);
+	return size;
 }
 
 // ----- child kinds -----

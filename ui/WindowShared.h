@@ -2,7 +2,7 @@
 #define UI_WINDOWSHARED_H
 
 // Steps the window kinds share: layout and drawing of full and simple windows (on the device
-// context) and named variables. Private to ui/.
+// context), named variables and the scroll bar of list and edit windows. Private to ui/.
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,7 +11,9 @@
 #include "ui/Rectangle.h"
 
 class kuMaterial;
+class kuSliderWindow;
 class kuWinVar;
+class kuWindow;
 
 struct kuNamedWinVar {
 	const char* name;
@@ -20,6 +22,10 @@ struct kuNamedWinVar {
 
 // The variable of the list with this name, in any case; null when none has it.
 kuWinVar* Window_NamedVar(const char* name, std::initializer_list<kuNamedWinVar> vars);
+
+// Makes the scroll bar of a list or edit window along the right or bottom edge of its client
+// rectangle and the window's child, reporting to it; returns the bar's breadth.
+float Window_InitScroller(kuWindow* owner, kuSliderWindow* scrollBar, bool horizontal);
 
 // The client rectangle inside the border and the text rectangle inside that, from the draw rectangle;
 // both are left alone for an empty rect.
