@@ -1226,36 +1226,36 @@ float Window_InitScroller(kuWindow* owner, kuSliderWindow* scrollBar, bool horiz
 
 // ----- child kinds -----
 
+namespace {
+
+template <class T>
+kuWindow* NewWindow(kuUserInterfaceLocal* gui) {
+	return new T(gui);
+}
+
+const struct {
+	const char* keyword;
+	kuWindow* (*make)(kuUserInterfaceLocal* gui);
+} childKinds[] = {
+    {"sliderDef", NewWindow<kuSliderWindow>},
+    {"listDef", NewWindow<kuListWindow>},
+    {"choiceDef", NewWindow<kuChoiceWindow>},
+    {"editDef", NewWindow<kuEditWindow>},
+    {"bindDef", NewWindow<kuBindWindow>},
+    {"fieldDef", NewWindow<kuFieldWindow>},
+    {"renderDef", NewWindow<kuRenderWindow>},
+    {"gameBearShootDef", NewWindow<kuGameBearShootWindow>},
+    {"gameBustOutDef", NewWindow<kuGameBustOutWindow>},
+    {"gameSSDDef", NewWindow<kuGameSSDWindow>},
+};
+
+}  // namespace
+
 kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
-	if (kuStr::Cmp(keyword, "sliderDef") == 0) {
-		return new kuSliderWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "listDef") == 0) {
-		return new kuListWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "choiceDef") == 0) {
-		return new kuChoiceWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "editDef") == 0) {
-		return new kuEditWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "bindDef") == 0) {
-		return new kuBindWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "fieldDef") == 0) {
-		return new kuFieldWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "renderDef") == 0) {
-		return new kuRenderWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "gameBearShootDef") == 0) {
-		return new kuGameBearShootWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "gameBustOutDef") == 0) {
-		return new kuGameBustOutWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "gameSSDDef") == 0) {
-		return new kuGameSSDWindow(gui);
+	for (const auto& kind : childKinds) {
+		if (kuStr::Cmp(keyword, kind.keyword) == 0) {
+			return kind.make(gui);
+		}
 	}
 	return new kuWindow(gui);
 }
