@@ -388,19 +388,7 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 	}
 
 	kuList<int> positionWeld, texCoordWeld;
-	positionWeld.SetNum(numPoints);
-	texCoordWeld.SetNum(texCoords.Num());
-	if (partialLoad) {
-		for (int i = 0; i < numPoints; i++) {
-			positionWeld[i] = i;
-		}
-		for (int i = 0; i < texCoords.Num(); i++) {
-			texCoordWeld[i] = i;
-		}
-	} else {
-		kuVectorBoxHash::Weld(&positions[0].x, numPoints, 3, r_slopVertex.GetFloat(), positionWeld.Ptr());
-		kuVectorBoxHash::Weld(&texCoords[0].x, texCoords.Num(), 2, r_slopTexCoord.GetFloat(), texCoordWeld.Ptr());
-	}
+	WeldImport(partialLoad, positions.Ptr(), numPoints, texCoords.Ptr(), texCoords.Num(), positionWeld, texCoordWeld);
 
 	const st_lwPolygonList& polys = layer->polygons;
 	for (int o = 0; o < lwSurfaces.Num(); o++) {
@@ -411,31 +399,12 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 		cornerSharing_t sharing(numPoints, polys.numPolygons * 3, normalsParsed, normalEpsilon);
 		int surfaceIndex = surfaceOfObject[o];
 		auto flush = [&]() {
-			if (sharing.NumIndexes() == 0) {
-				return;
-			}
-			srfTriangles_t* tri = R_AllocStaticTriSurf();
-			tri->deriveNormals = !normalsParsed;
-			R_AllocStaticTriSurfIndexes(tri, sharing.NumIndexes());
-			for (int i = 0; i < sharing.NumIndexes(); i++) {
-				tri->indexes[i] = static_cast<uint16_t>(sharing.Index(i));
-			}
-			tri->numIndexes = sharing.NumIndexes();
-			R_AllocStaticTriSurfVerts(tri, sharing.NumVerts());
-			tri->numVerts = sharing.NumVerts();
-			for (int i = 0; i < sharing.NumVerts(); i++) {
-				const cornerMatch_t& e = sharing.Entry(i);
-				kuDrawVert& v = tri->verts[i];
-				ClearImportVert(v);
-				v.xyz = positions[e.positionIndex];
-				PackNormal(v, e.normal);
-				memcpy(v.color, e.color, 4);
-				const kuVec2& t = texCoords[e.texCoordIndex];
-				v.st[0] = FloatToHalf(t.x);
-				v.st[1] = FloatToHalf(t.y);
-			}
-			AppendGeometry(surfaces, surfaceIndex, tri);
-			sharing.Restart();
+			FlushSharing(sharing, normalsParsed, positions.Ptr(), surfaces, surfaceIndex,
+			             [&](const cornerMatch_t& e, kuDrawVert& v) {
+				             const kuVec2& t = texCoords[e.texCoordIndex];
+				             v.st[0] = FloatToHalf(t.x);
+				             v.st[1] = FloatToHalf(t.y);
+			             });
 		};
 		uint8_t surfColor[4];
 		for (int k = 0; k < 3; k++) {
