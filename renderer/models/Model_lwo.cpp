@@ -670,7 +670,9 @@ st_lwPlugin* ReadFilter(kuFile* fp, int sz) {
 	return filt;
 }
 
-void ReadValueEnv(kuFile* fp, st_lwValueEnv& v) {
+// A value and its envelope: of a parameter, or of a surface channel.
+template <class T>
+void ReadValueEnv(kuFile* fp, T& v) {
 	v.value = getF4(fp);
 	v.envelope = getVX(fp);
 }
@@ -1594,24 +1596,19 @@ st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
 				surf->color.envelope = getVX(fp);
 				break;
 			case LWID_('L', 'U', 'M', 'I'):
-				surf->luminosity.value = getF4(fp);
-				surf->luminosity.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->luminosity);
 				break;
 			case LWID_('D', 'I', 'F', 'F'):
-				surf->diffuse.value = getF4(fp);
-				surf->diffuse.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->diffuse);
 				break;
 			case LWID_('S', 'P', 'E', 'C'):
-				surf->specularity.value = getF4(fp);
-				surf->specularity.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->specularity);
 				break;
 			case LWID_('G', 'L', 'O', 'S'):
-				surf->glossiness.value = getF4(fp);
-				surf->glossiness.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->glossiness);
 				break;
 			case LWID_('R', 'E', 'F', 'L'):
-				surf->reflection.channel.value = getF4(fp);
-				surf->reflection.channel.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->reflection.channel);
 				break;
 			case LWID_('R', 'F', 'O', 'P'):
 				surf->reflection.options = getU2(fp);
@@ -1623,8 +1620,7 @@ st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
 				surf->reflection.seamAngle = getF4(fp);
 				break;
 			case LWID_('T', 'R', 'A', 'N'):
-				surf->transparency.channel.value = getF4(fp);
-				surf->transparency.channel.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->transparency.channel);
 				break;
 			case LWID_('T', 'R', 'O', 'P'):
 				surf->transparency.options = getU2(fp);
@@ -1633,16 +1629,13 @@ st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
 				surf->transparency.clipIndex = getVX(fp);
 				break;
 			case LWID_('R', 'I', 'N', 'D'):
-				surf->refractionIndex.value = getF4(fp);
-				surf->refractionIndex.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->refractionIndex);
 				break;
 			case LWID_('T', 'R', 'N', 'L'):
-				surf->translucency.value = getF4(fp);
-				surf->translucency.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->translucency);
 				break;
 			case LWID_('B', 'U', 'M', 'P'):
-				surf->bump.value = getF4(fp);
-				surf->bump.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->bump);
 				break;
 			case LWID_('C', 'L', 'R', 'H'):
 				ReadValueEnv(fp, surf->colorHighlights);
