@@ -27,8 +27,8 @@ kuWinVar* Window_NamedVar(const char* name, std::initializer_list<kuNamedWinVar>
 // rectangle and the window's child, reporting to it; returns the bar's breadth.
 float Window_InitScroller(kuWindow* owner, kuSliderWindow* scrollBar, bool horizontal);
 
-// The client rectangle inside the border and the text rectangle inside that, from the draw rectangle;
-// both are left alone for an empty rect.
+// The client rectangle (the draw rectangle inside the border) and the text rectangle inside that;
+// an empty rect leaves the client rectangle the draw rectangle and the text rectangle as it was.
 void Window_InsetRects(const kuRectangle& r, uint32_t flags, float borderSize, float textAlignx, float textAligny,
                        const kuRectangle& drawRect, kuRectangle& clientRect, kuRectangle& textRect);
 // The device context's transform for the rotation and shear about the origin moved by (x, y).
