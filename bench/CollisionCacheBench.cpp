@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/CollisionBenchMap.h"
 #include "bench/support/RatioReporter.h"
 #include "cm/CollisionModel_local.h"
 #include "framework/decls/DeclManager.h"
@@ -34,21 +35,9 @@ std::string ReadAll(const char* name) {
 }
 
 bool MakeMap() {
-	const char* materials =
-	    "_tracemodel { }\ntextures/a { }\ntextures/b { }\ntextures/clip { nonsolid playerclip }\n"
-	    "textures/water { water }\n";
-	fileSystem->WriteFile("materials/benchcache.mtr", materials, (int)strlen(materials), "fs_basepath");
-	globalImages->Init();
-	declManager->Init();
-	declManager->Init2();
-	const kuStr path = fileSystem->RelativePathToOSPath("maps/cmbench.map", "fs_basepath");
-	const std::string command =
-	    "python3 tools/make_cm_map.py '" + std::string(path.c_str()) + "' --scene bench --grid 20";
-	if (system(command.c_str()) != 0 || !mapFile.Parse("maps/cmbench")) {
+	if (!kuBenchCollisionMap(mapFile, "benchcache", "cmbench")) {
 		return false;
 	}
-	fileSystem->RemoveFile("maps/cmbench.cm");
-	fileSystem->RemoveFile("generated/maps/cmbench.bcm");
 	cm.LoadMap(&mapFile);  // builds and writes the text
 	cm.FreeMap();
 	cm.LoadMap(&mapFile);  // reads the text and writes the cache

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/CollisionBenchMap.h"
 #include "bench/support/RatioReporter.h"
 #include "cm/CollisionModel_local.h"
 #include "framework/decls/DeclManager.h"
@@ -32,21 +33,9 @@ struct arc_t {
 std::vector<arc_t> arcs;
 
 bool MakeMap() {
-	const char* materials =
-	    "_tracemodel { }\ntextures/a { }\ntextures/b { }\ntextures/clip { nonsolid playerclip }\n"
-	    "textures/water { water }\n";
-	fileSystem->WriteFile("materials/benchrot.mtr", materials, (int)strlen(materials), "fs_basepath");
-	globalImages->Init();
-	declManager->Init();
-	declManager->Init2();
-	const kuStr path = fileSystem->RelativePathToOSPath("maps/cmrotbench.map", "fs_basepath");
-	const std::string command =
-	    "python3 tools/make_cm_map.py '" + std::string(path.c_str()) + "' --scene bench --grid 20";
-	if (system(command.c_str()) != 0 || !mapFile.Parse("maps/cmrotbench")) {
+	if (!kuBenchCollisionMap(mapFile, "benchrot", "cmrotbench")) {
 		return false;
 	}
-	fileSystem->RemoveFile("maps/cmrotbench.cm");
-	fileSystem->RemoveFile("generated/maps/cmrotbench.bcm");
 	cm.LoadMap(&mapFile);
 	box.SetupBox(kuBounds(kuVec3(-6, -6, -6), kuVec3(6, 6, 6)));
 	std::mt19937 rng(5);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
@@ -27,10 +28,8 @@ namespace {
 
 const int kDepth = 24, kSiblings = 4, kRows = 1024;
 
-class kuScratchRenderSystem : public kuRecordingRenderSystem {
+class kuStretchRenderSystem : public kuScratchRenderSystem {
 public:
-	kuDrawVert verts[64];
-	kuFont* RegisterFont(const char* name) override { return R_RegisterFont(name); }
 	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
 	                    const kuMaterial*) override {
 		verts[0].xyz.Set(x, y, 0);
@@ -39,11 +38,6 @@ public:
 		verts[1].SetTexCoord(s2, t2);
 		benchmark::DoNotOptimize(verts);
 	}
-	kuDrawVert* AllocTris(int, const uint16_t*, int, const kuMaterial*, const stereoDepthType_t) override {
-		return verts;
-	}
-	static kuDrawVert* Glyphs(int, const uint16_t*, int, const kuMaterial*) { return scratch->verts; }
-	static inline kuScratchRenderSystem* scratch = nullptr;
 };
 
 // A chain kDepth deep, each level with kSiblings scripted windows beside the next level.
@@ -145,21 +139,7 @@ BENCHMARK(StdScrollList)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	declManager->Init();
-	declManager->Init2();
-	const std::string font = DcTestFontFile();
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font.data(), (int)font.size(), "fs_basepath");
-	int result = 1;
-	{
-		kuScratchRenderSystem rs;
-		kuScratchRenderSystem::scratch = &rs;
-		const kuDeviceContextOptimized::allocGlyphTris_t previous = kuDeviceContextOptimized::allocGlyphTris;
-		kuDeviceContextOptimized::allocGlyphTris = kuScratchRenderSystem::Glyphs;
-		uiManager->Init();
-		context.Init();
-		kuDeviceContext* savedDc = dc;
-		dc = &context;
+	return kuGuiBenchMain<kuStretchRenderSystem>(context, [&]() {
 		const std::string deepText = DeepGui();
 		fileSystem->WriteFile("guis/bench/deep.gui", deepText.data(), (int)deepText.size(), "fs_basepath");
 		const int lineHeight = context.MaxCharHeight(1);
@@ -177,19 +157,11 @@ int main(int argc, char** argv) {
 			list = dynamic_cast<kuListWindow*>(listGui->GetDesktop()->FindChildByName("l")->win);
 			listGui->GetDesktop()->SetFocus(list);
 			if (list != nullptr && list->listItems.Num() == kRows) {
-				result = kuBenchRatioMain(
+				return kuBenchRatioMain(
 				    argc, argv,
 				    "routing through a deep tree over a plain walk, a scrolled list over its rows as text:", 12);
 			}
 		}
-		dc = savedDc;
-		context.Shutdown();
-		uiManager->Shutdown();
-		kuDeviceContextOptimized::allocGlyphTris = previous;
-		kuScratchRenderSystem::scratch = nullptr;
-	}
-	R_ResetFonts();
-	declManager->Shutdown();
-	kuTestStopServices();
-	return result;
+		return 1;
+	});
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -25,10 +26,8 @@ namespace {
 const int kColumns = 20, kRows = 20;
 const float kWidth = 32, kHeight = 24;
 
-class kuScratchRenderSystem : public kuRecordingRenderSystem {
+class kuStretchRenderSystem : public kuScratchRenderSystem {
 public:
-	kuDrawVert verts[64];
-	kuFont* RegisterFont(const char* name) override { return R_RegisterFont(name); }
 	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
 	                    const kuMaterial*) override {
 		const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
@@ -39,11 +38,6 @@ public:
 		}
 		benchmark::DoNotOptimize(verts);
 	}
-	kuDrawVert* AllocTris(int, const uint16_t*, int, const kuMaterial*, const stereoDepthType_t) override {
-		return verts;
-	}
-	static kuDrawVert* Glyphs(int, const uint16_t*, int, const kuMaterial*) { return scratch->verts; }
-	static inline kuScratchRenderSystem* scratch = nullptr;
 };
 
 std::string Item(int i) {
@@ -122,38 +116,16 @@ BENCHMARK(StdFrameOverDirect)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	declManager->Init();
-	declManager->Init2();
-	const std::string font = DcTestFontFile();
-	fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font.data(), (int)font.size(), "fs_basepath");
-	int result = 1;
-	{
-		kuScratchRenderSystem rs;
-		kuScratchRenderSystem::scratch = &rs;
-		const kuDeviceContextOptimized::allocGlyphTris_t previous = kuDeviceContextOptimized::allocGlyphTris;
-		kuDeviceContextOptimized::allocGlyphTris = kuScratchRenderSystem::Glyphs;
-		uiManager->Init();
-		context.Init();
-		kuDeviceContext* savedDc = dc;
-		dc = &context;
+	return kuGuiBenchMain<kuStretchRenderSystem>(context, [&]() {
 		WriteGui("guis/bench/flat.gui", "");
 		WriteGui("guis/bench/full.gui", "onNamedEvent keep { }");
 		flat = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bench/flat.gui", true));
 		full = static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/bench/full.gui", true));
 		if (flat != nullptr && full != nullptr && flat->GetDesktop()->children.Num() == 0 &&
 		    full->GetDesktop()->children.Num() == kColumns * kRows) {
-			result =
-			    kuBenchRatioMain(argc, argv, "flattened frame over full windows, over the device context alone:", 16);
+			return kuBenchRatioMain(argc, argv,
+			                        "flattened frame over full windows, over the device context alone:", 16);
 		}
-		dc = savedDc;
-		context.Shutdown();
-		uiManager->Shutdown();
-		kuDeviceContextOptimized::allocGlyphTris = previous;
-		kuScratchRenderSystem::scratch = nullptr;
-	}
-	R_ResetFonts();
-	declManager->Shutdown();
-	kuTestStopServices();
-	return result;
+		return 1;
+	});
 }

@@ -82,19 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::string record = KuGuiFuzzSave(played);
 	KuGuiFuzzDamage(record, data, size);
 
-	kuUserInterfaceLocal* first = Fresh();
-	kuFile_Memory in("in", record.c_str(), (int)record.size());
-	if (!first->ReadFromSaveGame(&in)) {
-		return 0;
-	}
-	for (int t = 600; t < 700; t += 16) {
-		first->Redraw(t);
-	}
-	const std::string again = KuGuiFuzzSave(first);
-	kuUserInterfaceLocal* second = Fresh();
-	kuFile_Memory back("back", again.c_str(), (int)again.size());
-	if (!second->ReadFromSaveGame(&back) || KuGuiFuzzSave(second) != again) {
-		abort();
-	}
+	KuGuiFuzzReadBack(record, Fresh, [](kuUserInterfaceLocal* first) {
+		for (int t = 600; t < 700; t += 16) {
+			first->Redraw(t);
+		}
+	});
 	return 0;
 }

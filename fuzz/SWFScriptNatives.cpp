@@ -15,6 +15,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -186,29 +187,6 @@ kuSWFSpriteInstance* Pick(kuSWFSpriteInstance* root, uint8_t choice) {
 	return at;
 }
 
-// Printable ASCII, é and €, 10 pixels each at scale 1.
-void WriteFont() {
-	std::vector<uint8_t> out = {'k', 'u', 'f', 42, 0, 48, 0, 40, 0xFF, 0xF6};
-	std::vector<uint32_t> codes;
-	for (uint32_t c = 32; c < 127; c++) {
-		codes.push_back(c);
-	}
-	codes.push_back(0xE9);
-	codes.push_back(0x20AC);
-	out.push_back(static_cast<uint8_t>(codes.size() >> 8));
-	out.push_back(static_cast<uint8_t>(codes.size()));
-	for (size_t i = 0; i < codes.size(); i++) {
-		const uint8_t glyph[10] = {8, 8, 8, 0, 10, 0, 0, 0, 0, 0};
-		out.insert(out.end(), glyph, glyph + 10);
-	}
-	for (uint32_t c : codes) {
-		const uint8_t* p = reinterpret_cast<const uint8_t*>(&c);
-		out.insert(out.end(), p, p + 4);
-	}
-	KuFuzzCheck(fileSystem->WriteFile("newfonts/fuzznatives/48.dat", out.data(), static_cast<int>(out.size()),
-	                                  "fs_basepath") == static_cast<int>(out.size()));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -218,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	static bool started = false;
 	if (!started) {
-		WriteFont();
+		KuFuzzWriteFont("fuzznatives");
 		declManager->Init();
 		atexit([] {
 			R_ResetFonts();

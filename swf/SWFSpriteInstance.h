@@ -123,6 +123,9 @@ public:
 	kuSWF* GetMovie() const;
 	// The display entry in the parent that holds this very instance, else null.
 	swfDisplayEntry_t* FindOwnEntry() const;
+	// The same for a property change: null for the main timeline, and null with a warning naming
+	// `what` when the parent's entry is missing.
+	swfDisplayEntry_t* OwnEntry(const char* what) const;
 
 	// ---- pooling (the movie's allocator keeps objects constructed)
 

@@ -549,6 +549,15 @@ kuStr TargetPathOf(const kuSWFSpriteInstance* sprite) {
 	return path;
 }
 
+// A frame control without operands on the current target, reported when there is none.
+void OnTarget(kuSWFSpriteInstance* target, void (kuSWFSpriteInstance::*control)(), const char* name, int debug) {
+	if (target != nullptr) {
+		(target->*control)();
+	} else {
+		kuLib::PrintfIf(debug > 0, "SWF: no target movie clip for %s\n", name);
+	}
+}
+
 // Lowers the level when a run ends, however it ends.
 struct swfLevel_t {
 	swfLevel_t() { callstackLevel++; }
@@ -625,32 +634,16 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			case Action_End:
 				return kuSWFScriptVar();
 			case Action_NextFrame:
-				if (currentTarget != nullptr) {
-					currentTarget->NextFrame();
-				} else {
-					kuLib::PrintfIf(debug > 0, "SWF: no target movie clip for nextFrame\n");
-				}
+				OnTarget(currentTarget, &kuSWFSpriteInstance::NextFrame, "nextFrame", debug);
 				break;
 			case Action_PrevFrame:
-				if (currentTarget != nullptr) {
-					currentTarget->PrevFrame();
-				} else {
-					kuLib::PrintfIf(debug > 0, "SWF: no target movie clip for prevFrame\n");
-				}
+				OnTarget(currentTarget, &kuSWFSpriteInstance::PrevFrame, "prevFrame", debug);
 				break;
 			case Action_Play:
-				if (currentTarget != nullptr) {
-					currentTarget->Play();
-				} else {
-					kuLib::PrintfIf(debug > 0, "SWF: no target movie clip for play\n");
-				}
+				OnTarget(currentTarget, &kuSWFSpriteInstance::Play, "play", debug);
 				break;
 			case Action_Stop:
-				if (currentTarget != nullptr) {
-					currentTarget->Stop();
-				} else {
-					kuLib::PrintfIf(debug > 0, "SWF: no target movie clip for stop\n");
-				}
+				OnTarget(currentTarget, &kuSWFSpriteInstance::Stop, "stop", debug);
 				break;
 			case Action_ToggleQuality:
 			case Action_StopSounds:

@@ -687,6 +687,17 @@ swfDisplayEntry_t* kuSWFSpriteInstance::FindOwnEntry() const {
 	return &parent->displayList[index];
 }
 
+swfDisplayEntry_t* kuSWFSpriteInstance::OwnEntry(const char* what) const {
+	if (parent == nullptr) {
+		return nullptr;
+	}
+	swfDisplayEntry_t* entry = FindOwnEntry();
+	if (entry == nullptr) {
+		kuLib::Warning("%s: Couldn't find our display entry in our parents display list", what);
+	}
+	return entry;
+}
+
 float kuSWFSpriteInstance::GetXPos() const {
 	if (parent == nullptr) {
 		return 0.0f;
@@ -712,36 +723,24 @@ float kuSWFSpriteInstance::GetYPos(bool overallPos) const {
 }
 
 void kuSWFSpriteInstance::SetXPos(float x) {
-	if (parent == nullptr) {
-		return;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("_x");
 	if (entry == nullptr) {
-		kuLib::Warning("_x: Couldn't find our display entry in our parents display list");
 		return;
 	}
 	entry->matrix.tx = x;
 }
 
 void kuSWFSpriteInstance::SetYPos(float y) {
-	if (parent == nullptr) {
-		return;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("_y");
 	if (entry == nullptr) {
-		kuLib::Warning("_y: Couldn't find our display entry in our parents display list");
 		return;
 	}
 	entry->matrix.ty = y;
 }
 
 void kuSWFSpriteInstance::SetPos(float x, float y) {
-	if (parent == nullptr) {
-		return;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("_y");
 	if (entry == nullptr) {
-		kuLib::Warning("_y: Couldn't find our display entry in our parents display list");
 		return;
 	}
 	entry->matrix.tx = x;
@@ -749,12 +748,8 @@ void kuSWFSpriteInstance::SetPos(float x, float y) {
 }
 
 void kuSWFSpriteInstance::SetRotation(float degrees) {
-	if (parent == nullptr) {
-		return;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("_rotation");
 	if (entry == nullptr) {
-		kuLib::Warning("_rotation: Couldn't find our display entry in our parents display list");
 		return;
 	}
 	swfMatrix_t& m = entry->matrix;
@@ -770,12 +765,8 @@ void kuSWFSpriteInstance::SetRotation(float degrees) {
 }
 
 void kuSWFSpriteInstance::SetScale(float x, float y) {
-	if (parent == nullptr) {
-		return;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("scale");
 	if (entry == nullptr) {
-		kuLib::Warning("scale: Couldn't find our display entry in our parents display list");
 		return;
 	}
 	SetXScale(entry->matrix, x);
@@ -788,12 +779,8 @@ void kuSWFSpriteInstance::SetMoveToScale(float x, float y) {
 }
 
 bool kuSWFSpriteInstance::UpdateMoveToScale(float step) {
-	if (parent == nullptr) {
-		return false;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("SetMoveToScale");
 	if (entry == nullptr) {
-		kuLib::Warning("SetMoveToScale: Couldn't find our display entry in our parents display list");
 		return false;
 	}
 	float cx = GetXScale(entry->matrix);
@@ -831,12 +818,8 @@ bool kuSWFSpriteInstance::UpdateMoveToScale(float step) {
 }
 
 void kuSWFSpriteInstance::SetAlpha(float alpha) {
-	if (parent == nullptr) {
-		return;
-	}
-	swfDisplayEntry_t* entry = FindOwnEntry();
+	swfDisplayEntry_t* entry = OwnEntry("_alpha");
 	if (entry == nullptr) {
-		kuLib::Warning("_alpha: Couldn't find our display entry in our parents display list");
 		return;
 	}
 	entry->cxf.mul.w = alpha;

@@ -83,19 +83,6 @@ kuSWFSpriteInstance* Bound(kuSWFScriptObject* object) {
 	return object != nullptr ? object->GetSprite() : nullptr;
 }
 
-// The instance's entry in its parent's list; null for the main timeline, and
-// null with the warning when the parent's entry is missing.
-swfDisplayEntry_t* Entry(const kuSWFSpriteInstance* sprite, const char* warning) {
-	if (sprite->parent == nullptr) {
-		return nullptr;
-	}
-	swfDisplayEntry_t* entry = sprite->FindOwnEntry();
-	if (entry == nullptr) {
-		kuLib::Warning("%s: Couldn't find our display entry in our parents display list", warning);
-	}
-	return entry;
-}
-
 float Brightness(const swfColorXform_t& cxf) {
 	const float added = (cxf.add.x + cxf.add.y + cxf.add.z) / 3.0f;
 	if (added > 0.0f) {
@@ -113,7 +100,7 @@ void SetBrightness(swfColorXform_t& cxf, float b) {
 
 // The mouse position relative to the entry, or the plain position without one.
 kuSWFScriptVar MouseRelative(const kuSWFSpriteInstance* sprite, int mouse, bool y, const char* warning) {
-	const swfDisplayEntry_t* entry = Entry(sprite, warning);
+	const swfDisplayEntry_t* entry = sprite->OwnEntry(warning);
 	if (entry == nullptr) {
 		return kuSWFScriptVar(mouse);
 	}
@@ -264,12 +251,12 @@ SWF_SPRITE_GET(_xscale) {
 	if (sprite == nullptr) {
 		return kuSWFScriptVar();
 	}
-	const swfDisplayEntry_t* entry = Entry(sprite, "_xscale");
+	const swfDisplayEntry_t* entry = sprite->OwnEntry("_xscale");
 	return kuSWFScriptVar(entry != nullptr ? kuSWFSpriteInstance::GetXScale(entry->matrix) : 1.0f);
 }
 SWF_SPRITE_SET(_xscale) {
 	if (kuSWFSpriteInstance* sprite = Bound(object)) {
-		if (swfDisplayEntry_t* entry = Entry(sprite, "_xscale")) {
+		if (swfDisplayEntry_t* entry = sprite->OwnEntry("_xscale")) {
 			kuSWFSpriteInstance::SetXScale(entry->matrix, value.ToFloat());
 		}
 	}
@@ -280,12 +267,12 @@ SWF_SPRITE_GET(_yscale) {
 	if (sprite == nullptr) {
 		return kuSWFScriptVar();
 	}
-	const swfDisplayEntry_t* entry = Entry(sprite, "_yscale");
+	const swfDisplayEntry_t* entry = sprite->OwnEntry("_yscale");
 	return kuSWFScriptVar(entry != nullptr ? kuSWFSpriteInstance::GetYScale(entry->matrix) : 1.0f);
 }
 SWF_SPRITE_SET(_yscale) {
 	if (kuSWFSpriteInstance* sprite = Bound(object)) {
-		if (swfDisplayEntry_t* entry = Entry(sprite, "_yscale")) {
+		if (swfDisplayEntry_t* entry = sprite->OwnEntry("_yscale")) {
 			kuSWFSpriteInstance::SetYScale(entry->matrix, value.ToFloat());
 		}
 	}
@@ -296,7 +283,7 @@ SWF_SPRITE_GET(_alpha) {
 	if (sprite == nullptr) {
 		return kuSWFScriptVar();
 	}
-	const swfDisplayEntry_t* entry = Entry(sprite, "_alpha");
+	const swfDisplayEntry_t* entry = sprite->OwnEntry("_alpha");
 	return kuSWFScriptVar(entry != nullptr ? entry->cxf.mul.w : 1.0f);
 }
 SWF_SPRITE_SET(_alpha) {
@@ -310,12 +297,12 @@ SWF_SPRITE_GET(_brightness) {
 	if (sprite == nullptr) {
 		return kuSWFScriptVar();
 	}
-	const swfDisplayEntry_t* entry = Entry(sprite, "_brightness");
+	const swfDisplayEntry_t* entry = sprite->OwnEntry("_brightness");
 	return kuSWFScriptVar(entry != nullptr ? Brightness(entry->cxf) : 1.0f);
 }
 SWF_SPRITE_SET(_brightness) {
 	if (kuSWFSpriteInstance* sprite = Bound(object)) {
-		if (swfDisplayEntry_t* entry = Entry(sprite, "_brightness")) {
+		if (swfDisplayEntry_t* entry = sprite->OwnEntry("_brightness")) {
 			SetBrightness(entry->cxf, value.ToFloat());
 		}
 	}
@@ -341,7 +328,7 @@ SWF_SPRITE_GET(_rotation) {
 	if (sprite == nullptr) {
 		return kuSWFScriptVar();
 	}
-	const swfDisplayEntry_t* entry = Entry(sprite, "_rotation");
+	const swfDisplayEntry_t* entry = sprite->OwnEntry("_rotation");
 	return kuSWFScriptVar(entry != nullptr ? kuSWFSpriteInstance::GetRotation(entry->matrix) : 0.0f);
 }
 SWF_SPRITE_SET(_rotation) {

@@ -62,6 +62,20 @@ void WriteBigEndian(byte out[4], uint32_t value) {
 	out[3] = (byte)value;
 }
 
+// Removes what a save folder holds, deepest first, until the command is cancelled.
+void RemoveListed(const char* folder, const kuSaveLoadParms& parms) {
+	for (const kuStr& name : TakeList(fileSystem->ListFilesTree(folder, FOLDERS_AND_FILES))) {
+		if (parms.cancelled) {
+			break;
+		}
+		if (fileSystem->IsFolder(name.c_str(), "fs_savepath") == 1) {
+			fileSystem->RemoveDir(name.c_str());
+		} else {
+			fileSystem->RemoveFile(name.c_str());
+		}
+	}
+}
+
 }  // namespace
 
 bool IsPlainSaveName(const char* name, int maxLength) {
@@ -242,7 +256,7 @@ bool kuSaveGameThread::CommandFolder(kuStr& folder) {
 	return true;
 }
 
-bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
+bool kuSaveGameThread::FilePath(const kuStr& folder, kuFile_SaveGame* file, kuStr& path) {
 	kuSaveLoadParms& parms = *data.saveLoadParms;
 	if (!IsPlainSaveName(file->GetName(), MAX_SAVE_FILE_NAME)) {
 		Warning("Invalid savegame file name [%s]", file->GetName());
@@ -250,8 +264,17 @@ bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 		parms.errorCode = SAVEGAME_E_INVALID_FILENAME;
 		return false;
 	}
-	kuStr finalName = folder;
-	finalName.AppendPath(file->GetName());
+	path = folder;
+	path.AppendPath(file->GetName());
+	return true;
+}
+
+bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
+	kuSaveLoadParms& parms = *data.saveLoadParms;
+	kuStr finalName;
+	if (!FilePath(folder, file, finalName)) {
+		return false;
+	}
 	const kuStr tempName = finalName + ".temp";
 
 	kuFile* out = fileSystem->OpenFileWrite(tempName.c_str(), "fs_savepath");
@@ -261,6 +284,11 @@ bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 		parms.errorCode = SAVEGAME_E_UNKNOWN;
 		return false;
 	}
+	auto writeFailed = [&]() {
+		Warning("[%s]: Write failed. Error = %08x", "Save", errno);
+		file->error = true;
+		parms.errorCode = SAVEGAME_E_INSUFFICIENT_ROOM;
+	};
 	bool checksumFailed = false;
 	int expected = file->Length();
 	if ((file->type & SAVEGAMEFILE_BINARY) && saveGame_checksum.GetBool()) {
@@ -268,16 +296,12 @@ bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 		WriteBigEndian(stored, MD5_BlockChecksum(file->GetDataPtr(), (uint64_t)file->Length()));
 		expected += 4;
 		if (out->Write(stored, 4) < 4) {
-			Warning("[%s]: Write failed. Error = %08x", "Save", errno);
-			file->error = true;
-			parms.errorCode = SAVEGAME_E_INSUFFICIENT_ROOM;
+			writeFailed();
 			checksumFailed = true;
 		}
 	}
 	if (out->Write(file->GetDataPtr(), file->Length()) != file->Length()) {
-		Warning("[%s]: Write failed. Error = %08x", "Save", errno);
-		file->error = true;
-		parms.errorCode = SAVEGAME_E_INSUFFICIENT_ROOM;
+		writeFailed();
 		fileSystem->CloseFile(out);
 		fileSystem->RemoveFile(tempName.c_str());
 		Warning("Invalid write to temporary file %s.", tempName.c_str());
@@ -289,9 +313,7 @@ bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 	fileSystem->CloseFile(out);
 	// a full disk may refuse buffered bytes only as the file closes: the temporary file must be whole
 	if (!checksumFailed && fileSystem->GetFileLength(tempName.c_str()) != expected) {
-		Warning("[%s]: Write failed. Error = %08x", "Save", errno);
-		file->error = true;
-		parms.errorCode = SAVEGAME_E_INSUFFICIENT_ROOM;
+		writeFailed();
 		checksumFailed = true;
 	}
 	if (checksumFailed) {
@@ -342,14 +364,10 @@ int kuSaveGameThread::Save() {
 
 bool kuSaveGameThread::LoadFile(const kuStr& folder, kuFile_SaveGame* file) {
 	kuSaveLoadParms& parms = *data.saveLoadParms;
-	if (!IsPlainSaveName(file->GetName(), MAX_SAVE_FILE_NAME)) {
-		Warning("Invalid savegame file name [%s]", file->GetName());
-		file->error = true;
-		parms.errorCode = SAVEGAME_E_INVALID_FILENAME;
+	kuStr path;
+	if (!FilePath(folder, file, path)) {
 		return false;
 	}
-	kuStr path = folder;
-	path.AppendPath(file->GetName());
 	kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
 	const bool checksummed = (file->type & SAVEGAMEFILE_BINARY) && saveGame_checksum.GetBool();
 	const bool whole = in != nullptr && SaveGameReadFileData(in, file, checksummed);
@@ -399,16 +417,7 @@ int kuSaveGameThread::Delete() {
 		return -1;
 	}
 	// the listing names what a folder holds before the folder itself
-	for (const kuStr& name : TakeList(fileSystem->ListFilesTree(folder.c_str(), FOLDERS_AND_FILES))) {
-		if (parms.cancelled) {
-			break;
-		}
-		if (fileSystem->IsFolder(name.c_str(), "fs_savepath") == 1) {
-			fileSystem->RemoveDir(name.c_str());
-		} else {
-			fileSystem->RemoveFile(name.c_str());
-		}
-	}
+	RemoveListed(folder.c_str(), parms);
 	if (parms.cancelled) {
 		parms.errorCode = SAVEGAME_E_CANCELLED;
 	} else {
@@ -423,16 +432,7 @@ int kuSaveGameThread::DeleteAll() {
 		parms.errorCode = SAVEGAME_E_FOLDER_NOT_FOUND;
 		return -3;
 	}
-	for (const kuStr& name : TakeList(fileSystem->ListFilesTree(SAVEGAME_ROOT, FOLDERS_AND_FILES))) {
-		if (parms.cancelled) {
-			break;
-		}
-		if (fileSystem->IsFolder(name.c_str(), "fs_savepath") == 1) {
-			fileSystem->RemoveDir(name.c_str());
-		} else {
-			fileSystem->RemoveFile(name.c_str());
-		}
-	}
+	RemoveListed(SAVEGAME_ROOT, parms);
 	if (parms.cancelled) {
 		parms.errorCode = SAVEGAME_E_CANCELLED;
 	}

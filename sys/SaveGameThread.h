@@ -66,6 +66,8 @@ private:
 	// The command's folder, "savegame" with the directory appended; false (0x20 set) for a directory
 	// that is not a plain folder name.
 	bool CommandFolder(kuStr& folder);
+	// folder/name of one of the command's files; false (0x20 set) for a name that is not plain.
+	bool FilePath(const kuStr& folder, class kuFile_SaveGame* file, kuStr& path);
 	// Writes one file as folder/name through folder/name.temp; false with errorCode set.
 	bool SaveFile(const kuStr& folder, class kuFile_SaveGame* file);
 	bool LoadFile(const kuStr& folder, class kuFile_SaveGame* file);

@@ -16,6 +16,7 @@
 #include "ui/DeviceContext.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 namespace {
 
@@ -71,15 +72,13 @@ void kuChoiceWindow::ChoiceInit() {
 }
 
 kuWinVar* kuChoiceWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** owner) {
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const vars[] = {{"choices", &choices}, {"values", &values},         {"cvar", &cvar},
-	                  {"gui", &guiStr},      {"liveUpdate", &liveUpdate}, {"updateGroup", &updateGroup}};
-	for (const named_t& v : vars) {
-		if (kuStr::Icmp(_name, v.name) == 0) {
-			return v.var;
-		}
+	if (kuWinVar* var = Window_NamedVar(_name, {{"choices", &choices},
+	                                            {"values", &values},
+	                                            {"cvar", &cvar},
+	                                            {"gui", &guiStr},
+	                                            {"liveUpdate", &liveUpdate},
+	                                            {"updateGroup", &updateGroup}})) {
+		return var;
 	}
 	return kuWindow::GetWinVarByName(_name, fixup, owner);
 }

@@ -18,6 +18,7 @@
 #include "ui/SliderWindow.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 char kuEditWindow::editBuffer[MAX_EDITFIELD];
 
@@ -73,14 +74,10 @@ bool kuEditWindow::Parse(kuTokenParser* src, bool rebuild) {
 }
 
 kuWinVar* kuEditWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** owner) {
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const vars[] = {{"cvar", &cvar}, {"password", &password}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}};
-	for (const named_t& v : vars) {
-		if (kuStr::Icmp(_name, v.name) == 0) {
-			return v.var;
-		}
+	if (kuWinVar* var = Window_NamedVar(
+	        _name,
+	        {{"cvar", &cvar}, {"password", &password}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}})) {
+		return var;
 	}
 	return kuWindow::GetWinVarByName(_name, fixup, owner);
 }
@@ -143,29 +140,8 @@ void kuEditWindow::UpdateCvar(bool read, bool force) {
 }
 
 void kuEditWindow::InitScroller(bool horizontal) {
-	const char* barImage = horizontal ? "guis/assets/scrollbarh.tga" : "guis/assets/scrollbarv.tga";
-	const kuMaterial* mat = declManager != nullptr ? declManager->FindMaterial(barImage, true) : nullptr;
-	if (mat != nullptr) {
-		mat->SetSort(SORT_GUI);
-	}
-	const float w = clientRect.w, h = clientRect.h;
-	kuRectangle scrollRect;
-	const char* scrollerName;
-	if (horizontal) {
-		scrollBarSize = mat != nullptr ? (float)mat->GetImageHeight() : 0.0f;
-		scrollRect = kuRectangle(0, h - scrollBarSize, w, scrollBarSize);
-		scrollerName = "_scrollerWinH";
-	} else {
-		scrollBarSize = mat != nullptr ? (float)mat->GetImageWidth() : 0.0f;
-		scrollRect = kuRectangle(w - scrollBarSize, 0, scrollBarSize, h);
-		scrollerName = "_scrollerWinV";
-	}
-	scrollBar->InitWithDefaults(scrollerName, scrollRect, foreColor.value, matColor.value,
-	                            mat != nullptr ? mat->GetName() : barImage, "guis/assets/scrollbar_thumb.tga",
-	                            !horizontal, true);
-	InsertChild(scrollBar, nullptr);
+	scrollBarSize = Window_InitScroller(this, scrollBar, horizontal);
 	scrollBarIsChild = true;
-	scrollBar->SetBuddy(this);
 }
 
 void kuEditWindow::PostParse() {

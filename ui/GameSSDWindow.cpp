@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "framework/Common.h"
 #include "framework/console/KeyInput.h"
@@ -109,6 +110,17 @@ void LoadData(kuParser& src, const kuStr& text, const char* name) {
 	src.LoadMemory(text.c_str(), text.Length(), name);
 }
 
+// The speed, spin and spawn delay ranges astronauts and powerups begin with.
+template <class T>
+void ParseMoverData(kuParser& src, T& d) {
+	d.minSpeed = src.ParseFloat();
+	d.maxSpeed = src.ParseFloat();
+	d.minSpin = src.ParseFloat();
+	d.maxSpin = src.ParseFloat();
+	d.minSpawnDelay = ParseDataInt(src);
+	d.maxSpawnDelay = ParseDataInt(src);
+}
+
 const SSDLevelData noLevel = {};
 const SSDAsteroidData noAsteroids = {};
 const SSDAstronautData noAstronauts = {};
@@ -130,6 +142,18 @@ T* TakeSlot(T (&pool)[N]) {
 		}
 	}
 	return nullptr;
+}
+
+// A free slot made ready with `Init(args...)` and marked as taken; null when the pool is full.
+template <class T, int N, class... Args>
+T* InitSlot(T (&pool)[N], Args&&... args) {
+	T* e = TakeSlot(pool);
+	if (e != nullptr) {
+		e->Init(std::forward<Args>(args)...);
+		e->inUse = true;
+		e->poolIndex = (int)(e - pool);
+	}
+	return e;
 }
 
 template <class T, int N>
@@ -394,13 +418,7 @@ bool SSDAsteroid::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 
 SSDAsteroid* SSDAsteroid::GetNewAsteroid(kuGameSSDWindow* game, const kuVec3& startPosition, const kuVec2& _size,
                                          float speed, float _spin, int _health) {
-	SSDAsteroid* e = TakeSlot(asteroidPool);
-	if (e != nullptr) {
-		e->Init(game, startPosition, _size, speed, _spin, _health);
-		e->inUse = true;
-		e->poolIndex = (int)(e - asteroidPool);
-	}
-	return e;
+	return InitSlot(asteroidPool, game, startPosition, _size, speed, _spin, _health);
 }
 
 SSDAsteroid* SSDAsteroid::GetSpecificAsteroid(int id) {
@@ -442,13 +460,7 @@ bool SSDAstronaut::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 
 SSDAstronaut* SSDAstronaut::GetNewAstronaut(kuGameSSDWindow* game, const kuVec3& startPosition, float speed,
                                             float _spin, int _health) {
-	SSDAstronaut* e = TakeSlot(astronautPool);
-	if (e != nullptr) {
-		e->Init(game, startPosition, speed, _spin, _health);
-		e->inUse = true;
-		e->poolIndex = (int)(e - astronautPool);
-	}
-	return e;
+	return InitSlot(astronautPool, game, startPosition, speed, _spin, _health);
 }
 
 SSDAstronaut* SSDAstronaut::GetSpecificAstronaut(int id) {
@@ -535,13 +547,7 @@ bool SSDExplosion::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 SSDExplosion* SSDExplosion::GetNewExplosion(kuGameSSDWindow* game, const kuVec3& pos, const kuVec2& _size, int length,
                                             int type, SSDEntity* attachTo, bool destroyAttachedTo,
                                             bool attachToFollow) {
-	SSDExplosion* e = TakeSlot(explosionPool);
-	if (e != nullptr) {
-		e->Init(game, pos, _size, length, type, attachTo, destroyAttachedTo, attachToFollow);
-		e->inUse = true;
-		e->poolIndex = (int)(e - explosionPool);
-	}
-	return e;
+	return InitSlot(explosionPool, game, pos, _size, length, type, attachTo, destroyAttachedTo, attachToFollow);
 }
 
 SSDExplosion* SSDExplosion::GetSpecificExplosion(int id) {
@@ -615,13 +621,7 @@ bool SSDPoints::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 
 SSDPoints* SSDPoints::GetNewPoints(kuGameSSDWindow* game, SSDEntity* ent, int points, int length, int distance,
                                    const kuVec4& color) {
-	SSDPoints* e = TakeSlot(pointsPool);
-	if (e != nullptr) {
-		e->Init(game, ent, points, length, distance, color);
-		e->inUse = true;
-		e->poolIndex = (int)(e - pointsPool);
-	}
-	return e;
+	return InitSlot(pointsPool, game, ent, points, length, distance, color);
 }
 
 SSDPoints* SSDPoints::GetSpecificPoints(int id) {
@@ -681,13 +681,7 @@ bool SSDProjectile::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 
 SSDProjectile* SSDProjectile::GetNewProjectile(kuGameSSDWindow* game, const kuVec3& beginPosition,
                                                const kuVec3& _endPosition, float _speed, float _size) {
-	SSDProjectile* e = TakeSlot(projectilePool);
-	if (e != nullptr) {
-		e->Init(game, beginPosition, _endPosition, _speed, _size);
-		e->inUse = true;
-		e->poolIndex = (int)(e - projectilePool);
-	}
-	return e;
+	return InitSlot(projectilePool, game, beginPosition, _endPosition, _speed, _size);
 }
 
 SSDProjectile* SSDProjectile::GetSpecificProjectile(int id) {
@@ -795,13 +789,7 @@ bool SSDPowerup::ReadFromSaveGame(kuFile* f, kuGameSSDWindow* game) {
 }
 
 SSDPowerup* SSDPowerup::GetNewPowerup(kuGameSSDWindow* game, float speed, float _spin) {
-	SSDPowerup* e = TakeSlot(powerupPool);
-	if (e != nullptr) {
-		e->Init(game, speed, _spin);
-		e->inUse = true;
-		e->poolIndex = (int)(e - powerupPool);
-	}
-	return e;
+	return InitSlot(powerupPool, game, speed, _spin);
 }
 
 SSDPowerup* SSDPowerup::GetSpecificPowerup(int id) {
@@ -1216,12 +1204,7 @@ void kuGameSSDWindow::ParseAstronautData(int level, const kuStr& astronautDataSt
 	kuParser src;
 	LoadData(src, astronautDataString, "AstronautData");
 	SSDAstronautData& d = astronautData[level];
-	d.minSpeed = src.ParseFloat();
-	d.maxSpeed = src.ParseFloat();
-	d.minSpin = src.ParseFloat();
-	d.maxSpin = src.ParseFloat();
-	d.minSpawnDelay = ParseDataInt(src);
-	d.maxSpawnDelay = ParseDataInt(src);
+	ParseMoverData(src, d);
 	d.health = ParseDataInt(src);
 	d.rescuePoints = ParseDataInt(src);
 	d.killPenalty = ParseDataInt(src);
@@ -1234,12 +1217,7 @@ void kuGameSSDWindow::ParsePowerupData(int level, const kuStr& powerupDataString
 	kuParser src;
 	LoadData(src, powerupDataString, "PowerupData");
 	SSDPowerupData& d = powerupData[level];
-	d.minSpeed = src.ParseFloat();
-	d.maxSpeed = src.ParseFloat();
-	d.minSpin = src.ParseFloat();
-	d.maxSpin = src.ParseFloat();
-	d.minSpawnDelay = ParseDataInt(src);
-	d.maxSpawnDelay = ParseDataInt(src);
+	ParseMoverData(src, d);
 }
 
 // ----- events and the frame -----

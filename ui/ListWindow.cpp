@@ -17,6 +17,7 @@
 #include "ui/SliderWindow.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 namespace {
 
@@ -102,29 +103,8 @@ bool kuListWindow::ParseInternalVar(const char* _name, kuTokenParser* src) {
 }
 
 void kuListWindow::InitScroller(bool _horizontal) {
-	const char* barImage = _horizontal ? "guis/assets/scrollbarh.tga" : "guis/assets/scrollbarv.tga";
-	const kuMaterial* mat = declManager != nullptr ? declManager->FindMaterial(barImage, true) : nullptr;
-	if (mat != nullptr) {
-		mat->SetSort(SORT_GUI);
-	}
-	const float w = clientRect.w, h = clientRect.h;
-	kuRectangle scrollRect;
-	const char* scrollerName;
-	if (_horizontal) {
-		scrollBarSize = mat != nullptr ? (float)mat->GetImageHeight() : 0.0f;
-		scrollRect = kuRectangle(0, h - scrollBarSize, w, scrollBarSize);
-		scrollerName = "_scrollerWinH";
-	} else {
-		scrollBarSize = mat != nullptr ? (float)mat->GetImageWidth() : 0.0f;
-		scrollRect = kuRectangle(w - scrollBarSize, 0, scrollBarSize, h);
-		scrollerName = "_scrollerWinV";
-	}
-	scrollBar->InitWithDefaults(scrollerName, scrollRect, foreColor.value, matColor.value,
-	                            mat != nullptr ? mat->GetName() : barImage, "guis/assets/scrollbar_thumb.tga",
-	                            !_horizontal, true);
-	InsertChild(scrollBar, nullptr);
+	scrollBarSize = Window_InitScroller(this, scrollBar, _horizontal);
 	scrollBarIsChild = true;
-	scrollBar->SetBuddy(this);
 }
 
 void kuListWindow::BuildTabs() {

@@ -11,6 +11,7 @@
 #include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
+#include "ui/WindowShared.h"
 
 namespace {
 
@@ -91,26 +92,17 @@ kuSimpleWindow::kuSimpleWindow(kuWindow* win) {
 }
 
 kuWinVar* kuSimpleWindow::GetWinVarByName(const char* _name) {
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const vars[] = {{"background", &backGroundName},
-	                  {"visible", &visible},
-	                  {"rect", &rect},
-	                  {"backColor", &backColor},
-	                  {"matColor", &matColor},
-	                  {"foreColor", &foreColor},
-	                  {"borderColor", &borderColor},
-	                  {"textScale", &textScale},
-	                  {"rotate", &rotate},
-	                  {"shear", &shear},
-	                  {"text", &text}};
-	for (const named_t& v : vars) {
-		if (kuStr::Icmp(_name, v.name) == 0) {
-			return v.var;
-		}
-	}
-	return nullptr;
+	return Window_NamedVar(_name, {{"background", &backGroundName},
+	                               {"visible", &visible},
+	                               {"rect", &rect},
+	                               {"backColor", &backColor},
+	                               {"matColor", &matColor},
+	                               {"foreColor", &foreColor},
+	                               {"borderColor", &borderColor},
+	                               {"textScale", &textScale},
+	                               {"rotate", &rotate},
+	                               {"shear", &shear},
+	                               {"text", &text}});
 }
 
 int kuSimpleWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
@@ -146,41 +138,12 @@ void kuSimpleWindow::CalcClientRect(float xofs, float yofs) {
 	}
 	drawRect.x += xofs;
 	drawRect.y += yofs;
-	clientRect = drawRect;
-	if (r.h > 0.0f && r.w > 0.0f) {
-		if ((flags & WINFLAG_BORDER) && borderSize != 0.0f) {
-			clientRect.x += borderSize;
-			clientRect.y += borderSize;
-			clientRect.w -= borderSize;
-			clientRect.h -= borderSize;
-		}
-		textRect = clientRect;
-		textRect.x += 2.0f + textAlignx;
-		textRect.w -= 2.0f;
-		textRect.y += 2.0f + textAligny;
-		textRect.h -= 2.0f;
-	}
+	Window_InsetRects(r, flags, borderSize, textAlignx, textAligny, drawRect, clientRect, textRect);
 	origin = kuVec2(r.x + r.w / 2, r.y + r.h / 2);
 }
 
 void kuSimpleWindow::SetupTransforms(float x, float y) {
-	kuMat3 trans;
-	trans.Identity();
-	const kuVec3 org(origin.x + x, origin.y + y, 0);
-	if (rotate.value != 0.0f) {
-		const kuRotation rot(org, kuVec3(0, 0, 1), rotate.value);
-		trans = rot.ToMat3();
-	}
-	if (shear.value.x != 0.0f || shear.value.y != 0.0f) {
-		kuMat3 smat;
-		smat.Identity();
-		smat[0][1] = shear.value.x;
-		smat[1][0] = shear.value.y;
-		trans = trans * smat;
-	}
-	if (!trans.Compare(mat3_identity, 1e-6f)) {
-		dc->SetTransformInfo(org, trans);
-	}
+	Window_SetupTransforms(origin, x, y, rotate.value, shear.value);
 }
 
 void kuSimpleWindow::DrawBackground(const kuRectangle& r) {
@@ -188,16 +151,7 @@ void kuSimpleWindow::DrawBackground(const kuRectangle& r) {
 		dc->DrawFilledRect(r.x, r.y, r.w, r.h, backColor.value);
 	}
 	if (background != nullptr && matColor.value.w > 0.0f) {
-		float scalex = matScalex, scaley = matScaley;
-		if (flags & WINFLAG_NATURALMATSCALE) {
-			const int iw = background->GetImageWidth(), ih = background->GetImageHeight();
-			// a material without an image keeps the authored factors
-			if (iw > 0 && ih > 0) {
-				scalex = r.w / (float)iw;
-				scaley = r.h / (float)ih;
-			}
-		}
-		dc->DrawMaterial(r.x, r.y, r.w, r.h, background, matColor.value, scalex, scaley);
+		Window_DrawMaterial(r, background, matColor.value, matScalex, matScaley, flags);
 	}
 }
 
@@ -225,16 +179,7 @@ void kuSimpleWindow::Redraw(float x, float y) {
 	}
 	DrawBackground(drawRect);
 	DrawBorderAndCaption(drawRect);
-	const bool wrap = (flags & WINFLAG_NOWRAP) == 0;
-	if (textShadow != 0) {
-		kuStr shadow = text.c_str();
-		shadow.RemoveColors();
-		kuRectangle r = textRect;
-		r.x += textShadow;
-		r.y += textShadow;
-		dc->DrawTextA(shadow.c_str(), textScale, textAlign, colorBlack, r, wrap, -1);
-	}
-	dc->DrawTextA(text.c_str(), textScale, textAlign, foreColor.value, textRect, wrap, -1);
+	Window_DrawText(text.c_str(), textScale, textAlign, foreColor.value, textRect, textShadow, flags);
 	dc->SetTransformInfo(vec3_origin, mat3_identity);
 	if (flags & WINFLAG_NOCLIP) {
 		dc->EnableClipping(true);

@@ -13,6 +13,7 @@
 #include "ui/DeviceContext.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 namespace {
 
@@ -49,14 +50,9 @@ void kuSliderWindow::SliderInit() {
 }
 
 kuWinVar* kuSliderWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** owner) {
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const vars[] = {{"value", &value}, {"cvar", &cvar}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}};
-	for (const named_t& v : vars) {
-		if (kuStr::Icmp(_name, v.name) == 0) {
-			return v.var;
-		}
+	if (kuWinVar* var = Window_NamedVar(
+	        _name, {{"value", &value}, {"cvar", &cvar}, {"liveUpdate", &liveUpdate}, {"cvarGroup", &cvarGroup}})) {
+		return var;
 	}
 	return kuWindow::GetWinVarByName(_name, fixup, owner);
 }

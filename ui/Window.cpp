@@ -13,6 +13,7 @@
 #include "kulib/Token.h"
 #include "kulib/containers/Sort.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/materials/Material.h"
 #include "ui/BindWindow.h"
 #include "ui/ChoiceWindow.h"
 #include "ui/EditWindow.h"
@@ -27,6 +28,7 @@
 #include "ui/TimeLineEvent.h"
 #include "ui/TokenParser.h"
 #include "ui/UserInterfaceLocal.h"
+#include "ui/WindowShared.h"
 
 // levels 0 to 2: as a boolean it could never select the level-2 report
 kuCVar gui_debug("gui_debug", "0", CVAR_INTEGER | CVAR_GUI | CVAR_STATIC, "");
@@ -358,31 +360,21 @@ kuWinVar* kuWindow::GetWinVarByName(const char* _name, bool fixup, drawWin_t** o
 	if (owner != nullptr) {
 		*owner = nullptr;
 	}
-	kuWinVar* retVar = nullptr;
-	struct named_t {
-		const char* name;
-		kuWinVar* var;
-	} const builtins[] = {{"notime", &noTime},
-	                      {"background", &backGroundName},
-	                      {"backGroundName", &backGroundName},
-	                      {"visible", &visible},
-	                      {"rect", &rect},
-	                      {"backColor", &backColor},
-	                      {"matColor", &matColor},
-	                      {"foreColor", &foreColor},
-	                      {"hoverColor", &hoverColor},
-	                      {"borderColor", &borderColor},
-	                      {"textScale", &textScale},
-	                      {"rotate", &rotate},
-	                      {"noEvents", &noEvents},
-	                      {"text", &text},
-	                      {"hidecursor", &hideCursor}};
-	for (const named_t& b : builtins) {
-		if (kuStr::Icmp(_name, b.name) == 0) {
-			retVar = b.var;
-			break;
-		}
-	}
+	kuWinVar* retVar = Window_NamedVar(_name, {{"notime", &noTime},
+	                                           {"background", &backGroundName},
+	                                           {"backGroundName", &backGroundName},
+	                                           {"visible", &visible},
+	                                           {"rect", &rect},
+	                                           {"backColor", &backColor},
+	                                           {"matColor", &matColor},
+	                                           {"foreColor", &foreColor},
+	                                           {"hoverColor", &hoverColor},
+	                                           {"borderColor", &borderColor},
+	                                           {"textScale", &textScale},
+	                                           {"rotate", &rotate},
+	                                           {"noEvents", &noEvents},
+	                                           {"text", &text},
+	                                           {"hidecursor", &hideCursor}});
 	for (kuWinVar* var : definedVars) {
 		if (kuStr::Icmp(_name, var->GetName()) == 0) {
 			retVar = var;
@@ -1196,38 +1188,74 @@ int kuWindow::GetWinVarOffset(kuWinVar* wv, drawWin_t* owner) {
 	return -1;
 }
 
+kuWinVar* Window_NamedVar(const char* name, std::initializer_list<kuNamedWinVar> vars) {
+	for (const kuNamedWinVar& v : vars) {
+		if (kuStr::Icmp(name, v.name) == 0) {
+			return v.var;
+		}
+	}
+	return nullptr;
+}
+
+float Window_InitScroller(kuWindow* owner, kuSliderWindow* scrollBar, bool horizontal) {
+	const char* barImage = horizontal ? "guis/assets/scrollbarh.tga" : "guis/assets/scrollbarv.tga";
+	const kuMaterial* mat = declManager != nullptr ? declManager->FindMaterial(barImage, true) : nullptr;
+	if (mat != nullptr) {
+		mat->SetSort(SORT_GUI);
+	}
+	const float w = owner->clientRect.w, h = owner->clientRect.h;
+	float size;
+	kuRectangle scrollRect;
+	const char* scrollerName;
+	if (horizontal) {
+		size = mat != nullptr ? (float)mat->GetImageHeight() : 0.0f;
+		scrollRect = kuRectangle(0, h - size, w, size);
+		scrollerName = "_scrollerWinH";
+	} else {
+		size = mat != nullptr ? (float)mat->GetImageWidth() : 0.0f;
+		scrollRect = kuRectangle(w - size, 0, size, h);
+		scrollerName = "_scrollerWinV";
+	}
+	scrollBar->InitWithDefaults(scrollerName, scrollRect, owner->foreColor.value, owner->matColor.value,
+	                            mat != nullptr ? mat->GetName() : barImage, "guis/assets/scrollbar_thumb.tga",
+	                            !horizontal, true);
+	owner->InsertChild(scrollBar, nullptr);
+	scrollBar->SetBuddy(owner);
+	return size;
+}
+
 // ----- child kinds -----
 
+namespace {
+
+template <class T>
+kuWindow* NewWindow(kuUserInterfaceLocal* gui) {
+	return new T(gui);
+}
+
+const struct {
+	const char* keyword;
+	kuWindow* (*make)(kuUserInterfaceLocal* gui);
+} childKinds[] = {
+    {"sliderDef", NewWindow<kuSliderWindow>},
+    {"listDef", NewWindow<kuListWindow>},
+    {"choiceDef", NewWindow<kuChoiceWindow>},
+    {"editDef", NewWindow<kuEditWindow>},
+    {"bindDef", NewWindow<kuBindWindow>},
+    {"fieldDef", NewWindow<kuFieldWindow>},
+    {"renderDef", NewWindow<kuRenderWindow>},
+    {"gameBearShootDef", NewWindow<kuGameBearShootWindow>},
+    {"gameBustOutDef", NewWindow<kuGameBustOutWindow>},
+    {"gameSSDDef", NewWindow<kuGameSSDWindow>},
+};
+
+}  // namespace
+
 kuWindow* Window_NewChild(const char* keyword, kuUserInterfaceLocal* gui) {
-	if (kuStr::Cmp(keyword, "sliderDef") == 0) {
-		return new kuSliderWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "listDef") == 0) {
-		return new kuListWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "choiceDef") == 0) {
-		return new kuChoiceWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "editDef") == 0) {
-		return new kuEditWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "bindDef") == 0) {
-		return new kuBindWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "fieldDef") == 0) {
-		return new kuFieldWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "renderDef") == 0) {
-		return new kuRenderWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "gameBearShootDef") == 0) {
-		return new kuGameBearShootWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "gameBustOutDef") == 0) {
-		return new kuGameBustOutWindow(gui);
-	}
-	if (kuStr::Cmp(keyword, "gameSSDDef") == 0) {
-		return new kuGameSSDWindow(gui);
+	for (const auto& kind : childKinds) {
+		if (kuStr::Cmp(keyword, kind.keyword) == 0) {
+			return kind.make(gui);
+		}
 	}
 	return new kuWindow(gui);
 }

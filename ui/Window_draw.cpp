@@ -13,6 +13,7 @@
 #include "ui/SimpleWindow.h"
 #include "ui/UserInterfaceLocal.h"
 #include "ui/Window.h"
+#include "ui/WindowShared.h"
 
 extern kuCVar gui_debug;
 extern kuCVar gui_edit;
@@ -32,6 +33,72 @@ void DrawLabel(const char* text, float scale, const kuRectangle& r) {
 
 // ----- layout -----
 
+void Window_InsetRects(const kuRectangle& r, uint32_t flags, float borderSize, float textAlignx, float textAligny,
+                       const kuRectangle& drawRect, kuRectangle& clientRect, kuRectangle& textRect) {
+	clientRect = drawRect;
+	if (r.h > 0.0f && r.w > 0.0f) {
+		if ((flags & WINFLAG_BORDER) && borderSize != 0.0f) {
+			clientRect.x += borderSize;
+			clientRect.y += borderSize;
+			clientRect.w -= borderSize;
+			clientRect.h -= borderSize;
+		}
+		textRect = clientRect;
+		textRect.x += 2.0f + textAlignx;
+		textRect.w -= 2.0f;
+		textRect.y += 2.0f + textAligny;
+		textRect.h -= 2.0f;
+	}
+}
+
+void Window_SetupTransforms(const kuVec2& origin, float x, float y, float rotate, const kuVec2& shear) {
+	kuMat3 trans;
+	trans.Identity();
+	const kuVec3 org(origin.x + x, origin.y + y, 0);
+	if (rotate != 0.0f) {
+		const kuRotation rot(org, kuVec3(0, 0, 1), rotate);
+		trans = rot.ToMat3();
+	}
+	if (shear.x != 0.0f || shear.y != 0.0f) {
+		kuMat3 smat;
+		smat.Identity();
+		smat[0][1] = shear.x;
+		smat[1][0] = shear.y;
+		trans = trans * smat;
+	}
+	if (!trans.Compare(mat3_identity, 1e-6f)) {
+		dc->SetTransformInfo(org, trans);
+	}
+}
+
+void Window_DrawMaterial(const kuRectangle& r, const kuMaterial* background, const kuVec4& color, float matScalex,
+                         float matScaley, uint32_t flags) {
+	float scalex = matScalex, scaley = matScaley;
+	if (flags & WINFLAG_NATURALMATSCALE) {
+		const int iw = background->GetImageWidth(), ih = background->GetImageHeight();
+		// a material without an image keeps the authored factors
+		if (iw > 0 && ih > 0) {
+			scalex = r.w / (float)iw;
+			scaley = r.h / (float)ih;
+		}
+	}
+	dc->DrawMaterial(r.x, r.y, r.w, r.h, background, color, scalex, scaley);
+}
+
+void Window_DrawText(const char* text, float scale, int align, const kuVec4& color, const kuRectangle& textRect,
+                     int textShadow, uint32_t flags) {
+	const bool wrap = (flags & WINFLAG_NOWRAP) == 0;
+	if (textShadow != 0) {
+		kuStr shadow = text;
+		shadow.RemoveColors();
+		kuRectangle r = textRect;
+		r.x += textShadow;
+		r.y += textShadow;
+		dc->DrawTextA(shadow.c_str(), scale, align, colorBlack, r, wrap, -1);
+	}
+	dc->DrawTextA(text, scale, align, color, textRect, wrap, -1);
+}
+
 void kuWindow::CalcClientRect(float xofs, float yofs) {
 	const kuRectangle& r = rect.value;
 	drawRect = r;
@@ -48,20 +115,7 @@ void kuWindow::CalcClientRect(float xofs, float yofs) {
 	}
 	drawRect.x += xofs;
 	drawRect.y += yofs;
-	clientRect = drawRect;
-	if (r.h > 0.0f && r.w > 0.0f) {
-		if ((flags & WINFLAG_BORDER) && borderSize != 0.0f) {
-			clientRect.x += borderSize;
-			clientRect.y += borderSize;
-			clientRect.w -= borderSize;
-			clientRect.h -= borderSize;
-		}
-		textRect = clientRect;
-		textRect.x += 2.0f + textAlignx;
-		textRect.w -= 2.0f;
-		textRect.y += 2.0f + textAligny;
-		textRect.h -= 2.0f;
-	}
+	Window_InsetRects(r, flags, borderSize, textAlignx, textAligny, drawRect, clientRect, textRect);
 	origin = kuVec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
 }
 
@@ -168,23 +222,7 @@ void kuWindow::ClientToScreen(kuRectangle* r) {
 // ----- drawing -----
 
 void kuWindow::SetupTransforms(float x, float y) {
-	kuMat3 trans;
-	trans.Identity();
-	const kuVec3 org(origin.x + x, origin.y + y, 0);
-	if (rotate.value != 0.0f) {
-		const kuRotation rot(org, kuVec3(0, 0, 1), rotate.value);
-		trans = rot.ToMat3();
-	}
-	if (shear.x != 0.0f || shear.y != 0.0f) {
-		kuMat3 smat;
-		smat.Identity();
-		smat[0][1] = shear.x;
-		smat[1][0] = shear.y;
-		trans = trans * smat;
-	}
-	if (!trans.Compare(mat3_identity, 1e-6f)) {
-		dc->SetTransformInfo(org, trans);
-	}
+	Window_SetupTransforms(origin, x, y, rotate.value, shear);
 }
 
 void kuWindow::DrawBackground(const kuRectangle& r) {
@@ -192,16 +230,7 @@ void kuWindow::DrawBackground(const kuRectangle& r) {
 		dc->DrawFilledRect(r.x, r.y, r.w, r.h, backColor.value);
 	}
 	if (background != nullptr && matColor.value.w != 0.0f) {
-		float scalex = matScalex, scaley = matScaley;
-		if (flags & WINFLAG_NATURALMATSCALE) {
-			const int iw = background->GetImageWidth(), ih = background->GetImageHeight();
-			// a material without an image keeps the authored factors
-			if (iw > 0 && ih > 0) {
-				scalex = r.w / (float)iw;
-				scaley = r.h / (float)ih;
-			}
-		}
-		dc->DrawMaterial(r.x, r.y, r.w, r.h, background, matColor.value, scalex, scaley);
+		Window_DrawMaterial(r, background, matColor.value, matScalex, matScaley, flags);
 	}
 }
 
@@ -218,16 +247,7 @@ void kuWindow::Draw(int, float, float) {
 	if (text.Length() == 0) {
 		return;
 	}
-	const bool wrap = (flags & WINFLAG_NOWRAP) == 0;
-	if (textShadow != 0) {
-		kuStr shadow = text.c_str();
-		shadow.RemoveColors();
-		kuRectangle r = textRect;
-		r.x += textShadow;
-		r.y += textShadow;
-		dc->DrawTextA(shadow.c_str(), textScale, textAlign, colorBlack, r, wrap, -1);
-	}
-	dc->DrawTextA(text.c_str(), textScale, textAlign, foreColor.value, textRect, wrap, -1);
+	Window_DrawText(text.c_str(), textScale, textAlign, foreColor.value, textRect, textShadow, flags);
 	if (gui_edit.GetBool()) {
 		dc->EnableClipping(false);
 		const kuRectangle& r = rect.value;

@@ -12,6 +12,7 @@
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
+#include "fuzz/support/Fuzz.h"
 #include "renderer/Font.h"
 #include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
@@ -58,6 +59,22 @@ inline std::string KuGuiFuzzSave(kuUserInterfaceLocal* gui) {
 	kuFile_Memory out("save");
 	gui->WriteToSaveGame(&out);
 	return std::string(static_cast<const kuFile_Memory&>(out).GetDataPtr(), out.Length());
+}
+
+// A damaged record read into a fresh GUI: refused cleanly, or what was read plays on (`play`),
+// saves, reads into another fresh GUI and saves to the same bytes.
+template <class Fresh, class Play>
+void KuGuiFuzzReadBack(const std::string& record, Fresh fresh, Play play) {
+	kuUserInterfaceLocal* first = fresh();
+	kuFile_Memory in("in", record.c_str(), (int)record.size());
+	if (!first->ReadFromSaveGame(&in)) {
+		return;
+	}
+	play(first);
+	const std::string again = KuGuiFuzzSave(first);
+	kuUserInterfaceLocal* second = fresh();
+	kuFile_Memory back("back", again.c_str(), (int)again.size());
+	KuFuzzCheck(second->ReadFromSaveGame(&back) && KuGuiFuzzSave(second) == again);
 }
 
 // The first four bytes choose where the record is cut, the second four where the rest is laid over

@@ -960,3 +960,22 @@ void kuRenderModelStatic::ReadDemoRecord(kuDemoFile* f) {
 	}
 	FinishSurfaces();
 }
+
+kuRenderModelStatic* R_NewQuadModel(const char* name, srfTriangles_t*& tri) {
+	kuRenderModelStatic* model = new kuRenderModelStatic;
+	try {
+		model->InitEmpty(name);
+		tri = model->AllocSurfaceTriangles(4, 6);
+		modelSurface_t surf = {0, tr.materialDefault, tri};
+		try {
+			model->AddSurface(surf);
+		} catch (...) {
+			R_FreeStaticTriSurf(tri);
+			throw;
+		}
+	} catch (...) {
+		delete model;
+		throw;
+	}
+	return model;
+}

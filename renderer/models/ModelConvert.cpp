@@ -150,6 +150,56 @@ void AppendGeometry(kuList<modelSurface_t>& surfaces, int& surfaceIndex, srfTria
 	surf.geometry = merged;
 }
 
+// Welds an object's positions and texture coordinates by box hash; a partial load keeps each its own.
+void WeldImport(bool partialLoad, const kuVec3* positions, int numPositions, const kuVec2* texCoords, int numTexCoords,
+                kuList<int>& positionWeld, kuList<int>& texCoordWeld) {
+	positionWeld.SetNum(numPositions);
+	texCoordWeld.SetNum(numTexCoords);
+	if (partialLoad) {
+		for (int i = 0; i < numPositions; i++) {
+			positionWeld[i] = i;
+		}
+		for (int i = 0; i < numTexCoords; i++) {
+			texCoordWeld[i] = i;
+		}
+		return;
+	}
+	kuVectorBoxHash::Weld(numPositions > 0 ? &positions[0].x : nullptr, numPositions, 3,
+	                      kuRenderModelStatic::r_slopVertex.GetFloat(), positionWeld.Ptr());
+	kuVectorBoxHash::Weld(numTexCoords > 0 ? &texCoords[0].x : nullptr, numTexCoords, 2,
+	                      kuRenderModelStatic::r_slopTexCoord.GetFloat(), texCoordWeld.Ptr());
+}
+
+// The corners shared so far as one triangle surface of the object, then the next chunk begins;
+// `setST(entry, vert)` writes a vertex's texture coordinate.
+template <typename SetST>
+void FlushSharing(cornerSharing_t& sharing, bool normalsParsed, const kuVec3* positions,
+                  kuList<modelSurface_t>& surfaces, int& surfaceIndex, SetST setST) {
+	if (sharing.NumIndexes() == 0) {
+		return;
+	}
+	srfTriangles_t* tri = R_AllocStaticTriSurf();
+	tri->deriveNormals = !normalsParsed;
+	R_AllocStaticTriSurfIndexes(tri, sharing.NumIndexes());
+	for (int i = 0; i < sharing.NumIndexes(); i++) {
+		tri->indexes[i] = static_cast<uint16_t>(sharing.Index(i));
+	}
+	tri->numIndexes = sharing.NumIndexes();
+	R_AllocStaticTriSurfVerts(tri, sharing.NumVerts());
+	tri->numVerts = sharing.NumVerts();
+	for (int i = 0; i < sharing.NumVerts(); i++) {
+		const cornerMatch_t& e = sharing.Entry(i);
+		kuDrawVert& v = tri->verts[i];
+		ClearImportVert(v);
+		v.xyz = positions[e.positionIndex];
+		PackNormal(v, e.normal);
+		memcpy(v.color, e.color, 4);
+		setST(e, v);
+	}
+	AppendGeometry(surfaces, surfaceIndex, tri);
+	sharing.Restart();
+}
+
 }  // namespace
 
 // ---- "ase" ----
@@ -211,21 +261,8 @@ bool kuRenderModelStatic::ConvertASEToModelSurfaces(const aseModel_s* ase) {
 		const bool useTexCoords = mesh.numTexFaces == declaredFaces && mesh.numTVertexes != 0;
 
 		kuList<int> positionWeld, texCoordWeld;
-		positionWeld.SetNum(mesh.numVertexes);
-		texCoordWeld.SetNum(mesh.numTVertexes);
-		if (partialLoad) {
-			for (int i = 0; i < mesh.numVertexes; i++) {
-				positionWeld[i] = i;
-			}
-			for (int i = 0; i < mesh.numTVertexes; i++) {
-				texCoordWeld[i] = i;
-			}
-		} else {
-			kuVectorBoxHash::Weld(mesh.positions != nullptr ? &mesh.positions[0].x : nullptr, mesh.numVertexes, 3,
-			                      r_slopVertex.GetFloat(), positionWeld.Ptr());
-			kuVectorBoxHash::Weld(mesh.texCoords != nullptr ? &mesh.texCoords[0].x : nullptr, mesh.numTVertexes, 2,
-			                      r_slopTexCoord.GetFloat(), texCoordWeld.Ptr());
-		}
+		WeldImport(partialLoad, mesh.positions, mesh.numVertexes, mesh.texCoords, mesh.numTVertexes, positionWeld,
+		           texCoordWeld);
 
 		float offsetU = 0, offsetV = 0, tilingU = 1, tilingV = 1, angle = 0;
 		if (haveMaterials && object->materialIndex >= 0 && object->materialIndex < ase->materials.Num()) {
@@ -241,35 +278,16 @@ bool kuRenderModelStatic::ConvertASEToModelSurfaces(const aseModel_s* ase) {
 		cornerSharing_t sharing(mesh.numVertexes, mesh.numFaces * 3, normalsParsed, 1.0f - r_slopNormal.GetFloat());
 		int surfaceIndex = surfaceOfObject[o];
 		auto flush = [&]() {
-			if (sharing.NumIndexes() == 0) {
-				return;
-			}
-			srfTriangles_t* tri = R_AllocStaticTriSurf();
-			tri->deriveNormals = !normalsParsed;
-			R_AllocStaticTriSurfIndexes(tri, sharing.NumIndexes());
-			for (int i = 0; i < sharing.NumIndexes(); i++) {
-				tri->indexes[i] = static_cast<uint16_t>(sharing.Index(i));
-			}
-			tri->numIndexes = sharing.NumIndexes();
-			R_AllocStaticTriSurfVerts(tri, sharing.NumVerts());
-			tri->numVerts = sharing.NumVerts();
-			for (int i = 0; i < sharing.NumVerts(); i++) {
-				const cornerMatch_t& e = sharing.Entry(i);
-				kuDrawVert& v = tri->verts[i];
-				ClearImportVert(v);
-				v.xyz = mesh.positions[e.positionIndex];
-				PackNormal(v, e.normal);
-				memcpy(v.color, e.color, 4);
-				if (useTexCoords) {
-					const kuVec2& t = mesh.texCoords[e.texCoordIndex];
-					const float u = t.x * tilingU - offsetU;
-					const float w = t.y * tilingV + offsetV;
-					v.st[0] = FloatToHalf(u * c + w * s);
-					v.st[1] = FloatToHalf(-u * s + w * c);
-				}
-			}
-			AppendGeometry(surfaces, surfaceIndex, tri);
-			sharing.Restart();
+			FlushSharing(sharing, normalsParsed, mesh.positions, surfaces, surfaceIndex,
+			             [&](const cornerMatch_t& e, kuDrawVert& v) {
+				             if (useTexCoords) {
+					             const kuVec2& t = mesh.texCoords[e.texCoordIndex];
+					             const float u = t.x * tilingU - offsetU;
+					             const float w = t.y * tilingV + offsetV;
+					             v.st[0] = FloatToHalf(u * c + w * s);
+					             v.st[1] = FloatToHalf(-u * s + w * c);
+				             }
+			             });
 		};
 
 		int texCoord = 0;
@@ -370,19 +388,7 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 	}
 
 	kuList<int> positionWeld, texCoordWeld;
-	positionWeld.SetNum(numPoints);
-	texCoordWeld.SetNum(texCoords.Num());
-	if (partialLoad) {
-		for (int i = 0; i < numPoints; i++) {
-			positionWeld[i] = i;
-		}
-		for (int i = 0; i < texCoords.Num(); i++) {
-			texCoordWeld[i] = i;
-		}
-	} else {
-		kuVectorBoxHash::Weld(&positions[0].x, numPoints, 3, r_slopVertex.GetFloat(), positionWeld.Ptr());
-		kuVectorBoxHash::Weld(&texCoords[0].x, texCoords.Num(), 2, r_slopTexCoord.GetFloat(), texCoordWeld.Ptr());
-	}
+	WeldImport(partialLoad, positions.Ptr(), numPoints, texCoords.Ptr(), texCoords.Num(), positionWeld, texCoordWeld);
 
 	const st_lwPolygonList& polys = layer->polygons;
 	for (int o = 0; o < lwSurfaces.Num(); o++) {
@@ -393,31 +399,12 @@ bool kuRenderModelStatic::ConvertLWOToModelSurfaces(const st_lwObject* lwo) {
 		cornerSharing_t sharing(numPoints, polys.numPolygons * 3, normalsParsed, normalEpsilon);
 		int surfaceIndex = surfaceOfObject[o];
 		auto flush = [&]() {
-			if (sharing.NumIndexes() == 0) {
-				return;
-			}
-			srfTriangles_t* tri = R_AllocStaticTriSurf();
-			tri->deriveNormals = !normalsParsed;
-			R_AllocStaticTriSurfIndexes(tri, sharing.NumIndexes());
-			for (int i = 0; i < sharing.NumIndexes(); i++) {
-				tri->indexes[i] = static_cast<uint16_t>(sharing.Index(i));
-			}
-			tri->numIndexes = sharing.NumIndexes();
-			R_AllocStaticTriSurfVerts(tri, sharing.NumVerts());
-			tri->numVerts = sharing.NumVerts();
-			for (int i = 0; i < sharing.NumVerts(); i++) {
-				const cornerMatch_t& e = sharing.Entry(i);
-				kuDrawVert& v = tri->verts[i];
-				ClearImportVert(v);
-				v.xyz = positions[e.positionIndex];
-				PackNormal(v, e.normal);
-				memcpy(v.color, e.color, 4);
-				const kuVec2& t = texCoords[e.texCoordIndex];
-				v.st[0] = FloatToHalf(t.x);
-				v.st[1] = FloatToHalf(t.y);
-			}
-			AppendGeometry(surfaces, surfaceIndex, tri);
-			sharing.Restart();
+			FlushSharing(sharing, normalsParsed, positions.Ptr(), surfaces, surfaceIndex,
+			             [&](const cornerMatch_t& e, kuDrawVert& v) {
+				             const kuVec2& t = texCoords[e.texCoordIndex];
+				             v.st[0] = FloatToHalf(t.x);
+				             v.st[1] = FloatToHalf(t.y);
+			             });
 		};
 		uint8_t surfColor[4];
 		for (int k = 0; k < 3; k++) {
@@ -505,50 +492,17 @@ bool kuRenderModelStatic::ConvertMAToModelSurfaces(const maModel_s* ma) {
 		const bool normalsParsed = mesh.hasNormals && material->GetRenderBump()[0] == 0;
 
 		kuList<int> positionWeld, texCoordWeld;
-		positionWeld.SetNum(numVertexes);
-		texCoordWeld.SetNum(numTVertexes);
-		if (partialLoad) {
-			for (int i = 0; i < numVertexes; i++) {
-				positionWeld[i] = i;
-			}
-			for (int i = 0; i < numTVertexes; i++) {
-				texCoordWeld[i] = i;
-			}
-		} else {
-			kuVectorBoxHash::Weld(numVertexes > 0 ? &mesh.positions[0].x : nullptr, numVertexes, 3,
-			                      r_slopVertex.GetFloat(), positionWeld.Ptr());
-			kuVectorBoxHash::Weld(numTVertexes > 0 ? &mesh.texCoords[0].x : nullptr, numTVertexes, 2,
-			                      r_slopTexCoord.GetFloat(), texCoordWeld.Ptr());
-		}
+		WeldImport(partialLoad, mesh.positions, numVertexes, mesh.texCoords, numTVertexes, positionWeld, texCoordWeld);
 		cornerSharing_t sharing(numVertexes, numFaces * 3, normalsParsed, 1.0f - r_slopNormal.GetFloat());
 		int surfaceIndex = surfaceOfObject[o];
 		auto flush = [&]() {
-			if (sharing.NumIndexes() == 0) {
-				return;
-			}
-			srfTriangles_t* tri = R_AllocStaticTriSurf();
-			tri->deriveNormals = !normalsParsed;
-			R_AllocStaticTriSurfIndexes(tri, sharing.NumIndexes());
-			for (int i = 0; i < sharing.NumIndexes(); i++) {
-				tri->indexes[i] = static_cast<uint16_t>(sharing.Index(i));
-			}
-			tri->numIndexes = sharing.NumIndexes();
-			R_AllocStaticTriSurfVerts(tri, sharing.NumVerts());
-			tri->numVerts = sharing.NumVerts();
-			for (int i = 0; i < sharing.NumVerts(); i++) {
-				const cornerMatch_t& e = sharing.Entry(i);
-				kuDrawVert& v = tri->verts[i];
-				ClearImportVert(v);
-				v.xyz = mesh.positions[e.positionIndex];
-				PackNormal(v, e.normal);
-				memcpy(v.color, e.color, 4);
-				if (numTVertexes != 0) {
-					v.st[0] = FloatToHalf(mesh.texCoords[e.texCoordIndex].x);
-					v.st[1] = FloatToHalf(mesh.texCoords[e.texCoordIndex].y);
-				}
-			}
-			AppendGeometry(surfaces, surfaceIndex, tri);
-			sharing.Restart();
+			FlushSharing(sharing, normalsParsed, mesh.positions, surfaces, surfaceIndex,
+			             [&](const cornerMatch_t& e, kuDrawVert& v) {
+				             if (numTVertexes != 0) {
+					             v.st[0] = FloatToHalf(mesh.texCoords[e.texCoordIndex].x);
+					             v.st[1] = FloatToHalf(mesh.texCoords[e.texCoordIndex].y);
+				             }
+			             });
 		};
 		int texCoord = 0;
 		uint8_t color[4] = {255, 255, 255, 255};

@@ -354,17 +354,7 @@ void kuRenderModelDecal::CreateDecalFromWinding(const kuWinding& w, const kuMate
 }
 
 int kuRenderModelDecal::GetNumDecalDrawSurfs() {
-	numDecalMaterials = 0;
-	for (unsigned int p = firstDecal; p < nextDecal; p++) {
-		const kuMaterial* m = decals[p % MAX_DECALS].material;
-		int i = 0;
-		while (i < numDecalMaterials && decalMaterials[i] != m) {
-			i++;
-		}
-		if (i == numDecalMaterials) {
-			decalMaterials[numDecalMaterials++] = m;
-		}
-	}
+	numDecalMaterials = R_MarkMaterials(decals, firstDecal, nextDecal, decalMaterials);
 	return numDecalMaterials;
 }
 
@@ -382,21 +372,9 @@ drawSurf_t* kuRenderModelDecal::CreateDecalDrawSurf(const viewEntity_t* space, u
 		return nullptr;
 	}
 	const kuMaterial* material = decalMaterials[index];
-	int maxVerts = 0;
-	int maxIndexes = 0;
-	for (unsigned int p = firstDecal; p < nextDecal; p++) {
-		const decal_t& decal = decals[p % MAX_DECALS];
-		if (decal.material == material) {
-			maxVerts += decal.numVerts;
-			maxIndexes += decal.numIndexes;
-		}
-	}
-	if (maxVerts == 0 || maxIndexes == 0 || material == nullptr) {
-		return nullptr;
-	}
 	kuDrawVert* mappedVerts = nullptr;
 	uint16_t* mappedIndexes = nullptr;
-	srfTriangles_t* tri = R_AllocMarkTriangles(maxVerts, maxIndexes, &mappedVerts, &mappedIndexes);
+	srfTriangles_t* tri = R_AllocMarkTriangles(decals, firstDecal, nextDecal, material, &mappedVerts, &mappedIndexes);
 	if (tri == nullptr) {
 		return nullptr;
 	}

@@ -250,17 +250,7 @@ void kuRenderModelOverlay::CreateOverlay(const kuRenderModel* model, const kuPla
 }
 
 int kuRenderModelOverlay::GetNumOverlayDrawSurfs() {
-	numOverlayMaterials = 0;
-	for (unsigned int p = firstOverlay; p < nextOverlay; p++) {
-		const kuMaterial* m = overlays[p % MAX_OVERLAYS].material;
-		int i = 0;
-		while (i < numOverlayMaterials && overlayMaterials[i] != m) {
-			i++;
-		}
-		if (i == numOverlayMaterials) {
-			overlayMaterials[numOverlayMaterials++] = m;
-		}
-	}
+	numOverlayMaterials = R_MarkMaterials(overlays, firstOverlay, nextOverlay, overlayMaterials);
 	return numOverlayMaterials;
 }
 
@@ -271,21 +261,10 @@ drawSurf_t* kuRenderModelOverlay::CreateOverlayDrawSurf(const viewEntity_t* spac
 		return nullptr;
 	}
 	const kuMaterial* material = overlayMaterials[index];
-	int maxVerts = 0;
-	int maxIndexes = 0;
-	for (unsigned int p = firstOverlay; p < nextOverlay; p++) {
-		const overlay_t& overlay = overlays[p % MAX_OVERLAYS];
-		if (overlay.material == material) {
-			maxVerts += overlay.numVerts;
-			maxIndexes += overlay.numIndexes;
-		}
-	}
-	if (maxVerts == 0 || maxIndexes == 0 || material == nullptr) {
-		return nullptr;
-	}
 	kuDrawVert* mappedVerts = nullptr;
 	uint16_t* mappedIndexes = nullptr;
-	srfTriangles_t* tri = R_AllocMarkTriangles(maxVerts, maxIndexes, &mappedVerts, &mappedIndexes);
+	srfTriangles_t* tri =
+	    R_AllocMarkTriangles(overlays, firstOverlay, nextOverlay, material, &mappedVerts, &mappedIndexes);
 	if (tri == nullptr) {
 		return nullptr;
 	}

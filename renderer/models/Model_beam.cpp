@@ -50,22 +50,8 @@ kuRenderModel* kuRenderModelBeam::InstantiateDynamicModel(const renderEntity_s* 
 	if (ent == nullptr || view == nullptr) {
 		return nullptr;
 	}
-	kuRenderModelStatic* model = new kuRenderModelStatic;
 	srfTriangles_t* tri = nullptr;
-	try {
-		model->InitEmpty("_beam_Snapshot_");
-		tri = model->AllocSurfaceTriangles(4, 6);
-		modelSurface_t surf = {0, tr.materialDefault, tri};
-		try {
-			model->AddSurface(surf);
-		} catch (...) {
-			R_FreeStaticTriSurf(tri);
-			throw;
-		}
-	} catch (...) {
-		delete model;
-		throw;
-	}
+	kuRenderModelStatic* model = R_NewQuadModel("_beam_Snapshot_", tri);
 	for (int i = 0; i < 4; i++) {
 		tri->verts[i].Clear();
 		tri->verts[i].tangent[3] = 255;

@@ -121,6 +121,10 @@ private:
 	void ReadDemoRecord(kuDemoFile* f);
 };
 
+// A new static model of the name with one surface of the default material and room for a quad
+// (four vertices, six indexes) in `tri`; the model is freed again when that throws.
+kuRenderModelStatic* R_NewQuadModel(const char* name, srfTriangles_t*& tri);
+
 // A quad of the entity's size and colour facing along its first axis; built-in "_SPRITE".
 class kuRenderModelSprite : public kuRenderModelStatic {
 public:

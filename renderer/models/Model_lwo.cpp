@@ -79,6 +79,17 @@ void lwListAdd(T** list, T* node) {
 	node->prev = tail;
 }
 
+// Adds a node read by a reader and counts it; false when the reader failed.
+template <typename T>
+bool lwListAppend(T** list, int* count, T* node) {
+	if (node == nullptr) {
+		return false;
+	}
+	lwListAdd(list, node);
+	(*count)++;
+	return true;
+}
+
 // Before the first node that compares greater, so equal nodes keep file order.
 template <typename T>
 void lwListInsert(T** list, T* node, int (*compare)(T*, T*)) {
@@ -620,6 +631,29 @@ bool NextSub(kuFile* fp, unsigned int& id, int& sz) {
 	return get_flen() == 6;
 }
 
+// Sub-chunks from the one whose header was just read until `size` bytes past `pos` are used; `handle`
+// reads one sub-chunk's fields and returns false when the record must fail. An exact walk also fails
+// when the last sub-chunk runs past the end.
+template <typename Handler>
+bool SubsFrom(kuFile* fp, int pos, int size, bool exact, unsigned int id, int sz, Handler handle) {
+	if (get_flen() < 0) {
+		return false;
+	}
+	for (;;) {
+		set_flen(0);
+		if (!handle(id, sz) || !FinishSub(fp, sz)) {
+			return false;
+		}
+		const int used = fp->Tell() - pos;
+		if (used >= size) {
+			return !exact || used == size;
+		}
+		if (!NextSub(fp, id, sz)) {
+			return false;
+		}
+	}
+}
+
 st_lwPlugin* ReadFilter(kuFile* fp, int sz) {
 	st_lwPlugin* filt = lwAlloc<st_lwPlugin>();
 	if (filt == nullptr) {
@@ -636,7 +670,9 @@ st_lwPlugin* ReadFilter(kuFile* fp, int sz) {
 	return filt;
 }
 
-void ReadValueEnv(kuFile* fp, st_lwValueEnv& v) {
+// A value and its envelope: of a parameter, or of a surface channel.
+template <class T>
+void ReadValueEnv(kuFile* fp, T& v) {
 	v.value = getF4(fp);
 	v.envelope = getVX(fp);
 }
@@ -674,15 +710,9 @@ st_lwClip* lwGetClip(kuFile* fp, int cksize) {
 	set_flen(0);
 	clip->index = getU4(fp);
 	clip->type = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
-		lwFreeClip(clip);
-		return nullptr;
-	}
+	const int first = Even(getU2(fp));
 	bool source = true;
-	unsigned int id = clip->type;
-	for (;;) {
-		set_flen(0);
+	const bool ok = SubsFrom(fp, pos, cksize, true, clip->type, first, [&](unsigned int id, int sz) {
 		if (source) {
 			switch (clip->type) {
 				case LWID_('S', 'T', 'I', 'L'):
@@ -743,40 +773,22 @@ st_lwClip* lwGetClip(kuFile* fp, int cksize) {
 				case LWID_('I', 'F', 'L', 'T'):
 				case LWID_('P', 'F', 'L', 'T'): {
 					st_lwPlugin* filt = ReadFilter(fp, sz);
-					if (filt == nullptr) {
-						lwFreeClip(clip);
-						return nullptr;
-					}
 					if (id == LWID_('I', 'F', 'L', 'T')) {
-						lwListAdd(&clip->imageFilters, filt);
-						clip->numImageFilters++;
-					} else {
-						lwListAdd(&clip->pixelFilters, filt);
-						clip->numPixelFilters++;
+						return lwListAppend(&clip->imageFilters, &clip->numImageFilters, filt);
 					}
-					break;
+					return lwListAppend(&clip->pixelFilters, &clip->numPixelFilters, filt);
 				}
 				default:
 					break;
 			}
 		}
-		if (!FinishSub(fp, sz)) {
-			lwFreeClip(clip);
-			return nullptr;
-		}
-		const int used = fp->Tell() - pos;
-		if (used > cksize) {
-			lwFreeClip(clip);
-			return nullptr;
-		}
-		if (used == cksize) {
-			return clip;
-		}
-		if (!NextSub(fp, id, sz)) {
-			lwFreeClip(clip);
-			return nullptr;
-		}
+		return true;
+	});
+	if (!ok) {
+		lwFreeClip(clip);
+		return nullptr;
 	}
+	return clip;
 }
 
 int CompareKeys(st_lwKey* k1, st_lwKey* k2) {
@@ -791,15 +803,10 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 	const int pos = fp->Tell();
 	set_flen(0);
 	env->index = getVX(fp);
-	unsigned int id = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
-		lwFreeEnvelope(env);
-		return nullptr;
-	}
+	const unsigned int first = (unsigned int)getU4(fp);
+	const int firstSize = Even(getU2(fp));
 	st_lwKey* key = nullptr;
-	for (;;) {
-		set_flen(0);
+	const bool ok = SubsFrom(fp, pos, cksize, true, first, firstSize, [&](unsigned int id, int sz) {
 		switch (id) {
 			case LWID_('T', 'Y', 'P', 'E'):
 				env->type = getU2(fp);
@@ -822,8 +829,7 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 				}
 				key = lwAlloc<st_lwKey>();
 				if (key == nullptr) {
-					lwFreeEnvelope(env);
-					return nullptr;
+					return false;
 				}
 				key->time = time;
 				key->value = value;
@@ -833,8 +839,7 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 			}
 			case LWID_('S', 'P', 'A', 'N'): {
 				if (key == nullptr) {
-					lwFreeEnvelope(env);
-					return nullptr;
+					return false;
 				}
 				key->shape = (unsigned int)getU4(fp);
 				int nparams = (sz - 4) / 4;
@@ -863,36 +868,18 @@ st_lwEnvelope* lwGetEnvelope(kuFile* fp, int cksize) {
 				}
 				break;
 			}
-			case LWID_('C', 'H', 'A', 'N'): {
-				st_lwPlugin* filt = ReadFilter(fp, sz);
-				if (filt == nullptr) {
-					lwFreeEnvelope(env);
-					return nullptr;
-				}
-				lwListAdd(&env->channelFilters, filt);
-				env->numChannelFilters++;
-				break;
-			}
+			case LWID_('C', 'H', 'A', 'N'):
+				return lwListAppend(&env->channelFilters, &env->numChannelFilters, ReadFilter(fp, sz));
 			default:
 				break;
 		}
-		if (!FinishSub(fp, sz)) {
-			lwFreeEnvelope(env);
-			return nullptr;
-		}
-		const int used = fp->Tell() - pos;
-		if (used > cksize) {
-			lwFreeEnvelope(env);
-			return nullptr;
-		}
-		if (used == cksize) {
-			return env;
-		}
-		if (!NextSub(fp, id, sz)) {
-			lwFreeEnvelope(env);
-			return nullptr;
-		}
+		return true;
+	});
+	if (!ok) {
+		lwFreeEnvelope(env);
+		return nullptr;
 	}
+	return env;
 }
 
 }  // namespace
@@ -1101,13 +1088,9 @@ float evalEnvelope(st_lwEnvelope* env, float time) {
 	const float tlen = ekey->time - skey->time;
 	float offset = 0.0f;
 	int noff;
-
-	if (time < skey->time) {
-		switch (env->preBehavior) {
-			case 0:
-				return 0.0f;
-			case 1:
-				return skey->value;
+	// The repeating behaviours bring a time outside the keys back inside, the same on either side.
+	const auto repeat = [&](int behavior) {
+		switch (behavior) {
 			case 2:
 				time = range(time, skey->time, ekey->time, nullptr);
 				break;
@@ -1121,12 +1104,24 @@ float evalEnvelope(st_lwEnvelope* env, float time) {
 				time = range(time, skey->time, ekey->time, &noff);
 				offset = (float)noff * (ekey->value - skey->value);
 				break;
+			default:
+				break;
+		}
+	};
+
+	if (time < skey->time) {
+		switch (env->preBehavior) {
+			case 0:
+				return 0.0f;
+			case 1:
+				return skey->value;
 			case 5:
 				if (skey->next == nullptr) {
 					return 0.0f;
 				}
 				return skey->value + (time - skey->time) * outgoing(skey, skey->next) / (skey->next->time - skey->time);
 			default:
+				repeat(env->preBehavior);
 				break;
 		}
 	} else if (time > ekey->time) {
@@ -1135,25 +1130,13 @@ float evalEnvelope(st_lwEnvelope* env, float time) {
 				return 0.0f;
 			case 1:
 				return ekey->value;
-			case 2:
-				time = range(time, skey->time, ekey->time, nullptr);
-				break;
-			case 3:
-				time = range(time, skey->time, ekey->time, &noff);
-				if (noff % 2) {
-					time = tlen - time;
-				}
-				break;
-			case 4:
-				time = range(time, skey->time, ekey->time, &noff);
-				offset = (float)noff * (ekey->value - skey->value);
-				break;
 			case 5:
 				if (ekey->prev == nullptr) {
 					return 0.0f;
 				}
 				return ekey->value + (time - ekey->time) * incoming(ekey->prev, ekey) / (ekey->time - ekey->prev->time);
 			default:
+				repeat(env->postBehavior);
 				break;
 		}
 	}
@@ -1239,22 +1222,10 @@ bool WalkSubs(kuFile* fp, int size, Handler handle) {
 	}
 	const int pos = fp->Tell();
 	const int before = get_flen();
-	unsigned int id = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
+	const unsigned int id = (unsigned int)getU4(fp);
+	const int sz = Even(getU2(fp));
+	if (!SubsFrom(fp, pos, size, false, id, sz, handle)) {
 		return false;
-	}
-	for (;;) {
-		set_flen(0);
-		if (!handle(id, sz) || !FinishSub(fp, sz)) {
-			return false;
-		}
-		if (fp->Tell() - pos >= size) {
-			break;
-		}
-		if (!NextSub(fp, id, sz)) {
-			return false;
-		}
 	}
 	set_flen(before + fp->Tell() - pos);
 	return true;
@@ -1602,23 +1573,9 @@ bool AddTexture(st_lwSurface* surf, st_lwTexture* tex) {
 // Reads the sub-chunks of a surface until its end; `handle` as in WalkSubs.
 template <typename Handler>
 bool SurfaceSubs(kuFile* fp, int pos, int cksize, Handler handle) {
-	unsigned int id = (unsigned int)getU4(fp);
-	int sz = Even(getU2(fp));
-	if (get_flen() < 0) {
-		return false;
-	}
-	for (;;) {
-		set_flen(0);
-		if (!handle(id, sz) || !FinishSub(fp, sz)) {
-			return false;
-		}
-		if (fp->Tell() - pos >= cksize) {
-			return true;
-		}
-		if (!NextSub(fp, id, sz)) {
-			return false;
-		}
-	}
+	const unsigned int id = (unsigned int)getU4(fp);
+	const int sz = Even(getU2(fp));
+	return SubsFrom(fp, pos, cksize, false, id, sz, handle);
 }
 
 st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
@@ -1639,24 +1596,19 @@ st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
 				surf->color.envelope = getVX(fp);
 				break;
 			case LWID_('L', 'U', 'M', 'I'):
-				surf->luminosity.value = getF4(fp);
-				surf->luminosity.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->luminosity);
 				break;
 			case LWID_('D', 'I', 'F', 'F'):
-				surf->diffuse.value = getF4(fp);
-				surf->diffuse.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->diffuse);
 				break;
 			case LWID_('S', 'P', 'E', 'C'):
-				surf->specularity.value = getF4(fp);
-				surf->specularity.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->specularity);
 				break;
 			case LWID_('G', 'L', 'O', 'S'):
-				surf->glossiness.value = getF4(fp);
-				surf->glossiness.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->glossiness);
 				break;
 			case LWID_('R', 'E', 'F', 'L'):
-				surf->reflection.channel.value = getF4(fp);
-				surf->reflection.channel.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->reflection.channel);
 				break;
 			case LWID_('R', 'F', 'O', 'P'):
 				surf->reflection.options = getU2(fp);
@@ -1668,8 +1620,7 @@ st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
 				surf->reflection.seamAngle = getF4(fp);
 				break;
 			case LWID_('T', 'R', 'A', 'N'):
-				surf->transparency.channel.value = getF4(fp);
-				surf->transparency.channel.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->transparency.channel);
 				break;
 			case LWID_('T', 'R', 'O', 'P'):
 				surf->transparency.options = getU2(fp);
@@ -1678,16 +1629,13 @@ st_lwSurface* lwGetSurface(kuFile* fp, int cksize) {
 				surf->transparency.clipIndex = getVX(fp);
 				break;
 			case LWID_('R', 'I', 'N', 'D'):
-				surf->refractionIndex.value = getF4(fp);
-				surf->refractionIndex.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->refractionIndex);
 				break;
 			case LWID_('T', 'R', 'N', 'L'):
-				surf->translucency.value = getF4(fp);
-				surf->translucency.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->translucency);
 				break;
 			case LWID_('B', 'U', 'M', 'P'):
-				surf->bump.value = getF4(fp);
-				surf->bump.envelope = getVX(fp);
+				ReadValueEnv(fp, surf->bump);
 				break;
 			case LWID_('C', 'L', 'R', 'H'):
 				ReadValueEnv(fp, surf->colorHighlights);
@@ -2846,14 +2794,7 @@ bool ReadLayr(kuFile* fp, int cksize, st_lwObject* object, st_lwLayer*& layer) {
 	if (rlen <= cksize - 2) {
 		layer->parent = getU2(fp);
 	}
-	const int used = get_flen();
-	if (used < 0) {
-		return false;
-	}
-	if (used < cksize) {
-		skipbytes(fp, cksize - used);
-	}
-	return !Failed();
+	return FinishSub(fp, cksize);
 }
 
 bool ReadBbox(kuFile* fp, int cksize, st_lwLayer* layer) {
@@ -2861,37 +2802,33 @@ bool ReadBbox(kuFile* fp, int cksize, st_lwLayer* layer) {
 	for (float& b : layer->bounds) {
 		b = getF4(fp);
 	}
-	const int rlen = get_flen();
-	if (rlen < 0 || rlen > cksize) {
-		return false;
-	}
-	if (rlen < cksize) {
-		skipbytes(fp, cksize - rlen);
-	}
-	return !Failed();
+	return FinishSub(fp, cksize);
 }
 
-}  // namespace
-
-st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failpos) {
-	const failure_t failure = {failID, failpos};
+// Opens a file and reads its form header; null when it cannot be read or is no form.
+kuFile* OpenForm(const char* filename, const failure_t& failure, int& formsize, unsigned int& type) {
 	kuFile* fp = fileSystem->OpenFileRead(filename, true, nullptr);
 	if (fp == nullptr) {
 		return nullptr;
 	}
 	set_flen(0);
 	const unsigned int id = (unsigned int)getU4(fp);
-	const int formsize = getU4(fp);
-	const unsigned int type = (unsigned int)getU4(fp);
+	formsize = getU4(fp);
+	type = (unsigned int)getU4(fp);
 	if (get_flen() != 12) {
 		fileSystem->CloseFile(fp);
 		return nullptr;
 	}
-	if (id != ID_FORM || type != ID_LWOB) {
+	if (id != ID_FORM) {
 		fileSystem->CloseFile(fp);
 		failure.Pos(12);
 		return nullptr;
 	}
+	return fp;
+}
+
+// A new object with its first layer; on failure the file is closed.
+st_lwObject* NewObject(kuFile* fp, const failure_t& failure) {
 	st_lwObject* object = lwAlloc<st_lwObject>();
 	st_lwLayer* layer = object != nullptr ? lwAlloc<st_lwLayer>() : nullptr;
 	if (layer == nullptr) {
@@ -2901,44 +2838,29 @@ st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failp
 		return nullptr;
 	}
 	object->layers = layer;
-	object->numLayers = 1;
+	return object;
+}
 
+bool SkipChunk(kuFile* fp, int size) {
 	set_flen(0);
-	unsigned int cid = (unsigned int)getU4(fp);
+	skipbytes(fp, size);
+	return !Failed();
+}
+
+// The chunks of a form until its size, each handed to `handle` with its padded size. The file is
+// closed either way; on failure the object is freed and the failing chunk reported. `cid` is left
+// on the last chunk read.
+template <typename Handler>
+bool ReadChunks(kuFile* fp, int formsize, const failure_t& failure, st_lwObject* object, unsigned int& cid,
+                Handler handle) {
+	set_flen(0);
+	cid = (unsigned int)getU4(fp);
 	int cksize = getU4(fp);
 	bool ok = get_flen() >= 0;
 	while (ok) {
 		int padded;
-		if (!ChunkSize(cksize, padded)) {
+		if (!ChunkSize(cksize, padded) || !handle(cid, padded)) {
 			ok = false;
-			break;
-		}
-		switch (cid) {
-			case ID_PNTS:
-				ok = lwGetPoints(fp, padded, &layer->points) != 0;
-				break;
-			case ID_POLS:
-				ok = lwGetPolygons5(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
-				break;
-			case ID_SRFS:
-				ok = lwGetTags(fp, padded, &object->tags) != 0;
-				break;
-			case ID_SURF: {
-				st_lwSurface* surf = lwGetSurface5(fp, padded, object);
-				ok = surf != nullptr;
-				if (ok) {
-					lwListAdd(&object->surfaces, surf);
-					object->numSurfaces++;
-				}
-				break;
-			}
-			default:
-				set_flen(0);
-				skipbytes(fp, padded);
-				ok = !Failed();
-				break;
-		}
-		if (!ok) {
 			break;
 		}
 		if (formsize <= fp->Tell() - 8) {
@@ -2951,11 +2873,54 @@ st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failp
 	}
 	if (!ok) {
 		failure.Set(cid, fp->Tell());
-		fileSystem->CloseFile(fp);
-		lwFreeObject(object);
-		return nullptr;
 	}
 	fileSystem->CloseFile(fp);
+	if (!ok) {
+		lwFreeObject(object);
+	}
+	return ok;
+}
+
+}  // namespace
+
+st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failpos) {
+	const failure_t failure = {failID, failpos};
+	int formsize = 0;
+	unsigned int type = 0;
+	kuFile* fp = OpenForm(filename, failure, formsize, type);
+	if (fp == nullptr) {
+		return nullptr;
+	}
+	if (type != ID_LWOB) {
+		fileSystem->CloseFile(fp);
+		failure.Pos(12);
+		return nullptr;
+	}
+	st_lwObject* object = NewObject(fp, failure);
+	if (object == nullptr) {
+		return nullptr;
+	}
+	st_lwLayer* layer = object->layers;
+	object->numLayers = 1;
+
+	unsigned int cid = 0;
+	const bool ok = ReadChunks(fp, formsize, failure, object, cid, [&](unsigned int id, int padded) {
+		switch (id) {
+			case ID_PNTS:
+				return lwGetPoints(fp, padded, &layer->points) != 0;
+			case ID_POLS:
+				return lwGetPolygons5(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
+			case ID_SRFS:
+				return lwGetTags(fp, padded, &object->tags) != 0;
+			case ID_SURF:
+				return lwListAppend(&object->surfaces, &object->numSurfaces, lwGetSurface5(fp, padded, object));
+			default:
+				return SkipChunk(fp, padded);
+		}
+	});
+	if (!ok) {
+		return nullptr;
+	}
 	if (!PostProcess(object, layer, false)) {
 		if (failID != nullptr) {
 			*failID = cid;
@@ -2968,21 +2933,10 @@ st_lwObject* lwGetObject5(const char* filename, unsigned int* failID, int* failp
 
 st_lwObject* lwGetObject(const char* filename, unsigned int* failID, int* failpos) {
 	const failure_t failure = {failID, failpos};
-	kuFile* fp = fileSystem->OpenFileRead(filename, true, nullptr);
+	int formsize = 0;
+	unsigned int type = 0;
+	kuFile* fp = OpenForm(filename, failure, formsize, type);
 	if (fp == nullptr) {
-		return nullptr;
-	}
-	set_flen(0);
-	const unsigned int id = (unsigned int)getU4(fp);
-	const int formsize = getU4(fp);
-	const unsigned int type = (unsigned int)getU4(fp);
-	if (get_flen() != 12) {
-		fileSystem->CloseFile(fp);
-		return nullptr;
-	}
-	if (id != ID_FORM) {
-		fileSystem->CloseFile(fp);
-		failure.Pos(12);
 		return nullptr;
 	}
 	if (type == ID_LWOB) {
@@ -2994,108 +2948,46 @@ st_lwObject* lwGetObject(const char* filename, unsigned int* failID, int* failpo
 		failure.Pos(12);
 		return nullptr;
 	}
-	st_lwObject* object = lwAlloc<st_lwObject>();
-	st_lwLayer* layer = object != nullptr ? lwAlloc<st_lwLayer>() : nullptr;
-	if (layer == nullptr) {
-		failure.Set(ID_FORM, fp->Tell());
-		Mem_Free16(object);
-		fileSystem->CloseFile(fp);
+	st_lwObject* object = NewObject(fp, failure);
+	if (object == nullptr) {
 		return nullptr;
 	}
-	object->layers = layer;
+	st_lwLayer* layer = object->layers;
 	object->fileTime = fp->Timestamp();
 
-	set_flen(0);
-	unsigned int cid = (unsigned int)getU4(fp);
-	int cksize = getU4(fp);
-	bool ok = get_flen() >= 0;
-	while (ok) {
-		int padded;
-		if (!ChunkSize(cksize, padded)) {
-			ok = false;
-			break;
-		}
-		switch (cid) {
+	unsigned int cid = 0;
+	const bool ok = ReadChunks(fp, formsize, failure, object, cid, [&](unsigned int id, int padded) {
+		switch (id) {
 			case ID_LAYR:
-				ok = ReadLayr(fp, padded, object, layer);
-				break;
+				return ReadLayr(fp, padded, object, layer);
 			case ID_PNTS:
-				ok = lwGetPoints(fp, padded, &layer->points) != 0;
-				break;
+				return lwGetPoints(fp, padded, &layer->points) != 0;
 			case ID_POLS:
-				ok = lwGetPolygons(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
-				break;
+				return lwGetPolygons(fp, padded, &layer->polygons, layer->points.chunkStart) != 0;
 			case ID_VMAP:
-			case ID_VMAD: {
-				st_lwVMap* vmap =
-				    lwGetVMap(fp, padded, layer->points.chunkStart, layer->polygons.chunkStart, cid == ID_VMAD ? 1 : 0);
-				ok = vmap != nullptr;
-				if (ok) {
-					lwListAdd(&layer->vmaps, vmap);
-					layer->numVMaps++;
-				}
-				break;
-			}
+			case ID_VMAD:
+				return lwListAppend(
+				    &layer->vmaps, &layer->numVMaps,
+				    lwGetVMap(fp, padded, layer->points.chunkStart, layer->polygons.chunkStart, id == ID_VMAD ? 1 : 0));
 			case ID_PTAG:
-				ok = lwGetPolygonTags(fp, padded, &object->tags, &layer->polygons) != 0;
-				break;
+				return lwGetPolygonTags(fp, padded, &object->tags, &layer->polygons) != 0;
 			case ID_BBOX:
-				ok = ReadBbox(fp, padded, layer);
-				break;
+				return ReadBbox(fp, padded, layer);
 			case ID_TAGS:
-				ok = lwGetTags(fp, padded, &object->tags) != 0;
-				break;
-			case ID_ENVL: {
-				st_lwEnvelope* env = lwGetEnvelope(fp, padded);
-				ok = env != nullptr;
-				if (ok) {
-					lwListAdd(&object->envelopes, env);
-					object->numEnvelopes++;
-				}
-				break;
-			}
-			case ID_CLIP: {
-				st_lwClip* clip = lwGetClip(fp, padded);
-				ok = clip != nullptr;
-				if (ok) {
-					lwListAdd(&object->clips, clip);
-					object->numClips++;
-				}
-				break;
-			}
-			case ID_SURF: {
-				st_lwSurface* surf = lwGetSurface(fp, padded);
-				ok = surf != nullptr;
-				if (ok) {
-					lwListAdd(&object->surfaces, surf);
-					object->numSurfaces++;
-				}
-				break;
-			}
+				return lwGetTags(fp, padded, &object->tags) != 0;
+			case ID_ENVL:
+				return lwListAppend(&object->envelopes, &object->numEnvelopes, lwGetEnvelope(fp, padded));
+			case ID_CLIP:
+				return lwListAppend(&object->clips, &object->numClips, lwGetClip(fp, padded));
+			case ID_SURF:
+				return lwListAppend(&object->surfaces, &object->numSurfaces, lwGetSurface(fp, padded));
 			default:
-				set_flen(0);
-				skipbytes(fp, padded);
-				ok = !Failed();
-				break;
+				return SkipChunk(fp, padded);
 		}
-		if (!ok) {
-			break;
-		}
-		if (formsize <= fp->Tell() - 8) {
-			break;
-		}
-		set_flen(0);
-		cid = (unsigned int)getU4(fp);
-		cksize = getU4(fp);
-		ok = get_flen() == 8;
-	}
+	});
 	if (!ok) {
-		failure.Set(cid, fp->Tell());
-		fileSystem->CloseFile(fp);
-		lwFreeObject(object);
 		return nullptr;
 	}
-	fileSystem->CloseFile(fp);
 	if (object->numLayers == 0) {
 		object->numLayers = 1;
 	}

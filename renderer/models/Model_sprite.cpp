@@ -48,21 +48,7 @@ kuRenderModel* kuRenderModelSprite::InstantiateDynamicModel(const renderEntity_s
 		if (ent == nullptr || view == nullptr) {
 			return nullptr;
 		}
-		model = new kuRenderModelStatic;
-		try {
-			model->InitEmpty("_sprite_Snapshot_");
-			tri = model->AllocSurfaceTriangles(4, 6);
-			modelSurface_t surf = {0, tr.materialDefault, tri};
-			try {
-				model->AddSurface(surf);
-			} catch (...) {
-				R_FreeStaticTriSurf(tri);
-				throw;
-			}
-		} catch (...) {
-			delete model;
-			throw;
-		}
+		model = R_NewQuadModel("_sprite_Snapshot_", tri);
 		for (int i = 0; i < 4; i++) {
 			kuDrawVert& v = tri->verts[i];
 			v.Clear();

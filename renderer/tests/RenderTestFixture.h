@@ -103,6 +103,13 @@ protected:
 	static constexpr int HEIGHT = 240;
 
 	static kuScreenRect FullScissor() { return FullScreenRect(WIDTH, HEIGHT); }
+	// The window's RGBA pixels, bottom row first, from the frame just drawn.
+	static std::vector<uint8_t> ReadFrame() {
+		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
+		qglReadBuffer(GL_BACK);
+		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+		return p;
+	}
 
 	static void SetUpTestSuite() {
 		kuPinGLDrivers();

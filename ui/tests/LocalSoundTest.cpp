@@ -2,76 +2,21 @@
 // out, recorded through OpenAL Soft's wave-file output.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "sound/SoundSystemLocal.h"
-#include "sound/SoundWorldLocal.h"
-#include "sound/tests/SoundTestSupport.h"
 #include "sys/Sys.h"
+#include "ui/tests/GuiSoundSupport.h"
 #include "ui/tests/GuiTestSupport.h"
 
 namespace {
 
-// An engine core whose game sound world is the test's.
-class kuWorldCommon : public kuTestCommon {
-public:
-	kuSoundWorld* world = nullptr;
-	kuSoundWorld* SW() override { return world; }
-};
-
-// RMS of the first channel of a 16-bit or float wave file between two times in seconds.
-double Level(const std::string& path, double from, double to) {
-	const soundtest::bytes_t b = soundtest::ReadHostFile(path);
-	int channels = 0, bits = 0, tag = 0, rate = 0;
-	for (size_t at = 12; at + 8 <= b.size();) {
-		const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | (uint32_t)b[at + 7] << 24;
-		const uint8_t* body = &b[at + 8];
-		if (memcmp(&b[at], "fmt ", 4) == 0) {
-			tag = body[0] | body[1] << 8;
-			channels = body[2] | body[3] << 8;
-			rate = body[4] | body[5] << 8 | body[6] << 16;
-			bits = body[14] | body[15] << 8;
-		} else if (memcmp(&b[at], "data", 4) == 0 && channels > 0) {
-			const size_t bytes = std::min<size_t>(size, b.size() - at - 8);
-			const int step = bits / 8;
-			const size_t frames = std::min(bytes / (step * channels), (size_t)(to * rate));
-			const size_t first = (size_t)(from * rate);
-			double sum = 0;
-			for (size_t f = first; f < frames; f++) {
-				const uint8_t* p = body + f * channels * step;
-				double v;
-				if (tag == 3 || (tag == 0xFFFE && bits == 32)) {
-					float x;
-					memcpy(&x, p, 4);
-					v = x;
-				} else {
-					v = (int16_t)(p[0] | p[1] << 8) / 32768.0;
-				}
-				sum += v * v;
-			}
-			return frames > first ? sqrt(sum / (double)(frames - first)) : 0.0;
-		}
-		at += 8 + size + (size & 1);
-	}
-	return 0;
-}
+using guisound::Level;
 
 class LocalSoundTest : public GuiTest {};
 
 TEST_F(LocalSoundTest, LocalSoundIsHeardThroughTheGameWorld) {
-	std::vector<uint8_t> data;
-	for (int i = 0; i < 22050; i++) {
-		soundtest::PutLE(data, (uint32_t)(int16_t)(8000.0 * sin(i * 0.1)), 2);
-	}
-	const soundtest::bytes_t wave = soundtest::Riff(
-	    {soundtest::Chunk("fmt ", soundtest::PcmFormat(1, 1, 22050, 16)), soundtest::Chunk("data", data)});
-	Put("sound/t/tone.wav", std::string(wave.begin(), wave.end()));
+	Put("sound/t/tone.wav", guisound::Tone(22050));
 	Put("sound/t.sndshd", "sound gui_tone { sound/t/tone.wav }\n");
 	kuUserInterfaceLocal* gui = Load(
 	    "windowDef Desktop { rect 0, 0, 640, 480 windowDef w { rect 0, 0, 1, 1"
@@ -79,21 +24,9 @@ TEST_F(LocalSoundTest, LocalSoundIsHeardThroughTheGameWorld) {
 	    "guis/sound.gui");
 	ASSERT_NE(gui, nullptr);
 
-	const std::string stem = testing::TempDir() + "kugui_sound_" + std::to_string(getpid());
-	const std::string config = stem + ".conf", file = stem + ".wav";
-	FILE* f = fopen(config.c_str(), "w");
-	ASSERT_NE(f, nullptr);
-	fprintf(f, "[general]\ndrivers = wave\n[wave]\nfile = %s\n", file.c_str());
-	fclose(f);
-	setenv("ALSOFT_CONF", config.c_str(), 1);
-	setenv("ALSOFT_DRIVERS", "wave", 1);
-	soundSystem->Init();
-	kuWorldCommon worldCommon;
-	worldCommon.world = soundSystem->AllocSoundWorld(nullptr);
-	soundSystem->SetPlayingSoundWorld(worldCommon.world);
-	kuMat3 axis;
-	axis.Identity();
-	worldCommon.world->PlaceListener(kuVec3(0, 0, 0), axis, 1);
+	guisound::WaveRecording rec;
+	ASSERT_TRUE(rec.Start("kugui_sound"));
+	guisound::kuWorldCommon& worldCommon = rec.worldCommon;
 
 	// a quiet step, then the sound
 	const int start = Sys_Milliseconds();
@@ -105,20 +38,12 @@ TEST_F(LocalSoundTest, LocalSoundIsHeardThroughTheGameWorld) {
 		common = &worldCommon;
 		gui->HandleNamedEvent(events[step]);
 		common = saved;
-		const int until = Sys_Milliseconds() + 500;
-		while (Sys_Milliseconds() < until) {
-			soundSystem->Render();
-			Sys_Sleep(10);
-		}
+		guisound::WaveRecording::RenderFor(500);
 	}
-	worldCommon.world->StopAllSounds();
-	soundSystem->Render();
-	soundSystem->FreeSoundWorld(worldCommon.world);
-	soundSystem->Shutdown();
-	const double quiet = Level(file, (begins[0] + 150) * 0.001, (begins[0] + 400) * 0.001);
-	const double heard = Level(file, (begins[1] + 150) * 0.001, (begins[1] + 400) * 0.001);
-	remove(config.c_str());
-	remove(file.c_str());
+	rec.Stop();
+	const double quiet = Level(rec.file, (begins[0] + 150) * 0.001, (begins[0] + 400) * 0.001);
+	const double heard = Level(rec.file, (begins[1] + 150) * 0.001, (begins[1] + 400) * 0.001);
+	rec.Remove();
 	EXPECT_LT(quiet, 0.005);
 	EXPECT_GT(heard, 0.02);
 }

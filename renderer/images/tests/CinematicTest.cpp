@@ -390,8 +390,9 @@ TEST_F(CinematicTest, DataThatLeavesTheBuffersIsRefusedWithAWarning) {
 	}
 }
 
-// A JPEG of the given size through the library, red above and blue below.
-std::string MakeJPEG(int w, int h) {
+// A JPEG of w x h through the library at the quality, `pixel(x, y, rgb)` giving each pixel's colour.
+template <class Pixel>
+std::string EncodeJPEG(int w, int h, int quality, Pixel pixel) {
 	jpeg_compress_struct cinfo;
 	jpeg_error_mgr err;
 	cinfo.err = jpeg_std_error(&err);
@@ -404,15 +405,13 @@ std::string MakeJPEG(int w, int h) {
 	cinfo.input_components = 3;
 	cinfo.in_color_space = JCS_RGB;
 	jpeg_set_defaults(&cinfo);
-	jpeg_set_quality(&cinfo, 100, TRUE);
+	jpeg_set_quality(&cinfo, quality, TRUE);
 	jpeg_start_compress(&cinfo, TRUE);
 	std::vector<unsigned char> row((size_t)w * 3);
 	while (cinfo.next_scanline < cinfo.image_height) {
-		const bool top = cinfo.next_scanline < (JDIMENSION)h / 2;
+		const int y = (int)cinfo.next_scanline;
 		for (int x = 0; x < w; x++) {
-			row[x * 3 + 0] = top ? 255 : 0;
-			row[x * 3 + 1] = 0;
-			row[x * 3 + 2] = top ? 0 : 255;
+			pixel(x, y, &row[x * 3]);
 		}
 		JSAMPROW p = row.data();
 		jpeg_write_scanlines(&cinfo, &p, 1);
@@ -422,6 +421,16 @@ std::string MakeJPEG(int w, int h) {
 	std::string s(reinterpret_cast<char*>(out), size);
 	free(out);
 	return s;
+}
+
+// A JPEG of the given size through the library, red above and blue below.
+std::string MakeJPEG(int w, int h) {
+	return EncodeJPEG(w, h, 100, [h](int, int y, unsigned char* rgb) {
+		const bool top = y < h / 2;
+		rgb[0] = top ? 255 : 0;
+		rgb[1] = 0;
+		rgb[2] = top ? 0 : 255;
+	});
 }
 
 TEST_F(CinematicTest, AKeyFrameIsStoredBottomRowFirstInBothBuffers) {
@@ -534,36 +543,11 @@ TEST_F(CinematicTest, ClipsOfTheFreeEncoderDecodeToItsOwnFramesExactly) {
 
 // A picture with colour detail down to single pixels, so that every step of the decoder shows.
 std::string MakeDetailedJPEG(int w, int h) {
-	jpeg_compress_struct cinfo;
-	jpeg_error_mgr err;
-	cinfo.err = jpeg_std_error(&err);
-	jpeg_create_compress(&cinfo);
-	unsigned char* out = nullptr;
-	unsigned long size = 0;
-	jpeg_mem_dest(&cinfo, &out, &size);
-	cinfo.image_width = (JDIMENSION)w;
-	cinfo.image_height = (JDIMENSION)h;
-	cinfo.input_components = 3;
-	cinfo.in_color_space = JCS_RGB;
-	jpeg_set_defaults(&cinfo);
-	jpeg_set_quality(&cinfo, 80, TRUE);
-	jpeg_start_compress(&cinfo, TRUE);
-	std::vector<unsigned char> row((size_t)w * 3);
-	while (cinfo.next_scanline < cinfo.image_height) {
-		const int y = (int)cinfo.next_scanline;
-		for (int x = 0; x < w; x++) {
-			row[x * 3 + 0] = (unsigned char)(x * 255 / w);
-			row[x * 3 + 1] = (unsigned char)((x ^ y) * 7);
-			row[x * 3 + 2] = (unsigned char)(y * 255 / h);
-		}
-		JSAMPROW p = row.data();
-		jpeg_write_scanlines(&cinfo, &p, 1);
-	}
-	jpeg_finish_compress(&cinfo);
-	jpeg_destroy_compress(&cinfo);
-	std::string s(reinterpret_cast<char*>(out), size);
-	free(out);
-	return s;
+	return EncodeJPEG(w, h, 80, [w, h](int x, int y, unsigned char* rgb) {
+		rgb[0] = (unsigned char)(x * 255 / w);
+		rgb[1] = (unsigned char)((x ^ y) * 7);
+		rgb[2] = (unsigned char)(y * 255 / h);
+	});
 }
 
 TEST_F(CinematicTest, AKeyFrameEqualsTheFreeJpegDecoderWithFloatTransformAndNoSmoothing) {

@@ -15,6 +15,7 @@
 #include "renderer/models/tests/MD5PoseSupport.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/RoomView.h"
 
 namespace {
 
@@ -82,20 +83,10 @@ protected:
 	}
 	// From the start of the first room along x, looking 30 degrees down at the model.
 	std::vector<uint8_t> DrawFrame() {
-		renderView_s v;
-		memset(&v, 0, sizeof(v));
-		v.viewId = 1;
-		v.fovX = 90.0f;
-		v.fovY = 73.74f;
-		v.viewOrigin = kuVec3(120, 0, 0);
-		const float a = 30.0f * 3.14159265f / 180.0f;
-		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
+		const renderView_s v = RoomCamera(kuVec3(120, 0, 0));
 		world->RenderScene(&v);
 		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
-		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
-		qglReadBuffer(GL_BACK);
-		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-		return p;
+		return ReadFrame();
 	}
 	// Pixels where any channel of a and b differs by more than tolerance.
 	static int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {

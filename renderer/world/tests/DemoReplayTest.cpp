@@ -79,10 +79,7 @@ protected:
 	static std::vector<uint8_t> Draw(kuRenderWorld* w, const renderView_s& view) {
 		w->RenderScene(&view);
 		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
-		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
-		qglReadBuffer(GL_BACK);
-		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-		return p;
+		return ReadFrame();
 	}
 
 	kuRenderWorldLocal* world = nullptr;

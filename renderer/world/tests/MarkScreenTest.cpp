@@ -15,6 +15,7 @@
 #include "renderer/models/tests/MD5PoseSupport.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/RoomView.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
 
 namespace {
@@ -60,14 +61,7 @@ protected:
 		ASSERT_FALSE(box->IsDefaultModel()) << testCommon.prints;
 		ASSERT_NE(body, nullptr);
 		ASSERT_FALSE(body->IsDefaultModel()) << testCommon.prints;
-		renderLight_s rl;
-		memset(&rl, 0, sizeof(rl));
-		rl.origin = kuVec3(60, 0, 50);
-		rl.axis = mat3_identity;
-		rl.isPointLight = true;
-		rl.pointRadius = kuVec3(300, 300, 300);
-		rl.material = declManager->FindMaterial("lights/markLight", false);
-		rl.materialParms[0] = rl.materialParms[3] = 1.0f;
+		const renderLight_s rl = RoomLight(kuVec3(60, 0, 50), declManager->FindMaterial("lights/markLight", false));
 		world->AddLightDef(&rl);
 	}
 	void TearDown() override {
@@ -80,21 +74,10 @@ protected:
 	}
 	// From the start of the room along x, looking 30 degrees down at AT; the frame's pixels.
 	std::vector<uint8_t> DrawFrame(int time) {
-		renderView_s v;
-		memset(&v, 0, sizeof(v));
-		v.viewId = 1;
-		v.fovX = 90.0f;
-		v.fovY = 73.74f;
-		v.viewOrigin = kuVec3(40, 0, 60);
-		v.times[0] = v.times[1] = time;
-		const float a = 30.0f * 3.14159265f / 180.0f;
-		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
+		const renderView_s v = RoomCamera(kuVec3(40, 0, 60), time);
 		world->RenderScene(&v);
 		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
-		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
-		qglReadBuffer(GL_BACK);
-		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-		return p;
+		return ReadFrame();
 	}
 	// Pixels whose channel c is lit; under the red light only the marks add green or blue.
 	static std::vector<bool> Mask(const std::vector<uint8_t>& p, int c) {

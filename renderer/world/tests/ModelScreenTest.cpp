@@ -16,6 +16,7 @@
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/RoomView.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
 
 namespace {
@@ -94,14 +95,7 @@ protected:
 		renderSystem->BeginLevelLoad();
 		ASSERT_TRUE(world->InitFromMap("maps/screentest/rooms.map")) << testCommon.prints;
 		renderSystem->EndLevelLoad();
-		renderLight_s rl;
-		memset(&rl, 0, sizeof(rl));
-		rl.origin = kuVec3(128, 0, 40);
-		rl.axis = mat3_identity;
-		rl.isPointLight = true;
-		rl.pointRadius = kuVec3(300, 300, 300);
-		rl.material = declManager->FindMaterial("lights/screenLight", false);
-		rl.materialParms[0] = rl.materialParms[3] = 1.0f;
+		const renderLight_s rl = RoomLight(kuVec3(128, 0, 40), declManager->FindMaterial("lights/screenLight", false));
 		world->AddLightDef(&rl);
 	}
 	void TearDown() override {
@@ -112,18 +106,7 @@ protected:
 		RenderTest::TearDown();
 	}
 	// From the start of the room along x, looking 30 degrees down at AT.
-	static renderView_s Camera() {
-		renderView_s v;
-		memset(&v, 0, sizeof(v));
-		v.viewId = 1;
-		v.fovX = 90.0f;
-		v.fovY = 73.74f;
-		v.viewOrigin = kuVec3(40, 0, 60);
-		v.times[0] = v.times[1] = 500;
-		const float a = 30.0f * 3.14159265f / 180.0f;
-		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
-		return v;
-	}
+	static renderView_s Camera() { return RoomCamera(kuVec3(40, 0, 60), 500); }
 	// Draws one frame; returns the materials of the surfaces it sorted.
 	std::string DrawFrame() {
 		const renderView_s view = Camera();

@@ -77,6 +77,43 @@ protected:
 		demo.Write(tail.data(), (int)tail.size());
 		demo.Close();
 	}
+	// A demo of what `write` records from the test's world.
+	template <class Write>
+	bool Record(const char* name, Write write) {
+		kuDemoFile demo;
+		if (!demo.OpenForWriting(name)) {
+			return false;
+		}
+		testCommon.writeDemo = &demo;
+		testCommon.renderWorld = &world;
+		write();
+		testCommon.writeDemo = nullptr;
+		demo.Close();
+		return true;
+	}
+	// Three joints numbered 0 to 35 through their floats, and an entity of the box using them.
+	static void NumberJoints(kuJointMat (&joints)[3]) {
+		for (int i = 0; i < 3; i++) {
+			float m[12];
+			for (int k = 0; k < 12; k++) {
+				m[k] = (float)(i * 12 + k);
+			}
+			memcpy(&joints[i], m, sizeof(m));
+		}
+	}
+	renderEntity_s JointedBox(kuJointMat (&joints)[3]) {
+		renderEntity_s re;
+		memset(&re, 0, sizeof(re));
+		re.hModel = box;
+		re.origin = kuVec3(50, 0, 0);
+		re.axis = mat3_identity;
+		re.jointCount = 3;
+		re.jointMats = joints;
+		re.customMaterial = Material("textures/trace/glass");
+		re.timeGroupNumber = 1;
+		re.xraySkinIndex = 2;
+		return re;
+	}
 	// The error playing the demo raises, or "".
 	std::string PlayError(const char* name) {
 		testCommon.errors.clear();
@@ -101,24 +138,9 @@ TEST_F(RenderDemoTest, ARecordingPlaysBackIntoAFreshWorld) {
 	world.SetPortalState(2, PORTAL_BLOCKS_VIEW);
 	world.SetPortalState(1, PORTAL_BLOCKS_ALL);
 	kuJointMat joints[3];
-	for (int i = 0; i < 3; i++) {
-		float m[12];
-		for (int k = 0; k < 12; k++) {
-			m[k] = (float)(i * 12 + k);
-		}
-		memcpy(&joints[i], m, sizeof(m));
-	}
-	renderEntity_s re;
-	memset(&re, 0, sizeof(re));
-	re.hModel = box;
-	re.origin = kuVec3(50, 0, 0);
-	re.axis = mat3_identity;
+	NumberJoints(joints);
+	renderEntity_s re = JointedBox(joints);
 	re.materialParms[3] = 0.5f;
-	re.jointCount = 3;
-	re.jointMats = joints;
-	re.customMaterial = Material("textures/trace/glass");
-	re.timeGroupNumber = 1;
-	re.xraySkinIndex = 2;
 	const int entity = world.AddEntityDef(&re);
 	renderLight_s rl;
 	memset(&rl, 0, sizeof(rl));
@@ -205,30 +227,9 @@ TEST_F(RenderDemoTest, ARecordingPlaysBackIntoAFreshWorld) {
 TEST_F(RenderDemoTest, AnEntityRecordCarriesItsJointsWithRoomForAnEvenCount) {
 	BuildRoomRow(world, 1);
 	kuJointMat joints[3];
-	for (int i = 0; i < 3; i++) {
-		float m[12];
-		for (int k = 0; k < 12; k++) {
-			m[k] = (float)(i * 12 + k);
-		}
-		memcpy(&joints[i], m, sizeof(m));
-	}
-	renderEntity_s re;
-	memset(&re, 0, sizeof(re));
-	re.hModel = box;
-	re.origin = kuVec3(50, 0, 0);
-	re.axis = mat3_identity;
-	re.jointCount = 3;
-	re.jointMats = joints;
-	re.customMaterial = Material("textures/trace/glass");
-	re.timeGroupNumber = 1;
-	re.xraySkinIndex = 2;
-	kuDemoFile demo;
-	ASSERT_TRUE(demo.OpenForWriting("demos/joints.demo"));
-	testCommon.writeDemo = &demo;
-	testCommon.renderWorld = &world;
-	world.WriteRenderEntity(4, &re);
-	testCommon.writeDemo = nullptr;
-	demo.Close();
+	NumberJoints(joints);
+	const renderEntity_s re = JointedBox(joints);
+	ASSERT_TRUE(Record("demos/joints.demo", [&] { world.WriteRenderEntity(4, &re); }));
 
 	BuildRoomRow(played, 1);
 	kuDemoFile in;
@@ -258,13 +259,7 @@ TEST_F(RenderDemoTest, AnEntityRecordCarriesItsJointsWithRoomForAnEvenCount) {
 
 TEST_F(RenderDemoTest, TheMapRecordCutsItsNameAndEveryWrittenRecordStartsWithTheTag) {
 	world.mapName = std::string(300, 'm').c_str();
-	kuDemoFile demo;
-	ASSERT_TRUE(demo.OpenForWriting("demos/map.demo"));
-	testCommon.writeDemo = &demo;
-	testCommon.renderWorld = &world;
-	world.WriteLoadMap();
-	testCommon.writeDemo = nullptr;
-	demo.Close();
+	ASSERT_TRUE(Record("demos/map.demo", [&] { world.WriteLoadMap(); }));
 	kuDemoFile in;
 	ASSERT_TRUE(in.OpenForReading("demos/map.demo"));
 	int ints[5] = {};
@@ -360,15 +355,7 @@ TEST_F(RenderDemoTest, AnOutOfMemorySweepOverTheEntityReaderLeaksNothing) {
 	re.jointCount = 5;
 	re.jointMats = joints;
 	re.customMaterial = Material("textures/trace/glass");
-	{
-		kuDemoFile demo;
-		ASSERT_TRUE(demo.OpenForWriting("demos/sweep.demo"));
-		testCommon.writeDemo = &demo;
-		testCommon.renderWorld = &world;
-		world.WriteRenderEntity(2, &re);
-		testCommon.writeDemo = nullptr;
-		demo.Close();
-	}
+	ASSERT_TRUE(Record("demos/sweep.demo", [&] { world.WriteRenderEntity(2, &re); }));
 	const int runs = kuTestSweepAllocationFailures([&] {
 		kuDemoFile in;
 		if (!in.OpenForReading("demos/sweep.demo")) {
@@ -412,13 +399,7 @@ TEST_F(RenderDemoTest, AnEmitterIndexTheSoundWorldLacksIsNoEmitter) {
 	rl.isPointLight = true;
 	rl.pointRadius = kuVec3(50, 50, 50);
 	rl.soundEmitter = emitter;
-	kuDemoFile demo;
-	ASSERT_TRUE(demo.OpenForWriting("demos/emitter.demo"));
-	testCommon.writeDemo = &demo;
-	testCommon.renderWorld = &world;
-	world.WriteRenderLight(0, &rl);
-	testCommon.writeDemo = nullptr;
-	demo.Close();
+	ASSERT_TRUE(Record("demos/emitter.demo", [&] { world.WriteRenderLight(0, &rl); }));
 
 	BuildRoomRow(played, 1);
 	struct Case {

@@ -19,6 +19,7 @@
 #include "renderer/world/FrontEnd.h"
 #include "renderer/world/RenderMemory.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/RoomView.h"
 #include "renderer/world/tests/ShadowTestMeshes.h"
 
 namespace {
@@ -86,17 +87,7 @@ protected:
 		world->AddLightDef(&rl);
 	}
 	// From the start of the first room along x, looking 30 degrees down.
-	static renderView_s Camera() {
-		renderView_s v;
-		memset(&v, 0, sizeof(v));
-		v.viewId = 1;
-		v.fovX = 90.0f;
-		v.fovY = 73.74f;
-		v.viewOrigin = kuVec3(40, 0, 60);
-		const float a = 30.0f * 3.14159265f / 180.0f;
-		v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
-		return v;
-	}
+	static renderView_s Camera() { return RoomCamera(kuVec3(40, 0, 60)); }
 	// Draws one frame; returns the view's sorted surfaces as entity (-1 the world), material and index count.
 	std::string DrawFrame() {
 		const renderView_s view = Camera();
@@ -112,12 +103,7 @@ protected:
 		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
 		return sorted;
 	}
-	static std::vector<uint8_t> Screenshot() {
-		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
-		qglReadBuffer(GL_BACK);
-		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-		return p;
-	}
+	static std::vector<uint8_t> Screenshot() { return ReadFrame(); }
 	static int Red() { return CountTinted(0, 0, WIDTH, HEIGHT, 255, 0, 0); }
 	static int Green() { return CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0); }
 
