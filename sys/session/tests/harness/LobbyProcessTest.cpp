@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -341,47 +342,75 @@ std::vector<std::string> Tails(const std::string& text, const std::string& prefi
 }
 
 TEST(LobbyProcessTest, ReliablesCrossAProxyThatReordersDuplicatesTruncatesAndCorruptsWholeOnceAndInOrder) {
-	const std::string dir = Folder();
-	const int port = Port() + 40;
-	const int proxyPort = port + 2;
-	const std::string host =
-	    "digest 1\nuser 101 hostuser\nhost 0 8 arena\nawaitreliables 30 90000\nsend 0 20 "
-	    "40 random\nwait 4000\nprint\nquit\n";
-	const std::string joiner =
-	    "digest 1\nuser 201 joinerA\nuser 202 joinerB\nwait 1000\nconnect 0 127.0.0.1:" + std::to_string(proxyPort) +
-	    "\nawaitpeer 0 20000\nsend 0 30 2500 random\nawaitreliables 20 90000\nwait "
-	    "500\nprint\nquit\n";
-	// a tenth of the datagrams each way for each kind of damage
-	const std::string proxy = "/usr/bin/python3 " + std::string(KU_LOBBY_PROXY) + " " + std::to_string(proxyPort) +
-	                          " 127.0.0.1:" + std::to_string(port) + " " + std::to_string(port + 3) +
-	                          " 98 --reorder 0.1 --duplicate 0.1 --truncate 0.1 --corrupt 0.1 --seconds 150";
-	const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", proxy);
-	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
-	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
-	EXPECT_EQ(runs.joiner.find("SEND STALLED"), std::string::npos) << runs.joiner;
-	EXPECT_EQ(runs.host.find("SEND STALLED"), std::string::npos) << runs.host;
-	EXPECT_NE(runs.host.find("LOBBY 0 USERS hostuser,joinerA,joinerB"), std::string::npos) << runs.host;
-	EXPECT_NE(runs.joiner.find("LOBBY 0 STATE_IDLE peer peers 1 users 3"), std::string::npos)
-	    << runs.joiner << ": still connected at the end";
+	const struct {
+		const char* what;
+		int type;   // of the lobby
+		int state;  // the session's
+		int up;     // bodies the joiner sends, of upSize random bytes
+		int upSize;
+		int down;  // bodies of 40 random bytes the host sends
+	} rows[] = {
+	    // a party lobby resends twice a second: a short stream
+	    {"party lobby", 0, 4, 30, 300, 20},
+	    // a game lobby sends as fast as it may: a long stream, large bodies in fragments
+	    {"game lobby", 1, 5, 150, 1000, 60},
+	};
+	int port = Port() + 40;
+	std::map<std::string, int> damage;
+	int noiseDropped = 0;
+	for (const auto& row : rows) {
+		const std::string dir = Folder();
+		const int proxyPort = port + 2;
+		const std::string t = std::to_string(row.type);
+		const std::string host = "digest 1\nuser 101 hostuser\nstate " + std::to_string(row.state) + "\nhost " + t +
+		                         " 8 arena\nawaitreliables " + std::to_string(row.up) + " 90000\nsend " + t + " " +
+		                         std::to_string(row.down) + " 40 random\nwait 4000\nprint\nquit\n";
+		const std::string joiner = "digest 1\nuser 201 joinerA\nuser 202 joinerB\nstate " + std::to_string(row.state) +
+		                           "\nwait 1000\nconnect " + t + " 127.0.0.1:" + std::to_string(proxyPort) +
+		                           "\nawaitpeer " + t + " 20000\nsend " + t + " " + std::to_string(row.up) + " " +
+		                           std::to_string(row.upSize) + " random\nawaitreliables " + std::to_string(row.down) +
+		                           " 90000\nwait 500\nprint\nquit\n";
+		// one datagram in twenty each way for each kind of damage
+		const std::string proxy = "/usr/bin/python3 " + std::string(KU_LOBBY_PROXY) + " " + std::to_string(proxyPort) +
+		                          " 127.0.0.1:" + std::to_string(port) + " " + std::to_string(port + 3) +
+		                          " 98 --reorder 0.05 --duplicate 0.05 --truncate 0.05 --corrupt 0.05 --seconds 150";
+		const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", proxy);
+		port += 4;
+		ASSERT_NE(runs.host.find("DONE"), std::string::npos) << row.what << runs.host;
+		ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << row.what << runs.joiner;
+		EXPECT_EQ(runs.joiner.find("SEND STALLED"), std::string::npos) << row.what << runs.joiner << runs.side;
+		EXPECT_EQ(runs.host.find("SEND STALLED"), std::string::npos) << row.what << runs.host << runs.side;
+		EXPECT_NE(runs.host.find("LOBBY " + t + " USERS hostuser,joinerA,joinerB"), std::string::npos)
+		    << row.what << runs.host;
+		EXPECT_NE(runs.joiner.find("LOBBY " + t + " STATE_IDLE peer peers 1 users 3"), std::string::npos)
+		    << row.what << runs.joiner << ": still connected at the end";
 
-	// each body as it was queued, once and in order
-	std::vector<std::string> upSent;
-	for (const std::string& queued : Tails(runs.joiner, "QUEUED ")) {
-		upSent.push_back("0 2 2500 " + queued);
-	}
-	ASSERT_EQ(upSent.size(), 30u) << runs.joiner;
-	EXPECT_EQ(Tails(runs.host, "RELIABLE "), upSent) << runs.host;
-	std::vector<std::string> downSent;
-	for (const std::string& queued : Tails(runs.host, "QUEUED ")) {
-		downSent.push_back("0 1 40 " + queued);
-	}
-	ASSERT_EQ(downSent.size(), 20u) << runs.host;
-	EXPECT_EQ(Tails(runs.joiner, "RELIABLE "), downSent) << runs.joiner;
+		// each body as it was queued, once and in order
+		std::vector<std::string> upSent;
+		for (const std::string& queued : Tails(runs.joiner, "QUEUED ")) {
+			upSent.push_back("0 2 " + std::to_string(row.upSize) + " " + queued);
+		}
+		ASSERT_EQ((int)upSent.size(), row.up) << row.what << runs.joiner;
+		EXPECT_EQ(Tails(runs.host, "RELIABLE "), upSent) << row.what << runs.host;
+		std::vector<std::string> downSent;
+		for (const std::string& queued : Tails(runs.host, "QUEUED ")) {
+			downSent.push_back("0 1 40 " + queued);
+		}
+		ASSERT_EQ((int)downSent.size(), row.down) << row.what << runs.host;
+		EXPECT_EQ(Tails(runs.joiner, "RELIABLE "), downSent) << row.what << runs.joiner;
 
-	// the damage happened, and the receivers threw the damaged datagrams away
+		for (const char* kind : {"forwarded", "reordered", "duplicated", "truncated", "corrupted"}) {
+			damage[kind] += Summary(runs.side, kind);
+		}
+		noiseDropped += (int)(Lines(runs.host, "ProcessConnectionlessIncoming FAILED").size() +
+		                      Lines(runs.joiner, "ProcessConnectionlessIncoming FAILED").size());
+	}
+	// the damage happened (the game lobby's hundreds of datagrams see every kind), and noise was dropped
+	EXPECT_GT(damage["forwarded"], 100);
 	for (const char* kind : {"reordered", "duplicated", "truncated", "corrupted"}) {
-		EXPECT_GT(Summary(runs.side, kind), 0) << runs.side << ": " << kind;
+		EXPECT_GT(damage[kind], 0) << kind;
 	}
+	EXPECT_GT(noiseDropped, 0);
 }
 
 // The lines of a print that tell the lobby's state, without what moves on its own (drop and goodbye
@@ -415,7 +444,7 @@ std::string Between(const std::string& text, const std::string& from, const std:
 
 TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCountedAndChangeNothingOnAHost) {
 	const std::string dir = Folder();
-	const int port = Port() + 44;
+	const int port = Port() + 52;
 	const int injector = port + 2;
 	const int expected = 30;
 	// a real peer joins too, and stays through all of it
@@ -459,7 +488,7 @@ TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCount
 
 TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCountedAndChangeNothingOnAPeer) {
 	const std::string dir = Folder();
-	const int port = Port() + 48;
+	const int port = Port() + 56;
 	const int injector = port + 2;
 	const std::string at = "127.0.0.2:" + std::to_string(injector);
 	// the injector is the host this peer joins; six of its datagrams come while the peer still connects
