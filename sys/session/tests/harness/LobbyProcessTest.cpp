@@ -452,10 +452,10 @@ TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCount
 	    "user 101 hostuser\nhost 0 8 arena\nawaitpeers 0 2 30000\nwait 1000\nprint\nraw "
 	    "127.0.0.2:" +
 	    std::to_string(injector) + " 474f\nawaitdropped 0 " + std::to_string(expected) +
-	    " 30000\nwait 1500\nprint\nwait 18000\nquit\n";
+	    " 30000\nwait 1500\nprint\nwait 12000\nquit\n";
 	// the peer leaves long after the injector is done and well before the host does
 	const std::string joiner = "user 201 joinerA\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
-	                           "\nawaitpeer 0 20000\nwait 15000\nprint\nquit\n";
+	                           "\nawaitpeer 0 20000\nwait 10000\nprint\nquit\n";
 	const std::string inject = "/usr/bin/python3 " + std::string(KU_LOBBY_INJECT) + " host " + std::to_string(port) +
 	                           " " + std::to_string(injector) + " --seconds 120";
 	const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", inject);
