@@ -39,6 +39,9 @@ extern float com_engineHz_latched;
 int64_t Com_TickEndTime(int64_t tick, int64_t denominator);
 // Consumes from residual (ms) every whole tick after lastTick that has fallen due and returns how many.
 int Com_ConsumeDueTicks(int64_t lastTick, double& residual, int64_t denominator);
+class kuLobbyBase;
+// The network debug table of net_drawDebugHud (1, 2; 3 the snapshot metrics) over a lobby with active peers.
+void Com_DrawNetworkDebugHud(kuLobbyBase* lobby, int mode);
 
 // A map name that may travel to peers and into command text and file names: letters, digits and "_-./\\",
 // without "..".

@@ -62,6 +62,19 @@ int64_t Com_TickEndTime(int64_t tick, int64_t denominator) {
 	return tick * com_engineHz_numerator / denominator;
 }
 
+void Com_DrawNetworkDebugHud(kuLobbyBase* lobby, int mode) {
+	if (lobby == nullptr || !lobby->HasActivePeers()) {
+		return;
+	}
+	if (mode == 1) {
+		lobby->DrawDebugNetworkHUD();
+	} else if (mode == 2) {
+		lobby->DrawDebugNetworkHUD2();
+	}
+	// called every frame, so that its graphs hide once another mode is chosen
+	lobby->DrawDebugNetworkHUD_ServerSnapshotMetrics(mode == 3);
+}
+
 int Com_ConsumeDueTicks(int64_t lastTick, double& residual, int64_t denominator) {
 	int consumed = 0;
 	for (int64_t tick = lastTick + 1;; tick++) {
@@ -356,6 +369,7 @@ void kuCommonLocal::RunFrame() {
 	soundSystem->Render();
 
 	ProcessGameReturn(lastReturn);
+	Com_DrawNetworkDebugHud(session->GetActivePlatformLobbyBase(), net_drawDebugHud.GetInteger());
 	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
 		manager->Pump();
 	}

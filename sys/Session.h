@@ -76,6 +76,8 @@ struct lobbyUserID_t {
 	// The handle in 32 bits, then the type in 8.
 	void WriteToMsg(kuBitMsg& msg) const;
 	void ReadFromMsg(kuBitMsg& msg);
+	// The same wire form, in the serializer's direction.
+	void Serialize(kuSerializer& ser);
 
 	localUserHandle_t localUserHandle = 0;
 	uint8_t lobbyType = 255;
@@ -121,6 +123,11 @@ public:
 	virtual void SendReliable(int type, const kuBitMsg& msg, bool callReceiveReliable, uint8_t userMask) {}
 	virtual void SendReliableToLobbyUser(lobbyUserID_t lobbyUserID, int type, const kuBitMsg& msg) {}
 	virtual void SendReliableToHost(int type, const kuBitMsg& msg) {}
+
+	// The network debug tables of net_drawDebugHud; a lobby without peers draws none.
+	virtual void DrawDebugNetworkHUD() {}
+	virtual void DrawDebugNetworkHUD2() {}
+	virtual void DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) {}
 };
 
 // Lobby types a local user may be joining.
@@ -368,6 +375,10 @@ public:
 	virtual const char* GetStateString() const { return ""; }
 	// The public state Cancel returns to.
 	virtual sessionState_t GetBackState() { return SESSION_IDLE; }
+	// The simulated upstream limit's statistics (net_forceUpstream); 0 without a port.
+	virtual float GetUpstreamDropRate() const { return 0.0f; }
+	virtual float GetUpstreamQueueRate() const { return 0.0f; }
+	virtual int GetQueuedBytes() const { return 0; }
 	// Closes the port and drops the queued datagrams.
 	virtual void FinishDisconnect() {}
 	// True when the session took a platform event.
@@ -421,6 +432,11 @@ public:
 	virtual void DropClient(int peer, int session) {}
 	virtual float GetTitleStorageFloat(const char* name, float defaultFloat) const { return defaultFloat; }
 
+	// Host migration: with reading false, msg writes the game's data for a re-created match; with reading
+	// true, msg reads it back in the re-created one. False when no buffer is handed out.
+	virtual bool GetMigrationGameData(kuBitMsg& msg, bool reading) { return false; }
+	virtual bool GetMigrationGameDataUser(lobbyUserID_t lobbyUserID, kuBitMsg& msg, bool reading) { return false; }
+
 	// Traffic: the user-command message to the host; a snapshot to every active peer.
 	virtual void SendUsercmds(kuBitMsg& msg) {}
 	virtual void SendSnapshot(kuSnapShot& ss) {}
@@ -432,6 +448,8 @@ public:
 	                                 int numRows, const kuLeaderboardCallback& callback) {}
 	// Sends the queued leaderboard uploads; nothing to send on this platform.
 	virtual void LeaderboardFlush() {}
+	// The platform's relative scores; nothing on this platform.
+	virtual void SetLobbyUserRelativeScore(lobbyUserID_t lobbyUserID, int relativeScoreInt, int relativeScoreFrac) {}
 
 	// Saved games. folder is the save's name without its package prefix; the outcome reaches the engine
 	// core's completion hooks, also when a request could not start. Each returns the request's handle, 0

@@ -1,10 +1,12 @@
 // The network glue against a loopback session that plays host or peer and
 // keeps what is sent: user-command messages both ways, snapshots queued and
-// processed, the snapshot frame's repairs, and reliable messages.
+// processed, the snapshot frame's repairs, reliable messages, and the
+// network debug table the frame draws.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "framework/tests/EngineCoreFixture.h"
 
@@ -358,6 +360,32 @@ TEST_F(NetworkTest, ResetEmptiesTheRingsAndTheSnapshotState) {
 	EXPECT_EQ(commonLocal.curSnapServerTime, -1);
 	EXPECT_EQ(commonLocal.wantedBufferFraction, 0.5f);
 	EXPECT_EQ(commonLocal.usercmdSendDue, 0);
+}
+
+// Which network debug table the frame draws for each net_drawDebugHud value.
+class DrawingLobby : public LoopbackLobby {
+public:
+	std::string drawn;
+	void DrawDebugNetworkHUD() override { drawn += "1"; }
+	void DrawDebugNetworkHUD2() override { drawn += "2"; }
+	void DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) override { drawn += enabled ? "S" : "s"; }
+};
+
+TEST(NetworkDebugHudTest, FrameDrawsTheTableTheVariableNames) {
+	const struct {
+		int mode;
+		bool peers;
+		const char* drawn;
+	} rows[] = {
+	    {0, true, "s"}, {1, true, "1s"}, {2, true, "2s"}, {3, true, "S"}, {7, true, "s"}, {1, false, ""},
+	};
+	for (const auto& row : rows) {
+		DrawingLobby lobby;
+		lobby.peers = row.peers;
+		Com_DrawNetworkDebugHud(&lobby, row.mode);
+		EXPECT_EQ(lobby.drawn, row.drawn) << row.mode;
+	}
+	Com_DrawNetworkDebugHud(nullptr, 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Runs the engine program itself: start-up and shut-down lines, the "+" lines
 // of the command line against the configuration files, the log file, the
-// recoverable and the fatal error, what every linked folder registers, and a
-// game saved, listed and loaded from the console.
+// recoverable and the fatal error, what every linked folder registers, a game
+// saved, listed and loaded from the console, the shipped demo played and timed,
+// and the shipped maps loaded and restarted.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,6 +231,45 @@ TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
 	EXPECT_GT(topRight, 200);
 	EXPECT_EQ(left, 0);
 	EXPECT_EQ(bottom, 0);
+}
+
+// As a player would try it: the shipped demo of the sample rooms plays on screen, and timed it reports its rate.
+TEST_F(EngineProcessTest, TheShippedDemoShowsTheRoomsAndTimesItsFrames) {
+	const std::vector<std::string> window = {"+set", "r_fullscreen",   "0",  "+set", "r_windowWidth", "640",
+	                                         "+set", "r_windowHeight", "480"};
+	std::vector<std::string> play = window;
+	play.insert(play.end(), {"+playDemo", "rooms", "+wait", "20", "+screenshot", "demo.tga", "+quit"});
+	const EngineRun shown = Engine(play);
+	EXPECT_EQ(shown.status, 0) << shown.err;
+	EXPECT_EQ(shown.out.find("couldn't open demos/rooms.demo"), std::string::npos) << shown.out;
+	EXPECT_EQ(shown.out.find("ERROR"), std::string::npos) << shown.out;
+	const std::string tga = kuReadWholeFile(SaveBase() + "/demo.tga");
+	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << shown.out;
+	// the camera looks down the row of rooms: lit floor below, lit ceiling above, nothing to either side
+	auto lit = [&](int x0, int y0) {
+		int count = 0;
+		for (int y = y0; y < y0 + 40; y++) {
+			for (int x = x0; x < x0 + 40; x++) {
+				const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * 640 + x) * 3;
+				count += p[0] > 64 || p[1] > 64 || p[2] > 64;
+			}
+		}
+		return count;
+	};
+	EXPECT_EQ(lit(300, 10), 1600) << "floor";
+	EXPECT_EQ(lit(300, 430), 1600) << "ceiling";
+	EXPECT_EQ(lit(10, 220), 0) << "left of the rooms";
+	EXPECT_EQ(lit(590, 220), 0) << "right of the rooms";
+
+	std::vector<std::string> timed = window;
+	timed.insert(timed.end(), {"+timeDemoQuit", "rooms"});
+	const EngineRun run = Engine(timed);
+	EXPECT_EQ(run.status, 0) << run.err;
+	const size_t rate = run.out.find(" frames rendered in ");
+	ASSERT_NE(rate, std::string::npos) << run.out;
+	EXPECT_NE(run.out.find(" fps\n", rate), std::string::npos) << run.out;
+	EXPECT_GT(std::atoi(run.out.c_str() + run.out.rfind('\n', rate) + 1), 1) << run.out;
+	EXPECT_NE(run.out.find("kuLib::ShutDown();\n", rate), std::string::npos) << "it quits by itself";
 }
 
 TEST_F(EngineProcessTest, RecoverableErrorLeavesTheEngineRunning) {
@@ -568,6 +608,114 @@ TEST_F(EngineProcessTest, ASaveFromTheConsoleIsListedAndLoadsBackAtItsGameTime) 
 	const size_t reloaded = restarted.out.find("Map: game/box\n");
 	ASSERT_NE(reloaded, std::string::npos) << restarted.out;
 	EXPECT_EQ(FirstTickTimeAfter(restarted.out, reloaded), nextTick) << restarted.out.substr(reloaded);
+}
+
+// Collision files a run of a shipped map writes into the base folder, the source tree here: those the run made are
+// removed afterwards, those that were there before are kept.
+class kuWrittenCollisionFiles {
+public:
+	explicit kuWrittenCollisionFiles(const std::vector<std::string>& maps) {
+		for (const std::string& map : maps) {
+			for (const std::string& path : {"base/maps/" + map + ".cm", "base/generated/maps/" + map + ".bcm"}) {
+				struct stat st;
+				if (stat(path.c_str(), &st) != 0) {
+					made.push_back(path);
+				}
+			}
+		}
+	}
+	~kuWrittenCollisionFiles() {
+		for (const std::string& path : made) {
+			unlink(path.c_str());
+		}
+		for (const char* folder :
+		     {"base/generated/maps/game/mp", "base/generated/maps/game", "base/generated/maps", "base/generated"}) {
+			rmdir(folder);  // only when left empty
+		}
+	}
+	kuWrittenCollisionFiles(const kuWrittenCollisionFiles&) = delete;
+	kuWrittenCollisionFiles& operator=(const kuWrittenCollisionFiles&) = delete;
+
+private:
+	std::vector<std::string> made;
+};
+
+// Where each copy of text is in out, in order.
+std::vector<size_t> Occurrences(const std::string& out, const std::string& text) {
+	std::vector<size_t> at;
+	for (size_t i = out.find(text); i != std::string::npos; i = out.find(text, i + text.size())) {
+		at.push_back(i);
+	}
+	return at;
+}
+
+// The warning and error lines of out, with what they say.
+std::string WarningAndErrorLines(const std::string& out) {
+	std::string lines;
+	for (const char* mark : {"WARNING", "ERROR"}) {
+		for (size_t at : Occurrences(out, mark)) {
+			const size_t begin = out.rfind('\n', at) + 1;
+			lines += out.substr(begin, out.find('\n', at) - begin) + "\n";
+		}
+	}
+	return lines;
+}
+
+// As a new player would: the shipped box map from the command line loads with no error or warning of its own, and
+// the restart offered in a single-player game loads it again. The game's own restart command needs a running
+// server: in single player it says so, and on the shipped multiplayer map it restarts the map in place.
+TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
+	const kuWrittenCollisionFiles written({"game/testbox", "game/mp/testdm"});
+	// restartMap appends its devmap after everything already buffered, so the quit is appended after it (vstr)
+	const EngineRun run =
+	    Engine({"+set", "g_demoMode", "1", "+set", "quitLater", "wait 60; quit", "+map", "game/testbox", "+wait", "60",
+	            "+serverMapRestart", "+restartMap", "+vstr", "quitLater"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	const std::vector<size_t> changes = Occurrences(out, "--------- Execute Map Change ---------\nMap: game/testbox\n");
+	ASSERT_EQ(changes.size(), 2u) << out;
+	// each load, in full: the game's map init with the map's entities and the player, then the engine's end
+	std::string spawnedLine[2];
+	for (int i = 0; i < 2; i++) {
+		SCOPED_TRACE(i == 0 ? "the first load" : "the reload");
+		const size_t end = i == 0 ? changes[1] : out.size();
+		const std::string load = out.substr(changes[i], end - changes[i]);
+		const size_t init = load.find("----------- Game Map Init ------------\n");
+		const size_t spawning = load.find("Spawning entities\n...", init);
+		const size_t player = load.find("SpawnPlayer: 0\n", spawning);
+		const size_t loaded = load.find(" msec to load game/testbox\n", player);
+		ASSERT_NE(init, std::string::npos) << load;
+		ASSERT_NE(spawning, std::string::npos) << load;
+		ASSERT_NE(player, std::string::npos) << load;
+		ASSERT_NE(loaded, std::string::npos) << load;
+		const size_t count = spawning + strlen("Spawning entities\n");
+		spawnedLine[i] = load.substr(count, load.find('\n', count) - count);
+		EXPECT_NE(spawnedLine[i].find(" entities spawned, "), std::string::npos) << spawnedLine[i];
+		EXPECT_EQ(WarningAndErrorLines(load.substr(init, loaded - init)), "") << "the game's load of the map";
+	}
+	EXPECT_EQ(spawnedLine[1], spawnedLine[0]) << "the same entities again";
+	EXPECT_NE(out.find("--------- Game Map Shutdown ----------\n", changes[0]), std::string::npos);
+	const size_t refused = out.find("server is not running - use spawnServer\n");
+	EXPECT_NE(refused, std::string::npos) << out;
+	EXPECT_LT(refused, changes[1]);
+	// nothing anywhere about the map or its files, and no error at all
+	const std::string problems = WarningAndErrorLines(out);
+	EXPECT_EQ(problems.find("testbox"), std::string::npos) << problems;
+	EXPECT_EQ(problems.find("maps/"), std::string::npos) << problems;
+	EXPECT_EQ(problems.find("ERROR"), std::string::npos) << problems;
+
+	const EngineRun server =
+	    Engine({"+netmap", "game/mp/testdm", "+wait", "60", "+serverMapRestart", "+wait", "60", "+quit"});
+	EXPECT_EQ(server.status, 0) << server.err;
+	const size_t loaded = server.out.find(" msec to load game/mp/testdm\n");
+	ASSERT_NE(loaded, std::string::npos) << server.out;
+	const size_t restart = server.out.find("----------- Game Map Restart ------------\nSpawning entities\n...", loaded);
+	ASSERT_NE(restart, std::string::npos) << server.out;
+	EXPECT_NE(server.out.find("==== Processing events ====\n--------------------------------------\n", restart),
+	          std::string::npos)
+	    << server.out.substr(restart);
+	EXPECT_EQ(Occurrences(server.out, "--------- Execute Map Change ---------\n").size(), 1u) << "restarted in place";
+	EXPECT_EQ(WarningAndErrorLines(server.out).find("ERROR"), std::string::npos) << WarningAndErrorLines(server.out);
 }
 
 }  // namespace

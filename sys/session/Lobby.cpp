@@ -36,6 +36,9 @@ void kuLobby::peer_t::ResetConnectState() {
 	nextPing = 0;
 	lastPingRtt = 0;
 	throttledSnapRate = 0;
+	lastSnapTime = 0;
+	maxSnapBps = -1.0f;
+	throttleCounter = 0.0f;
 	lastSnapAck = 0;
 	reportedRecvBps = -1.0f;
 	bwTestFirstSendTime = 0;
@@ -237,24 +240,6 @@ bool kuLobby::IsMigratedStatsGame() const {
 	const uint8_t stats = MATCH_STATS_A | MATCH_STATS_B;
 	return lobbyType == TYPE_GAME && (matchParms.matchFlags & stats) == stats && migrationWasInGame &&
 	       hasMigrationGameData;
-}
-
-void kuLobby::ResetAllMigrationState() {
-	migrationState = MIGRATE_NONE;
-	migrationInvites.Clear();
-	migratedLobby = false;
-	joinedMigratedLobby = false;
-	migrationWasInGame = false;
-	hasMigrationGameData = false;
-	migrationStartTime = 0;
-}
-
-void kuLobby::EndMigration() {
-	migrationState = MIGRATE_NONE;
-	migrationInvites.Clear();
-	if (sessionCB != nullptr) {
-		sessionCB->MigrationEnded(*this);
-	}
 }
 
 void kuLobby::ApplySnapshotDelta(int peer, int snapshotNumber) {

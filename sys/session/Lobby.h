@@ -26,6 +26,8 @@
 #include "sys/session/SnapshotProcessor.h"
 #include "sys/session/VoiceChatMgr.h"
 
+class kuDebugGraph;
+
 class kuLobby : public kuLobbyBase {
 public:
 	static const int MAX_PEERS = 8;
@@ -86,12 +88,17 @@ public:
 		OOB_BANDWIDTH_TEST = 10
 	};
 
-	// Host migration, in the least form the handshake and heartbeats need.
+	// Host migration: who picks, who becomes host, and the machines the new host invites.
 	enum migrationState_t { MIGRATE_NONE, MIGRATE_PICKING_HOST, MIGRATE_BECOMING_HOST };
 	struct migrationInvite_t {
 		lobbyAddress_t address;
+		int pingMs = 0;
+		lobbyUserID_t lobbyUserID;
+		int lastInviteTime = 0;  // 0: none sent yet
 		int migrationGameDataIndex = -1;
 	};
+	static const int MIGRATION_GAME_DATA_BYTES = 32;
+	static const int MIGRATION_GAME_DATA_USER_BYTES = 64;
 
 	// A player-to-player message's sender and receiver as user indices of this lobby.
 	struct reliablePlayerToPlayerHeader_t {
@@ -141,6 +148,13 @@ public:
 		int nextPing = 0;
 		int lastPingRtt = 0;
 		int throttledSnapRate = 0;
+		// Snapshot sending's times and throttle state, which the debug tables also show.
+		int lastSnapTime = 0;
+		float maxSnapBps = -1.0f;
+		float throttleCounter = 0.0f;
+		// The snapshot metrics display's graphs, made on first use; the console owns them.
+		int numDebugGraphs = 0;
+		kuDebugGraph* debugGraphs[3] = {};
 		int lastSnapAck = 0;
 		float reportedRecvBps = -1.0f;
 		int bwTestFirstSendTime = 0;
@@ -223,16 +237,38 @@ public:
 	void HandleBandwidhTestValue(int peer, kuBitMsg& msg);
 	void ThrottlePeerSnapRate(int peer);
 
-	// ---- migration (least form)
+	// ---- host migration (LobbyMigration.cpp). When the host goes, the remaining machines elect one of
+	// themselves; it re-creates the lobby and invites the others, who reconnect. Invites and migration
+	// game data are outside input: an invite counts only from a machine of this lobby.
 	bool IsMigrating() const { return migrationState != MIGRATE_NONE; }
 	bool IsMigratedStatsGame() const;
-	void ResetAllMigrationState();
+	// Whether the first candidate beats the second: the lower ping in a game lobby, then the lower handle
+	// (unsigned), then the lower lobby type.
+	bool IsBetterHost(int ping1, const lobbyUserID_t& id1, int ping2, const lobbyUserID_t& id2) const;
+	// The host was lost: asks the session, which calls PickNewHostInternal when this lobby may migrate.
+	virtual void PickNewHost(bool forceMe = false, bool inviteOldHost = false);
+	void PickNewHostInternal(bool forceMe, bool inviteOldHost);
+	// One invite per remote machine, from the users in session-index order.
+	void BuildMigrationInviteList(bool inviteOldHost);
+	int FindMigrationInviteIndex(const lobbyAddress_t& address) const;
+	void BecomeHost();
+	// Every pump: the picking time-out, then the new host's invites and its own time-out.
+	void UpdateHostMigration();
 	void EndMigration();
-	// A silent host: the election among the peers. Here only its hook.
-	virtual void PickNewHost(bool forceMe = false, bool inviteOldHost = false) {}
-	virtual void HandleMigrationGameData(kuBitMsg& msg) {}
-	virtual void SendMigrationGameData() {}
-	virtual void UpdateHostMigration() {}
+	// Back to no migration with all migration game data zeroed.
+	void ResetAllMigrationState();
+	// An OOB_MIGRATE_INVITE from `from`.
+	void HandleMigrationInvite(const lobbyAddress_t& from, kuBitMsg& msg);
+	// True when `from` is a machine of this lobby: a remote user's or an invited machine's address.
+	bool IsMigrationPartner(const lobbyAddress_t& from) const;
+	// The game's stored data: with reading false, msg writes into this lobby's buffer; with reading true,
+	// msg reads it back, only in a migrated statistics game. False when no buffer is handed out.
+	bool GetMigrationGameData(kuBitMsg& msg, bool reading);
+	bool GetMigrationGameDataUser(const lobbyUserID_t& id, kuBitMsg& msg, bool reading);
+	// Host, from the ping pump: the whole data set to one loaded peer a second, in turn.
+	void SendMigrationGameData();
+	// Peer: RELIABLE_MIGRATION_GAME_DATA; a message that ends early changes nothing.
+	bool HandleMigrationGameData(kuBitMsg& msg);
 	// A snapshot acknowledgement from the peer.
 	virtual void ApplySnapshotDelta(int peer, int snapshotNumber);
 	// Applies one at once; false for a peer not established or an acknowledgement its stream refuses.
@@ -405,6 +441,13 @@ public:
 	// Headset states; more entries than users or than the message holds refuses it whole.
 	bool HandleHeadsetStateChange(int fromPeer, kuBitMsg& msg);
 
+	// ---- network debug tables, drawn through the render system's 2D calls
+	// The connection table, and the short one with the session's state.
+	void DrawDebugNetworkHUD() override;
+	void DrawDebugNetworkHUD2() override;
+	// Per-peer snapshot metrics with three graphs each; not enabled hides the graphs.
+	void DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) override;
+
 	// Sys_Milliseconds unless a test sets its own.
 	std::function<int()> clock;
 
@@ -441,6 +484,13 @@ public:
 	bool migrationWasInGame = false;
 	bool hasMigrationGameData = false;
 	int migrationStartTime = 0;
+	int ourPingMs = 0;
+	lobbyUserID_t ourUserID;
+	int ourGameDataIndex = -1;
+	uint8_t migrationGameData[MIGRATION_GAME_DATA_BYTES] = {};
+	uint8_t migrationGameDataUser[MAX_USERS][MIGRATION_GAME_DATA_USER_BYTES] = {};
+	int nextMigrationDataTime = 0;
+	int nextMigrationDataPeer = 0;
 
 	// Datagrams and messages refused by a check, and goodbyes sent (a test reads them).
 	int droppedMessages = 0;

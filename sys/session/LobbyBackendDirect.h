@@ -28,6 +28,8 @@ public:
 	void UpdateMatchParms(const kuMatchParameters& p) override {}
 	void UpdateLobbySkill(float lobbySkill) override {}
 	lobbyBackendState_t GetState() override { return state; }
+	// A migration's new host announces its own address in its invites, not the old host's.
+	void BecomeHost(int numInvites) override { isHost = true; }
 	void FinishBecomeHost() override { isHost = true; }
 
 	void SetBoundPort(int port) { boundPort = port; }

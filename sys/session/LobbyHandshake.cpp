@@ -681,6 +681,11 @@ void kuLobby::InitStateLobbyHost() {
 		lobbyBackend->UpdateLobbySkill(GetAverageSessionLevel());
 	}
 	if (IsMigrating()) {
+		// this machine's own user keeps the migration data slot it had before the host was lost
+		lobbyUser_t* own = GetLobbyUserByID(ourUserID);
+		if (own != nullptr) {
+			own->migrationGameDataIndex = ourGameDataIndex;
+		}
 		if (sessionCB != nullptr) {
 			sessionCB->BecameHost(*this);
 		}

@@ -168,10 +168,7 @@ void kuLobby::DispatchConnectionless(lobbyAddress_t& from, kuBitMsg& payload, in
 			}
 			break;
 		case OOB_MIGRATE_INVITE:
-			if (net_verbose.GetBool()) {
-				kuLib::Printf("NET: Migration invite for session %s from %s (state = %i)\n", GetLobbyName(),
-				              from.ToString(), (int)SessionState());
-			}
+			HandleMigrationInvite(from, msg);
 			break;
 		case OOB_BANDWIDTH_TEST:
 			if (peer < 0 || IsHost() || peer != peerIndexForHost ||

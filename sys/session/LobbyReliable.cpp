@@ -424,8 +424,8 @@ void kuLobby::HandleReliableMsg(int peer, kuBitMsg& msg, const lobbyAddress_t* r
 			}
 			break;
 		case RELIABLE_MIGRATION_GAME_DATA:
-			if (connected() && fromHost()) {
-				HandleMigrationGameData(msg);
+			if (connected() && fromHost() && !HandleMigrationGameData(msg)) {
+				Refuse("NET: Migration game data from %s ends early.\n", peers[peer].address.ToString());
 			}
 			break;
 		case RELIABLE_START_MATCH_GAME_LOBBY_HOST: {

@@ -23,6 +23,11 @@ void lobbyUserID_t::ReadFromMsg(kuBitMsg& msg) {
 	lobbyType = (uint8_t)msg.ReadByte();
 }
 
+void lobbyUserID_t::Serialize(kuSerializer& ser) {
+	ser.Serialize(localUserHandle);
+	ser.Serialize(lobbyType);
+}
+
 void lobbyUser_t::SetGamerTag(const char* name) {
 	const size_t length = name != nullptr ? strnlen(name, MAX_GAMERTAG) : 0;
 	memcpy(gamertag, name, length);

@@ -229,3 +229,23 @@ kuLobbyBackend* kuSessionLocalCallbacks::JoinFromConnectInfo(const lobbyConnectI
 void kuSessionLocalCallbacks::DestroyLobbyBackend(kuLobbyBackend* lobbyBackend) {
 	sessionLocal->DestroyLobbyBackend(lobbyBackend);
 }
+
+const char* kuSessionLocalCallbacks::GetStateString() const {
+	return sessionLocal->GetStateString();
+}
+
+int kuSessionLocalCallbacks::GetQueuedBytes() const {
+	return sessionLocal->GetQueuedBytes();
+}
+
+float kuSessionLocalCallbacks::GetUpstreamDropRate() const {
+	return sessionLocal->GetUpstreamDropRate();
+}
+
+float kuSessionLocalCallbacks::GetUpstreamQueueRate() const {
+	return sessionLocal->GetUpstreamQueueRate();
+}
+
+void kuSessionLocalCallbacks::RecvLeaderboardStats(kuBitMsg& msg) {
+	sessionLocal->RecvLeaderboardStatsForPlayer(msg);
+}

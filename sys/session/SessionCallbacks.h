@@ -62,6 +62,12 @@ public:
 		return nullptr;
 	}
 	virtual void DestroyLobbyBackend(kuLobbyBackend* lobbyBackend) {}
+
+	// What the network debug tables show of the session.
+	virtual const char* GetStateString() const { return ""; }
+	virtual int GetQueuedBytes() const { return 0; }
+	virtual float GetUpstreamDropRate() const { return 0.0f; }
+	virtual float GetUpstreamQueueRate() const { return 0.0f; }
 };
 
 #endif

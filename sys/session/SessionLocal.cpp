@@ -279,6 +279,7 @@ void kuSessionLocal::Pump() {
 
 	if (kuLobbyBackend* backend = partyLobby.GetLobbyBackend()) {
 		backend->SetInGame(gameLobby.IsHost() || gameLobby.IsPeer());
+		UpdateMasterUserHeadsetState();
 	}
 	ValidateLobbies();
 

@@ -76,6 +76,11 @@ public:
 	                                 int lobbyType) override;
 	kuLobbyBackend* JoinFromConnectInfo(const lobbyConnectInfo_t& connectInfo, int lobbyType) override;
 	void DestroyLobbyBackend(kuLobbyBackend* lobbyBackend) override;
+	void RecvLeaderboardStats(kuBitMsg& msg) override;
+	const char* GetStateString() const override;
+	int GetQueuedBytes() const override;
+	float GetUpstreamDropRate() const override;
+	float GetUpstreamQueueRate() const override;
 
 private:
 	kuSessionLocal* sessionLocal;
@@ -164,6 +169,13 @@ public:
 	void MatchFinishedInternal();
 	bool GetMatchParamUpdate(int& peer, int& msg);
 	bool WasMigrationGame() const { return gameLobby.IsMigratedStatsGame(); }
+	bool GetMigrationGameData(kuBitMsg& msg, bool reading) override {
+		return gameLobby.GetMigrationGameData(msg, reading);
+	}
+	// Not while a game-state lobby hosts the match.
+	bool GetMigrationGameDataUser(lobbyUserID_t lobbyUserID, kuBitMsg& msg, bool reading) override {
+		return !gameStateLobby.IsHost() && gameLobby.GetMigrationGameDataUser(lobbyUserID, msg, reading);
+	}
 	bool IsCurrentLobbyMigrating() const;
 	bool WasGameLobbyCoalesced() const { return gameLobbyWasCoalesced; }
 	void ComputeNextGameCoalesceTime();
@@ -252,6 +264,19 @@ public:
 	int GetDisplayStateFromVoiceState(int voiceState) const;
 	// The master local user mutes or unmutes another user of the active lobby.
 	void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id);
+
+	// ---- leaderboard statistics between host and peer, and the headset message
+	// Host: asks the user's machine to upload these values (one per column of the board).
+	void SendLeaderboardStatsToPlayer(const lobbyUserID_t& id, const leaderboardDefinition_t* leaderboard,
+	                                  const column_t* stats);
+	// Peer: the host's request; an unknown board or cut values upload nothing.
+	void RecvLeaderboardStatsForPlayer(kuBitMsg& msg);
+	// The board's identifier, then each column's value in the column's bits, least significant first.
+	static void WriteLeaderboardToMsg(kuBitMsg& msg, const leaderboardDefinition_t* leaderboard, const column_t* stats);
+	// stats holds MAX_LEADERBOARD_COLUMNS values; null for an unknown board, too many columns or cut values.
+	static const leaderboardDefinition_t* ReadLeaderboardFromMsg(kuBitMsg& msg, column_t* stats);
+	// Sends the master user's headset state to the lobby's other machines when it changed.
+	void UpdateMasterUserHeadsetState();
 
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.

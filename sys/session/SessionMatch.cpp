@@ -545,7 +545,7 @@ void kuSessionLocal::PrePickNewHost(kuLobby& lobby, bool forceMe, bool inviteOld
 				    "kuSession::PARTY_LOBBY (%s)\n",
 				    lobby.GetLobbyName());
 			}
-			partyLobby.PickNewHost(forceMe, inviteOldHost);
+			partyLobby.PickNewHostInternal(forceMe, inviteOldHost);
 			gameStateLobby.Shutdown(false, false);
 			gameLobby.Shutdown(false, false);
 			SetState(partyLobby.IsHost() ? STATE_PARTY_LOBBY_HOST : STATE_PARTY_LOBBY_PEER);
@@ -569,7 +569,7 @@ void kuSessionLocal::PrePickNewHost(kuLobby& lobby, bool forceMe, bool inviteOld
 	if (verbose) {
 		kuLib::Printf("kuSessionLocal::PrePickNewHost: MatchTypeIsSearchable (%s)\n", lobby.GetLobbyName());
 	}
-	lobby.PickNewHost(forceMe, inviteOldHost);
+	lobby.PickNewHostInternal(forceMe, inviteOldHost);
 }
 
 bool kuSessionLocal::PreMigrateInvite(kuLobby& lobby) {

@@ -46,6 +46,9 @@ public:
 	kuLobbyBackend* JoinFromConnectInfo(const lobbyConnectInfo_t& connectInfo, int lobbyType) override;
 	void DestroyLobbyBackend(kuLobbyBackend* backend) override;
 	void ClosePort() override { port.Close(); }
+	float GetUpstreamDropRate() const override { return traffic.GetUpstreamDropRate(); }
+	float GetUpstreamQueueRate() const override { return traffic.GetUpstreamQueueRate(); }
+	int GetQueuedBytes() const override { return traffic.GetQueuedBytes(); }
 	void DropQueuedPackets() override;
 	void HandleServerQueryRequest(const lobbyAddress_t& remoteAddr, kuBitMsg& msg, int msgType) override;
 	void HandleServerQueryAck(const lobbyAddress_t& remoteAddr, kuBitMsg& msg) override;

@@ -64,11 +64,14 @@ struct Datagram {
 
 class Network;
 
-// A lobby that records the hooks later parts fill.
+// A lobby that counts its host elections; its machine decides whether they go on.
 class TestLobby : public kuLobby {
 public:
 	int hostElections = 0;
-	void PickNewHost(bool, bool) override { hostElections++; }
+	void PickNewHost(bool forceMe, bool inviteOldHost) override {
+		hostElections++;
+		kuLobby::PickNewHost(forceMe, inviteOldHost);
+	}
 };
 
 struct Goodbye {
@@ -96,6 +99,18 @@ public:
 	void ConnectAndMoveToLobby(int type, const lobbyConnectInfo_t& info, bool wait) override {
 		moves.push_back({type, info});
 	}
+	// Elections go on only on a machine that migrates; the session's other answers are recorded.
+	void PrePickNewHost(kuLobby& lobby, bool forceMe, bool inviteOldHost) override {
+		if (migrate) {
+			lobby.PickNewHostInternal(forceMe, inviteOldHost);
+		}
+	}
+	bool BecomingHost(kuLobby& lobby) override { return allowBecomingHost; }
+	bool BecomingPeer(kuLobby& lobby) override {
+		becomingPeer++;
+		return migrate;
+	}
+	void MigrationEnded(kuLobby& lobby) override { migrationsEnded++; }
 	kuLobbyBackend* CreateLobbyBackend(const kuMatchParameters& p, float skill, int type) override {
 		kuLobbyBackendDirect* backend = new kuLobbyBackendDirect(this);
 		backend->SetLobbyType((kuLobbyBackend::lobbyBackendType_t)type);
@@ -140,6 +155,10 @@ public:
 	};
 	std::vector<Move> moves;
 	bool pumpPings = true;
+	bool migrate = false;
+	bool allowBecomingHost = true;
+	int becomingPeer = 0;
+	int migrationsEnded = 0;
 
 private:
 	Network& net;

@@ -5,6 +5,8 @@
 // refusal reaches the joiner as a goodbye of its kind. Raw datagrams cross
 // the session's port to the lobby their session identifier names, and the
 // simulated latency, loss and upstream act on each side as they are set.
+// Three: when the host is killed, the other two elect the better of them
+// and reconnect to it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -294,6 +296,66 @@ TEST(LobbyProcessTest, ALimitedUpstreamQueuesAndDropsYetReliablesArriveWholeAndI
 	EXPECT_GT(dropRate[1], 0) << runs.joiner << ": a full queue dropped";
 }
 
+// Three scripts at once, the nth on net_port port + n, each stopped by `timeout` should it hang; their outputs.
+std::vector<std::string> RunThree(const std::string& dir, const std::vector<std::string>& scripts, int port,
+                                  const std::string& extra) {
+	std::string all;
+	for (size_t i = 0; i < scripts.size(); i++) {
+		const std::string name = dir + "/m" + std::to_string(i);
+		std::ofstream(name + ".in") << scripts[i];
+		mkdir(name.c_str(), 0700);
+		all += "(XDG_DATA_HOME=" + name + " XDG_RUNTIME_DIR=" + name + " timeout 150 " + std::string(KU_NET_HARNESS) +
+		       " +set net_port " + std::to_string(port + (int)i) + " " + extra + " < " + name + ".in > " + name +
+		       ".out 2>&1) & ";
+	}
+	all += "wait";
+	const std::string command =
+	    NamespaceWorks() ? "unshare -rn sh -c 'ip link set lo up && " + all + "'" : "sh -c '" + all + "'";
+	EXPECT_EQ(system(command.c_str()), 0) << command;
+	std::vector<std::string> outs;
+	for (size_t i = 0; i < scripts.size(); i++) {
+		outs.push_back(kuReadWholeFile(dir + "/m" + std::to_string(i) + ".out"));
+	}
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	return outs;
+}
+
+TEST(LobbyProcessTest, WhenTheHostIsKilledTheOtherTwoElectANewHostAndReconnectWithinTheMigrationTimeOut) {
+	const std::string dir = Folder();
+	const int port = Port() + 50;
+	const std::string to = "127.0.0.1:" + std::to_string(port);
+	const std::string a = "user 101 alpha\nhost 0 8 arena\nawaitusers 0 3 20000\nwait 1000\ndie\n";
+	// bravo's handle is the smaller: in a party lobby it is the new host
+	const std::string b = "user 201 bravo\nmigrate 1\nwait 300\nconnect 0 " + to +
+	                      "\nawaitpeer 0 15000\nawaitmigrated 0 2 70000\nwait 500\nprint\nquit\n";
+	// charlie stays longer, so that bravo's last print still sees it
+	const std::string c = "user 301 charlie\nmigrate 1\nwait 600\nconnect 0 " + to +
+	                      "\nawaitpeer 0 15000\nawaitmigrated 0 2 70000\nwait 3000\nprint\nquit\n";
+	const std::vector<std::string> outs = RunThree(dir, {a, b, c}, port, "");
+	ASSERT_EQ(outs.size(), 3u);
+	const std::vector<long long> died = Numbers(outs[0], "DYING ", 1);
+	ASSERT_EQ(died.size(), 1u) << outs[0];
+	EXPECT_EQ(outs[0].find("DONE"), std::string::npos) << outs[0] << ": killed, it never said goodbye";
+	ASSERT_NE(outs[1].find("DONE"), std::string::npos) << outs[1];
+	ASSERT_NE(outs[2].find("DONE"), std::string::npos) << outs[2];
+
+	const std::vector<std::string> bravo = Lines(outs[1], "MIGRATED ");
+	const std::vector<std::string> charlie = Lines(outs[2], "MIGRATED ");
+	ASSERT_EQ(bravo.size(), 1u) << outs[1];
+	ASSERT_EQ(charlie.size(), 1u) << outs[2];
+	const std::string newHost = std::to_string(port + 1);
+	EXPECT_EQ(bravo[0].rfind("MIGRATED 0 host " + newHost + " ", 0), 0u) << outs[1];
+	EXPECT_EQ(charlie[0].rfind("MIGRATED 0 peer " + newHost + " ", 0), 0u) << outs[2] << ": joined bravo";
+	EXPECT_NE(outs[1].find("LOBBY 0 STATE_IDLE host peers 1 users 2"), std::string::npos) << outs[1];
+	EXPECT_NE(outs[2].find("LOBBY 0 USERS bravo,charlie"), std::string::npos) << outs[2];
+	// the lobby's 20 s silence time-out, then the election and the invites, within the 30 s migration time-out
+	for (const std::vector<std::string>* lines : {&bravo, &charlie}) {
+		const long long at = Numbers((*lines)[0], "MIGRATED ", 4)[0];
+		EXPECT_GE(at - died[0], 15000) << (*lines)[0] << ": nobody said the host left";
+		EXPECT_LE(at - died[0], 20000 + 30000) << (*lines)[0];
+	}
+}
+
 // Both harnesses as RunBoth runs them, with a third program (a proxy or an injector, its output in
 // side) started first in the same network and stopped once both harnesses ended.
 struct SideRuns {
@@ -444,7 +506,7 @@ std::string Between(const std::string& text, const std::string& from, const std:
 
 TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCountedAndChangeNothingOnAHost) {
 	const std::string dir = Folder();
-	const int port = Port() + 52;
+	const int port = Port() + 60;
 	const int injector = port + 2;
 	const int expected = 30;
 	// a real peer joins too, and stays through all of it
@@ -488,7 +550,7 @@ TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCount
 
 TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCountedAndChangeNothingOnAPeer) {
 	const std::string dir = Folder();
-	const int port = Port() + 56;
+	const int port = Port() + 64;
 	const int injector = port + 2;
 	const std::string at = "127.0.0.2:" + std::to_string(injector);
 	// the injector is the host this peer joins; six of its datagrams come while the peer still connects

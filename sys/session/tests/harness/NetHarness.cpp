@@ -14,6 +14,11 @@
 //   awaitpeer <type> <ms>            run frames until the lobby is a connected peer, at most that long
 //   awaitreliables <n> <ms>          run frames until n game reliables arrived in all, at most that long
 //   awaitsent <type> <ms>            run frames until the host (on a peer) acknowledged every reliable
+//   awaitusers <type> <n> <ms>       run frames until the lobby has n users, at most that long
+//   migrate <0|1>                    whether a lost host's lobby elects a new one (off by default)
+//   awaitmigrated <type> <n> <ms>    run frames until a migration left the lobby hosting or joined to the new
+//                                    host with n users, at most that long
+//   die                              end at once, as kill -9 does: no goodbye, no farewell
 //   awaitpeers <type> <n> <ms>       run frames until the lobby has n connected peers, at most that long
 //   awaitdropped <type> <n> <ms>     run frames until the lobby dropped n messages in all, at most that long
 //   digest <0|1>                     "RELIABLE" lines end in a hash of the body, and "send" prints
@@ -26,11 +31,13 @@
 //   quit
 // Output lines: "PORT n", "LOBBY t STATE name", "LOBBY t PEERS n", "LOBBY t USERS a,b",
 // "GOODBYE t kind", "RELIABLE peer type size first [hash]", "SENT ms", "DATAGRAM t sessionID size ms",
-// "UPSTREAM maxqueued n maxdroprate r queued n",
-// "MATCH t map name slots n flags f goodbyes n" (with print), "DONE". Times (ms) are of the machine's monotonic
+// "UPSTREAM maxqueued n maxdroprate r queued n", "LOBBY t MIGRATION state", "MIGRATED t host|peer port ms",
+// "DYING ms", "MATCH t map name slots n flags f goodbyes n" (with print), "DONE". Times (ms) are of the
+// machine's monotonic
 // clock, which both processes share.
 
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -144,6 +151,12 @@ public:
 	void GoodbyeFromHost(kuLobby& lobby, int, const lobbyAddress_t&, int kind) override {
 		printf("GOODBYE %d %d\n", lobby.GetLobbyType(), kind);
 	}
+	void PrePickNewHost(kuLobby& lobby, bool forceMe, bool inviteOldHost) override {
+		if (migrate) {
+			lobby.PickNewHostInternal(forceMe, inviteOldHost);
+		}
+	}
+	bool BecomingPeer(kuLobby& lobby) override { return migrate; }
 	sessionState_t GetState() const override { return state; }
 	kuLobbyBackend* CreateLobbyBackend(const kuMatchParameters& p, float skill, int type) override {
 		kuLobbyBackendDirect* backend = new kuLobbyBackendDirect(this, port.GetPort());
@@ -196,6 +209,7 @@ public:
 			for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
 				now.users += std::string(i > 0 ? "," : "") + lobby.GetLobbyUser(i)->gamertag;
 			}
+			now.migration = lobby.migrationState;
 			seen_t& was = seen[type];
 			if (now.state != was.state) {
 				printf("LOBBY %d STATE %s%s\n", type, kuLobby::stateToString[now.state],
@@ -206,6 +220,9 @@ public:
 			}
 			if (now.users != was.users) {
 				printf("LOBBY %d USERS %s\n", type, now.users.c_str());
+			}
+			if (now.migration != was.migration) {
+				printf("LOBBY %d MIGRATION %d\n", type, now.migration);
 			}
 			was = now;
 		}
@@ -249,12 +266,14 @@ public:
 	Users users;
 	sessionState_t state = SESSION_PARTY_LOBBY;
 	bool canJoinLocalHost = false;
+	bool migrate = false;
 
 private:
 	struct seen_t {
 		int state = kuLobby::STATE_IDLE;
 		int peers = 0;
 		std::string users;
+		int migration = kuLobby::MIGRATE_NONE;
 	};
 	seen_t seen[3];
 };
@@ -402,6 +421,35 @@ bool Execute(Harness& harness, const std::string& line) {
 			return slot < 0 || slot >= lobby.NumPeers() || lobby.GetPeer(slot).packetProc == nullptr ||
 			       lobby.GetPeer(slot).packetProc->GetNumReliables() == 0;
 		});
+	} else if (command == "awaitusers") {
+		int n = 0;
+		int ms = 0;
+		in >> type >> n >> ms;
+		kuLobby& lobby = harness.lobbies[type % 3];
+		RunUntil(harness, ms, [&] { return lobby.GetNumLobbyUsers() == n; });
+	} else if (command == "migrate") {
+		int on = 0;
+		in >> on;
+		harness.migrate = on != 0;
+	} else if (command == "awaitmigrated") {
+		int n = 0;
+		int ms = 0;
+		in >> type >> n >> ms;
+		kuLobby& lobby = harness.lobbies[type % 3];
+		auto settled = [&] {
+			return !lobby.IsMigrating() && lobby.GetState() == kuLobby::STATE_IDLE &&
+			       (lobby.migratedLobby ? lobby.IsHost() : (lobby.joinedMigratedLobby && lobby.IsPeer())) &&
+			       lobby.GetNumLobbyUsers() == n;
+		};
+		RunUntil(harness, ms, settled);
+		if (settled()) {
+			printf("MIGRATED %d %s %d %lld\n", type % 3, lobby.IsHost() ? "host" : "peer",
+			       lobby.IsHost() ? harness.port.GetPort() : lobby.hostAddress.netAddr.port, MonotonicMs());
+		}
+	} else if (command == "die") {
+		printf("DYING %lld\n", MonotonicMs());
+		fflush(stdout);
+		raise(SIGKILL);
 	} else if (command == "awaitpeers" || command == "awaitdropped") {
 		int n = 0;
 		int ms = 0;
