@@ -215,27 +215,44 @@ bool kuPacketProcessor::ProcessOutgoing(int time, const kuBitMsg& msg, bool oob,
 		return true;
 	}
 
+	const int headerAt = unsentMsg.GetSize();
 	WriteHeader(unsentMsg, PACKET_TYPE_INBAND, reliableCount);
 	if (reliableCount > 0) {
 		unsentMsg.WriteByteAlign();
 		byte* sizeBytes = unsentMsg.GetByteSpace(2);
 		int used = unsentMsg.GetSize();
-		reliableLZW.Start(unsentBuffer + used, MAX_MSG_SIZE - used, false);
-		int uncompressed = 4;
-		WriteLZWLong(reliableLZW, static_cast<uint32_t>(reliableMsgs[0].sequence));
-		for (int i = 0; i < reliableCount && !reliableLZW.IsOverflowed(); i++) {
-			const reliableMsg_t& m = reliableMsgs[i];
-			reliableLZW.WriteByte(static_cast<uint8_t>(m.dataLen & 0xff));
-			reliableLZW.WriteByte(static_cast<uint8_t>(m.dataLen >> 8));
-			for (int j = 0; j < m.dataLen && !reliableLZW.IsOverflowed(); j++) {
-				reliableLZW.WriteByte(reliableData[m.dataOffset + j]);
+		// messages that do not compress may not all fit in one body: the first ones that do go now, the
+		// rest stay queued for the packets after their acknowledgement
+		int count = reliableCount;
+		int uncompressed = 0;
+		int compressed = -1;
+		while (count > 0) {
+			reliableLZW.Start(unsentBuffer + used, MAX_MSG_SIZE - used, false);
+			uncompressed = 4;
+			WriteLZWLong(reliableLZW, static_cast<uint32_t>(reliableMsgs[0].sequence));
+			int whole = 0;
+			for (int i = 0; i < count && !reliableLZW.IsOverflowed(); i++) {
+				const reliableMsg_t& m = reliableMsgs[i];
+				reliableLZW.WriteByte(static_cast<uint8_t>(m.dataLen & 0xff));
+				reliableLZW.WriteByte(static_cast<uint8_t>(m.dataLen >> 8));
+				for (int j = 0; j < m.dataLen && !reliableLZW.IsOverflowed(); j++) {
+					reliableLZW.WriteByte(reliableData[m.dataOffset + j]);
+				}
+				uncompressed += 2 + m.dataLen;
+				whole += reliableLZW.IsOverflowed() ? 0 : 1;
 			}
-			uncompressed += 2 + m.dataLen;
+			compressed = reliableLZW.End();
+			if (!reliableLZW.IsOverflowed() && compressed >= 0) {
+				break;
+			}
+			count = whole < count ? whole : count - 1;
 		}
-		int compressed = reliableLZW.End();
-		if (reliableLZW.IsOverflowed() || compressed < 0) {
+		if (count == 0) {
 			unsentMsg.InitWrite(unsentBuffer, MAX_MSG_SIZE);
 			kuLib::Error("reliable msg compressor overflow.");
+		}
+		if (count < reliableCount) {
+			unsentBuffer[headerAt] = static_cast<byte>(PACKET_TYPE_INBAND | (count << 2));
 		}
 		sizeBytes[0] = static_cast<byte>(compressed & 0xff);
 		sizeBytes[1] = static_cast<byte>((compressed >> 8) & 0xff);

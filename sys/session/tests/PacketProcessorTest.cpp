@@ -595,4 +595,44 @@ TEST_F(PacketProcessorTest, EveryReliableArrivesOnceAndInOrderOverABadLine) {
 	}
 }
 
+TEST_F(PacketProcessorTest, ReliablesThatDoNotCompressGoAsManyAsFitAndTheRestAfterTheirAcknowledgement) {
+	// three bodies of noise fit the queue but grow past a body when coded
+	std::mt19937 rng(7);
+	std::vector<Bytes> sent;
+	for (int i = 0; i < 3; i++) {
+		Bytes m(2600);
+		for (uint8_t& byte : m) {
+			byte = static_cast<uint8_t>(rng());
+		}
+		ASSERT_TRUE(a->QueueReliableMessage(static_cast<uint8_t>(40 + i), m.data(), static_cast<int>(m.size())));
+		m.insert(m.begin(), static_cast<uint8_t>(40 + i));
+		sent.push_back(m);
+	}
+	std::vector<Bytes> got;
+	size_t firstBody = 0;
+	for (int round = 0; round < 6 && a->GetNumReliables() > 0; round++) {
+		const std::vector<Bytes> datagrams = Send(*a, {});
+		ASSERT_FALSE(datagrams.empty()) << round;
+		for (const Bytes& d : datagrams) {
+			const Received r = Receive(*b, d);
+			got.insert(got.end(), r.reliables.begin(), r.reliables.end());
+		}
+		firstBody = round == 0 ? got.size() : firstBody;
+		Receive(*a, Send(*b, {})[0]);  // the acknowledgement
+	}
+	EXPECT_GE(firstBody, 1u);
+	EXPECT_LT(firstBody, 3u) << "not all of them fit one body";
+	EXPECT_EQ(got, sent) << "each whole, once and in order";
+	EXPECT_EQ(a->GetNumReliables(), 0);
+
+	// one message that can never fit still stops the session
+	std::unique_ptr<PP> c = std::make_unique<PP>();
+	Bytes noise(PP::MAX_RELIABLE_DATA - 1);
+	for (uint8_t& byte : noise) {
+		byte = static_cast<uint8_t>(rng());
+	}
+	ASSERT_TRUE(c->QueueReliableMessage(40, noise.data(), static_cast<int>(noise.size())));
+	EXPECT_THROW(Send(*c, {}), kuException);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -353,6 +354,239 @@ TEST(LobbyProcessTest, WhenTheHostIsKilledTheOtherTwoElectANewHostAndReconnectWi
 		EXPECT_GE(at - died[0], 15000) << (*lines)[0] << ": nobody said the host left";
 		EXPECT_LE(at - died[0], 20000 + 30000) << (*lines)[0];
 	}
+}
+
+// Both harnesses as RunBoth runs them, with a third program (a proxy or an injector, its output in
+// side) started first in the same network and stopped once both harnesses ended.
+struct SideRuns {
+	std::string host;
+	std::string joiner;
+	std::string side;
+};
+
+SideRuns RunWithSide(const std::string& dir, const std::string& hostScript, const std::string& joinerScript,
+                     int hostPort, const std::string& extra, const std::string& side) {
+	std::ofstream(dir + "/host.in") << hostScript;
+	std::ofstream(dir + "/joiner.in") << joinerScript;
+	mkdir((dir + "/a").c_str(), 0700);
+	mkdir((dir + "/b").c_str(), 0700);
+	const std::string exe = "timeout 150 " + std::string(KU_NET_HARNESS);
+	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe + " +set net_port " +
+	                      std::to_string(hostPort) + " " + extra + " < " + dir + "/host.in > " + dir + "/host.out 2>&1";
+	const std::string b = "XDG_DATA_HOME=" + dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe + " +set net_port " +
+	                      std::to_string(hostPort + 1) + " " + extra + " < " + dir + "/joiner.in > " + dir +
+	                      "/joiner.out 2>&1";
+	// the side program runs with a time limit of its own too, and says what it saw when stopped
+	const std::string c = "timeout 160 " + side + " > " + dir + "/side.out 2>&1";
+	// not in a subshell: the signal goes to timeout, which hands it on
+	const std::string all = c + " & pc=$!; (" + a + ") & pa=$!; (" + b + ") & pb=$!; wait $pa $pb; kill $pc; wait $pc";
+	std::string command;
+	if (NamespaceWorks()) {
+		command = "unshare -rn sh -c 'ip link set lo up && " + all + "'";
+	} else {
+		command = "sh -c '" + all + "'";
+	}
+	// the side program ends on its signal; its status says nothing
+	EXPECT_NE(system(command.c_str()), -1) << command;
+	SideRuns runs = {kuReadWholeFile(dir + "/host.out"), kuReadWholeFile(dir + "/joiner.out"),
+	                 kuReadWholeFile(dir + "/side.out")};
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	return runs;
+}
+
+// The fields after a line's first word, e.g. "RELIABLE 0 2 2500 7 1a2b3c4d" as "0 2 2500 7 1a2b3c4d".
+std::vector<std::string> Tails(const std::string& text, const std::string& prefix) {
+	std::vector<std::string> tails;
+	for (const std::string& line : Lines(text, prefix)) {
+		tails.push_back(line.substr(prefix.size()));
+	}
+	return tails;
+}
+
+TEST(LobbyProcessTest, ReliablesCrossAProxyThatReordersDuplicatesTruncatesAndCorruptsWholeOnceAndInOrder) {
+	const struct {
+		const char* what;
+		int type;   // of the lobby
+		int state;  // the session's
+		int up;     // bodies the joiner sends, of upSize random bytes
+		int upSize;
+		int down;  // bodies of 40 random bytes the host sends
+	} rows[] = {
+	    // a party lobby resends twice a second: a short stream
+	    {"party lobby", 0, 4, 30, 300, 20},
+	    // a game lobby sends as fast as it may: a long stream, large bodies in fragments
+	    {"game lobby", 1, 5, 150, 1000, 60},
+	};
+	int port = Port() + 40;
+	std::map<std::string, int> damage;
+	int noiseDropped = 0;
+	for (const auto& row : rows) {
+		const std::string dir = Folder();
+		const int proxyPort = port + 2;
+		const std::string t = std::to_string(row.type);
+		const std::string host = "digest 1\nuser 101 hostuser\nstate " + std::to_string(row.state) + "\nhost " + t +
+		                         " 8 arena\nawaitreliables " + std::to_string(row.up) + " 90000\nsend " + t + " " +
+		                         std::to_string(row.down) + " 40 random\nwait 4000\nprint\nquit\n";
+		const std::string joiner = "digest 1\nuser 201 joinerA\nuser 202 joinerB\nstate " + std::to_string(row.state) +
+		                           "\nwait 1000\nconnect " + t + " 127.0.0.1:" + std::to_string(proxyPort) +
+		                           "\nawaitpeer " + t + " 20000\nsend " + t + " " + std::to_string(row.up) + " " +
+		                           std::to_string(row.upSize) + " random\nawaitreliables " + std::to_string(row.down) +
+		                           " 90000\nwait 500\nprint\nquit\n";
+		// one datagram in twenty each way for each kind of damage
+		const std::string proxy = "/usr/bin/python3 " + std::string(KU_LOBBY_PROXY) + " " + std::to_string(proxyPort) +
+		                          " 127.0.0.1:" + std::to_string(port) + " " + std::to_string(port + 3) +
+		                          " 98 --reorder 0.05 --duplicate 0.05 --truncate 0.05 --corrupt 0.05 --seconds 150";
+		const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", proxy);
+		port += 4;
+		ASSERT_NE(runs.host.find("DONE"), std::string::npos) << row.what << runs.host;
+		ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << row.what << runs.joiner;
+		EXPECT_EQ(runs.joiner.find("SEND STALLED"), std::string::npos) << row.what << runs.joiner << runs.side;
+		EXPECT_EQ(runs.host.find("SEND STALLED"), std::string::npos) << row.what << runs.host << runs.side;
+		EXPECT_NE(runs.host.find("LOBBY " + t + " USERS hostuser,joinerA,joinerB"), std::string::npos)
+		    << row.what << runs.host;
+		EXPECT_NE(runs.joiner.find("LOBBY " + t + " STATE_IDLE peer peers 1 users 3"), std::string::npos)
+		    << row.what << runs.joiner << ": still connected at the end";
+
+		// each body as it was queued, once and in order
+		std::vector<std::string> upSent;
+		for (const std::string& queued : Tails(runs.joiner, "QUEUED ")) {
+			upSent.push_back("0 2 " + std::to_string(row.upSize) + " " + queued);
+		}
+		ASSERT_EQ((int)upSent.size(), row.up) << row.what << runs.joiner;
+		EXPECT_EQ(Tails(runs.host, "RELIABLE "), upSent) << row.what << runs.host;
+		std::vector<std::string> downSent;
+		for (const std::string& queued : Tails(runs.host, "QUEUED ")) {
+			downSent.push_back("0 1 40 " + queued);
+		}
+		ASSERT_EQ((int)downSent.size(), row.down) << row.what << runs.host;
+		EXPECT_EQ(Tails(runs.joiner, "RELIABLE "), downSent) << row.what << runs.joiner;
+
+		for (const char* kind : {"forwarded", "reordered", "duplicated", "truncated", "corrupted"}) {
+			damage[kind] += Summary(runs.side, kind);
+		}
+		noiseDropped += (int)(Lines(runs.host, "ProcessConnectionlessIncoming FAILED").size() +
+		                      Lines(runs.joiner, "ProcessConnectionlessIncoming FAILED").size());
+	}
+	// the damage happened (the game lobby's hundreds of datagrams see every kind), and noise was dropped
+	EXPECT_GT(damage["forwarded"], 100);
+	for (const char* kind : {"reordered", "duplicated", "truncated", "corrupted"}) {
+		EXPECT_GT(damage[kind], 0) << kind;
+	}
+	EXPECT_GT(noiseDropped, 0);
+}
+
+// The lines of a print that tell the lobby's state, without what moves on its own (drop and goodbye
+// counters, pings, round trips).
+std::vector<std::string> StateOf(const std::string& print) {
+	std::vector<std::string> state;
+	for (const char* prefix : {"LOBBY 0 ", "USER 0 ", "MATCH 0 "}) {
+		for (std::string line : Lines(print, prefix)) {
+			for (const char* moving : {" dropped ", " ping ", " goodbyes "}) {
+				const size_t at = line.find(moving);
+				line = at == std::string::npos ? line : line.substr(0, at);
+			}
+			state.push_back(line);
+		}
+	}
+	return state;
+}
+
+// The output between two lines that start with from and to (from on), e.g. one print.
+std::string Between(const std::string& text, const std::string& from, const std::string& to, int skip = 0) {
+	size_t start = std::string::npos;
+	for (int i = 0, at = 0; i <= skip; i++, at = (int)start + 1) {
+		start = text.find("\n" + from, at);
+		if (start == std::string::npos) {
+			return "";
+		}
+	}
+	const size_t end = text.find("\n" + to, start + 1);
+	return text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCountedAndChangeNothingOnAHost) {
+	const std::string dir = Folder();
+	const int port = Port() + 60;
+	const int injector = port + 2;
+	const int expected = 30;
+	// a real peer joins too, and stays through all of it
+	const std::string host =
+	    "user 101 hostuser\nhost 0 8 arena\nawaitpeers 0 2 30000\nwait 1000\nprint\nraw "
+	    "127.0.0.2:" +
+	    std::to_string(injector) + " 474f\nawaitdropped 0 " + std::to_string(expected) +
+	    " 30000\nwait 1500\nprint\nwait 12000\nquit\n";
+	// the peer leaves long after the injector is done and well before the host does
+	const std::string joiner = "user 201 joinerA\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
+	                           "\nawaitpeer 0 20000\nwait 10000\nprint\nquit\n";
+	const std::string inject = "/usr/bin/python3 " + std::string(KU_LOBBY_INJECT) + " host " + std::to_string(port) +
+	                           " " + std::to_string(injector) + " --seconds 120";
+	const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", inject);
+	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
+	ASSERT_NE(runs.side.find("ADMITTED"), std::string::npos) << runs.side << runs.host;
+	ASSERT_NE(runs.side.find("EXPECT " + std::to_string(expected) + "\n"), std::string::npos) << runs.side;
+
+	const std::string before = Between(runs.host, "LOBBY 0 STATE_", "LOBBY 1 ");
+	const std::string after = Between(runs.host, "LOBBY 0 STATE_", "LOBBY 1 ", 1);
+	ASSERT_NE(before, "") << runs.host;
+	ASSERT_NE(after, "") << runs.host;
+	EXPECT_NE(before.find("LOBBY 0 STATE_IDLE host peers 2 users 3 dropped 0"), std::string::npos) << before;
+	EXPECT_NE(after.find("LOBBY 0 STATE_IDLE host peers 2 users 3 dropped " + std::to_string(expected)),
+	          std::string::npos)
+	    << after << runs.host << runs.side << ": each one counted once";
+	EXPECT_EQ(StateOf(after), StateOf(before)) << runs.host;
+	EXPECT_NE(after.find("MATCH 0 map arena slots 8 "), std::string::npos) << after;
+	// the request that did not fit cost one goodbye, and the slot it came from stayed
+	EXPECT_NE(before.find("goodbyes 0"), std::string::npos) << before;
+	EXPECT_NE(after.find("goodbyes 1"), std::string::npos) << after;
+	EXPECT_EQ(runs.host.find("intruder"), std::string::npos) << runs.host;
+	EXPECT_EQ(runs.host.find("crowd"), std::string::npos) << runs.host;
+	EXPECT_EQ(runs.host.find("GOODBYE"), std::string::npos) << runs.host;
+	EXPECT_EQ(runs.host.find("RELIABLE "), std::string::npos) << runs.host << ": no game reliable from a stranger";
+
+	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
+	EXPECT_NE(runs.joiner.find("LOBBY 0 STATE_IDLE peer peers 1 users 3"), std::string::npos) << runs.joiner;
+	EXPECT_EQ(runs.joiner.find("GOODBYE"), std::string::npos) << runs.joiner;
+}
+
+TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCountedAndChangeNothingOnAPeer) {
+	const std::string dir = Folder();
+	const int port = Port() + 64;
+	const int injector = port + 2;
+	const std::string at = "127.0.0.2:" + std::to_string(injector);
+	// the injector is the host this peer joins; six of its datagrams come while the peer still connects
+	const int whileConnecting = 6;
+	const int expected = 11;
+	const std::string idle = "wait 100\nquit\n";
+	const std::string peer = "user 201 joinerA\nwait 300\nconnect 0 " + at +
+	                         "\nawaitpeer 0 30000\nwait 1000\nprint\nraw " + at + " 474f\nawaitdropped 0 " +
+	                         std::to_string(expected) + " 30000\nwait 1500\nprint\nquit\n";
+	const std::string inject =
+	    "/usr/bin/python3 " + std::string(KU_LOBBY_INJECT) + " peer " + std::to_string(injector) + " --seconds 120";
+	const SideRuns runs = RunWithSide(dir, idle, peer, port, "-echo", inject);
+	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
+	ASSERT_NE(runs.side.find("HELLO"), std::string::npos) << runs.side << runs.joiner;
+	ASSERT_NE(runs.side.find("EXPECT " + std::to_string(expected) + "\n"), std::string::npos) << runs.side;
+
+	const std::string before = Between(runs.joiner, "LOBBY 0 STATE_", "LOBBY 1 ");
+	const std::string after = Between(runs.joiner, "LOBBY 0 STATE_", "LOBBY 1 ", 1);
+	ASSERT_NE(before, "") << runs.joiner;
+	ASSERT_NE(after, "") << runs.joiner;
+	// what came while connecting was dropped, and the answer after it still connected the peer
+	EXPECT_NE(before.find("LOBBY 0 STATE_IDLE peer peers 1 users 2 dropped " + std::to_string(whileConnecting)),
+	          std::string::npos)
+	    << before << runs.joiner << runs.side;
+	EXPECT_NE(before.find("MATCH 0 map fakearena slots 8"), std::string::npos) << before;
+	EXPECT_NE(after.find("LOBBY 0 STATE_IDLE peer peers 1 users 2 dropped " + std::to_string(expected)),
+	          std::string::npos)
+	    << after << runs.joiner << runs.side << ": each one counted once";
+	EXPECT_EQ(StateOf(after), StateOf(before)) << runs.joiner;
+	// a peer refuses a connection request with a goodbye
+	EXPECT_NE(before.find("goodbyes 0"), std::string::npos) << before;
+	EXPECT_NE(after.find("goodbyes 1"), std::string::npos) << after;
+	EXPECT_EQ(runs.joiner.find("intruder"), std::string::npos) << runs.joiner;
+	EXPECT_EQ(runs.joiner.find("crowd"), std::string::npos) << runs.joiner;
+	EXPECT_EQ(runs.joiner.find("GOODBYE"), std::string::npos) << runs.joiner;
+	EXPECT_EQ(runs.joiner.find("RELIABLE "), std::string::npos) << runs.joiner << ": no game reliable got through";
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 //   awaitmigrated <type> <n> <ms>    run frames until a migration left the lobby hosting or joined to the new
 //                                    host with n users, at most that long
 //   die                              end at once, as kill -9 does: no goodbye, no farewell
+//   awaitpeers <type> <n> <ms>       run frames until the lobby has n connected peers, at most that long
+//   awaitdropped <type> <n> <ms>     run frames until the lobby dropped n messages in all, at most that long
+//   digest <0|1>                     "RELIABLE" lines end in a hash of the body, and "send" prints
+//                                    "QUEUED first hash" for each
 //   raw <address:port> <hex bytes>   one datagram of those bytes through the session's traffic
 //   rawmany <address:port> <n> <hex> that datagram n times
 //   trace <0|1>                      print each datagram as it reaches a lobby
@@ -26,9 +30,10 @@
 //   print                            the lobbies' states, peers and users
 //   quit
 // Output lines: "PORT n", "LOBBY t STATE name", "LOBBY t PEERS n", "LOBBY t USERS a,b",
-// "GOODBYE t kind", "RELIABLE peer type size first", "SENT ms", "DATAGRAM t sessionID size ms",
+// "GOODBYE t kind", "RELIABLE peer type size first [hash]", "SENT ms", "DATAGRAM t sessionID size ms",
 // "UPSTREAM maxqueued n maxdroprate r queued n", "LOBBY t MIGRATION state", "MIGRATED t host|peer port ms",
-// "DYING ms", "DONE". Times (ms) are of the machine's monotonic
+// "DYING ms", "MATCH t map name slots n flags f goodbyes n" (with print), "DONE". Times (ms) are of the
+// machine's monotonic
 // clock, which both processes share.
 
 #include <poll.h>
@@ -61,14 +66,28 @@ long long MonotonicMs() {
 	return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+// FNV-1a, enough to tell a body that changed on the way.
+uint32_t Digest(const uint8_t* data, int size) {
+	uint32_t hash = 2166136261u;
+	for (int i = 0; i < size; i++) {
+		hash = (hash ^ data[i]) * 16777619u;
+	}
+	return hash;
+}
+
 class HarnessCommon : public kuTestCommon {
 public:
 	int received = 0;
+	bool digest = false;
 	void NetReceiveReliable(int peer, int type, kuBitMsg& msg) override {
 		received++;
 		const int start = msg.GetReadCount();
 		const int size = msg.GetSize() - start;
-		printf("RELIABLE %d %d %d %d\n", peer, type, size, size > 0 ? msg.GetReadData()[start] : -1);
+		printf("RELIABLE %d %d %d %d", peer, type, size, size > 0 ? msg.GetReadData()[start] : -1);
+		if (digest) {
+			printf(" %08x", Digest(msg.GetReadData() + start, size));
+		}
+		printf("\n");
 		fflush(stdout);
 	}
 };
@@ -225,6 +244,9 @@ public:
 			for (int i = 0; i < lobby.GetNumLobbyUsers(); i++) {
 				printf("USER %d %s ping %d\n", type, lobby.GetLobbyUser(i)->gamertag, lobby.GetLobbyUser(i)->pingMs);
 			}
+			const kuMatchParameters& parms = lobby.GetMatchParms();
+			printf("MATCH %d map %s slots %d flags %d goodbyes %d\n", type, parms.mapName.c_str(), parms.numSlots,
+			       parms.matchFlags, lobby.goodbyesSent);
 		}
 		fflush(stdout);
 	}
@@ -336,6 +358,9 @@ bool Execute(Harness& harness, const std::string& line) {
 				break;
 			}
 			body[0] = (uint8_t)i;
+			if (core.digest) {
+				printf("QUEUED %d %08x\n", i, Digest(body.data(), (int)body.size()));
+			}
 			kuBitMsg msg;
 			msg.InitRead(body.data(), (int)body.size());
 			if (lobby.IsHost()) {
@@ -425,6 +450,17 @@ bool Execute(Harness& harness, const std::string& line) {
 		printf("DYING %lld\n", MonotonicMs());
 		fflush(stdout);
 		raise(SIGKILL);
+	} else if (command == "awaitpeers" || command == "awaitdropped") {
+		int n = 0;
+		int ms = 0;
+		in >> type >> n >> ms;
+		kuLobby& lobby = harness.lobbies[type % 3];
+		const bool peers = command == "awaitpeers";
+		RunUntil(harness, ms, [&] { return peers ? lobby.GetNumConnectedPeers() == n : lobby.droppedMessages >= n; });
+	} else if (command == "digest") {
+		int on = 0;
+		in >> on;
+		core.digest = on != 0;
 	} else if (command == "print") {
 		harness.Print();
 	} else if (command == "quit") {
