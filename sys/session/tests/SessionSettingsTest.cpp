@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "framework/console/CVarSystem.h"
@@ -79,6 +80,18 @@ TEST_F(SessionSettingsTest, VariablesHaveTheirDefaultsAndFlags) {
 		EXPECT_EQ(var->GetFlags() & (B | I | F | S | NC | A), row.flags) << row.name;
 	}
 	EXPECT_STREQ(cvarSystem->Find("net_port")->GetDescription(), "host port number");
+}
+
+// Peers of other builds compare this number, so it is checked against another CRC-32 than ours.
+TEST_F(SessionSettingsTest, TheVersionChecksumIsTheStandardCrcOfTheVersionText) {
+	FILE* python = popen("/usr/bin/python3 -c 'import zlib; print(zlib.crc32(b\"PELDRIX 1.1400\"))'", "r");
+	ASSERT_NE(python, nullptr);
+	unsigned long expected = 0;
+	const int read = fscanf(python, "%lu", &expected);
+	ASSERT_EQ(pclose(python), 0);
+	ASSERT_EQ(read, 1);
+	EXPECT_EQ(NetGetVersionChecksum(), (uint32_t)expected);
+	EXPECT_STREQ(netVersion, "PELDRIX 1.1400");
 }
 
 TEST_F(SessionSettingsTest, TitleStorageAnswersWithItsValuesOrTheCallersDefault) {
