@@ -121,6 +121,14 @@ public:
 	virtual void SendReliable(int type, const kuBitMsg& msg, bool callReceiveReliable, uint8_t userMask) {}
 	virtual void SendReliableToLobbyUser(lobbyUserID_t lobbyUserID, int type, const kuBitMsg& msg) {}
 	virtual void SendReliableToHost(int type, const kuBitMsg& msg) {}
+
+	// Every peer's snapshot base, kept in step with the game's object bookkeeping.
+	virtual bool EnsureAllPeersHaveBaseState() { return false; }
+	virtual bool AllPeersHaveStaleSnapObj(int objectNum) { return false; }
+	virtual bool AllPeersHaveExpectedSnapObj(int objectNum) { return false; }
+	virtual void RefreshSnapObj(int objectNum) {}
+	virtual void MarkSnapObjDeleted(int objectNum) {}
+	virtual void AddSnapObjTemplate(int objectNum, kuBitMsg& msg) {}
 };
 
 // Lobby types a local user may be joining.

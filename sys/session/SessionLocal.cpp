@@ -281,6 +281,7 @@ void kuSessionLocal::Pump() {
 		backend->SetInGame(gameLobby.IsHost() || gameLobby.IsPeer());
 	}
 	ValidateLobbies();
+	GetActingGameStateLobby().UpdateSnaps();
 
 	const sessionState_t state = GetState();
 	if (state >= SESSION_GAME_LOBBY && state <= SESSION_BUSY) {
@@ -466,6 +467,7 @@ bool kuSessionLocal::State_Game_Lobby_Peer() {
 	}
 	ClearDialog(GDM_HOST_RETURNED_TO_LOBBY);
 	ClearDialog(GDM_HOST_RETURNED_TO_LOBBY_STATS_DROPPED);
+	VerifySnapshotInitialState();
 	acting.startLoading = false;
 	SetState(STATE_LOADING);
 	loadingID++;
@@ -554,6 +556,7 @@ void kuSessionLocal::StartLoading() {
 			}
 		}
 	}
+	VerifySnapshotInitialState();
 	SetState(STATE_LOADING);
 }
 
@@ -584,13 +587,15 @@ bool kuSessionLocal::State_Loading() {
 		bool allLoaded = true;
 		for (int p = 0; p < acting.NumPeers(); p++) {
 			const kuLobby::peer_t& peer = acting.GetPeer(p);
-			if (peer.GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED && !peer.loaded) {
+			if (peer.GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED &&
+			    (!peer.loaded || acting.SendResources(p))) {
 				allLoaded = false;
 			}
 		}
 		if (!allLoaded) {
 			return false;
 		}
+		acting.ResetBandwidthStats();
 		if (Verbose()) {
 			kuLib::Printf("NET: (loading) Starting Game\n");
 		}

@@ -69,6 +69,10 @@ public:
 	int GetFullSnapBaseSequence() const { return lastFullSnapBaseSequence; }
 	int GetPartialBaseSequence() const { return partialBaseSequence; }
 	const kuSnapShot& GetBaseState() const { return baseState; }
+	// The lobby marks objects of the peer's base refreshed or deleted.
+	kuSnapShot& GetBaseState() { return baseState; }
+	// Host: a submitted delta is finished and waits for GetPendingSnapDelta.
+	bool HasPendingSnapDelta() const { return jobMemory->lzwOutput.numDeltas > 0; }
 	const kuSnapShot& GetPendingSnap() const { return pendingSnap; }
 	kuSnapShot& GetTemplateStates() { return templateStates; }
 	int NumQueuedDeltas() const { return deltas.Num(); }
