@@ -176,10 +176,18 @@ void kuLobby::SendCompletedPendingSnap(int p) {
 	if (!CanSendMoreData(p) || peer.packetProc->NumQueuedBytes() > 0) {
 		return;
 	}
-	const int now = clock();
 	uint8_t buffer[SNAP_PACKET_BYTES];
 	int room = SNAP_PACKET_BYTES - peer.packetProc->GetReliableDataSize();
 	room = room < 0 ? 0 : room;
+	// a delta too big to share the body with the queued reliables waits until they are acknowledged
+	if (peer.snapProc->PendingSnapDeltaRoomNeeded() > room) {
+		if (net_verboseSnapshot.GetInteger() > 1) {
+			kuLib::Printf("NET: (peer %d) snapshot delta waits for %d bytes of reliables\n", p,
+			              peer.packetProc->GetReliableDataSize());
+		}
+		return;
+	}
+	const int now = clock();
 	const int length = peer.snapProc->GetPendingSnapDelta(buffer, room);
 
 	const int sinceLastSend = now - peer.lastSnapTime;

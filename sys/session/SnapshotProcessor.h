@@ -73,6 +73,8 @@ public:
 	kuSnapShot& GetBaseState() { return baseState; }
 	// Host: a submitted delta is finished and waits for GetPendingSnapDelta.
 	bool HasPendingSnapDelta() const { return jobMemory->lzwOutput.numDeltas > 0; }
+	// The most GetPendingSnapDelta may hand out now: the finished delta, or the newest queued one it may send again.
+	int PendingSnapDeltaRoomNeeded() const;
 	const kuSnapShot& GetPendingSnap() const { return pendingSnap; }
 	kuSnapShot& GetTemplateStates() { return templateStates; }
 	int NumQueuedDeltas() const { return deltas.Num(); }

@@ -135,6 +135,26 @@ TEST_F(LobbySnapshotsTest, APeerNotLoadedIsOfferedSnapshotsButNothingIsSubmitted
 	EXPECT_TRUE(Stream(1, 1000));
 }
 
+TEST_F(LobbySnapshotsTest, ADeltaWaitsWhileQueuedReliablesLeaveItNoRoom) {
+	ASSERT_TRUE(Stream(1, 3000));
+	// nearly a packet body of reliables that the peer has not acknowledged yet
+	const std::vector<uint8_t> big(1300, 0x5a);
+	for (int i = 0; i < 6; i++) {
+		Host().QueueReliableMessage(0, kuLobby::RELIABLE_GAME_DATA, big.data(), (int)big.size());
+	}
+	ASSERT_GT(Slot().packetProc->GetReliableDataSize(), 7000);
+	kuSnapShot s = Snap("bigger state than before, which the next delta has to carry");
+	Slot().snapProc->Reset(false);
+	Host().SendSnapshotToPeer(s, 0);
+	Host().UpdateSnaps();
+	ASSERT_TRUE(Slot().snapProc->HasPendingSnapDelta());
+	EXPECT_NO_THROW(Host().UpdateSnaps()) << "no room is no reason to end the match";
+	EXPECT_TRUE(Slot().snapProc->HasPendingSnapDelta()) << "the delta waits";
+	// once the reliables are through, it goes out
+	const size_t had = core.snapshots.size();
+	EXPECT_TRUE(Stream((int)had + 1, 3000, "bigger state than before, which the next delta has to carry"));
+}
+
 TEST_F(LobbySnapshotsTest, AForcedDropSkipsExactlyOneSnapshot) {
 	cvarSystem->SetCVarBool("net_forceDropSnap", true);
 	EXPECT_FALSE(Offered());
