@@ -291,6 +291,12 @@ public:
 	void AddSnapObjTemplate(int objectNum, kuBitMsg& msg) override;
 	// net_peer_throttle_mode through the title storage.
 	static int ThrottleMode();
+	// The delta jobs' object memory and coder state, made on the first submission.
+	struct snapMemory_t;
+	struct snapMemoryFree_t {
+		void operator()(snapMemory_t* memory) const;
+	};
+	std::unique_ptr<snapMemory_t, snapMemoryFree_t> snapMemory;
 
 	// Frees every peer slot and clears the match state; the state goes back to STATE_IDLE.
 	void Shutdown(bool retainMigrationState = false, bool skipGoodbye = false);
@@ -552,12 +558,6 @@ private:
 	lobbyType_t lobbyType = TYPE_INVALID;
 	lobbyState_t state = STATE_IDLE;
 	kuStaticList<peer_t, MAX_PEERS> peers;
-	// The delta jobs' object memory and coder state, made on the first submission.
-	struct snapMemory_t;
-	struct snapMemoryFree_t {
-		void operator()(snapMemory_t* memory) const;
-	};
-	std::unique_ptr<snapMemory_t, snapMemoryFree_t> snapMemory;
 
 	void SendUsersToPeers(int skipPeer, const int* indices, int n);
 	void QueueToEstablishedPeers(int skipPeer, uint8_t type, const kuBitMsg& msg);
