@@ -128,6 +128,13 @@ public:
 	virtual void DrawDebugNetworkHUD() {}
 	virtual void DrawDebugNetworkHUD2() {}
 	virtual void DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) {}
+	// Every peer's snapshot base, kept in step with the game's object bookkeeping.
+	virtual bool EnsureAllPeersHaveBaseState() { return false; }
+	virtual bool AllPeersHaveStaleSnapObj(int objectNum) { return false; }
+	virtual bool AllPeersHaveExpectedSnapObj(int objectNum) { return false; }
+	virtual void RefreshSnapObj(int objectNum) {}
+	virtual void MarkSnapObjDeleted(int objectNum) {}
+	virtual void AddSnapObjTemplate(int objectNum, kuBitMsg& msg) {}
 };
 
 // Lobby types a local user may be joining.

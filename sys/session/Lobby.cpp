@@ -1,5 +1,7 @@
 #include "sys/session/Lobby.h"
 
+#include <cstring>
+
 #include "framework/CommonDialog.h"
 #include "kulib/CVar.h"
 #include "kulib/Common.h"
@@ -47,6 +49,19 @@ void kuLobby::peer_t::ResetConnectState() {
 	bwTestPacketsSent = 0;
 	bwTestResultsReceived = false;
 	bwTestSentAll = false;
+	lastSnapTime = 0;
+	snapHz = 0.0f;
+	needToSubmitPendingSnap = false;
+	lastSnapJobTime = 0;
+	numSnapsSent = 0;
+	memset(sentBpsHistory, 0, sizeof(sentBpsHistory));
+	maxSnapBps = -1.0f;
+	throttleCounter = 0.0f;
+	lastThrottleCheckTime = 0;
+	pingThrottleUntil = 0;
+	recoveryPing = 0;
+	failedPingRecoveries = 0;
+	referencePing = 0;
 	if (snapProc != nullptr) {
 		snapProc->Reset(true);
 	}
@@ -240,19 +255,6 @@ bool kuLobby::IsMigratedStatsGame() const {
 	const uint8_t stats = MATCH_STATS_A | MATCH_STATS_B;
 	return lobbyType == TYPE_GAME && (matchParms.matchFlags & stats) == stats && migrationWasInGame &&
 	       hasMigrationGameData;
-}
-
-void kuLobby::ApplySnapshotDelta(int peer, int snapshotNumber) {
-	ApplySnapshotDeltaInternal(peer, snapshotNumber);
-}
-
-bool kuLobby::ApplySnapshotDeltaInternal(int peer, int snapshotNumber) {
-	if (peer < 0 || peer >= peers.Num() || peers[peer].connectionState != CONNECTION_ESTABLISHED ||
-	    peers[peer].snapProc == nullptr) {
-		return false;
-	}
-	// the host keeps one stream per peer after its own; a peer's only stream is its host's
-	return peers[peer].snapProc->ApplySnapshotDelta(IsHost() ? peer + 1 : 0, snapshotNumber);
 }
 
 const char* kuLobby::GetLobbyName() const {

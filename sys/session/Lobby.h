@@ -148,10 +148,6 @@ public:
 		int nextPing = 0;
 		int lastPingRtt = 0;
 		int throttledSnapRate = 0;
-		// Snapshot sending's times and throttle state, which the debug tables also show.
-		int lastSnapTime = 0;
-		float maxSnapBps = -1.0f;
-		float throttleCounter = 0.0f;
 		// The snapshot metrics display's graphs, made on first use; the console owns them.
 		int numDebugGraphs = 0;
 		kuDebugGraph* debugGraphs[3] = {};
@@ -164,6 +160,23 @@ public:
 		bool bwTestResultsReceived = false;
 		bool bwTestSentAll = false;
 		uint16_t sessionID = 0;
+
+		// Snapshot sending and throttling (host side, except lastSnapAck's use on a peer).
+		static const int SENT_BPS_HISTORY = 32;
+		int lastSnapTime = 0;
+		float snapHz = 0.0f;
+		bool needToSubmitPendingSnap = false;
+		int lastSnapJobTime = 0;
+		int numSnapsSent = 0;
+		float sentBpsHistory[SENT_BPS_HISTORY] = {};
+		float maxSnapBps = -1.0f;
+		float throttleCounter = 0.0f;
+		int lastThrottleCheckTime = 0;
+		int pingThrottleUntil = 0;
+		int recoveryPing = 0;
+		int failedPingRecoveries = 0;
+		// 0 until recorded: the first round trip measured, and the round trip when a ping throttle ends.
+		int referencePing = 0;
 	};
 
 	kuLobby();
@@ -281,6 +294,42 @@ public:
 	};
 	static constexpr int MAX_SNAP_ACKS = 16;
 	kuStaticList<snapAck_t, MAX_SNAP_ACKS> snapAckQueue;
+	// ---- snapshot sending and throttling (host), acknowledgements (both)
+	static const int SNAP_OBJECT_MEMORY = 131072;
+	// Offers a new snapshot to one peer; the pump's UpdateSnaps submits and sends it.
+	void SendSnapshotToPeer(kuSnapShot& snap, int peer);
+	void UpdateSnaps();
+	bool SendCompletedSnaps();
+	void SendCompletedPendingSnap(int peer);
+	bool SubmitPendingSnap(int peer);
+	// The bandwidth check of the heartbeat pass: a peer that keeps reporting less than it is sent gets slower
+	// snapshots.
+	void CheckPeerThrottle(int peer);
+	// A ping spike above the recorded reference holds the peer's deltas back for a few seconds.
+	void DetectSaturation(int peer);
+	void ThrottleSnapsForXSeconds(int peer, int seconds, bool recordPing);
+	// The host measured a round trip: the first one since the peer was established (or the stats were reset)
+	// becomes the reference a spike is measured against.
+	void NoteMeasuredPing(int peer);
+	void ResetBandwidthStats();
+	bool SendResources(int peer) { return false; }
+	bool AllPeersHaveBaseState() const;
+	bool FirstSnapHasBeenSent(int peer) const;
+	bool EnsureAllPeersHaveBaseState() override;
+	bool AllPeersHaveStaleSnapObj(int objectNum) override;
+	bool AllPeersHaveExpectedSnapObj(int objectNum) override;
+	void RefreshSnapObj(int objectNum) override;
+	void MarkSnapObjDeleted(int objectNum) override;
+	void AddSnapObjTemplate(int objectNum, kuBitMsg& msg) override;
+	// net_peer_throttle_mode through the title storage.
+	static int ThrottleMode();
+	// The delta jobs' object memory and coder state, made on the first submission.
+	struct snapMemory_t;
+	struct snapMemoryFree_t {
+		void operator()(snapMemory_t* memory) const;
+	};
+	std::unique_ptr<snapMemory_t, snapMemoryFree_t> snapMemory;
+
 	// Frees every peer slot and clears the match state; the state goes back to STATE_IDLE.
 	void Shutdown(bool retainMigrationState = false, bool skipGoodbye = false);
 	void SetState(lobbyState_t newState);

@@ -125,6 +125,7 @@ void kuLobby::HandleReliablePing(int peer, kuBitMsg& msg) {
 	}
 	const int rtt = clock() - sent;
 	peers[peer].lastPingRtt = rtt;
+	NoteMeasuredPing(peer);
 	for (lobbyUser_t* user : userList) {
 		if (user->peerIndex == peer) {
 			user->pingMs = rtt;
@@ -174,6 +175,13 @@ void kuLobby::CheckHeartBeats() {
 		} else if (IsPeer() && p == peerIndexForHost && migrationState != MIGRATE_PICKING_HOST) {
 			kuLib::Printf("Host timed out for %s session\n", GetLobbyName());
 			PickNewHost(false, false);
+		}
+	}
+	if (IsHost() && lobbyType == GetActingGameStateLobbyType()) {
+		for (int p = 0; p < peers.Num(); p++) {
+			if (peers[p].connectionState == CONNECTION_ESTABLISHED) {
+				CheckPeerThrottle(p);
+			}
 		}
 	}
 }

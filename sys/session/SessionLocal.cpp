@@ -282,6 +282,7 @@ void kuSessionLocal::Pump() {
 		UpdateMasterUserHeadsetState();
 	}
 	ValidateLobbies();
+	GetActingGameStateLobby().UpdateSnaps();
 
 	const sessionState_t state = GetState();
 	if (state >= SESSION_GAME_LOBBY && state <= SESSION_BUSY) {
@@ -467,6 +468,7 @@ bool kuSessionLocal::State_Game_Lobby_Peer() {
 	}
 	ClearDialog(GDM_HOST_RETURNED_TO_LOBBY);
 	ClearDialog(GDM_HOST_RETURNED_TO_LOBBY_STATS_DROPPED);
+	VerifySnapshotInitialState();
 	acting.startLoading = false;
 	SetState(STATE_LOADING);
 	loadingID++;
@@ -555,6 +557,7 @@ void kuSessionLocal::StartLoading() {
 			}
 		}
 	}
+	VerifySnapshotInitialState();
 	SetState(STATE_LOADING);
 }
 
@@ -585,13 +588,15 @@ bool kuSessionLocal::State_Loading() {
 		bool allLoaded = true;
 		for (int p = 0; p < acting.NumPeers(); p++) {
 			const kuLobby::peer_t& peer = acting.GetPeer(p);
-			if (peer.GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED && !peer.loaded) {
+			if (peer.GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED &&
+			    (!peer.loaded || acting.SendResources(p))) {
 				allLoaded = false;
 			}
 		}
 		if (!allLoaded) {
 			return false;
 		}
+		acting.ResetBandwidthStats();
 		if (Verbose()) {
 			kuLib::Printf("NET: (loading) Starting Game\n");
 		}

@@ -277,6 +277,15 @@ public:
 	static const leaderboardDefinition_t* ReadLeaderboardFromMsg(kuBitMsg& msg, column_t* stats);
 	// Sends the master user's headset state to the lobby's other machines when it changed.
 	void UpdateMasterUserHeadsetState();
+	// ---- in-game traffic
+	// A peer in game: the user commands and the newest snapshot it has, compressed, to the host.
+	void SendUsercmds(kuBitMsg& msg) override;
+	// The host: the snapshot to every loaded peer whose snapshots are not paused.
+	void SendSnapshot(kuSnapShot& ss) override;
+	// Before a load: every established peer's snapshot stream starts fresh, else a recoverable error.
+	void VerifySnapshotInitialState();
+	// Test aid: the peer of the active lobby gets rate x 1000 as its snapshot interval.
+	void DebugSetPeerSnaprate(int peer, int rate);
 
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.

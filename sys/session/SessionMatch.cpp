@@ -233,6 +233,8 @@ void kuSessionLocal::EndMatchInternal(bool premature) {
 		peer.inGame = false;
 		peer.throttledSnapRate = 0;
 		peer.lastSnapAck = -1;
+		peer.needToSubmitPendingSnap = false;
+		peer.numSnapsSent = 0;
 		if (peer.snapProc != nullptr) {
 			peer.snapProc->Reset(true);
 		}

@@ -138,21 +138,10 @@ void Net_BandwidthChallenge_f(const kuCmdArgs&) {
 }
 
 void Net_ThrottlePeer_f(const kuCmdArgs& args) {
-	kuSessionLocal* s = Local();
-	if (s == nullptr) {
-		return;
+	if (kuSessionLocal* s = Local()) {
+		// fewer than two arguments lists the peers
+		s->DebugSetPeerSnaprate(args.Argc() >= 3 ? atoi(args.Argv(1)) : -1, args.Argc() >= 3 ? atoi(args.Argv(2)) : 0);
 	}
-	const int peer = args.Argc() >= 3 ? atoi(args.Argv(1)) : -1;
-	const int rate = args.Argc() >= 3 ? atoi(args.Argv(2)) : 0;
-	kuLobby& lobby = s->GetActingGameStateLobby();
-	if (peer < 0 || peer >= lobby.NumPeers()) {
-		kuLib::Printf("Invalid peer %d\n", peer);
-		for (int i = 0; i < lobby.NumPeers(); i++) {
-			kuLib::Printf("Peer[%d] %s\n", i, lobby.GetPeer(i).address.ToString());
-		}
-		return;
-	}
-	lobby.GetPeer(peer).throttledSnapRate = rate * 1000;
 }
 
 void voicechat_mute_f(const kuCmdArgs& args) {

@@ -129,6 +129,16 @@ int kuSnapshotProcessor::GetPendingSnapDelta(uint8_t* dest, int maxSize) {
 	return info.size;
 }
 
+int kuSnapshotProcessor::PendingSnapDeltaRoomNeeded() const {
+	const lzwOutput_t& out = jobMemory->lzwOutput;
+	if (out.numDeltas != 1) {
+		return 0;
+	}
+	const int size = out.deltas[0].size;
+	const int newest = deltas.Num() > 0 ? deltas.ItemLength(deltas.Num() - 1) : 0;
+	return size > newest ? size : newest;
+}
+
 bool kuSnapshotProcessor::IsBusyConfirmingPartialSnap() const {
 	return partialBaseSequence != -1 && partialBaseSequence >= baseSequence;
 }

@@ -69,6 +69,12 @@ public:
 	int GetFullSnapBaseSequence() const { return lastFullSnapBaseSequence; }
 	int GetPartialBaseSequence() const { return partialBaseSequence; }
 	const kuSnapShot& GetBaseState() const { return baseState; }
+	// The lobby marks objects of the peer's base refreshed or deleted.
+	kuSnapShot& GetBaseState() { return baseState; }
+	// Host: a submitted delta is finished and waits for GetPendingSnapDelta.
+	bool HasPendingSnapDelta() const { return jobMemory->lzwOutput.numDeltas > 0; }
+	// The most GetPendingSnapDelta may hand out now: the finished delta, or the newest queued one it may send again.
+	int PendingSnapDeltaRoomNeeded() const;
 	const kuSnapShot& GetPendingSnap() const { return pendingSnap; }
 	kuSnapShot& GetTemplateStates() { return templateStates; }
 	int NumQueuedDeltas() const { return deltas.Num(); }

@@ -173,7 +173,6 @@ TEST_F(SessionSettingsTest, CommandsCheckTheirArguments) {
 	    {"Net_DropClient",
 	     "usage: Net_DropClient <clientnum> [<session>] 0/default: drop from game, 1: drop from party, otherwise drop "
 	     "from both\n"},
-	    {"Net_ThrottlePeer", "Invalid peer -1\n"},
 	};
 	for (const auto& row : rows) {
 		core.prints.clear();

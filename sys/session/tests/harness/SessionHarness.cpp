@@ -12,9 +12,15 @@
 //   await <state> <ms>          run frames until the public state is reached, at most that long
 //   awaitusers <type> <n> <ms>  run frames until the lobby of that type has n users
 //   wait <ms>                   run frames for that long
+//   play <ms> [state <n>] [usercmds <n>]  frames as a match runs them: the host sends a snapshot of
+//                               its test objects every 100 ms, a peer in game its user commands each
+//                               frame; until the public state or that many user-command blocks arrived
 //   print                       port, local-host flag, state and each lobby's users
 //   quit
-// Output lines: "PORT n local host", "STATE name", "USERS t a,b", "TIMEOUT line", "DONE".
+// Output lines: "PORT n local host", "STATE name", "USERS t a,b", "TIMEOUT line", "DONE",
+// "FULLSNAPS n" (full snapshots so far, as the state changes), "SNAPSHOT text" (the first
+// snapshot the engine core gets), "USERCMDS peer size bytes" (the first block the host gets),
+// "RECEIVED snapshots n usercmds n" (after each play).
 
 #include <poll.h>
 #include <unistd.h>
@@ -29,11 +35,36 @@
 #include "kulib/CmdSystem.h"
 #include "sys/Sys.h"
 #include "sys/session/SessionPosix.h"
+#include "sys/session/SnapShot.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
 
-kuTestCommon core;
+// What a match hands the engine core.
+class MatchCommon : public kuTestCommon {
+public:
+	int snapshots = 0;
+	int usercmds = 0;
+	void NetReceiveSnapshot(kuSnapShot& ss) override {
+		if (snapshots++ == 0) {
+			const objectState_t* box = ss.FindObjectByID(1);
+			printf("SNAPSHOT %s\n", box != nullptr
+			                            ? std::string((const char*)box->buffer.data, (size_t)box->buffer.size).c_str()
+			                            : "(none)");
+		}
+	}
+	void NetReceiveUsercmds(int peer, kuBitMsg& msg) override {
+		if (usercmds++ == 0) {
+			std::string bytes;
+			for (int i = 0; i < msg.GetSize(); i++) {
+				bytes += std::to_string(msg.GetReadData()[i]) + (i + 1 < msg.GetSize() ? "," : "");
+			}
+			printf("USERCMDS %d %d %s\n", peer, msg.GetSize(), bytes.c_str());
+		}
+	}
+};
+
+MatchCommon core;
 std::string lastState;
 
 kuSessionLocalPosix& Session() {
@@ -47,6 +78,7 @@ void Frame() {
 	if (state != lastState) {
 		lastState = state;
 		printf("STATE %s\n", state.c_str());
+		printf("FULLSNAPS %d\n", Session().numFullSnapsReceived);
 		fflush(stdout);
 	}
 }
@@ -124,6 +156,38 @@ bool Execute(const std::string& line) {
 		int ms = 0;
 		in >> ms;
 		RunUntil(ms, nullptr);
+	} else if (command == "play") {
+		int ms = 0;
+		in >> ms;
+		int untilState = -1;
+		int untilCmds = -1;
+		std::string what;
+		int n = 0;
+		while (in >> what >> n) {
+			(what == "state" ? untilState : untilCmds) = n;
+		}
+		int nextSnapshot = 0;
+		const uint8_t cmds[] = {4, 10, 20, 30, 40};
+		const bool reached = RunUntil(ms, [&] {
+			if (s.GetActingGameStateLobby().IsHost() && Sys_Milliseconds() >= nextSnapshot) {
+				kuSnapShot ss;
+				const std::string box = "box at 1 2 3";
+				ss.S_AddObject(1, ~0u, box.c_str(), (int)box.size(), "test");
+				ss.S_AddObject(2, ~0u, "light", 5, "test");
+				s.SendSnapshot(ss);
+				nextSnapshot = Sys_Milliseconds() + 100;
+			}
+			kuBitMsg msg;
+			msg.InitRead(cmds, sizeof(cmds));
+			s.SendUsercmds(msg);
+			s.ProcessSnapAckQueue();
+			return (untilState >= 0 && (int)s.GetState() == untilState) ||
+			       (untilCmds >= 0 && core.usercmds >= untilCmds);
+		});
+		if (!reached && (untilState >= 0 || untilCmds >= 0)) {
+			printf("TIMEOUT %s\n", line.c_str());
+		}
+		printf("RECEIVED snapshots %d usercmds %d\n", core.snapshots, core.usercmds);
 	} else if (command == "print") {
 		Print();
 	} else if (command == "quit") {

@@ -2,7 +2,8 @@
 // network namespace of their own where the machine allows it: the second
 // takes another port, joins the first's networked party with "connect",
 // both list the same users, and the party host's match takes the peer into
-// the game lobby and starts both loads.
+// the game lobby and starts both loads; in a match the host's snapshots
+// bring the peer into the game and its user commands reach the host.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,23 +36,30 @@ size_t LineAt(const std::string& text, const std::string& line) {
 	return at;
 }
 
-TEST(SessionProcessTest, ASecondInstanceConnectsToThePartyAndFollowsItIntoTheMatch) {
+struct Outputs {
+	std::string host;
+	std::string joiner;
+	int port = 0;
+};
+
+// The two harnesses with those scripts (the joiner's connects to the host's port, written as PORT).
+Outputs RunBoth(const std::string& name, const std::string& host, std::string joiner) {
 	const char* base = getenv("TMPDIR");
 	const std::string dir =
-	    std::string(base != nullptr ? base : "/tmp") + "/ku_sessionprocess_" + std::to_string(getpid());
+	    std::string(base != nullptr ? base : "/tmp") + "/ku_" + name + "_" + std::to_string(getpid());
 	mkdir(dir.c_str(), 0700);
 	mkdir((dir + "/a").c_str(), 0700);
 	mkdir((dir + "/b").c_str(), 0700);
+	Outputs out;
 	// below the ephemeral range, where other tests' sockets bind
-	const int port = 24000 + (int)(getpid() % 4000);
-	const std::string host =
-	    "init\nparty 8 arena\nawaitusers 0 2 30000\nwait 500\nmatch\nawait 5 10000\nawaitusers 1 2 30000\nwait "
-	    "300\nstart\nawait 6 5000\nprint\nwait 500\nquit\n";
-	const std::string joiner = "init\nwait 500\ncmd connect 127.0.0.1:" + std::to_string(port) +
-	                           "\nawait 4 30000\nawait 5 30000\nawait 6 30000\nprint\nwait 2000\nquit\n";
+	out.port = 24000 + (int)(getpid() % 4000);
+	for (size_t at; (at = joiner.find("PORT")) != std::string::npos;) {
+		joiner.replace(at, 4, std::to_string(out.port));
+	}
 	std::ofstream(dir + "/host.in") << host;
 	std::ofstream(dir + "/joiner.in") << joiner;
-	const std::string exe = "timeout 150 " + std::string(KU_SESSION_HARNESS) + " +set net_port " + std::to_string(port);
+	const std::string exe =
+	    "timeout 150 " + std::string(KU_SESSION_HARNESS) + " +set net_port " + std::to_string(out.port);
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe +
 	                      " +set ui_name hostuser < " + dir + "/host.in > " + dir + "/host.out 2>&1";
 	// the joiner starts once the host holds the port
@@ -62,10 +70,23 @@ TEST(SessionProcessTest, ASecondInstanceConnectsToThePartyAndFollowsItIntoTheMat
 	const std::string command =
 	    isolated ? "unshare -rn sh -c 'ip link set lo up && " + both + "'" : "sh -c '" + both + "'";
 	EXPECT_EQ(system(command.c_str()), 0) << command;
-	const std::string hostOut = kuReadWholeFile(dir + "/host.out");
-	const std::string joinerOut = kuReadWholeFile(dir + "/joiner.out");
+	out.host = kuReadWholeFile(dir + "/host.out");
+	out.joiner = kuReadWholeFile(dir + "/joiner.out");
 	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	return out;
+}
 
+TEST(SessionProcessTest, ASecondInstanceConnectsToThePartyAndFollowsItIntoTheMatch) {
+	const std::string host =
+	    "init\nparty 8 arena\nawaitusers 0 2 30000\nwait 500\nmatch\nawait 5 10000\nawaitusers 1 2 30000\nwait "
+	    "300\nstart\nawait 6 5000\nprint\nwait 500\nquit\n";
+	const std::string joiner =
+	    "init\nwait 500\ncmd connect 127.0.0.1:PORT\nawait 4 30000\nawait 5 30000\nawait 6 30000\nprint\nwait "
+	    "2000\nquit\n";
+	const Outputs out = RunBoth("sessionprocess", host, joiner);
+	const std::string& hostOut = out.host;
+	const std::string& joinerOut = out.joiner;
+	const int port = out.port;
 	EXPECT_TRUE(Lines(hostOut, "TIMEOUT").empty()) << hostOut;
 	EXPECT_TRUE(Lines(joinerOut, "TIMEOUT").empty()) << joinerOut;
 	EXPECT_EQ(Lines(hostOut, "PORT"), std::vector<std::string>{"PORT " + std::to_string(port)}) << hostOut;
@@ -100,6 +121,38 @@ TEST(SessionProcessTest, ASecondInstanceConnectsToThePartyAndFollowsItIntoTheMat
 		EXPECT_GE(at, last) << state;
 		last = at;
 	}
+}
+
+TEST(SessionProcessTest, InAMatchSnapshotsBringThePeerInAndItsUserCommandsReachTheHost) {
+	// every wait has its deadline; the host plays on until it has the peer's commands
+	const std::string host =
+	    "init\nparty 8 arena\nawaitusers 0 2 30000\nwait 500\nmatch\nawait 5 10000\nawaitusers 1 2 30000\nwait "
+	    "300\nstart\nawait 6 5000\nloaded\nplay 60000 usercmds 20\nplay 1000\nquit\n";
+	const std::string joiner =
+	    "init\nwait 500\ncmd connect 127.0.0.1:PORT\nawait 4 30000\nawait 5 30000\nawait 6 30000\nloaded\nplay "
+	    "60000 state 7\nplay 4000\nquit\n";
+	const Outputs out = RunBoth("sessionmatch", host, joiner);
+
+	EXPECT_TRUE(Lines(out.host, "TIMEOUT").empty()) << out.host;
+	EXPECT_TRUE(Lines(out.joiner, "TIMEOUT").empty()) << out.joiner;
+	// the host is in game once it has loaded; the peer waits in loading for its second full snapshot
+	EXPECT_NE(LineAt(out.host, "STATE STATE_INGAME"), std::string::npos) << out.host;
+	const size_t loading = LineAt(out.joiner, "STATE STATE_LOADING");
+	const size_t inGame = LineAt(out.joiner, "STATE STATE_INGAME");
+	ASSERT_NE(loading, std::string::npos) << out.joiner;
+	ASSERT_NE(inGame, std::string::npos) << out.joiner;
+	EXPECT_LT(loading, inGame);
+	const std::string entered = "STATE STATE_INGAME\nFULLSNAPS 2\n";
+	EXPECT_EQ(out.joiner.compare(inGame, entered.size(), entered), 0) << out.joiner.substr(inGame, 60);
+	// the snapshot of the host's test objects reached the peer's engine core
+	EXPECT_EQ(Lines(out.joiner, "SNAPSHOT"), std::vector<std::string>{"SNAPSHOT box at 1 2 3"}) << out.joiner;
+	// and the peer's user commands the host's, as sent, from its one peer slot
+	EXPECT_EQ(Lines(out.host, "USERCMDS"), std::vector<std::string>{"USERCMDS 0 5 4,10,20,30,40"}) << out.host;
+	const std::vector<std::string> received = Lines(out.host, "RECEIVED");
+	ASSERT_FALSE(received.empty()) << out.host;
+	int usercmds = 0;
+	EXPECT_EQ(sscanf(received[0].c_str(), "RECEIVED snapshots %*d usercmds %d", &usercmds), 1) << received[0];
+	EXPECT_GE(usercmds, 20);
 }
 
 }  // namespace
