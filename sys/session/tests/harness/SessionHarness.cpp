@@ -15,16 +15,19 @@
 //   play <ms> [state <n>] [usercmds <n>]  frames as a match runs them: the host sends a snapshot of
 //                               its test objects every 100 ms, a peer in game its user commands each
 //                               frame; until the public state or that many user-command blocks arrived
+//   moves <n>                   from now on the host's box moves: "box at k" in its k-th snapshot, up
+//                               to "box at n", where it stays
 //   print                       port, local-host flag, state and each lobby's users
 //   quit
 // Output lines: "PORT n local host", "STATE name", "USERS t a,b", "TIMEOUT line", "DONE",
 // "FULLSNAPS n" (full snapshots so far, as the state changes), "SNAPSHOT text" (the first
 // snapshot the engine core gets), "USERCMDS peer size bytes" (the first block the host gets),
-// "RECEIVED snapshots n usercmds n" (after each play).
+// "RECEIVED snapshots n usercmds n" and "LAST text" (the newest snapshot's box, after each play).
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -45,12 +48,12 @@ class MatchCommon : public kuTestCommon {
 public:
 	int snapshots = 0;
 	int usercmds = 0;
+	std::string last = "(none)";
 	void NetReceiveSnapshot(kuSnapShot& ss) override {
+		const objectState_t* box = ss.FindObjectByID(1);
+		last = box != nullptr ? std::string((const char*)box->buffer.data, (size_t)box->buffer.size) : "(none)";
 		if (snapshots++ == 0) {
-			const objectState_t* box = ss.FindObjectByID(1);
-			printf("SNAPSHOT %s\n", box != nullptr
-			                            ? std::string((const char*)box->buffer.data, (size_t)box->buffer.size).c_str()
-			                            : "(none)");
+			printf("SNAPSHOT %s\n", last.c_str());
 		}
 	}
 	void NetReceiveUsercmds(int peer, kuBitMsg& msg) override {
@@ -66,6 +69,9 @@ public:
 
 MatchCommon core;
 std::string lastState;
+// With moves above 0 the box's text follows the snapshots sent, up to that many.
+int moves = 0;
+int snapshotsSent = 0;
 
 kuSessionLocalPosix& Session() {
 	return *dynamic_cast<kuSessionLocalPosix*>(session);
@@ -171,7 +177,9 @@ bool Execute(const std::string& line) {
 		const bool reached = RunUntil(ms, [&] {
 			if (s.GetActingGameStateLobby().IsHost() && Sys_Milliseconds() >= nextSnapshot) {
 				kuSnapShot ss;
-				const std::string box = "box at 1 2 3";
+				snapshotsSent++;
+				const std::string box =
+				    moves > 0 ? "box at " + std::to_string(std::min(snapshotsSent, moves)) : "box at 1 2 3";
 				ss.S_AddObject(1, ~0u, box.c_str(), (int)box.size(), "test");
 				ss.S_AddObject(2, ~0u, "light", 5, "test");
 				s.SendSnapshot(ss);
@@ -188,6 +196,9 @@ bool Execute(const std::string& line) {
 			printf("TIMEOUT %s\n", line.c_str());
 		}
 		printf("RECEIVED snapshots %d usercmds %d\n", core.snapshots, core.usercmds);
+		printf("LAST %s\n", core.last.c_str());
+	} else if (command == "moves") {
+		in >> moves;
 	} else if (command == "print") {
 		Print();
 	} else if (command == "quit") {

@@ -3,7 +3,8 @@
 // takes another port, joins the first's networked party with "connect",
 // both list the same users, and the party host's match takes the peer into
 // the game lobby and starts both loads; in a match the host's snapshots
-// bring the peer into the game and its user commands reach the host.
+// bring the peer into the game and its user commands reach the host, and
+// over a lossy, slow line the peer's objects still end as the host's.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,8 +43,9 @@ struct Outputs {
 	int port = 0;
 };
 
-// The two harnesses with those scripts (the joiner's connects to the host's port, written as PORT).
-Outputs RunBoth(const std::string& name, const std::string& host, std::string joiner) {
+// The two harnesses with those scripts (the joiner's connects to the host's port, written as PORT);
+// extra goes to both command lines.
+Outputs RunBoth(const std::string& name, const std::string& host, std::string joiner, const std::string& extra = "") {
 	const char* base = getenv("TMPDIR");
 	const std::string dir =
 	    std::string(base != nullptr ? base : "/tmp") + "/ku_" + name + "_" + std::to_string(getpid());
@@ -59,7 +61,7 @@ Outputs RunBoth(const std::string& name, const std::string& host, std::string jo
 	std::ofstream(dir + "/host.in") << host;
 	std::ofstream(dir + "/joiner.in") << joiner;
 	const std::string exe =
-	    "timeout 150 " + std::string(KU_SESSION_HARNESS) + " +set net_port " + std::to_string(out.port);
+	    "timeout 150 " + std::string(KU_SESSION_HARNESS) + " +set net_port " + std::to_string(out.port) + " " + extra;
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe +
 	                      " +set ui_name hostuser < " + dir + "/host.in > " + dir + "/host.out 2>&1";
 	// the joiner starts once the host holds the port
@@ -153,6 +155,31 @@ TEST(SessionProcessTest, InAMatchSnapshotsBringThePeerInAndItsUserCommandsReachT
 	int usercmds = 0;
 	EXPECT_EQ(sscanf(received[0].c_str(), "RECEIVED snapshots %*d usercmds %d", &usercmds), 1) << received[0];
 	EXPECT_GE(usercmds, 20);
+}
+
+// A lossy, slow line loses and delays snapshots, yet the peer ends with the host's last state of its
+// moving box: each delta goes against what the peer acknowledged.
+TEST(SessionProcessTest, UnderLossAndLatencyThePeersObjectsConvergeOnTheHosts) {
+	const std::string host =
+	    "init\nparty 8 arena\nawaitusers 0 2 30000\nwait 500\nmatch\nawait 5 10000\nawaitusers 1 2 30000\nwait "
+	    "300\nstart\nawait 6 5000\nloaded\nmoves 30\nplay 60000 usercmds 20\nplay 8000\nquit\n";
+	const std::string joiner =
+	    "init\nwait 500\ncmd connect 127.0.0.1:PORT\nawait 4 30000\nawait 5 30000\nawait 6 30000\nloaded\nplay "
+	    "60000 state 7\nplay 12000\nquit\n";
+	// about one datagram in eight lost each way, 60 ms each way
+	const Outputs out = RunBoth("sessionlossy", host, joiner, "+set net_forceDrop 8 +set net_forceLatency 120");
+
+	EXPECT_TRUE(Lines(out.host, "TIMEOUT").empty()) << out.host;
+	EXPECT_TRUE(Lines(out.joiner, "TIMEOUT").empty()) << out.joiner;
+	ASSERT_NE(LineAt(out.joiner, "STATE STATE_INGAME"), std::string::npos) << out.joiner;
+	const std::vector<std::string> last = Lines(out.joiner, "LAST");
+	ASSERT_FALSE(last.empty()) << out.joiner;
+	EXPECT_EQ(last.back(), "LAST box at 30") << out.joiner;
+	const std::vector<std::string> received = Lines(out.joiner, "RECEIVED");
+	ASSERT_FALSE(received.empty()) << out.joiner;
+	int snapshots = 0;
+	EXPECT_EQ(sscanf(received.back().c_str(), "RECEIVED snapshots %d", &snapshots), 1) << received.back();
+	EXPECT_GT(snapshots, 2) << "snapshots kept coming once the peer was in the game";
 }
 
 }  // namespace
