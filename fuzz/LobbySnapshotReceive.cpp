@@ -43,16 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		Network net(&now);
 		Machine host(net, "10.0.0.1", &now);
 		Machine joiner(net, "10.0.0.2", &now);
-		host.signIn.Add(0x101, "host");
-		joiner.signIn.Add(0x201, "joiner");
-		host.state = joiner.state = SESSION_GAME_LOBBY;
-		kuMatchParameters parms;
-		parms.matchFlags = MATCH_NETWORKED;
-		host.Host(kuLobby::TYPE_GAME, parms);
-		joiner.Join(kuLobby::TYPE_GAME, host.address);
+		KuFuzzCheck(JoinGameLobby(now, net, host, joiner));
 		kuLobby& hostLobby = host.Lobby(kuLobby::TYPE_GAME);
 		kuLobby& joinerLobby = joiner.Lobby(kuLobby::TYPE_GAME);
-		KuFuzzCheck(RunUntil(now, net, {&host, &joiner}, 3000, [&] { return joinerLobby.IsPeer(); }));
 		// loading: the peer acknowledges what it receives
 		host.state = joiner.state = SESSION_LOADING;
 		hostLobby.loadedForMatch = joinerLobby.loadedForMatch = true;

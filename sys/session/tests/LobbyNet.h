@@ -304,6 +304,20 @@ inline bool RunUntil(int& clock, Network& net, std::vector<Machine*> machines, i
 	return false;
 }
 
+// Signs a user in on each machine, hosts a networked game lobby on the first and joins it from the
+// second; true once the joiner is the host's peer.
+inline bool JoinGameLobby(int& clock, Network& net, Machine& host, Machine& joiner) {
+	host.signIn.Add(0x101, "host");
+	joiner.signIn.Add(0x201, "joiner");
+	host.state = joiner.state = SESSION_GAME_LOBBY;
+	kuMatchParameters parms;
+	parms.matchFlags = MATCH_NETWORKED;
+	host.Host(kuLobby::TYPE_GAME, parms);
+	joiner.Join(kuLobby::TYPE_GAME, host.address);
+	kuLobby& joined = joiner.Lobby(kuLobby::TYPE_GAME);
+	return RunUntil(clock, net, {&host, &joiner}, 3000, [&] { return joined.IsPeer(); });
+}
+
 // The datagrams in the log from one address to another, connectionless of a kind (-1: in-band).
 inline int CountSent(const Network& net, const lobbyAddress_t& from, const lobbyAddress_t& to, int oobType,
                      int sinceTime = 0) {

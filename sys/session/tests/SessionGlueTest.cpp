@@ -13,6 +13,7 @@
 #include "framework/console/CVarSystem.h"
 #include "kulib/CmdSystem.h"
 #include "sys/session/tests/SessionNet.h"
+#include "sys/session/tests/SessionParty.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -61,24 +62,6 @@ protected:
 	}
 	void TearDown() override { kuLib::common = previous; }
 
-	// The host's party with the peer in it, both listing both users.
-	void Party(TestSession& host, TestSession& peer) {
-		host.SignIn().Add(0x101, "hostuser");
-		peer.SignIn().Add(0x201, "peeruser");
-		host.Frame();
-		peer.Frame();
-		host.CreatePartyLobby(Parms(8, "game/arena", MATCH_NETWORKED));
-		host.Frame();
-		ASSERT_EQ(host.GetLocalState(), S::STATE_PARTY_LOBBY_HOST);
-		lobbyConnectInfo_t info;
-		info.netAddr = host.address.netAddr;
-		peer.ConnectAndMoveToLobby(peer.GetPartyLobby(), info, false);
-		ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
-			return peer.GetLocalState() == S::STATE_PARTY_LOBBY_PEER && host.GetPartyLobby().GetNumLobbyUsers() == 2 &&
-			       peer.GetPartyLobby().GetNumLobbyUsers() == 2;
-		}));
-	}
-
 	int now = 1000;
 	Wire wire;
 	kuTestCommon core;
@@ -88,7 +71,7 @@ protected:
 TEST_F(SessionGlueTest, VoiceIsHeardOnlyFromTheMachineOfTheTalkerItNames) {
 	VoiceSession host(wire, "10.0.0.1", &now);
 	VoiceSession peer(wire, "10.0.0.2", &now);
-	Party(host, peer);
+	JoinParty(now, host, peer);
 	ASSERT_EQ(host.Voice().GetActiveLobby(), kuLobby::TYPE_PARTY) << "the pump follows the active lobby";
 
 	// the peer's own lobby frames the datagram; copies of it arrive from elsewhere
@@ -129,7 +112,7 @@ TEST_F(SessionGlueTest, VoiceIsHeardOnlyFromTheMachineOfTheTalkerItNames) {
 TEST_F(SessionGlueTest, LocalVoiceReachesTheOtherMachineAtTheThrottledRate) {
 	VoiceSession host(wire, "10.0.0.1", &now);
 	VoiceSession peer(wire, "10.0.0.2", &now);
-	Party(host, peer);
+	JoinParty(now, host, peer);
 	host.Voice().capture = "yo";
 	RunUntil(now, {&host, &peer}, 200, nullptr);
 	const int heard = (int)peer.Voice().played.size();
@@ -144,7 +127,7 @@ TEST_F(SessionGlueTest, LocalVoiceReachesTheOtherMachineAtTheThrottledRate) {
 TEST_F(SessionGlueTest, MenusMuteAndShowTalkersAndTeamsTalkInTheirOwnGroups) {
 	VoiceSession host(wire, "10.0.0.1", &now);
 	VoiceSession peer(wire, "10.0.0.2", &now);
-	Party(host, peer);
+	JoinParty(now, host, peer);
 	const lobbyUserID_t hostUser(0x101, kuLobby::TYPE_PARTY);
 	const lobbyUserID_t peerUser(0x201, kuLobby::TYPE_PARTY);
 
@@ -210,7 +193,7 @@ TEST_F(SessionGlueTest, DropClientLeavesTheLobbiesItsSessionNumberNames) {
 	for (const auto& row : rows) {
 		TestSession host(wire, "10.0.0.1", &now);
 		TestSession peer(wire, "10.0.0.2", &now);
-		Party(host, peer);
+		JoinParty(now, host, peer);
 		host.CreateMatch(Parms(8, "game/arena", MATCH_NETWORKED));
 		ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
 			return host.GetLocalState() == S::STATE_GAME_LOBBY_HOST && host.GetGameLobby().GetNumLobbyUsers() == 2;
@@ -226,7 +209,7 @@ TEST_F(SessionGlueTest, DropClientLeavesTheLobbiesItsSessionNumberNames) {
 	// the console command says "otherwise drop from both" and does so for a negative number too
 	TestSession host(wire, "10.0.0.1", &now);
 	TestSession peer(wire, "10.0.0.2", &now);
-	Party(host, peer);
+	JoinParty(now, host, peer);
 	host.CreateMatch(Parms(8, "game/arena", MATCH_NETWORKED));
 	ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] { return host.GetGameLobby().GetNumLobbyUsers() == 2; }));
 	kuSession* const previousSession = session;

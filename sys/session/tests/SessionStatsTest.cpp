@@ -12,6 +12,7 @@
 #include "framework/console/CVarSystem.h"
 #include "sys/Leaderboards.h"
 #include "sys/session/tests/SessionNet.h"
+#include "sys/session/tests/SessionParty.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -77,33 +78,6 @@ protected:
 		kuLib::common = previous;
 	}
 
-	// The host's party with the peer in it, both listing both users.
-	void Party(TestSession& host, TestSession& peer) {
-		host.SignIn().Add(0x101, "hostuser");
-		peer.SignIn().Add(0x201, "peeruser");
-		host.Frame();
-		peer.Frame();
-		host.CreatePartyLobby(Parms(8, "game/arena", MATCH_NETWORKED));
-		host.Frame();
-		ASSERT_EQ(host.GetLocalState(), S::STATE_PARTY_LOBBY_HOST);
-		lobbyConnectInfo_t info;
-		info.netAddr = host.address.netAddr;
-		peer.ConnectAndMoveToLobby(peer.GetPartyLobby(), info, false);
-		ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
-			return peer.GetLocalState() == S::STATE_PARTY_LOBBY_PEER && host.GetPartyLobby().GetNumLobbyUsers() == 2 &&
-			       peer.GetPartyLobby().GetNumLobbyUsers() == 2;
-		}));
-	}
-	// The party moved on to a game lobby of both.
-	void Match(TestSession& host, TestSession& peer) {
-		Party(host, peer);
-		host.CreateMatch(Parms(8, "game/arena", MATCH_NETWORKED));
-		ASSERT_TRUE(RunUntil(now, {&host, &peer}, 3000, [&] {
-			return host.GetLocalState() == S::STATE_GAME_LOBBY_HOST && host.GetGameLobby().GetNumLobbyUsers() == 2 &&
-			       peer.GetGameLobby().GetNumLobbyUsers() == 2 && peer.GetGameLobby().IsPeer();
-		}));
-	}
-
 	int now = 1000;
 	Wire wire;
 	kuTestCommon core;
@@ -114,7 +88,7 @@ protected:
 TEST_F(SessionStatsTest, LeaderboardValuesReachThePeerWhoUploadsThem) {
 	StatsSession host(wire, "10.0.0.1", &now);
 	StatsSession peer(wire, "10.0.0.2", &now);
-	Match(host, peer);
+	JoinMatch(now, host, peer);
 	const lobbyUserID_t peerUser(0x201, kuLobby::TYPE_GAME);
 	const lobbyUserID_t hostUser(0x101, kuLobby::TYPE_GAME);
 
@@ -205,7 +179,7 @@ TEST_F(SessionStatsTest, LobbyUserIdentitySerializesInItsWireForm) {
 TEST_F(SessionStatsTest, MasterUsersHeadsetChangeReachesTheOtherMachineOnce) {
 	StatsSession host(wire, "10.0.0.1", &now);
 	StatsSession peer(wire, "10.0.0.2", &now);
-	Party(host, peer);
+	JoinParty(now, host, peer);
 	const lobbyUserID_t hostUser(0x101, kuLobby::TYPE_PARTY);
 	const lobbyUserID_t peerUser(0x201, kuLobby::TYPE_PARTY);
 	auto headset = [](StatsSession& s, const lobbyUserID_t& id) {

@@ -56,6 +56,7 @@
 #include "sys/session/LobbyBackendDirect.h"
 #include "sys/session/SessionSettings.h"
 #include "sys/session/SessionTraffic.h"
+#include "sys/session/tests/harness/ConsoleLines.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -493,26 +494,8 @@ int main(int argc, char** argv) {
 		} else {
 			printf("PORT %d%s\n", harness.port.GetPort(), harness.canJoinLocalHost ? " local host" : "");
 			fflush(stdout);
-			std::string pending;
-			bool running = true;
-			while (running) {
-				pollfd fd = {STDIN_FILENO, POLLIN, 0};
-				if (poll(&fd, 1, 5) > 0) {
-					char chunk[512];
-					const ssize_t n = read(STDIN_FILENO, chunk, sizeof(chunk));
-					if (n <= 0) {
-						break;
-					}
-					pending.append(chunk, (size_t)n);
-					size_t end;
-					while (running && (end = pending.find('\n')) != std::string::npos) {
-						const std::string line = pending.substr(0, end);
-						pending.erase(0, end + 1);
-						running = Execute(harness, line);
-					}
-				}
-				harness.Frame();
-			}
+			kuRunConsoleLines([&](const std::string& line) { return Execute(harness, line); },
+			                  [&] { harness.Frame(); });
 			harness.Print();
 			printf("DONE\n");
 		}

@@ -39,6 +39,7 @@
 #include "sys/Sys.h"
 #include "sys/session/SessionPosix.h"
 #include "sys/session/SnapShot.h"
+#include "sys/session/tests/harness/ConsoleLines.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -221,26 +222,7 @@ int main(int argc, char** argv) {
 			i += 2;
 		}
 	}
-	std::string pending;
-	bool running = true;
-	while (running) {
-		pollfd fd = {STDIN_FILENO, POLLIN, 0};
-		if (poll(&fd, 1, 5) > 0) {
-			char chunk[512];
-			const ssize_t n = read(STDIN_FILENO, chunk, sizeof(chunk));
-			if (n <= 0) {
-				break;
-			}
-			pending.append(chunk, (size_t)n);
-			size_t end;
-			while (running && (end = pending.find('\n')) != std::string::npos) {
-				const std::string line = pending.substr(0, end);
-				pending.erase(0, end + 1);
-				running = Execute(line);
-			}
-		}
-		Frame();
-	}
+	kuRunConsoleLines(Execute, Frame);
 	Session().Shutdown();
 	printf("DONE\n");
 	fflush(stdout);
