@@ -157,29 +157,34 @@ TEST(SessionProcessTest, InAMatchSnapshotsBringThePeerInAndItsUserCommandsReachT
 	EXPECT_GE(usercmds, 20);
 }
 
-// A lossy, slow line loses and delays snapshots, yet the peer ends with the host's last state of its
-// moving box: each delta goes against what the peer acknowledged.
+// Once the match runs, a lossy, slow line loses and delays snapshots, yet the peer ends with the
+// host's last state of its moving box: each delta goes against what the peer acknowledged.
 TEST(SessionProcessTest, UnderLossAndLatencyThePeersObjectsConvergeOnTheHosts) {
+	// about one datagram in eight lost each way, 60 ms each way
+	const std::string lossy = "cmd set net_forceDrop 8\ncmd set net_forceLatency 120\n";
 	const std::string host =
 	    "init\nparty 8 arena\nawaitusers 0 2 30000\nwait 500\nmatch\nawait 5 10000\nawaitusers 1 2 30000\nwait "
-	    "300\nstart\nawait 6 5000\nloaded\nmoves 30\nplay 60000 usercmds 20\nplay 8000\nquit\n";
+	    "300\nstart\nawait 6 5000\nloaded\nplay 60000 usercmds 20\n" +
+	    lossy + "moves 30\nplay 8000\nquit\n";
 	const std::string joiner =
 	    "init\nwait 500\ncmd connect 127.0.0.1:PORT\nawait 4 30000\nawait 5 30000\nawait 6 30000\nloaded\nplay "
-	    "60000 state 7\nplay 12000\nquit\n";
-	// about one datagram in eight lost each way, 60 ms each way
-	const Outputs out = RunBoth("sessionlossy", host, joiner, "+set net_forceDrop 8 +set net_forceLatency 120");
+	    "60000 state 7\n" +
+	    lossy + "play 12000\nquit\n";
+	const Outputs out = RunBoth("sessionlossy", host, joiner);
 
 	EXPECT_TRUE(Lines(out.host, "TIMEOUT").empty()) << out.host;
 	EXPECT_TRUE(Lines(out.joiner, "TIMEOUT").empty()) << out.joiner;
-	ASSERT_NE(LineAt(out.joiner, "STATE STATE_INGAME"), std::string::npos) << out.joiner;
 	const std::vector<std::string> last = Lines(out.joiner, "LAST");
-	ASSERT_FALSE(last.empty()) << out.joiner;
-	EXPECT_EQ(last.back(), "LAST box at 30") << out.joiner;
+	ASSERT_EQ(last.size(), 2u) << out.joiner;
+	EXPECT_EQ(last[0], "LAST box at 1 2 3") << "the box still stood when the peer came in";
+	EXPECT_EQ(last[1], "LAST box at 30") << out.joiner;
 	const std::vector<std::string> received = Lines(out.joiner, "RECEIVED");
-	ASSERT_FALSE(received.empty()) << out.joiner;
-	int snapshots = 0;
-	EXPECT_EQ(sscanf(received.back().c_str(), "RECEIVED snapshots %d", &snapshots), 1) << received.back();
-	EXPECT_GT(snapshots, 2) << "snapshots kept coming once the peer was in the game";
+	ASSERT_EQ(received.size(), 2u) << out.joiner;
+	int before = 0;
+	int after = 0;
+	EXPECT_EQ(sscanf(received[0].c_str(), "RECEIVED snapshots %d", &before), 1) << received[0];
+	EXPECT_EQ(sscanf(received[1].c_str(), "RECEIVED snapshots %d", &after), 1) << received[1];
+	EXPECT_GT(after, before + 10) << "snapshots kept coming over the lossy line";
 }
 
 }  // namespace
