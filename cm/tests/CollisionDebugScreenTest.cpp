@@ -2,7 +2,6 @@
 // edges or its filled polygons show in cm_drawColor where the model is, and
 // nowhere else.
 
-#include <cstring>
 #include <string>
 
 #include "cm/CollisionModel_local.h"
@@ -10,6 +9,7 @@
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderWorldLocal.h"
+#include "renderer/world/tests/RoomView.h"
 
 namespace {
 
@@ -29,11 +29,8 @@ protected:
 		brush += "  }\n }\n}\n";
 		WriteTextFile(BasePath("maps/cmdrawtest/slab.map"), brush);
 		// one room around it, x 0..256, y and z -96..96
-		const std::string path = BasePath("maps/cmdrawtest/slab.proc");
-		ASSERT_EQ(system(("python3 tools/make_world.py '" + path +
-		                  "' --rooms 1 --tris-per-room 8 --material textures/cmdrawtest/lit")
-		                     .c_str()),
-		          0);
+		MakeRoomWorld(BasePath("maps/cmdrawtest/slab.proc"),
+		              "--rooms 1 --tris-per-room 8 --material textures/cmdrawtest/lit");
 	}
 	void SetUp() override {
 		RenderTest::SetUp();
@@ -41,10 +38,7 @@ protected:
 			return;
 		}
 		declManager->Init2();
-		world = static_cast<kuRenderWorldLocal*>(renderSystem->AllocRenderWorld());
-		renderSystem->BeginLevelLoad();
-		ASSERT_TRUE(world->InitFromMap("maps/cmdrawtest/slab.map")) << testCommon.prints;
-		renderSystem->EndLevelLoad();
+		world = static_cast<kuRenderWorldLocal*>(LoadRoomWorld("maps/cmdrawtest/slab.map"));
 		ASSERT_TRUE(mapFile.Parse("maps/cmdrawtest/slab.map")) << testCommon.prints;
 		cm.LoadMap(&mapFile);
 		ASSERT_GE(cm.numModels, 1) << testCommon.prints;
@@ -67,15 +61,7 @@ protected:
 		world->DebugClearLines(0);
 		world->DebugClearPolygons(0);
 		cm.DrawModel(0, origin, mat3_identity, vec3_origin, 0.0f);
-		renderView_s view;
-		memset(&view, 0, sizeof(view));
-		view.viewId = 1;
-		view.fovX = 90.0f;
-		view.fovY = 73.74f;
-		view.viewOrigin = kuVec3(40, 0, 0);
-		view.viewAxis = mat3_identity;
-		world->RenderScene(&view);
-		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		DrawRoomFrame(world, RoomCamera(kuVec3(40, 0, 0), 0, 0.0f));
 	}
 
 	kuCollisionModelManagerLocal& cm = collisionModelManagerLocal;

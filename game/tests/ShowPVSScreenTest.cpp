@@ -1,86 +1,38 @@
 // g_showPVS in a frame of a real render world under Xvfb: the portals of the
 // player's own area outlined in red, those of the areas it can see in cyan.
 
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <string>
-
-#include "game/Game_local.h"
 #include "game/SysCvar.h"
-#include "game/tests/support/RecordingManagers.h"
-#include "renderer/RenderSystemLocal.h"
-#include "renderer/tests/RenderTestFixture.h"
-#include "renderer/world/RenderWorldLocal.h"
+#include "game/tests/support/RoomGameScreen.h"
 
 namespace {
 
-class ShowPVSScreenTest : public RenderTest {
+class ShowPVSScreenTest : public RoomGameScreenTest {
 protected:
 	static void SetUpTestSuite() {
 		RenderTest::SetUpTestSuite();
-		WriteTextFile(BasePath("materials/showpvstest.mtr"),
-		              "textures/showpvstest/lit { { blend diffusemap map _white } }\n");
-		WriteTextFile(BasePath("script/vork_main.script"), "float GAME_FPS;\nvoid vork_main() {\n}\n");
-		WriteTextFile(BasePath("def/showpvstest.def"),
-		              "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-		              "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
-		              "entityDef player_vorkmarine { \"spawnclass\" \"kuPlayer\" }\n");
-		WriteTextFile(BasePath("maps/showpvstest/rooms.map"),
-		              "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n"
-		              "\"origin\" \"40 0 0\"\n}\n");
 		// three rooms in a row along x, 256 wide and 128 high, joined by square doors of half-size 48 at x = 256
 		// and 512; low enough that the view below sees the first room's floor even with the first door closed
 		// (a view that draws no surface draws no debug lines)
-		const std::string path = BasePath("maps/showpvstest/rooms.proc");
-		ASSERT_EQ(system(("python3 tools/make_world.py '" + path +
-		                  "' --rooms 3 --half 64 --tris-per-room 8 --material textures/showpvstest/lit")
-		                     .c_str()),
-		          0);
+		WriteRoomGame("showpvstest", "--rooms 3 --half 64 --tris-per-room 8");
 	}
 	void SetUp() override {
 		RenderTest::SetUp();
 		if (IsSkipped() || HasFatalFailure()) {
 			return;
 		}
-		declManager->Init2();
-		world = static_cast<kuRenderWorldLocal*>(renderSystem->AllocRenderWorld());
-		renderSystem->BeginLevelLoad();
-		ASSERT_TRUE(world->InitFromMap("maps/showpvstest/rooms.map")) << testCommon.prints;
-		renderSystem->EndLevelLoad();
+		StartRoomGame("showpvstest");
 		ASSERT_EQ(world->NumAreas(), 3);
-		managers = std::make_unique<kuRecording::Managers>();
-		gameLocal.Init();
-		gameLocal.InitFromNewMap("maps/showpvstest/rooms.map", world, nullptr, -2, 0);
-		gameLocal.SpawnPlayer(0);
-		ASSERT_NE(gameLocal.GetLocalPlayer(), nullptr) << testCommon.prints;
 	}
 	void TearDown() override {
 		g_showPVS.SetInteger(0);
-		if (world != nullptr) {
-			gameLocal.Shutdown();
-			managers.reset();
-			renderSystem->FreeRenderWorld(world);
-		}
-		RenderTest::TearDown();
+		RoomGameScreenTest::TearDown();
 	}
 	// One tick with the overlay set, then a frame from x = 150 in the first room looking along x. The first
 	// door's outline, lifted 4 units to each side, is about 75 pixels from the centre seen from the first
 	// room and about 70 from the second; the second door's about 21.
 	void TickAndDraw(int showPVS) {
 		g_showPVS.SetInteger(showPVS);
-		kuUserCmdMgr cmds;
-		gameReturn_t ret = {};
-		gameLocal.RunFrame(cmds, ret);
-		renderView_s view;
-		memset(&view, 0, sizeof(view));
-		view.viewId = 1;
-		view.fovX = 90.0f;
-		view.fovY = 73.74f;
-		view.viewOrigin = kuVec3(150, 0, 0);
-		view.viewAxis = mat3_identity;
-		world->RenderScene(&view);
-		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		RoomGameScreenTest::TickAndDraw(RoomCamera(kuVec3(150, 0, 0), 0, 0.0f));
 	}
 	// Tinted pixels in the ring between two centred squares of the given half-sizes.
 	static int InRing(int outerHalf, int innerHalf, int r, int g, int b) {
@@ -88,9 +40,6 @@ protected:
 		return CountTinted(cx - outerHalf, cy - outerHalf, 2 * outerHalf, 2 * outerHalf, r, g, b) -
 		       CountTinted(cx - innerHalf, cy - innerHalf, 2 * innerHalf, 2 * innerHalf, r, g, b);
 	}
-
-	kuRenderWorldLocal* world = nullptr;
-	std::unique_ptr<kuRecording::Managers> managers;
 };
 
 TEST_F(ShowPVSScreenTest, TheOverlayOutlinesTheDoorsOfTheSourceAreaAndOfTheAreasItSees) {

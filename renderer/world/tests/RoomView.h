@@ -1,15 +1,43 @@
 #ifndef RENDERER_WORLD_TESTS_ROOMVIEW_H
 #define RENDERER_WORLD_TESTS_ROOMVIEW_H
 
-// The camera and light the screen tests set in their test rooms.
+// The rooms the screen tests make with tools/make_world.py, their camera and
+// light, and a frame of them drawn through the front end and the back end.
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "renderer/RenderSystem.h"
 #include "renderer/world/RenderWorld.h"
 
-// From `origin` along x, looking 30 degrees down, at the given time.
-inline renderView_s RoomCamera(const kuVec3& origin, int time = 0) {
+// Writes a world file of rooms in a row (tools/make_world.py with args) at the OS path procPath.
+inline void MakeRoomWorld(const std::string& procPath, const std::string& args) {
+	const std::string dir = procPath.substr(0, procPath.rfind('/'));
+	ASSERT_EQ(system(("mkdir -p '" + dir + "' && python3 tools/make_world.py '" + procPath + "' " + args).c_str()), 0);
+}
+
+// A new render world holding the map's world, loaded as a level load does; the caller frees it.
+inline kuRenderWorld* LoadRoomWorld(const char* map) {
+	kuRenderWorld* world = renderSystem->AllocRenderWorld();
+	renderSystem->BeginLevelLoad();
+	const bool loaded = world->InitFromMap(map);
+	renderSystem->EndLevelLoad();
+	EXPECT_TRUE(loaded) << map;
+	return world;
+}
+
+// The view of the world drawn and the frame's commands run, so that the back buffer holds it.
+inline void DrawRoomFrame(kuRenderWorld* world, const renderView_s& view) {
+	world->RenderScene(&view);
+	renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+}
+
+// From `origin` along x, looking `down` degrees down, at the given time.
+inline renderView_s RoomCamera(const kuVec3& origin, int time = 0, float down = 30.0f) {
 	renderView_s v;
 	memset(&v, 0, sizeof(v));
 	v.viewId = 1;
@@ -17,7 +45,7 @@ inline renderView_s RoomCamera(const kuVec3& origin, int time = 0) {
 	v.fovY = 73.74f;
 	v.viewOrigin = origin;
 	v.times[0] = v.times[1] = time;
-	const float a = 30.0f * 3.14159265f / 180.0f;
+	const float a = down * 3.14159265f / 180.0f;
 	v.viewAxis = kuMat3(cosf(a), 0, -sinf(a), 0, 1, 0, sinf(a), 0, cosf(a));
 	return v;
 }
