@@ -34,11 +34,6 @@ float Clamp01(float value) {
 	return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
-// Snapshot sending declares the throttle thresholds; read by name, they are 0 while it is not linked in.
-float CVarFloat(const char* name) {
-	return kuLib::cvarSystem != nullptr ? kuLib::cvarSystem->GetCVarFloat(name) : 0.0f;
-}
-
 void DrawLine(int x, int y, const char* text, const kuVec4& color) {
 	renderSystem->DrawSmallStringExt(x, y, text, color, false);
 }
@@ -183,8 +178,8 @@ void kuLobby::DrawDebugNetworkHUD_ServerSnapshotMetrics(bool enabled) {
 	const int numLines = upstream ? 5 : 4;
 	const int snapRate = kuLib::common != nullptr ? kuLib::common->GetSnapRate() : 100;
 	const float bpsMax = net_debughud3_bps_max.GetFloat();
-	const float hostThreshold = CVarFloat("net_peer_throttle_bps_host_threshold");
-	const float peerThresholdPct = CVarFloat("net_peer_throttle_bps_peer_threshold_pct");
+	const float hostThreshold = net_peer_throttle_bps_host_threshold.GetFloat();
+	const float peerThresholdPct = net_peer_throttle_bps_peer_threshold_pct.GetFloat();
 	const int screenWidth = renderSystem->GetWidth();
 	const int graphX = screenWidth / 2 - 40 + 10;
 	const int graphWidth = (screenWidth - graphX - 10) / NUM_DEBUG_GRAPHS;

@@ -16,6 +16,9 @@ extern kuCVar net_forceLatency;
 extern kuCVar net_forceDrop;
 extern kuCVar net_forceUpstream;
 extern kuCVar net_forceUpstreamQueue;
+// the host's bandwidth throttle of its peers' snapshots
+extern kuCVar net_peer_throttle_bps_host_threshold;
+extern kuCVar net_peer_throttle_bps_peer_threshold_pct;
 extern kuCVar net_verboseSimulatedTraffic;
 // The port, the hello wait, a host without users of its own, and how many search results are tried.
 extern kuCVar net_port;
