@@ -131,8 +131,9 @@ void kuRenderModelLiquid::InitFromFile(const char* fileName) {
 			return;
 		}
 	}
-	// 16-bit indexes reach 65 536 vertices
-	if ((int64_t)verts_x * verts_y > MAX_TRISURF_VERTS) {
+	// 16-bit indexes reach 65 536 vertices; silhouette edges 65 535 triangles
+	if ((int64_t)verts_x * verts_y > MAX_TRISURF_VERTS ||
+	    (int64_t)2 * (verts_x - 1) * (verts_y - 1) > MAX_TRISURF_TRIANGLES) {
 		parser.Warning("Invalid # of verts.  Using default model.");
 		MakeDefaultModel();
 		return;
@@ -169,6 +170,11 @@ void kuRenderModelLiquid::InitFromFile(const char* fileName) {
 		}
 	}
 	deformInfo = R_BuildDeformInfo(verts.Num(), verts.Ptr(), (int)tris.size(), tris.data(), true);
+	if (deformInfo == nullptr) {
+		// the grid met another drawing limit; it was warned about
+		MakeDefaultModel();
+		return;
+	}
 	bounds.Clear();
 	bounds.AddPoint(kuVec3(0.0f, 0.0f, drop_height * -10.0f));
 	bounds.AddPoint(kuVec3((verts_x - 1) * scale_x, (verts_y - 1) * scale_y, drop_height * 10.0f));

@@ -84,6 +84,8 @@ TEST_F(LiquidModelTest, RefusedSettingsWarnAndDrawNothing) {
 	    {"liquid_type=4", "Invalid liquid_type.  Using default model."},
 	    {"verts_x=1", "Invalid # of verts.  Using default model."},
 	    {"verts_x=300 verts_y=300", "Invalid # of verts.  Using default model."},
+	    // few enough vertices for 16-bit indexes, too many triangles for silhouette edges
+	    {"verts_x=1795 verts_y=32", "Invalid # of verts.  Using default model."},
 	    {"waves=3", "Unknown parameter 'waves'.  Using default model."},
 	};
 	for (const auto& c : cases) {
