@@ -1,5 +1,6 @@
 // Script functions and the action interpreter.
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1326,9 +1327,11 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				const int gotoFlags = bitstream.ReadU8();
 				const int bias = (gotoFlags & 2) != 0 ? bitstream.ReadU16() : 0;
 				if (thisSprite != nullptr) {
-					const int frame = (IsText(stack.A()) ? thisSprite->FindFrame(stack.A().ToString().c_str())
-					                                     : stack.A().ToInteger()) +
-					                  bias;
+					const int named =
+					    IsText(stack.A()) ? thisSprite->FindFrame(stack.A().ToString().c_str()) : stack.A().ToInteger();
+					// a frame number near the int limit plus the bias stays at the limit (past every frame)
+					const int64_t biased = static_cast<int64_t>(named) + bias;
+					const int frame = biased > INT_MAX ? INT_MAX : static_cast<int>(biased);
 					if (gotoFlags & 1) {
 						thisSprite->Play();
 					} else {
