@@ -1,0 +1,336 @@
+// Engines on 127.0.0.1, each its own process driven through its console
+// input: a client joins the host's tourney in progress, follows its warm-up,
+// countdown and start, and mirrors the entities the host spawns, replaces and
+// removes; a second client joins as the one on deck, and when the first leaves
+// it follows the match through its review into the next warm-up, where it is
+// the one to play.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+// One engine with a pipe into its console and everything it prints gathered from a pipe.
+class EngineProcess {
+public:
+	EngineProcess() = default;
+	EngineProcess(const EngineProcess&) = delete;
+	EngineProcess& operator=(const EngineProcess&) = delete;
+	~EngineProcess() {
+		while (!Quit(std::chrono::steady_clock::now())) {
+		}
+	}
+
+	void Start(const std::string& dir, const std::vector<std::string>& args) {
+		int in[2], out[2];
+		ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+		posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+		pid = kuSpawnProgram(KU_ENGINE_EXE, args, actions, kuProgramEnvironment(dir));
+		posix_spawn_file_actions_destroy(&actions);
+		close(in[0]);
+		close(out[1]);
+		input = in[1];
+		output = out[0];
+		fcntl(output, F_SETFL, O_NONBLOCK);
+	}
+
+	void Send(const std::string& line) {
+		const std::string text = line + "\n";
+		ASSERT_EQ(write(input, text.data(), text.size()), (ssize_t)text.size()) << line;
+	}
+
+	// Takes in what the engine printed so far.
+	void Pump() {
+		char chunk[4096];
+		ssize_t n;
+		while (output >= 0 && (n = read(output, chunk, sizeof(chunk))) > 0) {
+			out.append(chunk, (size_t)n);
+		}
+	}
+
+	// Asks the engine to quit (once) and tells whether it has ended; pump reads every engine meanwhile, so that
+	// none stalls on a full pipe. Past the deadline it is killed.
+	bool Quit(const std::chrono::steady_clock::time_point& deadline) {
+		if (pid < 0) {
+			return true;
+		}
+		if (input >= 0) {
+			(void)!write(input, "quit\n", 5);
+			close(input);
+			input = -1;
+		}
+		int raw = 0;
+		pid_t ended = waitpid(pid, &raw, WNOHANG);
+		if (ended == 0 && std::chrono::steady_clock::now() > deadline) {
+			kill(pid, SIGKILL);
+			ended = waitpid(pid, &raw, 0);
+		}
+		if (ended == 0) {
+			return false;
+		}
+		Pump();
+		close(output);
+		output = -1;
+		pid = -1;
+		status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+		return true;
+	}
+	int Status() const { return status; }
+
+	std::string out;
+	int output = -1;
+
+private:
+	pid_t pid = -1;
+	int input = -1;
+	int status = -1;
+};
+
+class NetMatchProcessTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
+
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-netmatch-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+		// each engine has a base folder of its own: loading the map writes its collision file there
+		for (const char* side : {"host", "first", "second"}) {
+			const std::string home = dir + "/" + side;
+			mkdir(home.c_str(), 0700);
+			mkdir((home + "/data").c_str(), 0700);
+			ASSERT_EQ(system(("cp -r base '" + home + "/base'").c_str()), 0);
+		}
+	}
+	void TearDown() override {
+		for (EngineProcess* p : {&host, &first, &second}) {
+			Stop(*p);
+		}
+		(void)system(("rm -rf '" + dir + "'").c_str());
+	}
+
+	// Reads every engine (none may stall on a full pipe) until text is in what p printed after from, or the time
+	// is up; where it starts, npos when it never came. seen holds what was looked through.
+	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 90) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		for (;;) {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			seen = p.out.substr(from < p.out.size() ? from : p.out.size());
+			const size_t at = seen.find(text);
+			if (at != std::string::npos) {
+				return from + at;
+			}
+			if (std::chrono::steady_clock::now() > deadline) {
+				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n" << seen;
+				return std::string::npos;
+			}
+			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
+			poll(fds, 3, 50);
+		}
+	}
+
+	// Asks p to quit and waits for it while reading every engine; its exit code.
+	int Stop(EngineProcess& p) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (!p.Quit(deadline)) {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			usleep(20000);
+		}
+		return p.Status();
+	}
+
+	// Lists p's entities of that name until the listing holds the text (snapshots take a moment to bring a
+	// change); the last listing.
+	std::string ListUntil(EngineProcess& p, const std::string& name, const std::string& text) {
+		for (int tries = 0; tries < 50; tries++) {
+			const size_t from = p.out.size();
+			p.Send("listEntities " + name);
+			const size_t end = WaitFor(p, " entities\n...", from);
+			if (end == std::string::npos) {
+				break;
+			}
+			const std::string listing = p.out.substr(from, end + strlen(" entities\n") - from);
+			if (listing.find(text) != std::string::npos) {
+				return listing;
+			}
+			usleep(100000);
+		}
+		return seen;
+	}
+
+	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
+	// countdown and review of a test match.
+	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
+		std::vector<std::string> args = {"+set", "fs_basepath",       dir + "/" + side,
+		                                 "+set", "net_port",          std::to_string(port),
+		                                 "+set", "net_allowCheats",   "1",
+		                                 "+set", "developer",         "1",
+		                                 "+set", "g_countDown",       "4",
+		                                 "+set", "g_gameReviewPause", "2"};
+		args.insert(args.end(), more.begin(), more.end());
+		p.Start(dir + "/" + side, args);
+	}
+
+	std::string dir;
+	EngineProcess host, first, second;
+	std::string seen;
+};
+
+// An entity's line in a listing, between its line ends.
+std::string Listed(int number, const char* def, const char* cls, const std::string& name) {
+	char line[256];
+	snprintf(line, sizeof(line), "\n%4i: %-20s %-20s %s\n", number, def, cls, name.c_str());
+	return line;
+}
+
+// The states a match went into, in order, from the lines that mark each change.
+std::vector<std::string> StateChanges(const std::string& text) {
+	static const char* const states[] = {"INACTIVE",    "WARMUP",     "COUNTDOWN", "GAMEON",
+	                                     "SUDDENDEATH", "GAMEREVIEW", "NEXTGAME"};
+	auto isState = [](const std::string& word) {
+		return std::find(std::begin(states), std::end(states), word) != std::end(states);
+	};
+	std::vector<std::string> changes;
+	std::istringstream in(text);
+	std::string line;
+	while (std::getline(in, line)) {
+		const size_t arrow = line.find(" -> ");
+		if (arrow != std::string::npos && isState(line.substr(0, arrow)) && isState(line.substr(arrow + 4))) {
+			changes.push_back(line.substr(arrow + 4));
+		}
+	}
+	return changes;
+}
+
+// The first n of them.
+std::vector<std::string> FirstOf(const std::vector<std::string>& v, size_t n) {
+	return std::vector<std::string>(v.begin(), v.begin() + (long)std::min(n, v.size()));
+}
+
+// The last n of them.
+std::vector<std::string> LastOf(const std::vector<std::string>& v, size_t n) {
+	return std::vector<std::string>(v.end() - (long)std::min(n, v.size()), v.end());
+}
+
+TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollowItThroughTheReview) {
+	// below the ephemeral range, where other tests' sockets bind
+	const int port = 26000 + (int)(getpid() % 1000) * 4;
+	Start(host, "host", port, {"+netmap", "game/mp/testdm", "1"});
+	// a port another program holds is passed over: the clients go to the one the host took
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	WaitFor(host, " msec to load game/mp/testdm\n");
+	Start(first, "first", port + 1, {"+connect", address});
+	WaitFor(host, "client 1 connected.\n");
+	// two players are enough: the host counts down into the match, and the client follows
+	WaitFor(host, "COUNTDOWN -> GAMEON\n");
+	WaitFor(first, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+	const std::vector<std::string> started = {"COUNTDOWN", "GAMEON"};
+	EXPECT_EQ(LastOf(StateChanges(host.out), 2), started) << host.out;
+	EXPECT_EQ(LastOf(StateChanges(first.out), 2), started) << first.out;
+
+	// both players, as the client sees them
+	std::string list = ListUntil(first, "player*", "\n...2 entities\n");
+	EXPECT_NE(list.find(Listed(0, "player_vorkmarine_mp", "kuPlayer", "player1")), std::string::npos) << list;
+	EXPECT_NE(list.find(Listed(1, "player_vorkmarine_mp", "kuPlayer", "player2")), std::string::npos) << list;
+
+	// an entity the host spawns appears on the client under its number
+	size_t from = host.out.size();
+	host.Send("spawn target_null name probe");
+	host.Send("listEntities probe");
+	const size_t end = WaitFor(host, " kuTarget             probe\n", from);
+	ASSERT_NE(end, std::string::npos);
+	const int number = atoi(host.out.substr(host.out.rfind('\n', end) + 1).c_str());
+	ASSERT_GE(number, 8) << "past the players' slots";
+	const std::string onClient = "entity" + std::to_string(number);
+	const std::string target = Listed(number, "target_null", "kuTarget", onClient);
+	list = ListUntil(first, onClient, target);
+	EXPECT_NE(list.find(target), std::string::npos) << list;
+
+	// removed and its slot taken by another kind: the client's entity there is replaced
+	host.Send("remove probe");
+	host.Send("spawn info_player_start name probe2");
+	from = host.out.size();
+	host.Send("listEntities probe2");
+	WaitFor(host, " entities\n...", from);
+	EXPECT_NE(seen.find(Listed(number, "info_player_start", "kuPlayerStart", "probe2")), std::string::npos)
+	    << "the freed slot\n"
+	    << seen;
+	const std::string start = Listed(number, "info_player_start", "kuPlayerStart", onClient);
+	list = ListUntil(first, onClient, start);
+	EXPECT_NE(list.find(start), std::string::npos) << list;
+
+	// removed for good: it vanishes from the client
+	host.Send("remove probe2");
+	list = ListUntil(first, onClient, "\n...0 entities\n");
+	EXPECT_NE(list.find("\n...0 entities\n"), std::string::npos) << list;
+
+	// a second client joins the match in progress and waits on deck
+	Start(second, "second", port + 2, {"+connect", address});
+	WaitFor(host, "client 2 connected.\n");
+	WaitFor(second, " msec to load game/mp/testdm\n");
+	list = ListUntil(second, "player*", "\n...3 entities\n");
+	EXPECT_NE(list.find(Listed(2, "player_vorkmarine_mp", "kuPlayer", "player3")), std::string::npos) << list;
+	ASSERT_FALSE(HasFailure());
+
+	// the first client leaves: a tourney without its second player ends, and the review passes into the next
+	// warm-up, where the one on deck plays the host; the client sees the host's states by snapshot, so it may
+	// miss those that last a frame
+	const size_t hostLeft = host.out.size(), secondLeft = second.out.size();
+	EXPECT_EQ(Stop(first), 0) << first.out;
+	WaitFor(host, "COUNTDOWN -> GAMEON\n", hostLeft);
+	WaitFor(second, "COUNTDOWN -> GAMEON\n", secondLeft);
+	const std::vector<std::string> hostReview = StateChanges(host.out.substr(hostLeft));
+	const std::vector<std::string> review = {"GAMEREVIEW", "NEXTGAME", "WARMUP", "COUNTDOWN", "GAMEON"};
+	EXPECT_EQ(hostReview, review) << host.out.substr(hostLeft);
+	const std::vector<std::string> secondReview = StateChanges(second.out.substr(secondLeft));
+	EXPECT_EQ(FirstOf(secondReview, 1), FirstOf(review, 1)) << second.out.substr(secondLeft);
+	EXPECT_EQ(LastOf(secondReview, 2), LastOf(review, 2)) << second.out.substr(secondLeft);
+	EXPECT_TRUE(std::includes(review.begin(), review.end(), secondReview.begin(), secondReview.end(),
+	                          [&](const std::string& a, const std::string& b) {
+		                          return std::find(review.begin(), review.end(), a) <
+		                                 std::find(review.begin(), review.end(), b);
+	                          }))
+	    << "in the host's order\n"
+	    << second.out.substr(secondLeft);
+	const std::string newMatch = host.out.substr(host.out.find("COUNTDOWN -> GAMEON\n", hostLeft));
+	EXPECT_NE(newMatch.find("TOURNEY NewState :> Player 2 On Deck \n"), std::string::npos) << newMatch;
+	EXPECT_EQ(newMatch.find("Player 2 Benched"), std::string::npos) << newMatch;
+
+	EXPECT_EQ(Stop(second), 0) << second.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
+}
+
+}  // namespace
