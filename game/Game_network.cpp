@@ -384,8 +384,12 @@ void kuGameLocal::ServerWriteSnapshot(kuSnapShot& ss) {
 		}
 		msg.InitWrite(buffer, sizeof(buffer));
 		player->WritePlayerStateToSnapshot(msg);
-		ss.S_AddObject(SNAPOBJ_PLAYER_STATE + c, ~0u, reinterpret_cast<const char*>(buffer), msg.GetSize(),
-		               "Player State");
+		// a player that keeps no state of its own sends no object: an empty one is refused, with a warning, at
+		// every send to every peer
+		if (msg.GetSize() > 0) {
+			ss.S_AddObject(SNAPOBJ_PLAYER_STATE + c, ~0u, reinterpret_cast<const char*>(buffer), msg.GetSize(),
+			               "Player State");
+		}
 		msg.InitWrite(buffer, sizeof(buffer));
 		msg.WriteLong(usercmdClientTime[c]);
 		ss.S_AddObject(SNAPOBJ_LAST_CLIENT_FRAME + c, ~0u, reinterpret_cast<const char*>(buffer), msg.GetSize(),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/files/File.h"
 #include "game/tests/support/NetGame.h"
 #include "kulib/Heap.h"
 
@@ -191,6 +192,22 @@ TEST_F(SnapshotTest, PlayerObjectsNeedAConnectedLobbyUser) {
 		EXPECT_EQ(gameLocal.usercmdClientTime[0], c.connected ? 0 : -5) << c.what;
 		net.lobby.users[0].connected = true;
 	}
+}
+
+TEST_F(SnapshotTest, APlayerWithoutStateOfItsOwnSendsNoPlayerStateObject) {
+	StartHost();
+	NetPlayer(1)->stateless = true;
+	kuSnapShot ss;
+	gameLocal.ServerWriteSnapshot(ss);
+	EXPECT_NE(ss.FindObjectByID(SNAPOBJ_PLAYER_STATE + 0), nullptr);
+	EXPECT_EQ(ss.FindObjectByID(SNAPOBJ_PLAYER_STATE + 1), nullptr);
+	EXPECT_NE(ss.FindObjectByID(SNAPOBJ_LAST_CLIENT_FRAME + 1), nullptr) << "its client frame still travels";
+	// the delta to a peer writes without refusing an empty object
+	testCommon.Clear();
+	kuSnapShot none;
+	kuFile_Memory delta("delta");
+	EXPECT_TRUE(ss.WriteDelta(none, 0, &delta, 8192));
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
 }
 
 TEST_F(SnapshotTest, AStaleMapEntityOnlyWarnsUnlessDynamic) {

@@ -331,6 +331,8 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
 	EXPECT_EQ(Stop(host), 0) << host.out;
+	// the players keep no state of their own yet: the host sends none rather than refusing it at every send
+	EXPECT_EQ(host.out.find("WARNING: Snap obj"), std::string::npos) << host.out;
 }
 
 }  // namespace

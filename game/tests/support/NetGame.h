@@ -88,7 +88,12 @@ public:
 	int weaponDrops = 0;
 	void FreeModelDef() override { modelFrees++; }
 	void DropWeapon(bool) override { weaponDrops++; }
-	void WritePlayerStateToSnapshot(kuBitMsg& msg) const override { msg.WriteBits(armor, 8); }
+	bool stateless = false;  // writes no state of its own, as the shipped player does for now
+	void WritePlayerStateToSnapshot(kuBitMsg& msg) const override {
+		if (!stateless) {
+			msg.WriteBits(armor, 8);
+		}
+	}
 	void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) override { armor = const_cast<kuBitMsg&>(msg).ReadBits(8); }
 	void ShowRespawnHudMessage() override { respawnMessages++; }
 };
