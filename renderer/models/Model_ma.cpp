@@ -25,6 +25,7 @@ struct maGlobal_t {
 	maModel_s* model;
 	maMeshObject_t* currentObject;
 	const char* fileName;
+	int textLength;
 };
 
 maGlobal_t maGlobal;
@@ -107,6 +108,10 @@ bool MA_ParseAttribHeader(kuParser& parser, maAttribHeader_t* header) {
 		parser.ReadToken(&token);
 		if (token.Icmp("s") == 0) {
 			header->size = parser.ParseInt();
+			// each entry takes at least a character of the file: a larger count is damage, and would be allocated
+			if (header->size > maGlobal.textLength) {
+				Throw("Index out of range.");
+			}
 			parser.ReadToken(&token);
 		}
 	}
@@ -700,7 +705,8 @@ maModel_s* MA_Parse(const char* text, const char* fileName, bool verbose) {
 		model->objects.SetGranularity(32);
 		model->objects.Resize(32);
 		kuParser parser(LEXER_NOSTRINGCONCAT);
-		parser.LoadMemory(text, (int)strlen(text), fileName);
+		maGlobal.textLength = (int)strlen(text);
+		parser.LoadMemory(text, maGlobal.textLength, fileName);
 		kuToken token;
 		while (parser.ReadToken(&token)) {
 			if (token.Icmp("createNode") == 0) {

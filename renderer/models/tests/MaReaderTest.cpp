@@ -102,6 +102,8 @@ TEST_F(MaReaderTest, MalformedScenesAreRefused) {
 	     "Invalid Normals Index."},
 	    // Input the format leaves undefined.
 	    {"createNode mesh -n \"m\";\n setAttr -s 2 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n", "Index out of range."},
+	    // a count larger than the file could hold is not allocated
+	    {"createNode mesh -n \"m\";\n setAttr -s 2000000000 \".ed[0:0]\" 0 1 0;\n", "Index out of range."},
 	    {mesh + " setAttr -s 1 \".fc[0]\" -type \"polyFaces\" f 3 0 1 2 f 3 0 1 2;\n", "Index out of range."},
 	    {mesh + " setAttr -s 1 \".fc[0]\" -type \"polyFaces\" mu 0 3 0 1 2 f 3 0 1 2;\n", "Index out of range."},
 	    {mesh + " setAttr -s 1 \".fc[0]\" -type \"polyFaces\" f 3 0 1 5;\n", "Invalid edge index."},
