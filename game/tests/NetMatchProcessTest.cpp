@@ -112,7 +112,11 @@ private:
 
 class NetMatchProcessTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { display.Start(); }
+	static void SetUpTestSuite() {
+		display.Start();
+		// an engine that ended early fails the next line sent to it rather than ending the test
+		signal(SIGPIPE, SIG_IGN);
+	}
 	static void TearDownTestSuite() { display.Stop(); }
 
 	void SetUp() override {
