@@ -181,7 +181,10 @@ TEST(LobbyProcessTest, ACaptureAgreesWithPingsKeepAlivesAndTheBandwidthTest) {
 	EXPECT_EQ(Summary(c, "bandwidth_packets"), 30) << c;
 	EXPECT_NE(runs.host.find("Num good packets: 30 "), std::string::npos) << runs.host;
 	EXPECT_NE(runs.joiner.find("Num good packets: 30\n"), std::string::npos) << runs.joiner;
-	EXPECT_GE(Summary(c, "bandwidth_min_gap_ms"), 30) << c << ": net_bw_test_interval apart";
+	// net_bw_test_interval (33 ms) apart by the frame clock; a send waits for its frame's turn, so one gap may be
+	// a few ms short of it on a busy machine, never the whole run
+	EXPECT_GE(Summary(c, "bandwidth_min_gap_ms"), 33 / 2) << c << ": never two at once";
+	EXPECT_GE(Summary(c, "bandwidth_span_ms"), 29 * 33 - 33) << c << ": net_bw_test_interval apart";
 	EXPECT_GE(Summary(c, "bandwidth_size"), 2 + 1 + 1036) << c;
 	EXPECT_LE(Summary(c, "bandwidth_size"), 2 + 5 + 1 + 1036) << c;
 	EXPECT_NE(runs.host.find("throttled 0"), std::string::npos) << runs.host;

@@ -57,6 +57,7 @@ def main():
     print('bandwidth_packets', len(tests))
     gaps = [b[0] - a[0] for a, b in zip(tests, tests[1:])]
     print('bandwidth_min_gap_ms', int(min(gaps)) if gaps else -1)
+    print('bandwidth_span_ms', int(tests[-1][0] - tests[0][0]) if tests else -1)
     print('bandwidth_size', len(tests[0][2]) if tests else -1)
     end = tests[-1][0] if tests else (datagrams[0][0] if datagrams else 0)
     last = datagrams[-1][0] if datagrams else 0
