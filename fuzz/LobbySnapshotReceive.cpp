@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuLobby& hostLobby = host.Lobby(kuLobby::TYPE_GAME);
 		kuLobby& joinerLobby = joiner.Lobby(kuLobby::TYPE_GAME);
 		// loading: the peer acknowledges what it receives
-		host.state = joiner.state = SESSION_LOADING;
-		hostLobby.loadedForMatch = joinerLobby.loadedForMatch = true;
-		hostLobby.GetPeer(0).loaded = true;
+		LoadMatch(host, joiner, SESSION_LOADING);
 		const uint8_t spawn[] = {1, 2, 3, 4, 5, 6, 7, 8};
 		for (int num : {0, 2, 9}) {
 			kuBitMsg msg;

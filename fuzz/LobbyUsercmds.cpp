@@ -44,9 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(JoinGameLobby(now, net, host, joiner));
 		kuLobby& hostLobby = host.Lobby(kuLobby::TYPE_GAME);
 		kuLobby& joinerLobby = joiner.Lobby(kuLobby::TYPE_GAME);
-		host.state = joiner.state = SESSION_INGAME;
-		hostLobby.loadedForMatch = joinerLobby.loadedForMatch = true;
-		hostLobby.GetPeer(0).loaded = true;
+		LoadMatch(host, joiner, SESSION_INGAME);
 
 		size_t at = 0;
 		while (at + 3 <= size) {

@@ -323,6 +323,9 @@ public:
 	void AddSnapObjTemplate(int objectNum, kuBitMsg& msg) override;
 	// net_peer_throttle_mode through the title storage.
 	static int ThrottleMode();
+	// A throttled snapshot interval one engine snapshot interval slower, kept between one interval and the most a
+	// peer may be slowed to.
+	static int SlowerSnapRate(int throttled);
 	// The delta jobs' object memory and coder state, made on the first submission.
 	struct snapMemory_t;
 	struct snapMemoryFree_t {

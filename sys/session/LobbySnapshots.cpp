@@ -62,6 +62,16 @@ int SnapRate() {
 	return kuLib::common != nullptr ? kuLib::common->GetSnapRate() : 100;
 }
 
+// Calls f with the snapshot processor of every established peer that has one.
+template <typename Peers, typename F>
+void ForEachSnapshotStream(Peers& peers, F f) {
+	for (kuLobby::peer_t& peer : peers) {
+		if (peer.GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED && peer.snapProc != nullptr) {
+			f(*peer.snapProc);
+		}
+	}
+}
+
 }  // namespace
 
 struct kuLobby::snapMemory_t {
@@ -75,6 +85,13 @@ void kuLobby::snapMemoryFree_t::operator()(snapMemory_t* memory) const {
 
 int kuLobby::ThrottleMode() {
 	return TitleInt("net_peer_throttle_mode", net_peer_throttle_mode.GetInteger());
+}
+
+int kuLobby::SlowerSnapRate(int throttled) {
+	const int rate = SnapRate();
+	const int maxRate = TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * rate;
+	const int next = throttled + rate < maxRate ? throttled + rate : maxRate;
+	return next > rate ? next : rate;
 }
 
 void kuLobby::SendSnapshotToPeer(kuSnapShot& snap, int p) {
@@ -205,12 +222,7 @@ void kuLobby::SendCompletedPendingSnap(int p) {
 			if (peer.lastPingRtt < peer.recoveryPing) {
 				const int minSeq = TitleInt("net_peer_throttle_minSnapSeq", net_peer_throttle_minSnapSeq.GetInteger());
 				if (peer.snapProc->GetFullSnapBaseSequence() > kuSnapshotProcessor::INITIAL_SNAP_SEQUENCE + minSeq) {
-					const int rate = SnapRate();
-					const int maxRate =
-					    TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * rate;
-					int next = peer.throttledSnapRate + rate;
-					next = next < maxRate ? next : maxRate;
-					peer.throttledSnapRate = next > rate ? next : rate;
+					peer.throttledSnapRate = SlowerSnapRate(peer.throttledSnapRate);
 				}
 			} else {
 				peer.failedPingRecoveries++;
@@ -362,15 +374,12 @@ void kuLobby::CheckPeerThrottle(int p) {
 		const float scale =
 		    TitleFloat("net_snap_bw_test_throttle_max_scale", net_snap_bw_test_throttle_max_scale.GetFloat());
 		peer.maxSnapBps = peer.reportedRecvBps * scale;
-		const int rate = SnapRate();
 		const int maxRate =
-		    TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * rate;
+		    TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * SnapRate();
 		if (peer.throttledSnapRate == 0) {
-			peer.throttledSnapRate = 2 * rate;
+			peer.throttledSnapRate = 2 * SnapRate();
 		} else if (peer.throttledSnapRate < maxRate) {
-			int next = peer.throttledSnapRate + rate;
-			next = next > maxRate ? maxRate : next;
-			peer.throttledSnapRate = next < rate ? rate : next;
+			peer.throttledSnapRate = SlowerSnapRate(peer.throttledSnapRate);
 		}
 		peer.throttleCounter = 0.0f;
 	}
@@ -477,54 +486,38 @@ bool kuLobby::EnsureAllPeersHaveBaseState() {
 }
 
 bool kuLobby::AllPeersHaveStaleSnapObj(int objectNum) {
-	for (peer_t& peer : peers) {
-		if (peer.connectionState != CONNECTION_ESTABLISHED || peer.snapProc == nullptr) {
-			continue;
-		}
-		const objectState_t* state = peer.snapProc->GetBaseState().FindObjectByID(objectNum);
-		if (state == nullptr || !state->stale) {
-			return false;
-		}
-	}
-	return true;
+	bool all = true;
+	ForEachSnapshotStream(peers, [&](kuSnapshotProcessor& stream) {
+		const objectState_t* state = stream.GetBaseState().FindObjectByID(objectNum);
+		all = all && state != nullptr && state->stale;
+	});
+	return all;
 }
 
 bool kuLobby::AllPeersHaveExpectedSnapObj(int objectNum) {
-	for (peer_t& peer : peers) {
-		if (peer.connectionState != CONNECTION_ESTABLISHED || peer.snapProc == nullptr) {
-			continue;
-		}
-		const objectState_t* state = peer.snapProc->GetBaseState().FindObjectByID(objectNum);
-		if (state == nullptr || state->expectedSequence == -2) {
-			return false;
-		}
-		if (state->expectedSequence > 0 && state->expectedSequence >= peer.snapProc->GetFullSnapBaseSequence()) {
-			return false;
-		}
-	}
-	return true;
+	bool all = true;
+	ForEachSnapshotStream(peers, [&](kuSnapshotProcessor& stream) {
+		const objectState_t* state = stream.GetBaseState().FindObjectByID(objectNum);
+		all = all && state != nullptr && state->expectedSequence != -2 &&
+		      (state->expectedSequence <= 0 || state->expectedSequence < stream.GetFullSnapBaseSequence());
+	});
+	return all;
 }
 
 void kuLobby::RefreshSnapObj(int objectNum) {
-	for (peer_t& peer : peers) {
-		if (peer.connectionState != CONNECTION_ESTABLISHED || peer.snapProc == nullptr) {
-			continue;
-		}
-		if (objectState_t* state = peer.snapProc->GetBaseState().FindObjectByID(objectNum)) {
+	ForEachSnapshotStream(peers, [&](kuSnapshotProcessor& stream) {
+		if (objectState_t* state = stream.GetBaseState().FindObjectByID(objectNum)) {
 			state->expectedSequence = -2;
 		}
-	}
+	});
 }
 
 void kuLobby::MarkSnapObjDeleted(int objectNum) {
-	for (peer_t& peer : peers) {
-		if (peer.connectionState != CONNECTION_ESTABLISHED || peer.snapProc == nullptr) {
-			continue;
-		}
-		if (objectState_t* state = peer.snapProc->GetBaseState().FindObjectByID(objectNum)) {
+	ForEachSnapshotStream(peers, [&](kuSnapshotProcessor& stream) {
+		if (objectState_t* state = stream.GetBaseState().FindObjectByID(objectNum)) {
 			state->deleted = true;
 		}
-	}
+	});
 }
 
 void kuLobby::AddSnapObjTemplate(int objectNum, kuBitMsg& msg) {
@@ -533,12 +526,9 @@ void kuLobby::AddSnapObjTemplate(int objectNum, kuBitMsg& msg) {
 		copy.InitRead(msg.GetReadData(), msg.GetSize());
 		receivingSnapshot->ApplyToExistingState(objectNum, copy);
 	}
-	for (peer_t& peer : peers) {
-		if (peer.connectionState != CONNECTION_ESTABLISHED || peer.snapProc == nullptr) {
-			continue;
-		}
+	ForEachSnapshotStream(peers, [&](kuSnapshotProcessor& stream) {
 		kuBitMsg copy;
 		copy.InitRead(msg.GetReadData(), msg.GetSize());
-		peer.snapProc->AddSnapObjTemplate(objectNum, copy);
-	}
+		stream.AddSnapObjTemplate(objectNum, copy);
+	});
 }

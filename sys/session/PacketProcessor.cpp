@@ -25,8 +25,12 @@ kuLZWCompressor reliableLZW(&reliableLZWData);
 int64_t totalUncompressed = 0;
 int64_t totalCompressed = 0;
 
+uint8_t HeaderByte(int type, int value) {
+	return static_cast<uint8_t>(type | ((value & 63) << 2));
+}
+
 void WriteHeader(kuBitMsg& msg, int type, int value) {
-	msg.WriteByte(type | ((value & 63) << 2));
+	msg.WriteByte(HeaderByte(type, value));
 }
 
 void WriteLZWLong(kuLZWCompressor& lzw, uint32_t value) {
@@ -252,7 +256,7 @@ bool kuPacketProcessor::ProcessOutgoing(int time, const kuBitMsg& msg, bool oob,
 			kuLib::Error("reliable msg compressor overflow.");
 		}
 		if (count < reliableCount) {
-			unsentBuffer[headerAt] = static_cast<byte>(PACKET_TYPE_INBAND | (count << 2));
+			unsentBuffer[headerAt] = HeaderByte(PACKET_TYPE_INBAND, count);
 		}
 		sizeBytes[0] = static_cast<byte>(compressed & 0xff);
 		sizeBytes[1] = static_cast<byte>((compressed >> 8) & 0xff);

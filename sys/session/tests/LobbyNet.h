@@ -318,6 +318,13 @@ inline bool JoinGameLobby(int& clock, Network& net, Machine& host, Machine& join
 	return RunUntil(clock, net, {&host, &joiner}, 3000, [&] { return joined.IsPeer(); });
 }
 
+// Both sides of the game lobby between them loaded for the match, each session in that state.
+inline void LoadMatch(Machine& host, Machine& joiner, sessionState_t state) {
+	host.state = joiner.state = state;
+	host.Lobby(kuLobby::TYPE_GAME).loadedForMatch = joiner.Lobby(kuLobby::TYPE_GAME).loadedForMatch = true;
+	host.Lobby(kuLobby::TYPE_GAME).GetPeer(0).loaded = true;
+}
+
 // The datagrams in the log from one address to another, connectionless of a kind (-1: in-band).
 inline int CountSent(const Network& net, const lobbyAddress_t& from, const lobbyAddress_t& to, int oobType,
                      int sinceTime = 0) {

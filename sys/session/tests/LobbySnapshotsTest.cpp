@@ -59,9 +59,7 @@ protected:
 		joiner.Join(GAME, host.address);
 		ASSERT_TRUE(RunUntil(now, net, {&host, &joiner}, 3000,
 		                     [&] { return Joiner().GetState() == kuLobby::STATE_IDLE && Joiner().IsPeer(); }));
-		host.state = joiner.state = SESSION_LOADING;
-		Host().loadedForMatch = Joiner().loadedForMatch = true;
-		Host().GetPeer(0).loaded = true;
+		LoadMatch(host, joiner, SESSION_LOADING);
 	}
 	void TearDown() override {
 		SetDefaults();
