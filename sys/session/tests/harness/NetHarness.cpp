@@ -36,7 +36,6 @@
 // machine's monotonic
 // clock, which both processes share.
 
-#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>

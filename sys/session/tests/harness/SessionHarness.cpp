@@ -24,9 +24,6 @@
 // snapshot the engine core gets), "USERCMDS peer size bytes" (the first block the host gets),
 // "RECEIVED snapshots n usercmds n" and "LAST text" (the newest snapshot's box, after each play).
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
