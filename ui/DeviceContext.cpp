@@ -12,6 +12,7 @@
 #include "kulib/Lib.h"
 #include "kulib/geometry/DrawVert.h"
 #include "kulib/geometry/Winding.h"
+#include "kulib/math/Math.h"
 #include "renderer/Font.h"
 #include "renderer/GuiModel.h"
 #include "renderer/RenderSystem.h"
@@ -580,7 +581,7 @@ void kuDeviceContext::DrawEditCursor(float x, float y, float scale) {
 }
 
 int kuDeviceContext::CharWidth(char c, float scale) {
-	return currentFont != nullptr ? (int)currentFont->GetGlyphWidth(scale, (uint8_t)c) : 0;
+	return currentFont != nullptr ? kuMath::ClampedInt(currentFont->GetGlyphWidth(scale, (uint8_t)c)) : 0;
 }
 
 int kuDeviceContext::TextWidth(const char* text, float scale, int limit) {
@@ -596,19 +597,19 @@ int kuDeviceContext::TextWidth(const char* text, float scale, int limit) {
 		width += currentFont->GetGlyphWidth(scale, (uint8_t)text[i]);
 		i++;
 	}
-	return (int)width;
+	return kuMath::ClampedInt(width);
 }
 
 int kuDeviceContext::TextHeight(const char* text, float scale, int limit) {
-	return currentFont != nullptr ? (int)currentFont->GetLineHeight(scale) : 0;
+	return currentFont != nullptr ? kuMath::ClampedInt(currentFont->GetLineHeight(scale)) : 0;
 }
 
 int kuDeviceContext::MaxCharWidth(float scale) {
-	return currentFont != nullptr ? (int)currentFont->GetMaxCharWidth(scale) : 0;
+	return currentFont != nullptr ? kuMath::ClampedInt(currentFont->GetMaxCharWidth(scale)) : 0;
 }
 
 int kuDeviceContext::MaxCharHeight(float scale) {
-	return currentFont != nullptr ? (int)currentFont->GetLineHeight(scale) : 0;
+	return currentFont != nullptr ? kuMath::ClampedInt(currentFont->GetLineHeight(scale)) : 0;
 }
 
 // ----- one line of text -----
@@ -724,9 +725,10 @@ float BufferWidth(const kuFont* font, float scale, const kuStr& buff) {
 
 int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw,
                                bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit) {
-	const int charSkip = MaxCharWidth(textScale) + 1;
+	// scales and rectangles come from GUI files and saves, so any float may reach here
+	const float charSkip = (float)MaxCharWidth(textScale) + 1.0f;
 	const int lineSkip = MaxCharHeight(textScale);
-	const int fit = (int)(rectDraw.w / (float)charSkip);
+	const int fit = kuMath::ClampedInt(rectDraw.w / charSkip);
 	if (!calcOnly && (text == nullptr || text[0] == '\0')) {
 		if (cursor == 0) {
 			renderSystem->SetColor(color);
@@ -839,7 +841,7 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		if (limit != 0 && count > limit) {
 			break;
 		}
-		y += lineSkip + 5;
+		y += (float)lineSkip + 5.0f;
 		if (!calcOnly && y > rectDraw.Bottom()) {
 			break;
 		}

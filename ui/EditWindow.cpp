@@ -3,6 +3,8 @@
 
 #include "ui/EditWindow.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/Common.h"
@@ -12,6 +14,7 @@
 #include "framework/files/FileSystem.h"
 #include "kulib/CVar.h"
 #include "kulib/FileSystem.h"
+#include "kulib/math/Math.h"
 #include "renderer/materials/Material.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -243,9 +246,10 @@ void kuEditWindow::EnsureCursorVisible() {
 	if (!wrap) {
 		const char* s = text.c_str();
 		const int len = text.Length();
-		int cursorX = 0;
+		// in 64 bits: a GUI's text scale may make every glyph as wide as the int range
+		int64_t cursorX = 0;
 		if (password) {
-			cursorX = (cursorIndex > 0 ? cursorIndex : 0) * dc->CharWidth('*', textScale);
+			cursorX = (int64_t)(cursorIndex > 0 ? cursorIndex : 0) * dc->CharWidth('*', textScale);
 		} else {
 			for (int i = 0; i < cursorIndex && i < len;) {
 				if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
@@ -256,17 +260,16 @@ void kuEditWindow::EnsureCursorVisible() {
 				i++;
 			}
 		}
-		const int maxWidth = (int)GetMaxCharWidth();
-		const int right = (int)textRect.w;
-		if (cursorX - maxWidth < scrollX) {
-			scrollX = cursorX - maxWidth * 7;
+		const int64_t maxWidth = kuMath::ClampedInt(GetMaxCharWidth());
+		const int64_t right = kuMath::ClampedInt(textRect.w);
+		int64_t x = scrollX;
+		if (cursorX - maxWidth < x) {
+			x = cursorX - maxWidth * 7;
 		}
-		if ((int)(cursorX - right + maxWidth) > scrollX) {
-			scrollX = (int)(cursorX - right + maxWidth);
+		if (cursorX - right + maxWidth > x) {
+			x = cursorX - right + maxWidth;
 		}
-		if (scrollX < 0) {
-			scrollX = 0;
-		}
+		scrollX = x < 0 ? 0 : x > INT_MAX ? INT_MAX : (int)x;
 		scrollBar->SetRange(0, 0, 1);
 		return;
 	}
@@ -276,7 +279,7 @@ void kuEditWindow::EnsureCursorVisible() {
 	dc->DrawTextA(text.c_str(), textScale, textAlign, colorWhite, rect, true,
 	              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
 	const float lineHeight = GetMaxCharHeight() + 5;
-	const int visibleLines = lineHeight > 0 ? (int)(textRect.h / lineHeight) : 0;
+	const int visibleLines = lineHeight > 0 && textRect.h > 0 ? kuMath::ClampedInt(textRect.h / lineHeight) : 0;
 	const int lines = lineStarts.Num();
 	if (lines < visibleLines) {
 		scrollBar->SetRange(0, 0, 1);
@@ -296,10 +299,10 @@ void kuEditWindow::EnsureCursorVisible() {
 			cursorRow = i;
 		}
 	}
-	const int topLine = (int)scrollBar->GetValue();
+	const int topLine = kuMath::ClampedInt(scrollBar->GetValue());
 	if (cursorRow < topLine) {
 		scrollBar->SetValue((float)cursorRow);
-	} else if (cursorRow >= topLine + visibleLines) {
+	} else if (cursorRow >= (int64_t)topLine + visibleLines) {
 		scrollBar->SetValue((float)(cursorRow - visibleLines + 1));
 	}
 }

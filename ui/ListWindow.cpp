@@ -3,6 +3,8 @@
 
 #include "ui/ListWindow.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "framework/Common.h"
@@ -11,6 +13,7 @@
 #include "kulib/Lexer.h"
 #include "kulib/Parser.h"
 #include "kulib/Token.h"
+#include "kulib/math/Math.h"
 #include "renderer/materials/Material.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -23,6 +26,12 @@ namespace {
 
 bool ControlDown() {
 	return kuKeyInput::IsDown(K_LCTRL) || kuKeyInput::IsDown(K_RCTRL);
+}
+
+// A selection or first row moved by a key; a restored state may hold any int.
+int StepClamped(int at, int delta) {
+	const int64_t v = (int64_t)at + delta;
+	return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
 }
 
 // The values of a column text, commas skipped.
@@ -201,7 +210,7 @@ void kuListWindow::UpdateList() {
 		v = 0;
 	}
 	scrollBar->SetValue(v);
-	firstVisible = (int)v;
+	firstVisible = kuMath::ClampedInt(v);
 	lastClickTime = lastTypeTime = 0;
 	typeAhead.Empty();
 }
@@ -223,7 +232,7 @@ void kuListWindow::ClearSelection(int index) {
 }
 
 void kuListWindow::HandleBuddyUpdate(kuWindow* buddy) {
-	firstVisible = (int)scrollBar->GetValue();
+	firstVisible = kuMath::ClampedInt(scrollBar->GetValue());
 }
 
 void kuListWindow::StateChanged(bool) {
@@ -271,8 +280,10 @@ const char* kuListWindow::HandleEvent(const sysEvent_t* event, bool* updateVisua
 		if (key == K_MOUSE1) {
 			mouse1 = true;
 			if (Contains(cx, cy)) {
-				const int row = (lineHeight > 0 ? (int)((cy - actualY - 3) / lineHeight) : 0) + firstVisible;
-				if (row < 0 || row >= rows) {
+				const int64_t at =
+				    (lineHeight > 0 ? kuMath::ClampedInt((cy - actualY - 3) / lineHeight) : 0) + (int64_t)firstVisible;
+				const int row = at < 0 || at >= rows ? -1 : (int)at;
+				if (row < 0) {
 					SetCurrentSel(rows - 1);
 				} else if (multipleSel && ControlDown()) {
 					if (IsSelected(row)) {
@@ -305,9 +316,9 @@ const char* kuListWindow::HandleEvent(const sysEvent_t* event, bool* updateVisua
 				return gui != nullptr ? (gui->GetReturnCmd() = ret).c_str() : "";
 			}
 			if (ControlDown()) {
-				firstVisible += delta;
+				firstVisible = StepClamped(firstVisible, delta);
 			} else if (selection.Num() > 0) {
-				SetCurrentSel(selection[0] + delta);
+				SetCurrentSel(StepClamped(selection[0], delta));
 			} else {
 				SetCurrentSel(delta);
 			}

@@ -85,6 +85,9 @@ public:
 	static float Log16(float f);
 	static float Pow16(float x, float y) { return Exp16(y * Log16(x)); }
 
+	// Truncation toward zero that stays defined for any float: saturates at the int range, NaN is 0.
+	static int ClampedInt(float f);
+
 	// Small custom float of e exponent bits (2..8) and m mantissa bits (2..23): sign, exponent
 	// sign and magnitude, truncated mantissa. Encoding clamps to the encodable range.
 	static int FloatToBits(float f, int exponentBits, int mantissaBits);
@@ -117,6 +120,19 @@ inline float kuMath::Sqrt(float x) {
 
 inline float kuMath::Fabs(float x) {
 	return FromBits(Bits(x) & 0x7FFFFFFFu);
+}
+
+inline int kuMath::ClampedInt(float f) {
+	if (!(f == f)) {
+		return 0;
+	}
+	if (f >= 2147483648.0f) {
+		return std::numeric_limits<int>::max();
+	}
+	if (f <= -2147483648.0f) {
+		return std::numeric_limits<int>::min();
+	}
+	return static_cast<int>(f);
 }
 
 inline void kuMath::SinCos(float a, float& s, float& c) {

@@ -252,6 +252,29 @@ struct bitsCase_t {
 	int bits;
 };
 
+TEST(MathTest, ClampedIntTruncatesAndSaturates) {
+	const struct {
+		float f;
+		int i;
+	} cases[] = {
+	    {0.0f, 0},
+	    {-0.0f, 0},
+	    {2.9f, 2},
+	    {-2.9f, -2},
+	    {2147483520.0f, 2147483520},
+	    {2147483648.0f, std::numeric_limits<int>::max()},
+	    {-2147483648.0f, std::numeric_limits<int>::min()},
+	    {1e24f, std::numeric_limits<int>::max()},
+	    {-1e24f, std::numeric_limits<int>::min()},
+	    {std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max()},
+	    {-std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+	    {std::numeric_limits<float>::quiet_NaN(), 0},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(kuMath::ClampedInt(c.f), c.i) << c.f;
+	}
+}
+
 TEST(MathTest, FloatToBitsKnownValues) {
 	const int minBits = (1 << 14) | (14 << 10) | 1;  // exponent sign, magnitude 14, mantissa 1
 	const int maxBits = (15 << 10) | 0x3FF;
