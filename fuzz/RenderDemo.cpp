@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/CommonLocal.h"
+#include "framework/decls/DeclManager.h"
 #include "framework/files/DemoFile.h"
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	static kuRecordingRenderSystem render;  // installs itself as the render system
 	if (commonLocal.soundWorld == nullptr) {
+		// sound records name sound shaders, as the engine has them registered before any demo plays
+		declManager->Init();
+		declManager->Init2();
 		commonLocal.soundWorld = soundSystem->AllocSoundWorld(nullptr);
 		commonLocal.menuSoundWorld = soundSystem->AllocSoundWorld(nullptr);
 	}
