@@ -52,23 +52,9 @@ int Sub(int a, int b) {
 	return (int)((unsigned int)a - (unsigned int)b);
 }
 
-// Truncates towards zero; out-of-range values and NaN do not convert past the int range.
-int ToInt(float f) {
-	if (!(f == f)) {
-		return 0;
-	}
-	if (f >= 2147483520.0f) {
-		return INT_MAX;
-	}
-	if (f <= -2147483648.0f) {
-		return INT_MIN;
-	}
-	return (int)f;
-}
-
 // 20 points for each percent above 50, none below; counts of a restored record may hold any ratio.
 int Bonus(float ratio) {
-	const long long bonus = ((long long)ToInt(ratio * 100.0f) - 50) * 20;
+	const long long bonus = ((long long)kuMath::ClampedInt(ratio * 100.0f) - 50) * 20;
 	return bonus < 0 ? 0 : bonus > INT_MAX ? INT_MAX : (int)bonus;
 }
 
@@ -1193,8 +1179,8 @@ void kuGameSSDWindow::ParseWeaponData(int weapon, const kuStr& weaponDataString)
 	LoadData(src, weaponDataString, "WeaponData");
 	SSDWeaponData& d = weaponData[weapon];
 	d.speed = src.ParseFloat();
-	d.damage = ToInt(src.ParseFloat());
-	d.size = ToInt(src.ParseFloat());
+	d.damage = kuMath::ClampedInt(src.ParseFloat());
+	d.size = kuMath::ClampedInt(src.ParseFloat());
 }
 
 void kuGameSSDWindow::ParseAstronautData(int level, const kuStr& astronautDataString) {
@@ -1315,14 +1301,14 @@ void kuGameSSDWindow::RefreshGuiData() {
 	const SSDLevelStats& l = s.levelStats;
 	SetState("nextLevel", va("%i", Add(s.nextLevel, 1)));
 	SetState("currentLevel", va("%i", Add(s.currentLevel, 1)));
-	const int accuracy = l.shotsFired != 0 ? ToInt((float)l.shotsHit / (float)l.shotsFired * 100.0f) : 0;
+	const int accuracy = l.shotsFired != 0 ? kuMath::ClampedInt((float)l.shotsHit / (float)l.shotsFired * 100.0f) : 0;
 	SetState("player_accuracy", va("%d%%", accuracy));
 	const int met = Add(l.astronautsSaved, l.astronautsKilled);
-	const int saved = met != 0 ? ToInt((float)l.astronautsSaved / (float)met * 100.0f) : 0;
+	const int saved = met != 0 ? kuMath::ClampedInt((float)l.astronautsSaved / (float)met * 100.0f) : 0;
 	SetState("save_accuracy", va("%d%%", saved));
 	if (s.target != nullptr) {
 		const float hundreds = std::min(std::max(s.target->position.z / 100.0f, -2.0e7f), 2.0e7f);
-		SetState("target_info", va("%i meters", ToInt(hundreds) * 100));
+		SetState("target_info", va("%i meters", kuMath::ClampedInt(hundreds) * 100));
 	} else {
 		SetState("target_info", "No Target");
 	}
@@ -1346,10 +1332,10 @@ void kuGameSSDWindow::SpawnAsteroid() {
 	const SSDLevelData& level = CurrentLevelData();
 	const SSDAsteroidData& a = CurrentAsteroidData();
 	const float m = 2.0f * level.spawnMargin;
-	const float x = (float)RandomBelow(ToInt(640.0f + m)) - (320.0f + m);
-	const float y = (float)RandomBelow(ToInt(480.0f + m)) - (240.0f + m);
-	const float speed = a.minSpeed + (float)RandomBelow(ToInt(a.maxSpeed - a.minSpeed));
-	const float asteroidSize = a.minSize + (float)RandomBelow(ToInt(a.maxSize - a.minSize));
+	const float x = (float)RandomBelow(kuMath::ClampedInt(640.0f + m)) - (320.0f + m);
+	const float y = (float)RandomBelow(kuMath::ClampedInt(480.0f + m)) - (240.0f + m);
+	const float speed = a.minSpeed + (float)RandomBelow(kuMath::ClampedInt(a.maxSpeed - a.minSpeed));
+	const float asteroidSize = a.minSize + (float)RandomBelow(kuMath::ClampedInt(a.maxSize - a.minSize));
 	const float spin = random.RandomFloat() * (a.maxSpin - a.minSpin) + a.minSpin;
 	SSDAsteroid* e = SSDAsteroid::GetNewAsteroid(this, kuVec3(x, y, 3000.0f), kuVec2(asteroidSize, asteroidSize), speed,
 	                                             spin, a.health);
@@ -1368,7 +1354,7 @@ void kuGameSSDWindow::SpawnAstronaut() {
 	const SSDAstronautData& a = CurrentAstronautData();
 	const int x = RandomBelow(640) - 320;
 	const int y = RandomBelow(480) - 240;
-	const float speed = a.minSpeed + (float)RandomBelow(ToInt(a.maxSpeed - a.minSpeed));
+	const float speed = a.minSpeed + (float)RandomBelow(kuMath::ClampedInt(a.maxSpeed - a.minSpeed));
 	const float spin = random.RandomFloat() * (a.maxSpin - a.minSpin) + a.minSpin;
 	SSDAstronaut* e = SSDAstronaut::GetNewAstronaut(this, kuVec3((float)x, (float)y, 3000.0f), speed, spin, a.health);
 	if (e != nullptr) {
@@ -1384,7 +1370,7 @@ void kuGameSSDWindow::SpawnPowerup() {
 		return;
 	}
 	const SSDPowerupData& p = CurrentPowerupData();
-	const float speed = p.minSpeed + (float)RandomBelow(ToInt(p.maxSpeed - p.minSpeed));
+	const float speed = p.minSpeed + (float)RandomBelow(kuMath::ClampedInt(p.maxSpeed - p.minSpeed));
 	const float spin = random.RandomFloat() * (p.maxSpin - p.minSpin) + p.minSpin;
 	SSDPowerup* e = SSDPowerup::GetNewPowerup(this, speed, spin);
 	if (e != nullptr) {

@@ -11,6 +11,7 @@
 #include "kulib/File.h"
 #include "kulib/LangDict.h"
 #include "kulib/Token.h"
+#include "kulib/math/Math.h"
 #include "ui/TokenParser.h"
 #include "ui/Window.h"
 #include "ui/Winvar.h"
@@ -163,10 +164,7 @@ void kuRegister::GetFromRegs(const float* registers) {
 		case INT:
 			// truncation toward zero; values out of the int range saturate rather than overflow
 			if (kuWinInt* w = Kind<kuWinInt>(var)) {
-				w->value = v[0] >= 2147483520.0f    ? 2147483647
-				           : v[0] <= -2147483520.0f ? (-2147483647 - 1)
-				           : v[0] == v[0]           ? (int)v[0]
-				                                    : 0;
+				w->value = kuMath::ClampedInt(v[0]);
 			}
 			break;
 		default:

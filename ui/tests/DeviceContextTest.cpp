@@ -423,7 +423,7 @@ TEST_F(DeviceContextTest, ScalesAndRectanglesPastTheIntRangeMeasureAtItsEnds) {
 	EXPECT_EQ(plain.MaxCharWidth(1e30f), INT_MAX);
 	EXPECT_EQ(plain.TextHeight("x", -1e30f, 0), INT_MIN);
 	EXPECT_EQ(plain.TextWidth("abc", 1e30f, 0), INT_MAX);
-	EXPECT_EQ(plain.DrawTextA("ab", 1, 0, white, kuRectangle(0, 0, 1e24f, 50), false, -1, true), INT_MAX);
+	EXPECT_EQ(plain.DrawTextA("ab", 1, 0, white, kuRectangle(0, 0, 1e24f, 50), true, -1, true), INT_MAX);
 	EXPECT_EQ(plain.DrawTextA("ab", 1e30f, 0, white, kuRectangle(0, 0, -1e24f, 50), true, -1, true), INT_MIN);
 	EXPECT_EQ(plain.DrawTextA("a b", 1e30f, 0, white, kuRectangle(0, 0, 30, 1e30f), true), 0);
 }
