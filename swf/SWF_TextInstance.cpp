@@ -6,6 +6,7 @@
 
 #include "kulib/CVar.h"
 #include "kulib/LangDict.h"
+#include "kulib/math/Math.h"
 #include "renderer/Font.h"
 #include "swf/SWF.h"
 #include "swf/SWFText.h"
@@ -171,7 +172,7 @@ float kuSWFTextInstance::GetTextLength() {
 			break;
 		}
 	}
-	textLength = static_cast<int>(width);
+	textLength = kuMath::ClampedInt(width);  // a script may grow an auto-sized text without end
 	return static_cast<float>(textLength);
 }
 
