@@ -388,6 +388,9 @@ void kuWindow::WriteToSaveGame(kuFile* f) {
 
 bool kuWindow::ReadFromSaveGame(kuFile* f) {
 	transitions.Clear();
+	// which window is the desktop is the GUI's make-up, not its state: a damaged record must not
+	// move it, or the transitions would be fixed up before all windows are read, or never
+	const auto desktopFlag = flags & WINFLAG_DESKTOP;
 	auto damaged = [this]() {
 		common->Warning("Save record of window '%s' in gui '%s' is short or does not match its description",
 		                name.c_str(), SaveGuiName(gui));
@@ -400,8 +403,10 @@ bool kuWindow::ReadFromSaveGame(kuFile* f) {
 	    !ReadRaw(f, matScalex) || !ReadRaw(f, matScaley) || !ReadRaw(f, borderSize) || !ReadRaw(f, textAlign) ||
 	    !ReadRaw(f, textAlignx) || !ReadRaw(f, textAligny) || !ReadRaw(f, textShadow) || !ReadRaw(f, shear) ||
 	    !ReadFontName(f, font) || !ReadSaveGameString(name, f) || !ReadSaveGameString(comment, f)) {
+		flags = (flags & ~WINFLAG_DESKTOP) | desktopFlag;
 		return damaged();
 	}
+	flags = (flags & ~WINFLAG_DESKTOP) | desktopFlag;
 	for (kuWinVar* v :
 	     {static_cast<kuWinVar*>(&noTime), static_cast<kuWinVar*>(&visible), static_cast<kuWinVar*>(&rect),
 	      static_cast<kuWinVar*>(&backColor), static_cast<kuWinVar*>(&matColor), static_cast<kuWinVar*>(&foreColor),

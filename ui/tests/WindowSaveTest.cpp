@@ -96,6 +96,27 @@ TEST_F(WindowSaveTest, ARestoredGuiSavesTheSameBytes) {
 	EXPECT_EQ(plain->rect.value.x, 100.0f);
 }
 
+// The desktop is the GUI's make-up: a record that gives its flags without the desktop bit, or gives
+// that bit to another window, still binds the transitions once every window is read.
+TEST_F(WindowSaveTest, RecordFlagsDoNotMoveTheDesktop) {
+	kuUserInterfaceLocal* first = Played();
+	ASSERT_NE(first, nullptr);
+	first->GetDesktop()->ClearFlag(WINFLAG_DESKTOP);
+	Find<kuWindow>("shown")->SetFlag(WINFLAG_DESKTOP);
+	const std::vector<char> bytes = Save(first);
+
+	gui = Fresh();
+	ASSERT_NE(gui, nullptr);
+	ASSERT_TRUE(Restore(gui, bytes));
+	EXPECT_NE(gui->GetDesktop()->GetFlags() & WINFLAG_DESKTOP, 0u);
+	EXPECT_EQ(Find<kuWindow>("shown")->GetFlags() & WINFLAG_DESKTOP, 0u);
+	kuWindow* button = Find<kuWindow>("button");
+	ASSERT_NE(button, nullptr);
+	ASSERT_EQ(button->transitions.Num(), 2);
+	EXPECT_EQ(button->transitions[0].var, &button->foreColor);
+	EXPECT_EQ(button->transitions[1].var, &gui->GetDesktop()->FindSimpleWinByName("plain")->rect);
+}
+
 TEST_F(WindowSaveTest, ShortAndForeignRecordsAreRefused) {
 	kuUserInterfaceLocal* first = Played();
 	ASSERT_NE(first, nullptr);
