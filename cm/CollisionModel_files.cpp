@@ -648,8 +648,10 @@ bool kuCollisionModelManagerLocal::ParseCollisionModelText(const char* text, int
 	if (!loaded || models == nullptr) {
 		return false;
 	}
-	// errors of the file are warnings: a bad file is refused, not the end of the map load
-	kuLexer src(text, length, name, LEXER_NOSTRINGCONCAT | LEXER_NODOLLARDIRECTIVES | LEXER_NOFATALERRORS);
+	// errors of the file are warnings: a bad file is refused, not the end of the map load; names are
+	// read as they are written, so an escaped quote cannot make a name the writer cannot give back
+	kuLexer src(text, length, name,
+	            LEXER_NOSTRINGCONCAT | LEXER_NODOLLARDIRECTIVES | LEXER_NOFATALERRORS | LEXER_NOSTRINGESCAPES);
 	const int firstModel = numModels;
 	// the partly read models of a refused file go; those of a good file stay
 	struct refusal_t {

@@ -389,6 +389,7 @@ TEST_F(CollisionFileTest, DamagedFilesAreRefused) {
 	    {"bad token between models", std::string(goodFile) + "junk\n"},
 	    {"cut short", std::string(goodFile).substr(0, 200)},
 	    {"cut in the polygons", std::string(goodFile).substr(0, std::string(goodFile).find("( 0 0 1 ) 0"))},
+	    {"escaped quote in a material name", Replaced(goodFile, "\"textures/a\"", "\"textures/a\\\"b\"")},
 	    {"not a collision file", "MC \"1.00\"\n0\n"},
 	    {"no checksum", "CM \"1.00\"\n"},
 	};
@@ -403,6 +404,17 @@ TEST_F(CollisionFileTest, DamagedFilesAreRefused) {
 		EXPECT_FALSE(testCommon.warnings.empty());
 		EXPECT_TRUE(testCommon.errors.empty());
 	}
+}
+
+// The writer gives names as they are, so the reader takes no escapes: a backslash is a folder's.
+TEST_F(CollisionFileTest, NamesAreReadWithoutEscapes) {
+	LoadEmptyMap();
+	ASSERT_TRUE(Parse(Replaced(goodFile, "\"textures/a\"", "\"textures\\a\"")));
+	ASSERT_EQ(cm.numModels, 1);
+	const cm_polygon_s* p = cm.PolygonByNumber(cm.models[0], 0);
+	ASSERT_NE(p, nullptr);
+	ASSERT_NE(p->material, nullptr);
+	EXPECT_STREQ(p->material->GetName(), "textures/a");
 }
 
 TEST_F(CollisionFileTest, LoadMapReadsTheMapsFileAndKeepsALoadedOne) {
