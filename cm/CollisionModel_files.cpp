@@ -4,6 +4,7 @@
 // its section, the tree's depth and each polygon's edge count; a refused file
 // is reported, its models are freed and the caller goes on as for a missing one.
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -89,6 +90,17 @@ const int CM_MAX_BLOCK_MEMORY = 1 << 30;
 int BytesLeft(const kuLexer* src, int length) {
 	const int left = length - src->GetFileOffset();
 	return left > 0 ? left : 0;
+}
+
+// A number past the float range reads as infinite, which the writer could not give back.
+bool Finite(kuLexer* src, const float* v, int n) {
+	for (int i = 0; i < n; i++) {
+		if (!std::isfinite(v[i])) {
+			src->Error("number past the float range");
+			return false;
+		}
+	}
+	return true;
 }
 
 // The pre-order walks below keep their own stack: a tree read from a file may be as deep as
@@ -303,7 +315,8 @@ bool kuCollisionModelManagerLocal::ParseVertices(kuLexer* src, cm_model_s* model
 	}
 	model->maxVertices = model->numVertices = count;
 	for (int i = 0; i < count; i++) {
-		if (!src->Parse1DMatrix(3, model->vertices[i].pos.ToFloatPtr())) {
+		if (!src->Parse1DMatrix(3, model->vertices[i].pos.ToFloatPtr()) ||
+		    !Finite(src, model->vertices[i].pos.ToFloatPtr(), 3)) {
 			return false;
 		}
 	}
@@ -378,7 +391,7 @@ cm_node_s* kuCollisionModelManagerLocal::ParseNodes(kuLexer* src, cm_model_s* mo
 	}
 	const int axis = src->ParseInt();
 	const float dist = src->ParseFloat();
-	if (!src->ExpectTokenString(")")) {
+	if (!src->ExpectTokenString(")") || !Finite(src, &dist, 1)) {
 		return nullptr;
 	}
 	if (axis < -1 || axis > 2) {
@@ -461,7 +474,8 @@ bool kuCollisionModelManagerLocal::ParsePolygons(kuLexer* src, cm_model_s* model
 			return false;
 		}
 		const float dist = src->ParseFloat();
-		if (!src->Parse1DMatrix(3, mins) || !src->Parse1DMatrix(3, maxs)) {
+		if (!src->Parse1DMatrix(3, mins) || !src->Parse1DMatrix(3, maxs) || !Finite(src, normal, 3) ||
+		    !Finite(src, &dist, 1) || !Finite(src, mins, 3) || !Finite(src, maxs, 3)) {
 			return false;
 		}
 		if (!src->ExpectTokenType(TOKEN_STRING, 0, &token)) {
@@ -546,13 +560,17 @@ bool kuCollisionModelManagerLocal::ParseBrushes(kuLexer* src, cm_model_s* model,
 				return false;
 			}
 			const float dist = src->ParseFloat();
+			if (!Finite(src, normal, 3) || !Finite(src, &dist, 1)) {
+				return false;
+			}
 			b->planes[i] = kuPlane(kuVec3(normal[0], normal[1], normal[2]), dist);
 		}
 		if (!src->ExpectTokenString("}")) {
 			return false;
 		}
 		float mins[3], maxs[3];
-		if (!src->Parse1DMatrix(3, mins) || !src->Parse1DMatrix(3, maxs)) {
+		if (!src->Parse1DMatrix(3, mins) || !src->Parse1DMatrix(3, maxs) || !Finite(src, mins, 3) ||
+		    !Finite(src, maxs, 3)) {
 			return false;
 		}
 		if (!src->ReadToken(&token)) {
