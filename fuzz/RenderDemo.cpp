@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// sound records name sound shaders, as the engine has them registered before any demo plays
 		declManager->Init();
 		declManager->Init2();
+		atexit([] { declManager->Shutdown(); });
 		commonLocal.soundWorld = soundSystem->AllocSoundWorld(nullptr);
 		commonLocal.menuSoundWorld = soundSystem->AllocSoundWorld(nullptr);
 	}
