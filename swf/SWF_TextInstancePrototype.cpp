@@ -6,6 +6,7 @@
 
 #include "kulib/CVar.h"
 #include "kulib/LangDict.h"
+#include "kulib/math/Math.h"
 #include "swf/SWF.h"
 #include "swf/SWFText.h"
 #include "sys/Sys.h"
@@ -548,7 +549,7 @@ SWF_TEXT_SET(scroll) {
 	}
 	// a long rate must not wrap the next time into the past
 	const int64_t next = static_cast<int64_t>(now) + swf_textScrollSpeed.GetInteger();
-	t->nextScrollTime = next > INT32_MAX ? INT32_MAX : (next < INT32_MIN ? INT32_MIN : static_cast<int>(next));
+	t->nextScrollTime = kuMath::ClampedInt(next);
 	t->scroll = value.ToInteger();
 }
 

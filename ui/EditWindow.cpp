@@ -3,7 +3,6 @@
 
 #include "ui/EditWindow.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -269,7 +268,7 @@ void kuEditWindow::EnsureCursorVisible() {
 		if (cursorX - right + maxWidth > x) {
 			x = cursorX - right + maxWidth;
 		}
-		scrollX = x < 0 ? 0 : x > INT_MAX ? INT_MAX : (int)x;
+		scrollX = x < 0 ? 0 : kuMath::ClampedInt(x);
 		scrollBar->SetRange(0, 0, 1);
 		return;
 	}

@@ -3,7 +3,6 @@
 
 #include "ui/ListWindow.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,12 +25,6 @@ namespace {
 
 bool ControlDown() {
 	return kuKeyInput::IsDown(K_LCTRL) || kuKeyInput::IsDown(K_RCTRL);
-}
-
-// A selection or first row moved by a key; a restored state may hold any int.
-int StepClamped(int at, int delta) {
-	const int64_t v = (int64_t)at + delta;
-	return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
 }
 
 // The values of a column text, commas skipped.
@@ -316,9 +309,9 @@ const char* kuListWindow::HandleEvent(const sysEvent_t* event, bool* updateVisua
 				return gui != nullptr ? (gui->GetReturnCmd() = ret).c_str() : "";
 			}
 			if (ControlDown()) {
-				firstVisible = StepClamped(firstVisible, delta);
+				firstVisible = kuMath::ClampedInt((int64_t)firstVisible + delta);  // a restored state may hold any int
 			} else if (selection.Num() > 0) {
-				SetCurrentSel(StepClamped(selection[0], delta));
+				SetCurrentSel(kuMath::ClampedInt((int64_t)selection[0] + delta));
 			} else {
 				SetCurrentSel(delta);
 			}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/Common.h"
+#include "kulib/math/Math.h"
 #include "renderer/materials/Material.h"
 #include "ui/GuiScript.h"
 #include "ui/TimeLineEvent.h"
@@ -33,11 +34,6 @@ void Assign(kuWinVar* var, const kuVec4& v) {
 bool Writable(const kuWinVar* var) {
 	return dynamic_cast<const kuWinVec4*>(var) != nullptr || dynamic_cast<const kuWinRectangle*>(var) != nullptr ||
 	       dynamic_cast<const kuWinFloat*>(var) != nullptr;
-}
-
-// A phase start past the end of the int range stays at its end.
-int ClampedTime(int64_t t) {
-	return t > INT32_MAX ? INT32_MAX : (t < INT32_MIN ? INT32_MIN : (int)t);
 }
 
 // A fraction of the time from GUI text: outside 0..1 the phase lengths would leave the time (or
@@ -131,7 +127,7 @@ void kuWindow::Time() {
 
 void kuWindow::ResetTime(int t) {
 	const int now = GuiTime(gui);
-	timeLineStart = ClampedTime((int64_t)now - t);
+	timeLineStart = kuMath::ClampedInt((int64_t)now - t);
 	for (kuTimeLineEvent* ev : timeLineEvents) {
 		if (ev->time >= t) {
 			ev->pending = true;
@@ -235,13 +231,13 @@ void kuWindow::Transition() {
 		} else if (elapsed < (int64_t)td.accelTime + td.linearTime) {
 			if (ex.extrapolationType != EXTRAPOLATE_LINEAR) {
 				ex.extrapolationType = EXTRAPOLATE_LINEAR;
-				ex.startTime = ClampedTime((int64_t)td.startTime + td.accelTime);
+				ex.startTime = kuMath::ClampedInt((int64_t)td.startTime + td.accelTime);
 				ex.duration = td.linearTime;
 				ex.startValue = td.startValue + ex.speed * ((float)td.accelTime * 0.001f * 0.5f);
 			}
 		} else if (ex.extrapolationType != EXTRAPOLATE_DECEL_LINEAR) {
 			ex.extrapolationType = EXTRAPOLATE_DECEL_LINEAR;
-			ex.startTime = ClampedTime((int64_t)td.startTime + td.accelTime + td.linearTime);
+			ex.startTime = kuMath::ClampedInt((int64_t)td.startTime + td.accelTime + td.linearTime);
 			ex.duration = td.decelTime;
 			ex.startValue = td.endValue - ex.speed * ((float)td.decelTime * 0.001f * 0.5f);
 		}

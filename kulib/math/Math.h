@@ -87,6 +87,8 @@ public:
 
 	// Truncation toward zero that stays defined for any float: saturates at the int range, NaN is 0.
 	static int ClampedInt(float f);
+	// A wide sum or product held at the int range.
+	static int ClampedInt(int64_t v);
 
 	// Small custom float of e exponent bits (2..8) and m mantissa bits (2..23): sign, exponent
 	// sign and magnitude, truncated mantissa. Encoding clamps to the encodable range.
@@ -133,6 +135,16 @@ inline int kuMath::ClampedInt(float f) {
 		return std::numeric_limits<int>::min();
 	}
 	return static_cast<int>(f);
+}
+
+inline int kuMath::ClampedInt(int64_t v) {
+	if (v > std::numeric_limits<int>::max()) {
+		return std::numeric_limits<int>::max();
+	}
+	if (v < std::numeric_limits<int>::min()) {
+		return std::numeric_limits<int>::min();
+	}
+	return static_cast<int>(v);
 }
 
 inline void kuMath::SinCos(float a, float& s, float& c) {

@@ -326,6 +326,8 @@ public:
 	// A throttled snapshot interval one engine snapshot interval slower, kept between one interval and the most a
 	// peer may be slowed to.
 	static int SlowerSnapRate(int throttled);
+	// net_peer_throttle_maxSnapRate engine snapshot intervals, the slowest a peer is throttled to.
+	static int MaxThrottledSnapRate();
 	// The delta jobs' object memory and coder state, made on the first submission.
 	struct snapMemory_t;
 	struct snapMemoryFree_t {

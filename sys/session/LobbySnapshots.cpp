@@ -87,9 +87,13 @@ int kuLobby::ThrottleMode() {
 	return TitleInt("net_peer_throttle_mode", net_peer_throttle_mode.GetInteger());
 }
 
+int kuLobby::MaxThrottledSnapRate() {
+	return TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * SnapRate();
+}
+
 int kuLobby::SlowerSnapRate(int throttled) {
 	const int rate = SnapRate();
-	const int maxRate = TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * rate;
+	const int maxRate = MaxThrottledSnapRate();
 	const int next = throttled + rate < maxRate ? throttled + rate : maxRate;
 	return next > rate ? next : rate;
 }
@@ -374,11 +378,9 @@ void kuLobby::CheckPeerThrottle(int p) {
 		const float scale =
 		    TitleFloat("net_snap_bw_test_throttle_max_scale", net_snap_bw_test_throttle_max_scale.GetFloat());
 		peer.maxSnapBps = peer.reportedRecvBps * scale;
-		const int maxRate =
-		    TitleInt("net_peer_throttle_maxSnapRate", net_peer_throttle_maxSnapRate.GetInteger()) * SnapRate();
 		if (peer.throttledSnapRate == 0) {
 			peer.throttledSnapRate = 2 * SnapRate();
-		} else if (peer.throttledSnapRate < maxRate) {
+		} else if (peer.throttledSnapRate < MaxThrottledSnapRate()) {
 			peer.throttledSnapRate = SlowerSnapRate(peer.throttledSnapRate);
 		}
 		peer.throttleCounter = 0.0f;

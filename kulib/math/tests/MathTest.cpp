@@ -273,6 +273,9 @@ TEST(MathTest, ClampedIntTruncatesAndSaturates) {
 	for (const auto& c : cases) {
 		EXPECT_EQ(kuMath::ClampedInt(c.f), c.i) << c.f;
 	}
+	EXPECT_EQ(kuMath::ClampedInt(int64_t(1) << 40), std::numeric_limits<int>::max());
+	EXPECT_EQ(kuMath::ClampedInt(-(int64_t(1) << 40)), std::numeric_limits<int>::min());
+	EXPECT_EQ(kuMath::ClampedInt(int64_t(-123)), -123);
 }
 
 TEST(MathTest, FloatToBitsKnownValues) {
