@@ -8,24 +8,8 @@
 
 #include "kulib/geometry/RenderMatrix.h"
 #include "kulib/math/Angles.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
-
-// Counts global allocations so the tests can show the queries make none.
-static int allocationCount = 0;
-void* operator new(size_t size) {
-	allocationCount++;
-	void* p = malloc(size == 0 ? 1 : size);
-	if (p == nullptr) {
-		throw std::bad_alloc();
-	}
-	return p;
-}
-void operator delete(void* p) noexcept {
-	free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-	free(p);
-}
 
 namespace {
 
@@ -512,13 +496,16 @@ TEST(RenderMatrix, FrustumPlanesAndCorners) {
 TEST(RenderMatrix, QueriesAllocateNothing) {
 	const kuRenderMatrix mvp = CameraMVP(1.0f, 0.0f);
 	const kuBounds box(kuVec3(-1, -1, -1), kuVec3(5, 1, 1));
-	const int before = allocationCount;
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the AddressSanitizer's hooks";
+	}
 	kuBounds projected;
 	float min, max;
 	byte bits;
 	kuPlane planes[6];
 	frustumCorners_t corners;
 	kuRenderMatrix inverse;
+	kuAllocationCounter::Start();
 	kuRenderMatrix::CullBoundsToMVPbits(mvp, box, bits, false);
 	kuRenderMatrix::CullExtrudedBoundsToMVPbits(mvp, box, kuVec3(1, 0, 0), kuPlane(1, 0, 0, -50), bits, false);
 	kuRenderMatrix::ProjectedBounds(projected, mvp, box, true);
@@ -530,7 +517,7 @@ TEST(RenderMatrix, QueriesAllocateNothing) {
 	kuRenderMatrix::Inverse(mvp, inverse);
 	kuRenderMatrix::InverseByDoubles(mvp, inverse);
 	kuRenderMatrix::GetFrustumCorners(corners, inverse, bounds_unitCube);
-	EXPECT_EQ(allocationCount, before);
+	EXPECT_EQ(kuAllocationCounter::Stop(), 0);
 }
 
 TEST(RenderMatrix, SingularMatrixLeavesTheNearPlaneTestConservative) {
