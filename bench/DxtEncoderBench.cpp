@@ -2,10 +2,10 @@
 // Yardstick: libsquish's CompressImage on the same images, its range fit beside
 // the fast encoders (BM_SquishRangeFit*) and its cluster fit beside the
 // high-quality ones (x_squish below). The fast encoders run on a 512 x 512
-// picture, the searching ones on a 64 x 64 one and the renormalising searches
-// on an 8 x 8 one; each libsquish run uses the picture of the encoders beside it.
-// Rates of the fast encoders are over wall time, since libsquish may spread an
-// image over threads.
+// picture, the searching ones on a 64 x 64 one and crops of photographs, and
+// the renormalising searches on an 8 x 8 one; each libsquish run uses the
+// pictures of the encoders beside it. Rates of the fast encoders are over wall
+// time, since libsquish may spread an image over threads.
 
 #include <benchmark/benchmark.h>
 #include <squish.h>
@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
@@ -149,64 +151,117 @@ KU_ENCODER_BENCH(CompressNormalMapDXN2Fast_Generic, NORMAL, kFastSide);
 
 // ---- high-quality encoders against libsquish's cluster fit
 //
-// In one run on the same pictures (the smooth picture above and the granite
-// photograph of the DXT tests): each encoder's time on one thread as a ratio to
-// libsquish compressing the same blocks one by one on one thread in the same
-// format (x_squish); the slowest block's time over the median block's
-// (worst_over_median). The photograph is read from the source tree; without it
-// the smooth picture serves alone.
+// In one run on the same pictures: the smooth picture above, and 32 x 32 crops
+// of the photographs of the DXT tests (granite, the rose, the rose with alpha),
+// as ordinary pictures of a game have them. Each encoder's time on one thread as
+// a ratio to libsquish compressing the same blocks one by one on one thread in
+// the same format (x_squish); the slowest block's time over the median block's
+// (worst_over_median). The photographs are read from the source tree; without
+// them the smooth picture serves alone.
 
-std::vector<uint8_t> Granite() {
-	std::vector<uint8_t> img;
-	if (FILE* f = fopen(KU_DXT_TEST_DATA "/granite.rgba", "rb")) {
-		img.resize(64 * 64 * 4);
-		if (fread(img.data(), 1, img.size(), f) != img.size()) {
-			img.clear();
+struct image_t {
+	std::vector<uint8_t> pixels;
+	int w = 0, h = 0;
+};
+
+image_t ReadPhoto(const char* name, int w, int h) {
+	image_t img;
+	const std::string path = std::string(KU_DXT_TEST_DATA "/") + name;
+	if (FILE* f = fopen(path.c_str(), "rb")) {
+		img.pixels.resize(static_cast<size_t>(w * h * 4));
+		if (fread(img.pixels.data(), 1, img.pixels.size(), f) == img.pixels.size()) {
+			img.w = w;
+			img.h = h;
+		} else {
+			img.pixels.clear();
 		}
 		fclose(f);
 	}
 	return img;
 }
 
+image_t Crop(const image_t& src, int x0, int y0, int side) {
+	image_t img;
+	img.w = img.h = side;
+	img.pixels.resize(static_cast<size_t>(side * side * 4));
+	for (int y = 0; y < side; y++) {
+		memcpy(&img.pixels[static_cast<size_t>(y * side * 4)],
+		       &src.pixels[static_cast<size_t>(((y0 + y) * src.w + x0) * 4)], static_cast<size_t>(side * 4));
+	}
+	return img;
+}
+
+// 32 x 32 crops of the photographs: granite's four quarters, the rose's two
+// halves with and without alpha.
+std::vector<image_t> PhotoCrops() {
+	std::vector<image_t> crops;
+	const image_t granite = ReadPhoto("granite.rgba", 64, 64);
+	if (granite.w != 0) {
+		for (int q = 0; q < 4; q++) {
+			crops.push_back(Crop(granite, (q & 1) * 32, (q >> 1) * 32, 32));
+		}
+	}
+	for (const char* name : {"rose.rgba", "rose-alpha.rgba"}) {
+		const image_t rose = ReadPhoto(name, 70, 46);
+		if (rose.w != 0) {
+			crops.push_back(Crop(rose, 2, 7, 32));
+			crops.push_back(Crop(rose, 36, 7, 32));
+		}
+	}
+	return crops;
+}
+
+// The pictures a high-quality encoder is measured on, in the layout it takes.
+std::vector<image_t> HighQualityPictures(picture_t kind, int side) {
+	std::vector<image_t> pictures = {{Source(kind, side), side, side}};
+	if (side < 32) {
+		return pictures;
+	}
+	for (image_t& crop : PhotoCrops()) {
+		if (kind == COCG_Y) {
+			kuColorSpace::ConvertRGBToCoCg_Y(crop.pixels.data(), crop.pixels.data(), crop.w, crop.h);
+		}
+		pictures.push_back(std::move(crop));
+	}
+	return pictures;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Seconds libsquish takes for every block of the picture, one Compress call a block.
-double SquishSeconds(const std::vector<uint8_t>& img, int side, int flags) {
+// Seconds libsquish takes for every block of the picture, one Compress call a
+// block: the mean of enough runs to cover 4,096 blocks, as a small picture
+// takes too little time for one reading.
+double SquishSeconds(const image_t& img, int flags) {
 	uint8_t block[64], out[16];
+	const int blocks = (img.w / 4) * (img.h / 4);
+	const int runs = blocks >= 4096 ? 1 : 4096 / blocks;
 	const auto start = std::chrono::steady_clock::now();
-	for (int y = 0; y < side; y += 4) {
-		for (int x = 0; x < side; x += 4) {
-			kuDxtEncoder::GatherBlock4x4(&img[(y * side + x) * 4], side, block);
-			squish::Compress(block, out, flags);
-			benchmark::DoNotOptimize(out);
+	for (int run = 0; run < runs; run++) {
+		for (int y = 0; y < img.h; y += 4) {
+			for (int x = 0; x < img.w; x += 4) {
+				kuDxtEncoder::GatherBlock4x4(&img.pixels[static_cast<size_t>((y * img.w + x) * 4)], img.w, block);
+				squish::Compress(block, out, flags);
+				benchmark::DoNotOptimize(out);
+			}
 		}
 	}
-	return Seconds(start);
+	return Seconds(start) / runs;
 }
 
 void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int side, int squishFlags) {
 	// one thread: default submissions run on the calling thread
 	cvarSystem->SetCVarInteger("jobs_numThreads", 0);
-	std::vector<std::vector<uint8_t>> pictures = {Source(kind, side)};
-	if (kind != NORMAL && kind != NORMAL_SWIZZLED && side == 64) {
-		auto granite = Granite();
-		if (!granite.empty()) {
-			if (kind == COCG_Y) {
-				kuColorSpace::ConvertRGBToCoCg_Y(granite.data(), granite.data(), 64, 64);
-			}
-			pictures.push_back(std::move(granite));
-		}
-	}
-	std::vector<uint8_t> out(static_cast<size_t>(side * side));
+	const std::vector<image_t> pictures = HighQualityPictures(kind, side);
+	std::vector<uint8_t> out(static_cast<size_t>(64 * 64));
 	double ours = 0.0, squishTime = 0.0;
+	int pixels = 0;
 	for (auto _ : state) {
 		for (const auto& img : pictures) {
-			squishTime += SquishSeconds(img, side, squishFlags);
 			const auto start = std::chrono::steady_clock::now();
 			kuDxtEncoder enc;
-			(enc.*fn)(img.data(), out.data(), side, side);
+			(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
 			benchmark::DoNotOptimize(out.data());
 			ours += Seconds(start);
 		}
@@ -215,9 +270,10 @@ void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int si
 	std::vector<double> blocks;
 	uint8_t block[64], blockOut[16];
 	for (const auto& img : pictures) {
-		for (int y = 0; y < side; y += 4) {
-			for (int x = 0; x < side; x += 4) {
-				kuDxtEncoder::GatherBlock4x4(&img[(y * side + x) * 4], side, block);
+		pixels += img.w * img.h;
+		for (int y = 0; y < img.h; y += 4) {
+			for (int x = 0; x < img.w; x += 4) {
+				kuDxtEncoder::GatherBlock4x4(&img.pixels[static_cast<size_t>((y * img.w + x) * 4)], img.w, block);
 				const auto start = std::chrono::steady_clock::now();
 				kuDxtEncoder enc;
 				(enc.*fn)(block, blockOut, 4, 4);
@@ -227,9 +283,14 @@ void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int si
 		}
 	}
 	std::sort(blocks.begin(), blocks.end());
+	for (const auto& img : pictures) {
+		squishTime += SquishSeconds(img, squishFlags);
+	}
+	squishTime *= static_cast<double>(state.iterations());
 	state.counters["x_squish"] = squishTime > 0.0 ? ours / squishTime : 0.0;
 	state.counters["worst_over_median"] = blocks.back() / blocks[blocks.size() / 2];
-	SetRate(state, side * static_cast<int>(pictures.size()));
+	state.counters["Mpix"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * pixels / 1e6, benchmark::Counter::kIsRate);
 }
 
 #define KU_HQ_BENCH(name, kind, side, squishFlags)                           \
@@ -253,28 +314,67 @@ KU_HQ_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide, kSquishDXT5);
 KU_HQ_BENCH(CompressNormalMapDXT1RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT1);
 KU_HQ_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT5);
 
-// A 256 x 256 picture on 8 job threads against 1: the speed-up.
-void BM_HighQualityJobThreads(benchmark::State& state) {
-	const int side = 256;
-	const auto src = Picture(side);
-	std::vector<uint8_t> out(static_cast<size_t>(side * side));
+// Each encoder on a 128 x 128 picture (the smooth picture's corner beside the
+// four photograph crops and a quarter of the picture again) on 8 job threads
+// against 1: the speed-up (speedup_8_over_1). The fastest of the runs of each
+// count, since the machine may be busy with other work.
+image_t Mosaic(picture_t kind) {
+	image_t img;
+	img.w = img.h = 128;
+	img.pixels.assign(static_cast<size_t>(128 * 128 * 4), 0);
+	std::vector<image_t> tiles = HighQualityPictures(kind, 64);
+	std::vector<image_t> quarters;
+	for (int q = 0; q < 4; q++) {
+		quarters.push_back(Crop(tiles[0], (q & 1) * 32, (q >> 1) * 32, 32));
+	}
+	for (size_t i = 1; i < tiles.size(); i++) {
+		quarters.push_back(tiles[i]);
+	}
+	for (int t = 0; t < 16; t++) {
+		const image_t& tile = quarters[static_cast<size_t>(t) % quarters.size()];
+		const int x0 = (t % 4) * 32, y0 = (t / 4) * 32;
+		for (int y = 0; y < 32; y++) {
+			memcpy(&img.pixels[static_cast<size_t>(((y0 + y) * 128 + x0) * 4)],
+			       &tile.pixels[static_cast<size_t>(y * 32 * 4)], 32 * 4);
+		}
+	}
+	return img;
+}
+
+void RunJobThreads(benchmark::State& state, encode_t fn, picture_t kind) {
+	const image_t img = Mosaic(kind);
+	std::vector<uint8_t> out(img.pixels.size());
 	auto time = [&](int threads) {
 		cvarSystem->SetCVarInteger("jobs_numThreads", threads);
 		const auto start = std::chrono::steady_clock::now();
 		kuDxtEncoder enc;
-		enc.CompressImageDXT5HQ(src.data(), out.data(), side, side);
+		(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
 		benchmark::DoNotOptimize(out.data());
 		return Seconds(start);
 	};
-	double one = 0.0, eight = 0.0;
+	double one = 1e30, eight = 1e30;
 	for (auto _ : state) {
-		one += time(1);
-		eight += time(8);
+		one = std::min(one, time(1));
+		eight = std::min(eight, time(8));
 	}
 	cvarSystem->SetCVarInteger("jobs_numThreads", 0);
 	state.counters["speedup_8_over_1"] = eight > 0.0 ? one / eight : 0.0;
 }
-BENCHMARK(BM_HighQualityJobThreads)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#define KU_HQ_THREADS_BENCH(name, kind)                    \
+	void BM_##name##_JobThreads(benchmark::State& state) { \
+		RunJobThreads(state, &kuDxtEncoder::name, kind);   \
+	}                                                      \
+	BENCHMARK(BM_##name##_JobThreads)->Unit(benchmark::kMillisecond)->Iterations(5)
+
+KU_HQ_THREADS_BENCH(CompressImageDXT1HQ, COLOUR);
+KU_HQ_THREADS_BENCH(CompressImageDXT5HQ, COLOUR);
+KU_HQ_THREADS_BENCH(CompressImageCTX1HQ, COCG_Y);
+KU_HQ_THREADS_BENCH(CompressYCoCgDXT5HQ, COCG_Y);
+KU_HQ_THREADS_BENCH(CompressYCoCgCTX1DXT5AHQ, COCG_Y);
+KU_HQ_THREADS_BENCH(CompressNormalMapDXT1HQ, NORMAL);
+KU_HQ_THREADS_BENCH(CompressNormalMapDXT5HQ, NORMAL);
+KU_HQ_THREADS_BENCH(CompressNormalMapDXN2HQ, NORMAL);
 
 }  // namespace
 
