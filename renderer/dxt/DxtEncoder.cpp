@@ -736,16 +736,98 @@ int kuDxtEncoder::GetSquareAlphaError(const uint8_t* block, int channel, uint8_t
 
 namespace {
 
-// GetSquareAlphaError, exact below `limit` and at least `limit` otherwise.
-inline int AlphaError(const kuDxtSearch::plane_t& plane, int alpha0, int alpha1, int64_t limit = INT64_MAX) {
-	int palette[8];
-	BuildAlphaPalette(alpha0, alpha1, palette);
-	float values[8];
-	for (int k = 0; k < 8; k++) {
-		values[k] = static_cast<float>(palette[k]);
+// A DXT5A palette of ends a and b = a + d holds a + floor(j d / 7), j = 0..7,
+// when it has eight values, and a + floor(j d / 5), j = 0..5, beside 0 and 255
+// when it has six: a pixel's distance to it depends on t = value - a and d
+// alone. These tables hold the squared distance to the nearest of those
+// values for every d and t (-255..255); the six-value palette's 0 and 255 are
+// each pixel's own. Made once, on first use.
+struct alphaTables_t {
+	uint16_t eight[256][512];  // [d][t + 255]
+	uint16_t six[256][512];
+
+	alphaTables_t() {
+		for (int d = 0; d < 256; d++) {
+			int off8[8], off6[6];
+			for (int j = 0; j < 8; j++) {
+				off8[j] = j * d / 7;
+			}
+			for (int j = 0; j < 6; j++) {
+				off6[j] = j * d / 5;
+			}
+			for (int t = -255; t <= 255; t++) {
+				int least8 = INT_MAX, least6 = INT_MAX;
+				for (const int o : off8) {
+					least8 = Min(least8, Sq(t - o));
+				}
+				for (const int o : off6) {
+					least6 = Min(least6, Sq(t - o));
+				}
+				eight[d][t + 255] = static_cast<uint16_t>(least8);
+				six[d][t + 255] = static_cast<uint16_t>(least6);
+			}
+		}
 	}
-	return kuDxtSearch::ValuesErrorBounded(plane, values, 8, limit);
+};
+
+const alphaTables_t& AlphaTables() {
+	static const alphaTables_t tables;
+	return tables;
 }
+
+// GetSquareAlphaError of one block's channel through the tables, exact below
+// `limit` and at least `limit` otherwise. The pixels go extremes and middle
+// first, so that a bad pair shows in the first four; the sum does not change.
+struct alphaPixels_t {
+	int v[16];
+	uint16_t ends[16];  // squared distance to 0 or 255, whichever is nearer
+	const alphaTables_t* tables;
+
+	void Load(const uint8_t* block, int channel) {
+		static const int kOrder[16] = {0, 15, 7, 8, 3, 12, 1, 14, 5, 10, 2, 13, 4, 11, 6, 9};
+		int sorted[16];
+		for (int p = 0; p < 16; p++) {
+			const int x = block[p * 4 + channel];
+			int i = p;
+			for (; i > 0 && sorted[i - 1] > x; i--) {
+				sorted[i] = sorted[i - 1];
+			}
+			sorted[i] = x;
+		}
+		for (int p = 0; p < 16; p++) {
+			v[p] = sorted[kOrder[p]];
+			ends[p] = static_cast<uint16_t>(Min(Sq(v[p]), Sq(255 - v[p])));
+		}
+		tables = &AlphaTables();
+	}
+	// Eight values: alpha0 = a + d above alpha1 = a.
+	int Eight(int a, int d, int64_t limit) const {
+		const uint16_t* row = tables->eight[d] + 255 - a;
+		int sum = 0;
+		for (int q = 0; q < 16; q += 4) {
+			sum += row[v[q]] + row[v[q + 1]] + row[v[q + 2]] + row[v[q + 3]];
+			if (sum >= limit) {
+				break;
+			}
+		}
+		return sum;
+	}
+	// Six values with 0 and 255: alpha0 = a, alpha1 = a + d.
+	int Six(int a, int d, int64_t limit) const {
+		const uint16_t* row = tables->six[d] + 255 - a;
+		int sum = 0;
+		for (int q = 0; q < 16; q += 4) {
+			for (int p = q; p < q + 4; p++) {
+				const int e = row[v[p]];
+				sum += e < ends[p] ? e : ends[p];
+			}
+			if (sum >= limit) {
+				break;
+			}
+		}
+		return sum;
+	}
+};
 
 // Lower bounds of an alpha pair (a <= b) from the pixels outside [a, b]: no
 // palette value lies outside it, but the six-value palette also holds 0 and 255.
@@ -786,9 +868,13 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	}
 	const int lo = mn < 32 ? 0 : mn - 32;
 	const int hi = mx < 224 ? mx + 32 : 255;
-	kuDxtSearch::plane_t plane;
-	kuDxtSearch::LoadPlaneSpread(block, channel, plane);
-	auto pairError = [&](int a, int b) { return Min(AlphaError(plane, a, b), AlphaError(plane, b, a)); };
+	alphaPixels_t pixels;
+	pixels.Load(block, channel);
+	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette
+	auto pairError = [&](int a, int b) {
+		const int six = pixels.Six(a, b - a, INT64_MAX);
+		return b > a ? Min(six, pixels.Eight(a, b - a, INT64_MAX)) : six;
+	};
 
 	// Seed: the pair of the block's own extremes, then single steps while they
 	// help; every pair tried lies in the walk (lo <= a <= b <= hi).
@@ -812,6 +898,10 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 		}
 	}
 
+	// The pixels above each b the walk reaches, made as it first gets there.
+	int above6[256], above8[256];
+	int aboveFrom = hi + 1;
+
 	// The walk, in the order that decides ties. The six-value order (a, b) is
 	// measured before the eight-value order (b, a).
 	int best = INT_MAX;
@@ -822,21 +912,25 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 		}
 		const int below8 = bounds.Below(a, false);
 		for (int b = hi; b >= a; b--) {
-			const int bound6 = below6 + bounds.Above(b, true);
+			if (b < aboveFrom) {
+				above6[b] = bounds.Above(b, true);
+				above8[b] = bounds.Above(b, false);
+				aboveFrom = b;
+			}
+			const int bound6 = below6 + above6[b];
 			if (bound6 >= Limit(best, seed)) {
 				break;  // grows as b falls
 			}
-			int e = AlphaError(plane, a, b, Limit(best, seed));
+			int e = pixels.Six(a, b - a, Limit(best, seed));
 			if (e < Limit(best, seed)) {
 				best = e;
 				lowEnd[channel] = static_cast<uint8_t>(a);
 				highEnd[channel] = static_cast<uint8_t>(b);
 			}
-			const int bound8 = b > a ? below8 + bounds.Above(b, false) : bound6;
-			if (bound8 >= Limit(best, seed)) {
-				continue;
+			if (b == a || below8 + above8[b] >= Limit(best, seed)) {
+				continue;  // with a = b the same palette again
 			}
-			e = AlphaError(plane, b, a, Limit(best, seed));
+			e = pixels.Eight(a, b - a, Limit(best, seed));
 			if (e < Limit(best, seed)) {
 				best = e;
 				lowEnd[channel] = static_cast<uint8_t>(a);

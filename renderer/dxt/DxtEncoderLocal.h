@@ -76,27 +76,32 @@ void WalkBlocks(kuDxtEncoder& enc, const uint8_t* src, Encode&& encode) {
 
 }  // namespace kuDxtBlock
 
-// One row of blocks of a high-quality image, for a job thread: its own encoder
-// writes from the row's place in the output, which every block fills with the
-// same number of bytes.
+// A run of blocks in one row of a high-quality image, for a job thread. It
+// writes through an encoder on its own stack: the jobs lie side by side, and
+// cursors that move on every byte must not share a cache line between threads.
 template <class Encode>
-struct dxtRowJob_t {
-	kuDxtEncoder enc;
+struct dxtBlockRunJob_t {
+	kuDxtEncoder enc;  // its cursor at the run's first block
 	const uint8_t* src;
+	int blocks;
 	Encode* encode;
 
 	static void Run(void* data) {
-		dxtRowJob_t* job = static_cast<dxtRowJob_t*>(data);
+		const dxtBlockRunJob_t* job = static_cast<const dxtBlockRunJob_t*>(data);
+		kuDxtEncoder enc = job->enc;
 		uint8_t block[64];
-		for (int i = 0; i < job->enc.width; i += 4) {
-			kuDxtEncoder::GatherBlock4x4(job->src + i * 4, job->enc.width, block);
-			(*job->encode)(job->enc, block);
+		for (int i = 0; i < job->blocks; i++) {
+			kuDxtEncoder::GatherBlock4x4(job->src + i * 16, enc.width, block);
+			(*job->encode)(enc, block);
 		}
 	}
 };
 
 // Images of fewer blocks stay on the calling thread.
 const int DXT_PARALLEL_BLOCKS = 64;
+// Blocks a job takes at most: a block can cost hundreds of times another, so
+// jobs are kept short for the threads to even out.
+const int DXT_BLOCKS_PER_JOB = 4;
 
 template <class Tiny, class Encode>
 void kuDxtEncoder::EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h, int blockBytes, Tiny&& tiny,
@@ -110,33 +115,42 @@ void kuDxtEncoder::EncodeHQ(const uint8_t* inBuf, uint8_t* outBuf, int w, int h,
 		tiny();
 		return;
 	}
-	// Every block is independent and every row of blocks has its fixed place in
-	// the output, so rows go to the job threads and the bytes stay the same.
+	// Every block is independent and has its fixed place in the output, so runs
+	// of blocks go to the job threads and the bytes stay the same.
 	const int rows = h / 4, columns = w / 4;
+	const int runsPerRow = (columns + DXT_BLOCKS_PER_JOB - 1) / DXT_BLOCKS_PER_JOB;
+	const int64_t runs = static_cast<int64_t>(rows) * runsPerRow;
 	kuParallelJobList* jobs = nullptr;
-	dxtRowJob_t<Encode>* rowJobs = nullptr;
-	if (rows > 1 && rows * columns >= DXT_PARALLEL_BLOCKS && parallelJobManager != nullptr) {
-		rowJobs = static_cast<dxtRowJob_t<Encode>*>(Mem_Alloc16(sizeof(dxtRowJob_t<Encode>) * rows, TAG_TEMP));
-		if (rowJobs != nullptr) {
-			jobs = parallelJobManager->AllocJobList(JOBLIST_UTILITY, JOBLIST_PRIO_MEDIUM, rows, 0, nullptr);
+	dxtBlockRunJob_t<Encode>* runJobs = nullptr;
+	if (static_cast<int64_t>(rows) * columns >= DXT_PARALLEL_BLOCKS && runs <= INT32_MAX / 2 &&
+	    parallelJobManager != nullptr) {
+		runJobs = static_cast<dxtBlockRunJob_t<Encode>*>(
+		    Mem_Alloc16(static_cast<size_t>(runs) * sizeof(dxtBlockRunJob_t<Encode>), TAG_TEMP));
+		if (runJobs != nullptr) {
+			jobs = parallelJobManager->AllocJobList(JOBLIST_UTILITY, JOBLIST_PRIO_MEDIUM,
+			                                        static_cast<unsigned int>(runs), 0, nullptr);
 		}
 	}
 	if (jobs == nullptr) {
-		Mem_Free16(rowJobs);
+		Mem_Free16(runJobs);
 		kuDxtBlock::WalkBlocks(*this, inBuf, [&](uint8_t* block) { encode(*this, block); });
 		return;
 	}
 	const int64_t rowOutput = static_cast<int64_t>(columns) * blockBytes + outputRowPadding;
 	const int64_t rowInput = static_cast<int64_t>(w) * 16 + sourceRowPadding;
+	dxtBlockRunJob_t<Encode>* job = runJobs;
 	for (int r = 0; r < rows; r++) {
-		dxtRowJob_t<Encode>* job = new (&rowJobs[r]) dxtRowJob_t<Encode>{*this, inBuf + r * rowInput, &encode};
-		job->enc.outputCursor = outBuf + r * rowOutput;
-		jobs->AddJobA(&dxtRowJob_t<Encode>::Run, job);
+		for (int c = 0; c < columns; c += DXT_BLOCKS_PER_JOB, job++) {
+			const int blocks = columns - c < DXT_BLOCKS_PER_JOB ? columns - c : DXT_BLOCKS_PER_JOB;
+			new (job) dxtBlockRunJob_t<Encode>{*this, inBuf + r * rowInput + c * 16, blocks, &encode};
+			job->enc.outputCursor = outBuf + r * rowOutput + static_cast<int64_t>(c) * blockBytes;
+			jobs->AddJobA(&dxtBlockRunJob_t<Encode>::Run, job);
+		}
 	}
 	jobs->Submit();
 	jobs->Wait();
 	parallelJobManager->FreeJobList(jobs);
-	Mem_Free16(rowJobs);
+	Mem_Free16(runJobs);
 	outputCursor = outBuf + rows * rowOutput;
 }
 
