@@ -132,11 +132,12 @@ image_t Noise(int w, int h, unsigned seed) {
 
 // Pictures every entry point takes. The renormalising searches walk every pair
 // of their ranges without a minimum distance, by design far slower than the
-// others: they take the small images and blocks of narrow range (`slow`).
-std::vector<picture_t> Pictures(bool slow) {
+// others: they take the small images and blocks of narrow range (`slow`),
+// and the DXT5 one a few whole blocks of each kind of picture.
+std::vector<picture_t> Pictures(bool slow, bool renormalizingDXT5 = false) {
 	std::vector<picture_t> list;
 	auto add = [&](std::string name, int w, int h, image_t px) { list.push_back({std::move(name), w, h, px}); };
-	const int maxSide = slow ? 3 : 13;
+	const int maxSide = slow || renormalizingDXT5 ? 3 : 13;
 	for (int s = 1; s <= maxSide; s++) {
 		add("rose", s, s, Photo("renderer/dxt/tests/data/rose.rgba", 70, 9, 5, s, s, false));
 		add("granite", s, s, Photo("renderer/dxt/tests/data/granite.rgba", 64, 30, 17, s, s, true));
@@ -147,9 +148,22 @@ std::vector<picture_t> Pictures(bool slow) {
 	}
 	add("black", 4, 4, Flat(4, 4, 0, 0, 0, 255));
 	add("white", 8, 4, Flat(8, 4, 255, 255, 255, 255));
-	if (slow) {
+	if (slow && !renormalizingDXT5) {
 		add("flat", 4, 4, Flat(4, 4, 90, 140, 200, 255));
 		add("normal", 4, 4, NormalMap(4, 4));
+		return list;
+	}
+	if (renormalizingDXT5) {
+		// whole blocks of every kind of picture: this search is quick enough for them
+		add("rose", 4, 4, Photo("renderer/dxt/tests/data/rose.rgba", 70, 40, 20, 4, 4, false));
+		add("granite", 8, 4, Photo("renderer/dxt/tests/data/granite.rgba", 64, 30, 17, 8, 4, true));
+		add("drawing", 4, 8, Drawing(4, 8));
+		add("flat", 4, 4, Flat(4, 4, 90, 140, 200, 255));
+		add("alphaedge", 4, 4, AlphaEdge(4, 4));
+		add("normal", 4, 4, NormalMap(4, 4));
+		add("normal", 8, 8, NormalMap(8, 8));
+		add("noise", 4, 4, Noise(4, 4, 7));
+		add("black", 4, 4, Flat(4, 4, 0, 0, 0, 255));
 		return list;
 	}
 	add("strip", 2, 8, Drawing(2, 8));
@@ -245,7 +259,7 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 		ASSERT_NE(f, nullptr);
 		fprintf(f, "# <entry point> <picture> <size> = <bytes written> <MD5 of them>\n");
 		for (const entry_t& e : kEntries) {
-			for (const picture_t& pic : Pictures(e.slow)) {
+			for (const picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
 				fprintf(f, "%s = %s\n", Key(e, pic).c_str(), Encode(e, pic).c_str());
 				fflush(f);
 			}
@@ -257,7 +271,7 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 	ASSERT_FALSE(pins.empty()) << kPinFile;
 	size_t checked = 0;
 	for (const entry_t& e : kEntries) {
-		for (const picture_t& pic : Pictures(e.slow)) {
+		for (const picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
 			const std::string key = Key(e, pic);
 			const auto it = pins.find(key);
 			ASSERT_NE(it, pins.end()) << "no pin for " << key;
