@@ -492,6 +492,60 @@ int NormalsDXT5AlphaError(const unit_t pixels[16], const unit_t unitOf[256][4], 
 	return sum;
 }
 
+// The alpha search of fixed colours by table: for every pixel and alpha value
+// the least distance over the four colour entries (what NormalsDXT5AlphaError
+// takes the least of), so that a pair's error is the sum over pixels of the
+// least over its eight alpha values. Distances are whole numbers below 2^19 and
+// so exact in floats, and so are their sums; four pixels go at once.
+struct alphaDistances_t {
+	alignas(16) float of[256][16];  // [alpha value][pixel]
+	alignas(16) float ends[16];     // the least of alpha values 0 and 255, for the six-value palette
+
+	void Fill(const unit_t pixels[16], const unit_t unitOf[256][4]) {
+		for (int a = 0; a < 256; a++) {
+			for (int p = 0; p < 16; p++) {
+				int least = INT_MAX;
+				for (int k = 0; k < 4; k++) {
+					least = Min(least, UnitDistance(pixels[p], unitOf[a][k]));
+				}
+				of[a][p] = static_cast<float>(least);
+			}
+		}
+		for (int p = 0; p < 16; p++) {
+			ends[p] = of[0][p] < of[255][p] ? of[0][p] : of[255][p];
+		}
+	}
+
+	// NormalsDXT5AlphaError's sum for these alpha ends, whole.
+	int Error(uint8_t maxAlpha, uint8_t minAlpha) const {
+		int alphas[8];
+		BuildAlphaPalette(maxAlpha, minAlpha, alphas);
+#if defined(__SSE2__)
+		__m128 total = _mm_setzero_ps();
+		for (int q = 0; q < 16; q += 4) {
+			__m128 least = _mm_load_ps(of[alphas[0]] + q);
+			for (int a = 1; a < 8; a++) {
+				least = _mm_min_ps(least, _mm_load_ps(of[alphas[a]] + q));
+			}
+			total = _mm_add_ps(total, least);
+		}
+		alignas(16) float lanes[4];
+		_mm_store_ps(lanes, total);
+		return static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+#else
+		int sum = 0;
+		for (int p = 0; p < 16; p++) {
+			float least = of[alphas[0]][p];
+			for (int a = 1; a < 8; a++) {
+				least = of[alphas[a]][p] < least ? of[alphas[a]][p] : least;
+			}
+			sum += static_cast<int>(least);
+		}
+		return sum;
+#endif
+	}
+};
+
 }  // namespace
 
 int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minNormal, uint8_t* maxNormal,
@@ -546,13 +600,11 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	}
 	unit_t xPixels[16];
 	PixelUnits(normals, 3, 1, 2, xPixels);
-	auto pairError = [&](int j, int n, int errorBound) {
-		uint32_t ci;
-		uint8_t ai[6];
-		return Min(NormalsDXT5AlphaError(xPixels, unitOf, static_cast<uint8_t>(j), static_cast<uint8_t>(n), errorBound,
-		                                 ci, ai),
-		           NormalsDXT5AlphaError(xPixels, unitOf, static_cast<uint8_t>(n), static_cast<uint8_t>(j), errorBound,
-		                                 ci, ai));
+	alphaDistances_t distances;
+	distances.Fill(xPixels, unitOf);
+	auto pairError = [&](int j, int n) {
+		return Min(distances.Error(static_cast<uint8_t>(j), static_cast<uint8_t>(n)),
+		           distances.Error(static_cast<uint8_t>(n), static_cast<uint8_t>(j)));
 	};
 	// Seed: the pixels' own x range, then single steps while they help; the
 	// walk visits every pair.
@@ -561,7 +613,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 		seedJ = Min(seedJ, normals[p * 4 + 3]);
 		seedN = Max(seedN, normals[p * 4 + 3]);
 	}
-	int64_t seed = pairError(seedJ, seedN, INT_MAX);
+	int64_t seed = pairError(seedJ, seedN);
 	for (bool improved = true; improved && seed > 0;) {
 		improved = false;
 		const int moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -570,7 +622,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 			if (j < 0 || j > 255 || n < 0 || n > 255) {
 				continue;
 			}
-			const int e = pairError(j, n, INT_MAX);
+			const int e = pairError(j, n);
 			if (e < seed) {
 				seed = e;
 				seedJ = j;
@@ -579,29 +631,65 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 			}
 		}
 	}
+
+	// Lower bounds of a pair j <= n: every alpha value of the eight-value
+	// order lies in [j, n], and so do those of the six-value order but for 0
+	// and 255. Per pixel the least distance over [j, n] is at least the least
+	// over [j, 255] (fromJ) and the least over [0, n] (toN); the bounds only
+	// grow as j rises or n falls.
+	alignas(16) float fromJ[256][16], toN[256][16];
+	for (int p = 0; p < 16; p++) {
+		fromJ[255][p] = distances.of[255][p];
+		toN[0][p] = distances.of[0][p];
+	}
+	for (int v = 1; v < 256; v++) {
+		for (int p = 0; p < 16; p++) {
+			fromJ[255 - v][p] = Min(fromJ[256 - v][p], distances.of[255 - v][p]);
+			toN[v][p] = Min(toN[v - 1][p], distances.of[v][p]);
+		}
+	}
+	auto bound = [&](int j, int n, bool six) {
+		float sum = 0.0f;
+		for (int p = 0; p < 16; p++) {
+			float d = fromJ[j][p] > toN[n][p] ? fromJ[j][p] : toN[n][p];
+			d = six && distances.ends[p] < d ? distances.ends[p] : d;
+			sum += d;
+		}
+		return static_cast<int>(sum);
+	};
 	best = INT_MAX;
+	bool found = false;
 	colorIndices = 0;
 	memset(alphaIndices, 0, 6);
 	// (j, n) and (n, j) measure the same two orders, and (j, n) with j <= n comes first.
 	for (int j = 0; j < 256; j++) {
+		if (bound(j, 255, true) >= kuDxtSearch::Limit(best, seed)) {
+			break;
+		}
 		for (int n = 255; n >= j; n--) {
+			if (bound(j, n, true) >= kuDxtSearch::Limit(best, seed)) {
+				break;
+			}
 			for (int order = 0; order < 2; order++) {
 				const uint8_t hiAlpha = static_cast<uint8_t>(order == 0 ? j : n);
 				const uint8_t loAlpha = static_cast<uint8_t>(order == 0 ? n : j);
-				uint32_t ci;
-				uint8_t ai[6];
-				const int64_t limit = kuDxtSearch::Limit(best, seed);
-				const int e =
-				    NormalsDXT5AlphaError(xPixels, unitOf, hiAlpha, loAlpha, static_cast<int>(limit - 1), ci, ai);
-				if (e < limit) {
+				// the first order has six values (or j = n); the second eight when n > j
+				if (order == 1 && n > j && bound(j, n, false) >= kuDxtSearch::Limit(best, seed)) {
+					continue;
+				}
+				const int e = distances.Error(hiAlpha, loAlpha);
+				if (e < kuDxtSearch::Limit(best, seed)) {
 					best = e;
+					found = true;
 					maxNormal[3] = hiAlpha;
 					minNormal[3] = loAlpha;
-					colorIndices = ci;
-					memcpy(alphaIndices, ai, 6);
 				}
 			}
 		}
+	}
+	// the indices of the pair kept, as the plain measure gives them
+	if (found) {
+		NormalsDXT5AlphaError(xPixels, unitOf, maxNormal[3], minNormal[3], INT_MAX, colorIndices, alphaIndices);
 	}
 	return best;
 }

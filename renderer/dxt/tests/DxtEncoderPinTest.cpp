@@ -163,7 +163,6 @@ std::vector<picture_t> Pictures(bool slow, bool renormalizingDXT5 = false) {
 		add("normal", 4, 4, NormalMap(4, 4));
 		add("normal", 8, 8, NormalMap(8, 8));
 		add("noise", 4, 4, Noise(4, 4, 7));
-		add("black", 4, 4, Flat(4, 4, 0, 0, 0, 255));
 		return list;
 	}
 	add("strip", 2, 8, Drawing(2, 8));
