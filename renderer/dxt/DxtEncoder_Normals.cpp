@@ -498,15 +498,26 @@ int NormalsDXT5AlphaError(const unit_t pixels[16], const unit_t unitOf[256][4], 
 // least over its eight alpha values. Distances are whole numbers below 2^19 and
 // so exact in floats, and so are their sums; four pixels go at once.
 struct alphaDistances_t {
+	// pixels by their x, extremes and middle first, so that a bad pair shows in the first four
 	alignas(16) float of[256][16];  // [alpha value][pixel]
 	alignas(16) float ends[16];     // the least of alpha values 0 and 255, for the six-value palette
 
-	void Fill(const unit_t pixels[16], const unit_t unitOf[256][4]) {
+	void Fill(const unit_t pixels[16], const int* normals, const unit_t unitOf[256][4]) {
+		static const int kOrder[16] = {0, 15, 7, 8, 3, 12, 1, 14, 5, 10, 2, 13, 4, 11, 6, 9};
+		int sorted[16];
+		for (int p = 0; p < 16; p++) {
+			int i = p;
+			for (; i > 0 && normals[sorted[i - 1] * 4 + 3] > normals[p * 4 + 3]; i--) {
+				sorted[i] = sorted[i - 1];
+			}
+			sorted[i] = p;
+		}
 		for (int a = 0; a < 256; a++) {
 			for (int p = 0; p < 16; p++) {
+				const unit_t& pixel = pixels[sorted[kOrder[p]]];
 				int least = INT_MAX;
 				for (int k = 0; k < 4; k++) {
-					least = Min(least, UnitDistance(pixels[p], unitOf[a][k]));
+					least = Min(least, UnitDistance(pixel, unitOf[a][k]));
 				}
 				of[a][p] = static_cast<float>(least);
 			}
@@ -516,8 +527,9 @@ struct alphaDistances_t {
 		}
 	}
 
-	// NormalsDXT5AlphaError's sum for these alpha ends, whole.
-	int Error(uint8_t maxAlpha, uint8_t minAlpha) const {
+	// NormalsDXT5AlphaError's sum for these alpha ends: exact below `limit`,
+	// at least `limit` otherwise.
+	int Error(uint8_t maxAlpha, uint8_t minAlpha, int64_t limit = INT64_MAX) const {
 		int alphas[8];
 		BuildAlphaPalette(maxAlpha, minAlpha, alphas);
 #if defined(__SSE2__)
@@ -528,10 +540,13 @@ struct alphaDistances_t {
 				least = _mm_min_ps(least, _mm_load_ps(of[alphas[a]] + q));
 			}
 			total = _mm_add_ps(total, least);
+			const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
+			const int sum = static_cast<int>(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))));
+			if (sum >= limit || q == 12) {
+				return sum;
+			}
 		}
-		alignas(16) float lanes[4];
-		_mm_store_ps(lanes, total);
-		return static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+		return 0;
 #else
 		int sum = 0;
 		for (int p = 0; p < 16; p++) {
@@ -540,6 +555,9 @@ struct alphaDistances_t {
 				least = of[alphas[a]][p] < least ? of[alphas[a]][p] : least;
 			}
 			sum += static_cast<int>(least);
+			if (sum >= limit) {
+				break;
+			}
 		}
 		return sum;
 #endif
@@ -601,7 +619,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	unit_t xPixels[16];
 	PixelUnits(normals, 3, 1, 2, xPixels);
 	alphaDistances_t distances;
-	distances.Fill(xPixels, unitOf);
+	distances.Fill(xPixels, normals, unitOf);
 	auto pairError = [&](int j, int n) {
 		return Min(distances.Error(static_cast<uint8_t>(j), static_cast<uint8_t>(n)),
 		           distances.Error(static_cast<uint8_t>(n), static_cast<uint8_t>(j)));
@@ -649,6 +667,18 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 		}
 	}
 	auto bound = [&](int j, int n, bool six) {
+#if defined(__SSE2__)
+		__m128 total = _mm_setzero_ps();
+		for (int q = 0; q < 16; q += 4) {
+			__m128 d = _mm_max_ps(_mm_load_ps(fromJ[j] + q), _mm_load_ps(toN[n] + q));
+			if (six) {
+				d = _mm_min_ps(d, _mm_load_ps(distances.ends + q));
+			}
+			total = _mm_add_ps(total, d);
+		}
+		const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
+		return static_cast<int>(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))));
+#else
 		float sum = 0.0f;
 		for (int p = 0; p < 16; p++) {
 			float d = fromJ[j][p] > toN[n][p] ? fromJ[j][p] : toN[n][p];
@@ -656,6 +686,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 			sum += d;
 		}
 		return static_cast<int>(sum);
+#endif
 	};
 	best = INT_MAX;
 	bool found = false;
@@ -677,7 +708,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 				if (order == 1 && n > j && bound(j, n, false) >= kuDxtSearch::Limit(best, seed)) {
 					continue;
 				}
-				const int e = distances.Error(hiAlpha, loAlpha);
+				const int e = distances.Error(hiAlpha, loAlpha, kuDxtSearch::Limit(best, seed));
 				if (e < kuDxtSearch::Limit(best, seed)) {
 					best = e;
 					found = true;
