@@ -231,12 +231,12 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // Seconds libsquish takes for every block of the picture, one Compress call a
-// block: the mean of enough runs to cover 4,096 blocks, as a small picture
+// block: the mean of enough runs to cover 256 blocks, as a small picture
 // takes too little time for one reading.
 double SquishSeconds(const image_t& img, int flags) {
 	uint8_t block[64], out[16];
 	const int blocks = (img.w / 4) * (img.h / 4);
-	const int runs = blocks >= 4096 ? 1 : 4096 / blocks;
+	const int runs = blocks >= 256 ? 1 : 256 / blocks;
 	const auto start = std::chrono::steady_clock::now();
 	for (int run = 0; run < runs; run++) {
 		for (int y = 0; y < img.h; y += 4) {
@@ -259,6 +259,7 @@ void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int si
 	int pixels = 0;
 	for (auto _ : state) {
 		for (const auto& img : pictures) {
+			squishTime += SquishSeconds(img, squishFlags);
 			const auto start = std::chrono::steady_clock::now();
 			kuDxtEncoder enc;
 			(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
@@ -283,10 +284,6 @@ void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int si
 		}
 	}
 	std::sort(blocks.begin(), blocks.end());
-	for (const auto& img : pictures) {
-		squishTime += SquishSeconds(img, squishFlags);
-	}
-	squishTime *= static_cast<double>(state.iterations());
 	state.counters["x_squish"] = squishTime > 0.0 ? ours / squishTime : 0.0;
 	state.counters["worst_over_median"] = blocks.back() / blocks[blocks.size() / 2];
 	state.counters["Mpix"] =

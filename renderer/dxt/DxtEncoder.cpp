@@ -590,6 +590,28 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 		kuAssert(fits);
 	}
 
+	// Channel 2 of every pair the inner walk meets, made once: its bound, with
+	// pairs closer than the distance barred, and the channel-2 palette values of
+	// ends x (colour0) and y, with four colours and with three.
+	const int n2 = hi[2] - lo[2] + 1;
+	struct channel2_t {
+		int bound[34][34];
+		float four[34][34][4], three[34][34][4];
+	};
+	channel2_t ch2;
+	for (int x = 0; x < n2; x++) {
+		for (int y = 0; y < n2; y++) {
+			const int a2 = lo[2] + x, b2 = lo[2] + y;
+			ch2.bound[x][y] =
+			    abs(a2 - b2) < dist[2] ? kuDxtSearch::channelBounds_t<512>::kNoPair : bounds[2].At(a2, b2);
+			const int x2 = Expand5(a2), y2 = Expand5(b2);
+			const float four[4] = {float(x2), float(y2), float((2 * x2 + y2) / 3), float((x2 + 2 * y2) / 3)};
+			const float three[4] = {float(x2), float(y2), float((x2 + y2) >> 1), float((x2 + y2) >> 1)};
+			memcpy(ch2.four[x][y], four, sizeof(four));
+			memcpy(ch2.three[x][y], three, sizeof(three));
+		}
+	}
+
 	// The walk, in the order that decides ties; a pair whose bound cannot beat
 	// the limit is passed over, and so is a whole run of pairs sharing a bound.
 	// A pair and its mirror (B, A) measure alike, and the walk meets the one whose
@@ -677,24 +699,20 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 					if (leastPart + bounds[2].least >= Limit(best, seed)) {
 						continue;
 					}
-					for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
-						for (int b2 = hi[2]; b2 >= lo[2]; b2--) {
-							if (abs(a2 - b2) < dist[2]) {
-								continue;
-							}
-							const int t2 = bounds[2].At(a2, b2);
+					for (int x = 0; x < n2; x++) {
+						const int a2 = lo[2] + x;
+						for (int y = n2 - 1; y >= 0; y--) {
+							const int t2 = ch2.bound[x][y];
 							if (leastPart + t2 >= Limit(best, seed)) {
 								continue;
 							}
+							const int b2 = lo[2] + y;
 							for (int o = 0; o < count; o++) {
 								if (parts[o].least + t2 >= Limit(best, seed)) {
 									continue;
 								}
-								const int x2 = Expand5(orders[o].aFirst ? a2 : b2),
-								          y2 = Expand5(orders[o].aFirst ? b2 : a2);
-								const float last[4] = {float(x2), float(y2),
-								                       float(orders[o].four ? (2 * x2 + y2) / 3 : (x2 + y2) >> 1),
-								                       float(orders[o].four ? (x2 + 2 * y2) / 3 : (x2 + y2) >> 1)};
+								const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
+								const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
 								const int e = kuDxtSearch::CompletePartial4(parts[o], planes[2], last);
 								if (e < Limit(best, seed)) {
 									best = e;
