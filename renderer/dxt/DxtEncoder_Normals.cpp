@@ -512,6 +512,33 @@ struct alphaDistances_t {
 			}
 			sorted[i] = p;
 		}
+#if defined(__SSE2__)
+		// UnitDistance four pixels at a time, in its own order of operations
+		alignas(16) float px[16], py[16], pz[16];
+		for (int p = 0; p < 16; p++) {
+			const unit_t& pixel = pixels[sorted[kOrder[p]]];
+			px[p] = pixel.x;
+			py[p] = pixel.y;
+			pz[p] = pixel.z;
+		}
+		const __m128 scale = _mm_set1_ps(65536.0f);
+		for (int a = 0; a < 256; a++) {
+			for (int q = 0; q < 16; q += 4) {
+				const __m128 x = _mm_load_ps(px + q), y = _mm_load_ps(py + q), z = _mm_load_ps(pz + q);
+				__m128 least = _mm_set1_ps(3.4e38f);
+				for (int k = 0; k < 4; k++) {
+					const unit_t& u = unitOf[a][k];
+					const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(u.x));
+					const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(u.y));
+					const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(u.z));
+					const __m128 sum =
+					    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+					least = _mm_min_ps(least, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(sum, scale))));
+				}
+				_mm_store_ps(of[a] + q, least);
+			}
+		}
+#else
 		for (int a = 0; a < 256; a++) {
 			for (int p = 0; p < 16; p++) {
 				const unit_t& pixel = pixels[sorted[kOrder[p]]];
@@ -522,6 +549,7 @@ struct alphaDistances_t {
 				of[a][p] = static_cast<float>(least);
 			}
 		}
+#endif
 		for (int p = 0; p < 16; p++) {
 			ends[p] = of[0][p] < of[255][p] ? of[0][p] : of[255][p];
 		}
