@@ -311,27 +311,30 @@ KU_HQ_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide, kSquishDXT5);
 KU_HQ_BENCH(CompressNormalMapDXT1RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT1);
 KU_HQ_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT5);
 
-// Each encoder on a 128 x 128 picture (the smooth picture's corner beside the
-// four photograph crops and a quarter of the picture again) on 8 job threads
-// against 1: the speed-up (speedup_8_over_1). The fastest of the runs of each
-// count, since the machine may be busy with other work.
+// Each encoder on a 256 x 256 picture, tiled with the quarters of the smooth
+// picture and the photograph crops in turn, on 8 job threads against 1: the
+// speed-up (speedup_8_over_1). The fastest of the runs of each count, since
+// the machine may be busy with other work.
+constexpr int kMosaicSide = 256;
+
 image_t Mosaic(picture_t kind) {
 	image_t img;
-	img.w = img.h = 128;
-	img.pixels.assign(static_cast<size_t>(128 * 128 * 4), 0);
-	std::vector<image_t> tiles = HighQualityPictures(kind, 64);
-	std::vector<image_t> quarters;
+	img.w = img.h = kMosaicSide;
+	img.pixels.assign(static_cast<size_t>(kMosaicSide * kMosaicSide * 4), 0);
+	std::vector<image_t> pictures = HighQualityPictures(kind, 64);
+	std::vector<image_t> tiles;
 	for (int q = 0; q < 4; q++) {
-		quarters.push_back(Crop(tiles[0], (q & 1) * 32, (q >> 1) * 32, 32));
+		tiles.push_back(Crop(pictures[0], (q & 1) * 32, (q >> 1) * 32, 32));
 	}
-	for (size_t i = 1; i < tiles.size(); i++) {
-		quarters.push_back(tiles[i]);
+	for (size_t i = 1; i < pictures.size(); i++) {
+		tiles.push_back(pictures[i]);
 	}
-	for (int t = 0; t < 16; t++) {
-		const image_t& tile = quarters[static_cast<size_t>(t) % quarters.size()];
-		const int x0 = (t % 4) * 32, y0 = (t / 4) * 32;
+	const int across = kMosaicSide / 32;
+	for (int t = 0; t < across * across; t++) {
+		const image_t& tile = tiles[static_cast<size_t>(t) % tiles.size()];
+		const int x0 = (t % across) * 32, y0 = (t / across) * 32;
 		for (int y = 0; y < 32; y++) {
-			memcpy(&img.pixels[static_cast<size_t>(((y0 + y) * 128 + x0) * 4)],
+			memcpy(&img.pixels[static_cast<size_t>(((y0 + y) * kMosaicSide + x0) * 4)],
 			       &tile.pixels[static_cast<size_t>(y * 32 * 4)], 32 * 4);
 		}
 	}
@@ -362,7 +365,7 @@ void RunJobThreads(benchmark::State& state, encode_t fn, picture_t kind) {
 	void BM_##name##_JobThreads(benchmark::State& state) { \
 		RunJobThreads(state, &kuDxtEncoder::name, kind);   \
 	}                                                      \
-	BENCHMARK(BM_##name##_JobThreads)->Unit(benchmark::kMillisecond)->Iterations(5)
+	BENCHMARK(BM_##name##_JobThreads)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 KU_HQ_THREADS_BENCH(CompressImageDXT1HQ, COLOUR);
 KU_HQ_THREADS_BENCH(CompressImageDXT5HQ, COLOUR);

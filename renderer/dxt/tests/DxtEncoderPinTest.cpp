@@ -281,25 +281,33 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
 }
 
-// Large images spread their rows of blocks over the job threads: whatever
-// the number of threads, the bytes are those of the calling thread alone.
+// Large images spread runs of blocks over the job threads: whatever the number
+// of threads, the bytes are those of the calling thread alone. Sizes: rows of
+// whole runs, rows ending in a short run, and a single row of blocks.
 TEST(DxtEncoderPinTest, JobThreadsWriteTheBytesOfOneThread) {
 	parallelJobManager->Init();
 	const image_t granite = ReadAll("renderer/dxt/tests/data/granite.rgba");
 	ASSERT_EQ(granite.size(), 64u * 64u * 4u);
+	// granite repeated across and down as far as a size needs
+	auto tiled = [&](int w, int h) {
+		return Make(w, h, [&](int x, int y, uint8_t* p) { memcpy(p, &granite[((y % 64) * 64 + x % 64) * 4], 4); });
+	};
+	const picture_t sizes[] = {
+	    {"granite", 64, 64, granite}, {"granite", 56, 40, tiled(56, 40)}, {"granite", 264, 4, tiled(264, 4)}};
 	for (const entry_t& e : kEntries) {
 		if (e.slow) {
 			continue;
 		}
-		const picture_t pic = {"granite", 64, 64, granite};
-		std::string alone;
-		for (const int threads : {0, 1, 8}) {
-			cvarSystem->SetCVarInteger("jobs_numThreads", threads);
-			const std::string bytes = Encode(e, pic);
-			if (threads == 0) {
-				alone = bytes;
-			} else {
-				EXPECT_EQ(bytes, alone) << e.name << " on " << threads << " job threads";
+		for (const picture_t& pic : sizes) {
+			std::string alone;
+			for (const int threads : {0, 1, 8}) {
+				cvarSystem->SetCVarInteger("jobs_numThreads", threads);
+				const std::string bytes = Encode(e, pic);
+				if (threads == 0) {
+					alone = bytes;
+				} else {
+					EXPECT_EQ(bytes, alone) << Key(e, pic) << " on " << threads << " job threads";
+				}
 			}
 		}
 	}
