@@ -17,6 +17,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
@@ -375,6 +376,37 @@ KU_HQ_THREADS_BENCH(CompressYCoCgCTX1DXT5AHQ, COCG_Y);
 KU_HQ_THREADS_BENCH(CompressNormalMapDXT1HQ, NORMAL);
 KU_HQ_THREADS_BENCH(CompressNormalMapDXT5HQ, NORMAL);
 KU_HQ_THREADS_BENCH(CompressNormalMapDXN2HQ, NORMAL);
+
+// What the machine gives 8 threads at this moment: a plain loop of arithmetic
+// split over 8 threads against the same loop on one (speedup_8_over_1), the
+// yardstick of the encoders' speed-ups when other work shares the machine.
+void BM_PlainThreads(benchmark::State& state) {
+	auto work = [](long n) {
+		double x = 0.0;
+		for (long i = 0; i < n; i++) {
+			x += 1.0 / (static_cast<double>(i) + 1.0);
+		}
+		benchmark::DoNotOptimize(x);
+	};
+	const long total = 200000000L;
+	double one = 1e30, eight = 1e30;
+	for (auto _ : state) {
+		auto start = std::chrono::steady_clock::now();
+		work(total);
+		one = std::min(one, Seconds(start));
+		start = std::chrono::steady_clock::now();
+		std::vector<std::thread> threads;
+		for (int i = 0; i < 8; i++) {
+			threads.emplace_back(work, total / 8);
+		}
+		for (std::thread& t : threads) {
+			t.join();
+		}
+		eight = std::min(eight, Seconds(start));
+	}
+	state.counters["speedup_8_over_1"] = eight > 0.0 ? one / eight : 0.0;
+}
+BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
