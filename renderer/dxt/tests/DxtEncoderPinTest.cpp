@@ -132,8 +132,8 @@ image_t Noise(int w, int h, unsigned seed) {
 
 // Pictures every entry point takes. The renormalising searches walk every pair
 // of their ranges without a minimum distance, by design far slower than the
-// others: they take the small images and blocks of narrow range (`slow`),
-// and the DXT5 one a few whole blocks of each kind of picture.
+// others: they take the small images and a few blocks of narrow range
+// (`slow`), and the DXT5 one whole blocks of each kind of picture.
 std::vector<picture_t> Pictures(bool slow, bool renormalizingDXT5 = false) {
 	std::vector<picture_t> list;
 	auto add = [&](std::string name, int w, int h, image_t px) { list.push_back({std::move(name), w, h, px}); };
@@ -151,6 +151,8 @@ std::vector<picture_t> Pictures(bool slow, bool renormalizingDXT5 = false) {
 	if (slow && !renormalizingDXT5) {
 		add("flat", 4, 4, Flat(4, 4, 90, 140, 200, 255));
 		add("normal", 4, 4, NormalMap(4, 4));
+		add("granite", 4, 4, Photo("renderer/dxt/tests/data/granite.rgba", 64, 30, 17, 4, 4, true));
+		add("normal", 8, 8, NormalMap(8, 8));
 		return list;
 	}
 	if (renormalizingDXT5) {
