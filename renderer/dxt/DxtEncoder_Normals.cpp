@@ -249,6 +249,59 @@ int NormalsDXT1Error(const unit_t pixels[16], uint16_t color0, uint16_t color1, 
 	return sum;
 }
 
+#if defined(__SSE2__)
+// NormalsDXT1Error's sum with the four palette entries in the lanes of one
+// register, in its own order of operations, so that the sums are the same:
+// exact below `limit`, at least `limit` otherwise. No indices.
+struct normalsDXT1Lanes_t {
+	__m128 x[16], y[16], z[16];  // each pixel's unit vector, in every lane
+	const unit_t* pixels;
+
+	void Load(const unit_t units[16]) {
+		pixels = units;
+		for (int p = 0; p < 16; p++) {
+			x[p] = _mm_set1_ps(units[p].x);
+			y[p] = _mm_set1_ps(units[p].y);
+			z[p] = _mm_set1_ps(units[p].z);
+		}
+	}
+
+	int Error(uint16_t color0, uint16_t color1, int64_t limit) const {
+		int palette[4][3];
+		const int entries = ColorPalette(color0, color1, false, palette);
+		const int last = entries - 1;  // a three-colour palette repeats its midpoint
+		const __m128 cx = _mm_setr_ps(Component(palette[0][0]), Component(palette[1][0]), Component(palette[2][0]),
+		                              Component(palette[last][0]));
+		const __m128 cy = _mm_setr_ps(Component(palette[0][1]), Component(palette[1][1]), Component(palette[2][1]),
+		                              Component(palette[last][1]));
+		const __m128 cz = _mm_setr_ps(Component(palette[0][2]), Component(palette[1][2]), Component(palette[2][2]),
+		                              Component(palette[last][2]));
+		const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz));
+		if (_mm_movemask_ps(_mm_cmple_ps(square, _mm_set1_ps(kuMath::FLT_SMALLEST_NON_DENORMAL))) != 0) {
+			uint32_t indices;
+			return NormalsDXT1Error(pixels, color0, color1, limit > INT_MAX ? INT_MAX : static_cast<int>(limit - 1),
+			                        indices);
+		}
+		const __m128 inv = _mm_sqrt_ps(_mm_div_ps(_mm_set1_ps(1.0f), square));
+		const __m128 ux = _mm_mul_ps(cx, inv), uy = _mm_mul_ps(cy, inv), uz = _mm_mul_ps(cz, inv);
+		const __m128 scale = _mm_set1_ps(65536.0f);
+		int sum = 0;
+		for (int p = 0; p < 16; p++) {
+			const __m128 dx = _mm_sub_ps(x[p], ux), dy = _mm_sub_ps(y[p], uy), dz = _mm_sub_ps(z[p], uz);
+			const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+			__m128 least = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(d, scale)));
+			least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+			least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+			sum += _mm_cvtss_si32(least);
+			if (sum >= limit) {
+				break;
+			}
+		}
+		return sum;
+	}
+};
+#endif
+
 }  // namespace
 
 int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0, uint16_t color1, int errorBound,
@@ -359,6 +412,18 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	int best = INT_MAX;
 	uint16_t bestLow = 0, bestHigh = 0;
 	colorIndices = 0;
+	// the measure of the walk: the sum alone, exact below the limit; the kept
+	// pair's indices come from the plain measure
+#if defined(__SSE2__)
+	normalsDXT1Lanes_t lanes;
+	lanes.Load(pixels);
+	auto measure = [&](uint16_t c0, uint16_t c1, int64_t limit) { return lanes.Error(c0, c1, limit); };
+#else
+	auto measure = [&](uint16_t c0, uint16_t c1, int64_t limit) {
+		uint32_t idx;
+		return NormalsDXT1Error(pixels, c0, c1, static_cast<int>(limit - 1), idx);
+	};
+#endif
 	for (int ar = lo[0]; ar <= hi[0]; ar++) {
 		for (int br = hi[0]; br >= ar; br--) {
 			for (int ag = lo[1]; ag <= hi[1]; ag++) {
@@ -366,28 +431,24 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 					for (int ab = lo[2]; ab <= hi[2]; ab++) {
 						for (int bb = hi[2]; bb >= (ar == br && ag == bg ? ab : lo[2]); bb--) {
 							const uint16_t A = Word(ar, ag, ab), B = Word(br, bg, bb);
-							uint32_t idx;
 							if (onlyFourColour) {
 								const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
 								const int64_t limit = kuDxtSearch::Limit(best, seed);
-								const int e =
-								    NormalsDXT1Error(pixels, larger, smaller, static_cast<int>(limit - 1), idx);
+								const int e = measure(larger, smaller, limit);
 								if (e < limit) {
 									best = e;
 									bestLow = larger;
 									bestHigh = smaller;
-									colorIndices = idx;
 								}
 							} else {
 								for (int order = 0; order < 2; order++) {
 									const uint16_t c0 = order == 0 ? B : A, c1 = order == 0 ? A : B;
 									const int64_t limit = kuDxtSearch::Limit(best, seed);
-									const int e = NormalsDXT1Error(pixels, c0, c1, static_cast<int>(limit - 1), idx);
+									const int e = measure(c0, c1, limit);
 									if (e < limit) {
 										best = e;
 										bestLow = c0;
 										bestHigh = c1;
-										colorIndices = idx;
 									}
 								}
 							}
@@ -396,6 +457,9 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 				}
 			}
 		}
+	}
+	if (best != INT_MAX) {
+		NormalsDXT1Error(pixels, bestLow, bestHigh, INT_MAX, colorIndices);
 	}
 	ExpandRGB565(bestLow, lowEnd);
 	ExpandRGB565(bestHigh, highEnd);
