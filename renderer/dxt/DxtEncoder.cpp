@@ -699,23 +699,28 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 					if (leastPart + bounds[2].least >= Limit(best, seed)) {
 						continue;
 					}
+					int64_t limit = Limit(best, seed);  // follows the best
 					for (int x = 0; x < n2; x++) {
 						const int a2 = lo[2] + x;
+						if (leastPart + bounds[2].RowLeast(a2) >= limit) {
+							continue;
+						}
 						for (int y = n2 - 1; y >= 0; y--) {
 							const int t2 = ch2.bound[x][y];
-							if (leastPart + t2 >= Limit(best, seed)) {
+							if (leastPart + t2 >= limit) {
 								continue;
 							}
 							const int b2 = lo[2] + y;
 							for (int o = 0; o < count; o++) {
-								if (parts[o].least + t2 >= Limit(best, seed)) {
+								if (parts[o].least + t2 >= limit) {
 									continue;
 								}
 								const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
 								const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
 								const int e = kuDxtSearch::CompletePartial4(parts[o], planes[2], last);
-								if (e < Limit(best, seed)) {
+								if (e < limit) {
 									best = e;
+									limit = Limit(best, seed);
 									const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
 									const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
 									bestLow = fourColorsOnly ? (aLarger ? A : B) : A;

@@ -122,13 +122,23 @@ struct partial_t {
 template <int channels>
 inline void Partial4(const plane_t* planes, const float pal[4][3], partial_t& out) {
 #if defined(__SSE2__)
+	__m128 entries[4][channels];  // broadcast once, not once a quad
+	for (int k = 0; k < 4; k++) {
+		for (int c = 0; c < channels; c++) {
+			entries[k][c] = _mm_set1_ps(pal[k][c]);
+		}
+	}
 	__m128 total = _mm_setzero_ps();
 	for (int q = 0; q < 16; q += 4) {
+		__m128 x[channels];
+		for (int c = 0; c < channels; c++) {
+			x[c] = _mm_load_ps(planes[c].v + q);
+		}
 		__m128 least = _mm_set1_ps(3.4e38f);
 		for (int k = 0; k < 4; k++) {
 			__m128 d = _mm_setzero_ps();
 			for (int c = 0; c < channels; c++) {
-				const __m128 t = _mm_sub_ps(_mm_load_ps(planes[c].v + q), _mm_set1_ps(pal[k][c]));
+				const __m128 t = _mm_sub_ps(x[c], entries[k][c]);
 				d = _mm_add_ps(d, _mm_mul_ps(t, t));
 			}
 			_mm_store_ps(out.d[k] + q, d);
