@@ -683,7 +683,7 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 						orders[count++] = {true, aLarger};
 					}
 					kuDxtSearch::partial_t parts[2];
-					int leastPart = INT_MAX;
+					float pals[2][4][3];
 					for (int o = 0; o < count; o++) {
 						const int x0 = Expand5(orders[o].aFirst ? a0 : b0), y0 = Expand5(orders[o].aFirst ? b0 : a0);
 						const int x1 = Expand6(orders[o].aFirst ? a1 : b1), y1 = Expand6(orders[o].aFirst ? b1 : a1);
@@ -693,9 +693,15 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 						                          float(orders[o].four ? (2 * x1 + y1) / 3 : (x1 + y1) >> 1), 0.0f},
 						                         {float(orders[o].four ? (x0 + 2 * y0) / 3 : (x0 + y0) >> 1),
 						                          float(orders[o].four ? (x1 + 2 * y1) / 3 : (x1 + y1) >> 1), 0.0f}};
-						kuDxtSearch::Partial4<2>(planes, pal, parts[o]);
-						leastPart = Min(leastPart, parts[o].least);
+						memcpy(pals[o], pal, sizeof(pal));
 					}
+					if (count == 2) {
+						kuDxtSearch::Partial4BothOrders(planes, pals[0], pals[1], orders[0].four, orders[1].four,
+						                                parts[0], parts[1]);
+					} else {
+						kuDxtSearch::Partial4<2>(planes, pals[0], parts[0]);
+					}
+					const int leastPart = count == 2 ? Min(parts[0].least, parts[1].least) : parts[0].least;
 					if (leastPart + bounds[2].least >= Limit(best, seed)) {
 						continue;
 					}

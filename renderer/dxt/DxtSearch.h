@@ -168,6 +168,48 @@ inline void Partial4(const plane_t* planes, const float pal[4][3], partial_t& ou
 #endif
 }
 
+// Partial4<2> of two palettes of the same two ends in both orders, (B, A, ...)
+// and (A, B, ...): the ends' distances are measured once for both, and a
+// three-colour palette's one midpoint (entries 2 and 3 alike) once.
+inline void Partial4BothOrders(const plane_t* planes, const float pal0[4][3], const float pal1[4][3], bool four0,
+                               bool four1, partial_t& out0, partial_t& out1) {
+#if defined(__SSE2__)
+	auto distance = [](const __m128 x[2], const float* entry) {
+		const __m128 t0 = _mm_sub_ps(x[0], _mm_set1_ps(entry[0]));
+		const __m128 t1 = _mm_sub_ps(x[1], _mm_set1_ps(entry[1]));
+		return _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(t0, t0)), _mm_mul_ps(t1, t1));
+	};
+	__m128 total0 = _mm_setzero_ps(), total1 = _mm_setzero_ps();
+	for (int q = 0; q < 16; q += 4) {
+		const __m128 x[2] = {_mm_load_ps(planes[0].v + q), _mm_load_ps(planes[1].v + q)};
+		const __m128 dB = distance(x, pal0[0]), dA = distance(x, pal0[1]);
+		const __m128 e2 = distance(x, pal0[2]), e3 = four0 ? distance(x, pal0[3]) : e2;
+		const __m128 f2 = distance(x, pal1[2]), f3 = four1 ? distance(x, pal1[3]) : f2;
+		_mm_store_ps(out0.d[0] + q, dB);
+		_mm_store_ps(out0.d[1] + q, dA);
+		_mm_store_ps(out0.d[2] + q, e2);
+		_mm_store_ps(out0.d[3] + q, e3);
+		_mm_store_ps(out1.d[0] + q, dA);
+		_mm_store_ps(out1.d[1] + q, dB);
+		_mm_store_ps(out1.d[2] + q, f2);
+		_mm_store_ps(out1.d[3] + q, f3);
+		const __m128 ends = _mm_min_ps(dA, dB);
+		total0 = _mm_add_ps(total0, _mm_min_ps(ends, _mm_min_ps(e2, e3)));
+		total1 = _mm_add_ps(total1, _mm_min_ps(ends, _mm_min_ps(f2, f3)));
+	}
+	alignas(16) float lanes[4];
+	_mm_store_ps(lanes, total0);
+	out0.least = static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+	_mm_store_ps(lanes, total1);
+	out1.least = static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+#else
+	(void)four0;
+	(void)four1;
+	Partial4<2>(planes, pal0, out0);
+	Partial4<2>(planes, pal1, out1);
+#endif
+}
+
 // The whole error of a palette whose first channels gave `part` and whose
 // last channel holds last[k]: summed least of d[k] + (pixel - last[k])^2. Exact.
 inline int CompletePartial4(const partial_t& part, const plane_t& plane, const float last[4]) {
