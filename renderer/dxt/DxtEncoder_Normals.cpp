@@ -250,15 +250,49 @@ int NormalsDXT1Error(const unit_t pixels[16], uint16_t color0, uint16_t color1, 
 }
 
 #if defined(__SSE2__)
+// The components of a DXT1 palette's entries in one channel, for every pair of
+// field values (colour0's, colour1's): four colours, and three with the
+// midpoint twice, as ColorPalette makes them. Made once, on first use.
+struct paletteComponents_t {
+	alignas(16) float four5[32][32][4], three5[32][32][4];
+	alignas(16) float four6[64][64][4], three6[64][64][4];
+
+	template <int fields>
+	static void Fill(float four[fields][fields][4], float three[fields][fields][4], int shiftLeft, int shiftRight) {
+		for (int x = 0; x < fields; x++) {
+			for (int y = 0; y < fields; y++) {
+				const int e0 = (x << shiftLeft) | (x >> shiftRight), e1 = (y << shiftLeft) | (y >> shiftRight);
+				const float mid = Component((e0 + e1) >> 1);
+				const float f[4] = {Component(e0), Component(e1), Component((2 * e0 + e1) / 3),
+				                    Component((e0 + 2 * e1) / 3)};
+				const float t[4] = {f[0], f[1], mid, mid};
+				memcpy(four[x][y], f, sizeof(f));
+				memcpy(three[x][y], t, sizeof(t));
+			}
+		}
+	}
+	paletteComponents_t() {
+		Fill<32>(four5, three5, 3, 2);
+		Fill<64>(four6, three6, 2, 4);
+	}
+};
+
+const paletteComponents_t& PaletteComponents() {
+	static const paletteComponents_t components;
+	return components;
+}
+
 // NormalsDXT1Error's sum with the four palette entries in the lanes of one
 // register, in its own order of operations, so that the sums are the same:
 // exact below `limit`, at least `limit` otherwise. No indices.
 struct normalsDXT1Lanes_t {
 	__m128 x[16], y[16], z[16];  // each pixel's unit vector, in every lane
 	const unit_t* pixels;
+	const paletteComponents_t* components;
 
 	void Load(const unit_t units[16]) {
 		pixels = units;
+		components = &PaletteComponents();
 		for (int p = 0; p < 16; p++) {
 			x[p] = _mm_set1_ps(units[p].x);
 			y[p] = _mm_set1_ps(units[p].y);
@@ -267,15 +301,13 @@ struct normalsDXT1Lanes_t {
 	}
 
 	int Error(uint16_t color0, uint16_t color1, int64_t limit) const {
-		int palette[4][3];
-		const int entries = ColorPalette(color0, color1, false, palette);
-		const int last = entries - 1;  // a three-colour palette repeats its midpoint
-		const __m128 cx = _mm_setr_ps(Component(palette[0][0]), Component(palette[1][0]), Component(palette[2][0]),
-		                              Component(palette[last][0]));
-		const __m128 cy = _mm_setr_ps(Component(palette[0][1]), Component(palette[1][1]), Component(palette[2][1]),
-		                              Component(palette[last][1]));
-		const __m128 cz = _mm_setr_ps(Component(palette[0][2]), Component(palette[1][2]), Component(palette[2][2]),
-		                              Component(palette[last][2]));
+		// a three-colour palette repeats its midpoint
+		const bool four = color0 > color1;
+		const int r0 = color0 >> 11, g0 = (color0 >> 5) & 63, b0 = color0 & 31;
+		const int r1 = color1 >> 11, g1 = (color1 >> 5) & 63, b1 = color1 & 31;
+		const __m128 cx = _mm_load_ps(four ? components->four5[r0][r1] : components->three5[r0][r1]);
+		const __m128 cy = _mm_load_ps(four ? components->four6[g0][g1] : components->three6[g0][g1]);
+		const __m128 cz = _mm_load_ps(four ? components->four5[b0][b1] : components->three5[b0][b1]);
 		const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz));
 		if (_mm_movemask_ps(_mm_cmple_ps(square, _mm_set1_ps(kuMath::FLT_SMALLEST_NON_DENORMAL))) != 0) {
 			uint32_t indices;
