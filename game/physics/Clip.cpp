@@ -470,6 +470,7 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 		savefile->ReadMat3(entry->inertiaTensor);
 		traceModelHash.Add(GetTraceModelHashKey(entry->trm), i);
 	}
+	gameLocal.clip.RetakeTraceModels();
 }
 
 // ---- clip world: set-up -----------------------------------------------------------
@@ -545,6 +546,14 @@ void kuClip::Init() {
 	defaultClipModel.LoadModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8))), true);
 
 	numTranslations = numRotations = numMotions = numRenderModelTraces = numContents = numContacts = 0;
+}
+
+void kuClip::RetakeTraceModels() {
+	temporaryClipModel.traceModelIndex = -1;
+	if (defaultClipModel.traceModelIndex != -1) {
+		defaultClipModel.traceModelIndex = -1;
+		defaultClipModel.LoadModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8))), true);
+	}
 }
 
 void kuClip::Shutdown() {

@@ -184,9 +184,9 @@ class kuClip {
 	friend class kuClipModel;
 
 public:
-	static const int MAX_SECTOR_DEPTH = 12;
-	static const int MAX_SECTORS = (1 << (MAX_SECTOR_DEPTH + 1)) - 1;
-	static const int MAX_QUERY_CLIP_MODELS = 4096;
+	static constexpr int MAX_SECTOR_DEPTH = 12;
+	static constexpr int MAX_SECTORS = (1 << (MAX_SECTOR_DEPTH + 1)) - 1;
+	static constexpr int MAX_QUERY_CLIP_MODELS = 4096;
 
 	kuClip();
 	~kuClip();
@@ -280,6 +280,8 @@ private:
 		int maxCount;
 	};
 
+	// The cache was read back after Init: the clip world's own models take their references again.
+	void RetakeTraceModels();
 	clipSector_s* CreateClipSectors_r(const int depth, const kuBounds& bounds, kuVec3& maxSectorOut);
 	void ClipModelsTouchingBounds_r(const clipSector_s* node, listParms_s& parms) const;
 	int GetTraceClipModels(const kuBounds& bounds, int contentMask, const kuEntity* passEntity,
