@@ -273,6 +273,9 @@ public:
 		kuSaveGame save(&state, &strings, SAVEGAME_VERSION);
 		fill(save);
 		save.Close();
+		Reopen();
+	}
+	void Reopen() {
 		stateIn =
 		    std::make_unique<kuFile_Memory>("stateIn", static_cast<const char*>(state.GetDataPtr()), state.Length());
 		stringsIn = std::make_unique<kuFile_Memory>("stringsIn", static_cast<const char*>(strings.GetDataPtr()),
@@ -379,6 +382,58 @@ TEST_F(ClipTest, RestoredClipModelsRefuseHandlesOutsideTheRestoredCache) {
 		EXPECT_EQ(Refs(TRACE_MODEL_SAVED), 0);
 		delete m;
 	}
+}
+
+TEST_F(ClipTest, RestoringSurvivesEveryAllocationFailure) {
+	gameLocal.clip.Init();
+	kuClipProbe* owner = new kuClipProbe;
+	SaveFiles files;
+	{
+		kuClipModel a(kuTraceModel(Cube(4)));
+		kuClipModel b(kuTraceModel(Cube(300)));
+		a.Link(gameLocal.clip, owner, 1, kuVec3(10, 0, 0), mat3_identity);
+		b.Link(gameLocal.clip, owner, 2, kuVec3(0, 0, 0), kuAngles(0, 30, 0).ToMat3());
+		files.Write([&](kuSaveGame& save) {
+			save.AddObject(owner);
+			save.WriteObjectList();
+			kuClipModel::SaveTraceModels(&save);
+			save.WriteClipModel(&a);
+			save.WriteClipModel(&b);
+		});
+	}
+	delete owner;
+	const int base = kuClass::NumObjects();
+	const int runs = kuTestSweepAllocationFailures([&] {
+		gameLocal.clip.Shutdown();
+		kuClipModel::ClearTraceModelCache();
+		gameLocal.clip.Init();
+		files.Reopen();
+		kuRestoreGame restore = files.Reader();
+		std::vector<std::unique_ptr<kuClipModel>> models;
+		bool read = false;
+		try {
+			restore.CreateObjects();
+			kuClipModel::RestoreTraceModels(&restore);
+			for (int i = 0; i < 2; i++) {
+				kuClipModel* m = nullptr;
+				restore.ReadClipModel(m);
+				models.emplace_back(m);
+			}
+			read = models[1] != nullptr && models[1]->IsLinked() && models[1]->NumLinks() > 1;
+		} catch (...) {
+			// the reader's own error takes its objects with it; an exhausted heap elsewhere leaves them to us
+			models.clear();
+			if (kuClass::NumObjects() != base) {
+				restore.DeleteObjects();
+			}
+			EXPECT_EQ(kuClass::NumObjects(), base);
+			throw;
+		}
+		models.clear();
+		restore.DeleteObjects();
+		return read;
+	});
+	EXPECT_GT(runs, 3);
 }
 
 // ---- the physics interface ------------------------------------------------------------------
