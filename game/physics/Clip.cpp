@@ -35,6 +35,16 @@ const int TRACE_MODEL_CACHE_ENTRY_BYTES = 2828 + 4 + 12 + 36;
 
 const float MAX_TRACE_DISTANCE_SQR = 4096.0f * 4096.0f;
 
+// The bucket of a trace model's hash key. The key's low bits are those of the minimum corner's floats, which are
+// all zero for boxes of whole-number sizes, so the bits are mixed down before the index masks them.
+int HashBucketKey(int key) {
+	unsigned int k = static_cast<unsigned int>(key);
+	k ^= k >> 16;
+	k *= 0x45d9f3bu;
+	k ^= k >> 16;
+	return static_cast<int>(k & 0x7fffffffu);
+}
+
 // The cache and index a handle names, or null for a handle that names no entry.
 trmCache_s* EntryForHandle(int handle) {
 	if (handle < 0) {
@@ -384,7 +394,7 @@ int kuClipModel::AllocTraceModel(const kuTraceModel& trm, bool saved) {
 	kuList<trmCache_s*>& cache = saved ? traceModelCache : traceModelCache_Unsaved;
 	kuHashIndex& hash = saved ? traceModelHash : traceModelHash_Unsaved;
 	const int savedBit = saved ? TRACE_MODEL_SAVED : 0;
-	const int key = GetTraceModelHashKey(trm);
+	const int key = HashBucketKey(GetTraceModelHashKey(trm));
 	for (int i = hash.First(key); i >= 0; i = hash.Next(i)) {
 		if (cache[i]->trm.Compare(trm)) {
 			cache[i]->refCount++;
@@ -468,7 +478,7 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 		savefile->ReadFloat(entry->volume);
 		savefile->ReadVec3(entry->centerOfMass);
 		savefile->ReadMat3(entry->inertiaTensor);
-		traceModelHash.Add(GetTraceModelHashKey(entry->trm), i);
+		traceModelHash.Add(HashBucketKey(GetTraceModelHashKey(entry->trm)), i);
 	}
 	gameLocal.clip.RetakeTraceModels();
 }
