@@ -502,18 +502,22 @@ public:
 	void LoadMap(const kuMapFile*) override {}
 	void FreeMap() override {}
 	void Preload(const char*) override {}
-	int LoadModel(const char*) override { return 0; }
+	// model 5 is "models/crate", a solid box of 10 about its origin
+	int LoadModel(const char* name) override { return kuStr::Icmp(name, "models/crate") == 0 ? 5 : 0; }
 	int SetupTrmModel(const kuTraceModel& t, const kuMaterial*) override {
 		trm = t;
 		return CM_TRACE_MODEL_HANDLE;
 	}
 	bool TrmFromModel(const char*, kuTraceModel&) override { return false; }
-	const char* GetModelName(int) const override { return ""; }
+	const char* GetModelName(int model) const override { return model == 5 ? "models/crate" : ""; }
 	bool GetModelBounds(int model, kuBounds& bounds) const override {
-		bounds = world;
-		return model == 0;
+		bounds = model == 5 ? Cube(10) : world;
+		return model == 0 || model == 5;
 	}
-	bool GetModelContents(int, int&) const override { return false; }
+	bool GetModelContents(int model, int& contents) const override {
+		contents = CONTENTS_SOLID;
+		return model == 5;
+	}
 	bool GetModelVertex(int, int, kuVec3&) const override { return false; }
 	bool GetModelEdge(int, int, kuVec3&, kuVec3&) const override { return false; }
 	bool GetModelPolygon(int, int, kuFixedWinding&) const override { return false; }
@@ -642,6 +646,39 @@ TEST_F(SectorTest, LinksGoToEveryLeafTheBoundsReach) {
 	turned.Link(gameLocal.clip, &ent, 0, kuVec3(4096 + 128, 128, 128), kuAngles(0, 90, 0).ToMat3());
 	EXPECT_NEAR(turned.GetAbsBounds()[1].y, 128 + 21, 0.01f);
 	EXPECT_NEAR(turned.GetAbsBounds()[1].x, 4096 + 128 + 2, 0.01f);
+}
+
+TEST_F(SectorTest, ARestoredClipModelFindsItsCollisionModelAgainByName) {
+	Init(Cube(512));
+	kuClipModel crate("models/crate");
+	EXPECT_EQ(crate.GetCollisionModelHandle(), 5);
+	EXPECT_EQ(crate.GetBounds(), Cube(10));
+	EXPECT_EQ(crate.GetContents(), CONTENTS_SOLID);
+	EXPECT_EQ(crate.Handle(), 5);
+	kuClipModel missing("models/none");
+	EXPECT_EQ(missing.GetCollisionModelHandle(), 0);
+	EXPECT_EQ(missing.GetBounds(), bounds_zero);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		kuClipModel::SaveTraceModels(&save);
+		save.WriteClipModel(&crate);
+		save.WriteClipModel(&missing);
+	});
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuClipModel::RestoreTraceModels(&restore);
+	kuClipModel* again = nullptr;
+	kuClipModel* none = nullptr;
+	restore.ReadClipModel(again);
+	restore.ReadClipModel(none);
+	ASSERT_NE(again, nullptr);
+	ASSERT_NE(none, nullptr);
+	EXPECT_EQ(again->GetCollisionModelHandle(), 5);
+	EXPECT_EQ(again->Handle(), 5);
+	EXPECT_EQ(none->GetCollisionModelHandle(), 0);  // no name: none of its own
+	delete again;
+	delete none;
 }
 
 TEST_F(SectorTest, ShutDownLeavesLinkedClipModelsUnlinked) {
