@@ -499,7 +499,10 @@ kuClip::kuClip()
       numContacts(0) {}
 
 kuClip::~kuClip() {
-	Shutdown();
+	// a clip world shut down already leaves the shared link blocks alone, which may be gone at exit
+	if (clipSectors != nullptr) {
+		Shutdown();
+	}
 }
 
 clipSector_s* kuClip::CreateClipSectors_r(const int depth, const kuBounds& bounds, kuVec3& maxSectorOut) {
