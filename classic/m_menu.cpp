@@ -1,5 +1,6 @@
 #include "classic/m_menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -315,7 +316,10 @@ void M_MusicVol(int choice) {
 
 void Entry(menuentry_s& e, int kind, const char* lump, void (*action)(int), char shortcut) {
 	e.kind = (int16_t)kind;
-	snprintf(e.lumpName, sizeof(e.lumpName), "%s", lump);
+	// a name longer than the entry holds is cut, as snprintf cut it
+	const size_t length = std::min(strlen(lump), sizeof(e.lumpName) - 1);
+	memcpy(e.lumpName, lump, length);
+	e.lumpName[length] = '\0';
 	e.action = action;
 	e.shortcut = shortcut;
 }
