@@ -655,7 +655,8 @@ kuVarDef* kuProgram::AllocDef(kuTypeDef* type, const char* name, const kuVarDef*
 	kuVarDef* def = AllocVarDef(type, name, scope);
 	const bool inObject = scope->TypeDef()->Inherits(&type_object);
 	const bool inFunction = scope->Type() == etype_function;
-	if (type->Type() == etype_vector || (type->Type() == etype_field && type->FieldType()->Type() == etype_vector)) {
+	if (type->Type() == etype_vector ||
+	    (type->Type() == etype_field && type->FieldType() != nullptr && type->FieldType()->Type() == etype_vector)) {
 		if (strcmp(name, "<RESULT>") == 0) {
 			function_t* func = scope->value.functionPtr;
 			def->value.stackOffset = func->locals;
