@@ -150,7 +150,7 @@ enum {
 
 class kuCompiler {
 public:
-	static const int NUM_OPCODES = OP_NUM;
+	static constexpr int NUM_OPCODES = OP_NUM;
 	// NUM_OPCODES entries and an end marker whose name is null.
 	static const opcode_s opcodes[NUM_OPCODES + 1];
 

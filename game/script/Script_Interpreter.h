@@ -24,7 +24,7 @@ struct statement_t;
 
 class kuInterpreter {
 public:
-	static const int LOCALSTACK_SIZE = 0x3000;
+	static constexpr int LOCALSTACK_SIZE = 0x3000;
 
 	kuInterpreter();
 

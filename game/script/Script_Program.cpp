@@ -350,7 +350,9 @@ void kuVarDef::PrintInfo(kuFile* file, int instructionPointer) const {
 			file->Printf("args %d", value.argSize);
 			return;
 		case etype_field:
-			file->Printf("field %d", value.ptrOffset);
+			// a field of an object holds its offset itself; a field value lives in memory
+			file->Printf("field %d", (scope != nullptr && scope->TypeDef()->Inherits(&type_object)) ? value.ptrOffset
+			                                                                                        : *value.intPtr);
 			return;
 		case etype_function: {
 			const function_t* func = value.functionPtr;
@@ -1029,14 +1031,7 @@ const function_t* kuProgram::CompileFunction(const char* functionName, const cha
 void kuProgram::Restart() {
 	kuThread::DeleteAllThreads();
 
-	for (int i = topTypes; i < types.Num(); i++) {
-		delete types[i];
-	}
-	types.SetNum(topTypes);
-	typesHash.Free();
-	for (int i = 0; i < types.Num(); i++) {
-		typesHash.Add(kuStr::Hash(types[i]->Name()), i);
-	}
+	// nothing here allocates, so that a restart after a failed allocation always completes
 
 	// newest first, so that a vector goes after its components' users
 	for (int i = varDefs.Num() - 1; i >= topVarDefs; i--) {
@@ -1049,6 +1044,16 @@ void kuProgram::Restart() {
 	}
 	numFunctions = topFunctions;
 	numStatements = topStatements;
+
+	for (int i = topTypes; i < types.Num(); i++) {
+		delete types[i];
+	}
+	types.SetNum(topTypes);
+	// the chains are rebuilt in the index array they had, which holds every start-up type
+	typesHash.Clear();
+	for (int i = 0; i < types.Num(); i++) {
+		typesHash.Add(kuStr::Hash(types[i]->Name()), i);
+	}
 
 	fileList.SetNum(topFiles);
 	filename.Clear();
@@ -1081,7 +1086,6 @@ void kuProgram::CompileStats() {
 		gameLocal.DPrintf("   %s\n", fileList[i].c_str());
 		stringspace += StrHeap(fileList[i]);
 	}
-	stringspace += fileList.Allocated();
 
 	size_t funcMem = sizeof(function_t) * static_cast<size_t>(numFunctions);
 	for (int i = 0; i < numFunctions; i++) {

@@ -300,9 +300,9 @@ private:
 
 class kuProgram {
 public:
-	static const int MAX_FUNCS = 3584;
-	static const int MAX_STATEMENTS = 131072;
-	static const int MAX_GLOBALS = 296608;
+	static constexpr int MAX_FUNCS = 3584;
+	static constexpr int MAX_STATEMENTS = 131072;
+	static constexpr int MAX_GLOBALS = 296608;
 
 	kuProgram();
 	~kuProgram();
