@@ -1,5 +1,6 @@
 #include "game/script/Script_Compiler.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "game/Game_local.h"
@@ -138,6 +139,19 @@ const opcode_s kuCompiler::opcodes[NUM_OPCODES + 1] = {
 
 namespace {
 
+// Path-name tokens may hold "::", dots and slashes; a declared name is a plain identifier.
+bool IsIdentifier(const char* text) {
+	if (!(isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) {
+		return false;
+	}
+	for (const char* c = text; *c != '\0'; c++) {
+		if (!(isalnum(static_cast<unsigned char>(*c)) || *c == '_')) {
+			return false;
+		}
+	}
+	return true;
+}
+
 kuTypeDef* BasicTypeForName(const char* name) {
 	static kuTypeDef* const outlineTypes[] = {&type_void,   &type_float,  &type_string,
 	                                          &type_vector, &type_entity, &type_boolean};
@@ -152,9 +166,11 @@ kuTypeDef* BasicTypeForName(const char* name) {
 // The global entity variable a "$name" reference in a body stands for.
 void DeclareEntityVariable(kuProgram& program, const char* text) {
 	// path-name tokens run on into the member: "$door.open" names "door"
-	const kuStr whole = text;
-	const int dot = whole.Find('.');
-	const kuStr entityName = (dot >= 0) ? whole.Left(dot) : whole;
+	int len = 0;
+	while (isalnum(static_cast<unsigned char>(text[len])) || text[len] == '_') {
+		len++;
+	}
+	const kuStr entityName = kuStr(text).Left(len);
 	if (entityName.Length() == 0) {
 		return;
 	}
@@ -267,7 +283,7 @@ void kuCompiler::CompileFile(const char* text, const char* filename, bool consol
 				kuThrowCompileError("Unknown type '%s'", token.c_str());
 			}
 			kuToken name;
-			if (!src.ReadToken(&name) || name.type != TOKEN_NAME) {
+			if (!src.ReadToken(&name) || name.type != TOKEN_NAME || !IsIdentifier(name.c_str())) {
 				kuThrowCompileError("Expected a name");
 			}
 			if (src.CheckTokenString("(")) {
