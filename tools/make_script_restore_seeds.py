@@ -11,7 +11,7 @@ import os
 import struct
 import sys
 
-STARTUP_GLOBALS = 152  # <RETURN> vector and string, sys, GAME_FPS, vork_main
+STARTUP_GLOBALS = 160  # <RETURN> vector and string, sys, GAME_FPS, vork_main
 
 
 def record(files, changed, used, tail, checksum):
