@@ -1,8 +1,8 @@
 // Arbitrary text as a script file, compiled into the game's program both as
 // the console compiles (errors printed, false) and as a map load does (errors
-// raised): a compile either adds its definitions or none, every function it
-// adds has a name found by look-up, and a restart takes the program back to
-// what it held before.
+// raised): every function a compile adds is found by its name, and a restart
+// takes the program back to its start-up counts and checksum whatever the
+// compile left behind.
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +11,25 @@
 #include "game/Game_local.h"
 #include "game/script/Script_Program.h"
 
+namespace {
+
+struct counts_t {
+	int functions;
+	int statements;
+	int definitions;
+	int types;
+	int globals;
+	int checksum;
+	bool operator==(const counts_t&) const = default;
+};
+
+counts_t Counts(const kuProgram& program) {
+	return {program.NumFunctions(), program.NumStatements(), program.NumDefinitions(),
+	        program.NumTypes(),     program.GlobalsUsed(),   program.CalculateChecksum()};
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 16)) {
@@ -18,29 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	kuProgram& program = gameLocal.program;
-	program.FreeData();
+	program.BeginCompilation();
 	program.CompileText("base.script", "float GAME_FPS;\nvoid base() {\n}\n", false);
 	program.FinishCompilation();
+	const counts_t base = Counts(program);
 
 	const bool compiled = program.CompileText("fuzz.script", text.c_str(), true);
-	if (!compiled) {
-		KuFuzzCheck(program.NumFunctions() == 1);
-	}
 	for (int i = 0; i < program.NumFunctions(); i++) {
 		const function_t* func = program.GetFunction(i);
 		KuFuzzCheck(func->name.Length() > 0);
 		KuFuzzCheck(program.FindFunction(func->Name()) == func);
+		KuFuzzCheck(!compiled || func->firstStatement > 0);
 	}
 	program.Restart();
-	KuFuzzCheck(program.NumFunctions() == 1 && program.FindFunction("base") != nullptr);
+	KuFuzzCheck(Counts(program) == base && program.FindFunction("base") != nullptr);
 
 	try {
 		program.CompileText("fuzz.script", text.c_str(), false);
 		KuFuzzCheck(compiled);
 	} catch (const kuException&) {
 		KuFuzzCheck(!compiled);
-		KuFuzzCheck(program.NumFunctions() == 1);
 	}
+	program.Restart();
+	KuFuzzCheck(Counts(program) == base);
 	program.FreeData();
 	return 0;
 }

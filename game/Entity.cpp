@@ -17,25 +17,6 @@ int SpawnIdOfEntity(const kuEntity* ent) {
 	return gameLocal.GetSpawnId(ent);
 }
 
-const function_t* kuScriptObject::GetFunction(const char* name) const {
-	for (int i = 0; i < functions.Num(); i++) {
-		if (kuStr::Cmp(functions[i].name.c_str(), name) == 0) {
-			return functions[i].func;
-		}
-	}
-	return nullptr;
-}
-
-void kuScriptObject::SetFunction(const char* name, const function_t* func) {
-	for (int i = 0; i < functions.Num(); i++) {
-		if (kuStr::Cmp(functions[i].name.c_str(), name) == 0) {
-			functions[i].func = func;
-			return;
-		}
-	}
-	functions.Append({kuStr(name), func});
-}
-
 kuEntity::kuEntity()
     : entityNumber(ENTITYNUM_NONE),
       timeGroup(0),

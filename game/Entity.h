@@ -9,6 +9,7 @@
 
 #include "game/Class.h"
 #include "game/physics/Physics.h"
+#include "game/script/Script_Program.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/LinkList.h"
@@ -42,22 +43,6 @@ public:
 
 private:
 	int spawnId = 0;
-};
-
-// The script object of an entity: its script type's functions. Until the interpreter lands an object
-// knows its functions by name only, as the game sets them.
-class kuScriptObject {
-public:
-	// The function of that name, or null.
-	const function_t* GetFunction(const char* name) const;
-	void SetFunction(const char* name, const function_t* func);
-
-private:
-	struct named_t {
-		kuStr name;
-		const function_t* func;
-	};
-	kuList<named_t> functions;
 };
 
 // Think flags: why an entity is on the active list.

@@ -1016,9 +1016,12 @@ void kuGameLocal::InitScriptForMap() {
 }
 
 void kuGameLocal::SetScriptFPS(float engineHz) {
-	kuVarDef* fpsDef = program.GetDef(&type_float, "GAME_FPS", &def_namespace);
-	if (fpsDef != nullptr) {
-		fpsDef->SetValue(engineHz, false);
+	// looked up without a type: a script that declares it otherwise keeps its own
+	kuVarDef* fpsDef = program.GetDef(nullptr, "GAME_FPS", &def_namespace);
+	if (fpsDef != nullptr && fpsDef->TypeDef() == &type_float && fpsDef->initialized != kuVarDef::stackVariable) {
+		eval_s value;
+		value._float = engineHz;
+		fpsDef->SetValue(value, false);
 	}
 }
 

@@ -9,6 +9,7 @@ big-endian; strings are offsets into the string file, whose entries are a
 little-endian length and the bytes. Only the standard library is used.
 
     read_game_section.py STATE STRINGS [--header] [--no-checksums] [--decl-types N]
+                         [--startup-globals N]
 """
 
 import argparse
@@ -19,6 +20,7 @@ import zlib
 BLOCK = 128 * 1024
 MAX_GENTITIES = 4096
 MAX_CLIENTS = 8
+MAX_GLOBALS = 296608
 
 
 class Damaged(Exception):
@@ -128,17 +130,29 @@ class Section:
         return self.take(3 + 5 * 2 + 2)
 
 
-def walk(section, decl_types):
+def walk(section, decl_types, startup_globals):
     s = section
     items = {}
     classes = [s.string() for _ in range(s.count("object", 1 << 20))]
     s.objects = len(classes)
     items["objects"] = classes
-    # the script program: its checksum, what the map compiled, every global's value
-    program = {"checksum": s.int()}
-    program["functions"] = [(s.string(), s.string(), s.int()) for _ in range(s.count("function", 1 << 16))]
-    program["definitions"] = [(s.string(), s.string()) for _ in range(s.count("definition", 1 << 16))]
-    program["values"] = [s.float() for _ in range(s.count("value", 1 << 17))]
+    # the script program: the files the map compiled, the start-up globals it changed, its own globals
+    program = {"files": [s.string() for _ in range(s.count("script file", 3584))]}
+    changed = []
+    while True:
+        offset = s.int()
+        if offset == -1:
+            break
+        if offset < 0 or offset >= MAX_GLOBALS:
+            raise Damaged("global offset %d at %d" % (offset, s.at - 4))
+        changed.append((offset, s.take(1)[0]))
+    program["changed"] = changed
+    used = s.count("global byte", MAX_GLOBALS)
+    if used < startup_globals:
+        raise Damaged("used globals %d below the start-up %d" % (used, startup_globals))
+    program["globalsUsed"] = used
+    program["mapGlobals"] = s.take(used - startup_globals).hex()
+    program["checksum"] = s.int()
     items["program"] = program
     items["skill"] = s.int()
     decls = []
@@ -230,6 +244,8 @@ def main(argv):
     parser.add_argument("--no-checksums", action="store_true", help="the blocks carry no checksums")
     parser.add_argument("--decl-types", type=int, default=0,
                         help="declaration types of the engine that saved it; by default the first count that walks")
+    parser.add_argument("--startup-globals", type=int, default=0,
+                        help="bytes of script globals the engine's start-up compile made")
     args = parser.parse_args(argv)
     with open(args.state, "rb") as f:
         data = f.read()
@@ -243,7 +259,7 @@ def main(argv):
     last = None
     for n in counts:
         try:
-            items = walk(Section(raw, strings), n)
+            items = walk(Section(raw, strings), n, args.startup_globals)
         except Damaged as e:
             last = e
             continue

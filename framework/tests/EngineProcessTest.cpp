@@ -681,15 +681,17 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 		const size_t end = i == 0 ? changes[1] : out.size();
 		const std::string load = out.substr(changes[i], end - changes[i]);
 		const size_t init = load.find("----------- Game Map Init ------------\n");
-		const size_t spawning = load.find("Spawning entities\n...", init);
+		// the map's script compiles while its world entity spawns, with its compile stats
+		const size_t spawning = load.find("Spawning entities\n", init);
 		const size_t player = load.find("SpawnPlayer: 0\n", spawning);
 		const size_t loaded = load.find(" msec to load game/testbox\n", player);
 		ASSERT_NE(init, std::string::npos) << load;
 		ASSERT_NE(spawning, std::string::npos) << load;
 		ASSERT_NE(player, std::string::npos) << load;
 		ASSERT_NE(loaded, std::string::npos) << load;
-		const size_t count = spawning + strlen("Spawning entities\n");
+		const size_t count = load.rfind('\n', load.find(" entities spawned, ", spawning)) + 1;
 		spawnedLine[i] = load.substr(count, load.find('\n', count) - count);
+		EXPECT_EQ(spawnedLine[i].rfind("...", 0), 0u) << spawnedLine[i];
 		EXPECT_NE(spawnedLine[i].find(" entities spawned, "), std::string::npos) << spawnedLine[i];
 		EXPECT_EQ(WarningAndErrorLines(load.substr(init, loaded - init)), "") << "the game's load of the map";
 	}

@@ -1,321 +1,1259 @@
 #include "game/script/Script_Program.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "framework/files/FileSystem.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
+#include "game/SysCvar.h"
+#include "game/script/Script_Compiler.h"
+#include "game/script/Script_Interpreter.h"
 #include "game/script/Script_Thread.h"
-#include "kulib/FileSystem.h"
-#include "kulib/Lexer.h"
+#include "kulib/File.h"
 #include "kulib/Lib.h"
-#include "kulib/Token.h"
-
-const kuTypeDef type_void("void");
-const kuTypeDef type_float("float");
-const kuTypeDef type_string("string");
-const kuTypeDef type_vector("vector");
-const kuTypeDef type_entity("entity");
-const kuTypeDef type_boolean("boolean");
-const kuTypeDef type_object("object");
-
-const kuVarDef def_namespace(&type_object, "$namespace");
+#include "kulib/hashing/MD4.h"
 
 namespace {
 
-const kuTypeDef* const scriptTypes[] = {&type_void,   &type_float,   &type_string, &type_vector,
-                                        &type_entity, &type_boolean, &type_object};
+const memTag_t TAG_SCRIPT = static_cast<memTag_t>(104);  // script object variables
 
-const kuTypeDef* TypeForName(const char* name) {
-	for (const kuTypeDef* type : scriptTypes) {
-		if (kuStr::Cmp(type->Name(), name) == 0) {
-			return type;
-		}
-	}
-	return nullptr;
-}
-
-// Thrown inside the outline reader; turned into a print or the game's error.
-struct compileError_t {
-	kuStr text;
-};
-
-[[noreturn]] void CompileError(const kuLexer& src, const char* text) {
-	compileError_t error;
-	error.text = va("Error: file %s, line %d: %s", src.FileName(), src.CurrentLine(), text);
-	throw error;
+// Heap bytes of a string beyond its inline buffer.
+size_t StrHeap(const kuStr& text) {
+	return (text.GetAlloced() > kuStr::STR_ALLOC_BASE) ? static_cast<size_t>(text.GetAlloced()) : 0;
 }
 
 }  // namespace
 
-void kuVarDef::SetValue(float value, bool toConstant) {
-	floatValue = value;
-	constant = constant || toConstant;
+// ---- built-in types and definitions ---------------------------------------------------
+
+kuTypeDef type_void(etype_void, &def_void, "void", 0, nullptr);
+kuTypeDef type_scriptevent(etype_scriptevent, &def_scriptevent, "scriptevent", 8, nullptr);
+kuTypeDef type_namespace(etype_namespace, &def_namespace, "namespace", 8, nullptr);
+kuTypeDef type_string(etype_string, &def_string, "string", 128, nullptr);
+kuTypeDef type_float(etype_float, &def_float, "float", 8, nullptr);
+kuTypeDef type_vector(etype_vector, &def_vector, "vector", 16, nullptr);
+kuTypeDef type_entity(etype_entity, &def_entity, "entity", 8, nullptr);
+kuTypeDef type_field(etype_field, &def_field, "field", 8, nullptr);
+kuTypeDef type_function(etype_function, &def_function, "function", 8, &type_void);
+kuTypeDef type_virtualfunction(etype_virtualfunction, &def_virtualfunction, "virtual function", 8, nullptr);
+kuTypeDef type_pointer(etype_pointer, &def_pointer, "pointer", 8, nullptr);
+kuTypeDef type_object(etype_object, &def_object, "object", 8, nullptr);
+kuTypeDef type_jumpoffset(etype_jumpoffset, &def_jumpoffset, "<jump>", 8, nullptr);
+kuTypeDef type_argsize(etype_argsize, &def_argsize, "<argsize>", 8, nullptr);
+kuTypeDef type_boolean(etype_boolean, &def_boolean, "boolean", 8, nullptr);
+
+kuVarDef def_void(&type_void);
+kuVarDef def_scriptevent(&type_scriptevent);
+kuVarDef def_namespace(&type_namespace);
+kuVarDef def_string(&type_string);
+kuVarDef def_float(&type_float);
+kuVarDef def_vector(&type_vector);
+kuVarDef def_entity(&type_entity);
+kuVarDef def_field(&type_field);
+kuVarDef def_function(&type_function);
+kuVarDef def_virtualfunction(&type_virtualfunction);
+kuVarDef def_pointer(&type_pointer);
+kuVarDef def_object(&type_object);
+kuVarDef def_jumpoffset(&type_jumpoffset);
+kuVarDef def_argsize(&type_argsize);
+kuVarDef def_boolean(&type_boolean);
+
+void kuThrowCompileError(const char* fmt, ...) {
+	char text[kuException::MAX_ERROR_LEN];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	throw kuCompileError(text);
 }
 
-kuProgram::kuProgram() : numStartupFunctions(0), numStartupVarDefs(0) {}
+// ---- kuTypeDef --------------------------------------------------------------------------
+
+kuTypeDef::kuTypeDef(etype_t etype, kuVarDef* edef, const char* ename, int esize, kuTypeDef* aux)
+    : def(edef), type(etype), name(ename), size(esize), auxType(aux) {}
+
+kuTypeDef::kuTypeDef(const kuTypeDef& other)
+    : def(other.def),
+      type(other.type),
+      name(other.name),
+      size(other.size),
+      auxType(other.auxType),
+      parmTypes(other.parmTypes),
+      parmNames(other.parmNames),
+      functions(other.functions) {}
+
+kuTypeDef& kuTypeDef::operator=(const kuTypeDef& other) {
+	if (this != &other) {
+		def = other.def;
+		type = other.type;
+		name = other.name;
+		size = other.size;
+		auxType = other.auxType;
+		parmTypes = other.parmTypes;
+		parmNames = other.parmNames;
+		functions = other.functions;
+	}
+	return *this;
+}
+
+bool kuTypeDef::Inherits(const kuTypeDef* basetype) const {
+	if (type != etype_object) {
+		return false;
+	}
+	if (basetype == this) {
+		return true;
+	}
+	for (const kuTypeDef* superType = auxType; superType != nullptr; superType = superType->auxType) {
+		if (superType == basetype) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool kuTypeDef::MatchesType(const kuTypeDef& matchtype) const {
+	if (this == &matchtype) {
+		return true;
+	}
+	if (type != matchtype.type || auxType != matchtype.auxType || parmTypes.Num() != matchtype.parmTypes.Num()) {
+		return false;
+	}
+	for (int i = 0; i < matchtype.parmTypes.Num(); i++) {
+		if (parmTypes[i] != matchtype.parmTypes[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool kuTypeDef::MatchesVirtualFunction(const kuTypeDef& matchfunc) const {
+	if (this == &matchfunc) {
+		return true;
+	}
+	if (type != matchfunc.type || auxType != matchfunc.auxType || parmTypes.Num() != matchfunc.parmTypes.Num()) {
+		return false;
+	}
+	if (parmTypes.Num() > 0 && !parmTypes[0]->Inherits(matchfunc.parmTypes[0])) {
+		return false;
+	}
+	for (int i = 1; i < matchfunc.parmTypes.Num(); i++) {
+		if (parmTypes[i] != matchfunc.parmTypes[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void kuTypeDef::AddFunctionParm(kuTypeDef* parmtype, const char* parmname) {
+	if (type != etype_function) {
+		kuThrowCompileError("kuTypeDef::AddFunctionParm : tried to add parameter on non-function type");
+	}
+	parmTypes.Append(parmtype);
+	parmNames.Append(kuStr(parmname));
+}
+
+void kuTypeDef::AddField(kuTypeDef* fieldtype, const char* fieldname) {
+	if (type != etype_object) {
+		kuThrowCompileError("kuTypeDef::AddField : tried to add field to non-object type");
+	}
+	kuTypeDef* target = fieldtype->FieldType();
+	parmTypes.Append(fieldtype);
+	parmNames.Append(kuStr(fieldname));
+	// objects are held by reference, never inline
+	size += target->Inherits(&type_object) ? type_object.Size() : target->Size();
+}
+
+kuTypeDef* kuTypeDef::SuperClass() const {
+	if (type != etype_object) {
+		kuThrowCompileError("kuTypeDef::SuperClass : tried to get superclass of a non-object type");
+	}
+	return auxType;
+}
+
+kuTypeDef* kuTypeDef::ReturnType() const {
+	if (type != etype_function) {
+		kuThrowCompileError("kuTypeDef::ReturnType: tried to get return type on non-function type");
+	}
+	return auxType;
+}
+
+void kuTypeDef::SetReturnType(kuTypeDef* rettype) {
+	if (type != etype_function) {
+		kuThrowCompileError("kuTypeDef::SetReturnType: tried to set return type on non-function type");
+	}
+	auxType = rettype;
+}
+
+kuTypeDef* kuTypeDef::FieldType() const {
+	if (type != etype_field) {
+		kuThrowCompileError("kuTypeDef::FieldType: tried to get field type on non-field type");
+	}
+	return auxType;
+}
+
+void kuTypeDef::SetFieldType(kuTypeDef* fieldtype) {
+	if (type != etype_field) {
+		kuThrowCompileError("kuTypeDef::SetFieldType: tried to set type on non-field type");
+	}
+	auxType = fieldtype;
+}
+
+kuTypeDef* kuTypeDef::PointerType() const {
+	if (type != etype_pointer) {
+		kuThrowCompileError("kuTypeDef::PointerType: tried to get pointer type on non-pointer");
+	}
+	return auxType;
+}
+
+void kuTypeDef::SetPointerType(kuTypeDef* pointertype) {
+	if (type != etype_pointer) {
+		kuThrowCompileError("kuTypeDef::SetPointerType: tried to set type on non-pointer");
+	}
+	auxType = pointertype;
+}
+
+int kuTypeDef::GetFunctionNumber(const function_t* func) const {
+	for (int i = 0; i < functions.Num(); i++) {
+		if (functions[i] == func) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+void kuTypeDef::AddFunction(const function_t* func) {
+	for (int i = 0; i < functions.Num(); i++) {
+		if (strcmp(functions[i]->def->Name(), func->def->Name()) == 0 &&
+		    func->def->TypeDef()->MatchesVirtualFunction(*functions[i]->def->TypeDef())) {
+			functions[i] = func;
+			return;
+		}
+	}
+	functions.Append(func);
+}
+
+size_t kuTypeDef::Allocated() const {
+	size_t memsize = StrHeap(name) + parmTypes.Allocated() + parmNames.Allocated() + functions.Allocated();
+	for (int i = 0; i < parmNames.Num(); i++) {
+		memsize += StrHeap(parmNames[i]);
+	}
+	return memsize;
+}
+
+// ---- kuVarDef ---------------------------------------------------------------------------
+
+kuVarDef::kuVarDef(kuTypeDef* typeptr)
+    : num(0), scope(nullptr), numUsers(0), initialized(uninitialized), typeDef(typeptr), name(nullptr), next(nullptr) {
+	value.bytePtr = nullptr;
+}
+
+kuVarDef::~kuVarDef() {
+	if (name != nullptr) {
+		name->RemoveDef(this);
+	}
+}
+
+const char* kuVarDef::Name() const {
+	return (name != nullptr) ? name->Name() : "";
+}
+
+const char* kuVarDef::GlobalName() const {
+	if (scope != nullptr && scope != &def_namespace) {
+		return va("%s::%s", scope->GlobalName(), Name());
+	}
+	return Name();
+}
+
+int kuVarDef::DepthOfScope(const kuVarDef* otherScope) const {
+	if (otherScope == nullptr) {
+		return 0;
+	}
+	int depth = 1;
+	for (const kuVarDef* def = this; def != nullptr; def = def->scope) {
+		if (def->scope == otherScope) {
+			return depth;
+		}
+		depth++;
+	}
+	return 0;
+}
+
+void kuVarDef::SetFunction(function_t* func) {
+	initialized = initializedConstant;
+	value.functionPtr = func;
+}
+
+void kuVarDef::SetObject(kuScriptObject* object) {
+	*value.objectPtrPtr = object;
+}
+
+void kuVarDef::SetValue(const eval_s& _value, bool constant) {
+	initialized = constant ? initializedConstant : initializedVariable;
+	switch (Type()) {
+		case etype_pointer:
+		case etype_boolean:
+		case etype_field:
+		case etype_entity:
+		case etype_object:
+			*value.intPtr = _value._int;
+			break;
+		case etype_float:
+			*value.floatPtr = _value._float;
+			break;
+		case etype_string:
+			kuStr::Copynz(value.stringPtr, _value.stringPtr, type_string.Size());
+			break;
+		case etype_vector:
+			value.vectorPtr->x = _value.vector[0];
+			value.vectorPtr->y = _value.vector[1];
+			value.vectorPtr->z = _value.vector[2];
+			break;
+		case etype_function:
+			value.functionPtr = _value.function;
+			break;
+		case etype_virtualfunction:
+			value.virtualFunction = _value._int;
+			break;
+		case etype_jumpoffset:
+			value.jumpOffset = _value._int;
+			break;
+		case etype_argsize:
+			value.argSize = _value._int;
+			break;
+		default:
+			kuThrowCompileError("weird type on '%s'", Name());
+	}
+}
+
+void kuVarDef::SetString(const char* string, bool constant) {
+	initialized = constant ? initializedConstant : initializedVariable;
+	kuStr::Copynz(value.stringPtr, string, type_string.Size());
+}
+
+void kuVarDef::PrintInfo(kuFile* file, int instructionPointer) const {
+	if (initialized == initializedConstant) {
+		file->Printf("const ");
+	}
+	switch (Type()) {
+		case etype_jumpoffset: {
+			const int target = instructionPointer + value.jumpOffset;
+			const kuProgram& program = gameLocal.program;
+			const bool inside = target >= 0 && target < program.NumStatements();
+			file->Printf("address %d [%s(%d)]", target, inside ? program.GetFilenameForStatement(target) : "",
+			             inside ? program.GetLineNumberForStatement(target) : 0);
+			return;
+		}
+		case etype_argsize:
+			file->Printf("args %d", value.argSize);
+			return;
+		case etype_field:
+			// a field of an object holds its offset itself; a field value lives in memory
+			file->Printf("field %d", (scope != nullptr && scope->TypeDef()->Inherits(&type_object)) ? value.ptrOffset
+			                                                                                        : *value.intPtr);
+			return;
+		case etype_function: {
+			const function_t* func = value.functionPtr;
+			const char* fname = (func != nullptr) ? func->def->GlobalName() : "";
+			file->Printf((func != nullptr && func->eventdef != nullptr) ? "event %s" : "function %s", fname);
+			return;
+		}
+		default:
+			break;
+	}
+	file->Printf("%s ", typeDef->Name());
+	if (initialized == initializedConstant) {
+		switch (Type()) {
+			case etype_string:
+				file->Printf("\"");
+				for (const char* ch = value.stringPtr; *ch != '\0'; ch++) {
+					const unsigned char c = static_cast<unsigned char>(*ch);
+					if (c >= 32 && c <= 126) {
+						file->Printf("%c", c);
+					} else if (c == '\n') {
+						file->Printf("\\n");
+					} else {
+						file->Printf("\\x%.2x", c);
+					}
+				}
+				file->Printf("\"");
+				break;
+			case etype_float:
+				file->Printf("%f", *value.floatPtr);
+				break;
+			case etype_vector:
+				file->Printf("'%s'", value.vectorPtr->ToString(2));
+				break;
+			case etype_virtualfunction:
+				file->Printf("vtable[ %d ]", value.virtualFunction);
+				break;
+			default:
+				file->Printf("%d", (value.intPtr != nullptr) ? *value.intPtr : 0);
+				break;
+		}
+	} else if (initialized == stackVariable) {
+		file->Printf("stack[%d]", value.stackOffset);
+	} else {
+		file->Printf("global[%d]", num);
+	}
+}
+
+// ---- kuVarDefName -----------------------------------------------------------------------
+
+void kuVarDefName::AddDef(kuVarDef* def) {
+	def->name = this;
+	def->next = defs;
+	defs = def;
+}
+
+void kuVarDefName::RemoveDef(kuVarDef* def) {
+	if (defs == def) {
+		defs = def->next;
+	} else {
+		for (kuVarDef* d = defs; d != nullptr; d = d->next) {
+			if (d->next == def) {
+				d->next = def->next;
+				break;
+			}
+		}
+	}
+	def->next = nullptr;
+	def->name = nullptr;
+}
+
+// ---- function_t -------------------------------------------------------------------------
+
+function_t::function_t() {
+	Clear();
+}
+
+void function_t::Clear() {
+	eventdef = nullptr;
+	def = nullptr;
+	type = nullptr;
+	firstStatement = 0;
+	numStatements = 0;
+	parmTotal = 0;
+	locals = 0;
+	filenum = 0;
+	name.Clear();
+	parmSize.Clear();
+}
+
+size_t function_t::Allocated() const {
+	return StrHeap(name) + parmSize.Allocated();
+}
+
+// ---- kuScriptObject ---------------------------------------------------------------------
+
+kuScriptObject::kuScriptObject() : data(nullptr), type(&type_object) {}
+
+kuScriptObject::~kuScriptObject() {
+	Free();
+}
+
+void kuScriptObject::Free() {
+	Mem_Free16(data);
+	data = nullptr;
+	type = &type_object;
+}
+
+void kuScriptObject::Save(kuSaveGame* savefile) const {
+	if (type == &type_object && data == nullptr) {
+		savefile->WriteString("");
+		return;
+	}
+	savefile->WriteString(type->Name());
+	savefile->WriteInt(type->Size());
+	savefile->Write(data, type->Size());
+}
+
+void kuScriptObject::Restore(kuRestoreGame* savefile) {
+	kuStr typeName;
+	savefile->ReadString(typeName);
+	if (typeName.Length() == 0) {
+		return;
+	}
+	if (!SetType(typeName.c_str())) {
+		savefile->Error("kuScriptObject::Restore: failed to restore object of type '%s'.", typeName.c_str());
+	}
+	int size = 0;
+	savefile->ReadInt(size);
+	if (size != type->Size()) {
+		savefile->Error("kuScriptObject::Restore: size of object '%s' doesn't match size in save game.",
+		                typeName.c_str());
+	}
+	savefile->Read(data, size);
+}
+
+bool kuScriptObject::SetType(const char* typeName) {
+	kuTypeDef* newtype = gameLocal.program.FindType(typeName);
+	if (newtype == nullptr) {
+		Free();
+		gameLocal.Warning("kuScriptObject::SetType: Unknown type '%s'", typeName);
+		return false;
+	}
+	if (newtype != type) {
+		Free();
+		if (!newtype->Inherits(&type_object)) {
+			gameLocal.Warning("kuScriptObject::SetType: Can't create object of type '%s'.  Must be an object type.",
+			                  newtype->Name());
+			return false;
+		}
+		if (newtype->Size() > 0) {
+			data = static_cast<unsigned char*>(Mem_Alloc16(static_cast<uint64_t>(newtype->Size()), TAG_SCRIPT));
+			if (data == nullptr) {
+				Mem_OutOfMemory("kuScriptObject::SetType", static_cast<uint64_t>(newtype->Size()));
+			}
+		}
+		type = newtype;
+	}
+	ClearObject();
+	return true;
+}
+
+void kuScriptObject::ClearObject() {
+	if (type != &type_object && data != nullptr) {
+		memset(data, 0, static_cast<size_t>(type->Size()));
+	}
+}
+
+const function_t* kuScriptObject::GetFunction(const char* name) const {
+	if (type == &type_object) {
+		return nullptr;
+	}
+	return gameLocal.program.FindFunction(name, type);
+}
+
+unsigned char* kuScriptObject::GetVariable(const char* name, etype_t etype) const {
+	if (type == nullptr || type == &type_object || data == nullptr) {
+		return nullptr;
+	}
+	for (const kuTypeDef* t = type; t != nullptr && t != &type_object; t = t->SuperClass()) {
+		const kuTypeDef* base = t->SuperClass();
+		int pos = (base == nullptr || base == &type_object) ? 0 : base->Size();
+		for (int i = 0; i < t->NumParameters(); i++) {
+			const kuTypeDef* fieldType = t->GetParmType(i)->FieldType();
+			if (strcmp(t->GetParmName(i), name) == 0) {
+				if (fieldType->Type() != etype) {
+					return nullptr;
+				}
+				return data + pos;
+			}
+			pos += fieldType->Inherits(&type_object) ? type_object.Size() : fieldType->Size();
+		}
+	}
+	return nullptr;
+}
+
+// ---- kuProgram: tables ------------------------------------------------------------------
+
+kuProgram::kuProgram()
+    : filenum(0),
+      filenumSearches(0),
+      numVariables(0),
+      numStartupVariables(0),
+      numFunctions(0),
+      numStatements(0),
+      typesHash(1024, 1024),
+      varDefNameHash(1024, 1024),
+      sysDef(nullptr),
+      topFunctions(0),
+      topStatements(0),
+      topTypes(0),
+      topVarDefs(0),
+      topFiles(0),
+      returnDef(nullptr),
+      returnStringDef(nullptr) {
+	fileList.SetGranularity(16);
+	types.SetGranularity(16);
+	varDefNames.SetGranularity(256);
+	varDefs.SetGranularity(256);
+	memset(variables, 0, sizeof(variables));
+	memset(variableDefaults, 0, sizeof(variableDefaults));
+	memset(statements, 0, sizeof(statements));
+}
 
 kuProgram::~kuProgram() {
-	Truncate(0, 0);
+	FreeData();
 }
 
-void kuProgram::Truncate(int numFunctions, int numVarDefs) {
-	for (int i = numFunctions; i < functions.Num(); i++) {
-		delete functions[i];
-	}
-	functions.SetNum(numFunctions);
-	for (int i = numVarDefs; i < varDefs.Num(); i++) {
-		delete varDefs[i];
-	}
-	varDefs.SetNum(numVarDefs);
+kuTypeDef* kuProgram::AllocType(kuTypeDef& type) {
+	std::unique_ptr<kuTypeDef> newtype(new kuTypeDef(type));
+	const int index = types.Append(newtype.get());
+	typesHash.Add(kuStr::Hash(type.Name()), index);
+	return newtype.release();
 }
+
+kuTypeDef* kuProgram::AllocType(etype_t etype, kuVarDef* edef, const char* ename, int esize, kuTypeDef* aux) {
+	kuTypeDef type(etype, edef, ename, esize, aux);
+	return AllocType(type);
+}
+
+kuTypeDef* kuProgram::GetType(kuTypeDef& type, bool allocate) {
+	for (int i = typesHash.First(kuStr::Hash(type.Name())); i != -1; i = typesHash.Next(i)) {
+		if (strcmp(types[i]->Name(), type.Name()) == 0 && types[i]->MatchesType(type)) {
+			return types[i];
+		}
+	}
+	return allocate ? AllocType(type) : nullptr;
+}
+
+kuTypeDef* kuProgram::FindType(const char* name) const {
+	for (int i = typesHash.First(kuStr::Hash(name)); i != -1; i = typesHash.Next(i)) {
+		if (strcmp(types[i]->Name(), name) == 0) {
+			return types[i];
+		}
+	}
+	return nullptr;
+}
+
+kuVarDef* kuProgram::GetDefList(const char* name) const {
+	for (int i = varDefNameHash.First(kuStr::Hash(name)); i != -1; i = varDefNameHash.Next(i)) {
+		if (strcmp(varDefNames[i]->Name(), name) == 0) {
+			return varDefNames[i]->GetDefs();
+		}
+	}
+	return nullptr;
+}
+
+void kuProgram::AddDefToNameList(kuVarDef* def, const char* name) {
+	for (int i = varDefNameHash.First(kuStr::Hash(name)); i != -1; i = varDefNameHash.Next(i)) {
+		if (strcmp(varDefNames[i]->Name(), name) == 0) {
+			varDefNames[i]->AddDef(def);
+			return;
+		}
+	}
+	std::unique_ptr<kuVarDefName> entry(new kuVarDefName(name));
+	const int index = varDefNames.Append(entry.get());
+	kuVarDefName* added = entry.release();
+	varDefNameHash.Add(kuStr::Hash(name), index);
+	added->AddDef(def);
+}
+
+kuVarDef* kuProgram::AllocVarDef(kuTypeDef* type, const char* name, const kuVarDef* scope) {
+	std::unique_ptr<kuVarDef> def(new kuVarDef(type));
+	def->scope = scope;
+	def->numUsers = 1;
+	def->num = varDefs.Append(def.get());
+	kuVarDef* added = def.release();
+	AddDefToNameList(added, name);
+	return added;
+}
+
+void kuProgram::ReserveGlobals(kuVarDef* def, int size) {
+	// checked before the count moves, so the used size never leaves global memory
+	if (numVariables + size > MAX_GLOBALS) {
+		kuThrowCompileError("Exceeded global memory size (%zd bytes)", static_cast<size_t>(MAX_GLOBALS));
+	}
+	def->value.bytePtr = &variables[numVariables];
+	memset(def->value.bytePtr, 0, static_cast<size_t>(size));
+	numVariables += size;
+}
+
+kuVarDef* kuProgram::AllocDef(kuTypeDef* type, const char* name, const kuVarDef* scope, bool constant) {
+	kuVarDef* def = AllocVarDef(type, name, scope);
+	const bool inObject = scope->TypeDef()->Inherits(&type_object);
+	const bool inFunction = scope->Type() == etype_function;
+	if (type->Type() == etype_vector ||
+	    (type->Type() == etype_field && type->FieldType() != nullptr && type->FieldType()->Type() == etype_vector)) {
+		if (strcmp(name, "<RESULT>") == 0) {
+			function_t* func = scope->value.functionPtr;
+			def->value.stackOffset = func->locals;
+			def->initialized = kuVarDef::stackVariable;
+			func->locals += type->Size();
+		} else if (inObject) {
+			kuTypeDef newtype(etype_field, nullptr, "float field", 0, &type_float);
+			kuTypeDef* ftype = GetType(newtype, true);
+			def->value.ptrOffset = scope->TypeDef()->Size();
+			const kuStr base(name);
+			kuVarDef* x = AllocDef(ftype, va("%s_x", base.c_str()), scope, constant);
+			kuVarDef* y = AllocDef(ftype, va("%s_y", base.c_str()), scope, constant);
+			kuVarDef* z = AllocDef(ftype, va("%s_z", base.c_str()), scope, constant);
+			y->value.ptrOffset = x->value.ptrOffset + 4;
+			z->value.ptrOffset = x->value.ptrOffset + 8;
+		} else {
+			kuTypeDef newtype(etype_float, &def_float, "vector float", 0, nullptr);
+			kuTypeDef* ftype = GetType(newtype, true);
+			const kuStr base(name);
+			kuVarDef* x = AllocVarDef(ftype, va("%s_x", base.c_str()), scope);
+			kuVarDef* y = AllocVarDef(ftype, va("%s_y", base.c_str()), scope);
+			kuVarDef* z = AllocVarDef(ftype, va("%s_z", base.c_str()), scope);
+			if (inFunction) {
+				function_t* func = scope->value.functionPtr;
+				def->value.stackOffset = func->locals;
+				def->initialized = kuVarDef::stackVariable;
+				func->locals += type->Size();
+				x->value.stackOffset = def->value.stackOffset;
+				y->value.stackOffset = def->value.stackOffset + 4;
+				z->value.stackOffset = def->value.stackOffset + 8;
+			} else {
+				ReserveGlobals(def, type->Size());
+				x->value.bytePtr = def->value.bytePtr;
+				y->value.bytePtr = def->value.bytePtr + 4;
+				z->value.bytePtr = def->value.bytePtr + 8;
+			}
+			x->initialized = def->initialized;
+			y->initialized = def->initialized;
+			z->initialized = def->initialized;
+		}
+	} else if (inObject) {
+		def->value.ptrOffset = scope->TypeDef()->Size();
+	} else if (inFunction) {
+		function_t* func = scope->value.functionPtr;
+		def->value.stackOffset = func->locals;
+		def->initialized = kuVarDef::stackVariable;
+		func->locals += type->Inherits(&type_object) ? type_object.Size() : type->Size();
+	} else {
+		ReserveGlobals(def, type->Size());
+	}
+	return def;
+}
+
+kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const {
+	kuVarDef* bestDef = nullptr;
+	int bestDepth = 0;
+	for (kuVarDef* def = GetDefList(name); def != nullptr; def = def->Next()) {
+		int depth = 0;
+		if (def->scope == nullptr) {
+			continue;
+		}
+		if (def->scope->Type() == etype_namespace) {
+			// visible from its namespace and from every scope inside it
+			depth = 1;
+			const kuVarDef* s = scope;
+			for (; s != nullptr && s != def->scope; s = s->scope) {
+				depth++;
+			}
+			if (s == nullptr) {
+				continue;
+			}
+		} else if (def->scope != scope) {
+			continue;
+		} else {
+			depth = 1;
+		}
+		if (bestDef == nullptr || depth < bestDepth) {
+			bestDepth = depth;
+			bestDef = def;
+		}
+	}
+	if (type != nullptr && bestDef != nullptr && bestDef->TypeDef() != type) {
+		kuThrowCompileError("Type mismatch on redeclaration of %s", name);
+	}
+	return bestDef;
+}
+
+void kuProgram::FreeDef(kuVarDef* def, const kuVarDef* scope) {
+	if (def->Type() == etype_vector) {
+		const kuStr base(def->Name());
+		static const char* const components[] = {"%s_x", "%s_y", "%s_z"};
+		for (const char* component : components) {
+			kuVarDef* e = GetDef(nullptr, va(component, base.c_str()), scope);
+			if (e != nullptr && e != def) {
+				FreeDef(e, e->scope);
+			}
+		}
+	}
+	varDefs.RemoveIndex(def->num);
+	for (int i = def->num; i < varDefs.Num(); i++) {
+		varDefs[i]->num = i;
+	}
+	delete def;
+}
+
+kuVarDef* kuProgram::FindFreeResultDef(kuTypeDef* type, const char* name, kuVarDef* scope, const kuVarDef* a,
+                                       const kuVarDef* b) {
+	for (kuVarDef* def = GetDefList(name); def != nullptr; def = def->Next()) {
+		if (def == a || def == b) {
+			continue;
+		}
+		if (def->TypeDef() != type || def->scope != scope) {
+			continue;
+		}
+		if (def->numUsers <= 1) {
+			continue;
+		}
+		return def;
+	}
+	return AllocDef(type, name, scope, false);
+}
+
+function_t& kuProgram::AllocFunction(kuVarDef* def) {
+	if (numFunctions >= MAX_FUNCS) {
+		kuThrowCompileError("Exceeded maximum allowed number of functions (%d)", MAX_FUNCS);
+	}
+	function_t& func = functions[numFunctions];
+	func.Clear();
+	func.def = def;
+	func.type = def->TypeDef();
+	func.filenum = filenum;
+	func.SetName(def->GlobalName());
+	numFunctions++;
+	def->SetFunction(&func);
+	return func;
+}
+
+statement_t* kuProgram::AllocStatement() {
+	if (numStatements >= MAX_STATEMENTS) {
+		kuThrowCompileError("Exceeded maximum allowed number of statements (%d)", MAX_STATEMENTS);
+	}
+	statement_t* statement = &statements[numStatements++];
+	memset(statement, 0, sizeof(*statement));
+	return statement;
+}
+
+int kuProgram::FindFilename(const char* name) const {
+	for (int i = 0; i < fileList.Num(); i++) {
+		if (fileList[i].Cmp(name) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int kuProgram::GetFilenum(const char* name) {
+	if (filename.Length() > 0 && filename.Cmp(name) == 0) {
+		return filenum;
+	}
+	filenumSearches++;
+	kuStr strippedName;
+	if (fileSystem != nullptr) {
+		strippedName = fileSystem->OSPathToRelativePath(name);
+	}
+	if (strippedName.Length() == 0) {
+		strippedName = name;
+	}
+	int index = FindFilename(strippedName.c_str());
+	if (index < 0) {
+		index = fileList.Append(strippedName);
+	}
+	filenum = index;
+	filename = name;
+	return filenum;
+}
+
+const char* kuProgram::GetFilename(int num) const {
+	return (num >= 0 && num < fileList.Num()) ? fileList[num].c_str() : "";
+}
+
+int kuProgram::GetFunctionIndex(const function_t* func) const {
+	if (func < &functions[0] || func >= &functions[numFunctions]) {
+		return -1;
+	}
+	return static_cast<int>(func - &functions[0]);
+}
+
+const function_t* kuProgram::FindFunction(const char* name) const {
+	const kuVarDef* namespaceDef = &def_namespace;
+	const kuStr fullname(name);
+	int start = 0;
+	for (int pos = fullname.Find("::", true, start); pos >= 0; pos = fullname.Find("::", true, start)) {
+		const kuStr part = fullname.Mid(start, pos - start);
+		const kuVarDef* def = GetDef(nullptr, part.c_str(), namespaceDef);
+		if (def == nullptr) {
+			return nullptr;
+		}
+		namespaceDef = def;
+		start = pos + 2;
+		if (def->Type() != etype_namespace) {
+			break;
+		}
+	}
+	const kuStr rest = fullname.Mid(start, fullname.Length() - start);
+	const kuVarDef* def = GetDef(nullptr, rest.c_str(), namespaceDef);
+	if (def != nullptr && def->Type() == etype_function && def->value.functionPtr != nullptr &&
+	    def->value.functionPtr->eventdef == nullptr) {
+		return def->value.functionPtr;
+	}
+	return nullptr;
+}
+
+const function_t* kuProgram::FindFunction(const char* name, const kuTypeDef* type) const {
+	const kuVarDef* tdef = type->def;
+	while (tdef != nullptr && tdef != &def_object) {
+		const kuVarDef* def = GetDef(nullptr, name, tdef);
+		if (def != nullptr) {
+			// a variable of that name stands for no method
+			return (def->Type() == etype_function) ? def->value.functionPtr : nullptr;
+		}
+		const kuTypeDef* super = tdef->TypeDef()->SuperClass();
+		tdef = (super != nullptr) ? super->def : nullptr;
+	}
+	return nullptr;
+}
+
+// ---- kuProgram: compilation -------------------------------------------------------------
 
 void kuProgram::FreeData() {
-	entityVars.Clear();
-	kuThread::DeleteAllThreads();
-	Truncate(0, 0);
-	functions.Clear();
+	for (int i = 0; i < varDefs.Num(); i++) {
+		delete varDefs[i];
+	}
 	varDefs.Clear();
-	numStartupFunctions = 0;
-	numStartupVarDefs = 0;
+	for (int i = 0; i < varDefNames.Num(); i++) {
+		delete varDefNames[i];
+	}
+	varDefNames.Clear();
+	varDefNameHash.Free();
+	for (int i = 0; i < types.Num(); i++) {
+		delete types[i];
+	}
+	types.Clear();
+	typesHash.Free();
+	sysDef = nullptr;
+	returnDef = nullptr;
+	returnStringDef = nullptr;
+	memset(variables, 0, sizeof(variables));
+	numVariables = 0;
+	for (int i = 0; i < numFunctions; i++) {
+		functions[i].Clear();
+	}
+	numFunctions = 0;
+	numStatements = 0;
+	fileList.Clear();
+	filename.Clear();
+	filenum = 0;
+	topFunctions = 0;
+	topStatements = 0;
+	topTypes = 0;
+	topVarDefs = 0;
+	topFiles = 0;
+	numStartupVariables = 0;
 }
 
 void kuProgram::Startup(const char* defaultScript) {
-	FreeData();
-	CompileFile(defaultScript);
+	gameLocal.Printf("Initializing scripts\n");
+	kuThread::DeleteAllThreads();
+	BeginCompilation();
+	if (defaultScript != nullptr && defaultScript[0] != '\0') {
+		CompileFile(defaultScript);
+	}
 	FinishCompilation();
+}
+
+void kuProgram::BeginCompilation() {
+	FreeData();
+	try {
+		AllocStatement();  // statement 0: a first statement of 0 means no body
+		returnDef = AllocDef(&type_vector, "<RETURN>", &def_namespace, false);
+		returnStringDef = AllocDef(&type_string, "<RETURN>", &def_namespace, false);
+		sysDef = AllocDef(&type_void, "sys", &def_namespace, true);
+	} catch (const kuCompileError& err) {
+		gameLocal.Error("%s", err.GetError());
+	}
+}
+
+void kuProgram::FinishCompilation() {
+	topFunctions = numFunctions;
+	topStatements = numStatements;
+	topTypes = types.Num();
+	topVarDefs = varDefs.Num();
+	topFiles = fileList.Num();
+	numStartupVariables = numVariables;
+	memcpy(variableDefaults, variables, static_cast<size_t>(numVariables));
+}
+
+void kuProgram::CheckDefinedFunctions() const {
+	for (int i = 0; i < varDefs.Num(); i++) {
+		const kuVarDef* def = varDefs[i];
+		if (def->Type() != etype_function || def->scope == nullptr) {
+			continue;
+		}
+		if (def->scope->Type() != etype_namespace && !def->scope->TypeDef()->Inherits(&type_object)) {
+			continue;
+		}
+		const function_t* func = def->value.functionPtr;
+		if (func != nullptr && func->eventdef == nullptr && func->firstStatement == 0) {
+			kuThrowCompileError("function %s was not defined\n", def->GlobalName());
+		}
+	}
+}
+
+bool kuProgram::CompileText(const char* source, const char* text, bool console) {
+	kuStr ospath = source;
+	if (fileSystem != nullptr) {
+		ospath = fileSystem->RelativePathToOSPath(source, "fs_basepath");
+	}
+	GetFilenum(ospath.c_str());
+	try {
+		kuCompiler compiler;
+		compiler.CompileFile(text, ospath.c_str(), console);
+		CheckDefinedFunctions();
+	} catch (const kuCompileError& err) {
+		if (console) {
+			gameLocal.Printf("%s\n", err.GetError());
+			return false;
+		}
+		gameLocal.Error("%s\n", err.GetError());
+	}
+	if (!console) {
+		CompileStats();
+	}
+	return true;
+}
+
+void kuProgram::CompileFile(const char* filename) {
+	void* src = nullptr;
+	const int length = kuLib::fileSystem->ReadFile(filename, &src);
+	if (length < 0 || src == nullptr) {
+		gameLocal.Error("Couldn't load %s\n", filename);
+	}
+	kuStr text;
+	try {
+		text = static_cast<const char*>(src);
+	} catch (...) {
+		kuLib::fileSystem->FreeFile(src);
+		throw;
+	}
+	kuLib::fileSystem->FreeFile(src);
+	const bool result = CompileText(filename, text.c_str(), false);
+	if (g_disasm.GetBool()) {
+		Disassemble();
+	}
+	if (!result) {
+		gameLocal.Error("Compile failed in file %s.", filename);
+	}
+}
+
+const function_t* kuProgram::CompileFunction(const char* functionName, const char* text) {
+	const bool result = CompileText(functionName, text, false);
+	if (g_disasm.GetBool()) {
+		Disassemble();
+	}
+	if (!result) {
+		gameLocal.Error("Compile failed.");
+	}
+	return FindFunction(functionName);
 }
 
 void kuProgram::Restart() {
 	kuThread::DeleteAllThreads();
-	Truncate(numStartupFunctions, numStartupVarDefs);
+
+	// nothing here allocates, so that a restart after a failed allocation always completes
+
+	// newest first, so that a vector goes after its components' users
+	for (int i = varDefs.Num() - 1; i >= topVarDefs; i--) {
+		delete varDefs[i];
+	}
+	varDefs.SetNum(topVarDefs);
+
+	for (int i = topFunctions; i < numFunctions; i++) {
+		functions[i].Clear();
+	}
+	numFunctions = topFunctions;
+	numStatements = topStatements;
+
+	for (int i = topTypes; i < types.Num(); i++) {
+		delete types[i];
+	}
+	types.SetNum(topTypes);
+	// the chains are rebuilt in the index array they had, which holds every start-up type
+	typesHash.Clear();
+	for (int i = 0; i < types.Num(); i++) {
+		typesHash.Add(kuStr::Hash(types[i]->Name()), i);
+	}
+
+	fileList.SetNum(topFiles);
+	filename.Clear();
+
+	numVariables = numStartupVariables;
+	memcpy(variables, variableDefaults, static_cast<size_t>(numStartupVariables));
 }
 
-void kuProgram::FinishCompilation() {
-	numStartupFunctions = functions.Num();
-	numStartupVarDefs = varDefs.Num();
-}
-
-void kuProgram::CompileFile(const char* filename) {
-	void* buffer = nullptr;
-	const int length = kuLib::fileSystem->ReadFile(filename, &buffer);
-	if (length < 0 || buffer == nullptr) {
-		gameLocal.Error("Couldn't load %s\n", filename);
-	}
-	const kuStr text(static_cast<const char*>(buffer));
-	kuLib::fileSystem->FreeFile(buffer);
-	CompileText(filename, text.c_str(), false);
-}
-
-bool kuProgram::CompileText(const char* source, const char* text, bool console) {
-	const int oldFunctions = functions.Num();
-	const int oldVarDefs = varDefs.Num();
-	try {
-		kuLexer src(LEXER_NOFATALERRORS | LEXER_ALLOWPATHNAMES);
-		src.LoadMemory(text, static_cast<int>(strlen(text)), source);
-		kuToken token;
-		while (src.ReadToken(&token)) {
-			const kuTypeDef* type = TypeForName(token.c_str());
-			if (type == nullptr) {
-				CompileError(src, va("Unknown type '%s'", token.c_str()));
-			}
-			kuToken name;
-			if (!src.ReadToken(&name) || name.type != TOKEN_NAME) {
-				CompileError(src, "Expected a name");
-			}
-			if (src.CheckTokenString("(")) {
-				const int line = src.CurrentLine();
-				if (!src.SkipUntilString(")")) {
-					CompileError(src, "Unexpected end of file in parameter list");
-				}
-				if (src.CheckTokenString(";")) {
-					continue;  // a prototype: the body follows later
-				}
-				if (!src.PeekTokenString("{") || !src.SkipBracedSection(true) || src.HadError()) {
-					CompileError(src, va("Bad body of function '%s'", name.c_str()));
-				}
-				if (FindFunction(name.c_str()) != nullptr) {
-					CompileError(src, va("%s redeclared", name.c_str()));
-				}
-				function_t* func = new function_t;
-				func->name = name;
-				func->sourceFile = source;
-				func->firstLine = line;
-				functions.Append(func);
-				continue;
-			}
-			if (type == &type_void) {
-				CompileError(src, va("'%s' cannot be a void variable", name.c_str()));
-			}
-			if (GetDef(type, name.c_str(), &def_namespace) != nullptr) {
-				CompileError(src, va("%s redeclared", name.c_str()));
-			}
-			kuVarDef* def = new kuVarDef(type, name.c_str());
-			varDefs.Append(def);
-			if (src.CheckTokenString("=")) {
-				kuToken value;
-				if (!src.ReadToken(&value)) {
-					CompileError(src, "Expected a value");
-				}
-				if (value.type == TOKEN_NUMBER) {
-					def->SetValue(static_cast<float>(value.DoubleValue()), false);
-				}
-			}
-			if (!src.ExpectTokenString(";")) {
-				CompileError(src, "Expected ';'");
-			}
-		}
-		if (src.HadError()) {
-			CompileError(src, "Bad token");
-		}
-	} catch (const compileError_t& error) {
-		Truncate(oldFunctions, oldVarDefs);
-		if (console) {
-			gameLocal.Printf("%s\n", error.text.c_str());
-			return false;
-		}
-		gameLocal.Error("%s", error.text.c_str());
-	}
-	return true;
-}
-
-const function_t* kuProgram::FindFunction(const char* name) const {
-	for (int i = 0; i < functions.Num(); i++) {
-		if (functions[i]->name.Cmp(name) == 0) {
-			return functions[i];
-		}
-	}
-	return nullptr;
-}
-
-kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const {
-	if (scope != &def_namespace) {
-		return nullptr;  // only the global scope exists yet
-	}
-	for (int i = 0; i < varDefs.Num(); i++) {
-		if (kuStr::Cmp(varDefs[i]->Name(), name) == 0 && (type == nullptr || varDefs[i]->Type() == type)) {
-			return varDefs[i];
-		}
-	}
-	return nullptr;
-}
-
-int kuProgram::CalculateChecksum() const {
-	uint32_t sum = 2166136261u;
-	auto add = [&sum](const char* text) {
-		for (const char* c = text; *c != '\0'; c++) {
-			sum = (sum ^ static_cast<unsigned char>(*c)) * 16777619u;
-		}
-		sum = (sum ^ 0xffu) * 16777619u;  // ends each name, so "ab","c" differs from "a","bc"
-	};
-	for (int i = 0; i < numStartupFunctions; i++) {
-		add(functions[i]->Name());
-	}
-	for (int i = 0; i < numStartupVarDefs; i++) {
-		add(varDefs[i]->Type()->Name());
-		add(varDefs[i]->Name());
-	}
-	return static_cast<int>(sum);
-}
-
-void kuProgram::Save(kuSaveGame* savefile) const {
-	savefile->WriteInt(CalculateChecksum());
-	// what the map compiled after start-up comes back from the save, not from its files
-	savefile->WriteInt(functions.Num() - numStartupFunctions);
-	for (int i = numStartupFunctions; i < functions.Num(); i++) {
-		savefile->WriteString(functions[i]->name.c_str());
-		savefile->WriteString(functions[i]->sourceFile.c_str());
-		savefile->WriteInt(functions[i]->firstLine);
-	}
-	savefile->WriteInt(varDefs.Num() - numStartupVarDefs);
-	for (int i = numStartupVarDefs; i < varDefs.Num(); i++) {
-		savefile->WriteString(varDefs[i]->Type()->Name());
-		savefile->WriteString(varDefs[i]->Name());
-	}
-	savefile->WriteInt(varDefs.Num());
-	for (int i = 0; i < varDefs.Num(); i++) {
-		savefile->WriteFloat(varDefs[i]->GetFloat());
-	}
-}
-
-bool kuProgram::Restore(kuRestoreGame* savefile) {
-	int checksum = 0;
-	savefile->ReadInt(checksum);
-	if (checksum != CalculateChecksum()) {
-		return false;
-	}
-	Truncate(numStartupFunctions, numStartupVarDefs);
-	const int maxDefs = 1 << 16;
-	int num = 0;
-	savefile->ReadInt(num);
-	if (num < 0 || num > maxDefs) {
-		savefile->Error("kuProgram::Restore: bad function count %d", num);
-	}
-	kuStr name;
-	kuStr source;
-	for (int i = 0; i < num; i++) {
-		savefile->ReadString(name);
-		savefile->ReadString(source);
-		int line = 0;
-		savefile->ReadInt(line);
-		if (FindFunction(name.c_str()) != nullptr) {
-			savefile->Error("kuProgram::Restore: function '%s' saved twice", name.c_str());
-		}
-		std::unique_ptr<function_t> func(new function_t);
-		func->name = name;
-		func->sourceFile = source;
-		func->firstLine = line;
-		functions.Append(func.get());
-		func.release();
-	}
-	savefile->ReadInt(num);
-	if (num < 0 || num > maxDefs) {
-		savefile->Error("kuProgram::Restore: bad definition count %d", num);
-	}
-	kuStr typeName;
-	for (int i = 0; i < num; i++) {
-		savefile->ReadString(typeName);
-		savefile->ReadString(name);
-		const kuTypeDef* type = TypeForName(typeName.c_str());
-		if (type == nullptr || type == &type_void || GetDef(type, name.c_str(), &def_namespace) != nullptr) {
-			savefile->Error("kuProgram::Restore: bad definition %s %s", typeName.c_str(), name.c_str());
-		}
-		std::unique_ptr<kuVarDef> def(new kuVarDef(type, name.c_str()));
-		varDefs.Append(def.get());
-		def.release();
-	}
-	savefile->ReadInt(num);
-	if (num != varDefs.Num()) {
-		savefile->Error("kuProgram::Restore: %d values for %d definitions", num, varDefs.Num());
-	}
-	for (int i = 0; i < varDefs.Num(); i++) {
-		float value = 0.0f;
-		savefile->ReadFloat(value);
-		varDefs[i]->SetValue(value, false);
-	}
-	return true;
+void kuProgram::ReturnEntity(kuEntity* ent) {
+	*returnDef->value.entityNumberPtr = (ent != nullptr) ? ent->entityNumber + 1 : 0;
 }
 
 void kuProgram::SetEntity(const char* name, kuEntity* ent) {
-	kuStr varName = "$";
-	varName += name;
-	const int spawnId = gameLocal.GetSpawnId(ent);
-	for (int i = 0; i < entityVars.Num(); i++) {
-		if (entityVars[i].name == varName) {
-			entityVars[i].spawnId = spawnId;
-			return;
-		}
+	const kuStr varName = va("$%s", name);
+	// looked up without a type: a "$name" of another type is not ours to write
+	kuVarDef* def = GetDef(nullptr, varName.c_str(), &def_namespace);
+	if (def != nullptr && def->TypeDef() == &type_entity && def->scope == &def_namespace &&
+	    def->initialized != kuVarDef::stackVariable) {
+		*def->value.entityNumberPtr = (ent != nullptr) ? ent->entityNumber + 1 : 0;
 	}
-	entityVars.Append({varName, spawnId});
 }
 
-kuEntity* kuProgram::GetEntity(const char* name) const {
-	kuStr varName = "$";
-	varName += name;
-	for (int i = 0; i < entityVars.Num(); i++) {
-		if (entityVars[i].name == varName) {
-			return gameLocal.EntityForSpawnId(entityVars[i].spawnId);
+// ---- kuProgram: reports -----------------------------------------------------------------
+
+void kuProgram::CompileStats() {
+	gameLocal.Printf("---------- Compile stats ----------\n");
+	gameLocal.DPrintf("Files loaded:\n");
+	size_t stringspace = fileList.Allocated();
+	for (int i = 0; i < fileList.Num(); i++) {
+		gameLocal.DPrintf("   %s\n", fileList[i].c_str());
+		stringspace += StrHeap(fileList[i]);
+	}
+
+	size_t funcMem = sizeof(function_t) * static_cast<size_t>(numFunctions);
+	for (int i = 0; i < numFunctions; i++) {
+		funcMem += functions[i].Allocated();
+	}
+	size_t typeMem = types.Allocated();
+	for (int i = 0; i < types.Num(); i++) {
+		typeMem += types[i]->Allocated();
+	}
+	const size_t defMem = varDefs.Allocated() + sizeof(kuVarDef) * static_cast<size_t>(varDefs.Num()) +
+	                      varDefNames.Allocated() + sizeof(kuVarDefName) * static_cast<size_t>(varDefNames.Num());
+	const size_t statementMem = sizeof(statement_t) * static_cast<size_t>(numStatements);
+
+	const size_t memused =
+	    defMem + typeMem + stringspace + funcMem + statementMem + sizeof(variables) + sizeof(variableDefaults);
+	const size_t memallocated = typeMem + defMem + stringspace + funcMem + sizeof(*this);
+
+	gameLocal.Printf("\nMemory usage:\n");
+	gameLocal.Printf("     Strings: %d, %d bytes\n", fileList.Num(), static_cast<int>(stringspace));
+	gameLocal.Printf("  Statements: %d, %d bytes\n", numStatements, static_cast<int>(statementMem));
+	gameLocal.Printf("   Functions: %d, %d bytes\n", numFunctions, static_cast<int>(funcMem));
+	gameLocal.Printf("   Variables: %d bytes\n", numVariables);
+	gameLocal.Printf("    Mem used: %d bytes\n", static_cast<int>(memused));
+	gameLocal.Printf(" Static data: %d bytes\n", static_cast<int>(sizeof(*this)));
+	gameLocal.Printf("   Allocated: %d bytes\n", static_cast<int>(memallocated));
+	gameLocal.Printf(" Thread size: %d bytes\n\n", static_cast<int>(sizeof(kuThread)));
+}
+
+void kuProgram::Disassemble() const {
+	kuFile* file = fileSystem->OpenFileByMode("script/disasm.txt", FS_MODE_WRITE);
+	if (file == nullptr) {
+		gameLocal.Warning("Couldn't open script/disasm.txt");
+		return;
+	}
+	for (int i = 0; i < numFunctions; i++) {
+		const function_t* func = &functions[i];
+		if (func->eventdef != nullptr) {
+			continue;
+		}
+		file->Printf("\nfunction %s() %d stack used, %d parms, %d locals {\n", func->Name(), func->locals,
+		             func->parmTotal, func->locals - func->parmTotal);
+		for (int instr = 0; instr < func->numStatements; instr++) {
+			DisassembleStatement(file, func->firstStatement + instr);
+		}
+		file->Printf("}\n");
+	}
+	fileSystem->CloseFile(file);
+}
+
+void kuProgram::DisassembleStatement(kuFile* file, int instructionPointer) const {
+	if (instructionPointer < 0 || instructionPointer >= numStatements) {
+		return;
+	}
+	const statement_t& statement = statements[instructionPointer];
+	const char* opname = (statement.op < kuCompiler::NUM_OPCODES) ? kuCompiler::opcodes[statement.op].opname : "?";
+	file->Printf("%20s(%d):\t%6d: %15s\t", GetFilename(statement.file), statement.linenumber, instructionPointer,
+	             opname);
+	if (statement.a != nullptr) {
+		file->Printf("\ta: ");
+		statement.a->PrintInfo(file, instructionPointer);
+	}
+	if (statement.b != nullptr) {
+		file->Printf("\tb: ");
+		statement.b->PrintInfo(file, instructionPointer);
+	}
+	if (statement.c != nullptr) {
+		file->Printf("\tc: ");
+		statement.c->PrintInfo(file, instructionPointer);
+	}
+	file->Printf("\n");
+}
+
+// ---- kuProgram: save games --------------------------------------------------------------
+
+int kuProgram::CalculateChecksum() const {
+	static const int RECORD = 20;
+	kuList<unsigned char> block;
+	block.SetNum(numStatements * RECORD);  // value-constructed: zeroed
+	for (int i = 0; i < numStatements; i++) {
+		unsigned char* record = block.Ptr() + i * RECORD;
+		const statement_t& statement = statements[i];
+		const uint16_t op = statement.op;
+		const int a = (statement.a != nullptr) ? statement.a->num : -1;
+		const int b = (statement.b != nullptr) ? statement.b->num : -1;
+		const int c = (statement.c != nullptr) ? statement.c->num : -1;
+		const uint16_t line = statement.linenumber;
+		const uint16_t file = statement.file;
+		memcpy(record + 0, &op, 2);
+		memcpy(record + 4, &a, 4);
+		memcpy(record + 8, &b, 4);
+		memcpy(record + 12, &c, 4);
+		memcpy(record + 16, &line, 2);
+		memcpy(record + 18, &file, 2);
+	}
+	return static_cast<int>(MD4_BlockChecksum(block.Ptr(), block.Num()));
+}
+
+void kuProgram::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(fileList.Num() - topFiles);
+	for (int i = topFiles; i < fileList.Num(); i++) {
+		savefile->WriteString(fileList[i].c_str());
+	}
+	for (int i = 0; i < numStartupVariables; i++) {
+		if (variables[i] != variableDefaults[i]) {
+			savefile->WriteInt(i);
+			savefile->WriteByte(variables[i]);
 		}
 	}
-	return nullptr;
+	savefile->WriteInt(-1);
+	savefile->WriteInt(numVariables);
+	for (int i = numStartupVariables; i < numVariables; i++) {
+		savefile->WriteByte(variables[i]);
+	}
+	savefile->WriteInt(CalculateChecksum());
+}
+
+namespace {
+
+// Only script files of the game folder's script and map trees come back from a save.
+bool IsRestorableScriptName(const kuStr& name) {
+	if (name.Length() == 0 || name.Find("..") >= 0 || name.Find('\\') >= 0 || name.Find(':') >= 0) {
+		return false;
+	}
+	const bool tree = name.Cmpn("script/", 7) == 0 || name.Cmpn("maps/", 5) == 0;
+	const int len = name.Length();
+	return tree && len > 7 && kuStr::Cmp(name.c_str() + len - 7, ".script") == 0;
+}
+
+}  // namespace
+
+bool kuProgram::Restore(kuRestoreGame* savefile) {
+	int num = 0;
+	savefile->ReadInt(num);
+	if (num < 0 || num > MAX_FUNCS) {
+		savefile->Error("kuProgram::Restore: bad script file count %d", num);
+	}
+	for (int i = 0; i < num; i++) {
+		kuStr scriptname;
+		savefile->ReadString(scriptname);
+		if (!IsRestorableScriptName(scriptname)) {
+			savefile->Error("kuProgram::Restore: bad script file name '%s'", scriptname.c_str());
+		}
+		CompileFile(scriptname.c_str());
+	}
+
+	int index = 0;
+	savefile->ReadInt(index);
+	while (index >= 0) {
+		if (index >= MAX_GLOBALS) {
+			savefile->Error("kuProgram::Restore: global offset %d outside global memory", index);
+		}
+		savefile->ReadByte(variables[index]);
+		savefile->ReadInt(index);
+	}
+	if (index != -1) {
+		savefile->Error("kuProgram::Restore: bad global offset %d", index);
+	}
+
+	savefile->ReadInt(num);
+	if (num < numStartupVariables || num > MAX_GLOBALS) {
+		savefile->Error("kuProgram::Restore: used global size %d outside %d..%d", num, numStartupVariables,
+		                MAX_GLOBALS);
+	}
+	for (int i = numStartupVariables; i < num; i++) {
+		savefile->ReadByte(variables[i]);
+	}
+
+	int savedChecksum = 0;
+	savefile->ReadInt(savedChecksum);
+	return savedChecksum == CalculateChecksum();
 }

@@ -86,9 +86,11 @@ void kuThread::Event_Execute() {
 void kuThread::ListThreads_f(const kuCmdArgs&) {
 	for (int i = 0; i < threadList.Num(); i++) {
 		const kuThread* thread = threadList[i];
+		const function_t* func = thread->function;
+		const kuProgram& program = gameLocal.program;
 		gameLocal.Printf("%3i: %-20s : %s(%d)\n", thread->threadNum, thread->threadName.c_str(),
-		                 thread->function != nullptr ? thread->function->sourceFile.c_str() : "",
-		                 thread->function != nullptr ? thread->function->firstLine : 0);
+		                 func != nullptr ? program.GetFilename(func->filenum) : "",
+		                 func != nullptr ? program.GetLineNumberForStatement(func->firstStatement) : 0);
 	}
 	gameLocal.Printf("%d active threads\n\n", threadList.Num());
 }

@@ -339,18 +339,25 @@ TEST_F(GameCommandTest, DamageAndDeathTestsOnThePlayer) {
 
 TEST_F(GameCommandTest, ScriptCompilesNumberedConsoleFunctionsAndSurvivesErrors) {
 	kuProbeEntity* crate = Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
+	// a function that names the crate makes its global "$crate"; each console line sets it
+	ASSERT_TRUE(gameLocal.program.CompileText("console", "void uses_crate() { $crate.show(); }", true));
 	const int before = gameLocal.program.NumFunctions();
 	Run("script sys.print ( \"one\" )");
 	ASSERT_EQ(gameLocal.program.NumFunctions(), before + 1);
 	const std::string first = gameLocal.program.GetFunction(before)->Name();
 	ASSERT_EQ(first.rfind("ConsoleFunction_", 0), 0u);
 	const int n = atoi(first.c_str() + strlen("ConsoleFunction_"));
-	EXPECT_EQ(gameLocal.program.GetEntity("crate"), crate);  // entities are known to the line by name
+	const kuVarDef* var = gameLocal.program.GetDef(&type_entity, "$crate", &def_namespace);
+	ASSERT_NE(var, nullptr);
+	EXPECT_EQ(*var->value.entityNumberPtr, crate->entityNumber + 1);
 
 	const std::string printed = Run("script { unbalanced");  // a compile error is printed; the game runs on
 	EXPECT_FALSE(printed.empty());
-	EXPECT_EQ(gameLocal.program.NumFunctions(), before + 1);
-	EXPECT_EQ(gameLocal.program.FindFunction(va("ConsoleFunction_%d", n + 1)), nullptr);
+	EXPECT_NE(printed.find("Error: "), std::string::npos) << printed;
+	// what the failed line declared stays until the map ends, without a body
+	const function_t* failed = gameLocal.program.FindFunction(va("ConsoleFunction_%d", n + 1));
+	ASSERT_NE(failed, nullptr);
+	EXPECT_EQ(failed->firstStatement, 0);
 	Run("script wait ( 1 )");
 	EXPECT_NE(gameLocal.program.FindFunction(va("ConsoleFunction_%d", n + 2)), nullptr);
 	gameLocal.RunFrame(cmds, ret);
@@ -376,7 +383,8 @@ TEST_F(GameCommandTest, TestSaveWritesTheStateAndItsStringsBesideIt) {
 	    dir + "test.sav' '" + packed + "'";
 	ASSERT_EQ(system(deflate.c_str()), 0);
 	FILE* p = popen(("/usr/bin/python3 tools/read_game_section.py '" + packed + "' '" + dir +
-	                 "test.sav.strings' --no-checksums 2>&1")
+	                 "test.sav.strings' --no-checksums --startup-globals " +
+	                 std::to_string(gameLocal.program.StartupGlobalsSize()) + " 2>&1")
 	                    .c_str(),
 	                "r");
 	ASSERT_NE(p, nullptr);

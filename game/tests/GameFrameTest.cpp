@@ -360,7 +360,7 @@ TEST_F(GameFrameTest, RemoteCommandRatesPickTheScriptTickRate) {
 		second.clientGameMs = c.gap;
 		gameLocal.RunSingleUserCmd(first, remote);
 		gameLocal.RunSingleUserCmd(second, remote);
-		EXPECT_FLOAT_EQ(fps->GetFloat(), c.fps) << c.gap;
+		EXPECT_FLOAT_EQ(*fps->value.floatPtr, c.fps) << c.gap;
 	}
 }
 

@@ -179,7 +179,7 @@ TEST_F(GameMapTest, LoadsAMapWithItsPrintsStatesAndWorld) {
 	EXPECT_EQ(gameLocal.mapSpawnCount, gameLocal.spawnCount + 7);
 	kuVarDef* fps = gameLocal.program.GetDef(&type_float, "GAME_FPS", &def_namespace);
 	ASSERT_NE(fps, nullptr);
-	EXPECT_EQ(fps->GetFloat(), com_engineHz_latched);
+	EXPECT_EQ(*fps->value.floatPtr, com_engineHz_latched);
 	// the frame-command thread lives with the map; the entry function ran and went
 	ASSERT_NE(gameLocal.frameCommandThread, nullptr);
 	EXPECT_STREQ(gameLocal.frameCommandThread->GetThreadName(), "frameCommands");

@@ -211,20 +211,21 @@ TEST_F(GameSaveRestoreTest, TheMapScriptComesBackFromTheSave) {
 	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
 	ASSERT_NE(gameLocal.program.FindFunction("opener"), nullptr);
 	kuVarDef* doors = gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace);
-	doors->SetValue(7.0f, false);
+	*doors->value.floatPtr = 7.0f;
 	const save_t save = Save();
 	ASSERT_TRUE(Restore(save));
 	EXPECT_NE(gameLocal.program.FindFunction("opener"), nullptr);
 	doors = gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace);
 	ASSERT_NE(doors, nullptr);
-	EXPECT_FLOAT_EQ(doors->GetFloat(), 7.0f);
+	EXPECT_FLOAT_EQ(*doors->value.floatPtr, 7.0f);
 }
 
 TEST_F(GameSaveRestoreTest, AChangedMainScriptRefusesTheSaveAndLeavesNoObject) {
 	Load();
 	Spawn("slow");
 	const save_t save = Save();
-	WriteFile("script/vork_main.script", std::string(mainScript) + "float ADDED;\n");
+	// the entry function's body ends a line later: its statement, and so the checksum, differ
+	WriteFile("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n\n}\n");
 	const int objectsBefore = kuClass::NumObjects();
 	EXPECT_FALSE(Restore(save));
 	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_STARTUP);
@@ -413,7 +414,8 @@ TEST_F(GameSaveRestoreTest, TheToolsReaderWalksTheSectionToTheSoundBlock) {
 	WriteHost(dir + "/game.state", save.state);
 	WriteHost(dir + "/game.strings", save.strings);
 	const std::string out =
-	    RunCommand("/usr/bin/python3 tools/read_game_section.py '" + dir + "/game.state' '" + dir + "/game.strings'");
+	    RunCommand("/usr/bin/python3 tools/read_game_section.py '" + dir + "/game.state' '" + dir +
+	               "/game.strings' --startup-globals " + std::to_string(gameLocal.program.StartupGlobalsSize()));
 	const kuGameLocal& g = gameLocal;
 	auto has = [&out](const std::string& line) { return out.find(line + "\n") != std::string::npos; };
 	EXPECT_TRUE(has("seed: " + std::to_string(g.random.GetSeed()))) << out;
@@ -429,7 +431,7 @@ TEST_F(GameSaveRestoreTest, TheToolsReaderWalksTheSectionToTheSoundBlock) {
 	EXPECT_NE(out.find("(0, 'kuPlayer', "), std::string::npos);
 	EXPECT_NE(out.find("(1, 'kuPlayer', "), std::string::npos);
 	EXPECT_NE(out.find("(4094, 'kuWorldspawn', "), std::string::npos);
-	EXPECT_NE(out.find("('opener', 'maps/scripted.script', "), std::string::npos);
+	EXPECT_NE(out.find("program: {'files': ['maps/scripted.script'], "), std::string::npos) << out;
 	EXPECT_NE(out.find("'<immediateremove>', 'kuTarget'"), std::string::npos);
 	EXPECT_NE(out.find("soundWorldBlockAt: "), std::string::npos);
 	remove((dir + "/game.state").c_str());

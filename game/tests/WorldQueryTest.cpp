@@ -374,9 +374,20 @@ TEST_F(WorldQueryTest, FrameCommandsRunScriptFunctionsOnTheFrameCommandThread) {
 	EXPECT_TRUE(gameLocal.frameCommandThread->IsDoneProcessing());
 
 	kuProbeEntity* other = Spawn<kuProbeEntity>("other", Box(kuVec3(1000, 0, 0), 8));
-	other->scriptObject.SetFunction("footstep", func);
+	// an object type with one method, as the compiler makes them
+	kuProgram& program = gameLocal.program;
+	kuTypeDef* objType = program.AllocType(etype_object, nullptr, "walker_object", 0, &type_object);
+	objType->def = program.AllocDef(objType, "walker_object", &def_namespace, false);
+	kuTypeDef methodType(etype_function, &def_function, "walker_object::footstep", 8, &type_void);
+	methodType.AddFunctionParm(objType, "self");
+	kuVarDef* method = program.AllocDef(program.GetType(methodType, true), "footstep", objType->def, true);
+	function_t& footstep = program.AllocFunction(method);
+	objType->AddFunction(&footstep);
+	ASSERT_TRUE(other->scriptObject.SetType("walker_object"));
+	EXPECT_EQ(other->scriptObject.GetFunction("footstep"), &footstep);
 	gameLocal.CallObjectFrameCommand(other, "footstep");
 	EXPECT_EQ(gameLocal.frameCommandThread->GetSelf(), other);
+	EXPECT_EQ(gameLocal.frameCommandThread->GetFunction(), &footstep);
 
 	EXPECT_EQ(Error([&] { gameLocal.CallObjectFrameCommand(ent, "missing"); }),
 	          "Unknown function 'missing' called for frame command on entity 'walker'");

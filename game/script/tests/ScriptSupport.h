@@ -1,0 +1,78 @@
+#ifndef GAME_SCRIPT_TESTS_SCRIPTSUPPORT_H
+#define GAME_SCRIPT_TESTS_SCRIPTSUPPORT_H
+
+// Shared by the script tests: object types and fields built as the compiler
+// builds them, and the output of a host command.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "game/Game_local.h"
+#include "game/script/Script_Program.h"
+#include "kulib/Lib.h"
+
+namespace kuScriptTest {
+
+// An object type named name deriving from base, with its defining definition in the global namespace.
+inline kuTypeDef* ObjectType(const char* name, kuTypeDef* base = &type_object) {
+	kuProgram& program = gameLocal.program;
+	const int size = (base == &type_object) ? 0 : base->Size();
+	kuTypeDef* type = program.AllocType(etype_object, nullptr, name, size, base);
+	type->def = program.AllocDef(type, name, &def_namespace, false);
+	return type;
+}
+
+// A field of target's type in the object type; the definition holds its offset.
+inline kuVarDef* Field(kuTypeDef* object, kuTypeDef* target, const char* name) {
+	kuProgram& program = gameLocal.program;
+	kuTypeDef newtype(etype_field, &def_field, va("%s field", target->Name()), type_field.Size(), target);
+	kuTypeDef* fieldType = program.GetType(newtype, true);
+	kuVarDef* def = program.AllocDef(fieldType, name, object->def, false);
+	object->AddField(fieldType, name);
+	return def;
+}
+
+// A method of the object type with a self parameter and no others.
+inline function_t* Method(kuTypeDef* object, const char* name, kuTypeDef* returnType = &type_void) {
+	kuProgram& program = gameLocal.program;
+	kuTypeDef newtype(etype_function, &def_function, va("%s::%s", object->Name(), name), type_function.Size(),
+	                  returnType);
+	newtype.AddFunctionParm(object, "self");
+	kuVarDef* def = program.AllocDef(program.GetType(newtype, true), name, object->def, true);
+	function_t& func = program.AllocFunction(def);
+	object->AddFunction(&func);
+	return &func;
+}
+
+// The text of the error a call raises; "<no error>" when it returns.
+inline std::string Error(const std::function<void()>& f) {
+	try {
+		f();
+	} catch (const kuException& e) {
+		return e.GetError();
+	}
+	return "<no error>";
+}
+
+// Standard output of a host command, which must end well.
+inline std::string RunCommand(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	if (p == nullptr) {
+		return out;
+	}
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(pclose(p), 0) << out;
+	return out;
+}
+
+}  // namespace kuScriptTest
+
+#endif
