@@ -1,7 +1,7 @@
 // Tessellating one loop of a star (corners alternating between two radii,
-// so half of them are reflex): Ku<name>/n tessellates 2n corners, Std<name>/n
-// n corners. Printed: the time of 2n corners / the time of n; ear clipping
-// tests every corner again after each cut, so about 8 means cubic growth.
+// so half of them are reflex): KuStar cuts 1,000 corners, StdStar 100.
+// Printed: the time of 1,000 corners / the time of 100; near 100 means the
+// cut grows with the square of the corners, near 1,000 with the cube.
 
 #include <benchmark/benchmark.h>
 
@@ -43,18 +43,18 @@ void Tessellate(benchmark::State& state, int corners) {
 }
 
 void KuStar(benchmark::State& state) {
-	Tessellate(state, 2 * static_cast<int>(state.range(0)));
+	Tessellate(state, 1000);
 }
 
 void StdStar(benchmark::State& state) {
-	Tessellate(state, static_cast<int>(state.range(0)));
+	Tessellate(state, 100);
 }
 
-BENCHMARK(KuStar)->Arg(32)->Arg(128);
-BENCHMARK(StdStar)->Arg(32)->Arg(128);
+BENCHMARK(KuStar)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdStar)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-	return kuBenchRatioMain(argc, argv, "tessellating a loop of 2n corners / of n corners:", 10);
+	return kuBenchRatioMain(argc, argv, "cutting a loop of 1,000 corners / of 100 corners:", 10);
 }
