@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "framework/console/KeyInput.h"
 #include "game/Item.h"
 #include "game/Misc.h"
 #include "game/tests/support/MatchShow.h"
@@ -17,6 +18,7 @@
 #include "kulib/CmdArgs.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/LangDict.h"
+#include "sys/Sys.h"
 
 namespace {
 
@@ -722,6 +724,36 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	mp.SetScoreboardActive(true);
 	EXPECT_FALSE(mp.HandleGuiEvent(nullptr));
 	local->hudManager = nullptr;
+}
+
+TEST_F(MatchShowTest, AnOpenScoreboardTakesThePlayersInputAndHoldsBackTheControls) {
+	StartMatch(mp_t::GAME_DM, 2);
+	Scoreboard* board = new Scoreboard;
+	mp.CleanupScoreboard();
+	mp.scoreboardManager = board;
+	sysEvent_t click = {};
+	click.type = SEV_KEY;
+	click.value = K_MOUSE1;
+	click.value2 = 1;
+	struct {
+		bool multiplayer, open;
+		bool taken, inhibited;
+	} cases[] = {
+	    {true, false, false, false},
+	    {true, true, true, true},
+	    {false, true, false, false},  // single player has no scoreboard to take input
+	};
+	for (const auto& c : cases) {
+		kuBoxGame::roles.multiplayer = c.multiplayer;
+		mp.SetScoreboardActive(c.open);
+		board->calls.clear();
+		EXPECT_EQ(gameLocal.HandlePlayerGuiEvent(&click), c.taken) << c.multiplayer << c.open;
+		EXPECT_EQ(gameLocal.InhibitControls(), c.inhibited) << c.multiplayer << c.open;
+		EXPECT_EQ(board->calls, c.taken ? std::vector<std::string>{"event"} : std::vector<std::string>{});
+	}
+	kuBoxGame::roles.multiplayer = true;
+	mp.SetScoreboardActive(false);
+	EXPECT_FALSE(gameLocal.InhibitControls());
 }
 
 TEST_F(MatchShowTest, TheChatEntryOpensForEverybodyOrTheTeamButNotForSpectators) {
