@@ -322,6 +322,8 @@ public:
 		                std::to_string(static_cast<int>(radius)));
 	}
 	void DebugOutput(const kuVec3& origin) override { calls.push_back("DebugOutput " + V(origin)); }
+	void ModelInfo(int model) override { calls.push_back("ModelInfo " + std::to_string(model)); }
+	void ListModels() override { calls.push_back("ListModels"); }
 };
 
 // A navigation set that records what the game asks of it.
