@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -754,6 +755,39 @@ TEST_F(MatchShowTest, AnOpenScoreboardTakesThePlayersInputAndHoldsBackTheControl
 	kuBoxGame::roles.multiplayer = true;
 	mp.SetScoreboardActive(false);
 	EXPECT_FALSE(gameLocal.InhibitControls());
+}
+
+TEST_F(MatchShowTest, TheReviewOpensTheScoreboardOnHostAndClientsAndPlayPutsItAway) {
+	StartMatch(mp_t::GAME_TDM, 2, {0, 1});
+	Scoreboard* board = new Scoreboard;
+	mp.CleanupScoreboard();
+	mp.scoreboardManager = board;
+	// the host changes state itself; a client takes the state from the snapshot
+	const struct {
+		mp_t::gameState_t state;
+		bool open;
+	} steps[] = {{mp_t::GAMEREVIEW, true}, {mp_t::WARMUP, false},    {mp_t::GAMEREVIEW, true},
+	             {mp_t::COUNTDOWN, false}, {mp_t::GAMEREVIEW, true}, {mp_t::GAMEON, false}};
+	for (const auto& step : steps) {
+		mp.NewState(step.state);
+		mp.gameState = step.state;
+		EXPECT_EQ(mp.IsScoreboardActive(), step.open) << "host " << step.state;
+	}
+	mp_t::gameState_t shown = mp.gameState;
+	for (const auto& step : steps) {
+		uint8_t buffer[4096];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		mp.gameState = step.state;
+		mp.WriteToSnapshot(msg);
+		mp.gameState = shown;
+		kuBitMsg read;
+		read.InitRead(buffer, msg.GetSize());
+		mp.ReadFromSnapshot(read);
+		shown = mp.gameState;
+		EXPECT_EQ(mp.IsScoreboardActive(), step.open) << "client " << step.state;
+	}
+	EXPECT_EQ(std::count(board->calls.begin(), board->calls.end(), "screen 1"), 6) << "the team screen of a team match";
 }
 
 TEST_F(MatchShowTest, TheChatEntryOpensForEverybodyOrTheTeamButNotForSpectators) {
