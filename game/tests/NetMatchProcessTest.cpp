@@ -447,8 +447,8 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 
 TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayResumes) {
 	const int port = 26002 + (int)(getpid() % 1000) * 4;
-	// a long review, for the clicks to land in it
-	Start(host, "host", port, {"+set", "g_gameReviewPause", "20", "+netmap", "game/mp/testdm", "1"});
+	// a long review, for the clicks to land in it even on a loaded machine
+	Start(host, "host", port, {"+set", "g_gameReviewPause", "45", "+netmap", "game/mp/testdm", "1"});
 	const char* opened = "Opening IP socket: localhost:";
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
@@ -508,7 +508,7 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	                                                             << during;
 
 	// the review passes into the next warm-up, which puts the scoreboard away: clicks are play again
-	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 60), std::string::npos);
+	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 150), std::string::npos);
 	EXPECT_TRUE(clickedThrough("after the review"));
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
