@@ -515,8 +515,9 @@ private:
 	bool Before(int a, int b) const;
 
 	kuList<corner_t, TAG_SWF> corners;
-	kuList<ear_t, TAG_SWF> ears;  // by first corner
-	kuList<int, TAG_SWF> order;   // the living ears, Before-sorted
+	kuList<ear_t, TAG_SWF> ears;      // by first corner
+	kuList<int, TAG_SWF> order;       // the living ears, Before-sorted
+	kuList<earVert_t, TAG_SWF> tied;  // scratch of the sort that settles ties
 	int n = 0;
 	int alive = 0;
 	bool outOfWork = false;
@@ -666,7 +667,7 @@ int kuSWFEarClipper::NextEar() {
 	}
 	// Open ears of equal measure: the one FindEarVert's unstable sort puts first, so that both cut the
 	// same triangles. Only ties pay for the sort.
-	kuList<earVert_t, TAG_KULIB_LIST> byPosition;
+	kuList<earVert_t, TAG_SWF>& byPosition = tied;
 	byPosition.SetNum(alive);
 	int start = 0;
 	while (!corners[start].alive) {
