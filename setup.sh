@@ -22,6 +22,8 @@ packages=(
   libsdl2-dev
   # renderer/OpenGL/: OpenGL, with Mesa's software driver and a virtual display for headless tests
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  # game/ tests: clicks on a virtual display through the X test extension
+  libxtst6
   # bench/: yardstick of the DXT encoder benchmark
   libsquish-dev
   # bench/: yardstick of the MS-ADPCM decoding benchmark

@@ -439,7 +439,17 @@ bool kuGameLocal::IsPlayerChatting() const {
 }
 
 bool kuGameLocal::InhibitControls() {
-	return Shell_IsActive() || IsPDAOpen() || IsPlayerChatting();
+	return Shell_IsActive() || IsPDAOpen() || IsPlayerChatting() ||
+	       (common->IsMultiplayer() && mpGame.IsScoreboardActive());
+}
+
+bool kuGameLocal::HandlePlayerGuiEvent(const sysEvent_t* event) {
+	// the player's own GUIs come with the player layer; until then the scoreboard is the one taker
+	bool handled = false;
+	if (!handled && common->IsMultiplayer()) {
+		handled = mpGame.HandleGuiEvent(event);
+	}
+	return handled;
 }
 
 // The shell handler comes with the menus; until then every shell slot finds none.

@@ -343,6 +343,8 @@ public:
 	bool IsPDAOpen() const override;
 	bool IsPlayerChatting() const;
 	bool InhibitControls() override;
+	// The local player's GUIs first, then, in multiplayer, the scoreboard while it is open.
+	bool HandlePlayerGuiEvent(const sysEvent_t* event) override;
 	void Leaderboards_Init() override;
 	void Leaderboards_Shutdown() override;
 	void Shell_Init(const char* menuName, kuSoundWorld* soundWorld);

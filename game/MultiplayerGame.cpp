@@ -506,6 +506,7 @@ void kuMultiplayerGame::NewState(gameState_t news, kuPlayer* player) {
 					}
 				}
 			}
+			SetScoreboardActive(false);
 			break;
 		case COUNTDOWN: {
 			warmupEndTime = Now() + cvarSystem->GetCVarInteger("g_countDown") * 1000;
@@ -517,6 +518,7 @@ void kuMultiplayerGame::NewState(gameState_t news, kuPlayer* player) {
 				playerState[i].teamFragCount = start;
 				playerState[i].deaths = 0;
 			}
+			SetScoreboardActive(false);
 			break;
 		}
 		case GAMEON: {
@@ -556,6 +558,7 @@ void kuMultiplayerGame::NewState(gameState_t news, kuPlayer* player) {
 				p->lastManPresent = true;
 			}
 			startFragLimit = fragLimit;
+			SetScoreboardActive(false);
 			break;
 		}
 		case SUDDENDEATH:
@@ -573,6 +576,7 @@ void kuMultiplayerGame::NewState(gameState_t news, kuPlayer* player) {
 			}
 			UpdateWinsLosses(player);
 			flagMsgOn = true;
+			SetScoreboardActive(true);
 			break;
 		case INACTIVE:
 		case NEXTGAME:
@@ -1236,6 +1240,12 @@ void kuMultiplayerGame::ReadFromSnapshot(kuBitMsg& msg) {
 		gameState = static_cast<gameState_t>(newState);
 		if (gameState == GAMEON) {
 			startFragLimit = gameLocal.serverInfo.GetInt("si_fragLimit");
+		}
+		// the review shows the scores; warm-up, countdown and play put them away
+		if (gameState == GAMEREVIEW) {
+			SetScoreboardActive(true);
+		} else if (gameState == WARMUP || gameState == COUNTDOWN || gameState == GAMEON) {
+			SetScoreboardActive(false);
 		}
 	}
 	tourneyPlayer[0] = msg.ReadShort();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "cm/CollisionModel.h"
 #include "framework/Common.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -1007,7 +1008,7 @@ void Cmd_ListCollisionModels_f(const kuCmdArgs&) {
 	if (!gameLocal.CheatsOk()) {
 		return;
 	}
-	// The collision model manager lists its models once it exists.
+	collisionModelManager->ListModels();
 }
 
 void Cmd_CollisionModelInfo_f(const kuCmdArgs& args) {
@@ -1020,7 +1021,11 @@ void Cmd_CollisionModelInfo_f(const kuCmdArgs& args) {
 		    "use 'all' instead of the model number for accumulated info\n");
 		return;
 	}
-	// The collision model manager prints its information once it exists.
+	if (kuStr::Icmp(args.Argv(1), "all") == 0) {
+		collisionModelManager->ModelInfo(-1);
+	} else {
+		collisionModelManager->ModelInfo(atoi(args.Argv(1)));
+	}
 }
 
 void Cmd_AASStats_f(const kuCmdArgs&) {

@@ -67,7 +67,9 @@ void Cmd_ShowViewNotes_f(const kuCmdArgs& args) {
 	kuVec3 origin;
 	kuMat3 axis;
 	if (ReadViewNote(parser, origin, axis)) {
-		player->Teleport(origin, axis.ToAngles(), nullptr);
+		// a note holds the eye; the player stands its eye height below it
+		const kuVec3 eyeOffset = player->GetEyePosition() - player->GetPhysics()->GetOrigin();
+		player->Teleport(origin - eyeOffset, axis.ToAngles(), nullptr);
 	} else {
 		parser.FreeSource();
 	}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
 #include "swf/SWFBitStream.h"
@@ -58,6 +59,10 @@ class kuSWFShapeParser {
 public:
 	// Indices are 16 bits and 0xffff marks a straight edge.
 	static const int MAX_VERTS = 0xffff;
+	// Corner tests one shape's ear cutting may take: a loop of n corners takes about 2.5 n^2, so loops of
+	// up to about 1300 corners are cut. Beyond it the rest of the shape is left unfilled, with a warning,
+	// so that no movie can stall its reader.
+	static const int64_t MAX_CLIP_WORK = int64_t(1) << 22;
 
 	kuSWFShapeParser() = default;
 	~kuSWFShapeParser() = default;
@@ -104,6 +109,14 @@ private:
 
 	bool warnedVerts = false;
 	bool warnedStyles = false;
+	// verts by position; the first hashedVerts of them are in it
+	kuHashIndex vertHash;
+	int hashedVerts = 0;
+
+public:
+	// What is left of MAX_CLIP_WORK for this parser's shape.
+	int64_t clipWorkLeft = MAX_CLIP_WORK;
+	bool warnedClipWork = false;
 };
 
 #endif

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "kulib/Heap.h"
 #include "kulib/math/Math.h"
 #include "swf/SWF.h"
@@ -101,10 +103,28 @@ int SWF_CurvePointCount(const kuVec2& from1, const kuVec2& to1, const kuVec2& fr
 }
 
 uint16_t kuSWFShapeParser::WeldVert(const kuVec2& v) {
-	for (int i = 0; i < verts.Num(); i++) {
-		if (verts[i].x == v.x && verts[i].y == v.y) {
-			return static_cast<uint16_t>(i);
+	// hashed, so that a shape of many positions welds in linear time; positions appended to verts
+	// directly are taken in first
+	auto key = [](const kuVec2& p) {
+		uint32_t x, y;
+		const float fx = p.x == 0.0f ? 0.0f : p.x;  // -0 welds with 0
+		const float fy = p.y == 0.0f ? 0.0f : p.y;
+		memcpy(&x, &fx, sizeof(x));
+		memcpy(&y, &fy, sizeof(y));
+		return static_cast<int>((x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ (x >> 15));
+	};
+	for (; hashedVerts < verts.Num(); hashedVerts++) {
+		vertHash.Add(key(verts[hashedVerts]), hashedVerts);
+	}
+	// the first equal entry, as a search from the start would find
+	int found = -1;
+	for (int i = vertHash.First(key(v)); i != -1; i = vertHash.Next(i)) {
+		if (verts[i].x == v.x && verts[i].y == v.y && (found < 0 || i < found)) {
+			found = i;
 		}
+	}
+	if (found >= 0) {
+		return static_cast<uint16_t>(found);
 	}
 	if (verts.Num() >= MAX_VERTS) {
 		if (!warnedVerts) {
@@ -113,7 +133,10 @@ uint16_t kuSWFShapeParser::WeldVert(const kuVec2& v) {
 		}
 		return static_cast<uint16_t>(MAX_VERTS - 1);
 	}
-	return static_cast<uint16_t>(verts.Append(v));
+	const int index = verts.Append(v);
+	vertHash.Add(key(v), index);
+	hashedVerts = verts.Num();
+	return static_cast<uint16_t>(index);
 }
 
 // ==================== tag bodies

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 
 #include "kulib/Heap.h"
@@ -413,6 +414,118 @@ void kuSWFShapeParser::MergeHoles(swfSPDrawFill_t& fill) {
 
 // ==================== ear clipping
 
+namespace {
+
+// The corner measure of the ear a, b, d; one expression for both searches, so they agree to the bit.
+float EarCross(const kuVec2& a, const kuVec2& b, const kuVec2& d) {
+	return (a.x - b.x) * (b.y - d.y) - (a.y - b.y) * (b.x - d.x);
+}
+
+// The rows (x, y, 1) of the three corners, inverted when that can be done; left as built otherwise.
+kuMat3 EarMatrix(const kuVec2& a, const kuVec2& b, const kuVec2& d) {
+	kuMat3 m(a.x, a.y, 1.0f, b.x, b.y, 1.0f, d.x, d.y, 1.0f);
+	m.InverseSelf();
+	return m;
+}
+
+bool EarInside(const kuMat3& m, const kuVec2& v) {
+	const float s1 = v.x * m[0].x + v.y * m[1].x + m[2].x;
+	const float s2 = v.x * m[0].y + v.y * m[1].y + m[2].y;
+	const float s3 = v.x * m[0].z + v.y * m[1].z + m[2].z;
+	return (s1 > 0) == (s2 > 0) && (s2 > 0) == (s3 > 0);
+}
+
+bool EarStrictlyInside(const kuMat3& m, const kuVec2& v) {
+	const float s1 = v.x * m[0].x + v.y * m[1].x + m[2].x;
+	const float s2 = v.x * m[0].y + v.y * m[1].y + m[2].y;
+	const float s3 = v.x * m[0].z + v.y * m[1].z + m[2].z;
+	const float eps = 1e-5f;
+	return s1 > eps && s2 > eps && s3 > eps;
+}
+
+// One ear's corners and inverted matrices, start and end shape.
+struct earShape_t {
+	kuVec2 s[3], e[3];
+	kuMat3 startMat, endMat;
+
+	void Set(const kuVec2& s1, const kuVec2& s2, const kuVec2& s3, const kuVec2& e1, const kuVec2& e2,
+	         const kuVec2& e3) {
+		s[0] = s1, s[1] = s2, s[2] = s3;
+		e[0] = e1, e[1] = e2, e[2] = e3;
+		startMat = EarMatrix(s1, s2, s3);
+		endMat = EarMatrix(e1, e2, e3);
+	}
+	bool SharesStart(const kuVec2& v) const { return v == s[0] || v == s[1] || v == s[2]; }
+
+	// Whether a corner that is not one of the ear's own (start v, end ve, and its neighbours' start
+	// positions) lies in the ear. A corner met twice (at a bridge, or where a hole touches its outline)
+	// is not inside the ear, whatever rounding says; its edges may be, and then cutting the ear would
+	// cover them.
+	bool Blocks(const kuVec2& v, const kuVec2& ve, const kuVec2& prev, const kuVec2& next) const {
+		bool blocked;
+		if (SharesStart(v)) {
+			blocked = EarStrictlyInside(startMat, (v + prev) * 0.5f) || EarStrictlyInside(startMat, (v + next) * 0.5f);
+		} else {
+			blocked = EarInside(startMat, v);
+		}
+		if (!blocked && !(ve == e[0] || ve == e[1] || ve == e[2])) {
+			blocked = EarInside(endMat, ve);
+		}
+		return blocked;
+	}
+};
+
+// Cuts one loop into the ears FindEarVert would pick, cut after cut, at
+// quadratic cost instead of cubic: every ear keeps the number of corners
+// inside it, and a cut only changes the two ears beside it, the removed
+// corner's part in the other ears' counts, and the neighbours of the two
+// corners beside it. Corners are named by their place in the loop as built.
+class kuSWFEarClipper {
+public:
+	// workLeft is the shape's budget of corner tests, spent as they are made.
+	kuSWFEarClipper(const kuList<kuVec2, TAG_SWF>& verts, const swfSPLineLoop_t& loop, int64_t& workLeft);
+
+	// The first corner of the next ear to cut; -1 when no ear is open, -2 when the budget is spent.
+	int NextEar();
+	// Cuts the ear of that first corner: its second corner leaves the loop.
+	void Cut(int c1);
+	int Next(int c) const { return corners[c].next; }
+	const kuVec2& Start(int c) const { return corners[c].start; }
+	const kuVec2& End(int c) const { return corners[c].end; }
+	// The loop's uncut corners, in order.
+	void Corners(swfSPLineLoop_t& loop) const;
+
+private:
+	struct corner_t {
+		kuVec2 start, end;
+		uint16_t startIndex, endIndex;
+		int prev, next;
+		bool alive;
+	};
+	struct ear_t {
+		int c1, c2, c3;
+		float cross;
+		int blockers;  // corners inside the ear
+		earShape_t shape;
+	};
+
+	void MakeEar(int c1);
+	bool Blocks(const ear_t& ear, int j);
+	// The order of FindEarVert's sort where measures differ; by place where they tie.
+	bool Before(int a, int b) const;
+
+	kuList<corner_t, TAG_SWF> corners;
+	kuList<ear_t, TAG_SWF> ears;      // by first corner
+	kuList<int, TAG_SWF> order;       // the living ears, Before-sorted
+	kuList<earVert_t, TAG_SWF> tied;  // scratch of the sort that settles ties
+	int n = 0;
+	int alive = 0;
+	bool outOfWork = false;
+	int64_t& workLeft;
+};
+
+}  // namespace
+
 int kuSWFShapeParser::FindEarVert(const swfSPLineLoop_t& loop) {
 	const int n = loop.startIndices.Num();
 	kuList<earVert_t, TAG_KULIB_LIST> ears;
@@ -422,67 +535,225 @@ int kuSWFShapeParser::FindEarVert(const swfSPLineLoop_t& loop) {
 		ear.i1 = i;
 		ear.i2 = (i + 1) % n;
 		ear.i3 = (i + 2) % n;
-		const kuVec2& a = verts[loop.startIndices[ear.i1]];
-		const kuVec2& b = verts[loop.startIndices[ear.i2]];
-		const kuVec2& d = verts[loop.startIndices[ear.i3]];
-		ear.cross = (a.x - b.x) * (b.y - d.y) - (a.y - b.y) * (b.x - d.x);
+		ear.cross = EarCross(verts[loop.startIndices[ear.i1]], verts[loop.startIndices[ear.i2]],
+		                     verts[loop.startIndices[ear.i3]]);
 	}
 	kuSort_Ears().Sort(ears.Ptr(), static_cast<unsigned int>(n));
 
-	auto inside = [](const kuMat3& m, const kuVec2& v) {
-		const float s1 = v.x * m[0].x + v.y * m[1].x + m[2].x;
-		const float s2 = v.x * m[0].y + v.y * m[1].y + m[2].y;
-		const float s3 = v.x * m[0].z + v.y * m[1].z + m[2].z;
-		return (s1 > 0) == (s2 > 0) && (s2 > 0) == (s3 > 0);
-	};
-	auto strictlyInside = [](const kuMat3& m, const kuVec2& v) {
-		const float s1 = v.x * m[0].x + v.y * m[1].x + m[2].x;
-		const float s2 = v.x * m[0].y + v.y * m[1].y + m[2].y;
-		const float s3 = v.x * m[0].z + v.y * m[1].z + m[2].z;
-		const float eps = 1e-5f;
-		return s1 > eps && s2 > eps && s3 > eps;
-	};
 	for (int c = 0; c < n; c++) {
 		const earVert_t& ear = ears[c];
 		if (ear.cross < 0.0f) {
 			continue;
 		}
-		const kuVec2& s1 = verts[loop.startIndices[ear.i1]];
-		const kuVec2& s2 = verts[loop.startIndices[ear.i2]];
-		const kuVec2& s3 = verts[loop.startIndices[ear.i3]];
-		const kuVec2& e1 = verts[loop.endIndices[ear.i1]];
-		const kuVec2& e2 = verts[loop.endIndices[ear.i2]];
-		const kuVec2& e3 = verts[loop.endIndices[ear.i3]];
-		kuMat3 startMat(s1.x, s1.y, 1.0f, s2.x, s2.y, 1.0f, s3.x, s3.y, 1.0f);
-		kuMat3 endMat(e1.x, e1.y, 1.0f, e2.x, e2.y, 1.0f, e3.x, e3.y, 1.0f);
-		startMat.InverseSelf();
-		endMat.InverseSelf();
+		earShape_t shape;
+		shape.Set(verts[loop.startIndices[ear.i1]], verts[loop.startIndices[ear.i2]], verts[loop.startIndices[ear.i3]],
+		          verts[loop.endIndices[ear.i1]], verts[loop.endIndices[ear.i2]], verts[loop.endIndices[ear.i3]]);
 		bool blocked = false;
 		for (int j = 0; j < n && !blocked; j++) {
 			if (j == ear.i1 || j == ear.i2 || j == ear.i3) {
 				continue;
 			}
-			const kuVec2& v = verts[loop.startIndices[j]];
-			const kuVec2& ve = verts[loop.endIndices[j]];
-			// A corner met twice (at a bridge, or where a hole touches its
-			// outline) is not inside the ear, whatever rounding says; its
-			// edges may be, and then cutting the ear would cover them.
-			if (v == s1 || v == s2 || v == s3) {
-				const kuVec2& prev = verts[loop.startIndices[(j + n - 1) % n]];
-				const kuVec2& next = verts[loop.startIndices[(j + 1) % n]];
-				blocked = strictlyInside(startMat, (v + prev) * 0.5f) || strictlyInside(startMat, (v + next) * 0.5f);
-			} else {
-				blocked = inside(startMat, v);
-			}
-			if (!blocked && !(ve == e1 || ve == e2 || ve == e3)) {
-				blocked = inside(endMat, ve);
-			}
+			blocked = shape.Blocks(verts[loop.startIndices[j]], verts[loop.endIndices[j]],
+			                       verts[loop.startIndices[(j + n - 1) % n]], verts[loop.startIndices[(j + 1) % n]]);
 		}
 		if (!blocked) {
 			return ear.i1;
 		}
 	}
 	return -1;
+}
+
+// ---- the cutter
+
+kuSWFEarClipper::kuSWFEarClipper(const kuList<kuVec2, TAG_SWF>& verts, const swfSPLineLoop_t& loop, int64_t& workLeft)
+    : workLeft(workLeft) {
+	n = loop.startIndices.Num();
+	alive = n;
+	corners.SetNum(n);
+	ears.SetNum(n);
+	for (int i = 0; i < n; i++) {
+		corner_t& c = corners[i];
+		c.start = verts[loop.startIndices[i]];
+		c.end = verts[loop.endIndices[i]];
+		c.startIndex = loop.startIndices[i];
+		c.endIndex = loop.endIndices[i];
+		c.prev = (i + n - 1) % n;
+		c.next = (i + 1) % n;
+		c.alive = true;
+	}
+	if (n < 3) {
+		return;
+	}
+	// every ear tests every corner once before the first cut
+	if (static_cast<int64_t>(n) * n > workLeft) {
+		outOfWork = true;
+		return;
+	}
+	order.SetNum(0);
+	for (int i = 0; i < n; i++) {
+		MakeEar(i);
+		order.Append(i);
+	}
+	std::sort(order.begin(), order.end(), [this](int a, int b) { return Before(a, b); });
+}
+
+bool kuSWFEarClipper::Before(int a, int b) const {
+	// a measure that is not a number goes last, so the order stays strict
+	auto key = [](float f) { return f == f ? f : FLT_MAX; };
+	const float x = key(ears[a].cross);
+	const float y = key(ears[b].cross);
+	if (x < y) {
+		return true;
+	}
+	if (y < x) {
+		return false;
+	}
+	return a < b;
+}
+
+bool kuSWFEarClipper::Blocks(const ear_t& ear, int j) {
+	if (j == ear.c1 || j == ear.c2 || j == ear.c3) {
+		return false;
+	}
+	workLeft--;
+	const corner_t& c = corners[j];
+	return ear.shape.Blocks(c.start, c.end, corners[c.prev].start, corners[c.next].start);
+}
+
+void kuSWFEarClipper::MakeEar(int c1) {
+	ear_t& ear = ears[c1];
+	ear.c1 = c1;
+	ear.c2 = corners[c1].next;
+	ear.c3 = corners[ear.c2].next;
+	const corner_t& a = corners[ear.c1];
+	const corner_t& b = corners[ear.c2];
+	const corner_t& d = corners[ear.c3];
+	ear.cross = EarCross(a.start, b.start, d.start);
+	ear.shape.Set(a.start, b.start, d.start, a.end, b.end, d.end);
+	ear.blockers = 0;
+	for (int j = ear.c3, k = 0; k < alive - 3; k++) {
+		j = corners[j].next;
+		ear.blockers += Blocks(ear, j) ? 1 : 0;
+	}
+}
+
+int kuSWFEarClipper::NextEar() {
+	if (outOfWork || workLeft < 0) {
+		outOfWork = true;
+		return -2;
+	}
+	if (alive < 3) {
+		return -1;
+	}
+	// the ears in the order of their measure; those below 0 are never cut
+	int first = 0;
+	while (first < order.Num() && ears[order[first]].cross < 0.0f) {
+		first++;
+	}
+	int found = -1;
+	int ties = 0;
+	for (int i = first; i < order.Num(); i++) {
+		const ear_t& ear = ears[order[i]];
+		if (found >= 0 && ears[found].cross < ear.cross) {
+			break;
+		}
+		if (ear.blockers == 0) {
+			found = found < 0 ? order[i] : found;
+			ties++;
+		}
+	}
+	if (ties <= 1) {
+		return found;
+	}
+	// Open ears of equal measure: the one FindEarVert's unstable sort puts first, so that both cut the
+	// same triangles. Only ties pay for the sort.
+	kuList<earVert_t, TAG_SWF>& byPosition = tied;
+	byPosition.SetNum(alive);
+	int start = 0;
+	while (!corners[start].alive) {
+		start++;
+	}
+	for (int i = 0, c = start; i < alive; i++, c = corners[c].next) {
+		byPosition[i].i1 = c;  // the corner itself, not its position: the sort only moves it along
+		byPosition[i].i2 = byPosition[i].i3 = 0;
+		byPosition[i].cross = ears[c].cross;
+	}
+	workLeft -= alive;
+	kuSort_Ears().Sort(byPosition.Ptr(), static_cast<unsigned int>(alive));
+	for (int i = 0; i < alive; i++) {
+		const ear_t& ear = ears[byPosition[i].i1];
+		if (ear.cross >= 0.0f && ear.blockers == 0) {
+			return byPosition[i].i1;
+		}
+	}
+	return found;
+}
+
+void kuSWFEarClipper::Cut(int c1) {
+	const int r = corners[c1].next;
+	const int p = c1;
+	const int q = corners[r].next;
+	const int pp = corners[p].prev;
+	if (alive <= 3) {
+		corners[r].alive = false;
+		corners[p].next = q;
+		corners[q].prev = p;
+		alive--;
+		order.SetNum(0);
+		return;
+	}
+	// the ears that hold r go; the others lose r, and p and q get new neighbours, which the test of a
+	// corner met twice reads
+	for (int i = 0; i < order.Num();) {
+		const int e = order[i];
+		if (e == pp || e == p || e == r) {
+			order.RemoveIndex(i);
+		} else {
+			i++;
+		}
+	}
+	auto recount = [this, p, q](int sign) {
+		for (int i = 0; i < order.Num(); i++) {
+			ear_t& ear = ears[order[i]];
+			if (ear.shape.SharesStart(corners[p].start) && Blocks(ear, p)) {
+				ear.blockers += sign;
+			}
+			if (ear.shape.SharesStart(corners[q].start) && Blocks(ear, q)) {
+				ear.blockers += sign;
+			}
+		}
+	};
+	for (int i = 0; i < order.Num(); i++) {
+		ear_t& ear = ears[order[i]];
+		if (Blocks(ear, r)) {
+			ear.blockers--;
+		}
+	}
+	recount(-1);
+	corners[r].alive = false;
+	corners[p].next = q;
+	corners[q].prev = p;
+	alive--;
+	recount(+1);
+	for (int e : {pp, p}) {
+		MakeEar(e);
+		int at = 0;
+		while (at < order.Num() && Before(order[at], e)) {
+			at++;
+		}
+		order.Insert(e, at);
+	}
+}
+
+void kuSWFEarClipper::Corners(swfSPLineLoop_t& loop) const {
+	loop.startIndices.SetNum(0);
+	loop.endIndices.SetNum(0);
+	for (int i = 0; i < n; i++) {
+		if (corners[i].alive) {
+			loop.startIndices.Append(corners[i].startIndex);
+			loop.endIndices.Append(corners[i].endIndex);
+		}
+	}
 }
 
 void kuSWFShapeParser::AddUniqueVert(kuSWFShapeDrawFill& drawFill, const kuVec2& start, const kuVec2& end) {
@@ -514,8 +785,19 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 		if (n <= 2) {
 			continue;
 		}
+		kuSWFEarClipper clipper(parser.verts, loop, parser.clipWorkLeft);
+		bool full = false;
 		for (int clip = 0; clip < n - 2; clip++) {
-			const int ear = parser.FindEarVert(loop);
+			const int ear = clipper.NextEar();
+			if (ear == -2) {
+				if (!parser.warnedClipWork) {
+					kuLib::Warning(
+					    "kuSWFShapeParser: shape takes more than %lld corner tests to fill, the rest is left out",
+					    static_cast<long long>(kuSWFShapeParser::MAX_CLIP_WORK));
+					parser.warnedClipWork = true;
+				}
+				break;
+			}
 			if (ear < 0) {
 				kuLib::Warning("kuSWFShapeParser: could not find an ear vert");
 				break;
@@ -524,17 +806,20 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 			if (numVerts > kuSWFShapeParser::MAX_VERTS - 3) {
 				kuLib::Warning("kuSWFShapeParser: fill of more than %d positions, the rest is left out",
 				               kuSWFShapeParser::MAX_VERTS);
-				return;
+				full = true;
+				break;
 			}
-			const int m = loop.startIndices.Num();
-			const int i1 = ear;
-			const int i2 = (ear + 1) % m;
-			const int i3 = (ear + 2) % m;
-			emit(parser.verts[loop.startIndices[i1]], parser.verts[loop.endIndices[i1]]);
-			emit(parser.verts[loop.startIndices[i2]], parser.verts[loop.endIndices[i2]]);
-			emit(parser.verts[loop.startIndices[i3]], parser.verts[loop.endIndices[i3]]);
-			loop.startIndices.RemoveIndex(i2);
-			loop.endIndices.RemoveIndex(i2);
+			const int i2 = clipper.Next(ear);
+			const int i3 = clipper.Next(i2);
+			emit(clipper.Start(ear), clipper.End(ear));
+			emit(clipper.Start(i2), clipper.End(i2));
+			emit(clipper.Start(i3), clipper.End(i3));
+			clipper.Cut(ear);
+		}
+		// cutting consumes the loop: what was not cut stays
+		clipper.Corners(loop);
+		if (full) {
+			return;
 		}
 	}
 }

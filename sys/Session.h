@@ -29,6 +29,9 @@ class kuFile;
 class kuFile_SaveGame;
 class kuPlayerProfile;
 class kuSaveGameProcessor;
+class kuCallback;
+struct serverInfo_t;
+struct lobbyConnectInfo_t;
 
 enum matchFlags_t {
 	MATCH_STATS_A = 0x01,
@@ -214,6 +217,13 @@ public:
 	virtual void Pump() {}
 	// Menu input is offered here first; never consumed on this platform.
 	virtual bool ProcessInputEvent(const struct sysEvent_t* event) { return false; }
+	// A user being signed in through a system dialog; there is none on this platform, so users are
+	// registered at once and none is ever being registered.
+	virtual kuLocalUser* GetRegisteringUser() const { return nullptr; }
+	virtual kuLocalUser* GetRegisteringUserByInputDevice(int inputDevice) { return nullptr; }
+	virtual void SignIn() {}
+	virtual bool IsDeviceBeingRegistered(int inputDevice) const { return false; }
+	virtual bool IsAnyDeviceBeingRegistered() const { return false; }
 
 	// The first user with that handle; null when none.
 	kuLocalUser* GetLocalUserByHandle(localUserHandle_t handle);
@@ -496,6 +506,57 @@ public:
 	virtual void OnMasterLocalUserSignout() {}
 	// A local user's profile finished loading, well or not.
 	virtual void OnLocalUserProfileLoaded(kuLocalUser* user) {}
+
+	// ---- migration and traffic
+	// A migrated match with statistics waits to be started again.
+	virtual bool ShouldRelaunchMigrationGame() const { return false; }
+	virtual bool IsPlatformPartyInLobby() { return false; }
+	// Bytes a second arriving from the active lobby's established peers; 0 without an active lobby.
+	virtual float GetIncomingByteRate() { return 0.0f; }
+
+	// ---- content packages and the marketplace: nothing is installed or sold on this platform
+	virtual int GetNumContentPackages() const { return 0; }
+	// 0 and null for every entry.
+	virtual int GetContentPackageID(int contentIndex) const { return 0; }
+	virtual const char* GetContentPackagePath(int contentIndex) const { return nullptr; }
+	// -1: no package has the identifier.
+	virtual int GetContentPackageIndexForID(int contentID) const { return -1; }
+	virtual void SetSystemMarketplaceHasNewContent(bool hasNewContent) {}
+	virtual bool GetSystemMarketplaceHasNewContent() const { return false; }
+
+	// ---- server lists: the query is broadcast, but no answer is kept on this platform
+	virtual void ListServers(const kuCallback& callback) {}
+	virtual int NumServers() const { return 0; }
+	virtual const serverInfo_t* ServerInfo(int index) const { return nullptr; }
+	// The names of a listed server's players; null.
+	virtual const kuList<kuStr>* ServerPlayerList(int index) { return nullptr; }
+
+	// ---- invites and disc swaps: never pending on this platform
+	virtual bool HasPendingBootableInvite() { return false; }
+	virtual const kuMatchParameters* GetDiscSwapMPInviteParms() { return nullptr; }
+	virtual bool IsDiscSwapMPInviteRequested() const { return false; }
+	virtual void HandleExitspawnInvite(const lobbyConnectInfo_t& connectInfo) {}
+
+	// ---- platform operations without a service here: no effect
+	virtual void InviteFriends() {}
+	virtual void InviteParty() {}
+	virtual void ShowPartySessions() {}
+	virtual void CancelListServers() {}
+	virtual void ShowSystemMarketplaceUI() const {}
+	virtual void EnumerateDownloadableContent() {}
+	virtual void ClearBootableInvite() {}
+	virtual void ClearPendingInvite() {}
+	virtual void ConnectToServer(int serverIndex) {}
+	virtual void ShowServerProfilecardUI(int serverIndex) {}
+	virtual void SetDiscSwapMPInvite(void* parm) {}
+	virtual void JoinAfterSwap(void* joinID) {}
+	virtual void HandleBootableInvite(int64_t lobbyId = 0) {}
+	virtual void LeaderboardDownloadAttachment(int sessionUserIndex, const leaderboardDefinition_t* leaderboard,
+	                                           int64_t attachmentID) {}
+	virtual void ShowLobbyUserProfilecardUI(lobbyUserID_t lobbyUserID) {}
+	virtual void ShowOnlineSignin() {}
+	virtual void UpdateRichPresence() {}
+	virtual void CheckVoicePrivileges() {}
 };
 
 extern kuSession* session;

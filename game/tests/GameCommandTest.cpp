@@ -104,6 +104,34 @@ TEST_F(GameCommandTest, WrongCallsPrintTheirUsageOrMessageAndNothingElse) {
 	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(10, 20, 30)));
 }
 
+TEST_F(GameCommandTest, CollisionModelListingsReachTheManager) {
+	struct {
+		const char* command;
+		const char* call;  // null: none
+		const char* printed;
+	} cases[] = {
+	    {"listCollisionModels", "ListModels", ""},
+	    {"collisionModelInfo all", "ModelInfo -1", ""},
+	    {"collisionModelInfo ALL", "ModelInfo -1", ""},
+	    {"collisionModelInfo 3", "ModelInfo 3", ""},
+	    {"collisionModelInfo crate", "ModelInfo 0", ""},  // not a number: model 0
+	    {"collisionModelInfo", nullptr,
+	     "usage: collisionModelInfo <modelNum>\nuse 'all' instead of the model number for accumulated info\n"},
+	};
+	for (const auto& c : cases) {
+		collision.calls.clear();
+		EXPECT_EQ(Run(c.command), c.printed) << c.command;
+		EXPECT_EQ(collision.calls, c.call != nullptr ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+		    << c.command;
+	}
+	// a dead player may not ask
+	Player()->health = 0;
+	collision.calls.clear();
+	EXPECT_EQ(Run("listCollisionModels"), "You must be alive to use this command.\n");
+	EXPECT_TRUE(collision.calls.empty());
+	Player()->health = 100;
+}
+
 TEST_F(GameCommandTest, CheatsAreRefusedInMultiplayerAndToTheDead) {
 	Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
 	Player()->health = 0;

@@ -149,22 +149,37 @@ TEST_F(MapEditSaveTest, ShowingNotesStepsThroughTheEntriesAndStartsAgain) {
 	Player()->GetPhysics()->SetOrigin(kuVec3(100, 100, 100));
 
 	Run("showViewNotes");
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "1 2 3");
+	EXPECT_EQ(V(Player()->GetEyePosition()), "1 2 3");
 	Run("showViewNotes other");  // the loaded file goes on: the argument waits for the next start
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "4 5 6");
+	EXPECT_EQ(V(Player()->GetEyePosition()), "4 5 6");
 	EXPECT_NEAR(Player()->viewAngles.yaw, 90.0f, 0.001f);
 	testCommon.Clear();
 	Run("showViewNotes");  // the end: the player stays, the reader warns
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "4 5 6");
+	EXPECT_EQ(V(Player()->GetEyePosition()), "4 5 6");
 	EXPECT_FALSE(testCommon.warnings.empty());
 	Run("showViewNotes");
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "1 2 3");
+	EXPECT_EQ(V(Player()->GetEyePosition()), "1 2 3");
 	Run("showViewNotes");
 	Run("showViewNotes");
 	Run("showViewNotes other");  // started again: now the argument names the file
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "7 7 7");
+	EXPECT_EQ(V(Player()->GetEyePosition()), "7 7 7");
 	Run("showViewNotes");
 	EXPECT_EQ(Run("closeViewNotes"), "");
+}
+
+TEST_F(MapEditSaveTest, AShownNoteHasTheEyeWhereItWasRecorded) {
+	remove(BasePath("viewnotes/maps/edits/comments.txt").c_str());
+	Player()->GetPhysics()->SetOrigin(kuVec3(32, -16, 8));
+	Player()->viewAngles = kuAngles(0, 45, 0);
+	const std::string eye = V(Player()->GetEyePosition());
+	Run("recordViewNotes viewnotes/maps/edits/comments here \"the eye\"");
+	Player()->GetPhysics()->SetOrigin(kuVec3(500, 500, 500));
+	Player()->viewAngles = kuAngles(0, 0, 0);
+	Run("showViewNotes");
+	EXPECT_EQ(V(Player()->GetEyePosition()), eye);
+	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "32 -16 8");
+	EXPECT_NEAR(Player()->viewAngles.yaw, 45.0f, 0.01f);
+	Run("showViewNotes");  // the end of the file starts the cycle again
 }
 
 TEST_F(MapEditSaveTest, TheNotesReaderStopsAtMalformedEntries) {

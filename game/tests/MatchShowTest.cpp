@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "framework/console/KeyInput.h"
 #include "game/Item.h"
 #include "game/Misc.h"
 #include "game/tests/support/MatchShow.h"
@@ -17,6 +19,7 @@
 #include "kulib/CmdArgs.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/LangDict.h"
+#include "sys/Sys.h"
 
 namespace {
 
@@ -722,6 +725,69 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	mp.SetScoreboardActive(true);
 	EXPECT_FALSE(mp.HandleGuiEvent(nullptr));
 	local->hudManager = nullptr;
+}
+
+TEST_F(MatchShowTest, AnOpenScoreboardTakesThePlayersInputAndHoldsBackTheControls) {
+	StartMatch(mp_t::GAME_DM, 2);
+	Scoreboard* board = new Scoreboard;
+	mp.CleanupScoreboard();
+	mp.scoreboardManager = board;
+	sysEvent_t click = {};
+	click.type = SEV_KEY;
+	click.value = K_MOUSE1;
+	click.value2 = 1;
+	struct {
+		bool multiplayer, open;
+		bool taken, inhibited;
+	} cases[] = {
+	    {true, false, false, false},
+	    {true, true, true, true},
+	    {false, true, false, false},  // single player has no scoreboard to take input
+	};
+	for (const auto& c : cases) {
+		kuBoxGame::roles.multiplayer = c.multiplayer;
+		mp.SetScoreboardActive(c.open);
+		board->calls.clear();
+		EXPECT_EQ(gameLocal.HandlePlayerGuiEvent(&click), c.taken) << c.multiplayer << c.open;
+		EXPECT_EQ(gameLocal.InhibitControls(), c.inhibited) << c.multiplayer << c.open;
+		EXPECT_EQ(board->calls, c.taken ? std::vector<std::string>{"event"} : std::vector<std::string>{});
+	}
+	kuBoxGame::roles.multiplayer = true;
+	mp.SetScoreboardActive(false);
+	EXPECT_FALSE(gameLocal.InhibitControls());
+}
+
+TEST_F(MatchShowTest, TheReviewOpensTheScoreboardOnHostAndClientsAndPlayPutsItAway) {
+	StartMatch(mp_t::GAME_TDM, 2, {0, 1});
+	Scoreboard* board = new Scoreboard;
+	mp.CleanupScoreboard();
+	mp.scoreboardManager = board;
+	// the host changes state itself; a client takes the state from the snapshot
+	const struct {
+		mp_t::gameState_t state;
+		bool open;
+	} steps[] = {{mp_t::GAMEREVIEW, true}, {mp_t::WARMUP, false},    {mp_t::GAMEREVIEW, true},
+	             {mp_t::COUNTDOWN, false}, {mp_t::GAMEREVIEW, true}, {mp_t::GAMEON, false}};
+	for (const auto& step : steps) {
+		mp.NewState(step.state);
+		mp.gameState = step.state;
+		EXPECT_EQ(mp.IsScoreboardActive(), step.open) << "host " << step.state;
+	}
+	mp_t::gameState_t shown = mp.gameState;
+	for (const auto& step : steps) {
+		uint8_t buffer[4096];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		mp.gameState = step.state;
+		mp.WriteToSnapshot(msg);
+		mp.gameState = shown;
+		kuBitMsg read;
+		read.InitRead(buffer, msg.GetSize());
+		mp.ReadFromSnapshot(read);
+		shown = mp.gameState;
+		EXPECT_EQ(mp.IsScoreboardActive(), step.open) << "client " << step.state;
+	}
+	EXPECT_EQ(std::count(board->calls.begin(), board->calls.end(), "screen 1"), 6) << "the team screen of a team match";
 }
 
 TEST_F(MatchShowTest, TheChatEntryOpensForEverybodyOrTheTeamButNotForSpectators) {

@@ -5,6 +5,7 @@
 // it follows the match through its review into the next warm-up, where it is
 // the one to play.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -110,6 +111,94 @@ private:
 	int status = -1;
 };
 
+// Mouse clicks on the largest window of a virtual display, through the X test extension, loaded when asked
+// for so that the test program links nothing of X.
+class DisplayClicker {
+public:
+	// An empty text when it works, else what is missing.
+	std::string Open(const std::string& display) {
+		x11 = dlopen("libX11.so.6", RTLD_NOW);
+		xtst = dlopen("libXtst.so.6", RTLD_NOW);
+		if (x11 == nullptr || xtst == nullptr) {
+			return "libX11.so.6 and libXtst.so.6 (setup.sh installs libxtst6)";
+		}
+		openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+		closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+		rootWindow = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
+		queryTree =
+		    reinterpret_cast<int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*)>(
+		        dlsym(x11, "XQueryTree"));
+		getGeometry = reinterpret_cast<int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*,
+		                                       unsigned*, unsigned*)>(dlsym(x11, "XGetGeometry"));
+		warpPointer =
+		    reinterpret_cast<int (*)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int)>(
+		        dlsym(x11, "XWarpPointer"));
+		xfree = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+		xsync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
+		fakeButton =
+		    reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+		if (openDisplay == nullptr || closeDisplay == nullptr || rootWindow == nullptr || queryTree == nullptr ||
+		    getGeometry == nullptr || warpPointer == nullptr || xfree == nullptr || xsync == nullptr ||
+		    fakeButton == nullptr) {
+			return "the X library functions";
+		}
+		dpy = openDisplay(display.c_str());
+		return dpy != nullptr ? "" : "display " + display;
+	}
+	~DisplayClicker() {
+		if (dpy != nullptr) {
+			closeDisplay(dpy);
+		}
+	}
+
+	// A press and release of the left button at the middle of the largest window; false when there is none.
+	// The server has handled both when it returns.
+	bool Click() {
+		const unsigned long root = rootWindow(dpy);
+		unsigned long rootBack = 0, parent = 0, *children = nullptr;
+		unsigned count = 0;
+		if (queryTree(dpy, root, &rootBack, &parent, &children, &count) == 0) {
+			return false;
+		}
+		int bestX = 0, bestY = 0;
+		unsigned bestArea = 0, bestW = 0, bestH = 0;
+		for (unsigned i = 0; i < count; i++) {
+			unsigned long r = 0;
+			int x = 0, y = 0;
+			unsigned w = 0, h = 0, border = 0, depth = 0;
+			if (getGeometry(dpy, children[i], &r, &x, &y, &w, &h, &border, &depth) != 0 && w * h > bestArea) {
+				bestArea = w * h, bestX = x, bestY = y, bestW = w, bestH = h;
+			}
+		}
+		if (children != nullptr) {
+			xfree(children);
+		}
+		if (bestArea < 64 * 64) {
+			return false;
+		}
+		warpPointer(dpy, 0, root, 0, 0, 0, 0, bestX + (int)bestW / 2, bestY + (int)bestH / 2);
+		fakeButton(dpy, 1, 1, 0);
+		fakeButton(dpy, 1, 0, 0);
+		xsync(dpy, 0);
+		return true;
+	}
+
+private:
+	void* x11 = nullptr;
+	void* xtst = nullptr;
+	void* dpy = nullptr;
+	void* (*openDisplay)(const char*) = nullptr;
+	int (*closeDisplay)(void*) = nullptr;
+	unsigned long (*rootWindow)(void*) = nullptr;
+	int (*queryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+	int (*getGeometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+	                   unsigned*) = nullptr;
+	int (*warpPointer)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int) = nullptr;
+	int (*xfree)(void*) = nullptr;
+	int (*xsync)(void*, int) = nullptr;
+	int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
 class NetMatchProcessTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
@@ -158,6 +247,23 @@ protected:
 			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
 			poll(fds, 3, 50);
 		}
+	}
+
+	// Whether text comes in what p printed after from within ms milliseconds, reading every engine meanwhile;
+	// no failure when it does not.
+	bool Within(EngineProcess& p, const std::string& text, size_t from, int ms) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+		do {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			if (p.out.find(text, from < p.out.size() ? from : p.out.size()) != std::string::npos) {
+				return true;
+			}
+			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
+			poll(fds, 3, 20);
+		} while (std::chrono::steady_clock::now() < deadline);
+		return false;
 	}
 
 	// Asks p to quit and waits for it while reading every engine; its exit code.
@@ -337,6 +443,76 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	EXPECT_EQ(Stop(host), 0) << host.out;
 	// the players keep no state of their own yet: the host sends none rather than refusing it at every send
 	EXPECT_EQ(host.out.find("WARNING: Snap obj"), std::string::npos) << host.out;
+}
+
+TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayResumes) {
+	const int port = 26002 + (int)(getpid() % 1000) * 4;
+	// a long review, for the clicks to land in it even on a loaded machine
+	Start(host, "host", port, {"+set", "g_gameReviewPause", "45", "+netmap", "game/mp/testdm", "1"});
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	WaitFor(host, " msec to load game/mp/testdm\n");
+	Start(first, "first", port + 1, {"+connect", address});
+	WaitFor(host, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+
+	// the clicked client has a display of its own, so its window is the only one there
+	kuVirtualDisplay own;
+	ASSERT_TRUE(own.Start());
+	const std::string ownDisplay = getenv("DISPLAY");
+	Start(second, "second", port + 2, {"+connect", address});
+	WaitFor(host, "client 2 connected.\n");
+	WaitFor(second, " msec to load game/mp/testdm\n");
+	DisplayClicker clicker;
+	const std::string missing = clicker.Open(ownDisplay);
+	ASSERT_EQ(missing, "") << "no clicks without " << missing;
+	second.Send("bind MOUSE1 \"echo clicked through\"");
+
+	// Clicks until one runs the binding (or the time is up): with the scoreboard away a click is play.
+	auto clickedThrough = [&](const char* when) {
+		const size_t from = second.out.size();
+		for (int tries = 0; tries < 100; tries++) {
+			clicker.Click();
+			if (Within(second, "clicked through", from, 500)) {
+				return true;
+			}
+		}
+		ADD_FAILURE() << "no click ran the binding " << when;
+		return false;
+	};
+	// The frames after the clicks have read them when a console line sent after them has come round twice
+	// (echo ends its text with a blank).
+	auto settle = [&](const char* mark) {
+		for (int round = 0; round < 2; round++) {
+			const size_t from = second.out.size();
+			second.Send(std::string("echo ") + mark + std::to_string(round));
+			WaitFor(second, "\n" + (mark + std::to_string(round)), from);
+		}
+	};
+	ASSERT_TRUE(clickedThrough("in play"));
+
+	// the first client leaves: the review opens the scoreboard on the one still here
+	const size_t secondLeft = second.out.size();
+	EXPECT_EQ(Stop(first), 0) << first.out;
+	ASSERT_NE(WaitFor(second, "-> GAMEREVIEW\n", secondLeft), std::string::npos);
+	const size_t reviewed = second.out.size();
+	for (int i = 0; i < 3; i++) {
+		ASSERT_TRUE(clicker.Click());
+	}
+	settle("settled");
+	const std::string during = second.out.substr(reviewed);
+	ASSERT_EQ(during.find("GAMEREVIEW ->"), std::string::npos) << "the review ended before the clicks were read";
+	EXPECT_EQ(during.find("clicked through"), std::string::npos) << "the open scoreboard let a click through\n"
+	                                                             << during;
+
+	// the review passes into the next warm-up, which puts the scoreboard away: clicks are play again
+	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 150), std::string::npos);
+	EXPECT_TRUE(clickedThrough("after the review"));
+
+	EXPECT_EQ(Stop(second), 0) << second.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
 }
 
 }  // namespace

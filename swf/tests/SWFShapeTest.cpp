@@ -3,6 +3,8 @@
 // checked by area and coverage (SWFShapeAreaCheck.h) over a table of cases,
 // the shapes of two independent writers, and the loader's dispatch.
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -199,6 +201,201 @@ TEST_F(SWFShapeTest, LoopsAndTrianglesOfTheBasicCases) {
 }
 
 // The chaining order and the corner list of a loop, on edges made by hand.
+// A fresh parser holding p's positions and edges, its loops not yet made.
+void CopyEdges(const kuSWFShapeParser& p, kuSWFShapeParser& q) {
+	q.morph = p.morph;
+	q.verts = p.verts;
+	q.fillDraws = p.fillDraws;
+	for (int f = 0; f < q.fillDraws.Num(); f++) {
+		q.fillDraws[f].loops.Clear();
+	}
+}
+
+// The fills cut the slow way: the whole ear search again after every cut.
+void CutEarByEar(kuSWFShapeParser& q, kuSWFShape& shape) {
+	q.MakeLoops();
+	shape.fillDraws.SetNum(q.fillDraws.Num());
+	for (int f = 0; f < q.fillDraws.Num(); f++) {
+		shape.fillDraws[f].style = q.fillDraws[f].style;
+		for (swfSPLineLoop_t& loop : q.fillDraws[f].loops) {
+			for (int n = loop.startIndices.Num(), clip = 0; n > 2 && clip < n - 2; clip++) {
+				const int ear = q.FindEarVert(loop);
+				if (ear < 0) {
+					break;
+				}
+				const int m = loop.startIndices.Num();
+				for (int k = 0; k < 3; k++) {
+					const int i = (ear + k) % m;
+					q.AddUniqueVert(shape.fillDraws[f], q.verts[loop.startIndices[i]], q.verts[loop.endIndices[i]]);
+				}
+				loop.startIndices.RemoveIndex((ear + 1) % m);
+				loop.endIndices.RemoveIndex((ear + 1) % m);
+			}
+		}
+	}
+}
+
+void ExpectSameCut(const kuSWFShapeParser& p, const std::string& what) {
+	kuSWFShapeParser fast, slow;
+	CopyEdges(p, fast);
+	CopyEdges(p, slow);
+	kuSWFShape cut, reference;
+	fast.TriangulateSoup(cut);
+	CutEarByEar(slow, reference);
+	ASSERT_EQ(cut.fillDraws.Num(), reference.fillDraws.Num()) << what;
+	for (int f = 0; f < cut.fillDraws.Num(); f++) {
+		const kuSWFShapeDrawFill& a = cut.fillDraws[f];
+		const kuSWFShapeDrawFill& b = reference.fillDraws[f];
+		EXPECT_EQ(std::vector<uint16_t>(a.indices.begin(), a.indices.end()),
+		          std::vector<uint16_t>(b.indices.begin(), b.indices.end()))
+		    << what << " fill " << f;
+		ASSERT_EQ(a.startVerts.Num(), b.startVerts.Num()) << what;
+		for (int i = 0; i < a.startVerts.Num(); i++) {
+			EXPECT_TRUE(a.startVerts[i] == b.startVerts[i]) << what << " vertex " << i;
+		}
+		EXPECT_EQ(a.endVerts.Num(), b.endVerts.Num()) << what;
+	}
+}
+
+// One fill of closed loops, each a list of corners; end positions moved by shift for a morph.
+void Loops(kuSWFShapeParser& parser, const std::vector<std::vector<kuVec2>>& loops, const kuVec2* shift = nullptr) {
+	parser.morph = shift != nullptr;
+	parser.fillDraws.SetNum(1);
+	for (const std::vector<kuVec2>& loop : loops) {
+		const int base = parser.verts.Num();
+		const int n = static_cast<int>(loop.size());
+		for (const kuVec2& v : loop) {
+			parser.verts.Append(v);
+		}
+		if (shift != nullptr) {
+			for (const kuVec2& v : loop) {
+				parser.verts.Append(v + *shift * (v.x * 0.01f));
+			}
+		}
+		for (int i = 0; i < n; i++) {
+			swfSPMorphEdge_t e;
+			e.start.from = static_cast<uint16_t>(base + i);
+			e.start.to = static_cast<uint16_t>(base + (i + 1) % n);
+			e.end = e.start;
+			if (shift != nullptr) {
+				e.end.from = static_cast<uint16_t>(base + n + i);
+				e.end.to = static_cast<uint16_t>(base + n + (i + 1) % n);
+			}
+			parser.fillDraws[0].edges.Append(e);
+		}
+	}
+}
+
+std::vector<kuVec2> Polygon(int corners, float r1, float r2, float jitter, uint32_t seed) {
+	std::vector<kuVec2> out;
+	for (int i = 0; i < corners; i++) {
+		seed = seed * 1664525u + 1013904223u;
+		const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(corners);
+		const float r = ((i & 1) ? r1 : r2) + jitter * static_cast<float>(seed >> 24) / 256.0f;
+		out.push_back(kuVec2(r * std::cos(a), r * std::sin(a)));
+	}
+	return out;
+}
+
+std::vector<kuVec2> Box(float x0, float y0, float x1, float y1, bool reverse) {
+	std::vector<kuVec2> out = {kuVec2(x0, y0), kuVec2(x1, y0), kuVec2(x1, y1), kuVec2(x0, y1)};
+	if (reverse) {
+		std::reverse(out.begin(), out.end());
+	}
+	return out;
+}
+
+TEST_F(SWFShapeTest, TheCutTakesTheEarsTheWholeSearchWouldTake) {
+	// every fixture shape, fill by fill
+	for (const char* movie : {"shapes.swf", "freehep.swf", "ffmpeg.swf"}) {
+		for (const movieTag_t& tag : MovieTags(Fixture(movie))) {
+			if (ShapeVersion(tag.code) == 0 && tag.code != Tag_DefineMorphShape) {
+				continue;
+			}
+			parsed_t p;
+			ParseTag(tag, p);
+			ExpectSameCut(p.parser, std::string(movie) + " shape " + std::to_string(p.id));
+		}
+	}
+	// and loops made to tie: equal measures everywhere, collinear runs, holes with bridges, morphs
+	std::vector<kuVec2> comb;
+	for (int i = 0; i <= 20; i++) {
+		comb.push_back(kuVec2(static_cast<float>(i * 5), (i & 1) ? 10.0f : 0.0f));
+	}
+	comb.push_back(kuVec2(100, 40));
+	comb.push_back(kuVec2(0, 40));
+	std::vector<kuVec2> ruler;
+	for (int i = 0; i <= 30; i++) {
+		ruler.push_back(kuVec2(static_cast<float>(i), 0));
+	}
+	ruler.push_back(kuVec2(30, 5));
+	ruler.push_back(kuVec2(0, 5));
+	const kuVec2 shift(3, -2);
+	const struct {
+		const char* name;
+		std::vector<std::vector<kuVec2>> loops;
+		bool morph;
+	} cases[] = {
+	    {"square", {Box(0, 0, 10, 10, false)}, false},
+	    {"regular 24-gon", {Polygon(24, 50, 50, 0, 1)}, false},
+	    {"star of 200", {Polygon(200, 60, 100, 0, 1)}, false},
+	    {"jagged 300", {Polygon(300, 40, 100, 30, 7)}, false},
+	    {"comb", {comb}, false},
+	    {"ruler", {ruler}, false},
+	    {"square with a hole", {Box(0, 0, 40, 40, false), Box(10, 10, 30, 30, true)}, false},
+	    {"islands and holes",
+	     {Box(0, 0, 100, 50, false), Box(10, 10, 20, 20, true), Box(60, 10, 90, 40, true), Box(70, 20, 80, 30, false)},
+	     false},
+	    {"morphing star", {Polygon(120, 60, 100, 10, 3)}, true},
+	    {"morphing square with a hole", {Box(0, 0, 40, 40, false), Box(10, 10, 30, 30, true)}, true},
+	};
+	for (const auto& c : cases) {
+		kuSWFShapeParser parser;
+		Loops(parser, c.loops, c.morph ? &shift : nullptr);
+		ExpectSameCut(parser, c.name);
+	}
+}
+
+TEST_F(SWFShapeTest, AShapeTooLongToCutIsLeftUnfilledWithAWarning) {
+	// about 2.5 n^2 corner tests: 1000 corners are cut, 2200 would take more than a shape may ask
+	struct {
+		int corners;
+		int triangles;
+		bool warned;
+	} cases[] = {{1000, 998, false}, {2200, 0, true}};
+	for (const auto& c : cases) {
+		testCommon.Clear();
+		kuSWFShapeParser parser;
+		Loops(parser, {Polygon(c.corners, 60, 100, 0, 1), Box(200, 0, 210, 10, false)});
+		kuSWFShape shape;
+		parser.TriangulateSoup(shape);
+		// a loop refused before its first cut spends nothing: the small one beside it is still cut
+		EXPECT_EQ(shape.fillDraws[0].indices.Num(), 3 * (c.triangles + 2)) << c.corners;
+		EXPECT_EQ(
+		    std::count_if(testCommon.warnings.begin(), testCommon.warnings.end(),
+		                  [](const std::string& w) { return w.find("corner tests to fill") != std::string::npos; }),
+		    c.warned ? 1 : 0)
+		    << c.corners;
+	}
+}
+
+TEST_F(SWFShapeTest, PositionsPast65535AreCappedWithOneWarning) {
+	kuSWFShapeParser parser;
+	int last = -1;
+	for (int i = 0; i < 70000; i++) {
+		last = parser.WeldVert(kuVec2(static_cast<float>(i % 300), static_cast<float>(i / 300)));
+		if (i < kuSWFShapeParser::MAX_VERTS) {
+			ASSERT_EQ(last, i);
+		}
+	}
+	EXPECT_EQ(parser.verts.Num(), 65535);
+	EXPECT_EQ(last, 65534);                                 // the last position stands in for every one past the cap
+	EXPECT_EQ(parser.WeldVert(kuVec2(7, 3)), 3 * 300 + 7);  // and positions already there still weld
+	EXPECT_EQ(parser.WeldVert(kuVec2(-0.0f, 0)), 0);
+	EXPECT_EQ(testCommon.warnings,
+	          std::vector<std::string>{"kuSWFShapeParser: more than 65535 positions, the rest is left out"});
+}
+
 TEST_F(SWFShapeTest, ChainingStartsFromTheLastEdgeAndTakesTheSmallestTurn) {
 	kuSWFShapeParser parser;
 	parser.fillDraws.SetNum(1);

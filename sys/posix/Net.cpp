@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,9 @@ kuCVar net_socksPort("net_socksPort", "1080", CVAR_ARCHIVE | CVAR_STATIC | CVAR_
 kuCVar net_socksUsername("net_socksUsername", "", CVAR_ARCHIVE | CVAR_STATIC, "");
 // Never archived: the configuration file would hold the password in the clear.
 kuCVar net_socksPassword("net_socksPassword", "", CVAR_STATIC, "");
+// A relay that accepts and never answers would otherwise hold the caller for ever.
+kuCVar net_socksTimeout("net_socksTimeout", "10000", CVAR_ARCHIVE | CVAR_STATIC | CVAR_INTEGER,
+                        "milliseconds the SOCKS relay has for each step of its handshake");
 kuCVar net_ip("net_ip", "localhost", CVAR_STATIC | CVAR_NOTCHEAT, "local IP address");
 
 namespace {
@@ -511,6 +515,11 @@ void Net_SendUDPPacket(int socket, int length, const void* data, const netadr_t&
 	if (socket <= 0 || length < 0) {
 		return;
 	}
+	if (to.port == 0 && to.type != NA_BAD) {
+		// no one listens on port 0: the system would pick a meaning of its own
+		kuLib::Printf("UDP sendto error - packet dropped: port 0 of %s\n", Sys_NetAdrToString(to));
+		return;
+	}
 	sockaddr_in address;
 	Net_NetadrToSockadr(&to, &address);
 	ssize_t ret;
@@ -620,10 +629,25 @@ bool SocksSend(const uint8_t* data, int length) {
 
 int SocksReceive(uint8_t* buffer) {
 	ssize_t len = recv(socks_socket, buffer, SOCKS_HANDSHAKE_SIZE, 0);
-	if (len < 0) {
+	if (len < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+		kuLib::Printf("NET_OpenSocks: recv: no answer within %i ms\n", net_socksTimeout.GetInteger());
+	} else if (len < 0) {
 		kuLib::Printf("NET_OpenSocks: recv: %s\n", NET_ErrorString());
 	}
 	return static_cast<int>(len);
+}
+
+// Bounds every send, receive and the connect of the control connection (Linux times connect by the
+// send time-out).
+void SocksSetTimeout(int milliseconds) {
+	if (milliseconds <= 0) {
+		milliseconds = 1;
+	}
+	timeval tv;
+	tv.tv_sec = milliseconds / 1000;
+	tv.tv_usec = (milliseconds % 1000) * 1000;
+	setsockopt(socks_socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+	setsockopt(socks_socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
 }
 
 }  // namespace
@@ -664,6 +688,7 @@ void NET_OpenSocks(int port) {
 	server.sin_family = AF_INET;
 	server.sin_addr = serverIP;
 	server.sin_port = htons(static_cast<uint16_t>(serverPort));
+	SocksSetTimeout(net_socksTimeout.GetInteger());
 	if (connect(socks_socket, reinterpret_cast<sockaddr*>(&server), sizeof(server)) < 0) {
 		kuLib::Printf("NET_OpenSocks: connect: %s\n", NET_ErrorString());
 		return;

@@ -255,6 +255,8 @@ public:
 	// game data are outside input: an invite counts only from a machine of this lobby.
 	bool IsMigrating() const { return migrationState != MIGRATE_NONE; }
 	bool IsMigratedStatsGame() const;
+	// A migrated statistics match whose game data came along into the re-created lobby; never while migrating.
+	bool ShouldRelaunchMigrationGame() const { return !IsMigrating() && IsMigratedStatsGame() && migratedLobby; }
 	// Whether the first candidate beats the second: the lower ping in a game lobby, then the lower handle
 	// (unsigned), then the lower lobby type.
 	bool IsBetterHost(int ping1, const lobbyUserID_t& id1, int ping2, const lobbyUserID_t& id2) const;

@@ -111,6 +111,22 @@ void kuSessionLocal::VerifySnapshotInitialState() {
 	}
 }
 
+float kuSessionLocal::GetIncomingByteRate() {
+	kuLobby* lobby = GetActivePlatformLobby();
+	if (lobby == nullptr) {
+		kuLib::Warning("No active session lobby when kuSessionLocal::GetIncomingByteRate called");
+		return 0.0f;
+	}
+	float total = 0.0f;
+	for (int i = 0; i < lobby->NumPeers(); i++) {
+		const kuLobby::peer_t& peer = lobby->GetPeer(i);
+		if (peer.GetConnectionState() == kuLobby::CONNECTION_ESTABLISHED && peer.packetProc != nullptr) {
+			total += peer.packetProc->incomingRateBytes;
+		}
+	}
+	return total;
+}
+
 void kuSessionLocal::DebugSetPeerSnaprate(int peer, int rate) {
 	kuLobby* lobby = GetActivePlatformLobby();
 	if (lobby == nullptr) {

@@ -177,6 +177,9 @@ public:
 		return !gameStateLobby.IsHost() && gameLobby.GetMigrationGameDataUser(lobbyUserID, msg, reading);
 	}
 	bool IsCurrentLobbyMigrating() const;
+	bool ShouldRelaunchMigrationGame() const override {
+		return gameLobby.ShouldRelaunchMigrationGame() && !IsCurrentLobbyMigrating();
+	}
 	bool WasGameLobbyCoalesced() const { return gameLobbyWasCoalesced; }
 	void ComputeNextGameCoalesceTime();
 
@@ -286,6 +289,25 @@ public:
 	void VerifySnapshotInitialState();
 	// Test aid: the peer of the active lobby gets rate x 1000 as its snapshot interval.
 	void DebugSetPeerSnaprate(int peer, int rate);
+	// The sum of the established peers' incoming rates; 0, with a warning, without an active lobby.
+	float GetIncomingByteRate() override;
+
+	// ---- content packages: a table that nothing on this platform fills
+	static const int MAX_CONTENT_PACKAGES = 16;
+	struct contentPackage_t {
+		int id = 0;
+		const char* path = nullptr;
+	};
+	int GetNumContentPackages() const override { return numContentPackages; }
+	int GetContentPackageID(int contentIndex) const override {
+		return contentIndex >= 0 && contentIndex < MAX_CONTENT_PACKAGES ? contentPackages[contentIndex].id : 0;
+	}
+	const char* GetContentPackagePath(int contentIndex) const override {
+		return contentIndex >= 0 && contentIndex < MAX_CONTENT_PACKAGES ? contentPackages[contentIndex].path : nullptr;
+	}
+	int GetContentPackageIndexForID(int contentID) const override { return -1; }
+	void SetSystemMarketplaceHasNewContent(bool hasNewContent) override { marketplaceHasNewContent = hasNewContent; }
+	bool GetSystemMarketplaceHasNewContent() const override { return marketplaceHasNewContent; }
 
 	// ---- what the platform fills
 	// Every datagram the port holds goes to the lobby its session identifier names.
@@ -338,6 +360,8 @@ public:
 	kuDict titleStorageVars;
 	bool titleStorageLoaded = false;
 	bool marketplaceHasNewContent = false;
+	contentPackage_t contentPackages[MAX_CONTENT_PACKAGES];
+	int numContentPackages = 0;
 	// The last voice send pass.
 	int lastVoiceSendTime = 0;
 	// The last pump, for the warning after a silent gap; -1 before the first.

@@ -659,6 +659,10 @@ void kuSessionLocal::UpdatePendingInvite() {
 	}
 	kuLocalUser* master = signInManager->GetLocalUserByIndex(0);
 	if (master == nullptr) {
+		if (signInManager->IsDeviceBeingRegistered(pendingInviteDevice)) {
+			kuLib::Printf("masterLocalUser == NULL\n");
+			return;
+		}
 		pendingInviteMode = 0;
 		kuLib::Printf("ignoring invite - master local user is not setup properly\n");
 		return;

@@ -232,3 +232,8 @@ kuCommandLink connectLink("connect", Connect_f, "Connect to the specified IP");
 
 kuSession* session = &sessionLocalPosix;
 kuLobbyToSessionCB* lobbyToSessionCB = &sessionLocalPosix.GetLobbyToSessionCB();
+
+void kuSessionLocalPosix::ListServers(const kuCallback&) {
+	EnsurePort();
+	kuSessionTraffic::ListServersCommon(partyLobby);
+}

@@ -52,6 +52,11 @@ public:
 	void DropQueuedPackets() override;
 	void HandleServerQueryRequest(const lobbyAddress_t& remoteAddr, kuBitMsg& msg, int msgType) override;
 	void HandleServerQueryAck(const lobbyAddress_t& remoteAddr, kuBitMsg& msg) override;
+	// Broadcasts the server-list query; the answers are only printed, so the callback is never called.
+	void ListServers(const kuCallback& callback) override;
+	// No conversion between the two address forms on this platform.
+	bool GetLobbyAddressFromNetAddress(const netadr_t& netAddr, lobbyAddress_t& outAddr) const { return false; }
+	bool GetNetAddressFromLobbyAddress(const lobbyAddress_t& lobbyAddress, netadr_t& outNetAddr) const { return false; }
 
 	// Opens the port on net_port, else on any free port (another instance holds net_port).
 	void EnsurePort();

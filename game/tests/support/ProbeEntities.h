@@ -335,6 +335,8 @@ public:
 		                std::to_string(static_cast<int>(radius)));
 	}
 	void DebugOutput(const kuVec3& origin) override { calls.push_back("DebugOutput " + V(origin)); }
+	void ModelInfo(int model) override { calls.push_back("ModelInfo " + std::to_string(model)); }
+	void ListModels() override { calls.push_back("ListModels"); }
 
 	// Where a box of extent moving going from start to end first touches target.
 	static void SweepBox(trace_s* results, const kuVec3& start, const kuVec3& end, const kuBounds& moving,

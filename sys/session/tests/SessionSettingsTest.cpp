@@ -224,3 +224,130 @@ TEST_F(SessionSettingsTest, ASecondSessionOnTheSamePortTakesAnotherAndMayJoinThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionSettingsTest, EntriesWithoutAServiceGiveTheirFixedAnswers) {
+	kuSessionLocalPosix local;
+	kuSession& s = local;
+	core.Clear();
+	// content packages: the table is never filled
+	EXPECT_EQ(s.GetNumContentPackages(), 0);
+	for (int index : {-1, 0, 15, 16}) {
+		EXPECT_EQ(s.GetContentPackageID(index), 0) << index;
+		EXPECT_EQ(s.GetContentPackagePath(index), nullptr) << index;
+	}
+	EXPECT_EQ(s.GetContentPackageIndexForID(0), -1);
+	// the marketplace flag is only kept
+	EXPECT_FALSE(s.GetSystemMarketplaceHasNewContent());
+	s.SetSystemMarketplaceHasNewContent(true);
+	EXPECT_TRUE(s.GetSystemMarketplaceHasNewContent());
+	s.SetSystemMarketplaceHasNewContent(false);
+	EXPECT_FALSE(s.GetSystemMarketplaceHasNewContent());
+	// server lists, invites, disc swaps
+	EXPECT_EQ(s.NumServers(), 0);
+	EXPECT_EQ(s.ServerInfo(0), nullptr);
+	EXPECT_EQ(s.ServerPlayerList(0), nullptr);
+	EXPECT_FALSE(s.HasPendingBootableInvite());
+	EXPECT_EQ(s.GetDiscSwapMPInviteParms(), nullptr);
+	EXPECT_FALSE(s.IsDiscSwapMPInviteRequested());
+	EXPECT_FALSE(s.IsPlatformPartyInLobby());
+	lobbyAddress_t lobbyAddress;
+	netadr_t netAddress = {};
+	EXPECT_FALSE(local.GetLobbyAddressFromNetAddress(netAddress, lobbyAddress));
+	EXPECT_FALSE(local.GetNetAddressFromLobbyAddress(lobbyAddress, netAddress));
+	// users are registered at once: none is ever being registered
+	kuSignInManagerBase& signIn = s.GetSignInManager();
+	EXPECT_EQ(signIn.GetRegisteringUser(), nullptr);
+	for (int device = 0; device < 4; device++) {
+		EXPECT_EQ(signIn.GetRegisteringUserByInputDevice(device), nullptr);
+		EXPECT_FALSE(signIn.IsDeviceBeingRegistered(device));
+	}
+	EXPECT_FALSE(signIn.IsAnyDeviceBeingRegistered());
+	// the platform operations without a service change nothing and say nothing
+	const kuSessionLocal::state_t before = local.GetLocalState();
+	const int users = signIn.GetNumLocalUsers();
+	lobbyConnectInfo_t connectInfo;
+	s.InviteFriends();
+	s.InviteParty();
+	s.ShowPartySessions();
+	s.CancelListServers();
+	s.ShowSystemMarketplaceUI();
+	s.EnumerateDownloadableContent();
+	s.ClearBootableInvite();
+	s.ClearPendingInvite();
+	s.ConnectToServer(0);
+	s.ShowServerProfilecardUI(0);
+	s.SetDiscSwapMPInvite(nullptr);
+	s.JoinAfterSwap(nullptr);
+	s.HandleBootableInvite();
+	s.HandleExitspawnInvite(connectInfo);
+	s.LeaderboardDownloadAttachment(0, nullptr, 0);
+	s.ShowLobbyUserProfilecardUI(lobbyUserID_t());
+	s.ShowOnlineSignin();
+	s.UpdateRichPresence();
+	s.CheckVoicePrivileges();
+	signIn.SignIn();
+	EXPECT_EQ(local.GetLocalState(), before);
+	EXPECT_EQ(signIn.GetNumLocalUsers(), users);
+	EXPECT_EQ(core.prints, "");
+	EXPECT_TRUE(core.warnings.empty());
+
+	// the incoming rate: a warning and 0 without an active lobby, else the established peers' sum
+	EXPECT_EQ(s.GetIncomingByteRate(), 0.0f);
+	EXPECT_EQ(core.warnings,
+	          std::vector<std::string>{"No active session lobby when kuSessionLocal::GetIncomingByteRate called"});
+	kuLobby& game = local.GetGameLobby();
+	game.Initialize(kuLobby::TYPE_GAME, local.GetSessionCallbacks());
+	local.SetState(kuSessionLocal::STATE_GAME_LOBBY_HOST);
+	const float rates[] = {1000.0f, 2500.0f, 700.0f};
+	for (int i = 0; i < 3; i++) {
+		lobbyAddress_t address;
+		address.InitFromIPandPort("10.0.0.1", 5000 + i);
+		const int peer = game.AddPeer(address, static_cast<uint16_t>(game.GenerateSessionID() + 4 * i));
+		ASSERT_GE(peer, 0);
+		if (i < 2) {
+			game.SetPeerConnectionState(peer, kuLobby::CONNECTION_ESTABLISHED);  // the third is still connecting
+		}
+		game.GetPeer(peer).packetProc->incomingRateBytes = rates[i];
+	}
+	EXPECT_EQ(s.GetIncomingByteRate(), 3500.0f);
+	game.Shutdown(false, true);
+	local.SetState(kuSessionLocal::STATE_IDLE);
+}
+
+TEST_F(SessionSettingsTest, AMigratedStatisticsMatchIsRelaunchedOnlyWhenItsDataCameAlong) {
+	struct row_t {
+		const char* name;
+		bool host;
+		uint8_t flags;
+		bool wasInGame, hasData, migrated, migrating;
+		bool relaunch;
+	} rows[] = {
+	    {"a migrated statistics match with its data", true, MATCH_STATS_A | MATCH_STATS_B, true, true, true, false,
+	     true},
+	    {"still migrating", true, MATCH_STATS_A | MATCH_STATS_B, true, true, true, true, false},
+	    {"not a re-created lobby", true, MATCH_STATS_A | MATCH_STATS_B, true, true, false, false, false},
+	    {"no game data", true, MATCH_STATS_A | MATCH_STATS_B, true, false, true, false, false},
+	    {"not in game when the host went", true, MATCH_STATS_A | MATCH_STATS_B, false, true, true, false, false},
+	    {"statistics of one kind only", true, MATCH_STATS_A, true, true, true, false, false},
+	    {"neither host nor peer", false, MATCH_STATS_A | MATCH_STATS_B, true, true, true, false, false},
+	};
+	for (const row_t& row : rows) {
+		kuSessionLocalPosix local;
+		kuLobby& game = local.GetGameLobby();
+		game.Initialize(kuLobby::TYPE_GAME, local.GetSessionCallbacks());
+		game.isHost = row.host;
+		game.matchParms.matchFlags = row.flags;
+		game.migrationWasInGame = row.wasInGame;
+		game.hasMigrationGameData = row.hasData;
+		game.migratedLobby = row.migrated;
+		game.migrationState = row.migrating ? kuLobby::MIGRATE_BECOMING_HOST : kuLobby::MIGRATE_NONE;
+		EXPECT_EQ(game.ShouldRelaunchMigrationGame(), row.relaunch) << row.name;
+		EXPECT_EQ(static_cast<kuSession&>(local).ShouldRelaunchMigrationGame(), row.relaunch) << row.name;
+		game.isHost = false;
+		game.migrationState = kuLobby::MIGRATE_NONE;
+	}
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,6 +79,34 @@ TEST(UDPTest, TextToAddress) {
 		} else {
 			EXPECT_STREQ(Sys_NetAdrToString(a), "9.9.9.9:9") << "changed on failure: " << c.text;
 		}
+	}
+}
+
+TEST(UDPTest, PortsAtTheEndsOfTheRange) {
+	// 1 and 65535 are ports; 65536 would wrap to 0 and is refused as text; nothing is sent to port 0
+	struct Case {
+		const char* text;
+		bool parses;
+		bool sent;
+	} cases[] = {
+	    {"127.0.0.1:0", true, false},
+	    {"127.0.0.1:1", true, true},
+	    {"127.0.0.1:65535", true, true},
+	    {"127.0.0.1:65536", false, false},
+	};
+	Sys_InitNetworking();
+	kuUDP udp;
+	ASSERT_TRUE(udp.InitForPort(-1));
+	for (const Case& c : cases) {
+		netadr_t a = {};
+		ASSERT_EQ(Sys_StringToNetAdr(c.text, &a, true), c.parses) << c.text;
+		if (!c.parses) {
+			continue;
+		}
+		testCommon.Clear();
+		udp.SendPacket(a, "x", 1);
+		EXPECT_EQ(testCommon.prints.find("packet dropped: port 0") == std::string::npos, c.sent)
+		    << c.text << ": " << testCommon.prints;
 	}
 }
 
@@ -327,7 +357,7 @@ public:
 	int echoPort() const { return PortOf(echo); }
 	std::vector<uint8_t> greeting, auth, associate, relayed;
 
-private:
+public:
 	static sockaddr_in Local(int port) {
 		sockaddr_in a = {};
 		a.sin_family = AF_INET;
@@ -349,6 +379,8 @@ private:
 		setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
 		return s;
 	}
+
+private:
 	static std::vector<uint8_t> Recv(int s) {
 		uint8_t buf[512];
 		ssize_t n = recv(s, buf, sizeof(buf), 0);
@@ -547,6 +579,42 @@ TEST_F(UDPRelayTest, BadDatagramFromTheRelayIsDropped) {
 	EXPECT_EQ(udp.packetsRead, 0);
 	EXPECT_NE(testCommon.prints.find("Net_GetUDPPacket: bad datagram from the SOCKS relay"), std::string::npos)
 	    << testCommon.prints;
+}
+
+TEST_F(UDPRelayTest, ARelayThatNeverAnswersIsGivenUpAfterTheTimeOut) {
+	// a listener that takes the connection and says nothing
+	const int listener = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = TestRelay::Local(0);
+	ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+	ASSERT_EQ(listen(listener, 1), 0);
+	cvarSystem->SetCVarString("net_socksServer", "127.0.0.1");
+	cvarSystem->SetCVarInteger("net_socksPort", TestRelay::PortOf(listener));
+	cvarSystem->SetCVarInteger("net_socksTimeout", 100);
+	kuUDP udp;
+	ASSERT_TRUE(udp.InitForPort(-1));
+	// on this thread, where prints are gathered; a watchdog ends the program should it wait for ever
+	std::promise<void> done;
+	std::thread watchdog([ended = done.get_future()] {
+		if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+			fprintf(stderr, "NET_OpenSocks still waits for the silent relay after 60 s\n");
+			abort();
+		}
+	});
+	NET_OpenSocks(udp.GetPort());
+	done.set_value();
+	watchdog.join();
+	close(listener);
+	cvarSystem->SetCVarInteger("net_socksTimeout", 10000);
+	EXPECT_NE(testCommon.prints.find("NET_OpenSocks: recv: no answer within 100 ms\n"), std::string::npos)
+	    << testCommon.prints;
+	// the relay is not in use: an ordinary address goes direct
+	kuUDP direct;
+	ASSERT_TRUE(direct.InitForPort(-1));
+	udp.SendPacket(Loopback(direct.GetPort(), NA_IP), "d", 1);
+	char buffer[8];
+	int size = 0;
+	netadr_t from = {};
+	EXPECT_TRUE(direct.GetPacketBlocking(from, buffer, size, sizeof(buffer), 2000));
 }
 
 TEST_F(UDPRelayTest, Refusals) {
