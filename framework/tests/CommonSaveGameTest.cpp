@@ -364,6 +364,8 @@ TEST_F(SaveGameTest, CompletionErrorsAreReportedByTheirDialogs) {
 		SCOPED_TRACE(c.msg);
 		commonLocal.commonDialog.ClearDialogs(true);
 		commonLocal.commonDialog.ShowSaveIndicator(true);
+		Printed();
+		out.clear();
 		kuSaveLoadParms parms;
 		parms.directory = "slot";
 		parms.errorCode = c.error;
@@ -383,7 +385,13 @@ TEST_F(SaveGameTest, CompletionErrorsAreReportedByTheirDialogs) {
 				EXPECT_TRUE(shown.waitClear || shown.clear) << "the report hides the save indicator";
 			}
 		}
-		EXPECT_EQ(Printed().find("WARNING"), std::string::npos) << out;
+		// a save that was not made also says so on the console, with why
+		const std::string printed = Printed();
+		EXPECT_EQ(printed.find("The game was not saved") != std::string::npos, c.save) << printed;
+		EXPECT_EQ(printed.find("WARNING") != std::string::npos, c.save) << printed;
+		if (c.save) {
+			EXPECT_NE(printed.find(GetSaveGameErrorString(c.error).c_str()), std::string::npos) << printed;
+		}
 	}
 }
 
