@@ -284,6 +284,10 @@ bool kuSaveGameThread::FilePath(const kuStr& folder, kuFile_SaveGame* file, kuSt
 }
 
 bool kuSaveGameThread::Step(const char* what, const char* name) {
+	// the hooks count the steps of a game's save only: the profile's own saves come and go between them
+	if (data.saveLoadParms->directory.Length() == 0) {
+		return true;
+	}
 	step++;
 	if (step == data.stopAtStep) {
 		// straight to the standard error: the main thread waits on this command and prints nothing now
@@ -454,9 +458,14 @@ bool kuSaveGameThread::SaveFolder(const kuStr& folder) {
 			kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
 			const bool read = in != nullptr && SaveGameReadFileData(in, &kept, false);
 			fileSystem->CloseFile(in);
+			if (!read) {
+				// a stray file that cannot be read must not keep the save from being made
+				Warning("The file %s of the previous save is not kept.", path.c_str());
+				continue;
+			}
 			kuStr to = writing;
 			to.AppendPath(name);
-			if (!read || !WriteSaveFile(to, &kept)) {
+			if (!WriteSaveFile(to, &kept)) {
 				return fail(SAVEGAME_E_UNKNOWN);
 			}
 		}

@@ -84,8 +84,8 @@ private:
 	// Replaces the save in folder as a whole; false with errorCode set, the previous save kept.
 	bool SaveFolder(const kuStr& folder);
 	bool LoadFile(const kuStr& folder, class kuFile_SaveGame* file);
-	// The next step of a save's writer: stops there for good when a test asks; false when the operation
-	// after it is to fail.
+	// The next step of a game save's writer: stops there for good when a test asks; false when the
+	// operation after it is to fail.
 	bool Step(const char* what, const char* name);
 	// The folder under the save path made durable; false (and a warning) when it could not be.
 	bool SyncSaved(const kuStr& relativePath);

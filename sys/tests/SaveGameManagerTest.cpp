@@ -649,8 +649,14 @@ TEST_F(SaveGameManagerTest, DeleteRemovesOneSaveAndDeleteAllEveryOne) {
 
 TEST_F(SaveGameManagerTest, SavingWithDeleteFilesEmptiesTheFolderFirst) {
 	PutSaved("savegame/GAME-e/old.bin", "old");
+	PutSaved("savegame/GAME-e/new.bin", "older");
 	Files files;
 	files.emplace_back(kuMakeSaveFile("new.bin", SAVEGAMEFILE_TEXT, "new"));
+	// without it, what the save does not name stays with the save
+	ASSERT_EQ(SaveFiles("GAME-e", files), SAVEGAME_E_NONE);
+	EXPECT_EQ(SavedContents("savegame/GAME-e/old.bin"), "old");
+	EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");
+
 	ASSERT_EQ(SaveFiles("GAME-e", files, SAVEGAME_MODE_DELETE_FILES), SAVEGAME_E_NONE);
 	EXPECT_FALSE(Exists("savegame/GAME-e/old.bin"));
 	EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");
