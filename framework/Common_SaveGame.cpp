@@ -298,6 +298,12 @@ bool kuCommonLocal::LoadGame(const char* name) {
 		return false;
 	}
 	kuSaveGameManager* manager = session->GetSaveGameManager();
+	// a listing still under way, as the one of the start-up, is what the name is looked up in: it is waited for,
+	// never taken for a list without the save
+	while (manager != nullptr && session->IsEnumerating()) {
+		manager->Pump();
+		Sys_Sleep(10);
+	}
 	const kuSaveGameDetails* found = nullptr;
 	for (size_t i = 0; manager != nullptr && i < manager->GetEnumeratedSavegames().size(); i++) {
 		if (manager->GetEnumeratedSavegames()[i].slotName.Cmp(name) == 0) {

@@ -155,6 +155,18 @@ TEST_F(SaveGameTest, GameThatRefusesItsSaveLeavesTheMatch) {
 	EXPECT_TRUE(commonLocal.mapLoaded) << "the sequence still runs to its end";
 }
 
+// A load asked for while the saves are still being listed (as at start-up) looks the name up in that listing.
+TEST_F(SaveGameTest, ALoadWaitsForTheListingUnderWay) {
+	LoadMap("game/testbox");
+	ASSERT_TRUE(commonLocal.SaveGame("waited"));
+	session->EnumerateSaveGamesAsync();
+	ASSERT_TRUE(session->IsEnumerating());
+	EXPECT_TRUE(commonLocal.LoadGame("waited"));
+	EXPECT_EQ(Printed().find("Could not find save"), std::string::npos);
+	commonLocal.ExecuteMapChange();
+	EXPECT_TRUE(commonLocal.mapLoaded);
+}
+
 TEST_F(SaveGameTest, SavesAreRefusedWhenTheyCannotBeMade) {
 	LoadMap("game/testbox");
 	const struct {

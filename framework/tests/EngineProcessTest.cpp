@@ -728,9 +728,9 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 // ---- saves interrupted, refused and damaged ----------------------------------------------------
 
 // One tick a frame, each printing its game time; the saving message goes at once and no wipe holds a map change.
-const std::vector<std::string> saveTicking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime",     "1",
-                                              "+set", "dialog_saveClearLevel", "0", "+set", "com_wipeSeconds", "0",
-                                              "+set", "popupDialog_debug",     "1"};
+const std::vector<std::string> saveTicking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime",      "1",
+                                              "+set", "dialog_saveClearLevel", "0", "+set", "com_wipeSeconds",  "0",
+                                              "+set", "popupDialog_debug",     "1", "+set", "saveGame_verbose", "1"};
 
 std::vector<std::string> SaveTicking(const std::vector<std::string>& words) {
 	std::vector<std::string> args = saveTicking;
@@ -810,19 +810,21 @@ TEST_F(SaveProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoad
 		const int newTick = NextTickTime(LastTickTimeBefore(previous.out, previous.out.size()));
 		ASSERT_GT(newTick, oldTick);
 
-		std::vector<std::string> words = {
-		    "+wait", "5", "+testSavegameEnumerate", "+loadGame", "x", "+wait", "10", "+saveGame", "x", "+wait", "10"};
+		// the user signs in within the first frames; the load waits for the listing that starts then, which
+		// prints each save and settles what a kill left
+		std::vector<std::string> words = {"+wait", "5",         "+loadGame", "x",     "+wait",
+		                                  "10",    "+saveGame", "x",         "+wait", "10"};
 		const bool last = killed == steps;
 		if (last) {
-			words.insert(words.end(), {"+wait", "5", "+testSavegameEnumerate", "+quit"});
+			words.insert(words.end(), {"+testSavegameEnumerate", "+quit"});
 		} else {
 			words.insert(words.end(), {"+savegame_testStopAtStep", std::to_string(killed + 1), "+saveGame", "x"});
 		}
 		const EngineRun run = last ? Engine(SaveTicking(words)) : EngineKilledInASave(SaveTicking(words));
 		const std::string& out = run.out;
-		const size_t listed = out.find("Savegames found: 2\n");
+		const size_t listed = out.find("\tautosave - OK\n");
 		ASSERT_NE(listed, std::string::npos) << out;
-		const size_t entry = out.find("\tx - ", listed);
+		const size_t entry = out.find("\tx - ");
 		ASSERT_NE(entry, std::string::npos) << out;
 		EXPECT_EQ(out.compare(entry, 8, "\tx - OK\n"), 0) << out.substr(entry, 40);
 		const size_t loaded = out.find("------- Game Map Init SaveGame -------\n", listed);
@@ -862,7 +864,7 @@ TEST_F(SaveProcessTest, ASaveThatFailsAtAnyStepIsReportedAndThePreviousSaveStays
 		if (i == 0) {
 			words = {"+map", "game/testbox", "+wait", "30", "+saveGame", "x", "+wait", "5"};
 		} else {
-			words = {"+wait", "5", "+testSavegameEnumerate", "+loadGame", "x", "+wait", "10"};
+			words = {"+wait", "5", "+loadGame", "x", "+wait", "10"};
 		}
 		if (!last) {
 			words.insert(words.end(), {"+echo", "failing", "+savegame_testFailAtStep", std::to_string(rows[i].step),
@@ -915,34 +917,18 @@ TEST_F(SaveProcessTest, ADamagedSaveIsListedAndRefusedAndTheProgramPlaysAndSaves
 	std::ofstream(SaveBase() + "/savegame/GAME-apart/gamedata.strings", std::ios::binary | std::ios::trunc)
 	    << emptyStrings;
 
-	const EngineRun run = Engine(SaveTicking({"+wait",
-	                                          "5",
-	                                          "+testSavegameEnumerate",
-	                                          "+loadGame",
-	                                          "flipped",
-	                                          "+wait",
-	                                          "5",
-	                                          "+loadGame",
-	                                          "apart",
-	                                          "+wait",
-	                                          "10",
-	                                          "+echo",
-	                                          "loads done",
-	                                          "+map",
-	                                          "game/testbox",
-	                                          "+wait",
-	                                          "30",
-	                                          "+saveGame",
-	                                          "after",
-	                                          "+wait",
-	                                          "5",
-	                                          "+testSavegameEnumerate",
-	                                          "+quit"}));
+	const EngineRun run =
+	    Engine(SaveTicking({"+wait", "5",     "+loadGame", "flipped", "+wait",      "5",    "+loadGame",
+	                        "apart", "+wait", "10",        "+echo",   "loads done", "+map", "game/testbox",
+	                        "+wait", "30",    "+saveGame", "after",   "+wait",      "5",    "+testSavegameEnumerate",
+	                        "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
-	const size_t listed = out.find("Savegames found: 3\n");
+	// the listing of the start-up, which the first load waits for
+	const size_t listed = out.find("\tautosave - OK\n");
 	ASSERT_NE(listed, std::string::npos) << out;
-	EXPECT_NE(out.find("\tflipped - CORRUPT\n", listed), std::string::npos) << out.substr(listed, 400);
+	EXPECT_NE(out.find("\tflipped - CORRUPT\n"), std::string::npos) << out.substr(listed, 400);
+	EXPECT_NE(out.find("\tapart - OK\n"), std::string::npos) << "each of its files passes its checksum";
 	const size_t refused = out.find("WARNING: The saved game 'flipped' is damaged\n", listed);
 	ASSERT_NE(refused, std::string::npos) << out;
 	EXPECT_NE(out.find("msg: GDM_CORRUPT_CONTINUE", refused), std::string::npos);
