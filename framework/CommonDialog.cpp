@@ -569,6 +569,7 @@ void kuCommonDialog::AddDialog(gameDialogMessages_t msg, dialogType_t type, kuSW
 void kuCommonDialog::AddDynamicDialog(gameDialogMessages_t msg, kuSWFScriptFunction* const* callbacks, int numCallbacks,
                                       const kuStrId* optionText, int numOptions, bool pause, const char* overrideText,
                                       bool leaveOnClear, bool, bool renderDuringLoad) {
+	DIALOG_TRACE("[%s] msg: %s, pause: %d\n", "AddDynamicDialog", DialogMsgName(msg), pause);
 	if (dialog == nullptr) {
 		return;
 	}

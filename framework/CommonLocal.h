@@ -271,6 +271,12 @@ public:
 	// A save name made a folder name: no colour escapes or extension, punctuation, blanks and control
 	// characters as "_", at most MAX_SAVEGAME_FOLDER characters.
 	static void ScrubSaveGameFileName(kuStr& name);
+	// A saved game that failed to restore: the corrupt-save dialog, its listed entry marked damaged.
+	void ReportRestoreFailure();
+	// After an error that left the frame: no save or load under way any more.
+	void AbandonSaveAndLoad();
+	// A save that could not be made: a console line and the saving-error dialog.
+	void ReportUnsavedGame(const char* name, const char* why);
 
 	bool IsMultiplayer() override;
 	bool IsServer() override;
@@ -352,6 +358,8 @@ public:
 	kuFile* loadingSaveFile = nullptr;
 	kuFile* loadingStringsFile = nullptr;
 	int loadingSaveVersion = 0;
+	kuStr loadingSaveName;  // the listed name of the save being loaded
+	int lastSaveError = 0;  // errorCode of the last save the session completed
 
 	kuList<kuStr> multiplayerModes;
 	kuList<kuStr> multiplayerModeTitles;

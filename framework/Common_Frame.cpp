@@ -183,9 +183,15 @@ void kuCommonLocal::Frame() {
 		if (IsClassic(GetCurrentGame())) {
 			return;
 		}
+		// a map change cut short leaves the session loading: it would try the same map again next frame
+		const bool changingMap = session->GetState() == SESSION_LOADING;
+		AbandonSaveAndLoad();
 		delete loadGUI;
 		loadGUI = nullptr;
 		LeaveGame();
+		if (changingMap) {
+			session->QuitMatchToTitle();
+		}
 		console->Open();
 	}
 }
@@ -299,6 +305,7 @@ void kuCommonLocal::RunFrame() {
 		ExecuteMapChange();
 		loadingSaveFile = nullptr;
 		loadingStringsFile = nullptr;
+		loadingSaveName.Clear();
 		persistentPlayerInfo.Clear();
 		return;
 	}

@@ -171,11 +171,43 @@ void kuCommonLocal::ScrubSaveGameFileName(kuStr& name) {
 	name = out;
 }
 
+void kuCommonLocal::ReportUnsavedGame(const char* name, const char* why) {
+	Warning("The game was not saved as '%s': %s", name, why);
+	ShowDialog(GDM_ERROR_SAVING_SAVEGAME, __LINE__);
+}
+
+void kuCommonLocal::ReportRestoreFailure() {
+	Warning("The saved game '%s' could not be restored", loadingSaveName.c_str());
+	ShowDialog(GDM_CORRUPT_CONTINUE, __LINE__);
+	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
+		for (kuSaveGameDetails& save : manager->GetEnumeratedSavegames()) {
+			if (save.slotName.Icmp(loadingSaveName.c_str()) == 0) {
+				save.damaged = true;
+			}
+		}
+	}
+}
+
+void kuCommonLocal::AbandonSaveAndLoad() {
+	// a save or load cut short by the error is spent: nothing may refuse or reuse it later
+	delete pendingSavePipe;
+	pendingSavePipe = nullptr;
+	loadingSaveFile = nullptr;
+	loadingStringsFile = nullptr;
+	loadingSaveName.Clear();
+	saveFile.MakeWritable();
+	stringsFile.MakeWritable();
+}
+
 bool kuCommonLocal::SaveGame(const char* name) {
-	if (pendingSavePipe != nullptr || cvarSystem->GetCVarBool("com_disableAllSaves")) {
+	if (cvarSystem->GetCVarBool("com_disableAllSaves")) {
 		return false;
 	}
 	if (cvarSystem->GetCVarBool("com_disableAutoSaves") && kuStr::Icmp(name, "autosave") == 0) {
+		return false;
+	}
+	if (pendingSavePipe != nullptr) {
+		ReportUnsavedGame(name, "another save is being written");
 		return false;
 	}
 	if (IsMultiplayer()) {
@@ -183,6 +215,7 @@ bool kuCommonLocal::SaveGame(const char* name) {
 		return false;
 	}
 	if (loadingSaveFile != nullptr) {
+		ReportUnsavedGame(name, "a saved game is being loaded");
 		return false;
 	}
 	const char* health = game != nullptr ? game->GetPersistentPlayerInfo(0).GetString("health", "") : "";
@@ -222,9 +255,10 @@ bool kuCommonLocal::SaveGame(const char* name) {
 	}
 	if (!written) {
 		// a state that did not reach the file whole is no save
-		Warning("the game state could not be written");
 		delete pendingSavePipe;
 		pendingSavePipe = nullptr;
+		commonDialog.ShowSaveIndicator(false);
+		ReportUnsavedGame(name, "the game state could not be written");
 		return false;
 	}
 
@@ -236,7 +270,10 @@ bool kuCommonLocal::SaveGame(const char* name) {
 	ScrubSaveGameFileName(details.slotName);
 
 	const saveFileEntryList_t files = {&stringsFile, &saveFile};
-	const bool saved = session->SaveGameSync(details.slotName.c_str(), files, details) != 0;
+	// the completion says how the save ended; a session that never completes it saved nothing
+	lastSaveError = SAVEGAME_E_UNKNOWN;
+	const bool saved =
+	    session->SaveGameSync(details.slotName.c_str(), files, details) != 0 && lastSaveError == SAVEGAME_E_NONE;
 	// a session that could not start the save never reported it
 	delete pendingSavePipe;
 	pendingSavePipe = nullptr;
@@ -261,6 +298,12 @@ bool kuCommonLocal::LoadGame(const char* name) {
 		return false;
 	}
 	kuSaveGameManager* manager = session->GetSaveGameManager();
+	// a listing still under way, as the one of the start-up, is what the name is looked up in: it is waited for,
+	// never taken for a list without the save
+	while (manager != nullptr && session->IsEnumerating()) {
+		manager->Pump();
+		Sys_Sleep(10);
+	}
 	const kuSaveGameDetails* found = nullptr;
 	for (size_t i = 0; manager != nullptr && i < manager->GetEnumeratedSavegames().size(); i++) {
 		if (manager->GetEnumeratedSavegames()[i].slotName.Cmp(name) == 0) {
@@ -270,6 +313,13 @@ bool kuCommonLocal::LoadGame(const char* name) {
 	}
 	if (found == nullptr) {
 		Printf("Could not find save '%s'\n", name);
+		clearForcedWipe();
+		return false;
+	}
+	if (found->damaged) {
+		// its details are gone with the damage: it cannot be told apart from a save of another language
+		Warning("The saved game '%s' is damaged", name);
+		ShowDialog(GDM_CORRUPT_CONTINUE, __LINE__);
 		clearForcedWipe();
 		return false;
 	}
@@ -290,6 +340,7 @@ bool kuCommonLocal::LoadGame(const char* name) {
 
 	loadingSaveFile = &saveFile;
 	loadingStringsFile = &stringsFile;
+	loadingSaveName = name;
 	saveFileEntryList_t files = {&stringsFile, &saveFile};
 	kuStr folder = name;
 	ScrubSaveGameFileName(folder);
@@ -305,6 +356,9 @@ bool kuCommonLocal::LoadGame(const char* name) {
 	}
 	loadingSaveFile = nullptr;
 	loadingStringsFile = nullptr;
+	loadingSaveName.Clear();
+	saveFile.MakeWritable();
+	stringsFile.MakeWritable();
 	clearForcedWipe();
 	return false;
 }
@@ -352,8 +406,13 @@ void kuCommonLocal::OnLoadFilesCompleted(kuSaveLoadParms& parms) {
 void kuCommonLocal::OnSaveCompleted(kuSaveLoadParms& parms) {
 	delete pendingSavePipe;
 	pendingSavePipe = nullptr;
+	lastSaveError = parms.errorCode;
 	if (parms.errorCode == SAVEGAME_E_NONE && game != nullptr) {
 		game->Shell_UpdateSavedGames();
+	}
+	if (parms.errorCode != SAVEGAME_E_NONE) {
+		Warning("The game was not saved as '%s': %s", parms.description.slotName.c_str(),
+		        GetSaveGameErrorString(parms.errorCode).c_str());
 	}
 	if (!HandleCommonErrors(parms)) {
 		ShowDialog(GDM_ERROR_SAVING_SAVEGAME, __LINE__);

@@ -388,8 +388,19 @@ void kuCommonLocal::ExecuteMapChange() {
 
 	if (game != nullptr) {
 		if (savedGame) {
-			if (!game->InitFromSaveGame(fullMapName.c_str(), renderWorld, soundWorld, loadingSaveFile,
-			                            loadingStringsFile, loadingSaveVersion)) {
+			bool restored = false;
+			try {
+				restored = game->InitFromSaveGame(fullMapName.c_str(), renderWorld, soundWorld, loadingSaveFile,
+				                                  loadingStringsFile, loadingSaveVersion);
+			} catch (const kuException&) {
+				// the frame's error path leaves the map; the player learns why and the list says so
+				ReportRestoreFailure();
+				throw;
+			}
+			if (!restored) {
+				Warning("The saved game '%s' does not fit this game's scripts", loadingSaveName.c_str());
+				commonDialog.AddDialog(GDM_ERROR_LOADING_SAVEGAME, DIALOG_CONTINUE, nullptr, nullptr, false,
+				                       "ExecuteMapChange", __LINE__);
 				session->QuitMatchToTitle();
 			}
 		} else {

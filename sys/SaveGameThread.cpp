@@ -1,5 +1,6 @@
 #include "sys/SaveGameThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -23,6 +24,11 @@ kuCVar savegame_winInduceDelay("savegame_winInduceDelay", "0", CVAR_INTEGER | CV
                                "on windows, this is a delay induced before any file operation occurs");
 kuCVar savegame_error("savegame_error", "0", CVAR_INTEGER | CVAR_STATIC,
                       "Combination of bits that will simulate and error, see 'savegamePrintErrors'.  0 = no error");
+kuCVar savegame_testStopAtStep("savegame_testStopAtStep", "0", CVAR_INTEGER | CVAR_STATIC,
+                               "test: the save writer stops for good at this step, to be killed there; 0 = never");
+kuCVar savegame_testFailAtStep(
+    "savegame_testFailAtStep", "0", CVAR_INTEGER | CVAR_STATIC,
+    "test: the operation after this step of the save writer fails as on a full disk; 0 = never");
 
 const char* const SAVEGAME_ROOT = "savegame";
 const int MAX_SAVE_FILE_NAME = 255;
@@ -33,6 +39,12 @@ const int MAX_DETAILS_PAIRS = 1024;
 // The file system lists every file of a folder for the empty extension.
 const char* const ALL_FILES = "";
 const char* const FOLDERS_AND_FILES = "/|";
+// Folders beside a save's own while it is replaced; a save's own name never holds a dot.
+const char* const WRITING_SUFFIX = ".temp";
+const char* const WHOLE_SUFFIX = ".new";
+const char* const PREVIOUS_SUFFIX = ".old";
+// A listing checks every file of a save; one bigger than a save's state file could grow to is none of ours.
+const int MAX_LISTED_FILE_SIZE = 64 << 20;
 
 bool EndsWithNoCase(const char* name, const char* suffix) {
 	const int n = (int)strlen(name);
@@ -131,6 +143,8 @@ void Sys_ExecuteSavegameCommandAsync(kuSaveLoadParms* parms) {
 	kuSaveGameThread& thread = static_cast<kuSaveGameManagerLocal*>(manager)->GetSaveGameThread();
 	thread.data.saveLoadParms = parms;
 	thread.data.induceDelay = savegame_winInduceDelay.GetInteger();
+	thread.data.stopAtStep = savegame_testStopAtStep.GetInteger();
+	thread.data.failAtStep = savegame_testFailAtStep.GetInteger();
 	if (!thread.IsRunning() &&
 	    !thread.StartWorkerThread("Savegame", CORE_ANY, THREAD_NORMAL, SAVEGAME_THREAD_STACK_SIZE)) {
 		common->Warning("the save-game thread could not be started");
@@ -269,6 +283,110 @@ bool kuSaveGameThread::FilePath(const kuStr& folder, kuFile_SaveGame* file, kuSt
 	return true;
 }
 
+bool kuSaveGameThread::Step(const char* what, const char* name) {
+	// the hooks count the steps of a game's save only: the profile's own saves come and go between them
+	if (data.saveLoadParms->directory.Length() == 0) {
+		return true;
+	}
+	step++;
+	if (step == data.stopAtStep) {
+		// straight to the standard error: the main thread waits on this command and prints nothing now
+		fprintf(stderr, "savegame: the writer stops at step %d, %s %s\n", step, what, name);
+		fflush(stderr);
+		while (!data.saveLoadParms->cancelled) {
+			Sys_Sleep(10);
+		}
+	}
+	return step != data.failAtStep;
+}
+
+bool kuSaveGameThread::SyncSaved(const kuStr& relativePath) {
+	const kuStr osPath = fileSystem->RelativePathToOSPath(relativePath.c_str(), "fs_savepath");
+	if (!Sys_SyncPath(osPath.c_str())) {
+		Warning("[%s]: Couldn't make %s durable. Error = %08x", "Save", relativePath.c_str(), errno);
+		return false;
+	}
+	return true;
+}
+
+bool kuSaveGameThread::MoveFolder(const kuStr& from, const kuStr& to) {
+	if (!fileSystem->RenameFile(from.c_str(), to.c_str(), "fs_savepath")) {
+		Warning("Could not rename %s to %s.", from.c_str(), to.c_str());
+		return false;
+	}
+	return SyncSaved(SAVEGAME_ROOT);
+}
+
+void kuSaveGameThread::RemoveFolder(const kuStr& folder) {
+	if (fileSystem->IsFolder(folder.c_str(), "fs_savepath") != 1) {
+		return;
+	}
+	for (const kuStr& name : TakeList(fileSystem->ListFilesTree(folder.c_str(), FOLDERS_AND_FILES))) {
+		if (fileSystem->IsFolder(name.c_str(), "fs_savepath") == 1) {
+			fileSystem->RemoveDir(name.c_str());
+		} else {
+			fileSystem->RemoveFile(name.c_str());
+		}
+	}
+	fileSystem->RemoveDir(folder.c_str());
+}
+
+bool kuSaveGameThread::WriteSaveFile(const kuStr& path, kuFile_SaveGame* file) {
+	kuSaveLoadParms& parms = *data.saveLoadParms;
+	const bool firstHalfFails = !Step("before", file->GetName());
+	kuFile* out = fileSystem->OpenFileWrite(path.c_str(), "fs_savepath");
+	if (out == nullptr) {
+		Warning("[%s]: Couldn't open file for writing, %s. Error = %08x", "Save", path.c_str(), errno);
+		file->error = true;
+		parms.errorCode = SAVEGAME_E_UNKNOWN;
+		return false;
+	}
+	bool failed = false;
+	// a failing step stands for a disk that is full
+	auto write = [&](const void* bytes, int length, bool fail) {
+		if (failed) {
+			return;
+		}
+		const int written = fail ? 0 : out->Write(bytes, length);
+		if (fail) {
+			errno = ENOSPC;
+		}
+		if (fail || written != length) {
+			Warning("[%s]: Write failed. Error = %08x", "Save", errno);
+			failed = true;
+		}
+	};
+	const char* bytes = file->GetDataPtr();
+	const int length = file->Length();
+	const int half = length / 2;
+	int expected = length;
+	if ((file->type & SAVEGAMEFILE_BINARY) && saveGame_checksum.GetBool()) {
+		byte stored[4];
+		WriteBigEndian(stored, MD5_BlockChecksum(bytes, (uint64_t)length));
+		write(stored, 4, firstHalfFails);
+		expected += 4;
+	}
+	write(bytes, half, firstHalfFails);
+	// a writer stopped here leaves the first half on the disk, as a kill in the middle of the write would
+	out->Flush();
+	write(bytes + half, length - half, !Step("inside", file->GetName()));
+	if (!failed && cvarSystem->GetCVarBool("saveGame_verbose")) {
+		Print("Saved %s (%s)\n", path.c_str(), out->GetFullPath());
+	}
+	fileSystem->CloseFile(out);
+	// a full disk may refuse buffered bytes only as the file closes: the file must be whole
+	if (!failed && fileSystem->GetFileLength(path.c_str()) != expected) {
+		Warning("[%s]: Write failed. Error = %08x", "Save", errno);
+		failed = true;
+	}
+	if (failed || !SyncSaved(path)) {
+		file->error = true;
+		parms.errorCode = SAVEGAME_E_INSUFFICIENT_ROOM;
+		return false;
+	}
+	return true;
+}
+
 bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 	kuSaveLoadParms& parms = *data.saveLoadParms;
 	kuStr finalName;
@@ -276,52 +394,13 @@ bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 		return false;
 	}
 	const kuStr tempName = finalName + ".temp";
-
-	kuFile* out = fileSystem->OpenFileWrite(tempName.c_str(), "fs_savepath");
-	if (out == nullptr) {
-		Warning("[%s]: Couldn't open file for writing, %s. Error = %08x", "Save", tempName.c_str(), errno);
-		file->error = true;
-		parms.errorCode = SAVEGAME_E_UNKNOWN;
-		return false;
-	}
-	auto writeFailed = [&]() {
-		Warning("[%s]: Write failed. Error = %08x", "Save", errno);
-		file->error = true;
-		parms.errorCode = SAVEGAME_E_INSUFFICIENT_ROOM;
-	};
-	bool checksumFailed = false;
-	int expected = file->Length();
-	if ((file->type & SAVEGAMEFILE_BINARY) && saveGame_checksum.GetBool()) {
-		byte stored[4];
-		WriteBigEndian(stored, MD5_BlockChecksum(file->GetDataPtr(), (uint64_t)file->Length()));
-		expected += 4;
-		if (out->Write(stored, 4) < 4) {
-			writeFailed();
-			checksumFailed = true;
-		}
-	}
-	if (out->Write(file->GetDataPtr(), file->Length()) != file->Length()) {
-		writeFailed();
-		fileSystem->CloseFile(out);
+	if (!WriteSaveFile(tempName, file)) {
 		fileSystem->RemoveFile(tempName.c_str());
 		Warning("Invalid write to temporary file %s.", tempName.c_str());
 		return false;
 	}
-	if (cvarSystem->GetCVarBool("saveGame_verbose")) {
-		Print("Saved %s (%s)\n", finalName.c_str(), out->GetFullPath());
-	}
-	fileSystem->CloseFile(out);
-	// a full disk may refuse buffered bytes only as the file closes: the temporary file must be whole
-	if (!checksumFailed && fileSystem->GetFileLength(tempName.c_str()) != expected) {
-		writeFailed();
-		checksumFailed = true;
-	}
-	if (checksumFailed) {
-		fileSystem->RemoveFile(tempName.c_str());
-		Warning("Invalid write to temporary file %s.", tempName.c_str());
-		return false;
-	}
-	if (!fileSystem->RenameFile(tempName.c_str(), finalName.c_str(), "fs_savepath")) {
+	if (!Step("renaming", file->GetName()) ||
+	    !fileSystem->RenameFile(tempName.c_str(), finalName.c_str(), "fs_savepath")) {
 		// the old file stays as it was: this save did not happen
 		Warning("Could not start to rename temporary file %s to %s.", tempName.c_str(), finalName.c_str());
 		file->error = true;
@@ -329,11 +408,173 @@ bool kuSaveGameThread::SaveFile(const kuStr& folder, kuFile_SaveGame* file) {
 		fileSystem->RemoveFile(tempName.c_str());
 		return false;
 	}
+	// the rename itself durable; either file is whole whatever happens now
+	SyncSaved(folder);
+	return true;
+}
+
+bool kuSaveGameThread::SaveFolder(const kuStr& folder) {
+	kuSaveLoadParms& parms = *data.saveLoadParms;
+	const kuStr writing = folder + WRITING_SUFFIX;
+	const kuStr whole = folder + WHOLE_SUFFIX;
+	const kuStr previous = folder + PREVIOUS_SUFFIX;
+	auto exists = [](const kuStr& f) { return fileSystem->IsFolder(f.c_str(), "fs_savepath") == 1; };
+	// whatever an interrupted save left is settled first, so that nothing of it mixes with this one
+	RecoverSave(folder);
+	auto fail = [&](int errorCode) {
+		RemoveFolder(writing);
+		RemoveFolder(whole);
+		if (parms.errorCode == SAVEGAME_E_NONE) {
+			parms.errorCode = errorCode;
+		}
+		Warning("The save in %s was not written; the previous save is kept.", folder.c_str());
+		return false;
+	};
+
+	std::vector<kuStr> written;
+	for (int i = 0; i < parms.files.Num() && !parms.cancelled; i++) {
+		kuStr path;
+		if (!FilePath(writing, parms.files[i], path) || !WriteSaveFile(path, parms.files[i])) {
+			return fail(SAVEGAME_E_UNKNOWN);
+		}
+		written.emplace_back(parms.files[i]->GetName());
+	}
+	if (parms.cancelled) {
+		// a cancelled save writes nothing at all
+		RemoveFolder(writing);
+		return true;
+	}
+	// without SAVEGAME_MODE_DELETE_FILES the files of the previous save that this one does not name stay
+	if (!(parms.mode & SAVEGAME_MODE_DELETE_FILES) && exists(folder)) {
+		for (const kuStr& path : TakeList(fileSystem->ListFilesTree(folder.c_str(), ALL_FILES))) {
+			const char* name = ShortName(path.c_str());
+			const bool named =
+			    std::any_of(written.begin(), written.end(), [&](const kuStr& w) { return w.Icmp(name) == 0; });
+			if (named || !IsPlainSaveName(name, MAX_SAVE_FILE_NAME)) {
+				continue;
+			}
+			kuFile_SaveGame kept(name, SAVEGAMEFILE_TEXT);
+			kept.SetMaxLength(MAX_LISTED_FILE_SIZE);
+			kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
+			const bool read = in != nullptr && SaveGameReadFileData(in, &kept, false);
+			fileSystem->CloseFile(in);
+			if (!read) {
+				// a stray file that cannot be read must not keep the save from being made
+				Warning("The file %s of the previous save is not kept.", path.c_str());
+				continue;
+			}
+			kuStr to = writing;
+			to.AppendPath(name);
+			if (!WriteSaveFile(to, &kept)) {
+				return fail(SAVEGAME_E_UNKNOWN);
+			}
+		}
+	}
+	if (!Step("making durable", folder.c_str()) || !SyncSaved(writing)) {
+		return fail(SAVEGAME_E_INSUFFICIENT_ROOM);
+	}
+	// from here on the new save is whole: a kill leaves it to be put in place by the next listing or load
+	if (!Step("marking whole", folder.c_str()) || !MoveFolder(writing, whole)) {
+		return fail(SAVEGAME_E_UNKNOWN);
+	}
+	const bool hadPrevious = exists(folder);
+	if (hadPrevious && (!Step("moving aside", folder.c_str()) || !MoveFolder(folder, previous))) {
+		return fail(SAVEGAME_E_UNKNOWN);
+	}
+	if (!Step("putting in place", folder.c_str()) || !MoveFolder(whole, folder)) {
+		if (hadPrevious && !exists(folder)) {
+			MoveFolder(previous, folder);
+		}
+		return fail(SAVEGAME_E_UNKNOWN);
+	}
+	if (hadPrevious) {
+		if (Step("removing the previous save", folder.c_str())) {
+			RemoveFolder(previous);
+		} else {
+			// the save is in place: the previous one goes at the next listing
+			Warning("Could not remove the previous save %s.", previous.c_str());
+		}
+	}
+	Step("saved", folder.c_str());
+	return true;
+}
+
+void kuSaveGameThread::RecoverSave(const kuStr& folder) {
+	const kuStr writing = folder + WRITING_SUFFIX;
+	const kuStr whole = folder + WHOLE_SUFFIX;
+	const kuStr previous = folder + PREVIOUS_SUFFIX;
+	auto exists = [](const kuStr& f) { return fileSystem->IsFolder(f.c_str(), "fs_savepath") == 1; };
+	if (exists(writing)) {
+		Warning("Removed the unfinished save %s.", writing.c_str());
+		RemoveFolder(writing);
+	}
+	if (exists(whole)) {
+		// written whole before the save was cut short: it is the newest save
+		if (exists(folder)) {
+			RemoveFolder(previous);
+			if (!MoveFolder(folder, previous)) {
+				return;
+			}
+		}
+		if (!MoveFolder(whole, folder)) {
+			if (exists(previous) && !exists(folder)) {
+				MoveFolder(previous, folder);
+			}
+			return;
+		}
+		Print("Completed the interrupted save %s\n", folder.c_str());
+	}
+	if (exists(previous)) {
+		if (exists(folder)) {
+			RemoveFolder(previous);
+		} else {
+			// the new save never came whole: the previous one is the save
+			MoveFolder(previous, folder);
+		}
+	}
+}
+
+void kuSaveGameThread::RecoverAllSaves() {
+	std::vector<kuStr> recovered;
+	for (const kuStr& name : TakeList(fileSystem->ListFiles(SAVEGAME_ROOT, "/"))) {
+		kuStr own;
+		if (SaveFolderState(name.c_str(), own) == SAVE_FOLDER_OWN ||
+		    !kuSaveGameManagerLocal::IsValidFolderName(own.c_str())) {
+			continue;
+		}
+		kuStr folder = SAVEGAME_ROOT;
+		folder.AppendPath(own.c_str());
+		if (std::none_of(recovered.begin(), recovered.end(),
+		                 [&](const kuStr& r) { return r.Cmp(folder.c_str()) == 0; })) {
+			RecoverSave(folder);
+			recovered.push_back(folder);
+		}
+	}
+}
+
+bool kuSaveGameThread::IsWholeSave(const kuStr& folder) {
+	const bool checksummed = saveGame_checksum.GetBool();
+	for (const kuStr& path : TakeList(fileSystem->ListFilesTree(folder.c_str(), ALL_FILES))) {
+		const char* name = ShortName(path.c_str());
+		if (kuStr::Icmp(name, SAVEGAME_DETAILS_FILENAME) == 0) {
+			continue;
+		}
+		// a game's save files are binary: each is read and checked as a load would
+		kuFile_SaveGame scratch(name, SAVEGAMEFILE_BINARY);
+		scratch.SetMaxLength(MAX_LISTED_FILE_SIZE);
+		kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
+		const bool whole = in != nullptr && SaveGameReadFileData(in, &scratch, checksummed);
+		fileSystem->CloseFile(in);
+		if (!whole) {
+			return false;
+		}
+	}
 	return true;
 }
 
 int kuSaveGameThread::Save() {
 	kuSaveLoadParms& parms = *data.saveLoadParms;
+	step = 0;
 	if (!parms.ownerFound) {
 		parms.errorCode = SAVEGAME_E_INVALID_USER;
 		return -1;
@@ -342,13 +583,24 @@ int kuSaveGameThread::Save() {
 	if (!CommandFolder(folder)) {
 		return -1;
 	}
-	if ((parms.mode & SAVEGAME_MODE_DELETE_FILES) && !parms.cancelled &&
-	    fileSystem->IsFolder(folder.c_str(), "fs_savepath") == 1) {
-		for (const kuStr& name : TakeList(fileSystem->ListFilesTree(folder.c_str(), ALL_FILES))) {
+	if (parms.directory.Length() > 0) {
+		if (!SaveFolder(folder)) {
+			return -1;
+		}
+		if (parms.cancelled) {
+			parms.errorCode = SAVEGAME_E_CANCELLED;
+		}
+		return 0;
+	}
+	// the profile's files lie in "savegame" itself, among every save: each is replaced on its own
+	if ((parms.mode & SAVEGAME_MODE_DELETE_FILES) && !parms.cancelled) {
+		for (const kuStr& name : TakeList(fileSystem->ListFiles(SAVEGAME_ROOT, ALL_FILES))) {
 			if (parms.cancelled) {
 				break;
 			}
-			fileSystem->RemoveFile(name.c_str());
+			kuStr path = SAVEGAME_ROOT;
+			path.AppendPath(name.c_str());
+			fileSystem->RemoveFile(path.c_str());
 		}
 	}
 	for (int i = 0; i < parms.files.Num() && !parms.cancelled; i++) {
@@ -386,6 +638,10 @@ int kuSaveGameThread::Load() {
 	if (!CommandFolder(folder)) {
 		return -1;
 	}
+	// the last whole save is what loads, whatever an interrupted one left beside it
+	if (parms.directory.Length() > 0) {
+		RecoverSave(folder);
+	}
 	if (fileSystem->IsFolder(folder.c_str(), "fs_savepath") != 1) {
 		parms.errorCode = SAVEGAME_E_FOLDER_NOT_FOUND;
 		return -1;
@@ -412,6 +668,8 @@ int kuSaveGameThread::Delete() {
 		parms.errorCode = SAVEGAME_E_INVALID_FILENAME;
 		return -1;
 	}
+	// what an interrupted save left beside it goes with it
+	RecoverSave(folder);
 	if (fileSystem->IsFolder(folder.c_str(), "fs_savepath") != 1) {
 		parms.errorCode = SAVEGAME_E_FOLDER_NOT_FOUND;
 		return -1;
@@ -446,9 +704,20 @@ int kuSaveGameThread::Enumerate() {
 		parms.errorCode = SAVEGAME_E_FOLDER_NOT_FOUND;
 		return -3;
 	}
+	RecoverAllSaves();
+	const kuStr gamePrefix = GetSaveFolder(kuSaveGameManagerLocal::PACKAGE_GAME);
 	for (const kuStr& path : TakeList(fileSystem->ListFilesTree(SAVEGAME_ROOT, SAVEGAME_DETAILS_FILENAME))) {
 		if (parms.cancelled || parms.detailList.Num() >= MAX_SAVEGAMES) {
 			break;
+		}
+		kuStr folder = path;
+		folder.StripFilename();
+		folder.StripTrailing('/');
+		const char* folderName = ShortName(folder.c_str());
+		kuStr own;
+		// what an interrupted save left and could not be settled is no save
+		if (SaveFolderState(folderName, own) != SAVE_FOLDER_OWN) {
+			continue;
 		}
 		kuSaveGameDetails& details = parms.detailList[parms.detailList.Append(kuSaveGameDetails())];
 		details.Clear();
@@ -460,6 +729,11 @@ int kuSaveGameThread::Enumerate() {
 			details.date = file->Timestamp();
 			fileSystem->CloseFile(file);
 		} else {
+			details.damaged = true;
+		}
+		// a game's save is listed good only when it would load: each of its files whole
+		if (!details.damaged && kuStr::Icmpn(folderName, gamePrefix.c_str(), gamePrefix.Length()) == 0 &&
+		    !IsWholeSave(folder)) {
 			details.damaged = true;
 		}
 		kuStr slot = path;
@@ -589,6 +863,27 @@ bool SaveGameReadFileData(kuFile* in, kuFile_SaveGame* file, bool checksummed) {
 	return whole && (!checksummed || MD5_BlockChecksum(file->GetDataPtr(), (uint64_t)length) == stored);
 }
 
+saveFolderState_t SaveFolderState(const char* name, kuStr& own) {
+	own = name;
+	const char* dot = strrchr(name, '.');
+	if (dot == nullptr || dot == name) {
+		return SAVE_FOLDER_OWN;
+	}
+	const struct {
+		const char* suffix;
+		saveFolderState_t state;
+	} suffixes[] = {{WRITING_SUFFIX, SAVE_FOLDER_WRITING},
+	                {WHOLE_SUFFIX, SAVE_FOLDER_WHOLE},
+	                {PREVIOUS_SUFFIX, SAVE_FOLDER_PREVIOUS}};
+	for (const auto& s : suffixes) {
+		if (strcmp(dot, s.suffix) == 0) {
+			own = kuStr(name).Left((int)(dot - name));
+			return s.state;
+		}
+	}
+	return SAVE_FOLDER_OWN;
+}
+
 bool SavegameReadDetailsFromFile(kuFile* file, kuSaveGameDetails& details) {
 	details.damaged = false;
 	details.descriptors.Clear();
@@ -627,6 +922,11 @@ void Sys_SaveGameCheck(bool& exists, bool& autosaveExists) {
 	}
 	for (int i = 0; i < folders->GetNumFiles(); i++) {
 		const char* name = folders->GetFile(i);
+		kuStr own;
+		// what an interrupted save left is not a save of its own
+		if (name[0] == '.' || SaveFolderState(name, own) != SAVE_FOLDER_OWN) {
+			continue;
+		}
 		const kuStr path = va("%s/%s", SAVEGAME_ROOT, name);
 		if (fileSystem->IsFolder(path.c_str(), "fs_savepath") == 1) {
 			exists = true;

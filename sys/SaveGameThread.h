@@ -7,11 +7,16 @@
 
     Runs one storage command at a time against "savegame" under the save path:
     save, load, delete a folder, delete everything, list the saves, list and
-    delete files. A file is written under its name plus ".temp", checked on
-    disk and only then moved over the old one, so a failed or cancelled save
-    never loses the previous file. While a command runs the worker touches only
-    its kuSaveLoadParms and the memory files listed there; what it has to say
-    is kept and printed on the main thread by FlushMessages.
+    delete files. A save is replaced as a whole: its files are written into a
+    new folder beside it (name + ".temp"), made durable, marked whole by a
+    rename (name + ".new"), and only then swapped in, the previous save moved
+    aside (name + ".old") until the new one is in place. A kill at any moment
+    leaves either save whole; listing and loading finish or remove what an
+    interrupted save left. A file of the profile, which has no folder of its
+    own, goes through its name plus ".temp" the same way. While a command runs
+    the worker touches only its kuSaveLoadParms and the memory files listed
+    there; what it has to say is kept and printed on the main thread by
+    FlushMessages.
 ===============================================================================
 */
 
@@ -32,6 +37,10 @@ struct saveGameThreadArgs_t {
 	kuSaveLoadParms* saveLoadParms = nullptr;
 	// savegame_winInduceDelay as the command was queued: the console may change it while the worker runs
 	int induceDelay = 0;
+	// Test hooks, as the command was queued: the save's writer stops for good (to be killed) at this step,
+	// or its operation after this step fails as a full disk would; 0 for none.
+	int stopAtStep = 0;
+	int failAtStep = 0;
 };
 
 class kuSaveGameThread : public kuSysThread {
@@ -68,10 +77,31 @@ private:
 	bool CommandFolder(kuStr& folder);
 	// folder/name of one of the command's files; false (0x20 set) for a name that is not plain.
 	bool FilePath(const kuStr& folder, class kuFile_SaveGame* file, kuStr& path);
+	// Writes one file to path, whole and durable; false with errorCode set (the file may be left).
+	bool WriteSaveFile(const kuStr& path, class kuFile_SaveGame* file);
 	// Writes one file as folder/name through folder/name.temp; false with errorCode set.
 	bool SaveFile(const kuStr& folder, class kuFile_SaveGame* file);
+	// Replaces the save in folder as a whole; false with errorCode set, the previous save kept.
+	bool SaveFolder(const kuStr& folder);
 	bool LoadFile(const kuStr& folder, class kuFile_SaveGame* file);
+	// The next step of a game save's writer: stops there for good when a test asks; false when the
+	// operation after it is to fail.
+	bool Step(const char* what, const char* name);
+	// The folder under the save path made durable; false (and a warning) when it could not be.
+	bool SyncSaved(const kuStr& relativePath);
+	// Renames a folder and makes the rename durable.
+	bool MoveFolder(const kuStr& from, const kuStr& to);
+	void RemoveFolder(const kuStr& folder);
+	// What an interrupted save left beside folder: a whole new save is put in place, an unfinished one
+	// removed with a warning, a previous one moved aside removed once the save is in place.
+	void RecoverSave(const kuStr& folder);
+	// RecoverSave of every save under "savegame" that an interrupted save left something beside.
+	void RecoverAllSaves();
+	// Every file of the save in folder but its details reads whole and passes its checksum.
+	bool IsWholeSave(const kuStr& folder);
 	int DispatchCommand();
+
+	int step = 0;  // of the save being written
 };
 
 // Hands the command to the worker and returns at once (main thread). With saveGame_enable off the
@@ -89,6 +119,11 @@ bool SaveGameReadFileData(kuFile* in, class kuFile_SaveGame* file, bool checksum
 
 // Reads an INI "game.details" into details; always true, a bad file or checksum sets damaged.
 bool SavegameReadDetailsFromFile(kuFile* file, kuSaveGameDetails& details);
+
+// A save folder's name that an interrupted save left (a dot and a suffix behind the save's own name), or
+// no such name: the save's own folder name in out, and which of the three it is.
+enum saveFolderState_t { SAVE_FOLDER_OWN, SAVE_FOLDER_WRITING, SAVE_FOLDER_WHOLE, SAVE_FOLDER_PREVIOUS };
+saveFolderState_t SaveFolderState(const char* name, kuStr& own);
 
 // Whether any save folder exists, and whether the autosave folder does. Calling thread.
 void Sys_SaveGameCheck(bool& exists, bool& autosaveExists);

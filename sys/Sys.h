@@ -208,6 +208,9 @@ bool Sys_IsFileWritable(const char* path);
 void Sys_Mkdir(const char* path);
 // Empty folders only; true when removed.
 bool Sys_Rmdir(const char* path);
+// Makes what was written to the file or folder durable before returning (a folder: its entries, so that a rename in
+// it survives a crash); false when the system could not.
+bool Sys_SyncPath(const char* path);
 // Last write of an open file in seconds since 1970 (UTC); 0 when it cannot be read.
 int64_t Sys_FileTimeStamp(FILE* fp);
 // Releases a module from DLL_Load; null does nothing; a refusal is fatal.

@@ -155,6 +155,18 @@ TEST_F(SaveGameTest, GameThatRefusesItsSaveLeavesTheMatch) {
 	EXPECT_TRUE(commonLocal.mapLoaded) << "the sequence still runs to its end";
 }
 
+// A load asked for while the saves are still being listed (as at start-up) looks the name up in that listing.
+TEST_F(SaveGameTest, ALoadWaitsForTheListingUnderWay) {
+	LoadMap("game/testbox");
+	ASSERT_TRUE(commonLocal.SaveGame("waited"));
+	session->EnumerateSaveGamesAsync();
+	ASSERT_TRUE(session->IsEnumerating());
+	EXPECT_TRUE(commonLocal.LoadGame("waited"));
+	EXPECT_EQ(Printed().find("Could not find save"), std::string::npos);
+	commonLocal.ExecuteMapChange();
+	EXPECT_TRUE(commonLocal.mapLoaded);
+}
+
 TEST_F(SaveGameTest, SavesAreRefusedWhenTheyCannotBeMade) {
 	LoadMap("game/testbox");
 	const struct {
@@ -364,6 +376,8 @@ TEST_F(SaveGameTest, CompletionErrorsAreReportedByTheirDialogs) {
 		SCOPED_TRACE(c.msg);
 		commonLocal.commonDialog.ClearDialogs(true);
 		commonLocal.commonDialog.ShowSaveIndicator(true);
+		Printed();
+		out.clear();
 		kuSaveLoadParms parms;
 		parms.directory = "slot";
 		parms.errorCode = c.error;
@@ -383,7 +397,13 @@ TEST_F(SaveGameTest, CompletionErrorsAreReportedByTheirDialogs) {
 				EXPECT_TRUE(shown.waitClear || shown.clear) << "the report hides the save indicator";
 			}
 		}
-		EXPECT_EQ(Printed().find("WARNING"), std::string::npos) << out;
+		// a save that was not made also says so on the console, with why
+		const std::string printed = Printed();
+		EXPECT_EQ(printed.find("The game was not saved") != std::string::npos, c.save) << printed;
+		EXPECT_EQ(printed.find("WARNING") != std::string::npos, c.save) << printed;
+		if (c.save) {
+			EXPECT_NE(printed.find(GetSaveGameErrorString(c.error).c_str()), std::string::npos) << printed;
+		}
 	}
 }
 

@@ -4,16 +4,21 @@
 // saved, listed and loaded from the console, the shipped demo played and timed,
 // and the shipped maps loaded and restarted.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "kulib/hashing/MD5.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
@@ -721,3 +726,231 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 }
 
 }  // namespace
+
+// ---- saves interrupted, refused and damaged ----------------------------------------------------
+
+// One tick a frame, each printing its game time; the saving message goes at once and no wipe holds a map change.
+const std::vector<std::string> saveTicking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime",      "1",
+                                              "+set", "dialog_saveClearLevel", "0", "+set", "com_wipeSeconds",  "0",
+                                              "+set", "popupDialog_debug",     "1", "+set", "saveGame_verbose", "1"};
+
+std::vector<std::string> SaveTicking(const std::vector<std::string>& words) {
+	std::vector<std::string> args = saveTicking;
+	args.insert(args.end(), words.begin(), words.end());
+	return args;
+}
+
+// The game time of the tick after the one at t, at the default 60 ticks a second.
+int NextTickTime(int t) {
+	const int n = (t * 60 + 999) / 1000;
+	return (n + 1) * 1000 / 60;
+}
+
+// The save folders' names under savePath/savegame, sorted.
+std::vector<std::string> SaveFolders(const std::string& savePath) {
+	std::vector<std::string> names;
+	if (DIR* d = opendir((savePath + "/savegame").c_str())) {
+		while (const dirent* e = readdir(d)) {
+			if (e->d_name[0] != '.') {
+				names.emplace_back(e->d_name);
+			}
+		}
+		closedir(d);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+class SaveProcessTest : public EngineProcessTest {
+protected:
+	// The engine until its save writer stops for good at the step savegame_testStopAtStep names; it is killed
+	// there (SIGKILL). A run that ends by itself first is returned as it ended.
+	EngineRun EngineKilledInASave(const std::vector<std::string>& args) {
+		const pid_t pid = kuStartProgram(dir, KU_ENGINE_EXE, args);
+		// a bound only a broken build reaches: a sanitized start and map load take seconds
+		for (int waited = 0; waited < 600 * 1000; waited += 20) {
+			int status = 0;
+			if (waitpid(pid, &status, WNOHANG) == pid) {
+				ADD_FAILURE() << "the engine ended before its save writer stopped";
+				return kuProgramOutput(dir, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+			}
+			if (kuReadWholeFile(dir + "/engine.err").find("savegame: the writer stops at step") != std::string::npos) {
+				kill(pid, SIGKILL);
+				return kuProgramOutput(dir, kuWaitProgram(pid));
+			}
+			usleep(20 * 1000);
+		}
+		kill(pid, SIGKILL);
+		ADD_FAILURE() << "the save writer never stopped";
+		return kuProgramOutput(dir, kuWaitProgram(pid));
+	}
+};
+
+// A save's writer killed at each of its steps: before and inside each file's write, before the new folder is made
+// durable and marked whole, before the previous save goes aside, before the new one is put in place, before the
+// previous one is removed, and after the save. Each time a fresh process lists the save as good, loads the old
+// save (killed before the new one was whole) or the new one (after), at its own game time, and saves again cleanly;
+// that process is then killed at the next step.
+TEST_F(SaveProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoadable) {
+	const kuWrittenCollisionFiles written({"game/testbox"});
+	// the save's files in order (strings, state, details), two steps each, then the folder's five, then the end
+	const int steps = 12;
+	const int lastStepOfTheOldSave = 8;
+	EngineRun previous =
+	    EngineKilledInASave(SaveTicking({"+map", "game/testbox", "+wait", "30", "+saveGame", "x", "+wait", "10",
+	                                     "+savegame_testStopAtStep", "1", "+saveGame", "x"}));
+	for (int killed = 1; killed <= steps; killed++) {
+		SCOPED_TRACE("killed at step " + std::to_string(killed));
+		ASSERT_EQ(previous.status, 128 + SIGKILL) << previous.out;
+		ASSERT_NE(previous.err.find("stops at step " + std::to_string(killed) + ","), std::string::npos)
+		    << previous.err;
+		// the old save's first tick follows its save; the new one's follows the last tick before the kill
+		const size_t cleanSave = previous.out.rfind("\nSaved: x\n");
+		ASSERT_NE(cleanSave, std::string::npos) << previous.out;
+		const int oldTick = FirstTickTimeAfter(previous.out, cleanSave);
+		ASSERT_EQ(oldTick, NextTickTime(LastTickTimeBefore(previous.out, cleanSave)));
+		const int newTick = NextTickTime(LastTickTimeBefore(previous.out, previous.out.size()));
+		ASSERT_GT(newTick, oldTick);
+
+		// the user signs in within the first frames; the load waits for the listing that starts then, which
+		// prints each save and settles what a kill left
+		std::vector<std::string> words = {"+wait", "5",         "+loadGame", "x",     "+wait",
+		                                  "10",    "+saveGame", "x",         "+wait", "10"};
+		const bool last = killed == steps;
+		if (last) {
+			words.insert(words.end(), {"+testSavegameEnumerate", "+quit"});
+		} else {
+			words.insert(words.end(), {"+savegame_testStopAtStep", std::to_string(killed + 1), "+saveGame", "x"});
+		}
+		const EngineRun run = last ? Engine(SaveTicking(words)) : EngineKilledInASave(SaveTicking(words));
+		const std::string& out = run.out;
+		const size_t listed = out.find("\tautosave - OK\n");
+		ASSERT_NE(listed, std::string::npos) << out;
+		const size_t entry = out.find("\tx - ");
+		ASSERT_NE(entry, std::string::npos) << out;
+		EXPECT_EQ(out.compare(entry, 8, "\tx - OK\n"), 0) << out.substr(entry, 40);
+		const size_t loaded = out.find("------- Game Map Init SaveGame -------\n", listed);
+		ASSERT_NE(loaded, std::string::npos) << out;
+		EXPECT_EQ(FirstTickTimeAfter(out, loaded), killed <= lastStepOfTheOldSave ? oldTick : newTick)
+		    << (killed <= lastStepOfTheOldSave ? "the old save" : "the new save");
+		EXPECT_NE(out.find("\nSaved: x\n", loaded), std::string::npos) << out.substr(loaded);
+		EXPECT_EQ(out.find("Attempted to load an invalid savegame"), std::string::npos);
+		EXPECT_EQ(WarningAndErrorLines(out).find("ERROR"), std::string::npos) << WarningAndErrorLines(out);
+		previous = run;
+	}
+	EXPECT_EQ(previous.status, 0) << previous.err;
+	EXPECT_NE(previous.out.rfind("\tx - OK\n"), std::string::npos);
+	const std::vector<std::string> folders = {"GAME-autosave", "GAME-x", "profile.bin"};
+	EXPECT_EQ(SaveFolders(SaveBase()), folders) << "nothing is left beside the saves";
+}
+
+// A disk that fills at a step of a save: the save says so (a console line and a dialog), the previous save stays
+// as it was, and a fresh process loads it at its own game time, then fails at the next step.
+TEST_F(SaveProcessTest, ASaveThatFailsAtAnyStepIsReportedAndThePreviousSaveStaysLoadable) {
+	const kuWrittenCollisionFiles written({"game/testbox"});
+	struct row_t {
+		int step;
+		const char* dialog;
+	};
+	// the first write, a write inside the state, the new folder's sync: a full disk; putting the save in place: a
+	// refused rename
+	const row_t rows[] = {{1, "GDM_INSUFFICENT_STORAGE_SPACE"},
+	                      {4, "GDM_INSUFFICENT_STORAGE_SPACE"},
+	                      {7, "GDM_INSUFFICENT_STORAGE_SPACE"},
+	                      {10, "GDM_ERROR_SAVING_SAVEGAME"}};
+	const std::vector<std::string> folders = {"GAME-autosave", "GAME-x", "profile.bin"};
+	int savedTick = -1;
+	for (size_t i = 0; i <= sizeof(rows) / sizeof(rows[0]); i++) {
+		const bool last = i == sizeof(rows) / sizeof(rows[0]);
+		std::vector<std::string> words;
+		if (i == 0) {
+			words = {"+map", "game/testbox", "+wait", "30", "+saveGame", "x", "+wait", "5"};
+		} else {
+			words = {"+wait", "5", "+loadGame", "x", "+wait", "10"};
+		}
+		if (!last) {
+			words.insert(words.end(), {"+echo", "failing", "+savegame_testFailAtStep", std::to_string(rows[i].step),
+			                           "+saveGame", "x", "+wait", "2"});
+		}
+		words.insert(words.end(), {"+echo", "done", "+quit"});
+		const EngineRun run = Engine(SaveTicking(words));
+		const std::string& out = run.out;
+		SCOPED_TRACE(last ? std::string("the last load") : "failing at step " + std::to_string(rows[i].step));
+		EXPECT_EQ(run.status, 0) << run.err;
+		if (i == 0) {
+			const size_t cleanSave = out.find("\nSaved: x\n");
+			ASSERT_NE(cleanSave, std::string::npos) << out;
+			savedTick = FirstTickTimeAfter(out, cleanSave);
+		} else {
+			EXPECT_NE(out.find("\tx - OK\n"), std::string::npos) << out;
+			const size_t restored = out.find("------- Game Map Init SaveGame -------\n");
+			ASSERT_NE(restored, std::string::npos) << out;
+			EXPECT_EQ(FirstTickTimeAfter(out, restored), savedTick) << "the save made before the failures";
+		}
+		if (!last) {
+			const size_t from = out.find("failing");
+			const size_t to = out.find("done", from);
+			ASSERT_NE(to, std::string::npos) << out;
+			const std::string attempt = out.substr(from, to - from);
+			EXPECT_EQ(attempt.find("Saved: x"), std::string::npos) << "a failed save is never reported as made";
+			EXPECT_NE(attempt.find("WARNING: The game was not saved as 'x': "), std::string::npos) << attempt;
+			EXPECT_NE(attempt.find(std::string("msg: ") + rows[i].dialog), std::string::npos) << attempt;
+		}
+		EXPECT_EQ(SaveFolders(SaveBase()), folders) << "nothing is left beside the saves";
+	}
+}
+
+// A save whose state file was damaged on the disk is listed damaged and refused with the corrupt-save dialog; a
+// save whose files each pass their checksums but do not belong together fails its restore with the same dialog.
+// Either way the same process then plays a map and saves it.
+TEST_F(SaveProcessTest, ADamagedSaveIsListedAndRefusedAndTheProgramPlaysAndSavesOn) {
+	const kuWrittenCollisionFiles written({"game/testbox"});
+	const EngineRun made = Engine(SaveTicking({"+map", "game/testbox", "+wait", "30", "+saveGame", "flipped", "+wait",
+	                                           "3", "+saveGame", "apart", "+wait", "3", "+quit"}));
+	ASSERT_EQ(made.status, 0) << made.err;
+	const std::string flipped = SaveBase() + "/savegame/GAME-flipped/gamedata.save";
+	std::string state = kuReadWholeFile(flipped);
+	ASSERT_GT(state.size(), 100u);
+	state[state.size() / 2] ^= 0x10;
+	std::ofstream(flipped, std::ios::binary | std::ios::trunc) << state;
+	// a string table of no strings, with its own right checksum: the state's strings are not in it
+	const uint32_t sum = MD5_BlockChecksum("", 0);
+	const std::string emptyStrings = {(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum};
+	std::ofstream(SaveBase() + "/savegame/GAME-apart/gamedata.strings", std::ios::binary | std::ios::trunc)
+	    << emptyStrings;
+
+	const EngineRun run =
+	    Engine(SaveTicking({"+wait", "5",     "+loadGame", "flipped", "+wait",      "5",    "+loadGame",
+	                        "apart", "+wait", "10",        "+echo",   "loads done", "+map", "game/testbox",
+	                        "+wait", "30",    "+saveGame", "after",   "+wait",      "5",    "+testSavegameEnumerate",
+	                        "+quit"}));
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	// the listing of the start-up, which the first load waits for
+	const size_t listed = out.find("\tautosave - OK\n");
+	ASSERT_NE(listed, std::string::npos) << out;
+	EXPECT_NE(out.find("\tflipped - CORRUPT\n"), std::string::npos) << out.substr(listed, 400);
+	EXPECT_NE(out.find("\tapart - OK\n"), std::string::npos) << "each of its files passes its checksum";
+	const size_t refused = out.find("WARNING: The saved game 'flipped' is damaged\n", listed);
+	ASSERT_NE(refused, std::string::npos) << out;
+	EXPECT_NE(out.find("msg: GDM_CORRUPT_CONTINUE", refused), std::string::npos);
+
+	const size_t restore = out.find("------- Game Map Init SaveGame -------\n", refused);
+	ASSERT_NE(restore, std::string::npos) << out;
+	const size_t failedRestore = out.find("WARNING: The saved game 'apart' could not be restored\n", restore);
+	ASSERT_NE(failedRestore, std::string::npos) << out.substr(restore);
+	EXPECT_NE(out.find("msg: GDM_CORRUPT_CONTINUE", failedRestore), std::string::npos);
+	const size_t done = out.find("loads done", failedRestore);
+	ASSERT_NE(done, std::string::npos) << out.substr(failedRestore);
+
+	// then a map and a save, as in a fresh process
+	const size_t change = out.find("--------- Execute Map Change ---------\nMap: game/testbox\n", done);
+	ASSERT_NE(change, std::string::npos) << out.substr(done);
+	EXPECT_EQ(out.find("Game Map Init SaveGame", change), std::string::npos) << "the spent save is not tried again";
+	EXPECT_NE(out.find(" msec to load game/testbox\n", change), std::string::npos) << out.substr(change);
+	const size_t saved = out.find("\nSaved: after\n", change);
+	ASSERT_NE(saved, std::string::npos) << out.substr(change);
+	const size_t relisted = out.find("Savegames found: 4\n", saved);
+	ASSERT_NE(relisted, std::string::npos) << out.substr(saved);
+	EXPECT_NE(out.find("\tafter - OK\n", relisted), std::string::npos) << out.substr(relisted);
+}

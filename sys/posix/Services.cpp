@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -196,6 +197,17 @@ void Sys_Mkdir(const char* path) {
 
 bool Sys_Rmdir(const char* path) {
 	return rmdir(path) == 0;
+}
+
+bool Sys_SyncPath(const char* path) {
+	// a read-only descriptor syncs the file's data and a folder's entries alike
+	const int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0) {
+		return false;
+	}
+	const bool synced = fsync(fd) == 0;
+	close(fd);
+	return synced;
 }
 
 int64_t Sys_FileTimeStamp(FILE* fp) {

@@ -147,6 +147,8 @@ protected:
 		cvarSystem->SetCVarBool("saveGame_checksum", true);
 		cvarSystem->SetCVarInteger("savegame_error", 0);
 		cvarSystem->SetCVarInteger("savegame_winInduceDelay", 0);
+		cvarSystem->SetCVarInteger("savegame_testStopAtStep", 0);
+		cvarSystem->SetCVarInteger("savegame_testFailAtStep", 0);
 		cvarSystem->SetCVarBool("saveGame_verbose", false);
 	}
 

@@ -331,25 +331,47 @@ private:
 	void (*previous)(int);
 };
 
-TEST_F(SaveGameManagerTest, AFailedStepOfASaveKeepsThePreviousSaveAndNoTemporaryFile) {
+// What a save leaves beside the save folders it replaces: nothing, once it has ended.
+std::string LeftBeside(const std::string& root) {
+	std::string out;
+	FILE* p = popen(("find '" + root + "' -name '*.temp' -o -name '*.new' -o -name '*.old'").c_str(), "r");
+	char line[1024];
+	while (p != nullptr && fgets(line, sizeof(line), p) != nullptr) {
+		out += line;
+	}
+	if (p != nullptr) {
+		pclose(p);
+	}
+	return out;
+}
+
+TEST_F(SaveGameManagerTest, AFailedStepOfASaveKeepsThePreviousSaveWholeAndLeavesNothingBeside) {
 	struct row_t {
 		const char* what;
 		const char* folder;
 		std::function<void()> prepare;
 		rlim_t sizeLimit;  // 0: none
+		int failAtStep;    // 0: none
 		int dataSize;
 		int expected;
 	};
+	// two files: their steps are before and inside each, then the folder's: 5 durable, 6 whole, 7 the previous
+	// one aside, 8 the new one in place
 	const row_t rows[] = {
-	    {"the data write fails", "GAME-slot", [] {}, 2048, 20000, SAVEGAME_E_INSUFFICIENT_ROOM},
-	    {"the disk refuses buffered bytes as the file closes", "GAME-slot", [] {}, 12, 100,
+	    {"the data write fails", "GAME-slot", [] {}, 2048, 0, 20000, SAVEGAME_E_INSUFFICIENT_ROOM},
+	    {"the disk refuses buffered bytes as the file closes", "GAME-slot", [] {}, 12, 0, 100,
 	     SAVEGAME_E_INSUFFICIENT_ROOM},
-	    // a folder in the way of the first file: it cannot be moved into place
-	    {"the rename fails", "GAME-slot", [this] { PutSaved("savegame/GAME-slot/first.bin/in.txt", "x"); }, 0, 100,
-	     SAVEGAME_E_UNKNOWN},
-	    // a file where the new save's folder would go
-	    {"the folder cannot be created", "GAME-new", [this] { PutSaved("savegame/GAME-new", "not a folder"); }, 0, 100,
-	     SAVEGAME_E_UNKNOWN},
+	    // a file where the save's folder goes: the new save cannot be put in place
+	    {"the save cannot be put in place", "GAME-new", [this] { PutSaved("savegame/GAME-new", "not a folder"); }, 0, 0,
+	     100, SAVEGAME_E_UNKNOWN},
+	    {"the first write of the first file", "GAME-slot", [] {}, 0, 1, 100, SAVEGAME_E_INSUFFICIENT_ROOM},
+	    {"the second half of the first file", "GAME-slot", [] {}, 0, 2, 100, SAVEGAME_E_INSUFFICIENT_ROOM},
+	    {"the first write of the second file", "GAME-slot", [] {}, 0, 3, 100, SAVEGAME_E_INSUFFICIENT_ROOM},
+	    {"the second half of the second file", "GAME-slot", [] {}, 0, 4, 100, SAVEGAME_E_INSUFFICIENT_ROOM},
+	    {"making the new folder durable", "GAME-slot", [] {}, 0, 5, 100, SAVEGAME_E_INSUFFICIENT_ROOM},
+	    {"marking the new folder whole", "GAME-slot", [] {}, 0, 6, 100, SAVEGAME_E_UNKNOWN},
+	    {"moving the previous save aside", "GAME-slot", [] {}, 0, 7, 100, SAVEGAME_E_UNKNOWN},
+	    {"putting the new save in place", "GAME-slot", [] {}, 0, 8, 100, SAVEGAME_E_UNKNOWN},
 	};
 	for (const row_t& row : rows) {
 		SCOPED_TRACE(row.what);
@@ -364,6 +386,7 @@ TEST_F(SaveGameManagerTest, AFailedStepOfASaveKeepsThePreviousSaveAndNoTemporary
 		p.Prepare(SAVEGAME_MODE_SAVE, row.folder);
 		AddFiles(p, files);
 		p.AddCompletedCallback(log.For(p));
+		cvarSystem->SetCVarInteger("savegame_testFailAtStep", row.failAtStep);
 		int handle = 0;
 		{
 			std::unique_ptr<ScopedFileSizeLimit> limit;
@@ -373,12 +396,93 @@ TEST_F(SaveGameManagerTest, AFailedStepOfASaveKeepsThePreviousSaveAndNoTemporary
 			handle = manager().ExecuteProcessor(&p);
 			PumpUntilDone(handle);
 		}
+		cvarSystem->SetCVarInteger("savegame_testFailAtStep", 0);
 		EXPECT_EQ(p.GetParms().errorCode, row.expected);
-		EXPECT_TRUE(files[0]->error);
-		EXPECT_FALSE(files[1]->error) << "the save stopped at the failed file";
+		const bool fileFailed = row.expected == SAVEGAME_E_INSUFFICIENT_ROOM && row.failAtStep != 5;
+		EXPECT_EQ(files[0]->error || files[1]->error, fileFailed) << "a file is marked when its own write failed";
+		// the previous save as it was, and no file of the new one beside it or in it
 		EXPECT_EQ(SavedContents("savegame/GAME-slot/data.bin"), previous);
-		EXPECT_FALSE(Exists("savegame/GAME-slot/first.bin") && !Exists("savegame/GAME-slot/first.bin/in.txt"));
-		EXPECT_EQ(TempFiles(), "");
+		EXPECT_FALSE(Exists("savegame/GAME-slot/first.bin"));
+		EXPECT_EQ(LeftBeside(root), "");
+		if (std::string(row.folder) == "GAME-new") {
+			EXPECT_EQ(SavedContents("savegame/GAME-new"), "not a folder");
+		}
+	}
+}
+
+TEST_F(SaveGameManagerTest, ASaveWhosePreviousFolderCannotBeRemovedIsInPlaceAndTheNextListingRemovesIt) {
+	MakeSave("GAME-slot", "the previous save");
+	Files files;
+	files.emplace_back(kuMakeSaveFile("data.bin", SAVEGAMEFILE_BINARY, "the new save"));
+	// one file: steps 1 and 2 are its own, then 3 durable, 4 whole, 5 aside, 6 in place, 7 the removal
+	cvarSystem->SetCVarInteger("savegame_testFailAtStep", 7);
+	EXPECT_EQ(SaveFiles("GAME-slot", files), SAVEGAME_E_NONE);
+	cvarSystem->SetCVarInteger("savegame_testFailAtStep", 0);
+	EXPECT_EQ(SavedContents("savegame/GAME-slot/data.bin"), Checksummed("the new save"));
+	EXPECT_TRUE(Exists("savegame/GAME-slot.old"));
+
+	kuTestProcessor p;
+	p.Prepare(SAVEGAME_MODE_ENUMERATE | SAVEGAME_MODE_READ_DETAILS, "");
+	ASSERT_EQ(Run(p), SAVEGAME_E_NONE);
+	EXPECT_EQ(LeftBeside(root), "");
+	EXPECT_EQ(SavedContents("savegame/GAME-slot/data.bin"), Checksummed("the new save"));
+}
+
+// What a save cut short at each of its moments leaves: listing and loading settle it, so that the last whole save
+// is the one listed and loaded, and nothing is left beside it.
+TEST_F(SaveGameManagerTest, ListingAndLoadingSettleWhatAnInterruptedSaveLeft) {
+	kuDict details;
+	details.Set("mapName", "box");
+	details.Set("saveVersion", "1400");
+	const std::string detailsText = DetailsText(details);
+	struct row_t {
+		const char* what;
+		std::vector<std::pair<const char*, const char*>> folders;  // folder beside "GAME-s", and its data
+		const char* expected;                                      // the data then listed and loaded
+		bool warned;                                               // one warning for an unfinished save removed
+	};
+	const row_t rows[] = {
+	    {"no save before, the first one unfinished", {{"GAME-s.temp", "new"}}, nullptr, true},
+	    {"the new save unfinished", {{"GAME-s", "old"}, {"GAME-s.temp", "new"}}, "old", true},
+	    {"the new save whole", {{"GAME-s", "old"}, {"GAME-s.new", "new"}}, "new", false},
+	    {"the previous save moved aside", {{"GAME-s.old", "old"}, {"GAME-s.new", "new"}}, "new", false},
+	    {"the new save in place", {{"GAME-s", "new"}, {"GAME-s.old", "old"}}, "new", false},
+	    {"only the previous save, moved aside", {{"GAME-s.old", "old"}}, "old", false},
+	};
+	for (bool byLoad : {false, true}) {
+		for (const row_t& row : rows) {
+			SCOPED_TRACE(std::string(row.what) + (byLoad ? ", loaded" : ", listed"));
+			RemoveSaved("savegame");
+			for (const auto& folder : row.folders) {
+				PutSaved(std::string("savegame/") + folder.first + "/game.details", detailsText);
+				PutSaved(std::string("savegame/") + folder.first + "/data.bin", Checksummed(folder.second));
+			}
+			testCommon.Clear();
+			if (byLoad) {
+				Files back;
+				back.emplace_back(new kuFile_SaveGame("data.bin", SAVEGAMEFILE_BINARY));
+				const int error = LoadFiles("GAME-s", back);
+				EXPECT_EQ(error, row.expected != nullptr ? SAVEGAME_E_NONE : SAVEGAME_E_FOLDER_NOT_FOUND);
+				EXPECT_EQ(Bytes(*back[0]), row.expected != nullptr ? row.expected : "");
+			} else {
+				kuTestProcessor p;
+				p.Prepare(SAVEGAME_MODE_ENUMERATE | SAVEGAME_MODE_READ_DETAILS, "");
+				ASSERT_EQ(Run(p), SAVEGAME_E_NONE);
+				ASSERT_EQ(p.GetParms().detailList.Num(), row.expected != nullptr ? 1 : 0);
+				if (row.expected != nullptr) {
+					EXPECT_STREQ(p.GetParms().detailList[0].slotName.c_str(), "GAME-s");
+					EXPECT_FALSE(p.GetParms().detailList[0].damaged);
+					EXPECT_EQ(SavedContents("savegame/GAME-s/data.bin"), Checksummed(row.expected));
+				}
+			}
+			manager().Pump();
+			EXPECT_EQ(LeftBeside(root), "");
+			int warnings = 0;
+			for (const std::string& w : testCommon.warnings) {
+				warnings += w.find("unfinished save") != std::string::npos;
+			}
+			EXPECT_EQ(warnings, row.warned ? 1 : 0);
+		}
 	}
 }
 
@@ -420,6 +524,43 @@ TEST_F(SaveGameManagerTest, EnumerateListsAtMostSixteenSavesWithTheirDetailsAndD
 	ASSERT_EQ(plain.GetParms().detailList.Num(), 16);
 	EXPECT_EQ(plain.GetParms().detailList[0].descriptors.GetNumKeyVals(), 0) << "details are read only when asked";
 	EXPECT_FALSE(plain.GetParms().detailList[0].damaged);
+}
+
+// The listing checks what a load checks: a save that would not load is never listed good.
+TEST_F(SaveGameManagerTest, ASaveIsListedDamagedWhenOneOfItsFilesWouldNotLoad) {
+	kuDict details;
+	details.Set("mapName", "box");
+	const std::string good = Checksummed(kuPatternBytes(300, 6));
+	struct row_t {
+		const char* what;
+		std::string data;
+		bool damaged;
+	};
+	std::string flipped = good;
+	flipped[50] ^= 4;
+	const row_t rows[] = {
+	    {"whole", good, false},
+	    {"a data byte changed", flipped, true},
+	    {"cut short", good.substr(0, good.size() - 1), true},
+	    {"three bytes: no checksum to read", good.substr(0, 3), true},
+	};
+	for (const row_t& row : rows) {
+		SCOPED_TRACE(row.what);
+		RemoveSaved("savegame");
+		PutSaved("savegame/GAME-a/game.details", DetailsText(details));
+		PutSaved("savegame/GAME-a/state.bin", good);
+		PutSaved("savegame/GAME-a/data.bin", row.data);
+		kuTestProcessor p;
+		p.Prepare(SAVEGAME_MODE_ENUMERATE | SAVEGAME_MODE_READ_DETAILS, "");
+		ASSERT_EQ(Run(p), SAVEGAME_E_NONE);
+		ASSERT_EQ(p.GetParms().detailList.Num(), 1);
+		EXPECT_EQ(p.GetParms().detailList[0].damaged, row.damaged);
+
+		Files back;
+		back.emplace_back(new kuFile_SaveGame("state.bin", SAVEGAMEFILE_BINARY));
+		back.emplace_back(new kuFile_SaveGame("data.bin", SAVEGAMEFILE_BINARY));
+		EXPECT_EQ(LoadFiles("GAME-a", back), row.damaged ? SAVEGAME_E_CORRUPTED : SAVEGAME_E_NONE) << "as listed";
+	}
 }
 
 TEST_F(SaveGameManagerTest, EnumerateFilesAndDeleteFilesMatchTheirPatterns) {
@@ -508,8 +649,14 @@ TEST_F(SaveGameManagerTest, DeleteRemovesOneSaveAndDeleteAllEveryOne) {
 
 TEST_F(SaveGameManagerTest, SavingWithDeleteFilesEmptiesTheFolderFirst) {
 	PutSaved("savegame/GAME-e/old.bin", "old");
+	PutSaved("savegame/GAME-e/new.bin", "older");
 	Files files;
 	files.emplace_back(kuMakeSaveFile("new.bin", SAVEGAMEFILE_TEXT, "new"));
+	// without it, what the save does not name stays with the save
+	ASSERT_EQ(SaveFiles("GAME-e", files), SAVEGAME_E_NONE);
+	EXPECT_EQ(SavedContents("savegame/GAME-e/old.bin"), "old");
+	EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");
+
 	ASSERT_EQ(SaveFiles("GAME-e", files, SAVEGAME_MODE_DELETE_FILES), SAVEGAME_E_NONE);
 	EXPECT_FALSE(Exists("savegame/GAME-e/old.bin"));
 	EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");

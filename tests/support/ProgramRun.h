@@ -83,11 +83,10 @@ inline int kuWaitProgram(pid_t pid) {
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// exe with args; standard input from input, standard output and error into files in dir, and the environment
-// of kuProgramEnvironment(dir, extraEnv).
-inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
-                                 const std::string& input = "/dev/null",
-                                 const std::vector<std::string>& extraEnv = {}) {
+// Starts exe with args; standard input from input, standard output and error into dir's "engine.out" and
+// "engine.err", and the environment of kuProgramEnvironment(dir, extraEnv). The process id.
+inline pid_t kuStartProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
+                            const std::string& input = "/dev/null", const std::vector<std::string>& extraEnv = {}) {
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
@@ -96,11 +95,24 @@ inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const 
 	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	const pid_t pid = kuSpawnProgram(exe, args, actions, kuProgramEnvironment(dir, extraEnv));
 	posix_spawn_file_actions_destroy(&actions);
+	return pid;
+}
+
+// What a process of kuStartProgram wrote, once it has ended with status.
+inline kuProgramRun kuProgramOutput(const std::string& dir, int status) {
 	kuProgramRun run;
-	run.status = kuWaitProgram(pid);
-	run.out = kuReadWholeFile(outPath);
-	run.err = kuReadWholeFile(errPath);
+	run.status = status;
+	run.out = kuReadWholeFile(dir + "/engine.out");
+	run.err = kuReadWholeFile(dir + "/engine.err");
 	return run;
+}
+
+// exe with args, as kuStartProgram starts it, run to its end.
+inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
+                                 const std::string& input = "/dev/null",
+                                 const std::vector<std::string>& extraEnv = {}) {
+	const pid_t pid = kuStartProgram(dir, exe, args, input, extraEnv);
+	return kuProgramOutput(dir, kuWaitProgram(pid));
 }
 
 #endif
