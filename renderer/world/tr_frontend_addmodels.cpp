@@ -48,6 +48,30 @@ void AddSingleModelJob(void* data) {
 
 kuParallelJobRegistration registerAddSingleModel(AddSingleModelJob, "R_AddSingleModel");
 
+struct frontEndBatch_t {
+	void (*function)(void*);
+	void* const* items;
+	int count;
+};
+
+void FrontEndBatchJob(void* data) {
+	const frontEndBatch_t* batch = static_cast<const frontEndBatch_t*>(data);
+	for (int i = 0; i < batch->count; i++) {
+		batch->function(batch->items[i]);
+	}
+}
+
+kuParallelJobRegistration registerFrontEndBatch(FrontEndBatchJob, "R_FrontEndBatch");
+
+// The pointers of a pass's items, gathered in frame memory for its batches.
+template <class T, class Each>
+void** GatherItems(int count, Each each) {
+	void** items = static_cast<void**>(R_FrameAlloc(count * (int)sizeof(void*), FRAME_KIND_OTHER));
+	int n = 0;
+	each([&](T* item) { items[n++] = item; });
+	return items;
+}
+
 int Pad16(int bytes) {
 	return (bytes + 15) & ~15;
 }
@@ -600,16 +624,39 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 	}
 }
 
+void R_AddBatchedFrontEndJobs(void (*function)(void*), void* const* items, int count) {
+	if (count <= 0) {
+		return;
+	}
+	const int jobs = count < MAX_FRONT_END_BATCHES ? count : MAX_FRONT_END_BATCHES;
+	frontEndBatch_t* batches =
+	    static_cast<frontEndBatch_t*>(R_FrameAlloc(jobs * (int)sizeof(frontEndBatch_t), FRAME_KIND_OTHER));
+	int first = 0;
+	for (int j = 0; j < jobs; j++) {
+		const int end = (int)((int64_t)count * (j + 1) / jobs);
+		batches[j] = frontEndBatch_t{function, items + first, end - first};
+		tr.frontEndJobs->AddJobA(FrontEndBatchJob, &batches[j]);
+		first = end;
+	}
+}
+
 void R_AddModels() {
 	viewDef_t* view = tr.currentViewDef;
 	view->entityList = R_SortViewEntities(view->entityList);
 
 	if (r_useParallelAddModels.GetBool() && tr.frontEndJobs != nullptr) {
+		int count = 0;
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
-			tr.frontEndJobs->AddJobA(AddSingleModelJob, v);
+			count++;
 		}
+		void** entities = GatherItems<viewEntity_t>(count, [&](auto add) {
+			for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+				add(v);
+			}
+		});
+		R_AddBatchedFrontEndJobs(AddSingleModelJob, entities, count);
 		tr.frontEndJobs->Submit();
-		tr.frontEndJobs->Wait();
+		tr.frontEndJobs->RunAndWait();
 	} else {
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
 			R_AddSingleModel(v);
@@ -619,18 +666,35 @@ void R_AddModels() {
 
 	// the shadow jobs, behind the pre-light jobs the light pass queued
 	if (r_useParallelAddShadows.GetInteger() == 1 && tr.frontEndJobs != nullptr) {
-		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
-			for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
-				tr.frontEndJobs->AddJobA(staticShadowVolumeJob, p);
+		int numStatic = 0, numDynamic = 0;
+		for (const viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+			for (const staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
+				numStatic++;
 			}
-			for (dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
-				tr.frontEndJobs->AddJobA(dynamicShadowVolumeJob, p);
+			for (const dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
+				numDynamic++;
 			}
-			v->staticShadowJobs = nullptr;
-			v->dynamicShadowJobs = nullptr;
 		}
+		void** statics = GatherItems<staticShadowVolumeParms_t>(numStatic, [&](auto add) {
+			for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+				for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
+					add(p);
+				}
+			}
+		});
+		void** dynamics = GatherItems<dynamicShadowVolumeParms_t>(numDynamic, [&](auto add) {
+			for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+				for (dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
+					add(p);
+				}
+				v->staticShadowJobs = nullptr;
+				v->dynamicShadowJobs = nullptr;
+			}
+		});
+		R_AddBatchedFrontEndJobs(staticShadowVolumeJob, statics, numStatic);
+		R_AddBatchedFrontEndJobs(dynamicShadowVolumeJob, dynamics, numDynamic);
 		tr.frontEndJobs->Submit();
-		tr.frontEndJobs->Wait();
+		tr.frontEndJobs->RunAndWait();
 	} else {
 		const uint64_t start = Sys_Microseconds();
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
