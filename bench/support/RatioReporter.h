@@ -50,7 +50,7 @@ public:
 	// Counters a benchmark computes itself from both sides timed in its own iterations.
 	static bool IsRatioCounter(const std::string& name) {
 		return name.find("ratio") != std::string::npos || name.find("_vs_") != std::string::npos ||
-		       name.find("speedup") != std::string::npos || name == "x35";
+		       name.find("speedup") != std::string::npos || name == "x35" || name.rfind("x_", 0) == 0;
 	}
 	struct counterRatio_t {
 		std::string row;
