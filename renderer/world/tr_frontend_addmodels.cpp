@@ -46,6 +46,21 @@ void AddSingleModelJob(void* data) {
 	R_AddSingleModel(static_cast<viewEntity_t*>(data));
 }
 
+// The entity's surfaces and then, on the same thread, the shadow volumes they asked for: they need nothing
+// but what the entity's own pass wrote, so one batch of jobs serves both.
+void AddSingleModelAndShadowsJob(void* data) {
+	viewEntity_t* v = static_cast<viewEntity_t*>(data);
+	R_AddSingleModel(v);
+	for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
+		StaticShadowVolumeJob(p);
+	}
+	for (dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
+		DynamicShadowVolumeJob(p);
+	}
+	v->staticShadowJobs = nullptr;
+	v->dynamicShadowJobs = nullptr;
+}
+
 kuParallelJobRegistration registerAddSingleModel(AddSingleModelJob, "R_AddSingleModel");
 
 struct frontEndBatch_t {
@@ -644,7 +659,9 @@ void R_AddModels() {
 	viewDef_t* view = tr.currentViewDef;
 	view->entityList = R_SortViewEntities(view->entityList);
 
-	if (r_useParallelAddModels.GetBool() && tr.frontEndJobs != nullptr) {
+	const bool parallelModels = r_useParallelAddModels.GetBool() && tr.frontEndJobs != nullptr;
+	const bool parallelShadows = r_useParallelAddShadows.GetInteger() == 1 && tr.frontEndJobs != nullptr;
+	if (parallelModels) {
 		int count = 0;
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
 			count++;
@@ -654,7 +671,8 @@ void R_AddModels() {
 				add(v);
 			}
 		});
-		R_AddBatchedFrontEndJobs(AddSingleModelJob, entities, count);
+		// with the pre-light shadow jobs the light pass queued
+		R_AddBatchedFrontEndJobs(parallelShadows ? AddSingleModelAndShadowsJob : AddSingleModelJob, entities, count);
 		tr.frontEndJobs->Submit();
 		tr.frontEndJobs->RunAndWait();
 	} else {
@@ -664,8 +682,8 @@ void R_AddModels() {
 	}
 	R_CheckFrameAllocFailure();
 
-	// the shadow jobs, behind the pre-light jobs the light pass queued
-	if (r_useParallelAddShadows.GetInteger() == 1 && tr.frontEndJobs != nullptr) {
+	// the shadow jobs, unless the model jobs ran them
+	if (parallelShadows && !parallelModels) {
 		int numStatic = 0, numDynamic = 0;
 		for (const viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
 			for (const staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
@@ -695,7 +713,7 @@ void R_AddModels() {
 		R_AddBatchedFrontEndJobs(dynamicShadowVolumeJob, dynamics, numDynamic);
 		tr.frontEndJobs->Submit();
 		tr.frontEndJobs->RunAndWait();
-	} else {
+	} else if (!parallelShadows) {
 		const uint64_t start = Sys_Microseconds();
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
 			for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
