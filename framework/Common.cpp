@@ -604,7 +604,24 @@ void kuCommonLocal::OutputText(char* msg) {
 	console->Print(msg);
 	kuStr::RemoveColors(msg);
 	Sys_Printf("%s", msg);
+	WriteLogFile(msg);
 
+	if (errorState != 1 && refreshOnPrint) {
+		UpdateScreen(false, true);
+	}
+}
+
+void kuCommonLocal::LogText(const char* text) {
+	if (kuLib::mainThreadInitialized && !kuLib::IsMainThread()) {
+		return;
+	}
+	std::vector<char> msg(text, text + strlen(text) + 1);
+	console->Print(msg.data());
+	kuStr::RemoveColors(msg.data());
+	WriteLogFile(msg.data());
+}
+
+void kuCommonLocal::WriteLogFile(const char* msg) {
 	if (com_logFile.GetInteger() != 0 && !logFileFailed && fileSystem->IsInitialized()) {
 		if (logFileHandle == nullptr && !logFileOpening) {
 			logFileOpening = true;
@@ -631,10 +648,6 @@ void kuCommonLocal::OutputText(char* msg) {
 			logFileHandle->Write(msg, (int)strlen(msg));
 			logFileHandle->Flush();
 		}
-	}
-
-	if (errorState != 1 && refreshOnPrint) {
-		UpdateScreen(false, true);
 	}
 }
 

@@ -842,11 +842,13 @@ void kuCommonDialog::Render(bool loading) {
 	if (loading && numMessages > 0 && !messageList[0].renderDuringLoad) {
 		return;
 	}
+	// movies run on the millisecond clock their timelines use, which subtitles follow
+	const int now = Sys_Milliseconds();
 	if (dialog->IsActive()) {
-		dialog->Render(renderSystem, (int)Sys_Microseconds(), false);
+		dialog->Render(renderSystem, now, false);
 	}
 	if (saveIndicator != nullptr && saveIndicator->IsActive()) {
-		saveIndicator->Render(renderSystem, (int)Sys_Microseconds(), false);
+		saveIndicator->Render(renderSystem, now, false);
 	}
 }
 

@@ -124,6 +124,7 @@ public:
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void VPrintf(const char* fmt, va_list arg) override;
 	void DPrintf(const char* fmt, ...) override KU_PRINTF(2, 3);
+	void LogText(const char* text) override;
 	void Warning(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void PrintWarnings() override;
@@ -218,6 +219,7 @@ public:
 	std::vector<threadMessage_t> threadMessages;
 	void QueueThreadMessage(bool warning, const char* text);
 	void OutputText(char* msg);
+	void WriteLogFile(const char* msg);
 
 	kuFile_SaveGame saveFile;
 	kuFile_SaveGame stringsFile;

@@ -173,7 +173,14 @@ void kuPlayerProfile::ApplyLoadedSettings() {
 	for (const char* name : machineVariables) {
 		settings.Delete(name);
 	}
-	// a profile is the user's settings: archived variables only, never protected ones
+	// a profile is the user's settings: archived variables only. The language and the other variables set only
+	// at start-up are stored with it but stay as this start made them, without a warning at every start.
+	for (int i = settings.GetNumKeyVals() - 1; i >= 0; i--) {
+		const kuCVar* cvar = cvarSystem->Find(settings.GetKeyVal(i)->GetKey().c_str());
+		if (cvar != nullptr && (cvar->GetFlags() & (CVAR_INITONLY | CVAR_READONLY)) != 0) {
+			settings.Delete(settings.GetKeyVal(i)->GetKey().c_str());
+		}
+	}
 	cvarSystem->SetCVarsFromDict(settings, CVAR_ARCHIVE);
 	common->StartupVariable(nullptr);
 	ExecConfig(false, false);

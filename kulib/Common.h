@@ -87,6 +87,9 @@ public:
 	virtual void EndRedirect() {}
 	// Prints only when "developer" is set, in colour 1.
 	virtual void DPrintf(const char* fmt, ...) KU_PRINTF(2, 3) {}
+	// Text for the console and the log file but not the terminal, such as what a library prints about
+	// itself. Main thread only; dropped from other threads.
+	virtual void LogText(const char* text) {}
 	// The warnings collected since the last ClearWarnings, under its caption.
 	virtual void PrintWarnings() {}
 	virtual void ClearWarnings(const char* reason) {}

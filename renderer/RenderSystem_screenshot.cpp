@@ -11,7 +11,9 @@
 #include "framework/console/Console.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Str.h"
+#include "renderer/GuiModel.h"
 #include "renderer/OpenGL/qgl.h"
+#include "renderer/RenderCommands.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/images/ImageFiles.h"
@@ -37,6 +39,13 @@ bool SizeIsWritable(int width, int height) {
 
 // Draws one frame and leaves it unpresented in the back buffer.
 void DrawFrameForCapture(renderView_s* ref) {
+	// With com_smp the game thread has already drawn the next frame: that frame is drawn out first, so that the
+	// captured one does not pile its 2D on top of it and run out of the GUI model's room.
+	const bool queued =
+	    frameData != nullptr && frameData->commandHead != nullptr && frameData->commandHead->next != nullptr;
+	if (queued || (tr.guiModel != nullptr && tr.guiModel->NumIndexes() > 0)) {
+		tr.RenderCommandBuffers(tr.SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+	}
 	// no scene can be rendered yet, so a view draws as the usual screen does
 	common->UpdateScreen(false, false);
 }

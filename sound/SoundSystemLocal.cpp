@@ -9,6 +9,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"
 #include "kulib/Heap.h"
+#include "renderer/images/Cinematic.h"
 #include "sys/Sys.h"
 
 // ---- console variables of the sound subsystem
@@ -120,8 +121,9 @@ void kuSoundSystemLocal::Shutdown() {
 }
 
 void kuSoundSystemLocal::Restart() {
-	// no world plays yet, so no channel holds a voice; the samples' buffers
-	// die with the device, and a stale name could later delete a new buffer
+	// the reopened device hands out every voice afresh: a channel that kept its old one would share it
+	MuteChannels(nullptr);
+	// the samples' buffers die with the device, and a stale name could later delete a new buffer
 	for (int i = 0; i < sampleList.Num(); i++) {
 		sampleList[i]->DropOpenALBuffer();
 	}
@@ -202,16 +204,35 @@ void kuSoundSystemLocal::FreeVoice(kuSoundVoice_OpenAL* voice) {
 }
 
 void kuSoundSystemLocal::StopVoicesWithSample(const kuSoundSample_OpenAL* sample) {
+	MuteChannels(sample);
+}
+
+void kuSoundSystemLocal::MuteChannels(const kuSoundSample_OpenAL* sample) {
 	for (int w = 0; w < worldList.Num(); w++) {
 		const kuSoundWorldLocal* world = worldList[w];
 		for (int e = 0; e < world->NumEmitters(); e++) {
 			for (kuSoundChannel* channel : world->GetEmitter(e)->channelSlots) {
-				if (channel->firstSample == sample || channel->loopSample == sample) {
+				if (sample == nullptr || channel->firstSample == sample || channel->loopSample == sample) {
 					channel->Mute();
 				}
 			}
 		}
 	}
+}
+
+void kuSoundSystemLocal::OnReloadSound(const kuDecl* decl) {
+	for (int w = 0; w < worldList.Num(); w++) {
+		worldList[w]->OnReloadSound(decl);
+	}
+}
+
+cinematicFrame_t kuSoundSystemLocal::ImageForTime(int milliseconds, bool waveform) {
+	// no picture of the sound on this platform
+	(void)milliseconds;
+	(void)waveform;
+	cinematicFrame_t frame = {};
+	frame.status = CIN_IDLE;
+	return frame;
 }
 
 // ---- samples

@@ -73,11 +73,13 @@ public:
 	void MuteBackgroundMusic(bool mute) override { musicMute = mute; }
 	void SetMute(bool mute) override { masterMute = mute; }
 	bool IsMuted() override { return masterMute; }
+	void OnReloadSound(const kuDecl* decl) override;
 	void StopAllSounds() override;
 	void InitStreamBuffers() override;
 	void FreeStreamBuffers() override;
 	void* GetIXAudio2() override { return nullptr; }
 	ALCdevice* GetOpenALDevice() override { return audioDevice.GetOpenALDevice(); }
+	cinematicFrame_t ImageForTime(int milliseconds, bool waveform) override;
 	void BeginLevelLoad() override;
 	void Preload(kuPreloadManifest& manifest) override;
 	void EndLevelLoad() override;
@@ -113,6 +115,8 @@ private:
 	static void ListSamples_f(const class kuCmdArgs& args);
 	static void Restart_f(const class kuCmdArgs& args);
 	static void TestSound_f(const class kuCmdArgs& args);
+	// Gives back the voices of the channels playing the sample, of every channel for null.
+	void MuteChannels(const kuSoundSample_OpenAL* sample);
 
 	kuSysMutex bufferContextLock;
 	kuStaticList<bufferContext_t*, MAX_STREAM_CONTEXTS> idleContextStack;

@@ -12,8 +12,10 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
+class kuDecl;
 class kuDemoFile;
 class kuFile;
+struct cinematicFrame_t;
 class kuPreloadManifest;
 class kuSoundShader;
 struct soundShaderParms_t;
@@ -116,6 +118,8 @@ public:
 	virtual void MuteBackgroundMusic(bool mute) = 0;
 	virtual void SetMute(bool mute) = 0;
 	virtual bool IsMuted() = 0;
+	// A sound shader was parsed again; every listed world hears of it.
+	virtual void OnReloadSound(const kuDecl* decl) = 0;
 	virtual void StopAllSounds() = 0;
 
 	virtual void InitStreamBuffers() = 0;
@@ -125,6 +129,9 @@ public:
 	virtual void* GetIXAudio2() = 0;
 	// Null while the device is closed.
 	virtual ALCdevice* GetOpenALDevice() = 0;
+	// The picture of the sound for a "soundmap" stage at a time in milliseconds, of its waveform when
+	// asked; always empty (no image, no size, CIN_IDLE) here.
+	virtual cinematicFrame_t ImageForTime(int milliseconds, bool waveform) = 0;
 
 	// A map load: BeginLevelLoad, any number of Preload and sample lookups, EndLevelLoad.
 	// Samples the new level does not use are freed at the begin and the used ones load at the end.

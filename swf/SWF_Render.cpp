@@ -1,6 +1,7 @@
 // Drawing a movie: the clock, the stage fit, the display tree as 2D triangle
 // batches with stencil masks and blend modes, black bars and the cursor.
 
+#include <algorithm>
 #include <cmath>
 
 #include "kulib/CVar.h"
@@ -45,6 +46,18 @@ kuVec4 Mul(const kuVec4& a, const kuVec4& b) {
 	return kuVec4(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w);
 }
 
+// The add term in the bytes the GUI program reads as (byte - 128) / 127: byte 128 adds exactly nothing and
+// 1 and 255 give -1 and +1, so an opaque fill stays opaque and a full colour reads 255.
+uint32_t PackSignedColor(const kuVec4& add) {
+	uint32_t packed = 0;
+	for (int i = 0; i < 4; i++) {
+		const float a = std::isnan(add[i]) ? 0.0f : std::min(1.0f, std::max(-1.0f, add[i]));
+		const float biased = floorf(a * 127.0f + 0.5f) + 128.0f;
+		packed |= static_cast<uint32_t>(biased) << (8 * i);
+	}
+	return packed;
+}
+
 // The two packed colours every 2D vertex of a batch shares.
 struct batchColor_t {
 	uint32_t color;
@@ -62,9 +75,8 @@ bool BatchColor(const kuVec4& color, const swfColorXform_t& cxf, batchColor_t& o
 	if (mul.w + add.w <= ALPHA_EPSILON) {
 		return false;
 	}
-	const kuVec4 biased(add.x * 0.5f + 0.5f, add.y * 0.5f + 0.5f, add.z * 0.5f + 0.5f, add.w * 0.5f + 0.5f);
 	out.color = static_cast<uint32_t>(LittleLong(static_cast<int>(PackColor(mul))));
-	out.color2 = static_cast<uint32_t>(LittleLong(static_cast<int>(PackColor(biased))));
+	out.color2 = static_cast<uint32_t>(LittleLong(static_cast<int>(PackSignedColor(add))));
 	return true;
 }
 

@@ -614,8 +614,12 @@ void kuCVarSystemLocal::SetCVarsFromDict(const kuDict& dict, int allowedFlags) {
 		if (!cvar) {
 			continue;
 		}
-		// A server or a stored profile may only change what it owns, never a protected variable.
+		// A server or a stored profile may only change what it owns, never a protected variable. The value a
+		// variable already has asks for no change, so there is nothing to refuse.
 		if (!(cvar->flags & allowedFlags) || (cvar->flags & (CVAR_READONLY | CVAR_INITONLY))) {
+			if (kv->GetValue().Cmp(cvar->valueString) == 0) {
+				continue;
+			}
 			kuLib::common->Warning("SetCVarsFromDict: cvar \"%s\" may not be set from a dictionary", cvar->nameString);
 			continue;
 		}

@@ -9,7 +9,11 @@
 #include "framework/CommonDialog.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
+#include "framework/decls/tests/DeclTestFixture.h"
 #include "kulib/LangDict.h"
+#include "renderer/Font.h"
+#include "swf/tests/SWFRecordingGui.h"
+#include "swf/tests/SWFTestHelpers.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
 
@@ -369,6 +373,72 @@ TEST_F(DialogCommandsTest, TestShowDynamicDialogFormatsItsTextSafely) {
 	button->Call(nullptr, kuSWFParmList());
 	d.Render(false);
 	EXPECT_EQ(d.NumQueued(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog movie loaded from a file of the test's game folder, with a subtitle field to show the time it
+// is drawn at.
+class DialogMovieTimeTest : public DeclTest {
+protected:
+	void SetUp() override {
+		DeclTest::SetUp();
+		Put("newfonts/fixed/48.dat", FixedAdvanceFont());
+		Start();
+		bytes_t tags = Tag(1);
+		Append(tags, Tag(0));
+		PutGameFile("swf/dialog.swf", Movie(tags, 1, 'F', 8, StageRect(0, 12800, 0, 9600)));
+		d.Init();
+		RemoveGameFile("swf/dialog.swf");
+	}
+	void TearDown() override {
+		d.Shutdown();
+		d.ClearDialogs(true);
+		R_ResetFonts();
+		DeclTest::TearDown();
+	}
+	kuCommonDialog d;
+};
+
+TEST_F(DialogMovieTimeTest, TheMovieIsDrawnAtTheMillisecondClockItsSubtitlesFollow) {
+	kuSWF* movie = d.DialogMovie();
+	ASSERT_TRUE(movie->IsLoaded());
+	kuSWFRecordingGui gui;  // the renderer the dialogs draw through, while it lives
+	d.AddDialog(GDM_QUIT_GAME, DIALOG_ACCEPT, nullptr, nullptr, false, "test", 1);
+	d.Render(false);
+	ASSERT_TRUE(movie->IsActive());
+	// shown: the timeline has started and keeps the field placed now
+	movie->AddDictionaryEntry(1, SWF_DICT_FONT)->font->engineFont = R_RegisterFont("fixed");
+	kuSWFEditText* def = movie->AddDictionaryEntry(2, SWF_DICT_EDITTEXT)->edittext;
+	def->fontID = 1;
+	def->fontHeight = 960;
+	def->bounds.br = kuVec2(400, 200);
+	def->flags = SWF_ET_MULTILINE | SWF_ET_WORDWRAP;
+	swfDisplayEntry_t* e = movie->GetMainSpriteInstance()->AddDisplayEntry(1, 2);
+	ASSERT_NE(e, nullptr);
+	ASSERT_NE(e->textInstance, nullptr);
+	kuSWFTextInstance* field = e->textInstance;
+	field->SetText("one two three");
+	kuSWFScriptObject* o = field->GetScriptObject();
+	o->Set("subtitle", kuSWFScriptVar(true));
+	for (const char* word : {"one", "two", "three"}) {
+		kuSWFParmList parms;
+		parms.Append(word);
+		parms.Append(0);
+		parms.Append(false);
+		o->Get("addSubtitleInfo").GetFunction()->Call(o, parms);
+	}
+	o->Get("subtitleStart").GetFunction()->Call(o, kuSWFParmList());
+	ASSERT_EQ(field->subStartTime, -1);
+
+	const int before = Sys_Milliseconds();
+	d.Render(false);
+	const int after = Sys_Milliseconds();
+	// the subtitle starts from the time the movie was drawn at, less its lead of 600 ms
+	EXPECT_GE(field->subStartTime, before - 600);
+	EXPECT_LE(field->subStartTime, after);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ namespace {
 kuCVar test_profileSetting("test_profileSetting", "plain", CVAR_ARCHIVE, "an archived setting");
 kuCVar test_notInProfile("test_notInProfile", "machine", CVAR_SYSTEM, "not archived");
 kuCVar test_readOnly("test_readOnly", "fixed", CVAR_ARCHIVE | CVAR_READONLY, "protected");
+kuCVar test_initOnly("test_initOnly", "as started", CVAR_ARCHIVE | CVAR_INITONLY, "stored, set only at start-up");
 
 // The serialised form written field by field, as a stored profile would hold it.
 struct profileBytes_t {
@@ -202,11 +203,19 @@ TEST_F(PlayerProfileTest, ProfileSetsOnlyWhatAProfileMaySet) {
 	               {"com_engineHz", "500"},
 	               {"test_notInProfile", "from the profile"},
 	               {"test_readOnly", "from the profile"},
+	               {"test_initOnly", "from the profile"},
+	               {"sys_lang", cvarSystem->GetCVarString("sys_lang")},
 	               {"test_profileSetting", "from the profile"}};
 	const std::string fullscreen = cvarSystem->GetCVarString("r_fullscreen");
 	const std::string hz = cvarSystem->GetCVarString("com_engineHz");
 	ASSERT_TRUE(Read(*profile, bytes.Write()));
+	testCommon.Clear();
 	profile->ApplyLoadedSettings();
+	// the language and the other start-up variables a profile stores stay as the start made them, quietly
+	EXPECT_EQ(
+	    testCommon.warnings,
+	    std::vector<std::string>{"SetCVarsFromDict: cvar \"test_notInProfile\" may not be set from a dictionary"});
+	EXPECT_STREQ(cvarSystem->GetCVarString("test_initOnly"), "as started");
 	EXPECT_STREQ(cvarSystem->GetCVarString("r_fullscreen"), fullscreen.c_str()) << "the machine's own";
 	EXPECT_STREQ(cvarSystem->GetCVarString("com_engineHz"), hz.c_str());
 	EXPECT_STREQ(cvarSystem->GetCVarString("test_notInProfile"), "machine") << "not archived";

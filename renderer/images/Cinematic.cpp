@@ -19,6 +19,7 @@
 #include "renderer/RenderLocal.h"
 #include "renderer/images/CinematicLocal.h"
 #include "renderer/images/Image.h"
+#include "sound/sound.h"
 #include "sys/Sys.h"
 
 namespace {
@@ -181,11 +182,8 @@ bool kuSndWindow::InitFromFile(const char* name, bool) {
 	return true;
 }
 
-cinematicFrame_t kuSndWindow::ImageForTime(int) {
-	// the sound system draws no picture on this platform
-	cinematicFrame_t frame = {};
-	frame.status = CIN_IDLE;
-	return frame;
+cinematicFrame_t kuSndWindow::ImageForTime(int milliseconds) {
+	return soundSystem->ImageForTime(milliseconds, showWaveform);
 }
 
 // ---- the RoQ player

@@ -351,6 +351,11 @@ void kuMaterial::AddReference() {
 	}
 }
 
+bool kuMaterial::Save(const char* fileName) {
+	(void)fileName;
+	return ReplaceSourceFileText();
+}
+
 int kuMaterial::CinematicLength() const {
 	if (numStages == 0 || stages[0].texture.cinematic == nullptr) {
 		return 0;

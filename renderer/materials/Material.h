@@ -249,6 +249,9 @@ public:
 	void ReloadImages(bool force) const;
 	void AddReference();
 	int GetRefCount() const { return refCount; }
+	// Writes the material's text back over its definition in its source file; the name is not used (the
+	// material's own file is written). False, with a warning, when the file cannot take it.
+	bool Save(const char* fileName = nullptr);
 
 	// The first stage's video, or the first stage with one.
 	int CinematicLength() const;

@@ -398,7 +398,7 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 		reloadable = true;
 		bool loaded = false;
 		if (extension.Icmp("ase") == 0) {
-			// A malformed file raises the reader's error; the model then becomes the default cube.
+			// A malformed file is refused with its reason: one warning, then the default cube.
 			try {
 				aseModel_s* ase = ASE_Load(name.c_str());
 				if (ase != nullptr) {
@@ -412,8 +412,10 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 					loaded = true;
 				}
 			} catch (const kuException& e) {
-				common->Warning("%s", e.GetError());
 				kuRenderModelStatic::PurgeModel();
+				common->Warning("Couldn't load model: '%s': %s", name.c_str(), e.GetError());
+				MakeDefaultModel();
+				return;
 			}
 		} else if (extension.Icmp("ma") == 0) {
 			maModel_s* ma = MA_Load(name.c_str());

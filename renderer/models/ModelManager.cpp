@@ -15,6 +15,7 @@
 #include "kulib/containers/Sort.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/VertexCache.h"
+#include "renderer/models/BinaryFile.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/models/PreloadSort.h"
@@ -102,6 +103,22 @@ bool CachePath(const kuStr& name, const kuStr& extension, kuStr& path) {
 	path.AppendPath(name.c_str());
 	path.SetFileExtension(va("b%s", extension.c_str()));
 	return true;
+}
+
+// The stamp a cache must record to be taken: its source's. A cache shipped without its source has nothing
+// to go stale against and is taken with the stamp it records.
+int64_t CacheStampToTake(kuFile* cache, const kuStr& source) {
+	int64_t stamp = -1;
+	fileSystem->ReadFile(source.c_str(), nullptr, &stamp);
+	if (stamp != -1 || cache == nullptr) {
+		return stamp;
+	}
+	kuBinaryReader r(cache);
+	uint8_t magic[4];
+	int64_t recorded = -1;
+	const bool read = r.Raw(magic, 4) && r.Int64(recorded);
+	cache->Seek(0, FS_FROM_START);
+	return read ? recorded : -1;
 }
 
 // A cache names the model it holds: one naming another would list it under a name nobody asked for.
@@ -241,7 +258,7 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 				model->PurgeModel();
 				bool loaded = false;
 				try {
-					loaded = TakesCache(model, file, 0, canonical);
+					loaded = TakesCache(model, file, CacheStampToTake(file, canonical), canonical);
 				} catch (...) {
 					fileSystem->CloseFile(file);
 					throw;
@@ -293,12 +310,10 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 		try {
 			kuStr path;
 			const bool cacheable = CachePath(canonical, extension, path);
-			int64_t sourceTimeStamp = -1;
-			fileSystem->ReadFile(canonical.c_str(), nullptr, &sourceTimeStamp);
 			kuFile* file = cacheable ? fileSystem->OpenFileReadMemory(path.c_str()) : nullptr;
 			kuFileLocal closer(file);
 			if (cacheable && model->SupportsBinaryModel() && r_binaryLoadRenderModels.GetInteger() != 0) {
-				if (!TakesCache(model, file, sourceTimeStamp, canonical)) {
+				if (!TakesCache(model, file, CacheStampToTake(file, canonical), canonical)) {
 					model->InitFromFile(canonical.c_str());
 					if (!model->IsDefaultModel()) {
 						kuFile* out = fileSystem->OpenFileWrite(path.c_str(), "fs_basepath");

@@ -2,6 +2,8 @@
 
 #include "renderer/models/Model_ase.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,18 @@ struct ase_t {
 
 ase_t ase;
 
+// A malformed file is refused with its reason, which the model's loader warns with once before it makes the
+// default cube. Not the engine core's Error: that prints an error banner and ends the map being loaded.
+[[noreturn]] void Refuse(const char* fmt, ...) KU_PRINTF(1, 2);
+void Refuse(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	throw kuException(text);
+}
+
 void VERBOSE(const char* text) {
 	if (ase.verbose) {
 		common->Printf("%s", text);
@@ -59,7 +73,7 @@ bool ASE_GetToken(bool restOfLine) {
 		// A longer token is not an "ase" word: refuse the file rather than cut it.
 		if (i == MAX_TOKEN - 1) {
 			ase.tokenText[i] = 0;
-			common->Error("ASE token longer than %d characters", MAX_TOKEN - 1);
+			Refuse("ASE token longer than %d characters", MAX_TOKEN - 1);
 		}
 		ase.tokenText[i++] = c;
 	}
@@ -91,7 +105,7 @@ void ASE_ParseBracedBlock(void (*handler)(const char* token)) {
 				return;
 			}
 			if (depth < 0) {
-				common->Error("Unexpected '}'");
+				Refuse("Unexpected '}'");
 			}
 		} else if (handler != nullptr) {
 			handler(ase.tokenText);
@@ -111,7 +125,7 @@ void ASE_SkipRestOfLine() {
 template <typename T>
 T* AllocList(int count, const char* what) {
 	if (count < 0 || count > ase.textLength) {
-		common->Error("ASE %s count %d out of range", what, count);
+		Refuse("ASE %s count %d out of range", what, count);
 	}
 	if (count == 0) {
 		return nullptr;
@@ -192,14 +206,14 @@ void ASE_KeyMATERIAL_LIST(const char* token) {
 void ASE_KeyMESH_VERTEX_LIST(const char* token) {
 	aseMeshData_t* mesh = ase.currentMesh;
 	if (!Is(token, "*MESH_VERTEX")) {
-		common->Error("Unknown token '%s' while parsing MESH_VERTEX_LIST", token);
+		Refuse("Unknown token '%s' while parsing MESH_VERTEX_LIST", token);
 	}
 	ASE_GetToken(false);
 	const float x = TokenFloat();
 	const float y = TokenFloat();
 	const float z = TokenFloat();
 	if (ase.currentVertex >= mesh->numVertexes) {
-		common->Error("ase.currentVertex >= pMesh->numVertexes");
+		Refuse("ase.currentVertex >= pMesh->numVertexes");
 	}
 	mesh->positions[ase.currentVertex++] = kuVec3(x, y, z);
 }
@@ -207,7 +221,7 @@ void ASE_KeyMESH_VERTEX_LIST(const char* token) {
 void ASE_KeyMESH_TVERTLIST(const char* token) {
 	aseMeshData_t* mesh = ase.currentMesh;
 	if (!Is(token, "*MESH_TVERT")) {
-		common->Error("Unknown token '%s' while parsing MESH_TVERTLIST", token);
+		Refuse("Unknown token '%s' while parsing MESH_TVERTLIST", token);
 	}
 	ASE_GetToken(false);
 	const float u = TokenFloat();
@@ -215,7 +229,7 @@ void ASE_KeyMESH_TVERTLIST(const char* token) {
 	ASE_GetToken(false);
 	// Refused at the count itself: one more would be stored past the list.
 	if (ase.currentVertex >= mesh->numTVertexes) {
-		common->Error("ase.currentVertex > pMesh->numTVertexes");
+		Refuse("ase.currentVertex > pMesh->numTVertexes");
 	}
 	mesh->texCoords[ase.currentVertex++] = kuVec2(u, 1.0f - v);
 }
@@ -223,14 +237,14 @@ void ASE_KeyMESH_TVERTLIST(const char* token) {
 void ASE_KeyMESH_CVERTLIST(const char* token) {
 	aseMeshData_t* mesh = ase.currentMesh;
 	if (!Is(token, "*MESH_VERTCOL")) {
-		common->Error("Unknown token '%s' while parsing MESH_CVERTLIST", token);
+		Refuse("Unknown token '%s' while parsing MESH_CVERTLIST", token);
 	}
 	ASE_GetToken(false);
 	const float r = TokenFloat();
 	const float g = TokenFloat();
 	const float b = TokenFloat();
 	if (ase.currentVertex >= mesh->numCVertexes) {
-		common->Error("ase.currentVertex > pMesh->numCVertexes");
+		Refuse("ase.currentVertex > pMesh->numCVertexes");
 	}
 	mesh->colorVerts[ase.currentVertex++] = kuVec3(r, g, b);
 	mesh->hasColors = true;
@@ -239,14 +253,14 @@ void ASE_KeyMESH_CVERTLIST(const char* token) {
 aseTriFace_t& NextFace(const char* list) {
 	aseMeshData_t* mesh = ase.currentMesh;
 	if (ase.currentFace >= mesh->numFaces || mesh->faces == nullptr) {
-		common->Error("ASE %s has more entries than MESH_NUMFACES (%d)", list, mesh->numFaces);
+		Refuse("ASE %s has more entries than MESH_NUMFACES (%d)", list, mesh->numFaces);
 	}
 	return mesh->faces[ase.currentFace++];
 }
 
 void ASE_KeyMESH_FACE_LIST(const char* token) {
 	if (!Is(token, "*MESH_FACE")) {
-		common->Error("Unknown token '%s' while parsing MESH_FACE_LIST", token);
+		Refuse("Unknown token '%s' while parsing MESH_FACE_LIST", token);
 	}
 	aseTriFace_t& face = NextFace("MESH_FACE_LIST");
 	ASE_GetToken(false);  // number
@@ -261,7 +275,7 @@ void ASE_KeyMESH_FACE_LIST(const char* token) {
 
 void ASE_KeyTFACE_LIST(const char* token) {
 	if (!Is(token, "*MESH_TFACE")) {
-		common->Error("Unknown token '%s' in MESH_TFACE", token);
+		Refuse("Unknown token '%s' in MESH_TFACE", token);
 	}
 	aseTriFace_t& face = NextFace("MESH_TFACELIST");
 	ASE_GetToken(false);
@@ -273,7 +287,7 @@ void ASE_KeyTFACE_LIST(const char* token) {
 void ASE_KeyCFACE_LIST(const char* token) {
 	static const int corners[3] = {0, 2, 1};
 	if (!Is(token, "*MESH_CFACE")) {
-		common->Error("Unknown token '%s' in MESH_CFACE", token);
+		Refuse("Unknown token '%s' in MESH_CFACE", token);
 	}
 	aseTriFace_t& face = NextFace("MESH_CFACELIST");
 	aseMeshData_t* mesh = ase.currentMesh;
@@ -281,7 +295,7 @@ void ASE_KeyCFACE_LIST(const char* token) {
 	for (int corner : corners) {
 		const int index = TokenInt();
 		if (index < 0 || index >= mesh->numCVertexes || mesh->colorVerts == nullptr) {
-			common->Error("ASE MESH_CFACE colour index %d out of range", index);
+			Refuse("ASE MESH_CFACE colour index %d out of range", index);
 		}
 		for (int k = 0; k < 3; k++) {
 			face.cornerColors[corner][k] = R_ColorByte(mesh->colorVerts[index][k]);
@@ -304,20 +318,20 @@ void ASE_KeyMESH_NORMALS(const char* token) {
 	if (Is(token, "*MESH_FACENORMAL")) {
 		const int index = TokenInt();
 		if (index < 0 || index >= mesh->numFaces || mesh->faces == nullptr) {
-			common->Error("MESH_NORMALS face index out of range: %i", index);
+			Refuse("MESH_NORMALS face index out of range: %i", index);
 		}
 		if (index != ase.currentFace) {
-			common->Error("MESH_NORMALS face index != currentFace");
+			Refuse("MESH_NORMALS face index != currentFace");
 		}
 		mesh->faces[index].planeNormal = TransformedNormal(mesh);
 		ase.currentFace++;
 	} else if (Is(token, "*MESH_VERTEXNORMAL")) {
 		const int index = TokenInt();
 		if (index < 0 || index >= mesh->numVertexes) {
-			common->Error("MESH_NORMALS vertex index out of range: %i", index);
+			Refuse("MESH_NORMALS vertex index out of range: %i", index);
 		}
 		if (ase.currentFace < 1 || mesh->faces == nullptr) {
-			common->Error("MESH_NORMALS vertex normal before any face normal");
+			Refuse("MESH_NORMALS vertex normal before any face normal");
 		}
 		aseTriFace_t& face = mesh->faces[ase.currentFace - 1];
 		int corner = 0;
@@ -325,7 +339,7 @@ void ASE_KeyMESH_NORMALS(const char* token) {
 			corner++;
 		}
 		if (corner == 3) {
-			common->Error("MESH_NORMALS vertex index doesn't match face");
+			Refuse("MESH_NORMALS vertex index doesn't match face");
 		}
 		face.cornerNormals[corner] = TransformedNormal(mesh);
 	}
@@ -336,11 +350,11 @@ void ASE_KeyMESH(const char* token) {
 	// A count given again after its list was read would leave the list shorter than the count says.
 	auto count = [](int& field, const char* text, const void* list = nullptr) {
 		if (list != nullptr) {
-			common->Error("ASE count given again after its list");
+			Refuse("ASE count given again after its list");
 		}
 		field = TokenInt();
 		if (field < 0) {
-			common->Error("ASE negative count %d", field);
+			Refuse("ASE negative count %d", field);
 		}
 		if (ase.verbose) {
 			common->Printf(text, field);
@@ -362,12 +376,12 @@ void ASE_KeyMESH(const char* token) {
 	} else if (Is(token, "*MESH_NUMTVFACES")) {
 		count(mesh->numTexFaces, ".....num tvfaces: %d\n");
 		if (mesh->numTexFaces != mesh->numFaces) {
-			common->Error("MESH_NUMTVFACES != MESH_NUMFACES");
+			Refuse("MESH_NUMTVFACES != MESH_NUMFACES");
 		}
 	} else if (Is(token, "*MESH_NUMCVFACES")) {
 		count(mesh->numColorFaces, ".....num cvfaces: %d\n");
 		if (mesh->numColorFaces != mesh->numFaces) {
-			common->Error("MESH_NUMCVFACES != MESH_NUMFACES");
+			Refuse("MESH_NUMCVFACES != MESH_NUMFACES");
 		}
 	} else if (Is(token, "*MESH_VERTEX_LIST")) {
 		Mem_Free16(mesh->positions);
@@ -399,14 +413,14 @@ void ASE_KeyMESH(const char* token) {
 		ASE_ParseBracedBlock(ASE_KeyMESH_FACE_LIST);
 	} else if (Is(token, "*MESH_TFACELIST")) {
 		if (mesh->faces == nullptr) {
-			common->Error("*MESH_TFACELIST before *MESH_FACE_LIST");
+			Refuse("*MESH_TFACELIST before *MESH_FACE_LIST");
 		}
 		ase.currentFace = 0;
 		VERBOSE(".....parsing MESH_TFACE_LIST\n");
 		ASE_ParseBracedBlock(ASE_KeyTFACE_LIST);
 	} else if (Is(token, "*MESH_CFACELIST")) {
 		if (mesh->faces == nullptr) {
-			common->Error("*MESH_CFACELIST before *MESH_FACE_LIST");
+			Refuse("*MESH_CFACELIST before *MESH_FACE_LIST");
 		}
 		ase.currentFace = 0;
 		VERBOSE(".....parsing MESH_CFACE_LIST\n");
@@ -423,7 +437,7 @@ void ASE_KeyMESH(const char* token) {
 
 void ASE_KeyMESH_ANIMATION(const char* token) {
 	if (!Is(token, "*MESH")) {
-		common->Error("Unknown token '%s' while parsing MESH_ANIMATION", token);
+		Refuse("Unknown token '%s' while parsing MESH_ANIMATION", token);
 	}
 	VERBOSE("...found MESH\n");
 	const int slot = ase.currentObject->animFrames.Append(nullptr);

@@ -567,6 +567,41 @@ TEST_F(ScreenshotTest, TheCommandWritesNumberedTwentyFourBitFilesOfTheScreen) {
 	EXPECT_NE(out.find("Wrote screenshots/shot00002.tga\n"), std::string::npos) << out;
 }
 
+// Many small quads, more than half of the GUI model's indexes, under the known screen.
+class kuBusyScreenCommon : public kuScreenCommon {
+public:
+	static void DrawSmallQuads() {
+		for (int i = 0; i < kuGuiModel::MAX_INDEXES * 6 / 10 / 6; i++) {
+			renderSystem->DrawFilled(kuVec4(0, 0, 1, 1), 0, 0, 1, 1);
+		}
+	}
+	void UpdateScreen(bool, bool) override {
+		updates++;
+		DrawSmallQuads();
+		renderSystem->DrawFilled(kuVec4(1, 0, 0, 1), 0, 0, 320, 480);
+		renderSystem->DrawFilled(kuVec4(0, 1, 0, 1), 320, 0, 320, 100);
+		DrawFrame();
+	}
+};
+
+TEST_F(ScreenshotTest, WithTheNextFrameDrawnAlreadyTheShotStillHoldsItsWholeScreen) {
+	kuBusyScreenCommon busy;
+	::common = &busy;
+	testCommon.Clear();
+	// as under com_smp 1: the game thread drew the next frame, all blue, before the command runs
+	kuBusyScreenCommon::DrawSmallQuads();
+	renderSystem->DrawFilled(kuVec4(0, 0, 1, 1), 0, 0, 640, 480);
+	cmdSystem->ExecuteCommandText("screenshot screenshots/busy.tga");
+	::common = &screenCommon;
+	// the renderer warns through the base library's engine core
+	for (const std::string& w : testCommon.warnings) {
+		EXPECT_EQ(w.find("MAX_INDEXES exceeded"), std::string::npos) << w;
+	}
+	const tga_t t = ReadTGA(SavePath("screenshots/busy.tga"));
+	ASSERT_TRUE(t.ok) << busy.prints;
+	EXPECT_LE(Mismatches(t), WIDTH * HEIGHT / 100) << "the green bar drawn last is there";
+}
+
 TEST_F(ScreenshotTest, LargerAndOddSizesAreReadInTilesAtTheirPlaces) {
 	// 480 wide takes a second tile column; 161 leaves rows of 483 bytes, which a read padded to
 	// four bytes would skew

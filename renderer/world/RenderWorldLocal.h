@@ -491,6 +491,7 @@ private:
 	void AllocInterAreaPortals(int count);
 	void AddInterAreaPortal(int index, int area1, int area2, kuWinding* w);
 	void AllocNodes(int count);
+	const char* LoadedWorldProblem() const;
 	void CheckLoadedWorld(kuLexer* src);
 	void FreeAreasAndPortals();
 	int64_t binaryTimeStamp = -1;  // of the compiled file being read

@@ -546,9 +546,9 @@ bool kuRenderWorldLocal::ReadBinaryNodes(kuFile* fileIn) {
 
 // ---- loading
 
-// Areas need their models and a tree, and areas named by the tree must exist. Checked before the
-// compiled file is completed, so that a world that cannot load never leaves one.
-void kuRenderWorldLocal::CheckLoadedWorld(kuLexer* src) {
+// Areas need their models and a tree, and areas named by the tree must exist: what is wrong with the
+// world just read, or null.
+const char* kuRenderWorldLocal::LoadedWorldProblem() const {
 	const char* problem = nullptr;
 	// every area needs its model (a world without portals becomes one area, which needs one too)
 	for (int i = 0; i < std::max(numPortalAreas, 1); i++) {
@@ -569,6 +569,12 @@ void kuRenderWorldLocal::CheckLoadedWorld(kuLexer* src) {
 			}
 		}
 	}
+	return problem;
+}
+
+// Checked before the compiled file is completed, so that a world that cannot load never leaves one.
+void kuRenderWorldLocal::CheckLoadedWorld(kuLexer* src) {
+	const char* problem = LoadedWorldProblem();
 	if (problem == nullptr) {
 		return;
 	}
@@ -716,10 +722,10 @@ bool kuRenderWorldLocal::InitFromMap(const char* name) {
 	}
 	FreeWorld();
 	try {
-		bool loaded = LoadCompiledWorld(name, binaryName.c_str(), currentTimeStamp);
-		if (loaded) {
-			CheckLoadedWorld(nullptr);
-		} else {
+		// a compiled world that reads whole but does not hold together is a damaged cache as well
+		const bool loaded =
+		    LoadCompiledWorld(name, binaryName.c_str(), currentTimeStamp) && LoadedWorldProblem() == nullptr;
+		if (!loaded) {
 			// what the compiled file made before it failed goes first
 			FreeWorld();
 			if (!ParseTextWorld(name, filename.c_str(), binaryName.c_str(), currentTimeStamp)) {

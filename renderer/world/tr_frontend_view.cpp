@@ -51,7 +51,6 @@ void R_RenderView(viewDef_t* parms) {
 	parms->frustumPlanes[4][3] -= r_znear.GetFloat();
 
 	parms->viewWorld->FindViewLightsAndEntities();
-	parms->viewWorld->WriteVisibleDefs(parms);
 
 	// shadow jobs an earlier view left running
 	if (tr.frontEndJobs != nullptr) {
@@ -68,6 +67,8 @@ void R_RenderView(viewDef_t* parms) {
 		return;
 	}
 
+	// after the lights gave view entities to the defs that only cast a shadow into the view
+	parms->viewWorld->WriteVisibleDefs(parms);
 	R_AddDrawViewCmd(parms, false);
 }
 
@@ -88,7 +89,6 @@ void kuRenderWorldLocal::RenderScene(const renderView_s* renderView) {
 		common->Error("kuRenderWorld::RenderScene: bad FOVs: %f, %f", renderView->fovX, renderView->fovY);
 		return;
 	}
-	WriteRenderView(renderView);
 
 	// 2D drawn so far lies under the scene
 	if (tr.guiModel != nullptr) {
@@ -133,6 +133,7 @@ void kuRenderWorldLocal::RenderScene(const renderView_s* renderView) {
 
 	R_RenderView(parms);
 	R_RenderPostProcess(parms);
+	WriteRenderView(renderView);
 
 	tr.UnCrop();
 	tr.frontEndCounters.frontEndMicroSec += (int)(Sys_Microseconds() - startTime);

@@ -2,8 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/Common.h"
@@ -14,6 +17,70 @@
 void (*classicSoundHardwareInit)(int numOutputChannels, int channelMask) = nullptr;
 void (*classicSoundHardwareShutdown)() = nullptr;
 
+namespace {
+
+// What the audio libraries write to the terminal while a device opens (the driver's "cannot find card" and
+// the like on a machine without sound output) is taken from the standard error stream and handed to the
+// console and the log instead.
+class kuLibraryPrints {
+public:
+	kuLibraryPrints() {
+		fflush(stderr);
+		capture = tmpfile();
+		if (capture == nullptr) {
+			return;
+		}
+		saved = dup(STDERR_FILENO);
+		if (saved < 0 || dup2(fileno(capture), STDERR_FILENO) < 0) {
+			Close();
+		}
+	}
+	~kuLibraryPrints() { Finish(); }
+	kuLibraryPrints(const kuLibraryPrints&) = delete;
+	kuLibraryPrints& operator=(const kuLibraryPrints&) = delete;
+
+	// Gives the terminal its stream back and the log what was written meanwhile.
+	void Finish() {
+		if (saved < 0) {
+			return;
+		}
+		fflush(stderr);
+		dup2(saved, STDERR_FILENO);
+		kuStr text;
+		rewind(capture);
+		char buffer[1024];
+		size_t n;
+		while ((n = fread(buffer, 1, sizeof(buffer) - 1, capture)) > 0) {
+			buffer[n] = '\0';
+			text += buffer;
+		}
+		Close();
+		if (text.Length() > 0) {
+			if (text[text.Length() - 1] != '\n') {
+				text += "\n";
+			}
+			common->LogText(text.c_str());
+		}
+	}
+
+private:
+	void Close() {
+		if (saved >= 0) {
+			close(saved);
+			saved = -1;
+		}
+		if (capture != nullptr) {
+			fclose(capture);
+			capture = nullptr;
+		}
+	}
+
+	FILE* capture = nullptr;
+	int saved = -1;
+};
+
+}  // namespace
+
 void kuSoundHardware_OpenAL::Init() {
 	if (!commandRegistered) {
 		cmdSystem->AddCommand("listDevices", listDevices_f, 0, "Lists the connected sound devices");
@@ -22,7 +89,13 @@ void kuSoundHardware_OpenAL::Init() {
 	if (!warnedNoDevice) {
 		common->Printf("Setup OpenAL device and context... ");
 	}
+	kuLibraryPrints libraryPrints;
 	deviceHandle = alcOpenDevice(nullptr);
+	if (deviceHandle != nullptr) {
+		contextHandle = alcCreateContext(deviceHandle, nullptr);
+	}
+	const bool current = contextHandle != nullptr && alcMakeContextCurrent(contextHandle) != ALC_FALSE;
+	libraryPrints.Finish();
 	if (deviceHandle == nullptr) {
 		// a machine without sound output still runs the game, silently; one warning, not one a second
 		if (!warnedNoDevice) {
@@ -31,8 +104,7 @@ void kuSoundHardware_OpenAL::Init() {
 		}
 		return;
 	}
-	contextHandle = alcCreateContext(deviceHandle, nullptr);
-	if (contextHandle == nullptr || alcMakeContextCurrent(contextHandle) == ALC_FALSE) {
+	if (!current) {
 		ALCcontext* context = contextHandle;
 		Shutdown();
 		if (!warnedNoDevice) {
@@ -41,6 +113,7 @@ void kuSoundHardware_OpenAL::Init() {
 		}
 		return;
 	}
+	reopenWait = FIRST_REOPEN_WAIT_MS;
 	common->Printf("Done.\n");
 	common->Printf("OpenAL vendor: %s\n", alGetString(AL_VENDOR));
 	common->Printf("OpenAL renderer: %s\n", alGetString(AL_RENDERER));
@@ -86,11 +159,7 @@ void kuSoundHardware_OpenAL::Update() {
 		if (s_noSound.GetBool()) {
 			return;
 		}
-		const int now = Sys_Milliseconds();
-		if (now - lastReopenTime > 1000) {
-			lastReopenTime = now;
-			Init();
-		}
+		ReopenWhenDue(Sys_Milliseconds());
 		return;
 	}
 	float gain = 0.0f;
@@ -114,6 +183,19 @@ void kuSoundHardware_OpenAL::Update() {
 		zombieVoices.SetNum(zombieVoices.Num() - 1);
 		i--;
 	}
+}
+
+bool kuSoundHardware_OpenAL::ReopenWhenDue(int now) {
+	if (deviceHandle != nullptr || now - lastReopenTime <= reopenWait) {
+		return false;
+	}
+	lastReopenTime = now;
+	Init();
+	if (deviceHandle == nullptr) {
+		// a machine without sound output is not asked every second for ever
+		reopenWait = std::min(reopenWait * 2, LAST_REOPEN_WAIT_MS);
+	}
+	return true;
 }
 
 kuSoundVoice_OpenAL* kuSoundHardware_OpenAL::AllocateVoice(const kuSoundSample_OpenAL* leadin,

@@ -25,11 +25,19 @@ public:
 	kuSoundHardware_OpenAL(const kuSoundHardware_OpenAL&) = delete;
 	kuSoundHardware_OpenAL& operator=(const kuSoundHardware_OpenAL&) = delete;
 
-	// Opens the default device; without one (no sound output) it warns once and stays closed.
+	static constexpr int FIRST_REOPEN_WAIT_MS = 1000;
+	static constexpr int LAST_REOPEN_WAIT_MS = 60000;
+
+	// Opens the default device; without one (no sound output) it warns once and stays closed. What the audio
+	// libraries print meanwhile goes to the console and the log, not the terminal.
 	void Init();
 	void Shutdown();
-	// Listener gain and zombie voices; while closed, retries Init at most once a second.
+	// Listener gain and zombie voices; while closed, tries to reopen the device (ReopenWhenDue).
 	void Update();
+	// While closed: Init again once more than the wait has passed since the last try (now in ms). The wait
+	// starts at a second and doubles after each failed try, up to a minute. True when it tried.
+	bool ReopenWhenDue(int now);
+	int ReopenWait() const { return reopenWait; }
 	ALCdevice* GetOpenALDevice() const { return deviceHandle; }
 
 	// Null without a lead-in or an idle voice.
@@ -49,6 +57,7 @@ private:
 	ALCdevice* deviceHandle = nullptr;
 	ALCcontext* contextHandle = nullptr;
 	int lastReopenTime = 0;
+	int reopenWait = FIRST_REOPEN_WAIT_MS;
 	int voiceCount = 0;
 	kuSoundVoice_OpenAL voicePool[MAX_VOICES];
 	kuStaticList<kuSoundVoice_OpenAL*, MAX_VOICES> zombieVoices;

@@ -5,10 +5,12 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "framework/console/CmdSystem.h"
 #include "framework/console/Console.h"
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "framework/files/DemoFile.h"
@@ -535,6 +537,44 @@ TEST_F(SoundWorldTest, ALeadInIsFollowedByItsLoopingSample) {
 	ALint queued = 0;
 	alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
 	EXPECT_EQ(queued, 1) << "only the looping sample is left";
+}
+
+TEST_F(SoundWorldTest, SRestartUnderMoreLoopsThanVoicesLeavesNoVoiceShared) {
+	std::vector<kuSoundEmitterLocal*> emitters;
+	for (int i = 0; i < 97; i++) {
+		emitters.push_back(Emitter(Metres(1.0f + i * 0.1f)));
+		emitters.back()->StartSound(Shader("loop"), 0);
+	}
+	world->Update();
+	auto bound = [&] {
+		std::vector<kuSoundVoice_OpenAL*> voices;
+		for (kuSoundEmitterLocal* e : emitters) {
+			if (e->channelSlots[0]->boundVoice != nullptr) {
+				voices.push_back(e->channelSlots[0]->boundVoice);
+			}
+		}
+		return voices;
+	};
+	ASSERT_EQ(bound().size(), 47u);
+	cmdSystem->ExecuteCommandText("s_restart");
+	world->Update();
+	const std::vector<kuSoundVoice_OpenAL*> playing = bound();
+	EXPECT_EQ(playing.size(), 47u) << "the loops take voices again";
+	for (kuSoundVoice_OpenAL* v : playing) {
+		EXPECT_TRUE(v->IsPlaying());
+	}
+	// every voice the device still hands out is one that no channel holds
+	kuSoundHardware_OpenAL& hw = soundSystemLocal.Hardware();
+	const kuSoundSample* tone = Shader("near")->entries[0];
+	std::vector<kuSoundVoice_OpenAL*> spare;
+	for (kuSoundVoice_OpenAL* v; (v = hw.AllocateVoice(tone, nullptr)) != nullptr;) {
+		EXPECT_EQ(std::count(playing.begin(), playing.end(), v), 0) << "a voice two owners drive";
+		spare.push_back(v);
+	}
+	EXPECT_EQ(spare.size() + playing.size(), 96u);
+	for (kuSoundVoice_OpenAL* v : spare) {
+		hw.FreeVoice(v);
+	}
 }
 
 }  // namespace

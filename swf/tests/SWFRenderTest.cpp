@@ -179,7 +179,8 @@ TEST_F(SWFRenderTest, VerticesCarryPositionsHalfFloatsAndBothPackedColours) {
 		EXPECT_EQ(Word(v.normal), 0x00ff8080u);
 		EXPECT_EQ(Word(v.tangent), 0xff8080ffu);
 		EXPECT_EQ(Word(v.color), PackColor(kuVec4(1.0f, 0.0f, 0.0f, 128 / 255.0f)));
-		EXPECT_EQ(Word(v.color2), PackColor(kuVec4(0.6f, 0.5f, 0.5f, 0.5f)));
+		// 128 + add x 127 to the nearest byte: 0.2 is 153, and nothing added is exactly 128
+		EXPECT_EQ(Word(v.color2), 0x80808099u);
 	}
 }
 
@@ -436,7 +437,7 @@ TEST_F(SWFRenderTest, InvisibleSpritesAreSkippedUnlessAlphaIsForced) {
 	const auto batches = gui.Of(guiCall_t::TRIS);
 	ASSERT_EQ(batches.size(), 1u);
 	EXPECT_EQ(Word(gui.Vert(batches[0], 0).color), PackColor(kuVec4(0.0f, 1.0f, 0.0f, 0.5f)));
-	EXPECT_EQ(Word(gui.Vert(batches[0], 0).color2), PackColor(kuVec4(0.5f, 0.5f, 0.5f, 0.5f)));
+	EXPECT_EQ(Word(gui.Vert(batches[0], 0).color2), 0x80808080u) << "nothing added";
 }
 
 TEST_F(SWFRenderTest, FillKindsChooseMaterialColourAndTextureMapping) {

@@ -107,11 +107,13 @@ protected:
 	std::unique_ptr<kuSWF> swf;
 };
 
-// Within one level of rounding either way.
+// The framebuffer rounds each channel to the nearest of its 256 levels; a blend worked out here in floats
+// may lie on the other side of a half level from the one the GPU computed: one level either way, no more.
+const int ROUNDING_LEVELS = 1;
 #define EXPECT_PIXEL(pixel, wantR, wantG, wantB)                                                                 \
 	do {                                                                                                         \
 		const rgb_t got = (pixel);                                                                               \
-		EXPECT_TRUE(Near(got, wantR, wantG, wantB, 2))                                                           \
+		EXPECT_TRUE(Near(got, wantR, wantG, wantB, ROUNDING_LEVELS))                                             \
 		    << got.r << " " << got.g << " " << got.b << " want " << (wantR) << " " << (wantG) << " " << (wantB); \
 	} while (0)
 
@@ -128,11 +130,31 @@ TEST_F(SWFScreenTest, SolidTranslucentAndAddedColoursBlendFromStraightColour) {
 	Frame();
 	EXPECT_PIXEL(StagePixel(30, 30), 0, 0, 255);
 	EXPECT_PIXEL(StagePixel(80, 30), 128, 0, 0);
-	// the second colour is packed as add / 2 + 1/2 in bytes: 0.25 arrives as 159 / 255 * 2 - 1
-	const int green = static_cast<int>((128 / 255.0f + (159 / 255.0f * 2 - 1)) * 255 + 0.5f);
+	// the add term is packed as 128 + add x 127 in bytes: 0.25 arrives as (160 - 128) / 127
+	const int green = static_cast<int>((128 / 255.0f + 32 / 127.0f) * 255 + 0.5f);
 	EXPECT_PIXEL(StagePixel(130, 30), 128, green, 128);
 	EXPECT_PIXEL(StagePixel(190, 30), 128, 0, 127);
 	EXPECT_PIXEL(StagePixel(200, 200), 0, 0, 0);
+}
+
+TEST_F(SWFScreenTest, AnOpaqueFillHidesWhatLiesUnderItExactly) {
+	Start(320, 240);
+	Square(1, 0, 0, 320, Rgba(255, 255, 255, 255));
+	Square(2, 20, 20, 100, Rgba(255, 0, 0, 255));
+	Square(3, 140, 20, 100, Rgba(0, 0, 0, 255));
+	Put(1, 1);
+	Put(2, 2);
+	Put(3, 3);
+	Frame();
+	// nothing added is exactly nothing: full red, and not a level of the white behind
+	const struct {
+		float x, y;
+		int r, g, b;
+	} cases[] = {{60, 60, 255, 0, 0}, {190, 60, 0, 0, 0}, {280, 200, 255, 255, 255}};
+	for (const auto& c : cases) {
+		const rgb_t got = StagePixel(c.x, c.y);
+		EXPECT_TRUE(Near(got, c.r, c.g, c.b, 0)) << c.x << " " << c.y << ": " << got.r << " " << got.g << " " << got.b;
+	}
 }
 
 TEST_F(SWFScreenTest, AMaskShowsOnlyWhatItCovers) {

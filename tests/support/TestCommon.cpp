@@ -97,6 +97,7 @@ static std::string Format(const char* fmt, va_list args) {
 
 void kuTestCommon::Clear() {
 	prints.clear();
+	logged.clear();
 	warnings.clear();
 	dwarnings.clear();
 	errors.clear();

@@ -19,6 +19,7 @@ public:
 class kuTestCommon : public kuCommon {
 public:
 	std::string prints;                 // everything printed, in order
+	std::string logged;                 // what LogText gave the console and log, in order
 	std::vector<std::string> warnings;  // each Warning's formatted text
 	std::vector<std::string> dwarnings;
 	std::vector<std::string> errors;
@@ -47,6 +48,7 @@ public:
 	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }
+	void LogText(const char* text) override { logged += text; }
 	void Printf(const char* fmt, ...) override KU_PRINTF(2, 3);
 	void VPrintf(const char* fmt, va_list arg) override;
 	void DWarning(const char* fmt, ...) override KU_PRINTF(2, 3);

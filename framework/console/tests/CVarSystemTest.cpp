@@ -192,6 +192,14 @@ TEST_F(CVarSystemTest, DictionaryChangesOnlyWhatItsSourceMaySet) {
 	cvarSystem->SetCVarsFromDict(dict);  // a profile: archived or synced
 	EXPECT_STREQ(cvarSystem->GetCVarString("test_dict_arch"), "1");
 	EXPECT_STREQ(cvarSystem->GetCVarString("test_dict_init"), "0");
+
+	// a protected variable given the value it has is asked for no change: nothing to refuse
+	testCommon.Clear();
+	kuDict same;
+	same.Set("test_dict_init", "0");
+	same.Set("test_dict_ro", "0");
+	cvarSystem->SetCVarsFromDict(same);
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
 }
 
 // The recording core with a match state and a start-up state that a test sets.

@@ -17,6 +17,7 @@
 #include "renderer/images/Image.h"
 #include "renderer/images/tests/ImageTestHelpers.h"
 #include "renderer/images/tests/RoqWriter.h"
+#include "sound/SoundSystemLocal.h"
 
 namespace {
 
@@ -585,11 +586,24 @@ TEST_F(CinematicTest, AKeyFrameEqualsTheFreeJpegDecoderWithFloatTransformAndNoSm
 	}
 }
 
+// Notes what the sound window asks the sound system for.
+class kuAskedSoundSystem : public kuSoundSystemLocal {
+public:
+	std::string asked;
+	cinematicFrame_t ImageForTime(int milliseconds, bool waveform) override {
+		asked += std::to_string(milliseconds) + (waveform ? " waveform " : " sound ");
+		return kuSoundSystemLocal::ImageForTime(milliseconds, waveform);
+	}
+};
+
 TEST_F(CinematicTest, TheSoundWindowAsksForTheWaveformByName) {
 	struct {
 		const char* name;
 		bool waveform;
 	} cases[] = {{"waveform", true}, {"WaveForm", true}, {"music", false}};
+	kuAskedSoundSystem sound;
+	kuSoundSystem* const previous = soundSystem;
+	soundSystem = &sound;
 	for (const auto& c : cases) {
 		kuSndWindow window;
 		EXPECT_TRUE(window.InitFromFile(c.name, true));
@@ -597,8 +611,12 @@ TEST_F(CinematicTest, TheSoundWindowAsksForTheWaveformByName) {
 		EXPECT_EQ(window.AnimationLength(), -1);
 		const cinematicFrame_t frame = window.ImageForTime(100);
 		EXPECT_EQ(frame.image, nullptr);
+		EXPECT_EQ(frame.width, 0);
+		EXPECT_EQ(frame.height, 0);
 		EXPECT_EQ(frame.status, CIN_IDLE);
 	}
+	soundSystem = previous;
+	EXPECT_EQ(sound.asked, "100 waveform 100 waveform 100 sound ") << "the sound system draws the picture";
 }
 
 }  // namespace

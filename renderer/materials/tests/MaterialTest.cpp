@@ -187,6 +187,24 @@ TEST_F(MaterialTest, AMaterialThatCannotBeParsedIsDefaulted) {
 	EXPECT_NE(m->GetFlags() & MATFLAG_DEFAULTED, 0);
 }
 
+TEST_F(MaterialTest, SaveWritesTheTextBackOverItsDefinition) {
+	Put("materials/saved.mtr", "saved/one { { map textures/red } }\nsaved/two { }\n// after\n", 1000000);
+	Start();
+	kuMaterial* one = const_cast<kuMaterial*>(declManager->FindMaterial("saved/one", false));
+	ASSERT_NE(one, nullptr);
+	one->SetText("saved/one { translucent { map textures/red } }");
+	EXPECT_TRUE(one->Save("somewhere/else.mtr")) << "the material's own file, whatever name is given";
+	EXPECT_EQ(Contents("materials/saved.mtr"),
+	          "saved/one { translucent { map textures/red } }\nsaved/two { }\n// after\n");
+	EXPECT_EQ(Contents("somewhere/else.mtr"), "<missing>");
+	// the file changed behind the material's back: refused, and the file stays as it is
+	Put("materials/saved.mtr", "saved/one { }\n", 3000000);
+	EXPECT_FALSE(one->Save());
+	EXPECT_EQ(Contents("materials/saved.mtr"), "saved/one { }\n");
+	kuMaterial* implicit = const_cast<kuMaterial*>(declManager->FindMaterial("textures/red"));
+	EXPECT_FALSE(implicit->Save()) << "an implicit material has no file to go into";
+}
+
 TEST_F(MaterialTest, SurfaceParametersSetContentsAndSurfaceFlags) {
 	struct case_t {
 		const char* body;

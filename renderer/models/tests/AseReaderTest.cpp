@@ -9,6 +9,7 @@
 #include "kulib/Common.h"
 #include "kulib/Heap.h"
 #include "renderer/models/Model_ase.h"
+#include "renderer/models/Model_local.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -204,6 +205,20 @@ TEST_F(AseReaderTest, LoadReadsTheFileAndItsTimeStamp) {
 	EXPECT_EQ(m->objects.Num(), 1);
 	ASE_Free(m);
 	EXPECT_EQ(ASE_Load("models/none.ase"), nullptr);
+}
+
+TEST_F(AseReaderTest, ABrokenFileIsOneWarningBeforeItsDefaultCube) {
+	Put("models/broken.ase", "*GEOMOBJECT { *MESH { *MESH_NUMVERTEX -3 } }");
+	Start();  // the default cube's material
+	testCommon.Clear();
+	kuRenderModelStatic m;
+	m.InitFromFile("models/broken.ase");
+	EXPECT_TRUE(m.IsDefaultModel());
+	EXPECT_TRUE(m.IsReloadable());
+	EXPECT_TRUE(testCommon.errors.empty())
+	    << "no error banner, and no map ended over a model: " << testCommon.errors[0];
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "Couldn't load model: 'models/broken.ase': ASE negative count -3");
 }
 
 TEST_F(AseReaderTest, RunningOutOfMemoryWhileReadingLeavesNothing) {

@@ -148,6 +148,31 @@ TEST_F(ModelManagerTest, ACurrentCacheIsTakenAndAStaleOrDamagedOneFallsBackToThe
 	EXPECT_TRUE(testCommon.errors.empty());
 }
 
+TEST_F(ModelManagerTest, EveryLevelLoadReadsTheModelsFromTheirCurrentCaches) {
+	// the sources would parse to default cubes: a real model comes from its cache
+	Put("models/box.lwo", "not read", 1500000000);
+	PutCache("models/box.lwo", "generated/rendermodels/models/box.blwo");
+	Put("models/shipped.lwo", "not read", 1500000000);
+	PutCache("models/shipped.lwo", "generated/rendermodels/models/shipped.blwo");
+	ASSERT_EQ(unlink((root + "/B/base/models/shipped.lwo").c_str()), 0);
+	Put("models/stale.lwo", "not read", 1500000000);
+	PutCache("models/stale.lwo", "generated/rendermodels/models/stale.blwo", false);
+	const struct {
+		const char* name;
+		bool cached;
+	} cases[] = {{"models/box.lwo", true}, {"models/shipped.lwo", true}, {"models/stale.lwo", false}};
+	for (int load = 0; load < 3; load++) {
+		renderModelManager->BeginLevelLoad();
+		for (const auto& c : cases) {
+			const kuRenderModel* m = renderModelManager->FindModel(c.name);
+			ASSERT_NE(m, nullptr);
+			EXPECT_EQ(!m->IsDefaultModel(), c.cached) << "level load " << load << ": " << c.name;
+		}
+		renderModelManager->EndLevelLoad();
+	}
+	EXPECT_TRUE(testCommon.errors.empty());
+}
+
 TEST_F(ModelManagerTest, NamesThatWouldLeaveTheCacheFolderNeverReachIt) {
 	const struct {
 		const char* name;

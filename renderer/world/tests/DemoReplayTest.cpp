@@ -50,6 +50,11 @@ protected:
 		box->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/replaytest/lit", false), TestBox(16)});
 		box->FinishSurfaces();
 		renderModelManager->AddModel(box);
+		caster = renderModelManager->AllocModel();
+		caster->InitEmpty("models/replaycaster");
+		caster->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/replaytest/lit", false), TestBox(6)});
+		caster->FinishSurfaces();
+		renderModelManager->AddModel(caster);
 	}
 	void TearDown() override {
 		testCommon.renderWorld = nullptr;
@@ -57,9 +62,11 @@ protected:
 		if (world != nullptr) {
 			renderSystem->FreeRenderWorld(world);
 		}
-		if (box != nullptr) {
-			renderModelManager->RemoveModel(box);
-			delete box;
+		for (kuRenderModel* m : {box, caster}) {
+			if (m != nullptr) {
+				renderModelManager->RemoveModel(m);
+				delete m;
+			}
 		}
 		RenderTest::TearDown();
 	}
@@ -82,8 +89,25 @@ protected:
 		return ReadFrame();
 	}
 
+	// A light of the given colour, as the demo plays it back.
+	static renderLight_s Light(const kuVec3& origin, float radius, const kuVec3& color) {
+		renderLight_s rl;
+		memset(&rl, 0, sizeof(rl));
+		rl.origin = origin;
+		rl.axis = mat3_identity;
+		rl.isPointLight = true;
+		rl.pointRadius = kuVec3(radius, radius, radius);
+		rl.material = declManager->FindMaterial("lights/replayLight", false);
+		rl.materialParms[0] = color.x;
+		rl.materialParms[1] = color.y;
+		rl.materialParms[2] = color.z;
+		rl.materialParms[3] = 1.0f;
+		return rl;
+	}
+
 	kuRenderWorldLocal* world = nullptr;
 	kuRenderModel* box = nullptr;
+	kuRenderModel* caster = nullptr;
 };
 
 TEST_F(DemoReplayTest, AFreshProcessReplaysTheRecordedViewsPixelForPixel) {
@@ -99,19 +123,16 @@ TEST_F(DemoReplayTest, AFreshProcessReplaysTheRecordedViewsPixelForPixel) {
 	re.axis = mat3_identity;
 	re.materialParms[0] = re.materialParms[1] = re.materialParms[2] = re.materialParms[3] = 1.0f;
 	world->AddEntityDef(&re);
-	renderLight_s rl;
-	memset(&rl, 0, sizeof(rl));
-	rl.origin = kuVec3(128, 20, 60);
-	rl.axis = mat3_identity;
-	rl.isPointLight = true;
-	rl.pointRadius = kuVec3(400, 400, 400);
-	rl.material = declManager->FindMaterial("lights/replayLight", false);
-	rl.materialParms[0] = 1.0f;
-	rl.materialParms[1] = 0.8f;
-	rl.materialParms[2] = 0.6f;
-	rl.materialParms[3] = 1.0f;
-	world->AddLightDef(&rl);
+	const renderLight_s ahead = Light(kuVec3(128, 20, 60), 400, kuVec3(1.0f, 0.8f, 0.6f));
+	world->AddLightDef(&ahead);
+	// behind the eye, throwing the shadow of a box no view sees onto the floor ahead
+	const renderLight_s behind = Light(kuVec3(5, 0, 90), 300, kuVec3(0.6f, 0.6f, 0.6f));
+	world->AddLightDef(&behind);
 	renderSystem->EndLevelLoad();
+	const std::vector<uint8_t> unshadowed = Draw(world, Camera(0));
+	re.hModel = caster;
+	re.origin = kuVec3(18, 0, 72);
+	world->AddEntityDef(&re);
 
 	kuDemoFile demo;
 	ASSERT_TRUE(demo.OpenForWriting("demos/replay.demo"));
@@ -132,6 +153,11 @@ TEST_F(DemoReplayTest, AFreshProcessReplaysTheRecordedViewsPixelForPixel) {
 		lit += recorded[0][i] > 16 ? 1 : 0;
 	}
 	EXPECT_GT(lit, recorded[0].size() / 40) << "the recorded view shows the lit room";
+	size_t darker = 0;
+	for (size_t i = 0; i < unshadowed.size() && i < recorded[0].size(); i++) {
+		darker += recorded[0][i] < unshadowed[i] ? 1 : 0;
+	}
+	EXPECT_GT(darker, recorded[0].size() / 200) << "the first view shows the unseen box's shadow";
 
 	const std::string prefix = SavePath("replayed");
 	char self[4096] = {};

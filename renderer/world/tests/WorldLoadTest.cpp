@@ -329,7 +329,11 @@ TEST_F(WorldLoadTest, ABadCompiledFileFallsBackToTheTextAndAPartialOneLeavesNoth
 	version2[3] = 2;
 	std::string cutInModel = good.substr(0, good.size() / 2);
 	std::string cutAtEnd = good.substr(0, good.size() - 7);
-	for (const std::string& bad : {version2, cutInModel, cutAtEnd}) {
+	// whole, but the last node's back child is a leaf of area 99 of three
+	std::string areaPastCount = good;
+	const char leaf99[4] = {'\xff', '\xff', '\xff', '\x9c'};
+	areaPastCount.replace(areaPastCount.size() - 4, 4, leaf99, 4);
+	for (const std::string& bad : {version2, cutInModel, cutAtEnd, areaPastCount}) {
 		world.FreeWorld();
 		rewrite(bad);
 		ASSERT_TRUE(world.InitFromMap(MAP));
