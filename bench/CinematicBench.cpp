@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "framework/files/FileSystem.h"
 #include "renderer/images/CinematicLocal.h"
 #include "renderer/images/Image.h"
@@ -104,3 +105,6 @@ void DecodeClip(benchmark::State& state) {
 BENCHMARK(DecodeClip)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+const kuBenchAims benchAims("the free encoder's decoder on the same clip (ratio: its time / ours)",
+                            {{"ratio", kuBenchAim::AtLeast(1.0)}});

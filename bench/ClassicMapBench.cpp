@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "classic/ClassicDefs.h"
 #include "classic/Globals.h"
 #include "classic/i_system.h"
@@ -156,6 +157,9 @@ void RunAwake(benchmark::State& state, const std::vector<uint8_t>& bytes, const 
 	state.counters["kills"] = g->players[0].killCount;
 }
 
+// x35: a minute of game time over the minute the game needs it in
+const kuBenchAims aims("35 tics a second", {{"x35", kuBenchAim::AtLeast(1.0)}});
+
 const int registered = [] {
 	static const std::vector<uint8_t> own = OwnMap();
 	benchmark::RegisterBenchmark("ClassicMinute/own/E1M1", [](benchmark::State& s) { RunMap(s, own, "E1M1"); })
@@ -170,8 +174,13 @@ const int registered = [] {
 	    ->Iterations(1)
 	    ->Unit(benchmark::kMillisecond);
 	const char* path = getenv("CLASSIC_DATA_FILE");
-	if (path && path[0]) {
+	if (path == nullptr || path[0] == '\0') {
+		kuBenchSkipped("ClassicMinute/data", "CLASSIC_DATA_FILE names no data file");
+	} else {
 		static const std::vector<uint8_t> data = kuReadHostFile(path);
+		if (kuWadWriter::MapMarkers(data).empty()) {
+			kuBenchFailed("ClassicMinute/data", std::string("no maps read from ") + path);
+		}
 		for (const std::string& marker : kuWadWriter::MapMarkers(data)) {
 			benchmark::RegisterBenchmark(("ClassicMinute/data/" + marker).c_str(),
 			                             [marker](benchmark::State& s) { RunMap(s, data, marker); })

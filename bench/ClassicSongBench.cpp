@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/SawPatch.h"
 #include "classic/Globals.h"
 #include "classic/VorkLib.h"
@@ -159,7 +160,7 @@ BENCHMARK(BM_SongOfOurOwn)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_DataSetSongs(benchmark::State& state) {
 	const char* path = getenv("CLASSIC_DATA_FILE");
 	if (!path || !path[0]) {
-		state.SkipWithError("CLASSIC_DATA_FILE names no data file");
+		state.SkipWithError(KU_BENCH_SKIPPED "CLASSIC_DATA_FILE names no data file");
 		return;
 	}
 	Start();

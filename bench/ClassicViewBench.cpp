@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "classic/ClassicDefs.h"
 #include "classic/Globals.h"
 #include "classic/i_system.h"
@@ -131,14 +132,22 @@ void RenderMap(benchmark::State& state, const std::vector<uint8_t>& bytes, const
 	state.counters["views"] = (double)points.size() * 8;
 }
 
+// x35: frames drawn a second over the 35 the game shows
+const kuBenchAims aims("35 frames a second", {{"x35", kuBenchAim::AtLeast(1.0)}});
+
 const int registered = [] {
 	static const std::vector<uint8_t> own = OwnMap();
 	benchmark::RegisterBenchmark("ClassicView/own/E1M1", [](benchmark::State& s) {
 		RenderMap(s, own, "E1M1");
 	})->Unit(benchmark::kMillisecond);
 	const char* path = getenv("CLASSIC_DATA_FILE");
-	if (path && path[0]) {
+	if (path == nullptr || path[0] == '\0') {
+		kuBenchSkipped("ClassicView/data", "CLASSIC_DATA_FILE names no data file");
+	} else {
 		static const std::vector<uint8_t> data = kuReadHostFile(path);
+		if (kuWadWriter::MapMarkers(data).empty()) {
+			kuBenchFailed("ClassicView/data", std::string("no maps read from ") + path);
+		}
 		for (const std::string& marker : kuWadWriter::MapMarkers(data)) {
 			benchmark::RegisterBenchmark(("ClassicView/data/" + marker).c_str(), [marker](benchmark::State& s) {
 				RenderMap(s, data, marker);

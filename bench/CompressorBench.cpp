@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/files/Compressor.h"
 #include "framework/files/File_SaveGame.h"
@@ -182,9 +183,7 @@ BENCHMARK(BM_SaveGameRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv) {
 	kuTestStartServices();
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int result = kuBenchRatioMain(argc, argv, "encoded size / plain size:", 28);
 	kuTestStopServices();
-	return 0;
+	return result;
 }

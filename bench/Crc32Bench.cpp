@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "kulib/hashing/CRC32.h"
 
 namespace {
@@ -90,3 +91,5 @@ BENCHMARK(BM_Crc32)->RangeMultiplier(16)->Range(64, 1 << 20);
 BENCHMARK(BM_Crc32Portable)->RangeMultiplier(16)->Range(64, 1 << 20);
 BENCHMARK(BM_ZlibCrc32)->RangeMultiplier(16)->Range(64, 1 << 20);
 BENCHMARK(BM_Crc32VsZlib)->RangeMultiplier(16)->Range(64, 1 << 20);
+
+const kuBenchAims benchAims("zlib's crc32 on the same buffers (ratio: zlib time / ours)", {});

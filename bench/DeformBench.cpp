@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "bench/support/RenderBench.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/VertexCache.h"
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
 	                          "bunching 0 size 1 } }\n"
 	                          "textures/benchdeform/sprite { deform sprite { map _white } }\n"
 	                          "textures/benchdeform/smoke { deform particle benchSmoke { map _white } }\n")) {
-		fprintf(stderr, "no renderer\n");
-		return 1;
+		kuBenchFailed("Deform", "no renderer (no display for the software rasteriser)");
+		return kuBenchExitCode();
 	}
 	world = static_cast<kuRenderWorldLocal*>(renderSystem->AllocRenderWorld());
 	BuildRoomRow(*world, 1);
@@ -149,10 +150,16 @@ int main(int argc, char** argv) {
 	const double copyRate = rate(copyVerts, copyUs);
 	printf("\ndeformed vertices per second on %d quads, against copying the surface's vertices:\n", QUADS);
 	printf("  copy     %12.0f verts/s (baseline)\n", copyRate);
-	printf("  sprite   %12.0f verts/s, ratio to copy %.3f\n", rate(spriteVerts, spriteUs),
-	       copyRate > 0 ? rate(spriteVerts, spriteUs) / copyRate : 0.0);
-	printf("  particle %12.0f verts/s, ratio to copy %.3f\n", rate(smokeVerts, smokeUs),
-	       copyRate > 0 ? rate(smokeVerts, smokeUs) / copyRate : 0.0);
+	printf("  sprite   %12.0f verts/s\n", rate(spriteVerts, spriteUs));
+	printf("  particle %12.0f verts/s\n", rate(smokeVerts, smokeUs));
+	if (copyRate > 0) {
+		kuBenchRatio("sprite", rate(spriteVerts, spriteUs) / copyRate, "the copy's vertices a second", kuBenchAim{},
+		             10);
+		kuBenchRatio("particle", rate(smokeVerts, smokeUs) / copyRate, "the copy's vertices a second", kuBenchAim{},
+		             10);
+	} else {
+		kuBenchFailed("Deform", "the copy baseline measured nothing");
+	}
 
 	tr.currentViewDef = nullptr;
 	R_FreeStaticTriSurf(quads);
@@ -160,5 +167,5 @@ int main(int argc, char** argv) {
 	renderSystem->FreeRenderWorld(world);
 	delete model;
 	renderSystem->Shutdown();
-	return 0;
+	return kuBenchExitCode();
 }

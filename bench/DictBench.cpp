@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Dict.h"
 
@@ -149,13 +150,13 @@ BENCHMARK(StdFind);
 BENCHMARK(BitMsgWrite);
 BENCHMARK(BitMsgRead);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public kuBenchRatioReporter {
 public:
 	std::map<std::string, double> ns;
 	std::map<std::string, double> bytesPerSecond;
 
 	void ReportRuns(const std::vector<Run>& runs) override {
-		ConsoleReporter::ReportRuns(runs);
+		kuBenchRatioReporter::ReportRuns(runs);
 		for (const Run& run : runs) {
 			if (run.iterations <= 0) {
 				continue;
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
 		const auto ku = reporter.ns.find(kuName);
 		const auto std = reporter.ns.find(stdName);
 		if (ku != reporter.ns.end() && std != reporter.ns.end() && std->second > 0.0) {
-			printf("  %-9s %6.2f\n", name, ku->second / std->second);
+			kuBenchRatio(name, ku->second / std->second, "std::unordered_map time", kuBenchAim{}, 10);
 		}
 	}
 	printf("bit message throughput:\n");
@@ -191,5 +192,5 @@ int main(int argc, char** argv) {
 		printf("  %-12s %8.1f MB/s\n", name.c_str(), rate / (1024.0 * 1024.0));
 	}
 	benchmark::Shutdown();
-	return 0;
+	return kuBenchExitCode();
 }

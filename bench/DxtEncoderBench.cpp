@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "kulib/ParallelJobList.h"
 #include "renderer/dxt/ColorSpace.h"
@@ -414,10 +415,8 @@ BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
 	kuTestStartServices();
 	parallelJobManager->Init();
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int result = kuBenchRatioMain(argc, argv, "our encoding time / libsquish's on the same picture:", 28);
 	parallelJobManager->Shutdown();
 	kuTestStopServices();
-	return 0;
+	return result;
 }

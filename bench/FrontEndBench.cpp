@@ -1,13 +1,16 @@
 // The front end of one view (RenderScene up to the queued draw command) of a generated four-room world with
-// 500 box entities and 12 lights, on 8 job threads over jobs_numThreads 0. The frame is dropped untimed after
-// each view; the back end does not draw.
+// 500 box entities and 12 lights, on 8 job threads over jobs_numThreads 0, by the wall; the aim is a speed-up
+// of at least 4, with the same draw surfaces. The frame is dropped untimed after each view; the back end does
+// not draw.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bench/support/RatioReporter.h"
 #include "bench/support/RenderBench.h"
 #include "framework/files/FileSystem.h"
 #include "renderer/RenderSystemLocal.h"
@@ -30,7 +33,7 @@ kuRenderModel* box = nullptr;
 
 bool BuildScene() {
 	const std::string base = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/maps/benchfe/";
-	if (system(("mkdir -p '" + base + "' && python3 tools/make_world.py '" + base +
+	if (system(("mkdir -p '" + base + "' && python3 '" + kuBenchSource("tools/make_world.py") + "' '" + base +
 	            "rooms.proc' --rooms 4 --tris-per-room 200 --material textures/benchfe/lit")
 	               .c_str()) != 0) {
 		return false;
@@ -70,8 +73,8 @@ bool BuildScene() {
 	return true;
 }
 
-// Microseconds of one view's front end with the given job threads.
-uint64_t RunView(int threads) {
+// Microseconds of one view's front end with the given job threads; surfaces: the draw surfaces it made.
+uint64_t RunView(int threads, int& surfaces) {
 	jobs_numThreads.SetInteger(threads);
 	renderView_s view;
 	memset(&view, 0, sizeof(view));
@@ -83,14 +86,16 @@ uint64_t RunView(int threads) {
 	const uint64_t start = Sys_Microseconds();
 	world->RenderScene(&view);
 	const uint64_t elapsed = Sys_Microseconds() - start;
+	surfaces = tr.lastPrimaryView != nullptr ? tr.lastPrimaryView->surfaceCount : 0;
 	R_ToggleSmpFrame();
 	R_ToggleSmpFrame();
 	return elapsed;
 }
 
 void FrontEnd(benchmark::State& state, int threads) {
+	int surfaces = 0;
 	for (auto _ : state) {
-		state.SetIterationTime((double)RunView(threads) * 1e-6);
+		state.SetIterationTime((double)RunView(threads, surfaces) * 1e-6);
 	}
 }
 
@@ -109,26 +114,46 @@ BENCHMARK(StdFrontEndNoJobThreads)->UseManualTime()->Unit(benchmark::kMicrosecon
 int main(int argc, char** argv) {
 	if (!kuBenchStartRenderer(320, 240, "benchfe.mtr",
 	                          "lights/benchfe { { map _white colored } }\n"
-	                          "textures/benchfe/lit { { blend diffusemap map _white } }\n") ||
-	    !BuildScene()) {
-		fprintf(stderr, "no renderer or no scene\n");
-		return 1;
+	                          "textures/benchfe/lit { { blend diffusemap map _white } }\n")) {
+		kuBenchFailed("FrontEnd", "no renderer (no display for the software rasteriser)");
+		return kuBenchExitCode();
+	}
+	if (!BuildScene()) {
+		kuBenchFailed("FrontEnd", "the generated world did not load");
+		return kuBenchExitCode();
 	}
 	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
+	kuBenchRatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	// wall-clock ratio measured here in the same run: the waiting thread's CPU time says nothing
-	uint64_t serial = 0, parallel = 0;
-	for (int i = 0; i < 20; i++) {
-		serial += RunView(0);
-		parallel += RunView(8);
+	// The speed-up by the wall, measured here in the same run (the waiting thread's CPU time says nothing),
+	// views taken in turns so that both sides meet the same load; on a shared machine the best of each side
+	// is the figure least disturbed by other programs, and the mean is printed beside it.
+	const int VIEWS = 40;
+	uint64_t serial = 0, parallel = 0, bestSerial = UINT64_MAX, bestParallel = UINT64_MAX;
+	int serialSurfaces = 0, surfaces = 0;
+	for (int i = 0; i < VIEWS; i++) {
+		const uint64_t one = RunView(0, serialSurfaces);
+		const uint64_t eight = RunView(8, surfaces);
+		serial += one;
+		parallel += eight;
+		bestSerial = one < bestSerial ? one : bestSerial;
+		bestParallel = eight < bestParallel ? eight : bestParallel;
 	}
-	printf("\nfront end of one view (%d entities, %d lights):\n", ENTITIES, LIGHTS);
-	printf("  jobs_numThreads 0 %8.1f us, 8 job threads %8.1f us, 8 threads / baseline %.3f (speed-up %.2fx)\n",
-	       serial / 20.0, parallel / 20.0, serial > 0 ? (double)parallel / (double)serial : 0.0,
-	       parallel > 0 ? (double)serial / (double)parallel : 0.0);
+	printf("\nfront end of one view (%d entities, %d lights, %d draw surfaces):\n", ENTITIES, LIGHTS, surfaces);
+	printf("  jobs_numThreads 0 %8.1f us, 8 job threads %8.1f us\n", serial / (double)VIEWS, parallel / (double)VIEWS);
+	if (surfaces == 0 || surfaces != serialSurfaces) {
+		kuBenchFailed("FrontEnd", "no draw surfaces, or not the same with and without threads");
+	} else if (parallel > 0 && bestParallel > 0) {
+		printf("  best of %d: jobs_numThreads 0 %8.1f us, 8 job threads %8.1f us\n", VIEWS, (double)bestSerial,
+		       (double)bestParallel);
+		kuBenchRatio("FrontEnd/speed-up", (double)bestSerial / (double)bestParallel,
+		             "jobs_numThreads 0, by the wall, best of each", kuBenchAim::AtLeast(4.0), 32);
+		kuBenchRatio("FrontEnd/speed-up-of-means", (double)serial / (double)parallel,
+		             "jobs_numThreads 0, by the wall, means", kuBenchAim{}, 32);
+	}
 	renderSystem->FreeRenderWorld(world);
 	delete box;
 	renderSystem->Shutdown();
-	return 0;
+	return kuBenchExitCode();
 }

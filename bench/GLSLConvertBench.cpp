@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchTable.h"
 #include "renderer/GLSLConvert.h"
 #include "tests/support/TestCommon.h"
 
@@ -23,7 +24,7 @@ const std::vector<source_t>& Sources() {
 	static std::vector<source_t> sources;
 	if (sources.empty()) {
 		kuTestStartServices();
-		for (const auto& entry : std::filesystem::directory_iterator("base/renderprogs")) {
+		for (const auto& entry : std::filesystem::directory_iterator(kuBenchSource("base/renderprogs"))) {
 			std::ifstream f(entry.path());
 			std::stringstream text;
 			text << f.rdbuf();

@@ -17,6 +17,7 @@
 // needs FILE and size_t declared first
 #include <jpeglib.h>
 
+#include "bench/support/BenchMain.h"
 #include "renderer/images/ImageFiles.h"
 #include "renderer/images/ImageProcess.h"
 #include "renderer/world/RenderMemory.h"
@@ -213,3 +214,6 @@ BENCHMARK(BM_JPGRatio);
 BENCHMARK(BM_MipMapWithGamma);
 
 }  // namespace
+
+const kuBenchAims benchAims("a bare libjpeg-turbo loop on the same file (ratio: its time / the reader's)",
+                            {{"ratio", kuBenchAim::AtLeast(0.9)}});

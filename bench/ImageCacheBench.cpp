@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "renderer/images/BinaryImage.h"
@@ -133,3 +134,6 @@ void BM_CacheRatio(benchmark::State& state) {
 BENCHMARK(BM_CacheRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+const kuBenchAims benchAims("loading from the source pictures (ratio: source time / cache time)",
+                            {{"ratio", kuBenchAim::AtLeast(10.0)}});

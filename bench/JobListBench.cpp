@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "bench/support/BenchMain.h"
 #include "kulib/ParallelJobList.h"
 #include "sys/Sys.h"
 
@@ -117,3 +118,5 @@ BENCHMARK(BM_ManyTinyJobs)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+const kuBenchAims benchAims("the same jobs one after another (speed-up)", {});

@@ -1,11 +1,15 @@
 // Lexer and parser throughput on large generated declaration-like texts:
-// bytes and tokens per second. The parser also runs on a text with defines and
-// conditionals, beside the lexer on the very same text.
+// bytes and tokens per second. The lexer's time is given over a memcpy of the
+// same bytes (the floor of any pass over them); the parser also runs on a text
+// with defines and conditionals, over the lexer on the very same text.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "kulib/Lexer.h"
 #include "kulib/Parser.h"
 
@@ -27,7 +31,7 @@ const std::string& DeclText() {
 	return text;
 }
 
-void LexDeclarations(benchmark::State& state) {
+void KuLexDeclarations(benchmark::State& state) {
 	const std::string& text = DeclText();
 	int64_t tokens = 0;
 	for (auto _ : state) {
@@ -41,7 +45,20 @@ void LexDeclarations(benchmark::State& state) {
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
 	state.counters["tokens"] = benchmark::Counter((double)tokens, benchmark::Counter::kIsRate);
 }
-BENCHMARK(LexDeclarations)->Unit(benchmark::kMillisecond);
+BENCHMARK(KuLexDeclarations)->Unit(benchmark::kMillisecond);
+
+// The floor: the same bytes copied once.
+void StdLexDeclarations(benchmark::State& state) {
+	const std::string& text = DeclText();
+	std::vector<char> copy(text.size());
+	for (auto _ : state) {
+		memcpy(copy.data(), text.data(), text.size());
+		benchmark::DoNotOptimize(copy.data());
+		benchmark::ClobberMemory();
+	}
+	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(StdLexDeclarations)->Unit(benchmark::kMillisecond);
 
 // The declarations again, with macros and conditional blocks around them.
 const std::string& PreprocessedText() {
@@ -64,25 +81,32 @@ void ReadAllTokens(benchmark::State& state, int flags) {
 	const std::string& text = PreprocessedText();
 	int64_t tokens = 0;
 	for (auto _ : state) {
-		Reader reader(text.c_str(), (int)text.size(), "bench", flags);
+		Reader reader(text.c_str(), (int)text.size(), "bench", flags | LEXER_NOFATALERRORS);
 		kuToken token;
 		while (reader.ReadToken(&token)) {
 			tokens++;
 		}
 		benchmark::DoNotOptimize(token);
+		// an error ends the reading early: the row measured only part of the text
+		if (!reader.EndOfFile()) {
+			state.SkipWithError("reading stopped before the end of the text");
+			return;
+		}
 	}
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
 	state.counters["tokens"] = benchmark::Counter((double)tokens, benchmark::Counter::kIsRate);
 }
 
-void LexPreprocessorText(benchmark::State& state) {
+void StdParsePreprocessorText(benchmark::State& state) {
 	ReadAllTokens<kuLexer>(state, LEXER_ALLOWPATHNAMES);
 }
-BENCHMARK(LexPreprocessorText)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdParsePreprocessorText)->Unit(benchmark::kMillisecond);
 
-void ParsePreprocessorText(benchmark::State& state) {
+void KuParsePreprocessorText(benchmark::State& state) {
 	ReadAllTokens<kuParser>(state, LEXER_ALLOWPATHNAMES);
 }
-BENCHMARK(ParsePreprocessorText)->Unit(benchmark::kMillisecond);
+BENCHMARK(KuParsePreprocessorText)->Unit(benchmark::kMillisecond);
+
+const kuBenchAims aims("memcpy of the same bytes (LexDeclarations), the lexer alone (ParsePreprocessorText)", {});
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "sys/session/LZWCompressor.h"
 #include "sys/session/SnapshotProcessor.h"
@@ -177,9 +178,7 @@ BENCHMARK(BM_SendSnapshotToSevenPeers)->Iterations(300);
 
 int main(int argc, char** argv) {
 	kuTestStartServices();
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int result = kuBenchRatioMain(argc, argv, "a tick to seven peers / one peer's delta:", 28);
 	kuTestStopServices();
-	return 0;
+	return result;
 }

@@ -52,7 +52,8 @@ BENCHMARK(StdReadLwo)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
 	kuTestStartServices();
 	const std::string base = cvarSystem->GetCVarString("fs_basepath");
-	if (system(("python3 tools/models/lwo_writer.py --big '" + base + "/base/" + kBig + "'").c_str()) != 0) {
+	if (system(("python3 '" + kuBenchSource("tools/models/lwo_writer.py") + "' --big '" + base + "/base/" + kBig + "'")
+	               .c_str()) != 0) {
 		return 1;
 	}
 	fileSystem->Restart();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/Lexer.h"
@@ -122,3 +123,6 @@ void EvaluateRegisters(benchmark::State& state) {
 BENCHMARK(EvaluateRegisters)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+const kuBenchAims benchAims("the lexer alone on the same text, and the same arithmetic in C++ (ratio: ours / theirs)",
+                            {});

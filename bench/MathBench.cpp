@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "kulib/math/Math.h"
 
 namespace {
@@ -114,3 +115,5 @@ BENCHMARK(BM_Log16);
 BENCHMARK(BM_Pow16);
 BENCHMARK(BM_Sqrt);
 BENCHMARK(BM_ReciprocalSqrt);
+
+const kuBenchAims benchAims("the runtime library's functions on the same inputs (fast_vs_std: their time / ours)", {});

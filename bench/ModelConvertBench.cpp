@@ -75,8 +75,9 @@ BENCHMARK(StdConvertMesh)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
 	kuTestStartServices();
 	const std::string base = cvarSystem->GetCVarString("fs_basepath");
-	if (system(("python3 tools/models/make_ase.py --grid 200 '" + base + "/base/models/bench/grid.ase'").c_str()) !=
-	    0) {
+	if (system(("python3 '" + kuBenchSource("tools/models/make_ase.py") + "' --grid 200 '" + base +
+	            "/base/models/bench/grid.ase'")
+	               .c_str()) != 0) {
 		return 1;
 	}
 	fileSystem->Restart();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "sys/session/LZWCompressor.h"
 #include "sys/session/ZeroRunLengthCompressor.h"
 
@@ -205,3 +206,5 @@ void BM_Decode(benchmark::State& state) {
 
 BENCHMARK(BM_Encode)->DenseRange(0, 2);
 BENCHMARK(BM_Decode)->DenseRange(0, 2);
+
+const kuBenchAims benchAims("zlib (deflate level 1, inflate) on the same payload (ratio: our MB/s / zlib's)", {});

@@ -105,5 +105,3 @@ BENCHMARK(ProjectedFullyClippedBounds);
 BENCHMARK(DepthBoundsForShadowBounds);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -20,7 +20,7 @@
 namespace {
 
 std::vector<byte> ReadFixture(const char* name) {
-	std::ifstream in(std::string("swf/tests/data/") + name, std::ios::binary);
+	std::ifstream in(kuBenchSource("swf/tests/data/") + name, std::ios::binary);
 	return std::vector<byte>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -2,7 +2,7 @@
 // worker (checksum, ".temp" file, length check, rename; then the read and its
 // checksum test) against writing and reading the same file directly through
 // the file system. After the table it prints each worker time over its
-// direct twin.
+// direct twin, by the wall: the work is on the worker, the calling thread only waits.
 
 #include <benchmark/benchmark.h>
 
@@ -123,10 +123,10 @@ void StdLoad1MiB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(KuSave1MiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(StdSave1MiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(KuLoad1MiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(StdLoad1MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuSave1MiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(StdSave1MiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(KuLoad1MiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(StdLoad1MiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
 	kuTestStartServices();

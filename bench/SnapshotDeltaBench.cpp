@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "sys/session/LZWCompressor.h"
 #include "sys/session/SnapShot.h"
 #include "sys/session/SnapshotJobs.h"
@@ -133,9 +134,7 @@ BENCHMARK(BM_SnapshotDelta);
 
 int main(int argc, char** argv) {
 	kuTestStartServices();
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int result = kuBenchRatioMain(argc, argv, "zlib's time / ours (above 1: ours is faster):", 28);
 	kuTestStopServices();
-	return 0;
+	return result;
 }

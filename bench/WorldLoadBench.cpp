@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
 	kuTestStartServices();
 	declManager->Init();
 	const std::string base = cvarSystem->GetCVarString("fs_basepath");
-	if (system(
-	        ("python3 tools/make_world.py '" + base + "/base/maps/bench/rooms200.proc' --rooms 200 --tris-per-room 50")
-	            .c_str()) != 0) {
+	if (system(("python3 '" + kuBenchSource("tools/make_world.py") + "' '" + base +
+	            "/base/maps/bench/rooms200.proc' --rooms 200 --tris-per-room 50")
+	               .c_str()) != 0) {
 		return 1;
 	}
 	fileSystem->Restart();

@@ -432,6 +432,8 @@ public:
 	int demoFrames = 0;
 	int timeDemoMode = 0;  // 0 off, 1 timing, 2 timing then quit
 	int64_t timeDemoStart = 0;
+	// of the frames timed: the front end, the back end's CPU work, and the wait for the GPU at the swap
+	uint64_t timeDemoFrontEnd = 0, timeDemoBackEnd = 0, timeDemoGpuWait = 0;
 	bool aviCapturing = false;
 	kuStr aviCaptureName;
 	int aviFrameCount = 0;

@@ -250,6 +250,11 @@ void kuCommonLocal::RunFrame() {
 		                                                 &shadowMicroseconds, &gpuMicroseconds);
 	}
 	frameTiming.finishSyncTime = Sys_Microseconds();
+	if (timeDemoMode != 0) {
+		timeDemoFrontEnd += frontEndMicroseconds;
+		timeDemoBackEnd += backEndMicroseconds;
+		timeDemoGpuWait += frameTiming.finishSyncTime - frameTiming.startSyncTime;
+	}
 
 	int numGameFrames = 0;
 	for (;;) {

@@ -151,6 +151,7 @@ void kuCommonLocal::StartPlayingRenderDemo(const char* name) {
 	UpdateScreen(false, true);
 	AdvanceRenderDemo(true);
 	timeDemoStart = Sys_Milliseconds();
+	timeDemoFrontEnd = timeDemoBackEnd = timeDemoGpuWait = 0;
 }
 
 void kuCommonLocal::RaiseRenderDemoError(const char* message) {
@@ -240,6 +241,13 @@ void kuCommonLocal::StopPlayingRenderDemo() {
 		// a demo played within the clock's resolution has no rate to give
 		const float fps = seconds > 0.0f ? (float)demoFrames / seconds : 0.0f;
 		Printf("%i frames rendered in %3.1f seconds = %3.1f fps\n", demoFrames, seconds, fps);
+		// where the frames went: the shares of the whole time, the rest being the game, sound and the demo
+		const double total = (double)(now - timeDemoStart) * 1000.0;
+		if (total > 0.0) {
+			Printf("%3.1f%% front end, %3.1f%% back end, %3.1f%% waiting for the GPU\n",
+			       100.0 * (double)timeDemoFrontEnd / total, 100.0 * (double)timeDemoBackEnd / total,
+			       100.0 * (double)timeDemoGpuWait / total);
+		}
 		if (timeDemoMode == 2) {
 			cmdSystem->BufferCommandText(EXEC_APPEND, "quit\n");
 		}

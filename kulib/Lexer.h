@@ -167,6 +167,8 @@ public:
 	void SetFlags(int flags) { this->flags = flags; }
 	int GetFlags() const { return flags; }
 	const char* FileName() const { return fileName.c_str(); }
+	// Bytes of the loaded text.
+	int Length() const { return length; }
 	int64_t FileTime() const { return fileTime; }
 	int CurrentLine() const { return line; }
 	// Bytes from the start of the loaded text to the read position.

@@ -247,6 +247,28 @@ void kuParallelJobList_Threads::Wait() {
 	isDone = true;
 }
 
+namespace {
+thread_local bool onJobThread = false;
+}
+
+void kuParallelJobList_Threads::RunAndWait() {
+	// A list that follows another must not start before it, nor one that never reached the job threads.
+	if (!isDone && jobs.Num() > 0 && runsOnJobThreads && waitForCounter.load() == nullptr) {
+		threadJobListState_t state(this, runVersion.load());
+		const bool wasJobThread = onJobThread;
+		onJobThread = true;  // errors of these jobs are kept for after the batch, as on the job threads
+		// Claims until every entry is claimed; a claim lost to another thread is simply tried again.
+		int result;
+		while (((result = RunJobs(MAX_JOB_THREADS, state, false)) & RUNRESULT_FINISHED) == 0) {
+			if (result == RUNRESULT_BLOCKED) {
+				Sys_Yield();  // at a barrier, or another thread is claiming
+			}
+		}
+		onJobThread = wasJobThread;
+	}
+	Wait();
+}
+
 bool kuParallelJobList_Threads::TryWait() {
 	if (jobs.Num() == 0 || segmentCounts.Num() == 0 || segmentCounts[segmentCounts.Num() - 1].count.load() <= 0) {
 		Wait();
@@ -296,6 +318,16 @@ int kuParallelJobList_Threads::RunJobsInternal(unsigned int unit, threadJobListS
 	const int numEntries = jobs.Num();
 	const int lastSegment = segmentCounts.Num() - 1;
 	int progress = RUNRESULT_OK;
+	// Summed here and added once on the way out: the units' slots share cache lines.
+	struct execTime_t {
+		uint64_t* slot;
+		uint64_t sum = 0;
+		~execTime_t() {
+			if (slot != nullptr) {
+				*slot += sum;
+			}
+		}
+	} execTime{IsUnit(unit) ? &runningStats.unitExecTime[unit] : nullptr};
 	for (;;) {
 		// Pass the markers other threads have claimed since this one looked, without the lock.
 		while (state.scanIndex < nextJob.load() && state.scanIndex < numEntries) {
@@ -342,9 +374,7 @@ int kuParallelJobList_Threads::RunJobsInternal(unsigned int unit, threadJobListS
 		job.function(job.data);
 		job.executed = 1;
 		const uint64_t jobTime = Sys_Microseconds() - jobStart;
-		if (IsUnit(unit)) {
-			runningStats.unitExecTime[unit] += jobTime;
-		}
+		execTime.sum += jobTime;
 
 		const int longJob = jobs_longJobMicroSec.GetInteger();
 		if (longJob > 0 && jobTime > static_cast<uint64_t>(longJob) && identifier != JOBLIST_NO_LONG_JOB_WARNING) {
@@ -424,6 +454,12 @@ void kuParallelJobList::Wait() {
 	}
 }
 
+void kuParallelJobList::RunAndWait() {
+	if (listThreads != nullptr) {
+		listThreads->RunAndWait();
+	}
+}
+
 bool kuParallelJobList::TryWait() {
 	if (listThreads == nullptr) {
 		return true;
@@ -489,10 +525,6 @@ void kuJobThread::AddJobList(kuParallelJobList_Threads* jobList) {
 	pendingLists[last & (RING_SIZE - 1)].version = jobList->GetVersion();
 	lastPending.store(last + 1);
 	Sys_MutexUnlock(pendingLock);
-}
-
-namespace {
-thread_local bool onJobThread = false;
 }
 
 bool kuParallelJobList::IsJobThread() {

@@ -128,6 +128,8 @@ public:
 	// waitFor: a list whose current run this one would rather follow, or null.
 	void Submit(kuParallelJobList_Threads* waitFor, int parallelism);
 	void Wait();
+	// The calling thread runs jobs of the run beside the job threads, then waits.
+	void RunAndWait();
 	bool TryWait();
 	bool IsSubmitted() const { return !isDone; }
 
@@ -183,9 +185,14 @@ private:
 	interlockedInt_t runVersion;
 	kuList<jobEntry_t, TAG_JOBLIST> jobs;
 	kuList<jobSegmentCount_t, TAG_JOBLIST> segmentCounts;
+	// The counters every claim writes are kept off the cache lines every thread reads (the lists
+	// above) and off each other's, by padding: the object is only 16-byte aligned.
+	[[maybe_unused]] char claimPadding[64];
 	interlockedInt_t nextJob;
 	interlockedInt_t claimLock;
+	[[maybe_unused]] char runningPadding[64];
 	interlockedInt_t threadsRunning;
+	[[maybe_unused]] char statsPadding[64];
 	jobListStats_t runningStats;
 	jobListStats_t lastStats;
 
@@ -215,6 +222,9 @@ public:
 	void Submit(kuParallelJobList* waitForJobList = nullptr, int parallelism = PARALLELISM_DEFAULT);
 	// Blocks until the run is complete, then empties the list for refilling.
 	void Wait();
+	// Wait, with the calling thread claiming and running jobs of the run meanwhile instead of idling;
+	// for lists whose jobs may run on any thread (they are treated as job-thread work while it does).
+	void RunAndWait();
 	// Wait when the run is already complete; true when it did.
 	bool TryWait();
 	bool IsSubmitted() const { return listThreads->IsSubmitted(); }

@@ -1,5 +1,6 @@
 #include "kulib/Parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,7 @@ void kuParser::Init(int flags_) {
 	expansionNesting = 0;
 	expandedTokens = 0;
 	expandedText = 0;
+	loadedBytes = 0;
 }
 
 kuParser::kuParser() {
@@ -174,6 +176,7 @@ void kuParser::StartSource(kuLexer* script, const char* name) {
 	expansionNesting = 0;
 	expandedTokens = 0;
 	expandedText = 0;
+	loadedBytes = script->Length();
 	loaded = 1;
 	EnsureDefineTable();
 }
@@ -389,6 +392,7 @@ void kuParser::PushScript(kuLexer* script) {
 	}
 	script->next = sourceStack;
 	sourceStack = script;
+	loadedBytes += script->Length();
 }
 
 int kuParser::PushIndent(int type, int skip, int taken) {
@@ -807,14 +811,22 @@ bool kuParser::MergeTokens(kuToken* t1, kuToken* t2) {
 }
 
 // Counted as each token is made, so one wide expansion cannot build a huge list before the check.
+int64_t kuParser::ExpandedTokenBudget(int64_t bytes) {
+	return std::max<int64_t>(MIN_EXPANDED_TOKENS, bytes * EXPANDED_TOKENS_PER_BYTE);
+}
+
+int64_t kuParser::ExpandedTextBudget(int64_t bytes) {
+	return std::max<int64_t>(MIN_EXPANDED_TEXT, bytes * EXPANDED_TEXT_PER_BYTE);
+}
+
 bool kuParser::ChargeExpansion(const define_t* define, const kuToken* token) {
 	expandedTokens++;
 	expandedText += token->Length() + 1;
-	if (expandedTokens > MAX_EXPANDED_TOKENS) {
+	if (expandedTokens > ExpandedTokenBudget(loadedBytes)) {
 		Error("define '%s' expands to too many tokens", define->name);
 		return false;
 	}
-	if (expandedText > MAX_EXPANDED_TEXT) {
+	if (expandedText > ExpandedTextBudget(loadedBytes)) {
 		Error("define '%s' expands to too much text", define->name);
 		return false;
 	}

@@ -141,11 +141,18 @@ public:
 
 	// Expansions nested deeper than this (directly or through the tokens they produce) fail.
 	static constexpr int MAX_EXPANSION_DEPTH = 256;
-	// Tokens that macro expansion (argument copies included) may produce for one loaded text;
-	// with the text budget below it bounds the memory one text can make expansion take.
-	static constexpr int MAX_EXPANDED_TOKENS = 1 << 16;
+	// Tokens that macro expansion (argument copies included) may produce for one loaded text:
+	// a multiple of the bytes loaded (includes too), so ordinary texts of any size pass, with a
+	// floor for small ones; with the text budget below it bounds the work one text can make
+	// expansion take, so a doubling chain stops after a few multiples of its own size.
+	static constexpr int MIN_EXPANDED_TOKENS = 1 << 16;
+	static constexpr int EXPANDED_TOKENS_PER_BYTE = 16;
 	// Characters, terminators included, of those tokens: few tokens with long texts are bounded too.
-	static constexpr int MAX_EXPANDED_TEXT = 4 << 20;
+	static constexpr int MIN_EXPANDED_TEXT = 4 << 20;
+	static constexpr int EXPANDED_TEXT_PER_BYTE = 128;
+	// The budgets for a text of the given bytes loaded.
+	static int64_t ExpandedTokenBudget(int64_t loadedBytes);
+	static int64_t ExpandedTextBudget(int64_t loadedBytes);
 	// Sources on the stack at once.
 	static constexpr int MAX_INCLUDE_DEPTH = 64;
 
@@ -220,9 +227,10 @@ private:
 	indent_t* indentStack;
 	int skipCount;
 	const char* marker;
-	int expansionNesting;  // ExpandDefine calls open at once
-	int expandedTokens;    // tokens made by expansion since the load
-	int expandedText;      // their characters, terminators included
+	int expansionNesting;    // ExpandDefine calls open at once
+	int64_t expandedTokens;  // tokens made by expansion since the load
+	int64_t expandedText;    // their characters, terminators included
+	int64_t loadedBytes;     // of the loaded text and its includes, which set the budgets
 
 	static define_t* globaldefines;
 };

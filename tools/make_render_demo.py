@@ -3,6 +3,8 @@
 
   make_render_demo.py OUT.demo        the shipped demo: the sample world maps/game/rooms (tools/make_world.py),
                                       two point lights and a camera walking down the row of rooms
+  make_render_demo.py --lit OUT.demo  a lit-room demo of the same world for timing: twelve point lights over
+                                      the four rooms and the same walk, twice as many frames
   make_render_demo.py --seeds DIR     seeds for the render-world record fuzz target (records after no header)
   make_render_demo.py --read FILE     reads a demo (header and uncompressed stream, or a bare stream) and prints
                                       one line per record; fails unless every byte is consumed by a record
@@ -183,8 +185,27 @@ def seeds(folder):
             f.write(data)
 
 
+def lit_stream():
+    out = i32(VERSION, DEMO_VERSION) + load_map("maps/game/rooms")
+    for i in range(12):
+        out += point_light(i, (48 + 80 * i, (i % 3) * 48 - 48, 40), 300, i)
+    frames = 120
+    for f in range(frames):
+        x = 32 + 600.0 * f / (frames - 1)
+        out += view(16 * f, (x, 0, 0), IDENTITY) + frame_end()
+    return out + i32(END)
+
+
+def write_demo(path, stream):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(HEADER + i32(0) + stream)
+
+
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--seeds":
+    if len(sys.argv) == 3 and sys.argv[1] == "--lit":
+        write_demo(sys.argv[2], lit_stream())
+    elif len(sys.argv) == 3 and sys.argv[1] == "--seeds":
         seeds(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "--read":
         try:
@@ -194,9 +215,7 @@ def main():
             print("error: %s" % e)
             sys.exit(1)
     elif len(sys.argv) == 2:
-        os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
-        with open(sys.argv[1], "wb") as f:
-            f.write(HEADER + i32(0) + shipped_stream())
+        write_demo(sys.argv[1], shipped_stream())
     else:
         print(__doc__)
         sys.exit(2)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/BenchTable.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "kulib/MapFile.h"
@@ -26,8 +27,8 @@ inline bool kuBenchCollisionMap(kuMapFile& mapFile, const char* materialFile, co
 	declManager->Init2();
 	const std::string name = std::string("maps/") + map;
 	const kuStr path = fileSystem->RelativePathToOSPath((name + ".map").c_str(), "fs_basepath");
-	const std::string command =
-	    "python3 tools/make_cm_map.py '" + std::string(path.c_str()) + "' --scene bench --grid 20";
+	const std::string command = "python3 '" + kuBenchSource("tools/make_cm_map.py") + "' '" +
+	                            std::string(path.c_str()) + "' --scene bench --grid 20";
 	if (system(command.c_str()) != 0 || !mapFile.Parse(name.c_str())) {
 		return false;
 	}

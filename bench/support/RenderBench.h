@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/BenchTable.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "kulib/ParallelJobList.h"
@@ -30,8 +31,7 @@ inline bool kuBenchStartRenderer(int width, int height, const char* extraName = 
 		if (!display.Start()) {
 			return false;
 		}
-		const std::string here = __FILE__;
-		const std::string root = here.substr(0, here.rfind("bench/"));
+		const std::string root = kuBenchSource("");
 		const std::string base = std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
 		const std::string copy = "mkdir -p '" + base + "materials' '" + base + "guis/assets' && cp '" + root +
 		                         "base/materials/engine.mtr' '" + base + "materials/' && cp '" + root +

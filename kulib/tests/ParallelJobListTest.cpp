@@ -421,6 +421,102 @@ void GateJob(void* data) {
 	WaitUntil([gate] { return gate->release.load(); });
 }
 
+// Both job threads held in one list's jobs: a second list waited for with RunAndWait is run by the
+// waiting thread alone, every job once, its barrier kept, each job seen as job-thread work; a list that
+// follows another is left to the job threads.
+struct helpedJob_t {
+	std::atomic<int> runs{0};
+	std::atomic<bool> onCaller{false};
+	std::atomic<bool> asJobThread{false};
+	std::atomic<int>* before = nullptr;  // jobs of the segment before the barrier done when it ran
+	int beforeSeen = -1;
+};
+
+std::thread::id callerThread;
+
+void HelpedJob(void* data) {
+	helpedJob_t* job = static_cast<helpedJob_t*>(data);
+	job->onCaller = std::this_thread::get_id() == callerThread;
+	job->asJobThread = kuParallelJobList::IsJobThread();
+	if (job->before != nullptr) {
+		job->beforeSeen = job->before->load();
+	}
+	job->runs++;
+}
+
+void CountedBefore(void* data) {
+	(*static_cast<std::atomic<int>*>(data))++;
+}
+
+TEST_F(ParallelJobListTest, RunAndWaitRunsTheListOnTheWaitingThreadBesideBusyJobThreads) {
+	gate_t gates[2];
+	kuParallelJobList* held = AllocKept();
+	for (gate_t& gate : gates) {
+		held->AddJobA(GateJob, &gate);
+	}
+	held->Submit(nullptr, 2);
+	ASSERT_TRUE(WaitUntil([&] { return gates[0].started.load() && gates[1].started.load(); }))
+	    << "the job threads never took the holding jobs";
+
+	kuParallelJobList* helped = AllocKept();
+	std::vector<helpedJob_t> jobs(20);
+	std::atomic<int> before{0};
+	for (int i = 0; i < 10; i++) {
+		helped->AddJobA(CountedBefore, &before);
+	}
+	helped->InsertSyncPoint(SYNCPOINT_SIGNAL);
+	helped->InsertSyncPoint(SYNCPOINT_WAIT);
+	for (helpedJob_t& job : jobs) {
+		job.before = &before;
+		helped->AddJobA(HelpedJob, &job);
+	}
+	// on a thread of its own, so that a wait that never helps fails here instead of hanging
+	std::atomic<bool> done{false};
+	std::thread waiter([&] {
+		callerThread = std::this_thread::get_id();
+		helped->Submit(nullptr, 2);
+		helped->RunAndWait();
+		done = true;
+	});
+	const bool finished = WaitUntil([&] { return done.load(); });
+	if (!finished) {
+		for (gate_t& gate : gates) {
+			gate.release = true;
+		}
+	}
+	waiter.join();
+	ASSERT_TRUE(finished) << "the waiting thread did not run the list while the job threads were busy";
+	EXPECT_EQ(before.load(), 10);
+	for (const helpedJob_t& job : jobs) {
+		EXPECT_EQ(job.runs.load(), 1);
+		EXPECT_TRUE(job.onCaller.load());
+		EXPECT_TRUE(job.asJobThread.load()) << "errors of helped jobs must wait for the batch's end";
+		EXPECT_EQ(job.beforeSeen, 10) << "a job after the barrier ran before the segment ahead of it";
+	}
+	EXPECT_FALSE(helped->IsSubmitted());
+
+	// the list that follows the held one: not started by the waiting thread before the held list ends
+	kuParallelJobList* follower = AllocKept();
+	helpedJob_t follows;
+	callerThread = std::this_thread::get_id();
+	follower->AddJobA(HelpedJob, &follows);
+	follower->Submit(held, 2);
+	std::thread release([&] {
+		// the follower cannot have run while the held jobs still run
+		SpinMicroseconds(2000);
+		EXPECT_EQ(follows.runs.load(), 0);
+		for (gate_t& gate : gates) {
+			gate.release = true;
+		}
+	});
+	follower->RunAndWait();
+	release.join();
+	EXPECT_FALSE(kuParallelJobList::IsJobThread()) << "the waiting thread is itself again";
+	held->Wait();
+	EXPECT_EQ(follows.runs.load(), 1);
+	EXPECT_FALSE(follows.onCaller.load());
+}
+
 std::mutex traceLock;
 std::string trace;
 

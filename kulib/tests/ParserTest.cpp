@@ -550,7 +550,7 @@ TEST_F(ParserTest, ExponentialExpansionIsBounded) {
 	while (parser.ReadToken(&token)) {
 		count++;
 	}
-	EXPECT_LT(count, kuParser::MAX_EXPANDED_TOKENS);
+	EXPECT_LT(count, kuParser::ExpandedTokenBudget((int64_t)text.size()));
 	ASSERT_FALSE(testCommon.warnings.empty());
 	EXPECT_NE(testCommon.warnings.back().find("expands to too many tokens"), std::string::npos);
 }
@@ -588,15 +588,39 @@ TEST_F(ParserTest, ExpansionIsBoundedByItsTextAndByWideArguments) {
 		kuToken token;
 		int64_t tokens = 0;
 		int64_t text = 0;
-		while (parser.ReadToken(&token) && text <= 2 * kuParser::MAX_EXPANDED_TEXT) {
+		while (parser.ReadToken(&token) && text <= 2 * kuParser::ExpandedTextBudget((int64_t)c.text.size())) {
 			tokens++;
 			text += token.Length() + 1;
 		}
-		EXPECT_LE(tokens, kuParser::MAX_EXPANDED_TOKENS) << c.message;
-		EXPECT_LE(text, kuParser::MAX_EXPANDED_TEXT) << c.message;
+		EXPECT_LE(tokens, kuParser::ExpandedTokenBudget((int64_t)c.text.size())) << c.message;
+		EXPECT_LE(text, kuParser::ExpandedTextBudget((int64_t)c.text.size())) << c.message;
 		ASSERT_FALSE(testCommon.warnings.empty()) << c.message;
 		EXPECT_NE(testCommon.warnings.back().find(c.message), std::string::npos) << testCommon.warnings.back();
 	}
+}
+
+// The budget grows with the text: a large declaration file whose stages come from macros
+// expands in full, where a fixed budget once refused it.
+TEST_F(ParserTest, LargeDeclarationFilesBuiltFromMacrosExpandInFull) {
+	std::string text =
+	    "#define SCALE 0.75\n#define STAGE(img, op) { blend op map img }\n"
+	    "#define WALL(n, img) wall_##n { STAGE(img, add) STAGE(img, filter) rgb SCALE * n }\n";
+	for (int i = 0; i < 11000; i++) {
+		text += "WALL(" + std::to_string(i) + ", \"textures/base/wall.tga\")\n";
+	}
+	kuParser parser(text.c_str(), (int)text.size(), "test", LEXER_NOFATALERRORS);
+	kuToken token;
+	int tokens = 0;
+	int lastWallScale = -1;
+	while (parser.ReadToken(&token)) {
+		tokens++;
+		if (token.type == TOKEN_NUMBER && token.IntValue() == 10999) {
+			lastWallScale = tokens;
+		}
+	}
+	EXPECT_GE(tokens, 200000);
+	EXPECT_EQ(Warnings(), "");
+	EXPECT_EQ(lastWallScale, tokens - 1);  // the last declaration came out whole
 }
 
 TEST_F(ParserTest, LongStringRunsJoinWithoutRecursion) {

@@ -41,11 +41,13 @@ const int MAX_FRAME_MEMORY = 64 * 1024 * 1024;
 const int FRAME_ALLOC_ALIGNMENT = 128;  // one allocation never shares a cache line with another
 
 struct frameData_t {
-	interlockedInt_t allocated{0};  // bytes handed out, with the padding that aligns the first
 	uint8_t* memory = nullptr;
 	int highWater = 0;                      // the largest allocated seen at a switch
 	emptyCommand_t* commandHead = nullptr;  // the no-op head of the frame's command list
 	emptyCommand_t* commandTail = nullptr;
+	// On a cache line of its own: every allocation of every job adds to it, and reads memory above.
+	alignas(64) interlockedInt_t allocated{0};  // bytes handed out, with the padding that aligns the first
+	char padding[60];
 };
 
 extern frameData_t smpFrameData[2];

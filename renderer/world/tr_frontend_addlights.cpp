@@ -376,7 +376,7 @@ void R_AddLights() {
 			tr.frontEndJobs->AddJobA(AddSingleLightJob, vLight);
 		}
 		tr.frontEndJobs->Submit(nullptr, PARALLELISM_DEFAULT);
-		tr.frontEndJobs->Wait();
+		tr.frontEndJobs->RunAndWait();
 	} else {
 		for (viewLight_t* vLight = view->lightList; vLight != nullptr; vLight = vLight->next) {
 			R_AddSingleLight(vLight);

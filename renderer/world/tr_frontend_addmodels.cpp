@@ -46,7 +46,46 @@ void AddSingleModelJob(void* data) {
 	R_AddSingleModel(static_cast<viewEntity_t*>(data));
 }
 
+// The entity's surfaces and then, on the same thread, the shadow volumes they asked for: they need nothing
+// but what the entity's own pass wrote, so one batch of jobs serves both.
+void AddSingleModelAndShadowsJob(void* data) {
+	viewEntity_t* v = static_cast<viewEntity_t*>(data);
+	R_AddSingleModel(v);
+	for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
+		StaticShadowVolumeJob(p);
+	}
+	for (dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
+		DynamicShadowVolumeJob(p);
+	}
+	v->staticShadowJobs = nullptr;
+	v->dynamicShadowJobs = nullptr;
+}
+
 kuParallelJobRegistration registerAddSingleModel(AddSingleModelJob, "R_AddSingleModel");
+
+struct frontEndBatch_t {
+	void (*function)(void*);
+	void* const* items;
+	int count;
+};
+
+void FrontEndBatchJob(void* data) {
+	const frontEndBatch_t* batch = static_cast<const frontEndBatch_t*>(data);
+	for (int i = 0; i < batch->count; i++) {
+		batch->function(batch->items[i]);
+	}
+}
+
+kuParallelJobRegistration registerFrontEndBatch(FrontEndBatchJob, "R_FrontEndBatch");
+
+// The pointers of a pass's items, gathered in frame memory for its batches.
+template <class T, class Each>
+void** GatherItems(int count, Each each) {
+	void** items = static_cast<void**>(R_FrameAlloc(count * (int)sizeof(void*), FRAME_KIND_OTHER));
+	int n = 0;
+	each([&](T* item) { items[n++] = item; });
+	return items;
+}
 
 int Pad16(int bytes) {
 	return (bytes + 15) & ~15;
@@ -600,16 +639,42 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 	}
 }
 
+void R_AddBatchedFrontEndJobs(void (*function)(void*), void* const* items, int count) {
+	if (count <= 0) {
+		return;
+	}
+	const int jobs = count < MAX_FRONT_END_BATCHES ? count : MAX_FRONT_END_BATCHES;
+	frontEndBatch_t* batches =
+	    static_cast<frontEndBatch_t*>(R_FrameAlloc(jobs * (int)sizeof(frontEndBatch_t), FRAME_KIND_OTHER));
+	int first = 0;
+	for (int j = 0; j < jobs; j++) {
+		const int end = (int)((int64_t)count * (j + 1) / jobs);
+		batches[j] = frontEndBatch_t{function, items + first, end - first};
+		tr.frontEndJobs->AddJobA(FrontEndBatchJob, &batches[j]);
+		first = end;
+	}
+}
+
 void R_AddModels() {
 	viewDef_t* view = tr.currentViewDef;
 	view->entityList = R_SortViewEntities(view->entityList);
 
-	if (r_useParallelAddModels.GetBool() && tr.frontEndJobs != nullptr) {
+	const bool parallelModels = r_useParallelAddModels.GetBool() && tr.frontEndJobs != nullptr;
+	const bool parallelShadows = r_useParallelAddShadows.GetInteger() == 1 && tr.frontEndJobs != nullptr;
+	if (parallelModels) {
+		int count = 0;
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
-			tr.frontEndJobs->AddJobA(AddSingleModelJob, v);
+			count++;
 		}
+		void** entities = GatherItems<viewEntity_t>(count, [&](auto add) {
+			for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+				add(v);
+			}
+		});
+		// with the pre-light shadow jobs the light pass queued
+		R_AddBatchedFrontEndJobs(parallelShadows ? AddSingleModelAndShadowsJob : AddSingleModelJob, entities, count);
 		tr.frontEndJobs->Submit();
-		tr.frontEndJobs->Wait();
+		tr.frontEndJobs->RunAndWait();
 	} else {
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
 			R_AddSingleModel(v);
@@ -617,21 +682,38 @@ void R_AddModels() {
 	}
 	R_CheckFrameAllocFailure();
 
-	// the shadow jobs, behind the pre-light jobs the light pass queued
-	if (r_useParallelAddShadows.GetInteger() == 1 && tr.frontEndJobs != nullptr) {
-		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
-			for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
-				tr.frontEndJobs->AddJobA(staticShadowVolumeJob, p);
+	// the shadow jobs, unless the model jobs ran them
+	if (parallelShadows && !parallelModels) {
+		int numStatic = 0, numDynamic = 0;
+		for (const viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+			for (const staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
+				numStatic++;
 			}
-			for (dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
-				tr.frontEndJobs->AddJobA(dynamicShadowVolumeJob, p);
+			for (const dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
+				numDynamic++;
 			}
-			v->staticShadowJobs = nullptr;
-			v->dynamicShadowJobs = nullptr;
 		}
+		void** statics = GatherItems<staticShadowVolumeParms_t>(numStatic, [&](auto add) {
+			for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+				for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
+					add(p);
+				}
+			}
+		});
+		void** dynamics = GatherItems<dynamicShadowVolumeParms_t>(numDynamic, [&](auto add) {
+			for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
+				for (dynamicShadowVolumeParms_t* p = v->dynamicShadowJobs; p != nullptr; p = p->next) {
+					add(p);
+				}
+				v->staticShadowJobs = nullptr;
+				v->dynamicShadowJobs = nullptr;
+			}
+		});
+		R_AddBatchedFrontEndJobs(staticShadowVolumeJob, statics, numStatic);
+		R_AddBatchedFrontEndJobs(dynamicShadowVolumeJob, dynamics, numDynamic);
 		tr.frontEndJobs->Submit();
-		tr.frontEndJobs->Wait();
-	} else {
+		tr.frontEndJobs->RunAndWait();
+	} else if (!parallelShadows) {
 		const uint64_t start = Sys_Microseconds();
 		for (viewEntity_t* v = view->entityList; v != nullptr; v = v->next) {
 			for (staticShadowVolumeParms_t* p = v->staticShadowJobs; p != nullptr; p = p->next) {
