@@ -435,7 +435,7 @@ TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndSt
 	                       "a_only.txt",
 	                       "two.txt",
 	                       "x.cfg",
-	                       "video.bik",
+	                       "video.cin",
 	                       "textures/a.bimage",
 	                       "models/m.bma",
 	                       "sound/vo/french/hi.wav",
@@ -451,7 +451,7 @@ TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndSt
 		Put(std::string("B/base/") + f, f);
 	}
 	WriteMapManifest("maps/a.manifest",
-	                 {"textures/a.bimage", "models/m.bma", "shared.txt", "a_only.txt", "two.txt", "x.cfg", "video.bik",
+	                 {"textures/a.bimage", "models/m.bma", "shared.txt", "a_only.txt", "two.txt", "x.cfg", "video.cin",
 	                  "sound/vo/french/hi.wav", "sound/vo/bye.wav", "sound/fx/boom.wav", "strings/english"});
 	WriteMapManifest("maps/b.manifest", {"shared.txt", "two.txt", "x.cfg"});
 	WriteMapManifest("maps/c.manifest", {"shared.txt", "x.cfg"});
