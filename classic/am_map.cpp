@@ -476,7 +476,7 @@ void AM_Start() {
 	}
 	InitVariables();
 	for (int i = 0; i < AM_NUMMARKPOINTS; i++) {
-		char name[16];
+		char name[32];
 		snprintf(name, sizeof(name), "AMMNUM%d", i);
 		g->markDigits[i] = V_CacheDecoration(name, ZTAG_STATIC);
 	}

@@ -98,7 +98,7 @@ const char* const* mapnames = VorkLib::Vork_MapNames;
 void HU_Init() {
 	shiftxform = english_shiftxform;
 	for (int i = 0; i < HU_FONTSIZE - 1; i++) {
-		char name[16];
+		char name[32];
 		snprintf(name, sizeof(name), "STCFN%03d", HU_FONTSTART + i);
 		g->huFont[i] = (patch_t*)W_CacheLumpName(name, ZTAG_STATIC);
 	}

@@ -477,7 +477,7 @@ void M_BuildMenus() {
 
 	const char episodeKeys[4] = {'k', 't', 'i', 't'};
 	for (int i = 0; i < 4; i++) {
-		char lump[9];
+		char lump[32];
 		snprintf(lump, sizeof(lump), "M_EPI%d", i + 1);
 		Entry(g->episodeEntries[i], ENTRY_CHOICE, lump, M_Episode, episodeKeys[i]);
 	}

@@ -42,7 +42,7 @@ patch_t* Cache(const char* name) {
 }
 
 void LoadGraphics() {
-	char name[9];
+	char name[32];  // lump names are 8 characters; room for any int the optimiser cannot rule out
 	for (int i = 0; i < 10; i++) {
 		snprintf(name, sizeof(name), "STTNUM%d", i);
 		g->statusTallNum[i] = Cache(name);

@@ -44,7 +44,7 @@ protected:
 	FinaleTest() {
 		kuWadWriter wad = kuWadWriter::StartupData();
 		for (int c = HU_FONTSTART; c <= '_'; c++) {
-			char name[16];
+			char name[32];
 			snprintf(name, sizeof(name), "STCFN%03d", c);
 			Add(wad, name, 4, 7, (uint8_t)c);
 		}

@@ -34,7 +34,7 @@ protected:
 	HeadsUpTest() {
 		kuWadWriter wad = kuWadWriter::StartupData();
 		for (int c = HU_FONTSTART; c <= '_'; c++) {
-			char name[16];
+			char name[32];
 			snprintf(name, sizeof(name), "STCFN%03d", c);
 			screentest::Add(wad, name, GlyphWidth(c), GLYPH_HEIGHT, (uint8_t)c);
 		}

@@ -52,7 +52,7 @@ protected:
 			palettes[k * 768] = (uint8_t)(k * 16);
 		}
 		wad.AddLump("PLAYPAL", palettes);
-		char name[16];
+		char name[32];
 		for (int d = 0; d < 10; d++) {
 			snprintf(name, sizeof(name), "STTNUM%d", d);
 			Add(wad, name, 4, 6, C_TALL + d);

@@ -239,7 +239,7 @@ TEST_F(TextureTest, DamagedDirectoriesAndMissingPatchesAreFatal) {
 	    {"placements past the end",
 	     [] {
 		     std::vector<uint8_t> t = kuWadWriter::Textures({{"CUT", 8, 16, {{0, 0, 0}, {0, 0, 0}}}});
-		     t.resize(t.size() - 1);
+		     t.pop_back();
 		     return t;
 	     }(),
 	     "R_InitTextures: bad texture directory"},

@@ -438,7 +438,7 @@ void ASE_KeyMESH_ANIMATION(const char* token) {
 
 void ASE_KeyNODE_TM(const char* token) {
 	for (int i = 0; i < 4; i++) {
-		char key[16];
+		char key[24];
 		snprintf(key, sizeof(key), "*TM_ROW%d", i);
 		if (Is(token, key)) {
 			kuVec3& row = ase.currentObject->mesh.nodeMatrix[i];
