@@ -195,8 +195,8 @@ def map_text(ents):
 def box_map():
     return map_text([
         ([("classname", "worldspawn"), ("call", "setup")], box_brushes()),
-        ([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96"), ("angle", "90")], ()),
-        ([("classname", "light"), ("name", "lamp"), ("origin", "256 64 96"), ("light", "400")], ()),
+        ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 -96"), ("angle", "0")], ()),
+        ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400")], ()),
         ([("classname", "target_null"), ("name", "easy_only"), ("origin", "64 0 0"), ("not_medium", "1"),
           ("not_hard", "1")], ()),
         ([("classname", "target_null"), ("name", "not_on_easy"), ("origin", "128 0 0"), ("not_easy", "1"),
@@ -217,7 +217,7 @@ def dm_map():
             pairs.append(("initial", initial))
         ents.append((pairs, ()))
     ents.append(([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96")], ()))
-    ents.append(([("classname", "light"), ("name", "lamp"), ("origin", "256 0 96"), ("light", "400")], ()))
+    ents.append(([("classname", "light"), ("name", "lamp"), ("origin", "256 0 -48"), ("light", "400")], ()))
     return map_text(ents)
 
 
@@ -227,8 +227,8 @@ def rooms_map():
     return map_text([
         ([("classname", "worldspawn")], ()),
         ([("classname", "info_player_start"), ("name", "start"), ("origin", "24 0 -96"), ("angle", "0")], ()),
-        ([("classname", "light"), ("name", "lamp1"), ("origin", "128 0 40"), ("light", "400")], ()),
-        ([("classname", "light"), ("name", "lamp2"), ("origin", "640 0 40"), ("light", "400")], ()),
+        ([("classname", "light"), ("name", "lamp1"), ("origin", "160 0 -40"), ("light", "400")], ()),
+        ([("classname", "light"), ("name", "lamp2"), ("origin", "672 0 -40"), ("light", "400")], ()),
     ])
 
 
