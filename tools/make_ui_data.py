@@ -286,7 +286,7 @@ def frame_picture(width, height, colour):
 
 def dialog_movie():
     m = sw.Movie(1280, 720)
-    panel = frame_picture(64, 64, (200, 170, 90))
+    panel = frame_picture(350, 140, (200, 170, 90))  # half the drawn size: the rim stays sharp
     m.add(*bitmap_tag(1, panel), long_form=True)
     m.add(*picture_shape(2, 1, panel.size, 290, 220, 700, 280), long_form=True)
     m.add(*font_tag(3, MOVIE_FONT))
