@@ -485,7 +485,7 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_getLocalString::Call(kuSWFScriptObject
 }
 
 kuSWFScriptVar kuSWF::kuSWFScriptFunction_swapPADBButtons::Call(kuSWFScriptObject* thisObject,
-                                                               const kuSWFParmList& parms) {
+                                                                const kuSWFParmList& parms) {
 	return kuSWFScriptVar(false);
 }
 

@@ -158,10 +158,18 @@ struct startupListing_t {
 };
 
 const startupListing_t STARTUP_LISTINGS[] = {
-    {"materials", "*.mtr", true},   {"renderprogs", "*.vpada", true}, {"renderprogs", "*.ppada", true},
-    {"renderprogs", "*.cgb", true}, {"renderprogs/gl", "*.*", true}, {"skins", "*.skin", true},
-    {"sound", "*.sndshd", false},   {"def", "*.def", false},         {"fx", "*.fx", false},
-    {"particles", "*.prt", false},  {"af", "*.af", false},           {"newpdas", "*.pda", false},
+    {"materials", "*.mtr", true},
+    {"renderprogs", "*.vpada", true},
+    {"renderprogs", "*.ppada", true},
+    {"renderprogs", "*.cgb", true},
+    {"renderprogs/gl", "*.*", true},
+    {"skins", "*.skin", true},
+    {"sound", "*.sndshd", false},
+    {"def", "*.def", false},
+    {"fx", "*.fx", false},
+    {"particles", "*.prt", false},
+    {"af", "*.af", false},
+    {"newpdas", "*.pda", false},
 };
 
 bool Contains(const char* name, const char* text) {
