@@ -24,12 +24,6 @@ protected:
 	kuCollisionModelManagerLocal& cm = collisionModelManagerLocal;
 	kuMapFile mapFile;
 
-	// In place of a file the manager wrote, which went under the save path.
-	void PutWritten(const std::string& rel, const std::string& bytes) {
-		ASSERT_EQ(fileSystem->WriteFile(rel.c_str(), bytes.data(), (int)bytes.size(), "fs_savepath"),
-		          (int)bytes.size());
-	}
-
 	void SetUp() override {
 		DeclTest::SetUp();
 		std::ifstream in("base/materials/engine.mtr", std::ios::binary);
