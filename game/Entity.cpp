@@ -44,6 +44,7 @@ kuEntity::kuEntity()
       health(0),
       bindMaster(nullptr),
       physics(&defaultPhysics) {
+	defaultPhysics.SetSelf(this);
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
 	snapshotNode.SetOwner(this);

@@ -190,7 +190,11 @@ public:
 	// The render areas the entity is in, from its origin (at most MAX_PVS_AREAS).
 	int GetNumPVSAreas();
 	const int* GetPVSAreas();
-	void SetPhysics(kuPhysics* phys) { physics = phys != nullptr ? phys : &defaultPhysics; }
+	// The physics in use learns its owner, so that its clip models link for this entity.
+	void SetPhysics(kuPhysics* phys) {
+		physics = phys != nullptr ? phys : &defaultPhysics;
+		physics->SetSelf(this);
+	}
 	// Moves the entity in the name hash to a new name.
 	void SetName(const char* newname);
 

@@ -458,9 +458,6 @@ void kuCursor3D::Present() {
 
 namespace {
 
-// Render-model contents: traces that ask for them hit what a model draws.
-const int CONTENTS_RENDERMODEL = 0x800;
-
 // Clip-model identifiers encode a joint j as -1 - j.
 int JointFromClipModelId(int id) {
 	return id < 0 ? -1 - id : -1;

@@ -70,7 +70,7 @@ void kuGameLocal::KillBox(kuEntity* ent, bool catch_teleport) {
 		if (cm->IsRenderModel()) {
 			continue;
 		}
-		kuEntity* hit = cm->entity;
+		kuEntity* hit = cm->GetEntity();
 		if (hit == nullptr || hit == ent || !hit->fl.takedamage) {
 			continue;
 		}
@@ -176,7 +176,7 @@ void kuGameLocal::RadiusPush(const kuVec3& origin, const float radius, const flo
 
 	for (int i = 0; i < numListedClipModels; i++) {
 		const kuClipModel* clipModel = clipModelList[i];
-		kuEntity* ent = clipModel->entity;
+		kuEntity* ent = clipModel->GetEntity();
 		if (clipModel->IsRenderModel() || ent == nullptr || ent->IsType(kuProjectile::Type)) {
 			continue;
 		}
@@ -187,12 +187,12 @@ void kuGameLocal::RadiusPush(const kuVec3& origin, const float radius, const flo
 			continue;
 		}
 		modelTrace_s result;
-		if (gameRenderWorld != nullptr && gameRenderWorld->FastWorldTrace(result, origin, clipModel->origin)) {
+		if (gameRenderWorld != nullptr && gameRenderWorld->FastWorldTrace(result, origin, clipModel->GetOrigin())) {
 			continue;
 		}
 		const float amount = CountsAs(ent, inflictor) ? push * inflictorScale : push;
 		if (quake) {
-			ent->ApplyImpulse(world, clipModel->id, clipModel->origin, kuVec3(0.0f, 0.0f, amount));
+			ent->ApplyImpulse(world, clipModel->GetId(), clipModel->GetOrigin(), kuVec3(0.0f, 0.0f, amount));
 		} else {
 			RadiusPushClipModel(origin, amount, clipModel);
 		}
@@ -200,13 +200,13 @@ void kuGameLocal::RadiusPush(const kuVec3& origin, const float radius, const flo
 }
 
 void kuGameLocal::RadiusPushClipModel(const kuVec3& origin, const float push, const kuClipModel* clipModel) {
-	if (clipModel->entity == nullptr) {
+	if (clipModel->GetEntity() == nullptr) {
 		return;
 	}
-	kuVec3 dir = clipModel->absBounds.GetCenter() - origin;
+	kuVec3 dir = clipModel->GetAbsBounds().GetCenter() - origin;
 	NormalizeZeroSafe(dir);
 	dir[2] += 1.0f;
-	clipModel->entity->ApplyImpulse(world, clipModel->id, clipModel->origin, dir * push);
+	clipModel->GetEntity()->ApplyImpulse(world, clipModel->GetId(), clipModel->GetOrigin(), dir * push);
 }
 
 void kuGameLocal::ProjectDecal(const kuVec3& origin, const kuVec3& dir, float depth, bool parallel, float size,

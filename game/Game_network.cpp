@@ -221,9 +221,6 @@ kuCVar g_clientFire_checkLineOfSightDebug("g_clientFire_checkLineOfSightDebug", 
 
 namespace {
 
-// Clip models built from render models carry this contents flag.
-const int CONTENTS_RENDERMODEL = 0x800;
-
 kuLobbyBase* Lobby() {
 	return session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
 }

@@ -6,23 +6,33 @@
 # a scratch folder and are thrown away.
 #
 #   tools/fuzz-all.sh [seconds per target, default 20] [build folder, default build/fuzz]
+#   tools/fuzz-all.sh --build-only [build folder]   configures and builds, runs nothing
 #
 # FUZZ_JOBS sets how many targets run at once (default: the processor count).
 # Needs clang; the build folder is configured and brought up to date first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+  set -- 0 "$@"
+fi
 seconds=${1:-20}
 build=${2:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 # in CI (CI=true) every compiler warning fails the build
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_FUZZ=ON \
-  -DKU_BENCH=OFF -DKU_WERROR="$werror" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+source tools/phases.sh
+phase "fuzz: configure" env CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKU_FUZZ=ON -DKU_BENCH=OFF -DKU_WERROR="$werror" >/dev/null
+# the fuzz targets and what they link, nothing else
+phase "fuzz: build" cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+[ "$build_only" = 0 ] || exit 0
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"; ku_phases_end' EXIT
 
 # A short name for what the log reports; our own checks first, since they end in a plain abort.
 fault_of() {
@@ -65,6 +75,7 @@ fuzz_one() {
   return 1
 }
 
+fuzz_start=$SECONDS
 failed=0
 running=0
 # Targets with a known open fault are left out of the short run (their seeds still replay as
@@ -89,6 +100,8 @@ while [ "$running" -gt 0 ]; do
   running=$((running - 1))
 done
 
+t=$((SECONDS - fuzz_start))
+ku_phase_note "fuzz: run" "$t" "$failed"
 if [ "$failed" != 0 ]; then
   echo "fuzz: faults found; their inputs are new seeds under fuzz/corpus/"
   exit 1

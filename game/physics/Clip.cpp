@@ -1,70 +1,312 @@
 #include "game/physics/Clip.h"
 
 #include <cstring>
+#include <memory>
 
 #include "cm/CollisionModel.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "kulib/Lib.h"
-#include "kulib/containers/List.h"
+#include "kulib/containers/BlockAlloc.h"
+#include "kulib/containers/HashIndex.h"
+#include "renderer/materials/Material.h"
 #include "renderer/world/RenderWorld.h"
+
+const kuVec3 vec3_boxEpsilon(1.0f, 1.0f, 1.0f);
 
 namespace {
 
-kuList<trmCache_t*> traceModelCache;
+kuList<trmCache_s*> traceModelCache(16);
+kuList<trmCache_s*> traceModelCache_Unsaved(16);
+kuHashIndex traceModelHash(1024, 1024);
+kuHashIndex traceModelHash_Unsaved(1024, 1024);
 
-// A trace model record is 2,828 bytes: far above any real cache.
-const int MAX_CACHED_TRACE_MODELS = 1 << 16;
+kuBlockAlloc<clipLink_s, 1024> clipLinkAllocator;
+
+// The caches hold their entries by pointer: what is left at exit goes with them.
+struct traceModelCacheOwner_s {
+	~traceModelCacheOwner_s() { kuClipModel::ClearTraceModelCache(); }
+} traceModelCacheOwner;
+
+// The saved cache's count is bound by the handles' index bits and by the bytes left.
+const int MAX_CACHED_TRACE_MODELS = TRACE_MODEL_SAVED;
 const int TRACE_MODEL_CACHE_ENTRY_BYTES = 2828 + 4 + 12 + 36;
+
+const float MAX_TRACE_DISTANCE_SQR = 4096.0f * 4096.0f;
+
+// The bucket of a trace model's hash key. The key's low bits are those of the minimum corner's floats, which are
+// all zero for boxes of whole-number sizes, so the bits are mixed down before the index masks them.
+int HashBucketKey(int key) {
+	unsigned int k = static_cast<unsigned int>(key);
+	k ^= k >> 16;
+	k *= 0x45d9f3bu;
+	k ^= k >> 16;
+	return static_cast<int>(k & 0x7fffffffu);
+}
+
+// The cache and index a handle names, or null for a handle that names no entry.
+trmCache_s* EntryForHandle(int handle) {
+	if (handle < 0) {
+		return nullptr;
+	}
+	const kuList<trmCache_s*>& cache = (handle & TRACE_MODEL_SAVED) != 0 ? traceModelCache : traceModelCache_Unsaved;
+	const int index = handle & ~TRACE_MODEL_SAVED;
+	return index < cache.Num() ? cache[index] : nullptr;
+}
+
+const char* EntityName(const kuEntity* ent) {
+	return ent != nullptr ? ent->GetName() : "";
+}
+
+int EntityNumber(const kuEntity* ent) {
+	return ent != nullptr ? ent->entityNumber : ENTITYNUM_NONE;
+}
+
+void ClearTrace(trace_s& results, const kuVec3& end, const kuMat3& endAxis) {
+	memset(&results, 0, sizeof(results));
+	results.fraction = 1.0f;
+	results.endPos = end;
+	results.endAxis = endAxis;
+}
+
+bool AxisIsIdentity(const kuMat3& axis) {
+	return axis.Compare(mat3_identity);
+}
 
 }  // namespace
 
-kuClipModel::kuClipModel()
-    : enabled(true),
-      entity(nullptr),
-      id(0),
-      owner(nullptr),
-      origin(0.0f, 0.0f, 0.0f),
-      axis(mat3_identity),
-      bounds(),
-      absBounds(),
-      material(nullptr),
-      contents(0),
-      traceModelIndex(-1),
-      renderModelHandle(-1),
-      linked(false),
-      touchCount(-1) {
-	bounds.Zero();
-	absBounds.Zero();
+// ---- clip models ------------------------------------------------------------------
+
+kuClipModel::kuClipModel() {
+	Init();
+}
+
+kuClipModel::kuClipModel(const char* name) {
+	Init();
+	LoadModel(name);
+}
+
+kuClipModel::kuClipModel(const kuTraceModel& trm, bool persistent) {
+	Init();
+	LoadModel(trm, persistent);
+}
+
+kuClipModel::kuClipModel(int renderModelHandle) {
+	Init();
+	contents = CONTENTS_RENDERMODEL;
+	LoadModel(renderModelHandle);
+}
+
+kuClipModel::kuClipModel(const kuClipModel* model) {
+	Init();
+	enabled = model->enabled;
+	entity = model->entity;
+	id = model->id;
+	owner = model->owner;
+	origin = model->origin;
+	axis = model->axis;
+	bounds = model->bounds;
+	absBounds = model->absBounds;
+	material = model->material;
+	contents = model->contents;
+	collisionModelHandle = model->collisionModelHandle;
+	if (model->traceModelIndex != -1) {
+		if (const kuTraceModel* trm = GetCachedTraceModel(model->traceModelIndex)) {
+			LoadModel(*trm, true);
+		}
+	}
+	renderModelHandle = model->renderModelHandle;
 }
 
 kuClipModel::~kuClipModel() {
 	Unlink();
-	delete ownTrm;
+	FreeModel();
+}
+
+void kuClipModel::Init() {
+	enabled = true;
+	entity = nullptr;
+	id = 0;
+	owner = nullptr;
+	origin.Zero();
+	axis = mat3_identity;
+	bounds.Zero();
+	absBounds.Zero();
+	material = nullptr;
+	contents = CONTENTS_BODY;
+	collisionModelHandle = 0;
+	traceModelIndex = -1;
+	renderModelHandle = -1;
+	clipLinks = nullptr;
+	touchCount = -1;
+}
+
+void kuClipModel::FreeModel() {
+	if (traceModelIndex != -1) {
+		FreeTraceModel(traceModelIndex);
+		traceModelIndex = -1;
+	}
+}
+
+bool kuClipModel::LoadModel(const char* name) {
+	renderModelHandle = -1;
+	FreeModel();
+	collisionModelHandle = collisionModelManager != nullptr ? collisionModelManager->LoadModel(name) : 0;
+	if (collisionModelHandle != 0) {
+		if (!collisionModelManager->GetModelBounds(collisionModelHandle, bounds)) {
+			bounds.Zero();
+		}
+		collisionModelManager->GetModelContents(collisionModelHandle, contents);
+		return true;
+	}
+	bounds.Zero();
+	return false;
+}
+
+void kuClipModel::LoadModel(const kuTraceModel& trm, bool persistent) {
+	collisionModelHandle = 0;
+	renderModelHandle = -1;
+	FreeModel();
+	traceModelIndex = AllocTraceModel(trm, persistent);
+	bounds = trm.bounds;
+}
+
+void kuClipModel::LoadModel(int handle) {
+	collisionModelHandle = 0;
+	renderModelHandle = handle;
+	if (handle != -1 && gameLocal.gameRenderWorld != nullptr) {
+		if (const renderEntity_s* renderEntity = gameLocal.gameRenderWorld->GetRenderEntity(handle)) {
+			bounds = renderEntity->bounds;
+		}
+	}
+	FreeModel();
+}
+
+void kuClipModel::Link_r(clipSector_s* node) {
+	while (node->axis != -1) {
+		if (absBounds[0][node->axis] > node->dist) {
+			node = node->children[0];
+		} else if (absBounds[1][node->axis] < node->dist) {
+			node = node->children[1];
+		} else {
+			Link_r(node->children[0]);
+			node = node->children[1];
+		}
+	}
+	clipLink_s* link = clipLinkAllocator.Alloc();
+	link->clipModel = this;
+	link->sector = node;
+	link->prevInSector = nullptr;
+	link->nextInSector = node->clipLinks;
+	if (node->clipLinks != nullptr) {
+		node->clipLinks->prevInSector = link;
+	}
+	node->clipLinks = link;
+	link->nextLink = clipLinks;
+	clipLinks = link;
 }
 
 void kuClipModel::Link(kuClip& clp) {
+	if (entity == nullptr) {
+		return;
+	}
 	Unlink();
-	clipWorld = &clp;
-	clp.clipModels.Append(this);
-	linked = true;
+	if (bounds[0][0] > bounds[1][0]) {
+		return;
+	}
+	if (!AxisIsIdentity(axis)) {
+		absBounds.FromTransformedBounds(bounds, origin, axis);
+	} else {
+		absBounds[0] = bounds[0] + origin;
+		absBounds[1] = bounds[1] + origin;
+	}
+	absBounds[0] -= vec3_boxEpsilon;
+	absBounds[1] += vec3_boxEpsilon;
+	// a clip world that is not built yet (or no longer) has no sectors to hold links
+	if (clp.clipSectors == nullptr) {
+		return;
+	}
+	Link_r(&clp.clipSectors[0]);
+}
+
+void kuClipModel::Link(kuClip& clp, kuEntity* ent, int newId, const kuVec3& newOrigin, const kuMat3& newAxis,
+                       int handle) {
+	entity = ent;
+	id = newId;
+	origin = newOrigin;
+	axis = newAxis;
+	if (handle != -1) {
+		renderModelHandle = handle;
+		if (gameLocal.gameRenderWorld != nullptr) {
+			if (const renderEntity_s* renderEntity = gameLocal.gameRenderWorld->GetRenderEntity(handle)) {
+				bounds = renderEntity->bounds;
+			}
+		}
+	}
+	Link(clp);
 }
 
 void kuClipModel::Unlink() {
-	if (clipWorld != nullptr) {
-		clipWorld->clipModels.Remove(this);
-		clipWorld = nullptr;
+	while (clipLinks != nullptr) {
+		clipLink_s* link = clipLinks;
+		clipLinks = link->nextLink;
+		if (link->prevInSector != nullptr) {
+			link->prevInSector->nextInSector = link->nextInSector;
+		} else {
+			link->sector->clipLinks = link->nextInSector;
+		}
+		if (link->nextInSector != nullptr) {
+			link->nextInSector->prevInSector = link->prevInSector;
+		}
+		clipLinkAllocator.Free(link);
 	}
-	linked = false;
 }
 
-void kuClipModel::LoadModel(const kuTraceModel& trm, bool) {
-	if (ownTrm == nullptr) {
-		ownTrm = new kuTraceModel;
+void kuClipModel::SetPosition(const kuVec3& newOrigin, const kuMat3& newAxis) {
+	if (clipLinks != nullptr) {
+		Unlink();
 	}
-	*ownTrm = trm;
-	bounds = trm.bounds;
+	origin = newOrigin;
+	axis = newAxis;
+}
+
+int kuClipModel::NumLinks() const {
+	int num = 0;
+	for (const clipLink_s* link = clipLinks; link != nullptr; link = link->nextLink) {
+		num++;
+	}
+	return num;
+}
+
+int kuClipModel::Handle() const {
+	if (collisionModelHandle != 0) {
+		return collisionModelHandle;
+	}
+	if (traceModelIndex != -1) {
+		const kuTraceModel* trm = GetCachedTraceModel(traceModelIndex);
+		if (trm != nullptr && collisionModelManager != nullptr) {
+			return collisionModelManager->SetupTrmModel(*trm, material);
+		}
+	}
+	gameLocal.Warning("kuClipModel::Handle: clip model %d on '%s' (%x) is not a collision or trace model", id,
+	                  EntityName(entity), EntityNumber(entity));
+	return 0;
+}
+
+void kuClipModel::GetMassProperties(float density, float& mass, kuVec3& centerOfMass, kuMat3& inertiaTensor) const {
+	const trmCache_s* entry = GetTraceModelEntry(traceModelIndex);
+	if (entry == nullptr) {
+		gameLocal.Error("kuClipModel::GetMassProperties: clip model %d on '%s' is not a trace model\n", id,
+		                EntityName(entity));
+	}
+	mass = entry->volume * density;
+	centerOfMass = entry->centerOfMass;
+	inertiaTensor = entry->inertiaTensor * density;
+}
+
+int kuClipModel::CheckModel(const char* name) {
+	return collisionModelManager != nullptr ? collisionModelManager->LoadModel(name) : 0;
 }
 
 void kuClipModel::Save(kuSaveGame* savefile) const {
@@ -78,10 +320,14 @@ void kuClipModel::Save(kuSaveGame* savefile) const {
 	savefile->WriteBounds(absBounds);
 	savefile->WriteMaterial(material);
 	savefile->WriteInt(contents);
-	savefile->WriteString(collisionModelName.c_str());
+	if (collisionModelHandle >= 0 && collisionModelManager != nullptr) {
+		savefile->WriteString(collisionModelManager->GetModelName(collisionModelHandle));
+	} else {
+		savefile->WriteString("");
+	}
 	savefile->WriteInt(traceModelIndex);
 	savefile->WriteInt(renderModelHandle);
-	savefile->WriteBool(linked);
+	savefile->WriteBool(clipLinks != nullptr);
 	savefile->WriteInt(touchCount);
 }
 
@@ -99,48 +345,118 @@ void kuClipModel::Restore(kuRestoreGame* savefile) {
 	savefile->ReadBounds(absBounds);
 	savefile->ReadMaterial(material);
 	savefile->ReadInt(contents);
+	kuStr collisionModelName;
 	savefile->ReadString(collisionModelName);
-	savefile->ReadInt(traceModelIndex);
-	savefile->ReadInt(renderModelHandle);
+	// no name: none of its own, so that Handle never hands the manager a handle of no model
+	collisionModelHandle = collisionModelName.Length() > 0 ? CheckModel(collisionModelName.c_str()) : 0;
+	int handle;
+	savefile->ReadInt(handle);
+	if (handle >= 0) {
+		// only saved-cache handles are written, and the cache was read back first
+		const int index = handle & ~TRACE_MODEL_SAVED;
+		if ((handle & TRACE_MODEL_SAVED) == 0 || index >= traceModelCache.Num()) {
+			savefile->Error("kuClipModel::Restore: trace model handle %d outside the restored cache of %d", handle,
+			                traceModelCache.Num());
+		}
+		traceModelCache[index]->refCount++;
+		traceModelIndex = handle;
+	} else {
+		traceModelIndex = -1;
+	}
+	int discarded;
+	savefile->ReadInt(discarded);
+	renderModelHandle = -1;
 	bool wasLinked = false;
 	savefile->ReadBool(wasLinked);
 	savefile->ReadInt(touchCount);
+	clipLinks = nullptr;
+	touchCount = -1;
 	if (wasLinked) {
-		Link(gameLocal.clip);
-	} else {
-		Unlink();
+		Link(gameLocal.clip, entity, id, origin, axis);
 	}
 }
 
-int kuClipModel::AllocTraceModel(const kuTraceModel& trm, float volume, const kuVec3& centerOfMass,
-                                 const kuMat3& inertiaTensor) {
-	trmCache_t* entry = new trmCache_t;
+// ---- the trace-model caches -------------------------------------------------------
+
+int kuClipModel::GetTraceModelHashKey(const kuTraceModel& trm) {
+	const kuVec3& v = trm.bounds[0];
+	unsigned int bits[3];
+	memcpy(&bits[0], &v.x, 4);
+	memcpy(&bits[1], &v.y, 4);
+	memcpy(&bits[2], &v.z, 4);
+	return static_cast<int>((static_cast<unsigned int>(trm.numPolys) ^ bits[0] ^ bits[1] ^ bits[2] ^
+	                         (static_cast<unsigned int>(trm.numVerts) << 4) ^
+	                         (static_cast<unsigned int>(trm.numEdges) << 2) ^
+	                         (static_cast<unsigned int>(trm.type) << 8)));
+}
+
+int kuClipModel::AllocTraceModel(const kuTraceModel& trm, bool saved) {
+	kuList<trmCache_s*>& cache = saved ? traceModelCache : traceModelCache_Unsaved;
+	kuHashIndex& hash = saved ? traceModelHash : traceModelHash_Unsaved;
+	const int savedBit = saved ? TRACE_MODEL_SAVED : 0;
+	const int key = HashBucketKey(GetTraceModelHashKey(trm));
+	for (int i = hash.First(key); i >= 0; i = hash.Next(i)) {
+		if (cache[i]->trm.Compare(trm)) {
+			cache[i]->refCount++;
+			return i | savedBit;
+		}
+	}
+	// owned here until the list holds it, so that a failed growth loses nothing
+	std::unique_ptr<trmCache_s> entry(new trmCache_s);
 	entry->trm = trm;
-	entry->volume = volume;
-	entry->centerOfMass = centerOfMass;
-	entry->inertiaTensor = inertiaTensor;
-	return traceModelCache.Append(entry);
+	float mass;
+	entry->trm.GetMassProperties(1.0f, mass, entry->centerOfMass, entry->inertiaTensor);
+	entry->volume = mass;
+	entry->refCount = 1;
+	const int index = cache.Append(entry.get());
+	entry.release();
+	hash.Add(key, index);
+	return index | savedBit;
 }
 
-const trmCache_t* kuClipModel::GetCachedTraceModel(int handle) {
-	return handle >= 0 && handle < traceModelCache.Num() ? traceModelCache[handle] : nullptr;
+void kuClipModel::FreeTraceModel(int handle) {
+	trmCache_s* entry = EntryForHandle(handle);
+	if (entry == nullptr || entry->refCount <= 0) {
+		gameLocal.Warning("kuClipModel::FreeTraceModel: tried to free uncached trace model");
+		return;
+	}
+	entry->refCount--;
 }
 
-int kuClipModel::NumCachedTraceModels() {
-	return traceModelCache.Num();
+const kuTraceModel* kuClipModel::GetCachedTraceModel(int handle) {
+	const trmCache_s* entry = EntryForHandle(handle);
+	return entry != nullptr ? &entry->trm : nullptr;
+}
+
+const trmCache_s* kuClipModel::GetTraceModelEntry(int handle) {
+	return EntryForHandle(handle);
 }
 
 void kuClipModel::ClearTraceModelCache() {
-	for (trmCache_t* entry : traceModelCache) {
+	for (trmCache_s* entry : traceModelCache) {
+		delete entry;
+	}
+	for (trmCache_s* entry : traceModelCache_Unsaved) {
 		delete entry;
 	}
 	traceModelCache.Clear();
+	traceModelCache_Unsaved.Clear();
+	traceModelHash.Free();
+	traceModelHash_Unsaved.Free();
+}
+
+int kuClipModel::TraceModelCacheSize() {
+	return traceModelCache.Num() * static_cast<int>(sizeof(kuTraceModel));
+}
+
+int kuClipModel::NumCachedTraceModels(bool saved) {
+	return saved ? traceModelCache.Num() : traceModelCache_Unsaved.Num();
 }
 
 void kuClipModel::SaveTraceModels(kuSaveGame* savefile) {
 	savefile->WriteInt(traceModelCache.Num());
 	for (int i = 0; i < traceModelCache.Num(); i++) {
-		const trmCache_t* entry = traceModelCache[i];
+		const trmCache_s* entry = traceModelCache[i];
 		savefile->WriteTraceModel(entry->trm);
 		savefile->WriteFloat(entry->volume);
 		savefile->WriteVec3(entry->centerOfMass);
@@ -151,163 +467,733 @@ void kuClipModel::SaveTraceModels(kuSaveGame* savefile) {
 void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 	ClearTraceModelCache();
 	const int num = savefile->ReadCount(MAX_CACHED_TRACE_MODELS, TRACE_MODEL_CACHE_ENTRY_BYTES, "trace model");
+	traceModelCache.SetNum(0);
 	for (int i = 0; i < num; i++) {
-		trmCache_t* entry = new trmCache_t;
+		std::unique_ptr<trmCache_s> owned(new trmCache_s);
+		trmCache_s* entry = owned.get();
+		entry->refCount = 0;
 		traceModelCache.Append(entry);
+		owned.release();
 		savefile->ReadTraceModel(entry->trm);
 		savefile->ReadFloat(entry->volume);
 		savefile->ReadVec3(entry->centerOfMass);
 		savefile->ReadMat3(entry->inertiaTensor);
+		traceModelHash.Add(HashBucketKey(GetTraceModelHashKey(entry->trm)), i);
+	}
+	gameLocal.clip.RetakeTraceModels();
+}
+
+// ---- clip world: set-up -----------------------------------------------------------
+
+kuClip::kuClip()
+    : numClipSectors(0),
+      clipSectors(nullptr),
+      worldBounds(bounds_zero),
+      touchCount(-1),
+      maxSector(0.0f, 0.0f, 0.0f),
+      numTranslations(0),
+      numRotations(0),
+      numMotions(0),
+      numRenderModelTraces(0),
+      numContents(0),
+      numContacts(0) {}
+
+kuClip::~kuClip() {
+	// a clip world shut down already leaves the shared link blocks alone, which may be gone at exit
+	if (clipSectors != nullptr) {
+		Shutdown();
 	}
 }
 
-// ---- clip world -------------------------------------------------------------------
-
-kuClip::kuClip() : initialized(false) {}
+clipSector_s* kuClip::CreateClipSectors_r(const int depth, const kuBounds& bounds, kuVec3& maxSectorOut) {
+	clipSector_s* anode = &clipSectors[numClipSectors++];
+	if (depth == MAX_SECTOR_DEPTH) {
+		anode->axis = -1;
+		anode->children[0] = anode->children[1] = nullptr;
+		for (int i = 0; i < 3; i++) {
+			const float extent = bounds[1][i] - bounds[0][i];
+			if (extent > maxSectorOut[i]) {
+				maxSectorOut[i] = extent;
+			}
+		}
+		return anode;
+	}
+	const kuVec3 size = bounds[1] - bounds[0];
+	if (size[0] >= size[1] && size[0] >= size[2]) {
+		anode->axis = 0;
+	} else if (size[1] >= size[2]) {
+		anode->axis = 1;
+	} else {
+		anode->axis = 2;
+	}
+	anode->dist = 0.5f * (bounds[1][anode->axis] + bounds[0][anode->axis]);
+	kuBounds front = bounds;
+	kuBounds back = bounds;
+	front[0][anode->axis] = back[1][anode->axis] = anode->dist;
+	anode->children[0] = CreateClipSectors_r(depth + 1, front, maxSectorOut);
+	anode->children[1] = CreateClipSectors_r(depth + 1, back, maxSectorOut);
+	return anode;
+}
 
 void kuClip::Init() {
-	initialized = true;
+	Shutdown();
+	clipSectors = static_cast<clipSector_s*>(Mem_ClearedAlloc(MAX_SECTORS * sizeof(clipSector_s), TAG_COLLISION));
+	if (clipSectors == nullptr) {
+		Mem_OutOfMemory("kuClip::Init", MAX_SECTORS * sizeof(clipSector_s));
+	}
+	numClipSectors = 0;
+	touchCount = -1;
+	worldBounds.Zero();
+	if (collisionModelManager != nullptr) {
+		const int world = collisionModelManager->LoadModel("worldMap");
+		if (!collisionModelManager->GetModelBounds(world, worldBounds)) {
+			worldBounds.Zero();
+		}
+	}
+	maxSector.Zero();
+	CreateClipSectors_r(0, worldBounds, maxSector);
+	const kuVec3 size = worldBounds[1] - worldBounds[0];
+	gameLocal.Printf("map bounds are (%1.1f, %1.1f, %1.1f)\n", size[0], size[1], size[2]);
+	gameLocal.Printf("max clip sector is (%1.1f, %1.1f, %1.1f)\n", maxSector[0], maxSector[1], maxSector[2]);
+
+	defaultClipModel.LoadModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8))), true);
+
+	numTranslations = numRotations = numMotions = numRenderModelTraces = numContents = numContacts = 0;
+}
+
+void kuClip::RetakeTraceModels() {
+	temporaryClipModel.traceModelIndex = -1;
+	if (defaultClipModel.traceModelIndex != -1) {
+		defaultClipModel.traceModelIndex = -1;
+		defaultClipModel.LoadModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8))), true);
+	}
 }
 
 void kuClip::Shutdown() {
-	while (clipModels.Num() > 0) {
-		clipModels[clipModels.Num() - 1]->Unlink();
+	if (clipSectors != nullptr) {
+		// clip models that outlive the blocks must not keep links into them
+		for (int i = 0; i < numClipSectors; i++) {
+			for (clipLink_s* link = clipSectors[i].clipLinks; link != nullptr; link = link->nextInSector) {
+				link->clipModel->clipLinks = nullptr;
+			}
+		}
+		Mem_Free16(clipSectors);
+		clipSectors = nullptr;
 	}
-	initialized = false;
+	numClipSectors = 0;
+	temporaryClipModel.FreeModel();
+	defaultClipModel.FreeModel();
+	clipLinkAllocator.Shutdown();
+}
+
+// ---- touching-bounds queries -------------------------------------------------------
+
+void kuClip::ClipModelsTouchingBounds_r(const clipSector_s* node, listParms_s& parms) const {
+	while (node->axis != -1) {
+		if (parms.bounds[0][node->axis] > node->dist) {
+			node = node->children[0];
+		} else if (parms.bounds[1][node->axis] < node->dist) {
+			node = node->children[1];
+		} else {
+			ClipModelsTouchingBounds_r(node->children[0], parms);
+			node = node->children[1];
+		}
+	}
+	for (const clipLink_s* link = node->clipLinks; link != nullptr; link = link->nextInSector) {
+		kuClipModel* check = link->clipModel;
+		if (!check->enabled || check->touchCount == touchCount || (check->contents & parms.contentMask) == 0 ||
+		    !check->absBounds.IntersectsBounds(parms.bounds)) {
+			continue;
+		}
+		if (parms.count >= parms.maxCount) {
+			gameLocal.Warning("kuClip::ClipModelsTouchingBounds_r: max count");
+			return;
+		}
+		check->touchCount = touchCount;
+		parms.list[parms.count++] = check;
+	}
 }
 
 int kuClip::ClipModelsTouchingBounds(const kuBounds& bounds, int contentMask, kuClipModel** clipModelList,
-                                     int maxCount) const {
-	numTouches++;
-	int count = 0;
-	for (int i = 0; i < clipModels.Num() && count < maxCount; i++) {
-		kuClipModel* cm = clipModels[i];
-		if (cm->enabled && (cm->contents & contentMask) != 0 && cm->absBounds.IntersectsBounds(bounds)) {
-			clipModelList[count++] = cm;
-		}
+                                     int maxCount) {
+	if (bounds[0][0] > bounds[1][0] || bounds[0][1] > bounds[1][1] || bounds[0][2] > bounds[1][2]) {
+		return 0;
 	}
-	return count;
+	if (clipSectors == nullptr) {
+		return 0;
+	}
+	listParms_s parms;
+	parms.bounds[0] = bounds[0] - vec3_boxEpsilon;
+	parms.bounds[1] = bounds[1] + vec3_boxEpsilon;
+	parms.contentMask = contentMask;
+	parms.list = clipModelList;
+	parms.count = 0;
+	parms.maxCount = maxCount;
+	touchCount++;
+	ClipModelsTouchingBounds_r(&clipSectors[0], parms);
+	return parms.count;
 }
 
-int kuClip::EntitiesTouchingBounds(const kuBounds& bounds, int contentMask, kuEntity** entityList, int maxCount) const {
-	numTouches++;
-	int count = 0;
-	for (int i = 0; i < clipModels.Num() && count < maxCount; i++) {
-		const kuClipModel* cm = clipModels[i];
-		if (cm->entity == nullptr || !cm->enabled || (cm->contents & contentMask) == 0 ||
-		    !cm->absBounds.IntersectsBounds(bounds)) {
-			continue;
-		}
-		// only an entity of several clip models can already be listed
-		bool listed = false;
-		if (cm->entity->GetPhysics()->GetNumClipModels() > 1) {
-			for (int j = 0; j < count && !listed; j++) {
-				listed = entityList[j] == cm->entity;
+int kuClip::EntitiesTouchingBounds(const kuBounds& bounds, int contentMask, kuEntity** entityList, int maxCount) {
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int count = ClipModelsTouchingBounds(bounds, contentMask, clipModelList, MAX_QUERY_CLIP_MODELS);
+	int entCount = 0;
+	for (int i = 0; i < count; i++) {
+		kuEntity* ent = clipModelList[i]->entity;
+		int j;
+		for (j = 0; j < entCount; j++) {
+			if (entityList[j] == ent) {
+				break;
 			}
 		}
-		if (!listed) {
-			entityList[count++] = cm->entity;
+		if (j < entCount) {
+			continue;
 		}
+		if (entCount >= maxCount) {
+			gameLocal.Warning("kuClip::EntitiesTouchingBounds: max count");
+			return entCount;
+		}
+		entityList[entCount++] = ent;
 	}
-	return count;
+	return entCount;
 }
 
-namespace {
-
-// Where along start..end a box of extent `moving` first touches `target`, in [0, 1]; false for a miss.
-bool SweepBox(const kuVec3& start, const kuVec3& end, const kuBounds& moving, const kuBounds& target, float& frac) {
-	const kuBounds grown(target[0] - moving[1], target[1] - moving[0]);
-	float enter = 0.0f;
-	float leave = 1.0f;
-	for (int i = 0; i < 3; i++) {
-		const float d = end[i] - start[i];
-		if (d == 0.0f) {
-			if (start[i] < grown[0][i] || start[i] > grown[1][i]) {
-				return false;
-			}
-			continue;
-		}
-		float t0 = (grown[0][i] - start[i]) / d;
-		float t1 = (grown[1][i] - start[i]) / d;
-		if (t0 > t1) {
-			const float t = t0;
-			t0 = t1;
-			t1 = t;
-		}
-		enter = t0 > enter ? t0 : enter;
-		leave = t1 < leave ? t1 : leave;
-		if (enter > leave) {
-			return false;
+int kuClip::GetTraceClipModels(const kuBounds& bounds, int contentMask, const kuEntity* passEntity,
+                               kuClipModel** clipModelList) {
+	const int num = ClipModelsTouchingBounds(bounds, contentMask, clipModelList, MAX_QUERY_CLIP_MODELS);
+	if (passEntity == nullptr) {
+		return num;
+	}
+	const kuEntity* passOwner = nullptr;
+	const kuPhysics* phys = const_cast<kuEntity*>(passEntity)->GetPhysics();
+	if (phys != nullptr && phys->GetNumClipModels() > 0) {
+		if (const kuClipModel* first = phys->GetClipModel(0)) {
+			passOwner = first->GetOwner();
 		}
 	}
-	frac = enter;
+	for (int i = 0; i < num; i++) {
+		const kuClipModel* cm = clipModelList[i];
+		if (cm->entity == passEntity || (passOwner != nullptr && cm->entity == passOwner)) {
+			clipModelList[i] = nullptr;
+		} else if (cm->owner != nullptr && (cm->owner == passEntity || cm->owner == passOwner)) {
+			clipModelList[i] = nullptr;
+		}
+	}
+	return num;
+}
+
+// ---- traces -----------------------------------------------------------------------
+
+const kuTraceModel* kuClip::TraceModelForClipModel(const kuClipModel* mdl) const {
+	if (mdl == nullptr) {
+		return nullptr;
+	}
+	if (!mdl->IsTraceModel()) {
+		if (mdl->entity != nullptr) {
+			gameLocal.Error("TraceModelForClipModel: clip model %d on '%s' is not a trace model\n", mdl->id,
+			                mdl->entity->GetName());
+		}
+		gameLocal.Error("TraceModelForClipModel: clip model %d is not a trace model\n", mdl->id);
+	}
+	const kuTraceModel* trm = kuClipModel::GetCachedTraceModel(mdl->traceModelIndex);
+	if (trm == nullptr) {
+		gameLocal.Error("TraceModelForClipModel: clip model %d holds no cached trace model\n", mdl->id);
+	}
+	return trm;
+}
+
+bool kuClip::HugeTranslation(trace_s& results, const kuClipModel* mdl, const kuVec3& start, const kuVec3& end,
+                             const kuMat3& trmAxis) const {
+	if (mdl == nullptr || (end - start).LengthSqr() <= MAX_TRACE_DISTANCE_SQR) {
+		return false;
+	}
+	memset(&results, 0, sizeof(results));
+	results.fraction = 0.0f;
+	results.endPos = start;
+	results.endAxis = trmAxis;
+	results.contact.point = start;
+	if (mdl->entity != nullptr) {
+		gameLocal.Printf("huge translation for clip model %d on entity %d '%s'\n", mdl->id, mdl->entity->entityNumber,
+		                 mdl->entity->GetName());
+	} else {
+		gameLocal.Printf("huge translation for clip model %d\n", mdl->id);
+	}
 	return true;
 }
 
-}  // namespace
+bool kuClip::TraceRenderModel(trace_s& trace, const kuVec3& start, const kuVec3& end, const float radius,
+                              const kuMat3& axis, kuClipModel* touch) const {
+	trace.fraction = 1.0f;
+	if (!touch->absBounds.Expand(radius).LineIntersection(start, end)) {
+		return false;
+	}
+	if (gameLocal.gameRenderWorld == nullptr) {
+		return false;
+	}
+	modelTrace_s modelTrace;
+	if (!gameLocal.gameRenderWorld->ModelTrace(modelTrace, touch->renderModelHandle, start, end, radius)) {
+		return false;
+	}
+	trace.fraction = modelTrace.fraction;
+	trace.endAxis = axis;
+	trace.endPos = modelTrace.point;
+	trace.contact.normal = modelTrace.normal;
+	trace.contact.dist = modelTrace.point * modelTrace.normal;
+	trace.contact.point = modelTrace.point;
+	trace.contact.type = CONTACT_TRM_VERTEX;
+	trace.contact.modelFeature = 0;
+	trace.contact.trmFeature = 0;
+	trace.contact.contents = modelTrace.material != nullptr ? modelTrace.material->GetContentFlags() : 0;
+	trace.contact.material = modelTrace.material;
+	// the joint of the hit travels as the identifier
+	touch->id = -1 - modelTrace.jointNumber;
+	return true;
+}
+
+void kuClip::TraceClipModels(trace_s& results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
+                             const kuMat3& trmAxis, int contentMask, kuClipModel** clipModelList, int num,
+                             float radius) {
+	for (int i = 0; i < num; i++) {
+		kuClipModel* touch = clipModelList[i];
+		if (touch == nullptr) {
+			continue;
+		}
+		trace_s trace;
+		if (touch->renderModelHandle != -1) {
+			numRenderModelTraces++;
+			TraceRenderModel(trace, start, end, radius, trmAxis, touch);
+		} else {
+			numTranslations++;
+			collisionModelManager->Translation(&trace, start, end, trm, trmAxis, contentMask, touch->Handle(),
+			                                   touch->origin, touch->axis);
+		}
+		if (trace.fraction < results.fraction) {
+			results = trace;
+			results.contact.entityNum = EntityNumber(touch->entity);
+			results.contact.clipModelId = touch->id;
+			if (results.fraction == 0.0f) {
+				break;
+			}
+		}
+	}
+}
 
 bool kuClip::Translation(trace_s& results, const kuVec3& start, const kuVec3& end, const kuClipModel* mdl,
                          const kuMat3& trmAxis, int contentMask, const kuEntity* passEntity) {
-	numTranslations++;
-	memset(&results, 0, sizeof(results));
+	if (HugeTranslation(results, mdl, start, end, trmAxis)) {
+		return true;
+	}
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	if (passEntity == nullptr || passEntity->entityNumber != ENTITYNUM_WORLD) {
+		numTranslations++;
+		ClearTrace(results, end, trmAxis);
+		collisionModelManager->Translation(&results, start, end, trm, trmAxis, contentMask, 0, vec3_origin,
+		                                   mat3_identity);
+		results.contact.entityNum = results.fraction != 1.0f ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+		if (results.fraction == 0.0f) {
+			return true;
+		}
+	} else {
+		ClearTrace(results, end, trmAxis);
+	}
+	kuBounds traceBounds;
+	float radius;
+	if (trm == nullptr) {
+		traceBounds.FromPointTranslation(start, results.endPos - start);
+		radius = 0.0f;
+	} else {
+		traceBounds.FromBoundsTranslation(trm->bounds, start, trmAxis, results.endPos - start);
+		radius = trm->bounds.GetRadius();
+	}
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int num = GetTraceClipModels(traceBounds, contentMask, passEntity, clipModelList);
+	TraceClipModels(results, start, end, trm, trmAxis, contentMask, clipModelList, num, radius);
+	return results.fraction < 1.0f;
+}
+
+void kuClip::TranslationEntities(trace_s& results, const kuVec3& start, const kuVec3& end, const kuClipModel* mdl,
+                                 const kuMat3& trmAxis, int contentMask, const kuEntity* passEntity) {
+	if (HugeTranslation(results, mdl, start, end, trmAxis)) {
+		return;
+	}
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
 	results.fraction = 1.0f;
 	results.endPos = end;
 	results.endAxis = trmAxis;
-	results.contact.entityNum = ENTITYNUM_NONE;
-	const kuTraceModel* trm = mdl != nullptr ? mdl->GetTraceModel() : nullptr;
-	if (collisionModelManager != nullptr) {
-		trace_s world = results;
-		collisionModelManager->Translation(&world, start, end, trm, trmAxis, contentMask, 0, vec3_origin,
-		                                   mat3_identity);
-		if (world.fraction < results.fraction) {
-			results = world;
-			results.contact.entityNum = ENTITYNUM_WORLD;
-			results.contact.clipModelId = 0;
-		}
-	}
-	kuBounds moving;
-	if (mdl != nullptr) {
-		moving.FromTransformedBounds(mdl->bounds, vec3_origin, trmAxis);
+	kuBounds traceBounds;
+	float radius;
+	if (trm == nullptr) {
+		traceBounds.FromPointTranslation(start, end - start);
+		radius = 0.0f;
 	} else {
-		moving.Zero();
+		traceBounds.FromBoundsTranslation(trm->bounds, start, trmAxis, end - start);
+		radius = trm->bounds.GetRadius();
 	}
-	for (int i = 0; i < clipModels.Num(); i++) {
-		const kuClipModel* cm = clipModels[i];
-		if (cm == mdl || !cm->enabled || (cm->contents & contentMask) == 0 ||
-		    (passEntity != nullptr && cm->entity == passEntity)) {
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int num = GetTraceClipModels(traceBounds, contentMask, passEntity, clipModelList);
+	TraceClipModels(results, start, end, trm, trmAxis, contentMask, clipModelList, num, radius);
+}
+
+bool kuClip::Rotation(trace_s& results, const kuVec3& start, const kuRotation& rotation, const kuClipModel* mdl,
+                      const kuMat3& trmAxis, int contentMask, const kuEntity* passEntity) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	if (passEntity == nullptr || passEntity->entityNumber != ENTITYNUM_WORLD) {
+		numRotations++;
+		ClearTrace(results, start, trmAxis * rotation.ToMat3());
+		collisionModelManager->Rotation(&results, start, rotation, trm, trmAxis, contentMask, 0, vec3_origin,
+		                                mat3_identity);
+		results.contact.entityNum = results.fraction != 1.0f ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+		if (results.fraction == 0.0f) {
+			return true;
+		}
+	} else {
+		ClearTrace(results, start, trmAxis * rotation.ToMat3());
+	}
+	kuBounds traceBounds;
+	if (trm == nullptr) {
+		traceBounds.FromPointRotation(start, rotation);
+	} else {
+		traceBounds.FromBoundsRotation(trm->bounds, start, trmAxis, rotation);
+	}
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int num = GetTraceClipModels(traceBounds, contentMask, passEntity, clipModelList);
+	for (int i = 0; i < num; i++) {
+		kuClipModel* touch = clipModelList[i];
+		if (touch == nullptr || touch->renderModelHandle != -1) {
 			continue;
 		}
-		float frac;
-		if (SweepBox(start, end, moving, cm->absBounds, frac) && frac < results.fraction) {
-			results.fraction = frac;
-			results.endPos = start + (end - start) * frac;
-			results.contact.type = CONTACT_TRM_VERTEX;
-			results.contact.point = results.endPos;
-			results.contact.contents = cm->contents;
-			results.contact.entityNum = cm->entity != nullptr ? cm->entity->entityNumber : ENTITYNUM_NONE;
-			results.contact.clipModelId = cm->id;
+		numRotations++;
+		trace_s trace;
+		collisionModelManager->Rotation(&trace, start, rotation, trm, trmAxis, contentMask, touch->Handle(),
+		                                touch->origin, touch->axis);
+		if (trace.fraction < results.fraction) {
+			results = trace;
+			results.contact.entityNum = EntityNumber(touch->entity);
+			results.contact.clipModelId = touch->id;
+			if (results.fraction == 0.0f) {
+				break;
+			}
 		}
 	}
 	return results.fraction < 1.0f;
 }
 
-void kuClip::DrawClipModels(const kuVec3& eye, const float radius, const kuEntity* passEntity) const {
-	if (gameLocal.gameRenderWorld == nullptr) {
-		return;
+bool kuClip::Motion(trace_s& results, const kuVec3& start, const kuVec3& end, const kuRotation& rotation,
+                    const kuClipModel* mdl, const kuMat3& trmAxis, int contentMask, const kuEntity* passEntity) {
+	if (HugeTranslation(results, mdl, start, end, trmAxis)) {
+		return true;
 	}
-	const kuBounds near(eye - kuVec3(radius, radius, radius), eye + kuVec3(radius, radius, radius));
-	for (int i = 0; i < clipModels.Num(); i++) {
-		const kuClipModel* cm = clipModels[i];
-		if (!cm->enabled || (passEntity != nullptr && cm->entity == passEntity) ||
-		    !cm->absBounds.IntersectsBounds(near)) {
+	if (mdl != nullptr && rotation.GetAngle() != 0.0f && rotation.GetVec() != vec3_origin) {
+		if (start == end) {
+			return Rotation(results, start, rotation, mdl, trmAxis, contentMask, passEntity);
+		}
+	} else if (start != end) {
+		return Translation(results, start, end, mdl, trmAxis, contentMask, passEntity);
+	} else {
+		ClearTrace(results, start, trmAxis);
+		return false;
+	}
+	numMotions++;
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	const float radius = trm->bounds.GetRadius();
+	const bool testWorld = passEntity == nullptr || passEntity->entityNumber != ENTITYNUM_WORLD;
+
+	// translational leg
+	trace_s translationalTrace;
+	ClearTrace(translationalTrace, end, trmAxis);
+	if (testWorld) {
+		numTranslations++;
+		collisionModelManager->Translation(&translationalTrace, start, end, trm, trmAxis, contentMask, 0, vec3_origin,
+		                                   mat3_identity);
+		translationalTrace.contact.entityNum = translationalTrace.fraction != 1.0f ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+	}
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	int num = 0;
+	bool gathered = false;
+	if (translationalTrace.fraction != 0.0f) {
+		kuBounds traceBounds;
+		traceBounds.FromBoundsRotation(trm->bounds, start, trmAxis, rotation);
+		const kuVec3 dir = translationalTrace.endPos - start;
+		for (int i = 0; i < 3; i++) {
+			if (dir[i] < 0.0f) {
+				traceBounds[0][i] += dir[i];
+			} else {
+				traceBounds[1][i] += dir[i];
+			}
+		}
+		num = GetTraceClipModels(traceBounds, contentMask, passEntity, clipModelList);
+		gathered = true;
+		TraceClipModels(translationalTrace, start, end, trm, trmAxis, contentMask, clipModelList, num, radius);
+	}
+
+	// rotational leg from where the translation ended
+	const kuVec3 endPosition = translationalTrace.endPos;
+	kuRotation endRotation = rotation;
+	endRotation.SetOrigin(endPosition);
+	trace_s rotationalTrace;
+	ClearTrace(rotationalTrace, endPosition, trmAxis * rotation.ToMat3());
+	if (testWorld) {
+		numRotations++;
+		collisionModelManager->Rotation(&rotationalTrace, endPosition, endRotation, trm, trmAxis, contentMask, 0,
+		                                vec3_origin, mat3_identity);
+		rotationalTrace.contact.entityNum = rotationalTrace.fraction != 1.0f ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+	}
+	if (rotationalTrace.fraction != 0.0f) {
+		if (!gathered) {
+			kuBounds traceBounds;
+			traceBounds.FromBoundsRotation(trm->bounds, endPosition, trmAxis, endRotation);
+			num = GetTraceClipModels(traceBounds, contentMask, passEntity, clipModelList);
+		}
+		for (int i = 0; i < num; i++) {
+			kuClipModel* touch = clipModelList[i];
+			if (touch == nullptr || touch->renderModelHandle != -1) {
+				continue;
+			}
+			numRotations++;
+			trace_s trace;
+			collisionModelManager->Rotation(&trace, endPosition, endRotation, trm, trmAxis, contentMask,
+			                                touch->Handle(), touch->origin, touch->axis);
+			if (trace.fraction < rotationalTrace.fraction) {
+				rotationalTrace = trace;
+				rotationalTrace.contact.entityNum = EntityNumber(touch->entity);
+				rotationalTrace.contact.clipModelId = touch->id;
+				if (rotationalTrace.fraction == 0.0f) {
+					break;
+				}
+			}
+		}
+	}
+
+	if (rotationalTrace.fraction < 1.0f) {
+		results = rotationalTrace;
+	} else {
+		results = translationalTrace;
+		results.endAxis = rotationalTrace.endAxis;
+	}
+	results.fraction =
+	    translationalTrace.fraction > rotationalTrace.fraction ? translationalTrace.fraction : rotationalTrace.fraction;
+	return translationalTrace.fraction < 1.0f || rotationalTrace.fraction < 1.0f;
+}
+
+int kuClip::Contacts(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
+                     const float depth, const kuClipModel* mdl, const kuMat3& trmAxis, int contentMask,
+                     const kuEntity* passEntity) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	int numContactsFound = 0;
+	if (passEntity == nullptr || passEntity->entityNumber != ENTITYNUM_WORLD) {
+		numContacts++;
+		numContactsFound = collisionModelManager->Contacts(contacts, maxContacts, start, dir, depth, trm, trmAxis,
+		                                                   contentMask, 0, vec3_origin, mat3_identity);
+		for (int i = 0; i < numContactsFound; i++) {
+			contacts[i].entityNum = ENTITYNUM_WORLD;
+			contacts[i].clipModelId = 0;
+		}
+	}
+	if (numContactsFound >= maxContacts) {
+		return numContactsFound;
+	}
+	kuBounds traceBounds;
+	if (trm == nullptr) {
+		traceBounds[0] = start - kuVec3(depth, depth, depth);
+		traceBounds[1] = start + kuVec3(depth, depth, depth);
+	} else {
+		traceBounds.FromTransformedBounds(trm->bounds, start, trmAxis);
+		traceBounds.ExpandSelf(depth);
+	}
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int num = GetTraceClipModels(traceBounds, contentMask, passEntity, clipModelList);
+	for (int i = 0; i < num; i++) {
+		kuClipModel* touch = clipModelList[i];
+		if (touch == nullptr || touch->renderModelHandle != -1) {
 			continue;
 		}
-		gameLocal.gameRenderWorld->DebugBounds(cm->IsRenderModel() ? colorCyan : colorRed, cm->absBounds);
+		numContacts++;
+		const int n = collisionModelManager->Contacts(contacts + numContactsFound, maxContacts - numContactsFound,
+		                                              start, dir, depth, trm, trmAxis, contentMask, touch->Handle(),
+		                                              touch->origin, touch->axis);
+		for (int j = 0; j < n; j++) {
+			contacts[numContactsFound].entityNum = EntityNumber(touch->entity);
+			contacts[numContactsFound].clipModelId = touch->id;
+			numContactsFound++;
+		}
+		if (numContactsFound >= maxContacts) {
+			break;
+		}
+	}
+	return numContactsFound;
+}
+
+int kuClip::Contents(const kuVec3& start, const kuClipModel* mdl, const kuMat3& trmAxis, int contentMask,
+                     const kuEntity* passEntity) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	int contents = 0;
+	if (passEntity == nullptr || passEntity->entityNumber != ENTITYNUM_WORLD) {
+		numContents++;
+		contents = collisionModelManager->Contents(start, trm, trmAxis, contentMask, 0, vec3_origin, mat3_identity);
+	}
+	kuBounds traceBounds;
+	if (trm == nullptr) {
+		traceBounds[0] = start;
+		traceBounds[1] = start;
+	} else if (!AxisIsIdentity(trmAxis)) {
+		traceBounds.FromTransformedBounds(trm->bounds, start, trmAxis);
+	} else {
+		traceBounds[0] = trm->bounds[0] + start;
+		traceBounds[1] = trm->bounds[1] + start;
+	}
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int num = GetTraceClipModels(traceBounds, -1, passEntity, clipModelList);
+	for (int i = 0; i < num; i++) {
+		kuClipModel* touch = clipModelList[i];
+		if (touch == nullptr || touch->renderModelHandle != -1) {
+			continue;
+		}
+		if ((touch->contents & contentMask) == 0 || (touch->contents & ~contents) == 0) {
+			continue;
+		}
+		numContents++;
+		if (collisionModelManager->Contents(start, trm, trmAxis, -1, touch->Handle(), touch->origin, touch->axis)) {
+			contents |= touch->contents & contentMask;
+		}
+	}
+	return contents;
+}
+
+bool kuClip::TraceBounds(trace_s& results, const kuVec3& start, const kuVec3& end, const kuBounds& bounds,
+                         int contentMask, const kuEntity* passEntity) {
+	temporaryClipModel.LoadModel(kuTraceModel(bounds), true);
+	return Translation(results, start, end, &temporaryClipModel, mat3_identity, contentMask, passEntity);
+}
+
+void kuClip::TranslationModel(trace_s& results, const kuVec3& start, const kuVec3& end, const kuClipModel* mdl,
+                              const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+                              const kuMat3& modelAxis) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	numTranslations++;
+	collisionModelManager->Translation(&results, start, end, trm, trmAxis, contentMask, model, modelOrigin, modelAxis);
+}
+
+void kuClip::RotationModel(trace_s& results, const kuVec3& start, const kuRotation& rotation, const kuClipModel* mdl,
+                           const kuMat3& trmAxis, int contentMask, int model, const kuVec3& modelOrigin,
+                           const kuMat3& modelAxis) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	numRotations++;
+	collisionModelManager->Rotation(&results, start, rotation, trm, trmAxis, contentMask, model, modelOrigin,
+	                                modelAxis);
+}
+
+int kuClip::ContactsModel(contactInfo_t* contacts, const int maxContacts, const kuVec3& start, const kuVec6& dir,
+                          const float depth, const kuClipModel* mdl, const kuMat3& trmAxis, int contentMask, int model,
+                          const kuVec3& modelOrigin, const kuMat3& modelAxis) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	numContacts++;
+	return collisionModelManager->Contacts(contacts, maxContacts, start, dir, depth, trm, trmAxis, contentMask, model,
+	                                       modelOrigin, modelAxis);
+}
+
+int kuClip::ContentsModel(const kuVec3& start, const kuClipModel* mdl, const kuMat3& trmAxis, int contentMask,
+                          int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) {
+	const kuTraceModel* trm = TraceModelForClipModel(mdl);
+	numContents++;
+	return collisionModelManager->Contents(start, trm, trmAxis, contentMask, model, modelOrigin, modelAxis);
+}
+
+// ---- debugging --------------------------------------------------------------------
+
+bool kuClip::GetModelContactFeature(const contactInfo_t& contact, const kuClipModel* clipModel,
+                                    kuFixedWinding& winding) const {
+	winding.Clear();
+	int handle;
+	if (clipModel == nullptr) {
+		handle = 0;
+	} else if (clipModel->renderModelHandle != -1) {
+		winding.AddPoint(contact.point);
+		return true;
+	} else if (clipModel->traceModelIndex != -1) {
+		const kuTraceModel* trm = kuClipModel::GetCachedTraceModel(clipModel->traceModelIndex);
+		handle = trm != nullptr ? collisionModelManager->SetupTrmModel(*trm, clipModel->material) : 0;
+	} else {
+		handle = clipModel->collisionModelHandle;
+	}
+	kuVec3 start, end;
+	switch (contact.type) {
+		case CONTACT_EDGE:
+			collisionModelManager->GetModelEdge(handle, contact.modelFeature, start, end);
+			winding.AddPoint(start);
+			winding.AddPoint(end);
+			break;
+		case CONTACT_MODEL_VERTEX:
+			collisionModelManager->GetModelVertex(handle, contact.modelFeature, start);
+			winding.AddPoint(start);
+			break;
+		case CONTACT_TRM_VERTEX:
+			collisionModelManager->GetModelPolygon(handle, contact.modelFeature, winding);
+			break;
+		default:
+			break;
+	}
+	if (clipModel != nullptr) {
+		for (int i = 0; i < winding.GetNumPoints(); i++) {
+			kuVec3 p = winding[i].ToVec3();
+			p = clipModel->origin + p.x * clipModel->axis[0] + p.y * clipModel->axis[1] + p.z * clipModel->axis[2];
+			winding[i].x = p.x;
+			winding[i].y = p.y;
+			winding[i].z = p.z;
+		}
+	}
+	return true;
+}
+
+bool kuClip::DrawModelContactFeature(const contactInfo_t& contact, const kuClipModel* clipModel, int lifetime) const {
+	kuRenderWorld* rw = gameLocal.gameRenderWorld;
+	if (rw == nullptr) {
+		return false;
+	}
+	kuFixedWinding winding;
+	if (!GetModelContactFeature(contact, clipModel, winding)) {
+		return false;
+	}
+	kuMat3 axis = contact.normal.ToMat3();
+	if (winding.GetNumPoints() == 1) {
+		const kuVec3 p = winding[0].ToVec3();
+		rw->DebugLine(colorCyan, p, p + 2.0f * axis[0], lifetime);
+		rw->DebugLine(colorWhite, p - 1.0f * axis[1], p + 1.0f * axis[1], lifetime);
+		rw->DebugLine(colorWhite, p - 1.0f * axis[2], p + 1.0f * axis[2], lifetime);
+	} else {
+		for (int i = 0; i < winding.GetNumPoints(); i++) {
+			rw->DebugLine(colorCyan, winding[i].ToVec3(), winding[(i + 1) % winding.GetNumPoints()].ToVec3(), lifetime);
+		}
+	}
+	axis[0] = -axis[0];
+	axis[2] = -axis[2];
+	if (contact.material != nullptr) {
+		rw->DrawTextA(contact.material->GetName(), winding.GetCenter() - 4.0f * axis[2], 0.1f, colorWhite, axis, 1,
+		              5000);
+	}
+	return true;
+}
+
+void kuClip::DrawClipModels(const kuVec3& eye, const float radius, const kuEntity* passEntity) {
+	const kuBounds bounds(eye - kuVec3(radius, radius, radius), eye + kuVec3(radius, radius, radius));
+	kuClipModel* clipModelList[MAX_QUERY_CLIP_MODELS];
+	const int num = ClipModelsTouchingBounds(bounds, -1, clipModelList, MAX_QUERY_CLIP_MODELS);
+	for (int i = 0; i < num; i++) {
+		const kuClipModel* clipModel = clipModelList[i];
+		if (passEntity != nullptr && clipModel->entity == passEntity) {
+			continue;
+		}
+		if (clipModel->renderModelHandle != -1) {
+			if (gameLocal.gameRenderWorld != nullptr) {
+				gameLocal.gameRenderWorld->DebugBounds(colorCyan, clipModel->absBounds);
+			}
+		} else if (collisionModelManager != nullptr) {
+			collisionModelManager->DrawModel(clipModel->Handle(), clipModel->origin, clipModel->axis, eye, radius);
+		}
 	}
 }
 
 void kuClip::PrintStatistics() {
-	kuLib::Printf("t = %-3d, touch = %-3d\n", numTranslations, numTouches);
-	numTranslations = 0;
-	numTouches = 0;
+	gameLocal.Printf("t = %-3d, r = %-3d, m = %-3d, render = %-3d, contents = %-3d, contacts = %-3d\n", numTranslations,
+	                 numRotations, numMotions, numRenderModelTraces, numContents, numContacts);
+	numTranslations = numRotations = numMotions = numRenderModelTraces = numContents = numContacts = 0;
 }

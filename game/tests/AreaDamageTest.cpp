@@ -49,23 +49,24 @@ TEST_F(AreaDamageTest, DamageFallsOffFromEachTargetsEdgeAndPushesFollow) {
 	gameLocal.RadiusDamage(o, rocket, gunner, spared, still, "damage_full", 2.0f);
 	(void)walled;
 	EXPECT_EQ(Calls(),
+	          // in the clip world's order: the most recently linked first
 	          (std::vector<std::string>{
-	              "Damage gunner inflictor=rocket attacker=gunner dir=0 -30 24 def=damage_full scale=0.39 loc=-1",
-	              "Damage head inflictor=rocket attacker=gunner dir=0 -60 24 def=damage_full scale=0.24 loc=-1",
-	              "Damage inside inflictor=rocket attacker=gunner dir=0 0 24 def=damage_full scale=2 loc=-1",
-	              "Damage edge inflictor=rocket attacker=gunner dir=58 0 24 def=damage_full scale=1 loc=-1",
-	              "Damage still inflictor=rocket attacker=gunner dir=30 0 24 def=damage_full scale=1.56 loc=-1",
 	              "Damage walled inflictor=rocket attacker=gunner dir=-60 0 24 def=damage_full scale=0.96 loc=-1",
+	              "Damage still inflictor=rocket attacker=gunner dir=30 0 24 def=damage_full scale=1.56 loc=-1",
+	              "Damage edge inflictor=rocket attacker=gunner dir=58 0 24 def=damage_full scale=1 loc=-1",
+	              "Damage inside inflictor=rocket attacker=gunner dir=0 0 24 def=damage_full scale=2 loc=-1",
+	              "Damage head inflictor=rocket attacker=gunner dir=0 -60 24 def=damage_full scale=0.24 loc=-1",
+	              "Damage gunner inflictor=rocket attacker=gunner dir=0 -30 24 def=damage_full scale=0.39 loc=-1",
 	              // pushes: push 300 x power 2, the attacker and its head at the attacker push scale 0.5
-	              Impulse("gunner", "1000 -30 0", "0 -300 300"),
-	              Impulse("head", "1000 -60 0", "0 -300 300"),
-	              Impulse("inside", "1000 0 0", "0 0 600"),  // centred on the origin: straight up
-	              Impulse("edge", "1058 0 0", "600 0 600"),
-	              Impulse("atRadius", "1108 0 0", "600 0 600"),
-	              Impulse("corner", "1060 80 0", "360 480 600"),
-	              Impulse("inert", "1000 0 40", "0 0 1200"),
-	              Impulse("shielded", "1000 0 -40", "0 0 0"),
 	              Impulse("spared", "970 0 0", "-600 0 600"),
+	              Impulse("shielded", "1000 0 -40", "0 0 0"),
+	              Impulse("inert", "1000 0 40", "0 0 1200"),
+	              Impulse("corner", "1060 80 0", "360 480 600"),
+	              Impulse("atRadius", "1108 0 0", "600 0 600"),
+	              Impulse("edge", "1058 0 0", "600 0 600"),
+	              Impulse("inside", "1000 0 0", "0 0 600"),  // centred on the origin: straight up
+	              Impulse("head", "1000 -60 0", "0 -300 300"),
+	              Impulse("gunner", "1000 -30 0", "0 -300 300"),
 	          }));
 }
 
@@ -94,10 +95,10 @@ TEST_F(AreaDamageTest, DefinitionDefaultsAndLimits) {
 	    {"damage_empty",
 	     kuVec3(1000, 0, 0),
 	     kuVec3(1033, 0, 0),
-	     {"Damage attacker inflictor=- attacker=attacker dir=0 0 24 def=damage_empty scale=0.5 loc=-1",
-	      "Damage other inflictor=- attacker=attacker dir=33 0 24 def=damage_empty scale=0.5 loc=-1",
-	      "Impulse attacker by=@ id=0 point=1000 0 0 impulse=0 0 0",
-	      "Impulse other by=@ id=0 point=1033 0 0 impulse=2000 0 2000"}},
+	     {"Damage other inflictor=- attacker=attacker dir=33 0 24 def=damage_empty scale=0.5 loc=-1",
+	      "Damage attacker inflictor=- attacker=attacker dir=0 0 24 def=damage_empty scale=0.5 loc=-1",
+	      "Impulse other by=@ id=0 point=1033 0 0 impulse=2000 0 2000",
+	      "Impulse attacker by=@ id=0 point=1000 0 0 impulse=0 0 0"}},
 	    // radius 0 acts as 1; push 0 pushes nothing
 	    {"damage_tiny",
 	     kuVec3(1000, 40, 0),
@@ -162,7 +163,7 @@ TEST_F(AreaDamageTest, MultiplayerTakesTheMultiplayerDefinitionAndSparesDeadPlay
 	    calls,
 	    (std::vector<std::string>{"Damage crate inflictor=- attacker=- dir=0 0 24 def=damage_mp_only scale=1 loc=-1"}));
 	ASSERT_EQ(alive.size(), 2u);
-	EXPECT_EQ(alive[0].rfind("Damage " + std::string(Player()->GetName()), 0), 0u) << alive[0];
+	EXPECT_EQ(alive[1].rfind("Damage " + std::string(Player()->GetName()), 0), 0u) << alive[1];
 }
 
 TEST_F(AreaDamageTest, TheLocalPlayerShakesAndSplashKillsAreCountedForTheAttackingPlayer) {
@@ -179,8 +180,9 @@ TEST_F(AreaDamageTest, TheLocalPlayerShakesAndSplashKillsAreCountedForTheAttacki
 	gameLocal.RadiusDamage(kuVec3(1000, 0, 0), rocket, player, nullptr, nullptr, "damage_nopush", 1.0f);
 	EXPECT_EQ(player->numProjectileKills, 1);  // the living actor; not the corpse, not the crate
 	EXPECT_EQ(Calls().size(), 5u);
-	EXPECT_EQ(Calls()[0].rfind("Damage " + std::string(player->GetName()), 0), 0u);
-	EXPECT_EQ(Calls()[1], std::string("Shake ") + player->GetName() + " 10");
+	// the player was linked first, so it is damaged last, and shakes right after
+	EXPECT_EQ(Calls()[3].rfind("Damage " + std::string(player->GetName()), 0), 0u);
+	EXPECT_EQ(Calls()[4], std::string("Shake ") + player->GetName() + " 10");
 	// an inflictor that is no projectile counts nothing
 	victim->health = 100;
 	gameLocal.RadiusDamage(kuVec3(1000, 0, 0), crate, player, nullptr, nullptr, "damage_nopush", 1.0f);
@@ -192,20 +194,20 @@ TEST_F(AreaDamageTest, PushesLeaveProjectilesAndRenderModelsAndMovePlayersOnlySt
 	player->Place(Box(kuVec3(1000, 10, 0), 8));
 	Spawn<kuProbeProjectile>("rocket", Box(kuVec3(1000, 20, 0), 4));
 	kuProbeEntity* decor = Spawn<kuProbeEntity>("decor", Box(kuVec3(1000, 30, 0), 4));
-	decor->probePhysics.clipModel.renderModelHandle = 3;
+	decor->probePhysics.clipModel.LoadModel(3);
 	kuProbeEntity* crate = Spawn<kuProbeEntity>("crate", Box(kuVec3(1030, 0, 0), 4));
 	kuProbeEntity* pusher = Spawn<kuProbeEntity>("pusher", Box(kuVec3(970, 0, 0), 4));
 	(void)crate;
 	gameLocal.RadiusPush(kuVec3(1000, 0, 0), 64, 100, pusher, nullptr, 0.5f, false);
 	EXPECT_EQ(Calls(), (std::vector<std::string>{
-	                       Impulse("crate", "1030 0 0", "100 0 100"),
 	                       Impulse("pusher", "970 0 0", "-50 0 50"),
+	                       Impulse("crate", "1030 0 0", "100 0 100"),
 	                   }));
 	Calls().clear();
 	gameLocal.RadiusPush(kuVec3(1000, 0, 0), 64, 100, nullptr, pusher, 1.0f, true);
 	EXPECT_EQ(Calls(), (std::vector<std::string>{
-	                       Impulse(player->GetName(), "1000 10 0", "0 0 100"),
 	                       Impulse("crate", "1030 0 0", "0 0 100"),
+	                       Impulse(player->GetName(), "1000 10 0", "0 0 100"),
 	                   }));
 }
 
@@ -218,7 +220,7 @@ TEST_F(AreaDamageTest, KillBoxFilters) {
 	Spawn<kuProbeEntity>("crate", Box(kuVec3(1010, 0, 0), 4));
 	Spawn<kuProbeEntity>("inert", Box(kuVec3(990, 0, 0), 4), CONTENTS_SOLID, false);
 	kuProbeEntity* decor = Spawn<kuProbeEntity>("decor", Box(kuVec3(1000, 0, 10), 4));
-	decor->probePhysics.clipModel.renderModelHandle = 1;
+	decor->probePhysics.clipModel.LoadModel(1);
 	kuProbeEntity* apart = Spawn<kuProbeEntity>("apart", Box(kuVec3(1000, 0, -10), 4));
 	arriving->probePhysics.apart.push_back(&apart->probePhysics.clipModel);
 	Spawn<kuProbeEntity>("trigger", Box(kuVec3(1000, 5, 5), 4), CONTENTS_TRIGGER);
@@ -227,9 +229,9 @@ TEST_F(AreaDamageTest, KillBoxFilters) {
 	const std::string telefrag = " inflictor=arriving attacker=arriving dir=0 0 0 def=damage_telefrag scale=1 loc=-1";
 	gameLocal.KillBox(arriving, false);
 	EXPECT_EQ(Calls(), (std::vector<std::string>{
-	                       "Damage " + std::string(player->GetName()) + telefrag,
-	                       "TeleportDeath jumper killer=" + std::to_string(arriving->entityNumber),
 	                       "Damage crate" + telefrag,
+	                       "TeleportDeath jumper killer=" + std::to_string(arriving->entityNumber),
+	                       "Damage " + std::string(player->GetName()) + telefrag,
 	                   }));
 	Calls().clear();
 	gameLocal.KillBox(arriving, true);  // only players in the middle of a teleport

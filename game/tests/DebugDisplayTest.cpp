@@ -187,7 +187,11 @@ TEST_F(DebugDisplayTest, DelegatedOverlaysDrawOnlyWhenAsked) {
 	     {}},
 	    {&ai_showPaths, {Bounds(colorRed, kuBounds(kuVec3(-4, -4, -8), kuVec3(4, 4, 64)), kuVec3(2100, 0, 0))}, {}},
 	    {&g_showCollisionWorld, {}, {"DrawModel 0 | 0 0 0 | " + V(at) + " | 128"}},
-	    {&g_showCollisionModels, {Bounds(colorRed, Box(kuVec3(2050, 0, 0), 8))}, {}},
+	    // a trace-model clip model draws as the collision model manager's trace-model slot
+	    {&g_showCollisionModels,
+	     {},
+	     {"DrawModel " + std::to_string(CM_TRACE_MODEL_HANDLE) + " | 2050 0 0 | " + V(at + kuVec3(0, 0, 68)) +
+	      " | 128"}},
 	    {&g_showTriggers, {Bounds(colorOrange, Box(kuVec3(2200, 0, 0), 16))}, {}},
 	};
 	for (const auto& c : cases) {
@@ -247,8 +251,12 @@ TEST_F(DebugDisplayTest, CollisionTracesPrintAndResetTheCounters) {
 	g_showCollisionTraces.SetBool(true);
 	Draw();
 	Draw();
-	EXPECT_NE(testCommon.prints.find("t = 2  , touch = 0  \n"), std::string::npos) << testCommon.prints;
-	EXPECT_NE(testCommon.prints.find("t = 0  , touch = 0  \n"), std::string::npos) << testCommon.prints;
+	EXPECT_NE(testCommon.prints.find("t = 2  , r = 0  , m = 0  , render = 0  , contents = 0  , contacts = 0  \n"),
+	          std::string::npos)
+	    << testCommon.prints;
+	EXPECT_NE(testCommon.prints.find("t = 0  , r = 0  , m = 0  , render = 0  , contents = 0  , contacts = 0  \n"),
+	          std::string::npos)
+	    << testCommon.prints;
 }
 
 TEST_F(DebugDisplayTest, NavigationTestsTakeTheSetOfTheIndexWhenItIsLoaded) {

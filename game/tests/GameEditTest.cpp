@@ -57,20 +57,19 @@ template <class Base>
 class PlacedPhysics : public Base {
 public:
 	kuClipModel clipModel;
+	kuBounds placed = bounds_zero;
 	bool atRest = true;
 
 	void Place(kuEntity* owner, const kuBounds& abs) {
-		clipModel.entity = owner;
-		clipModel.id = 0;
-		clipModel.absBounds = abs;
-		clipModel.bounds = abs.Translate(-abs.GetCenter());
-		clipModel.contents = CONTENTS_SOLID;
+		placed = abs;
+		clipModel.LoadModel(kuTraceModel(abs.Translate(-abs.GetCenter())), true);
+		clipModel.SetContents(CONTENTS_SOLID);
 		Base::SetOrigin(abs.GetCenter());
-		clipModel.Link(gameLocal.clip);
+		clipModel.Link(gameLocal.clip, owner, 0, abs.GetCenter(), mat3_identity);
 	}
 	int GetNumClipModels() const override { return 1; }
 	kuClipModel* GetClipModel(int) const override { return const_cast<kuClipModel*>(&clipModel); }
-	const kuBounds& GetAbsBounds(int) const override { return clipModel.absBounds; }
+	const kuBounds& GetAbsBounds(int) const override { return placed; }
 	bool IsAtRest() const override { return atRest; }
 };
 
@@ -143,11 +142,9 @@ protected:
 		af->GetAFPhysics()->AddBody(new kuAFBody("pelvis", kuVec3(200, 0, 0), mat3_identity));
 		af->GetAFPhysics()->AddBody(new kuAFBody("head", head.GetCenter(), mat3_identity));
 		kuClipModel& cm = clipModels.emplace_back();
-		cm.entity = af;
-		cm.id = 1;
-		cm.absBounds = head;
-		cm.contents = CONTENTS_BODY;
-		cm.Link(gameLocal.clip);
+		cm.LoadModel(kuTraceModel(head.Translate(-head.GetCenter())), true);
+		cm.SetContents(CONTENTS_BODY);
+		cm.Link(gameLocal.clip, af, 1, head.GetCenter(), mat3_identity);
 		return af;
 	}
 	// One tick of the drag tool with the player looking along yaw and the attack button held or not.

@@ -421,14 +421,10 @@ protected:
 
 	// A solid box of the entity in the game's clip world, where the hit report's trace looks.
 	static std::unique_ptr<kuClipModel> Solid(kuEntity* ent, const kuVec3& origin, float size) {
-		auto cm = std::make_unique<kuClipModel>();
-		cm->entity = ent;
-		cm->enabled = true;
-		cm->contents = CONTENTS_SOLID;
-		cm->origin = origin;
-		cm->bounds = kuBounds(kuVec3(-size, -size, -size), kuVec3(size, size, size));
-		cm->absBounds = kuBounds(origin - kuVec3(size, size, size), origin + kuVec3(size, size, size));
-		cm->Link(gameLocal.clip);
+		auto cm = std::make_unique<kuClipModel>(
+		    kuTraceModel(kuBounds(kuVec3(-size, -size, -size), kuVec3(size, size, size))));
+		cm->SetContents(CONTENTS_SOLID);
+		cm->Link(gameLocal.clip, ent, 0, origin, mat3_identity);
 		return cm;
 	}
 

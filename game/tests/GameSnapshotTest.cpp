@@ -133,13 +133,14 @@ TEST_F(SnapshotTest, AClientMirrorsARecordedCapture) {
 	EXPECT_TRUE(Box(nc)->snapshotNode.InList());
 	EXPECT_EQ(Box(na)->snapshotSize, static_cast<int>(ObjectBytes(capture[0], SNAPOBJ_ENTITIES + na).size()));
 
-	kuNetBox* aBefore = Box(na);
-	kuNetBox* bBefore = Box(nb);
+	const int aSerial = Box(na)->spawnSerial;
+	const int bSerial = Box(nb)->spawnSerial;
 	gameLocal.ClientReadSnapshot(Delivered(capture[0], capture[1]));
-	EXPECT_EQ(Box(na), aBefore) << "updated in place";
+	ASSERT_NE(Box(na), nullptr);
+	EXPECT_EQ(Box(na)->spawnSerial, aSerial) << "updated in place";
 	EXPECT_EQ(Box(na)->value, 12);
-	EXPECT_NE(Box(nb), bBefore) << "respawned";
 	ASSERT_NE(Box(nb), nullptr);
+	EXPECT_NE(Box(nb)->spawnSerial, bSerial) << "respawned";
 	EXPECT_EQ(Box(nb)->value, 23);
 	EXPECT_EQ(gameLocal.spawnIds[nb], b2SpawnId);
 	EXPECT_EQ(Box(nc), nullptr) << "an empty object deletes";
@@ -150,7 +151,8 @@ TEST_F(SnapshotTest, AClientMirrorsARecordedCapture) {
 	kuSnapShot stale = capture[2];
 	stale.GetObjectStateByIndex(stale.FindObjectIndexByID(SNAPOBJ_ENTITIES + na)).stale = true;
 	gameLocal.ClientReadSnapshot(stale);
-	ASSERT_EQ(Box(na), aBefore);
+	ASSERT_NE(Box(na), nullptr);
+	EXPECT_EQ(Box(na)->spawnSerial, aSerial) << "hidden, not deleted";
 	EXPECT_TRUE(Box(na)->fl.snapshotStale);
 	EXPECT_FALSE(Box(na)->snapshotNode.InList());
 	EXPECT_EQ(Box(na)->modelFrees, 1);

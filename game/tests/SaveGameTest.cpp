@@ -793,42 +793,48 @@ TEST_F(SaveGameTest, RecordsRoundTripWithTheirSizes) {
 }
 
 TEST_F(SaveGameTest, ClipModelsAndTheTraceModelCacheRoundTrip) {
-	kuTraceModel trm(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4)));
-	kuClipModel::AllocTraceModel(trm, 512.0f, kuVec3(0, 0, 1), mat3_identity);
+	gameLocal.clip.Init();
+	const kuTraceModel trm(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4)));
 	kuEntity* owner = static_cast<kuEntity*>(kuClass::CreateInstance("SaveEntity"));
-	kuClipModel clip;
-	clip.entity = owner;
-	clip.id = 3;
-	clip.collisionModelName = "models/crate";
-	clip.traceModelIndex = 0;
-	clip.linked = true;
 	SaveFiles files;
-	files.Write([&](kuSaveGame& save) {
-		save.AddObject(owner);
-		save.WriteObjectList();
-		save.WriteClipModel(&clip);
-		save.WriteClipModel(nullptr);
-	});
+	int handle = -1;
+	{
+		kuClipModel clip(trm);
+		handle = clip.GetTraceModelHandle();
+		clip.Link(gameLocal.clip, owner, 3, kuVec3(10, 0, 0), mat3_identity);
+		files.Write([&](kuSaveGame& save) {
+			save.AddObject(owner);
+			save.WriteObjectList();
+			kuClipModel::SaveTraceModels(&save);
+			save.WriteClipModel(&clip);
+			save.WriteClipModel(nullptr);
+		});
+	}
 	delete owner;
 	kuClipModel::ClearTraceModelCache();
 	kuRestoreGame restore = files.Reader();
 	restore.CreateObjects();
+	kuClipModel::RestoreTraceModels(&restore);
 	kuClipModel* first = nullptr;
-	kuClipModel* second = &clip;
+	kuClipModel* second = reinterpret_cast<kuClipModel*>(&files);
 	restore.ReadClipModel(first);
 	restore.ReadClipModel(second);
-	restore.RestoreObjects();
 	ASSERT_NE(first, nullptr);
+	ASSERT_NE(kuClipModel::GetTraceModelEntry(handle), nullptr);
+	EXPECT_EQ(kuClipModel::GetTraceModelEntry(handle)->refCount, 1);  // the count restarts at 0
+	restore.RestoreObjects();
 	EXPECT_EQ(second, nullptr);
-	EXPECT_TRUE(first->entity != nullptr && first->entity->IsType(SaveEntity::Type));
-	EXPECT_EQ(first->id, 3);
-	EXPECT_STREQ(first->collisionModelName.c_str(), "models/crate");
-	EXPECT_TRUE(first->linked);
-	ASSERT_EQ(kuClipModel::NumCachedTraceModels(), 1);
-	EXPECT_TRUE(kuClipModel::GetCachedTraceModel(0)->trm == trm);
-	EXPECT_EQ(kuClipModel::GetCachedTraceModel(0)->volume, 512.0f);
-	delete first->entity;
+	EXPECT_TRUE(first->GetEntity() != nullptr && first->GetEntity()->IsType(SaveEntity::Type));
+	EXPECT_EQ(first->GetId(), 3);
+	EXPECT_TRUE(first->IsLinked());
+	EXPECT_EQ(first->GetOrigin(), kuVec3(10, 0, 0));
+	EXPECT_EQ(first->GetTraceModelHandle(), handle);
+	EXPECT_NE(handle & TRACE_MODEL_SAVED, 0);
+	ASSERT_NE(kuClipModel::GetCachedTraceModel(handle), nullptr);
+	EXPECT_TRUE(*kuClipModel::GetCachedTraceModel(handle) == trm);
+	delete first->GetEntity();
 	delete first;
+	gameLocal.clip.Shutdown();
 }
 
 // ---- the event queues --------------------------------------------------------

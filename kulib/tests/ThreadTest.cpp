@@ -91,6 +91,36 @@ TEST_F(ThreadTest, SignalsDuringARunGiveExactlyOneMoreRun) {
 	EXPECT_TRUE(worker.IsWorkDone());
 }
 
+#if defined(KU_PLANT_RACE)
+// Built only with KU_PLANT_RACE: a counter two threads bump without a lock, so a ThreadSanitizer run can
+// show that it still fails on a race in our own code whatever its suppressions say.
+class kuRacingThread : public kuSysThread {
+public:
+	int* counter = nullptr;
+	~kuRacingThread() override { StopThread(true); }
+
+protected:
+	int Run() override {
+		for (int i = 0; i < 1000; i++) {
+			(*counter)++;
+		}
+		return 0;
+	}
+};
+
+TEST_F(ThreadTest, PlantedRace) {
+	int counter = 0;
+	kuRacingThread racer;
+	racer.counter = &counter;
+	ASSERT_TRUE(racer.StartThread("racer", CORE_ANY));
+	for (int i = 0; i < 1000; i++) {
+		counter++;
+	}
+	racer.StopThread(true);
+	EXPECT_GT(counter, 0);
+}
+#endif
+
 TEST_F(ThreadTest, ManyRoundsOfWorkLoseNoWakeUp) {
 	kuCountingThread worker;
 	ASSERT_TRUE(worker.StartWorkerThread("rounds", CORE_ANY));

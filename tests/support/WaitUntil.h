@@ -2,12 +2,13 @@
 #define TESTS_SUPPORT_WAITUNTIL_H
 
 // Threading tests wait for outcomes, never for fixed times: a generous bound
-// that only a broken build reaches.
+// that only a broken build reaches. A sanitized engine process can take tens
+// of seconds to start on a machine that also builds, so the bound is minutes.
 
 #include "sys/Sys.h"
 #include "sys/Threading.h"
 
-const int LONG_TIMEOUT_MS = 10000;
+const int LONG_TIMEOUT_MS = 120000;
 
 // Polls with yields; false when the condition did not come true in time.
 template <class predicate_t>

@@ -28,6 +28,9 @@ class kuNetBox : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuNetBox);
 	int value = 0;
+	// which spawn made this object: tells a respawn from an update without comparing addresses
+	int spawnSerial = 0;
+	static inline int spawnsMade = 0;
 	int modelFrees = 0;
 	int clientThinks = 0;
 	std::vector<std::string> damage;
@@ -35,6 +38,7 @@ public:
 	kuJointMat joints[2] = {};
 
 	void Spawn() {
+		spawnSerial = ++spawnsMade;
 		value = spawnArgs.GetInt("value");
 		fl.takedamage = spawnArgs.GetBool("takedamage");
 		predictionKey = spawnArgs.GetInt("predictionKey", "-1");

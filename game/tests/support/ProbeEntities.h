@@ -11,6 +11,7 @@
 // program: it defines the probe classes.
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,29 +60,29 @@ public:
 	bool hasClipModel = false;
 	int clipMask = -1;
 	std::vector<const kuClipModel*> apart;  // clip models it touches without overlapping
+	kuBounds placed = bounds_zero;          // the bounds it was placed at (the clip model's grow by the epsilon)
 
+	// A box trace model of the bounds about their centre, linked there for the owner.
 	void Place(kuEntity* owner, const kuBounds& abs, int contents) {
-		clipModel.entity = owner;
-		clipModel.id = 0;
-		clipModel.absBounds = abs;
-		clipModel.bounds = abs.Translate(-abs.GetCenter());
-		clipModel.origin = abs.GetCenter();
-		clipModel.contents = contents;
-		SetOrigin(abs.GetCenter());
+		const kuVec3 center = abs.GetCenter();
+		placed = abs;
+		clipModel.LoadModel(kuTraceModel(abs.Translate(-center)), true);
+		clipModel.SetContents(contents);
+		SetOrigin(center);
 		hasClipModel = true;
-		clipModel.Link(gameLocal.clip);
+		clipModel.Link(gameLocal.clip, owner, 0, center, mat3_identity);
 	}
 	int GetNumClipModels() const override { return hasClipModel ? 1 : 0; }
 	kuClipModel* GetClipModel(int) const override {
 		return hasClipModel ? const_cast<kuClipModel*>(&clipModel) : nullptr;
 	}
 	int GetClipMask(int) const override { return clipMask; }
-	int GetContents(int) const override { return hasClipModel ? clipModel.contents : 0; }
+	int GetContents(int) const override { return hasClipModel ? clipModel.GetContents() : 0; }
 	const kuBounds& GetBounds(int id) const override {
-		return hasClipModel ? clipModel.bounds : kuPhysics_Static::GetBounds(id);
+		return hasClipModel ? clipModel.GetBounds() : kuPhysics_Static::GetBounds(id);
 	}
 	const kuBounds& GetAbsBounds(int id) const override {
-		return hasClipModel ? clipModel.absBounds : kuPhysics_Static::GetAbsBounds(id);
+		return hasClipModel ? placed : kuPhysics_Static::GetAbsBounds(id);
 	}
 	int ClipContents(const kuClipModel* model) const override {
 		for (const kuClipModel* other : apart) {
@@ -89,8 +90,8 @@ public:
 				return 0;
 			}
 		}
-		return hasClipModel && model != &clipModel && clipModel.absBounds.IntersectsBounds(model->absBounds)
-		           ? model->contents
+		return hasClipModel && model != &clipModel && clipModel.GetAbsBounds().IntersectsBounds(model->GetAbsBounds())
+		           ? model->GetContents()
 		           : 0;
 	}
 };
@@ -308,8 +309,20 @@ public:
 	std::vector<std::string> calls;
 	float sweepFraction = 1.0f;
 
+	kuBounds trmBounds = bounds_zero;  // of the last trace model set up
+
+	int SetupTrmModel(const kuTraceModel& trm, const kuMaterial*) override {
+		trmBounds = trm.bounds;
+		return CM_TRACE_MODEL_HANDLE;
+	}
+	// The world's model records the sweep; a trace model set up for a clip model is hit as its box.
 	void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm, const kuMat3&,
-	                 int contentMask, int model, const kuVec3&, const kuMat3&) override {
+	                 int contentMask, int model, const kuVec3& modelOrigin, const kuMat3&) override {
+		if (model == CM_TRACE_MODEL_HANDLE) {
+			const kuBounds moving = trm != nullptr ? trm->bounds : bounds_zero;
+			SweepBox(results, start, end, moving, trmBounds.Translate(modelOrigin));
+			return;
+		}
 		calls.push_back("Translation " + V(start) + " | " + V(end) + " | " +
 		                (trm != nullptr ? V(trm->bounds[0]) + " " + V(trm->bounds[1]) : std::string("point")) + " | " +
 		                std::to_string(contentMask) + " | " + std::to_string(model));
@@ -322,6 +335,41 @@ public:
 		                std::to_string(static_cast<int>(radius)));
 	}
 	void DebugOutput(const kuVec3& origin) override { calls.push_back("DebugOutput " + V(origin)); }
+
+	// Where a box of extent moving going from start to end first touches target.
+	static void SweepBox(trace_s* results, const kuVec3& start, const kuVec3& end, const kuBounds& moving,
+	                     const kuBounds& target) {
+		memset(results, 0, sizeof(*results));
+		results->fraction = 1.0f;
+		results->endPos = end;
+		const kuBounds grown(target[0] - moving[1], target[1] - moving[0]);
+		float enter = 0.0f;
+		float leave = 1.0f;
+		for (int i = 0; i < 3; i++) {
+			const float d = end[i] - start[i];
+			if (d == 0.0f) {
+				if (start[i] < grown[0][i] || start[i] > grown[1][i]) {
+					return;
+				}
+				continue;
+			}
+			float t0 = (grown[0][i] - start[i]) / d;
+			float t1 = (grown[1][i] - start[i]) / d;
+			if (t0 > t1) {
+				std::swap(t0, t1);
+			}
+			enter = t0 > enter ? t0 : enter;
+			leave = t1 < leave ? t1 : leave;
+			if (enter > leave) {
+				return;
+			}
+		}
+		results->fraction = enter;
+		results->endPos = start + (end - start) * enter;
+		results->contact.type = CONTACT_TRM_VERTEX;
+		results->contact.point = results->endPos;
+		results->contact.contents = CONTENTS_SOLID;
+	}
 };
 
 // A navigation set that records what the game asks of it.

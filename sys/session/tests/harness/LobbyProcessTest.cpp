@@ -91,8 +91,11 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 	const std::string both = "(" + a + ") & (" + b + ") & wait";
 	std::string command;
 	if (capture) {
-		command = "unshare -n sh -c 'ip link set lo up && tcpdump -i lo -U -w - udp > " + dir + "/lobby.pcap 2> " +
-		          dir + "/tcpdump.err & td=$!; sleep 1; (" + a + ") & pa=$!; (" + b +
+		// the harnesses start once tcpdump says it listens (bounded), and each datagram reaches the file as it
+		// arrives, so the capture holds the whole exchange however loaded the machine is
+		command = "unshare -n sh -c 'ip link set lo up && tcpdump -i lo -U --immediate-mode -w - udp > " + dir +
+		          "/lobby.pcap 2> " + dir + "/tcpdump.err & td=$!; n=0; until grep -q listening " + dir +
+		          "/tcpdump.err || [ $n -ge 300 ]; do sleep 0.1; n=$((n+1)); done; (" + a + ") & pa=$!; (" + b +
 		          ") & pb=$!; wait $pa $pb; sleep 0.5; kill $td; wait $td'";
 	} else if (NamespaceWorks()) {
 		command = "unshare -rn sh -c 'ip link set lo up && " + both + "'";
@@ -181,9 +184,10 @@ TEST(LobbyProcessTest, ACaptureAgreesWithPingsKeepAlivesAndTheBandwidthTest) {
 	EXPECT_EQ(Summary(c, "bandwidth_packets"), 30) << c;
 	EXPECT_NE(runs.host.find("Num good packets: 30 "), std::string::npos) << runs.host;
 	EXPECT_NE(runs.joiner.find("Num good packets: 30\n"), std::string::npos) << runs.joiner;
-	// net_bw_test_interval (33 ms) apart by the frame clock; a send waits for its frame's turn, so one gap may be
-	// a few ms short of it on a busy machine, never the whole run
-	EXPECT_GE(Summary(c, "bandwidth_min_gap_ms"), 33 / 2) << c << ": never two at once";
+	// net_bw_test_interval (33 ms) apart by the frame clock, which a busy machine can stretch or squeeze for one
+	// gap (a late frame's successor catches up), never for the whole run; two packets of one frame would leave
+	// within a millisecond, while the harness sleeps 5 ms between any two frames however loaded the machine is
+	EXPECT_GE(Summary(c, "bandwidth_min_gap_ms"), 4) << c << ": never two at once";
 	EXPECT_GE(Summary(c, "bandwidth_span_ms"), 29 * 33 - 33) << c << ": net_bw_test_interval apart";
 	EXPECT_GE(Summary(c, "bandwidth_size"), 2 + 1 + 1036) << c;
 	EXPECT_LE(Summary(c, "bandwidth_size"), 2 + 5 + 1 + 1036) << c;

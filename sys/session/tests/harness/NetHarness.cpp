@@ -295,6 +295,10 @@ void RunUntil(Harness& harness, int ms, Done done) {
 		harness.Frame();
 		usleep(5000);
 	}
+	// a slow machine shows in the output as the step it gave up on, not as a hang further on
+	if (!done()) {
+		printf("TIMED OUT after %d ms\n", ms);
+	}
 }
 
 // One console line; false to stop.

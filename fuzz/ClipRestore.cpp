@@ -1,0 +1,123 @@
+// Arbitrary trace-model caches and clip models read back through the save-game
+// reader into a built clip world. The first 4 bytes (little-endian) give the
+// length of the string file that follows; the rest is the state file: the
+// object list, the saved trace-model cache, then clip models (each behind its
+// presence flag) until the file ends. Every input either reads through or
+// fails with the reader's error; the clip models it made are queried where
+// they linked and deleted, and no object of the load outlives it.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/decls/DeclManager.h"
+#include "framework/files/File.h"
+#include "fuzz/support/Fuzz.h"
+#include "game/Class.h"
+#include "game/Entity.h"
+#include "game/Event.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
+#include "game/physics/Clip.h"
+#include "game/tests/support/RecordingManagers.h"
+
+namespace {
+
+class kuClipFuzzEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuClipFuzzEntity);
+	void Spawn() {}
+};
+CLASS_DECLARATION(kuEntity, kuClipFuzzEntity)
+END_CLASS
+
+const int MAX_CLIP_MODELS = 16;
+
+// Names in a save load nothing: the collision model manager answers every one with "no model".
+kuRecording::CollisionModels collisionModels;
+
+void Start() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	collisionModelManager = &collisionModels;
+	kuEvent::Init();
+	kuClass::Init();
+	declManager->Init();
+	declManager->Init2();
+	gameLocal.clip.Init();
+	atexit([] {
+		gameLocal.clip.Shutdown();
+		kuClipModel::ClearTraceModelCache();
+		declManager->Shutdown();
+	});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	Start();
+	kuRecording::Log().clear();
+	if (size < 4 || size > (1 << 20)) {
+		return 0;
+	}
+	uint32_t stringBytes;
+	memcpy(&stringBytes, data, 4);
+	if (stringBytes > size - 4) {
+		return 0;
+	}
+	const char* strings = reinterpret_cast<const char*>(data + 4);
+	const char* state = strings + stringBytes;
+	kuFile_Memory stringFile("strings", strings, static_cast<int>(stringBytes));
+	kuFile_Memory stateFile("state", state, static_cast<int>(size - 4 - stringBytes));
+	const int base = kuClass::NumObjects();
+
+	std::vector<kuClipModel*> models;
+	kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
+	bool created = false;
+	try {
+		restore.CreateObjects();
+		created = true;
+		kuClipModel::RestoreTraceModels(&restore);
+		while (stateFile.Tell() < stateFile.Length() && static_cast<int>(models.size()) < MAX_CLIP_MODELS) {
+			kuClipModel* clip = nullptr;
+			restore.ReadClipModel(clip);
+			if (clip != nullptr) {
+				models.push_back(clip);
+			}
+		}
+	} catch (const kuException&) {
+	}
+	// every restored model is found where it linked, and each handle it holds names a cached entry
+	for (kuClipModel* clip : models) {
+		if (clip->IsTraceModel()) {
+			KuFuzzCheck(kuClipModel::GetCachedTraceModel(clip->GetTraceModelHandle()) != nullptr);
+		}
+		if (clip->IsLinked() && clip->IsEnabled() && clip->GetContents() != 0) {
+			kuClipModel* found[MAX_CLIP_MODELS];
+			const int n = gameLocal.clip.ClipModelsTouchingBounds(clip->GetAbsBounds(), -1, found, MAX_CLIP_MODELS);
+			bool self = false;
+			for (int i = 0; i < n; i++) {
+				self = self || found[i] == clip;
+			}
+			const kuBounds& b = clip->GetAbsBounds();
+			const bool ordered = b[0].x <= b[1].x && b[0].y <= b[1].y && b[0].z <= b[1].z;
+			KuFuzzCheck(self || !ordered || n == MAX_CLIP_MODELS);
+		}
+	}
+	for (kuClipModel* clip : models) {
+		delete clip;
+	}
+	if (created) {
+		restore.DeleteObjects();
+	}
+	KuFuzzCheck(kuClass::NumObjects() == base);
+	kuClipModel::ClearTraceModelCache();
+	// the clip world's default box is part of the cache it was built with
+	gameLocal.clip.Init();
+	return 0;
+}
