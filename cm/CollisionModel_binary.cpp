@@ -610,7 +610,7 @@ cm_model_s* kuCollisionModelManagerLocal::LoadBinaryModelFromFile(kuFile* fp, in
 }
 
 void kuCollisionModelManagerLocal::WriteBinaryModel(cm_model_s* model, const char* fileName, int64_t sourceTimeStamp) {
-	kuFile* fp = fileSystem->OpenFileWrite(fileName, "fs_basepath");
+	kuFile* fp = fileSystem->OpenFileWrite(fileName, "fs_savepath");
 	if (fp == nullptr) {
 		common->Printf("Failed to open %s\n", fileName);
 		return;

@@ -528,7 +528,7 @@ bool kuCollisionModelManagerLocal::WriteCollisionModelForMapEntity(const kuMapEn
 	kuStr name = filename;
 	name.SetFileExtension(CM_FILE_EXT);
 	common->Printf("writing %s\n", name.c_str());
-	kuFile* fp = fileSystem->OpenFileWrite(name.c_str(), "fs_basepath");
+	kuFile* fp = fileSystem->OpenFileWrite(name.c_str(), "fs_savepath");
 	if (fp == nullptr) {
 		common->Printf("kuCollisionModelManagerLocal::WriteCollisionModelForMapEntity: Error opening file %s\n",
 		               name.c_str());

@@ -274,7 +274,7 @@ void kuCollisionModelManagerLocal::WriteCollisionModelsToFile(const char* filena
 	kuStr name = filename;
 	name.SetFileExtension(CM_FILE_EXT);
 	common->Printf("writing %s\n", name.c_str());
-	kuFile* fp = fileSystem->OpenFileWrite(name.c_str(), "fs_basepath");
+	kuFile* fp = fileSystem->OpenFileWrite(name.c_str(), "fs_savepath");
 	if (fp == nullptr) {
 		common->Warning("kuCollisionModelManagerLocal::WriteCollisionModelsToFile: Error opening file %s\n",
 		                name.c_str());
@@ -760,7 +760,7 @@ bool kuCollisionModelManagerLocal::LoadCollisionModelFile(const char* name, unsi
 			fileSystem->CloseFile(cache);
 		}
 	} freer{buffer};
-	kuFile* cache = cached ? fileSystem->OpenFileWrite(cacheName.c_str(), "fs_basepath") : nullptr;
+	kuFile* cache = cached ? fileSystem->OpenFileWrite(cacheName.c_str(), "fs_savepath") : nullptr;
 	freer.cache = cache;
 	if (cache != nullptr) {
 		// the count stays 0, and the cache unused, until every model is in it

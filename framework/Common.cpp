@@ -221,7 +221,7 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		if (com_skipIntroVideos.GetBool() || !fileSystem->UsingResourceFiles()) {
 			kuLib::Printf("Skipping Intro Videos!\n");
 		} else {
-			RenderBink("video\\loadvideo.bik");
+			RenderCine("video\\loadvideo.cin");
 		}
 		RenderSplash();
 		RenderSplash();

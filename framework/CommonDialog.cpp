@@ -153,7 +153,7 @@ const char* const dialogStateToString[GDM_MAX + 1] = {
     "GDM_PROFILE_TOO_OUT_OF_DATE_DEVELOPMENT_ONLY",
     "GDM_SP_LOAD_SAVE",
     "GDM_INSTALLING_TROPHIES",
-    "GDM_XBOX_DEPLOYMENT_TYPE_FAIL",
+    "GDM_CONSOLE_DEPLOYMENT_TYPE_FAIL",
     "GDM_SAVEGAME_WRONG_LANGUAGE",
     "GDM_GAME_RESTART_REQUIRED",
     "GDM_MAX",
@@ -289,18 +289,19 @@ const dialogMsgText_t dialogMsgTexts[GDM_MAX] = {
     {MSG_KEY, "#str_dlg_disc_swap", TITLE_NONE, ""},                        // GDM_DISC_SWAP
     {MSG_KEY, "#str_dlg_game_install_message", TITLE_NONE, ""},             // GDM_NEEDS_INSTALL
     {MSG_KEY, "#str_dlg_no_savegames_available", TITLE_NONE, ""},           // GDM_NO_SAVEGAMES_AVAILABLE
-    {MSG_SUFFIX, "online_join_error_two_profiles_one_box", TITLE_NONE, ""},  // GDM_ERROR_JOIN_TWO_PROFILES_ONE_BOX
-    {MSG_KEY, "#str_online_lotw_solo_warning_alt_05", TITLE_NONE, ""},       // GDM_WARNING_PLAYING_COOP_SOLO
-    {MSG_KEY, "#str_online_confirm_coop_quit_game", TITLE_NONE, ""},         // GDM_MULTI_COOP_QUIT_LOSE_LEADERBOARDS
-    {MSG_KEY, "#str_corrupt_save_load", TITLE_NONE, ""},                     // GDM_CORRUPT_CONTINUE
-    {MSG_KEY, "#str_online_confirm_quit_game", TITLE_NONE, ""},              // GDM_MULTI_VDM_QUIT_LOSE_LEADERBOARDS
-    {MSG_KEY, "#str_online_cr_custom_game_no_stats", TITLE_NONE, ""},        // GDM_WARNING_PLAYING_VDM_SOLO
-    {MSG_KEY, "#str_dlg_ps3_incorrect_online_permissions", TITLE_NONE, ""},  // GDM_NO_GUEST_SUPPORT
-    {MSG_KEY, "#str_dlg_disc_swap_confirmation", TITLE_NONE, ""},            // GDM_DISC_SWAP_CONFIRMATION
-    {MSG_SUFFIX, "error_loading_profile", TITLE_NONE, ""},                   // GDM_ERROR_LOADING_PROFILE
-    {MSG_KEY, "#str_online_join_error_full", TITLE_NONE, ""},                // GDM_CANNOT_INVITE_LOBBY_FULL
-    {MSG_KEY, "#str_dlg_360_new_device_selected", TITLE_NONE, ""},  // GDM_WARNING_FOR_NEW_DEVICE_ABOUT_TO_LOSE_PROGRESS
-    {MSG_KEY, "#str_online_connection_error_03", TITLE_NONE, ""},   // GDM_DISCONNECTED
+    {MSG_SUFFIX, "online_join_error_two_profiles_one_box", TITLE_NONE, ""},   // GDM_ERROR_JOIN_TWO_PROFILES_ONE_BOX
+    {MSG_KEY, "#str_online_lotw_solo_warning_alt_05", TITLE_NONE, ""},        // GDM_WARNING_PLAYING_COOP_SOLO
+    {MSG_KEY, "#str_online_confirm_coop_quit_game", TITLE_NONE, ""},          // GDM_MULTI_COOP_QUIT_LOSE_LEADERBOARDS
+    {MSG_KEY, "#str_corrupt_save_load", TITLE_NONE, ""},                      // GDM_CORRUPT_CONTINUE
+    {MSG_KEY, "#str_online_confirm_quit_game", TITLE_NONE, ""},               // GDM_MULTI_VDM_QUIT_LOSE_LEADERBOARDS
+    {MSG_KEY, "#str_online_cr_custom_game_no_stats", TITLE_NONE, ""},         // GDM_WARNING_PLAYING_VDM_SOLO
+    {MSG_KEY, "#str_dlg_padb_incorrect_online_permissions", TITLE_NONE, ""},  // GDM_NO_GUEST_SUPPORT
+    {MSG_KEY, "#str_dlg_disc_swap_confirmation", TITLE_NONE, ""},             // GDM_DISC_SWAP_CONFIRMATION
+    {MSG_SUFFIX, "error_loading_profile", TITLE_NONE, ""},                    // GDM_ERROR_LOADING_PROFILE
+    {MSG_KEY, "#str_online_join_error_full", TITLE_NONE, ""},                 // GDM_CANNOT_INVITE_LOBBY_FULL
+    {MSG_KEY, "#str_dlg_pada_new_device_selected", TITLE_NONE,
+     ""},                                                          // GDM_WARNING_FOR_NEW_DEVICE_ABOUT_TO_LOSE_PROGRESS
+    {MSG_KEY, "#str_online_connection_error_03", TITLE_NONE, ""},  // GDM_DISCONNECTED
     {MSG_KEY, "#str_dlg_newer_incompatible_savegame", TITLE_NONE, ""},  // GDM_INCOMPATIBLE_NEWER_SAVE
     {MSG_KEY, "#str_dlg_achievements_disabled_due_to_cheating", TITLE_NONE,
      ""},                                                          // GDM_ACHIEVEMENTS_DISABLED_DUE_TO_CHEATING
@@ -315,13 +316,13 @@ const dialogMsgText_t dialogMsgTexts[GDM_MAX] = {
     {MSG_KEY, "#str_swf_failed_level_load", TITLE_NONE, ""},       // GDM_OUT_OF_MEMORY
     {MSG_KEY, "#str_dlg_corrupt_profile", TITLE_NONE, ""},         // GDM_CORRUPT_PROFILE
     {MSG_KEY, "#str_dlg_profile_too_out_of_date_development_only", TITLE_NONE,
-     ""},                                                              // GDM_PROFILE_TOO_OUT_OF_DATE_DEVELOPMENT_ONLY
-    {MSG_KEY, "#str_dlg_360_load_request", TITLE_CAPS, "#str_02187"},  // GDM_SP_LOAD_SAVE
-    {MSG_KEY, "#str_dlg_ps3_trophy_installing", TITLE_KEY,
-     "#str_dlg_ps3_trophy_install_heading"},                       // GDM_INSTALLING_TROPHIES
-    {MSG_KEY, "#str_dlg_360_installed_continue", TITLE_NONE, ""},  // GDM_XBOX_DEPLOYMENT_TYPE_FAIL
-    {MSG_NONE, "", TITLE_NONE, ""},                                // GDM_SAVEGAME_WRONG_LANGUAGE
-    {MSG_KEY, "#str_dlg_game_restart_required", TITLE_NONE, ""},   // GDM_GAME_RESTART_REQUIRED
+     ""},                                                               // GDM_PROFILE_TOO_OUT_OF_DATE_DEVELOPMENT_ONLY
+    {MSG_KEY, "#str_dlg_pada_load_request", TITLE_CAPS, "#str_02187"},  // GDM_SP_LOAD_SAVE
+    {MSG_KEY, "#str_dlg_padb_trophy_installing", TITLE_KEY,
+     "#str_dlg_padb_trophy_install_heading"},                       // GDM_INSTALLING_TROPHIES
+    {MSG_KEY, "#str_dlg_pada_installed_continue", TITLE_NONE, ""},  // GDM_CONSOLE_DEPLOYMENT_TYPE_FAIL
+    {MSG_NONE, "", TITLE_NONE, ""},                                 // GDM_SAVEGAME_WRONG_LANGUAGE
+    {MSG_KEY, "#str_dlg_game_restart_required", TITLE_NONE, ""},    // GDM_GAME_RESTART_REQUIRED
 };
 
 // The text of a language file may carry any conversion: only the first %d, %i or %s takes the value,

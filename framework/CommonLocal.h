@@ -49,10 +49,10 @@ bool Com_IsSafeMapName(const char* name);
 // What the loading screen shows for a map, from its mapDef dictionary (null: none) and the match's mode.
 struct loadScreenTexts_t {
 	bool found = false;  // a mapDef was there
-	bool hellMap = false;
+	bool abyssMap = false;
 	kuStr name;
 	kuStr subTitle;
-	kuStr description;  // begins with a line break on a hell map
+	kuStr description;  // begins with a line break on an abyss map
 };
 loadScreenTexts_t Com_LoadScreenTexts(const char* mapName, const kuDict* mapDef, int gameMode,
                                       const kuList<kuStr>& modeTitles);
@@ -310,7 +310,7 @@ public:
 	kuDict persistentPlayerInfo;
 	kuSWF* loadGUI = nullptr;
 	bool plainLoadingScreen = false;
-	bool hellMapScreen = false;
+	bool abyssMapScreen = false;
 	std::vector<int> remainingTips;
 	int nextTipTime = 0;
 
@@ -331,7 +331,7 @@ public:
 	// Draws and presents one splash frame.
 	void RenderSplash();
 	// Plays a video full screen (path under the game folders) until it ends, 30 s pass or the user skips it.
-	void RenderBink(const char* path);
+	void RenderCine(const char* path);
 	// Picks the splash material and the screen materials; start-up.
 	void InitStartupScreens();
 	// Holds the splash until 4000 ms after it was first drawn.

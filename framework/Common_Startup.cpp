@@ -83,7 +83,7 @@ bool IntroSkipped() {
 
 }  // namespace
 
-void kuCommonLocal::RenderBink(const char* path) {
+void kuCommonLocal::RenderCine(const char* path) {
 	const float vw = (float)renderSystem->GetVirtualWidth();
 	const float vh = (float)renderSystem->GetVirtualHeight();
 	const int height = renderSystem->GetHeight();
@@ -93,7 +93,7 @@ void kuCommonLocal::RenderBink(const char* path) {
 	const float chop = (vw - imageWidth) * 0.5f;
 
 	const kuStr text = va("{ translucent { videoMap %s } }", path);
-	kuMaterial* material = const_cast<kuMaterial*>(declManager->FindMaterial("splashbink", true));
+	kuMaterial* material = const_cast<kuMaterial*>(declManager->FindMaterial("splashcine", true));
 	if (material == nullptr) {
 		return;
 	}

@@ -169,7 +169,7 @@ loadScreenTexts_t Com_LoadScreenTexts(const char* mapName, const kuDict* mapDef,
 		return texts;
 	}
 	texts.found = true;
-	texts.hellMap = mapDef->GetInt("hellMap", "0") != 0;
+	texts.abyssMap = mapDef->GetInt("abyssMap", "0") != 0;
 	texts.name = kuLocalization::GetString(mapDef->GetString("name", mapName));
 	if (gameMode == -2) {
 		texts.subTitle = kuLocalization::GetString(mapDef->GetString("subTitle", ""));
@@ -183,7 +183,7 @@ loadScreenTexts_t Com_LoadScreenTexts(const char* mapName, const kuDict* mapDef,
 			texts.description = kuLocalization::GetString(modeDescriptions[gameMode]);
 		}
 	}
-	if (texts.hellMap) {
+	if (texts.abyssMap) {
 		texts.description = kuStr("\n") + texts.description;
 	}
 	return texts;
@@ -456,7 +456,7 @@ void kuCommonLocal::ExecuteMapChange() {
 	Printf("Used %dkb of static index memory (%d%%)\n", indexKb, indexKb * 100 / STATIC_MEMORY_BUDGET_KB);
 
 	if (JapaneseCensorship() && loadedMapName.Icmp("game/mp/r3aruv3") == 0) {
-		const kuMaterial* source = declManager->FindMaterial("textures/hell/gizpool2", false);
+		const kuMaterial* source = declManager->FindMaterial("textures/abyss/gizpool2", false);
 		kuMaterial* target = const_cast<kuMaterial*>(declManager->FindMaterial("textures/sfx/chiglass1bluex", false));
 		if (source != nullptr && target != nullptr) {
 			const int length = source->GetTextLength();
@@ -498,7 +498,7 @@ void kuCommonLocal::ExecuteMapChange() {
 
 void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 	plainLoadingScreen = false;
-	hellMapScreen = false;
+	abyssMapScreen = false;
 	delete loadGUI;
 	loadGUI = new kuSWF("loading/default", nullptr);
 	kuSWFScriptObject& root = loadGUI->GetRootObject();
@@ -542,15 +542,15 @@ void kuCommonLocal::LoadLoadingGui(const char* mapName, int gameMode) {
 	if (!texts.found) {
 		return;
 	}
-	hellMapScreen = texts.hellMap;
-	if (hellMapScreen) {
+	abyssMapScreen = texts.abyssMap;
+	if (abyssMapScreen) {
 		if (kuSWFSpriteInstance* overlay = root.GetSprite("overlay")) {
 			overlay->SetVisible(false);
 		}
 	}
 	SetStroked(root.GetNestedText("txtRegLoad"), "#str_00408", 2.0f, 1.0f);
-	SetStroked(root.GetNestedText(hellMapScreen ? "txtHellName" : "txtName"), texts.name.c_str(), 2.0f, 1.0f);
-	if (!hellMapScreen) {
+	SetStroked(root.GetNestedText(abyssMapScreen ? "txtabyssName" : "txtName"), texts.name.c_str(), 2.0f, 1.0f);
+	if (!abyssMapScreen) {
 		SetStroked(root.GetNestedText("txtSub"), texts.subTitle.c_str(), 1.75f, 0.75f);
 	}
 	SetStroked(root.GetNestedText("txtDesc"), texts.description.c_str(), 1.75f, 0.75f);
@@ -587,7 +587,7 @@ void kuCommonLocal::UpdateLevelLoadPacifier() {
 		nextTipTime = now + LOAD_TIP_INTERVAL;
 		const int tip = Com_NextLoadTip(remainingTips, now);
 		kuStr text = kuLocalization::GetString(va("#str_loadtip_%d", tip));
-		if (hellMapScreen) {
+		if (abyssMapScreen) {
 			text = kuStr("\n") + text;
 		}
 		SetStroked(loadGUI->GetRootObject().GetNestedText("txtDesc"), text.c_str(), 1.75f, 0.75f);

@@ -213,14 +213,18 @@ int LocalizeMap(const char* mapName, kuLangDict& langDict, const localizeClassKe
 	}
 	if (count > 0 && writeMaps) {
 		// The map file is the ".map" the parser read, whatever extension the name was given with;
-		// the backup swaps that extension for ".bak_loc".
+		// the backup swaps that extension for ".bak_loc". Both go under the save path, as every write does.
 		kuStr mapFile = mapName;
 		mapFile.SetFileExtension("map");
-		const kuStr mapPath = fileSystem->RelativePathToOSPath(mapFile.c_str(), "fs_basepath");
-		kuStr backup = mapPath;
+		kuStr backup = mapFile;
 		backup.StripFileExtension();
 		backup += ".bak_loc";
-		fileSystem->CopyFile(mapPath.c_str(), backup.c_str());
+		void* original = nullptr;
+		const int length = fileSystem->ReadFile(mapFile.c_str(), &original);
+		if (length >= 0 && original != nullptr) {
+			fileSystem->WriteFile(backup.c_str(), original, length, "fs_savepath");
+		}
+		fileSystem->FreeFile(original);
 		map.Write(mapName, ".map");
 	}
 	common->Printf("Count: %d\n", count);

@@ -286,7 +286,7 @@ void kuPlayerProfile::ExecConfig(bool keepModified, bool forceDefault) {
 	}
 	if (!customBindings || forceDefault) {
 		cmdSystem->AppendCommandText("exec default.cfg\n");
-		cmdSystem->AppendCommandText("exec joy_360_0.cfg\n");
+		cmdSystem->AppendCommandText("exec joy_pada_0.cfg\n");
 	}
 	cmdSystem->AppendCommandText(leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n");
 	cmdSystem->ExecuteCommandBuffer();
@@ -305,7 +305,7 @@ void kuPlayerProfile::SetLeftyFlip(bool lf) {
 	leftyFlip = lf;
 	if (!customBindings) {
 		cmdSystem->AppendCommandText("exec default.cfg\n");
-		cmdSystem->AppendCommandText("exec joy_360_0.cfg\n");
+		cmdSystem->AppendCommandText("exec joy_pada_0.cfg\n");
 	}
 	cmdSystem->AppendCommandText(leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n");
 	cmdSystem->ExecuteCommandBuffer();
@@ -313,7 +313,7 @@ void kuPlayerProfile::SetLeftyFlip(bool lf) {
 
 void kuPlayerProfile::RestoreDefault() {
 	cmdSystem->AppendCommandText("exec default.cfg\n");
-	cmdSystem->AppendCommandText("exec joy_360_0.cfg\n");
+	cmdSystem->AppendCommandText("exec joy_pada_0.cfg\n");
 	cmdSystem->AppendCommandText(leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n");
 	cmdSystem->ExecuteCommandBuffer();
 }

@@ -6,6 +6,7 @@
 #include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 // A command angle: 65536 units a turn.
@@ -143,8 +144,12 @@ void kuPlayer::Think() {
 }
 
 bool kuPlayer::RenderPlayerView(kuUserInterface*) {
-	// The scene itself goes through the player view once the render world takes scenes.
-	return hasRenderView && gameLocal.gameRenderWorld != nullptr;
+	// the view effects and the HUD over the scene come with the player view's own code
+	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
+		return false;
+	}
+	gameLocal.gameRenderWorld->RenderScene(&renderView);
+	return true;
 }
 
 int kuInventory::MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const {

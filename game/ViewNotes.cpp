@@ -35,7 +35,7 @@ void Cmd_RecordViewNotes_f(const kuCmdArgs& args) {
 		gameLocal.Warning("refusing to write view notes '%s': the name leaves the game's folders", name.c_str());
 		return;
 	}
-	kuFile* file = fileSystem->OpenFileAppend(name.c_str(), false, "fs_basepath");
+	kuFile* file = fileSystem->OpenFileAppend(name.c_str(), false, "fs_savepath");
 	if (file == nullptr) {
 		return;
 	}

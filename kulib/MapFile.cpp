@@ -815,7 +815,7 @@ bool kuMapFile::Write(const char* fileName, const char* ext, bool fromBasePath) 
 	tempPath += ".tmp";
 	kuFile* fp = nullptr;
 	if (kuLib::fileSystem != nullptr) {
-		fp = fromBasePath ? kuLib::fileSystem->OpenFileWrite(tempPath.c_str(), "fs_basepath")
+		fp = fromBasePath ? kuLib::fileSystem->OpenFileWrite(tempPath.c_str(), "fs_savepath")
 		                  : kuLib::fileSystem->OpenExplicitFileWrite(tempPath.c_str());
 	}
 	if (fp == nullptr) {

@@ -1,5 +1,5 @@
 // The loading-screen thread: the captured frame as a background, the icon
-// turning a quarter every 100 ms, or pulsing for the hell icon.
+// turning a quarter every 100 ms, or pulsing for the abyss icon.
 
 #include "renderer/AutoRender.h"
 
@@ -74,7 +74,7 @@ int kuAutoRender::Run() {
 
 void kuAutoRender::RenderFrame() {
 	float x, y, size;
-	if (iconType == AUTORENDER_HELLICON) {
+	if (iconType == AUTORENDER_ABYSSICON) {
 		x = 0.85f;
 		y = 0.85f;
 		size = 0.1f;
@@ -116,7 +116,7 @@ void kuAutoRender::RenderBackground() {
 void kuAutoRender::RenderLoadingIcon(float fracX, float fracY, float size, float speed) {
 	const int now = clock();
 	float c = 1.0f, s = 0.0f;
-	if (iconType != AUTORENDER_HELLICON) {
+	if (iconType != AUTORENDER_ABYSSICON) {
 		if (now >= nextRotateTime) {
 			nextRotateTime = now + ROTATE_MILLISECONDS;
 			iconRotation -= 90.0f;
@@ -143,10 +143,10 @@ void kuAutoRender::RenderLoadingIcon(float fracX, float fracY, float size, float
 	SetRows(rows);
 
 	kuImage* icon = globalImages->loadingIconImage;
-	if (iconType == AUTORENDER_HELLICON) {
+	if (iconType == AUTORENDER_ABYSSICON) {
 		const float alpha = fabsf(sinf(now * speed * kuMath::M_DEG2RAD)) * 0.65f + 0.35f;
 		GL_Color(1.0f, 1.0f, 1.0f, alpha);
-		icon = globalImages->hellLoadingIconImage;
+		icon = globalImages->abyssLoadingIconImage;
 	}
 	if (icon != nullptr) {
 		RB_BindImageOnUnit(0, icon);

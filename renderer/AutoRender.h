@@ -8,7 +8,7 @@
 
 #include "kulib/Thread.h"
 
-enum autoRenderIconType_t { AUTORENDER_DEFAULTICON = 0, AUTORENDER_HELLICON, AUTORENDER_DIALOGICON, AUTORENDER_MAX };
+enum autoRenderIconType_t { AUTORENDER_DEFAULTICON = 0, AUTORENDER_ABYSSICON, AUTORENDER_DIALOGICON, AUTORENDER_MAX };
 
 class kuAutoRender : public kuSysThread {
 public:

@@ -122,8 +122,8 @@ enum builtinProgram_t {
 	BUILTIN_POSTPROCESS = 26,
 	BUILTIN_STEREO_DEGHOST = 27,
 	BUILTIN_STEREO_WARP = 28,
-	BUILTIN_BINK = 30,
-	BUILTIN_BINK_GUI = 31,
+	BUILTIN_CINE = 30,
+	BUILTIN_CINE_GUI = 31,
 	BUILTIN_STEREO_INTERLACE = 32,
 	BUILTIN_MOTION_BLUR = 33,
 	MAX_BUILTINS = 34
@@ -256,8 +256,8 @@ public:
 	void BindShader_StereoDeGhost() { BindShader_Builtin(BUILTIN_STEREO_DEGHOST); }
 	void BindShader_StereoWarp() { BindShader_Builtin(BUILTIN_STEREO_WARP); }
 	void BindShader_StereoInterlace() { BindShader_Builtin(BUILTIN_STEREO_INTERLACE); }
-	void BindShader_Bink() { BindShader_Builtin(BUILTIN_BINK); }
-	void BindShader_BinkGUI() { BindShader_Builtin(BUILTIN_BINK_GUI); }
+	void BindShader_Cine() { BindShader_Builtin(BUILTIN_CINE); }
+	void BindShader_CineGUI() { BindShader_Builtin(BUILTIN_CINE_GUI); }
 	void BindShader_MotionBlur() { BindShader_Builtin(BUILTIN_MOTION_BLUR); }
 
 private:

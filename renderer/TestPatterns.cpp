@@ -189,7 +189,7 @@ void RB_TestImage() {
 		GL_SelectTexture(2);
 		chromaB->Bind();
 		GL_SelectTexture(0);
-		renderProgManager.BindShader_Builtin(BUILTIN_BINK);
+		renderProgManager.BindShader_Builtin(BUILTIN_CINE);
 	} else {
 		renderProgManager.BindShader_Texture();
 	}

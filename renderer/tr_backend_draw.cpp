@@ -942,7 +942,7 @@ void DrawOrdinaryStage(const drawSurf_t* surf, const shaderStage_t* stage, uint6
 	stageVertexColor_t vertexColor = stage->vertexColor;
 	if (gui) {
 		if (cinematic != nullptr) {
-			renderProgManager.BindShader_Builtin(override ? BUILTIN_BINK_GUI : BUILTIN_BINK);
+			renderProgManager.BindShader_Builtin(override ? BUILTIN_CINE_GUI : BUILTIN_CINE);
 		} else {
 			renderProgManager.BindShader_Builtin(override ? BUILTIN_GUI : textureColor);
 		}
@@ -950,7 +950,7 @@ void DrawOrdinaryStage(const drawSurf_t* surf, const shaderStage_t* stage, uint6
 	} else if (stage->texture.texgen == TG_SCREEN || stage->texture.texgen == TG_SCREEN2) {
 		renderProgManager.BindShader_TextureTexGenVertexColor();
 	} else if (cinematic != nullptr) {
-		renderProgManager.BindShader_Bink();
+		renderProgManager.BindShader_Cine();
 	} else {
 		renderProgManager.BindShader_Builtin(textureColor);
 	}

@@ -851,7 +851,7 @@ void kuSWF::WriteBinary(const char* filename_) {
 	// written beside the cache and put in its place only when whole, so a crash or a full disk leaves the old one
 	kuStr temporary = filename_;
 	temporary += ".tmp";
-	kuFile* file = fileSystem->OpenFileWrite(temporary.c_str(), "fs_basepath");
+	kuFile* file = fileSystem->OpenFileWrite(temporary.c_str(), "fs_savepath");
 	if (file == nullptr) {
 		kuLib::Warning("%s: %s could not be created; the cache is not written", filename_, temporary.c_str());
 		return;
@@ -866,7 +866,7 @@ void kuSWF::WriteBinary(const char* filename_) {
 		               written > 0 ? written : 0, image.Length());
 		return;
 	}
-	if (!fileSystem->RenameFile(temporary.c_str(), filename_, "fs_basepath")) {
+	if (!fileSystem->RenameFile(temporary.c_str(), filename_, "fs_savepath")) {
 		fileSystem->RemoveFile(temporary.c_str());
 		kuLib::Warning("%s: the written cache could not take the old one's place", filename_);
 	}

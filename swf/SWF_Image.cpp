@@ -517,5 +517,5 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 		               filename != nullptr ? filename : "");
 		return;
 	}
-	R_WriteTGA(filename, atlas.data, atlasWidth, atlasHeight, false, "fs_basepath");
+	R_WriteTGA(filename, atlas.data, atlasWidth, atlasHeight, false, "fs_savepath");
 }

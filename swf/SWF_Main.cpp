@@ -29,14 +29,14 @@ bool kuSWF::isMouseInClientArea = false;
 namespace {
 
 const swfTooltipIcon_t TOOLTIP_ICONS[] = {
-    {"<JOY1>", "guis/assets/hud/controller/xb360/a", "guis/assets/hud/controller/ps3/cross", 37, 37, 0},
-    {"<JOY2>", "guis/assets/hud/controller/xb360/b", "guis/assets/hud/controller/ps3/circle", 37, 37, 0},
-    {"<JOY3>", "guis/assets/hud/controller/xb360/x", "guis/assets/hud/controller/ps3/square", 37, 37, 0},
-    {"<JOY4>", "guis/assets/hud/controller/xb360/y", "guis/assets/hud/controller/ps3/triangle", 37, 37, 0},
-    {"<JOY_TRIGGER2>", "guis/assets/hud/controller/xb360/rt", "guis/assets/hud/controller/ps3/r2", 64, 52, 0},
-    {"<JOY_TRIGGER1>", "guis/assets/hud/controller/xb360/lt", "guis/assets/hud/controller/ps3/l2", 64, 52, 0},
-    {"<JOY5>", "guis/assets/hud/controller/xb360/lb", "guis/assets/hud/controller/ps3/l1", 52, 32, 0},
-    {"<JOY6>", "guis/assets/hud/controller/xb360/rb", "guis/assets/hud/controller/ps3/r1", 52, 32, 0},
+    {"<JOY1>", "guis/assets/hud/controller/pada/a", "guis/assets/hud/controller/padb/cross", 37, 37, 0},
+    {"<JOY2>", "guis/assets/hud/controller/pada/b", "guis/assets/hud/controller/padb/circle", 37, 37, 0},
+    {"<JOY3>", "guis/assets/hud/controller/pada/x", "guis/assets/hud/controller/padb/square", 37, 37, 0},
+    {"<JOY4>", "guis/assets/hud/controller/pada/y", "guis/assets/hud/controller/padb/triangle", 37, 37, 0},
+    {"<JOY_TRIGGER2>", "guis/assets/hud/controller/pada/rt", "guis/assets/hud/controller/padb/r2", 64, 52, 0},
+    {"<JOY_TRIGGER1>", "guis/assets/hud/controller/pada/lt", "guis/assets/hud/controller/padb/l2", 64, 52, 0},
+    {"<JOY5>", "guis/assets/hud/controller/pada/lb", "guis/assets/hud/controller/padb/l1", 52, 32, 0},
+    {"<JOY6>", "guis/assets/hud/controller/pada/rb", "guis/assets/hud/controller/padb/r1", 52, 32, 0},
     {"<MOUSE1>", "guis/assets/hud/controller/mouse1", "", 64, 52, 0},
     {"<MOUSE2>", "guis/assets/hud/controller/mouse2", "", 64, 52, 0},
     {"<MOUSE3>", "guis/assets/hud/controller/mouse3", "", 64, 52, 0},
@@ -188,7 +188,7 @@ void kuSWF::Build() {
 	                            {"getPlatform", &scriptFunction_getPlatform},
 	                            {"getTruePlatform", &scriptFunction_getTruePlatform},
 	                            {"getLocalString", &scriptFunction_getLocalString},
-	                            {"swapPS3Buttons", &scriptFunction_swapPS3Buttons},
+	                            {"swapPADBButtons", &scriptFunction_swapPADBButtons},
 	                            {"_root", nullptr},
 	                            {"strReplace", &scriptFunction_strReplace},
 	                            {"getCVarInteger", &scriptFunction_getCVarInteger},
@@ -484,8 +484,8 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_getLocalString::Call(kuSWFScriptObject
 	return kuSWFScriptVar(kuLocalization::GetString(key.c_str()));
 }
 
-kuSWFScriptVar kuSWF::kuSWFScriptFunction_swapPS3Buttons::Call(kuSWFScriptObject* thisObject,
-                                                               const kuSWFParmList& parms) {
+kuSWFScriptVar kuSWF::kuSWFScriptFunction_swapPADBButtons::Call(kuSWFScriptObject* thisObject,
+                                                                const kuSWFParmList& parms) {
 	return kuSWFScriptVar(false);
 }
 

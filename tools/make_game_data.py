@@ -6,11 +6,15 @@ worlds (from make_world.py):
   script/vork_main.script      the main script: GAME_FPS and the per-map entry
   def/aas_types.def            the navigation types
   def/game.def                 world, start points, the test target, players
+  def/maps.def                 the loading screen's names and descriptions of the maps
   materials/game.mtr           the materials the game looks up at every map load
-  maps/game/testbox.map        a hollow box with a start point and entities held
-                               back by skill and mode; testbox.script its script
+  materials/world.mtr          the lit floor and wall materials of the sample worlds
+                               (their pictures come from make_base_data.py)
+  maps/game/testbox.map        a hollow box with a start point, a light and entities
+                               held back by skill and mode; testbox.script its script
   maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team
-  maps/game/*.proc             their compiled worlds
+  maps/game/rooms.map          the four-room sample world's start point and lights
+  maps/game/*.proc             their compiled worlds (rooms.proc also plays in the demo)
 
   make_game_data.py <base folder>          the shipped data
   make_game_data.py --fuzz-seeds <folder>  map texts for the map-population fuzz target
@@ -29,6 +33,9 @@ ROOM_MIN = (0, -128, -128)
 ROOM_MAX = (512, 128, 128)
 WALL = 16
 MATERIAL = "_white"
+# what the compiled worlds draw with: lit by the maps' lights
+FLOOR = "textures/vork/floor"
+WALL_MATERIAL = "textures/vork/wall"
 
 MAIN_SCRIPT = """// The main script. GAME_FPS is set by the game to the tick rate at every map start.
 float GAME_FPS;
@@ -64,6 +71,11 @@ entityDef target_null {
 	"spawnclass"	"kuTarget"
 }
 
+// A point light; "light" is its radius.
+entityDef light {
+	"spawnclass"	"kuLight"
+}
+
 entityDef player_vorkmarine {
 	"spawnclass"	"kuPlayer"
 }
@@ -86,6 +98,36 @@ itemHighlightShell
 		blend	add
 		map		_white
 	}
+}
+"""
+
+WORLD_MATERIALS = """// The sample worlds' surfaces, lit by their maps' lights.
+
+textures/vork/floor
+{
+	diffusemap	textures/vork/floor
+}
+
+textures/vork/wall
+{
+	diffusemap	textures/vork/wall
+}
+"""
+
+MAP_DEFS = """// What the loading screen shows for each map.
+
+mapDef game/testbox {
+	"name"	"#str_map_testbox"
+	"desc"	"#str_map_testbox_desc"
+}
+
+mapDef game/rooms {
+	"name"	"#str_map_rooms"
+	"desc"	"#str_map_rooms_desc"
+}
+
+mapDef game/mp/testdm {
+	"name"	"#str_map_testdm"
 }
 """
 
@@ -153,7 +195,8 @@ def map_text(ents):
 def box_map():
     return map_text([
         ([("classname", "worldspawn"), ("call", "setup")], box_brushes()),
-        ([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96"), ("angle", "90")], ()),
+        ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 -96"), ("angle", "0")], ()),
+        ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400")], ()),
         ([("classname", "target_null"), ("name", "easy_only"), ("origin", "64 0 0"), ("not_medium", "1"),
           ("not_hard", "1")], ()),
         ([("classname", "target_null"), ("name", "not_on_easy"), ("origin", "128 0 0"), ("not_easy", "1"),
@@ -174,7 +217,19 @@ def dm_map():
             pairs.append(("initial", initial))
         ents.append((pairs, ()))
     ents.append(([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96")], ()))
+    ents.append(([("classname", "light"), ("name", "lamp"), ("origin", "256 0 -48"), ("light", "400")], ()))
     return map_text(ents)
+
+
+def rooms_map():
+    """The four-room world of make_world.py's defaults: a start in the first room looking down the row, and the
+    render demo's two lights."""
+    return map_text([
+        ([("classname", "worldspawn")], ()),
+        ([("classname", "info_player_start"), ("name", "start"), ("origin", "24 0 -96"), ("angle", "0")], ()),
+        ([("classname", "light"), ("name", "lamp1"), ("origin", "160 0 -40"), ("light", "400")], ()),
+        ([("classname", "light"), ("name", "lamp2"), ("origin", "672 0 -40"), ("light", "400")], ()),
+    ])
 
 
 def bench_map(count):
@@ -199,7 +254,14 @@ def write_if_changed(path, data):
 
 def write_world(path):
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), path, "--rooms", "1", "--width", "512",
-                    "--half", "128", "--material", MATERIAL], check=True)
+                    "--half", "128", "--material", FLOOR, "--end-walls", WALL_MATERIAL, "--side-walls",
+                    WALL_MATERIAL], check=True)
+
+
+def write_rooms(path):
+    subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), path, "--rooms", "4", "--inline",
+                    "--tris-per-room", "8", "--material", FLOOR, "--end-walls", WALL_MATERIAL, "--side-walls",
+                    WALL_MATERIAL], check=True)
 
 
 def main(argv):
@@ -220,12 +282,16 @@ def main(argv):
     write_if_changed(os.path.join(base, "script", "vork_main.script"), MAIN_SCRIPT)
     write_if_changed(os.path.join(base, "def", "aas_types.def"), AAS_TYPES)
     write_if_changed(os.path.join(base, "def", "game.def"), GAME_DEFS)
+    write_if_changed(os.path.join(base, "def", "maps.def"), MAP_DEFS)
     write_if_changed(os.path.join(base, "materials", "game.mtr"), GAME_MATERIALS)
+    write_if_changed(os.path.join(base, "materials", "world.mtr"), WORLD_MATERIALS)
     write_if_changed(os.path.join(base, "maps", "game", "testbox.map"), box_map())
     write_if_changed(os.path.join(base, "maps", "game", "testbox.script"), BOX_SCRIPT)
     write_if_changed(os.path.join(base, "maps", "game", "mp", "testdm.map"), dm_map())
     write_world(os.path.join(base, "maps", "game", "testbox.proc"))
     write_world(os.path.join(base, "maps", "game", "mp", "testdm.proc"))
+    write_if_changed(os.path.join(base, "maps", "game", "rooms.map"), rooms_map())
+    write_rooms(os.path.join(base, "maps", "game", "rooms.proc"))
     return 0
 
 

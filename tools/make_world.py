@@ -8,14 +8,18 @@ optional inline model and a pre-computed shadow volume follow.
 
   make_world.py OUT.proc [--rooms N] [--width W] [--half H] [--portal P] [--inline] [--shadow]
                 [--tris-per-room T] [--corrupt KIND] [--material NAME]
-                [--end-walls MATERIAL [--wall-parts K]]
+                [--end-walls MATERIAL [--wall-parts K]] [--side-walls MATERIAL]
 
 --end-walls puts a wall surface of that material across each end of the row (x = 0 facing +x in the
 first room, x = end facing -x in the last), each wall made of K quads side by side, each quad its own
 surface, for mirrors, camera screens and GUI surfaces. Texture coordinates run 0..1 across the whole
 wall: s along the wall from the viewer's left, t from the top down.
 
-The shipped sample: make_world.py base/maps/game/rooms.proc --rooms 4 --inline --tris-per-room 8 --material _white
+--side-walls closes each room along its sides (y = -H facing +y, y = H facing -y), one quad a side, with
+texture coordinates as for the end walls.
+
+The shipped sample is written by make_game_data.py: --rooms 4 --inline --tris-per-room 8
+--material textures/vork/floor --end-walls textures/vork/wall --side-walls textures/vork/wall
   make_world.py --fuzz-seeds DIR      text seeds for the world-file fuzz target
   make_world.py --compiled-seeds DIR  compiled ("bproc") seeds for the compiled-world fuzz target
 """
@@ -87,6 +91,16 @@ class World:
                 out.append((verts, [0, 1, 2, 0, 2, 3]))
         return out
 
+    def side_walls(self, i):
+        """The two side quads of room i, corners from the viewer's top left, clockwise as seen from inside."""
+        x0, x1 = i * self.width, (i + 1) * self.width
+        h = self.half
+        near = [(x1, -h, h, 0.0, 0.0, 0, 1, 0), (x0, -h, h, 1.0, 0.0, 0, 1, 0),
+                (x0, -h, -h, 1.0, 1.0, 0, 1, 0), (x1, -h, -h, 0.0, 1.0, 0, 1, 0)]
+        far = [(x0, h, h, 0.0, 0.0, 0, -1, 0), (x1, h, h, 1.0, 0.0, 0, -1, 0),
+               (x1, h, -h, 1.0, 1.0, 0, -1, 0), (x0, h, -h, 0.0, 1.0, 0, -1, 0)]
+        return [(near, [0, 1, 2, 0, 2, 3]), (far, [0, 1, 2, 0, 2, 3])]
+
     def portals(self):
         out = []
         p = self.portal
@@ -148,7 +162,8 @@ def shadow_text(name):
     return "\n".join(lines) + "\n"
 
 
-def world_text(w, inline=False, shadow=False, corrupt=None, material=None, end_walls=None, wall_parts=1):
+def world_text(w, inline=False, shadow=False, corrupt=None, material=None, end_walls=None, wall_parts=1,
+               side_walls=None):
     parts = ["mapProcFile003\n"]
     for i in range(w.rooms):
         surfaces = w.area_model(i)
@@ -156,6 +171,8 @@ def world_text(w, inline=False, shadow=False, corrupt=None, material=None, end_w
             surfaces = [(material, verts, indexes) for _, verts, indexes in surfaces]
         if end_walls:
             surfaces += [(end_walls, verts, indexes) for verts, indexes in w.end_wall(i, wall_parts)]
+        if side_walls:
+            surfaces += [(side_walls, verts, indexes) for verts, indexes in w.side_walls(i)]
         parts.append(model_text("_area%d" % i, surfaces))
     if inline:
         verts = [(10, -8, -8, 0, 0, 1, 0, 0), (10, 8, -8, 1, 0, 1, 0, 0), (10, 8, 8, 1, 1, 1, 0, 0),
@@ -284,6 +301,7 @@ def main():
     ap.add_argument("--material", help="one material for every surface")
     ap.add_argument("--end-walls", metavar="MATERIAL", help="a wall of this material across each end of the row")
     ap.add_argument("--wall-parts", type=int, default=1, help="quads, each its own surface, per end wall")
+    ap.add_argument("--side-walls", metavar="MATERIAL", help="walls of this material along the sides of each room")
     ap.add_argument("--fuzz-seeds", metavar="DIR")
     ap.add_argument("--compiled-seeds", metavar="DIR")
     a = ap.parse_args()
@@ -305,7 +323,8 @@ def main():
     w = World(a.rooms, a.width, a.half, a.portal, a.tris_per_room)
     if a.wall_parts < 1:
         ap.error("--wall-parts must be at least 1")
-    write(a.out, world_text(w, a.inline, a.shadow, a.corrupt, a.material, a.end_walls, a.wall_parts))
+    write(a.out, world_text(w, a.inline, a.shadow, a.corrupt, a.material, a.end_walls, a.wall_parts,
+                                 a.side_walls))
     return 0
 
 

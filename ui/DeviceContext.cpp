@@ -90,7 +90,7 @@ void kuDeviceContext::Init() {
 	scaleX = scaleY = 1;
 	offsetX = offsetY = 0;
 	whiteMaterial = GuiMaterial("guis/assets/white.tga", true);
-	currentFont = renderSystem != nullptr ? renderSystem->RegisterFont("") : nullptr;
+	currentFont = renderSystem != nullptr ? renderSystem->RegisterFont(DEFAULT_FONT) : nullptr;
 	colorPurple = kuVec4(1, 0, 1, 1);
 	colorOrange = kuVec4(1, 1, 0, 1);
 	colorYellow = kuVec4(0, 1, 1, 1);

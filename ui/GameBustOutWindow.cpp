@@ -349,7 +349,7 @@ void kuGameBustOutWindow::LoadBoardFiles() {
 			continue;
 		}
 		if (w != BOARD_COLUMNS || h != BOARD_ROWS) {
-			common->DWarning("Hell Bust-Out level image not correct dimensions! (%d x %d)", w, h);
+			common->DWarning("Abyss Bust-Out level image not correct dimensions! (%d x %d)", w, h);
 		}
 		// a smaller picture fills what it holds; the rest stays empty cells
 		const size_t bytes = std::min<size_t>((size_t)w * (size_t)h * 4, BOARD_BYTES);

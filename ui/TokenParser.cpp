@@ -385,7 +385,7 @@ void kuTokenParser::WriteToFile(const char* path) {
 		out.push_back((uint8_t)(b.subtype >> 8));
 		out.push_back((uint8_t)b.subtype);
 	}
-	std::unique_ptr<kuFile> f(fileSystem->OpenFileWrite(path, "fs_basepath"));
+	std::unique_ptr<kuFile> f(fileSystem->OpenFileWrite(path, "fs_savepath"));
 	if (f == nullptr) {
 		return;
 	}

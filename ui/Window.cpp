@@ -12,6 +12,7 @@
 #include "kulib/CVar.h"
 #include "kulib/Token.h"
 #include "kulib/containers/Sort.h"
+#include "renderer/Font.h"
 #include "renderer/RenderSystem.h"
 #include "renderer/materials/Material.h"
 #include "ui/BindWindow.h"
@@ -140,7 +141,7 @@ void kuWindow::CommonInit() {
 	matScalex = matScaley = 1;
 	borderSize = 0;
 	textAlignx = textAligny = 0;
-	font = renderSystem != nullptr ? renderSystem->RegisterFont("") : nullptr;
+	font = renderSystem != nullptr ? renderSystem->RegisterFont(DEFAULT_FONT) : nullptr;
 	textShadow = 0;
 	cursor = 0;
 	textAlign = 0;

@@ -139,8 +139,9 @@ protected:
 		kuFile_Memory f("record.bcmodel", bytes.data(), (int)bytes.size());
 		return cm.LoadBinaryModelFromFile(&f, stamp);
 	}
+	// A cache the manager wrote, under the save path.
 	static std::string Bytes(const std::string& rel, const std::string& root) {
-		const std::vector<uint8_t> b = kuReadHostFile(root + "/B/base/" + rel);
+		const std::vector<uint8_t> b = kuReadHostFile(root + "/S/base/" + rel);
 		return std::string(b.begin(), b.end());
 	}
 	// The room's two models built from its map, in slots 0 and 1.
@@ -232,7 +233,7 @@ TEST_F(CollisionCacheTest, TheMapCacheGivesTheModelsItsTextGave) {
 
 	// the third reads the cache: the text may be anything now
 	cm.FreeMap();
-	Put("maps/room.cm", "garbage");
+	PutWritten("maps/room.cm", "garbage");
 	testCommon.Clear();
 	cm.LoadMap(&mapFile);
 	ASSERT_EQ(cm.numModels, 2);
@@ -242,7 +243,7 @@ TEST_F(CollisionCacheTest, TheMapCacheGivesTheModelsItsTextGave) {
 
 	// a reader of its own parses it
 	const kuProgramRun run =
-	    kuRunProgram(root, "/usr/bin/python3", {"tools/cm_binary_reader.py", root + "/B/base/generated/maps/room.bcm"});
+	    kuRunProgram(root, "/usr/bin/python3", {"tools/cm_binary_reader.py", root + "/S/base/generated/maps/room.bcm"});
 	ASSERT_EQ(run.status, 0) << run.err;
 	std::istringstream lines(run.out);
 	std::string line;
@@ -299,7 +300,7 @@ TEST_F(CollisionCacheTest, AForeignOrUnfinishedMapCacheIsIgnored) {
 	ASSERT_TRUE(cm.LoadCollisionModelFile("maps/c", 77));
 	cm.FreeModelsFrom(0);
 	const std::string cache = Bytes("generated/maps/c.bcm", root);
-	Put("maps/c.cm", "garbage");
+	PutWritten("maps/c.cm", "garbage");
 	// the map name stored is the one loaded when the cache was written
 	const int nameLength = (uint8_t)cache[4];
 	ASSERT_EQ(cache.compare(8, nameLength, "maps/empty"), 0);
@@ -325,7 +326,7 @@ TEST_F(CollisionCacheTest, AForeignOrUnfinishedMapCacheIsIgnored) {
 	};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.what);
-		fileSystem->WriteFile("generated/maps/c.bcm", c.bytes.data(), (int)c.bytes.size(), "fs_basepath");
+		PutWritten("generated/maps/c.bcm", c.bytes);
 		testCommon.Clear();
 		EXPECT_EQ(cm.LoadCollisionModelFile("maps/c", c.crc), c.read);
 		EXPECT_EQ(cm.numModels, c.read ? 1 : 0) << "a refused cache leaves no models behind";
@@ -339,7 +340,7 @@ TEST_F(CollisionCacheTest, AForeignOrUnfinishedMapCacheIsIgnored) {
 	cm.FreeModelsFrom(0);
 	ASSERT_TRUE(cm.LoadCollisionModelFile("maps/z", 0));
 	cm.FreeModelsFrom(0);
-	Put("maps/z.cm", "garbage");
+	PutWritten("maps/z.cm", "garbage");
 	EXPECT_TRUE(cm.LoadCollisionModelFile("maps/z", 0));
 	cm.FreeModelsFrom(0);
 	// refused for another checksum; the text read then starts a new cache, unfinished as the text is bad
@@ -605,7 +606,7 @@ TEST_F(CollisionCacheTest, LoadModelWritesAndReadsItsModelCache) {
 	// the text gone bad and no model cache: the map cache written beside the text serves, and the name of
 	// the map it was written under is not taken for the map loaded now
 	cm.FreeMap();
-	Put("models/crate.cm", "garbage");
+	PutWritten("models/crate.cm", "garbage");
 	fileSystem->RemoveFile("generated/collision/models/crate.bcmodel");
 	LoadEmptyMap("maps/other");
 	Register(Begin("worldMap"));
@@ -623,7 +624,7 @@ TEST_F(CollisionCacheTest, LoadModelWritesAndReadsItsModelCache) {
 	EXPECT_EQ(Describe(cm.models[1], true), before);
 
 	// a damaged model cache and nothing else: no model
-	Put("generated/collision/models/crate.bcmodel", std::string("\x42\x4F\x00\x64", 4) + std::string(8, '\xff'));
+	PutWritten("generated/collision/models/crate.bcmodel", std::string("\x42\x4F\x00\x64", 4) + std::string(8, '\xff'));
 	cm.FreeModelsFrom(1);
 	EXPECT_EQ(cm.LoadModel("models/crate"), 0) << "nothing left to read it from";
 }

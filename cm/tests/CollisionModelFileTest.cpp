@@ -74,7 +74,8 @@ protected:
 		Finish(m);
 		return m;
 	}
-	std::string Read(const std::string& rel) { return Contents(rel); }
+	// A file the manager wrote, under the save path.
+	std::string Read(const std::string& rel) { return kuReadWholeFile(root + "/S/base/" + rel); }
 	static std::vector<std::string> Tree(cm_node_s* node) {
 		std::vector<std::string> out;
 		Walk(node, [&](cm_node_s* n) { out.push_back(std::to_string(n->axis) + " " + std::to_string(n->dist)); });
@@ -224,7 +225,7 @@ TEST_F(CollisionFileTest, AReaderOfItsOwnParsesTheWritersFiles) {
 	ASSERT_EQ(cm.numModels, 4);
 
 	const kuProgramRun run =
-	    kuRunProgram(root, "/usr/bin/python3", {"tools/cm_text_reader.py", root + "/B/base/maps/py.cm"});
+	    kuRunProgram(root, "/usr/bin/python3", {"tools/cm_text_reader.py", root + "/S/base/maps/py.cm"});
 	ASSERT_EQ(run.status, 0) << run.err;
 	std::istringstream lines(run.out);
 	std::string line;
@@ -444,7 +445,7 @@ TEST_F(CollisionFileTest, LoadMapReadsTheMapsFileAndKeepsALoadedOne) {
 	cm_model_s* world = cm.models[0];
 
 	// the same file under another letter case and the same time: nothing is read again
-	Put("maps/two.cm", "garbage");
+	PutWritten("maps/two.cm", "garbage");
 	mapFile.name = "MAPS/TWO";
 	cm.LoadMap(&mapFile);
 	EXPECT_EQ(cm.models[0], world);

@@ -307,7 +307,7 @@ void kuCmdSystem::ArgCompletion_SoundName(const kuCmdArgs& args, void (*callback
 }
 
 void kuCmdSystem::ArgCompletion_VideoName(const kuCmdArgs& args, void (*callback)(const char* s)) {
-	cmdSystem->ArgCompletion_FolderExtension(args, callback, "/", false, ".bik", nullptr);
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "/", false, ".cin", nullptr);
 }
 
 void kuCmdSystem::ArgCompletion_ConfigName(const kuCmdArgs& args, void (*callback)(const char* s)) {

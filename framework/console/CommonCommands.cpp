@@ -138,7 +138,7 @@ void PrintMemInfo_f(const kuCmdArgs& args) {
 	common->Printf(" Used model memory: %s bytes\n", kuStr::FormatNumber(mi.modelAssetsTotal).c_str());
 	common->Printf(" Used sound memory: %s bytes\n", kuStr::FormatNumber(mi.soundAssetsTotal).c_str());
 	common->Printf(" Used asset memory: %s bytes\n", kuStr::FormatNumber(assets).c_str());
-	kuFile* f = fileSystem->OpenFileAppend("maps/printmeminfo.txt", false, "fs_basepath");
+	kuFile* f = fileSystem->OpenFileAppend("maps/printmeminfo.txt", false, "fs_savepath");
 	if (f == nullptr) {
 		return;
 	}

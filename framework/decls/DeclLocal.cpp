@@ -247,7 +247,7 @@ bool kuDeclLocal::ReplaceSourceFileText() {
 	        oldFileLength - fileOffset - fileSpan);
 	memcpy(buffer.get() + fileOffset, text.get(), textLength);
 
-	kuFile* file = fileSystem->OpenFileWrite(GetFileName(), "fs_basepath");
+	kuFile* file = fileSystem->OpenFileWrite(GetFileName(), "fs_savepath");
 	if (file == nullptr) {
 		common->Warning("Couldn't open %s for writing.", GetFileName());
 		return false;

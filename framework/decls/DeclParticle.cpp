@@ -300,7 +300,7 @@ bool kuDeclParticle::Parse(const char* text, const int textLength, bool allowBin
 
 	if (useCache) {
 		kuLib::Printf("Writing %s\n", cachePath.c_str());
-		kuFile* file = fileSystem->OpenFileWrite(cachePath.c_str(), "fs_basepath");
+		kuFile* file = fileSystem->OpenFileWrite(cachePath.c_str(), "fs_savepath");
 		WriteBinary(file, checksum);
 		fileSystem->CloseFile(file);
 	}

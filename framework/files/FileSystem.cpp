@@ -688,7 +688,7 @@ kuFile* kuFileSystemLocal::OpenFileByMode(const char* relativePath, fsMode_t mod
 		case FS_MODE_WRITE:
 			return OpenFileWrite(relativePath, "fs_savepath");
 		case FS_MODE_APPEND:
-			return OpenFileAppend(relativePath, true, "fs_basepath");
+			return OpenFileAppend(relativePath, true, "fs_savepath");
 	}
 	common->FatalError("kuFileSystemLocal::OpenFileByMode: bad mode");
 	return nullptr;

@@ -100,7 +100,7 @@ public:
 	                                   const char* gamedir = nullptr) = 0;
 	// Opens or creates the file with the position at its end.
 	virtual kuFile* OpenFileAppend(const char* relativePath, bool sync = false,
-	                               const char* basePath = "fs_basepath") = 0;
+	                               const char* basePath = "fs_savepath") = 0;
 	virtual kuFile* OpenFileByMode(const char* relativePath, fsMode_t mode) = 0;
 	// A disk file that can hold one window of itself in memory (kuFile_Cached).
 	virtual kuFile* OpenExplicitPakFile(const char* OSPath) = 0;

@@ -54,7 +54,7 @@ void CreateCRCsForResourceFileList(const kuFileList* list) {
 
 		kuStr crcName = name;
 		crcName.SetFileExtension(".crc");
-		kuFile* out = fileSystem->OpenFileWrite(crcName.c_str(), "fs_basepath");
+		kuFile* out = fileSystem->OpenFileWrite(crcName.c_str(), "fs_savepath");
 		if (!out) {
 			common->Printf("Error writing CRC file %s.\n", crcName.c_str());
 			continue;

@@ -158,10 +158,18 @@ struct startupListing_t {
 };
 
 const startupListing_t STARTUP_LISTINGS[] = {
-    {"materials", "*.mtr", true},   {"renderprogs", "*.v360", true}, {"renderprogs", "*.p360", true},
-    {"renderprogs", "*.cgb", true}, {"renderprogs/gl", "*.*", true}, {"skins", "*.skin", true},
-    {"sound", "*.sndshd", false},   {"def", "*.def", false},         {"fx", "*.fx", false},
-    {"particles", "*.prt", false},  {"af", "*.af", false},           {"newpdas", "*.pda", false},
+    {"materials", "*.mtr", true},
+    {"renderprogs", "*.vpada", true},
+    {"renderprogs", "*.ppada", true},
+    {"renderprogs", "*.cgb", true},
+    {"renderprogs/gl", "*.*", true},
+    {"skins", "*.skin", true},
+    {"sound", "*.sndshd", false},
+    {"def", "*.def", false},
+    {"fx", "*.fx", false},
+    {"particles", "*.prt", false},
+    {"af", "*.af", false},
+    {"newpdas", "*.pda", false},
 };
 
 bool Contains(const char* name, const char* text) {
@@ -210,8 +218,8 @@ bool SharesCommonFiles(const char* manifestName) {
 void kuFileSystemLocal::AddRenderProgs(kuList<kuStr>& files) {
 	const char* const folders[][2] = {
 	    {"renderprogs/cgb", "*.cgb"},
-	    {"renderprogs/hlsl", "*.v360"},
-	    {"renderprogs/hlsl", "*.p360"},
+	    {"renderprogs/hlsl", "*.vpada"},
+	    {"renderprogs/hlsl", "*.ppada"},
 	    {"renderprogs/gl", "*.*"},
 	};
 	for (const auto& f : folders) {
@@ -383,7 +391,7 @@ void kuFileSystemLocal::WriteResourcePacks() {
 			const kuStr& name = manifest->GetFileNameByIndex(i);
 			if (TakeAsset(name, images, models)) {
 				continue;
-			} else if (Contains(name.c_str(), ".bik")) {
+			} else if (Contains(name.c_str(), ".cin")) {
 				continue;
 			} else if (Contains(name.c_str(), ".bmd5anim")) {
 				AddOnce(anims, name);
@@ -415,7 +423,7 @@ void kuFileSystemLocal::WriteResourcePacks() {
 	kuList<kuStr> images, models, finalList;
 	finalList.SetGranularity(16);
 	for (const kuStr& name : commonList) {
-		if (!TakeAsset(name, images, models) && !Contains(name.c_str(), ".bik") && !Contains(name.c_str(), ".lang")) {
+		if (!TakeAsset(name, images, models) && !Contains(name.c_str(), ".cin") && !Contains(name.c_str(), ".lang")) {
 			AddOnce(finalList, name);
 		}
 	}

@@ -277,7 +277,7 @@ TEST(DialogMessageTableTest, MessagesGiveTheirTexts) {
 	    {GDM_SP_RESTART_SAVE, 0, "#str_dlg_restart_progress_lost", "RESTART CAF\xC3\xA9?"},
 	    {GDM_SP_QUIT_SAVE, 0, "#str_dlg_quit_progress_lost", "QUIT"},
 	    {GDM_SP_QUIT_SAVE, 1, "#str_04145", "QUIT"},
-	    {GDM_SP_LOAD_SAVE, 0, "#str_dlg_360_load_request", "#STR_02187"},
+	    {GDM_SP_LOAD_SAVE, 0, "#str_dlg_pada_load_request", "#STR_02187"},
 	    {GDM_CONTROLLER_DISCONNECTED_6, 0, "#str_dlg_reconnect_controller", "(kept)"},
 	    {GDM_DISPLAY_BENCHMARK, 0, "BENCHMARK SCORE = ", "(kept)"},
 	    {GDM_GAME_RESTART_REQUIRED, 0, "#str_dlg_game_restart_required", "(kept)"},

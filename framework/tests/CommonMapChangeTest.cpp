@@ -249,7 +249,7 @@ TEST_F(MapChangeTest, SafeNamesStillReachTheirCommands) {
 	EXPECT_STREQ(session->GetActingGameStateLobbyBase()->GetMatchParms().mapName.c_str(), "game/testbox");
 
 	session->QuitMatchToTitle();
-	commonLocal.loadedMapName = "game/hell1";
+	commonLocal.loadedMapName = "game/abyss1";
 	cmdSystem->ExecuteCommandText("restartMap");
 	cmdSystem->ExecuteCommandBuffer();
 	EXPECT_EQ(session->GetState(), SESSION_IDLE) << "only in demo mode";
@@ -258,7 +258,7 @@ TEST_F(MapChangeTest, SafeNamesStillReachTheirCommands) {
 	cmdSystem->ExecuteCommandBuffer();
 	cvarSystem->SetCVarString("g_demoMode", "0");
 	EXPECT_EQ(session->GetState(), SESSION_LOADING);
-	EXPECT_STREQ(session->GetActingGameStateLobbyBase()->GetMatchParms().mapName.c_str(), "game/hell1");
+	EXPECT_STREQ(session->GetActingGameStateLobbyBase()->GetMatchParms().mapName.c_str(), "game/abyss1");
 
 	session->QuitMatchToTitle();
 	cmdSystem->ExecuteCommandText("testmap");
@@ -279,18 +279,18 @@ TEST(LoadScreenTextTest, TextsComeFromTheMapDefinitionAndMode) {
 	plain.Set("name", "Test Box");
 	plain.Set("desc", "A box");
 	plain.Set("subTitle", "Box one");
-	kuDict hell = plain;
-	hell.Set("hellMap", "1");
+	kuDict abyss = plain;
+	abyss.Set("abyssMap", "1");
 	kuDict bare;
 	const struct {
 		const kuDict* def;
 		int mode;
-		bool found, hellMap;
+		bool found, abyssMap;
 		const char *name, *sub, *desc;
 	} cases[] = {
 	    {nullptr, -2, false, false, "", "", ""},
 	    {&plain, -2, true, false, "Test Box", "Box one", "A box"},
-	    {&hell, -2, true, true, "Test Box", "Box one", "\nA box"},
+	    {&abyss, -2, true, true, "Test Box", "Box one", "\nA box"},
 	    {&bare, -2, true, false, "game/bare", "", ""},
 	    {&plain, 1, true, false, "Test Box", "#str_04261", "#str_swf_tourney_desc"},
 	    {&plain, 4, true, false, "Test Box", "#str_swf_mode_ctf", "#str_swf_ctf_desc"},
@@ -299,7 +299,7 @@ TEST(LoadScreenTextTest, TextsComeFromTheMapDefinitionAndMode) {
 	for (const auto& c : cases) {
 		const loadScreenTexts_t t = Com_LoadScreenTexts("game/bare", c.def, c.mode, titles);
 		EXPECT_EQ(t.found, c.found);
-		EXPECT_EQ(t.hellMap, c.hellMap);
+		EXPECT_EQ(t.abyssMap, c.abyssMap);
 		EXPECT_STREQ(t.name.c_str(), c.name);
 		EXPECT_STREQ(t.subTitle.c_str(), c.sub);
 		EXPECT_STREQ(t.description.c_str(), c.desc);
@@ -322,9 +322,9 @@ TEST(LoadScreenTextTest, EachTipShowsOnceThenNone) {
 }
 
 TEST_F(MapChangeTest, LoadingScreenAndPacifierTips) {
-	commonLocal.LoadLoadingGui("game/hell1", -2);
+	commonLocal.LoadLoadingGui("game/abyss1", -2);
 	ASSERT_NE(commonLocal.loadGUI, nullptr);
-	EXPECT_TRUE(commonLocal.hellMapScreen);
+	EXPECT_TRUE(commonLocal.abyssMapScreen);
 	EXPECT_FALSE(commonLocal.plainLoadingScreen);
 	EXPECT_EQ(commonLocal.remainingTips.size(), 26u);
 	EXPECT_GE(commonLocal.nextTipTime, Sys_Milliseconds() + 11000);

@@ -89,16 +89,16 @@ TEST_F(CommonScreenTest, TheIntroVideoPlaysThroughItsMaterialToItsEnd) {
 		clip.Frame(Word({1, 1, 1, 1}) + Bytes({0x88, 0x88, 0x88, 0x88}));
 	}
 	WriteTextFile(BasePath("video/intro.roq"), clip.bytes);
-	commonLocal.RenderBink("video/intro.bik");
+	commonLocal.RenderCine("video/intro.cin");
 	// the last frame drawn fills the window: the video is wider than 4:3 and is cut at the sides
 	for (float x : {2.0f, 320.0f, 637.0f}) {
 		const rgb_t p = VirtualPixel(x, 240);
 		EXPECT_TRUE(Near(p, 255, 255, 255, 6)) << x << ": " << p.r << " " << p.g << " " << p.b;
 	}
-	const kuMaterial* bink = declManager->FindMaterial("splashbink", false);
-	ASSERT_NE(bink, nullptr);
-	EXPECT_EQ(bink->GetState(), DS_DEFAULTED) << "the material is made default again";
-	EXPECT_FALSE(bink->CinematicIsPlaying());
+	const kuMaterial* cine = declManager->FindMaterial("splashcine", false);
+	ASSERT_NE(cine, nullptr);
+	EXPECT_EQ(cine->GetState(), DS_DEFAULTED) << "the material is made default again";
+	EXPECT_FALSE(cine->CinematicIsPlaying());
 }
 
 // A classic game whose screen is a test picture: the left half colour 1, the right half colour 2.

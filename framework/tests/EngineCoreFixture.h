@@ -135,10 +135,10 @@ public:
 	}
 };
 
-// Map definitions of the tests: two single-player maps (one a hell map) and multiplayer maps.
+// Map definitions of the tests: two single-player maps (one an abyss map) and multiplayer maps.
 inline const char* const MAP_DEFS =
     "mapDef game/testbox { \"name\" \"Test Box\" \"desc\" \"A box\" \"subTitle\" \"Box one\" }\n"
-    "mapDef game/hell1 { \"name\" \"Hell\" \"hellMap\" \"1\" \"desc\" \"Hot\" \"subTitle\" \"Sub\" }\n"
+    "mapDef game/abyss1 { \"name\" \"Abyss\" \"abyssMap\" \"1\" \"desc\" \"Hot\" \"subTitle\" \"Sub\" }\n"
     "mapDef game/mp/arena { \"name\" \"Arena\" \"Deathmatch\" \"1\" \"CTF\" \"1\" }\n"
     "mapDef game/mp/plain { \"Tourney\" \"1\" \"Team DM\" \"1\" }\n"
     "mapDef game/mp/none { \"Deathmatch\" \"0\" }\n";

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,47 @@ protected:
 	EngineRun Spawn(const char* exe, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
 		return kuRunProgram(dir, exe, args, input);
 	}
+};
+
+// A 640 x 480 screenshot as the engine writes it: 24-bit, rows bottom first, blue green red.
+class kuScreenshot {
+public:
+	explicit kuScreenshot(const std::string& bytes) : tga(bytes) {}
+	bool Whole() const { return tga.size() == 18u + WIDTH * HEIGHT * 3 && static_cast<unsigned char>(tga[16]) == 24; }
+	// The brightest channel of the pixel y rows down from the top.
+	int Brightness(int x, int y) const {
+		const unsigned char* p = Pixel(x, y);
+		return std::max({p[0], p[1], p[2]});
+	}
+	// Of a rectangle from the top left: the brightness that 5 in 100 of its pixels reach, so that the surface's
+	// light decides, not one texel.
+	int BrightPart(int x0, int y0, int x1, int y1) const {
+		std::vector<int> values;
+		for (int y = y0; y < y1; y++) {
+			for (int x = x0; x < x1; x++) {
+				values.push_back(Brightness(x, y));
+			}
+		}
+		std::sort(values.begin(), values.end());
+		return values[values.size() * 95 / 100];
+	}
+	size_t Colours() const {
+		std::set<uint32_t> seen;
+		for (int y = 0; y < HEIGHT; y++) {
+			for (int x = 0; x < WIDTH; x++) {
+				const unsigned char* p = Pixel(x, y);
+				seen.insert(p[0] | p[1] << 8 | p[2] << 16);
+			}
+		}
+		return seen.size();
+	}
+	static const int WIDTH = 640, HEIGHT = 480;
+
+private:
+	const unsigned char* Pixel(int x, int y) const {
+		return reinterpret_cast<const unsigned char*>(tga.data()) + 18 + ((HEIGHT - 1 - y) * WIDTH + x) * 3;
+	}
+	std::string tga;
 };
 
 const char* const shutdownLines =
@@ -250,7 +293,8 @@ TEST_F(EngineProcessTest, TheShippedDemoShowsTheRoomsAndTimesItsFrames) {
 	EXPECT_EQ(shown.out.find("ERROR"), std::string::npos) << shown.out;
 	const std::string tga = kuReadWholeFile(SaveBase() + "/demo.tga");
 	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << shown.out;
-	// the camera looks down the row of rooms: lit floor below, lit ceiling above, nothing to either side
+	// the camera looks down the row of rooms: lit tiles below and above, lit brick walls to either side, dark only
+	// in the grout between them
 	auto lit = [&](int x0, int y0) {
 		int count = 0;
 		for (int y = y0; y < y0 + 40; y++) {
@@ -261,10 +305,11 @@ TEST_F(EngineProcessTest, TheShippedDemoShowsTheRoomsAndTimesItsFrames) {
 		}
 		return count;
 	};
-	EXPECT_EQ(lit(300, 10), 1600) << "floor";
-	EXPECT_EQ(lit(300, 430), 1600) << "ceiling";
-	EXPECT_EQ(lit(10, 220), 0) << "left of the rooms";
-	EXPECT_EQ(lit(590, 220), 0) << "right of the rooms";
+	EXPECT_GT(lit(300, 10), 800) << "floor";
+	EXPECT_GT(lit(300, 430), 800) << "ceiling";
+	EXPECT_GT(lit(10, 220), 800) << "left wall";
+	EXPECT_GT(lit(590, 220), 800) << "right wall";
+	EXPECT_GT(kuScreenshot(tga).Colours(), 5000u);
 
 	std::vector<std::string> timed = window;
 	timed.insert(timed.end(), {"+timeDemoQuit", "rooms"});
@@ -295,8 +340,6 @@ TEST_F(EngineProcessTest, MapCommandChangesTheMapInALaterFrameAndAMissingMapIsRe
 	           "\"0 0 0\"\n}\n");
 	WriteSaved("maps/game/box.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run = Engine({"+map", "game/box", "+wait", "5", "+echo", "after the map", "+quit"});
-	// the map's collision file is written into the base folder, which is the source tree here
-	unlink("base/maps/game/box.cm");
 	EXPECT_EQ(run.status, 0) << run.err;
 	const size_t change = run.out.find("--------- Execute Map Change ---------\nMap: game/box\n");
 	ASSERT_NE(change, std::string::npos) << run.out;
@@ -320,7 +363,6 @@ TEST_F(EngineProcessTest, AMapWalksTheSessionFromTheTitleIntoTheGameAndLeavingRe
 	WriteSaved("maps/game/walk.proc", "mapProcFile003\nmodel { \"_area0\" 0 }\n");
 	const EngineRun run =
 	    Engine({"+set", "net_verbose", "1", "+map", "game/walk", "+wait", "5", "+disconnect", "+wait", "3", "+quit"});
-	unlink("base/maps/game/walk.cm");
 	EXPECT_EQ(run.status, 0) << run.err;
 	const char* steps[] = {"STATE_PRESS_START to STATE_IDLE",
 	                       "STATE_IDLE to STATE_CREATE_AND_MOVE_TO_PARTY_LOBBY",
@@ -553,15 +595,6 @@ int LastTickTimeBefore(const std::string& out, size_t at) {
 	return tick == std::string::npos ? -1 : atoi(out.c_str() + tick + 6);
 }
 
-// The box map's collision file and its binary cache are written into the base folder, which is the source tree here.
-void RemoveBoxCollisionFiles() {
-	unlink("base/maps/game/box.cm");
-	unlink("base/generated/maps/game/box.bcm");
-	for (const char* folder : {"base/generated/maps/game", "base/generated/maps", "base/generated"}) {
-		rmdir(folder);
-	}
-}
-
 // A player on the box map saves from the console; the save is listed, and loading it, later in the same run or
 // at the next start, brings the game back to the time it was saved at.
 TEST_F(EngineProcessTest, ASaveFromTheConsoleIsListedAndLoadsBackAtItsGameTime) {
@@ -576,7 +609,6 @@ TEST_F(EngineProcessTest, ASaveFromTheConsoleIsListedAndLoadsBackAtItsGameTime) 
 		args.emplace_back(word);
 	}
 	const EngineRun played = Engine(args);
-	RemoveBoxCollisionFiles();
 	EXPECT_EQ(played.status, 0) << played.err;
 	const std::string& out = played.out;
 	const size_t saved = out.find("\nSaved: box\n");
@@ -607,43 +639,12 @@ TEST_F(EngineProcessTest, ASaveFromTheConsoleIsListedAndLoadsBackAtItsGameTime) 
 		again.emplace_back(word);
 	}
 	const EngineRun restarted = Engine(again);
-	RemoveBoxCollisionFiles();
 	EXPECT_EQ(restarted.status, 0) << restarted.err;
 	EXPECT_NE(restarted.out.find("Savegames found: 2\n"), std::string::npos) << restarted.out;
 	const size_t reloaded = restarted.out.find("Map: game/box\n");
 	ASSERT_NE(reloaded, std::string::npos) << restarted.out;
 	EXPECT_EQ(FirstTickTimeAfter(restarted.out, reloaded), nextTick) << restarted.out.substr(reloaded);
 }
-
-// Collision files a run of a shipped map writes into the base folder, the source tree here: those the run made are
-// removed afterwards, those that were there before are kept.
-class kuWrittenCollisionFiles {
-public:
-	explicit kuWrittenCollisionFiles(const std::vector<std::string>& maps) {
-		for (const std::string& map : maps) {
-			for (const std::string& path : {"base/maps/" + map + ".cm", "base/generated/maps/" + map + ".bcm"}) {
-				struct stat st;
-				if (stat(path.c_str(), &st) != 0) {
-					made.push_back(path);
-				}
-			}
-		}
-	}
-	~kuWrittenCollisionFiles() {
-		for (const std::string& path : made) {
-			unlink(path.c_str());
-		}
-		for (const char* folder :
-		     {"base/generated/maps/game/mp", "base/generated/maps/game", "base/generated/maps", "base/generated"}) {
-			rmdir(folder);  // only when left empty
-		}
-	}
-	kuWrittenCollisionFiles(const kuWrittenCollisionFiles&) = delete;
-	kuWrittenCollisionFiles& operator=(const kuWrittenCollisionFiles&) = delete;
-
-private:
-	std::vector<std::string> made;
-};
 
 // Where each copy of text is in out, in order.
 std::vector<size_t> Occurrences(const std::string& out, const std::string& text) {
@@ -670,7 +671,6 @@ std::string WarningAndErrorLines(const std::string& out) {
 // the restart offered in a single-player game loads it again. The game's own restart command needs a running
 // server: in single player it says so, and on the shipped multiplayer map it restarts the map in place.
 TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
-	const kuWrittenCollisionFiles written({"game/testbox", "game/mp/testdm"});
 	// restartMap appends its devmap after everything already buffered, so the quit is appended after it (vstr)
 	const EngineRun run =
 	    Engine({"+set", "g_demoMode", "1", "+set", "quitLater", "wait 60; quit", "+map", "game/testbox", "+wait", "60",
@@ -723,6 +723,84 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 	    << server.out.substr(restart);
 	EXPECT_EQ(Occurrences(server.out, "--------- Execute Map Change ---------\n").size(), 1u) << "restarted in place";
 	EXPECT_EQ(WarningAndErrorLines(server.out).find("ERROR"), std::string::npos) << WarningAndErrorLines(server.out);
+}
+
+// The warning and error lines of out other than the missing audio device's, which a machine without sound output
+// prints (here always: the tests ask OpenAL for an output that does not exist).
+std::string LinesBesidesTheAudioDevice(const std::string& out) {
+	std::string others;
+	std::istringstream lines(WarningAndErrorLines(out));
+	for (std::string line; std::getline(lines, line);) {
+		if (line.find("WARNING: kuSoundHardware_OpenAL::Init: alcOpenDevice() failed") == std::string::npos) {
+			others += line + "\n";
+		}
+	}
+	return others;
+}
+
+const std::vector<std::string> smallWindow = {"+set", "r_fullscreen",   "0",   "+set", "r_windowWidth", "640",
+                                              "+set", "r_windowHeight", "480", "+set", "net_port",      "-1"};
+
+// As a new player would try them: each shipped map from the command line shows its lit rooms from the player
+// start, tiles and bricks in many colours, the floor bright below the light and dimmer far from it, and the run
+// warns of nothing but the missing audio device. (Any port will do: another engine on this machine may hold the
+// usual one.)
+TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWarnsOfNothingElse) {
+	const struct {
+		const char* command;
+		const char* map;
+	} cases[] = {{"+map", "game/testbox"}, {"+netmap", "game/mp/testdm"}, {"+map", "game/rooms"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.map);
+		// each a first start, with nothing saved from the one before
+		ASSERT_EQ(system(("rm -rf '" + dir + "/data/vork3' && mkdir -p '" + SaveBase() + "'").c_str()), 0);
+		std::vector<std::string> args = smallWindow;
+		args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
+		const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_NE(run.out.find(std::string(" msec to load ") + c.map + "\n"), std::string::npos) << run.out;
+		EXPECT_EQ(LinesBesidesTheAudioDevice(run.out), "");
+		const kuScreenshot shot(kuReadWholeFile(SaveBase() + "/view.tga"));
+		ASSERT_TRUE(shot.Whole()) << run.out;
+		EXPECT_GT(shot.Colours(), 5000u) << "a lit, textured view, not flat fills";
+		// the floor ahead below the light, and the floor further on near the far wall
+		const int belowLight = shot.BrightPart(240, 380, 400, 420);
+		const int further = shot.BrightPart(240, 312, 400, 328);
+		EXPECT_GT(belowLight, 120);
+		EXPECT_GT(belowLight * 4, further * 5) << belowLight << " against " << further;
+	}
+}
+
+// Installed for many users, the program's folder is read-only: a copy of it, program and game folder, runs a map
+// and takes a screenshot with every file it writes under the user's save path, the copy left as it was.
+TEST_F(EngineProcessTest, ARunFromAReadOnlyCopyOfTheInstallFolderWritesOnlyUnderTheSavePath) {
+	const std::string install = dir + "/install";
+	const std::string copy = "mkdir '" + install + "' && cp -a base '" + install + "/base' && cp '" +
+	                         std::string(KU_ENGINE_EXE) + "' '" + install + "/vork3' && chmod -R a-w '" + install + "'";
+	ASSERT_EQ(system(copy.c_str()), 0);
+	// what is there, with sizes and change times; run as root the modes alone would not stop a write
+	const std::string listing = "cd '" + install + "' && find . -printf '%p %s %C@\\n' | sort > '" + dir + "/";
+	ASSERT_EQ(system((listing + "before.txt'").c_str()), 0);
+
+	std::vector<std::string> args = {"+set", "fs_basepath", install};
+	args.insert(args.end(), smallWindow.begin(), smallWindow.end());
+	args.insert(args.end(),
+	            {"+map", "game/testbox", "+wait", "30", "+screenshot", "shot.tga", "+printMemInfo", "+quit"});
+	const EngineRun run =
+	    kuRunProgram(dir, (install + "/vork3").c_str(), args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_EQ(system((listing + "after.txt'").c_str()), 0);
+	(void)system(("chmod -R u+w '" + install + "'").c_str());  // so the test's folder can go
+
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find(" msec to load game/testbox\n"), std::string::npos) << run.out;
+	EXPECT_EQ(LinesBesidesTheAudioDevice(run.out), "");
+	EXPECT_EQ(kuReadWholeFile(dir + "/after.txt"), kuReadWholeFile(dir + "/before.txt")) << "the install folder";
+	EXPECT_TRUE(kuScreenshot(kuReadWholeFile(SaveBase() + "/shot.tga")).Whole()) << run.out;
+	// what the map load made: its collision file, and the memory report
+	for (const char* written : {"maps/game/testbox.cm", "maps/printmeminfo.txt"}) {
+		struct stat st;
+		EXPECT_EQ(stat((SaveBase() + "/" + written).c_str(), &st), 0) << written;
+	}
 }
 
 }  // namespace

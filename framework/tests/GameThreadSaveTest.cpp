@@ -48,19 +48,13 @@ protected:
 		     {"/data", "/data/vork3", "/data/vork3/base", "/data/vork3/base/maps", "/data/vork3/base/maps/game"}) {
 			mkdir((dir + folder).c_str(), 0700);
 		}
-		// one empty area with a player start; its own name, so the engine process test's box files are not ours
+		// one empty area with a player start
 		const std::string maps = dir + "/data/vork3/base/maps/game/";
 		std::ofstream(maps + "smpbox.map") << "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" "
 		                                      "\"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n";
 		std::ofstream(maps + "smpbox.proc") << "mapProcFile003\nmodel { \"_area0\" 0 }\n";
 	}
 	void TearDown() override {
-		// the map's collision file and its binary cache are written into the base folder, the source tree here
-		unlink("base/maps/game/smpbox.cm");
-		unlink("base/generated/maps/game/smpbox.bcm");
-		for (const char* folder : {"base/generated/maps/game", "base/generated/maps", "base/generated"}) {
-			rmdir(folder);
-		}
 		const std::string cmd = "rm -rf '" + dir + "'";
 		(void)system(cmd.c_str());
 	}

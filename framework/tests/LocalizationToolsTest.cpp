@@ -15,7 +15,8 @@
 
 namespace {
 
-// Maps, GUIs and the two configuration files under the base path B; outputs under the save path S.
+// Maps, GUIs and the two configuration files under the base path B; outputs, localised maps among them, under the
+// save path S.
 class LocalizationToolsTest : public kuGameFolderTest {
 protected:
 	void SetUp() override {
@@ -83,7 +84,8 @@ TEST_F(LocalizationToolsTest, MapModesCountSaveOrRewriteAndASecondRunFindsNothin
 	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("localizeMaps all");
 	EXPECT_NE(testCommon.prints.find("Localize String Count: 5\n"), std::string::npos);
-	EXPECT_EQ(Contents("B/base/maps/game/sub/m.bak_loc"), original);
+	EXPECT_EQ(Contents("S/base/maps/game/sub/m.bak_loc"), original);
+	EXPECT_EQ(Contents("B/base/maps/game/sub/m.map"), original) << "the map read is left as it was";
 	kuMapFile map;
 	ASSERT_TRUE(map.Parse("maps/game/sub/m.map"));
 	ASSERT_EQ(map.entities.Num(), 4);
@@ -106,10 +108,13 @@ TEST_F(LocalizationToolsTest, BackupsReplaceTheExtensionWhateverItsLength) {
 	for (const char* name : names) {
 		SCOPED_TRACE(name);
 		Put("B/base/maps/a.map", MAP);
-		remove((root + "/B/base/maps/a.bak_loc").c_str());
+		remove((root + "/S/base/maps/a.bak_loc").c_str());
+		remove((root + "/S/base/maps/a.map").c_str());
 		cmdSystem->ExecuteCommandText(va("localizeMaps all %s", name));
-		EXPECT_EQ(Contents("B/base/maps/a.bak_loc"), MAP);
-		EXPECT_NE(Contents("B/base/maps/a.map"), MAP);
+		// the localised map and its backup go under the save path, the map in the base folder stays
+		EXPECT_EQ(Contents("S/base/maps/a.bak_loc"), MAP);
+		EXPECT_NE(Contents("S/base/maps/a.map"), MAP);
+		EXPECT_EQ(Contents("B/base/maps/a.map"), MAP);
 	}
 }
 

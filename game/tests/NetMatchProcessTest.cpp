@@ -298,14 +298,16 @@ protected:
 	}
 
 	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
-	// countdown and review of a test match.
+	// countdown and review of a test match. The players' views are not drawn: three engines rendering the lit
+	// map in software would slow the ticks this test follows.
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
 		std::vector<std::string> args = {"+set", "fs_basepath",       dir + "/" + side,
 		                                 "+set", "net_port",          std::to_string(port),
 		                                 "+set", "net_allowCheats",   "1",
 		                                 "+set", "developer",         "1",
 		                                 "+set", "g_countDown",       "4",
-		                                 "+set", "g_gameReviewPause", "2"};
+		                                 "+set", "g_gameReviewPause", "2",
+		                                 "+set", "com_skipGameDraw",  "1"};
 		args.insert(args.end(), more.begin(), more.end());
 		p.Start(dir + "/" + side, args);
 	}

@@ -250,7 +250,7 @@ public:
 	kuImage* currentDepthImage = nullptr;
 	kuImage* initialCurrentRenderImage = nullptr;
 	kuImage* loadingIconImage = nullptr;
-	kuImage* hellLoadingIconImage = nullptr;
+	kuImage* abyssLoadingIconImage = nullptr;
 
 	// The console commands; public for the command table.
 	static void ListImages_f(const kuCmdArgs& args);

@@ -186,7 +186,7 @@ void kuImageManager::CreateIntrinsicImages() {
 
 	// asked for outside a level load, the icons survive every level change
 	loadingIconImage = ImageFromFile("textures/loadingicon2", TF_DEFAULT, TR_CLAMP, TD_DEFAULT, CF_2D);
-	hellLoadingIconImage = ImageFromFile("textures/loadingicon3", TF_DEFAULT, TR_CLAMP, TD_DEFAULT, CF_2D);
+	abyssLoadingIconImage = ImageFromFile("textures/loadingicon3", TF_DEFAULT, TR_CLAMP, TD_DEFAULT, CF_2D);
 	kuAssert(loadingIconImage->referencedOutsideLevelLoad);
-	kuAssert(hellLoadingIconImage->referencedOutsideLevelLoad);
+	kuAssert(abyssLoadingIconImage->referencedOutsideLevelLoad);
 }

@@ -249,7 +249,7 @@ void kuImageManager::Shutdown() {
 	noFalloffImage = fogImage = fogEnterImage = nullptr;
 	scratchImage = scratchImage2 = accumImage = nullptr;
 	currentRenderImage = currentDepthImage = initialCurrentRenderImage = nullptr;
-	loadingIconImage = hellLoadingIconImage = nullptr;
+	loadingIconImage = abyssLoadingIconImage = nullptr;
 	insideLevelLoad = false;
 	preloadingMapImages = false;
 }

@@ -316,7 +316,7 @@ kuRenderModel* kuRenderModelManagerLocal::GetModel(const char* modelName, bool c
 				if (!TakesCache(model, file, CacheStampToTake(file, canonical), canonical)) {
 					model->InitFromFile(canonical.c_str());
 					if (!model->IsDefaultModel()) {
-						kuFile* out = fileSystem->OpenFileWrite(path.c_str(), "fs_basepath");
+						kuFile* out = fileSystem->OpenFileWrite(path.c_str(), "fs_savepath");
 						common->Printf("Writing %s\n", path.c_str());
 						model->WriteBinaryModel(out);
 						fileSystem->CloseFile(out);

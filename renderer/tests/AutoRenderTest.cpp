@@ -64,9 +64,9 @@ TEST_F(AutoRenderTest, EachIconTypeDrawsItsIconAtItsPlaceOverTheBackground) {
 		int x, y;  // window centre of the icon
 		int half;  // half its side in pixels
 	};
-	// 320 x 240: the hell icon is 0.1 of the smaller side on each side of its centre
+	// 320 x 240: the abyss icon is 0.1 of the smaller side on each side of its centre
 	const Case cases[] = {
-	    {AUTORENDER_HELLICON, 272, 36, 24}, {AUTORENDER_DIALOGICON, 160, 65, 6}, {AUTORENDER_DEFAULTICON, 160, 96, 6}};
+	    {AUTORENDER_ABYSSICON, 272, 36, 24}, {AUTORENDER_DIALOGICON, 160, 65, 6}, {AUTORENDER_DEFAULTICON, 160, 96, 6}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.type);
 		kuAutoRender autoRender;
@@ -83,10 +83,10 @@ TEST_F(AutoRenderTest, EachIconTypeDrawsItsIconAtItsPlaceOverTheBackground) {
 	}
 }
 
-TEST_F(AutoRenderTest, TheHellIconPulsesWithoutTurning) {
+TEST_F(AutoRenderTest, TheAbyssIconPulsesWithoutTurning) {
 	kuAutoRender autoRender;
 	autoRender.SetClock(FakeClock);
-	autoRender.StartBackgroundAutoSwaps(AUTORENDER_HELLICON);
+	autoRender.StartBackgroundAutoSwaps(AUTORENDER_ABYSSICON);
 	autoRender.EndBackgroundAutoSwaps();
 	fakeNow = 0;  // alpha 0.35
 	DrawLoadingFrame(autoRender);
@@ -118,7 +118,7 @@ TEST_F(AutoRenderTest, StartingAgainRestartsAndEndingWaitsForTheThread) {
 	testCommon.Clear();
 	autoRender.StartBackgroundAutoSwaps(AUTORENDER_DEFAULTICON);
 	EXPECT_TRUE(autoRender.IsRunning());
-	autoRender.StartBackgroundAutoSwaps(AUTORENDER_HELLICON);
+	autoRender.StartBackgroundAutoSwaps(AUTORENDER_ABYSSICON);
 	autoRender.EndBackgroundAutoSwaps();
 	EXPECT_FALSE(autoRender.IsRunning());
 	EXPECT_EQ(testCommon.prints,

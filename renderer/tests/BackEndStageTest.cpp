@@ -37,7 +37,7 @@ std::string ProgramName(GLuint id) {
 	             {BUILTIN_DEPTH, "depth"},
 	             {BUILTIN_SKYBOX, "skybox"},
 	             {BUILTIN_WOBBLESKY, "wobblesky"},
-	             {BUILTIN_BINK, "bink"}};
+	             {BUILTIN_CINE, "cine"}};
 	for (const auto& n : names) {
 		const int slot = renderProgManager.BuiltinSlot(n.builtin);
 		if (slot >= 0 && renderProgManager.Program(slot).progId == id) {
@@ -284,7 +284,7 @@ TEST_F(BackEndStageTest, TexgensAndTextureMatricesChooseTheCoordinatesAndTheProg
 	    {"stage/bumpyReflect", "bumpyEnvironment", nullptr},
 	    {"stage/skybox", "skybox", nullptr},
 	    {"stage/wobble", "wobblesky", nullptr},
-	    {"stage/video", "bink", "kkkk"},  // no frame yet: black, over the grey no prefill covers
+	    {"stage/video", "cine", "kkkk"},  // no frame yet: black, over the grey no prefill covers
 	};
 	for (const auto& c : cases) {
 		Use(c.material);
@@ -316,7 +316,7 @@ TEST_F(BackEndStageTest, AVideoStageShowsTheFrameOfTheViewTime) {
 		EXPECT_EQ(Columns(), c.columns) << c.time << ": " << Programs();
 	}
 	// the picture comes from the video's own image, drawn with the plain texture program
-	EXPECT_TRUE(Bound("bink") && Bound("texture_color")) << Programs();
+	EXPECT_TRUE(Bound("cine") && Bound("texture_color")) << Programs();
 }
 
 TEST_F(BackEndStageTest, AWobbleSkyTiltsItsAxesByTheFirstRegister) {

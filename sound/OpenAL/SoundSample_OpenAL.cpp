@@ -463,7 +463,7 @@ void kuSoundSample_OpenAL::WriteAllSamples(const kuStr& samplePath) {
 	if (!scratch.LoadWav(samplePath + ".msadpcm") && !scratch.LoadWav(samplePath + ".wav")) {
 		return;
 	}
-	kuFile* file = fileSystem->OpenFileWrite((kuStr("generated/") + samplePath + ".kuwav").c_str(), "fs_basepath");
+	kuFile* file = fileSystem->OpenFileWrite((kuStr("generated/") + samplePath + ".kuwav").c_str(), "fs_savepath");
 	if (file == nullptr) {
 		return;
 	}

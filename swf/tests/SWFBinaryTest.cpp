@@ -84,9 +84,15 @@ void RemoveMovie(const std::string& name) {
 	remove(GameOSPath("swf/" + name + ".swf").c_str());
 }
 
+// In the base folder or under the save path.
 bool GameFileExists(const std::string& name) {
 	struct stat st;
-	return stat(GameOSPath(name).c_str(), &st) == 0;
+	for (const char* folder : {"fs_basepath", "fs_savepath"}) {
+		if (stat(fileSystem->RelativePathToOSPath(name.c_str(), folder).c_str(), &st) == 0) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bytes_t Bytes(const kuSWF& swf) {

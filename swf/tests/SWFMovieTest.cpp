@@ -147,7 +147,7 @@ TEST_F(SWFMovieTest, ConstructionBuildsTheGlobalsInOrder) {
 	                            "getPlatform",
 	                            "getTruePlatform",
 	                            "getLocalString",
-	                            "swapPS3Buttons",
+	                            "swapPADBButtons",
 	                            "_root",
 	                            "strReplace",
 	                            "getCVarInteger",
@@ -178,7 +178,7 @@ TEST_F(SWFMovieTest, ConstructionBuildsTheGlobalsInOrder) {
 	const kuList<swfTooltipIcon_t, TAG_SWF>& icons = swf->GetTooltipIcons();
 	ASSERT_EQ(icons.Num(), 11);
 	EXPECT_STREQ(icons[0].key, "<JOY1>");
-	EXPECT_STREQ(icons[4].psImage, "guis/assets/hud/controller/ps3/r2");
+	EXPECT_STREQ(icons[4].psImage, "guis/assets/hud/controller/padb/r2");
 	EXPECT_EQ(icons[4].width, 64);
 	EXPECT_EQ(icons[6].height, 32);
 	EXPECT_STREQ(icons[10].xbImage, "guis/assets/hud/controller/mouse3");
@@ -291,7 +291,7 @@ TEST_F(SWFMovieTest, NativesAnswerTheirArguments) {
 	    {"strReplace", args({"a-b-c", "-"}), "string ", nullptr},
 	    {"getLocalString", args({"plain"}), "string plain", nullptr},
 	    {"getLocalString", args({}), "undefined [undefined]", nullptr},
-	    {"swapPS3Buttons", args({}), "boolean false", nullptr},
+	    {"swapPADBButtons", args({}), "boolean false", nullptr},
 	    {"getCVarInteger", args({"swftest_plain"}), "number 3", nullptr},
 	    {"getCVarInteger", args({"swftest_none"}), "number 0", nullptr},
 	    {"precacheSound", args({"no/such/sound"}), "string no/such/sound", nullptr},

@@ -32,8 +32,11 @@ inline bytes_t Fixture(const std::string& name) {
 	return ReadHostFile("swf/tests/data/" + name);
 }
 
+// Where a file of the game folder is: what the engine writes (under "generated/") under the save path, the rest in
+// the base folder.
 inline std::string GameOSPath(const std::string& name) {
-	return fileSystem->RelativePathToOSPath(name.c_str(), "fs_basepath").c_str();
+	const char* folder = name.compare(0, 10, "generated/") == 0 ? "fs_savepath" : "fs_basepath";
+	return fileSystem->RelativePathToOSPath(name.c_str(), folder).c_str();
 }
 
 // A movie's compiled cache goes with its container: tests put other bytes

@@ -65,9 +65,9 @@ protected:
 		Put(rel, text);
 		return static_cast<kuUserInterfaceLocal*>(uiManager->FindGui(rel, true, true));
 	}
-	// What tools/read_gui_cache.py prints for a file of the base folder; exit status in status.
+	// What tools/read_gui_cache.py prints for a cache the engine wrote, under the save path; exit status in status.
 	std::string ReadCacheWithPython(const std::string& rel, int& status) {
-		const std::string path = root + "/B/base/" + rel;
+		const std::string path = root + "/S/base/" + rel;
 		FILE* pipe = popen(("python3 tools/read_gui_cache.py '" + path + "' 2>/dev/null").c_str(), "r");
 		std::string out;
 		if (pipe == nullptr) {

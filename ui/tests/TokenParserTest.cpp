@@ -53,7 +53,7 @@ TEST_F(TokenParserTest, CacheRoundTripKeepsEveryTokenAndUsesBigEndianCounts) {
 		EXPECT_GT(n, 3);
 	}
 	// a cache that came from a file is never written back
-	Put("generated/guis/m.bgui", "x");
+	PutWritten("generated/guis/m.bgui", "x");
 	in.WriteToFile("generated/guis/m.bgui");
 	EXPECT_EQ(Contents("generated/guis/m.bgui"), "x");
 }
@@ -248,7 +248,7 @@ TEST_F(TokenParserTest, ThePythonReaderReadsTheCache) {
 	expected += "]}]\n";
 	EXPECT_EQ(json, expected);
 	// and refuses a damaged one
-	Put("generated/guis/py.bgui", Contents("generated/guis/py.bgui").substr(0, 30));
+	PutWritten("generated/guis/py.bgui", Contents("generated/guis/py.bgui").substr(0, 30));
 	ReadCacheWithPython("generated/guis/py.bgui", status);
 	EXPECT_NE(status, 0);
 	EXPECT_NE(json.find("[\"hi\", 1, 2]"), std::string::npos);

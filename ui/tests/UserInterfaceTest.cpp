@@ -171,7 +171,7 @@ TEST_F(UserInterfaceTest, TheMapsTokenCacheIsWrittenAndReadBack) {
 	// a damaged cache: the GUIs parse from their text
 	uiManager->Shutdown();
 	Put("guis/hud.gui", Fixture("guis/hud.gui"));
-	Put("generated/guis/maps/level1.bgui", cache.substr(0, cache.size() / 2));
+	PutWritten("generated/guis/maps/level1.bgui", cache.substr(0, cache.size() / 2));
 	testCommon.Clear();
 	uiManager->Preload("maps/level1");
 	EXPECT_TRUE(Warned("is damaged"));

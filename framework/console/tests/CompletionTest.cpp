@@ -39,7 +39,7 @@ protected:
 		     {"B/base/maps/b.map", "B/base/maps/readme.txt", "B/base/maps/game/a.map", "B/base/maps/sub/c.json",
 		      "B/base/maps/sub/d.glb", "B/base/demos/one.demo", "B/base/demos/two.txt", "B/base/textures/wall.tga",
 		      "B/base/textures/pic.png", "B/base/textures/old.bmp", "B/base/models/m.lwo", "B/base/models/m.md5mesh",
-		      "B/base/sound/s.wav", "B/base/video/intro.bik", "B/base/autoexec.cfg", "B/base/cfgs/more.cfg",
+		      "B/base/sound/s.wav", "B/base/video/intro.cin", "B/base/autoexec.cfg", "B/base/cfgs/more.cfg",
 		      "S/base/SaveGames/quick.save", "S/base/demos/saved.demo"}) {
 			Put(name, "x");
 		}
@@ -75,7 +75,7 @@ TEST_F(CompletionTest, FileKindsOfferTheirFoldersThenTheirFiles) {
 	    {kuCmdSystem::ArgCompletion_ModelName, "x models/", {"x models/m.lwo", "x models/m.md5mesh"}},
 	    {kuCmdSystem::ArgCompletion_ModelName, "x ", {"x models/m.lwo", "x models/m.md5mesh"}},
 	    {kuCmdSystem::ArgCompletion_SoundName, "testSound sound/", {"testSound sound/s.wav"}},
-	    {kuCmdSystem::ArgCompletion_VideoName, "testVideo video/", {"testVideo video/intro.bik"}},
+	    {kuCmdSystem::ArgCompletion_VideoName, "testVideo video/", {"testVideo video/intro.cin"}},
 	    {kuCmdSystem::ArgCompletion_ConfigName, "exec cfgs/", {"exec cfgs/more.cfg"}},
 	    {kuCmdSystem::ArgCompletion_FileName,
 	     "dir demos/",

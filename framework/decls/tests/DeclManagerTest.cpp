@@ -265,7 +265,7 @@ TEST_F(DeclTest, NewDeclarationsAreWrittenBackIntoTheirFile) {
 	EXPECT_FALSE(one->SourceFileChanged());
 
 	// edited elsewhere: refused, file untouched
-	Put("def/a.def", "entityDef one { \"v\" \"33\" }\n", 3000000);
+	PutWritten("def/a.def", "entityDef one { \"v\" \"33\" }\n", 3000000);
 	EXPECT_TRUE(one->SourceFileChanged());
 	one->SetText("entityDef one { }");
 	EXPECT_FALSE(one->ReplaceSourceFileText());

@@ -472,7 +472,7 @@ TEST_F(DeclParticleTest, CacheRoundTripsAndRefusesDamage) {
 	// the next parse of the same text takes the cache as it is
 	std::string altered = cache;
 	PutBig32(altered, countAt, 77);
-	Put("generated/particles/rich.bprt", altered);
+	PutWritten("generated/particles/rich.bprt", altered);
 	declManager->BeginLevelLoad();
 	p = Particle("rich");
 	EXPECT_EQ(p->stages[0]->count, 77);

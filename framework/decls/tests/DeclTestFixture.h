@@ -42,8 +42,11 @@ protected:
 		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 	}
 	// A file under the base game folder; stamp, when given, becomes its modification time.
-	void Put(const std::string& rel, const std::string& text, time_t stamp = 0) {
-		const std::string path = root + "/B/base/" + rel;
+	void Put(const std::string& rel, const std::string& text, time_t stamp = 0) { PutIn("B", rel, text, stamp); }
+	// In place of a file the engine wrote, which went under the save path.
+	void PutWritten(const std::string& rel, const std::string& text, time_t stamp = 0) { PutIn("S", rel, text, stamp); }
+	void PutIn(const std::string& folder, const std::string& rel, const std::string& text, time_t stamp) {
+		const std::string path = root + "/" + folder + "/base/" + rel;
 		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
 		FILE* f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
@@ -54,9 +57,13 @@ protected:
 			utime(path.c_str(), &times);
 		}
 	}
+	// The file as the engine reads it: a copy under the save path, where it writes, before the base folder's.
 	std::string Contents(const std::string& rel) {
 		std::string out;
-		FILE* f = fopen((root + "/B/base/" + rel).c_str(), "rb");
+		FILE* f = fopen((root + "/S/base/" + rel).c_str(), "rb");
+		if (!f) {
+			f = fopen((root + "/B/base/" + rel).c_str(), "rb");
+		}
 		if (!f) {
 			return "<missing>";
 		}

@@ -272,10 +272,10 @@ TEST_F(ResourceFileTest, CRCFilesHoldOneChecksumPerEntry) {
 	const uint32_t b = CRC32_BlockChecksum("beta", 4);
 	const std::string crcs = Little((int)a) + Little((int)b);
 	const uint32_t total = CRC32_BlockChecksum(crcs.data(), 8);
-	EXPECT_EQ(Contents("B/base/pack.crc"),
+	EXPECT_EQ(Contents("S/base/pack.crc"),
 	          Big((int)0xCC00CC00) + Big(1) + Big((int)total) + Big(2) + Big((int)a) + Big((int)b));
-	EXPECT_EQ(Contents("B/base/maps/level1.crc"), Big((int)0xCC00CC00) + Big(1) + Big(0) + Big(0));
-	EXPECT_EQ(Contents("B/base/junk.crc"), "<missing>");
+	EXPECT_EQ(Contents("S/base/maps/level1.crc"), Big((int)0xCC00CC00) + Big(1) + Big(0) + Big(0));
+	EXPECT_EQ(Contents("S/base/junk.crc"), "<missing>");
 	EXPECT_NE(testCommon.prints.find("Resource file magic number doesn't match, skipping junk.resources.\n"),
 	          std::string::npos);
 	EXPECT_NE(testCommon.prints.find("Done generating CRCs for resource files.\n"), std::string::npos);
@@ -435,7 +435,7 @@ TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndSt
 	                       "a_only.txt",
 	                       "two.txt",
 	                       "x.cfg",
-	                       "video.bik",
+	                       "video.cin",
 	                       "textures/a.bimage",
 	                       "models/m.bma",
 	                       "sound/vo/french/hi.wav",
@@ -451,7 +451,7 @@ TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndSt
 		Put(std::string("B/base/") + f, f);
 	}
 	WriteMapManifest("maps/a.manifest",
-	                 {"textures/a.bimage", "models/m.bma", "shared.txt", "a_only.txt", "two.txt", "x.cfg", "video.bik",
+	                 {"textures/a.bimage", "models/m.bma", "shared.txt", "a_only.txt", "two.txt", "x.cfg", "video.cin",
 	                  "sound/vo/french/hi.wav", "sound/vo/bye.wav", "sound/fx/boom.wav", "strings/english"});
 	WriteMapManifest("maps/b.manifest", {"shared.txt", "two.txt", "x.cfg"});
 	WriteMapManifest("maps/c.manifest", {"shared.txt", "x.cfg"});

@@ -251,8 +251,8 @@ TEST_F(CinematicTest, NamesOpenRoqFilesUnderVideo) {
 		const char* name;
 		const char* path;
 	} cases[] = {{"intro", "video/intro.roq"},
-	             {"intro.bik", "video/intro.roq"},
-	             {"movies/intro.bik", "movies/intro.roq"},
+	             {"intro.cin", "video/intro.roq"},
+	             {"movies/intro.cin", "movies/intro.roq"},
 	             {"v1.5/clip", "v1.5/clip.roq"},  // a dot in a folder is no extension
 	             {"a\\b.c", "a\\b.roq"}};
 	for (const auto& c : cases) {

@@ -92,7 +92,7 @@ TEST_F(ImageManagerTest, GeneratedImagesAndLoadingIconsExistFromTheStart) {
 		EXPECT_EQ(globalImages->ImageFromFile(c.name, TF_NEAREST, TR_CLAMP, TD_BUMP), c.kept);
 	}
 	EXPECT_TRUE(globalImages->defaultImage->IsDefaulted());
-	for (kuImage* icon : {globalImages->loadingIconImage, globalImages->hellLoadingIconImage}) {
+	for (kuImage* icon : {globalImages->loadingIconImage, globalImages->abyssLoadingIconImage}) {
 		ASSERT_NE(icon, nullptr);
 		EXPECT_TRUE(icon->referencedOutsideLevelLoad);
 		EXPECT_EQ(icon->GetUploadWidth(), 128) << icon->GetName();

@@ -305,8 +305,8 @@ TEST_F(ModelConvertTest, ModelsOfBothFormatsLoadWriteTheirCacheAndReloadTheSame)
 		const char* name;
 		const char* cache;
 		int indexes;
-	} cases[] = {{"models/ase/box.ase", "/B/base/generated/rendermodels/models/ase/box.base", 36},
-	             {"models/lwo/tri.lwo", "/B/base/generated/rendermodels/models/lwo/tri.blwo", 3}};
+	} cases[] = {{"models/ase/box.ase", "/S/base/generated/rendermodels/models/ase/box.base", 36},
+	             {"models/lwo/tri.lwo", "/S/base/generated/rendermodels/models/lwo/tri.blwo", 3}};
 	for (const auto& c : cases) {
 		renderModelManager->Init();
 		kuRenderModel* first = renderModelManager->FindModel(c.name);

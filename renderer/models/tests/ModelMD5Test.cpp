@@ -589,7 +589,7 @@ TEST_F(ModelMD5Test, TheManagerReadsTheCacheInsteadOfTheTextAndRebuildsADamagedO
 	ASSERT_NE(dynamic_cast<kuRenderModelMD5*>(first), nullptr);
 	const std::string fields = Fields(*static_cast<kuRenderModelMD5*>(first));
 	renderModelManager->Shutdown();
-	const std::string cache = root + "/B/base/generated/rendermodels/models/body.bmd5mesh";
+	const std::string cache = root + "/S/base/generated/rendermodels/models/body.bmd5mesh";
 	ASSERT_FALSE(kuReadHostFile(cache).empty());
 	// the text made unreadable with its stamp kept: only the cache can give the model now
 	const std::string source = root + "/B/base/models/body.md5mesh";

@@ -1,0 +1,398 @@
+#!/usr/bin/python3
+"""Writes the pictures and UI movies the engine names at start-up and map load, drawn with python3-pil
+and Debian's DejaVu fonts (fonts-dejavu-core), movies through tools/swf_writer.py:
+
+  ui/assets/guicursor_*.tga, scrollbar*.tga      the GUI's cursors and scroll-bar parts
+  guis/assets/hud/controller/{pada,padb}/*.tga   the controller icons texts show for button tokens
+  guis/assets/hud/controller/mouse1..3.tga       the mouse buttons
+  guis/assets/loadscreens/*.tga                  the loading screen's pictures of the shipped maps
+  textures/vork/floor.tga, wall.tga              the sample worlds' lit surfaces
+  swf/dialog.swf                                 the message dialog: title and message from its globals
+  swf/save_indicator.swf                         the saving notice
+  swf/loading/default.swf                        the loading screen: "bgImage", "overlay" and its texts
+
+Each movie holds a picture, so the engine packs its atlas ("generated/swf/<name>.tga", under the save
+path) when it first reads it. Texts use the engine's shipped font by name.
+
+Usage: make_ui_data.py <base folder>. Output is the same on every run, and files are replaced only when
+their bytes change, so the build can run it every time."""
+
+import math
+import os
+import struct
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import swf_writer as sw  # noqa: E402
+from make_base_data import FONT_DIR, tga_bytes, write_if_changed  # noqa: E402
+
+# the font the movies' texts name; the engine draws it from newfonts/
+MOVIE_FONT = "Arial_Narrow"
+
+
+def face(size, bold=False):
+    return ImageFont.truetype(os.path.join(FONT_DIR, "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"), size)
+
+
+# ---- GUI cursors and scroll bars
+
+def arrow_cursor():
+    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    points = [(2, 1), (2, 25), (8, 19), (13, 29), (17, 27), (12, 18), (20, 18)]
+    draw.polygon(points, fill=(255, 255, 255, 255), outline=(0, 0, 0, 255))
+    return image
+
+
+def hand_cursor(badge=None, colour=(255, 255, 255)):
+    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    # a pointing finger over a fist
+    draw.rounded_rectangle((9, 1, 15, 16), radius=3, fill=(255, 255, 255, 255), outline=(0, 0, 0, 255))
+    draw.rounded_rectangle((6, 11, 26, 29), radius=5, fill=(255, 255, 255, 255), outline=(0, 0, 0, 255))
+    for x in (15, 20):
+        draw.line((x, 12, x, 18), fill=(0, 0, 0, 255))
+    if badge:
+        draw.ellipse((17, 17, 31, 31), fill=colour + (255,), outline=(0, 0, 0, 255))
+        draw.text((24, 24), badge, font=face(10, True), fill=(0, 0, 0, 255), anchor="mm")
+    return image
+
+
+def scroll_part(kind):
+    size = (16, 16)
+    image = Image.new("RGBA", size, (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    if kind == "h":
+        draw.rectangle((0, 4, 15, 11), fill=(60, 64, 72, 200))
+    elif kind == "v":
+        draw.rectangle((4, 0, 11, 15), fill=(60, 64, 72, 200))
+    elif kind == "thumb":
+        draw.rounded_rectangle((1, 1, 14, 14), radius=3, fill=(170, 176, 190, 255), outline=(40, 40, 48, 255))
+    else:
+        draw.rounded_rectangle((0, 0, 15, 15), radius=3, fill=(110, 116, 130, 255))
+        tri = {"up": [(8, 3), (13, 11), (3, 11)], "down": [(3, 5), (13, 5), (8, 13)],
+               "left": [(3, 8), (11, 3), (11, 13)], "right": [(5, 3), (13, 8), (5, 13)]}[kind]
+        draw.polygon(tri, fill=(235, 235, 240, 255))
+    return image
+
+
+# ---- controller icons: round face buttons, shoulder buttons and triggers, the mouse
+
+PAD_A = {"a": (70, 180, 60), "b": (200, 50, 50), "x": (50, 90, 210), "y": (220, 190, 40)}
+PAD_B = {"cross": (90, 130, 220), "circle": (220, 70, 70), "square": (210, 110, 190), "triangle": (60, 190, 150)}
+
+
+def face_button(size, colour, label=None, symbol=None):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse((1, 1, size - 2, size - 2), fill=(30, 30, 34, 255), outline=colour + (255,), width=3)
+    c = size / 2
+    r = size * 0.22
+    if label:
+        draw.text((c, c), label.upper(), font=face(int(size * 0.55), True), fill=colour + (255,), anchor="mm")
+    elif symbol == "cross":
+        draw.line((c - r, c - r, c + r, c + r), fill=colour + (255,), width=3)
+        draw.line((c - r, c + r, c + r, c - r), fill=colour + (255,), width=3)
+    elif symbol == "circle":
+        draw.ellipse((c - r, c - r, c + r, c + r), outline=colour + (255,), width=3)
+    elif symbol == "square":
+        draw.rectangle((c - r, c - r, c + r, c + r), outline=colour + (255,), width=3)
+    elif symbol == "triangle":
+        draw.polygon([(c, c - r * 1.1), (c + r, c + r * 0.8), (c - r, c + r * 0.8)], outline=colour + (255,),
+                     width=3)
+    return image
+
+
+def shoulder_button(width, height, label, trigger):
+    image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    box = (1, 1, width - 2, height - 2)
+    if trigger:
+        draw.rounded_rectangle(box, radius=height // 3, fill=(30, 30, 34, 255), outline=(200, 200, 210, 255),
+                               width=3)
+    else:
+        draw.rounded_rectangle(box, radius=6, fill=(30, 30, 34, 255), outline=(200, 200, 210, 255), width=3)
+    draw.text((width / 2, height / 2), label, font=face(int(height * 0.45), True), fill=(235, 235, 240, 255),
+              anchor="mm")
+    return image
+
+
+def mouse_icon(button):
+    width, height = 64, 52
+    image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    body = (18, 2, 46, 49)
+    draw.rounded_rectangle(body, radius=13, fill=(40, 40, 46, 255), outline=(210, 210, 220, 255), width=2)
+    draw.line((32, 3, 32, 20), fill=(210, 210, 220, 255), width=2)
+    draw.line((19, 20, 45, 20), fill=(210, 210, 220, 255), width=2)
+    lit = (230, 170, 40, 255)
+    if button == 1:
+        draw.rounded_rectangle((21, 5, 30, 18), radius=4, fill=lit)
+    elif button == 2:
+        draw.rounded_rectangle((34, 5, 43, 18), radius=4, fill=lit)
+    else:
+        draw.rounded_rectangle((29, 6, 35, 17), radius=2, fill=lit)
+    return image
+
+
+# ---- loading screens and world surfaces
+
+def load_screen(title, hue):
+    width, height = 1024, 512
+    image = Image.new("RGBA", (width, height))
+    draw = ImageDraw.Draw(image, "RGBA")  # the grid blends over the sky
+    for y in range(height):
+        t = y / (height - 1)
+        draw.line((0, y, width, y), fill=(int(hue[0] * (1 - t) + 6 * t), int(hue[1] * (1 - t) + 8 * t),
+                                         int(hue[2] * (1 - t) + 12 * t), 255))
+    # a floor grid running to the horizon
+    horizon = height * 0.45
+    for i in range(-12, 13):
+        draw.line((width / 2 + i * 14, horizon, width / 2 + i * 120, height), fill=(255, 255, 255, 40), width=1)
+    y = horizon
+    step = 6.0
+    while y < height:
+        draw.line((0, y, width, y), fill=(255, 255, 255, 40), width=1)
+        y += step
+        step *= 1.3
+    draw.text((width / 2, 140), title, font=face(64, True), fill=(235, 235, 240, 255), anchor="mm")
+    return image
+
+
+# the renderer scales lit colour by r_lightScale (3): a texel of a third of full shows at full under a near light
+LIT_SCALE = 0.36
+
+
+def floor_texture():
+    """Coloured tiles with dark grout, four a side."""
+    size = 256
+    image = Image.new("RGBA", (size, size), (8, 8, 10, 255))
+    draw = ImageDraw.Draw(image)
+    colours = [(196, 84, 60), (72, 142, 196), (220, 184, 80), (96, 176, 104)]
+    cell = size // 4
+    for r in range(4):
+        for c in range(4):
+            base = colours[(r + c) % 4]
+            shade = 0.8 + 0.2 * ((r * 7 + c * 3) % 5) / 4
+            fill = tuple(int(v * shade * LIT_SCALE) for v in base) + (255,)
+            draw.rectangle((c * cell + 3, r * cell + 3, (c + 1) * cell - 4, (r + 1) * cell - 4), fill=fill)
+    return image
+
+
+def wall_texture():
+    """Light bricks in offset rows."""
+    size = 256
+    image = Image.new("RGBA", (size, size), (25, 24, 22, 255))
+    draw = ImageDraw.Draw(image)
+    rows, cols = 8, 4
+    bh, bw = size // rows, size // cols
+    for r in range(rows):
+        offset = (bw // 2) if r % 2 else 0
+        for c in range(-1, cols + 1):
+            x0 = c * bw + offset
+            tone = (190 + ((r * 5 + c * 11) % 7) * 8) * LIT_SCALE
+            draw.rectangle((x0 + 2, r * bh + 2, x0 + bw - 3, (r + 1) * bh - 3),
+                           fill=(int(tone), int(tone * 0.86), int(tone * 0.72), 255))
+    return image
+
+
+# ---- movies
+
+def rgba_rows(image):
+    image = image.convert("RGBA")
+    w, h = image.size
+    data = list(image.getdata())
+    return [data[y * w:(y + 1) * w] for y in range(h)]
+
+
+def bitmap_tag(cid, image):
+    w, h = image.size
+    name, body, _ = sw.lossless(cid, 5, w, h, rgba_rows(image), True)
+    return name, body
+
+
+def picture_shape(cid, bitmap, image_size, x, y, width, height):
+    """A rectangle of width x height pixels at x, y filled with the whole bitmap, stretched."""
+    sx = int(width * 20 * 65536 / image_size[0])
+    sy = int(height * 20 * 65536 / image_size[1])
+    x0, y0, x1, y1 = x * 20, y * 20, (x + width) * 20, (y + height) * 20
+    fills = [("bitmap", 1, bitmap, {"scale": (sx, sy), "translate": (x0, y0)})]
+    records = sw.polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], fill1=1)
+    return sw.define_shape(cid, 3, (x0, x1, y0, y1), fills, [], records)
+
+
+def solid_shape(cid, rgba, x, y, width, height):
+    x0, y0, x1, y1 = x * 20, y * 20, (x + width) * 20, (y + height) * 20
+    records = sw.polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], fill1=1)
+    return sw.define_shape(cid, 3, (x0, x1, y0, y1), [("solid", rgba)], [], records)
+
+
+def font_tag(cid, name):
+    """A font of no outlines: the engine draws its texts with its own font of that name."""
+    w = sw.BitWriter()
+    w.u16(cid)
+    w.byte(0x08 | 0x04)  # wide offsets, wide codes, no layout
+    w.byte(1)
+    w.byte(len(name))
+    w.raw(name.encode())
+    w.u16(0)
+    w.u32(4)  # the code table follows the one offset at once
+    return "DefineFont2", w.data()
+
+
+def edit_text(cid, font, width, height, size, rgba, variable="", text=None, align=0, multiline=False):
+    """An edit text of width x height pixels, text size in pixels; bound to variable when one is given."""
+    w = sw.BitWriter()
+    w.u16(cid)
+    w.rect(0, width * 20, 0, height * 20)
+    w.align()
+    flags = [text is not None, multiline, multiline, False, True, True, False, True, False, False, True, True, False,
+             False, False, False]
+    for b in flags:
+        w.u(1, b)
+    w.u16(font)
+    w.u16(size * 20)
+    w.byte(*rgba)
+    w.byte(align)
+    w.raw(struct.pack("<HHHh", 0, 0, 0, 0))
+    w.raw(variable.encode() + b"\0")
+    if text is not None:
+        w.raw(text.encode("latin-1") + b"\0")
+    return "DefineEditText", w.data()
+
+
+def place(depth, character, name=None, x=0, y=0):
+    w = sw.BitWriter()
+    w.byte(2 | 4 | (32 if name else 0))
+    w.u16(depth)
+    w.u16(character)
+    w.matrix(translate=(x * 20, y * 20))
+    w.align()
+    if name:
+        w.raw(name.encode() + b"\0")
+    return "PlaceObject2", w.data()
+
+
+def frame_picture(width, height, colour):
+    """A panel's picture: dark inside a light rim."""
+    image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle((0, 0, width - 1, height - 1), radius=10, fill=(16, 18, 24, 235), outline=colour + (255,),
+                           width=3)
+    return image
+
+
+def dialog_movie():
+    m = sw.Movie(1280, 720)
+    panel = frame_picture(350, 140, (200, 170, 90))  # half the drawn size: the rim stays sharp
+    m.add(*bitmap_tag(1, panel), long_form=True)
+    m.add(*picture_shape(2, 1, panel.size, 290, 220, 700, 280), long_form=True)
+    m.add(*font_tag(3, MOVIE_FONT))
+    m.add(*edit_text(4, 3, 640, 40, 30, (235, 205, 120, 255), variable="titleVal", align=2))
+    m.add(*edit_text(5, 3, 640, 180, 24, (235, 235, 240, 255), variable="messageInfo", align=2, multiline=True))
+    m.add(*place(1, 2))
+    m.add(*place(2, 4, "txtTitle", 320, 240))
+    m.add(*place(3, 5, "txtMessage", 320, 300))
+    m.show_frame()
+    return m
+
+
+def save_indicator_movie():
+    m = sw.Movie(1280, 720)
+    ring = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(ring)
+    for i in range(8):
+        a = i * math.pi / 4
+        cx, cy = 32 + math.cos(a) * 22, 32 + math.sin(a) * 22
+        draw.ellipse((cx - 5, cy - 5, cx + 5, cy + 5), fill=(230, 230, 235, 255 - i * 28))
+    m.add(*bitmap_tag(1, ring), long_form=True)
+    m.add(*picture_shape(2, 1, ring.size, 1180, 620, 64, 64), long_form=True)
+    m.add(*font_tag(3, MOVIE_FONT))
+    m.add(*edit_text(4, 3, 300, 32, 22, (235, 235, 240, 255), text="#str_dlg_pc_saving", align=1))
+    m.add(*place(1, 2))
+    m.add(*place(2, 4, "txtSaving", 870, 636))
+    m.show_frame()
+    return m
+
+
+def loading_movie():
+    m = sw.Movie(1280, 720)
+    # the background clip, whose picture the engine replaces by the map's
+    backdrop = load_screen("", (40, 44, 56))
+    small = backdrop.resize((128, 64))
+    m.add(*bitmap_tag(1, small), long_form=True)
+    m.add(*picture_shape(2, 1, small.size, 0, 0, 1280, 720), long_form=True)
+    clip = sw.Sprite()
+    clip.add(*place(1, 2))
+    clip.show_frame()
+    m.define_sprite(3, clip)
+    # a dark band under the texts
+    m.add(*solid_shape(4, (0, 0, 0, 150), 0, 520, 1280, 200), long_form=True)
+    band = sw.Sprite()
+    band.add(*place(1, 4))
+    band.show_frame()
+    m.define_sprite(5, band)
+    m.add(*font_tag(6, MOVIE_FONT))
+    m.add(*edit_text(7, 6, 600, 40, 28, (200, 200, 210, 255)))
+    m.add(*edit_text(8, 6, 1000, 60, 48, (240, 240, 245, 255)))
+    m.add(*edit_text(9, 6, 1000, 60, 48, (240, 120, 80, 255)))
+    m.add(*edit_text(10, 6, 1000, 36, 28, (210, 210, 220, 255)))
+    m.add(*edit_text(11, 6, 1100, 90, 24, (190, 190, 200, 255), multiline=True))
+    m.add(*place(1, 3, "bgImage"))
+    m.add(*place(2, 5, "overlay"))
+    m.add(*place(3, 7, "txtRegLoad", 60, 40))
+    m.add(*place(4, 8, "txtName", 60, 530))
+    m.add(*place(5, 9, "txtabyssName", 60, 530))
+    m.add(*place(6, 10, "txtSub", 60, 590))
+    m.add(*place(7, 11, "txtDesc", 60, 625))
+    m.show_frame()
+    return m
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_ui_data.py <base folder>")
+    base = sys.argv[1]
+
+    def put(rel, image):
+        write_if_changed(os.path.join(base, rel), tga_bytes(image))
+
+    put("ui/assets/guicursor_arrow.tga", arrow_cursor())
+    put("ui/assets/guicursor_hand.tga", hand_cursor())
+    for key, colour in (("a", PAD_A["a"]), ("b", PAD_A["b"]), ("x", PAD_A["x"]), ("y", PAD_A["y"])):
+        put("ui/assets/guicursor_hand_%s.tga" % key, hand_cursor(key.upper(), colour))
+    for name, kind in (("scrollbarh", "h"), ("scrollbarv", "v"), ("scrollbar_thumb", "thumb"),
+                       ("scrollbar_right", "right"), ("scrollbar_left", "left"), ("scrollbar_up", "up"),
+                       ("scrollbar_down", "down")):
+        put("ui/assets/%s.tga" % name, scroll_part(kind))
+
+    controller = "guis/assets/hud/controller/"
+    for key, colour in PAD_A.items():
+        put(controller + "pada/%s.tga" % key, face_button(37, colour, label=key))
+    for key, colour in PAD_B.items():
+        put(controller + "padb/%s.tga" % key, face_button(37, colour, symbol=key))
+    for family, names in (("pada", (("rt", "RT"), ("lt", "LT"), ("lb", "LB"), ("rb", "RB"))),
+                          ("padb", (("r2", "R2"), ("l2", "L2"), ("l1", "L1"), ("r1", "R1")))):
+        for key, label in names:
+            trigger = label[1] in "T2"
+            size = (64, 52) if trigger else (52, 32)
+            put(controller + "%s/%s.tga" % (family, key), shoulder_button(size[0], size[1], label, trigger))
+    for button in (1, 2, 3):
+        put(controller + "mouse%d.tga" % button, mouse_icon(button))
+
+    for name, title, hue in (("default", "VORK 3", (40, 44, 56)), ("testbox", "Test Box", (70, 50, 40)),
+                             ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40))):
+        put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
+
+    put("textures/vork/floor.tga", floor_texture())
+    put("textures/vork/wall.tga", wall_texture())
+
+    write_if_changed(os.path.join(base, "swf/dialog.swf"), dialog_movie().data())
+    write_if_changed(os.path.join(base, "swf/save_indicator.swf"), save_indicator_movie().data())
+    write_if_changed(os.path.join(base, "swf/loading/default.swf"), loading_movie().data())
+
+
+if __name__ == "__main__":
+    main()
