@@ -80,10 +80,13 @@ inline void kuBenchSkipped(const std::string& row, const std::string& why) {
 	benchtable::Append(row, "-", "-", why, "skipped");
 }
 
-// A file of the source tree (a tool, a shipped file, test data), whatever folder the program starts in:
-// the build compiles the tree's path in.
+// The source tree's folder, compiled into one small file of its own (BenchSource.cpp) so that the
+// benchmarks' own objects do not depend on where the tree is checked out.
+const char* kuBenchSourceDir();
+
+// A file of the source tree (a tool, a shipped file, test data), whatever folder the program starts in.
 inline std::string kuBenchSource(const char* relative) {
-	return std::string(KU_SOURCE_DIR) + "/" + relative;
+	return std::string(kuBenchSourceDir()) + "/" + relative;
 }
 
 // The program's exit status: failure when any row failed.

@@ -228,8 +228,9 @@ protected:
 	}
 
 	// Reads every engine (none may stall on a full pipe) until text is in what p printed after from, or the time
-	// is up; where it starts, npos when it never came. seen holds what was looked through.
-	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 90) {
+	// is up; where it starts, npos when it never came. seen holds what was looked through. The bound is minutes:
+	// three sanitized engines on a machine that also builds can take that long to load and count down.
+	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 240) {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 		for (;;) {
 			for (EngineProcess* e : {&host, &first, &second}) {
@@ -510,7 +511,7 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	                                                             << during;
 
 	// the review passes into the next warm-up, which puts the scoreboard away: clicks are play again
-	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 150), std::string::npos);
+	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 240), std::string::npos);
 	EXPECT_TRUE(clickedThrough("after the review"));
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
