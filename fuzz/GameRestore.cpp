@@ -15,6 +15,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameRestoreFuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -24,14 +25,8 @@
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void Write(const char* path, const char* text) {
-	Check(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
 }
 
 kuRecording::Managers* managers = nullptr;
@@ -85,31 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFile_Memory state("state");
 	{
 		kuFile_SaveGamePipelined pipe;
-		Check(pipe.OpenForWriting(&state));
+		KuFuzzCheck(pipe.OpenForWriting(&state));
 		pipe.Write(data + 4 + stringBytes, static_cast<int>(size - 4 - stringBytes));
-		Check(pipe.Finish());
+		KuFuzzCheck(pipe.Finish());
 	}
 	kuFile_Memory stateIn("stateIn", static_cast<const char*>(state.GetDataPtr()), state.Length());
 	kuFile_Memory strings("strings", reinterpret_cast<const char*>(data + 4), static_cast<int>(stringBytes));
-	try {
-		if (gameLocal.InitFromSaveGame("maps/fuzzbox.map", world, nullptr, &stateIn, &strings, SAVEGAME_VERSION)) {
-			Check(gameLocal.GameState() == GAMESTATE_ACTIVE);
-			for (int i = 0; i < MAX_GENTITIES; i++) {
-				if (gameLocal.entities[i] != nullptr) {
-					Check(gameLocal.entities[i]->entityNumber == i);
-				}
-			}
-			for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-				Check(gameLocal.entities[ent->entityNumber] == ent);
-			}
-		}
-	} catch (const kuException&) {
-		// a damaged save, reported as such
-	}
-	gameLocal.MapShutdown();
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		Check(gameLocal.entities[i] == nullptr);
-	}
-	Check(kuClass::NumObjects() == baseObjects);
+	KuFuzzRestoreGame("maps/fuzzbox.map", world, &stateIn, &strings, baseObjects);
 	return 0;
 }

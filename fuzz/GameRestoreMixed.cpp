@@ -18,6 +18,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameRestoreFuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -29,14 +30,8 @@ namespace {
 
 typedef std::vector<char> bytes_t;
 
-void Check(bool condition) {
-	if (!condition) {
-		abort();
-	}
-}
-
 void Write(const char* path, const char* text) {
-	Check(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
 }
 
 bytes_t Bytes(const kuFile_Memory& f) {
@@ -63,22 +58,22 @@ save_t SaveOf(const char* map) {
 	kuFile_Memory strings("strings");
 	{
 		kuFile_SaveGamePipelined pipe;
-		Check(pipe.OpenForWriting(&state));
+		KuFuzzCheck(pipe.OpenForWriting(&state));
 		gameLocal.SaveGame(&pipe, &strings);
-		Check(pipe.Finish());
+		KuFuzzCheck(pipe.Finish());
 	}
 	gameLocal.MapShutdown();
 	save_t save;
 	save.strings = Bytes(strings);
 	kuFile_Memory in("in", static_cast<const char*>(state.GetDataPtr()), state.Length());
 	kuFile_SaveGamePipelined pipe;
-	Check(pipe.OpenForReading(&in));
+	KuFuzzCheck(pipe.OpenForReading(&in));
 	char chunk[4096];
 	for (int n; (n = pipe.Read(chunk, sizeof(chunk))) > 0;) {
 		save.state.insert(save.state.end(), chunk, chunk + n);
 	}
 	pipe.Finish();
-	Check(!save.state.empty());
+	KuFuzzCheck(!save.state.empty());
 	return save;
 }
 
@@ -142,31 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFile_Memory compressed("state");
 	{
 		kuFile_SaveGamePipelined pipe;
-		Check(pipe.OpenForWriting(&compressed));
+		KuFuzzCheck(pipe.OpenForWriting(&compressed));
 		pipe.Write(state.data(), static_cast<int>(state.size()));
-		Check(pipe.Finish());
+		KuFuzzCheck(pipe.Finish());
 	}
 	kuFile_Memory stateIn("stateIn", static_cast<const char*>(compressed.GetDataPtr()), compressed.Length());
 	kuFile_Memory stringsIn("strings", static_cast<const char*>(strings.data()), static_cast<int>(strings.size()));
-	try {
-		if (gameLocal.InitFromSaveGame(map, world, nullptr, &stateIn, &stringsIn, SAVEGAME_VERSION)) {
-			Check(gameLocal.GameState() == GAMESTATE_ACTIVE);
-			for (int i = 0; i < MAX_GENTITIES; i++) {
-				if (gameLocal.entities[i] != nullptr) {
-					Check(gameLocal.entities[i]->entityNumber == i);
-				}
-			}
-			for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-				Check(gameLocal.entities[ent->entityNumber] == ent);
-			}
-		}
-	} catch (const kuException&) {
-		// files that do not belong together, reported as a damaged save
-	}
-	gameLocal.MapShutdown();
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		Check(gameLocal.entities[i] == nullptr);
-	}
-	Check(kuClass::NumObjects() == baseObjects);
+	KuFuzzRestoreGame(map, world, &stateIn, &stringsIn, baseObjects);
 	return 0;
 }

@@ -27,6 +27,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
 #include "game/tests/GameTestSupport.h"
+#include "game/tests/support/SaveFiles.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/MapFile.h"
 #include "kulib/math/Angles.h"
@@ -262,9 +263,6 @@ TEST_F(ClipTest, HandleAndMassPropertiesNeedAShape) {
 
 // ---- save games -----------------------------------------------------------------------------
 
-class SaveFiles {
-public:
-	kuFile_Memory state{"state"};
 	kuFile_Memory strings{"strings"};
 	std::unique_ptr<kuFile_Memory> stateIn;
 	std::unique_ptr<kuFile_Memory> stringsIn;

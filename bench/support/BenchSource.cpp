@@ -1,0 +1,5 @@
+#include "bench/support/BenchTable.h"
+
+const char* kuBenchSourceDir() {
+	return KU_SOURCE_DIR;
+}

@@ -1,0 +1,38 @@
+#ifndef FUZZ_SUPPORT_GAMERESTOREFUZZ_H
+#define FUZZ_SUPPORT_GAMERESTOREFUZZ_H
+
+// The game restore targets' common end: restores a game from its state and string files over mapName, which
+// either raises the engine's recoverable error (a damaged save, reported as such) or leaves every entity in its
+// own slot; either way the map shuts down to an empty entity table and no object outlives it.
+
+#include "framework/files/File.h"
+#include "fuzz/support/Fuzz.h"
+#include "game/Class.h"
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
+
+inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile* state, kuFile* strings,
+                              int baseObjects) {
+	try {
+		if (gameLocal.InitFromSaveGame(mapName, world, nullptr, state, strings, SAVEGAME_VERSION)) {
+			KuFuzzCheck(gameLocal.GameState() == GAMESTATE_ACTIVE);
+			for (int i = 0; i < MAX_GENTITIES; i++) {
+				if (gameLocal.entities[i] != nullptr) {
+					KuFuzzCheck(gameLocal.entities[i]->entityNumber == i);
+				}
+			}
+			for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+				KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
+			}
+		}
+	} catch (const kuException&) {
+	}
+	gameLocal.MapShutdown();
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		KuFuzzCheck(gameLocal.entities[i] == nullptr);
+	}
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+}
+
+#endif
