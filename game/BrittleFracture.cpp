@@ -32,11 +32,44 @@ bool IsIdentity(const kuMat3& m) {
 	return true;
 }
 
+// A key that reads as no number at all ("nan") takes the low end, like text that is no number.
+float ClampKey(float lo, float hi, float v) {
+	if (!(v >= lo)) {
+		return lo;
+	}
+	return v > hi ? hi : v;
+}
+
 bool PlanesEqual(const kuPlane& a, const kuPlane& b) {
 	return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
 }  // namespace
+
+// ---- spawn keys ---------------------------------------------------------------------
+
+void glassSpawn_s::Read(const kuDict& args) {
+	decalMaterial = args.GetString("mtr_decal");
+	decalSize = args.GetFloat("decalSize", "40");
+	maxShardArea = ClampKey(100.0f, 10000.0f, args.GetFloat("maxShardArea", "200") * 2.0f);
+	maxShatterRadius = args.GetFloat("maxShatterRadius", "40");
+	minShatterRadius = args.GetFloat("minShatterRadius", "10");
+	linearVelocityScale = args.GetFloat("linearVelocityScale", "0.1");
+	angularVelocityScale = args.GetFloat("angularVelocityScale", "40");
+	shatterFx = args.GetString("fx");
+	if (minShatterRadius > maxShatterRadius) {
+		kuLib::Warning(
+		    "BrittleFracture, minShatterRadius(%2f) is greater than maxShatterRadius(%2f). Unknown "
+		    "results will ensue.",
+		    static_cast<double>(minShatterRadius), static_cast<double>(maxShatterRadius));
+	}
+	shardMass = ClampKey(0.001f, 1000.0f, args.GetFloat("shardMass", "20"));
+	density = ClampKey(0.001f, 1000.0f, args.GetFloat("density", "0.1"));
+	friction = ClampKey(0.0f, 1.0f, args.GetFloat("friction", "0.4"));
+	bouncyness = ClampKey(0.0f, 1.0f, args.GetFloat("bouncyness", "0.01"));
+	disableFracture = args.GetInt("disableFracture", "0") != 0;
+	health = args.GetInt("health", "40");
+}
 
 kuGlassFracture::kuGlassFracture(kuPhysics_StaticMulti& physics)
     : physicsObj(physics),

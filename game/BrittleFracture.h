@@ -18,6 +18,8 @@
 // bounded. Only the game thread uses it.
 
 #include "game/physics/Physics.h"
+#include "kulib/Dict.h"
+#include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "kulib/geometry/Winding.h"
 #include "kulib/math/Matrix.h"
@@ -41,6 +43,28 @@ struct shard_s {
 	int dropTime;                    // -1 while attached
 	bool onBorder;                   // some edge has no neighbour
 	int islandId;                    // scratch of the floating-island search; 0 not yet visited
+};
+
+// What a glass entity reads from its spawn keys, defaults and clamps applied (the decal material by name; the
+// entity looks it up).
+struct glassSpawn_s {
+	kuStr decalMaterial;  // "mtr_decal"
+	float decalSize;
+	float maxShardArea;  // twice the key, within [100, 10000]
+	float maxShatterRadius;
+	float minShatterRadius;
+	float linearVelocityScale;
+	float angularVelocityScale;
+	kuStr shatterFx;   // "fx"
+	float shardMass;   // within [0.001, 1000]
+	float density;     // within [0.001, 1000]
+	float friction;    // within [0, 1]
+	float bouncyness;  // within [0, 1]
+	bool disableFracture;
+	int health;
+
+	// Reads the keys in the entity's order; a minimum radius above the maximum is warned about and kept.
+	void Read(const kuDict& args);
 };
 
 // The pane to cut, as one render surface gives it: positions with texture coordinates, and the triangle list.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/BrittleFracture.h"
@@ -387,6 +389,94 @@ TEST(BrittleFracture, BadPanesAreRefusedWithAWarning) {
 	cut_s empty(paneFixture_s{}, 1, 100.0f);
 	EXPECT_EQ(empty.glass->NumShards(), 0);
 	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrittleFracture, SpawnKeysTakeTheirDefaultsAndClamps) {
+	struct keyCase_s {
+		const char* key;
+		const char* value;
+		float glassSpawn_s::*field;
+		float expected;
+	};
+	const keyCase_s cases[] = {
+	    {"maxShardArea", nullptr, &glassSpawn_s::maxShardArea, 400.0f},
+	    {"maxShardArea", "30", &glassSpawn_s::maxShardArea, 100.0f},
+	    {"maxShardArea", "6000", &glassSpawn_s::maxShardArea, 10000.0f},
+	    {"maxShardArea", "glass", &glassSpawn_s::maxShardArea, 100.0f},
+	    {"maxShardArea", "nan", &glassSpawn_s::maxShardArea, 100.0f},
+	    {"friction", nullptr, &glassSpawn_s::friction, 0.4f},
+	    {"friction", "1.5", &glassSpawn_s::friction, 1.0f},
+	    {"bouncyness", nullptr, &glassSpawn_s::bouncyness, 0.01f},
+	    {"bouncyness", "-1", &glassSpawn_s::bouncyness, 0.0f},
+	    {"shardMass", nullptr, &glassSpawn_s::shardMass, 20.0f},
+	    {"shardMass", "0", &glassSpawn_s::shardMass, 0.001f},
+	    {"density", nullptr, &glassSpawn_s::density, 0.1f},
+	    {"density", "5000", &glassSpawn_s::density, 1000.0f},
+	    {"decalSize", nullptr, &glassSpawn_s::decalSize, 40.0f},
+	    {"maxShatterRadius", nullptr, &glassSpawn_s::maxShatterRadius, 40.0f},
+	    {"minShatterRadius", nullptr, &glassSpawn_s::minShatterRadius, 10.0f},
+	    {"linearVelocityScale", nullptr, &glassSpawn_s::linearVelocityScale, 0.1f},
+	    {"angularVelocityScale", nullptr, &glassSpawn_s::angularVelocityScale, 40.0f},
+	};
+	for (const keyCase_s& c : cases) {
+		SCOPED_TRACE(std::string(c.key) + " = " + (c.value != nullptr ? c.value : "(default)"));
+		kuDict args;
+		if (c.value != nullptr) {
+			args.Set(c.key, c.value);
+		}
+		glassSpawn_s spawn;
+		spawn.Read(args);
+		EXPECT_FLOAT_EQ(spawn.*c.field, c.expected);
+	}
+
+	glassSpawn_s spawn;
+	spawn.Read(kuDict());
+	EXPECT_EQ(spawn.health, 40);
+	EXPECT_FALSE(spawn.disableFracture);
+	EXPECT_STREQ(spawn.decalMaterial.c_str(), "");
+	EXPECT_STREQ(spawn.shatterFx.c_str(), "");
+	kuDict set;
+	set.Set("disableFracture", "2");
+	set.Set("health", "7");
+	set.Set("fx", "fx/glass_shatter");
+	set.Set("mtr_decal", "textures/decals/glass_hole");
+	spawn.Read(set);
+	EXPECT_TRUE(spawn.disableFracture);
+	EXPECT_EQ(spawn.health, 7);
+	EXPECT_STREQ(spawn.shatterFx.c_str(), "fx/glass_shatter");
+	EXPECT_STREQ(spawn.decalMaterial.c_str(), "textures/decals/glass_hole");
+}
+
+TEST(BrittleFracture, MinimumShatterRadiusAboveTheMaximumIsWarnedAndKept) {
+	const struct {
+		const char* minimum;
+		const char* maximum;
+		bool warned;
+	} cases[] = {{"50", "40", true}, {"40", "40", false}, {nullptr, nullptr, false}, {"10", "5", true}};
+	for (const auto& c : cases) {
+		testCommon.Clear();
+		kuDict args;
+		if (c.minimum != nullptr) {
+			args.Set("minShatterRadius", c.minimum);
+			args.Set("maxShatterRadius", c.maximum);
+		}
+		glassSpawn_s spawn;
+		spawn.Read(args);
+		ASSERT_EQ(testCommon.warnings.size(), c.warned ? 1u : 0u);
+		if (c.warned) {
+			const std::string expected =
+			    va("BrittleFracture, minShatterRadius(%2f) is greater than "
+			       "maxShatterRadius(%2f). Unknown results will ensue.",
+			       atof(c.minimum), atof(c.maximum));
+			EXPECT_EQ(testCommon.warnings[0], expected);
+			EXPECT_FLOAT_EQ(spawn.minShatterRadius, static_cast<float>(atof(c.minimum)));
+			EXPECT_FLOAT_EQ(spawn.maxShatterRadius, static_cast<float>(atof(c.maximum)));
+		}
+	}
 }
 
 }  // namespace
