@@ -1,5 +1,7 @@
 #include "game/BrittleFracture.h"
 
+#include <cmath>
+
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/Lib.h"
@@ -211,8 +213,10 @@ void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 		}
 
 		const float a = scratchSurface ? kuMath::PI : kuMath::TWO_PI * random.RandomFloat();
-		const float c = kuMath::Cos(a);
-		const float s = -kuMath::Sin(a);
+		// Through double and rounded once: every client and restore must turn the same way, and single
+		// precision cosf and sinf round differently from one runtime library to the next.
+		const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+		const float s = -static_cast<float>(std::sin(static_cast<double>(a)));
 
 		const kuVec3 n = plane.Normal();
 		kuVec3 left;

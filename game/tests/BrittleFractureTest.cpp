@@ -4,9 +4,13 @@
 // finds everything on one side of its plane.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -477,6 +481,93 @@ TEST(BrittleFracture, MinimumShatterRadiusAboveTheMaximumIsWarnedAndKept) {
 			EXPECT_FLOAT_EQ(spawn.maxShatterRadius, static_cast<float>(atof(c.maximum)));
 		}
 	}
+}
+
+}  // namespace
+
+namespace {
+
+// ---- against the float32 model in tools/glass_fracture_model.py
+
+uint32_t Bits(float v) {
+	uint32_t b;
+	memcpy(&b, &v, sizeof(b));
+	return b;
+}
+
+float FromBits(const std::string& hex) {
+	const uint32_t b = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+	float v;
+	memcpy(&v, &b, sizeof(v));
+	return v;
+}
+
+kuVec5 ReadVec5(std::istream& in) {
+	std::string h[5];
+	in >> h[0] >> h[1] >> h[2] >> h[3] >> h[4];
+	return kuVec5(FromBits(h[0]), FromBits(h[1]), FromBits(h[2]), FromBits(h[3]), FromBits(h[4]));
+}
+
+TEST(BrittleFracture, ShardsEqualTheFloat32Model) {
+	char dir[] = "/tmp/glass-model-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string table = std::string(dir) + "/shards.txt";
+	ASSERT_EQ(system(("python3 tools/glass_fracture_model.py '" + table + "'").c_str()), 0);
+	std::ifstream in(table);
+	ASSERT_TRUE(in.good());
+
+	std::string word;
+	int cases = 0;
+	while (in >> word) {
+		ASSERT_EQ(word, "case");
+		std::string name, key;
+		int entityNum = 0, scratch = 0, numVerts = 0, numIndexes = 0, numShards = 0;
+		in >> name >> entityNum >> key >> scratch >> word >> numVerts;
+		SCOPED_TRACE(name);
+		paneFixture_s pane;
+		for (int i = 0; i < numVerts; i++) {
+			pane.verts.push_back(ReadVec5(in));
+		}
+		in >> word >> numIndexes;
+		pane.indexes.resize(numIndexes);
+		for (int& index : pane.indexes) {
+			in >> index;
+		}
+
+		// the area limit as the entity reads its spawn key
+		kuDict args;
+		args.Set("maxShardArea", key.c_str());
+		glassSpawn_s spawn;
+		spawn.Read(args);
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(spawn.maxShardArea);
+		glass.SetScratchSurface(scratch != 0);
+		glass.CreateFractures(pane.Pane(), entityNum, kuVec3(0, 0, 0), mat3_identity);
+
+		in >> word >> numShards;
+		ASSERT_EQ(glass.NumShards(), numShards);
+		for (int i = 0; i < numShards; i++) {
+			int numPoints = 0;
+			std::string c[3];
+			in >> word >> numPoints >> c[0] >> c[1] >> c[2];
+			const shard_s* s = glass.GetShard(i);
+			ASSERT_EQ(s->winding.GetNumPoints(), numPoints) << "shard " << i;
+			for (int k = 0; k < 3; k++) {
+				EXPECT_EQ(Bits(physics.GetOrigin(i)[k]), Bits(FromBits(c[k]))) << "shard " << i << " centre " << k;
+			}
+			for (int j = 0; j < numPoints; j++) {
+				const kuVec5 expected = ReadVec5(in);
+				for (int k = 0; k < 5; k++) {
+					EXPECT_EQ(Bits(s->winding[j][k]), Bits(expected[k])) << "shard " << i << " point " << j << "." << k;
+				}
+			}
+		}
+		cases++;
+	}
+	EXPECT_GT(cases, 0);
+	remove(table.c_str());
+	rmdir(dir);
 }
 
 }  // namespace
