@@ -571,3 +571,60 @@ TEST(BrittleFracture, ShardsEqualTheFloat32Model) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- tiling, checked independently with shapely (tools/glass_tiling_check.py)
+
+TEST(BrittleFracture, ShardsTileThePaneByShapely) {
+	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+	if (system((python + " -c 'import shapely' 2>/dev/null").c_str()) != 0) {
+		GTEST_SKIP() << "python3 with shapely (setup.sh installs it) checks the tiling";
+	}
+	const struct {
+		const char* name;
+		std::vector<kuVec2> outline;
+		int entityNum;
+		float maxArea;
+	} cases[] = {
+	    {"square", {{0, 0}, {128, 0}, {128, 128}, {0, 128}}, 7, 400.0f},
+	    {"wide", {{0, 0}, {300, 0}, {300, 40}, {0, 40}}, 1, 100.0f},
+	    {"hexagon", {{0, 0}, {100, -40}, {200, 0}, {200, 120}, {100, 160}, {0, 120}}, 42, 400.0f},
+	    {"large", {{0, 0}, {512, 0}, {512, 256}, {0, 256}}, 3, 2000.0f},
+	};
+	char dir[] = "/tmp/glass-tiling-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string file = std::string(dir) + "/shards.txt";
+	{
+		std::ofstream out(file);
+		out.precision(9);
+		for (const auto& c : cases) {
+			cut_s cut(Fan(c.outline), c.entityNum, c.maxArea);
+			cut.glass->FindNeighbours();
+			out << "pane " << c.name << " " << c.maxArea;
+			for (const kuVec2& p : c.outline) {
+				out << " " << p.x << " " << p.y;
+			}
+			out << "\n";
+			const auto world = WorldShards(*cut.glass);
+			for (int i = 0; i < cut.glass->NumShards(); i++) {
+				out << "shard " << (cut.glass->GetShard(i)->onBorder ? 1 : 0);
+				for (const kuVec3& p : world[i]) {
+					out << " " << p.x << " " << p.y;
+				}
+				out << "\n";
+			}
+			out << "end\n";
+		}
+	}
+	const std::string report = std::string(dir) + "/report.txt";
+	const int status = system((python + " tools/glass_tiling_check.py '" + file + "' > '" + report + "'").c_str());
+	std::ifstream in(report);
+	const std::string faults((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(status, 0) << faults;
+	remove(file.c_str());
+	remove(report.c_str());
+	rmdir(dir);
+}
+
+}  // namespace
