@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/math/Angles.h"
+#include "renderer/models/Model_ase.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -625,6 +627,91 @@ TEST(BrittleFracture, ShardsTileThePaneByShapely) {
 	remove(file.c_str());
 	remove(report.c_str());
 	rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the pane fixtures of tools/make_glass_panes.py through the engine's scene export reader
+
+// Surface geometry in the fixture's vertex order; the fixtures give every vertex one texture vertex of the
+// same number.
+paneFixture_s PaneOfObject(const aseGeomObject_t& object) {
+	paneFixture_s pane;
+	const aseMeshData_t& mesh = object.mesh;
+	for (int i = 0; i < mesh.numVertexes; i++) {
+		pane.verts.emplace_back(mesh.positions[i], mesh.texCoords[i]);
+	}
+	for (int i = 0; i < mesh.numFaces; i++) {
+		for (int k = 0; k < 3; k++) {
+			EXPECT_EQ(mesh.faces[i].vertexIndex[k], mesh.faces[i].texCoordIndex[k]);
+			pane.indexes.push_back(mesh.faces[i].vertexIndex[k]);
+		}
+	}
+	return pane;
+}
+
+TEST(BrittleFracture, PaneFixturesMergeAsTheirTrianglesLie) {
+	if (system("command -v assimp > /dev/null 2>&1") != 0) {
+		GTEST_SKIP() << "the assimp program (setup.sh installs it) reads the fixtures back";
+	}
+	char dir[] = "/tmp/glass-panes-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	ASSERT_EQ(system(("python3 tools/make_glass_panes.py --check-assimp '" + std::string(dir) + "'").c_str()), 0);
+
+	const struct {
+		const char* file;
+		bool scratch;     // some surface carries the window-scratch material
+		int shards;       // unsplit
+		int firstPoints;  // of the first shard
+	} cases[] = {
+	    {"two-triangles.ase", false, 1, 4},
+	    {"coplanar-fan.ase", false, 1, 6},
+	    {"off-plane.ase", false, 2, 3},
+	    {"scratch.ase", true, 1, 4},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.file);
+		std::ifstream in(std::string(dir) + "/" + c.file);
+		const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		aseModel_s* model = ASE_Parse(text.c_str(), false);
+		ASSERT_NE(model, nullptr);
+		bool scratch = false;
+		for (const aseGeomObject_t* object : model->objects) {
+			scratch |= kuStr(model->materials[object->materialIndex]->name).Find("textures/smf/window_scratch") != -1;
+		}
+		EXPECT_EQ(scratch, c.scratch);
+		const paneFixture_s pane = PaneOfObject(*model->objects[0]);
+		ASE_Free(model);
+
+		// far above the pane's area: what merging alone makes
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(1e9f);
+		glass.SetScratchSurface(scratch);
+		glass.CreateFractures(pane.Pane(), 1, kuVec3(0, 0, 0), mat3_identity);
+		ASSERT_EQ(glass.NumShards(), c.shards);
+		EXPECT_EQ(glass.GetShard(0)->winding.GetNumPoints(), c.firstPoints);
+
+		// at the default limit the merged pane is cut, its area kept
+		kuPhysics_StaticMulti cutPhysics;
+		kuGlassFracture cut(cutPhysics);
+		cut.SetMaxShardArea(400.0f);
+		cut.SetScratchSurface(scratch);
+		cut.CreateFractures(pane.Pane(), 1, kuVec3(0, 0, 0), mat3_identity);
+		EXPECT_GT(cut.NumShards(), c.shards);
+		float total = 0.0f;
+		for (int i = 0; i < cut.NumShards(); i++) {
+			total += cut.GetShard(i)->winding.GetArea();
+		}
+		float whole = 0.0f;
+		for (int i = 0; i < glass.NumShards(); i++) {
+			whole += glass.GetShard(i)->winding.GetArea();
+		}
+		EXPECT_NEAR(total, whole, whole * 1e-4f);
+	}
+	EXPECT_EQ(system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
 }
 
 }  // namespace
