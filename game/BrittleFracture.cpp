@@ -1,6 +1,7 @@
 #include "game/BrittleFracture.h"
 
 #include <cmath>
+#include <memory>
 
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
@@ -269,9 +270,13 @@ void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 	trm.SetupPolygon(w);
 	trm.Shrink(SHARD_SHRINK);
 	// the shards are rebuilt from the model, so their trace models stay out of the saved cache
-	kuClipModel* clipModel = new kuClipModel(trm, false);
+	std::unique_ptr<kuClipModel> owned(new kuClipModel(trm, false));
 
 	const int index = shards.Num();
+	// The part is made first, so that running out of memory there leaves the clip model to be freed here;
+	// once handed over the part owns it.
+	physicsObj.SetClipModel(nullptr, 1.0f, index);
+	kuClipModel* clipModel = owned.release();
 	physicsObj.SetClipModel(clipModel, 1.0f, index);
 	// An unrotated entity places the centre as it is; a rotated one turns it with the points.
 	const kuVec3 offset = IsIdentity(placeAxis) ? center : center * placeAxis;
@@ -283,7 +288,8 @@ void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 // ---- the shard list -----------------------------------------------------------------
 
 shard_s* kuGlassFracture::AddShard(kuClipModel* clipModel, const kuFixedWinding& w) {
-	shard_s* shard = new shard_s;
+	std::unique_ptr<shard_s> owned(new shard_s);
+	shard_s* shard = owned.get();
 	shard->clipModel = clipModel;
 	shard->winding = w;
 	shard->edgeShared.SetNum(w.GetNumPoints());
@@ -294,7 +300,7 @@ shard_s* kuGlassFracture::AddShard(kuClipModel* clipModel, const kuFixedWinding&
 	shard->onBorder = false;
 	shard->islandId = 0;
 	shards.Append(shard);
-	return shard;
+	return owned.release();
 }
 
 void kuGlassFracture::DeleteShard(shard_s* shard) {

@@ -715,3 +715,27 @@ TEST(BrittleFracture, PaneFixturesMergeAsTheirTrianglesLie) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrittleFracture, RunningOutOfMemoryWhileCuttingLeavesNothing) {
+	const paneFixture_s pane = Rect(60, 40);
+	int whole = 0;
+	{
+		cut_s reference(pane, 3, 400.0f);
+		whole = reference.glass->NumShards();
+	}
+	ASSERT_GT(whole, 2);
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(400.0f);
+		glass.CreateFractures(pane.Pane(), 3, kuVec3(0, 0, 0), mat3_identity);
+		glass.FindNeighbours();
+		glass.RemoveShard(1);
+		return glass.NumShards() == whole - 1 && physics.GetNumClipModels() == whole - 1;
+	});
+	EXPECT_GT(runs, 10);
+}
+
+}  // namespace
