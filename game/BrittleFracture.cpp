@@ -81,7 +81,8 @@ kuGlassFracture::kuGlassFracture(kuPhysics_StaticMulti& physics)
       placeOrigin(0.0f, 0.0f, 0.0f),
       placeAxis(mat3_identity),
       pendingPieces(0),
-      capWarned(false) {}
+      capWarned(false),
+      depthWarned(false) {}
 
 kuGlassFracture::~kuGlassFracture() {
 	for (shard_s* shard : shards) {
@@ -209,6 +210,17 @@ void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 				kuLib::Warning("BrittleFracture: a pane holds %d shards; its remaining pieces are not split further",
 				               MAX_SHARDS);
 				capWarned = true;
+			}
+			break;
+		}
+		// Each split waiting on the stack holds a winding: map data must not be able to exhaust the stack.
+		if (pendingPieces >= MAX_SPLIT_DEPTH) {
+			if (!depthWarned) {
+				kuLib::Warning(
+				    "BrittleFracture: a pane splits deeper than %d pieces; those pieces are not split "
+				    "further",
+				    MAX_SPLIT_DEPTH);
+				depthWarned = true;
 			}
 			break;
 		}

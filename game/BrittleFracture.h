@@ -15,7 +15,8 @@
 // A pane holds at most MAX_SHARDS shards: past that its pieces are kept as they
 // are (warned once per pane), so the rebuilt model's 16-bit indexes can draw it
 // and the neighbour search, which grows with the square of the count, stays
-// bounded. Only the game thread uses it.
+// bounded. Pieces waiting on the split stack are bounded likewise (MAX_SPLIT_DEPTH), so that no pane model
+// can exhaust the stack. Only the game thread uses it.
 
 #include "game/physics/Physics.h"
 #include "kulib/Dict.h"
@@ -78,6 +79,7 @@ struct glassPane_s {
 class kuGlassFracture {
 public:
 	static constexpr int MAX_SHARDS = 4096;
+	static constexpr int MAX_SPLIT_DEPTH = 256;   // real panes stay far below it
 	static constexpr int MAX_MERGED_POINTS = 63;  // a merged polygon stays below the fixed winding's 64
 
 	// physics takes the shards' clip models as its parts; it must outlive this object.
@@ -124,6 +126,7 @@ private:
 	kuMat3 placeAxis;
 	int pendingPieces;  // pieces on the split stack, each to become at least one shard
 	bool capWarned;
+	bool depthWarned;
 
 	void MakeShard(kuFixedWinding& w);
 	static void DeleteShard(shard_s* shard);

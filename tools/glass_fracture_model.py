@@ -15,6 +15,7 @@ import struct
 import sys
 
 MAX_SHARDS = 4096
+MAX_SPLIT_DEPTH = 256
 MAX_MERGED_POINTS = 63
 SMALLEST_NORMAL = 2.0 ** -126
 
@@ -214,6 +215,8 @@ class Cut:
             if area_of(w) < self.max_area:
                 break
             if len(self.shards) + self.pending >= MAX_SHARDS:
+                break
+            if self.pending >= MAX_SPLIT_DEPTH:
                 break
             a = PI if self.scratch else mul(TWO_PI, random.float())
             # cosine and sine in double, rounded once to float32

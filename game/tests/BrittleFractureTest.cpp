@@ -312,6 +312,8 @@ TEST(BrittleFracture, PaneStopsSplittingAtTheShardCapWarnedOnce) {
 		capWarnings += w.find("4096 shards") != std::string::npos ? 1 : 0;
 	}
 	EXPECT_EQ(capWarnings, 1);
+	// and nothing else: a real pane never splits near the depth bound
+	EXPECT_EQ(testCommon.warnings.size(), 1u);
 	const kuBounds bounds(kuVec3(0, 0, 0), kuVec3(2000, 2000, 0));
 	const float total = CheckShards(*cut.glass, bounds, 100.0f, false);
 	EXPECT_NEAR(total, OutlineArea(pane), OutlineArea(pane) * 1e-4f);
