@@ -49,6 +49,8 @@ packages=(
   assimp-utils
   # swf/tests/: an independent reader of the action records tools/swf_asm.py assembles
   python3-yaswfp
+  # game/tests/: an independent check that glass shards tile their pane (tools/glass_tiling_check.py)
+  python3-shapely
   # sys/session/tests/harness/: capture two lobby processes' traffic and read the capture back
   tcpdump python3-dpkt iproute2
 )

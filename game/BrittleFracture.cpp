@@ -1,0 +1,388 @@
+#include "game/BrittleFracture.h"
+
+#include <cmath>
+#include <memory>
+
+#include "game/physics/Clip.h"
+#include "game/physics/Physics_StaticMulti.h"
+#include "kulib/Lib.h"
+#include "kulib/geometry/TraceModel.h"
+#include "kulib/math/Math.h"
+
+namespace {
+
+const float SPLIT_EPSILON = 0.1f;
+const float EDGE_EPSILON = 0.1f;
+const float SHARD_SHRINK = 0.25f;
+
+bool IsFiniteVec5(const kuVec5& v) {
+	for (int i = 0; i < 5; i++) {
+		if (!std::isfinite(v[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool IsIdentity(const kuMat3& m) {
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			if (m[i][j] != mat3_identity[i][j]) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+// A key that reads as no number at all ("nan") takes the low end, like text that is no number.
+float ClampKey(float lo, float hi, float v) {
+	if (!(v >= lo)) {
+		return lo;
+	}
+	return v > hi ? hi : v;
+}
+
+bool PlanesEqual(const kuPlane& a, const kuPlane& b) {
+	return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+}  // namespace
+
+// ---- spawn keys ---------------------------------------------------------------------
+
+void glassSpawn_s::Read(const kuDict& args) {
+	decalMaterial = args.GetString("mtr_decal");
+	decalSize = args.GetFloat("decalSize", "40");
+	maxShardArea = ClampKey(100.0f, 10000.0f, args.GetFloat("maxShardArea", "200") * 2.0f);
+	maxShatterRadius = args.GetFloat("maxShatterRadius", "40");
+	minShatterRadius = args.GetFloat("minShatterRadius", "10");
+	linearVelocityScale = args.GetFloat("linearVelocityScale", "0.1");
+	angularVelocityScale = args.GetFloat("angularVelocityScale", "40");
+	shatterFx = args.GetString("fx");
+	if (minShatterRadius > maxShatterRadius) {
+		kuLib::Warning(
+		    "BrittleFracture, minShatterRadius(%2f) is greater than maxShatterRadius(%2f). Unknown "
+		    "results will ensue.",
+		    static_cast<double>(minShatterRadius), static_cast<double>(maxShatterRadius));
+	}
+	shardMass = ClampKey(0.001f, 1000.0f, args.GetFloat("shardMass", "20"));
+	density = ClampKey(0.001f, 1000.0f, args.GetFloat("density", "0.1"));
+	friction = ClampKey(0.0f, 1.0f, args.GetFloat("friction", "0.4"));
+	bouncyness = ClampKey(0.0f, 1.0f, args.GetFloat("bouncyness", "0.01"));
+	disableFracture = args.GetInt("disableFracture", "0") != 0;
+	health = args.GetInt("health", "40");
+}
+
+kuGlassFracture::kuGlassFracture(kuPhysics_StaticMulti& physics)
+    : physicsObj(physics),
+      maxShardArea(0.0f),
+      scratchSurface(false),
+      placeOrigin(0.0f, 0.0f, 0.0f),
+      placeAxis(mat3_identity),
+      pendingPieces(0),
+      capWarned(false),
+      depthWarned(false) {}
+
+kuGlassFracture::~kuGlassFracture() {
+	for (shard_s* shard : shards) {
+		DeleteShard(shard);
+	}
+	shards.Clear();
+}
+
+bool kuGlassFracture::CompareVec5(const kuVec5& v1, const kuVec5& v2) {
+	const kuVec5 d = v1 - v2;
+	return d.x * d.x + d.y * d.y + d.z * d.z + d.s * d.s + d.t * d.t == 0.0f;
+}
+
+kuVec3 kuGlassFracture::WorldPoint(const shard_s& shard, int i) {
+	return shard.clipModel->GetOrigin() + shard.winding[i].ToVec3() * shard.clipModel->GetAxis();
+}
+
+// ---- merging ------------------------------------------------------------------------
+
+int kuGlassFracture::CreateFractures(const glassPane_s& pane, int entityNum, const kuVec3& origin, const kuMat3& axis) {
+	if (pane.verts == nullptr || pane.numVerts <= 0) {
+		return 0;
+	}
+	// Pane models come from maps: check every vertex and index before anything is cut.
+	for (int i = 0; i < pane.numVerts; i++) {
+		if (!IsFiniteVec5(pane.verts[i])) {
+			kuLib::Warning("BrittleFracture: vertex %d of the pane is not a finite number; the pane is not cut", i);
+			return 0;
+		}
+	}
+	if (scratchSurface ? pane.numVerts < 4 : (pane.numIndexes < 3 || pane.indexes == nullptr)) {
+		kuLib::Warning("BrittleFracture: the pane has too few vertices or indexes to cut");
+		return 0;
+	}
+	for (int i = 0; !scratchSurface && i < pane.numIndexes - pane.numIndexes % 3; i++) {
+		if (pane.indexes[i] < 0 || pane.indexes[i] >= pane.numVerts) {
+			kuLib::Warning("BrittleFracture: index %d of the pane (%d) is out of range; the pane is not cut", i,
+			               pane.indexes[i]);
+			return 0;
+		}
+	}
+
+	placeOrigin = origin;
+	placeAxis = axis;
+	physicsObj.SetOrigin(origin, 0);
+	physicsObj.SetAxis(axis, 0);
+	const int before = shards.Num();
+
+	if (scratchSurface) {
+		kuFixedWinding w;
+		for (int i = 0; i < 4; i++) {
+			w.AddPoint(pane.verts[i]);
+		}
+		kuRandom2 random(entityNum);
+		Fracture_r(w, random);
+		return shards.Num() - before;
+	}
+
+	const int numTris = pane.numIndexes / 3;
+	auto triangle = [&](int tri, kuVec5 out[3]) {
+		// reverse index order
+		out[0] = pane.verts[pane.indexes[tri * 3 + 2]];
+		out[1] = pane.verts[pane.indexes[tri * 3 + 1]];
+		out[2] = pane.verts[pane.indexes[tri * 3 + 0]];
+	};
+	int tri = 0;
+	while (tri < numTris) {
+		kuFixedWinding w;
+		kuVec5 t[3];
+		triangle(tri++, t);
+		w.AddPoint(t[0]);
+		w.AddPoint(t[1]);
+		w.AddPoint(t[2]);
+		kuPlane plane;
+		w.GetPlane(plane);
+
+		while (w.GetNumPoints() < MAX_MERGED_POINTS && tri < numTris) {
+			triangle(tri, t);
+			kuFixedWinding tw;
+			tw.AddPoint(t[0]);
+			tw.AddPoint(t[1]);
+			tw.AddPoint(t[2]);
+			kuPlane triPlane;
+			tw.GetPlane(triPlane);
+			if (!PlanesEqual(plane, triPlane)) {
+				break;
+			}
+			const int n = w.GetNumPoints();
+			bool merged = false;
+			for (int j = 1; j <= n && !merged; j++) {
+				for (int k = 0; k < 3; k++) {
+					if (CompareVec5(w[j - 1], t[k]) && CompareVec5(w[j % n], t[(k + 2) % 3])) {
+						w.InsertPoint(t[(k + 1) % 3], j % n);
+						merged = true;
+						break;
+					}
+				}
+			}
+			if (!merged) {
+				break;
+			}
+			tri++;
+		}
+
+		kuRandom2 random(entityNum);
+		Fracture_r(w, random);
+	}
+	return shards.Num() - before;
+}
+
+// ---- splitting ----------------------------------------------------------------------
+
+void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
+	pendingPieces++;
+	for (;;) {
+		const kuVec3 center = w.GetCenter();
+		kuPlane plane;
+		w.GetPlane(plane);
+		if (w.GetArea() < maxShardArea) {
+			break;
+		}
+		// A split turns one pending piece into two: allow it only while the pane stays within the cap.
+		if (shards.Num() + pendingPieces >= MAX_SHARDS) {
+			if (!capWarned) {
+				kuLib::Warning("BrittleFracture: a pane holds %d shards; its remaining pieces are not split further",
+				               MAX_SHARDS);
+				capWarned = true;
+			}
+			break;
+		}
+		// Each split waiting on the stack holds a winding: map data must not be able to exhaust the stack.
+		if (pendingPieces >= MAX_SPLIT_DEPTH) {
+			if (!depthWarned) {
+				kuLib::Warning(
+				    "BrittleFracture: a pane splits deeper than %d pieces; those pieces are not split "
+				    "further",
+				    MAX_SPLIT_DEPTH);
+				depthWarned = true;
+			}
+			break;
+		}
+
+		const float a = scratchSurface ? kuMath::PI : kuMath::TWO_PI * random.RandomFloat();
+		// Through double and rounded once: every client and restore must turn the same way, and single
+		// precision cosf and sinf round differently from one runtime library to the next.
+		const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+		const float s = -static_cast<float>(std::sin(static_cast<double>(a)));
+
+		const kuVec3 n = plane.Normal();
+		kuVec3 left;
+		if (n.x == 0.0f && n.y == 0.0f) {
+			left.Set(1.0f, 0.0f, 0.0f);
+		} else {
+			left.Set(-n.y, n.x, 0.0f);
+			left.Normalize();
+		}
+		const kuVec3 down = left.Cross(n);
+
+		const kuVec3 candidates[2] = {c * left + s * down, s * left - c * down};
+		kuVec3 chosen = candidates[0];
+		float largest = 0.0f;
+		for (const kuVec3& normal : candidates) {
+			for (int i = 0; i < w.GetNumPoints(); i++) {
+				const float dist = normal * w[i].ToVec3() - normal * center;
+				if (dist > largest) {
+					largest = dist;
+					chosen = normal;
+				}
+			}
+		}
+		kuPlane splitPlane;
+		splitPlane.SetNormal(chosen);
+		splitPlane.SetDist(chosen * center);
+
+		kuFixedWinding back;
+		// Everything in front, behind or on the plane (a sliver about the epsilon thin), or a part too large
+		// for a fixed winding: the piece stays whole, so every point still lands in exactly one shard.
+		if (w.Split(&back, splitPlane, SPLIT_EPSILON) != PLANE_SIDE_CROSS) {
+			break;
+		}
+		Fracture_r(back, random);
+	}
+	pendingPieces--;
+	MakeShard(w);
+}
+
+void kuGlassFracture::MakeShard(kuFixedWinding& w) {
+	const kuVec3 center = w.GetCenter();
+	for (int i = 0; i < w.GetNumPoints(); i++) {
+		w[i].x -= center.x;
+		w[i].y -= center.y;
+		w[i].z -= center.z;
+	}
+	w.RemoveEqualPoints();
+
+	kuTraceModel trm;
+	trm.SetupPolygon(w);
+	trm.Shrink(SHARD_SHRINK);
+	// the shards are rebuilt from the model, so their trace models stay out of the saved cache
+	std::unique_ptr<kuClipModel> owned(new kuClipModel(trm, false));
+
+	const int index = shards.Num();
+	// The part is made first, so that running out of memory there leaves the clip model to be freed here;
+	// once handed over the part owns it.
+	physicsObj.SetClipModel(nullptr, 1.0f, index);
+	kuClipModel* clipModel = owned.release();
+	physicsObj.SetClipModel(clipModel, 1.0f, index);
+	// An unrotated entity places the centre as it is; a rotated one turns it with the points.
+	const kuVec3 offset = IsIdentity(placeAxis) ? center : center * placeAxis;
+	physicsObj.SetOrigin(placeOrigin + offset, index);
+	physicsObj.SetAxis(placeAxis, index);
+	AddShard(clipModel, w);
+}
+
+// ---- the shard list -----------------------------------------------------------------
+
+shard_s* kuGlassFracture::AddShard(kuClipModel* clipModel, const kuFixedWinding& w) {
+	std::unique_ptr<shard_s> owned(new shard_s);
+	shard_s* shard = owned.get();
+	shard->clipModel = clipModel;
+	shard->winding = w;
+	shard->edgeShared.SetNum(w.GetNumPoints());
+	for (bool& shared : shard->edgeShared) {
+		shared = false;
+	}
+	shard->dropTime = -1;
+	shard->onBorder = false;
+	shard->islandId = 0;
+	shards.Append(shard);
+	return owned.release();
+}
+
+void kuGlassFracture::DeleteShard(shard_s* shard) {
+	for (kuFixedWinding* decal : shard->decals) {
+		delete decal;
+	}
+	delete shard;
+}
+
+void kuGlassFracture::RemoveShard(int index) {
+	if (kuNever(index < 0 || index >= shards.Num())) {
+		return;
+	}
+	shard_s* gone = shards[index];
+	// no other shard may keep a link to the one destroyed
+	for (shard_s* other : gone->neighbours) {
+		other->neighbours.Remove(gone);
+	}
+	DeleteShard(gone);
+	shards.RemoveIndex(index);
+	physicsObj.RemoveIndex(index);
+	for (int i = index; i < shards.Num(); i++) {
+		shards[i]->clipModel->SetId(i);
+	}
+}
+
+// ---- neighbours ---------------------------------------------------------------------
+
+void kuGlassFracture::FindNeighbours() {
+	for (int a = 0; a < shards.Num(); a++) {
+		shard_s* shardA = shards[a];
+		const int numA = shardA->winding.GetNumPoints();
+		for (int j = 0; j < numA; j++) {
+			const kuVec3 p1 = WorldPoint(*shardA, j);
+			const kuVec3 p2 = WorldPoint(*shardA, (j + 1) % numA);
+			kuVec3 dir = p2 - p1;
+			dir.Normalize();
+			const kuMat3 axis = dir.ToMat3();
+
+			for (int b = 0; b < shards.Num(); b++) {
+				shard_s* shardB = shards[b];
+				if (b == a || shardA->neighbours.FindIndex(shardB) != -1) {
+					continue;
+				}
+				const int numB = shardB->winding.GetNumPoints();
+				for (int l = numB - 1; l >= 0; l--) {
+					const int prev = (l + numB - 1) % numB;
+					const kuVec3 q1 = WorldPoint(*shardB, prev);
+					const kuVec3 q2 = WorldPoint(*shardB, l);
+					if (dir * (q1 - p1) <= EDGE_EPSILON || dir * (p2 - q2) <= EDGE_EPSILON) {
+						continue;
+					}
+					if (kuMath::Fabs(axis[1] * (q1 - p1)) > EDGE_EPSILON ||
+					    kuMath::Fabs(axis[2] * (q1 - p1)) > EDGE_EPSILON ||
+					    kuMath::Fabs(axis[1] * (q2 - p1)) > EDGE_EPSILON ||
+					    kuMath::Fabs(axis[2] * (q2 - p1)) > EDGE_EPSILON) {
+						continue;
+					}
+					shardA->neighbours.Append(shardB);
+					shardB->neighbours.Append(shardA);
+					shardA->edgeShared[j] = true;
+					shardB->edgeShared[prev] = true;
+					break;
+				}
+			}
+		}
+		bool border = false;
+		for (bool shared : shardA->edgeShared) {
+			border |= !shared;
+		}
+		shardA->onBorder = border;
+	}
+}

@@ -1,0 +1,135 @@
+#ifndef GAME_BRITTLEFRACTURE_H
+#define GAME_BRITTLEFRACTURE_H
+
+// The fracture of a breakable glass pane: the pane's triangles are merged back
+// into planar polygons, every polygon is split at random into convex shards no
+// larger than an area, each shard becomes one part of a multi-part static
+// physics object, and shards sharing an edge are linked as neighbours.
+//
+// kuGlassFracture holds the shard list and works without a running game: it is
+// given the pane as plain vertices and indexes, and the physics object whose
+// parts take the shards' clip models. The split directions come from a
+// generator seeded with the entity number alone, so the same pane and number
+// give the same shards in the same order on server, clients and restore.
+//
+// A pane holds at most MAX_SHARDS shards: past that its pieces are kept as they
+// are (warned once per pane), so the rebuilt model's 16-bit indexes can draw it
+// and the neighbour search, which grows with the square of the count, stays
+// bounded. Pieces waiting on the split stack are bounded likewise (MAX_SPLIT_DEPTH), so that no pane model
+// can exhaust the stack. Only the game thread uses it.
+
+#include "game/physics/Physics.h"
+#include "kulib/Dict.h"
+#include "kulib/Str.h"
+#include "kulib/containers/List.h"
+#include "kulib/geometry/Winding.h"
+#include "kulib/math/Matrix.h"
+#include "kulib/math/Random.h"
+#include "kulib/math/Vector.h"
+
+class kuClipModel;
+class kuPhysics_StaticMulti;
+
+// One shard of a pane, one heap block each, owned by its kuGlassFracture.
+struct shard_s {
+	// Polygon trace model shrunk by 0.25; its identifier is the shard's index. Owned by physics part index
+	// while attached, by the shard's rigid body once dropped.
+	kuClipModel* clipModel;
+	// Points relative to the clip model's origin and axis, with texture coordinates.
+	kuFixedWinding winding;
+	kuList<kuFixedWinding*> decals;  // owned
+	kuList<bool> edgeShared;         // edge i runs from point i to point i+1, wrapping
+	kuList<shard_s*> neighbours;     // symmetric
+	kuPhysics_RigidBody physicsObj;  // idle while attached
+	int dropTime;                    // -1 while attached
+	bool onBorder;                   // some edge has no neighbour
+	int islandId;                    // scratch of the floating-island search; 0 not yet visited
+};
+
+// What a glass entity reads from its spawn keys, defaults and clamps applied (the decal material by name; the
+// entity looks it up).
+struct glassSpawn_s {
+	kuStr decalMaterial;  // "mtr_decal"
+	float decalSize;
+	float maxShardArea;  // twice the key, within [100, 10000]
+	float maxShatterRadius;
+	float minShatterRadius;
+	float linearVelocityScale;
+	float angularVelocityScale;
+	kuStr shatterFx;   // "fx"
+	float shardMass;   // within [0.001, 1000]
+	float density;     // within [0.001, 1000]
+	float friction;    // within [0, 1]
+	float bouncyness;  // within [0, 1]
+	bool disableFracture;
+	int health;
+
+	// Reads the keys in the entity's order; a minimum radius above the maximum is warned about and kept.
+	void Read(const kuDict& args);
+};
+
+// The pane to cut, as one render surface gives it: positions with texture coordinates, and the triangle list.
+struct glassPane_s {
+	const kuVec5* verts;
+	int numVerts;
+	const int* indexes;
+	int numIndexes;
+};
+
+class kuGlassFracture {
+public:
+	static constexpr int MAX_SHARDS = 4096;
+	static constexpr int MAX_SPLIT_DEPTH = 256;   // real panes stay far below it
+	static constexpr int MAX_MERGED_POINTS = 63;  // a merged polygon stays below the fixed winding's 64
+
+	// physics takes the shards' clip models as its parts; it must outlive this object.
+	explicit kuGlassFracture(kuPhysics_StaticMulti& physics);
+	// Deletes every shard with what it owns; the clip models of attached shards stay with the physics parts.
+	~kuGlassFracture();
+	kuGlassFracture(const kuGlassFracture&) = delete;
+	kuGlassFracture& operator=(const kuGlassFracture&) = delete;
+
+	// A polygon smaller than this is not split further.
+	void SetMaxShardArea(float area) { maxShardArea = area; }
+	float GetMaxShardArea() const { return maxShardArea; }
+	// The pane is cut as the quad of its first four vertices, split at a fixed angle.
+	void SetScratchSurface(bool scratch) { scratchSurface = scratch; }
+
+	// Cuts the pane into shards placed at origin and axis (the entity's physics). Bad panes (indexes out of
+	// range, positions that are no finite number, too few vertices) are refused with a warning and make no
+	// shards. Returns the number of shards made.
+	int CreateFractures(const glassPane_s& pane, int entityNum, const kuVec3& origin, const kuMat3& axis);
+	// Splits w until its pieces are below the area limit; every final piece becomes a shard.
+	void Fracture_r(kuFixedWinding& w, kuRandom2& random);
+	// Appends a shard holding this clip model and a copy of the winding; nothing shared, no neighbours.
+	shard_s* AddShard(kuClipModel* clipModel, const kuFixedWinding& w);
+	// Links shards that share an edge and sets their onBorder flags.
+	void FindNeighbours();
+	// Destroys shard index and removes its physics part; later shards and parts move down one place.
+	void RemoveShard(int index);
+
+	int NumShards() const { return shards.Num(); }
+	// Null out of range.
+	shard_s* GetShard(int index) const { return index >= 0 && index < shards.Num() ? shards[index] : nullptr; }
+	// The world position of point i of a shard.
+	static kuVec3 WorldPoint(const shard_s& shard, int i);
+
+	// True when the two points are identical in all five components.
+	static bool CompareVec5(const kuVec5& v1, const kuVec5& v2);
+
+private:
+	kuPhysics_StaticMulti& physicsObj;
+	kuList<shard_s*> shards;
+	float maxShardArea;
+	bool scratchSurface;
+	kuVec3 placeOrigin;
+	kuMat3 placeAxis;
+	int pendingPieces;  // pieces on the split stack, each to become at least one shard
+	bool capWarned;
+	bool depthWarned;
+
+	void MakeShard(kuFixedWinding& w);
+	static void DeleteShard(shard_s* shard);
+};
+
+#endif
