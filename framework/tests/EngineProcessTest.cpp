@@ -870,7 +870,6 @@ protected:
 // save (killed before the new one was whole) or the new one (after), at its own game time, and saves again cleanly;
 // that process is then killed at the next step.
 TEST_F(SaveProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoadable) {
-	const kuWrittenCollisionFiles written({"game/testbox"});
 	// the save's files in order (strings, state, details), two steps each, then the folder's five, then the end
 	const int steps = 12;
 	const int lastStepOfTheOldSave = 8;
@@ -925,7 +924,6 @@ TEST_F(SaveProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoad
 // A disk that fills at a step of a save: the save says so (a console line and a dialog), the previous save stays
 // as it was, and a fresh process loads it at its own game time, then fails at the next step.
 TEST_F(SaveProcessTest, ASaveThatFailsAtAnyStepIsReportedAndThePreviousSaveStaysLoadable) {
-	const kuWrittenCollisionFiles written({"game/testbox"});
 	struct row_t {
 		int step;
 		const char* dialog;
@@ -982,7 +980,6 @@ TEST_F(SaveProcessTest, ASaveThatFailsAtAnyStepIsReportedAndThePreviousSaveStays
 // save whose files each pass their checksums but do not belong together fails its restore with the same dialog.
 // Either way the same process then plays a map and saves it.
 TEST_F(SaveProcessTest, ADamagedSaveIsListedAndRefusedAndTheProgramPlaysAndSavesOn) {
-	const kuWrittenCollisionFiles written({"game/testbox"});
 	const EngineRun made = Engine(SaveTicking({"+map", "game/testbox", "+wait", "30", "+saveGame", "flipped", "+wait",
 	                                           "3", "+saveGame", "apart", "+wait", "3", "+quit"}));
 	ASSERT_EQ(made.status, 0) << made.err;

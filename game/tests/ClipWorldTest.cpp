@@ -27,8 +27,8 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
 #include "game/tests/GameTestSupport.h"
-#include "game/tests/support/SaveFiles.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/tests/support/SaveFiles.h"
 #include "kulib/MapFile.h"
 #include "kulib/math/Angles.h"
 #include "renderer/materials/Material.h"
@@ -262,25 +262,6 @@ TEST_F(ClipTest, HandleAndMassPropertiesNeedAShape) {
 }
 
 // ---- save games -----------------------------------------------------------------------------
-
-	kuFile_Memory strings{"strings"};
-	std::unique_ptr<kuFile_Memory> stateIn;
-	std::unique_ptr<kuFile_Memory> stringsIn;
-
-	void Write(const std::function<void(kuSaveGame&)>& fill) {
-		kuSaveGame save(&state, &strings, SAVEGAME_VERSION);
-		fill(save);
-		save.Close();
-		Reopen();
-	}
-	void Reopen() {
-		stateIn =
-		    std::make_unique<kuFile_Memory>("stateIn", static_cast<const char*>(state.GetDataPtr()), state.Length());
-		stringsIn = std::make_unique<kuFile_Memory>("stringsIn", static_cast<const char*>(strings.GetDataPtr()),
-		                                            strings.Length());
-	}
-	kuRestoreGame Reader() { return kuRestoreGame(stateIn.get(), stringsIn.get(), SAVEGAME_VERSION); }
-};
 
 TEST_F(ClipTest, SaveAndRestoreKeepIndexesCountsAndLinks) {
 	gameLocal.clip.Init();

@@ -24,6 +24,7 @@
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
+#include "game/tests/support/SaveFiles.h"
 #include "game/tests/GameTestSupport.h"
 #include "kulib/Dict.h"
 #include "kulib/geometry/TraceModel.h"
