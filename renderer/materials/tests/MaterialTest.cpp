@@ -197,8 +197,9 @@ TEST_F(MaterialTest, SaveWritesTheTextBackOverItsDefinition) {
 	EXPECT_EQ(Contents("materials/saved.mtr"),
 	          "saved/one { translucent { map textures/red } }\nsaved/two { }\n// after\n");
 	EXPECT_EQ(Contents("somewhere/else.mtr"), "<missing>");
-	// the file changed behind the material's back: refused, and the file stays as it is
-	Put("materials/saved.mtr", "saved/one { }\n", 3000000);
+	// the file the engine reads (the copy the save wrote under the save path) changed behind the material's back:
+	// refused, and the file stays as it is
+	PutWritten("materials/saved.mtr", "saved/one { }\n", 3000000);
 	EXPECT_FALSE(one->Save());
 	EXPECT_EQ(Contents("materials/saved.mtr"), "saved/one { }\n");
 	kuMaterial* implicit = const_cast<kuMaterial*>(declManager->FindMaterial("textures/red"));
