@@ -41,36 +41,39 @@ void kuResolutionScale::InitForMap(const char* mapName) {
 }
 
 void kuResolutionScale::SetCurrentGPUFrameTime(int microseconds) {
-	const float old = currentScale;
+	const float old = currentScale.load(std::memory_order_relaxed);
+	float scale = old;
 	// divided in double: a float product puts exactly 15000 microseconds over 15 ms
 	const double milliseconds = microseconds / 1000.0;
 
 	if (milliseconds > dropMilliseconds) {
 		// the count of quiet frames carries over a drop
-		currentScale -= rs_dropFraction.GetFloat();
-		if (currentScale < MINIMUM_RESOLUTION_SCALE) {
-			currentScale = MINIMUM_RESOLUTION_SCALE;
+		scale -= rs_dropFraction.GetFloat();
+		if (scale < MINIMUM_RESOLUTION_SCALE) {
+			scale = MINIMUM_RESOLUTION_SCALE;
 		}
 	} else if (milliseconds >= raiseMilliseconds) {
 		framesBelowRaise = 0;
 	} else if (++framesBelowRaise >= rs_raiseFrames.GetInteger()) {
 		framesBelowRaise = 0;
-		currentScale += rs_raiseFraction.GetFloat();
-		if (currentScale > MAXIMUM_RESOLUTION_SCALE) {
-			currentScale = MAXIMUM_RESOLUTION_SCALE;
+		scale += rs_raiseFraction.GetFloat();
+		if (scale > MAXIMUM_RESOLUTION_SCALE) {
+			scale = MAXIMUM_RESOLUTION_SCALE;
 		}
 	}
 
+	currentScale.store(scale, std::memory_order_relaxed);
+
 	const int show = rs_showResolutionChanges.GetInteger();
-	if (show > 1 || (show == 1 && currentScale != old)) {
-		common->Printf("GPU msec: %4.1f resolutionScale: %4.2f\n", milliseconds, currentScale);
+	if (show > 1 || (show == 1 && scale != old)) {
+		common->Printf("GPU msec: %4.1f resolutionScale: %4.2f\n", milliseconds, scale);
 	}
 }
 
 void kuResolutionScale::GetCurrentResolutionScale(float& x, float& y) {
 	x = MAXIMUM_RESOLUTION_SCALE;
 	y = MAXIMUM_RESOLUTION_SCALE;
-	const float s = currentScale;
+	const float s = currentScale.load(std::memory_order_relaxed);
 	switch (rs_enable.GetInteger()) {
 		case 0:
 			return;
