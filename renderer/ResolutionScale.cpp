@@ -35,6 +35,14 @@ kuCVar rs_display("rs_display", "0", CVAR_INTEGER | CVAR_STATIC, "0 - percentage
 kuResolutionScale::kuResolutionScale()
     : dropMilliseconds(15.0f), raiseMilliseconds(13.0f), framesBelowRaise(0), currentScale(1.0f) {}
 
+kuResolutionScale& kuResolutionScale::operator=(const kuResolutionScale& other) {
+	dropMilliseconds = other.dropMilliseconds;
+	raiseMilliseconds = other.raiseMilliseconds;
+	framesBelowRaise = other.framesBelowRaise;
+	currentScale.store(other.currentScale.load(std::memory_order_relaxed), std::memory_order_relaxed);
+	return *this;
+}
+
 void kuResolutionScale::InitForMap(const char* mapName) {
 	dropMilliseconds = rs_dropMilliseconds.GetFloat();
 	raiseMilliseconds = rs_raiseMilliseconds.GetFloat();

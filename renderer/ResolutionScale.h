@@ -14,6 +14,8 @@ class kuStr;
 class kuResolutionScale {
 public:
 	kuResolutionScale();
+	// takes the other's thresholds, count and scale as they stand
+	kuResolutionScale& operator=(const kuResolutionScale& other);
 
 	// Re-reads the drop and raise thresholds; the map name is not used.
 	void InitForMap(const char* mapName);
