@@ -510,8 +510,9 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	EXPECT_EQ(during.find("clicked through"), std::string::npos) << "the open scoreboard let a click through\n"
 	                                                             << during;
 
-	// the review passes into the next warm-up, which puts the scoreboard away: clicks are play again
-	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 240), std::string::npos);
+	// the review passes into the next warm-up, which puts the scoreboard away: clicks are play again. The review
+	// lasts 45 s of game time, which a loaded machine stretches several times over in sanitized engines.
+	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 600), std::string::npos);
 	EXPECT_TRUE(clickedThrough("after the review"));
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
