@@ -11,7 +11,9 @@
 #include "aas/AASFileManager.h"
 #include "aas/tests/AASWorld.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "kulib/Lexer.h"
 #include "kulib/math/Random.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -239,6 +241,61 @@ TEST_F(AASFileTest, DamagedFilesAreRefused) {
 		}
 		EXPECT_TRUE(found) << c.name << ": " << testCommon.warnings[0];
 	}
+}
+
+// The worlds of the generator in tools/ load, and keep loading after a write; its damaged copies are refused.
+TEST_F(AASFileTest, GeneratedWorldsAndTheirDamagedCopies) {
+	const std::string folder = root + "/B/base/gen";
+	const kuProgramRun run = kuRunProgram(root, "/usr/bin/python3", {"tools/make_aas.py", folder});
+	ASSERT_EQ(run.status, 0) << run.err;
+	const char* worlds[] = {"two_rooms", "grid_gaps", "clusters", "stepped", "deep_tree"};
+	for (const char* world : worlds) {
+		kuAASFileLocal f;
+		testCommon.Clear();
+		const std::string name = std::string("gen/") + world + ".aas48";
+		ASSERT_TRUE(f.Load(name.c_str(), 1234))
+		    << world << ": " << (testCommon.warnings.empty() ? "" : testCommon.warnings[0]);
+		EXPECT_GT(f.areas.Num(), 1) << world;
+		EXPECT_GT(f.NumReachabilities(), 0) << world;
+		EXPECT_EQ(f.MaxTreeDepth() > MAX_AAS_TREE_DEPTH, std::string(world) == "deep_tree") << world;
+		ASSERT_TRUE(f.Write("gen/written.aas48", 1234));
+		kuAASFileLocal g;
+		ASSERT_TRUE(g.Load("gen/written.aas48", 1234)) << world;
+		EXPECT_EQ(g.NumReachabilities(), f.NumReachabilities());
+	}
+	kuAASFileLocal clusters;
+	ASSERT_TRUE(clusters.Load("gen/clusters.aas48", 0));
+	EXPECT_EQ(clusters.clusters.Num(), 4);
+	EXPECT_EQ(clusters.portals.Num(), 3);
+	EXPECT_EQ(clusters.areas[2].cluster, -1);
+
+	const char* faults[] = {"reach_area_99", "huge_count", "second_areas", "fifth_bbox",
+	                        "special_cut",   "node_child", "node_cycle"};
+	for (const char* fault : faults) {
+		kuAASFileLocal f;
+		testCommon.Clear();
+		const std::string name = std::string("gen/damaged_") + fault + ".aas48";
+		EXPECT_FALSE(f.Load(name.c_str(), 0)) << fault;
+		EXPECT_FALSE(testCommon.warnings.empty()) << fault;
+	}
+}
+
+TEST_F(AASFileTest, ReadingLeaksNothingWhenAllocationsFail) {
+	kuAASWorld w = TwoRooms();
+	WriteWorld(w, "maps/a.aas48");
+	const std::string settings = "{ bboxes { (0 0 0)-(1 1 1) } fileExtension = \"aas32\" gravity = (0 0 -5) }";
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		kuAASFile* file = AASFileManager->LoadAAS("maps/a.aas48", 0);
+		if (file == nullptr) {
+			return false;
+		}
+		const bool whole = file->areas.Num() == 5 && file->nodes.Num() > 1;
+		AASFileManager->FreeAAS(file);
+		kuLexer src(settings.c_str(), static_cast<int>(settings.size()), "settings", LEXER_NOFATALERRORS);
+		kuAASSettings s;
+		return whole && s.FromParser(src) && s.fileExtension == "aas32";
+	});
+	EXPECT_GT(runs, 10);
 }
 
 TEST_F(AASFileTest, ManagerLoadsAndFrees) {
