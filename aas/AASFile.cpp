@@ -111,7 +111,7 @@ void kuAASFileLocal::DeleteReachabilities() {
 	for (int i = 0; i < areas.Num(); i++) {
 		for (kuReachability* r = areas[i].reach; r != nullptr;) {
 			kuReachability* next = r->next;
-			if (r->travelType == TRAVEL_SPECIAL) {
+			if ((r->travelType & ~TRAVEL_INVALID) == TRAVEL_SPECIAL) {
 				delete static_cast<kuReachability_Special*>(r);
 			} else {
 				delete r;
@@ -298,6 +298,12 @@ bool kuAASFileLocal::ParseReachabilities(kuLexer& src, int areaNum) {
 	for (int j = 0; j < numReach; j++) {
 		kuReachability read;
 		if (!Reachability_Read(src, &read)) {
+			return false;
+		}
+		// the switched-off bit is routing's own; the chains tell the special reachabilities by their type
+		// without it when they are freed
+		if (read.travelType & TRAVEL_INVALID) {
+			src.Error("area %d: reachability travel type %d is switched off", areaNum, read.travelType);
 			return false;
 		}
 		// linking the reverse chains indexes the areas by these numbers
@@ -740,7 +746,7 @@ bool kuAASFileLocal::Write(const kuStr& fileName, unsigned int mapFileCRC) {
 		                     a.cluster, a.clusterAreaNum, numReach);
 		for (const kuReachability* r = a.reach; r != nullptr; r = r->next) {
 			Reachability_Write(fp, r);
-			if (r->travelType == TRAVEL_SPECIAL) {
+			if ((r->travelType & ~TRAVEL_INVALID) == TRAVEL_SPECIAL) {
 				Reachability_Special_Write(fp, static_cast<const kuReachability_Special*>(r));
 			}
 			fp->WriteFloatString("\n");

@@ -146,9 +146,9 @@ bool kuAASSettings::FromParser(kuLexer& src) {
 			ok = ParseBBoxes(src);
 		} else if (token == "fileExtension") {
 			known = true;
-			src.ExpectTokenString("=");
+			src.CheckTokenString("=");
 			kuToken ext;
-			if (src.ExpectTokenType(TOKEN_STRING, 0, &ext)) {
+			if (src.CheckTokenType(TOKEN_STRING, 0, &ext)) {
 				fileExtension = ext;
 			}
 		} else if (token == "gravity") {

@@ -85,6 +85,11 @@ TEST_F(AASSettingsTest, KeysOfABlock) {
 	EXPECT_NE(testCommon.warnings[0].find("invalid token 'unknownKey'"), std::string::npos);
 	EXPECT_EQ(s.numBoundingBoxes, 1);  // the default box stays
 
+	kuAASSettings x;
+	EXPECT_TRUE(Parse(x, "{ fileExtension aas64 maxStepHeight = 2 fileExtension = \"aas96\" }"));
+	EXPECT_EQ(x.fileExtension, "aas96");
+	EXPECT_EQ(x.maxStepHeight, 2.0f);
+
 	kuAASSettings e;
 	EXPECT_TRUE(Parse(e, "{ bboxes { } }"));
 	EXPECT_EQ(e.numBoundingBoxes, 0);

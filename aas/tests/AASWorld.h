@@ -7,6 +7,7 @@
 // it, walk reachabilities between boxes that touch side by side on the same
 // floor, and one cluster holding every area.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct aasBox_t {
 class kuAASWorld {
 public:
 	std::vector<aasBox_t> boxes;
+	// split where the two sides are nearest in size, rather than at the first plane that divides them
+	bool balanced = false;
 
 	// The plane pair of axis at dist: the even one faces up the axis.
 	int Plane(kuAASFileLocal& f, int axis, float dist) {
@@ -74,6 +77,9 @@ public:
 		if (list.size() == 1) {
 			return Leaf(f, list[0], cell);
 		}
+		int bestAxis = -1;
+		float bestDist = 0.0f;
+		size_t bestSmaller = 0;
 		for (int axis = 0; axis < 3; axis++) {
 			for (int candidate : list) {
 				const float d = boxes[candidate].bounds[1][axis];
@@ -86,6 +92,15 @@ public:
 					}
 				}
 				if (!front.empty() && !back.empty() && front.size() + back.size() == list.size()) {
+					const size_t smaller = std::min(front.size(), back.size());
+					if (balanced && smaller > bestSmaller) {
+						bestAxis = axis;
+						bestDist = d;
+						bestSmaller = smaller;
+					}
+					if (balanced) {
+						continue;
+					}
 					const int node = Node(f, Plane(f, axis, d), 0, 0);
 					kuBounds frontCell = cell;
 					kuBounds backCell = cell;
@@ -99,7 +114,23 @@ public:
 				}
 			}
 		}
-		return 0;  // boxes that overlap: not a world this builder makes
+		if (bestAxis < 0) {
+			return 0;  // boxes that overlap: not a world this builder makes
+		}
+		std::vector<int> front, back;
+		for (int b : list) {
+			(boxes[b].bounds[0][bestAxis] >= bestDist ? front : back).push_back(b);
+		}
+		const int node = Node(f, Plane(f, bestAxis, bestDist), 0, 0);
+		kuBounds frontCell = cell;
+		kuBounds backCell = cell;
+		frontCell[0][bestAxis] = bestDist;
+		backCell[1][bestAxis] = bestDist;
+		const int frontChild = Tree(f, front, frontCell);
+		const int backChild = Tree(f, back, backCell);
+		f.nodes[node].children[0] = frontChild;
+		f.nodes[node].children[1] = backChild;
+		return node;
 	}
 
 	void Face(kuAASFileLocal& f, int area, int axis, int side, const kuBounds& b) {
