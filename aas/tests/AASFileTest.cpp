@@ -265,6 +265,16 @@ TEST_F(AASFileTest, GeneratedWorldsAndTheirDamagedCopies) {
 		kuAASFileLocal g;
 		ASSERT_TRUE(g.Load("gen/written.aas48", 1234)) << world;
 		EXPECT_EQ(g.NumReachabilities(), f.NumReachabilities());
+
+		// the reader in tools/ agrees with PrintInfo on the generated file and on what was written of it
+		testCommon.Clear();
+		f.PrintInfo();
+		const std::string info = testCommon.prints.substr(testCommon.prints.find('\n') + 1);
+		for (const std::string& file : {folder + "/" + world + ".aas48", root + "/S/base/gen/written.aas48"}) {
+			const kuProgramRun read = kuRunProgram(root, "/usr/bin/python3", {"tools/aas_reader.py", file});
+			EXPECT_EQ(read.status, 0) << read.err;
+			EXPECT_EQ(read.out, info) << file;
+		}
 	}
 	kuAASFileLocal clusters;
 	ASSERT_TRUE(clusters.Load("gen/clusters.aas48", 0));
