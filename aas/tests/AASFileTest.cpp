@@ -382,6 +382,64 @@ TEST_F(AASQueryTest, PointsAndBoxesAgreeWithTheBoxes) {
 	EXPECT_EQ(f.MaxTreeDepth() > 6, true);
 }
 
+// Random traces over the grid: one that ends free never left the boxes, one stopped by solid stopped at its
+// edge, and the areas it lists are the boxes it passed through, in order.
+TEST_F(AASQueryTest, RandomTracesAgreeWithTheBoxes) {
+	for (bool balanced : {false, true}) {
+		kuAASWorld w = Grid(6, true);
+		w.balanced = balanced;
+		kuAASFileLocal f;
+		w.Build(f);
+		kuRandom random(99);
+		for (int i = 0; i < 500; i++) {
+			const kuVec3 s(random.RandomFloat() * 380 + 2, random.RandomFloat() * 380 + 2,
+			               random.RandomFloat() * 90 + 30);
+			const kuVec3 e = s + kuVec3((random.RandomFloat() * 2 - 1) * 150, (random.RandomFloat() * 2 - 1) * 150, 0);
+			int areas[64];
+			aasTrace_s t;
+			t.maxAreas = 64;
+			t.areas = areas;
+			const bool stopped = f.Trace(t, s, e);
+			if (BoxAt(w, s) == 0) {
+				EXPECT_TRUE(stopped);
+				EXPECT_EQ(t.fraction, 0.0f);
+				continue;
+			}
+			const kuVec3 dir = (e - s) * (1.0f / (e - s).Length());
+			for (int k = 0; k <= 64; k++) {
+				const kuVec3 p = s + (t.endPos - s) * (k / 64.0f);
+				bool inside = false;
+				for (const aasBox_t& b : w.boxes) {
+					inside |= b.bounds.Expand(0.2f).ContainsPoint(p);
+				}
+				EXPECT_TRUE(inside) << "balanced " << balanced << " trace " << i << " at " << p.ToString();
+			}
+			if (stopped) {
+				// solid lies just ahead, or the stop is at a split within the epsilon of a plane the walk
+				// met again in another branch of the tree
+				EXPECT_EQ(t.blockingAreaNum, 0);
+				float nearest = 1e30f;
+				for (const aasBox_t& b : w.boxes) {
+					for (int axis = 0; axis < 2; axis++) {
+						for (int side = 0; side < 2; side++) {
+							nearest = std::min(nearest, std::fabs(t.endPos[axis] - b.bounds[side][axis]));
+						}
+					}
+				}
+				EXPECT_TRUE(BoxAt(w, t.endPos + dir) == 0 || nearest <= 0.25f) << i;
+			} else {
+				EXPECT_EQ(t.fraction, 1.0f);
+			}
+			EXPECT_EQ(t.lastAreaNum, t.numAreas > 0 ? areas[t.numAreas - 1] : 0);
+			// a start within the plane epsilon of a wall may be walked on the other side
+			if (w.boxes[BoxAt(w, s) - 1].bounds.Expand(-0.2f).ContainsPoint(s)) {
+				ASSERT_GT(t.numAreas, 0);
+				EXPECT_EQ(areas[0], BoxAt(w, s));
+			}
+		}
+	}
+}
+
 TEST_F(AASQueryTest, TracesThroughRoomsAndSolid) {
 	kuAASWorld w = TwoRooms();
 	kuAASFileLocal f;
