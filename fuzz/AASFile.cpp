@@ -11,16 +11,21 @@
 
 namespace {
 
+// An area number a query may answer: 0 for none, even in a file without areas.
+bool AreaNum(const kuAASFileLocal& f, int a) {
+	return a == 0 || (a > 0 && a < f.areas.Num());
+}
+
 void Query(const kuAASFileLocal& f) {
 	const kuVec3 points[] = {vec3_origin, kuVec3(64, 64, 8), kuVec3(-100, 37, 500), kuVec3(1e6f, -1e6f, 3)};
 	const kuBounds box(kuVec3(-16, -16, 0), kuVec3(16, 16, 72));
 	for (const kuVec3& p : points) {
 		const int a = f.PointAreaNum(p);
-		KuFuzzCheck(a >= 0 && a < f.areas.Num());
-		KuFuzzCheck(f.BoundsReachableAreaNum(box.Translate(p), AREA_REACHABLE_WALK, TRAVEL_INVALID) < f.areas.Num());
+		KuFuzzCheck(AreaNum(f, a));
+		KuFuzzCheck(AreaNum(f, f.BoundsReachableAreaNum(box.Translate(p), AREA_REACHABLE_WALK, TRAVEL_INVALID)));
 		try {
 			const int r = f.PointReachableAreaNum(p, box, AREA_REACHABLE_WALK, TRAVEL_INVALID);
-			KuFuzzCheck(r >= 0 && r < f.areas.Num());
+			KuFuzzCheck(AreaNum(f, r));
 			int areas[8];
 			aasTrace_s trace;
 			trace.maxAreas = 8;
