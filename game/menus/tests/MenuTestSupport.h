@@ -73,6 +73,7 @@ public:
 		nextScreen = screen;
 	}
 	void SetPlatform(int p) { platform = p; }
+	void TriggerMenu() override { seen.push_back("trigger"); }
 };
 
 inline std::vector<std::string> TakeLog() {
