@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/menus/tests/MenuTestSupport.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
 #include "swf/tests/SWFTimelineWriter.h"
 #include "tests/support/TestCommon.h"
 
@@ -456,6 +458,36 @@ TEST_F(MenuWidgetMovieTest, ASpriteWithoutLabelsStaysOnItsFrameAndAMissingOneIsS
 	missing->SetState(kuMenuWidget::WIDGET_STATE_SELECTING);
 	EXPECT_EQ(missing->GetSprite(), nullptr);
 	EXPECT_EQ(missing->GetState(), kuMenuWidget::WIDGET_STATE_SELECTING);
+}
+
+}  // namespace
+
+namespace {
+
+// The sprite's own callbacks, set as a widget sets them: after the widget goes the
+// movie still calls them, and they do nothing.
+TEST_F(MenuWidgetMovieTest, TheSpritesCallbacksOutliveTheirWidgetHarmlessly) {
+	Probe* w = new Probe("panel");
+	w->AddRef();
+	w->Initialize(&handler);
+	w->SetSpritePath("panel");
+	w->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, 4);
+	ASSERT_TRUE(w->BindSprite(handler.GetGUI()->GetRootObject()));
+	kuSWFScriptObject* object = w->GetSprite()->GetScriptObject();
+	object->Set("onPress", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(w, WIDGET_EVENT_PRESS, 0)));
+	object->Set("onRelease",
+	            kuSWFScriptVar(new kuWidgetActionHandler(w, WIDGET_ACTION_EVENT_STOP_REPEATER, WIDGET_EVENT_RELEASE)));
+	TakeLog();
+	object->Get("onPress").GetFunction()->Call(object, kuSWFParmList());
+	EXPECT_EQ(TakeLog(), (strings_t{"panel event 0", "panel action 1 4", "handler action 1"}));
+
+	w->Release();
+	EXPECT_EQ(live, 0);
+	kuSWFParmList parms;
+	parms.Append(3);
+	EXPECT_TRUE(object->Get("onPress").GetFunction()->Call(object, parms).IsUndefined());
+	EXPECT_TRUE(object->Get("onRelease").GetFunction()->Call(object, parms).IsUndefined());
+	EXPECT_EQ(TakeLog(), strings_t{});
 }
 
 }  // namespace
