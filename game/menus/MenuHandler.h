@@ -1,15 +1,120 @@
 #ifndef GAME_MENUS_MENUHANDLER_H
 #define GAME_MENUS_MENUHANDLER_H
 
-// The in-game menus the multiplayer rules fill: the HUD screen and the
-// scoreboard. For now only what the rules hand them; their movies come with
-// the menu layers.
+// The menu handler: owns one UI movie, its screens and handler-level widgets,
+// the menu sounds and the repeater of held actions, and is the last stop of
+// every widget action. Beside it, the least HUD and scoreboard handlers the
+// multiplayer rules fill until they derive from it.
 
+#include "game/menus/MenuWidget.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 
+class kuMenuScreen;
+class kuMenuWidget_CommandBar;
+class kuSWF;
 class kuSoundWorld;
 struct sysEvent_t;
+
+enum menuSounds_t : int {
+	MENU_SOUND_MUSIC = 0,
+	MENU_SOUND_SCROLL,
+	MENU_SOUND_ADVANCE,
+	MENU_SOUND_BACK,
+	MENU_SOUND_SCREEN_FORWARD,
+	MENU_SOUND_SCREEN_BACK,
+	MENU_SOUND_FOCUS,
+	MENU_SOUND_ROLL_OVER,
+	MENU_SOUND_ROLL_OUT,
+	NUM_MENU_SOUNDS
+};
+
+enum mainMenuTransition_t {
+	MENU_TRANSITION_INVALID = -1,
+	MENU_TRANSITION_SIMPLE,
+	MENU_TRANSITION_ADVANCE,
+	MENU_TRANSITION_BACK,
+	MENU_TRANSITION_FORCE
+};
+
+static constexpr int MAX_SCREEN_AREAS = 32;
+static constexpr int DEFAULT_REPEAT_TIME = 150;
+static constexpr int WAIT_REPEAT_TIME = 400;
+
+struct actionRepeater_t {
+	kuMenuWidget* widget = nullptr;  // not owned
+	kuWidgetEvent event;
+	kuWidgetAction action;
+	int numRepetitions = 0;
+	int nextRepeatTime = 0;
+	int repeatDelay = DEFAULT_REPEAT_TIME;
+	int screenIndex = -1;
+	bool isActive = false;
+};
+
+class kuMenuHandler {
+public:
+	kuMenuHandler();
+	virtual ~kuMenuHandler();
+	kuMenuHandler(const kuMenuHandler&) = delete;
+	kuMenuHandler& operator=(const kuMenuHandler&) = delete;
+
+	virtual void Initialize(const char* swfFile, kuSoundWorld* soundWorld);
+	virtual void Cleanup();
+	virtual void Update();
+	virtual void UpdateChildren();
+	virtual void UpdateMenuDisplay(int screen);
+	virtual bool HandleGuiEvent(const sysEvent_t* event);
+	virtual bool IsActive();
+	virtual void ActivateMenu(bool show);
+	virtual void TriggerMenu() {}
+	virtual bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+	                          bool forceHandled = false);
+	virtual int ActiveScreen() { return activeScreen; }
+	virtual int NextScreen() { return nextScreen; }
+	virtual int MenuTransition() { return transition; }
+	virtual kuMenuScreen* GetMenuScreen(int index) { return nullptr; }
+	virtual void SetNextScreen(int screen, int trans) {
+		nextScreen = screen;
+		transition = trans;
+	}
+	virtual void StartWidgetActionRepeater(kuMenuWidget* widget, const kuWidgetAction& action,
+	                                       const kuWidgetEvent& event);
+	virtual void PumpWidgetActionRepeater();
+	virtual void ClearWidgetActionRepeater() { actionRepeater.isActive = false; }
+	virtual kuSWF* GetGUI() { return gui; }
+	virtual void AddChild(kuMenuWidget* widget);
+	virtual kuMenuWidget* GetChildFromIndex(int index);
+	virtual int GetPlatform(bool realPlatform = false);
+	virtual void PlaySoundA(menuSounds_t sound, int channel = -1);
+	virtual void StopSound(int channel = 0);
+
+	// A widget that dies stops a repeater that would act on it.
+	void ForgetWidget(const kuMenuWidget* widget);
+	// Stores a screen in its slot with a reference, releasing the one it replaces.
+	void SetMenuScreen(int index, kuMenuScreen* screen);
+	const actionRepeater_t& GetActionRepeater() const { return actionRepeater; }
+	void SetSound(menuSounds_t sound, const char* name);
+	int NumChildren() const { return children.Num(); }
+
+protected:
+	// The repeater's clock; tests drive it by hand.
+	virtual int Milliseconds() const;
+
+	int activeScreen = -1;
+	int nextScreen = -1;
+	int transition = MENU_TRANSITION_INVALID;
+	int platform = 0;
+	kuSWF* gui = nullptr;
+	actionRepeater_t actionRepeater;
+	kuMenuScreen* menuScreens[MAX_SCREEN_AREAS] = {};
+	kuList<kuMenuWidget*, TAG_MENU_LIST> children;
+	kuStr sounds[NUM_MENU_SOUNDS];
+	kuMenuWidget_CommandBar* cmdBar = nullptr;
+
+private:
+	bool offeringToChildren = false;
+};
 
 // A lobby user's voice icon: 0 none, 1 to 4 kinds of talking or muted.
 typedef int voiceStateDisplay_t;

@@ -1,0 +1,455 @@
+#include "game/menus/MenuWidget.h"
+
+#include "game/menus/MenuHandler.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+
+// ---- actions
+
+kuWidgetAction::kuWidgetAction(const kuWidgetAction& other)
+    : type(other.type), parms(other.parms), scriptFunction(other.scriptFunction) {
+	if (scriptFunction != nullptr) {
+		scriptFunction->AddRef();
+	}
+}
+
+kuWidgetAction& kuWidgetAction::operator=(const kuWidgetAction& other) {
+	if (this != &other) {
+		// take the new reference first: the old function may be the same one
+		if (other.scriptFunction != nullptr) {
+			other.scriptFunction->AddRef();
+		}
+		if (scriptFunction != nullptr) {
+			scriptFunction->Release();
+		}
+		type = other.type;
+		parms = other.parms;
+		scriptFunction = other.scriptFunction;
+	}
+	return *this;
+}
+
+kuWidgetAction::~kuWidgetAction() {
+	if (scriptFunction != nullptr) {
+		scriptFunction->Release();
+	}
+}
+
+void kuWidgetAction::Set(widgetAction_t type_) {
+	type = type_;
+	parms.Clear();
+}
+
+void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1) {
+	Set(type_);
+	parms.Append(var1);
+}
+
+void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2) {
+	Set(type_, var1);
+	parms.Append(var2);
+}
+
+void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2,
+                         const kuSWFScriptVar& var3) {
+	Set(type_, var1, var2);
+	parms.Append(var3);
+}
+
+void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2,
+                         const kuSWFScriptVar& var3, const kuSWFScriptVar& var4) {
+	Set(type_, var1, var2, var3);
+	parms.Append(var4);
+}
+
+void kuWidgetAction::Set(kuSWFScriptFunction* function) {
+	type = WIDGET_ACTION_FUNCTION;
+	if (function != nullptr) {
+		function->AddRef();
+	}
+	if (scriptFunction != nullptr) {
+		scriptFunction->Release();
+	}
+	scriptFunction = function;
+}
+
+// ---- callbacks
+
+kuMenuWidgetCallback::kuMenuWidgetCallback(kuMenuWidget* widget_) : widget(widget_) {
+	if (widget != nullptr) {
+		widget->AttachCallback(this);
+	}
+}
+
+kuMenuWidgetCallback::~kuMenuWidgetCallback() {
+	if (widget != nullptr) {
+		widget->DetachCallback(this);
+	}
+}
+
+kuSWFScriptVar kuMenuWidget::WrapWidgetSWFEvent::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
+	if (widget != nullptr) {
+		widget->ReceiveEvent(kuWidgetEvent(type, arg, thisObject, parms));
+	}
+	return kuSWFScriptVar();
+}
+
+kuSWFScriptVar kuWidgetActionHandler::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
+	if (widget == nullptr || kind < 0 || kind >= NUM_ACTION_HANDLERS) {
+		return kuSWFScriptVar();
+	}
+	// (type to repeat, step) of the repeater kinds 0 to 7
+	static const int repeated[8][2] = {
+	    {WIDGET_ACTION_SCROLL_VERTICAL, -1},   {WIDGET_ACTION_SCROLL_VERTICAL_VARIABLE, -1},
+	    {WIDGET_ACTION_SCROLL_VERTICAL, 1},    {WIDGET_ACTION_SCROLL_VERTICAL_VARIABLE, 1},
+	    {WIDGET_ACTION_SCROLL_HORIZONTAL, -1}, {WIDGET_ACTION_SCROLL_HORIZONTAL, 1},
+	    {WIDGET_ACTION_SCROLL_PAGE, 1},        {WIDGET_ACTION_SCROLL_PAGE, -1},
+	};
+	kuWidgetAction action;
+	switch (kind) {
+		case WIDGET_ACTION_EVENT_STOP_REPEATER:
+			action.Set(WIDGET_ACTION_STOP_REPEATER);
+			break;
+		case WIDGET_ACTION_EVENT_TAB_NEXT:
+			action.Set(WIDGET_ACTION_SCROLL_TAB, 1);
+			break;
+		case WIDGET_ACTION_EVENT_TAB_PREV:
+			action.Set(WIDGET_ACTION_SCROLL_TAB, -1);
+			break;
+		case WIDGET_ACTION_EVENT_DRAG_START:
+			action.Set(WIDGET_ACTION_SCROLL_DRAG);
+			break;
+		case WIDGET_ACTION_EVENT_DRAG_STOP:
+		case WIDGET_ACTION_EVENT_SECONDARY:
+			action.Set(WIDGET_ACTION_SECONDARY);
+			break;
+		default:
+			action.Set(WIDGET_ACTION_START_REPEATER, repeated[kind][0], repeated[kind][1]);
+			break;
+	}
+	// the widget may go while it handles the action; keep it only for the call
+	kuMenuWidget* target = widget;
+	target->HandleAction(action, kuWidgetEvent(eventType, 0, thisObject, parms), target, false);
+	return kuSWFScriptVar();
+}
+
+// ---- widget
+
+kuMenuWidget::kuMenuWidget() {
+	for (int& index : eventActionLookup) {
+		index = -1;
+	}
+}
+
+kuMenuWidget::~kuMenuWidget() {
+	// the movie may keep callbacks made for this widget: they must not reach it again
+	for (int i = 0; i < callbacks.Num(); i++) {
+		callbacks[i]->Detach();
+	}
+	callbacks.Clear();
+	// nor may the handler's repeater, which holds its widget without a reference
+	if (kuMenuHandler* handler = GetMenuData()) {
+		handler->ForgetWidget(this);
+	}
+	if (menuData != nullptr && menuData != GetMenuData()) {
+		menuData->ForgetWidget(this);
+	}
+	Cleanup();
+	ClearEventActions();
+}
+
+void kuMenuWidget::Release() {
+	if (--refCount <= 0) {
+		refCount = 0;
+		if (!noAutoFree) {
+			delete this;
+		}
+	}
+}
+
+kuSWFSpriteInstance* kuMenuWidget::ResolveSprite() {
+	kuSWF* movie = GetSWFObject();
+	if (movie == nullptr) {
+		return nullptr;
+	}
+	BindSprite(movie->GetRootObject());
+	return boundSprite;
+}
+
+void kuMenuWidget::Show() {
+	kuSWFSpriteInstance* sprite = ResolveSprite();
+	if (sprite == nullptr) {
+		return;
+	}
+	sprite->SetVisible(true);
+	const int current = sprite->currentFrame;
+	const int rollOn = sprite->FindFrame("rollOn");
+	const int idle = sprite->FindFrame("idle");
+	if (current != rollOn && (current < 2 || current > idle)) {
+		sprite->PlayFrame(rollOn);
+	}
+}
+
+void kuMenuWidget::Hide() {
+	kuSWFSpriteInstance* sprite = ResolveSprite();
+	if (sprite == nullptr) {
+		return;
+	}
+	const int current = sprite->currentFrame;
+	const int rollOff = sprite->FindFrame("rollOff");
+	if (current < rollOff && current != 1) {
+		sprite->PlayFrame(rollOff);
+	}
+}
+
+bool kuMenuWidget::HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+                                bool forceHandled) {
+	if (parent != nullptr) {
+		return parent->HandleAction(action, event, widget, false);
+	}
+	if (forceHandled) {
+		return false;
+	}
+	if (menuData != nullptr) {
+		return menuData->HandleAction(action, event, widget, false);
+	}
+	return false;
+}
+
+bool kuMenuWidget::ExecuteEvent(const kuWidgetEvent& event) {
+	if (event.type < 0 || event.type >= MAX_WIDGET_EVENT) {
+		return false;
+	}
+	bool handled = false;
+	const int index = eventActionLookup[event.type];
+	if (index != -1) {
+		// an action may add to the lists; the copy keeps the one running whole
+		kuList<kuWidgetAction, TAG_MENU_LIST> actions = eventActions[index];
+		for (int i = 0; i < actions.Num(); i++) {
+			HandleAction(actions[i], event, this, false);
+		}
+		handled = actions.Num() > 0;
+	}
+	SendEventToObservers(event);
+	return handled;
+}
+
+bool kuMenuWidget::ReceiveEvent(const kuWidgetEvent& event) {
+	kuMenuWidget* chain[MAX_FOCUS_CHAIN];
+	int num = 0;
+	chain[num++] = this;
+	while (num < MAX_FOCUS_CHAIN) {
+		kuMenuWidget* last = chain[num - 1];
+		if (last->focusIndex < 0 || last->focusIndex >= last->children.Num()) {
+			break;
+		}
+		kuMenuWidget* child = last->children[last->focusIndex];
+		if (child == nullptr) {
+			break;
+		}
+		chain[num++] = child;
+	}
+	for (int i = num - 1; i >= 0; i--) {
+		if (chain[i]->ExecuteEvent(event)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void kuMenuWidget::SendEventToObservers(const kuWidgetEvent& event) {
+	for (int i = 0; i < observers.Num(); i++) {
+		observers[i]->ObserveEvent(*this, event);
+	}
+}
+
+void kuMenuWidget::RegisterEventObserver(kuMenuWidget* observer) {
+	if (observer == nullptr || observers.FindIndex(observer) >= 0) {
+		return;
+	}
+	observer->AddRef();
+	observers.Append(observer);
+}
+
+void kuMenuWidget::AddChild(kuMenuWidget* child) {
+	if (child == nullptr || children.FindIndex(child) >= 0) {
+		return;
+	}
+	// up first, so that leaving the old parent does not free it
+	child->AddRef();
+	if (kuMenuWidget* old = child->GetParent()) {
+		old->RemoveChild(child);
+	}
+	child->SetParent(this);
+	children.Append(child);
+}
+
+void kuMenuWidget::RemoveChild(kuMenuWidget* child) {
+	const int index = children.FindIndex(child);
+	if (index < 0) {
+		return;
+	}
+	children.RemoveIndex(index);
+	child->SetParent(nullptr);
+	child->Release();
+}
+
+void kuMenuWidget::RemoveAllChildren() {
+	kuList<kuMenuWidget*, TAG_MENU_LIST> old = children;
+	children.Clear();
+	for (int i = 0; i < old.Num(); i++) {
+		old[i]->SetParent(nullptr);
+		old[i]->Release();
+	}
+}
+
+void kuMenuWidget::Cleanup() {
+	kuList<kuMenuWidget*, TAG_MENU_LIST> oldObservers = observers;
+	observers.Clear();
+	for (int i = 0; i < oldObservers.Num(); i++) {
+		oldObservers[i]->Release();
+	}
+	RemoveAllChildren();
+}
+
+void kuMenuWidget::SetSpritePath(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
+                                 const char* arg5) {
+	spritePath.Clear();
+	SetSpritePath(spritePath, arg1, arg2, arg3, arg4, arg5);
+}
+
+void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* arg1, const char* arg2,
+                                 const char* arg3, const char* arg4, const char* arg5) {
+	if (&prefix != &spritePath) {
+		spritePath = prefix;
+	}
+	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
+	for (const char* name : names) {
+		if (name == nullptr) {
+			break;
+		}
+		spritePath.Append(name);
+	}
+}
+
+bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
+	const char* names[6] = {};
+	for (int i = 0; i < 6 && i < spritePath.Num(); i++) {
+		names[i] = spritePath[i].c_str();
+	}
+	boundSprite = names[0] != nullptr ? root.GetNestedSprite(names[0], names[1], names[2], names[3], names[4], names[5])
+	                                  : nullptr;
+	return boundSprite != nullptr;
+}
+
+void kuMenuWidget::ClearSprite() {
+	if (boundSprite != nullptr) {
+		boundSprite->SetVisible(false);
+		boundSprite = nullptr;
+	}
+}
+
+kuSWF* kuMenuWidget::GetSWFObject() {
+	for (kuMenuWidget* w = this; w != nullptr; w = w->parent) {
+		if (w->swfObj != nullptr) {
+			return w->swfObj;
+		}
+		if (w->parent == nullptr && w->menuData != nullptr) {
+			return w->menuData->GetGUI();
+		}
+	}
+	return nullptr;
+}
+
+kuMenuHandler* kuMenuWidget::GetMenuData() {
+	kuMenuWidget* top = this;
+	while (top->parent != nullptr) {
+		top = top->parent;
+	}
+	return top->menuData;
+}
+
+void kuMenuWidget::SetFocusIndex(int index, bool skipSound) {
+	if (children.Num() == 0) {
+		return;
+	}
+	const int oldIndex = focusIndex;
+	focusIndex = index;
+	if (index != oldIndex && !skipSound) {
+		if (kuMenuHandler* handler = GetMenuData()) {
+			handler->PlaySoundA(MENU_SOUND_FOCUS, -1);
+		}
+	}
+	kuSWFParmList parms;
+	parms.Append(oldIndex);
+	parms.Append(index);
+	// a child may change the tree while it hears of the focus: look each up again
+	if (index != oldIndex && oldIndex >= 0 && oldIndex < children.Num() && children[oldIndex] != nullptr &&
+	    children[oldIndex]->GetState() != WIDGET_STATE_HIDDEN) {
+		children[oldIndex]->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_FOCUS_OFF, 0, nullptr, parms));
+	}
+	if (index >= 0 && index < children.Num() && children[index] != nullptr) {
+		children[index]->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_FOCUS_ON, 0, nullptr, parms));
+	}
+}
+
+void kuMenuWidget::SetState(widgetState_t state) {
+	if (boundSprite != nullptr) {
+		if (state == WIDGET_STATE_HIDDEN) {
+			boundSprite->SetVisible(false);
+		} else {
+			boundSprite->SetVisible(true);
+			const char* label = nullptr;
+			switch (state) {
+				case WIDGET_STATE_NORMAL:
+					label =
+					    widgetState == WIDGET_STATE_SELECTING
+					        ? "unselecting"
+					        : (widgetState == WIDGET_STATE_HIDDEN || widgetState == WIDGET_STATE_NORMAL ? "up" : "out");
+					break;
+				case WIDGET_STATE_SELECTING:
+					label = widgetState == WIDGET_STATE_NORMAL ? "selecting" : "sel_up";
+					break;
+				case WIDGET_STATE_SELECTED:
+					label = "sel_up";
+					break;
+				case WIDGET_STATE_DISABLED:
+					label = "disabled";
+					break;
+				default:
+					break;
+			}
+			if (label != nullptr) {
+				boundSprite->PlayFrame(label);
+			}
+		}
+		widgetState = state;
+		Update();
+		return;
+	}
+	widgetState = state;
+}
+
+kuList<kuWidgetAction, TAG_MENU_LIST>* kuMenuWidget::GetEventActions(widgetEvent_t event) {
+	if (event < 0 || event >= MAX_WIDGET_EVENT || eventActionLookup[event] == -1) {
+		return nullptr;
+	}
+	return &eventActions[eventActionLookup[event]];
+}
+
+kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
+	if (eventActionLookup[event] == -1) {
+		eventActionLookup[event] = eventActions.Num();
+		eventActions.Alloc();
+	}
+	kuList<kuWidgetAction, TAG_MENU_LIST>& list = eventActions[eventActionLookup[event]];
+	return list.Alloc();
+}
+
+void kuMenuWidget::ClearEventActions() {
+	eventActions.Clear();
+	for (int& index : eventActionLookup) {
+		index = -1;
+	}
+}

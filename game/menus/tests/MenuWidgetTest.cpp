@@ -1,0 +1,493 @@
+// The widget base: focus chains, counted ownership of children and observers,
+// event actions rising to the handler, the action handlers' kinds, callbacks
+// that outlive their widget, and the frame labels played on a real movie.
+
+#include <gtest/gtest.h>
+
+#include "game/menus/tests/MenuTestSupport.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/tests/SWFTimelineWriter.h"
+#include "tests/support/TestCommon.h"
+
+using namespace menutest;  // NOLINT
+using strings_t = std::vector<std::string>;
+
+namespace {
+
+class MenuWidgetTest : public testing::Test {
+protected:
+	void SetUp() override {
+		testCommon.Clear();
+		seen.clear();
+		live = 0;
+	}
+	void TearDown() override { EXPECT_EQ(live, 0) << "widgets leaked or freed twice"; }
+};
+
+// A chain of n widgets, each the focused child of the one before; the first is returned with one reference.
+Probe* Chain(int n, std::vector<Probe*>& all) {
+	for (int i = 0; i < n; i++) {
+		all.push_back(new Probe("w" + std::to_string(i)));
+		if (i == 0) {
+			all[0]->AddRef();
+		} else {
+			all[i - 1]->AddChild(all[i]);
+		}
+	}
+	return all[0];
+}
+
+TEST_F(MenuWidgetTest, FocusChainsOfferTheDeepestFocusedWidgetFirst) {
+	struct chainCase_t {
+		int depth;
+		int focus;  // focus index of every widget
+		int offered;
+	};
+	const chainCase_t cases[] = {
+	    {1, 0, 1},    // alone
+	    {4, 0, 4},    // whole chain
+	    {4, 1, 1},    // focus past the only child: the chain ends at the top
+	    {4, -1, 1},   // negative focus
+	    {15, 0, 15},  // exactly the limit
+	    {20, 0, 15},  // cut after 15
+	};
+	for (const chainCase_t& c : cases) {
+		std::vector<Probe*> all;
+		Probe* top = Chain(c.depth, all);
+		for (Probe* p : all) {
+			p->SetFocusIndex(c.focus, true);
+		}
+		TakeLog();
+		EXPECT_FALSE(top->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList())));
+		strings_t expected;
+		for (int i = c.offered - 1; i >= 0; i--) {
+			expected.push_back("w" + std::to_string(i) + " event 0");
+		}
+		EXPECT_EQ(TakeLog(), expected) << "depth " << c.depth << " focus " << c.focus;
+		top->Release();
+	}
+}
+
+TEST_F(MenuWidgetTest, AnEventStopsAtTheFirstWidgetWithActionsForIt) {
+	std::vector<Probe*> all;
+	Probe* top = Chain(3, all);
+	all[1]->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, 7);
+	// reserved events bind and run like any other
+	all[1]->AddEventAction(WIDGET_EVENT_RESERVED_36).Set(WIDGET_ACTION_COMMAND, 36);
+	TakeLog();
+	EXPECT_TRUE(top->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList())));
+	EXPECT_EQ(TakeLog(), (strings_t{"w2 event 0", "w1 event 0", "w1 action 1 7", "w0 action 1 7"}));
+	EXPECT_TRUE(top->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_RESERVED_36, 0, nullptr, kuSWFParmList())));
+	EXPECT_EQ(TakeLog(), (strings_t{"w2 event 36", "w1 event 36", "w1 action 1 36", "w0 action 1 36"}));
+	top->Release();
+}
+
+TEST_F(MenuWidgetTest, FocusChangesSendOffThenOnAndRefocusingOnlyOn) {
+	Handler handler;
+	Probe* top = new Probe("top");
+	top->AddRef();
+	top->Initialize(&handler);
+	Probe* a = new Probe("a");
+	Probe* b = new Probe("b");
+	top->AddChild(a);
+	top->AddChild(b);
+	TakeLog();
+
+	top->SetFocusIndex(1);
+	EXPECT_EQ(TakeLog(), (strings_t{"a event 5", "b event 4"}));
+	top->SetFocusIndex(1);
+	EXPECT_EQ(TakeLog(), (strings_t{"b event 4"}));
+	// an index outside the children sends nothing to it
+	top->SetFocusIndex(5);
+	EXPECT_EQ(TakeLog(), (strings_t{"b event 5"}));
+	EXPECT_EQ(top->GetFocusIndex(), 5);
+	top->SetFocusIndex(-1);
+	EXPECT_EQ(TakeLog(), strings_t{});
+	// a hidden child hears no focus-off
+	top->SetFocusIndex(0, true);
+	a->SetState(kuMenuWidget::WIDGET_STATE_HIDDEN);
+	TakeLog();
+	top->SetFocusIndex(1, true);
+	EXPECT_EQ(TakeLog(), (strings_t{"b event 4"}));
+
+	// no children: nothing changes
+	Probe* leaf = new Probe("leaf");
+	leaf->AddRef();
+	leaf->SetFocusIndex(3);
+	EXPECT_EQ(leaf->GetFocusIndex(), 0);
+	leaf->Release();
+	top->Release();
+}
+
+TEST_F(MenuWidgetTest, FocusParametersAreTheOldAndNewIndex) {
+	Probe* top = new Probe("top");
+	top->AddRef();
+	class Catch : public Probe {
+	public:
+		Catch() : Probe("c") {}
+		bool ExecuteEvent(const kuWidgetEvent& event) override {
+			heard.push_back({event.type, event.parms[0].ToInteger(), event.parms[1].ToInteger()});
+			return false;
+		}
+		std::vector<std::vector<int>> heard;
+	};
+	Catch* c0 = new Catch;
+	Catch* c1 = new Catch;
+	top->AddChild(c0);
+	top->AddChild(c1);
+	top->SetFocusIndex(1, true);
+	EXPECT_EQ(c0->heard, (std::vector<std::vector<int>>{{WIDGET_EVENT_FOCUS_OFF, 0, 1}}));
+	EXPECT_EQ(c1->heard, (std::vector<std::vector<int>>{{WIDGET_EVENT_FOCUS_ON, 0, 1}}));
+	top->Release();
+}
+
+TEST_F(MenuWidgetTest, ReferencesOverAddReAddMoveAndRemove) {
+	Probe* p1 = new Probe("p1");
+	Probe* p2 = new Probe("p2");
+	p1->AddRef();
+	p2->AddRef();
+	Probe* child = new Probe("child");
+
+	p1->AddChild(child);
+	p1->AddChild(child);
+	EXPECT_EQ(p1->NumChildren(), 1);
+	EXPECT_EQ(child->GetRefCount(), 1);
+
+	// moving keeps it alive: the new parent's reference comes first
+	p2->AddChild(child);
+	EXPECT_EQ(live, 3);
+	EXPECT_FALSE(p1->HasChild(child));
+	EXPECT_TRUE(p2->HasChild(child));
+	EXPECT_EQ(child->GetParent(), p2);
+	EXPECT_EQ(child->GetRefCount(), 1);
+
+	// removing a stranger changes nothing; removing the child frees it
+	p1->RemoveChild(child);
+	EXPECT_EQ(live, 3);
+	p2->RemoveChild(child);
+	EXPECT_EQ(live, 2);
+
+	// observers: one entry and one reference however often they register
+	Probe* observer = new Probe("observer");
+	p1->RegisterEventObserver(observer);
+	p1->RegisterEventObserver(observer);
+	EXPECT_EQ(observer->GetRefCount(), 1);
+	TakeLog();
+	p1->ExecuteEvent(kuWidgetEvent(WIDGET_EVENT_RELEASE, 0, nullptr, kuSWFParmList()));
+	EXPECT_EQ(TakeLog(), (strings_t{"p1 event 1", "observer observes 1"}));
+
+	// a widget not freed automatically survives its last release
+	Probe* kept = new Probe("kept");
+	kept->SetNoAutoFree(true);
+	p1->AddChild(kept);
+	p1->RemoveAllChildren();
+	EXPECT_EQ(kept->GetRefCount(), 0);
+	EXPECT_EQ(kept->GetParent(), nullptr);
+	EXPECT_EQ(live, 4);
+	delete kept;
+
+	p1->Release();
+	p2->Release();
+}
+
+TEST_F(MenuWidgetTest, ActionsRiseWidgetParentHandlerAndForceHandledStopsTheHandBack) {
+	Handler handler;
+	Probe* top = new Probe("top");
+	top->AddRef();
+	top->Initialize(&handler);
+	Probe* mid = new Probe("mid");
+	Probe* leaf = new Probe("leaf");
+	top->AddChild(mid);
+	mid->AddChild(leaf);
+	leaf->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, 1);
+	TakeLog();
+	EXPECT_TRUE(leaf->ExecuteEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList())));
+	EXPECT_EQ(TakeLog(),
+	          (strings_t{"leaf event 0", "leaf action 1 1", "mid action 1 1", "top action 1 1", "handler action 1"}));
+
+	kuWidgetAction action;
+	action.Set(WIDGET_ACTION_COMMAND, 2);
+	kuWidgetEvent event;
+	EXPECT_FALSE(top->HandleAction(action, event, top, true));
+	EXPECT_EQ(TakeLog(), (strings_t{"top action 1 2"}));
+
+	// without a parent and a handler the action is dropped
+	Probe* lone = new Probe("lone");
+	lone->AddRef();
+	EXPECT_FALSE(lone->HandleAction(action, event, lone, false));
+	lone->Release();
+	top->Release();
+}
+
+TEST_F(MenuWidgetTest, EveryActionHandlerKindBuildsItsAction) {
+	struct kindCase_t {
+		int kind;
+		std::string action;  // as the probe logs it; empty for nothing
+	};
+	const kindCase_t cases[] = {
+	    {0, "action 8 3 -1"},
+	    {1, "action 8 4 -1"},
+	    {2, "action 8 3 1"},
+	    {3, "action 8 4 1"},
+	    {4, "action 8 6 -1"},
+	    {5, "action 8 6 1"},
+	    {6, "action 8 5 1"},
+	    {7, "action 8 5 -1"},
+	    {8, "action 9"},
+	    {9, "action 7 1"},
+	    {10, "action 7 -1"},
+	    {11, "action 26"},
+	    {12, "action 12"},
+	    {13, "action 12"},
+	    {14, ""},
+	    {-1, ""},
+	    {1000, ""},
+	};
+	for (const kindCase_t& c : cases) {
+		Probe* w = new Probe("w");
+		w->AddRef();
+		kuWidgetActionHandler* handler =
+		    new kuWidgetActionHandler(w, static_cast<actionHandler_t>(c.kind), WIDGET_EVENT_SCROLL_DOWN);
+		handler->AddRef();
+		kuSWFParmList parms;
+		parms.Append(5);
+		EXPECT_TRUE(handler->Call(nullptr, parms).IsUndefined());
+		strings_t expected;
+		if (!c.action.empty()) {
+			expected.push_back("w " + c.action);
+		}
+		EXPECT_EQ(TakeLog(), expected) << "kind " << c.kind;
+		handler->Release();
+		w->Release();
+	}
+}
+
+TEST_F(MenuWidgetTest, AnActionHoldsItsOwnReferenceOnItsFunction) {
+	Probe* w = new Probe("w");
+	w->AddRef();
+	auto* function = new kuWidgetActionHandler(w, WIDGET_ACTION_EVENT_STOP_REPEATER, WIDGET_EVENT_RELEASE);
+	{
+		kuWidgetAction action;
+		action.Set(function);
+		EXPECT_EQ(action.GetType(), WIDGET_ACTION_FUNCTION);
+		EXPECT_EQ(function->GetRefCount(), 1);
+		kuWidgetAction copy = action;
+		EXPECT_EQ(function->GetRefCount(), 2);
+		copy = action;
+		EXPECT_EQ(function->GetRefCount(), 2);
+		// the event lists copy actions as they grow
+		for (int i = 0; i < 40; i++) {
+			w->AddEventAction(WIDGET_EVENT_PRESS) = action;
+		}
+		EXPECT_EQ(function->GetRefCount(), 42);
+		w->ClearEventActions();
+		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_PRESS), nullptr);
+		function->AddRef();
+	}
+	EXPECT_EQ(function->GetRefCount(), 1);
+	function->Release();
+	w->Release();
+}
+
+// The movie holds the only reference on the callbacks of a widget: once the widget
+// goes, each does nothing (ASan would see the freed widget otherwise).
+TEST_F(MenuWidgetTest, CallbacksOfAReleasedWidgetDoNothing) {
+	Handler handler;
+	Probe* w = new Probe("w");
+	w->AddRef();
+	w->Initialize(&handler);
+	w->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, 1);
+	kuSWFScriptVar press(new kuMenuWidget::WrapWidgetSWFEvent(w, WIDGET_EVENT_PRESS, 0));
+	kuSWFScriptVar scroll(
+	    new kuWidgetActionHandler(w, WIDGET_ACTION_EVENT_SCROLL_DOWN_START_REPEATER, WIDGET_EVENT_SCROLL_DOWN));
+	press.GetFunction()->Call(nullptr, kuSWFParmList());
+	EXPECT_EQ(TakeLog(), (strings_t{"w event 0", "w action 1 1", "handler action 1"}));
+
+	// the repeater holds the widget too, without a reference
+	scroll.GetFunction()->Call(nullptr, kuSWFParmList());
+	EXPECT_TRUE(handler.GetActionRepeater().isActive);
+	TakeLog();
+
+	w->Release();
+	EXPECT_FALSE(handler.GetActionRepeater().isActive);
+	EXPECT_TRUE(press.GetFunction()->Call(nullptr, kuSWFParmList()).IsUndefined());
+	EXPECT_TRUE(scroll.GetFunction()->Call(nullptr, kuSWFParmList()).IsUndefined());
+	handler.now = 10000;
+	handler.Update();
+	EXPECT_EQ(TakeLog(), strings_t{});
+}
+
+TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
+	Probe* w = new Probe("w");
+	w->AddRef();
+	w->SetSpritePath("a", "b", nullptr, "d");
+	ASSERT_EQ(w->GetSpritePath().Num(), 2);
+	kuList<kuStr, TAG_MENU_LIST> prefix = w->GetSpritePath();
+	w->SetSpritePath(prefix, "info", "options");
+	ASSERT_EQ(w->GetSpritePath().Num(), 4);
+	EXPECT_STREQ(w->GetSpritePath()[3].c_str(), "options");
+	// no movie: showing and hiding do nothing
+	w->Show();
+	w->Hide();
+	EXPECT_EQ(w->GetSprite(), nullptr);
+	w->Release();
+}
+
+// ---- on a real movie
+
+// Sprite 10 has the labels on frames 1 to 9; sprite 11 has three frames without labels.
+bytes_t LabelledMovie() {
+	const char* labels[] = {"up", "selecting", "unselecting", "sel_up", "out", "disabled", "rollOn", "idle", "rollOff"};
+	std::vector<bytes_t> frames;
+	for (const char* label : labels) {
+		frames.push_back(Label(label) + Act("stop"));
+	}
+	return TimelineMovie(
+	    DefineSprite(10, frames) + DefineSprite(11, {Act("stop"), bytes_t(), bytes_t()}),
+	    {Place({.depth = 1, .character = 10, .name = "panel"}) + Place({.depth = 2, .character = 11, .name = "bare"})});
+}
+
+class MenuWidgetMovieTest : public MenuWidgetTest {
+protected:
+	void SetUp() override {
+		MenuWidgetTest::SetUp();
+		PutGameFile("swf/menu_widget_test.swf", LabelledMovie());
+		handler.Initialize("menu_widget_test", nullptr);
+		RemoveGameFile("swf/menu_widget_test.swf");
+		ASSERT_TRUE(handler.GetGUI()->IsLoaded());
+		handler.GetGUI()->Activate(true);
+	}
+	void TearDown() override {
+		handler.Cleanup();
+		MenuWidgetTest::TearDown();
+	}
+	// A handler-level widget on the named sprite.
+	Probe* Bound(const char* name) {
+		Probe* w = new Probe(name);
+		w->Initialize(&handler);
+		w->SetSpritePath(name);
+		handler.AddChild(w);
+		EXPECT_TRUE(w->BindSprite(handler.GetGUI()->GetRootObject()));
+		return w;
+	}
+	Handler handler;
+};
+
+TEST_F(MenuWidgetMovieTest, SetStatePlaysTheLabelOfItsStateAndThePreviousOne) {
+	struct stateCase_t {
+		kuMenuWidget::widgetState_t from, to;
+		int frame;  // of "panel"; 0 hidden
+	};
+	using W = kuMenuWidget;
+	const stateCase_t cases[] = {
+	    {W::WIDGET_STATE_SELECTING, W::WIDGET_STATE_NORMAL, 3},
+	    {W::WIDGET_STATE_HIDDEN, W::WIDGET_STATE_NORMAL, 1},
+	    {W::WIDGET_STATE_NORMAL, W::WIDGET_STATE_NORMAL, 1},
+	    {W::WIDGET_STATE_SELECTED, W::WIDGET_STATE_NORMAL, 5},
+	    {W::WIDGET_STATE_DISABLED, W::WIDGET_STATE_NORMAL, 5},
+	    {W::WIDGET_STATE_NORMAL, W::WIDGET_STATE_SELECTING, 2},
+	    {W::WIDGET_STATE_SELECTED, W::WIDGET_STATE_SELECTING, 4},
+	    {W::WIDGET_STATE_NORMAL, W::WIDGET_STATE_SELECTED, 4},
+	    {W::WIDGET_STATE_NORMAL, W::WIDGET_STATE_DISABLED, 6},
+	    {W::WIDGET_STATE_NORMAL, W::WIDGET_STATE_HIDDEN, 0},
+	};
+	Probe* w = Bound("panel");
+	kuSWFSpriteInstance* sprite = w->GetSprite();
+	for (const stateCase_t& c : cases) {
+		// the previous state is stored unbound, without playing anything
+		w->ClearSprite();
+		w->SetState(c.from);
+		ASSERT_TRUE(w->BindSprite(handler.GetGUI()->GetRootObject()));
+		sprite->StopFrame(9);
+		const int updates = w->updates;
+		w->SetState(c.to);
+		EXPECT_EQ(w->GetState(), c.to);
+		EXPECT_EQ(w->updates, updates + 1);
+		if (c.frame == 0) {
+			EXPECT_FALSE(sprite->IsVisible());
+		} else {
+			EXPECT_TRUE(sprite->IsVisible());
+			EXPECT_EQ(sprite->currentFrame, c.frame) << c.from << " to " << c.to;
+		}
+	}
+}
+
+TEST_F(MenuWidgetMovieTest, ShowAndHidePlayRollOnAndRollOffUnlessAlreadyThere) {
+	struct showCase_t {
+		bool show;
+		int start;
+		int frame;
+	};
+	const showCase_t cases[] = {
+	    {true, 1, 7},  {true, 9, 7},  {true, 7, 7},  // rolling on already
+	    {true, 3, 3},  {true, 8, 8},                 // between frame 2 and idle
+	    {false, 1, 1},                               // at the first frame
+	    {false, 5, 9}, {false, 9, 9},                // already rolling off
+	};
+	Probe* w = Bound("panel");
+	kuSWFSpriteInstance* sprite = w->GetSprite();
+	for (const showCase_t& c : cases) {
+		sprite->StopFrame(c.start);
+		sprite->SetVisible(false);
+		if (c.show) {
+			w->Show();
+			EXPECT_TRUE(sprite->IsVisible());
+		} else {
+			w->Hide();
+			EXPECT_FALSE(sprite->IsVisible());
+		}
+		EXPECT_EQ(sprite->currentFrame, c.frame) << (c.show ? "show from " : "hide from ") << c.start;
+	}
+}
+
+TEST_F(MenuWidgetMovieTest, ASpriteWithoutLabelsStaysOnItsFrameAndAMissingOneIsSkipped) {
+	Probe* bare = Bound("bare");
+	kuSWFSpriteInstance* sprite = bare->GetSprite();
+	sprite->StopFrame(2);
+	bare->Show();
+	bare->Hide();
+	bare->SetState(kuMenuWidget::WIDGET_STATE_DISABLED);
+	EXPECT_EQ(sprite->currentFrame, 2);
+	EXPECT_TRUE(sprite->IsVisible());
+
+	Probe* missing = new Probe("missing");
+	missing->SetSpritePath("panel", "nothing");
+	handler.AddChild(missing);
+	missing->Show();
+	missing->SetState(kuMenuWidget::WIDGET_STATE_SELECTING);
+	EXPECT_EQ(missing->GetSprite(), nullptr);
+	EXPECT_EQ(missing->GetState(), kuMenuWidget::WIDGET_STATE_SELECTING);
+}
+
+}  // namespace
+
+namespace {
+
+// The sprite's own callbacks, set as a widget sets them: after the widget goes the
+// movie still calls them, and they do nothing.
+TEST_F(MenuWidgetMovieTest, TheSpritesCallbacksOutliveTheirWidgetHarmlessly) {
+	Probe* w = new Probe("panel");
+	w->AddRef();
+	w->Initialize(&handler);
+	w->SetSpritePath("panel");
+	w->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, 4);
+	ASSERT_TRUE(w->BindSprite(handler.GetGUI()->GetRootObject()));
+	kuSWFScriptObject* object = w->GetSprite()->GetScriptObject();
+	object->Set("onPress", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(w, WIDGET_EVENT_PRESS, 0)));
+	object->Set("onRelease",
+	            kuSWFScriptVar(new kuWidgetActionHandler(w, WIDGET_ACTION_EVENT_STOP_REPEATER, WIDGET_EVENT_RELEASE)));
+	TakeLog();
+	object->Get("onPress").GetFunction()->Call(object, kuSWFParmList());
+	EXPECT_EQ(TakeLog(), (strings_t{"panel event 0", "panel action 1 4", "handler action 1"}));
+
+	w->Release();
+	EXPECT_EQ(live, 0);
+	kuSWFParmList parms;
+	parms.Append(3);
+	EXPECT_TRUE(object->Get("onPress").GetFunction()->Call(object, parms).IsUndefined());
+	EXPECT_TRUE(object->Get("onRelease").GetFunction()->Call(object, parms).IsUndefined());
+	EXPECT_EQ(TakeLog(), strings_t{});
+}
+
+}  // namespace
