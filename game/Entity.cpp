@@ -77,6 +77,19 @@ void kuEntity::Unbind() {
 	bindBody = -1;
 }
 
+bool kuEntity::GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const {
+	masterOrigin.Zero();
+	masterAxis = mat3_identity;
+	if (bindMaster == nullptr || bindJoint != -1) {
+		return false;
+	}
+	const kuPhysics* masterPhysics = bindMaster->GetPhysics();
+	const int body = bindBody >= 0 ? bindBody : 0;
+	masterOrigin = masterPhysics->GetOrigin(body);
+	masterAxis = masterPhysics->GetAxis(body);
+	return true;
+}
+
 void kuEntity::SetOrigin(const kuVec3& org) {
 	GetPhysics()->SetOrigin(org);
 	UpdateVisuals();
