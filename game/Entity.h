@@ -48,10 +48,10 @@ private:
 };
 
 // Think flags: why an entity is on the active list.
-const int TH_THINK = 1;
-const int TH_ANIMATE = 2;
-const int TH_PHYSICS = 4;
-const int TH_UPDATEVISUALS = 8;
+const int TF_THINK = 1;    // runs Think each tick
+const int TF_PHYSICS = 2;  // runs its physics each tick
+const int TF_ANIMATE = 4;  // updates its animation each tick
+const int TF_VISUALS = 8;  // presents itself at the end of the tick
 
 class kuEntity : public kuClass {
 public:
@@ -60,7 +60,7 @@ public:
 	int entityNumber;  // index in the game's entity table
 	kuStr name;
 	int timeGroup;   // 0 the slowed clock, 1 the real-time clock
-	int thinkFlags;  // TH_ bits; the entity is on the active list while any is set
+	int thinkFlags;  // TF_ bits; the entity is on the active list while any is set
 
 	struct entityFlags_s {
 		bool skipReplication : 1;  // spawned with a non-zero "net_skip_replication": events still queue on clients
