@@ -6,13 +6,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "framework/files/FileSystem.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
@@ -32,8 +37,19 @@ END_CLASS
 
 namespace {
 
+// The collision model manager's trace-model slot needs the engine's materials.
+void CopyEngineMaterials() {
+	std::ifstream in("base/materials/engine.mtr", std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	const std::string body = text.str();
+	ASSERT_FALSE(body.empty());
+	ASSERT_EQ(fileSystem->WriteFile("materials/engine.mtr", body.data(), static_cast<int>(body.size()), "fs_basepath"),
+	          static_cast<int>(body.size()));
+}
+
 const testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon));
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon, CopyEngineMaterials));
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float Inf = std::numeric_limits<float>::infinity();
@@ -369,6 +385,42 @@ TEST(StaticPhysics, CutSaveRecordIsAnError) {
 		kuRestoreGame restore = files.Reader();
 		EXPECT_NE(Error([&] { back.Restore(&restore); }), "<no error>");
 	}
+}
+
+}  // namespace
+
+namespace {
+
+// A bound box is re-linked wherever it follows its master; the same clip model given again is only
+// re-linked, and one replaced without the free flag stays the caller's.
+TEST(StaticPhysics, ClipModelRelinksAsItMoves) {
+	gameLocal.clip.Init();
+	{
+		kuStaticProbe master;
+		kuStaticProbe ent;
+		auto* phys = static_cast<kuPhysics_Static*>(ent.GetPhysics());
+		auto* box = new kuClipModel(kuTraceModel(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4))), true);
+		phys->SetClipModel(box, 1.0f);
+		EXPECT_EQ(phys->GetNumClipModels(), 1);
+		const auto centre = [&] { return (phys->GetAbsBounds()[0] + phys->GetAbsBounds()[1]) * 0.5f; };
+		ExpectVec(centre(), kuVec3(0, 0, 0));
+		ent.SetOrigin(kuVec3(20, 0, 0));
+		ExpectVec(centre(), kuVec3(20, 0, 0));
+		ent.Bind(&master, false);
+		phys->SetMaster(&master, false);
+		master.SetOrigin(kuVec3(0, 30, 0));
+		EXPECT_TRUE(phys->Evaluate(16, 16));
+		ExpectVec(centre(), kuVec3(20, 30, 0));
+		EXPECT_EQ(box->GetOrigin(), kuVec3(20, 30, 0));
+
+		phys->SetClipModel(box, 1.0f);
+		EXPECT_EQ(phys->GetClipModel(), box);
+		phys->SetClipModel(nullptr, 1.0f, 0, false);
+		EXPECT_EQ(phys->GetNumClipModels(), 0);
+		box->Unlink();
+		delete box;  // still ours: under ASan a double delete would show
+	}
+	gameLocal.clip.Shutdown();
 }
 
 }  // namespace
