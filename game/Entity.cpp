@@ -36,6 +36,8 @@ kuEntity::~kuEntity() {
 		gameLocal.RemoveEntityFromHash(name.c_str(), this);
 	}
 	gameLocal.UnregisterEntity(this);
+	// the default physics outlives this body; it must not hand a half-destroyed owner back its physics
+	defaultPhysics.SetSelf(nullptr);
 }
 
 void kuEntity::Spawn() {
