@@ -37,7 +37,7 @@ bool Populate(kuRoomWorld& world, int spawned) {
 			return false;
 		}
 		if (i < NUM_ACTIVE) {
-			ent->BecomeActive(TH_THINK);
+			ent->BecomeActive(TF_THINK);
 		}
 	}
 	return gameLocal.activeEntities.Num() == NUM_ACTIVE;

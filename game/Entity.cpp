@@ -36,6 +36,8 @@ kuEntity::~kuEntity() {
 		gameLocal.RemoveEntityFromHash(name.c_str(), this);
 	}
 	gameLocal.UnregisterEntity(this);
+	// the default physics outlives this body; it must not hand a half-destroyed owner back its physics
+	defaultPhysics.SetSelf(nullptr);
 }
 
 void kuEntity::Spawn() {
@@ -75,6 +77,19 @@ void kuEntity::Unbind() {
 	bindMaster = nullptr;
 	bindJoint = -1;
 	bindBody = -1;
+}
+
+bool kuEntity::GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const {
+	masterOrigin.Zero();
+	masterAxis = mat3_identity;
+	if (bindMaster == nullptr || bindJoint != -1) {
+		return false;
+	}
+	const kuPhysics* masterPhysics = bindMaster->GetPhysics();
+	const int body = bindBody >= 0 ? bindBody : 0;
+	masterOrigin = masterPhysics->GetOrigin(body);
+	masterAxis = masterPhysics->GetAxis(body);
+	return true;
 }
 
 void kuEntity::SetOrigin(const kuVec3& org) {

@@ -39,6 +39,8 @@ public:
 	void SetEntity(type* ent) { spawnId = SpawnIdOfEntity(ent); }
 	type* GetEntity() const { return static_cast<type*>(EntityForSpawnIdOrNull(spawnId)); }
 	int GetSpawnId() const { return spawnId; }
+	// For a restore, which reads the identifier the save wrote.
+	void SetSpawnId(int id) { spawnId = id; }
 	bool IsValid() const { return GetEntity() != nullptr; }
 
 private:
@@ -46,10 +48,10 @@ private:
 };
 
 // Think flags: why an entity is on the active list.
-const int TH_THINK = 1;
-const int TH_ANIMATE = 2;
-const int TH_PHYSICS = 4;
-const int TH_UPDATEVISUALS = 8;
+const int TF_THINK = 1;    // runs Think each tick
+const int TF_PHYSICS = 2;  // runs its physics each tick
+const int TF_ANIMATE = 4;  // updates its animation each tick
+const int TF_VISUALS = 8;  // presents itself at the end of the tick
 
 class kuEntity : public kuClass {
 public:
@@ -58,7 +60,7 @@ public:
 	int entityNumber;  // index in the game's entity table
 	kuStr name;
 	int timeGroup;   // 0 the slowed clock, 1 the real-time clock
-	int thinkFlags;  // TH_ bits; the entity is on the active list while any is set
+	int thinkFlags;  // TF_ bits; the entity is on the active list while any is set
 
 	struct entityFlags_s {
 		bool skipReplication : 1;  // spawned with a non-zero "net_skip_replication": events still queue on clients
@@ -86,6 +88,7 @@ public:
 	int predictionKey = -1;
 	int snapshotChanged = 0;
 	int snapshotSize = 0;
+	int snapshotReadCount = 0;  // snapshots read for it; its physics interpolates only after the first
 	kuLinkList<kuEntity> snapshotNode;
 
 	kuDict spawnArgs;
@@ -123,11 +126,19 @@ public:
 	// Triggers each of the entity's GUIs at the current game time.
 	virtual void TriggerGuis() {}
 	kuEntity* GetBindMaster() const { return bindMaster; }
+	// The frame the entity is bound to: the master body's pose, or the whole master's; false when unbound
+	// or bound to a joint, which takes the master's animation.
+	bool GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
 	bool IsBound() const { return bindMaster != nullptr; }
 	// Binds to the master as a whole (no joint, no body).
 	void Bind(kuEntity* master, bool orientated);
 	void Unbind();
 	bool IsAtRest() const { return GetPhysics()->IsAtRest(); }
+	// What touches the entity's physics, which then wakes it when the entity moves.
+	void AddContactEntity(kuEntity* ent) { GetPhysics()->AddContactEntity(ent); }
+	void RemoveContactEntity(kuEntity* ent) { GetPhysics()->RemoveContactEntity(ent); }
+	// Wakes the entity's physics, moved by what it lies on or touches.
+	void ActivatePhysics(kuEntity* ent) { GetPhysics()->Activate(); }
 	bool IsHidden() const { return fl.hidden; }
 
 	// Editing: placing, the model, sound and colour, and the spawn arguments that can change while the entity

@@ -434,17 +434,17 @@ CLASS_DECLARATION(kuEntity, kuCursor3D)
 END_CLASS
 
 void kuCursor3D::Think() {
-	if ((thinkFlags & TH_THINK) != 0) {
+	if ((thinkFlags & TF_THINK) != 0) {
 		drag.Evaluate(gameLocal.time);
 	}
 	Present();
 }
 
 void kuCursor3D::Present() {
-	if ((thinkFlags & TH_UPDATEVISUALS) == 0) {
+	if ((thinkFlags & TF_VISUALS) == 0) {
 		return;
 	}
-	BecomeInactive(TH_UPDATEVISUALS);
+	BecomeInactive(TF_VISUALS);
 	if (gameLocal.gameRenderWorld == nullptr) {
 		return;
 	}
@@ -501,7 +501,7 @@ void kuDragEntity::Clear() {
 void kuDragEntity::StopDrag() {
 	dragEnt.SetEntity(nullptr);
 	if (kuCursor3D* cur = cursor.GetEntity()) {
-		cur->BecomeInactive(TH_THINK);
+		cur->BecomeInactive(TF_THINK);
 	}
 }
 
@@ -566,10 +566,10 @@ void kuDragEntity::Update(kuPlayer* player) {
 				if (cur != nullptr) {
 					cur->drag.Init(g_dragDamping.GetFloat());
 					cur->drag.SetPhysics(phys, id, localEntityPoint);
-					cur->BecomeActive(TH_UPDATEVISUALS);
+					cur->BecomeActive(TF_VISUALS);
 					// other physics show the cursor but do not move
 					if (DraggablePhysics(phys)) {
-						cur->BecomeActive(TH_THINK);
+						cur->BecomeActive(TF_THINK);
 					}
 				}
 				drag = newEnt;
@@ -586,7 +586,7 @@ void kuDragEntity::Update(kuPlayer* player) {
 		cur->SetOrigin(viewPoint + localPlayerPoint * viewAxis);
 		cur->SetAxis(viewAxis);
 		// the move changed its visuals: it presents its arrows this tick
-		cur->BecomeActive(TH_UPDATEVISUALS);
+		cur->BecomeActive(TF_VISUALS);
 		const kuVec3& cursorOrigin = cur->GetPhysics()->GetOrigin();
 		cur->drag.SetDragPosition(cursorOrigin);
 

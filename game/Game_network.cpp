@@ -542,9 +542,9 @@ void kuGameLocal::ClientApplyEntityObject(int n, kuBitMsg& msg, const kuSnapShot
 				}
 			}
 			ent = entities[n];
-			ent->BecomeActive(TH_PHYSICS);
-			ent->BecomeActive(TH_THINK);
-			ent->BecomeActive(TH_ANIMATE);
+			ent->BecomeActive(TF_PHYSICS);
+			ent->BecomeActive(TF_THINK);
+			ent->BecomeActive(TF_ANIMATE);
 		} else {
 			common->ResetPlayerInput(n);
 			SpawnPlayer(n);
@@ -602,7 +602,7 @@ void kuGameLocal::ClientRunFrame(kuUserCmdMgr& cmdMgr, bool, gameReturn_t& ret) 
 	slowTimeGroup.Set(time, previousTime, realClientTime);
 
 	for (kuEntity* ent = activeEntities.Next(); ent != nullptr; ent = ent->activeNode.Next()) {
-		ent->thinkFlags |= TH_ANIMATE;
+		ent->thinkFlags |= TF_ANIMATE;
 		if (ent == player) {
 			RunAllUserCmdsForPlayer(cmdMgr, ent->entityNumber);
 		} else {

@@ -24,7 +24,7 @@ END_CLASS
 kuPlayer::kuPlayer() {
 	health = 100;
 	fl.cinematic = true;  // the player keeps thinking through cinematics
-	BecomeActive(TH_THINK);
+	BecomeActive(TF_THINK);
 }
 
 void kuPlayer::Spawn() {

@@ -7,10 +7,9 @@
 // body of a physics object with several (-1 all of them); objects with one
 // clip model ignore it.
 //
-// For now the static form an entity keeps when it has no other physics: one
-// optional clip model placed at its origin and axis (without one the bounds
-// are the point at the origin), and the classes the drag tool tells apart
-// (rigid bodies, monsters, and articulated figures with their named bodies).
+// Here also the static form every entity keeps when it has no other physics,
+// and for now the classes the drag tool tells apart (rigid bodies, monsters,
+// and articulated figures with their named bodies).
 
 #include "cm/CollisionModel.h"
 #include "game/Class.h"
@@ -18,6 +17,7 @@
 #include "kulib/containers/List.h"
 #include "kulib/geometry/Bounds.h"
 #include "kulib/math/Matrix.h"
+#include "kulib/math/Quat.h"
 #include "kulib/math/Rotation.h"
 #include "kulib/math/Vector.h"
 
@@ -129,7 +129,34 @@ public:
 	static int SnapTimeToPhysicsFrame(int t);
 };
 
-// Physics of an entity that does not move by itself: one optional clip model at its origin and axis.
+// The pose of a static physics object. While bound the local pose is in the master's frame (the axis
+// relative to the master's only when orientated); otherwise it copies the world pose.
+struct staticPState_s {
+	kuVec3 origin;
+	kuMat3 axis;
+	kuVec3 localOrigin;
+	kuMat3 localAxis;
+};
+
+// The pose as snapshots carry and interpolate it.
+struct staticInterpolatePState_t {
+	kuVec3 origin;
+	kuQuat axis;
+	kuVec3 localOrigin;
+	kuQuat localAxis;
+};
+
+staticInterpolatePState_t ConvertPStateToInterpolateState(const staticPState_s& state);
+// Twelve raw 32-bit floats. A value that is not finite keeps the fallback's, a quaternion comes back
+// normalised and positions are held to the clip world's bounds and a margin, so that no snapshot can
+// place a model everywhere at once.
+staticInterpolatePState_t ReadStaticInterpolatePStateFromSnapshot(const kuBitMsg& msg,
+                                                                  const staticInterpolatePState_t& fallback);
+staticPState_s InterpolateStaticPState(const staticInterpolatePState_t& previous, const staticInterpolatePState_t& next,
+                                       float fraction);
+
+// Physics of an entity that does not move by itself: one optional clip model at its origin and axis,
+// following its master while bound.
 class kuPhysics_Static : public kuPhysics {
 public:
 	CLASS_PROTOTYPE(kuPhysics_Static);
@@ -138,6 +165,9 @@ public:
 	~kuPhysics_Static() override;
 	kuPhysics_Static(const kuPhysics_Static&) = delete;
 	kuPhysics_Static& operator=(const kuPhysics_Static&) = delete;
+
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
 
 	void SetSelf(kuEntity* e) override { self = e; }
 	void SetClipModel(kuClipModel* model, float density, int id = 0, bool freeOld = true) override;
@@ -153,8 +183,9 @@ public:
 	const kuBounds& GetBounds(int id = -1) const override;
 	const kuBounds& GetAbsBounds(int id = -1) const override;
 
-	bool Evaluate(int timeStepMSec, int endTimeMSec) override { return false; }
-	bool Interpolate(const float fraction) override { return false; }
+	// Follows the master while bound; true when that moved it.
+	bool Evaluate(int timeStepMSec, int endTimeMSec) override;
+	bool Interpolate(const float fraction) override;
 	void ResetInterpolationState(const kuVec3& origin, const kuMat3& axis) override {}
 	void UpdateTime(int endTimeMSec) override {}
 	int GetTime() const override { return 0; }
@@ -171,6 +202,7 @@ public:
 	void SaveState() override {}
 	void RestoreState() override {}
 
+	// Placing resets both interpolation states to the new pose; moving by Translate or Rotate does not.
 	void SetOrigin(const kuVec3& newOrigin, int id = -1) override;
 	void SetAxis(const kuMat3& newAxis, int id = -1) override;
 	void Translate(const kuVec3& translation, int id = -1) override;
@@ -183,8 +215,9 @@ public:
 	const kuVec3& GetAngularVelocity(int id = 0) const override { return vec3_origin; }
 
 	void SetGravity(const kuVec3& newGravity) override {}
-	const kuVec3& GetGravity() const override { return vec3_origin; }
-	const kuVec3& GetGravityNormal() const override { return vec3_origin; }
+	// (0, 0, -g_gravity) as the variable was at the first call.
+	const kuVec3& GetGravity() const override;
+	const kuVec3& GetGravityNormal() const override;
 
 	void ClipTranslation(trace_s& results, const kuVec3& translation, const kuClipModel* model) const override;
 	void ClipRotation(trace_s& results, const kuRotation& rotation, const kuClipModel* model) const override;
@@ -204,7 +237,9 @@ public:
 	bool IsGroundEntity(int entityNum) const override { return false; }
 	bool IsGroundClipModel(int entityNum, int id) const override { return false; }
 
-	void SetMaster(kuEntity* master, const bool orientated = true) override {}
+	// Binding takes the local pose in the owner's master frame; binding again changes nothing, unbinding
+	// leaves the object where it is.
+	void SetMaster(kuEntity* master, const bool orientated = true) override;
 	void SetPushed(int deltaTime) override {}
 	const kuVec3& GetPushedLinearVelocity(const int id = 0) const override { return vec3_origin; }
 	const kuVec3& GetPushedAngularVelocity(const int id = 0) const override { return vec3_origin; }
@@ -213,17 +248,31 @@ public:
 	int GetLinearEndTime() const override { return 0; }
 	int GetAngularEndTime() const override { return 0; }
 
-	void WriteToSnapshot(kuBitMsg& msg) const override {}
-	void ReadFromSnapshot(const kuBitMsg& msg) override {}
+	// 384 bits: origin, compressed axis, local origin and compressed local axis as offsets from them.
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	// The latest state moves to previous; the pose in use waits for Interpolate.
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+
+	bool IsBoundToMaster() const { return hasMaster; }
+	bool IsOrientated() const { return isOrientated; }
+	const staticPState_s& GetCurrentState() const { return current; }
+	const staticInterpolatePState_t& GetPreviousSnapshotState() const { return previous; }
+	const staticInterpolatePState_t& GetNextSnapshotState() const { return next; }
 
 protected:
 	kuEntity* self;
-	kuVec3 origin;
-	kuMat3 axis;
+	staticPState_s current;
 	kuClipModel* clipModel;  // owned; none without one
+	staticInterpolatePState_t previous;
+	staticInterpolatePState_t next;
+	bool hasMaster;
+	bool isOrientated;
 
 private:
-	mutable kuBounds pointBounds;
+	void Link();
+	// The owner's master frame: origin and axis, or the world's without one.
+	void MasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
+	void ResetSnapshotStates();
 };
 
 // Physics of one simulated rigid body; it simulates once the physics layer lands.

@@ -102,7 +102,7 @@ TEST_F(DebugDisplayTest, EntityInfoColoursByContentsAndNamesWhatIsNear) {
 
 TEST_F(DebugDisplayTest, ActiveEntitiesShowTheirLocalBoundsAtTheirOrigin) {
 	kuProbeEntity* sleeper = Spawn<kuProbeEntity>("sleeper", Box(kuVec3(5000, 0, 0), 4));
-	sleeper->BecomeActive(TH_THINK);
+	sleeper->BecomeActive(TF_THINK);
 	sleeper->fl.isDormant = true;
 	kuProbeEntity* idle = Spawn<kuProbeEntity>("idle", Box(kuVec3(5100, 0, 0), 4));
 	(void)idle;  // not active: not drawn

@@ -307,7 +307,7 @@ TEST_F(GameCommandTest, ListingsFilterAndMark) {
 	EXPECT_NE(Run("listEntities *rat*").find("crate\n...1 entities"), std::string::npos);
 	EXPECT_NE(Run("listEntities").find(std::string("   0: player_vorkmarine")), std::string::npos);
 
-	lamp->BecomeActive(TH_THINK);
+	lamp->BecomeActive(TF_THINK);
 	lamp->fl.isDormant = true;
 	const std::string active = Run("listActiveEntities");
 	snprintf(row, sizeof(row), "%4i:-%-20s %-20s %s\n", lamp->entityNumber, "probe_lamp", "kuProbeEntity", "lightA");

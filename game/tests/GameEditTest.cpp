@@ -419,7 +419,7 @@ TEST_F(GameEditTest, GrabbingARigidBodyDragsItUntilTheButtonIsReleased) {
 	EXPECT_EQ(Tool().GetBodyId(), 0);
 	kuCursor3D* cursor = Tool().GetCursor();
 	ASSERT_NE(cursor, nullptr);
-	EXPECT_TRUE((cursor->thinkFlags & TH_THINK) != 0);  // a rigid body moves
+	EXPECT_TRUE((cursor->thinkFlags & TF_THINK) != 0);  // a rigid body moves
 	EXPECT_EQ(cursor->drag.GetPhysics(), crate->GetPhysics());
 	EXPECT_EQ(V(cursor->drag.GetPoint()), "-8 0 0");
 	EXPECT_FLOAT_EQ(cursor->drag.GetDamping(), 0.25f);
@@ -449,7 +449,7 @@ TEST_F(GameEditTest, GrabbingARigidBodyDragsItUntilTheButtonIsReleased) {
 	Drag(false, 90);
 	EXPECT_EQ(Tool().GetDragEntity(), nullptr);
 	EXPECT_EQ(Tool().GetSelected(), crate);
-	EXPECT_TRUE((cursor->thinkFlags & TH_THINK) == 0);
+	EXPECT_TRUE((cursor->thinkFlags & TF_THINK) == 0);
 	EXPECT_TRUE(room.draws.empty());
 	Drag(false, 90);
 	EXPECT_EQ(room.draws, (std::vector<std::string>{"box 1 1 0 1 | 100 0 68 | 8 8 8 | 0"}));
@@ -462,7 +462,7 @@ TEST_F(GameEditTest, GrabbingARigidBodyDragsItUntilTheButtonIsReleased) {
 	Drag(true, 90);
 	EXPECT_EQ(Tool().GetDragEntity(), nullptr);
 	EXPECT_EQ(Tool().GetSelected(), nullptr);
-	EXPECT_TRUE((cursor->thinkFlags & TH_THINK) == 0);
+	EXPECT_TRUE((cursor->thinkFlags & TF_THINK) == 0);
 }
 
 TEST_F(GameEditTest, StaticEntitiesAndTheWorldAreNotDragged) {
@@ -470,8 +470,8 @@ TEST_F(GameEditTest, StaticEntitiesAndTheWorldAreNotDragged) {
 	Drag(true);
 	ASSERT_EQ(Tool().GetDragEntity(), statue);
 	ASSERT_NE(Tool().GetCursor(), nullptr);
-	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TH_THINK) == 0);  // shown, but nothing moves
-	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TH_UPDATEVISUALS) != 0);
+	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TF_THINK) == 0);  // shown, but nothing moves
+	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TF_VISUALS) != 0);
 	EXPECT_EQ(room.draws, (std::vector<std::string>{"text statue\nkuDragStatue\n | 92 0 68 | 1 1 1 1 | 0.1 | 1 0 0"}));
 	Drag(false);
 
@@ -491,7 +491,7 @@ TEST_F(GameEditTest, RagdollBodiesAndBoundPartsGrabTheirFigure) {
 	ASSERT_EQ(Tool().GetDragEntity(), af);
 	EXPECT_EQ(Tool().GetBodyId(), 1);
 	EXPECT_STREQ(Tool().GetBodyName(), "head");
-	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TH_THINK) != 0);  // figures move
+	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TF_THINK) != 0);  // figures move
 	EXPECT_EQ(V(Tool().GetCursor()->drag.GetPoint()), "-8 0 0");    // in the head's frame
 	EXPECT_EQ(room.draws,
 	          (std::vector<std::string>{"text doll\nkuAFEntity_Generic\nhead | 92 0 68 | 1 1 1 1 | 0.1 | 1 0 0"}));
@@ -567,7 +567,7 @@ TEST_F(GameEditTest, DeleteSelectedRemovesTheSelectionAndStopsTheDrag) {
 	EXPECT_EQ(gameLocal.FindEntity("crate"), nullptr);
 	EXPECT_EQ(Tool().GetDragEntity(), nullptr);
 	EXPECT_EQ(Tool().GetSelected(), nullptr);
-	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TH_THINK) == 0);
+	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TF_THINK) == 0);
 }
 
 TEST_F(GameEditTest, ThePlayerRunsTheToolWhileDragIsOn) {

@@ -69,7 +69,7 @@ TEST_F(NetworkThreadTest, SnapshotsAndMessagesOnTheMainThreadTicksOnTheGameThrea
 
 	StartClient();
 	kuNetBox* listener = Spawn("net_local");
-	listener->BecomeActive(TH_THINK);
+	listener->BecomeActive(TF_THINK);
 	{
 		Turns turns;
 		std::thread gameThread([&] {

@@ -129,7 +129,7 @@ TEST_F(SnapshotTest, AClientMirrorsARecordedCapture) {
 	ASSERT_NE(NetPlayer(1), nullptr);
 	EXPECT_EQ(NetPlayer(1)->armor, 0);
 	EXPECT_EQ(NetPlayer(1)->modelFrees, 1);
-	EXPECT_EQ(Box(na)->thinkFlags & (TH_THINK | TH_ANIMATE | TH_PHYSICS), TH_THINK | TH_ANIMATE | TH_PHYSICS);
+	EXPECT_EQ(Box(na)->thinkFlags & (TF_THINK | TF_ANIMATE | TF_PHYSICS), TF_THINK | TF_ANIMATE | TF_PHYSICS);
 	EXPECT_TRUE(Box(nc)->snapshotNode.InList());
 	EXPECT_EQ(Box(na)->snapshotSize, static_cast<int>(ObjectBytes(capture[0], SNAPOBJ_ENTITIES + na).size()));
 
@@ -248,7 +248,7 @@ TEST_F(SnapshotTest, APredictedEntityKeepsItsPlaceOverTheHostsCopy) {
 
 	StartClient();
 	kuNetBox* predicted = Spawn("net_local", "predictionKey=268435461");
-	predicted->BecomeActive(TH_THINK);
+	predicted->BecomeActive(TF_THINK);
 	ASSERT_GE(predicted->entityNumber, ENTITYNUM_FIRST_NON_REPLICATED);
 	EXPECT_EQ(gameLocal.FindPredictedEntity(0x10000005, kuNetBox::Type), predicted);
 	EXPECT_EQ(gameLocal.FindPredictedEntity(0x10000006, kuNetBox::Type), nullptr);
@@ -449,7 +449,7 @@ TEST_F(ClientTickTest, TicksReachTheirTimeOnceAndMarkLag) {
 	StartClient();
 	gameLocal.ClientReadSnapshot(ss);
 	kuNetBox* other = Spawn("net_local");
-	other->BecomeActive(TH_THINK);
+	other->BecomeActive(TF_THINK);
 	ASSERT_NE(gameLocal.GetLocalPlayer(), nullptr);
 
 	gameLocal.ClientRunFrame(cmds, false, ret);
@@ -457,7 +457,7 @@ TEST_F(ClientTickTest, TicksReachTheirTimeOnceAndMarkLag) {
 	EXPECT_EQ(gameLocal.realClientTime, 16);
 	EXPECT_TRUE(gameLocal.newFrame);
 	EXPECT_EQ(other->clientThinks, 1);
-	EXPECT_NE(other->thinkFlags & TH_ANIMATE, 0);
+	EXPECT_NE(other->thinkFlags & TF_ANIMATE, 0);
 
 	// a tick replayed after a rewind of the frame number is not new
 	gameLocal.frameNumber = 0;
@@ -481,7 +481,7 @@ TEST_F(ClientTickTest, TicksReachTheirTimeOnceAndMarkLag) {
 TEST_F(ClientTickTest, WithoutALocalPlayerOnlyEventsRun) {
 	StartClient();
 	kuNetBox* other = Spawn("net_local");
-	other->BecomeActive(TH_THINK);
+	other->BecomeActive(TF_THINK);
 	ret.vibrationLow = 99;
 	gameLocal.ClientRunFrame(cmds, false, ret);
 	EXPECT_EQ(other->clientThinks, 0);

@@ -152,11 +152,11 @@ protected:
 class kuBoxEntity : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuBoxEntity);
-	void Spawn() { BecomeActive(TH_THINK); }
+	void Spawn() { BecomeActive(TF_THINK); }
 	void Think() override {
 		kuBoxGame::Thinks().push_back(name.c_str() + std::string("@") + std::to_string(gameLocal.time));
 		if (spawnArgs.GetBool("think_once")) {
-			BecomeInactive(TH_THINK);
+			BecomeInactive(TF_THINK);
 		}
 	}
 };
