@@ -1,15 +1,482 @@
 #include "game/anim/Anim.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
 #include "framework/Common.h"
 #include "framework/files/File_Manifest.h"
+#include "kulib/Lexer.h"
+#include "kulib/math/Simd.h"
 
 kuAnimManager animationLib;
+
+namespace {
+
+// No string concatenation, no escapes, path names allowed; errors end the load.
+constexpr int ANIM_LEXER_FLAGS = LEXER_NOSTRINGCONCAT | LEXER_NOSTRINGESCAPES | LEXER_ALLOWPATHNAMES;
+constexpr int MD5_VERSION = 10;
+
+int NumBits(int bits) {
+	int n = 0;
+	for (; bits != 0; bits &= bits - 1) {
+		n++;
+	}
+	return n;
+}
+
+float RebuildW(const kuQuat& q) {
+	return std::sqrt(std::fabs(1.0f - (q.x * q.x + q.y * q.y + q.z * q.z)));
+}
+
+// Reads a joint's stored values from c on, in the order tx ty tz qx qy qz.
+void DecodeJoint(kuJointQuat& joint, const float* c, int bits) {
+	if (bits & ANIM_TX) {
+		joint.t.x = *c++;
+	}
+	if (bits & ANIM_TY) {
+		joint.t.y = *c++;
+	}
+	if (bits & ANIM_TZ) {
+		joint.t.z = *c++;
+	}
+	if (bits & ANIM_QX) {
+		joint.q.x = *c++;
+	}
+	if (bits & ANIM_QY) {
+		joint.q.y = *c++;
+	}
+	if (bits & ANIM_QZ) {
+		joint.q.z = *c++;
+	}
+	if (bits & (ANIM_QX | ANIM_QY | ANIM_QZ)) {
+		joint.q.w = RebuildW(joint.q);
+	}
+}
+
+}  // namespace
+
+void DecodeSingleFrame(kuJointQuat* joints, const float* frame, const jointAnimInfo_t* jointInfo, const int* index,
+                       int numIndexes) {
+	for (int i = 0; i < numIndexes; i++) {
+		const int j = index[i];
+		const jointAnimInfo_t& info = jointInfo[j];
+		if (info.animBits != 0) {
+			DecodeJoint(joints[j], frame + info.firstComponent, info.animBits);
+		}
+	}
+}
+
+int DecodeInterpolatedFrames(kuJointQuat* joints, kuJointQuat* blendJoints, int* lerpIndex, const float* frame1,
+                             const float* frame2, const jointAnimInfo_t* jointInfo, const int* index, int numIndexes) {
+	int numLerpJoints = 0;
+	for (int i = 0; i < numIndexes; i++) {
+		const int j = index[i];
+		const jointAnimInfo_t& info = jointInfo[j];
+		if (info.animBits == 0) {
+			continue;
+		}
+		blendJoints[j] = joints[j];
+		DecodeJoint(joints[j], frame1 + info.firstComponent, info.animBits);
+		DecodeJoint(blendJoints[j], frame2 + info.firstComponent, info.animBits);
+		lerpIndex[numLerpJoints++] = j;
+	}
+	return numLerpJoints;
+}
+
+kuMD5Anim::kuMD5Anim()
+    : numFrames(0),
+      frameRate(24),
+      animLength(0),
+      numJoints(0),
+      numAnimatedComponents(0),
+      totaldelta(0.0f, 0.0f, 0.0f),
+      ref_count(0) {}
+
+void kuMD5Anim::Free() {
+	numFrames = 0;
+	numJoints = 0;
+	frameRate = 24;
+	animLength = 0;
+	numAnimatedComponents = 0;
+	totaldelta.Zero();
+	jointInfo.Clear();
+	bounds.Clear();
+	componentFrames.Clear();
+}
+
+size_t kuMD5Anim::Allocated() const {
+	size_t size = bounds.Allocated() + jointInfo.Allocated() + componentFrames.Allocated();
+	if (!name.IsStatic() && name.GetAlloced() > kuStr::STR_ALLOC_BASE) {
+		size += static_cast<size_t>(name.GetAlloced());
+	}
+	return size;
+}
+
+bool kuMD5Anim::Reload() {
+	const kuStr filename = name;
+	Free();
+	return LoadAnim(filename.c_str());
+}
+
+bool kuMD5Anim::LoadAnim(const char* filename) {
+	kuLexer parser(ANIM_LEXER_FLAGS);
+	if (!parser.LoadFile(filename)) {
+		return false;
+	}
+	name = filename;
+	Free();
+	return Parse(parser);
+}
+
+bool kuMD5Anim::LoadText(const char* text, int length, const char* filename) {
+	kuLexer parser(ANIM_LEXER_FLAGS);
+	parser.LoadMemory(text, length, filename);
+	name = filename;
+	Free();
+	return Parse(parser);
+}
+
+bool kuMD5Anim::Parse(kuLexer& parser) {
+	kuToken token;
+	// every frame takes a "frame" keyword and every value at least two characters, so no count larger than
+	// the text can be real: such a count is refused before any list is sized by it
+	const int64_t textLength = parser.Length();
+
+	if (!parser.ExpectTokenString("MD5Version")) {
+		return false;
+	}
+	const int version = parser.ParseInt();
+	if (version != MD5_VERSION) {
+		parser.Error("Invalid version %d.  Should be version %d\n", version, MD5_VERSION);
+		return false;
+	}
+	if (!parser.ExpectTokenString("commandline") || !parser.ReadToken(&token)) {
+		return false;
+	}
+
+	if (!parser.ExpectTokenString("numFrames")) {
+		return false;
+	}
+	numFrames = parser.ParseInt();
+	if (numFrames <= 0 || numFrames > textLength) {
+		parser.Error("Invalid number of frames: %d", numFrames);
+		return false;
+	}
+	if (!parser.ExpectTokenString("numJoints")) {
+		return false;
+	}
+	numJoints = parser.ParseInt();
+	if (numJoints <= 0 || numJoints > MD5_MAX_JOINTS) {
+		parser.Error("Invalid number of joints: %d", numJoints);
+		return false;
+	}
+	if (!parser.ExpectTokenString("frameRate")) {
+		return false;
+	}
+	frameRate = parser.ParseInt();
+	// every length and time conversion divides by the rate
+	if (frameRate <= 0) {
+		parser.Error("Invalid frame rate: %d", frameRate);
+		return false;
+	}
+	if (!parser.ExpectTokenString("numAnimatedComponents")) {
+		return false;
+	}
+	numAnimatedComponents = parser.ParseInt();
+	if (numAnimatedComponents < 0 || numAnimatedComponents > numJoints * 6 ||
+	    static_cast<int64_t>(numFrames) * numAnimatedComponents > textLength) {
+		parser.Error("Invalid number of animated components: %d", numAnimatedComponents);
+		return false;
+	}
+
+	if (!parser.ExpectTokenString("hierarchy") || !parser.ExpectTokenString("{")) {
+		return false;
+	}
+	jointInfo.SetGranularity(1);
+	jointInfo.SetNum(numJoints);
+	for (int i = 0; i < numJoints; i++) {
+		if (!parser.ReadToken(&token)) {
+			parser.Error("Unexpected end of file");
+			return false;
+		}
+		jointAnimInfo_t& info = jointInfo[i];
+		info.nameIndex = animationLib.JointIndex(token.c_str());
+		info.parentNum = parser.ParseInt();
+		if (info.parentNum >= i) {
+			parser.Error("Invalid parent num: %d", info.parentNum);
+			return false;
+		}
+		if (i != 0 && info.parentNum < 0) {
+			parser.Error("Animations may have only one root joint");
+			return false;
+		}
+		info.animBits = parser.ParseInt();
+		if (info.animBits & ~63) {
+			parser.Error("Invalid anim bits: %d", info.animBits);
+			return false;
+		}
+		info.firstComponent = parser.ParseInt();
+		// a joint's stored values must all lie inside the frame
+		const bool outside =
+		    numAnimatedComponents > 0 && (info.firstComponent < 0 || info.firstComponent >= numAnimatedComponents);
+		const bool overrun = info.animBits != 0 && (info.firstComponent < 0 ||
+		                                            static_cast<int64_t>(info.firstComponent) + NumBits(info.animBits) >
+		                                                numAnimatedComponents);
+		if (outside || overrun) {
+			parser.Error("Invalid first component: %d", info.firstComponent);
+			return false;
+		}
+	}
+	if (!parser.ExpectTokenString("}")) {
+		return false;
+	}
+
+	if (!parser.ExpectTokenString("bounds") || !parser.ExpectTokenString("{")) {
+		return false;
+	}
+	bounds.SetGranularity(1);
+	bounds.SetNum(numFrames);
+	for (int i = 0; i < numFrames; i++) {
+		if (!parser.Parse1DMatrix(3, bounds[i][0].ToFloatPtr()) ||
+		    !parser.Parse1DMatrix(3, bounds[i][1].ToFloatPtr())) {
+			return false;
+		}
+	}
+	if (!parser.ExpectTokenString("}")) {
+		return false;
+	}
+
+	if (!parser.ExpectTokenString("baseframe") || !parser.ExpectTokenString("{")) {
+		return false;
+	}
+	baseFrame.SetGranularity(1);
+	baseFrame.SetNum(numJoints);
+	for (int i = 0; i < numJoints; i++) {
+		kuJointQuat& joint = baseFrame[i];
+		float q[3];
+		if (!parser.Parse1DMatrix(3, joint.t.ToFloatPtr()) || !parser.Parse1DMatrix(3, q)) {
+			return false;
+		}
+		joint.q = kuQuat(q[0], q[1], q[2], 0.0f);
+		joint.q.w = RebuildW(joint.q);
+		joint.w = 0.0f;
+	}
+	if (!parser.ExpectTokenString("}")) {
+		return false;
+	}
+
+	componentFrames.SetGranularity(1);
+	componentFrames.SetNum(numAnimatedComponents * numFrames + 1);
+	for (int i = 0; i < numFrames; i++) {
+		if (!parser.ExpectTokenString("frame")) {
+			return false;
+		}
+		const int num = parser.ParseInt();
+		if (num != i) {
+			parser.Error("Expected frame number %d", i);
+			return false;
+		}
+		if (!parser.ExpectTokenString("{")) {
+			return false;
+		}
+		float* c = &componentFrames[numAnimatedComponents * i];
+		for (int j = 0; j < numAnimatedComponents; j++) {
+			c[j] = parser.ParseFloat();
+		}
+		if (!parser.ExpectTokenString("}")) {
+			return false;
+		}
+	}
+	componentFrames[numAnimatedComponents * numFrames] = 0.0f;
+
+	// root translations become relative to the base frame's; the last frame's give the movement of a cycle
+	totaldelta.Zero();
+	if (numAnimatedComponents > 0) {
+		const jointAnimInfo_t& root = jointInfo[0];
+		int c = root.firstComponent;
+		for (int axis = 0; axis < 3; axis++) {
+			if ((root.animBits & (ANIM_TX << axis)) == 0) {
+				continue;
+			}
+			const float base = baseFrame[0].t[axis];
+			for (int i = 0; i < numFrames; i++) {
+				componentFrames[numAnimatedComponents * i + c] -= base;
+			}
+			totaldelta[axis] = componentFrames[numAnimatedComponents * (numFrames - 1) + c];
+			c++;
+		}
+	}
+	baseFrame[0].t.Zero();
+
+	const int64_t length = (static_cast<int64_t>(numFrames - 1) * 1000 + frameRate - 1) / frameRate;
+	animLength = static_cast<int>(std::min<int64_t>(length, INT_MAX));
+	return true;
+}
+
+void kuMD5Anim::ConvertTimeToFrame(int time, int cyclecount, frameBlend_t& frame) const {
+	if (numFrames <= 1) {
+		frame = {0, 0, 0, 1.0f, 0.0f};
+		return;
+	}
+	if (time <= 0) {
+		frame = {0, 0, 1, 1.0f, 0.0f};
+		return;
+	}
+	// 64 bits: a 32-bit product turns negative after a day of animation time
+	const int64_t f = static_cast<int64_t>(time) * frameRate;
+	const int64_t w = f / 1000;
+	const int64_t cycles = w / (numFrames - 1);
+	if (cyclecount <= 0 || cycles < cyclecount) {
+		frame.frame1 = static_cast<int>(w % (numFrames - 1));
+		frame.frame2 = frame.frame1 + 1;
+		if (frame.frame2 == numFrames) {
+			frame.frame2 = 0;
+		}
+		frame.backlerp = static_cast<float>(f % 1000) * 0.001f;
+		frame.frontlerp = 1.0f - frame.backlerp;
+		frame.cycleCount = static_cast<int>(std::min<int64_t>(cycles, INT_MAX));
+	} else {
+		frame.cycleCount = cyclecount - 1;
+		frame.frame1 = numFrames - 1;
+		frame.frame2 = numFrames - 1;
+		frame.frontlerp = 1.0f;
+		frame.backlerp = 0.0f;
+	}
+}
+
+void kuMD5Anim::GetFrameBlend(int framenum, frameBlend_t& frame) const {
+	int f = framenum - 1;
+	if (f >= numFrames) {
+		f = numFrames - 1;
+	}
+	if (f < 0) {
+		f = 0;
+	}
+	frame = {0, f, f, 1.0f, 0.0f};
+}
+
+kuVec3 kuMD5Anim::RootOffset(const frameBlend_t& frame) const {
+	kuVec3 offset = baseFrame.Num() > 0 ? baseFrame[0].t : kuVec3(0.0f, 0.0f, 0.0f);
+	if (jointInfo.Num() == 0 || (jointInfo[0].animBits & (ANIM_TX | ANIM_TY | ANIM_TZ)) == 0) {
+		return offset;
+	}
+	const jointAnimInfo_t& root = jointInfo[0];
+	const float* c1 = &componentFrames[frame.frame1 * numAnimatedComponents + root.firstComponent];
+	const float* c2 = &componentFrames[frame.frame2 * numAnimatedComponents + root.firstComponent];
+	for (int axis = 0; axis < 3; axis++) {
+		if (root.animBits & (ANIM_TX << axis)) {
+			offset[axis] = *c1++ * frame.frontlerp + *c2++ * frame.backlerp;
+		}
+	}
+	return offset;
+}
+
+void kuMD5Anim::GetOrigin(kuVec3& offset, int time, int cyclecount) const {
+	offset = baseFrame.Num() > 0 ? baseFrame[0].t : kuVec3(0.0f, 0.0f, 0.0f);
+	if (jointInfo.Num() == 0 || (jointInfo[0].animBits & (ANIM_TX | ANIM_TY | ANIM_TZ)) == 0) {
+		return;
+	}
+	frameBlend_t frame;
+	ConvertTimeToFrame(time, cyclecount, frame);
+	offset = RootOffset(frame);
+	if (frame.cycleCount != 0) {
+		offset += totaldelta * static_cast<float>(frame.cycleCount);
+	}
+}
+
+void kuMD5Anim::GetOriginRotation(kuQuat& rotation, int time, int cyclecount) const {
+	if (baseFrame.Num() == 0) {
+		rotation = kuQuat(0.0f, 0.0f, 0.0f, 1.0f);
+		return;
+	}
+	rotation = baseFrame[0].q;
+	const int bits = jointInfo.Num() > 0 ? jointInfo[0].animBits : 0;
+	if ((bits & (ANIM_QX | ANIM_QY | ANIM_QZ)) == 0) {
+		return;
+	}
+	frameBlend_t frame;
+	ConvertTimeToFrame(time, cyclecount, frame);
+	const int skip = NumBits(bits & (ANIM_TX | ANIM_TY | ANIM_TZ));
+	const float* c1 = &componentFrames[frame.frame1 * numAnimatedComponents + jointInfo[0].firstComponent + skip];
+	const float* c2 = &componentFrames[frame.frame2 * numAnimatedComponents + jointInfo[0].firstComponent + skip];
+	kuQuat q1 = baseFrame[0].q;
+	kuQuat q2 = baseFrame[0].q;
+	if (bits & ANIM_QX) {
+		q1.x = *c1++;
+		q2.x = *c2++;
+	}
+	if (bits & ANIM_QY) {
+		q1.y = *c1++;
+		q2.y = *c2++;
+	}
+	if (bits & ANIM_QZ) {
+		q1.z = *c1++;
+		q2.z = *c2++;
+	}
+	q1.w = RebuildW(q1);
+	q2.w = RebuildW(q2);
+	rotation.Slerp(q1, q2, frame.backlerp);
+}
+
+void kuMD5Anim::GetBounds(kuBounds& bnds, int time, int cyclecount) const {
+	if (bounds.Num() == 0) {
+		bnds = kuBounds(kuVec3(0.0f, 0.0f, 0.0f));
+		return;
+	}
+	frameBlend_t frame;
+	ConvertTimeToFrame(time, cyclecount, frame);
+	bnds = bounds[frame.frame1];
+	bnds.AddBounds(bounds[frame.frame2]);
+	bnds.TranslateSelf(-RootOffset(frame));
+}
+
+void kuMD5Anim::GetInterpolatedFrame(const frameBlend_t& frame, kuJointQuat* joints, const int* index,
+                                     int numIndexes) const {
+	SIMDProcessor->Memcpy(joints, baseFrame.Ptr(), baseFrame.Num() * static_cast<int>(sizeof(kuJointQuat)));
+	if (numAnimatedComponents == 0) {
+		return;
+	}
+	alignas(16) kuJointQuat blendJoints[MD5_MAX_JOINTS];
+	alignas(16) int lerpIndex[MD5_MAX_JOINTS];
+	const float* frame1 = &componentFrames[frame.frame1 * numAnimatedComponents];
+	const float* frame2 = &componentFrames[frame.frame2 * numAnimatedComponents];
+	const int numLerpJoints =
+	    DecodeInterpolatedFrames(joints, blendJoints, lerpIndex, frame1, frame2, jointInfo.Ptr(), index, numIndexes);
+	SIMDProcessor->BlendJoints(joints, blendJoints, frame.backlerp, lerpIndex, numLerpJoints);
+	if (frame.cycleCount != 0) {
+		joints[0].t += totaldelta * static_cast<float>(frame.cycleCount);
+	}
+}
+
+void kuMD5Anim::GetSingleFrame(int framenum, kuJointQuat* joints, const int* index, int numIndexes) const {
+	SIMDProcessor->Memcpy(joints, baseFrame.Ptr(), baseFrame.Num() * static_cast<int>(sizeof(kuJointQuat)));
+	if (framenum == 0 || numAnimatedComponents == 0 || framenum < 0 || framenum >= numFrames) {
+		return;
+	}
+	DecodeSingleFrame(joints, &componentFrames[framenum * numAnimatedComponents], jointInfo.Ptr(), index, numIndexes);
+}
+
+int kuAnimManager::JointIndex(const char* jointName) {
+	const int key = kuStr::Hash(jointName);
+	for (int i = jointnamesHash.First(key); i != -1; i = jointnamesHash.Next(i)) {
+		if (jointnames[i].Cmp(jointName) == 0) {
+			return i;
+		}
+	}
+	const int index = jointnames.Append(jointName);
+	jointnamesHash.Add(key, index);
+	return index;
+}
 
 void kuAnimManager::Shutdown() {
 	for (int i = 0; i < animations.Num(); i++) {
 		delete animations[i];
 	}
 	animations.Clear();
+	jointnames.Clear();
+	jointnamesHash.Free();
 }
 
 kuMD5Anim* kuAnimManager::GetAnim(const char* name) {
