@@ -1,16 +1,24 @@
 #include "game/anim/Anim.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"
+#include "kulib/File.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Simd.h"
 
 kuAnimManager animationLib;
+
+kuCVar binaryLoadAnim("binaryLoadAnim", "1", CVAR_STATIC, "enable binary load/write of kuMD5Anim");
 
 namespace {
 
@@ -53,6 +61,79 @@ void DecodeJoint(kuJointQuat& joint, const float* c, int bits) {
 	if (bits & (ANIM_QX | ANIM_QY | ANIM_QZ)) {
 		joint.q.w = RebuildW(joint.q);
 	}
+}
+
+const char CACHE_MAGIC[4] = {'B', 'M', 'D', 'e'};
+
+// Reads the cache's mixed byte orders; after the first short read every value is 0 and ok stays false.
+class CacheReader {
+public:
+	explicit CacheReader(kuFile* file) : file(file) {}
+	bool ok = true;
+
+	int Left() const { return file->Length() - file->Tell(); }
+	void Bytes(void* out, int n) {
+		if (!ok || n < 0 || file->Read(out, n) != n) {
+			ok = false;
+			memset(out, 0, n > 0 ? n : 0);
+		}
+	}
+	uint64_t Big(int n) {
+		uint8_t b[8];
+		Bytes(b, n);
+		uint64_t v = 0;
+		for (int i = 0; i < n; i++) {
+			v = (v << 8) | b[i];
+		}
+		return v;
+	}
+	uint32_t Little32() {
+		uint8_t b[4];
+		Bytes(b, 4);
+		return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+	}
+	int BigInt() { return static_cast<int>(static_cast<uint32_t>(Big(4))); }
+	float BigFloat() { return std::bit_cast<float>(static_cast<uint32_t>(Big(4))); }
+	float LittleFloat() { return std::bit_cast<float>(Little32()); }
+
+private:
+	kuFile* file;
+};
+
+class CacheWriter {
+public:
+	explicit CacheWriter(kuFile* file) : file(file) {}
+	void Big(uint64_t v, int n) {
+		uint8_t b[8];
+		for (int i = 0; i < n; i++) {
+			b[i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+		}
+		file->Write(b, n);
+	}
+	void Little32(uint32_t v) {
+		const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+		                      static_cast<uint8_t>(v >> 24)};
+		file->Write(b, 4);
+	}
+	void BigInt(int v) { Big(static_cast<uint32_t>(v), 4); }
+	void BigFloat(float v) { Big(std::bit_cast<uint32_t>(v), 4); }
+	void LittleFloat(float v) { Little32(std::bit_cast<uint32_t>(v)); }
+
+private:
+	kuFile* file;
+};
+
+// The checks a text load makes of one joint, shared with the cache.
+bool JointLayoutValid(const jointAnimInfo_t& info, int joint, int numAnimatedComponents) {
+	if (info.parentNum >= joint || (joint != 0 && info.parentNum < 0) || (info.animBits & ~63) != 0) {
+		return false;
+	}
+	if (numAnimatedComponents > 0 && (info.firstComponent < 0 || info.firstComponent >= numAnimatedComponents)) {
+		return false;
+	}
+	return info.animBits == 0 ||
+	       (info.firstComponent >= 0 &&
+	        static_cast<int64_t>(info.firstComponent) + NumBits(info.animBits) <= numAnimatedComponents);
 }
 
 }  // namespace
@@ -120,14 +201,205 @@ bool kuMD5Anim::Reload() {
 	return LoadAnim(filename.c_str());
 }
 
+kuStr kuMD5Anim::CachePath(const char* filename) {
+	kuStr path = "generated/anim/";
+	path += filename;
+	path.SetFileExtension(".bMD5anim");
+	return path;
+}
+
 bool kuMD5Anim::LoadAnim(const char* filename) {
+	const kuStr cachePath = CachePath(filename);
+	int64_t sourceTimeStamp = -1;
+	if (filename[0] != '\0') {
+		fileSystem->ReadFile(filename, nullptr, &sourceTimeStamp);
+	}
+	if (binaryLoadAnim.GetBool()) {
+		kuFile* file = fileSystem->OpenFileReadMemory(cachePath.c_str());
+		const bool loaded = LoadBinary(file, sourceTimeStamp);
+		fileSystem->CloseFile(file);
+		if (loaded) {
+			name = filename;
+			if (cvarSystem->GetCVarBool("fs_buildresources")) {
+				fileSystem->AddAnimPreload(filename);
+			}
+			return true;
+		}
+	}
+
 	kuLexer parser(ANIM_LEXER_FLAGS);
 	if (!parser.LoadFile(filename)) {
 		return false;
 	}
 	name = filename;
 	Free();
-	return Parse(parser);
+	if (!Parse(parser)) {
+		return false;
+	}
+
+	if (binaryLoadAnim.GetBool()) {
+		kuLib::Printf("Writing %s\n", cachePath.c_str());
+		// generated files go under the save path; the file system refuses names that leave the folder
+		kuFile* file = fileSystem->OpenFileWrite(cachePath.c_str(), "fs_savepath");
+		WriteBinary(file, sourceTimeStamp);
+		fileSystem->CloseFile(file);
+	}
+	return true;
+}
+
+bool kuMD5Anim::LoadBinary(kuFile* file, int64_t sourceTimeStamp) {
+	if (file == nullptr) {
+		return false;
+	}
+	CacheReader in(file);
+	char magic[4];
+	in.Bytes(magic, 4);
+	if (!in.ok || memcmp(magic, CACHE_MAGIC, 4) != 0) {
+		return false;
+	}
+	const int64_t stamp = static_cast<int64_t>(in.Big(8));
+	if (!in.ok || (!fileSystem->InProductionMode() && stamp != sourceTimeStamp)) {
+		return false;
+	}
+
+	// any failure below leaves the animation for a text load, which empties it first
+	Free();
+	numFrames = in.BigInt();
+	frameRate = in.BigInt();
+	animLength = in.BigInt();
+	numJoints = in.BigInt();
+	numAnimatedComponents = in.BigInt();
+	if (!in.ok || numFrames <= 0 || frameRate <= 0 || numJoints <= 0 || numJoints > MD5_MAX_JOINTS ||
+	    numAnimatedComponents < 0 || numAnimatedComponents > numJoints * 6) {
+		return false;
+	}
+
+	// every list is checked against the bytes left before it is sized
+	const int numBounds = in.BigInt();
+	if (!in.ok || numBounds != numFrames || static_cast<int64_t>(numBounds) * 24 > in.Left()) {
+		return false;
+	}
+	bounds.SetGranularity(1);
+	bounds.SetNum(numBounds);
+	for (int i = 0; i < numBounds; i++) {
+		for (int j = 0; j < 2; j++) {
+			for (int k = 0; k < 3; k++) {
+				bounds[i][j][k] = in.BigFloat();
+			}
+		}
+	}
+
+	const int numInfo = in.BigInt();
+	if (!in.ok || numInfo != numJoints) {
+		return false;
+	}
+	jointInfo.SetGranularity(1);
+	jointInfo.SetNum(numInfo);
+	for (int i = 0; i < numInfo; i++) {
+		const int length = static_cast<int>(in.Little32());
+		if (!in.ok || length < 0 || length > in.Left()) {
+			return false;
+		}
+		std::string jointName(static_cast<size_t>(length), '\0');
+		in.Bytes(jointName.data(), length);
+		jointAnimInfo_t& info = jointInfo[i];
+		info.nameIndex = length > 0 ? animationLib.JointIndex(jointName.c_str()) : -1;
+		info.parentNum = in.BigInt();
+		info.animBits = in.BigInt();
+		info.firstComponent = in.BigInt();
+		if (!in.ok || !JointLayoutValid(info, i, numAnimatedComponents)) {
+			return false;
+		}
+	}
+
+	const int numBase = in.BigInt();
+	if (!in.ok || numBase != numJoints) {
+		return false;
+	}
+	baseFrame.SetGranularity(1);
+	baseFrame.SetNum(numBase);
+	for (int i = 0; i < numBase; i++) {
+		kuJointQuat& joint = baseFrame[i];
+		joint.q.x = in.BigFloat();
+		joint.q.y = in.BigFloat();
+		joint.q.z = in.BigFloat();
+		joint.q.w = in.BigFloat();
+		joint.t.x = in.LittleFloat();
+		joint.t.y = in.LittleFloat();
+		joint.t.z = in.LittleFloat();
+		joint.w = 0.0f;
+	}
+
+	const int numValues = in.BigInt();
+	if (!in.ok || static_cast<int64_t>(numValues) != static_cast<int64_t>(numFrames) * numAnimatedComponents ||
+	    (static_cast<int64_t>(numValues) + 1) * 4 > in.Left()) {
+		return false;
+	}
+	componentFrames.SetGranularity(1);
+	componentFrames.SetNum(numValues + 1);
+	for (int i = 0; i <= numValues; i++) {
+		componentFrames[i] = in.LittleFloat();
+	}
+	totaldelta.x = in.LittleFloat();
+	totaldelta.y = in.LittleFloat();
+	totaldelta.z = in.LittleFloat();
+	return in.ok;
+}
+
+void kuMD5Anim::WriteBinary(kuFile* file, int64_t sourceTimeStamp) const {
+	if (file == nullptr) {
+		return;
+	}
+	CacheWriter out(file);
+	file->Write(CACHE_MAGIC, 4);
+	out.Big(static_cast<uint64_t>(sourceTimeStamp), 8);
+	out.BigInt(numFrames);
+	out.BigInt(frameRate);
+	out.BigInt(animLength);
+	out.BigInt(numJoints);
+	out.BigInt(numAnimatedComponents);
+
+	out.BigInt(bounds.Num());
+	for (int i = 0; i < bounds.Num(); i++) {
+		for (int j = 0; j < 2; j++) {
+			for (int k = 0; k < 3; k++) {
+				out.BigFloat(bounds[i][j][k]);
+			}
+		}
+	}
+
+	out.BigInt(jointInfo.Num());
+	for (int i = 0; i < jointInfo.Num(); i++) {
+		const jointAnimInfo_t& info = jointInfo[i];
+		// an index of -1 names no joint: written as the empty name
+		const char* jointName = info.nameIndex >= 0 ? animationLib.JointName(info.nameIndex) : "";
+		const int length = static_cast<int>(strlen(jointName));
+		out.Little32(static_cast<uint32_t>(length));
+		file->Write(jointName, length);
+		out.BigInt(info.parentNum);
+		out.BigInt(info.animBits);
+		out.BigInt(info.firstComponent);
+	}
+
+	out.BigInt(baseFrame.Num());
+	for (int i = 0; i < baseFrame.Num(); i++) {
+		const kuJointQuat& joint = baseFrame[i];
+		out.BigFloat(joint.q.x);
+		out.BigFloat(joint.q.y);
+		out.BigFloat(joint.q.z);
+		out.BigFloat(joint.q.w);
+		out.LittleFloat(joint.t.x);
+		out.LittleFloat(joint.t.y);
+		out.LittleFloat(joint.t.z);
+	}
+
+	out.BigInt(componentFrames.Num() - 1);
+	for (int i = 0; i < componentFrames.Num(); i++) {
+		out.LittleFloat(componentFrames[i]);
+	}
+	out.LittleFloat(totaldelta.x);
+	out.LittleFloat(totaldelta.y);
+	out.LittleFloat(totaldelta.z);
 }
 
 bool kuMD5Anim::LoadText(const char* text, int length, const char* filename) {

@@ -6,6 +6,8 @@
 // reading their files, and model definitions are the declarations the save
 // game refers to by name.
 
+#include <cstdint>
+
 #include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "kulib/containers/HashIndex.h"
@@ -15,6 +17,7 @@
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
+class kuFile;
 class kuLexer;
 class kuPreloadManifest;
 
@@ -64,6 +67,12 @@ public:
 	bool LoadText(const char* text, int length, const char* filename);
 	bool Reload();
 	void Free();
+	// The compiled cache; false without a file, on a wrong magic, a stale stamp outside production mode, or any
+	// count, index or length the animation cannot hold.
+	bool LoadBinary(kuFile* file, int64_t sourceTimeStamp);
+	void WriteBinary(kuFile* file, int64_t sourceTimeStamp) const;
+	// "generated/anim/" and the name with the cache's extension.
+	static kuStr CachePath(const char* filename);
 
 	int NumFrames() const { return numFrames; }
 	int NumJoints() const { return numJoints; }
@@ -92,6 +101,7 @@ public:
 
 private:
 	bool Parse(kuLexer& parser);
+	void FinishLoad();
 	// The root position of a frame pair without completed cycles.
 	kuVec3 RootOffset(const frameBlend_t& frame) const;
 
