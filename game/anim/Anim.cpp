@@ -12,9 +12,11 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"
+#include "game/Game_local.h"
 #include "kulib/File.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Simd.h"
+#include "sys/Sys.h"
 
 kuAnimManager animationLib;
 
@@ -744,7 +746,7 @@ int kuAnimManager::JointIndex(const char* jointName) {
 
 void kuAnimManager::Shutdown() {
 	for (int i = 0; i < animations.Num(); i++) {
-		delete animations[i];
+		delete *animations.GetIndex(i);
 	}
 	animations.Clear();
 	jointnames.Clear();
@@ -752,36 +754,99 @@ void kuAnimManager::Shutdown() {
 }
 
 kuMD5Anim* kuAnimManager::GetAnim(const char* name) {
-	if (name == nullptr || name[0] == '\0') {
+	if (name == nullptr) {
 		return nullptr;
 	}
-	for (int i = 0; i < animations.Num(); i++) {
-		if (kuStr::Icmp(animations[i]->Name(), name) == 0) {
-			return animations[i];
-		}
+	kuMD5Anim** found = nullptr;
+	if (animations.Get(name, &found)) {
+		return *found;
 	}
-	kuMD5Anim* anim = new kuMD5Anim(name);
-	animations.Append(anim);
+	const char* dot = strrchr(name, '.');
+	if (dot == nullptr || strcmp(dot + 1, "md5anim") != 0) {
+		return nullptr;
+	}
+	kuMD5Anim* anim = new kuMD5Anim();
+	bool loaded = false;
+	try {
+		loaded = anim->LoadAnim(name);
+	} catch (...) {
+		// a broken file is recorded as failed, so that later requests do not raise the error again
+		delete anim;
+		animations.Set(name, nullptr);
+		throw;
+	}
+	if (!loaded) {
+		gameLocal.Warning("Couldn't load anim: '%s'", name);
+		delete anim;
+		anim = nullptr;
+	}
+	animations.Set(name, anim);
 	return anim;
 }
 
 void kuAnimManager::Preload(const kuPreloadManifest& manifest) {
-	for (int i = 0; i < manifest.NumResources(); i++) {
+	const int numEntries = manifest.NumResources();
+	if (numEntries < 0) {
+		return;
+	}
+	common->Printf("Preloading anims...\n");
+	const int start = Sys_Milliseconds();
+	int count = 0;
+	for (int i = 0; i < numEntries; i++) {
 		const preloadEntry_s& entry = manifest.GetPreloadEntry(i);
 		if (entry.resType == PRELOAD_ANIM) {
 			GetAnim(entry.resourceName.c_str());
+			count++;
+		}
+	}
+	const int end = Sys_Milliseconds();
+	common->Printf("%05d anims preloaded ( or were already loaded ) in %5.1f seconds\n", count, (end - start) * 0.001);
+	common->Printf("----------------------------------------\n");
+}
+
+void kuAnimManager::ReloadAnims() {
+	for (int i = 0; i < animations.Num(); i++) {
+		if (kuMD5Anim* anim = *animations.GetIndex(i)) {
+			anim->Reload();
 		}
 	}
 }
 
 void kuAnimManager::ListAnims() const {
+	size_t total = 0;
+	int num = 0;
 	for (int i = 0; i < animations.Num(); i++) {
-		common->Printf("%s\n", animations[i]->Name());
+		const kuMD5Anim* anim = *animations.GetIndex(i);
+		if (anim == nullptr) {
+			continue;
+		}
+		const size_t size = sizeof(*anim) + anim->Allocated();
+		total += size;
+		num++;
+		gameLocal.Printf("%8zu bytes : %2d refs : %s\n", size, anim->NumRefs(), anim->Name());
 	}
-	common->Printf("%d anims\n", animations.Num());
+	gameLocal.Printf("\n%zu memory used in %d anims\n", total, num);
+
+	size_t namesSize = sizeof(jointnames) + sizeof(jointnamesHash) + jointnamesHash.Allocated();
+	for (int i = 0; i < jointnames.Num(); i++) {
+		namesSize += sizeof(kuStr);
+		if (!jointnames[i].IsStatic() && jointnames[i].GetAlloced() > kuStr::STR_ALLOC_BASE) {
+			namesSize += static_cast<size_t>(jointnames[i].GetAlloced());
+		}
+	}
+	gameLocal.Printf("%zu memory used in %d joint names\n", namesSize, jointnames.Num());
 }
 
 void kuAnimManager::FlushUnusedAnims() {
-	// no model definition holds an animation yet: every one is unused
-	Shutdown();
+	kuList<kuMD5Anim*> unused;
+	for (int i = 0; i < animations.Num(); i++) {
+		kuMD5Anim* anim = *animations.GetIndex(i);
+		if (anim != nullptr && anim->NumRefs() <= 0) {
+			unused.Append(anim);
+		}
+	}
+	for (int i = 0; i < unused.Num(); i++) {
+		animations.Remove(unused[i]->Name());
+		delete unused[i];
+	}
 }

@@ -11,6 +11,7 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/Str.h"
 #include "kulib/containers/HashIndex.h"
+#include "kulib/containers/HashTable.h"
 #include "kulib/containers/List.h"
 #include "kulib/geometry/Bounds.h"
 #include "kulib/geometry/JointTransform.h"
@@ -119,6 +120,8 @@ private:
 	mutable int ref_count;
 };
 
+// The library of skeletal animations: each file loaded once, shared by its exact name, with the pool of joint
+// names the animations refer to by index.
 class kuAnimManager {
 public:
 	kuAnimManager() = default;
@@ -126,19 +129,22 @@ public:
 	kuAnimManager(const kuAnimManager&) = delete;
 	kuAnimManager& operator=(const kuAnimManager&) = delete;
 
+	// Frees every animation and the joint names.
 	void Shutdown();
-	// The animation of that file, loaded on first use; null for an empty name.
+	// Loaded on the first request; null for a name without the "md5anim" extension and, from then on, for a
+	// file that failed to load.
 	kuMD5Anim* GetAnim(const char* name);
 	// Loads every animation entry of a level's preload manifest.
 	void Preload(const kuPreloadManifest& manifest);
-	// Frees the animations no model definition uses (none use any yet).
+	// Frees the animations no model definition holds; failed names stay recorded.
 	void FlushUnusedAnims();
+	// Entries, failed names included, in table order.
 	int NumAnims() const { return animations.Num(); }
-	// Prints every loaded animation and their count.
+	const kuMD5Anim* AnimByIndex(int index) const { return *animations.GetIndex(index); }
+	// Prints every loaded animation with its size and references, then the totals.
 	void ListAnims() const;
-	// Reads every loaded animation from its file again; nothing is read from files yet.
-	void ReloadAnims() {}
-	const kuMD5Anim* AnimByIndex(int index) const { return animations[index]; }
+	// Reads every loaded animation again, from its cache while that is current.
+	void ReloadAnims();
 	// The pool index of a joint name, adding the name when new; names are compared with case.
 	int JointIndex(const char* name);
 	// Valid indexes only.
@@ -146,8 +152,8 @@ public:
 	int NumJointNames() const { return jointnames.Num(); }
 
 private:
-	kuList<kuMD5Anim*> animations;
-	kuList<kuStr> jointnames;
+	kuHashTable<kuMD5Anim*> animations{256};
+	kuList<kuStr> jointnames{16};
 	kuHashIndex jointnamesHash{1024, 1024};
 };
 
