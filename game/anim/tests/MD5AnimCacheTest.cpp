@@ -193,4 +193,57 @@ TEST_F(MD5AnimCacheTest, CacheNamesStayInsideTheirFolder) {
 	    0);
 }
 
+// The generator's caches are written with Python's struct module from the cache's table: ours must be the same
+// bytes, and each broken text must give its message.
+TEST_F(MD5AnimCacheTest, TheSeedGeneratorsCachesAndBrokenTextsAgreeWithTheLoader) {
+	const std::string out = root + "/seeds";
+	ASSERT_EQ(system(("/usr/bin/python3 tools/make_anim_seeds.py '" + out + "'").c_str()), 0);
+	EXPECT_EQ(system(("diff -r '" + out + "' fuzz/corpus/AnimFile").c_str()), 0)
+	    << "rerun tools/make_anim_seeds.py fuzz/corpus/AnimFile";
+	const auto read = [&](const std::string& name) {
+		std::string bytes;
+		if (FILE* f = fopen((out + "/" + name).c_str(), "rb")) {
+			char buf[4096];
+			for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) {
+				bytes.append(buf, n);
+			}
+			fclose(f);
+		}
+		return bytes;
+	};
+	for (const char* shape : {"j2_b1_f3_r24", "j3_b33_f10_r24", "j4_b63_f5_r30", "j6_b0_f2_r60", "j5_b2_f1_r15"}) {
+		const std::string text = read(std::string(shape) + ".md5anim");
+		kuMD5Anim anim;
+		ASSERT_TRUE(anim.LoadText(text.c_str(), static_cast<int>(text.size()), shape)) << shape;
+		EXPECT_EQ(Written(anim, 0), read(std::string(shape) + ".bMD5anim")) << shape;
+	}
+	const struct {
+		const char* file;
+		const char* message;
+	} broken[] = {
+	    {"version", "line 1: Invalid version 9.  Should be version 10\n"},
+	    {"frames", "line 4: Invalid number of frames: 0"},
+	    {"joints", "line 5: Invalid number of joints: 0"},
+	    {"rate", "line 6: Invalid frame rate: 0"},
+	    {"components", "line 7: Invalid number of animated components: 99"},
+	    {"parent", "line 11: Invalid parent num: 1"},
+	    {"roots", "line 11: Animations may have only one root joint"},
+	    {"bits", "line 12: Invalid anim bits: 64"},
+	    {"first", "line 12: Invalid first component: 4"},
+	    {"framenumber", "line 31: Expected frame number 1"},
+	};
+	for (const auto& b : broken) {
+		const std::string name = std::string("broken_") + b.file + ".md5anim";
+		const std::string text = read(name);
+		std::string error = "<no error>";
+		try {
+			kuMD5Anim anim;
+			anim.LoadText(text.c_str(), static_cast<int>(text.size()), name.c_str());
+		} catch (const kuException& e) {
+			error = e.GetError();
+		}
+		EXPECT_EQ(error, "file " + name + ", " + b.message);
+	}
+}
+
 }  // namespace
