@@ -12,6 +12,7 @@
 #include "framework/files/FileSystem.h"
 #include "game/anim/Anim.h"
 #include "game/anim/tests/AnimTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -191,6 +192,49 @@ TEST_F(MD5AnimCacheTest, CacheNamesStayInsideTheirFolder) {
 	    system(
 	        ("test -z \"$(find '" + root + "' -name '*.bMD5anim' -not -path '*/S/base/generated/anim/*')\"").c_str()),
 	    0);
+}
+
+TEST_F(MD5AnimCacheTest, ReadersSurviveAllocationFailuresAndDecodingUsesNoHeap) {
+	const std::string text = AnimText(Walker(), 6, 30);
+	std::string cache;
+	{
+		kuMD5Anim anim;
+		ASSERT_TRUE(anim.LoadText(text.c_str(), static_cast<int>(text.size()), ANIM_NAME));
+		cache = Written(anim, 5);
+	}
+	EXPECT_GT(kuTestSweepAllocationFailures([&] {
+		          kuMD5Anim anim;
+		          return anim.LoadText(text.c_str(), static_cast<int>(text.size()), ANIM_NAME) && anim.NumFrames() == 6;
+	          }),
+	          1);
+	EXPECT_GT(kuTestSweepAllocationFailures([&] {
+		          kuFile_Memory file("cache", static_cast<const char*>(cache.data()), static_cast<int>(cache.size()));
+		          kuMD5Anim anim;
+		          return anim.LoadBinary(&file, 5) && Written(anim, 5) == cache;
+	          }),
+	          1);
+	animationLib.Shutdown();
+
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted under AddressSanitizer only";
+	}
+	kuMD5Anim anim;
+	ASSERT_TRUE(anim.LoadText(text.c_str(), static_cast<int>(text.size()), ANIM_NAME));
+	const int all[] = {0, 1, 2};
+	kuJointQuat joints[3];
+	frameBlend_t blend;
+	kuVec3 origin;
+	kuQuat rotation;
+	kuBounds bounds;
+	kuAllocationCounter::Start();
+	anim.ConvertTimeToFrame(1234, 0, blend);
+	anim.GetInterpolatedFrame(blend, joints, all, 3);
+	anim.GetSingleFrame(3, joints, all, 3);
+	anim.GetOrigin(origin, 1234, 0);
+	anim.GetOriginRotation(rotation, 1234, 0);
+	anim.GetBounds(bounds, 1234, 0);
+	EXPECT_EQ(kuAllocationCounter::Stop(), 0);
+	animationLib.Shutdown();
 }
 
 // The generator's caches are written with Python's struct module from the cache's table: ours must be the same
