@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "framework/console/CmdSystem.h"
@@ -16,6 +17,7 @@
 #include "game/Light.h"
 #include "game/Moveable.h"
 #include "game/ai/AI.h"
+#include "game/anim/tests/AnimTestSupport.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
@@ -648,12 +650,36 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 }
 
 TEST_F(GameCommandTest, AnimationListingsCountTheEmptyAnimation) {
-	EXPECT_EQ(Run("listAnims"), "0 anims\n0 memory used in 0 entity animators\n");
+	EXPECT_EQ(Run("listAnims"),
+	          "\n0 memory used in 0 anims\n80 memory used in 0 joint names\n"
+	          "0 memory used in 0 entity animators\n");
 	EXPECT_EQ(Run("listAnims probe_missing"), "Entitydef 'probe_missing' not found\n");
 	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n\n1 anims\n");
-	EXPECT_EQ(Run("reloadanims"), "");
-	Player()->health = 0;  // no live player needed
-	EXPECT_EQ(Run("reloadanims"), "");
+}
+
+TEST_F(GameCommandTest, AnimationsAreListedAndReloadedAsCheats) {
+	kuProbe::WriteFile("models/probe/walk.md5anim", AnimText(Walker(), 5, 24));
+	ASSERT_NE(animationLib.GetAnim("models/probe/walk.md5anim"), nullptr);
+	EXPECT_TRUE(std::regex_match(
+	    Run("listAnims"), std::regex(" *[0-9]+ bytes :  0 refs : models/probe/walk\\.md5anim\n\n[0-9]+ memory used "
+	                                 "in 1 anims\n[0-9]+ memory used in 3 joint names\n0 memory used in 0 "
+	                                 "entity animators\n")))
+	    << Run("listAnims");
+
+	// without its cache a reload reads the text and writes the cache again; multiplayer refuses it
+	const char* cache = "generated/anim/models/probe/walk.bMD5anim";
+	fileSystem->RemoveFile(cache);
+	MultiplayerCommon mp;
+	kuCommon* previous = ::common;
+	::common = &mp;
+	kuLib::common = &mp;
+	cmdSystem->ExecuteCommandText("reloadanims");
+	::common = previous;
+	kuLib::common = previous;
+	EXPECT_EQ(mp.prints, "Command 'reloadanims' not valid in multiplayer mode.\n");
+	EXPECT_NE(Run("reloadanims").find(std::string("Writing ") + cache), std::string::npos);
+	EXPECT_EQ(animationLib.GetAnim("models/probe/walk.md5anim")->NumFrames(), 5);
+	animationLib.Shutdown();
 }
 
 TEST_F(GameCommandTest, NextGuiToursTheGuiSurfacesOfEveryGuiEntity) {

@@ -28,6 +28,7 @@
 #include "game/SysCvar.h"
 #include "game/WorldSpawn.h"
 #include "game/anim/Anim.h"
+#include "game/anim/tests/AnimTestSupport.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "kulib/Heap.h"
@@ -837,14 +838,17 @@ TEST_F(GameMapTest, EveryMapLoadLooksUpThePrecacheList) {
 }
 
 TEST_F(GameMapTest, PreloadAsksForTheManifestsAnimations) {
+	WriteFile("models/monster/walk.md5anim", AnimText(Walker(), 4, 24));
+	WriteFile("models/monster/run.md5anim", AnimText(Walker(), 2, 24));
 	kuPreloadManifest manifest;
 	manifest.AddAnim("models/monster/walk.md5anim");
 	manifest.AddModel("models/monster.md5mesh");
 	manifest.AddAnim("models/monster/run.md5anim");
 	gameLocal.Preload(manifest);
 	ASSERT_EQ(animationLib.NumAnims(), 2);
-	EXPECT_STREQ(animationLib.AnimByIndex(0)->Name(), "models/monster/walk.md5anim");
-	EXPECT_STREQ(animationLib.AnimByIndex(1)->Name(), "models/monster/run.md5anim");
+	ASSERT_NE(animationLib.GetAnim("models/monster/walk.md5anim"), nullptr);
+	EXPECT_EQ(animationLib.GetAnim("models/monster/walk.md5anim")->NumFrames(), 4);
+	ASSERT_NE(animationLib.GetAnim("models/monster/run.md5anim"), nullptr);
 	// a map load frees those no model uses
 	Load(Map("anims", world + start));
 	EXPECT_EQ(animationLib.NumAnims(), 0);
