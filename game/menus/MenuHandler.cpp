@@ -13,7 +13,8 @@ namespace {
 // The movie's "updateMenuDisplay": updates the screen its first parameter names.
 class kuSWFScriptFunction_updateMenuDisplay : public kuSWFScriptFunction_RefCounted {
 public:
-	kuSWFScriptFunction_updateMenuDisplay(kuSWF* gui, kuMenuHandler* handler) : gui(gui), handler(handler) {}
+	// the movie it is set on is not kept: the handler it calls owns that
+	kuSWFScriptFunction_updateMenuDisplay(kuSWF* gui, kuMenuHandler* handler) : handler(handler) {}
 	kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override {
 		if (handler != nullptr) {
 			handler->UpdateMenuDisplay(parms.Num() > 0 ? parms[0].ToInteger() : 0);
@@ -22,7 +23,6 @@ public:
 	}
 
 private:
-	kuSWF* gui;
 	kuMenuHandler* handler;
 };
 
