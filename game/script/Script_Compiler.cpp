@@ -1,6 +1,7 @@
 #include "game/script/Script_Compiler.h"
 
-#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "game/Game_local.h"
@@ -137,169 +138,456 @@ const opcode_s kuCompiler::opcodes[NUM_OPCODES + 1] = {
 };
 // clang-format on
 
-namespace {
+const char* const kuCompiler::punctuation[] = {
+    "+=", "-=", "*=", "/=", "%=", "&=", "|=", "++", "--", "&&", "||", "<=", ">=", "==", "!=", "::", ";", ",",    "~",
+    "!",  "*",  "/",  "%",  "(",  ")",  "-",  "+",  "=",  "[",  "]",  ".",  "<",  ">",  "&",  "|",  ":", nullptr};
 
-// Path-name tokens may hold "::", dots and slashes; a declared name is a plain identifier.
-bool IsIdentifier(const char* text) {
-	if (!(isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) {
-		return false;
-	}
-	for (const char* c = text; *c != '\0'; c++) {
-		if (!(isalnum(static_cast<unsigned char>(*c)) || *c == '_')) {
-			return false;
+kuCompiler::kuCompiler()
+    : immediateType(nullptr),
+      eof(true),
+      console(false),
+      callthread(false),
+      braceDepth(0),
+      loopDepth(0),
+      namespaceDepth(0),
+      currentLineNumber(0),
+      currentFileNumber(0),
+      scope(&def_namespace) {
+	memset(&immediate, 0, sizeof(immediate));
+	memset(punctuationValid, 0, sizeof(punctuationValid));
+	for (const char* const* p = punctuation; *p != nullptr; p++) {
+		const int id = parser.GetPunctuationId(*p);
+		if (id >= 0 && id < 256) {
+			punctuationValid[id] = true;
 		}
 	}
+}
+
+void kuCompiler::Error(const char* fmt, ...) const {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	throw kuCompileError(text);
+}
+
+void kuCompiler::ParseVector(const kuToken& literal) {
+	kuLexer lex(literal.c_str(), literal.Length(), "vector", LEXER_NOERRORS);
+	for (int i = 0; i < 3; i++) {
+		kuToken part;
+		if (!lex.ReadToken(&part)) {
+			Error("Couldn't read vector. '%s' is not in the form of 'x y z'", literal.c_str());
+		}
+		float sign = 1.0f;
+		if (part.type == TOKEN_PUNCTUATION && part == "-") {
+			if (!lex.CheckTokenType(TOKEN_NUMBER, 0, &part)) {
+				kuToken found;
+				lex.ReadToken(&found);
+				Error("expected a number following '-' but found '%s' in vector '%s'", found.c_str(), literal.c_str());
+			}
+			sign = -1.0f;
+		} else if (part.type != TOKEN_NUMBER) {
+			Error("vector '%s' is not in the form of 'x y z'.  expected float value, found '%s'", literal.c_str(),
+			      part.c_str());
+		}
+		immediate.vector[i] = sign * part.FloatValue();
+	}
+}
+
+void kuCompiler::NextToken() {
+	currentLineNumber = token.line;
+	immediateType = nullptr;
+	memset(&immediate, 0, sizeof(immediate));
+
+	if (!parser.ReadToken(&token)) {
+		SetEndOfFile();
+		return;
+	}
+	switch (token.type) {
+		case TOKEN_STRING:
+			immediateType = &type_string;
+			immediate.stringPtr = token.c_str();
+			return;
+		case TOKEN_LITERAL:
+			ParseVector(token);
+			immediateType = &type_vector;
+			return;
+		case TOKEN_NUMBER:
+			immediateType = &type_float;
+			immediate._float = token.FloatValue();
+			return;
+		case TOKEN_NAME:
+			return;
+		case TOKEN_PUNCTUATION:
+			if (token == "$") {
+				if (!parser.ReadToken(&token)) {
+					SetEndOfFile();
+					return;
+				}
+				immediateType = &type_entity;
+				immediate.stringPtr = token.c_str();
+				return;
+			}
+			if (token == "{") {
+				braceDepth++;
+				return;
+			}
+			if (token == "}") {
+				braceDepth--;
+				return;
+			}
+			if (token.subtype < 0 || token.subtype >= 256 || !punctuationValid[token.subtype]) {
+				Error("Unknown punctuation '%s'", token.c_str());
+			}
+			return;
+		default:
+			Error("Unknown token '%s'", token.c_str());
+	}
+}
+
+// Past the end the current token is empty, so no stale text satisfies an expected token.
+void kuCompiler::SetEndOfFile() {
+	eof = true;
+	token = "";
+	token.type = 0;
+	token.subtype = 0;
+}
+
+void kuCompiler::ExpectToken(const char* string) {
+	if (token != string) {
+		Error("expected '%s', found '%s'", string, token.c_str());
+	}
+	NextToken();
+}
+
+bool kuCompiler::CheckToken(const char* string) {
+	if (token != string) {
+		return false;
+	}
+	NextToken();
 	return true;
 }
 
-kuTypeDef* BasicTypeForName(const char* name) {
-	static kuTypeDef* const outlineTypes[] = {&type_void,   &type_float,  &type_string,
-	                                          &type_vector, &type_entity, &type_boolean};
-	for (kuTypeDef* type : outlineTypes) {
-		if (strcmp(type->Name(), name) == 0) {
-			return type;
+void kuCompiler::ParseName(kuStr& name) {
+	if (token.type != TOKEN_NAME) {
+		Error("'%s' is not a name", token.c_str());
+	}
+	name = token;
+	NextToken();
+}
+
+kuTypeDef* kuCompiler::CheckType() {
+	if (token.type != TOKEN_NAME) {
+		return nullptr;
+	}
+	static kuTypeDef* const builtins[] = {&type_float, &type_vector, &type_entity,  &type_string,
+	                                      &type_void,  &type_object, &type_boolean, &type_namespace};
+	static const char* const names[] = {"float", "vector", "entity",  "string",
+	                                    "void",  "object", "boolean", "namespace"};
+	for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
+		if (token == names[i]) {
+			return builtins[i];
 		}
+	}
+	kuTypeDef* type = gameLocal.program.FindType(token.c_str());
+	if (type != nullptr && type->Inherits(&type_object)) {
+		return type;
 	}
 	return nullptr;
 }
 
-// The global entity variable a "$name" reference in a body stands for.
-void DeclareEntityVariable(kuProgram& program, const char* text) {
-	// path-name tokens run on into the member: "$door.open" names "door"
-	int len = 0;
-	while (isalnum(static_cast<unsigned char>(text[len])) || text[len] == '_') {
-		len++;
+kuTypeDef* kuCompiler::ParseType() {
+	kuTypeDef* type = CheckType();
+	if (type == nullptr) {
+		Error("\"%s\" is not a type", token.c_str());
 	}
-	const kuStr entityName = kuStr(text).Left(len);
-	if (entityName.Length() == 0) {
+	if (type == &type_namespace && scope->Type() != etype_namespace) {
+		Error("A namespace may only be defined globally, or within another namespace");
+	}
+	NextToken();
+	return type;
+}
+
+void kuCompiler::ParseDefs() {
+	kuProgram& program = gameLocal.program;
+	if (CheckToken(";")) {
 		return;
 	}
-	const kuStr varName = va("$%s", entityName.c_str());
-	if (program.GetDef(&type_entity, varName.c_str(), &def_namespace) == nullptr) {
-		program.AllocDef(&type_entity, varName.c_str(), &def_namespace, false);
+	kuTypeDef* type = ParseType();
+	kuStr name;
+	ParseName(name);
+
+	if (type == &type_namespace) {
+		kuVarDef* def = program.GetDef(type, name.c_str(), scope);
+		if (def == nullptr) {
+			def = program.AllocDef(type, name.c_str(), scope, true);
+		}
+		ParseNamespace(def);
+	} else if (CheckToken("::")) {
+		kuVarDef* def = program.GetDef(nullptr, name.c_str(), scope);
+		if (def == nullptr) {
+			Error("Unknown object name '%s'", name.c_str());
+		}
+		kuStr funcName;
+		ParseName(funcName);
+		kuVarDef* oldScope = scope;
+		scope = def;
+		ExpectToken("(");
+		ParseFunctionDef(type, funcName.c_str());
+		scope = oldScope;
+	} else if (type == &type_object) {
+		ParseObjectDef(name.c_str());
+	} else if (token != "(") {
+		ParseVariableDef(type, name.c_str());
+		while (CheckToken(",")) {
+			ParseName(name);
+			ParseVariableDef(type, name.c_str());
+		}
+		ExpectToken(";");
+	} else {
+		NextToken();
+		ParseFunctionDef(type, name.c_str());
 	}
 }
 
-void SkipBody(kuProgram& program, kuLexer& src, const char* funcName) {
-	kuToken token;
-	src.ReadToken(&token);  // the opening brace
-	int depth = 1;
-	while (depth > 0) {
-		if (!src.ReadToken(&token)) {
-			kuThrowCompileError("Unexpected end of file in function '%s'", funcName);
+void kuCompiler::ParseNamespace(kuVarDef* newScope) {
+	kuVarDef* oldScope = scope;
+	if (newScope != &def_namespace) {
+		if (++namespaceDepth > MAX_NESTING_DEPTH) {
+			Error("Namespaces nested deeper than %d", MAX_NESTING_DEPTH);
 		}
-		if (token.type == TOKEN_PUNCTUATION && token == "{") {
-			depth++;
-		} else if (token.type == TOKEN_PUNCTUATION && token == "}") {
-			depth--;
-		} else if (token.type == TOKEN_NAME && token[0] == '$') {
-			DeclareEntityVariable(program, token.c_str() + 1);
-		} else if (token.type == TOKEN_PUNCTUATION && token == "$") {
-			kuToken entityName;
-			if (src.ReadToken(&entityName) && entityName.type == TOKEN_NAME) {
-				DeclareEntityVariable(program, entityName.c_str());
-			} else {
-				src.UnreadToken(&entityName);
-			}
+		ExpectToken("{");
+	}
+	while (!eof) {
+		scope = newScope;
+		callthread = false;
+		if (newScope != &def_namespace && CheckToken("}")) {
+			break;
 		}
+		ParseDefs();
 	}
-	if (src.HadError()) {
-		kuThrowCompileError("Bad body of function '%s'", funcName);
+	if (newScope != &def_namespace) {
+		namespaceDepth--;
 	}
+	scope = oldScope;
 }
 
-void ParseFunction(kuProgram& program, kuLexer& src, kuTypeDef* returnType, const kuStr& name, const char* filename) {
-	if (!src.SkipUntilString(")")) {
-		kuThrowCompileError("Unexpected end of file in parameter list");
+void kuCompiler::ParseObjectDef(const char* objname) {
+	kuProgram& program = gameLocal.program;
+	if (scope->Type() != etype_namespace) {
+		Error("Objects cannot be defined within functions or other objects");
 	}
-	kuTypeDef newtype(etype_function, &def_function, "function", type_function.Size(), returnType);
-	kuTypeDef* functype = program.GetType(newtype, true);
-	kuVarDef* def = program.GetDef(nullptr, name.c_str(), &def_namespace);
-	if (def != nullptr && def->TypeDef() != functype) {
-		kuThrowCompileError("%s redeclared", name.c_str());
+	if (program.FindType(objname) != nullptr) {
+		Error("'%s' : redefinition; different basic types", objname);
 	}
-	if (def == nullptr) {
-		def = program.AllocDef(functype, name.c_str(), &def_namespace, true);
-		program.AllocFunction(def);
+	kuTypeDef* parentType = &type_object;
+	if (CheckToken(":")) {
+		parentType = ParseType();
+		if (!parentType->Inherits(&type_object)) {
+			Error("Objects may only inherit from objects.");
+		}
 	}
-	function_t* func = def->value.functionPtr;
-	if (src.CheckTokenString(";")) {
-		return;  // a prototype: the body comes later
+	kuTypeDef* objtype = program.AllocType(etype_object, nullptr, objname,
+	                                       parentType == &type_object ? 0 : parentType->Size(), parentType);
+	objtype->def = program.AllocDef(objtype, objname, scope, true);
+	kuVarDef* oldScope = scope;
+	scope = objtype->def;
+	for (int i = 0; i < parentType->NumFunctions(); i++) {
+		objtype->AddFunction(parentType->GetFunction(i));
 	}
-	if (!src.PeekTokenString("{")) {
-		kuThrowCompileError("Bad body of function '%s'", name.c_str());
+
+	ExpectToken("{");
+	while (!eof && token != "}") {
+		if (CheckToken(";")) {
+			continue;
+		}
+		kuTypeDef* fieldType = ParseType();
+		kuStr name;
+		ParseName(name);
+		if (CheckToken("(")) {
+			ParseFunctionDef(fieldType, name.c_str());
+			continue;
+		}
+		kuTypeDef newtype(etype_field, &def_field, va("%s field", fieldType->Name()), type_field.Size(), fieldType);
+		kuTypeDef* type = program.GetType(newtype, true);
+		program.AllocDef(type, name.c_str(), scope, true);
+		objtype->AddField(type, name.c_str());
+		ExpectToken(";");
 	}
-	if (func->firstStatement != 0) {
-		kuThrowCompileError("%s redeclared", name.c_str());
+	scope = oldScope;
+	ExpectToken("}");
+	ExpectToken(";");
+}
+
+kuTypeDef* kuCompiler::ParseFunction(kuTypeDef* returnType, const char* name) {
+	kuTypeDef newtype(etype_function, nullptr, name, type_function.Size(), returnType);
+	if (scope->Type() != etype_namespace) {
+		newtype.AddFunctionParm(scope->TypeDef(), "self");
 	}
-	SkipBody(program, src, name.c_str());
+	if (token != ")") {
+		do {
+			kuTypeDef* type = ParseType();
+			kuStr parmName;
+			ParseName(parmName);
+			newtype.AddFunctionParm(type, parmName.c_str());
+		} while (CheckToken(","));
+	}
+	ExpectToken(")");
+	return gameLocal.program.GetType(newtype, true);
+}
+
+void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
+	kuProgram& program = gameLocal.program;
+	if (scope->Type() != etype_namespace && !scope->TypeDef()->Inherits(&type_object)) {
+		Error("Functions may not be defined within other functions");
+	}
+	kuTypeDef* type = ParseFunction(returnType, name);
+	kuVarDef* def = program.GetDef(type, name, scope);
+	function_t* func = nullptr;
+	if (def != nullptr) {
+		func = def->value.functionPtr;
+		if (func != nullptr && func->firstStatement != 0) {
+			Error("%s redeclared", def->GlobalName());
+		}
+	} else {
+		def = program.AllocDef(type, name, scope, true);
+		type->def = def;
+		func = &program.AllocFunction(def);
+		if (scope->Type() != etype_namespace) {
+			scope->TypeDef()->AddFunction(func);
+		}
+	}
+	if (token != "{") {
+		ExpectToken(";");
+		return;
+	}
+	const int bodyDepth = braceDepth;  // the "{" is counted
+	NextToken();
+
+	const int numParms = type->NumParameters();
+	func->parmSize.SetNum(numParms);
+	func->parmTotal = 0;
+	for (int i = 0; i < numParms; i++) {
+		kuTypeDef* parmType = type->GetParmType(i);
+		const int size = parmType->Inherits(&type_object) ? type_object.Size() : parmType->Size();
+		func->parmSize[i] = size;
+		func->parmTotal += size;
+	}
+	for (int i = 0; i < numParms; i++) {
+		if (program.GetDef(type->GetParmType(i), type->GetParmName(i), def) != nullptr) {
+			Error("'%s' defined more than once in function parameters", type->GetParmName(i));
+		}
+		program.AllocDef(type->GetParmType(i), type->GetParmName(i), def, false);
+	}
+
+	kuVarDef* oldScope = scope;
+	scope = def;
+	ParseBody(name, bodyDepth);
+	NextToken();  // the closing brace
+	// bodies emit nothing before their RETURN, so a body that fails leaves the function without one
+	func->firstStatement = program.NumStatements();
+
 	statement_t* statement = program.AllocStatement();
 	statement->op = OP_RETURN;
-	statement->linenumber = static_cast<unsigned short>(src.CurrentLine());
-	statement->file = static_cast<unsigned short>(program.GetFilenum(filename));
-	func->firstStatement = program.NumStatements() - 1;
-	func->numStatements = 1;
+	statement->a = nullptr;
+	statement->b = nullptr;
+	statement->c = nullptr;
+	statement->linenumber = static_cast<unsigned short>(currentLineNumber);
+	statement->file = static_cast<unsigned short>(currentFileNumber);
+	func->numStatements = program.NumStatements() - func->firstStatement;
+	scope = oldScope;
 }
 
-void ParseVariable(kuProgram& program, kuLexer& src, kuTypeDef* type, const kuStr& name) {
-	if (type == &type_void) {
-		kuThrowCompileError("'%s' cannot be a void variable", name.c_str());
-	}
-	if (program.GetDef(nullptr, name.c_str(), &def_namespace) != nullptr) {
-		kuThrowCompileError("%s redeclared", name.c_str());
-	}
-	kuVarDef* def = program.AllocDef(type, name.c_str(), &def_namespace, false);
-	if (src.CheckTokenString("=")) {
-		kuToken value;
-		if (!src.ReadToken(&value)) {
-			kuThrowCompileError("Expected a value");
-		}
-		if (type == &type_float && value.type == TOKEN_NUMBER) {
-			eval_s immediate;
-			immediate._float = static_cast<float>(value.DoubleValue());
-			def->SetValue(immediate, false);
-		} else if (type == &type_string && value.type == TOKEN_STRING) {
-			def->SetString(value.c_str(), false);
-		} else {
-			kuThrowCompileError("Bad initial value of '%s'", name.c_str());
-		}
-	}
-	if (!src.ExpectTokenString(";")) {
-		kuThrowCompileError("Expected ';'");
-	}
-}
-
-}  // namespace
-
-void kuCompiler::CompileFile(const char* text, const char* filename, bool console) {
+// Bodies are read token by token, braces counted, until their closing brace.
+void kuCompiler::ParseBody(const char* funcName, int depth) {
 	kuProgram& program = gameLocal.program;
-	kuLexer src(LEXER_NOFATALERRORS | LEXER_ALLOWPATHNAMES);
-	src.LoadMemory(text, static_cast<int>(strlen(text)), filename);
-	try {
-		kuToken token;
-		while (src.ReadToken(&token)) {
-			kuTypeDef* type = BasicTypeForName(token.c_str());
-			if (type == nullptr) {
-				kuThrowCompileError("Unknown type '%s'", token.c_str());
-			}
-			kuToken name;
-			if (!src.ReadToken(&name) || name.type != TOKEN_NAME || !IsIdentifier(name.c_str())) {
-				kuThrowCompileError("Expected a name");
-			}
-			if (src.CheckTokenString("(")) {
-				ParseFunction(program, src, type, name, filename);
-			} else {
-				ParseVariable(program, src, type, name);
+	while (!(token.type == TOKEN_PUNCTUATION && token == "}" && braceDepth < depth)) {
+		if (eof) {
+			Error("Unexpected end of file inside function '%s'.  Missing closing braces.", funcName);
+		}
+		if (immediateType == &type_entity) {
+			const kuStr varName = va("$%s", token.c_str());
+			if (program.GetDef(&type_entity, varName.c_str(), &def_namespace) == nullptr) {
+				program.AllocDef(&type_entity, varName.c_str(), &def_namespace, false);
 			}
 		}
-		if (src.HadError()) {
-			kuThrowCompileError("Bad token");
+		NextToken();
+	}
+}
+
+void kuCompiler::ParseVariableDef(kuTypeDef* type, const char* name) {
+	kuProgram& program = gameLocal.program;
+	if (program.GetDef(type, name, scope) != nullptr) {
+		Error("%s redeclared", name);
+	}
+	kuVarDef* def = program.AllocDef(type, name, scope, false);
+	if (!CheckToken("=")) {
+		if (scope->Type() == etype_namespace && type == &type_string) {
+			def->SetString("", false);
+		}
+		return;
+	}
+	if (CheckToken("-")) {
+		if (immediateType == &type_float) {
+			if (type != &type_float) {
+				Error("wrong immediate type for '%s'", name);
+			}
+			immediate._float = -immediate._float;
+			def->SetValue(immediate, false);
+			NextToken();
+			return;
+		}
+		Error("wrong immediate type for '-' on variable '%s'", name);
+	}
+	if (immediateType != type) {
+		Error("wrong immediate type for '%s'", name);
+	}
+	if (type == &type_string) {
+		def->SetString(token.c_str(), false);
+	} else if (type == &type_entity) {
+		eval_s none;
+		none.entity = 0;
+		def->SetValue(none, false);
+	} else {
+		def->SetValue(immediate, false);
+	}
+	NextToken();
+}
+
+void kuCompiler::CompileFile(const char* text, const char* filename, bool consoleCompile) {
+	kuProgram& program = gameLocal.program;
+	console = consoleCompile;
+	scope = &def_namespace;
+	callthread = false;
+	eof = false;
+	braceDepth = 0;
+	loopDepth = 0;
+	namespaceDepth = 0;
+	currentLineNumber = 0;
+	immediateType = nullptr;
+	currentFileNumber = program.GetFilenum(filename);
+
+	// lexer errors are reported as compile errors here, never as fatal errors of the engine
+	parser.SetFlags(LEXER_ALLOWMULTICHARLITERALS | LEXER_NOFATALERRORS);
+	parser.LoadMemory(text, static_cast<int>(strlen(text)), filename);
+	try {
+		token.line = 1;
+		NextToken();
+		while (!eof) {
+			scope = &def_namespace;
+			callthread = false;
+			ParseDefs();
 		}
 	} catch (const kuCompileError& err) {
+		parser.FreeSource();
+		scope = &def_namespace;
 		if (console) {
 			kuThrowCompileError("Error: %s\n", err.GetError());
 		}
-		kuThrowCompileError("Error: file %s, line %d: %s\n", program.GetFilename(program.GetFilenum(filename)),
-		                    src.CurrentLine(), err.GetError());
+		kuThrowCompileError("Error: file %s, line %d: %s\n", program.GetFilename(currentFileNumber), currentLineNumber,
+		                    err.GetError());
 	}
+	parser.FreeSource();
+	scope = &def_namespace;
 }

@@ -2,12 +2,16 @@
 #define GAME_SCRIPT_SCRIPT_COMPILER_H
 
 // The script compiler and the opcode table that it, the interpreter and the
-// program's listing share. For now the compiler reads the outline of a file:
-// global variables ("float NAME;", "float NAME = 1;", "string NAME = \"x\";")
-// and functions, whose bodies it skips by their braces and compiles to a lone
-// RETURN; a "$name" in a body makes the global entity variable of that name.
+// program's listing share. The compiler reads declarations in one pass:
+// namespaces, objects with their fields and member functions, functions with
+// their parameters and prototypes, and variables with constant initial values.
+// Function bodies are read through the token reader, braces counted, and
+// compile to a lone RETURN; a "$name" in a body makes the global entity
+// variable of that name.
 
-class kuVarDef;
+#include "game/script/Script_Program.h"
+#include "kulib/Parser.h"
+#include "kulib/Token.h"
 
 // One opcode. The compiler matches source operators by name, priority and
 // operand types, first in table order; the number of an opcode is its index.
@@ -153,10 +157,54 @@ public:
 	static constexpr int NUM_OPCODES = OP_NUM;
 	// NUM_OPCODES entries and an end marker whose name is null.
 	static const opcode_s opcodes[NUM_OPCODES + 1];
+	// The punctuation the script language accepts; "{", "}" and "$" are read apart.
+	static const char* const punctuation[];
+
+	// Namespaces, blocks and parenthesised or unary expressions nest at most this deep, so that a
+	// script cannot overflow the compiler's stack.
+	static constexpr int MAX_NESTING_DEPTH = 256;
+
+	kuCompiler();
+	kuCompiler(const kuCompiler&) = delete;
+	kuCompiler& operator=(const kuCompiler&) = delete;
 
 	// Compiles text into gameLocal.program under the program's current file. The first error is thrown
 	// as kuCompileError "Error: file %s, line %d: %s\n", or "Error: %s\n" for the console.
 	void CompileFile(const char* text, const char* filename, bool console);
+
+private:
+	bool punctuationValid[256];
+	kuParser parser;
+	kuToken token;
+	kuTypeDef* immediateType;
+	eval_s immediate;
+	bool eof;
+	bool console;
+	bool callthread;
+	int braceDepth;
+	int loopDepth;
+	int namespaceDepth;
+	int currentLineNumber;
+	int currentFileNumber;
+	int lastSourceLine;
+	kuVarDef* scope;
+
+	[[noreturn]] void Error(const char* fmt, ...) const KU_PRINTF(2, 3);
+	void NextToken();
+	void SetEndOfFile();
+	void ExpectToken(const char* string);
+	bool CheckToken(const char* string);
+	void ParseName(kuStr& name);
+	kuTypeDef* CheckType();
+	kuTypeDef* ParseType();
+	void ParseDefs();
+	void ParseNamespace(kuVarDef* newScope);
+	void ParseObjectDef(const char* objname);
+	kuTypeDef* ParseFunction(kuTypeDef* returnType, const char* name);
+	void ParseFunctionDef(kuTypeDef* returnType, const char* name);
+	void ParseVariableDef(kuTypeDef* type, const char* name);
+	void ParseBody(const char* funcName, int depth);
+	void ParseVector(const kuToken& literal);
 };
 
 #endif

@@ -23,6 +23,7 @@
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/Heap.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -942,6 +943,10 @@ TEST_F(ScriptSaveTest, AnOutOfMemorySweepOverRestoreLeavesNothing) {
 			ok = RestoreRecord(record);
 		} catch (const kuException& e) {
 			EXPECT_TRUE(Mem_TestAllocationFailed()) << e.GetError();
+			program.Restart();
+			throw;
+		} catch (const kuTestFatalError&) {
+			// the parser's own allocations end in the fatal out-of-memory error
 			program.Restart();
 			throw;
 		}
