@@ -47,17 +47,6 @@ END_CLASS
 
 namespace {
 
-// The collision model manager's trace-model slot needs the engine's materials.
-void CopyEngineMaterials() {
-	std::ifstream in("base/materials/engine.mtr", std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	const std::string body = text.str();
-	ASSERT_FALSE(body.empty());
-	ASSERT_EQ(fileSystem->WriteFile("materials/engine.mtr", body.data(), static_cast<int>(body.size()), "fs_basepath"),
-	          static_cast<int>(body.size()));
-}
-
 const testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon, CopyEngineMaterials));
 

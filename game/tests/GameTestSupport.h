@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "game/Class.h"
 #include "game/Event.h"
 #include "tests/support/TestCommon.h"
@@ -53,6 +56,18 @@ private:
 	kuCommon* core;
 	std::function<void()> beforeDeclarations;
 };
+
+// The collision model manager's trace-model slot needs the engine's materials: copies the shipped ones into the
+// test's game folder (a kuGameTestEnvironment's beforeDeclarations step).
+inline void CopyEngineMaterials() {
+	std::ifstream in("base/materials/engine.mtr", std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	const std::string body = text.str();
+	ASSERT_FALSE(body.empty());
+	ASSERT_EQ(fileSystem->WriteFile("materials/engine.mtr", body.data(), static_cast<int>(body.size()), "fs_basepath"),
+	          static_cast<int>(body.size()));
+}
 
 }  // namespace
 
