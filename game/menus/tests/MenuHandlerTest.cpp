@@ -17,15 +17,6 @@ using strings_t = std::vector<std::string>;
 
 namespace {
 
-class RecordingSoundWorld : public kuQuietSoundWorld {
-public:
-	int PlayShaderDirectly(const char* name, int channel) override {
-		played.push_back((name != nullptr ? std::string(name) : std::string("stop")) + " " + std::to_string(channel));
-		return 0;
-	}
-	strings_t played;
-};
-
 class MenuHandlerTest : public testing::Test {
 protected:
 	void SetUp() override {
