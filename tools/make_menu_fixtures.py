@@ -67,7 +67,7 @@ def button(hit_box=True, selected_labels=True):
     labels = [b for b in BUTTON_LABELS if selected_labels or not b.startswith("sel_") or b == "sel_up"]
     children = [label_text("label0"), label_text("label1"), label_text("label2"),
                 named("img", sprite()), named("imgTop", sprite()),
-                named("focusIndicator", sprite(["show", "hide"]))]
+                named("focusIndicator", sprite([None, "show", "hide"]))]
     if hit_box:
         children.append(named("hitBox", sprite()))
     return sprite(labels, children)

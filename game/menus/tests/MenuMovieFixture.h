@@ -28,11 +28,8 @@ protected:
 		seen.clear();
 		live = 0;
 		Put("newfonts/fixed/48.dat", FixedAdvanceFont());
-		PutGameFile("swf/" + name + ".swf", ReadHostFile("game/menus/tests/data/menu.swf"));
-		handler.Initialize(name.c_str(), &sounds);
+		Restart();
 		ASSERT_TRUE(handler.GetGUI()->IsLoaded());
-		handler.ActivateMenu(true);
-		handler.GetGUI()->inhibitControl = true;
 		for (int i = 0; i < NUM_MENU_SOUNDS; i++) {
 			handler.SetSound(static_cast<menuSounds_t>(i), ("sound" + std::to_string(i)).c_str());
 		}
@@ -44,6 +41,13 @@ protected:
 		R_ResetFonts();
 		globalImages->Shutdown();
 		DeclTest::TearDown();
+	}
+	// The handler on a fresh copy of the movie, active and taking input; its widgets go.
+	void Restart() {
+		PutGameFile("swf/" + name + ".swf", ReadHostFile("game/menus/tests/data/menu.swf"));
+		handler.Initialize(name.c_str(), &sounds);
+		handler.ActivateMenu(true);
+		handler.GetGUI()->inhibitControl = true;
 	}
 	kuSWFScriptObject& Root() { return handler.GetGUI()->GetRootObject(); }
 	kuSWFSpriteInstance* Sprite(const char* a, const char* b = nullptr, const char* c = nullptr,
