@@ -23,7 +23,8 @@ import swf_writer  # noqa: E402
 FONT_ID = 1
 FONT_HEIGHT = 960  # twips: 48 units, the engine font's own size
 
-# frame actions: a stop, and a step end that calls the movie's "refreshCarousel" and stops
+# frame actions: a stop, and a step end that stops and then calls the movie's "refreshCarousel",
+# which may start the next step
 STOP = bytes([0x07, 0x00])
 
 
@@ -37,7 +38,7 @@ def push(*values):
     return b"\x96" + struct.pack("<H", len(body)) + body
 
 
-REFRESH = push(0, "refreshCarousel") + bytes([0x3D, 0x17, 0x07, 0x00])  # CallFunction, Pop, Stop, End
+REFRESH = bytes([0x07]) + push(0, "refreshCarousel") + bytes([0x3D, 0x17, 0x00])  # Stop, CallFunction, Pop, End
 
 
 def sprite(labels=(), children=(), actions=None, frames=None):
