@@ -312,6 +312,29 @@ TEST_F(MenuHandlerMovieTest, SoundsPlayTheirSlotOnTheirChannel) {
 	EXPECT_EQ(sounds.played, strings_t{});
 }
 
+// A screen updates the handler's children; one among them must not update them again without end.
+TEST_F(MenuHandlerMovieTest, AScreenAmongTheChildrenUpdatesThemOnce) {
+	class Updating : public Screen {
+	public:
+		void Update() override {
+			Screen::Update();
+			kuMenuScreen::Update();
+		}
+	};
+	Updating* screen = new Updating;
+	screen->Initialize(&handler);
+	screen->SetScreenGui(handler.GetGUI());
+	handler.AddChild(screen);
+	Probe* child = new Probe("child");
+	handler.AddChild(child);
+	TakeLog();
+	handler.UpdateChildren();
+	EXPECT_EQ(TakeLog(), strings_t{"screen update"});
+	EXPECT_EQ(child->updates, 1);
+	handler.UpdateChildren();
+	EXPECT_EQ(child->updates, 2);
+}
+
 TEST_F(MenuHandlerMovieTest, TheMovieGlobalsUpdateTheScreenAndTriggerTheMenu) {
 	Screen* screen = new Screen;
 	handler.SetMenuScreen(2, screen);
