@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Fixture movies of the menu tests, from a small tree description.
 
-    tools/make_menu_fixtures.py [game/menus/tests/data]
+    tools/make_menu_fixtures.py [game/menus/tests/data] [fuzz/support]
 
 Each movie is a tree of named sprites and texts: sprites with the frame labels
 the menu widgets play ("rollOn", "sel_down", "refreshCarousel" steps, ...),
@@ -9,7 +9,8 @@ edit texts in the font "fixed" (the tests give it 10-unit advances), "hitBox"
 children and the screen buttons the shortcut table is bound to. They are
 written through the test-movie writer (tools/swf_writer.py) and listed back
 with python3-yaswfp, which must find every sprite with its labels and
-children; the listing is written beside each movie (".tree").
+children; the listing is written beside each movie (".tree"). The menu fuzz
+target takes the same movie from a header of its bytes ("MenuMovie.h").
 """
 
 import io
@@ -235,6 +236,19 @@ def main():
         f.write(data)
     with open(os.path.join(out_dir, "menu.tree"), "w") as f:
         f.write("\n".join(listing) + "\n")
+    fuzz_dir = sys.argv[2] if len(sys.argv) > 2 else "fuzz/support"
+    write_header(os.path.join(fuzz_dir, "MenuMovie.h"), data)
+
+
+def write_header(path, data):
+    lines = ["#ifndef FUZZ_SUPPORT_MENUMOVIE_H", "#define FUZZ_SUPPORT_MENUMOVIE_H", "",
+             "// The menu tests' fixture movie, written by tools/make_menu_fixtures.py.", "",
+             "#include <cstdint>", "", "// clang-format off", "inline const uint8_t kuMenuFixtureMovie[] = {"]
+    for i in range(0, len(data), 16):
+        lines.append("    " + " ".join("0x%02x," % b for b in data[i:i + 16]))
+    lines += ["};", "// clang-format on", "", "#endif", ""]
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
 
 
 if __name__ == "__main__":
