@@ -53,7 +53,15 @@ def text(initial=""):
     return {"kind": "text", "text": initial}
 
 
-def named(name, node):
+def box(size, colour):
+    """A solid square of size stage units from the origin: what the screen test reads back and clicks."""
+    return {"kind": "shape", "size": size, "colour": colour}
+
+
+def named(name, node, at=(0, 0)):
+    """A child by its instance name, placed at a stage offset in its parent."""
+    node = dict(node)
+    node["at"] = at
     return (name, node)
 
 
@@ -85,8 +93,14 @@ def screen(name):
                                "rollOffFront"], [named("options", sprite())]))
 
 
-def prompt():
-    return sprite(children=[named("txt_info", text()), named("img", sprite(frames=3))])
+PROMPT_COLOURS = {"joy1": (255, 0, 0, 255), "joy2": (0, 255, 0, 255), "joy3": (0, 0, 255, 255),
+                  "joy4": (255, 255, 0, 255), "joy10": (255, 0, 255, 255), "tab": (0, 255, 255, 255)}
+
+
+def prompt(name):
+    # the icon is a 20-unit square of the prompt's own colour, the label beside it
+    icon = sprite(frames=3, children=[named("box", box(20, PROMPT_COLOURS[name]))])
+    return sprite(children=[named("txt_info", text(), at=(25, 0)), named("img", icon)])
 
 
 def carousel():
@@ -115,7 +129,8 @@ MENU = sprite(children=[
         named("btnLess", sprite()), named("btnMore", sprite()), named("hitBox", sprite())])),
     named("row", sprite(children=[label_text("itemName"), label_text("label0"), label_text("label1"),
                                   named("chaticon", sprite(frames=5)), named("hitBox", sprite())])),
-    named("cmdBar", sprite(children=[named(n, prompt()) for n in ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"]])),
+    named("cmdBar", sprite(children=[named(n, prompt(n)) for n in ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"]]),
+          at=(0, 400)),
     named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
                                 [named("txtOption", sprite(children=[named("txtValue", text())]))])),
     named("carousel", carousel()),
@@ -138,6 +153,12 @@ class Writer:
     def define(self, node, path):
         cid = self.next_id
         self.next_id += 1
+        if node["kind"] == "shape":
+            side = node["size"] * 20
+            records = swf_writer.polygon(swf_writer.square(0, 0, side), fill1=1)
+            self.definitions.append(swf_writer.define_shape(cid, 3, (0, side, 0, side), [("solid", node["colour"])],
+                                                            [], records))
+            return cid
         if node["kind"] == "text":
             code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, FONT_HEIGHT),
                                                      flags=("autosize", "noselect", "readonly"))
@@ -147,8 +168,8 @@ class Writer:
         timeline = swf_writer.Sprite()
         for frame, label in enumerate(node["labels"], 1):
             if frame == 1:
-                for depth, (name, child_id, _) in enumerate(placed, 1):
-                    timeline.add("PlaceObject2", place(depth, child_id, name))
+                for depth, (name, child_id, child) in enumerate(placed, 1):
+                    timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
             if label is not None:
                 timeline.label(label)
             action = node["actions"].get(frame, STOP if label is not None else None)
@@ -160,14 +181,16 @@ class Writer:
         return cid
 
 
-def place(depth, character, name):
+def place(depth, character, name, at=(0, 0)):
     w = swf_writer.BitWriter()
     w.byte(0x20 | 0x04 | 0x02)  # name, matrix, character
     w.u16(depth)
     w.u16(character)
     w.u(1, 0)  # no scale
     w.u(1, 0)  # no rotation
-    w.u(5, 0)  # no translation
+    w.u(5, 16)  # translation in twips
+    w.s(16, at[0] * 20)
+    w.s(16, at[1] * 20)
     w.align()
     w.raw(name.encode() + b"\0")
     return w.data()
@@ -188,8 +211,8 @@ def movie(tree):
     top = [(name, w.define(child, [name]), child) for name, child in tree["children"]]
     for code, body in w.definitions:
         m.add(code, body, long_form=code == "DefineSprite")
-    for depth, (name, cid, _) in enumerate(top, 1):
-        m.add("PlaceObject2", place(depth, cid, name))
+    for depth, (name, cid, child) in enumerate(top, 1):
+        m.add("PlaceObject2", place(depth, cid, name, child.get("at", (0, 0))))
     m.add("DoAction", STOP)
     m.show_frame()
     w.listing.append(describe([], tree))
