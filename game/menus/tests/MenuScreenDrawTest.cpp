@@ -2,7 +2,9 @@
 // carousel drawn on the virtual display through the real renderer, its prompts
 // read back where their measured labels place them; then xdotool's pointer and
 // keys, through the window's events and the movie, press the right prompts and
-// step the carousel.
+// step the carousel. And a held Down key scrolls a list at the repeater's pace
+// (on the handler's own clock, whatever the key's auto-repeat sends meanwhile),
+// with the focus sound heard in OpenAL Soft's wave-file output, measured by sox.
 
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "swf/tests/SWFTestHelpers.h"
 #include "sys/posix/PosixLocal.h"
 #include "tests/support/WaitUntil.h"
+#include "ui/tests/GuiSoundSupport.h"
 
 using menutest::Handler;
 using menutest::seen;
@@ -215,6 +218,160 @@ TEST_F(MenuScreenDrawTest, PromptsDrawWhereTheirLabelsPlaceThemAndTheirKeysAndCl
 	    },
 	    20000));
 	EXPECT_EQ(carousel->GetMoveDiff(), 0);
+}
+
+// A list that scrolls by moving its focus, as option lists do; it counts its scrolls.
+class ScrollList : public kuMenuWidget {
+public:
+	int scrolls = 0;
+	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+	                  bool forceHandled) override {
+		if (action.GetType() == WIDGET_ACTION_SCROLL_VERTICAL) {
+			scrolls++;
+			SetFocusIndex(GetFocusIndex() + action.GetParms()[0].ToInteger());
+			return true;
+		}
+		return kuMenuWidget::HandleAction(action, event, widget, forceHandled);
+	}
+};
+
+// The RMS amplitude sox measures over a stretch of a wave file; -1 when sox cannot tell.
+double SoxRms(const std::string& file, double from, double length) {
+	const std::string command =
+	    "sox '" + file + "' -n trim " + std::to_string(from) + " " + std::to_string(length) + " stat 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr) {
+		return -1;
+	}
+	double rms = -1;
+	char line[256];
+	while (fgets(line, sizeof(line), pipe) != nullptr) {
+		if (strncmp(line, "RMS     amplitude:", 18) == 0) {
+			rms = atof(line + 18);
+		}
+	}
+	pclose(pipe);
+	return rms;
+}
+
+class MenuHeldKeyTest : public MenuScreenDrawTest {
+protected:
+	void SetUp() override {
+		// the focus sound, declared before the declarations are read
+		WriteTextFile(BasePath("sound/menu/tone.wav"), guisound::Tone(22050));
+		WriteTextFile(BasePath("sound/menu.sndshd"), "sound menu_focus { sound/menu/tone.wav }\n");
+		MenuScreenDrawTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		ASSERT_TRUE(recording.Start("kumenu_focus"));
+		recordingStarted = true;
+		// the movie again, now on the recorded sound world
+		handler.Initialize("menu_draw", recording.worldCommon.world);
+		ASSERT_TRUE(handler.GetGUI()->IsLoaded());
+		handler.ActivateMenu(true);
+		handler.GetGUI()->inhibitControl = true;
+		handler.SetSound(MENU_SOUND_FOCUS, "menu_focus");
+		kuMenuScreen* page = new kuMenuScreen;
+		page->Initialize(&handler);
+		page->SetScreenGui(handler.GetGUI());
+		page->SetSpritePath("screenA");
+		handler.SetMenuScreen(0, page);
+		list = new ScrollList;
+		page->AddChild(list);
+		for (int i = 0; i < 8; i++) {
+			list->AddChild(new kuMenuWidget);
+		}
+		list->AddEventAction(WIDGET_EVENT_SCROLL_DOWN)
+		    .Set(new kuWidgetActionHandler(list, WIDGET_ACTION_EVENT_SCROLL_DOWN_START_REPEATER,
+		                                   WIDGET_EVENT_SCROLL_DOWN));
+		list->AddEventAction(WIDGET_EVENT_SCROLL_DOWN_RELEASE)
+		    .Set(new kuWidgetActionHandler(list, WIDGET_ACTION_EVENT_STOP_REPEATER, WIDGET_EVENT_SCROLL_DOWN_RELEASE));
+		Bar* shown = new Bar;
+		shown->Initialize(&handler);
+		shown->SetSpritePath("cmdBar");
+		handler.AddChild(shown);
+		shown->GetButton(Bar::BUTTON_JOY1).label = "Accept";
+		shown->GetButton(Bar::BUTTON_JOY1).action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+		handler.SetActiveScreen(0);
+		page->UpdateCmds();
+		page->ShowScreen(MENU_TRANSITION_SIMPLE);
+		handler.UpdateMenuDisplay(0);
+	}
+	void TearDown() override {
+		if (recordingStarted) {
+			handler.Cleanup();
+			recording.Stop();
+			recording.Remove();
+		}
+		MenuScreenDrawTest::TearDown();
+	}
+	// Hands the window's events to the handler until the condition holds.
+	template <typename predicate_t>
+	bool PumpWhile(predicate_t until) {
+		return WaitUntil(
+		    [&] {
+			    Pump();
+			    return until();
+		    },
+		    20000);
+	}
+	void Pump() {
+		kuPosix::PumpWindowEvents();
+		for (sysEvent_t ev = Sys_GetEvent(); ev.type != SEV_NONE; ev = Sys_GetEvent()) {
+			handler.HandleGuiEvent(&ev);
+			Mem_Free16(ev.data);
+		}
+	}
+
+	guisound::WaveRecording recording;
+	bool recordingStarted = false;
+	ScrollList* list = nullptr;
+};
+
+TEST_F(MenuHeldKeyTest, AHeldDownKeyScrollsAtTheRepeatersPaceWithTheFocusSound) {
+	Frame();
+	EXPECT_TRUE(Near(PromptPixel(35), 255, 0, 0, 8)) << "the handler's movie is not shown";
+	if (!Xdotool("mousemove --window WINDOW 5 5")) {
+		GTEST_SKIP() << "no xdotool";
+	}
+	const int start = Sys_Milliseconds();
+	guisound::WaveRecording::RenderFor(300);  // a quiet stretch first
+
+	handler.now = 0;
+	ASSERT_TRUE(Xdotool("keydown Down"));
+	ASSERT_TRUE(PumpWhile([&] { return list->scrolls == 1; }));
+	const int heardAt = Sys_Milliseconds() - start;
+	guisound::WaveRecording::RenderFor(500);
+	// the key stays down while the handler's clock runs; the key's own repeats change nothing
+	std::vector<int> times = {0};
+	for (handler.now = 10; handler.now <= 800; handler.now += 10) {
+		const int before = list->scrolls;
+		Pump();
+		handler.Update();
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		if (list->scrolls != before) {
+			times.push_back(handler.now);
+		}
+	}
+	EXPECT_EQ(times, (std::vector<int>{0, 400, 550, 700}));
+	EXPECT_EQ(list->GetFocusIndex(), 4);
+
+	ASSERT_TRUE(Xdotool("keyup Down"));
+	ASSERT_TRUE(PumpWhile([&] { return !handler.GetActionRepeater().isActive; }));
+	handler.now = 5000;
+	handler.Update();
+	EXPECT_EQ(list->scrolls, 4);
+
+	recording.Stop();
+	recordingStarted = false;
+	handler.Cleanup();
+	const double quiet = SoxRms(recording.file, 0.05, 0.2);
+	const double heard = SoxRms(recording.file, heardAt * 0.001 + 0.1, 0.3);
+	recording.Remove();
+	EXPECT_GE(quiet, 0.0) << "sox could not read the recording";
+	EXPECT_LT(quiet, 0.005);
+	EXPECT_GT(heard, 0.02);
 }
 
 }  // namespace
