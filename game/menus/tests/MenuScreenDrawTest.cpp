@@ -266,6 +266,7 @@ protected:
 		}
 		ASSERT_TRUE(recording.Start("kumenu_focus"));
 		recordingStarted = true;
+		recordingStart = Sys_Milliseconds();  // the recording's time 0
 		// the movie again, now on the recorded sound world
 		handler.Initialize("menu_draw", recording.worldCommon.world);
 		ASSERT_TRUE(handler.GetGUI()->IsLoaded());
@@ -326,6 +327,7 @@ protected:
 
 	guisound::WaveRecording recording;
 	bool recordingStarted = false;
+	int recordingStart = 0;
 	ScrollList* list = nullptr;
 };
 
@@ -335,13 +337,12 @@ TEST_F(MenuHeldKeyTest, AHeldDownKeyScrollsAtTheRepeatersPaceWithTheFocusSound) 
 	if (!Xdotool("mousemove --window WINDOW 5 5")) {
 		GTEST_SKIP() << "no xdotool";
 	}
-	const int start = Sys_Milliseconds();
 	guisound::WaveRecording::RenderFor(300);  // a quiet stretch first
 
 	handler.now = 0;
 	ASSERT_TRUE(Xdotool("keydown Down"));
 	ASSERT_TRUE(PumpWhile([&] { return list->scrolls == 1; }));
-	const int heardAt = Sys_Milliseconds() - start;
+	const int heardAt = Sys_Milliseconds() - recordingStart;
 	guisound::WaveRecording::RenderFor(500);
 	// the key stays down while the handler's clock runs; the key's own repeats change nothing
 	std::vector<int> times = {0};
