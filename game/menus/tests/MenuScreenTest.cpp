@@ -92,11 +92,14 @@ TEST_F(MenuScreenTest, TransitionsPlayTheirLabelsAndSounds) {
 		EXPECT_EQ(sounds.played, c.sounds) << c.transition << " from " << c.activeScreen;
 		// the children update, then the focused one hears its focus again, without a sound
 		EXPECT_EQ(TakeLog(), (strings_t{"screen update", "b event 4"}));
-		EXPECT_EQ(a->updates + 0, b->updates);
+		const int updates = a->updates;
 
 		screen->HideScreen(static_cast<mainMenuTransition_t>(c.transition));
 		EXPECT_EQ(sprite->currentFrame, sprite->FindFrame(c.hidden)) << c.transition;
 		EXPECT_EQ(TakeLog(), strings_t{"screen update"});
+		// each update reached both children
+		EXPECT_EQ(a->updates, updates + 1);
+		EXPECT_EQ(b->updates, a->updates);
 	}
 	EXPECT_TRUE(testCommon.warnings.empty());
 }
