@@ -24,6 +24,8 @@ packages=(
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   # game/ tests: clicks on a virtual display through the X test extension
   libxtst6
+  # game/menus/tests/: a player's pointer and keys on the virtual display
+  xdotool
   # bench/: yardstick of the DXT encoder benchmark
   libsquish-dev
   # bench/: yardstick of the MS-ADPCM decoding benchmark
