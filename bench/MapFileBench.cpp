@@ -3,7 +3,6 @@
 // same file, the least a reader of the text form asks.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "bench/support/BenchMain.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/Lib.h"
 #include "kulib/MapFile.h"
@@ -34,7 +34,8 @@ void StartServices() {
 const std::string& MapPath() {
 	static std::string path;
 	if (path.empty()) {
-		path = "/tmp/bench_mapfile_" + std::to_string(getpid()) + ".map";
+		// in the run's own save folder, as everything a run writes
+		path = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/bench_mapfile.map";
 		FILE* f = fopen(path.c_str(), "wb");
 		fprintf(f, "Version 2\n// entity 0\n{\n\"classname\" \"worldspawn\"\n");
 		for (int b = 0; b < kBrushes; b++) {
