@@ -7,7 +7,6 @@
 
 #include <AL/alc.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -76,7 +75,8 @@ void Start() {
 	}
 	started = true;
 	kuTestStartServices();
-	folder = "/tmp/bench_classic_song_" + std::to_string(getpid());
+	// inside the run's own save folder, as everything a run writes
+	folder = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/classicsong";
 	atexit([] {
 		if (system(("rm -rf '" + folder + "'").c_str()) != 0) {
 			fprintf(stderr, "could not remove %s\n", folder.c_str());
