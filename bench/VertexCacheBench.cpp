@@ -2,7 +2,7 @@
 // under a virtual X server: allocations per second and megabytes uploaded per
 // second, from one thread and from several at once. Beside the single-thread
 // allocations (Ku/Std pairs): a memcpy of the same bytes into a plain buffer of the
-// frame's size, the floor of any upload into mapped memory.
+// frame's size, the plain copy an upload into mapped memory is compared with.
 
 #include <benchmark/benchmark.h>
 
