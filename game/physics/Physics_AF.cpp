@@ -1,0 +1,1418 @@
+#include "game/physics/Physics_AF.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
+#include "game/SysCvar.h"
+#include "game/physics/Clip.h"
+#include "kulib/BitMsg.h"
+#include "kulib/math/Lcp.h"
+#include "kulib/math/Quat.h"
+
+namespace {
+
+const float CENTER_OF_MASS_EPSILON = 1e-4f;
+const float INERTIA_OFF_DIAGONAL_EPSILON = 1e-3f;
+const float MAX_IMPULSE = 100000.0f;
+// Bytes of a saved body: its floats, vectors and matrices.
+const int SAVED_BODY_MIN_BYTES = 288;
+const int MAX_SAVED_BODIES = 4096;
+const int MAX_SAVED_CONSTRAINTS = 8192;
+
+float Clamp(float v, float lo, float hi) {
+	return v < lo ? lo : (v > hi ? hi : v);
+}
+
+kuVec3 ToWorld(const kuMat3& axis, const kuVec3& v) {
+	return v * axis;
+}
+
+kuVec3 ToBody(const kuMat3& axis, const kuVec3& w) {
+	return kuVec3(axis[0] * w, axis[1] * w, axis[2] * w);
+}
+
+kuVec3 Truncated(const kuVec3& v, float maxLength) {
+	const float lengthSqr = v.LengthSqr();
+	if (lengthSqr > maxLength * maxLength) {
+		return v * (maxLength / sqrtf(lengthSqr));
+	}
+	return v;
+}
+
+}  // namespace
+
+// ==== bodies ===================================================================================
+
+kuAFBody::kuAFBody() : clipModel(nullptr) {
+	children.SetGranularity(16);
+	constraints.SetGranularity(16);
+	Init();
+}
+
+kuAFBody::kuAFBody(const kuStr& bodyName, kuClipModel* model, float density) : clipModel(nullptr) {
+	children.SetGranularity(16);
+	constraints.SetGranularity(16);
+	Init();
+	name = bodyName;
+	clipModel = model;
+	if (clipModel != nullptr) {
+		SetDensity(density);
+		current->worldOrigin = clipModel->GetOrigin();
+		current->worldAxis = clipModel->GetAxis();
+	}
+	*next = *current;
+}
+
+kuAFBody::~kuAFBody() {
+	delete clipModel;
+}
+
+void kuAFBody::Init() {
+	name = "noname";
+	parent = nullptr;
+	primaryConstraint = nullptr;
+	tree = nullptr;
+	linearFriction = -1.0f;
+	angularFriction = -1.0f;
+	contactFriction = -1.0f;
+	bouncyness = -1.0f;
+	clipMask = 0;
+	frictionDirection.Zero();
+	contactMotorDirection.Zero();
+	contactMotorVelocity = 0.0f;
+	contactMotorForce = 0.0f;
+	mass = 1.0f;
+	invMass = 1.0f;
+	centerOfMass.Zero();
+	inertiaTensor.Identity();
+	inverseInertiaTensor.Identity();
+	for (AFBodyState_s& st : state) {
+		st.worldOrigin.Zero();
+		st.worldAxis.Identity();
+		st.spatialVelocity.Zero();
+		st.externalForce.Zero();
+	}
+	current = &state[0];
+	next = &state[1];
+	saved = state[0];
+	atRestOrigin.Zero();
+	atRestAxis.Identity();
+	s.SetSize(6);
+	s.Zero();
+	totalForce.SetSize(6);
+	totalForce.Zero();
+	auxForce.SetSize(6);
+	auxForce.Zero();
+	acceleration.SetSize(6);
+	acceleration.Zero();
+	response = nullptr;
+	responseIndex = nullptr;
+	numResponses = 0;
+	maxAuxiliaryIndex = 0;
+	maxSubTreeAuxiliaryIndex = 0;
+	memset(&fl, 0, sizeof(fl));
+	fl.selfCollision = true;
+	fl.isZero = true;
+}
+
+void kuAFBody::SetClipModel(kuClipModel* model) {
+	if (clipModel != nullptr && clipModel != model) {
+		delete clipModel;
+	}
+	clipModel = model;
+}
+
+void kuAFBody::SetFriction(float linear, float angular, float contact) {
+	if (linear < 0.0f || linear > 1.0f || angular < 0.0f || angular > 1.0f || contact < 0.0f) {
+		gameLocal.Warning("kuAFBody::SetFriction: friction out of range, linear = %.1f, angular = %.1f, contact = %.1f",
+		                  linear, angular, contact);
+		return;
+	}
+	linearFriction = linear;
+	angularFriction = angular;
+	contactFriction = contact;
+}
+
+void kuAFBody::SetBouncyness(float bounce) {
+	if (bounce < 0.0f || bounce > 1.0f) {
+		gameLocal.Warning("kuAFBody::SetBouncyness: bouncyness out of range, bounce = %.1f", bounce);
+		return;
+	}
+	bouncyness = bounce;
+}
+
+void kuAFBody::SetDensity(float density, const kuMat3& inertiaScale) {
+	clipModel->GetMassProperties(density, mass, centerOfMass, inertiaTensor);
+	// the clip world gives a body without volume a unit volume; it has no mass to speak of
+	const kuTraceModel* trm = kuClipModel::GetCachedTraceModel(clipModel->GetTraceModelHandle());
+	float trmMass;
+	kuVec3 trmCenter;
+	kuMat3 trmInertia;
+	if (trm != nullptr && !trm->GetMassProperties(density, trmMass, trmCenter, trmInertia)) {
+		mass = 0.0f;
+	}
+
+	if (!(mass > 0.0f) || !std::isfinite(mass)) {
+		gameLocal.Warning("kuAFBody::SetDensity: invalid mass for body '%s'", name.c_str());
+		centerOfMass.Zero();
+		mass = 1.0f;
+		inertiaTensor.Identity();
+	}
+	if (fabsf(centerOfMass.x) > CENTER_OF_MASS_EPSILON || fabsf(centerOfMass.y) > CENTER_OF_MASS_EPSILON ||
+	    fabsf(centerOfMass.z) > CENTER_OF_MASS_EPSILON) {
+		gameLocal.Warning("kuAFBody::SetDentity: center of mass not at origin for body '%s'", name.c_str());
+	}
+	centerOfMass.Zero();
+	invMass = 1.0f / mass;
+
+	if (inertiaScale != mat3_identity) {
+		inertiaTensor *= inertiaScale;
+	}
+	// a zero principal moment (a flat shape, a zero row of the scale) has no inverse: treated as the bad mass is
+	for (int i = 0; i < 3; i++) {
+		if (!std::isfinite(1.0f / inertiaTensor[i][i])) {
+			gameLocal.Warning("kuAFBody::SetDensity: invalid mass for body '%s'", name.c_str());
+			inertiaTensor.Identity();
+			break;
+		}
+	}
+	if (fabsf(inertiaTensor[0][1]) > INERTIA_OFF_DIAGONAL_EPSILON ||
+	    fabsf(inertiaTensor[0][2]) > INERTIA_OFF_DIAGONAL_EPSILON ||
+	    fabsf(inertiaTensor[1][0]) > INERTIA_OFF_DIAGONAL_EPSILON ||
+	    fabsf(inertiaTensor[1][2]) > INERTIA_OFF_DIAGONAL_EPSILON ||
+	    fabsf(inertiaTensor[2][0]) > INERTIA_OFF_DIAGONAL_EPSILON ||
+	    fabsf(inertiaTensor[2][1]) > INERTIA_OFF_DIAGONAL_EPSILON) {
+		inverseInertiaTensor = inertiaTensor;
+		inverseInertiaTensor.InverseSelf();
+	} else {
+		inertiaTensor[0][1] = inertiaTensor[0][2] = 0.0f;
+		inertiaTensor[1][0] = inertiaTensor[1][2] = 0.0f;
+		inertiaTensor[2][0] = inertiaTensor[2][1] = 0.0f;
+		inverseInertiaTensor.Identity();
+		for (int i = 0; i < 3; i++) {
+			inverseInertiaTensor[i][i] = 1.0f / inertiaTensor[i][i];
+		}
+	}
+}
+
+void kuAFBody::SetFrictionDirection(const kuVec3& dir) {
+	frictionDirection = ToBody(current->worldAxis, dir);
+	fl.useFrictionDir = true;
+}
+
+bool kuAFBody::GetFrictionDirection(kuVec3& dir) const {
+	if (fl.useFrictionDir) {
+		dir = ToWorld(current->worldAxis, frictionDirection);
+		return true;
+	}
+	return false;
+}
+
+void kuAFBody::SetContactMotorDirection(const kuVec3& dir) {
+	contactMotorDirection = ToBody(current->worldAxis, dir);
+	fl.useContactMotorDir = true;
+}
+
+bool kuAFBody::GetContactMotorDirection(kuVec3& dir) const {
+	if (fl.useContactMotorDir) {
+		dir = ToWorld(current->worldAxis, contactMotorDirection);
+		return true;
+	}
+	return false;
+}
+
+kuVec3 kuAFBody::GetPointVelocity(const kuVec3& point) const {
+	const kuVec3 r = point - current->worldOrigin;
+	return LinearPart(current->spatialVelocity) + AngularPart(current->spatialVelocity).Cross(r);
+}
+
+void kuAFBody::InverseWorldSpatialInertiaMultiply(kuVecX& dst, const float* v) const {
+	if (!fl.spatialInertiaSparse) {
+		gameLocal.Warning("spatial inertia is not sparse for body %s", name.c_str());
+		return;
+	}
+	const float* m = inverseWorldSpatialInertia.ToFloatPtr();
+	float* d = dst.ToFloatPtr();
+	d[0] = m[0 * 6 + 0] * v[0];
+	d[1] = m[1 * 6 + 1] * v[1];
+	d[2] = m[2 * 6 + 2] * v[2];
+	d[3] = m[3 * 6 + 3] * v[3] + m[3 * 6 + 4] * v[4] + m[3 * 6 + 5] * v[5];
+	d[4] = m[4 * 6 + 3] * v[3] + m[4 * 6 + 4] * v[4] + m[4 * 6 + 5] * v[5];
+	d[5] = m[5 * 6 + 3] * v[3] + m[5 * 6 + 4] * v[4] + m[5 * 6 + 5] * v[5];
+}
+
+void kuAFBody::AddForce(const kuVec3& point, const kuVec3& force) {
+	LinearPart(current->externalForce) += force;
+	AngularPart(current->externalForce) += (point - current->worldOrigin).Cross(force);
+}
+
+void kuAFBody::Save(kuSaveGame* savefile) const {
+	savefile->WriteFloat(linearFriction);
+	savefile->WriteFloat(angularFriction);
+	savefile->WriteFloat(contactFriction);
+	savefile->WriteFloat(bouncyness);
+	savefile->WriteInt(clipMask);
+	savefile->WriteVec3(frictionDirection);
+	savefile->WriteVec3(contactMotorDirection);
+	savefile->WriteFloat(contactMotorVelocity);
+	savefile->WriteFloat(contactMotorForce);
+	savefile->WriteFloat(mass);
+	savefile->WriteFloat(invMass);
+	savefile->WriteVec3(centerOfMass);
+	savefile->WriteMat3(inertiaTensor);
+	savefile->WriteMat3(inverseInertiaTensor);
+	savefile->WriteVec3(current->worldOrigin);
+	savefile->WriteMat3(current->worldAxis);
+	savefile->WriteVec6(current->spatialVelocity);
+	savefile->WriteVec6(current->externalForce);
+	savefile->WriteVec3(atRestOrigin);
+	savefile->WriteMat3(atRestAxis);
+}
+
+void kuAFBody::Restore(kuRestoreGame* savefile) {
+	savefile->ReadFloat(linearFriction);
+	savefile->ReadFloat(angularFriction);
+	savefile->ReadFloat(contactFriction);
+	savefile->ReadFloat(bouncyness);
+	savefile->ReadInt(clipMask);
+	savefile->ReadVec3(frictionDirection);
+	savefile->ReadVec3(contactMotorDirection);
+	savefile->ReadFloat(contactMotorVelocity);
+	savefile->ReadFloat(contactMotorForce);
+	savefile->ReadFloat(mass);
+	savefile->ReadFloat(invMass);
+	savefile->ReadVec3(centerOfMass);
+	savefile->ReadMat3(inertiaTensor);
+	savefile->ReadMat3(inverseInertiaTensor);
+	savefile->ReadVec3(current->worldOrigin);
+	savefile->ReadMat3(current->worldAxis);
+	savefile->ReadVec6(current->spatialVelocity);
+	savefile->ReadVec6(current->externalForce);
+	savefile->ReadVec3(atRestOrigin);
+	savefile->ReadMat3(atRestAxis);
+}
+
+// ==== the constraint base ======================================================================
+
+kuAFConstraint::kuAFConstraint()
+    : type(CONSTRAINT_INVALID),
+      name("noname"),
+      body1(nullptr),
+      body2(nullptr),
+      physics(nullptr),
+      boxConstraint(nullptr),
+      firstIndex(0) {
+	lo.SetSize(AF_MAX_CONSTRAINT_ROWS);
+	hi.SetSize(AF_MAX_CONSTRAINT_ROWS);
+	e.SetSize(AF_MAX_CONSTRAINT_ROWS);
+	for (int i = 0; i < AF_MAX_CONSTRAINT_ROWS; i++) {
+		lo[i] = -kuMath::INFINITY;
+		hi[i] = kuMath::INFINITY;
+		e[i] = 1e-7f;
+		boxIndex[i] = -1;
+	}
+	memset(&fl, 0, sizeof(fl));
+}
+
+kuAFConstraint::~kuAFConstraint() {}
+
+void kuAFConstraint::InitSize(int size) {
+	J1.SetSize(size, 6);
+	J1.Zero();
+	J2.SetSize(size, 6);
+	J2.Zero();
+	c1.SetSize(size);
+	c1.Zero();
+	c2.SetSize(size);
+	c2.Zero();
+	s.SetSize(size);
+	s.Zero();
+	lm.SetSize(size);
+	lm.Zero();
+}
+
+void kuAFConstraint::SetBody1(kuAFBody* body) {
+	if (body1 != body) {
+		body1 = body;
+		if (physics != nullptr) {
+			physics->SetChanged();
+		}
+	}
+}
+
+void kuAFConstraint::SetBody2(kuAFBody* body) {
+	if (body2 != body) {
+		body2 = body;
+		if (physics != nullptr) {
+			physics->SetChanged();
+		}
+	}
+}
+
+void kuAFConstraint::GetForce(kuAFBody* body, kuVec6& force) {
+	kuVecX v;
+	if (body != nullptr && body == body1) {
+		J1.TransposeMultiply(v, lm);
+	} else if (body != nullptr && body == body2) {
+		J2.TransposeMultiply(v, lm);
+	} else {
+		force.Zero();
+		return;
+	}
+	for (int i = 0; i < 6; i++) {
+		force[i] = v[i];
+	}
+}
+
+void kuAFConstraint::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(type);
+}
+
+void kuAFConstraint::Restore(kuRestoreGame* savefile) {
+	int savedType;
+	savefile->ReadInt(savedType);
+	// a joint saved as another kind: the figure's declaration changed since the save
+	if (savedType != type) {
+		savefile->Error("kuAFConstraint::Restore: constraint '%s' of type %d was saved as type %d", name.c_str(), type,
+		                savedType);
+	}
+}
+
+float kuAFConstraint::ErrorCorrection(float error, float invTimeStep) {
+	return Clamp(-(invTimeStep * AF_ERROR_REDUCTION) * error, -AF_MAX_ERROR_CORRECTION, AF_MAX_ERROR_CORRECTION);
+}
+
+kuAFConstraint_Contact::kuAFConstraint_Contact() {
+	type = CONSTRAINT_CONTACT;
+	name = "contact";
+	fl.frameConstraint = true;
+}
+
+// ==== the figure ===============================================================================
+
+CLASS_DECLARATION(kuPhysics_Base, kuPhysics_AF)
+END_CLASS
+
+kuPhysics_AF::kuPhysics_AF()
+    : changed(true),
+      linearFriction(0.005f),
+      angularFriction(0.005f),
+      contactFriction(0.8f),
+      bouncyness(0.4f),
+      totalMass(0.0f),
+      forcedTotalMass(-1.0f),
+      suspendVelocity(10.0f, 15.0f),
+      suspendAcceleration(20.0f, 20.0f),
+      noMoveTime(1.0f),
+      noMoveTranslation(10.0f),
+      noMoveRotation(10.0f),
+      minMoveTime(-1.0f),
+      maxMoveTime(-1.0f),
+      impulseThreshold(500.0f),
+      timeScale(1.0f),
+      jointFrictionScale(0.0f),
+      contactFrictionScale(0.0f),
+      enableCollision(true),
+      selfCollision(true),
+      comeToRest(true),
+      linearTime(true),
+      noImpact(false),
+      worldConstraintsLocked(false),
+      forcePushable(false),
+      masterBody(nullptr),
+      lcp(nullptr) {
+	trees.SetGranularity(1);
+	bodies.SetGranularity(1);
+	constraints.SetGranularity(1);
+	memset(&jointFrictionDent, 0, sizeof(jointFrictionDent));
+	memset(&contactFrictionDent, 0, sizeof(contactFrictionDent));
+	ClearState(current);
+	saved = current;
+	lcp = kuLCP::AllocSymmetric();
+}
+
+kuPhysics_AF::~kuPhysics_AF() {
+	for (kuAFTree* tree : trees) {
+		delete tree;
+	}
+	for (kuAFBody* body : bodies) {
+		delete body;
+	}
+	for (kuAFConstraint* constraint : constraints) {
+		delete constraint;
+	}
+	for (kuAFConstraint_Contact* contact : contactConstraints) {
+		delete contact;
+	}
+	delete lcp;
+	delete masterBody;
+}
+
+void kuPhysics_AF::ClearState(AFPState_s& state) {
+	state.atRest = -1;
+	state.noMoveTime = 0.0f;
+	state.activateTime = 0.0f;
+	state.lastTimeStep = 0.0f;
+	state.pushVelocity.Zero();
+}
+
+// ---- bodies and constraints
+
+int kuPhysics_AF::AddBody(kuAFBody* body) {
+	if (body->clipModel == nullptr) {
+		gameLocal.Error("kuPhysics_AF::AddBody: body '%s' has no clip model.", body->name.c_str());
+	}
+	if (bodies.FindIndex(body) >= 0) {
+		gameLocal.Error("kuPhysics_AF::AddBody: body '%s' added twice.", body->name.c_str());
+	}
+	if (GetBody(body->name.c_str()) != nullptr) {
+		gameLocal.Error("kuPhysics_AF::AddBody: a body with the name '%s' already exists.", body->name.c_str());
+	}
+	const int id = bodies.Num();
+	body->clipModel->SetId(id);
+	if (body->linearFriction < 0.0f) {
+		body->linearFriction = linearFriction;
+		body->angularFriction = angularFriction;
+		body->contactFriction = contactFriction;
+	}
+	if (body->bouncyness < 0.0f) {
+		body->bouncyness = bouncyness;
+	}
+	if (!body->fl.ownClipMask) {
+		body->clipMask = clipMask;
+	}
+	bodies.Append(body);
+	changed = true;
+	return id;
+}
+
+void kuPhysics_AF::AddConstraint(kuAFConstraint* constraint) {
+	const char* cname = constraint->name.c_str();
+	if (constraints.FindIndex(constraint) >= 0) {
+		gameLocal.Error("kuPhysics_AF::AddConstraint: constraint '%s' added twice.", cname);
+	}
+	if (GetConstraint(cname) != nullptr) {
+		gameLocal.Error("kuPhysics_AF::AddConstraint: a constraint with the name '%s' already exists.", cname);
+	}
+	if (constraint->body1 == nullptr) {
+		gameLocal.Error("kuPhysics_AF::AddConstraint: body1 == NULL on constraint '%s'.", cname);
+	}
+	if (bodies.FindIndex(constraint->body1) < 0) {
+		gameLocal.Error("kuPhysics_AF::AddConstraint: body1 of constraint '%s' is not part of the articulated figure.",
+		                cname);
+	}
+	if (constraint->body2 != nullptr && bodies.FindIndex(constraint->body2) < 0) {
+		gameLocal.Error("kuPhysics_AF::AddConstraint: body2 of constraint '%s' is not part of the articulated figure.",
+		                cname);
+	}
+	if (constraint->body1 == constraint->body2) {
+		gameLocal.Error("kuPhysics_AF::AddConstraint: body1 and body2 of constraint '%s' are the same.", cname);
+	}
+	constraints.Append(constraint);
+	constraint->physics = this;
+	changed = true;
+}
+
+void kuPhysics_AF::AddFrameConstraint(kuAFConstraint* constraint) {
+	frameConstraints.Append(constraint);
+	constraint->physics = this;
+}
+
+void kuPhysics_AF::RemoveFrameConstraints() {
+	for (kuAFConstraint* constraint : frameConstraints) {
+		auxiliaryConstraints.Remove(constraint);
+	}
+	frameConstraints.SetNum(0);
+}
+
+void kuPhysics_AF::ForceBodyId(kuAFBody* body, int newId) {
+	const int id = bodies.FindIndex(body);
+	if (id == -1) {
+		gameLocal.Error("ForceBodyId: body '%s' is not part of the articulated figure.\n", body->name.c_str());
+	}
+	if (newId < 0 || newId >= bodies.Num()) {
+		gameLocal.Error("ForceBodyId: body number %d out of range.\n", newId);
+	}
+	if (id != newId) {
+		kuAFBody* other = bodies[newId];
+		bodies[newId] = bodies[id];
+		bodies[id] = other;
+		changed = true;
+	}
+}
+
+int kuPhysics_AF::GetBodyId(kuAFBody* body) const {
+	const int id = bodies.FindIndex(body);
+	if (id == -1) {
+		gameLocal.Error("GetBodyId: body '%s' is not part of the articulated figure.\n",
+		                body != nullptr ? body->name.c_str() : "");
+	}
+	return id;
+}
+
+int kuPhysics_AF::GetBodyId(const char* bodyName) const {
+	for (int i = 0; i < bodies.Num(); i++) {
+		if (bodies[i]->name.Icmp(bodyName) == 0) {
+			return i;
+		}
+	}
+	gameLocal.Error("GetBodyId: no body with the name '%s' is part of the articulated figure.\n", bodyName);
+}
+
+int kuPhysics_AF::GetConstraintId(kuAFConstraint* constraint) const {
+	const int id = constraints.FindIndex(constraint);
+	if (id == -1) {
+		gameLocal.Error("GetConstraintId: constraint '%s' is not part of the articulated figure.\n",
+		                constraint != nullptr ? constraint->name.c_str() : "");
+	}
+	return id;
+}
+
+int kuPhysics_AF::GetConstraintId(const char* constraintName) const {
+	for (int i = 0; i < constraints.Num(); i++) {
+		if (constraints[i]->name.Icmp(constraintName) == 0) {
+			return i;
+		}
+	}
+	gameLocal.Error("GetConstraintId: no constraint with the name '%s' is part of the articulated figure.\n",
+	                constraintName);
+}
+
+kuAFBody* kuPhysics_AF::GetBody(const char* bodyName) const {
+	for (kuAFBody* body : bodies) {
+		if (body->name.Icmp(bodyName) == 0) {
+			return body;
+		}
+	}
+	return nullptr;
+}
+
+kuAFBody* kuPhysics_AF::GetBody(const int id) const {
+	if (id < 0 || id >= bodies.Num()) {
+		gameLocal.Error("GetBody: no body with id %d exists\n", id);
+	}
+	return bodies[id];
+}
+
+kuAFConstraint* kuPhysics_AF::GetConstraint(const char* constraintName) const {
+	for (kuAFConstraint* constraint : constraints) {
+		if (constraint->name.Icmp(constraintName) == 0) {
+			return constraint;
+		}
+	}
+	return nullptr;
+}
+
+kuAFConstraint* kuPhysics_AF::GetConstraint(const int id) const {
+	if (id < 0 || id >= constraints.Num()) {
+		gameLocal.Error("GetConstraint: no constraint with id %d exists\n", id);
+	}
+	return constraints[id];
+}
+
+void kuPhysics_AF::DeleteBody(const char* bodyName) {
+	for (int i = 0; i < bodies.Num(); i++) {
+		if (bodies[i]->name.Icmp(bodyName) == 0) {
+			DeleteBody(i);
+			return;
+		}
+	}
+	gameLocal.Warning("DeleteBody: no body found in the articulated figure with the name '%s' for entity '%s'.",
+	                  bodyName, self != nullptr ? self->GetName() : "");
+}
+
+void kuPhysics_AF::DeleteBody(const int id) {
+	if (id < 0 || id >= bodies.Num()) {
+		gameLocal.Error("DeleteBody: no body with id %d.", id);
+	}
+	kuAFBody* body = bodies[id];
+	for (int j = 0; j < constraints.Num(); j++) {
+		if (constraints[j]->body1 == body || constraints[j]->body2 == body) {
+			delete constraints[j];
+			constraints.RemoveIndex(j);
+			j--;
+		}
+	}
+	delete body;
+	bodies.RemoveIndex(id);
+	for (int j = id; j < bodies.Num(); j++) {
+		bodies[j]->clipModel->SetId(j);
+	}
+	changed = true;
+}
+
+void kuPhysics_AF::DeleteConstraint(const char* constraintName) {
+	for (int i = 0; i < constraints.Num(); i++) {
+		if (constraints[i]->name.Icmp(constraintName) == 0) {
+			DeleteConstraint(i);
+			return;
+		}
+	}
+	gameLocal.Warning(
+	    "DeleteConstraint: no constriant found in the articulated figure with the name '%s' for entity '%s'.",
+	    constraintName, self != nullptr ? self->GetName() : "");
+}
+
+void kuPhysics_AF::DeleteConstraint(const int id) {
+	if (id < 0 || id >= constraints.Num()) {
+		gameLocal.Error("DeleteConstraint: no constraint with id %d.", id);
+	}
+	delete constraints[id];
+	constraints.RemoveIndex(id);
+	changed = true;
+}
+
+int kuPhysics_AF::GetBodyContactConstraints(const int id, kuAFConstraint_Contact* contacts[], int maxContacts) const {
+	if (id < 0 || id >= bodies.Num() || maxContacts <= 0) {
+		return 0;
+	}
+	const kuAFBody* body = bodies[id];
+	int numContacts = 0;
+	for (int i = 0; i < contactsInUse.Num() && numContacts < maxContacts; i++) {
+		kuAFConstraint_Contact* contact = contactConstraints[contactsInUse[i]];
+		if (contact->body1 == body || contact->body2 == body) {
+			contacts[numContacts++] = contact;
+		}
+	}
+	return numContacts;
+}
+
+// ---- settings
+
+void kuPhysics_AF::SetDefaultFriction(float linear, float angular, float contact) {
+	if (linear < 0.0f || linear > 1.0f || angular < 0.0f || angular > 1.0f || contact < 0.0f || contact > 1.0f) {
+		return;
+	}
+	linearFriction = linear;
+	angularFriction = angular;
+	contactFriction = contact;
+}
+
+void kuPhysics_AF::SetSuspendSpeed(const kuVec2& velocity, const kuVec2& acceleration) {
+	suspendVelocity = velocity;
+	suspendAcceleration = acceleration;
+}
+
+void kuPhysics_AF::SetSuspendTolerance(const float noMoveTimeSeconds, const float translationTolerance,
+                                       const float rotationTolerance) {
+	noMoveTime = noMoveTimeSeconds;
+	noMoveTranslation = translationTolerance;
+	noMoveRotation = rotationTolerance;
+}
+
+void kuPhysics_AF::SetSuspendTime(const float minTime, const float maxTime) {
+	minMoveTime = minTime;
+	maxMoveTime = maxTime;
+}
+
+void kuPhysics_AF::SetJointFrictionDent(const float dent, const float start, const float end) {
+	jointFrictionDent.dent = dent;
+	jointFrictionDent.start = start;
+	jointFrictionDent.end = end;
+}
+
+void kuPhysics_AF::SetContactFrictionDent(const float dent, const float start, const float end) {
+	contactFrictionDent.dent = dent;
+	contactFrictionDent.start = start;
+	contactFrictionDent.end = end;
+}
+
+float kuPhysics_AF::GetJointFrictionScale() const {
+	if (jointFrictionDent.scale > 0.0f) {
+		return jointFrictionDent.scale;
+	}
+	if (jointFrictionScale > 0.0f) {
+		return jointFrictionScale;
+	}
+	if (af_jointFrictionScale.GetFloat() > 0.0f) {
+		return af_jointFrictionScale.GetFloat();
+	}
+	return 1.0f;
+}
+
+float kuPhysics_AF::GetContactFrictionScale() const {
+	if (contactFrictionDent.scale > 0.0f) {
+		return contactFrictionDent.scale;
+	}
+	if (contactFrictionScale > 0.0f) {
+		return contactFrictionScale;
+	}
+	if (af_contactFrictionScale.GetFloat() > 0.0f) {
+		return af_contactFrictionScale.GetFloat();
+	}
+	return 1.0f;
+}
+
+float kuPhysics_AF::DentScale(const AFFrictionDent_s& dent, float t) {
+	if (!(t > dent.start && t < dent.end)) {
+		return 0.0f;
+	}
+	const float halfTime = (dent.end - dent.start) * 0.5f;
+	if (t < dent.start + halfTime) {
+		return 1.0f - (t - dent.start) * (1.0f - dent.dent) / halfTime;
+	}
+	return dent.dent + (t - dent.start - halfTime) * (1.0f - dent.dent) / halfTime;
+}
+
+void kuPhysics_AF::ApplyFriction(float timeStep, float endTimeMSec) {
+	if (af_skipFriction.GetBool()) {
+		return;
+	}
+	const float t = endTimeMSec * 0.001f;
+	jointFrictionDent.scale = DentScale(jointFrictionDent, t);
+	contactFrictionDent.scale = DentScale(contactFrictionDent, t);
+	const float invTimeStep = 1.0f / timeStep;
+	for (kuAFConstraint* constraint : primaryConstraints) {
+		constraint->ApplyFriction(invTimeStep);
+	}
+	for (kuAFConstraint* constraint : auxiliaryConstraints) {
+		constraint->ApplyFriction(invTimeStep);
+	}
+	for (int i = 0; i < frameConstraints.Num(); i++) {
+		frameConstraints[i]->ApplyFriction(invTimeStep);
+	}
+}
+
+// ---- clip models and bounds
+
+void kuPhysics_AF::LinkBodyClipModel(kuAFBody* body) {
+	body->clipModel->Link(gameLocal.clip, self, body->clipModel->GetId(), body->current->worldOrigin,
+	                      body->current->worldAxis);
+}
+
+void kuPhysics_AF::UpdateClipModels() {
+	for (kuAFBody* body : bodies) {
+		LinkBodyClipModel(body);
+	}
+}
+
+kuClipModel* kuPhysics_AF::GetClipModel(int id) const {
+	return id >= 0 && id < bodies.Num() ? bodies[id]->clipModel : nullptr;
+}
+
+void kuPhysics_AF::SetMass(float mass, int id) {
+	if (id < 0 || id >= bodies.Num()) {
+		forcedTotalMass = mass;
+	}
+	changed = true;
+}
+
+float kuPhysics_AF::GetMass(int id) const {
+	return id >= 0 && id < bodies.Num() ? bodies[id]->mass : totalMass;
+}
+
+void kuPhysics_AF::SetContents(int contents, int id) {
+	if (id >= 0 && id < bodies.Num()) {
+		bodies[id]->clipModel->SetContents(contents);
+		return;
+	}
+	for (kuAFBody* body : bodies) {
+		body->clipModel->SetContents(contents);
+	}
+}
+
+int kuPhysics_AF::GetContents(int id) const {
+	if (id >= 0 && id < bodies.Num()) {
+		return bodies[id]->clipModel->GetContents();
+	}
+	int contents = 0;
+	for (const kuAFBody* body : bodies) {
+		contents |= body->clipModel->GetContents();
+	}
+	return contents;
+}
+
+kuBounds kuPhysics_AF::ComputeBounds(int id) const {
+	if (id >= 0 && id < bodies.Num()) {
+		return bodies[id]->clipModel->GetBounds();
+	}
+	if (bodies.Num() == 0) {
+		return bounds_zero;
+	}
+	const AFBodyState_s* root = bodies[0]->current;
+	const kuMat3 toRoot = root->worldAxis.Transpose();
+	kuBounds all = bodies[0]->clipModel->GetBounds();
+	for (int i = 1; i < bodies.Num(); i++) {
+		const AFBodyState_s* st = bodies[i]->current;
+		kuBounds b;
+		b.FromTransformedBounds(bodies[i]->clipModel->GetBounds(), (st->worldOrigin - root->worldOrigin) * toRoot,
+		                        st->worldAxis * toRoot);
+		all.AddBounds(b);
+	}
+	return all;
+}
+
+kuBounds kuPhysics_AF::ComputeAbsBounds(int id) const {
+	if (id >= 0 && id < bodies.Num()) {
+		return bodies[id]->clipModel->GetAbsBounds();
+	}
+	if (bodies.Num() == 0) {
+		return bounds_zero;
+	}
+	kuBounds all = bodies[0]->clipModel->GetAbsBounds();
+	for (int i = 1; i < bodies.Num(); i++) {
+		all.AddBounds(bodies[i]->clipModel->GetAbsBounds());
+	}
+	return all;
+}
+
+const kuBounds& kuPhysics_AF::GetBounds(int id) const {
+	if (id >= 0 && id < bodies.Num()) {
+		return bodies[id]->clipModel->GetBounds();
+	}
+	// render jobs ask from several threads at once: each keeps its own record
+	thread_local kuBounds figureBounds;
+	figureBounds = ComputeBounds(id);
+	return figureBounds;
+}
+
+const kuBounds& kuPhysics_AF::GetAbsBounds(int id) const {
+	if (id >= 0 && id < bodies.Num()) {
+		return bodies[id]->clipModel->GetAbsBounds();
+	}
+	thread_local kuBounds figureAbsBounds;
+	figureAbsBounds = ComputeAbsBounds(id);
+	return figureAbsBounds;
+}
+
+int kuPhysics_AF::GetTime() const {
+	return gameLocal.time;
+}
+
+// ---- forces, impulses and rest
+
+void kuPhysics_AF::GetImpactInfo(const int id, const kuVec3& point, impactInfo_s* info) const {
+	if (id < 0 || id >= bodies.Num()) {
+		memset(info, 0, sizeof(*info));
+		return;
+	}
+	const kuAFBody* body = bodies[id];
+	const kuMat3& axis = body->current->worldAxis;
+	info->invMass = 1.0f / body->mass;
+	info->invInertiaTensor = axis.Transpose() * body->inverseInertiaTensor * axis;
+	info->position = point - body->current->worldOrigin;
+	info->velocity = body->GetPointVelocity(point);
+}
+
+void kuPhysics_AF::ApplyImpulse(const int id, const kuVec3& point, const kuVec3& impulse) {
+	if (id < 0 || id >= bodies.Num() || noImpact) {
+		return;
+	}
+	if (impulse.LengthSqr() < impulseThreshold * impulseThreshold) {
+		return;
+	}
+	kuAFBody* body = bodies[id];
+	const kuMat3& axis = body->current->worldAxis;
+	const kuMat3 invWorldInertia = axis.Transpose() * body->inverseInertiaTensor * axis;
+	LinearPart(body->current->spatialVelocity) += Truncated(impulse, MAX_IMPULSE) * body->invMass;
+	const kuVec3 angular = (point - body->current->worldOrigin).Cross(impulse);
+	AngularPart(body->current->spatialVelocity) += invWorldInertia * Truncated(angular, MAX_IMPULSE);
+	Activate();
+}
+
+void kuPhysics_AF::AddForce(const int id, const kuVec3& point, const kuVec3& force) {
+	if (noImpact || id < 0 || id >= bodies.Num()) {
+		return;
+	}
+	bodies[id]->AddForce(point, force);
+	Activate();
+}
+
+void kuPhysics_AF::Activate() {
+	if (current.atRest >= 0) {
+		// a resting figure has no forces left; gravity comes back with the first step
+		for (kuAFBody* body : bodies) {
+			LinearPart(body->current->externalForce) += gravityVector * body->mass;
+		}
+		current.activateTime = 0.0f;
+	}
+	current.atRest = -1;
+	current.noMoveTime = 0.0f;
+	if (self != nullptr) {
+		self->BecomeActive(TF_PHYSICS);
+	}
+}
+
+void kuPhysics_AF::PutToRest() {
+	current.atRest = gameLocal.time;
+	for (kuAFBody* body : bodies) {
+		body->current->spatialVelocity.Zero();
+		body->current->externalForce.Zero();
+	}
+	if (self != nullptr) {
+		self->BecomeInactive(TF_PHYSICS);
+	}
+}
+
+bool kuPhysics_AF::IsPushable() const {
+	if (noImpact) {
+		return false;
+	}
+	return masterBody != nullptr ? forcePushable : true;
+}
+
+void kuPhysics_AF::SaveState() {
+	saved = current;
+	for (kuAFBody* body : bodies) {
+		body->saved = *body->current;
+	}
+}
+
+void kuPhysics_AF::RestoreState() {
+	current = saved;
+	for (kuAFBody* body : bodies) {
+		*body->current = body->saved;
+	}
+	EvaluateContacts();
+}
+
+// ---- moving the whole figure
+
+void kuPhysics_AF::Translate(const kuVec3& translation, int) {
+	if (!worldConstraintsLocked) {
+		for (kuAFConstraint* constraint : constraints) {
+			constraint->Translate(translation);
+		}
+	}
+	for (kuAFBody* body : bodies) {
+		body->current->worldOrigin += translation;
+	}
+	Activate();
+	UpdateClipModels();
+}
+
+void kuPhysics_AF::Rotate(const kuRotation& rotation, int) {
+	if (!worldConstraintsLocked) {
+		for (kuAFConstraint* constraint : constraints) {
+			constraint->Rotate(rotation);
+		}
+	}
+	const kuMat3& R = rotation.ToMat3();
+	const kuVec3& center = rotation.GetOrigin();
+	for (kuAFBody* body : bodies) {
+		AFBodyState_s* st = body->current;
+		st->worldOrigin = center + (st->worldOrigin - center) * R;
+		st->worldAxis = st->worldAxis * R;
+	}
+	Activate();
+	UpdateClipModels();
+}
+
+void kuPhysics_AF::SetOrigin(const kuVec3& newOrigin, int) {
+	// a chain without links has no body to place
+	if (bodies.Num() == 0) {
+		return;
+	}
+	kuVec3 target = newOrigin;
+	if (masterBody != nullptr) {
+		target = masterBody->current->worldOrigin + newOrigin * masterBody->current->worldAxis;
+	}
+	Translate(target - bodies[0]->current->worldOrigin);
+}
+
+void kuPhysics_AF::SetAxis(const kuMat3& newAxis, int) {
+	if (bodies.Num() == 0) {
+		return;
+	}
+	kuMat3 target = newAxis;
+	if (masterBody != nullptr) {
+		target = newAxis * masterBody->current->worldAxis;
+	}
+	const AFBodyState_s* root = bodies[0]->current;
+	kuRotation rotation = (root->worldAxis.Transpose() * target).ToRotation();
+	rotation.SetOrigin(root->worldOrigin);
+	Rotate(rotation);
+}
+
+const kuVec3& kuPhysics_AF::GetOrigin(int id) const {
+	return id >= 0 && id < bodies.Num() ? bodies[id]->current->worldOrigin : vec3_origin;
+}
+
+const kuMat3& kuPhysics_AF::GetAxis(int id) const {
+	return id >= 0 && id < bodies.Num() ? bodies[id]->current->worldAxis : mat3_identity;
+}
+
+void kuPhysics_AF::SetLinearVelocity(const kuVec3& newLinearVelocity, int id) {
+	if (id < 0 || id >= bodies.Num()) {
+		return;
+	}
+	LinearPart(bodies[id]->current->spatialVelocity) = newLinearVelocity;
+	Activate();
+}
+
+void kuPhysics_AF::SetAngularVelocity(const kuVec3& newAngularVelocity, int id) {
+	if (id < 0 || id >= bodies.Num()) {
+		return;
+	}
+	AngularPart(bodies[id]->current->spatialVelocity) = newAngularVelocity;
+	Activate();
+}
+
+const kuVec3& kuPhysics_AF::GetLinearVelocity(int id) const {
+	return id >= 0 && id < bodies.Num() ? bodies[id]->GetLinearVelocity() : vec3_origin;
+}
+
+const kuVec3& kuPhysics_AF::GetAngularVelocity(int id) const {
+	return id >= 0 && id < bodies.Num() ? bodies[id]->GetAngularVelocity() : vec3_origin;
+}
+
+// ---- clip queries
+
+void kuPhysics_AF::ClipTranslation(trace_s& results, const kuVec3& translation, const kuClipModel* model) const {
+	memset(&results, 0, sizeof(results));
+	results.fraction = 1.0f;
+	if (bodies.Num() == 0) {
+		results.endAxis.Identity();
+		return;
+	}
+	for (const kuAFBody* body : bodies) {
+		if (!body->clipModel->IsTraceModel()) {
+			continue;
+		}
+		const AFBodyState_s* st = body->current;
+		trace_s tr;
+		if (model != nullptr) {
+			gameLocal.clip.TranslationModel(tr, st->worldOrigin, st->worldOrigin + translation, body->clipModel,
+			                                st->worldAxis, body->clipMask, model->Handle(), model->GetOrigin(),
+			                                model->GetAxis());
+		} else {
+			gameLocal.clip.Translation(tr, st->worldOrigin, st->worldOrigin + translation, body->clipModel,
+			                           st->worldAxis, body->clipMask, self);
+		}
+		if (tr.fraction < results.fraction) {
+			results = tr;
+		}
+	}
+	results.endPos = bodies[0]->current->worldOrigin + results.fraction * translation;
+	results.endAxis = bodies[0]->current->worldAxis;
+}
+
+void kuPhysics_AF::ClipRotation(trace_s& results, const kuRotation& rotation, const kuClipModel* model) const {
+	memset(&results, 0, sizeof(results));
+	results.fraction = 1.0f;
+	if (bodies.Num() == 0) {
+		results.endAxis.Identity();
+		return;
+	}
+	for (const kuAFBody* body : bodies) {
+		if (!body->clipModel->IsTraceModel()) {
+			continue;
+		}
+		const AFBodyState_s* st = body->current;
+		trace_s tr;
+		if (model != nullptr) {
+			gameLocal.clip.RotationModel(tr, st->worldOrigin, rotation, body->clipModel, st->worldAxis, body->clipMask,
+			                             model->Handle(), model->GetOrigin(), model->GetAxis());
+		} else {
+			gameLocal.clip.Rotation(tr, st->worldOrigin, rotation, body->clipModel, st->worldAxis, body->clipMask,
+			                        self);
+		}
+		if (tr.fraction < results.fraction) {
+			results = tr;
+		}
+	}
+	kuRotation partial = rotation;
+	partial.Scale(results.fraction);
+	results.endPos = partial * bodies[0]->current->worldOrigin;
+	results.endAxis = bodies[0]->current->worldAxis * partial.ToMat3();
+}
+
+int kuPhysics_AF::ClipContents(const kuClipModel* model) const {
+	int contents = 0;
+	for (const kuAFBody* body : bodies) {
+		if (!body->clipModel->IsTraceModel()) {
+			continue;
+		}
+		const AFBodyState_s* st = body->current;
+		if (model != nullptr) {
+			contents |= gameLocal.clip.ContentsModel(st->worldOrigin, body->clipModel, st->worldAxis, -1,
+			                                         model->Handle(), model->GetOrigin(), model->GetAxis());
+		} else {
+			contents |= gameLocal.clip.Contents(st->worldOrigin, body->clipModel, st->worldAxis, -1, nullptr);
+		}
+	}
+	return contents;
+}
+
+void kuPhysics_AF::DisableClip() {
+	for (kuAFBody* body : bodies) {
+		body->clipModel->Disable();
+	}
+}
+
+void kuPhysics_AF::EnableClip() {
+	for (kuAFBody* body : bodies) {
+		body->clipModel->Enable();
+	}
+}
+
+void kuPhysics_AF::UnlinkClip() {
+	for (kuAFBody* body : bodies) {
+		body->clipModel->Unlink();
+	}
+}
+
+void kuPhysics_AF::LinkClip() {
+	UpdateClipModels();
+}
+
+// ---- binding and pushing
+
+void kuPhysics_AF::SetMaster(kuEntity* master, const bool) {
+	if (master != nullptr) {
+		kuVec3 masterOrigin;
+		kuMat3 masterAxis;
+		if (self != nullptr) {
+			self->GetMasterPosition(masterOrigin, masterAxis);
+		} else {
+			masterOrigin.Zero();
+			masterAxis.Identity();
+		}
+		if (masterBody == nullptr) {
+			masterBody = new kuAFBody();
+			// what was in world space now lives in the master's frame
+			const kuRotation toMaster = masterAxis.Transpose().ToRotation();
+			for (kuAFConstraint* constraint : constraints) {
+				if (IsWorldAttached(constraint)) {
+					constraint->Translate(-masterOrigin);
+					constraint->Rotate(toMaster);
+				}
+			}
+			Activate();
+		}
+		masterBody->current->worldOrigin = masterOrigin;
+		masterBody->current->worldAxis = masterAxis;
+	} else if (masterBody != nullptr) {
+		const kuRotation toWorld = masterBody->current->worldAxis.ToRotation();
+		for (kuAFConstraint* constraint : constraints) {
+			if (IsWorldAttached(constraint)) {
+				constraint->Rotate(toWorld);
+				constraint->Translate(masterBody->current->worldOrigin);
+			}
+		}
+		delete masterBody;
+		masterBody = nullptr;
+		Activate();
+	}
+}
+
+void kuPhysics_AF::SetPushed(int deltaTime) {
+	if (bodies.Num() == 0) {
+		return;
+	}
+	const kuAFBody* body = bodies[0];
+	const kuRotation rotation = (body->saved.worldAxis.Transpose() * body->current->worldAxis).ToRotation();
+	const float k = 1.0f / (deltaTime * 0.001f);
+	LinearPart(current.pushVelocity) += (body->current->worldOrigin - body->saved.worldOrigin) * k;
+	AngularPart(current.pushVelocity) += rotation.GetVec() * (-rotation.GetAngle() * kuMath::M_DEG2RAD) * k;
+}
+
+const kuVec3& kuPhysics_AF::GetPushedLinearVelocity(const int) const {
+	return LinearPart(current.pushVelocity);
+}
+
+const kuVec3& kuPhysics_AF::GetPushedAngularVelocity(const int) const {
+	return AngularPart(current.pushVelocity);
+}
+
+// ---- snapshots
+
+void kuPhysics_AF::WriteToSnapshot(kuBitMsg& msg) const {
+	msg.WriteLong(current.atRest);
+	msg.WriteFloat(current.noMoveTime);
+	msg.WriteFloat(current.activateTime);
+	for (int i = 0; i < 6; i++) {
+		msg.WriteFloat(current.pushVelocity[i], AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
+	}
+	msg.WriteByte(bodies.Num() & 0xff);
+	for (const kuAFBody* body : bodies) {
+		const AFBodyState_s* st = body->current;
+		const kuCQuat quat = st->worldAxis.ToCQuat();
+		msg.WriteFloat(st->worldOrigin.x);
+		msg.WriteFloat(st->worldOrigin.y);
+		msg.WriteFloat(st->worldOrigin.z);
+		msg.WriteFloat(quat.x);
+		msg.WriteFloat(quat.y);
+		msg.WriteFloat(quat.z);
+		for (int i = 0; i < 6; i++) {
+			msg.WriteFloat(st->spatialVelocity[i], AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
+		}
+	}
+}
+
+void kuPhysics_AF::ReadFromSnapshot(const kuBitMsg& msg) {
+	// reading moves the read position, which the interface's const leaves out
+	kuBitMsg& in = const_cast<kuBitMsg&>(msg);
+	AFPState_s state = current;
+	state.atRest = in.ReadLong();
+	state.noMoveTime = in.ReadFloat();
+	state.activateTime = in.ReadFloat();
+	for (int i = 0; i < 6; i++) {
+		state.pushVelocity[i] = in.ReadFloat(AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
+	}
+	// a peer with another figure: its bodies cannot be matched to ours
+	const int numBodies = in.ReadByte();
+	if (numBodies != (bodies.Num() & 0xff)) {
+		return;
+	}
+	current = state;
+	for (kuAFBody* body : bodies) {
+		AFBodyState_s* st = body->current;
+		st->worldOrigin.x = in.ReadFloat();
+		st->worldOrigin.y = in.ReadFloat();
+		st->worldOrigin.z = in.ReadFloat();
+		kuCQuat quat;
+		quat.x = in.ReadFloat();
+		quat.y = in.ReadFloat();
+		quat.z = in.ReadFloat();
+		for (int i = 0; i < 6; i++) {
+			st->spatialVelocity[i] = in.ReadFloat(AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
+		}
+		st->worldAxis = quat.ToMat3();
+	}
+	UpdateClipModels();
+}
+
+// ---- save games
+
+namespace {
+
+void WriteState(kuSaveGame* savefile, const AFPState_s& state) {
+	savefile->WriteInt(state.atRest);
+	savefile->WriteFloat(state.noMoveTime);
+	savefile->WriteFloat(state.activateTime);
+	savefile->WriteFloat(state.lastTimeStep);
+	savefile->WriteVec6(state.pushVelocity);
+}
+
+void ReadState(kuRestoreGame* savefile, AFPState_s& state) {
+	savefile->ReadInt(state.atRest);
+	savefile->ReadFloat(state.noMoveTime);
+	savefile->ReadFloat(state.activateTime);
+	savefile->ReadFloat(state.lastTimeStep);
+	savefile->ReadVec6(state.pushVelocity);
+}
+
+void WriteDent(kuSaveGame* savefile, const AFFrictionDent_s& dent) {
+	savefile->WriteFloat(dent.dent);
+	savefile->WriteFloat(dent.start);
+	savefile->WriteFloat(dent.end);
+	savefile->WriteFloat(dent.scale);
+}
+
+void ReadDent(kuRestoreGame* savefile, AFFrictionDent_s& dent) {
+	savefile->ReadFloat(dent.dent);
+	savefile->ReadFloat(dent.start);
+	savefile->ReadFloat(dent.end);
+	savefile->ReadFloat(dent.scale);
+}
+
+}  // namespace
+
+void kuPhysics_AF::Save(kuSaveGame* savefile) const {
+	WriteState(savefile, current);
+	WriteState(savefile, saved);
+	savefile->WriteInt(bodies.Num());
+	for (const kuAFBody* body : bodies) {
+		body->Save(savefile);
+	}
+	savefile->WriteBool(masterBody != nullptr);
+	if (masterBody != nullptr) {
+		masterBody->Save(savefile);
+	}
+	savefile->WriteInt(constraints.Num());
+	for (const kuAFConstraint* constraint : constraints) {
+		constraint->Save(savefile);
+	}
+	savefile->WriteBool(changed);
+	savefile->WriteFloat(linearFriction);
+	savefile->WriteFloat(angularFriction);
+	savefile->WriteFloat(contactFriction);
+	savefile->WriteFloat(bouncyness);
+	savefile->WriteFloat(totalMass);
+	savefile->WriteFloat(forcedTotalMass);
+	savefile->WriteVec2(suspendVelocity);
+	savefile->WriteVec2(suspendAcceleration);
+	savefile->WriteFloat(noMoveTime);
+	savefile->WriteFloat(noMoveTranslation);
+	savefile->WriteFloat(noMoveRotation);
+	savefile->WriteFloat(minMoveTime);
+	savefile->WriteFloat(maxMoveTime);
+	savefile->WriteFloat(impulseThreshold);
+	savefile->WriteFloat(timeScale);
+	savefile->WriteFloat(jointFrictionScale);
+	savefile->WriteFloat(contactFrictionScale);
+	WriteDent(savefile, jointFrictionDent);
+	WriteDent(savefile, contactFrictionDent);
+	savefile->WriteBool(enableCollision);
+	savefile->WriteBool(selfCollision);
+	savefile->WriteBool(comeToRest);
+	savefile->WriteBool(linearTime);
+	savefile->WriteBool(noImpact);
+	savefile->WriteBool(worldConstraintsLocked);
+	savefile->WriteBool(forcePushable);
+}
+
+void kuPhysics_AF::Restore(kuRestoreGame* savefile) {
+	ReadState(savefile, current);
+	ReadState(savefile, saved);
+	// the figure is built from its declaration before the restore; the save must describe the same one
+	const int numBodies = savefile->ReadCount(MAX_SAVED_BODIES, SAVED_BODY_MIN_BYTES, "figure bodies");
+	if (numBodies != bodies.Num()) {
+		savefile->Error("kuPhysics_AF::Restore: the save has %d bodies where the figure has %d", numBodies,
+		                bodies.Num());
+	}
+	for (kuAFBody* body : bodies) {
+		body->Restore(savefile);
+	}
+	bool hasMaster = false;
+	savefile->ReadBool(hasMaster);
+	if (hasMaster) {
+		if (masterBody == nullptr) {
+			masterBody = new kuAFBody();
+		}
+		masterBody->Restore(savefile);
+	} else {
+		delete masterBody;
+		masterBody = nullptr;
+	}
+	const int numConstraints = savefile->ReadCount(MAX_SAVED_CONSTRAINTS, 4, "figure constraints");
+	if (numConstraints != constraints.Num()) {
+		savefile->Error("kuPhysics_AF::Restore: the save has %d constraints where the figure has %d", numConstraints,
+		                constraints.Num());
+	}
+	for (kuAFConstraint* constraint : constraints) {
+		constraint->Restore(savefile);
+	}
+	savefile->ReadBool(changed);
+	savefile->ReadFloat(linearFriction);
+	savefile->ReadFloat(angularFriction);
+	savefile->ReadFloat(contactFriction);
+	savefile->ReadFloat(bouncyness);
+	savefile->ReadFloat(totalMass);
+	savefile->ReadFloat(forcedTotalMass);
+	savefile->ReadVec2(suspendVelocity);
+	savefile->ReadVec2(suspendAcceleration);
+	savefile->ReadFloat(noMoveTime);
+	savefile->ReadFloat(noMoveTranslation);
+	savefile->ReadFloat(noMoveRotation);
+	savefile->ReadFloat(minMoveTime);
+	savefile->ReadFloat(maxMoveTime);
+	savefile->ReadFloat(impulseThreshold);
+	savefile->ReadFloat(timeScale);
+	savefile->ReadFloat(jointFrictionScale);
+	savefile->ReadFloat(contactFrictionScale);
+	ReadDent(savefile, jointFrictionDent);
+	ReadDent(savefile, contactFrictionDent);
+	savefile->ReadBool(enableCollision);
+	savefile->ReadBool(selfCollision);
+	savefile->ReadBool(comeToRest);
+	savefile->ReadBool(linearTime);
+	savefile->ReadBool(noImpact);
+	savefile->ReadBool(worldConstraintsLocked);
+	savefile->ReadBool(forcePushable);
+	changed = true;
+	UpdateClipModels();
+}
