@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
@@ -52,11 +53,13 @@ kuAFBody::kuAFBody() : clipModel(nullptr) {
 }
 
 kuAFBody::kuAFBody(const kuStr& bodyName, kuClipModel* model, float density) : clipModel(nullptr) {
+	// the model is ours even when setting up the rest runs out of memory
+	std::unique_ptr<kuClipModel> owned(model);
 	children.SetGranularity(16);
 	constraints.SetGranularity(16);
 	Init();
 	name = bodyName;
-	clipModel = model;
+	clipModel = owned.release();
 	if (clipModel != nullptr) {
 		SetDensity(density);
 		current->worldOrigin = clipModel->GetOrigin();
@@ -484,6 +487,7 @@ int kuPhysics_AF::AddBody(kuAFBody* body) {
 		body->clipMask = clipMask;
 	}
 	bodies.Append(body);
+	totalMass += body->mass;
 	changed = true;
 	return id;
 }
@@ -635,6 +639,7 @@ void kuPhysics_AF::DeleteBody(const int id) {
 			j--;
 		}
 	}
+	totalMass -= body->mass;
 	delete body;
 	bodies.RemoveIndex(id);
 	for (int j = id; j < bodies.Num(); j++) {
