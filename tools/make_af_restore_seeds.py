@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Seeds of fuzz/AFRestore: save records of an articulated figure's physics,
+big-endian as the save game writes them. Each seed is a little-endian length
+of the string file (empty here), then the state file: an empty object list,
+the base physics record (owner, clip mask, gravity and its normal, no
+contacts), then the figure's record: current and saved state, the bodies,
+the master body, the constraint types, settings and flags.
+
+  make_af_restore_seeds.py [OUT_DIR]   (default fuzz/corpus/AFRestore)"""
+import os
+import struct
+import sys
+
+
+def i32(v):
+    return struct.pack(">i", v)
+
+
+def f32(*values):
+    return b"".join(struct.pack(">f", v) for v in values)
+
+
+def boolean(v):
+    return b"\x01" if v else b"\x00"
+
+
+IDENTITY = (1, 0, 0, 0, 1, 0, 0, 0, 1)
+
+
+def body(origin=(0, 0, 0), mass=64.0):
+    inertia = mass * 8.0 / 12.0
+    return (f32(0.005, 0.005, 0.8, 0.4) + i32(1) + f32(0, 0, 0) + f32(0, 0, 0) + f32(0, 0) + f32(mass, 1.0 / mass) +
+            f32(0, 0, 0) + f32(inertia, 0, 0, 0, inertia, 0, 0, 0, inertia) +
+            f32(1 / inertia, 0, 0, 0, 1 / inertia, 0, 0, 0, 1 / inertia) + f32(*origin) + f32(*IDENTITY) +
+            f32(1, 2, 3, 0, 0, 1) + f32(0, 0, -64000, 0, 0, 0) + f32(*origin) + f32(*IDENTITY))
+
+
+def state(at_rest=-1):
+    return i32(at_rest) + f32(0.5, 1.5, 0.016) + f32(0, 0, 0, 0, 0, 0)
+
+
+def figure(bodies=3, types=(2, 2), master=False, tail=True):
+    out = i32(0)  # no objects
+    out += i32(0) + i32(1) + f32(0, 0, -1066) + f32(0, 0, -1) + i32(0) + i32(0)
+    out += state() + state(3000)
+    out += i32(bodies) + b"".join(body((0, 0, 16.0 * k)) for k in range(bodies))
+    out += boolean(master) + (body((5, 5, 5)) if master else b"")
+    out += i32(len(types)) + b"".join(i32(t) for t in types)
+    if tail:
+        out += boolean(True) + f32(0.005, 0.005, 0.8, 0.4, 0, -1) + f32(10, 15, 20, 20) + f32(1, 10, 10, -1, -1)
+        out += f32(500, 1) + f32(0, 0) + f32(0, 0, 0, 0) + f32(0, 0, 0, 0)
+        out += b"".join(boolean(v) for v in (1, 1, 1, 1, 0, 0, 0))
+    return struct.pack("<I", 0) + out
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz",
+                                                      "corpus", "AFRestore")
+    os.makedirs(root, exist_ok=True)
+    seeds = {
+        "whole": figure(),
+        "with_master": figure(master=True),
+        "two_bodies": figure(bodies=2),
+        "hinge_for_joint": figure(types=(4, 2)),
+        "three_constraints": figure(types=(2, 2, 2)),
+        "cut_before_settings": figure(tail=False),
+        "huge_body_count": figure()[:4 + 4 + 40 + 80] + i32(0x7fffffff),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
