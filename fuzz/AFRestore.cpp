@@ -1,5 +1,5 @@
-// Arbitrary save records restored into a figure of three bodies and two
-// constraints. The first 4 bytes (little-endian) give the length of the
+// Arbitrary save records restored into a figure of three bodies and three
+// constraints (two joints and a spring). The first 4 bytes (little-endian) give the length of the
 // string file that follows; the rest is the state file: the object list,
 // then the figure's record after its base physics record. Every input either
 // reads through or fails with the reader's error (a count or a constraint
@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		figure.AddConstraint(new kuAFRestoreFuzzJoint("hips", figure.GetBody(1), figure.GetBody(0)));
 		figure.AddConstraint(new kuAFRestoreFuzzJoint("pin", figure.GetBody(2), nullptr));
+		kuAFConstraint_Spring* spring = new kuAFConstraint_Spring("spring", figure.GetBody(0), nullptr);
+		figure.AddConstraint(spring);
+		spring->SetAnchor(vec3_origin, kuVec3(0, 0, 90));
 
 		kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
 		try {
@@ -92,8 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		} catch (const kuException&) {
 		}
 		restore.DeleteObjects();
-		KuFuzzCheck(figure.GetNumBodies() == 3 && figure.GetNumConstraints() == 2);
+		KuFuzzCheck(figure.GetNumBodies() == 3 && figure.GetNumConstraints() == 3);
 		KuFuzzCheck(figure.GetConstraint(0)->GetType() == CONSTRAINT_BALLANDSOCKETJOINT);
+		KuFuzzCheck(figure.GetConstraint(2)->GetType() == CONSTRAINT_SPRING);
+		kuVec3 center;
+		spring->GetCenter(center);
+		figure.Translate(kuVec3(1, 0, 0));
 		figure.SetMaster(nullptr);
 		figure.ComputeBounds(-1);
 	}

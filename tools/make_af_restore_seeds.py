@@ -4,7 +4,7 @@ big-endian as the save game writes them. Each seed is a little-endian length
 of the string file (empty here), then the state file: an empty object list,
 the base physics record (owner, clip mask, gravity and its normal, no
 contacts), then the figure's record: current and saved state, the bodies,
-the master body, the constraint types, settings and flags.
+the master body, the constraints (a spring with its anchors and constants), settings and flags.
 
   make_af_restore_seeds.py [OUT_DIR]   (default fuzz/corpus/AFRestore)"""
 import os
@@ -39,13 +39,18 @@ def state(at_rest=-1):
     return i32(at_rest) + f32(0.5, 1.5, 0.016) + f32(0, 0, 0, 0, 0, 0)
 
 
-def figure(bodies=3, types=(2, 2), master=False, tail=True):
+def figure(bodies=3, types=(2, 2, 10), master=False, tail=True):
     out = i32(0)  # no objects
     out += i32(0) + i32(1) + f32(0, 0, -1066) + f32(0, 0, -1) + i32(0) + i32(0)
     out += state() + state(3000)
     out += i32(bodies) + b"".join(body((0, 0, 16.0 * k)) for k in range(bodies))
     out += boolean(master) + (body((5, 5, 5)) if master else b"")
-    out += i32(len(types)) + b"".join(i32(t) for t in types)
+    out += i32(len(types))
+    for t in types:
+        out += i32(t)
+        if t == 10:
+            # a spring: anchors, stretch, compression, damping, rest, minimum and maximum length
+            out += f32(1, 0, 0) + f32(0, 0, 90) + f32(1.5, 1, 0.5, 8, 2, 40)
     if tail:
         out += boolean(True) + f32(0.005, 0.005, 0.8, 0.4, 0, -1) + f32(10, 15, 20, 20) + f32(1, 10, 10, -1, -1)
         out += f32(500, 1) + f32(0, 0) + f32(0, 0, 0, 0) + f32(0, 0, 0, 0)
@@ -61,8 +66,9 @@ def main(argv):
         "whole": figure(),
         "with_master": figure(master=True),
         "two_bodies": figure(bodies=2),
-        "hinge_for_joint": figure(types=(4, 2)),
-        "three_constraints": figure(types=(2, 2, 2)),
+        "hinge_for_joint": figure(types=(4, 2, 10)),
+        "spring_for_joint": figure(types=(10, 2, 10)),
+        "four_constraints": figure(types=(2, 2, 10, 2)),
         "cut_before_settings": figure(tail=False),
         "huge_body_count": figure()[:4 + 4 + 40 + 80] + i32(0x7fffffff),
     }

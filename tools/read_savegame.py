@@ -236,7 +236,15 @@ def figure_main(state_path, strings_path):
             print("master", g(af_body(r)["origin"]))
         else:
             print("master none")
-        print("constraints", " ".join(str(r.int()) for _ in range(r.int())))
+        types, extras = [], []
+        for _ in range(r.int()):
+            types.append(r.int())
+            if types[-1] == 10:
+                # a spring: its anchors, then stretch, compression, damping, rest, minimum and maximum length
+                extras.append("spring %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(6))))
+        print("constraints", " ".join(str(t) for t in types))
+        for line in extras:
+            print(line)
         changed = r.bool()
         print("changed", changed, "friction", g(r.floats(4)), "mass", g(r.floats(2)))
         print("suspend", g(r.floats(4)), "tolerance", g(r.floats(3)), "time", g(r.floats(2)))

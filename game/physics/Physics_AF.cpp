@@ -11,6 +11,7 @@
 #include "kulib/BitMsg.h"
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Quat.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 
@@ -386,6 +387,182 @@ void kuAFConstraint::Restore(kuRestoreGame* savefile) {
 float kuAFConstraint::ErrorCorrection(float error, float invTimeStep) {
 	return Clamp(-(invTimeStep * AF_ERROR_REDUCTION) * error, -AF_MAX_ERROR_CORRECTION, AF_MAX_ERROR_CORRECTION);
 }
+
+kuAFBody* kuAFConstraint::GetMaster() const {
+	if (body2 != nullptr) {
+		return body2;
+	}
+	return physics != nullptr ? physics->GetMasterBody() : nullptr;
+}
+
+// ==== springs ==================================================================================
+
+kuAFConstraint_Spring::kuAFConstraint_Spring(const kuStr& springName, kuAFBody* b1, kuAFBody* b2)
+    : kstretch(1.0f), kcompress(1.0f), damping(1.0f), restLength(0.0f), minLength(0.0f), maxLength(0.0f) {
+	type = CONSTRAINT_SPRING;
+	name = springName;
+	body1 = b1;
+	body2 = b2;
+	InitSize(1);
+	fl.allowPrimary = false;
+}
+
+void kuAFConstraint_Spring::SetAnchor(const kuVec3& worldAnchor1, const kuVec3& worldAnchor2) {
+	anchor1 = ToBody(body1->GetWorldAxis(), worldAnchor1 - body1->GetWorldOrigin());
+	if (body2 != nullptr) {
+		anchor2 = ToBody(body2->GetWorldAxis(), worldAnchor2 - body2->GetWorldOrigin());
+	} else {
+		anchor2 = worldAnchor2;
+	}
+}
+
+void kuAFConstraint_Spring::SetSpring(const float stretch, const float compress, const float damp, const float rest) {
+	kstretch = stretch;
+	kcompress = compress;
+	damping = damp;
+	restLength = rest;
+}
+
+void kuAFConstraint_Spring::SetLimit(const float minimum, const float maximum) {
+	minLength = minimum;
+	maxLength = maximum;
+}
+
+void kuAFConstraint_Spring::WorldPoints(kuVec3& p1, kuVec3& p2) const {
+	p1 = body1->GetWorldOrigin() + ToWorld(body1->GetWorldAxis(), anchor1);
+	const kuAFBody* master = GetMaster();
+	p2 = master != nullptr ? master->GetWorldOrigin() + ToWorld(master->GetWorldAxis(), anchor2) : anchor2;
+}
+
+void kuAFConstraint_Spring::Evaluate(float invTimeStep) {
+	kuVec3 p1, p2;
+	WorldPoints(p1, p2);
+	const kuAFBody* master = GetMaster();
+	const kuVec3 v1 = body1->GetPointVelocity(p1);
+	const kuVec3 v2 = master != nullptr ? master->GetPointVelocity(p2) : vec3_origin;
+	const kuVec3 d = p2 - p1;
+	const float length = d.Length();
+	const kuVec3 dir = length > 0.0f ? d * (1.0f / length) : vec3_origin;
+	const float damp = length > 0.0f ? fabsf(d * (v2 - v1)) * damping / (length * length) : 0.0f;
+
+	float pull = 0.0f;  // along dir on body1, the opposite on body2
+	if (length > restLength) {
+		if (kstretch > 0.0f) {
+			pull = (length - restLength) * (length - restLength) * kstretch - damp;
+		}
+	} else if (kcompress > 0.0f) {
+		pull = -((restLength - length) * (restLength - length) * kcompress - damp);
+	}
+	if (pull != 0.0f) {
+		body1->AddForce(p1, dir * pull);
+		if (body2 != nullptr) {
+			body2->AddForce(p2, dir * -pull);
+		}
+	}
+
+	// the row's direction is the one the length error is corrected along, seen from body1
+	kuVec3 rowDir;
+	float error;
+	if (length < minLength) {
+		rowDir = -dir;
+		error = minLength - length;
+	} else if (maxLength > 0.0f && length > maxLength) {
+		rowDir = dir;
+		error = length - maxLength;
+	} else {
+		InitSize(0);
+		return;
+	}
+	InitSize(1);
+	const kuVec3 r1 = (p1 - body1->GetWorldOrigin()).Cross(rowDir);
+	for (int k = 0; k < 3; k++) {
+		J1[0][k] = rowDir[k];
+		J1[0][3 + k] = r1[k];
+	}
+	if (body2 != nullptr) {
+		const kuVec3 r2 = (p2 - body2->GetWorldOrigin()).Cross(-rowDir);
+		for (int k = 0; k < 3; k++) {
+			J2[0][k] = -rowDir[k];
+			J2[0][3 + k] = r2[k];
+		}
+	}
+	c1[0] = ErrorCorrection(error, invTimeStep);
+	lo[0] = 0.0f;
+}
+
+void kuAFConstraint_Spring::Translate(const kuVec3& translation) {
+	if (body2 == nullptr) {
+		anchor2 += translation;
+	}
+}
+
+void kuAFConstraint_Spring::Rotate(const kuRotation& rotation) {
+	if (body2 == nullptr) {
+		anchor2 = rotation * anchor2;
+	}
+}
+
+void kuAFConstraint_Spring::GetCenter(kuVec3& center) {
+	kuVec3 p1, p2;
+	WorldPoints(p1, p2);
+	center = (p1 + p2) * 0.5f;
+}
+
+void kuAFConstraint_Spring::DebugDraw() {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	kuVec3 p1, p2;
+	WorldPoints(p1, p2);
+	world->DebugLine(colorGreen, p1, p2);
+	const kuVec3 d = p2 - p1;
+	const float length = d.Length();
+	const kuVec3 dir = length > 0.0f ? d * (1.0f / length) : vec3_origin;
+	const kuVec3 mid = (p1 + p2) * 0.5f;
+	const kuVec3 forward = mid + dir * (restLength * 0.5f);
+	const kuVec3 backward = mid - dir * (restLength * 0.5f);
+	world->DebugCircle(colorWhite, forward, dir, 1.0f, 10);
+	world->DebugCircle(colorWhite, backward, dir, 1.0f, 10);
+	if (length < restLength) {
+		world->DebugLine(colorWhite, p2, forward);
+		world->DebugLine(colorWhite, p1, backward);
+	}
+	if (minLength > 0.0f) {
+		world->DebugCircle(colorBlue, mid + dir * (minLength * 0.5f), dir, 2.0f, 10);
+		world->DebugCircle(colorBlue, mid - dir * (minLength * 0.5f), dir, 2.0f, 10);
+	}
+	if (maxLength > 0.0f) {
+		world->DebugCircle(colorRed, mid + dir * (maxLength * 0.5f), dir, 2.0f, 10);
+		world->DebugCircle(colorRed, mid - dir * (maxLength * 0.5f), dir, 2.0f, 10);
+	}
+}
+
+void kuAFConstraint_Spring::Save(kuSaveGame* savefile) const {
+	kuAFConstraint::Save(savefile);
+	savefile->WriteVec3(anchor1);
+	savefile->WriteVec3(anchor2);
+	savefile->WriteFloat(kstretch);
+	savefile->WriteFloat(kcompress);
+	savefile->WriteFloat(damping);
+	savefile->WriteFloat(restLength);
+	savefile->WriteFloat(minLength);
+	savefile->WriteFloat(maxLength);
+}
+
+void kuAFConstraint_Spring::Restore(kuRestoreGame* savefile) {
+	kuAFConstraint::Restore(savefile);
+	savefile->ReadVec3(anchor1);
+	savefile->ReadVec3(anchor2);
+	savefile->ReadFloat(kstretch);
+	savefile->ReadFloat(kcompress);
+	savefile->ReadFloat(damping);
+	savefile->ReadFloat(restLength);
+	savefile->ReadFloat(minLength);
+	savefile->ReadFloat(maxLength);
+}
+
+// ==== contacts =================================================================================
 
 kuAFConstraint_Contact::kuAFConstraint_Contact() {
 	type = CONSTRAINT_CONTACT;

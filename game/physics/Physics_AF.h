@@ -306,6 +306,49 @@ protected:
 	virtual void ApplyFriction(float invTimeStep) {}
 	// Rows of jacobians, right-hand sides, scratch and multipliers, every element zero.
 	void InitSize(int size);
+	// What a missing second body stands for: body2, else the figure's master body, else none (the world).
+	kuAFBody* GetMaster() const;
+};
+
+// A spring from a point of body1 to a point of body2 or of the world (the master's frame while bound),
+// pulling when longer than its rest length and pushing when shorter, damped along its length; one row
+// keeps the length within its limits while they are passed. Never a primary constraint.
+class kuAFConstraint_Spring : public kuAFConstraint {
+public:
+	kuAFConstraint_Spring(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+
+	// World points: the first in body1's frame, the second in body2's, or kept as a world point.
+	void SetAnchor(const kuVec3& worldAnchor1, const kuVec3& worldAnchor2);
+	void SetSpring(const float stretch, const float compress, const float damping, const float restLength);
+	// 0 for no limit.
+	void SetLimit(const float minLength, const float maxLength);
+	// The line, the rest length as two circles, and the limits' circles.
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void GetCenter(kuVec3& center) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+	const kuVec3& GetAnchor1() const { return anchor1; }
+	const kuVec3& GetAnchor2() const { return anchor2; }
+
+protected:
+	// Adds the spring force to the bodies and sizes the rows: one while a limit is passed, else none.
+	void Evaluate(float invTimeStep) override;
+
+private:
+	kuVec3 anchor1;  // body1's frame
+	kuVec3 anchor2;  // body2's frame, else a world point
+	float kstretch;
+	float kcompress;
+	float damping;
+	float restLength;
+	float minLength;
+	float maxLength;
+
+	// The first point and the other end in world space.
+	void WorldPoints(kuVec3& p1, kuVec3& p2) const;
 };
 
 // A contact of a body with the world or another body of the figure, made for one step.

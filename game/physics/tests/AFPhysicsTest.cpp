@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "kulib/BitMsg.h"
 #include "kulib/MapFile.h"
 #include "kulib/math/Angles.h"
+#include "kulib/math/Quat.h"
 #include "renderer/materials/Material.h"
 #include "tests/support/TestCommon.h"
 
@@ -760,6 +762,27 @@ std::string Shell(const std::string& command) {
 	return out;
 }
 
+// The numbers of a line of JSON, in order, keys left out.
+std::vector<float> Numbers(const std::string& json) {
+	std::vector<float> out;
+	bool inString = false;
+	for (const char* p = json.c_str(); *p != 0;) {
+		if (*p == '"') {
+			inString = !inString;
+			p++;
+			continue;
+		}
+		if (!inString && (*p == '-' || (*p >= '0' && *p <= '9'))) {
+			char* end = nullptr;
+			out.push_back(strtof(p, &end));
+			p = end;
+			continue;
+		}
+		p++;
+	}
+	return out;
+}
+
 bool HavePython() {
 	return system((Python() + " -c 'import json' > /dev/null 2>&1").c_str()) == 0;
 }
@@ -815,11 +838,26 @@ TEST_F(AFPhysicsTest, SnapshotFieldsDecodeAndReadBack) {
 			EXPECT_NE(json.find(va("\"num_bodies\": %d", n)), std::string::npos) << json;
 			EXPECT_NE(json.find("\"complete\": true"), std::string::npos) << json;
 			EXPECT_NE(json.find("\"push_velocity\": [49.96875, "), std::string::npos) << json;
-			const kuVec3& last = figure->GetOrigin(n - 1);
-			EXPECT_NE(json.find(va("\"origin\": [%.15g, %.1f, %.1f]", last.x, last.y, last.z)), std::string::npos)
-			    << json;
-			EXPECT_NE(json.find(va("\"velocity\": [%.1f, -2.0, 0.25, 4.0, -0.5, 8.0]", 1.5f * n)), std::string::npos)
-			    << json;
+			EXPECT_NE(json.find("\"bits_left\": 0"), std::string::npos) << json;
+			// every body's fields in the tool's (sorted) order: compressed axis, origin, velocity
+			const std::vector<float> values = Numbers(json.substr(json.find("\"bodies\"")));
+			ASSERT_GE(values.size(), static_cast<size_t>(12 * n)) << json;
+			for (int i = 0; i < n; i++) {
+				SCOPED_TRACE(i);
+				const kuAFBody* body = figure->GetBody(i);
+				const kuCQuat q = body->GetWorldAxis().ToCQuat();
+				const float* v = &values[static_cast<size_t>(12 * i)];
+				EXPECT_EQ(v[0], q.x);
+				EXPECT_EQ(v[1], q.y);
+				EXPECT_EQ(v[2], q.z);
+				for (int k = 0; k < 3; k++) {
+					EXPECT_EQ(v[3 + k], body->GetWorldOrigin()[k]);
+				}
+				for (int k = 0; k < 6; k++) {
+					const float want = body->GetCurrent()->spatialVelocity[k];
+					EXPECT_NEAR(v[6 + k], want, fabsf(want) / 512.0f) << "velocity " << k;
+				}
+			}
 		}
 
 		// a figure of the same bodies reads every field back
