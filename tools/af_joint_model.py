@@ -4,6 +4,8 @@ out on their own from the bodies' states: the forces they add and the rows
 they leave (jacobians, right-hand sides, bounds).
 
   af_joint_model.py spring JSON
+  af_joint_model.py cone JSON
+  af_joint_model.py pyramid JSON
 
 Vectors are lists; an axis is three rows, the body's x, y and z axes in world
 space; a body-frame vector v is v.x*row0 + v.y*row1 + v.z*row2 in the world.
@@ -14,7 +16,16 @@ spring JSON: {"body1": BODY, "body2": BODY or null, "master": BODY or null,
               "rest", "min", "max", "invTimeStep"}
 BODY: {"origin": [...], "axis": [[...], [...], [...]], "velocity": [6 floats]}
 Prints one line of JSON: force1, force2 (the six-vector added to each body),
-rows (0 or 1), J1, J2, c1, lo."""
+rows (0 or 1), J1, J2, c1, lo.
+
+cone JSON: {"body1": BODY, "body2": BODY or null, "master": BODY or null,
+            "anchor": point, "axis": unit vector (body2's frame, else the
+            master's, else the world's), "angle": full opening in degrees,
+            "shaft": unit vector of body1's frame, "invTimeStep"}
+pyramid JSON: the same with "basis" (three rows: base direction, its cross
+            product with the axis, the axis) and "angle1", "angle2".
+Prints one line of JSON: rows (0 or 1), v (the boundary direction), J1, J2,
+c1, lo, epsilon."""
 import json
 import math
 import sys
@@ -98,8 +109,80 @@ def spring(m):
     return out
 
 
+def unit(a):
+    length = math.sqrt(dot(a, a))
+    return scale(a, 1.0 / length) if length > 0 else [0.0, 0.0, 0.0]
+
+
+def turn_toward(v, target, angle):
+    """v (unit) turned toward target by angle radians, within their plane."""
+    side = unit(sub(target, scale(v, dot(v, target))))
+    return add(scale(v, math.cos(angle)), scale(side, math.sin(angle)))
+
+
+def rodrigues(v, k, angle):
+    """v turned by angle radians about the unit axis k (right-handed)."""
+    c, s = math.cos(angle), math.sin(angle)
+    return add(add(scale(v, c), scale(cross(k, v), s)), scale(k, dot(k, v) * (1.0 - c)))
+
+
+def limit_rows(m, v, p, s):
+    """The one-sided row of a limit whose boundary direction is v at the point p."""
+    b1, b2 = m["body1"], m.get("body2")
+    d = unit(cross(cross(v, m["_axis"]), v))
+    out = {"rows": 1, "v": v, "J1": d + cross(sub(p, b1["origin"]), d), "J2": [0.0] * 6,
+           "c1": 0.3 * m["invTimeStep"] * dot(scale(s, 32.0), d), "lo": 0.0, "epsilon": 1e-4}
+    if b2 is not None:
+        neg = scale(d, -1.0)
+        out["J2"] = neg + cross(sub(p, b2["origin"]), neg)
+    return out
+
+
+def frame(m):
+    b2 = m.get("body2")
+    master = b2 if b2 is not None else m.get("master")
+    if master is None:
+        return m["anchor"], lambda v: v
+    return add(master["origin"], to_world(master["axis"], m["anchor"])), lambda v: to_world(master["axis"], v)
+
+
+def cone(m):
+    p0, world = frame(m)
+    a = world(m["axis"])
+    s = to_world(m["body1"]["axis"], m["shaft"])
+    half = math.radians(m["angle"]) / 2.0
+    if dot(a, s) > math.cos(half):
+        return {"rows": 0}
+    v = turn_toward(a, s, half)
+    m["_axis"] = a
+    return limit_rows(m, v, add(p0, scale(v, 32.0)), s)
+
+
+def pyramid(m):
+    p0, world = frame(m)
+    b = [world(row) for row in m["basis"]]
+    s = to_world(m["body1"]["axis"], m["shaft"])
+    s0 = unit(sub(s, scale(b[1], dot(s, b[1]))))
+    s1 = unit(sub(s, scale(b[0], dot(s, b[0]))))
+    halves = [math.radians(m["angle1"]) / 2.0, math.radians(m["angle2"]) / 2.0]
+    out0 = dot(s0, b[2]) <= math.cos(halves[0])
+    out1 = dot(s1, b[2]) <= math.cos(halves[1])
+    if not out0 and not out1:
+        return {"rows": 0}
+    v = b[2]
+    if out0:
+        v = turn_toward(v, s0, halves[0])
+    if out1:
+        # about the axis that turns the pyramid axis toward s1, whatever the first turn did
+        v = rodrigues(v, unit(cross(b[2], s1)), halves[1])
+    m["_axis"] = b[2]
+    return limit_rows(m, v, add(p0, scale(v, 32.0)), s)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] != "spring":
+    kinds = {"spring": spring, "cone": cone, "pyramid": pyramid}
+    if len(sys.argv) != 3 or sys.argv[1] not in kinds:
         print(__doc__)
         sys.exit(2)
-    print(json.dumps(spring(json.loads(sys.argv[2]))))
+    result = kinds[sys.argv[1]](json.loads(sys.argv[2]))
+    print(json.dumps(result))

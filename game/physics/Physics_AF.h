@@ -253,7 +253,7 @@ public:
 	kuAFBody* GetBody2() const { return body2; }
 	void SetPhysics(kuPhysics_AF* p) { physics = p; }
 	kuPhysics_AF* GetPhysics() const { return physics; }
-	const kuVecX& GetMultiplier() { return lm; }
+	const kuVecX& GetMultiplier() const { return lm; }
 	int GetNumRows() const { return J1.GetNumRows(); }
 	const kuMatX& GetJacobian1() const { return J1; }
 	const kuMatX& GetJacobian2() const { return J2; }
@@ -349,6 +349,79 @@ private:
 
 	// The first point and the other end in world space.
 	void WorldPoints(kuVec3& p1, kuVec3& p2) const;
+};
+
+// A limit keeping a direction of body1 (its shaft) inside a cone about an axis held by body2 or the
+// world (the master's frame while bound). Owned by its joint, whose step calls Add; the limit is a
+// frame constraint of the steps in which the shaft is outside.
+class kuAFConstraint_ConeLimit : public kuAFConstraint {
+public:
+	kuAFConstraint_ConeLimit();
+
+	// The anchor and axis in body2's frame (or the world's), the full opening angle in degrees, the shaft
+	// in body1's frame; axis and shaft are made unit.
+	void Setup(kuAFBody* b1, kuAFBody* b2, const kuVec3& coneAnchor, const kuVec3& coneAxis, const float coneAngle,
+	           const kuVec3& body1Axis);
+	void SetAnchor(const kuVec3& coneAnchor) { anchor = coneAnchor; }
+	void SetBody1Axis(const kuVec3& body1Axis) { shaft = body1Axis; }
+	void SetEpsilon(const float e) { epsilon = e; }
+	// One row into the figure's frame constraints while the shaft is outside (on the boundary counts);
+	// false, with zero multipliers, while inside or with af_skipLimits.
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+	const kuVec3& GetAnchor() const { return anchor; }
+	const kuVec3& GetAxis() const { return axis; }
+
+private:
+	kuVec3 anchor;
+	kuVec3 axis;
+	kuVec3 shaft;
+	float cosAngle;      // of half the opening
+	float sinHalfAngle;  // of a quarter of it
+	float cosHalfAngle;
+	float epsilon;
+
+	// The anchor and axis in world space, through the master.
+	void WorldFrame(kuVec3& worldAnchor, kuVec3& worldAxis) const;
+};
+
+// A limit keeping the shaft inside a pyramid with two opening angles: the first in the plane of the base
+// direction and the pyramid axis, the second in the plane of their cross product and the axis.
+class kuAFConstraint_PyramidLimit : public kuAFConstraint {
+public:
+	kuAFConstraint_PyramidLimit();
+
+	// The basis rows: the base direction made perpendicular to the unit axis, base x axis, the axis.
+	void Setup(kuAFBody* b1, kuAFBody* b2, const kuVec3& pyramidAnchor, const kuVec3& pyramidAxis,
+	           const kuVec3& baseAxis, const float pyramidAngle1, const float pyramidAngle2, const kuVec3& body1Axis);
+	void SetAnchor(const kuVec3& pyramidAnchor) { anchor = pyramidAnchor; }
+	void SetBody1Axis(const kuVec3& body1Axis) { shaft = body1Axis; }
+	void SetEpsilon(const float e) { epsilon = e; }
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+	const kuVec3& GetAnchor() const { return anchor; }
+	const kuMat3& GetBasis() const { return basis; }
+
+private:
+	kuVec3 anchor;
+	kuMat3 basis;
+	kuVec3 shaft;  // as given
+	float cosAngle[2];
+	float sinHalfAngle[2];
+	float cosHalfAngle[2];
+	float epsilon;
+
+	void WorldFrame(kuVec3& worldAnchor, kuMat3& worldBasis) const;
 };
 
 // A contact of a body with the world or another body of the figure, made for one step.
