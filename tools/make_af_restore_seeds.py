@@ -6,7 +6,11 @@ the base physics record (owner, clip mask, gravity and its normal, no
 contacts), then the figure's record: current and saved state, the bodies,
 the master body, the constraints (a spring with its anchors and constants), settings and flags.
 
-  make_af_restore_seeds.py [OUT_DIR]   (default fuzz/corpus/AFRestore)"""
+Seeds of fuzz/AFConstraintRestore: a byte choosing the kind (0 spring, 1 cone
+limit, 2 pyramid limit, 3 the base alone), then an empty object list and the
+kind's own record.
+
+  make_af_restore_seeds.py [CORPUS_DIR]   (default fuzz/corpus)"""
 import os
 import struct
 import sys
@@ -58,9 +62,31 @@ def figure(bodies=3, types=(2, 2, 10), master=False, tail=True):
     return struct.pack("<I", 0) + out
 
 
+def constraint_seeds():
+    spring = i32(10) + f32(1, 0, 0) + f32(0, 0, 9) + f32(1.5, 1, 0.5, 8, 2, 40)
+    cone = i32(13) + f32(0, 0, 0) + f32(0, 0, 1) + f32(0, 1, 0) + f32(0.5, 0.5, 0.866, 0)
+    pyramid = (i32(14) + f32(0, 0, 0) + f32(1, 0, 0, 0, 1, 0, 0, 0, 1) + f32(0, 1, 0) + f32(0.7, 0.8, 0.4, 0.3, 0.9, 0.95) +
+               f32(0.1))
+    return {
+        "spring": b"\x00" + i32(0) + spring,
+        "cone": b"\x01" + i32(0) + cone,
+        "pyramid": b"\x02" + i32(0) + pyramid,
+        "base": b"\x03" + i32(0) + i32(11),
+        "cone_for_spring": b"\x00" + i32(0) + cone,
+        "spring_cut": b"\x00" + i32(0) + spring[:20],
+        "far_spring": b"\x00" + i32(0) + i32(10) + f32(1e30, -1e30, 3e38) + f32(0, 0, 0) + f32(1e30, 1e30, 1, 1, 0, 1e30),
+    }
+
+
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz",
-                                                      "corpus", "AFRestore")
+    corpus = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz",
+                                                        "corpus")
+    kinds = os.path.join(corpus, "AFConstraintRestore")
+    os.makedirs(kinds, exist_ok=True)
+    for name, data in constraint_seeds().items():
+        with open(os.path.join(kinds, name), "wb") as f:
+            f.write(data)
+    root = os.path.join(corpus, "AFRestore")
     os.makedirs(root, exist_ok=True)
     seeds = {
         "whole": figure(),
