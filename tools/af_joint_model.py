@@ -6,6 +6,9 @@ they leave (jacobians, right-hand sides, bounds).
   af_joint_model.py spring JSON
   af_joint_model.py cone JSON
   af_joint_model.py pyramid JSON
+  af_joint_model.py fixed JSON
+  af_joint_model.py ball JSON
+  af_joint_model.py universal JSON
 
 Vectors are lists; an axis is three rows, the body's x, y and z axes in world
 space; a body-frame vector v is v.x*row0 + v.y*row1 + v.z*row2 in the world.
@@ -25,7 +28,13 @@ cone JSON: {"body1": BODY, "body2": BODY or null, "master": BODY or null,
 pyramid JSON: the same with "basis" (three rows: base direction, its cross
             product with the axis, the axis) and "angle1", "angle2".
 Prints one line of JSON: rows (0 or 1), v (the boundary direction), J1, J2,
-c1, lo, epsilon."""
+c1, lo, epsilon.
+
+fixed JSON: {"body1", "body2", "master", "offset", "relativeAxis" (three
+            rows), "invTimeStep"}
+ball JSON: {"body1", "body2", "master", "anchor1", "anchor2", "invTimeStep"}
+universal JSON: the ball's with "shaft1", "shaft2", "axis1", "axis2".
+Prints one line of JSON: J1 and J2 (rows of six, one list), c1."""
 import json
 import math
 import sys
@@ -179,8 +188,96 @@ def pyramid(m):
     return limit_rows(m, v, add(p0, scale(v, 32.0)), s)
 
 
+def mat_mul(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+
+
+def transpose(m):
+    return [[m[j][i] for j in range(3)] for i in range(3)]
+
+
+def point_rows(sign, a, cross_sign):
+    """Three rows (sign * I | cross_sign * [a]x)."""
+    skew = [[0.0, -a[2], a[1]], [a[2], 0.0, -a[0]], [-a[1], a[0], 0.0]]
+    return [[sign if c == r else 0.0 for c in range(3)] + [cross_sign * skew[r][c] for c in range(3)]
+            for r in range(3)]
+
+
+def axis_angle(m):
+    """The rotation of the matrix read as acting on columns: unit axis and angle in radians (below pi)."""
+    v = [m[2][1] - m[1][2], m[0][2] - m[2][0], m[1][0] - m[0][1]]
+    length = math.sqrt(dot(v, v))
+    angle = math.atan2(length / 2.0, (m[0][0] + m[1][1] + m[2][2] - 1.0) / 2.0)
+    if length < 1e-12:
+        return [0.0, 0.0, 0.0], 0.0
+    return scale(v, 1.0 / length), angle
+
+
+def master_of(m):
+    return m["body2"] if m.get("body2") is not None else m.get("master")
+
+
+def fixed(m):
+    b1, b2, mb = m["body1"], m.get("body2"), master_of(m)
+    k = m["invTimeStep"] * 0.5
+    if mb is not None:
+        a2 = to_world(mb["axis"], m["offset"])
+        p = add(a2, mb["origin"])
+        x = mat_mul(m["relativeAxis"], mb["axis"])
+    else:
+        a2, p, x = [0.0, 0.0, 0.0], m["offset"], m["relativeAxis"]
+    j1 = [[1.0 if c == r else 0.0 for c in range(6)] for r in range(6)]
+    j2 = [[0.0] * 6 for _ in range(6)]
+    if b2 is not None:
+        j2 = point_rows(-1.0, a2, 1.0) + [[0.0] * 3 + [-1.0 if c == r else 0.0 for c in range(3)] for r in range(3)]
+    axis, angle = axis_angle(mat_mul(transpose(b1["axis"]), x))
+    c1 = [clamp(-k * e) for e in sub(p, b1["origin"])] + [clamp(k * angle * a) for a in axis]
+    return {"J1": j1, "J2": j2, "c1": c1}
+
+
+def ball(m):
+    b1, b2, mb = m["body1"], m.get("body2"), master_of(m)
+    k = m["invTimeStep"] * 0.5
+    a1 = to_world(b1["axis"], m["anchor1"])
+    p1 = add(b1["origin"], a1)
+    if mb is not None:
+        a2 = to_world(mb["axis"], m["anchor2"])
+        p2 = add(mb["origin"], a2)
+    else:
+        a2, p2 = [0.0, 0.0, 0.0], m["anchor2"]
+    j2 = point_rows(-1.0, a2, 1.0) if b2 is not None else [[0.0] * 6 for _ in range(3)]
+    return {"J1": point_rows(1.0, a1, -1.0), "J2": j2, "c1": [clamp(-k * e) for e in sub(p2, p1)]}
+
+
+def universal(m):
+    b1, b2, mb = m["body1"], m.get("body2"), master_of(m)
+    k = m["invTimeStep"] * 0.5
+    a1 = to_world(b1["axis"], m["anchor1"])
+    s1 = to_world(b1["axis"], m["shaft1"])
+    d1 = cross(s1, to_world(b1["axis"], m["axis1"]))
+    if mb is not None:
+        a2, s2, d2 = (to_world(mb["axis"], m[key]) for key in ("anchor2", "shaft2", "axis2"))
+        error = sub(add(a2, mb["origin"]), add(a1, b1["origin"]))
+    else:
+        a2, s2, d2 = m["anchor2"], m["shaft2"], m["axis2"]
+        error = sub(a2, add(a1, b1["origin"]))
+    j1 = point_rows(1.0, a1, -1.0) + [[0.0, 0.0, 0.0] + s1]
+    j2 = [[0.0] * 6 for _ in range(4)]
+    if b2 is not None:
+        j2 = point_rows(-1.0, a2, 1.0) + [[0.0, 0.0, 0.0] + s2]
+    v = cross(s1, s2)
+    if dot(v, v) > 0:
+        v = unit(v)
+        m1 = [s1, v, cross(v, s1)]
+        neg = scale(s2, -1.0)
+        m2 = [neg, v, cross(v, neg)]
+        carry = mat_mul(transpose(m2), m1)
+        d2 = [sum(d2[i] * carry[i][j] for i in range(3)) for j in range(3)]
+    return {"J1": j1, "J2": j2, "c1": [clamp(-k * e) for e in error] + [clamp(-k * dot(d1, d2))]}
+
+
 if __name__ == "__main__":
-    kinds = {"spring": spring, "cone": cone, "pyramid": pyramid}
+    kinds = {"spring": spring, "cone": cone, "pyramid": pyramid, "fixed": fixed, "ball": ball, "universal": universal}
     if len(sys.argv) != 3 or sys.argv[1] not in kinds:
         print(__doc__)
         sys.exit(2)

@@ -424,6 +424,164 @@ private:
 	void WorldFrame(kuVec3& worldAnchor, kuMat3& worldBasis) const;
 };
 
+// ---- joints
+
+class kuAFConstraint_BallAndSocketJointFriction;
+class kuAFConstraint_UniversalJointFriction;
+
+// Welds body1 to body2 (the master, the world) in the relative pose they had when it was made.
+class kuAFConstraint_Fixed : public kuAFConstraint {
+public:
+	kuAFConstraint_Fixed(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+	// Another body takes the pose of now as the one to keep.
+	void SetBody1(kuAFBody* body) override;
+	void SetBody2(kuAFBody* body) override;
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void GetCenter(kuVec3& center) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+	const kuVec3& GetOffset() const { return offset; }
+	const kuMat3& GetRelativeAxis() const { return relAxis; }
+
+protected:
+	void Evaluate(float invTimeStep) override;
+
+private:
+	kuVec3 offset;   // body1's origin in body2's frame, else in the world
+	kuMat3 relAxis;  // body1's axis relative to body2's, else the world's
+
+	void InitOffset();
+};
+
+// Keeps an anchor of body1 on the same anchor of body2 (the master, the world); may carry a cone or a
+// pyramid limit and joint friction.
+class kuAFConstraint_BallAndSocketJoint : public kuAFConstraint {
+public:
+	kuAFConstraint_BallAndSocketJoint(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+	~kuAFConstraint_BallAndSocketJoint() override;
+
+	// A world point, kept in each body's frame (a world point without body2).
+	void SetAnchor(const kuVec3& worldPosition);
+	kuVec3 GetAnchor() const;
+	// Directions in world space; one limit at a time, reused by later calls.
+	void SetConeLimit(const kuVec3& coneAxis, const float coneAngle, const kuVec3& body1Axis);
+	void SetPyramidLimit(const kuVec3& pyramidAxis, const kuVec3& baseAxis, const float angle1, const float angle2,
+	                     const kuVec3& body1Axis);
+	void SetNoLimit();
+	void SetLimitEpsilon(const float e);
+	void SetFriction(const float f) { friction = f; }
+	// af_forceFriction when above 0, else the joint's friction times the figure's joint friction scale.
+	float GetFriction() const;
+	const kuAFConstraint_ConeLimit* GetConeLimit() const { return coneLimit; }
+	const kuAFConstraint_PyramidLimit* GetPyramidLimit() const { return pyramidLimit; }
+	const kuAFConstraint_BallAndSocketJointFriction* GetFrictionPart() const { return fc; }
+	const kuVec3& GetAnchor1() const { return anchor1; }
+	const kuVec3& GetAnchor2() const { return anchor2; }
+
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void GetCenter(kuVec3& center) override;
+	// The limits' records follow the joint's, unmarked: a joint restores only with the limits it had.
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+protected:
+	void Evaluate(float invTimeStep) override;
+	// Rows of the friction part for this step, or an impulse on the angular velocities.
+	void ApplyFriction(float invTimeStep) override;
+
+private:
+	kuVec3 anchor1;
+	kuVec3 anchor2;
+	float friction;
+	kuAFConstraint_ConeLimit* coneLimit;
+	kuAFConstraint_PyramidLimit* pyramidLimit;
+	kuAFConstraint_BallAndSocketJointFriction* fc;
+};
+
+// Keeps the anchors together and couples the twist of the two bodies about their shafts, as a cardan
+// joint does; may carry a limit and joint friction.
+class kuAFConstraint_UniversalJoint : public kuAFConstraint {
+public:
+	kuAFConstraint_UniversalJoint(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+	~kuAFConstraint_UniversalJoint() override;
+
+	void SetAnchor(const kuVec3& worldPosition);
+	kuVec3 GetAnchor() const;
+	// World directions of the two shafts; the cardan axis is across both, or across the first when they
+	// are parallel.
+	void SetShafts(const kuVec3& cardanShaft1, const kuVec3& cardanShaft2);
+	void SetConeLimit(const kuVec3& coneAxis, const float coneAngle);
+	void SetPyramidLimit(const kuVec3& pyramidAxis, const kuVec3& baseAxis, const float angle1, const float angle2);
+	void SetNoLimit();
+	void SetLimitEpsilon(const float e);
+	void SetFriction(const float f) { friction = f; }
+	float GetFriction() const;
+	const kuAFConstraint_ConeLimit* GetConeLimit() const { return coneLimit; }
+	const kuAFConstraint_PyramidLimit* GetPyramidLimit() const { return pyramidLimit; }
+	const kuAFConstraint_UniversalJointFriction* GetFrictionPart() const { return fc; }
+	const kuVec3& GetAnchor1() const { return anchor1; }
+	const kuVec3& GetAnchor2() const { return anchor2; }
+	const kuVec3& GetShaft1() const { return shaft1; }
+	const kuVec3& GetShaft2() const { return shaft2; }
+	const kuVec3& GetAxis1() const { return axis1; }
+	const kuVec3& GetAxis2() const { return axis2; }
+
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void GetCenter(kuVec3& center) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+protected:
+	void Evaluate(float invTimeStep) override;
+	void ApplyFriction(float invTimeStep) override;
+
+private:
+	kuVec3 anchor1;
+	kuVec3 anchor2;
+	kuVec3 shaft1;
+	kuVec3 shaft2;
+	kuVec3 axis1;
+	kuVec3 axis2;
+	float friction;
+	kuAFConstraint_ConeLimit* coneLimit;
+	kuAFConstraint_PyramidLimit* pyramidLimit;
+	kuAFConstraint_UniversalJointFriction* fc;
+
+	// The second body's anchor, shaft and cardan axis in world space, through the master.
+	void WorldSecond(kuVec3& a2, kuVec3& s2, kuVec3& d2, kuVec3& origin2) const;
+};
+
+// The friction rows of a ball-and-socket joint for one step: its three relative turns, bounded by the
+// friction times the joint's force of the last solve.
+class kuAFConstraint_BallAndSocketJointFriction : public kuAFConstraint {
+public:
+	kuAFConstraint_BallAndSocketJointFriction();
+	void Setup(kuAFConstraint_BallAndSocketJoint* bsj);
+	// False, adding nothing, while the bound is 0.
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+
+private:
+	kuAFConstraint_BallAndSocketJoint* joint;
+};
+
+// The friction rows of a universal joint for one step: the two turns across body1's shaft.
+class kuAFConstraint_UniversalJointFriction : public kuAFConstraint {
+public:
+	kuAFConstraint_UniversalJointFriction();
+	void Setup(kuAFConstraint_UniversalJoint* uj);
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+
+private:
+	kuAFConstraint_UniversalJoint* joint;
+};
+
 // A contact of a body with the world or another body of the figure, made for one step.
 class kuAFConstraint_Contact : public kuAFConstraint {
 public:
