@@ -9,6 +9,7 @@ they leave (jacobians, right-hand sides, bounds).
   af_joint_model.py fixed JSON
   af_joint_model.py ball JSON
   af_joint_model.py universal JSON
+  af_joint_model.py hinge JSON
 
 Vectors are lists; an axis is three rows, the body's x, y and z axes in world
 space; a body-frame vector v is v.x*row0 + v.y*row1 + v.z*row2 in the world.
@@ -34,6 +35,7 @@ fixed JSON: {"body1", "body2", "master", "offset", "relativeAxis" (three
             rows), "invTimeStep"}
 ball JSON: {"body1", "body2", "master", "anchor1", "anchor2", "invTimeStep"}
 universal JSON: the ball's with "shaft1", "shaft2", "axis1", "axis2".
+hinge JSON: the ball's with "axis1", "axis2" (the hinge axes).
 Prints one line of JSON: J1 and J2 (rows of six, one list), c1."""
 import json
 import math
@@ -276,8 +278,41 @@ def universal(m):
     return {"J1": j1, "J2": j2, "c1": [clamp(-k * e) for e in error] + [clamp(-k * dot(d1, d2))]}
 
 
+def hinge_basis(h):
+    """Two unit directions across h and each other, as the hinge takes them."""
+    if abs(h[2]) > 0.7:
+        s = 1.0 / math.sqrt(h[1] ** 2 + h[2] ** 2)
+        u = [0.0, h[2] * s, -h[1] * s]
+        return cross(u, h), u
+    s = 1.0 / math.sqrt(h[0] ** 2 + h[1] ** 2)
+    l = [-h[1] * s, h[0] * s, 0.0]
+    return l, cross(h, l)
+
+
+def hinge(m):
+    b1, b2, mb = m["body1"], m.get("body2"), master_of(m)
+    k = m["invTimeStep"] * 0.5
+    a1 = to_world(b1["axis"], m["anchor1"])
+    p1 = add(b1["origin"], a1)
+    h1 = to_world(b1["axis"], m["axis1"])
+    l, u = hinge_basis(h1)
+    if mb is not None:
+        a2 = to_world(mb["axis"], m["anchor2"])
+        p2 = add(mb["origin"], a2)
+        h2 = to_world(mb["axis"], m["axis2"])
+    else:
+        a2, p2, h2 = [0.0, 0.0, 0.0], m["anchor2"], m["axis2"]
+    j1 = point_rows(1.0, a1, -1.0) + [[0.0, 0.0, 0.0] + l, [0.0, 0.0, 0.0] + u]
+    j2 = [[0.0] * 6 for _ in range(5)]
+    if b2 is not None:
+        j2 = point_rows(-1.0, a2, 1.0) + [[0.0, 0.0, 0.0] + scale(l, -1.0), [0.0, 0.0, 0.0] + scale(u, -1.0)]
+    c = cross(h1, h2)
+    c1 = [clamp(-k * e) for e in sub(p2, p1)] + [clamp(-k * dot(l, c)), clamp(-k * dot(u, c))]
+    return {"J1": j1, "J2": j2, "c1": c1}
+
+
 if __name__ == "__main__":
-    kinds = {"spring": spring, "cone": cone, "pyramid": pyramid, "fixed": fixed, "ball": ball, "universal": universal}
+    kinds = {"hinge": hinge, "spring": spring, "cone": cone, "pyramid": pyramid, "fixed": fixed, "ball": ball, "universal": universal}
     if len(sys.argv) != 3 or sys.argv[1] not in kinds:
         print(__doc__)
         sys.exit(2)

@@ -1608,6 +1608,362 @@ bool kuAFConstraint_UniversalJointFriction::Add(kuPhysics_AF* phys, float invTim
 	return true;
 }
 
+// ==== hinges ===================================================================================
+
+namespace {
+
+// Two unit directions across the unit axis h and across each other.
+void HingeBasis(const kuVec3& h, kuVec3& l, kuVec3& u) {
+	if (fabsf(h.z) > 0.7f) {
+		const float s = 1.0f / sqrtf(h.y * h.y + h.z * h.z);
+		u = kuVec3(0.0f, h.z * s, -h.y * s);
+		// u x h: the second component's sign makes it perpendicular to h when h.x is not 0
+		l = kuVec3((h.y * h.y + h.z * h.z) * s, h.x * u.z, -h.x * u.y);
+	} else {
+		const float s = 1.0f / sqrtf(h.x * h.x + h.y * h.y);
+		l = kuVec3(-h.y * s, h.x * s, 0.0f);
+		u = kuVec3(-h.z * l.y, h.z * l.x, (h.x * h.x + h.y * h.y) * s);
+	}
+}
+
+}  // namespace
+
+kuAFConstraint_Hinge::kuAFConstraint_Hinge(const kuStr& hingeName, kuAFBody* b1, kuAFBody* b2)
+    : axis1(0, 0, 1), axis2(0, 0, 1), friction(0.0f), coneLimit(nullptr), steering(nullptr), fc(nullptr) {
+	type = CONSTRAINT_HINGE;
+	name = hingeName;
+	body1 = b1;
+	body2 = b2;
+	InitSize(5);
+	fl.allowPrimary = true;
+	fl.noCollision = true;
+	initialAxis = body2 != nullptr ? body1->GetWorldAxis() * body2->GetWorldAxis().Transpose() : body1->GetWorldAxis();
+}
+
+kuAFConstraint_Hinge::~kuAFConstraint_Hinge() {
+	delete coneLimit;
+	delete steering;
+	delete fc;
+}
+
+void kuAFConstraint_Hinge::SetAnchor(const kuVec3& worldPosition) {
+	anchor1 = ToBody(body1->GetWorldAxis(), worldPosition - body1->GetWorldOrigin());
+	anchor2 = body2 != nullptr ? ToBody(body2->GetWorldAxis(), worldPosition - body2->GetWorldOrigin()) : worldPosition;
+	if (coneLimit != nullptr) {
+		coneLimit->SetAnchor(anchor2);
+	}
+}
+
+kuVec3 kuAFConstraint_Hinge::GetAnchor() const {
+	return body2 != nullptr ? body2->GetWorldOrigin() + ToWorld(body2->GetWorldAxis(), anchor2) : anchor2;
+}
+
+void kuAFConstraint_Hinge::SetAxis(const kuVec3& worldAxis) {
+	kuVec3 n = worldAxis;
+	n.Normalize();
+	axis1 = ToBody(body1->GetWorldAxis(), n);
+	axis2 = body2 != nullptr ? ToBody(body2->GetWorldAxis(), n) : n;
+}
+
+kuVec3 kuAFConstraint_Hinge::GetAxis() const {
+	return body2 != nullptr ? ToWorld(body2->GetWorldAxis(), axis2) : axis2;
+}
+
+float kuAFConstraint_Hinge::GetAngle() const {
+	const kuMat3 m = body1->GetWorldAxis() * body2->GetWorldAxis().Transpose() * initialAxis.Transpose();
+	const kuRotation rotation = m.ToRotation();
+	return rotation.GetVec() * axis1 < 0.0f ? -rotation.GetAngle() : rotation.GetAngle();
+}
+
+void kuAFConstraint_Hinge::SetLimit(const kuVec3& limitAxis, const float angle, const kuVec3& body1Axis) {
+	if (coneLimit == nullptr) {
+		coneLimit = new kuAFConstraint_ConeLimit();
+		coneLimit->SetPhysics(physics);
+	}
+	const kuVec3 axis = body2 != nullptr ? ToBody(body2->GetWorldAxis(), limitAxis) : limitAxis;
+	coneLimit->Setup(body1, body2, anchor2, axis, angle, ToBody(body1->GetWorldAxis(), body1Axis));
+}
+
+void kuAFConstraint_Hinge::SetNoLimit() {
+	delete coneLimit;
+	coneLimit = nullptr;
+}
+
+void kuAFConstraint_Hinge::SetLimitEpsilon(const float eps) {
+	if (coneLimit != nullptr) {
+		coneLimit->SetEpsilon(eps);
+	}
+}
+
+float kuAFConstraint_Hinge::GetFriction() const {
+	return JointFriction(friction, physics);
+}
+
+void kuAFConstraint_Hinge::SetSteerAngle(const float degrees) {
+	SetNoLimit();
+	if (steering == nullptr) {
+		steering = new kuAFConstraint_HingeSteering();
+		steering->Setup(this);
+	}
+	steering->SetSteerAngle(degrees);
+}
+
+void kuAFConstraint_Hinge::SetSteerSpeed(const float speed) {
+	if (steering != nullptr) {
+		steering->SetSteerSpeed(speed);
+	}
+}
+
+void kuAFConstraint_Hinge::Evaluate(float invTimeStep) {
+	const kuVec3 a1 = ToWorld(body1->GetWorldAxis(), anchor1);
+	const kuVec3 p1 = body1->GetWorldOrigin() + a1;
+	const kuVec3 h1 = ToWorld(body1->GetWorldAxis(), axis1);
+	kuVec3 l, u;
+	HingeBasis(h1, l, u);
+	const kuAFBody* master = GetMaster();
+	kuVec3 a2, p2, h2;
+	if (master != nullptr) {
+		a2 = ToWorld(master->GetWorldAxis(), anchor2);
+		p2 = master->GetWorldOrigin() + a2;
+		h2 = ToWorld(master->GetWorldAxis(), axis2);
+	} else {
+		a2.Zero();
+		p2 = anchor2;
+		h2 = axis2;
+	}
+	SetPointRows(J1, 1.0f, a1, -1.0f);
+	J2.Zero();
+	for (int k = 0; k < 3; k++) {
+		J1[3][k] = J1[4][k] = 0.0f;
+		J1[3][3 + k] = l[k];
+		J1[4][3 + k] = u[k];
+	}
+	if (body2 != nullptr) {
+		SetPointRows(J2, -1.0f, a2, 1.0f);
+		for (int k = 0; k < 3; k++) {
+			J2[3][3 + k] = -l[k];
+			J2[4][3 + k] = -u[k];
+		}
+	}
+	const kuVec3 error = p2 - p1;
+	const kuVec3 c = h1.Cross(h2);
+	for (int i = 0; i < 3; i++) {
+		c1[i] = ErrorCorrection(error[i], invTimeStep);
+	}
+	c1[3] = ErrorCorrection(l * c, invTimeStep);
+	c1[4] = ErrorCorrection(u * c, invTimeStep);
+	if (steering != nullptr) {
+		steering->Add(physics, invTimeStep);
+	} else if (coneLimit != nullptr) {
+		coneLimit->Add(physics, invTimeStep);
+	}
+}
+
+void kuAFConstraint_Hinge::ApplyFriction(float invTimeStep) {
+	float f = af_forceFriction.GetFloat();
+	if (!(f > 0.0f)) {
+		f = friction * (physics != nullptr ? physics->GetJointFrictionScale() : 1.0f);
+		if (!(f > 0.0f)) {
+			return;
+		}
+	}
+	if (af_useImpulseFriction.GetBool() || af_useJointImpulseFriction.GetBool()) {
+		FrictionImpulse(body1, body2, f);
+		return;
+	}
+	if (fc == nullptr) {
+		fc = new kuAFConstraint_HingeFriction();
+		fc->Setup(this);
+	}
+	fc->Add(physics, invTimeStep);
+}
+
+void kuAFConstraint_Hinge::Translate(const kuVec3& translation) {
+	if (body2 == nullptr) {
+		anchor2 += translation;
+	}
+	if (coneLimit != nullptr) {
+		coneLimit->Translate(translation);
+	}
+}
+
+void kuAFConstraint_Hinge::Rotate(const kuRotation& rotation) {
+	if (body2 == nullptr) {
+		anchor2 = rotation * anchor2;
+		axis2 = axis2 * rotation.ToMat3();
+	}
+	if (coneLimit != nullptr) {
+		coneLimit->Rotate(rotation);
+	}
+}
+
+void kuAFConstraint_Hinge::GetCenter(kuVec3& center) {
+	center = body1->GetWorldOrigin() + ToWorld(body1->GetWorldAxis(), anchor1);
+}
+
+void kuAFConstraint_Hinge::DebugDraw() {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	const kuVec3 p = body1->GetWorldOrigin() + ToWorld(body1->GetWorldAxis(), anchor1);
+	const kuVec3 h1 = ToWorld(body1->GetWorldAxis(), axis1);
+	kuVec3 l, u;
+	HingeBasis(h1, l, u);
+	world->DebugArrow(colorBlue, p - h1 * 4.0f, p + h1 * 4.0f, 1);
+	world->DebugLine(colorBlue, p - l * 2.0f, p + l * 2.0f);
+	world->DebugLine(colorBlue, p - u * 2.0f, p + u * 2.0f);
+	if (af_showLimits.GetBool() && coneLimit != nullptr) {
+		coneLimit->DebugDraw();
+	}
+}
+
+void kuAFConstraint_Hinge::Save(kuSaveGame* savefile) const {
+	kuAFConstraint::Save(savefile);
+	savefile->WriteVec3(anchor1);
+	savefile->WriteVec3(anchor2);
+	savefile->WriteVec3(axis1);
+	savefile->WriteVec3(axis2);
+	savefile->WriteMat3(initialAxis);
+	savefile->WriteFloat(friction);
+	savefile->WriteBool(coneLimit != nullptr);
+	if (coneLimit != nullptr) {
+		coneLimit->Save(savefile);
+	}
+	savefile->WriteBool(steering != nullptr);
+	if (steering != nullptr) {
+		steering->Save(savefile);
+	}
+	savefile->WriteBool(fc != nullptr);
+	if (fc != nullptr) {
+		fc->Save(savefile);
+	}
+}
+
+void kuAFConstraint_Hinge::Restore(kuRestoreGame* savefile) {
+	kuAFConstraint::Restore(savefile);
+	savefile->ReadVec3(anchor1);
+	savefile->ReadVec3(anchor2);
+	savefile->ReadVec3(axis1);
+	savefile->ReadVec3(axis2);
+	savefile->ReadMat3(initialAxis);
+	savefile->ReadFloat(friction);
+	bool follows = false;
+	savefile->ReadBool(follows);
+	if (follows) {
+		if (coneLimit == nullptr) {
+			coneLimit = new kuAFConstraint_ConeLimit();
+			coneLimit->SetPhysics(physics);
+		}
+		coneLimit->Restore(savefile);
+	}
+	savefile->ReadBool(follows);
+	if (follows) {
+		if (steering == nullptr) {
+			steering = new kuAFConstraint_HingeSteering();
+			steering->Setup(this);
+		}
+		steering->Restore(savefile);
+	}
+	savefile->ReadBool(follows);
+	if (follows) {
+		if (fc == nullptr) {
+			fc = new kuAFConstraint_HingeFriction();
+			fc->Setup(this);
+		}
+		fc->Restore(savefile);
+	}
+}
+
+kuAFConstraint_HingeFriction::kuAFConstraint_HingeFriction() : hinge(nullptr) {
+	type = CONSTRAINT_FRICTION;
+	name = "hingeFriction";
+	InitSize(1);
+	fl.allowPrimary = false;
+	fl.frameConstraint = true;
+}
+
+void kuAFConstraint_HingeFriction::Setup(kuAFConstraint_Hinge* h) {
+	hinge = h;
+	body1 = h->GetBody1();
+	body2 = h->GetBody2();
+}
+
+bool kuAFConstraint_HingeFriction::Add(kuPhysics_AF* phys, float invTimeStep) {
+	physics = phys;
+	const float f = hinge->GetFriction() * MultiplierLength(hinge->GetMultiplier());
+	if (f == 0.0f) {
+		return false;
+	}
+	lo[0] = -f;
+	hi[0] = f;
+	const kuVec3 h1 = ToWorld(body1->GetWorldAxis(), hinge->GetAxis1());
+	J1.Zero();
+	J2.Zero();
+	for (int k = 0; k < 3; k++) {
+		J1[0][3 + k] = h1[k];
+	}
+	if (body2 != nullptr) {
+		const kuVec3 h2 = ToWorld(body2->GetWorldAxis(), hinge->GetAxis2());
+		for (int k = 0; k < 3; k++) {
+			J2[0][3 + k] = -h2[k];
+		}
+	}
+	phys->AddFrameConstraint(this);
+	return true;
+}
+
+kuAFConstraint_HingeSteering::kuAFConstraint_HingeSteering()
+    : hinge(nullptr), steerAngle(0.0f), steerSpeed(0.0f), epsilon(1e-7f) {
+	type = CONSTRAINT_HINGESTEERING;
+	name = "hingeFriction";
+	InitSize(1);
+	fl.allowPrimary = false;
+	fl.frameConstraint = true;
+}
+
+void kuAFConstraint_HingeSteering::Setup(kuAFConstraint_Hinge* h) {
+	hinge = h;
+	body1 = h->GetBody1();
+	body2 = h->GetBody2();
+}
+
+bool kuAFConstraint_HingeSteering::Add(kuPhysics_AF* phys, float invTimeStep) {
+	physics = phys;
+	const float angle = hinge->GetAngle();
+	const kuVec3 h1 = ToWorld(body1->GetWorldAxis(), hinge->GetAxis1());
+	J1.Zero();
+	J2.Zero();
+	for (int k = 0; k < 3; k++) {
+		J1[0][3 + k] = h1[k];
+	}
+	if (body2 != nullptr) {
+		const kuVec3 h2 = ToWorld(body2->GetWorldAxis(), hinge->GetAxis2());
+		for (int k = 0; k < 3; k++) {
+			J2[0][3 + k] = -h2[k];
+		}
+	}
+	float speed = steerAngle - angle;
+	if (steerSpeed != 0.0f) {
+		speed = Clamp(speed, -steerSpeed, steerSpeed);
+	}
+	c1[0] = speed * kuMath::M_DEG2RAD * invTimeStep;
+	phys->AddFrameConstraint(this);
+	return true;
+}
+
+void kuAFConstraint_HingeSteering::Save(kuSaveGame* savefile) const {
+	savefile->WriteFloat(steerAngle);
+	savefile->WriteFloat(steerSpeed);
+	savefile->WriteFloat(epsilon);
+}
+
+void kuAFConstraint_HingeSteering::Restore(kuRestoreGame* savefile) {
+	savefile->ReadFloat(steerAngle);
+	savefile->ReadFloat(steerSpeed);
+	savefile->ReadFloat(epsilon);
+}
+
 // ==== contacts =================================================================================
 
 kuAFConstraint_Contact::kuAFConstraint_Contact() {

@@ -582,6 +582,97 @@ private:
 	kuAFConstraint_UniversalJoint* joint;
 };
 
+class kuAFConstraint_HingeFriction;
+class kuAFConstraint_HingeSteering;
+
+// Lets body1 turn relative to body2 (the master, the world) about one axis through an anchor; may carry an
+// angle limit (a cone limit), joint friction and a steering motor.
+class kuAFConstraint_Hinge : public kuAFConstraint {
+public:
+	kuAFConstraint_Hinge(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+	~kuAFConstraint_Hinge() override;
+
+	void SetAnchor(const kuVec3& worldPosition);
+	kuVec3 GetAnchor() const;
+	void SetAxis(const kuVec3& worldAxis);
+	kuVec3 GetAxis() const;
+	// Degrees turned since construction, signed by the hinge axis; only with a body2.
+	float GetAngle() const;
+	void SetLimit(const kuVec3& limitAxis, const float angle, const kuVec3& body1Axis);
+	void SetNoLimit();
+	void SetLimitEpsilon(const float e);
+	void SetFriction(const float f) { friction = f; }
+	float GetFriction() const;
+	// Replaces the limit with a steering motor toward the angle.
+	void SetSteerAngle(const float degrees);
+	// Degrees a step may close at most; ignored without steering.
+	void SetSteerSpeed(const float speed);
+	const kuAFConstraint_ConeLimit* GetConeLimit() const { return coneLimit; }
+	const kuAFConstraint_HingeSteering* GetSteering() const { return steering; }
+	const kuAFConstraint_HingeFriction* GetFrictionPart() const { return fc; }
+	const kuVec3& GetAnchor1() const { return anchor1; }
+	const kuVec3& GetAnchor2() const { return anchor2; }
+	const kuVec3& GetAxis1() const { return axis1; }
+	const kuVec3& GetAxis2() const { return axis2; }
+
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void GetCenter(kuVec3& center) override;
+	// Each part follows behind a flag; a restore makes the parts the save has and the hinge lacks.
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+protected:
+	void Evaluate(float invTimeStep) override;
+	void ApplyFriction(float invTimeStep) override;
+
+private:
+	kuVec3 anchor1;
+	kuVec3 anchor2;
+	kuVec3 axis1;
+	kuVec3 axis2;
+	kuMat3 initialAxis;  // the relative pose of angle 0
+	float friction;
+	kuAFConstraint_ConeLimit* coneLimit;
+	kuAFConstraint_HingeSteering* steering;
+	kuAFConstraint_HingeFriction* fc;
+};
+
+// The friction row of a hinge for one step, about the hinge axis.
+class kuAFConstraint_HingeFriction : public kuAFConstraint {
+public:
+	kuAFConstraint_HingeFriction();
+	void Setup(kuAFConstraint_Hinge* h);
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+
+private:
+	kuAFConstraint_Hinge* hinge;
+};
+
+// The steering row of a hinge for one step: the turn rate that closes the gap to the steer angle.
+class kuAFConstraint_HingeSteering : public kuAFConstraint {
+public:
+	kuAFConstraint_HingeSteering();
+	void Setup(kuAFConstraint_Hinge* h);
+	void SetSteerAngle(const float degrees) { steerAngle = degrees; }
+	void SetSteerSpeed(const float speed) { steerSpeed = speed; }
+	void SetEpsilon(const float e) { epsilon = e; }
+	float GetSteerAngle() const { return steerAngle; }
+	float GetSteerSpeed() const { return steerSpeed; }
+	float GetEpsilon() const { return epsilon; }
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+	// The angle, speed and epsilon alone, without a type number.
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+private:
+	kuAFConstraint_Hinge* hinge;
+	float steerAngle;
+	float steerSpeed;
+	float epsilon;
+};
+
 // A contact of a body with the world or another body of the figure, made for one step.
 class kuAFConstraint_Contact : public kuAFConstraint {
 public:

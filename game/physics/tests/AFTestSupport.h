@@ -30,6 +30,10 @@ public:
 	               const bool depthTest) override {
 		log.push_back(va("line %s %s %s", color.ToString(1), start.ToString(3), end.ToString(3)));
 	}
+	void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
+	                const int lifeTime) override {
+		log.push_back(va("arrow %s %s %s %d", color.ToString(1), start.ToString(3), end.ToString(3), size));
+	}
 	void DebugCircle(const kuVec4& color, const kuVec3& origin, const kuVec3& dir, const float radius,
 	                 const int numSteps, const int lifeTime, const bool depthTest) override {
 		log.push_back(
