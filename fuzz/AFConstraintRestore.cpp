@@ -1,6 +1,7 @@
 // Arbitrary records restored into each constraint kind that has one of its
 // own: the first byte chooses the kind (spring, cone limit, pyramid limit,
-// the base), the rest is the state file (an object list, then the record).
+// the base, fixed, ball-and-socket with a cone limit, universal, hinge), the
+// rest is the state file (an object list, then the record).
 // Every input reads through or fails with the reader's error; the kind never
 // changes, and a restored limit or spring can still be evaluated and drawn.
 
@@ -20,11 +21,19 @@
 
 namespace {
 
-class kuAFFuzzSpring : public kuAFConstraint_Spring {
+// A kind whose step the target runs.
+template <class Kind>
+class kuAFFuzzExposed : public Kind {
 public:
-	using kuAFConstraint_Spring::Evaluate;
-	using kuAFConstraint_Spring::kuAFConstraint_Spring;
+	using Kind::ApplyFriction;
+	using Kind::Evaluate;
+	using Kind::Kind;
 };
+using kuAFFuzzSpring = kuAFFuzzExposed<kuAFConstraint_Spring>;
+using kuAFFuzzFixed = kuAFFuzzExposed<kuAFConstraint_Fixed>;
+using kuAFFuzzBall = kuAFFuzzExposed<kuAFConstraint_BallAndSocketJoint>;
+using kuAFFuzzUniversal = kuAFFuzzExposed<kuAFConstraint_UniversalJoint>;
+using kuAFFuzzHinge = kuAFFuzzExposed<kuAFConstraint_Hinge>;
 
 void Start() {
 	static bool started = false;
@@ -50,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 1 || size > 4096) {
 		return 0;
 	}
-	const int kind = data[0] % 4;
+	const int kind = data[0] % 8;
 	kuFile_Memory stringFile("strings", "", 0);
 	kuFile_Memory stateFile("state", reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
 	const int base = kuClass::NumObjects();
@@ -69,7 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuAFConstraint_PyramidLimit pyramid;
 		pyramid.Setup(b1, nullptr, vec3_origin, kuVec3(0, 0, 1), kuVec3(1, 0, 0), 40, 60, kuVec3(0, 1, 0));
 		kuAFConstraint_Contact contact;
-		kuAFConstraint* chosen[4] = {&spring, &cone, &pyramid, &contact};
+		kuAFFuzzFixed* fixed = new kuAFFuzzFixed("fixed", b1, b2);
+		kuAFFuzzBall* ball = new kuAFFuzzBall("ball", b1, b2);
+		kuAFFuzzUniversal* universal = new kuAFFuzzUniversal("universal", b1, nullptr);
+		kuAFFuzzHinge* hinge = new kuAFFuzzHinge("hinge", b1, b2);
+		figure.AddConstraint(fixed);
+		figure.AddConstraint(ball);
+		figure.AddConstraint(universal);
+		figure.AddConstraint(hinge);
+		ball->SetAnchor(kuVec3(0, 0, 5));
+		ball->SetConeLimit(kuVec3(0, 0, 1), 60, kuVec3(0, 0, 1));
+		universal->SetAnchor(kuVec3(0, 0, 5));
+		universal->SetShafts(kuVec3(0, 0, 1), kuVec3(0, 0, -1));
+		hinge->SetAnchor(kuVec3(0, 0, 5));
+		hinge->SetAxis(kuVec3(1, 0, 0));
+		kuAFConstraint* chosen[8] = {&spring, &cone, &pyramid, &contact, fixed, ball, universal, hinge};
 		kuAFConstraint* c = chosen[kind];
 		const constraintType_t type = c->GetType();
 
@@ -93,6 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cone.Add(&figure, 60.0f);
 		} else if (kind == 2) {
 			pyramid.Add(&figure, 60.0f);
+		} else if (kind == 4) {
+			fixed->Evaluate(60.0f);
+		} else if (kind == 5) {
+			ball->Evaluate(60.0f);
+			ball->ApplyFriction(60.0f);
+		} else if (kind == 6) {
+			universal->Evaluate(60.0f);
+			universal->ApplyFriction(60.0f);
+		} else if (kind == 7) {
+			hinge->Evaluate(60.0f);
+			hinge->ApplyFriction(60.0f);
 		}
 		figure.RemoveFrameConstraints();
 	}

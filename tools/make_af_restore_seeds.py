@@ -7,8 +7,9 @@ contacts), then the figure's record: current and saved state, the bodies,
 the master body, the constraints (a spring with its anchors and constants), settings and flags.
 
 Seeds of fuzz/AFConstraintRestore: a byte choosing the kind (0 spring, 1 cone
-limit, 2 pyramid limit, 3 the base alone), then an empty object list and the
-kind's own record.
+limit, 2 pyramid limit, 3 the base alone, 4 fixed, 5 ball-and-socket with a
+cone limit, 6 universal, 7 hinge), then an empty object list and the kind's
+own record.
 
   make_af_restore_seeds.py [CORPUS_DIR]   (default fuzz/corpus)"""
 import os
@@ -67,7 +68,18 @@ def constraint_seeds():
     cone = i32(13) + f32(0, 0, 0) + f32(0, 0, 1) + f32(0, 1, 0) + f32(0.5, 0.5, 0.866, 0)
     pyramid = (i32(14) + f32(0, 0, 0) + f32(1, 0, 0, 0, 1, 0, 0, 0, 1) + f32(0, 1, 0) + f32(0.7, 0.8, 0.4, 0.3, 0.9, 0.95) +
                f32(0.1))
+    fixed = i32(1) + f32(0, 0, 10) + f32(1, 0, 0, 0, 1, 0, 0, 0, 1)
+    ball = i32(2) + f32(0, 0, 5) + f32(0, 0, -5) + f32(0.3) + cone
+    universal = i32(3) + f32(0, 0, 5) + f32(0, 0, 5) + f32(0, 0, 1) + f32(0, 0, -1) + f32(1, 0, 0) + f32(1, 0, 0) + f32(0.2)
+    hinge_head = i32(4) + f32(0, 0, 5) + f32(0, 0, -5) + f32(1, 0, 0) + f32(1, 0, 0) + f32(1, 0, 0, 0, 1, 0, 0, 0, 1) + f32(0.1)
     return {
+        "fixed": b"\x04" + i32(0) + fixed,
+        "ball_with_cone": b"\x05" + i32(0) + ball,
+        "ball_without_its_cone": b"\x05" + i32(0) + ball[:4 + 28],
+        "universal": b"\x06" + i32(0) + universal,
+        "hinge_steering_friction": b"\x07" + i32(0) + hinge_head + b"\x00" + b"\x01" + f32(30, 4, 1e-7) + b"\x01" + i32(12),
+        "hinge_limit_made_on_restore": b"\x07" + i32(0) + hinge_head + b"\x01" + cone + b"\x00" + b"\x00",
+        "hinge_bad_flag": b"\x07" + i32(0) + hinge_head + b"\x07" + cone,
         "spring": b"\x00" + i32(0) + spring,
         "cone": b"\x01" + i32(0) + cone,
         "pyramid": b"\x02" + i32(0) + pyramid,

@@ -1852,8 +1852,11 @@ void kuAFConstraint_Hinge::Restore(kuRestoreGame* savefile) {
 	savefile->ReadBool(follows);
 	if (follows) {
 		if (coneLimit == nullptr) {
+			// the record holds the limit's shape, not its bodies: a limit made here takes the hinge's
 			coneLimit = new kuAFConstraint_ConeLimit();
 			coneLimit->SetPhysics(physics);
+			coneLimit->SetBody1(body1);
+			coneLimit->SetBody2(body2);
 		}
 		coneLimit->Restore(savefile);
 	}

@@ -386,6 +386,37 @@ TEST_F(AFHingeTest, SaveRecordCarriesItsPartsIntoAHingeWithout) {
 	figure.RemoveFrameConstraints();
 }
 
+// A limit the save has and the hinge lacks is made on restore with the hinge's bodies, so that it can act.
+TEST_F(AFHingeTest, ALimitMadeOnRestoreTakesTheHingesBodies) {
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	kuAFBody* b2 = Body("b2", kuVec3(0, 0, 10), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	figure.AddBody(b2);
+	TestHinge* saved = new TestHinge("saved", b1, b2);
+	figure.AddConstraint(saved);
+	saved->SetAnchor(kuVec3(0, 0, 5));
+	saved->SetAxis(kuVec3(0, 1, 0));
+	saved->SetLimit(kuVec3(0, 0, 1), 20, kuVec3(1, 0, 0));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		saved->Save(&save);
+	});
+	TestHinge* back = new TestHinge("back", b1, b2);
+	figure.AddConstraint(back);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	EXPECT_EQ(Error([&] { back->Restore(&restore); }), "<no error>");
+	ASSERT_NE(back->GetConeLimit(), nullptr);
+	EXPECT_EQ(back->GetConeLimit()->GetBody1(), b1);
+	EXPECT_EQ(back->GetConeLimit()->GetBody2(), b2);
+	back->Evaluate(60.0f);  // the shaft (x) lies outside a 20 degree cone about z
+	ASSERT_EQ(figure.GetFrameConstraints().Num(), 1);
+	EXPECT_EQ(figure.GetFrameConstraints()[0], back->GetConeLimit());
+	figure.RemoveFrameConstraints();
+}
+
 TEST_F(AFHingeTest, DrawsItsAxisAndLimit) {
 	kuPhysics_AF figure;
 	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
