@@ -10,6 +10,8 @@ they leave (jacobians, right-hand sides, bounds).
   af_joint_model.py ball JSON
   af_joint_model.py universal JSON
   af_joint_model.py hinge JSON
+  af_joint_model.py slider JSON
+  af_joint_model.py plane JSON
 
 Vectors are lists; an axis is three rows, the body's x, y and z axes in world
 space; a body-frame vector v is v.x*row0 + v.y*row1 + v.z*row2 in the world.
@@ -36,6 +38,9 @@ fixed JSON: {"body1", "body2", "master", "offset", "relativeAxis" (three
 ball JSON: {"body1", "body2", "master", "anchor1", "anchor2", "invTimeStep"}
 universal JSON: the ball's with "shaft1", "shaft2", "axis1", "axis2".
 hinge JSON: the ball's with "axis1", "axis2" (the hinge axes).
+slider JSON: the fixed joint's with "axis2" (the slide axis).
+plane JSON: {"body1", "body2", "master", "anchor1", "anchor2", "normal",
+            "invTimeStep"}; the row corrects target minus current.
 Prints one line of JSON: J1 and J2 (rows of six, one list), c1."""
 import json
 import math
@@ -311,8 +316,45 @@ def hinge(m):
     return {"J1": j1, "J2": j2, "c1": c1}
 
 
+def slider(m):
+    b1, b2, mb = m["body1"], m.get("body2"), master_of(m)
+    k = m["invTimeStep"] * 0.5
+    if mb is not None:
+        n = to_world(mb["axis"], m["axis2"])
+        d = sub(add(to_world(mb["axis"], m["offset"]), mb["origin"]), b1["origin"])
+        x = mat_mul(m["relativeAxis"], mb["axis"])
+    else:
+        n, d, x = m["axis2"], sub(m["offset"], b1["origin"]), m["relativeAxis"]
+    l, u = hinge_basis(n)
+    j1 = [[0.0] * 3 + [1.0 if c == r else 0.0 for c in range(3)] for r in range(3)] + [l + [0.0] * 3, u + [0.0] * 3]
+    j2 = [[0.0] * 6 for _ in range(5)]
+    if b2 is not None:
+        j2 = ([[0.0] * 3 + [-1.0 if c == r else 0.0 for c in range(3)] for r in range(3)] +
+              [scale(l, -1.0) + [0.0] * 3, scale(u, -1.0) + [0.0] * 3])
+    axis, angle = axis_angle(mat_mul(transpose(b1["axis"]), x))
+    c1 = [clamp(k * angle * a) for a in axis] + [clamp(-k * dot(l, d)), clamp(-k * dot(u, d))]
+    return {"J1": j1, "J2": j2, "c1": c1}
+
+
+def plane(m):
+    b1, b2, mb = m["body1"], m.get("body2"), master_of(m)
+    k = m["invTimeStep"] * 0.5
+    a1 = add(b1["origin"], to_world(b1["axis"], m["anchor1"]))
+    if mb is not None:
+        a2 = add(mb["origin"], to_world(mb["axis"], m["anchor2"]))
+        n = to_world(mb["axis"], m["normal"])
+    else:
+        a2, n = m["anchor2"], m["normal"]
+    j1 = [n + cross(sub(a1, b1["origin"]), n)]
+    j2 = [[0.0] * 6]
+    if b2 is not None:
+        neg = scale(n, -1.0)
+        j2 = [neg + cross(sub(a1, b2["origin"]), neg)]
+    return {"J1": j1, "J2": j2, "c1": [clamp(-k * (dot(a2, n) - dot(a1, n)))]}
+
+
 if __name__ == "__main__":
-    kinds = {"hinge": hinge, "spring": spring, "cone": cone, "pyramid": pyramid, "fixed": fixed, "ball": ball, "universal": universal}
+    kinds = {"slider": slider, "plane": plane, "hinge": hinge, "spring": spring, "cone": cone, "pyramid": pyramid, "fixed": fixed, "ball": ball, "universal": universal}
     if len(sys.argv) != 3 or sys.argv[1] not in kinds:
         print(__doc__)
         sys.exit(2)

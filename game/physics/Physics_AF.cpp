@@ -1967,6 +1967,198 @@ void kuAFConstraint_HingeSteering::Restore(kuRestoreGame* savefile) {
 	savefile->ReadFloat(epsilon);
 }
 
+// ==== sliders and planes =======================================================================
+
+kuAFConstraint_Slider::kuAFConstraint_Slider(const kuStr& sliderName, kuAFBody* b1, kuAFBody* b2) : axis2(0, 0, 1) {
+	type = CONSTRAINT_SLIDER;
+	name = sliderName;
+	body1 = b1;
+	body2 = b2;
+	InitSize(5);
+	fl.allowPrimary = true;
+	fl.noCollision = true;
+	if (body2 != nullptr) {
+		offset = ToBody(body2->GetWorldAxis(), body1->GetWorldOrigin() - body2->GetWorldOrigin());
+		relAxis = body1->GetWorldAxis() * body2->GetWorldAxis().Transpose();
+	} else {
+		offset = body1->GetWorldOrigin();
+		relAxis = body1->GetWorldAxis();
+	}
+}
+
+void kuAFConstraint_Slider::SetAxis(const kuVec3& worldAxis) {
+	kuVec3 n = worldAxis;
+	n.Normalize();
+	axis2 = body2 != nullptr ? ToBody(body2->GetWorldAxis(), n) : n;
+}
+
+void kuAFConstraint_Slider::Evaluate(float invTimeStep) {
+	const kuAFBody* master = GetMaster();
+	kuVec3 n, d;
+	kuMat3 X;
+	if (master != nullptr) {
+		n = ToWorld(master->GetWorldAxis(), axis2);
+		d = ToWorld(master->GetWorldAxis(), offset) + master->GetWorldOrigin() - body1->GetWorldOrigin();
+		X = relAxis * master->GetWorldAxis();
+	} else {
+		n = axis2;
+		d = offset - body1->GetWorldOrigin();
+		X = relAxis;
+	}
+	kuVec3 l, u;
+	HingeBasis(n, l, u);
+	J1.Zero();
+	J2.Zero();
+	for (int i = 0; i < 3; i++) {
+		J1[i][3 + i] = 1.0f;
+		J1[3][i] = l[i];
+		J1[4][i] = u[i];
+		if (body2 != nullptr) {
+			J2[i][3 + i] = -1.0f;
+			J2[3][i] = -l[i];
+			J2[4][i] = -u[i];
+		}
+	}
+	const kuRotation rotation = (body1->GetWorldAxis().Transpose() * X).ToRotation();
+	const kuVec3 angular = rotation.GetVec() * (-rotation.GetAngle() * kuMath::M_DEG2RAD);
+	for (int i = 0; i < 3; i++) {
+		c1[i] = ErrorCorrection(angular[i], invTimeStep);
+	}
+	c1[3] = ErrorCorrection(l * d, invTimeStep);
+	c1[4] = ErrorCorrection(u * d, invTimeStep);
+}
+
+void kuAFConstraint_Slider::Translate(const kuVec3& translation) {
+	if (body2 == nullptr) {
+		offset += translation;
+	}
+}
+
+void kuAFConstraint_Slider::Rotate(const kuRotation& rotation) {
+	if (body2 == nullptr) {
+		offset = rotation * offset;
+		relAxis = relAxis * rotation.ToMat3();
+		axis2 = axis2 * rotation.ToMat3();
+	}
+}
+
+void kuAFConstraint_Slider::GetCenter(kuVec3& center) {
+	center = body1->GetWorldOrigin();
+}
+
+void kuAFConstraint_Slider::DebugDraw() {
+	if (gameLocal.gameRenderWorld == nullptr) {
+		return;
+	}
+	const kuVec3& start = body1->GetWorldOrigin();
+	gameLocal.gameRenderWorld->DebugLine(colorGreen, start, start + ToWorld(body1->GetWorldAxis(), axis2));
+}
+
+void kuAFConstraint_Slider::Save(kuSaveGame* savefile) const {
+	kuAFConstraint::Save(savefile);
+	savefile->WriteVec3(axis2);
+	savefile->WriteVec3(offset);
+	savefile->WriteMat3(relAxis);
+}
+
+void kuAFConstraint_Slider::Restore(kuRestoreGame* savefile) {
+	kuAFConstraint::Restore(savefile);
+	savefile->ReadVec3(axis2);
+	savefile->ReadVec3(offset);
+	savefile->ReadMat3(relAxis);
+}
+
+kuAFConstraint_Plane::kuAFConstraint_Plane(const kuStr& planeName, kuAFBody* b1, kuAFBody* b2) : planeNormal(0, 0, 1) {
+	type = CONSTRAINT_PLANE;
+	name = planeName;
+	body1 = b1;
+	body2 = b2;
+	InitSize(1);
+	fl.allowPrimary = true;
+	fl.noCollision = true;
+}
+
+void kuAFConstraint_Plane::SetPlane(const kuVec3& normal, const kuVec3& anchor) {
+	anchor1 = ToBody(body1->GetWorldAxis(), anchor - body1->GetWorldOrigin());
+	if (body2 != nullptr) {
+		anchor2 = ToBody(body2->GetWorldAxis(), anchor - body2->GetWorldOrigin());
+		planeNormal = ToBody(body2->GetWorldAxis(), normal);
+	} else {
+		anchor2 = anchor;
+		planeNormal = normal;
+	}
+}
+
+void kuAFConstraint_Plane::Evaluate(float invTimeStep) {
+	const kuVec3 a1 = body1->GetWorldOrigin() + ToWorld(body1->GetWorldAxis(), anchor1);
+	const kuAFBody* master = GetMaster();
+	kuVec3 a2, n;
+	if (master != nullptr) {
+		a2 = master->GetWorldOrigin() + ToWorld(master->GetWorldAxis(), anchor2);
+		n = ToWorld(master->GetWorldAxis(), planeNormal);
+	} else {
+		a2 = anchor2;
+		n = planeNormal;
+	}
+	const kuVec3 r1 = (a1 - body1->GetWorldOrigin()).Cross(n);
+	J2.Zero();
+	for (int k = 0; k < 3; k++) {
+		J1[0][k] = n[k];
+		J1[0][3 + k] = r1[k];
+	}
+	if (body2 != nullptr) {
+		const kuVec3 r2 = (a1 - body2->GetWorldOrigin()).Cross(-n);
+		for (int k = 0; k < 3; k++) {
+			J2[0][k] = -n[k];
+			J2[0][3 + k] = r2[k];
+		}
+	}
+	c1[0] = ErrorCorrection(a2 * n - a1 * n, invTimeStep);
+}
+
+void kuAFConstraint_Plane::Translate(const kuVec3& translation) {
+	if (body2 == nullptr) {
+		anchor2 += translation;
+	}
+}
+
+void kuAFConstraint_Plane::Rotate(const kuRotation& rotation) {
+	if (body2 == nullptr) {
+		anchor2 = rotation * anchor2;
+		planeNormal = planeNormal * rotation.ToMat3();
+	}
+}
+
+void kuAFConstraint_Plane::DebugDraw() {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	const kuVec3 p = body1->GetWorldOrigin() + ToWorld(body1->GetWorldAxis(), anchor1);
+	const kuAFBody* master = GetMaster();
+	const kuVec3 n = master != nullptr ? ToWorld(master->GetWorldAxis(), planeNormal) : planeNormal;
+	const float across = n.x * n.x + n.y * n.y;
+	const kuVec3 l = across == 0.0f ? kuVec3(1, 0, 0) : kuVec3(-n.y, n.x, 0.0f) * (1.0f / sqrtf(across));
+	const kuVec3 w = l.Cross(n);
+	world->DebugLine(colorCyan, p - l * 4.0f, p + l * 4.0f);
+	world->DebugLine(colorCyan, p - w * 4.0f, p + w * 4.0f);
+	world->DebugArrow(colorCyan, p, p + n * 4.0f, 1);
+}
+
+void kuAFConstraint_Plane::Save(kuSaveGame* savefile) const {
+	kuAFConstraint::Save(savefile);
+	savefile->WriteVec3(anchor1);
+	savefile->WriteVec3(anchor2);
+	savefile->WriteVec3(planeNormal);
+}
+
+void kuAFConstraint_Plane::Restore(kuRestoreGame* savefile) {
+	kuAFConstraint::Restore(savefile);
+	savefile->ReadVec3(anchor1);
+	savefile->ReadVec3(anchor2);
+	savefile->ReadVec3(planeNormal);
+}
+
 // ==== contacts =================================================================================
 
 kuAFConstraint_Contact::kuAFConstraint_Contact() {

@@ -673,6 +673,72 @@ private:
 	float epsilon;
 };
 
+// Keeps body1's orientation relative to body2 (the master, the world) and lets its origin move only
+// along one axis.
+class kuAFConstraint_Slider : public kuAFConstraint {
+public:
+	kuAFConstraint_Slider(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+	// A world direction, made unit.
+	void SetAxis(const kuVec3& worldAxis);
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	// Body1's origin, where the name is drawn.
+	void GetCenter(kuVec3& center) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+	const kuVec3& GetAxis2() const { return axis2; }
+	const kuVec3& GetOffset() const { return offset; }
+	const kuMat3& GetRelativeAxis() const { return relAxis; }
+
+protected:
+	void Evaluate(float invTimeStep) override;
+
+private:
+	kuVec3 axis2;
+	kuVec3 offset;
+	kuMat3 relAxis;
+};
+
+// Keeps an anchor of body1 on a plane of body2 (the master, the world).
+class kuAFConstraint_Plane : public kuAFConstraint {
+public:
+	kuAFConstraint_Plane(const kuStr& name, kuAFBody* body1, kuAFBody* body2);
+	// A world normal (kept as given) and a world point of the plane.
+	void SetPlane(const kuVec3& normal, const kuVec3& anchor);
+	void DebugDraw() override;
+	void Translate(const kuVec3& translation) override;
+	void Rotate(const kuRotation& rotation) override;
+	void Save(kuSaveGame* savefile) const override;
+	void Restore(kuRestoreGame* savefile) override;
+
+	const kuVec3& GetAnchor1() const { return anchor1; }
+	const kuVec3& GetAnchor2() const { return anchor2; }
+	const kuVec3& GetPlaneNormal() const { return planeNormal; }
+
+protected:
+	// The row's right-hand side corrects the point's distance from the plane, target minus current as the
+	// other joints do.
+	void Evaluate(float invTimeStep) override;
+
+private:
+	kuVec3 anchor1;
+	kuVec3 anchor2;
+	kuVec3 planeNormal;
+};
+
+// Named kinds without behaviour of their own: no rows, nothing drawn, the base record.
+class kuAFConstraint_Line : public kuAFConstraint {
+public:
+	kuAFConstraint_Line(const kuStr& name, kuAFBody* body1, kuAFBody* body2) {}
+};
+
+class kuAFConstraint_CylindricalJoint : public kuAFConstraint {
+public:
+	kuAFConstraint_CylindricalJoint(const kuStr& name, kuAFBody* body1, kuAFBody* body2) {}
+};
+
 // A contact of a body with the world or another body of the figure, made for one step.
 class kuAFConstraint_Contact : public kuAFConstraint {
 public:
