@@ -199,6 +199,49 @@ def af_body(r):
     return b
 
 
+def af_limit(r, kind):
+    """A cone (13) or pyramid (14) limit's record after its type."""
+    if kind == 13:
+        return "cone %s | %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(3)), g(r.floats(4)))
+    return "pyramid %s | %s | %s | %s" % (g(r.floats(3)), g(r.floats(9)), g(r.floats(3)), g(r.floats(7)))
+
+
+def af_limits(r):
+    """The limits a joint's record carries unmarked: a record of type 13 or 14 follows, which no
+    constraint of the figure's list has."""
+    lines = []
+    while r.pos + 4 <= len(r.state) and struct.unpack_from(">i", r.state, r.pos)[0] in (13, 14):
+        lines.append(af_limit(r, r.int()))
+    return lines
+
+
+def af_constraint(r, kind):
+    """The lines of one constraint's record after its type number."""
+    if kind == 1:
+        return ["fixed %s | %s" % (g(r.floats(3)), g(r.floats(9)))]
+    if kind == 2:
+        return ["ball %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g([r.float()]))] + af_limits(r)
+    if kind == 3:
+        return ["universal %s | %s" % (" | ".join(g(r.floats(3)) for _ in range(6)), g([r.float()]))] + af_limits(r)
+    if kind == 4:
+        lines = ["hinge %s | %s | %s" % (" | ".join(g(r.floats(3)) for _ in range(4)), g(r.floats(9)), g([r.float()]))]
+        if r.bool():
+            lines.append(af_limit(r, r.int()))
+        if r.bool():
+            lines.append("steering %s" % g(r.floats(3)))
+        if r.bool():
+            lines.append("friction %d" % r.int())
+        return lines
+    if kind == 6:
+        return ["slider %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(9)))]
+    if kind == 9:
+        return ["plane %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(3)))]
+    if kind == 10:
+        # a spring: its anchors, then stretch, compression, damping, rest, minimum and maximum length
+        return ["spring %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(6)))]
+    return []
+
+
 def af_state(r):
     return [r.int(), r.float(), r.float(), r.float()], r.floats(6)
 
@@ -239,9 +282,7 @@ def figure_main(state_path, strings_path):
         types, extras = [], []
         for _ in range(r.int()):
             types.append(r.int())
-            if types[-1] == 10:
-                # a spring: its anchors, then stretch, compression, damping, rest, minimum and maximum length
-                extras.append("spring %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(6))))
+            extras += af_constraint(r, types[-1])
         print("constraints", " ".join(str(t) for t in types))
         for line in extras:
             print(line)

@@ -509,6 +509,66 @@ TEST_F(AFJointTest, SaveRecordsRoundTripAndAChangedLimitIsRefused) {
 	}
 }
 
+// A figure of every kind with a record of its own, saved as the game saves it, read by the independent
+// reader to its end.
+TEST_F(AFJointTest, TheFigureRecordOfEveryKindReadsToItsEnd) {
+	if (!HavePython()) {
+		GTEST_SKIP() << "no python3";
+	}
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	kuAFBody* b2 = Body("b2", kuVec3(0, 0, 10), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	figure.AddBody(b2);
+	figure.AddConstraint(new kuAFConstraint_Fixed("fixed", b1, b2));
+	auto* ball = new kuAFConstraint_BallAndSocketJoint("ball", b1, b2);
+	figure.AddConstraint(ball);
+	ball->SetAnchor(kuVec3(0, 0, 5));
+	ball->SetConeLimit(kuVec3(0, 0, 1), 30, kuVec3(0, 0, 1));
+	auto* universal = new kuAFConstraint_UniversalJoint("universal", b1, b2);
+	figure.AddConstraint(universal);
+	universal->SetAnchor(kuVec3(0, 0, 5));
+	universal->SetShafts(kuVec3(0, 0, 1), kuVec3(0, 0, -1));
+	universal->SetPyramidLimit(kuVec3(0, 0, 1), kuVec3(1, 0, 0), 30, 40);
+	auto* hinge = new kuAFConstraint_Hinge("hinge", b1, b2);
+	figure.AddConstraint(hinge);
+	hinge->SetAnchor(kuVec3(0, 0, 5));
+	hinge->SetAxis(kuVec3(1, 0, 0));
+	hinge->SetSteerAngle(15);
+	auto* slider = new kuAFConstraint_Slider("slider", b1, b2);
+	figure.AddConstraint(slider);
+	slider->SetAxis(kuVec3(0, 0, 1));
+	auto* plane = new kuAFConstraint_Plane("plane", b1, nullptr);
+	figure.AddConstraint(plane);
+	plane->SetPlane(kuVec3(0, 0, 1), vec3_origin);
+	auto* spring = new kuAFConstraint_Spring("spring", b1, b2);
+	figure.AddConstraint(spring);
+	spring->SetAnchor(vec3_origin, kuVec3(0, 0, 10));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(&figure);
+		save.WriteObjectList();
+	});
+	const std::string dir = testing::TempDir();
+	const std::string state = dir + "/af_joints_state.bin";
+	const std::string strings = dir + "/af_joints_strings.bin";
+	for (const auto& [path, file] :
+	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		fclose(f);
+	}
+	const std::string out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+	for (const char* line : {"constraints 1 2 3 4 6 9 10\n", "\nfixed 0 0 -10 | 1 0 0 0 1 0 0 0 1\n",
+	                         "\nball 0 0 5 | 0 0 -5 | 0\ncone 0 0 -5 | 0 0 1 | 0 0 1 | ",
+	                         "\nuniversal 0 0 5 | 0 0 -5 | 0 0 1 | 0 0 -1 | 1 0 0 | 1 0 0 | 0\npyramid 0 0 -5 | ",
+	                         "\nsteering 15 0 1e-07\n", "\nslider 0 0 1 | 0 0 -10 | ",
+	                         "\nplane 0 0 0 | 0 0 0 | 0 0 1\n", "\nspring 0 0 0 | 0 0 0 | 1 1 1 0 0 0\n", "\nend\n"}) {
+		EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+	}
+}
+
 TEST_F(AFJointTest, DrawsItsAnchorsShaftsAndLimits) {
 	kuPhysics_AF figure;
 	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
