@@ -1,6 +1,7 @@
 // Arbitrary records restored into each constraint kind that has one of its
 // own: the first byte chooses the kind (spring, cone limit, pyramid limit,
-// the base, fixed, ball-and-socket with a cone limit, universal, hinge), the
+// the base, fixed, ball-and-socket with a cone limit, universal, hinge,
+// slider, plane), the
 // rest is the state file (an object list, then the record).
 // Every input reads through or fails with the reader's error; the kind never
 // changes, and a restored limit or spring can still be evaluated and drawn.
@@ -34,6 +35,8 @@ using kuAFFuzzFixed = kuAFFuzzExposed<kuAFConstraint_Fixed>;
 using kuAFFuzzBall = kuAFFuzzExposed<kuAFConstraint_BallAndSocketJoint>;
 using kuAFFuzzUniversal = kuAFFuzzExposed<kuAFConstraint_UniversalJoint>;
 using kuAFFuzzHinge = kuAFFuzzExposed<kuAFConstraint_Hinge>;
+using kuAFFuzzSlider = kuAFFuzzExposed<kuAFConstraint_Slider>;
+using kuAFFuzzPlane = kuAFFuzzExposed<kuAFConstraint_Plane>;
 
 void Start() {
 	static bool started = false;
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 1 || size > 4096) {
 		return 0;
 	}
-	const int kind = data[0] % 8;
+	const int kind = data[0] % 10;
 	kuFile_Memory stringFile("strings", "", 0);
 	kuFile_Memory stateFile("state", reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
 	const int base = kuClass::NumObjects();
@@ -92,7 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		universal->SetShafts(kuVec3(0, 0, 1), kuVec3(0, 0, -1));
 		hinge->SetAnchor(kuVec3(0, 0, 5));
 		hinge->SetAxis(kuVec3(1, 0, 0));
-		kuAFConstraint* chosen[8] = {&spring, &cone, &pyramid, &contact, fixed, ball, universal, hinge};
+		kuAFFuzzSlider* slider = new kuAFFuzzSlider("slider", b1, nullptr);
+		kuAFFuzzPlane* plane = new kuAFFuzzPlane("plane", b1, b2);
+		figure.AddConstraint(slider);
+		figure.AddConstraint(plane);
+		slider->SetAxis(kuVec3(0, 0, 1));
+		plane->SetPlane(kuVec3(0, 0, 1), vec3_origin);
+		kuAFConstraint* chosen[10] = {&spring, &cone, &pyramid, &contact, fixed, ball, universal, hinge, slider, plane};
 		kuAFConstraint* c = chosen[kind];
 		const constraintType_t type = c->GetType();
 
@@ -127,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		} else if (kind == 7) {
 			hinge->Evaluate(60.0f);
 			hinge->ApplyFriction(60.0f);
+		} else if (kind == 8) {
+			slider->Evaluate(60.0f);
+		} else if (kind == 9) {
+			plane->Evaluate(60.0f);
 		}
 		figure.RemoveFrameConstraints();
 	}

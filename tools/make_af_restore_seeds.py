@@ -8,7 +8,7 @@ the master body, the constraints (a spring with its anchors and constants), sett
 
 Seeds of fuzz/AFConstraintRestore: a byte choosing the kind (0 spring, 1 cone
 limit, 2 pyramid limit, 3 the base alone, 4 fixed, 5 ball-and-socket with a
-cone limit, 6 universal, 7 hinge), then an empty object list and the kind's
+cone limit, 6 universal, 7 hinge, 8 slider, 9 plane), then an empty object list and the kind's
 own record.
 
   make_af_restore_seeds.py [CORPUS_DIR]   (default fuzz/corpus)"""
@@ -72,7 +72,12 @@ def constraint_seeds():
     ball = i32(2) + f32(0, 0, 5) + f32(0, 0, -5) + f32(0.3) + cone
     universal = i32(3) + f32(0, 0, 5) + f32(0, 0, 5) + f32(0, 0, 1) + f32(0, 0, -1) + f32(1, 0, 0) + f32(1, 0, 0) + f32(0.2)
     hinge_head = i32(4) + f32(0, 0, 5) + f32(0, 0, -5) + f32(1, 0, 0) + f32(1, 0, 0) + f32(1, 0, 0, 0, 1, 0, 0, 0, 1) + f32(0.1)
+    slider = i32(6) + f32(0, 0, 1) + f32(0, 0, 0) + f32(1, 0, 0, 0, 1, 0, 0, 0, 1)
+    plane = i32(9) + f32(0, 0, 0) + f32(0, 0, -10) + f32(0, 0, 1)
     return {
+        "slider": b"\x08" + i32(0) + slider,
+        "plane": b"\x09" + i32(0) + plane,
+        "plane_for_slider": b"\x08" + i32(0) + plane,
         "fixed": b"\x04" + i32(0) + fixed,
         "ball_with_cone": b"\x05" + i32(0) + ball,
         "ball_without_its_cone": b"\x05" + i32(0) + ball[:4 + 28],
