@@ -70,7 +70,7 @@ class AnchorConstraint : public kuAFConstraint {
 public:
 	kuVec3 anchor;
 	AnchorConstraint(const char* constraintName, kuAFBody* b1, kuAFBody* b2, const kuVec3& worldAnchor,
-	                 constraintType_t kind = CONSTRAINT_BALLANDSOCKETJOINT)
+	                 constraintType_t kind = CONSTRAINT_INVALID)
 	    : anchor(worldAnchor) {
 		name = constraintName;
 		body1 = b1;
@@ -917,7 +917,7 @@ void SaveFigure(const kuPhysics_AF& figure, SaveFiles& files) {
 // their defaults. With changed set, the figure a later save would refuse.
 struct SaveSubject {
 	int bodies = 3;
-	constraintType_t jointType = CONSTRAINT_BALLANDSOCKETJOINT;
+	constraintType_t jointType = CONSTRAINT_INVALID;  // a record of its type alone
 	bool pin = true;
 };
 
@@ -1016,7 +1016,7 @@ TEST_F(AFSaveTest, AnIndependentReaderWalksTheFigureRecord) {
 		    g({v[0], v[1], v[2], v[3], v[4], v[5]}).c_str(), g({f[0], f[1], f[2], f[3], f[4], f[5]}).c_str());
 	}
 	want += "master none\n";
-	want += "constraints 2 2\n";
+	want += "constraints 0 0\n";
 	want += va("changed True friction %s mass %s\n", g({0.1f, 0.2f, 0.3f, 0.6f}).c_str(),
 	           g({figure->GetMass(-1), 70.0f}).c_str());
 	want += "suspend 11 12 13 14 tolerance 2 3 4 time 0.5 9\n";
@@ -1122,12 +1122,10 @@ TEST_F(AFSaveTest, RestoreRefusesAFigureWhoseDeclarationChanged) {
 		SaveSubject subject;
 		const char* error;
 	} rows[] = {
-	    {"a body fewer", {2, CONSTRAINT_BALLANDSOCKETJOINT, true}, "the save has 3 bodies where the figure has 2"},
-	    {"a body more", {4, CONSTRAINT_BALLANDSOCKETJOINT, true}, "the save has 3 bodies where the figure has 4"},
-	    {"a constraint fewer",
-	     {3, CONSTRAINT_BALLANDSOCKETJOINT, false},
-	     "the save has 2 constraints where the figure has 1"},
-	    {"a joint of another kind", {3, CONSTRAINT_HINGE, true}, "constraint 'hips' of type 4 was saved as type 2"},
+	    {"a body fewer", {2, CONSTRAINT_INVALID, true}, "the save has 3 bodies where the figure has 2"},
+	    {"a body more", {4, CONSTRAINT_INVALID, true}, "the save has 3 bodies where the figure has 4"},
+	    {"a constraint fewer", {3, CONSTRAINT_INVALID, false}, "the save has 2 constraints where the figure has 1"},
+	    {"a joint of another kind", {3, CONSTRAINT_HINGE, true}, "constraint 'hips' of type 4 was saved as type 0"},
 	};
 	for (const auto& r : rows) {
 		SCOPED_TRACE(r.name);
