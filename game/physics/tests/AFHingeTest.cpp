@@ -417,6 +417,36 @@ TEST_F(AFHingeTest, ALimitMadeOnRestoreTakesTheHingesBodies) {
 	figure.RemoveFrameConstraints();
 }
 
+TEST_F(AFHingeTest, RestoringItsPartsSurvivesEveryAllocationFailure) {
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	kuAFBody* b2 = Body("b2", kuVec3(0, 0, 10), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	figure.AddBody(b2);
+	TestHinge* saved = new TestHinge("saved", b1, b2);
+	figure.AddConstraint(saved);
+	saved->SetAnchor(kuVec3(0, 0, 5));
+	saved->SetAxis(kuVec3(0, 1, 0));
+	saved->SetFriction(0.2f);
+	saved->SetLimit(kuVec3(0, 0, 1), 20, kuVec3(1, 0, 0));
+	saved->ApplyFriction(60.0f);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		saved->Save(&save);
+	});
+	const int runs = kuTestSweepAllocationFailures([&] {
+		files.Reopen();
+		// the hinge lives through the failing runs, so that what it made is freed with it
+		auto back = std::make_unique<TestHinge>("back", b1, b2);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		back->Restore(&restore);
+		return back->GetConeLimit() != nullptr && back->GetFrictionPart() != nullptr && back->GetSteering() == nullptr;
+	});
+	EXPECT_GT(runs, 2);
+}
+
 TEST_F(AFHingeTest, DrawsItsAxisAndLimit) {
 	kuPhysics_AF figure;
 	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));

@@ -593,6 +593,26 @@ TEST_F(AFJointTest, DrawsItsAnchorsShaftsAndLimits) {
 		EXPECT_EQ(world.log[2], "line 0 0 1 1 1 2 -2 1 2 8");
 		EXPECT_EQ(world.log.back(), "line 1 0 0 1 0 0 0 0 0 0") << "fixed: body1 to the world's origin";
 	}
+
+	// the universal joint: both shafts as arrows, both cardan axes as lines, then its limit
+	kuAFConstraint_UniversalJoint* universal = new kuAFConstraint_UniversalJoint("universal", b1, nullptr);
+	figure.AddConstraint(universal);
+	universal->SetAnchor(kuVec3(0, 0, 5));
+	universal->SetShafts(kuVec3(0, 0, 1), kuVec3(0, 0, -1));
+	universal->SetPyramidLimit(kuVec3(0, 0, 1), kuVec3(1, 0, 0), 30, 30);
+	for (bool limits : {false, true}) {
+		SCOPED_TRACE(limits);
+		af_showLimits.SetBool(limits);
+		kuRecordingWorld world;
+		gameLocal.gameRenderWorld = &world;
+		universal->DebugDraw();
+		gameLocal.gameRenderWorld = nullptr;
+		ASSERT_EQ(world.log.size(), limits ? 13u : 4u);
+		EXPECT_EQ(world.log[0], "arrow 0 1 1 1 0 0 5 0 0 10 1");
+		EXPECT_EQ(world.log[1], "arrow 0 0 1 1 0 0 5 0 0 0 1");
+		EXPECT_EQ(world.log[2], "line 0 1 0 1 0 0 5 5 0 5") << "the cardan axis of parallel shafts along z is x";
+		EXPECT_EQ(world.log[3].rfind("line 0 1 0 1 0 0 5 ", 0), 0u);
+	}
 }
 
 }  // namespace
