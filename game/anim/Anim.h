@@ -21,6 +21,7 @@
 class kuFile;
 class kuLexer;
 class kuPreloadManifest;
+class kuRenderModel;
 
 class kuDeclModelDef : public kuDecl {};
 
@@ -99,6 +100,9 @@ public:
 	void GetBounds(kuBounds& bounds, int time, int cyclecount) const;
 	void GetInterpolatedFrame(const frameBlend_t& frame, kuJointQuat* joints, const int* index, int numIndexes) const;
 	void GetSingleFrame(int framenum, kuJointQuat* joints, const int* index, int numIndexes) const;
+	// Warns when the joint counts differ (outside production mode); a joint name or parent that differs from
+	// the model's is a game error.
+	void CheckModelHierarchy(const kuRenderModel* model) const;
 
 private:
 	bool Parse(kuLexer& parser);
