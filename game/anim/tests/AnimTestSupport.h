@@ -20,7 +20,7 @@ struct TestJoint {
 };
 
 // An animation text whose frame i stores base + i for every animated component, in joint order.
-std::string AnimText(const std::vector<TestJoint>& joints, int numFrames, int frameRate) {
+inline std::string AnimText(const std::vector<TestJoint>& joints, int numFrames, int frameRate) {
 	int numComponents = 0;
 	std::vector<int> first;
 	for (const TestJoint& j : joints) {
@@ -65,7 +65,7 @@ std::string AnimText(const std::vector<TestJoint>& joints, int numFrames, int fr
 }
 
 // A root that walks along x and turns about z, a joint that only turns about x, one that never moves.
-std::vector<TestJoint> Walker() {
+inline std::vector<TestJoint> Walker() {
 	return {{"origin", -1, ANIM_TX | ANIM_QZ, kuVec3(5, 1, 2), kuVec3(0, 0, 0)},
 	        {"hip", 0, ANIM_QX, kuVec3(0, 0, 10), kuVec3(0.1f, 0, 0)},
 	        {"head", 1, 0, kuVec3(0, 0, 20), kuVec3(0, 0.2f, 0)}};
