@@ -777,6 +777,7 @@ void kuAnimManager::Shutdown() {
 	animations.Clear();
 	jointnames.Clear();
 	jointnamesHash.Free();
+	generation++;
 }
 
 kuMD5Anim* kuAnimManager::GetAnim(const char* name) {

@@ -1,10 +1,8 @@
 #ifndef GAME_ANIM_ANIM_H
 #define GAME_ANIM_ANIM_H
 
-// Skeletal animations and model definitions ("model" declarations). For now
-// the animation manager keeps the animations asked for by name without
-// reading their files, and model definitions are the declarations the save
-// game refers to by name.
+// Skeletal animations: the files, their compiled cache and the library that
+// shares them by name. Model definitions are in Anim_Blend.h.
 
 #include <cstdint>
 
@@ -23,7 +21,7 @@ class kuLexer;
 class kuPreloadManifest;
 class kuRenderModel;
 
-class kuDeclModelDef : public kuDecl {};
+class kuDeclModelDef;
 
 // Animated-component bits of a joint.
 enum { ANIM_TX = 1 << 0, ANIM_TY = 1 << 1, ANIM_TZ = 1 << 2, ANIM_QX = 1 << 3, ANIM_QY = 1 << 4, ANIM_QZ = 1 << 5 };
@@ -133,8 +131,10 @@ public:
 	kuAnimManager(const kuAnimManager&) = delete;
 	kuAnimManager& operator=(const kuAnimManager&) = delete;
 
-	// Frees every animation and the joint names.
+	// Frees every animation and the joint names, and starts a new generation.
 	void Shutdown();
+	// Raised by each Shutdown: holders of animations from an earlier generation hold nothing.
+	int Generation() const { return generation; }
 	// Loaded on the first request; null for a name without the "md5anim" extension and, from then on, for a
 	// file that failed to load.
 	kuMD5Anim* GetAnim(const char* name);
@@ -159,6 +159,7 @@ private:
 	kuHashTable<kuMD5Anim*> animations{256};
 	kuList<kuStr> jointnames{16};
 	kuHashIndex jointnamesHash{1024, 1024};
+	int generation = 0;
 };
 
 // Blends the animations of a model definition on an entity. For now it knows its model definition by name;

@@ -1,0 +1,1178 @@
+#include "game/anim/Anim_Blend.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/Common.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclSkin.h"
+#include "game/Actor.h"
+#include "game/Entity.h"
+#include "game/Fx.h"
+#include "game/Game_local.h"
+#include "game/ai/AI.h"
+#include "kulib/Lexer.h"
+#include "kulib/math/Simd.h"
+#include "renderer/models/ModelManager.h"
+#include "sound/SoundShader.h"
+
+const char* const channelNames[ANIM_NumAnimChannels] = {"all", "torso", "legs", "head", "eyelids"};
+
+namespace {
+
+const int SSF_GLOBAL = 8;
+
+// Channel and shader flags of the sound keywords, in kind order from FC_SOUND.
+const struct {
+	const char* keyword;
+	int channel;
+	int flags;
+} soundCommands[] = {
+    {"sound", 0, 0},         {"sound_voice", 1, 0}, {"sound_voice2", 2, 0},
+    {"sound_body", 3, 0},    {"sound_body2", 4, 0}, {"sound_body3", 5, 0},
+    {"sound_weapon", 6, 0},  {"sound_item", 7, 0},  {"sound_global", 0, SSF_GLOBAL},
+    {"sound_chatter", 1, 0},
+};
+
+// Keywords of the commands without arguments and the event each sends.
+struct plainCommand_t {
+	const char* keyword;
+	frameCommandType_t type;
+	const kuEventDef* event;
+};
+const plainCommand_t plainCommands[] = {
+    {"attack_end", FC_ENDATTACK, &AI_EndAttack},
+    {"footstep", FC_FOOTSTEP, &EV_Footstep},
+    {"leftfoot", FC_LEFTFOOT, &EV_FootstepLeft},
+    {"rightfoot", FC_RIGHTFOOT, &EV_FootstepRight},
+    {"enableEyeFocus", FC_ENABLE_EYE_FOCUS, &AI_EnableEyeFocus},
+    {"disableEyeFocus", FC_DISABLE_EYE_FOCUS, &AI_DisableEyeFocus},
+    {"disableGravity", FC_DISABLE_GRAVITY, &AI_DisableGravity},
+    {"enableGravity", FC_ENABLE_GRAVITY, &AI_EnableGravity},
+    {"jump", FC_JUMP, &AI_JumpFrame},
+    {"enableClip", FC_ENABLE_CLIP, &AI_EnableClip},
+    {"disableClip", FC_DISABLE_CLIP, &AI_DisableClip},
+    {"enableWalkIK", FC_ENABLE_WALK_IK, &EV_EnableWalkIK},
+    {"disableWalkIK", FC_DISABLE_WALK_IK, &EV_DisableWalkIK},
+};
+
+// Error texts of the frame-command parser; one parse runs at a time, on the game thread.
+kuStr errorText;
+
+const char* ErrorText(const char* fmt, ...) KU_PRINTF(1, 2);
+const char* ErrorText(const char* fmt, ...) {
+	char buffer[1024];
+	va_list args;
+	va_start(args, fmt);
+	kuStr::vsnPrintf(buffer, sizeof(buffer), fmt, args);
+	va_end(args);
+	errorText = buffer;
+	return errorText.c_str();
+}
+
+// Demo and movie names go into console text run at once: a separator, quote or line break in one would run
+// other commands.
+bool PlainFileName(const char* name) {
+	if (name[0] == '\0') {
+		return false;
+	}
+	for (const char* c = name; *c != '\0'; c++) {
+		if (!isalnum(static_cast<unsigned char>(*c)) && strchr("_-./", *c) == nullptr) {
+			return false;
+		}
+	}
+	return true;
+}
+
+}  // namespace
+
+kuAnim::kuAnim() : modelDef(nullptr), anims{}, numAnims(0), generation(animationLib.Generation()), flags{} {}
+
+kuAnim::kuAnim(const kuDeclModelDef* modelDef, const kuAnim* anim)
+    : modelDef(modelDef),
+      anims{},
+      numAnims(anim->Synced(0) != nullptr ? anim->numAnims : 0),
+      generation(animationLib.Generation()),
+      name(anim->name),
+      realname(anim->realname),
+      frameLookup(anim->frameLookup),
+      frameCommands(anim->frameCommands),
+      flags(anim->flags) {
+	for (int i = 0; i < numAnims; i++) {
+		anims[i] = anim->anims[i];
+		anims[i]->IncreaseRefs();
+	}
+	for (int i = 0; i < frameCommands.Num(); i++) {
+		if (frameCommands[i].string != nullptr) {
+			frameCommands[i].string = new kuStr(*frameCommands[i].string);
+		}
+	}
+}
+
+kuAnim::~kuAnim() {
+	ReleaseAnims();
+	FreeCommands();
+}
+
+void kuAnim::ReleaseAnims() {
+	// the game's shut-down frees every animation while the declarations keep their model definitions
+	if (generation == animationLib.Generation()) {
+		for (int i = 0; i < numAnims; i++) {
+			anims[i]->DecreaseRefs();
+		}
+	}
+	for (int i = 0; i < ANIM_MaxSyncedAnims; i++) {
+		anims[i] = nullptr;
+	}
+	numAnims = 0;
+	generation = animationLib.Generation();
+}
+
+void kuAnim::FreeCommands() {
+	for (int i = 0; i < frameCommands.Num(); i++) {
+		delete frameCommands[i].string;
+	}
+	frameCommands.Clear();
+	frameLookup.Clear();
+	warnedDirectDamage.Clear();
+}
+
+void kuAnim::SetAnim(const kuDeclModelDef* modelDef, const char* sourcename, const char* animname, int num,
+                     const kuMD5Anim* md5anims[ANIM_MaxSyncedAnims]) {
+	this->modelDef = modelDef;
+	ReleaseAnims();
+	numAnims = num;
+	for (int i = 0; i < numAnims; i++) {
+		anims[i] = md5anims[i];
+		anims[i]->IncreaseRefs();
+	}
+	realname = sourcename;
+	name = animname;
+	flags = {};
+	FreeCommands();
+}
+
+const kuMD5Anim* kuAnim::MD5Anim(int num) const {
+	if (Synced(0) == nullptr || num < 0 || num >= ANIM_MaxSyncedAnims) {
+		return nullptr;
+	}
+	return anims[num];
+}
+
+int kuAnim::Length() const {
+	return Synced(0) != nullptr ? anims[0]->Length() : 0;
+}
+
+int kuAnim::NumFrames() const {
+	return Synced(0) != nullptr ? anims[0]->NumFrames() : 0;
+}
+
+const kuVec3& kuAnim::TotalMovementDelta() const {
+	return Synced(0) != nullptr ? anims[0]->TotalMovementDelta() : vec3_origin;
+}
+
+bool kuAnim::GetOrigin(kuVec3& offset, int animNum, int time, int cyclecount) const {
+	if (animNum < 0 || animNum >= ANIM_MaxSyncedAnims || Synced(animNum) == nullptr) {
+		offset.Zero();
+		return false;
+	}
+	anims[animNum]->GetOrigin(offset, time, cyclecount);
+	return true;
+}
+
+bool kuAnim::GetOriginRotation(kuQuat& rotation, int animNum, int currentTime, int cyclecount) const {
+	if (animNum < 0 || animNum >= ANIM_MaxSyncedAnims || Synced(animNum) == nullptr) {
+		rotation = kuQuat(0.0f, 0.0f, 0.0f, 1.0f);
+		return false;
+	}
+	anims[animNum]->GetOriginRotation(rotation, currentTime, cyclecount);
+	return true;
+}
+
+const char* kuAnim::AddFrameCommand(const kuDeclModelDef* modelDef, int framenum, kuLexer& src, const kuDict* def) {
+	// the model definition numbers frames from 1
+	if (Synced(0) == nullptr || framenum < 1 || framenum > anims[0]->NumFrames()) {
+		return ErrorText("Frame %d out of range", framenum);
+	}
+	framenum--;
+
+	kuToken token;
+	if (!src.ReadTokenOnLine(&token)) {
+		return "Unexpected end of line";
+	}
+	const auto argument = [&src](kuToken& arg) { return src.ReadTokenOnLine(&arg); };
+	const auto joint = [modelDef](const kuToken& jointName) { return modelDef->FindJoint(jointName.c_str()); };
+
+	frameCommand_t fc;
+	memset(&fc, 0, sizeof(fc));
+	fc.string = nullptr;
+
+	int soundKind = -1;
+	for (int i = 0; i < static_cast<int>(sizeof(soundCommands) / sizeof(soundCommands[0])); i++) {
+		if (token == soundCommands[i].keyword) {
+			soundKind = i;
+		}
+	}
+	const plainCommand_t* plain = nullptr;
+	for (const plainCommand_t& p : plainCommands) {
+		if (token == p.keyword) {
+			plain = &p;
+		}
+	}
+
+	if (token == "call") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_SCRIPTFUNCTION;
+		fc.function = gameLocal.program.FindFunction(token.c_str());
+		if (fc.function == nullptr) {
+			return ErrorText("Function '%s' not found", token.c_str());
+		}
+	} else if (token == "object_call") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_SCRIPTFUNCTIONOBJECT;
+		fc.string = new kuStr(token);
+	} else if (token == "event") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_EVENTFUNCTION;
+		const kuEventDef* ev = kuEventDef::FindEvent(token.c_str());
+		if (ev == nullptr) {
+			return ErrorText("Event '%s' not found", token.c_str());
+		}
+		if (ev->GetNumArgs() != 0) {
+			return ErrorText("Event '%s' has arguments", token.c_str());
+		}
+		fc.string = new kuStr(token);
+	} else if (soundKind >= 0) {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = static_cast<frameCommandType_t>(FC_SOUND + soundKind);
+		if (token.Cmpn("snd_", 4) == 0) {
+			fc.string = new kuStr(token);
+		} else {
+			fc.soundShader = declManager->FindSound(token.c_str());
+			if (fc.soundShader->GetState() == DS_DEFAULTED) {
+				gameLocal.Warning("Sound '%s' not found", token.c_str());
+			}
+		}
+	} else if (token == "skin") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_SKIN;
+		if (token == "none") {
+			fc.skin = nullptr;
+		} else {
+			fc.skin = declManager->FindSkin(token.c_str());
+			if (fc.skin == nullptr) {
+				return ErrorText("Skin '%s' not found", token.c_str());
+			}
+		}
+	} else if (token == "trigger") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_TRIGGER;
+		fc.string = new kuStr(token);
+	} else if (token == "triggerSmokeParticle") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_TRIGGER_SMOKE_PARTICLE;
+		if (declManager->FindType(DECL_PARTICLE, token.c_str(), true) == nullptr) {
+			return ErrorText("Particle '%s' not found", token.c_str());
+		}
+		fc.string = new kuStr(token);
+	} else if (token == "melee" || token == "direct_damage" || token == "attack_begin") {
+		fc.type = token == "melee" ? FC_MELEE : token == "direct_damage" ? FC_DIRECTDAMAGE : FC_BEGINATTACK;
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		if (gameLocal.FindEntityDef(token.c_str(), false) == nullptr) {
+			return ErrorText("Unknown entityDef '%s'", token.c_str());
+		}
+		fc.string = new kuStr(token);
+	} else if (token == "muzzle_flash" || token == "create_missile" || token == "launch_missile") {
+		fc.type = token == "muzzle_flash"     ? FC_MUZZLEFLASH
+		          : token == "create_missile" ? FC_CREATEMISSILE
+		                                      : FC_LAUNCHMISSILE;
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		// a muzzle flash may name no joint
+		if ((fc.type != FC_MUZZLEFLASH || token.Length() != 0) && joint(token) == nullptr) {
+			return ErrorText("Joint '%s' not found", token.c_str());
+		}
+		fc.string = new kuStr(token);
+	} else if (token == "fire_missile_at_target") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		const modelDefJoint_t* jointDef = joint(token);
+		if (jointDef == nullptr) {
+			return ErrorText("Joint '%s' not found", token.c_str());
+		}
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_FIREMISSILEATTARGET;
+		fc.string = new kuStr(token);
+		fc.index = jointDef->jointHandle;
+	} else if (token == "fx") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_FX;
+		if (declManager->FindType(DECL_FX, token.c_str(), true) == nullptr) {
+			return ErrorText("fx '%s' not found", token.c_str());
+		}
+		fc.string = new kuStr(token);
+	} else if (token == "enableLegIK" || token == "disableLegIK") {
+		fc.type = token == "enableLegIK" ? FC_ENABLE_LEG_IK : FC_DISABLE_LEG_IK;
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.index = atoi(token.c_str());
+	} else if (token == "recordDemo" || token == "aviGame") {
+		fc.type = token == "recordDemo" ? FC_RECORDDEMO : FC_AVIGAME;
+		if (argument(token)) {
+			if (!PlainFileName(token.c_str())) {
+				return ErrorText("Invalid file name '%s'", token.c_str());
+			}
+			fc.string = new kuStr(token);
+		}
+	} else if (token == "launch_projectile") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		// the manager hands out no object for a definition nothing used yet: such a one is looked up in full
+		if (declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, token.c_str(), false) == nullptr &&
+		    declManager->FindType(DECL_ENTITYDEF, token.c_str(), false) == nullptr) {
+			return "Unknown projectile def";
+		}
+		fc.type = FC_LAUNCH_PROJECTILE;
+		fc.string = new kuStr(token);
+	} else if (token == "trigger_fx") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		const modelDefJoint_t* jointDef = joint(token);
+		if (jointDef == nullptr) {
+			return ErrorText("Joint '%s' not found", token.c_str());
+		}
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		if (declManager->FindType(DECL_FX, token.c_str(), false) == nullptr) {
+			return "Unknown FX def";
+		}
+		fc.type = FC_TRIGGER_FX;
+		fc.string = new kuStr(token);
+		fc.index = jointDef->jointHandle;
+	} else if (token == "start_emitter") {
+		kuToken emitter;
+		if (!argument(emitter) || !argument(token)) {
+			return "Unexpected end of line";
+		}
+		const modelDefJoint_t* jointDef = joint(token);
+		if (jointDef == nullptr) {
+			return ErrorText("Joint '%s' not found", token.c_str());
+		}
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		if (declManager->FindType(DECL_PARTICLE, token.c_str(), true) == nullptr) {
+			return ErrorText("Particle '%s' not found", token.c_str());
+		}
+		fc.type = FC_START_EMITTER;
+		fc.string = new kuStr(emitter + " " + token);
+		fc.index = jointDef->jointHandle;
+	} else if (token == "stop_emitter") {
+		if (!argument(token)) {
+			return "Unexpected end of line";
+		}
+		fc.type = FC_STOP_EMITTER;
+		fc.string = new kuStr(token);
+	} else if (plain != nullptr) {
+		fc.type = plain->type;
+	} else {
+		return ErrorText("Unknown command '%s'", token.c_str());
+	}
+
+	if (frameLookup.Num() == 0) {
+		frameLookup.SetGranularity(1);
+		frameLookup.SetNum(anims[0]->NumFrames());
+		for (int i = 0; i < frameLookup.Num(); i++) {
+			frameLookup[i].num = 0;
+			frameLookup[i].firstCommand = 0;
+		}
+	}
+	// after the frame's earlier commands; every later frame's first command moves up
+	const int index = frameLookup[framenum].firstCommand + frameLookup[framenum].num;
+	frameCommands.Insert(fc, index);
+	for (int i = framenum + 1; i < frameLookup.Num(); i++) {
+		frameLookup[i].firstCommand++;
+	}
+	frameLookup[framenum].num++;
+	for (int& warned : warnedDirectDamage) {
+		if (warned >= index) {
+			warned++;
+		}
+	}
+	return nullptr;
+}
+
+void kuAnim::CallFrameCommands(kuEntity* ent, int from, int to) const {
+	if (frameLookup.Num() == 0 || Synced(0) == nullptr) {
+		return;
+	}
+	// a reload may have changed the frame count since the index was made: the walk stays within the current
+	// count and reads the index only within its own
+	const int numFrames = anims[0]->NumFrames();
+	if (numFrames <= 0 || to < 0) {
+		return;
+	}
+	if (to >= numFrames) {
+		to = numFrames - 1;
+	}
+	if (from < -1 || from >= numFrames) {
+		from = -1;
+	}
+
+	int frame = from;
+	while (frame != to) {
+		frame++;
+		if (frame >= numFrames) {
+			frame = 0;
+		}
+		if (frame >= frameLookup.Num()) {
+			continue;
+		}
+		const int first = frameLookup[frame].firstCommand;
+		const int last = std::min(first + frameLookup[frame].num, frameCommands.Num());
+		for (int index = first; index < last; index++) {
+			const frameCommand_t& command = frameCommands[index];
+			switch (command.type) {
+				case FC_SCRIPTFUNCTION:
+					gameLocal.CallFrameCommand(ent, command.function);
+					break;
+				case FC_SCRIPTFUNCTIONOBJECT:
+					gameLocal.CallObjectFrameCommand(ent, command.string->c_str());
+					break;
+				case FC_EVENTFUNCTION: {
+					const kuEventDef* ev = kuEventDef::FindEvent(command.string->c_str());
+					if (ev != nullptr) {
+						ent->ProcessEvent(ev);
+					}
+					break;
+				}
+				case FC_SOUND:
+				case FC_SOUND_VOICE:
+				case FC_SOUND_VOICE2:
+				case FC_SOUND_BODY:
+				case FC_SOUND_BODY2:
+				case FC_SOUND_BODY3:
+				case FC_SOUND_WEAPON:
+				case FC_SOUND_ITEM:
+				case FC_SOUND_GLOBAL:
+				case FC_SOUND_CHATTER: {
+					const auto& sound = soundCommands[command.type - FC_SOUND];
+					if (command.type == FC_SOUND_CHATTER && !ent->CanPlayChatterSounds()) {
+						break;
+					}
+					if (command.string == nullptr) {
+						ent->StartSoundShader(command.soundShader, sound.channel, sound.flags, false, nullptr);
+					} else if (!ent->StartSound(command.string->c_str(), sound.channel, sound.flags, false, nullptr)) {
+						gameLocal.Warning(
+						    "Framecommand '%s' on entity '%s', anim '%s', frame %d: Could not find "
+						    "sound '%s'",
+						    sound.keyword, ent->GetName(), FullName(), frame + 1, command.string->c_str());
+					}
+					break;
+				}
+				case FC_SKIN:
+					ent->SetSkin(command.skin);
+					break;
+				case FC_TRIGGER: {
+					kuEntity* target = gameLocal.FindEntity(command.string->c_str());
+					if (target == nullptr) {
+						gameLocal.Warning(
+						    "Framecommand 'trigger' on entity '%s', anim '%s', frame %d: Could not "
+						    "find entity '%s'",
+						    ent->GetName(), FullName(), frame + 1, command.string->c_str());
+						break;
+					}
+					const bool single = !common->IsMultiplayer();
+					int oldTimeGroup = 0;
+					if (single) {
+						oldTimeGroup = gameLocal.time != gameLocal.slowTimeGroup.time ? 1 : 0;
+						gameLocal.SelectTimeGroup(target->timeGroup);
+					}
+					target->Signal(2);
+					target->ProcessEvent(&EV_Activate, ent);
+					target->TriggerGuis();
+					if (single) {
+						gameLocal.SelectTimeGroup(oldTimeGroup);
+					}
+					break;
+				}
+				case FC_TRIGGER_SMOKE_PARTICLE:
+					ent->ProcessEvent(&AI_TriggerParticles, command.string->c_str());
+					break;
+				case FC_MELEE:
+					ent->ProcessEvent(&AI_AttackMelee, command.string->c_str());
+					break;
+				case FC_DIRECTDAMAGE:
+					// the event wants the entity to damage as well, which the command does not name: sending
+					// the name alone would be a game error each time the frame is reached
+					if (warnedDirectDamage.FindIndex(index) < 0) {
+						warnedDirectDamage.Append(index);
+						gameLocal.Warning(
+						    "Framecommand 'direct_damage' on entity '%s', anim '%s', frame %d: names "
+						    "no entity to damage; nothing sent",
+						    ent->GetName(), FullName(), frame + 1);
+					}
+					break;
+				case FC_BEGINATTACK:
+					ent->ProcessEvent(&AI_BeginAttack, command.string->c_str());
+					break;
+				case FC_MUZZLEFLASH:
+					ent->ProcessEvent(&AI_MuzzleFlash, command.string->c_str());
+					break;
+				case FC_CREATEMISSILE:
+					ent->ProcessEvent(&AI_CreateMissile, command.string->c_str());
+					break;
+				case FC_LAUNCHMISSILE:
+					ent->ProcessEvent(&AI_AttackMissile, command.string->c_str());
+					break;
+				case FC_FIREMISSILEATTARGET:
+					ent->ProcessEvent(&AI_FireMissileAtTarget, modelDef->GetJointName(command.index),
+					                  command.string->c_str());
+					break;
+				case FC_FX:
+					kuEntityFx::StartFx(command.string->c_str(), nullptr, nullptr, ent, true);
+					break;
+				case FC_ENABLE_LEG_IK:
+					ent->ProcessEvent(&EV_EnableLegIK, command.index);
+					break;
+				case FC_DISABLE_LEG_IK:
+					ent->ProcessEvent(&EV_DisableLegIK, command.index);
+					break;
+				case FC_RECORDDEMO:
+					if (command.string != nullptr) {
+						cmdSystem->BufferCommandText(EXEC_NOW, va("recordDemo %s", command.string->c_str()));
+					} else {
+						cmdSystem->BufferCommandText(EXEC_NOW, "stoprecording");
+					}
+					break;
+				case FC_AVIGAME:
+					if (command.string != nullptr) {
+						cmdSystem->BufferCommandText(EXEC_NOW, va("aviGame %s", command.string->c_str()));
+					} else {
+						cmdSystem->BufferCommandText(EXEC_NOW, "aviGame");
+					}
+					break;
+				case FC_LAUNCH_PROJECTILE:
+					ent->ProcessEvent(&AI_LaunchProjectile, command.string->c_str());
+					break;
+				case FC_TRIGGER_FX:
+					ent->ProcessEvent(&AI_TriggerFX, modelDef->GetJointName(command.index), command.string->c_str());
+					break;
+				case FC_START_EMITTER: {
+					const int blank = command.string->Find(' ');
+					const kuStr emitter = command.string->Left(blank);
+					const kuStr particle = command.string->Right(command.string->Length() - blank - 1);
+					ent->ProcessEvent(&AI_StartEmitter, emitter.c_str(), modelDef->GetJointName(command.index),
+					                  particle.c_str());
+					break;
+				}
+				case FC_STOP_EMITTER:
+					ent->ProcessEvent(&AI_StopEmitter, command.string->c_str());
+					break;
+				default:
+					for (const plainCommand_t& plain : plainCommands) {
+						if (plain.type == command.type) {
+							ent->ProcessEvent(plain.event);
+						}
+					}
+					break;
+			}
+		}
+	}
+}
+
+int kuAnim::FindFrameForFrameCommand(frameCommandType_t framecommand, const frameCommand_t** command) const {
+	if (frameCommands.Num() == 0) {
+		return -1;
+	}
+	for (int frame = 0; frame < frameLookup.Num(); frame++) {
+		const int first = frameLookup[frame].firstCommand;
+		for (int i = 0; i < frameLookup[frame].num; i++) {
+			if (frameCommands[first + i].type == framecommand) {
+				if (command != nullptr) {
+					*command = &frameCommands[first + i];
+				}
+				return frame;
+			}
+		}
+	}
+	if (command != nullptr) {
+		*command = nullptr;
+	}
+	return -1;
+}
+
+kuDeclModelDef::kuDeclModelDef() : offset(0.0f, 0.0f, 0.0f), modelHandle(nullptr), skin(nullptr) {
+	joints.SetGranularity(16);
+	jointParents.SetGranularity(16);
+	for (kuList<int>& list : channelJoints) {
+		list.SetGranularity(16);
+	}
+	anims.SetGranularity(16);
+}
+
+kuDeclModelDef::~kuDeclModelDef() {
+	FreeData();
+}
+
+void kuDeclModelDef::FreeData() {
+	for (kuAnim* anim : anims) {
+		delete anim;
+	}
+	anims.Clear();
+	joints.Clear();
+	jointParents.Clear();
+	for (kuList<int>& list : channelJoints) {
+		list.Clear();
+	}
+	modelHandle = nullptr;
+	skin = nullptr;
+	offset.Zero();
+}
+
+void kuDeclModelDef::CopyDecl(const kuDeclModelDef* decl) {
+	FreeData();
+	offset = decl->offset;
+	modelHandle = decl->modelHandle;
+	skin = decl->skin;
+	anims.SetNum(decl->anims.Num());
+	for (int i = 0; i < anims.Num(); i++) {
+		anims[i] = new kuAnim(this, decl->anims[i]);
+	}
+	joints = decl->joints;
+	jointParents = decl->jointParents;
+	for (int i = 0; i < ANIM_NumAnimChannels; i++) {
+		channelJoints[i] = decl->channelJoints[i];
+	}
+}
+
+void kuDeclModelDef::Touch() const {
+	if (modelHandle != nullptr) {
+		renderModelManager->FindModel(modelHandle->Name());
+	}
+}
+
+const char* kuDeclModelDef::GetModelName() const {
+	return modelHandle != nullptr ? modelHandle->Name() : "";
+}
+
+void kuDeclModelDef::SetupJoints(int* numJoints, kuJointMat** jointList, kuBounds& frameBounds,
+                                 bool removeOriginOffset) const {
+	if (modelHandle == nullptr || modelHandle->IsDefaultModel()) {
+		Mem_Free16(*jointList);
+		*jointList = nullptr;
+		frameBounds.Clear();
+		return;
+	}
+	const int num = modelHandle->NumJoints();
+	if (num == 0) {
+		gameLocal.Error("model '%s' has no joints", modelHandle->Name());
+	}
+	// an even count: the last matrix is repeated into the pad
+	kuJointMat* list = static_cast<kuJointMat*>(Mem_Alloc16(((num + 1) & ~1) * sizeof(kuJointMat), TAG_KULIB));
+	const kuJointQuat* pose = modelHandle->GetDefaultPose();
+	SIMDProcessor->ConvertJointQuatsToJointMats(list, pose, joints.Num());
+	const kuVec3 root = removeOriginOffset ? offset : pose[0].t + offset;
+	list[0].mat[3] = root.x;
+	list[0].mat[7] = root.y;
+	list[0].mat[11] = root.z;
+	SIMDProcessor->TransformJoints(list, jointParents.Ptr(), 1, joints.Num() - 1);
+	if (num & 1) {
+		list[num] = list[num - 1];
+	}
+	*numJoints = num;
+	*jointList = list;
+	frameBounds = modelHandle->Bounds(nullptr);
+}
+
+void kuDeclModelDef::GetJointList(const char* jointnames, kuList<jointHandle_t>& jointList) const {
+	if (modelHandle == nullptr) {
+		return;
+	}
+	jointList.Clear();
+	const int numModelJoints = modelHandle->NumJoints();
+	const char* pos = jointnames;
+	while (*pos != '\0') {
+		while (*pos != '\0' && isspace(static_cast<unsigned char>(*pos))) {
+			pos++;
+		}
+		if (*pos == '\0') {
+			break;
+		}
+		kuStr jointName;
+		bool subtract = false;
+		bool getChildren = false;
+		if (*pos == '-') {
+			subtract = true;
+			pos++;
+		}
+		if (*pos == '*') {
+			getChildren = true;
+			pos++;
+		}
+		while (*pos != '\0' && !isspace(static_cast<unsigned char>(*pos))) {
+			jointName += *pos++;
+		}
+		const modelDefJoint_t* joint = FindJoint(jointName.c_str());
+		if (joint == nullptr) {
+			gameLocal.Warning("Unknown joint '%s' in '%s' for model '%s'", jointName.c_str(), jointnames, GetName());
+			continue;
+		}
+		const auto apply = [&](int handle) {
+			if (!subtract) {
+				jointList.AddUnique(handle);
+			} else {
+				jointList.Remove(handle);
+			}
+		};
+		apply(joint->jointHandle);
+		if (getChildren) {
+			// descendants follow their ancestor in the joint order
+			for (int i = joint->jointHandle + 1; i < numModelJoints && i < joints.Num(); i++) {
+				if (joints[i].parentNum < joint->jointHandle) {
+					break;
+				}
+				apply(joints[i].jointHandle);
+			}
+		}
+	}
+}
+
+const modelDefJoint_t* kuDeclModelDef::FindJoint(const char* name) const {
+	if (modelHandle == nullptr) {
+		return nullptr;
+	}
+	const kuMD5Joint* joint = modelHandle->GetJoints();
+	const int num = std::min(modelHandle->NumJoints(), joints.Num());
+	for (int i = 0; i < num; i++) {
+		if (joint[i].name.Icmp(name) == 0) {
+			return &joints[i];
+		}
+	}
+	return nullptr;
+}
+
+const kuAnim* kuDeclModelDef::GetAnim(int index) const {
+	if (index < 1 || index > anims.Num()) {
+		return nullptr;
+	}
+	return anims[index - 1];
+}
+
+int kuDeclModelDef::GetSpecificAnim(const char* name) const {
+	for (int i = 0; i < anims.Num(); i++) {
+		if (strcmp(anims[i]->FullName(), name) == 0) {
+			return i + 1;
+		}
+	}
+	return 0;
+}
+
+int kuDeclModelDef::GetAnim(const char* name) const {
+	const int len = static_cast<int>(strlen(name));
+	if (len > 0 && isdigit(static_cast<unsigned char>(name[len - 1]))) {
+		return GetSpecificAnim(name);
+	}
+	const int MAX_ANIMS = 64;
+	int animList[MAX_ANIMS];
+	int numAnims = 0;
+	for (int i = 0; i < anims.Num() && numAnims < MAX_ANIMS; i++) {
+		if (strcmp(anims[i]->Name(), name) == 0) {
+			animList[numAnims++] = i;
+		}
+	}
+	if (numAnims == 0) {
+		return 0;
+	}
+	return animList[gameLocal.random.RandomInt(numAnims)] + 1;
+}
+
+bool kuDeclModelDef::HasAnim(const char* name) const {
+	for (int i = 0; i < anims.Num(); i++) {
+		if (strcmp(anims[i]->Name(), name) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+const modelDefJoint_t* kuDeclModelDef::GetJoint(int jointHandle) const {
+	if (jointHandle < 0 || jointHandle >= joints.Num()) {
+		gameLocal.Error("kuDeclModelDef::GetJoint : joint handle out of range");
+	}
+	return &joints[jointHandle];
+}
+
+const char* kuDeclModelDef::GetJointName(int jointHandle) const {
+	if (modelHandle == nullptr) {
+		return nullptr;
+	}
+	if (jointHandle < 0 || jointHandle >= joints.Num() || jointHandle >= modelHandle->NumJoints()) {
+		gameLocal.Error("kuDeclModelDef::GetJointName : joint handle out of range");
+	}
+	return modelHandle->GetJoints()[jointHandle].name.c_str();
+}
+
+int kuDeclModelDef::NumJointsOnChannel(int channel) const {
+	if (channel < 0 || channel >= ANIM_NumAnimChannels) {
+		gameLocal.Error("kuDeclModelDef::NumJointsOnChannel : channel out of range");
+	}
+	return channelJoints[channel].Num();
+}
+
+const int* kuDeclModelDef::GetChannelJoints(int channel) const {
+	if (channel < 0 || channel >= ANIM_NumAnimChannels) {
+		gameLocal.Error("kuDeclModelDef::GetChannelJoints : channel out of range");
+	}
+	return channelJoints[channel].Ptr();
+}
+
+bool kuDeclModelDef::ParseAnim(kuLexer& src, int numDefaultAnims) {
+	kuToken realname;
+	if (!src.ReadToken(&realname)) {
+		src.Warning("Unexpected end of file");
+		MakeDefault();
+		return false;
+	}
+
+	kuAnim* anim = nullptr;
+	for (int i = 0; i < anims.Num(); i++) {
+		if (realname == anims[i]->FullName()) {
+			if (i >= numDefaultAnims) {
+				src.Warning("Duplicate anim '%s'", realname.c_str());
+				MakeDefault();
+				return false;
+			}
+			// an inherited animation of that name is overridden in place
+			anim = anims[i];
+			break;
+		}
+	}
+	if (anim == nullptr) {
+		anim = new kuAnim();
+		anims.Append(anim);
+	}
+
+	// variants share the name without its trailing digits
+	int last = realname.Length() - 1;
+	while (last > 0 && isdigit(static_cast<unsigned char>(realname[last]))) {
+		last--;
+	}
+	if (realname.Length() <= 1 || last <= 0) {
+		src.Warning("Invalid animation name '%s'", realname.c_str());
+		MakeDefault();
+		return false;
+	}
+	const kuStr alias = realname.Left(last + 1);
+
+	const kuMD5Anim* md5anims[ANIM_MaxSyncedAnims] = {};
+	int numAnims = 0;
+	kuToken token;
+	do {
+		if (!src.ReadToken(&token)) {
+			src.Warning("Unexpected end of file");
+			MakeDefault();
+			return false;
+		}
+		const kuMD5Anim* md5anim = animationLib.GetAnim(token.c_str());
+		if (md5anim == nullptr) {
+			src.Warning("Couldn't load anim '%s'", token.c_str());
+			MakeDefault();
+			return false;
+		}
+		md5anim->CheckModelHierarchy(modelHandle);
+		if (numAnims > 0 && md5anim->Length() != md5anims[0]->Length()) {
+			src.Warning("Anim '%s' does not match length of anim '%s'", md5anim->Name(), md5anims[0]->Name());
+			MakeDefault();
+			return false;
+		}
+		if (numAnims >= ANIM_MaxSyncedAnims) {
+			src.Warning("Exceeded max synced anims (%d)", ANIM_MaxSyncedAnims);
+			MakeDefault();
+			return false;
+		}
+		md5anims[numAnims++] = md5anim;
+	} while (src.CheckTokenString(","));
+
+	anim->SetAnim(this, realname.c_str(), alias.c_str(), numAnims, md5anims);
+
+	animFlags_t flags = {};
+	if (src.CheckTokenString("{")) {
+		while (true) {
+			if (!src.ReadToken(&token)) {
+				src.Warning("Unexpected end of file");
+				MakeDefault();
+				return false;
+			}
+			if (token == "}") {
+				break;
+			}
+			if (token == "prevent_idle_override") {
+				flags.prevent_idle_override = true;
+			} else if (token == "random_cycle_start") {
+				flags.random_cycle_start = true;
+			} else if (token == "ai_no_turn") {
+				flags.ai_no_turn = true;
+			} else if (token == "anim_turn") {
+				flags.anim_turn = true;
+			} else if (token == "frame") {
+				if (!src.ReadTokenOnLine(&token)) {
+					src.Warning("Missing frame # after 'frame'");
+					MakeDefault();
+					return false;
+				}
+				if (token.type == TOKEN_PUNCTUATION && token == "-") {
+					src.Warning("Invalid frame # after 'frame'");
+					MakeDefault();
+					return false;
+				}
+				int framenum = 0;
+				if (token.type != TOKEN_NUMBER || (token.subtype & NUMBER_INTEGER) == 0) {
+					src.Warning("expected integer value, found '%s'", token.c_str());
+					if (token.type == TOKEN_NUMBER) {
+						framenum = token.IntValue();
+					}
+				} else {
+					framenum = token.IntValue();
+				}
+				const char* err = anim->AddFrameCommand(this, framenum, src, nullptr);
+				if (err != nullptr) {
+					src.Warning("%s", err);
+					MakeDefault();
+					return false;
+				}
+			} else {
+				src.Warning("Unknown command '%s'", token.c_str());
+				MakeDefault();
+				return false;
+			}
+		}
+	}
+	anim->SetAnimFlags(flags);
+	return true;
+}
+
+bool kuDeclModelDef::Parse(const char* text, const int textLength, bool allowBinary) {
+	kuLexer src;
+	src.LoadMemory(text, textLength, GetFileName(), GetLineNum());
+	src.SetFlags(DECL_LEXER_FLAGS);
+	src.SkipUntilString("{");
+
+	int numDefaultAnims = 0;
+	kuToken token, token2;
+	while (true) {
+		if (!src.ReadToken(&token) || token.Icmp("}") == 0) {
+			break;
+		}
+		if (token == "inherit") {
+			if (!src.ReadToken(&token2)) {
+				src.Warning("Unexpected end of file");
+				MakeDefault();
+				return false;
+			}
+			const kuDeclModelDef* copy =
+			    static_cast<const kuDeclModelDef*>(declManager->FindType(DECL_MODELDEF, token2.c_str(), false));
+			if (copy == nullptr) {
+				common->Warning("Unknown model definition '%s'", token2.c_str());
+			} else if (copy->GetState() == DS_DEFAULTED) {
+				common->Warning("inherited model definition '%s' defaulted", token2.c_str());
+				MakeDefault();
+				return false;
+			} else {
+				CopyDecl(copy);
+				numDefaultAnims = anims.Num();
+			}
+		} else if (token == "skin") {
+			if (!src.ReadToken(&token2)) {
+				src.Warning("Unexpected end of file");
+				MakeDefault();
+				return false;
+			}
+			skin = declManager->FindSkin(token2.c_str());
+			if (skin == nullptr) {
+				src.Warning("Skin '%s' not found", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+		} else if (token == "mesh") {
+			if (!src.ReadToken(&token2)) {
+				src.Warning("Unexpected end of file");
+				MakeDefault();
+				return false;
+			}
+			kuStr extension;
+			token2.ExtractFileExtension(extension);
+			if (extension != "md5mesh") {
+				src.Warning("Invalid model for MD5 mesh");
+				MakeDefault();
+				return false;
+			}
+			modelHandle = renderModelManager->FindModel(token2.c_str());
+			if (modelHandle == nullptr) {
+				src.Warning("Model '%s' not found", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+			if (modelHandle->IsDefaultModel()) {
+				src.Warning("Model '%s' defaulted", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+			const int num = modelHandle->NumJoints();
+			if (num == 0) {
+				src.Warning("Model '%s' has no joints", token2.c_str());
+			}
+			const kuMD5Joint* md5joints = modelHandle->GetJoints();
+			joints.SetGranularity(1);
+			joints.SetNum(num);
+			jointParents.SetNum(num);
+			channelJoints[0].SetNum(num);
+			for (int i = 0; i < num; i++) {
+				joints[i].jointHandle = i;
+				joints[i].parentNum =
+				    md5joints[i].parent != nullptr ? static_cast<int>(md5joints[i].parent - md5joints) : -1;
+				joints[i].channel = ANIMCHANNEL_ALL;
+				jointParents[i] = joints[i].parentNum;
+				channelJoints[0][i] = i;
+			}
+			// channels named for an earlier mesh may hold handles this one does not have
+			for (int c = ANIMCHANNEL_ALL + 1; c < ANIM_NumAnimChannels; c++) {
+				for (int i = channelJoints[c].Num() - 1; i >= 0; i--) {
+					if (channelJoints[c][i] >= num) {
+						channelJoints[c].RemoveIndex(i);
+					}
+				}
+			}
+		} else if (token == "remove") {
+			if (!src.ReadToken(&token2)) {
+				src.Warning("Unexpected end of file");
+				MakeDefault();
+				return false;
+			}
+			bool found = false;
+			for (int i = 0; i < anims.Num(); i++) {
+				if (token2 == anims[i]->Name() || token2 == anims[i]->FullName()) {
+					delete anims[i];
+					anims.RemoveIndex(i);
+					if (i >= numDefaultAnims) {
+						src.Warning("Anim '%s' was not inherited.  Anim should be removed from the model def.",
+						            token2.c_str());
+						MakeDefault();
+						return false;
+					}
+					i--;
+					numDefaultAnims--;
+					found = true;
+				}
+			}
+			if (!found) {
+				src.Warning("Couldn't find anim '%s' to remove", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+		} else if (token == "anim") {
+			if (modelHandle == nullptr) {
+				src.Warning("Must specify mesh before defining anims");
+				MakeDefault();
+				return false;
+			}
+			// a failed entry has made the declaration default
+			if (!ParseAnim(src, numDefaultAnims)) {
+				return false;
+			}
+		} else if (token == "offset") {
+			if (!src.Parse1DMatrix(3, offset.ToFloatPtr())) {
+				src.Warning("Expected vector following 'offset'");
+				MakeDefault();
+				return false;
+			}
+		} else if (token == "channel") {
+			if (modelHandle == nullptr) {
+				src.Warning("Must specify mesh before defining channels");
+				MakeDefault();
+				return false;
+			}
+			if (!src.ReadToken(&token2)) {
+				src.Warning("Unexpected end of file");
+				MakeDefault();
+				return false;
+			}
+			if (!src.CheckTokenString("(")) {
+				src.Warning("Expected '(' after channel '%s'", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+			int channel = 0;
+			for (int i = ANIMCHANNEL_ALL + 1; i < ANIM_NumAnimChannels; i++) {
+				if (token2.Icmp(channelNames[i]) == 0) {
+					channel = i;
+				}
+			}
+			if (channel == 0) {
+				src.Warning("Unknown channel '%s'", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+			kuStr jointnames;
+			while (!src.CheckTokenString(")")) {
+				if (!src.ReadToken(&token)) {
+					src.Warning("Unexpected end of file");
+					MakeDefault();
+					return false;
+				}
+				jointnames += token;
+				// the marks belong to the joint after them
+				if (token != "*" && token != "-") {
+					jointnames += " ";
+				}
+			}
+			kuList<jointHandle_t> jointList;
+			GetJointList(jointnames.c_str(), jointList);
+			channelJoints[channel].SetNum(0);
+			for (int i = 0; i < jointList.Num(); i++) {
+				const int handle = jointList[i];
+				if (joints[handle].channel != ANIMCHANNEL_ALL) {
+					src.Warning("Joint '%s' assigned to multiple channels", GetJointName(handle));
+					continue;
+				}
+				joints[handle].channel = channel;
+				channelJoints[channel].Append(handle);
+			}
+		} else {
+			src.Warning("unknown token '%s'", token.c_str());
+			MakeDefault();
+			return false;
+		}
+	}
+	anims.SetGranularity(1);
+	anims.SetNum(anims.Num());
+	return true;
+}

@@ -1,0 +1,213 @@
+#ifndef GAME_ANIM_ANIM_BLEND_H
+#define GAME_ANIM_ANIM_BLEND_H
+
+// Model definitions ("model" declarations): an animated entity's skinned mesh, skin, visual offset, joint
+// channels and named animations, each animation with the commands that run when its frames are reached.
+
+#include "game/anim/Anim.h"
+#include "renderer/models/Model.h"
+
+class kuDeclModelDef;
+class kuDeclSkin;
+class kuDict;
+class kuEntity;
+class kuSoundShader;
+struct function_t;
+
+// Animation channels; every joint is on channel 0 and on at most one other.
+enum {
+	ANIMCHANNEL_ALL,
+	ANIMCHANNEL_TORSO,
+	ANIMCHANNEL_LEGS,
+	ANIMCHANNEL_HEAD,
+	ANIMCHANNEL_EYELIDS,
+	ANIM_NumAnimChannels
+};
+extern const char* const channelNames[ANIM_NumAnimChannels];
+
+// An animation plays its first file and mixes in at most two more of the same length.
+constexpr int ANIM_MaxSyncedAnims = 3;
+
+struct modelDefJoint_t {
+	int jointHandle;  // the joint's own index
+	int parentNum;    // -1 for the root
+	int channel;
+};
+
+typedef enum {
+	FC_SCRIPTFUNCTION,
+	FC_SCRIPTFUNCTIONOBJECT,
+	FC_EVENTFUNCTION,
+	FC_SOUND,
+	FC_SOUND_VOICE,
+	FC_SOUND_VOICE2,
+	FC_SOUND_BODY,
+	FC_SOUND_BODY2,
+	FC_SOUND_BODY3,
+	FC_SOUND_WEAPON,
+	FC_SOUND_ITEM,
+	FC_SOUND_GLOBAL,
+	FC_SOUND_CHATTER,
+	FC_SKIN,
+	FC_TRIGGER,
+	FC_TRIGGER_SMOKE_PARTICLE,
+	FC_MELEE,
+	FC_DIRECTDAMAGE,
+	FC_BEGINATTACK,
+	FC_ENDATTACK,
+	FC_MUZZLEFLASH,
+	FC_CREATEMISSILE,
+	FC_LAUNCHMISSILE,
+	FC_FIREMISSILEATTARGET,
+	FC_FOOTSTEP,
+	FC_LEFTFOOT,
+	FC_RIGHTFOOT,
+	FC_ENABLE_EYE_FOCUS,
+	FC_DISABLE_EYE_FOCUS,
+	FC_FX,
+	FC_DISABLE_GRAVITY,
+	FC_ENABLE_GRAVITY,
+	FC_JUMP,
+	FC_ENABLE_CLIP,
+	FC_DISABLE_CLIP,
+	FC_ENABLE_WALK_IK,
+	FC_DISABLE_WALK_IK,
+	FC_ENABLE_LEG_IK,
+	FC_DISABLE_LEG_IK,
+	FC_RECORDDEMO,
+	FC_AVIGAME,
+	FC_LAUNCH_PROJECTILE,
+	FC_TRIGGER_FX,
+	FC_START_EMITTER,
+	FC_STOP_EMITTER
+} frameCommandType_t;
+
+struct frameLookup_t {
+	int num;           // commands on the frame
+	int firstCommand;  // index of its first one in the command list
+};
+
+struct frameCommand_t {
+	frameCommandType_t type;
+	kuStr* string;  // owned by the command, or null
+	union {
+		const function_t* function;
+		const kuSoundShader* soundShader;
+		const kuDeclSkin* skin;
+		int index;  // a joint handle or a leg number
+	};
+};
+
+struct animFlags_t {
+	bool prevent_idle_override : 1;
+	bool random_cycle_start : 1;
+	bool ai_no_turn : 1;
+	bool anim_turn : 1;
+};
+
+// One named animation of a model definition: up to three synced skeletal animations, the flags and the frame
+// commands.
+class kuAnim {
+public:
+	kuAnim();
+	kuAnim(const kuDeclModelDef* modelDef, const kuAnim* anim);
+	~kuAnim();
+	kuAnim(const kuAnim&) = delete;
+	kuAnim& operator=(const kuAnim&) = delete;
+
+	void SetAnim(const kuDeclModelDef* modelDef, const char* sourcename, const char* animname, int num,
+	             const kuMD5Anim* md5anims[ANIM_MaxSyncedAnims]);
+	const char* Name() const { return name.c_str(); }
+	const char* FullName() const { return realname.c_str(); }
+	const kuMD5Anim* MD5Anim(int num) const;
+	const kuDeclModelDef* ModelDef() const { return modelDef; }
+	int NumAnims() const { return numAnims; }
+	int Length() const;
+	int NumFrames() const;
+	const kuVec3& TotalMovementDelta() const;
+	bool GetOrigin(kuVec3& offset, int animNum, int time, int cyclecount) const;
+	bool GetOriginRotation(kuQuat& rotation, int animNum, int currentTime, int cyclecount) const;
+	bool GetBounds(kuBounds& bounds, int animNum, int time, int cyclecount) const;
+	// Null when the command was stored, else the error text.
+	const char* AddFrameCommand(const kuDeclModelDef* modelDef, int framenum, kuLexer& src, const kuDict* def);
+	// Runs the commands of the frames after from up to and including to, wrapping after the last frame.
+	void CallFrameCommands(kuEntity* ent, int from, int to) const;
+	bool HasFrameCommands() const { return frameCommands.Num() != 0; }
+	// The first frame (0-based) with a command of the kind, -1 when none.
+	int FindFrameForFrameCommand(frameCommandType_t framecommand, const frameCommand_t** command) const;
+	void SetAnimFlags(const animFlags_t& animflags) { flags = animflags; }
+	const animFlags_t& GetAnimFlags() const { return flags; }
+	// The stored commands and the per-frame index, as they are.
+	const kuList<frameCommand_t>& FrameCommands() const { return frameCommands; }
+	const kuList<frameLookup_t>& FrameLookup() const { return frameLookup; }
+
+private:
+	void FreeCommands();
+	// A synced animation, or null once the library that lent it was shut down.
+	const kuMD5Anim* Synced(int num) const { return generation == animationLib.Generation() ? anims[num] : nullptr; }
+	void ReleaseAnims();
+
+	const kuDeclModelDef* modelDef;
+	const kuMD5Anim* anims[ANIM_MaxSyncedAnims];
+	int numAnims;
+	int generation;  // of the animation library when the animations were taken
+	kuStr name;
+	kuStr realname;
+	kuList<frameLookup_t> frameLookup;
+	kuList<frameCommand_t> frameCommands;
+	animFlags_t flags;
+	// frames whose direct_damage command already warned
+	mutable kuList<int> warnedDirectDamage;
+};
+
+class kuDeclModelDef : public kuDecl {
+public:
+	kuDeclModelDef();
+	~kuDeclModelDef() override;
+
+	size_t Size() const override { return sizeof(kuDeclModelDef); }
+	const char* DefaultDefinition() const override { return "{ }"; }
+	bool Parse(const char* text, const int textLength, bool allowBinary) override;
+	void FreeData() override;
+
+	void Touch() const;
+	const kuDeclSkin* GetDefaultSkin() const { return skin; }
+	const kuDeclSkin* GetSkin() const { return skin; }
+	const kuJointQuat* GetDefaultPose() const { return modelHandle->GetDefaultPose(); }
+	// Default-pose joints in model space; frees and clears the array without a usable model.
+	void SetupJoints(int* numJoints, kuJointMat** jointList, kuBounds& frameBounds, bool removeOriginOffset) const;
+	kuRenderModel* ModelHandle() const { return modelHandle; }
+	// Joint handles from a list of names: "*" adds a joint's descendants, "-" removes.
+	void GetJointList(const char* jointnames, kuList<jointHandle_t>& jointList) const;
+	const modelDefJoint_t* FindJoint(const char* name) const;
+
+	int NumAnims() const { return anims.Num() + 1; }
+	const kuAnim* GetAnim(int index) const;
+	// The number of a variant by its full name, or of one of an alias's variants drawn at random; 0 for none.
+	int GetSpecificAnim(const char* name) const;
+	int GetAnim(const char* name) const;
+	bool HasAnim(const char* name) const;
+	const kuVec3& GetVisualOffset() const { return offset; }
+	const modelDefJoint_t* GetJoint(int jointHandle) const;
+	const char* GetJointName(int jointHandle) const;
+	int NumJoints() const { return joints.Num(); }
+	const kuList<modelDefJoint_t>& Joints() const { return joints; }
+	const int* JointParents() const { return jointParents.Ptr(); }
+	int NumJointsOnChannel(int channel) const;
+	const int* GetChannelJoints(int channel) const;
+	const char* GetModelName() const;
+	void CopyDecl(const kuDeclModelDef* decl);
+
+private:
+	bool ParseAnim(kuLexer& src, int numDefaultAnims);
+
+	kuVec3 offset;
+	kuList<modelDefJoint_t> joints;
+	kuList<int> jointParents;
+	kuList<int> channelJoints[ANIM_NumAnimChannels];
+	kuRenderModel* modelHandle;
+	kuList<kuAnim*> anims;
+	const kuDeclSkin* skin;
+};
+
+#endif
