@@ -37,7 +37,36 @@ ANIMS = {
     "long": ([1, 0, 0, 0, 0], 20, 24),
 }
 
+# three joints of the body's skeleton, for a definition that changes its mesh
+SMALL_MESH = """MD5Version 10
+commandline "made by make_anim_data.py"
+
+numJoints 3
+numMeshes 1
+
+joints {
+	"origin"	-1 ( 0 0 0 ) ( 0 0 0 )
+	"hips"	0 ( 0 0 32 ) ( 0 0 0 )
+	"spine"	1 ( 0 0 48 ) ( 0 0 0 )
+}
+
+mesh {
+	shader "textures/anim/body"
+	numverts 3
+	vert 0 ( 0 0 ) 0 1
+	vert 1 ( 1 0 ) 1 1
+	vert 2 ( 0 1 ) 2 1
+	numtris 1
+	tri 0 0 1 2
+	numweights 3
+	weight 0 0 1 ( 0 0 0 )
+	weight 1 1 1 ( 4 0 0 )
+	weight 2 2 1 ( 0 4 0 )
+}
+"""
+
 SUPPORT = {
+    "models/anim/small.md5mesh": SMALL_MESH,
     "materials/anim.mtr": "textures/anim/body { diffusemap _white }\n",
     "skins/anim.skin": "skin skins/anim/red { * _default }\nskin skins/anim/blue { * _default }\n",
     "sound/anim.sndshd": "sound anim_step { }\n",
@@ -140,6 +169,13 @@ model anim_child {
 		anim_turn
 		frame 7 footstep
 	}
+}
+
+model anim_remesh {
+	mesh models/anim/body.md5mesh
+	channel legs ( origin spine )
+	channel eyelids ( Hand_L )
+	mesh models/anim/small.md5mesh
 }
 
 model anim_unknown_parent {

@@ -14,6 +14,7 @@
 #include "game/ai/AI.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/tests/support/SaveFiles.h"
 #include "renderer/models/ModelManager.h"
 #include "sound/SoundShader.h"
 
@@ -366,6 +367,71 @@ TEST_F(ModelDefTest, TheGeneratedDefinitionsGiveTheirJointsChannelsAnimationsFla
 	EXPECT_EQ(orphan->NumAnims(), 2);
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Unknown model definition 'anim_nosuch'");
+}
+
+// A second mesh puts every joint back on channel 0 and keeps the other channels' lists, less the handles the new
+// mesh does not have.
+TEST_F(ModelDefTest, ASecondMeshKeepsOnlyTheChannelJointsItHas) {
+	const kuDeclModelDef* def = Def("anim_remesh");
+	ASSERT_NE(def, nullptr);
+	EXPECT_EQ(def->GetState(), DS_PARSED);
+	ASSERT_EQ(def->NumJoints(), 3);
+	EXPECT_STREQ(def->GetModelName(), "models/anim/small.md5mesh");
+	EXPECT_EQ(Channel(def, ANIMCHANNEL_ALL), (std::vector<int>{0, 1, 2}));
+	EXPECT_EQ(Channel(def, ANIMCHANNEL_LEGS), (std::vector<int>{0, 2}));
+	EXPECT_EQ(Channel(def, ANIMCHANNEL_EYELIDS), (std::vector<int>{}));
+	for (int j = 0; j < 3; j++) {
+		EXPECT_EQ(def->GetJoint(j)->channel, ANIMCHANNEL_ALL);
+	}
+}
+
+// Frame commands resolved at parse time: the script function, and a sound shader never declared, which the
+// manager makes from its name (so not a defaulted one, which would warn) and which is kept.
+TEST_F(ModelDefTest, CallsAndSoundsAreResolvedWhileParsing) {
+	kuDecl* decl = declManager->CreateNewDecl(DECL_MODELDEF, "anim_scripted", "def/anim_extra.def");
+	decl->SetText(
+	    "model anim_scripted {\n\tmesh models/anim/body.md5mesh\n\tanim idle models/anim/idle.md5anim {\n"
+	    "\t\tframe 1 call anim_frame_call\n\t\tframe 2 sound anim_nosuch_sound\n\t}\n}\n");
+	decl->Invalidate();
+	testCommon.Clear();
+	const kuDeclModelDef* def = Def("anim_scripted");
+	ASSERT_EQ(def->GetState(), DS_PARSED);
+	EXPECT_TRUE(testCommon.warnings.empty());
+	const kuList<frameCommand_t>& commands = def->GetAnim(1)->FrameCommands();
+	ASSERT_EQ(commands.Num(), 2);
+	EXPECT_EQ(commands[0].type, FC_SCRIPTFUNCTION);
+	EXPECT_NE(commands[0].function, nullptr);
+	EXPECT_EQ(commands[0].function, gameLocal.program.FindFunction("anim_frame_call"));
+	EXPECT_EQ(commands[1].type, FC_SOUND);
+	ASSERT_NE(commands[1].soundShader, nullptr);
+	EXPECT_STREQ(commands[1].soundShader->GetName(), "anim_nosuch_sound");
+
+	kuDict args;
+	args.Set("name", "caller");
+	kuAnimRecorder* ent = static_cast<kuAnimRecorder*>(gameLocal.SpawnEntityType(kuAnimRecorder::Type, &args));
+	def->GetAnim(1)->CallFrameCommands(ent, -1, 1);
+	EXPECT_EQ(ent->calls, (std::vector<std::string>{"shader anim_nosuch_sound 0 0"}));
+}
+
+// A saved game names its model definition; the restore finds the parsed declaration again.
+TEST_F(ModelDefTest, ASavedGameRestoresTheDefinitionByName) {
+	const kuDeclModelDef* body = Def("anim_body");
+	ASSERT_NE(body, nullptr);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteModelDef(body);
+		save.WriteModelDef(nullptr);
+	});
+	kuRestoreGame restore = files.Reader();
+	const kuDeclModelDef* read = nullptr;
+	const kuDeclModelDef* none = body;
+	restore.ReadModelDef(read);
+	restore.ReadModelDef(none);
+	EXPECT_EQ(read, body);
+	EXPECT_EQ(none, nullptr);
+	ASSERT_NE(read, nullptr);
+	EXPECT_EQ(read->NumJoints(), 5);
+	EXPECT_EQ(read->NumAnims(), 6);
 }
 
 TEST_F(ModelDefTest, EachBrokenDefinitionDefaultsWithItsWarningAndLine) {
