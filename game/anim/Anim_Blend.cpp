@@ -93,20 +93,32 @@ kuAnim::kuAnim() : modelDef(nullptr), anims{}, numAnims(0), generation(animation
 kuAnim::kuAnim(const kuDeclModelDef* modelDef, const kuAnim* anim)
     : modelDef(modelDef),
       anims{},
-      numAnims(anim->Synced(0) != nullptr ? anim->numAnims : 0),
+      numAnims(0),
       generation(animationLib.Generation()),
       name(anim->name),
       realname(anim->realname),
-      frameLookup(anim->frameLookup),
-      frameCommands(anim->frameCommands),
       flags(anim->flags) {
-	for (int i = 0; i < numAnims; i++) {
-		anims[i] = anim->anims[i];
-		anims[i]->IncreaseRefs();
+	// a failed allocation leaves neither texts nor references behind: the destructor does not run then
+	try {
+		frameLookup = anim->frameLookup;
+		frameCommands = anim->frameCommands;
+		for (frameCommand_t& command : frameCommands) {
+			command.string = nullptr;
+		}
+		for (int i = 0; i < frameCommands.Num(); i++) {
+			if (anim->frameCommands[i].string != nullptr) {
+				frameCommands[i].string = new kuStr(*anim->frameCommands[i].string);
+			}
+		}
+	} catch (...) {
+		FreeCommands();
+		throw;
 	}
-	for (int i = 0; i < frameCommands.Num(); i++) {
-		if (frameCommands[i].string != nullptr) {
-			frameCommands[i].string = new kuStr(*frameCommands[i].string);
+	if (anim->Synced(0) != nullptr) {
+		numAnims = anim->numAnims;
+		for (int i = 0; i < numAnims; i++) {
+			anims[i] = anim->anims[i];
+			anims[i]->IncreaseRefs();
 		}
 	}
 }
@@ -409,7 +421,12 @@ const char* kuAnim::AddFrameCommand(const kuDeclModelDef* modelDef, int framenum
 
 	if (frameLookup.Num() == 0) {
 		frameLookup.SetGranularity(1);
-		frameLookup.SetNum(anims[0]->NumFrames());
+		try {
+			frameLookup.SetNum(anims[0]->NumFrames());
+		} catch (...) {
+			delete fc.string;
+			throw;
+		}
 		for (int i = 0; i < frameLookup.Num(); i++) {
 			frameLookup[i].num = 0;
 			frameLookup[i].firstCommand = 0;
@@ -417,7 +434,12 @@ const char* kuAnim::AddFrameCommand(const kuDeclModelDef* modelDef, int framenum
 	}
 	// after the frame's earlier commands; every later frame's first command moves up
 	const int index = frameLookup[framenum].firstCommand + frameLookup[framenum].num;
-	frameCommands.Insert(fc, index);
+	try {
+		frameCommands.Insert(fc, index);
+	} catch (...) {
+		delete fc.string;
+		throw;
+	}
 	for (int i = framenum + 1; i < frameLookup.Num(); i++) {
 		frameLookup[i].firstCommand++;
 	}
@@ -663,9 +685,14 @@ void kuDeclModelDef::CopyDecl(const kuDeclModelDef* decl) {
 	offset = decl->offset;
 	modelHandle = decl->modelHandle;
 	skin = decl->skin;
-	anims.SetNum(decl->anims.Num());
-	for (int i = 0; i < anims.Num(); i++) {
-		anims[i] = new kuAnim(this, decl->anims[i]);
+	for (const kuAnim* source : decl->anims) {
+		kuAnim* copy = new kuAnim(this, source);
+		try {
+			anims.Append(copy);
+		} catch (...) {
+			delete copy;
+			throw;
+		}
 	}
 	joints = decl->joints;
 	jointParents = decl->jointParents;
@@ -878,7 +905,12 @@ bool kuDeclModelDef::ParseAnim(kuLexer& src, int numDefaultAnims) {
 	}
 	if (anim == nullptr) {
 		anim = new kuAnim();
-		anims.Append(anim);
+		try {
+			anims.Append(anim);
+		} catch (...) {
+			delete anim;
+			throw;
+		}
 	}
 
 	// variants share the name without its trailing digits

@@ -413,6 +413,26 @@ TEST_F(ModelDefTest, CallsAndSoundsAreResolvedWhileParsing) {
 	EXPECT_EQ(ent->calls, (std::vector<std::string>{"shader anim_nosuch_sound 0 0"}));
 }
 
+// Every allocation of a parse failing in turn: the parse ends by the allocator's error or defaults, and leaks
+// nothing (the sanitizer's leak check).
+TEST_F(ModelDefTest, TheParserSurvivesEveryAllocationFailure) {
+	ASSERT_EQ(Def("anim_body")->GetState(), DS_PARSED);
+	kuDecl* decl = declManager->CreateNewDecl(DECL_MODELDEF, "anim_sweep", "def/anim_extra.def");
+	decl->SetText(
+	    "model anim_sweep {\n\tinherit anim_body\n\tremove walk2\n\toffset ( 0 0 1 )\n"
+	    "\tanim extra models/anim/attack.md5anim {\n\t\tanim_turn\n\t\tframe 3 footstep\n"
+	    "\t\tframe 2 trigger somebody\n\t\tframe 2 start_emitter e head anim/puff\n\t}\n}\n");
+	EXPECT_GT(kuTestSweepAllocationFailures([&] {
+		          decl->Invalidate();
+		          const kuDeclModelDef* def = Def("anim_sweep");
+		          return def->GetState() == DS_PARSED && def->NumAnims() == 6 &&
+		                 def->GetAnim(5)->FrameCommands().Num() == 3;
+	          }),
+	          1);
+	decl->Invalidate();
+	EXPECT_EQ(Def("anim_sweep")->NumAnims(), 6);
+}
+
 // A saved game names its model definition; the restore finds the parsed declaration again.
 TEST_F(ModelDefTest, ASavedGameRestoresTheDefinitionByName) {
 	const kuDeclModelDef* body = Def("anim_body");
