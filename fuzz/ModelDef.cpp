@@ -13,33 +13,6 @@
 
 namespace {
 
-// The body's skeleton: origin, hips, spine, head, Hand_L.
-const char* const bodyMesh = R"(MD5Version 10
-commandline ""
-numJoints 5
-numMeshes 1
-joints {
-	"origin"	-1 ( 0 0 0 ) ( 0 0 0 )
-	"hips"	0 ( 0 0 32 ) ( 0 0 0 )
-	"spine"	1 ( 0 0 48 ) ( 0 0 0 )
-	"head"	2 ( 0 0 64 ) ( 0 0 0 )
-	"Hand_L"	1 ( 12 0 40 ) ( 0 0 0 )
-}
-mesh {
-	shader "textures/anim/body"
-	numverts 3
-	vert 0 ( 0 0 ) 0 1
-	vert 1 ( 1 0 ) 1 1
-	vert 2 ( 0 1 ) 2 1
-	numtris 1
-	tri 0 0 1 2
-	numweights 3
-	weight 0 0 1 ( 0 0 0 )
-	weight 1 3 1 ( 4 0 0 )
-	weight 2 4 1 ( 0 4 0 )
-}
-)";
-
 const char* const support = R"(
 entityDef damage_anim_melee { "damage" "10" }
 entityDef projectile_anim { "spawnclass" "kuProjectile" }
@@ -56,19 +29,8 @@ void WriteBody() {
 		return;
 	}
 	written = true;
-	Write("models/anim/body.md5mesh", bodyMesh);
-	const std::vector<TestJoint> joints = {{"origin", -1, ANIM_TX | ANIM_QZ, kuVec3(0, 0, 0), kuVec3(0, 0, 0)},
-	                                       {"hips", 0, ANIM_QX, kuVec3(0, 0, 32), kuVec3(0, 0, 0)},
-	                                       {"spine", 1, 0, kuVec3(0, 0, 16), kuVec3(0, 0, 0)},
-	                                       {"head", 2, ANIM_QY, kuVec3(0, 0, 16), kuVec3(0, 0, 0)},
-	                                       {"Hand_L", 1, 0, kuVec3(12, 0, 8), kuVec3(0, 0, 0)}};
-	const struct {
-		const char* name;
-		int frames, rate;
-	} anims[] = {{"idle", 5, 24}, {"walk", 10, 24},   {"walk_b", 10, 24}, {"walk_c", 10, 24},
-	             {"run", 7, 30},  {"attack", 12, 24}, {"long", 20, 24}};
-	for (const auto& a : anims) {
-		Write(std::string("models/anim/") + a.name + ".md5anim", AnimText(joints, a.frames, a.rate));
+	for (const auto& [path, text] : AnimBodyFiles()) {
+		Write(path, text);
 	}
 	Write("fuzzsupport/support.def", support);
 }
