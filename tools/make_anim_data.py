@@ -81,10 +81,6 @@ entityDef damage_anim_melee {
 entityDef projectile_anim {
 	"spawnclass"	"kuProjectile"
 }
-entityDef anim_body {
-	"spawnclass"	"kuAnimatedEntity"
-	"model"	"anim_body"
-}
 """
 
 # the definitions over the body; every frame-command kind appears on "attack"

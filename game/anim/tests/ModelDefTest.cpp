@@ -342,7 +342,7 @@ TEST_F(ModelDefTest, TheGeneratedDefinitionsGiveTheirJointsChannelsAnimationsFla
 	ASSERT_NE(child, nullptr);
 	EXPECT_EQ(child->GetState(), DS_PARSED);
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
-	EXPECT_EQ(testCommon.warnings[0], "file def/anim.def, line 88: Joint 'head' assigned to multiple channels");
+	EXPECT_EQ(testCommon.warnings[0], "file def/anim.def, line 84: Joint 'head' assigned to multiple channels");
 	EXPECT_TRUE(child->GetVisualOffset().Compare(kuVec3(0, 0, 8)));
 	EXPECT_EQ(Channel(child, ANIMCHANNEL_EYELIDS), (std::vector<int>{}));
 	EXPECT_EQ(Channel(child, ANIMCHANNEL_HEAD), (std::vector<int>{2, 3}));
@@ -367,6 +367,26 @@ TEST_F(ModelDefTest, TheGeneratedDefinitionsGiveTheirJointsChannelsAnimationsFla
 	EXPECT_EQ(orphan->NumAnims(), 2);
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_EQ(testCommon.warnings[0], "Unknown model definition 'anim_nosuch'");
+}
+
+// base/ ships the generator's files, and the fuzz corpus holds its definitions.
+TEST_F(ModelDefTest, TheShippedFilesAreTheGeneratorsOutput) {
+	const std::string out = testing::TempDir() + "anim_data_" + std::to_string(getpid());
+	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_anim_data.py '" + out + "'").c_str()), 0);
+	std::istringstream files(Shell("cd '" + out + "' && find . -type f | sort"));
+	std::string rel;
+	int count = 0;
+	while (std::getline(files, rel)) {
+		count++;
+		EXPECT_EQ(system(("cmp -s '" + out + "/" + rel + "' 'base/" + rel + "'").c_str()), 0)
+		    << rel << ": rerun tools/make_anim_data.py base";
+	}
+	EXPECT_GE(count, 10);
+	for (const char* def : {"anim.def", "anim_broken.def"}) {
+		EXPECT_EQ(system((std::string("cmp -s base/def/") + def + " fuzz/corpus/ModelDef/" + def).c_str()), 0)
+		    << def << ": copy it into fuzz/corpus/ModelDef";
+	}
+	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
 }
 
 // A second mesh puts every joint back on channel 0 and keeps the other channels' lists, less the handles the new
