@@ -11,6 +11,8 @@ class kuDeclModelDef;
 class kuDeclSkin;
 class kuDict;
 class kuEntity;
+class kuRestoreGame;
+class kuSaveGame;
 class kuSoundShader;
 struct function_t;
 
@@ -208,6 +210,85 @@ private:
 	kuRenderModel* modelHandle;
 	kuList<kuAnim*> anims;
 	const kuDeclSkin* skin;
+};
+
+// One blend slot of an animator channel: an animation playing once, looping or frozen on a frame, with its own
+// clock, playback rate, cycle count and weight fade.
+class kuAnimBlend {
+public:
+	kuAnimBlend() { Reset(nullptr); }
+
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile, const kuDeclModelDef* modelDef);
+
+	void Reset(const kuDeclModelDef* modelDef);
+	void PlayAnim(const kuDeclModelDef* modelDef, int animNum, int currentTime, int blendTime);
+	void CycleAnim(const kuDeclModelDef* modelDef, int animNum, int currentTime, int blendTime);
+	void SetFrame(const kuDeclModelDef* modelDef, int animNum, int frame, int currentTime, int blendTime);
+	// Fades out over clearTime, or empties the slot at once for 0.
+	void Clear(int currentTime, int clearTime);
+	void SetWeight(float newWeight, int currentTime, int blendTime);
+	float GetWeight(int currentTime) const;
+	float GetFinalWeight() const { return blendEndValue; }
+	int NumSyncedAnims() const;
+	bool SetSyncedAnimWeight(int num, float weight);
+
+	void SetCycleCount(int count);
+	int GetCycleCount() const { return cycle; }
+	void SetPlaybackRate(int currentTime, float newRate);
+	float GetPlaybackRate() const { return rate; }
+	void SetStartTime(int startTime);
+	int GetStartTime() const { return animNum != 0 ? starttime : 0; }
+	int GetEndTime() const { return animNum != 0 ? endtime : 0; }
+	int PlayLength() const;
+	void AllowMovement(bool allow) { allowMove = allow; }
+	void AllowFrameCommands(bool allow) { allowFrameCommands = allow; }
+
+	// The animation time in ms at a game time.
+	int AnimTime(int currentTime) const;
+	// The 1-based frame shown at a game time.
+	int GetFrameNumber(int currentTime) const;
+	bool IsDone(int currentTime) const;
+	// Whether the pose at the time can differ from the one before.
+	bool FrameHasChanged(int currentTime) const;
+	// Runs the frame commands the span of game time crossed.
+	void CallFrameCommands(kuEntity* ent, int fromTime, int toTime) const;
+
+	const kuAnim* Anim() const;
+	int AnimNum() const { return animNum; }
+	const char* AnimName() const;
+	const char* AnimFullName() const;
+	int NumFrames() const;
+	int Length() const;
+
+	// Blends the slot's joints of a channel into the pose; true when it contributed. Allocates nothing.
+	bool BlendAnim(int currentTime, int channel, int numJoints, kuJointQuat* blendFrame, float& blendWeight,
+	               bool removeOriginOffset, bool overrideBlend, bool printInfo) const;
+	void BlendOrigin(int currentTime, kuVec3& blendPos, float& blendWeight, bool removeOriginOffset) const;
+	void BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float& blendWeight) const;
+	void BlendDeltaRotation(int fromTime, int toTime, kuQuat& blendDelta, float& blendWeight) const;
+	bool AddBounds(int currentTime, kuBounds& bounds, bool removeOriginOffset) const;
+
+private:
+	void UpdateEndTime();
+	// The first steps of PlayAnim, CycleAnim and SetFrame; the animation, or null when the slot stays empty.
+	const kuAnim* StartAnim(const kuDeclModelDef* modelDef, int animNum, int currentTime, int blendTime);
+
+	const kuDeclModelDef* modelDef;
+	int starttime;
+	int endtime;
+	int timeOffset;
+	float rate;
+	int blendStartTime;
+	int blendDuration;
+	float blendStartValue;
+	float blendEndValue;
+	float animWeights[ANIM_MaxSyncedAnims];
+	short cycle;
+	short frame;
+	short animNum;
+	bool allowMove;
+	bool allowFrameCommands;
 };
 
 #endif
