@@ -162,26 +162,6 @@ private:
 	int generation = 0;
 };
 
-// Blends the animations of a model definition on an entity. For now it knows its model definition by name;
-// a model definition lists no animations yet, so only the empty animation 0 exists.
-class kuAnimator {
-public:
-	void SetModel(const char* modelname) { modelName = modelname != nullptr ? modelname : ""; }
-	// The number of animations plus the empty animation 0.
-	int NumAnims() const { return 1; }
-	// The full name of an animation; empty for 0 and for numbers out of range.
-	const char* AnimFullName(int animNum) const { return ""; }
-	size_t Allocated() const { return sizeof(*this) + static_cast<size_t>(modelName.GetAlloced()); }
-	// The model-space transform of a joint at a time; false when the model has no such joint (none has
-	// joints until model definitions are read).
-	bool GetJointTransform(int jointHandle, int currentTime, kuVec3& offset, kuMat3& axis) const { return false; }
-	// Empty without a model or joint.
-	const char* GetJointName(int jointHandle) const { return ""; }
-
-private:
-	kuStr modelName;
-};
-
 extern kuAnimManager animationLib;
 
 #endif

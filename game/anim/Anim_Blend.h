@@ -270,6 +270,7 @@ public:
 	bool AddBounds(int currentTime, kuBounds& bounds, bool removeOriginOffset) const;
 
 private:
+	friend class kuAnimator;  // copies a slot with its fade cleared
 	void UpdateEndTime();
 	// The first steps of PlayAnim, CycleAnim and SetFrame; the animation, or null when the slot stays empty.
 	const kuAnim* StartAnim(const kuDeclModelDef* modelDef, int animNum, int currentTime, int blendTime);
@@ -289,6 +290,141 @@ private:
 	short animNum;
 	bool allowMove;
 	bool allowFrameCommands;
+};
+
+typedef enum {
+	JOINTMOD_NONE,
+	JOINTMOD_LOCAL,
+	JOINTMOD_LOCAL_OVERRIDE,
+	JOINTMOD_WORLD,
+	JOINTMOD_WORLD_OVERRIDE
+} jointModTransform_t;
+
+typedef enum { AF_JOINTMOD_AXIS, AF_JOINTMOD_ORIGIN, AF_JOINTMOD_BOTH } AFJointModType_t;
+
+struct jointMod_t {
+	jointHandle_t jointnum;
+	kuMat3 mat;
+	kuVec3 pos;
+	jointModTransform_t transform_pos;
+	jointModTransform_t transform_axis;
+};
+
+struct kuAFPoseJointMod {
+	AFJointModType_t mod = AF_JOINTMOD_AXIS;
+	kuMat3 axis = mat3_identity;
+	kuVec3 origin = kuVec3(0.0f, 0.0f, 0.0f);
+};
+
+constexpr int ANIM_NumAnimSlots = 3;
+
+// The skeleton of one animated entity: five channels of three blend slots, joint modifications and an
+// articulated-figure pose, built into model-space joints at most once per game time.
+class kuAnimator {
+public:
+	kuAnimator();
+	~kuAnimator();
+	kuAnimator(const kuAnimator&) = delete;
+	kuAnimator& operator=(const kuAnimator&) = delete;
+
+	size_t Allocated() const;
+	size_t Size() const { return Allocated() + sizeof(*this); }
+	void Save(kuSaveGame* savefile) const;
+	// Into a freshly made animator.
+	void Restore(kuRestoreGame* savefile);
+
+	void SetEntity(kuEntity* ent) { entity = ent; }
+	kuEntity* GetEntity() const { return entity; }
+	void RemoveOriginOffset(bool remove) { removeOriginOffset = remove; }
+	bool RemoveOrigin() const { return removeOriginOffset; }
+	void GetJointList(const char* jointnames, kuList<jointHandle_t>& jointList) const;
+	int NumJoints() const { return numJoints; }
+	kuRenderModel* SetModel(const char* modelname);
+	kuRenderModel* ModelHandle() const { return modelDef != nullptr ? modelDef->ModelHandle() : nullptr; }
+	const kuDeclModelDef* ModelDef() const { return modelDef; }
+	void ForceUpdate() {
+		lastTransformTime = -1;
+		forceUpdate = true;
+	}
+	void ClearForceUpdate() { forceUpdate = false; }
+	// Builds the joints for the time unless they are current; true when they were rebuilt. Touches only this
+	// animator, so it may run in the renderer's parallel jobs.
+	bool CreateFrame(int currentTime, bool force);
+	bool FrameHasChanged(int currentTime) const;
+	void GetJoints(int* numJoints, kuJointMat** jointsPtr) {
+		*numJoints = this->numJoints;
+		*jointsPtr = joints;
+	}
+
+	void FreeData();
+	const kuAnim* GetAnim(int index) const;
+	int GetAnim(const char* name) const;
+	bool HasAnim(const char* name) const;
+	void ServiceAnims(int fromtime, int totime);
+	bool IsAnimating(int currentTime) const;
+	int NumAnims() const { return modelDef != nullptr ? modelDef->NumAnims() : 0; }
+	const char* AnimName(int animNum) const;
+	const char* AnimFullName(int animNum) const;
+	int AnimLength(int animNum) const;
+	const kuVec3& TotalMovementDelta(int animNum) const;
+	animFlags_t GetAnimFlags(int animNum) const;
+	int NumFrames(int animNum) const;
+	int NumSyncedAnims(int animNum) const;
+
+	void ClearAllAnims(int currentTime, int cleartime);
+	void SetJointPos(jointHandle_t jointnum, jointModTransform_t transform_type, const kuVec3& pos);
+	void SetJointAxis(jointHandle_t jointnum, jointModTransform_t transform_type, const kuMat3& mat);
+	void ClearJoint(jointHandle_t jointnum);
+	void ClearAllJoints();
+
+	void InitAFPose();
+	void SetAFPoseJointMod(jointHandle_t jointNum, AFJointModType_t mod, const kuMat3& axis, const kuVec3& origin);
+	void FinishAFPose(int animnum, const kuBounds& bounds, int time);
+	void SetAFPoseBlendWeight(float blendWeight) { AFPoseBlendWeight = blendWeight; }
+	bool BlendAFPose(kuJointQuat* blendFrame) const;
+	void ClearAFPose();
+
+	kuAnimBlend* CurrentAnim(int channelNum);
+	void Clear(int channelNum, int currentTime, int cleartime);
+	void SetFrame(int channelNum, int animnum, int frame, int currenttime, int blendtime);
+	void CycleAnim(int channelNum, int animnum, int currenttime, int blendtime);
+	void PlayAnim(int channelNum, int animnum, int currenttime, int blendTime);
+	void SyncAnimChannels(int channelNum, int fromChannelNum, int currenttime, int blendTime);
+
+	jointHandle_t GetJointHandle(const char* name) const;
+	const char* GetJointName(jointHandle_t handle) const;
+	int GetChannelForJoint(jointHandle_t joint) const;
+	bool GetJointTransform(jointHandle_t jointHandle, int currenttime, kuVec3& offset, kuMat3& axis);
+	bool GetJointLocalTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset, kuMat3& axis);
+	jointHandle_t GetFirstChild(jointHandle_t jointnum) const;
+	jointHandle_t GetFirstChild(const char* name) const;
+
+	void GetDelta(int fromtime, int totime, kuVec3& delta) const;
+	bool GetDeltaRotation(int fromtime, int totime, kuMat3& delta) const;
+	void GetOrigin(int currentTime, kuVec3& pos) const;
+	bool GetBounds(int currentTime, kuBounds& bounds);
+
+private:
+	void PushAnims(int channel, int currentTime, int blendTime);
+	bool AFPoseCurrent(int currentTime) const { return AFPoseJoints.Num() != 0 && currentTime <= AFPoseTime; }
+
+	const kuDeclModelDef* modelDef;
+	kuEntity* entity;
+	kuAnimBlend channels[ANIM_NumAnimChannels][ANIM_NumAnimSlots];
+	kuList<jointMod_t*> jointMods;
+	int numJoints;
+	kuJointMat* joints;
+	mutable int lastTransformTime;  // -1 forces the next build
+	mutable bool stoppedAnimatingUpdate;
+	bool removeOriginOffset;
+	bool forceUpdate;
+	kuBounds frameBounds;
+	float AFPoseBlendWeight;
+	kuList<int> AFPoseJoints;
+	kuList<kuAFPoseJointMod> AFPoseJointMods;
+	kuList<kuJointQuat> AFPoseJointFrame;
+	kuBounds AFPoseBounds;
+	int AFPoseTime;
 };
 
 #endif
