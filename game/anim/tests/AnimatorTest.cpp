@@ -2,6 +2,7 @@
 // root, channel order, frame commands across ticks, the articulated-figure pose and the save record.
 
 #include "game/anim/tests/ModelDefFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -341,6 +342,27 @@ TEST_F(AnimatorTest, TheSaveRecordRestoresTheSameJointsAndRefusesBadCounts) {
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
 	EXPECT_NE(testCommon.warnings[0].find("has 3 joints, the save 5; rebuilt"), std::string::npos);
 	EXPECT_FALSE(rebuilt.CreateFrame(20, true) && rebuilt.NumJoints() != 3);
+}
+
+// Building a frame, a pose with synced files on two channels and joint modifications, takes nothing from the heap.
+TEST_F(AnimatorTest, BuildingAFrameAllocatesNothing) {
+	animator.CycleAnim(ANIMCHANNEL_ALL, WALK1, 0, 0);
+	animator.CurrentAnim(ANIMCHANNEL_ALL)->SetSyncedAnimWeight(1, 0.5f);
+	animator.PlayAnim(ANIMCHANNEL_HEAD, ATTACK, 0, 100);
+	animator.SetJointAxis(2, JOINTMOD_WORLD, kuAngles(0, 30, 0).ToMat3());
+	animator.CreateFrame(10, true);
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted under AddressSanitizer only";
+	}
+	kuAllocationCounter::Start();
+	for (int time = 20; time < 400; time += 16) {
+		animator.CreateFrame(time, false);
+	}
+	kuBounds bounds;
+	animator.GetBounds(200, bounds);
+	kuVec3 delta;
+	animator.GetDelta(100, 200, delta);
+	EXPECT_EQ(kuAllocationCounter::Stop(), 0);
 }
 
 // "listAnims" of an entity definition lists its model's animations, number 0 first.
