@@ -1597,6 +1597,13 @@ bool kuAnimBlend::BlendAnim(int currentTime, int channel, int numJoints, kuJoint
 	const int numChannelJoints = modelDef->NumJointsOnChannel(channel);
 	const int* index = modelDef->GetChannelJoints(channel);
 
+	// a reload may have given a file another skeleton since the slot started: such a file is not sampled
+	for (int i = 0; i < anim->NumAnims(); i++) {
+		const kuMD5Anim* md5anim = anim->MD5Anim(i);
+		if (md5anim != nullptr && md5anim->NumJoints() != numJoints) {
+			return false;
+		}
+	}
 	frameBlend_t frameinfo = {0, 0, 0, 1.0f, 0.0f};
 	const int numAnims = anim->NumAnims();
 	if (numAnims == 1) {

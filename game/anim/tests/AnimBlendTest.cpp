@@ -305,6 +305,44 @@ TEST_F(AnimBlendTest, BlendingSamplesTheChannelsJointsAndAllocatesNothing) {
 	EXPECT_EQ(kuAllocationCounter::Stop(), 0);
 }
 
+// A reload that gives a playing file another skeleton: the slot samples nothing rather than reading past it.
+TEST_F(AnimBlendTest, AFileReloadedWithAnotherSkeletonIsNotSampled) {
+	const std::string five = Shell(
+	    "python3 -c \"import sys; sys.path.insert(0, 'tools'); import make_anim_data as m; "
+	    "print(m.skeleton_anim([1, 8, 8, 8, 8], 6, 24), end='')\"");
+	kuProbe::WriteFile("models/anim/reskel.md5anim", five);
+	kuDecl* decl = declManager->CreateNewDecl(DECL_MODELDEF, "anim_reskel", "def/anim_extra.def");
+	decl->SetText("model anim_reskel {\n\tmesh models/anim/body.md5mesh\n\tanim idle models/anim/reskel.md5anim\n}\n");
+	decl->Invalidate();
+	const kuDeclModelDef* def = Def("anim_reskel");
+	ASSERT_EQ(def->GetState(), DS_PARSED);
+	kuAnimBlend slot;
+	slot.CycleAnim(def, 1, 0, 0);
+	std::vector<kuJointQuat> pose(5);
+	float weight = 0.0f;
+	EXPECT_TRUE(slot.BlendAnim(50, ANIMCHANNEL_ALL, 5, pose.data(), weight, false, false, false));
+
+	std::string nine =
+	    "MD5Version 10\ncommandline \"\"\nnumFrames 2\nnumJoints 9\nframeRate 24\n"
+	    "numAnimatedComponents 0\nhierarchy {\n";
+	for (int j = 0; j < 9; j++) {
+		nine += "\t\"j" + std::to_string(j) + "\" " + std::to_string(j - 1) + " 0 0\n";
+	}
+	nine += "}\nbounds {\n\t( 0 0 0 ) ( 1 1 1 )\n\t( 0 0 0 ) ( 1 1 1 )\n}\nbaseframe {\n";
+	for (int j = 0; j < 9; j++) {
+		nine += "\t( 0 0 1 ) ( 0 0 0 )\n";
+	}
+	nine += "}\nframe 0 {\n}\nframe 1 {\n}\n";
+	kuProbe::WriteFile("models/anim/reskel.md5anim", nine);
+	cvarSystem->SetCVarInteger("binaryLoadAnim", 0);
+	animationLib.ReloadAnims();
+	cvarSystem->SetCVarInteger("binaryLoadAnim", 1);
+	ASSERT_EQ(def->GetAnim(1)->MD5Anim(0)->NumJoints(), 9);
+	weight = 0.0f;
+	EXPECT_FALSE(slot.BlendAnim(60, ANIMCHANNEL_ALL, 5, pose.data(), weight, false, false, false));
+	EXPECT_EQ(weight, 0.0f);
+}
+
 // The record's fields in order, big-endian; a restored number past the definition's count warns and empties.
 TEST_F(AnimBlendTest, TheSaveRecordRoundTripsAndARestoredNumberIsChecked) {
 	kuAnimBlend slot;
