@@ -305,6 +305,100 @@ TEST_F(AnimBlendTest, BlendingSamplesTheChannelsJointsAndAllocatesNothing) {
 	EXPECT_EQ(kuAllocationCounter::Stop(), 0);
 }
 
+// Scripts of slot operations, run on a slot and on the Python model of the slot's clock, queried over a table of
+// times: weights, end times (after rate changes too), animation times, frames, done, changed and play lengths.
+TEST_F(AnimBlendTest, TheClockMatchesThePythonModel) {
+	struct Script {
+		int anim;
+		std::vector<std::string> steps;
+	};
+	const std::vector<Script> scripts = {
+	    {ATTACK, {"play 1000 200", "rate 1100 2", "cycles 2", "rate 1300 0.5", "weight 0.25 1350 40"}},
+	    {ATTACK, {"play 0 0", "cycles 3", "start 250", "rate 400 1.5", "rate 600 1", "clear 900 120"}},
+	    {ATTACK, {"cycle 100 50", "rate 300 0.75", "cycles 65537", "clear 2000 0"}},
+	    {ATTACK, {"frame 0 500 0", "frame 7 600 30", "frame 99 700 0", "weight 0 800 100"}},
+	    {WALK1, {"seed 12345", "cycle 5000 0", "rate 5100 3", "cycle 6000 10", "rate 6050 0"}},
+	    {WALK1, {"seed -7", "cycle 0 0", "cycles 2", "start -100", "rate 50 0.5"}},
+	    {IDLE, {"play 10 5", "cycles 0", "cycles -4", "cycles 4", "rate 20 2.5"}},
+	};
+	const std::vector<int> times = {-500, 0,    1,    99,   100,  101,  250,  374,  375,  459,  500,
+	                                777,  1000, 1199, 1250, 1349, 1400, 2000, 5000, 5100, 6100, 100000};
+	for (const Script& script : scripts) {
+		const kuAnim* anim = body->GetAnim(script.anim);
+		std::string input = "anim " + std::to_string(anim->Length()) + " " + std::to_string(anim->NumFrames()) +
+		                    (anim->GetAnimFlags().random_cycle_start ? " 1\n" : " 0\n");
+		std::vector<std::string> ours;
+		kuAnimBlend slot;
+		for (const std::string& step : script.steps) {
+			input += step + "\n";
+			std::istringstream words(step);
+			std::string op;
+			words >> op;
+			int a = 0, b = 0, c = 0;
+			float f = 0.0f;
+			if (op == "seed") {
+				words >> a;
+				gameLocal.random.SetSeed(a);
+			} else if (op == "play") {
+				words >> a >> b;
+				slot.PlayAnim(body, script.anim, a, b);
+			} else if (op == "cycle") {
+				words >> a >> b;
+				slot.CycleAnim(body, script.anim, a, b);
+			} else if (op == "frame") {
+				words >> a >> b >> c;
+				slot.SetFrame(body, script.anim, a, b, c);
+			} else if (op == "rate") {
+				words >> a >> f;
+				slot.SetPlaybackRate(a, f);
+			} else if (op == "cycles") {
+				words >> a;
+				slot.SetCycleCount(a);
+			} else if (op == "start") {
+				words >> a;
+				slot.SetStartTime(a);
+			} else if (op == "weight") {
+				words >> f >> a >> b;
+				slot.SetWeight(f, a, b);
+			} else if (op == "clear") {
+				words >> a >> b;
+				slot.Clear(a, b);
+			}
+			for (int time : times) {
+				input += "query " + std::to_string(time) + "\n";
+				char line[160];
+				snprintf(line, sizeof(line), "%.6f %d %d %d %d %d %d", slot.GetWeight(time), slot.GetEndTime(),
+				         slot.AnimTime(time), slot.GetFrameNumber(time), slot.IsDone(time) ? 1 : 0,
+				         slot.FrameHasChanged(time) ? 1 : 0, slot.PlayLength());
+				ours.push_back(step + " at " + std::to_string(time) + ": " + line);
+			}
+		}
+		const std::string path = testing::TempDir() + "blend_script_" + std::to_string(getpid());
+		{
+			FILE* f = fopen(path.c_str(), "w");
+			ASSERT_NE(f, nullptr);
+			fputs(input.c_str(), f);
+			fclose(f);
+		}
+		std::istringstream model(Shell("python3 tools/anim_blend_model.py < '" + path + "'"));
+		remove(path.c_str());
+		for (const std::string& row : ours) {
+			std::string theirs;
+			ASSERT_TRUE(std::getline(model, theirs)) << row;
+			const std::string mine = row.substr(row.find(": ") + 2);
+			std::istringstream a(mine), b(theirs);
+			double wa = 0, wb = 0;
+			a >> wa;
+			b >> wb;
+			EXPECT_NEAR(wa, wb, 1e-5) << row << " | model: " << theirs;
+			std::string ra, rb;
+			std::getline(a, ra);
+			std::getline(b, rb);
+			EXPECT_EQ(ra, rb) << row << " | model: " << theirs;
+		}
+	}
+}
+
 // A reload that gives a playing file another skeleton: the slot samples nothing rather than reading past it.
 TEST_F(AnimBlendTest, AFileReloadedWithAnotherSkeletonIsNotSampled) {
 	const std::string five = Shell(
