@@ -365,6 +365,60 @@ TEST_F(AnimatorTest, BuildingAFrameAllocatesNothing) {
 	EXPECT_EQ(kuAllocationCounter::Stop(), 0);
 }
 
+// The record read back by the independent save-game reader, field by field.
+TEST_F(AnimatorTest, TheIndependentReaderReadsTheRecord) {
+	animator.CycleAnim(ANIMCHANNEL_ALL, WALK2, 0, 0);
+	animator.PlayAnim(ANIMCHANNEL_ALL, ATTACK, 40, 20);
+	animator.CurrentAnim(ANIMCHANNEL_ALL)->SetPlaybackRate(60, 2.0f);
+	animator.SetFrame(ANIMCHANNEL_HEAD, IDLE, 3, 50, 0);
+	animator.SetJointPos(3, JOINTMOD_LOCAL, kuVec3(1, 2, 3));
+	animator.RemoveOriginOffset(true);
+	animator.CreateFrame(100, true);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		animator.Save(&save);
+	});
+	const std::string dir = testing::TempDir() + "animator_save_" + std::to_string(getpid());
+	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+	for (const auto& [name, file] :
+	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
+		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		fclose(f);
+	}
+	const std::string out =
+	    Shell("python3 tools/read_savegame.py --animator '" + dir + "/state' '" + dir + "/strings'");
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+
+	std::string want = "modeldef anim_body owner 0\njointmod 3 1 0 1 2 3\njoints 5";
+	const std::vector<kuJointMat> joints = Joints();
+	char text[256];
+	for (const kuJointMat& j : joints) {
+		for (int k = 3; k < 12; k += 4) {
+			snprintf(text, sizeof(text), " %.4f", j.mat[k]);
+			want += text;
+		}
+	}
+	want += "\nframe 100 0 1 1\npose 0 0 0 0 1\n";  // forced until cleared
+	for (int c = 0; c < ANIM_NumAnimChannels; c++) {
+		for (int i = 0; i < ANIM_NumAnimSlots; i++) {
+			const kuAnimBlend& b = animator.CurrentAnim(c)[i];
+			if (b.AnimNum() == 0) {
+				continue;
+			}
+			snprintf(text, sizeof(text), "slot %d %d %d %d %d %d %g %d %d 1 1 %g\n", c, i, b.AnimNum(),
+			         b.GetStartTime(), b.GetEndTime(),
+			         b.GetEndTime() < 0 ? 0 : b.GetStartTime() + b.PlayLength() - b.GetEndTime(), b.GetPlaybackRate(),
+			         b.GetCycleCount(), c == ANIMCHANNEL_HEAD ? 3 : 0, b.GetFinalWeight());
+			want += text;
+		}
+	}
+	want += "end\n";
+	EXPECT_EQ(out, want);
+}
+
 // "listAnims" of an entity definition lists its model's animations, number 0 first.
 TEST_F(AnimatorTest, TheAnimationListingOfAnEntityDefinitionNamesItsAnimations) {
 	kuDecl* def = declManager->CreateNewDecl(DECL_ENTITYDEF, "anim_prop", "def/anim_extra.def");
