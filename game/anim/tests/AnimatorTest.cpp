@@ -419,6 +419,15 @@ TEST_F(AnimatorTest, TheIndependentReaderReadsTheRecord) {
 	EXPECT_EQ(out, want);
 }
 
+// The fuzz target's seeds are the seed writer's records.
+TEST_F(AnimatorTest, TheRestoreSeedsAreTheWritersOutput) {
+	const std::string out = testing::TempDir() + "animator_seeds_" + std::to_string(getpid());
+	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_animator_seeds.py '" + out + "'").c_str()), 0);
+	EXPECT_EQ(system(("diff -r '" + out + "' fuzz/corpus/AnimatorRestore").c_str()), 0)
+	    << "rerun tools/make_animator_seeds.py fuzz/corpus/AnimatorRestore";
+	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
+}
+
 // "listAnims" of an entity definition lists its model's animations, number 0 first.
 TEST_F(AnimatorTest, TheAnimationListingOfAnEntityDefinitionNamesItsAnimations) {
 	kuDecl* def = declManager->CreateNewDecl(DECL_ENTITYDEF, "anim_prop", "def/anim_extra.def");
