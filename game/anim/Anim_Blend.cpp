@@ -16,6 +16,7 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "kulib/CmdSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Simd.h"
 #include "renderer/models/ModelManager.h"
@@ -1843,7 +1844,9 @@ void SetJoint(kuJointMat& j, const kuMat3& axis, const kuVec3& origin) {
 	}
 }
 
-kuCVar r_showSkelAnimator("r_showSkel", "0", CVAR_RENDERER | CVAR_INTEGER, "", 0, 2);
+// the renderer's variable, declared again here: both share one value
+kuCVar r_showSkelAnimator("r_showSkel", "0", CVAR_RENDERER | CVAR_INTEGER, "", 0, 2,
+                          kuCmdSystem::ArgCompletion_Integer<0, 2>);
 
 }  // namespace
 

@@ -83,6 +83,39 @@ TEST_F(AnimatorTest, TheModelGivesTheDefaultPoseAndPushesFadeTheOlderAnimations)
 	EXPECT_NE(ErrorOf([&] { animator.GetChannelForJoint(7); }).find("invalid joint num (7)"), std::string::npos);
 }
 
+// A synced channel plays the source's animation in step, fading to the source's weight, without its commands.
+TEST_F(AnimatorTest, SyncingCopiesTheSourceSlotAndLeavesItTheFrameCommands) {
+	animator.CycleAnim(ANIMCHANNEL_TORSO, WALK1, 100, 0);
+	animator.CycleAnim(ANIMCHANNEL_LEGS, IDLE, 50, 0);
+	animator.SyncAnimChannels(ANIMCHANNEL_LEGS, ANIMCHANNEL_TORSO, 200, 40);
+	const kuAnimBlend* legs = animator.CurrentAnim(ANIMCHANNEL_LEGS);
+	const kuAnimBlend* torso = animator.CurrentAnim(ANIMCHANNEL_TORSO);
+	EXPECT_EQ(legs[0].AnimNum(), WALK1);
+	EXPECT_EQ(legs[0].GetStartTime(), torso[0].GetStartTime());
+	EXPECT_EQ(legs[0].AnimTime(300), torso[0].AnimTime(300));
+	EXPECT_EQ(legs[1].AnimNum(), IDLE);  // pushed, fading out
+	// the fade is set at the time before the current one, and starts one before that
+	EXPECT_EQ(legs[0].GetWeight(198), 0.0f);
+	EXPECT_FLOAT_EQ(legs[0].GetWeight(218), 0.5f);
+	EXPECT_EQ(legs[0].GetWeight(238), 1.0f);
+
+	kuDict args;
+	args.Set("name", "synced");
+	kuAnimRecorder* ent = static_cast<kuAnimRecorder*>(gameLocal.SpawnEntityType(kuAnimRecorder::Type, &args));
+	kuAnimBlend copy = legs[0];
+	copy.CallFrameCommands(ent, 300, 700);
+	EXPECT_TRUE(ent->calls.empty());
+	kuAnimBlend source = torso[0];
+	source.CallFrameCommands(ent, 300, 400);
+	EXPECT_FALSE(ent->calls.empty());
+
+	// already in step: no push, only the fade
+	animator.SyncAnimChannels(ANIMCHANNEL_LEGS, ANIMCHANNEL_TORSO, 500, 0);
+	EXPECT_EQ(legs[1].AnimNum(), IDLE);
+	EXPECT_EQ(legs[0].AnimNum(), WALK1);
+	EXPECT_EQ(legs[0].GetWeight(500), 1.0f);
+}
+
 TEST_F(AnimatorTest, FramesAreBuiltOncePerTimeAndOnceMoreAfterTheStop) {
 	animator.PlayAnim(ANIMCHANNEL_ALL, IDLE, 0, 0);
 	EXPECT_TRUE(animator.CreateFrame(10, false));
@@ -98,6 +131,13 @@ TEST_F(AnimatorTest, FramesAreBuiltOncePerTimeAndOnceMoreAfterTheStop) {
 	EXPECT_FALSE(animator.CreateFrame(190, false));
 	animator.ServiceAnims(190, 200);
 	EXPECT_TRUE(animator.CreateFrame(200, false));
+	EXPECT_FALSE(animator.CreateFrame(210, false));
+
+	// drawing skeletons (the renderer's variable) rebuilds every frame
+	cvarSystem->SetCVarInteger("r_showSkel", 1);
+	EXPECT_TRUE(animator.CreateFrame(210, false));
+	EXPECT_TRUE(animator.CreateFrame(210, false));
+	cvarSystem->SetCVarInteger("r_showSkel", 0);
 	EXPECT_FALSE(animator.CreateFrame(210, false));
 }
 
