@@ -20,7 +20,9 @@ extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
 class kuAnimator;
 class kuBitMsg;
+class kuDeclSkin;
 class kuEntity;
+class kuSoundShader;
 struct function_t;
 struct renderEntity_s;
 struct renderView_s;
@@ -111,6 +113,19 @@ public:
 	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
 		return false;
 	}
+	// Plays a sound shader on a channel; false without one. Nothing is heard until the sound layer of
+	// entities lands.
+	virtual bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
+	                              int* length) {
+		if (length != nullptr) {
+			*length = 0;
+		}
+		return shader != nullptr;
+	}
+	// Whether chatter sounds may play now.
+	virtual bool CanPlayChatterSounds() const { return true; }
+	// The render entity's skin; null removes it. Kept by the entity layer's render entity.
+	virtual void SetSkin(const kuDeclSkin* skin) {}
 	// A network event from the other side, due now; false for an event the entity does not know.
 	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
 	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }

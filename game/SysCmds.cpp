@@ -24,6 +24,7 @@
 #include "game/Weapon.h"
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"

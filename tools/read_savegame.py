@@ -6,7 +6,8 @@ queues. It walks the layout the save-game test writes and fails unless both
 files are read to their exact end.
 
 usage: read_savegame.py STATE STRINGS
-       read_savegame.py --figure STATE STRINGS   the save of one articulated figure's physics"""
+       read_savegame.py --figure STATE STRINGS   the save of one articulated figure's physics
+       read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)"""
 
 import struct
 import sys
@@ -156,6 +157,27 @@ class Reader:
             t["materialName"] = self.take(128).split(b"\0")[0].decode("latin-1")
         return t
 
+    def anim_blend(self):
+        return {"start": self.int(), "end": self.int(), "offset": self.int(), "rate": self.float(),
+                "fadeStart": self.int(), "fadeLength": self.int(), "fadeFrom": self.float(), "fadeTo": self.float(),
+                "weights": self.floats(3), "cycle": self.short(), "frame": self.short(), "anim": self.short(),
+                "move": self.bool(), "commands": self.bool()}
+
+    def animator(self):
+        a = {"modelDef": self.string(), "owner": self.int(), "jointMods": []}
+        for _ in range(self.int()):
+            a["jointMods"].append({"joint": self.int(), "axis": self.floats(9), "pos": self.floats(3),
+                                   "posMode": self.int(), "axisMode": self.int()})
+        a["joints"] = [self.floats(12) for _ in range(self.int())]
+        a.update({"frameTime": self.int(), "finalFrame": self.bool(), "forceUpdate": self.bool(),
+                  "frameBounds": self.floats(6), "poseWeight": self.float()})
+        a["poseJoints"] = [self.int() for _ in range(self.int())]
+        a["poseMods"] = [(self.int(), self.floats(9), self.floats(3)) for _ in range(self.int())]
+        a["poseTransforms"] = [(self.floats(4), self.floats(3)) for _ in range(self.int())]
+        a.update({"poseBounds": self.floats(6), "poseTime": self.int(), "removeOrigin": self.bool()})
+        a["slots"] = [[self.anim_blend() for _ in range(3)] for _ in range(5)]
+        return a
+
     def events(self):
         queues = []
         for fast in (False, True):
@@ -297,6 +319,36 @@ def figure_main(state_path, strings_path):
     print("end")
 
 
+def main_animator(state_path, strings_path):
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    if r.int() != 0:
+        raise ValueError("the animator's record follows an empty object list")
+    a = r.animator()
+    print("modeldef", a["modelDef"] or "-", "owner", a["owner"])
+    for m in a["jointMods"]:
+        print("jointmod", m["joint"], m["posMode"], m["axisMode"], " ".join("%g" % v for v in m["pos"]))
+    print("joints", len(a["joints"]), " ".join("%.4f" % v for j in a["joints"] for v in j[3::4]))
+    print("frame", a["frameTime"], int(a["finalFrame"]), int(a["forceUpdate"]), "%.4g" % a["poseWeight"])
+    print("pose", len(a["poseJoints"]), len(a["poseMods"]), len(a["poseTransforms"]), a["poseTime"],
+          int(a["removeOrigin"]))
+    for c, channel in enumerate(a["slots"]):
+        for i, b in enumerate(channel):
+            if b["anim"]:
+                print("slot", c, i, b["anim"], b["start"], b["end"], b["offset"], "%g" % b["rate"], b["cycle"],
+                      b["frame"], int(b["move"]), int(b["commands"]), "%g" % b["fadeTo"])
+    # at close: the game's trace-model cache with each model's mass properties
+    for _ in range(r.int()):
+        r.trace_model()
+        r.float(), r.floats(3), r.floats(9)
+    if r.pos != len(state):
+        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    print("end")
+
+
 def main(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
@@ -350,6 +402,8 @@ if __name__ == "__main__":
     try:
         if sys.argv[1] == "--figure":
             figure_main(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--animator":
+            main_animator(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

@@ -649,12 +649,13 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 	EXPECT_EQ(Calls().size(), 1u);
 }
 
-TEST_F(GameCommandTest, AnimationListingsCountTheEmptyAnimation) {
+TEST_F(GameCommandTest, AnimationListingsOfNoAnimations) {
 	EXPECT_EQ(Run("listAnims"),
 	          "\n0 memory used in 0 anims\n80 memory used in 0 joint names\n"
 	          "0 memory used in 0 entity animators\n");
 	EXPECT_EQ(Run("listAnims probe_missing"), "Entitydef 'probe_missing' not found\n");
-	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n\n1 anims\n");
+	// an entity definition without a model definition has no animations
+	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n0 anims\n");
 }
 
 TEST_F(GameCommandTest, AnimationsAreListedAndReloadedAsCheats) {
