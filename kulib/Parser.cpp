@@ -278,6 +278,10 @@ int kuParser::GetPunctuationId(const char* p) {
 	return 0;
 }
 
+const char* kuParser::CurrentFileName() const {
+	return sourceStack ? sourceStack->FileName() : fileName.c_str();
+}
+
 bool kuParser::EndOfFile() {
 	return !sourceStack || sourceStack->EndOfFile();
 }

@@ -85,14 +85,6 @@ kuEntity* ResolveEntity(int entityValue) {
 	return gameLocal.entities[entityValue - 1];
 }
 
-// The int remainder with the two undefined cases made safe; divisor is not 0.
-int SafeRemainder(int dividend, int divisor) {
-	if (divisor == -1) {
-		return 0;  // INT_MIN % -1 traps
-	}
-	return dividend % divisor;
-}
-
 }  // namespace
 
 kuInterpreter::kuInterpreter() : localstackUsed(0), localstackBase(0), currentStatement(-1) {
@@ -259,7 +251,7 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 				Warning("Divide by zero");
 				WriteFloat(Storage(st.c), a);
 			} else {
-				WriteFloat(Storage(st.c), static_cast<float>(SafeRemainder(kuMath::ClampedInt(a), divisor)));
+				WriteFloat(Storage(st.c), static_cast<float>(Remainder(kuMath::ClampedInt(a), divisor)));
 			}
 			break;
 		}
@@ -565,7 +557,7 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 				Warning("Divide by zero");
 			} else {
 				const int value = kuMath::ClampedInt(ReadFloat(Storage(st.b)));
-				WriteFloat(Storage(st.b), static_cast<float>(SafeRemainder(value, divisor)));
+				WriteFloat(Storage(st.b), static_cast<float>(Remainder(value, divisor)));
 			}
 			break;
 		}

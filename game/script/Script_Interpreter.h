@@ -15,6 +15,7 @@
 
 #include "game/Event.h"
 #include "kulib/Lib.h"
+#include "kulib/math/Math.h"
 
 class kuClass;
 class kuEntity;
@@ -38,6 +39,12 @@ public:
 	// instructionPointer to the statement that runs next. False, with nothing done, for the call,
 	// thread, return and push opcodes; an opcode above BITOR is the error "Bad opcode %i".
 	bool ExecuteStatement(int& instructionPointer);
+
+	// The integer part the remainder and bitwise opcodes take (saturating, NaN 0) and their remainder
+	// (0 by -1, whose quotient overflows); the divisor is not 0. The compiler folds with these, so
+	// folded and run-time values agree.
+	static int IntegerPart(float value) { return kuMath::ClampedInt(value); }
+	static int Remainder(int dividend, int divisor) { return (divisor == -1) ? 0 : dividend % divisor; }
 
 	// An integral value as an integer ("%d", "%.0f" beyond the int range), others with "%f"; in a static
 	// buffer.
