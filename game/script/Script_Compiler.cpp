@@ -1,10 +1,9 @@
 #include "game/script/Script_Compiler.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-#include <chrono>
 
 #include "game/Game_local.h"
 #include "game/script/Script_Interpreter.h"
@@ -186,7 +185,8 @@ kuCompiler::kuCompiler()
       braceDepth(0),
       loopDepth(0),
       namespaceDepth(0),
-      nestingDepth(0),
+      statementDepth(0),
+      expressionDepth(0),
       currentLineNumber(0),
       currentFileNumber(0),
       scope(&def_namespace),
@@ -201,8 +201,8 @@ kuCompiler::kuCompiler()
 	}
 }
 
-kuCompiler::NestingGuard::NestingGuard(kuCompiler& c, const char* what) : compiler(c) {
-	if (++compiler.nestingDepth > MAX_NESTING_DEPTH) {
+kuCompiler::NestingGuard::NestingGuard(kuCompiler& c, int& d, const char* what) : compiler(c), depth(d) {
+	if (++depth > MAX_NESTING_DEPTH) {
 		compiler.Error("%s nested deeper than %d", what, MAX_NESTING_DEPTH);
 	}
 }
@@ -345,7 +345,7 @@ kuTypeDef* kuCompiler::CheckType() {
 	if (token.type != TOKEN_NAME) {
 		return nullptr;
 	}
-	static kuTypeDef* const builtins[] = {&type_float, &type_vector,  &type_entity,    &type_string,     &type_void,
+	static kuTypeDef* const builtins[] = {&type_float,  &type_vector,  &type_entity,    &type_string,     &type_void,
 	                                      &type_object, &type_boolean, &type_namespace, &type_scriptevent};
 	static const char* const names[] = {"float",  "vector",  "entity",    "string",     "void",
 	                                    "object", "boolean", "namespace", "scriptEvent"};
@@ -430,6 +430,7 @@ void kuCompiler::ParseNamespace(kuVarDef* newScope) {
 		if (++namespaceDepth > MAX_NESTING_DEPTH) {
 			Error("Namespaces nested deeper than %d", MAX_NESTING_DEPTH);
 		}
+		scope = newScope;  // an include ending inside the braces names the namespace
 		ExpectToken("{");
 	}
 	while (!eof) {
@@ -538,6 +539,9 @@ void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
 		ExpectToken(";");
 		return;
 	}
+	// the body's scope already, so that an include ending inside it names the function
+	kuVarDef* oldScope = scope;
+	scope = def;
 	NextToken();
 
 	const int numParms = type->NumParameters();
@@ -556,8 +560,6 @@ void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
 		program.AllocDef(type->GetParmType(i), type->GetParmName(i), def, false);
 	}
 
-	kuVarDef* oldScope = scope;
-	scope = def;
 	func->firstStatement = program.NumStatements();
 
 	// an object's init and destroy chain to the nearest ancestor's
@@ -801,14 +803,14 @@ kuVarDef* kuCompiler::FindImmediate(const kuTypeDef* type, const eval_s* eval, c
 					return def;
 				}
 				break;
+			// by bits: -0 and 0 fold and run differently, so they are two constants
 			case etype_float:
-				if (*def->value.floatPtr == eval->_float) {
+				if (memcmp(def->value.floatPtr, &eval->_float, sizeof(float)) == 0) {
 					return def;
 				}
 				break;
 			case etype_vector:
-				if (def->value.vectorPtr->x == eval->vector[0] && def->value.vectorPtr->y == eval->vector[1] &&
-				    def->value.vectorPtr->z == eval->vector[2]) {
+				if (memcmp(def->value.vectorPtr, eval->vector, sizeof(eval->vector)) == 0) {
 					return def;
 				}
 				break;
@@ -1013,10 +1015,13 @@ kuVarDef* kuCompiler::EmitOpcode(const opcode_s* op, kuVarDef* var_a, kuVarDef* 
 			return folded;
 		}
 	}
-	if (var_a != nullptr && strcmp(var_a->Name(), RESULT_STRING) == 0) {
+	// a constant a statement reads counts that use too, so that folding never frees one in use
+	if (var_a != nullptr &&
+	    (strcmp(var_a->Name(), RESULT_STRING) == 0 || strcmp(var_a->Name(), IMMEDIATE_STRING) == 0)) {
 		var_a->numUsers++;
 	}
-	if (var_b != nullptr && strcmp(var_b->Name(), RESULT_STRING) == 0) {
+	if (var_b != nullptr &&
+	    (strcmp(var_b->Name(), RESULT_STRING) == 0 || strcmp(var_b->Name(), IMMEDIATE_STRING) == 0)) {
 		var_b->numUsers++;
 	}
 
@@ -1086,8 +1091,7 @@ kuVarDef* kuCompiler::EmitFunctionParms(int op, kuVarDef* func, int startarg, in
 	memset(&eval, 0, sizeof(eval));
 	if (op == OP_OBJECTCALL || op == OP_OBJTHREAD) {
 		const kuTypeDef* objectType = (func->scope != nullptr) ? func->scope->TypeDef() : nullptr;
-		const int funcnum =
-		    (objectType != nullptr) ? objectType->GetFunctionNumber(func->value.functionPtr) : -1;
+		const int funcnum = (objectType != nullptr) ? objectType->GetFunctionNumber(func->value.functionPtr) : -1;
 		if (funcnum < 0) {
 			Error("Function '%s' not found in scope '%s'", func->Name(),
 			      (func->scope != nullptr) ? func->scope->Name() : "");
@@ -1326,7 +1330,7 @@ kuVarDef* kuCompiler::ParseValue() {
 }
 
 kuVarDef* kuCompiler::GetTerm() {
-	NestingGuard guard(*this, "Expressions");
+	NestingGuard guard(*this, expressionDepth, "Expressions");
 	kuProgram& program = gameLocal.program;
 	if (immediateType == nullptr && CheckToken("~")) {
 		kuVarDef* e = GetExpression(5);
@@ -1455,6 +1459,7 @@ kuVarDef* kuCompiler::GetExpression(int priority) {
 					e->SetTypeDef(&type_pointer);
 				}
 			}
+			NestingGuard guard(*this, expressionDepth, "Expressions");  // a chain of assignments recurses here
 			e2 = GetExpression(priority);
 		} else {
 			e2 = GetExpression(priority - 1);
@@ -1698,7 +1703,7 @@ void kuCompiler::ParseDoWhileStatement() {
 }
 
 void kuCompiler::ParseStatement() {
-	NestingGuard guard(*this, "Statements");
+	NestingGuard guard(*this, statementDepth, "Statements");
 	if (CheckToken(";")) {
 		return;
 	}
@@ -1768,7 +1773,8 @@ void kuCompiler::CompileFile(const char* text, const char* filename, bool consol
 	braceDepth = 0;
 	loopDepth = 0;
 	namespaceDepth = 0;
-	nestingDepth = 0;
+	statementDepth = 0;
+	expressionDepth = 0;
 	currentLineNumber = 0;
 	immediateType = nullptr;
 	currentFileNumber = program.GetFilenum(filename);
@@ -1814,8 +1820,7 @@ void kuCompiler::CompileFile(const char* text, const char* filename, bool consol
 	parser.FreeSource();
 	scope = &def_namespace;
 	if (!console) {
-		const double ms =
-		    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+		const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 		gameLocal.Printf("Compiled '%s': %.1f ms\n", filename, ms);
 	}
 }

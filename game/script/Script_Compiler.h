@@ -188,7 +188,8 @@ private:
 	int braceDepth;
 	int loopDepth;
 	int namespaceDepth;
-	int nestingDepth;  // statements and expressions open at once
+	int statementDepth;   // statements open at once
+	int expressionDepth;  // unary, parenthesised and assigned expressions open at once
 	int currentLineNumber;
 	int currentFileNumber;
 	kuVarDef* scope;
@@ -242,13 +243,14 @@ private:
 	// Counts one level of nesting for its lifetime; past MAX_NESTING_DEPTH it is a compile error.
 	class NestingGuard {
 	public:
-		NestingGuard(kuCompiler& compiler, const char* what);
-		~NestingGuard() { compiler.nestingDepth--; }
+		NestingGuard(kuCompiler& compiler, int& depth, const char* what);
+		~NestingGuard() { depth--; }
 		NestingGuard(const NestingGuard&) = delete;
 		NestingGuard& operator=(const NestingGuard&) = delete;
 
 	private:
 		kuCompiler& compiler;
+		int& depth;
 	};
 };
 
