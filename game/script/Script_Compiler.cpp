@@ -1068,6 +1068,7 @@ kuVarDef* kuCompiler::EmitFunctionParms(int op, kuVarDef* func, int startarg, in
 	const int numParms = type->NumParameters();
 	int arg = startarg;
 	int size = startsize;
+	NestingGuard guard(*this, expressionDepth, "Expressions");  // calls in arguments recurse here
 	if (!CheckToken(")")) {
 		do {
 			if (arg >= numParms) {
@@ -1456,7 +1457,11 @@ kuVarDef* kuCompiler::GetExpression(int priority) {
 				if (last.op >= OP_INDIRECT_F && last.op <= OP_INDIRECT_OBJ && last.c == e) {
 					last.op = OP_ADDRESS;
 					type_pointer.SetPointerType(e->TypeDef());
-					e->SetTypeDef(&type_pointer);
+					// each address keeps the type it points to, so that a chain of member stores of
+					// different types converts each store by its own target
+					kuTypeDef pointer(etype_pointer, &def_pointer, type_pointer.Name(), type_pointer.Size(),
+					                  e->TypeDef());
+					e->SetTypeDef(program.GetType(pointer, true));
 				}
 			}
 			NestingGuard guard(*this, expressionDepth, "Expressions");  // a chain of assignments recurses here

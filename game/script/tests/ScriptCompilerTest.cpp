@@ -482,6 +482,22 @@ TEST_F(ScriptCompilerTest, AnEmptySourceStillReadsTheDefinitionsScript) {
 	program.Startup("script/vork_main.script");
 }
 
+TEST_F(ScriptCompilerTest, AChainOfMemberStoresConvertsEachByItsOwnTarget) {
+	kuProgram& program = gameLocal.program;
+	ASSERT_EQ(Compile("object o { float x; string s; boolean b; void m(); };\n"
+	                  "void o::m() {\n\tx = s = b = 1;\n}\n"),
+	          "<no error>");
+	const function_t* m = program.FindFunction("o::m");
+	ASSERT_NE(m, nullptr);
+	std::vector<int> ops;
+	for (int i = 0; i < m->numStatements; i++) {
+		ops.push_back(program.GetStatement(m->firstStatement + i).op);
+	}
+	// b takes the float as a boolean, s the float's text, x the float itself
+	EXPECT_EQ(ops, (std::vector<int>{OP_ADDRESS, OP_ADDRESS, OP_ADDRESS, OP_STOREP_FTOBOOL, OP_STOREP_FTOS, OP_STOREP_F,
+	                                 OP_RETURN}));
+}
+
 // ---- errors ------------------------------------------------------------------------------------
 
 TEST_F(ScriptCompilerTest, EveryErrorCarriesItsTextAndTheLineOfTheLastTokenRead) {
@@ -604,6 +620,7 @@ TEST_F(ScriptCompilerTest, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) 
 	const case_t cases[] = {
 	    {"a = ", "1", "Expressions"},  {"a = (", "1)", "Expressions"}, {"a = -", "a", "Expressions"},
 	    {"a = !", "a", "Expressions"}, {"{", "}", "Statements"},       {"if (a) ", ";", "Statements"},
+	    {"g(", "1", "Expressions"},
 	};
 	for (const case_t& c : cases) {
 		std::string body;
@@ -614,7 +631,7 @@ TEST_F(ScriptCompilerTest, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) 
 		for (int i = 0; i < n && c.close.back() == ')'; i++) {
 			body += ")";
 		}
-		const std::string source = "void f() {\nfloat a;\n" + body + ";\n}\n";
+		const std::string source = "float g(float x) { return x; }\nvoid f() {\nfloat a;\n" + body + ";\n}\n";
 		gameLocal.program.Restart();
 		const std::string error = Compile(source.c_str(), "console", true);
 		EXPECT_EQ(error, va("Error: %s nested deeper than %d\n", c.what, kuCompiler::MAX_NESTING_DEPTH)) << c.open;
