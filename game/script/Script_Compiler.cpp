@@ -216,6 +216,15 @@ void kuCompiler::Error(const char* fmt, ...) const {
 	throw kuCompileError(text);
 }
 
+void kuCompiler::Warning(const char* fmt, ...) const {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	parser.Warning("%s", text);
+}
+
 void kuCompiler::ParseVector(const kuToken& literal) {
 	kuLexer lex(literal.c_str(), literal.Length(), "vector", LEXER_NOERRORS);
 	for (int i = 0; i < 3; i++) {

@@ -196,6 +196,8 @@ private:
 	const kuVarDef* basetype;  // the object whose members the next name is looked up among
 
 	[[noreturn]] void Error(const char* fmt, ...) const KU_PRINTF(2, 3);
+	// Through the parser's warning, which names the source and its line.
+	void Warning(const char* fmt, ...) const KU_PRINTF(2, 3);
 	void NextToken();
 	void SetEndOfFile();
 	void ExpectToken(const char* string);
