@@ -27,6 +27,23 @@ kuThread::kuThread(const function_t* func) : function(func) {
 	Init();
 	if (func != nullptr) {
 		threadName = func->Name();
+		try {
+			interpreter.EnterFunction(func, false);
+		} catch (...) {
+			Abandon();
+			throw;
+		}
+	}
+}
+
+kuThread::kuThread(const kuInterpreter* source, kuEntity* selfEnt, const function_t* func, int args) : function(func) {
+	Init();
+	self = selfEnt;
+	try {
+		interpreter.ThreadCall(source, func, args);
+	} catch (...) {
+		Abandon();
+		throw;
 	}
 }
 
@@ -35,7 +52,12 @@ void kuThread::Init() {
 	threadName = va("thread_%d", threadNum);
 	manualDelete = false;
 	done = function == nullptr;
+	interpreter.SetThread(this);
 	threadList.Append(this);
+}
+
+void kuThread::Abandon() {
+	threadList.Remove(this);
 }
 
 kuThread::~kuThread() {
@@ -55,16 +77,28 @@ void kuThread::DeleteAllThreads() {
 bool kuThread::Execute() {
 	kuThread* previous = currentThread;
 	currentThread = this;
-	// the interpreter runs the function's body here; until it lands, every body is empty
-	done = true;
+	try {
+		done = interpreter.Execute();
+	} catch (...) {
+		currentThread = previous;
+		throw;
+	}
 	currentThread = previous;
 	return done;
 }
 
-void kuThread::CallFunction(kuEntity* selfEnt, const function_t* func, bool) {
+void kuThread::CallFunction(kuEntity* selfEnt, const function_t* func, bool clearStack) {
 	self = selfEnt;
 	function = func;
 	done = func == nullptr;
+	if (func == nullptr) {
+		return;
+	}
+	if (selfEnt != nullptr) {
+		interpreter.EnterObjectFunction(selfEnt, func, clearStack);
+	} else {
+		interpreter.EnterFunction(func, clearStack);
+	}
 }
 
 bool kuThread::Start() {
