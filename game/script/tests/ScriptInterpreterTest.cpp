@@ -16,6 +16,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/files/File.h"
+#include "game/Entity.h"
 #include "game/SaveGame.h"
 #include "game/script/Script_Compiler.h"
 #include "game/script/Script_Interpreter.h"
@@ -44,6 +45,35 @@ std::string AnyError(const std::function<void()>& f) {
 
 // An event no class answers, declared by the scripts below.
 const kuEventDef EV_InterpTestName("interpTestName", "f", 's');
+const kuEventDef EV_InterpScale("interpScale", "edsv", 'f');
+const kuEventDef EV_InterpMulti("interpMulti", "f");
+
+// Answers the interpreter's events and records what it received.
+class kuScriptEventProbe : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuScriptEventProbe);
+	std::vector<std::string> received;
+	int multiCalls = 0;
+
+	void Event_Scale(kuEntity* other, int d, const char* s, const kuVec3& v) {
+		received.push_back(std::string(other->GetName()) + " " + std::to_string(d) + " " + s + " " + v.ToString(2));
+		*gameLocal.program.ReturnDef()->value.floatPtr = static_cast<float>(d) + v.x;
+	}
+	// Spread over three runs of its thread.
+	void Event_Multi(float f) {
+		kuInterpreter& interpreter = kuThread::CurrentThread()->GetInterpreter();
+		interpreter.BeginMultiFrameEvent(this, &EV_InterpMulti);
+		received.push_back("multi " + std::to_string(static_cast<int>(f)));
+		if (++multiCalls == 3) {
+			interpreter.EndMultiFrameEvent(this, &EV_InterpMulti);
+		}
+	}
+};
+
+CLASS_DECLARATION(kuEntity, kuScriptEventProbe)
+EVENT(EV_InterpScale, kuScriptEventProbe::Event_Scale)
+EVENT(EV_InterpMulti, kuScriptEventProbe::Event_Multi)
+END_CLASS
 
 class ScriptInterpreterTest : public GameTest {
 protected:
@@ -181,6 +211,48 @@ TEST_F(ScriptInterpreterTest, AnEventNoEntityAnswersGivesEmptyResultsAndWarnsFor
 	    << roles.warnings[0];
 }
 
+TEST_F(ScriptInterpreterTest, EventsReceiveTheirArgumentsAndAMissingEntityEndsTheThread) {
+	kuDict args;
+	args.Set("name", "probe");
+	kuScriptEventProbe* probe =
+	    static_cast<kuScriptEventProbe*>(gameLocal.SpawnEntityType(kuScriptEventProbe::Type, &args, false, true));
+	ASSERT_NE(probe, nullptr);
+	CompileScript(
+	    "scriptEvent float interpScale(entity other, float d, string s, vector v);\n"
+	    "scriptEvent void interpMulti(float f);\n"
+	    "float got, after;\n"
+	    "void main() {\n\tgot = $probe.interpScale($probe, 2.7, \"txt\", '1 2 3');\n}\n"
+	    "void missing() {\n\tgot = $probe.interpScale($nobody, 1, \"x\", '0 0 0');\n\tafter = 99;\n}\n"
+	    "void multi() {\n\t$probe.interpMulti(5);\n\tafter = 7;\n}\n");
+	gameLocal.program.SetEntity("probe", probe);
+
+	EXPECT_EQ(RunThread("main"), "<no error>");
+	EXPECT_EQ(probe->received, (std::vector<std::string>{"probe 2 txt 1 2 3"}));
+	EXPECT_EQ(GlobalFloat("got"), 3.0f);
+
+	// "e" that names no entity: a warning, the thread dies with its arguments popped
+	probe->received.clear();
+	roles.Clear();
+	kuThread* thread = new kuThread(gameLocal.program.FindFunction("missing"));
+	EXPECT_TRUE(thread->Start());
+	EXPECT_TRUE(probe->received.empty());
+	EXPECT_EQ(GlobalFloat("after"), 0.0f);
+	ASSERT_EQ(roles.warnings.size(), 1u);
+	EXPECT_NE(roles.warnings[0].find("Entity not found for event 'interpScale'. Terminating thread."),
+	          std::string::npos)
+	    << roles.warnings[0];
+	EXPECT_EQ(thread->GetInterpreter().localstackUsed, gameLocal.program.FindFunction("missing")->locals);
+
+	// a multi-frame event runs again on each later run, its arguments kept, until it ends
+	thread = new kuThread(gameLocal.program.FindFunction("multi"));
+	EXPECT_FALSE(thread->Start());
+	EXPECT_FALSE(thread->Execute());
+	EXPECT_EQ(GlobalFloat("after"), 0.0f);
+	EXPECT_TRUE(thread->Execute());
+	EXPECT_EQ(probe->received, (std::vector<std::string>{"multi 5", "multi 5", "multi 5"}));
+	EXPECT_EQ(GlobalFloat("after"), 7.0f);
+}
+
 TEST_F(ScriptInterpreterTest, TheStackTraceAndRegistersShowTheFramesBeingRun) {
 	CompileScript(
 	    "float depth;\nvoid inner(float x) {\n\tdepth = x;\n}\n"
@@ -267,6 +339,8 @@ TEST_F(ScriptInterpreterTest, ARestoredInterpreterResumesAtTheNextStatementAndDa
 	    {"a negative depth", {-1}, "call depth -1"},
 	    {"a function index past the program", {1, 0, 99999, 0}, "function index 99999"},
 	    {"a locals size past the stack", {0, 0, 0x3001}, "locals size 12289"},
+	    {"a locals base past the used size", {0, 0, 16, 0, 0, 0, 0, 32}, "locals base 32"},
+	    {"an instruction index past the program", {0, 0, 0, 0, 0, -1, 999999}, "instruction index 999999"},
 	};
 	for (const case_t& c : cases) {
 		auto damaged = save([&](kuSaveGame& s) {
