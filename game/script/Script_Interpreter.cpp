@@ -1313,6 +1313,20 @@ void kuInterpreter::Restore(kuRestoreGame* savefile) {
 	if (currentStatement < -1 || currentStatement >= program.NumStatements()) {
 		savefile->Error("kuInterpreter::Restore: instruction index %d outside the program", currentStatement);
 	}
+	// every frame's variables lie inside the locals in use, and every caller resumes inside the program
+	if (currentFunction != nullptr && localstackBase + currentFunction->locals > localstackUsed) {
+		savefile->Error("kuInterpreter::Restore: the frame of %s reaches past the locals", currentFunction->Name());
+	}
+	for (int i = 0; i < callStackDepth; i++) {
+		const prstack_t& entry = callStack[i];
+		if (entry.s < 0 || entry.s > program.NumStatements()) {
+			savefile->Error("kuInterpreter::Restore: resume index %d outside the program", entry.s);
+		}
+		const int locals = (entry.f != nullptr) ? entry.f->locals : 0;
+		if (entry.stackbase < 0 || entry.stackbase + locals > localstackUsed) {
+			savefile->Error("kuInterpreter::Restore: locals base %d outside the locals", entry.stackbase);
+		}
+	}
 	savefile->ReadInt(popParms);
 	kuStr eventName;
 	savefile->ReadString(eventName);

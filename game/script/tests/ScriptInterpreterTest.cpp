@@ -341,6 +341,7 @@ TEST_F(ScriptInterpreterTest, ARestoredInterpreterResumesAtTheNextStatementAndDa
 	    {"a locals size past the stack", {0, 0, 0x3001}, "locals size 12289"},
 	    {"a locals base past the used size", {0, 0, 16, 0, 0, 0, 0, 32}, "locals base 32"},
 	    {"an instruction index past the program", {0, 0, 0, 0, 0, -1, 999999}, "instruction index 999999"},
+	    {"a caller resuming past the program", {1, 999999, -1, 0, 0, 0, 0, 0, -1, -1}, "resume index 999999"},
 	};
 	for (const case_t& c : cases) {
 		auto damaged = save([&](kuSaveGame& s) {
