@@ -23,6 +23,7 @@
 #include "game/script/Script_Thread.h"
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -327,6 +328,14 @@ TEST_F(ScriptInterpreterTest, ARestoredInterpreterResumesAtTheNextStatementAndDa
 	ASSERT_EQ(AnyError([&] { dying = restored.Execute(); }), "<no error>");  // the body, then main returns
 	EXPECT_TRUE(dying);
 	EXPECT_EQ(GlobalFloat("b"), 6.0f);
+
+	// out of memory at any allocation of the restore: the reader's error or the whole interpreter
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuInterpreter again;
+		restore(files, again);
+		return again.GetCurrentFunction() == main && again.InstructionIndex() == interp.InstructionIndex();
+	});
+	EXPECT_GE(runs, 1);
 
 	// damaged records: each field replaced in turn
 	struct case_t {
