@@ -370,9 +370,11 @@ TEST_F(GameCommandTest, DamageAndDeathTestsOnThePlayer) {
 TEST_F(GameCommandTest, ScriptCompilesNumberedConsoleFunctionsAndSurvivesErrors) {
 	kuProbeEntity* crate = Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
 	// a function that names the crate makes its global "$crate"; each console line sets it
-	ASSERT_TRUE(gameLocal.program.CompileText("console", "void uses_crate() { entity e = $crate; }", true));
+	ASSERT_TRUE(gameLocal.program.CompileText("console",
+	                                          "float consoleResult;\nvoid uses_crate() { entity e = $crate; }", true));
 	const int before = gameLocal.program.NumFunctions();
-	Run("script float one = 1");
+	Run("script consoleResult = 4 + 1");  // runs at once on a thread of its own
+	EXPECT_EQ(*gameLocal.program.GetDef(&type_float, "consoleResult", &def_namespace)->value.floatPtr, 5.0f);
 	ASSERT_EQ(gameLocal.program.NumFunctions(), before + 1);
 	const std::string first = gameLocal.program.GetFunction(before)->Name();
 	ASSERT_EQ(first.rfind("ConsoleFunction_", 0), 0u);
