@@ -129,13 +129,14 @@ void kuThread::ListThreads_f(const kuCmdArgs&) {
 	gameLocal.Printf("%d active threads\n\n", threadList.Num());
 }
 
+// Both carry the script position through the interpreter.
 void kuThread::Warning(const char* fmt, ...) const {
 	char text[1024];
 	va_list argptr;
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	common->Warning("%s", text);
+	interpreter.Warning("%s", text);
 }
 
 void kuThread::Error(const char* fmt, ...) const {
@@ -144,6 +145,5 @@ void kuThread::Error(const char* fmt, ...) const {
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	common->Error("%s", text);
-	abort();  // the engine core must not return from an error
+	interpreter.Error("%s", text);
 }

@@ -48,6 +48,7 @@ std::string AnyError(const std::function<void()>& f) {
 const kuEventDef EV_InterpTestName("interpTestName", "f", 's');
 const kuEventDef EV_InterpScale("interpScale", "edsv", 'f');
 const kuEventDef EV_InterpMulti("interpMulti", "f");
+const kuEventDef EV_InterpReport("interpReport", "f");
 
 // Answers the interpreter's events and records what it received.
 class kuScriptEventProbe : public kuEntity {
@@ -59,6 +60,14 @@ public:
 	void Event_Scale(kuEntity* other, int d, const char* s, const kuVec3& v) {
 		received.push_back(std::string(other->GetName()) + " " + std::to_string(d) + " " + s + " " + v.ToString(2));
 		*gameLocal.program.ReturnDef()->value.floatPtr = static_cast<float>(d) + v.x;
+	}
+	// Reports through the game, which names the running script's position: 0 warns, 1 errs.
+	void Event_Report(float kind) {
+		if (kind == 0.0f) {
+			gameLocal.Warning("warned by the handler");
+		} else {
+			gameLocal.Error("raised by the handler");
+		}
 	}
 	// Spread over three runs of its thread.
 	void Event_Multi(float f) {
@@ -74,6 +83,7 @@ public:
 CLASS_DECLARATION(kuEntity, kuScriptEventProbe)
 EVENT(EV_InterpScale, kuScriptEventProbe::Event_Scale)
 EVENT(EV_InterpMulti, kuScriptEventProbe::Event_Multi)
+EVENT(EV_InterpReport, kuScriptEventProbe::Event_Report)
 END_CLASS
 
 class ScriptInterpreterTest : public GameTest {
@@ -252,6 +262,24 @@ TEST_F(ScriptInterpreterTest, EventsReceiveTheirArgumentsAndAMissingEntityEndsTh
 	EXPECT_TRUE(thread->Execute());
 	EXPECT_EQ(probe->received, (std::vector<std::string>{"multi 5", "multi 5", "multi 5"}));
 	EXPECT_EQ(GlobalFloat("after"), 7.0f);
+}
+
+TEST_F(ScriptInterpreterTest, TheGamesWarningsAndErrorsDuringAScriptNameItsPosition) {
+	kuDict args;
+	args.Set("name", "probe");
+	kuEntity* probe = gameLocal.SpawnEntityType(kuScriptEventProbe::Type, &args, false, true);
+	ASSERT_NE(probe, nullptr);
+	CompileScript(
+	    "scriptEvent void interpReport(float kind);\n"
+	    "void warns() {\n\t$probe.interpReport(0);\n}\n"
+	    "void errs() {\n\n\t$probe.interpReport(1);\n}\n");
+	gameLocal.program.SetEntity("probe", probe);
+	const std::string file = gameLocal.program.GetFilename(gameLocal.program.GetFilenum("maps/interp.script"));
+	roles.Clear();
+	EXPECT_EQ(RunThread("warns"), "<no error>");
+	ASSERT_EQ(roles.warnings.size(), 1u);
+	EXPECT_EQ(roles.warnings[0], file + "(3): Thread 'warns': warned by the handler");
+	EXPECT_EQ(RunThread("errs"), file + "(7): Thread 'errs': raised by the handler\n");
 }
 
 TEST_F(ScriptInterpreterTest, TheStackTraceAndRegistersShowTheFramesBeingRun) {
