@@ -32,6 +32,8 @@ packages=(
   libsndfile1-dev
   # bench/: yardstick of the dense matrix and LCP benchmarks
   liblapack-dev
+  # bench/: yardstick of the script compiler benchmark
+  liblua5.4-dev
   # classic/midi/ tests, tools/midi/: write the MIDI renderer's test songs and measure its output
   python3-mido python3-numpy
   # sound/tests/: write the wave fixtures and read back what the wave writers make
