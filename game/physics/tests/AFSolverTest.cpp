@@ -19,6 +19,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
+#include "game/physics/tests/AFTestSupport.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
@@ -362,6 +363,24 @@ TEST_F(AFSolverTest, LookUpAndDeletionTextsAreTheFiguresOwn) {
 TEST_F(AFSolverTest, ATreeWithoutRootIsAnError) {
 	kuAFTree tree;
 	EXPECT_EQ(Error([&] { tree.SortBodies(); }), "Articulated figure tree has no root.");
+}
+
+TEST_F(AFSolverTest, TreesDrawAnArrowFromEveryParentToItsChild) {
+	kuPhysics_AF figure;
+	kuAFBody* root = MakeBody("root", kuVec3(1, 1, 1), 1.0f, kuVec3(0, 0, 10));
+	kuAFBody* arm = MakeBody("arm", kuVec3(1, 1, 1), 1.0f, kuVec3(4, 0, 10));
+	kuAFBody* hand = MakeBody("hand", kuVec3(1, 1, 1), 1.0f, kuVec3(8, 0, 10));
+	figure.AddBody(hand);
+	figure.AddBody(root);
+	figure.AddBody(arm);
+	figure.AddConstraint(new RowsConstraint("wrist", hand, arm, 3));
+	figure.AddConstraint(new RowsConstraint("shoulder", arm, root, 3));
+	figure.BuildTrees();
+	kuRecordingWorld world;
+	gameLocal.gameRenderWorld = &world;
+	figure.GetTrees()[0]->DebugDraw(kuVec4(1, 0, 0, 1));
+	gameLocal.gameRenderWorld = nullptr;
+	EXPECT_EQ(world.log, (std::vector<std::string>{"arrow 1 0 0 1 0 0 10 4 0 10 1", "arrow 1 0 0 1 4 0 10 8 0 10 1"}));
 }
 
 // ---- tree solves against a dense solve --------------------------------------------------------------
