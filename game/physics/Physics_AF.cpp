@@ -3070,6 +3070,73 @@ void kuPhysics_AF::PrimaryForces(float timeStep) {
 	}
 }
 
+void kuPhysics_AF::Evolve(float timeStep) {
+	const float maxLinear = af_maxLinearVelocity.GetFloat() / timeStep;
+	const float maxAngular = af_maxAngularVelocity.GetFloat() / timeStep;
+	for (kuAFBody* body : bodies) {
+		BlockMultiply(body, body->acceleration.ToFloatPtr(), body->totalForce.ToFloatPtr());
+		for (int j = 0; j < 6; j++) {
+			body->next->spatialVelocity[j] = body->current->spatialVelocity[j] + body->acceleration[j] * timeStep;
+		}
+		kuVec3& linear = LinearPart(body->next->spatialVelocity);
+		kuVec3& angular = AngularPart(body->next->spatialVelocity);
+		if (maxLinear > 0.0f && linear.LengthSqr() > maxLinear * maxLinear) {
+			linear *= maxLinear / linear.Length();
+		}
+		if (maxAngular > 0.0f && angular.LengthSqr() > maxAngular * maxAngular) {
+			angular *= maxAngular / angular.Length();
+		}
+	}
+	for (kuAFBody* body : bodies) {
+		kuVec3& linear = LinearPart(body->next->spatialVelocity);
+		kuVec3& angular = AngularPart(body->next->spatialVelocity);
+		body->next->worldOrigin = body->current->worldOrigin + linear * timeStep;
+		kuVec3 axis = angular;
+		const float angle = -axis.Normalize() * timeStep;
+		kuRotation rotation(vec3_origin, axis, angle * kuMath::M_RAD2DEG);
+		rotation.Normalize180();
+		kuMat3 m = body->current->worldAxis * rotation.ToMat3();
+		m[0].Normalize();
+		m[2] = m[0].Cross(m[1]);
+		m[2].Normalize();
+		m[1] = m[2].Cross(m[0]);
+		m[1].Normalize();
+		body->next->worldAxis = m;
+		linear -= body->linearFriction * linear;
+		angular -= body->angularFriction * angular;
+	}
+}
+
+void kuPhysics_AF::SwapStates() {
+	for (kuAFBody* body : bodies) {
+		AFBodyState_s* swap = body->current;
+		body->current = body->next;
+		body->next = swap;
+	}
+}
+
+void kuPhysics_AF::ClearExternalForce() {
+	for (kuAFBody* body : bodies) {
+		body->current->externalForce.Zero();
+		body->next->externalForce.Zero();
+	}
+}
+
+void kuPhysics_AF::AddGravity() {
+	for (kuAFBody* body : bodies) {
+		LinearPart(body->current->externalForce) += body->mass * gravityVector;
+	}
+}
+
+void kuPhysics_AF::AddPushVelocity(const kuVec6& pushVelocity) {
+	if (pushVelocity == vec6_origin) {
+		return;
+	}
+	for (kuAFBody* body : bodies) {
+		body->current->spatialVelocity = body->current->spatialVelocity + pushVelocity;
+	}
+}
+
 bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
 	int numRows = 0;
 	for (const kuAFConstraint* c : auxiliaryConstraints) {

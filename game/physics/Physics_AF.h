@@ -874,6 +874,16 @@ public:
 	void AddFrameConstraints();
 	void PrimaryFactor();
 	void PrimaryForces(float timeStep);
+	// The next states from the total forces: velocities held to their limits, poses moved, axes made
+	// orthonormal again, then the bodies' friction taken off the velocities.
+	void Evolve(float timeStep);
+	void SwapStates();
+	// Both states of every body.
+	void ClearExternalForce();
+	// Each body's weight onto its current external force.
+	void AddGravity();
+	// Onto every body's current velocity, unless exactly zero.
+	void AddPushVelocity(const kuVec6& pushVelocity);
 	// All auxiliary rows as one bounded LCP, their forces added to the bodies and the trees solved again.
 	// Storage that only grows: nothing is allocated once it has its size. False when the LCP failed,
 	// leaving the forces of the primary solve.

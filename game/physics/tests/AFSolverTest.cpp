@@ -960,3 +960,92 @@ TEST_F(AFSolverTest, AWarmStepAllocatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- integration --------------------------------------------------------------------------------------
+
+bool Orthonormal(const kuMat3& m, float eps) {
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			if (fabsf(m[i] * m[j] - (i == j ? 1.0f : 0.0f)) > eps) {
+				return false;
+			}
+		}
+	}
+	return fabsf(m[0].Cross(m[1]) * m[2] - 1.0f) <= eps;
+}
+
+// One free step by hand: forces, integration, state swap.
+void FreeStep(kuPhysics_AF& figure, float dt) {
+	figure.BuildTrees();
+	figure.EvaluateBodies();
+	figure.EvaluateConstraints(dt);
+	figure.PrimaryFactor();
+	figure.PrimaryForces(dt);
+	figure.Evolve(dt);
+	figure.SwapStates();
+}
+
+TEST_F(AFSolverTest, FreeBodiesFallTurnAndLoseTheirFriction) {
+	const float dt = 0.02f;
+	kuPhysics_AF figure;
+	figure.SetGravity(kuVec3(0, 0, -1000));
+	kuAFBody* body = MakeBody("crate", kuVec3(1, 2, 3), 1.0f, kuVec3(5, 6, 7));
+	body->SetFriction(0.1f, 0.2f, 0.8f);
+	figure.AddBody(body);
+	figure.AddGravity();
+	const float w = 2.0f;
+	body->GetCurrent()->spatialVelocity = kuVec6(10, 0, 0, 0, 0, w);
+	FreeStep(figure, dt);
+	// the velocity of the step moves the body, the friction comes off after
+	const float vz = -1000.0f * dt;
+	EXPECT_NEAR(body->GetWorldOrigin().x, 5 + 10 * dt, 1e-4f);
+	EXPECT_NEAR(body->GetWorldOrigin().z, 7 + vz * dt, 1e-4f);
+	EXPECT_NEAR(body->GetLinearVelocity().x, 10 * 0.9f, 1e-4f);
+	EXPECT_NEAR(body->GetLinearVelocity().z, vz * 0.9f, 1e-3f);
+	EXPECT_NEAR(body->GetAngularVelocity().z, w * 0.8f, 1e-5f);
+	// a positive turn about z takes the x axis towards y
+	const kuMat3& axis = body->GetWorldAxis();
+	EXPECT_NEAR(axis[0].x, cosf(w * dt), 1e-5f);
+	EXPECT_NEAR(axis[0].y, sinf(w * dt), 1e-5f);
+	EXPECT_NEAR(axis[1].x, -sinf(w * dt), 1e-5f);
+	EXPECT_TRUE(Orthonormal(axis, 1e-5f));
+
+	// gravity is added once per call, into the state the next step uses
+	figure.ClearExternalForce();
+	EXPECT_EQ(body->GetCurrent()->externalForce, vec6_origin);
+	EXPECT_EQ(body->GetNext()->externalForce, vec6_origin);
+	figure.AddGravity();
+	EXPECT_NEAR(body->GetCurrent()->externalForce[2], -1000.0f * body->GetMass(), 1e-2f);
+
+	const kuVec6 before = body->GetCurrent()->spatialVelocity;
+	figure.AddPushVelocity(kuVec6(1, 2, 3, 4, 5, 6));
+	EXPECT_EQ(body->GetCurrent()->spatialVelocity, before + kuVec6(1, 2, 3, 4, 5, 6));
+}
+
+TEST_F(AFSolverTest, VelocitiesAreHeldToTheirLimitsAndAxesStayOrthonormal) {
+	const float dt = 1.0f / 60.0f;
+	kuPhysics_AF figure;
+	kuAFBody* body = MakeBody("spinner", kuVec3(1, 1, 1), 1.0f, vec3_origin, kuAngles(10, 20, 30));
+	body->SetFriction(0.0f, 0.0f, 0.8f);
+	figure.AddBody(body);
+	body->GetCurrent()->spatialVelocity = kuVec6(1e5f, 1e5f, 0, 300, -400, 0);
+	FreeStep(figure, dt);
+	EXPECT_NEAR(body->GetLinearVelocity().Length(), af_maxLinearVelocity.GetFloat() / dt, 1.0f);
+	EXPECT_NEAR(body->GetAngularVelocity().Length(), af_maxAngularVelocity.GetFloat() / dt, 1e-2f);
+	EXPECT_NEAR(body->GetAngularVelocity().x / body->GetAngularVelocity().y, -0.75f, 1e-5f) << "direction kept";
+	for (int i = 0; i < 200; i++) {
+		FreeStep(figure, dt);
+	}
+	EXPECT_TRUE(Orthonormal(body->GetWorldAxis(), 1e-5f));
+
+	// with the limits off nothing is held
+	af_maxLinearVelocity.SetFloat(0.0f);
+	body->GetCurrent()->spatialVelocity = kuVec6(1e5f, 0, 0, 0, 0, 0);
+	FreeStep(figure, dt);
+	EXPECT_EQ(body->GetLinearVelocity().x, 1e5f);
+	af_maxLinearVelocity.SetFloat(128.0f);
+}
+
+}  // namespace
