@@ -9,6 +9,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "kulib/BitMsg.h"
+#include "kulib/Timer.h"
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Quat.h"
 #include "kulib/math/Rotation.h"
@@ -2167,6 +2168,426 @@ kuAFConstraint_Contact::kuAFConstraint_Contact() {
 	fl.frameConstraint = true;
 }
 
+// ==== solver trees =============================================================================
+
+namespace {
+
+// The stop-watches of the figures' steps, shared by every figure.
+kuTimer timer_lcp;
+
+// In place; sizes 1 to 6 through the fixed-size inverses, larger ones through the generic one.
+template <class M>
+bool InverseFixed(kuMatX& m, int n) {
+	M f;
+	memcpy(f.ToFloatPtr(), m.ToFloatPtr(), n * n * sizeof(float));
+	if (!f.InverseFastSelf()) {
+		return false;
+	}
+	memcpy(m.ToFloatPtr(), f.ToFloatPtr(), n * n * sizeof(float));
+	return true;
+}
+
+bool InverseFastSelf(kuMatX& m) {
+	switch (m.GetNumRows()) {
+		case 1:
+			if (fabsf(m[0][0]) < 1e-14f) {
+				return false;
+			}
+			m[0][0] = 1.0f / m[0][0];
+			return true;
+		case 2:
+			return InverseFixed<kuMat2>(m, 2);
+		case 3:
+			return InverseFixed<kuMat3>(m, 3);
+		case 4:
+			return InverseFixed<kuMat4>(m, 4);
+		case 5:
+			return InverseFixed<kuMat5>(m, 5);
+		case 6:
+			return InverseFixed<kuMat6>(m, 6);
+		default:
+			return m.InverseSelfGeneric();
+	}
+}
+
+// dst (rows of a) = a * v.
+void MulVec(float* dst, const kuMatX& a, const float* v) {
+	const int rows = a.GetNumRows();
+	const int cols = a.GetNumColumns();
+	for (int i = 0; i < rows; i++) {
+		const float* r = a[i];
+		float sum = 0.0f;
+		for (int j = 0; j < cols; j++) {
+			sum += r[j] * v[j];
+		}
+		dst[i] = sum;
+	}
+}
+
+// dst (rows of a) -= a * v.
+void MulSubVec(float* dst, const kuMatX& a, const float* v) {
+	const int rows = a.GetNumRows();
+	const int cols = a.GetNumColumns();
+	for (int i = 0; i < rows; i++) {
+		const float* r = a[i];
+		float sum = 0.0f;
+		for (int j = 0; j < cols; j++) {
+			sum += r[j] * v[j];
+		}
+		dst[i] -= sum;
+	}
+}
+
+// dst (columns of a) += sign * transpose(a) * v.
+void TransposeMulAddVec(float* dst, const kuMatX& a, const float* v, float sign) {
+	const int rows = a.GetNumRows();
+	const int cols = a.GetNumColumns();
+	for (int j = 0; j < cols; j++) {
+		float sum = 0.0f;
+		for (int i = 0; i < rows; i++) {
+			sum += a[i][j] * v[i];
+		}
+		dst[j] += sign * sum;
+	}
+}
+
+// In place of a square matrix: m = m * b is not needed; dst = a * b, dst neither operand.
+void MulMat(kuMatX& dst, const kuMatX& a, const kuMatX& b) {
+	const int n = a.GetNumRows();
+	const int k = a.GetNumColumns();
+	const int m = b.GetNumColumns();
+	dst.SetSize(n, m);
+	for (int i = 0; i < n; i++) {
+		float* d = dst[i];
+		for (int j = 0; j < m; j++) {
+			d[j] = 0.0f;
+		}
+		const float* ar = a[i];
+		for (int l = 0; l < k; l++) {
+			const float f = ar[l];
+			const float* br = b[l];
+			for (int j = 0; j < m; j++) {
+				d[j] += f * br[j];
+			}
+		}
+	}
+}
+
+// Scratch of the factorisation, sized for a six-row constraint; one thread at a time runs the game.
+struct kuFactorScratch {
+	kuMatX t;  // 6 x n
+	kuMatX k;  // n x n
+	kuMatX u;  // n x 6
+};
+
+kuFactorScratch& FactorScratch() {
+	static kuFactorScratch scratch;
+	return scratch;
+}
+
+// dst (six floats) = block-diagonal inverse spatial inertia * v; a warning and dst left alone when not sparse.
+bool BlockMultiply(const kuAFBody* body, float* dst, const float* v) {
+	if (!body->HasSparseSpatialInertia()) {
+		gameLocal.Warning("spatial inertia is not sparse for body %s", body->GetName().c_str());
+		return false;
+	}
+	const kuMatX& m = const_cast<kuAFBody*>(body)->GetInverseWorldSpatialInertia();
+	dst[0] = m[0][0] * v[0];
+	dst[1] = m[1][1] * v[1];
+	dst[2] = m[2][2] * v[2];
+	for (int i = 3; i < 6; i++) {
+		dst[i] = m[i][3] * v[3] + m[i][4] * v[4] + m[i][5] * v[5];
+	}
+	return true;
+}
+
+}  // namespace
+
+void kuAFTree::SortBodies() {
+	kuAFBody* root = nullptr;
+	for (kuAFBody* body : sortedBodies) {
+		if (body->parent == nullptr) {
+			root = body;
+			break;
+		}
+	}
+	if (root == nullptr) {
+		gameLocal.Error("Articulated figure tree has no root.");
+	}
+	sortedBodies.SetNum(0);
+	sortedBodies.Append(root);
+	SortBodies_r(sortedBodies, root);
+}
+
+void kuAFTree::SortBodies_r(kuList<kuAFBody*>& sortedList, kuAFBody* body) {
+	for (kuAFBody* child : body->children) {
+		sortedList.Append(child);
+	}
+	for (kuAFBody* child : body->children) {
+		SortBodies_r(sortedList, child);
+	}
+}
+
+void kuAFTree::SetMaxSubTreeAuxiliaryIndex() {
+	for (int i = sortedBodies.Num() - 1; i >= 0; i--) {
+		kuAFBody* body = sortedBodies[i];
+		body->maxSubTreeAuxiliaryIndex = body->maxAuxiliaryIndex;
+		for (const kuAFBody* child : body->children) {
+			if (child->maxSubTreeAuxiliaryIndex > body->maxSubTreeAuxiliaryIndex) {
+				body->maxSubTreeAuxiliaryIndex = child->maxSubTreeAuxiliaryIndex;
+			}
+		}
+	}
+}
+
+void kuAFTree::Factor() const {
+	kuFactorScratch& w = FactorScratch();
+	for (int i = sortedBodies.Num() - 1; i >= 0; i--) {
+		kuAFBody* body = sortedBodies[i];
+		if (body->children.Num() > 0) {
+			for (kuAFBody* child : body->children) {
+				kuAFConstraint* primary = child->primaryConstraint;
+				// K = -(Xp' Xb Xp)
+				MulMat(w.t, child->I, child->J);
+				const int n = primary->J1.GetNumRows();
+				w.k.SetSize(n, n);
+				for (int r = 0; r < n; r++) {
+					for (int c = 0; c < n; c++) {
+						float sum = 0.0f;
+						for (int l = 0; l < 6; l++) {
+							sum += child->J[l][r] * w.t[l][c];
+						}
+						w.k[r][c] = -sum;
+					}
+				}
+				primary->invI = w.k;
+				if (!InverseFastSelf(primary->invI)) {
+					gameLocal.Warning("kuAFTree::Factor: couldn't invert %dx%d matrix for constraint '%s'",
+					                  primary->invI.GetNumRows(), primary->invI.GetNumColumns(),
+					                  primary->GetName().c_str());
+				}
+				MulMat(w.u, primary->invI, primary->J);
+				primary->J = w.u;
+				// Xb of the parent -= Pp' K Pp
+				MulMat(w.u, w.k, primary->J);
+				for (int r = 0; r < 6; r++) {
+					float* dst = body->I[r];
+					for (int c = 0; c < 6; c++) {
+						float sum = 0.0f;
+						for (int l = 0; l < n; l++) {
+							sum += primary->J[l][r] * w.u[l][c];
+						}
+						dst[c] -= sum;
+					}
+				}
+			}
+			body->invI = body->I;
+			if (!InverseFastSelf(body->invI)) {
+				gameLocal.Warning("kuAFTree::Factor: couldn't invert %dx%d matrix for body %s", body->invI.GetNumRows(),
+				                  body->invI.GetNumColumns(), body->name.c_str());
+			}
+			if (body->primaryConstraint != nullptr) {
+				MulMat(w.t, body->invI, body->J);
+				body->J = w.t;
+			}
+		} else if (body->primaryConstraint != nullptr) {
+			MulMat(w.t, body->inverseWorldSpatialInertia, body->J);
+			body->J = w.t;
+		}
+	}
+}
+
+void kuAFTree::Solve(int auxiliaryIndex) const {
+	float tmp[AF_MAX_CONSTRAINT_ROWS];
+	for (int i = sortedBodies.Num() - 1; i >= 0; i--) {
+		kuAFBody* body = sortedBodies[i];
+		for (kuAFBody* child : body->children) {
+			kuAFConstraint* primary = child->primaryConstraint;
+			if (!child->fl.isZero) {
+				TransposeMulAddVec(primary->s.ToFloatPtr(), child->J, child->s.ToFloatPtr(), -1.0f);
+				primary->fl.isZero = false;
+			}
+			if (!primary->fl.isZero) {
+				TransposeMulAddVec(body->s.ToFloatPtr(), primary->J, primary->s.ToFloatPtr(), -1.0f);
+				body->fl.isZero = false;
+			}
+		}
+	}
+
+	const bool useSymmetry = af_useSymmetry.GetBool();
+	for (int i = 0; i < sortedBodies.Num(); i++) {
+		kuAFBody* body = sortedBodies[i];
+		kuAFConstraint* primary = body->primaryConstraint;
+		if (primary != nullptr) {
+			const kuAFBody* parent = primary->body2;
+			if (useSymmetry && parent->maxSubTreeAuxiliaryIndex < auxiliaryIndex) {
+				continue;
+			}
+			if (!primary->fl.isZero) {
+				MulVec(tmp, primary->invI, primary->s.ToFloatPtr());
+				memcpy(primary->s.ToFloatPtr(), tmp, primary->s.GetSize() * sizeof(float));
+			}
+			MulSubVec(primary->s.ToFloatPtr(), primary->J, parent->s.ToFloatPtr());
+			memcpy(primary->lm.ToFloatPtr(), primary->s.ToFloatPtr(), primary->s.GetSize() * sizeof(float));
+			if (useSymmetry && body->maxSubTreeAuxiliaryIndex < auxiliaryIndex) {
+				continue;
+			}
+			if (body->children.Num() > 0) {
+				if (!body->fl.isZero) {
+					MulVec(tmp, body->invI, body->s.ToFloatPtr());
+					memcpy(body->s.ToFloatPtr(), tmp, 6 * sizeof(float));
+				}
+				MulSubVec(body->s.ToFloatPtr(), body->J, primary->s.ToFloatPtr());
+			}
+		} else if (body->children.Num() > 0) {
+			MulVec(tmp, body->invI, body->s.ToFloatPtr());
+			memcpy(body->s.ToFloatPtr(), tmp, 6 * sizeof(float));
+		}
+	}
+}
+
+void kuAFTree::CalculateForces(float timeStep) const {
+	for (kuAFBody* body : sortedBodies) {
+		const float* ext = body->current->externalForce.ToFloatPtr();
+		for (int j = 0; j < 6; j++) {
+			body->totalForce[j] = ext[j] + body->auxForce[j];
+		}
+	}
+	if (sortedBodies.Num() == 1) {
+		return;
+	}
+	const float invStep = 1.0f / timeStep;
+	for (kuAFBody* body : sortedBodies) {
+		BlockMultiply(body, body->acceleration.ToFloatPtr(), body->totalForce.ToFloatPtr());
+		const float* vel = body->current->spatialVelocity.ToFloatPtr();
+		for (int j = 0; j < 6; j++) {
+			body->acceleration[j] += vel[j] * invStep;
+		}
+		kuAFConstraint* primary = body->primaryConstraint;
+		if (primary != nullptr) {
+			const int n = primary->J1.GetNumRows();
+			const float* a1 = primary->body1->acceleration.ToFloatPtr();
+			const float* a2 = primary->body2->acceleration.ToFloatPtr();
+			for (int r = 0; r < n; r++) {
+				float sum = (primary->c1[r] + primary->c2[r]) * invStep;
+				for (int j = 0; j < 6; j++) {
+					sum += primary->J1[r][j] * a1[j] + primary->J2[r][j] * a2[j];
+				}
+				primary->s[r] = sum;
+			}
+			primary->fl.isZero = false;
+		}
+		body->s.Zero();
+		body->fl.isZero = true;
+	}
+	Solve(0);
+	for (kuAFBody* body : sortedBodies) {
+		float* total = body->totalForce.ToFloatPtr();
+		if (body->primaryConstraint != nullptr) {
+			TransposeMulAddVec(total, body->primaryConstraint->J1, body->primaryConstraint->lm.ToFloatPtr(), 1.0f);
+		}
+		for (const kuAFBody* child : body->children) {
+			const kuAFConstraint* primary = child->primaryConstraint;
+			TransposeMulAddVec(total, primary->J2, primary->lm.ToFloatPtr(), 1.0f);
+		}
+	}
+}
+
+void kuAFTree::Response(const kuAFConstraint* constraint, int row, int auxiliaryIndex) const {
+	if (sortedBodies.Num() == 1) {
+		kuAFBody* body;
+		const float* r;
+		if (constraint->body1->tree == this) {
+			body = constraint->body1;
+			r = constraint->J1[row];
+		} else {
+			body = constraint->body2;
+			r = constraint->J2[row];
+		}
+		float* entry = body->response + body->numResponses * 8;
+		memcpy(entry, r, 6 * sizeof(float));
+		entry[6] = entry[7] = 0.0f;
+		body->responseIndex[body->numResponses++] = auxiliaryIndex;
+		return;
+	}
+
+	for (kuAFBody* body : sortedBodies) {
+		if (body->primaryConstraint != nullptr) {
+			body->primaryConstraint->s.Zero();
+			body->primaryConstraint->fl.isZero = true;
+		}
+		body->s.Zero();
+		body->fl.isZero = true;
+		memset(body->response + body->numResponses * 8, 0, 8 * sizeof(float));
+	}
+
+	float v[6] = {0, 0, 0, 0, 0, 0};
+	for (int side = 0; side < 2; side++) {
+		kuAFBody* body = side == 0 ? constraint->body1 : constraint->body2;
+		if (body == nullptr || body->tree != this) {
+			continue;
+		}
+		const float* r = side == 0 ? constraint->J1[row] : constraint->J2[row];
+		BlockMultiply(body, v, r);
+		if (body->primaryConstraint != nullptr) {
+			kuAFConstraint* primary = body->primaryConstraint;
+			float* s = primary->s.ToFloatPtr();
+			for (int k = 0; k < primary->J1.GetNumRows(); k++) {
+				float sum = 0.0f;
+				for (int j = 0; j < 6; j++) {
+					sum += primary->J1[k][j] * v[j];
+				}
+				s[k] = side == 0 ? sum : s[k] + sum;
+			}
+			primary->fl.isZero = false;
+		}
+		for (kuAFBody* child : body->children) {
+			kuAFConstraint* primary = child->primaryConstraint;
+			float* s = primary->s.ToFloatPtr();
+			for (int k = 0; k < primary->J2.GetNumRows(); k++) {
+				float sum = 0.0f;
+				for (int j = 0; j < 6; j++) {
+					sum += primary->J2[k][j] * v[j];
+				}
+				s[k] = side == 0 ? sum : s[k] + sum;
+			}
+			primary->fl.isZero = false;
+		}
+		float* entry = body->response + body->numResponses * 8;
+		for (int j = 0; j < 6; j++) {
+			entry[j] = side == 0 ? r[j] : entry[j] + r[j];
+		}
+	}
+
+	Solve(auxiliaryIndex);
+
+	const bool useSymmetry = af_useSymmetry.GetBool();
+	for (kuAFBody* body : sortedBodies) {
+		if (useSymmetry && body->maxAuxiliaryIndex < auxiliaryIndex) {
+			continue;
+		}
+		float* entry = body->response + body->numResponses * 8;
+		if (body->primaryConstraint != nullptr) {
+			TransposeMulAddVec(entry, body->primaryConstraint->J1, body->primaryConstraint->lm.ToFloatPtr(), 1.0f);
+		}
+		for (const kuAFBody* child : body->children) {
+			TransposeMulAddVec(entry, child->primaryConstraint->J2, child->primaryConstraint->lm.ToFloatPtr(), 1.0f);
+		}
+		body->responseIndex[body->numResponses++] = auxiliaryIndex;
+	}
+}
+
+void kuAFTree::DebugDraw(const kuVec4& color) const {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	for (int i = 1; i < sortedBodies.Num(); i++) {
+		const kuAFBody* body = sortedBodies[i];
+		world->DebugArrow(color, body->parent->current->worldOrigin, body->current->worldOrigin, 1, 0);
+	}
+}
+
 // ==== the figure ===============================================================================
 
 CLASS_DECLARATION(kuPhysics_Base, kuPhysics_AF)
@@ -2336,7 +2757,7 @@ int kuPhysics_AF::GetBodyId(const char* bodyName) const {
 			return i;
 		}
 	}
-	gameLocal.Error("GetBodyId: no body with the name '%s' is part of the articulated figure.\n", bodyName);
+	gameLocal.Error("GetBodyId: no body with the name '%s' is not part of the articulated figure.\n", bodyName);
 }
 
 int kuPhysics_AF::GetConstraintId(kuAFConstraint* constraint) const {
@@ -2354,7 +2775,7 @@ int kuPhysics_AF::GetConstraintId(const char* constraintName) const {
 			return i;
 		}
 	}
-	gameLocal.Error("GetConstraintId: no constraint with the name '%s' is part of the articulated figure.\n",
+	gameLocal.Error("GetConstraintId: no constraint with the name '%s' is not part of the articulated figure.\n",
 	                constraintName);
 }
 
@@ -2397,8 +2818,9 @@ void kuPhysics_AF::DeleteBody(const char* bodyName) {
 			return;
 		}
 	}
-	gameLocal.Warning("DeleteBody: no body found in the articulated figure with the name '%s' for entity '%s'.",
-	                  bodyName, self != nullptr ? self->GetName() : "");
+	gameLocal.Warning(
+	    "DeleteBody: no body found in the articulated figure with the name '%s' for entity '%s' type '%s'.", bodyName,
+	    self != nullptr ? self->GetName() : "", self != nullptr ? self->GetType()->classname : "");
 }
 
 void kuPhysics_AF::DeleteBody(const int id) {
@@ -2430,8 +2852,8 @@ void kuPhysics_AF::DeleteConstraint(const char* constraintName) {
 		}
 	}
 	gameLocal.Warning(
-	    "DeleteConstraint: no constriant found in the articulated figure with the name '%s' for entity '%s'.",
-	    constraintName, self != nullptr ? self->GetName() : "");
+	    "DeleteConstraint: no constriant found in the articulated figure with the name '%s' for entity '%s' type '%s'.",
+	    constraintName, self != nullptr ? self->GetName() : "", self != nullptr ? self->GetType()->classname : "");
 }
 
 void kuPhysics_AF::DeleteConstraint(const int id) {
@@ -2456,6 +2878,440 @@ int kuPhysics_AF::GetBodyContactConstraints(const int id, kuAFConstraint_Contact
 		}
 	}
 	return numContacts;
+}
+
+// ---- solver trees and the solve of a step
+
+bool kuPhysics_AF::IsClosedLoop(const kuAFBody* body1, const kuAFBody* body2) const {
+	const kuAFBody* root1 = body1;
+	while (root1->parent != nullptr) {
+		root1 = root1->parent;
+	}
+	const kuAFBody* root2 = body2;
+	while (root2->parent != nullptr) {
+		root2 = root2->parent;
+	}
+	return root1 == root2;
+}
+
+void kuPhysics_AF::BuildTrees() {
+	primaryConstraints.SetNum(0);
+	auxiliaryConstraints.SetNum(0);
+	for (kuAFTree* tree : trees) {
+		delete tree;
+	}
+	trees.SetNum(0);
+
+	totalMass = 0.0f;
+	for (kuAFBody* body : bodies) {
+		// an inverse mass of infinity or a scale by 0 would poison every force of the figure
+		if (!(body->mass > 0.0f) || !std::isfinite(body->mass)) {
+			gameLocal.Error("kuPhysics_AF::BuildTrees: body '%s' has no positive finite mass.", body->name.c_str());
+		}
+		body->parent = nullptr;
+		body->primaryConstraint = nullptr;
+		body->constraints.SetNum(0);
+		body->children.SetNum(0);
+		body->tree = nullptr;
+		totalMass += body->mass;
+	}
+
+	if (forcedTotalMass > 0.0f) {
+		if (totalMass > 0.0f) {
+			const float scale = forcedTotalMass / totalMass;
+			for (kuAFBody* body : bodies) {
+				body->mass *= scale;
+				body->invMass = 1.0f / body->mass;
+				for (int r = 0; r < 3; r++) {
+					body->inertiaTensor[r] *= scale;
+				}
+				body->inverseInertiaTensor = body->inertiaTensor.Inverse();
+			}
+		}
+		totalMass = forcedTotalMass;
+	}
+
+	if (af_useLinearTime.GetBool()) {
+		for (kuAFConstraint* c : constraints) {
+			c->body1->constraints.Append(c);
+			if (c->body2 != nullptr) {
+				c->body2->constraints.Append(c);
+			}
+			if (c->body1->primaryConstraint == nullptr && c->fl.allowPrimary && c->body2 != nullptr &&
+			    !IsClosedLoop(c->body1, c->body2)) {
+				c->body1->primaryConstraint = c;
+				c->body1->parent = c->body2;
+				c->body2->children.Append(c->body1);
+				c->fl.isPrimary = true;
+				c->firstIndex = 0;
+				primaryConstraints.Append(c);
+			} else {
+				c->fl.isPrimary = false;
+				auxiliaryConstraints.Append(c);
+			}
+		}
+
+		for (kuAFBody* body : bodies) {
+			if (body->parent == nullptr) {
+				kuAFTree* tree = new kuAFTree;
+				tree->sortedBodies.Append(body);
+				body->tree = tree;
+				trees.Append(tree);
+			}
+		}
+		for (kuAFBody* body : bodies) {
+			if (body->parent == nullptr) {
+				continue;
+			}
+			kuAFBody* up = body->parent;
+			while (up->tree == nullptr) {
+				up = up->parent;
+			}
+			up->tree->sortedBodies.Append(body);
+			body->tree = up->tree;
+		}
+		if (trees.Num() > 1) {
+			gameLocal.Warning("Articulated figure has multiple separate tree structures for entity '%s' type '%s'.",
+			                  self != nullptr ? self->GetName() : "",
+			                  self != nullptr ? self->GetType()->classname : "");
+		}
+		for (kuAFTree* tree : trees) {
+			tree->SortBodies();
+		}
+	} else {
+		for (kuAFBody* body : bodies) {
+			kuAFTree* tree = new kuAFTree;
+			tree->sortedBodies.Append(body);
+			body->tree = tree;
+			trees.Append(tree);
+		}
+		for (kuAFConstraint* c : constraints) {
+			c->body1->constraints.Append(c);
+			if (c->body2 != nullptr) {
+				c->body2->constraints.Append(c);
+			}
+			c->fl.isPrimary = false;
+			auxiliaryConstraints.Append(c);
+		}
+	}
+}
+
+void kuPhysics_AF::EvaluateBodies() {
+	for (kuAFBody* body : bodies) {
+		const kuMat3& axis = body->current->worldAxis;
+		const kuMat3 axisT = axis.Transpose();
+		const kuMat3 w = axisT * body->inertiaTensor * axis;
+		const kuMat3 invW = axisT * body->inverseInertiaTensor * axis;
+		const kuVec3& c = body->centerOfMass;
+		const kuMat3 mI(body->mass, 0, 0, 0, body->mass, 0, 0, 0, body->mass);
+		if (fabsf(c.x) <= 0.0001f && fabsf(c.y) <= 0.0001f && fabsf(c.z) <= 0.0001f) {
+			const kuMat3 invMI(body->invMass, 0, 0, 0, body->invMass, 0, 0, 0, body->invMass);
+			body->I.Set(mI, mat3_zero, mat3_zero, w);
+			body->inverseWorldSpatialInertia.Set(invMI, mat3_zero, mat3_zero, invW);
+			body->fl.spatialInertiaSparse = true;
+		} else {
+			const kuMat3 ms(0, -c.z, c.y, c.z, 0, -c.x, -c.y, c.x, 0);
+			kuMat3 mS = ms;
+			for (int r = 0; r < 3; r++) {
+				mS[r] *= body->mass;
+			}
+			body->I.Set(mI, mS, mS.Transpose(), w);
+			body->inverseWorldSpatialInertia = body->I;
+			InverseFastSelf(body->inverseWorldSpatialInertia);
+			body->fl.spatialInertiaSparse = false;
+		}
+		body->worldSpatialInertia = body->I;
+		body->auxForce.Zero();
+	}
+}
+
+void kuPhysics_AF::EvaluateConstraints(float timeStep) {
+	const float invTimeStep = 1.0f / timeStep;
+	for (kuAFConstraint* c : primaryConstraints) {
+		c->Evaluate(invTimeStep);
+		c->J = c->J2;
+	}
+	for (int i = 0; i < auxiliaryConstraints.Num(); i++) {
+		auxiliaryConstraints[i]->Evaluate(invTimeStep);
+	}
+	for (int i : contactsInUse) {
+		AddFrameConstraint(contactConstraints[i]);
+	}
+	for (kuAFBody* body : bodies) {
+		const kuAFConstraint* primary = body->primaryConstraint;
+		if (primary == nullptr) {
+			continue;
+		}
+		const int n = primary->J1.GetNumRows();
+		body->J.SetSize(6, n);
+		for (int r = 0; r < 6; r++) {
+			for (int k = 0; k < n; k++) {
+				body->J[r][k] = primary->J1[k][r];
+			}
+		}
+	}
+}
+
+void kuPhysics_AF::AddFrameConstraints() {
+	for (kuAFConstraint* c : frameConstraints) {
+		auxiliaryConstraints.Append(c);
+	}
+}
+
+void kuPhysics_AF::PrimaryFactor() {
+	for (kuAFTree* tree : trees) {
+		tree->Factor();
+	}
+}
+
+void kuPhysics_AF::PrimaryForces(float timeStep) {
+	for (kuAFTree* tree : trees) {
+		tree->CalculateForces(timeStep);
+	}
+}
+
+void kuPhysics_AF::Evolve(float timeStep) {
+	const float maxLinear = af_maxLinearVelocity.GetFloat() / timeStep;
+	const float maxAngular = af_maxAngularVelocity.GetFloat() / timeStep;
+	for (kuAFBody* body : bodies) {
+		BlockMultiply(body, body->acceleration.ToFloatPtr(), body->totalForce.ToFloatPtr());
+		for (int j = 0; j < 6; j++) {
+			body->next->spatialVelocity[j] = body->current->spatialVelocity[j] + body->acceleration[j] * timeStep;
+		}
+		kuVec3& linear = LinearPart(body->next->spatialVelocity);
+		kuVec3& angular = AngularPart(body->next->spatialVelocity);
+		if (maxLinear > 0.0f && linear.LengthSqr() > maxLinear * maxLinear) {
+			linear *= maxLinear / linear.Length();
+		}
+		if (maxAngular > 0.0f && angular.LengthSqr() > maxAngular * maxAngular) {
+			angular *= maxAngular / angular.Length();
+		}
+	}
+	for (kuAFBody* body : bodies) {
+		kuVec3& linear = LinearPart(body->next->spatialVelocity);
+		kuVec3& angular = AngularPart(body->next->spatialVelocity);
+		body->next->worldOrigin = body->current->worldOrigin + linear * timeStep;
+		kuVec3 axis = angular;
+		const float angle = -axis.Normalize() * timeStep;
+		kuRotation rotation(vec3_origin, axis, angle * kuMath::M_RAD2DEG);
+		rotation.Normalize180();
+		kuMat3 m = body->current->worldAxis * rotation.ToMat3();
+		m[0].Normalize();
+		m[2] = m[0].Cross(m[1]);
+		m[2].Normalize();
+		m[1] = m[2].Cross(m[0]);
+		m[1].Normalize();
+		body->next->worldAxis = m;
+		linear -= body->linearFriction * linear;
+		angular -= body->angularFriction * angular;
+	}
+}
+
+void kuPhysics_AF::SwapStates() {
+	for (kuAFBody* body : bodies) {
+		AFBodyState_s* swap = body->current;
+		body->current = body->next;
+		body->next = swap;
+	}
+}
+
+void kuPhysics_AF::ClearExternalForce() {
+	for (kuAFBody* body : bodies) {
+		body->current->externalForce.Zero();
+		body->next->externalForce.Zero();
+	}
+}
+
+void kuPhysics_AF::AddGravity() {
+	for (kuAFBody* body : bodies) {
+		LinearPart(body->current->externalForce) += body->mass * gravityVector;
+	}
+}
+
+void kuPhysics_AF::AddPushVelocity(const kuVec6& pushVelocity) {
+	if (pushVelocity == vec6_origin) {
+		return;
+	}
+	for (kuAFBody* body : bodies) {
+		body->current->spatialVelocity = body->current->spatialVelocity + pushVelocity;
+	}
+}
+
+bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
+	int numRows = 0;
+	for (const kuAFConstraint* c : auxiliaryConstraints) {
+		numRows += c->J1.GetNumRows();
+	}
+	if (numRows == 0) {
+		return true;
+	}
+	const int n = numRows;
+
+	// kept by the figure: a ragdoll with contacts reaches hundreds of rows, too much for the stack
+	auxResponses.SetSize(bodies.Num() * n * 8);
+	auxResponseIndex.SetNum(bodies.Num() * n);
+	auxRowConstraint.SetNum(n);
+	auxBoxIndex.SetNum(n);
+	auxMatrix.SetSize(n, (n + 3) & ~3);
+	auxX.SetSize(n);
+	auxB.SetSize(n);
+	auxLo.SetSize(n);
+	auxHi.SetSize(n);
+	auxV.SetSize(6);
+	for (int i = 0; i < bodies.Num(); i++) {
+		kuAFBody* body = bodies[i];
+		body->response = auxResponses.ToFloatPtr() + i * n * 8;
+		body->responseIndex = auxResponseIndex.Ptr() + i * n;
+		body->numResponses = 0;
+		body->maxAuxiliaryIndex = 0;
+	}
+	for (int i = 0, k = 0; i < auxiliaryConstraints.Num(); i++) {
+		kuAFConstraint* c = auxiliaryConstraints[i];
+		for (int j = 0; j < c->J1.GetNumRows(); j++) {
+			auxRowConstraint[k++] = c;
+		}
+	}
+
+	const bool useSymmetry = af_useSymmetry.GetBool();
+	if (useSymmetry) {
+		for (int k = 0; k < n; k++) {
+			kuAFConstraint* c = auxRowConstraint[k];
+			c->body1->maxAuxiliaryIndex = k;
+			if (c->body2 != nullptr) {
+				c->body2->maxAuxiliaryIndex = k;
+			}
+		}
+		for (kuAFTree* tree : trees) {
+			tree->SetMaxSubTreeAuxiliaryIndex();
+		}
+	}
+
+	for (int k = 0, first = 0; k < n; k++) {
+		kuAFConstraint* c = auxRowConstraint[k];
+		if (k > 0 && auxRowConstraint[k - 1] != c) {
+			first = k;
+		}
+		const int j = k - first;
+		c->body1->tree->Response(c, j, k);
+		if (c->body2 != nullptr && c->body2->tree != c->body1->tree) {
+			c->body2->tree->Response(c, j, k);
+		}
+	}
+
+	kuMatX& a = auxMatrix;
+	float* v = auxV.ToFloatPtr();
+	for (int k = 0, first = 0; k < n; k++) {
+		kuAFConstraint* c = auxRowConstraint[k];
+		if (k > 0 && auxRowConstraint[k - 1] != c) {
+			first = k;
+		}
+		const int j = k - first;
+		const int limit = useSymmetry ? k + 1 : n;
+		float* row = a[k];
+		for (int r = 0; r < limit; r++) {
+			row[r] = 0.0f;
+		}
+		for (int side = 0; side < 2; side++) {
+			const kuAFBody* body = side == 0 ? c->body1 : c->body2;
+			if (body == nullptr) {
+				continue;
+			}
+			BlockMultiply(body, v, side == 0 ? c->J1[j] : c->J2[j]);
+			for (int e = 0; e < body->numResponses; e++) {
+				const int r = body->responseIndex[e];
+				if (r >= limit) {
+					continue;
+				}
+				const float* entry = body->response + e * 8;
+				row[r] += v[0] * entry[0] + v[1] * entry[1] + v[2] * entry[2] + v[3] * entry[3] + v[4] * entry[4] +
+				          v[5] * entry[5];
+			}
+		}
+	}
+	if (useSymmetry) {
+		for (int i = 0; i < n; i++) {
+			for (int j = i + 1; j < n; j++) {
+				a[i][j] = a[j][i];
+			}
+		}
+	}
+
+	const float invStep = 1.0f / timeStep;
+	for (kuAFBody* body : bodies) {
+		BlockMultiply(body, body->acceleration.ToFloatPtr(), body->totalForce.ToFloatPtr());
+		const float* vel = body->current->spatialVelocity.ToFloatPtr();
+		for (int j = 0; j < 6; j++) {
+			body->acceleration[j] += vel[j] * invStep;
+		}
+	}
+
+	for (int i = 0, k = 0; i < auxiliaryConstraints.Num(); i++) {
+		auxiliaryConstraints[i]->firstIndex = k;
+		k += auxiliaryConstraints[i]->J1.GetNumRows();
+	}
+
+	for (int k = 0; k < n; k++) {
+		kuAFConstraint* c = auxRowConstraint[k];
+		const int j = k - c->firstIndex;
+		float sum = c->c1[j] * invStep;
+		for (int l = 0; l < 6; l++) {
+			sum += c->J1[j][l] * c->body1->acceleration[l];
+		}
+		if (c->body2 != nullptr) {
+			sum += c->c2[j] * invStep;
+			for (int l = 0; l < 6; l++) {
+				sum += c->J2[j][l] * c->body2->acceleration[l];
+			}
+		}
+		auxB[k] = -sum;
+		auxLo[k] = c->lo[j];
+		auxHi[k] = c->hi[j];
+		int box = -1;
+		if (c->boxIndex[j] >= 0) {
+			const kuAFConstraint* source = c->boxConstraint;
+			if (source->fl.isPrimary) {
+				gameLocal.Error("cannot reference primary constraints for the box index");
+			}
+			// a constraint not in this step's list keeps the first row of an earlier step
+			const int first = source->firstIndex;
+			if (first >= 0 && first < n && auxRowConstraint[first] == source && first + c->boxIndex[j] < n) {
+				box = first + c->boxIndex[j];
+			}
+		}
+		auxBoxIndex[k] = box;
+		a[k][k] += c->e[j] * invStep;
+	}
+
+	timer_lcp.Start();
+	const bool solved = lcp->Solve(a, auxX, auxB, auxLo, auxHi, auxBoxIndex.Ptr());
+	timer_lcp.Stop();
+
+	if (solved) {
+		for (int k = 0; k < n; k++) {
+			kuAFConstraint* c = auxRowConstraint[k];
+			const int j = k - c->firstIndex;
+			c->lm[j] = auxX[k];
+			for (int l = 0; l < 6; l++) {
+				c->body1->auxForce[l] += c->J1[j][l] * auxX[k];
+			}
+			if (c->body2 != nullptr) {
+				for (int l = 0; l < 6; l++) {
+					c->body2->auxForce[l] += c->J2[j][l] * auxX[k];
+				}
+			}
+		}
+		for (kuAFTree* tree : trees) {
+			tree->CalculateForces(timeStep);
+		}
+	}
+
+	// the storage belongs to this call; no body keeps a way into it
+	for (kuAFBody* body : bodies) {
+		body->response = nullptr;
+		body->responseIndex = nullptr;
+		body->numResponses = 0;
+	}
+	return solved;
 }
 
 // ---- settings

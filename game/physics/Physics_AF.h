@@ -49,6 +49,7 @@ inline kuVec3& AngularPart(kuVec6& v) {
 
 class kuAFBody {
 	friend class kuPhysics_AF;
+	friend class kuAFTree;
 
 public:
 	kuAFBody();
@@ -135,6 +136,16 @@ public:
 	void SetSparseSpatialInertia(bool sparse) { fl.spatialInertiaSparse = sparse; }
 	kuMatX& GetInverseWorldSpatialInertia() { return inverseWorldSpatialInertia; }
 	kuMatX& GetWorldSpatialInertia() { return worldSpatialInertia; }
+	// The solver's results of the step: external plus constraint forces, and the auxiliary part alone.
+	const kuVecX& GetTotalForce() const { return totalForce; }
+	const kuVecX& GetAuxiliaryForce() const { return auxForce; }
+	const kuVecX& GetAcceleration() const { return acceleration; }
+	// The block inertia after the tree factorisation took the children's parts out.
+	const kuMatX& GetBlockInertia() const { return I; }
+	int GetNumResponses() const { return numResponses; }
+	const float* GetResponses() const { return response; }
+	int GetMaxAuxiliaryIndex() const { return maxAuxiliaryIndex; }
+	int GetMaxSubTreeAuxiliaryIndex() const { return maxSubTreeAuxiliaryIndex; }
 
 	// The record of a body: its settings, mass properties, current state and rest pose.
 	void Save(kuSaveGame* savefile) const;
@@ -225,6 +236,7 @@ const int AF_MAX_CONSTRAINT_ROWS = 6;
 // solve. Owned by its figure, or by the joint that made it (limits, friction, steering).
 class kuAFConstraint {
 	friend class kuPhysics_AF;
+	friend class kuAFTree;
 
 public:
 	kuAFConstraint();
@@ -745,10 +757,32 @@ public:
 	kuAFConstraint_Contact();
 };
 
-// One solver tree of the figure: its bodies from the root.
+// One solver tree of the figure: its bodies from the root, each after its parent and the children of
+// a body side by side. The forces of the primary constraints, which join each body to its parent, come
+// from a block factorisation of the tree in time linear in its bodies; the working matrices live on the
+// bodies and the primary constraints.
 class kuAFTree {
 public:
+	// Root first (the first body without a parent), then breadth of each body's children, depth after;
+	// a game error when no body lacks a parent.
+	void SortBodies();
+	// Each body's highest auxiliary row of its sub-tree.
+	void SetMaxSubTreeAuxiliaryIndex();
+	// Leaves towards the root: the children's parts out of each block inertia, and the inverses.
+	void Factor() const;
+	// Both passes over the factorisation, from the right-hand sides in the solve vectors.
+	void Solve(int auxiliaryIndex = 0) const;
+	// Every body's total force: external and auxiliary, plus the primary constraint forces.
+	void CalculateForces(float timeStep) const;
+	// One response entry on the bodies for a unit force along the row of an auxiliary constraint.
+	void Response(const kuAFConstraint* constraint, int row, int auxiliaryIndex) const;
+	// An arrow from each parent to each child.
+	void DebugDraw(const kuVec4& color) const;
+
 	kuList<kuAFBody*> sortedBodies;
+
+private:
+	void SortBodies_r(kuList<kuAFBody*>& sortedList, kuAFBody* body);
 };
 
 // ---- the figure -------------------------------------------------------------------------------
@@ -824,6 +858,36 @@ public:
 	const kuList<kuAFConstraint*>& GetFrameConstraints() const { return frameConstraints; }
 	// Takes the frame constraints of the step out of the auxiliary list and empties the frame list.
 	void RemoveFrameConstraints();
+
+	// ---- solver trees and the solve of a step
+	// Splits the bodies into trees over the primary constraints; every other constraint is auxiliary.
+	// A game error for a body without a positive finite mass.
+	void BuildTrees();
+	// True when both bodies lead up to the same root.
+	bool IsClosedLoop(const kuAFBody* body1, const kuAFBody* body2) const;
+	const kuList<kuAFTree*>& GetTrees() const { return trees; }
+	// The spatial inertias of the bodies' current poses, and no auxiliary force.
+	void EvaluateBodies();
+	// Every constraint's rows for the current states, the contacts in use as frame constraints and the
+	// primary transforms of the trees.
+	void EvaluateConstraints(float timeStep);
+	void AddFrameConstraints();
+	void PrimaryFactor();
+	void PrimaryForces(float timeStep);
+	// The next states from the total forces: velocities held to their limits, poses moved, axes made
+	// orthonormal again, then the bodies' friction taken off the velocities.
+	void Evolve(float timeStep);
+	void SwapStates();
+	// Both states of every body.
+	void ClearExternalForce();
+	// Each body's weight onto its current external force.
+	void AddGravity();
+	// Onto every body's current velocity, unless exactly zero.
+	void AddPushVelocity(const kuVec6& pushVelocity);
+	// All auxiliary rows as one bounded LCP, their forces added to the bodies and the trees solved again.
+	// Storage that only grows: nothing is allocated once it has its size. False when the LCP failed,
+	// leaving the forces of the primary solve.
+	bool AuxiliaryForces(float timeStep);
 
 	// ---- settings
 	// Ignored unless each lies in [0, 1].
@@ -975,6 +1039,18 @@ private:
 	AFPState_s saved;
 	kuAFBody* masterBody;  // owned
 	kuLCP* lcp;            // owned
+
+	// The auxiliary solve's storage; grows and is kept.
+	kuVecX auxResponses;  // eight floats a row for each body
+	kuList<int> auxResponseIndex;
+	kuList<kuAFConstraint*> auxRowConstraint;  // the constraint of each row
+	kuList<int> auxBoxIndex;
+	kuMatX auxMatrix;
+	kuVecX auxX;
+	kuVecX auxB;
+	kuVecX auxLo;
+	kuVecX auxHi;
+	kuVecX auxV;
 
 	void ClearState(AFPState_s& state);
 	// Constraints without a second body: what Translate and Rotate of the constraints carry.
