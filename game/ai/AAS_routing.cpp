@@ -78,7 +78,10 @@ int kuRoutingCache::Size() const {
 }
 
 int kuAASLocal::AreaTravelTime(int areaNum, const kuVec3& start, const kuVec3& end) const {
-	const float dist = (end - start).Length();
+	float dist = (end - start).Length();
+	if (!(dist >= 0.0f)) {
+		dist = 0.0f;  // the length of a zero vector is not a number
+	}
 	const int flags = file->areas[areaNum].travelFlags;
 	float t;
 	if (flags & 0x4) {
