@@ -7,12 +7,18 @@ drops between boxes at different heights, and clusters split by door areas.
 Beside each world a damaged copy for each fault the reader must refuse.
 
     make_aas.py <folder> [--seeds]
+    make_aas.py --map <base folder>
 
 writes <folder>/<world>.aas48 and <folder>/damaged_<fault>.aas48; with
---seeds, only a few small files fit for a fuzz corpus.
+--seeds, only a few small files fit for a fuzz corpus. With --map, the
+shipped navigation test map: maps/game/navtest.map (a start and a light),
+its compiled world from make_world.py (three rooms in a row) and its
+navigation files for the two shipped types, navtest.aas48 and
+navtest.aas96: one area a room and one a door, each door a cluster portal.
 """
 
 import os
+import subprocess
 import sys
 
 AREA_LEDGE, AREA_REACHABLE_WALK = 0x4, 0x40
@@ -119,7 +125,7 @@ class World:
                 return TRAVEL_WALKOFFLEDGE if a[0][2] > b[0][2] else TRAVEL_JUMP
         return 0
 
-    def text(self, crc=0, special=False):
+    def text(self, crc=0, special=False, extension='aas48', bbox='(-16 -16 0)-(16 16 72)'):
         areas = []
         # clusters: the door areas are portals, the other areas are flooded into clusters across walks
         cluster_of = {}
@@ -169,8 +175,8 @@ class World:
                 for k in (1, 2):
                     n[k] = root if n[k] == 1 else 1 if n[k] == root else n[k]
 
-        out = ['GorvAAS "1.07"\n\n%d\n\nsettings\n{\n\tbboxes\n\t{\n\t\t(-16 -16 0)-(16 16 72)\n\t}\n' % crc,
-               '\tfileExtension = "aas48"\n\tgravity = (0 0 -1066)\n\tmaxStepHeight = 14\n}\n']
+        out = ['GorvAAS "1.07"\n\n%d\n\nsettings\n{\n\tbboxes\n\t{\n\t\t%s\n\t}\n' % (crc, bbox),
+               '\tfileExtension = "%s"\n\tgravity = (0 0 -1066)\n\tmaxStepHeight = 14\n}\n' % extension]
 
         def section(name, rows, fmt):
             out.append('%s %d {\n' % (name, len(rows)))
@@ -237,9 +243,68 @@ def damaged(good):
     yield 'node_cycle', head + 'planes 2 { 0 ( 1 0 0 0 ) 1 ( -1 0 0 0 ) }\nnodes 3 { 0 ( 0 0 0 ) 1 ( 0 2 0 ) 2 ( 0 1 0 ) }\n'
 
 
+NAV_ROOMS, NAV_WIDTH, NAV_HALF, NAV_DOOR = 3, 256, 96, 24
+NAV_MAP = """Version 2
+// the navigation test map: three rooms in a row (navtest.proc), a start in the first
+{
+"classname" "worldspawn"
+}
+{
+"classname" "info_player_start"
+"name" "start"
+"origin" "64 0 -96"
+"angle" "0"
+}
+{
+"classname" "light"
+"name" "lamp"
+"origin" "384 0 -40"
+"light" "600"
+}
+"""
+
+
+def nav_world():
+    """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas. The
+    map has no brushes, so its geometry checksum is 0 and the files hold 0 too."""
+    h, w, d = NAV_HALF, NAV_WIDTH, NAV_DOOR
+    boxes, doors = [], []
+    for i in range(NAV_ROOMS):
+        x0 = i * w + (16 if i == 0 else d)
+        x1 = (i + 1) * w - (16 if i == NAV_ROOMS - 1 else d)
+        boxes.append(box(x0, -h + 16, -h, x1, h - 16, h))
+        if i + 1 < NAV_ROOMS:
+            doors.append(len(boxes))
+            boxes.append(box(x1, -d, -h, x1 + 2 * d, d, h))
+    return World(boxes, doors=doors)
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path) and open(path).read() == text:
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', newline='\n') as f:
+        f.write(text)
+
+
+def write_map(base):
+    folder = os.path.join(base, 'maps', 'game')
+    write_if_changed(os.path.join(folder, 'navtest.map'), NAV_MAP)
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'make_world.py'),
+                    os.path.join(folder, 'navtest.proc'), '--rooms', str(NAV_ROOMS), '--width', str(NAV_WIDTH),
+                    '--half', str(NAV_HALF), '--material', 'textures/vork/floor', '--end-walls',
+                    'textures/vork/wall', '--side-walls', 'textures/vork/wall'], check=True)
+    write_if_changed(os.path.join(folder, 'navtest.aas48'), nav_world().text())
+    write_if_changed(os.path.join(folder, 'navtest.aas96'),
+                     nav_world().text(extension='aas96', bbox='(-24 -24 0)-(24 24 82)'))
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if sys.argv[1] == '--map' and len(sys.argv) == 3:
+        write_map(sys.argv[2])
+        return
     folder = sys.argv[1]
     seeds = '--seeds' in sys.argv[2:]
     os.makedirs(folder, exist_ok=True)
