@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -541,6 +542,30 @@ TEST_F(AASLocalTest, AnUnflaggedAreaWithReachabilitiesHasCrossingTimes) {
 	}
 	EXPECT_EQ(aas->TravelTimeToGoalArea(1, kuVec3(32, 32, 48), 3, WALK), 1 + 10 + 1 + 10 + 1);
 	EXPECT_EQ(aas->TravelTimeToGoalArea(3, kuVec3(160, 32, 48), 1, WALK), 1 + 10 + 1 + 10 + 1);
+}
+
+TEST_F(AASLocalTest, AnAreaTakesAtMost256Reachabilities) {
+	for (int count : {256, 257}) {
+		kuAASWorld w;
+		w.boxes.push_back({Cell(0, 0, 64, 64)});
+		w.boxes.push_back({Cell(64, 0, 128, 64)});
+		kuAASFileLocal f;
+		w.Build(f);
+		for (int i = 1; i < count; i++) {
+			AddReach(f, 1, 2, TRAVEL_WALK, kuVec3(32, 32, 48), kuVec3(96, 32, 48), i);
+		}
+		Relink(f);
+		ASSERT_TRUE(f.Write("maps/many.aas48", 5));
+		std::unique_ptr<kuAAS> set(kuAAS::Alloc());
+		testCommon.Clear();
+		if (count == 256) {
+			EXPECT_TRUE(set->Init("maps/many.aas48", 5));
+			EXPECT_EQ(set->TravelTimeToGoalArea(1, kuVec3(32, 32, 48), 2, WALK), 1 + 1 + 1);
+		} else {
+			EXPECT_THROW(set->Init("maps/many.aas48", 5), kuException);
+			EXPECT_EQ(testCommon.errors, std::vector<std::string>{"i >= MAX_REACH_PER_AREA"});
+		}
+	}
 }
 
 TEST_F(AASLocalTest, CachesAreReusedPerTravelFlagsAndTrimmedOldestFirst) {
