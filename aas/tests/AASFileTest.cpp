@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -16,6 +17,90 @@
 #include "tests/support/ProgramRun.h"
 
 namespace {
+
+std::string G(float v) {
+	char text[64];
+	snprintf(text, sizeof(text), "%g", v);
+	return text;
+}
+
+// Every record of a loaded file, as tools/aas_reader.py --records prints them.
+std::string Records(const kuAASFileLocal& f) {
+	std::string out;
+	auto line = [&](const char* section, int i, const std::string& fields) {
+		out += std::string(section) + " " + std::to_string(i) + " " + fields + "\n";
+	};
+	for (int i = 0; i < f.planeList.Num(); i++) {
+		const kuPlane& p = f.planeList[i];
+		line("planes", i, G(p.a) + " " + G(p.b) + " " + G(p.c) + " " + G(p.Dist()));
+	}
+	for (int i = 0; i < f.vertices.Num(); i++) {
+		line("vertices", i, G(f.vertices[i].x) + " " + G(f.vertices[i].y) + " " + G(f.vertices[i].z));
+	}
+	for (int i = 0; i < f.edges.Num(); i++) {
+		line("edges", i, std::to_string(f.edges[i].vertexNum[0]) + " " + std::to_string(f.edges[i].vertexNum[1]));
+	}
+	for (int i = 0; i < f.edgeIndex.Num(); i++) {
+		line("edgeIndex", i, std::to_string(f.edgeIndex[i]));
+	}
+	for (int i = 0; i < f.faces.Num(); i++) {
+		const aasFace_s& face = f.faces[i];
+		line("faces", i,
+		     std::to_string(face.planeNum) + " " + std::to_string(face.flags) + " " + std::to_string(face.areas[0]) +
+		         " " + std::to_string(face.areas[1]) + " " + std::to_string(face.firstEdge) + " " +
+		         std::to_string(face.numEdges));
+	}
+	for (int i = 0; i < f.faceIndex.Num(); i++) {
+		line("faceIndex", i, std::to_string(f.faceIndex[i]));
+	}
+	for (int i = 0; i < f.areas.Num(); i++) {
+		const aasArea_s& a = f.areas[i];
+		line("areas", i,
+		     std::to_string(a.flags) + " " + std::to_string(a.contents) + " " + std::to_string(a.firstFace) + " " +
+		         std::to_string(a.numFaces) + " " + std::to_string(a.cluster) + " " + std::to_string(a.clusterAreaNum));
+		for (const kuReachability* r = a.reach; r != nullptr; r = r->next) {
+			std::string fields = std::to_string(r->travelType) + " " + std::to_string(r->toAreaNum);
+			for (const kuVec3& v : {r->start, r->end}) {
+				fields += " " + G(v.x) + " " + G(v.y) + " " + G(v.z);
+			}
+			fields += " " + std::to_string(r->edgeNum) + " " + std::to_string(r->travelTime);
+			if (r->travelType == TRAVEL_SPECIAL) {
+				std::vector<std::string> pairs;
+				const kuDict& dict = static_cast<const kuReachability_Special*>(r)->dict;
+				for (int k = 0; k < dict.GetNumKeyVals(); k++) {
+					pairs.push_back(std::string(dict.GetKeyVal(k)->GetKey().c_str()) + "=" +
+					                dict.GetKeyVal(k)->GetValue().c_str());
+				}
+				std::sort(pairs.begin(), pairs.end());
+				for (const std::string& p : pairs) {
+					fields += " " + p;
+				}
+			}
+			line("reach", i, fields);
+		}
+	}
+	for (int i = 0; i < f.nodes.Num(); i++) {
+		const aasNode_s& n = f.nodes[i];
+		line("nodes", i,
+		     std::to_string(n.planeNum) + " " + std::to_string(n.children[0]) + " " + std::to_string(n.children[1]));
+	}
+	for (int i = 0; i < f.portals.Num(); i++) {
+		const aasPortal_s& p = f.portals[i];
+		line("portals", i,
+		     std::to_string(p.areaNum) + " " + std::to_string(p.clusters[0]) + " " + std::to_string(p.clusters[1]) +
+		         " " + std::to_string(p.clusterAreaNum[0]) + " " + std::to_string(p.clusterAreaNum[1]));
+	}
+	for (int i = 0; i < f.portalIndex.Num(); i++) {
+		line("portalIndex", i, std::to_string(f.portalIndex[i]));
+	}
+	for (int i = 0; i < f.clusters.Num(); i++) {
+		const aasCluster_s& c = f.clusters[i];
+		line("clusters", i,
+		     std::to_string(c.numAreas) + " " + std::to_string(c.numReachableAreas) + " " +
+		         std::to_string(c.firstPortal) + " " + std::to_string(c.numPortals));
+	}
+	return out;
+}
 
 class AASFileTest : public DeclTest {
 protected:
@@ -270,10 +355,17 @@ TEST_F(AASFileTest, GeneratedWorldsAndTheirDamagedCopies) {
 		testCommon.Clear();
 		f.PrintInfo();
 		const std::string info = testCommon.prints.substr(testCommon.prints.find('\n') + 1);
-		for (const std::string& file : {folder + "/" + world + ".aas48", root + "/S/base/gen/written.aas48"}) {
+		const std::pair<std::string, const kuAASFileLocal*> files[] = {{folder + "/" + world + ".aas48", &f},
+		                                                               {root + "/S/base/gen/written.aas48", &g}};
+		for (const auto& [file, loaded] : files) {
 			const kuProgramRun read = kuRunProgram(root, "/usr/bin/python3", {"tools/aas_reader.py", file});
 			EXPECT_EQ(read.status, 0) << read.err;
 			EXPECT_EQ(read.out, info) << file;
+			// and record for record with what was loaded of it (writing reverses each area's chain)
+			const kuProgramRun records =
+			    kuRunProgram(root, "/usr/bin/python3", {"tools/aas_reader.py", "--records", file});
+			EXPECT_EQ(records.status, 0) << records.err;
+			EXPECT_EQ(records.out, Records(*loaded)) << file;
 		}
 	}
 	kuAASFileLocal clusters;
