@@ -695,6 +695,40 @@ TEST_F(AASLocalTest, NearestGoalSearch) {
 	EXPECT_EQ(blocks[1].expAbsBounds, kuBounds(kuVec3(-116, 44, -122), kuVec3(116, 84, 150)));
 }
 
+TEST_F(AASLocalTest, ASwitchedOffDoorCutsRoutesAndGoalSearchesUntilItOpens) {
+	kuAASWorld w;
+	w.boxes.push_back({Cell(0, 0, 128, 128)});
+	w.boxes.push_back({Cell(128, 32, 160, 96), AREA_REACHABLE_WALK, AREACONTENTS_CLUSTERPORTAL, 0});
+	w.boxes.push_back({Cell(160, 0, 288, 128), AREA_REACHABLE_WALK, 0, 2});
+	kuAASFileLocal f;
+	w.Build(f);
+	Bind(f);
+	const kuVec3 origin(64, 64, 48);
+	const kuBounds door = Cell(140, 60, 150, 70, 10, 20);
+	ListCallback beyond;
+	beyond.accept = {3};
+	aasGoal_s goal;
+	ASSERT_GT(aas->TravelTimeToGoalArea(1, origin, 3, WALK), 0);
+	EXPECT_TRUE(aas->FindNearestGoal(goal, 1, origin, origin, WALK, nullptr, 0, beyond));
+
+	EXPECT_TRUE(aas->SetAreaState(door, AREACONTENTS_CLUSTERPORTAL, true));
+	EXPECT_EQ(aas->TravelTimeToGoalArea(1, origin, 3, WALK), 0);
+	goal.areaNum = 9;
+	EXPECT_FALSE(aas->FindNearestGoal(goal, 1, origin, origin, WALK, nullptr, 0, beyond));
+	EXPECT_EQ(goal.areaNum, 9);
+	// the same state again: still true, and the caches stay
+	const int built = aas->CachesBuilt();
+	EXPECT_TRUE(aas->SetAreaState(door, AREACONTENTS_CLUSTERPORTAL, true));
+	EXPECT_EQ(aas->TravelTimeToGoalArea(1, origin, 3, WALK), 0);
+	EXPECT_EQ(aas->CachesBuilt(), built);
+	EXPECT_FALSE(aas->SetAreaState(door, AREACONTENTS_OBSTACLE, true)) << "no area of those contents there";
+
+	EXPECT_TRUE(aas->SetAreaState(door, AREACONTENTS_CLUSTERPORTAL, false));
+	EXPECT_GT(aas->TravelTimeToGoalArea(1, origin, 3, WALK), 0);
+	EXPECT_TRUE(aas->FindNearestGoal(goal, 1, origin, origin, WALK, nullptr, 0, beyond));
+	EXPECT_EQ(goal.areaNum, 3);
+}
+
 // A stepped floor along x: 1 flat, 2 flat, 3 up a step of 8, 4 a ledge drop, and a jump from 3 to 5.
 class AASPathTest : public AASLocalTest {
 protected:
@@ -757,6 +791,25 @@ TEST_F(AASPathTest, WalkPaths) {
 	ASSERT_NE(path.reachability, nullptr);
 	EXPECT_EQ(path.reachability->toAreaNum, 5);
 	EXPECT_FALSE(aas->WalkPathToGoal(path, 3, inThree, 5, kuVec3(320, 320, 0), WALK)) << "no jump asked for";
+	// each special move names its path type; the walk ends at its start either way
+	const struct {
+		int travel, type;
+	} moves[] = {{TRAVEL_WALKOFFLEDGE, PATHTYPE_WALKOFFLEDGE},
+	             {TRAVEL_BARRIERJUMP, PATHTYPE_BARRIERJUMP},
+	             {TRAVEL_JUMP, PATHTYPE_JUMP}};
+	kuReachability* jump = File()->areas[3].reach;
+	while (jump != nullptr && jump->toAreaNum != 5) {
+		jump = jump->next;
+	}
+	ASSERT_NE(jump, nullptr);
+	for (const auto& move : moves) {
+		jump->travelType = move.travel;
+		EXPECT_TRUE(aas->WalkPathToGoal(path, 3, inThree, 5, kuVec3(320, 320, 0), WALK | move.travel));
+		EXPECT_EQ(path.type, move.type) << move.travel;
+		EXPECT_EQ(path.moveGoal, kuVec3(320, 126, 8));
+		EXPECT_EQ(path.secondaryGoal, kuVec3(320, 260, 0));
+	}
+	jump->travelType = TRAVEL_JUMP;
 
 	// toward a ledge the walk stops where the ledge's reachability starts
 	EXPECT_TRUE(aas->WalkPathToGoal(path, 2, kuVec3(192, 64, 0), 4, kuVec3(448, 64, 40), WALK));
