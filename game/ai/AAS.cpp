@@ -35,7 +35,14 @@ bool kuAASLocal::Init(const kuStr& mapName, unsigned int mapFileCRC) {
 		common->DWarning("Couldn't load AAS file: '%s'", mapName.c_str());
 		return false;
 	}
-	SetupRouting();
+	// a file routing cannot take (an error raised in set-up) is let go, so that the next map load with the
+	// same name loads it again instead of keeping half-made routing
+	try {
+		SetupRouting();
+	} catch (...) {
+		Shutdown();
+		throw;
+	}
 	return true;
 }
 

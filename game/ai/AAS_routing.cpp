@@ -65,7 +65,12 @@ struct floodQueue_t {
 kuRoutingCache::kuRoutingCache(int size) : size(size) {
 	const uint64_t n = size > 0 ? static_cast<uint64_t>(size) : 0;
 	reachabilities = static_cast<uint8_t*>(ClearedTable(n));
-	travelTimes = static_cast<uint16_t*>(ClearedTable(n * sizeof(uint16_t)));
+	try {
+		travelTimes = static_cast<uint16_t*>(ClearedTable(n * sizeof(uint16_t)));
+	} catch (...) {
+		Mem_Free16(reachabilities);  // no destructor runs for a half-made cache
+		throw;
+	}
 }
 
 kuRoutingCache::~kuRoutingCache() {
@@ -375,6 +380,8 @@ kuRoutingCache* kuAASLocal::GetAreaRoutingCache(int clusterNum, int areaNum, int
 			slot->prev = cache;
 		}
 		slot = cache;
+		// linked before it is filled, so that the caches are freed whatever the filling raises
+		LinkCache(cache);
 		UpdateAreaRoutingCache(cache);
 	}
 	LinkCache(cache);
@@ -400,6 +407,8 @@ kuRoutingCache* kuAASLocal::GetPortalRoutingCache(int clusterNum, int areaNum, i
 			slot->prev = cache;
 		}
 		slot = cache;
+		// linked before it is filled, so that the caches are freed whatever the filling raises
+		LinkCache(cache);
 		UpdatePortalRoutingCache(cache);
 	}
 	LinkCache(cache);

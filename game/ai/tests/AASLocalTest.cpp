@@ -564,8 +564,35 @@ TEST_F(AASLocalTest, AnAreaTakesAtMost256Reachabilities) {
 		} else {
 			EXPECT_THROW(set->Init("maps/many.aas48", 5), kuException);
 			EXPECT_EQ(testCommon.errors, std::vector<std::string>{"i >= MAX_REACH_PER_AREA"});
+			// the file is let go: the same name again is loaded again, not kept half set up
+			EXPECT_EQ(set->GetSettings(), nullptr);
+			EXPECT_EQ(set->TravelTimeToGoalArea(1, kuVec3(32, 32, 48), 2, WALK), 0);
+			testCommon.Clear();
+			EXPECT_THROW(set->Init("maps/many.aas48", 5), kuException);
+			EXPECT_EQ(testCommon.prints.find("Keeping"), std::string::npos);
 		}
 	}
+}
+
+TEST_F(AASLocalTest, SettingUpAndRoutingSurviveEveryAllocationFailure) {
+	kuRandom random(3);
+	kuAASFileLocal f;
+	std::vector<int> doors;
+	Grid(f, random, 6, 4, 2, doors);
+	ASSERT_TRUE(f.Write("maps/sweep.aas48", 5));
+	const kuVec3 origin = f.areas[1].bounds.GetCenter();
+	const int goal = f.areas.Num() - 1;
+	std::unique_ptr<kuAAS> whole(kuAAS::Alloc());
+	ASSERT_TRUE(whole->Init("maps/sweep.aas48", 5));
+	const int expected = whole->TravelTimeToGoalArea(1, origin, goal, FLY);
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		std::unique_ptr<kuAAS> set(kuAAS::Alloc());
+		if (!set->Init("maps/sweep.aas48", 5)) {
+			return false;
+		}
+		return set->TravelTimeToGoalArea(1, origin, goal, FLY) == expected;
+	});
+	EXPECT_GT(runs, 10);
 }
 
 TEST_F(AASLocalTest, CachesAreReusedPerTravelFlagsAndTrimmedOldestFirst) {
