@@ -129,6 +129,10 @@ void kuAASLocal::CalculateAreaTravelTimes() {
 		for (const kuReachability* r = file->areas[i].revReach; r != nullptr; r = r->revNext) {
 			numRevReach++;
 		}
+		// refused before the block is asked for, which this area could make too large
+		if (numReach > MAX_REACH_PER_AREA) {
+			gameLocal.Error("i >= MAX_REACH_PER_AREA");
+		}
 		if (numRevReach > maxEntering) {
 			maxEntering = numRevReach;
 		}
