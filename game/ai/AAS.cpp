@@ -76,7 +76,8 @@ const kuAASSettings* kuAASLocal::GetSettings() const {
 }
 
 kuBounds kuAASLocal::DefaultSearchBounds() const {
-	return file->settings.boundingBoxes[0];
+	static const kuAASSettings defaults;
+	return (file != nullptr ? file->settings : defaults).boundingBoxes[0];
 }
 
 int kuAASLocal::PointAreaNum(const kuVec3& origin) const {
