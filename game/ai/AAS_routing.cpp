@@ -727,12 +727,9 @@ void kuAASLocal::SetObstacleState(const kuRoutingObstacle* obstacle, bool blocki
 				continue;
 			}
 			if (blocking) {
-				// the count is a byte: it stays at its top rather than wrapping to "not blocked"
-				if (rev->disableCount < UINT8_MAX) {
-					rev->disableCount++;
-				}
+				rev->disableCount++;
 				rev->travelType |= TRAVEL_INVALID;
-			} else if (rev->disableCount > 0) {
+			} else {
 				rev->disableCount--;
 				if (rev->disableCount == 0) {
 					rev->travelType &= ~TRAVEL_INVALID;
