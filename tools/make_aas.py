@@ -14,10 +14,14 @@ writes <folder>/<world>.aas48 and <folder>/damaged_<fault>.aas48; with
 shipped navigation test map: maps/game/navtest.map (a start and a light),
 its compiled world from make_world.py (three rooms in a row) and its
 navigation files for the two shipped types, navtest.aas48 and
-navtest.aas96: one area a room and one a door, each door a cluster portal.
+navtest.aas96: one area a room and one a door, each door a cluster portal;
+and the navigation files of the other shipped maps (testbox, mp/testdm,
+rooms), each carrying its map's geometry checksum.
 """
 
 import os
+import re
+import struct
 import subprocess
 import sys
 
@@ -264,16 +268,15 @@ NAV_MAP = """Version 2
 """
 
 
-def nav_world():
-    """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas. The
-    map has no brushes, so its geometry checksum is 0 and the files hold 0 too."""
-    h, w, d = NAV_HALF, NAV_WIDTH, NAV_DOOR
+def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF):
+    """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas."""
+    d = NAV_DOOR
     boxes, doors = [], []
-    for i in range(NAV_ROOMS):
+    for i in range(rooms):
         x0 = i * w + (16 if i == 0 else d)
-        x1 = (i + 1) * w - (16 if i == NAV_ROOMS - 1 else d)
+        x1 = (i + 1) * w - (16 if i == rooms - 1 else d)
         boxes.append(box(x0, -h + 16, -h, x1, h - 16, h))
-        if i + 1 < NAV_ROOMS:
+        if i + 1 < rooms:
             doors.append(len(boxes))
             boxes.append(box(x1, -d, -h, x1 + 2 * d, d, h))
     return World(boxes, doors=doors)
@@ -287,6 +290,28 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+def geometry_crc(map_text):
+    """The map's geometry checksum as the map reader forms it: the bits of every brush side's four plane
+    numbers and a checksum of its material, all exclusive-or'ed (patches do not occur in our maps)."""
+    def bits(text):
+        return struct.unpack('<I', struct.pack('<f', float(text)))[0]
+
+    def string_crc(name):
+        crc = 0
+        for i, ch in enumerate(name.encode('latin-1')):
+            c = ch - 256 if ch > 127 else ch
+            crc ^= (c << (i & 3)) & 0xFFFFFFFF
+        return crc
+
+    crc = 0
+    side = re.compile(r'\(\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*\)\s*\(\s*\(.*?\)\s*\(.*?\)\s*\)\s*"([^"]*)"')
+    for m in side.finditer(map_text):
+        for k in range(1, 5):
+            crc ^= bits(m.group(k))
+        crc ^= string_crc(m.group(5))
+    return crc
+
+
 def write_map(base):
     folder = os.path.join(base, 'maps', 'game')
     write_if_changed(os.path.join(folder, 'navtest.map'), NAV_MAP)
@@ -294,9 +319,13 @@ def write_map(base):
                     os.path.join(folder, 'navtest.proc'), '--rooms', str(NAV_ROOMS), '--width', str(NAV_WIDTH),
                     '--half', str(NAV_HALF), '--material', 'textures/vork/floor', '--end-walls',
                     'textures/vork/wall', '--side-walls', 'textures/vork/wall'], check=True)
-    write_if_changed(os.path.join(folder, 'navtest.aas48'), nav_world().text())
-    write_if_changed(os.path.join(folder, 'navtest.aas96'),
-                     nav_world().text(extension='aas96', bbox='(-24 -24 0)-(24 24 82)'))
+    # the shipped maps and the rows of rooms make_game_data.py has make_world.py write for them
+    for name, rooms, width, half in (('navtest', NAV_ROOMS, NAV_WIDTH, NAV_HALF), ('testbox', 1, 512, 128),
+                                     ('mp/testdm', 1, 512, 128), ('rooms', 4, 256, 96)):
+        crc = geometry_crc(open(os.path.join(folder, name + '.map')).read())
+        write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half).text(crc=crc))
+        write_if_changed(os.path.join(folder, name + '.aas96'),
+                         nav_world(rooms, width, half).text(crc=crc, extension='aas96', bbox='(-24 -24 0)-(24 24 82)'))
 
 
 def main():
