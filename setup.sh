@@ -59,6 +59,8 @@ packages=(
   python3-shapely
   # sys/session/tests/harness/: capture two lobby processes' traffic and read the capture back
   tcpdump python3-dpkt iproute2
+  # game/ai/tests/: an independent shortest-path computation of the navigation routes (tools/aas_route_model.py)
+  python3-networkx
 )
 
 missing=()
