@@ -130,20 +130,15 @@ def lobby_row():
                                   named("hitBox", sprite())])
 
 
-# an option row with a white square that a picture of the screen shows
-def option_row():
-    node = button()
-    node["children"].append(named("swatch", box(16, (255, 255, 255, 255)), at=(2, 2)))
-    return node
-
-
 LISTS = [
-    # ten slots of 20 units down the left, a scroll bar whose track runs from stage y 100 to 300
-    named("optList", sprite(children=[named("item%d" % i, option_row(), at=(40, 80 + 24 * i)) for i in range(10)] +
-                            indicators())),
-    named("scrollbar", sprite(children=[named("top", sprite(), at=(0, 50)), named("bottom", sprite(), at=(0, 250)),
-                                        named("node", sprite(children=[named("knob", box(20, (255, 128, 0, 255)))]))]),
-          at=(600, 50)),
+    # ten slots 24 units apart down the left, with a white square a test may move beside a row; a scroll bar
+    # whose track runs from stage y 100 to 300, its node's knob centred on the node
+    named("optList", sprite(children=[named("item%d" % i, button(), at=(40, 80 + 24 * i)) for i in range(10)] +
+                            indicators() + [named("cursor", sprite(children=[named("square", box(16, (255, 255, 255, 255)))]), at=(16, 82))])),
+    named("scrollbar", sprite(children=[named("top", sprite()), named("bottom", sprite(), at=(0, 200)),
+                                        named("node", sprite(children=[
+                                            named("knob", box(20, (255, 128, 0, 255)), at=(-10, -10))]))]),
+          at=(600, 100)),
     named("browser", sprite(children=[named("item%d" % i, button()) for i in range(4)] + indicators())),
     named("lobby", sprite(children=[named("heading0", text()), named("heading1", text())] +
                           [named("item%d" % i, lobby_row()) for i in range(4)])),

@@ -104,7 +104,7 @@ TEST_F(MenuScrollBarTest, TheTrackIsMeasuredInStageUnitsThroughTheMarkersAncesto
 	Sprite("scrollbar", "top")->SetYPos(10.6f);
 	bar->CalcTopAndBottom();
 	EXPECT_FLOAT_EQ(bar->GetTop(), 60.0f);      // trunc(trunc(10.6) + 50.7)
-	EXPECT_FLOAT_EQ(bar->GetBottom(), 300.0f);  // trunc(250 + 50.7)
+	EXPECT_FLOAT_EQ(bar->GetBottom(), 250.0f);  // trunc(200 + 50.7)
 	// a bar without markers measures 0 for both
 	Bar* bare = nullptr;
 	MakeList(20, &bare, "optList");
