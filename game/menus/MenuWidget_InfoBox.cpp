@@ -46,10 +46,14 @@ void kuMenuWidget_InfoBox::Update() {
 }
 
 void kuMenuWidget_InfoBox::ResetInfoScroll() {
+	kuSWF* movie = GetSWFObject();
+	if (movie == nullptr || !BindSprite(movie->GetRootObject())) {
+		return;
+	}
 	if (kuSWFTextInstance* text = BodyText()) {
 		text->scroll = 0;
-		UpdateScrollbar();
 	}
+	UpdateScrollbar();
 }
 
 int kuMenuWidget_InfoBox::GetScroll() {
