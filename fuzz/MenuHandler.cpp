@@ -6,11 +6,14 @@
 // parameter lists, also after their widget went, and so are the callbacks the
 // widgets set on the movie's objects; keys reach the movie's shortcut table, its
 // timelines run their frame actions (the carousel's refresh calls); the repeater
-// runs on a clock the bytes advance and screens change under it. Nothing may
-// crash, hang, leak or touch a freed widget.
+// runs on a clock the bytes advance and screens change under it. Lists of every
+// kind get arbitrary counts, offsets, deltas, rows, headings and children, and
+// scroll bars arbitrary drags. Nothing may crash, hang, leak, read outside a
+// list or touch a freed widget.
 
 #include "game/menus/MenuHandler.h"
 
+#include <climits>
 #include <vector>
 
 #include "framework/console/KeyInput.h"
@@ -23,7 +26,11 @@
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_Carousel.h"
 #include "game/menus/MenuWidget_CommandBar.h"
+#include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/MenuWidget_Help.h"
+#include "game/menus/MenuWidget_InfoBox.h"
+#include "game/menus/MenuWidget_List.h"
+#include "game/menus/MenuWidget_ScrollBar.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -78,9 +85,11 @@ kuSWFParmList Parms(Reader& in) {
 
 // Where each kind of widget binds in the fixture movie.
 const char* const PATHS[][2] = {
-    {"screenA", nullptr},     {"screenB", nullptr}, {"list", "item0"},   {"list", "item1"},
-    {"plain", nullptr},       {"control", nullptr}, {"cmdBar", nullptr}, {"carousel", nullptr},
-    {"helpTooltip", nullptr}, {"row", nullptr},     {"list", "item2"},   {"carousel", "item1"},
+    {"screenA", nullptr}, {"screenB", nullptr},  {"list", "item0"},     {"list", "item1"},        {"plain", nullptr},
+    {"control", nullptr}, {"cmdBar", nullptr},   {"carousel", nullptr}, {"helpTooltip", nullptr}, {"row", nullptr},
+    {"list", "item2"},    {"carousel", "item1"}, {"optList", nullptr},  {"scrollbar", nullptr},   {"browser", nullptr},
+    {"lobby", nullptr},   {"menuBar", nullptr},  {"tabBar", nullptr},   {"infoBox", nullptr},     {"panel", nullptr},
+    {"menuBar", "btn0"},  {"tabBar", "option"},  {"optList", "item3"},  {"lobby", "item1"},
 };
 
 // Objects of the movie that widgets set callbacks on.
@@ -88,8 +97,10 @@ const char* const OBJECTS[][3] = {
     {"list", "item0", nullptr},          {"list", "item0", "hitBox"},     {"plain", nullptr, nullptr},
     {"control", "btnMore", nullptr},     {"control", "btnLess", nullptr}, {"row", "chaticon", nullptr},
     {"cmdBar", "joy1", nullptr},         {"cmdBar", "joy2", nullptr},     {"buttons", "btnDown", nullptr},
-    {"navBar", "options", "btnTabNext"},
+    {"navBar", "options", "btnTabNext"}, {"scrollbar", "node", nullptr},  {"menuBar", "btn0", "txtVal"},
+    {"tabBar", "option", "hitBox"},      {"infoBox", "info", nullptr},    {"optList", "item4", "hitBox"},
 };
+const char* const NODE_CALLBACKS[] = {"onDrag", "onRelease"};
 const char* const CALLBACKS[] = {"onPress", "onRelease", "onRollOver", "onRollOut"};
 
 const char* const KEYS[] = {"UPARROW", "DOWNARROW", "LEFTARROW", "RIGHTARROW", "PGUP",  "PGDN",           "HOME",
@@ -125,9 +136,167 @@ kuMenuWidget* MakeWidget(int kind, kuMenuHandler& handler) {
 			return new kuMenuWidget_ServerButton;
 		case 8:
 			return new kuMenuWidget_LobbyButton;
-		default:
+		case 9:
 			return new kuMenuWidget_ScoreboardButton;
+		case 10:
+			return new kuMenuWidget_List;
+		case 11:
+			return new kuMenuWidget_GameBrowserList;
+		case 12:
+			return new kuMenuWidget_LobbyList;
+		case 13:
+			return new kuMenuWidget_DynamicList;
+		case 14:
+			return new kuMenuWidget_ScoreboardList;
+		case 15:
+			return new kuMenuWidget_MenuBar;
+		case 16:
+			return new kuMenuWidget_NavBar;
+		case 17:
+			return new kuMenuWidget_MenuButton;
+		case 18:
+			return new kuMenuWidget_NavButton;
+		case 19:
+			return new kuMenuWidget_InfoBox;
+		default:
+			return new kuMenuWidget_ScrollBar;
 	}
+}
+constexpr int NUM_WIDGET_KINDS = 21;
+
+kuList<kuStr> Texts(Reader& in, int most) {
+	static const char* const WORDS[] = {"", "a", "Options", "#str_swf_enabled", "^1red", "two words"};
+	kuList<kuStr> out;
+	for (int i = in.Byte() % (most + 1); i > 0; i--) {
+		out.Append(WORDS[in.Byte() % 6]);
+	}
+	return out;
+}
+
+// A step, offset or count from small to the int range's ends.
+int Big(Reader& in) {
+	static const int EXTREMES[] = {0, 1, -1, 2, -2, 9, -10, 999, -999, 1 << 29, -(1 << 29), INT_MAX, INT_MIN};
+	const int pick = in.Byte();
+	return pick < 128 ? static_cast<int8_t>(in.Byte()) : EXTREMES[pick % (sizeof(EXTREMES) / sizeof(EXTREMES[0]))];
+}
+
+// The operations of the list family; false when the widget is none of it.
+bool ListOp(Reader& in, kuMenuWidget* a) {
+	const int op = in.Byte() % 8;
+	if (kuMenuWidget_InfoBox* box = dynamic_cast<kuMenuWidget_InfoBox*>(a)) {
+		switch (op) {
+			case 0:
+				box->SetBody(in.Byte() % 2 == 0 ? "" : "one\ntwo\nthree\nfour five six seven eight nine ten");
+				box->SetHeading("heading");
+				break;
+			case 1:
+				box->Scroll(Big(in));
+				break;
+			case 2:
+				box->SetScroll(in.Signed());
+				break;
+			case 3:
+				box->ResetInfoScroll();
+				break;
+			default: {
+				kuWidgetAction action;
+				action.Set(WIDGET_ACTION_SCROLL_VERTICAL, Big(in));
+				box->HandleAction(action, kuWidgetEvent(WIDGET_EVENT_SCROLL_DOWN, in.Byte() % 4, nullptr, {}), box);
+				break;
+			}
+		}
+		return true;
+	}
+	if (kuMenuWidget_ScrollBar* bar = dynamic_cast<kuMenuWidget_ScrollBar*>(a)) {
+		if (op == 0) {
+			bar->CalcTopAndBottom();
+		} else if (op == 1) {
+			bar->CalculatePosition(0.0f, static_cast<float>(in.Signed()) * (in.Byte() % 2 == 0 ? 4.0f : 1e30f));
+		} else {
+			kuWidgetAction action;
+			action.Set(op % 2 == 0 ? WIDGET_ACTION_SCROLL_DRAG : WIDGET_ACTION_SECONDARY);
+			kuSWFParmList parms = Parms(in);
+			bar->HandleAction(action, kuWidgetEvent(WIDGET_EVENT_DRAG_START, 0, nullptr, parms), bar);
+		}
+		return true;
+	}
+	if (kuMenuWidget_NavButton* tab = dynamic_cast<kuMenuWidget_NavButton*>(a)) {
+		tab->SetNavIndex(in.Signed(), static_cast<kuMenuWidget_NavButton::navWidgetState_t>(in.Byte() % 3));
+		tab->SetPosition(static_cast<float>(in.Signed()));
+		tab->SetLabel(in.Byte() % 2 == 0 ? "" : "tab");
+		return true;
+	}
+	if (kuMenuWidget_MenuButton* entry = dynamic_cast<kuMenuWidget_MenuButton*>(a)) {
+		entry->SetPosition(static_cast<float>(in.Signed()));
+		entry->SetLabel(in.Byte() % 2 == 0 ? "" : "entry");
+		return true;
+	}
+	kuMenuWidget_List* list = dynamic_cast<kuMenuWidget_List*>(a);
+	if (list == nullptr) {
+		return false;
+	}
+	// each kind's own data, or the scrolling every list shares
+	if (op == 7) {
+		if (kuMenuWidget_GameBrowserList* browser = dynamic_cast<kuMenuWidget_GameBrowserList*>(list)) {
+			if (in.Byte() % 4 == 0) {
+				browser->ClearGames();
+			} else if (browser->GetTotalNumberOfOptions() < 64) {
+				browser->AddGame(in.Byte() % 3 == 0 ? "" : "server", kuStrId(), "mode", in.Signed(), in.Signed(),
+				                 in.Signed(), in.Byte() % 2 == 0, in.Byte() % 2 == 0);
+			}
+			browser->GetServerIndex();
+		} else if (kuMenuWidget_LobbyList* lobby = dynamic_cast<kuMenuWidget_LobbyList*>(list)) {
+			kuList<kuStr> headings = Texts(in, 4);
+			lobby->SetHeadingInfo(headings);
+			lobby->SetEntryData(in.Signed(), in.Byte() % 2 == 0 ? "" : "user", in.Signed());
+			lobby->SetNumEntries(in.Signed());
+		} else if (kuMenuWidget_MenuBar* menuBar = dynamic_cast<kuMenuWidget_MenuBar*>(list)) {
+			kuList<kuStr> headings = Texts(in, 6);
+			menuBar->SetListHeadings(headings);
+			menuBar->SetButtonSpacing(static_cast<float>(in.Signed()));
+		} else if (kuMenuWidget_NavBar* navBar = dynamic_cast<kuMenuWidget_NavBar*>(list)) {
+			kuList<kuStr> headings = Texts(in, 6);
+			navBar->SetListHeadings(headings);
+			navBar->SetInitialXPos(static_cast<float>(in.Signed()));
+			navBar->SetButtonSpacing(static_cast<float>(in.Signed()), static_cast<float>(in.Signed()),
+			                         static_cast<float>(in.Signed()));
+		} else if (kuMenuWidget_DynamicList* dynamic = dynamic_cast<kuMenuWidget_DynamicList*>(list)) {
+			kuList<kuList<kuStr>> rows;
+			for (int i = in.Byte() % 24; i > 0; i--) {
+				rows.Append(Texts(in, 3));
+			}
+			dynamic->SetListData(rows);
+			dynamic->SetCountChildren(in.Byte() % 2 == 0);
+			dynamic->SetTooltipLabels(in.Byte() % 2 == 0);
+			if (in.Byte() % 4 == 0) {
+				dynamic->Recalculate();
+			}
+		}
+		return true;
+	}
+	switch (op) {
+		case 0:
+			list->SetNumVisibleOptions(in.Byte() % 13 - 1);
+			list->SetAllowWrapping(in.Byte() % 2 == 0);
+			break;
+		case 1:
+			list->SetViewOffset(in.Signed());
+			list->SetViewIndex(in.Signed());
+			break;
+		case 2:
+			list->Scroll(Big(in), in.Byte() % 2 == 0);
+			break;
+		case 3:
+			list->ScrollOffset(Big(in));
+			break;
+		default: {
+			kuWidgetAction action;
+			action.Set(WIDGET_ACTION_SCROLL_VERTICAL, Big(in));
+			list->HandleAction(action, kuWidgetEvent(WIDGET_EVENT_SCROLL_DOWN, in.Byte() % 4, nullptr, {}), list);
+			break;
+		}
+	}
+	return true;
 }
 
 class Field : public kuMenuDataSource {
@@ -151,6 +320,8 @@ void MovieOp(Reader& in, kuMenuWidget* a, FuzzHandler& handler) {
 		} else {
 			a->Hide();
 		}
+	} else if (ListOp(in, a)) {
+		return;
 	} else if (kuMenuScreen* screen = dynamic_cast<kuMenuScreen*>(a)) {
 		const mainMenuTransition_t transition = static_cast<mainMenuTransition_t>(in.Byte() % 7 - 2);
 		switch (op % 4) {
@@ -281,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			switch (op) {
 				case 0:
 					if (widgets.size() < 32) {
-						kuMenuWidget* w = MakeWidget(in.Byte() % 10, handler);
+						kuMenuWidget* w = MakeWidget(in.Byte() % NUM_WIDGET_KINDS, handler);
 						w->AddRef();
 						const char* const* path = PATHS[in.Byte() % (sizeof(PATHS) / sizeof(PATHS[0]))];
 						w->SetSpritePath(path[0], path[1]);
@@ -398,8 +569,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					const char* const* path = OBJECTS[in.Byte() % (sizeof(OBJECTS) / sizeof(OBJECTS[0]))];
 					kuSWFScriptObject* object =
 					    handler.GetGUI()->GetRootObject().GetNestedObj(path[0], path[1], path[2]);
-					const kuSWFScriptVar callback =
-					    object != nullptr ? object->Get(CALLBACKS[in.Byte() % 4]) : kuSWFScriptVar();
+					const int which = in.Byte() % 6;
+					const kuSWFScriptVar callback = object == nullptr ? kuSWFScriptVar()
+					                                : which < 4       ? object->Get(CALLBACKS[which])
+					                                                  : object->Get(NODE_CALLBACKS[which - 4]);
 					if (callback.IsFunction()) {
 						callback.GetFunction()->Call(object, Parms(in));
 					}

@@ -439,6 +439,9 @@ public:
 
 	// Voice chat between team mates; called after every team change.
 	virtual void SetVoiceGroupsToTeams() {}
+	// A lobby user's voice state (4: not talking), and the lobby icon the menus show for a state (0: none).
+	virtual int GetLobbyUserVoiceState(const lobbyUserID_t& id) { return 4; }
+	virtual int GetDisplayStateFromVoiceState(int voiceState) const { return 0; }
 	// Session-user index per input device (-1: none); the number of routed local users.
 	virtual int GetInputRouting(int inputRouting[4]) {
 		inputRouting[0] = 0;

@@ -49,8 +49,8 @@ def sprite(labels=(), children=(), actions=None, frames=None):
             "children": list(children), "actions": actions or {}}
 
 
-def text(initial=""):
-    return {"kind": "text", "text": initial}
+def text(initial="", multiline=False):
+    return {"kind": "text", "text": initial, "multiline": multiline}
 
 
 def box(size, colour):
@@ -114,6 +114,46 @@ def carousel():
     return sprite(labels, items, actions)
 
 
+def indicators():
+    return [named("upIndicator", sprite()), named("downIndicator", sprite())]
+
+
+def bar_button():
+    """An entry of the menu bar or the tab bar: a label, the bars stretched under it, a hit box and a backing."""
+    return sprite(BUTTON_LABELS, [named("txtVal", text()), named("sel", sprite(children=[named("bar", sprite())])),
+                                  named("hover", sprite(children=[named("bar", sprite())])),
+                                  named("hitBox", sprite()), named("backing", sprite())])
+
+
+def lobby_row():
+    return sprite(BUTTON_LABELS, [label_text("itemName"), label_text("label0"), named("chaticon", sprite(frames=5)),
+                                  named("hitBox", sprite())])
+
+
+LISTS = [
+    # ten slots 24 units apart down the left, with a white square a test may move beside a row; a scroll bar
+    # whose track runs from stage y 100 to 300, its node's knob centred on the node
+    named("optList", sprite(children=[named("item%d" % i, button(), at=(40, 80 + 24 * i)) for i in range(10)] +
+                            indicators() + [named("cursor", sprite(children=[named("square", box(16, (255, 255, 255, 255)))]), at=(16, 82))])),
+    named("scrollbar", sprite(children=[named("top", sprite()), named("bottom", sprite(), at=(0, 200)),
+                                        named("node", sprite(children=[
+                                            named("knob", box(20, (255, 128, 0, 255)), at=(-10, -10))]))]),
+          at=(600, 100)),
+    named("browser", sprite(children=[named("item%d" % i, button()) for i in range(4)] + indicators())),
+    named("lobby", sprite(children=[named("heading0", text()), named("heading1", text())] +
+                          [named("item%d" % i, lobby_row()) for i in range(4)])),
+    named("menuBar", sprite(children=[named("btn%d" % i, bar_button()) for i in range(4)] +
+                            [named("backing", sprite())])),
+    named("tabBar", sprite(children=[named("optionLeft%d" % i, bar_button()) for i in range(3)] +
+                           [named("option", bar_button())] +
+                           [named("optionRight%d" % i, bar_button()) for i in range(3)])),
+    named("infoBox", sprite(children=[named("info", sprite(children=[
+        named("heading", sprite(children=[named("txtVal", text())])), named("txtBody", text(multiline=True))]))])),
+    named("panel", sprite(children=[named("info", sprite(children=[named("list", sprite(children=[
+        named("item%d" % i, button()) for i in range(3)]))]))])),
+]
+
+
 MENU = sprite(children=[
     screen("screenA"),
     screen("screenB"),
@@ -134,7 +174,7 @@ MENU = sprite(children=[
     named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
                                 [named("txtOption", sprite(children=[named("txtValue", text())]))])),
     named("carousel", carousel()),
-])
+] + LISTS)
 
 
 def font():
@@ -160,8 +200,10 @@ class Writer:
                                                             [], records))
             return cid
         if node["kind"] == "text":
+            flags = ("multiline", "wordwrap", "noselect", "readonly") if node.get("multiline") else (
+                "autosize", "noselect", "readonly")
             code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, FONT_HEIGHT),
-                                                     flags=("autosize", "noselect", "readonly"))
+                                                     flags=flags)
             self.definitions.append((code, body))
             return cid
         placed = [(name, self.define(child, path + [name]), child) for name, child in node["children"]]

@@ -262,9 +262,9 @@ public:
 	// Each user of the game lobby talks in its team's group; this machine listens to its last local user's.
 	void SetVoiceGroupsToTeams() override;
 	// VOICECHAT_STATE_NOT_TALKING without an active lobby or such a user.
-	int GetLobbyUserVoiceState(const lobbyUserID_t& id);
+	int GetLobbyUserVoiceState(const lobbyUserID_t& id) override;
 	// The menus' icon: none in a lobby that is not networked.
-	int GetDisplayStateFromVoiceState(int voiceState) const;
+	int GetDisplayStateFromVoiceState(int voiceState) const override;
 	// The master local user mutes or unmutes another user of the active lobby.
 	void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id);
 

@@ -141,6 +141,10 @@ TEST_F(SessionGlueTest, MenusMuteAndShowTalkersAndTeamsTalkInTheirOwnGroups) {
 	EXPECT_EQ(host.GetLobbyUserVoiceState(peerUser), kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING);
 	host.ToggleLobbyUserVoiceMute(peerUser);
 	EXPECT_EQ(host.GetLobbyUserVoiceState(peerUser), kuVoiceChatMgr::VOICECHAT_STATE_MUTED_LOCAL);
+	// the menus ask through the public session
+	kuSession& asked = host;
+	EXPECT_EQ(asked.GetLobbyUserVoiceState(peerUser), kuVoiceChatMgr::VOICECHAT_STATE_MUTED_LOCAL);
+	EXPECT_EQ(asked.GetDisplayStateFromVoiceState(asked.GetLobbyUserVoiceState(peerUser)), 4);
 	host.ToggleLobbyUserVoiceMute(hostUser);
 	EXPECT_EQ(host.GetLobbyUserVoiceState(hostUser), kuVoiceChatMgr::VOICECHAT_STATE_NOT_TALKING);
 	host.ToggleLobbyUserVoiceMute(lobbyUserID_t(0x999, kuLobby::TYPE_PARTY));
