@@ -494,9 +494,9 @@ void kuCmdSystemLocal::ExecuteCommandTextApart(const char* text) {
 
 	if (textLength == 0) {
 		waitFrames = heldWait;
-	} else if (heldWait > 0) {
-		// the text waited: its rest runs first, then the queue waits as long as it would have
-		AppendText(va("wait %d\n", heldWait + 1));
+	} else {
+		// the text waited: its rest runs first, on lines of its own, then the queue waits as long as it would have
+		AppendText(heldWait > 0 ? va("\nwait %d\n", heldWait) : "\n");
 	}
 	if (textLength + held.Length() > MAX_CMD_BUFFER) {
 		// the queue is what must not be lost: the text's rest gives way
