@@ -168,8 +168,9 @@ void kuCollisionModelManagerLocal::DrawNodePolygons(cm_model_s* model, cm_node_s
 
 void kuCollisionModelManagerLocal::DrawModel(int handle, const kuVec3& modelOrigin, const kuMat3& modelAxis,
                                              const kuVec3& viewOrigin, const float radius) {
-	if (handle < 0 || handle >= numModels || models == nullptr || models[handle] == nullptr ||
-	    common->RW() == nullptr) {
+	// the trace-model slot lies past the loaded models; the clip world draws its trace models through it
+	const bool inRange = (handle >= 0 && handle < numModels) || handle == CM_TRACE_MODEL_HANDLE;
+	if (!inRange || models == nullptr || models[handle] == nullptr || common->RW() == nullptr) {
 		return;
 	}
 	if (cm_drawColor.IsModified()) {

@@ -284,12 +284,9 @@ void kuPlayerProfile::ExecConfig(bool keepModified, bool forceDefault) {
 	if (!keepModified) {
 		flags = cvarSystem->GetModifiedFlags();
 	}
-	if (!customBindings || forceDefault) {
-		cmdSystem->AppendCommandText("exec default.cfg\n");
-		cmdSystem->AppendCommandText("exec joy_pada_0.cfg\n");
-	}
-	cmdSystem->AppendCommandText(leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n");
-	cmdSystem->ExecuteCommandBuffer();
+	// the files run now, apart from what is queued: running the queue here would take its lines out of their
+	// place, shorten its wait and clear the changes its settings make
+	cmdSystem->ExecuteCommandTextApart(ConfigText(!customBindings || forceDefault).c_str());
 	if (!keepModified) {
 		cvarSystem->ClearModifiedFlags(CVAR_ARCHIVE);
 		cvarSystem->SetModifiedFlags(flags);
@@ -303,17 +300,15 @@ void kuPlayerProfile::SetConfig(int config, bool keepModified) {
 
 void kuPlayerProfile::SetLeftyFlip(bool lf) {
 	leftyFlip = lf;
-	if (!customBindings) {
-		cmdSystem->AppendCommandText("exec default.cfg\n");
-		cmdSystem->AppendCommandText("exec joy_pada_0.cfg\n");
-	}
-	cmdSystem->AppendCommandText(leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n");
-	cmdSystem->ExecuteCommandBuffer();
+	cmdSystem->ExecuteCommandTextApart(ConfigText(!customBindings).c_str());
 }
 
 void kuPlayerProfile::RestoreDefault() {
-	cmdSystem->AppendCommandText("exec default.cfg\n");
-	cmdSystem->AppendCommandText("exec joy_pada_0.cfg\n");
-	cmdSystem->AppendCommandText(leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n");
-	cmdSystem->ExecuteCommandBuffer();
+	cmdSystem->ExecuteCommandTextApart(ConfigText(true).c_str());
+}
+
+kuStr kuPlayerProfile::ConfigText(bool withDefaults) const {
+	kuStr text = withDefaults ? "exec default.cfg\nexec joy_pada_0.cfg\n" : "";
+	text += leftyFlip ? "exec joy_lefty.cfg\n" : "exec joy_righty.cfg\n";
+	return text;
 }

@@ -87,6 +87,8 @@ public:
 
 private:
 	void ResetSettings();
+	// The exec lines of the configuration files: the defaults and the pad layout when asked, then the hand.
+	kuStr ConfigText(bool withDefaults) const;
 
 	int state = IDLE;
 	int requestedState = IDLE;

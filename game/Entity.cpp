@@ -3,6 +3,8 @@
 #include "framework/Common.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
+#include "game/physics/Clip.h"
+#include "kulib/geometry/TraceModel.h"
 
 const kuEventDef EV_Activate("activate", "e");
 
@@ -46,10 +48,69 @@ void kuEntity::Spawn() {
 	if (spawnName[0] != '\0') {
 		SetName(spawnName);
 	}
-	defaultPhysics.SetOrigin(spawnArgs.GetVector("origin"));
+	InitDefaultPhysics(spawnArgs.GetVector("origin"), mat3_identity);
 	fl.networkSync = spawnArgs.GetBool("networkSync");
 	// the player and its weapons keep real time through slow motion
 	timeGroup = !common->IsMultiplayer() && spawnArgs.GetInt("slowmo", "1") == 0 ? 1 : 0;
+}
+
+namespace {
+
+kuStr TwoDecimals(const kuVec3& v) {
+	return va("%.2f %.2f %.2f", v.x, v.y, v.z);
+}
+
+}  // namespace
+
+void kuEntity::InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis) {
+	kuClipModel* clipModel = nullptr;
+	const char* temp = spawnArgs.GetString("clipmodel");
+	if (temp[0] != '\0' && kuClipModel::CheckModel(temp) != 0) {
+		clipModel = new kuClipModel(temp);
+	}
+	if (clipModel == nullptr && !spawnArgs.GetBool("noclipmodel", "0")) {
+		kuBounds bounds;
+		bool setClipModel = false;
+		if (spawnArgs.FindKey("mins") != nullptr && spawnArgs.FindKey("maxs") != nullptr) {
+			bounds = kuBounds(spawnArgs.GetVector("mins"), spawnArgs.GetVector("maxs"));
+			if (bounds[0].x > bounds[1].x || bounds[0].y > bounds[1].y || bounds[0].z > bounds[1].z) {
+				gameLocal.Error("Invalid bounds '%s'-'%s' on entity '%s'", TwoDecimals(bounds[0]).c_str(),
+				                TwoDecimals(bounds[1]).c_str(), name.c_str());
+			}
+			setClipModel = true;
+		} else if (spawnArgs.FindKey("size") != nullptr) {
+			const kuVec3 size = spawnArgs.GetVector("size");
+			if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) {
+				gameLocal.Error("Invalid size '%s' on entity '%s'", TwoDecimals(size).c_str(), name.c_str());
+			}
+			bounds =
+			    kuBounds(kuVec3(-size.x * 0.5f, -size.y * 0.5f, 0.0f), kuVec3(size.x * 0.5f, size.y * 0.5f, size.z));
+			setClipModel = true;
+		}
+		if (setClipModel) {
+			kuTraceModel trm;
+			const int cylinder = spawnArgs.GetInt("cylinder");
+			const int cone = spawnArgs.GetInt("cone");
+			if (spawnArgs.FindKey("cylinder") != nullptr && cylinder > 0) {
+				trm.SetupCylinder(bounds, cylinder < 3 ? 3 : cylinder);
+			} else if (spawnArgs.FindKey("cone") != nullptr && cone > 0) {
+				trm.SetupCone(bounds, cone < 3 ? 3 : cone);
+			} else {
+				trm.SetupBox(bounds);
+			}
+			clipModel = new kuClipModel(trm);
+		} else {
+			temp = spawnArgs.GetString("model");
+			if (temp[0] != '\0' && kuClipModel::CheckModel(temp) != 0) {
+				clipModel = new kuClipModel(temp);
+			}
+		}
+	}
+	defaultPhysics.SetSelf(this);
+	defaultPhysics.SetClipModel(clipModel, 1.0f, 0, true);
+	defaultPhysics.SetOrigin(origin, -1);
+	defaultPhysics.SetAxis(axis, -1);
+	physics = &defaultPhysics;
 }
 
 bool kuEntity::CanDamage(const kuVec3&, kuVec3& damagePoint) const {
@@ -140,11 +201,12 @@ void kuEntity::Restore(kuRestoreGame* savefile) {
 	fl.isDormant = flag;
 	kuVec3 origin;
 	savefile->ReadVec3(origin);
-	defaultPhysics.SetOrigin(origin);
 	if (timeGroup != 0 && timeGroup != 1) {
 		savefile->Error("kuEntity::Restore: bad time group %d on '%s'", timeGroup, savedName.c_str());
 	}
 	SetName(savedName.c_str());
+	// the save holds no physics yet: the clip model is the one the spawn arguments give
+	InitDefaultPhysics(origin, mat3_identity);
 }
 
 void kuEntity::BecomeActive(int flags) {

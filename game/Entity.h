@@ -100,9 +100,13 @@ public:
 	kuEntity();
 	~kuEntity() override;
 
-	// Takes the entity's slot, its name and its position from the spawn dictionary the game holds.
+	// Takes the entity's slot, its name, its position and its clip model from the spawn dictionary the game holds.
 	void Spawn();
-	// Name, spawn arguments, clock, think flags and position; Restore puts the name back into the hash.
+	// The default physics at origin and axis, with the clip model the spawn arguments describe ("clipmodel", or
+	// "mins" and "maxs" or "size" shaped by "cylinder" or "cone", or "model"), unless "noclipmodel".
+	void InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis);
+	// Name, spawn arguments, clock, think flags and position; Restore puts the name back into the hash and
+	// builds the clip model again from the spawn arguments.
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
 

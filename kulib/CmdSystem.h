@@ -50,6 +50,10 @@ public:
 	virtual void BufferCommandText(cmdExecution_t exec, const char* text) = 0;
 	// Runs the buffered lines until the buffer is empty or a wait intervenes.
 	virtual void ExecuteCommandBuffer() = 0;
+	// Runs the text at once, with whatever it queues (the files it execs), apart from the lines already
+	// buffered: those stay queued, in their order and with their wait. What the text leaves behind a wait of
+	// its own runs ahead of them.
+	virtual void ExecuteCommandTextApart(const char* text) = 0;
 
 	// Offers the sub-folders (with a '/') and then the files with each extension (a list ended by a
 	// null) of the folder that argument 1 names inside folder. With stripFolder the offers are

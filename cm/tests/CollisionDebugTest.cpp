@@ -5,6 +5,7 @@
 
 #include "cm/tests/CollisionModelFixture.h"
 #include "framework/console/CVarSystem.h"
+#include "kulib/geometry/TraceModel.h"
 #include "renderer/world/RenderWorld.h"
 
 namespace {
@@ -116,6 +117,20 @@ TEST_F(CollisionDebugTest, EdgesAreDrawnOnceInTheirColours) {
 	cm.DrawModel(5, vec3_origin, mat3_identity, vec3_origin, 0);
 	cm.DrawModel(-1, vec3_origin, mat3_identity, vec3_origin, 0);
 	EXPECT_TRUE(world.arrows.empty());
+}
+
+// The clip world draws its trace models through the trace-model slot, which lies past the loaded models.
+TEST_F(CollisionDebugTest, TheTraceModelSlotDrawsTheModelSetUpInIt) {
+	LoadEmptyMap();
+	kuTraceModel box(kuBounds(kuVec3(-8, -8, 0), kuVec3(8, 8, 16)));
+	const int handle = cm.SetupTrmModel(box, nullptr);
+	ASSERT_EQ(handle, CM_TRACE_MODEL_HANDLE);
+	cm.DrawModel(handle, kuVec3(100, 0, 0), mat3_identity, kuVec3(100, 0, 0), 64);
+	ASSERT_EQ(world.arrows.size(), 12u) << "every edge of the box once";
+	for (const auto& a : world.arrows) {
+		EXPECT_GE(a.start.x, 92.0f) << a.start.ToString();
+		EXPECT_LE(a.start.x, 108.0f) << a.start.ToString();
+	}
 }
 
 TEST_F(CollisionDebugTest, TheVariablesChooseWhatIsDrawn) {

@@ -49,6 +49,7 @@ public:
 	void AppendCommandText(const char* text) override { AppendText(text); }
 	void BufferCommandText(cmdExecution_t exec, const char* text) override;
 	void ExecuteCommandBuffer() override;
+	void ExecuteCommandTextApart(const char* text) override;
 	void ArgCompletion_FolderExtension(const kuCmdArgs& args, void (*callback)(const char* s), const char* folder,
 	                                   int stripFolder, ...) override;
 	void ArgCompletion_DeclName(const kuCmdArgs& args, void (*callback)(const char* s), int type) override;
@@ -473,6 +474,41 @@ void kuCmdSystemLocal::ExecuteCommandBuffer() {
 			args.TokenizeString(line, false);
 		}
 		ExecuteTokenizedString(args);
+	}
+}
+
+void kuCmdSystemLocal::ExecuteCommandTextApart(const char* text) {
+	// the queue goes aside, with its tokenised lines and its wait, while the text runs in an empty buffer
+	kuStr held;
+	held.EnsureAlloced(textLength + 1);
+	for (int i = 0; i < textLength; i++) {
+		held.Append(textBuffer[i]);
+	}
+	kuList<kuCmdArgs> heldArgs = pendingArgs;
+	const int heldWait = waitFrames;
+	textLength = 0;
+	pendingArgs.Clear();
+	waitFrames = 0;
+	AppendText(text);
+	ExecuteCommandBuffer();
+
+	if (textLength == 0) {
+		waitFrames = heldWait;
+	} else {
+		// the text waited: its rest runs first, on lines of its own, then the queue waits as long as it would have
+		AppendText(heldWait > 0 ? va("\nwait %d\n", heldWait) : "\n");
+	}
+	if (textLength + held.Length() > MAX_CMD_BUFFER) {
+		// the queue is what must not be lost: the text's rest gives way
+		kuLib::common->Printf("kuCmdSystemLocal::ExecuteCommandTextApart: buffer overflow\n");
+		textLength = 0;
+		pendingArgs.Clear();
+		waitFrames = heldWait;
+	}
+	memcpy(textBuffer + textLength, held.c_str(), held.Length());
+	textLength += held.Length();
+	for (int i = 0; i < heldArgs.Num(); i++) {
+		pendingArgs.Append(heldArgs[i]);
 	}
 }
 

@@ -2,7 +2,7 @@
 // of the command line against the configuration files, the log file, the
 // recoverable and the fatal error, what every linked folder registers, a game
 // saved, listed and loaded from the console, the shipped demo played and timed,
-// and the shipped maps loaded and restarted.
+// the shipped maps loaded and restarted, and collision models drawn in outline.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -769,6 +769,51 @@ TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWar
 		EXPECT_GT(belowLight, 120);
 		EXPECT_GT(belowLight * 4, further * 5) << belowLight << " against " << further;
 	}
+}
+
+// As a new user would try it: on a map of the shipped box with a crate before the player start, switching on
+// g_showCollisionModels draws the crate's clip model in outline (red, cm_drawColor) where it stands below the view,
+// and the screenshot taken with it on differs from the one taken before, with it off, only there.
+TEST_F(EngineProcessTest, CollisionModelsNearTheViewAreDrawnInOutlineWhenAskedFor) {
+	mkdir((SaveBase() + "/maps").c_str(), 0700);
+	mkdir((SaveBase() + "/maps/game").c_str(), 0700);
+	for (const char* ext : {".proc", ".script"}) {
+		WriteSaved(std::string("maps/game/crate") + ext, kuReadWholeFile(std::string("base/maps/game/testbox") + ext));
+	}
+	// the player starts at (64 0 -96) looking along x; the crate is a box clip model from its "size"
+	WriteSaved("maps/game/crate.map", kuReadWholeFile("base/maps/game/testbox.map") +
+	                                      "{\n\"classname\" \"target_null\"\n\"name\" \"crate\"\n\"origin\" \"150 0 "
+	                                      "-96\"\n\"size\" \"32 32 32\"\n}\n");
+	std::vector<std::string> args = smallWindow;
+	// not "+set", which the start-up runs before everything else
+	args.insert(args.end(), {"+map", "game/crate", "+wait", "60", "+screenshot", "off.tga", "+g_showCollisionModels",
+	                         "1", "+wait", "5", "+screenshot", "on.tga", "+quit"});
+	const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find(" msec to load game/crate\n"), std::string::npos) << run.out;
+	const std::string off = kuReadWholeFile(SaveBase() + "/off.tga"), on = kuReadWholeFile(SaveBase() + "/on.tga");
+	ASSERT_TRUE(kuScreenshot(off).Whole()) << run.out;
+	ASSERT_TRUE(kuScreenshot(on).Whole()) << run.out;
+	int changed = 0, redder = 0, elsewhere = 0;
+	for (int y = 0; y < kuScreenshot::HEIGHT; y++) {
+		for (int x = 0; x < kuScreenshot::WIDTH; x++) {
+			const size_t at = 18 + ((kuScreenshot::HEIGHT - 1 - y) * kuScreenshot::WIDTH + x) * 3;
+			const unsigned char* a = reinterpret_cast<const unsigned char*>(off.data()) + at;
+			const unsigned char* b = reinterpret_cast<const unsigned char*>(on.data()) + at;
+			if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+				continue;
+			}
+			changed++;
+			// blue green red: more red against the other two than before
+			redder += b[2] - std::max(b[0], b[1]) > a[2] - std::max(a[0], a[1]);
+			// the crate stands below the eye, in the middle third across
+			elsewhere +=
+			    y < kuScreenshot::HEIGHT / 2 || x < kuScreenshot::WIDTH / 3 || x >= kuScreenshot::WIDTH * 2 / 3;
+		}
+	}
+	EXPECT_GT(changed, 200) << "the outlines are drawn";
+	EXPECT_GT(redder * 10, changed * 9) << redder << " of " << changed;
+	EXPECT_EQ(elsewhere, 0);
 }
 
 // Installed for many users, the program's folder is read-only: a copy of it, program and game folder, runs a map

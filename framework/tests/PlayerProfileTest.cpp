@@ -1,13 +1,15 @@
 // The player profile: its serialised form and "savegame/profile.bin" written
 // and read back through the save-game worker, profiles that are cut, garbled
 // or try to set what a profile may not, the profile manager's handling of
-// missing and corrupt files, and the request rules of saving and loading.
+// missing and corrupt files, the request rules of saving and loading, and the
+// configuration a profile runs beside the lines already queued.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,65 @@ TEST_F(PlayerProfileTest, RequestsFollowTheStateAndDirtyFlag) {
 		kuExpectAssert expect("deviceIndex");
 		EXPECT_EQ(kuPlayerProfile::CreatePlayerProfile(4), nullptr) << "four devices only";
 	}
+}
+
+std::vector<std::string> recordedLines;
+
+void RecordLine_f(const kuCmdArgs& args) {
+	recordedLines.emplace_back(args.Args());
+}
+
+// What the command line queues at start waits in the buffer while a save or a load runs the profile's
+// configuration: the configuration runs at once, and the queued lines later, each once, in their order and after
+// their waits, a setting they make still counted as a change of the configuration to be written.
+TEST_F(PlayerProfileTest, TheProfilesConfigurationRunsAtOnceAndTheQueuedLinesAfterwardsAsQueued) {
+	const char defaults[] = "set test_notInProfile fromTheDefaults\n";
+	ASSERT_GT(fileSystem->WriteFile("default.cfg", defaults, (int)strlen(defaults)), 0);
+	cmdSystem->AddCommand("test_recordLine", RecordLine_f, CMD_SYSTEM, "records its arguments");
+	auto queue = [](const char* line) { cmdSystem->BufferCommandArgs(EXEC_APPEND, kuCmdArgs(line, false)); };
+	const struct {
+		const char* name;
+		bool leadingWait;  // "wait 3" first
+		int callsBefore;   // calls of the buffer run before the configuration, into that wait
+	} cases[] = {{"nothing run yet", false, 0}, {"before a wait", true, 0}, {"inside a wait", true, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		recordedLines.clear();
+		cvarSystem->SetCVarString("test_notInProfile", "machine");
+		if (c.leadingWait) {
+			queue("wait 3");
+		}
+		queue("test_recordLine a");
+		queue("seta test_profileSetting fromTheCommandLine");
+		queue("wait");
+		queue("test_recordLine b");
+		for (int i = 0; i < c.callsBefore; i++) {
+			cmdSystem->ExecuteCommandBuffer();
+		}
+		cvarSystem->ClearModifiedFlags(CVAR_ARCHIVE);
+		profile->ExecConfig(false, false);
+		EXPECT_STREQ(test_notInProfile.GetString(), "fromTheDefaults") << "the defaults are in place at once";
+		EXPECT_TRUE(recordedLines.empty());
+		EXPECT_STREQ(test_profileSetting.GetString(), "plain");
+		EXPECT_EQ(cvarSystem->GetModifiedFlags() & CVAR_ARCHIVE, 0) << "running the files is no change";
+		// after "wait 3" the next line runs in the fourth call, counting the one that ran the wait
+		std::vector<std::vector<std::string>> seen;
+		for (int call = c.callsBefore; call < 6; call++) {
+			cmdSystem->ExecuteCommandBuffer();
+			seen.push_back(recordedLines);
+		}
+		const std::vector<std::string> none, a = {"a"}, ab = {"a", "b"};
+		const std::vector<std::vector<std::string>> expected =
+		    c.leadingWait ? std::vector<std::vector<std::string>>{none, none, none, a, ab, ab}
+		                  : std::vector<std::vector<std::string>>{a, ab, ab, ab, ab, ab};
+		EXPECT_EQ(seen, std::vector<std::vector<std::string>>(expected.begin() + c.callsBefore, expected.end()));
+		EXPECT_STREQ(test_profileSetting.GetString(), "fromTheCommandLine");
+		EXPECT_NE(cvarSystem->GetModifiedFlags() & CVAR_ARCHIVE, 0) << "the command line's setting is kept";
+		cvarSystem->SetCVarString("test_profileSetting", "plain");
+	}
+	cvarSystem->SetCVarString("test_notInProfile", "machine");
+	cmdSystem->RemoveCommand("test_recordLine");
+	fileSystem->RemoveFile("default.cfg");
 }
 
 TEST_F(PlayerProfileTest, DefaultsCommandResetsAndSaves) {

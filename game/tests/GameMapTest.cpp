@@ -29,6 +29,7 @@
 #include "game/WorldSpawn.h"
 #include "game/anim/Anim.h"
 #include "game/anim/tests/AnimTestSupport.h"
+#include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "kulib/Heap.h"
@@ -478,6 +479,75 @@ TEST_F(GameMapTest, TheRestartCommandNeedsARunningServer) {
 }
 
 // ---- players and spawn points ----------------------------------------------------
+
+// An entity's spawn arguments give its default physics a clip model, linked where it stands: a box from "mins" and
+// "maxs" or from "size" (standing on its origin), a cylinder or a cone inside those bounds, none for "noclipmodel"
+// or without any of them; bounds turned inside out are a game error naming the entity.
+TEST_F(GameMapTest, SpawnArgumentsGiveTheEntityItsClipModel) {
+	const struct {
+		const char* name;
+		const char* keys;
+		bool clipModel;
+		kuBounds bounds;
+	} cases[] = {
+	    {"between", "\"mins\" \"-4 -5 -6\" \"maxs\" \"4 5 6\"", true, kuBounds(kuVec3(-4, -5, -6), kuVec3(4, 5, 6))},
+	    {"sized", "\"size\" \"16 8 32\"", true, kuBounds(kuVec3(-8, -4, 0), kuVec3(8, 4, 32))},
+	    {"pillar", "\"size\" \"16 16 32\" \"cylinder\" \"8\"", true, kuBounds(kuVec3(-8, -8, 0), kuVec3(8, 8, 32))},
+	    {"spike", "\"size\" \"16 16 32\" \"cone\" \"1\"", true, kuBounds(kuVec3(-8, -8, 0), kuVec3(8, 8, 32))},
+	    {"ghost", "\"size\" \"16 16 32\" \"noclipmodel\" \"1\"", false, bounds_zero},
+	    {"point", "", false, bounds_zero},
+	};
+	std::string entities = world + start;
+	for (const auto& c : cases) {
+		entities += Ent(std::string("\"classname\" \"target_null\" \"origin\" \"100 0 0\" \"name\" \"") + c.name +
+		                "\" " + c.keys);
+	}
+	Load(Map("clipped", entities));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		kuEntity* ent = gameLocal.FindEntity(c.name);
+		ASSERT_NE(ent, nullptr);
+		EXPECT_EQ(ent->GetPhysics()->GetBounds(), c.bounds);
+		if (!c.clipModel) {
+			EXPECT_EQ(ent->GetPhysics()->GetContents(), 0) << "nothing to collide with";
+			continue;
+		}
+		const kuClipModel* clipModel = ent->GetPhysics()->GetClipModel();
+		EXPECT_TRUE(clipModel->IsTraceModel());
+		EXPECT_TRUE(clipModel->IsLinked());
+		EXPECT_EQ(clipModel->GetEntity(), ent);
+		const kuBounds placed = c.bounds.Translate(kuVec3(100, 0, 0));
+		EXPECT_EQ(ent->GetPhysics()->GetAbsBounds(),
+		          kuBounds(placed[0] - vec3_boxEpsilon, placed[1] + vec3_boxEpsilon));
+	}
+	// the shapes inside the bounds
+	const kuTraceModel* pillar = kuClipModel::GetCachedTraceModel(
+	    gameLocal.FindEntity("pillar")->GetPhysics()->GetClipModel()->GetTraceModelHandle());
+	ASSERT_NE(pillar, nullptr);
+	EXPECT_EQ(pillar->type, TRMSHAPE_CYLINDER);
+	EXPECT_EQ(pillar->numVerts, 16);
+	const kuTraceModel* spike = kuClipModel::GetCachedTraceModel(
+	    gameLocal.FindEntity("spike")->GetPhysics()->GetClipModel()->GetTraceModelHandle());
+	ASSERT_NE(spike, nullptr);
+	EXPECT_EQ(spike->type, TRMSHAPE_CONE);
+	EXPECT_EQ(spike->numVerts, 4) << "three sides at least";
+	gameLocal.MapShutdown();
+
+	const std::string error = Error([&] {
+		Load(Map("inside_out", world + start +
+		                           Ent("\"classname\" \"target_null\" \"name\" \"bad\" \"mins\" \"0 0 8\" \"maxs\" "
+		                               "\"4 4 4\"")));
+	});
+	EXPECT_NE(error.find("Invalid bounds '0.00 0.00 8.00'-'4.00 4.00 4.00' on entity 'bad'"), std::string::npos)
+	    << error;
+	gameLocal.MapShutdown();
+	const std::string negative = Error([&] {
+		Load(Map("negative",
+		         world + start + Ent("\"classname\" \"target_null\" \"name\" \"flat\" \"size\" \"4 -1 4\"")));
+	});
+	EXPECT_NE(negative.find("Invalid size '4.00 -1.00 4.00' on entity 'flat'"), std::string::npos) << negative;
+	gameLocal.MapShutdown();
+}
 
 TEST_F(GameMapTest, SinglePlayerSpawnsAtTheFirstStart) {
 	const std::string map =

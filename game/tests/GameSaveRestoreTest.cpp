@@ -16,6 +16,7 @@
 #include "framework/files/File_SaveGame.h"
 #include "game/Event.h"
 #include "game/SaveGame.h"
+#include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/Heap.h"
@@ -205,6 +206,30 @@ TEST_F(GameSaveRestoreTest, TheBoxMapComesBackWholeAndRunsOnTheSame) {
 	Tick(8);
 	EXPECT_EQ(Dump(), after);
 	EXPECT_EQ(Thinks(), thinks);
+}
+
+// An entity's clip model comes back with it, from its spawn arguments, linked where the save left the entity.
+TEST_F(GameSaveRestoreTest, AnEntitysClipModelComesBackLinkedWhereItStood) {
+	Load();
+	kuDict args;
+	args.Set("classname", "box_thinker");
+	args.Set("name", "crate");
+	args.Set("origin", "40 0 0");
+	args.Set("size", "16 16 8");
+	kuEntity* crate = nullptr;
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &crate));
+	crate->GetPhysics()->SetOrigin(kuVec3(50, 10, 0));
+	const kuBounds absBounds = crate->GetPhysics()->GetAbsBounds();
+	const save_t save = Save();
+	ASSERT_TRUE(Restore(save));
+	crate = gameLocal.FindEntity("crate");
+	ASSERT_NE(crate, nullptr);
+	const kuClipModel* clipModel = crate->GetPhysics()->GetClipModel();
+	EXPECT_TRUE(clipModel->IsTraceModel());
+	EXPECT_TRUE(clipModel->IsLinked());
+	EXPECT_EQ(crate->GetPhysics()->GetAbsBounds(), absBounds);
+	kuClipModel* touching[4];
+	EXPECT_EQ(gameLocal.clip.ClipModelsTouchingBounds(kuBounds(kuVec3(50, 10, 4)), -1, touching, 4), 1);
 }
 
 TEST_F(GameSaveRestoreTest, TheMapScriptComesBackFromTheSave) {

@@ -51,6 +51,21 @@ const imageGL_t& GL() {
 	return gl;
 }
 
+// Textures are created, filled and set up bound on a unit of their own, past every unit drawing uses: an image
+// loaded at its first bind, in the middle of a draw, must not take the place of what the draw bound on unit 0.
+const int EDIT_UNIT = MAX_MULTITEXTURE_UNITS;
+
+struct editBinding_t {
+	editBinding_t(GLenum target, GLuint texnum) {
+		qglActiveTextureARB(GL_TEXTURE0 + EDIT_UNIT);
+		GL().BindTexture(target, texnum);
+	}
+	// the rest of the back end keeps unit 0 active
+	~editBinding_t() { qglActiveTextureARB(GL_TEXTURE0); }
+	editBinding_t(const editBinding_t&) = delete;
+	editBinding_t& operator=(const editBinding_t&) = delete;
+};
+
 // Every cached unit binding becomes unknown: a texture came or went, or one was bound behind the cache.
 void ResetUnitCache() {
 	for (boundTexture_t& unit : backEnd.glState.boundTextures) {
@@ -131,7 +146,7 @@ void kuImage::AllocImage() {
 	ResetUnitCache();
 	const bool cube = opts.textureType == TT_CUBE;
 	const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-	g.BindTexture(target, texnum);
+	const editBinding_t bound(target, texnum);
 
 	const bool compressed = IsCompressed(opts.format);
 	uint8_t* scratch = nullptr;
@@ -187,7 +202,7 @@ void kuImage::SubImageUpload(int mipLevel, int x, int y, int z, int width, int h
 	}
 	const bool cube = opts.textureType == TT_CUBE;
 	const GLenum target = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + z : GL_TEXTURE_2D;
-	g.BindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
+	const editBinding_t bound(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
 	ResetUnitCache();
 	if (rowLength > 0) {
 		g.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -217,7 +232,7 @@ void kuImage::SetPixel(int mipLevel, int x, int y, const void* data, int /*dataS
 	const imageGL_t& g = GL();
 	const bool cube = opts.textureType == TT_CUBE;
 	const GLenum target = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D;
-	g.BindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
+	const editBinding_t bound(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
 	ResetUnitCache();
 	if (opts.format == FMT_RGB565) {
 		g.PixelStorei(GL_UNPACK_SWAP_BYTES, 1);
@@ -250,12 +265,12 @@ void kuImage::SetTexParameters() {
 		default:
 			kuLib::FatalError("%s: bad texture type %d", GetName(), static_cast<int>(opts.textureType));
 	}
-	// the image's own texture, whatever the active unit held: binds through the unit cache leave
-	// the active unit alone, so it need not hold this texture
-	if (IsLoaded()) {
-		g.BindTexture(target, texnum);
-		ResetUnitCache();
+	// the image's own texture on the editing unit, whatever the drawing units hold
+	if (!IsLoaded()) {
+		return;
 	}
+	const editBinding_t bound(target, texnum);
+	ResetUnitCache();
 
 	GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
 	if (opts.colorFormat == CFM_GREEN_ALPHA) {
@@ -411,7 +426,7 @@ void kuImage::CopyFramebuffer(int x, int y, int w, int h) {
 		g.GenTextures(1, &name);
 		texnum = name;
 	}
-	g.BindTexture(opts.textureType == TT_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
+	const editBinding_t bound(opts.textureType == TT_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
 	ResetUnitCache();
 	g.ReadBuffer(GL_BACK);
 	opts.width = w;
@@ -443,7 +458,7 @@ void kuImage::CopyDepthbuffer(int x, int y, int w, int h) {
 		g.GenTextures(1, &name);
 		texnum = name;
 	}
-	g.BindTexture(opts.textureType == TT_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
+	const editBinding_t bound(opts.textureType == TT_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texnum);
 	ResetUnitCache();
 	opts.width = w;
 	opts.height = h;

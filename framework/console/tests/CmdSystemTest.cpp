@@ -47,6 +47,52 @@ TEST_F(CmdSystemTest, InsertedTextRunsFirst) {
 	EXPECT_EQ(calls, (std::vector<std::string>{"test_rec now", "test_rec first", "test_rec last"}));
 }
 
+// Text run apart runs at once, ahead of the queue, which keeps its tokenised lines in step, its order and its wait;
+// a wait of the text's own holds the text's rest first and then the queue as long as it was held.
+TEST_F(CmdSystemTest, TextRunApartLeavesTheQueueAsItWas) {
+	const std::string now = "test_rec now1; test_rec now2", waiting = "test_rec now1; wait; test_rec now2";
+	const std::vector<std::string> one = {"test_rec now1"}, both = {"test_rec now1", "test_rec now2"};
+	auto with = [](std::vector<std::string> v, std::vector<std::string> more) {
+		v.insert(v.end(), more.begin(), more.end());
+		return v;
+	};
+	const std::vector<std::string> a = {"test_rec a"}, rest = {"test_rec a", "test_rec b 1", "test_rec c"};
+	const struct {
+		const char* name;
+		const char* firstWait;  // ahead of the queue, run into by one call before the text
+		std::string text;
+		std::vector<std::vector<std::string>> perCall;  // what has run after the text, then after each call
+	} cases[] = {
+	    {"plain", "wait", now, {both, with(both, a), with(both, a), with(both, rest)}},
+	    {"waiting itself", "wait", waiting, {one, with(both, a), with(both, a), with(both, rest)}},
+	    {"waiting itself inside the queue's wait",
+	     "wait 3",
+	     waiting,
+	     {one, both, both, with(both, a), with(both, a), with(both, rest)}},
+	    {"inside the queue's wait", "wait 3", now, {both, both, both, with(both, a), with(both, a), with(both, rest)}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		calls.clear();
+		// "test_rec a" after the first wait, then a wait and two lines, one of them tokenised
+		cmdSystem->AppendCommandText((std::string(c.firstWait) + "; test_rec a; wait 2\n").c_str());
+		cmdSystem->BufferCommandArgs(EXEC_APPEND, kuCmdArgs("test_rec \"b 1\"", false));
+		cmdSystem->AppendCommandText("test_rec c\n");
+		cmdSystem->ExecuteCommandBuffer();
+		cmdSystem->ExecuteCommandTextApart(c.text.c_str());
+		std::vector<std::vector<std::string>> seen = {calls};
+		for (size_t call = 1; call < c.perCall.size(); call++) {
+			cmdSystem->ExecuteCommandBuffer();
+			seen.push_back(calls);
+		}
+		EXPECT_EQ(seen, c.perCall);
+		for (int i = 0; i < 8; i++) {
+			cmdSystem->ExecuteCommandBuffer();
+		}
+		EXPECT_EQ(calls.size(), both.size() + rest.size()) << "nothing dropped, nothing twice";
+	}
+}
+
 TEST_F(CmdSystemTest, OverflowDropsTheWholeText) {
 	const std::string big(65535, 'x');
 	cmdSystem->AppendCommandText(big.c_str());

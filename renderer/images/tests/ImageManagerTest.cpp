@@ -646,12 +646,17 @@ TEST_F(ImageTextureTest, SamplersFollowFilterUsageAndTheDriversLimit) {
 	const float driverMax = glConfig.maxAnisotropy;
 	glConfig.maxAnisotropy = 8.0f;
 	r_maxAnisotropicFiltering.SetInteger(16);
+	// read from the image's own texture: the settings are made on a unit that drawing never uses
+	using getTextureParameterfv_t = void (*)(GLuint, GLenum, GLenum, GLfloat*);
+	const auto getParm =
+	    reinterpret_cast<getTextureParameterfv_t>(GLimp_ExtensionPointer("glGetTextureParameterfvEXT"));
+	if (getParm == nullptr) {
+		GTEST_SKIP() << "no direct state access in this driver";
+	}
 	auto get = [&](kuImage* image, GLenum parm) {
 		image->SetTexParameters();
 		GLfloat v = -1;
-		auto getParm =
-		    reinterpret_cast<decltype(&::glGetTexParameterfv)>(GLimp_ExtensionPointer("glGetTexParameterfv"));
-		getParm(GL_TEXTURE_2D, parm, &v);
+		getParm(image->GetTexNum(), GL_TEXTURE_2D, parm, &v);
 		return v;
 	};
 	kuImage* font = globalImages->ImageFromFunction("_fontSampler", [](kuImage* image) {

@@ -1,7 +1,8 @@
 // Whole frames of a generated two-room world through RenderScene and the back
 // end under Xvfb: a lit room with a box casting a stencil shadow, the far
 // room shown only while the door between the rooms is open, the same
-// screenshot from the serial and the parallel front end, and the view's setup.
+// screenshot from the serial and the parallel front end, a light lit alike at
+// every turn of the view, and the view's setup.
 
 #include <cmath>
 #include <fstream>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "kulib/ParallelJobList.h"
+#include "kulib/math/Angles.h"
 #include "renderer/RenderCommands.h"
 #include "renderer/RenderSystemLocal.h"
+#include "renderer/images/Image.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
@@ -72,7 +75,7 @@ protected:
 		re.materialParms[0] = re.materialParms[1] = re.materialParms[2] = re.materialParms[3] = 1.0f;
 		return world->AddEntityDef(&re);
 	}
-	void AddLight(const kuVec3& origin, const kuVec3& color, float radius) {
+	int AddLight(const kuVec3& origin, const kuVec3& color, float radius) {
 		renderLight_s rl;
 		memset(&rl, 0, sizeof(rl));
 		rl.origin = origin;
@@ -84,7 +87,7 @@ protected:
 		rl.materialParms[1] = color.y;
 		rl.materialParms[2] = color.z;
 		rl.materialParms[3] = 1.0f;
-		world->AddLightDef(&rl);
+		return world->AddLightDef(&rl);
 	}
 	// From the start of the first room along x, looking 30 degrees down.
 	static renderView_s Camera() { return RoomCamera(kuVec3(40, 0, 60)); }
@@ -177,6 +180,52 @@ TEST_F(SceneTest, SerialAndParallelFrontEndsGiveTheSameScreenshot) {
 			EXPECT_TRUE(shot == first);
 			EXPECT_EQ(sorted, firstSorted);
 		}
+	}
+}
+
+// A light straight ahead lights the floor alike whichever way the view is turned: symmetric on the screen, the
+// same amount at every turn. Each frame's diffuse picture loads at its first bind, in the middle of the light's
+// draw; that upload once took unit 0 from the normal map, so the floor was lit by its tangent, along x.
+TEST_F(SceneTest, ALightAheadLightsTheFloorAlikeAtEveryTurnOfTheView) {
+	const kuMaterial* lit = declManager->FindMaterial("textures/scenetest/lit", false);
+	kuImage* diffuse = nullptr;
+	for (int i = 0; i < lit->GetNumStages(); i++) {
+		if (lit->GetStage(i)->lighting == LIGHTING_DIFFUSE) {
+			diffuse = lit->GetStage(i)->texture.image;
+		}
+	}
+	ASSERT_NE(diffuse, nullptr);
+	// each camera as far from the walls of the first room as the others, the light 100 ahead of it near the floor
+	const struct {
+		float yaw;
+		kuVec3 camera;
+	} turns[] = {
+	    {0, kuVec3(60, 0, 40)}, {90, kuVec3(128, -80, 40)}, {180, kuVec3(196, 0, 40)}, {270, kuVec3(128, 80, 40)}};
+	double first = 0;
+	for (const auto& t : turns) {
+		SCOPED_TRACE(t.yaw);
+		const float a = t.yaw * kuMath::M_DEG2RAD;
+		const int light = AddLight(t.camera + kuVec3(100.0f * cosf(a), 100.0f * sinf(a), -120.0f), kuVec3(1, 0, 0), 60);
+		diffuse->PurgeImage();
+		renderView_s view = RoomCamera(t.camera);
+		view.viewAxis = kuAngles(30, t.yaw, 0).ToMat3();
+		world->RenderScene(&view);
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+		world->FreeLightDef(light);
+		const std::vector<uint8_t> shot = Screenshot();
+		double left = 0, right = 0;
+		for (int y = 0; y < HEIGHT; y++) {
+			for (int x = 0; x < WIDTH; x++) {
+				(x < WIDTH / 2 ? left : right) += shot[(y * WIDTH + x) * 4];
+			}
+		}
+		const double total = left + right;
+		EXPECT_GT(total, 255.0 * 2000) << "a lit patch of floor";
+		EXPECT_LT(std::fabs(left - right), total * 0.1) << left << " left, " << right << " right";
+		if (first == 0) {
+			first = total;
+		}
+		EXPECT_NEAR(total, first, first * 0.1);
 	}
 }
 
