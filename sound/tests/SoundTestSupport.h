@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,38 @@ inline bytes_t ReadHostFile(const std::string& path) {
 		fclose(f);
 	}
 	return out;
+}
+
+// Seconds of sound a wave file still being written holds so far. A recording's own clock: a loaded
+// machine's mixer falls behind the wall clock and catches up in bursts, so marks in a recording are taken
+// from it, never from the wall.
+inline double WaveSecondsWritten(const std::string& path) {
+	FILE* f = fopen(path.c_str(), "rb");
+	if (f == nullptr) {
+		return 0;
+	}
+	uint8_t head[256];
+	const size_t n = fread(head, 1, sizeof(head), f);
+	fseek(f, 0, SEEK_END);
+	const long size = ftell(f);
+	fclose(f);
+	int channels = 0, bits = 0, rate = 0;
+	for (size_t at = 12; at + 8 <= n;) {
+		const uint32_t chunk = head[at + 4] | head[at + 5] << 8 | head[at + 6] << 16 | (uint32_t)head[at + 7] << 24;
+		if (memcmp(&head[at], "fmt ", 4) == 0 && at + 24 <= n) {
+			channels = head[at + 10] | head[at + 11] << 8;
+			rate = head[at + 12] | head[at + 13] << 8 | head[at + 14] << 16;
+			bits = head[at + 22] | head[at + 23] << 8;
+		} else if (memcmp(&head[at], "data", 4) == 0) {
+			// the data chunk's size is written only when the file closes
+			if (channels <= 0 || rate <= 0 || bits < 8 || size < (long)(at + 8)) {
+				return 0;
+			}
+			return (double)(size - (long)(at + 8)) / (channels * (bits / 8)) / rate;
+		}
+		at += 8 + chunk + (chunk & 1);
+	}
+	return 0;
 }
 
 inline bytes_t Fixture(const std::string& name) {

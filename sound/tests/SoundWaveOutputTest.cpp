@@ -83,7 +83,7 @@ protected:
 		Put("sound/t.sndshd", "sound placed { mindistance 1 maxdistance 20 sound/t/tone.wav }\n");
 		Start();
 	}
-	// Plays each step for 500 ms, one after the other, into one wave file (OpenAL Soft reads
+	// Plays each step for 500 ms of the recording, one after the other, into one wave file (OpenAL Soft reads
 	// its configuration once a process) and returns the levels of the middle of each step.
 	std::vector<level_t> Record(const std::vector<std::function<void(kuSoundWorldLocal*)>>& steps) {
 		const std::string stem = testing::TempDir() + "kusound_wave_" + std::to_string(getpid());
@@ -104,25 +104,29 @@ protected:
 		kuMat3 axis;
 		axis.Identity();
 		world->PlaceListener(kuVec3(0, 0, 0), axis, 1);
-		const int start = Sys_Milliseconds();
-		std::vector<int> begins;
-		for (const auto& step : steps) {
-			begins.push_back(Sys_Milliseconds() - start);
-			step(world);
-			const int until = Sys_Milliseconds() + 500;
-			while (Sys_Milliseconds() < until) {
+		// marks come from the recording's own clock: a loaded machine's mixer falls behind the wall
+		auto renderUntil = [&](double seconds) {
+			const int deadline = Sys_Milliseconds() + 60000;
+			while (soundtest::WaveSecondsWritten(file) < seconds && Sys_Milliseconds() < deadline) {
 				soundSystem->Render();
 				Sys_Sleep(10);
 			}
+		};
+		std::vector<double> begins;
+		for (const auto& step : steps) {
+			step(world);
+			soundSystem->Render();
+			begins.push_back(soundtest::WaveSecondsWritten(file));
+			renderUntil(begins.back() + 0.5);
 			world->StopAllSounds();
 			soundSystem->Render();
-			Sys_Sleep(100);
+			renderUntil(soundtest::WaveSecondsWritten(file) + 0.1);
 		}
 		soundSystem->FreeSoundWorld(world);
 		soundSystem->Shutdown();
 		std::vector<level_t> out;
-		for (int b : begins) {
-			out.push_back(Levels(file, (b + 150) * 0.001, (b + 400) * 0.001));
+		for (double b : begins) {
+			out.push_back(Levels(file, b + 0.15, b + 0.4));
 		}
 		remove(config.c_str());
 		remove(file.c_str());

@@ -44,11 +44,10 @@ TEST_F(GameSoundTest, TheGamesAreHeardThroughTheGameWorld) {
 	guisound::kuWorldCommon& worldCommon = rec.worldCommon;
 
 	// a quiet frame, the bear's shot, a ball bouncing off the left wall, then the blaster
-	const int start = Sys_Milliseconds();
-	int begins[4] = {};
+	// each step begins where the recording stands once its sounds are mixed
+	double begins[4] = {};
 	int guiTime = 100;
 	for (int step = 0; step < 4; step++) {
-		begins[step] = Sys_Milliseconds() - start;
 		kuCommon* saved = common;
 		common = &worldCommon;
 		if (step == 1) {
@@ -68,19 +67,21 @@ TEST_F(GameSoundTest, TheGamesAreHeardThroughTheGameWorld) {
 		}
 		gui->Redraw(guiTime += 16);
 		common = saved;
-		guisound::WaveRecording::RenderFor(900);
+		soundSystem->Render();
+		begins[step] = rec.Written();
+		rec.RenderUntil(begins[step] + 0.9);
 	}
 	rec.Stop();
-	const double quiet = Level(rec.file, (begins[0] + 150) * 0.001, (begins[0] + 350) * 0.001);
-	const double shot = Level(rec.file, (begins[1] + 150) * 0.001, (begins[1] + 350) * 0.001);
-	const double bounce = Level(rec.file, (begins[2] + 150) * 0.001, (begins[2] + 350) * 0.001);
-	const double blaster = Level(rec.file, (begins[3] + 150) * 0.001, (begins[3] + 350) * 0.001);
+	const double quiet = Level(rec.file, begins[0] + 0.15, begins[0] + 0.35);
+	const double shot = Level(rec.file, begins[1] + 0.15, begins[1] + 0.35);
+	const double bounce = Level(rec.file, begins[2] + 0.15, begins[2] + 0.35);
+	const double blaster = Level(rec.file, begins[3] + 0.15, begins[3] + 0.35);
+	const double after = Level(rec.file, begins[3] + 0.7, begins[3] + 0.85);
 	rec.Remove();
 	EXPECT_LT(quiet, 0.005);
 	EXPECT_GT(shot, 0.02);
 	EXPECT_GT(bounce, 0.02);
 	EXPECT_GT(blaster, 0.02);
-	const double after = Level(rec.file, (begins[3] + 700) * 0.001, (begins[3] + 850) * 0.001);
 	EXPECT_LT(after, 0.005);  // each tone has ended: what was heard above was that step's own
 }
 

@@ -107,10 +107,13 @@ public:
 		return true;
 	}
 
-	// Mixes for `ms` milliseconds of wall time.
-	static void RenderFor(int ms) {
-		const int until = Sys_Milliseconds() + ms;
-		while (Sys_Milliseconds() < until) {
+	// Seconds of sound the recording holds so far: where a sound started now begins in it.
+	double Written() const { return soundtest::WaveSecondsWritten(file); }
+
+	// Mixes until the recording holds `seconds` of sound, or a minute of wall time has passed.
+	void RenderUntil(double seconds) const {
+		const int deadline = Sys_Milliseconds() + 60000;
+		while (Written() < seconds && Sys_Milliseconds() < deadline) {
 			soundSystem->Render();
 			Sys_Sleep(10);
 		}

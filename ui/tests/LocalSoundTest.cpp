@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "sys/Sys.h"
 #include "ui/tests/GuiSoundSupport.h"
 #include "ui/tests/GuiTestSupport.h"
 
@@ -28,21 +27,21 @@ TEST_F(LocalSoundTest, LocalSoundIsHeardThroughTheGameWorld) {
 	ASSERT_TRUE(rec.Start("kugui_sound"));
 	guisound::kuWorldCommon& worldCommon = rec.worldCommon;
 
-	// a quiet step, then the sound
-	const int start = Sys_Milliseconds();
-	int begins[2] = {};
+	// a quiet step, then the sound; each begins where the recording stands once the event is mixed
+	double begins[2] = {};
 	const char* events[2] = {"quiet", "go"};
 	for (int step = 0; step < 2; step++) {
-		begins[step] = Sys_Milliseconds() - start;
 		kuCommon* saved = common;
 		common = &worldCommon;
 		gui->HandleNamedEvent(events[step]);
 		common = saved;
-		guisound::WaveRecording::RenderFor(500);
+		soundSystem->Render();
+		begins[step] = rec.Written();
+		rec.RenderUntil(begins[step] + 0.5);
 	}
 	rec.Stop();
-	const double quiet = Level(rec.file, (begins[0] + 150) * 0.001, (begins[0] + 400) * 0.001);
-	const double heard = Level(rec.file, (begins[1] + 150) * 0.001, (begins[1] + 400) * 0.001);
+	const double quiet = Level(rec.file, begins[0] + 0.15, begins[0] + 0.4);
+	const double heard = Level(rec.file, begins[1] + 0.15, begins[1] + 0.4);
 	rec.Remove();
 	EXPECT_LT(quiet, 0.005);
 	EXPECT_GT(heard, 0.02);

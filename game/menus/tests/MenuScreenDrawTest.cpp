@@ -266,7 +266,6 @@ protected:
 		}
 		ASSERT_TRUE(recording.Start("kumenu_focus"));
 		recordingStarted = true;
-		recordingStart = Sys_Milliseconds();  // the recording's time 0
 		// the movie again, now on the recorded sound world
 		handler.Initialize("menu_draw", recording.worldCommon.world);
 		ASSERT_TRUE(handler.GetGUI()->IsLoaded());
@@ -327,7 +326,6 @@ protected:
 
 	guisound::WaveRecording recording;
 	bool recordingStarted = false;
-	int recordingStart = 0;
 	ScrollList* list = nullptr;
 };
 
@@ -337,13 +335,15 @@ TEST_F(MenuHeldKeyTest, AHeldDownKeyScrollsAtTheRepeatersPaceWithTheFocusSound) 
 	if (!Xdotool("mousemove --window WINDOW 5 5")) {
 		GTEST_SKIP() << "no xdotool";
 	}
-	guisound::WaveRecording::RenderFor(300);  // a quiet stretch first
+	recording.RenderUntil(0.3);  // a quiet stretch first
 
 	handler.now = 0;
 	ASSERT_TRUE(Xdotool("keydown Down"));
 	ASSERT_TRUE(PumpWhile([&] { return list->scrolls == 1; }));
-	const int heardAt = Sys_Milliseconds() - recordingStart;
-	guisound::WaveRecording::RenderFor(500);
+	// where the focus sound begins: the recording's own clock, which a loaded machine's mixer keeps behind the wall
+	soundSystem->Render();
+	const double heardAt = recording.Written();
+	recording.RenderUntil(heardAt + 0.5);
 	// the key stays down while the handler's clock runs; the key's own repeats change nothing
 	std::vector<int> times = {0};
 	for (handler.now = 10; handler.now <= 800; handler.now += 10) {
@@ -368,7 +368,7 @@ TEST_F(MenuHeldKeyTest, AHeldDownKeyScrollsAtTheRepeatersPaceWithTheFocusSound) 
 	recordingStarted = false;
 	handler.Cleanup();
 	const double quiet = SoxRms(recording.file, 0.05, 0.2);
-	const double heard = SoxRms(recording.file, heardAt * 0.001 + 0.1, 0.3);
+	const double heard = SoxRms(recording.file, heardAt + 0.1, 0.3);
 	recording.Remove();
 	EXPECT_GE(quiet, 0.0) << "sox could not read the recording";
 	EXPECT_LT(quiet, 0.005);
