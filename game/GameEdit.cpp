@@ -18,6 +18,7 @@
 #include "game/WorldSpawn.h"
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
+#include "game/physics/Physics_RigidBody.h"
 #include "kulib/Dict.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"
