@@ -113,7 +113,7 @@ public:
 	float GetMagnitude() const { return magnitude; }
 	const kuVec3& GetDir() const { return dir; }
 
-	static const int MAX_TOUCHING = 4096;
+	static constexpr int MAX_TOUCHING = 4096;
 
 	void Evaluate(int time) override;
 

@@ -130,9 +130,9 @@ public:
 	bool IsBound() const { return hasMaster; }
 
 	// Precision of the momenta in snapshots.
-	static const int RB_MOMENTUM_EXPONENT_BITS = 8;
-	static const int RB_MOMENTUM_MANTISSA_BITS = 7;
-	static const int SNAPSHOT_BITS = 240;
+	static constexpr int RB_MOMENTUM_EXPONENT_BITS = 8;
+	static constexpr int RB_MOMENTUM_MANTISSA_BITS = 7;
+	static constexpr int SNAPSHOT_BITS = 240;
 
 protected:
 	void Integrate(const float deltaTime, rigidBodyPState_s& next_);
