@@ -24,6 +24,10 @@ public:
 	CLASS_PROTOTYPE(kuRigidProbe);
 	kuPhysics_RigidBody body;
 	void Spawn() {}
+	// as the entity layer does: the impulse goes to the physics
+	void ApplyImpulse(kuEntity*, int id, const kuVec3& point, const kuVec3& impulse) override {
+		GetPhysics()->ApplyImpulse(id, point, impulse);
+	}
 };
 
 CLASS_DECLARATION(kuEntity, kuRigidProbe)
