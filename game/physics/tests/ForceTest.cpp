@@ -347,3 +347,42 @@ TEST_F(ForceTest, SaveRecordsRoundTripAndRefuseUnknownTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ForceTest, RestoringABodyAndItsForcesSurvivesEveryAllocationFailure) {
+	kuPhysics_RigidBody body;
+	body.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)))), 1.0f);
+	body.SetLinearVelocity(kuVec3(1, 2, 3));
+	kuForce_Constant constant;
+	kuForce_Grab grab;
+	kuForce_Field field;
+	field.Implosion(5);
+	field.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4)))));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		body.Save(&save);
+		constant.Save(&save);
+		grab.Save(&save);
+		field.Save(&save);
+	});
+	const int runs = kuTestSweepAllocationFailures([&] {
+		files.Reopen();
+		kuRestoreGame restore = files.Reader();
+		kuPhysics_RigidBody back;
+		kuForce_Constant constantBack;
+		kuForce_Grab grabBack;
+		kuForce_Field fieldBack;
+		restore.CreateObjects();
+		back.Restore(&restore);
+		constantBack.Restore(&restore);
+		grabBack.Restore(&restore);
+		fieldBack.Restore(&restore);
+		return back.GetClipModel() != nullptr && fieldBack.GetClipModel() != nullptr &&
+		       back.GetCurrentState().linearMomentum == body.GetCurrentState().linearMomentum;
+	});
+	EXPECT_GE(runs, 3) << "both clip models fail in turn";
+}
+
+}  // namespace
