@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -677,6 +680,59 @@ TEST_F(RigidBodyTest, TwoHundredDroppedBoxesAllComeToRestInsideTheRoom) {
 	gameLocal.time += 16;
 	EXPECT_TRUE(boxes[17]->body.Evaluate(16, gameLocal.time));
 	EXPECT_NE(boxes[17]->thinkFlags & TF_PHYSICS, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The save record walked by a reader of its own in tools/, field by field.
+TEST_F(RigidBodyTest, TheSaveRecordWalksFieldByFieldWithAnIndependentReader) {
+	kuPhysics_RigidBody body;  // no clip model: the walker reads plain fields only
+	body.SetOrigin(kuVec3(1.5f, -2, 300));
+	body.SetAxis(kuAngles(0, 90, 0).ToMat3());
+	body.SetLinearVelocity(kuVec3(4, 5, 6));
+	body.SetBouncyness(0.125f);
+	body.DisableImpact();
+	body.SaveState();
+	body.Translate(kuVec3(1, 0, 0));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) { body.Save(&save); });
+	const std::vector<char> bytes(static_cast<const char*>(files.state.GetDataPtr()),
+	                              static_cast<const char*>(files.state.GetDataPtr()) + files.state.Length());
+	ASSERT_EQ(fileSystem->WriteFile("rigidbody.save", bytes.data(), static_cast<int>(bytes.size()), "fs_savepath"),
+	          static_cast<int>(bytes.size()));
+	const std::string path = fileSystem->RelativePathToOSPath("rigidbody.save").c_str();
+	const std::string out = path + ".txt";
+	ASSERT_EQ(system(("python3 tools/rigid_body_save_walk.py '" + path + "' > '" + out + "'").c_str()), 0);
+	std::ifstream in(out);
+	std::map<std::string, std::vector<double>> fields;
+	std::string line;
+	while (std::getline(in, line)) {
+		std::istringstream words(line);
+		std::string name;
+		words >> name;
+		double v;
+		while (words >> v) {
+			fields[name].push_back(v);
+		}
+	}
+	ASSERT_EQ(fields["end"].size(), 1u);
+	// two states of 176 bytes, four floats, the clip model's flag, mass and inverse, centre, two tensors, six flags
+	EXPECT_EQ(fields["end"][0], 2 * 176 + 16 + 1 + 8 + 12 + 72 + 6);
+	const rigidBodyPState_s& c = body.GetCurrentState();
+	EXPECT_EQ(fields["current.atRest"], std::vector<double>{-1});
+	EXPECT_EQ(fields["current.position"], (std::vector<double>{c.position.x, c.position.y, c.position.z}));
+	EXPECT_EQ(fields["saved.position"], (std::vector<double>{1.5, -2, 300}));
+	EXPECT_EQ(fields["current.linearMomentum"],
+	          (std::vector<double>{c.linearMomentum.x, c.linearMomentum.y, c.linearMomentum.z}));
+	ASSERT_EQ(fields["current.orientation"].size(), 9u);
+	EXPECT_EQ(fields["current.orientation"][1], c.orientation[0][1]);
+	EXPECT_EQ(fields["bouncyness"], std::vector<double>{0.125});
+	EXPECT_EQ(fields["linearFriction"], std::vector<double>{static_cast<double>(0.6f)});
+	EXPECT_EQ(fields["mass"], std::vector<double>{1});
+	EXPECT_EQ(fields["noImpact"], std::vector<double>{1});
+	EXPECT_EQ(fields["hasMaster"], std::vector<double>{0});
 }
 
 }  // namespace
