@@ -736,3 +736,30 @@ TEST_F(RigidBodyTest, TheSaveRecordWalksFieldByFieldWithAnIndependentReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Contact friction takes sliding speed only where the body touches; without it only the linear friction does.
+TEST_F(RigidBodyTest, ContactFrictionSlowsABodySlidingOnTheFloor) {
+	float speeds[2];
+	const float frictions[2] = {0.0f, 0.5f};
+	for (int k = 0; k < 2; k++) {
+		SCOPED_TRACE(frictions[k]);
+		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(-150, 0, kuRigidRoom::FLOOR + 8.25f));
+		b->body.SetFriction(0.6f, 0.6f, frictions[k]);
+		b->body.SetLinearVelocity(kuVec3(100, 0, 0));
+		for (int i = 0; i < 5; i++) {
+			gameLocal.time += 16;
+			b->body.Evaluate(16, gameLocal.time);
+		}
+		EXPECT_GE(b->body.GetNumContacts(), 1);
+		speeds[k] = b->body.GetLinearVelocity().x;
+		EXPECT_TRUE(std::isfinite(speeds[k]));
+		EXPECT_GT(b->body.GetOrigin().x, -150.0f);
+	}
+	// five steps of linear friction alone keep (1 - 0.6 × 0.016)^5 of the speed
+	EXPECT_NEAR(speeds[0], 100 * std::pow(1 - 0.6f * 0.016f, 5), 1.0f);
+	EXPECT_LT(speeds[1], speeds[0] - 5.0f);
+}
+
+}  // namespace
