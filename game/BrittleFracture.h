@@ -19,6 +19,7 @@
 // can exhaust the stack. Only the game thread uses it.
 
 #include "game/physics/Physics.h"
+#include "game/physics/Physics_RigidBody.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"

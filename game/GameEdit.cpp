@@ -19,6 +19,7 @@
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/physics/Physics_RigidBody.h"
 #include "kulib/Dict.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"

@@ -450,8 +450,5 @@ void kuPhysics_Static::ReadFromSnapshot(const kuBitMsg& msg) {
 	next = read;
 }
 
-CLASS_DECLARATION(kuPhysics_Static, kuPhysics_RigidBody)
-END_CLASS
-
 CLASS_DECLARATION(kuPhysics_Static, kuPhysics_Monster)
 END_CLASS

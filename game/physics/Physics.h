@@ -8,8 +8,7 @@
 // clip model ignore it.
 //
 // Here also the static form every entity keeps when it has no other physics,
-// and for now the classes the drag tool tells apart (rigid bodies and
-// monsters).
+// and for now the class the drag tool tells apart from it (monsters).
 
 #include "cm/CollisionModel.h"
 #include "game/Class.h"
@@ -273,12 +272,6 @@ private:
 	// The owner's master frame: origin and axis, or the world's without one.
 	void MasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
 	void ResetSnapshotStates();
-};
-
-// Physics of one simulated rigid body; it simulates once the physics layer lands.
-class kuPhysics_RigidBody : public kuPhysics_Static {
-public:
-	CLASS_PROTOTYPE(kuPhysics_RigidBody);
 };
 
 // Physics of a walking or flying monster; it moves once the physics layer lands.

@@ -15,6 +15,7 @@
 #include "game/Moveable.h"
 #include "game/Sound.h"
 #include "game/ai/AI.h"
+#include "game/physics/Physics_RigidBody.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
 #include "renderer/world/RenderWorld.h"

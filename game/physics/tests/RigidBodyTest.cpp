@@ -1,0 +1,765 @@
+// Rigid bodies: mass properties and the inertia clamp, steps against hand
+// computed Euler steps, collisions and the rest test in a box room, the drop to
+// the floor, binding, the control operations, saves and the 240-bit snapshot
+// with the values a hostile host may send, and client interpolation.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/console/CVarSystem.h"
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
+#include "game/SysCvar.h"
+#include "game/physics/Clip.h"
+#include "game/physics/Physics_RigidBody.h"
+#include "game/physics/tests/RigidBodyRoom.h"
+#include "game/tests/GameTestSupport.h"
+#include "game/tests/support/SaveFiles.h"
+#include "kulib/BitMsg.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+using kuRigidRoom::Body;
+using kuRigidRoom::ExpectVec;
+
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon, CopyEngineMaterials));
+
+class RigidBodyTest : public kuRigidRoom::RoomTest {};
+
+// ---- mass properties --------------------------------------------------------------------------
+
+TEST_F(RigidBodyTest, MassPropertiesBalanceTheInertiaAndFallBackForNoMass) {
+	struct {
+		const char* name;
+		kuVec3 size;  // half extents of a box
+		bool unbalanced;
+	} rows[] = {
+	    {"cube", kuVec3(8, 8, 8), false},
+	    {"plank", kuVec3(64, 4, 2), true},
+	    {"slab", kuVec3(16, 16, 4), false},
+	};
+	cvarSystem->SetCVarInteger("developer", 1);
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		testCommon.Clear();
+		auto b = Body(kuBounds(-r.size, r.size), kuVec3(0, 0, 100));
+		const float volume = 8 * r.size.x * r.size.y * r.size.z;
+		EXPECT_NEAR(b->body.GetMass(), volume, volume * 1e-4f);
+		const kuMat3& I = b->body.GetInertiaTensor();
+		const float smallest = std::min({I[0][0], I[1][1], I[2][2]});
+		EXPECT_LE(std::max({I[0][0], I[1][1], I[2][2]}) / smallest, 10.0f * 1.0001f);
+		EXPECT_EQ(testCommon.dwarnings.size(), r.unbalanced ? 1u : 0u);
+		if (r.unbalanced) {
+			EXPECT_NE(testCommon.dwarnings[0].find("unbalanced inertia tensor for entity"), std::string::npos);
+			// both others become exactly ten times the smallest
+			int others = 0;
+			for (int i = 0; i < 3; i++) {
+				others += std::fabs(I[i][i] - 10.0f * smallest) <= 1e-3f * smallest ? 1 : 0;
+			}
+			EXPECT_EQ(others, 2);
+		}
+		// the inverse is one sixth of the plain inverse
+		const kuMat3 product = I * b->body.GetInverseInertiaTensor();
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NEAR(product[i][i], 1.0f / 6.0f, 1e-4f);
+		}
+	}
+	cvarSystem->SetCVarInteger("developer", 0);
+
+	// a density of 0 gives no mass
+	testCommon.Clear();
+	auto none = kuRigidRoom::Spawned();
+	none->body.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)))), 0.0f);
+	EXPECT_EQ(none->body.GetMass(), 1.0f);
+	EXPECT_EQ(none->body.GetInertiaTensor(), mat3_identity);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_NE(testCommon.warnings[0].find("invalid mass for entity"), std::string::npos);
+
+	// SetMass rescales the inertia and refuses a mass that would divide by zero
+	auto cube = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	const float i00 = cube->body.GetInertiaTensor()[0][0];
+	const float m = cube->body.GetMass();
+	cube->body.SetMass(2 * m);
+	EXPECT_NEAR(cube->body.GetInertiaTensor()[0][0], 2 * i00, i00 * 1e-5f);
+	EXPECT_NEAR(cube->body.GetInverseMass(), 1.0f / (2 * m), 1e-9f);
+	cube->body.SetMass(0.0f);
+	EXPECT_NEAR(cube->body.GetMass(), 2 * m, 1e-3f);
+}
+
+TEST_F(RigidBodyTest, FrictionAndBouncynessAreTakenOnlyInRange) {
+	auto b = kuRigidRoom::Spawned();
+	b->body.SetFriction(0.5f, 0.5f, 1.5f);
+	float l, a, c;
+	b->body.GetFriction(l, a, c);
+	EXPECT_EQ(l, 0.6f);
+	EXPECT_EQ(c, 0.0f);
+	b->body.SetFriction(0.1f, 0.2f, 0.3f);
+	b->body.GetFriction(l, a, c);
+	EXPECT_EQ(a, 0.2f);
+	b->body.SetBouncyness(1.0f);
+	EXPECT_EQ(b->body.GetBouncyness(), 1.0f);
+	b->body.SetBouncyness(1.01f);
+	EXPECT_EQ(b->body.GetBouncyness(), 1.0f);
+}
+
+// ---- steps ------------------------------------------------------------------------------------
+
+TEST_F(RigidBodyTest, FreeFallFollowsTheEulerStepsWithFrictionAndGravityOutsideTheIntegrator) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 200));
+	const float g = b->body.GetGravity().z;
+	const float mass = b->body.GetMass();
+	const float dt = 0.016f;
+	// the float model: position from the old momentum, momentum damped by the linear friction
+	float z = 200.0f, p = 0.0f;
+	for (int step = 0; step < 10; step++) {
+		gameLocal.time += 16;
+		EXPECT_TRUE(b->body.Evaluate(16, gameLocal.time));
+		const float newZ = z + (1.0f / mass) * p * dt;
+		p = p + (-0.6f * p) * dt + g * mass * dt;
+		z = newZ;
+		EXPECT_NEAR(b->body.GetOrigin().z, z, 1e-3f) << step;
+		EXPECT_NEAR(b->body.GetCurrentState().linearMomentum.z, p, std::fabs(p) * 1e-5f) << step;
+	}
+	EXPECT_EQ(b->body.GetNumContacts(), 0);
+	EXPECT_FALSE(b->body.IsAtRest());
+}
+
+TEST_F(RigidBodyTest, ABodyDroppedOnTheFloorBouncesComesToRestAndWakesOnAnImpulse) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 64));
+	int steps = 0;
+	while (!b->body.IsAtRest() && steps < 2000) {
+		gameLocal.time += 16;
+		b->body.Evaluate(16, gameLocal.time);
+		steps++;
+	}
+	ASSERT_TRUE(b->body.IsAtRest()) << "no rest after " << steps << " steps";
+	EXPECT_NEAR(b->body.GetOrigin().z, kuRigidRoom::FLOOR + 8, 0.5f);
+	EXPECT_EQ(b->thinkFlags & TF_PHYSICS, 0);
+	EXPECT_EQ(b->body.GetRestStartTime(), gameLocal.time);
+	ExpectVec(b->body.GetCurrentState().linearMomentum, vec3_origin);
+
+	const kuVec3 at = b->body.GetOrigin();
+	gameLocal.time += 16;
+	EXPECT_FALSE(b->body.Evaluate(16, gameLocal.time));
+	ExpectVec(b->body.GetOrigin(), at);
+
+	b->body.ApplyImpulse(0, b->body.GetOrigin(), kuVec3(0, 0, 100 * b->body.GetMass()));
+	EXPECT_FALSE(b->body.IsAtRest());
+	EXPECT_NE(b->thinkFlags & TF_PHYSICS, 0);
+	gameLocal.time += 16;
+	EXPECT_TRUE(b->body.Evaluate(16, gameLocal.time));
+	EXPECT_GT(b->body.GetOrigin().z, at.z);
+}
+
+TEST_F(RigidBodyTest, ACollisionGivesTheMinimumImpulseAndHalvesAtTinyFractions) {
+	auto other = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(20, 0, 0));
+	other->body.SetMass(4.0f);
+	const float m = 2.0f;
+	struct {
+		const char* name;
+		float speed;  // along -n, into the surface
+		float fraction;
+		int entityNum;
+		float numerator;
+		bool halved;
+		float otherInverseMass;
+	} rows[] = {
+	    {"slow", 5, 0.5f, ENTITYNUM_WORLD, 10, false, 0},
+	    {"moving away", -5, 0.5f, ENTITYNUM_WORLD, 10, false, 0},
+	    {"fast", 300, 0.5f, ENTITYNUM_WORLD, 1.6f * 300, false, 0},
+	    {"tiny fraction", 300, 0.00005f, ENTITYNUM_WORLD, 1.6f * 300, true, 0},
+	    {"no such entity", 300, 0.5f, 1234, 1.6f * 300, false, 0},
+	    {"a body", 300, 0.5f, -1, 1.6f * 300, false, 0.25f},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		kuRigidRoom::ExposedBody body;
+		body.SetMass(m);
+		body.SetLinearVelocity(kuVec3(r.speed, 0, 0));
+		trace_s tr;
+		memset(&tr, 0, sizeof(tr));
+		tr.fraction = r.fraction;
+		tr.contact.point = kuVec3(8, 0, 0);  // straight ahead of the centre: no angular part
+		tr.contact.normal = kuVec3(-1, 0, 0);
+		tr.contact.entityNum = r.entityNum < 0 ? other->entityNumber : r.entityNum;
+		kuVec3 impulse;
+		EXPECT_FALSE(body.Impulse(tr, impulse));
+		const float size = r.numerator / (1.0f / m + r.otherInverseMass);
+		ExpectVec(impulse, kuVec3(-size, 0, 0), size * 1e-5f);
+		const float px = (r.speed * m - size) * (r.halved ? 0.5f : 1.0f);
+		EXPECT_NEAR(body.GetCurrentState().linearMomentum.x, px, std::fabs(px) * 1e-5f);
+		ExpectVec(body.GetCurrentState().angularMomentum, vec3_origin);
+	}
+}
+
+TEST_F(RigidBodyTest, TheRestTestNeedsThreeContactsAHullAroundTheCentreAndLowSpeeds) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, kuRigidRoom::FLOOR + 8.1f));
+	// one step finds the floor along gravity; the rows below only wake it
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	ASSERT_GE(b->body.GetNumContacts(), 3);
+	const float mass = b->body.GetMass();
+	struct {
+		const char* name;
+		kuVec3 velocity;
+		float angularZ;  // read-back angular speed about z
+		bool rest;
+	} rows[] = {
+	    {"still", kuVec3(0, 0, 0), 0, true},
+	    {"vertical 20", kuVec3(0, 0, 20), 0, true},
+	    {"vertical 20.5", kuVec3(0, 0, 20.5f), 0, false},
+	    {"vertical -20.5", kuVec3(0, 0, -20.5f), 0, false},
+	    {"sideways 9.9", kuVec3(9.9f, 0, 0), 0, true},
+	    {"sideways 10.1", kuVec3(0, 10.1f, 0), 0, false},
+	    {"turning 3.1", kuVec3(0, 0, 0), 3.1f, true},
+	    {"turning 3.2", kuVec3(0, 0, 0), 3.2f, false},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		b->body.SetLinearVelocity(r.velocity);
+		// the getter reads a sixth of what the setter took
+		b->body.SetAngularVelocity(kuVec3(0, 0, 6 * r.angularZ));
+		EXPECT_NEAR(b->body.GetAngularVelocity().z, r.angularZ, 1e-3f);
+		EXPECT_NEAR(b->body.GetCurrentState().linearMomentum.z, r.velocity.z * mass, 1e-2f);
+		EXPECT_EQ(b->body.TestIfAtRest(), r.rest);
+	}
+
+	// two contacts are never enough, however slow
+	b->body.SetLinearVelocity(vec3_origin);
+	b->body.SetAngularVelocity(vec3_origin);
+	auto edge = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(40, 0, kuRigidRoom::FLOOR + 8 * 1.41421f));
+	edge->body.SetAxis(kuAngles(0, 0, 45).ToMat3());
+	edge->body.NoContact();
+	gameLocal.time += 16;
+	edge->body.Evaluate(16, gameLocal.time);
+	edge->body.EvaluateContacts();
+	EXPECT_LT(edge->body.GetNumContacts(), 3);
+	EXPECT_FALSE(edge->body.TestIfAtRest());
+}
+
+TEST_F(RigidBodyTest, DropToFloorFallsInStepsOf128AndRests) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, kuRigidRoom::FLOOR + 8 + 200));
+	b->body.DropToFloor();
+	std::vector<float> heights;
+	for (int step = 0; step < 10 && b->body.IsDroppingToFloor(); step++) {
+		gameLocal.time += 16;
+		EXPECT_TRUE(b->body.Evaluate(16, gameLocal.time));
+		heights.push_back(b->body.GetOrigin().z - kuRigidRoom::FLOOR - 8);
+	}
+	ASSERT_EQ(heights.size(), 3u);
+	EXPECT_NEAR(heights[0], 72, 0.3f);
+	// traces stop a contact epsilon short
+	EXPECT_NEAR(heights[1], 0, 0.3f);
+	EXPECT_EQ(heights[2], heights[1]);  // the drop that starts touching rests
+	EXPECT_TRUE(b->body.IsAtRest());
+
+	// starting inside a solid rests where it is, with the developer warning
+	cvarSystem->SetCVarInteger("developer", 1);
+	testCommon.Clear();
+	auto stuck = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, kuRigidRoom::FLOOR));
+	stuck->body.DropToFloor();
+	gameLocal.time += 16;
+	stuck->body.Evaluate(16, gameLocal.time);
+	EXPECT_TRUE(stuck->body.IsAtRest());
+	ExpectVec(stuck->body.GetOrigin(), kuVec3(0, 0, kuRigidRoom::FLOOR));
+	ASSERT_FALSE(testCommon.dwarnings.empty());
+	EXPECT_NE(testCommon.dwarnings[0].find("rigid body in solid for entity"), std::string::npos);
+	cvarSystem->SetCVarInteger("developer", 0);
+}
+
+TEST_F(RigidBodyTest, LeavingTheWorldWarnsAndRests) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	b->body.SetGravity(vec3_origin);
+	b->body.DisableClip();  // nothing stops it
+	b->body.Translate(kuVec3(0, 0, 5000));
+	testCommon.Clear();
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	EXPECT_TRUE(b->body.IsAtRest());
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_NE(testCommon.warnings[0].find("rigid body moved outside world bounds"), std::string::npos);
+}
+
+TEST_F(RigidBodyTest, ABoundBodyFollowsItsMasterWithMomentaAndNeverRests) {
+	auto master = Body(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4)), kuVec3(0, 0, 100));
+	auto b = Body(kuBounds(kuVec3(-2, -2, -2), kuVec3(2, 2, 2)), kuVec3(10, 0, 100));
+	b->Bind(master.get(), true);
+	b->body.SetMaster(master.get(), true);
+	EXPECT_TRUE(b->body.IsBound());
+	EXPECT_FALSE(b->body.IsPushable());
+	master->body.SetOrigin(kuVec3(0, 16, 100));
+	gameLocal.time += 16;
+	EXPECT_TRUE(b->body.Evaluate(16, gameLocal.time));
+	ExpectVec(b->body.GetOrigin(), kuVec3(10, 16, 100));
+	ExpectVec(b->body.GetLinearVelocity(), kuVec3(0, 1000, 0), 0.05f);
+	gameLocal.time += 16;
+	EXPECT_FALSE(b->body.Evaluate(16, gameLocal.time)) << "the master did not move";
+	ExpectVec(b->body.GetLinearVelocity(), vec3_origin);
+	// a bound step of no length keeps its momenta instead of dividing by zero
+	master->body.SetOrigin(kuVec3(0, 32, 100));
+	EXPECT_TRUE(b->body.Evaluate(0, gameLocal.time));
+	EXPECT_TRUE(std::isfinite(b->body.GetCurrentState().linearMomentum.y));
+
+	// binding again keeps the local placement and the orientation flag
+	const kuVec3 local = b->body.GetCurrentState().localOrigin;
+	b->body.SetMaster(b.get(), false);
+	ExpectVec(b->body.GetCurrentState().localOrigin, local);
+	b->Unbind();
+	b->body.SetMaster(nullptr);
+	EXPECT_FALSE(b->body.IsBound());
+	EXPECT_FALSE(b->body.IsAtRest());
+}
+
+// ---- control ----------------------------------------------------------------------------------
+
+TEST_F(RigidBodyTest, VelocitiesImpulsesForcesAndNoImpact) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	b->body.SetMass(10.0f);
+	b->body.PutToRest();
+	b->body.SetLinearVelocity(kuVec3(0, 0, 100));
+	ExpectVec(b->body.GetCurrentState().linearMomentum, kuVec3(0, 0, 1000));
+	EXPECT_FALSE(b->body.IsAtRest());
+
+	// a cube reads back a sixth of the set angular velocity
+	b->body.SetAngularVelocity(kuVec3(6, 0, 0));
+	ExpectVec(b->body.GetAngularVelocity(), kuVec3(1, 0, 0), 1e-5f);
+	// a turned slab reads it back turned as well: L = w·I in the body frame, read through Oᵀ·J·O
+	auto slab = Body(kuBounds(kuVec3(-16, -16, -4), kuVec3(16, 16, 4)), kuVec3(0, 0, 100));
+	const kuMat3 axis = kuAngles(30, 0, 0).ToMat3();
+	slab->body.SetAxis(axis);
+	slab->body.SetAngularVelocity(kuVec3(6, 0, 0));
+	const kuMat3& I = slab->body.GetInertiaTensor();
+	const kuVec3 L = 6 * I[0];
+	const kuMat3 W = axis.Transpose() * slab->body.GetInverseInertiaTensor() * axis;
+	const kuVec3 expected = L.x * W[0] + L.y * W[1] + L.z * W[2];
+	ExpectVec(slab->body.GetAngularVelocity(), expected, 1e-5f);
+	EXPECT_GT((expected - kuVec3(1, 0, 0)).Length(), 0.01f) << "turned, not a plain sixth";
+	EXPECT_LT(expected.Length(), 6.0f / 2);
+
+	b->body.SetAngularVelocity(vec3_origin);
+	b->body.SetLinearVelocity(vec3_origin);
+	const kuVec3 c = b->body.GetOrigin();
+	b->body.ApplyImpulse(0, c, kuVec3(0, 0, 50));
+	ExpectVec(b->body.GetCurrentState().linearMomentum, kuVec3(0, 0, 50));
+	ExpectVec(b->body.GetCurrentState().angularMomentum, vec3_origin);
+	b->body.ApplyImpulse(0, c + kuVec3(1, 0, 0), kuVec3(0, 0, 50));
+	ExpectVec(b->body.GetCurrentState().angularMomentum, kuVec3(1, 0, 0).Cross(kuVec3(0, 0, 50)));
+
+	impactInfo_s info;
+	b->body.GetImpactInfo(0, c + kuVec3(1, 0, 0), &info);
+	EXPECT_NEAR(info.invMass, 0.1f, 1e-7f);
+	ExpectVec(info.position, kuVec3(1, 0, 0));
+	ExpectVec(info.velocity, b->body.GetLinearVelocity() + b->body.GetAngularVelocity().Cross(kuVec3(1, 0, 0)));
+
+	b->body.AddForce(0, c + kuVec3(0, 2, 0), kuVec3(3, 0, 0));
+	ExpectVec(b->body.GetCurrentState().externalForce, kuVec3(3, 0, 0));
+	ExpectVec(b->body.GetCurrentState().externalTorque, kuVec3(0, 2, 0).Cross(kuVec3(3, 0, 0)));
+
+	b->body.PutToRest();
+	b->body.DisableImpact();
+	b->body.ApplyImpulse(0, c, kuVec3(0, 0, 50));
+	b->body.AddForce(0, c, kuVec3(0, 0, 50));
+	EXPECT_TRUE(b->body.IsAtRest());
+	ExpectVec(b->body.GetCurrentState().linearMomentum, vec3_origin);
+	EXPECT_FALSE(b->body.IsPushable());
+	b->body.EnableImpact();
+	EXPECT_TRUE(b->body.IsPushable());
+}
+
+TEST_F(RigidBodyTest, APushGivesItsVelocityOverTheFrame) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	b->body.SaveState();
+	b->body.Translate(kuVec3(10, 0, 0));
+	b->body.SetPushed(16);
+	ExpectVec(b->body.GetPushedLinearVelocity(), kuVec3(625, 0, 0), 0.01f);
+	ExpectVec(b->body.GetPushedAngularVelocity(), vec3_origin);
+	b->body.SetPushed(0);  // a frame of no length adds nothing
+	ExpectVec(b->body.GetPushedLinearVelocity(), kuVec3(625, 0, 0), 0.01f);
+
+	b->body.RestoreState();
+	ExpectVec(b->body.GetOrigin(), kuVec3(0, 0, 100));
+	ExpectVec(b->body.GetClipModel()->GetOrigin(), kuVec3(0, 0, 100));
+}
+
+// ---- saves ------------------------------------------------------------------------------------
+
+// Saves hold their numbers big-endian.
+std::vector<unsigned char> BE32(float f) {
+	uint32_t u;
+	memcpy(&u, &f, 4);
+	return {static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),
+	        static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
+}
+
+uint32_t ReadBE32(const std::vector<unsigned char>& b, int at) {
+	return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+TEST_F(RigidBodyTest, SavesKeepMomentaRestAndMassAndRefuseValuesThatAreNotNumbers) {
+	// a body of no entity: the clip model's owner stays out of the record
+	auto b = std::make_unique<kuRigidProbe>();
+	b->body.SetOrigin(kuVec3(5, 6, 100));
+	b->body.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)))), 1.0f);
+	b->body.SetLinearVelocity(kuVec3(1, 2, 3));
+	b->body.SetAngularVelocity(kuVec3(0.5f, 0, 0));
+	b->body.SetBouncyness(0.25f);
+	b->body.NoContact();
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		b->body.Save(&save);
+	});
+
+	kuPhysics_RigidBody back;
+	{
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		ASSERT_EQ(Error([&] { back.Restore(&restore); }), "<no error>");
+	}
+	ExpectVec(back.GetOrigin(), kuVec3(5, 6, 100));
+	ExpectVec(back.GetCurrentState().linearMomentum, b->body.GetCurrentState().linearMomentum);
+	ExpectVec(back.GetCurrentState().angularMomentum, b->body.GetCurrentState().angularMomentum);
+	EXPECT_EQ(back.GetRestStartTime(), b->body.GetRestStartTime());
+	EXPECT_EQ(back.GetMass(), b->body.GetMass());
+	EXPECT_EQ(back.GetBouncyness(), 0.25f);
+	ASSERT_NE(back.GetClipModel(), nullptr);
+	EXPECT_EQ(back.GetClipModel()->GetBounds(), b->body.GetClipModel()->GetBounds());
+
+	// the layout: 4 + 4 + 12 + 36 + 24 + 12 + 12 + 12 + 36 + 12 + 12 bytes per state
+	const int stateBytes = 176;
+	std::vector<unsigned char> bytes(
+	    reinterpret_cast<const unsigned char*>(files.state.GetDataPtr()),
+	    reinterpret_cast<const unsigned char*>(files.state.GetDataPtr()) + files.state.Length());
+	// the current state starts where its local origin (the same as its position) lies, less two fields
+	std::vector<unsigned char> where;
+	for (float f : {5.0f, 6.0f, 100.0f}) {
+		const std::vector<unsigned char> b4 = BE32(f);
+		where.insert(where.end(), b4.begin(), b4.end());
+	}
+	const auto found = std::search(bytes.begin(), bytes.end(), where.begin(), where.end());
+	ASSERT_NE(found, bytes.end());
+	const int start = static_cast<int>(found - bytes.begin()) - (4 + 4);
+	ASSERT_GE(start, 0);
+	EXPECT_EQ(static_cast<int>(ReadBE32(bytes, start)), -1);
+	const uint32_t pxBits = ReadBE32(bytes, start + 4 + 4 + 12 + 36 + 24 + 12 + 12 + 12 + 36);
+	float px;
+	memcpy(&px, &pxBits, 4);
+	EXPECT_EQ(px, b->body.GetCurrentState().linearMomentum.x);
+
+	// a position that is not a number is an error, not a body everywhere at once
+	std::vector<unsigned char> bad = bytes;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const std::vector<unsigned char> nanBytes = BE32(nan);
+	std::copy(nanBytes.begin(), nanBytes.end(), bad.begin() + start + 4 + 4 + 12 + 36 + 24 + 12 + 12);
+	files.SetState(bad);
+	kuPhysics_RigidBody broken;
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	EXPECT_NE(Error([&] { broken.Restore(&restore); }).find("not a finite number"), std::string::npos);
+
+	// every cut is an error
+	for (size_t cut : {size_t(start), size_t(start + stateBytes), size_t(start + 2 * stateBytes + 8)}) {
+		SCOPED_TRACE(cut);
+		files.SetState(std::vector<unsigned char>(bytes.begin(), bytes.begin() + cut));
+		kuPhysics_RigidBody part;
+		kuRestoreGame r = files.Reader();
+		r.CreateObjects();
+		EXPECT_NE(Error([&] { part.Restore(&r); }), "<no error>");
+	}
+}
+
+// ---- snapshots --------------------------------------------------------------------------------
+
+// Reads the 240 bits with a reader of its own: raw floats and the 16-bit momenta.
+struct snapshotFields_t {
+	float v[6];
+	int momentum[3];
+};
+
+snapshotFields_t ReadFields(const unsigned char* data) {
+	snapshotFields_t f;
+	int bit = 0;
+	const auto bits = [&](int count) {
+		unsigned int value = 0;
+		for (int i = 0; i < count; i++, bit++) {
+			value |= ((data[bit >> 3] >> (bit & 7)) & 1u) << i;
+		}
+		return value;
+	};
+	for (float& v : f.v) {
+		const unsigned int u = bits(32);
+		memcpy(&v, &u, 4);
+	}
+	for (int& m : f.momentum) {
+		m = static_cast<int>(bits(16));
+	}
+	return f;
+}
+
+TEST_F(RigidBodyTest, SnapshotsCarryPoseAndMomentumIn240Bits) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(12.5f, -3, 100));
+	b->body.SetAxis(kuAngles(10, 30, 0).ToMat3());
+	b->body.SetMass(1.0f);
+	b->body.SetLinearVelocity(kuVec3(1000, -3.25f, 0));
+	unsigned char buffer[64] = {};
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	b->body.WriteToSnapshot(msg);
+	EXPECT_EQ(static_cast<int>(sizeof(buffer)) * 8 - msg.GetRemainingWriteBits(), kuPhysics_RigidBody::SNAPSHOT_BITS);
+
+	const snapshotFields_t f = ReadFields(buffer);
+	EXPECT_EQ(f.v[0], 12.5f);
+	EXPECT_EQ(f.v[1], -3.0f);
+	const kuCQuat q = b->body.GetAxis().ToCQuat();
+	EXPECT_EQ(f.v[3], q.x);
+	EXPECT_EQ(f.v[5], q.z);
+	EXPECT_EQ(kuMath::BitsToFloat(f.momentum[0], 8, 7), kuMath::BitsToFloat(kuMath::FloatToBits(1000, 8, 7), 8, 7));
+	EXPECT_NEAR(kuMath::BitsToFloat(f.momentum[0], 8, 7), 1000.0f, 1000.0f / 128);
+	EXPECT_NEAR(kuMath::BitsToFloat(f.momentum[1], 8, 7), -3.25f, 3.25f / 128);
+
+	// a client body: the first snapshot places it, later ones wait for Interpolate
+	auto client = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	client->snapshotReadCount = 1;
+	kuBitMsg in;
+	in.InitRead(buffer, sizeof(buffer));
+	client->body.ReadFromSnapshot(in);
+	ExpectVec(client->body.GetOrigin(), kuVec3(12.5f, -3, 100));
+	ExpectVec(client->body.GetAxis()[0], b->body.GetAxis()[0], 1e-5f);
+
+	b->body.Translate(kuVec3(20, 0, 0));
+	msg.InitWrite(buffer, sizeof(buffer));
+	b->body.WriteToSnapshot(msg);
+	client->snapshotReadCount = 2;
+	in.InitRead(buffer, sizeof(buffer));
+	client->body.ReadFromSnapshot(in);
+	ExpectVec(client->body.GetOrigin(), kuVec3(12.5f, -3, 100));
+	EXPECT_TRUE(client->body.Interpolate(0.0f));
+	ExpectVec(client->body.GetOrigin(), kuVec3(12.5f, -3, 100));
+	EXPECT_TRUE(client->body.Interpolate(0.5f));
+	ExpectVec(client->body.GetOrigin(), kuVec3(22.5f, -3, 100));
+	EXPECT_TRUE(client->body.Interpolate(1.0f));
+	ExpectVec(client->body.GetOrigin(), kuVec3(32.5f, -3, 100));
+
+	client->body.ResetInterpolationState(vec3_origin, mat3_identity);
+	client->body.Interpolate(0.5f);
+	ExpectVec(client->body.GetOrigin(), kuVec3(32.5f, -3, 100));
+
+	client->snapshotReadCount = 0;
+	EXPECT_FALSE(client->body.Interpolate(0.5f));
+	kuPhysics_RigidBody orphan;
+	EXPECT_FALSE(orphan.Interpolate(0.5f));
+}
+
+TEST_F(RigidBodyTest, SnapshotValuesThatAreNotNumbersOrFarAwayAreKeptOrHeld) {
+	auto client = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	client->snapshotReadCount = 1;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct {
+		const char* name;
+		float v[6];
+	} rows[] = {
+	    {"nan position", {nan, 4, 100, 0, 0, 0}},
+	    {"far away", {1e30f, -1e30f, 100, 0, 0, 0}},
+	    {"quaternion too long", {0, 0, 100, 3, 4, 0}},
+	    {"quaternion nan", {0, 0, 100, nan, 0, inf}},
+	};
+	const kuBounds& world = gameLocal.clip.GetWorldBounds();
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		unsigned char buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		for (float v : r.v) {
+			int bits;
+			memcpy(&bits, &v, 4);
+			msg.WriteBits(bits, 32);
+		}
+		msg.WriteBits(0x7fff, 16);  // the largest exponent the 16 bits hold
+		msg.WriteBits(0xffff, 16);
+		msg.WriteBits(0, 16);
+		kuBitMsg in;
+		in.InitRead(buffer, sizeof(buffer));
+		client->body.ReadFromSnapshot(in);
+		const rigidBodyPState_s& s = client->body.GetCurrentState();
+		for (int i = 0; i < 3; i++) {
+			EXPECT_TRUE(std::isfinite(s.position[i]));
+			EXPECT_TRUE(std::isfinite(s.linearMomentum[i]));
+			EXPECT_GE(s.position[i], world[0][i] - 1024.0f);
+			EXPECT_LE(s.position[i], world[1][i] + 1024.0f);
+			for (int j = 0; j < 3; j++) {
+				EXPECT_TRUE(std::isfinite(s.orientation[i][j]));
+			}
+			EXPECT_NEAR(s.orientation[i].Length(), 1.0f, 1e-4f);
+		}
+	}
+	// a read past the end of a short message is the bit stream's affair and stays finite
+	unsigned char shortBuffer[4] = {};
+	kuBitMsg in;
+	in.InitRead(shortBuffer, sizeof(shortBuffer));
+	client->body.ReadFromSnapshot(in);
+	EXPECT_TRUE(std::isfinite(client->body.GetOrigin().x));
+}
+
+// ---- debug drawing ----------------------------------------------------------------------------
+
+TEST_F(RigidBodyTest, DebugTextsShowMassAndInertia) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	b->body.SetMass(2.5f);
+	b->body.PutToRest();
+	rb_showMass.SetBool(true);
+	rb_showInertia.SetBool(true);
+	room.texts.clear();
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	rb_showMass.SetBool(false);
+	rb_showInertia.SetBool(false);
+	ASSERT_EQ(room.texts.size(), 2u);
+	EXPECT_EQ(room.texts[0], "\n2.50");
+	const kuMat3& I = b->body.GetInertiaTensor();
+	EXPECT_EQ(room.texts[1], std::string(va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )", I[0].x,
+	                                        I[0].y, I[0].z, I[1].x, I[1].y, I[1].z, I[2].x, I[2].y, I[2].z)));
+}
+
+}  // namespace
+
+namespace {
+
+// 200 boxes dropped into the room, some tilted, in two layers: every one comes to rest inside, then
+// costs nothing until an impulse wakes it.
+TEST_F(RigidBodyTest, TwoHundredDroppedBoxesAllComeToRestInsideTheRoom) {
+	std::vector<std::unique_ptr<kuRigidProbe>> boxes;
+	for (int i = 0; i < 200; i++) {
+		const int layer = i / 100, row = (i % 100) / 10, column = i % 10;
+		const kuVec3 at(-200 + 44 * column + 11 * layer, -200 + 44 * row + 11 * layer, 40 + 60 * layer);
+		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), at);
+		b->body.SetAxis(kuAngles(static_cast<float>(i % 7) * 4, static_cast<float>(i % 11) * 8, 0).ToMat3());
+		boxes.push_back(std::move(b));
+	}
+	int moving = 200, steps = 0;
+	for (; moving > 0 && steps < 1500; steps++) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		moving = 0;
+		for (auto& b : boxes) {
+			if (b->thinkFlags & TF_PHYSICS) {
+				b->body.Evaluate(16, gameLocal.time);
+			}
+			moving += b->body.IsAtRest() ? 0 : 1;
+		}
+	}
+	EXPECT_EQ(moving, 0) << "after " << steps << " steps";
+	const kuBounds inside(kuVec3(-kuRigidRoom::WALL, -kuRigidRoom::WALL, kuRigidRoom::FLOOR),
+	                      kuVec3(kuRigidRoom::WALL, kuRigidRoom::WALL, kuRigidRoom::CEILING));
+	for (auto& b : boxes) {
+		const rigidBodyPState_s& s = b->body.GetCurrentState();
+		const float* f = &s.position.x;
+		for (int i = 0; i < 18; i++) {
+			ASSERT_TRUE(std::isfinite(f[i])) << b->entityNumber;
+		}
+		EXPECT_TRUE(inside.ContainsPoint(s.position)) << s.position.ToString();
+		gameLocal.time += 16;
+		EXPECT_FALSE(b->body.Evaluate(16, gameLocal.time));
+		EXPECT_EQ(b->thinkFlags & TF_PHYSICS, 0);
+	}
+	boxes[17]->body.ApplyImpulse(0, boxes[17]->body.GetOrigin(), kuVec3(0, 0, 200 * boxes[17]->body.GetMass()));
+	gameLocal.time += 16;
+	EXPECT_TRUE(boxes[17]->body.Evaluate(16, gameLocal.time));
+	EXPECT_NE(boxes[17]->thinkFlags & TF_PHYSICS, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The save record walked by a reader of its own in tools/, field by field.
+TEST_F(RigidBodyTest, TheSaveRecordWalksFieldByFieldWithAnIndependentReader) {
+	kuPhysics_RigidBody body;  // no clip model: the walker reads plain fields only
+	body.SetOrigin(kuVec3(1.5f, -2, 300));
+	body.SetAxis(kuAngles(0, 90, 0).ToMat3());
+	body.SetLinearVelocity(kuVec3(4, 5, 6));
+	body.SetBouncyness(0.125f);
+	body.DisableImpact();
+	body.SaveState();
+	body.Translate(kuVec3(1, 0, 0));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) { body.Save(&save); });
+	const std::vector<char> bytes(static_cast<const char*>(files.state.GetDataPtr()),
+	                              static_cast<const char*>(files.state.GetDataPtr()) + files.state.Length());
+	ASSERT_EQ(fileSystem->WriteFile("rigidbody.save", bytes.data(), static_cast<int>(bytes.size()), "fs_savepath"),
+	          static_cast<int>(bytes.size()));
+	const std::string path = fileSystem->RelativePathToOSPath("rigidbody.save").c_str();
+	const std::string out = path + ".txt";
+	ASSERT_EQ(system(("python3 tools/rigid_body_save_walk.py '" + path + "' > '" + out + "'").c_str()), 0);
+	std::ifstream in(out);
+	std::map<std::string, std::vector<double>> fields;
+	std::string line;
+	while (std::getline(in, line)) {
+		std::istringstream words(line);
+		std::string name;
+		words >> name;
+		double v;
+		while (words >> v) {
+			fields[name].push_back(v);
+		}
+	}
+	ASSERT_EQ(fields["end"].size(), 1u);
+	// two states of 176 bytes, four floats, the clip model's flag, mass and inverse, centre, two tensors, six flags
+	EXPECT_EQ(fields["end"][0], 2 * 176 + 16 + 1 + 8 + 12 + 72 + 6);
+	const rigidBodyPState_s& c = body.GetCurrentState();
+	EXPECT_EQ(fields["current.atRest"], std::vector<double>{-1});
+	EXPECT_EQ(fields["current.position"], (std::vector<double>{c.position.x, c.position.y, c.position.z}));
+	EXPECT_EQ(fields["saved.position"], (std::vector<double>{1.5, -2, 300}));
+	EXPECT_EQ(fields["current.linearMomentum"],
+	          (std::vector<double>{c.linearMomentum.x, c.linearMomentum.y, c.linearMomentum.z}));
+	ASSERT_EQ(fields["current.orientation"].size(), 9u);
+	EXPECT_EQ(fields["current.orientation"][1], c.orientation[0][1]);
+	EXPECT_EQ(fields["bouncyness"], std::vector<double>{0.125});
+	EXPECT_EQ(fields["linearFriction"], std::vector<double>{static_cast<double>(0.6f)});
+	EXPECT_EQ(fields["mass"], std::vector<double>{1});
+	EXPECT_EQ(fields["noImpact"], std::vector<double>{1});
+	EXPECT_EQ(fields["hasMaster"], std::vector<double>{0});
+}
+
+}  // namespace
+
+namespace {
+
+// Contact friction takes sliding speed only where the body touches; without it only the linear friction does.
+TEST_F(RigidBodyTest, ContactFrictionSlowsABodySlidingOnTheFloor) {
+	float speeds[2];
+	const float frictions[2] = {0.0f, 0.5f};
+	for (int k = 0; k < 2; k++) {
+		SCOPED_TRACE(frictions[k]);
+		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(-150, 0, kuRigidRoom::FLOOR + 8.25f));
+		b->body.SetFriction(0.6f, 0.6f, frictions[k]);
+		b->body.SetLinearVelocity(kuVec3(100, 0, 0));
+		for (int i = 0; i < 5; i++) {
+			gameLocal.time += 16;
+			b->body.Evaluate(16, gameLocal.time);
+		}
+		EXPECT_GE(b->body.GetNumContacts(), 1);
+		speeds[k] = b->body.GetLinearVelocity().x;
+		EXPECT_TRUE(std::isfinite(speeds[k]));
+		EXPECT_GT(b->body.GetOrigin().x, -150.0f);
+	}
+	// five steps of linear friction alone keep (1 - 0.6 × 0.016)^5 of the speed
+	EXPECT_NEAR(speeds[0], 100 * std::pow(1 - 0.6f * 0.016f, 5), 1.0f);
+	EXPECT_LT(speeds[1], speeds[0] - 5.0f);
+}
+
+}  // namespace
