@@ -75,6 +75,8 @@ public:
 	int PivotFoot() const { return pivotFoot; }
 	const kuVec3& PivotPos() const { return pivotPos; }
 	bool OldHeightsValid() const { return oldHeightsValid; }
+	// The ankle's target height along the up direction at the last evaluation.
+	float OldAnkleHeight(int leg) const { return oldAnkleHeights[leg]; }
 	const kuVec3& WaistOffset() const { return waistOffset; }
 	const kuClipModel* FootModel() const { return footModel; }
 
