@@ -63,6 +63,9 @@ kuJointMat* ReferenceFrame(kuAnimator* animator, int modifiedAnim, const kuVec3&
 	const kuRenderModel* model = animator->ModelHandle();
 	numJoints = animator->NumJoints();
 	kuJointMat* frame = static_cast<kuJointMat*>(Mem_Alloc16((numJoints + 1) * sizeof(kuJointMat), TAG_KULIB));
+	if (frame == nullptr) {
+		gameLocal.Error("kuIK::Init: out of memory for the reference pose of %d joints", numJoints);
+	}
 	for (int i = 0; i <= numJoints; i++) {
 		SetIdentity(frame[i]);
 	}

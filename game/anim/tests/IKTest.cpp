@@ -661,6 +661,57 @@ TEST_F(IKTest, ARestoredCreatureContinuesIdenticallyAndBadCountsAreRefused) {
 		(void)refused;  // the reader deleted what it made before raising
 	}
 	delete back;
+
+	// every allocation of the restore failing in turn leaks nothing and restores all or raises
+	EXPECT_GT(kuTestSweepAllocationFailures([&] {
+		          files.Reopen();
+		          kuRestoreGame sweep = files.Reader();
+		          kuIK_Walk w;
+		          kuIK_Reach r;
+		          std::unique_ptr<kuIKProbe> made;
+		          try {
+			          made.reset(restoreAll(sweep, w, r));
+		          } catch (...) {
+			          // what the game's own clean-up would free after a failed load
+			          sweep.DeleteObjects();
+			          throw;
+		          }
+		          return made != nullptr && w.NumLegs() == 2 && r.NumArms() == 1 && w.FootModel() != nullptr;
+	          }),
+	          1);
+}
+
+// The generated fuzz seeds follow the records: the good ones restore, the bad counts are refused.
+TEST_F(IKTest, TheFuzzSeedsFollowTheRecords) {
+	const std::string out = testing::TempDir() + "ik_seeds_" + std::to_string(getpid());
+	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_ik_seeds.py '" + out + "'").c_str()), 0);
+	EXPECT_EQ(system(("diff -r '" + out + "' fuzz/corpus/IK").c_str()), 0)
+	    << "rerun tools/make_ik_seeds.py fuzz/corpus/IK";
+	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
+	for (const auto& [name, good] :
+	     {std::make_pair("walk", true), std::make_pair("walk_negative", false), std::make_pair("walk_nine", false),
+	      std::make_pair("walk_pivot", false), std::make_pair("reach", true), std::make_pair("reach_three", false)}) {
+		const std::vector<uint8_t> seed = kuReadHostFile(std::string("fuzz/corpus/IK/") + name);
+		ASSERT_GT(seed.size(), 9u) << name;
+		SaveFiles files;
+		files.SetStrings({});
+		files.SetState(std::vector<uint8_t>(seed.begin() + 5, seed.end()));
+		kuRestoreGame restore = files.Reader();
+		kuIK_Walk walk;
+		kuIK_Reach reach;
+		const std::string error = ErrorOf([&] {
+			restore.CreateObjects();
+			if (seed[0] == 'W') {
+				walk.Restore(&restore);
+			} else {
+				reach.Restore(&restore);
+			}
+		});
+		EXPECT_EQ(error.empty(), good) << name << " " << error;
+		if (good) {
+			EXPECT_EQ(seed[0] == 'W' ? walk.NumLegs() : reach.NumArms(), seed[0] == 'W' ? 2 : 1) << name;
+		}
+	}
 }
 
 // ---- the editing services -----------------------------------------------------------------------------------
