@@ -681,6 +681,56 @@ TEST_F(IKTest, ARestoredCreatureContinuesIdenticallyAndBadCountsAreRefused) {
 	          1);
 }
 
+// Both records read back by the independent save-game reader, field by field.
+TEST_F(IKTest, TheIndependentReaderReadsBothRecords) {
+	Box(kuVec3(-64, -64, -16), kuVec3(64, 0, 0));
+	Box(kuVec3(-64, 0, -16), kuVec3(64, 64, 8));
+	auto ent = Walker();
+	kuIK_Walk walk;
+	kuIK_Reach reach;
+	ASSERT_TRUE(walk.Init(ent.get(), "ik_pose", vec3_origin));
+	ASSERT_TRUE(reach.Init(ent.get(), "ik_pose", kuVec3(0, 0, 1)));
+	for (int i = 0; i < 3; i++) {
+		Step(walk, *ent);
+	}
+	walk.DisableLeg(1);
+	SaveFiles files;
+	// no objects, so that the file ends with the records and the trace models: the owner is written as none
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		walk.Save(&save);
+		reach.Save(&save);
+	});
+	const std::string dir = testing::TempDir() + "ik_save_" + std::to_string(getpid());
+	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+	for (const auto& [name, file] :
+	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
+		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		fclose(f);
+	}
+	const std::string out = Shell("python3 tools/read_savegame.py --ik '" + dir + "/state' '" + dir + "/strings'");
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+
+	const float leg = sqrtf(16 * 16 + 2 * 2);
+	char text[512];
+	std::string want = "objects -\nwalk 1 1 0 ik_pose 0 0 0\nreach 1 0 0 ik_pose 0 0 1\n";
+	snprintf(text, sizeof(text), "foot %d -2 -2 0 2 2 0\nlegs 2 1 waist 1\n", walk.FootModel()->GetContents());
+	want += text;
+	for (int i = 0; i < 2; i++) {
+		snprintf(text, sizeof(text), "leg %d %d %d %d %d -1 %.4f %.4f 1.0000 0.0000 0.0000 1.0000 0.0000 0.0000\n", i,
+		         5 + 4 * i, 4 + 4 * i, 3 + 4 * i, 2 + 4 * i, leg, leg);
+		want += text;
+	}
+	want += "tuning 0.5 0.5 0 0 0 0 32 32 0 0\npivot -1 0.0000 0.0000 0.0000 0.0000\n";
+	snprintf(text, sizeof(text), "history 1 %.4f %.4f %.4f 0.0000 0.0000 %.4f\n", 40.0f + walk.WaistOffset().z,
+	         walk.OldAnkleHeight(0), walk.OldAnkleHeight(1), walk.WaistOffset().z);
+	want += text;
+	want += "arms 1 1\narm 0 12 11 10 13 10.0000 10.0000\nend\n";
+	EXPECT_EQ(out, want);
+}
+
 // The generated fuzz seeds follow the records: the good ones restore, the bad counts are refused.
 TEST_F(IKTest, TheFuzzSeedsFollowTheRecords) {
 	const std::string out = testing::TempDir() + "ik_seeds_" + std::to_string(getpid());
