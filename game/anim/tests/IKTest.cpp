@@ -824,6 +824,38 @@ TEST_F(IKTest, TheEditingServicesFindModelsAnimationsAndFallBack) {
 	EXPECT_EQ(gameEdit->ANIM_CreateMeshForAnim(nullptr, "ik_walker", "idle", 0, false), nullptr);
 }
 
+// A posed mesh is the model instantiated with the frame's joints at frame x 1000 / 24 ms.
+TEST_F(IKTest, APosedMeshIsTheModelAtItsFramesTime) {
+	kuDecl* def = declManager->CreateNewDecl(DECL_ENTITYDEF, "ik_body", "def/ik_test.def");
+	def->SetText("entityDef ik_body {\n\t\"model\" \"anim_body\"\n}\n");
+	def->Invalidate();
+	kuRenderModel* body = gameEdit->ANIM_GetModelFromEntityDef("ik_body");
+	ASSERT_NE(body, nullptr);
+	const kuMD5Anim* md5 = gameEdit->ANIM_GetAnimFromEntityDef("ik_body", "walk1");
+	ASSERT_NE(md5, nullptr);
+	const auto direct = [&](int time) {
+		renderEntity_s ent;
+		memset(&ent, 0, sizeof(ent));
+		ent.hModel = body;
+		ent.jointCount = body->NumJoints();
+		std::vector<kuJointMat> joints((ent.jointCount + 1) & ~1);
+		ent.jointMats = joints.data();
+		gameEdit->ANIM_CreateAnimFrame(body, md5, ent.jointCount, ent.jointMats, time,
+		                               gameEdit->ANIM_GetModelOffsetFromEntityDef("ik_body"), false);
+		joints.back() = joints[ent.jointCount - 1];
+		std::unique_ptr<kuRenderModel> model(body->InstantiateDynamicModel(&ent, nullptr, nullptr));
+		return model != nullptr ? model->Bounds() : kuBounds();
+	};
+	for (int frame : {0, 3, 6}) {
+		std::unique_ptr<kuRenderModel> mesh(gameEdit->ANIM_CreateMeshForAnim(body, "ik_body", "walk1", frame, false));
+		ASSERT_NE(mesh, nullptr);
+		const kuBounds want = direct(frame * 1000 / 24);
+		EXPECT_EQ(mesh->Bounds()[0], want[0]) << frame;
+		EXPECT_EQ(mesh->Bounds()[1], want[1]) << frame;
+	}
+	EXPECT_NE(direct(0)[1], direct(250)[1]);
+}
+
 // A frame posed outside an animator equals the animator's at full weight, and holds the last frame past the end.
 TEST_F(IKTest, APosedFrameEqualsTheAnimatorsAndHoldsItsLastFrame) {
 	kuAnimator animator;
