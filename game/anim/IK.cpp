@@ -163,9 +163,9 @@ void kuIK::Save(kuSaveGame* savefile) const {
 	savefile->WriteBool(initialized);
 	savefile->WriteBool(ik_activate);
 	savefile->WriteObject(self);
-	savefile->WriteString(animator != nullptr && animator->GetAnim(modifiedAnim) != nullptr
-	                          ? animator->GetAnim(modifiedAnim)->Name()
-	                          : "");
+	// the full name: a variant's short name would pick one of the variants at random on the restore
+	const kuAnim* anim = animator != nullptr ? animator->GetAnim(modifiedAnim) : nullptr;
+	savefile->WriteString(anim != nullptr ? anim->FullName() : "");
 	savefile->WriteVec3(modelOffset);
 }
 

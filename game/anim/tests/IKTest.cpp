@@ -681,6 +681,34 @@ TEST_F(IKTest, ARestoredCreatureContinuesIdenticallyAndBadCountsAreRefused) {
 	          1);
 }
 
+// The modified animation is saved by its full name, so a variant comes back as itself and not as a random one.
+TEST_F(IKTest, ARestoredVariantIsTheSameVariant) {
+	kuIKProbe ent;
+	ent.name = "variant";
+	ASSERT_NE(ent.animator.SetModel("anim_body"), nullptr);
+	for (const char* name : {"walk1", "walk2"}) {
+		kuIK ik;
+		ASSERT_TRUE(ik.Init(&ent, name, vec3_origin));
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.AddObject(&ent);
+			save.WriteObjectList();
+			ik.Save(&save);
+		});
+		for (int i = 0; i < 8; i++) {
+			files.Reopen();
+			kuRestoreGame restore = files.Reader();
+			restore.CreateObjects();
+			kuIKProbe* made = static_cast<kuIKProbe*>(restore.ObjectAt(1));
+			ASSERT_NE(made->animator.SetModel("anim_body"), nullptr);
+			kuIK back;
+			back.Restore(&restore);
+			EXPECT_EQ(back.ModifiedAnim(), ik.ModifiedAnim()) << name;
+			delete made;
+		}
+	}
+}
+
 // Both records read back by the independent save-game reader, field by field.
 TEST_F(IKTest, TheIndependentReaderReadsBothRecords) {
 	Box(kuVec3(-64, -64, -16), kuVec3(64, 0, 0));
