@@ -399,7 +399,8 @@ TEST_F(IKTest, FeetStandOnAStepAndTheWaistSinks) {
 	Box(kuVec3(-64, -64, -16), kuVec3(64, 0, 0));  // the floor under the right foot
 	Box(kuVec3(-64, 0, -16), kuVec3(64, 64, 8));   // a step of 8 under the left
 	auto ent = Walker();
-	ent->Place(kuVec3(0, 0, 8), 0);  // the creature stands on the step
+	ent->spawnArgs.Set("ik_minWaistFloorDist", "4");  // met: the waist trace stops nothing
+	ent->Place(kuVec3(0, 0, 8), 0);                   // the creature stands on the step
 	kuIK_Walk walk;
 	ASSERT_TRUE(walk.Init(ent.get(), "ik_pose", vec3_origin));
 	ASSERT_TRUE(walk.IsInitialized());
@@ -407,12 +408,12 @@ TEST_F(IKTest, FeetStandOnAStepAndTheWaistSinks) {
 	const kuVec3 waistBefore = ent->Joint("waist", 0);
 	Step(walk, *ent);  // the first evaluation only records the heights
 	EXPECT_FALSE(walk.Applied());
-	EXPECT_EQ(ik_numTraces, 2);
+	EXPECT_EQ(ik_numTraces, 3);  // a floor trace per leg and one under the sinking waist
 	for (int i = 0; i < 40; i++) {
 		Step(walk, *ent);
 	}
 	EXPECT_TRUE(walk.Applied());
-	EXPECT_EQ(ik_numTraces, 2 * 41);
+	EXPECT_EQ(ik_numTraces, 3 * 41);
 	// the ankles keep their height over the floor under each foot: 4 above the step, 4 above the floor
 	EXPECT_NEAR(ent->Joint("ankle_L", gameLocal.time).z, 12.0f, 0.05f);
 	EXPECT_NEAR(ent->Joint("ankle_R", gameLocal.time).z, 4.0f, 0.05f);
