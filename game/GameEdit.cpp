@@ -1,4 +1,4 @@
-// The editing services' light and model records, the animation frame checks,
+// The editing services' light and model records,
 // the editing slots over entities, the player and the map file, and the drag
 // tool, its cursor and the entity editor.
 
@@ -104,24 +104,6 @@ void kuGameEdit::ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s
 	renderEntity->materialParms[SHADERPARM_BLUE] = args->GetFloat("shaderParm2", "1");
 	renderEntity->materialParms[SHADERPARM_ALPHA] = args->GetFloat("shaderParm3", "1");
 	ParmsFromArgs(args, renderEntity->materialParms, 4, MAX_ENTITY_SHADER_PARMS - 1);
-}
-
-void kuGameEdit::ANIM_CreateAnimFrame(const kuRenderModel* model, const kuMD5Anim* anim, int numJoints,
-                                      kuJointMat* frame, int, const kuVec3&, bool) {
-	if (model == nullptr || anim == nullptr || model->IsDefaultModel()) {
-		return;
-	}
-	if (numJoints != model->NumJoints()) {
-		gameLocal.Error("ANIM_CreateAnimFrame: different # of joints in renderEntity_t than in model (%s)",
-		                model->Name());
-	}
-	if (model->NumJoints() == 0) {
-		return;
-	}
-	if (frame == nullptr) {
-		gameLocal.Error("ANIM_CreateAnimFrame: NULL joint frame pointer on model (%s)", model->Name());
-	}
-	// animations hold no frames until their reader lands: the pose is left as it is
 }
 
 bool IsSafeEditFileName(const char* name) {

@@ -5,9 +5,7 @@
 // `gameEdit`: lights and model entities from spawn arguments, the animation
 // calls of the GUI's render window, and the services of editing tools: the
 // entity selection, live entities, the local player's view and the map file
-// the game loaded. Model definitions hold no animations until the animation
-// system lands, so no animation is found yet; test doubles override only the
-// calls they need.
+// the game loaded. Test doubles override only the calls they need.
 // Beside it the in-game editing tools: the player's drag tool with its 3D
 // cursor, and the entity editor that picks, draws and selects entities. All
 // run on the game thread and draw only one-frame debug primitives.
@@ -37,6 +35,10 @@ bool IsSafeEditFileName(const char* name);
 // Deletes an entity; the world is asked to remove itself instead, which it refuses with a game error.
 void DeleteEntity(kuEntity* ent);
 
+class kuDeclModelDef;
+// The model definition the "model" key names when it has a render model, else null.
+const kuDeclModelDef* ANIM_GetModelDefFromEntityDef(const kuDict* args);
+
 class kuGameEdit {
 public:
 	virtual ~kuGameEdit() {}
@@ -46,14 +48,31 @@ public:
 	// Clears the record and fills it; the model stays null without a usable "model".
 	virtual void ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s* renderEntity);
 
-	// The animation of that name in the model definition the entity definition names, or null.
-	virtual kuMD5Anim* ANIM_GetAnimFromEntityDef(const char* classname, const char* animname) { return nullptr; }
+	// ---- animation services (game/anim/Anim_Edit.cpp); missing definitions, models or animations give null,
+	// 0, the empty string or the zero vector
+	virtual kuRenderModel* ANIM_GetModelFromEntityDef(const char* classname);
+	virtual const kuVec3& ANIM_GetModelOffsetFromEntityDef(const char* classname);
+	// Never the default model.
+	virtual kuRenderModel* ANIM_GetModelFromEntityDef(const kuDict* args);
+	// May be the render model manager's default model.
+	virtual kuRenderModel* ANIM_GetModelFromName(const char* modelName);
+	// The first file of the named animation in the model definition the entity definition names, or null.
+	virtual kuMD5Anim* ANIM_GetAnimFromEntityDef(const char* classname, const char* animname);
+	// Counting the unused number 0.
+	virtual int ANIM_GetNumAnimsFromEntityDef(const kuDict* args);
+	virtual const char* ANIM_GetAnimNameFromEntityDef(const kuDict* args, int animNum);
+	virtual kuMD5Anim* ANIM_GetAnim(const char* fileName);
 	// Milliseconds; 0 for null.
-	virtual int ANIM_GetLength(const kuMD5Anim* anim) { return 0; }
-	// Writes the animation's pose at the time into the joints; a joint count or array that does
-	// not fit the model is a game error.
+	virtual int ANIM_GetLength(const kuMD5Anim* anim);
+	virtual int ANIM_GetNumFrames(const kuMD5Anim* anim);
+	// Poses the joints in model space at the time, one pass of the animation at full weight; a joint count or
+	// array that does not fit the model is a game error, an animation of another skeleton gives every joint
+	// the offset.
 	virtual void ANIM_CreateAnimFrame(const kuRenderModel* model, const kuMD5Anim* anim, int numJoints,
 	                                  kuJointMat* frame, int time, const kuVec3& offset, bool remove_origin_offset);
+	// A new dynamic model posed at the frame (24 a second), owned by the caller; null when anything is missing.
+	virtual kuRenderModel* ANIM_CreateMeshForAnim(kuRenderModel* model, const char* classname, const char* animname,
+	                                              int frame, bool remove_origin_offset);
 
 	// ---- entity selection (a null entity does nothing or gives the empty result throughout)
 	virtual void ClearEntitySelection();

@@ -7,7 +7,8 @@ files are read to their exact end.
 
 usage: read_savegame.py STATE STRINGS
        read_savegame.py --figure STATE STRINGS   the save of one articulated figure's physics
-       read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)"""
+       read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)
+       read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)"""
 
 import struct
 import sys
@@ -176,6 +177,55 @@ class Reader:
         a["poseTransforms"] = [(self.floats(4), self.floats(3)) for _ in range(self.int())]
         a.update({"poseBounds": self.floats(6), "poseTime": self.int(), "removeOrigin": self.bool()})
         a["slots"] = [[self.anim_blend() for _ in range(3)] for _ in range(5)]
+        return a
+
+    def clip_model(self):
+        if not self.bool():
+            return None
+        return {"enabled": self.bool(), "entity": self.int(), "id": self.int(), "owner": self.int(),
+                "origin": self.floats(3), "axis": self.floats(9), "bounds": self.floats(6),
+                "absBounds": self.floats(6), "material": self.string(), "contents": self.int(),
+                "collisionModel": self.string(), "traceModel": self.int(), "renderModel": self.int(),
+                "linked": self.bool(), "touchCount": self.int()}
+
+    def ik(self):
+        return {"initialized": self.bool(), "applied": self.bool(), "entity": self.int(), "anim": self.string(),
+                "modelOffset": self.floats(3)}
+
+    def ik_walk(self):
+        w = self.ik()
+        w["footModel"] = self.clip_model()
+        w.update({"legs": self.int(), "enabled": self.int()})
+        if not 0 <= w["legs"] <= 8:
+            raise ValueError("%d legs" % w["legs"])
+        for name in ("foot", "ankle", "knee", "hip", "dir"):
+            w[name] = [self.int() for _ in range(8)]
+        w["waist"] = self.int()
+        w["hipForward"] = [self.floats(3) for _ in range(8)]
+        w["kneeForward"] = [self.floats(3) for _ in range(8)]
+        w["upperLength"] = self.floats(8)
+        w["lowerLength"] = self.floats(8)
+        w["upperToHip"] = [self.floats(9) for _ in range(8)]
+        w["lowerToKnee"] = [self.floats(9) for _ in range(8)]
+        w["tuning"] = self.floats(8)
+        w.update({"tiltWaist": self.bool(), "usePivot": self.bool(), "pivotFoot": self.int(),
+                  "pivotYaw": self.float(), "pivotPos": self.floats(3), "oldValid": self.bool(),
+                  "oldWaist": self.float(), "oldAnkles": self.floats(8), "waistOffset": self.floats(3)})
+        return w
+
+    def ik_reach(self):
+        a = self.ik()
+        a.update({"arms": self.int(), "enabled": self.int()})
+        if not 0 <= a["arms"] <= 2:
+            raise ValueError("%d arms" % a["arms"])
+        for name in ("hand", "elbow", "shoulder", "dir"):
+            a[name] = [self.int() for _ in range(2)]
+        a["shoulderForward"] = [self.floats(3) for _ in range(2)]
+        a["elbowForward"] = [self.floats(3) for _ in range(2)]
+        a["upperLength"] = self.floats(2)
+        a["lowerLength"] = self.floats(2)
+        a["upperToShoulder"] = [self.floats(9) for _ in range(2)]
+        a["lowerToElbow"] = [self.floats(9) for _ in range(2)]
         return a
 
     def events(self):
@@ -349,6 +399,43 @@ def main_animator(state_path, strings_path):
     print("end")
 
 
+def main_ik(state_path, strings_path):
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    classes = [r.string() for _ in range(r.int())]
+    print("objects", " ".join(classes) or "-")
+    w = r.ik_walk()
+    a = r.ik_reach()
+    for name, k in (("walk", w), ("reach", a)):
+        print(name, int(k["initialized"]), int(k["applied"]), k["entity"], k["anim"] or "-",
+              " ".join("%g" % v for v in k["modelOffset"]))
+    foot = w["footModel"]
+    print("foot", "-" if foot is None else "%d %s" % (foot["contents"], " ".join("%g" % v for v in foot["bounds"])))
+    n = w["legs"]
+    print("legs", n, w["enabled"], "waist", w["waist"])
+    for i in range(n):
+        print("leg", i, w["foot"][i], w["ankle"][i], w["knee"][i], w["hip"][i], w["dir"][i],
+              "%.4f %.4f" % (w["upperLength"][i], w["lowerLength"][i]),
+              " ".join("%.4f" % v for v in w["hipForward"][i] + w["kneeForward"][i]))
+    print("tuning", " ".join("%g" % v for v in w["tuning"]), int(w["tiltWaist"]), int(w["usePivot"]))
+    print("pivot", w["pivotFoot"], "%.4f" % w["pivotYaw"], " ".join("%.4f" % v for v in w["pivotPos"]))
+    print("history", int(w["oldValid"]), "%.4f" % w["oldWaist"], " ".join("%.4f" % v for v in w["oldAnkles"][:n]),
+          " ".join("%.4f" % v for v in w["waistOffset"]))
+    print("arms", a["arms"], a["enabled"])
+    for i in range(a["arms"]):
+        print("arm", i, a["hand"][i], a["elbow"][i], a["shoulder"][i], a["dir"][i],
+              "%.4f %.4f" % (a["upperLength"][i], a["lowerLength"][i]))
+    for _ in range(r.int()):
+        r.trace_model()
+        r.float(), r.floats(3), r.floats(9)
+    if r.pos != len(state):
+        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    print("end")
+
+
 def main(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
@@ -404,6 +491,8 @@ if __name__ == "__main__":
             figure_main(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--animator":
             main_animator(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--ik":
+            main_ik(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

@@ -2028,6 +2028,9 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 	numJoints = 0;
 	if (savedJoints > 0) {
 		joints = static_cast<kuJointMat*>(Mem_Alloc16(((savedJoints + 1) & ~1) * sizeof(kuJointMat), TAG_KULIB));
+		if (joints == nullptr) {
+			savefile->Error("kuAnimator::Restore: out of memory for %d joints", savedJoints);
+		}
 		numJoints = savedJoints;
 		for (int i = 0; i < numJoints; i++) {
 			for (float& v : joints[i].mat) {

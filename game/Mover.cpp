@@ -1,0 +1,4 @@
+#include "game/Mover.h"
+
+CLASS_DECLARATION(kuEntity, kuPlat)
+END_CLASS
