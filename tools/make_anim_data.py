@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the animation data of base/: a skinned body (tools/models/make_md5.py), skeletal animations over its
 skeleton, and model definitions over both ("def/anim.def") with the skins, sound shader, effect, particle and
-entity definitions their frame commands name; and one broken model definition per parser message
-("def/anim_broken.def").
+entity definitions their frame commands name; and, for tests only, one broken model definition per parser
+message ("def/anim_broken.def", kept out of base/: every start reads every definition file there and would warn).
 
-    tools/make_anim_data.py BASE       writes the files under BASE (base/ for the shipped data)
-    tools/make_anim_data.py --broken   prints "name<TAB>line<TAB>message" for each broken definition
+    tools/make_anim_data.py BASE                 writes the files under BASE (base/ for the shipped data)
+    tools/make_anim_data.py --with-broken BASE   the same and the broken definitions
+    tools/make_anim_data.py --broken             prints "name<TAB>line<TAB>message" for each broken definition
 """
 import os
 import sys
@@ -273,7 +274,8 @@ def main():
         for name, line, message in broken_file()[1]:
             print("%s\t%d\t%s" % (name, line, message))
         return 0
-    base = sys.argv[1]
+    withBroken = sys.argv[1] == "--with-broken"
+    base = sys.argv[2] if withBroken else sys.argv[1]
     mesh = make_md5.model_text().replace("textures/test/lit", "textures/anim/body")
     write(base, "models/anim/body.md5mesh", mesh.replace("textures/test/second", "textures/anim/body"))
     for name, (bits, frames, rate) in ANIMS.items():
@@ -281,7 +283,8 @@ def main():
     for rel, text in SUPPORT.items():
         write(base, rel, text)
     write(base, "def/anim.def", "// animated bodies: made by tools/make_anim_data.py\n" + ENTITY_DEFS + GOOD)
-    write(base, "def/anim_broken.def", broken_file()[0])
+    if withBroken:
+        write(base, "def/anim_broken.def", broken_file()[0])
     return 0
 
 

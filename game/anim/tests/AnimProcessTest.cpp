@@ -24,10 +24,12 @@ protected:
 		char templ[] = "/tmp/vork3-anim-XXXXXX";
 		ASSERT_NE(mkdtemp(templ), nullptr);
 		dir = templ;
-		for (const char* sub :
-		     {"/data", "/data/vork3", "/data/vork3/base", "/data/vork3/base/maps", "/data/vork3/base/maps/game"}) {
+		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base", "/data/vork3/base/maps",
+		                        "/data/vork3/base/maps/game", "/data/vork3/base/def"}) {
 			mkdir((dir + sub).c_str(), 0700);
 		}
+		// the broken definitions do not ship: the save path, read first, holds the tests' copy
+		ASSERT_EQ(system(("cp fuzz/corpus/ModelDef/anim_broken.def '" + dir + "/data/vork3/base/def/'").c_str()), 0);
 		// one empty area; a prop of the body and one of a definition that cannot be read
 		const std::string maps = dir + "/data/vork3/base/maps/game/";
 		std::ofstream(maps + "animbox.map")

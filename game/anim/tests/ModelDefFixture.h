@@ -43,7 +43,7 @@ public:
 		realModels = renderModelManager;
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_anim_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("python3 tools/make_anim_data.py --with-broken '" + base + "'").c_str()), 0);
 		kuProbe::Environment::SetUp();
 		kuProbe::WriteFile("script/vork_main.script",
 		                   "float GAME_FPS;\nvoid anim_frame_call() {\n}\nvoid vork_main() {\n}\n");

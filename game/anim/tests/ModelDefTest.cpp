@@ -163,7 +163,7 @@ TEST_F(ModelDefTest, TheGeneratedDefinitionsGiveTheirJointsChannelsAnimationsFla
 	EXPECT_EQ(testCommon.warnings[0], "Unknown model definition 'anim_nosuch'");
 }
 
-// base/ ships the generator's files, and the fuzz corpus holds its definitions.
+// base/ ships the generator's files but the broken definitions, and the fuzz corpus holds its definitions.
 TEST_F(ModelDefTest, TheShippedFilesAreTheGeneratorsOutput) {
 	const std::string out = testing::TempDir() + "anim_data_" + std::to_string(getpid());
 	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_anim_data.py '" + out + "'").c_str()), 0);
@@ -176,10 +176,13 @@ TEST_F(ModelDefTest, TheShippedFilesAreTheGeneratorsOutput) {
 		    << rel << ": rerun tools/make_anim_data.py base";
 	}
 	EXPECT_GE(count, 10);
-	for (const char* def : {"anim.def", "anim_broken.def"}) {
-		EXPECT_EQ(system((std::string("cmp -s base/def/") + def + " fuzz/corpus/ModelDef/" + def).c_str()), 0)
-		    << def << ": copy it into fuzz/corpus/ModelDef";
-	}
+	EXPECT_EQ(system("cmp -s base/def/anim.def fuzz/corpus/ModelDef/anim.def"), 0)
+	    << "anim.def: copy it into fuzz/corpus/ModelDef";
+	// the broken definitions are the tests' alone: base/ has none, whose warnings every start would print
+	EXPECT_NE(system("test -e base/def/anim_broken.def"), 0) << "base/def/anim_broken.def ships";
+	ASSERT_EQ(system(("python3 tools/make_anim_data.py --with-broken '" + out + "'").c_str()), 0);
+	EXPECT_EQ(system(("cmp -s '" + out + "/def/anim_broken.def' fuzz/corpus/ModelDef/anim_broken.def").c_str()), 0)
+	    << "anim_broken.def: copy it into fuzz/corpus/ModelDef";
 	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
 }
 
