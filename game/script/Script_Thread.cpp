@@ -277,11 +277,15 @@ void kuThread::ManualControl() {
 
 void kuThread::CallFunction(const function_t* func, bool clearStack) {
 	ClearWaitFor();
+	calledFunction = func;
+	calledSelf = nullptr;
 	interpreter.EnterFunction(func, clearStack);
 }
 
 void kuThread::CallFunction(kuEntity* self, const function_t* func, bool clearStack) {
 	ClearWaitFor();
+	calledFunction = func;
+	calledSelf = self;
 	interpreter.EnterObjectFunction(self, func, clearStack);
 }
 

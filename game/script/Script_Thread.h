@@ -79,6 +79,9 @@ public:
 	void ManualDelete() { interpreter.TerminateOnExit(false); }
 	void CallFunction(const function_t* func, bool clearStack);
 	void CallFunction(kuEntity* self, const function_t* func, bool clearStack);
+	// What the last CallFunction entered (the frame commands' report); not saved.
+	const function_t* GetFunction() const { return calledFunction; }
+	kuEntity* GetSelf() const { return calledSelf; }
 
 	// ---- waiting ----
 	void ClearWaitFor();
@@ -135,6 +138,8 @@ private:
 	int lastRunTime;
 	int createdAt;
 	bool manuallyControlled;
+	const function_t* calledFunction = nullptr;
+	kuEntity* calledSelf = nullptr;
 
 	void Init();
 	void DebugCreated() const;
