@@ -518,6 +518,22 @@ TEST_F(ScriptThreadTest, TheToolsReaderWalksThreadRecords) {
 
 // ---- running ---------------------------------------------------------------------------------------
 
+TEST_F(ScriptThreadTest, TheRunBudgetCountsOneRunSoALoopWithAWaitRunsOn) {
+	// about 2.5 million statements a run: three runs are past the budget of one
+	Compile(
+	    "float laps;\nvoid loop() {\n\tfloat i;\n\twhile (1) {\n\t\tfor (i = 0; i < 800000; i++) {\n\t\t}\n"
+	    "\t\tlaps = laps + 1;\n\t\t$probe.thrWaitFrame();\n\t}\n}\n");
+	kuThread* thread = New("loop");
+	EXPECT_EQ(AnyError([&] {
+		          thread->Start();
+		          RunTo(1);
+		          RunTo(2);
+	          }),
+	          "<no error>");
+	EXPECT_EQ(Global("laps"), 3.0f);
+	EXPECT_TRUE(thread->IsWaiting());
+}
+
 TEST_F(ScriptThreadTest, ARunningLoopAllocatesNothing) {
 	if (!kuAllocationCounter::Available()) {
 		GTEST_SKIP() << "allocations are counted through the sanitizer's hooks";
