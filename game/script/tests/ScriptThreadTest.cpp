@@ -57,6 +57,10 @@ const kuEventDef EV_ThrWaitFrame("thrWaitFrame");
 const kuEventDef EV_ThrPause("thrPause");
 const kuEventDef EV_ThrWaitFor("thrWaitFor", "e");
 const kuEventDef EV_ThrWaitThread("thrWaitThread", "d");
+const kuEventDef EV_ThrString("thrString", "d", 's');
+const kuEventDef EV_ThrVector("thrVector", nullptr, 'v');
+const kuEventDef EV_ThrEntity("thrEntity", "E", 'e');
+const kuEventDef EV_ThrInt("thrInt", "f", 'd');
 
 // The waits a script asks for, through the running thread, and a log of "text#thread@time".
 class kuThreadProbe : public kuEntity {
@@ -80,6 +84,11 @@ public:
 			kuThread::CurrentThread()->WaitForEntity(ent->entityNumber);
 		}
 	}
+	// Results through the thread's return registers.
+	void Event_String(int length) { kuThread::ReturnString(std::string(static_cast<size_t>(length), 'x').c_str()); }
+	void Event_Vector() { kuThread::ReturnVector(kuVec3(1, -2, 3.5f)); }
+	void Event_Entity(kuEntity* ent) { kuThread::ReturnEntity(ent); }
+	void Event_Int(float f) { kuThread::ReturnInt(static_cast<int>(f) * 3); }
 	void Event_WaitThread(int num) {
 		if (kuThread* thread = kuThread::GetThread(num)) {
 			kuThread::CurrentThread()->WaitForThread(thread);
@@ -94,6 +103,10 @@ EVENT(EV_ThrWaitFrame, kuThreadProbe::Event_WaitFrame)
 EVENT(EV_ThrPause, kuThreadProbe::Event_Pause)
 EVENT(EV_ThrWaitFor, kuThreadProbe::Event_WaitFor)
 EVENT(EV_ThrWaitThread, kuThreadProbe::Event_WaitThread)
+EVENT(EV_ThrString, kuThreadProbe::Event_String)
+EVENT(EV_ThrVector, kuThreadProbe::Event_Vector)
+EVENT(EV_ThrEntity, kuThreadProbe::Event_Entity)
+EVENT(EV_ThrInt, kuThreadProbe::Event_Int)
 END_CLASS
 
 // A mover's answer to a thread that waits for its move.
@@ -517,6 +530,26 @@ TEST_F(ScriptThreadTest, TheToolsReaderWalksThreadRecords) {
 }
 
 // ---- running ---------------------------------------------------------------------------------------
+
+TEST_F(ScriptThreadTest, EventsAnswerThroughTheReturnRegisters) {
+	Compile(
+	    "scriptEvent string thrString(float n);\nscriptEvent vector thrVector();\n"
+	    "scriptEvent entity thrEntity(entity e);\nscriptEvent float thrInt(float f);\n"
+	    "string shortText, longText;\nvector v;\nfloat n, same, none;\n"
+	    "void main() {\n\tshortText = $probe.thrString(3);\n\tlongText = $probe.thrString(200);\n"
+	    "\tv = $probe.thrVector();\n\tsame = ($probe.thrEntity($mover) == $mover);\n"
+	    "\tnone = ($probe.thrEntity($nobody) == $null_entity);\n\tn = $probe.thrInt(4.7);\n}\n");
+	EXPECT_TRUE(New("main")->Start());
+	auto text = [](const char* name) {
+		return std::string(gameLocal.program.GetDef(&type_string, name, &def_namespace)->value.stringPtr);
+	};
+	EXPECT_EQ(text("shortText"), "xxx");
+	EXPECT_EQ(text("longText"), std::string(127, 'x'));
+	EXPECT_EQ(*gameLocal.program.GetDef(&type_vector, "v", &def_namespace)->value.vectorPtr, kuVec3(1, -2, 3.5f));
+	EXPECT_EQ(Global("same"), 1.0f);
+	EXPECT_EQ(Global("none"), 1.0f);
+	EXPECT_EQ(Global("n"), 12.0f);
+}
 
 TEST_F(ScriptThreadTest, TheRunBudgetCountsOneRunSoALoopWithAWaitRunsOn) {
 	// about 2.5 million statements a run: three runs are past the budget of one
