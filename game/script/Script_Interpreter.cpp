@@ -1331,8 +1331,18 @@ void kuInterpreter::Restore(kuRestoreGame* savefile) {
 	kuStr eventName;
 	savefile->ReadString(eventName);
 	multiFrameEvent = (eventName.Length() > 0) ? kuEventDef::FindEvent(eventName.c_str()) : nullptr;
-	savefile->ReadObject(reinterpret_cast<kuClass*&>(eventEntity));
-	savefile->ReadObject(reinterpret_cast<kuClass*&>(thread));
+	// references of the wrong class would be called as entities and threads
+	kuClass* object = nullptr;
+	savefile->ReadObject(object);
+	if (object != nullptr && !object->IsType(kuEntity::Type)) {
+		savefile->Error("kuInterpreter::Restore: the event entity is a '%s'", object->GetClassname());
+	}
+	eventEntity = static_cast<kuEntity*>(object);
+	savefile->ReadObject(object);
+	if (object != nullptr && !object->IsType(kuThread::Type)) {
+		savefile->Error("kuInterpreter::Restore: the thread is a '%s'", object->GetClassname());
+	}
+	thread = static_cast<kuThread*>(object);
 	savefile->ReadBool(doneProcessing);
 	savefile->ReadBool(threadDying);
 	savefile->ReadBool(terminateOnExit);

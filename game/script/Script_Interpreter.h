@@ -105,6 +105,7 @@ public:
 	bool IsDoneProcessing() const { return doneProcessing; }
 	bool IsThreadDying() const { return threadDying; }
 	void DoneProcessing() { doneProcessing = true; }
+	void ThreadDying() { threadDying = true; }
 	void TerminateOnExit(bool terminate) { terminateOnExit = terminate; }
 	bool TerminatesOnExit() const { return terminateOnExit; }
 	void SetDebug(bool on) { debug = on; }

@@ -925,7 +925,7 @@ void kuProgram::FreeData() {
 
 void kuProgram::Startup(const char* defaultScript) {
 	gameLocal.Printf("Initializing scripts\n");
-	kuThread::DeleteAllThreads();
+	kuThread::Restart();
 	BeginCompilation();
 	if (defaultScript != nullptr && defaultScript[0] != '\0') {
 		CompileFile(defaultScript);
@@ -1029,7 +1029,7 @@ const function_t* kuProgram::CompileFunction(const char* functionName, const cha
 }
 
 void kuProgram::Restart() {
-	kuThread::DeleteAllThreads();
+	kuThread::Restart();
 
 	// nothing here allocates, so that a restart after a failed allocation always completes
 

@@ -1,59 +1,106 @@
 #include "game/script/Script_Thread.h"
 
 #include <cstdarg>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 
 #include "framework/Common.h"
+#include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
+#include "game/SysCvar.h"
 #include "game/script/Script_Program.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Str.h"
 
 const kuEventDef EV_Thread_Execute("<execute>", nullptr);
+const kuEventDef EV_Thread_SetCallback("<script_setcallback>", nullptr, D_EVENT_INTEGER);
 
 CLASS_DECLARATION(kuClass, kuThread)
 EVENT(EV_Thread_Execute, kuThread::Event_Execute)
 END_CLASS
 
 kuThread* kuThread::currentThread = nullptr;
-kuList<kuThread*> kuThread::threadList;
+kuList<kuThread*> kuThread::threadList(16);
 int kuThread::threadIndex = 0;
+trace_s kuThread::trace;
 
-kuThread::kuThread() : function(nullptr) {
-	Init();
+namespace {
+
+const int NO_ENTITY = MAX_GENTITIES - 1;
+
+// The number after n: 32-bit wrap, and 0 is no thread's.
+int NextThreadNumber(int n) {
+	const int next = static_cast<int>(static_cast<uint32_t>(n) + 1u);
+	return next == 0 ? 1 : next;
 }
 
-kuThread::kuThread(const function_t* func) : function(func) {
+}  // namespace
+
+kuThread::kuThread() {
 	Init();
-	if (func != nullptr) {
-		threadName = func->Name();
-		try {
-			interpreter.EnterFunction(func, false);
-		} catch (...) {
-			Abandon();
-			throw;
-		}
+	threadName = va("thread_%d", threadIndex);
+	DebugCreated();
+}
+
+kuThread::kuThread(kuEntity* self, const function_t* func) {
+	Init();
+	threadName = self != nullptr ? self->GetName() : "";
+	try {
+		interpreter.EnterObjectFunction(self, func, false);
+	} catch (...) {
+		Abandon();
+		throw;
 	}
+	DebugCreated();
 }
 
-kuThread::kuThread(const kuInterpreter* source, kuEntity* selfEnt, const function_t* func, int args) : function(func) {
+kuThread::kuThread(const function_t* func) {
 	Init();
-	self = selfEnt;
+	threadName = func != nullptr ? func->Name() : "";
+	try {
+		interpreter.EnterFunction(func, false);
+	} catch (...) {
+		Abandon();
+		throw;
+	}
+	DebugCreated();
+}
+
+kuThread::kuThread(const kuInterpreter* source, const function_t* func, int args)
+    : kuThread(source, nullptr, func, args) {}
+
+kuThread::kuThread(const kuInterpreter* source, kuEntity* self, const function_t* func, int args) {
+	Init();
+	threadName = self != nullptr ? self->GetName() : "";
 	try {
 		interpreter.ThreadCall(source, func, args);
 	} catch (...) {
 		Abandon();
 		throw;
 	}
+	DebugCreated();
 }
 
 void kuThread::Init() {
-	threadNum = ++threadIndex;
-	threadName = va("thread_%d", threadNum);
-	manualDelete = false;
-	done = function == nullptr;
-	interpreter.SetThread(this);
+	int num = NextThreadNumber(threadIndex);
+	while (GetThread(num) != nullptr) {
+		num = NextThreadNumber(num);
+	}
+	threadIndex = num;
+	threadNumber = num;
 	threadList.Append(this);
+	createdAt = gameLocal.time;
+	lastRunTime = 0;
+	manuallyControlled = false;
+	ClearWaitFor();
+	interpreter.SetThread(this);
+}
+
+void kuThread::DebugCreated() const {
+	if (g_debugScript.GetBool()) {
+		gameLocal.Printf("%d: create thread (%d) '%s'\n", gameLocal.time, threadNumber, threadName.c_str());
+	}
 }
 
 void kuThread::Abandon() {
@@ -61,45 +108,115 @@ void kuThread::Abandon() {
 }
 
 kuThread::~kuThread() {
+	if (g_debugScript.GetBool()) {
+		gameLocal.Printf("%d: end thread (%d) '%s'\n", gameLocal.time, threadNumber, threadName.c_str());
+	}
 	threadList.Remove(this);
+	for (int i = 0; i < threadList.Num(); i++) {
+		kuThread* waiter = threadList[i];
+		waiter->ThreadCallback(this);
+		// a dying waiter is not woken, but must not keep the address of a deleted thread
+		if (waiter->waitThread == this) {
+			waiter->waitThread = nullptr;
+		}
+	}
 	if (currentThread == this) {
 		currentThread = nullptr;
 	}
 }
 
-void kuThread::DeleteAllThreads() {
+// ---- class-wide ---------------------------------------------------------------------------------
+
+kuThread* kuThread::GetThread(int num) {
+	for (int i = 0; i < threadList.Num(); i++) {
+		if (threadList[i]->threadNumber == num) {
+			return threadList[i];
+		}
+	}
+	return nullptr;
+}
+
+void kuThread::KillThread(const char* name) {
+	const char* star = strchr(name, '*');
+	const int len = star != nullptr ? static_cast<int>(star - name) : static_cast<int>(strlen(name));
+	for (int i = 0; i < threadList.Num(); i++) {
+		if (kuStr::Cmpn(threadList[i]->threadName.c_str(), name, len) == 0) {
+			threadList[i]->End();
+		}
+	}
+}
+
+void kuThread::KillThread(int num) {
+	if (kuThread* thread = GetThread(num)) {
+		thread->End();
+	}
+}
+
+void kuThread::ObjectMoveDone(int threadnum, kuEntity* ent) {
+	if (threadnum == 0) {
+		return;
+	}
+	if (kuThread* thread = GetThread(threadnum)) {
+		thread->ObjectMoveDone(ent);
+	}
+}
+
+bool kuThread::BeginMultiFrameEvent(kuEntity* ent, const kuEventDef* event) {
+	if (currentThread == nullptr) {
+		gameLocal.Error("kuThread::BeginMultiFrameEvent called without a current thread");
+	}
+	return currentThread->interpreter.BeginMultiFrameEvent(ent, event);
+}
+
+void kuThread::EndMultiFrameEvent(kuEntity* ent, const kuEventDef* event) {
+	if (currentThread == nullptr) {
+		gameLocal.Error("kuThread::EndMultiFrameEvent called without a current thread");
+	}
+	currentThread->interpreter.EndMultiFrameEvent(ent, event);
+}
+
+void kuThread::Restart() {
+	threadIndex = 0;
+	currentThread = nullptr;
 	// each deletion takes the thread off the list
 	while (threadList.Num() > 0) {
 		delete threadList[threadList.Num() - 1];
 	}
+	threadList.Clear();
+	memset(&trace, 0, sizeof(trace));
+	trace.contact.entityNum = NO_ENTITY;
 }
 
-bool kuThread::Execute() {
-	kuThread* previous = currentThread;
-	currentThread = this;
-	try {
-		done = interpreter.Execute();
-	} catch (...) {
-		currentThread = previous;
-		throw;
+void kuThread::ListThreads_f(const kuCmdArgs&) {
+	for (int i = 0; i < threadList.Num(); i++) {
+		const kuThread* thread = threadList[i];
+		gameLocal.Printf("%3i: %-20s : %s(%d)\n", thread->threadNumber, thread->threadName.c_str(),
+		                 thread->interpreter.CurrentFile(), thread->interpreter.CurrentLine());
 	}
-	currentThread = previous;
-	return done;
+	gameLocal.Printf("%d active threads\n\n", threadList.Num());
 }
 
-void kuThread::CallFunction(kuEntity* selfEnt, const function_t* func, bool clearStack) {
-	self = selfEnt;
-	function = func;
-	done = func == nullptr;
-	if (func == nullptr) {
-		return;
-	}
-	if (selfEnt != nullptr) {
-		interpreter.EnterObjectFunction(selfEnt, func, clearStack);
-	} else {
-		interpreter.EnterFunction(func, clearStack);
-	}
+void kuThread::ReturnString(const char* text) {
+	kuStr::Copynz(gameLocal.program.ReturnStringDef()->value.stringPtr, text, 128);
 }
+
+void kuThread::ReturnFloat(float value) {
+	*gameLocal.program.ReturnDef()->value.floatPtr = value;
+}
+
+void kuThread::ReturnInt(int value) {
+	*gameLocal.program.ReturnDef()->value.floatPtr = static_cast<float>(value);
+}
+
+void kuThread::ReturnVector(const kuVec3& vec) {
+	*gameLocal.program.ReturnDef()->value.vectorPtr = vec;
+}
+
+void kuThread::ReturnEntity(const kuEntity* ent) {
+	*gameLocal.program.ReturnDef()->value.entityNumberPtr = ent != nullptr ? ent->entityNumber + 1 : 0;
+}
+
+// ---- running ------------------------------------------------------------------------------------
 
 bool kuThread::Start() {
 	CancelEvents(&EV_Thread_Execute);
@@ -108,25 +225,164 @@ bool kuThread::Start() {
 
 void kuThread::DelayedStart(int delay) {
 	CancelEvents(&EV_Thread_Execute);
-	PostEventMS(&EV_Thread_Execute, delay < 0 ? 0 : delay);
+	if (delay < 0) {
+		delay = 0;
+	}
+	// at time 0 an event due now would run before the first frame's clock is set
+	if (gameLocal.time <= 0) {
+		delay++;
+	}
+	PostEventMS(&EV_Thread_Execute, delay);
+}
+
+bool kuThread::Execute() {
+	if (manuallyControlled && gameLocal.time < waitUntil) {
+		return false;
+	}
+	lastRunTime = gameLocal.time;
+	ClearWaitFor();
+	kuThread* previous = currentThread;
+	currentThread = this;
+	bool ended;
+	try {
+		ended = interpreter.Execute();
+	} catch (...) {
+		currentThread = previous;
+		throw;
+	}
+	if (ended) {
+		End();
+		if (interpreter.TerminatesOnExit()) {
+			PostEventMS(&EV_Remove, 0);
+		}
+	} else if (!manuallyControlled) {
+		if (waitUntil > lastRunTime) {
+			PostEventMS(&EV_Thread_Execute, waitUntil - lastRunTime);
+		} else if (interpreter.MultiFrameEventInProgress()) {
+			PostEventMS(&EV_Thread_Execute, 1);
+		}
+	}
+	currentThread = previous;
+	return ended;
 }
 
 void kuThread::Event_Execute() {
-	if (Execute() && !manualDelete) {
-		PostEventMS(&EV_Remove, 0);
+	Execute();
+}
+
+void kuThread::ManualControl() {
+	manuallyControlled = true;
+	CancelEvents(&EV_Thread_Execute);
+}
+
+void kuThread::CallFunction(const function_t* func, bool clearStack) {
+	ClearWaitFor();
+	calledFunction = func;
+	calledSelf = nullptr;
+	interpreter.EnterFunction(func, clearStack);
+}
+
+void kuThread::CallFunction(kuEntity* self, const function_t* func, bool clearStack) {
+	ClearWaitFor();
+	calledFunction = func;
+	calledSelf = self;
+	interpreter.EnterObjectFunction(self, func, clearStack);
+}
+
+// ---- waiting ------------------------------------------------------------------------------------
+
+void kuThread::ClearWaitFor() {
+	waitThread = nullptr;
+	waitEntity = NO_ENTITY;
+	waitUntil = 0;
+}
+
+void kuThread::Pause() {
+	ClearWaitFor();
+	interpreter.DoneProcessing();
+}
+
+void kuThread::End() {
+	ClearWaitFor();
+	interpreter.DoneProcessing();
+	interpreter.ThreadDying();
+}
+
+void kuThread::WaitMS(int ms) {
+	Pause();
+	waitUntil = gameLocal.time + ms;
+}
+
+void kuThread::WaitSec(float seconds) {
+	Pause();
+	waitUntil = gameLocal.time + static_cast<int>(seconds * 1000.0f);
+}
+
+void kuThread::WaitFrame() {
+	Pause();
+	if (!manuallyControlled) {
+		waitUntil = gameLocal.time + 1;
 	}
 }
 
-void kuThread::ListThreads_f(const kuCmdArgs&) {
-	for (int i = 0; i < threadList.Num(); i++) {
-		const kuThread* thread = threadList[i];
-		const function_t* func = thread->function;
-		const kuProgram& program = gameLocal.program;
-		gameLocal.Printf("%3i: %-20s : %s(%d)\n", thread->threadNum, thread->threadName.c_str(),
-		                 func != nullptr ? program.GetFilename(func->filenum) : "",
-		                 func != nullptr ? program.GetLineNumberForStatement(func->firstStatement) : 0);
+void kuThread::WaitForThread(kuThread* thread) {
+	Pause();
+	waitThread = thread;
+}
+
+void kuThread::WaitForEntity(int ent) {
+	Pause();
+	waitEntity = ent;
+}
+
+bool kuThread::IsWaiting() const {
+	return waitThread != nullptr || waitEntity != NO_ENTITY || (waitUntil != 0 && waitUntil > gameLocal.time);
+}
+
+bool kuThread::IsWaitingFor(const kuEntity* ent) const {
+	return ent != nullptr && waitEntity == ent->entityNumber;
+}
+
+void kuThread::ObjectMoveDone(kuEntity* ent) {
+	if (IsWaitingFor(ent)) {
+		ClearWaitFor();
+		DelayedStart(0);
 	}
-	gameLocal.Printf("%d active threads\n\n", threadList.Num());
+}
+
+void kuThread::ThreadCallback(kuThread* ended) {
+	if (!interpreter.IsThreadDying() && waitThread == ended) {
+		ClearWaitFor();
+		DelayedStart(0);
+	}
+}
+
+// ---- reports ------------------------------------------------------------------------------------
+
+void kuThread::DisplayInfo() const {
+	const int now = gameLocal.time;
+	gameLocal.Printf("%12i: '%s'\n        File: %s(%d)\n     Created: %d (%d ms ago)\n      Status: ", threadNumber,
+	                 threadName.c_str(), interpreter.CurrentFile(), interpreter.CurrentLine(), createdAt,
+	                 now - createdAt);
+	if (interpreter.IsThreadDying()) {
+		gameLocal.Printf("Dying\n");
+	} else if (interpreter.IsDoneProcessing()) {
+		gameLocal.Printf("Paused since %d (%d ms)\n      Reason: ", lastRunTime, now - lastRunTime);
+		const kuEntity* ent = (waitEntity >= 0 && waitEntity < NO_ENTITY) ? gameLocal.entities[waitEntity] : nullptr;
+		if (waitThread != nullptr) {
+			gameLocal.Printf("Waiting for thread #%3i '%s'\n", waitThread->threadNumber, waitThread->GetThreadName());
+		} else if (ent != nullptr) {
+			gameLocal.Printf("Waiting for entity #%3i '%s'\n", waitEntity, ent->GetName());
+		} else if (waitUntil != 0) {
+			gameLocal.Printf("Waiting until %d (%d ms total wait time)\n", waitUntil, waitUntil - lastRunTime);
+		} else {
+			gameLocal.Printf("None\n");
+		}
+	} else {
+		gameLocal.Printf("Processing\n");
+	}
+	interpreter.DisplayInfo();
+	gameLocal.Printf("\n");
 }
 
 // Both carry the script position through the interpreter.
@@ -146,4 +402,47 @@ void kuThread::Error(const char* fmt, ...) const {
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
 	interpreter.Error("%s", text);
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+void kuThread::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(threadNumber);
+	savefile->WriteObject(waitThread);
+	savefile->WriteInt(waitEntity);
+	savefile->WriteInt(waitUntil);
+	interpreter.Save(savefile);
+	savefile->WriteDict(&threadArgs);
+	savefile->WriteString(threadName.c_str());
+	savefile->WriteInt(lastRunTime);
+	savefile->WriteInt(createdAt);
+	savefile->WriteBool(manuallyControlled);
+}
+
+void kuThread::Restore(kuRestoreGame* savefile) {
+	int num = 0;
+	savefile->ReadInt(num);
+	if (num == 0) {
+		savefile->Error("kuThread::Restore: thread number 0");
+	}
+	threadNumber = num;
+	kuClass* wait = nullptr;
+	savefile->ReadObject(wait);
+	if (wait != nullptr && !wait->IsType(kuThread::Type)) {
+		savefile->Error("kuThread::Restore: waits for a '%s', not a thread", wait->GetClassname());
+	}
+	waitThread = static_cast<kuThread*>(wait);
+	savefile->ReadInt(waitEntity);
+	savefile->ReadInt(waitUntil);
+	interpreter.Restore(savefile);
+	// the interpreter belongs to this thread, whatever the record named
+	if (interpreter.GetThread() != nullptr && interpreter.GetThread() != this) {
+		savefile->Error("kuThread::Restore: the interpreter of thread %d names another thread", num);
+	}
+	interpreter.SetThread(this);
+	savefile->ReadDict(&threadArgs);
+	savefile->ReadString(threadName);
+	savefile->ReadInt(lastRunTime);
+	savefile->ReadInt(createdAt);
+	savefile->ReadBool(manuallyControlled);
 }

@@ -1,13 +1,18 @@
 #ifndef GAME_SCRIPT_SCRIPT_THREAD_H
 #define GAME_SCRIPT_SCRIPT_THREAD_H
 
-// A script thread: runs one compiled function on its own interpreter. Every
-// live thread is on the thread list, in creation order; an ended thread
-// removes itself on the next event service unless only the game deletes it
-// (ManualDelete).
+// A script thread: runs one compiled function on its own interpreter until
+// the script waits, pauses or ends. Every living thread is on the thread
+// list, in creation order, under a number unique among them (never 0).
+// A timed wait resumes through the thread's own "<execute>" event; a wait for
+// an entity through ObjectMoveDone; a wait for a thread when that thread is
+// deleted. An ended thread deletes itself on the next event service unless
+// its owner deletes it (ManualDelete). All on the game thread; no locks.
 
+#include "cm/CollisionModel.h"
 #include "game/Class.h"
 #include "game/script/Script_Interpreter.h"
+#include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 
@@ -15,63 +20,129 @@ class kuCmdArgs;
 class kuEntity;
 struct function_t;
 
-extern const kuEventDef EV_Thread_Execute;  // "<execute>": runs a delayed thread
+extern const kuEventDef EV_Thread_Execute;      // "<execute>": runs a waiting thread
+extern const kuEventDef EV_Thread_SetCallback;  // "<script_setcallback>": answered by entities a thread may wait for
 
 class kuThread : public kuClass {
 public:
 	CLASS_PROTOTYPE(kuThread);
 
 	kuThread();
+	// Runs func as a method of self.
+	kuThread(kuEntity* self, const function_t* func);
 	explicit kuThread(const function_t* func);
-	// A thread call: func runs on the last args bytes source pushed, for self when given.
+	// A thread call: func runs on the last args bytes source pushed (for self when given).
+	kuThread(const kuInterpreter* source, const function_t* func, int args);
 	kuThread(const kuInterpreter* source, kuEntity* self, const function_t* func, int args);
 	~kuThread() override;
 
-	// The running thread, or null.
-	static kuThread* CurrentThread() { return currentThread; }
-	// "listThreads": prints every live thread.
-	static void ListThreads_f(const kuCmdArgs& args);
-	static const kuList<kuThread*>& GetThreads() { return threadList; }
-	static void DeleteAllThreads();
+	void Save(kuSaveGame* savefile) const;
+	// A damaged record ends the load through the reader's error.
+	void Restore(kuRestoreGame* savefile);
 
-	void ManualDelete() { manualDelete = true; }
-	bool IsManualDelete() const { return manualDelete; }
+	// ---- class-wide ----
+	static kuThread* CurrentThread() { return currentThread; }
+	static int CurrentThreadNum() { return currentThread != nullptr ? currentThread->threadNumber : 0; }
+	static kuThread* GetThread(int num);
+	static const kuList<kuThread*>& GetThreads() { return threadList; }
+	// Ends every living thread whose name begins with name up to its first "*" (case-sensitive).
+	static void KillThread(const char* name);
+	static void KillThread(int num);
+	// Wakes thread num when it waits for ent; 0 wakes nobody.
+	static void ObjectMoveDone(int threadnum, kuEntity* ent);
+	static bool BeginMultiFrameEvent(kuEntity* ent, const kuEventDef* event);
+	static void EndMultiFrameEvent(kuEntity* ent, const kuEventDef* event);
+	// Deletes every thread, newest first; numbering starts over.
+	static void Restart();
+	// "listThreads"
+	static void ListThreads_f(const kuCmdArgs& args);
+	// Results of events, into the program's return registers.
+	static void ReturnString(const char* text);
+	static void ReturnFloat(float value);
+	static void ReturnInt(int value);
+	static void ReturnVector(const kuVec3& vec);
+	static void ReturnEntity(const kuEntity* ent);
+
+	// The result of the last trace event of any thread.
+	static trace_s trace;
+
+	// ---- running ----
+	// Cancels a pending run and runs at once; true when the script ended.
+	bool Start();
+	// Runs delay ms from now through the event queue.
+	void DelayedStart(int delay);
+	// Runs now; true when the script ended.
+	bool Execute();
+	// The owner runs the thread itself (Execute every frame) instead of the event queue.
+	void ManualControl();
+	// The thread object survives the end of its function; the owner deletes it.
+	void ManualDelete() { interpreter.TerminateOnExit(false); }
+	void CallFunction(const function_t* func, bool clearStack);
+	void CallFunction(kuEntity* self, const function_t* func, bool clearStack);
+	// What the last CallFunction entered (the frame commands' report); not saved.
+	const function_t* GetFunction() const { return calledFunction; }
+	kuEntity* GetSelf() const { return calledSelf; }
+
+	// ---- waiting ----
+	void ClearWaitFor();
+	void Pause();
+	void End();
+	void WaitMS(int ms);
+	void WaitSec(float seconds);
+	void WaitFrame();
+	// Pauses until thread (which must live) is deleted, or entity number ent reports its move done.
+	void WaitForThread(kuThread* thread);
+	void WaitForEntity(int ent);
+	bool IsWaiting() const;
+	bool IsWaitingFor(const kuEntity* ent) const;
+	void ObjectMoveDone(kuEntity* ent);
+	// thread has ended: wakes this one when it waited for it.
+	void ThreadCallback(kuThread* ended);
+
+	// ---- state ----
 	void SetThreadName(const char* name) { threadName = name; }
 	const char* GetThreadName() const { return threadName.c_str(); }
-	int GetThreadNum() const { return threadNum; }
-	const function_t* GetFunction() const { return function; }
+	int GetThreadNum() const { return threadNumber; }
 	kuInterpreter& GetInterpreter() { return interpreter; }
-	bool IsDoneProcessing() const { return done; }
+	const kuInterpreter& GetInterpreter() const { return interpreter; }
+	bool IsDoneProcessing() const { return interpreter.IsDoneProcessing(); }
+	bool IsDying() const { return interpreter.IsThreadDying(); }
+	bool IsManuallyControlled() const { return manuallyControlled; }
+	kuDict& GetThreadArgs() { return threadArgs; }
+	kuThread* GetWaitThread() const { return waitThread; }
+	int GetWaitEntity() const { return waitEntity; }
+	int GetWaitUntil() const { return waitUntil; }
+	int GetLastRunTime() const { return lastRunTime; }
+	int GetCreatedAt() const { return createdAt; }
 
-	// Runs at once; true when the thread finished.
-	bool Start();
-	// Runs on the thread service delay ms from now.
-	void DelayedStart(int delay);
-	// Runs until the function ends or waits; true when it ended.
-	bool Execute();
-	// Sets the thread up to run func for self; clearStack drops what it was running.
-	void CallFunction(kuEntity* self, const function_t* func, bool clearStack);
-	// The entity the last called function runs for, or null.
-	kuEntity* GetSelf() const { return self; }
-
-	// Report with the script position; Error stops the thread and does not return.
+	// The thread's status and its interpreter's report, through the game's print.
+	void DisplayInfo() const;
+	// Report with the script position; Error does not return.
 	void Warning(const char* fmt, ...) const KU_PRINTF(2, 3);
 	[[noreturn]] void Error(const char* fmt, ...) const KU_PRINTF(2, 3);
 
 private:
+	friend class kuThreadTestAccess;  // the tests set the number counter
+
 	static kuThread* currentThread;
 	static kuList<kuThread*> threadList;
 	static int threadIndex;
 
-	const function_t* function;
-	kuEntity* self = nullptr;
+	kuThread* waitThread;
+	int waitEntity;
+	int waitUntil;
 	kuInterpreter interpreter;
+	kuDict threadArgs;
+	int threadNumber;
 	kuStr threadName;
-	int threadNum;
-	bool manualDelete;
-	bool done;
+	int lastRunTime;
+	int createdAt;
+	bool manuallyControlled;
+	const function_t* calledFunction = nullptr;
+	kuEntity* calledSelf = nullptr;
 
 	void Init();
+	void DebugCreated() const;
 	// Takes the thread off the list again when starting its function failed.
 	void Abandon();
 	void Event_Execute();

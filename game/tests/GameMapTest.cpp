@@ -296,7 +296,8 @@ TEST_F(GameMapTest, TheWorldStartsTheMapScriptAndItsCallFunctions) {
 	}
 	// the map's main, then the "call" keys in dictionary order
 	EXPECT_EQ(threads, (std::vector<std::string>{"main", "second", "first"}));
-	// delayed: they run (and go) on the next event service
+	// delayed: they run (and go) on the next event service, at time 0 one millisecond on
+	gameLocal.time = gameLocal.slowTimeGroup.time = gameLocal.time + 1;
 	kuEvent::ServiceEvents();
 	kuEvent::ServiceEvents();
 	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
@@ -311,6 +312,7 @@ TEST_F(GameMapTest, SpawnFunctionsRunAsScriptThreads) {
 	EXPECT_EQ(ent, nullptr);
 	ASSERT_EQ(kuThread::GetThreads().Num(), 1);
 	EXPECT_STREQ(kuThread::GetThreads()[0]->GetThreadName(), "spawn_by_script");
+	gameLocal.time = gameLocal.slowTimeGroup.time = gameLocal.time + 1;  // a delayed start at time 0
 	kuEvent::ServiceEvents();
 	kuEvent::ServiceEvents();
 	EXPECT_EQ(kuThread::GetThreads().Num(), 0);

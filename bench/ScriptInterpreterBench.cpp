@@ -1,0 +1,213 @@
+// Running small script programs on a thread against Lua 5.4 running the same
+// algorithm, embedded in this binary: an arithmetic loop, recursion within
+// the 64-frame limit, vector maths, string concatenation under 127
+// characters and thread creation. Compiling is outside the timing; each row
+// checks its result against Lua's and stays inside the interpreter's run
+// budget. Each row's counter gives ns per loop iteration (or call, or thread).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <lua5.4/lauxlib.h>
+#include <lua5.4/lua.h>
+#include <lua5.4/lualib.h>
+}
+
+#include "bench/support/RatioReporter.h"
+#include "framework/files/FileSystem.h"
+#include "game/Class.h"
+#include "game/Event.h"
+#include "game/Game_local.h"
+#include "game/script/Script_Compiler.h"
+#include "game/script/Script_Thread.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+// Each program leaves its answer in "result"; counts are the loop iterations, calls or threads of one run.
+struct program_t {
+	const char* function;
+	int count;
+	const char* lua;
+};
+
+const char* const scriptText =
+    "float result;\n"
+    "void arith() {\n\tfloat i, s;\n\tfor (i = 0; i < 100000; i++) {\n\t\ts = s + (i % 7) * 2 - 5;\n\t}\n"
+    "\tresult = s;\n}\n"
+    "float fib(float n) {\n\tif (n < 2) {\n\t\treturn n;\n\t}\n\treturn fib(n - 1) + fib(n - 2);\n}\n"
+    "void recurse() {\n\tresult = fib(20);\n}\n"
+    "void vectors() {\n\tfloat i;\n\tvector v, w;\n\tw = '1 2 3';\n\tfor (i = 0; i < 50000; i++) {\n"
+    "\t\tv = v + w * 2;\n\t\tv = v - w;\n\t}\n\tresult = v * w;\n}\n"
+    "void strings() {\n\tfloat i, j, n;\n\tstring s;\n\tfor (i = 0; i < 1000; i++) {\n\t\ts = \"\";\n"
+    "\t\tfor (j = 0; j < 50; j++) {\n\t\t\ts = s + \"ab\";\n\t\t}\n\t\tif (s == \"\") {\n\t\t\tn = n + 1;\n"
+    "\t\t}\n\t}\n\tresult = n;\n}\n"
+    "void worker(float x) {\n\tresult = result + x;\n}\n"
+    "void threads() {\n\tfloat i;\n\tresult = 0;\n\tfor (i = 0; i < 200; i++) {\n\t\tthread worker(i);\n\t}\n}\n";
+
+const char* const luaText =
+    "function arith()\n local s = 0.0\n for i = 0.0, 99999 do s = s + (i % 7) * 2 - 5 end\n return s\nend\n"
+    "function fib(n)\n if n < 2 then return n end\n return fib(n - 1) + fib(n - 2)\nend\n"
+    "function recurse() return fib(20.0) end\n"
+    "function vectors()\n local vx, vy, vz = 0.0, 0.0, 0.0\n local wx, wy, wz = 1.0, 2.0, 3.0\n"
+    " for i = 0.0, 49999 do\n  vx, vy, vz = vx + wx * 2, vy + wy * 2, vz + wz * 2\n"
+    "  vx, vy, vz = vx - wx, vy - wy, vz - wz\n end\n return vx * wx + vy * wy + vz * wz\nend\n"
+    "function strings()\n local n = 0.0\n for i = 0.0, 999 do\n  local s = ''\n"
+    "  for j = 0.0, 49 do s = s .. 'ab' end\n  if s == '' then n = n + 1 end\n end\n return n\nend\n"
+    "local result = 0.0\n"
+    "local function worker(x) result = result + x end\n"
+    "function threads()\n result = 0.0\n for i = 0.0, 199 do\n  local co = coroutine.create(worker)\n"
+    "  coroutine.resume(co, i)\n end\n return result\nend\n";
+
+const program_t programs[] = {
+    {"arith", 100000, "arith"},    {"recurse", 21891, "recurse"}, {"vectors", 50000, "vectors"},
+    {"strings", 50000, "strings"}, {"threads", 200, "threads"},
+};
+
+float Result() {
+	return *gameLocal.program.GetDef(&type_float, "result", &def_namespace)->value.floatPtr;
+}
+
+// One run of the program on a new thread; false with the error's text when it did not end.
+bool RunScript(const program_t& p, std::string& error) {
+	try {
+		kuThread* thread = new kuThread(gameLocal.program.FindFunction(p.function));
+		const bool ended = thread->Start();
+		delete thread;
+		// the thread calls' threads, ended and waiting for their removal
+		kuThread::Restart();
+		if (!ended) {
+			error = "the script did not end";
+		}
+		return ended;
+	} catch (const kuException& e) {
+		error = e.GetError();
+		return false;
+	}
+}
+
+double RunLua(lua_State* lua, const program_t& p) {
+	lua_getglobal(lua, p.lua);
+	if (lua_pcall(lua, 0, 1, 0) != LUA_OK) {
+		return NAN;
+	}
+	const double value = lua_tonumber(lua, -1);
+	lua_pop(lua, 1);
+	return value;
+}
+
+void SetCounter(benchmark::State& state, const program_t& p) {
+	state.counters["ns_per_step"] =
+	    benchmark::Counter(static_cast<double>(p.count) * 1e-9,
+	                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void KuRun(benchmark::State& state, const program_t& p) {
+	lua_State* lua = luaL_newstate();
+	luaL_openlibs(lua);
+	luaL_dostring(lua, luaText);
+	const double expected = RunLua(lua, p);
+	lua_close(lua);
+	std::string error;
+	for (auto _ : state) {
+		if (!RunScript(p, error)) {
+			state.SkipWithError(error.c_str());
+			return;
+		}
+	}
+	if (static_cast<double>(Result()) != expected) {
+		state.SkipWithError(va("result %g, Lua's %g", Result(), expected));
+	}
+	SetCounter(state, p);
+}
+
+void StdRun(benchmark::State& state, const program_t& p) {
+	lua_State* lua = luaL_newstate();
+	luaL_openlibs(lua);
+	if (luaL_dostring(lua, luaText) != LUA_OK) {
+		state.SkipWithError(lua_tostring(lua, -1));
+		lua_close(lua);
+		return;
+	}
+	double value = 0.0;
+	for (auto _ : state) {
+		value = RunLua(lua, p);
+		benchmark::DoNotOptimize(value);
+	}
+	lua_close(lua);
+	if (std::isnan(value)) {
+		state.SkipWithError("the Lua program failed");
+	}
+	SetCounter(state, p);
+}
+
+void KuArithmeticOverLua(benchmark::State& state) {
+	KuRun(state, programs[0]);
+}
+void StdArithmeticOverLua(benchmark::State& state) {
+	StdRun(state, programs[0]);
+}
+void KuRecursionOverLua(benchmark::State& state) {
+	KuRun(state, programs[1]);
+}
+void StdRecursionOverLua(benchmark::State& state) {
+	StdRun(state, programs[1]);
+}
+void KuVectorsOverLua(benchmark::State& state) {
+	KuRun(state, programs[2]);
+}
+void StdVectorsOverLua(benchmark::State& state) {
+	StdRun(state, programs[2]);
+}
+void KuStringsOverLua(benchmark::State& state) {
+	KuRun(state, programs[3]);
+}
+void StdStringsOverLua(benchmark::State& state) {
+	StdRun(state, programs[3]);
+}
+void KuThreadsOverLua(benchmark::State& state) {
+	KuRun(state, programs[4]);
+}
+void StdThreadsOverLua(benchmark::State& state) {
+	StdRun(state, programs[4]);
+}
+BENCHMARK(KuArithmeticOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdArithmeticOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuRecursionOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdRecursionOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuVectorsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdVectorsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuStringsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdStringsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuThreadsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdThreadsOverLua)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+	kuTestStartServices();
+	kuEvent::Init();
+	kuClass::Init();
+	const char* const defs = "scriptEvent void remove();\n";
+	fileSystem->WriteFile(kuCompiler::DEFINITIONS_SCRIPT, defs, static_cast<int>(strlen(defs)), "fs_basepath");
+	fileSystem->WriteFile("script/bench.script", scriptText, static_cast<int>(strlen(scriptText)), "fs_basepath");
+	kuProgram& program = gameLocal.program;
+	program.BeginCompilation();
+	const bool compiled = program.CompileText("script/bench.script", scriptText, true);
+	program.FinishCompilation();
+	int result = 1;
+	if (compiled) {
+		result = kuBenchRatioMain(argc, argv, "script run time / Lua 5.4 running the same algorithm (OverLua):", 20);
+	} else {
+		fprintf(stderr, "the benchmark's script did not compile\n");
+	}
+	kuThread::Restart();
+	program.FreeData();
+	kuEvent::Shutdown();
+	kuTestStopServices();
+	return result;
+}
