@@ -16,6 +16,7 @@
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Quat.h"
 #include "kulib/math/Rotation.h"
+#include "renderer/materials/Material.h"
 #include "renderer/world/RenderWorld.h"
 
 namespace {
@@ -2161,6 +2162,123 @@ void kuAFConstraint_Plane::Restore(kuRestoreGame* savefile) {
 	savefile->ReadVec3(anchor1);
 	savefile->ReadVec3(anchor2);
 	savefile->ReadVec3(planeNormal);
+}
+
+// ==== suspensions ==============================================================================
+
+kuAFConstraint_Suspension::kuAFConstraint_Suspension()
+    : localOrigin(vec3_origin),
+      localAxis(mat3_identity),
+      suspensionUp(0.0f),
+      suspensionDown(0.0f),
+      suspensionKCompress(0.0f),
+      suspensionDamping(0.0f),
+      steerAngle(0.0f),
+      friction(0.0f),
+      motorEnabled(false),
+      motorForce(0.0f),
+      motorVelocity(0.0f),
+      wheelModel(nullptr),
+      wheelOffset(vec3_origin) {
+	type = CONSTRAINT_SUSPENSION;
+	name = "suspension";
+	memset(&trace, 0, sizeof(trace));
+	trace.fraction = 1.0f;
+	InitSize(0);
+	fl.allowPrimary = false;
+}
+
+void kuAFConstraint_Suspension::Setup(const char* newName, kuAFBody* body, const kuVec3& origin, const kuMat3& axis,
+                                      kuClipModel* clipModel) {
+	name = newName;
+	body1 = body;
+	body2 = nullptr;
+	localOrigin = origin;
+	localAxis = axis;
+	wheelModel = clipModel;
+}
+
+void kuAFConstraint_Suspension::SetSuspension(float up, float down, float k, float d, float f) {
+	suspensionUp = up;
+	suspensionDown = down;
+	suspensionKCompress = k;
+	suspensionDamping = d;
+	friction = f;
+}
+
+void kuAFConstraint_Suspension::GetCenter(kuVec3& center) {
+	center = body1->GetWorldOrigin() + wheelOffset * body1->GetWorldAxis();
+}
+
+void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
+	const kuVec3& bodyOrigin = body1->GetWorldOrigin();
+	const kuMat3& bodyAxis = body1->GetWorldAxis();
+	const kuMat3 axis = localAxis * bodyAxis;
+	const kuVec3 origin = bodyOrigin + localOrigin * bodyAxis;
+	const kuVec3 start = origin + axis[2] * suspensionUp;
+	const kuVec3 end = origin - axis[2] * suspensionDown;
+	const float travel = suspensionUp + suspensionDown;
+	const kuRotation steering(vec3_origin, axis[2], steerAngle);
+	const kuMat3 wheelAxis = axis * steering.ToMat3();
+
+	if (wheelModel != nullptr) {
+		gameLocal.clip.Translation(trace, start, end, wheelModel, wheelAxis, CONTENTS_SOLID, nullptr);
+	} else {
+		memset(&trace, 0, sizeof(trace));
+		trace.fraction = 1.0f;
+		trace.endPos = end;
+		trace.endAxis = wheelAxis;
+	}
+	const kuVec3 offset = trace.endPos - bodyOrigin;
+	wheelOffset.Set(bodyAxis[0] * offset, bodyAxis[1] * offset, bodyAxis[2] * offset);
+
+	if (trace.fraction >= 1.0f) {
+		InitSize(0);
+		return;
+	}
+	const kuVec3& p = trace.contact.point;
+	const kuVec3& n = trace.contact.normal;
+	const kuVec3 r = p - bodyOrigin;
+	const kuVec3 vel1 = body1->GetPointVelocity(trace.endPos);
+	const float length = trace.fraction * travel;
+	const float compression = travel - length;
+	const float force =
+	    compression * compression * suspensionKCompress -
+	    suspensionDamping * fabsf((trace.endPos - start) * (vec3_origin - vel1)) / (length * length + 1.0f);
+
+	InitSize(motorEnabled ? 3 : 2);
+	const auto setRow = [&](int row, const kuVec3& dir, const kuVec3& angular) {
+		for (int k = 0; k < 3; k++) {
+			J1[row][k] = dir[k];
+			J1[row][3 + k] = angular[k];
+		}
+	};
+	setRow(0, n, r.Cross(n));
+	c1[0] = -compression;
+	e[0] = 0.0001f;
+	lo[0] = 0.0f;
+	hi[0] = force;
+
+	kuVec3 rolling = wheelAxis[1] - (wheelAxis[1] * n) * n;
+	rolling.Normalize();
+	setRow(1, rolling, r.Cross(rolling));
+	c1[1] = 0.0f;
+	const float scale = physics != nullptr ? physics->GetContactFrictionScale() : 1.0f;
+	lo[1] = -friction * scale;
+	hi[1] = friction * scale;
+	boxConstraint = this;
+	boxIndex[0] = -1;
+	boxIndex[1] = 0;
+
+	if (motorEnabled) {
+		kuVec3 drive = wheelAxis[0] - (wheelAxis[0] * n) * n;
+		drive.Normalize();
+		setRow(2, -drive, -r.Cross(drive));
+		c1[2] = motorVelocity;
+		lo[2] = -motorForce;
+		hi[2] = motorForce;
+		boxIndex[2] = -1;
+	}
 }
 
 // ==== solver trees =============================================================================

@@ -740,6 +740,45 @@ private:
 	kuVec3 planeNormal;
 };
 
+// A vehicle's wheel on its body: the wheel is cast down the suspension's travel each step, and on ground
+// it becomes a contact row held to the spring's force, a rolling-friction row bounded by that force and,
+// with the motor on, a drive row. The wheel's clip model stays its owner's.
+class kuAFConstraint_Suspension : public kuAFConstraint {
+public:
+	kuAFConstraint_Suspension();
+	// The attachment point and axis in the body's frame; the axis's third row points up the travel.
+	void Setup(const char* name, kuAFBody* body, const kuVec3& origin, const kuMat3& axis, kuClipModel* clipModel);
+	void SetSuspension(float up, float down, float k, float d, float f);
+	void SetSteerAngle(float degrees) { steerAngle = degrees; }
+	void EnableSuspensionMotor(bool enable) { motorEnabled = enable; }
+	void SetMotorForce(float force) { motorForce = force; }
+	void SetMotorVelocity(float vel) { motorVelocity = vel; }
+	kuClipModel* GetWheelModel() const { return wheelModel; }
+	const trace_s& GetTrace() const { return trace; }
+	// Where the last cast left the wheel, in the body's frame.
+	const kuVec3& GetWheelOrigin() const { return wheelOffset; }
+	void GetCenter(kuVec3& center) override;
+
+protected:
+	void Evaluate(float invTimeStep) override;
+
+private:
+	kuVec3 localOrigin;
+	kuMat3 localAxis;
+	float suspensionUp;
+	float suspensionDown;
+	float suspensionKCompress;
+	float suspensionDamping;
+	float steerAngle;
+	float friction;
+	bool motorEnabled;
+	float motorForce;
+	float motorVelocity;
+	kuClipModel* wheelModel;
+	kuVec3 wheelOffset;
+	trace_s trace;
+};
+
 // Named kinds without behaviour of their own: no rows, nothing drawn, the base record.
 class kuAFConstraint_Line : public kuAFConstraint {
 public:

@@ -43,6 +43,12 @@ const testing::Environment* const environment =
 
 const int TICK_MS = 16;
 
+void ExpectNear(const kuVec3& got, const kuVec3& want, float eps = 1e-3f) {
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(got[i], want[i], eps) << got.ToString(4) << " vs " << want.ToString(4);
+	}
+}
+
 // Records texts besides the lines of the support's world.
 class kuTextWorld : public kuRecordingWorld {
 public:
@@ -370,6 +376,85 @@ TEST_F(AFStepTest, TimingsPrintOneLineAStep) {
 	EXPECT_EQ(lines, 2) << testCommon.prints;
 	EXPECT_NE(testCommon.prints.find(" pc  0, "), std::string::npos) << testCommon.prints;
 	EXPECT_NE(testCommon.prints.find(" ac  "), std::string::npos) << testCommon.prints;
+}
+
+// ---- suspensions ------------------------------------------------------------------------------------
+
+class TestSuspension : public kuAFConstraint_Suspension {
+public:
+	using kuAFConstraint_Suspension::Evaluate;
+};
+
+TEST_F(AFStepTest, SuspensionsCastTheirWheelsOntoTheFloor) {
+	struct Case {
+		const char* what;
+		float height;  // of the body above the floor
+		float steer;
+		bool motor;
+		float velocity;  // of the body, along z
+		int rows;
+		float compression;  // the wheel 2 into the ground at full extension
+		kuVec3 rolling;     // the friction row's direction
+	} cases[] = {
+	    {"in the air", 100.0f, 0.0f, false, 0.0f, 0, 0.0f, vec3_origin},
+	    {"on the ground", 20.0f, 0.0f, false, 0.0f, 2, 2.0f, kuVec3(0, 1, 0)},
+	    {"steered a quarter turn", 20.0f, 90.0f, false, 0.0f, 2, 2.0f, kuVec3(1, 0, 0)},
+	    {"driven", 20.0f, 0.0f, true, 0.0f, 3, 2.0f, kuVec3(0, 1, 0)},
+	    {"damped while sinking", 20.0f, 0.0f, false, -10.0f, 2, 2.0f, kuVec3(0, 1, 0)},
+	};
+	kuClipModel wheel(kuTraceModel(kuBounds(kuVec3(-2, -2, -2), kuVec3(2, 2, 2))));
+	const float up = 4.0f, down = 20.0f, k = 10.0f, damping = 3.0f, friction = 0.7f;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto figure = Boxes({kuVec3(0, 0, c.height)});
+		kuAFBody* body = figure->GetBody(0);
+		body->SetClipMask(0);
+		body->GetClipModel()->Disable();
+		body->GetCurrent()->spatialVelocity[2] = c.velocity;
+		TestSuspension s;
+		s.Setup("wheel", body, vec3_origin, mat3_identity, &wheel);
+		s.SetPhysics(figure.get());
+		s.SetSuspension(up, down, k, damping, friction);
+		s.SetSteerAngle(c.steer);
+		s.EnableSuspensionMotor(c.motor);
+		s.SetMotorForce(50.0f);
+		s.SetMotorVelocity(8.0f);
+		s.Evaluate(60.0f);
+		ASSERT_EQ(s.GetNumRows(), c.rows);
+		if (c.rows == 0) {
+			ExpectNear(s.GetWheelOrigin(), kuVec3(0, 0, -down));
+			continue;
+		}
+		const trace_s& tr = s.GetTrace();
+		const float travel = up + down;
+		const float length = tr.fraction * travel;
+		const float compression = travel - length;
+		EXPECT_NEAR(compression, c.compression, 0.3f);  // the wheel box's epsilon
+		const float damp = damping * fabsf((tr.endPos - kuVec3(0, 0, c.height + up)) * kuVec3(0, 0, -c.velocity)) /
+		                   (length * length + 1.0f);
+		EXPECT_NEAR(s.GetUpperBounds()[0], compression * compression * k - damp, 1e-3f);
+		EXPECT_LT(s.GetUpperBounds()[0], compression * compression * k + (c.velocity < 0.0f ? -1.0f : 1e-3f));
+		EXPECT_EQ(s.GetLowerBounds()[0], 0.0f);
+		EXPECT_FLOAT_EQ(s.GetRhs1()[0], -compression);
+		EXPECT_FLOAT_EQ(s.GetRowEpsilon()[0], 0.0001f);
+		const kuMatX& J = s.GetJacobian1();
+		EXPECT_NEAR(J[0][2], 1.0f, 1e-4f);  // up out of the floor
+		ExpectNear(kuVec3(J[1][0], J[1][1], J[1][2]), c.rolling);
+		EXPECT_FLOAT_EQ(s.GetLowerBounds()[1], -friction);
+		EXPECT_FLOAT_EQ(s.GetUpperBounds()[1], friction);
+		EXPECT_EQ(s.GetBoxSource(), &s);
+		EXPECT_EQ(s.GetBoxSourceRows()[0], -1);
+		EXPECT_EQ(s.GetBoxSourceRows()[1], 0);
+		if (c.motor) {
+			ExpectNear(kuVec3(J[2][0], J[2][1], J[2][2]), kuVec3(-1, 0, 0));
+			EXPECT_FLOAT_EQ(s.GetRhs1()[2], 8.0f);
+			EXPECT_FLOAT_EQ(s.GetLowerBounds()[2], -50.0f);
+			EXPECT_FLOAT_EQ(s.GetUpperBounds()[2], 50.0f);
+			EXPECT_EQ(s.GetBoxSourceRows()[2], -1);
+		}
+		// the wheel rests where the cast stopped
+		EXPECT_NEAR(s.GetWheelOrigin().z, tr.endPos.z - c.height, 1e-4f);
+	}
 }
 
 // ---- saving -----------------------------------------------------------------------------------------
