@@ -27,10 +27,17 @@
 #include "renderer/materials/Material.h"
 #include "tests/support/TestCommon.h"
 
+// The owner of a figure, or an entity a figure hits, which keeps the impulses it is given.
 class kuAFStepProbe : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuAFStepProbe);
 	void Spawn() {}
+	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override {
+		impulses.push_back(impulse);
+		points.push_back(point);
+	}
+	std::vector<kuVec3> impulses;
+	std::vector<kuVec3> points;
 };
 
 CLASS_DECLARATION(kuEntity, kuAFStepProbe)
@@ -307,6 +314,131 @@ TEST_F(AFStepTest, SlowDriftOverTheNoMoveTimeRests) {
 		}
 		EXPECT_EQ(rested, c.rests);
 	}
+}
+
+TEST_F(AFStepTest, CollisionImpulsesGoToWhatIsHit) {
+	auto figure = Boxes({kuVec3(0, 0, 100)});
+	const kuEntity* owner = entities.back().get();
+	kuAFBody* body = figure->GetBody(0);
+	body->SetBouncyness(0.5f);
+	figure->EvaluateBodies();
+	body->GetCurrent()->spatialVelocity[2] = -100.0f;
+	const float m = body->GetMass();
+
+	// a hit straight below the centre of mass: no turn, the impulse along the normal only
+	trace_s hit;
+	memset(&hit, 0, sizeof(hit));
+	hit.fraction = 0.5f;
+	hit.contact.point = kuVec3(0, 0, 96);
+	hit.contact.normal = kuVec3(0, 0, 1);
+	hit.contact.clipModelId = 0;
+
+	struct Case {
+		const char* what;
+		bool moving;  // else a static entity; moving ones weigh as much as the figure
+		float otherVelocity;
+		float want;  // the impulse's z the other entity gets
+	} cases[] = {
+	    {"a static entity", false, 0.0f, -(1.5f * 100.0f) * m},
+	    {"an entity rising into the figure", true, 50.0f, -(1.5f * 150.0f) / (2.0f / m)},
+	    {"an entity falling away faster: the contact pushes apart", true, -300.0f, -(1.5f * -1.0f) / (2.0f / m)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		kuAFStepProbe* other = Owner(nullptr);
+		std::unique_ptr<kuPhysics_AF> otherFigure;
+		if (c.moving) {
+			otherFigure = Boxes({kuVec3(0, 0, 92)});
+			otherFigure->GetBody(0)->GetCurrent()->spatialVelocity[2] = c.otherVelocity;
+			other->SetPhysics(otherFigure.get());
+		}
+		hit.contact.entityNum = other->entityNumber;
+		EXPECT_FALSE(figure->CollisionImpulse(0.016f, body, hit));
+		ASSERT_EQ(other->impulses.size(), 1u);
+		ExpectNear(other->impulses[0], kuVec3(0, 0, c.want), fabsf(c.want) * 1e-4f);
+		ExpectNear(other->points[0], hit.contact.point);
+		// the figure's own bodies are not changed here
+		EXPECT_EQ(figure->GetLinearVelocity(0).z, -100.0f);
+		other->SetPhysics(nullptr);
+	}
+
+	// its own entity or a number of none gives nothing
+	hit.contact.entityNum = owner->entityNumber;
+	EXPECT_FALSE(figure->CollisionImpulse(0.016f, body, hit));
+	hit.contact.entityNum = -5;
+	EXPECT_FALSE(figure->CollisionImpulse(0.016f, body, hit));
+}
+
+TEST_F(AFStepTest, SelfCollisionFollowsTheBodiesAndTheirNoCollisionJoints) {
+	// two boxes side by side, 1 apart, closing on each other; a joint never lets its bodies collide, a
+	// spring does
+	struct Case {
+		const char* what;
+		bool selfCollision;
+		bool joint;
+		bool contactWithNeighbour;
+	} cases[] = {
+	    {"self collision, joined by a spring", true, false, true},
+	    {"self collision, joined by a joint", true, true, false},
+	    {"no self collision", false, false, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto figure = Boxes({kuVec3(0, 0, 200), kuVec3(9, 0, 200)});
+		const kuEntity* owner = entities.back().get();
+		figure->SetSelfCollision(c.selfCollision);
+		for (int i = 0; i < 2; i++) {
+			figure->GetBody(i)->SetSelfCollision(true);
+			figure->SetContents(CONTENTS_SOLID, i);
+		}
+		if (c.joint) {
+			kuAFConstraint_BallAndSocketJoint* joint =
+			    new kuAFConstraint_BallAndSocketJoint("joint", figure->GetBody(1), figure->GetBody(0));
+			joint->SetAnchor(kuVec3(4.5f, 0, 200));
+			figure->AddConstraint(joint);
+		} else {
+			figure->AddConstraint(new kuAFConstraint_Spring("spring", figure->GetBody(1), figure->GetBody(0)));
+		}
+		figure->BuildTrees();  // which gives each body its constraints, as the step does first
+		figure->GetBody(0)->GetCurrent()->spatialVelocity[0] = 10.0f;
+		figure->GetBody(1)->GetCurrent()->spatialVelocity[0] = -10.0f;
+		figure->EvaluateContacts();
+		bool neighbour = false;
+		for (int i = 0; i < figure->GetNumContacts(); i++) {
+			neighbour |= figure->GetContact(i).entityNum == owner->entityNumber;
+		}
+		EXPECT_EQ(neighbour, c.contactWithNeighbour);
+		if (neighbour) {
+			figure->SetupContactConstraints();
+			kuAFConstraint_Contact* found[16];
+			const int n = figure->GetBodyContactConstraints(0, found, 16);
+			ASSERT_GT(n, 0);
+			EXPECT_EQ(found[0]->GetBody2(), figure->GetBody(1));
+		}
+	}
+}
+
+TEST_F(AFStepTest, AWorldJointWithoutCollisionPassesThroughTheWorld) {
+	// the clip world knows the world entity by its number alone
+	kuAFStepProbe worldEntity;
+	worldEntity.entityNumber = ENTITYNUM_WORLD;
+	gameLocal.world = &worldEntity;
+	for (bool joint : {false, true}) {
+		SCOPED_TRACE(joint ? "pinned by a joint" : "held by a spring");
+		auto figure = Boxes({kuVec3(0, 0, 4.5f)});
+		if (joint) {
+			kuAFConstraint_BallAndSocketJoint* pin =
+			    new kuAFConstraint_BallAndSocketJoint("pin", figure->GetBody(0), nullptr);
+			pin->SetAnchor(kuVec3(0, 0, 4.5f));
+			figure->AddConstraint(pin);
+		} else {
+			figure->AddConstraint(new kuAFConstraint_Spring("spring", figure->GetBody(0), nullptr));
+		}
+		figure->BuildTrees();
+		figure->SetLinearVelocity(kuVec3(0, 0, -1), 0);
+		EXPECT_EQ(figure->EvaluateContacts(), !joint);
+	}
+	gameLocal.world = nullptr;
 }
 
 // ---- behaviour ---------------------------------------------------------------------------------------
