@@ -268,6 +268,29 @@ TEST_F(AFStepTest, ContactsGatherOnTheFloorAndHoldTheNextVelocity) {
 	EXPECT_EQ(figure->GetNumContacts(), 0);
 }
 
+TEST_F(AFStepTest, ContactsCloseTogetherOrCoplanarAreDropped) {
+	// a box lying flat touches at its four bottom corners: a corner within 2 of a kept one is a duplicate,
+	// and no more than three coplanar contacts of one pair are kept
+	struct Case {
+		float half;  // of the box's edge
+		int want;
+	} cases[] = {{0.9f, 2}, {1.1f, 3}, {4.0f, 3}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.half);
+		auto figure = std::make_unique<kuPhysics_AF>();
+		figure->SetSelf(Owner(nullptr));
+		figure->SetGravity(kuVec3(0, 0, -1000));
+		const kuVec3 h(c.half, c.half, c.half);
+		kuAFBody* body = new kuAFBody("box", new kuClipModel(kuTraceModel(kuBounds(-h, h))), 0.01f);
+		body->SetWorldOrigin(kuVec3(0, 0, c.half + 0.5f));
+		figure->AddBody(body);
+		body->SetClipMask(CONTENTS_SOLID);
+		figure->SetLinearVelocity(kuVec3(0, 0, -1), 0);
+		figure->EvaluateContacts();
+		EXPECT_EQ(figure->GetNumContacts(), c.want);
+	}
+}
+
 TEST_F(AFStepTest, EachRestRuleDecides) {
 	auto figure = Boxes({kuVec3(0, 0, 200)});
 	const float dt = 0.016f;
