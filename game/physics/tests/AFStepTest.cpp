@@ -176,6 +176,75 @@ TEST_F(AFStepTest, TimeStepFollowsTheRampAndTheScales) {
 	}
 }
 
+// Steps of one free body against tools/af_step_model.py.
+TEST_F(AFStepTest, FreeBodyStepsFollowTheModel) {
+	if (!HavePython()) {
+		GTEST_SKIP() << "no python3";
+	}
+	struct Case {
+		const char* what;
+		kuVec6 velocity;
+		float rampStart, rampEnd;
+		float figureScale, cvarScale;
+		int first, count;  // the first step's end time and the number of 16 ms steps
+	} cases[] = {
+	    {"a spinning fall", kuVec6(10, 0, 0, 0.5f, 0.3f, -0.1f), 0, 0, 1, 1, 1016, 10},
+	    {"through a ramp at half scale", kuVec6(0, 5, 0, 0, 2, 0), 1.0f, 1.1f, 0.5f, 1, 1016, 12},
+	    {"the console's scale over the figure's", kuVec6(0, 0, 3, 1, 1, 1), 0, 0, 0.5f, 2, 1016, 8},
+	    {"both velocity limits", kuVec6(0, 0, -10000, 0, 0, 200), 0, 0, 1, 1, 1016, 3},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto figure = Boxes({kuVec3(0, 0, 500)});
+		figure->SetComeToRest(false);
+		figure->SetTimeScaleRamp(c.rampStart, c.rampEnd);
+		figure->SetTimeScale(c.figureScale);
+		af_timeScale.SetFloat(c.cvarScale);
+		kuAFBody* body = figure->GetBody(0);
+		body->SetWorldAxis(kuAngles(10, 20, 30).ToMat3());
+		body->GetCurrent()->spatialVelocity = c.velocity;
+		std::string steps;
+		const std::string before = BodyJson(body);
+		for (int i = 0; i < c.count; i++) {
+			const int end = c.first + i * TICK_MS;
+			figure->Evaluate(TICK_MS, end);
+			steps += Fmt("%s[%d, %d]", i > 0 ? ", " : "", TICK_MS, end);
+		}
+		const kuMat3& I = body->GetInertiaTensor();
+		const kuMat3 axis = kuAngles(10, 20, 30).ToMat3();
+		const kuVec6& v = c.velocity;
+		const std::string json =
+		    Fmt("{\"mass\": %.9g, \"inertia\": [%.9g, 0, 0, 0, %.9g, 0, 0, 0, %.9g], \"origin\": [0, 0, 500], "
+		        "\"axis\": [%.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g], "
+		        "\"velocity\": [%.9g, %.9g, %.9g, %.9g, %.9g, %.9g], \"gravity\": [0, 0, -1000], "
+		        "\"friction\": [%.9g, %.9g], \"ramp\": [%g, %g], \"timeScale\": %g, \"cvarTimeScale\": %g, "
+		        "\"maxLinear\": %g, \"maxAngular\": %g, \"steps\": [",
+		        body->GetMass(), I[0][0], I[1][1], I[2][2], axis[0].x, axis[0].y, axis[0].z, axis[1].x, axis[1].y,
+		        axis[1].z, axis[2].x, axis[2].y, axis[2].z, v[0], v[1], v[2], v[3], v[4], v[5],
+		        body->GetLinearFriction(), body->GetAngularFriction(), c.rampStart, c.rampEnd, c.figureScale,
+		        c.cvarScale, af_maxLinearVelocity.GetFloat(), af_maxAngularVelocity.GetFloat()) +
+		    steps + "]}";
+		const std::string out = Shell(Python() + " tools/af_step_model.py '" + json + "'");
+		const std::vector<float> origin = Field(out, "origin");
+		const std::vector<float> wantAxis = Field(out, "axis");
+		const std::vector<float> velocity = Field(out, "velocity");
+		ASSERT_EQ(origin.size(), 3u) << out;
+		ASSERT_EQ(wantAxis.size(), 9u) << out;
+		ASSERT_EQ(velocity.size(), 6u) << out;
+		EXPECT_NEAR(figure->GetCurrentState().lastTimeStep, Field(out, "timeStep")[0], 1e-6f);
+		for (int k = 0; k < 3; k++) {
+			EXPECT_NEAR(figure->GetOrigin(0)[k], origin[k], 1e-3f + fabsf(origin[k]) * 1e-5f) << before << "\n" << out;
+			for (int j = 0; j < 3; j++) {
+				EXPECT_NEAR(figure->GetAxis(0)[k][j], wantAxis[k * 3 + j], 1e-4f);
+			}
+		}
+		const kuVec6& got = body->GetCurrent()->spatialVelocity;
+		for (int k = 0; k < 6; k++) {
+			EXPECT_NEAR(got[k], velocity[k], 1e-3f + fabsf(velocity[k]) * 1e-5f) << "component " << k;
+		}
+	}
+}
+
 TEST_F(AFStepTest, AFigureAtRestOrWithoutTimeIsNotStepped) {
 	auto figure = Boxes({kuVec3(0, 0, 200)});
 	EXPECT_FALSE(figure->Evaluate(0, 1016));
