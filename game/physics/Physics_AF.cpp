@@ -2166,6 +2166,19 @@ void kuAFConstraint_Plane::Restore(kuRestoreGame* savefile) {
 
 // ==== suspensions ==============================================================================
 
+namespace {
+
+// The shared normalisation gives no number for a zero vector; a direction of nothing stays zero.
+void NormalizeOrKeepZero(kuVec3& v) {
+	if (v.LengthSqr() >= kuMath::FLT_SMALLEST_NON_DENORMAL) {
+		v.Normalize();
+	} else {
+		v.Zero();
+	}
+}
+
+}  // namespace
+
 kuAFConstraint_Suspension::kuAFConstraint_Suspension()
     : localOrigin(vec3_origin),
       localAxis(mat3_identity),
@@ -2260,7 +2273,7 @@ void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
 	hi[0] = force;
 
 	kuVec3 rolling = wheelAxis[1] - (wheelAxis[1] * n) * n;
-	rolling.Normalize();
+	NormalizeOrKeepZero(rolling);
 	setRow(1, rolling, r.Cross(rolling));
 	c1[1] = 0.0f;
 	const float scale = physics != nullptr ? physics->GetContactFrictionScale() : 1.0f;
@@ -2272,7 +2285,7 @@ void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
 
 	if (motorEnabled) {
 		kuVec3 drive = wheelAxis[0] - (wheelAxis[0] * n) * n;
-		drive.Normalize();
+		NormalizeOrKeepZero(drive);
 		setRow(2, -drive, -r.Cross(drive));
 		c1[2] = motorVelocity;
 		lo[2] = -motorForce;
@@ -3677,8 +3690,8 @@ bool kuPhysics_AF::EvaluateContacts() {
 		kuVec6 dir;
 		kuVec3 linear = LinearPart(body->current->spatialVelocity) + dt * kuVec3(v[0], v[1], v[2]);
 		kuVec3 angular = AngularPart(body->current->spatialVelocity) + dt * kuVec3(v[3], v[4], v[5]);
-		linear.Normalize();
-		angular.Normalize();
+		NormalizeOrKeepZero(linear);
+		NormalizeOrKeepZero(angular);
 		for (int k = 0; k < 3; k++) {
 			dir[k] = linear[k];
 			dir[3 + k] = angular[k];

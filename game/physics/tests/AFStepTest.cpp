@@ -752,9 +752,36 @@ TEST_F(AFStepTest, DebugSwitchesDrawTheirTexts) {
 	EXPECT_STREQ(kuLib::cvarSystem->GetCVarString("cm_drawColor"), "0 0 0 0");
 	af_highlightBody.SetString("");
 
-	// trees draw only while active under af_showActive
-	figure->AddConstraint(new kuAFConstraint_BallAndSocketJoint("j", figure->GetBody(1), figure->GetBody(0)));
+	// a highlighted constraint: a yellow cone at its centre, pointing up and towards the viewer
+	kuAFConstraint_BallAndSocketJoint* joint =
+	    new kuAFConstraint_BallAndSocketJoint("Elbow", figure->GetBody(1), figure->GetBody(0));
+	joint->SetAnchor(kuVec3(0, 10, 200));
+	figure->AddConstraint(joint);
+	af_highlightConstraint.SetString("elbow");
+	af_showConstrainedBodies.SetBool(true);
+	world.log.clear();
+	figure->DebugDraw();
+	ASSERT_FALSE(world.log.empty());
+	EXPECT_EQ(world.log[0], "cone 1 1 0 1 0 10 200 0 -4 4 0 1");
+	EXPECT_STREQ(kuLib::cvarSystem->GetCVarString("cm_drawColor"), colorRed.ToString(0));
+	af_showConstrainedBodies.SetBool(false);
+	af_highlightConstraint.SetString("");
+
+	// the total mass above the first body, and the constraint's name at its centre
+	af_showTotalMass.SetBool(true);
+	af_showConstraintNames.SetBool(true);
 	figure->BuildTrees();
+	world.log.clear();
+	figure->DebugDraw();
+	af_showTotalMass.SetBool(false);
+	af_showConstraintNames.SetBool(false);
+	const std::vector<std::string> names = {
+	    va("text '\n%1.2f' 0 0 208 0.15 0 1 1 1", figure->GetMass(-1)),
+	    "text 'Elbow' 0 10 200 0.08 0 1 1 1",
+	};
+	EXPECT_EQ(world.log, names);
+
+	// trees draw only while active under af_showActive
 	af_showActive.SetBool(true);
 	world.log.clear();
 	figure->DebugDraw();
