@@ -58,7 +58,8 @@ def figure(bodies=3, types=(2, 2, 10), master=False, tail=True):
             out += f32(1, 0, 0) + f32(0, 0, 90) + f32(1.5, 1, 0.5, 8, 2, 40)
     if tail:
         out += boolean(True) + f32(0.005, 0.005, 0.8, 0.4, 0, -1) + f32(10, 15, 20, 20) + f32(1, 10, 10, -1, -1)
-        out += f32(500, 1) + f32(0, 0) + f32(0, 0, 0, 0) + f32(0, 0, 0, 0)
+        # impulse threshold, time scale, its ramp; joint and contact friction, each a scale and a dent
+        out += f32(500, 1) + f32(0, 0) + f32(0) + f32(0, 0, 0, 0) + f32(0) + f32(0, 0, 0, 0)
         out += b"".join(boolean(v) for v in (1, 1, 1, 1, 0, 0, 0))
     return struct.pack("<I", 0) + out
 

@@ -361,8 +361,8 @@ def figure_main(state_path, strings_path):
         changed = r.bool()
         print("changed", changed, "friction", g(r.floats(4)), "mass", g(r.floats(2)))
         print("suspend", g(r.floats(4)), "tolerance", g(r.floats(3)), "time", g(r.floats(2)))
-        print("impulse", g(r.floats(2)), "scales", g(r.floats(2)))
-        print("dents", g(r.floats(4)), "|", g(r.floats(4)))
+        print("impulse", g(r.floats(2)), "ramp", g(r.floats(2)))
+        print("joint", g(r.floats(5)), "| contact", g(r.floats(5)))
         print("flags", " ".join(str(int(r.bool())) for _ in range(7)))
     if r.pos != len(state):
         raise ValueError("state file: %d bytes left" % (len(state) - r.pos))

@@ -1,10 +1,13 @@
 #include "game/physics/Physics_AF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "cm/CollisionModel.h"
 #include "game/Game_local.h"
+#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
@@ -13,6 +16,7 @@
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Quat.h"
 #include "kulib/math/Rotation.h"
+#include "renderer/materials/Material.h"
 #include "renderer/world/RenderWorld.h"
 
 namespace {
@@ -2160,12 +2164,134 @@ void kuAFConstraint_Plane::Restore(kuRestoreGame* savefile) {
 	savefile->ReadVec3(planeNormal);
 }
 
-// ==== contacts =================================================================================
+// ==== suspensions ==============================================================================
 
-kuAFConstraint_Contact::kuAFConstraint_Contact() {
-	type = CONSTRAINT_CONTACT;
-	name = "contact";
-	fl.frameConstraint = true;
+namespace {
+
+// The shared normalisation gives no number for a zero vector; a direction of nothing stays zero.
+void NormalizeOrKeepZero(kuVec3& v) {
+	if (v.LengthSqr() >= kuMath::FLT_SMALLEST_NON_DENORMAL) {
+		v.Normalize();
+	} else {
+		v.Zero();
+	}
+}
+
+}  // namespace
+
+kuAFConstraint_Suspension::kuAFConstraint_Suspension()
+    : localOrigin(vec3_origin),
+      localAxis(mat3_identity),
+      suspensionUp(0.0f),
+      suspensionDown(0.0f),
+      suspensionKCompress(0.0f),
+      suspensionDamping(0.0f),
+      steerAngle(0.0f),
+      friction(0.0f),
+      motorEnabled(false),
+      motorForce(0.0f),
+      motorVelocity(0.0f),
+      wheelModel(nullptr),
+      wheelOffset(vec3_origin) {
+	type = CONSTRAINT_SUSPENSION;
+	name = "suspension";
+	memset(&trace, 0, sizeof(trace));
+	trace.fraction = 1.0f;
+	InitSize(0);
+	fl.allowPrimary = false;
+}
+
+void kuAFConstraint_Suspension::Setup(const char* newName, kuAFBody* body, const kuVec3& origin, const kuMat3& axis,
+                                      kuClipModel* clipModel) {
+	name = newName;
+	body1 = body;
+	body2 = nullptr;
+	localOrigin = origin;
+	localAxis = axis;
+	wheelModel = clipModel;
+}
+
+void kuAFConstraint_Suspension::SetSuspension(float up, float down, float k, float d, float f) {
+	suspensionUp = up;
+	suspensionDown = down;
+	suspensionKCompress = k;
+	suspensionDamping = d;
+	friction = f;
+}
+
+void kuAFConstraint_Suspension::GetCenter(kuVec3& center) {
+	center = body1->GetWorldOrigin() + wheelOffset * body1->GetWorldAxis();
+}
+
+void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
+	const kuVec3& bodyOrigin = body1->GetWorldOrigin();
+	const kuMat3& bodyAxis = body1->GetWorldAxis();
+	const kuMat3 axis = localAxis * bodyAxis;
+	const kuVec3 origin = bodyOrigin + localOrigin * bodyAxis;
+	const kuVec3 start = origin + axis[2] * suspensionUp;
+	const kuVec3 end = origin - axis[2] * suspensionDown;
+	const float travel = suspensionUp + suspensionDown;
+	const kuRotation steering(vec3_origin, axis[2], steerAngle);
+	const kuMat3 wheelAxis = axis * steering.ToMat3();
+
+	if (wheelModel != nullptr) {
+		gameLocal.clip.Translation(trace, start, end, wheelModel, wheelAxis, CONTENTS_SOLID, nullptr);
+	} else {
+		memset(&trace, 0, sizeof(trace));
+		trace.fraction = 1.0f;
+		trace.endPos = end;
+		trace.endAxis = wheelAxis;
+	}
+	const kuVec3 offset = trace.endPos - bodyOrigin;
+	wheelOffset.Set(bodyAxis[0] * offset, bodyAxis[1] * offset, bodyAxis[2] * offset);
+
+	if (trace.fraction >= 1.0f) {
+		InitSize(0);
+		return;
+	}
+	const kuVec3& p = trace.contact.point;
+	const kuVec3& n = trace.contact.normal;
+	const kuVec3 r = p - bodyOrigin;
+	const kuVec3 vel1 = body1->GetPointVelocity(trace.endPos);
+	const float length = trace.fraction * travel;
+	const float compression = travel - length;
+	const float force =
+	    compression * compression * suspensionKCompress -
+	    suspensionDamping * fabsf((trace.endPos - start) * (vec3_origin - vel1)) / (length * length + 1.0f);
+
+	InitSize(motorEnabled ? 3 : 2);
+	const auto setRow = [&](int row, const kuVec3& dir, const kuVec3& angular) {
+		for (int k = 0; k < 3; k++) {
+			J1[row][k] = dir[k];
+			J1[row][3 + k] = angular[k];
+		}
+	};
+	setRow(0, n, r.Cross(n));
+	c1[0] = -compression;
+	e[0] = 0.0001f;
+	lo[0] = 0.0f;
+	hi[0] = force;
+
+	kuVec3 rolling = wheelAxis[1] - (wheelAxis[1] * n) * n;
+	NormalizeOrKeepZero(rolling);
+	setRow(1, rolling, r.Cross(rolling));
+	c1[1] = 0.0f;
+	const float scale = physics != nullptr ? physics->GetContactFrictionScale() : 1.0f;
+	lo[1] = -friction * scale;
+	hi[1] = friction * scale;
+	boxConstraint = this;
+	boxIndex[0] = -1;
+	boxIndex[1] = 0;
+
+	if (motorEnabled) {
+		kuVec3 drive = wheelAxis[0] - (wheelAxis[0] * n) * n;
+		NormalizeOrKeepZero(drive);
+		setRow(2, -drive, -r.Cross(drive));
+		c1[2] = motorVelocity;
+		lo[2] = -motorForce;
+		hi[2] = motorForce;
+		boxIndex[2] = -1;
+	}
 }
 
 // ==== solver trees =============================================================================
@@ -2610,6 +2736,8 @@ kuPhysics_AF::kuPhysics_AF()
       maxMoveTime(-1.0f),
       impulseThreshold(500.0f),
       timeScale(1.0f),
+      timeScaleRampStart(0.0f),
+      timeScaleRampEnd(0.0f),
       jointFrictionScale(0.0f),
       contactFrictionScale(0.0f),
       enableCollision(true),
@@ -3087,6 +3215,7 @@ void kuPhysics_AF::Evolve(float timeStep) {
 			angular *= maxAngular / angular.Length();
 		}
 	}
+	VerifyContactConstraints();
 	for (kuAFBody* body : bodies) {
 		kuVec3& linear = LinearPart(body->next->spatialVelocity);
 		kuVec3& angular = AngularPart(body->next->spatialVelocity);
@@ -3312,6 +3441,605 @@ bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
 		body->numResponses = 0;
 	}
 	return solved;
+}
+
+// ---- the step
+
+namespace {
+
+// The stop-watches of every figure's step; cleared at the first step of a later game time.
+kuTimer timer_total;
+kuTimer timer_pc;
+kuTimer timer_ac;
+kuTimer timer_collision;
+int lastTimerReset = 0;
+
+const int MAX_BODY_CONTACTS = 10;
+const float CONTACT_DEPTH = 2.0f;
+const float CONTACT_DUPLICATE_DIST_SQR = 2.0f * 2.0f;
+const float CONTACT_PARALLEL_DOT = 0.9f;
+const int MAX_PARALLEL_CONTACTS = 2;
+
+// The block form of the body's inverse spatial inertia times a force; zero when not sparse.
+kuVec6 InverseInertiaTimes(const kuAFBody* body, const kuVec6& force) {
+	kuVec6 v;
+	v.Zero();
+	BlockMultiply(body, v.ToFloatPtr(), force.ToFloatPtr());
+	return v;
+}
+
+int RowsOf(const kuList<kuAFConstraint*>& list) {
+	int rows = 0;
+	for (const kuAFConstraint* c : list) {
+		rows += c->GetNumRows();
+	}
+	return rows;
+}
+
+}  // namespace
+
+kuAFConstraint_Contact::kuAFConstraint_Contact() {
+	type = CONSTRAINT_CONTACT;
+	name = "contact";
+	fl.frameConstraint = true;
+	memset(&contact, 0, sizeof(contact));
+	InitSize(1);
+}
+
+void kuAFConstraint_Contact::Setup(kuAFBody* b1, kuAFBody* b2, const contactInfo_t& c) {
+	body1 = b1;
+	body2 = b2;
+	contact = c;
+	InitSize(1);
+	const kuVec3& n = c.normal;
+	const kuVec3 r1 = (c.point - b1->GetWorldOrigin()).Cross(n);
+	for (int k = 0; k < 3; k++) {
+		J1[0][k] = n[k];
+		J1[0][3 + k] = r1[k];
+	}
+	if (b2 != nullptr) {
+		const kuVec3 r2 = (c.point - b2->GetWorldOrigin()).Cross(-n);
+		for (int k = 0; k < 3; k++) {
+			J2[0][k] = -n[k];
+			J2[0][3 + k] = r2[k];
+		}
+	}
+	// the contacts only push apart; the depth left is taken out as a joint's error is
+	c1[0] = 0.0f;
+	lo[0] = 0.0f;
+	hi[0] = kuMath::INFINITY;
+	e[0] = 0.0001f;
+}
+
+bool kuPhysics_AF::Evaluate(int timeStepMSec, int endTimeMSec) {
+	float timeStep = timeStepMSec * 0.001f;
+	const float t = endTimeMSec * 0.001f;
+	if (t > timeScaleRampStart && t < timeScaleRampEnd) {
+		timeStep *= (t - timeScaleRampStart) / (timeScaleRampEnd - timeScaleRampStart);
+	} else if (af_timeScale.GetFloat() != 1.0f) {
+		timeStep *= af_timeScale.GetFloat();
+	} else {
+		timeStep *= timeScale;
+	}
+	current.lastTimeStep = timeStep;
+
+	if (changed || linearTime != af_useLinearTime.GetBool()) {
+		BuildTrees();
+		changed = false;
+		linearTime = af_useLinearTime.GetBool();
+	}
+
+	if (masterBody != nullptr && self != nullptr) {
+		kuVec3 masterOrigin;
+		kuMat3 masterAxis;
+		if (self->GetMasterPosition(masterOrigin, masterAxis)) {
+			if (current.atRest >= 0 &&
+			    (masterBody->current->worldOrigin != masterOrigin || masterBody->current->worldAxis != masterAxis)) {
+				Activate();
+			}
+			masterBody->current->worldOrigin = masterOrigin;
+			masterBody->current->worldAxis = masterAxis;
+		}
+	}
+
+	if (current.atRest >= 0 || timeStep <= 0.0f) {
+		DebugDraw();
+		return false;
+	}
+
+	AddPushVelocity(-current.pushVelocity);
+
+	timer_total.Start();
+	timer_collision.Start();
+	EvaluateContacts();
+	SetupContactConstraints();
+	timer_collision.Stop();
+
+	EvaluateConstraints(timeStep);
+	if (!af_skipFriction.GetBool()) {
+		ApplyFriction(timeStep, static_cast<float>(endTimeMSec));
+	}
+	AddFrameConstraints();
+	const int numPrimaryRows = RowsOf(primaryConstraints);
+	const int numAuxiliaryRows = RowsOf(auxiliaryConstraints);
+
+	timer_pc.Start();
+	PrimaryFactor();
+	PrimaryForces(timeStep);
+	timer_pc.Stop();
+
+	timer_ac.Start();
+	AuxiliaryForces(timeStep);
+	timer_ac.Stop();
+
+	Evolve(timeStep);
+	DebugDraw();
+	ClearExternalForce();
+	RemoveFrameConstraints();
+
+	timer_collision.Start();
+	CheckForCollisions(timeStep);
+	timer_collision.Stop();
+
+	SwapStates();
+
+	if (selfCollision && !af_skipSelfCollision.GetBool()) {
+		DisableClip();
+	}
+
+	for (int i = 0; i < collisions.Num(); i++) {
+		if (CollisionImpulse(timeStep, collisions[i].body, collisions[i].trace)) {
+			current.atRest = gameLocal.time;
+			comeToRest = true;
+			break;
+		}
+	}
+
+	if (comeToRest && TestIfAtRest(timeStep)) {
+		Rest();
+	} else {
+		ActivateContactEntities();
+	}
+
+	AddGravity();
+	AddPushVelocity(current.pushVelocity);
+	current.pushVelocity.Zero();
+
+	if (IsOutsideWorld()) {
+		gameLocal.Warning("articulated figure moved outside world bounds for entity '%s' type '%s' at (%s)",
+		                  self != nullptr ? self->GetName() : "", self != nullptr ? self->GetType()->classname : "",
+		                  bodies.Num() > 0 ? bodies[0]->current->worldOrigin.ToString(0) : "");
+		Rest();
+	}
+
+	timer_total.Stop();
+	if (af_showTimings.GetBool()) {
+		gameLocal.Printf("%12s: t %1.4f pc %2d, %1.4f ac %2d %1.4f lcp %1.4f cd %1.4f\n",
+		                 self != nullptr ? self->GetName() : "", timer_total.Milliseconds(), numPrimaryRows,
+		                 timer_pc.Milliseconds(), numAuxiliaryRows, timer_ac.Milliseconds() - timer_lcp.Milliseconds(),
+		                 timer_lcp.Milliseconds(), timer_collision.Milliseconds());
+	}
+	if (endTimeMSec > lastTimerReset) {
+		lastTimerReset = endTimeMSec;
+		timer_total.Clear();
+		timer_pc.Clear();
+		timer_ac.Clear();
+		timer_lcp.Clear();
+		timer_collision.Clear();
+	}
+	return true;
+}
+
+// ---- contacts, collisions and rest
+
+kuEntity* kuPhysics_AF::SetupCollisionForBody(kuAFBody* body) const {
+	kuEntity* passEntity = nullptr;
+	if (selfCollision && body->fl.selfCollision && !af_skipSelfCollision.GetBool()) {
+		for (kuAFBody* b : bodies) {
+			if (b->fl.selfCollision) {
+				b->clipModel->Enable();
+			} else {
+				b->clipModel->Disable();
+			}
+		}
+		body->clipModel->Disable();
+		for (const kuAFConstraint* c : body->constraints) {
+			if (!c->fl.noCollision) {
+				continue;
+			}
+			if (c->body2 == nullptr) {
+				passEntity = gameLocal.world;
+			} else if (c->body1 == body) {
+				c->body2->clipModel->Disable();
+			} else if (c->body2 == body) {
+				c->body1->clipModel->Disable();
+			}
+		}
+	} else {
+		for (kuAFBody* b : bodies) {
+			b->clipModel->Disable();
+		}
+		for (const kuAFConstraint* c : body->constraints) {
+			if (c->fl.noCollision && c->body2 == nullptr) {
+				passEntity = gameLocal.world;
+			}
+		}
+	}
+	return passEntity;
+}
+
+bool kuPhysics_AF::EvaluateContacts() {
+	EvaluateBodies();
+	ClearContacts();
+	contactBodies.SetNum(0);
+	if (!enableCollision) {
+		return false;
+	}
+	for (int i = 0; i < bodies.Num(); i++) {
+		kuAFBody* body = bodies[i];
+		if (body->clipMask == 0) {
+			continue;
+		}
+		kuEntity* passEntity = SetupCollisionForBody(body);
+		kuVec6 force;
+		for (int k = 0; k < 6; k++) {
+			force[k] = body->current->externalForce[k];
+		}
+		const kuVec6 v = InverseInertiaTimes(body, force);
+		const float dt = current.lastTimeStep;
+		kuVec6 dir;
+		kuVec3 linear = LinearPart(body->current->spatialVelocity) + dt * kuVec3(v[0], v[1], v[2]);
+		kuVec3 angular = AngularPart(body->current->spatialVelocity) + dt * kuVec3(v[3], v[4], v[5]);
+		NormalizeOrKeepZero(linear);
+		NormalizeOrKeepZero(angular);
+		for (int k = 0; k < 3; k++) {
+			dir[k] = linear[k];
+			dir[3 + k] = angular[k];
+		}
+		contactInfo_t found[MAX_BODY_CONTACTS];
+		const int num =
+		    gameLocal.clip.Contacts(found, MAX_BODY_CONTACTS, body->current->worldOrigin, dir, CONTACT_DEPTH,
+		                            body->clipModel, body->current->worldAxis, body->clipMask, passEntity);
+		for (int j = 0; j < num; j++) {
+			const contactInfo_t& c = found[j];
+			int numParallel = 0;
+			bool duplicate = false;
+			for (int k = 0; k < contacts.Num(); k++) {
+				const contactInfo_t& old = contacts[k];
+				if (old.entityNum != c.entityNum) {
+					continue;
+				}
+				const bool pairs = (old.clipModelId == i && contactBodies[k] == c.clipModelId) ||
+				                   (contactBodies[k] == i && old.clipModelId == c.clipModelId);
+				if (!pairs) {
+					continue;
+				}
+				if ((old.point - c.point).LengthSqr() < CONTACT_DUPLICATE_DIST_SQR) {
+					duplicate = true;
+					break;
+				}
+				if (fabsf(old.normal * c.normal) > CONTACT_PARALLEL_DOT) {
+					numParallel++;
+				}
+			}
+			if (duplicate || numParallel > MAX_PARALLEL_CONTACTS) {
+				continue;
+			}
+			contacts.Append(c);
+			contactBodies.Append(i);
+		}
+	}
+	AddContactEntitiesForContacts();
+	return contacts.Num() > 0;
+}
+
+void kuPhysics_AF::SetupContactConstraints() {
+	while (contactConstraints.Num() < contacts.Num()) {
+		kuAFConstraint_Contact* contact = new kuAFConstraint_Contact();
+		contactConstraints.Append(contact);
+	}
+	contactsInUse.SetNum(0);
+	const int selfNumber = self != nullptr ? self->entityNumber : -1;
+	for (int i = 0; i < contacts.Num(); i++) {
+		kuAFConstraint_Contact* constraint = contactConstraints[i];
+		constraint->physics = this;
+		const contactInfo_t& c = contacts[i];
+		kuAFBody* body = bodies[contactBodies[i]];
+		kuAFBody* other = nullptr;
+		if (selfNumber >= 0 && c.entityNum == selfNumber && c.clipModelId >= 0 && c.clipModelId < bodies.Num()) {
+			other = bodies[c.clipModelId];
+		}
+		constraint->Setup(body, other, c);
+		contactsInUse.Append(i);
+	}
+}
+
+void kuPhysics_AF::VerifyContactConstraints() {
+	for (int i : contactsInUse) {
+		const kuAFConstraint_Contact* constraint = contactConstraints[i];
+		const kuVec3& n = constraint->GetContact().normal;
+		kuVec3& v1 = LinearPart(constraint->body1->next->spatialVelocity);
+		float d = v1 * n;
+		if (d <= 0.0f) {
+			v1 -= d * 1.0001f * n;
+		}
+		if (constraint->body2 == nullptr) {
+			continue;
+		}
+		kuVec3& v2 = LinearPart(constraint->body2->next->spatialVelocity);
+		d = v2 * -n;
+		if (d <= 0.0f) {
+			v2 -= d * 1.0001f * -n;
+		}
+	}
+}
+
+void kuPhysics_AF::CheckForCollisions(float timeStep) {
+	collisions.SetNum(0);
+	if (!enableCollision) {
+		return;
+	}
+	for (kuAFBody* body : bodies) {
+		if (body->clipMask == 0) {
+			continue;
+		}
+		kuEntity* passEntity = SetupCollisionForBody(body);
+		kuRotation rotation = (body->current->worldAxis.Transpose() * body->next->worldAxis).ToRotation();
+		rotation.SetOrigin(body->current->worldOrigin);
+		trace_s collision;
+		if (gameLocal.clip.Motion(collision, body->current->worldOrigin, body->next->worldOrigin, rotation,
+		                          body->clipModel, body->current->worldAxis, body->clipMask, passEntity)) {
+			body->next->worldOrigin = collision.endPos;
+			body->next->worldAxis = collision.endAxis;
+			AFCollision_s& hit = collisions.Alloc();
+			hit.trace = collision;
+			hit.body = body;
+		}
+		body->clipModel->Link(gameLocal.clip, self, body->clipModel->GetId(), body->next->worldOrigin,
+		                      body->next->worldAxis);
+	}
+}
+
+bool kuPhysics_AF::CollisionImpulse(float timeStep, kuAFBody* body, const trace_s& collision) {
+	const int num = collision.contact.entityNum;
+	if (num < 0 || num >= MAX_GENTITIES) {
+		return false;
+	}
+	kuEntity* ent = gameLocal.entities[num];
+	if (ent == nullptr || ent == self) {
+		return false;
+	}
+	const kuVec3& p = collision.contact.point;
+	const kuVec3& n = collision.contact.normal;
+	impactInfo_s info;
+	memset(&info, 0, sizeof(info));
+	ent->GetPhysics()->GetImpactInfo(collision.contact.clipModelId, p, &info);
+
+	const kuVec3 r = p - (body->current->worldOrigin + body->centerOfMass * body->current->worldAxis);
+	kuVec3 u = LinearPart(body->current->spatialVelocity) + AngularPart(body->current->spatialVelocity).Cross(r) -
+	           info.velocity;
+	if (u * n > 0.0f) {
+		u = n;  // moving apart: no sticking
+	}
+	const kuMat3 invWorldInertia =
+	    body->current->worldAxis.Transpose() * body->inverseInertiaTensor * body->current->worldAxis;
+	const float numerator = -(1.0f + body->bouncyness) * (u * n);
+	float denominator = body->invMass + ((invWorldInertia * r.Cross(n)).Cross(r) * n);
+	if (info.invMass != 0.0f) {
+		denominator += info.invMass + ((info.invInertiaTensor * info.position.Cross(n)).Cross(info.position) * n);
+	}
+	if (denominator != 0.0f) {
+		const kuVec3 impulse = (numerator / denominator) * n;
+		ent->ApplyImpulse(self, collision.contact.clipModelId, p, -impulse);
+	}
+	// entities answer a collision when the entity layer lets them; until then none asks to stop
+	return false;
+}
+
+bool kuPhysics_AF::ApplyCollisions(float timeStep) {
+	for (int i = 0; i < collisions.Num(); i++) {
+		if (CollisionImpulse(timeStep, collisions[i].body, collisions[i].trace)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool kuPhysics_AF::TestIfAtRest(float timeStep) {
+	if (current.atRest >= 0) {
+		return true;
+	}
+	current.activateTime += timeStep;
+	if (minMoveTime > 0.0f && current.activateTime < minMoveTime) {
+		return false;
+	}
+	if (maxMoveTime > 0.0f && current.activateTime > maxMoveTime) {
+		return true;
+	}
+	if (current.noMoveTime == 0.0f) {
+		for (kuAFBody* body : bodies) {
+			body->atRestOrigin = body->current->worldOrigin;
+			body->atRestAxis = body->current->worldAxis;
+		}
+		current.noMoveTime += timeStep;
+	} else if (current.noMoveTime > noMoveTime) {
+		current.noMoveTime = 0.0f;
+		float maxTranslationSqr = 0.0f;
+		float maxRotation = 0.0f;
+		for (kuAFBody* body : bodies) {
+			const float translationSqr = (body->current->worldOrigin - body->atRestOrigin).LengthSqr();
+			maxTranslationSqr = std::max(maxTranslationSqr, translationSqr);
+			const kuRotation rotation = (body->atRestAxis.Transpose() * body->current->worldAxis).ToRotation();
+			maxRotation = std::max(maxRotation, fabsf(rotation.GetAngle()));
+		}
+		if (maxTranslationSqr < (noMoveTranslation * noMoveTranslation) && maxRotation < noMoveRotation) {
+			return true;
+		}
+	} else {
+		current.noMoveTime += timeStep;
+	}
+	for (const kuAFBody* body : bodies) {
+		if (LinearPart(body->current->spatialVelocity).LengthSqr() > (suspendVelocity[0] * suspendVelocity[0])) {
+			return false;
+		}
+		if (AngularPart(body->current->spatialVelocity).LengthSqr() > (suspendVelocity[1] * suspendVelocity[1])) {
+			return false;
+		}
+		const kuVec3 linearAcc(body->acceleration[0], body->acceleration[1], body->acceleration[2]);
+		const kuVec3 angularAcc(body->acceleration[3], body->acceleration[4], body->acceleration[5]);
+		if (linearAcc.LengthSqr() > (suspendAcceleration[0] * suspendAcceleration[0])) {
+			return false;
+		}
+		if (angularAcc.LengthSqr() > (suspendAcceleration[1] * suspendAcceleration[1])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void kuPhysics_AF::Rest() {
+	current.atRest = gameLocal.time;
+	for (kuAFBody* body : bodies) {
+		body->current->spatialVelocity.Zero();
+		body->current->externalForce.Zero();
+	}
+	if (self != nullptr) {
+		self->BecomeInactive(TF_PHYSICS);
+	}
+}
+
+// ---- debug drawing
+
+namespace {
+
+kuMat3 ViewAxis() {
+	const kuPlayer* player = gameLocal.GetLocalPlayer();
+	return player != nullptr ? player->viewAngles.ToMat3() : mat3_identity;
+}
+
+void SetDrawColor(const kuVec4& color) {
+	kuLib::cvarSystem->SetCVarString("cm_drawColor", color.ToString(0));
+}
+
+}  // namespace
+
+void kuPhysics_AF::DrawBody(kuAFBody* body) {
+	if (collisionModelManager == nullptr) {
+		return;
+	}
+	const kuClipModel* model = body->clipModel;
+	collisionModelManager->DrawModel(model->Handle(), model->GetOrigin(), model->GetAxis(), vec3_origin, 0.0f);
+}
+
+void kuPhysics_AF::DebugDraw() {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	const kuMat3 viewAxis = ViewAxis();
+	const kuAFBody* highlightBody = nullptr;
+	kuAFBody* constrainedBody1 = nullptr;
+	kuAFBody* constrainedBody2 = nullptr;
+
+	if (af_highlightConstraint.GetString()[0] != '\0') {
+		kuAFConstraint* constraint = GetConstraint(af_highlightConstraint.GetString());
+		if (constraint != nullptr) {
+			kuVec3 center;
+			constraint->GetCenter(center);
+			world->DebugCone(colorYellow, center, (viewAxis[2] - viewAxis[1]) * 4.0f, 0.0f, 1.0f, 0);
+			if (af_showConstrainedBodies.GetBool()) {
+				SetDrawColor(colorCyan);
+				constrainedBody1 = constraint->body1;
+				DrawBody(constrainedBody1);
+				SetDrawColor(colorBlue);
+				constrainedBody2 = constraint->body2;
+				if (constrainedBody2 != nullptr) {
+					DrawBody(constrainedBody2);
+				}
+				SetDrawColor(colorRed);
+			}
+		}
+	}
+
+	if (af_highlightBody.GetString()[0] != '\0') {
+		kuAFBody* body = GetBody(af_highlightBody.GetString());
+		if (body != nullptr) {
+			highlightBody = body;
+			SetDrawColor(colorYellow);
+			DrawBody(body);
+			SetDrawColor(colorRed);
+		}
+	}
+
+	if (af_showBodies.GetBool()) {
+		for (kuAFBody* body : bodies) {
+			if (body == constrainedBody1 || body == constrainedBody2 || body == highlightBody) {
+				continue;
+			}
+			DrawBody(body);
+		}
+	}
+	if (af_showBodyNames.GetBool()) {
+		for (const kuAFBody* body : bodies) {
+			world->DrawTextA(body->name.c_str(), body->current->worldOrigin, 0.08f, colorCyan, viewAxis, 1);
+		}
+	}
+	if (af_showMass.GetBool()) {
+		for (const kuAFBody* body : bodies) {
+			world->DrawTextA(va("\n%1.2f", 1.0f / body->invMass), body->current->worldOrigin, 0.08f, colorCyan,
+			                 viewAxis, 1);
+		}
+	}
+	if (af_showTotalMass.GetBool() && bodies.Num() > 0) {
+		world->DrawTextA(va("\n%1.2f", totalMass), bodies[0]->current->worldOrigin + viewAxis[2] * 8.0f, 0.15f,
+		                 colorCyan, viewAxis, 1);
+	}
+	if (af_showInertia.GetBool()) {
+		for (const kuAFBody* body : bodies) {
+			const kuMat3& I = body->inertiaTensor;
+			world->DrawTextA(va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )", I[0].x, I[0].y,
+			                    I[0].z, I[1].x, I[1].y, I[1].z, I[2].x, I[2].y, I[2].z),
+			                 body->current->worldOrigin, 0.05f, colorCyan, viewAxis, 1);
+		}
+	}
+	if (af_showVelocity.GetBool()) {
+		// linear velocity scaled 0.1 and angular scaled 4 from each body's origin
+		for (const kuAFBody* body : bodies) {
+			const kuVec3& o = body->current->worldOrigin;
+			world->DebugLine(colorGreen, o, o + LinearPart(body->current->spatialVelocity) * 0.1f, 0, false);
+			world->DebugLine(colorBlue, o, o + AngularPart(body->current->spatialVelocity) * 4.0f, 0, false);
+		}
+	}
+	if (af_showConstraints.GetBool()) {
+		for (kuAFConstraint* constraint : primaryConstraints) {
+			constraint->DebugDraw();
+		}
+		if (!af_showPrimaryOnly.GetBool()) {
+			for (kuAFConstraint* constraint : auxiliaryConstraints) {
+				constraint->DebugDraw();
+			}
+		}
+	}
+	if (af_showConstraintNames.GetBool()) {
+		const auto drawName = [&](kuAFConstraint* constraint) {
+			kuVec3 center;
+			constraint->GetCenter(center);
+			world->DrawTextA(constraint->name.c_str(), center, 0.08f, colorCyan, viewAxis, 1);
+		};
+		for (kuAFConstraint* constraint : primaryConstraints) {
+			drawName(constraint);
+		}
+		if (!af_showPrimaryOnly.GetBool()) {
+			for (kuAFConstraint* constraint : auxiliaryConstraints) {
+				drawName(constraint);
+			}
+		}
+	}
+	if (af_showTrees.GetBool() || (af_showActive.GetBool() && current.atRest < 0)) {
+		for (int i = 0; i < trees.Num(); i++) {
+			trees[i]->DebugDraw(*kuStr::ColorForIndex(i + 3));
+		}
+	}
 }
 
 // ---- settings
@@ -3977,9 +4705,11 @@ void kuPhysics_AF::Save(kuSaveGame* savefile) const {
 	savefile->WriteFloat(maxMoveTime);
 	savefile->WriteFloat(impulseThreshold);
 	savefile->WriteFloat(timeScale);
+	savefile->WriteFloat(timeScaleRampStart);
+	savefile->WriteFloat(timeScaleRampEnd);
 	savefile->WriteFloat(jointFrictionScale);
-	savefile->WriteFloat(contactFrictionScale);
 	WriteDent(savefile, jointFrictionDent);
+	savefile->WriteFloat(contactFrictionScale);
 	WriteDent(savefile, contactFrictionDent);
 	savefile->WriteBool(enableCollision);
 	savefile->WriteBool(selfCollision);
@@ -4037,9 +4767,11 @@ void kuPhysics_AF::Restore(kuRestoreGame* savefile) {
 	savefile->ReadFloat(maxMoveTime);
 	savefile->ReadFloat(impulseThreshold);
 	savefile->ReadFloat(timeScale);
+	savefile->ReadFloat(timeScaleRampStart);
+	savefile->ReadFloat(timeScaleRampEnd);
 	savefile->ReadFloat(jointFrictionScale);
-	savefile->ReadFloat(contactFrictionScale);
 	ReadDent(savefile, jointFrictionDent);
+	savefile->ReadFloat(contactFrictionScale);
 	ReadDent(savefile, contactFrictionDent);
 	savefile->ReadBool(enableCollision);
 	savefile->ReadBool(selfCollision);

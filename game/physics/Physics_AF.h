@@ -740,6 +740,45 @@ private:
 	kuVec3 planeNormal;
 };
 
+// A vehicle's wheel on its body: the wheel is cast down the suspension's travel each step, and on ground
+// it becomes a contact row held to the spring's force, a rolling-friction row bounded by that force and,
+// with the motor on, a drive row. The wheel's clip model stays its owner's.
+class kuAFConstraint_Suspension : public kuAFConstraint {
+public:
+	kuAFConstraint_Suspension();
+	// The attachment point and axis in the body's frame; the axis's third row points up the travel.
+	void Setup(const char* name, kuAFBody* body, const kuVec3& origin, const kuMat3& axis, kuClipModel* clipModel);
+	void SetSuspension(float up, float down, float k, float d, float f);
+	void SetSteerAngle(float degrees) { steerAngle = degrees; }
+	void EnableSuspensionMotor(bool enable) { motorEnabled = enable; }
+	void SetMotorForce(float force) { motorForce = force; }
+	void SetMotorVelocity(float vel) { motorVelocity = vel; }
+	kuClipModel* GetWheelModel() const { return wheelModel; }
+	const trace_s& GetTrace() const { return trace; }
+	// Where the last cast left the wheel, in the body's frame.
+	const kuVec3& GetWheelOrigin() const { return wheelOffset; }
+	void GetCenter(kuVec3& center) override;
+
+protected:
+	void Evaluate(float invTimeStep) override;
+
+private:
+	kuVec3 localOrigin;
+	kuMat3 localAxis;
+	float suspensionUp;
+	float suspensionDown;
+	float suspensionKCompress;
+	float suspensionDamping;
+	float steerAngle;
+	float friction;
+	bool motorEnabled;
+	float motorForce;
+	float motorVelocity;
+	kuClipModel* wheelModel;
+	kuVec3 wheelOffset;
+	trace_s trace;
+};
+
 // Named kinds without behaviour of their own: no rows, nothing drawn, the base record.
 class kuAFConstraint_Line : public kuAFConstraint {
 public:
@@ -755,6 +794,13 @@ public:
 class kuAFConstraint_Contact : public kuAFConstraint {
 public:
 	kuAFConstraint_Contact();
+	// One row pushing body1 out along the contact's normal and body2 (or the world) the other way.
+	void Setup(kuAFBody* b1, kuAFBody* b2, const contactInfo_t& c);
+	const contactInfo_t& GetContact() const { return contact; }
+	void GetCenter(kuVec3& center) override { center = contact.point; }
+
+private:
+	contactInfo_t contact;
 };
 
 // One solver tree of the figure: its bodies from the root, each after its parent and the children of
@@ -901,6 +947,11 @@ public:
 	void SetSuspendTolerance(const float noMoveTime, const float translationTolerance, const float rotationTolerance);
 	void SetSuspendTime(const float minTime, const float maxTime);
 	void SetTimeScale(const float ts) { timeScale = ts; }
+	// Between the two times in seconds the time step grows from nothing to its whole length.
+	void SetTimeScaleRamp(const float start, const float end) {
+		timeScaleRampStart = start;
+		timeScaleRampEnd = end;
+	}
 	void SetImpulseThreshold(const float threshold) { impulseThreshold = threshold; }
 	float GetImpulseThreshold() const { return impulseThreshold; }
 	void SetSelfCollision(const bool enable) { selfCollision = enable; }
@@ -935,6 +986,26 @@ public:
 	// by value, so that any thread may ask.
 	kuBounds ComputeBounds(int id) const;
 	kuBounds ComputeAbsBounds(int id) const;
+
+	// ---- the step
+	// One tick: contacts, constraints, friction, the solves, integration, collisions and rest. False when
+	// at rest or for a step that is not positive.
+	bool Evaluate(int timeStepMSec, int endTimeMSec) override;
+	// The contacts of every body for the coming step; true when there is one.
+	bool EvaluateContacts() override;
+	void SetupContactConstraints();
+	// Removes what approaches a contact from the next velocities.
+	void VerifyContactConstraints();
+	// Every body traced along its motion; hits stop it and are kept for the impulses.
+	void CheckForCollisions(float timeStep);
+	// True when the figure's entity asks to stop.
+	bool CollisionImpulse(float timeStep, kuAFBody* body, const trace_s& collision);
+	bool ApplyCollisions(float timeStep);
+	bool TestIfAtRest(float timeStep);
+	void Rest();
+	// Under the af_show* switches; every step calls it, also at rest.
+	void DebugDraw();
+	int GetNumCollisions() const { return collisions.Num(); }
 
 	// ---- the physics interface
 	void SetClipModel(kuClipModel* model, float density, int id = 0, bool freeOld = true) override {}
@@ -1003,6 +1074,11 @@ private:
 	kuList<kuAFConstraint_Contact*> contactConstraints;  // the pool, owned
 	kuList<int> contactBodies;
 	kuList<int> contactsInUse;  // numbers of the pool's constraints of this step's contacts
+	struct AFCollision_s {
+		trace_s trace;
+		kuAFBody* body;
+	};
+	kuList<AFCollision_s> collisions;
 	bool changed;
 
 	float linearFriction;
@@ -1021,6 +1097,8 @@ private:
 	float maxMoveTime;
 	float impulseThreshold;
 	float timeScale;
+	float timeScaleRampStart;
+	float timeScaleRampEnd;
 
 	float jointFrictionScale;
 	float contactFrictionScale;
@@ -1057,6 +1135,8 @@ private:
 	bool IsWorldAttached(const kuAFConstraint* constraint) const { return constraint->GetBody2() == nullptr; }
 	void LinkBodyClipModel(kuAFBody* body);
 	static float DentScale(const AFFrictionDent_s& dent, float t);
+	kuEntity* SetupCollisionForBody(kuAFBody* body) const;
+	void DrawBody(kuAFBody* body);
 };
 
 #endif

@@ -1020,8 +1020,8 @@ TEST_F(AFSaveTest, AnIndependentReaderWalksTheFigureRecord) {
 	want += va("changed True friction %s mass %s\n", g({0.1f, 0.2f, 0.3f, 0.6f}).c_str(),
 	           g({figure->GetMass(-1), 70.0f}).c_str());
 	want += "suspend 11 12 13 14 tolerance 2 3 4 time 0.5 9\n";
-	want += "impulse 250 0.75 scales 0.4 0.45\n";
-	want += va("dents 0.2 1 2 %s | 0.5 3 5 0\n", g({figure->GetJointFrictionScale()}).c_str());
+	want += "impulse 250 0.75 ramp 0 0\n";
+	want += va("joint 0.4 0.2 1 2 %s | contact 0.45 0.5 3 5 0\n", g({figure->GetJointFrictionScale()}).c_str());
 	want += "flags 1 1 0 1 1 1 0\n";
 	want += "end\n";
 	EXPECT_EQ(out, want);
