@@ -52,6 +52,23 @@ bool kuAI::FindPathAroundObstacles(const kuPhysics*, const kuAAS*, const kuEntit
 	return true;
 }
 
+kuAASFindCover::kuAASFindCover(const kuVec3& hideFromPos) {
+	const kuBounds bounds(hideFromPos - kuVec3(16.0f, 16.0f, 0.0f), hideFromPos + kuVec3(16.0f, 16.0f, 64.0f));
+	const int numPVSAreas = gameLocal.pvs.GetPVSAreas(bounds, PVSAreas, 4);
+	hidePVS = gameLocal.pvs.SetupCurrentPVS(PVSAreas, numPVSAreas, PVS_PORTAL_STATE);
+}
+
+kuAASFindCover::~kuAASFindCover() {
+	gameLocal.pvs.FreeCurrentPVS(hidePVS);
+}
+
+bool kuAASFindCover::TestArea(const kuAAS* aas, int areaNum) {
+	const kuVec3 areaCenter = aas->AreaCenter(areaNum) + kuVec3(0.0f, 0.0f, 1.0f);
+	int areas[4];
+	const int numAreas = gameLocal.pvs.GetPVSAreas(kuBounds(areaCenter).Expand(16.0f), areas, 4);
+	return !gameLocal.pvs.InCurrentPVS(hidePVS, areas, numAreas);
+}
+
 void kuCombatNode::DrawDebugInfo() {
 	if (gameLocal.gameRenderWorld == nullptr) {
 		return;

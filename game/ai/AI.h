@@ -7,6 +7,8 @@
 // the obstacle search come with the monster layer.
 
 #include "game/Actor.h"
+#include "game/Pvs.h"
+#include "game/ai/AAS.h"
 
 class kuAAS;
 class kuPhysics;
@@ -62,6 +64,21 @@ public:
 	// True when the seek position is reached around the obstacles.
 	static bool FindPathAroundObstacles(const kuPhysics* physics, const kuAAS* aas, const kuEntity* ignore,
 	                                    const kuVec3& startPos, const kuVec3& seekPos, obstaclePath_t& path);
+};
+
+// Accepts navigation areas that cannot be seen from a position.
+class kuAASFindCover : public kuAASCallback {
+public:
+	explicit kuAASFindCover(const kuVec3& hideFromPos);
+	~kuAASFindCover() override;
+	kuAASFindCover(const kuAASFindCover&) = delete;
+	kuAASFindCover& operator=(const kuAASFindCover&) = delete;
+
+	bool TestArea(const kuAAS* aas, int areaNum) override;
+
+private:
+	pvsHandle_t hidePVS;
+	int PVSAreas[4];
 };
 
 class kuCombatNode : public kuEntity {
