@@ -31,24 +31,14 @@ END_CLASS
 CLASS_DECLARATION(kuEntity, kuCombatNode)
 END_CLASS
 
-bool kuAI::PredictPath(const kuEntity*, const kuAAS*, const kuVec3& start, const kuVec3& velocity, int totalTime, int,
-                       int, predictedPath_t& path) {
-	path.endPos = start + velocity * (static_cast<float>(totalTime) * 0.001f);
-	path.endVelocity = velocity;
-	path.endTime = totalTime;
-	path.endEvent = 0;
-	path.blockingEntity = nullptr;
-	return false;
-}
-
 bool kuAI::FindPathAroundObstacles(const kuPhysics*, const kuAAS*, const kuEntity*, const kuVec3& startPos,
-                                   const kuVec3& seekPos, obstaclePath_t& path) {
+                                   const kuVec3& seekPos, obstaclePath_s& path) {
 	path.seekPos = seekPos;
-	path.firstObstacle = nullptr;
-	path.startPosOutsideObstacles = startPos;
-	path.startPosObstacle = nullptr;
-	path.seekPosOutsideObstacles = seekPos;
-	path.seekPosObstacle = nullptr;
+	path.firstBlocker = nullptr;
+	path.startFree = startPos;
+	path.startBlocker = nullptr;
+	path.seekFree = seekPos;
+	path.seekBlocker = nullptr;
 	return true;
 }
 
