@@ -31,17 +31,6 @@ END_CLASS
 CLASS_DECLARATION(kuEntity, kuCombatNode)
 END_CLASS
 
-bool kuAI::FindPathAroundObstacles(const kuPhysics*, const kuAAS*, const kuEntity*, const kuVec3& startPos,
-                                   const kuVec3& seekPos, obstaclePath_s& path) {
-	path.seekPos = seekPos;
-	path.firstBlocker = nullptr;
-	path.startFree = startPos;
-	path.startBlocker = nullptr;
-	path.seekFree = seekPos;
-	path.seekBlocker = nullptr;
-	return true;
-}
-
 kuAASFindCover::kuAASFindCover(const kuVec3& hideFromPos) {
 	const kuBounds bounds(hideFromPos - kuVec3(16.0f, 16.0f, 0.0f), hideFromPos + kuVec3(16.0f, 16.0f, 64.0f));
 	const int numPVSAreas = gameLocal.pvs.GetPVSAreas(bounds, PVSAreas, 4);

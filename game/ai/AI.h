@@ -90,9 +90,14 @@ public:
 	static bool TestTrajectory(const kuVec3& start, const kuVec3& end, float zVel, float gravity, float time,
 	                           float max_height, const kuClipModel* clip, int clipmask, const kuEntity* ignore,
 	                           const kuEntity* targetEntity, int drawtime);
-	// True when the seek position is reached around the obstacles.
+	// True when the seek position is reached around the obstacles (or there was nothing to test).
 	static bool FindPathAroundObstacles(const kuPhysics* physics, const kuAAS* aas, const kuEntity* ignore,
 	                                    const kuVec3& startPos, const kuVec3& seekPos, obstaclePath_s& path);
+	// Releases the search's node blocks; the game calls it at shutdown.
+	static void FreeObstacleAvoidanceNodes();
+	// The search's node storage: nodes in use (0 between searches) and slots ever provided.
+	static int ObstacleAvoidanceNodesInUse();
+	static int ObstacleAvoidanceNodesProvided();
 };
 
 // Accepts navigation areas that cannot be seen from a position.
