@@ -288,6 +288,34 @@ TEST_F(AvoidTest, AStartInsideAnObstacleIsPushedOutAndNamesIt) {
 	EXPECT_EQ(path.seekBlocker, nullptr);
 }
 
+TEST_F(AvoidTest, TheSearchIsDrawnOnlyWhenAsked) {
+	Box(kuMoveable::Type, 200, 0, 40);
+	obstaclePath_s path;
+	room.draws.clear();
+	Find(kuVec3(0, 0, 0), kuVec3(400, 0, 0), path);
+	EXPECT_TRUE(room.draws.empty());
+	ai_showObstacleAvoidance.SetInteger(1);
+	Find(kuVec3(0, 0, 0), kuVec3(400, 0, 0), path);
+	ai_showObstacleAvoidance.SetInteger(0);
+	auto count = [&](const kuVec4& color, int size) {
+		const std::string prefix = "arrow " + kuProbe::C(color) + " | ";
+		const std::string suffix = " | " + std::to_string(size) + " | 0";
+		return std::count_if(room.draws.begin(), room.draws.end(), [&](const std::string& d) {
+			return d.compare(0, prefix.size(), prefix) == 0 &&
+			       d.compare(d.size() - suffix.size(), suffix.size(), suffix) == 0;
+		});
+	};
+	EXPECT_EQ(count(colorWhite, 4), 4);   // the box's silhouette
+	EXPECT_GE(count(colorGreen, 4), 4);   // the grown winding, and the walls' when near
+	EXPECT_GE(count(colorYellow, 1), 1);  // the tree: the root heads for the goal
+	EXPECT_GE(count(colorCyan, 1), 1);    // the chosen path
+	// the chosen path starts at the start, at the monster's height plus 4
+	const std::string first = "arrow " + kuProbe::C(colorCyan) + " | " + kuProbe::V(path.startFree + kuVec3(0, 0, 4));
+	EXPECT_NE(std::find_if(room.draws.begin(), room.draws.end(),
+	                       [&](const std::string& d) { return d.compare(0, first.size(), first) == 0; }),
+	          room.draws.end());
+}
+
 TEST_F(AvoidTest, NodesGoBackAfterEverySearchAndAreReleasedAtTheEnd) {
 	Box(kuMoveable::Type, 200, 0, 40);
 	obstaclePath_s path;
@@ -296,6 +324,44 @@ TEST_F(AvoidTest, NodesGoBackAfterEverySearchAndAreReleasedAtTheEnd) {
 	kuAI::FreeObstacleAvoidanceNodes();
 	EXPECT_EQ(kuAI::ObstacleAvoidanceNodesProvided(), 0);
 	EXPECT_TRUE(Find(kuVec3(0, 0, 0), kuVec3(400, 0, 0), path));
+}
+
+}  // namespace
+
+namespace {
+
+// A corridor of navigation floor, 512 by 128: its sides are walls for the search.
+class AvoidWallTest : public AvoidTest {
+protected:
+	void SetUp() override {
+		kuProbe::GameTest::SetUp();
+		kuAASWorld w;
+		w.boxes.push_back({kuBounds(kuVec3(0, 0, 0), kuVec3(512, 128, 96))});
+		kuAASFileLocal f;
+		w.Build(f);
+		f.FinishAreas();
+		ASSERT_TRUE(f.Write("maps/corridor.aas48", 5));
+		aas = static_cast<kuAASLocal*>(kuAAS::Alloc());
+		ASSERT_TRUE(aas->Init("maps/corridor.aas48", 5));
+		self = Place(kuProbeActor::Type, "self", kuBounds(kuVec3(-HALF, -HALF, 0), kuVec3(HALF, HALF, 72)));
+	}
+};
+
+TEST_F(AvoidWallTest, WallsKeepTheWayInsideAndNameNoBlocker) {
+	kuEntity* actor = Box(kuActor::Type, 100, 64, 16);
+	obstaclePath_s path;
+	// out of the corridor through its side: only the wall blocks, so no blocker is named and no way found
+	EXPECT_FALSE(Find(kuVec3(100, 64, 0), kuVec3(300, 400, 0), path));
+	EXPECT_EQ(path.firstBlocker, nullptr);
+	EXPECT_EQ(path.startBlocker, actor);
+	EXPECT_NEAR(path.startFree.y, 64 + 16 + GROW + 0.5f, 0.01f);  // out through the nearest side, 0.5 beyond
+	EXPECT_NEAR(path.startFree.x, 100.0f, 0.01f);
+	// along the corridor past the actor: round it, inside the corridor
+	EXPECT_TRUE(Find(kuVec3(20, 30, 0), kuVec3(400, 100, 0), path));
+	EXPECT_EQ(path.firstBlocker, actor);
+	EXPECT_FALSE(SegmentEnters(path.startFree, path.seekPos, boxes.back(), 0.1f));
+	EXPECT_GE(path.seekPos.y, 0.0f);
+	EXPECT_LE(path.seekPos.y, 128.0f);
 }
 
 }  // namespace
