@@ -288,6 +288,17 @@ TEST_F(AvoidTest, AStartInsideAnObstacleIsPushedOutAndNamesIt) {
 	EXPECT_EQ(path.seekBlocker, nullptr);
 }
 
+TEST_F(AvoidTest, AStartOnTheSeekPositionReportsTheStart) {
+	// both points inside one box, pushed out through the same side onto one spot: the best path is the root
+	// alone, a path of one point, and the start itself is where to head
+	Box(kuMoveable::Type, 0, 0, 16);
+	obstaclePath_s path;
+	EXPECT_TRUE(Find(kuVec3(30, 0, 0), kuVec3(30.2f, 0, 0), path));
+	EXPECT_NEAR(path.startFree.x, 16 + GROW + 0.5f, 0.01f);
+	EXPECT_NEAR(path.seekPos.x, path.startFree.x, 0.01f);
+	EXPECT_NEAR(path.seekPos.y, path.startFree.y, 0.01f);
+}
+
 TEST_F(AvoidTest, TheSearchIsDrawnOnlyWhenAsked) {
 	Box(kuMoveable::Type, 200, 0, 40);
 	obstaclePath_s path;
