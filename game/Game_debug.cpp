@@ -104,7 +104,7 @@ void kuGameLocal::RunDebugInfo() {
 			if (ai_testPredictPath.GetBool()) {
 				const float yaw = player->viewAngles.yaw * kuMath::M_DEG2RAD;
 				const kuVec3 velocity(cosf(yaw) * 100.0f, sinf(yaw) * 100.0f, 0.0f);
-				predictedPath_t path;
+				predictedPath_s path;
 				kuAI::PredictPath(player, aas, origin, velocity, 1000, 100, 7, path);
 			}
 		}
@@ -113,7 +113,7 @@ void kuGameLocal::RunDebugInfo() {
 		kuAAS* aas = GetAAS(0);
 		if (aas != nullptr) {
 			const kuVec3 seekPos = origin + player->viewAngles.ToForward() * 200.0f;
-			obstaclePath_t path;
+			obstaclePath_s path;
 			kuAI::FindPathAroundObstacles(player->GetPhysics(), aas, nullptr, origin, seekPos, path);
 		}
 	}

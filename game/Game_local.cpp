@@ -22,6 +22,7 @@
 #include "game/SysCvar.h"
 #include "game/WorldSpawn.h"
 #include "game/ai/AAS.h"
+#include "game/ai/AI.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Force.h"
@@ -290,6 +291,7 @@ void kuGameLocal::Shutdown() {
 	}
 	aasList.Clear();
 	aasNames.Clear();
+	kuAI::FreeObstacleAvoidanceNodes();
 	kuEvent::Shutdown();
 	kuForce::ClearForceList();
 	delete[] locationEntities;

@@ -65,12 +65,6 @@ void kuAASLocal::Stats() const {
 	RoutingStats();
 }
 
-void kuAASLocal::Test(const kuVec3&) {}
-
-void kuAASLocal::ShowWalkPath(const kuVec3&, int, const kuVec3&) const {}
-
-void kuAASLocal::ShowFlyPath(const kuVec3&, int, const kuVec3&) const {}
-
 const kuAASSettings* kuAASLocal::GetSettings() const {
 	return file != nullptr ? &file->settings : nullptr;
 }

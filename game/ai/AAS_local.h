@@ -158,6 +158,22 @@ private:
 	void SetObstacleState(const kuRoutingObstacle* obstacle, bool blocking);
 	kuBounds GrowByBox(const kuBounds& bounds) const;
 
+	// debug drawing
+	void DrawCone(const kuVec3& origin, const kuVec3& dir, float radius, const kuVec4& color) const;
+	void DrawReachability(const kuReachability* reach) const;
+	void DrawEdge(int edgeNum, bool arrow) const;
+	void DrawFace(int faceNum, bool side) const;
+	void DrawArea(int areaNum) const;
+	void ShowArea(const kuVec3& origin) const;
+	void ShowWallEdges(const kuVec3& origin) const;
+	void ShowHideArea(const kuVec3& origin, int targetAreaNum) const;
+	bool PullPlayer(const kuVec3& origin, int toAreaNum) const;
+	void RandomPullPlayer(const kuVec3& origin) const;
+	void ShowPushIntoArea(const kuVec3& origin) const;
+	void ShowPath(const kuVec3& origin, int goalAreaNum, const kuVec3& goalOrigin, bool fly) const;
+	int PlayerAreaNum(const kuVec3& origin) const;
+	bool AreaInRange(int areaNum) const;
+
 	// path finding
 	bool EdgeSplitPoint(kuVec3& split, int edgeNum, const kuPlane& plane) const;
 	bool FloorEdgeSplitPoint(kuVec3& split, int areaNum, const kuPlane& pathPlane, const kuPlane& frontPlane,

@@ -31,25 +31,21 @@ END_CLASS
 CLASS_DECLARATION(kuEntity, kuCombatNode)
 END_CLASS
 
-bool kuAI::PredictPath(const kuEntity*, const kuAAS*, const kuVec3& start, const kuVec3& velocity, int totalTime, int,
-                       int, predictedPath_t& path) {
-	path.endPos = start + velocity * (static_cast<float>(totalTime) * 0.001f);
-	path.endVelocity = velocity;
-	path.endTime = totalTime;
-	path.endEvent = 0;
-	path.blockingEntity = nullptr;
-	return false;
+kuAASFindCover::kuAASFindCover(const kuVec3& hideFromPos) {
+	const kuBounds bounds(hideFromPos - kuVec3(16.0f, 16.0f, 0.0f), hideFromPos + kuVec3(16.0f, 16.0f, 64.0f));
+	const int numPVSAreas = gameLocal.pvs.GetPVSAreas(bounds, PVSAreas, 4);
+	hidePVS = gameLocal.pvs.SetupCurrentPVS(PVSAreas, numPVSAreas, PVS_PORTAL_STATE);
 }
 
-bool kuAI::FindPathAroundObstacles(const kuPhysics*, const kuAAS*, const kuEntity*, const kuVec3& startPos,
-                                   const kuVec3& seekPos, obstaclePath_t& path) {
-	path.seekPos = seekPos;
-	path.firstObstacle = nullptr;
-	path.startPosOutsideObstacles = startPos;
-	path.startPosObstacle = nullptr;
-	path.seekPosOutsideObstacles = seekPos;
-	path.seekPosObstacle = nullptr;
-	return true;
+kuAASFindCover::~kuAASFindCover() {
+	gameLocal.pvs.FreeCurrentPVS(hidePVS);
+}
+
+bool kuAASFindCover::TestArea(const kuAAS* aas, int areaNum) {
+	const kuVec3 areaCenter = aas->AreaCenter(areaNum) + kuVec3(0.0f, 0.0f, 1.0f);
+	int areas[4];
+	const int numAreas = gameLocal.pvs.GetPVSAreas(kuBounds(areaCenter).Expand(16.0f), areas, 4);
+	return !gameLocal.pvs.InCurrentPVS(hidePVS, areas, numAreas);
 }
 
 void kuCombatNode::DrawDebugInfo() {
