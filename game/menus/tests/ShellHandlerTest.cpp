@@ -1,0 +1,506 @@
+// The shell handler on its fixture movie (tools/make_menu_fixtures.py): the
+// screen slots of both shells, the sounds it resolves, the state machine's
+// table, the frames and logo it rolls, the pacifier, the lobby rows and the
+// host's countdown as the network tool decodes it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/CommonDialog.h"
+#include "framework/console/KeyInput.h"
+#include "framework/decls/tests/DeclTestFixture.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreens_Shell.h"
+#include "game/menus/MenuWidget_Button.h"
+#include "game/menus/MenuWidget_CommandBar.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/MenuWidget_List.h"
+#include "game/menus/tests/MenuTestSupport.h"
+#include "game/physics/tests/AFTestSupport.h"
+#include "game/tests/support/NetLobby.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/tests/SWFTestHelpers.h"
+#include "sys/Sys.h"
+
+using strings_t = std::vector<std::string>;
+
+namespace {
+
+// The shell on a hand-driven clock, with a dialog and a dead hero the test sets.
+class TestShell : public kuMenuHandler_Shell {
+public:
+	int now = 0;
+	bool dialog = false;
+	bool heroDead = false;
+	std::string mapFile;
+
+	const kuStr& Sound(menuSounds_t s) const { return sounds[s]; }
+	void SetNextScreenOnly(int screen) { nextScreen = screen; }
+	int Milliseconds() const override { return now; }
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+	bool DialogActive() const override { return dialog; }
+	bool MayClosePause() const override { return !heroDead; }
+	const char* CurrentMapFileName() const override { return mapFile.c_str(); }
+};
+
+// A session whose match starts are counted.
+class CountingSession : public kuNet::Session {
+public:
+	int matchStarts = 0;
+	int maxPlayers = 4;
+	void StartMatch() override { matchStarts++; }
+	int GetTitleStorageInt(const char* name, int defaultInt) const override {
+		return std::string(name) == "MAX_PLAYERS_ALLOWED" ? maxPlayers : defaultInt;
+	}
+	int GetLobbyUserVoiceState(const lobbyUserID_t& id) override { return static_cast<int>(id.localUserHandle); }
+	int GetDisplayStateFromVoiceState(int voiceState) const override { return voiceState % 5; }
+};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+	std::string out;
+	for (uint8_t b : bytes) {
+		out += "0123456789abcdef"[b >> 4];
+		out += "0123456789abcdef"[b & 15];
+	}
+	return out;
+}
+
+// A lobby row whose shown data the test reads.
+class Row : public kuMenuWidget_LobbyButton {
+public:
+	int Voice() const { return voiceState; }
+};
+
+class ShellHandlerTest : public DeclTest {
+protected:
+	void SetUp() override {
+		DeclTest::SetUp();
+		Start();
+		globalImages->Init();
+		Put("newfonts/fixed/48.dat", FixedAdvanceFont());
+		PutGameFile("swf/shell.swf", ReadHostFile("game/menus/tests/data/shell.swf"));
+		PutGameFile("swf/pause.swf", ReadHostFile("game/menus/tests/data/shell.swf"));
+		oldSession = session;
+		session = &net;
+	}
+	void TearDown() override {
+		shell.Cleanup();
+		session = oldSession;
+		R_ResetFonts();
+		globalImages->Shutdown();
+		DeclTest::TearDown();
+	}
+	void Open(bool inGame) {
+		shell.SetInGame(inGame);
+		shell.Initialize(inGame ? "pause" : "shell", &sounds);
+		ASSERT_TRUE(shell.GetGUI()->IsLoaded());
+		shell.ActivateMenu(true);
+		shell.GetGUI()->inhibitControl = true;
+		sounds.played.clear();
+	}
+	kuSWFSpriteInstance* Sprite(const char* a, const char* b = nullptr) {
+		return shell.GetGUI()->GetRootObject().GetNestedSprite(a, b);
+	}
+	// The label the sprite stands on, or its frame number.
+	std::string At(const char* name) {
+		kuSWFSpriteInstance* s = Sprite(name);
+		if (s == nullptr) {
+			return "<none>";
+		}
+		for (const char* label : {"rollOn", "rollOff"}) {
+			if (s->FindFrame(label) == s->currentFrame) {
+				return label;
+			}
+		}
+		if (s->currentFrame != 1 && s->FindFrame("idle") == s->currentFrame) {
+			return "idle";
+		}
+		return std::to_string(s->currentFrame);
+	}
+	void Step(int state) {
+		shell.SetState(state);
+		shell.Update();
+	}
+
+	TestShell shell;
+	menutest::RecordingSoundWorld sounds;
+	CountingSession net;
+	kuSession* oldSession = nullptr;
+};
+
+TEST_F(ShellHandlerTest, EachShellFillsItsOwnSlots) {
+	const int frontEnd[] = {0, 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 16, 17, 18, 19, 21, 23, 24, 25, 26, 27, 28};
+	const int inGame[] = {1, 4, 5, 7, 8, 11, 13, 16, 17, 18, 19, 24, 28};
+	for (bool paused : {true, false}) {
+		SCOPED_TRACE(paused ? "in-game shell" : "front end");
+		Open(paused);
+		std::vector<int> filled;
+		for (int i = -3; i < 40; i++) {
+			if (shell.GetMenuScreen(i) != nullptr) {
+				filled.push_back(i);
+				EXPECT_EQ(shell.GetMenuScreen(i)->GetRefCount(), 1) << i;
+			}
+		}
+		EXPECT_EQ(filled, paused ? std::vector<int>(std::begin(inGame), std::end(inGame))
+		                         : std::vector<int>(std::begin(frontEnd), std::end(frontEnd)));
+		kuMenuScreen* root = shell.GetMenuScreen(SHELL_SCREEN_ROOT);
+		EXPECT_EQ(dynamic_cast<kuMenuScreen_Shell_Pause*>(root) != nullptr, paused);
+		EXPECT_EQ(dynamic_cast<kuMenuScreen_Shell_Root*>(root) != nullptr, !paused);
+		EXPECT_NE(dynamic_cast<kuMenuScreen_Shell_Credits*>(shell.GetMenuScreen(SHELL_SCREEN_CREDITS)), nullptr);
+
+		// the widgets of the handler: menu bar, command bar, pacifier
+		ASSERT_NE(shell.GetMenuBar(), nullptr);
+		EXPECT_EQ(shell.GetMenuBar()->NumChildren(), 6);
+		EXPECT_EQ(shell.GetMenuBar()->GetNumVisibleOptions(), 6);
+		EXPECT_TRUE(shell.GetMenuBar()->GetAllowWrapping());
+		ASSERT_NE(shell.GetCmdBar(), nullptr);
+		EXPECT_EQ(shell.GetCmdBar()->GetAlignment(), 0);
+		ASSERT_NE(shell.GetPacifier(), nullptr);
+		EXPECT_EQ(shell.NumChildren(), 3);
+		EXPECT_TRUE(shell.GetGUI()->GetGlobal()->Get("closeMenu").IsFunction());
+		EXPECT_EQ(shell.GetTypeSound() != nullptr, !paused);
+		EXPECT_EQ(shell.GetPlanetSpinMaterial() != nullptr, !paused);
+	}
+	// a campaign can only be continued from the front end's single-player screen
+	shell.SetCanContinue(true);
+	Open(false);
+	shell.SetCanContinue(true);
+	EXPECT_TRUE(
+	    dynamic_cast<kuMenuScreen_Shell_Singleplayer*>(shell.GetMenuScreen(SHELL_SCREEN_CAMPAIGN))->GetCanContinue());
+}
+
+TEST_F(ShellHandlerTest, SoundsResolveToTheirShadersAndMusicFollowsTheMap) {
+	Open(false);
+	// declaration names are kept in lower case
+	const strings_t names = {"gui/menu_music",    "gui/list_scroll",   "gui/btn_pda_advance",
+	                         "gui/btn_pda_back",  "gui/menu_build_on", "gui/pda_next_tab",
+	                         "gui/btn_set_focus", "gui/btn_roll_over", "gui/btn_roll_out"};
+	for (int i = 0; i < NUM_MENU_SOUNDS; i++) {
+		// missing declarations give default shaders of the asked name
+		EXPECT_EQ(shell.Sound(static_cast<menuSounds_t>(i)).c_str(), names[i]) << i;
+	}
+	// the front end starts its music when shown
+	shell.ActivateMenu(false);
+	shell.ActivateMenu(true);
+	EXPECT_EQ(sounds.played, strings_t{"gui/menu_music 0"});
+
+	struct musicCase_t {
+		const char* map;
+		const char* music;
+	} cases[] = {
+	    {"maps/game/box_final.map", "abyss_music_credits"},
+	    {"maps/game/BOX_MORD_FINAL.map", "abyss_music_credits"},
+	    {"game/box_keld_final", "abyss_music_credits"},
+	    {"box_final.map", "abyss_music_credits"},
+	    {"maps/game/box.map", ""},
+	    {"maps/other/box_final.map", ""},
+	    {"", ""},
+	};
+	for (const musicCase_t& c : cases) {
+		shell.mapFile = c.map;
+		Open(true);
+		EXPECT_STREQ(shell.Sound(MENU_SOUND_MUSIC).c_str(), c.music) << c.map;
+		EXPECT_STREQ(shell.Sound(MENU_SOUND_SCROLL).c_str(), "gui/list_scroll");
+	}
+}
+
+TEST_F(ShellHandlerTest, StatesChooseScreensAsTheTableSays) {
+	struct stateCase_t {
+		const char* what;
+		int state;
+		int expectState;
+		int expectScreen;
+	} cases[] = {
+	    {"press start", SHELL_STATE_PRESS_START, SHELL_STATE_PRESS_START, SHELL_SCREEN_START},
+	    {"idle replaces the start screen", SHELL_STATE_IDLE, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"party lobby", SHELL_STATE_PARTY_LOBBY, SHELL_STATE_PARTY_LOBBY, SHELL_SCREEN_PARTY_LOBBY},
+	    {"idle replaces the party lobby", SHELL_STATE_IDLE, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"game lobby", SHELL_STATE_GAME_LOBBY, SHELL_STATE_GAME_LOBBY, SHELL_SCREEN_GAME_LOBBY},
+	    {"idle replaces the game lobby", SHELL_STATE_IDLE, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"loading is looked at again", SHELL_STATE_LOADING, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"busy is looked at again", SHELL_STATE_BUSY, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"an unknown state too", 42, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"connecting", SHELL_STATE_CONNECTING, SHELL_STATE_CONNECTING, SHELL_SCREEN_ROOT},
+	    {"searching", SHELL_STATE_SEARCHING, SHELL_STATE_SEARCHING, SHELL_SCREEN_ROOT},
+	    {"in game", SHELL_STATE_IN_GAME, SHELL_STATE_IN_GAME, SHELL_SCREEN_ROOT},
+	};
+	Open(false);
+	for (const stateCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		Step(c.state);
+		EXPECT_EQ(shell.GetState(), c.expectState);
+		EXPECT_EQ(shell.GetNextState(), c.state);
+		EXPECT_EQ(shell.ActiveScreen(), c.expectScreen);
+		EXPECT_EQ(shell.NextScreen(), c.expectScreen);
+	}
+	EXPECT_EQ(shell.GetTimeRemaining(), 30000);  // set when the game lobby was entered
+	// idle keeps a settings screen the shell was sent to
+	shell.SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_ADVANCE);
+	Step(SHELL_STATE_IDLE);
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_SETTINGS);
+	// a finished campaign opens on the credits
+	shell.SetGameComplete();
+	Step(SHELL_STATE_IN_GAME);
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_CREDITS);
+	EXPECT_EQ(At("menuCredits"), "rollOn");
+}
+
+TEST_F(ShellHandlerTest, FirstUpdateShowsPressStartWithTheLogoAndNoFrame) {
+	Open(false);
+	Step(SHELL_STATE_PRESS_START);
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_START);
+	EXPECT_EQ(At("menuStart"), "rollOn");
+	// the start screen shows the background instead of the logo
+	EXPECT_FALSE(shell.GetLogoShowing());
+	EXPECT_EQ(At("logoInfo"), "rollOff");
+	EXPECT_FALSE(shell.GetSmallFrameShowing());
+	EXPECT_FALSE(shell.GetMPFrameShowing());
+	EXPECT_EQ(At("smallFrame"), "1");
+	EXPECT_EQ(At("smallFrameMP"), "1");
+	EXPECT_EQ(sounds.played, strings_t{});  // the first screen of a showing makes no screen sound
+	Step(SHELL_STATE_IDLE);
+	EXPECT_NE(shell.GetMenuBar()->GetSprite(), nullptr);  // the bar lives on the root sprite while idle
+}
+
+TEST_F(ShellHandlerTest, FramesAndLogoRollForTheScreenAboutToShow) {
+	struct frameCase_t {
+		int screen;
+		bool small, mp, logo;
+		const char* smallAt;
+		const char* mpAt;
+		const char* logoAt;
+		const char* backgroundAt;
+	} cases[] = {
+	    {SHELL_SCREEN_ROOT, false, false, true, "1", "1", "1", "1"},
+	    {SHELL_SCREEN_SETTINGS, true, false, false, "rollOn", "1", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_GAME_OPTIONS, true, false, false, "rollOn", "1", "rollOff", "rollOn"},  // kept on
+	    {SHELL_SCREEN_LOAD, false, true, false, "rollOff", "rollOn", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_CREDITS, false, true, false, "rollOff", "rollOn", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_ROOT, false, false, true, "rollOff", "rollOff", "rollOn", "rollOff"},
+	    {SHELL_SCREEN_NEW_GAME, false, false, true, "rollOff", "rollOff", "rollOn", "rollOff"},  // keep, not roll on
+	    {SHELL_SCREEN_DEV, true, false, false, "rollOn", "rollOff", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_START, false, false, false, "rollOff", "rollOff", "rollOff", "rollOn"},
+	};
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	for (const frameCase_t& c : cases) {
+		SCOPED_TRACE(c.screen);
+		shell.SetNextScreen(c.screen, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		EXPECT_EQ(shell.GetSmallFrameShowing(), c.small);
+		EXPECT_EQ(shell.GetMPFrameShowing(), c.mp);
+		EXPECT_EQ(shell.GetLogoShowing(), c.logo);
+		EXPECT_EQ(At("smallFrame"), c.smallAt);
+		EXPECT_EQ(At("smallFrameMP"), c.mpAt);
+		EXPECT_EQ(At("logoInfo"), c.logoAt);
+		EXPECT_EQ(At("background"), c.backgroundAt);
+	}
+	EXPECT_EQ(Sprite("smallFrame")->stereoDepth, 2);
+	EXPECT_EQ(Sprite("background")->stereoDepth, 2);
+	EXPECT_EQ(Sprite("colony")->stereoDepth, 3);
+}
+
+TEST_F(ShellHandlerTest, ScreenChangesSoundByTheirTransition) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	sounds.played.clear();
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_ADVANCE);
+	shell.Update();
+	shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_BACK);
+	shell.Update();
+	EXPECT_EQ(sounds.played, (strings_t{"gui/menu_build_on 0", "gui/pda_next_tab 0"}));
+}
+
+TEST_F(ShellHandlerTest, PacifierShowsItsMessageSwallowsInputAndStopsTheRepeater) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	sysEvent_t key = {};
+	key.type = SEV_KEY;
+	key.value = K_DOWNARROW;
+	key.value2 = 1;
+	kuSWFSpriteInstance* pacifier = Sprite("pacifier");
+	ASSERT_NE(pacifier, nullptr);
+	EXPECT_FALSE(pacifier->IsVisible());  // the movie starts it hidden
+
+	kuMenuWidget target;
+	kuWidgetAction action;
+	action.Set(WIDGET_ACTION_SCROLL_VERTICAL, 1);
+	kuWidgetEvent event(WIDGET_EVENT_SCROLL_DOWN, 0, nullptr, kuSWFParmList());
+	shell.StartWidgetActionRepeater(&target, action, event);
+	ASSERT_TRUE(shell.GetActionRepeater().isActive);
+
+	Step(SHELL_STATE_CONNECTING);
+	EXPECT_TRUE(pacifier->IsVisible());
+	EXPECT_EQ(At("pacifier"), "rollOn");
+	EXPECT_STREQ(shell.GetGUI()->GetGlobal()->Get("paciferMessage").ToString().c_str(), "#str_dlg_connecting");
+	EXPECT_FALSE(shell.HandleGuiEvent(&key));
+	shell.Update();
+	EXPECT_FALSE(shell.GetActionRepeater().isActive);
+
+	Step(SHELL_STATE_SEARCHING);
+	EXPECT_STREQ(shell.GetGUI()->GetGlobal()->Get("paciferMessage").ToString().c_str(),
+	             "#str_online_mpstatus_searching");
+	Step(SHELL_STATE_IDLE);
+	EXPECT_EQ(At("pacifier"), "rollOff");
+	pacifier->RunActions();  // the frame's own action hides it, as the movie does when it draws
+	EXPECT_FALSE(pacifier->IsVisible());
+
+	// a message dialog stops the repeater too
+	shell.StartWidgetActionRepeater(&target, action, event);
+	shell.dialog = true;
+	shell.Update();
+	EXPECT_FALSE(shell.GetActionRepeater().isActive);
+	EXPECT_FALSE(Sprite("prompts")->IsVisible());  // the command bar hides under a dialog
+	shell.dialog = false;
+	shell.Update();
+	EXPECT_TRUE(Sprite("prompts")->IsVisible());
+}
+
+TEST_F(ShellHandlerTest, HidingResetsTheBookkeepingUnlessTheHeroIsDead) {
+	Open(true);
+	Step(SHELL_STATE_IN_GAME);
+	shell.SetNextScreen(SHELL_SCREEN_LOAD, MENU_TRANSITION_ADVANCE);
+	shell.Update();
+	ASSERT_TRUE(shell.GetMPFrameShowing());
+	shell.heroDead = true;
+	shell.ActivateMenu(false);
+	EXPECT_TRUE(shell.IsActive());
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_LOAD);
+	shell.heroDead = false;
+	shell.ActivateMenu(false);
+	EXPECT_FALSE(shell.IsActive());
+	EXPECT_EQ(shell.ActiveScreen(), -1);
+	EXPECT_EQ(shell.NextScreen(), -1);
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_NONE);
+	EXPECT_EQ(shell.GetNextState(), SHELL_STATE_NONE);
+	EXPECT_FALSE(shell.GetMPFrameShowing());
+	EXPECT_TRUE(shell.GetLogoShowing());
+	// hidden, the shell does nothing
+	shell.SetState(SHELL_STATE_IN_GAME);
+	shell.Update();
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_NONE);
+	// the pause screen's close button hides the shell through the game; without a game it does nothing
+	shell.ActivateMenu(true);
+	kuSWFScriptVar close = shell.GetGUI()->GetGlobal()->Get("closeMenu");
+	ASSERT_TRUE(close.IsFunction());
+	EXPECT_TRUE(close.GetFunction()->Call(nullptr, kuSWFParmList()).IsUndefined());
+}
+
+TEST_F(ShellHandlerTest, LobbyRowsFollowTheUsersAndTheTitleLimit) {
+	struct lobbyCase_t {
+		int users;
+		int maxPlayers;
+		int shownRows;  // rows with a name
+		int entries;
+	} cases[] = {
+	    {3, 4, 3, 3}, {3, 2, 2, 3}, {0, 4, 0, 0}, {10, 10, 8, 8}, {8, 8, 8, 8},
+	};
+	Open(false);
+	for (const lobbyCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.users) + " users, " + std::to_string(c.maxPlayers) + " allowed");
+		kuMenuWidget_LobbyList list;
+		std::vector<Row*> rows;
+		for (int i = 0; i < 10; i++) {
+			Row* row = new Row;
+			row->SetButtonInfo("stale", 3);
+			rows.push_back(row);
+			list.AddChild(row);
+		}
+		net.lobby.users.clear();
+		for (int i = 0; i < c.users; i++) {
+			net.lobby.AddUser(static_cast<localUserHandle_t>(i + 1), "user" + std::to_string(i), i);
+		}
+		net.maxPlayers = c.maxPlayers;
+		shell.UpdateLobby(&list);
+		EXPECT_EQ(list.GetNumEntries(), c.entries);
+		for (int i = 0; i < 10; i++) {
+			if (i < c.shownRows) {
+				EXPECT_EQ(rows[i]->GetName(), ("user" + std::to_string(i)).c_str()) << i;
+				EXPECT_EQ(rows[i]->Voice(), (i + 1) % 5) << i;
+			} else if (i < c.maxPlayers) {
+				EXPECT_EQ(rows[i]->GetName(), "") << i;
+				EXPECT_EQ(rows[i]->Voice(), 0) << i;
+			} else {
+				EXPECT_EQ(rows[i]->GetName(), "stale") << i;  // past the limit: left alone
+			}
+		}
+	}
+	// an invalid user identifier leaves its row empty but counted
+	kuMenuWidget_LobbyList list;
+	Row* row = new Row;
+	list.AddChild(row);
+	net.lobby.users.clear();
+	net.lobby.users.push_back(kuNet::user_t());
+	net.maxPlayers = 1;
+	shell.UpdateLobby(&list);
+	EXPECT_EQ(row->GetName(), "");
+	EXPECT_EQ(list.GetNumEntries(), 1);
+	shell.UpdateLobby(nullptr);
+}
+
+TEST_F(ShellHandlerTest, HostCountsDownEveryHalfSecondAndStartsTheMatchOnce) {
+	Open(false);
+	net.lobby.host = true;
+	shell.now = 1000;
+	Step(SHELL_STATE_GAME_LOBBY);
+	ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_GAME_LOBBY);
+	ASSERT_EQ(net.lobby.sent.size(), 1u);
+	std::vector<int> sentAt = {1000};
+	for (int t = 1100; t <= 2600; t += 100) {
+		shell.now = t;
+		shell.SetTimeRemaining(30000 - (t - 1000));
+		shell.Update();
+		if (net.lobby.sent.size() > sentAt.size()) {
+			sentAt.push_back(t);
+		}
+	}
+	EXPECT_EQ(sentAt, (std::vector<int>{1000, 1500, 2000, 2500}));
+	for (size_t i = 0; i < net.lobby.sent.size(); i++) {
+		EXPECT_EQ(net.lobby.sent[i].to, "all");
+		EXPECT_EQ(net.lobby.sent[i].type, GAME_RELIABLE_MESSAGE_LOBBY_COUNTDOWN);
+	}
+	const std::string json = Shell(Python() + " tools/gamenet.py reliable 15 " + Hex(net.lobby.sent.back().bytes));
+	EXPECT_NE(json.find("\"countdown\": 28500"), std::string::npos) << json;
+
+	// run out: one start, and the session's lobby state coming back does not restart the countdown
+	shell.SetTimeRemaining(0);
+	for (int i = 0; i < 3; i++) {
+		shell.now += 100;
+		shell.Update();
+	}
+	EXPECT_EQ(net.matchStarts, 1);
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_MATCH_STARTED);
+	Step(SHELL_STATE_GAME_LOBBY);
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_MATCH_STARTED);
+	EXPECT_EQ(shell.GetTimeRemaining(), 0);
+	shell.Update();
+	EXPECT_EQ(net.matchStarts, 1);
+}
+
+TEST_F(ShellHandlerTest, NoCountdownUnderMatchFlagEightNorOnAClient) {
+	for (bool host : {true, false}) {
+		Open(false);
+		net.lobby.sent.clear();
+		net.matchStarts = 0;
+		net.lobby.host = host;
+		net.lobby.parms.matchFlags = host ? MATCH_RESERVED_08 : 0;
+		Step(SHELL_STATE_GAME_LOBBY);
+		shell.SetTimeRemaining(0);
+		for (int i = 0; i < 4; i++) {
+			shell.now += 500;
+			shell.Update();
+		}
+		EXPECT_TRUE(net.lobby.sent.empty()) << host;
+		EXPECT_EQ(net.matchStarts, host ? 1 : 0);
+	}
+}
+
+}  // namespace
