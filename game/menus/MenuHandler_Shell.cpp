@@ -5,7 +5,9 @@
 
 #include "framework/Common.h"
 #include "framework/CommonDialog.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
+#include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "game/Game.h"
 #include "game/menus/MenuScreens_Shell.h"
@@ -70,7 +72,85 @@ const int mpFrame[] = {SHELL_SCREEN_LOAD,         SHELL_SCREEN_SAVE,           S
                        SHELL_SCREEN_LEADERBOARDS, SHELL_SCREEN_MATCH_SETTINGS, SHELL_SCREEN_MODE_SELECT,
                        SHELL_SCREEN_GAME_BROWSER, SHELL_SCREEN_CREDITS};
 
+// The quit dialog's answers: 1 quits, -1 goes back to the start screen, 0 cancels.
+class kuSWFScriptFunction_QuitDialog : public kuSWFScriptFunction_RefCounted {
+public:
+	kuSWFScriptFunction_QuitDialog(gameDialogMessages_t msg, int accept) : msg(msg), accept(accept) {}
+	kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override {
+		kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr;
+		if (dialog != nullptr) {
+			dialog->ClearDialog(msg);
+		}
+		if (accept == 1) {
+			common->Quit();
+		} else if (accept == -1 && session != nullptr) {
+			session->MoveToPressStart();
+		}
+		return kuSWFScriptVar();
+	}
+
+private:
+	gameDialogMessages_t msg;
+	int accept;
+};
+
+// The answer to "that key already runs another command": accepting moves the key to the new command.
+class kuSWFScriptFunction_RebindKey : public kuSWFScriptFunction_RefCounted {
+public:
+	kuSWFScriptFunction_RebindKey(kuMenuScreen_Shell_Bindings* menu, gameDialogMessages_t msg, bool accept,
+	                              kuMenuHandler_Shell* menuHandler, int key, const char* bind)
+	    : menu(menu), msg(msg), accept(accept), menuHandler(menuHandler), key(key), bind(bind != nullptr ? bind : "") {}
+	kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override {
+		kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr;
+		if (dialog != nullptr) {
+			dialog->ClearDialog(msg);
+		}
+		// the handler and its screen may be gone by the time the dialog answers
+		if (menuHandler == nullptr || menuHandler->GetMenuScreen(SHELL_SCREEN_BINDINGS) != menu || menu == nullptr) {
+			return kuSWFScriptVar();
+		}
+		menuHandler->ClearWaitForBinding();
+		menu->ToggleWait(false);
+		if (accept) {
+			kuKeyInput::SetBinding(key, bind.c_str());
+			menu->SetBindingChanged(true);
+			menu->UpdateBindingDisplay();
+			menu->Update();
+		}
+		return kuSWFScriptVar();
+	}
+
+private:
+	kuMenuScreen_Shell_Bindings* menu;
+	gameDialogMessages_t msg;
+	bool accept;
+	kuMenuHandler_Shell* menuHandler;
+	int key;
+	kuStr bind;  // a copy: the screen's command text may change while the dialog is up
+};
+
+struct barEntry_t {
+	int code;
+	const char* label;
+	const char* description;
+};
+
+const barEntry_t barEntries[] = {
+    {0, "START DEMO", "Launch the demo"},
+    {1, "START PRESS DEMO", "Launch the press Demo"},
+    {2, "DEV", "View a list of maps available for play"},
+    {3, "#str_swf_campaign", "#str_swf_campaign_desc"},
+    {4, "#str_swf_multiplayer", "#str_02215"},
+    {5, "#str_swf_settings", "#str_02206"},
+    {6, "#str_swf_credits", "#str_02219"},
+    {7, "#str_swf_quit", "#str_01976"},
+};
+
 }  // namespace
+
+// The demo maps of the menu bar: generated like the campaigns' maps.
+const char* const shellDemoMap = "game/box_demo";
+const char* const shellPressDemoMap = "game/box_keld_demo";
 
 kuMenuHandler_Shell::kuMenuHandler_Shell() {}
 
@@ -510,23 +590,6 @@ void kuMenuHandler_Shell::ActivateMenu(bool show) {
 	}
 }
 
-bool kuMenuHandler_Shell::HandleGuiEvent(const sysEvent_t* event) {
-	if (pacifier != nullptr && pacifier->GetSprite() != nullptr && pacifier->GetSprite()->IsVisible()) {
-		return false;
-	}
-	if (introGui != nullptr && introGui->IsActive()) {
-		return false;
-	}
-	return kuMenuHandler::HandleGuiEvent(event);
-}
-
-bool kuMenuHandler_Shell::HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
-                                       bool forceHandled) {
-	return kuMenuHandler::HandleAction(action, event, widget, forceHandled);
-}
-
-void kuMenuHandler_Shell::SetupPCOptions() {}
-
 void kuMenuHandler_Shell::UpdateLobby(kuMenuWidget_LobbyList* lobbyList) {
 	if (lobbyList == nullptr || session == nullptr) {
 		return;
@@ -589,4 +652,210 @@ void kuMenuHandler_Shell::StartGame(int type) {
 		return;
 	}
 	cmdSystem->AppendCommandText(va("map %s %d\n", shellCampaignMaps[type].firstMap, type));
+}
+
+void kuMenuHandler_Shell::SetupPCOptions() {
+	if (inGame) {
+		return;
+	}
+	navOptions.Clear();
+	if (GetPlatform(false) == 2 && menuBar != nullptr) {
+		const int demoMode = cvarSystem->GetCVarInteger("g_demoMode");
+		static const int full[] = {2, 3, 4, 5, 6, 7};
+		static const int pressDemo[] = {0, 1, 5, 7};
+		static const int demo[] = {0, 5, 7};
+		const int* codes = demoMode == 0 ? full : demoMode == 2 ? pressDemo : demo;
+		const int count = demoMode == 0 ? 6 : demoMode == 2 ? 4 : 3;
+		for (int index = 0; index < count; index++) {
+			const barEntry_t& entry = barEntries[codes[index]];
+			navOptions.Append(entry.label);
+			if (index >= menuBar->NumChildren()) {
+				continue;
+			}
+			kuMenuWidget_MenuButton* button = dynamic_cast<kuMenuWidget_MenuButton*>(&menuBar->GetChildByIndex(index));
+			if (button == nullptr) {
+				continue;
+			}
+			button->ClearEventActions();
+			button->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, entry.code, index);
+			button->SetDescription(entry.description);
+		}
+	}
+	if (menuBar != nullptr && gui != nullptr && menuBar->BindSprite(gui->GetRootObject())) {
+		menuBar->GetSprite()->SetVisible(true);
+		kuList<kuStr> headings;
+		for (int i = 0; i < navOptions.Num(); i++) {
+			headings.Append(navOptions[i]);
+		}
+		menuBar->SetListHeadings(headings);
+		menuBar->Update();
+		kuMenuScreen_Shell_Root* root = ScreenAs<kuMenuScreen_Shell_Root>(SHELL_SCREEN_ROOT);
+		if (root != nullptr) {
+			menuBar->SetViewIndex(root->GetRootIndex());
+			menuBar->SetFocusIndex(root->GetRootIndex());
+		}
+	}
+}
+
+void kuMenuHandler_Shell::FocusBarEntry(int index) {
+	if (menuBar != nullptr) {
+		menuBar->SetFocusIndex(index);
+		menuBar->SetViewIndex(index);
+	}
+	kuMenuScreen_Shell_Root* root = ScreenAs<kuMenuScreen_Shell_Root>(SHELL_SCREEN_ROOT);
+	if (root != nullptr) {
+		root->SetRootIndex(index);
+	}
+}
+
+bool kuMenuHandler_Shell::HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+                                       bool forceHandled) {
+	if (activeScreen == SHELL_SCREEN_INVALID) {
+		return true;
+	}
+	const widgetAction_t actionType = action.GetType();
+	kuMenuScreen* screen = GetMenuScreen(activeScreen);
+	if (event.type == WIDGET_EVENT_COMMAND && screen != nullptr && !forceHandled) {
+		if (screen->HandleAction(action, event, widget, true)) {
+			PlaySoundA(actionType == WIDGET_ACTION_GO_BACK ? MENU_SOUND_BACK : MENU_SOUND_ADVANCE);
+			return true;
+		}
+	}
+	if (actionType != WIDGET_ACTION_COMMAND) {
+		return kuMenuHandler::HandleAction(action, event, widget, forceHandled);
+	}
+	const kuSWFParmList& parms = action.GetParms();
+	if (parms.Num() < 2) {
+		return true;
+	}
+	const int code = parms[0].ToInteger();
+	const int index = parms[1].ToInteger();
+	if (code == 7) {
+		FocusBarEntry(index);
+		HandleExitGameBtn();
+		return true;
+	}
+	if (code != 4 && session != nullptr) {
+		if (activeScreen == SHELL_SCREEN_GAME_LOBBY || activeScreen == SHELL_SCREEN_MATCH_SETTINGS) {
+			session->Cancel();
+			session->Cancel();
+		} else if (activeScreen == SHELL_SCREEN_PARTY_LOBBY || activeScreen == SHELL_SCREEN_LEADERBOARDS ||
+		           activeScreen == SHELL_SCREEN_MODE_SELECT || activeScreen == SHELL_SCREEN_GAME_BROWSER) {
+			session->Cancel();
+		}
+	}
+	if (nextScreen == SHELL_SCREEN_GAME_OPTIONS || nextScreen == SHELL_SCREEN_SYSTEM_OPTIONS ||
+	    nextScreen == SHELL_SCREEN_STEREOSCOPICS || nextScreen == SHELL_SCREEN_GAMEPAD ||
+	    nextScreen == SHELL_SCREEN_MATCH_SETTINGS) {
+		cvarSystem->SetModifiedFlags(CVAR_ARCHIVE);
+	}
+	FocusBarEntry(index);
+	switch (code) {
+		case 0:
+			cmdSystem->AppendCommandText(va("devmap %s %d\n", shellDemoMap, 1));
+			break;
+		case 1:
+			cmdSystem->AppendCommandText(va("devmap %s %d\n", shellPressDemoMap, 2));
+			break;
+		case 2:
+			SetNextScreen(SHELL_SCREEN_DEV, MENU_TRANSITION_SIMPLE);
+			break;
+		case 3:
+			SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+			break;
+		case 4: {
+			kuMatchParameters parms;
+			parms.matchFlags = 0x82;
+			if (session != nullptr) {
+				session->CreatePartyLobby(parms);
+			}
+			break;
+		}
+		case 5:
+			SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_SIMPLE);
+			break;
+		case 6:
+			SetNextScreen(SHELL_SCREEN_CREDITS, MENU_TRANSITION_SIMPLE);
+			break;
+		default:
+			break;
+	}
+	return true;
+}
+
+void kuMenuHandler_Shell::HandleExitGameBtn() {
+	kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr;
+	if (dialog == nullptr) {
+		return;
+	}
+	kuSWFScriptFunction* callbacks[3] = {new kuSWFScriptFunction_QuitDialog(GDM_QUIT_GAME, 1),
+	                                     new kuSWFScriptFunction_QuitDialog(GDM_QUIT_GAME, 0),
+	                                     new kuSWFScriptFunction_QuitDialog(GDM_QUIT_GAME, -1)};
+	const kuStrId labels[3] = {kuStrId("#STR_SWF_ACCEPT"), kuStrId("#STR_SWF_CANCEL"), kuStrId("#str_swf_change_game")};
+	// the queue takes its own references; ours go once it has them
+	for (kuSWFScriptFunction* f : callbacks) {
+		f->AddRef();
+	}
+	dialog->AddDynamicDialog(GDM_QUIT_GAME, callbacks, 3, labels, 3, true, "", false, false, false);
+	for (kuSWFScriptFunction* f : callbacks) {
+		f->Release();
+	}
+}
+
+bool kuMenuHandler_Shell::HandleGuiEvent(const sysEvent_t* event) {
+	if (pacifier != nullptr && pacifier->GetSprite() != nullptr && pacifier->GetSprite()->IsVisible()) {
+		return false;
+	}
+	if (introGui != nullptr && introGui->IsActive()) {
+		return false;
+	}
+	if (!waitForBinding) {
+		return kuMenuHandler::HandleGuiEvent(event);
+	}
+	if (event == nullptr || event->type != SEV_KEY || event->value2 == 0) {
+		return true;
+	}
+	const int key = event->value;
+	if (key >= K_JOY_STICK1_UP && key <= K_JOY_STICK1_UP + 7) {
+		return true;
+	}
+	kuMenuScreen_Shell_Bindings* bindings = ScreenAs<kuMenuScreen_Shell_Bindings>(SHELL_SCREEN_BINDINGS);
+	if (key == K_ESCAPE) {
+		waitForBinding = false;
+		if (bindings != nullptr) {
+			bindings->ToggleWait(false);
+			bindings->Update();
+		}
+		return true;
+	}
+	const char* command = bindingCommand != nullptr ? bindingCommand : "";
+	const char* current = kuKeyInput::GetBinding(key);
+	if (current != nullptr && current[0] != '\0') {
+		if (kuStr::Icmp(current, command) != 0) {
+			kuCommonDialog* dialog = common != nullptr ? common->Dialog() : nullptr;
+			if (bindings != nullptr && dialog != nullptr) {
+				kuSWFScriptFunction* accept =
+				    new kuSWFScriptFunction_RebindKey(bindings, GDM_BINDING_ALREDY_SET, true, this, key, command);
+				kuSWFScriptFunction* cancel =
+				    new kuSWFScriptFunction_RebindKey(bindings, GDM_BINDING_ALREDY_SET, false, this, key, command);
+				accept->AddRef();
+				cancel->AddRef();
+				dialog->AddDialog(GDM_BINDING_ALREDY_SET, DIALOG_ACCEPT_CANCEL, accept, cancel, false);
+				accept->Release();
+				cancel->Release();
+			}
+			return true;
+		}
+		kuKeyInput::SetBinding(key, "");
+	} else {
+		kuKeyInput::SetBinding(key, command);
+	}
+	if (bindings != nullptr) {
+		bindings->SetBindingChanged(true);
+		bindings->UpdateBindingDisplay();
+		bindings->ToggleWait(false);
+		bindings->Update();
+	}
+	waitForBinding = false;
+	return true;
 }

@@ -66,6 +66,8 @@ struct shellCampaignMaps_t {
 	const char* finalMap;
 };
 extern const shellCampaignMaps_t shellCampaignMaps[3];
+extern const char* const shellDemoMap;
+extern const char* const shellPressDemoMap;
 
 class kuMenuHandler_Shell : public kuMenuHandler {
 public:
@@ -93,7 +95,7 @@ public:
 	void SetCanContinue(bool valid);
 	void StartGame(int type);
 	void SetupPCOptions();
-	void HandleExitGameBtn() {}
+	void HandleExitGameBtn();
 
 	void SetState(int s) { nextState = s; }
 	int GetState() const { return state; }
@@ -111,6 +113,7 @@ public:
 		bindingCommand = command;
 	}
 	bool GetWaitForBinding() const { return waitForBinding; }
+	void ClearWaitForBinding() { waitForBinding = false; }
 	bool GetSmallFrameShowing() const { return smallFrameShowing; }
 	bool GetMPFrameShowing() const { return mpFrameShowing; }
 	bool GetLogoShowing() const { return logoShowing; }
@@ -162,6 +165,8 @@ private:
 	}
 	void CreateScreen(int slot, kuMenuScreen* screen);
 	void PumpGameLobby();
+	// Focuses a menu-bar entry and the root screen's matching entry.
+	void FocusBarEntry(int index);
 	void ResolveSound(menuSounds_t slot, const char* name);
 };
 

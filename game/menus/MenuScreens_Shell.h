@@ -35,9 +35,13 @@ public:
 	kuMenuScreen_Shell_Root() : kuMenuScreen_ShellLeast("menuMain") {}
 	// The tooltip the menu bar's buttons report to; none until the root screen builds one.
 	kuMenuWidget_Help* GetHelpWidget() const { return helpWidget; }
+	// The entry of the main list the menu bar mirrors.
+	int GetRootIndex() const { return rootIndex; }
+	void SetRootIndex(int index) { rootIndex = index; }
 
 protected:
 	kuMenuWidget_Help* helpWidget = nullptr;
+	int rootIndex = 0;
 };
 class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
 public:
@@ -82,7 +86,19 @@ public:
 	virtual void UpdateLobby() {}
 };
 class kuMenuScreen_Shell_Settings : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_Bindings : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_Bindings : public kuMenuScreen_ShellLeast {
+public:
+	// The screen shows that it waits for a key, or stops showing it.
+	virtual void ToggleWait(bool wait) { waiting = wait; }
+	virtual void UpdateBindingDisplay() {}
+	void SetBindingChanged(bool changed) { bindsChanged = changed; }
+	bool GetBindingChanged() const { return bindsChanged; }
+	bool GetWaiting() const { return waiting; }
+
+protected:
+	bool bindsChanged = false;
+	bool waiting = false;
+};
 class kuMenuScreen_Shell_Controls : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_ControllerLayout : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_Gamepad : public kuMenuScreen_ShellLeast {};

@@ -42,6 +42,8 @@ public:
 
 	const kuStr& Sound(menuSounds_t s) const { return sounds[s]; }
 	void SetNextScreenOnly(int screen) { nextScreen = screen; }
+	void SetPlatformTo(int p) { platform = p; }
+	const kuList<kuStr, TAG_MENU_LIST>& NavOptions() const { return navOptions; }
 	int Milliseconds() const override { return now; }
 
 protected:
@@ -56,7 +58,18 @@ class CountingSession : public kuNet::Session {
 public:
 	int matchStarts = 0;
 	int maxPlayers = 4;
+	int cancels = 0;
+	int pressStarts = 0;
+	std::vector<int> partyLobbies;  // the match flags of each party lobby asked for
 	void StartMatch() override { matchStarts++; }
+	void Cancel() override { cancels++; }
+	void MoveToPressStart() override { pressStarts++; }
+	void CreatePartyLobby(const kuMatchParameters& parms) override {
+		partyLobbies.push_back(parms.matchFlags);
+		EXPECT_EQ(parms.numSlots, 8);
+		EXPECT_EQ(parms.gameMode, -1);
+		EXPECT_EQ(parms.gameMap, -1);
+	}
 	int GetTitleStorageInt(const char* name, int defaultInt) const override {
 		return std::string(name) == "MAX_PLAYERS_ALLOWED" ? maxPlayers : defaultInt;
 	}
@@ -501,6 +514,279 @@ TEST_F(ShellHandlerTest, NoCountdownUnderMatchFlagEightNorOnAClient) {
 		EXPECT_TRUE(net.lobby.sent.empty()) << host;
 		EXPECT_EQ(net.matchStarts, host ? 1 : 0);
 	}
+}
+
+// A screen that takes the actions of one kind from the command bar.
+class ClaimingScreen : public kuMenuScreen {
+public:
+	explicit ClaimingScreen(widgetAction_t claim) : claim(claim) {}
+	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+	                  bool forceHandled) override {
+		offers++;
+		return action.GetType() == claim;
+	}
+	widgetAction_t claim;
+	int offers = 0;
+};
+
+class ShellMenuBarTest : public ShellHandlerTest {
+protected:
+	void SetUp() override {
+		ShellHandlerTest::SetUp();
+		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 1000);
+		dialog.Init();
+		testCommon.dialog = &dialog;
+	}
+	void TearDown() override {
+		testCommon.dialog = nullptr;
+		dialog.Shutdown();
+		dialog.ClearDialogs(true);
+		cvarSystem->SetCVarInteger("g_demoMode", 0);
+		ShellHandlerTest::TearDown();
+	}
+	// A bar button's command code and index, as its press action carries them.
+	std::string Entry(int index) {
+		kuMenuWidget& button = shell.GetMenuBar()->GetChildByIndex(index);
+		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = button.GetEventActions(WIDGET_EVENT_PRESS);
+		if (actions == nullptr || actions->Num() != 1 || (*actions)[0].GetParms().Num() != 2) {
+			return "-";
+		}
+		return std::to_string((*actions)[0].GetParms()[0].ToInteger()) + "@" +
+		       std::to_string((*actions)[0].GetParms()[1].ToInteger());
+	}
+	bool Command(int code, int index, int extraParms = 2) {
+		kuWidgetAction action;
+		if (extraParms == 2) {
+			action.Set(WIDGET_ACTION_COMMAND, code, index);
+		} else {
+			action.Set(WIDGET_ACTION_COMMAND, code);
+		}
+		kuWidgetEvent event(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList());
+		return shell.HandleAction(action, event, nullptr, false);
+	}
+	bool KeyDown(int key, bool down = true) {
+		sysEvent_t event = {};
+		event.type = SEV_KEY;
+		event.value = key;
+		event.value2 = down ? 1 : 0;
+		return shell.HandleGuiEvent(&event);
+	}
+	std::string Queue() {
+		std::string out;
+		for (int i = 0; i < dialog.NumQueued(); i++) {
+			if (!dialog.Queued(i).clear) {
+				out += std::string(out.empty() ? "" : " ") + DialogMsgName(dialog.Queued(i).msg);
+			}
+		}
+		return out;
+	}
+
+	kuCommonDialog dialog;
+};
+
+TEST_F(ShellMenuBarTest, TheBarFollowsTheDemoModeAndThePlatform) {
+	struct barCase_t {
+		int demoMode;
+		strings_t labels;
+		strings_t entries;
+	} cases[] = {
+	    {0,
+	     {"DEV", "#str_swf_campaign", "#str_swf_multiplayer", "#str_swf_settings", "#str_swf_credits", "#str_swf_quit"},
+	     {"2@0", "3@1", "4@2", "5@3", "6@4", "7@5"}},
+	    {1, {"START DEMO", "#str_swf_settings", "#str_swf_quit"}, {"0@0", "5@1", "7@2", "-", "-", "-"}},
+	    {2,
+	     {"START DEMO", "START PRESS DEMO", "#str_swf_settings", "#str_swf_quit"},
+	     {"0@0", "1@1", "5@2", "7@3", "-", "-"}},
+	    {5, {"START DEMO", "#str_swf_settings", "#str_swf_quit"}, {"0@0", "5@1", "7@2", "-", "-", "-"}},
+	};
+	for (const barCase_t& c : cases) {
+		SCOPED_TRACE(c.demoMode);
+		cvarSystem->SetCVarInteger("g_demoMode", c.demoMode);
+		Open(false);
+		Step(SHELL_STATE_IDLE);
+		strings_t labels, entries;
+		for (int i = 0; i < shell.NavOptions().Num(); i++) {
+			labels.push_back(shell.NavOptions()[i].c_str());
+		}
+		for (int i = 0; i < 6; i++) {
+			entries.push_back(Entry(i));
+		}
+		EXPECT_EQ(labels, c.labels);
+		EXPECT_EQ(entries, c.entries);
+		ASSERT_NE(shell.GetMenuBar()->GetSprite(), nullptr);
+		EXPECT_TRUE(shell.GetMenuBar()->GetSprite()->IsVisible());
+	}
+	kuMenuWidget_Button* quit = dynamic_cast<kuMenuWidget_Button*>(&shell.GetMenuBar()->GetChildByIndex(2));
+	ASSERT_NE(quit, nullptr);
+	EXPECT_STREQ(quit->GetDescription().c_str(), "#str_01976");
+
+	// a pad: the bar is bound and refreshed, but empty
+	cvarSystem->SetCVarInteger("g_demoMode", 0);
+	shell.SetPlatformTo(0);
+	shell.SetupPCOptions();
+	EXPECT_EQ(shell.NavOptions().Num(), 0);
+	// the in-game shell has no bar entries at all
+	Open(true);
+	Step(SHELL_STATE_IN_GAME);
+	EXPECT_EQ(shell.NavOptions().Num(), 0);
+	EXPECT_EQ(Entry(0), "-");
+}
+
+TEST_F(ShellMenuBarTest, CommandsMoveScreensAndCancelTheLobbiesTheyLeave) {
+	struct commandCase_t {
+		int active;  // the screen shown when the command comes
+		int code;
+		int cancels;
+		int nextScreen;  // -2: unchanged
+	} cases[] = {
+	    {SHELL_SCREEN_ROOT, 2, 0, SHELL_SCREEN_DEV},
+	    {SHELL_SCREEN_ROOT, 3, 0, SHELL_SCREEN_CAMPAIGN},
+	    {SHELL_SCREEN_ROOT, 5, 0, SHELL_SCREEN_SETTINGS},
+	    {SHELL_SCREEN_ROOT, 6, 0, SHELL_SCREEN_CREDITS},
+	    {SHELL_SCREEN_GAME_LOBBY, 5, 2, SHELL_SCREEN_SETTINGS},
+	    {SHELL_SCREEN_MATCH_SETTINGS, 3, 2, SHELL_SCREEN_CAMPAIGN},
+	    {SHELL_SCREEN_PARTY_LOBBY, 5, 1, SHELL_SCREEN_SETTINGS},
+	    {SHELL_SCREEN_GAME_BROWSER, 6, 1, SHELL_SCREEN_CREDITS},
+	    {SHELL_SCREEN_GAME_LOBBY, 7, 0, -2},
+	    {SHELL_SCREEN_PARTY_LOBBY, 4, 0, -2},
+	    {SHELL_SCREEN_ROOT, 9, 0, -2},
+	};
+	Open(false);
+	net.lobby.host = false;  // no countdown runs out while a lobby is shown
+	Step(SHELL_STATE_IDLE);
+	for (const commandCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.active) + " code " + std::to_string(c.code));
+		shell.SetNextScreen(c.active, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		ASSERT_EQ(shell.ActiveScreen(), c.active);
+		net.cancels = 0;
+		EXPECT_TRUE(Command(c.code, 3));
+		EXPECT_EQ(net.cancels, c.cancels);
+		EXPECT_EQ(shell.NextScreen(), c.nextScreen == -2 ? c.active : c.nextScreen);
+		EXPECT_EQ(shell.GetMenuBar()->GetFocusIndex(), 3);
+		EXPECT_EQ(shell.GetMenuBar()->GetViewIndex(), 3);
+		EXPECT_EQ(dynamic_cast<kuMenuScreen_Shell_Root*>(shell.GetMenuScreen(SHELL_SCREEN_ROOT))->GetRootIndex(), 3);
+	}
+	EXPECT_EQ(net.partyLobbies, std::vector<int>{0x82});
+	EXPECT_EQ(Queue(), "GDM_QUIT_GAME");
+
+	// too few parameters: handled, nothing done; no screen: ignored
+	net.cancels = 0;
+	shell.SetNextScreen(SHELL_SCREEN_GAME_LOBBY, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	EXPECT_TRUE(Command(5, 0, 1));
+	EXPECT_EQ(net.cancels, 0);
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_GAME_LOBBY);
+	shell.ActivateMenu(false);
+	EXPECT_TRUE(Command(5, 0));
+	EXPECT_EQ(shell.NextScreen(), -1);
+}
+
+TEST_F(ShellMenuBarTest, CommandBarActionsTheScreenTakesSoundAdvanceOrBack) {
+	Open(false);
+	ClaimingScreen* screen = new ClaimingScreen(WIDGET_ACTION_GO_BACK);
+	screen->Initialize(&shell);
+	shell.SetMenuScreen(SHELL_SCREEN_SETTINGS, screen);
+	Step(SHELL_STATE_IDLE);
+	shell.SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	sounds.played.clear();
+	kuWidgetEvent command(WIDGET_EVENT_COMMAND, 0, nullptr, kuSWFParmList());
+	kuWidgetAction back;
+	back.Set(WIDGET_ACTION_GO_BACK);
+	EXPECT_TRUE(shell.HandleAction(back, command, nullptr, false));
+	EXPECT_EQ(sounds.played, strings_t{"gui/btn_pda_back 0"});
+	EXPECT_EQ(screen->offers, 1);
+	// forced: not offered again
+	shell.HandleAction(back, command, nullptr, true);
+	EXPECT_EQ(screen->offers, 1);
+	screen->claim = WIDGET_ACTION_PRESS_FOCUSED;
+	kuWidgetAction press;
+	press.Set(WIDGET_ACTION_PRESS_FOCUSED, 0);
+	sounds.played.clear();
+	EXPECT_TRUE(shell.HandleAction(press, command, nullptr, false));
+	EXPECT_EQ(sounds.played, strings_t{"gui/btn_pda_advance 0"});
+}
+
+TEST_F(ShellMenuBarTest, QuitDialogAnswersCancelOrGoBackToTheStart) {
+	Open(false);
+	shell.HandleExitGameBtn();
+	ASSERT_EQ(Queue(), "GDM_QUIT_GAME");
+	const kuDialogInfo& info = dialog.Queued(0);
+	ASSERT_NE(info.cancelCallBack, nullptr);
+	ASSERT_NE(info.altCBOne, nullptr);
+	ASSERT_NE(info.acceptCallBack, nullptr);
+	EXPECT_TRUE(info.pause);
+	info.cancelCallBack->Call(nullptr, kuSWFParmList());
+	EXPECT_EQ(net.pressStarts, 0);
+	EXPECT_EQ(Queue(), "");
+	shell.HandleExitGameBtn();
+	dialog.Queued(dialog.NumQueued() - 1).altCBOne->Call(nullptr, kuSWFParmList());
+	EXPECT_EQ(net.pressStarts, 1);
+	EXPECT_EQ(Queue(), "");
+}
+
+TEST_F(ShellMenuBarTest, RebindingAKey) {
+	kuKeyInput::Init();
+	Open(false);
+	kuMenuScreen_Shell_Bindings* bindings =
+	    dynamic_cast<kuMenuScreen_Shell_Bindings*>(shell.GetMenuScreen(SHELL_SCREEN_BINDINGS));
+	ASSERT_NE(bindings, nullptr);
+	kuKeyInput::SetBinding(K_W, "_forward");
+	kuKeyInput::SetBinding(K_Q, "_back");
+	kuKeyInput::SetBinding(K_E, "");
+	std::string command = "_forward";
+
+	// sticks, key releases and other events change nothing and keep waiting
+	shell.SetWaitForBinding(command.c_str());
+	bindings->ToggleWait(true);
+	EXPECT_TRUE(KeyDown(K_JOY_STICK1_UP));
+	EXPECT_TRUE(KeyDown(K_JOY_STICK1_UP + 7));
+	EXPECT_TRUE(KeyDown(K_E, false));
+	sysEvent_t mouse = {};
+	mouse.type = SEV_MOUSE;
+	EXPECT_TRUE(shell.HandleGuiEvent(&mouse));
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_E), "");
+	// escape leaves the bindings as they were
+	EXPECT_TRUE(KeyDown(K_ESCAPE));
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_FALSE(bindings->GetWaiting());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "_forward");
+	EXPECT_FALSE(bindings->GetBindingChanged());
+
+	// a free key takes the command
+	shell.SetWaitForBinding(command.c_str());
+	EXPECT_TRUE(KeyDown(K_E));
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_E), "_forward");
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_TRUE(bindings->GetBindingChanged());
+	// the key that runs the command already lets go of it
+	bindings->SetBindingChanged(false);
+	shell.SetWaitForBinding(command.c_str());
+	EXPECT_TRUE(KeyDown(K_W));
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "");
+	EXPECT_TRUE(bindings->GetBindingChanged());
+
+	// another command's key asks first; cancel keeps it, accept moves it
+	for (bool accept : {false, true}) {
+		SCOPED_TRACE(accept);
+		shell.SetWaitForBinding(command.c_str());
+		bindings->ToggleWait(true);
+		EXPECT_TRUE(KeyDown(K_Q));
+		EXPECT_TRUE(shell.GetWaitForBinding());
+		EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), "_back");
+		ASSERT_EQ(Queue(), "GDM_BINDING_ALREDY_SET");
+		const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+		command = "changed";  // the screen's text may change while the dialog is up
+		(accept ? info.acceptCallBack : info.cancelCallBack)->Call(nullptr, kuSWFParmList());
+		command = "_forward";
+		EXPECT_FALSE(shell.GetWaitForBinding());
+		EXPECT_FALSE(bindings->GetWaiting());
+		EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), accept ? "_forward" : "_back");
+		EXPECT_EQ(Queue(), "");
+	}
+	kuKeyInput::Shutdown();
 }
 
 }  // namespace
