@@ -336,15 +336,18 @@ def main():
         f.write(data)
     with open(os.path.join(out_dir, "shell.tree"), "w") as f:
         f.write("\n".join(listing) + "\n")
+    shell_data = data
     data, _ = movie(MENU)
     fuzz_dir = sys.argv[2] if len(sys.argv) > 2 else "fuzz/support"
     write_header(os.path.join(fuzz_dir, "MenuMovie.h"), data)
+    write_header(os.path.join(fuzz_dir, "ShellMovie.h"), shell_data, "SHELLMOVIE", "kuShellFixtureMovie",
+                 "The shell tests' fixture movie")
 
 
-def write_header(path, data):
-    lines = ["#ifndef FUZZ_SUPPORT_MENUMOVIE_H", "#define FUZZ_SUPPORT_MENUMOVIE_H", "",
-             "// The menu tests' fixture movie, written by tools/make_menu_fixtures.py.", "",
-             "#include <cstdint>", "", "// clang-format off", "inline const uint8_t kuMenuFixtureMovie[] = {"]
+def write_header(path, data, guard="MENUMOVIE", name="kuMenuFixtureMovie", what="The menu tests' fixture movie"):
+    lines = ["#ifndef FUZZ_SUPPORT_%s_H" % guard, "#define FUZZ_SUPPORT_%s_H" % guard, "",
+             "// %s, written by tools/make_menu_fixtures.py." % what, "",
+             "#include <cstdint>", "", "// clang-format off", "inline const uint8_t %s[] = {" % name]
     for i in range(0, len(data), 16):
         lines.append("    " + " ".join("0x%02x," % b for b in data[i:i + 16]))
     lines += ["};", "// clang-format on", "", "#endif", ""]
