@@ -803,11 +803,12 @@ void kuMenuHandler_Shell::HandleExitGameBtn() {
 }
 
 bool kuMenuHandler_Shell::HandleGuiEvent(const sysEvent_t* event) {
+	// busy or playing an intro: the input goes nowhere
 	if (pacifier != nullptr && pacifier->GetSprite() != nullptr && pacifier->GetSprite()->IsVisible()) {
-		return false;
+		return true;
 	}
 	if (introGui != nullptr && introGui->IsActive()) {
-		return false;
+		return true;
 	}
 	if (!waitForBinding) {
 		return kuMenuHandler::HandleGuiEvent(event);

@@ -354,7 +354,12 @@ TEST_F(ShellHandlerTest, PacifierShowsItsMessageSwallowsInputAndStopsTheRepeater
 	EXPECT_TRUE(pacifier->IsVisible());
 	EXPECT_EQ(At("pacifier"), "rollOn");
 	EXPECT_STREQ(shell.GetGUI()->GetGlobal()->Get("paciferMessage").ToString().c_str(), "#str_dlg_connecting");
-	EXPECT_FALSE(shell.HandleGuiEvent(&key));
+	// swallowed while busy, also a key that would end a binding wait
+	shell.SetWaitForBinding("_forward");
+	key.value = K_ESCAPE;
+	EXPECT_TRUE(shell.HandleGuiEvent(&key));
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	shell.ClearWaitForBinding();
 	shell.Update();
 	EXPECT_FALSE(shell.GetActionRepeater().isActive);
 
