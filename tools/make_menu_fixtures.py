@@ -177,6 +177,34 @@ MENU = sprite(children=[
 ] + LISTS)
 
 
+# a frame action that hides its sprite (setProperty "", _visible, 0) and stops: the pacifier shows only while on
+HIDE = push("", 7, 0) + bytes([0x23]) + STOP
+
+
+def roll():
+    """A decoration the shell rolls on and off; its first frame is neither."""
+    return sprite([None, "rollOn", "rollOff"])
+
+
+# the shell handler's movie: the frames and logo it rolls, the pacifier, the menu bar and the command bar
+SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewGame", "menuDifficulty", "menuLoad",
+                 "menuSave", "menuCredits", "menuSettings"]
+SHELL = sprite(children=[screen(name) for name in SHELL_SCREENS] + [
+    named("background", roll()),
+    named("logoInfo", roll()),
+    named("smallFrame", roll()),
+    named("smallFrameMP", roll()),
+    named("colony", sprite(children=[named("planet", sprite())])),
+    named("pause_bg", roll()),
+    named("_fullscreen", roll()),
+    named("pcBar", sprite(children=[named("btn%d" % i, bar_button()) for i in range(6)] +
+                          [named("backing", sprite())])),
+    named("prompts", sprite(children=[named(n, prompt(n)) for n in ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"]]),
+          at=(0, 400)),
+    named("pacifier", sprite([None, "rollOn", "idle", "rollOff"], [named("txtVal", text())], {1: HIDE, 4: HIDE})),
+])
+
+
 def font():
     """A DefineFont2 without glyphs named "fixed": the engine font of that name draws and measures its texts."""
     name = b"fixed"
@@ -301,14 +329,25 @@ def main():
         f.write(data)
     with open(os.path.join(out_dir, "menu.tree"), "w") as f:
         f.write("\n".join(listing) + "\n")
+    data, listing = movie(SHELL)
+    listed = yaswfp_tree(data)
+    assert listed == listing, "\n".join(sorted(set(listed) ^ set(listing)))
+    with open(os.path.join(out_dir, "shell.swf"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(out_dir, "shell.tree"), "w") as f:
+        f.write("\n".join(listing) + "\n")
+    shell_data = data
+    data, _ = movie(MENU)
     fuzz_dir = sys.argv[2] if len(sys.argv) > 2 else "fuzz/support"
     write_header(os.path.join(fuzz_dir, "MenuMovie.h"), data)
+    write_header(os.path.join(fuzz_dir, "ShellMovie.h"), shell_data, "SHELLMOVIE", "kuShellFixtureMovie",
+                 "The shell tests' fixture movie")
 
 
-def write_header(path, data):
-    lines = ["#ifndef FUZZ_SUPPORT_MENUMOVIE_H", "#define FUZZ_SUPPORT_MENUMOVIE_H", "",
-             "// The menu tests' fixture movie, written by tools/make_menu_fixtures.py.", "",
-             "#include <cstdint>", "", "// clang-format off", "inline const uint8_t kuMenuFixtureMovie[] = {"]
+def write_header(path, data, guard="MENUMOVIE", name="kuMenuFixtureMovie", what="The menu tests' fixture movie"):
+    lines = ["#ifndef FUZZ_SUPPORT_%s_H" % guard, "#define FUZZ_SUPPORT_%s_H" % guard, "",
+             "// %s, written by tools/make_menu_fixtures.py." % what, "",
+             "#include <cstdint>", "", "// clang-format off", "inline const uint8_t %s[] = {" % name]
     for i in range(0, len(data), 16):
         lines.append("    " + " ".join("0x%02x," % b for b in data[i:i + 16]))
     lines += ["};", "// clang-format on", "", "#endif", ""]

@@ -1,0 +1,137 @@
+// Bytes as a script for the shell handler over the shell tests' fixture movie,
+// as the front end or the in-game shell: arbitrary key, character and mouse
+// events reach HandleGuiEvent, also while a binding waits for its key; the
+// session's states, screen requests, menu-bar commands, the pacifier and the
+// showing and hiding of the shell come in any order on a clock the bytes
+// advance. Nothing may crash, hang, leak or touch a freed widget.
+
+#include "framework/console/KeyInput.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/ShellMovie.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuWidget.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+#include "sys/Sys.h"
+
+namespace {
+
+class FuzzShell : public kuMenuHandler_Shell {
+public:
+	int now = 0;
+	int Milliseconds() const override { return now; }
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+};
+
+class Reader {
+public:
+	Reader(const uint8_t* data, size_t size) : data(data), size(size) {}
+	bool More() const { return pos < size; }
+	int Byte() { return pos < size ? data[pos++] : 0; }
+
+private:
+	const uint8_t* data;
+	size_t size;
+	size_t pos = 0;
+};
+
+const char* const COMMANDS[] = {"_forward", "_back", "", "toggle r_fullscreen"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (4 << 10)) {
+		return 0;
+	}
+	static bool started = false;
+	if (!started) {
+		KuFuzzWriteFont("fixed");
+		for (const char* name : {"swf/shell.swf", "swf/pause.swf"}) {
+			KuFuzzCheck(fileSystem->WriteFile(name, kuShellFixtureMovie, sizeof(kuShellFixtureMovie), "fs_basepath") ==
+			            static_cast<int>(sizeof(kuShellFixtureMovie)));
+		}
+		declManager->Init();
+		globalImages->Init();
+		kuKeyInput::Init();
+		atexit([] {
+			kuKeyInput::Shutdown();
+			R_ResetFonts();
+			globalImages->Shutdown();
+			declManager->Shutdown();
+		});
+		started = true;
+	}
+	Reader in(data, size);
+	{
+		FuzzShell shell;
+		const bool inGame = in.Byte() % 2 == 1;
+		shell.SetInGame(inGame);
+		shell.Initialize(inGame ? "pause" : "shell", nullptr);
+		KuFuzzCheck(shell.GetGUI()->IsLoaded());
+		shell.ActivateMenu(true);
+		shell.GetGUI()->inhibitControl = true;
+		while (in.More()) {
+			switch (in.Byte() % 10) {
+				case 0:
+				case 1: {
+					sysEvent_t event = {};
+					const int kind = in.Byte() % 4;
+					event.type = kind == 0 ? SEV_KEY : kind == 1 ? SEV_CHAR : kind == 2 ? SEV_MOUSE : SEV_NONE;
+					event.value = in.Byte() | (in.Byte() % 2 << 8);
+					event.value2 = static_cast<int8_t>(in.Byte());
+					shell.HandleGuiEvent(&event);
+					break;
+				}
+				case 2:
+					shell.SetState(in.Byte() % 12 - 1);
+					break;
+				case 3:
+					shell.now += in.Byte() * 8;
+					shell.Update();
+					break;
+				case 4:
+					shell.SetNextScreen(in.Byte() % 34 - 2, in.Byte() % 6 - 1);
+					break;
+				case 5:
+					shell.SetWaitForBinding(COMMANDS[in.Byte() % 4]);
+					break;
+				case 6: {
+					kuWidgetAction action;
+					const int code = in.Byte() % 10 - 1;
+					if (in.Byte() % 4 == 0) {
+						action.Set(WIDGET_ACTION_COMMAND, code);
+					} else {
+						action.Set(WIDGET_ACTION_COMMAND, code, in.Byte() % 8 - 1);
+					}
+					const int eventType = in.Byte() % 2 == 0 ? WIDGET_EVENT_PRESS : WIDGET_EVENT_COMMAND;
+					kuWidgetEvent event(static_cast<widgetEvent_t>(eventType), 0, nullptr, kuSWFParmList());
+					shell.HandleAction(action, event, nullptr, in.Byte() % 2 == 0);
+					break;
+				}
+				case 7:
+					if (in.Byte() % 2 == 0) {
+						shell.ShowPacifier("#str_dlg_connecting");
+					} else {
+						shell.HidePacifier();
+					}
+					break;
+				case 8:
+					shell.ActivateMenu(in.Byte() % 2 == 0);
+					break;
+				default:
+					shell.SetTimeRemaining(in.Byte() * 100 - 1000);
+					shell.SetupPCOptions();
+					break;
+			}
+		}
+		shell.Cleanup();
+	}
+	return 0;
+}

@@ -1,0 +1,125 @@
+#ifndef GAME_MENUS_MENUSCREENS_SHELL_H
+#define GAME_MENUS_MENUSCREENS_SHELL_H
+
+// The shell's screens. Each starts as a plain screen in its slot; the screen's
+// own behaviour lands in its class without the shell handler changing.
+
+#include "game/menus/MenuScreen.h"
+
+class kuMenuWidget_Help;
+
+// A screen on the handler's movie under its sprite, or none for a screen whose sprite is not known yet.
+class kuMenuScreen_ShellLeast : public kuMenuScreen {
+public:
+	explicit kuMenuScreen_ShellLeast(const char* sprite = nullptr) : sprite(sprite) {}
+	void Initialize(kuMenuHandler* data) override {
+		kuMenuScreen::Initialize(data);
+		if (data != nullptr) {
+			SetScreenGui(data->GetGUI());
+		}
+		if (sprite != nullptr) {
+			SetSpritePath(sprite);
+		}
+	}
+
+private:
+	const char* sprite;
+};
+
+class kuMenuScreen_Shell_PressStart : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_PressStart() : kuMenuScreen_ShellLeast("menuStart") {}
+};
+class kuMenuScreen_Shell_Root : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Root() : kuMenuScreen_ShellLeast("menuMain") {}
+	// The tooltip the menu bar's buttons report to; none until the root screen builds one.
+	kuMenuWidget_Help* GetHelpWidget() const { return helpWidget; }
+	// The entry of the main list the menu bar mirrors.
+	int GetRootIndex() const { return rootIndex; }
+	void SetRootIndex(int index) { rootIndex = index; }
+
+protected:
+	kuMenuWidget_Help* helpWidget = nullptr;
+	int rootIndex = 0;
+};
+class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}
+};
+class kuMenuScreen_Shell_Dev : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Dev() : kuMenuScreen_ShellLeast("menuSettings") {}
+};
+class kuMenuScreen_Shell_Singleplayer : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Singleplayer() : kuMenuScreen_ShellLeast("menuCampaign") {}
+	void SetCanContinue(bool valid) { canContinue = valid; }
+	bool GetCanContinue() const { return canContinue; }
+
+protected:
+	bool canContinue = false;
+};
+class kuMenuScreen_Shell_Load : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Load() : kuMenuScreen_ShellLeast("menuLoad") {}
+	virtual void UpdateSaveEnumerations() {}
+};
+class kuMenuScreen_Shell_Save : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Save() : kuMenuScreen_ShellLeast("menuSave") {}
+	virtual void UpdateSaveEnumerations() {}
+};
+class kuMenuScreen_Shell_NewGame : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_NewGame() : kuMenuScreen_ShellLeast("menuNewGame") {}
+};
+class kuMenuScreen_Shell_GameOptions : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_SystemOptions : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_GameLobby : public kuMenuScreen_ShellLeast {
+public:
+	virtual void UpdateLobby() {}
+};
+class kuMenuScreen_Shell_Stereoscopics : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_PartyLobby : public kuMenuScreen_ShellLeast {
+public:
+	virtual void UpdateLobby() {}
+};
+class kuMenuScreen_Shell_Settings : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_Bindings : public kuMenuScreen_ShellLeast {
+public:
+	// The screen shows that it waits for a key, or stops showing it.
+	virtual void ToggleWait(bool wait) { waiting = wait; }
+	virtual void UpdateBindingDisplay() {}
+	void SetBindingChanged(bool changed) { bindsChanged = changed; }
+	bool GetBindingChanged() const { return bindsChanged; }
+	bool GetWaiting() const { return waiting; }
+
+protected:
+	bool bindsChanged = false;
+	bool waiting = false;
+};
+class kuMenuScreen_Shell_Controls : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_ControllerLayout : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_Gamepad : public kuMenuScreen_ShellLeast {};
+class kuLeaderboardCallback;
+class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
+public:
+	virtual void PumpLBCache() {}
+	virtual void RefreshLeaderboard() {}
+	virtual void UpdateLeaderboard(const kuLeaderboardCallback* callback) {}
+};
+class kuMenuScreen_Shell_Difficulty : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Difficulty() : kuMenuScreen_ShellLeast("menuDifficulty") {}
+};
+class kuMenuScreen_Shell_Resolution : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_MatchSettings : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_ModeSelect : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_GameBrowser : public kuMenuScreen_ShellLeast {};
+class kuMenuScreen_Shell_Credits : public kuMenuScreen_ShellLeast {
+public:
+	kuMenuScreen_Shell_Credits() : kuMenuScreen_ShellLeast("menuCredits") {}
+};
+
+#endif

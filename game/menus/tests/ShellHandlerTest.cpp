@@ -1,0 +1,797 @@
+// The shell handler on its fixture movie (tools/make_menu_fixtures.py): the
+// screen slots of both shells, the sounds it resolves, the state machine's
+// table, the frames and logo it rolls, the pacifier, the lobby rows and the
+// host's countdown as the network tool decodes it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/CommonDialog.h"
+#include "framework/console/KeyInput.h"
+#include "framework/decls/tests/DeclTestFixture.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreens_Shell.h"
+#include "game/menus/MenuWidget_Button.h"
+#include "game/menus/MenuWidget_CommandBar.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/MenuWidget_List.h"
+#include "game/menus/tests/MenuTestSupport.h"
+#include "game/physics/tests/AFTestSupport.h"
+#include "game/tests/support/NetLobby.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/tests/SWFTestHelpers.h"
+#include "sys/Sys.h"
+
+using strings_t = std::vector<std::string>;
+
+namespace {
+
+// The shell on a hand-driven clock, with a dialog and a dead hero the test sets.
+class TestShell : public kuMenuHandler_Shell {
+public:
+	int now = 0;
+	bool dialog = false;
+	bool heroDead = false;
+	std::string mapFile;
+
+	const kuStr& Sound(menuSounds_t s) const { return sounds[s]; }
+	void SetNextScreenOnly(int screen) { nextScreen = screen; }
+	void SetPlatformTo(int p) { platform = p; }
+	const kuList<kuStr, TAG_MENU_LIST>& NavOptions() const { return navOptions; }
+	int Milliseconds() const override { return now; }
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+	bool DialogActive() const override { return dialog; }
+	bool MayClosePause() const override { return !heroDead; }
+	const char* CurrentMapFileName() const override { return mapFile.c_str(); }
+};
+
+// A session whose match starts are counted.
+class CountingSession : public kuNet::Session {
+public:
+	int matchStarts = 0;
+	int maxPlayers = 4;
+	int cancels = 0;
+	int pressStarts = 0;
+	std::vector<int> partyLobbies;  // the match flags of each party lobby asked for
+	void StartMatch() override { matchStarts++; }
+	void Cancel() override { cancels++; }
+	void MoveToPressStart() override { pressStarts++; }
+	void CreatePartyLobby(const kuMatchParameters& parms) override {
+		partyLobbies.push_back(parms.matchFlags);
+		EXPECT_EQ(parms.numSlots, 8);
+		EXPECT_EQ(parms.gameMode, -1);
+		EXPECT_EQ(parms.gameMap, -1);
+	}
+	int GetTitleStorageInt(const char* name, int defaultInt) const override {
+		return std::string(name) == "MAX_PLAYERS_ALLOWED" ? maxPlayers : defaultInt;
+	}
+	int GetLobbyUserVoiceState(const lobbyUserID_t& id) override { return static_cast<int>(id.localUserHandle); }
+	int GetDisplayStateFromVoiceState(int voiceState) const override { return voiceState % 5; }
+};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+	std::string out;
+	for (uint8_t b : bytes) {
+		out += "0123456789abcdef"[b >> 4];
+		out += "0123456789abcdef"[b & 15];
+	}
+	return out;
+}
+
+// A lobby row whose shown data the test reads.
+class Row : public kuMenuWidget_LobbyButton {
+public:
+	int Voice() const { return voiceState; }
+};
+
+class ShellHandlerTest : public DeclTest {
+protected:
+	void SetUp() override {
+		DeclTest::SetUp();
+		Start();
+		globalImages->Init();
+		Put("newfonts/fixed/48.dat", FixedAdvanceFont());
+		PutGameFile("swf/shell.swf", ReadHostFile("game/menus/tests/data/shell.swf"));
+		PutGameFile("swf/pause.swf", ReadHostFile("game/menus/tests/data/shell.swf"));
+		oldSession = session;
+		session = &net;
+	}
+	void TearDown() override {
+		shell.Cleanup();
+		session = oldSession;
+		R_ResetFonts();
+		globalImages->Shutdown();
+		DeclTest::TearDown();
+	}
+	void Open(bool inGame) {
+		shell.SetInGame(inGame);
+		shell.Initialize(inGame ? "pause" : "shell", &sounds);
+		ASSERT_TRUE(shell.GetGUI()->IsLoaded());
+		shell.ActivateMenu(true);
+		shell.GetGUI()->inhibitControl = true;
+		sounds.played.clear();
+	}
+	kuSWFSpriteInstance* Sprite(const char* a, const char* b = nullptr) {
+		return shell.GetGUI()->GetRootObject().GetNestedSprite(a, b);
+	}
+	// The label the sprite stands on, or its frame number.
+	std::string At(const char* name) {
+		kuSWFSpriteInstance* s = Sprite(name);
+		if (s == nullptr) {
+			return "<none>";
+		}
+		for (const char* label : {"rollOn", "rollOff"}) {
+			if (s->FindFrame(label) == s->currentFrame) {
+				return label;
+			}
+		}
+		if (s->currentFrame != 1 && s->FindFrame("idle") == s->currentFrame) {
+			return "idle";
+		}
+		return std::to_string(s->currentFrame);
+	}
+	void Step(int state) {
+		shell.SetState(state);
+		shell.Update();
+	}
+
+	TestShell shell;
+	menutest::RecordingSoundWorld sounds;
+	CountingSession net;
+	kuSession* oldSession = nullptr;
+};
+
+TEST_F(ShellHandlerTest, EachShellFillsItsOwnSlots) {
+	const int frontEnd[] = {0, 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 16, 17, 18, 19, 21, 23, 24, 25, 26, 27, 28};
+	const int inGame[] = {1, 4, 5, 7, 8, 11, 13, 16, 17, 18, 19, 24, 28};
+	for (bool paused : {true, false}) {
+		SCOPED_TRACE(paused ? "in-game shell" : "front end");
+		Open(paused);
+		std::vector<int> filled;
+		for (int i = -3; i < 40; i++) {
+			if (shell.GetMenuScreen(i) != nullptr) {
+				filled.push_back(i);
+				EXPECT_EQ(shell.GetMenuScreen(i)->GetRefCount(), 1) << i;
+			}
+		}
+		EXPECT_EQ(filled, paused ? std::vector<int>(std::begin(inGame), std::end(inGame))
+		                         : std::vector<int>(std::begin(frontEnd), std::end(frontEnd)));
+		kuMenuScreen* root = shell.GetMenuScreen(SHELL_SCREEN_ROOT);
+		EXPECT_EQ(dynamic_cast<kuMenuScreen_Shell_Pause*>(root) != nullptr, paused);
+		EXPECT_EQ(dynamic_cast<kuMenuScreen_Shell_Root*>(root) != nullptr, !paused);
+		EXPECT_NE(dynamic_cast<kuMenuScreen_Shell_Credits*>(shell.GetMenuScreen(SHELL_SCREEN_CREDITS)), nullptr);
+
+		// the widgets of the handler: menu bar, command bar, pacifier
+		ASSERT_NE(shell.GetMenuBar(), nullptr);
+		EXPECT_EQ(shell.GetMenuBar()->NumChildren(), 6);
+		EXPECT_EQ(shell.GetMenuBar()->GetNumVisibleOptions(), 6);
+		EXPECT_TRUE(shell.GetMenuBar()->GetAllowWrapping());
+		ASSERT_NE(shell.GetCmdBar(), nullptr);
+		EXPECT_EQ(shell.GetCmdBar()->GetAlignment(), 0);
+		ASSERT_NE(shell.GetPacifier(), nullptr);
+		EXPECT_EQ(shell.NumChildren(), 3);
+		EXPECT_TRUE(shell.GetGUI()->GetGlobal()->Get("closeMenu").IsFunction());
+		EXPECT_EQ(shell.GetTypeSound() != nullptr, !paused);
+		EXPECT_EQ(shell.GetPlanetSpinMaterial() != nullptr, !paused);
+	}
+	// a campaign can only be continued from the front end's single-player screen
+	shell.SetCanContinue(true);
+	Open(false);
+	shell.SetCanContinue(true);
+	EXPECT_TRUE(
+	    dynamic_cast<kuMenuScreen_Shell_Singleplayer*>(shell.GetMenuScreen(SHELL_SCREEN_CAMPAIGN))->GetCanContinue());
+}
+
+TEST_F(ShellHandlerTest, SoundsResolveToTheirShadersAndMusicFollowsTheMap) {
+	Open(false);
+	// declaration names are kept in lower case
+	const strings_t names = {"gui/menu_music",    "gui/list_scroll",   "gui/btn_pda_advance",
+	                         "gui/btn_pda_back",  "gui/menu_build_on", "gui/pda_next_tab",
+	                         "gui/btn_set_focus", "gui/btn_roll_over", "gui/btn_roll_out"};
+	for (int i = 0; i < NUM_MENU_SOUNDS; i++) {
+		// missing declarations give default shaders of the asked name
+		EXPECT_EQ(shell.Sound(static_cast<menuSounds_t>(i)).c_str(), names[i]) << i;
+	}
+	// the front end starts its music when shown
+	shell.ActivateMenu(false);
+	shell.ActivateMenu(true);
+	EXPECT_EQ(sounds.played, strings_t{"gui/menu_music 0"});
+
+	struct musicCase_t {
+		const char* map;
+		const char* music;
+	} cases[] = {
+	    {"maps/game/box_final.map", "abyss_music_credits"},
+	    {"maps/game/BOX_MORD_FINAL.map", "abyss_music_credits"},
+	    {"game/box_keld_final", "abyss_music_credits"},
+	    {"box_final.map", "abyss_music_credits"},
+	    {"maps/game/box.map", ""},
+	    {"maps/other/box_final.map", ""},
+	    {"", ""},
+	};
+	for (const musicCase_t& c : cases) {
+		shell.mapFile = c.map;
+		Open(true);
+		EXPECT_STREQ(shell.Sound(MENU_SOUND_MUSIC).c_str(), c.music) << c.map;
+		EXPECT_STREQ(shell.Sound(MENU_SOUND_SCROLL).c_str(), "gui/list_scroll");
+	}
+}
+
+TEST_F(ShellHandlerTest, StatesChooseScreensAsTheTableSays) {
+	struct stateCase_t {
+		const char* what;
+		int state;
+		int expectState;
+		int expectScreen;
+	} cases[] = {
+	    {"press start", SHELL_STATE_PRESS_START, SHELL_STATE_PRESS_START, SHELL_SCREEN_START},
+	    {"idle replaces the start screen", SHELL_STATE_IDLE, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"party lobby", SHELL_STATE_PARTY_LOBBY, SHELL_STATE_PARTY_LOBBY, SHELL_SCREEN_PARTY_LOBBY},
+	    {"idle replaces the party lobby", SHELL_STATE_IDLE, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"game lobby", SHELL_STATE_GAME_LOBBY, SHELL_STATE_GAME_LOBBY, SHELL_SCREEN_GAME_LOBBY},
+	    {"idle replaces the game lobby", SHELL_STATE_IDLE, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"loading is looked at again", SHELL_STATE_LOADING, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"busy is looked at again", SHELL_STATE_BUSY, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"an unknown state too", 42, SHELL_STATE_IDLE, SHELL_SCREEN_ROOT},
+	    {"connecting", SHELL_STATE_CONNECTING, SHELL_STATE_CONNECTING, SHELL_SCREEN_ROOT},
+	    {"searching", SHELL_STATE_SEARCHING, SHELL_STATE_SEARCHING, SHELL_SCREEN_ROOT},
+	    {"in game", SHELL_STATE_IN_GAME, SHELL_STATE_IN_GAME, SHELL_SCREEN_ROOT},
+	};
+	Open(false);
+	for (const stateCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		Step(c.state);
+		EXPECT_EQ(shell.GetState(), c.expectState);
+		EXPECT_EQ(shell.GetNextState(), c.state);
+		EXPECT_EQ(shell.ActiveScreen(), c.expectScreen);
+		EXPECT_EQ(shell.NextScreen(), c.expectScreen);
+	}
+	EXPECT_EQ(shell.GetTimeRemaining(), 30000);  // set when the game lobby was entered
+	// idle keeps a settings screen the shell was sent to
+	shell.SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_ADVANCE);
+	Step(SHELL_STATE_IDLE);
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_SETTINGS);
+	// a finished campaign opens on the credits
+	shell.SetGameComplete();
+	Step(SHELL_STATE_IN_GAME);
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_CREDITS);
+	EXPECT_EQ(At("menuCredits"), "rollOn");
+}
+
+TEST_F(ShellHandlerTest, FirstUpdateShowsPressStartWithTheLogoAndNoFrame) {
+	Open(false);
+	Step(SHELL_STATE_PRESS_START);
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_START);
+	EXPECT_EQ(At("menuStart"), "rollOn");
+	// the start screen shows the background instead of the logo
+	EXPECT_FALSE(shell.GetLogoShowing());
+	EXPECT_EQ(At("logoInfo"), "rollOff");
+	EXPECT_FALSE(shell.GetSmallFrameShowing());
+	EXPECT_FALSE(shell.GetMPFrameShowing());
+	EXPECT_EQ(At("smallFrame"), "1");
+	EXPECT_EQ(At("smallFrameMP"), "1");
+	EXPECT_EQ(sounds.played, strings_t{});  // the first screen of a showing makes no screen sound
+	Step(SHELL_STATE_IDLE);
+	EXPECT_NE(shell.GetMenuBar()->GetSprite(), nullptr);  // the bar lives on the root sprite while idle
+}
+
+TEST_F(ShellHandlerTest, FramesAndLogoRollForTheScreenAboutToShow) {
+	struct frameCase_t {
+		int screen;
+		bool small, mp, logo;
+		const char* smallAt;
+		const char* mpAt;
+		const char* logoAt;
+		const char* backgroundAt;
+	} cases[] = {
+	    {SHELL_SCREEN_ROOT, false, false, true, "1", "1", "1", "1"},
+	    {SHELL_SCREEN_SETTINGS, true, false, false, "rollOn", "1", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_GAME_OPTIONS, true, false, false, "rollOn", "1", "rollOff", "rollOn"},  // kept on
+	    {SHELL_SCREEN_LOAD, false, true, false, "rollOff", "rollOn", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_CREDITS, false, true, false, "rollOff", "rollOn", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_ROOT, false, false, true, "rollOff", "rollOff", "rollOn", "rollOff"},
+	    {SHELL_SCREEN_NEW_GAME, false, false, true, "rollOff", "rollOff", "rollOn", "rollOff"},  // keep, not roll on
+	    {SHELL_SCREEN_DEV, true, false, false, "rollOn", "rollOff", "rollOff", "rollOn"},
+	    {SHELL_SCREEN_START, false, false, false, "rollOff", "rollOff", "rollOff", "rollOn"},
+	};
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	for (const frameCase_t& c : cases) {
+		SCOPED_TRACE(c.screen);
+		shell.SetNextScreen(c.screen, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		EXPECT_EQ(shell.GetSmallFrameShowing(), c.small);
+		EXPECT_EQ(shell.GetMPFrameShowing(), c.mp);
+		EXPECT_EQ(shell.GetLogoShowing(), c.logo);
+		EXPECT_EQ(At("smallFrame"), c.smallAt);
+		EXPECT_EQ(At("smallFrameMP"), c.mpAt);
+		EXPECT_EQ(At("logoInfo"), c.logoAt);
+		EXPECT_EQ(At("background"), c.backgroundAt);
+	}
+	EXPECT_EQ(Sprite("smallFrame")->stereoDepth, 2);
+	EXPECT_EQ(Sprite("background")->stereoDepth, 2);
+	EXPECT_EQ(Sprite("colony")->stereoDepth, 3);
+}
+
+TEST_F(ShellHandlerTest, ScreenChangesSoundByTheirTransition) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	sounds.played.clear();
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_ADVANCE);
+	shell.Update();
+	shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_BACK);
+	shell.Update();
+	EXPECT_EQ(sounds.played, (strings_t{"gui/menu_build_on 0", "gui/pda_next_tab 0"}));
+}
+
+TEST_F(ShellHandlerTest, PacifierShowsItsMessageSwallowsInputAndStopsTheRepeater) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	sysEvent_t key = {};
+	key.type = SEV_KEY;
+	key.value = K_DOWNARROW;
+	key.value2 = 1;
+	kuSWFSpriteInstance* pacifier = Sprite("pacifier");
+	ASSERT_NE(pacifier, nullptr);
+	EXPECT_FALSE(pacifier->IsVisible());  // the movie starts it hidden
+
+	kuMenuWidget target;
+	kuWidgetAction action;
+	action.Set(WIDGET_ACTION_SCROLL_VERTICAL, 1);
+	kuWidgetEvent event(WIDGET_EVENT_SCROLL_DOWN, 0, nullptr, kuSWFParmList());
+	shell.StartWidgetActionRepeater(&target, action, event);
+	ASSERT_TRUE(shell.GetActionRepeater().isActive);
+
+	Step(SHELL_STATE_CONNECTING);
+	EXPECT_TRUE(pacifier->IsVisible());
+	EXPECT_EQ(At("pacifier"), "rollOn");
+	EXPECT_STREQ(shell.GetGUI()->GetGlobal()->Get("paciferMessage").ToString().c_str(), "#str_dlg_connecting");
+	// swallowed while busy, also a key that would end a binding wait
+	shell.SetWaitForBinding("_forward");
+	key.value = K_ESCAPE;
+	EXPECT_TRUE(shell.HandleGuiEvent(&key));
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	shell.ClearWaitForBinding();
+	shell.Update();
+	EXPECT_FALSE(shell.GetActionRepeater().isActive);
+
+	Step(SHELL_STATE_SEARCHING);
+	EXPECT_STREQ(shell.GetGUI()->GetGlobal()->Get("paciferMessage").ToString().c_str(),
+	             "#str_online_mpstatus_searching");
+	Step(SHELL_STATE_IDLE);
+	EXPECT_EQ(At("pacifier"), "rollOff");
+	pacifier->RunActions();  // the frame's own action hides it, as the movie does when it draws
+	EXPECT_FALSE(pacifier->IsVisible());
+
+	// a message dialog stops the repeater too
+	shell.StartWidgetActionRepeater(&target, action, event);
+	shell.dialog = true;
+	shell.Update();
+	EXPECT_FALSE(shell.GetActionRepeater().isActive);
+	EXPECT_FALSE(Sprite("prompts")->IsVisible());  // the command bar hides under a dialog
+	shell.dialog = false;
+	shell.Update();
+	EXPECT_TRUE(Sprite("prompts")->IsVisible());
+}
+
+TEST_F(ShellHandlerTest, HidingResetsTheBookkeepingUnlessTheHeroIsDead) {
+	Open(true);
+	Step(SHELL_STATE_IN_GAME);
+	shell.SetNextScreen(SHELL_SCREEN_LOAD, MENU_TRANSITION_ADVANCE);
+	shell.Update();
+	ASSERT_TRUE(shell.GetMPFrameShowing());
+	shell.heroDead = true;
+	shell.ActivateMenu(false);
+	EXPECT_TRUE(shell.IsActive());
+	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_LOAD);
+	shell.heroDead = false;
+	shell.ActivateMenu(false);
+	EXPECT_FALSE(shell.IsActive());
+	EXPECT_EQ(shell.ActiveScreen(), -1);
+	EXPECT_EQ(shell.NextScreen(), -1);
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_NONE);
+	EXPECT_EQ(shell.GetNextState(), SHELL_STATE_NONE);
+	EXPECT_FALSE(shell.GetMPFrameShowing());
+	EXPECT_TRUE(shell.GetLogoShowing());
+	// hidden, the shell does nothing
+	shell.SetState(SHELL_STATE_IN_GAME);
+	shell.Update();
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_NONE);
+	// the pause screen's close button hides the shell through the game; without a game it does nothing
+	shell.ActivateMenu(true);
+	kuSWFScriptVar close = shell.GetGUI()->GetGlobal()->Get("closeMenu");
+	ASSERT_TRUE(close.IsFunction());
+	EXPECT_TRUE(close.GetFunction()->Call(nullptr, kuSWFParmList()).IsUndefined());
+}
+
+TEST_F(ShellHandlerTest, LobbyRowsFollowTheUsersAndTheTitleLimit) {
+	struct lobbyCase_t {
+		int users;
+		int maxPlayers;
+		int shownRows;  // rows with a name
+		int entries;
+	} cases[] = {
+	    {3, 4, 3, 3}, {3, 2, 2, 3}, {0, 4, 0, 0}, {10, 10, 8, 8}, {8, 8, 8, 8},
+	};
+	Open(false);
+	for (const lobbyCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.users) + " users, " + std::to_string(c.maxPlayers) + " allowed");
+		kuMenuWidget_LobbyList list;
+		std::vector<Row*> rows;
+		for (int i = 0; i < 10; i++) {
+			Row* row = new Row;
+			row->SetButtonInfo("stale", 3);
+			rows.push_back(row);
+			list.AddChild(row);
+		}
+		net.lobby.users.clear();
+		for (int i = 0; i < c.users; i++) {
+			net.lobby.AddUser(static_cast<localUserHandle_t>(i + 1), "user" + std::to_string(i), i);
+		}
+		net.maxPlayers = c.maxPlayers;
+		shell.UpdateLobby(&list);
+		EXPECT_EQ(list.GetNumEntries(), c.entries);
+		for (int i = 0; i < 10; i++) {
+			if (i < c.shownRows) {
+				EXPECT_EQ(rows[i]->GetName(), ("user" + std::to_string(i)).c_str()) << i;
+				EXPECT_EQ(rows[i]->Voice(), (i + 1) % 5) << i;
+			} else if (i < c.maxPlayers) {
+				EXPECT_EQ(rows[i]->GetName(), "") << i;
+				EXPECT_EQ(rows[i]->Voice(), 0) << i;
+			} else {
+				EXPECT_EQ(rows[i]->GetName(), "stale") << i;  // past the limit: left alone
+			}
+		}
+	}
+	// an invalid user identifier leaves its row empty but counted
+	kuMenuWidget_LobbyList list;
+	Row* row = new Row;
+	list.AddChild(row);
+	net.lobby.users.clear();
+	net.lobby.users.push_back(kuNet::user_t());
+	net.maxPlayers = 1;
+	shell.UpdateLobby(&list);
+	EXPECT_EQ(row->GetName(), "");
+	EXPECT_EQ(list.GetNumEntries(), 1);
+	shell.UpdateLobby(nullptr);
+}
+
+TEST_F(ShellHandlerTest, HostCountsDownEveryHalfSecondAndStartsTheMatchOnce) {
+	Open(false);
+	net.lobby.host = true;
+	shell.now = 1000;
+	Step(SHELL_STATE_GAME_LOBBY);
+	ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_GAME_LOBBY);
+	ASSERT_EQ(net.lobby.sent.size(), 1u);
+	std::vector<int> sentAt = {1000};
+	for (int t = 1100; t <= 2600; t += 100) {
+		shell.now = t;
+		shell.SetTimeRemaining(30000 - (t - 1000));
+		shell.Update();
+		if (net.lobby.sent.size() > sentAt.size()) {
+			sentAt.push_back(t);
+		}
+	}
+	EXPECT_EQ(sentAt, (std::vector<int>{1000, 1500, 2000, 2500}));
+	for (size_t i = 0; i < net.lobby.sent.size(); i++) {
+		EXPECT_EQ(net.lobby.sent[i].to, "all");
+		EXPECT_EQ(net.lobby.sent[i].type, GAME_RELIABLE_MESSAGE_LOBBY_COUNTDOWN);
+	}
+	const std::string json = Shell(Python() + " tools/gamenet.py reliable 15 " + Hex(net.lobby.sent.back().bytes));
+	EXPECT_NE(json.find("\"countdown\": 28500"), std::string::npos) << json;
+
+	// run out: one start, and the session's lobby state coming back does not restart the countdown
+	shell.SetTimeRemaining(0);
+	for (int i = 0; i < 3; i++) {
+		shell.now += 100;
+		shell.Update();
+	}
+	EXPECT_EQ(net.matchStarts, 1);
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_MATCH_STARTED);
+	Step(SHELL_STATE_GAME_LOBBY);
+	EXPECT_EQ(shell.GetState(), SHELL_STATE_MATCH_STARTED);
+	EXPECT_EQ(shell.GetTimeRemaining(), 0);
+	shell.Update();
+	EXPECT_EQ(net.matchStarts, 1);
+}
+
+TEST_F(ShellHandlerTest, NoCountdownUnderMatchFlagEightNorOnAClient) {
+	for (bool host : {true, false}) {
+		Open(false);
+		net.lobby.sent.clear();
+		net.matchStarts = 0;
+		net.lobby.host = host;
+		net.lobby.parms.matchFlags = host ? MATCH_RESERVED_08 : 0;
+		Step(SHELL_STATE_GAME_LOBBY);
+		shell.SetTimeRemaining(0);
+		for (int i = 0; i < 4; i++) {
+			shell.now += 500;
+			shell.Update();
+		}
+		EXPECT_TRUE(net.lobby.sent.empty()) << host;
+		EXPECT_EQ(net.matchStarts, host ? 1 : 0);
+	}
+}
+
+// A screen that takes the actions of one kind from the command bar.
+class ClaimingScreen : public kuMenuScreen {
+public:
+	explicit ClaimingScreen(widgetAction_t claim) : claim(claim) {}
+	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+	                  bool forceHandled) override {
+		offers++;
+		return action.GetType() == claim;
+	}
+	widgetAction_t claim;
+	int offers = 0;
+};
+
+class ShellMenuBarTest : public ShellHandlerTest {
+protected:
+	void SetUp() override {
+		ShellHandlerTest::SetUp();
+		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 1000);
+		dialog.Init();
+		testCommon.dialog = &dialog;
+	}
+	void TearDown() override {
+		testCommon.dialog = nullptr;
+		dialog.Shutdown();
+		dialog.ClearDialogs(true);
+		cvarSystem->SetCVarInteger("g_demoMode", 0);
+		ShellHandlerTest::TearDown();
+	}
+	// A bar button's command code and index, as its press action carries them.
+	std::string Entry(int index) {
+		kuMenuWidget& button = shell.GetMenuBar()->GetChildByIndex(index);
+		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = button.GetEventActions(WIDGET_EVENT_PRESS);
+		if (actions == nullptr || actions->Num() != 1 || (*actions)[0].GetParms().Num() != 2) {
+			return "-";
+		}
+		return std::to_string((*actions)[0].GetParms()[0].ToInteger()) + "@" +
+		       std::to_string((*actions)[0].GetParms()[1].ToInteger());
+	}
+	bool Command(int code, int index, int extraParms = 2) {
+		kuWidgetAction action;
+		if (extraParms == 2) {
+			action.Set(WIDGET_ACTION_COMMAND, code, index);
+		} else {
+			action.Set(WIDGET_ACTION_COMMAND, code);
+		}
+		kuWidgetEvent event(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList());
+		return shell.HandleAction(action, event, nullptr, false);
+	}
+	bool KeyDown(int key, bool down = true) {
+		sysEvent_t event = {};
+		event.type = SEV_KEY;
+		event.value = key;
+		event.value2 = down ? 1 : 0;
+		return shell.HandleGuiEvent(&event);
+	}
+	std::string Queue() {
+		std::string out;
+		for (int i = 0; i < dialog.NumQueued(); i++) {
+			if (!dialog.Queued(i).clear) {
+				out += std::string(out.empty() ? "" : " ") + DialogMsgName(dialog.Queued(i).msg);
+			}
+		}
+		return out;
+	}
+
+	kuCommonDialog dialog;
+};
+
+TEST_F(ShellMenuBarTest, TheBarFollowsTheDemoModeAndThePlatform) {
+	struct barCase_t {
+		int demoMode;
+		strings_t labels;
+		strings_t entries;
+	} cases[] = {
+	    {0,
+	     {"DEV", "#str_swf_campaign", "#str_swf_multiplayer", "#str_swf_settings", "#str_swf_credits", "#str_swf_quit"},
+	     {"2@0", "3@1", "4@2", "5@3", "6@4", "7@5"}},
+	    {1, {"START DEMO", "#str_swf_settings", "#str_swf_quit"}, {"0@0", "5@1", "7@2", "-", "-", "-"}},
+	    {2,
+	     {"START DEMO", "START PRESS DEMO", "#str_swf_settings", "#str_swf_quit"},
+	     {"0@0", "1@1", "5@2", "7@3", "-", "-"}},
+	    {5, {"START DEMO", "#str_swf_settings", "#str_swf_quit"}, {"0@0", "5@1", "7@2", "-", "-", "-"}},
+	};
+	for (const barCase_t& c : cases) {
+		SCOPED_TRACE(c.demoMode);
+		cvarSystem->SetCVarInteger("g_demoMode", c.demoMode);
+		Open(false);
+		Step(SHELL_STATE_IDLE);
+		strings_t labels, entries;
+		for (int i = 0; i < shell.NavOptions().Num(); i++) {
+			labels.push_back(shell.NavOptions()[i].c_str());
+		}
+		for (int i = 0; i < 6; i++) {
+			entries.push_back(Entry(i));
+		}
+		EXPECT_EQ(labels, c.labels);
+		EXPECT_EQ(entries, c.entries);
+		ASSERT_NE(shell.GetMenuBar()->GetSprite(), nullptr);
+		EXPECT_TRUE(shell.GetMenuBar()->GetSprite()->IsVisible());
+	}
+	kuMenuWidget_Button* quit = dynamic_cast<kuMenuWidget_Button*>(&shell.GetMenuBar()->GetChildByIndex(2));
+	ASSERT_NE(quit, nullptr);
+	EXPECT_STREQ(quit->GetDescription().c_str(), "#str_01976");
+
+	// a pad: the bar is bound and refreshed, but empty
+	cvarSystem->SetCVarInteger("g_demoMode", 0);
+	shell.SetPlatformTo(0);
+	shell.SetupPCOptions();
+	EXPECT_EQ(shell.NavOptions().Num(), 0);
+	// the in-game shell has no bar entries at all
+	Open(true);
+	Step(SHELL_STATE_IN_GAME);
+	EXPECT_EQ(shell.NavOptions().Num(), 0);
+	EXPECT_EQ(Entry(0), "-");
+}
+
+TEST_F(ShellMenuBarTest, CommandsMoveScreensAndCancelTheLobbiesTheyLeave) {
+	struct commandCase_t {
+		int active;  // the screen shown when the command comes
+		int code;
+		int cancels;
+		int nextScreen;  // -2: unchanged
+	} cases[] = {
+	    {SHELL_SCREEN_ROOT, 2, 0, SHELL_SCREEN_DEV},
+	    {SHELL_SCREEN_ROOT, 3, 0, SHELL_SCREEN_CAMPAIGN},
+	    {SHELL_SCREEN_ROOT, 5, 0, SHELL_SCREEN_SETTINGS},
+	    {SHELL_SCREEN_ROOT, 6, 0, SHELL_SCREEN_CREDITS},
+	    {SHELL_SCREEN_GAME_LOBBY, 5, 2, SHELL_SCREEN_SETTINGS},
+	    {SHELL_SCREEN_MATCH_SETTINGS, 3, 2, SHELL_SCREEN_CAMPAIGN},
+	    {SHELL_SCREEN_PARTY_LOBBY, 5, 1, SHELL_SCREEN_SETTINGS},
+	    {SHELL_SCREEN_GAME_BROWSER, 6, 1, SHELL_SCREEN_CREDITS},
+	    {SHELL_SCREEN_GAME_LOBBY, 7, 0, -2},
+	    {SHELL_SCREEN_PARTY_LOBBY, 4, 0, -2},
+	    {SHELL_SCREEN_ROOT, 9, 0, -2},
+	};
+	Open(false);
+	net.lobby.host = false;  // no countdown runs out while a lobby is shown
+	Step(SHELL_STATE_IDLE);
+	for (const commandCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.active) + " code " + std::to_string(c.code));
+		shell.SetNextScreen(c.active, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		ASSERT_EQ(shell.ActiveScreen(), c.active);
+		net.cancels = 0;
+		EXPECT_TRUE(Command(c.code, 3));
+		EXPECT_EQ(net.cancels, c.cancels);
+		EXPECT_EQ(shell.NextScreen(), c.nextScreen == -2 ? c.active : c.nextScreen);
+		EXPECT_EQ(shell.GetMenuBar()->GetFocusIndex(), 3);
+		EXPECT_EQ(shell.GetMenuBar()->GetViewIndex(), 3);
+		EXPECT_EQ(dynamic_cast<kuMenuScreen_Shell_Root*>(shell.GetMenuScreen(SHELL_SCREEN_ROOT))->GetRootIndex(), 3);
+	}
+	EXPECT_EQ(net.partyLobbies, std::vector<int>{0x82});
+	EXPECT_EQ(Queue(), "GDM_QUIT_GAME");
+
+	// too few parameters: handled, nothing done; no screen: ignored
+	net.cancels = 0;
+	shell.SetNextScreen(SHELL_SCREEN_GAME_LOBBY, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	EXPECT_TRUE(Command(5, 0, 1));
+	EXPECT_EQ(net.cancels, 0);
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_GAME_LOBBY);
+	shell.ActivateMenu(false);
+	EXPECT_TRUE(Command(5, 0));
+	EXPECT_EQ(shell.NextScreen(), -1);
+}
+
+TEST_F(ShellMenuBarTest, CommandBarActionsTheScreenTakesSoundAdvanceOrBack) {
+	Open(false);
+	ClaimingScreen* screen = new ClaimingScreen(WIDGET_ACTION_GO_BACK);
+	screen->Initialize(&shell);
+	shell.SetMenuScreen(SHELL_SCREEN_SETTINGS, screen);
+	Step(SHELL_STATE_IDLE);
+	shell.SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	sounds.played.clear();
+	kuWidgetEvent command(WIDGET_EVENT_COMMAND, 0, nullptr, kuSWFParmList());
+	kuWidgetAction back;
+	back.Set(WIDGET_ACTION_GO_BACK);
+	EXPECT_TRUE(shell.HandleAction(back, command, nullptr, false));
+	EXPECT_EQ(sounds.played, strings_t{"gui/btn_pda_back 0"});
+	EXPECT_EQ(screen->offers, 1);
+	// forced: not offered again
+	shell.HandleAction(back, command, nullptr, true);
+	EXPECT_EQ(screen->offers, 1);
+	screen->claim = WIDGET_ACTION_PRESS_FOCUSED;
+	kuWidgetAction press;
+	press.Set(WIDGET_ACTION_PRESS_FOCUSED, 0);
+	sounds.played.clear();
+	EXPECT_TRUE(shell.HandleAction(press, command, nullptr, false));
+	EXPECT_EQ(sounds.played, strings_t{"gui/btn_pda_advance 0"});
+}
+
+TEST_F(ShellMenuBarTest, QuitDialogAnswersCancelOrGoBackToTheStart) {
+	Open(false);
+	shell.HandleExitGameBtn();
+	ASSERT_EQ(Queue(), "GDM_QUIT_GAME");
+	const kuDialogInfo& info = dialog.Queued(0);
+	ASSERT_NE(info.cancelCallBack, nullptr);
+	ASSERT_NE(info.altCBOne, nullptr);
+	ASSERT_NE(info.acceptCallBack, nullptr);
+	EXPECT_TRUE(info.pause);
+	info.cancelCallBack->Call(nullptr, kuSWFParmList());
+	EXPECT_EQ(net.pressStarts, 0);
+	EXPECT_EQ(Queue(), "");
+	shell.HandleExitGameBtn();
+	dialog.Queued(dialog.NumQueued() - 1).altCBOne->Call(nullptr, kuSWFParmList());
+	EXPECT_EQ(net.pressStarts, 1);
+	EXPECT_EQ(Queue(), "");
+}
+
+TEST_F(ShellMenuBarTest, RebindingAKey) {
+	kuKeyInput::Init();
+	Open(false);
+	kuMenuScreen_Shell_Bindings* bindings =
+	    dynamic_cast<kuMenuScreen_Shell_Bindings*>(shell.GetMenuScreen(SHELL_SCREEN_BINDINGS));
+	ASSERT_NE(bindings, nullptr);
+	kuKeyInput::SetBinding(K_W, "_forward");
+	kuKeyInput::SetBinding(K_Q, "_back");
+	kuKeyInput::SetBinding(K_E, "");
+	std::string command = "_forward";
+
+	// sticks, key releases and other events change nothing and keep waiting
+	shell.SetWaitForBinding(command.c_str());
+	bindings->ToggleWait(true);
+	EXPECT_TRUE(KeyDown(K_JOY_STICK1_UP));
+	EXPECT_TRUE(KeyDown(K_JOY_STICK1_UP + 7));
+	EXPECT_TRUE(KeyDown(K_E, false));
+	sysEvent_t mouse = {};
+	mouse.type = SEV_MOUSE;
+	EXPECT_TRUE(shell.HandleGuiEvent(&mouse));
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_E), "");
+	// escape leaves the bindings as they were
+	EXPECT_TRUE(KeyDown(K_ESCAPE));
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_FALSE(bindings->GetWaiting());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "_forward");
+	EXPECT_FALSE(bindings->GetBindingChanged());
+
+	// a free key takes the command
+	shell.SetWaitForBinding(command.c_str());
+	EXPECT_TRUE(KeyDown(K_E));
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_E), "_forward");
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_TRUE(bindings->GetBindingChanged());
+	// the key that runs the command already lets go of it
+	bindings->SetBindingChanged(false);
+	shell.SetWaitForBinding(command.c_str());
+	EXPECT_TRUE(KeyDown(K_W));
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "");
+	EXPECT_TRUE(bindings->GetBindingChanged());
+
+	// another command's key asks first; cancel keeps it, accept moves it
+	for (bool accept : {false, true}) {
+		SCOPED_TRACE(accept);
+		shell.SetWaitForBinding(command.c_str());
+		bindings->ToggleWait(true);
+		EXPECT_TRUE(KeyDown(K_Q));
+		EXPECT_TRUE(shell.GetWaitForBinding());
+		EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), "_back");
+		ASSERT_EQ(Queue(), "GDM_BINDING_ALREDY_SET");
+		const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+		command = "changed";  // the screen's text may change while the dialog is up
+		(accept ? info.acceptCallBack : info.cancelCallBack)->Call(nullptr, kuSWFParmList());
+		command = "_forward";
+		EXPECT_FALSE(shell.GetWaitForBinding());
+		EXPECT_FALSE(bindings->GetWaiting());
+		EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), accept ? "_forward" : "_back");
+		EXPECT_EQ(Queue(), "");
+	}
+	kuKeyInput::Shutdown();
+}
+
+}  // namespace
