@@ -30,6 +30,7 @@ class kuRenderModel;
 class kuTypeInfo;
 struct renderEntity_s;
 struct renderLight_s;
+struct refSound_t;
 
 // A name typed at the console for a file the editing tools write: refused when it holds "..", is absolute,
 // names a drive or uses a backslash, so that nothing is written outside the game's folders.
@@ -43,8 +44,10 @@ public:
 
 	// Clears the record and fills it from the spawn arguments.
 	virtual void ParseSpawnArgsToRenderLight(const kuDict* args, renderLight_s* renderLight);
-	// Clears the record and fills it; the model stays null without a usable "model".
+	// Clear the record and fill it from the keys alone: they read nothing but the dictionary and the managers,
+	// so the GUI's render windows and the editing tools share them with every entity.
 	virtual void ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s* renderEntity);
+	virtual void ParseSpawnArgsToRefSound(const kuDict* args, refSound_t* refSound);
 
 	// The animation of that name in the model definition the entity definition names, or null.
 	virtual kuMD5Anim* ANIM_GetAnimFromEntityDef(const char* classname, const char* animname) { return nullptr; }

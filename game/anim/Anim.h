@@ -22,7 +22,16 @@ class kuFile;
 class kuLexer;
 class kuPreloadManifest;
 
-class kuDeclModelDef : public kuDecl {};
+class kuDeclSkin;
+class kuRenderModel;
+
+// A model definition: its render model and default skin. Until these declarations are parsed they name
+// neither, and the spawn arguments fall back to the model file of the same name.
+class kuDeclModelDef : public kuDecl {
+public:
+	kuRenderModel* ModelHandle() const { return nullptr; }
+	const kuDeclSkin* GetDefaultSkin() const { return nullptr; }
+};
 
 // Animated-component bits of a joint.
 enum { ANIM_TX = 1 << 0, ANIM_TY = 1 << 1, ANIM_TZ = 1 << 2, ANIM_QX = 1 << 3, ANIM_QY = 1 << 4, ANIM_QZ = 1 << 5 };
