@@ -630,15 +630,15 @@ void kuEntity::InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis) {
 			const kuVec3 mins = spawnArgs.GetVector("mins");
 			const kuVec3 maxs = spawnArgs.GetVector("maxs");
 			if (mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z) {
-				gameLocal.Error("Invalid bounds '%s'-'%s' on entity '%s'", mins.ToString(2), maxs.ToString(2),
-				                name.c_str());
+				gameLocal.Error("Invalid bounds '%.2f %.2f %.2f'-'%.2f %.2f %.2f' on entity '%s'", mins.x, mins.y,
+				                mins.z, maxs.x, maxs.y, maxs.z, name.c_str());
 			}
 			bounds = kuBounds(mins, maxs);
 			hasBounds = true;
 		} else if (spawnArgs.FindKey("size") != nullptr) {
 			const kuVec3 size = spawnArgs.GetVector("size");
 			if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) {
-				gameLocal.Error("Invalid size '%s' on entity '%s'", size.ToString(2), name.c_str());
+				gameLocal.Error("Invalid size '%.2f %.2f %.2f' on entity '%s'", size.x, size.y, size.z, name.c_str());
 			}
 			bounds =
 			    kuBounds(kuVec3(-size.x * 0.5f, -size.y * 0.5f, 0.0f), kuVec3(size.x * 0.5f, size.y * 0.5f, size.z));
