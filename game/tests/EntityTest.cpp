@@ -19,6 +19,7 @@
 #include "game/SaveGame.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
+#include "kulib/Heap.h"
 #include "kulib/LangDict.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model_local.h"
@@ -642,6 +643,243 @@ TEST_F(EntityTest, DestructionReleasesInOrderAndLeavesNothingBehind) {
 	EXPECT_FALSE(rider->IsBound());
 	Tick();
 	EXPECT_EQ(gameLocal.FindEntity("rider"), nullptr);
+}
+
+// ---- saving and restoring ----------------------------------------------------------------------
+
+typedef std::vector<unsigned char> bytes_t;
+
+bytes_t Bytes(const kuFile_Memory& f) {
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(f.GetDataPtr());
+	return bytes_t(p, p + f.Length());
+}
+bytes_t Inflate(const bytes_t& compressed) {
+	kuFile_Memory in("in", reinterpret_cast<const char*>(compressed.data()), static_cast<int>(compressed.size()));
+	kuFile_SaveGamePipelined pipe;
+	EXPECT_TRUE(pipe.OpenForReading(&in));
+	bytes_t raw;
+	unsigned char chunk[4096];
+	for (int n; (n = pipe.Read(chunk, sizeof(chunk))) > 0;) {
+		raw.insert(raw.end(), chunk, chunk + n);
+	}
+	pipe.Finish();
+	return raw;
+}
+bytes_t Deflate(const bytes_t& raw) {
+	kuFile_Memory out("out");
+	kuFile_SaveGamePipelined pipe;
+	EXPECT_TRUE(pipe.OpenForWriting(&out));
+	pipe.Write(raw.data(), static_cast<int>(raw.size()));
+	EXPECT_TRUE(pipe.Finish());
+	return Bytes(out);
+}
+// The offset of the only big-endian occurrence of the value.
+size_t Find(const bytes_t& raw, uint32_t value) {
+	const unsigned char want[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+	                               static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+	size_t found = raw.size();
+	for (size_t i = 0; i + 4 <= raw.size(); i++) {
+		if (memcmp(&raw[i], want, 4) == 0) {
+			EXPECT_EQ(found, raw.size()) << "the marker is not unique";
+			found = i;
+		}
+	}
+	EXPECT_NE(found, raw.size());
+	return found;
+}
+void PutBE32(bytes_t& b, size_t at, uint32_t v) {
+	for (int i = 0; i < 4; i++) {
+		b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+	}
+}
+
+struct save_t {
+	bytes_t state;
+	bytes_t strings;
+};
+
+class EntitySaveTest : public EntityTest {
+protected:
+	static const uint32_t HEALTH_MARK = 0x7a7a7a01;  // the target count follows the health
+	static const uint32_t GUI_MARK = 0x6b6b6b01;     // the last signal list's count precedes the GUI state
+
+	static save_t Save() {
+		kuFile_Memory state("state");
+		kuFile_Memory strings("strings");
+		kuFile_SaveGamePipelined pipe;
+		EXPECT_TRUE(pipe.OpenForWriting(&state));
+		gameLocal.SaveGame(&pipe, &strings);
+		EXPECT_TRUE(pipe.Finish());
+		return {Bytes(state), Bytes(strings)};
+	}
+	bool Restore(const save_t& save) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
+		                    static_cast<int>(save.state.size()));
+		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                      static_cast<int>(save.strings.size()));
+		return gameLocal.InitFromSaveGame("maps/entities.map", &world, &sounds, &state, &strings, SAVEGAME_VERSION);
+	}
+
+	// The fields a restore gives back, as text so that a difference reads; handles only as set or not.
+	static std::string Dump(const kuEntity* e) {
+		std::string d = std::string(e->GetClassname()) + " " + e->GetName() + " #" + std::to_string(e->entityNumber) +
+		                " def " + std::to_string(e->entityDefNumber) + " health " + std::to_string(e->health) +
+		                " group " + std::to_string(e->timeGroup) + " think " + std::to_string(e->thinkFlags) +
+		                " dormant " + std::to_string(e->dormantStart);
+		d += std::string(" flags") + (e->flags.takeDamage ? " takeDamage" : "") + (e->IsHidden() ? " hidden" : "") +
+		     (e->flags.neverDormant ? " neverDormant" : "") + (e->flags.networkSync ? " sync" : "") +
+		     (e->flags.solidForTeam ? " solid" : "") + (e->flags.bindOrientated ? " orientated" : "") +
+		     (e->noGrab ? " noGrab" : "") + (e->cinematic ? " cinematic" : "");
+		d += " targets";
+		for (int i = 0; i < e->targets.Num(); i++) {
+			const kuEntity* t = e->targets[i].GetEntity();
+			d += std::string(" ") + (t != nullptr ? t->GetName() : "-");
+		}
+		d += std::string(" bind ") + (e->GetBindMaster() != nullptr ? e->GetBindMaster()->GetName() : "-");
+		d += std::string(" model ") + (e->renderEntity.hModel != nullptr ? e->renderEntity.hModel->Name() : "-") +
+		     (e->modelDefHandle != -1 ? " drawn" : "") + (e->xrayEntityHandle != -1 ? " xray" : "");
+		d += std::string(" sound ") + (e->refSound.shader != nullptr ? e->refSound.shader->GetName() : "-") +
+		     " listener " + std::to_string(e->refSound.listenerId);
+		const kuVec3& o = e->GetPhysics()->GetOrigin();
+		d += " at " + std::to_string(o.x) + " " + std::to_string(o.y) + " " + std::to_string(o.z);
+		d += std::string(" script ") + (e->scriptObject.HasObject() ? e->scriptObject.GetTypeName() : "-");
+		if (const signalList_t* signals = e->GetSignals()) {
+			for (int i = 0; i < NUM_SIGNALS; i++) {
+				for (int j = 0; j < signals->signal[i].Num(); j++) {
+					d += " signal " + std::to_string(i) + " " + signals->signal[i][j].function->Name();
+				}
+			}
+		}
+		return d + "\n";
+	}
+	static std::string DumpAll() {
+		std::string d;
+		for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+			d += Dump(ent);
+		}
+		return d;
+	}
+
+	void Populate() {
+		Spawn({{"name", "lamp"},
+		       {"model", "models/lamp"},
+		       {"origin", "10 20 30"},
+		       {"skin_xray", "skins/probe_xray"},
+		       {"s_shader", "sounds/probe_hum"},
+		       {"target", "crate"},
+		       {"noGrab", "1"},
+		       {"neverDormant", "1"}});
+		kuTestEntity* crate = Spawn({{"name", "crate"},
+		                             {"classname", "probe_plain"},
+		                             {"mins", "-1 -1 -1"},
+		                             {"maxs", "1 1 1"},
+		                             {"scriptobject", "probe_script"}});
+		crate->health = static_cast<int>(HEALTH_MARK);
+		crate->mpGUIState = static_cast<int>(GUI_MARK);
+		crate->flags.takeDamage = true;
+		kuThread* thread = new kuThread();
+		crate->SetSignal(SIGNAL_TRIGGERED, thread, gameLocal.program.FindFunction("waiter"));
+		kuTestEntity* rider = Spawn({{"name", "rider"}, {"hide", "1"}});
+		rider->Bind(gameLocal.FindEntity("lamp"), true);
+		Tick();
+	}
+};
+
+TEST_F(EntitySaveTest, ARestoreIntoAFreshGameGivesTheSameFieldsWithNewRenderHandles) {
+	Populate();
+	const std::string before = DumpAll();
+	ASSERT_NE(before.find("lamp #"), std::string::npos);
+	ASSERT_NE(before.find("signal 2 waiter"), std::string::npos) << before;
+	const save_t save = Save();
+
+	Log().clear();
+	world.live.clear();
+	world.nextHandle = 100;  // a fresh world hands out other handles
+	ASSERT_TRUE(Restore(save));
+	EXPECT_EQ(DumpAll(), before);
+	const kuEntity* lamp = gameLocal.FindEntity("lamp");
+	ASSERT_NE(lamp, nullptr);
+	EXPECT_GE(lamp->modelDefHandle, 100);
+	EXPECT_GE(lamp->xrayEntityHandle, 100);
+	EXPECT_NE(lamp->modelDefHandle, lamp->xrayEntityHandle);
+	EXPECT_EQ(world.live.size(), 2u);  // nothing else had a handle to bring back
+	EXPECT_EQ(gameLocal.FindEntity("rider")->modelDefHandle, -1);
+}
+
+TEST_F(EntitySaveTest, CountsPastTheirLimitsOrTheBytesLeftAreRefused) {
+	Populate();
+	const save_t save = Save();
+	const bytes_t raw = Inflate(save.state);
+	const size_t targetsAt = Find(raw, HEALTH_MARK) + 4;
+	const size_t lastSignalsAt = Find(raw, GUI_MARK) - 4;
+	struct case_t {
+		size_t at;
+		uint32_t value;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {targetsAt, 0x7fffffff, "kuRestoreGame: bad targets count 2147483647"},
+	    {targetsAt, 0xffffffff, "kuRestoreGame: bad targets count -1"},
+	    {targetsAt, 4096 + 1, "kuRestoreGame: bad targets count 4097"},
+	    // within the limit: the stream cannot say how much is left, so the read runs out of bytes
+	    {targetsAt, 4000, "kuRestoreGame: the state file ends early"},
+	    {lastSignalsAt, 17, "kuRestoreGame: bad signals count 17"},
+	    {lastSignalsAt, 0x80000000, "kuRestoreGame: bad signals count -2147483648"},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.error);
+		bytes_t damaged = raw;
+		PutBE32(damaged, c.at, c.value);
+		const std::string error = Error([&] { Restore({Deflate(damaged), save.strings}); });
+		EXPECT_NE(error.find(c.error), std::string::npos) << error;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr);
+		}
+	}
+	EXPECT_TRUE(Restore(save));
+}
+
+TEST_F(EntitySaveTest, AnOutOfMemoryAnywhereInTheRestoreLeavesNothing) {
+	Populate();
+	const save_t save = Save();
+	ASSERT_TRUE(Restore(save));
+	gameLocal.MapShutdown();
+	const int baseObjects = kuClass::NumObjects();
+	int failures = 0;
+	for (int n = 1; n < 100000; n++) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
+		                    static_cast<int>(save.state.size()));
+		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                      static_cast<int>(save.strings.size()));
+		Mem_TestFailAllocation(n);
+		bool restored = false;
+		std::string error;
+		try {
+			restored =
+			    gameLocal.InitFromSaveGame("maps/entities.map", &world, &sounds, &state, &strings, SAVEGAME_VERSION);
+		} catch (const kuException& e) {
+			error = e.GetError();
+		} catch (const kuTestFatalError& e) {
+			error = e.text;
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		gameLocal.MapShutdown();
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
+		}
+		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
+		if (!failed) {
+			EXPECT_TRUE(restored) << error;
+			break;
+		}
+		failures++;
+	}
+	EXPECT_GT(failures, 0);
 }
 
 }  // namespace
