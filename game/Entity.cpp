@@ -646,11 +646,12 @@ void kuEntity::InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis) {
 		}
 		if (hasBounds) {
 			kuTraceModel trm;
+			// a side count past what a trace model holds only warns there; held here so no count overflows
 			int sides = 0;
 			if (spawnArgs.GetInt("cylinder", "0", sides) && sides > 0) {
-				trm.SetupCylinder(bounds, std::max(sides, 3));
+				trm.SetupCylinder(bounds, std::clamp(sides, 3, MAX_TRM_VERTICES));
 			} else if (spawnArgs.GetInt("cone", "0", sides) && sides > 0) {
-				trm.SetupCone(bounds, std::max(sides, 3));
+				trm.SetupCone(bounds, std::clamp(sides, 3, MAX_TRM_VERTICES));
 			} else {
 				trm.SetupBox(bounds);
 			}

@@ -85,7 +85,10 @@ void kuGameEdit::ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s
 	const kuDeclModelDef* modelDef = nullptr;
 	const char* temp = args->GetString("model");
 	if (temp[0] != '\0') {
-		modelDef = static_cast<const kuDeclModelDef*>(declManager->FindType(DECL_MODELDEF, temp, false));
+		// the game registers model definitions; a GUI's render window may draw before it starts
+		if (declManager->IsRegistered(DECL_MODELDEF)) {
+			modelDef = static_cast<const kuDeclModelDef*>(declManager->FindType(DECL_MODELDEF, temp, false));
+		}
 		if (modelDef != nullptr) {
 			renderEntity->hModel = modelDef->ModelHandle();
 		}

@@ -306,6 +306,16 @@ TEST_F(EntityTest, SpawningReadsTheBaseKeysIntoFieldsAndFlags) {
 	     [](kuTestEntity* e) {
 		     EXPECT_EQ(e->GetPhysics()->GetBounds(), kuBounds(kuVec3(-2, -3, 0), kuVec3(2, 3, 8)));
 	     }},
+	    // side counts a trace model cannot hold are held to its limit before anything multiplies them
+	    {{{"name", "drum"}, {"size", "16 16 16"}, {"cylinder", "1410065407"}},
+	     false,
+	     [](kuTestEntity* e) {
+		     ASSERT_EQ(e->GetPhysics()->GetNumClipModels(), 1);
+		     EXPECT_EQ(e->GetPhysics()->GetBounds()[1].z, 16.0f);
+	     }},
+	    {{{"name", "spike"}, {"size", "16 16 16"}, {"cone", "2147483647"}},
+	     false,
+	     [](kuTestEntity* e) { EXPECT_EQ(e->GetPhysics()->GetNumClipModels(), 1); }},
 	    {{{"name", "xray"}, {"skin_xray", "skins/probe_xray"}},
 	     false,
 	     [](kuTestEntity* e) {
