@@ -407,7 +407,7 @@ TEST_F(GameCommandTest, TestSaveWritesTheStateAndItsStringsBesideIt) {
 	EXPECT_GT(state.st_size, 0);
 	EXPECT_GT(strings.st_size, 0);
 	// the engine core would compress the state; the reader takes it deflated, without block checksums
-	const std::string packed = testing::TempDir() + "/test.sav.deflated";
+	const std::string packed = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/test.sav.deflated";
 	const std::string deflate =
 	    "/usr/bin/python3 -c \"import sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15); "
 	    "open(sys.argv[2], 'wb').write(c.compress(open(sys.argv[1], 'rb').read()) + c.flush())\" '" +

@@ -417,7 +417,7 @@ TEST_F(GameSaveRestoreTest, TheToolsReaderWalksTheSectionToTheSoundBlock) {
 	Tick(3);
 	gameLocal.FindEntity("t1")->PostEventMS(&EV_Remove, 100);
 	const save_t save = Save();
-	const std::string dir = testing::TempDir();
+	const std::string dir = cvarSystem->GetCVarString("fs_savepath");  // this process's own folder
 	WriteHost(dir + "/game.state", save.state);
 	WriteHost(dir + "/game.strings", save.strings);
 	const std::string out =

@@ -1094,7 +1094,7 @@ TEST_F(SaveGameTest, AnIndependentReaderWalksOurSaveToTheEnd) {
 	delete fastEnt;
 	gameLocal.Clear();
 
-	const std::string dir = testing::TempDir();
+	const std::string dir = cvarSystem->GetCVarString("fs_savepath");  // this process's own folder
 	WriteHostFile(dir + "/i106_state.bin", files.state);
 	WriteHostFile(dir + "/i106_strings.bin", files.strings);
 	const std::string out = RunPython("/usr/bin/python3 tools/read_savegame.py '" + dir + "/i106_state.bin' '" + dir +
