@@ -435,6 +435,35 @@ TEST_F(EntityTest, TargetsWaitForTheMapWhileItSpawnsAndAScriptObjectConstructsOn
 	EXPECT_EQ(kuThread::GetThreads().Num(), threads + 1);  // the constructor waits for the thread service
 }
 
+TEST_F(EntityTest, RenamingMovesTheNameAndAnEmptyNameRegistersNothing) {
+	kuTestEntity* e = Spawn({{"name", "old"}});
+	e->SetName("new");
+	EXPECT_EQ(gameLocal.FindEntity("old"), nullptr);
+	EXPECT_EQ(gameLocal.FindEntity("new"), e);
+	e->SetName("");
+	EXPECT_EQ(gameLocal.FindEntity("new"), nullptr);
+	EXPECT_STREQ(e->GetName(), "");
+	EXPECT_EQ(Error([e] { e->SetName("null_entity"); }),
+	          "Cannot name entity 'null_entity'.  'null_entity' is reserved for script.");
+}
+
+TEST_F(EntityTest, ChangeableSpawnArgsReachTheGuisAndDropTheCameraTarget) {
+	kuTestEntity* e = Spawn({{"name", "screen"}, {"gui", "guis/screen.gui"}});
+	GuiDouble* gui = static_cast<GuiDouble*>(e->renderEntity.guis[0]);
+	ASSERT_NE(gui, nullptr);
+	e->cameraTarget = e;
+	gui->states.clear();
+	kuDict source;
+	source.Set("gui_parm7", "seven");
+	e->UpdateChangeableSpawnArgs(&source);
+	EXPECT_EQ(e->cameraTarget, nullptr);
+	EXPECT_EQ(gui->states, (std::vector<std::string>{"gui_parm7=seven", "noninteractive=0",
+	                                                 "changed@" + std::to_string(gameLocal.time)}));
+	gui->states.clear();
+	e->UpdateChangeableSpawnArgs(nullptr);  // its own spawn arguments
+	EXPECT_EQ(gui->states, (std::vector<std::string>{"noninteractive=0", "changed@" + std::to_string(gameLocal.time)}));
+}
+
 // ---- the spawn-argument parsers ---------------------------------------------------------------
 
 TEST_F(EntityTest, ParseSpawnArgsToRenderEntityByKeysAndDefaults) {
