@@ -24,10 +24,16 @@ packages=(
   libgl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   # game/ tests: clicks on a virtual display through the X test extension
   libxtst6
+  # game/menus/tests/: a player's pointer and keys on the virtual display
+  xdotool
   # bench/: yardstick of the DXT encoder benchmark
   libsquish-dev
   # bench/: yardstick of the MS-ADPCM decoding benchmark
   libsndfile1-dev
+  # bench/: yardstick of the dense matrix and LCP benchmarks
+  liblapack-dev
+  # bench/: yardstick of the script compiler benchmark
+  liblua5.4-dev
   # classic/midi/ tests, tools/midi/: write the MIDI renderer's test songs and measure its output
   python3-mido python3-numpy
   # sound/tests/: write the wave fixtures and read back what the wave writers make
@@ -53,6 +59,8 @@ packages=(
   python3-shapely
   # sys/session/tests/harness/: capture two lobby processes' traffic and read the capture back
   tcpdump python3-dpkt iproute2
+  # game/ai/tests/: an independent shortest-path computation of the navigation routes (tools/aas_route_model.py)
+  python3-networkx
 )
 
 missing=()

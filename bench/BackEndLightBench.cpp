@@ -1,13 +1,16 @@
 // The back end's light passes on the software rasteriser under a virtual X
 // server: one view of a grid of small lit tiles, each under an occluder that
 // shadows it, drawn by a number of lights. Reports the time per light and per
-// shadowed surface against the number of surfaces.
+// shadowed surface against the number of surfaces. Each against the same view drawn
+// without its lights in the same run (Ku/Std pairs): the depth prefill and the view's set-up
+// alone, the floor of any lit view on this rasteriser.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/RenderBench.h"
 #include "framework/decls/DeclManager.h"
 #include "kulib/geometry/DrawVert.h"
@@ -152,8 +155,9 @@ struct scene_t {
 	}
 };
 
-// Shadowed surfaces (range 0) under a number of lights (range 1): one view drawn and finished on the GPU.
-void BM_ShadowedLights(benchmark::State& state) {
+// Shadowed surfaces (range 0) under a number of lights (range 1): one view drawn and finished on the GPU;
+// without the lights when `unlit`.
+void ShadowedLights(benchmark::State& state, bool unlit) {
 	if (!StartRenderer()) {
 		state.SkipWithError("no Xvfb");
 		return;
@@ -162,6 +166,9 @@ void BM_ShadowedLights(benchmark::State& state) {
 	static scene_t scene;
 	vertexCache.FreeStaticData();
 	scene.Build(surfaces, numLights);
+	if (unlit) {
+		scene.view.lightList = nullptr;
+	}
 	drawViewCommand_t cmd = {RCMD_DRAW_VIEW_3D, nullptr, &scene.view};
 	for (auto _ : state) {
 		GL_SetDefaultState();
@@ -176,9 +183,21 @@ void BM_ShadowedLights(benchmark::State& state) {
 	state.counters["s/shadowed surface"] = benchmark::Counter(
 	    (double)state.iterations() * numLights * surfaces, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ShadowedLights)
+void KuShadowedLights(benchmark::State& state) {
+	ShadowedLights(state, false);
+}
+void StdShadowedLights(benchmark::State& state) {
+	ShadowedLights(state, true);
+}
+BENCHMARK(KuShadowedLights)
     ->ArgsProduct({{1, 16, 64, 256, 1024}, {1, 4}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(StdShadowedLights)
+    ->ArgsProduct({{1, 16, 64, 256, 1024}, {1, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+const kuBenchAims benchAims("the same view without its lights (depth prefill and set-up alone)", {});
 
 }  // namespace

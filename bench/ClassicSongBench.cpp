@@ -7,7 +7,6 @@
 
 #include <AL/alc.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -76,7 +75,8 @@ void Start() {
 	}
 	started = true;
 	kuTestStartServices();
-	folder = "/tmp/bench_classic_song_" + std::to_string(getpid());
+	// inside the run's own save folder, as everything a run writes
+	folder = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/classicsong";
 	atexit([] {
 		if (system(("rm -rf '" + folder + "'").c_str()) != 0) {
 			fprintf(stderr, "could not remove %s\n", folder.c_str());
@@ -154,6 +154,7 @@ void BM_SongOfOurOwn(benchmark::State& state) {
 	state.counters["play_s"] = play;
 	state.counters["pause_ms"] = pause * 1000;
 	state.counters["pause_per_play_s_ms"] = play > 0 ? pause * 1000 / play : 0;
+	state.counters["ratio_pause_over_play"] = play > 0 ? pause / play : 0;
 }
 BENCHMARK(BM_SongOfOurOwn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -200,7 +201,10 @@ void BM_DataSetSongs(benchmark::State& state) {
 	state.counters["songs"] = double(songs.size());
 	state.counters["worst_pause_ms"] = worst * 1000;
 	state.counters["pause_per_play"] = totalPlay > 0 ? totalPause / totalPlay : 0;
+	state.counters["ratio_pause_over_play"] = totalPlay > 0 ? totalPause / totalPlay : 0;
 }
 BENCHMARK(BM_DataSetSongs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const kuBenchAims benchAims("the song's play time (ratio: the pause a level start makes / the play time)", {});
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Declarations: registering a folder of 10 000 generated declarations (read,
-// split, compress), and parsing all of them on first use.
+// split, compress), and parsing all of them on first use. Each beside the least its
+// text asks in the same run (Ku/Std pairs): reading the same files and tokenising them
+// with the lexer alone, and tokenising the same text already in memory.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "kulib/Lexer.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -45,7 +50,7 @@ void WriteFiles() {
 	}
 }
 
-void RegisterDecls(benchmark::State& state) {
+void KuRegisterDecls(benchmark::State& state) {
 	WriteFiles();
 	for (auto _ : state) {
 		declManager->Init();
@@ -60,7 +65,7 @@ void RegisterDecls(benchmark::State& state) {
 	state.counters["decls"] = kDecls;
 }
 
-void ParseOnFirstUse(benchmark::State& state) {
+void KuParseOnFirstUse(benchmark::State& state) {
 	WriteFiles();
 	for (auto _ : state) {
 		state.PauseTiming();
@@ -77,7 +82,65 @@ void ParseOnFirstUse(benchmark::State& state) {
 	state.counters["decls"] = kDecls;
 }
 
+int LexTokens(const char* text, int length) {
+	kuLexer lex(text, length, "bench", LEXER_ALLOWPATHNAMES);
+	kuToken token;
+	int tokens = 0;
+	while (lex.ReadToken(&token)) {
+		tokens++;
+	}
+	return tokens;
+}
+
+void StdRegisterDecls(benchmark::State& state) {
+	WriteFiles();
+	for (auto _ : state) {
+		int tokens = 0;
+		for (int f = 0; f < kFiles; f++) {
+			void* buffer = nullptr;
+			const std::string path = "benchdefs/set" + std::to_string(f) + ".def";
+			const int length = fileSystem->ReadFile(path.c_str(), &buffer);
+			if (buffer == nullptr) {
+				state.SkipWithError("the definitions did not read");
+				return;
+			}
+			tokens += LexTokens(static_cast<const char*>(buffer), length);
+			fileSystem->FreeFile(buffer);
+		}
+		benchmark::DoNotOptimize(tokens);
+	}
+	state.counters["decls"] = kDecls;
+}
+
+void StdParseOnFirstUse(benchmark::State& state) {
+	WriteFiles();
+	std::vector<std::string> texts;
+	for (int f = 0; f < kFiles; f++) {
+		void* buffer = nullptr;
+		const std::string path = "benchdefs/set" + std::to_string(f) + ".def";
+		const int length = fileSystem->ReadFile(path.c_str(), &buffer);
+		if (buffer == nullptr) {
+			state.SkipWithError("the definitions did not read");
+			return;
+		}
+		texts.emplace_back(static_cast<const char*>(buffer), length);
+		fileSystem->FreeFile(buffer);
+	}
+	for (auto _ : state) {
+		int tokens = 0;
+		for (const std::string& text : texts) {
+			tokens += LexTokens(text.c_str(), (int)text.size());
+		}
+		benchmark::DoNotOptimize(tokens);
+	}
+	state.counters["decls"] = kDecls;
+}
+
+const kuBenchAims benchAims("the lexer alone over the same files (registering) and the same text (parsing)", {});
+
 }  // namespace
 
-BENCHMARK(RegisterDecls)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseOnFirstUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(KuRegisterDecls)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdRegisterDecls)->Unit(benchmark::kMillisecond);
+BENCHMARK(KuParseOnFirstUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdParseOnFirstUse)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,18 @@
 // Block decoding and colour-space conversion in megapixels per second (counter
-// "Mpix", shown per second) on a 1024 x 1024 image, against BM_PlainCopy: memcpy of the same
-// RGBA bytes, the floor any per-pixel pass is measured against.
+// "Mpix", shown per second) on a 1024 x 1024 image. Yardsticks measured in the same run: the
+// decoders against libsquish's DecompressImage of the same blocks (Ku/Std pairs), the
+// converters and height maps against a memcpy of the same RGBA bytes, the floor any per-pixel
+// pass is measured against (ratio_over_memcpy).
 
 #include <benchmark/benchmark.h>
+#include <squish.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "renderer/dxt/ColorSpace.h"
 #include "renderer/dxt/DxtDecoder.h"
 
@@ -43,7 +48,7 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy);
 
-void BM_DecompressDXT1(benchmark::State& state) {
+void KuDecompressDXT1(benchmark::State& state) {
 	const auto blocks = Noise(kPixels / 2);
 	std::vector<uint8_t> out(kPixels * 4);
 	kuDxtDecoder dec;
@@ -54,9 +59,28 @@ void BM_DecompressDXT1(benchmark::State& state) {
 	}
 	SetRate(state);
 }
-BENCHMARK(BM_DecompressDXT1);
+BENCHMARK(KuDecompressDXT1);
 
-void BM_DecompressDXT5(benchmark::State& state) {
+void Squish(benchmark::State& state, size_t blockBytes, int flags) {
+	const auto blocks = Noise(kPixels / 16 * blockBytes);
+	std::vector<uint8_t> out(kPixels * 4);
+	for (auto _ : state) {
+		squish::DecompressImage(out.data(), kSide, kSide, blocks.data(), flags);
+		benchmark::DoNotOptimize(out.data());
+		benchmark::ClobberMemory();
+	}
+	SetRate(state);
+}
+void StdDecompressDXT1(benchmark::State& state) {
+	Squish(state, 8, squish::kDxt1);
+}
+BENCHMARK(StdDecompressDXT1);
+void StdDecompressDXT5(benchmark::State& state) {
+	Squish(state, 16, squish::kDxt5);
+}
+BENCHMARK(StdDecompressDXT5);
+
+void KuDecompressDXT5(benchmark::State& state) {
 	const auto blocks = Noise(kPixels);
 	std::vector<uint8_t> out(kPixels * 4);
 	kuDxtDecoder dec;
@@ -67,7 +91,7 @@ void BM_DecompressDXT5(benchmark::State& state) {
 	}
 	SetRate(state);
 }
-BENCHMARK(BM_DecompressDXT5);
+BENCHMARK(KuDecompressDXT5);
 
 void BM_DecompressYCoCgDXT5(benchmark::State& state) {
 	const auto blocks = Noise(kPixels);
@@ -82,15 +106,40 @@ void BM_DecompressYCoCgDXT5(benchmark::State& state) {
 }
 BENCHMARK(BM_DecompressYCoCgDXT5);
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The time of `pass` over a memcpy of `bytes`, the two taken in turns in the same iterations.
+template <class Pass>
+void OverMemcpy(benchmark::State& state, size_t bytes, Pass&& pass) {
+	const auto src = Noise(bytes);
+	std::vector<uint8_t> dst(bytes);
+	double passTime = 0.0, copyTime = 0.0;
+	for (auto _ : state) {
+		auto start = std::chrono::steady_clock::now();
+		pass();
+		benchmark::ClobberMemory();
+		passTime += Seconds(start);
+		state.PauseTiming();
+		start = std::chrono::steady_clock::now();
+		memcpy(dst.data(), src.data(), bytes);
+		benchmark::DoNotOptimize(dst.data());
+		benchmark::ClobberMemory();
+		copyTime += Seconds(start);
+		state.ResumeTiming();
+	}
+	state.counters["ratio_over_memcpy"] = copyTime > 0.0 ? passTime / copyTime : 0.0;
+}
+
 template <void (*Fn)(uint8_t*, const uint8_t*, int, int)>
 void BM_Convert(benchmark::State& state) {
 	const auto src = Noise(kPixels * 4);
 	std::vector<uint8_t> dst(src.size());
-	for (auto _ : state) {
+	OverMemcpy(state, src.size(), [&] {
 		Fn(dst.data(), src.data(), kSide, kSide);
 		benchmark::DoNotOptimize(dst.data());
-		benchmark::ClobberMemory();
-	}
+	});
 	SetRate(state);
 }
 BENCHMARK(BM_Convert<kuColorSpace::ConvertRGBToYCoCg>)->Name("BM_ConvertRGBToYCoCg");
@@ -115,10 +164,10 @@ void BM_NormalMapToHeightMap(benchmark::State& state) {
 	const auto src = Noise(side * side * 4);
 	std::vector<uint8_t> dst(side * side);
 	float scale = 0.0f;
-	for (auto _ : state) {
+	OverMemcpy(state, src.size(), [&] {
 		kuColorSpace::ConvertNormalMapToStereographicHeightMap(dst.data(), src.data(), side, side, scale);
 		benchmark::DoNotOptimize(dst.data());
-	}
+	});
 	state.counters["Mpix"] =
 	    benchmark::Counter(static_cast<double>(state.iterations()) * side * side / 1e6, benchmark::Counter::kIsRate);
 }
@@ -127,13 +176,15 @@ BENCHMARK(BM_NormalMapToHeightMap);
 void BM_HeightMapToNormalMap(benchmark::State& state) {
 	const auto src = Noise(kPixels);
 	std::vector<uint8_t> dst(kPixels * 4);
-	for (auto _ : state) {
+	OverMemcpy(state, dst.size(), [&] {
 		kuColorSpace::ConvertStereographicHeightMapToNormalMap(dst.data(), src.data(), kSide, kSide, 2.0f);
 		benchmark::DoNotOptimize(dst.data());
-		benchmark::ClobberMemory();
-	}
+	});
 	SetRate(state);
 }
 BENCHMARK(BM_HeightMapToNormalMap);
+
+const kuBenchAims benchAims(
+    "libsquish's DecompressImage of the same blocks (decoders), a memcpy of the same RGBA bytes (the rest)", {});
 
 }  // namespace

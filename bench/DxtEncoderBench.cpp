@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -415,7 +416,23 @@ BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
 	kuTestStartServices();
 	parallelJobManager->Init();
-	const int result = kuBenchRatioMain(argc, argv, "our encoding time / libsquish's on the same picture:", 28);
+	// Colour encoders within 3 times libsquish's cluster fit, the normal-map and DXN2 searches within 5,
+	// and 8 job threads at least 6 times one; the YCoCg and CTX1 searches have no aim of their own.
+	std::map<std::string, kuBenchAim> aims;
+	for (const char* name : {"CompressImageDXT1HQ", "CompressImageDXT5HQ"}) {
+		aims[std::string("BM_") + name + "/x_squish"] = kuBenchAim::AtMost(3.0);
+	}
+	for (const char* name : {"CompressNormalMapDXT1HQ", "CompressNormalMapDXT5HQ", "CompressNormalMapDXN2HQ",
+	                         "CompressNormalMapDXT1RenormalizeHQ", "CompressNormalMapDXT5RenormalizeHQ"}) {
+		aims[std::string("BM_") + name + "/x_squish"] = kuBenchAim::AtMost(5.0);
+	}
+	for (const char* name : {"CompressImageDXT1HQ", "CompressImageDXT5HQ", "CompressImageCTX1HQ", "CompressYCoCgDXT5HQ",
+	                         "CompressYCoCgCTX1DXT5AHQ", "CompressNormalMapDXT1HQ", "CompressNormalMapDXT5HQ",
+	                         "CompressNormalMapDXN2HQ"}) {
+		aims[std::string("BM_") + name + "_JobThreads/iterations:3/speedup_8_over_1"] = kuBenchAim::AtLeast(6.0);
+	}
+	const int result =
+	    kuBenchRatioMain(argc, argv, "libsquish's time on the same blocks (8 threads: over 1)", 28, aims);
 	parallelJobManager->Shutdown();
 	kuTestStopServices();
 	return result;

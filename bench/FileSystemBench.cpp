@@ -1,13 +1,22 @@
 // File-system look-ups: a name among a container's 20 000 entries, loose files
 // found by exact and by case-free name, and a listing merging a container with
-// 2 000 loose files.
+// 2 000 loose files. Each beside what a program without the file system would
+// do (Ku/Std pairs): a std::unordered_map of the same names, fopen of the same
+// file by its full path, a readdir scan comparing names without case, and a
+// readdir listing of the folder.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "tests/support/TestCommon.h"
@@ -72,7 +81,11 @@ void StartServices() {
 	fileSystem->Restart();
 }
 
-void ContainerLookup(benchmark::State& state) {
+std::string Base() {
+	return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base";
+}
+
+void KuContainerLookup(benchmark::State& state) {
 	StartServices();
 	kuResourceCacheEntry rc;
 	int i = 0;
@@ -82,7 +95,19 @@ void ContainerLookup(benchmark::State& state) {
 	}
 }
 
-void LooseExactOpen(benchmark::State& state) {
+void StdContainerLookup(benchmark::State& state) {
+	std::unordered_map<std::string, int> entries;
+	for (int i = 0; i < kEntries; i++) {
+		entries[EntryName(i)] = i;
+	}
+	int i = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(entries.find(EntryName(i)));
+		i = (i + 7919) % kEntries;
+	}
+}
+
+void KuLooseExactOpen(benchmark::State& state) {
 	StartServices();
 	for (auto _ : state) {
 		kuFile* f = fileSystem->OpenFileRead("loose/File1234.txt");
@@ -91,8 +116,20 @@ void LooseExactOpen(benchmark::State& state) {
 	}
 }
 
+// fopen of the full path, and the length through a seek, as the file's Length needs it.
+void StdLooseExactOpen(benchmark::State& state) {
+	StartServices();
+	const std::string path = Base() + "/loose/File1234.txt";
+	for (auto _ : state) {
+		FILE* f = fopen(path.c_str(), "rb");
+		fseek(f, 0, SEEK_END);
+		benchmark::DoNotOptimize(ftell(f));
+		fclose(f);
+	}
+}
+
 // Data names the file in another case: each open scans the folder once.
-void LooseCaseFreeOpen(benchmark::State& state) {
+void KuLooseCaseFreeOpen(benchmark::State& state) {
 	StartServices();
 	for (auto _ : state) {
 		kuFile* f = fileSystem->OpenFileRead("loose/file1234.txt");
@@ -101,7 +138,27 @@ void LooseCaseFreeOpen(benchmark::State& state) {
 	}
 }
 
-void ListMerged(benchmark::State& state) {
+// The least a case-free open asks of the system: one scan of the folder, then fopen of the match.
+void StdLooseCaseFreeOpen(benchmark::State& state) {
+	StartServices();
+	const std::string folder = Base() + "/loose";
+	for (auto _ : state) {
+		DIR* dir = opendir(folder.c_str());
+		std::string match;
+		while (const dirent* e = readdir(dir)) {
+			if (strcasecmp(e->d_name, "file1234.txt") == 0) {
+				match = folder + "/" + e->d_name;
+			}
+		}
+		closedir(dir);
+		FILE* f = fopen(match.c_str(), "rb");
+		fseek(f, 0, SEEK_END);
+		benchmark::DoNotOptimize(ftell(f));
+		fclose(f);
+	}
+}
+
+void KuListMerged(benchmark::State& state) {
 	StartServices();
 	for (auto _ : state) {
 		kuFileList* list = fileSystem->ListFiles("loose", ".txt");
@@ -110,9 +167,34 @@ void ListMerged(benchmark::State& state) {
 	}
 }
 
-BENCHMARK(ContainerLookup);
-BENCHMARK(LooseExactOpen);
-BENCHMARK(LooseCaseFreeOpen);
-BENCHMARK(ListMerged)->Unit(benchmark::kMicrosecond);
+// The folder's names with the extension, by readdir: the loose half of the merged listing.
+void StdListMerged(benchmark::State& state) {
+	StartServices();
+	const std::string folder = Base() + "/loose";
+	for (auto _ : state) {
+		std::vector<std::string> names;
+		DIR* dir = opendir(folder.c_str());
+		while (const dirent* e = readdir(dir)) {
+			const size_t n = strlen(e->d_name);
+			if (n > 4 && strcmp(e->d_name + n - 4, ".txt") == 0) {
+				names.emplace_back(e->d_name);
+			}
+		}
+		closedir(dir);
+		benchmark::DoNotOptimize(names.size());
+	}
+}
+
+BENCHMARK(KuContainerLookup);
+BENCHMARK(StdContainerLookup);
+BENCHMARK(KuLooseExactOpen);
+BENCHMARK(StdLooseExactOpen);
+BENCHMARK(KuLooseCaseFreeOpen);
+BENCHMARK(StdLooseCaseFreeOpen);
+BENCHMARK(KuListMerged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdListMerged)->Unit(benchmark::kMicrosecond);
+
+const kuBenchAims benchAims(
+    "what a program without the file system does: an unordered_map, fopen, a readdir scan and listing", {});
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/MachineThreads.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/RenderBench.h"
 #include "framework/files/FileSystem.h"
@@ -151,6 +152,8 @@ int main(int argc, char** argv) {
 		             "jobs_numThreads 0, by the wall, best of each", kuBenchAim::AtLeast(4.0), 32);
 		kuBenchRatio("FrontEnd/speed-up-of-means", (double)serial / (double)parallel,
 		             "jobs_numThreads 0, by the wall, means", kuBenchAim{}, 32);
+		kuBenchRatio("machine/plain-loop-speed-up", kuBenchMachineSpeedup(8),
+		             "one thread, by the wall, best of 3: what the machine gave 8 threads just now", kuBenchAim{}, 32);
 	}
 	renderSystem->FreeRenderWorld(world);
 	delete box;

@@ -1,5 +1,6 @@
 // Building the GLSL of every shipped program from its source: what a start-up
-// costs without current cache files. Bytes of source per second.
+// costs without current cache files. Bytes of source per second, beside the lexer
+// alone reading every token of the same sources in the same run (Ku/Std pair).
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchTable.h"
+#include "kulib/Lexer.h"
 #include "renderer/GLSLConvert.h"
 #include "tests/support/TestCommon.h"
 
@@ -34,7 +37,7 @@ const std::vector<source_t>& Sources() {
 	return sources;
 }
 
-void ConvertShippedPrograms(benchmark::State& state) {
+void KuConvertShippedPrograms(benchmark::State& state) {
 	const std::vector<source_t>& sources = Sources();
 	if (sources.empty()) {
 		state.SkipWithError("run from the source folder: base/renderprogs not found");
@@ -54,4 +57,29 @@ void ConvertShippedPrograms(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ConvertShippedPrograms)->Unit(benchmark::kMillisecond);
+BENCHMARK(KuConvertShippedPrograms)->Unit(benchmark::kMillisecond);
+
+void StdConvertShippedPrograms(benchmark::State& state) {
+	const std::vector<source_t>& sources = Sources();
+	if (sources.empty()) {
+		state.SkipWithError("base/renderprogs not found");
+		return;
+	}
+	int64_t bytes = 0;
+	for (auto _ : state) {
+		for (const source_t& s : sources) {
+			kuLexer lex(s.text.c_str(), (int)s.text.size(), "bench", LEXER_NOFATALERRORS);
+			kuToken token;
+			int tokens = 0;
+			while (lex.ReadToken(&token)) {
+				tokens++;
+			}
+			benchmark::DoNotOptimize(tokens);
+			bytes += (int64_t)s.text.size();
+		}
+	}
+	state.SetBytesProcessed(bytes);
+}
+BENCHMARK(StdConvertShippedPrograms)->Unit(benchmark::kMillisecond);
+
+const kuBenchAims benchAims("the lexer alone reading every token of the same sources", {});

@@ -72,11 +72,12 @@ int main(int argc, char** argv) {
 		const auto cut = reporter.nsPerIteration.find("CutPane/" + std::to_string(side));
 		const auto search = reporter.nsPerIteration.find("FindNeighbours/" + std::to_string(side));
 		if (cut != reporter.nsPerIteration.end() && search != reporter.nsPerIteration.end() && cut->second > 0.0) {
-			printf("  pane %4d x %-4d %8.2f\n", side, side, search->second / cut->second);
+			kuBenchRatio("FindNeighbours/" + std::to_string(side), search->second / cut->second,
+			             "the cut of the same pane");
 		}
 	}
 	benchmark::Shutdown();
 	kuClipModel::ClearTraceModelCache();
 	kuTestStopServices();
-	return 0;
+	return kuBenchExitCode();
 }

@@ -1,12 +1,27 @@
-// Solve times of the two LCP solvers on bounded contact-like problems of physics size.
+// Solve times of the two LCP solvers on bounded contact-like problems of physics size, each
+// against the floor of its work in the same run (Ku/Std pairs): LAPACK factoring and solving
+// the same system without bounds (sgetrf and sgetrs beside the square solver, spotrf and
+// spotrs beside the symmetric one).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "kulib/math/Lcp.h"
 #include "kulib/math/Math.h"
+
+extern "C" {
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
+             float* b, const int* ldb, int* info);
+void spotrf_(const char* uplo, const int* n, float* a, const int* lda, int* info);
+void spotrs_(const char* uplo, const int* n, const int* nrhs, const float* a, const int* lda, float* b, const int* ldb,
+             int* info);
+}
 
 namespace {
 
@@ -58,7 +73,7 @@ void MakeProblem(Problem& p, int n) {
 	}
 }
 
-void BM_Solve(benchmark::State& state, bool symmetric) {
+void KuSolve(benchmark::State& state, bool symmetric) {
 	const int n = static_cast<int>(state.range(0));
 	Problem p;
 	MakeProblem(p, n);
@@ -73,7 +88,41 @@ void BM_Solve(benchmark::State& state, bool symmetric) {
 	delete solver;
 }
 
+// The same matrix (symmetric: LAPACK's column order reads it as it is) factored and solved
+// without bounds.
+void StdSolve(benchmark::State& state, bool symmetric) {
+	const int n = static_cast<int>(state.range(0));
+	Problem p;
+	MakeProblem(p, n);
+	std::vector<float> a(static_cast<size_t>(n * n)), work, x(static_cast<size_t>(n));
+	for (int i = 0; i < n; i++) {
+		for (int j = 0; j < n; j++) {
+			a[static_cast<size_t>(i * n + j)] = p.A[i][j];
+		}
+	}
+	int ipiv[128];
+	const int one = 1;
+	for (auto _ : state) {
+		work = a;
+		memcpy(x.data(), p.b.ToFloatPtr(), static_cast<size_t>(n) * sizeof(float));
+		int info = 0;
+		if (symmetric) {
+			spotrf_("L", &n, work.data(), &n, &info);
+			spotrs_("L", &n, &one, work.data(), &n, x.data(), &n, &info);
+		} else {
+			sgetrf_(&n, &n, work.data(), &n, ipiv, &info);
+			sgetrs_("N", &n, &one, work.data(), &n, ipiv, x.data(), &n, &info);
+		}
+		benchmark::DoNotOptimize(x.data());
+		benchmark::ClobberMemory();
+	}
+}
+
+const kuBenchAims benchAims("LAPACK solving the same system without bounds", {});
+
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Solve, Square, false)->Arg(10)->Arg(50)->Arg(100);
-BENCHMARK_CAPTURE(BM_Solve, Symmetric, true)->Arg(10)->Arg(50)->Arg(100);
+BENCHMARK_CAPTURE(KuSolve, Square, false)->Arg(10)->Arg(50)->Arg(100);
+BENCHMARK_CAPTURE(StdSolve, Square, false)->Arg(10)->Arg(50)->Arg(100);
+BENCHMARK_CAPTURE(KuSolve, Symmetric, true)->Arg(10)->Arg(50)->Arg(100);
+BENCHMARK_CAPTURE(StdSolve, Symmetric, true)->Arg(10)->Arg(50)->Arg(100);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MachineThreads.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -234,6 +235,8 @@ int main(int argc, char** argv) {
 		             "jobs_numThreads 0, by the wall, best of each", kuBenchAim::AtLeast(5.0), 32);
 		kuBenchRatio("LightAndShadowPasses/speed-up-of-means", (double)serial / (double)parallel,
 		             "jobs_numThreads 0, by the wall, means", kuBenchAim{}, 32);
+		kuBenchRatio("machine/plain-loop-speed-up", kuBenchMachineSpeedup(8),
+		             "one thread, by the wall, best of 3: what the machine gave 8 threads just now", kuBenchAim{}, 32);
 	}
 	R_FreeStaticTriSurf(scene->mesh);
 	delete scene;

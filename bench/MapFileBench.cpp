@@ -1,13 +1,17 @@
 // Reading a generated map of 100 000 brush sides; the counter gives the time per side.
+// Beside it in the same run (Ku/Std pair): the lexer alone reading every token of the
+// same file, the least a reader of the text form asks.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/BenchMain.h"
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
+#include "kulib/Lexer.h"
 #include "kulib/Lib.h"
 #include "kulib/MapFile.h"
 #include "sys/Sys.h"
@@ -30,7 +34,8 @@ void StartServices() {
 const std::string& MapPath() {
 	static std::string path;
 	if (path.empty()) {
-		path = "/tmp/bench_mapfile_" + std::to_string(getpid()) + ".map";
+		// in the run's own save folder, as everything a run writes
+		path = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/bench_mapfile.map";
 		FILE* f = fopen(path.c_str(), "wb");
 		fprintf(f, "Version 2\n// entity 0\n{\n\"classname\" \"worldspawn\"\n");
 		for (int b = 0; b < kBrushes; b++) {
@@ -53,7 +58,7 @@ const std::string& MapPath() {
 	return path;
 }
 
-void ReadBrushSides(benchmark::State& state) {
+void KuReadBrushSides(benchmark::State& state) {
 	StartServices();
 	const std::string& path = MapPath();
 	for (auto _ : state) {
@@ -68,6 +73,31 @@ void ReadBrushSides(benchmark::State& state) {
 	state.counters["time_per_side"] =
 	    benchmark::Counter(sides, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(ReadBrushSides)->Unit(benchmark::kMillisecond);
+BENCHMARK(KuReadBrushSides)->Unit(benchmark::kMillisecond);
+
+void StdReadBrushSides(benchmark::State& state) {
+	StartServices();
+	const std::string& path = MapPath();
+	for (auto _ : state) {
+		// as the map reader reads it
+		kuLexer lex(LEXER_NOSTRINGCONCAT | LEXER_NOSTRINGESCAPES | LEXER_ALLOWPATHNAMES);
+		if (!lex.LoadFile(path.c_str(), true)) {
+			state.SkipWithError("map not read");
+			break;
+		}
+		kuToken token;
+		int tokens = 0;
+		while (lex.ReadToken(&token)) {
+			tokens++;
+		}
+		benchmark::DoNotOptimize(tokens);
+	}
+	const double sides = static_cast<double>(kBrushes) * kSidesPerBrush;
+	state.counters["time_per_side"] =
+	    benchmark::Counter(sides, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(StdReadBrushSides)->Unit(benchmark::kMillisecond);
+
+const kuBenchAims benchAims("the lexer alone reading every token of the same file", {});
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Box culling and projection against a model-view-projection matrix, in boxes
 // per second, on a field of boxes around a camera (about half of them culled).
+// Yardsticks in the same run (Ku/Std pairs): culling against the six frustum
+// planes, the test a program without the matrix form writes; and projecting the
+// eight corners without clipping, the bounds a program gets when it ignores the
+// boxes that cross the near plane.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "kulib/geometry/RenderMatrix.h"
 
 namespace {
@@ -37,7 +42,7 @@ const Scene& GetScene() {
 	return scene;
 }
 
-void CullBoundsToMVPbits(benchmark::State& state) {
+void KuCullBounds(benchmark::State& state) {
 	const Scene& scene = GetScene();
 	for (auto _ : state) {
 		int culled = 0;
@@ -51,7 +56,7 @@ void CullBoundsToMVPbits(benchmark::State& state) {
 	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
-void CullBoundsToFrustumPlanes(benchmark::State& state) {
+void StdCullBounds(benchmark::State& state) {
 	const Scene& scene = GetScene();
 	kuPlane planes[6];
 	kuRenderMatrix::GetFrustumPlanes(planes, scene.mvp, false, true);
@@ -71,12 +76,35 @@ void CullBoundsToFrustumPlanes(benchmark::State& state) {
 	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
-void ProjectedFullyClippedBounds(benchmark::State& state) {
+void KuProjectedBounds(benchmark::State& state) {
 	const Scene& scene = GetScene();
 	for (auto _ : state) {
 		for (const kuBounds& box : scene.boxes) {
 			kuBounds projected;
 			kuRenderMatrix::ProjectedFullyClippedBounds(projected, scene.mvp, box, true);
+			benchmark::DoNotOptimize(projected);
+		}
+	}
+	state.counters["boxes/s"] =
+	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
+}
+
+void StdProjectedBounds(benchmark::State& state) {
+	const Scene& scene = GetScene();
+	const float* m = scene.mvp.m;
+	for (auto _ : state) {
+		for (const kuBounds& box : scene.boxes) {
+			kuBounds projected;
+			projected.Clear();
+			for (int corner = 0; corner < 8; corner++) {
+				const float x = box[corner & 1][0], y = box[(corner >> 1) & 1][1], z = box[corner >> 2][2];
+				float clip[4];
+				for (int r = 0; r < 4; r++) {
+					clip[r] = m[r * 4 + 0] * x + m[r * 4 + 1] * y + m[r * 4 + 2] * z + m[r * 4 + 3];
+				}
+				const float w = clip[3] != 0.0f ? clip[3] : 1e-6f;
+				projected.AddPoint(kuVec3(clip[0] / w * 0.5f + 0.5f, clip[1] / w * 0.5f + 0.5f, clip[2] / w));
+			}
 			benchmark::DoNotOptimize(projected);
 		}
 	}
@@ -99,9 +127,12 @@ void DepthBoundsForShadowBounds(benchmark::State& state) {
 	    benchmark::Counter(static_cast<double>(state.iterations()) * NUM_BOXES, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(CullBoundsToMVPbits);
-BENCHMARK(CullBoundsToFrustumPlanes);
-BENCHMARK(ProjectedFullyClippedBounds);
+BENCHMARK(KuCullBounds);
+BENCHMARK(StdCullBounds);
+BENCHMARK(KuProjectedBounds);
+BENCHMARK(StdProjectedBounds);
 BENCHMARK(DepthBoundsForShadowBounds);
+
+const kuBenchAims benchAims("six frustum planes (culling), eight corners projected without clipping (bounds)", {});
 
 }  // namespace

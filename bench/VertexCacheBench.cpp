@@ -1,6 +1,8 @@
 // Vertex-cache allocation into mapped GPU memory on the software rasteriser
 // under a virtual X server: allocations per second and megabytes uploaded per
-// second, from one thread and from several at once.
+// second, from one thread and from several at once. Beside the single-thread
+// allocations (Ku/Std pairs): a memcpy of the same bytes into a plain buffer of the
+// frame's size, the plain copy an upload into mapped memory is compared with.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "framework/console/CVarSystem.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystem.h"
@@ -36,7 +39,7 @@ bool StartOpenGL() {
 }
 
 // Allocations of one size until the frame set would fill, then a frame switch.
-void BM_VertexCacheAlloc(benchmark::State& state) {
+void KuVertexCacheAlloc(benchmark::State& state) {
 	if (!StartOpenGL()) {
 		state.SkipWithError("no Xvfb");
 		return;
@@ -59,7 +62,26 @@ void BM_VertexCacheAlloc(benchmark::State& state) {
 	state.counters["MB/s"] =
 	    benchmark::Counter((double)state.iterations() * bytes / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VertexCacheAlloc)->Arg(64)->Arg(1024)->Arg(65536);
+BENCHMARK(KuVertexCacheAlloc)->Arg(64)->Arg(1024)->Arg(65536);
+
+// The same bytes copied one after another through a buffer of the frame set's size.
+void StdVertexCacheAlloc(benchmark::State& state) {
+	const int bytes = (int)state.range(0);
+	std::vector<uint8_t> data(bytes, 0x3C), frame(VERTCACHE_VERTEX_MEMORY_PER_FRAME);
+	const int perFrame = VERTCACHE_VERTEX_MEMORY_PER_FRAME / bytes - 1;
+	int inFrame = 0;
+	for (auto _ : state) {
+		memcpy(frame.data() + (size_t)inFrame * bytes, data.data(), bytes);
+		benchmark::DoNotOptimize(frame.data());
+		if (++inFrame == perFrame) {
+			inFrame = 0;
+		}
+	}
+	state.counters["allocs/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+	state.counters["MB/s"] =
+	    benchmark::Counter((double)state.iterations() * bytes / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
+}
+BENCHMARK(StdVertexCacheAlloc)->Arg(64)->Arg(1024)->Arg(65536);
 
 // Job threads filling one frame set together, as skinning and deforms do.
 void BM_VertexCacheAllocThreads(benchmark::State& state) {
@@ -93,5 +115,7 @@ void BM_VertexCacheAllocThreads(benchmark::State& state) {
 	state.counters["MB/s"] = benchmark::Counter((double)total * bytes / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VertexCacheAllocThreads)->Arg(1)->Arg(4)->UseRealTime();
+
+const kuBenchAims benchAims("a memcpy of the same bytes into a plain buffer of the frame's size", {});
 
 }  // namespace

@@ -1,17 +1,33 @@
-// Bytes as a script for a menu handler over a fresh movie: widgets are made,
-// nested, moved, focused, given event actions and released; movie callbacks
+// Bytes as a script for a menu handler over the menu tests' fixture movie:
+// widgets, screens, buttons of every kind, command bars, tooltips and
+// carousels are made, nested, moved, focused, bound to the movie's sprites,
+// updated, shown, animated, given event actions and released; movie callbacks
 // made for them are kept (as the movie would) and called with arbitrary
-// parameter lists, also after their widget went; the repeater runs on a clock
-// the bytes advance and screens change under it. Nothing may crash, hang,
-// leak or touch a freed widget.
+// parameter lists, also after their widget went, and so are the callbacks the
+// widgets set on the movie's objects; keys reach the movie's shortcut table, its
+// timelines run their frame actions (the carousel's refresh calls); the repeater
+// runs on a clock the bytes advance and screens change under it. Nothing may
+// crash, hang, leak or touch a freed widget.
 
 #include "game/menus/MenuHandler.h"
 
 #include <vector>
 
+#include "framework/console/KeyInput.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/MenuMovie.h"
 #include "game/menus/MenuScreen.h"
+#include "game/menus/MenuWidget_Button.h"
+#include "game/menus/MenuWidget_Carousel.h"
+#include "game/menus/MenuWidget_CommandBar.h"
+#include "game/menus/MenuWidget_Help.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
 #include "swf/SWF.h"
+#include "sys/Sys.h"
 
 namespace {
 
@@ -60,6 +76,173 @@ kuSWFParmList Parms(Reader& in) {
 	return parms;
 }
 
+// Where each kind of widget binds in the fixture movie.
+const char* const PATHS[][2] = {
+    {"screenA", nullptr},     {"screenB", nullptr}, {"list", "item0"},   {"list", "item1"},
+    {"plain", nullptr},       {"control", nullptr}, {"cmdBar", nullptr}, {"carousel", nullptr},
+    {"helpTooltip", nullptr}, {"row", nullptr},     {"list", "item2"},   {"carousel", "item1"},
+};
+
+// Objects of the movie that widgets set callbacks on.
+const char* const OBJECTS[][3] = {
+    {"list", "item0", nullptr},          {"list", "item0", "hitBox"},     {"plain", nullptr, nullptr},
+    {"control", "btnMore", nullptr},     {"control", "btnLess", nullptr}, {"row", "chaticon", nullptr},
+    {"cmdBar", "joy1", nullptr},         {"cmdBar", "joy2", nullptr},     {"buttons", "btnDown", nullptr},
+    {"navBar", "options", "btnTabNext"},
+};
+const char* const CALLBACKS[] = {"onPress", "onRelease", "onRollOver", "onRollOut"};
+
+const char* const KEYS[] = {"UPARROW", "DOWNARROW", "LEFTARROW", "RIGHTARROW", "PGUP",  "PGDN",           "HOME",
+                            "END",     "MWHEELUP",  "JOY5",      "JOY6",       "JOY1",  "JOY2",           "JOY3",
+                            "ENTER",   "ESCAPE",    "BACKSPACE", "TAB",        "JOY10", "JOY_STICK1_LEFT"};
+
+kuMenuWidget* MakeWidget(int kind, kuMenuHandler& handler) {
+	switch (kind) {
+		case 0:
+			return new kuMenuWidget;
+		case 1: {
+			kuMenuScreen* screen = new kuMenuScreen;
+			screen->SetScreenGui(handler.GetGUI());
+			return screen;
+		}
+		case 2:
+			return new kuMenuWidget_Button;
+		case 3: {
+			kuMenuWidget_ControlButton* control = new kuMenuWidget_ControlButton;
+			control->SetupEvents(kind * 50, 1);
+			return control;
+		}
+		case 4:
+			return new kuMenuWidget_CommandBar;
+		case 5: {
+			kuMenuWidget_Carousel* carousel = new kuMenuWidget_Carousel;
+			carousel->SetNumVisibleOptions(5);
+			return carousel;
+		}
+		case 6:
+			return new kuMenuWidget_Help;
+		case 7:
+			return new kuMenuWidget_ServerButton;
+		case 8:
+			return new kuMenuWidget_LobbyButton;
+		default:
+			return new kuMenuWidget_ScoreboardButton;
+	}
+}
+
+class Field : public kuMenuDataSource {
+public:
+	void LoadData() override {}
+	void CommitData() override {}
+	bool IsDataChanged() const override { return false; }
+	kuSWFScriptVar GetField(int fieldIndex) const override { return kuSWFScriptVar(value); }
+	void AdjustField(int fieldIndex, int adjustAmount) override { value += adjustAmount; }
+	int value = 0;
+};
+
+// The widgets of subclasses act on the fixture movie.
+void MovieOp(Reader& in, kuMenuWidget* a, FuzzHandler& handler) {
+	const int op = in.Byte() % 10;
+	if (op == 0) {
+		a->Update();
+	} else if (op == 1) {
+		if (in.Byte() % 2 == 0) {
+			a->Show();
+		} else {
+			a->Hide();
+		}
+	} else if (kuMenuScreen* screen = dynamic_cast<kuMenuScreen*>(a)) {
+		const mainMenuTransition_t transition = static_cast<mainMenuTransition_t>(in.Byte() % 7 - 2);
+		switch (op % 4) {
+			case 0:
+				screen->ShowScreen(transition);
+				break;
+			case 1:
+				screen->HideScreen(transition);
+				break;
+			case 2:
+				screen->UpdateCmds();
+				break;
+			default:
+				screen->HandleMenu(transition);
+				break;
+		}
+	} else if (kuMenuWidget_ControlButton* control = dynamic_cast<kuMenuWidget_ControlButton*>(a)) {
+		static Field field;
+		control->SetOptionType(static_cast<menuOption_t>(in.Byte() % (MAX_MENU_OPTION_TYPES + 2) - 1));
+		control->SetDisableAction(in.Byte() % 2 == 0);
+		control->SetDataSource(in.Byte() % 2 == 0 ? &field : nullptr, 0);
+		kuSWF* movie = handler.GetGUI();
+		if (movie != nullptr) {
+			control->BindSprite(movie->GetRootObject());
+		}
+		control->Update();
+	} else if (kuMenuWidget_ServerButton* server = dynamic_cast<kuMenuWidget_ServerButton*>(a)) {
+		server->SetButtonInfo("host", kuStrId(), in.Byte() % 2 == 0 ? "" : "mode", in.Signed(), in.Signed(),
+		                      in.Signed(), true, false);
+	} else if (kuMenuWidget_LobbyButton* lobby = dynamic_cast<kuMenuWidget_LobbyButton*>(a)) {
+		lobby->SetButtonInfo("name", in.Signed());
+	} else if (kuMenuWidget_ScoreboardButton* row = dynamic_cast<kuMenuWidget_ScoreboardButton*>(a)) {
+		kuList<kuStr> values;
+		for (int i = in.Byte() % 5; i > 0; i--) {
+			values.Append("v");
+		}
+		row->SetButtonInfo(in.Signed(), values, in.Signed());
+	} else if (kuMenuWidget_Button* button = dynamic_cast<kuMenuWidget_Button*>(a)) {
+		switch (op % 4) {
+			case 0:
+				button->SetLabel(in.Byte() % 2 == 0 ? "" : "label");
+				break;
+			case 1: {
+				kuList<kuStr> values;
+				for (int i = in.Byte() % 4; i > 0; i--) {
+					values.Append("value");
+				}
+				button->SetValues(values);
+				button->SetDescription(in.Byte() % 2 == 0 ? "" : "help");
+				break;
+			}
+			case 2:
+				button->SetImage(in.Byte() % 2 == 0 ? nullptr : declManager->FindMaterial("fuzzmenu/cover"));
+				break;
+			default:
+				button->AnimateToState(static_cast<kuMenuWidget_Button::animState_t>(in.Byte() % 3),
+				                       in.Byte() % 2 == 0);
+				break;
+		}
+	} else if (kuMenuWidget_CommandBar* bar = dynamic_cast<kuMenuWidget_CommandBar*>(a)) {
+		if (op % 3 == 0) {
+			bar->ClearAllButtons();
+		} else {
+			kuMenuWidget_CommandBar::commandBarButton_t& slot =
+			    bar->GetButton(static_cast<kuMenuWidget_CommandBar::buttonId_t>(in.Byte() % 6));
+			slot.label = in.Byte() % 2 == 0 ? "" : "prompt";
+			slot.action.Set(static_cast<widgetAction_t>(in.Byte() % 32), in.Signed());
+			bar->SetAlignment(in.Byte() % 2);
+		}
+	} else if (kuMenuWidget_Carousel* carousel = dynamic_cast<kuMenuWidget_Carousel*>(a)) {
+		switch (op % 4) {
+			case 0: {
+				kuList<const kuMaterial*> images;
+				for (int i = in.Byte() % 12; i > 0; i--) {
+					images.Append(declManager->FindMaterial("fuzzmenu/cover"));
+				}
+				carousel->SetListImages(images);
+				break;
+			}
+			case 1:
+				carousel->MoveToIndex(in.Signed(), in.Byte() % 2 == 0);
+				break;
+			case 2:
+				carousel->MoveToFirstItem(in.Byte() % 2 == 0);
+				break;
+			default:
+				carousel->MoveToLastItem(in.Byte() % 2 == 0);
+				break;
+		}
+	}
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,23 +250,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size > (4 << 10)) {
 		return 0;
 	}
+	static bool started = false;
+	if (!started) {
+		KuFuzzWriteFont("fixed");
+		KuFuzzCheck(fileSystem->WriteFile("swf/fuzzmenu.swf", kuMenuFixtureMovie, sizeof(kuMenuFixtureMovie),
+		                                  "fs_basepath") == static_cast<int>(sizeof(kuMenuFixtureMovie)));
+		declManager->Init();
+		globalImages->Init();
+		atexit([] {
+			R_ResetFonts();
+			globalImages->Shutdown();
+			declManager->Shutdown();
+		});
+		started = true;
+	}
 	Reader in(data, size);
 	std::vector<kuSWFScriptVar> callbacks;  // held the way the movie holds them
 	{
 		FuzzHandler handler;
 		handler.Initialize("fuzzmenu", nullptr);
 		handler.ActivateMenu(true);
+		KuFuzzCheck(handler.GetGUI()->IsLoaded());
+		handler.GetGUI()->inhibitControl = true;
 		// widgets are held here by one reference each until the script releases them
 		std::vector<kuMenuWidget*> widgets;
 		while (in.More()) {
-			const int op = in.Byte() % 14;
+			const int op = in.Byte() % 18;
 			kuMenuWidget* a = widgets.empty() ? nullptr : widgets[in.Byte() % widgets.size()];
 			kuMenuWidget* b = widgets.empty() ? nullptr : widgets[in.Byte() % widgets.size()];
 			switch (op) {
 				case 0:
 					if (widgets.size() < 32) {
-						kuMenuWidget* w = in.Byte() % 4 == 0 ? new kuMenuScreen : new kuMenuWidget;
+						kuMenuWidget* w = MakeWidget(in.Byte() % 10, handler);
 						w->AddRef();
+						const char* const* path = PATHS[in.Byte() % (sizeof(PATHS) / sizeof(PATHS[0]))];
+						w->SetSpritePath(path[0], path[1]);
 						w->Initialize(&handler);
 						widgets.push_back(w);
 					}
@@ -180,6 +381,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 						handler.AddChild(a);
 					}
 					break;
+				case 13:
+					if (a != nullptr) {
+						MovieOp(in, a, handler);
+					}
+					break;
+				case 14: {
+					sysEvent_t event = {};
+					event.type = SEV_KEY;
+					event.value = kuKeyInput::StringToKeyNum(KEYS[in.Byte() % (sizeof(KEYS) / sizeof(KEYS[0]))]);
+					event.value2 = in.Byte() % 2;
+					handler.HandleGuiEvent(&event);
+					break;
+				}
+				case 15: {
+					const char* const* path = OBJECTS[in.Byte() % (sizeof(OBJECTS) / sizeof(OBJECTS[0]))];
+					kuSWFScriptObject* object =
+					    handler.GetGUI()->GetRootObject().GetNestedObj(path[0], path[1], path[2]);
+					const kuSWFScriptVar callback =
+					    object != nullptr ? object->Get(CALLBACKS[in.Byte() % 4]) : kuSWFScriptVar();
+					if (callback.IsFunction()) {
+						callback.GetFunction()->Call(object, Parms(in));
+					}
+					break;
+				}
+				case 16: {
+					// a frame of the timelines with their actions, as drawing runs them
+					kuSWFSpriteInstance* root = handler.GetGUI()->GetMainSpriteInstance();
+					root->Run();
+					root->RunActions();
+					const kuSWFScriptVar refresh = handler.GetGUI()->GetGlobal()->Get("refreshCarousel");
+					if (refresh.IsFunction() && in.Byte() % 2 == 0) {
+						refresh.GetFunction()->Call(nullptr, Parms(in));
+					}
+					break;
+				}
 				default:
 					if (a != nullptr) {
 						a->ReceiveEvent(kuWidgetEvent(static_cast<widgetEvent_t>(in.Byte() % MAX_WIDGET_EVENT),

@@ -9,16 +9,16 @@ CLASS_DECLARATION(kuEntity, kuAFEntity_Base)
 END_CLASS
 
 int kuAFEntity_Base::BodyForClipModelId(int id) const {
-	return afPhysics.GetBody(id) != nullptr ? id : 0;
+	return id >= 0 && id < afPhysics.GetNumBodies() ? id : 0;
 }
 
 void kuAFEntity_Base::SaveState(kuDict& args) const {
 	for (int i = 0; i < afPhysics.GetNumBodies(); i++) {
 		const kuAFBody* body = afPhysics.GetBody(i);
-		kuStr pose = body->origin.ToString(8);
+		kuStr pose = body->GetWorldOrigin().ToString(8);
 		pose += " ";
-		pose += body->axis.ToAngles().ToString(8);
-		args.Set(va("body %s", body->GetName()), pose.c_str());
+		pose += body->GetWorldAxis().ToAngles().ToString(8);
+		args.Set(va("body %s", body->GetName().c_str()), pose.c_str());
 	}
 	for (const kuKeyValue* kv = spawnArgs.MatchPrefix("bindConstraint ", nullptr); kv != nullptr;
 	     kv = spawnArgs.MatchPrefix("bindConstraint ", kv)) {

@@ -7,6 +7,7 @@
 // figure: whether it is active, its bodies and their pose.
 
 #include "game/Entity.h"
+#include "game/physics/Physics_AF.h"
 
 class kuAFAttachment : public kuEntity {
 public:

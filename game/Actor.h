@@ -9,6 +9,14 @@
 #include "game/Entity.h"
 
 extern const kuEventDef AI_SetState;  // "setState" (script state name)
+// Sent by animation frame commands.
+extern const kuEventDef EV_Footstep;       // "footstep"
+extern const kuEventDef EV_FootstepLeft;   // "leftFoot"
+extern const kuEventDef EV_FootstepRight;  // "rightFoot"
+extern const kuEventDef EV_EnableWalkIK;   // "EnableWalkIK"
+extern const kuEventDef EV_DisableWalkIK;  // "DisableWalkIK"
+extern const kuEventDef EV_EnableLegIK;    // "EnableLegIK" (leg number)
+extern const kuEventDef EV_DisableLegIK;   // "DisableLegIK" (leg number)
 
 class kuActor : public kuEntity {
 public:

@@ -151,7 +151,10 @@ kuEntity::~kuEntity() {
 	}
 	physics = &defaultPhysics;
 	defaultPhysics.UpdateTime(gameLocal.time);
-	defaultPhysics.SetMaster(bindMaster, flags.bindOrientated);
+	// a bind that never reached the physics is not handed to it now: its master may be gone already
+	if (defaultPhysics.IsBoundToMaster()) {
+		defaultPhysics.SetMaster(bindMaster, flags.bindOrientated);
+	}
 
 	// what is bound to this goes with it; unbinding changes the team, so the walk starts again
 	for (kuEntity* ent = teamChain; ent != nullptr;) {
@@ -857,6 +860,11 @@ void kuEntity::SetModel(const char* modelname) {
 	} else {
 		renderEntity.bounds.Zero();
 	}
+	UpdateVisuals();
+}
+
+void kuEntity::SetSkin(const kuDeclSkin* skin) {
+	renderEntity.customSkin = skin;
 	UpdateVisuals();
 }
 

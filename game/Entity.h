@@ -188,6 +188,8 @@ public:
 	virtual renderEntity_s* GetRenderEntity() { return &renderEntity; }
 	virtual int GetModelDefHandle() { return modelDefHandle; }
 	virtual void SetModel(const char* modelname);
+	// The render entity's skin; null removes it.
+	virtual void SetSkin(const kuDeclSkin* skin);
 	virtual void SetColor(float red, float green, float blue);
 	virtual void SetColor(const kuVec3& color) { SetColor(color.x, color.y, color.z); }
 	virtual void GetColor(kuVec3& out) const;
@@ -265,7 +267,8 @@ public:
 		return false;
 	}
 	// The shader on the channel of the entity's emitter, made on first use; the lead-in's length in ms.
-	bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast, int* length);
+	virtual bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
+	                              int* length);
 	// channel 0: every channel.
 	virtual void StopSound(int channel, bool broadcast);
 	// Triggers each of the entity's GUIs at the current game time.

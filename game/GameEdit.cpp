@@ -18,6 +18,7 @@
 #include "game/WorldSpawn.h"
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
+#include "game/anim/Anim_Blend.h"
 #include "kulib/Dict.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"
@@ -614,8 +615,8 @@ void kuDragEntity::Update(kuPlayer* player) {
 			if (kuAFEntity_Base* af = ActiveAF(newEnt)) {
 				newJoint = JointFromClipModelId(newId);
 				newId = af->BodyForClipModelId(newId);
-				if (const kuAFBody* body = af->GetAFPhysics()->GetBody(newId)) {
-					newBodyName = body->GetName();
+				if (newId < af->GetAFPhysics()->GetNumBodies()) {
+					newBodyName = af->GetAFPhysics()->GetBody(newId)->GetName();
 				}
 			} else if (!newEnt->IsType(kuWorldspawn::Type)) {
 				newJoint = JointFromClipModelId(newId);
@@ -704,8 +705,8 @@ void kuDragEntity::BindSelected() {
 	if (af == nullptr) {
 		return;
 	}
-	const kuAFBody* body = af->GetAFPhysics()->GetBody(id);
-	const kuStr bindBodyName = body != nullptr ? body->GetName() : "";
+	const kuPhysics_AF* figure = af->GetAFPhysics();
+	const kuStr bindBodyName = id >= 0 && id < figure->GetNumBodies() ? figure->GetBody(id)->GetName() : "";
 	int largestNum = 1;
 
 	const char* const prefix = "bindConstraint ";

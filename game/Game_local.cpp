@@ -23,6 +23,7 @@
 #include "game/WorldSpawn.h"
 #include "game/ai/AAS.h"
 #include "game/anim/Anim.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/physics/Force.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/BitMsg.h"

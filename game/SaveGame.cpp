@@ -16,6 +16,7 @@
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/anim/Anim.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
 #include "kulib/Dict.h"
 #include "kulib/geometry/TraceModel.h"

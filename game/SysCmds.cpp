@@ -22,8 +22,10 @@
 #include "game/SysCvar.h"
 #include "game/ViewNotes.h"
 #include "game/Weapon.h"
+#include "game/ai/AAS.h"
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"
@@ -1033,8 +1035,12 @@ void Cmd_AASStats_f(const kuCmdArgs&) {
 		return;
 	}
 	const int aasNum = aas_test.GetInteger();
-	// No navigation set is loaded until the navigation layer exists.
-	gameLocal.Printf("No aas #%d loaded\n", aasNum);
+	kuAAS* aas = gameLocal.GetAAS(aasNum);
+	if (aas == nullptr) {
+		gameLocal.Printf("No aas #%d loaded\n", aasNum);
+	} else {
+		aas->Stats();
+	}
 }
 
 void Cmd_GameError_f(const kuCmdArgs&) {

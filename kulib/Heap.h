@@ -31,6 +31,7 @@ enum memTag_t {
 	TAG_KULIB_PARSER = 60,    // parser defines, indents and tokens
 	TAG_COLLISION = 63,       // collision models
 	TAG_RENDER_STATIC = 72,   // renderer static memory (pictures, image programs)
+	TAG_AAS = 88,             // navigation routing tables, crossing times and caches
 	TAG_STRING = 89,          // string buffers
 	TAG_THREAD = 90,          // worker threads
 	TAG_JOBLIST = 105,        // parallel job lists

@@ -278,6 +278,10 @@ int kuParser::GetPunctuationId(const char* p) {
 	return 0;
 }
 
+const char* kuParser::CurrentFileName() const {
+	return sourceStack ? sourceStack->FileName() : fileName.c_str();
+}
+
 bool kuParser::EndOfFile() {
 	return !sourceStack || sourceStack->EndOfFile();
 }
@@ -347,9 +351,10 @@ bool kuParser::ReadSourceToken(kuToken* token) {
 		Mem_Delete(script);
 		marker = nullptr;  // it pointed into the source just freed
 	}
+	// copied before it leaves the stack: a copy that runs out of memory leaves it there to be freed
 	kuToken* t = tokenStack;
-	tokenStack = tokenStack->next;
 	*token = *t;
+	tokenStack = t->next;
 	token->next = nullptr;
 	FreeToken(t);
 	return true;

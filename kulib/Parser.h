@@ -125,6 +125,8 @@ public:
 	void SetIncludePath(const char* path);
 	static void SetBaseFolder(const char* path) { kuLexer::SetBaseFolder(path); }
 	bool EndOfFile();
+	// The name of the source being read now: the innermost include.
+	const char* CurrentFileName() const;
 
 	void Error(const char* str, ...) const KU_PRINTF(2, 3);
 	void Warning(const char* str, ...) const KU_PRINTF(2, 3);

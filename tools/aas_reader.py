@@ -3,11 +3,16 @@
 PrintInfo prints of it, but for the memory size:
 
     aas_reader.py <file>
+    aas_reader.py --records <file>
 
 prints "<n> areas", "<n> max tree depth", "<n> reachable areas",
 "<n> reachabilities" and "<n> KB max routing cache", one a line, each
 number right-aligned in six places; exits 1 with a message on a file it
-cannot read.
+cannot read. With --records, every record instead, one a line in file
+order ("<section> <index> <fields>", numbers as %g prints them), each
+area's reachabilities after it in the order the area keeps them (the
+reverse of the file's) as "reach <area> <fields>" with a special one's
+pairs at the end of its line.
 """
 
 import re
@@ -75,14 +80,37 @@ def records(r, fields, vector=0):
     return rows
 
 
+def g(v):
+    return '%g' % v
+
+
+def print_records(f):
+    for section in ('planes', 'vertices', 'edges', 'edgeIndex', 'faces', 'faceIndex'):
+        for i, row in enumerate(f.get(section, [])):
+            print(section, i, ' '.join(g(v) for v in row))
+    for i, (area, reach) in enumerate(f.get('areas', [])):
+        print('areas', i, ' '.join(str(v) for v in area))
+        for travel, to, start, end, edge, time, pairs in reach:
+            fields = [str(travel), str(to)] + [g(v) for v in start + end] + [str(edge), str(time)]
+            fields += ['%s=%s' % kv for kv in sorted(pairs.items())]
+            print('reach', i, ' '.join(fields))
+    for section in ('nodes', 'portals', 'portalIndex', 'clusters'):
+        for i, row in enumerate(f.get(section, [])):
+            print(section, i, ' '.join(str(v) for v in row))
+
+
 def main():
-    if len(sys.argv) != 2:
+    records = len(sys.argv) == 3 and sys.argv[1] == '--records'
+    if len(sys.argv) != 2 and not records:
         sys.exit(__doc__)
     try:
-        f = parse(open(sys.argv[1]).read())
+        f = parse(open(sys.argv[-1]).read())
     except (ValueError, IndexError) as e:
         print('%s: %s' % (sys.argv[1], e), file=sys.stderr)
         sys.exit(1)
+    if records:
+        print_records(f)
+        return
     areas, nodes, clusters, portals = f.get('areas', []), f.get('nodes', []), f.get('clusters', []), f.get('portals', [])
     depth = 0
     if len(nodes) > 1:

@@ -19,6 +19,8 @@ targets=$(cd "$root/bench" && ls *Bench.cpp | sed 's/\.cpp$//; s/^/bench_/' | gr
 cmake --build "$build" -j "${BENCH_JOBS:-8}" --target $targets >"$build.build.log" 2>&1 ||
 	{ echo "build failed: see $build.build.log" >&2; exit 1; }
 
+# thread speed-ups mean little on a busy machine: the table says how busy it was
+loadStart=$(cut -d' ' -f1-3 /proc/loadavg)
 work="$(mktemp -d)"
 table="$work/rows.tsv"
 : >"$table"
@@ -52,6 +54,7 @@ done
 	echo
 	echo "short of their aims: $(grep -c $'\tshort$' "$table")"
 	echo "failed rows and programs: $(grep -c $'\tFAILED$\|PROGRAM FAILED' "$table")"
+	echo "machine: $(nproc) cores; load average (1, 5, 15 min) at the start $loadStart, at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 	echo "outputs of each program: $work"
 } | tee "$build.table.txt"
 exit "$failed"

@@ -11,6 +11,7 @@ and raw bytes at the next byte boundary.
   gamenet.py gamestate HEX                   the match's game-state object
   gamenet.py reliable TYPE HEX               one game reliable message
   gamenet.py encode TYPE JSON                a reliable message from its fields, as hex
+  gamenet.py afsnapshot HEX                  an articulated figure's physics state
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -178,6 +179,55 @@ def decode_game_state(data):
     return out
 
 
+def small_float(bits, exponent_bits=5, mantissa_bits=10):
+    """A compressed float: sign, then the exponent's sign and magnitude, then the mantissa."""
+    magnitude = (bits >> mantissa_bits) & ((1 << (exponent_bits - 1)) - 1)
+    if (bits >> (exponent_bits + mantissa_bits - 1)) & 1:
+        magnitude = -magnitude
+    mantissa = bits & ((1 << mantissa_bits) - 1)
+    value = (1.0 + mantissa / float(1 << mantissa_bits)) * 2.0 ** magnitude
+    return -value if (bits >> (exponent_bits + mantissa_bits)) & 1 else value
+
+
+def small_float_bits(f, exponent_bits=5, mantissa_bits=10):
+    """The compressed form of a float of normal range (for seeds)."""
+    mantissa, exponent = abs(f), 0
+    while mantissa >= 2.0:
+        mantissa, exponent = mantissa / 2.0, exponent + 1
+    while mantissa < 1.0:
+        mantissa, exponent = mantissa * 2.0, exponent - 1
+    field = ((1 << (exponent_bits - 1)) if exponent < 0 else 0) | abs(exponent)
+    bits = (field << mantissa_bits) | int((mantissa - 1.0) * (1 << mantissa_bits))
+    return bits | ((1 << (exponent_bits + mantissa_bits)) if f < 0 else 0)
+
+
+def decode_af_snapshot(data):
+    r = BitReader(data)
+    out = {"at_rest": r.bits(-32), "no_move_time": r.float32(), "activate_time": r.float32(),
+           "push_velocity": [small_float(r.bits(16)) for _ in range(6)], "num_bodies": r.bits(8), "bodies": []}
+    for _ in range(out["num_bodies"] or 0):
+        if r.left() < 6 * 32 + 6 * 16:
+            break
+        out["bodies"].append({"origin": [r.float32() for _ in range(3)], "cquat": [r.float32() for _ in range(3)],
+                              "velocity": [small_float(r.bits(16)) for _ in range(6)]})
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def af_snapshot(bodies, at_rest=-1, no_move=0.0, activate=0.0, push=(1, 1, 1, 1, 1, 1), count=None):
+    w = BitWriter().bits(at_rest, 32).float32(no_move).float32(activate)
+    for v in push:
+        w.bits(small_float_bits(v), 16)
+    w.bits(len(bodies) if count is None else count, 8)
+    for origin, quat, velocity in bodies:
+        for f in list(origin) + list(quat):
+            w.float32(f)
+        for v in velocity:
+            w.bits(small_float_bits(v), 16)
+    return w.bytes()
+
+
 def decode_last_frame(data):
     return {"client_time": BitReader(data).bits(-32)}
 
@@ -280,7 +330,8 @@ def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, d
 
 
 def write_seeds(root):
-    """fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
+    """fuzz/AFSnapshot: figure snapshots.
+    fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
     fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload."""
     snap = os.path.join(root, "GameClientSnapshot")
     rel = os.path.join(root, "GameReliableMessage")
@@ -334,6 +385,23 @@ def write_seeds(root):
         with open(os.path.join(rel, name), "wb") as f:
             f.write(bytes([role, msg_type]) + encode_reliable(msg_type, fields))
 
+    # fuzz/AFSnapshot: one snapshot of a figure, read into a figure of three bodies
+    af = os.path.join(root, "AFSnapshot")
+    os.makedirs(af, exist_ok=True)
+    body = ((0.0, 0.0, 16.0), (0.0, 0.0, 0.0), (1.0, -2.0, 0.5, 0.25, 1.0, -1.0))
+    turned = ((32.0, -8.0, 16.0), (0.0, 0.0, 0.7071), (1.0, 1.0, 1.0, 1.0, 1.0, 1.0))
+    figures = {
+        "three_bodies": af_snapshot([body, turned, body]),
+        "resting": af_snapshot([body, body, turned], at_rest=5000, no_move=1.5, activate=3.0),
+        "two_bodies": af_snapshot([body, turned]),
+        "count_says_three_of_two": af_snapshot([body, turned], count=3),
+        "cut": af_snapshot([body, turned, body])[:40],
+        "far_away": af_snapshot([((1e30, -1e30, 3e38), (0.9, 0.9, 0.9), body[2])] * 3),
+    }
+    for name, data in figures.items():
+        with open(os.path.join(af, name), "wb") as f:
+            f.write(data)
+
 
 def main(argv):
     if len(argv) < 2:
@@ -362,6 +430,8 @@ def main(argv):
         out = decode_last_frame(data)
     elif cmd == "reliable":
         out = decode_reliable(int(argv[2]), data)
+    elif cmd == "afsnapshot":
+        out = decode_af_snapshot(data)
     else:
         print(__doc__)
         return 2

@@ -7,12 +7,22 @@ drops between boxes at different heights, and clusters split by door areas.
 Beside each world a damaged copy for each fault the reader must refuse.
 
     make_aas.py <folder> [--seeds]
+    make_aas.py --map <base folder>
 
 writes <folder>/<world>.aas48 and <folder>/damaged_<fault>.aas48; with
---seeds, only a few small files fit for a fuzz corpus.
+--seeds, only a few small files fit for a fuzz corpus. With --map, the
+shipped navigation test map: maps/game/navtest.map (a start and a light),
+its compiled world from make_world.py (three rooms in a row) and its
+navigation files for the two shipped types, navtest.aas48 and
+navtest.aas96: one area a room and one a door, each door a cluster portal;
+and the navigation files of the other shipped maps (testbox, mp/testdm,
+rooms), each carrying its map's geometry checksum.
 """
 
 import os
+import re
+import struct
+import subprocess
 import sys
 
 AREA_LEDGE, AREA_REACHABLE_WALK = 0x4, 0x40
@@ -119,7 +129,7 @@ class World:
                 return TRAVEL_WALKOFFLEDGE if a[0][2] > b[0][2] else TRAVEL_JUMP
         return 0
 
-    def text(self, crc=0, special=False):
+    def text(self, crc=0, special=False, extension='aas48', bbox='(-16 -16 0)-(16 16 72)'):
         areas = []
         # clusters: the door areas are portals, the other areas are flooded into clusters across walks
         cluster_of = {}
@@ -169,8 +179,8 @@ class World:
                 for k in (1, 2):
                     n[k] = root if n[k] == 1 else 1 if n[k] == root else n[k]
 
-        out = ['GorvAAS "1.07"\n\n%d\n\nsettings\n{\n\tbboxes\n\t{\n\t\t(-16 -16 0)-(16 16 72)\n\t}\n' % crc,
-               '\tfileExtension = "aas48"\n\tgravity = (0 0 -1066)\n\tmaxStepHeight = 14\n}\n']
+        out = ['GorvAAS "1.07"\n\n%d\n\nsettings\n{\n\tbboxes\n\t{\n\t\t%s\n\t}\n' % (crc, bbox),
+               '\tfileExtension = "%s"\n\tgravity = (0 0 -1066)\n\tmaxStepHeight = 14\n}\n' % extension]
 
         def section(name, rows, fmt):
             out.append('%s %d {\n' % (name, len(rows)))
@@ -237,9 +247,93 @@ def damaged(good):
     yield 'node_cycle', head + 'planes 2 { 0 ( 1 0 0 0 ) 1 ( -1 0 0 0 ) }\nnodes 3 { 0 ( 0 0 0 ) 1 ( 0 2 0 ) 2 ( 0 1 0 ) }\n'
 
 
+NAV_ROOMS, NAV_WIDTH, NAV_HALF, NAV_DOOR = 3, 256, 96, 24
+NAV_MAP = """Version 2
+// the navigation test map: three rooms in a row (navtest.proc), a start in the first
+{
+"classname" "worldspawn"
+}
+{
+"classname" "info_player_start"
+"name" "start"
+"origin" "64 0 -96"
+"angle" "0"
+}
+{
+"classname" "light"
+"name" "lamp"
+"origin" "384 0 -40"
+"light" "600"
+}
+"""
+
+
+def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF):
+    """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas."""
+    d = NAV_DOOR
+    boxes, doors = [], []
+    for i in range(rooms):
+        x0 = i * w + (16 if i == 0 else d)
+        x1 = (i + 1) * w - (16 if i == rooms - 1 else d)
+        boxes.append(box(x0, -h + 16, -h, x1, h - 16, h))
+        if i + 1 < rooms:
+            doors.append(len(boxes))
+            boxes.append(box(x1, -d, -h, x1 + 2 * d, d, h))
+    return World(boxes, doors=doors)
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path) and open(path).read() == text:
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', newline='\n') as f:
+        f.write(text)
+
+
+def geometry_crc(map_text):
+    """The map's geometry checksum as the map reader forms it: the bits of every brush side's four plane
+    numbers and a checksum of its material, all exclusive-or'ed (patches do not occur in our maps)."""
+    def bits(text):
+        return struct.unpack('<I', struct.pack('<f', float(text)))[0]
+
+    def string_crc(name):
+        crc = 0
+        for i, ch in enumerate(name.encode('latin-1')):
+            c = ch - 256 if ch > 127 else ch
+            crc ^= (c << (i & 3)) & 0xFFFFFFFF
+        return crc
+
+    crc = 0
+    side = re.compile(r'\(\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*\)\s*\(\s*\(.*?\)\s*\(.*?\)\s*\)\s*"([^"]*)"')
+    for m in side.finditer(map_text):
+        for k in range(1, 5):
+            crc ^= bits(m.group(k))
+        crc ^= string_crc(m.group(5))
+    return crc
+
+
+def write_map(base):
+    folder = os.path.join(base, 'maps', 'game')
+    write_if_changed(os.path.join(folder, 'navtest.map'), NAV_MAP)
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'make_world.py'),
+                    os.path.join(folder, 'navtest.proc'), '--rooms', str(NAV_ROOMS), '--width', str(NAV_WIDTH),
+                    '--half', str(NAV_HALF), '--material', 'textures/vork/floor', '--end-walls',
+                    'textures/vork/wall', '--side-walls', 'textures/vork/wall'], check=True)
+    # the shipped maps and the rows of rooms make_game_data.py has make_world.py write for them
+    for name, rooms, width, half in (('navtest', NAV_ROOMS, NAV_WIDTH, NAV_HALF), ('testbox', 1, 512, 128),
+                                     ('mp/testdm', 1, 512, 128), ('rooms', 4, 256, 96)):
+        crc = geometry_crc(open(os.path.join(folder, name + '.map')).read())
+        write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half).text(crc=crc))
+        write_if_changed(os.path.join(folder, name + '.aas96'),
+                         nav_world(rooms, width, half).text(crc=crc, extension='aas96', bbox='(-24 -24 0)-(24 24 82)'))
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if sys.argv[1] == '--map' and len(sys.argv) == 3:
+        write_map(sys.argv[2])
+        return
     folder = sys.argv[1]
     seeds = '--seeds' in sys.argv[2:]
     os.makedirs(folder, exist_ok=True)

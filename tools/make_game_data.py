@@ -3,6 +3,7 @@
 definitions the game looks up by name, and two sample maps with their compiled
 worlds (from make_world.py):
 
+  script/vork_defs.script      the definitions every script compiles after: the script events
   script/vork_main.script      the main script: GAME_FPS and the per-map entry
   def/aas_types.def            the navigation types
   def/game.def                 world, start points, the test target, players
@@ -36,6 +37,11 @@ MATERIAL = "_white"
 # what the compiled worlds draw with: lit by the maps' lights
 FLOOR = "textures/vork/floor"
 WALL_MATERIAL = "textures/vork/wall"
+
+DEFS_SCRIPT = """// Included before every script: the events of the game that scripts call.
+scriptEvent void remove();
+scriptEvent void activate(entity activator);
+"""
 
 MAIN_SCRIPT = """// The main script. GAME_FPS is set by the game to the tick rate at every map start.
 float GAME_FPS;
@@ -279,6 +285,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     base = argv[1]
+    write_if_changed(os.path.join(base, "script", "vork_defs.script"), DEFS_SCRIPT)
     write_if_changed(os.path.join(base, "script", "vork_main.script"), MAIN_SCRIPT)
     write_if_changed(os.path.join(base, "def", "aas_types.def"), AAS_TYPES)
     write_if_changed(os.path.join(base, "def", "game.def"), GAME_DEFS)

@@ -383,7 +383,8 @@ def main():
         put(controller + "mouse%d.tga" % button, mouse_icon(button))
 
     for name, title, hue in (("default", "VORK 3", (40, 44, 56)), ("testbox", "Test Box", (70, 50, 40)),
-                             ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40))):
+                             ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40)),
+                             ("navtest", "Navigation Test", (44, 64, 48))):
         put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
 
     put("textures/vork/floor.tga", floor_texture())

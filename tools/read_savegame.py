@@ -5,7 +5,9 @@ length-prefixed strings, the records of engine structures and the event
 queues. It walks the layout the save-game test writes and fails unless both
 files are read to their exact end.
 
-usage: read_savegame.py STATE STRINGS"""
+usage: read_savegame.py STATE STRINGS
+       read_savegame.py --figure STATE STRINGS   the save of one articulated figure's physics
+       read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)"""
 
 import struct
 import sys
@@ -207,6 +209,27 @@ class Reader:
             t["materialName"] = self.take(128).split(b"\0")[0].decode("latin-1")
         return t
 
+    def anim_blend(self):
+        return {"start": self.int(), "end": self.int(), "offset": self.int(), "rate": self.float(),
+                "fadeStart": self.int(), "fadeLength": self.int(), "fadeFrom": self.float(), "fadeTo": self.float(),
+                "weights": self.floats(3), "cycle": self.short(), "frame": self.short(), "anim": self.short(),
+                "move": self.bool(), "commands": self.bool()}
+
+    def animator(self):
+        a = {"modelDef": self.string(), "owner": self.int(), "jointMods": []}
+        for _ in range(self.int()):
+            a["jointMods"].append({"joint": self.int(), "axis": self.floats(9), "pos": self.floats(3),
+                                   "posMode": self.int(), "axisMode": self.int()})
+        a["joints"] = [self.floats(12) for _ in range(self.int())]
+        a.update({"frameTime": self.int(), "finalFrame": self.bool(), "forceUpdate": self.bool(),
+                  "frameBounds": self.floats(6), "poseWeight": self.float()})
+        a["poseJoints"] = [self.int() for _ in range(self.int())]
+        a["poseMods"] = [(self.int(), self.floats(9), self.floats(3)) for _ in range(self.int())]
+        a["poseTransforms"] = [(self.floats(4), self.floats(3)) for _ in range(self.int())]
+        a.update({"poseBounds": self.floats(6), "poseTime": self.int(), "removeOrigin": self.bool()})
+        a["slots"] = [[self.anim_blend() for _ in range(3)] for _ in range(5)]
+        return a
+
     def events(self):
         queues = []
         for fast in (False, True):
@@ -234,6 +257,148 @@ class Reader:
                 queue.append(event)
             queues.append(queue)
         return queues
+
+
+def g(values):
+    return " ".join("%.6g" % v for v in values)
+
+
+def af_body(r):
+    """One body of a figure: settings, mass properties, current state, rest pose."""
+    b = {"friction": r.floats(3), "bouncyness": r.float(), "clipMask": r.int(), "frictionDir": r.floats(3),
+         "motorDir": r.floats(3), "motor": r.floats(2), "mass": r.float(), "invMass": r.float(),
+         "com": r.floats(3), "inertia": r.floats(9), "invInertia": r.floats(9), "origin": r.floats(3),
+         "axis": r.floats(9), "velocity": r.floats(6), "force": r.floats(6), "restOrigin": r.floats(3),
+         "restAxis": r.floats(9)}
+    return b
+
+
+def af_limit(r, kind):
+    """A cone (13) or pyramid (14) limit's record after its type."""
+    if kind == 13:
+        return "cone %s | %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(3)), g(r.floats(4)))
+    return "pyramid %s | %s | %s | %s" % (g(r.floats(3)), g(r.floats(9)), g(r.floats(3)), g(r.floats(7)))
+
+
+def af_limits(r):
+    """The limits a joint's record carries unmarked: a record of type 13 or 14 follows, which no
+    constraint of the figure's list has."""
+    lines = []
+    while r.pos + 4 <= len(r.state) and struct.unpack_from(">i", r.state, r.pos)[0] in (13, 14):
+        lines.append(af_limit(r, r.int()))
+    return lines
+
+
+def af_constraint(r, kind):
+    """The lines of one constraint's record after its type number."""
+    if kind == 1:
+        return ["fixed %s | %s" % (g(r.floats(3)), g(r.floats(9)))]
+    if kind == 2:
+        return ["ball %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g([r.float()]))] + af_limits(r)
+    if kind == 3:
+        return ["universal %s | %s" % (" | ".join(g(r.floats(3)) for _ in range(6)), g([r.float()]))] + af_limits(r)
+    if kind == 4:
+        lines = ["hinge %s | %s | %s" % (" | ".join(g(r.floats(3)) for _ in range(4)), g(r.floats(9)), g([r.float()]))]
+        if r.bool():
+            lines.append(af_limit(r, r.int()))
+        if r.bool():
+            lines.append("steering %s" % g(r.floats(3)))
+        if r.bool():
+            lines.append("friction %d" % r.int())
+        return lines
+    if kind == 6:
+        return ["slider %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(9)))]
+    if kind == 9:
+        return ["plane %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(3)))]
+    if kind == 10:
+        # a spring: its anchors, then stretch, compression, damping, rest, minimum and maximum length
+        return ["spring %s | %s | %s" % (g(r.floats(3)), g(r.floats(3)), g(r.floats(6)))]
+    return []
+
+
+def af_state(r):
+    return [r.int(), r.float(), r.float(), r.float()], r.floats(6)
+
+
+def figure_main(state_path, strings_path):
+    """The layout the figure test writes: the object list (the figure alone), the trace-model cache,
+    then the figure's record after its base physics record."""
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    classes = [r.string() for _ in range(r.int())]
+    print("objects", " ".join(classes))
+    count = r.int()
+    for _ in range(count):
+        r.trace_model(), r.float(), r.floats(3), r.floats(9)
+    print("tracemodels", count)
+    for name in classes:
+        if name != "kuPhysics_AF":
+            raise ValueError("unexpected class %s" % name)
+        owner, mask, gravity, normal = r.int(), r.int(), r.floats(3), r.floats(3)
+        contacts = [r.contact() for _ in range(r.int())]
+        touching = [r.int() for _ in range(r.int())]
+        print("base", owner, mask, g(gravity), len(contacts), len(touching))
+        for label in ("current", "saved"):
+            head, push = af_state(r)
+            print(label, head[0], g(head[1:]), "|", g(push))
+        bodies = [af_body(r) for _ in range(r.int())]
+        for i, b in enumerate(bodies):
+            print("body", i, g(b["friction"] + [b["bouncyness"]]), b["clipMask"], "mass", g([b["mass"], b["invMass"]]),
+                  "inertia", g([b["inertia"][0], b["inertia"][4], b["inertia"][8]]),
+                  "origin", g(b["origin"]), "velocity", g(b["velocity"]), "force", g(b["force"]))
+        if r.bool():
+            print("master", g(af_body(r)["origin"]))
+        else:
+            print("master none")
+        types, extras = [], []
+        for _ in range(r.int()):
+            types.append(r.int())
+            extras += af_constraint(r, types[-1])
+        print("constraints", " ".join(str(t) for t in types))
+        for line in extras:
+            print(line)
+        changed = r.bool()
+        print("changed", changed, "friction", g(r.floats(4)), "mass", g(r.floats(2)))
+        print("suspend", g(r.floats(4)), "tolerance", g(r.floats(3)), "time", g(r.floats(2)))
+        print("impulse", g(r.floats(2)), "scales", g(r.floats(2)))
+        print("dents", g(r.floats(4)), "|", g(r.floats(4)))
+        print("flags", " ".join(str(int(r.bool())) for _ in range(7)))
+    if r.pos != len(state):
+        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    print("end")
+
+
+def main_animator(state_path, strings_path):
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    if r.int() != 0:
+        raise ValueError("the animator's record follows an empty object list")
+    a = r.animator()
+    print("modeldef", a["modelDef"] or "-", "owner", a["owner"])
+    for m in a["jointMods"]:
+        print("jointmod", m["joint"], m["posMode"], m["axisMode"], " ".join("%g" % v for v in m["pos"]))
+    print("joints", len(a["joints"]), " ".join("%.4f" % v for j in a["joints"] for v in j[3::4]))
+    print("frame", a["frameTime"], int(a["finalFrame"]), int(a["forceUpdate"]), "%.4g" % a["poseWeight"])
+    print("pose", len(a["poseJoints"]), len(a["poseMods"]), len(a["poseTransforms"]), a["poseTime"],
+          int(a["removeOrigin"]))
+    for c, channel in enumerate(a["slots"]):
+        for i, b in enumerate(channel):
+            if b["anim"]:
+                print("slot", c, i, b["anim"], b["start"], b["end"], b["offset"], "%g" % b["rate"], b["cycle"],
+                      b["frame"], int(b["move"]), int(b["commands"]), "%g" % b["fadeTo"])
+    # at close: the game's trace-model cache with each model's mass properties
+    for _ in range(r.int()):
+        r.trace_model()
+        r.float(), r.floats(3), r.floats(9)
+    if r.pos != len(state):
+        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    print("end")
 
 
 def main(state_path, strings_path):
@@ -288,7 +453,12 @@ def main(state_path, strings_path):
 
 if __name__ == "__main__":
     try:
-        main(sys.argv[1], sys.argv[2])
+        if sys.argv[1] == "--figure":
+            figure_main(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--animator":
+            main_animator(sys.argv[2], sys.argv[3])
+        else:
+            main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:
         print("error:", e)
         sys.exit(1)

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "aas/AASFileManager.h"
 #include "aas/tests/AASWorld.h"
@@ -16,6 +19,90 @@
 #include "tests/support/ProgramRun.h"
 
 namespace {
+
+std::string G(float v) {
+	char text[64];
+	snprintf(text, sizeof(text), "%g", v);
+	return text;
+}
+
+// Every record of a loaded file, as tools/aas_reader.py --records prints them.
+std::string Records(const kuAASFileLocal& f) {
+	std::string out;
+	auto line = [&](const char* section, int i, const std::string& fields) {
+		out += std::string(section) + " " + std::to_string(i) + " " + fields + "\n";
+	};
+	for (int i = 0; i < f.planeList.Num(); i++) {
+		const kuPlane& p = f.planeList[i];
+		line("planes", i, G(p.a) + " " + G(p.b) + " " + G(p.c) + " " + G(p.Dist()));
+	}
+	for (int i = 0; i < f.vertices.Num(); i++) {
+		line("vertices", i, G(f.vertices[i].x) + " " + G(f.vertices[i].y) + " " + G(f.vertices[i].z));
+	}
+	for (int i = 0; i < f.edges.Num(); i++) {
+		line("edges", i, std::to_string(f.edges[i].vertexNum[0]) + " " + std::to_string(f.edges[i].vertexNum[1]));
+	}
+	for (int i = 0; i < f.edgeIndex.Num(); i++) {
+		line("edgeIndex", i, std::to_string(f.edgeIndex[i]));
+	}
+	for (int i = 0; i < f.faces.Num(); i++) {
+		const aasFace_s& face = f.faces[i];
+		line("faces", i,
+		     std::to_string(face.planeNum) + " " + std::to_string(face.flags) + " " + std::to_string(face.areas[0]) +
+		         " " + std::to_string(face.areas[1]) + " " + std::to_string(face.firstEdge) + " " +
+		         std::to_string(face.numEdges));
+	}
+	for (int i = 0; i < f.faceIndex.Num(); i++) {
+		line("faceIndex", i, std::to_string(f.faceIndex[i]));
+	}
+	for (int i = 0; i < f.areas.Num(); i++) {
+		const aasArea_s& a = f.areas[i];
+		line("areas", i,
+		     std::to_string(a.flags) + " " + std::to_string(a.contents) + " " + std::to_string(a.firstFace) + " " +
+		         std::to_string(a.numFaces) + " " + std::to_string(a.cluster) + " " + std::to_string(a.clusterAreaNum));
+		for (const kuReachability* r = a.reach; r != nullptr; r = r->next) {
+			std::string fields = std::to_string(r->travelType) + " " + std::to_string(r->toAreaNum);
+			for (const kuVec3& v : {r->start, r->end}) {
+				fields += " " + G(v.x) + " " + G(v.y) + " " + G(v.z);
+			}
+			fields += " " + std::to_string(r->edgeNum) + " " + std::to_string(r->travelTime);
+			if (r->travelType == TRAVEL_SPECIAL) {
+				std::vector<std::string> pairs;
+				const kuDict& dict = static_cast<const kuReachability_Special*>(r)->dict;
+				for (int k = 0; k < dict.GetNumKeyVals(); k++) {
+					pairs.push_back(std::string(dict.GetKeyVal(k)->GetKey().c_str()) + "=" +
+					                dict.GetKeyVal(k)->GetValue().c_str());
+				}
+				std::sort(pairs.begin(), pairs.end());
+				for (const std::string& p : pairs) {
+					fields += " " + p;
+				}
+			}
+			line("reach", i, fields);
+		}
+	}
+	for (int i = 0; i < f.nodes.Num(); i++) {
+		const aasNode_s& n = f.nodes[i];
+		line("nodes", i,
+		     std::to_string(n.planeNum) + " " + std::to_string(n.children[0]) + " " + std::to_string(n.children[1]));
+	}
+	for (int i = 0; i < f.portals.Num(); i++) {
+		const aasPortal_s& p = f.portals[i];
+		line("portals", i,
+		     std::to_string(p.areaNum) + " " + std::to_string(p.clusters[0]) + " " + std::to_string(p.clusters[1]) +
+		         " " + std::to_string(p.clusterAreaNum[0]) + " " + std::to_string(p.clusterAreaNum[1]));
+	}
+	for (int i = 0; i < f.portalIndex.Num(); i++) {
+		line("portalIndex", i, std::to_string(f.portalIndex[i]));
+	}
+	for (int i = 0; i < f.clusters.Num(); i++) {
+		const aasCluster_s& c = f.clusters[i];
+		line("clusters", i,
+		     std::to_string(c.numAreas) + " " + std::to_string(c.numReachableAreas) + " " +
+		         std::to_string(c.firstPortal) + " " + std::to_string(c.numPortals));
+	}
+	return out;
+}
 
 class AASFileTest : public DeclTest {
 protected:
@@ -270,10 +357,17 @@ TEST_F(AASFileTest, GeneratedWorldsAndTheirDamagedCopies) {
 		testCommon.Clear();
 		f.PrintInfo();
 		const std::string info = testCommon.prints.substr(testCommon.prints.find('\n') + 1);
-		for (const std::string& file : {folder + "/" + world + ".aas48", root + "/S/base/gen/written.aas48"}) {
+		const std::pair<std::string, const kuAASFileLocal*> files[] = {{folder + "/" + world + ".aas48", &f},
+		                                                               {root + "/S/base/gen/written.aas48", &g}};
+		for (const auto& [file, loaded] : files) {
 			const kuProgramRun read = kuRunProgram(root, "/usr/bin/python3", {"tools/aas_reader.py", file});
 			EXPECT_EQ(read.status, 0) << read.err;
 			EXPECT_EQ(read.out, info) << file;
+			// and record for record with what was loaded of it (writing reverses each area's chain)
+			const kuProgramRun records =
+			    kuRunProgram(root, "/usr/bin/python3", {"tools/aas_reader.py", "--records", file});
+			EXPECT_EQ(records.status, 0) << records.err;
+			EXPECT_EQ(records.out, Records(*loaded)) << file;
 		}
 	}
 	kuAASFileLocal clusters;
@@ -503,6 +597,113 @@ TEST_F(AASQueryTest, TracesThroughRoomsAndSolid) {
 		EXPECT_FALSE(f.Trace(o, kuVec3(64, -64, 10), kuVec3(64, -32, 10)));
 		EXPECT_EQ(o.fraction, 0.0f);
 		EXPECT_EQ(o.endPos, kuVec3(64, -64, 10));
+	}
+}
+
+// The questions of random box worlds, asked of the engine and of the model of the queries in tools/,
+// which answers from the file alone.
+TEST_F(AASQueryTest, QueriesAgreeWithTheModelInTools) {
+	auto g = [](float v) {
+		char text[32];
+		snprintf(text, sizeof(text), "%.9g", v);
+		return std::string(text);
+	};
+	auto vec = [&](const kuVec3& v) { return g(v.x) + " " + g(v.y) + " " + g(v.z); };
+	for (int world = 0; world < 4; world++) {
+		SCOPED_TRACE(world);
+		kuRandom random(100 + world);
+		kuAASWorld w = Grid(5 + world, world % 2 == 1);
+		w.balanced = world >= 2;
+		for (aasBox_t& b : w.boxes) {
+			const int kind = random.RandomInt(8);
+			b.flags = kind == 0 ? AREA_REACHABLE_WALK | AREA_LEDGE : kind == 1 ? 0 : AREA_REACHABLE_WALK;
+			b.contents = random.RandomInt(6) == 0 ? AREACONTENTS_WATER : 0;
+		}
+		WriteWorld(w, "maps/q.aas48");
+		kuAASFileLocal f;
+		ASSERT_TRUE(f.Load("maps/q.aas48", 0));
+		const float span = (5 + world) * 64.0f;
+		// now and then on the room planes, where the front child takes a point
+		auto point = [&]() {
+			kuVec3 p(random.RandomFloat() * (span + 80) - 40, random.RandomFloat() * (span + 80) - 40,
+			         random.RandomFloat() * 180 - 30);
+			if (random.RandomInt(4) == 0) {
+				p.x = roundf(p.x / 64) * 64;
+			}
+			return p;
+		};
+		std::ostringstream questions;
+		std::vector<std::string> answers;
+		for (int i = 0; i < 300; i++) {
+			const kuVec3 p = point();
+			questions << "point " << vec(p) << "\n";
+			answers.push_back(std::to_string(f.PointAreaNum(p)));
+
+			const kuBounds search(kuVec3(-16, -16, 0) * (1 + random.RandomInt(3)), kuVec3(16, 16, 72));
+			const int areaFlags = random.RandomInt(2) ? AREA_REACHABLE_WALK : AREA_LEDGE;
+			const int exclude = random.RandomInt(3) == 0 ? TRAVEL_WATER : TRAVEL_INVALID;
+			questions << "reachable " << vec(p) << " " << vec(search[0]) << " " << vec(search[1]) << " " << areaFlags
+			          << " " << exclude << "\n";
+			answers.push_back(std::to_string(f.PointReachableAreaNum(p, search, areaFlags, exclude)));
+
+			kuBounds box(p);
+			box.AddPoint(p + kuVec3(random.RandomFloat() * 60, random.RandomFloat() * 60, random.RandomFloat() * 60));
+			questions << "bounds " << vec(box[0]) << " " << vec(box[1]) << " " << areaFlags << " " << exclude << "\n";
+			answers.push_back(std::to_string(f.BoundsReachableAreaNum(box, areaFlags, exclude)));
+
+			const int area = 1 + random.RandomInt(f.areas.Num() - 1);
+			kuVec3 pushed = p;
+			f.PushPointIntoAreaNum(area, pushed);
+			questions << "push " << area << " " << vec(p) << "\n";
+			answers.push_back(vec(pushed));
+
+			const kuVec3 end = random.RandomInt(4) == 0 ? p + kuVec3(0, 0, -200) : point();
+			int areas[8];
+			kuVec3 points[8];
+			aasTrace_s trace;
+			trace.flags = random.RandomInt(3) == 0 ? AREA_LEDGE : 0;
+			trace.travelFlags = random.RandomInt(4) == 0 ? TRAVEL_WATER : 0;
+			trace.maxAreas = random.RandomInt(9);
+			trace.traceOutOfSolid = random.RandomInt(2);
+			trace.areas = areas;
+			trace.points = points;
+			questions << "trace " << vec(p) << " " << vec(end) << " " << trace.flags << " " << trace.travelFlags << " "
+			          << trace.maxAreas << " " << trace.traceOutOfSolid << "\n";
+			const bool stopped = f.Trace(trace, p, end);
+			std::string line = std::to_string(stopped ? 1 : 0) + " " + g(trace.fraction) + " " + vec(trace.endPos) +
+			                   " " + std::to_string(trace.planeNum) + " " + std::to_string(trace.lastAreaNum) + " " +
+			                   std::to_string(trace.blockingAreaNum) + " " + std::to_string(trace.numAreas);
+			for (int k = 0; k < std::min(trace.numAreas, trace.maxAreas); k++) {
+				line += " " + std::to_string(areas[k]) + " " + vec(points[k]);
+			}
+			answers.push_back(line);
+		}
+		for (int a = 1; a < f.areas.Num(); a++) {
+			questions << "centre " << a << "\n";
+			answers.push_back(vec(f.AreaCenter(a)) + " " + vec(f.areas[a].center));
+			questions << "extent " << a << "\n";
+			answers.push_back(vec(f.areas[a].bounds[0]) + " " + vec(f.areas[a].bounds[1]));
+		}
+		questions << "depth\n";
+		answers.push_back(std::to_string(f.MaxTreeDepth()));
+
+		const std::string questionFile = root + "/queries.txt";
+		std::ofstream(questionFile) << questions.str();
+		const kuProgramRun run = kuRunProgram(
+		    root, "/usr/bin/python3", {"tools/aas_query_model.py", root + "/S/base/maps/q.aas48", questionFile});
+		ASSERT_EQ(run.status, 0) << run.err;
+		std::istringstream model(run.out);
+		std::istringstream asked(questions.str());
+		int wrong = 0;
+		for (const std::string& expected : answers) {
+			std::string line, question;
+			ASSERT_TRUE(std::getline(model, line));
+			std::getline(asked, question);
+			if (line != expected && wrong++ < 10) {
+				ADD_FAILURE() << question << "\n  engine: " << expected << "\n  model:  " << line;
+			}
+		}
+		EXPECT_EQ(wrong, 0);
 	}
 }
 

@@ -5,7 +5,9 @@
 // them: one area per box with its six faces (the bottom one a floor), a
 // tree of axial planes that puts every box in its own leaf with solid round
 // it, walk reachabilities between boxes that touch side by side on the same
-// floor, and one cluster holding every area.
+// floor, and one cluster holding every area unless the boxes name their
+// clusters: then a box of cluster 0 is a portal between the clusters of the
+// boxes it touches.
 
 #include <algorithm>
 #include <string>
@@ -17,6 +19,7 @@ struct aasBox_t {
 	kuBounds bounds;
 	int flags = AREA_REACHABLE_WALK;
 	int contents = 0;
+	int cluster = 1;
 };
 
 class kuAASWorld {
@@ -233,11 +236,51 @@ public:
 			}
 		}
 		f.DeleteClusters();
-		aasCluster_s c{};
-		c.numAreas = static_cast<int>(boxes.size());
-		c.numReachableAreas = static_cast<int>(boxes.size());
-		f.clusters.Append(c);
-		f.portalIndex.Append(0);
+		int numClusters = 0;
+		for (const aasBox_t& b : boxes) {
+			numClusters = std::max(numClusters, b.cluster);
+		}
+		// portals first, so each cluster's list of them is known before its areas are numbered
+		for (size_t i = 0; i < boxes.size(); i++) {
+			if (boxes[i].cluster != 0) {
+				continue;
+			}
+			aasPortal_s p{};
+			p.areaNum = static_cast<int16_t>(i + 1);
+			int n = 0;
+			for (size_t j = 0; j < boxes.size() && n < 2; j++) {
+				if (boxes[j].cluster > 0 && Touch(boxes[i].bounds, boxes[j].bounds) &&
+				    (n == 0 || boxes[j].cluster != p.clusters[0])) {
+					p.clusters[n++] = static_cast<int16_t>(boxes[j].cluster);
+				}
+			}
+			f.areas[i + 1].cluster = static_cast<int16_t>(-f.portals.Append(p));
+			f.areas[i + 1].clusterAreaNum = 0;
+		}
+		for (int c = 1; c <= numClusters; c++) {
+			aasCluster_s cluster{};
+			for (size_t i = 0; i < boxes.size(); i++) {
+				if (boxes[i].cluster == c) {
+					f.areas[i + 1].cluster = static_cast<int16_t>(c);
+					f.areas[i + 1].clusterAreaNum = static_cast<int16_t>(cluster.numAreas++);
+				}
+			}
+			cluster.firstPortal = f.portalIndex.Num();
+			for (int p = 1; p < f.portals.Num(); p++) {
+				for (int side = 0; side < 2; side++) {
+					if (f.portals[p].clusters[side] == c) {
+						f.portals[p].clusterAreaNum[side] = static_cast<int16_t>(cluster.numAreas++);
+						f.portalIndex.Append(p);
+						cluster.numPortals++;
+					}
+				}
+			}
+			cluster.numReachableAreas = cluster.numAreas;
+			f.clusters.Append(cluster);
+		}
+		if (f.portalIndex.Num() == 0) {
+			f.portalIndex.Append(0);
+		}
 		f.LinkReversedReachability();
 		f.FinishAreas();
 	}

@@ -4,6 +4,27 @@
 #include "kulib/Lib.h"
 #include "renderer/world/RenderWorld.h"
 
+const kuEventDef AI_AttackMelee("attackMelee", "s");
+const kuEventDef AI_DirectDamage("directDamage", "es");
+const kuEventDef AI_BeginAttack("attackBegin", "s");
+const kuEventDef AI_EndAttack("attackEnd");
+const kuEventDef AI_MuzzleFlash("muzzleFlash", "s");
+const kuEventDef AI_CreateMissile("createMissile", "s");
+const kuEventDef AI_AttackMissile("attackMissile", "s");
+const kuEventDef AI_FireMissileAtTarget("fireMissileAtTarget", "ss");
+const kuEventDef AI_LaunchProjectile("launchProjectile", "s");
+const kuEventDef AI_TriggerFX("triggerFX", "ss");
+const kuEventDef AI_StartEmitter("startEmitter", "sss");
+const kuEventDef AI_StopEmitter("stopEmitter", "s");
+const kuEventDef AI_TriggerParticles("triggerParticles", "s");
+const kuEventDef AI_EnableEyeFocus("enableEyeFocus");
+const kuEventDef AI_DisableEyeFocus("disableEyeFocus");
+const kuEventDef AI_DisableGravity("disableGravity");
+const kuEventDef AI_EnableGravity("enableGravity");
+const kuEventDef AI_JumpFrame("<jumpframe>");
+const kuEventDef AI_EnableClip("enableClip");
+const kuEventDef AI_DisableClip("disableClip");
+
 CLASS_DECLARATION(kuActor, kuAI)
 END_CLASS
 

@@ -11,6 +11,28 @@
 class kuAAS;
 class kuPhysics;
 
+// Sent by animation frame commands.
+extern const kuEventDef AI_AttackMelee;          // "attackMelee" (melee definition)
+extern const kuEventDef AI_DirectDamage;         // "directDamage" (entity, damage definition)
+extern const kuEventDef AI_BeginAttack;          // "attackBegin" (damage definition)
+extern const kuEventDef AI_EndAttack;            // "attackEnd"
+extern const kuEventDef AI_MuzzleFlash;          // "muzzleFlash" (joint)
+extern const kuEventDef AI_CreateMissile;        // "createMissile" (joint)
+extern const kuEventDef AI_AttackMissile;        // "attackMissile" (joint)
+extern const kuEventDef AI_FireMissileAtTarget;  // "fireMissileAtTarget" (joint, target)
+extern const kuEventDef AI_LaunchProjectile;     // "launchProjectile" (projectile definition)
+extern const kuEventDef AI_TriggerFX;            // "triggerFX" (joint, effect)
+extern const kuEventDef AI_StartEmitter;         // "startEmitter" (emitter, joint, particle)
+extern const kuEventDef AI_StopEmitter;          // "stopEmitter" (emitter)
+extern const kuEventDef AI_TriggerParticles;     // "triggerParticles" (joint)
+extern const kuEventDef AI_EnableEyeFocus;       // "enableEyeFocus"
+extern const kuEventDef AI_DisableEyeFocus;      // "disableEyeFocus"
+extern const kuEventDef AI_DisableGravity;       // "disableGravity"
+extern const kuEventDef AI_EnableGravity;        // "enableGravity"
+extern const kuEventDef AI_JumpFrame;            // "<jumpframe>"
+extern const kuEventDef AI_EnableClip;           // "enableClip"
+extern const kuEventDef AI_DisableClip;          // "disableClip"
+
 // Where a predicted move ends.
 struct predictedPath_t {
 	kuVec3 endPos;

@@ -16,6 +16,7 @@
 #include "kulib/File.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Simd.h"
+#include "renderer/models/Model.h"
 #include "sys/Sys.h"
 
 kuAnimManager animationLib;
@@ -732,6 +733,31 @@ void kuMD5Anim::GetSingleFrame(int framenum, kuJointQuat* joints, const int* ind
 	DecodeSingleFrame(joints, &componentFrames[framenum * numAnimatedComponents], jointInfo.Ptr(), index, numIndexes);
 }
 
+void kuMD5Anim::CheckModelHierarchy(const kuRenderModel* model) const {
+	if (jointInfo.Num() != model->NumJoints()) {
+		if (fileSystem->InProductionMode()) {
+			return;
+		}
+		gameLocal.Warning("Model '%s' has different # of joints than anim '%s'", model->Name(), name.c_str());
+	}
+	const kuMD5Joint* modelJoints = model->GetJoints();
+	// the warning covers joints the model lacks: only joints both have are compared
+	const int num = std::min(jointInfo.Num(), model->NumJoints());
+	for (int i = 0; i < num; i++) {
+		const jointAnimInfo_t& info = jointInfo[i];
+		// an empty name from the cache is no pool entry
+		const char* jointName = info.nameIndex >= 0 ? animationLib.JointName(info.nameIndex) : "";
+		if (modelJoints[i].name.Cmp(jointName) != 0) {
+			gameLocal.Error("Model '%s''s joint names don't match anim '%s''s", model->Name(), name.c_str());
+		}
+		const int parent =
+		    modelJoints[i].parent != nullptr ? static_cast<int>(modelJoints[i].parent - modelJoints) : -1;
+		if (parent != info.parentNum) {
+			gameLocal.Error("Model '%s' has different joint hierarchy than anim '%s'", model->Name(), name.c_str());
+		}
+	}
+}
+
 int kuAnimManager::JointIndex(const char* jointName) {
 	const int key = kuStr::Hash(jointName);
 	for (int i = jointnamesHash.First(key); i != -1; i = jointnamesHash.Next(i)) {
@@ -751,6 +777,7 @@ void kuAnimManager::Shutdown() {
 	animations.Clear();
 	jointnames.Clear();
 	jointnamesHash.Free();
+	generation++;
 }
 
 kuMD5Anim* kuAnimManager::GetAnim(const char* name) {

@@ -1,10 +1,8 @@
 #ifndef GAME_ANIM_ANIM_H
 #define GAME_ANIM_ANIM_H
 
-// Skeletal animations and model definitions ("model" declarations). For now
-// the animation manager keeps the animations asked for by name without
-// reading their files, and model definitions are the declarations the save
-// game refers to by name.
+// Skeletal animations: the files, their compiled cache and the library that
+// shares them by name. Model definitions are in Anim_Blend.h.
 
 #include <cstdint>
 
@@ -21,17 +19,9 @@
 class kuFile;
 class kuLexer;
 class kuPreloadManifest;
-
-class kuDeclSkin;
 class kuRenderModel;
 
-// A model definition: its render model and default skin. Until these declarations are parsed they name
-// neither, and the spawn arguments fall back to the model file of the same name.
-class kuDeclModelDef : public kuDecl {
-public:
-	kuRenderModel* ModelHandle() const { return nullptr; }
-	const kuDeclSkin* GetDefaultSkin() const { return nullptr; }
-};
+class kuDeclModelDef;
 
 // Animated-component bits of a joint.
 enum { ANIM_TX = 1 << 0, ANIM_TY = 1 << 1, ANIM_TZ = 1 << 2, ANIM_QX = 1 << 3, ANIM_QY = 1 << 4, ANIM_QZ = 1 << 5 };
@@ -108,6 +98,9 @@ public:
 	void GetBounds(kuBounds& bounds, int time, int cyclecount) const;
 	void GetInterpolatedFrame(const frameBlend_t& frame, kuJointQuat* joints, const int* index, int numIndexes) const;
 	void GetSingleFrame(int framenum, kuJointQuat* joints, const int* index, int numIndexes) const;
+	// Warns when the joint counts differ (outside production mode); a joint name or parent that differs from
+	// the model's is a game error.
+	void CheckModelHierarchy(const kuRenderModel* model) const;
 
 private:
 	bool Parse(kuLexer& parser);
@@ -138,8 +131,10 @@ public:
 	kuAnimManager(const kuAnimManager&) = delete;
 	kuAnimManager& operator=(const kuAnimManager&) = delete;
 
-	// Frees every animation and the joint names.
+	// Frees every animation and the joint names, and starts a new generation.
 	void Shutdown();
+	// Raised by each Shutdown: holders of animations from an earlier generation hold nothing.
+	int Generation() const { return generation; }
 	// Loaded on the first request; null for a name without the "md5anim" extension and, from then on, for a
 	// file that failed to load.
 	kuMD5Anim* GetAnim(const char* name);
@@ -164,26 +159,7 @@ private:
 	kuHashTable<kuMD5Anim*> animations{256};
 	kuList<kuStr> jointnames{16};
 	kuHashIndex jointnamesHash{1024, 1024};
-};
-
-// Blends the animations of a model definition on an entity. For now it knows its model definition by name;
-// a model definition lists no animations yet, so only the empty animation 0 exists.
-class kuAnimator {
-public:
-	void SetModel(const char* modelname) { modelName = modelname != nullptr ? modelname : ""; }
-	// The number of animations plus the empty animation 0.
-	int NumAnims() const { return 1; }
-	// The full name of an animation; empty for 0 and for numbers out of range.
-	const char* AnimFullName(int animNum) const { return ""; }
-	size_t Allocated() const { return sizeof(*this) + static_cast<size_t>(modelName.GetAlloced()); }
-	// The model-space transform of a joint at a time; false when the model has no such joint (none has
-	// joints until model definitions are read).
-	bool GetJointTransform(int jointHandle, int currentTime, kuVec3& offset, kuMat3& axis) const { return false; }
-	// Empty without a model or joint.
-	const char* GetJointName(int jointHandle) const { return ""; }
-
-private:
-	kuStr modelName;
+	int generation = 0;
 };
 
 extern kuAnimManager animationLib;

@@ -96,11 +96,17 @@ void kuMenuHandler::Update() {
 }
 
 void kuMenuHandler::UpdateChildren() {
+	// a screen among the children updates the handler's children again: once is enough
+	if (updatingChildren) {
+		return;
+	}
+	updatingChildren = true;
 	for (int i = 0; i < children.Num(); i++) {
 		if (children[i] != nullptr) {
 			children[i]->Update();
 		}
 	}
+	updatingChildren = false;
 }
 
 void kuMenuHandler::UpdateMenuDisplay(int screen) {

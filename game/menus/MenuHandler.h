@@ -114,6 +114,7 @@ protected:
 
 private:
 	bool offeringToChildren = false;
+	bool updatingChildren = false;
 };
 
 // A lobby user's voice icon: 0 none, 1 to 4 kinds of talking or muted.

@@ -8,8 +8,8 @@
 // clip model ignore it.
 //
 // Here also the static form every entity keeps when it has no other physics,
-// and for now the classes the drag tool tells apart (rigid bodies, monsters,
-// and articulated figures with their named bodies).
+// and for now the classes the drag tool tells apart (rigid bodies and
+// monsters).
 
 #include "cm/CollisionModel.h"
 #include "game/Class.h"
@@ -285,43 +285,6 @@ public:
 class kuPhysics_Monster : public kuPhysics_Static {
 public:
 	CLASS_PROTOTYPE(kuPhysics_Monster);
-};
-
-// One named body of an articulated figure, in world space.
-class kuAFBody {
-public:
-	kuAFBody(const char* name, const kuVec3& origin, const kuMat3& axis) : name(name), origin(origin), axis(axis) {}
-	const char* GetName() const { return name.c_str(); }
-
-	kuStr name;
-	kuVec3 origin;
-	kuMat3 axis;
-};
-
-// Physics of an articulated figure: its bodies by identifier (from 0). Body 0 stands for the whole figure
-// while it has no bodies.
-class kuPhysics_AF : public kuPhysics_Static {
-public:
-	CLASS_PROTOTYPE(kuPhysics_AF);
-
-	kuPhysics_AF() = default;
-	~kuPhysics_AF() override;
-	kuPhysics_AF(const kuPhysics_AF&) = delete;
-	kuPhysics_AF& operator=(const kuPhysics_AF&) = delete;
-
-	// Takes ownership; the body's identifier.
-	int AddBody(kuAFBody* body);
-	int GetNumBodies() const { return bodies.Num(); }
-	// Null out of range.
-	kuAFBody* GetBody(int id) const { return id >= 0 && id < bodies.Num() ? bodies[id] : nullptr; }
-
-	void SetOrigin(const kuVec3& newOrigin, int id = -1) override;
-	void SetAxis(const kuMat3& newAxis, int id = -1) override;
-	const kuVec3& GetOrigin(int id = 0) const override;
-	const kuMat3& GetAxis(int id = 0) const override;
-
-private:
-	kuList<kuAFBody*> bodies;
 };
 
 #endif

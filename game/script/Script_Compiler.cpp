@@ -1,13 +1,48 @@
 #include "game/script/Script_Compiler.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "game/Game_local.h"
+#include "game/script/Script_Interpreter.h"
 #include "game/script/Script_Program.h"
+#include "game/script/Script_Thread.h"
+#include "kulib/FileSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/Token.h"
+
+namespace {
+
+const char* const RESULT_STRING = "<RESULT>";
+const char* const IMMEDIATE_STRING = "<IMMEDIATE>";
+
+// The 32-bit word a constant holds, for constants of the types whose value lives in memory.
+bool ConstantWord(const kuVarDef* def, int& word) {
+	if (def == nullptr || def->initialized != kuVarDef::initializedConstant) {
+		return false;
+	}
+	switch (def->Type()) {
+		case etype_float:
+		case etype_vector:
+		case etype_string:
+		case etype_entity:
+		case etype_boolean:
+			memcpy(&word, def->value.bytePtr, sizeof(word));
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool IsObjectScope(const kuVarDef* def) {
+	return def != nullptr && def->TypeDef() != nullptr && def->TypeDef()->Inherits(&type_object);
+}
+
+}  // namespace
+
+const char* const kuCompiler::DEFINITIONS_SCRIPT = "script/vork_defs.script";
 
 // clang-format off
 const opcode_s kuCompiler::opcodes[NUM_OPCODES + 1] = {
@@ -150,9 +185,12 @@ kuCompiler::kuCompiler()
       braceDepth(0),
       loopDepth(0),
       namespaceDepth(0),
+      statementDepth(0),
+      expressionDepth(0),
       currentLineNumber(0),
       currentFileNumber(0),
-      scope(&def_namespace) {
+      scope(&def_namespace),
+      basetype(nullptr) {
 	memset(&immediate, 0, sizeof(immediate));
 	memset(punctuationValid, 0, sizeof(punctuationValid));
 	for (const char* const* p = punctuation; *p != nullptr; p++) {
@@ -163,6 +201,12 @@ kuCompiler::kuCompiler()
 	}
 }
 
+kuCompiler::NestingGuard::NestingGuard(kuCompiler& c, int& d, const char* what) : compiler(c), depth(d) {
+	if (++depth > MAX_NESTING_DEPTH) {
+		compiler.Error("%s nested deeper than %d", what, MAX_NESTING_DEPTH);
+	}
+}
+
 void kuCompiler::Error(const char* fmt, ...) const {
 	char text[1024];
 	va_list args;
@@ -170,6 +214,15 @@ void kuCompiler::Error(const char* fmt, ...) const {
 	vsnprintf(text, sizeof(text), fmt, args);
 	va_end(args);
 	throw kuCompileError(text);
+}
+
+void kuCompiler::Warning(const char* fmt, ...) const {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	parser.Warning("%s", text);
 }
 
 void kuCompiler::ParseVector(const kuToken& literal) {
@@ -196,14 +249,34 @@ void kuCompiler::ParseVector(const kuToken& literal) {
 }
 
 void kuCompiler::NextToken() {
+	kuProgram& program = gameLocal.program;
 	currentLineNumber = token.line;
 	immediateType = nullptr;
 	memset(&immediate, 0, sizeof(immediate));
+	currentFileNumber = program.GetFilenum(parser.CurrentFileName());
 
 	if (!parser.ReadToken(&token)) {
+		// a directive or a token the parser could not read stops it before the end of its text
+		if (!parser.EndOfFile()) {
+			Error("Couldn't read the script past this line");
+		}
 		SetEndOfFile();
 		return;
 	}
+
+	if (braceDepth > 0 && token != "}" && program.GetFilenum(parser.CurrentFileName()) != currentFileNumber) {
+		if (scope->Type() == etype_function) {
+			Error("Unexpected end of file inside function '%s'.  Missing closing braces.", scope->Name());
+		}
+		if (scope->Type() == etype_object) {
+			Error("Unexpected end of file inside object '%s'.  Missing closing braces.", scope->Name());
+		}
+		if (scope->Type() == etype_namespace && scope != &def_namespace) {
+			Error("Unexpected end of file inside namespace '%s'.  Missing closing braces.", scope->Name());
+		}
+		Error("Unexpected end of file inside braced section");
+	}
+
 	switch (token.type) {
 		case TOKEN_STRING:
 			immediateType = &type_string;
@@ -281,10 +354,10 @@ kuTypeDef* kuCompiler::CheckType() {
 	if (token.type != TOKEN_NAME) {
 		return nullptr;
 	}
-	static kuTypeDef* const builtins[] = {&type_float, &type_vector, &type_entity,  &type_string,
-	                                      &type_void,  &type_object, &type_boolean, &type_namespace};
-	static const char* const names[] = {"float", "vector", "entity",  "string",
-	                                    "void",  "object", "boolean", "namespace"};
+	static kuTypeDef* const builtins[] = {&type_float,  &type_vector,  &type_entity,    &type_string,     &type_void,
+	                                      &type_object, &type_boolean, &type_namespace, &type_scriptevent};
+	static const char* const names[] = {"float",  "vector",  "entity",    "string",     "void",
+	                                    "object", "boolean", "namespace", "scriptEvent"};
 	for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
 		if (token == names[i]) {
 			return builtins[i];
@@ -305,6 +378,9 @@ kuTypeDef* kuCompiler::ParseType() {
 	if (type == &type_namespace && scope->Type() != etype_namespace) {
 		Error("A namespace may only be defined globally, or within another namespace");
 	}
+	if (type == &type_scriptevent && scope != &def_namespace) {
+		Error("scriptEvents can only defined in the global namespace");
+	}
 	NextToken();
 	return type;
 }
@@ -316,6 +392,12 @@ void kuCompiler::ParseDefs() {
 	}
 	kuTypeDef* type = ParseType();
 	kuStr name;
+	if (type == &type_scriptevent) {
+		kuTypeDef* returnType = ParseType();
+		ParseName(name);
+		ParseEventDef(returnType, name.c_str());
+		return;
+	}
 	ParseName(name);
 
 	if (type == &type_namespace) {
@@ -357,6 +439,7 @@ void kuCompiler::ParseNamespace(kuVarDef* newScope) {
 		if (++namespaceDepth > MAX_NESTING_DEPTH) {
 			Error("Namespaces nested deeper than %d", MAX_NESTING_DEPTH);
 		}
+		scope = newScope;  // an include ending inside the braces names the namespace
 		ExpectToken("{");
 	}
 	while (!eof) {
@@ -458,11 +541,16 @@ void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
 			scope->TypeDef()->AddFunction(func);
 		}
 	}
+	if (func == nullptr) {
+		Error("'%s' is not a function", name);
+	}
 	if (token != "{") {
 		ExpectToken(";");
 		return;
 	}
-	const int bodyDepth = braceDepth;  // the "{" is counted
+	// the body's scope already, so that an include ending inside it names the function
+	kuVarDef* oldScope = scope;
+	scope = def;
 	NextToken();
 
 	const int numParms = type->NumParameters();
@@ -481,38 +569,154 @@ void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
 		program.AllocDef(type->GetParmType(i), type->GetParmName(i), def, false);
 	}
 
-	kuVarDef* oldScope = scope;
-	scope = def;
-	ParseBody(name, bodyDepth);
-	NextToken();  // the closing brace
-	// bodies emit nothing before their RETURN, so a body that fails leaves the function without one
 	func->firstStatement = program.NumStatements();
 
-	statement_t* statement = program.AllocStatement();
-	statement->op = OP_RETURN;
-	statement->a = nullptr;
-	statement->b = nullptr;
-	statement->c = nullptr;
-	statement->linenumber = static_cast<unsigned short>(currentLineNumber);
-	statement->file = static_cast<unsigned short>(currentFileNumber);
+	// an object's init and destroy chain to the nearest ancestor's
+	kuTypeDef* objectType = IsObjectScope(oldScope) ? oldScope->TypeDef() : nullptr;
+	if (objectType != nullptr && kuStr::Icmp(name, "init") == 0) {
+		for (kuTypeDef* parent = objectType->SuperClass(); parent != nullptr && parent != &type_object;
+		     parent = parent->SuperClass()) {
+			const function_t* init = program.FindFunction(va("%s::init", parent->Name()));
+			if (init != nullptr) {
+				kuVarDef* self = program.GetDef(nullptr, "self", def);
+				EmitPush(self, self->TypeDef());
+				EmitOpcode(OP_CALL, init->def, nullptr);
+				break;
+			}
+		}
+	}
+
+	while (token != "}") {
+		if (eof) {
+			Error("Unexpected end of file inside function '%s'.  Missing closing braces.", name);
+		}
+		ParseStatement();
+	}
+	NextToken();  // the closing brace
+
+	if (objectType != nullptr && kuStr::Icmp(name, "destroy") == 0) {
+		for (kuTypeDef* parent = objectType->SuperClass(); parent != nullptr && parent != &type_object;
+		     parent = parent->SuperClass()) {
+			const function_t* destroy = program.FindFunction(va("%s::destroy", parent->Name()));
+			if (destroy != nullptr) {
+				// every return goes through the ancestor's destroy first
+				for (int i = func->firstStatement; i < program.NumStatements(); i++) {
+					statement_t& st = program.GetStatement(i);
+					if (st.op == OP_RETURN) {
+						st.op = OP_GOTO;
+						st.a = JumpConstant(program.NumStatements() - i);
+					}
+				}
+				kuVarDef* self = program.GetDef(nullptr, "self", def);
+				EmitPush(self, self->TypeDef());
+				EmitOpcode(OP_CALL, destroy->def, nullptr);
+				break;
+			}
+		}
+	}
+
+	EmitOpcode(OP_RETURN, nullptr, nullptr);
 	func->numStatements = program.NumStatements() - func->firstStatement;
 	scope = oldScope;
 }
 
-// Bodies are read token by token, braces counted, until their closing brace.
-void kuCompiler::ParseBody(const char* funcName, int depth) {
+void kuCompiler::ParseEventDef(kuTypeDef* returnType, const char* name) {
 	kuProgram& program = gameLocal.program;
-	while (!(token.type == TOKEN_PUNCTUATION && token == "}" && braceDepth < depth)) {
-		if (eof) {
-			Error("Unexpected end of file inside function '%s'.  Missing closing braces.", funcName);
+	const kuEventDef* ev = kuEventDef::FindEvent(name);
+	if (ev == nullptr) {
+		Error("Unknown event '%s'", name);
+	}
+	kuTypeDef* expectedType = nullptr;
+	switch (ev->GetReturnType()) {
+		case 0:
+			expectedType = &type_void;
+			break;
+		case 'e':
+		case 'E':
+			expectedType = &type_entity;
+			break;
+		case 'd':
+		case 'f':
+			expectedType = &type_float;
+			break;
+		case 's':
+			expectedType = &type_string;
+			break;
+		case 'v':
+			expectedType = &type_vector;
+			break;
+		default:
+			Error("Invalid return type '%c' in definition of '%s' event.", ev->GetReturnType(), name);
+	}
+	if (returnType != expectedType) {
+		Error("Return type doesn't match internal return type '%s'", expectedType->Name());
+	}
+
+	kuTypeDef newtype(etype_function, nullptr, name, type_function.Size(), returnType);
+	ExpectToken("(");
+	const char* format = (ev->GetArgFormat() != nullptr) ? ev->GetArgFormat() : "";
+	const int num = static_cast<int>(strlen(format));
+	for (int i = 0; i < num; i++) {
+		kuTypeDef* argType = nullptr;
+		switch (format[i]) {
+			case 'E':
+			case 'e':
+				argType = &type_entity;
+				break;
+			case 'd':
+			case 'f':
+				argType = &type_float;
+				break;
+			case 's':
+				argType = &type_string;
+				break;
+			case 'v':
+				argType = &type_vector;
+				break;
+			default:
+				Error("Invalid parameter '%c' in definition of '%s' event.", format[i], name);
 		}
-		if (immediateType == &type_entity) {
-			const kuStr varName = va("$%s", token.c_str());
-			if (program.GetDef(&type_entity, varName.c_str(), &def_namespace) == nullptr) {
-				program.AllocDef(&type_entity, varName.c_str(), &def_namespace, false);
+		kuTypeDef* parmType = ParseType();
+		kuStr parmName;
+		ParseName(parmName);
+		if (parmType != argType) {
+			Error("The type of parm %d ('%s') does not match the internal type '%s' in definition of '%s' event.",
+			      i + 1, parmName.c_str(), argType->Name(), name);
+		}
+		newtype.AddFunctionParm(argType, "");
+		if (i < num - 1) {
+			if (CheckToken(")")) {
+				Error("Too few parameters for event definition.  Internal definition has %d parameters.", num);
 			}
+			ExpectToken(",");
 		}
-		NextToken();
+	}
+	if (!CheckToken(")")) {
+		Error("Too many parameters for event definition.  Internal definition has %d parameters.", num);
+	}
+	ExpectToken(";");
+
+	kuTypeDef* type = program.FindType(name);
+	if (type == nullptr) {
+		type = program.AllocType(newtype);
+		kuVarDef* def = program.AllocDef(type, name, &def_namespace, true);
+		type->def = def;
+		function_t& func = program.AllocFunction(def);
+		func.eventdef = ev;
+		func.parmSize.SetNum(num);
+		func.parmTotal = 0;
+		for (int i = 0; i < num; i++) {
+			func.parmSize[i] = type->GetParmType(i)->Size();
+			func.parmTotal += func.parmSize[i];
+		}
+		func.locals = func.parmTotal;
+	} else {
+		const bool same = type->Type() == etype_function && type->def != nullptr &&
+		                  type->def->Type() == etype_function && type->def->value.functionPtr != nullptr &&
+		                  type->def->value.functionPtr->eventdef == ev && newtype.MatchesType(*type);
+		if (!same) {
+			Error("Type mismatch on redefinition of '%s'", name);
+		}
 	}
 }
 
@@ -522,8 +726,48 @@ void kuCompiler::ParseVariableDef(kuTypeDef* type, const char* name) {
 		Error("%s redeclared", name);
 	}
 	kuVarDef* def = program.AllocDef(type, name, scope, false);
+
+	if (scope->Type() == etype_function) {
+		if (!CheckToken("=")) {
+			return;
+		}
+		kuVarDef* value = GetExpression(7);
+		const etype_t var = type->Type();
+		const etype_t val = value->Type();
+		int op = -1;
+		if (var == etype_float && val == etype_float) {
+			op = OP_STORE_F;
+		} else if (var == etype_vector && val == etype_vector) {
+			op = OP_STORE_V;
+		} else if (var == etype_string && val == etype_string) {
+			op = OP_STORE_S;
+		} else if (var == etype_entity && (val == etype_entity || value->TypeDef()->Inherits(&type_object))) {
+			op = OP_STORE_ENT;
+		} else if (type->Inherits(&type_object) && val == etype_entity) {
+			op = OP_STORE_OBJENT;
+		} else if (type->Inherits(&type_object) && value->TypeDef()->Inherits(type)) {
+			op = OP_STORE_OBJ;
+		} else if (var == etype_boolean && val == etype_boolean) {
+			op = OP_STORE_BOOL;
+		} else if (var == etype_boolean && val == etype_float) {
+			op = OP_STORE_FTOBOOL;
+		} else if (var == etype_string && val == etype_float) {
+			op = OP_STORE_FTOS;
+		} else if (var == etype_string && val == etype_boolean) {
+			op = OP_STORE_BTOS;
+		} else if (var == etype_string && val == etype_vector) {
+			op = OP_STORE_VTOS;
+		} else if (var == etype_float && val == etype_boolean) {
+			op = OP_STORE_BOOLTOF;
+		} else {
+			Error("bad initialization for '%s'", name);
+		}
+		EmitOpcode(op, value, def);
+		return;
+	}
+
 	if (!CheckToken("=")) {
-		if (scope->Type() == etype_namespace && type == &type_string) {
+		if (type == &type_string) {
 			def->SetString("", false);
 		}
 		return;
@@ -555,23 +799,1021 @@ void kuCompiler::ParseVariableDef(kuTypeDef* type, const char* name) {
 	NextToken();
 }
 
+// ---- constants ---------------------------------------------------------------------------------
+
+kuVarDef* kuCompiler::FindImmediate(const kuTypeDef* type, const eval_s* eval, const char* string) const {
+	for (kuVarDef* def = gameLocal.program.GetDefList(IMMEDIATE_STRING); def != nullptr; def = def->Next()) {
+		if (def->TypeDef() != type) {
+			continue;
+		}
+		switch (type->Type()) {
+			case etype_string:
+				if (kuStr::Cmp(def->value.stringPtr, string) == 0) {
+					return def;
+				}
+				break;
+			// by bits: -0 and 0 fold and run differently, so they are two constants
+			case etype_float:
+				if (memcmp(def->value.floatPtr, &eval->_float, sizeof(float)) == 0) {
+					return def;
+				}
+				break;
+			case etype_vector:
+				if (memcmp(def->value.vectorPtr, eval->vector, sizeof(eval->vector)) == 0) {
+					return def;
+				}
+				break;
+			case etype_entity:
+			case etype_field:
+				if (*def->value.intPtr == eval->_int) {
+					return def;
+				}
+				break;
+			case etype_virtualfunction:
+				if (def->value.virtualFunction == eval->_int) {
+					return def;
+				}
+				break;
+			case etype_jumpoffset:
+				if (def->value.jumpOffset == eval->_int) {
+					return def;
+				}
+				break;
+			case etype_argsize:
+				if (def->value.argSize == eval->_int) {
+					return def;
+				}
+				break;
+			default:
+				Error("weird immediate type");
+		}
+	}
+	return nullptr;
+}
+
+kuVarDef* kuCompiler::GetImmediate(kuTypeDef* type, const eval_s* eval, const char* string) {
+	kuVarDef* def = FindImmediate(type, eval, string);
+	if (def != nullptr) {
+		def->numUsers++;
+		return def;
+	}
+	def = gameLocal.program.AllocDef(type, IMMEDIATE_STRING, &def_namespace, true);
+	if (type->Type() == etype_string) {
+		def->SetString(string, true);
+	} else {
+		def->SetValue(*eval, true);
+	}
+	return def;
+}
+
+kuVarDef* kuCompiler::ParseImmediate() {
+	kuVarDef* def = GetImmediate(immediateType, &immediate, token.c_str());
+	NextToken();
+	return def;
+}
+
+kuVarDef* kuCompiler::JumpConstant(int offset) {
+	eval_s eval;
+	memset(&eval, 0, sizeof(eval));
+	eval._int = offset;
+	return GetImmediate(&type_jumpoffset, &eval, "");
+}
+
+// ---- emission ----------------------------------------------------------------------------------
+
+kuVarDef* kuCompiler::OptimizeOpcode(const opcode_s* op, kuVarDef* var_a, kuVarDef* var_b) {
+	kuProgram& program = gameLocal.program;
+	if (var_a == nullptr || var_a->initialized != kuVarDef::initializedConstant || var_b == nullptr ||
+	    var_b->initialized != kuVarDef::initializedConstant) {
+		return nullptr;
+	}
+	const int opnum = static_cast<int>(op - opcodes);
+	auto F = [](const kuVarDef* d) { return *d->value.floatPtr; };
+	auto V = [](const kuVarDef* d) { return *d->value.vectorPtr; };
+
+	kuTypeDef* resultType = &type_float;
+	eval_s c;
+	memset(&c, 0, sizeof(c));
+	auto SetVec = [&c](const kuVec3& v) {
+		c.vector[0] = v.x;
+		c.vector[1] = v.y;
+		c.vector[2] = v.z;
+	};
+	switch (opnum) {
+		case OP_MUL_F:
+		case OP_UMUL_F:
+			c._float = F(var_a) * F(var_b);
+			break;
+		case OP_MUL_V:
+			c._float = V(var_a) * V(var_b);
+			break;
+		case OP_MUL_FV:
+			SetVec(V(var_b) * F(var_a));
+			resultType = &type_vector;
+			break;
+		case OP_MUL_VF:
+			SetVec(V(var_a) * F(var_b));
+			resultType = &type_vector;
+			break;
+		case OP_DIV:
+			if (F(var_b) == 0.0f) {
+				Error("Divide by zero");
+			}
+			c._float = F(var_a) / F(var_b);
+			break;
+		case OP_UDIV_F:
+			if (F(var_a) == 0.0f) {
+				Error("Divide by zero");
+			}
+			c._float = F(var_b) / F(var_a);
+			break;
+		case OP_MOD_F:
+		case OP_UMOD_F: {
+			const float left = (opnum == OP_MOD_F) ? F(var_a) : F(var_b);
+			const float right = (opnum == OP_MOD_F) ? F(var_b) : F(var_a);
+			const int divisor = kuInterpreter::IntegerPart(right);
+			if (divisor == 0) {
+				Error("Divide by zero");
+			}
+			c._float = static_cast<float>(kuInterpreter::Remainder(kuInterpreter::IntegerPart(left), divisor));
+			break;
+		}
+		case OP_ADD_F:
+		case OP_UADD_F:
+			c._float = F(var_a) + F(var_b);
+			break;
+		case OP_SUB_F:
+			c._float = F(var_a) - F(var_b);
+			break;
+		case OP_USUB_F:
+			c._float = F(var_b) - F(var_a);
+			break;
+		case OP_ADD_V:
+			SetVec(V(var_a) + V(var_b));
+			resultType = &type_vector;
+			break;
+		case OP_SUB_V:
+			SetVec(V(var_a) - V(var_b));
+			resultType = &type_vector;
+			break;
+		case OP_EQ_F:
+			c._float = (F(var_a) == F(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_NE_F:
+			c._float = (F(var_a) != F(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_LE:
+			c._float = (F(var_a) <= F(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_GE:
+			c._float = (F(var_a) >= F(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_LT:
+			c._float = (F(var_a) < F(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_GT:
+			c._float = (F(var_a) > F(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_EQ_V:
+			c._float = (V(var_a) == V(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_NE_V:
+			c._float = (V(var_a) != V(var_b)) ? 1.0f : 0.0f;
+			break;
+		case OP_EQ_E:
+			c._float = (*var_a->value.intPtr == *var_b->value.intPtr) ? 1.0f : 0.0f;
+			break;
+		case OP_NE_E:
+			c._float = (*var_a->value.intPtr != *var_b->value.intPtr) ? 1.0f : 0.0f;
+			break;
+		case OP_AND:
+			c._float = (F(var_a) != 0.0f && F(var_b) != 0.0f) ? 1.0f : 0.0f;
+			break;
+		case OP_OR:
+			c._float = (F(var_a) != 0.0f || F(var_b) != 0.0f) ? 1.0f : 0.0f;
+			break;
+		case OP_BITAND:
+		case OP_UAND_F:
+			c._float = static_cast<float>(kuInterpreter::IntegerPart(F(var_a)) & kuInterpreter::IntegerPart(F(var_b)));
+			break;
+		case OP_BITOR:
+		case OP_UOR_F:
+			c._float = static_cast<float>(kuInterpreter::IntegerPart(F(var_a)) | kuInterpreter::IntegerPart(F(var_b)));
+			break;
+		default:
+			return nullptr;
+	}
+
+	// a constant that no statement uses any more goes
+	if (--var_a->numUsers <= 0) {
+		program.FreeDef(var_a, var_a->scope);
+		if (var_b == var_a) {
+			var_b = nullptr;
+		}
+	}
+	if (var_b != nullptr && --var_b->numUsers <= 0) {
+		program.FreeDef(var_b, var_b->scope);
+	}
+	return GetImmediate(resultType, &c, "");
+}
+
+kuVarDef* kuCompiler::EmitOpcode(const opcode_s* op, kuVarDef* var_a, kuVarDef* var_b) {
+	kuProgram& program = gameLocal.program;
+	if (var_b != nullptr) {
+		if (kuVarDef* folded = OptimizeOpcode(op, var_a, var_b)) {
+			return folded;
+		}
+	}
+	// a constant a statement reads counts that use too, so that folding never frees one in use
+	if (var_a != nullptr &&
+	    (strcmp(var_a->Name(), RESULT_STRING) == 0 || strcmp(var_a->Name(), IMMEDIATE_STRING) == 0)) {
+		var_a->numUsers++;
+	}
+	if (var_b != nullptr &&
+	    (strcmp(var_b->Name(), RESULT_STRING) == 0 || strcmp(var_b->Name(), IMMEDIATE_STRING) == 0)) {
+		var_b->numUsers++;
+	}
+
+	statement_t* statement = program.AllocStatement();
+	statement->linenumber = static_cast<unsigned short>(currentLineNumber);
+	statement->file = static_cast<unsigned short>(currentFileNumber);
+	kuVarDef* var_c = nullptr;
+	if (op->type_c != &def_void && !op->rightAssociative) {
+		var_c = program.FindFreeResultDef(op->type_c->TypeDef(), RESULT_STRING, scope, var_a, var_b);
+		var_c->numUsers = 1;
+	}
+	statement->op = static_cast<unsigned short>(op - opcodes);
+	statement->a = var_a;
+	statement->b = var_b;
+	statement->c = var_c;
+	return op->rightAssociative ? var_a : var_c;
+}
+
+bool kuCompiler::EmitPush(kuVarDef* expression, const kuTypeDef* funcArg) {
+	const opcode_s* op;
+	for (op = &opcodes[OP_PUSH_F]; op->name != nullptr && strcmp(op->name, "<PUSH>") == 0; op++) {
+		if (op->type_a->Type() == funcArg->Type() && op->type_b->Type() == expression->Type()) {
+			break;
+		}
+	}
+	if (op->name == nullptr || strcmp(op->name, "<PUSH>") != 0) {
+		if (expression->TypeDef() != funcArg && !expression->TypeDef()->Inherits(funcArg)) {
+			return false;
+		}
+		op = &opcodes[OP_PUSH_ENT];
+	}
+	EmitOpcode(op, expression, nullptr);
+	return true;
+}
+
+// ---- calls -------------------------------------------------------------------------------------
+
+kuVarDef* kuCompiler::EmitFunctionParms(int op, kuVarDef* func, int startarg, int startsize, kuVarDef* object) {
+	kuProgram& program = gameLocal.program;
+	if (func->Type() != etype_function) {
+		Error("'%s' is not a function", func->Name());
+	}
+	const kuTypeDef* type = func->TypeDef();
+	const int numParms = type->NumParameters();
+	int arg = startarg;
+	int size = startsize;
+	NestingGuard guard(*this, expressionDepth, "Expressions");  // calls in arguments recurse here
+	if (!CheckToken(")")) {
+		do {
+			if (arg >= numParms) {
+				Error("too many parameters");
+			}
+			kuVarDef* e = GetExpression(7);
+			const kuTypeDef* parmType = type->GetParmType(arg);
+			if (!EmitPush(e, parmType)) {
+				Error("type mismatch on parm %i of call to '%s'", arg + 1, func->Name());
+			}
+			size += parmType->Inherits(&type_object) ? type_object.Size() : parmType->Size();
+			arg++;
+		} while (CheckToken(","));
+		ExpectToken(")");
+	}
+	if (arg < numParms) {
+		Error("too few parameters for function '%s'", func->Name());
+	}
+
+	eval_s eval;
+	memset(&eval, 0, sizeof(eval));
+	if (op == OP_OBJECTCALL || op == OP_OBJTHREAD) {
+		const kuTypeDef* objectType = (func->scope != nullptr) ? func->scope->TypeDef() : nullptr;
+		const int funcnum = (objectType != nullptr) ? objectType->GetFunctionNumber(func->value.functionPtr) : -1;
+		if (funcnum < 0) {
+			Error("Function '%s' not found in scope '%s'", func->Name(),
+			      (func->scope != nullptr) ? func->scope->Name() : "");
+		}
+		eval._int = funcnum;
+		EmitOpcode(op, object, GetImmediate(&type_virtualfunction, &eval, ""));
+		// from the type: a method called before its body is read has no parameter total yet, and the
+		// call would pop too little when no object answers it
+		eval._int = 0;
+		for (int i = 0; i < numParms; i++) {
+			const kuTypeDef* parmType = type->GetParmType(i);
+			eval._int += parmType->Inherits(&type_object) ? type_object.Size() : parmType->Size();
+		}
+		program.GetStatement(program.NumStatements() - 1).c = GetImmediate(&type_argsize, &eval, "");
+	} else if (op == OP_CALL) {
+		EmitOpcode(op, func, nullptr);
+	} else {
+		eval._int = size;
+		EmitOpcode(op, func, GetImmediate(&type_argsize, &eval, ""));
+	}
+
+	kuTypeDef* returnType = type->ReturnType();
+	kuVarDef* returnDef;
+	int storeOp;
+	if (returnType->Type() == etype_string) {
+		returnDef = program.ReturnStringDef();
+		storeOp = OP_STORE_S;
+	} else {
+		returnDef = program.ReturnDef();
+		returnDef->SetTypeDef(returnType);
+		switch (returnType->Type()) {
+			case etype_void:
+			case etype_float:
+				storeOp = OP_STORE_F;
+				break;
+			case etype_vector:
+				storeOp = OP_STORE_V;
+				break;
+			case etype_entity:
+				storeOp = OP_STORE_ENT;
+				break;
+			case etype_object:
+				storeOp = OP_STORE_OBJ;
+				break;
+			case etype_boolean:
+				storeOp = OP_STORE_BOOL;
+				break;
+			default:
+				Error("Invalid return type for function '%s'", func->Name());
+		}
+	}
+	if (returnType->Type() == etype_void) {
+		return returnDef;
+	}
+	const statement_t& last = program.GetStatement(program.NumStatements() - 1);
+	kuVarDef* result = program.FindFreeResultDef(returnType, RESULT_STRING, scope, last.a, last.b);
+	result->numUsers = 0;
+	EmitOpcode(storeOp, returnDef, result);
+	return result;
+}
+
+kuVarDef* kuCompiler::ParseFunctionCall(kuVarDef* funcDef) {
+	if (funcDef->Type() != etype_function) {
+		Error("'%s' is not a function", funcDef->Name());
+	}
+	if (funcDef->initialized == kuVarDef::uninitialized || funcDef->value.functionPtr == nullptr) {
+		Error("Function '%s' has not been defined yet", funcDef->GlobalName());
+	}
+	const function_t* func = funcDef->value.functionPtr;
+	if (func->eventdef == nullptr) {
+		if (callthread) {
+			callthread = false;
+			return EmitFunctionParms(OP_THREAD, funcDef, 0, 0, nullptr);
+		}
+		return EmitFunctionParms(OP_CALL, funcDef, 0, 0, nullptr);
+	}
+	if (callthread) {
+		Error("Built-in functions cannot be called as threads");
+	}
+	if (scope->Type() != etype_function || !IsObjectScope(scope->scope)) {
+		Error("Built-in functions cannot be called without an object");
+	}
+	kuVarDef* self = gameLocal.program.GetDef(nullptr, "self", scope);
+	if (self == nullptr) {
+		Error("No 'self' within scope");
+	}
+	return ParseEventCall(self, funcDef);
+}
+
+kuVarDef* kuCompiler::ParseEventCall(kuVarDef* object, kuVarDef* funcDef) {
+	if (callthread) {
+		Error("Cannot call built-in functions as a thread");
+	}
+	if (funcDef->Type() != etype_function) {
+		Error("'%s' is not a function", funcDef->Name());
+	}
+	if (funcDef->value.functionPtr == nullptr || funcDef->value.functionPtr->eventdef == nullptr) {
+		Error("\"%s\" cannot be called with object notation", funcDef->Name());
+	}
+	if (object->Type() == etype_object) {
+		EmitPush(object, &type_entity);
+	} else {
+		EmitPush(object, object->TypeDef());
+	}
+	return EmitFunctionParms(OP_EVENTCALL, funcDef, 0, type_object.Size(), nullptr);
+}
+
+kuVarDef* kuCompiler::ParseObjectCall(kuVarDef* object, kuVarDef* func) {
+	EmitPush(object, object->TypeDef());
+	if (callthread) {
+		callthread = false;
+		return EmitFunctionParms(OP_OBJTHREAD, func, 1, type_object.Size(), object);
+	}
+	return EmitFunctionParms(OP_OBJECTCALL, func, 1, 0, object);
+}
+
+kuVarDef* kuCompiler::ParseSysObjectCall(kuVarDef* funcDef) {
+	if (callthread) {
+		Error("Cannot call built-in functions as a thread");
+	}
+	if (funcDef->Type() != etype_function) {
+		Error("'%s' is not a function", funcDef->Name());
+	}
+	const function_t* func = funcDef->value.functionPtr;
+	if (func == nullptr || func->eventdef == nullptr) {
+		Error("\"%s\" cannot be called with object notation", funcDef->Name());
+	}
+	if (!kuThread::Type.RespondsTo(*func->eventdef)) {
+		Error("\"%s\" is not callable as a 'sys' function", funcDef->Name());
+	}
+	return EmitFunctionParms(OP_SYSCALL, funcDef, 0, 0, nullptr);
+}
+
+// ---- expressions -------------------------------------------------------------------------------
+
+kuVarDef* kuCompiler::LookupDef(const char* name, const kuVarDef* baseobj) {
+	kuProgram& program = gameLocal.program;
+	if (baseobj != nullptr) {
+		for (const kuVarDef* tdef = baseobj; tdef != nullptr && tdef != &def_object;) {
+			if (kuVarDef* def = program.GetDef(nullptr, name, tdef)) {
+				return def;
+			}
+			const kuTypeDef* super = tdef->TypeDef()->SuperClass();
+			tdef = (super != nullptr) ? super->def : nullptr;
+		}
+		return nullptr;
+	}
+	if (kuVarDef* def = program.GetDef(nullptr, name, scope)) {
+		return def;
+	}
+	if (scope->Type() != etype_function || !IsObjectScope(scope->scope)) {
+		return nullptr;
+	}
+
+	// inside a member function: the object's own members
+	kuVarDef* self = program.GetDef(nullptr, "self", scope);
+	kuVarDef* def = (self != nullptr) ? LookupDef(name, self->TypeDef()->def) : nullptr;
+	if (def == nullptr) {
+		Error("Unknown value \"%s\"", name);
+	}
+	const etype_t type_b = def->Type();
+	if (type_b == etype_field && (token == "++" || token == "--")) {
+		const bool increment = token == "++";
+		NextToken();
+		if (def->TypeDef()->FieldType()->Type() != etype_float) {
+			Error(increment ? "Invalid type for ++" : "Invalid type for --");
+		}
+		return EmitOpcode(increment ? OP_UINCP_F : OP_UDECP_F, self, def);
+	}
+	etype_t type_c = etype_void;
+	if (type_b == etype_function) {
+		type_c = def->TypeDef()->ReturnType()->Type();
+	} else if (type_b == etype_field) {
+		type_c = def->TypeDef()->FieldType()->Type();
+	}
+	const opcode_s* op = &opcodes[OP_INDIRECT_F];
+	for (; op->name != nullptr && strcmp(op->name, ".") == 0; op++) {
+		if (op->type_a->Type() == etype_object && op->type_b->Type() == type_b &&
+		    (op->priority == 2 || type_c == etype_void || op->type_c->Type() == type_c)) {
+			break;
+		}
+	}
+	if (op->name == nullptr || strcmp(op->name, ".") != 0) {
+		Error("no valid opcode to access type '%s'", def->TypeDef()->Name());
+	}
+	if (op - opcodes == OP_OBJECTCALL) {
+		ExpectToken("(");
+		EmitPush(self, self->TypeDef());
+		if (callthread) {
+			callthread = false;
+			return EmitFunctionParms(OP_OBJTHREAD, def, 1, type_object.Size(), self);
+		}
+		return EmitFunctionParms(OP_OBJECTCALL, def, 1, 0, self);
+	}
+	if (op - opcodes < OP_INDIRECT_F || op - opcodes > OP_INDIRECT_OBJ) {
+		Error("no valid opcode to access type '%s'", def->TypeDef()->Name());
+	}
+	kuVarDef* result = EmitOpcode(op, self, def);
+	result->SetTypeDef(def->TypeDef()->FieldType());
+	return result;
+}
+
+kuVarDef* kuCompiler::ParseValue() {
+	kuProgram& program = gameLocal.program;
+	if (immediateType == &type_entity) {
+		const kuStr name = va("$%s", token.c_str());
+		kuVarDef* def = program.GetDef(&type_entity, name.c_str(), &def_namespace);
+		if (def == nullptr) {
+			def = program.AllocDef(&type_entity, name.c_str(), &def_namespace, false);
+		}
+		NextToken();
+		return def;
+	}
+	if (immediateType != nullptr) {
+		return ParseImmediate();
+	}
+	kuStr name;
+	ParseName(name);
+	kuVarDef* def = LookupDef(name.c_str(), basetype);
+	if (def == nullptr) {
+		if (basetype != nullptr) {
+			Error("%s is not a member of %s", name.c_str(), basetype->TypeDef()->Name());
+		}
+		Error("Unknown value \"%s\"", name.c_str());
+	}
+	while (def->Type() == etype_namespace) {
+		ExpectToken("::");
+		ParseName(name);
+		kuVarDef* namespaceDef = def;
+		def = program.GetDef(nullptr, name.c_str(), namespaceDef);
+		if (def == nullptr) {
+			Error("Unknown value \"%s::%s\"", namespaceDef->GlobalName(), name.c_str());
+		}
+	}
+	return def;
+}
+
+kuVarDef* kuCompiler::GetTerm() {
+	NestingGuard guard(*this, expressionDepth, "Expressions");
+	kuProgram& program = gameLocal.program;
+	if (immediateType == nullptr && CheckToken("~")) {
+		kuVarDef* e = GetExpression(5);
+		if (e->Type() != etype_float) {
+			Error("type mismatch for ~");
+		}
+		return EmitOpcode(OP_COMP_F, e, nullptr);
+	}
+	if (immediateType == nullptr && CheckToken("!")) {
+		kuVarDef* e = GetExpression(5);
+		switch (e->Type()) {
+			case etype_string:
+				return EmitOpcode(OP_NOT_S, e, nullptr);
+			case etype_float:
+				return EmitOpcode(OP_NOT_F, e, nullptr);
+			case etype_vector:
+				return EmitOpcode(OP_NOT_V, e, nullptr);
+			case etype_entity:
+			case etype_object:
+				return EmitOpcode(OP_NOT_ENT, e, nullptr);
+			case etype_boolean:
+				return EmitOpcode(OP_NOT_BOOL, e, nullptr);
+			case etype_function:
+				Error("Invalid type for !");
+			default:
+				Error("type mismatch for !");
+		}
+	}
+	if (immediateType == nullptr && CheckToken("-")) {
+		// a negative constant is pooled as one constant
+		if (immediateType == &type_float) {
+			immediate._float = -immediate._float;
+			return ParseImmediate();
+		}
+		if (immediateType == &type_vector) {
+			for (float& component : immediate.vector) {
+				component = -component;
+			}
+			return ParseImmediate();
+		}
+		kuVarDef* e = GetExpression(5);
+		if (e->Type() == etype_float) {
+			return EmitOpcode(OP_NEG_F, e, nullptr);
+		}
+		if (e->Type() == etype_vector) {
+			return EmitOpcode(OP_NEG_V, e, nullptr);
+		}
+		Error("type mismatch for -");
+	}
+	if (immediateType == nullptr && CheckToken("int")) {
+		ExpectToken("(");
+		kuVarDef* e = GetExpression(2);
+		if (e->Type() != etype_float) {
+			Error("type mismatch for int()");
+		}
+		ExpectToken(")");
+		return EmitOpcode(OP_INT_F, e, nullptr);
+	}
+	if (immediateType == nullptr && CheckToken("thread")) {
+		callthread = true;
+		GetExpression(2);
+		if (callthread) {
+			Error("Invalid thread call");
+		}
+		// the value is the new thread's number
+		kuVarDef* returnDef = program.ReturnDef();
+		returnDef->SetTypeDef(&type_float);
+		return returnDef;
+	}
+	if (immediateType == nullptr && CheckToken("(")) {
+		kuVarDef* e = GetExpression(7);
+		ExpectToken(")");
+		return e;
+	}
+	return ParseValue();
+}
+
+kuVarDef* kuCompiler::GetExpression(int priority) {
+	kuProgram& program = gameLocal.program;
+	if (priority == 0) {
+		return GetTerm();
+	}
+	kuVarDef* e = GetExpression(priority - 1);
+	if (token == ";") {
+		return e;
+	}
+	while (true) {
+		if (priority == 2 && immediateType == nullptr && CheckToken("(")) {
+			return ParseFunctionCall(e);
+		}
+		if (immediateType != nullptr) {
+			return e;
+		}
+		const opcode_s* op = opcodes;
+		for (; op->name != nullptr; op++) {
+			if (op->priority == priority && token == op->name) {
+				break;
+			}
+		}
+		if (op->name == nullptr) {
+			return e;
+		}
+		NextToken();
+
+		if (op->type_b == &def_void) {
+			// postfix: applied to the left operand itself
+			EmitOpcode(op, e, nullptr);
+			return e;
+		}
+
+		const kuVarDef* oldtype = basetype;
+		const bool member = strcmp(op->name, ".") == 0;
+		if (member && e->TypeDef()->Inherits(&type_object)) {
+			basetype = e->TypeDef()->def;
+		} else {
+			basetype = nullptr;
+		}
+		kuVarDef* e2;
+		if (op->rightAssociative) {
+			// an assignment to a member read just now stores through its address
+			if (program.NumStatements() > 0) {
+				statement_t& last = program.GetStatement(program.NumStatements() - 1);
+				if (last.op >= OP_INDIRECT_F && last.op <= OP_INDIRECT_OBJ && last.c == e) {
+					last.op = OP_ADDRESS;
+					type_pointer.SetPointerType(e->TypeDef());
+					// each address keeps the type it points to, so that a chain of member stores of
+					// different types converts each store by its own target
+					kuTypeDef pointer(etype_pointer, &def_pointer, type_pointer.Name(), type_pointer.Size(),
+					                  e->TypeDef());
+					e->SetTypeDef(program.GetType(pointer, true));
+				}
+			}
+			NestingGuard guard(*this, expressionDepth, "Expressions");  // a chain of assignments recurses here
+			e2 = GetExpression(priority);
+		} else {
+			e2 = GetExpression(priority - 1);
+		}
+		basetype = oldtype;
+
+		const etype_t type_a = e->Type();
+		const etype_t type_b = e2->Type();
+		etype_t type_c = etype_void;
+		if (member) {
+			if (type_b == etype_function) {
+				type_c = e2->TypeDef()->ReturnType()->Type();
+			} else {
+				type_c = e2->TypeDef()->FieldType()->Type();
+			}
+		}
+
+		const opcode_s* oldop = op;
+		for (; op->name != nullptr && strcmp(op->name, oldop->name) == 0; op++) {
+			if (op->type_a->Type() == type_a && op->type_b->Type() == type_b &&
+			    (op->priority == 2 || type_c == etype_void || op->type_c->Type() == type_c)) {
+				break;
+			}
+		}
+		if (op->name == nullptr || strcmp(op->name, oldop->name) != 0) {
+			Error("type mismatch for '%s'", oldop->name);
+		}
+
+		const int opnum = static_cast<int>(op - opcodes);
+		kuVarDef* left = e;
+		int emitted = -1;
+		switch (opnum) {
+			case OP_SYSCALL:
+				ExpectToken("(");
+				e = ParseSysObjectCall(e2);
+				break;
+			case OP_OBJECTCALL:
+			case OP_EVENTCALL:
+				ExpectToken("(");
+				if (e2->Type() == etype_function && e2->value.functionPtr != nullptr &&
+				    e2->value.functionPtr->eventdef != nullptr) {
+					e = ParseEventCall(e, e2);
+				} else {
+					e = ParseObjectCall(e, e2);
+				}
+				break;
+			default: {
+				if (callthread) {
+					Error("Expecting function call after 'thread'");
+				}
+				if (type_a == etype_pointer && left->TypeDef()->PointerType()->Type() != type_b) {
+					const etype_t target = left->TypeDef()->PointerType()->Type();
+					int converted = -1;
+					switch (opnum) {
+						case OP_STOREP_F:
+							converted = (target == etype_boolean)  ? OP_STOREP_FTOBOOL
+							            : (target == etype_string) ? OP_STOREP_FTOS
+							                                       : -1;
+							break;
+						case OP_STOREP_BOOL:
+							converted = (target == etype_float)    ? OP_STOREP_BOOLTOF
+							            : (target == etype_string) ? OP_STOREP_BTOS
+							                                       : -1;
+							break;
+						case OP_STOREP_V:
+							converted = (target == etype_string) ? OP_STOREP_VTOS : -1;
+							break;
+						case OP_STOREP_ENT:
+							converted = (target == etype_object) ? OP_STOREP_OBJENT : -1;
+							break;
+						default:
+							break;
+					}
+					if (converted < 0) {
+						Error("type mismatch for '%s'", op->name);
+					}
+					emitted = converted;
+					e = EmitOpcode(converted, e2, left);
+				} else if (op->rightAssociative) {
+					emitted = opnum;
+					e = EmitOpcode(op, e2, left);
+				} else {
+					emitted = opnum;
+					e = EmitOpcode(op, left, e2);
+				}
+				if (emitted == OP_STOREP_OBJENT) {
+					program.GetStatement(program.NumStatements() - 1).c = left->TypeDef()->PointerType()->def;
+				}
+				if (member && e2->Type() == etype_field) {
+					e->SetTypeDef(e2->TypeDef()->FieldType());
+				}
+				break;
+			}
+		}
+	}
+}
+
+// ---- statements --------------------------------------------------------------------------------
+
+void kuCompiler::PatchLoop(int start, int continuePos) {
+	kuProgram& program = gameLocal.program;
+	for (int i = start; i < program.NumStatements(); i++) {
+		statement_t& st = program.GetStatement(i);
+		if (st.op == OP_BREAK) {
+			st.op = OP_GOTO;
+			st.a = JumpConstant(program.NumStatements() - i);
+		} else if (st.op == OP_CONTINUE) {
+			st.op = OP_GOTO;
+			st.a = JumpConstant(continuePos - i);
+		}
+	}
+}
+
+void kuCompiler::ParseReturnStatement() {
+	kuProgram& program = gameLocal.program;
+	kuTypeDef* returnType = scope->TypeDef()->ReturnType();
+	if (CheckToken(";")) {
+		if (returnType->Type() != etype_void) {
+			Error("expecting return value");
+		}
+		EmitOpcode(OP_RETURN, nullptr, nullptr);
+		return;
+	}
+	kuVarDef* e = GetExpression(7);
+	ExpectToken(";");
+	if (e->Type() == returnType->Type()) {
+		EmitOpcode(OP_RETURN, e, nullptr);
+		return;
+	}
+	const opcode_s* op = &opcodes[OP_STORE_F];
+	for (; op->name != nullptr && strcmp(op->name, "=") == 0; op++) {
+		if (op->type_a->Type() == returnType->Type() && op->type_b->Type() == e->Type()) {
+			break;
+		}
+	}
+	if (op->name == nullptr || strcmp(op->name, "=") != 0) {
+		Error("type mismatch for return value");
+	}
+	kuVarDef* returnDef;
+	if (returnType->Type() == etype_string) {
+		returnDef = program.ReturnStringDef();
+	} else {
+		returnDef = program.ReturnDef();
+		returnDef->SetTypeDef(returnType);
+	}
+	EmitOpcode(op, e, returnDef);
+	EmitOpcode(OP_RETURN, nullptr, nullptr);
+}
+
+void kuCompiler::ParseIfStatement() {
+	kuProgram& program = gameLocal.program;
+	ExpectToken("(");
+	kuVarDef* e = GetExpression(7);
+	ExpectToken(")");
+	const int patch1 = program.NumStatements();
+	EmitOpcode(OP_IFNOT, e, nullptr);
+	ParseStatement();
+	if (CheckToken("else")) {
+		const int patch2 = program.NumStatements();
+		EmitOpcode(OP_GOTO, nullptr, nullptr);
+		program.GetStatement(patch1).b = JumpConstant(program.NumStatements() - patch1);
+		ParseStatement();
+		program.GetStatement(patch2).a = JumpConstant(program.NumStatements() - patch2);
+	} else {
+		program.GetStatement(patch1).b = JumpConstant(program.NumStatements() - patch1);
+	}
+}
+
+void kuCompiler::ParseWhileStatement() {
+	kuProgram& program = gameLocal.program;
+	loopDepth++;
+	ExpectToken("(");
+	const int start = program.NumStatements();
+	kuVarDef* e = GetExpression(7);
+	ExpectToken(")");
+	int word = 0;
+	if (ConstantWord(e, word) && word != 0) {
+		ParseStatement();
+		EmitOpcode(OP_GOTO, JumpConstant(start - program.NumStatements()), nullptr);
+	} else {
+		const int patch = program.NumStatements();
+		EmitOpcode(OP_IFNOT, e, nullptr);
+		ParseStatement();
+		EmitOpcode(OP_GOTO, JumpConstant(start - program.NumStatements()), nullptr);
+		program.GetStatement(patch).b = JumpConstant(program.NumStatements() - patch);
+	}
+	PatchLoop(start, start);
+	loopDepth--;
+}
+
+void kuCompiler::ParseForStatement() {
+	kuProgram& program = gameLocal.program;
+	loopDepth++;
+	const int start = program.NumStatements();
+	ExpectToken("(");
+	if (!CheckToken(";")) {
+		do {
+			GetExpression(7);
+		} while (CheckToken(","));
+		ExpectToken(";");
+	}
+	const int condition = program.NumStatements();
+	kuVarDef* e = GetExpression(7);
+	ExpectToken(";");
+	const int patch1 = program.NumStatements();
+	EmitOpcode(OP_IFNOT, e, nullptr);
+	int continuePos;
+	if (!CheckToken(")")) {
+		const int patch2 = program.NumStatements();
+		EmitOpcode(OP_IF, e, nullptr);
+		continuePos = program.NumStatements();
+		do {
+			GetExpression(7);
+		} while (CheckToken(","));
+		ExpectToken(")");
+		EmitOpcode(OP_GOTO, JumpConstant(condition - program.NumStatements()), nullptr);
+		program.GetStatement(patch2).b = JumpConstant(program.NumStatements() - patch2);
+	} else {
+		continuePos = condition;
+	}
+	ParseStatement();
+	EmitOpcode(OP_GOTO, JumpConstant(continuePos - program.NumStatements()), nullptr);
+	program.GetStatement(patch1).b = JumpConstant(program.NumStatements() - patch1);
+	PatchLoop(start, continuePos);
+	loopDepth--;
+}
+
+void kuCompiler::ParseDoWhileStatement() {
+	kuProgram& program = gameLocal.program;
+	loopDepth++;
+	const int start = program.NumStatements();
+	ParseStatement();
+	ExpectToken("while");
+	ExpectToken("(");
+	kuVarDef* e = GetExpression(7);
+	ExpectToken(")");
+	ExpectToken(";");
+	EmitOpcode(OP_IF, e, JumpConstant(start - program.NumStatements()));
+	PatchLoop(start, start);
+	loopDepth--;
+}
+
+void kuCompiler::ParseStatement() {
+	NestingGuard guard(*this, statementDepth, "Statements");
+	if (CheckToken(";")) {
+		return;
+	}
+	if (CheckToken("{")) {
+		while (!CheckToken("}")) {
+			if (eof) {
+				Error("Unexpected end of file inside function '%s'.  Missing closing braces.", scope->Name());
+			}
+			ParseStatement();
+		}
+		return;
+	}
+	if (CheckToken("return")) {
+		ParseReturnStatement();
+		return;
+	}
+	if (CheckToken("while")) {
+		ParseWhileStatement();
+		return;
+	}
+	if (CheckToken("for")) {
+		ParseForStatement();
+		return;
+	}
+	if (CheckToken("do")) {
+		ParseDoWhileStatement();
+		return;
+	}
+	if (CheckToken("break")) {
+		ExpectToken(";");
+		if (loopDepth == 0) {
+			Error("cannot break outside of a loop");
+		}
+		EmitOpcode(OP_BREAK, nullptr, nullptr);
+		return;
+	}
+	if (CheckToken("continue")) {
+		ExpectToken(";");
+		if (loopDepth == 0) {
+			Error("cannot contine outside of a loop");
+		}
+		EmitOpcode(OP_CONTINUE, nullptr, nullptr);
+		return;
+	}
+	if (CheckType() != nullptr) {
+		ParseDefs();
+		return;
+	}
+	if (CheckToken("if")) {
+		ParseIfStatement();
+		return;
+	}
+	GetExpression(7);
+	ExpectToken(";");
+}
+
+// ---- compiling a text --------------------------------------------------------------------------
+
 void kuCompiler::CompileFile(const char* text, const char* filename, bool consoleCompile) {
 	kuProgram& program = gameLocal.program;
+	const auto started = std::chrono::steady_clock::now();
 	console = consoleCompile;
 	scope = &def_namespace;
+	basetype = nullptr;
 	callthread = false;
 	eof = false;
 	braceDepth = 0;
 	loopDepth = 0;
 	namespaceDepth = 0;
+	statementDepth = 0;
+	expressionDepth = 0;
 	currentLineNumber = 0;
 	immediateType = nullptr;
 	currentFileNumber = program.GetFilenum(filename);
 
-	// lexer errors are reported as compile errors here, never as fatal errors of the engine
+	// lexer errors come back as compile errors here, never as fatal errors of the engine
 	parser.SetFlags(LEXER_ALLOWMULTICHARLITERALS | LEXER_NOFATALERRORS);
 	parser.LoadMemory(text, static_cast<int>(strlen(text)), filename);
 	try {
+		// the definitions script is read first, as if the text began with its include
+		if (kuLib::fileSystem != nullptr && kuLib::fileSystem->ReadFile(DEFINITIONS_SCRIPT, nullptr) >= 0) {
+			kuToken include;
+			include = DEFINITIONS_SCRIPT;
+			include.type = TOKEN_STRING;
+			include.subtype = include.Length();
+			include.line = 1;
+			parser.UnreadToken(&include);
+			include = "include";
+			include.type = TOKEN_NAME;
+			include.subtype = include.Length();
+			parser.UnreadToken(&include);
+			include = "#";
+			include.type = TOKEN_PUNCTUATION;
+			include.subtype = parser.GetPunctuationId("#");
+			parser.UnreadToken(&include);
+		}
 		token.line = 1;
 		NextToken();
 		while (!eof) {
@@ -582,6 +1824,7 @@ void kuCompiler::CompileFile(const char* text, const char* filename, bool consol
 	} catch (const kuCompileError& err) {
 		parser.FreeSource();
 		scope = &def_namespace;
+		basetype = nullptr;
 		if (console) {
 			kuThrowCompileError("Error: %s\n", err.GetError());
 		}
@@ -590,4 +1833,8 @@ void kuCompiler::CompileFile(const char* text, const char* filename, bool consol
 	}
 	parser.FreeSource();
 	scope = &def_namespace;
+	if (!console) {
+		const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+		gameLocal.Printf("Compiled '%s': %.1f ms\n", filename, ms);
+	}
 }

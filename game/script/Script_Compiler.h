@@ -2,12 +2,13 @@
 #define GAME_SCRIPT_SCRIPT_COMPILER_H
 
 // The script compiler and the opcode table that it, the interpreter and the
-// program's listing share. The compiler reads declarations in one pass:
-// namespaces, objects with their fields and member functions, functions with
-// their parameters and prototypes, and variables with constant initial values.
-// Function bodies are read through the token reader, braces counted, and
-// compile to a lone RETURN; a "$name" in a body makes the global entity
-// variable of that name.
+// program's listing share. One pass of recursive descent over the
+// preprocessing parser: declarations (namespaces, objects, functions, script
+// events, variables) and function bodies, whose expressions climb the
+// priorities of the opcode table. Constants are pooled, one per type and
+// value, and operations on two constants fold into a constant as the
+// interpreter would compute them. Every compilation first includes the
+// definitions script.
 
 #include "game/script/Script_Program.h"
 #include "kulib/Parser.h"
@@ -160,13 +161,16 @@ public:
 	// The punctuation the script language accepts; "{", "}" and "$" are read apart.
 	static const char* const punctuation[];
 
-	// Namespaces, blocks and parenthesised or unary expressions nest at most this deep, so that a
-	// script cannot overflow the compiler's stack.
+	// Namespaces, statements and parenthesised or unary expressions nest at most this deep, so that
+	// a script cannot overflow the compiler's stack.
 	static constexpr int MAX_NESTING_DEPTH = 256;
 
 	kuCompiler();
 	kuCompiler(const kuCompiler&) = delete;
 	kuCompiler& operator=(const kuCompiler&) = delete;
+
+	// The script every compilation includes first, when the game folder has it.
+	static const char* const DEFINITIONS_SCRIPT;
 
 	// Compiles text into gameLocal.program under the program's current file. The first error is thrown
 	// as kuCompileError "Error: file %s, line %d: %s\n", or "Error: %s\n" for the console.
@@ -184,12 +188,16 @@ private:
 	int braceDepth;
 	int loopDepth;
 	int namespaceDepth;
+	int statementDepth;   // statements open at once
+	int expressionDepth;  // unary, parenthesised and assigned expressions open at once
 	int currentLineNumber;
 	int currentFileNumber;
-	int lastSourceLine;
 	kuVarDef* scope;
+	const kuVarDef* basetype;  // the object whose members the next name is looked up among
 
 	[[noreturn]] void Error(const char* fmt, ...) const KU_PRINTF(2, 3);
+	// Through the parser's warning, which names the source and its line.
+	void Warning(const char* fmt, ...) const KU_PRINTF(2, 3);
 	void NextToken();
 	void SetEndOfFile();
 	void ExpectToken(const char* string);
@@ -202,9 +210,50 @@ private:
 	void ParseObjectDef(const char* objname);
 	kuTypeDef* ParseFunction(kuTypeDef* returnType, const char* name);
 	void ParseFunctionDef(kuTypeDef* returnType, const char* name);
+	void ParseEventDef(kuTypeDef* returnType, const char* name);
 	void ParseVariableDef(kuTypeDef* type, const char* name);
-	void ParseBody(const char* funcName, int depth);
 	void ParseVector(const kuToken& literal);
+
+	// ---- expressions ----
+	kuVarDef* GetExpression(int priority);
+	kuVarDef* GetTerm();
+	kuVarDef* ParseValue();
+	kuVarDef* LookupDef(const char* name, const kuVarDef* baseobj);
+	kuVarDef* ParseImmediate();
+	kuVarDef* FindImmediate(const kuTypeDef* type, const eval_s* eval, const char* string) const;
+	kuVarDef* GetImmediate(kuTypeDef* type, const eval_s* eval, const char* string);
+	kuVarDef* JumpConstant(int offset);
+	kuVarDef* EmitOpcode(const opcode_s* op, kuVarDef* var_a, kuVarDef* var_b);
+	kuVarDef* EmitOpcode(int op, kuVarDef* var_a, kuVarDef* var_b) { return EmitOpcode(&opcodes[op], var_a, var_b); }
+	kuVarDef* OptimizeOpcode(const opcode_s* op, kuVarDef* var_a, kuVarDef* var_b);
+	bool EmitPush(kuVarDef* expression, const kuTypeDef* funcArg);
+	kuVarDef* ParseFunctionCall(kuVarDef* func);
+	kuVarDef* ParseObjectCall(kuVarDef* object, kuVarDef* func);
+	kuVarDef* ParseEventCall(kuVarDef* object, kuVarDef* func);
+	kuVarDef* ParseSysObjectCall(kuVarDef* func);
+	kuVarDef* EmitFunctionParms(int op, kuVarDef* func, int startarg, int startsize, kuVarDef* object);
+
+	// ---- statements ----
+	void ParseStatement();
+	void ParseReturnStatement();
+	void ParseIfStatement();
+	void ParseWhileStatement();
+	void ParseForStatement();
+	void ParseDoWhileStatement();
+	void PatchLoop(int start, int continuePos);
+
+	// Counts one level of nesting for its lifetime; past MAX_NESTING_DEPTH it is a compile error.
+	class NestingGuard {
+	public:
+		NestingGuard(kuCompiler& compiler, int& depth, const char* what);
+		~NestingGuard() { depth--; }
+		NestingGuard(const NestingGuard&) = delete;
+		NestingGuard& operator=(const NestingGuard&) = delete;
+
+	private:
+		kuCompiler& compiler;
+		int& depth;
+	};
 };
 
 #endif

@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/script/Script_Compiler.h"
 #include "game/script/Script_Program.h"
+#include "game/script/Script_Thread.h"
 #include "kulib/math/Math.h"
 
 namespace {
@@ -85,18 +88,26 @@ kuEntity* ResolveEntity(int entityValue) {
 	return gameLocal.entities[entityValue - 1];
 }
 
-// The int remainder with the two undefined cases made safe; divisor is not 0.
-int SafeRemainder(int dividend, int divisor) {
-	if (divisor == -1) {
-		return 0;  // INT_MIN % -1 traps
-	}
-	return dividend % divisor;
-}
-
 }  // namespace
 
-kuInterpreter::kuInterpreter() : localstackUsed(0), localstackBase(0), currentStatement(-1) {
+kuInterpreter::kuInterpreter()
+    : localstackUsed(0),
+      localstackBase(0),
+      callStackDepth(0),
+      maxStackDepth(0),
+      maxLocalstackUsed(0),
+      currentFunction(nullptr),
+      currentStatement(-1),
+      popParms(0),
+      multiFrameEvent(nullptr),
+      eventEntity(nullptr),
+      thread(nullptr),
+      doneProcessing(true),
+      threadDying(false),
+      terminateOnExit(true),
+      debug(false) {
 	memset(localstack, 0, sizeof(localstack));
+	memset(callStack, 0, sizeof(callStack));
 }
 
 bool kuInterpreter::CallEvent(kuClass* object, const char* eventName, intptr_t words[D_EVENT_MAXARGS]) {
@@ -131,9 +142,9 @@ void kuInterpreter::Warning(const char* fmt, ...) const {
 	const kuProgram& program = gameLocal.program;
 	if (currentStatement >= 0 && currentStatement < program.NumStatements()) {
 		common->Warning("%s(%d): Thread '%s': %s", program.GetFilenameForStatement(currentStatement),
-		                program.GetLineNumberForStatement(currentStatement), threadName, text);
+		                program.GetLineNumberForStatement(currentStatement), ThreadName(), text);
 	} else {
-		common->Warning("Thread '%s' : %s", threadName, text);
+		common->Warning("Thread '%s' : %s", ThreadName(), text);
 	}
 }
 
@@ -143,12 +154,86 @@ void kuInterpreter::Error(const char* fmt, ...) const {
 	va_start(argptr, fmt);
 	vsnprintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
+	StackTrace();
 	const kuProgram& program = gameLocal.program;
 	if (currentStatement >= 0 && currentStatement < program.NumStatements()) {
-		gameLocal.Error("%s(%d): Thread '%s': %s\n", program.GetFilenameForStatement(currentStatement),
-		                program.GetLineNumberForStatement(currentStatement), threadName, text);
+		common->Error("%s(%d): Thread '%s': %s\n", program.GetFilenameForStatement(currentStatement),
+		              program.GetLineNumberForStatement(currentStatement), ThreadName(), text);
+	} else {
+		common->Error("Thread '%s': %s\n", ThreadName(), text);
 	}
-	gameLocal.Error("Thread '%s' : %s\n", threadName, text);
+	abort();  // the engine core does not return from an error
+}
+
+void kuInterpreter::StackTrace() const {
+	const kuProgram& program = gameLocal.program;
+	if (callStackDepth == 0) {
+		gameLocal.Printf("<NO STACK>\n");
+		return;
+	}
+	if (currentFunction != nullptr) {
+		gameLocal.Printf("%12s : %s\n", program.GetFilename(currentFunction->filenum), currentFunction->Name());
+	} else {
+		gameLocal.Printf("<NO FUNCTION>\n");
+	}
+	for (int i = callStackDepth - 1; i >= 0; i--) {
+		if (callStack[i].f != nullptr) {
+			gameLocal.Printf("%12s : %s\n", program.GetFilename(callStack[i].f->filenum), callStack[i].f->Name());
+		} else {
+			gameLocal.Printf("<NO FUNCTION>\n");
+		}
+	}
+}
+
+void kuInterpreter::DisplayInfo() const {
+	const kuProgram& program = gameLocal.program;
+	gameLocal.Printf(" Stack depth: %d bytes, %d max\n", localstackUsed, maxLocalstackUsed);
+	gameLocal.Printf("  Call depth: %d, %d max\n", callStackDepth, maxStackDepth);
+	gameLocal.Printf("  Call Stack: ");
+	if (callStackDepth == 0) {
+		gameLocal.Printf("<NO STACK>\n");
+		return;
+	}
+	if (currentFunction != nullptr) {
+		gameLocal.Printf("%12s : %s\n", program.GetFilename(currentFunction->filenum), currentFunction->Name());
+	} else {
+		gameLocal.Printf("<NO FUNCTION>\n");
+	}
+	for (int i = callStackDepth - 1; i >= 0; i--) {
+		if (callStack[i].f != nullptr) {
+			gameLocal.Printf("              %12s : %s\n", program.GetFilename(callStack[i].f->filenum),
+			                 callStack[i].f->Name());
+		} else {
+			gameLocal.Printf("<NO FUNCTION>\n");
+		}
+	}
+}
+
+const char* kuInterpreter::ThreadName() const {
+	return (thread != nullptr) ? thread->GetThreadName() : threadName;
+}
+
+int kuInterpreter::CurrentLine() const {
+	if (currentStatement < 0 || currentStatement >= gameLocal.program.NumStatements()) {
+		return 0;
+	}
+	return gameLocal.program.GetLineNumberForStatement(currentStatement);
+}
+
+const char* kuInterpreter::CurrentFile() const {
+	if (currentStatement < 0 || currentStatement >= gameLocal.program.NumStatements()) {
+		return "";
+	}
+	return gameLocal.program.GetFilenameForStatement(currentStatement);
+}
+
+kuEntity* kuInterpreter::GetEntity(int entityValue) {
+	return ResolveEntity(entityValue);
+}
+
+kuScriptObject* kuInterpreter::GetScriptObject(int entityValue) {
+	kuEntity* ent = ResolveEntity(entityValue);
+	return (ent != nullptr && ent->scriptObject.data != nullptr) ? &ent->scriptObject : nullptr;
 }
 
 unsigned char* kuInterpreter::Storage(const kuVarDef* def) {
@@ -259,7 +344,7 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 				Warning("Divide by zero");
 				WriteFloat(Storage(st.c), a);
 			} else {
-				WriteFloat(Storage(st.c), static_cast<float>(SafeRemainder(kuMath::ClampedInt(a), divisor)));
+				WriteFloat(Storage(st.c), static_cast<float>(Remainder(kuMath::ClampedInt(a), divisor)));
 			}
 			break;
 		}
@@ -565,7 +650,7 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 				Warning("Divide by zero");
 			} else {
 				const int value = kuMath::ClampedInt(ReadFloat(Storage(st.b)));
-				WriteFloat(Storage(st.b), static_cast<float>(SafeRemainder(value, divisor)));
+				WriteFloat(Storage(st.b), static_cast<float>(Remainder(value, divisor)));
 			}
 			break;
 		}
@@ -595,4 +680,661 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 	}
 	instructionPointer = next;
 	return true;
+}
+
+// ---- running ---------------------------------------------------------------------------------
+
+void kuInterpreter::Reset() {
+	currentStatement = -1;
+	popParms = 0;
+	localstackUsed = 0;
+	localstackBase = 0;
+	maxLocalstackUsed = 0;
+	callStackDepth = 0;
+	maxStackDepth = 0;
+	currentFunction = nullptr;
+	doneProcessing = true;
+	threadDying = false;
+	multiFrameEvent = nullptr;
+	eventEntity = nullptr;
+}
+
+void kuInterpreter::PushCallStack() {
+	if (callStackDepth >= MAX_STACK_DEPTH) {
+		Error("call stack overflow");
+	}
+	prstack_t& entry = callStack[callStackDepth];
+	entry.s = currentStatement + 1;
+	entry.f = currentFunction;
+	entry.stackbase = localstackBase;
+	callStackDepth++;
+	if (callStackDepth > maxStackDepth) {
+		maxStackDepth = callStackDepth;
+	}
+}
+
+void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
+	if (func == nullptr) {
+		Error("NULL function");
+	}
+	if (debug) {
+		if (currentFunction != nullptr) {
+			gameLocal.Printf("%d: call '%s' from '%s'(line %d)%s\n", gameLocal.time, func->Name(),
+			                 currentFunction->Name(), CurrentLine(), clearStack ? " clear stack" : "");
+		} else {
+			gameLocal.Printf("%d: call '%s'%s\n", gameLocal.time, func->Name(), clearStack ? " clear stack" : "");
+		}
+	}
+	currentFunction = func;
+	currentStatement = func->firstStatement - 1;
+	const int locals = func->locals - func->parmTotal;
+	if (locals < 0 || localstackUsed + locals > LOCALSTACK_SIZE) {
+		Error("EnterFuncton: locals stack overflow\n");
+	}
+	memset(&localstack[localstackUsed], 0, static_cast<size_t>(locals));
+	localstackUsed += locals;
+	localstackBase = localstackUsed - func->locals;
+	if (localstackBase < 0) {
+		// arguments the caller did not push: the frame would reach below the stack
+		Error("locals stack underflow\n");
+	}
+	if (localstackUsed > maxLocalstackUsed) {
+		maxLocalstackUsed = localstackUsed;
+	}
+}
+
+void kuInterpreter::PopParms(int size) {
+	if (size < 0 || size > localstackUsed) {
+		Error("locals stack underflow\n");
+	}
+	localstackUsed -= size;
+}
+
+void kuInterpreter::EnterFunction(const function_t* func, bool clearStack) {
+	if (clearStack) {
+		Reset();
+	} else if (popParms != 0) {
+		PopParms(popParms);
+		popParms = 0;
+	}
+	PushCallStack();
+	EnterFrame(func, clearStack);
+}
+
+void kuInterpreter::EnterObjectFunction(kuEntity* self, const function_t* func, bool clearStack) {
+	if (clearStack) {
+		Reset();
+	} else if (popParms != 0) {
+		PopParms(popParms);
+		popParms = 0;
+	}
+	unsigned char* slot = PushSlot(8);
+	const int64_t value = (self != nullptr) ? self->entityNumber + 1 : 0;
+	memcpy(slot, &value, sizeof(value));
+	PushCallStack();
+	EnterFrame(func, clearStack);
+}
+
+void kuInterpreter::ThreadCall(const kuInterpreter* source, const function_t* func, int argSize) {
+	Reset();
+	int n = (argSize < 0) ? 0 : argSize;
+	if (n > LOCALSTACK_SIZE) {
+		n = LOCALSTACK_SIZE;
+	}
+	if (n > source->localstackUsed) {
+		n = source->localstackUsed;
+	}
+	memcpy(localstack, &source->localstack[source->localstackUsed - n], static_cast<size_t>(n));
+	localstackUsed = n;
+	localstackBase = 0;
+	maxLocalstackUsed = n;
+	PushCallStack();
+	EnterFrame(func, false);
+	if (thread != nullptr && func != nullptr) {
+		thread->SetThreadName(func->Name());
+	}
+}
+
+void kuInterpreter::LeaveFunction(const kuVarDef* returnDef) {
+	kuProgram& program = gameLocal.program;
+	if (callStackDepth < 1) {
+		Error("prog stack underflow");
+	}
+	if (returnDef != nullptr) {
+		const unsigned char* value = Storage(returnDef);
+		switch (returnDef->Type()) {
+			case etype_string:
+				WriteString(program.ReturnStringDef()->value.bytePtr, ReadString(value));
+				break;
+			case etype_vector:
+				WriteVec(program.ReturnDef()->value.bytePtr, ReadVec(value));
+				break;
+			default:
+				WriteInt(program.ReturnDef()->value.bytePtr, ReadInt(value));
+				break;
+		}
+	}
+	PopParms(currentFunction->locals);
+	if (debug) {
+		gameLocal.Printf("%d: %s(%d): exit %s", gameLocal.time, CurrentFile(), CurrentLine(), currentFunction->Name());
+		if (callStackDepth > 1) {
+			const prstack_t& caller = callStack[callStackDepth - 1];
+			gameLocal.Printf(" return to %s(line %d)\n", caller.f != nullptr ? caller.f->Name() : "",
+			                 (caller.s >= 0 && caller.s < program.NumStatements())
+			                     ? program.GetLineNumberForStatement(caller.s)
+			                     : 0);
+		} else {
+			gameLocal.Printf(" done\n");
+		}
+	}
+	callStackDepth--;
+	const prstack_t& entry = callStack[callStackDepth];
+	currentFunction = entry.f;
+	localstackBase = entry.stackbase;
+	currentStatement = entry.s - 1;
+	if (callStackDepth == 0) {
+		currentFunction = nullptr;
+		doneProcessing = true;
+		threadDying = true;
+	}
+}
+
+unsigned char* kuInterpreter::PushSlot(int size) {
+	if (size == STRING_SIZE) {
+		if (localstackUsed > LOCALSTACK_SIZE - STRING_SIZE) {
+			Error("PushString: locals stack overflow\n");
+		}
+	} else if (localstackUsed + size > LOCALSTACK_SIZE) {
+		Error("Push: locals stack overflow\n");
+	}
+	unsigned char* slot = &localstack[localstackUsed];
+	memset(slot, 0, static_cast<size_t>(size));
+	localstackUsed += size;
+	if (localstackUsed > maxLocalstackUsed) {
+		maxLocalstackUsed = localstackUsed;
+	}
+	return slot;
+}
+
+void kuInterpreter::Push(int op, const kuVarDef* value) {
+	const unsigned char* a = Storage(value);
+	switch (op) {
+		case OP_PUSH_F:
+		case OP_PUSH_ENT:
+		case OP_PUSH_OBJ:
+		case OP_PUSH_OBJENT: {
+			const int64_t word = ReadInt(a);
+			memcpy(PushSlot(8), &word, sizeof(word));
+			break;
+		}
+		case OP_PUSH_V:
+			WriteVec(PushSlot(16), ReadVec(a));
+			break;
+		case OP_PUSH_S: {
+			char text[STRING_SIZE];
+			kuStr::Copynz(text, ReadString(a), sizeof(text));
+			WriteString(PushSlot(STRING_SIZE), text);
+			break;
+		}
+		case OP_PUSH_FTOS: {
+			char text[STRING_SIZE];
+			kuStr::Copynz(text, FloatToString(ReadFloat(a)), sizeof(text));
+			WriteString(PushSlot(STRING_SIZE), text);
+			break;
+		}
+		case OP_PUSH_VTOS: {
+			char text[STRING_SIZE];
+			kuStr::Copynz(text, ReadVec(a).ToString(2), sizeof(text));
+			WriteString(PushSlot(STRING_SIZE), text);
+			break;
+		}
+		case OP_PUSH_BTOS:
+			WriteString(PushSlot(STRING_SIZE), ReadInt(a) != 0 ? "true" : "false");
+			break;
+		case OP_PUSH_BTOF: {
+			const float f = static_cast<float>(ReadInt(a));
+			int32_t bits;
+			memcpy(&bits, &f, sizeof(bits));
+			const int64_t word = bits;
+			memcpy(PushSlot(8), &word, sizeof(word));
+			break;
+		}
+		case OP_PUSH_FTOB: {
+			const int64_t word = ReadFloat(a) != 0.0f ? 1 : 0;
+			memcpy(PushSlot(8), &word, sizeof(word));
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+void kuInterpreter::ClearReturn(char returnType) {
+	kuProgram& program = gameLocal.program;
+	switch (returnType) {
+		case 's':
+			WriteString(program.ReturnStringDef()->value.bytePtr, "");
+			break;
+		case 'v':
+			WriteVec(program.ReturnDef()->value.bytePtr, vec3_origin);
+			break;
+		default:
+			WriteInt(program.ReturnDef()->value.bytePtr, 0);
+			break;
+	}
+}
+
+bool kuInterpreter::MarshalArgs(const function_t* func, int start, intptr_t data[D_EVENT_MAXARGS]) {
+	const kuEventDef* ev = func->eventdef;
+	const char* format = ev->GetArgFormat();
+	int pos = start;
+	for (int i = 0; format[i] != '\0' && i < D_EVENT_MAXARGS; i++) {
+		if (i >= func->parmSize.Num() || pos < 0 || pos + 4 > localstackUsed) {
+			Error("Invalid arg format string for '%s' event.", ev->GetName());
+		}
+		unsigned char* arg = &localstack[pos];
+		switch (format[i]) {
+			case 'e': {
+				kuEntity* ent = ResolveEntity(ReadInt(arg));
+				if (ent == nullptr) {
+					Warning("Entity not found for event '%s'. Terminating thread.", ev->GetName());
+					threadDying = true;
+					return false;
+				}
+				data[i] = reinterpret_cast<intptr_t>(ent);
+				break;
+			}
+			case 'E':
+				data[i] = reinterpret_cast<intptr_t>(ResolveEntity(ReadInt(arg)));
+				break;
+			case 's':
+			case 'v':
+				data[i] = reinterpret_cast<intptr_t>(arg);
+				break;
+			case 'd':
+				data[i] = IntegerPart(ReadFloat(arg));
+				break;
+			case 'f':
+				data[i] = static_cast<intptr_t>(static_cast<uint32_t>(ReadInt(arg)));
+				break;
+			case 't':
+				Error("trace type not supported from script for '%s' event.", ev->GetName());
+			default:
+				Error("Invalid arg format string for '%s' event.", ev->GetName());
+		}
+		pos += func->parmSize[i];
+	}
+	return true;
+}
+
+void kuInterpreter::CallEvent(const function_t* func, int argsize) {
+	if (func == nullptr) {
+		Error("NULL function");
+	}
+	const kuEventDef* ev = func->eventdef;
+	if (ev == nullptr) {
+		Error("NULL function");
+	}
+	const int start = localstackUsed - argsize;
+	if (argsize < type_object.Size() || start < 0) {
+		Error("locals stack underflow\n");
+	}
+	kuEntity* ent = ResolveEntity(ReadInt(&localstack[start]));
+	eventEntity = ent;
+	if (ent != nullptr && ent->RespondsTo(*ev)) {
+		intptr_t data[D_EVENT_MAXARGS] = {};
+		if (!MarshalArgs(func, start + type_object.Size(), data)) {
+			PopParms(argsize);
+			eventEntity = nullptr;
+			return;
+		}
+		popParms = argsize;
+		ent->ProcessEventArgPtr(ev, data);
+		if (multiFrameEvent != nullptr) {
+			doneProcessing = true;
+			popParms = 0;
+		} else {
+			PopParms(popParms);
+			popParms = 0;
+			eventEntity = nullptr;
+		}
+		return;
+	}
+	if (ent != nullptr && cvarSystem->GetCVarBool("developer")) {
+		Warning("Function '%s' not supported on entity '%s'", ev->GetName(), ent->GetName());
+	}
+	ClearReturn(ev->GetReturnType());
+	eventEntity = nullptr;
+	PopParms(argsize);
+}
+
+void kuInterpreter::CallSysEvent(const function_t* func, int argsize) {
+	if (func == nullptr || func->eventdef == nullptr) {
+		Error("NULL function");
+	}
+	const int start = localstackUsed - argsize;
+	if (argsize < 0 || start < 0) {
+		Error("locals stack underflow\n");
+	}
+	intptr_t data[D_EVENT_MAXARGS] = {};
+	if (!MarshalArgs(func, start, data)) {
+		PopParms(argsize);
+		return;
+	}
+	popParms = argsize;
+	if (thread != nullptr) {
+		thread->ProcessEventArgPtr(func->eventdef, data);
+	}
+	PopParms(popParms);
+	popParms = 0;
+}
+
+bool kuInterpreter::BeginMultiFrameEvent(kuEntity* ent, const kuEventDef* event) {
+	if (eventEntity != ent) {
+		Error("kuInterpreter::BeginMultiFrameEvent called with wrong entity");
+	}
+	if (multiFrameEvent != nullptr) {
+		if (multiFrameEvent != event) {
+			Error("kuInterpreter::BeginMultiFrameEvent called with wrong event");
+		}
+		return false;
+	}
+	multiFrameEvent = event;
+	return true;
+}
+
+void kuInterpreter::EndMultiFrameEvent(kuEntity*, const kuEventDef* event) {
+	if (multiFrameEvent != event) {
+		Error("kuInterpreter::EndMultiFrameEvent called with wrong event");
+	}
+	multiFrameEvent = nullptr;
+}
+
+void kuInterpreter::ObjectCall(const statement_t& st, bool asThread) {
+	kuProgram& program = gameLocal.program;
+	const int entityValue = ReadInt(Storage(st.a));
+	kuEntity* ent = ResolveEntity(entityValue);
+	kuScriptObject* object = GetScriptObject(entityValue);
+	const function_t* func = nullptr;
+	if (object != nullptr) {
+		const int index = st.b->value.virtualFunction;
+		const kuTypeDef* type = object->GetTypeDef();
+		// an object of another type may have fewer methods than the call's index
+		if (index >= 0 && index < type->NumFunctions()) {
+			func = type->GetFunction(index);
+		}
+	}
+	const int argsize = st.c->value.argSize;
+	if (!asThread) {
+		if (func != nullptr) {
+			EnterFunction(func, false);
+			return;
+		}
+		WriteVec(program.ReturnDef()->value.bytePtr, vec3_origin);
+		WriteString(program.ReturnStringDef()->value.bytePtr, "");
+		PopParms(argsize);
+		return;
+	}
+	float number = 0.0f;
+	if (func != nullptr) {
+		kuThread* newThread = new kuThread(this, ent, func, func->parmTotal);
+		number = static_cast<float>(newThread->GetThreadNum());
+		newThread->Start();
+	}
+	WriteFloat(program.ReturnDef()->value.bytePtr, number);
+	PopParms(argsize);
+}
+
+bool kuInterpreter::Execute() {
+	kuProgram& program = gameLocal.program;
+	if (threadDying || currentFunction == nullptr) {
+		return true;
+	}
+	if (multiFrameEvent != nullptr) {
+		currentStatement--;  // the interrupted event call runs again
+	}
+	doneProcessing = false;
+	int budget = RUN_BUDGET;
+	while (!doneProcessing && !threadDying) {
+		currentStatement++;
+		if (--budget <= 0) {
+			Error("runaway loop error");
+		}
+		if (currentStatement < 0 || currentStatement >= program.NumStatements()) {
+			// a body whose compile failed ends without its return
+			Error("instruction %d outside the program", currentStatement);
+		}
+		const statement_t& st = program.GetStatement(currentStatement);
+		if (st.op > OP_BITOR) {
+			Error("Bad opcode %i", st.op);
+		}
+		switch (st.op) {
+			case OP_RETURN:
+				LeaveFunction(st.a);
+				break;
+			case OP_CALL:
+				EnterFunction(st.a->value.functionPtr, false);
+				break;
+			case OP_EVENTCALL:
+				CallEvent(st.a->value.functionPtr, st.b->value.argSize);
+				break;
+			case OP_SYSCALL:
+				CallSysEvent(st.a->value.functionPtr, st.b->value.argSize);
+				break;
+			case OP_OBJECTCALL:
+				ObjectCall(st, false);
+				break;
+			case OP_OBJTHREAD:
+				ObjectCall(st, true);
+				break;
+			case OP_THREAD: {
+				const int argsize = st.b->value.argSize;
+				kuThread* newThread = new kuThread(this, nullptr, st.a->value.functionPtr, argsize);
+				newThread->Start();
+				WriteFloat(program.ReturnDef()->value.bytePtr, static_cast<float>(newThread->GetThreadNum()));
+				PopParms(argsize);
+				break;
+			}
+			case OP_PUSH_F:
+			case OP_PUSH_V:
+			case OP_PUSH_S:
+			case OP_PUSH_ENT:
+			case OP_PUSH_OBJ:
+			case OP_PUSH_OBJENT:
+			case OP_PUSH_FTOS:
+			case OP_PUSH_BTOF:
+			case OP_PUSH_FTOB:
+			case OP_PUSH_VTOS:
+			case OP_PUSH_BTOS:
+				Push(st.op, st.a);
+				break;
+			default: {
+				int next = currentStatement;
+				ExecuteStatement(next);
+				currentStatement = next - 1;
+				break;
+			}
+		}
+	}
+	return threadDying;
+}
+
+// ---- inspection and saving -------------------------------------------------------------------
+
+bool kuInterpreter::GetRegisterValue(const char* name, kuStr& out, int scopeDepth) const {
+	const kuProgram& program = gameLocal.program;
+	out.Clear();
+	const function_t* func = nullptr;
+	if (scopeDepth == -1 || scopeDepth == callStackDepth) {
+		func = currentFunction;
+	} else if (scopeDepth >= 0 && scopeDepth < callStackDepth) {
+		func = callStack[scopeDepth].f;
+	}
+	if (func == nullptr) {
+		return false;
+	}
+	const kuStr fullname = func->Name();
+	const kuVarDef* scope = &def_namespace;
+	kuStr funcName = fullname;
+	const int split = fullname.Find("::");
+	if (split >= 0) {
+		const kuStr scopeName = fullname.Left(split);
+		funcName = fullname.Right(fullname.Length() - split - 2);
+		scope = program.GetDef(nullptr, scopeName.c_str(), &def_namespace);
+		if (scope == nullptr) {
+			return false;
+		}
+	}
+	const kuVarDef* funcDef = program.GetDef(nullptr, funcName.c_str(), scope);
+	if (funcDef == nullptr) {
+		return false;
+	}
+	const kuVarDef* d = program.GetDef(nullptr, name, funcDef);
+	if (d == nullptr && scope != &def_namespace) {
+		d = program.GetDef(nullptr, name, scope);
+	}
+	if (d == nullptr) {
+		d = program.GetDef(nullptr, name, &def_namespace);
+	}
+	if (d == nullptr) {
+		return false;
+	}
+	const unsigned char* storage = nullptr;
+	if (d->initialized == kuVarDef::stackVariable) {
+		const int offset = localstackBase + d->value.stackOffset;
+		const int size = d->TypeDef()->Size() < 16 ? d->TypeDef()->Size() : 16;
+		if (offset >= 0 && offset + size <= LOCALSTACK_SIZE) {
+			storage = &localstack[offset];
+		}
+	} else {
+		storage = d->value.bytePtr;
+	}
+	switch (d->Type()) {
+		case etype_string:
+			out = "\"";
+			if (storage != nullptr) {
+				out += ReadString(storage);
+			}
+			out += "\"";
+			return true;
+		case etype_float:
+			out = (storage != nullptr) ? va("%g", ReadFloat(storage)) : "0";
+			return true;
+		case etype_vector: {
+			if (storage == nullptr) {
+				out = "0,0,0";
+				return true;
+			}
+			const kuVec3 v = ReadVec(storage);
+			out = va("%g,%g,%g", v.x, v.y, v.z);
+			return true;
+		}
+		case etype_boolean:
+			out = (storage != nullptr) ? va("%d", ReadInt(storage)) : "0";
+			return true;
+		default:
+			return false;
+	}
+}
+
+void kuInterpreter::Save(kuSaveGame* savefile) const {
+	const kuProgram& program = gameLocal.program;
+	savefile->WriteInt(callStackDepth);
+	for (int i = 0; i < callStackDepth; i++) {
+		savefile->WriteInt(callStack[i].s);
+		savefile->WriteInt(callStack[i].f != nullptr ? program.GetFunctionIndex(callStack[i].f) : -1);
+		savefile->WriteInt(callStack[i].stackbase);
+	}
+	savefile->WriteInt(maxStackDepth);
+	savefile->WriteInt(localstackUsed);
+	savefile->Write(localstack, localstackUsed);
+	savefile->WriteInt(localstackBase);
+	savefile->WriteInt(maxLocalstackUsed);
+	savefile->WriteInt(currentFunction != nullptr ? program.GetFunctionIndex(currentFunction) : -1);
+	savefile->WriteInt(currentStatement);
+	savefile->WriteInt(popParms);
+	savefile->WriteString(multiFrameEvent != nullptr ? multiFrameEvent->GetName() : "");
+	savefile->WriteObject(eventEntity);
+	savefile->WriteObject(thread);
+	savefile->WriteBool(doneProcessing);
+	savefile->WriteBool(threadDying);
+	savefile->WriteBool(terminateOnExit);
+	savefile->WriteBool(debug);
+}
+
+namespace {
+
+// A function index of the record: -1 is none; anything else must name a function of the program.
+const function_t* RestoredFunction(kuRestoreGame* savefile, int index) {
+	const kuProgram& program = gameLocal.program;
+	if (index == -1) {
+		return nullptr;
+	}
+	if (index < 0 || index >= program.NumFunctions()) {
+		savefile->Error("kuInterpreter::Restore: function index %d outside the program", index);
+	}
+	return program.GetFunction(index);
+}
+
+}  // namespace
+
+void kuInterpreter::Restore(kuRestoreGame* savefile) {
+	const kuProgram& program = gameLocal.program;
+	savefile->ReadInt(callStackDepth);
+	if (callStackDepth < 0 || callStackDepth > MAX_STACK_DEPTH) {
+		const int depth = callStackDepth;
+		callStackDepth = 0;
+		savefile->Error("kuInterpreter::Restore: call depth %d outside 0..%d", depth, MAX_STACK_DEPTH);
+	}
+	for (int i = 0; i < callStackDepth; i++) {
+		int index = 0;
+		savefile->ReadInt(callStack[i].s);
+		savefile->ReadInt(index);
+		callStack[i].f = RestoredFunction(savefile, index);
+		savefile->ReadInt(callStack[i].stackbase);
+	}
+	savefile->ReadInt(maxStackDepth);
+	int used = 0;
+	savefile->ReadInt(used);
+	if (used < 0 || used > LOCALSTACK_SIZE) {
+		savefile->Error("kuInterpreter::Restore: locals size %d outside 0..%d", used, LOCALSTACK_SIZE);
+	}
+	localstackUsed = used;
+	savefile->Read(localstack, localstackUsed);
+	savefile->ReadInt(localstackBase);
+	if (localstackBase < 0 || localstackBase > localstackUsed) {
+		savefile->Error("kuInterpreter::Restore: locals base %d outside 0..%d", localstackBase, localstackUsed);
+	}
+	savefile->ReadInt(maxLocalstackUsed);
+	int index = 0;
+	savefile->ReadInt(index);
+	currentFunction = RestoredFunction(savefile, index);
+	savefile->ReadInt(currentStatement);
+	if (currentStatement < -1 || currentStatement >= program.NumStatements()) {
+		savefile->Error("kuInterpreter::Restore: instruction index %d outside the program", currentStatement);
+	}
+	// every frame's variables lie inside the locals in use, and every caller resumes inside the program
+	if (currentFunction != nullptr && localstackBase + currentFunction->locals > localstackUsed) {
+		savefile->Error("kuInterpreter::Restore: the frame of %s reaches past the locals", currentFunction->Name());
+	}
+	for (int i = 0; i < callStackDepth; i++) {
+		const prstack_t& entry = callStack[i];
+		if (entry.s < 0 || entry.s > program.NumStatements()) {
+			savefile->Error("kuInterpreter::Restore: resume index %d outside the program", entry.s);
+		}
+		const int locals = (entry.f != nullptr) ? entry.f->locals : 0;
+		if (entry.stackbase < 0 || entry.stackbase + locals > localstackUsed) {
+			savefile->Error("kuInterpreter::Restore: locals base %d outside the locals", entry.stackbase);
+		}
+	}
+	savefile->ReadInt(popParms);
+	kuStr eventName;
+	savefile->ReadString(eventName);
+	multiFrameEvent = (eventName.Length() > 0) ? kuEventDef::FindEvent(eventName.c_str()) : nullptr;
+	savefile->ReadObject(reinterpret_cast<kuClass*&>(eventEntity));
+	savefile->ReadObject(reinterpret_cast<kuClass*&>(thread));
+	savefile->ReadBool(doneProcessing);
+	savefile->ReadBool(threadDying);
+	savefile->ReadBool(terminateOnExit);
+	savefile->ReadBool(debug);
 }

@@ -27,6 +27,23 @@ kuThread::kuThread(const function_t* func) : function(func) {
 	Init();
 	if (func != nullptr) {
 		threadName = func->Name();
+		try {
+			interpreter.EnterFunction(func, false);
+		} catch (...) {
+			Abandon();
+			throw;
+		}
+	}
+}
+
+kuThread::kuThread(const kuInterpreter* source, kuEntity* selfEnt, const function_t* func, int args) : function(func) {
+	Init();
+	self = selfEnt;
+	try {
+		interpreter.ThreadCall(source, func, args);
+	} catch (...) {
+		Abandon();
+		throw;
 	}
 }
 
@@ -35,7 +52,12 @@ void kuThread::Init() {
 	threadName = va("thread_%d", threadNum);
 	manualDelete = false;
 	done = function == nullptr;
+	interpreter.SetThread(this);
 	threadList.Append(this);
+}
+
+void kuThread::Abandon() {
+	threadList.Remove(this);
 }
 
 kuThread::~kuThread() {
@@ -55,16 +77,28 @@ void kuThread::DeleteAllThreads() {
 bool kuThread::Execute() {
 	kuThread* previous = currentThread;
 	currentThread = this;
-	// the interpreter runs the function's body here; until it lands, every body is empty
-	done = true;
+	try {
+		done = interpreter.Execute();
+	} catch (...) {
+		currentThread = previous;
+		throw;
+	}
 	currentThread = previous;
 	return done;
 }
 
-void kuThread::CallFunction(kuEntity* selfEnt, const function_t* func, bool) {
+void kuThread::CallFunction(kuEntity* selfEnt, const function_t* func, bool clearStack) {
 	self = selfEnt;
 	function = func;
 	done = func == nullptr;
+	if (func == nullptr) {
+		return;
+	}
+	if (selfEnt != nullptr) {
+		interpreter.EnterObjectFunction(selfEnt, func, clearStack);
+	} else {
+		interpreter.EnterFunction(func, clearStack);
+	}
 }
 
 bool kuThread::Start() {
@@ -95,13 +129,14 @@ void kuThread::ListThreads_f(const kuCmdArgs&) {
 	gameLocal.Printf("%d active threads\n\n", threadList.Num());
 }
 
+// Both carry the script position through the interpreter.
 void kuThread::Warning(const char* fmt, ...) const {
 	char text[1024];
 	va_list argptr;
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	common->Warning("%s", text);
+	interpreter.Warning("%s", text);
 }
 
 void kuThread::Error(const char* fmt, ...) const {
@@ -110,6 +145,5 @@ void kuThread::Error(const char* fmt, ...) const {
 	va_start(argptr, fmt);
 	kuStr::vsnPrintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	common->Error("%s", text);
-	abort();  // the engine core must not return from an error
+	interpreter.Error("%s", text);
 }

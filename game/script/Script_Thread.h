@@ -1,13 +1,13 @@
 #ifndef GAME_SCRIPT_SCRIPT_THREAD_H
 #define GAME_SCRIPT_SCRIPT_THREAD_H
 
-// A script thread: runs one compiled function. Every live thread is on the
-// thread list, in creation order. Until the interpreter lands a function's
-// body runs as empty, so a started thread ends at once; an ended thread
+// A script thread: runs one compiled function on its own interpreter. Every
+// live thread is on the thread list, in creation order; an ended thread
 // removes itself on the next event service unless only the game deletes it
 // (ManualDelete).
 
 #include "game/Class.h"
+#include "game/script/Script_Interpreter.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 
@@ -23,6 +23,8 @@ public:
 
 	kuThread();
 	explicit kuThread(const function_t* func);
+	// A thread call: func runs on the last args bytes source pushed, for self when given.
+	kuThread(const kuInterpreter* source, kuEntity* self, const function_t* func, int args);
 	~kuThread() override;
 
 	// The running thread, or null.
@@ -38,6 +40,7 @@ public:
 	const char* GetThreadName() const { return threadName.c_str(); }
 	int GetThreadNum() const { return threadNum; }
 	const function_t* GetFunction() const { return function; }
+	kuInterpreter& GetInterpreter() { return interpreter; }
 	bool IsDoneProcessing() const { return done; }
 
 	// Runs at once; true when the thread finished.
@@ -62,12 +65,15 @@ private:
 
 	const function_t* function;
 	kuEntity* self = nullptr;
+	kuInterpreter interpreter;
 	kuStr threadName;
 	int threadNum;
 	bool manualDelete;
 	bool done;
 
 	void Init();
+	// Takes the thread off the list again when starting its function failed.
+	void Abandon();
 	void Event_Execute();
 };
 

@@ -371,9 +371,11 @@ TEST_F(GameCommandTest, DamageAndDeathTestsOnThePlayer) {
 TEST_F(GameCommandTest, ScriptCompilesNumberedConsoleFunctionsAndSurvivesErrors) {
 	kuProbeEntity* crate = Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
 	// a function that names the crate makes its global "$crate"; each console line sets it
-	ASSERT_TRUE(gameLocal.program.CompileText("console", "void uses_crate() { $crate.show(); }", true));
+	ASSERT_TRUE(gameLocal.program.CompileText("console",
+	                                          "float consoleResult;\nvoid uses_crate() { entity e = $crate; }", true));
 	const int before = gameLocal.program.NumFunctions();
-	Run("script sys.print ( \"one\" )");
+	Run("script consoleResult = 4 + 1");  // runs at once on a thread of its own
+	EXPECT_EQ(*gameLocal.program.GetDef(&type_float, "consoleResult", &def_namespace)->value.floatPtr, 5.0f);
 	ASSERT_EQ(gameLocal.program.NumFunctions(), before + 1);
 	const std::string first = gameLocal.program.GetFunction(before)->Name();
 	ASSERT_EQ(first.rfind("ConsoleFunction_", 0), 0u);
@@ -385,11 +387,11 @@ TEST_F(GameCommandTest, ScriptCompilesNumberedConsoleFunctionsAndSurvivesErrors)
 	const std::string printed = Run("script { unbalanced");  // a compile error is printed; the game runs on
 	EXPECT_FALSE(printed.empty());
 	EXPECT_NE(printed.find("Error: "), std::string::npos) << printed;
-	// what the failed line declared stays until the map ends, without a body
+	// what the failed line declared stays until the map ends, its body begun
 	const function_t* failed = gameLocal.program.FindFunction(va("ConsoleFunction_%d", n + 1));
 	ASSERT_NE(failed, nullptr);
-	EXPECT_EQ(failed->firstStatement, 0);
-	Run("script wait ( 1 )");
+	EXPECT_NE(failed->firstStatement, 0);
+	Run("script float two = 2");
 	EXPECT_NE(gameLocal.program.FindFunction(va("ConsoleFunction_%d", n + 2)), nullptr);
 	gameLocal.RunFrame(cmds, ret);
 }
@@ -650,12 +652,13 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 	EXPECT_EQ(Calls().size(), 1u);
 }
 
-TEST_F(GameCommandTest, AnimationListingsCountTheEmptyAnimation) {
+TEST_F(GameCommandTest, AnimationListingsOfNoAnimations) {
 	EXPECT_EQ(Run("listAnims"),
 	          "\n0 memory used in 0 anims\n80 memory used in 0 joint names\n"
 	          "0 memory used in 0 entity animators\n");
 	EXPECT_EQ(Run("listAnims probe_missing"), "Entitydef 'probe_missing' not found\n");
-	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n\n1 anims\n");
+	// an entity definition without a model definition has no animations
+	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n0 anims\n");
 }
 
 TEST_F(GameCommandTest, AnimationsAreListedAndReloadedAsCheats) {

@@ -139,12 +139,19 @@ protected:
 	kuAFEntity_Generic* SpawnRagdoll(const char* name, const kuBounds& head) {
 		kuAFEntity_Generic* af = SpawnAt<kuAFEntity_Generic>(name, kuVec3(0, 0, 0), "ragdoll_probe");
 		af->SetActiveAF(true);
-		af->GetAFPhysics()->AddBody(new kuAFBody("pelvis", kuVec3(200, 0, 0), mat3_identity));
-		af->GetAFPhysics()->AddBody(new kuAFBody("head", head.GetCenter(), mat3_identity));
-		kuClipModel& cm = clipModels.emplace_back();
-		cm.LoadModel(kuTraceModel(head.Translate(-head.GetCenter())), true);
-		cm.SetContents(CONTENTS_BODY);
-		cm.Link(gameLocal.clip, af, 1, head.GetCenter(), mat3_identity);
+		kuPhysics_AF* figure = af->GetAFPhysics();
+		// the pelvis lies out of the way and is never hit
+		kuAFBody* pelvis =
+		    new kuAFBody("pelvis", new kuClipModel(kuTraceModel(kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)))), 1.0f);
+		pelvis->SetWorldOrigin(kuVec3(200, 0, 0));
+		figure->AddBody(pelvis);
+		kuAFBody* headBody =
+		    new kuAFBody("head", new kuClipModel(kuTraceModel(head.Translate(-head.GetCenter()))), 1.0f);
+		headBody->SetWorldOrigin(head.GetCenter());
+		figure->AddBody(headBody);
+		figure->SetContents(0, 0);
+		figure->SetContents(CONTENTS_BODY, 1);
+		figure->LinkClip();
 		return af;
 	}
 	// One tick of the drag tool with the player looking along yaw and the attack button held or not.

@@ -293,7 +293,10 @@ TEST_F(MapEditSaveTest, SaveMoveablesWaitsUntilEveryMoveableRests) {
 TEST_F(MapEditSaveTest, SaveRagdollsSavesPosesAndWarnsOfRestlessFigures) {
 	kuAFEntity_Generic* doll = static_cast<kuAFEntity_Generic*>(SpawnDef("ragdoll_probe", "doll", "0 0 0"));
 	doll->SetActiveAF(true);
-	doll->GetAFPhysics()->AddBody(new kuAFBody("pelvis", kuVec3(1.5f, 0, -2), mat3_identity));
+	kuAFBody* pelvis =
+	    new kuAFBody("pelvis", new kuClipModel(kuTraceModel(kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)))), 1.0f);
+	pelvis->SetWorldOrigin(kuVec3(1.5f, 0, -2));
+	doll->GetAFPhysics()->AddBody(pelvis);
 	doll->spawnArgs.Set("bindConstraint bind1", "ballAndSocket pelvis hips");
 	doll->spawnArgs.Set("bind", "worldspawn");
 	RestPhysics shaking;

@@ -448,10 +448,7 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	EXPECT_EQ(host.out.find("WARNING: Snap obj"), std::string::npos) << host.out;
 }
 
-// Disabled: now and then the review never passes into the next warm-up for the clicked client within any bound
-// tried (seen in about half of the runs on a loaded machine, and once alone); until that fault is found the
-// in-process scoreboard tests (MatchShowTest) hold the behaviour. Run it with --gtest_also_run_disabled_tests.
-TEST_F(NetMatchProcessTest, DISABLED_TheReviewsScoreboardTakesTheClientsClicksUntilPlayResumes) {
+TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayResumes) {
 	const int port = 26002 + (int)(getpid() % 1000) * 4;
 	// The review lasts game time, and the clicks are read within a few frames of it however loaded the machine
 	// is (frames and game time slow down together); a loaded machine stretches each game second several times
@@ -516,7 +513,10 @@ TEST_F(NetMatchProcessTest, DISABLED_TheReviewsScoreboardTakesTheClientsClicksUn
 	                                                             << during;
 
 	// the review passes into the next warm-up, which puts the scoreboard away: clicks are play again
-	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 600), std::string::npos);
+	const size_t hostReviewed = host.out.rfind("-> GAMEREVIEW\n");
+	ASSERT_NE(WaitFor(second, "GAMEREVIEW -> ", reviewed, 600), std::string::npos)
+	    << "the host after its review began:\n"
+	    << host.out.substr(hostReviewed == std::string::npos ? 0 : hostReviewed);
 	EXPECT_TRUE(clickedThrough("after the review"));
 
 	EXPECT_EQ(Stop(second), 0) << second.out;

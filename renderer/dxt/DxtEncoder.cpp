@@ -521,6 +521,10 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 	for (int c = 0; c < 3; c++) {
 		kuDxtSearch::LoadPlane(block, c, planes[c]);
 	}
+	// by the widest channel (green weighs double: its fields are finer)
+	const int spans[3] = {mx[0] - mn[0], 2 * (mx[1] - mn[1]), mx[2] - mn[2]};
+	kuDxtSearch::SpreadPlanes(planes, 3,
+	                          spans[1] >= spans[0] && spans[1] >= spans[2] ? 1 : (spans[0] >= spans[2] ? 0 : 2));
 
 	// Error of a pair as the walk measures it: one order, or the better of two.
 	auto pairError = [&](uint16_t A, uint16_t B) {
@@ -723,7 +727,7 @@ int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8
 								}
 								const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
 								const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
-								const int e = kuDxtSearch::CompletePartial4(parts[o], planes[2], last);
+								const int e = kuDxtSearch::CompletePartial4Bounded(parts[o], planes[2], last, limit);
 								if (e < limit) {
 									best = e;
 									limit = Limit(best, seed);
@@ -1113,7 +1117,7 @@ int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t
 					}
 					float v1[4];
 					CTX1ChannelValues(a1, b1, v1);
-					const int e = kuDxtSearch::CompletePartial4(part, planes[1], v1);
+					const int e = kuDxtSearch::CompletePartial4Bounded(part, planes[1], v1, Limit(best, seed));
 					if (e < Limit(best, seed)) {
 						best = e;
 						lowEnd[0] = static_cast<uint8_t>(a0);

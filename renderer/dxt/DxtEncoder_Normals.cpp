@@ -588,6 +588,21 @@ int NormalsDXT5AlphaError(const unit_t pixels[16], const unit_t unitOf[256][4], 
 	return sum;
 }
 
+// The palette's divisions of the alpha search, by table: a value between
+// the ends is ((8 - k) a0 + (k - 1) a1) / 7, or / 5 for the six-value palette.
+struct alphaDivisions_t {
+	uint8_t by7[7 * 255 + 1], by5[5 * 255 + 1];
+	alphaDivisions_t() {
+		for (int x = 0; x <= 7 * 255; x++) {
+			by7[x] = static_cast<uint8_t>(x / 7);
+		}
+		for (int x = 0; x <= 5 * 255; x++) {
+			by5[x] = static_cast<uint8_t>(x / 5);
+		}
+	}
+};
+const alphaDivisions_t alphaDivisions;
+
 // The alpha search of fixed colours by table: for every pixel and alpha value
 // the least distance over the four colour entries (what NormalsDXT5AlphaError
 // takes the least of), so that a pair's error is the sum over pixels of the
@@ -654,24 +669,44 @@ struct alphaDistances_t {
 	// NormalsDXT5AlphaError's sum for these alpha ends: exact below `limit`,
 	// at least `limit` otherwise.
 	int Error(uint8_t maxAlpha, uint8_t minAlpha, int64_t limit = INT64_MAX) const {
-		int alphas[8];
-		BuildAlphaPalette(maxAlpha, minAlpha, alphas);
 #if defined(__SSE2__)
+		// the rows of the palette's values, the divisions by table; 0 and 255 of the
+		// six-value palette are one row
+		const float* rows[8];
+		int count = 8;
+		rows[0] = of[maxAlpha];
+		rows[1] = of[minAlpha];
+		if (maxAlpha > minAlpha) {
+			for (int k = 2; k < 8; k++) {
+				rows[k] = of[alphaDivisions.by7[(8 - k) * maxAlpha + (k - 1) * minAlpha]];
+			}
+		} else {
+			for (int k = 2; k < 6; k++) {
+				rows[k] = of[alphaDivisions.by5[(6 - k) * maxAlpha + (k - 1) * minAlpha]];
+			}
+			rows[6] = ends;
+			count = 7;
+		}
 		__m128 total = _mm_setzero_ps();
 		for (int q = 0; q < 16; q += 4) {
-			__m128 least = _mm_load_ps(of[alphas[0]] + q);
-			for (int a = 1; a < 8; a++) {
-				least = _mm_min_ps(least, _mm_load_ps(of[alphas[a]] + q));
+			__m128 least = _mm_load_ps(rows[0] + q);
+			for (int a = 1; a < count; a++) {
+				least = _mm_min_ps(least, _mm_load_ps(rows[a] + q));
 			}
 			total = _mm_add_ps(total, least);
-			const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
-			const int sum = static_cast<int>(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))));
-			if (sum >= limit || q == 12) {
-				return sum;
+			// the extremes come first: most pairs that miss show in the first quad
+			if (q != 8) {
+				const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
+				const int sum = static_cast<int>(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1))));
+				if (sum >= limit || q == 12) {
+					return sum;
+				}
 			}
 		}
 		return 0;
 #else
+		int alphas[8];
+		BuildAlphaPalette(maxAlpha, minAlpha, alphas);
 		int sum = 0;
 		for (int p = 0; p < 16; p++) {
 			float least = of[alphas[0]][p];

@@ -117,7 +117,17 @@ inline int ValuesError(const plane_t& plane, const float* values, int n) {
 struct partial_t {
 	alignas(16) float d[4][16];
 	int least;  // summed least distance: a lower bound of every completion
+	int tail;   // the part of it over pixels 8 to 15: bounds what a completion adds past its first half
 };
+
+// The sum of four lanes, exact for whole numbers below 2^24.
+#if defined(__SSE2__)
+inline int HorizontalSum(__m128 v) {
+	alignas(16) float lanes[4];
+	_mm_store_ps(lanes, v);
+	return static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+}
+#endif
 
 template <int channels>
 inline void Partial4(const plane_t* planes, const float pal[4][3], partial_t& out) {
@@ -128,7 +138,7 @@ inline void Partial4(const plane_t* planes, const float pal[4][3], partial_t& ou
 			entries[k][c] = _mm_set1_ps(pal[k][c]);
 		}
 	}
-	__m128 total = _mm_setzero_ps();
+	__m128 total = _mm_setzero_ps(), head = total;
 	for (int q = 0; q < 16; q += 4) {
 		__m128 x[channels];
 		for (int c = 0; c < channels; c++) {
@@ -145,12 +155,14 @@ inline void Partial4(const plane_t* planes, const float pal[4][3], partial_t& ou
 			least = _mm_min_ps(least, d);
 		}
 		total = _mm_add_ps(total, least);
+		if (q == 4) {
+			head = total;
+		}
 	}
-	alignas(16) float lanes[4];
-	_mm_store_ps(lanes, total);
-	out.least = static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+	out.least = HorizontalSum(total);
+	out.tail = out.least - HorizontalSum(head);
 #else
-	int total = 0;
+	int total = 0, head = 0;
 	for (int p = 0; p < 16; p++) {
 		float least = 3.4e38f;
 		for (int k = 0; k < 4; k++) {
@@ -163,8 +175,10 @@ inline void Partial4(const plane_t* planes, const float pal[4][3], partial_t& ou
 			least = d < least ? d : least;
 		}
 		total += static_cast<int>(least);
+		head = p == 7 ? total : head;
 	}
 	out.least = total;
+	out.tail = total - head;
 #endif
 }
 
@@ -179,7 +193,7 @@ inline void Partial4BothOrders(const plane_t* planes, const float pal0[4][3], co
 		const __m128 t1 = _mm_sub_ps(x[1], _mm_set1_ps(entry[1]));
 		return _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(t0, t0)), _mm_mul_ps(t1, t1));
 	};
-	__m128 total0 = _mm_setzero_ps(), total1 = _mm_setzero_ps();
+	__m128 total0 = _mm_setzero_ps(), total1 = _mm_setzero_ps(), head0 = total0, head1 = total1;
 	for (int q = 0; q < 16; q += 4) {
 		const __m128 x[2] = {_mm_load_ps(planes[0].v + q), _mm_load_ps(planes[1].v + q)};
 		const __m128 dB = distance(x, pal0[0]), dA = distance(x, pal0[1]);
@@ -196,12 +210,15 @@ inline void Partial4BothOrders(const plane_t* planes, const float pal0[4][3], co
 		const __m128 ends = _mm_min_ps(dA, dB);
 		total0 = _mm_add_ps(total0, _mm_min_ps(ends, _mm_min_ps(e2, e3)));
 		total1 = _mm_add_ps(total1, _mm_min_ps(ends, _mm_min_ps(f2, f3)));
+		if (q == 4) {
+			head0 = total0;
+			head1 = total1;
+		}
 	}
-	alignas(16) float lanes[4];
-	_mm_store_ps(lanes, total0);
-	out0.least = static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
-	_mm_store_ps(lanes, total1);
-	out1.least = static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+	out0.least = HorizontalSum(total0);
+	out0.tail = out0.least - HorizontalSum(head0);
+	out1.least = HorizontalSum(total1);
+	out1.tail = out1.least - HorizontalSum(head1);
 #else
 	(void)four0;
 	(void)four1;
@@ -241,6 +258,36 @@ inline int CompletePartial4(const partial_t& part, const plane_t& plane, const f
 		total += static_cast<int>(least);
 	}
 	return total;
+#endif
+}
+
+// CompletePartial4 that may stop halfway: the first eight pixels exact and the
+// rest bounded by the tail of `part`; exact when below `limit` and at least
+// `limit` otherwise.
+inline int CompletePartial4Bounded(const partial_t& part, const plane_t& plane, const float last[4], int64_t limit) {
+#if defined(__SSE2__)
+	__m128 total = _mm_setzero_ps();
+	const __m128 l0 = _mm_set1_ps(last[0]), l1 = _mm_set1_ps(last[1]), l2 = _mm_set1_ps(last[2]),
+	             l3 = _mm_set1_ps(last[3]);
+	for (int q = 0; q < 16; q += 4) {
+		const __m128 x = _mm_load_ps(plane.v + q);
+		const __m128 t0 = _mm_sub_ps(x, l0), t1 = _mm_sub_ps(x, l1), t2 = _mm_sub_ps(x, l2), t3 = _mm_sub_ps(x, l3);
+		const __m128 d0 = _mm_add_ps(_mm_load_ps(part.d[0] + q), _mm_mul_ps(t0, t0));
+		const __m128 d1 = _mm_add_ps(_mm_load_ps(part.d[1] + q), _mm_mul_ps(t1, t1));
+		const __m128 d2 = _mm_add_ps(_mm_load_ps(part.d[2] + q), _mm_mul_ps(t2, t2));
+		const __m128 d3 = _mm_add_ps(_mm_load_ps(part.d[3] + q), _mm_mul_ps(t3, t3));
+		total = _mm_add_ps(total, _mm_min_ps(_mm_min_ps(d0, d1), _mm_min_ps(d2, d3)));
+		if (q == 4) {
+			const int head = HorizontalSum(total);
+			if (head + part.tail >= limit) {
+				return head + part.tail;
+			}
+		}
+	}
+	return HorizontalSum(total);
+#else
+	(void)limit;
+	return CompletePartial4(part, plane, last);
 #endif
 }
 
@@ -299,6 +346,29 @@ inline void LoadPlaneSpread(const uint8_t* block, int channel, plane_t& plane) {
 	}
 	for (int p = 0; p < 16; p++) {
 		plane.v[p] = static_cast<float>(sorted[kOrder[p]]);
+	}
+}
+
+// The same reordering for every plane of a block at once, by the values of one
+// of them, so that the pixels stay aligned across channels: a search whose sums
+// may stop halfway meets the likeliest misses first. Sums over the planes do
+// not change.
+inline void SpreadPlanes(plane_t* planes, int count, int key) {
+	static const int kOrder[16] = {0, 15, 7, 8, 3, 12, 1, 14, 5, 10, 2, 13, 4, 11, 6, 9};
+	int sorted[16];
+	for (int p = 0; p < 16; p++) {
+		int i = p;
+		for (; i > 0 && planes[key].v[sorted[i - 1]] > planes[key].v[p]; i--) {
+			sorted[i] = sorted[i - 1];
+		}
+		sorted[i] = p;
+	}
+	for (int c = 0; c < count; c++) {
+		plane_t spread;
+		for (int p = 0; p < 16; p++) {
+			spread.v[p] = planes[c].v[sorted[kOrder[p]]];
+		}
+		planes[c] = spread;
 	}
 }
 

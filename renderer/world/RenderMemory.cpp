@@ -45,6 +45,47 @@ namespace {
 std::atomic<int> failedBytes{0};
 std::atomic<int> failedEnd{0};
 
+// Job threads take frame memory in chunks of their own and hand it out from there: thousands of small
+// allocations a view from every job thread would otherwise all meet on the one shared counter. A chunk
+// is good for the buffer generation it was taken in; the switch, start-up and shut-down start another.
+const int FRAME_ALLOC_CHUNK = 16 * 1024;
+std::atomic<unsigned int> frameGeneration{0};
+struct frameChunk_t {
+	unsigned int generation = 0;
+	int next = 0, end = 0;  // offsets in the buffer
+};
+thread_local frameChunk_t frameChunk;
+
+// Zeroed whole lines, as every block is handed out.
+uint8_t* ClearedBlock(int start, int bytes) {
+	uint8_t* block = frameData->memory + start;
+	for (int i = 0; i < bytes; i += FRAME_ALLOC_ALIGNMENT) {
+		memset(block + i, 0, FRAME_ALLOC_ALIGNMENT);
+	}
+	return block;
+}
+
+// A block from this thread's chunk, or null when no new chunk fits whole (the shared counter then
+// decides, and reports a failure as before).
+uint8_t* ChunkAlloc(int bytes) {
+	frameChunk_t& chunk = frameChunk;
+	const unsigned int generation = frameGeneration.load(std::memory_order_relaxed);
+	if (chunk.generation != generation || chunk.end - chunk.next < bytes) {
+		int start = frameData->allocated.load();
+		do {
+			if (start > MAX_FRAME_MEMORY - FRAME_ALLOC_CHUNK) {
+				return nullptr;
+			}
+		} while (!frameData->allocated.compare_exchange_weak(start, start + FRAME_ALLOC_CHUNK));
+		chunk.generation = generation;
+		chunk.next = start;
+		chunk.end = start + FRAME_ALLOC_CHUNK;
+	}
+	const int start = chunk.next;
+	chunk.next += bytes;
+	return ClearedBlock(start, bytes);
+}
+
 [[noreturn]] void FrameAllocError(int bytes, int end) {
 	kuLib::Error("R_FrameAlloc ran out of memory. bytes = %d, end = %d, highWaterAllocated = %d\n", bytes, end,
 	             frameData->highWater);
@@ -53,6 +94,7 @@ std::atomic<int> failedEnd{0};
 }  // namespace
 
 void R_ShutdownFrameData() {
+	frameGeneration++;
 	frameData = nullptr;
 	for (frameData_t& fd : smpFrameData) {
 		Mem_Free16(fd.memory);
@@ -87,6 +129,7 @@ void R_ToggleSmpFrame() {
 		frameData->highWater = frameData->allocated.load();
 	}
 	smpFrame++;
+	frameGeneration++;
 	frameData = &smpFrameData[smpFrame % 2];
 	// the first allocation starts on a cache line
 	frameData->allocated = FRAME_ALLOC_ALIGNMENT - (int)((uintptr_t)frameData->memory & (FRAME_ALLOC_ALIGNMENT - 1));
@@ -98,6 +141,11 @@ void R_ToggleSmpFrame() {
 
 void* R_FrameAlloc(int bytes, frameAllocType_t type) {
 	bytes = (bytes + FRAME_ALLOC_ALIGNMENT - 1) & ~(FRAME_ALLOC_ALIGNMENT - 1);
+	if (bytes > 0 && bytes <= FRAME_ALLOC_CHUNK && kuParallelJobList::IsJobThread()) {
+		if (uint8_t* block = ChunkAlloc(bytes)) {
+			return block;
+		}
+	}
 	const int end = Sys_InterlockedAdd(frameData->allocated, bytes);
 	if ((unsigned int)end > (unsigned int)MAX_FRAME_MEMORY) {
 		if (kuParallelJobList::IsJobThread()) {
@@ -110,11 +158,7 @@ void* R_FrameAlloc(int bytes, frameAllocType_t type) {
 		}
 		FrameAllocError(bytes, end);
 	}
-	uint8_t* block = frameData->memory + end - bytes;
-	for (int i = 0; i < bytes; i += FRAME_ALLOC_ALIGNMENT) {
-		memset(block + i, 0, FRAME_ALLOC_ALIGNMENT);
-	}
-	return block;
+	return ClearedBlock(end - bytes, bytes);
 }
 
 void* R_ClearedFrameAlloc(int bytes, frameAllocType_t type) {

@@ -45,7 +45,8 @@ struct frameData_t {
 	int highWater = 0;                      // the largest allocated seen at a switch
 	emptyCommand_t* commandHead = nullptr;  // the no-op head of the frame's command list
 	emptyCommand_t* commandTail = nullptr;
-	// On a cache line of its own: every allocation of every job adds to it, and reads memory above.
+	// On a cache line of its own: allocations add to it (a job thread's a whole chunk at a time), and read
+	// memory above.
 	alignas(64) interlockedInt_t allocated{0};  // bytes handed out, with the padding that aligns the first
 	char padding[60];
 };

@@ -27,6 +27,7 @@ public:
 		(void)installed;
 #endif
 		count = 0;
+		frees = 0;
 		counting = true;
 	}
 	// The allocations since Start.
@@ -34,16 +35,25 @@ public:
 		counting = false;
 		return count;
 	}
+	// The frees between Start and Stop: as many as the allocations when the code between let go of all it took.
+	static int Frees() {
+		return frees;
+	}
 
 private:
 	static inline bool counting = false;
 	static inline int count = 0;
+	static inline int frees = 0;
 	static void OnMalloc(const volatile void*, size_t) {
 		if (counting) {
 			count++;
 		}
 	}
-	static void OnFree(const volatile void*) {}
+	static void OnFree(const volatile void*) {
+		if (counting) {
+			frees++;
+		}
+	}
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/anim/Anim.h"
@@ -20,7 +21,7 @@ struct TestJoint {
 };
 
 // An animation text whose frame i stores base + i for every animated component, in joint order.
-std::string AnimText(const std::vector<TestJoint>& joints, int numFrames, int frameRate) {
+inline std::string AnimText(const std::vector<TestJoint>& joints, int numFrames, int frameRate) {
 	int numComponents = 0;
 	std::vector<int> first;
 	for (const TestJoint& j : joints) {
@@ -65,10 +66,58 @@ std::string AnimText(const std::vector<TestJoint>& joints, int numFrames, int fr
 }
 
 // A root that walks along x and turns about z, a joint that only turns about x, one that never moves.
-std::vector<TestJoint> Walker() {
+inline std::vector<TestJoint> Walker() {
 	return {{"origin", -1, ANIM_TX | ANIM_QZ, kuVec3(5, 1, 2), kuVec3(0, 0, 0)},
 	        {"hip", 0, ANIM_QX, kuVec3(0, 0, 10), kuVec3(0.1f, 0, 0)},
 	        {"head", 1, 0, kuVec3(0, 0, 20), kuVec3(0, 0.2f, 0)}};
+}
+
+// The body's skeleton: origin, hips, spine, head, Hand_L.
+inline const char* const bodyMesh = R"(MD5Version 10
+commandline ""
+numJoints 5
+numMeshes 1
+joints {
+	"origin"	-1 ( 0 0 0 ) ( 0 0 0 )
+	"hips"	0 ( 0 0 32 ) ( 0 0 0 )
+	"spine"	1 ( 0 0 48 ) ( 0 0 0 )
+	"head"	2 ( 0 0 64 ) ( 0 0 0 )
+	"Hand_L"	1 ( 12 0 40 ) ( 0 0 0 )
+}
+mesh {
+	shader "textures/anim/body"
+	numverts 3
+	vert 0 ( 0 0 ) 0 1
+	vert 1 ( 1 0 ) 1 1
+	vert 2 ( 0 1 ) 2 1
+	numtris 1
+	tri 0 0 1 2
+	numweights 3
+	weight 0 0 1 ( 0 0 0 )
+	weight 1 3 1 ( 4 0 0 )
+	weight 2 4 1 ( 0 4 0 )
+}
+)";
+
+// A small skinned body (the skeleton origin, hips, spine, head, Hand_L) and animations over it, as the files a
+// model definition names: "models/anim/body.md5mesh" and "models/anim/<name>.md5anim" for idle, walk, walk_b,
+// walk_c (all three 375 ms), run, attack and long.
+inline std::vector<std::pair<std::string, std::string>> AnimBodyFiles() {
+	std::vector<std::pair<std::string, std::string>> files = {{"models/anim/body.md5mesh", bodyMesh}};
+	const std::vector<TestJoint> joints = {{"origin", -1, ANIM_TX | ANIM_QZ, kuVec3(0, 0, 0), kuVec3(0, 0, 0)},
+	                                       {"hips", 0, ANIM_QX, kuVec3(0, 0, 32), kuVec3(0, 0, 0)},
+	                                       {"spine", 1, 0, kuVec3(0, 0, 16), kuVec3(0, 0, 0)},
+	                                       {"head", 2, ANIM_QY, kuVec3(0, 0, 16), kuVec3(0, 0, 0)},
+	                                       {"Hand_L", 1, 0, kuVec3(12, 0, 8), kuVec3(0, 0, 0)}};
+	const struct {
+		const char* name;
+		int frames, rate;
+	} anims[] = {{"idle", 5, 24}, {"walk", 10, 24},   {"walk_b", 10, 24}, {"walk_c", 10, 24},
+	             {"run", 7, 30},  {"attack", 12, 24}, {"long", 20, 24}};
+	for (const auto& a : anims) {
+		files.push_back({std::string("models/anim/") + a.name + ".md5anim", AnimText(joints, a.frames, a.rate)});
+	}
+	return files;
 }
 
 }  // namespace

@@ -17,15 +17,6 @@ using strings_t = std::vector<std::string>;
 
 namespace {
 
-class RecordingSoundWorld : public kuQuietSoundWorld {
-public:
-	int PlayShaderDirectly(const char* name, int channel) override {
-		played.push_back((name != nullptr ? std::string(name) : std::string("stop")) + " " + std::to_string(channel));
-		return 0;
-	}
-	strings_t played;
-};
-
 class MenuHandlerTest : public testing::Test {
 protected:
 	void SetUp() override {
@@ -319,6 +310,29 @@ TEST_F(MenuHandlerMovieTest, SoundsPlayTheirSlotOnTheirChannel) {
 	sounds.played.clear();
 	handler.PlaySoundA(MENU_SOUND_FOCUS, -1);
 	EXPECT_EQ(sounds.played, strings_t{});
+}
+
+// A screen updates the handler's children; one among them must not update them again without end.
+TEST_F(MenuHandlerMovieTest, AScreenAmongTheChildrenUpdatesThemOnce) {
+	class Updating : public Screen {
+	public:
+		void Update() override {
+			Screen::Update();
+			kuMenuScreen::Update();
+		}
+	};
+	Updating* screen = new Updating;
+	screen->Initialize(&handler);
+	screen->SetScreenGui(handler.GetGUI());
+	handler.AddChild(screen);
+	Probe* child = new Probe("child");
+	handler.AddChild(child);
+	TakeLog();
+	handler.UpdateChildren();
+	EXPECT_EQ(TakeLog(), strings_t{"screen update"});
+	EXPECT_EQ(child->updates, 1);
+	handler.UpdateChildren();
+	EXPECT_EQ(child->updates, 2);
 }
 
 TEST_F(MenuHandlerMovieTest, TheMovieGlobalsUpdateTheScreenAndTriggerTheMenu) {

@@ -9,6 +9,7 @@
 
 #include "game/menus/MenuHandler.h"
 #include "game/menus/MenuScreen.h"
+#include "tests/support/QuietSoundWorld.h"
 
 namespace menutest {
 
@@ -74,6 +75,16 @@ public:
 	}
 	void SetPlatform(int p) { platform = p; }
 	void TriggerMenu() override { seen.push_back("trigger"); }
+};
+
+// Sounds the movie plays, as "name channel"; a stop is "stop channel".
+class RecordingSoundWorld : public kuQuietSoundWorld {
+public:
+	int PlayShaderDirectly(const char* name, int channel) override {
+		played.push_back((name != nullptr ? std::string(name) : std::string("stop")) + " " + std::to_string(channel));
+		return 0;
+	}
+	std::vector<std::string> played;
 };
 
 inline std::vector<std::string> TakeLog() {

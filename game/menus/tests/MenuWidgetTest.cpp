@@ -8,6 +8,7 @@
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFSpriteInstance.h"
 #include "swf/tests/SWFTimelineWriter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
 
 using namespace menutest;  // NOLINT
@@ -189,6 +190,81 @@ TEST_F(MenuWidgetTest, ReferencesOverAddReAddMoveAndRemove) {
 
 	p1->Release();
 	p2->Release();
+}
+
+// Every widget, list and callback a tree took is given back once: the allocator sees as many frees as
+// allocations, and a widget freed twice would be a sanitizer report.
+TEST_F(MenuWidgetTest, TreeOperationsGiveBackEverythingOnce) {
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the address sanitizer";
+	}
+	enum op_t { ADD, READD, MOVE, REMOVE, REMOVE_ALL, OBSERVE_TWICE, KEEP, CALLBACK };
+	const std::vector<std::vector<op_t>> cases = {
+	    {ADD},
+	    {ADD, READD},
+	    {ADD, MOVE},
+	    {ADD, MOVE, REMOVE},
+	    {ADD, ADD, REMOVE_ALL},
+	    {OBSERVE_TWICE},
+	    {ADD, OBSERVE_TWICE, MOVE, REMOVE_ALL},
+	    {KEEP},
+	    {ADD, CALLBACK, REMOVE},
+	};
+	for (const std::vector<op_t>& ops : cases) {
+		kuAllocationCounter::Start();
+		{
+			kuMenuWidget* a = new kuMenuWidget;
+			kuMenuWidget* b = new kuMenuWidget;
+			a->AddRef();
+			b->AddRef();
+			kuMenuWidget* child = new kuMenuWidget;
+			child->AddRef();  // the test's own hold, given back last
+			kuMenuWidget* kept = nullptr;
+			kuSWFScriptVar callback;
+			for (op_t op : ops) {
+				switch (op) {
+					case ADD:
+					case READD:
+						a->AddChild(op == ADD ? new kuMenuWidget : child);
+						a->AddChild(child);
+						break;
+					case MOVE:
+						b->AddChild(child);
+						break;
+					case REMOVE:
+						a->RemoveChild(child);
+						b->RemoveChild(child);
+						break;
+					case REMOVE_ALL:
+						a->RemoveAllChildren();
+						b->RemoveAllChildren();
+						break;
+					case OBSERVE_TWICE: {
+						kuMenuWidget* observer = new kuMenuWidget;
+						a->RegisterEventObserver(observer);
+						a->RegisterEventObserver(observer);
+						break;
+					}
+					case KEEP:
+						kept = new kuMenuWidget;
+						kept->SetNoAutoFree(true);
+						a->AddChild(kept);
+						a->RemoveChild(kept);
+						break;
+					case CALLBACK:
+						callback = kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(child, WIDGET_EVENT_PRESS, 0));
+						break;
+				}
+			}
+			a->Release();
+			b->Release();
+			EXPECT_EQ(child->GetRefCount(), 1);
+			child->Release();
+			delete kept;
+		}
+		const int allocations = kuAllocationCounter::Stop();
+		EXPECT_EQ(kuAllocationCounter::Frees(), allocations) << "case of " << ops.size() << " steps, first " << ops[0];
+	}
 }
 
 TEST_F(MenuWidgetTest, ActionsRiseWidgetParentHandlerAndForceHandledStopsTheHandBack) {

@@ -385,15 +385,13 @@ public:
 	explicit AAS(std::string label, bool hasFile = true) : label(std::move(label)), hasFile(hasFile) {}
 	bool Init(const kuStr&, unsigned int) override { return hasFile; }
 	void Shutdown() override {}
-	const char* GetName() const override { return label.c_str(); }
-	unsigned int GetCRC() const override { return 0; }
-	bool IsLoaded() const override { return hasFile; }
 	void Stats() const override {}
 	const kuAASSettings* GetSettings() const override { return hasFile ? &settings : nullptr; }
 	void Test(const kuVec3& origin) override { Calls().push_back(label + " Test " + V(origin)); }
-	void SetAreaState(const kuBounds& b, const int areaContents, bool disabled) override {
+	bool SetAreaState(const kuBounds& b, const int areaContents, bool disabled) override {
 		Calls().push_back(label + " SetAreaState " + V(b[0]) + " " + V(b[1]) + " " + std::to_string(areaContents) +
 		                  " " + std::to_string(disabled ? 1 : 0));
+		return hasFile;
 	}
 	int AddObstacle(const kuBounds& b) override {
 		Calls().push_back(label + " AddObstacle " + V(b[0]) + " " + V(b[1]));
@@ -403,6 +401,52 @@ public:
 		Calls().push_back(label + " RemoveObstacle " + std::to_string(handle));
 	}
 	void RemoveAllObstacles() override { Calls().push_back(label + " RemoveAllObstacles"); }
+
+	// the area and route queries answer as a set without a file
+	int PointAreaNum(const kuVec3&) const override { return 0; }
+	int PointReachableAreaNum(const kuVec3&, const kuBounds&, const int) const override { return 0; }
+	int BoundsReachableAreaNum(const kuBounds&, const int) const override { return 0; }
+	void PushPointIntoAreaNum(int, kuVec3&) const override {}
+	kuVec3 AreaCenter(int) const override { return vec3_origin; }
+	int AreaFlags(int) const override { return 0; }
+	int AreaTravelFlags(int) const override { return 0; }
+	bool Trace(aasTrace_s& trace, const kuVec3&, const kuVec3&) const override {
+		trace.fraction = 0.0f;
+		trace.lastAreaNum = trace.numAreas = 0;
+		return true;
+	}
+	const kuPlane& GetPlane(int) const override {
+		static const kuPlane zero(0.0f, 0.0f, 0.0f, 0.0f);
+		return zero;
+	}
+	int GetWallEdges(int, const kuBounds&, int, int*, int) const override { return 0; }
+	void SortWallEdges(int*, int) const override {}
+	void GetEdgeVertexNumbers(int, int verts[2]) const override { verts[0] = verts[1] = 0; }
+	void GetEdge(int, kuVec3& start, kuVec3& end) const override { start = end = vec3_origin; }
+	int TravelTimeToGoalArea(int, const kuVec3&, int, int) const override { return 0; }
+	bool RouteToGoalArea(int, const kuVec3, int, int, int& travelTime, const kuReachability** reach) const override {
+		travelTime = 0;
+		*reach = nullptr;
+		return false;
+	}
+	bool WalkPathToGoal(aasPath_s&, int, const kuVec3&, int, const kuVec3&, int) const override { return true; }
+	bool WalkPathValid(int, const kuVec3&, int, const kuVec3& goal, int, kuVec3& endPos, int& endArea) const override {
+		endPos = goal;
+		endArea = 0;
+		return true;
+	}
+	bool FlyPathToGoal(aasPath_s&, int, const kuVec3&, int, const kuVec3&, int) const override { return true; }
+	bool FlyPathValid(int, const kuVec3&, int, const kuVec3& goal, int, kuVec3& endPos, int& endArea) const override {
+		endPos = goal;
+		endArea = 0;
+		return true;
+	}
+	void ShowWalkPath(const kuVec3&, int, const kuVec3&) const override {}
+	void ShowFlyPath(const kuVec3&, int, const kuVec3&) const override {}
+	bool FindNearestGoal(aasGoal_s&, int, const kuVec3, const kuVec3&, int, aasObstacle_s*, int,
+	                     kuAASCallback&) const override {
+		return false;
+	}
 };
 
 }  // namespace kuProbe

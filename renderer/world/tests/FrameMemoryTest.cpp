@@ -1,5 +1,5 @@
 // Frame memory: rounding, alignment and zeroing, the buffer switch, exhaustion on the front end and on job
-// threads, and many threads allocating at once.
+// threads, and many threads allocating at once, job threads from chunks of their own.
 
 #include <gtest/gtest.h>
 
@@ -164,6 +164,81 @@ TEST_F(FrameMemoryTest, EightThreadsGetDisjointAlignedZeroedBlocks) {
 	for (size_t i = 1; i < all.size(); i++) {
 		ASSERT_GE(all[i].first, all[i - 1].first + all[i - 1].second) << "blocks overlap";
 	}
+}
+
+// A job of many blocks of mixed sizes, some larger than a chunk; it marks each block with its own byte.
+struct manyBlocksJob_t {
+	int id = 0;
+	bool bad = false;
+	std::vector<std::pair<uint8_t*, int>> got;
+};
+
+void ManyBlocksJob(void* data) {
+	manyBlocksJob_t* job = static_cast<manyBlocksJob_t*>(data);
+	for (int i = 0; i < 300; i++) {
+		const int bytes = i % 50 == 49 ? 20000 + i : 1 + (i * 37 + job->id * 11) % 3000;
+		uint8_t* block = static_cast<uint8_t*>(R_FrameAlloc(bytes, FRAME_KIND_DRAW_SURFACE));
+		if (block == nullptr || (uintptr_t)block % 128 != 0 || block[0] != 0 || block[bytes - 1] != 0) {
+			job->bad = true;
+			return;
+		}
+		memset(block, job->id + 1, bytes);
+		job->got.push_back({block, bytes});
+	}
+}
+
+TEST_F(FrameMemoryTest, JobThreadsGetDisjointAlignedZeroedBlocksFromChunksOfTheirOwn) {
+	parallelJobManager->Init();
+	cvarSystem->SetCVarInteger("jobs_numThreads", 4);
+	memset(frameData->memory + Allocated(), 0xee, 32 * 1024 * 1024);
+	const int JOBS = 32;
+	kuParallelJobList* list = parallelJobManager->AllocJobList(JOBLIST_UTILITY, JOBLIST_PRIO_MEDIUM, JOBS, 0, nullptr);
+	std::vector<manyBlocksJob_t> jobs(JOBS);
+	for (int j = 0; j < JOBS; j++) {
+		jobs[j].id = j;
+		list->AddJobA(ManyBlocksJob, &jobs[j]);
+	}
+	list->Submit();
+	list->Wait();
+	parallelJobManager->FreeJobList(list);
+	std::vector<std::pair<uint8_t*, int>> all;
+	for (const manyBlocksJob_t& job : jobs) {
+		EXPECT_FALSE(job.bad) << "job " << job.id << ": a block null, unaligned or not zeroed";
+		for (const auto& b : job.got) {
+			EXPECT_EQ(b.first[b.second - 1], job.id + 1) << "another job wrote into this block";
+			all.push_back(b);
+		}
+	}
+	std::sort(all.begin(), all.end());
+	for (size_t i = 1; i < all.size(); i++) {
+		ASSERT_GE(all[i].first, all[i - 1].first + all[i - 1].second) << "blocks overlap";
+	}
+	ASSERT_FALSE(all.empty());
+	EXPECT_LE(all.back().first + all.back().second, frameData->memory + Allocated()) << "past what was taken";
+	EXPECT_TRUE(testCommon.errors.empty());
+}
+
+TEST_F(FrameMemoryTest, NearTheEndJobsStillGetTheLastBytesOneByOne) {
+	parallelJobManager->Init();
+	cvarSystem->SetCVarInteger("jobs_numThreads", 2);
+	// less than a chunk left: two blocks fit exactly, a third does not
+	LeaveOnly(8192);
+	kuParallelJobList* list = parallelJobManager->AllocJobList(JOBLIST_UTILITY, JOBLIST_PRIO_MEDIUM, 8, 4, nullptr);
+	jobAlloc_t jobs[3];
+	for (jobAlloc_t& job : jobs) {
+		list->AddJobA(AllocInJob, &job);
+	}
+	list->Submit();
+	list->Wait();
+	parallelJobManager->FreeJobList(list);
+	int served = 0;
+	for (const jobAlloc_t& job : jobs) {
+		served += job.block != nullptr ? 1 : 0;
+	}
+	EXPECT_EQ(served, 2);
+	EXPECT_THROW(R_CheckFrameAllocFailure(), kuException);
+	ASSERT_EQ(testCommon.errors.size(), 1u);
+	EXPECT_NE(testCommon.errors[0].find("R_FrameAlloc ran out of memory. bytes = 4096"), std::string::npos);
 }
 
 }  // namespace

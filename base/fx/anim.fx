@@ -1,0 +1,1 @@
+fx anim/spark { { delay 0 duration 0.5 } }

@@ -1,0 +1,334 @@
+// Sliders, planes, lines and cylindrical joints: rows after Evaluate over a
+// table of bodies against an independent model (tools/af_joint_model.py); the
+// slide along a tilted axis and the moves in a plane in the null space of the
+// rows; world data carried by the figure; save records and the lines drawn.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
+#include "game/physics/Clip.h"
+#include "game/physics/Physics_AF.h"
+#include "game/physics/tests/AFTestSupport.h"
+#include "game/tests/GameTestSupport.h"
+#include "game/tests/support/SaveFiles.h"
+#include "kulib/math/Angles.h"
+#include "tests/support/TestCommon.h"
+
+class kuSliderProbe : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuSliderProbe);
+	void Spawn() {}
+};
+
+CLASS_DECLARATION(kuEntity, kuSliderProbe)
+END_CLASS
+
+namespace {
+
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon, CopyEngineMaterials));
+
+template <class Kind>
+class Exposed : public Kind {
+public:
+	using Kind::Evaluate;
+	using Kind::Kind;
+};
+using TestSlider = Exposed<kuAFConstraint_Slider>;
+using TestPlane = Exposed<kuAFConstraint_Plane>;
+
+std::string Mat(const kuMat3& m) {
+	return "[" + Vec(m[0]) + ", " + Vec(m[1]) + ", " + Vec(m[2]) + "]";
+}
+
+// Every number after "key": up to the end of its (nested) list.
+std::vector<float> Numbers(const std::string& json, const char* key) {
+	std::vector<float> out;
+	const size_t at = json.find(std::string("\"") + key + "\":");
+	if (at == std::string::npos) {
+		return out;
+	}
+	int depth = 0;
+	for (const char* p = json.c_str() + at + strlen(key) + 3; *p != 0;) {
+		if (*p == '[') {
+			depth++;
+		} else if (*p == ']') {
+			if (--depth <= 0) {
+				break;
+			}
+		} else if (*p == '-' || (*p >= '0' && *p <= '9')) {
+			char* end = nullptr;
+			out.push_back(strtof(p, &end));
+			p = end;
+			if (depth == 0) {
+				break;
+			}
+			continue;
+		}
+		p++;
+	}
+	return out;
+}
+
+void ExpectRows(const kuAFConstraint& joint, const std::string& want) {
+	const std::vector<float> J1 = Numbers(want, "J1");
+	const std::vector<float> J2 = Numbers(want, "J2");
+	const std::vector<float> c1 = Numbers(want, "c1");
+	const int rows = joint.GetNumRows();
+	ASSERT_EQ(J1.size(), static_cast<size_t>(rows * 6)) << want;
+	ASSERT_EQ(c1.size(), static_cast<size_t>(rows)) << want;
+	for (int r = 0; r < rows; r++) {
+		for (int k = 0; k < 6; k++) {
+			const float j1 = J1[static_cast<size_t>(r * 6 + k)];
+			const float j2 = J2[static_cast<size_t>(r * 6 + k)];
+			EXPECT_NEAR(joint.GetJacobian1()[r][k], j1, 1e-4f * (1.0f + fabsf(j1))) << "J1 " << r << " " << k;
+			EXPECT_NEAR(joint.GetJacobian2()[r][k], j2, 1e-4f * (1.0f + fabsf(j2))) << "J2 " << r << " " << k;
+		}
+		EXPECT_NEAR(joint.GetRhs1()[r], c1[static_cast<size_t>(r)], 2e-3f * (1.0f + fabsf(c1[static_cast<size_t>(r)])))
+		    << "rhs " << r << " " << want;
+		EXPECT_EQ(joint.GetRhs2()[r], 0.0f);
+		EXPECT_LE(fabsf(joint.GetRhs1()[r]), 256.0f);
+	}
+}
+
+struct JointCase {
+	const char* name;
+	bool secondBody;
+	bool master;
+	kuVec3 move1;  // body1 is moved and turned after the joint is made
+	kuAngles turn1;
+	kuVec3 axis;  // the hinge axis in the world
+};
+
+const JointCase CASES[] = {
+    {"unmoved", true, false, vec3_origin, kuAngles(0, 0, 0), kuVec3(0, 0, 1)},
+    {"moved and tilted", true, false, kuVec3(3, -1, 2), kuAngles(0, 0, 0), kuVec3(0.6f, 0, 0.8f)},
+    {"twisted", true, false, kuVec3(0.5f, 0, 0), kuAngles(10, 25, -5), kuVec3(0.3f, -0.5f, 0.81f)},
+    {"far", true, false, kuVec3(1000, 0, 0), kuAngles(0, 40, 0), kuVec3(0, 1, 0)},
+    {"to the world", false, false, kuVec3(1, 2, 3), kuAngles(5, 5, 5), kuVec3(-0.7f, 0.7f, 0.1f)},
+    {"to the master", false, true, kuVec3(1, 2, 3), kuAngles(5, 5, 5), kuVec3(0, 1, 0)},
+};
+
+class AFSliderTest : public testing::Test {
+protected:
+	void SetUp() override {
+		kuClipModel::ClearTraceModelCache();
+		testCommon.Clear();
+	}
+	void TearDown() override { kuClipModel::ClearTraceModelCache(); }
+};
+
+// A figure of one or two bodies, bound to a master entity when asked; the joint is made while the bodies
+// are where they start, and body1 then moves.
+struct JointFigure {
+	kuPhysics_AF figure;
+	kuSliderProbe owner;
+	kuSliderProbe masterEnt;
+	kuAFBody* b1 = nullptr;
+	kuAFBody* b2 = nullptr;
+	explicit JointFigure(const JointCase& c) {
+		b1 = Body("b1", kuVec3(1, 2, 3), kuAngles(0, 30, 0), kuVec6(0, 0, 0, 0, 0, 0));
+		figure.AddBody(b1);
+		if (c.secondBody) {
+			b2 = Body("b2", kuVec3(-2, 0, 8), kuAngles(10, -20, 0), kuVec6(0, 0, 0, 0, 0, 0));
+			figure.AddBody(b2);
+		}
+		if (c.master) {
+			masterEnt.GetPhysics()->SetOrigin(kuVec3(0, 0, 50));
+			masterEnt.GetPhysics()->SetAxis(kuAngles(0, 90, 0).ToMat3());
+			figure.SetSelf(&owner);
+			owner.Bind(&masterEnt, true);
+			figure.SetMaster(&masterEnt);
+			figure.PutToRest();
+			figure.SetSelf(nullptr);
+		}
+	}
+	void Move(const JointCase& c) {
+		b1->SetWorldOrigin(b1->GetWorldOrigin() + c.move1);
+		b1->SetWorldAxis(b1->GetWorldAxis() * c.turn1.ToMat3());
+	}
+	std::string Json() const {
+		return "\"body1\": " + BodyJson(b1) + ", \"body2\": " + BodyJson(b2) +
+		       ", \"master\": " + BodyJson(figure.GetMasterBody()) + ", \"invTimeStep\": 60";
+	}
+};
+
+TEST_F(AFSliderTest, RowsFollowTheModel) {
+	if (!HavePython()) {
+		GTEST_SKIP() << "no python3";
+	}
+	for (const JointCase& c : CASES) {
+		SCOPED_TRACE(c.name);
+		JointFigure f(c);
+		TestSlider* slider = new TestSlider("slider", f.b1, f.b2);
+		TestPlane* plane = new TestPlane("plane", f.b1, f.b2);
+		f.figure.AddConstraint(slider);
+		f.figure.AddConstraint(plane);
+		slider->SetAxis(c.axis);
+		plane->SetPlane(c.axis * 2.0f, kuVec3(0, 1, 5));
+		f.Move(c);
+		slider->Evaluate(60.0f);
+		plane->Evaluate(60.0f);
+		ExpectRows(*slider, Shell(Python() + " tools/af_joint_model.py slider '{" + f.Json() + ", \"axis2\": " +
+		                          Vec(slider->GetAxis2()) + ", \"offset\": " + Vec(slider->GetOffset()) +
+		                          ", \"relativeAxis\": " + Mat(slider->GetRelativeAxis()) + "}'"));
+		ExpectRows(*plane, Shell(Python() + " tools/af_joint_model.py plane '{" + f.Json() + ", \"anchor1\": " +
+		                         Vec(plane->GetAnchor1()) + ", \"anchor2\": " + Vec(plane->GetAnchor2()) +
+		                         ", \"normal\": " + Vec(plane->GetPlaneNormal()) + "}'"));
+	}
+}
+
+// Sliding along the axis, however it leans, leaves the rows at zero; moving across it does not.
+TEST_F(AFSliderTest, TheSlideAlongItsAxisLiesInTheNullSpace) {
+	const kuVec3 axes[] = {kuVec3(0, 0, 1), kuVec3(0.6f, 0, 0.8f), kuVec3(0.3f, -0.5f, 0.81f), kuVec3(1, 0, 0),
+	                       kuVec3(-0.7f, 0.7f, 0.1f)};
+	for (const kuVec3& raw : axes) {
+		kuVec3 n = raw;
+		n.Normalize();
+		SCOPED_TRACE(n.ToString(3));
+		kuPhysics_AF figure;
+		kuAFBody* b1 = Body("b1", kuVec3(1, 2, 3), kuAngles(20, 30, 40), kuVec6(0, 0, 0, 0, 0, 0));
+		kuAFBody* b2 = Body("b2", kuVec3(-4, 0, 6), kuAngles(-10, 60, 5), kuVec6(0, 0, 0, 0, 0, 0));
+		figure.AddBody(b1);
+		figure.AddBody(b2);
+		TestSlider* slider = new TestSlider("slider", b1, b2);
+		figure.AddConstraint(slider);
+		slider->SetAxis(n);
+		slider->Evaluate(60.0f);
+		for (int r = 0; r < 5; r++) {
+			EXPECT_NEAR(slider->GetRhs1()[r], 0.0f, 1e-3f) << "in its pose of construction, row " << r;
+		}
+		auto largestRow = [&](const kuVec3& v, const kuVec3& w) {
+			float largest = 0.0f;
+			for (int r = 0; r < 5; r++) {
+				float sum = 0.0f;
+				for (int k = 0; k < 3; k++) {
+					sum += slider->GetJacobian1()[r][k] * v[k] + slider->GetJacobian1()[r][3 + k] * w[k];
+				}
+				largest = std::max(largest, fabsf(sum));
+			}
+			return largest;
+		};
+		EXPECT_LT(largestRow(n, vec3_origin), 1e-5f) << "the slide along the axis is free";
+		const kuVec3 across = n.Cross(fabsf(n.x) < 0.9f ? kuVec3(1, 0, 0) : kuVec3(0, 1, 0));
+		EXPECT_GT(largestRow(across * (1.0f / across.Length()), vec3_origin), 0.5f);
+		EXPECT_GT(largestRow(vec3_origin, n), 0.5f) << "no turn at all";
+		// moved 10 along the axis the slider still wants nothing; across it rows 3 and 4 do
+		b1->SetWorldOrigin(b1->GetWorldOrigin() + n * 10.0f);
+		slider->Evaluate(60.0f);
+		for (int r = 0; r < 5; r++) {
+			EXPECT_NEAR(slider->GetRhs1()[r], 0.0f, 1e-3f) << r;
+		}
+		b1->SetWorldOrigin(b1->GetWorldOrigin() + across * (10.0f / across.Length()));
+		slider->Evaluate(60.0f);
+		EXPECT_GT(fabsf(slider->GetRhs1()[3]) + fabsf(slider->GetRhs1()[4]), 100.0f);
+	}
+}
+
+TEST_F(AFSliderTest, AWorldSliderTurnedWithTheFigureStaysSatisfied) {
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(10, 0, 0), kuAngles(0, 20, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	TestSlider* slider = new TestSlider("slider", b1, nullptr);
+	figure.AddConstraint(slider);
+	slider->SetAxis(kuVec3(1, 1, 0));
+	figure.Rotate(kuRotation(vec3_origin, kuVec3(0, 0, 1), 90));
+	slider->Evaluate(60.0f);
+	for (int r = 0; r < 5; r++) {
+		EXPECT_NEAR(slider->GetRhs1()[r], 0.0f, 1e-3f) << r;
+	}
+	figure.Translate(kuVec3(0, 0, 5));
+	slider->Evaluate(60.0f);
+	EXPECT_NEAR(slider->GetRhs1()[3] + slider->GetRhs1()[4], 0.0f, 1e-3f);
+}
+
+TEST_F(AFSliderTest, APointMovesFreelyInItsPlane) {
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 3), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	TestPlane* plane = new TestPlane("plane", b1, nullptr);
+	figure.AddConstraint(plane);
+	plane->SetPlane(kuVec3(0, 0, 1), kuVec3(0, 0, 3));
+	plane->Evaluate(60.0f);
+	EXPECT_EQ(plane->GetRhs1()[0], 0.0f);
+	b1->SetWorldOrigin(kuVec3(5, -7, 3));
+	plane->Evaluate(60.0f);
+	EXPECT_EQ(plane->GetRhs1()[0], 0.0f) << "anywhere in the plane";
+	b1->SetWorldOrigin(kuVec3(0, 0, 4));
+	plane->Evaluate(60.0f);
+	EXPECT_FLOAT_EQ(plane->GetRhs1()[0], 30.0f) << "one above: the row pushes back down, as the other joints correct";
+	EXPECT_EQ(plane->GetJacobian1()[0][2], 1.0f);
+}
+
+TEST_F(AFSliderTest, LineAndCylindricalJointsDoNothing) {
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(0, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	kuAFConstraint_Line line("line", b1, nullptr);
+	kuAFConstraint_CylindricalJoint cylinder("cylinder", b1, nullptr);
+	for (kuAFConstraint* c : {static_cast<kuAFConstraint*>(&line), static_cast<kuAFConstraint*>(&cylinder)}) {
+		EXPECT_EQ(c->GetType(), CONSTRAINT_INVALID);
+		EXPECT_STREQ(c->GetName().c_str(), "noname");
+		EXPECT_EQ(c->GetBody1(), nullptr);
+		EXPECT_EQ(c->GetNumRows(), 0);
+		kuRecordingWorld world;
+		gameLocal.gameRenderWorld = &world;
+		c->DebugDraw();
+		gameLocal.gameRenderWorld = nullptr;
+		EXPECT_TRUE(world.log.empty());
+		kuVec3 center(1, 1, 1);
+		c->GetCenter(center);
+		EXPECT_EQ(center, vec3_origin);
+	}
+}
+
+TEST_F(AFSliderTest, SaveRecordsAndLines) {
+	kuPhysics_AF figure;
+	kuAFBody* b1 = Body("b1", kuVec3(1, 0, 0), kuAngles(0, 0, 0), kuVec6(0, 0, 0, 0, 0, 0));
+	figure.AddBody(b1);
+	kuAFConstraint_Slider* slider = new kuAFConstraint_Slider("slider", b1, nullptr);
+	kuAFConstraint_Plane* plane = new kuAFConstraint_Plane("plane", b1, nullptr);
+	figure.AddConstraint(slider);
+	figure.AddConstraint(plane);
+	slider->SetAxis(kuVec3(0, 0, 2));
+	plane->SetPlane(kuVec3(0, 0, 1), kuVec3(1, 0, 0));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		slider->Save(&save);
+		plane->Save(&save);
+	});
+	const auto* data = reinterpret_cast<const unsigned char*>(files.state.GetDataPtr());
+	EXPECT_EQ(data[4 + 3], CONSTRAINT_SLIDER);
+	EXPECT_EQ(data[4 + 4 + 24 + 36 + 3], CONSTRAINT_PLANE) << "type, two vectors and a matrix";
+	kuAFConstraint_Slider sliderBack("slider", b1, nullptr);
+	kuAFConstraint_Plane planeBack("plane", b1, nullptr);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	EXPECT_EQ(Error([&] {
+		          sliderBack.Restore(&restore);
+		          planeBack.Restore(&restore);
+	          }),
+	          "<no error>");
+	EXPECT_EQ(sliderBack.GetAxis2(), kuVec3(0, 0, 1));
+	EXPECT_EQ(planeBack.GetAnchor2(), kuVec3(1, 0, 0));
+	kuRecordingWorld world;
+	gameLocal.gameRenderWorld = &world;
+	slider->DebugDraw();
+	plane->DebugDraw();
+	gameLocal.gameRenderWorld = nullptr;
+	ASSERT_EQ(world.log.size(), 4u);
+	EXPECT_EQ(world.log[0], "line 0 1 0 1 1 0 0 1 0 1");
+	EXPECT_EQ(world.log[1], "line 0 1 1 1 -3 0 0 5 0 0");
+	EXPECT_EQ(world.log[3], "arrow 0 1 1 1 1 0 0 1 0 4 1");
+}
+
+}  // namespace
