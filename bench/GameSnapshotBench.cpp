@@ -87,7 +87,7 @@ void StdWriteSnapshot(benchmark::State& state) {
 			msg.WriteBits(ent->GetType()->typeNum, typeBits);
 			msg.WriteBits(ent->entityDefNumber, gameLocal.entityDefBits);
 			msg.WriteBits(ent->predictionKey, 32);
-			if (ent->fl.networkSync) {
+			if (ent->flags.networkSync) {
 				ent->WriteToSnapshot(msg);
 			}
 		}

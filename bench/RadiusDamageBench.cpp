@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
 			kuBenchTarget* ent = static_cast<kuBenchTarget*>(gameLocal.SpawnEntityType(kuBenchTarget::Type));
 			ent->SetPhysics(&ent->benchPhysics);
 			ent->benchPhysics.Place(ent, TargetBounds(i), CONTENTS_SOLID);
-			ent->fl.takedamage = true;
+			ent->flags.takeDamage = true;
 		}
 		result = kuBenchRatioMain(argc, argv, "splash damage among 2000 entities / plain loop of the same scales:", 16);
 		gameLocal.MapShutdown();

@@ -372,7 +372,7 @@ bool kuClass::PostEventArgs(const kuEventDef* ev, int time, int numargs, ...) {
 	}
 
 	bool replicated = true;
-	if (c->IsType(kuEntity::Type) && static_cast<kuEntity*>(this)->fl.skipReplication) {
+	if (c->IsType(kuEntity::Type) && static_cast<kuEntity*>(this)->flags.skipReplication) {
 		replicated = false;
 	}
 	if (common->IsClient() && replicated && gameLocal.GameState() != GAMESTATE_STARTUP && !c->IsType(kuThread::Type)) {

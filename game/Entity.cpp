@@ -1,14 +1,33 @@
 #include "game/Entity.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "framework/Common.h"
+#include "framework/decls/DeclManager.h"
+#include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
+#include "game/script/Script_Thread.h"
+#include "kulib/LangDict.h"
 #include "kulib/geometry/TraceModel.h"
+#include "kulib/math/Angles.h"
+#include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
+#include "sound/SoundShader.h"
+#include "sound/sound.h"
+#include "ui/UserInterface.h"
 
 const kuEventDef EV_Activate("activate", "e");
+const kuEventDef EV_FindTargets("<findTargets>", nullptr);
+const kuEventDef EV_UpdateCameraTarget("<updateCameraTarget>", nullptr);
+const kuEventDef EV_SpawnBind("<spawnbind>", nullptr);
+const kuEventDef EV_Hide("hide", nullptr);
 
 ABSTRACT_DECLARATION(kuClass, kuEntity)
+EVENT(EV_FindTargets, kuEntity::Event_FindTargets)
+EVENT(EV_Hide, kuEntity::Event_Hide)
 END_CLASS
 
 kuEntity* EntityForSpawnIdOrNull(int spawnId) {
@@ -19,91 +38,629 @@ int SpawnIdOfEntity(const kuEntity* ent) {
 	return gameLocal.GetSpawnId(ent);
 }
 
+namespace {
+
+// Bytes a saved signal entry takes at least: its thread number and the length of the function's name.
+const int SAVED_SIGNAL_MIN_BYTES = 8;
+
+const int MAX_SAVED_TARGETS = MAX_GENTITIES;
+
+// Flags as two bytes, bit 0 the lowest bit of the first byte.
+uint16_t PackFlags(const kuEntity::entityFlags_s& f) {
+	const bool bits[] = {f.notarget,     f.noKnockback,        f.takeDamage, f.hidden,         f.bindOrientated,
+	                     f.solidForTeam, f.forcePhysicsUpdate, f.selected,   f.neverDormant,   f.dormant,
+	                     f.awakened,     f.networkSync,        f.grabbed,    f.skipReplication};
+	uint16_t packed = 0;
+	for (size_t i = 0; i < sizeof(bits) / sizeof(bits[0]); i++) {
+		packed |= static_cast<uint16_t>(bits[i] ? 1u << i : 0u);
+	}
+	return packed;
+}
+
+kuEntity::entityFlags_s UnpackFlags(uint16_t packed) {
+	auto bit = [packed](int i) { return ((packed >> i) & 1) != 0; };
+	kuEntity::entityFlags_s f{};
+	f.notarget = bit(0);
+	f.noKnockback = bit(1);
+	f.takeDamage = bit(2);
+	f.hidden = bit(3);
+	f.bindOrientated = bit(4);
+	f.solidForTeam = bit(5);
+	f.forcePhysicsUpdate = bit(6);
+	f.selected = bit(7);
+	f.neverDormant = bit(8);
+	f.dormant = bit(9);
+	f.awakened = bit(10);
+	f.networkSync = bit(11);
+	f.grabbed = bit(12);
+	f.skipReplication = bit(13);
+	return f;
+}
+
+kuThread* ThreadForNumber(int num) {
+	const kuList<kuThread*>& threads = kuThread::GetThreads();
+	for (int i = 0; i < threads.Num(); i++) {
+		if (threads[i] != nullptr && threads[i]->GetThreadNum() == num) {
+			return threads[i];
+		}
+	}
+	return nullptr;
+}
+
+}  // namespace
+
 kuEntity::kuEntity()
     : entityNumber(ENTITYNUM_NONE),
-      timeGroup(0),
+      entityDefNumber(-1),
+      snapshotChangeCount(-1),
+      snapshotStale(false),
       thinkFlags(0),
-      fl{},
+      dormantStart(0),
+      cinematic(false),
+      renderView(nullptr),
+      cameraTarget(nullptr),
       health(0),
+      flags{},
+      timeGroup(0),
+      noGrab(false),
+      xrayEntityHandle(-1),
+      xraySkin(nullptr),
+      modelDefHandle(-1),
       bindMaster(nullptr),
-      physics(&defaultPhysics) {
-	defaultPhysics.SetSelf(this);
+      bindJoint(-1),
+      bindBody(-1),
+      teamMaster(nullptr),
+      teamChain(nullptr),
+      useClientInterpolation(true),
+      originDelta(vec3_origin),
+      axisDelta(mat3_identity),
+      mpGUIState(-1),
+      newSnapshotState(0),
+      snapshotReadCount(0),
+      physics(nullptr),
+      numPVSAreas(-1),
+      PVSAreas{},
+      signals(nullptr) {
 	spawnNode.SetOwner(this);
 	activeNode.SetOwner(this);
 	snapshotNode.SetOwner(this);
+	targets.SetGranularity(16);
+	memset(&xrayEntity, 0, sizeof(xrayEntity));
+	memset(&renderEntity, 0, sizeof(renderEntity));
+	memset(&refSound, 0, sizeof(refSound));
+	flags.neverDormant = true;
+	// placing before the spawn places the default physics
+	physics = &defaultPhysics;
+	defaultPhysics.SetSelf(this);
 }
 
 kuEntity::~kuEntity() {
+	kuEntity::DeconstructScriptObject();
+	scriptObject.Free();
+
+	if (thinkFlags != 0) {
+		BecomeInactive(thinkFlags);
+	}
+	activeNode.Remove();
+
+	Signal(SIGNAL_REMOVED);
+
+	// back to the default physics, which keeps the bind it had
+	if (physics != nullptr) {
+		physics->ClearContacts();
+	}
+	physics = &defaultPhysics;
+	defaultPhysics.UpdateTime(gameLocal.time);
+	// a bind that never reached the physics is not handed to it now: its master may be gone already
+	if (defaultPhysics.IsBoundToMaster()) {
+		defaultPhysics.SetMaster(bindMaster, flags.bindOrientated);
+	}
+
+	// what is bound to this goes with it; unbinding changes the team, so the walk starts again
+	for (kuEntity* ent = teamChain; ent != nullptr;) {
+		if (ent->bindMaster == this) {
+			ent->Unbind();
+			ent->PostEventMS(&EV_Remove, 0);
+			ent = teamChain;
+		} else {
+			ent = ent->teamChain;
+		}
+	}
+	// until binds build teams, what is bound to this is found among the spawned entities
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (ent->bindMaster == this) {
+			ent->Unbind();
+			ent->PostEventMS(&EV_Remove, 0);
+		}
+	}
+	Unbind();
+
 	if (name.Length() > 0) {
 		gameLocal.RemoveEntityFromHash(name.c_str(), this);
 	}
+
+	delete renderView;
+	renderView = nullptr;
+	delete signals;
+	signals = nullptr;
+
+	FreeModelDef();
+	if (refSound.referenceSound != nullptr) {
+		refSound.referenceSound->Free(false);
+		refSound.referenceSound = nullptr;
+	}
+	if (xrayEntityHandle != -1) {
+		if (gameLocal.gameRenderWorld != nullptr) {
+			gameLocal.gameRenderWorld->FreeEntityDef(xrayEntityHandle);
+		}
+		xrayEntityHandle = -1;
+	}
+
 	gameLocal.UnregisterEntity(this);
 	// the default physics outlives this body; it must not hand a half-destroyed owner back its physics
 	defaultPhysics.SetSelf(nullptr);
 }
 
+// ---- spawning
+
 void kuEntity::Spawn() {
 	gameLocal.RegisterEntity(this, -1, gameLocal.spawnArgs);
-	const char* spawnName = spawnArgs.GetString("name");
-	if (spawnName[0] != '\0') {
-		SetName(spawnName);
+
+	const char* classname = spawnArgs.GetString("classname");
+	if (classname[0] != '\0') {
+		if (const kuDecl* def = declManager->FindType(DECL_ENTITYDEF, classname, false)) {
+			entityDefNumber = def->Index();
+		}
 	}
-	InitDefaultPhysics(spawnArgs.GetVector("origin"), mat3_identity);
-	fl.networkSync = spawnArgs.GetBool("networkSync");
-	// the player and its weapons keep real time through slow motion
-	timeGroup = !common->IsMultiplayer() && spawnArgs.GetInt("slowmo", "1") == 0 ? 1 : 0;
+
+	FixupLocalizedStrings();
+
+	gameEditLocal.ParseSpawnArgsToRenderEntity(&spawnArgs, &renderEntity);
+	renderEntity.entityNumber = entityNumber;
+
+	noGrab = spawnArgs.GetBool("noGrab");
+
+	xraySkin = nullptr;
+	renderEntity.xraySkinIndex = 1;
+	const char* skinName = nullptr;
+	if (spawnArgs.GetString("skin_xray", "", &skinName)) {
+		xraySkin = declManager->FindSkin(skinName);
+	}
+
+	const kuVec3 origin = renderEntity.origin;
+	const kuMat3 axis = renderEntity.axis;
+
+	dormantStart = gameLocal.time - 2900;
+
+	gameEditLocal.ParseSpawnArgsToRefSound(&spawnArgs, &refSound);
+
+	cameraTarget = nullptr;
+	refSound.listenerId = entityNumber + 1;
+	if (spawnArgs.GetString("cameraTarget")[0] != '\0') {
+		PostEventMS(&EV_UpdateCameraTarget, 0);
+	}
+
+	for (int i = 0; i < MAX_RENDERENTITY_GUI; i++) {
+		UpdateGuiParms(renderEntity.guis[i], &spawnArgs);
+	}
+
+	flags.solidForTeam = spawnArgs.GetBool("solidForTeam");
+	flags.neverDormant = spawnArgs.GetBool("neverDormant");
+	flags.hidden = spawnArgs.GetBool("hide");
+	if (flags.hidden) {
+		PostEventMS(&EV_Hide, 0);
+	}
+	cinematic = spawnArgs.GetBool("cinematic", "0");
+	if (spawnArgs.FindKey("networkSync") != nullptr) {
+		flags.networkSync = spawnArgs.GetBool("networkSync");
+	}
+
+	const char* spawnName = nullptr;
+	if (spawnArgs.GetString("name", "", &spawnName)) {
+		SetName(spawnName);
+	} else {
+		SetName(va("%s_%s_%d", GetClassname(), classname, entityNumber));
+	}
+
+	if (spawnArgs.MatchPrefix("target") != nullptr || spawnArgs.MatchPrefix("guiTarget") != nullptr) {
+		if (gameLocal.GameState() == GAMESTATE_STARTUP) {
+			PostEventMS(&EV_FindTargets, 0);
+		} else {
+			FindTargets();
+		}
+	}
+
+	health = spawnArgs.GetInt("health");
+
+	InitDefaultPhysics(origin, axis);
+	GetPhysics()->SetOrigin(origin, -1);
+	UpdateVisuals();
+	SetAxis(axis);
+
+	const char* model = spawnArgs.GetString("model");
+	if (model[0] != '\0') {
+		SetModel(model);
+	}
+
+	if (spawnArgs.FindKey("bind") != nullptr) {
+		PostEventMS(&EV_SpawnBind, 0);
+	}
+
+	if (refSound.shader != nullptr && !refSound.waitfortrigger) {
+		StartSoundShader(refSound.shader, 0, 0, false, nullptr);
+	}
+
+	const char* scriptObjectName = nullptr;
+	if (ShouldConstructScriptObjectAtSpawn() && spawnArgs.GetString("scriptobject", nullptr, &scriptObjectName)) {
+		if (!scriptObject.SetType(scriptObjectName)) {
+			gameLocal.Error("Script object '%s' not found on entity '%s'.", scriptObjectName, name.c_str());
+		}
+		ConstructScriptObject();
+	}
+
+	timeGroup = spawnArgs.GetBool("slowmo", "1") || common->IsMultiplayer() ? 0 : 1;
+}
+
+void kuEntity::FixupLocalizedStrings() {
+	for (int i = 0; i < spawnArgs.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = spawnArgs.GetKeyVal(i);
+		if (kuStr::Cmpn(kv->GetValue().c_str(), kuLangDict::KEY_PREFIX, kuLangDict::KEY_PREFIX_LEN) == 0) {
+			const kuStr key = kv->GetKey();
+			const kuStr text = kuLocalization::GetString(kv->GetValue().c_str());
+			spawnArgs.Set(key.c_str(), text.c_str());
+		}
+	}
+}
+
+const char* kuEntity::GetEntityDefName() const {
+	if (entityDefNumber < 0) {
+		return "*unknown*";
+	}
+	const kuDecl* def = declManager->DeclByIndex(DECL_ENTITYDEF, entityDefNumber, false);
+	return def != nullptr ? def->GetName() : "*unknown*";
+}
+
+void kuEntity::SetName(const char* newname) {
+	if (name.Length() > 0) {
+		gameLocal.RemoveEntityFromHash(name.c_str(), this);
+		gameLocal.program.SetEntity(name.c_str(), nullptr);
+	}
+	name = newname;
+	if (name.Length() == 0) {
+		return;
+	}
+	if (name == "NULL" || name == "null_entity") {
+		gameLocal.Error("Cannot name entity '%s'.  '%s' is reserved for script.", name.c_str(), name.c_str());
+	}
+	gameLocal.AddEntityToHash(name.c_str(), this);
+	gameLocal.program.SetEntity(name.c_str(), this);
+}
+
+void kuEntity::UpdateChangeableSpawnArgs(const kuDict* source) {
+	cameraTarget = nullptr;
+	if (source == nullptr) {
+		source = &spawnArgs;
+	}
+	if (source->GetString("cameraTarget")[0] != '\0') {
+		PostEventMS(&EV_UpdateCameraTarget, 0);
+	}
+	for (int i = 0; i < MAX_RENDERENTITY_GUI; i++) {
+		UpdateGuiParms(renderEntity.guis[i], source);
+	}
+}
+
+// ---- saving
+
+void kuEntity::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(entityNumber);
+	savefile->WriteInt(entityDefNumber);
+	savefile->WriteDict(&spawnArgs);
+	savefile->WriteString(name.c_str());
+	scriptObject.Save(savefile);
+	savefile->WriteInt(thinkFlags);
+	savefile->WriteInt(dormantStart);
+	savefile->WriteBool(cinematic);
+	savefile->WriteObject(cameraTarget);
+	savefile->WriteInt(health);
+	savefile->WriteInt(targets.Num());
+	for (int i = 0; i < targets.Num(); i++) {
+		savefile->WriteInt(targets[i].GetSpawnId());
+	}
+	const uint16_t packed = PackFlags(flags);
+	const unsigned char flagBytes[2] = {static_cast<unsigned char>(packed & 0xff),
+	                                    static_cast<unsigned char>(packed >> 8)};
+	savefile->Write(flagBytes, sizeof(flagBytes));
+	savefile->WriteInt(timeGroup);
+	savefile->WriteBool(noGrab);
+	savefile->WriteRenderEntity(xrayEntity);
+	savefile->WriteInt(xrayEntityHandle);
+	savefile->WriteSkin(xraySkin);
+	savefile->WriteRenderEntity(renderEntity);
+	savefile->WriteInt(modelDefHandle);
+	savefile->WriteRefSound(refSound);
+	savefile->WriteObject(bindMaster);
+	savefile->WriteJoint(bindJoint);
+	savefile->WriteInt(bindBody);
+	savefile->WriteObject(teamMaster);
+	savefile->WriteObject(teamChain);
+	savefile->WriteStaticObject(defaultPhysics);
+	savefile->WriteInt(numPVSAreas);
+	for (int i = 0; i < MAX_PVS_AREAS; i++) {
+		savefile->WriteInt(PVSAreas[i]);
+	}
+	savefile->WriteBool(signals != nullptr);
+	if (signals != nullptr) {
+		for (int i = 0; i < NUM_SIGNALS; i++) {
+			savefile->WriteInt(signals->signal[i].Num());
+			for (int j = 0; j < signals->signal[i].Num(); j++) {
+				savefile->WriteInt(signals->signal[i][j].threadnum);
+				savefile->WriteString(signals->signal[i][j].function->Name());
+			}
+		}
+	}
+	savefile->WriteInt(mpGUIState);
 }
 
 namespace {
 
-kuStr TwoDecimals(const kuVec3& v) {
-	return va("%.2f %.2f %.2f", v.x, v.y, v.z);
+// An object reference that must be an entity or none.
+kuEntity* ReadEntityReference(kuRestoreGame* savefile, const char* what) {
+	kuClass* obj = nullptr;
+	savefile->ReadObject(obj);
+	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
+		savefile->Error("kuEntity::Restore: %s is a '%s', not an entity", what, obj->GetClassname());
+	}
+	return static_cast<kuEntity*>(obj);
 }
 
 }  // namespace
 
+void kuEntity::Restore(kuRestoreGame* savefile) {
+	savefile->ReadInt(entityNumber);
+	savefile->ReadInt(entityDefNumber);
+	savefile->ReadDict(&spawnArgs);
+	kuStr savedName;
+	savefile->ReadString(savedName);
+	SetName(savedName.c_str());
+	scriptObject.Restore(savefile);
+	savefile->ReadInt(thinkFlags);
+	savefile->ReadInt(dormantStart);
+	savefile->ReadBool(cinematic);
+	cameraTarget = ReadEntityReference(savefile, "the camera target");
+	savefile->ReadInt(health);
+
+	const int numTargets = savefile->ReadCount(MAX_SAVED_TARGETS, 4, "targets");
+	targets.Clear();
+	targets.SetNum(numTargets);
+	for (int i = 0; i < numTargets; i++) {
+		int spawnId = 0;
+		savefile->ReadInt(spawnId);
+		targets[i].SetSpawnId(spawnId);
+	}
+
+	unsigned char flagBytes[2] = {};
+	savefile->Read(flagBytes, sizeof(flagBytes));
+	flags = UnpackFlags(static_cast<uint16_t>(flagBytes[0] | (flagBytes[1] << 8)));
+
+	savefile->ReadInt(timeGroup);
+	if (timeGroup != 0 && timeGroup != 1) {
+		savefile->Error("kuEntity::Restore: bad time group %d on '%s'", timeGroup, savedName.c_str());
+	}
+	savefile->ReadBool(noGrab);
+	savefile->ReadRenderEntity(xrayEntity);
+	savefile->ReadInt(xrayEntityHandle);
+	if (xrayEntityHandle != -1) {
+		xrayEntityHandle =
+		    gameLocal.gameRenderWorld != nullptr ? gameLocal.gameRenderWorld->AddEntityDef(&xrayEntity) : -1;
+	}
+	savefile->ReadSkin(xraySkin);
+	savefile->ReadRenderEntity(renderEntity);
+	savefile->ReadInt(modelDefHandle);
+	savefile->ReadRefSound(refSound);
+	bindMaster = ReadEntityReference(savefile, "the bind master");
+	savefile->ReadJoint(bindJoint);
+	savefile->ReadInt(bindBody);
+	teamMaster = ReadEntityReference(savefile, "the team master");
+	teamChain = ReadEntityReference(savefile, "the team chain");
+	savefile->ReadStaticObject(defaultPhysics);
+	RestorePhysics(&defaultPhysics);
+	savefile->ReadInt(numPVSAreas);
+	if (numPVSAreas < -1 || numPVSAreas > MAX_PVS_AREAS) {
+		savefile->Error("kuEntity::Restore: %d PVS areas on '%s'", numPVSAreas, savedName.c_str());
+	}
+	for (int i = 0; i < MAX_PVS_AREAS; i++) {
+		savefile->ReadInt(PVSAreas[i]);
+	}
+
+	bool hasSignals = false;
+	savefile->ReadBool(hasSignals);
+	delete signals;
+	signals = nullptr;
+	if (hasSignals) {
+		signals = new signalList_t;
+		for (int i = 0; i < NUM_SIGNALS; i++) {
+			const int num = savefile->ReadCount(signalList_t::MAX_SIGNALS_PER_LIST, SAVED_SIGNAL_MIN_BYTES, "signals");
+			signals->signal[i].SetNum(num);
+			for (int j = 0; j < num; j++) {
+				signal_t& sig = signals->signal[i][j];
+				savefile->ReadInt(sig.threadnum);
+				kuStr funcname;
+				savefile->ReadString(funcname);
+				sig.function = gameLocal.program.FindFunction(funcname.c_str());
+				if (sig.function == nullptr) {
+					savefile->Error("Function '%s' not found", funcname.c_str());
+				}
+			}
+		}
+	}
+	savefile->ReadInt(mpGUIState);
+
+	if (modelDefHandle != -1) {
+		modelDefHandle =
+		    gameLocal.gameRenderWorld != nullptr ? gameLocal.gameRenderWorld->AddEntityDef(&renderEntity) : -1;
+	}
+}
+
+// ---- script object and signals
+
+kuThread* kuEntity::ConstructScriptObject() {
+	scriptObject.ClearObject();
+	kuThread* thread = nullptr;
+	if (const function_t* constructor = scriptObject.GetConstructor()) {
+		thread = new kuThread();
+		thread->SetThreadName(name.c_str());
+		thread->CallFunction(this, constructor, true);
+		thread->DelayedStart(0);
+	}
+	scriptObject.ClearObject();
+	return thread;
+}
+
+void kuEntity::DeconstructScriptObject() {
+	if (gameLocal.GameState() == GAMESTATE_SHUTDOWN) {
+		return;
+	}
+	if (const function_t* destructor = scriptObject.GetDestructor()) {
+		kuThread* thread = new kuThread();
+		thread->SetThreadName(name.c_str());
+		thread->CallFunction(this, destructor, true);
+		thread->Execute();
+		delete thread;
+	}
+}
+
+void kuEntity::SetSignal(signalNum_t signalnum, kuThread* thread, const function_t* function) {
+	if (signals == nullptr) {
+		signals = new signalList_t;
+	}
+	kuList<signal_t>& list = signals->signal[signalnum];
+	const int threadnum = thread->GetThreadNum();
+	for (int i = 0; i < list.Num(); i++) {
+		if (list[i].threadnum == threadnum) {
+			list[i].function = function;
+			return;
+		}
+	}
+	if (list.Num() >= signalList_t::MAX_SIGNALS_PER_LIST) {
+		thread->Error("Exceeded maximum number of signals per object");
+	}
+	list.Append(signal_t{threadnum, function});
+}
+
+bool kuEntity::HasSignal(signalNum_t signalnum) const {
+	return signals != nullptr && signals->signal[signalnum].Num() > 0;
+}
+
+void kuEntity::ClearSignal(kuThread*, signalNum_t signalnum) {
+	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+		gameLocal.Error("Signal out of range");
+	}
+	if (signals != nullptr) {
+		signals->signal[signalnum].Clear();
+	}
+}
+
+void kuEntity::ClearSignalThread(signalNum_t signalnum, kuThread* thread) {
+	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+		gameLocal.Error("Signal out of range");
+	}
+	if (signals == nullptr) {
+		return;
+	}
+	kuList<signal_t>& list = signals->signal[signalnum];
+	for (int i = 0; i < list.Num(); i++) {
+		if (list[i].threadnum == thread->GetThreadNum()) {
+			list.RemoveIndex(i);
+			return;
+		}
+	}
+}
+
+void kuEntity::Signal(signalNum_t signalnum) {
+	if (signals == nullptr || signalnum < 0 || signalnum >= NUM_SIGNALS) {
+		return;
+	}
+	// what the functions register now waits for the next occurrence
+	signal_t waiting[signalList_t::MAX_SIGNALS_PER_LIST];
+	const int num = std::min(signals->signal[signalnum].Num(), signalList_t::MAX_SIGNALS_PER_LIST);
+	for (int i = 0; i < num; i++) {
+		waiting[i] = signals->signal[signalnum][i];
+	}
+	signals->signal[signalnum].Clear();
+	for (int i = 0; i < num; i++) {
+		if (kuThread* thread = ThreadForNumber(waiting[i].threadnum)) {
+			thread->CallFunction(this, waiting[i].function, true);
+			thread->Execute();
+		}
+	}
+}
+
+void kuEntity::SignalEvent(kuThread*, signalNum_t signalnum) {
+	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+		gameLocal.Error("Signal out of range");
+	}
+	if (signals != nullptr) {
+		Signal(signalnum);
+	}
+}
+
+void kuEntity::FindTargets() {
+	gameLocal.GetTargets(spawnArgs, targets, "target");
+	for (int i = 0; i < targets.Num(); i++) {
+		if (targets[i].GetEntity() == this) {
+			gameLocal.Error("Entity '%s' is targeting itself", name.c_str());
+		}
+	}
+}
+
+// ---- physics
+
+void kuEntity::SetPhysics(kuPhysics* phys) {
+	physics = phys != nullptr ? phys : &defaultPhysics;
+	physics->SetSelf(this);
+}
+
 void kuEntity::InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis) {
 	kuClipModel* clipModel = nullptr;
-	const char* temp = spawnArgs.GetString("clipmodel");
-	if (temp[0] != '\0' && kuClipModel::CheckModel(temp) != 0) {
+	const char* temp = nullptr;
+	if (spawnArgs.GetString("clipmodel", "", &temp) && kuClipModel::CheckModel(temp)) {
 		clipModel = new kuClipModel(temp);
 	}
 	if (clipModel == nullptr && !spawnArgs.GetBool("noclipmodel", "0")) {
 		kuBounds bounds;
-		bool setClipModel = false;
+		bool hasBounds = false;
 		if (spawnArgs.FindKey("mins") != nullptr && spawnArgs.FindKey("maxs") != nullptr) {
-			bounds = kuBounds(spawnArgs.GetVector("mins"), spawnArgs.GetVector("maxs"));
-			if (bounds[0].x > bounds[1].x || bounds[0].y > bounds[1].y || bounds[0].z > bounds[1].z) {
-				gameLocal.Error("Invalid bounds '%s'-'%s' on entity '%s'", TwoDecimals(bounds[0]).c_str(),
-				                TwoDecimals(bounds[1]).c_str(), name.c_str());
+			const kuVec3 mins = spawnArgs.GetVector("mins");
+			const kuVec3 maxs = spawnArgs.GetVector("maxs");
+			if (mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z) {
+				gameLocal.Error("Invalid bounds '%.2f %.2f %.2f'-'%.2f %.2f %.2f' on entity '%s'", mins.x, mins.y,
+				                mins.z, maxs.x, maxs.y, maxs.z, name.c_str());
 			}
-			setClipModel = true;
+			bounds = kuBounds(mins, maxs);
+			hasBounds = true;
 		} else if (spawnArgs.FindKey("size") != nullptr) {
 			const kuVec3 size = spawnArgs.GetVector("size");
 			if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) {
-				gameLocal.Error("Invalid size '%s' on entity '%s'", TwoDecimals(size).c_str(), name.c_str());
+				gameLocal.Error("Invalid size '%.2f %.2f %.2f' on entity '%s'", size.x, size.y, size.z, name.c_str());
 			}
 			bounds =
 			    kuBounds(kuVec3(-size.x * 0.5f, -size.y * 0.5f, 0.0f), kuVec3(size.x * 0.5f, size.y * 0.5f, size.z));
-			setClipModel = true;
+			hasBounds = true;
 		}
-		if (setClipModel) {
+		if (hasBounds) {
 			kuTraceModel trm;
-			const int cylinder = spawnArgs.GetInt("cylinder");
-			const int cone = spawnArgs.GetInt("cone");
-			if (spawnArgs.FindKey("cylinder") != nullptr && cylinder > 0) {
-				trm.SetupCylinder(bounds, cylinder < 3 ? 3 : cylinder);
-			} else if (spawnArgs.FindKey("cone") != nullptr && cone > 0) {
-				trm.SetupCone(bounds, cone < 3 ? 3 : cone);
+			// a side count past what a trace model holds only warns there; held here so no count overflows
+			int sides = 0;
+			if (spawnArgs.GetInt("cylinder", "0", sides) && sides > 0) {
+				trm.SetupCylinder(bounds, std::clamp(sides, 3, MAX_TRM_VERTICES));
+			} else if (spawnArgs.GetInt("cone", "0", sides) && sides > 0) {
+				trm.SetupCone(bounds, std::clamp(sides, 3, MAX_TRM_VERTICES));
 			} else {
 				trm.SetupBox(bounds);
 			}
 			clipModel = new kuClipModel(trm);
-		} else {
-			temp = spawnArgs.GetString("model");
-			if (temp[0] != '\0' && kuClipModel::CheckModel(temp) != 0) {
-				clipModel = new kuClipModel(temp);
-			}
+		} else if (spawnArgs.GetString("model", "", &temp) && temp[0] != '\0' && kuClipModel::CheckModel(temp)) {
+			clipModel = new kuClipModel(temp);
 		}
 	}
 	defaultPhysics.SetSelf(this);
@@ -113,25 +670,73 @@ void kuEntity::InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis) {
 	physics = &defaultPhysics;
 }
 
+void kuEntity::SetOrigin(const kuVec3& org) {
+	GetPhysics()->SetOrigin(org, -1);
+	UpdateVisuals();
+}
+
+void kuEntity::SetAxis(const kuMat3& axis) {
+	GetPhysics()->SetAxis(axis, -1);
+	UpdateVisuals();
+}
+
+void kuEntity::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity*) {
+	GetPhysics()->SetOrigin(origin, -1);
+	GetPhysics()->SetAxis(angles.ToMat3(), -1);
+	UpdateVisuals();
+}
+
+int kuEntity::GetPhysicsTimeStep() const {
+	return gameLocal.time - gameLocal.previousTime;
+}
+
+// One entity's own physics until bind teams run as one.
+bool kuEntity::RunPhysics() {
+	if (physics == nullptr || (thinkFlags & TF_PHYSICS) == 0) {
+		return true;
+	}
+	const int endTime = gameLocal.time;
+	if (physics->Evaluate(GetPhysicsTimeStep(), endTime) || flags.forcePhysicsUpdate) {
+		UpdateVisuals();
+	}
+	return true;
+}
+
+void kuEntity::Think() {
+	RunPhysics();
+	Present();
+}
+
+bool kuEntity::GetPhysicsToSoundTransform(kuVec3& origin, kuMat3& axis) {
+	if (GetPhysics()->GetNumClipModels() > 0) {
+		origin = GetPhysics()->GetBounds().GetCenter();
+		axis = mat3_identity;
+		return true;
+	}
+	return false;
+}
+
 bool kuEntity::CanDamage(const kuVec3&, kuVec3& damagePoint) const {
 	damagePoint = GetPhysics()->GetOrigin();
 	return true;
 }
 
-void kuEntity::SetName(const char* newname) {
-	if (name.Length() > 0) {
-		gameLocal.RemoveEntityFromHash(name.c_str(), this);
+// ---- binding
+
+bool kuEntity::IsBoundTo(const kuEntity* master) const {
+	for (const kuEntity* ent = bindMaster; ent != nullptr; ent = ent->bindMaster) {
+		if (ent == master) {
+			return true;
+		}
 	}
-	name = newname;
-	if (name.Length() > 0) {
-		gameLocal.AddEntityToHash(name.c_str(), this);
-	}
+	return false;
 }
 
-void kuEntity::Bind(kuEntity* master, bool) {
+void kuEntity::Bind(kuEntity* master, bool orientated) {
 	bindMaster = master;
 	bindJoint = -1;
 	bindBody = -1;
+	flags.bindOrientated = orientated;
 }
 
 void kuEntity::Unbind() {
@@ -153,15 +758,214 @@ bool kuEntity::GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const
 	return true;
 }
 
-void kuEntity::SetOrigin(const kuVec3& org) {
-	GetPhysics()->SetOrigin(org);
+// ---- presentation
+
+void kuEntity::UpdateModel() {
+	renderEntity.timeGroupNumber = timeGroup;
+	kuVec3 origin;
+	kuMat3 axis;
+	if (GetPhysicsToVisualTransform(origin, axis)) {
+		renderEntity.axis = axis * GetPhysics()->GetAxis();
+		renderEntity.origin = GetPhysics()->GetOrigin() + origin * renderEntity.axis;
+	} else {
+		renderEntity.axis = GetPhysics()->GetAxis() * axisDelta;
+		renderEntity.origin = GetPhysics()->GetOrigin() + originDelta;
+	}
+	numPVSAreas = -1;
+	BecomeActive(TF_VISUALS);
+	if (xraySkin != nullptr && gameLocal.gameRenderWorld != nullptr) {
+		xrayEntity = renderEntity;
+		xrayEntity.xraySkinIndex = 2;
+		xrayEntity.customSkin = xraySkin;
+		if (xrayEntityHandle == -1) {
+			xrayEntityHandle = gameLocal.gameRenderWorld->AddEntityDef(&xrayEntity);
+		} else {
+			gameLocal.gameRenderWorld->UpdateEntityDef(xrayEntityHandle, &xrayEntity);
+		}
+	}
+}
+
+void kuEntity::UpdateSound() {
+	if (refSound.referenceSound == nullptr) {
+		return;
+	}
+	kuVec3 origin;
+	kuMat3 axis;
+	if (GetPhysicsToSoundTransform(origin, axis)) {
+		refSound.origin = GetPhysics()->GetOrigin() + origin * axis;
+	} else {
+		refSound.origin = GetPhysics()->GetOrigin();
+	}
+	soundShaderParms_t parms = {};
+	parms.minDistance = refSound.minDistance;
+	parms.maxDistance = refSound.maxDistance;
+	parms.volume = refSound.volume;
+	parms.shakes = refSound.shakes;
+	parms.flags = refSound.soundShaderFlags;
+	parms.soundClass = refSound.soundClass;
+	refSound.referenceSound->UpdateEmitter(refSound.origin, refSound.listenerId, &parms);
+}
+
+void kuEntity::UpdateVisuals() {
+	UpdateModel();
+	UpdateSound();
+}
+
+void kuEntity::Present() {
+	if (!gameLocal.newFrame || (thinkFlags & TF_VISUALS) == 0) {
+		return;
+	}
+	BecomeInactive(TF_VISUALS);
+	if (cameraTarget != nullptr && gameLocal.InPlayerPVS(this)) {
+		renderEntity.remoteView = cameraTarget->GetRenderView();
+	}
+	if (renderEntity.hModel == nullptr || IsHidden() || gameLocal.gameRenderWorld == nullptr) {
+		return;
+	}
+	if (modelDefHandle == -1) {
+		modelDefHandle = gameLocal.gameRenderWorld->AddEntityDef(&renderEntity);
+	} else {
+		gameLocal.gameRenderWorld->UpdateEntityDef(modelDefHandle, &renderEntity);
+	}
+}
+
+renderView_s* kuEntity::GetRenderView() {
+	if (renderView == nullptr) {
+		renderView = new renderView_s;
+	}
+	memset(renderView, 0, sizeof(*renderView));
+	renderView->viewOrigin = GetPhysics()->GetOrigin();
+	renderView->viewAxis = GetPhysics()->GetAxis();
+	renderView->fovX = 120.0f;
+	renderView->fovY = 120.0f;
+	memcpy(renderView->globalParms, gameLocal.globalShaderParms, sizeof(renderView->globalParms));
+	renderView->overrideMaterial = gameLocal.GetGlobalMaterial();
+	renderView->times[0] = gameLocal.slowTimeGroup.time;
+	renderView->times[1] = gameLocal.fastTimeGroup.time;
+	return renderView;
+}
+
+void kuEntity::SetModel(const char* modelname) {
+	FreeModelDef();
+	renderEntity.hModel = renderModelManager != nullptr ? renderModelManager->FindModel(modelname) : nullptr;
+	if (renderEntity.hModel != nullptr) {
+		renderEntity.hModel->Reset();
+	}
+	renderEntity.updateCallback = nullptr;
+	renderEntity.callbackContext = nullptr;
+	renderEntity.jointCount = 0;
+	renderEntity.jointMats = nullptr;
+	if (renderEntity.hModel != nullptr) {
+		renderEntity.bounds = renderEntity.hModel->Bounds(&renderEntity);
+	} else {
+		renderEntity.bounds.Zero();
+	}
 	UpdateVisuals();
 }
 
-void kuEntity::SetAxis(const kuMat3& axis) {
-	GetPhysics()->SetAxis(axis);
+void kuEntity::SetSkin(const kuDeclSkin* skin) {
+	renderEntity.customSkin = skin;
 	UpdateVisuals();
 }
+
+void kuEntity::SetColor(float red, float green, float blue) {
+	renderEntity.materialParms[SHADERPARM_RED] = red;
+	renderEntity.materialParms[SHADERPARM_GREEN] = green;
+	renderEntity.materialParms[SHADERPARM_BLUE] = blue;
+	UpdateVisuals();
+}
+
+void kuEntity::GetColor(kuVec3& out) const {
+	out.Set(renderEntity.materialParms[SHADERPARM_RED], renderEntity.materialParms[SHADERPARM_GREEN],
+	        renderEntity.materialParms[SHADERPARM_BLUE]);
+}
+
+void kuEntity::SetColor(const kuVec4& color) {
+	renderEntity.materialParms[SHADERPARM_RED] = color.x;
+	renderEntity.materialParms[SHADERPARM_GREEN] = color.y;
+	renderEntity.materialParms[SHADERPARM_BLUE] = color.z;
+	renderEntity.materialParms[SHADERPARM_ALPHA] = color.w;
+	UpdateVisuals();
+}
+
+void kuEntity::GetColor(kuVec4& out) const {
+	out.Set(renderEntity.materialParms[SHADERPARM_RED], renderEntity.materialParms[SHADERPARM_GREEN],
+	        renderEntity.materialParms[SHADERPARM_BLUE], renderEntity.materialParms[SHADERPARM_ALPHA]);
+}
+
+void kuEntity::FreeModelDef() {
+	if (modelDefHandle != -1) {
+		if (gameLocal.gameRenderWorld != nullptr) {
+			gameLocal.gameRenderWorld->FreeEntityDef(modelDefHandle);
+		}
+		modelDefHandle = -1;
+	}
+}
+
+void kuEntity::Hide() {
+	if (!IsHidden()) {
+		flags.hidden = true;
+		FreeModelDef();
+		UpdateVisuals();
+	}
+}
+
+void kuEntity::Show() {
+	if (IsHidden()) {
+		flags.hidden = false;
+		UpdateVisuals();
+	}
+}
+
+// ---- sounds and GUIs
+
+bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool, int* length) {
+	if (length != nullptr) {
+		*length = 0;
+	}
+	if (shader == nullptr || gameLocal.gameSoundWorld == nullptr) {
+		return false;
+	}
+	if (refSound.referenceSound == nullptr) {
+		refSound.referenceSound = gameLocal.gameSoundWorld->AllocSoundEmitter();
+		if (refSound.referenceSound == nullptr) {
+			return false;
+		}
+	}
+	UpdateSound();
+	const int len = refSound.referenceSound->StartSound(shader, channel, refSound.diversity, soundShaderFlags);
+	if (length != nullptr) {
+		*length = len;
+	}
+	return true;
+}
+
+void kuEntity::StopSound(int channel, bool) {
+	if (refSound.referenceSound != nullptr) {
+		refSound.referenceSound->StopSound(channel);
+	}
+}
+
+void UpdateGuiParms(kuUserInterface* gui, const kuDict* args) {
+	if (gui == nullptr || args == nullptr) {
+		return;
+	}
+	for (const kuKeyValue* kv = args->MatchPrefix("gui_parm"); kv != nullptr; kv = args->MatchPrefix("gui_parm", kv)) {
+		gui->SetStateString(kv->GetKey().c_str(), kv->GetValue().c_str());
+	}
+	gui->SetStateBool("noninteractive", args->GetBool("gui_noninteractive"));
+	gui->StateChanged(gameLocal.time);
+}
+
+void kuEntity::TriggerGuis() {
+	for (int i = 0; i < MAX_RENDERENTITY_GUI; i++) {
+		if (renderEntity.guis[i] != nullptr) {
+			renderEntity.guis[i]->Trigger(gameLocal.time);
+		}
+	}
+}
+
+// ---- activity and areas
 
 void kuEntity::UpdatePVSAreas() {
 	const kuVec3& origin = GetPhysics()->GetOrigin();
@@ -169,57 +973,30 @@ void kuEntity::UpdatePVSAreas() {
 }
 
 int kuEntity::GetNumPVSAreas() {
-	UpdatePVSAreas();
+	if (numPVSAreas < 0) {
+		UpdatePVSAreas();
+	}
 	return numPVSAreas;
 }
 
 const int* kuEntity::GetPVSAreas() {
-	UpdatePVSAreas();
+	if (numPVSAreas < 0) {
+		UpdatePVSAreas();
+	}
 	return PVSAreas;
 }
 
-void kuEntity::Save(kuSaveGame* savefile) const {
-	savefile->WriteString(name.c_str());
-	savefile->WriteDict(&spawnArgs);
-	savefile->WriteInt(timeGroup);
-	savefile->WriteInt(thinkFlags);
-	savefile->WriteBool(fl.cinematic);
-	savefile->WriteBool(fl.isDormant);
-	savefile->WriteVec3(physics->GetOrigin());
-}
-
-void kuEntity::Restore(kuRestoreGame* savefile) {
-	kuStr savedName;
-	savefile->ReadString(savedName);
-	savefile->ReadDict(&spawnArgs);
-	savefile->ReadInt(timeGroup);
-	savefile->ReadInt(thinkFlags);
-	bool flag = false;
-	savefile->ReadBool(flag);
-	fl.cinematic = flag;
-	savefile->ReadBool(flag);
-	fl.isDormant = flag;
-	kuVec3 origin;
-	savefile->ReadVec3(origin);
-	if (timeGroup != 0 && timeGroup != 1) {
-		savefile->Error("kuEntity::Restore: bad time group %d on '%s'", timeGroup, savedName.c_str());
-	}
-	SetName(savedName.c_str());
-	// the save holds no physics yet: the clip model is the one the spawn arguments give
-	InitDefaultPhysics(origin, mat3_identity);
-}
-
-void kuEntity::BecomeActive(int flags) {
+void kuEntity::BecomeActive(int newFlags) {
 	const int oldFlags = thinkFlags;
-	thinkFlags |= flags;
+	thinkFlags |= newFlags;
 	if (thinkFlags != 0 && oldFlags == 0 && !activeNode.InList()) {
 		activeNode.AddToEnd(gameLocal.activeEntities);
 	}
 }
 
-void kuEntity::BecomeInactive(int flags) {
+void kuEntity::BecomeInactive(int oldFlagsToClear) {
 	const int oldFlags = thinkFlags;
-	thinkFlags &= ~flags;
+	thinkFlags &= ~oldFlagsToClear;
 	if (thinkFlags == 0 && oldFlags != 0) {
 		// the frame takes it off the list after the think walk, so the walk stays valid
 		gameLocal.deactivationCount++;

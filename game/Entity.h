@@ -1,11 +1,11 @@
 #ifndef GAME_ENTITY_H
 #define GAME_ENTITY_H
 
-// The base of every entity. For now what the game object model, the entity
-// table, map spawning and the world queries use: number, name, spawn
-// arguments, list nodes, time group, the skip-replication flag, health and the
-// damage, splash and impulse hooks, targets, the bind master, the script
-// object, and static physics placed at the spawn arguments' "origin".
+// The base of every object in a map: its slot, name and spawn arguments, its
+// render entity and sound from them, its default static physics, its script
+// object, signals and targets, its save record and an orderly destruction.
+// Subclasses specialise it through the virtual operations, whose order is
+// fixed.
 
 #include "game/Class.h"
 #include "game/physics/Physics.h"
@@ -15,17 +15,22 @@
 #include "kulib/containers/LinkList.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
+#include "renderer/world/RenderWorld.h"
+#include "sound/sound.h"
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 
+class kuAngles;
 class kuAnimator;
 class kuBitMsg;
 class kuDeclSkin;
 class kuEntity;
+class kuLexer;
 class kuSoundShader;
+class kuThread;
+class kuUserInterface;
 struct function_t;
-struct renderEntity_s;
-struct renderView_s;
+typedef int jointHandle_t;
 
 // The entity a spawn identifier names, or null once its slot was reused; and the identifier of an entity.
 kuEntity* EntityForSpawnIdOrNull(int spawnId);
@@ -49,183 +54,303 @@ private:
 	int spawnId = 0;
 };
 
+// The GUI takes the "gui_parm" keys of the dictionary as state strings and "gui_noninteractive"; nothing when
+// either is null.
+void UpdateGuiParms(kuUserInterface* gui, const kuDict* args);
+
 // Think flags: why an entity is on the active list.
 const int TF_THINK = 1;    // runs Think each tick
 const int TF_PHYSICS = 2;  // runs its physics each tick
 const int TF_ANIMATE = 4;  // updates its animation each tick
 const int TF_VISUALS = 8;  // presents itself at the end of the tick
 
+// The signals script threads can wait on; 1 and 4 are raised by scripts only.
+enum signalNum_t {
+	SIGNAL_TOUCHED = 0,
+	SIGNAL_TRIGGERED = 2,
+	SIGNAL_REMOVED = 3,
+	SIGNAL_BLOCKED = 5,
+	SIGNAL_MOVER_POS1 = 6,
+	SIGNAL_MOVER_POS2 = 7,
+	SIGNAL_MOVER_1TO2 = 8,
+	SIGNAL_MOVER_2TO1 = 9,
+	NUM_SIGNALS = 10
+};
+
+// A script function waiting on a signal, by the number of its thread.
+struct signal_t {
+	int threadnum;
+	const function_t* function;
+};
+
+// One list per signal number; a thread is in a list at most once.
+struct signalList_t {
+	static constexpr int MAX_SIGNALS_PER_LIST = 16;
+	kuList<signal_t> signal[NUM_SIGNALS];
+};
+
 class kuEntity : public kuClass {
 public:
 	ABSTRACT_PROTOTYPE(kuEntity);
 
-	int entityNumber;  // index in the game's entity table
+	static const int MAX_PVS_AREAS = 4;
+
+	int entityNumber;                    // index in the game's entity table; ENTITYNUM_NONE until registered
+	int entityDefNumber;                 // the entity definition it was spawned from, -1 none
+	kuLinkList<kuEntity> spawnNode;      // in the game's spawned list
+	kuLinkList<kuEntity> activeNode;     // in the game's active list; linked exactly while active
+	kuLinkList<kuEntity> aimAssistNode;  // in the aim-assist list; its owner is set where it is linked
+	kuLinkList<kuEntity> snapshotNode;   // client: in the list of the entities the last snapshot carried
+	int snapshotChangeCount;             // change count of its snapshot object a client last saw
+	bool snapshotStale;                  // client: hidden while the host's object for it is stale
+
 	kuStr name;
-	int timeGroup;   // 0 the slowed clock, 1 the real-time clock
-	int thinkFlags;  // TF_ bits; the entity is on the active list while any is set
+	kuDict spawnArgs;
+	kuScriptObject scriptObject;
+	int thinkFlags;    // TF_ bits; the entity is on the active list while any is set
+	int dormantStart;  // game time it was first found cut off from every player, 0 when not
+	bool cinematic;    // part of a cinematic: keeps thinking while one runs
+
+	renderView_s* renderView;  // owned; its own view, made on first use
+	kuEntity* cameraTarget;    // whose view its remote-view surfaces show
+
+	kuList<kuEntityPtr<kuEntity>> targets;  // the entities its "target" keys name
+	int health;
 
 	struct entityFlags_s {
-		bool skipReplication : 1;  // spawned with a non-zero "net_skip_replication": events still queue on clients
-		bool cinematic : 1;        // keeps thinking while a cinematic runs
-		bool isDormant : 1;
-		bool takedamage : 1;
-		bool hidden : 1;
-		bool notarget : 1;       // monsters looking for a target pass it over
-		bool networkSync : 1;    // "networkSync": the entity's own state travels in snapshots
-		bool snapshotStale : 1;  // client: hidden while the host's object for it is stale
-		bool selected : 1;       // in the entity editor's selection; set and cleared only by the editing tools
-	} fl;
+		bool notarget : 1;            // monsters and security cameras pass it over
+		bool noKnockback : 1;         // hits push it nowhere
+		bool takeDamage : 1;          // can be damaged
+		bool hidden : 1;              // not drawn
+		bool bindOrientated : 1;      // a bind follows the master's orientation
+		bool solidForTeam : 1;        // stays solid while its team moves
+		bool forcePhysicsUpdate : 1;  // visuals follow the physics every tick, moved or not
+		bool selected : 1;            // in the entity editor's selection; set and cleared only by the editing tools
+		bool neverDormant : 1;
+		bool dormant : 1;
+		bool awakened : 1;         // has been in a player's PVS once
+		bool networkSync : 1;      // its own state travels in snapshots
+		bool grabbed : 1;          // held by the grabber
+		bool skipReplication : 1;  // not replicated to clients ("net_skip_replication"); events still queue
+	} flags;
 
-	int health;
-	kuList<kuEntityPtr<kuEntity>> targets;  // the entities this one targets
-	kuEntity* bindMaster;                   // the entity it is bound to, or none
-	int bindJoint = -1;                     // the master's joint it is bound to, -1 none
-	int bindBody = -1;                      // the master's body it is bound to, -1 none
-	kuScriptObject scriptObject;
+	int timeGroup;  // 0 the slowed clock, 1 the real-time clock
+	bool noGrab;    // the grabber must not pick it up
 
-	// Network state: the definition it was spawned from (-1 none), the key tying a client's predicted copy
-	// to the host's (-1 none), what the last applied snapshot said of it, and its link in the game's list
-	// of the entities that snapshot carried.
-	int entityDefNumber = -1;
+	renderEntity_s xrayEntity;  // the render entity again, drawn with the x-ray skin
+	int xrayEntityHandle;
+	const kuDeclSkin* xraySkin;
+
+	renderEntity_s renderEntity;  // its model as the render world sees it
+	int modelDefHandle;           // its render-world handle, -1 none
+	refSound_t refSound;          // its sound emitter (owned) and the sound's parameters
+
+	kuEntity* bindMaster;  // the entity it is bound to, or none
+	jointHandle_t bindJoint;
+	int bindBody;
+	kuEntity* teamMaster;  // master of its physics team
+	kuEntity* teamChain;   // next entity of the team
+
+	bool useClientInterpolation;  // clients interpolate its physics between snapshots
+	kuVec3 originDelta;           // added to the physics origin when no physics-to-visual transform applies
+	kuMat3 axisDelta;             // render axis = physics axis * axisDelta in the same case
+	int mpGUIState;               // the multiplayer GUI state last written, -1 none
+	int newSnapshotState;         // 0 before any snapshot, 1 after the first, 2 after later ones
+	int snapshotReadCount;        // snapshots read for it; its physics interpolates only after the first
+
+	// Network state kept by the game: the key tying a client's predicted copy to the host's (-1 none) and what
+	// the last applied snapshot said of it.
 	int predictionKey = -1;
 	int snapshotChanged = 0;
 	int snapshotSize = 0;
-	int snapshotReadCount = 0;  // snapshots read for it; its physics interpolates only after the first
-	kuLinkList<kuEntity> snapshotNode;
-
-	kuDict spawnArgs;
-	kuLinkList<kuEntity> spawnNode;   // in the game's spawned list
-	kuLinkList<kuEntity> activeNode;  // in the game's active list
 
 	kuEntity();
+	// Releases, in order: its script object, the active list, waiting signal threads, its physics' contacts,
+	// the entities bound to it, its own bind, its name, view and signals, its render entities and sound, its
+	// slot.
 	~kuEntity() override;
 
-	// Takes the entity's slot, its name, its position and its clip model from the spawn dictionary the game holds.
+	// Reads the base spawn arguments: called once by the spawner, before the subclasses' Spawn.
 	void Spawn();
-	// The default physics at origin and axis, with the clip model the spawn arguments describe ("clipmodel", or
-	// "mins" and "maxs" or "size" shaped by "cylinder" or "cone", or "model"), unless "noclipmodel".
-	void InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis);
-	// Name, spawn arguments, clock, think flags and position; Restore puts the name back into the hash and
-	// builds the clip model again from the spawn arguments.
 	void Save(kuSaveGame* savefile) const;
+	// Counts past their limits or the bytes left end the load through the reader's error.
 	void Restore(kuRestoreGame* savefile);
 
-	// One tick of the entity's own behaviour.
-	virtual void Think() {}
-	// Plays the sound shader named by a spawn-argument key, to every peer when broadcast; false when nothing
-	// played. No sounds until the sound layer of entities lands.
-	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
-		return false;
-	}
-	// Plays a sound shader on a channel; false without one. Nothing is heard until the sound layer of
-	// entities lands.
-	virtual bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
-	                              int* length) {
-		if (length != nullptr) {
-			*length = 0;
-		}
-		return shader != nullptr;
-	}
-	// Whether chatter sounds may play now.
+	// ---- virtual operations, in their fixed order
+	virtual void UpdateChangeableSpawnArgs(const kuDict* source);
+	virtual renderView_s* GetRenderView();
+	// One tick: its physics, then its look.
+	virtual void Think();
+	virtual void DormantBegin() {}
+	virtual void DormantEnd() {}
+	// Hands the render entity to the render world, once per tick.
+	virtual void Present();
+	virtual renderEntity_s* GetRenderEntity() { return &renderEntity; }
+	virtual int GetModelDefHandle() { return modelDefHandle; }
+	virtual void SetModel(const char* modelname);
+	// The render entity's skin; null removes it.
+	virtual void SetSkin(const kuDeclSkin* skin);
+	virtual void SetColor(float red, float green, float blue);
+	virtual void SetColor(const kuVec3& color) { SetColor(color.x, color.y, color.z); }
+	virtual void GetColor(kuVec3& out) const;
+	virtual void SetColor(const kuVec4& color);
+	virtual void GetColor(kuVec4& out) const;
+	virtual void FreeModelDef();
+	virtual void FreeLightDef() {}
+	virtual void Hide();
+	virtual void Show();
+	virtual void ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float size, const char* material) {}
+	virtual bool UpdateAnimationControllers() { return false; }
+	// The animator of an animated entity, null for others.
+	virtual kuAnimator* GetAnimator() { return nullptr; }
 	virtual bool CanPlayChatterSounds() const { return true; }
-	// The render entity's skin; null removes it. Kept by the entity layer's render entity.
-	virtual void SetSkin(const kuDeclSkin* skin) {}
-	// A network event from the other side, due now; false for an event the entity does not know.
-	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
-	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	virtual void PreBind() {}
+	virtual void PostBind() {}
+	virtual void PreUnbind() {}
+	virtual void PostUnbind() {}
+	virtual bool GetPhysicsToVisualTransform(kuVec3& origin, kuMat3& axis) { return false; }
+	virtual bool GetPhysicsToSoundTransform(kuVec3& origin, kuMat3& axis);
+	virtual bool Collide(const trace_s& collision, const kuVec3& velocity) { return false; }
+	virtual void GetImpactInfo(kuEntity* ent, int id, const kuVec3& point, impactInfo_s* info) {
+		GetPhysics()->GetImpactInfo(id, point, info);
+	}
+	// An impulse at a point of clip model id, applied by ent.
+	virtual void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) {
+		GetPhysics()->ApplyImpulse(id, point, impulse);
+	}
+	virtual void AddForce(kuEntity* ent, int id, const kuVec3& point, const kuVec3& force) {
+		GetPhysics()->AddForce(id, point, force);
+	}
+	// Wakes the entity's physics, moved by what it lies on or touches.
+	virtual void ActivatePhysics(kuEntity* ent) { GetPhysics()->Activate(); }
+	virtual bool IsAtRest() const { return GetPhysics()->IsAtRest(); }
+	virtual int GetRestStartTime() const { return GetPhysics()->GetRestStartTime(); }
+	// What touches the entity's physics, which then wakes it when the entity moves.
+	virtual void AddContactEntity(kuEntity* ent) { GetPhysics()->AddContactEntity(ent); }
+	virtual void RemoveContactEntity(kuEntity* ent) { GetPhysics()->RemoveContactEntity(ent); }
+	// Whether a splash from origin reaches the entity, with the point it reaches.
+	virtual bool CanDamage(const kuVec3& origin, kuVec3& damagePoint) const;
 	// Damage from a damage definition, scaled; location is a joint or -1.
 	virtual void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
 	                    const float damageScale, const int location) {}
-	// Whether a splash from origin reaches the entity, with the point it reaches.
-	virtual bool CanDamage(const kuVec3& origin, kuVec3& damagePoint) const;
-	// An impulse at a point of clip model id, applied by ent.
-	virtual void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) {}
-	// Wakes the script threads waiting for the signal on this entity (2: triggered).
-	virtual void Signal(int signalNum) {}
+	virtual void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName) {}
+	virtual void DamageFeedback(kuEntity* victim, kuEntity* inflictor, int& damage) {}
+	virtual bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) {
+		return false;
+	}
+	virtual void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) {}
+	virtual bool ShouldConstructScriptObjectAtSpawn() const { return true; }
+	// Starts the script object's constructor on a new thread at the next thread service; the thread or null.
+	virtual kuThread* ConstructScriptObject();
+	// Runs the script object's destructor at once; nothing while the map shuts down.
+	virtual void DeconstructScriptObject();
+	virtual bool HandleSingleGuiCommand(kuEntity* entityGui, kuLexer* src) { return false; }
+	virtual void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination);
+	// Opens the entity's editing dialog; none is offered here.
+	virtual void ShowEditingDialog() {}
+	// Snapshots: the client's tick between snapshots at the server time and interpolation fraction, and the
+	// entity's own state after the header the game writes.
+	virtual void ClientThink(const int curTime, const float fraction, const bool predict) {}
+	virtual void ClientPredictionThink() { Think(); }
+	virtual void WriteToSnapshot(kuBitMsg& msg) const {}
+	virtual void ReadFromSnapshot(const kuBitMsg& msg) {}
+	// A network event from the other side, due now; false for an event the entity does not know.
+	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	// The length of the current tick in ms.
+	virtual int GetPhysicsTimeStep() const;
+
+	// ---- sounds and GUIs until their layer lands
+	// Plays the sound shader named by a spawn-argument key, to every peer when broadcast; false when nothing
+	// played.
+	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
+		return false;
+	}
+	// The shader on the channel of the entity's emitter, made on first use; the lead-in's length in ms.
+	virtual bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
+	                              int* length);
+	// channel 0: every channel.
+	virtual void StopSound(int channel, bool broadcast);
 	// Triggers each of the entity's GUIs at the current game time.
-	virtual void TriggerGuis() {}
+	virtual void TriggerGuis();
+
+	// ---- naming and definitions
+	// Moves the entity in the name hash and the script program's entity table to a new name; empty leaves it
+	// unnamed. "NULL" and "null_entity" are a game error.
+	void SetName(const char* newname);
+	const char* GetName() const { return name.c_str(); }
+	// "*unknown*" for an entity spawned without a definition.
+	const char* GetEntityDefName() const;
+	// Values beginning with "#str_" become their localised texts.
+	void FixupLocalizedStrings();
+
+	// ---- signals, targets and the script object
+	void SetSignal(signalNum_t signalnum, kuThread* thread, const function_t* function);
+	bool HasSignal(signalNum_t signalnum) const;
+	void ClearSignal(kuThread* thread, signalNum_t signalnum);
+	void ClearSignalThread(signalNum_t signalnum, kuThread* thread);
+	// Runs each waiting function once on its thread and forgets them all. Virtual so that test doubles see it.
+	virtual void Signal(signalNum_t signalnum);
+	void SignalEvent(kuThread* thread, signalNum_t signalnum);
+	const signalList_t* GetSignals() const { return signals; }
+	// Fills targets from the "target" keys; one naming this entity is a game error.
+	void FindTargets();
+
+	// ---- physics
+	kuPhysics* GetPhysics() const { return physics; }
+	// The physics in use learns its owner, so that its clip models link for this entity; null is the default.
+	void SetPhysics(kuPhysics* phys);
+	void RestorePhysics(kuPhysics* phys) { physics = phys; }
+	// The default physics from the spawn arguments' clip model keys, at the pose.
+	void InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis);
+	void SetOrigin(const kuVec3& org);
+	void SetAxis(const kuMat3& axis);
+	bool RunPhysics();
+
+	// ---- binding
+	bool IsBound() const { return bindMaster != nullptr; }
+	// Whether master is found by following the bind masters up from this entity.
+	bool IsBoundTo(const kuEntity* master) const;
 	kuEntity* GetBindMaster() const { return bindMaster; }
 	// The frame the entity is bound to: the master body's pose, or the whole master's; false when unbound
 	// or bound to a joint, which takes the master's animation.
 	bool GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
-	bool IsBound() const { return bindMaster != nullptr; }
 	// Binds to the master as a whole (no joint, no body).
 	void Bind(kuEntity* master, bool orientated);
 	void Unbind();
-	bool IsAtRest() const { return GetPhysics()->IsAtRest(); }
-	// What touches the entity's physics, which then wakes it when the entity moves.
-	void AddContactEntity(kuEntity* ent) { GetPhysics()->AddContactEntity(ent); }
-	void RemoveContactEntity(kuEntity* ent) { GetPhysics()->RemoveContactEntity(ent); }
-	// Wakes the entity's physics, moved by what it lies on or touches.
-	void ActivatePhysics(kuEntity* ent) { GetPhysics()->Activate(); }
-	bool IsHidden() const { return fl.hidden; }
+	kuEntity* GetTeamMaster() const { return teamMaster; }
+	kuEntity* GetNextTeamEntity() const { return teamChain; }
 
-	// Editing: placing, the model, sound and colour, and the spawn arguments that can change while the entity
-	// lives. What the model, sound and colour change comes with the entity layer's render entity and sound.
-	void SetOrigin(const kuVec3& org);
-	void SetAxis(const kuMat3& axis);
-	virtual void SetModel(const char* modelname) {}
-	// channel 0: every channel.
-	virtual void StopSound(int channel, bool broadcast) {}
-	virtual void SetColor(const kuVec3& color) {}
-	virtual void UpdateChangeableSpawnArgs(const kuDict* source) {}
-	// Opens the entity's editing dialog; none is offered here.
-	virtual void ShowEditingDialog() {}
-
-	// The render entity record with its model, origin and axis, or null for an entity that draws nothing.
-	virtual renderEntity_s* GetRenderEntity() { return nullptr; }
-	// The animator of an animated entity, null for others.
-	virtual kuAnimator* GetAnimator() { return nullptr; }
-
-	// The view the entity looks through, or null.
-	virtual renderView_s* GetRenderView() { return nullptr; }
-	virtual void FreeModelDef() {}
-	virtual void FreeLightDef() {}
-
-	// Snapshots: the entity's own state after the header the game writes, and the client's tick between
-	// snapshots at the server time and interpolation fraction.
-	virtual void WriteToSnapshot(kuBitMsg& msg) const {}
-	virtual void ReadFromSnapshot(const kuBitMsg& msg) {}
-	virtual void ClientThink(const int curTime, const float fraction, const bool predict) {}
-	void FlagNewSnapshot() {}
-	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
-	void BecomeReplicated() { fl.skipReplication = false; }
+	// ---- presentation and activity
+	bool IsHidden() const { return flags.hidden; }
+	// Refreshes the render entity and sound from the physics and schedules one Present this tick.
+	void UpdateVisuals();
 	// Joins or leaves the game's active list as the flags get set or all clear.
 	void BecomeActive(int flags);
 	void BecomeInactive(int flags);
 	bool IsActive() const { return activeNode.InList(); }
-	// Bind teams are not built yet: every entity is its own master.
-	kuEntity* GetTeamMaster() const { return nullptr; }
-	kuEntity* GetNextTeamEntity() const { return nullptr; }
-
-	const char* GetName() const { return name.c_str(); }
-	// The entity definition it was spawned from ("classname").
-	const char* GetEntityDefName() const { return spawnArgs.GetString("classname"); }
-	kuPhysics* GetPhysics() const { return physics; }
 	// The render areas the entity is in, from its origin (at most MAX_PVS_AREAS).
 	int GetNumPVSAreas();
 	const int* GetPVSAreas();
-	// The physics in use learns its owner, so that its clip models link for this entity.
-	void SetPhysics(kuPhysics* phys) {
-		physics = phys != nullptr ? phys : &defaultPhysics;
-		physics->SetSelf(this);
-	}
-	// Moves the entity in the name hash to a new name.
-	void SetName(const char* newname);
 
-	// Refresh the render entity and sound, then hand it to the render world.
-	void UpdateVisuals() {}
-	virtual void Present() {}
-
-	static const int MAX_PVS_AREAS = 4;
+	// ---- network
+	void FlagNewSnapshot() {}
+	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
+	void BecomeReplicated() { flags.skipReplication = false; }
 
 private:
 	kuPhysics_Static defaultPhysics;
-	int numPVSAreas = 0;
-	int PVSAreas[MAX_PVS_AREAS] = {};
+	kuPhysics* physics;
+	int numPVSAreas;
+	int PVSAreas[MAX_PVS_AREAS];
+	signalList_t* signals;  // owned; made on first use
 
 	void UpdatePVSAreas();
-	kuPhysics* physics;
+	void UpdateModel();
+	void UpdateSound();
+
+	void Event_FindTargets() { FindTargets(); }
+	void Event_Hide() { Hide(); }
 };
 
 #endif

@@ -31,6 +31,8 @@
 #include "renderer/models/ModelManager.h"
 #include "renderer/world/RenderWorld.h"
 #include "sound/SoundShader.h"
+#include "sound/sound.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -81,29 +83,100 @@ void kuGameEdit::ParseSpawnArgsToRenderLight(const kuDict* args, renderLight_s* 
 
 void kuGameEdit::ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s* renderEntity) {
 	memset(renderEntity, 0, sizeof(*renderEntity));
-	const char* modelName = args->GetString("model", "");
-	if (modelName[0] != '\0' && renderModelManager != nullptr) {
-		// model definitions come with the animation system; until then the name is a model file
-		renderEntity->hModel = renderModelManager->CheckModel(modelName);
+
+	const kuDeclModelDef* modelDef = nullptr;
+	const char* temp = args->GetString("model");
+	if (temp[0] != '\0') {
+		// the game registers model definitions; a GUI's render window may draw before it starts
+		if (declManager->IsRegistered(DECL_MODELDEF)) {
+			modelDef = static_cast<const kuDeclModelDef*>(declManager->FindType(DECL_MODELDEF, temp, false));
+		}
+		if (modelDef != nullptr) {
+			renderEntity->hModel = modelDef->ModelHandle();
+		}
+		if (renderEntity->hModel == nullptr && renderModelManager != nullptr) {
+			renderEntity->hModel = renderModelManager->FindModel(temp);
+		}
 	}
 	if (renderEntity->hModel != nullptr) {
 		renderEntity->bounds = renderEntity->hModel->Bounds(renderEntity);
-	}
-	renderEntity->origin = args->GetVector("origin", "0 0 0");
-	if (args->FindKey("rotation") != nullptr) {
-		renderEntity->axis = args->GetMatrix("rotation", "1 0 0 0 1 0 0 0 1");
 	} else {
-		renderEntity->axis = kuAngles(0, args->GetFloat("angle", "0"), 0).ToMat3();
+		renderEntity->bounds.Zero();
 	}
-	const char* material = args->GetString("shader", "");
-	if (material[0] != '\0') {
-		renderEntity->customMaterial = declManager->FindMaterial(material);
+
+	temp = args->GetString("skin");
+	if (temp[0] != '\0') {
+		renderEntity->customSkin = declManager->FindSkin(temp);
+	} else if (modelDef != nullptr) {
+		renderEntity->customSkin = modelDef->GetDefaultSkin();
 	}
-	renderEntity->materialParms[SHADERPARM_RED] = args->GetFloat("shaderParm0", "1");
-	renderEntity->materialParms[SHADERPARM_GREEN] = args->GetFloat("shaderParm1", "1");
-	renderEntity->materialParms[SHADERPARM_BLUE] = args->GetFloat("shaderParm2", "1");
+
+	temp = args->GetString("shader");
+	if (temp[0] != '\0') {
+		renderEntity->customMaterial = declManager->FindMaterial(temp);
+	}
+
+	args->GetVector("origin", "0 0 0", renderEntity->origin);
+	if (!args->GetMatrix("rotation", "1 0 0 0 1 0 0 0 1", renderEntity->axis)) {
+		const float angle = args->GetFloat("angle");
+		renderEntity->axis = angle != 0.0f ? kuAngles(0.0f, angle, 0.0f).ToMat3() : mat3_identity;
+	}
+
+	renderEntity->soundEmitter = nullptr;
+
+	const kuVec3 color = args->GetVector("_color", "1 1 1");
+	renderEntity->materialParms[SHADERPARM_RED] = color.x;
+	renderEntity->materialParms[SHADERPARM_GREEN] = color.y;
+	renderEntity->materialParms[SHADERPARM_BLUE] = color.z;
 	renderEntity->materialParms[SHADERPARM_ALPHA] = args->GetFloat("shaderParm3", "1");
 	ParmsFromArgs(args, renderEntity->materialParms, 4, MAX_ENTITY_SHADER_PARMS - 1);
+
+	renderEntity->skipDynamicInteractions = args->GetBool("noDynamicInteractions", "0");
+	renderEntity->noShadowCasting = args->GetBool("noshadows", "0");
+	renderEntity->noSelfShadowing = args->GetBool("noselfshadows", "0");
+
+	// a GUI whose parameters come from these keys needs its own copy
+	const bool needUnique = args->MatchPrefix("gui_parm") != nullptr;
+	static const char* const guiKeys[MAX_RENDERENTITY_GUI] = {"gui", "gui2", "gui3"};
+	for (int i = 0; i < MAX_RENDERENTITY_GUI; i++) {
+		temp = args->GetString(guiKeys[i]);
+		if (temp[0] != '\0' && uiManager != nullptr) {
+			renderEntity->guis[i] = uiManager->FindGui(temp, true, needUnique, false);
+			UpdateGuiParms(renderEntity->guis[i], args);
+		}
+	}
+}
+
+void kuGameEdit::ParseSpawnArgsToRefSound(const kuDict* args, refSound_t* refSound) {
+	memset(refSound, 0, sizeof(*refSound));
+	refSound->minDistance = args->GetFloat("s_mindistance");
+	refSound->maxDistance = args->GetFloat("s_maxdistance");
+	refSound->volume = args->GetFloat("s_volume");
+	refSound->shakes = args->GetFloat("s_shakes");
+	args->GetVector("origin", "0 0 0", refSound->origin);
+	refSound->referenceSound = nullptr;
+	refSound->diversity = args->GetFloat("s_diversity", "-1");
+	refSound->waitfortrigger = args->GetBool("s_waitfortrigger");
+
+	static const struct {
+		const char* key;
+		int bit;
+	} flagKeys[] = {{"s_omni", SHF_OMNIDIRECTIONAL},
+	                {"s_looping", SHF_LOOPING},
+	                {"s_occlusion", SHF_NO_OCCLUSION},
+	                {"s_global", SHF_GLOBAL},
+	                {"s_unclamped", SHF_UNCLAMPED}};
+	for (const auto& f : flagKeys) {
+		if (args->GetInt(f.key, "0") != 0) {
+			refSound->soundShaderFlags |= f.bit;
+		}
+	}
+	refSound->soundClass = args->GetInt("s_soundClass", "0");
+
+	const char* temp = args->GetString("s_shader");
+	if (temp[0] != '\0') {
+		refSound->shader = declManager->FindSound(temp);
+	}
 }
 
 bool IsSafeEditFileName(const char* name) {
@@ -129,7 +202,7 @@ void DeleteEntity(kuEntity* ent) {
 
 void kuGameEdit::ClearEntitySelection() {
 	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		ent->fl.selected = false;
+		ent->flags.selected = false;
 	}
 	// the editor comes with the first map load
 	if (gameLocal.editEntities != nullptr) {
@@ -140,7 +213,7 @@ void kuGameEdit::ClearEntitySelection() {
 int kuGameEdit::GetSelectedEntities(kuEntity* list[], int max) {
 	int num = 0;
 	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr && num < max; ent = ent->spawnNode.Next()) {
-		if (ent->fl.selected) {
+		if (ent->flags.selected) {
 			list[num++] = ent;
 		}
 	}
@@ -158,7 +231,7 @@ void kuGameEdit::TriggerSelected() {
 	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
 		// an activation may remove the entity
 		kuEntity* next = ent->spawnNode.Next();
-		if (ent->fl.selected) {
+		if (ent->flags.selected) {
 			ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(player));
 		}
 		ent = next;
@@ -702,7 +775,7 @@ bool kuEditEntities::SelectEntity(const kuVec3& origin, const kuVec3& dir, const
 }
 
 void kuEditEntities::AddSelectedEntity(kuEntity* ent) {
-	ent->fl.selected = true;
+	ent->flags.selected = true;
 	selectedEntities.AddUnique(ent);
 }
 
@@ -712,7 +785,7 @@ void kuEditEntities::RemoveSelectedEntity(kuEntity* ent) {
 
 void kuEditEntities::ClearSelectedEntities() {
 	for (int i = 0; i < selectedEntities.Num(); i++) {
-		selectedEntities[i]->fl.selected = false;
+		selectedEntities[i]->flags.selected = false;
 	}
 	selectedEntities.Clear();
 }
@@ -726,7 +799,7 @@ bool kuEditEntities::EntityIsSelectable(kuEntity* ent, kuVec4* color, kuStr* tex
 			*text = selectableEntityClasses[i].textKey;
 		}
 		if (color != nullptr) {
-			if (ent->fl.selected) {
+			if (ent->flags.selected) {
 				*color = colorRed;
 			} else {
 				*color = i == 1 ? colorYellow : i == 2 ? colorBlue : colorGreen;
@@ -794,13 +867,13 @@ void kuEditEntities::DisplayEntities() {
 				continue;
 			}
 		} else if (ent->GetType() == &kuSound::Type) {
-			drawArrows = ent->fl.selected;
+			drawArrows = ent->flags.selected;
 			const kuSoundShader* shader = declManager->FindSound(ent->spawnArgs.GetString(textKey.c_str()), true);
 			if (shader != nullptr && (shader->HasDefaultSound() || shader->GetState() == DS_DEFAULTED)) {
 				color.Set(1.0f, 0.0f, 1.0f, 1.0f);
 			}
 		} else if (ent->GetType() == &kuFuncEmitter::Type) {
-			drawArrows = ent->fl.selected;
+			drawArrows = ent->flags.selected;
 		}
 
 		const kuVec3& entOrg = ent->GetPhysics()->GetOrigin();

@@ -28,6 +28,7 @@ class kuRenderModel;
 class kuTypeInfo;
 struct renderEntity_s;
 struct renderLight_s;
+struct refSound_t;
 
 // A name typed at the console for a file the editing tools write: refused when it holds "..", is absolute,
 // names a drive or uses a backslash, so that nothing is written outside the game's folders.
@@ -45,8 +46,10 @@ public:
 
 	// Clears the record and fills it from the spawn arguments.
 	virtual void ParseSpawnArgsToRenderLight(const kuDict* args, renderLight_s* renderLight);
-	// Clears the record and fills it; the model stays null without a usable "model".
+	// Clear the record and fill it from the keys alone: they read nothing but the dictionary and the managers,
+	// so the GUI's render windows and the editing tools share them with every entity.
 	virtual void ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s* renderEntity);
+	virtual void ParseSpawnArgsToRefSound(const kuDict* args, refSound_t* refSound);
 
 	// ---- animation services (game/anim/Anim_Edit.cpp); missing definitions, models or animations give null,
 	// 0, the empty string or the zero vector

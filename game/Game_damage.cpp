@@ -71,7 +71,7 @@ void kuGameLocal::KillBox(kuEntity* ent, bool catch_teleport) {
 			continue;
 		}
 		kuEntity* hit = cm->GetEntity();
-		if (hit == nullptr || hit == ent || !hit->fl.takedamage) {
+		if (hit == nullptr || hit == ent || !hit->flags.takeDamage) {
 			continue;
 		}
 		if (phys->ClipContents(cm) == 0) {
@@ -115,7 +115,7 @@ void kuGameLocal::RadiusDamage(const kuVec3& origin, kuEntity* inflictor, kuEnti
 	const bool multiplayer = common->IsMultiplayer();
 	for (int e = 0; e < numListedEntities; e++) {
 		kuEntity* ent = entityList[e];
-		if (!ent->fl.takedamage || CountsAs(ent, inflictor) || CountsAs(ent, ignoreDamage)) {
+		if (!ent->flags.takeDamage || CountsAs(ent, inflictor) || CountsAs(ent, ignoreDamage)) {
 			continue;
 		}
 		if (multiplayer && ent->IsType(kuPlayer::Type) && ent->entityNumber < MAX_CLIENTS && ent->health < 0) {

@@ -65,7 +65,7 @@ void kuGameLocal::RunDebugInfo() {
 			if (b.GetVolume() <= 0.0f) {
 				b = kuBounds(kuVec3(-8.0f, -8.0f, -8.0f), kuVec3(8.0f, 8.0f, 8.0f));
 			}
-			rw->DebugBounds(ent->fl.isDormant ? colorYellow : colorGreen, b, ent->GetPhysics()->GetOrigin());
+			rw->DebugBounds(ent->flags.dormant ? colorYellow : colorGreen, b, ent->GetPhysics()->GetOrigin());
 		}
 	}
 

@@ -404,7 +404,7 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 			if (!timed && !inCinematic && ent->timeGroup == 1) {
 				continue;
 			}
-			if (cinematicRule && !ent->fl.cinematic) {
+			if (cinematicRule && !ent->cinematic) {
 				ent->GetPhysics()->UpdateTime(time);
 				continue;
 			}
@@ -511,7 +511,7 @@ void kuGameLocal::SetCamera(kuEntity* cam) {
 	const kuTypeInfo* aiType = kuClass::GetClass("kuAI");
 	const kuTypeInfo* projectileType = kuClass::GetClass("kuProjectile");
 	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		if (ent->fl.cinematic || ent->fl.isDormant) {
+		if (ent->cinematic || ent->flags.dormant) {
 			continue;
 		}
 		bool remove;

@@ -735,7 +735,7 @@ kuEntity* kuGameLocal::SpawnEntityType(const kuTypeInfo& classdef, const kuDict*
 }
 
 void kuGameLocal::RegisterEntity(kuEntity* ent, int forceSpawnId, const kuDict& spawnArgsToCopy) {
-	ent->fl.skipReplication = spawnArgsToCopy.GetInt("net_skip_replication") != 0;
+	ent->flags.skipReplication = spawnArgsToCopy.GetInt("net_skip_replication") != 0;
 
 	if (spawnCount > MAX_SPAWN_COUNT) {
 		Error("kuGameLocal::RegisterEntity: spawn count overflow");
@@ -757,7 +757,7 @@ void kuGameLocal::RegisterEntity(kuEntity* ent, int forceSpawnId, const kuDict& 
 		}
 	}
 	if (spawnIndex < 0) {
-		const int freeListType = (common->IsMultiplayer() && ent->fl.skipReplication) ? 1 : 0;
+		const int freeListType = (common->IsMultiplayer() && ent->flags.skipReplication) ? 1 : 0;
 		const int maxEntityNum =
 		    (common->IsMultiplayer() && freeListType == 0) ? ENTITYNUM_FIRST_NON_REPLICATED : ENTITYNUM_MAX_NORMAL;
 		int freeIndex = firstFreeIndex[freeListType];

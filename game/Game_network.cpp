@@ -396,7 +396,7 @@ void kuGameLocal::ServerWriteSnapshot(kuSnapShot& ss) {
 	// a definition made after the map's count was taken does not fit the field: it travels as none
 	const int defLimit = 1 << (-entityDefBits - 1);
 	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		if (ent->fl.skipReplication) {
+		if (ent->flags.skipReplication) {
 			continue;
 		}
 		msg.InitWrite(buffer, sizeof(buffer));
@@ -404,7 +404,7 @@ void kuGameLocal::ServerWriteSnapshot(kuSnapShot& ss) {
 		msg.WriteBits(ent->GetType()->typeNum, kuClass::GetTypeNumBits());
 		msg.WriteBits(ent->entityDefNumber < defLimit ? ent->entityDefNumber : -1, entityDefBits);
 		msg.WriteBits(ent->predictionKey, 32);
-		if (ent->fl.networkSync) {
+		if (ent->flags.networkSync) {
 			ent->WriteToSnapshot(msg);
 		}
 		ss.S_AddObject(SNAPOBJ_ENTITIES + ent->entityNumber, ~0u, reinterpret_cast<const char*>(buffer), msg.GetSize(),
@@ -557,7 +557,7 @@ void kuGameLocal::ClientApplyEntityObject(int n, kuBitMsg& msg, const kuSnapShot
 		if (n > 7 && n < mapSpawnCount && !ent->spawnArgs.GetBool("net_dynamic", "0")) {
 			DWarning("map entity 0x%x (%s) is stale", n, ent->GetName());
 		} else {
-			ent->fl.snapshotStale = true;
+			ent->snapshotStale = true;
 			ent->FreeModelDef();
 			ent->FreeLightDef();
 			ent->UpdateVisuals();
@@ -568,11 +568,11 @@ void kuGameLocal::ClientApplyEntityObject(int n, kuBitMsg& msg, const kuSnapShot
 	ent->snapshotNode.AddToEnd(snapshotEntities);
 	ent->snapshotChanged = ss.ObjectChangedCountByIndex(index);
 	ent->FlagNewSnapshot();
-	if (msg.GetRemainingReadBits() > 0 && ent->fl.networkSync) {
+	if (msg.GetRemainingReadBits() > 0 && ent->flags.networkSync) {
 		ent->ReadFromSnapshot_Ex(msg);
 		ent->snapshotSize = msg.GetSize();
 	}
-	ent->fl.snapshotStale = false;
+	ent->snapshotStale = false;
 }
 
 // ---- the client tick and prediction -------------------------------------------------------
@@ -893,8 +893,8 @@ void kuGameLocal::ServerProcessHitReport(int clientNum, kuBitMsg& msg) {
 	}
 	kuEntity* attackerEnt = entities[attackerNum];
 	kuEntity* victim = entities[victimNum];
-	if (attackerEnt == nullptr || !attackerEnt->IsType(kuPlayer::Type) || victim == nullptr || !victim->fl.takedamage ||
-	    victim->GetPhysics() == nullptr) {
+	if (attackerEnt == nullptr || !attackerEnt->IsType(kuPlayer::Type) || victim == nullptr ||
+	    !victim->flags.takeDamage || victim->GetPhysics() == nullptr) {
 		return;
 	}
 	if (damageDefIndex < 0 || damageDefIndex >= declManager->GetNumDecls(DECL_ENTITYDEF) ||

@@ -23,7 +23,7 @@ END_CLASS
 
 kuPlayer::kuPlayer() {
 	health = 100;
-	fl.cinematic = true;  // the player keeps thinking through cinematics
+	cinematic = true;  // the player keeps thinking through cinematics
 	BecomeActive(TF_THINK);
 }
 

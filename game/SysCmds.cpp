@@ -82,7 +82,7 @@ void Cmd_ActiveEntityList_f(const kuCmdArgs&) {
 	gameLocal.Printf("--------------------------------------------------------------------\n");
 	int count = 0;
 	for (kuEntity* check = gameLocal.activeEntities.Next(); check != nullptr; check = check->activeNode.Next()) {
-		const char dormant = check->fl.isDormant ? '-' : ' ';
+		const char dormant = check->flags.dormant ? '-' : ' ';
 		gameLocal.Printf("%4i:%c%-20s %-20s %s\n", check->entityNumber, dormant, check->GetEntityDefName(),
 		                 check->GetClassname(), check->GetName());
 		count++;
@@ -171,7 +171,7 @@ void Cmd_Trigger_f(const kuCmdArgs& args) {
 		return;
 	}
 	kuPlayer* player = gameLocal.GetLocalPlayer();
-	ent->Signal(2);
+	ent->Signal(SIGNAL_TRIGGERED);
 	ent->ProcessEvent(&EV_Activate, player);
 	ent->TriggerGuis();
 }
@@ -270,8 +270,8 @@ void Cmd_Notarget_f(const kuCmdArgs&) {
 	if (player == nullptr || !gameLocal.CheatsOk()) {
 		return;
 	}
-	player->fl.notarget = !player->fl.notarget;
-	gameLocal.Printf(player->fl.notarget ? "notarget ON\n" : "notarget OFF\n");
+	player->flags.notarget = !player->flags.notarget;
+	gameLocal.Printf(player->flags.notarget ? "notarget ON\n" : "notarget OFF\n");
 }
 
 void Cmd_Noclip_f(const kuCmdArgs&) {

@@ -121,6 +121,58 @@ class Reader:
                 "shader": self.string(), "diversity": self.float(), "wait": self.bool(),
                 "parms": self.floats(4), "flags": self.int(), "class": self.int()}
 
+    def script_object(self):
+        name = self.string()
+        if not name:
+            return None
+        size = self.int()
+        if size < 0:
+            raise ValueError("script object of %d bytes" % size)
+        return {"type": name, "data": self.take(size)}
+
+    def clip_model(self):
+        if self.bool():
+            raise ValueError("clip model states are the clip world's own: the test writes none")
+        return None
+
+    def static_physics(self):
+        """The static physics: owner, world and local pose, clip model, master flags."""
+        return {"self": self.int(), "origin": self.floats(3), "axis": self.floats(9),
+                "localOrigin": self.floats(3), "localAxis": self.floats(9), "clipModel": self.clip_model(),
+                "hasMaster": self.bool(), "isOrientated": self.bool()}
+
+    def entity(self):
+        """The entity base's record, in the order its class writes it."""
+        e = {"entityNumber": self.int(), "entityDefNumber": self.int(), "spawnArgs": self.dict(),
+             "name": self.string(), "scriptObject": self.script_object(), "thinkFlags": self.int(),
+             "dormantStart": self.int(), "cinematic": self.bool(), "cameraTarget": self.int(),
+             "health": self.int()}
+        n = self.int()
+        if n < 0 or n > 4096:
+            raise ValueError("%d targets" % n)
+        e["targets"] = [self.int() for _ in range(n)]
+        flags = self.take(2)
+        e["flags"] = flags[0] | (flags[1] << 8)
+        if e["flags"] >> 14:
+            raise ValueError("flag bits 0x%x past the fourteen" % e["flags"])
+        e.update({"timeGroup": self.int(), "noGrab": self.bool(), "xrayEntity": self.render_entity(),
+                  "xrayEntityHandle": self.int(), "xraySkin": self.string(),
+                  "renderEntity": self.render_entity(), "modelDefHandle": self.int(),
+                  "refSound": self.ref_sound(), "bindMaster": self.int(), "bindJoint": self.int(),
+                  "bindBody": self.int(), "teamMaster": self.int(), "teamChain": self.int(),
+                  "defaultPhysics": self.static_physics(), "numPVSAreas": self.int(),
+                  "PVSAreas": [self.int() for _ in range(4)]})
+        e["signals"] = None
+        if self.bool():
+            e["signals"] = []
+            for _ in range(10):
+                count = self.int()
+                if count < 0 or count > 16:
+                    raise ValueError("%d signals in a list" % count)
+                e["signals"].append([(self.int(), self.string()) for _ in range(count)])
+        e["mpGUIState"] = self.int()
+        return e
+
     def usercmd(self):
         return {"buttons": self.byte(), "forward": self.char(), "right": self.char(),
                 "angles": [self.short() for _ in range(3)], "mouse": [self.short(), self.short()],
@@ -476,8 +528,9 @@ def main(state_path, strings_path):
         if name == "NamedNode":
             print("node", r.int(), r.int(), r.string())
         elif name in ENTITY_CLASSES:
-            # the entity base: name, spawn arguments, clock, think flags, cinematic and dormant flags, origin
-            r.string(), r.dict(), r.int(), r.int(), r.bool(), r.bool(), r.floats(3)
+            e = r.entity()
+            print("entity", e["entityNumber"], e["name"] or "-", "flags 0x%x" % e["flags"], "group", e["timeGroup"],
+                  "physics", e["defaultPhysics"]["self"], " ".join("%g" % v for v in e["defaultPhysics"]["origin"]))
     if r.pos != len(state):
         raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
     if r.used != set(r.entries):

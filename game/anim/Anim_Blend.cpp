@@ -542,7 +542,7 @@ void kuAnim::CallFrameCommands(kuEntity* ent, int from, int to) const {
 						oldTimeGroup = gameLocal.time != gameLocal.slowTimeGroup.time ? 1 : 0;
 						gameLocal.SelectTimeGroup(target->timeGroup);
 					}
-					target->Signal(2);
+					target->Signal(SIGNAL_TRIGGERED);
 					target->ProcessEvent(&EV_Activate, ent);
 					target->TriggerGuis();
 					if (single) {

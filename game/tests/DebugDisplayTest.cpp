@@ -102,10 +102,12 @@ TEST_F(DebugDisplayTest, EntityInfoColoursByContentsAndNamesWhatIsNear) {
 
 TEST_F(DebugDisplayTest, ActiveEntitiesShowTheirLocalBoundsAtTheirOrigin) {
 	kuProbeEntity* sleeper = Spawn<kuProbeEntity>("sleeper", Box(kuVec3(5000, 0, 0), 4));
-	sleeper->BecomeActive(TF_THINK);
-	sleeper->fl.isDormant = true;
 	kuProbeEntity* idle = Spawn<kuProbeEntity>("idle", Box(kuVec3(5100, 0, 0), 4));
-	(void)idle;  // not active: not drawn
+	(void)idle;  // not active once it presented itself: not drawn
+	gameLocal.RunFrame(cmds, ret);
+	room.draws.clear();
+	sleeper->BecomeActive(TF_THINK);
+	sleeper->flags.dormant = true;
 	g_showActiveEntities.SetBool(true);
 	EXPECT_EQ(Draw(), (std::vector<std::string>{
 	                      Bounds(colorGreen, Box(kuVec3(0, 0, 0), 8), at),  // the player: no size, so 16 units
@@ -117,12 +119,12 @@ TEST_F(DebugDisplayTest, TargetsFadeWithDistanceAndReachThroughTheirTargets) {
 	kuProbeEntity* nearer = Spawn<kuProbeEntity>("near", Box(kuVec3(2100, 0, 0), 8));
 	kuProbeEntity* mark = Spawn<kuProbeEntity>("mark", Box(kuVec3(2300, 0, 0), 8));
 	nearer->targets.Append(kuEntityPtr<kuEntity>(mark));
-	nearer->spawnArgs.Set("classname", "func_probe");
+	SetDef(nearer, "func_probe");
 	// far itself, but its target is near: drawn through the extended bounds
 	kuProbeEntity* far = Spawn<kuProbeEntity>("far", Box(kuVec3(3000, 0, 0), 8));
 	kuProbeEntity* close = Spawn<kuProbeEntity>("close", Box(kuVec3(2010, 0, 0), 8));
 	far->targets.Append(kuEntityPtr<kuEntity>(close));
-	far->fl.hidden = true;
+	far->flags.hidden = true;
 	// inside the far box but more than 512 units away along the diagonal
 	Spawn<kuProbeEntity>("corner", Box(kuVec3(2500, 500, 0), 8));
 	// a target that is gone adds nothing

@@ -703,7 +703,7 @@ TEST_F(EventTest, ClientsDropEventsOfReplicatedObjects) {
 	Receiver r;
 	TestEntity* replicated = Spawn(40, 1, 0);
 	TestEntity* local = Spawn(41, 1, 0);
-	local->fl.skipReplication = true;
+	local->flags.skipReplication = true;
 	kuClass* thread = kuClass::CreateInstance("kuThread");
 	ASSERT_NE(thread, nullptr);
 

@@ -179,7 +179,7 @@ TEST_F(GameCommandTest, TogglesPrintTheNewState) {
 		EXPECT_EQ(Run(c.command), c.printed) << c.command;
 	}
 	EXPECT_FALSE(Player()->godmode);
-	EXPECT_FALSE(Player()->fl.notarget);
+	EXPECT_FALSE(Player()->flags.notarget);
 	EXPECT_FALSE(Player()->noclip);
 }
 
@@ -297,8 +297,9 @@ TEST_F(GameCommandTest, TestFxReplacesTheTestEffect) {
 
 TEST_F(GameCommandTest, ListingsFilterAndMark) {
 	kuProbeEntity* lamp = Spawn<kuProbeEntity>("lightA", Box(kuVec3(100, 0, 0), 8));
-	lamp->spawnArgs.Set("classname", "probe_lamp");
+	SetDef(lamp, "probe_lamp");
 	Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
+	gameLocal.RunFrame(cmds, ret);  // every entity presents itself once after its spawn
 	const std::string header =
 	    " Num  EntityDef            Class                Name\n"
 	    "--------------------------------------------------------------------\n";
@@ -310,7 +311,7 @@ TEST_F(GameCommandTest, ListingsFilterAndMark) {
 	EXPECT_NE(Run("listEntities").find(std::string("   0: player_vorkmarine")), std::string::npos);
 
 	lamp->BecomeActive(TF_THINK);
-	lamp->fl.isDormant = true;
+	lamp->flags.dormant = true;
 	const std::string active = Run("listActiveEntities");
 	snprintf(row, sizeof(row), "%4i:-%-20s %-20s %s\n", lamp->entityNumber, "probe_lamp", "kuProbeEntity", "lightA");
 	EXPECT_NE(active.find(row), std::string::npos) << active;
@@ -408,7 +409,7 @@ TEST_F(GameCommandTest, TestSaveWritesTheStateAndItsStringsBesideIt) {
 	EXPECT_GT(state.st_size, 0);
 	EXPECT_GT(strings.st_size, 0);
 	// the engine core would compress the state; the reader takes it deflated, without block checksums
-	const std::string packed = testing::TempDir() + "/test.sav.deflated";
+	const std::string packed = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/test.sav.deflated";
 	const std::string deflate =
 	    "/usr/bin/python3 -c \"import sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15); "
 	    "open(sys.argv[2], 'wb').write(c.compress(open(sys.argv[1], 'rb').read()) + c.flush())\" '" +

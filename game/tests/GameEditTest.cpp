@@ -289,11 +289,11 @@ TEST_F(GameEditTest, SelectionSlotsFollowTheSelectedFlag) {
 	EXPECT_EQ(gameLocal.editEntities->GetSelectedList()[0], c);
 	// removing one keeps its flag; clearing drops every flag
 	gameLocal.editEntities->RemoveSelectedEntity(c);
-	EXPECT_TRUE(c->fl.selected);
+	EXPECT_TRUE(c->flags.selected);
 	Edit()->AddSelectedEntity(b);
 	Edit()->ClearEntitySelection();
-	EXPECT_FALSE(b->fl.selected);
-	EXPECT_FALSE(c->fl.selected);
+	EXPECT_FALSE(b->flags.selected);
+	EXPECT_FALSE(c->flags.selected);
 	EXPECT_EQ(gameLocal.editEntities->GetSelectedList().Num(), 0);
 	EXPECT_EQ(Edit()->GetSelectedEntities(list, 4), 0);
 }
@@ -631,23 +631,23 @@ TEST_F(GameEditTest, SelectingTakesTheFirstClassHitAndIgnoresDoubleClicks) {
 	testCommon.Clear();
 	EXPECT_TRUE(editor.SelectEntity(eye, forward, Player()));
 	EXPECT_EQ(testCommon.prints, "entity #" + std::to_string(lamp->entityNumber) + ": kuLight 'lamp'\n");
-	EXPECT_TRUE(lamp->fl.selected);
+	EXPECT_TRUE(lamp->flags.selected);
 	gameLocal.time = 1299;
 	testCommon.Clear();
 	EXPECT_TRUE(editor.SelectEntity(eye, -forward, Player()));  // inside the window: used up, nothing new
 	EXPECT_EQ(testCommon.prints, "");
-	EXPECT_TRUE(lamp->fl.selected);
+	EXPECT_TRUE(lamp->flags.selected);
 	gameLocal.time = 1300;
 	EXPECT_FALSE(editor.SelectEntity(eye, -forward, Player()));  // nothing there: the old selection stays
-	EXPECT_TRUE(lamp->fl.selected);
+	EXPECT_TRUE(lamp->flags.selected);
 
 	// mode 2: speakers come first in the class list
 	g_editEntityMode.SetInteger(2);
 	editor.DisplayEntities();
 	gameLocal.time = 2000;
 	EXPECT_TRUE(editor.SelectEntity(eye, forward, Player()));
-	EXPECT_TRUE(speaker->fl.selected);
-	EXPECT_FALSE(lamp->fl.selected);
+	EXPECT_TRUE(speaker->flags.selected);
+	EXPECT_FALSE(lamp->flags.selected);
 	ASSERT_EQ(editor.GetSelectedList().Num(), 1);
 
 	// mode 6 picks only entities whose class is exactly the entity base
@@ -671,8 +671,8 @@ TEST_F(GameEditTest, SelectingTakesTheFirstClassHitAndIgnoresDoubleClicks) {
 	Player()->usercmd = usercmd_t{};
 	Player()->usercmd.buttons = BUTTON_ATTACK;
 	Player()->Think();
-	EXPECT_TRUE(lamp->fl.selected);
-	EXPECT_FALSE(speaker->fl.selected);
+	EXPECT_TRUE(lamp->flags.selected);
+	EXPECT_FALSE(speaker->flags.selected);
 }
 
 TEST_F(GameEditTest, DisplayDrawsSelectableEntitiesNearThePlayer) {

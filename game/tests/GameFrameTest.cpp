@@ -189,6 +189,10 @@ TEST_F(GameFrameTest, TheSlowedGroupThinksFirstThenTheRealTimeGroup) {
 	g_enableSlowmo.SetBool(true);
 	Tick();  // slowed clock at 4, real-time clock at 16
 	EXPECT_EQ(Thinks(), (std::vector<std::string>{"a@4", "b@4", "fast@16"}));
+	// the map's four entities present themselves once after their spawn
+	EXPECT_EQ(gameLocal.thinkedEntities, 6);
+	Thinks().clear();
+	Tick();
 	EXPECT_EQ(gameLocal.thinkedEntities, 2);
 }
 
@@ -210,7 +214,7 @@ TEST_F(GameFrameTest, TimingEveryEntityDropsTheTimeGroupFilter) {
 TEST_F(GameFrameTest, ACinematicHoldsBackEntitiesNotMarkedForIt) {
 	LoadBox();
 	kuBoxEntity* actor = Spawn("actor");
-	actor->fl.cinematic = true;
+	actor->cinematic = true;
 	Spawn("extra");
 	Spawn("fast", 1);
 	gameLocal.inCinematic = true;
@@ -385,9 +389,10 @@ TEST_F(GameFrameTest, FrameTimingPrintsTheThinkCount) {
 	LoadBox();
 	Spawn("a");
 	Spawn("b");
+	Tick();  // the map's entities present themselves once after their spawn
 	g_frametime.SetBool(true);
 	Tick();
-	const size_t at = roles.prints.find("game 16: all:");
+	const size_t at = roles.prints.find("game 33: all:");
 	ASSERT_NE(at, std::string::npos) << roles.prints;
 	EXPECT_NE(roles.prints.find(" th:", at), std::string::npos);
 	EXPECT_NE(roles.prints.find(" ev:", at), std::string::npos);

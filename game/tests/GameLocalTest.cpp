@@ -282,7 +282,7 @@ TEST_F(GameLocalTest, MultiplayerSplitsReplicatedAndSkippedEntities) {
 	skip.Set("net_skip_replication", "1");
 	TestEntity* skipped = Spawn(&skip);
 	EXPECT_EQ(skipped->entityNumber, ENTITYNUM_FIRST_NON_REPLICATED);
-	EXPECT_TRUE(skipped->fl.skipReplication);
+	EXPECT_TRUE(skipped->flags.skipReplication);
 	EXPECT_EQ(Spawn()->entityNumber, 8);
 
 	// the replicated range ends below 3838

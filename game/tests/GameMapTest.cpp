@@ -175,7 +175,7 @@ TEST_F(GameMapTest, LoadsAMapWithItsPrintsStatesAndWorld) {
 	ASSERT_NE(gameLocal.entities[ENTITYNUM_WORLD], nullptr);
 	EXPECT_TRUE(gameLocal.entities[ENTITYNUM_WORLD]->IsType(kuWorldspawn::Type));
 	EXPECT_EQ(gameLocal.world, gameLocal.entities[ENTITYNUM_WORLD]);
-	EXPECT_EQ(Names(), (std::vector<std::string>{"", "start", "t1"}));
+	EXPECT_EQ(Names(), (std::vector<std::string>{"kuWorldspawn_worldspawn_4094", "start", "t1"}));
 	// map entities take numbers from 8; the bound is the next spawn count + 7
 	EXPECT_EQ(gameLocal.FindEntity("start")->entityNumber, MAX_CLIENTS);
 	EXPECT_EQ(gameLocal.mapSpawnCount, gameLocal.spawnCount + 7);

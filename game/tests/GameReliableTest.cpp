@@ -497,10 +497,10 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	victim->damage.clear();
 
 	// what does not take damage, a cut report, a weapon gone, or a wall in the way: nothing
-	victim->fl.takedamage = false;
+	victim->flags.takeDamage = false;
 	Message again = Report(1, v, damageDef, 1);
 	Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, again);
-	victim->fl.takedamage = true;
+	victim->flags.takeDamage = true;
 	Message cut;
 	cut.msg.WriteShort(1);
 	cut.msg.WriteShort(v);

@@ -153,12 +153,12 @@ TEST_F(SnapshotTest, AClientMirrorsARecordedCapture) {
 	gameLocal.ClientReadSnapshot(stale);
 	ASSERT_NE(Box(na), nullptr);
 	EXPECT_EQ(Box(na)->spawnSerial, aSerial) << "hidden, not deleted";
-	EXPECT_TRUE(Box(na)->fl.snapshotStale);
+	EXPECT_TRUE(Box(na)->snapshotStale);
 	EXPECT_FALSE(Box(na)->snapshotNode.InList());
 	EXPECT_EQ(Box(na)->modelFrees, 1);
 	EXPECT_EQ(Box(na)->value, 12) << "a stale object is not read";
 	gameLocal.ClientReadSnapshot(capture[3]);
-	EXPECT_FALSE(Box(na)->fl.snapshotStale);
+	EXPECT_FALSE(Box(na)->snapshotStale);
 	EXPECT_EQ(Box(na)->value, 14);
 	EXPECT_EQ(Box(nc), nullptr) << "an empty slot stays empty";
 }
@@ -230,7 +230,7 @@ TEST_F(SnapshotTest, AStaleMapEntityOnlyWarnsUnlessDynamic) {
 		kuBoxGame::roles.Clear();
 		gameLocal.ClientReadSnapshot(ss);
 		EXPECT_EQ(gameLocal.entities[n], mine) << "kept in place";
-		EXPECT_EQ(mine->fl.snapshotStale, dynamic);
+		EXPECT_EQ(mine->snapshotStale, dynamic);
 		const bool warned =
 		    !kuBoxGame::roles.dwarnings.empty() && kuBoxGame::roles.dwarnings[0].find("is stale") != std::string::npos;
 		EXPECT_EQ(warned, !dynamic);

@@ -560,7 +560,7 @@ TEST_F(CurrentPvsTest, PlayerSetsFollowThePlayersAndTheirCameras) {
 	const case_t cases[] = {{0, true, true}, {2, true, true}, {3, false, true}};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.targetRoom);
-		target->GetPhysics()->SetOrigin(Center(world, c.targetRoom));
+		target->SetOrigin(Center(world, c.targetRoom));  // through the entity, which forgets its cached areas
 		gameLocal.SetupPlayerPVS();
 		EXPECT_EQ(gameLocal.InPlayerPVS(target), c.inPVS);
 		EXPECT_EQ(gameLocal.InPlayerConnectedArea(target), c.connected);
@@ -571,9 +571,9 @@ TEST_F(CurrentPvsTest, PlayerSetsFollowThePlayersAndTheirCameras) {
 	// through a camera in room 3 the player sees what the camera sees
 	kuDict cameraArgs;
 	kuEntity* cam = gameLocal.SpawnEntityType(kuPlayer::Type, &cameraArgs);
-	cam->GetPhysics()->SetOrigin(Center(world, 3));
+	cam->SetOrigin(Center(world, 3));
 	player->privateCameraView = cam;
-	target->GetPhysics()->SetOrigin(Center(world, 0));
+	target->SetOrigin(Center(world, 0));
 	gameLocal.SetupPlayerPVS();
 	EXPECT_FALSE(gameLocal.InPlayerPVS(target));
 	gameLocal.FreePlayerPVS();
@@ -582,7 +582,7 @@ TEST_F(CurrentPvsTest, PlayerSetsFollowThePlayersAndTheirCameras) {
 	// the portal sky's areas join both sets
 	gameLocal.portalSkyEnt = cam;
 	gameLocal.SetupPlayerPVS();
-	target->GetPhysics()->SetOrigin(Center(world, 3));
+	target->SetOrigin(Center(world, 3));
 	EXPECT_TRUE(gameLocal.InPlayerPVS(target));
 	gameLocal.FreePlayerPVS();
 	gameLocal.portalSkyEnt = nullptr;

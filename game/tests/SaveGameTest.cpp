@@ -1094,7 +1094,7 @@ TEST_F(SaveGameTest, AnIndependentReaderWalksOurSaveToTheEnd) {
 	delete fastEnt;
 	gameLocal.Clear();
 
-	const std::string dir = testing::TempDir();
+	const std::string dir = cvarSystem->GetCVarString("fs_savepath");  // this process's own folder
 	WriteHostFile(dir + "/i106_state.bin", files.state);
 	WriteHostFile(dir + "/i106_strings.bin", files.strings);
 	const std::string out = RunPython("/usr/bin/python3 tools/read_savegame.py '" + dir + "/i106_state.bin' '" + dir +
@@ -1117,6 +1117,9 @@ TEST_F(SaveGameTest, AnIndependentReaderWalksOurSaveToTheEnd) {
 	          "fast 1 <saveTestNone>\n"
 	          "tracemodels 0\n"
 	          "node 42 2 node label\n"
+	          // the entity base with its default physics, whose owner is the entity's own object index
+	          "entity 8 - flags 0x100 group 0 physics 2 0 0 0\n"
+	          "entity 4095 - flags 0x100 group 1 physics 3 0 0 0\n"
 	          "end\n");
 }
 

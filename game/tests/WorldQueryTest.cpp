@@ -69,9 +69,9 @@ TEST_F(WorldQueryTest, EntityUsingDefWalksOnFromTheGivenEntity) {
 	kuProbeEntity* a = Spawn<kuProbeEntity>("a", Box(kuVec3(1000, 0, 0), 8));
 	kuProbeEntity* b = Spawn<kuProbeEntity>("b", Box(kuVec3(1000, 0, 0), 8));
 	kuProbeEntity* c = Spawn<kuProbeEntity>("c", Box(kuVec3(1000, 0, 0), 8));
-	a->spawnArgs.Set("classname", "monster_test");
-	b->spawnArgs.Set("classname", "other");
-	c->spawnArgs.Set("classname", "MONSTER_test");
+	SetDef(a, "monster_test");
+	SetDef(b, "other");
+	SetDef(c, "MONSTER_test");
 	EXPECT_EQ(gameLocal.FindEntityUsingDef(nullptr, "monster_test"), a);
 	EXPECT_EQ(gameLocal.FindEntityUsingDef(a, "monster_test"), c);
 	EXPECT_EQ(gameLocal.FindEntityUsingDef(c, "monster_test"), nullptr);

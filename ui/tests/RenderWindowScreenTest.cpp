@@ -309,7 +309,8 @@ TEST_F(RenderWindowScreenTest, StateKeysDriveTheWindowAndMissingPiecesLeaveItEmp
 		bool animated;
 	} cases[] = {
 	    {"no model", "rect 0, 0, 640, 480", true, false, 0, false},
-	    {"unknown model", "rect 0, 0, 640, 480 model \"models/rwtest/none.md5mesh\"", false, false, 0, false},
+	    // the model manager's default model stands in for a missing file
+	    {"unknown model", "rect 0, 0, 640, 480 model \"models/rwtest/none.md5mesh\"", false, true, 0, false},
 	    {"unknown animation",
 	     "rect 0, 0, 640, 480 model \"models/rwtest/body.md5mesh\" anim \"skip\" animClass \"char_rwtest\"", false,
 	     true, 5, false},

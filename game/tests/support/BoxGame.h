@@ -148,7 +148,8 @@ protected:
 
 }  // namespace kuBoxGame
 
-// An entity that thinks into the log; active from its spawn.
+// An entity that thinks into the log; active from its spawn. Like every entity it presents itself at the end
+// of its think.
 class kuBoxEntity : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuBoxEntity);
@@ -158,6 +159,7 @@ public:
 		if (spawnArgs.GetBool("think_once")) {
 			BecomeInactive(TF_THINK);
 		}
+		Present();
 	}
 };
 // Each test is an executable of its own: its type is declared here once.

@@ -40,7 +40,7 @@ public:
 	void Spawn() {
 		spawnSerial = ++spawnsMade;
 		value = spawnArgs.GetInt("value");
-		fl.takedamage = spawnArgs.GetBool("takedamage");
+		flags.takeDamage = spawnArgs.GetBool("takedamage");
 		predictionKey = spawnArgs.GetInt("predictionKey", "-1");
 		const float size = spawnArgs.GetFloat("size", "0");
 		if (size > 0.0f) {

@@ -126,7 +126,7 @@ public:
 		                           " id=" + std::to_string(id) + " point=" + kuProbe::V(point) +                      \
 		                           " impulse=" + kuProbe::V(impulse));                                                \
 	}                                                                                                                 \
-	void Signal(int signalNum) override {                                                                             \
+	void Signal(signalNum_t signalNum) override {                                                                     \
 		kuProbe::Calls().push_back(std::string("Signal ") + GetName() + " " + std::to_string(signalNum));             \
 	}                                                                                                                 \
 	void TriggerGuis() override {                                                                                     \

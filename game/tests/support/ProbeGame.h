@@ -38,6 +38,10 @@ entityDef damage_mp_only_mp { "damage" "7" "push" "0" }
 entityDef light { "spawnclass" "kuLight" }
 entityDef ammo_types { "ammo_shells" "1" "ammo_cells" "3" }
 entityDef probe_crate { "spawnclass" "kuProbeEntity" "size" "big" }
+entityDef probe_lamp { }
+entityDef func_probe { }
+entityDef monster_test { }
+entityDef other { }
 )";
 
 class Environment : public testing::Environment {
@@ -76,7 +80,7 @@ protected:
 		          "\"info_player_start\"\n\"name\" \"start\"\n\"origin\" \"0 0 0\"\n}\n");
 		gameLocal.InitFromNewMap("maps/probe.map", &room, nullptr, -2, 0);
 		gameLocal.SpawnPlayer(0);
-		Player()->fl.takedamage = true;
+		Player()->flags.takeDamage = true;
 		savedAAS = gameLocal.aasList;
 		gameLocal.aasList.Clear();
 		Calls().clear();
@@ -100,9 +104,14 @@ protected:
 		args.Set("name", name);
 		T* ent = static_cast<T*>(gameLocal.SpawnEntityType(T::Type, &args));
 		ent->Place(abs, contents);
-		ent->fl.takedamage = takeDamage;
+		ent->flags.takeDamage = takeDamage;
 		ent->health = 100;
 		return ent;
+	}
+	// As if the entity had been spawned from that entity definition.
+	static void SetDef(kuEntity* ent, const char* def) {
+		ent->spawnArgs.Set("classname", def);
+		ent->entityDefNumber = declManager->FindType(DECL_ENTITYDEF, def, false)->Index();
 	}
 	// Installs the navigation sets (owned by the test) in this order.
 	void SetAAS(std::initializer_list<kuAAS*> sets) {
