@@ -168,7 +168,7 @@ void GetPointOutsideObstacles(const obstacle_s* obstacles, int numObstacles, kuV
 	const int numEdges = obstacles[inside].entity == nullptr ? 1 : w.numPoints;
 	int bestEdge = 0;
 	float bestDist = 1e30f;
-	kuVec3 bestLine;
+	kuVec3 bestLine(0.0f, 0.0f, 0.0f);  // no edge nearer than the bound (NaN distances) leaves the point where it is
 	for (int i = 0; i < numEdges; i++) {
 		const kuVec3 line = Line2D(w.p[(i + 1) % w.numPoints], w.p[i]);
 		const float d = LineDist(line, point);
