@@ -21,8 +21,8 @@ public:
 	void Spawn();
 	// Back to its base, by the returning player or by the rules (null).
 	void Return(kuPlayer* player = nullptr);
-	void Hide() { hidden = true; }
-	void Show() { hidden = false; }
+	void Hide() override { hidden = true; }
+	void Show() override { hidden = false; }
 };
 
 #endif

@@ -163,7 +163,7 @@ public:
 	// The view origin and axis (row 0 forward).
 	void GetViewPos(kuVec3& origin, kuMat3& axis) const;
 	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
-	virtual void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination);
+	void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) override;
 
 	// The player's part of a snapshot (none yet of its own); the respawn message of the local player.
 	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const {}
