@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kulib/hashing/MD5.h"
@@ -909,19 +910,23 @@ protected:
 	}
 };
 
+// The steps a save's writer is killed at, first to last: one run each, chained (each run's save is the next one's
+// old save); the twelve are split in two runs of their own, which shard apart.
+class SaveKilledProcessTest : public SaveProcessTest, public testing::WithParamInterface<std::pair<int, int>> {};
+
 // A save's writer killed at each of its steps: before and inside each file's write, before the new folder is made
 // durable and marked whole, before the previous save goes aside, before the new one is put in place, before the
 // previous one is removed, and after the save. Each time a fresh process lists the save as good, loads the old
 // save (killed before the new one was whole) or the new one (after), at its own game time, and saves again cleanly;
 // that process is then killed at the next step.
-TEST_F(SaveProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoadable) {
+TEST_P(SaveKilledProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoadable) {
 	// the save's files in order (strings, state, details), two steps each, then the folder's five, then the end
-	const int steps = 12;
 	const int lastStepOfTheOldSave = 8;
+	const int first = GetParam().first, steps = GetParam().second;
 	EngineRun previous =
 	    EngineKilledInASave(SaveTicking({"+map", "game/testbox", "+wait", "30", "+saveGame", "x", "+wait", "10",
-	                                     "+savegame_testStopAtStep", "1", "+saveGame", "x"}));
-	for (int killed = 1; killed <= steps; killed++) {
+	                                     "+savegame_testStopAtStep", std::to_string(first), "+saveGame", "x"}));
+	for (int killed = first; killed <= steps; killed++) {
 		SCOPED_TRACE("killed at step " + std::to_string(killed));
 		ASSERT_EQ(previous.status, 128 + SIGKILL) << previous.out;
 		ASSERT_NE(previous.err.find("stops at step " + std::to_string(killed) + ","), std::string::npos)
@@ -965,6 +970,12 @@ TEST_F(SaveProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeAndLoad
 	const std::vector<std::string> folders = {"GAME-autosave", "GAME-x", "profile.bin"};
 	EXPECT_EQ(SaveFolders(SaveBase()), folders) << "nothing is left beside the saves";
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, SaveKilledProcessTest, testing::Values(std::make_pair(1, 6), std::make_pair(7, 12)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+	                         return "From" + std::to_string(info.param.first) + "To" +
+	                                std::to_string(info.param.second);
+                         });
 
 // A disk that fills at a step of a save: the save says so (a console line and a dialog), the previous save stays
 // as it was, and a fresh process loads it at its own game time, then fails at the next step.
