@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,61 @@ inline std::string BodyJson(const kuAFBody* b) {
 	return "{\"origin\": " + Vec(b->GetWorldOrigin()) + ", \"axis\": [" + Vec(a[0]) + ", " + Vec(a[1]) + ", " +
 	       Vec(a[2]) + "], \"velocity\": [" +
 	       Fmt("%.9g, %.9g, %.9g, %.9g, %.9g, %.9g", v[0], v[1], v[2], v[3], v[4], v[5]) + "]}";
+}
+
+inline std::string Mat(const kuMat3& m) {
+	return "[" + Vec(m[0]) + ", " + Vec(m[1]) + ", " + Vec(m[2]) + "]";
+}
+
+// Every number after "key": up to the end of its (nested) list.
+inline std::vector<float> Numbers(const std::string& json, const char* key) {
+	std::vector<float> out;
+	const size_t at = json.find(std::string("\"") + key + "\":");
+	if (at == std::string::npos) {
+		return out;
+	}
+	int depth = 0;
+	for (const char* p = json.c_str() + at + strlen(key) + 3; *p != 0;) {
+		if (*p == '[') {
+			depth++;
+		} else if (*p == ']') {
+			if (--depth <= 0) {
+				break;
+			}
+		} else if (*p == '-' || (*p >= '0' && *p <= '9')) {
+			char* end = nullptr;
+			out.push_back(strtof(p, &end));
+			p = end;
+			if (depth == 0) {
+				break;
+			}
+			continue;
+		}
+		p++;
+	}
+	return out;
+}
+
+// Checks a joint's rows against the model's J1, J2 and c1.
+inline void ExpectRows(const kuAFConstraint& joint, const std::string& want) {
+	const std::vector<float> J1 = Numbers(want, "J1");
+	const std::vector<float> J2 = Numbers(want, "J2");
+	const std::vector<float> c1 = Numbers(want, "c1");
+	const int rows = joint.GetNumRows();
+	ASSERT_EQ(J1.size(), static_cast<size_t>(rows * 6)) << want;
+	ASSERT_EQ(c1.size(), static_cast<size_t>(rows)) << want;
+	for (int r = 0; r < rows; r++) {
+		for (int k = 0; k < 6; k++) {
+			const float j1 = J1[static_cast<size_t>(r * 6 + k)];
+			const float j2 = J2[static_cast<size_t>(r * 6 + k)];
+			EXPECT_NEAR(joint.GetJacobian1()[r][k], j1, 1e-4f * (1.0f + fabsf(j1))) << "J1 " << r << " " << k;
+			EXPECT_NEAR(joint.GetJacobian2()[r][k], j2, 1e-4f * (1.0f + fabsf(j2))) << "J2 " << r << " " << k;
+		}
+		EXPECT_NEAR(joint.GetRhs1()[r], c1[static_cast<size_t>(r)], 2e-3f * (1.0f + fabsf(c1[static_cast<size_t>(r)])))
+		    << "rhs " << r << " " << want;
+		EXPECT_EQ(joint.GetRhs2()[r], 0.0f);
+		EXPECT_LE(fabsf(joint.GetRhs1()[r]), 256.0f);
+	}
 }
 
 // False, skipping the test's model comparisons, without a python3.
