@@ -80,40 +80,7 @@ protected:
 	}
 };
 
-// A figure of one or two bodies, bound to a master entity when asked; the joint is made while the bodies
-// are where they start, and body1 then moves.
-struct JointFigure {
-	kuPhysics_AF figure;
-	kuHingeProbe owner;
-	kuHingeProbe masterEnt;
-	kuAFBody* b1 = nullptr;
-	kuAFBody* b2 = nullptr;
-	explicit JointFigure(const JointCase& c) {
-		b1 = Body("b1", kuVec3(1, 2, 3), kuAngles(0, 30, 0), kuVec6(0, 0, 0, 0, 0, 0));
-		figure.AddBody(b1);
-		if (c.secondBody) {
-			b2 = Body("b2", kuVec3(-2, 0, 8), kuAngles(10, -20, 0), kuVec6(0, 0, 0, 0, 0, 0));
-			figure.AddBody(b2);
-		}
-		if (c.master) {
-			masterEnt.GetPhysics()->SetOrigin(kuVec3(0, 0, 50));
-			masterEnt.GetPhysics()->SetAxis(kuAngles(0, 90, 0).ToMat3());
-			figure.SetSelf(&owner);
-			owner.Bind(&masterEnt, true);
-			figure.SetMaster(&masterEnt);
-			figure.PutToRest();
-			figure.SetSelf(nullptr);
-		}
-	}
-	void Move(const JointCase& c) {
-		b1->SetWorldOrigin(b1->GetWorldOrigin() + c.move1);
-		b1->SetWorldAxis(b1->GetWorldAxis() * c.turn1.ToMat3());
-	}
-	std::string Json() const {
-		return "\"body1\": " + BodyJson(b1) + ", \"body2\": " + BodyJson(b2) +
-		       ", \"master\": " + BodyJson(figure.GetMasterBody()) + ", \"invTimeStep\": 60";
-	}
-};
+using JointFigure = kuJointFigure<kuHingeProbe>;
 
 TEST_F(AFHingeTest, RowsFollowTheModel) {
 	if (!HavePython()) {
