@@ -457,22 +457,8 @@ TEST_F(AFJointTest, TheFigureRecordOfEveryKindReadsToItsEnd) {
 	auto* spring = new kuAFConstraint_Spring("spring", b1, b2);
 	figure.AddConstraint(spring);
 	spring->SetAnchor(vec3_origin, kuVec3(0, 0, 10));
-	SaveFiles files;
-	files.Write([&](kuSaveGame& save) {
-		save.AddObject(&figure);
-		save.WriteObjectList();
-	});
-	const std::string dir = testing::TempDir();
-	const std::string state = dir + "/af_joints_state.bin";
-	const std::string strings = dir + "/af_joints_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
-	const std::string out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+	std::string out;
+	ASSERT_NO_FATAL_FAILURE(ReadFigureRecord(figure, "joints", &out));
 	for (const char* line : {"constraints 1 2 3 4 6 9 10\n", "\nfixed 0 0 -10 | 1 0 0 0 1 0 0 0 1\n",
 	                         "\nball 0 0 5 | 0 0 -5 | 0\ncone 0 0 -5 | 0 0 1 | 0 0 1 | ",
 	                         "\nuniversal 0 0 5 | 0 0 -5 | 0 0 1 | 0 0 -1 | 1 0 0 | 1 0 0 | 0\npyramid 0 0 -5 | ",

@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -211,6 +213,26 @@ struct kuJointFigure {
 		       ", \"master\": " + BodyJson(figure.GetMasterBody()) + ", \"invTimeStep\": 60";
 	}
 };
+
+// Saves the figure to files named after name and reads them back with tools/read_savegame.py into out.
+inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std::string* out) {
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(&figure);
+		save.WriteObjectList();
+	});
+	const std::string dir = testing::TempDir();
+	const std::string state = dir + "/af_" + name + "_state.bin";
+	const std::string strings = dir + "/af_" + name + "_strings.bin";
+	for (const auto& [path, file] :
+	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		fclose(f);
+	}
+	*out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+}
 
 // False, skipping the test's model comparisons, without a python3.
 inline bool HavePython() {
