@@ -1158,16 +1158,23 @@ void kuAFConstraint_BallAndSocketJoint::Evaluate(float invTimeStep) {
 	}
 }
 
-void kuAFConstraint_BallAndSocketJoint::ApplyFriction(float invTimeStep) {
+bool kuAFConstraint::UseFrictionPart(float jointFriction) {
 	float f = af_forceFriction.GetFloat();
 	if (!(f > 0.0f)) {
-		f = friction * (physics != nullptr ? physics->GetJointFrictionScale() : 1.0f);
+		f = jointFriction * (physics != nullptr ? physics->GetJointFrictionScale() : 1.0f);
 		if (!(f > 0.0f)) {
-			return;
+			return false;
 		}
 	}
 	if (af_useImpulseFriction.GetBool() || af_useJointImpulseFriction.GetBool()) {
 		FrictionImpulse(body1, body2, f);
+		return false;
+	}
+	return true;
+}
+
+void kuAFConstraint_BallAndSocketJoint::ApplyFriction(float invTimeStep) {
+	if (!UseFrictionPart(friction)) {
 		return;
 	}
 	if (fc == nullptr) {
@@ -1433,15 +1440,7 @@ void kuAFConstraint_UniversalJoint::Evaluate(float invTimeStep) {
 }
 
 void kuAFConstraint_UniversalJoint::ApplyFriction(float invTimeStep) {
-	float f = af_forceFriction.GetFloat();
-	if (!(f > 0.0f)) {
-		f = friction * (physics != nullptr ? physics->GetJointFrictionScale() : 1.0f);
-		if (!(f > 0.0f)) {
-			return;
-		}
-	}
-	if (af_useImpulseFriction.GetBool() || af_useJointImpulseFriction.GetBool()) {
-		FrictionImpulse(body1, body2, f);
+	if (!UseFrictionPart(friction)) {
 		return;
 	}
 	if (fc == nullptr) {
@@ -1765,15 +1764,7 @@ void kuAFConstraint_Hinge::Evaluate(float invTimeStep) {
 }
 
 void kuAFConstraint_Hinge::ApplyFriction(float invTimeStep) {
-	float f = af_forceFriction.GetFloat();
-	if (!(f > 0.0f)) {
-		f = friction * (physics != nullptr ? physics->GetJointFrictionScale() : 1.0f);
-		if (!(f > 0.0f)) {
-			return;
-		}
-	}
-	if (af_useImpulseFriction.GetBool() || af_useJointImpulseFriction.GetBool()) {
-		FrictionImpulse(body1, body2, f);
+	if (!UseFrictionPart(friction)) {
 		return;
 	}
 	if (fc == nullptr) {

@@ -319,7 +319,10 @@ protected:
 	// Rows of jacobians, right-hand sides, scratch and multipliers, every element zero.
 	void InitSize(int size);
 	// What a missing second body stands for: body2, else the figure's master body, else none (the world).
-	kuAFBody* GetMaster() const;
+	kuAFBody* GetMaster()
+	    const;  // False when there is no friction or it went out as an impulse; true when the joint's friction part
+	// should take it.
+	bool UseFrictionPart(float jointFriction);
 };
 
 // A spring from a point of body1 to a point of body2 or of the world (the master's frame while bound),

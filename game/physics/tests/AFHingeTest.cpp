@@ -46,56 +46,6 @@ public:
 	kuVecX& Multipliers() { return lm; }
 };
 
-// Every number after "key": up to the end of its (nested) list.
-std::vector<float> Numbers(const std::string& json, const char* key) {
-	std::vector<float> out;
-	const size_t at = json.find(std::string("\"") + key + "\":");
-	if (at == std::string::npos) {
-		return out;
-	}
-	int depth = 0;
-	for (const char* p = json.c_str() + at + strlen(key) + 3; *p != 0;) {
-		if (*p == '[') {
-			depth++;
-		} else if (*p == ']') {
-			if (--depth <= 0) {
-				break;
-			}
-		} else if (*p == '-' || (*p >= '0' && *p <= '9')) {
-			char* end = nullptr;
-			out.push_back(strtof(p, &end));
-			p = end;
-			if (depth == 0) {
-				break;
-			}
-			continue;
-		}
-		p++;
-	}
-	return out;
-}
-
-void ExpectRows(const kuAFConstraint& joint, const std::string& want) {
-	const std::vector<float> J1 = Numbers(want, "J1");
-	const std::vector<float> J2 = Numbers(want, "J2");
-	const std::vector<float> c1 = Numbers(want, "c1");
-	const int rows = joint.GetNumRows();
-	ASSERT_EQ(J1.size(), static_cast<size_t>(rows * 6)) << want;
-	ASSERT_EQ(c1.size(), static_cast<size_t>(rows)) << want;
-	for (int r = 0; r < rows; r++) {
-		for (int k = 0; k < 6; k++) {
-			const float j1 = J1[static_cast<size_t>(r * 6 + k)];
-			const float j2 = J2[static_cast<size_t>(r * 6 + k)];
-			EXPECT_NEAR(joint.GetJacobian1()[r][k], j1, 1e-4f * (1.0f + fabsf(j1))) << "J1 " << r << " " << k;
-			EXPECT_NEAR(joint.GetJacobian2()[r][k], j2, 1e-4f * (1.0f + fabsf(j2))) << "J2 " << r << " " << k;
-		}
-		EXPECT_NEAR(joint.GetRhs1()[r], c1[static_cast<size_t>(r)], 2e-3f * (1.0f + fabsf(c1[static_cast<size_t>(r)])))
-		    << "rhs " << r << " " << want;
-		EXPECT_EQ(joint.GetRhs2()[r], 0.0f);
-		EXPECT_LE(fabsf(joint.GetRhs1()[r]), 256.0f);
-	}
-}
-
 // Shafts of a universal joint point away from the joint into each body; the table keeps them from being
 // parallel and alike, where the carried cardan axis turns on rounding noise.
 struct JointCase {
@@ -130,40 +80,7 @@ protected:
 	}
 };
 
-// A figure of one or two bodies, bound to a master entity when asked; the joint is made while the bodies
-// are where they start, and body1 then moves.
-struct JointFigure {
-	kuPhysics_AF figure;
-	kuHingeProbe owner;
-	kuHingeProbe masterEnt;
-	kuAFBody* b1 = nullptr;
-	kuAFBody* b2 = nullptr;
-	explicit JointFigure(const JointCase& c) {
-		b1 = Body("b1", kuVec3(1, 2, 3), kuAngles(0, 30, 0), kuVec6(0, 0, 0, 0, 0, 0));
-		figure.AddBody(b1);
-		if (c.secondBody) {
-			b2 = Body("b2", kuVec3(-2, 0, 8), kuAngles(10, -20, 0), kuVec6(0, 0, 0, 0, 0, 0));
-			figure.AddBody(b2);
-		}
-		if (c.master) {
-			masterEnt.GetPhysics()->SetOrigin(kuVec3(0, 0, 50));
-			masterEnt.GetPhysics()->SetAxis(kuAngles(0, 90, 0).ToMat3());
-			figure.SetSelf(&owner);
-			owner.Bind(&masterEnt, true);
-			figure.SetMaster(&masterEnt);
-			figure.PutToRest();
-			figure.SetSelf(nullptr);
-		}
-	}
-	void Move(const JointCase& c) {
-		b1->SetWorldOrigin(b1->GetWorldOrigin() + c.move1);
-		b1->SetWorldAxis(b1->GetWorldAxis() * c.turn1.ToMat3());
-	}
-	std::string Json() const {
-		return "\"body1\": " + BodyJson(b1) + ", \"body2\": " + BodyJson(b2) +
-		       ", \"master\": " + BodyJson(figure.GetMasterBody()) + ", \"invTimeStep\": 60";
-	}
-};
+using JointFigure = kuJointFigure<kuHingeProbe>;
 
 TEST_F(AFHingeTest, RowsFollowTheModel) {
 	if (!HavePython()) {

@@ -51,60 +51,6 @@ using TestFixed = Exposed<kuAFConstraint_Fixed>;
 using TestBall = Exposed<kuAFConstraint_BallAndSocketJoint>;
 using TestUniversal = Exposed<kuAFConstraint_UniversalJoint>;
 
-// Every number after "key": up to the end of its (nested) list.
-std::vector<float> Numbers(const std::string& json, const char* key) {
-	std::vector<float> out;
-	const size_t at = json.find(std::string("\"") + key + "\":");
-	if (at == std::string::npos) {
-		return out;
-	}
-	int depth = 0;
-	for (const char* p = json.c_str() + at + strlen(key) + 3; *p != 0;) {
-		if (*p == '[') {
-			depth++;
-		} else if (*p == ']') {
-			if (--depth <= 0) {
-				break;
-			}
-		} else if (*p == '-' || (*p >= '0' && *p <= '9')) {
-			char* end = nullptr;
-			out.push_back(strtof(p, &end));
-			p = end;
-			if (depth == 0) {
-				break;
-			}
-			continue;
-		}
-		p++;
-	}
-	return out;
-}
-
-std::string Mat(const kuMat3& m) {
-	return "[" + Vec(m[0]) + ", " + Vec(m[1]) + ", " + Vec(m[2]) + "]";
-}
-
-void ExpectRows(const kuAFConstraint& joint, const std::string& want) {
-	const std::vector<float> J1 = Numbers(want, "J1");
-	const std::vector<float> J2 = Numbers(want, "J2");
-	const std::vector<float> c1 = Numbers(want, "c1");
-	const int rows = joint.GetNumRows();
-	ASSERT_EQ(J1.size(), static_cast<size_t>(rows * 6)) << want;
-	ASSERT_EQ(c1.size(), static_cast<size_t>(rows)) << want;
-	for (int r = 0; r < rows; r++) {
-		for (int k = 0; k < 6; k++) {
-			const float j1 = J1[static_cast<size_t>(r * 6 + k)];
-			const float j2 = J2[static_cast<size_t>(r * 6 + k)];
-			EXPECT_NEAR(joint.GetJacobian1()[r][k], j1, 1e-4f * (1.0f + fabsf(j1))) << "J1 " << r << " " << k;
-			EXPECT_NEAR(joint.GetJacobian2()[r][k], j2, 1e-4f * (1.0f + fabsf(j2))) << "J2 " << r << " " << k;
-		}
-		EXPECT_NEAR(joint.GetRhs1()[r], c1[static_cast<size_t>(r)], 2e-3f * (1.0f + fabsf(c1[static_cast<size_t>(r)])))
-		    << "rhs " << r << " " << want;
-		EXPECT_EQ(joint.GetRhs2()[r], 0.0f);
-		EXPECT_LE(fabsf(joint.GetRhs1()[r]), 256.0f);
-	}
-}
-
 // Shafts of a universal joint point away from the joint into each body; the table keeps them from being
 // parallel and alike, where the carried cardan axis turns on rounding noise.
 struct JointCase {
@@ -142,40 +88,7 @@ protected:
 	}
 };
 
-// A figure of one or two bodies, bound to a master entity when asked; the joint is made while the bodies
-// are where they start, and body1 then moves.
-struct JointFigure {
-	kuPhysics_AF figure;
-	kuJointProbe owner;
-	kuJointProbe masterEnt;
-	kuAFBody* b1 = nullptr;
-	kuAFBody* b2 = nullptr;
-	explicit JointFigure(const JointCase& c) {
-		b1 = Body("b1", kuVec3(1, 2, 3), kuAngles(0, 30, 0), kuVec6(0, 0, 0, 0, 0, 0));
-		figure.AddBody(b1);
-		if (c.secondBody) {
-			b2 = Body("b2", kuVec3(-2, 0, 8), kuAngles(10, -20, 0), kuVec6(0, 0, 0, 0, 0, 0));
-			figure.AddBody(b2);
-		}
-		if (c.master) {
-			masterEnt.GetPhysics()->SetOrigin(kuVec3(0, 0, 50));
-			masterEnt.GetPhysics()->SetAxis(kuAngles(0, 90, 0).ToMat3());
-			figure.SetSelf(&owner);
-			owner.Bind(&masterEnt, true);
-			figure.SetMaster(&masterEnt);
-			figure.PutToRest();
-			figure.SetSelf(nullptr);
-		}
-	}
-	void Move(const JointCase& c) {
-		b1->SetWorldOrigin(b1->GetWorldOrigin() + c.move1);
-		b1->SetWorldAxis(b1->GetWorldAxis() * c.turn1.ToMat3());
-	}
-	std::string Json() const {
-		return "\"body1\": " + BodyJson(b1) + ", \"body2\": " + BodyJson(b2) +
-		       ", \"master\": " + BodyJson(figure.GetMasterBody()) + ", \"invTimeStep\": 60";
-	}
-};
+using JointFigure = kuJointFigure<kuJointProbe>;
 
 TEST_F(AFJointTest, RowsFollowTheModel) {
 	if (!HavePython()) {
@@ -544,22 +457,8 @@ TEST_F(AFJointTest, TheFigureRecordOfEveryKindReadsToItsEnd) {
 	auto* spring = new kuAFConstraint_Spring("spring", b1, b2);
 	figure.AddConstraint(spring);
 	spring->SetAnchor(vec3_origin, kuVec3(0, 0, 10));
-	SaveFiles files;
-	files.Write([&](kuSaveGame& save) {
-		save.AddObject(&figure);
-		save.WriteObjectList();
-	});
-	const std::string dir = testing::TempDir();
-	const std::string state = dir + "/af_joints_state.bin";
-	const std::string strings = dir + "/af_joints_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
-	const std::string out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+	std::string out;
+	ASSERT_NO_FATAL_FAILURE(ReadFigureRecord(figure, "joints", &out));
 	for (const char* line : {"constraints 1 2 3 4 6 9 10\n", "\nfixed 0 0 -10 | 1 0 0 0 1 0 0 0 1\n",
 	                         "\nball 0 0 5 | 0 0 -5 | 0\ncone 0 0 -5 | 0 0 1 | 0 0 1 | ",
 	                         "\nuniversal 0 0 5 | 0 0 -5 | 0 0 1 | 0 0 -1 | 1 0 0 | 1 0 0 | 0\npyramid 0 0 -5 | ",

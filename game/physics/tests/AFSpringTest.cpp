@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(AFSpringTest, ForcesAndRowsFollowTheModel) {
-	if (system((Python() + " -c 'import json' > /dev/null 2>&1").c_str()) != 0) {
+	if (!HavePython()) {
 		GTEST_SKIP() << "no python3";
 	}
 	for (const SpringCase& c : SPRINGS) {
@@ -329,7 +329,7 @@ TEST_F(AFSpringTest, DrawsItsLineRestLengthAndLimits) {
 }
 
 TEST_F(AFSpringTest, TheFigureRecordWithASpringReadsToItsEnd) {
-	if (system((Python() + " -c 'import json' > /dev/null 2>&1").c_str()) != 0) {
+	if (!HavePython()) {
 		GTEST_SKIP() << "no python3";
 	}
 	kuPhysics_AF figure;
@@ -342,22 +342,8 @@ TEST_F(AFSpringTest, TheFigureRecordWithASpringReadsToItsEnd) {
 	spring->SetAnchor(kuVec3(2, 0, 0), kuVec3(1, 9.5f, 0));
 	spring->SetSpring(1.5f, 2.5f, 0.25f, 6);
 	spring->SetLimit(2, 12);
-	SaveFiles files;
-	files.Write([&](kuSaveGame& save) {
-		save.AddObject(&figure);
-		save.WriteObjectList();
-	});
-	const std::string dir = testing::TempDir();
-	const std::string state = dir + "/af_spring_state.bin";
-	const std::string strings = dir + "/af_spring_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
-	const std::string out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+	std::string out;
+	ASSERT_NO_FATAL_FAILURE(ReadFigureRecord(figure, "spring", &out));
 	EXPECT_NE(out.find("constraints 10\nspring 1 0 0 | 0 1.5 0 | 1.5 2.5 0.25 6 2 12\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("\nend\n"), std::string::npos) << out;
 }
