@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/MenuBench.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "game/menus/MenuHandler_Shell.h"
@@ -33,32 +34,7 @@ public:
 	bool ok = false;
 
 	static bool StartOnce() {
-		static bool started = false, ok = false;
-		if (started) {
-			return ok;
-		}
-		started = true;
-		kuTestStartServices();
-		std::ifstream in(kuBenchSource("game/menus/tests/data/shell.swf"), std::ios::binary);
-		const std::vector<char> movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		const std::string font = FixedAdvanceFont();
-		if (movie.empty() ||
-		    fileSystem->WriteFile("swf/shell.swf", movie.data(), static_cast<int>(movie.size()), "fs_basepath") !=
-		        static_cast<int>(movie.size()) ||
-		    fileSystem->WriteFile("newfonts/fixed/48.dat", font.data(), static_cast<int>(font.size()), "fs_basepath") !=
-		        static_cast<int>(font.size())) {
-			return false;
-		}
-		declManager->Init();
-		globalImages->Init();
-		atexit([] {
-			R_ResetFonts();
-			globalImages->Shutdown();
-			declManager->Shutdown();
-			kuTestStopServices();
-		});
-		ok = renderSystem != nullptr;
-		return ok;
+		return kuBenchStartMenuServices("game/menus/tests/data/shell.swf", "swf/shell.swf") && renderSystem != nullptr;
 	}
 
 	benchShell_t() {

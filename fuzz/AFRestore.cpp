@@ -12,6 +12,7 @@
 
 #include "framework/decls/DeclManager.h"
 #include "framework/files/File.h"
+#include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
@@ -36,32 +37,11 @@ public:
 	}
 };
 
-kuRecording::CollisionModels collisionModels;
-
-void Start() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	collisionModelManager = &collisionModels;
-	kuEvent::Init();
-	kuClass::Init();
-	declManager->Init();
-	declManager->Init2();
-	gameLocal.clip.Init();
-	atexit([] {
-		gameLocal.clip.Shutdown();
-		kuClipModel::ClearTraceModelCache();
-		declManager->Shutdown();
-	});
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	Start();
+	KuFuzzStartClipWorld();
 	if (size < 4 || size > (1 << 20)) {
 		return 0;
 	}

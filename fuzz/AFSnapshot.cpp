@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/decls/DeclManager.h"
+#include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
@@ -28,32 +29,11 @@ public:
 CLASS_DECLARATION(kuEntity, kuAFSnapshotFuzzEntity)
 END_CLASS
 
-kuRecording::CollisionModels collisionModels;
-
-void Start() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	collisionModelManager = &collisionModels;
-	kuEvent::Init();
-	kuClass::Init();
-	declManager->Init();
-	declManager->Init2();
-	gameLocal.clip.Init();
-	atexit([] {
-		gameLocal.clip.Shutdown();
-		kuClipModel::ClearTraceModelCache();
-		declManager->Shutdown();
-	});
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	Start();
+	KuFuzzStartClipWorld();
 	if (size > 4096) {
 		return 0;
 	}

@@ -13,6 +13,7 @@
 
 #include "framework/decls/DeclManager.h"
 #include "framework/files/File.h"
+#include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
@@ -34,33 +35,11 @@ END_CLASS
 
 const int MAX_CLIP_MODELS = 16;
 
-// Names in a save load nothing: the collision model manager answers every one with "no model".
-kuRecording::CollisionModels collisionModels;
-
-void Start() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	collisionModelManager = &collisionModels;
-	kuEvent::Init();
-	kuClass::Init();
-	declManager->Init();
-	declManager->Init2();
-	gameLocal.clip.Init();
-	atexit([] {
-		gameLocal.clip.Shutdown();
-		kuClipModel::ClearTraceModelCache();
-		declManager->Shutdown();
-	});
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	Start();
+	KuFuzzStartClipWorld();
 	kuRecording::Log().clear();
 	if (size < 4 || size > (1 << 20)) {
 		return 0;

@@ -9,6 +9,7 @@
 
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/ScriptFuzz.h"
 #include "game/Game_local.h"
 #include "game/script/Script_Compiler.h"
 #include "game/script/Script_Program.h"
@@ -17,21 +18,6 @@ namespace {
 
 // The events it declares are the game's own.
 const char* const definitions = "scriptEvent void remove();\nscriptEvent void activate(entity activator);\n";
-
-struct counts_t {
-	int functions;
-	int statements;
-	int definitions;
-	int types;
-	int globals;
-	int checksum;
-	bool operator==(const counts_t&) const = default;
-};
-
-counts_t Counts(const kuProgram& program) {
-	return {program.NumFunctions(), program.NumStatements(), program.NumDefinitions(),
-	        program.NumTypes(),     program.GlobalsUsed(),   program.CalculateChecksum()};
-}
 
 }  // namespace
 
@@ -49,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	program.BeginCompilation();
 	program.CompileText("base.script", "float GAME_FPS;\nvoid base() {\n}\n", true);
 	program.FinishCompilation();
-	const counts_t base = Counts(program);
+	const kuFuzzProgramCounts_t base = KuFuzzProgramCounts(program);
 	KuFuzzCheck(program.FindFunction("base") != nullptr);
 
 	const bool compiled = program.CompileText("fuzz.script", text.c_str(), true);
@@ -64,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(func->firstStatement + func->numStatements <= program.NumStatements());
 	}
 	program.Restart();
-	KuFuzzCheck(Counts(program) == base);
+	KuFuzzCheck(KuFuzzProgramCounts(program) == base);
 	program.FreeData();
 	return 0;
 }

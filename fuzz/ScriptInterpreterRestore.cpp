@@ -10,6 +10,7 @@
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/ScriptFuzz.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/script/Script_Interpreter.h"
@@ -23,13 +24,7 @@ void StartOnce() {
 		return;
 	}
 	started = true;
-	const char* const script = "float a;\nvoid main() {\n\tfloat l;\n\tl = 5;\n\ta = l;\n}\n";
-	KuFuzzCheck(fileSystem->WriteFile("script/fuzz.script", script, static_cast<int>(strlen(script)), "fs_basepath") >
-	            0);
-	kuProgram& program = gameLocal.program;
-	program.BeginCompilation();
-	KuFuzzCheck(program.CompileText("script/fuzz.script", script, true));
-	program.FinishCompilation();
+	KuFuzzCompileSmallScript();
 }
 
 }  // namespace

@@ -8,27 +8,9 @@
 #include <string>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/ScriptFuzz.h"
 #include "game/Game_local.h"
 #include "game/script/Script_Program.h"
-
-namespace {
-
-struct counts_t {
-	int functions;
-	int statements;
-	int definitions;
-	int types;
-	int globals;
-	int checksum;
-	bool operator==(const counts_t&) const = default;
-};
-
-counts_t Counts(const kuProgram& program) {
-	return {program.NumFunctions(), program.NumStatements(), program.NumDefinitions(),
-	        program.NumTypes(),     program.GlobalsUsed(),   program.CalculateChecksum()};
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
@@ -40,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	program.BeginCompilation();
 	program.CompileText("base.script", "float GAME_FPS;\nvoid base() {\n}\n", false);
 	program.FinishCompilation();
-	const counts_t base = Counts(program);
+	const kuFuzzProgramCounts_t base = KuFuzzProgramCounts(program);
 
 	const bool compiled = program.CompileText("fuzz.script", text.c_str(), true);
 	for (int i = 0; i < program.NumFunctions(); i++) {
@@ -50,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(!compiled || func->firstStatement > 0);
 	}
 	program.Restart();
-	KuFuzzCheck(Counts(program) == base && program.FindFunction("base") != nullptr);
+	KuFuzzCheck(KuFuzzProgramCounts(program) == base && program.FindFunction("base") != nullptr);
 
 	try {
 		program.CompileText("fuzz.script", text.c_str(), false);
@@ -59,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(!compiled);
 	}
 	program.Restart();
-	KuFuzzCheck(Counts(program) == base);
+	KuFuzzCheck(KuFuzzProgramCounts(program) == base);
 	program.FreeData();
 	return 0;
 }

@@ -12,6 +12,7 @@
 #include "framework/files/File.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/ScriptFuzz.h"
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
@@ -29,13 +30,7 @@ void StartOnce() {
 	started = true;
 	kuEvent::Init();
 	kuClass::Init();
-	const char* const script = "float a;\nvoid main() {\n\tfloat l;\n\tl = 5;\n\ta = l;\n}\n";
-	KuFuzzCheck(fileSystem->WriteFile("script/fuzz.script", script, static_cast<int>(strlen(script)), "fs_basepath") >
-	            0);
-	kuProgram& program = gameLocal.program;
-	program.BeginCompilation();
-	KuFuzzCheck(program.CompileText("script/fuzz.script", script, true));
-	program.FinishCompilation();
+	KuFuzzCompileSmallScript();
 }
 
 }  // namespace

@@ -421,6 +421,16 @@ def figure_main(state_path, strings_path):
     print("end")
 
 
+def end_with_trace_models(r):
+    """At close: the game's trace-model cache with each model's mass properties, then nothing."""
+    for _ in range(r.int()):
+        r.trace_model()
+        r.float(), r.floats(3), r.floats(9)
+    if r.pos != len(r.state):
+        raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
+    print("end")
+
+
 def main_animator(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
@@ -442,13 +452,7 @@ def main_animator(state_path, strings_path):
             if b["anim"]:
                 print("slot", c, i, b["anim"], b["start"], b["end"], b["offset"], "%g" % b["rate"], b["cycle"],
                       b["frame"], int(b["move"]), int(b["commands"]), "%g" % b["fadeTo"])
-    # at close: the game's trace-model cache with each model's mass properties
-    for _ in range(r.int()):
-        r.trace_model()
-        r.float(), r.floats(3), r.floats(9)
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
-    print("end")
+    end_with_trace_models(r)
 
 
 def main_ik(state_path, strings_path):
@@ -480,12 +484,7 @@ def main_ik(state_path, strings_path):
     for i in range(a["arms"]):
         print("arm", i, a["hand"][i], a["elbow"][i], a["shoulder"][i], a["dir"][i],
               "%.4f %.4f" % (a["upperLength"][i], a["lowerLength"][i]))
-    for _ in range(r.int()):
-        r.trace_model()
-        r.float(), r.floats(3), r.floats(9)
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
-    print("end")
+    end_with_trace_models(r)
 
 
 def main(state_path, strings_path):

@@ -178,6 +178,9 @@ private:
 	bool EdgeSplitPoint(kuVec3& split, int edgeNum, const kuPlane& plane) const;
 	bool FloorEdgeSplitPoint(kuVec3& split, int areaNum, const kuPlane& pathPlane, const kuPlane& frontPlane,
 	                         bool closest) const;
+	using PathValidFn = bool (kuAASLocal::*)(int, const kuVec3&, int, const kuVec3&, int, kuVec3&, int&) const;
+	kuVec3 SubSamplePath(PathValidFn valid, int areaNum, const kuVec3& origin, const kuVec3& start, const kuVec3& end,
+	                     int travelFlags, int& endAreaNum) const;
 	kuVec3 SubSampleWalkPath(int areaNum, const kuVec3& origin, const kuVec3& start, const kuVec3& end, int travelFlags,
 	                         int& endAreaNum) const;
 	kuVec3 SubSampleFlyPath(int areaNum, const kuVec3& origin, const kuVec3& start, const kuVec3& end, int travelFlags,

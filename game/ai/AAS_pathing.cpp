@@ -135,8 +135,8 @@ bool kuAASLocal::WalkPathValid(int areaNum, const kuVec3& origin, int goalAreaNu
 	return false;
 }
 
-kuVec3 kuAASLocal::SubSampleWalkPath(int areaNum, const kuVec3& origin, const kuVec3& start, const kuVec3& end,
-                                     int travelFlags, int& endAreaNum) const {
+kuVec3 kuAASLocal::SubSamplePath(PathValidFn valid, int areaNum, const kuVec3& origin, const kuVec3& start,
+                                 const kuVec3& end, int travelFlags, int& endAreaNum) const {
 	const kuVec3 dir = end - start;
 	const float samples = dir.Length() * SUBSAMPLE_STEP;
 	const int numSamples = samples < MAX_SUBSAMPLES ? static_cast<int>(samples) + 1 : MAX_SUBSAMPLES;
@@ -148,13 +148,18 @@ kuVec3 kuAASLocal::SubSampleWalkPath(int areaNum, const kuVec3& origin, const ku
 		}
 		kuVec3 endPos;
 		int curAreaNum;
-		if (!WalkPathValid(areaNum, origin, 0, next, travelFlags, endPos, curAreaNum)) {
+		if (!(this->*valid)(areaNum, origin, 0, next, travelFlags, endPos, curAreaNum)) {
 			break;
 		}
 		point = next;
 		endAreaNum = curAreaNum;
 	}
 	return point;
+}
+
+kuVec3 kuAASLocal::SubSampleWalkPath(int areaNum, const kuVec3& origin, const kuVec3& start, const kuVec3& end,
+                                     int travelFlags, int& endAreaNum) const {
+	return SubSamplePath(&kuAASLocal::WalkPathValid, areaNum, origin, start, end, travelFlags, endAreaNum);
 }
 
 bool kuAASLocal::WalkPathToGoal(aasPath_s& path, int areaNum, const kuVec3& origin, int goalAreaNum,
@@ -252,24 +257,7 @@ bool kuAASLocal::FlyPathValid(int areaNum, const kuVec3& origin, int goalAreaNum
 
 kuVec3 kuAASLocal::SubSampleFlyPath(int areaNum, const kuVec3& origin, const kuVec3& start, const kuVec3& end,
                                     int travelFlags, int& endAreaNum) const {
-	const kuVec3 dir = end - start;
-	const float samples = dir.Length() * SUBSAMPLE_STEP;
-	const int numSamples = samples < MAX_SUBSAMPLES ? static_cast<int>(samples) + 1 : MAX_SUBSAMPLES;
-	kuVec3 point = start;
-	for (int i = 1; i < numSamples; i++) {
-		const kuVec3 next = start + dir * (static_cast<float>(i) / numSamples);
-		if ((point - next).LengthSqr() > MAX_PATH_DISTANCE_SQR) {
-			break;
-		}
-		kuVec3 endPos;
-		int curAreaNum;
-		if (!FlyPathValid(areaNum, origin, 0, next, travelFlags, endPos, curAreaNum)) {
-			break;
-		}
-		point = next;
-		endAreaNum = curAreaNum;
-	}
-	return point;
+	return SubSamplePath(&kuAASLocal::FlyPathValid, areaNum, origin, start, end, travelFlags, endAreaNum);
 }
 
 bool kuAASLocal::FlyPathToGoal(aasPath_s& path, int areaNum, const kuVec3& origin, int goalAreaNum,

@@ -2260,33 +2260,37 @@ void kuAnimator::SyncAnimChannels(int channelNum, int fromChannelNum, int curren
 	}
 }
 
-void kuAnimator::SetJointPos(jointHandle_t jointnum, jointModTransform_t transform_type, const kuVec3& pos) {
-	if (modelDef == nullptr || modelDef->ModelHandle() == nullptr || jointnum < 0 || jointnum >= numJoints) {
-		return;
-	}
-	jointMod_t* jointMod = nullptr;
+// jointMods stays sorted by joint number.
+jointMod_t* kuAnimator::FindOrAddJointMod(jointHandle_t jointnum) {
 	int i = 0;
 	for (; i < jointMods.Num(); i++) {
 		if (jointMods[i]->jointnum == jointnum) {
-			jointMod = jointMods[i];
-			break;
+			return jointMods[i];
 		}
 		if (jointMods[i]->jointnum > jointnum) {
 			break;
 		}
 	}
-	if (jointMod == nullptr) {
-		jointMod = new jointMod_t;
-		jointMod->jointnum = jointnum;
-		jointMod->mat.Identity();
-		jointMod->transform_axis = JOINTMOD_NONE;
-		try {
-			jointMods.Insert(jointMod, i);
-		} catch (...) {
-			delete jointMod;
-			throw;
-		}
+	jointMod_t* jointMod = new jointMod_t;
+	jointMod->jointnum = jointnum;
+	jointMod->pos.Zero();
+	jointMod->mat.Identity();
+	jointMod->transform_pos = JOINTMOD_NONE;
+	jointMod->transform_axis = JOINTMOD_NONE;
+	try {
+		jointMods.Insert(jointMod, i);
+	} catch (...) {
+		delete jointMod;
+		throw;
 	}
+	return jointMod;
+}
+
+void kuAnimator::SetJointPos(jointHandle_t jointnum, jointModTransform_t transform_type, const kuVec3& pos) {
+	if (modelDef == nullptr || modelDef->ModelHandle() == nullptr || jointnum < 0 || jointnum >= numJoints) {
+		return;
+	}
+	jointMod_t* jointMod = FindOrAddJointMod(jointnum);
 	jointMod->pos = pos;
 	jointMod->transform_pos = transform_type;
 	if (entity != nullptr) {
@@ -2299,29 +2303,7 @@ void kuAnimator::SetJointAxis(jointHandle_t jointnum, jointModTransform_t transf
 	if (modelDef == nullptr || modelDef->ModelHandle() == nullptr || jointnum < 0 || jointnum >= numJoints) {
 		return;
 	}
-	jointMod_t* jointMod = nullptr;
-	int i = 0;
-	for (; i < jointMods.Num(); i++) {
-		if (jointMods[i]->jointnum == jointnum) {
-			jointMod = jointMods[i];
-			break;
-		}
-		if (jointMods[i]->jointnum > jointnum) {
-			break;
-		}
-	}
-	if (jointMod == nullptr) {
-		jointMod = new jointMod_t;
-		jointMod->jointnum = jointnum;
-		jointMod->pos.Zero();
-		jointMod->transform_pos = JOINTMOD_NONE;
-		try {
-			jointMods.Insert(jointMod, i);
-		} catch (...) {
-			delete jointMod;
-			throw;
-		}
-	}
+	jointMod_t* jointMod = FindOrAddJointMod(jointnum);
 	jointMod->mat = mat;
 	jointMod->transform_axis = transform_type;
 	if (entity != nullptr) {

@@ -406,6 +406,7 @@ public:
 
 private:
 	void PushAnims(int channel, int currentTime, int blendTime);
+	jointMod_t* FindOrAddJointMod(jointHandle_t jointnum);
 	bool AFPoseCurrent(int currentTime) const { return AFPoseJoints.Num() != 0 && currentTime <= AFPoseTime; }
 
 	const kuDeclModelDef* modelDef;

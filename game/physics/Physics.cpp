@@ -371,7 +371,7 @@ void kuPhysics_Static::ClipRotation(trace_s& results, const kuRotation& rotation
 	}
 }
 
-int kuPhysics_Static::ClipContents(const kuClipModel* model) const {
+int kuPhysics::ClipModelContents(const kuClipModel* clipModel, const kuClipModel* model) {
 	if (clipModel == nullptr) {
 		return 0;
 	}
@@ -380,6 +380,10 @@ int kuPhysics_Static::ClipContents(const kuClipModel* model) const {
 		                                    model->Handle(), model->GetOrigin(), model->GetAxis());
 	}
 	return gameLocal.clip.Contents(clipModel->GetOrigin(), clipModel, clipModel->GetAxis(), -1, nullptr);
+}
+
+int kuPhysics_Static::ClipContents(const kuClipModel* model) const {
+	return ClipModelContents(clipModel, model);
 }
 
 void kuPhysics_Static::DisableClip() {

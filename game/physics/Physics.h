@@ -126,6 +126,10 @@ public:
 
 	// Moves a time in ms up to the start of the next game tick.
 	static int SnapTimeToPhysicsFrame(int t);
+
+protected:
+	// The contents touching clipModel where it stands, against model alone when one is given.
+	static int ClipModelContents(const kuClipModel* clipModel, const kuClipModel* model);
 };
 
 // The pose of a static physics object. While bound the local pose is in the master's frame (the axis

@@ -800,14 +800,7 @@ void kuPhysics_RigidBody::ClipRotation(trace_s& results, const kuRotation& rotat
 }
 
 int kuPhysics_RigidBody::ClipContents(const kuClipModel* model) const {
-	if (clipModel == nullptr) {
-		return 0;
-	}
-	if (model != nullptr) {
-		return gameLocal.clip.ContentsModel(clipModel->GetOrigin(), clipModel, clipModel->GetAxis(), -1,
-		                                    model->Handle(), model->GetOrigin(), model->GetAxis());
-	}
-	return gameLocal.clip.Contents(clipModel->GetOrigin(), clipModel, clipModel->GetAxis(), -1, nullptr);
+	return ClipModelContents(clipModel, model);
 }
 
 void kuPhysics_RigidBody::DisableClip() {

@@ -19,6 +19,7 @@
 #include "game/SaveGame.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/SaveBytes.h"
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"
 #include "renderer/materials/Material.h"
@@ -686,32 +687,7 @@ TEST_F(EntityTest, DestructionReleasesInOrderAndLeavesNothingBehind) {
 
 // ---- saving and restoring ----------------------------------------------------------------------
 
-typedef std::vector<unsigned char> bytes_t;
-
-bytes_t Bytes(const kuFile_Memory& f) {
-	const unsigned char* p = reinterpret_cast<const unsigned char*>(f.GetDataPtr());
-	return bytes_t(p, p + f.Length());
-}
-bytes_t Inflate(const bytes_t& compressed) {
-	kuFile_Memory in("in", reinterpret_cast<const char*>(compressed.data()), static_cast<int>(compressed.size()));
-	kuFile_SaveGamePipelined pipe;
-	EXPECT_TRUE(pipe.OpenForReading(&in));
-	bytes_t raw;
-	unsigned char chunk[4096];
-	for (int n; (n = pipe.Read(chunk, sizeof(chunk))) > 0;) {
-		raw.insert(raw.end(), chunk, chunk + n);
-	}
-	pipe.Finish();
-	return raw;
-}
-bytes_t Deflate(const bytes_t& raw) {
-	kuFile_Memory out("out");
-	kuFile_SaveGamePipelined pipe;
-	EXPECT_TRUE(pipe.OpenForWriting(&out));
-	pipe.Write(raw.data(), static_cast<int>(raw.size()));
-	EXPECT_TRUE(pipe.Finish());
-	return Bytes(out);
-}
+using namespace kuSaveBytes;
 // The offset of the only big-endian occurrence of the value.
 size_t Find(const bytes_t& raw, uint32_t value) {
 	const unsigned char want[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),

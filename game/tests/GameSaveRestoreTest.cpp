@@ -19,6 +19,7 @@
 #include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/SaveBytes.h"
 #include "kulib/Heap.h"
 #include "sys/SaveGameDetails.h"
 
@@ -39,34 +40,7 @@ std::string Error(const std::function<void()>& f) {
 	return "<no error>";
 }
 
-typedef std::vector<unsigned char> bytes_t;
-
-bytes_t Bytes(const kuFile_Memory& f) {
-	const unsigned char* p = reinterpret_cast<const unsigned char*>(f.GetDataPtr());
-	return bytes_t(p, p + f.Length());
-}
-
-// The game's section as it is before compression, and back.
-bytes_t Inflate(const bytes_t& compressed) {
-	kuFile_Memory in("in", reinterpret_cast<const char*>(compressed.data()), static_cast<int>(compressed.size()));
-	kuFile_SaveGamePipelined pipe;
-	EXPECT_TRUE(pipe.OpenForReading(&in));
-	bytes_t raw;
-	unsigned char chunk[4096];
-	for (int n; (n = pipe.Read(chunk, sizeof(chunk))) > 0;) {
-		raw.insert(raw.end(), chunk, chunk + n);
-	}
-	pipe.Finish();
-	return raw;
-}
-bytes_t Deflate(const bytes_t& raw) {
-	kuFile_Memory out("out");
-	kuFile_SaveGamePipelined pipe;
-	EXPECT_TRUE(pipe.OpenForWriting(&out));
-	pipe.Write(raw.data(), static_cast<int>(raw.size()));
-	EXPECT_TRUE(pipe.Finish());
-	return Bytes(out);
-}
+using namespace kuSaveBytes;
 int GetBE32(const bytes_t& b, size_t at) {
 	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
 	                        b[at + 3]);
