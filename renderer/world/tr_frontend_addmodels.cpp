@@ -504,7 +504,9 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 					lit->indexHandle = record->lightTrisIndexCache;
 				} else {
 					lit->indexCount = tri->numIndexes;
-					lit->indexHandle = tri->indexCache;
+					// another entity's job may be publishing the shared surface's handle
+					lit->indexHandle =
+					    std::atomic_ref<vertCacheHandle_t>(tri->indexCache).load(std::memory_order_acquire);
 					if (r_cullDynamicLightTriangles.GetBool()) {
 						const vertCacheHandle_t culled = vertexCache.AllocIndex(nullptr, Pad16(lit->indexCount * 2));
 						uint16_t* mapped = MappedIndexes(culled);
@@ -526,7 +528,8 @@ void R_AddSingleModel(viewEntity_t* vEntity) {
 						}
 					}
 				}
-				lit->vertexHandle = tri->ambientCache;
+				lit->vertexHandle =
+				    std::atomic_ref<vertCacheHandle_t>(tri->ambientCache).load(std::memory_order_acquire);
 				lit->frontEndTriangles = tri;
 				lit->entitySpace = vEntity;
 				lit->material = material;
