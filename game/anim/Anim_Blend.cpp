@@ -1523,7 +1523,8 @@ bool kuAnimBlend::IsDone(int currentTime) const {
 	if (frame == 0 && endtime > 0 && currentTime >= endtime) {
 		return true;
 	}
-	return blendEndValue <= 0.0f && currentTime >= blendStartTime + blendDuration;
+	// restored times may sit anywhere in the int range: their sum is taken wide
+	return blendEndValue <= 0.0f && (int64_t)currentTime >= (int64_t)blendStartTime + blendDuration;
 }
 
 bool kuAnimBlend::FrameHasChanged(int currentTime) const {

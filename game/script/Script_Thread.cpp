@@ -361,20 +361,22 @@ void kuThread::ThreadCallback(kuThread* ended) {
 
 void kuThread::DisplayInfo() const {
 	const int now = gameLocal.time;
-	gameLocal.Printf("%12i: '%s'\n        File: %s(%d)\n     Created: %d (%d ms ago)\n      Status: ", threadNumber,
+	// a restored thread's times may sit anywhere in the int range: the spans are taken wide
+	gameLocal.Printf("%12i: '%s'\n        File: %s(%d)\n     Created: %d (%lld ms ago)\n      Status: ", threadNumber,
 	                 threadName.c_str(), interpreter.CurrentFile(), interpreter.CurrentLine(), createdAt,
-	                 now - createdAt);
+	                 (long long)now - createdAt);
 	if (interpreter.IsThreadDying()) {
 		gameLocal.Printf("Dying\n");
 	} else if (interpreter.IsDoneProcessing()) {
-		gameLocal.Printf("Paused since %d (%d ms)\n      Reason: ", lastRunTime, now - lastRunTime);
+		gameLocal.Printf("Paused since %d (%lld ms)\n      Reason: ", lastRunTime, (long long)now - lastRunTime);
 		const kuEntity* ent = (waitEntity >= 0 && waitEntity < NO_ENTITY) ? gameLocal.entities[waitEntity] : nullptr;
 		if (waitThread != nullptr) {
 			gameLocal.Printf("Waiting for thread #%3i '%s'\n", waitThread->threadNumber, waitThread->GetThreadName());
 		} else if (ent != nullptr) {
 			gameLocal.Printf("Waiting for entity #%3i '%s'\n", waitEntity, ent->GetName());
 		} else if (waitUntil != 0) {
-			gameLocal.Printf("Waiting until %d (%d ms total wait time)\n", waitUntil, waitUntil - lastRunTime);
+			gameLocal.Printf("Waiting until %d (%lld ms total wait time)\n", waitUntil,
+			                 (long long)waitUntil - lastRunTime);
 		} else {
 			gameLocal.Printf("None\n");
 		}
