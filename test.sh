@@ -26,6 +26,10 @@ unset TSAN_OPTIONS
 phase "asan: configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
   -DKU_WERROR="$werror" >/dev/null
 phase "asan: build" cmake --build build/asan -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+# intercept_tls_get_addr=0: this runtime sizes a library's thread-local block by guessing at the C library's
+# layout; a block that lands 16 bytes into a page is read as having an old header, and the leak check at exit
+# then scans a made-up range and dies (now and then, in programs that load the GL driver). The C library here
+# gives it blocks it cannot size, which it never scans, so nothing is lost by not tracking them.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase "asan: tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
