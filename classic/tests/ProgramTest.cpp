@@ -152,7 +152,8 @@ protected:
 
 	// The program with its lock, saves and sound inside the test's folder; standard input empty.
 	int Run(const std::vector<std::string>& args) {
-		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=null"});
+		const kuProgramRun run =
+		    kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
 		out = run.out;
 		err = run.err;
 		return run.status;

@@ -69,7 +69,7 @@ protected:
 	}
 
 	// The engine with its lock and saves inside the test's folder, standard input empty.
-	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_EXE, args); }
+	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_EXE, kuEngineArgs(args)); }
 
 	// The engine with a counting game: mode, number of frames, then the command line.
 	EngineRun Host(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_HOST, args); }
@@ -190,8 +190,8 @@ TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
 
 TEST_F(EngineProcessTest, WithoutASoundDeviceTheRunWarnsOnceAndSucceeds) {
 	// no such OpenAL output: the device cannot open, as on a machine without audio
-	const EngineRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE, {"+wait", "100", "+quit"}, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+wait", "100", "+quit"}), "/dev/null",
+	                                   {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	// once when it happens, once more in the start-up's list of warnings, never again as the device is retried
 	const std::string warning = "WARNING: kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n";
@@ -426,7 +426,7 @@ TEST_F(EngineProcessTest, TheFrameReleasesTheMouseWhileTheConsoleIsOpen) {
 TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	const std::string typed = dir + "/typed.txt";
 	std::ofstream(typed) << "echo journaled_line\nquit\n";
-	const EngineRun recorded = Spawn(KU_ENGINE_EXE, {"+set", "com_journal", "1"}, typed);
+	const EngineRun recorded = Spawn(KU_ENGINE_EXE, kuEngineArgs({"+set", "com_journal", "1"}), typed);
 	EXPECT_EQ(recorded.status, 0) << recorded.err;
 	EXPECT_NE(recorded.out.find("Journaling events\n"), std::string::npos) << recorded.out;
 	EXPECT_NE(recorded.out.find("journaled_line"), std::string::npos);
@@ -456,7 +456,8 @@ TEST_F(EngineProcessTest, JournaledStartReplaysItsConfigurationFiles) {
 	const std::string typed = dir + "/typed.txt";
 	std::ofstream(typed) << "echo probe_start\nlistCvars journal_*\nlistCvars com_*\nexec missing_one\n"
 	                        "echo probe_end\nquit\n";
-	const EngineRun recorded = Spawn(KU_ENGINE_EXE, {"+set", "com_journal", "1", "+set", "developer", "1"}, typed);
+	const EngineRun recorded =
+	    Spawn(KU_ENGINE_EXE, kuEngineArgs({"+set", "com_journal", "1", "+set", "developer", "1"}), typed);
 	ASSERT_EQ(recorded.status, 0) << recorded.err;
 	EXPECT_NE(recorded.out.find("Writing autoexec.cfg to journal file.\n"), std::string::npos) << recorded.out;
 
@@ -890,7 +891,7 @@ protected:
 	// The engine until its save writer stops for good at the step savegame_testStopAtStep names; it is killed
 	// there (SIGKILL). A run that ends by itself first is returned as it ended.
 	EngineRun EngineKilledInASave(const std::vector<std::string>& args) {
-		const pid_t pid = kuStartProgram(dir, KU_ENGINE_EXE, args);
+		const pid_t pid = kuStartProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
 		// a bound only a broken build reaches: a sanitized start and map load take seconds
 		for (int waited = 0; waited < 600 * 1000; waited += 20) {
 			int status = 0;

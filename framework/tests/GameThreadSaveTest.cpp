@@ -65,7 +65,7 @@ protected:
 		const std::string options =
 		    std::string("TSAN_OPTIONS=") + (tsan != nullptr ? tsan : "") + ":report_thread_leaks=0";
 		// sound through OpenAL's silent output: no sound server's threads in the process
-		return kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {options, "ALSOFT_DRIVERS=null"});
+		return kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {options, "ALSOFT_DRIVERS=null"});
 	}
 };
 

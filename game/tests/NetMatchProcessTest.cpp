@@ -50,7 +50,7 @@ public:
 		posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-		pid = kuSpawnProgram(KU_ENGINE_EXE, args, actions, kuProgramEnvironment(dir));
+		pid = kuSpawnProgram(KU_ENGINE_EXE, kuEngineArgs(args), actions, kuProgramEnvironment(dir));
 		posix_spawn_file_actions_destroy(&actions);
 		close(in[0]);
 		close(out[1]);

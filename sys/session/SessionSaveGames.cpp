@@ -11,6 +11,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "sys/SaveGameThread.h"
+#include "sys/Sys.h"
 #include "sys/session/SessionLocal.h"
 
 bool kuSessionLocal::IsSaveGameCompletedFromHandle(int handle) const {
@@ -199,6 +200,16 @@ int kuSessionLocal::LoadGameSync(const char* folder, saveFileEntryList_t& files)
 }
 
 int kuSessionLocal::EnumerateSaveGames(bool wait) {
+	// a listing waited on takes its turn after one still running (the start's own), which would refuse it
+	if (wait && processorEnumerate->IsWorking()) {
+		const int running = processorEnumerate->GetParms().handle;
+		while (saveGameManager->GetLastExecutedProcessorHandle() < running) {
+			saveGameManager->Pump();
+			if (saveGameManager->GetLastExecutedProcessorHandle() < running) {
+				Sys_Sleep(10);
+			}
+		}
+	}
 	saveGameManager->GetEnumeratedSavegames().clear();
 	if (processorEnumerate->Init()) {
 		processorEnumerate->AddCompletedCallback(

@@ -142,6 +142,14 @@ protected:
 	kuCommon* previousCommon = nullptr;
 };
 
+// A listing waited on while another is still running, as at the start, waits its turn instead of failing.
+TEST_F(SessionSaveGameTest, AListingWaitedOnWhileOneRunsWaitsItsTurn) {
+	ASSERT_NE(Save("slot1"), 0);
+	ASSERT_NE(session->EnumerateSaveGamesAsync(), 0);
+	ASSERT_NE(session->EnumerateSaveGamesSync(), 0);
+	EXPECT_EQ(Slots(), std::vector<std::string>{"slot1"});
+}
+
 TEST_F(SessionSaveGameTest, SaveListLoadAndDeleteGoThroughTheWorkerUnderTheGamePrefix) {
 	ASSERT_NE(Save("slot1"), 0);
 	for (const char* file : {"gamedata.save", "gamedata.strings", "game.details"}) {

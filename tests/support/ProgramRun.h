@@ -76,6 +76,15 @@ inline pid_t kuSpawnProgram(const std::string& exe, const std::vector<std::strin
 	return pid;
 }
 
+// The engine's command line as a test starts it: a small window in place of the full screen first, since the
+// software rasteriser's cost of a frame grows with its pixels; the test's own line follows, so its settings win.
+inline std::vector<std::string> kuEngineArgs(const std::vector<std::string>& args) {
+	std::vector<std::string> line = {"+set", "r_fullscreen",   "0",  "+set", "r_windowWidth", "320",
+	                                 "+set", "r_windowHeight", "240"};
+	line.insert(line.end(), args.begin(), args.end());
+	return line;
+}
+
 // Waits for pid to end: its exit code, 128 + the signal when one ended it.
 inline int kuWaitProgram(pid_t pid) {
 	int status = 0;

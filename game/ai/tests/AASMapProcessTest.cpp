@@ -42,8 +42,8 @@ std::string Stats(const std::string& file, const std::string& areaTravelTimes) {
 
 TEST_F(AASMapProcessTest, TheNavigationMapLoadsBothSetsAndTheirStatsPrint) {
 	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
-	                                      {"+map", "game/navtest", "+wait", "5", "+aasStats", "+aas_test", "1",
-	                                       "+aasStats", "+aas_test", "2", "+aasStats", "+quit"});
+	                                      kuEngineArgs({"+map", "game/navtest", "+wait", "5", "+aasStats", "+aas_test",
+	                                                    "1", "+aasStats", "+aas_test", "2", "+aasStats", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
 	const size_t first = out.find("[Load AAS]\nloading maps/game/navtest.aas48\n");

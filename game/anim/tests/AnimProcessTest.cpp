@@ -43,9 +43,9 @@ protected:
 };
 
 TEST_F(AnimProcessTest, AMapWithABrokenDefinitionWarnsWithItsPlaceAndTheAnimationCommandsAnswer) {
-	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
-	    {"+map", "game/animbox", "+wait", "5", "+listAnims", "+reloadanims", "+echo", "still running", "+quit"});
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	                                      kuEngineArgs({"+map", "game/animbox", "+wait", "5", "+listAnims",
+	                                                    "+reloadanims", "+echo", "still running", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find("file def/anim_broken.def, line 5: unknown token 'bogus'"), std::string::npos) << run.out;
 	const size_t loaded = run.out.find(" msec to load game/animbox\n");
