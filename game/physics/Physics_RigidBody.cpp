@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -83,6 +84,18 @@ bool Finite(const float* f, int n) {
 		}
 	}
 	return true;
+}
+
+// from + (to - from) × fraction in double, held within the float range: two snapshots of opposite
+// huge momenta differ by more than a float holds.
+kuVec3 WideLerp(const kuVec3& from, const kuVec3& to, const float fraction) {
+	const double limit = std::numeric_limits<float>::max();
+	kuVec3 v;
+	for (int i = 0; i < 3; i++) {
+		const double a = from[i];
+		v[i] = static_cast<float>(std::clamp(a + (static_cast<double>(to[i]) - a) * fraction, -limit, limit));
+	}
+	return v;
 }
 
 // The interface hands snapshots over as const, yet reading moves the message's read position.
@@ -1016,9 +1029,8 @@ bool kuPhysics_RigidBody::Interpolate(const float fraction) {
 			current = next;
 			return true;
 		case 2: {
-			current.position = previous.position + (next.position - previous.position) * fraction;
-			current.linearMomentum =
-			    previous.linearMomentum + (next.linearMomentum - previous.linearMomentum) * fraction;
+			current.position = WideLerp(previous.position, next.position, fraction);
+			current.linearMomentum = WideLerp(previous.linearMomentum, next.linearMomentum, fraction);
 			current.orientation = Slerp(previous.orientation.ToQuat(), next.orientation.ToQuat(), fraction).ToMat3();
 			return true;
 		}

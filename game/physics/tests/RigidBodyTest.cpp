@@ -615,6 +615,41 @@ TEST_F(RigidBodyTest, SnapshotValuesThatAreNotNumbersOrFarAwayAreKeptOrHeld) {
 	EXPECT_TRUE(std::isfinite(client->body.GetOrigin().x));
 }
 
+TEST_F(RigidBodyTest, InterpolatingBetweenOppositeHugeMomentaStaysWithinTheFloatRange) {
+	auto client = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	// the largest momentum the 16 bits hold, then its negative: their difference is past the float range
+	const auto read = [&](int momentumBits) {
+		unsigned char buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		for (int i = 0; i < 6; i++) {
+			msg.WriteBits(0, 32);
+		}
+		msg.WriteBits(momentumBits, 16);
+		msg.WriteBits(0, 16);
+		msg.WriteBits(0, 16);
+		kuBitMsg in;
+		in.InitRead(buffer, sizeof(buffer));
+		client->snapshotReadCount++;
+		client->body.ReadFromSnapshot(in);
+	};
+	read(0x3fff);
+	read(0xbfff);
+	const float huge = kuMath::BitsToFloat(0x3fff, 8, 7);
+	ASSERT_FALSE(std::isfinite(-huge - huge));
+	const struct {
+		float fraction;
+		float momentum;
+	} rows[] = {{0.0f, huge}, {0.25f, huge * 0.5f}, {0.5f, 0.0f}, {1.0f, -huge}};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.fraction);
+		ASSERT_TRUE(client->body.Interpolate(r.fraction));
+		const float p = client->body.GetCurrentState().linearMomentum.x;
+		EXPECT_TRUE(std::isfinite(p));
+		EXPECT_NEAR(p, r.momentum, huge * 1e-6f);
+	}
+}
+
 // ---- debug drawing ----------------------------------------------------------------------------
 
 TEST_F(RigidBodyTest, DebugTextsShowMassAndInertia) {
