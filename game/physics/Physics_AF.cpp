@@ -3994,11 +3994,8 @@ void kuPhysics_AF::DebugDraw() {
 		}
 	}
 	if (af_showVelocity.GetBool()) {
-		// linear velocity scaled 0.1 and angular scaled 4 from each body's origin
 		for (const kuAFBody* body : bodies) {
-			const kuVec3& o = body->current->worldOrigin;
-			world->DebugLine(colorGreen, o, o + LinearPart(body->current->spatialVelocity) * 0.1f, 0, false);
-			world->DebugLine(colorBlue, o, o + AngularPart(body->current->spatialVelocity) * 4.0f, 0, false);
+			DrawVelocity(body->GetClipModel()->GetId(), 0.1f, 4.0f);
 		}
 	}
 	if (af_showConstraints.GetBool()) {

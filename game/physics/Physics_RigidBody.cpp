@@ -847,19 +847,22 @@ void kuPhysics_RigidBody::DebugDraw() {
 		collisionModelManager->DrawModel(clipModel->Handle(), clipModel->GetOrigin(), clipModel->GetAxis(), vec3_origin,
 		                                 0.0f);
 	}
-	if (gameLocal.gameRenderWorld == nullptr || (!rb_showMass.GetBool() && !rb_showInertia.GetBool())) {
-		return;
+	if (gameLocal.gameRenderWorld != nullptr && (rb_showMass.GetBool() || rb_showInertia.GetBool())) {
+		const kuPlayer* player = gameLocal.GetLocalPlayer();
+		const kuMat3 viewAxis = player != nullptr ? player->viewAngles.ToMat3() : mat3_identity;
+		if (rb_showMass.GetBool()) {
+			gameLocal.gameRenderWorld->DrawTextA(va("\n%1.2f", mass), current.position, 0.08f, colorCyan, viewAxis, 1);
+		}
+		if (rb_showInertia.GetBool()) {
+			const kuMat3& I = inertiaTensor;
+			gameLocal.gameRenderWorld->DrawTextA(
+			    va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )", I[0].x, I[0].y, I[0].z, I[1].x,
+			       I[1].y, I[1].z, I[2].x, I[2].y, I[2].z),
+			    current.position, 0.05f, colorCyan, viewAxis, 1);
+		}
 	}
-	const kuPlayer* player = gameLocal.GetLocalPlayer();
-	const kuMat3 viewAxis = player != nullptr ? player->viewAngles.ToMat3() : mat3_identity;
-	if (rb_showMass.GetBool()) {
-		gameLocal.gameRenderWorld->DrawTextA(va("\n%1.2f", mass), current.position, 0.08f, colorCyan, viewAxis, 1);
-	}
-	if (rb_showInertia.GetBool()) {
-		const kuMat3& I = inertiaTensor;
-		gameLocal.gameRenderWorld->DrawTextA(va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )",
-		                                        I[0].x, I[0].y, I[0].z, I[1].x, I[1].y, I[1].z, I[2].x, I[2].y, I[2].z),
-		                                     current.position, 0.05f, colorCyan, viewAxis, 1);
+	if (rb_showVelocity.GetBool()) {
+		DrawVelocity(clipModel != nullptr ? clipModel->GetId() : 0, 0.1f, 4.0f);
 	}
 }
 

@@ -670,6 +670,44 @@ TEST_F(RigidBodyTest, DebugTextsShowMassAndInertia) {
 	                                        I[0].y, I[0].z, I[1].x, I[1].y, I[1].z, I[2].x, I[2].y, I[2].z)));
 }
 
+// The base physics's velocity drawing after the step: a red arrow of a tenth of the velocity from the
+// body's position, then the blue arc of its turn ending in a blue arrow.
+TEST_F(RigidBodyTest, ShowVelocityDrawsTheArrowAndTheArc) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 300));
+	b->body.SetMass(1.0f);
+	b->body.SetLinearVelocity(kuVec3(40, 0, 0));
+	b->body.SetAngularVelocity(kuVec3(0, 0, 30));
+	rb_showVelocity.SetBool(true);
+	room.lines.clear();
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	rb_showVelocity.SetBool(false);
+	const kuVec3 origin = b->body.GetOrigin();
+	const kuVec3 velocity = b->body.GetLinearVelocity();
+	ASSERT_GE(room.lines.size(), 2u);
+	EXPECT_EQ(room.lines[0],
+	          va("arrow %s %s %s", colorRed.ToString(1), origin.ToString(3), (origin + velocity * 0.1f).ToString(3)));
+	const std::string blue = colorBlue.ToString(1);
+	for (size_t i = 1; i + 1 < room.lines.size(); i++) {
+		EXPECT_EQ(room.lines[i].rfind("line " + blue + " ", 0), 0u) << room.lines[i];
+	}
+	EXPECT_EQ(room.lines.back().rfind("arrow " + blue + " ", 0), 0u) << room.lines.back();
+	const float angle = std::clamp(b->body.GetAngularVelocity().Length() * 4.0f, 60.0f, 360.0f);
+	EXPECT_EQ(room.lines.size(), static_cast<size_t>(std::ceil(angle / 20.0f)) + 1);
+
+	// moving with the switch off, or at rest (no velocity) with it on, nothing is drawn
+	room.lines.clear();
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	EXPECT_TRUE(room.lines.empty());
+	b->body.PutToRest();
+	rb_showVelocity.SetBool(true);
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	rb_showVelocity.SetBool(false);
+	EXPECT_TRUE(room.lines.empty());
+}
+
 }  // namespace
 
 namespace {
