@@ -1,8 +1,9 @@
 // Arbitrary snapshots read into a figure of three bodies linked in a clip
-// world. A snapshot of another body count leaves the figure as it was; any
-// other reads the bodies and relinks them, and every read stays within the
-// bytes given.
+// world. A snapshot of another body count, or one cut short, leaves the
+// figure as it was; any other reads the bodies and relinks them, finite and
+// with rotations for axes, and every read stays within the bytes given.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -64,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		for (int i = 0; i < 3; i++) {
 			KuFuzzCheck(figure.GetBody(i)->GetClipModel()->GetId() == i);
+			const kuVec3& origin = figure.GetOrigin(i);
+			const kuMat3& axis = figure.GetAxis(i);
+			KuFuzzCheck(std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z));
+			for (int j = 0; j < 3; j++) {
+				KuFuzzCheck(std::isfinite(axis[j].x) && std::isfinite(axis[j].y) && std::isfinite(axis[j].z));
+				KuFuzzCheck(std::fabs(axis[j].Length() - 1.0f) < 1e-3f);
+			}
 		}
 		figure.ComputeBounds(-1);
 		figure.ComputeAbsBounds(-1);

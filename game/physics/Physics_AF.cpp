@@ -3994,11 +3994,8 @@ void kuPhysics_AF::DebugDraw() {
 		}
 	}
 	if (af_showVelocity.GetBool()) {
-		// linear velocity scaled 0.1 and angular scaled 4 from each body's origin
 		for (const kuAFBody* body : bodies) {
-			const kuVec3& o = body->current->worldOrigin;
-			world->DebugLine(colorGreen, o, o + LinearPart(body->current->spatialVelocity) * 0.1f, 0, false);
-			world->DebugLine(colorBlue, o, o + AngularPart(body->current->spatialVelocity) * 4.0f, 0, false);
+			DrawVelocity(body->GetClipModel()->GetId(), 0.1f, 4.0f);
 		}
 	}
 	if (af_showConstraints.GetBool()) {
@@ -4573,6 +4570,36 @@ const kuVec3& kuPhysics_AF::GetPushedAngularVelocity(const int) const {
 
 // ---- snapshots
 
+namespace {
+
+const int AF_VELOCITY_BITS = 1 + AF_VELOCITY_EXPONENT_BITS + AF_VELOCITY_MANTISSA_BITS;
+
+float KeepIfNotFinite(const float value, const float kept) {
+	return std::isfinite(value) ? value : kept;
+}
+
+// The axis of a compressed quaternion from a peer: one that is not a number keeps the body's axis, and
+// one longer than a unit quaternion is scaled back onto it, so the matrix stays a rotation.
+kuMat3 SnapshotAxis(kuCQuat quat, const kuMat3& kept) {
+	const double x = quat.x, y = quat.y, z = quat.z;
+	const double lengthSqr = x * x + y * y + z * z;
+	if (!std::isfinite(lengthSqr)) {
+		return kept;
+	}
+	if (lengthSqr > 1.0) {
+		const double scale = 1.0 / std::sqrt(lengthSqr);
+		quat.x = static_cast<float>(x * scale);
+		quat.y = static_cast<float>(y * scale);
+		quat.z = static_cast<float>(z * scale);
+		kuQuat q = quat.ToQuat();
+		q.Normalize();
+		return q.ToMat3();
+	}
+	return quat.ToMat3();
+}
+
+}  // namespace
+
 void kuPhysics_AF::WriteToSnapshot(kuBitMsg& msg) const {
 	msg.WriteLong(current.atRest);
 	msg.WriteFloat(current.noMoveTime);
@@ -4601,22 +4628,27 @@ void kuPhysics_AF::ReadFromSnapshot(const kuBitMsg& msg) {
 	kuBitMsg& in = const_cast<kuBitMsg&>(msg);
 	AFPState_s state = current;
 	state.atRest = in.ReadLong();
-	state.noMoveTime = in.ReadFloat();
-	state.activateTime = in.ReadFloat();
+	state.noMoveTime = KeepIfNotFinite(in.ReadFloat(), current.noMoveTime);
+	state.activateTime = KeepIfNotFinite(in.ReadFloat(), current.activateTime);
 	for (int i = 0; i < 6; i++) {
 		state.pushVelocity[i] = in.ReadFloat(AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
 	}
 	// a peer with another figure: its bodies cannot be matched to ours
 	const int numBodies = in.ReadByte();
-	if (numBodies != (bodies.Num() & 0xff)) {
+	if (in.IsReadOverflowed() || numBodies != (bodies.Num() & 0xff)) {
+		return;
+	}
+	// a cut snapshot would fill the last bodies with the stream's -1 words
+	const int64_t bodyBits = 6 * 32 + 6 * AF_VELOCITY_BITS;
+	if (in.GetRemainingReadBits() < bodies.Num() * bodyBits) {
 		return;
 	}
 	current = state;
 	for (kuAFBody* body : bodies) {
 		AFBodyState_s* st = body->current;
-		st->worldOrigin.x = in.ReadFloat();
-		st->worldOrigin.y = in.ReadFloat();
-		st->worldOrigin.z = in.ReadFloat();
+		for (int i = 0; i < 3; i++) {
+			st->worldOrigin[i] = KeepIfNotFinite(in.ReadFloat(), st->worldOrigin[i]);
+		}
 		kuCQuat quat;
 		quat.x = in.ReadFloat();
 		quat.y = in.ReadFloat();
@@ -4624,7 +4656,7 @@ void kuPhysics_AF::ReadFromSnapshot(const kuBitMsg& msg) {
 		for (int i = 0; i < 6; i++) {
 			st->spatialVelocity[i] = in.ReadFloat(AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
 		}
-		st->worldAxis = quat.ToMat3();
+		st->worldAxis = SnapshotAxis(quat, st->worldAxis);
 	}
 	UpdateClipModels();
 }

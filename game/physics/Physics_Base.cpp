@@ -1,5 +1,6 @@
 #include "game/physics/Physics_Base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,8 @@
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Force.h"
+#include "kulib/math/Rotation.h"
+#include "renderer/world/RenderWorld.h"
 
 namespace {
 
@@ -207,4 +210,46 @@ bool kuPhysics_Base::IsOutsideWorld() const {
 	kuBounds world = gameLocal.clip.GetWorldBounds();
 	world.ExpandSelf(OUTSIDE_WORLD_MARGIN);
 	return !world.IntersectsBounds(GetAbsBounds(-1));
+}
+
+void kuPhysics_Base::DrawVelocity(int id, float linearScale, float angularScale) const {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	const kuVec3 origin = GetOrigin(id);
+
+	kuVec3 dir = GetLinearVelocity(id) * linearScale;
+	if (dir.LengthSqr() > 0.1f * 0.1f) {
+		if (dir.LengthSqr() > 100.0f) {
+			dir.Normalize();
+			dir *= 10.0f;
+		}
+		world->DebugArrow(colorRed, origin, origin + dir, 1);
+	}
+
+	dir = GetAngularVelocity(id);
+	float angle = dir.Length() * angularScale;
+	dir.Normalize();
+	if (angle <= 0.1f) {
+		return;
+	}
+	// a slow turn still shows as a readable arc, a fast one as at most a full turn
+	angle = std::clamp(angle, 60.0f, 360.0f);
+	const kuMat3& axis = GetAxis(id);
+	kuVec3 vec = kuMath::Fabs(dir * axis[2]) > 0.99f ? axis[0] : axis[2];
+	vec -= dir * (vec * dir);
+	vec.Normalize();
+	vec *= 4.0f;
+	const auto turned = [&](float degrees) {
+		const kuMat3 m = kuRotation(vec3_origin, dir, -degrees).ToMat3();
+		return origin + vec.x * m[0] + vec.y * m[1] + vec.z * m[2];
+	};
+	kuVec3 start = origin + vec;
+	for (float a = 20.0f; a < angle; a += 20.0f) {
+		const kuVec3 end = turned(a);
+		world->DebugLine(colorBlue, start, end, 1);
+		start = end;
+	}
+	world->DebugArrow(colorBlue, start, turned(angle), 1);
 }

@@ -117,6 +117,9 @@ public:
 	void ActivateContactEntities();
 	// Apart from the clip world widened by 128 on some axis.
 	bool IsOutsideWorld() const;
+	// Into the game's render world: the linear velocity times linearScale as a red arrow of at most 10
+	// units, the angular velocity as a blue arc of at least 60 and at most 360 degrees around the axis.
+	void DrawVelocity(int id, float linearScale, float angularScale) const;
 
 	int GetNumContactEntities() const { return contactEntities.Num(); }
 	kuEntity* GetContactEntity(int index) const { return contactEntities[index].GetEntity(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -83,6 +84,18 @@ bool Finite(const float* f, int n) {
 		}
 	}
 	return true;
+}
+
+// from + (to - from) × fraction in double, held within the float range: two snapshots of opposite
+// huge momenta differ by more than a float holds.
+kuVec3 WideLerp(const kuVec3& from, const kuVec3& to, const float fraction) {
+	const double limit = std::numeric_limits<float>::max();
+	kuVec3 v;
+	for (int i = 0; i < 3; i++) {
+		const double a = from[i];
+		v[i] = static_cast<float>(std::clamp(a + (static_cast<double>(to[i]) - a) * fraction, -limit, limit));
+	}
+	return v;
 }
 
 // The interface hands snapshots over as const, yet reading moves the message's read position.
@@ -834,19 +847,22 @@ void kuPhysics_RigidBody::DebugDraw() {
 		collisionModelManager->DrawModel(clipModel->Handle(), clipModel->GetOrigin(), clipModel->GetAxis(), vec3_origin,
 		                                 0.0f);
 	}
-	if (gameLocal.gameRenderWorld == nullptr || (!rb_showMass.GetBool() && !rb_showInertia.GetBool())) {
-		return;
+	if (gameLocal.gameRenderWorld != nullptr && (rb_showMass.GetBool() || rb_showInertia.GetBool())) {
+		const kuPlayer* player = gameLocal.GetLocalPlayer();
+		const kuMat3 viewAxis = player != nullptr ? player->viewAngles.ToMat3() : mat3_identity;
+		if (rb_showMass.GetBool()) {
+			gameLocal.gameRenderWorld->DrawTextA(va("\n%1.2f", mass), current.position, 0.08f, colorCyan, viewAxis, 1);
+		}
+		if (rb_showInertia.GetBool()) {
+			const kuMat3& I = inertiaTensor;
+			gameLocal.gameRenderWorld->DrawTextA(
+			    va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )", I[0].x, I[0].y, I[0].z, I[1].x,
+			       I[1].y, I[1].z, I[2].x, I[2].y, I[2].z),
+			    current.position, 0.05f, colorCyan, viewAxis, 1);
+		}
 	}
-	const kuPlayer* player = gameLocal.GetLocalPlayer();
-	const kuMat3 viewAxis = player != nullptr ? player->viewAngles.ToMat3() : mat3_identity;
-	if (rb_showMass.GetBool()) {
-		gameLocal.gameRenderWorld->DrawTextA(va("\n%1.2f", mass), current.position, 0.08f, colorCyan, viewAxis, 1);
-	}
-	if (rb_showInertia.GetBool()) {
-		const kuMat3& I = inertiaTensor;
-		gameLocal.gameRenderWorld->DrawTextA(va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )",
-		                                        I[0].x, I[0].y, I[0].z, I[1].x, I[1].y, I[1].z, I[2].x, I[2].y, I[2].z),
-		                                     current.position, 0.05f, colorCyan, viewAxis, 1);
+	if (rb_showVelocity.GetBool()) {
+		DrawVelocity(clipModel != nullptr ? clipModel->GetId() : 0, 0.1f, 4.0f);
 	}
 }
 
@@ -1016,9 +1032,8 @@ bool kuPhysics_RigidBody::Interpolate(const float fraction) {
 			current = next;
 			return true;
 		case 2: {
-			current.position = previous.position + (next.position - previous.position) * fraction;
-			current.linearMomentum =
-			    previous.linearMomentum + (next.linearMomentum - previous.linearMomentum) * fraction;
+			current.position = WideLerp(previous.position, next.position, fraction);
+			current.linearMomentum = WideLerp(previous.linearMomentum, next.linearMomentum, fraction);
 			current.orientation = Slerp(previous.orientation.ToQuat(), next.orientation.ToQuat(), fraction).ToMat3();
 			return true;
 		}

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -901,6 +902,111 @@ TEST_F(AFPhysicsTest, SnapshotOfAnotherBodyCountChangesNothing) {
 	}
 	const int headerBits = 3 * 32 + 6 * 16 + 8;
 	EXPECT_EQ(in.GetRemainingReadBits(), msg.GetSize() * 8 - headerBits) << "no body was read";
+}
+
+// A snapshot cut short (also where a read that did not fit consumed nothing and a later, shorter one
+// took the count's place) fills no body with the stream's -1 words: the figure stays as it was.
+TEST_F(AFPhysicsTest, CutSnapshotChangesNothing) {
+	auto sender = Figure(Bodies(3));
+	Stir(*sender);
+	byte buffer[1024];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	sender->WriteToSnapshot(msg);
+	const int headerBytes = (3 * 32 + 6 * 16 + 8) / 8;
+	const int fullBytes = msg.GetSize();
+
+	// the atRest word, noMoveTime, then 24 bits: activateTime does not fit, a velocity and the count 3 do
+	const byte shifted[] = {0xff, 0xff, 0xff, 0xf9, 0x0f, 0x00, 0x00, 0x00, 0xdf, 0xff, 0x03};
+	const struct {
+		const char* name;
+		const byte* data;
+		int size;
+	} rows[] = {
+	    {"up to the count", buffer, headerBytes},
+	    {"within the first body", buffer, headerBytes + 10},
+	    {"one byte short", buffer, fullBytes - 1},
+	    {"count read out of place", shifted, static_cast<int>(sizeof(shifted))},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		auto receiver = Figure(Bodies(3));
+		receiver->SetLinearVelocity(kuVec3(7, 0, 0), 0);
+		const AFPState_s before = receiver->GetCurrentState();
+		kuBitMsg in;
+		in.InitRead(r.data, r.size);
+		receiver->ReadFromSnapshot(in);
+		EXPECT_EQ(receiver->GetCurrentState().atRest, before.atRest);
+		EXPECT_EQ(receiver->GetCurrentState().noMoveTime, before.noMoveTime);
+		EXPECT_EQ(receiver->GetCurrentState().pushVelocity, before.pushVelocity);
+		EXPECT_EQ(receiver->GetLinearVelocity(0), kuVec3(7, 0, 0));
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(receiver->GetOrigin(i), Bodies(3)[i].origin);
+			ExpectVec(receiver->GetBody(i)->GetClipModel()->GetOrigin(), Bodies(3)[i].origin, 0.0f);
+		}
+	}
+}
+
+// Raw floats from a peer that are not numbers keep what the figure had, and a compressed quaternion longer
+// than a unit one still gives a rotation.
+TEST_F(AFPhysicsTest, SnapshotValuesThatAreNotNumbersAreKept) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct {
+		const char* name;
+		float times[2];
+		float body[6];  // origin, compressed quaternion
+	} rows[] = {
+	    {"nan times", {nan, inf}, {1, 2, 3, 0, 0, 0}},
+	    {"nan origin", {0, 0}, {nan, 2, -inf, 0, 0, 0}},
+	    {"quaternion too long", {0, 0}, {1, 2, 3, 3, 4, 0}},
+	    {"quaternion at the float limit", {0, 0}, {1, 2, 3, 3e38f, -3e38f, 3e38f}},
+	    {"quaternion nan", {0, 0}, {1, 2, 3, nan, 0, inf}},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		auto figure = Figure(Bodies(1));
+		const AFPState_s before = figure->GetCurrentState();
+		const kuVec3 origin = figure->GetOrigin(0);
+		const kuMat3 axis = figure->GetAxis(0);
+		byte buffer[256];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteLong(-1);
+		msg.WriteFloat(r.times[0]);
+		msg.WriteFloat(r.times[1]);
+		for (int i = 0; i < 6; i++) {
+			msg.WriteFloat(0.0f, AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
+		}
+		msg.WriteByte(1);
+		for (float v : r.body) {
+			msg.WriteFloat(v);
+		}
+		for (int i = 0; i < 6; i++) {
+			msg.WriteFloat(1.0f, AF_VELOCITY_EXPONENT_BITS, AF_VELOCITY_MANTISSA_BITS);
+		}
+		kuBitMsg in;
+		in.InitRead(buffer, msg.GetSize());
+		figure->ReadFromSnapshot(in);
+
+		const AFPState_s& s = figure->GetCurrentState();
+		EXPECT_EQ(s.noMoveTime, std::isfinite(r.times[0]) ? r.times[0] : before.noMoveTime);
+		EXPECT_EQ(s.activateTime, std::isfinite(r.times[1]) ? r.times[1] : before.activateTime);
+		EXPECT_EQ(figure->GetLinearVelocity(0), kuVec3(1, 1, 1)) << "the body was read";
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(figure->GetOrigin(0)[i], std::isfinite(r.body[i]) ? r.body[i] : origin[i]);
+		}
+		const kuMat3& m = figure->GetAxis(0);
+		const double x = r.body[3], y = r.body[4], z = r.body[5];
+		const bool kept = !std::isfinite(x * x + y * y + z * z);
+		if (kept) {
+			ExpectMat(m, axis, 0.0f);
+		}
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NEAR(m[i].Length(), 1.0f, 1e-5f);
+			EXPECT_NEAR(m[i] * m[(i + 1) % 3], 0.0f, 1e-5f);
+		}
+	}
 }
 
 // ---- save games ------------------------------------------------------------------------------------

@@ -718,6 +718,32 @@ TEST_F(AFStepTest, ASaveMidFallContinuesBitForBit) {
 
 // ---- debug drawing --------------------------------------------------------------------------------------
 
+// Each body's velocity as the base physics draws it: a red arrow of a tenth of the linear velocity, then
+// for a turning body a blue arc (84 degrees here: four lines of 20 and an arrow).
+TEST_F(AFStepTest, ShowVelocityDrawsEachBodysArrowAndArc) {
+	kuTextWorld world;
+	gameLocal.gameRenderWorld = &world;
+	auto figure = Boxes({kuVec3(0, 0, 200), kuVec3(0, 20, 200)});
+	figure->SetLinearVelocity(kuVec3(0, 0, -50), 0);
+	figure->SetLinearVelocity(kuVec3(30, 0, 0), 1);
+	figure->SetAngularVelocity(kuVec3(0, 0, 21), 1);
+	af_showVelocity.SetBool(true);
+	figure->DebugDraw();
+	af_showVelocity.SetBool(false);
+	gameLocal.gameRenderWorld = nullptr;
+	const auto arrow = [](const kuVec4& color, const kuVec3& start, const kuVec3& end) {
+		return std::string(va("arrow %s %s %s 1", color.ToString(1), start.ToString(3), end.ToString(3)));
+	};
+	ASSERT_EQ(world.log.size(), 7u) << ::testing::PrintToString(world.log);
+	EXPECT_EQ(world.log[0], arrow(colorRed, kuVec3(0, 0, 200), kuVec3(0, 0, 195)));
+	EXPECT_EQ(world.log[1], arrow(colorRed, kuVec3(0, 20, 200), kuVec3(3, 20, 200)));
+	// about z the arc starts 4 out along the body's x axis
+	EXPECT_EQ(world.log[2], va("line %s %s %s", colorBlue.ToString(1), kuVec3(4, 20, 200).ToString(3),
+	                           (kuVec3(0, 20, 200) + kuAngles(0, 20, 0).ToForward() * 4.0f).ToString(3)));
+	EXPECT_EQ(world.log[5].rfind("line " + std::string(colorBlue.ToString(1)), 0), 0u) << world.log[5];
+	EXPECT_EQ(world.log[6].rfind("arrow " + std::string(colorBlue.ToString(1)), 0), 0u) << world.log[6];
+}
+
 TEST_F(AFStepTest, DebugSwitchesDrawTheirTexts) {
 	kuTextWorld world;
 	gameLocal.gameRenderWorld = &world;

@@ -1,11 +1,12 @@
 // Base physics: ground contacts by gravity over a table of normals, the
 // contact-entity list with entities that go away, the neutral answers,
 // IsOutsideWorld at the widened world's edge, and the save record with the
-// counts a restore refuses.
+// counts a restore refuses; the velocity drawing, recorded.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/physics/Physics_Base.h"
+#include "game/physics/tests/AFTestSupport.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "tests/support/TestCommon.h"
@@ -249,6 +251,173 @@ TEST(BasePhysics, RestoreRefusesCountsTheSaveCannotHold) {
 		TestPhysics back;
 		EXPECT_NE(Error([&] { RestoreBase(files, back); }).find("contact"), std::string::npos);
 	}
+}
+
+// ---- velocity drawing ------------------------------------------------------------------------
+
+// A placed body with the velocities a test sets.
+class MovingPhysics : public kuPhysics_Base {
+public:
+	kuVec3 origin = kuVec3(10, 20, 30);
+	kuMat3 axis = mat3_identity;
+	kuVec3 linear = vec3_origin;
+	kuVec3 angular = vec3_origin;
+	const kuVec3& GetOrigin(int) const override { return origin; }
+	const kuMat3& GetAxis(int) const override { return axis; }
+	const kuVec3& GetLinearVelocity(int) const override { return linear; }
+	const kuVec3& GetAngularVelocity(int) const override { return angular; }
+};
+
+// The recorder's lines and arrows, kept as numbers too.
+class VelocityWorld : public kuRecordingWorld {
+public:
+	struct drawn_t {
+		bool arrow;
+		kuVec4 color;
+		kuVec3 start, end;
+		int lifetime;
+	};
+	std::vector<drawn_t> drawn;
+	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int lifetime,
+	               const bool depthTest) override {
+		kuRecordingWorld::DebugLine(color, start, end, lifetime, depthTest);
+		drawn.push_back({false, color, start, end, lifetime});
+	}
+	void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int size,
+	                const int lifeTime) override {
+		kuRecordingWorld::DebugArrow(color, start, end, size, lifeTime);
+		EXPECT_EQ(size, 1);
+		drawn.push_back({true, color, start, end, lifeTime});
+	}
+};
+
+void ExpectNear(const kuVec3& got, const kuVec3& want, float eps = 1e-3f) {
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(got[i], want[i], eps) << got.ToString(4) << " vs " << want.ToString(4);
+	}
+}
+
+// v turned about the unit axis k by the angle, right-handed.
+kuVec3 Turned(const kuVec3& v, const kuVec3& k, float degrees) {
+	const double t = degrees * 3.14159265358979323846 / 180.0;
+	const kuVec3 kv = k.Cross(v);
+	const double along = k * v;
+	kuVec3 out;
+	for (int i = 0; i < 3; i++) {
+		out[i] = static_cast<float>(v[i] * std::cos(t) + kv[i] * std::sin(t) + k[i] * along * (1.0 - std::cos(t)));
+	}
+	return out;
+}
+
+class BasePhysicsDrawing : public testing::Test {
+protected:
+	VelocityWorld world;
+	kuRenderWorld* previous = nullptr;
+	void SetUp() override {
+		previous = gameLocal.gameRenderWorld;
+		gameLocal.gameRenderWorld = &world;
+	}
+	void TearDown() override { gameLocal.gameRenderWorld = previous; }
+};
+
+TEST_F(BasePhysicsDrawing, LinearVelocityIsARedArrowOfAtMostTen) {
+	const struct {
+		kuVec3 velocity;
+		bool drawn;
+		kuVec3 arrow;
+	} rows[] = {
+	    {kuVec3(0, 0, 50), true, kuVec3(0, 0, 5)},
+	    {kuVec3(1, 0, 0), false, vec3_origin},  // exactly 0.1 long once scaled
+	    {kuVec3(0, 2, 0), true, kuVec3(0, 0.2f, 0)},
+	    {kuVec3(0, 0, 100), true, kuVec3(0, 0, 10)},
+	    {kuVec3(300, -400, 0), true, kuVec3(6, -8, 0)},
+	    {vec3_origin, false, vec3_origin},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.velocity.ToString(1));
+		MovingPhysics phys;
+		phys.linear = r.velocity;
+		world.drawn.clear();
+		phys.DrawVelocity(0, 0.1f, 4.0f);
+		if (!r.drawn) {
+			EXPECT_TRUE(world.drawn.empty());
+			continue;
+		}
+		ASSERT_EQ(world.drawn.size(), 1u);
+		EXPECT_TRUE(world.drawn[0].arrow);
+		EXPECT_EQ(world.drawn[0].color, colorRed);
+		EXPECT_EQ(world.drawn[0].start, phys.origin);
+		ExpectNear(world.drawn[0].end, phys.origin + r.arrow);
+	}
+}
+
+// The arc starts 4 units out along the body's z axis (its x axis when turning about z), turns the way the
+// velocity does by 20 degrees per blue line and ends in a blue arrow at the drawn angle, four degrees per
+// radian per second held within 60 and 360; the lines last 1 ms. Angles that are whole steps are left out: the length's
+// rounding decides whether the last step is drawn.
+TEST_F(BasePhysicsDrawing, AngularVelocityIsABlueArcAroundTheOrigin) {
+	const kuMat3 turned = kuAngles(45, 0, 0).ToMat3();
+	const struct {
+		const char* name;
+		kuVec3 angular;
+		kuMat3 axis;
+		float angle;  // 0: nothing drawn
+		kuVec3 start;
+	} rows[] = {
+	    {"too slow", kuVec3(0.02f, 0, 0), mat3_identity, 0, vec3_origin},
+	    {"slow, raised to 60", kuVec3(0.25f, 0, 0), mat3_identity, 60, kuVec3(0, 0, 4)},
+	    {"between", kuVec3(0, 26, 0), mat3_identity, 104, kuVec3(0, 0, 4)},
+	    {"backwards", kuVec3(-31, 0, 0), mat3_identity, 124, kuVec3(0, 0, 4)},
+	    {"about z: from the x axis", kuVec3(0, 0, 21), mat3_identity, 84, kuVec3(4, 0, 0)},
+	    {"the body's own axes", kuVec3(0, 21, 0), turned, 84, turned[2] * 4.0f},
+	    {"oblique: z loses its part along the turn", kuVec3(20, 0, 20), mat3_identity, 113.137f,
+	     kuVec3(-1, 0, 1) * (4.0f / std::sqrt(2.0f))},
+	    {"fast, lowered to 360", kuVec3(0, 0, -500), mat3_identity, 360, kuVec3(4, 0, 0)},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		MovingPhysics phys;
+		phys.angular = r.angular;
+		phys.axis = r.axis;
+		world.drawn.clear();
+		phys.DrawVelocity(0, 0.1f, 4.0f);
+		if (r.angle == 0) {
+			EXPECT_TRUE(world.drawn.empty());
+			continue;
+		}
+		kuVec3 k = r.angular;
+		k.Normalize();
+		const int lines = static_cast<int>(std::ceil(r.angle / 20.0f)) - 1;
+		ASSERT_EQ(world.drawn.size(), static_cast<size_t>(lines + 1));
+		kuVec3 from = phys.origin + r.start;
+		for (int i = 0; i <= lines; i++) {
+			SCOPED_TRACE(i);
+			const VelocityWorld::drawn_t& d = world.drawn[static_cast<size_t>(i)];
+			EXPECT_EQ(d.arrow, i == lines);
+			EXPECT_EQ(d.color, colorBlue);
+			EXPECT_EQ(d.lifetime, d.arrow ? 0 : 1);
+			const float at = i == lines ? r.angle : 20.0f * (i + 1);
+			ExpectNear(d.start, from);
+			ExpectNear(d.end, phys.origin + Turned(r.start, k, at));
+			from = d.end;
+		}
+	}
+}
+
+TEST_F(BasePhysicsDrawing, BothVelocitiesDrawTogetherAndNothingWithoutAWorld) {
+	MovingPhysics phys;
+	phys.linear = kuVec3(0, 0, 50);
+	phys.angular = kuVec3(0, 0, 20);
+	phys.DrawVelocity(0, 0.1f, 4.0f);
+	ASSERT_EQ(world.drawn.size(), 5u);
+	EXPECT_EQ(world.drawn[0].color, colorRed);
+	EXPECT_EQ(world.drawn[4].color, colorBlue);
+	EXPECT_EQ(world.log.size(), 5u);
+
+	gameLocal.gameRenderWorld = nullptr;
+	world.drawn.clear();
+	phys.DrawVelocity(0, 0.1f, 4.0f);
+	EXPECT_TRUE(world.drawn.empty());
 }
 
 }  // namespace

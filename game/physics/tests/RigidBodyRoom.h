@@ -69,13 +69,20 @@ inline std::string RoomMap() {
 	return s + "}\n";
 }
 
-// Keeps the debug texts.
+// Keeps the debug texts, and the lines and arrows as "line|arrow color start end".
 class TextWorld : public kuRoomWorld {
 public:
 	std::vector<std::string> texts;
+	std::vector<std::string> lines;
 	void DrawTextA(const char* text, const kuVec3&, float, const kuVec4&, const kuMat3&, const int, const int,
 	               bool) override {
 		texts.push_back(text);
+	}
+	void DebugLine(const kuVec4& color, const kuVec3& start, const kuVec3& end, const int, const bool) override {
+		lines.push_back(va("line %s %s %s", color.ToString(1), start.ToString(3), end.ToString(3)));
+	}
+	void DebugArrow(const kuVec4& color, const kuVec3& start, const kuVec3& end, int, const int) override {
+		lines.push_back(va("arrow %s %s %s", color.ToString(1), start.ToString(3), end.ToString(3)));
 	}
 };
 

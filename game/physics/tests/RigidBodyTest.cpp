@@ -615,6 +615,41 @@ TEST_F(RigidBodyTest, SnapshotValuesThatAreNotNumbersOrFarAwayAreKeptOrHeld) {
 	EXPECT_TRUE(std::isfinite(client->body.GetOrigin().x));
 }
 
+TEST_F(RigidBodyTest, InterpolatingBetweenOppositeHugeMomentaStaysWithinTheFloatRange) {
+	auto client = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+	// the largest momentum the 16 bits hold, then its negative: their difference is past the float range
+	const auto read = [&](int momentumBits) {
+		unsigned char buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		for (int i = 0; i < 6; i++) {
+			msg.WriteBits(0, 32);
+		}
+		msg.WriteBits(momentumBits, 16);
+		msg.WriteBits(0, 16);
+		msg.WriteBits(0, 16);
+		kuBitMsg in;
+		in.InitRead(buffer, sizeof(buffer));
+		client->snapshotReadCount++;
+		client->body.ReadFromSnapshot(in);
+	};
+	read(0x3fff);
+	read(0xbfff);
+	const float huge = kuMath::BitsToFloat(0x3fff, 8, 7);
+	ASSERT_FALSE(std::isfinite(-huge - huge));
+	const struct {
+		float fraction;
+		float momentum;
+	} rows[] = {{0.0f, huge}, {0.25f, huge * 0.5f}, {0.5f, 0.0f}, {1.0f, -huge}};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.fraction);
+		ASSERT_TRUE(client->body.Interpolate(r.fraction));
+		const float p = client->body.GetCurrentState().linearMomentum.x;
+		EXPECT_TRUE(std::isfinite(p));
+		EXPECT_NEAR(p, r.momentum, huge * 1e-6f);
+	}
+}
+
 // ---- debug drawing ----------------------------------------------------------------------------
 
 TEST_F(RigidBodyTest, DebugTextsShowMassAndInertia) {
@@ -633,6 +668,44 @@ TEST_F(RigidBodyTest, DebugTextsShowMassAndInertia) {
 	const kuMat3& I = b->body.GetInertiaTensor();
 	EXPECT_EQ(room.texts[1], std::string(va("\n\n\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )\n( %.1f %.1f %.1f )", I[0].x,
 	                                        I[0].y, I[0].z, I[1].x, I[1].y, I[1].z, I[2].x, I[2].y, I[2].z)));
+}
+
+// The base physics's velocity drawing after the step: a red arrow of a tenth of the velocity from the
+// body's position, then the blue arc of its turn ending in a blue arrow.
+TEST_F(RigidBodyTest, ShowVelocityDrawsTheArrowAndTheArc) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 300));
+	b->body.SetMass(1.0f);
+	b->body.SetLinearVelocity(kuVec3(40, 0, 0));
+	b->body.SetAngularVelocity(kuVec3(0, 0, 30));
+	rb_showVelocity.SetBool(true);
+	room.lines.clear();
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	rb_showVelocity.SetBool(false);
+	const kuVec3 origin = b->body.GetOrigin();
+	const kuVec3 velocity = b->body.GetLinearVelocity();
+	ASSERT_GE(room.lines.size(), 2u);
+	EXPECT_EQ(room.lines[0],
+	          va("arrow %s %s %s", colorRed.ToString(1), origin.ToString(3), (origin + velocity * 0.1f).ToString(3)));
+	const std::string blue = colorBlue.ToString(1);
+	for (size_t i = 1; i + 1 < room.lines.size(); i++) {
+		EXPECT_EQ(room.lines[i].rfind("line " + blue + " ", 0), 0u) << room.lines[i];
+	}
+	EXPECT_EQ(room.lines.back().rfind("arrow " + blue + " ", 0), 0u) << room.lines.back();
+	const float angle = std::clamp(b->body.GetAngularVelocity().Length() * 4.0f, 60.0f, 360.0f);
+	EXPECT_EQ(room.lines.size(), static_cast<size_t>(std::ceil(angle / 20.0f)) + 1);
+
+	// moving with the switch off, or at rest (no velocity) with it on, nothing is drawn
+	room.lines.clear();
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	EXPECT_TRUE(room.lines.empty());
+	b->body.PutToRest();
+	rb_showVelocity.SetBool(true);
+	gameLocal.time += 16;
+	b->body.Evaluate(16, gameLocal.time);
+	rb_showVelocity.SetBool(false);
+	EXPECT_TRUE(room.lines.empty());
 }
 
 }  // namespace
