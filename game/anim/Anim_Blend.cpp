@@ -1995,6 +1995,15 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 		}
 		return num;
 	};
+	// a kind outside its enumeration has no meaning and may not be held in it
+	const auto readKind = [&](const char* what, int last) {
+		int value = 0;
+		savefile->ReadInt(value);
+		if (value < 0 || value > last) {
+			savefile->Error("kuAnimator::Restore: %s %d outside 0..%d", what, value, last);
+		}
+		return value;
+	};
 
 	const int numMods = readCount("joint modifications");
 	jointMods.SetNum(0);
@@ -2006,14 +2015,11 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 			delete mod;
 			throw;
 		}
-		int value = 0;
 		savefile->ReadInt(mod->jointnum);
 		savefile->ReadMat3(mod->mat);
 		savefile->ReadVec3(mod->pos);
-		savefile->ReadInt(value);
-		mod->transform_pos = static_cast<jointModTransform_t>(value);
-		savefile->ReadInt(value);
-		mod->transform_axis = static_cast<jointModTransform_t>(value);
+		mod->transform_pos = static_cast<jointModTransform_t>(readKind("position transform", JOINTMOD_WORLD_OVERRIDE));
+		mod->transform_axis = static_cast<jointModTransform_t>(readKind("axis transform", JOINTMOD_WORLD_OVERRIDE));
 		if (mod->jointnum < 0 || mod->jointnum >= maxJoints) {
 			savefile->Error("kuAnimator::Restore: joint modification of joint %d", mod->jointnum);
 		}
@@ -2058,9 +2064,7 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 	const int numPoseMods = readCount("pose joint modifications");
 	AFPoseJointMods.SetNum(numPoseMods);
 	for (kuAFPoseJointMod& mod : AFPoseJointMods) {
-		int value = 0;
-		savefile->ReadInt(value);
-		mod.mod = static_cast<AFJointModType_t>(value);
+		mod.mod = static_cast<AFJointModType_t>(readKind("pose joint modification", AF_JOINTMOD_BOTH));
 		savefile->ReadMat3(mod.axis);
 		savefile->ReadVec3(mod.origin);
 	}

@@ -384,6 +384,77 @@ TEST_F(AnimatorTest, TheSaveRecordRestoresTheSameJointsAndRefusesBadCounts) {
 	EXPECT_FALSE(rebuilt.CreateFrame(20, true) && rebuilt.NumJoints() != 3);
 }
 
+// A joint modification's transforms and a pose modification's kind are read as their enumerations: a saved number
+// outside one is the reader's error, not a kind the frame builder switches on.
+TEST_F(AnimatorTest, RestoredKindsOutsideTheirEnumerationsAreRefused) {
+	std::vector<uint8_t> strings;
+	const auto record = [&](jointModTransform_t pos, jointModTransform_t axis, AFJointModType_t pose) {
+		kuAnimator saved;
+		EXPECT_NE(saved.SetModel("anim_body"), nullptr);
+		saved.SetJointPos(2, pos, kuVec3(1, 2, 3));
+		saved.SetJointAxis(2, axis, mat3_identity);
+		saved.InitAFPose();
+		saved.SetAFPoseJointMod(4, pose, mat3_identity, kuVec3(0, 0, 0));
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.WriteObjectList();
+			saved.Save(&save);
+		});
+		const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+		const uint8_t* text = static_cast<const uint8_t*>(static_cast<const void*>(files.strings.GetDataPtr()));
+		strings.assign(text, text + files.strings.Length());
+		return std::vector<uint8_t>(data, data + files.state.Length());
+	};
+	const std::vector<uint8_t> base = record(JOINTMOD_LOCAL, JOINTMOD_LOCAL, AF_JOINTMOD_AXIS);
+	const auto restoreOf = [&](const std::vector<uint8_t>& state, kuAnimator& into) {
+		SaveFiles files;
+		files.SetState(state);
+		files.SetStrings(strings);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		return ErrorOf([&] { into.Restore(&restore); });
+	};
+	// each field is found where a record with another kind in it differs from the base
+	const struct {
+		const char* field;
+		std::vector<uint8_t> other;
+		int last;
+	} fields[] = {
+	    {"position transform", record(JOINTMOD_WORLD, JOINTMOD_LOCAL, AF_JOINTMOD_AXIS), JOINTMOD_WORLD_OVERRIDE},
+	    {"axis transform", record(JOINTMOD_LOCAL, JOINTMOD_WORLD, AF_JOINTMOD_AXIS), JOINTMOD_WORLD_OVERRIDE},
+	    {"pose joint modification", record(JOINTMOD_LOCAL, JOINTMOD_LOCAL, AF_JOINTMOD_BOTH), AF_JOINTMOD_BOTH},
+	};
+	for (const auto& f : fields) {
+		ASSERT_EQ(f.other.size(), base.size()) << f.field;
+		size_t at = 0;
+		while (at < base.size() && base[at] == f.other[at]) {
+			at++;
+		}
+		ASSERT_GE(at, 3u) << f.field;
+		// big-endian: the kinds differ in their last byte
+		at -= 3;
+		for (const uint32_t value : {65536u, 0xffffffffu, static_cast<uint32_t>(f.last + 1)}) {
+			std::vector<uint8_t> bad = base;
+			bad[at] = static_cast<uint8_t>(value >> 24);
+			bad[at + 1] = static_cast<uint8_t>(value >> 16);
+			bad[at + 2] = static_cast<uint8_t>(value >> 8);
+			bad[at + 3] = static_cast<uint8_t>(value);
+			kuAnimator refused;
+			const std::string error = restoreOf(bad, refused);
+			EXPECT_NE(error.find(std::string(f.field) + " " + std::to_string(static_cast<int>(value)) + " outside 0.." +
+			                     std::to_string(f.last)),
+			          std::string::npos)
+			    << f.field << " " << value << ": " << error;
+		}
+		// the kind's own last value is restored
+		std::vector<uint8_t> good = base;
+		good[at + 3] = static_cast<uint8_t>(f.last);
+		kuAnimator back;
+		EXPECT_EQ(restoreOf(good, back), "") << f.field;
+		EXPECT_TRUE(back.CreateFrame(100, true)) << f.field;
+	}
+}
+
 // Building a frame, a pose with synced files on two channels and joint modifications, takes nothing from the heap.
 TEST_F(AnimatorTest, BuildingAFrameAllocatesNothing) {
 	animator.CycleAnim(ANIMCHANNEL_ALL, WALK1, 0, 0);
