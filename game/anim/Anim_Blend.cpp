@@ -2093,6 +2093,10 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 		savefile->ReadVec3(mod.origin);
 	}
 	const int numPoseFrame = readCount("pose transforms");
+	// a pose in use is read at every joint of the saved skeleton
+	if (numPoseJoints != 0 && numPoseFrame != numJoints) {
+		savefile->Error("kuAnimator::Restore: %d pose transforms for a pose over %d joints", numPoseFrame, numJoints);
+	}
 	AFPoseJointFrame.SetNum(numPoseFrame);
 	for (kuJointQuat& j : AFPoseJointFrame) {
 		savefile->ReadFloat(j.q.x);

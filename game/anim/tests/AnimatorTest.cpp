@@ -455,6 +455,58 @@ TEST_F(AnimatorTest, RestoredKindsOutsideTheirEnumerationsAreRefused) {
 	}
 }
 
+// A figure pose in use is read at every joint: a record whose pose transforms are fewer than the saved joints is
+// refused, not read past their end when the frame is built.
+TEST_F(AnimatorTest, ARestoredPoseInUseHasATransformForEveryJoint) {
+	animator.CycleAnim(ANIMCHANNEL_ALL, WALK2, 0, 0);
+	animator.InitAFPose();
+	animator.SetAFPoseJointMod(4, AF_JOINTMOD_AXIS, kuAngles(0, 90, 0).ToMat3(), kuVec3(0, 0, 0));
+	animator.FinishAFPose(IDLE, kuBounds(kuVec3(-5, -5, -5), kuVec3(5, 5, 5)), 500);
+	animator.CreateFrame(100, true);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		animator.Save(&save);
+	});
+	const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+	const std::vector<uint8_t> bytes(data, data + files.state.Length());
+	const auto intAt = [&](size_t at) {
+		return static_cast<int>((uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) |
+		                        (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+	};
+	// no joint modifications; 5 joints of 12 floats, the time, two flags, the bounds and the weight come first
+	ASSERT_EQ(intAt(12), 0);
+	ASSERT_EQ(intAt(16), 5);
+	const size_t poseJoints = 16 + 4 + 5 * 48 + 4 + 2 + 24 + 4;
+	const int numPoseJoints = intAt(poseJoints);
+	ASSERT_GT(numPoseJoints, 0);
+	const size_t poseMods = poseJoints + 4 + 4 * static_cast<size_t>(numPoseJoints);
+	ASSERT_EQ(intAt(poseMods), 5);
+	const size_t poseFrame = poseMods + 4 + 5 * 52;
+	ASSERT_EQ(intAt(poseFrame), 5);
+
+	for (const int count : {0, 4}) {
+		std::vector<uint8_t> bad = bytes;
+		bad[poseFrame + 3] = static_cast<uint8_t>(count);
+		files.SetState(bad);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuAnimator refused;
+		EXPECT_NE(ErrorOf([&] {
+			          refused.Restore(&restore);
+		          }).find(std::to_string(count) + " pose transforms for a pose over 5 joints"),
+		          std::string::npos)
+		    << count;
+	}
+	// the record as written builds the pose's frame
+	files.SetState(bytes);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuAnimator back;
+	ASSERT_EQ(ErrorOf([&] { back.Restore(&restore); }), "");
+	EXPECT_TRUE(back.CreateFrame(200, true));
+}
+
 // Building a frame, a pose with synced files on two channels and joint modifications, takes nothing from the heap.
 TEST_F(AnimatorTest, BuildingAFrameAllocatesNothing) {
 	animator.CycleAnim(ANIMCHANNEL_ALL, WALK1, 0, 0);
