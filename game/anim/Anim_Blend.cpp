@@ -2047,6 +2047,11 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 		if (mod->jointnum < 0 || mod->jointnum >= maxJoints) {
 			savefile->Error("kuAnimator::Restore: joint modification of joint %d", mod->jointnum);
 		}
+		// the frame builder walks them in joint order, each joint's parent already placed
+		if (i > 0 && mod->jointnum <= jointMods[i - 1]->jointnum) {
+			savefile->Error("kuAnimator::Restore: joint modification of joint %d after joint %d", mod->jointnum,
+			                jointMods[i - 1]->jointnum);
+		}
 	}
 
 	int savedJoints = 0;

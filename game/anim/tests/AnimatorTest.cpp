@@ -455,6 +455,44 @@ TEST_F(AnimatorTest, RestoredKindsOutsideTheirEnumerationsAreRefused) {
 	}
 }
 
+// Joint modifications are kept in joint order, one per joint, and the frame builder relies on it: a record with
+// them out of order or twice is refused.
+TEST_F(AnimatorTest, RestoredJointModificationsAreInJointOrder) {
+	animator.SetJointPos(1, JOINTMOD_WORLD, kuVec3(1, 2, 3));
+	animator.SetJointPos(3, JOINTMOD_LOCAL, kuVec3(0, 0, 1));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		animator.Save(&save);
+	});
+	const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+	const std::vector<uint8_t> bytes(data, data + files.state.Length());
+	// two modifications of a joint number, a matrix, a vector and two kinds each, after the count at 12
+	const size_t first = 16, second = 16 + 4 + 36 + 12 + 4 + 4;
+	ASSERT_EQ(bytes[15], 2);
+	ASSERT_EQ(bytes[first + 3], 1);
+	ASSERT_EQ(bytes[second + 3], 3);
+	for (const auto& [a, b] : std::vector<std::pair<int, int>>{{3, 1}, {1, 1}, {1, 0}}) {
+		std::vector<uint8_t> bad = bytes;
+		bad[first + 3] = static_cast<uint8_t>(a);
+		bad[second + 3] = static_cast<uint8_t>(b);
+		files.SetState(bad);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuAnimator refused;
+		EXPECT_NE(
+		    ErrorOf([&] { refused.Restore(&restore); }).find(va("joint modification of joint %d after joint %d", b, a)),
+		    std::string::npos)
+		    << a << " " << b;
+	}
+	files.SetState(bytes);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuAnimator back;
+	ASSERT_EQ(ErrorOf([&] { back.Restore(&restore); }), "");
+	EXPECT_TRUE(back.CreateFrame(100, true));
+}
+
 // A figure pose in use is read at every joint: a record whose pose transforms are fewer than the saved joints is
 // refused, not read past their end when the frame is built.
 TEST_F(AnimatorTest, ARestoredPoseInUseHasATransformForEveryJoint) {
