@@ -1,6 +1,8 @@
 #include "game/anim/Anim_Blend.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -1213,6 +1215,27 @@ bool kuDeclModelDef::Parse(const char* text, const int textLength, bool allowBin
 	return true;
 }
 
+namespace {
+
+// A restored slot's times may sit anywhere in the int range: spans between them are taken wide, and what comes
+// back is held in the int range.
+int ClampedTime(int64_t time) {
+	return time > INT_MAX ? INT_MAX : (time < INT_MIN ? INT_MIN : static_cast<int>(time));
+}
+
+int64_t ScaledSpan(int64_t span, float rate) {
+	const float scaled = static_cast<float>(span) * rate;
+	if (scaled != scaled) {
+		return 0;
+	}
+	// far past any int time, and still a sum away from the int64 ends
+	constexpr float limit = 4.0e18f;
+	return scaled > limit ? static_cast<int64_t>(limit)
+	                      : (scaled < -limit ? -static_cast<int64_t>(limit) : static_cast<int64_t>(scaled));
+}
+
+}  // namespace
+
 void kuAnimBlend::Reset(const kuDeclModelDef* def) {
 	modelDef = def;
 	starttime = 0;
@@ -1318,7 +1341,7 @@ bool kuAnimBlend::SetSyncedAnimWeight(int num, float weight) {
 }
 
 float kuAnimBlend::GetWeight(int currentTime) const {
-	const int timeDelta = currentTime - blendStartTime;
+	const int64_t timeDelta = static_cast<int64_t>(currentTime) - blendStartTime;
 	if (timeDelta <= 0) {
 		return blendStartValue;
 	}
@@ -1405,7 +1428,7 @@ int kuAnimBlend::PlayLength() const {
 	if (endtime < 0) {
 		return -1;
 	}
-	return endtime - starttime + timeOffset;
+	return ClampedTime(static_cast<int64_t>(endtime) - starttime + timeOffset);
 }
 
 const kuAnim* kuAnimBlend::StartAnim(const kuDeclModelDef* def, int num, int currentTime, int blendTime) {
@@ -1487,9 +1510,9 @@ int kuAnimBlend::AnimTime(int currentTime) const {
 	if (frame != 0) {
 		return (frame - 1) * 1000 / 24;
 	}
-	int time = currentTime - starttime;
+	int64_t time = static_cast<int64_t>(currentTime) - starttime;
 	if (rate != 1.0f) {
-		time = static_cast<int>(static_cast<float>(time) * rate);
+		time = ScaledSpan(time, rate);
 	}
 	time += timeOffset;
 	const int length = anim->Length();
@@ -1499,7 +1522,7 @@ int kuAnimBlend::AnimTime(int currentTime) const {
 			time += length;
 		}
 	}
-	return time;
+	return ClampedTime(time);
 }
 
 int kuAnimBlend::GetFrameNumber(int currentTime) const {
@@ -1534,7 +1557,8 @@ bool kuAnimBlend::FrameHasChanged(int currentTime) const {
 	if (endtime > 0 && currentTime > endtime) {
 		return false;
 	}
-	if (currentTime < blendStartTime + blendDuration && blendStartValue != blendEndValue) {
+	if (static_cast<int64_t>(currentTime) < static_cast<int64_t>(blendStartTime) + blendDuration &&
+	    blendStartValue != blendEndValue) {
 		return true;
 	}
 	if (frame != 0) {
@@ -1566,7 +1590,7 @@ void kuAnimBlend::CallFrameCommands(kuEntity* ent, int fromTime, int toTime) con
 	const int t1 = AnimTime(fromTime);
 	int t2 = AnimTime(toTime);
 	if (t2 < t1) {
-		t2 += anim->Length();
+		t2 = ClampedTime(static_cast<int64_t>(t2) + anim->Length());
 	}
 	frameBlend_t frame1, frame2;
 	md5anim->ConvertTimeToFrame(t1, cycle, frame1);
@@ -1724,7 +1748,7 @@ void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float
 	const int time1 = AnimTime(fromTime);
 	int time2 = AnimTime(toTime);
 	if (time2 < time1) {
-		time2 += anim->Length();
+		time2 = ClampedTime(static_cast<int64_t>(time2) + anim->Length());
 	}
 	kuVec3 pos1(0.0f, 0.0f, 0.0f), pos2(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < anim->NumAnims(); i++) {
@@ -1760,7 +1784,7 @@ void kuAnimBlend::BlendDeltaRotation(int fromTime, int toTime, kuQuat& blendDelt
 	const int time1 = AnimTime(fromTime);
 	int time2 = AnimTime(toTime);
 	if (time2 < time1) {
-		time2 += anim->Length();
+		time2 = ClampedTime(static_cast<int64_t>(time2) + anim->Length());
 	}
 	kuQuat q1(0.0f, 0.0f, 0.0f, 1.0f), q2(0.0f, 0.0f, 0.0f, 1.0f);
 	float mixWeight = 0.0f;
@@ -1995,6 +2019,15 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 		}
 		return num;
 	};
+	// a kind outside its enumeration has no meaning and may not be held in it
+	const auto readKind = [&](const char* what, int last) {
+		int value = 0;
+		savefile->ReadInt(value);
+		if (value < 0 || value > last) {
+			savefile->Error("kuAnimator::Restore: %s %d outside 0..%d", what, value, last);
+		}
+		return value;
+	};
 
 	const int numMods = readCount("joint modifications");
 	jointMods.SetNum(0);
@@ -2006,16 +2039,18 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 			delete mod;
 			throw;
 		}
-		int value = 0;
 		savefile->ReadInt(mod->jointnum);
 		savefile->ReadMat3(mod->mat);
 		savefile->ReadVec3(mod->pos);
-		savefile->ReadInt(value);
-		mod->transform_pos = static_cast<jointModTransform_t>(value);
-		savefile->ReadInt(value);
-		mod->transform_axis = static_cast<jointModTransform_t>(value);
+		mod->transform_pos = static_cast<jointModTransform_t>(readKind("position transform", JOINTMOD_WORLD_OVERRIDE));
+		mod->transform_axis = static_cast<jointModTransform_t>(readKind("axis transform", JOINTMOD_WORLD_OVERRIDE));
 		if (mod->jointnum < 0 || mod->jointnum >= maxJoints) {
 			savefile->Error("kuAnimator::Restore: joint modification of joint %d", mod->jointnum);
+		}
+		// the frame builder walks them in joint order, each joint's parent already placed
+		if (i > 0 && mod->jointnum <= jointMods[i - 1]->jointnum) {
+			savefile->Error("kuAnimator::Restore: joint modification of joint %d after joint %d", mod->jointnum,
+			                jointMods[i - 1]->jointnum);
 		}
 	}
 
@@ -2058,13 +2093,15 @@ void kuAnimator::Restore(kuRestoreGame* savefile) {
 	const int numPoseMods = readCount("pose joint modifications");
 	AFPoseJointMods.SetNum(numPoseMods);
 	for (kuAFPoseJointMod& mod : AFPoseJointMods) {
-		int value = 0;
-		savefile->ReadInt(value);
-		mod.mod = static_cast<AFJointModType_t>(value);
+		mod.mod = static_cast<AFJointModType_t>(readKind("pose joint modification", AF_JOINTMOD_BOTH));
 		savefile->ReadMat3(mod.axis);
 		savefile->ReadVec3(mod.origin);
 	}
 	const int numPoseFrame = readCount("pose transforms");
+	// a pose in use is read at every joint of the saved skeleton
+	if (numPoseJoints != 0 && numPoseFrame != numJoints) {
+		savefile->Error("kuAnimator::Restore: %d pose transforms for a pose over %d joints", numPoseFrame, numJoints);
+	}
 	AFPoseJointFrame.SetNum(numPoseFrame);
 	for (kuJointQuat& j : AFPoseJointFrame) {
 		savefile->ReadFloat(j.q.x);

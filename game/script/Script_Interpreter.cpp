@@ -1323,7 +1323,7 @@ void kuInterpreter::Restore(kuRestoreGame* savefile) {
 			savefile->Error("kuInterpreter::Restore: resume index %d outside the program", entry.s);
 		}
 		const int locals = (entry.f != nullptr) ? entry.f->locals : 0;
-		if (entry.stackbase < 0 || entry.stackbase + locals > localstackUsed) {
+		if (entry.stackbase < 0 || entry.stackbase > localstackUsed - locals) {
 			savefile->Error("kuInterpreter::Restore: locals base %d outside the locals", entry.stackbase);
 		}
 	}

@@ -1,6 +1,10 @@
 // Blend slots over the generated body: weight fades, end times, animation times, frame numbers, the done and
 // pose-change tests, cycle counts, random starts, frame commands by time, the pose blend and the save record.
 
+#include <climits>
+#include <cstring>
+#include <limits>
+
 #include "game/anim/tests/ModelDefFixture.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -483,6 +487,75 @@ TEST_F(AnimBlendTest, TheSaveRecordRoundTripsAndARestoredNumberIsChecked) {
 			          "Anim number " + std::to_string(number) +
 			              " out of range for model 'models/anim/body.md5mesh' during save game");
 		}
+	}
+}
+
+// A damaged record may hold times anywhere in the int range: spans between them are taken wide, so a looping
+// animation time is the true span's remainder, a playing one is held at the int range's ends, and a fade past its
+// end gives its end weight.
+TEST_F(AnimBlendTest, RestoredTimesAnywhereInTheIntRangeStayInIt) {
+	kuAnimBlend slot;
+	slot.PlayAnim(body, WALK1, 1000, 50);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) { slot.Save(&save); });
+	const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+	const std::vector<uint8_t> bytes(data, data + files.state.Length());
+	const auto put = [](std::vector<uint8_t>& record, size_t at, uint32_t value) {
+		for (int i = 0; i < 4; i++) {
+			record[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+		}
+	};
+	const auto bits = [](float f) {
+		uint32_t u = 0;
+		memcpy(&u, &f, sizeof(u));
+		return u;
+	};
+	const int64_t span = 120 - static_cast<int64_t>(INT_MIN + 63);
+	const struct {
+		const char* what;
+		int start, end, offset;
+		float rate;
+		int16_t cycle;
+		int64_t animTime;  // at time 120
+		int playLength;
+	} cases[] = {
+	    {"a start at the bottom, looping", INT_MIN + 63, -1, 0, 1.0f, -1, span % 375, -1},
+	    {"a start at the bottom, playing", INT_MIN + 63, INT_MAX, 0, 1.0f, 4, INT_MAX, INT_MAX},
+	    {"a start and offset at the top", INT_MAX, INT_MAX, INT_MIN, 1.0f, 4, INT_MIN, INT_MIN},
+	    {"a huge rate", 0, INT_MAX, 0, 1e30f, 4, INT_MAX, INT_MAX},
+	    {"a huge negative rate", 0, INT_MAX, 0, -1e30f, 4, INT_MIN, INT_MAX},
+	    {"a rate that is no number", 0, INT_MAX, 7, std::numeric_limits<float>::quiet_NaN(), 4, 7, INT_MAX},
+	};
+	for (const auto& c : cases) {
+		std::vector<uint8_t> record = bytes;
+		put(record, 0, static_cast<uint32_t>(c.start));
+		put(record, 4, static_cast<uint32_t>(c.end));
+		put(record, 8, static_cast<uint32_t>(c.offset));
+		put(record, 12, bits(c.rate));
+		record[44] = static_cast<uint8_t>(static_cast<uint16_t>(c.cycle) >> 8);
+		record[45] = static_cast<uint8_t>(c.cycle);
+		files.SetState(record);
+		kuRestoreGame restore = files.Reader();
+		kuAnimBlend back;
+		back.Restore(&restore, body);
+		ASSERT_EQ(back.AnimNum(), WALK1) << c.what;
+		EXPECT_EQ(back.AnimTime(120), c.animTime) << c.what;
+		EXPECT_EQ(back.PlayLength(), c.playLength) << c.what;
+		const int frame = back.GetFrameNumber(120);
+		EXPECT_TRUE(frame >= 1 && frame <= back.NumFrames()) << c.what << ": " << frame;
+	}
+
+	// fades begun at either end of the range
+	for (const auto& [blendStart, weight] : std::vector<std::pair<int, float>>{{INT_MIN, 1.0f}, {INT_MAX, 0.0f}}) {
+		std::vector<uint8_t> record = bytes;
+		put(record, 16, static_cast<uint32_t>(blendStart));
+		files.SetState(record);
+		kuRestoreGame restore = files.Reader();
+		kuAnimBlend back;
+		back.Restore(&restore, body);
+		EXPECT_FLOAT_EQ(back.GetWeight(120), weight) << blendStart;
+		EXPECT_EQ(back.FrameHasChanged(120), true) << blendStart;
+		EXPECT_EQ(back.IsDone(120), false) << blendStart;
 	}
 }
 

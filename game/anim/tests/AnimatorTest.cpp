@@ -384,6 +384,167 @@ TEST_F(AnimatorTest, TheSaveRecordRestoresTheSameJointsAndRefusesBadCounts) {
 	EXPECT_FALSE(rebuilt.CreateFrame(20, true) && rebuilt.NumJoints() != 3);
 }
 
+// A joint modification's transforms and a pose modification's kind are read as their enumerations: a saved number
+// outside one is the reader's error, not a kind the frame builder switches on.
+TEST_F(AnimatorTest, RestoredKindsOutsideTheirEnumerationsAreRefused) {
+	std::vector<uint8_t> strings;
+	const auto record = [&](jointModTransform_t pos, jointModTransform_t axis, AFJointModType_t pose) {
+		kuAnimator saved;
+		EXPECT_NE(saved.SetModel("anim_body"), nullptr);
+		saved.SetJointPos(2, pos, kuVec3(1, 2, 3));
+		saved.SetJointAxis(2, axis, mat3_identity);
+		saved.InitAFPose();
+		saved.SetAFPoseJointMod(4, pose, mat3_identity, kuVec3(0, 0, 0));
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.WriteObjectList();
+			saved.Save(&save);
+		});
+		const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+		const uint8_t* text = static_cast<const uint8_t*>(static_cast<const void*>(files.strings.GetDataPtr()));
+		strings.assign(text, text + files.strings.Length());
+		return std::vector<uint8_t>(data, data + files.state.Length());
+	};
+	const std::vector<uint8_t> base = record(JOINTMOD_LOCAL, JOINTMOD_LOCAL, AF_JOINTMOD_AXIS);
+	const auto restoreOf = [&](const std::vector<uint8_t>& state, kuAnimator& into) {
+		SaveFiles files;
+		files.SetState(state);
+		files.SetStrings(strings);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		return ErrorOf([&] { into.Restore(&restore); });
+	};
+	// each field is found where a record with another kind in it differs from the base
+	const struct {
+		const char* field;
+		std::vector<uint8_t> other;
+		int last;
+	} fields[] = {
+	    {"position transform", record(JOINTMOD_WORLD, JOINTMOD_LOCAL, AF_JOINTMOD_AXIS), JOINTMOD_WORLD_OVERRIDE},
+	    {"axis transform", record(JOINTMOD_LOCAL, JOINTMOD_WORLD, AF_JOINTMOD_AXIS), JOINTMOD_WORLD_OVERRIDE},
+	    {"pose joint modification", record(JOINTMOD_LOCAL, JOINTMOD_LOCAL, AF_JOINTMOD_BOTH), AF_JOINTMOD_BOTH},
+	};
+	for (const auto& f : fields) {
+		ASSERT_EQ(f.other.size(), base.size()) << f.field;
+		size_t at = 0;
+		while (at < base.size() && base[at] == f.other[at]) {
+			at++;
+		}
+		ASSERT_GE(at, 3u) << f.field;
+		// big-endian: the kinds differ in their last byte
+		at -= 3;
+		for (const uint32_t value : {65536u, 0xffffffffu, static_cast<uint32_t>(f.last + 1)}) {
+			std::vector<uint8_t> bad = base;
+			bad[at] = static_cast<uint8_t>(value >> 24);
+			bad[at + 1] = static_cast<uint8_t>(value >> 16);
+			bad[at + 2] = static_cast<uint8_t>(value >> 8);
+			bad[at + 3] = static_cast<uint8_t>(value);
+			kuAnimator refused;
+			const std::string error = restoreOf(bad, refused);
+			EXPECT_NE(error.find(std::string(f.field) + " " + std::to_string(static_cast<int>(value)) + " outside 0.." +
+			                     std::to_string(f.last)),
+			          std::string::npos)
+			    << f.field << " " << value << ": " << error;
+		}
+		// the kind's own last value is restored
+		std::vector<uint8_t> good = base;
+		good[at + 3] = static_cast<uint8_t>(f.last);
+		kuAnimator back;
+		EXPECT_EQ(restoreOf(good, back), "") << f.field;
+		EXPECT_TRUE(back.CreateFrame(100, true)) << f.field;
+	}
+}
+
+// Joint modifications are kept in joint order, one per joint, and the frame builder relies on it: a record with
+// them out of order or twice is refused.
+TEST_F(AnimatorTest, RestoredJointModificationsAreInJointOrder) {
+	animator.SetJointPos(1, JOINTMOD_WORLD, kuVec3(1, 2, 3));
+	animator.SetJointPos(3, JOINTMOD_LOCAL, kuVec3(0, 0, 1));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		animator.Save(&save);
+	});
+	const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+	const std::vector<uint8_t> bytes(data, data + files.state.Length());
+	// two modifications of a joint number, a matrix, a vector and two kinds each, after the count at 12
+	const size_t first = 16, second = 16 + 4 + 36 + 12 + 4 + 4;
+	ASSERT_EQ(bytes[15], 2);
+	ASSERT_EQ(bytes[first + 3], 1);
+	ASSERT_EQ(bytes[second + 3], 3);
+	for (const auto& [a, b] : std::vector<std::pair<int, int>>{{3, 1}, {1, 1}, {1, 0}}) {
+		std::vector<uint8_t> bad = bytes;
+		bad[first + 3] = static_cast<uint8_t>(a);
+		bad[second + 3] = static_cast<uint8_t>(b);
+		files.SetState(bad);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuAnimator refused;
+		EXPECT_NE(
+		    ErrorOf([&] { refused.Restore(&restore); }).find(va("joint modification of joint %d after joint %d", b, a)),
+		    std::string::npos)
+		    << a << " " << b;
+	}
+	files.SetState(bytes);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuAnimator back;
+	ASSERT_EQ(ErrorOf([&] { back.Restore(&restore); }), "");
+	EXPECT_TRUE(back.CreateFrame(100, true));
+}
+
+// A figure pose in use is read at every joint: a record whose pose transforms are fewer than the saved joints is
+// refused, not read past their end when the frame is built.
+TEST_F(AnimatorTest, ARestoredPoseInUseHasATransformForEveryJoint) {
+	animator.CycleAnim(ANIMCHANNEL_ALL, WALK2, 0, 0);
+	animator.InitAFPose();
+	animator.SetAFPoseJointMod(4, AF_JOINTMOD_AXIS, kuAngles(0, 90, 0).ToMat3(), kuVec3(0, 0, 0));
+	animator.FinishAFPose(IDLE, kuBounds(kuVec3(-5, -5, -5), kuVec3(5, 5, 5)), 500);
+	animator.CreateFrame(100, true);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		animator.Save(&save);
+	});
+	const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(files.state.GetDataPtr()));
+	const std::vector<uint8_t> bytes(data, data + files.state.Length());
+	const auto intAt = [&](size_t at) {
+		return static_cast<int>((uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) |
+		                        (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+	};
+	// no joint modifications; 5 joints of 12 floats, the time, two flags, the bounds and the weight come first
+	ASSERT_EQ(intAt(12), 0);
+	ASSERT_EQ(intAt(16), 5);
+	const size_t poseJoints = 16 + 4 + 5 * 48 + 4 + 2 + 24 + 4;
+	const int numPoseJoints = intAt(poseJoints);
+	ASSERT_GT(numPoseJoints, 0);
+	const size_t poseMods = poseJoints + 4 + 4 * static_cast<size_t>(numPoseJoints);
+	ASSERT_EQ(intAt(poseMods), 5);
+	const size_t poseFrame = poseMods + 4 + 5 * 52;
+	ASSERT_EQ(intAt(poseFrame), 5);
+
+	for (const int count : {0, 4}) {
+		std::vector<uint8_t> bad = bytes;
+		bad[poseFrame + 3] = static_cast<uint8_t>(count);
+		files.SetState(bad);
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuAnimator refused;
+		EXPECT_NE(ErrorOf([&] {
+			          refused.Restore(&restore);
+		          }).find(std::to_string(count) + " pose transforms for a pose over 5 joints"),
+		          std::string::npos)
+		    << count;
+	}
+	// the record as written builds the pose's frame
+	files.SetState(bytes);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuAnimator back;
+	ASSERT_EQ(ErrorOf([&] { back.Restore(&restore); }), "");
+	EXPECT_TRUE(back.CreateFrame(200, true));
+}
+
 // Building a frame, a pose with synced files on two channels and joint modifications, takes nothing from the heap.
 TEST_F(AnimatorTest, BuildingAFrameAllocatesNothing) {
 	animator.CycleAnim(ANIMCHANNEL_ALL, WALK1, 0, 0);

@@ -371,6 +371,8 @@ TEST_F(ScriptInterpreterTest, ARestoredInterpreterResumesAtTheNextStatementAndDa
 		std::vector<int> ints;  // call depth, then the fields that follow
 		const char* error;
 	};
+	const int mainIndex = gameLocal.program.GetFunctionIndex(main);
+	ASSERT_GT(main->locals, 0);
 	const case_t cases[] = {
 	    {"a depth past the call stack", {65}, "call depth 65"},
 	    {"a negative depth", {-1}, "call depth -1"},
@@ -379,6 +381,13 @@ TEST_F(ScriptInterpreterTest, ARestoredInterpreterResumesAtTheNextStatementAndDa
 	    {"a locals base past the used size", {0, 0, 16, 0, 0, 0, 0, 32}, "locals base 32"},
 	    {"an instruction index past the program", {0, 0, 0, 0, 0, -1, 999999}, "instruction index 999999"},
 	    {"a caller resuming past the program", {1, 999999, -1, 0, 0, 0, 0, 0, -1, -1}, "resume index 999999"},
+	    // the base and the caller's locals would be summed past the int range
+	    {"a caller's locals base at the top of the int range",
+	     {1, 0, mainIndex, 2147483647, 0, 0, 0, 0, -1, -1},
+	     "locals base 2147483647 outside the locals"},
+	    {"a caller's locals reaching past the used size",
+	     {1, 0, mainIndex, 0, 0, 0, 0, 0, -1, -1},
+	     "locals base 0 outside"},
 	};
 	for (const case_t& c : cases) {
 		auto damaged = save([&](kuSaveGame& s) {
