@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -854,6 +855,72 @@ TEST_F(EntitySaveTest, CountsPastTheirLimitsOrTheBytesLeftAreRefused) {
 		}
 	}
 	EXPECT_TRUE(Restore(save));
+}
+
+// A damaged entity number would leave the entity's slot pointing at it once the failed load deletes it.
+TEST_F(EntitySaveTest, AnEntityNumberOutsideTheTableOrNotItsSlotIsRefused) {
+	static const uint32_t DEF_MARK = 0x5c5c5c01;  // the crate's own number precedes its definition number
+	Populate();
+	kuEntity* crate = gameLocal.FindEntity("crate");
+	ASSERT_NE(crate, nullptr);
+	const int slot = crate->entityNumber;
+	crate->entityDefNumber = static_cast<int>(DEF_MARK);
+	const save_t save = Save();
+	const bytes_t raw = Inflate(save.state);
+	const size_t numberAt = Find(raw, DEF_MARK) - 4;
+	const std::string inSlot = " in slot " + std::to_string(slot);
+	struct case_t {
+		uint32_t value;
+		std::string error;
+	};
+	const case_t cases[] = {
+	    {0xffffffff, "entity number -1" + inSlot},
+	    {0x80000000, "entity number -2147483648" + inSlot},
+	    {MAX_GENTITIES, "entity number 4096" + inSlot},
+	    {static_cast<uint32_t>(slot + 1), "entity number " + std::to_string(slot + 1) + inSlot},
+	    {ENTITYNUM_NONE, "entity number 4095" + inSlot},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.error);
+		bytes_t damaged = raw;
+		PutBE32(damaged, numberAt, c.value);
+		const std::string error = Error([&] { Restore({Deflate(damaged), save.strings}); });
+		EXPECT_NE(error.find("kuEntity::Restore: " + c.error), std::string::npos) << error;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr);
+		}
+	}
+	ASSERT_TRUE(Restore(save));
+	EXPECT_EQ(gameLocal.entities[slot], gameLocal.FindEntity("crate"));
+}
+
+// The saved render handle belongs to the world of the save: a load that fails after reading it must not free
+// whatever the new world holds under that number.
+TEST_F(EntitySaveTest, ALoadFailingAfterARenderHandleFreesOnlyWhatItAdded) {
+	static const uint32_t BODY_MARK = 0x4d4d4d01;  // the lamp's team master follows its bind body
+	Populate();
+	kuEntity* lamp = gameLocal.FindEntity("lamp");
+	ASSERT_NE(lamp, nullptr);
+	ASSERT_NE(lamp->modelDefHandle, -1);
+	lamp->bindBody = static_cast<int>(BODY_MARK);
+	const save_t save = Save();
+	bytes_t damaged = Inflate(save.state);
+	PutBE32(damaged, Find(damaged, BODY_MARK) + 4, 0x7fffffff);
+	gameLocal.Shutdown();  // the saved game's own handles go first
+	gameLocal.Init();
+
+	Log().clear();
+	world.live.clear();
+	world.nextHandle = 100;
+	const std::string error = Error([&] { Restore({Deflate(damaged), save.strings}); });
+	EXPECT_NE(error.find("invalid object index"), std::string::npos) << error;
+	for (const std::string& line : Log()) {
+		int handle = 0;
+		if (sscanf(line.c_str(), "render free %d", &handle) == 1) {
+			EXPECT_GE(handle, 100) << "a handle of the saved world was freed in the new one";
+		}
+	}
+	EXPECT_TRUE(world.live.empty());
 }
 
 TEST_F(EntitySaveTest, AnOutOfMemoryAnywhereInTheRestoreLeavesNothing) {
