@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -919,6 +920,112 @@ TEST_F(EntitySaveTest, ALoadFailingAfterARenderHandleFreesOnlyWhatItAdded) {
 		if (sscanf(line.c_str(), "render free %d", &handle) == 1) {
 			EXPECT_GE(handle, 100) << "a handle of the saved world was freed in the new one";
 		}
+	}
+	EXPECT_TRUE(world.live.empty());
+}
+
+// A saved bind team of lamp, rider and (with three) crate, and where each one's team fields lie in the state: each
+// bind body is a marker, followed by the team master and the next in the chain as object references.
+struct savedTeam_t {
+	save_t save;
+	bytes_t raw;
+	std::map<std::string, size_t> at;     // the entity's team master; its next entity follows
+	std::map<std::string, uint32_t> ref;  // the entity as an object reference
+};
+
+class EntityTeamSaveTest : public EntitySaveTest {
+protected:
+	savedTeam_t SaveTeam(bool withCrate) {
+		Populate();
+		const char* const names[] = {"lamp", "rider", "crate"};
+		const int members = withCrate ? 3 : 2;
+		kuEntity* lamp = gameLocal.FindEntity("lamp");
+		for (int i = 0; i < 3; i++) {
+			kuEntity* ent = gameLocal.FindEntity(names[i]);
+			ent->bindBody = static_cast<int>(0x3c3c3c01u + static_cast<uint32_t>(i));
+			ent->teamMaster = i < members ? lamp : nullptr;
+			ent->teamChain = i + 1 < members ? gameLocal.FindEntity(names[i + 1]) : nullptr;
+		}
+		savedTeam_t team;
+		team.save = Save();
+		// the running game is shut down before a restore, by a destructor that does not leave teams yet
+		for (const char* name : names) {
+			gameLocal.FindEntity(name)->teamMaster = gameLocal.FindEntity(name)->teamChain = nullptr;
+		}
+		team.raw = Inflate(team.save.state);
+		for (int i = 0; i < 3; i++) {
+			team.at[names[i]] = Find(team.raw, 0x3c3c3c01u + static_cast<uint32_t>(i)) + 4;
+		}
+		team.ref["lamp"] = Get32(team.raw, team.at["lamp"]);
+		team.ref["rider"] = Get32(team.raw, team.at["lamp"] + 4);
+		team.ref["crate"] = withCrate ? Get32(team.raw, team.at["rider"] + 4) : 0;
+		team.ref[""] = 0;
+		return team;
+	}
+	static uint32_t Get32(const bytes_t& b, size_t at) {
+		return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+		       static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+	}
+};
+
+// Bind teams as a damaged save may give them: every walk of a chain, the destructor's among them, must end.
+TEST_F(EntityTeamSaveTest, BindTeamsThatCannotBeWalkedAreRefused) {
+	struct patch_t {
+		const char* name;
+		bool next;  // the next in the chain, else the team master
+		const char* value;
+	};
+	struct case_t {
+		bool withCrate;
+		std::vector<patch_t> patches;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {false, {{"rider", true, "lamp"}}, "the team of 'lamp' is broken"},
+	    {false, {{"lamp", true, "lamp"}}, "the team of 'lamp' is broken"},
+	    {false, {{"lamp", false, ""}}, "'lamp' is in a team chain without a team"},
+	    {false, {{"lamp", false, "rider"}}, "heads no team"},
+	    {false, {{"lamp", true, ""}}, "a team member is not in its team's chain"},
+	    {true, {{"lamp", true, ""}, {"crate", true, "rider"}}, "a team member is not in its team's chain"},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.error);
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		gameLocal.InitFromNewMap("maps/entities.map", &world, &sounds, -2, 0);
+		savedTeam_t team = SaveTeam(c.withCrate);
+		for (const patch_t& p : c.patches) {
+			PutBE32(team.raw, team.at[p.name] + (p.next ? 4 : 0), team.ref[p.value]);
+		}
+		const std::string error = Error([&] { Restore({Deflate(team.raw), team.save.strings}); });
+		EXPECT_NE(error.find(c.error), std::string::npos) << error;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr);
+		}
+	}
+}
+
+TEST_F(EntityTeamSaveTest, ASavedTeamRestoresAsItWas) {
+	const savedTeam_t team = SaveTeam(false);
+	ASSERT_TRUE(Restore(team.save));
+	kuEntity* lamp = gameLocal.FindEntity("lamp");
+	kuEntity* rider = gameLocal.FindEntity("rider");
+	EXPECT_EQ(lamp->GetTeamMaster(), lamp);
+	EXPECT_EQ(lamp->GetNextTeamEntity(), rider);
+	EXPECT_EQ(rider->GetTeamMaster(), lamp);
+	EXPECT_EQ(rider->GetNextTeamEntity(), nullptr);
+}
+
+// A load that fails after reading links between its entities deletes them without walking those links.
+TEST_F(EntityTeamSaveTest, ALoadFailingAfterACircularTeamDeletesItsEntities) {
+	savedTeam_t team = SaveTeam(false);
+	PutBE32(team.raw, team.at["rider"] + 4, team.ref["lamp"]);
+	PutBE32(team.raw, Find(team.raw, GUI_MARK) - 4, 17);  // the crate's last signal count, after the team
+
+	const std::string error = Error([&] { Restore({Deflate(team.raw), team.save.strings}); });
+	EXPECT_NE(error.find("bad signals count 17"), std::string::npos) << error;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		ASSERT_EQ(gameLocal.entities[i], nullptr);
 	}
 	EXPECT_TRUE(world.live.empty());
 }
