@@ -13,6 +13,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GuiFuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Event.h"
@@ -66,6 +67,8 @@ void Start() {
 	if (!started) {
 		kuEvent::Init();
 		kuClass::Init();
+		// a GUI named in a render entity builds windows, which need the default font
+		KuGuiFuzzFiles();
 		started = true;
 	}
 }
@@ -93,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	// started and stopped per input, so the defaults it makes for names go with it
 	declManager->Init();
 	declManager->Init2();
+	uiManager->Init();
 	const int base = kuClass::NumObjects();
 
 	kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
@@ -135,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	kuEvent::ClearEventList();
 	kuClipModel::ClearTraceModelCache();
+	// the GUIs and fonts of the load hold declarations of this input
+	uiManager->Shutdown();
+	R_ResetFonts();
 	declManager->Shutdown();
 	gameLocal.Clear();
 	return 0;

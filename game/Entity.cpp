@@ -416,7 +416,14 @@ kuEntity* ReadEntityReference(kuRestoreGame* savefile, const char* what) {
 }  // namespace
 
 void kuEntity::Restore(kuRestoreGame* savefile) {
-	savefile->ReadInt(entityNumber);
+	// the destructor unregisters by this number, and a slot of the table must name its own entity
+	int savedNumber = 0;
+	savefile->ReadInt(savedNumber);
+	if (savedNumber < 0 || savedNumber >= MAX_GENTITIES ||
+	    (entityNumber != ENTITYNUM_NONE && savedNumber != entityNumber)) {
+		savefile->Error("kuEntity::Restore: entity number %d in slot %d", savedNumber, entityNumber);
+	}
+	entityNumber = savedNumber;
 	savefile->ReadInt(entityDefNumber);
 	savefile->ReadDict(&spawnArgs);
 	kuStr savedName;
@@ -448,14 +455,19 @@ void kuEntity::Restore(kuRestoreGame* savefile) {
 	}
 	savefile->ReadBool(noGrab);
 	savefile->ReadRenderEntity(xrayEntity);
-	savefile->ReadInt(xrayEntityHandle);
-	if (xrayEntityHandle != -1) {
+	int savedXrayHandle = -1;
+	savefile->ReadInt(savedXrayHandle);
+	xrayEntityHandle = -1;
+	if (savedXrayHandle != -1) {
 		xrayEntityHandle =
 		    gameLocal.gameRenderWorld != nullptr ? gameLocal.gameRenderWorld->AddEntityDef(&xrayEntity) : -1;
 	}
 	savefile->ReadSkin(xraySkin);
 	savefile->ReadRenderEntity(renderEntity);
-	savefile->ReadInt(modelDefHandle);
+	// the saved handle is the old world's: until the def is added again there is none to free
+	int savedModelDefHandle = -1;
+	savefile->ReadInt(savedModelDefHandle);
+	modelDefHandle = -1;
 	savefile->ReadRefSound(refSound);
 	bindMaster = ReadEntityReference(savefile, "the bind master");
 	savefile->ReadJoint(bindJoint);
@@ -495,7 +507,7 @@ void kuEntity::Restore(kuRestoreGame* savefile) {
 	}
 	savefile->ReadInt(mpGUIState);
 
-	if (modelDefHandle != -1) {
+	if (savedModelDefHandle != -1) {
 		modelDefHandle =
 		    gameLocal.gameRenderWorld != nullptr ? gameLocal.gameRenderWorld->AddEntityDef(&renderEntity) : -1;
 	}

@@ -227,7 +227,7 @@ bool kuGameLocal::InitFromSaveGame(const char* mapName, kuRenderWorld* renderWor
 
 void kuGameLocal::AbandonRestore(kuRestoreGame& savegame) {
 	// the objects go, and with them every pointer into them
-	savegame.DeleteObjects();
+	savegame.AbandonObjects();
 	world = nullptr;
 	camera = nullptr;
 	frameCommandThread = nullptr;

@@ -558,12 +558,21 @@ void kuRestoreGame::Error(const char* fmt, ...) {
 	va_start(argptr, fmt);
 	vsnprintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	for (int i = 0; i < objects.Num(); i++) {
-		delete objects[i];
-		objects[i] = nullptr;
-	}
-	objects.Clear();
+	AbandonObjects();
 	gameLocal.Error("%s", text);
+}
+
+void kuRestoreGame::AbandonObjects() {
+	// links between objects of the load may be half read, or point at one deleted before
+	for (int i = 1; i < objects.Num(); i++) {
+		if (objects[i] != nullptr && objects[i]->IsType(kuEntity::Type)) {
+			kuEntity* ent = static_cast<kuEntity*>(objects[i]);
+			ent->bindMaster = nullptr;
+			ent->teamMaster = nullptr;
+			ent->teamChain = nullptr;
+		}
+	}
+	DeleteObjects();
 }
 
 void kuRestoreGame::DeleteObjects() {
@@ -648,12 +657,52 @@ void kuRestoreGame::RestoreObjects() {
 	for (int i = 1; i < objects.Num(); i++) {
 		CallRestore_r(objects[i]->GetType(), objects[i]);
 	}
+	CheckBindTeams();
 	for (int i = 1; i < objects.Num(); i++) {
 		if (objects[i]->IsType(kuEntity::Type)) {
 			kuEntity* ent = static_cast<kuEntity*>(objects[i]);
 			ent->UpdateVisuals();
 			ent->Present();
 		}
+	}
+}
+
+void kuRestoreGame::CheckBindTeams() {
+	// Every walk of a team's chain, the destructor's among them, must end: each member is reached from its
+	// head, whose own master is itself, and no chain runs in a circle.
+	int entities = 0;
+	for (int i = 1; i < objects.Num(); i++) {
+		entities += objects[i]->IsType(kuEntity::Type) ? 1 : 0;
+	}
+	int members = 0;
+	int reached = 0;
+	for (int i = 1; i < objects.Num(); i++) {
+		if (!objects[i]->IsType(kuEntity::Type)) {
+			continue;
+		}
+		const kuEntity* ent = static_cast<const kuEntity*>(objects[i]);
+		const kuEntity* master = ent->GetTeamMaster();
+		if (master == nullptr) {
+			if (ent->GetNextTeamEntity() != nullptr) {
+				Error("kuRestoreGame: '%s' is in a team chain without a team", ent->GetName());
+			}
+			continue;
+		}
+		members++;
+		if (master->GetTeamMaster() != master) {
+			Error("kuRestoreGame: the team master of '%s' heads no team", ent->GetName());
+		}
+		if (master != ent) {
+			continue;
+		}
+		for (const kuEntity* m = ent; m != nullptr; m = m->GetNextTeamEntity()) {
+			if (m->GetTeamMaster() != master || ++reached > entities) {
+				Error("kuRestoreGame: the team of '%s' is broken", ent->GetName());
+			}
+		}
+	}
+	if (reached != members) {
+		Error("kuRestoreGame: a team member is not in its team's chain");
 	}
 }
 

@@ -146,6 +146,8 @@ public:
 	kuClass* ObjectAt(int index) const { return objects[index]; }
 	void RestoreObjects();
 	void DeleteObjects();
+	// Deletes the objects of a load that failed, with their links to one another dropped first.
+	void AbandonObjects();
 	// Deletes the objects of the load, then raises the game error.
 	[[noreturn]] void Error(const char* fmt, ...) KU_PRINTF(2, 3);
 	void CallRestore_r(const kuTypeInfo* cls, kuClass* obj);
@@ -202,6 +204,7 @@ private:
 	kuList<kuClass*> objects;
 	int version;
 
+	void CheckBindTeams();
 	void Get(void* buffer, int len);
 	uint32_t GetBE32();
 	int BytesLeft() const;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -854,6 +856,178 @@ TEST_F(EntitySaveTest, CountsPastTheirLimitsOrTheBytesLeftAreRefused) {
 		}
 	}
 	EXPECT_TRUE(Restore(save));
+}
+
+// A damaged entity number would leave the entity's slot pointing at it once the failed load deletes it.
+TEST_F(EntitySaveTest, AnEntityNumberOutsideTheTableOrNotItsSlotIsRefused) {
+	static const uint32_t DEF_MARK = 0x5c5c5c01;  // the crate's own number precedes its definition number
+	Populate();
+	kuEntity* crate = gameLocal.FindEntity("crate");
+	ASSERT_NE(crate, nullptr);
+	const int slot = crate->entityNumber;
+	crate->entityDefNumber = static_cast<int>(DEF_MARK);
+	const save_t save = Save();
+	const bytes_t raw = Inflate(save.state);
+	const size_t numberAt = Find(raw, DEF_MARK) - 4;
+	const std::string inSlot = " in slot " + std::to_string(slot);
+	struct case_t {
+		uint32_t value;
+		std::string error;
+	};
+	const case_t cases[] = {
+	    {0xffffffff, "entity number -1" + inSlot},
+	    {0x80000000, "entity number -2147483648" + inSlot},
+	    {MAX_GENTITIES, "entity number 4096" + inSlot},
+	    {static_cast<uint32_t>(slot + 1), "entity number " + std::to_string(slot + 1) + inSlot},
+	    {ENTITYNUM_NONE, "entity number 4095" + inSlot},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.error);
+		bytes_t damaged = raw;
+		PutBE32(damaged, numberAt, c.value);
+		const std::string error = Error([&] { Restore({Deflate(damaged), save.strings}); });
+		EXPECT_NE(error.find("kuEntity::Restore: " + c.error), std::string::npos) << error;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr);
+		}
+	}
+	ASSERT_TRUE(Restore(save));
+	EXPECT_EQ(gameLocal.entities[slot], gameLocal.FindEntity("crate"));
+}
+
+// The saved render handle belongs to the world of the save: a load that fails after reading it must not free
+// whatever the new world holds under that number.
+TEST_F(EntitySaveTest, ALoadFailingAfterARenderHandleFreesOnlyWhatItAdded) {
+	static const uint32_t BODY_MARK = 0x4d4d4d01;  // the lamp's team master follows its bind body
+	Populate();
+	kuEntity* lamp = gameLocal.FindEntity("lamp");
+	ASSERT_NE(lamp, nullptr);
+	ASSERT_NE(lamp->modelDefHandle, -1);
+	lamp->bindBody = static_cast<int>(BODY_MARK);
+	const save_t save = Save();
+	bytes_t damaged = Inflate(save.state);
+	PutBE32(damaged, Find(damaged, BODY_MARK) + 4, 0x7fffffff);
+	gameLocal.Shutdown();  // the saved game's own handles go first
+	gameLocal.Init();
+
+	Log().clear();
+	world.live.clear();
+	world.nextHandle = 100;
+	const std::string error = Error([&] { Restore({Deflate(damaged), save.strings}); });
+	EXPECT_NE(error.find("invalid object index"), std::string::npos) << error;
+	for (const std::string& line : Log()) {
+		int handle = 0;
+		if (sscanf(line.c_str(), "render free %d", &handle) == 1) {
+			EXPECT_GE(handle, 100) << "a handle of the saved world was freed in the new one";
+		}
+	}
+	EXPECT_TRUE(world.live.empty());
+}
+
+// A saved bind team of lamp, rider and (with three) crate, and where each one's team fields lie in the state: each
+// bind body is a marker, followed by the team master and the next in the chain as object references.
+struct savedTeam_t {
+	save_t save;
+	bytes_t raw;
+	std::map<std::string, size_t> at;     // the entity's team master; its next entity follows
+	std::map<std::string, uint32_t> ref;  // the entity as an object reference
+};
+
+class EntityTeamSaveTest : public EntitySaveTest {
+protected:
+	savedTeam_t SaveTeam(bool withCrate) {
+		Populate();
+		const char* const names[] = {"lamp", "rider", "crate"};
+		const int members = withCrate ? 3 : 2;
+		kuEntity* lamp = gameLocal.FindEntity("lamp");
+		for (int i = 0; i < 3; i++) {
+			kuEntity* ent = gameLocal.FindEntity(names[i]);
+			ent->bindBody = static_cast<int>(0x3c3c3c01u + static_cast<uint32_t>(i));
+			ent->teamMaster = i < members ? lamp : nullptr;
+			ent->teamChain = i + 1 < members ? gameLocal.FindEntity(names[i + 1]) : nullptr;
+		}
+		savedTeam_t team;
+		team.save = Save();
+		// the running game is shut down before a restore, by a destructor that does not leave teams yet
+		for (const char* name : names) {
+			gameLocal.FindEntity(name)->teamMaster = gameLocal.FindEntity(name)->teamChain = nullptr;
+		}
+		team.raw = Inflate(team.save.state);
+		for (int i = 0; i < 3; i++) {
+			team.at[names[i]] = Find(team.raw, 0x3c3c3c01u + static_cast<uint32_t>(i)) + 4;
+		}
+		team.ref["lamp"] = Get32(team.raw, team.at["lamp"]);
+		team.ref["rider"] = Get32(team.raw, team.at["lamp"] + 4);
+		team.ref["crate"] = withCrate ? Get32(team.raw, team.at["rider"] + 4) : 0;
+		team.ref[""] = 0;
+		return team;
+	}
+	static uint32_t Get32(const bytes_t& b, size_t at) {
+		return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+		       static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+	}
+};
+
+// Bind teams as a damaged save may give them: every walk of a chain, the destructor's among them, must end.
+TEST_F(EntityTeamSaveTest, BindTeamsThatCannotBeWalkedAreRefused) {
+	struct patch_t {
+		const char* name;
+		bool next;  // the next in the chain, else the team master
+		const char* value;
+	};
+	struct case_t {
+		bool withCrate;
+		std::vector<patch_t> patches;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {false, {{"rider", true, "lamp"}}, "the team of 'lamp' is broken"},
+	    {false, {{"lamp", true, "lamp"}}, "the team of 'lamp' is broken"},
+	    {false, {{"lamp", false, ""}}, "'lamp' is in a team chain without a team"},
+	    {false, {{"lamp", false, "rider"}}, "heads no team"},
+	    {false, {{"lamp", true, ""}}, "a team member is not in its team's chain"},
+	    {true, {{"lamp", true, ""}, {"crate", true, "rider"}}, "a team member is not in its team's chain"},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.error);
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		gameLocal.InitFromNewMap("maps/entities.map", &world, &sounds, -2, 0);
+		savedTeam_t team = SaveTeam(c.withCrate);
+		for (const patch_t& p : c.patches) {
+			PutBE32(team.raw, team.at[p.name] + (p.next ? 4 : 0), team.ref[p.value]);
+		}
+		const std::string error = Error([&] { Restore({Deflate(team.raw), team.save.strings}); });
+		EXPECT_NE(error.find(c.error), std::string::npos) << error;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr);
+		}
+	}
+}
+
+TEST_F(EntityTeamSaveTest, ASavedTeamRestoresAsItWas) {
+	const savedTeam_t team = SaveTeam(false);
+	ASSERT_TRUE(Restore(team.save));
+	kuEntity* lamp = gameLocal.FindEntity("lamp");
+	kuEntity* rider = gameLocal.FindEntity("rider");
+	EXPECT_EQ(lamp->GetTeamMaster(), lamp);
+	EXPECT_EQ(lamp->GetNextTeamEntity(), rider);
+	EXPECT_EQ(rider->GetTeamMaster(), lamp);
+	EXPECT_EQ(rider->GetNextTeamEntity(), nullptr);
+}
+
+// A load that fails after reading links between its entities deletes them without walking those links.
+TEST_F(EntityTeamSaveTest, ALoadFailingAfterACircularTeamDeletesItsEntities) {
+	savedTeam_t team = SaveTeam(false);
+	PutBE32(team.raw, team.at["rider"] + 4, team.ref["lamp"]);
+	PutBE32(team.raw, Find(team.raw, GUI_MARK) - 4, 17);  // the crate's last signal count, after the team
+
+	const std::string error = Error([&] { Restore({Deflate(team.raw), team.save.strings}); });
+	EXPECT_NE(error.find("bad signals count 17"), std::string::npos) << error;
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		ASSERT_EQ(gameLocal.entities[i], nullptr);
+	}
+	EXPECT_TRUE(world.live.empty());
 }
 
 TEST_F(EntitySaveTest, AnOutOfMemoryAnywhereInTheRestoreLeavesNothing) {
