@@ -1,4 +1,4 @@
-#include "game/AFEntity.h"
+#include "game/anim/AFEntity.h"
 
 #include "kulib/math/Angles.h"
 
@@ -9,12 +9,19 @@ CLASS_DECLARATION(kuEntity, kuAFEntity_Base)
 END_CLASS
 
 int kuAFEntity_Base::BodyForClipModelId(int id) const {
-	return id >= 0 && id < afPhysics.GetNumBodies() ? id : 0;
+	if (af.IsLoaded()) {
+		return af.BodyForClipModelId(id);
+	}
+	return id >= 0 && id < af.GetPhysics()->GetNumBodies() ? id : 0;
 }
 
 void kuAFEntity_Base::SaveState(kuDict& args) const {
-	for (int i = 0; i < afPhysics.GetNumBodies(); i++) {
-		const kuAFBody* body = afPhysics.GetBody(i);
+	const kuPhysics_AF* afPhysics = af.GetPhysics();
+	if (af.IsLoaded()) {
+		af.SaveState(args);
+	}
+	for (int i = 0; !af.IsLoaded() && i < afPhysics->GetNumBodies(); i++) {
+		const kuAFBody* body = afPhysics->GetBody(i);
 		kuStr pose = body->GetWorldOrigin().ToString(8);
 		pose += " ";
 		pose += body->GetWorldAxis().ToAngles().ToString(8);

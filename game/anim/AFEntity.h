@@ -1,12 +1,15 @@
-#ifndef GAME_AFENTITY_H
-#define GAME_AFENTITY_H
+#ifndef GAME_ANIM_AFENTITY_H
+#define GAME_ANIM_AFENTITY_H
 
 // Articulated figures and their attachments (a head on a body). For now the
 // classes the ragdoll commands remove, the body an attachment is attached to,
 // which area damage puts in its place, and what the editing tools read of a
-// figure: whether it is active, its bodies and their pose.
+// figure: whether it is active, its bodies and their pose. Each figure entity
+// carries its animator and its figure.
 
 #include "game/Entity.h"
+#include "game/anim/AF.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/physics/Physics_AF.h"
 
 class kuAFAttachment : public kuEntity {
@@ -24,23 +27,28 @@ class kuAFEntity_Base : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuAFEntity_Base);
 
-	// Whether the figure simulates; the figure's own code sets it once it lands. An active figure moves by
-	// the figure's physics.
-	bool IsActiveAF() const { return afActive; }
+	kuAFEntity_Base() { af.SetAnimator(&animator); }
+
+	kuAnimator* GetAnimator() override { return &animator; }
+	kuAF* GetAF() { return &af; }
+	// Whether the figure simulates: started, or marked so by code that built its bodies itself. An active
+	// figure moves by the figure's physics.
+	bool IsActiveAF() const { return af.IsActive() || afActive; }
 	void SetActiveAF(bool active) {
 		afActive = active;
-		SetPhysics(active ? &afPhysics : nullptr);
+		SetPhysics(active ? af.GetPhysics() : nullptr);
 	}
-	kuPhysics_AF* GetAFPhysics() { return &afPhysics; }
-	// The body a clip model stands for: each body's clip model carries the body's identifier; a joint
-	// (a negative identifier) or an unknown one gives body 0.
+	kuPhysics_AF* GetAFPhysics() { return af.GetPhysics(); }
+	// The body a clip model stands for. A loaded figure answers through its joint table (-1 for a joint no
+	// body contains); bodies built in code carry their own numbers, and anything else gives body 0.
 	int BodyForClipModelId(int id) const;
 	// The bodies' poses ("body <name>": origin and angles, 8 decimals) and the entity's binding keys.
 	void SaveState(kuDict& args) const;
 
 private:
 	bool afActive = false;
-	kuPhysics_AF afPhysics;
+	kuAnimator animator;
+	kuAF af;
 };
 
 class kuAFEntity_Generic : public kuAFEntity_Base {
