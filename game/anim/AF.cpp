@@ -178,8 +178,9 @@ bool kuAF::Load(kuEntity* ent, const char* fileName) {
 	if (joints == nullptr) {
 		Mem_OutOfMemory("articulated figure reference pose", frameSize);
 	}
-	gameEdit->ANIM_CreateAnimFrame(model, animator->GetAnim(modifiedAnim)->MD5Anim(0), numJoints, joints, 1,
-	                               modelDef->GetVisualOffset(), animator->RemoveOrigin());
+	kuGameEdit* edit = gameEdit != nullptr ? gameEdit : &gameEditLocal;
+	edit->ANIM_CreateAnimFrame(model, animator->GetAnim(modifiedAnim)->MD5Anim(0), numJoints, joints, 1,
+	                           modelDef->GetVisualOffset(), animator->RemoveOrigin());
 	file->Finish(GetJointTransform, joints, animator);
 
 	physicsObj.SetGravity(gameLocal.GetGravity());
