@@ -577,6 +577,84 @@ TEST_F(AFStepTest, AWorldJointWithoutCollisionPassesThroughTheWorld) {
 
 // ---- behaviour ---------------------------------------------------------------------------------------
 
+// A box on a hinge to the world, swinging 5 degrees under gravity: its period is the physical pendulum's.
+TEST_F(AFStepTest, AHingePendulumSwingsWithThePhysicalPeriod) {
+	const kuVec3 pivot(0, 0, 500);
+	const float d = 40.0f;
+	const float start = 5.0f * kuMath::M_DEG2RAD;
+	auto figure = Boxes({pivot + kuVec3(0, d * sinf(start), -d * cosf(start))});
+	kuAFBody* bob = figure->GetBody(0);
+	bob->SetFriction(0.0f, 0.0f, 0.0f);
+	figure->SetComeToRest(false);
+	kuAFConstraint_Hinge* hinge = new kuAFConstraint_Hinge("hinge", bob, nullptr);
+	hinge->SetAnchor(pivot);
+	hinge->SetAxis(kuVec3(1, 0, 0));
+	hinge->SetFriction(0.0f);
+	figure->AddConstraint(hinge);
+
+	// I about the pivot over m g d, with the box's own moment about its centre
+	const float m = bob->GetMass();
+	const float inertia = bob->GetInertiaTensor()[0][0] + m * d * d;
+	const float want = 2.0f * kuMath::PI * sqrtf(inertia / (m * 1000.0f * d));
+
+	std::vector<float> crossings;  // from +y to -y, seconds
+	float lastY = bob->GetWorldOrigin().y;
+	for (int tick = 1; tick <= 8 * 60 && crossings.size() < 4; tick++) {
+		gameLocal.time += TICK_MS;
+		figure->Evaluate(TICK_MS, gameLocal.time);
+		const float y = bob->GetWorldOrigin().y;
+		if (lastY > 0.0f && y <= 0.0f) {
+			crossings.push_back((tick - 1 + lastY / (lastY - y)) * TICK_MS * 0.001f);
+		}
+		lastY = y;
+	}
+	ASSERT_EQ(crossings.size(), 4u) << "it swings";
+	const float period = (crossings[3] - crossings[0]) / 3.0f;
+	EXPECT_NEAR(period, want, 0.02f * want) << "period " << period << " s, wanted " << want;
+	EXPECT_NEAR((bob->GetWorldOrigin() - pivot).Length(), d, 0.5f) << "it hangs at its length";
+	EXPECT_NEAR(bob->GetWorldOrigin().x, 0.0f, 0.01f) << "in the plane across the hinge";
+}
+
+// Spun about its hinge without gravity, a body keeps its speed whichever way the hinge leans.
+TEST_F(AFStepTest, AHingeAboutATiltedAxisTurnsAsFreelyAsOneAboutZ) {
+	std::vector<float> kept;
+	for (const kuVec3& raw : {kuVec3(0, 0, 1), kuVec3(0.6f, 0, 0.8f), kuVec3(0.3f, -0.5f, 0.81f)}) {
+		kuVec3 axis = raw;
+		axis.Normalize();
+		SCOPED_TRACE(axis.ToString(3));
+		const kuVec3 pivot(0, 0, 500);
+		// the box sits off the axis, 20 units out
+		kuVec3 out = axis.Cross(fabsf(axis.x) < 0.9f ? kuVec3(1, 0, 0) : kuVec3(0, 1, 0));
+		out.Normalize();
+		auto figure = Boxes({pivot + out * 20.0f});
+		figure->SetGravity(vec3_origin);
+		figure->ClearExternalForce();
+		kuAFBody* body = figure->GetBody(0);
+		body->SetFriction(0.0f, 0.0f, 0.0f);
+		figure->SetComeToRest(false);
+		kuAFConstraint_Hinge* hinge = new kuAFConstraint_Hinge("hinge", body, nullptr);
+		hinge->SetAnchor(pivot);
+		hinge->SetAxis(axis);
+		hinge->SetFriction(0.0f);
+		figure->AddConstraint(hinge);
+		const float w = 3.0f;
+		figure->SetAngularVelocity(axis * w, 0);
+		figure->SetLinearVelocity((axis * w).Cross(out * 20.0f), 0);
+		for (int tick = 0; tick < 60; tick++) {
+			gameLocal.time += TICK_MS;
+			figure->Evaluate(TICK_MS, gameLocal.time);
+		}
+		const float spin = body->GetAngularVelocity() * axis;
+		EXPECT_NEAR(spin, w, 0.05f * w);
+		EXPECT_NEAR((body->GetWorldOrigin() - pivot).Length(), 20.0f, 0.5f) << "it stays on its circle";
+		EXPECT_NEAR((body->GetWorldOrigin() - pivot) * axis, 0.0f, 0.5f);
+		kept.push_back(spin);
+	}
+	for (size_t i = 1; i < kept.size(); i++) {
+		EXPECT_NEAR(kept[i], kept[0], 0.02f * kept[0]);
+	}
+}
+
 TEST_F(AFStepTest, AHangingChainOfFiveLinksStaysJoined) {
 	std::vector<kuVec3> origins;
 	for (int i = 0; i < 5; i++) {
