@@ -61,4 +61,46 @@ public:
 	CLASS_PROTOTYPE(kuAFEntity_WithAttachedHead);
 };
 
+// An entity whose physics is a figure built in code, drawn as one render model per body placed at that
+// body's pose. It has no animator and no figure declaration.
+class kuMultiModelAF : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuMultiModelAF);
+
+	~kuMultiModelAF() override;
+	void Spawn();
+	// A figure is rebuilt by its subclass, never read back; only its owner is set again.
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+	void Present() override;
+
+	// The body's render model by name; an empty name leaves the body undrawn.
+	void SetModelForId(int id, const kuStr& modelName);
+	kuPhysics_AF* GetFigurePhysics() { return &figurePhysics; }
+	const kuList<kuRenderModel*>& GetBodyModels() const { return bodyModels; }
+	const kuList<int>& GetBodyModelDefHandles() const { return bodyModelDefHandles; }
+
+protected:
+	kuPhysics_AF figurePhysics;
+
+private:
+	kuList<kuRenderModel*> bodyModels;
+	kuList<int> bodyModelDefHandles;
+};
+
+// A chain of identical links hanging from its spawn point, or lying loose with "drop".
+class kuChain : public kuMultiModelAF {
+public:
+	CLASS_PROTOTYPE(kuChain);
+
+	void Spawn();
+	// Nothing of the figure is saved: a restored chain is built again from its spawn arguments.
+	void Restore(kuRestoreGame* savefile);
+	void BuildChain(const kuStr& name, const kuVec3& origin, float linkLength, float linkWidth, float density,
+	                int numLinks, bool bindToWorld = true);
+
+private:
+	void BuildFromSpawnArgs(const kuVec3& origin);
+};
+
 #endif

@@ -3,6 +3,7 @@
 // velocities, the skeleton driven back from the bodies and no pose work at rest, clip-model numbers, body
 // poses as spawn arguments, bind constraints, moving a world constraint, and the hinge limit's basis.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -499,6 +500,130 @@ TEST_F(AFTest, TestSolidIsOffWithItsSwitch) {
 	EXPECT_FALSE(unloaded.TestSolid());
 	EXPECT_EQ(unloaded.EntitiesTouchingAF(touched), 0);
 	EXPECT_EQ(unloaded.GetBounds()[0].x, kuMath::INFINITY);
+}
+
+// ---- chains
+
+class ChainTest : public ModelDefTest {
+protected:
+	kuChain* Chain(std::initializer_list<std::pair<const char*, const char*>> keys) {
+		kuDict args;
+		args.Set("name", "chain");
+		args.Set("origin", "0 0 1000");
+		for (const auto& [key, value] : keys) {
+			args.Set(key, value);
+		}
+		return static_cast<kuChain*>(gameLocal.SpawnEntityType(kuChain::Type, &args));
+	}
+};
+
+TEST_F(ChainTest, LinksHangFromTheOriginAtTheirLengths) {
+	struct Case {
+		const char* what;
+		const char* links;  // null: the default
+		const char* length;
+		std::vector<float> centres;  // below the origin
+	} cases[] = {
+	    {"defaults: 3 links of 32", nullptr, nullptr, {16, 48, 80}},
+	    {"100 long in 4 links", "4", "100", {12.5f, 37.5f, 62.5f, 87.5f}},
+	    {"no links, no bodies", "0", nullptr, {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::initializer_list<std::pair<const char*, const char*>> none = {};
+		kuChain* chain = c.links == nullptr    ? Chain(none)
+		                 : c.length == nullptr ? Chain({{"links", c.links}})
+		                                       : Chain({{"links", c.links}, {"length", c.length}});
+		kuPhysics_AF* phys = chain->GetFigurePhysics();
+		EXPECT_EQ(chain->GetPhysics(), phys);
+		ASSERT_EQ(phys->GetNumBodies(), static_cast<int>(c.centres.size()));
+		ASSERT_EQ(phys->GetNumConstraints(), static_cast<int>(c.centres.size()));
+		for (size_t i = 0; i < c.centres.size(); i++) {
+			const int id = static_cast<int>(i);
+			EXPECT_EQ(phys->GetBody(id)->GetName(), kuStr(va("link%d", id)));
+			ExpectNear(phys->GetOrigin(id), kuVec3(0, 0, 1000 - c.centres[i]));
+			const kuAFConstraint* joint = phys->GetConstraint(id);
+			EXPECT_EQ(joint->GetType(), CONSTRAINT_UNIVERSALJOINT);
+			EXPECT_EQ(joint->GetName(), kuStr(va("link%d", id)));
+			// the first link hangs from the world, each later one from the link above
+			EXPECT_EQ(joint->GetBody1(), phys->GetBody(i == 0 ? 0 : id - 1));
+			EXPECT_EQ(joint->GetBody2(), i == 0 ? nullptr : phys->GetBody(id));
+			ExpectNear(static_cast<const kuAFConstraint_UniversalJoint*>(joint)->GetAnchor(),
+			           kuVec3(0, 0, 1000 - c.centres[i] + c.centres[0]));
+		}
+		// no model: nothing drawn, nothing registered
+		for (int i = 0; i < chain->GetBodyModels().Num(); i++) {
+			EXPECT_EQ(chain->GetBodyModels()[i], nullptr);
+		}
+		chain->BecomeActive(TF_VISUALS);
+		chain->Present();
+		for (int i = 0; i < chain->GetBodyModelDefHandles().Num(); i++) {
+			EXPECT_EQ(chain->GetBodyModelDefHandles()[i], -1);
+		}
+		delete chain;
+	}
+}
+
+TEST_F(ChainTest, ADroppedChainIsJoinedOnlyLinkToLink) {
+	kuChain* chain = Chain({{"drop", "1"}, {"links", "4"}});
+	kuPhysics_AF* phys = chain->GetFigurePhysics();
+	ASSERT_EQ(phys->GetNumBodies(), 4);
+	ASSERT_EQ(phys->GetNumConstraints(), 3);
+	for (int i = 0; i < 3; i++) {
+		const kuAFConstraint* joint = phys->GetConstraint(i);
+		EXPECT_EQ(joint->GetName(), kuStr(va("joint%d", i + 1)));
+		EXPECT_EQ(joint->GetType(), CONSTRAINT_BALLANDSOCKETJOINT);
+		EXPECT_EQ(joint->GetBody1(), phys->GetBody(i));
+		EXPECT_EQ(joint->GetBody2(), phys->GetBody(i + 1));
+		const kuAFConstraint_BallAndSocketJoint* bsj = static_cast<const kuAFConstraint_BallAndSocketJoint*>(joint);
+		ASSERT_NE(bsj->GetConeLimit(), nullptr);
+	}
+	delete chain;
+}
+
+TEST_F(ChainTest, AChainWithAModelDrawsEachLinkAtItsBody) {
+	kuChain* chain = Chain({{"model", "models/anim/body.md5mesh"}});
+	ASSERT_EQ(chain->GetBodyModels().Num(), 3);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NE(chain->GetBodyModels()[i], nullptr);
+	}
+	chain->BecomeActive(TF_VISUALS);
+	chain->Present();
+	if (gameLocal.gameRenderWorld != nullptr) {
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NE(chain->GetBodyModelDefHandles()[i], -1);
+		}
+		EXPECT_EQ(chain->GetRenderEntity()->bodyNumber, 2) << "the template holds the last link drawn";
+	}
+	delete chain;
+}
+
+// Pushed, a hanging chain swings and stays joined; a restored one, whose figure the save does not hold, is
+// built again from its keys.
+TEST_F(ChainTest, APushedChainSwingsAndARestoredOneIsBuiltAgain) {
+	kuChain* chain = Chain({{"links", "4"}});
+	kuPhysics_AF* phys = chain->GetFigurePhysics();
+	phys->SetComeToRest(false);
+	phys->ApplyImpulse(3, phys->GetOrigin(3), kuVec3(100.0f * phys->GetBody(3)->GetMass(), 0, 0));
+	float widest = 0.0f;
+	for (int tick = 0; tick < 60; tick++) {
+		gameLocal.time += 16;
+		phys->Evaluate(16, gameLocal.time);
+		widest = std::max(widest, fabsf(phys->GetOrigin(3).x));
+	}
+	EXPECT_GT(widest, 1.0f) << "it swings, damped by the joints' friction";
+	const kuVec3 top = phys->GetOrigin(0) + phys->GetAxis(0)[2] * 16.0f;
+	ExpectNear(top, kuVec3(0, 0, 1000), 1.0f);
+
+	kuDict args = chain->spawnArgs;
+	kuChain* restored = static_cast<kuChain*>(kuChain::CreateInstance());
+	restored->spawnArgs = args;
+	restored->Restore(nullptr);
+	EXPECT_EQ(restored->GetFigurePhysics()->GetNumBodies(), 4);
+	EXPECT_EQ(restored->GetFigurePhysics()->GetNumConstraints(), 4);
+	ExpectNear(restored->GetFigurePhysics()->GetOrigin(0), kuVec3(0, 0, 1000 - 16));
+	delete restored;
+	delete chain;
 }
 
 }  // namespace
