@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "framework/decls/DeclAF.h"
@@ -174,12 +175,15 @@ bool kuAF::Load(kuEntity* ent, const char* fileName) {
 	// the reference pose the declaration's joint-relative vectors are resolved in
 	const int numJoints = animator->NumJoints();
 	const uint64_t frameSize = static_cast<uint64_t>(numJoints > 0 ? numJoints : 1) * sizeof(kuJointMat);
-	kuJointMat* joints = static_cast<kuJointMat*>(Mem_Alloc16(frameSize, TAG_AF));
-	if (joints == nullptr) {
+	// freed also when a body's unknown joint raises the game error part way
+	std::unique_ptr<kuJointMat, void (*)(kuJointMat*)> frame(static_cast<kuJointMat*>(Mem_Alloc16(frameSize, TAG_AF)),
+	                                                         [](kuJointMat* p) { Mem_Free16(p); });
+	if (frame == nullptr) {
 		Mem_OutOfMemory("articulated figure reference pose", frameSize);
 	}
+	const kuJointMat* joints = frame.get();
 	kuGameEdit* edit = gameEdit != nullptr ? gameEdit : &gameEditLocal;
-	edit->ANIM_CreateAnimFrame(model, animator->GetAnim(modifiedAnim)->MD5Anim(0), numJoints, joints, 1,
+	edit->ANIM_CreateAnimFrame(model, animator->GetAnim(modifiedAnim)->MD5Anim(0), numJoints, frame.get(), 1,
 	                           modelDef->GetVisualOffset(), animator->RemoveOrigin());
 	file->Finish(GetJointTransform, joints, animator);
 
@@ -231,7 +235,7 @@ bool kuAF::Load(kuEntity* ent, const char* fileName) {
 	for (const kuDeclAF_Constraint* fc : file->constraints) {
 		LoadConstraint(fc);
 	}
-	Mem_Free16(joints);
+	frame.reset();
 
 	physicsObj.UpdateClipModels();
 
@@ -307,9 +311,10 @@ bool kuAF::LoadBody(const kuDeclAF_Body* fb, const kuJointMat* joints) {
 		                              ? kuClipModel::GetCachedTraceModel(clip->GetTraceModelHandle())
 		                              : nullptr;
 		if (old == nullptr || !old->Compare(trm)) {
-			clip = new kuClipModel(trm);
-			clip->SetContents(fb->contents);
-			clip->Link(gameLocal.clip, self, 0, origin, axis);
+			std::unique_ptr<kuClipModel> fresh(new kuClipModel(trm));
+			fresh->SetContents(fb->contents);
+			fresh->Link(gameLocal.clip, self, 0, origin, axis);
+			clip = fresh.release();
 			body->SetClipModel(clip);
 		}
 		clip->SetContents(fb->contents);
@@ -317,14 +322,20 @@ bool kuAF::LoadBody(const kuDeclAF_Body* fb, const kuJointMat* joints) {
 		body->SetWorldOrigin(origin);
 		body->SetWorldAxis(axis);
 	} else {
-		kuClipModel* clip = new kuClipModel(trm);
+		// held until the figure owns them, so that an error on the way frees them
+		std::unique_ptr<kuClipModel> clip(new kuClipModel(trm));
 		clip->SetContents(fb->contents);
 		clip->Link(gameLocal.clip, self, 0, origin, axis);
-		body = new kuAFBody(fb->name, clip, fb->density);
+		std::unique_ptr<kuAFBody> fresh(new kuAFBody(fb->name, nullptr, fb->density));
+		fresh->SetClipModel(clip.release());
+		fresh->SetDensity(fb->density);
+		fresh->SetWorldOrigin(origin);
+		fresh->SetWorldAxis(axis);
 		if (!fb->inertiaScale.Compare(mat3_identity)) {
-			body->SetDensity(fb->density, fb->inertiaScale);
+			fresh->SetDensity(fb->density, fb->inertiaScale);
 		}
-		physicsObj.AddBody(body);
+		physicsObj.AddBody(fresh.get());
+		body = fresh.release();
 	}
 	if (fb->linearFriction != -1.0f) {
 		body->SetFriction(fb->linearFriction, fb->angularFriction, fb->contactFriction);
@@ -394,9 +405,9 @@ bool kuAF::LoadConstraint(const kuDeclAF_Constraint* fc) {
 			existing->SetBody2(body2);
 			return static_cast<T*>(existing);
 		}
-		T* c = new T(fc->name, body1, body2);
-		physicsObj.AddConstraint(c);
-		return c;
+		std::unique_ptr<T> c(new T(fc->name, body1, body2));
+		physicsObj.AddConstraint(c.get());
+		return c.release();
 	};
 	switch (fc->type) {
 		case DECLAF_CONSTRAINT_FIXED:
@@ -657,17 +668,24 @@ void kuAF::AddBindConstraints() {
 			animator->GetJointTransform(joint, gameLocal.time, origin, axis);
 			anchor = renderOrigin + origin * renderAxis;
 		};
+		// each held until the figure owns it
 		if (type.Icmp("fixed") == 0) {
-			physicsObj.AddConstraint(new kuAFConstraint_Fixed(constraintName, body, nullptr));
+			std::unique_ptr<kuAFConstraint_Fixed> c(new kuAFConstraint_Fixed(constraintName, body, nullptr));
+			physicsObj.AddConstraint(c.get());
+			c.release();
 		} else if (type.Icmp("ballAndSocket") == 0) {
-			kuAFConstraint_BallAndSocketJoint* c = new kuAFConstraint_BallAndSocketJoint(constraintName, body, nullptr);
-			physicsObj.AddConstraint(c);
+			std::unique_ptr<kuAFConstraint_BallAndSocketJoint> hold(
+			    new kuAFConstraint_BallAndSocketJoint(constraintName, body, nullptr));
+			physicsObj.AddConstraint(hold.get());
+			kuAFConstraint_BallAndSocketJoint* c = hold.release();
 			kuVec3 anchor;
 			anchorAtJoint(anchor);
 			c->SetAnchor(anchor);
 		} else if (type.Icmp("universal") == 0) {
-			kuAFConstraint_UniversalJoint* c = new kuAFConstraint_UniversalJoint(constraintName, body, nullptr);
-			physicsObj.AddConstraint(c);
+			std::unique_ptr<kuAFConstraint_UniversalJoint> hold(
+			    new kuAFConstraint_UniversalJoint(constraintName, body, nullptr));
+			physicsObj.AddConstraint(hold.get());
+			kuAFConstraint_UniversalJoint* c = hold.release();
 			kuVec3 anchor;
 			anchorAtJoint(anchor);
 			c->SetAnchor(anchor);

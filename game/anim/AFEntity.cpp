@@ -1,5 +1,7 @@
 #include "game/anim/AFEntity.h"
 
+#include <memory>
+
 #include "game/Game_local.h"
 #include "game/physics/Clip.h"
 #include "kulib/geometry/TraceModel.h"
@@ -155,11 +157,17 @@ void kuChain::BuildChain(const kuStr& name, const kuVec3& origin, float linkLeng
 	kuVec3 center = origin - kuVec3(0.0f, 0.0f, linkLength * 0.5f);
 	kuAFBody* lastBody = nullptr;
 	for (int i = 0; i < numLinks; i++) {
-		kuClipModel* clip = new kuClipModel(trm);
+		// held until the figure owns them
+		std::unique_ptr<kuClipModel> clip(new kuClipModel(trm));
 		clip->SetContents(CONTENTS_SOLID);
 		clip->Link(gameLocal.clip, this, 0, center, mat3_identity);
-		kuAFBody* body = new kuAFBody(name + va("%d", i), clip, density);
-		figurePhysics.AddBody(body);
+		std::unique_ptr<kuAFBody> fresh(new kuAFBody(name + va("%d", i), nullptr, density));
+		fresh->SetClipModel(clip.release());
+		fresh->SetDensity(density);
+		fresh->SetWorldOrigin(center);
+		fresh->SetWorldAxis(mat3_identity);
+		figurePhysics.AddBody(fresh.get());
+		kuAFBody* body = fresh.release();
 		SetModelForId(figurePhysics.GetBodyId(body), spawnArgs.GetString("model"));
 
 		const kuVec3 top = center + kuVec3(0.0f, 0.0f, linkLength * 0.5f);

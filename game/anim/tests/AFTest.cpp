@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/physics/Clip.h"
+#include "game/tests/GameTestSupport.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -41,6 +43,11 @@ public:
 		    "\thinge \"waist\" { body1 \"Torso\" body2 \"pelvis\" anchor joint( \"spine\" ) axis ( 1, 0, 0 ) }\n"
 		    "\tballAndSocketJoint \"NECK\" { body1 \"head\" body2 \"Torso\" anchor joint( \"head\" ) }\n"
 		    "}\n");
+		kuProbe::WriteFile("af/af_test_unknown_joint.af",
+		                   "articulatedFigure af_test_unknown_joint {\n"
+		                   "\tbody \"pelvis\" { joint \"origin\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
+		                   "\tbody \"tail\" { joint \"tail\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
+		                   "}\n");
 		AnimEnvironment::SetUp();
 	}
 };
@@ -190,6 +197,41 @@ TEST_F(AFTest, EachLoadFaultWarnsAndKeepsTheLoadedState) {
 	EXPECT_FALSE(ent->GetAF()->Load(ent, "af_test_case"));
 	EXPECT_TRUE(ent->GetAF()->IsLoaded());
 	EXPECT_EQ(ent->GetAF()->GetPhysics()->GetNumBodies(), 4);
+}
+
+// A body over a joint the skeleton lacks is the game's error, and nothing of the load is lost to it.
+TEST_F(AFTest, AnUnknownJointIsTheGamesError) {
+	kuAFEntity_Base* ent = Ragdoll(nullptr);
+	EXPECT_EQ(Error([&] { ent->GetAF()->Load(ent, "af_test_unknown_joint"); }),
+	          "kuAF for entity 'doll' at (0 0 0) modifies unknown joint 'tail'");
+	EXPECT_FALSE(ent->GetAF()->IsLoaded());
+}
+
+// Out of memory anywhere in a load ends in the error of the heap, with nothing leaked; the last run loads.
+TEST_F(AFTest, LoadingSurvivesEachFailedAllocation) {
+	// fresh entities with their models, made before: only the figure's own allocations fail
+	std::vector<std::unique_ptr<kuAFEntity_Generic>> pool;
+	for (int i = 0; i < 600; i++) {
+		pool.push_back(std::make_unique<kuAFEntity_Generic>());
+		pool.back()->name = "swept";
+		pool.back()->GetAnimator()->SetEntity(pool.back().get());
+		ASSERT_NE(pool.back()->GetAnimator()->SetModel("anim_ragdoll"), nullptr);
+	}
+	ASSERT_TRUE(pool.back()->GetAF()->Load(pool.back().get(), "anim_ragdoll"));
+	pool.pop_back();
+	size_t next = 0;
+	const int runs = kuTestSweepAllocationFailures([&] {
+		if (next >= pool.size()) {
+			ADD_FAILURE() << "more runs than entities";
+			return true;
+		}
+		kuAFEntity_Generic* ent = pool[next++].get();
+		return ent->GetAF()->Load(ent, "anim_ragdoll") && ent->GetAF()->GetPhysics()->GetNumBodies() == 4;
+	});
+	EXPECT_GT(runs, 10);
+	for (auto& ent : pool) {
+		ent->SetPhysics(nullptr);
+	}
 }
 
 TEST_F(AFTest, ReloadingKeepsWhatIsStillDeclaredAndReplacesTheRest) {
