@@ -377,6 +377,61 @@ TEST_F(AFTest, TheSkeletonFollowsTheBodiesAndRestCostsNoPoseWork) {
 	EXPECT_FALSE(af->UpdateAnimation());
 }
 
+// A saved figure, active, bound and moving, comes back with its bodies, constraints and states, rebuilt over
+// its owner's model.
+TEST_F(AFTest, ASavedFigureRestoresItsStateOverItsOwner) {
+	kuAFEntity_Base* ent = Ragdoll();
+	kuAF* af = ent->GetAF();
+	ent->spawnArgs.Set("bindConstraint hold", "ballAndSocket head head");
+	af->AddBindConstraints();
+	af->Start();
+	af->GetPhysics()->SetComeToRest(false);
+	for (int tick = 0; tick < 5; tick++) {
+		gameLocal.time += 16;
+		af->GetPhysics()->Evaluate(16, gameLocal.time);
+	}
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(ent);
+		save.WriteObjectList();
+		af->Save(&save);
+	});
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuAFEntity_Base* back = nullptr;
+	for (int i = 0; i < restore.NumObjects(); i++) {
+		if (restore.ObjectAt(i) != nullptr && restore.ObjectAt(i)->IsType(kuAFEntity_Base::Type)) {
+			back = static_cast<kuAFEntity_Base*>(restore.ObjectAt(i));
+		}
+	}
+	ASSERT_NE(back, nullptr);
+	back->name = "doll";
+	back->spawnArgs = ent->spawnArgs;
+	back->GetAnimator()->SetEntity(back);
+	ASSERT_NE(back->GetAnimator()->SetModel("anim_ragdoll"), nullptr);
+	back->GetAF()->Restore(&restore);
+	const kuAF* again = back->GetAF();
+	EXPECT_TRUE(again->IsLoaded());
+	EXPECT_TRUE(again->IsActive());
+	EXPECT_TRUE(again->IsBound());
+	EXPECT_STREQ(again->GetName(), "anim_ragdoll");
+	EXPECT_EQ(back->GetPhysics(), again->GetPhysics());
+	ASSERT_EQ(again->GetPhysics()->GetNumBodies(), 4);
+	EXPECT_EQ(again->GetPhysics()->GetNumConstraints(), 5);
+	EXPECT_NE(again->GetPhysics()->GetConstraint("hold"), nullptr);
+	for (int i = 0; i < 4; i++) {
+		const kuAFBody* a = af->GetPhysics()->GetBody(i);
+		const kuAFBody* b = again->GetPhysics()->GetBody(i);
+		EXPECT_EQ(a->GetName(), b->GetName());
+		EXPECT_EQ(a->GetWorldOrigin(), b->GetWorldOrigin());
+		EXPECT_EQ(a->GetWorldAxis(), b->GetWorldAxis());
+		EXPECT_EQ(a->GetCurrent()->spatialVelocity, b->GetCurrent()->spatialVelocity);
+	}
+	EXPECT_EQ(again->GetJointLinks().Num(), 4);
+	back->SetPhysics(nullptr);
+	delete back;
+}
+
 TEST_F(AFTest, ClipModelNumbersNameBodiesOrJoints) {
 	kuAFEntity_Base* ent = Ragdoll();
 	kuAF* af = ent->GetAF();
