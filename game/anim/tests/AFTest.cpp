@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "cm/CollisionModel.h"
+#include "cm/CollisionModel_local.h"
 #include "game/SysCvar.h"
 #include "game/anim/AF.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/physics/Clip.h"
 #include "game/tests/GameTestSupport.h"
+#include "kulib/MapFile.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -48,6 +51,8 @@ public:
 		                   "\tbody \"pelvis\" { joint \"origin\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
 		                   "\tbody \"tail\" { joint \"tail\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
 		                   "}\n");
+		// the real collision world of the floor test needs the engine's own materials
+		CopyEngineMaterials();
 		AnimEnvironment::SetUp();
 	}
 };
@@ -462,6 +467,82 @@ TEST_F(AFTest, TheIndependentReaderReadsTheRecord) {
 	EXPECT_NE(out.find("constraints 2 2 4 10 1\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("entity kuAFEntity_Generic"), std::string::npos) << out;
 	EXPECT_EQ(out.substr(out.size() - 4), "end\n") << out;
+}
+
+// Started as a ragdoll over a floor, the figure falls, comes to rest on it without sinking, and its skeleton
+// then stands where its bodies are; at rest no pose is built again.
+TEST_F(AFTest, ARagdollFallsAndRestsOnTheFloor) {
+	// a floor brush 16 thick with its top at z = 0, in the real collision world
+	std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n {\n  brushDef3\n  {\n";
+	for (int axis = 0; axis < 3; axis++) {
+		for (int sign : {1, -1}) {
+			kuVec3 n(0, 0, 0);
+			n[axis] = static_cast<float>(sign);
+			const float hi[3] = {512, 512, 0};
+			const float lo[3] = {-512, -512, -16};
+			const float dist = sign > 0 ? hi[axis] : -lo[axis];
+			map += va("   ( %g %g %g %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/probe/plain\" 0 0 0\n", n.x,
+			          n.y, n.z, -dist);
+		}
+	}
+	map += "  }\n }\n}\n";
+	kuProbe::WriteFile("maps/af_floor.map", map);
+	kuMapFile mapFile;
+	ASSERT_TRUE(mapFile.Parse("maps/af_floor.map"));
+	kuCollisionModelManager* const probe = collisionModelManager;
+	collisionModelManager = &collisionModelManagerLocal;
+	collisionModelManager->LoadMap(&mapFile);
+
+	kuAFEntity_Base* ent = Ragdoll();
+	ent->GetRenderEntity()->origin = kuVec3(0, 0, 40);
+	ent->GetRenderEntity()->axis = kuAngles(0, 0, 30).ToMat3();
+	kuAF* af = ent->GetAF();
+	af->StartFromCurrentPose(0);
+	ASSERT_TRUE(af->IsActive());
+	kuPhysics_AF* phys = af->GetPhysics();
+	int restedAfter = -1;
+	float lowest = 1e9f;
+	for (int tick = 0; tick < 5 * 60 && restedAfter < 0; tick++) {
+		gameLocal.time += 16;
+		phys->Evaluate(16, gameLocal.time);
+		af->UpdateAnimation();
+		for (int i = 0; i < phys->GetNumBodies(); i++) {
+			lowest = std::min(lowest, phys->GetAbsBounds(i)[0].z);
+		}
+		if (phys->IsAtRest()) {
+			restedAfter = tick;
+		}
+	}
+	EXPECT_GE(restedAfter, 0) << "still moving after 5 s";
+	EXPECT_GT(lowest, -1.0f) << "sank into the floor";
+	EXPECT_LT(phys->GetAbsBounds(-1)[0].z, 3.0f) << "it lies on the floor";
+	// the tick it came to rest posed it once more; since then nothing
+	EXPECT_FALSE(af->UpdateAnimation());
+
+	// the skeleton, placed where the base body puts the model, holds each body at its joint
+	kuAnimator* animator = ent->GetAnimator();
+	animator->ForceUpdate();
+	kuVec3 toVisual;
+	kuMat3 toVisualAxis;
+	af->GetPhysicsToVisualTransform(toVisual, toVisualAxis);
+	const kuMat3 renderAxis = toVisualAxis * phys->GetAxis(0);
+	const kuVec3 renderOrigin = phys->GetOrigin(0) + toVisual * renderAxis;
+	for (const afBodyJoint_t& link : af->GetJointLinks()) {
+		SCOPED_TRACE(animator->GetJointName(link.jointHandle));
+		kuVec3 o;
+		kuMat3 a;
+		ASSERT_TRUE(animator->GetJointTransform(link.jointHandle, gameLocal.time, o, a));
+		const kuMat3 jointAxis = a * renderAxis;
+		const kuVec3 jointOrigin = renderOrigin + o * renderAxis;
+		const kuAFBody* body = phys->GetBody(link.bodyId);
+		ExpectNear(link.jointBodyAxis * jointAxis, body->GetWorldAxis(), 2e-3f);
+		if (link.jointMod != AF_JOINTMOD_AXIS) {
+			ExpectNear(jointOrigin + link.jointBodyOrigin * jointAxis, body->GetWorldOrigin(), 0.05f);
+		}
+	}
+	af->Stop();
+	collisionModelManager->FreeMap();
+	collisionModelManager = probe;
 }
 
 TEST_F(AFTest, ClipModelNumbersNameBodiesOrJoints) {
