@@ -545,6 +545,43 @@ TEST_F(AFTest, ARagdollFallsAndRestsOnTheFloor) {
 	collisionModelManager = probe;
 }
 
+// The drag tool grabs a body of a loaded, started ragdoll and binds it; the key it writes makes a constraint
+// on that body when the figure adds its bind constraints.
+TEST_F(AFTest, TheDragToolGrabsAndBindsALoadedRagdoll) {
+	kuAFEntity_Base* ent = Ragdoll();
+	kuAF* af = ent->GetAF();
+	// the head straight ahead of the player's eyes
+	ent->GetRenderEntity()->origin = kuVec3(100, -3, 4);
+	af->StartFromCurrentPose(0);
+	ASSERT_TRUE(ent->IsActiveAF());
+	// the tool picks bodies, not corpses
+	af->GetPhysics()->SetContents(CONTENTS_BODY);
+	kuProbePlayer* player = Player();
+	player->viewAngles = kuAngles(0, 0, 0);
+	player->usercmd.buttons = BUTTON_ATTACK;
+	player->dragEntity.Update(player);
+	ASSERT_EQ(player->dragEntity.GetDragEntity(), ent);
+	EXPECT_STREQ(player->dragEntity.GetBodyName(), "head");
+
+	cmdSystem->ExecuteCommandText("bindRagdoll");
+	const kuKeyValue* written = ent->spawnArgs.MatchPrefix("bindConstraint ");
+	ASSERT_NE(written, nullptr);
+	EXPECT_EQ(std::string(written->GetValue().c_str()).rfind("ballAndSocket head", 0), 0u)
+	    << written->GetValue().c_str();
+	const std::string key = written->GetKey().c_str();
+	testCommon.Clear();
+	af->AddBindConstraints();
+	EXPECT_FALSE(Contains(testCommon.warnings, "not found on entity")) << Warnings();
+	const kuAFConstraint* bound = af->GetPhysics()->GetConstraint(key.substr(strlen("bindConstraint ")).c_str());
+	ASSERT_NE(bound, nullptr);
+	EXPECT_EQ(bound->GetType(), CONSTRAINT_BALLANDSOCKETJOINT);
+	EXPECT_EQ(bound->GetBody1(), af->GetPhysics()->GetBody("head"));
+	EXPECT_EQ(bound->GetBody2(), nullptr);
+	player->usercmd.buttons = 0;
+	player->dragEntity.Update(player);
+	af->Stop();
+}
+
 TEST_F(AFTest, ClipModelNumbersNameBodiesOrJoints) {
 	kuAFEntity_Base* ent = Ragdoll();
 	kuAF* af = ent->GetAF();
