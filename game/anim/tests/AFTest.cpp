@@ -51,6 +51,14 @@ public:
 		                   "\tbody \"pelvis\" { joint \"origin\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
 		                   "\tbody \"tail\" { joint \"tail\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
 		                   "}\n");
+		// joints claimed twice and joints claimed by no body
+		kuProbe::WriteFile("af/af_test_joints.af",
+		                   "articulatedFigure af_test_joints {\n"
+		                   "\tbody \"pelvis\" { joint \"origin\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) )\n"
+		                   "\t\tcontainedjoints \"origin hips spine\" }\n"
+		                   "\tbody \"torso\" { joint \"spine\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) )\n"
+		                   "\t\tcontainedjoints \"spine\" }\n"
+		                   "}\n");
 		// the real collision world of the floor test needs the engine's own materials
 		CopyEngineMaterials();
 		AnimEnvironment::SetUp();
@@ -79,6 +87,41 @@ void ExpectNear(const kuMat3& got, const kuMat3& want, float eps = 1e-3f) {
 		ExpectNear(got[i], want[i], eps);
 	}
 }
+
+// A floor brush 16 thick with its top at z = 0, 1024 wide, in the real collision world while it lives.
+class RealFloor {
+public:
+	RealFloor() {
+		std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n {\n  brushDef3\n  {\n";
+		for (int axis = 0; axis < 3; axis++) {
+			for (int sign : {1, -1}) {
+				kuVec3 n(0, 0, 0);
+				n[axis] = static_cast<float>(sign);
+				const float hi[3] = {512, 512, 0};
+				const float lo[3] = {-512, -512, -16};
+				const float dist = sign > 0 ? hi[axis] : -lo[axis];
+				map += va("   ( %g %g %g %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/probe/plain\" 0 0 0\n",
+				          n.x, n.y, n.z, -dist);
+			}
+		}
+		map += "  }\n }\n}\n";
+		kuProbe::WriteFile("maps/af_floor.map", map);
+		EXPECT_TRUE(mapFile.Parse("maps/af_floor.map"));
+		probe = collisionModelManager;
+		collisionModelManager = &collisionModelManagerLocal;
+		collisionModelManager->LoadMap(&mapFile);
+	}
+	~RealFloor() {
+		collisionModelManager->FreeMap();
+		collisionModelManager = probe;
+	}
+	RealFloor(const RealFloor&) = delete;
+	RealFloor& operator=(const RealFloor&) = delete;
+
+private:
+	kuMapFile mapFile;
+	kuCollisionModelManager* probe = nullptr;
+};
 
 class AFTest : public ModelDefTest {
 protected:
@@ -195,6 +238,23 @@ TEST_F(AFTest, EachLoadFaultWarnsAndKeepsTheLoadedState) {
 		EXPECT_FALSE(af->Load(ent, c.figure));
 		EXPECT_TRUE(Contains(testCommon.warnings, c.warning)) << Warnings();
 		EXPECT_FALSE(af->IsLoaded());
+		delete ent;
+	}
+	// joints: the later body wins a joint claimed twice; joints of no body warn and have none
+	{
+		kuAFEntity_Base* ent = Ragdoll(nullptr);
+		testCommon.Clear();
+		ASSERT_TRUE(ent->GetAF()->Load(ent, "af_test_joints"));
+		for (const char* w :
+		     {"af_test_joints: joint 'spine' is already contained by body 'pelvis'",
+		      "kuAF::Load: articulated figure 'af_test_joints' for entity 'doll' at (0 0 0) joint 'head' "
+		      "is not contained by a body",
+		      "joint 'Hand_L' is not contained by a body"}) {
+			EXPECT_TRUE(Contains(testCommon.warnings, w)) << w << "\n" << Warnings();
+		}
+		kuAnimator* animator = ent->GetAnimator();
+		EXPECT_EQ(ent->GetAF()->GetJointBodies()[animator->GetJointHandle("spine")], 1);
+		EXPECT_EQ(ent->GetAF()->BodyForClipModelId(-1 - animator->GetJointHandle("head")), -1);
 		delete ent;
 	}
 	// a failed load of a loaded figure leaves it loaded
@@ -472,27 +532,7 @@ TEST_F(AFTest, TheIndependentReaderReadsTheRecord) {
 // Started as a ragdoll over a floor, the figure falls, comes to rest on it without sinking, and its skeleton
 // then stands where its bodies are; at rest no pose is built again.
 TEST_F(AFTest, ARagdollFallsAndRestsOnTheFloor) {
-	// a floor brush 16 thick with its top at z = 0, in the real collision world
-	std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n {\n  brushDef3\n  {\n";
-	for (int axis = 0; axis < 3; axis++) {
-		for (int sign : {1, -1}) {
-			kuVec3 n(0, 0, 0);
-			n[axis] = static_cast<float>(sign);
-			const float hi[3] = {512, 512, 0};
-			const float lo[3] = {-512, -512, -16};
-			const float dist = sign > 0 ? hi[axis] : -lo[axis];
-			map += va("   ( %g %g %g %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/probe/plain\" 0 0 0\n", n.x,
-			          n.y, n.z, -dist);
-		}
-	}
-	map += "  }\n }\n}\n";
-	kuProbe::WriteFile("maps/af_floor.map", map);
-	kuMapFile mapFile;
-	ASSERT_TRUE(mapFile.Parse("maps/af_floor.map"));
-	kuCollisionModelManager* const probe = collisionModelManager;
-	collisionModelManager = &collisionModelManagerLocal;
-	collisionModelManager->LoadMap(&mapFile);
-
+	RealFloor floor;
 	kuAFEntity_Base* ent = Ragdoll();
 	ent->GetRenderEntity()->origin = kuVec3(0, 0, 40);
 	ent->GetRenderEntity()->axis = kuAngles(0, 0, 30).ToMat3();
@@ -541,8 +581,6 @@ TEST_F(AFTest, ARagdollFallsAndRestsOnTheFloor) {
 		}
 	}
 	af->Stop();
-	collisionModelManager->FreeMap();
-	collisionModelManager = probe;
 }
 
 // The drag tool grabs a body of a loaded, started ragdoll and binds it; the key it writes makes a constraint
@@ -579,6 +617,45 @@ TEST_F(AFTest, TheDragToolGrabsAndBindsALoadedRagdoll) {
 	EXPECT_EQ(bound->GetBody2(), nullptr);
 	player->usercmd.buttons = 0;
 	player->dragEntity.Update(player);
+	af->Stop();
+}
+
+// A body found inside the floor is pushed out along the normal by its depth and 8 more, with a developer
+// warning; the clip models of others that the bodies touch are listed once each, the owner's never.
+TEST_F(AFTest, StuckBodiesArePushedOutAndTouchedClipModelsListedOnce) {
+	RealFloor floor;
+	kuAFEntity_Base* ent = Ragdoll();
+	kuAF* af = ent->GetAF();
+	kuPhysics_AF* phys = af->GetPhysics();
+	ent->GetRenderEntity()->origin = kuVec3(0, 0, -34);  // the pelvis in the floor, the rest above it
+	af->SetupPose(ent, gameLocal.time);
+	phys->UpdateClipModels();
+	phys->EnableClip();
+	const float pelvisBefore = phys->GetBody("pelvis")->GetWorldOrigin().z;
+	const float headBefore = phys->GetBody("head")->GetWorldOrigin().z;
+	testCommon.Clear();
+	cvarSystem->SetCVarInteger("developer", 1);
+	EXPECT_TRUE(af->TestSolid());
+	cvarSystem->SetCVarInteger("developer", 0);
+	EXPECT_TRUE(Contains(testCommon.dwarnings, "doll: body 'pelvis' stuck in 1 (normal = 0.00 0.00 1.00, depth = "))
+	    << testCommon.dwarnings.size();
+	EXPECT_FALSE(Contains(testCommon.dwarnings, "body 'head'"));
+	EXPECT_GT(phys->GetBody("pelvis")->GetWorldOrigin().z, pelvisBefore + 8.0f);
+	EXPECT_EQ(phys->GetBody("head")->GetWorldOrigin().z, headBefore);
+
+	// a box over the head and the torso: one entry, for the first body that touches it
+	phys->UpdateClipModels();
+	kuDict args;
+	args.Set("name", "crate");
+	kuProbeEntity* crate = static_cast<kuProbeEntity*>(gameLocal.SpawnEntityType(kuProbeEntity::Type, &args));
+	const kuVec3 head = phys->GetBody("head")->GetWorldOrigin();
+	crate->Place(kuBounds(head - kuVec3(6, 6, 20), head + kuVec3(6, 6, 1)), CONTENTS_SOLID);
+	afTouch_s touched[4096];
+	const int n = af->EntitiesTouchingAF(touched);
+	ASSERT_EQ(n, 1);
+	EXPECT_EQ(touched[0].touchedEnt, crate);
+	EXPECT_NE(touched[0].touchedByBody, nullptr);
+	delete crate;
 	af->Stop();
 }
 
