@@ -157,6 +157,16 @@ protected:
 	static int Id(kuAF* af, const char* name) { return af->GetPhysics()->GetBodyId(name); }
 };
 
+// The shipped figure and its model definition are the generator's output.
+TEST_F(AFTest, TheShippedFigureIsTheGenerators) {
+	const std::string out = testing::TempDir() + "/af_generated";
+	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_af_data.py '" + out + "'").c_str()), 0);
+	for (const char* rel : {"af/anim_ragdoll.af", "def/af.def"}) {
+		EXPECT_EQ(system(("cmp -s '" + out + "/" + rel + "' 'base/" + rel + "'").c_str()), 0)
+		    << rel << ": rerun tools/make_af_data.py base";
+	}
+}
+
 TEST_F(AFTest, LoadBuildsBodiesJointsAndConstraintsOverTheSkeleton) {
 	kuAFEntity_Base* ent = Ragdoll();
 	kuAF* af = ent->GetAF();
