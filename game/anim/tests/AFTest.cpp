@@ -669,6 +669,32 @@ TEST_F(AFTest, StuckBodiesArePushedOutAndTouchedClipModelsListedOnce) {
 	af->Stop();
 }
 
+// Something bound to a joint that no body contains is grabbed as the figure, without a body, instead of
+// asking the figure for body -1.
+TEST_F(AFTest, TheDragToolTakesAnAttachmentOnAJointWithoutBodyAsTheFigure) {
+	kuAFEntity_Base* ent = Ragdoll("af_test_joints");
+	kuAF* af = ent->GetAF();
+	af->StartFromCurrentPose(0);
+	ASSERT_TRUE(ent->IsActiveAF());
+	kuDict args;
+	args.Set("name", "helmet");
+	kuProbeEntity* helmet = static_cast<kuProbeEntity*>(gameLocal.SpawnEntityType(kuProbeEntity::Type, &args));
+	helmet->Place(kuBounds(kuVec3(96, -4, 64), kuVec3(104, 4, 72)), CONTENTS_SOLID);
+	helmet->Bind(ent, true);
+	helmet->bindJoint = ent->GetAnimator()->GetJointHandle("head");
+	kuProbePlayer* player = Player();
+	player->viewAngles = kuAngles(0, 0, 0);
+	player->usercmd.buttons = BUTTON_ATTACK;
+	EXPECT_EQ(Error([&] { player->dragEntity.Update(player); }), "<no error>");
+	EXPECT_EQ(player->dragEntity.GetDragEntity(), ent);
+	EXPECT_STREQ(player->dragEntity.GetBodyName(), "");
+	player->usercmd.buttons = 0;
+	player->dragEntity.Update(player);
+	helmet->Unbind();
+	delete helmet;
+	af->Stop();
+}
+
 TEST_F(AFTest, ClipModelNumbersNameBodiesOrJoints) {
 	kuAFEntity_Base* ent = Ragdoll();
 	kuAF* af = ent->GetAF();
