@@ -8,7 +8,6 @@
 
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
-#include "game/AFEntity.h"
 #include "game/Game_local.h"
 #include "game/Light.h"
 #include "game/Misc.h"
@@ -17,6 +16,7 @@
 #include "game/SysCvar.h"
 #include "game/WorldSpawn.h"
 #include "game/ai/AI.h"
+#include "game/anim/AFEntity.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Physics_RigidBody.h"
@@ -598,7 +598,7 @@ void kuDragEntity::Update(kuPlayer* player) {
 			if (kuAFEntity_Base* af = ActiveAF(newEnt)) {
 				newJoint = JointFromClipModelId(newId);
 				newId = af->BodyForClipModelId(newId);
-				if (newId < af->GetAFPhysics()->GetNumBodies()) {
+				if (newId >= 0 && newId < af->GetAFPhysics()->GetNumBodies()) {
 					newBodyName = af->GetAFPhysics()->GetBody(newId)->GetName();
 				}
 			} else if (!newEnt->IsType(kuWorldspawn::Type)) {

@@ -7,6 +7,7 @@ files are read to their exact end.
 
 usage: read_savegame.py STATE STRINGS
        read_savegame.py --figure STATE STRINGS   the save of one articulated figure's physics
+       read_savegame.py --af STATE STRINGS   an entity's articulated figure after the object list (the entity)
        read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)
        read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)"""
 
@@ -370,6 +371,39 @@ def af_state(r):
     return [r.int(), r.float(), r.float(), r.float()], r.floats(6)
 
 
+def af_physics(r):
+    """The figure physics: the base physics record, then the figure's own."""
+    owner, mask, gravity, normal = r.int(), r.int(), r.floats(3), r.floats(3)
+    contacts = [r.contact() for _ in range(r.int())]
+    touching = [r.int() for _ in range(r.int())]
+    print("base", owner, mask, g(gravity), len(contacts), len(touching))
+    for label in ("current", "saved"):
+        head, push = af_state(r)
+        print(label, head[0], g(head[1:]), "|", g(push))
+    bodies = [af_body(r) for _ in range(r.int())]
+    for i, b in enumerate(bodies):
+        print("body", i, g(b["friction"] + [b["bouncyness"]]), b["clipMask"], "mass", g([b["mass"], b["invMass"]]),
+              "inertia", g([b["inertia"][0], b["inertia"][4], b["inertia"][8]]),
+              "origin", g(b["origin"]), "velocity", g(b["velocity"]), "force", g(b["force"]))
+    if r.bool():
+        print("master", g(af_body(r)["origin"]))
+    else:
+        print("master none")
+    types, extras = [], []
+    for _ in range(r.int()):
+        types.append(r.int())
+        extras += af_constraint(r, types[-1])
+    print("constraints", " ".join(str(t) for t in types))
+    for line in extras:
+        print(line)
+    changed = r.bool()
+    print("changed", changed, "friction", g(r.floats(4)), "mass", g(r.floats(2)))
+    print("suspend", g(r.floats(4)), "tolerance", g(r.floats(3)), "time", g(r.floats(2)))
+    print("impulse", g(r.floats(2)), "ramp", g(r.floats(2)))
+    print("joint", g(r.floats(5)), "| contact", g(r.floats(5)))
+    print("flags", " ".join(str(int(r.bool())) for _ in range(7)))
+
+
 def figure_main(state_path, strings_path):
     """The layout the figure test writes: the object list (the figure alone), the trace-model cache,
     then the figure's record after its base physics record."""
@@ -387,35 +421,35 @@ def figure_main(state_path, strings_path):
     for name in classes:
         if name != "kuPhysics_AF":
             raise ValueError("unexpected class %s" % name)
-        owner, mask, gravity, normal = r.int(), r.int(), r.floats(3), r.floats(3)
-        contacts = [r.contact() for _ in range(r.int())]
-        touching = [r.int() for _ in range(r.int())]
-        print("base", owner, mask, g(gravity), len(contacts), len(touching))
-        for label in ("current", "saved"):
-            head, push = af_state(r)
-            print(label, head[0], g(head[1:]), "|", g(push))
-        bodies = [af_body(r) for _ in range(r.int())]
-        for i, b in enumerate(bodies):
-            print("body", i, g(b["friction"] + [b["bouncyness"]]), b["clipMask"], "mass", g([b["mass"], b["invMass"]]),
-                  "inertia", g([b["inertia"][0], b["inertia"][4], b["inertia"][8]]),
-                  "origin", g(b["origin"]), "velocity", g(b["velocity"]), "force", g(b["force"]))
-        if r.bool():
-            print("master", g(af_body(r)["origin"]))
-        else:
-            print("master none")
-        types, extras = [], []
-        for _ in range(r.int()):
-            types.append(r.int())
-            extras += af_constraint(r, types[-1])
-        print("constraints", " ".join(str(t) for t in types))
-        for line in extras:
-            print(line)
-        changed = r.bool()
-        print("changed", changed, "friction", g(r.floats(4)), "mass", g(r.floats(2)))
-        print("suspend", g(r.floats(4)), "tolerance", g(r.floats(3)), "time", g(r.floats(2)))
-        print("impulse", g(r.floats(2)), "ramp", g(r.floats(2)))
-        print("joint", g(r.floats(5)), "| contact", g(r.floats(5)))
-        print("flags", " ".join(str(int(r.bool())) for _ in range(7)))
+        af_physics(r)
+    if r.pos != len(state):
+        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    print("end")
+
+
+def af_main(state_path, strings_path):
+    """The layout the articulated-figure test writes: the object list (the figure's entity), the figure's
+    record with its physics, then at close the trace-model cache and the entity's record."""
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    classes = [r.string() for _ in range(r.int())]
+    print("objects", " ".join(classes))
+    owner, name, bound = r.int(), r.string(), r.bool()
+    base_origin, base_axis = r.floats(3), r.floats(9)
+    pose_time, rest_time, loaded, active = r.int(), r.int(), r.bool(), r.bool()
+    print("af", owner, name, int(bound), "base", g(base_origin), g(base_axis), "times", pose_time, rest_time,
+          "loaded", int(loaded), "active", int(active))
+    af_physics(r)
+    count = r.int()
+    for _ in range(count):
+        r.trace_model(), r.float(), r.floats(3), r.floats(9)
+    print("tracemodels", count)
+    for cls in classes:
+        e = r.entity()
+        print("entity", cls, e["entityNumber"], e["name"] or "-")
     if r.pos != len(state):
         raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
     print("end")
@@ -541,6 +575,8 @@ if __name__ == "__main__":
     try:
         if sys.argv[1] == "--figure":
             figure_main(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--af":
+            af_main(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--animator":
             main_animator(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--ik":

@@ -3469,12 +3469,17 @@ int RowsOf(const kuList<kuAFConstraint*>& list) {
 
 }  // namespace
 
-kuAFConstraint_Contact::kuAFConstraint_Contact() {
+kuAFConstraint_Contact::kuAFConstraint_Contact() : fc(nullptr) {
 	type = CONSTRAINT_CONTACT;
 	name = "contact";
+	fl.allowPrimary = false;
 	fl.frameConstraint = true;
 	memset(&contact, 0, sizeof(contact));
 	InitSize(1);
+}
+
+kuAFConstraint_Contact::~kuAFConstraint_Contact() {
+	delete fc;
 }
 
 void kuAFConstraint_Contact::Setup(kuAFBody* b1, kuAFBody* b2, const contactInfo_t& c) {
@@ -3484,22 +3489,186 @@ void kuAFConstraint_Contact::Setup(kuAFBody* b1, kuAFBody* b2, const contactInfo
 	InitSize(1);
 	const kuVec3& n = c.normal;
 	const kuVec3 r1 = (c.point - b1->GetWorldOrigin()).Cross(n);
+	float u = 0.0f;
 	for (int k = 0; k < 3; k++) {
 		J1[0][k] = n[k];
 		J1[0][3 + k] = r1[k];
+		u += J1[0][k] * b1->GetCurrent()->spatialVelocity[k] + J1[0][3 + k] * b1->GetCurrent()->spatialVelocity[3 + k];
 	}
 	if (b2 != nullptr) {
 		const kuVec3 r2 = (c.point - b2->GetWorldOrigin()).Cross(-n);
 		for (int k = 0; k < 3; k++) {
 			J2[0][k] = -n[k];
 			J2[0][3 + k] = r2[k];
+			u += J2[0][k] * b2->GetCurrent()->spatialVelocity[k] +
+			     J2[0][3 + k] * b2->GetCurrent()->spatialVelocity[3 + k];
 		}
 	}
-	// the contacts only push apart; the depth left is taken out as a joint's error is
-	c1[0] = 0.0f;
+	// slow approaches do not bounce, so that resting bodies do not jitter
+	const float bounce = b1->GetBouncyness();
+	c1[0] = (u < -2.0f && bounce > 0.0f) ? bounce * u : 0.0f;
 	lo[0] = 0.0f;
 	hi[0] = kuMath::INFINITY;
-	e[0] = 0.0001f;
+	e[0] = 1e-6f;
+	boxConstraint = nullptr;
+	boxIndex[0] = -1;
+}
+
+namespace {
+
+// Two directions in the plane of a contact normal.
+void ContactPlane(const kuVec3& n, kuVec3& a, kuVec3& b) {
+	const float across = n.x * n.x + n.y * n.y;
+	a = across == 0.0f ? kuVec3(1, 0, 0) : kuVec3(-n.y, n.x, 0.0f) * (1.0f / sqrtf(across));
+	b = a.Cross(n);
+}
+
+// A direction with its part along n taken out, made unit length.
+kuVec3 InContactPlane(const kuVec3& d, const kuVec3& n) {
+	kuVec3 t = d - (d * n) * n;
+	t.Normalize();
+	return t;
+}
+
+void SetRow(kuMatX& J, int row, const kuVec3& linear, const kuVec3& angular) {
+	for (int k = 0; k < 3; k++) {
+		J[row][k] = linear[k];
+		J[row][3 + k] = angular[k];
+	}
+}
+
+}  // namespace
+
+void kuAFConstraint_Contact::ApplyFriction(float invTimeStep) {
+	if (body1 == nullptr) {
+		return;
+	}
+	float f = body1->GetContactFriction();
+	if (body2 != nullptr) {
+		f = std::min(f, body2->GetContactFriction());
+	}
+	if (physics != nullptr) {
+		f *= physics->GetContactFrictionScale();
+	}
+	if (f <= 0.0f) {
+		return;
+	}
+	if (!af_useImpulseFriction.GetBool()) {
+		if (fc == nullptr) {
+			fc = new kuAFConstraint_ContactFriction();
+		}
+		fc->Setup(this);
+		fc->Add(physics, invTimeStep);
+		return;
+	}
+	const kuVec3& n = contact.normal;
+	const kuVec3 r = contact.point - body1->GetWorldOrigin();
+	const kuVec3 v = body1->GetPointVelocity(contact.point);
+	kuVec3 t = -(v - (v * n) * n);
+	const float m = t.Normalize();
+	if (!(m > 0.0f)) {
+		return;
+	}
+	const kuMat3& axis = body1->GetWorldAxis();
+	const kuMat3 W = axis.Transpose() * body1->GetInverseInertiaTensor() * axis;
+	const float k = f * m / (body1->GetInverseMass() + t * (W * r.Cross(t)).Cross(r));
+	const kuVec3 impulse = t * k;
+	const kuVec3 torque = r.Cross(impulse);
+	const float spatial[6] = {impulse.x, impulse.y, impulse.z, torque.x, torque.y, torque.z};
+	kuVecX dv(6);
+	dv.Zero();
+	body1->InverseWorldSpatialInertiaMultiply(dv, spatial);
+	for (int i = 0; i < 6; i++) {
+		body1->GetCurrent()->spatialVelocity[i] += dv[i];
+	}
+}
+
+void kuAFConstraint_Contact::DebugDraw() {
+	kuRenderWorld* world = gameLocal.gameRenderWorld;
+	if (world == nullptr) {
+		return;
+	}
+	const kuVec3& p = contact.point;
+	const kuVec3& n = contact.normal;
+	kuVec3 a, b;
+	ContactPlane(n, a, b);
+	world->DebugLine(colorWhite, p, p + 6.0f * n);
+	world->DebugLine(colorWhite, p - 2.0f * a, p + 2.0f * a);
+	world->DebugLine(colorWhite, p - 2.0f * b, p + 2.0f * b);
+}
+
+kuAFConstraint_ContactFriction::kuAFConstraint_ContactFriction() : cc(nullptr) {
+	type = CONSTRAINT_FRICTION;
+	name = "contactFriction";
+	InitSize(2);
+	fl.allowPrimary = false;
+	fl.frameConstraint = true;
+}
+
+void kuAFConstraint_ContactFriction::Setup(kuAFConstraint_Contact* c) {
+	cc = c;
+	body1 = c->GetBody1();
+	body2 = c->GetBody2();
+}
+
+bool kuAFConstraint_ContactFriction::Add(kuPhysics_AF* phys, float invTimeStep) {
+	physics = phys;
+	const kuVec3& n = cc->GetContact().normal;
+	const kuVec3& p = cc->GetContact().point;
+	const kuVec3 r1 = p - body1->GetWorldOrigin();
+	const kuVec3 r2 = body2 != nullptr ? p - body2->GetWorldOrigin() : vec3_origin;
+	const float f = body1->GetContactFriction() * (phys != nullptr ? phys->GetContactFrictionScale() : 1.0f);
+
+	kuVec3 dir, motor;
+	const bool fixed = body1->GetFrictionDirection(dir);
+	const bool useMotor = body1->GetContactMotorDirection(motor) && body1->GetContactMotorForce() > 0.0f;
+	const int frictionRows = fixed ? 1 : 2;
+	InitSize(frictionRows + (useMotor ? 1 : 0));
+
+	float bound = f;
+	if (fixed) {
+		const kuVec3 d = InContactPlane(dir, n);
+		SetRow(J1, 0, d, r1.Cross(d));
+		if (body2 != nullptr) {
+			SetRow(J2, 0, -d, r2.Cross(-d));
+		}
+	} else {
+		kuVec3 a, b;
+		ContactPlane(n, a, b);
+		SetRow(J1, 0, a, r1.Cross(a));
+		SetRow(J1, 1, b, r1.Cross(b));
+		if (body2 != nullptr) {
+			SetRow(J2, 0, -a, r2.Cross(-a));
+			SetRow(J2, 1, -b, r2.Cross(-b));
+			bound = std::min(bound, body2->GetContactFriction());
+		}
+	}
+	// the friction bounds scale with the contact's normal force in the solve
+	boxConstraint = cc;
+	for (int i = 0; i < frictionRows; i++) {
+		lo[i] = -bound;
+		hi[i] = bound;
+		boxIndex[i] = 0;
+	}
+	if (useMotor) {
+		const int row = frictionRows;
+		const kuVec3 m = InContactPlane(motor, n);
+		SetRow(J1, row, -m, r1.Cross(-m));
+		c1[row] = body1->GetContactMotorVelocity();
+		if (body2 != nullptr) {
+			SetRow(J2, row, -m, r2.Cross(-m));
+		}
+		lo[row] = -body1->GetContactMotorForce();
+		hi[row] = body1->GetContactMotorForce();
+		boxIndex[row] = -1;
+	}
+	for (int i = frictionRows + (useMotor ? 1 : 0); i < AF_MAX_CONSTRAINT_ROWS; i++) {
+		boxIndex[i] = -1;
+	}
+	if (phys != nullptr) {
+		phys->AddFrameConstraint(this);
+	}
+	return true;
 }
 
 bool kuPhysics_AF::Evaluate(int timeStepMSec, int endTimeMSec) {

@@ -793,17 +793,39 @@ public:
 	kuAFConstraint_CylindricalJoint(const kuStr& name, kuAFBody* body1, kuAFBody* body2) {}
 };
 
+class kuAFConstraint_ContactFriction;
+
 // A contact of a body with the world or another body of the figure, made for one step.
 class kuAFConstraint_Contact : public kuAFConstraint {
 public:
 	kuAFConstraint_Contact();
-	// One row pushing body1 out along the contact's normal and body2 (or the world) the other way.
+	~kuAFConstraint_Contact() override;
+	// One row pushing body1 out along the contact's normal and body2 (or the world) the other way, with
+	// body1's bounce when it comes in faster than 2 units a second.
 	void Setup(kuAFBody* b1, kuAFBody* b2, const contactInfo_t& c);
 	const contactInfo_t& GetContact() const { return contact; }
 	void GetCenter(kuVec3& center) override { center = contact.point; }
+	void DebugDraw() override;
+	// Friction rows boxed by this contact's normal force, or under af_useImpulseFriction an impulse on
+	// body1 alone.
+	void ApplyFriction(float invTimeStep) override;
+	kuAFConstraint_ContactFriction* GetFrictionConstraint() const { return fc; }
 
 private:
 	contactInfo_t contact;
+	kuAFConstraint_ContactFriction* fc;  // owned, made on first use
+};
+
+// The friction of one contact: two rows in the contact plane (one along body1's fixed friction direction)
+// bounded by the normal force, and the contact motor's row.
+class kuAFConstraint_ContactFriction : public kuAFConstraint {
+public:
+	kuAFConstraint_ContactFriction();
+	void Setup(kuAFConstraint_Contact* c);
+	bool Add(kuPhysics_AF* phys, float invTimeStep);
+
+private:
+	kuAFConstraint_Contact* cc;
 };
 
 // One solver tree of the figure: its bodies from the root, each after its parent and the children of

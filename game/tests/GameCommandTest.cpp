@@ -11,12 +11,12 @@
 #include <string>
 
 #include "framework/console/CmdSystem.h"
-#include "game/AFEntity.h"
 #include "game/Event.h"
 #include "game/Fx.h"
 #include "game/Light.h"
 #include "game/Moveable.h"
 #include "game/ai/AI.h"
+#include "game/anim/AFEntity.h"
 #include "game/anim/tests/AnimTestSupport.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"

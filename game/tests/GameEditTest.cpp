@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
-#include "game/AFEntity.h"
 #include "game/GameEdit.h"
 #include "game/Light.h"
 #include "game/Misc.h"
 #include "game/Moveable.h"
 #include "game/Sound.h"
 #include "game/ai/AI.h"
+#include "game/anim/AFEntity.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "framework/console/CmdSystem.h"
-#include "game/AFEntity.h"
 #include "game/GameEdit.h"
 #include "game/Light.h"
 #include "game/Moveable.h"
 #include "game/ViewNotes.h"
+#include "game/anim/AFEntity.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
 

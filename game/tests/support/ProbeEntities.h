@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "cm/CollisionModel.h"
-#include "game/AFEntity.h"
 #include "game/Actor.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -25,6 +24,7 @@
 #include "game/Projectile.h"
 #include "game/Weapon.h"
 #include "game/ai/AAS.h"
+#include "game/anim/AFEntity.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/geometry/Box.h"
