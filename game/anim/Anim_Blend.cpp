@@ -730,7 +730,11 @@ void kuDeclModelDef::SetupJoints(int* numJoints, kuJointMat** jointList, kuBound
 		gameLocal.Error("model '%s' has no joints", modelHandle->Name());
 	}
 	// an even count: the last matrix is repeated into the pad
-	kuJointMat* list = static_cast<kuJointMat*>(Mem_Alloc16(((num + 1) & ~1) * sizeof(kuJointMat), TAG_KULIB));
+	const size_t bytes = ((num + 1) & ~1) * sizeof(kuJointMat);
+	kuJointMat* list = static_cast<kuJointMat*>(Mem_Alloc16(bytes, TAG_KULIB));
+	if (list == nullptr) {
+		Mem_OutOfMemory("the default pose of a model's joints", bytes);
+	}
 	const kuJointQuat* pose = modelHandle->GetDefaultPose();
 	SIMDProcessor->ConvertJointQuatsToJointMats(list, pose, joints.Num());
 	const kuVec3 root = removeOriginOffset ? offset : pose[0].t + offset;

@@ -39,6 +39,23 @@ protected:
 	kuAnimator animator;
 };
 
+// Out of memory while a model is set ends in the heap's error, never a write through null; the last run sets it.
+TEST_F(AnimatorTest, SettingAModelSurvivesEachFailedAllocation) {
+	std::vector<std::unique_ptr<kuAnimator>> pool;
+	for (int i = 0; i < 64; i++) {
+		pool.push_back(std::make_unique<kuAnimator>());
+	}
+	size_t next = 0;
+	kuTestSweepAllocationFailures([&] {
+		if (next >= pool.size()) {
+			ADD_FAILURE() << "more runs than animators";
+			return true;
+		}
+		kuAnimator& fresh = *pool[next++];
+		return fresh.SetModel("anim_body") != nullptr && fresh.NumJoints() == 5;
+	});
+}
+
 TEST_F(AnimatorTest, TheModelGivesTheDefaultPoseAndPushesFadeTheOlderAnimations) {
 	EXPECT_EQ(animator.NumJoints(), 5);
 	EXPECT_EQ(animator.NumAnims(), 6);
