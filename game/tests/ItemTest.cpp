@@ -1013,26 +1013,54 @@ TEST_F(ItemTest, MoveableItemsComeBackFromAWholeSaveWithTheRepeatingSmoke) {
 
 // ---- network
 
-TEST_F(ItemTest, SnapshotCarriesTheHiddenBit) {
-	LoadBox();
-	kuItem* item = Item({{"classname", "item_plain"}});
-	for (bool hidden : {false, true}) {
-		if (hidden) {
-			item->Hide();
-		}
-		byte buffer[16];
-		kuBitMsg msg;
-		msg.InitWrite(buffer, sizeof(buffer));
-		item->WriteToSnapshot(msg);
-		EXPECT_EQ(msg.GetSize(), 1);
-		EXPECT_EQ(buffer[0] & 1, hidden ? 1 : 0);
+std::string Shell(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	if (p == nullptr) {
+		return out;
 	}
-	kuMoveableItem* moveable = static_cast<kuMoveableItem*>(Item({{"classname", "moveable_item_medkit"}}));
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
+	return out;
+}
+
+std::string Hex(const byte* data, int size) {
+	std::string out;
+	for (int i = 0; i < size; i++) {
+		out += va("%02x", data[i]);
+	}
+	return out;
+}
+
+// The snapshot of the item as the independent reader decodes it.
+std::string Decoded(const char* kind, const kuItem* item) {
 	byte buffer[64];
 	kuBitMsg msg;
 	msg.InitWrite(buffer, sizeof(buffer));
-	moveable->WriteToSnapshot(msg);
-	EXPECT_EQ(msg.GetSize(), (kuPhysics_RigidBody::SNAPSHOT_BITS + 1 + 7) / 8);
+	item->WriteToSnapshot(msg);
+	return Shell(std::string("python3 tools/gamenet.py ") + kind + " " + Hex(buffer, msg.GetSize()));
+}
+
+TEST_F(ItemTest, SnapshotCarriesTheHiddenBitAfterTheBody) {
+	LoadBox();
+	kuItem* item = Item({{"classname", "item_plain"}});
+	EXPECT_EQ(Decoded("item", item), "{\"bits_left\": 7, \"complete\": true, \"hidden\": 0}\n");
+	item->Hide();
+	EXPECT_EQ(Decoded("item", item), "{\"bits_left\": 7, \"complete\": true, \"hidden\": 1}\n");
+
+	kuMoveableItem* moveable = static_cast<kuMoveableItem*>(
+	    Item({{"classname", "moveable_item_medkit"}, {"origin", "1 2 3"}, {"nodrop", "1"}}));
+	moveable->Hide();
+	const std::string json = Decoded("moveableitem", moveable);
+	EXPECT_NE(json.find("\"position\": [1.0, 2.0, 3.0]"), std::string::npos) << json;
+	EXPECT_NE(json.find("\"hidden\": 1"), std::string::npos) << json;
+	// 240 bits of body and one of its own
+	EXPECT_NE(json.find("\"bits_left\": 7"), std::string::npos) << json;
+	EXPECT_NE(json.find("\"complete\": true"), std::string::npos) << json;
 }
 
 TEST_F(ItemTest, UnconfirmedPredictedPickupComesBack) {
