@@ -1011,6 +1011,93 @@ TEST_F(ItemTest, MoveableItemsComeBackFromAWholeSaveWithTheRepeatingSmoke) {
 	Tick(3);
 }
 
+// ---- out of memory
+
+TEST_F(ItemTest, AnOutOfMemoryAnywhereInASpawnLeavesNothing) {
+	LoadBox();
+	// the definition and the smoke are parsed once, outside the sweep
+	delete Spawn({{"classname", "moveable_item_medkit"}, {"smoke_trail", "smoke/trail"}});
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuDict args;
+		args.Set("classname", "moveable_item_medkit");
+		args.Set("smoke_trail", "smoke/trail");
+		args.Set("fxRespawn", "fx_respawn");
+		kuEntity* ent = nullptr;
+		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+			return false;
+		}
+		const bool whole = ent->IsType(kuMoveableItem::Type) &&
+		                   static_cast<kuMoveableItem*>(ent)->GetPickupTrigger() != nullptr &&
+		                   ent->GetPhysics() == &static_cast<kuMoveableItem*>(ent)->GetRigidBody();
+		delete ent;
+		return whole;
+	});
+	EXPECT_GT(runs, 1);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+}
+
+TEST_F(ItemTest, AnOutOfMemoryAnywhereInARestoreOfItemsLeavesNothing) {
+	LoadBox();
+	Item({{"classname", "item_medkit"}, {"name", "kit"}});
+	Item({{"classname", "moveable_item_medkit"}, {"name", "crate"}, {"smoke_trail", "smoke/trail"}});
+	Tick();
+	kuFile_Memory state("state");
+	kuFile_Memory strings("strings");
+	{
+		kuFile_SaveGamePipelined pipe;
+		ASSERT_TRUE(pipe.OpenForWriting(&state));
+		gameLocal.SaveGame(&pipe, &strings);
+		ASSERT_TRUE(pipe.Finish());
+	}
+	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
+	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	const int baseObjects = kuClass::NumObjects();
+	int failures = 0;
+	for (int n = 1; n < 100000; n++) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
+		                      static_cast<int>(stateBytes.size()));
+		kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
+		                        static_cast<int>(stringBytes.size()));
+		Mem_TestFailAllocation(n);
+		bool restored = false;
+		std::string error;
+		try {
+			restored =
+			    gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &stateIn, &stringsIn, SAVEGAME_VERSION);
+		} catch (const kuException& e) {
+			error = e.GetError();
+		} catch (const kuTestFatalError& e) {
+			error = e.text;
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		if (!failed) {
+			ASSERT_TRUE(restored) << error;
+			const kuEntity* crate = gameLocal.FindEntity("crate");
+			ASSERT_NE(crate, nullptr);
+			ASSERT_TRUE(crate->IsType(kuMoveableItem::Type));
+			EXPECT_NE(static_cast<const kuMoveableItem*>(crate)->GetPickupTrigger(), nullptr);
+			ASSERT_NE(gameLocal.FindEntity("kit"), nullptr);
+			gameLocal.MapShutdown();
+			break;
+		}
+		gameLocal.MapShutdown();
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
+		}
+		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
+		failures++;
+	}
+	EXPECT_GT(failures, 0);
+}
+
 // ---- network
 
 std::string Shell(const std::string& command) {
