@@ -5,6 +5,7 @@
 // and the item events.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -178,6 +179,29 @@ protected:
 		item->ProcessEvent(&EV_Touch, toucher, static_cast<const trace_s*>(nullptr));
 	}
 };
+
+std::string Shell(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	if (p == nullptr) {
+		return out;
+	}
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
+	return out;
+}
+
+std::string Hex(const byte* data, int size) {
+	std::string out;
+	for (int i = 0; i < size; i++) {
+		out += va("%02x", data[i]);
+	}
+	return out;
+}
 
 // ---- spawn keys
 
@@ -962,6 +986,42 @@ TEST_F(ItemTest, ItemRecordHoldsTheFieldsInOrder) {
 	}
 }
 
+TEST_F(ItemTest, TheIndependentReaderWalksBothRecordsToTheByte) {
+	LoadBox();
+	kuItem* item = Item({{"classname", "item_plain"}, {"origin", "1 2 3"}, {"spin", "1"}});
+	kuMoveableItem* moveable = static_cast<kuMoveableItem*>(Item({{"classname", "moveable_item_medkit"},
+	                                                              {"origin", "4 5 6"},
+	                                                              {"nodrop", "1"},
+	                                                              {"triggersize", "10"},
+	                                                              {"friction", "0.25"},
+	                                                              {"smoke_trail", "smoke/trail"}}));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		item->Save(&save);
+		moveable->kuItem::Save(&save);
+		moveable->Save(&save);
+	});
+	const std::string dir = testing::TempDir() + "item_save_" + std::to_string(getpid());
+	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+	for (const auto& [name, file] :
+	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
+		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		fclose(f);
+	}
+	const std::string out = Shell("python3 tools/read_savegame.py --items '" + dir + "/state' '" + dir + "/strings'");
+	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	EXPECT_EQ(out,
+	          "item 1 2 3 1 0 1 itemhighlightshell 0 -1000 -1 -1\n"
+	          "moveable 4 5 6 0 0 1 itemhighlightshell 0 -1000 -1 -1\n"
+	          "body 0x21 0 4 5 6 0.6 0.6 0.25 0.6 2048 2048\n"
+	          "trigger 4096 -10 -10 -10 10 10 10\n"
+	          "smoke smoke/trail " +
+	              std::to_string(moveable->GetSmokeTrailStart()) + " 0\nend\n");
+}
+
 TEST_F(ItemTest, MoveableItemsComeBackFromAWholeSaveWithTheRepeatingSmoke) {
 	LoadBox();
 	kuMoveableItem* item = static_cast<kuMoveableItem*>(Item({{"classname", "moveable_item_medkit"},
@@ -1099,29 +1159,6 @@ TEST_F(ItemTest, AnOutOfMemoryAnywhereInARestoreOfItemsLeavesNothing) {
 }
 
 // ---- network
-
-std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	EXPECT_NE(p, nullptr);
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
-
-std::string Hex(const byte* data, int size) {
-	std::string out;
-	for (int i = 0; i < size; i++) {
-		out += va("%02x", data[i]);
-	}
-	return out;
-}
 
 // The snapshot of the item as the independent reader decodes it.
 std::string Decoded(const char* kind, const kuItem* item) {
