@@ -211,10 +211,11 @@ def box_map():
           ("not_multiplayer", "1"), ("target", "start")], ()),
         ([("classname", "target_null"), ("name", "not_on_nightmare"), ("origin", "320 0 0"),
           ("not_nightmare", "1")], ()),
-        # pickups ahead of the start (make_item_data.py): two that spin and a crate that falls to the floor
-        ([("classname", "item_medkit"), ("name", "medkit"), ("origin", "160 0 -112")], ()),
-        ([("classname", "item_armor_shard"), ("name", "shard"), ("origin", "160 48 -112")], ()),
-        ([("classname", "moveable_item_medkit"), ("name", "crate"), ("origin", "224 -32 -64")], ()),
+        # pickups behind the start, out of its first view (make_item_data.py): two that spin and a crate that
+        # falls to the floor
+        ([("classname", "item_medkit"), ("name", "pickup_medkit"), ("origin", "24 -64 -112")], ()),
+        ([("classname", "item_armor_shard"), ("name", "pickup_shard"), ("origin", "24 64 -112")], ()),
+        ([("classname", "moveable_item_medkit"), ("name", "pickup_crate"), ("origin", "24 0 -64")], ()),
     ])
 
 
