@@ -923,6 +923,17 @@ void kuEntity::Show() {
 
 // ---- sounds and GUIs
 
+bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
+	if (length != nullptr) {
+		*length = 0;
+	}
+	const char* shaderName = spawnArgs.GetString(soundName);
+	if (shaderName[0] == '\0' || !gameLocal.newFrame) {
+		return false;
+	}
+	return StartSoundShader(declManager->FindSound(shaderName), channel, soundShaderFlags, broadcast, length);
+}
+
 bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool, int* length) {
 	if (length != nullptr) {
 		*length = 0;

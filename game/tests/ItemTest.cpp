@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Angles.h"
+#include "sound/SoundShader.h"
+#include "tests/support/QuietSoundWorld.h"
 
 // A player whose gives are recorded and refused for the flags in refuse.
 class kuPickyPlayer : public kuPlayer {
@@ -84,7 +87,7 @@ namespace {
 using namespace kuBoxGame;
 
 const char* const itemDefs = R"(
-entityDef item_medkit { "spawnclass" "kuItem" "size" "16" "inv_health" "25" "inv_name" "Medkit" "snd_acquire" "pickup" }
+entityDef item_medkit { "spawnclass" "kuItem" "size" "16" "inv_health" "25" "inv_name" "Medkit" "snd_acquire" "pickup" "snd_respawn" "back" }
 entityDef item_plain { "spawnclass" "kuItem" "size" "16" }
 entityDef moveable_item_medkit { "spawnclass" "kuMoveableItem" "model" "models/cube.ase" "inv_health" "25" }
 entityDef moveable_item_loud { "spawnclass" "kuLoudMoveableItem" "model" "models/cube.ase" }
@@ -644,6 +647,63 @@ TEST_F(ItemTest, RefusedSecondPassShowsTheItemAgainForALaterPickup) {
 	kuPickyPlayer::refuse = 0;
 	EXPECT_TRUE(item->Pickup(Player()));
 	EXPECT_TRUE(item->IsHidden());
+}
+
+// Each sound started on an emitter of the world, as "<shader>@<channel>".
+class SoundLog : public kuQuietSoundWorld {
+public:
+	std::vector<std::string> played;
+	kuSoundEmitter* AllocSoundEmitter() override {
+		emitters.push_back(std::make_unique<Emitter>(played));
+		return emitters.back().get();
+	}
+
+private:
+	class Emitter : public kuSoundEmitter {
+	public:
+		explicit Emitter(std::vector<std::string>& log) : log(log) {}
+		void Free(bool) override {}
+		void UpdateEmitter(const kuVec3&, int, const soundShaderParms_t*) override {}
+		int StartSound(const kuSoundShader* shader, const int channel, float, int, bool) override {
+			log.push_back(std::string(shader->GetName()) + "@" + std::to_string(channel));
+			return 0;
+		}
+		void ModifySound(const int, const soundShaderParms_t*) override {}
+		void StopSound(const int) override {}
+		void FadeSound(const int, float, float) override {}
+		bool CurrentlyPlaying(const int) const override { return false; }
+		float CurrentAmplitude() override { return 0.0f; }
+		int Index() const override { return 0; }
+		void Reset() override {}
+
+	private:
+		std::vector<std::string>& log;
+	};
+	std::vector<std::unique_ptr<Emitter>> emitters;
+};
+
+TEST_F(ItemTest, PickupAndRespawnPlayTheirSoundsOnTheItemChannel) {
+	LoadBox();
+	SoundLog sounds;
+	gameLocal.gameSoundWorld = &sounds;
+	Tick();
+	Player()->health = 10;
+	kuItem* item = Item({{"classname", "item_medkit"}});
+	ASSERT_TRUE(item->Pickup(Player()));
+	item->ProcessEvent(&EV_RespawnItem);
+	kuItem* silent = Item({{"classname", "item_plain"}, {"inv_health", "5"}});
+	Player()->health = 10;
+	ASSERT_TRUE(silent->Pickup(Player()));
+	EXPECT_EQ(sounds.played, (std::vector<std::string>{"pickup@7", "back@7"}));
+	// a tick predicted again plays nothing
+	gameLocal.newFrame = false;
+	Player()->health = 10;
+	ASSERT_TRUE(item->Pickup(Player()));
+	EXPECT_EQ(sounds.played.size(), 2u);
+	gameLocal.newFrame = true;
+	delete item;
+	delete silent;
+	gameLocal.gameSoundWorld = nullptr;
 }
 
 // ---- moveable items
