@@ -8,8 +8,10 @@
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/BitMsg.h"
 #include "kulib/LangDict.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Angles.h"
@@ -17,9 +19,11 @@
 #include "renderer/models/ModelManager.h"
 #include "sound/SoundShader.h"
 #include "sound/sound.h"
+#include "sys/Session.h"
 #include "ui/UserInterface.h"
 
 const kuEventDef EV_Activate("activate", "e");
+const kuEventDef EV_Touch("<touch>", "et");
 const kuEventDef EV_FindTargets("<findTargets>", nullptr);
 const kuEventDef EV_UpdateCameraTarget("<updateCameraTarget>", nullptr);
 const kuEventDef EV_SpawnBind("<spawnbind>", nullptr);
@@ -931,6 +935,17 @@ void kuEntity::Show() {
 
 // ---- sounds and GUIs
 
+bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
+	if (length != nullptr) {
+		*length = 0;
+	}
+	const char* shaderName = spawnArgs.GetString(soundName);
+	if (shaderName[0] == '\0' || !gameLocal.newFrame) {
+		return false;
+	}
+	return StartSoundShader(declManager->FindSound(shaderName), channel, soundShaderFlags, broadcast, length);
+}
+
 bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool, int* length) {
 	if (length != nullptr) {
 		*length = 0;
@@ -1013,4 +1028,71 @@ void kuEntity::BecomeInactive(int oldFlagsToClear) {
 		// the frame takes it off the list after the think walk, so the walk stays valid
 		gameLocal.deactivationCount++;
 	}
+}
+
+// ---- network events and targets
+
+void kuEntity::ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, int) const {
+	if (!common->IsServer() || !gameLocal.newFrame) {
+		return;
+	}
+	const int size = msg != nullptr ? msg->GetSize() : 0;
+	if (size > MAX_EVENT_PARAM_SIZE) {
+		gameLocal.Warning("kuEntity::ServerSendEvent: event %d for '%s' carries %d bytes, more than %d", eventId,
+		                  GetName(), size, MAX_EVENT_PARAM_SIZE);
+		return;
+	}
+	byte buffer[MAX_EVENT_PARAM_SIZE + 16];
+	kuBitMsg out;
+	out.InitWrite(buffer, sizeof(buffer));
+	out.WriteBits(gameLocal.GetSpawnId(this), 32);
+	out.WriteByte(eventId);
+	out.WriteBits(gameLocal.time, 32);
+	out.WriteByte(size);
+	if (size > 0) {
+		out.WriteData(msg->GetReadData(), size);
+	}
+	if (session != nullptr) {
+		if (kuLobbyBase* lobby = session->GetActingGameStateLobbyBase()) {
+			lobby->SendReliable(GAME_RELIABLE_MESSAGE_EVENT, out, false, 0xff);
+		}
+	}
+	if (saveEvent) {
+		gameLocal.SaveEntityNetworkEvent(this, eventId, msg);
+	}
+}
+
+bool kuEntity::InterpolatePhysicsOnly(float fraction, bool) {
+	return GetPhysics()->Interpolate(fraction);
+}
+
+void kuEntity::ActivateTargets(kuEntity* activator) const {
+	for (int i = 0; i < targets.Num(); i++) {
+		if (kuEntity* ent = targets[i].GetEntity()) {
+			ent->ProcessEvent(&EV_Activate, activator);
+		}
+	}
+}
+
+// ---- animated entities
+
+CLASS_DECLARATION(kuEntity, kuAnimatedEntity)
+END_CLASS
+
+kuAnimatedEntity::kuAnimatedEntity() : animator(new kuAnimator) {
+	animator->SetEntity(this);
+}
+
+kuAnimatedEntity::~kuAnimatedEntity() {
+	delete animator;
+}
+
+bool kuAnimatedEntity::GetJointWorldTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset,
+                                              kuMat3& axis) {
+	if (!animator->GetJointTransform(jointHandle, currentTime, offset, axis)) {
+		return false;
+	}
+	offset = renderEntity.origin + offset * renderEntity.axis;
+	axis = axis * renderEntity.axis;
+	return true;
 }

@@ -19,6 +19,7 @@
 #include "sound/sound.h"
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
+extern const kuEventDef EV_Touch;     // "<touch>" (toucher, trace or none)
 
 class kuAngles;
 class kuAnimator;
@@ -262,15 +263,15 @@ public:
 
 	// ---- sounds and GUIs until their layer lands
 	// Plays the sound shader named by a spawn-argument key, to every peer when broadcast; false when nothing
-	// played.
-	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
-		return false;
-	}
+	// played: the key is missing or empty, or the tick is predicted again.
+	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length);
 	// The shader on the channel of the entity's emitter, made on first use; the lead-in's length in ms.
 	virtual bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
 	                              int* length);
 	// channel 0: every channel.
 	virtual void StopSound(int channel, bool broadcast);
+	// Taken up by the emitter at its next update.
+	void SetSoundVolume(float volume) { refSound.volume = volume; }
 	// Triggers each of the entity's GUIs at the current game time.
 	virtual void TriggerGuis();
 
@@ -334,6 +335,14 @@ public:
 	const int* GetPVSAreas();
 
 	// ---- network
+	// Host, in a new frame: the event with its parameters (msg may be null) to every client; with saveEvent
+	// also kept for clients that join later.
+	void ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, int excludedPeer) const;
+	// Each target entity gets EV_Activate from the activator.
+	void ActivateTargets(kuEntity* activator) const;
+	// Client: the physics between the last two snapshots at the fraction; the team's members are not moved
+	// yet. False when nothing was interpolated.
+	bool InterpolatePhysicsOnly(float fraction, bool updateTeam);
 	void FlagNewSnapshot() {}
 	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
 	void BecomeReplicated() { flags.skipReplication = false; }
@@ -351,6 +360,22 @@ private:
 
 	void Event_FindTargets() { FindTargets(); }
 	void Event_Hide() { Hide(); }
+};
+
+// An entity with an animator. For now the animator and the world transform of its joints.
+class kuAnimatedEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuAnimatedEntity);
+
+	kuAnimatedEntity();
+	~kuAnimatedEntity() override;
+	kuAnimator* GetAnimator() override { return animator; }
+	// The joint in world space at the time: the animator's transform carried by the render entity's pose;
+	// false for an invalid joint.
+	virtual bool GetJointWorldTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset, kuMat3& axis);
+
+protected:
+	kuAnimator* animator;  // owned
 };
 
 #endif

@@ -169,6 +169,60 @@ bool kuPlayer::GivePowerUp(int powerup, int time, unsigned int giveFlags) {
 	return true;
 }
 
+bool kuPlayer::Give(const char* statname, const char* value, unsigned int giveFlags) {
+	int* stat = nullptr;
+	int max = 0;
+	if (kuStr::Icmp(statname, "health") == 0) {
+		stat = &health;
+		max = inventory.maxHealth;
+	} else if (kuStr::Icmp(statname, "armor") == 0) {
+		stat = &inventory.armor;
+		max = inventory.maxarmor;
+	}
+	if (stat == nullptr || *stat >= max) {
+		return false;
+	}
+	if ((giveFlags & GIVE_UPDATE_STATE) != 0) {
+		// the sum in 64 bits: a map's value may be anything
+		const long long sum = static_cast<long long>(*stat) + atoi(value);
+		*stat = static_cast<int>(sum > max ? max : (sum < *stat ? *stat : sum));
+	}
+	return true;
+}
+
+void kuPlayer::GiveItem(const char* itemname) {
+	kuDict args;
+	args.Set("classname", itemname);
+	args.Set("owner", name.c_str());
+	gameLocal.SpawnEntityDef(args);
+}
+
+bool kuPlayer::GiveItem(kuItem* item, unsigned int giveFlags) {
+	if (item == nullptr) {
+		return false;
+	}
+	kuDict attr;
+	item->GetAttributes(attr);
+	bool gave = false;
+	for (int i = 0; i < attr.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = attr.GetKeyVal(i);
+		if (Give(kv->GetKey().c_str(), kv->GetValue().c_str(), giveFlags)) {
+			gave = true;
+		}
+	}
+	return gave;
+}
+
+bool kuPlayer::GiveInventoryItem(kuDict* item, unsigned int giveFlags) {
+	if (item == nullptr) {
+		return false;
+	}
+	if ((giveFlags & GIVE_UPDATE_STATE) != 0) {
+		inventory.items.Append(*item);
+	}
+	return true;
+}
+
 void kuPlayer::StartFxOnBone(const char* fx, const char* bone) {
 	// the joints come with the animation layer
 	gameLocal.Printf("Cannot find bone %s\n", bone);

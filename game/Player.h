@@ -16,6 +16,7 @@
 
 class kuDeclPDA;
 class kuDeclVideo;
+class kuItem;
 class kuMenuHandler_HUD;
 class kuPlayer;
 class kuUserInterface;
@@ -32,6 +33,7 @@ public:
 	int armor = 0;
 	int maxarmor = 100;
 	int ammo[MAX_AMMO] = {};
+	kuList<kuDict> items;  // carried inventory items, by their spawn dictionaries
 
 	void SetInventoryAmmoForType(int ammoType, int count) {
 		if (ammoType >= 0 && ammoType < MAX_AMMO) {
@@ -148,10 +150,15 @@ public:
 	virtual void HidePlayerIcons() {}
 
 	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect. What each gives comes with the
-	// player's own code; for now power-ups set their bit and nothing else is known.
-	virtual bool Give(const char* statname, const char* value, unsigned int giveFlags) { return false; }
-	// Spawns an item of that class for the player to pick up.
-	virtual void GiveItem(const char* itemname) {}
+	// player's own code; for now "health" and "armor" up to their maxima, power-ups set their bit and nothing
+	// else is known.
+	virtual bool Give(const char* statname, const char* value, unsigned int giveFlags);
+	// Spawns an item of that class owned by the player, which the item's spawn then picks up for it.
+	virtual void GiveItem(const char* itemname);
+	// Each of the item's attributes through Give; true when something was given.
+	virtual bool GiveItem(kuItem* item, unsigned int giveFlags);
+	// Adds a carried inventory item with the update flag; true when it can be added.
+	virtual bool GiveInventoryItem(kuDict* item, unsigned int giveFlags);
 	virtual bool GivePowerUp(int powerup, int time, unsigned int giveFlags);
 	// A PDA declaration, or null for the player's own.
 	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}

@@ -12,6 +12,8 @@ and raw bytes at the next byte boundary.
   gamenet.py reliable TYPE HEX               one game reliable message
   gamenet.py encode TYPE JSON                a reliable message from its fields, as hex
   gamenet.py afsnapshot HEX                  an articulated figure's physics state
+  gamenet.py item HEX                        a pickup's state: its hidden bit
+  gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -228,6 +230,21 @@ def af_snapshot(bodies, at_rest=-1, no_move=0.0, activate=0.0, push=(1, 1, 1, 1,
     return w.bytes()
 
 
+def decode_item(data, body=False):
+    """A moveable item's rigid body goes first: position and compressed orientation as raw floats, then the
+    linear momentum's three compressed fields of 16 bits."""
+    r = BitReader(data)
+    out = {}
+    if body:
+        out["position"] = [r.float32() for _ in range(3)]
+        out["cquat"] = [r.float32() for _ in range(3)]
+        out["momentum_bits"] = [r.bits(16) for _ in range(3)]
+    out["hidden"] = r.bits(1)
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
 def decode_last_frame(data):
     return {"client_time": BitReader(data).bits(-32)}
 
@@ -432,6 +449,10 @@ def main(argv):
         out = decode_reliable(int(argv[2]), data)
     elif cmd == "afsnapshot":
         out = decode_af_snapshot(data)
+    elif cmd == "item":
+        out = decode_item(data)
+    elif cmd == "moveableitem":
+        out = decode_item(data, True)
     else:
         print(__doc__)
         return 2

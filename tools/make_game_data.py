@@ -11,8 +11,8 @@ worlds (from make_world.py):
   materials/game.mtr           the materials the game looks up at every map load
   materials/world.mtr          the lit floor and wall materials of the sample worlds
                                (their pictures come from make_base_data.py)
-  maps/game/testbox.map        a hollow box with a start point, a light and entities
-                               held back by skill and mode; testbox.script its script
+  maps/game/testbox.map        a hollow box with a start point, a light, entities held back by skill
+                               and mode, and pickups; testbox.script its script
   maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team
   maps/game/rooms.map          the four-room sample world's start point and lights
   maps/game/*.proc             their compiled worlds (rooms.proc also plays in the demo)
@@ -211,6 +211,11 @@ def box_map():
           ("not_multiplayer", "1"), ("target", "start")], ()),
         ([("classname", "target_null"), ("name", "not_on_nightmare"), ("origin", "320 0 0"),
           ("not_nightmare", "1")], ()),
+        # pickups behind the start, out of its first view (make_item_data.py): two that spin and a crate that
+        # falls to the floor
+        ([("classname", "item_medkit"), ("name", "pickup_medkit"), ("origin", "24 -64 -112")], ()),
+        ([("classname", "item_armor_shard"), ("name", "pickup_shard"), ("origin", "24 64 -112")], ()),
+        ([("classname", "moveable_item_medkit"), ("name", "pickup_crate"), ("origin", "24 0 -64")], ()),
     ])
 
 

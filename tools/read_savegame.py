@@ -9,7 +9,9 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --figure STATE STRINGS   the save of one articulated figure's physics
        read_savegame.py --af STATE STRINGS   an entity's articulated figure after the object list (the entity)
        read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)
-       read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)"""
+       read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)
+       read_savegame.py --items STATE STRINGS   (a pickup's record, then a moveable pickup's, after the object
+                                                list)"""
 
 import struct
 import sys
@@ -240,6 +242,39 @@ class Reader:
                 "absBounds": self.floats(6), "material": self.string(), "contents": self.int(),
                 "collisionModel": self.string(), "traceModel": self.int(), "renderModel": self.int(),
                 "linked": self.bool(), "touchCount": self.int()}
+
+    def item(self):
+        """A pickup's own fields: its rest origin, spin and pulse flags, shell material and pulse state."""
+        return {"restOrigin": self.floats(3), "spinning": self.bool(), "shellPulse": self.bool(),
+                "pickupEnabled": self.bool(), "highlightMaterial": self.string(), "shellInView": self.bool(),
+                "shellViewStartTime": self.int(), "shellLastCycle": self.int(), "shellLastViewTime": self.int()}
+
+    def contact(self):
+        return {"type": self.int(), "point": self.floats(3), "normal": self.floats(3), "dist": self.float(),
+                "contents": self.int(), "material": self.string(), "modelFeature": self.int(),
+                "trmFeature": self.int(), "entityNum": self.int(), "clipModelId": self.int()}
+
+    def rigid_body_state(self):
+        return {"atRest": self.int(), "lastTimeStep": self.float(), "localOrigin": self.floats(3),
+                "localAxis": self.floats(9), "pushVelocity": self.floats(6), "externalForce": self.floats(3),
+                "externalTorque": self.floats(3), "position": self.floats(3), "orientation": self.floats(9),
+                "linearMomentum": self.floats(3), "angularMomentum": self.floats(3)}
+
+    def rigid_body(self):
+        """The physics base (owner, clip mask, gravity, contacts, touching entities), then the body's own."""
+        b = {"self": self.int(), "clipMask": self.int(), "gravity": self.floats(3), "gravityNormal": self.floats(3)}
+        b["contacts"] = [self.contact() for _ in range(self.int())]
+        b["contactEntities"] = [self.int() for _ in range(self.int())]
+        b.update({"current": self.rigid_body_state(), "saved": self.rigid_body_state(),
+                  "friction": self.floats(3), "bouncyness": self.float(), "clipModel": self.clip_model(),
+                  "mass": self.float(), "inverseMass": self.float(), "centerOfMass": self.floats(3),
+                  "inertiaTensor": self.floats(9), "inverseInertiaTensor": self.floats(9),
+                  "flags": [self.bool() for _ in range(6)]})
+        return b
+
+    def moveable_item(self):
+        return {"rigidBody": self.rigid_body(), "pickupTrigger": self.clip_model(), "smokeTrail": self.string(),
+                "smokeTrailStart": self.int(), "bounceSoundReadyTime": self.int()}
 
     def ik(self):
         return {"initialized": self.bool(), "applied": self.bool(), "entity": self.int(), "anim": self.string(),
@@ -521,6 +556,30 @@ def main_ik(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_items(state_path, strings_path):
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    if r.int() != 0:
+        raise ValueError("the items' records follow an empty object list")
+    for kind in ("item", "moveable"):
+        i = r.item()
+        print(kind, " ".join("%g" % v for v in i["restOrigin"]), int(i["spinning"]), int(i["shellPulse"]),
+              int(i["pickupEnabled"]), i["highlightMaterial"] or "-", int(i["shellInView"]), i["shellViewStartTime"],
+              i["shellLastCycle"], i["shellLastViewTime"])
+    m = r.moveable_item()
+    b = m["rigidBody"]
+    print("body", "0x%x" % b["clipMask"], len(b["contacts"]), " ".join("%g" % v for v in b["current"]["position"]),
+          " ".join("%g" % v for v in b["friction"]), "%g" % b["bouncyness"], "%g" % b["mass"],
+          b["clipModel"]["contents"] if b["clipModel"] else "-")
+    t = m["pickupTrigger"]
+    print("trigger", "-" if t is None else "%d %s" % (t["contents"], " ".join("%g" % v for v in t["bounds"])))
+    print("smoke", m["smokeTrail"] or "-", m["smokeTrailStart"], m["bounceSoundReadyTime"])
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
@@ -581,6 +640,8 @@ if __name__ == "__main__":
             main_animator(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--ik":
             main_ik(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--items":
+            main_items(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

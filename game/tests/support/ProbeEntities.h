@@ -182,6 +182,7 @@ public:
 		kuProbe::Calls().push_back(std::string("Give ") + statname + " " + value + " " + std::to_string(giveFlags));
 		return kuStr::Icmp(statname, "stamina") == 0;
 	}
+	using kuPlayer::GiveItem;
 	void GiveItem(const char* itemname) override { kuProbe::Calls().push_back(std::string("GiveItem ") + itemname); }
 	bool GivePowerUp(int powerup, int time, unsigned int giveFlags) override {
 		kuProbe::Calls().push_back("GivePowerUp " + std::to_string(powerup) + " " + std::to_string(time) + " " +

@@ -1,0 +1,92 @@
+// One game tick with 1000 spinning pickups against one with 1000 plain
+// entities thinking: spinning and bobbing costs a sine, a cosine and a pose
+// update per item, so the ratio printed after the table stays small.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/support/RatioReporter.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "tests/support/TestCommon.h"
+
+namespace {
+
+const int NUM_ENTITIES = 1000;
+const char* const MAP_NAME = "maps/benchitems.map";
+
+void Write(const char* path, const std::string& text) {
+	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
+}
+
+bool Populate(kuRoomWorld& world, const char* classname) {
+	gameLocal.InitFromNewMap(MAP_NAME, &world, nullptr, -2, 0);
+	for (int i = 0; i < NUM_ENTITIES; i++) {
+		kuDict args;
+		args.Set("classname", classname);
+		args.Set("origin", va("%d %d 0", (i % 32) * 16, (i / 32) * 16));
+		kuEntity* ent = nullptr;
+		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+			return false;
+		}
+		ent->BecomeActive(TF_THINK);
+	}
+	return gameLocal.activeEntities.Num() >= NUM_ENTITIES;
+}
+
+void RunTicks(benchmark::State& state, const char* classname) {
+	kuRoomWorld world;
+	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
+	if (!Populate(world, classname)) {
+		state.SkipWithError("the entities did not spawn");
+		return;
+	}
+	kuUserCmdMgr cmds;
+	gameReturn_t ret = {};
+	for (auto _ : state) {
+		gameLocal.RunFrame(cmds, ret);
+	}
+	gameLocal.MapShutdown();
+}
+
+void KuTick1000SpinningItems(benchmark::State& state) {
+	RunTicks(state, "item_bench");
+}
+
+void StdTick1000PlainEntities(benchmark::State& state) {
+	RunTicks(state, "target_null");
+}
+
+BENCHMARK(KuTick1000SpinningItems)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdTick1000PlainEntities)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+	kuTestStartServices();
+	Write("script/vork_main.script", "float GAME_FPS;\n");
+	Write("def/bench.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef target_null { \"spawnclass\" \"kuTarget\" \"size\" \"16\" }\n"
+	      "entityDef item_bench { \"spawnclass\" \"kuItem\" \"size\" \"16\" \"spin\" \"1\" }\n");
+	Write(MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	int result = 0;
+	{
+		kuRecording::Managers managers;
+		gameLocal.Init();
+		result = kuBenchRatioMain(argc, argv, "tick of 1000 spinning items / tick of 1000 plain entities:", 16);
+		gameLocal.Shutdown();
+	}
+	declManager->Shutdown();
+	kuTestStopServices();
+	return result;
+}

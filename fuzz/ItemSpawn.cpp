@@ -1,0 +1,178 @@
+// Pickups spawned from arbitrary dictionaries over a one-room map, then fed an
+// arbitrary snapshot and entity event. The input is a class line ("item" or
+// "moveable"), lines of "key value" (the first space splits them), and after a
+// line "--" the bytes of the snapshot; the first of them is the event number.
+// A spawn either gives a registered item or raises one of the spawn's own game
+// errors; either way the item and any effect it started are deleted again and
+// no object or slot outlives them.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "game/Class.h"
+#include "game/Fx.h"
+#include "game/Game_local.h"
+#include "game/Item.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "kulib/BitMsg.h"
+#include "kulib/geometry/TraceModel.h"
+
+namespace {
+
+// "models/cube.ase" is a 16 unit cube; nothing else has a shape.
+class CubeCollision : public kuRecording::CollisionModels {
+public:
+	bool TrmFromModel(const char* name, kuTraceModel& trm) override {
+		if (strcmp(name, "models/cube.ase") != 0) {
+			return false;
+		}
+		trm.SetupBox(16.0f);
+		return true;
+	}
+};
+
+void Write(const char* path, const char* text) {
+	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+}
+
+kuRecording::Managers* managers = nullptr;
+CubeCollision* cubes = nullptr;
+kuRoomWorld* world = nullptr;
+
+void StartOnce() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+	Write("def/fuzz.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef fx_fuzz { \"spawnclass\" \"kuEntityFx\" }\n");
+	Write("maps/fuzzitem.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	managers = new kuRecording::Managers;
+	cubes = new CubeCollision;
+	collisionModelManager = cubes;
+	world = new kuRoomWorld;
+	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	gameLocal.Init();
+	gameLocal.InitFromNewMap("maps/fuzzitem.map", world, nullptr, -2, 0);
+	atexit([] {
+		gameLocal.Shutdown();
+		delete world;
+		delete managers;
+		delete cubes;
+		declManager->Shutdown();
+	});
+}
+
+bool IsSpawnError(const char* text) {
+	static const char* const prefixes[] = {"Cannot name entity '",       "Entity '",        "Script object '",
+	                                       "Invalid bounds '",           "Invalid size '",  "Multiple entities named '",
+	                                       "Item couldn't find owner '", "kuMoveableItem '"};
+	for (const char* prefix : prefixes) {
+		if (strncmp(text, prefix, strlen(prefix)) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void DeleteEffects() {
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
+		kuEntity* next = ent->spawnNode.Next();
+		if (ent->IsType(kuEntityFx::Type)) {
+			delete ent;
+		}
+		ent = next;
+	}
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (1 << 14)) {
+		return 0;
+	}
+	StartOnce();
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	const size_t split = text.find("\n--\n");
+	const std::string head = text.substr(0, split);
+	const std::string snapshot = split == std::string::npos ? std::string() : text.substr(split + 4);
+
+	kuDict args;
+	bool moveable = false;
+	bool first = true;
+	for (size_t at = 0; at < head.size();) {
+		size_t end = head.find('\n', at);
+		if (end == std::string::npos) {
+			end = head.size();
+		}
+		const std::string line = head.substr(at, end - at);
+		if (first) {
+			moveable = line == "moveable";
+			first = false;
+		} else {
+			const size_t space = line.find(' ');
+			if (space != std::string::npos && space > 0) {
+				args.Set(line.substr(0, space).c_str(), line.substr(space + 1).c_str());
+			}
+		}
+		at = end + 1;
+	}
+	args.Delete("spawn_entnum");
+	if (moveable && args.FindKey("model") == nullptr && args.FindKey("clipmodel") == nullptr) {
+		args.Set("model", "models/cube.ase");
+	}
+
+	kuEntity* ent = nullptr;
+	try {
+		ent = gameLocal.SpawnEntityType(moveable ? kuMoveableItem::Type : kuItem::Type, &args);
+	} catch (const kuException& e) {
+		if (!IsSpawnError(e.GetError())) {
+			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
+			abort();
+		}
+	}
+	if (ent != nullptr) {
+		KuFuzzCheck(ent->IsType(kuItem::Type));
+		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
+		kuItem* item = static_cast<kuItem*>(ent);
+		item->Think();
+		if (!snapshot.empty()) {
+			const int event = static_cast<unsigned char>(snapshot[0]);
+			kuBitMsg msg;
+			msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()) + 1, static_cast<int>(snapshot.size()) - 1);
+			item->ReadFromSnapshot(msg);
+			kuBitMsg eventMsg;
+			eventMsg.InitRead(reinterpret_cast<const byte*>(snapshot.data()) + 1,
+			                  static_cast<int>(snapshot.size()) - 1);
+			item->ClientReceiveEvent(event, 0, eventMsg);
+			item->Think();
+			byte out[64];
+			kuBitMsg written;
+			written.InitWrite(out, sizeof(out));
+			item->WriteToSnapshot(written);
+			KuFuzzCheck(!written.IsOverflowed());
+		}
+		delete ent;
+	}
+	DeleteEffects();
+	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+	return 0;
+}
