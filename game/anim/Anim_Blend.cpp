@@ -90,6 +90,18 @@ bool PlainFileName(const char* name) {
 	return true;
 }
 
+// Folds one slot's weighted value into what the slots before it gave.
+void BlendInto(kuVec3& blended, float& blendWeight, const kuVec3& value, float weight) {
+	if (blendWeight == 0.0f) {
+		blended = value;
+		blendWeight = weight;
+	} else {
+		const float lerp = weight / (blendWeight + weight);
+		blended += (value - blended) * lerp;
+		blendWeight += weight;
+	}
+}
+
 }  // namespace
 
 kuAnim::kuAnim() : modelDef(nullptr), anims{}, numAnims(0), generation(animationLib.Generation()), flags{} {}
@@ -1699,14 +1711,7 @@ void kuAnimBlend::BlendOrigin(int currentTime, kuVec3& blendPos, float& blendWei
 		anim->GetOrigin(animpos, i, time, cycle);
 		pos += animpos * animWeights[i];
 	}
-	if (blendWeight == 0.0f) {
-		blendPos = pos;
-		blendWeight = weight;
-	} else {
-		const float lerp = weight / (blendWeight + weight);
-		blendPos += (pos - blendPos) * lerp;
-		blendWeight += weight;
-	}
+	BlendInto(blendPos, blendWeight, pos, weight);
 }
 
 void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float& blendWeight) const {
@@ -1734,15 +1739,7 @@ void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float
 		pos1 += p1 * animWeights[i];
 		pos2 += p2 * animWeights[i];
 	}
-	const kuVec3 delta = pos2 - pos1;
-	if (blendWeight == 0.0f) {
-		blendDelta = delta;
-		blendWeight = weight;
-	} else {
-		const float lerp = weight / (blendWeight + weight);
-		blendDelta += (delta - blendDelta) * lerp;
-		blendWeight += weight;
-	}
+	BlendInto(blendDelta, blendWeight, pos2 - pos1, weight);
 }
 
 void kuAnimBlend::BlendDeltaRotation(int fromTime, int toTime, kuQuat& blendDelta, float& blendWeight) const {
