@@ -370,14 +370,18 @@ def af_state(r):
     return [r.int(), r.float(), r.float(), r.float()], r.floats(6)
 
 
-def figure_main(state_path, strings_path):
-    """The layout the figure test writes: the object list (the figure alone), the trace-model cache,
-    then the figure's record after its base physics record."""
+def open_reader(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
     with open(strings_path, "rb") as f:
         strings = f.read()
-    r = Reader(state, strings)
+    return Reader(state, strings)
+
+
+def figure_main(state_path, strings_path):
+    """The layout the figure test writes: the object list (the figure alone), the trace-model cache,
+    then the figure's record after its base physics record."""
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes))
     count = r.int()
@@ -416,8 +420,8 @@ def figure_main(state_path, strings_path):
         print("impulse", g(r.floats(2)), "ramp", g(r.floats(2)))
         print("joint", g(r.floats(5)), "| contact", g(r.floats(5)))
         print("flags", " ".join(str(int(r.bool())) for _ in range(7)))
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    if r.pos != len(r.state):
+        raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
     print("end")
 
 
@@ -432,11 +436,7 @@ def end_with_trace_models(r):
 
 
 def main_animator(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     if r.int() != 0:
         raise ValueError("the animator's record follows an empty object list")
     a = r.animator()
@@ -456,11 +456,7 @@ def main_animator(state_path, strings_path):
 
 
 def main_ik(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes) or "-")
     w = r.ik_walk()
@@ -488,11 +484,7 @@ def main_ik(state_path, strings_path):
 
 
 def main(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes))
     print("strings", r.string(), r.string())
@@ -530,8 +522,8 @@ def main(state_path, strings_path):
             e = r.entity()
             print("entity", e["entityNumber"], e["name"] or "-", "flags 0x%x" % e["flags"], "group", e["timeGroup"],
                   "physics", e["defaultPhysics"]["self"], " ".join("%g" % v for v in e["defaultPhysics"]["origin"]))
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    if r.pos != len(r.state):
+        raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
     if r.used != set(r.entries):
         raise ValueError("string file: entries never referenced")
     print("end")
