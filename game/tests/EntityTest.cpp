@@ -18,6 +18,7 @@
 #include "game/GameEdit.h"
 #include "game/SaveGame.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
@@ -35,15 +36,6 @@ using namespace kuBoxGame;
 std::vector<std::string>& Log() {
 	static std::vector<std::string> log;
 	return log;
-}
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
 }
 
 const char* const entityScript =
