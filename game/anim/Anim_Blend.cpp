@@ -16,6 +16,7 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/anim/JointMat.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Simd.h"
@@ -1817,21 +1818,6 @@ bool kuAnimBlend::AddBounds(int currentTime, kuBounds& bounds, bool removeOrigin
 }
 
 namespace {
-
-// Joint matrices store the rotation transposed beside the translation.
-kuMat3 JointAxis(const kuJointMat& j) {
-	kuMat3 m;
-	for (int row = 0; row < 3; row++) {
-		for (int c = 0; c < 3; c++) {
-			m[c][row] = j.mat[row * 4 + c];
-		}
-	}
-	return m;
-}
-
-kuVec3 JointOrigin(const kuJointMat& j) {
-	return kuVec3(j.mat[3], j.mat[7], j.mat[11]);
-}
 
 void SetJoint(kuJointMat& j, const kuMat3& axis, const kuVec3& origin) {
 	for (int row = 0; row < 3; row++) {
