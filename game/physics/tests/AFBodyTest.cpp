@@ -46,15 +46,6 @@ std::string ShapeJson(const kuTraceModel& trm, float density, const kuMat3& scal
 	return json + "]}";
 }
 
-bool Warned(const char* text) {
-	for (const std::string& w : testCommon.warnings) {
-		if (w.find(text) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
-}
-
 kuBounds Box(const kuVec3& mins, const kuVec3& maxs) {
 	return kuBounds(mins, maxs);
 }

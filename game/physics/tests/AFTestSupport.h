@@ -22,6 +22,7 @@
 #include "game/tests/support/RoomWorld.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -232,6 +233,16 @@ inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std:
 		fclose(f);
 	}
 	*out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+}
+
+// Whether a warning so far holds the text.
+inline bool Warned(const char* text) {
+	for (const std::string& w : testCommon.warnings) {
+		if (w.find(text) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
 }
 
 // False, skipping the test's model comparisons, without a python3.
