@@ -4275,14 +4275,7 @@ void kuPhysics_AF::Activate() {
 }
 
 void kuPhysics_AF::PutToRest() {
-	current.atRest = gameLocal.time;
-	for (kuAFBody* body : bodies) {
-		body->current->spatialVelocity.Zero();
-		body->current->externalForce.Zero();
-	}
-	if (self != nullptr) {
-		self->BecomeInactive(TF_PHYSICS);
-	}
+	Rest();
 }
 
 bool kuPhysics_AF::IsPushable() const {
