@@ -940,6 +940,20 @@ bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int so
 	return true;
 }
 
+bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
+	if (length != nullptr) {
+		*length = 0;
+	}
+	const char* value = spawnArgs.GetString(soundName);
+	if (value[0] == '\0') {
+		return false;
+	}
+	if (!gameLocal.newFrame) {
+		return true;
+	}
+	return StartSoundShader(declManager->FindSound(value), channel, soundShaderFlags, broadcast, length);
+}
+
 void kuEntity::StopSound(int channel, bool) {
 	if (refSound.referenceSound != nullptr) {
 		refSound.referenceSound->StopSound(channel);

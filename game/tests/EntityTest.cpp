@@ -378,6 +378,31 @@ TEST_F(EntityTest, TheRenderEntityAndTheSpawnSoundComeFromTheKeys) {
 	EXPECT_FALSE(Logged("emitter start sounds/probe_hum channel 0"));
 }
 
+TEST_F(EntityTest, ASoundKeyPlaysItsShaderOnlyInANewFrame) {
+	kuTestEntity* e = Spawn({{"name", "voice"}, {"snd_probe", "sounds/probe_hum"}, {"snd_empty", ""}});
+	const bool wasNewFrame = gameLocal.newFrame;
+	struct case_t {
+		const char* key;
+		bool newFrame;
+		bool result;
+		bool played;
+	} cases[] = {
+	    {"snd_probe", true, true, true},
+	    {"snd_probe", false, true, false},
+	    {"snd_empty", true, false, false},
+	    {"snd_missing", true, false, false},
+	};
+	for (const case_t& c : cases) {
+		Log().clear();
+		gameLocal.newFrame = c.newFrame;
+		int length = -1;
+		EXPECT_EQ(e->StartSound(c.key, 2, 0, false, &length), c.result) << c.key << " " << c.newFrame;
+		EXPECT_EQ(length, 0) << c.key;
+		EXPECT_EQ(Logged("emitter start sounds/probe_hum channel 2"), c.played) << c.key << " " << c.newFrame;
+	}
+	gameLocal.newFrame = wasNewFrame;
+}
+
 TEST_F(EntityTest, EachGameErrorOfTheSpawn) {
 	struct case_t {
 		std::vector<std::pair<const char*, const char*>> keys;
