@@ -1331,7 +1331,7 @@ bool kuAnimBlend::SetSyncedAnimWeight(int num, float weight) {
 }
 
 float kuAnimBlend::GetWeight(int currentTime) const {
-	const int timeDelta = currentTime - blendStartTime;
+	const int64_t timeDelta = int64_t(currentTime) - blendStartTime;  // restored start times may be anything
 	if (timeDelta <= 0) {
 		return blendStartValue;
 	}
@@ -1383,7 +1383,8 @@ void kuAnimBlend::UpdateEndTime() {
 	} else {
 		// the offset is animation time, so it scales with the rest: the end is where the animation time reaches
 		// length x cycles
-		endtime = starttime + static_cast<int>((static_cast<float>(length) * cycle - timeOffset) / rate);
+		endtime = kuMath::ClampedInt(int64_t(starttime) +
+		                             kuMath::ClampedInt((static_cast<float>(length) * cycle - timeOffset) / rate));
 	}
 }
 
@@ -1405,7 +1406,8 @@ void kuAnimBlend::SetPlaybackRate(int currentTime, float newRate) {
 	if (newRate == 1.0f) {
 		timeOffset = animTime - (currentTime - starttime);
 	} else {
-		timeOffset = animTime - static_cast<int>(static_cast<float>(currentTime - starttime) * newRate);
+		timeOffset = kuMath::ClampedInt(
+		    animTime - int64_t(kuMath::ClampedInt(static_cast<float>(int64_t(currentTime) - starttime) * newRate)));
 	}
 	rate = newRate;
 	UpdateEndTime();
@@ -1500,9 +1502,11 @@ int kuAnimBlend::AnimTime(int currentTime) const {
 	if (frame != 0) {
 		return (frame - 1) * 1000 / 24;
 	}
-	int time = currentTime - starttime;
+	// wide, and a scaled time held at the int range (a NaN rate as 0): a restored slot's times and rate may be
+	// anything
+	int64_t time = int64_t(currentTime) - starttime;
 	if (rate != 1.0f) {
-		time = static_cast<int>(static_cast<float>(time) * rate);
+		time = kuMath::ClampedInt(static_cast<float>(time) * rate);
 	}
 	time += timeOffset;
 	const int length = anim->Length();
@@ -1512,7 +1516,7 @@ int kuAnimBlend::AnimTime(int currentTime) const {
 			time += length;
 		}
 	}
-	return time;
+	return kuMath::ClampedInt(time);
 }
 
 int kuAnimBlend::GetFrameNumber(int currentTime) const {
@@ -1547,7 +1551,7 @@ bool kuAnimBlend::FrameHasChanged(int currentTime) const {
 	if (endtime > 0 && currentTime > endtime) {
 		return false;
 	}
-	if (currentTime < blendStartTime + blendDuration && blendStartValue != blendEndValue) {
+	if (int64_t(currentTime) < int64_t(blendStartTime) + blendDuration && blendStartValue != blendEndValue) {
 		return true;
 	}
 	if (frame != 0) {
