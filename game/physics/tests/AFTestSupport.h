@@ -1,9 +1,10 @@
 #ifndef GAME_PHYSICS_TESTS_AFTESTSUPPORT_H
 #define GAME_PHYSICS_TESTS_AFTESTSUPPORT_H
 
-// Shared by the tests of figure constraints: the independent model's answers
-// (tools/af_joint_model.py) as JSON, bodies placed in code, and a render world
-// that records the debug lines and circles drawn into it.
+// Shared by the articulated-figure tests: the independent models' answers
+// (tools/af_joint_model.py and its kin) as JSON, bodies placed in code, a render
+// world that records the debug lines and circles drawn into it, and whether a
+// warning was given.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
