@@ -73,8 +73,9 @@ public:
 	~benchList_t() { handler.Cleanup(); }
 };
 
-void KuListUpdate(benchmark::State& state) {
-	benchList_t bench(10000);
+// The list's update over a table of numRows rows.
+void UpdateOver(benchmark::State& state, int numRows) {
+	benchList_t bench(numRows);
 	if (!bench.ok) {
 		state.SkipWithError("the fixture movie did not load");
 		return;
@@ -82,6 +83,10 @@ void KuListUpdate(benchmark::State& state) {
 	for (auto _ : state) {
 		bench.list->Update();
 	}
+}
+
+void KuListUpdate(benchmark::State& state) {
+	UpdateOver(state, 10000);
 }
 BENCHMARK(KuListUpdate);
 
@@ -109,26 +114,12 @@ void StdListUpdate(benchmark::State& state) {
 BENCHMARK(StdListUpdate);
 
 void KuListRows(benchmark::State& state) {
-	benchList_t bench(10000);
-	if (!bench.ok) {
-		state.SkipWithError("the fixture movie did not load");
-		return;
-	}
-	for (auto _ : state) {
-		bench.list->Update();
-	}
+	UpdateOver(state, 10000);
 }
 BENCHMARK(KuListRows);
 
 void StdListRows(benchmark::State& state) {
-	benchList_t bench(SLOTS);
-	if (!bench.ok) {
-		state.SkipWithError("the fixture movie did not load");
-		return;
-	}
-	for (auto _ : state) {
-		bench.list->Update();
-	}
+	UpdateOver(state, SLOTS);
 }
 BENCHMARK(StdListRows);
 

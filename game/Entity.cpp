@@ -935,17 +935,6 @@ void kuEntity::Show() {
 
 // ---- sounds and GUIs
 
-bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
-	if (length != nullptr) {
-		*length = 0;
-	}
-	const char* shaderName = spawnArgs.GetString(soundName);
-	if (shaderName[0] == '\0' || !gameLocal.newFrame) {
-		return false;
-	}
-	return StartSoundShader(declManager->FindSound(shaderName), channel, soundShaderFlags, broadcast, length);
-}
-
 bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool, int* length) {
 	if (length != nullptr) {
 		*length = 0;
@@ -965,6 +954,20 @@ bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int so
 		*length = len;
 	}
 	return true;
+}
+
+bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length) {
+	if (length != nullptr) {
+		*length = 0;
+	}
+	const char* value = spawnArgs.GetString(soundName);
+	if (value[0] == '\0') {
+		return false;
+	}
+	if (!gameLocal.newFrame) {
+		return true;
+	}
+	return StartSoundShader(declManager->FindSound(value), channel, soundShaderFlags, broadcast, length);
 }
 
 void kuEntity::StopSound(int channel, bool) {

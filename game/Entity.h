@@ -262,8 +262,8 @@ public:
 	virtual int GetPhysicsTimeStep() const;
 
 	// ---- sounds and GUIs until their layer lands
-	// Plays the sound shader named by a spawn-argument key, to every peer when broadcast; false when nothing
-	// played: the key is missing or empty, or the tick is predicted again.
+	// Plays the sound shader named by a spawn-argument key, to every peer when broadcast; false when the key is
+	// missing or empty, true without playing outside a new frame.
 	virtual bool StartSound(const char* soundName, int channel, int soundShaderFlags, bool broadcast, int* length);
 	// The shader on the channel of the entity's emitter, made on first use; the lead-in's length in ms.
 	virtual bool StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,

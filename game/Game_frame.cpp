@@ -8,12 +8,15 @@
 #include "framework/Common.h"
 #include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
+#include "game/AFEntity.h"
 #include "game/Entity.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
+#include "game/Projectile.h"
 #include "game/SmokeParticles.h"
 #include "game/SysCvar.h"
+#include "game/ai/AI.h"
 #include "kulib/CVar.h"
 #include "kulib/Timer.h"
 #include "renderer/world/RenderWorld.h"
@@ -157,11 +160,9 @@ void kuGameLocal::UpdateGravity() {
 		g_gravity.SetFloat(1.0f);
 	}
 	gravity.Set(0.0f, 0.0f, -g_gravity.GetFloat());
-	if (const kuTypeInfo* afType = kuClass::GetClass("kuAFEntity_Generic")) {
-		for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-			if (ent->IsType(*afType)) {
-				ent->GetPhysics()->SetGravity(gravity);
-			}
+	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (ent->IsType(kuAFEntity_Generic::Type)) {
+			ent->GetPhysics()->SetGravity(gravity);
 		}
 	}
 	g_gravity.ClearModified();
@@ -508,19 +509,16 @@ void kuGameLocal::SetCamera(kuEntity* cam) {
 	if (cam->spawnArgs.GetInt("ignore_enemies") != 0) {
 		return;
 	}
-	const kuTypeInfo* aiType = kuClass::GetClass("kuAI");
-	const kuTypeInfo* projectileType = kuClass::GetClass("kuProjectile");
 	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
 		if (ent->cinematic || ent->flags.dormant) {
 			continue;
 		}
 		bool remove;
-		if (aiType != nullptr && ent->IsType(*aiType)) {
+		if (ent->IsType(kuAI::Type)) {
 			// monsters without an enemy stay; the enemy comes with the monster code
 			remove = false;
 		} else {
-			remove = (projectileType != nullptr && ent->IsType(*projectileType)) ||
-			         ent->spawnArgs.GetInt("cinematic_remove") != 0;
+			remove = ent->IsType(kuProjectile::Type) || ent->spawnArgs.GetInt("cinematic_remove") != 0;
 		}
 		if (remove) {
 			DPrintf("removing '%s' for cinematic\n", ent->GetName());

@@ -147,6 +147,8 @@ private:
 	void UnlinkCache(kuRoutingCache* cache) const;
 	void DeleteOldestCache() const;
 	const kuReachability* GetAreaReachability(int areaNum, int reachNum) const;
+	kuRoutingCache* ChainedRoutingCache(kuRoutingCache*& slot, int type, int clusterNum, int areaNum, int travelFlags,
+	                                    int size, void (kuAASLocal::*fill)(kuRoutingCache*) const) const;
 	kuRoutingCache* GetAreaRoutingCache(int clusterNum, int areaNum, int travelFlags) const;
 	kuRoutingCache* GetPortalRoutingCache(int clusterNum, int areaNum, int travelFlags) const;
 	void UpdateAreaRoutingCache(kuRoutingCache* cache) const;

@@ -359,6 +359,36 @@ const kuReachability* kuAASLocal::GetAreaReachability(int areaNum, int reachNum)
 	return r;
 }
 
+// The cache for travelFlags in the slot's chain, built and filled when there is none; either way made the
+// newest last, since filling a portal cache uses (and so freshens) area caches.
+kuRoutingCache* kuAASLocal::ChainedRoutingCache(kuRoutingCache*& slot, int type, int clusterNum, int areaNum,
+                                                int travelFlags, int size,
+                                                void (kuAASLocal::*fill)(kuRoutingCache*) const) const {
+	kuRoutingCache* cache = slot;
+	while (cache != nullptr && cache->travelFlags != travelFlags) {
+		cache = cache->next;
+	}
+	if (cache == nullptr) {
+		cache = new kuRoutingCache(size);
+		cachesBuilt++;
+		cache->type = type;
+		cache->cluster = clusterNum;
+		cache->areaNum = areaNum;
+		cache->travelFlags = travelFlags;
+		cache->startTravelTime = 1;
+		cache->next = slot;
+		if (slot != nullptr) {
+			slot->prev = cache;
+		}
+		slot = cache;
+		// linked before it is filled, so that the caches are freed whatever the filling raises
+		LinkCache(cache);
+		(this->*fill)(cache);
+	}
+	LinkCache(cache);
+	return cache;
+}
+
 kuRoutingCache* kuAASLocal::GetAreaRoutingCache(int clusterNum, int areaNum, int travelFlags) const {
 	// a goal with no place among its cluster's reachable areas has no slot, and nothing reaches it
 	const int clusterAreaNum = ClusterAreaNum(clusterNum, areaNum);
@@ -366,57 +396,14 @@ kuRoutingCache* kuAASLocal::GetAreaRoutingCache(int clusterNum, int areaNum, int
 	    clusterAreaNum >= file->clusters[clusterNum].numReachableAreas) {
 		return nullptr;
 	}
-	kuRoutingCache*& slot = areaCacheTable[clusterNum][clusterAreaNum];
-	kuRoutingCache* cache = slot;
-	while (cache != nullptr && cache->travelFlags != travelFlags) {
-		cache = cache->next;
-	}
-	if (cache == nullptr) {
-		cache = new kuRoutingCache(file->clusters[clusterNum].numReachableAreas);
-		cachesBuilt++;
-		cache->type = ROUTINGCACHE_AREA;
-		cache->cluster = clusterNum;
-		cache->areaNum = areaNum;
-		cache->travelFlags = travelFlags;
-		cache->startTravelTime = 1;
-		cache->next = slot;
-		if (slot != nullptr) {
-			slot->prev = cache;
-		}
-		slot = cache;
-		// linked before it is filled, so that the caches are freed whatever the filling raises
-		LinkCache(cache);
-		UpdateAreaRoutingCache(cache);
-	}
-	LinkCache(cache);
-	return cache;
+	return ChainedRoutingCache(areaCacheTable[clusterNum][clusterAreaNum], ROUTINGCACHE_AREA, clusterNum, areaNum,
+	                           travelFlags, file->clusters[clusterNum].numReachableAreas,
+	                           &kuAASLocal::UpdateAreaRoutingCache);
 }
 
 kuRoutingCache* kuAASLocal::GetPortalRoutingCache(int clusterNum, int areaNum, int travelFlags) const {
-	kuRoutingCache*& slot = portalCacheTable[areaNum];
-	kuRoutingCache* cache = slot;
-	while (cache != nullptr && cache->travelFlags != travelFlags) {
-		cache = cache->next;
-	}
-	if (cache == nullptr) {
-		cache = new kuRoutingCache(file->portals.Num());
-		cachesBuilt++;
-		cache->type = ROUTINGCACHE_PORTAL;
-		cache->cluster = clusterNum;
-		cache->areaNum = areaNum;
-		cache->travelFlags = travelFlags;
-		cache->startTravelTime = 1;
-		cache->next = slot;
-		if (slot != nullptr) {
-			slot->prev = cache;
-		}
-		slot = cache;
-		// linked before it is filled, so that the caches are freed whatever the filling raises
-		LinkCache(cache);
-		UpdatePortalRoutingCache(cache);
-	}
-	LinkCache(cache);
-	return cache;
+	return ChainedRoutingCache(portalCacheTable[areaNum], ROUTINGCACHE_PORTAL, clusterNum, areaNum, travelFlags,
+	                           file->portals.Num(), &kuAASLocal::UpdatePortalRoutingCache);
 }
 
 void kuAASLocal::UpdateAreaRoutingCache(kuRoutingCache* cache) const {

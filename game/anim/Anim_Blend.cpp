@@ -18,6 +18,7 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/anim/JointMat.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Simd.h"
@@ -90,6 +91,18 @@ bool PlainFileName(const char* name) {
 		}
 	}
 	return true;
+}
+
+// Folds one slot's weighted value into what the slots before it gave.
+void BlendInto(kuVec3& blended, float& blendWeight, const kuVec3& value, float weight) {
+	if (blendWeight == 0.0f) {
+		blended = value;
+		blendWeight = weight;
+	} else {
+		const float lerp = weight / (blendWeight + weight);
+		blended += (value - blended) * lerp;
+		blendWeight += weight;
+	}
 }
 
 }  // namespace
@@ -1397,7 +1410,8 @@ void kuAnimBlend::UpdateEndTime() {
 	} else {
 		// the offset is animation time, so it scales with the rest: the end is where the animation time reaches
 		// length x cycles
-		endtime = starttime + static_cast<int>((static_cast<float>(length) * cycle - timeOffset) / rate);
+		endtime = kuMath::ClampedInt(int64_t(starttime) +
+		                             kuMath::ClampedInt((static_cast<float>(length) * cycle - timeOffset) / rate));
 	}
 }
 
@@ -1419,7 +1433,8 @@ void kuAnimBlend::SetPlaybackRate(int currentTime, float newRate) {
 	if (newRate == 1.0f) {
 		timeOffset = animTime - (currentTime - starttime);
 	} else {
-		timeOffset = animTime - static_cast<int>(static_cast<float>(currentTime - starttime) * newRate);
+		timeOffset = kuMath::ClampedInt(
+		    animTime - int64_t(kuMath::ClampedInt(static_cast<float>(int64_t(currentTime) - starttime) * newRate)));
 	}
 	rate = newRate;
 	UpdateEndTime();
@@ -1727,14 +1742,7 @@ void kuAnimBlend::BlendOrigin(int currentTime, kuVec3& blendPos, float& blendWei
 		anim->GetOrigin(animpos, i, time, cycle);
 		pos += animpos * animWeights[i];
 	}
-	if (blendWeight == 0.0f) {
-		blendPos = pos;
-		blendWeight = weight;
-	} else {
-		const float lerp = weight / (blendWeight + weight);
-		blendPos += (pos - blendPos) * lerp;
-		blendWeight += weight;
-	}
+	BlendInto(blendPos, blendWeight, pos, weight);
 }
 
 void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float& blendWeight) const {
@@ -1762,15 +1770,7 @@ void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float
 		pos1 += p1 * animWeights[i];
 		pos2 += p2 * animWeights[i];
 	}
-	const kuVec3 delta = pos2 - pos1;
-	if (blendWeight == 0.0f) {
-		blendDelta = delta;
-		blendWeight = weight;
-	} else {
-		const float lerp = weight / (blendWeight + weight);
-		blendDelta += (delta - blendDelta) * lerp;
-		blendWeight += weight;
-	}
+	BlendInto(blendDelta, blendWeight, pos2 - pos1, weight);
 }
 
 void kuAnimBlend::BlendDeltaRotation(int fromTime, int toTime, kuQuat& blendDelta, float& blendWeight) const {
@@ -1848,21 +1848,6 @@ bool kuAnimBlend::AddBounds(int currentTime, kuBounds& bounds, bool removeOrigin
 }
 
 namespace {
-
-// Joint matrices store the rotation transposed beside the translation.
-kuMat3 JointAxis(const kuJointMat& j) {
-	kuMat3 m;
-	for (int row = 0; row < 3; row++) {
-		for (int c = 0; c < 3; c++) {
-			m[c][row] = j.mat[row * 4 + c];
-		}
-	}
-	return m;
-}
-
-kuVec3 JointOrigin(const kuJointMat& j) {
-	return kuVec3(j.mat[3], j.mat[7], j.mat[11]);
-}
 
 void SetJoint(kuJointMat& j, const kuMat3& axis, const kuVec3& origin) {
 	for (int row = 0; row < 3; row++) {

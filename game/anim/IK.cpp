@@ -11,6 +11,7 @@
 #include "game/Mover.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/anim/JointMat.h"
 #include "game/physics/Clip.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/JointTransform.h"
@@ -31,21 +32,6 @@ void SetIdentity(kuJointMat& j) {
 	for (int k = 0; k < 12; k++) {
 		j.mat[k] = (k % 5 == 0) ? 1.0f : 0.0f;
 	}
-}
-
-kuVec3 JointOrigin(const kuJointMat& j) {
-	return kuVec3(j.mat[3], j.mat[7], j.mat[11]);
-}
-
-// Joint matrices keep the rotation transposed beside the translation.
-kuMat3 JointAxis(const kuJointMat& j) {
-	kuMat3 m;
-	for (int row = 0; row < 3; row++) {
-		for (int c = 0; c < 3; c++) {
-			m[c][row] = j.mat[row * 4 + c];
-		}
-	}
-	return m;
 }
 
 const char* EntityOrigin(kuEntity* ent) {

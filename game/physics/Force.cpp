@@ -247,7 +247,6 @@ void kuForce_Field::Evaluate(int) {
 		return;
 	}
 	const kuTypeInfo* playerType = kuClass::GetClass("kuPhysics_Player");
-	const kuTypeInfo* monsterType = kuClass::GetClass("kuPhysics_Monster");
 
 	kuBounds bounds;
 	bounds.FromTransformedBounds(clipModel->GetBounds(), clipModel->GetOrigin(), clipModel->GetAxis());
@@ -269,7 +268,7 @@ void kuForce_Field::Evaluate(int) {
 				continue;
 			}
 		} else if (monsterOnly) {
-			if (monsterType == nullptr || !physics->IsType(*monsterType)) {
+			if (!physics->IsType(kuPhysics_Monster::Type)) {
 				continue;
 			}
 		}

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "framework/CommonLocal.h"
 #include "game/Entity.h"
@@ -58,16 +57,11 @@ bool Finite(float f) {
 
 // The interface hands snapshots over as const, yet reading moves the message's read position.
 float ReadRawFloat(const kuBitMsg& msg) {
-	const int bits = const_cast<kuBitMsg&>(msg).ReadBits(32);
-	float f;
-	memcpy(&f, &bits, sizeof(f));
-	return f;
+	return const_cast<kuBitMsg&>(msg).ReadFloat();
 }
 
 void WriteRawFloat(kuBitMsg& msg, float f) {
-	int bits;
-	memcpy(&bits, &f, sizeof(bits));
-	msg.WriteBits(bits, 32);
+	msg.WriteFloat(f);
 }
 
 // A position from a snapshot: each non-finite component keeps the fallback's, and the rest are held to

@@ -591,6 +591,30 @@ kuVec3 TurnToward(const kuVec3& v, const kuVec3& axis, const kuVec3& toward, flo
 
 }  // namespace
 
+bool kuAFConstraint::AddLimitRow(kuPhysics_AF* phys, float invTimeStep, const kuVec3& anchor, const kuVec3& axis,
+                                 const kuVec3& v, const kuVec3& s) {
+	const kuVec3 d = Unit(v.Cross(axis).Cross(v));
+	const kuVec3 p = anchor + v * LIMIT_ARM;
+	const kuVec3 r1 = (p - body1->GetWorldOrigin()).Cross(d);
+	for (int k = 0; k < 3; k++) {
+		J1[0][k] = d[k];
+		J1[0][3 + k] = r1[k];
+	}
+	c1[0] = LIMIT_ERROR_REDUCTION * invTimeStep * ((s * LIMIT_ARM) * d);
+	if (body2 != nullptr) {
+		const kuVec3 r2 = (p - body2->GetWorldOrigin()).Cross(-d);
+		for (int k = 0; k < 3; k++) {
+			J2[0][k] = -d[k];
+			J2[0][3 + k] = r2[k];
+		}
+		c2[0] = 0.0f;
+	}
+	lo[0] = 0.0f;
+	e[0] = LIMIT_ROW_EPSILON;
+	phys->AddFrameConstraint(this);
+	return true;
+}
+
 kuAFConstraint_ConeLimit::kuAFConstraint_ConeLimit()
     : anchor(vec3_origin),
       axis(0, 0, 1),
@@ -643,27 +667,7 @@ bool kuAFConstraint_ConeLimit::Add(kuPhysics_AF* phys, float invTimeStep) {
 		return false;
 	}
 	// the boundary direction nearest the shaft, and the way back into the cone from it
-	const kuVec3 v = TurnToward(a, a, s, sinHalfAngle, cosHalfAngle);
-	const kuVec3 d = Unit(v.Cross(a).Cross(v));
-	const kuVec3 p = p0 + v * LIMIT_ARM;
-	const kuVec3 r1 = (p - body1->GetWorldOrigin()).Cross(d);
-	for (int k = 0; k < 3; k++) {
-		J1[0][k] = d[k];
-		J1[0][3 + k] = r1[k];
-	}
-	c1[0] = LIMIT_ERROR_REDUCTION * invTimeStep * ((s * LIMIT_ARM) * d);
-	if (body2 != nullptr) {
-		const kuVec3 r2 = (p - body2->GetWorldOrigin()).Cross(-d);
-		for (int k = 0; k < 3; k++) {
-			J2[0][k] = -d[k];
-			J2[0][3 + k] = r2[k];
-		}
-		c2[0] = 0.0f;
-	}
-	lo[0] = 0.0f;
-	e[0] = LIMIT_ROW_EPSILON;
-	phys->AddFrameConstraint(this);
-	return true;
+	return AddLimitRow(phys, invTimeStep, p0, a, TurnToward(a, a, s, sinHalfAngle, cosHalfAngle), s);
 }
 
 void kuAFConstraint_ConeLimit::Translate(const kuVec3& translation) {
@@ -796,26 +800,7 @@ bool kuAFConstraint_PyramidLimit::Add(kuPhysics_AF* phys, float invTimeStep) {
 	if (a1 <= cosAngle[1]) {
 		v = TurnToward(v, b[2], s1, sinHalfAngle[1], cosHalfAngle[1]);
 	}
-	const kuVec3 d = Unit(v.Cross(b[2]).Cross(v));
-	const kuVec3 p = p0 + v * LIMIT_ARM;
-	const kuVec3 r1 = (p - body1->GetWorldOrigin()).Cross(d);
-	for (int k = 0; k < 3; k++) {
-		J1[0][k] = d[k];
-		J1[0][3 + k] = r1[k];
-	}
-	c1[0] = LIMIT_ERROR_REDUCTION * invTimeStep * ((s * LIMIT_ARM) * d);
-	if (body2 != nullptr) {
-		const kuVec3 r2 = (p - body2->GetWorldOrigin()).Cross(-d);
-		for (int k = 0; k < 3; k++) {
-			J2[0][k] = -d[k];
-			J2[0][3 + k] = r2[k];
-		}
-		c2[0] = 0.0f;
-	}
-	lo[0] = 0.0f;
-	e[0] = LIMIT_ROW_EPSILON;
-	phys->AddFrameConstraint(this);
-	return true;
+	return AddLimitRow(phys, invTimeStep, p0, b[2], v, s);
 }
 
 void kuAFConstraint_PyramidLimit::Translate(const kuVec3& translation) {
@@ -4456,14 +4441,7 @@ void kuPhysics_AF::Activate() {
 }
 
 void kuPhysics_AF::PutToRest() {
-	current.atRest = gameLocal.time;
-	for (kuAFBody* body : bodies) {
-		body->current->spatialVelocity.Zero();
-		body->current->externalForce.Zero();
-	}
-	if (self != nullptr) {
-		self->BecomeInactive(TF_PHYSICS);
-	}
+	Rest();
 }
 
 bool kuPhysics_AF::IsPushable() const {

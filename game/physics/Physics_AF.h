@@ -319,10 +319,14 @@ protected:
 	// Rows of jacobians, right-hand sides, scratch and multipliers, every element zero.
 	void InitSize(int size);
 	// What a missing second body stands for: body2, else the figure's master body, else none (the world).
-	kuAFBody* GetMaster()
-	    const;  // False when there is no friction or it went out as an impulse; true when the joint's friction part
+	kuAFBody* GetMaster() const;
+	// False when there is no friction or it went out as an impulse; true when the joint's friction part
 	// should take it.
 	bool UseFrictionPart(float jointFriction);
+	// The one row of a cone or pyramid limit whose shaft s lies outside it: the boundary direction v nearest the
+	// shaft pushed back into the limit about axis, acting the arm's length out from the world anchor.
+	bool AddLimitRow(kuPhysics_AF* phys, float invTimeStep, const kuVec3& anchor, const kuVec3& axis, const kuVec3& v,
+	                 const kuVec3& s);
 };
 
 // A spring from a point of body1 to a point of body2 or of the world (the master's frame while bound),

@@ -100,16 +100,11 @@ kuVec3 WideLerp(const kuVec3& from, const kuVec3& to, const float fraction) {
 
 // The interface hands snapshots over as const, yet reading moves the message's read position.
 float ReadRawFloat(const kuBitMsg& msg) {
-	const int bits = const_cast<kuBitMsg&>(msg).ReadBits(32);
-	float f;
-	memcpy(&f, &bits, sizeof(f));
-	return f;
+	return const_cast<kuBitMsg&>(msg).ReadFloat();
 }
 
 void WriteRawFloat(kuBitMsg& msg, float f) {
-	int bits;
-	memcpy(&bits, &f, sizeof(bits));
-	msg.WriteBits(bits, 32);
+	msg.WriteFloat(f);
 }
 
 // The body an entity number names, or none for the world and numbers without an entity.

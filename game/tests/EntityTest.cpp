@@ -20,7 +20,9 @@
 #include "game/GameEdit.h"
 #include "game/SaveGame.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
 #include "kulib/Heap.h"
 #include "kulib/LangDict.h"
@@ -36,15 +38,6 @@ using namespace kuBoxGame;
 std::vector<std::string>& Log() {
 	static std::vector<std::string> log;
 	return log;
-}
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
 }
 
 const char* const entityScript =
@@ -387,6 +380,31 @@ TEST_F(EntityTest, TheRenderEntityAndTheSpawnSoundComeFromTheKeys) {
 	EXPECT_FALSE(Logged("emitter start sounds/probe_hum channel 0"));
 }
 
+TEST_F(EntityTest, ASoundKeyPlaysItsShaderOnlyInANewFrame) {
+	kuTestEntity* e = Spawn({{"name", "voice"}, {"snd_probe", "sounds/probe_hum"}, {"snd_empty", ""}});
+	const bool wasNewFrame = gameLocal.newFrame;
+	struct case_t {
+		const char* key;
+		bool newFrame;
+		bool result;
+		bool played;
+	} cases[] = {
+	    {"snd_probe", true, true, true},
+	    {"snd_probe", false, true, false},
+	    {"snd_empty", true, false, false},
+	    {"snd_missing", true, false, false},
+	};
+	for (const case_t& c : cases) {
+		Log().clear();
+		gameLocal.newFrame = c.newFrame;
+		int length = -1;
+		EXPECT_EQ(e->StartSound(c.key, 2, 0, false, &length), c.result) << c.key << " " << c.newFrame;
+		EXPECT_EQ(length, 0) << c.key;
+		EXPECT_EQ(Logged("emitter start sounds/probe_hum channel 2"), c.played) << c.key << " " << c.newFrame;
+	}
+	gameLocal.newFrame = wasNewFrame;
+}
+
 TEST_F(EntityTest, EachGameErrorOfTheSpawn) {
 	struct case_t {
 		std::vector<std::pair<const char*, const char*>> keys;
@@ -690,6 +708,7 @@ TEST_F(EntityTest, DestructionReleasesInOrderAndLeavesNothingBehind) {
 // ---- saving and restoring ----------------------------------------------------------------------
 
 using namespace kuSaveBytes;
+using namespace kuGameSaves;
 // The offset of the only big-endian occurrence of the value.
 size_t Find(const bytes_t& raw, uint32_t value) {
 	const unsigned char want[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
@@ -710,25 +729,11 @@ void PutBE32(bytes_t& b, size_t at, uint32_t v) {
 	}
 }
 
-struct save_t {
-	bytes_t state;
-	bytes_t strings;
-};
-
 class EntitySaveTest : public EntityTest {
 protected:
 	static const uint32_t HEALTH_MARK = 0x7a7a7a01;  // the target count follows the health
 	static const uint32_t GUI_MARK = 0x6b6b6b01;     // the last signal list's count precedes the GUI state
 
-	static save_t Save() {
-		kuFile_Memory state("state");
-		kuFile_Memory strings("strings");
-		kuFile_SaveGamePipelined pipe;
-		EXPECT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		EXPECT_TRUE(pipe.Finish());
-		return {Bytes(state), Bytes(strings)};
-	}
 	bool Restore(const save_t& save) {
 		gameLocal.Shutdown();
 		gameLocal.Init();
@@ -1035,40 +1040,9 @@ TEST_F(EntitySaveTest, AnOutOfMemoryAnywhereInTheRestoreLeavesNothing) {
 	const save_t save = Save();
 	ASSERT_TRUE(Restore(save));
 	gameLocal.MapShutdown();
-	const int baseObjects = kuClass::NumObjects();
-	int failures = 0;
-	for (int n = 1; n < 100000; n++) {
-		gameLocal.Shutdown();
-		gameLocal.Init();
-		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
-		                    static_cast<int>(save.state.size()));
-		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-		                      static_cast<int>(save.strings.size()));
-		Mem_TestFailAllocation(n);
-		bool restored = false;
-		std::string error;
-		try {
-			restored =
-			    gameLocal.InitFromSaveGame("maps/entities.map", &world, &sounds, &state, &strings, SAVEGAME_VERSION);
-		} catch (const kuException& e) {
-			error = e.GetError();
-		} catch (const kuTestFatalError& e) {
-			error = e.text;
-		}
-		const bool failed = Mem_TestAllocationFailed();
-		Mem_TestFailAllocation(0);
-		gameLocal.MapShutdown();
-		for (int i = 0; i < MAX_GENTITIES; i++) {
-			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
-		}
-		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
-		if (!failed) {
-			EXPECT_TRUE(restored) << error;
-			break;
-		}
-		failures++;
-	}
-	EXPECT_GT(failures, 0);
+	ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame("maps/entities.map", &world, &sounds, state, strings, SAVEGAME_VERSION);
+	});
 }
 
 }  // namespace

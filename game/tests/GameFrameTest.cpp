@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/Event.h"
+#include "game/Projectile.h"
+#include "game/ai/AI.h"
 #include "game/tests/support/BoxGame.h"
 #include "sound/SoundWorldLocal.h"
 
@@ -414,6 +416,14 @@ TEST_F(GameFrameTest, ACinematicCameraRemovesWhatItsKeysAsk) {
 		doomedArgs.Set("name", "doomed");
 		doomedArgs.Set("cinematic_remove", "1");
 		ASSERT_TRUE(gameLocal.SpawnEntityDef(doomedArgs));
+		// a projectile goes whatever its keys; a monster stays whatever its keys
+		kuDict boltArgs;
+		boltArgs.Set("name", "bolt");
+		ASSERT_NE(gameLocal.SpawnEntityType(kuProjectile::Type, &boltArgs), nullptr);
+		kuDict monsterArgs;
+		monsterArgs.Set("name", "monster");
+		monsterArgs.Set("cinematic_remove", "1");
+		ASSERT_NE(gameLocal.SpawnEntityType(kuAI::Type, &monsterArgs), nullptr);
 		kuDict camArgs;
 		camArgs.Set("classname", "target_null");
 		camArgs.Set("name", "cam");
@@ -428,6 +438,8 @@ TEST_F(GameFrameTest, ACinematicCameraRemovesWhatItsKeysAsk) {
 		EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("r_znear"), 1.0f);
 		Tick();
 		EXPECT_EQ(gameLocal.FindEntity("doomed") == nullptr, c.doomedRemoved) << c.cameraKeys;
+		EXPECT_EQ(gameLocal.FindEntity("bolt") == nullptr, c.doomedRemoved) << c.cameraKeys;
+		EXPECT_NE(gameLocal.FindEntity("monster"), nullptr) << c.cameraKeys;
 		EXPECT_NE(gameLocal.FindEntity("t1"), nullptr);
 		gameLocal.SetCamera(nullptr);
 		EXPECT_FALSE(gameLocal.inCinematic);

@@ -19,6 +19,7 @@
 #include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
 #include "kulib/Heap.h"
 #include "sys/SaveGameDetails.h"
@@ -41,6 +42,7 @@ std::string Error(const std::function<void()>& f) {
 }
 
 using namespace kuSaveBytes;
+using namespace kuGameSaves;
 int GetBE32(const bytes_t& b, size_t at) {
 	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
 	                        b[at + 3]);
@@ -50,11 +52,6 @@ void PutBE32(bytes_t& b, size_t at, int v) {
 		b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
 	}
 }
-
-struct save_t {
-	bytes_t state;
-	bytes_t strings;
-};
 
 class GameSaveRestoreTest : public GameTest {
 protected:
@@ -77,15 +74,6 @@ protected:
 		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
 		ent->timeGroup = timeGroup;
 		return static_cast<kuBoxEntity*>(ent);
-	}
-	static save_t Save() {
-		kuFile_Memory state("state");
-		kuFile_Memory strings("strings");
-		kuFile_SaveGamePipelined pipe;
-		EXPECT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		EXPECT_TRUE(pipe.Finish());
-		return {Bytes(state), Bytes(strings)};
 	}
 	// Into a freshly started game object, as a load from the menu does.
 	bool Restore(const save_t& save) {
@@ -352,39 +340,9 @@ TEST_F(GameSaveRestoreTest, AnOutOfMemoryAnywhereInARestoreLeavesNothing) {
 	const save_t save = Save();
 	ASSERT_TRUE(Restore(save));
 	gameLocal.MapShutdown();
-	const int baseObjects = kuClass::NumObjects();
-	int failures = 0;
-	for (int n = 1; n < 100000; n++) {
-		gameLocal.Shutdown();
-		gameLocal.Init();
-		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
-		                    static_cast<int>(save.state.size()));
-		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-		                      static_cast<int>(save.strings.size()));
-		Mem_TestFailAllocation(n);
-		bool restored = false;
-		std::string error;
-		try {
-			restored = gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
-		} catch (const kuException& e) {
-			error = e.GetError();
-		} catch (const kuTestFatalError& e) {
-			error = e.text;
-		}
-		const bool failed = Mem_TestAllocationFailed();
-		Mem_TestFailAllocation(0);
-		gameLocal.MapShutdown();
-		for (int i = 0; i < MAX_GENTITIES; i++) {
-			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
-		}
-		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
-		if (!failed) {
-			EXPECT_TRUE(restored) << error;
-			break;
-		}
-		failures++;
-	}
-	EXPECT_GT(failures, 0);
+	ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, state, strings, SAVEGAME_VERSION);
+	});
 }
 
 // ---- an independent reader ---------------------------------------------------------------

@@ -398,12 +398,15 @@ TEST_F(WorldQueryTest, FrameCommandsRunScriptFunctionsOnTheFrameCommandThread) {
 	EXPECT_EQ(gameLocal.frameCommandThread->GetSelf(), other);
 }
 
-TEST_F(WorldQueryTest, GlobalMaterialIsKeptUntilCleared) {
+TEST_F(WorldQueryTest, GlobalMaterialOverridesEveryViewUntilCleared) {
 	const kuMaterial* material = declManager->FindMaterial("textures/probe/global");
+	kuProbeEntity* camera = Spawn<kuProbeEntity>("camera", Box(kuVec3(0, 0, 0), 8));
+	EXPECT_EQ(camera->GetRenderView()->overrideMaterial, nullptr);
 	gameLocal.SetGlobalMaterial(material);
 	EXPECT_EQ(gameLocal.GetGlobalMaterial(), material);
+	EXPECT_EQ(camera->GetRenderView()->overrideMaterial, material);
 	gameLocal.SetGlobalMaterial(nullptr);
-	EXPECT_EQ(gameLocal.GetGlobalMaterial(), nullptr);
+	EXPECT_EQ(camera->GetRenderView()->overrideMaterial, nullptr);
 }
 
 }  // namespace

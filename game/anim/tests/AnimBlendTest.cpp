@@ -2,6 +2,7 @@
 // pose-change tests, cycle counts, random starts, frame commands by time, the pose blend and the save record.
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -85,6 +86,24 @@ TEST_F(AnimBlendTest, FadesEndTimesAndAnimationTimes) {
 	slot.SetPlaybackRate(1400, 0.0f);
 	EXPECT_EQ(slot.GetEndTime(), -1);
 	EXPECT_EQ(slot.AnimTime(9000), 550);
+
+	// a rate that is no number, or scales past the int range, holds the times at the range instead of wrapping
+	for (float bad : {NAN, 1e30f, -1e30f}) {
+		slot.PlayAnim(body, ATTACK, 1000, 0);
+		slot.SetPlaybackRate(1000, bad);
+		const int at = slot.AnimTime(2000);
+		if (std::isnan(bad)) {
+			EXPECT_EQ(at, 0);
+		} else {
+			EXPECT_EQ(at, bad > 0 ? INT_MAX : INT_MIN) << bad;
+		}
+		EXPECT_EQ(slot.GetEndTime(), 1000) << bad;
+	}
+
+	// a fade that starts at the bottom of the int range is measured wide from any time
+	slot.PlayAnim(body, ATTACK, INT_MIN + 1, 100);
+	EXPECT_EQ(slot.GetWeight(INT_MAX), 1.0f);
+	EXPECT_EQ(slot.GetWeight(INT_MIN), 0.0f);
 
 	// the start time moves the end with it
 	slot.PlayAnim(body, IDLE, 0, 0);

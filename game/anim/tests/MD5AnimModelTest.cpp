@@ -20,6 +20,7 @@
 #include "game/anim/tests/AnimTestSupport.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ std::string Shell(const std::string& command) {
 		EXPECT_EQ(pclose(p), 0) << command;
 	}
 	return out;
-}
-
-std::string ReadText(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
 }
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -65,7 +59,7 @@ TEST_F(MD5AnimModelTest, FramePairsBlendsRootMotionBoundsAndLengthsMatchThePytho
 	};
 	std::vector<File> files;
 	for (const char* shape : {"j2_b1_f3_r24", "j3_b33_f10_r24", "j4_b63_f5_r30", "j6_b0_f2_r60", "j5_b2_f1_r15"}) {
-		files.push_back({shape, ReadText(std::string("fuzz/corpus/AnimFile/") + shape + ".md5anim")});
+		files.push_back({shape, kuReadWholeFile(std::string("fuzz/corpus/AnimFile/") + shape + ".md5anim")});
 	}
 	files.push_back({"walker_10_24", AnimText(Walker(), 10, 24)});
 	files.push_back({"walker_7_60", AnimText(Walker(), 7, 60)});
@@ -208,11 +202,11 @@ TEST_F(MD5AnimModelTest, TheAssetImportersDumpAgreesWithEverySingleFrame) {
 	for (const char* shape : {"j2_b1_f3_r24", "j3_b33_f10_r24", "j4_b63_f5_r30", "j6_b0_f2_r60"}) {
 		SCOPED_TRACE(shape);
 		const std::string source = std::string("fuzz/corpus/AnimFile/") + shape + ".md5anim";
-		const std::string text = ReadText(source);
+		const std::string text = kuReadWholeFile(source);
 		const std::string copy = Temp(std::string(shape) + ".md5anim"), dump = Temp(std::string(shape) + ".xml");
 		WriteText(copy, text);
 		Shell("/usr/bin/assimp dump '" + copy + "' '" + dump + "' > /dev/null 2>&1");
-		const std::string xml = ReadText(dump);
+		const std::string xml = kuReadWholeFile(dump);
 		ASSERT_FALSE(xml.empty());
 
 		kuMD5Anim anim;

@@ -76,7 +76,6 @@ public:
 	bool CanPlayChatterSounds() const override { return chatter; }
 	void SetSkin(const kuDeclSkin* skin) override { Record(std::string("skin ") + (skin ? skin->GetName() : "none")); }
 
-	void Event_0(const char* name) { Record(name); }
 	void Event_Footstep() { Record("footstep"); }
 	void Event_Left() { Record("leftFoot"); }
 	void Event_Right() { Record("rightFoot"); }

@@ -14,6 +14,7 @@
 #include "game/Game_local.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
+#include "game/physics/tests/AFTestSupport.h"
 #include "game/tests/GameTestSupport.h"
 #include "kulib/math/Angles.h"
 #include "tests/support/TestCommon.h"
@@ -22,53 +23,6 @@ namespace {
 
 const testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon, CopyEngineMaterials));
-
-std::string Python() {
-	return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
-
-std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
-
-// The floats after "key": in a line of JSON.
-std::vector<float> Floats(const std::string& json, const std::string& key) {
-	std::vector<float> out;
-	size_t at = json.find("\"" + key + "\":");
-	if (at == std::string::npos) {
-		return out;
-	}
-	const char* p = json.c_str() + at + key.size() + 3;
-	while (*p == ' ' || *p == '[') {
-		p++;
-	}
-	for (;;) {
-		char* end = nullptr;
-		const float v = strtof(p, &end);
-		if (end == p) {
-			break;
-		}
-		out.push_back(v);
-		p = end;
-		while (*p == ',' || *p == ' ') {
-			p++;
-		}
-		if (*p == ']' || *p == '}') {
-			break;
-		}
-	}
-	return out;
-}
 
 // The shape as the model reads it: vertices and faces as vertex loops.
 std::string ShapeJson(const kuTraceModel& trm, float density, const kuMat3& scale) {
@@ -90,15 +44,6 @@ std::string ShapeJson(const kuTraceModel& trm, float density, const kuMat3& scal
 		json += va("%s%.9g", i ? ", " : "", scale[i / 3][i % 3]);
 	}
 	return json + "]}";
-}
-
-bool Warned(const char* text) {
-	for (const std::string& w : testCommon.warnings) {
-		if (w.find(text) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
 }
 
 kuBounds Box(const kuVec3& mins, const kuVec3& maxs) {
@@ -174,12 +119,12 @@ TEST_F(AFBodyTest, MassPropertiesOfEveryShapeFollowTheModel) {
 		testCommon.Clear();
 		body.SetDensity(c.density, c.scale);
 
-		const float mass = Floats(want, "mass")[0];
+		const float mass = Field(want, "mass")[0];
 		EXPECT_NEAR(body.GetMass(), mass, mass * 1e-4f);
 		EXPECT_NEAR(body.GetInverseMass(), 1.0f / mass, 1e-4f / mass);
 		EXPECT_EQ(body.GetCenterOfMass(), vec3_origin) << "the body origin is its centre of mass";
-		const std::vector<float> inertia = Floats(want, "inertia");
-		const std::vector<float> inverse = Floats(want, "inverse");
+		const std::vector<float> inertia = Field(want, "inertia");
+		const std::vector<float> inverse = Field(want, "inverse");
 		ASSERT_EQ(inertia.size(), 9u) << want;
 		ASSERT_EQ(inverse.size(), 9u) << want;
 		float largest = 0.0f;

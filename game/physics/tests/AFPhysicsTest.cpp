@@ -26,6 +26,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
+#include "game/physics/tests/AFTestSupport.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -745,24 +746,6 @@ TEST_F(AFFloorTest, ClipQueriesAgainstAFloorBox) {
 
 // ---- snapshots -------------------------------------------------------------------------------------
 
-std::string Python() {
-	return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
-
-std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
-
 // The numbers of a line of JSON, in order, keys left out.
 std::vector<float> Numbers(const std::string& json) {
 	std::vector<float> out;
@@ -782,10 +765,6 @@ std::vector<float> Numbers(const std::string& json) {
 		p++;
 	}
 	return out;
-}
-
-bool HavePython() {
-	return system((Python() + " -c 'import json' > /dev/null 2>&1").c_str()) == 0;
 }
 
 std::string Hex(const byte* data, int size) {

@@ -132,15 +132,6 @@ std::vector<std::string> Names(const kuList<kuAFConstraint*>& list) {
 	return out;
 }
 
-bool HasWarning(const char* text) {
-	for (const std::string& w : testCommon.warnings) {
-		if (w.find(text) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
-}
-
 // ---- building trees ---------------------------------------------------------------------------------
 
 TEST_F(AFSolverTest, TreesFollowTheConstraintsThatMayBePrimary) {
@@ -238,8 +229,8 @@ TEST_F(AFSolverTest, TreesFollowTheConstraintsThatMayBePrimary) {
 			}
 			EXPECT_EQ(order, tc.trees[t]) << "tree " << t;
 		}
-		EXPECT_EQ(HasWarning("Articulated figure has multiple separate tree structures for entity 'ragdoll' type "
-		                     "'kuAFSolverProbe'."),
+		EXPECT_EQ(Warned("Articulated figure has multiple separate tree structures for entity 'ragdoll' type "
+		                 "'kuAFSolverProbe'."),
 		          tc.multipleTreesWarning);
 	}
 }
@@ -344,11 +335,11 @@ TEST_F(AFSolverTest, LookUpAndDeletionTextsAreTheFiguresOwn) {
 	figure.DeleteBody("tail");
 	figure.DeleteConstraint("hook");
 	EXPECT_TRUE(
-	    HasWarning("DeleteBody: no body found in the articulated figure with the name 'tail' for entity 'chain' type "
-	               "'kuAFSolverProbe'."));
+	    Warned("DeleteBody: no body found in the articulated figure with the name 'tail' for entity 'chain' type "
+	           "'kuAFSolverProbe'."));
 	EXPECT_TRUE(
-	    HasWarning("DeleteConstraint: no constriant found in the articulated figure with the name 'hook' for "
-	               "entity 'chain' type 'kuAFSolverProbe'."));
+	    Warned("DeleteConstraint: no constriant found in the articulated figure with the name 'hook' for "
+	           "entity 'chain' type 'kuAFSolverProbe'."));
 	EXPECT_EQ(Error([&] { figure.DeleteBody(2); }), "DeleteBody: no body with id 2.");
 
 	figure.ClearChanged();
@@ -617,7 +608,7 @@ TEST_F(AFSolverTest, ALoneBodyKeepsItsForcesAndSingularJointsWarn) {
 	broken.AddBody(limb);
 	broken.AddConstraint(new RowsConstraint("dead", limb, root, 1));
 	PrimaryStep(broken, dt);
-	EXPECT_TRUE(HasWarning("kuAFTree::Factor: couldn't invert 1x1 matrix for constraint 'dead'"));
+	EXPECT_TRUE(Warned("kuAFTree::Factor: couldn't invert 1x1 matrix for constraint 'dead'"));
 
 	// a centre of mass off the origin makes the inertia not sparse
 	testCommon.Clear();
@@ -632,7 +623,7 @@ TEST_F(AFSolverTest, ALoneBodyKeepsItsForcesAndSingularJointsWarn) {
 	offset.AddConstraint(link);
 	PrimaryStep(offset, dt);
 	EXPECT_FALSE(b->HasSparseSpatialInertia());
-	EXPECT_TRUE(HasWarning("spatial inertia is not sparse for body b"));
+	EXPECT_TRUE(Warned("spatial inertia is not sparse for body b"));
 }
 
 TEST_F(AFSolverTest, FactorTakesEveryChildsPartOutOfItsParent) {

@@ -1,9 +1,10 @@
 #ifndef GAME_PHYSICS_TESTS_AFTESTSUPPORT_H
 #define GAME_PHYSICS_TESTS_AFTESTSUPPORT_H
 
-// Shared by the tests of figure constraints: the independent model's answers
-// (tools/af_joint_model.py) as JSON, bodies placed in code, and a render world
-// that records the debug lines and circles drawn into it.
+// Shared by the articulated-figure tests: the independent models' answers
+// (tools/af_joint_model.py and its kin) as JSON, bodies placed in code, a render
+// world that records the debug lines and circles drawn into it, and whether a
+// warning was given.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "game/tests/support/RoomWorld.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -232,6 +234,16 @@ inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std:
 		fclose(f);
 	}
 	*out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
+}
+
+// Whether a warning so far holds the text.
+inline bool Warned(const char* text) {
+	for (const std::string& w : testCommon.warnings) {
+		if (w.find(text) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
 }
 
 // False, skipping the test's model comparisons, without a python3.

@@ -22,6 +22,7 @@
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/Heap.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -39,19 +40,12 @@ const kuEventDef EV_ScriptTestFind("testFind", "s", 'e');
 const kuEventDef EV_ScriptTestTraceArg("testTraceArg", "t");
 const kuEventDef EV_ScriptTestSpare("testSpare");
 
-std::string ReadText(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 // The box game, with the tests' definitions script in its game folder.
 class DefsEnvironment : public Environment {
 public:
 	void SetUp() override {
 		Environment::SetUp();
-		WriteFile(kuCompiler::DEFINITIONS_SCRIPT, ReadText("base/test/script/vork_defs.script"));
+		WriteFile(kuCompiler::DEFINITIONS_SCRIPT, kuReadWholeFile("base/test/script/vork_defs.script"));
 	}
 };
 

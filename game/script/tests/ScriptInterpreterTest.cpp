@@ -32,18 +32,6 @@ using namespace kuScriptTest;
 
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 
-// The text of the error or fatal error a call raises; "<no error>" when it returns.
-std::string AnyError(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuTestFatalError& e) {
-		return "fatal: " + e.text;
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
-
 // An event no class answers, declared by the scripts below.
 const kuEventDef EV_InterpTestName("interpTestName", "f", 's');
 const kuEventDef EV_InterpScale("interpScale", "edsv", 'f');

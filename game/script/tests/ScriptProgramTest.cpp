@@ -23,6 +23,7 @@
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/Heap.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -690,13 +691,6 @@ void BuildListingFunction() {
 	func.locals = 12;
 }
 
-std::string ReadText(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 TEST_F(ScriptProgramTest, TheListingShowsEveryOperandForm) {
 	BuildListingFunction();
 	Program().Disassemble();
@@ -705,7 +699,7 @@ TEST_F(ScriptProgramTest, TheListingShowsEveryOperandForm) {
 	ASSERT_GT(length, 0);
 	const std::string listing(static_cast<const char*>(buffer), static_cast<size_t>(length));
 	kuLib::fileSystem->FreeFile(buffer);
-	EXPECT_EQ(listing, ReadText("game/script/tests/data/disasm.txt"));
+	EXPECT_EQ(listing, kuReadWholeFile("game/script/tests/data/disasm.txt"));
 }
 
 TEST_F(ScriptProgramTest, CompileStatsPrintTheirLinesExactly) {

@@ -13,6 +13,7 @@
 #include "game/Game_local.h"
 #include "game/script/Script_Program.h"
 #include "kulib/Lib.h"
+#include "tests/support/TestCommon.h"
 
 namespace kuScriptTest {
 
@@ -51,6 +52,18 @@ inline function_t* Method(kuTypeDef* object, const char* name, kuTypeDef* return
 inline std::string Error(const std::function<void()>& f) {
 	try {
 		f();
+	} catch (const kuException& e) {
+		return e.GetError();
+	}
+	return "<no error>";
+}
+
+// The text of the error or fatal error a call raises, a fatal one marked "fatal: "; "<no error>" when it returns.
+inline std::string AnyError(const std::function<void()>& f) {
+	try {
+		f();
+	} catch (const kuTestFatalError& e) {
+		return "fatal: " + e.text;
 	} catch (const kuException& e) {
 		return e.GetError();
 	}

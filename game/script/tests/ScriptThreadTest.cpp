@@ -39,18 +39,6 @@ const testing::Environment* const environment = testing::AddGlobalTestEnvironmen
 
 std::vector<std::string> runLog;
 
-// The text of the error or fatal error a call raises; "<no error>" when it returns.
-std::string AnyError(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuTestFatalError& e) {
-		return "fatal: " + e.text;
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
-
 const kuEventDef EV_ThrLog("thrLog", "s");
 const kuEventDef EV_ThrWait("thrWait", "f");
 const kuEventDef EV_ThrWaitFrame("thrWaitFrame");
