@@ -420,6 +420,13 @@ TEST_F(EntityBindTest, MasterFrameAndVelocities) {
 	// the master's x axis in its own frame is (1, 0, 0)
 	EXPECT_TRUE(rider->GetLocalVector(axis[0]).Compare(kuVec3(1, 0, 0), 1e-5f));
 
+	// an offset in the master's own model frame to the world
+	kuVec3 offset(1, 0, 0);
+	kuMat3 local = mat3_identity;
+	master->ConvertLocalToWorldTransform(offset, local);
+	EXPECT_TRUE(offset.Compare(kuVec3(100, 50, -20) + axis[0], 1e-4f));
+	EXPECT_TRUE(local.Compare(axis, 1e-5f));
+
 	// a master spinning about z at 2 rad/s carries a rider 10 units along x at 20 units/s along y
 	master->SetAxis(mat3_identity);
 	master->SetPhysics(&master->moving);

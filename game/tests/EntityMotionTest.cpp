@@ -144,11 +144,17 @@ public:
 CLASS_DECLARATION(kuEntity, kuFloorProbe)
 END_CLASS
 
+// Actor physics whose master turn a test sets.
+class TurningActorPhysics : public kuPhysics_Actor {
+public:
+	void SetMasterDeltaYaw(float yaw) { masterDeltaYaw = yaw; }
+};
+
 // An actor whose physics is the upright actor physics.
 class kuActorProbe : public kuActor {
 public:
 	CLASS_PROTOTYPE(kuActorProbe);
-	kuPhysics_Actor actorPhysics;
+	TurningActorPhysics actorPhysics;
 	void Spawn() {
 		actorPhysics.SetSelf(this);
 		actorPhysics.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-8, -8, 0), kuVec3(8, 8, 32)))), 1.0f);
@@ -416,6 +422,18 @@ TEST_F(EntityMotionTest, PlacementAndTheFloor) {
 	actor->SetAxis(kuAngles(0, 30, 0).ToMat3());
 	EXPECT_EQ(actor->GetPhysics()->GetAxis(), upright);
 	EXPECT_TRUE(actor->viewAxis.Compare(kuAngles(0, 30, 0).ToMat3(), 1e-6f));
+
+	// carried by a turning master its view turns with it, and back when the move is undone
+	kuBoxEntity* lift = Spawn<kuBoxEntity>("lift");
+	actor->actorPhysics.SetMasterDeltaYaw(15.0f);
+	actor->UpdateFromPhysics(false);
+	EXPECT_EQ(actor->GetDeltaViewAngles().yaw, 0.0f) << "unbound: no turn";
+	actor->Bind(lift, true);
+	actor->UpdateFromPhysics(false);
+	EXPECT_EQ(actor->GetDeltaViewAngles().yaw, 15.0f);
+	actor->UpdateFromPhysics(true);
+	EXPECT_EQ(actor->GetDeltaViewAngles().yaw, 0.0f);
+	actor->Unbind();
 
 	e->SetGrabbedState(true);
 	EXPECT_TRUE(e->IsGrabbed());
