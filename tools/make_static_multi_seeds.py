@@ -86,6 +86,8 @@ def main(out):
         "more_parts": snapshot_seed(three, message([part_words((i, i, i)) for i in range(6)])),
         "count_past_the_end": snapshot_seed(three, message([part_words((1, 2, 3))], count=200)),
         "none": snapshot_seed(message([]), message([])),
+        # both messages empty: too short even for the count
+        "empty_messages": bytes([1, 0x80]),
         "not_numbers": snapshot_seed(three, message([[float("nan"), 1, float("inf"), 2, 2, 2] + [0.0] * 6])),
     }
     for name, data in snapshots.items():

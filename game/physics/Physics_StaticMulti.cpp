@@ -1,5 +1,6 @@
 #include "game/physics/Physics_StaticMulti.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -530,7 +531,8 @@ void kuPhysics_StaticMulti::WriteToSnapshot(kuBitMsg& msg) const {
 }
 
 void kuPhysics_StaticMulti::ReadFromSnapshot(const kuBitMsg& msg) {
-	const int count = const_cast<kuBitMsg&>(msg).ReadBits(8);
+	// a message too short for its count reads as no parts, not as a negative count
+	const int count = std::max(const_cast<kuBitMsg&>(msg).ReadBits(8), 0);
 	previous = next;
 	next.SetNum(count);
 	for (int i = 0; i < count; i++) {

@@ -390,6 +390,14 @@ TEST_F(StaticMultiTest, ASnapshotOfAnotherCountIsAdoptedWithoutReadingPastThePar
 	client.Interpolate(0.5f);
 	EXPECT_EQ(client.GetNumParts(), 3);
 	ExpectVec(client.GetOrigin(2), kuVec3(20, 0, 0));
+	// a message too short even for its count holds no parts
+	const byte none = 0;
+	kuBitMsg empty;
+	empty.InitRead(&none, 0);
+	client.ReadFromSnapshot(empty);
+	client.Interpolate(0.5f);
+	EXPECT_EQ(client.GetNumParts(), 0);
+	EXPECT_EQ(client.GetOrigin(0), vec3_origin);
 	// a short message reads zeros past its end, never beyond the buffer
 	Feed(client, Words(200, {1, 2, 3}));
 	client.Interpolate(0.5f);
