@@ -7,6 +7,7 @@
 // with the actor layer.
 
 #include "game/Entity.h"
+#include "kulib/math/Angles.h"
 
 extern const kuEventDef AI_SetState;  // "setState" (script state name)
 // Sent by animation frame commands.
@@ -26,6 +27,15 @@ public:
 	virtual float EyeHeight() const { return 0.0f; }
 	// Spawns gibs flying along dir, as the damage definition says.
 	virtual void SpawnGibs(const kuVec3& dir, const char* damageDefName) {}
+
+	// What the view turned by beside the user's own angles: a pusher or a turning master turns it.
+	const kuAngles& GetDeltaViewAngles() const { return deltaViewAngles; }
+	void SetDeltaViewAngles(const kuAngles& delta) { deltaViewAngles = delta; }
+
+	kuMat3 viewAxis = mat3_identity;  // where the actor looks; its physics stays upright
+
+private:
+	kuAngles deltaViewAngles = kuAngles(0.0f, 0.0f, 0.0f);
 };
 
 #endif

@@ -32,6 +32,7 @@ const kuEventDef EV_Hide("hide", nullptr);
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 EVENT(EV_FindTargets, kuEntity::Event_FindTargets)
 EVENT(EV_Hide, kuEntity::Event_Hide)
+EVENT(EV_SpawnBind, kuEntity::Event_SpawnBind)
 END_CLASS
 
 kuEntity* EntityForSpawnIdOrNull(int spawnId) {
@@ -131,6 +132,8 @@ kuEntity::kuEntity()
 	targets.SetGranularity(16);
 	memset(&xrayEntity, 0, sizeof(xrayEntity));
 	memset(&renderEntity, 0, sizeof(renderEntity));
+	// what is bound to an entity not placed yet takes the world's frame
+	renderEntity.axis = mat3_identity;
 	memset(&refSound, 0, sizeof(refSound));
 	flags.neverDormant = true;
 	// placing before the spawn places the default physics
@@ -160,23 +163,8 @@ kuEntity::~kuEntity() {
 		defaultPhysics.SetMaster(bindMaster, flags.bindOrientated);
 	}
 
-	// what is bound to this goes with it; unbinding changes the team, so the walk starts again
-	for (kuEntity* ent = teamChain; ent != nullptr;) {
-		if (ent->bindMaster == this) {
-			ent->Unbind();
-			ent->PostEventMS(&EV_Remove, 0);
-			ent = teamChain;
-		} else {
-			ent = ent->teamChain;
-		}
-	}
-	// until binds build teams, what is bound to this is found among the spawned entities
-	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		if (ent->bindMaster == this) {
-			ent->Unbind();
-			ent->PostEventMS(&EV_Remove, 0);
-		}
-	}
+	// what is bound to this goes with it
+	RemoveBinds();
 	Unbind();
 
 	if (name.Length() > 0) {
@@ -629,100 +617,6 @@ void kuEntity::FindTargets() {
 	}
 }
 
-// ---- physics
-
-void kuEntity::SetPhysics(kuPhysics* phys) {
-	physics = phys != nullptr ? phys : &defaultPhysics;
-	physics->SetSelf(this);
-}
-
-void kuEntity::InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis) {
-	kuClipModel* clipModel = nullptr;
-	const char* temp = nullptr;
-	if (spawnArgs.GetString("clipmodel", "", &temp) && kuClipModel::CheckModel(temp)) {
-		clipModel = new kuClipModel(temp);
-	}
-	if (clipModel == nullptr && !spawnArgs.GetBool("noclipmodel", "0")) {
-		kuBounds bounds;
-		bool hasBounds = false;
-		if (spawnArgs.FindKey("mins") != nullptr && spawnArgs.FindKey("maxs") != nullptr) {
-			const kuVec3 mins = spawnArgs.GetVector("mins");
-			const kuVec3 maxs = spawnArgs.GetVector("maxs");
-			if (mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z) {
-				gameLocal.Error("Invalid bounds '%.2f %.2f %.2f'-'%.2f %.2f %.2f' on entity '%s'", mins.x, mins.y,
-				                mins.z, maxs.x, maxs.y, maxs.z, name.c_str());
-			}
-			bounds = kuBounds(mins, maxs);
-			hasBounds = true;
-		} else if (spawnArgs.FindKey("size") != nullptr) {
-			const kuVec3 size = spawnArgs.GetVector("size");
-			if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) {
-				gameLocal.Error("Invalid size '%.2f %.2f %.2f' on entity '%s'", size.x, size.y, size.z, name.c_str());
-			}
-			bounds =
-			    kuBounds(kuVec3(-size.x * 0.5f, -size.y * 0.5f, 0.0f), kuVec3(size.x * 0.5f, size.y * 0.5f, size.z));
-			hasBounds = true;
-		}
-		if (hasBounds) {
-			kuTraceModel trm;
-			// a side count past what a trace model holds only warns there; held here so no count overflows
-			int sides = 0;
-			if (spawnArgs.GetInt("cylinder", "0", sides) && sides > 0) {
-				trm.SetupCylinder(bounds, std::clamp(sides, 3, MAX_TRM_VERTICES));
-			} else if (spawnArgs.GetInt("cone", "0", sides) && sides > 0) {
-				trm.SetupCone(bounds, std::clamp(sides, 3, MAX_TRM_VERTICES));
-			} else {
-				trm.SetupBox(bounds);
-			}
-			clipModel = new kuClipModel(trm);
-		} else if (spawnArgs.GetString("model", "", &temp) && temp[0] != '\0' && kuClipModel::CheckModel(temp)) {
-			clipModel = new kuClipModel(temp);
-		}
-	}
-	defaultPhysics.SetSelf(this);
-	defaultPhysics.SetClipModel(clipModel, 1.0f, 0, true);
-	defaultPhysics.SetOrigin(origin, -1);
-	defaultPhysics.SetAxis(axis, -1);
-	physics = &defaultPhysics;
-}
-
-void kuEntity::SetOrigin(const kuVec3& org) {
-	GetPhysics()->SetOrigin(org, -1);
-	UpdateVisuals();
-}
-
-void kuEntity::SetAxis(const kuMat3& axis) {
-	GetPhysics()->SetAxis(axis, -1);
-	UpdateVisuals();
-}
-
-void kuEntity::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity*) {
-	GetPhysics()->SetOrigin(origin, -1);
-	GetPhysics()->SetAxis(angles.ToMat3(), -1);
-	UpdateVisuals();
-}
-
-int kuEntity::GetPhysicsTimeStep() const {
-	return gameLocal.time - gameLocal.previousTime;
-}
-
-// One entity's own physics until bind teams run as one.
-bool kuEntity::RunPhysics() {
-	if (physics == nullptr || (thinkFlags & TF_PHYSICS) == 0) {
-		return true;
-	}
-	const int endTime = gameLocal.time;
-	if (physics->Evaluate(GetPhysicsTimeStep(), endTime) || flags.forcePhysicsUpdate) {
-		UpdateVisuals();
-	}
-	return true;
-}
-
-void kuEntity::Think() {
-	RunPhysics();
-	Present();
-}
-
 bool kuEntity::GetPhysicsToSoundTransform(kuVec3& origin, kuMat3& axis) {
 	if (GetPhysics()->GetNumClipModels() > 0) {
 		origin = GetPhysics()->GetBounds().GetCenter();
@@ -737,47 +631,9 @@ bool kuEntity::CanDamage(const kuVec3&, kuVec3& damagePoint) const {
 	return true;
 }
 
-// ---- binding
-
-bool kuEntity::IsBoundTo(const kuEntity* master) const {
-	for (const kuEntity* ent = bindMaster; ent != nullptr; ent = ent->bindMaster) {
-		if (ent == master) {
-			return true;
-		}
-	}
-	return false;
-}
-
-void kuEntity::Bind(kuEntity* master, bool orientated) {
-	bindMaster = master;
-	bindJoint = -1;
-	bindBody = -1;
-	flags.bindOrientated = orientated;
-}
-
-void kuEntity::Unbind() {
-	bindMaster = nullptr;
-	bindJoint = -1;
-	bindBody = -1;
-}
-
-bool kuEntity::GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const {
-	masterOrigin.Zero();
-	masterAxis = mat3_identity;
-	if (bindMaster == nullptr || bindJoint != -1) {
-		return false;
-	}
-	const kuPhysics* masterPhysics = bindMaster->GetPhysics();
-	const int body = bindBody >= 0 ? bindBody : 0;
-	masterOrigin = masterPhysics->GetOrigin(body);
-	masterAxis = masterPhysics->GetAxis(body);
-	return true;
-}
-
 // ---- presentation
 
-void kuEntity::UpdateModel() {
-	renderEntity.timeGroupNumber = timeGroup;
+void kuEntity::UpdateModelTransform() {
 	kuVec3 origin;
 	kuMat3 axis;
 	if (GetPhysicsToVisualTransform(origin, axis)) {
@@ -787,6 +643,11 @@ void kuEntity::UpdateModel() {
 		renderEntity.axis = GetPhysics()->GetAxis() * axisDelta;
 		renderEntity.origin = GetPhysics()->GetOrigin() + originDelta;
 	}
+}
+
+void kuEntity::UpdateModel() {
+	renderEntity.timeGroupNumber = timeGroup;
+	UpdateModelTransform();
 	numPVSAreas = -1;
 	BecomeActive(TF_VISUALS);
 	if (xraySkin != nullptr && gameLocal.gameRenderWorld != nullptr) {

@@ -14,6 +14,7 @@
 #include "kulib/Str.h"
 #include "kulib/containers/LinkList.h"
 #include "kulib/containers/List.h"
+#include "kulib/math/Curve.h"
 #include "kulib/math/Vector.h"
 #include "renderer/world/RenderWorld.h"
 #include "sound/sound.h"
@@ -251,7 +252,7 @@ public:
 	virtual void ShowEditingDialog() {}
 	// Snapshots: the client's tick between snapshots at the server time and interpolation fraction, and the
 	// entity's own state after the header the game writes.
-	virtual void ClientThink(const int curTime, const float fraction, const bool predict) {}
+	virtual void ClientThink(const int curTime, const float fraction, const bool predict);
 	virtual void ClientPredictionThink() { Think(); }
 	virtual void WriteToSnapshot(kuBitMsg& msg) const {}
 	virtual void ReadFromSnapshot(const kuBitMsg& msg) {}
@@ -299,28 +300,66 @@ public:
 
 	// ---- physics
 	kuPhysics* GetPhysics() const { return physics; }
-	// The physics in use learns its owner, so that its clip models link for this entity; null is the default.
+	// Installs the physics (null: the default one, which otherwise drops its clip model); the new one learns
+	// its owner, the time and the bind.
 	void SetPhysics(kuPhysics* phys);
 	void RestorePhysics(kuPhysics* phys) { physics = phys; }
 	// The default physics from the spawn arguments' clip model keys, at the pose.
 	void InitDefaultPhysics(const kuVec3& origin, const kuMat3& axis);
 	void SetOrigin(const kuVec3& org);
+	// An actor's physics stays upright: the axis is where the actor looks.
 	void SetAxis(const kuMat3& axis);
+	void SetAngles(const kuAngles& ang);
+	// One tick of the bind team this entity heads; false when blocked, or when it does not head a team that
+	// runs. A blocked team goes back to where it was, but for the blocked part and what follows it.
 	bool RunPhysics();
+	void UpdateFromPhysics(bool moveBack);
+	// The client's team step, then the entity's own physics between the two latest snapshots.
+	void InterpolatePhysics(const float fraction);
+	void InterpolatePhysicsOnly(const float fraction, bool updateTeam = false);
+	bool GetFloorPos(float maxDist, kuVec3& floorPos) const;
+	// The curve of the first "curve_" key, owned by the caller; null without one.
+	kuCurve_Spline<kuVec3>* GetSpline() const;
+	void DetermineTimeGroup(bool slowmo);
+	void SetGrabbedState(bool grabbed) { flags.grabbed = grabbed; }
+	bool IsGrabbed() const { return flags.grabbed; }
+	// A client's correction keeps the old look and slides to the new pose.
+	void DecayOriginAndAxisDelta();
+	void CreateDeltasFromOldOriginAndAxis(const kuVec3& oldOrigin, const kuMat3& oldAxis);
 
-	// ---- binding
+	// ---- binding: the three forms unbind first and put the entity into its master's bind team
 	bool IsBound() const { return bindMaster != nullptr; }
 	// Whether master is found by following the bind masters up from this entity.
 	bool IsBoundTo(const kuEntity* master) const;
 	kuEntity* GetBindMaster() const { return bindMaster; }
-	// The frame the entity is bound to: the master body's pose, or the whole master's; false when unbound
-	// or bound to a joint, which takes the master's animation.
+	jointHandle_t GetBindJoint() const { return bindJoint; }
+	int GetBindBody() const { return bindBody; }
+	// The frame the entity is bound to: a joint's, a body's or the master's; false when unbound.
 	bool GetMasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
-	// Binds to the master as a whole (no joint, no body).
 	void Bind(kuEntity* master, bool orientated);
+	void BindToJoint(kuEntity* master, const char* jointname, bool orientated);
+	void BindToJoint(kuEntity* master, jointHandle_t jointnum, bool orientated);
+	void BindToBody(kuEntity* master, int bodyId, bool orientated);
+	// Refuses itself, the world and a master carried by this entity; false when nothing is to be bound.
+	bool InitBind(kuEntity* master);
+	void FinishBind();
+	// What is bound to this entity leaves the old team with it.
 	void Unbind();
+	// Unbinds and removes everything bound directly to this entity.
+	void RemoveBinds();
+	void JoinTeam(kuEntity* teammember);
+	void QuitTeam();
 	kuEntity* GetTeamMaster() const { return teamMaster; }
 	kuEntity* GetNextTeamEntity() const { return teamChain; }
+	// Between the master's frame and the world; an unbound entity's frame is the world's.
+	kuVec3 GetLocalVector(const kuVec3& vec) const;
+	kuVec3 GetLocalCoordinates(const kuVec3& vec) const;
+	kuVec3 GetWorldVector(const kuVec3& vec) const;
+	kuVec3 GetWorldCoordinates(const kuVec3& vec) const;
+	// From this entity's model frame to the world.
+	void ConvertLocalToWorldTransform(kuVec3& offset, kuMat3& axis);
+	// With the master's motion, its turn included, for a bound entity.
+	void GetWorldVelocities(kuVec3& linearVelocity, kuVec3& angularVelocity) const;
 
 	// ---- presentation and activity
 	bool IsHidden() const { return flags.hidden; }
@@ -355,11 +394,15 @@ private:
 	signalList_t* signals;  // owned; made on first use
 
 	void UpdatePVSAreas();
+	void UpdateModelTransform();
 	void UpdateModel();
+	// Save, evaluate and undo of the team this entity heads; true when a member was blocked.
+	bool RunTeamPhysics(int endTime, kuEntity*& blockedPart, kuEntity*& blockingEntity);
 	void UpdateSound();
 
 	void Event_FindTargets() { FindTargets(); }
 	void Event_Hide() { Hide(); }
+	void Event_SpawnBind();
 };
 
 // An entity with an animator. For now the animator and the world transform of its joints.

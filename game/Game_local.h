@@ -13,6 +13,7 @@
 #include "game/MultiplayerGame.h"
 #include "game/Pvs.h"
 #include "game/physics/Clip.h"
+#include "game/physics/Push.h"
 #include "game/script/Script_Program.h"
 #include "kulib/Dict.h"
 #include "kulib/Lib.h"
@@ -258,6 +259,7 @@ public:
 	kuProgram program;
 	kuThread* frameCommandThread;
 	kuClip clip;
+	kuPush push;  // the one pusher
 	kuPVS pvs;
 	pvsHandle_t playerPVS;
 	pvsHandle_t playerConnectedAreas;

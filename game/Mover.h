@@ -5,6 +5,13 @@
 
 #include "game/Entity.h"
 
+// What the bind-team step tells movers: the team was blocked (the blocked part, the blocker), this part was
+// blocked (the blocker), and a move or a turn ended within the tick.
+extern const kuEventDef EV_TeamBlocked;  // "<teamblocked>"
+extern const kuEventDef EV_PartBlocked;  // "<partblocked>"
+extern const kuEventDef EV_ReachedPos;   // "<reachedpos>"
+extern const kuEventDef EV_ReachedAng;   // "<reachedang>"
+
 class kuPlat : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuPlat);

@@ -21,6 +21,7 @@ enum memTag_t {
 	TAG_KULIB = 40,           // general library data (map reading, timer reports)
 	TAG_KULIB_LIST = 41,      // default tag of lists
 	TAG_KULIB_SURFACE = 43,   // surfaces and map patches
+	TAG_PHYSICS_LIST = 44,    // lists of the physics objects
 	TAG_MENU_LIST = 51,       // lists of the menus
 	TAG_KULIB_MAPFILE = 54,   // map file reading
 	TAG_KULIB_HASH = 55,      // hash index arrays

@@ -534,7 +534,8 @@ TEST_F(GameEditTest, BindingTheDraggedBodyAddsOneConstraintForIt) {
 	af->spawnArgs.Set("bindToJoint", "neck");
 	Drag(true);
 	cmdSystem->ExecuteCommandText("bindRagdoll");
-	EXPECT_EQ(af->GetBindMaster(), gameLocal.world);
+	// the world takes no bind of its own: the figure holds through its bind constraints
+	EXPECT_EQ(af->GetBindMaster(), nullptr);
 	EXPECT_STREQ(af->spawnArgs.GetString("bind"), "worldspawn");
 	EXPECT_STREQ(af->spawnArgs.GetString("bindConstraint bind5"), "ballAndSocket head ");
 	EXPECT_EQ(af->spawnArgs.FindKey("bindConstraint bind2"), nullptr);
@@ -555,7 +556,8 @@ TEST_F(GameEditTest, BindingTheDraggedBodyAddsOneConstraintForIt) {
 	kuDragCrate* crate = SpawnPlaced<kuDragCrate>("crate", Box(kuVec3(60, 0, 68), 8));
 	Drag(true);
 	ASSERT_EQ(Tool().GetDragEntity(), crate);
-	crate->Bind(gameLocal.world, true);
+	kuDragCrate* shelf = SpawnPlaced<kuDragCrate>("shelf", Box(kuVec3(60, 60, 68), 8));
+	crate->Bind(shelf, true);
 	cmdSystem->ExecuteCommandText("bindRagdoll");
 	cmdSystem->ExecuteCommandText("unbindRagdoll");
 	EXPECT_EQ(crate->spawnArgs.FindKey("bind"), nullptr);

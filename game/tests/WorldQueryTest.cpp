@@ -25,7 +25,7 @@ TEST_F(WorldQueryTest, TraceEntityIsTheHitEntityOrItsBindMaster) {
 	kuProbeEntity* master = Spawn<kuProbeEntity>("master", Box(kuVec3(1000, 0, 0), 8));
 	kuProbeEntity* part = Spawn<kuProbeEntity>("part", Box(kuVec3(1000, 40, 0), 8));
 	kuProbeEntity* loose = Spawn<kuProbeEntity>("loose", Box(kuVec3(1000, 80, 0), 8));
-	part->bindMaster = master;
+	part->Bind(master, true);
 	struct {
 		int entityNum;
 		const kuEntity* expected;

@@ -70,6 +70,8 @@ struct renderEntity_s {
 	int alwaysUpdate;     // non-zero: every update re-creates the derived data
 	int timeGroupNumber;  // which of the view's two times drives the materials
 	int xraySkinIndex;    // 0 normal, 1 never in x-ray views, 2 only in them
+	// the entity's bind team pushed the local player in its last move
+	bool localPlayerMoved;
 };
 typedef renderEntity_s renderEntity_t;
 

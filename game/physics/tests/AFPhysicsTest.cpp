@@ -582,8 +582,8 @@ TEST_F(AFPhysicsTest, FigureWithoutBodiesStaysAndHitsNothing) {
 
 TEST_F(AFPhysicsTest, MasterCarriesWorldAnchorsIntoItsFrameAndBack) {
 	kuAFProbe* master = Entity();
-	master->GetPhysics()->SetOrigin(kuVec3(50, -20, 10));
-	master->GetPhysics()->SetAxis(kuAngles(0, 90, 0).ToMat3());
+	master->SetOrigin(kuVec3(50, -20, 10));
+	master->SetAxis(kuAngles(0, 90, 0).ToMat3());
 	kuAFProbe* owner = Entity();
 	auto figure = Figure({PELVIS, TORSO}, owner);
 	AnchorConstraint* pin = new AnchorConstraint("pin", figure->GetBody(0), nullptr, kuVec3(60, -20, 10));
@@ -605,11 +605,11 @@ TEST_F(AFPhysicsTest, MasterCarriesWorldAnchorsIntoItsFrameAndBack) {
 	EXPECT_TRUE(figure->IsPushable());
 
 	// the master moves: a second bind only refreshes the master body
-	master->GetPhysics()->SetOrigin(kuVec3(0, 0, 0));
+	master->SetOrigin(kuVec3(0, 0, 0));
 	figure->SetMaster(master);
 	ExpectVec(figure->GetMasterBody()->GetWorldOrigin(), vec3_origin);
 	ExpectVec(pin->anchor, kuVec3(0, -10, 0));
-	master->GetPhysics()->SetOrigin(kuVec3(50, -20, 10));
+	master->SetOrigin(kuVec3(50, -20, 10));
 	figure->SetMaster(master);
 
 	figure->SetMaster(nullptr);
@@ -1175,7 +1175,7 @@ TEST_F(AFSaveTest, RestoredFigureReadsBackEqual) {
 		SaveFiles files;
 		{
 			kuAFProbe* master = Entity();
-			master->GetPhysics()->SetOrigin(kuVec3(5, 6, 7));
+			master->SetOrigin(kuVec3(5, 6, 7));
 			kuAFProbe* owner = Entity();
 			auto figure = BuildSubject({});
 			figure->SetSelf(owner);

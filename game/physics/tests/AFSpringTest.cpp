@@ -219,8 +219,8 @@ TEST_F(AFSpringTest, TheWorldAnchorMovesWithTheFigureUnlessLockedOrJoined) {
 	world->SetAnchor(vec3_origin, kuVec3(10, 0, 0));
 	kuSpringProbe owner;
 	kuSpringProbe master;
-	master.GetPhysics()->SetOrigin(kuVec3(0, 0, 20));
-	master.GetPhysics()->SetAxis(kuAngles(0, 90, 0).ToMat3());
+	master.SetOrigin(kuVec3(0, 0, 20));
+	master.SetAxis(kuAngles(0, 90, 0).ToMat3());
 	figure.SetSelf(&owner);
 	owner.Bind(&master, true);
 	figure.SetMaster(&master);

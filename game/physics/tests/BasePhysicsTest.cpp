@@ -140,8 +140,9 @@ TEST(BasePhysics, ContactsTellAndWakeTheEntitiesTheyTouch) {
 	EXPECT_EQ(floorPhysics->GetContactEntity(0), crate.get());
 	EXPECT_EQ(cratePhysics->GetNumContactEntities(), 0);
 
+	const int installed = cratePhysics->activations;  // installing the physics woke it once
 	floorPhysics->ActivateContactEntities();
-	EXPECT_EQ(cratePhysics->activations, 1);
+	EXPECT_EQ(cratePhysics->activations, installed + 1);
 
 	cratePhysics->ClearContacts();
 	EXPECT_EQ(cratePhysics->GetNumContacts(), 0);

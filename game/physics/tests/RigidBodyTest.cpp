@@ -296,12 +296,13 @@ TEST_F(RigidBodyTest, LeavingTheWorldWarnsAndRests) {
 
 TEST_F(RigidBodyTest, ABoundBodyFollowsItsMasterWithMomentaAndNeverRests) {
 	auto master = Body(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4)), kuVec3(0, 0, 100));
+	master->SetOrigin(kuVec3(0, 0, 100));  // what is bound follows the master where it is shown
 	auto b = Body(kuBounds(kuVec3(-2, -2, -2), kuVec3(2, 2, 2)), kuVec3(10, 0, 100));
 	b->Bind(master.get(), true);
 	b->body.SetMaster(master.get(), true);
 	EXPECT_TRUE(b->body.IsBound());
 	EXPECT_FALSE(b->body.IsPushable());
-	master->body.SetOrigin(kuVec3(0, 16, 100));
+	master->SetOrigin(kuVec3(0, 16, 100));
 	gameLocal.time += 16;
 	EXPECT_TRUE(b->body.Evaluate(16, gameLocal.time));
 	ExpectVec(b->body.GetOrigin(), kuVec3(10, 16, 100));
@@ -310,7 +311,7 @@ TEST_F(RigidBodyTest, ABoundBodyFollowsItsMasterWithMomentaAndNeverRests) {
 	EXPECT_FALSE(b->body.Evaluate(16, gameLocal.time)) << "the master did not move";
 	ExpectVec(b->body.GetLinearVelocity(), vec3_origin);
 	// a bound step of no length keeps its momenta instead of dividing by zero
-	master->body.SetOrigin(kuVec3(0, 32, 100));
+	master->SetOrigin(kuVec3(0, 32, 100));
 	EXPECT_TRUE(b->body.Evaluate(0, gameLocal.time));
 	EXPECT_TRUE(std::isfinite(b->body.GetCurrentState().linearMomentum.y));
 
