@@ -926,10 +926,6 @@ void kuEntity::ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent,
 	}
 }
 
-bool kuEntity::InterpolatePhysicsOnly(float fraction, bool) {
-	return GetPhysics()->Interpolate(fraction);
-}
-
 void kuEntity::ActivateTargets(kuEntity* activator) const {
 	for (int i = 0; i < targets.Num(); i++) {
 		if (kuEntity* ent = targets[i].GetEntity()) {

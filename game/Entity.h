@@ -379,9 +379,6 @@ public:
 	void ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, int excludedPeer) const;
 	// Each target entity gets EV_Activate from the activator.
 	void ActivateTargets(kuEntity* activator) const;
-	// Client: the physics between the last two snapshots at the fraction; the team's members are not moved
-	// yet. False when nothing was interpolated.
-	bool InterpolatePhysicsOnly(float fraction, bool updateTeam);
 	void FlagNewSnapshot() {}
 	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
 	void BecomeReplicated() { flags.skipReplication = false; }
