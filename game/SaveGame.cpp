@@ -704,6 +704,19 @@ void kuRestoreGame::CheckBindTeams() {
 	if (reached != members) {
 		Error("kuRestoreGame: a team member is not in its team's chain");
 	}
+	// so must every walk up the bind masters
+	for (int i = 1; i < objects.Num(); i++) {
+		if (!objects[i]->IsType(kuEntity::Type)) {
+			continue;
+		}
+		const kuEntity* ent = static_cast<const kuEntity*>(objects[i]);
+		int steps = 0;
+		for (const kuEntity* m = ent->GetBindMaster(); m != nullptr; m = m->GetBindMaster()) {
+			if (m == ent || ++steps > entities) {
+				Error("kuRestoreGame: the bind masters of '%s' run in a circle", ent->GetName());
+			}
+		}
+	}
 }
 
 void kuRestoreGame::CallRestore_r(const kuTypeInfo* cls, kuClass* obj) {

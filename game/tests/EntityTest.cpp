@@ -977,7 +977,7 @@ protected:
 TEST_F(EntityTeamSaveTest, BindTeamsThatCannotBeWalkedAreRefused) {
 	struct patch_t {
 		const char* name;
-		bool next;  // the next in the chain, else the team master
+		int field;  // bytes from the team master: 4 the next in the chain, -12 the bind master
 		const char* value;
 	};
 	struct case_t {
@@ -986,12 +986,14 @@ TEST_F(EntityTeamSaveTest, BindTeamsThatCannotBeWalkedAreRefused) {
 		const char* error;
 	};
 	const case_t cases[] = {
-	    {false, {{"rider", true, "lamp"}}, "the team of 'lamp' is broken"},
-	    {false, {{"lamp", true, "lamp"}}, "the team of 'lamp' is broken"},
-	    {false, {{"lamp", false, ""}}, "'lamp' is in a team chain without a team"},
-	    {false, {{"lamp", false, "rider"}}, "heads no team"},
-	    {false, {{"lamp", true, ""}}, "a team member is not in its team's chain"},
-	    {true, {{"lamp", true, ""}, {"crate", true, "rider"}}, "a team member is not in its team's chain"},
+	    {false, {{"rider", 4, "lamp"}}, "the team of 'lamp' is broken"},
+	    {false, {{"lamp", 4, "lamp"}}, "the team of 'lamp' is broken"},
+	    {false, {{"lamp", 0, ""}}, "'lamp' is in a team chain without a team"},
+	    {false, {{"lamp", 0, "rider"}}, "heads no team"},
+	    {false, {{"lamp", 4, ""}}, "a team member is not in its team's chain"},
+	    {true, {{"lamp", 4, ""}, {"crate", 4, "rider"}}, "a team member is not in its team's chain"},
+	    {false, {{"rider", -12, "lamp"}, {"lamp", -12, "rider"}}, "the bind masters of 'lamp' run in a circle"},
+	    {false, {{"lamp", -12, "lamp"}}, "the bind masters of 'lamp' run in a circle"},
 	};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.error);
@@ -1000,7 +1002,7 @@ TEST_F(EntityTeamSaveTest, BindTeamsThatCannotBeWalkedAreRefused) {
 		gameLocal.InitFromNewMap("maps/entities.map", &world, &sounds, -2, 0);
 		savedTeam_t team = SaveTeam(c.withCrate);
 		for (const patch_t& p : c.patches) {
-			PutBE32(team.raw, team.at[p.name] + (p.next ? 4 : 0), team.ref[p.value]);
+			PutBE32(team.raw, team.at[p.name] + p.field, team.ref[p.value]);
 		}
 		const std::string error = Error([&] { Restore({Deflate(team.raw), team.save.strings}); });
 		EXPECT_NE(error.find(c.error), std::string::npos) << error;
