@@ -16,6 +16,7 @@ import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gamenet import BitReader  # noqa: E402
 
