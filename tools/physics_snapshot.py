@@ -43,7 +43,7 @@ def float_of(bits):
 def implied_w(x, y, z):
     """The scalar part of a compressed quaternion: sqrt(|1 - (x^2 + y^2 + z^2)|), never negative."""
     s = f32(f32(f32(x * x) + f32(y * y)) + f32(z * z))
-    return f32(math.sqrt(abs(f32(1.0 - s)))) if math.isfinite(s) else math.nan
+    return f32(math.sqrt(abs(f32(1.0 - s))))
 
 
 def small_float(field, e, m):

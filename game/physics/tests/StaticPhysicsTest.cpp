@@ -521,6 +521,24 @@ TEST(StaticPhysics, AnIndependentReaderDecodesTheSnapshotToTheBit) {
 		// a cut message is no snapshot to the reader either
 		EXPECT_FALSE(kuSnapshotTool::Flag(kuSnapshotTool::Decode("static", buffer, msg.GetSize() - 1), "complete"));
 	}
+
+	// quaternions no host of ours sends still decode by the formula: w from the absolute value, an
+	// infinite part giving an infinite w
+	const float inf = std::numeric_limits<float>::infinity();
+	const kuCQuat odd[] = {kuCQuat(3, 4, 0), kuCQuat(0.6f, 0.8f, 0), kuCQuat(inf, 0, 0), kuCQuat(-1e20f, 0, 1e20f)};
+	for (const kuCQuat& q : odd) {
+		SCOPED_TRACE(q.x);
+		byte buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		const float words[12] = {0, 0, 0, q.x, q.y, q.z, 0, 0, 0, 0, 0, 0};
+		for (float f : words) {
+			msg.WriteBits(static_cast<int>(Bits(f)), 32);
+		}
+		const std::string json = kuSnapshotTool::Decode("static", buffer, msg.GetSize());
+		EXPECT_EQ(kuSnapshotTool::Int(json, "axis_w_bits"), Bits(q.ToQuat().w)) << json;
+		EXPECT_EQ(kuSnapshotTool::Int(json, "local_axis_w_bits"), Bits(q.ToQuat().w)) << json;
+	}
 }
 
 }  // namespace
