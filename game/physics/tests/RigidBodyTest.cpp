@@ -25,6 +25,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "game/physics/tests/RigidBodyRoom.h"
+#include "game/physics/tests/SnapshotTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -834,6 +835,117 @@ TEST_F(RigidBodyTest, ContactFrictionSlowsABodySlidingOnTheFloor) {
 	// five steps of linear friction alone keep (1 - 0.6 × 0.016)^5 of the speed
 	EXPECT_NEAR(speeds[0], 100 * std::pow(1 - 0.6f * 0.016f, 5), 1.0f);
 	EXPECT_LT(speeds[1], speeds[0] - 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using kuSnapshotTool::Bits;
+
+// The 240 bits read by a reader of its own in tools/: position and compressed orientation to the bit
+// (signs of zero, denormals, the float range's ends), each momentum's 16-bit field with its sign, its
+// truncated mantissa and the clamps at both ends of its range, and the game's reader agreeing.
+TEST(RigidBodySnapshot, AnIndependentReaderDecodesTheSnapshotToTheBit) {
+	const float big = std::numeric_limits<float>::max();
+	const float tiny = std::numeric_limits<float>::denorm_min();
+	const float smallest = 0x1.02p-126f;  // exponent -126, mantissa 1: the least magnitude the field holds
+	const float largest = 0x1.fep+127f;   // exponent 127, every mantissa bit
+	struct Pose {
+		const char* name;
+		kuVec3 origin;
+		kuAngles angles;
+		bool inWorld;  // where the game's reader keeps the position as sent
+	};
+	const Pose poses[] = {
+	    {"turned", kuVec3(12.5f, -3, 100), kuAngles(10, 30, 0), true},
+	    {"w negative, signed zero and denormal", kuVec3(-0.0f, tiny, -tiny), kuAngles(0, 200, 0), true},
+	    {"half turn at the float limits", kuVec3(big, -big, 0.1f), kuAngles(0, 180, 0), false},
+	};
+	struct Momentum {
+		const char* name;
+		float value;
+		int field;
+		float decoded;
+	};
+	const Momentum momenta[] = {
+	    {"exact", 1000.0f, 0x04fa, 1000.0f},
+	    {"mantissa truncated", 1001.0f, 0x04fa, 1000.0f},
+	    {"one", 1.0f, 0x0000, 1.0f},
+	    {"half", 0.5f, 0x4080, 0.5f},
+	    {"negative exponent, truncated", 0.1f, 0x424c, 0x1.98p-4f},
+	    {"largest held", largest, 0x3fff, largest},
+	    {"below the largest", 0x1.fcp+127f, 0x3ffe, 0x1.fcp+127f},
+	    {"past the largest", big, 0x3fff, largest},
+	    {"smallest held", smallest, 0x7f01, smallest},
+	    {"above the smallest", 0x1.04p-126f, 0x7f02, 0x1.04p-126f},
+	    {"below the smallest", 0x1.0p-126f, 0x7f01, smallest},
+	    {"denormal", tiny, 0x7f01, smallest},
+	    {"zero", 0.0f, 0x7f01, smallest},
+	};
+	const auto check = [&](const Pose& pose, const Momentum& m) {
+		SCOPED_TRACE(std::string(pose.name) + ", " + m.name);
+		kuPhysics_RigidBody body;
+		body.SetOrigin(pose.origin);
+		body.SetAxis(pose.angles.ToMat3());
+		body.SetLinearVelocity(kuVec3(m.value, -m.value, 0));  // mass 1: the momentum is the velocity
+		const rigidBodyPState_s& s = body.GetCurrentState();
+		ASSERT_EQ(Bits(s.linearMomentum.x), Bits(m.value));
+		unsigned char buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		body.WriteToSnapshot(msg);
+		const std::string json = kuSnapshotTool::Decode("rigidbody", buffer, msg.GetSize());
+		EXPECT_TRUE(kuSnapshotTool::Flag(json, "complete")) << json;
+		EXPECT_EQ(kuSnapshotTool::Int(json, "bits_read"), kuPhysics_RigidBody::SNAPSHOT_BITS);
+		EXPECT_EQ(kuSnapshotTool::Int(json, "bits_left"), 0);
+
+		const kuCQuat cq = s.orientation.ToCQuat();
+		std::vector<int64_t> position, quat;
+		for (int i = 0; i < 3; i++) {
+			position.push_back(Bits(pose.origin[i]));
+			quat.push_back(Bits(cq[i]));
+		}
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "position_bits"), position);
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "cquat_bits"), quat);
+		EXPECT_EQ(kuSnapshotTool::Int(json, "axis_w_bits"), Bits(cq.ToQuat().w));
+		float w;
+		const uint32_t wBits = static_cast<uint32_t>(kuSnapshotTool::Int(json, "axis_w_bits"));
+		memcpy(&w, &wBits, sizeof(w));
+		EXPECT_GE(w, 0.0f);
+		const kuMat3 turn = kuQuat(cq.x, cq.y, cq.z, w).ToMat3();
+		for (int r = 0; r < 3; r++) {
+			ExpectVec(turn[r], pose.angles.ToMat3()[r], 1e-5f);
+		}
+
+		// x as sent, y its negative, z zero (which has no code and goes out as the smallest); -0 counts
+		// as not negative
+		const bool negativeY = -m.value < 0.0f;
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "momentum_field"),
+		          (std::vector<int64_t>{m.field, negativeY ? m.field | 0x8000 : m.field, 0x7f01}));
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "momentum_sign"), (std::vector<int64_t>{0, negativeY ? 1 : 0, 0}));
+		const std::vector<int64_t> decoded{Bits(m.decoded), Bits(negativeY ? -m.decoded : m.decoded), Bits(smallest)};
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "momentum_bits"), decoded);
+
+		kuPhysics_RigidBody client;
+		kuBitMsg in;
+		in.InitRead(buffer, msg.GetSize());
+		client.ReadFromSnapshot(in);
+		const rigidBodyPState_s& got = client.GetNextSnapshotState();
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(Bits(got.linearMomentum[i]), decoded[i]) << "component " << i;
+			if (pose.inWorld) {
+				EXPECT_EQ(Bits(got.position[i]), position[i]) << "component " << i;
+			}
+		}
+		EXPECT_FALSE(kuSnapshotTool::Flag(kuSnapshotTool::Decode("rigidbody", buffer, msg.GetSize() - 1), "complete"));
+	};
+	for (const Pose& pose : poses) {
+		check(pose, momenta[0]);
+	}
+	for (const Momentum& m : momenta) {
+		check(poses[0], m);
+	}
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
+#include "game/physics/tests/SnapshotTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -410,6 +411,134 @@ TEST(StaticPhysics, ClipModelRelinksAsItMoves) {
 		delete box;  // still ours: under ASan a double delete would show
 	}
 	gameLocal.clip.Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+using kuSnapshotTool::Bits;
+
+struct StaticWireCase {
+	const char* name;
+	kuVec3 origin;
+	kuAngles angles;
+	bool bound;    // bound orientated to a turned master, so the local pose differs from the world's
+	bool inWorld;  // within the clip world's margin, where the game's reader keeps the values as sent
+};
+
+// The 384 bits read by a reader of its own: every word is the value written, to the bit (signs of
+// zero and denormals too), the local pose comes back as the single-precision sums, and the implied
+// w is never negative, so a quaternion sent negated still gives the same turn.
+TEST(StaticPhysics, AnIndependentReaderDecodesTheSnapshotToTheBit) {
+	const float big = std::numeric_limits<float>::max();
+	const float tiny = std::numeric_limits<float>::denorm_min();
+	const StaticWireCase cases[] = {
+	    {"free, w negative", kuVec3(1.5f, -2.25f, 300), kuAngles(0, 200, 0), false, true},
+	    {"bound, rounded sums", kuVec3(0.1f, -1e-3f, 1000), kuAngles(10, 20, 30), true, true},
+	    {"half turn, w near zero", kuVec3(-0.0f, tiny, -tiny), kuAngles(0, 180, 0), false, true},
+	    {"float limits", kuVec3(big, -big, -0.0f), kuAngles(-90, 0, 0), false, false},
+	};
+	for (const StaticWireCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		kuStaticProbe master;
+		kuStaticProbe ent;
+		master.SetOrigin(kuVec3(5, 6, 7));
+		master.SetAxis(kuAngles(0, 30, 0).ToMat3());
+		ent.SetOrigin(c.origin);
+		ent.SetAxis(c.angles.ToMat3());
+		auto* phys = static_cast<kuPhysics_Static*>(ent.GetPhysics());
+		if (c.bound) {
+			ent.Bind(&master, true);
+			phys->SetMaster(&master, true);
+		}
+		byte buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		phys->WriteToSnapshot(msg);
+		const std::string json = kuSnapshotTool::Decode("static", buffer, msg.GetSize());
+		EXPECT_TRUE(kuSnapshotTool::Flag(json, "complete")) << json;
+		EXPECT_EQ(kuSnapshotTool::Int(json, "bits_read"), 384);
+		EXPECT_EQ(kuSnapshotTool::Int(json, "bits_left"), 0);
+
+		const staticPState_s& s = phys->GetCurrentState();
+		const kuCQuat cq = s.axis.ToCQuat();
+		const kuCQuat lq = s.localAxis.ToCQuat();
+		std::vector<int64_t> words, localOrigin, localQuat;
+		for (int i = 0; i < 3; i++) {
+			words.push_back(Bits(s.origin[i]));
+		}
+		for (int i = 0; i < 3; i++) {
+			words.push_back(Bits(cq[i]));
+		}
+		for (int i = 0; i < 3; i++) {
+			words.push_back(Bits(s.localOrigin[i] - s.origin[i]));
+			localOrigin.push_back(Bits(s.origin[i] + (s.localOrigin[i] - s.origin[i])));
+		}
+		for (int i = 0; i < 3; i++) {
+			words.push_back(Bits(lq[i] - cq[i]));
+			localQuat.push_back(Bits(cq[i] + (lq[i] - cq[i])));
+		}
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "words"), words) << json;
+		if (!c.bound) {
+			for (int i = 0; i < 3; i++) {
+				EXPECT_EQ(words[i], Bits(c.origin[i])) << "component " << i;
+			}
+		}
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "local_origin_bits"), localOrigin);
+		EXPECT_EQ(kuSnapshotTool::Ints(json, "local_cquat_bits"), localQuat);
+		EXPECT_EQ(kuSnapshotTool::Int(json, "axis_w_bits"), Bits(cq.ToQuat().w));
+		const kuCQuat sum(cq.x + (lq.x - cq.x), cq.y + (lq.y - cq.y), cq.z + (lq.z - cq.z));
+		EXPECT_EQ(kuSnapshotTool::Int(json, "local_axis_w_bits"), Bits(sum.ToQuat().w));
+
+		// the reader's quaternion turns as the axis written
+		float q[4];
+		const std::vector<int64_t> qBits = kuSnapshotTool::Ints(json, "cquat_bits");
+		ASSERT_EQ(qBits.size(), 3u);
+		for (int i = 0; i < 3; i++) {
+			const uint32_t u = static_cast<uint32_t>(qBits[i]);
+			memcpy(&q[i], &u, sizeof(float));
+		}
+		const uint32_t w = static_cast<uint32_t>(kuSnapshotTool::Int(json, "axis_w_bits"));
+		memcpy(&q[3], &w, sizeof(float));
+		EXPECT_GE(q[3], 0.0f);
+		ExpectMat(kuQuat(q[0], q[1], q[2], q[3]).ToMat3(), c.angles.ToMat3(), 1e-5f);
+
+		if (c.inWorld) {
+			// the game's own reader of the same bytes holds what the independent one decoded
+			kuPhysics_Static client;
+			kuBitMsg in;
+			in.InitRead(buffer, msg.GetSize());
+			client.ReadFromSnapshot(in);
+			const staticInterpolatePState_t& got = client.GetNextSnapshotState();
+			for (int i = 0; i < 3; i++) {
+				EXPECT_EQ(Bits(got.origin[i]), words[i]) << "component " << i;
+				EXPECT_EQ(Bits(got.localOrigin[i]), localOrigin[i]) << "component " << i;
+			}
+			EXPECT_NEAR(got.axis.x, q[0], 1e-6f);
+			EXPECT_NEAR(got.axis.w, q[3], 1e-6f);
+		}
+		// a cut message is no snapshot to the reader either
+		EXPECT_FALSE(kuSnapshotTool::Flag(kuSnapshotTool::Decode("static", buffer, msg.GetSize() - 1), "complete"));
+	}
+
+	// quaternions no host of ours sends still decode by the formula: w from the absolute value, an
+	// infinite part giving an infinite w
+	const float inf = std::numeric_limits<float>::infinity();
+	const kuCQuat odd[] = {kuCQuat(3, 4, 0), kuCQuat(0.6f, 0.8f, 0), kuCQuat(inf, 0, 0), kuCQuat(-1e20f, 0, 1e20f)};
+	for (const kuCQuat& q : odd) {
+		SCOPED_TRACE(q.x);
+		byte buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		const float words[12] = {0, 0, 0, q.x, q.y, q.z, 0, 0, 0, 0, 0, 0};
+		for (float f : words) {
+			msg.WriteBits(static_cast<int>(Bits(f)), 32);
+		}
+		const std::string json = kuSnapshotTool::Decode("static", buffer, msg.GetSize());
+		EXPECT_EQ(kuSnapshotTool::Int(json, "axis_w_bits"), Bits(q.ToQuat().w)) << json;
+		EXPECT_EQ(kuSnapshotTool::Int(json, "local_axis_w_bits"), Bits(q.ToQuat().w)) << json;
+	}
 }
 
 }  // namespace
