@@ -332,6 +332,26 @@ TEST_F(ShellHandlerTest, ScreenChangesSoundByTheirTransition) {
 	EXPECT_EQ(sounds.played, (strings_t{"gui/menu_build_on 0", "gui/pda_next_tab 0"}));
 }
 
+TEST_F(ShellHandlerTest, TransitionNumbersOutsideTheNamedOnesGoBack) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	int screen = SHELL_SCREEN_ROOT;
+	for (const int transition : {3, 4, 99, -7, 1 << 30}) {
+		SCOPED_TRACE(transition);
+		const char* leaving = screen == SHELL_SCREEN_ROOT ? "menuMain" : "menuCampaign";
+		const char* arriving = screen == SHELL_SCREEN_ROOT ? "menuCampaign" : "menuMain";
+		screen = screen == SHELL_SCREEN_ROOT ? SHELL_SCREEN_CAMPAIGN : SHELL_SCREEN_ROOT;
+		sounds.played.clear();
+		shell.SetNextScreen(screen, transition);
+		shell.Update();
+		EXPECT_EQ(shell.ActiveScreen(), screen);
+		EXPECT_EQ(shell.MenuTransition(), MENU_TRANSITION_INVALID);
+		EXPECT_EQ(Sprite(leaving)->currentFrame, Sprite(leaving)->FindFrame("rollOffFront"));
+		EXPECT_EQ(Sprite(arriving)->currentFrame, Sprite(arriving)->FindFrame("rollOnBack"));
+		EXPECT_EQ(sounds.played, strings_t{"gui/pda_next_tab 0"});
+	}
+}
+
 TEST_F(ShellHandlerTest, PacifierShowsItsMessageSwallowsInputAndStopsTheRepeater) {
 	Open(false);
 	Step(SHELL_STATE_IDLE);
