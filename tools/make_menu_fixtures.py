@@ -54,7 +54,8 @@ def text(initial="", multiline=False):
 
 
 def box(size, colour):
-    """A solid square of size stage units from the origin: what the screen test reads back and clicks."""
+    """A solid square of size stage units (or a (width, height) rectangle) from the origin: what the screen test
+    reads back and clicks."""
     return {"kind": "shape", "size": size, "colour": colour}
 
 
@@ -205,9 +206,8 @@ SHELL = sprite(children=[screen(name) for name in SHELL_SCREENS] + [
 ])
 
 
-def font():
+def font(name=b"fixed"):
     """A DefineFont2 without glyphs named "fixed": the engine font of that name draws and measures its texts."""
-    name = b"fixed"
     body = struct.pack("<HBBB", FONT_ID, 0, 1, len(name)) + name + struct.pack("<HH", 0, 2)
     return "DefineFont2", body
 
@@ -222,24 +222,31 @@ class Writer:
         cid = self.next_id
         self.next_id += 1
         if node["kind"] == "shape":
-            side = node["size"] * 20
-            records = swf_writer.polygon(swf_writer.square(0, 0, side), fill1=1)
-            self.definitions.append(swf_writer.define_shape(cid, 3, (0, side, 0, side), [("solid", node["colour"])],
+            w, h = node["size"] if isinstance(node["size"], tuple) else (node["size"], node["size"])
+            w, h = w * 20, h * 20
+            records = swf_writer.polygon([(0, 0), (w, 0), (w, h), (0, h)], fill1=1)
+            self.definitions.append(swf_writer.define_shape(cid, 3, (0, w, 0, h), [("solid", node["colour"])],
                                                             [], records))
             return cid
         if node["kind"] == "text":
             flags = ("multiline", "wordwrap", "noselect", "readonly") if node.get("multiline") else (
                 "autosize", "noselect", "readonly")
-            code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, FONT_HEIGHT),
+            code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, node.get("height", FONT_HEIGHT)),
                                                      flags=flags)
             self.definitions.append((code, body))
             return cid
         placed = [(name, self.define(child, path + [name]), child) for name, child in node["children"]]
+        # a decoration placed on some frames and removed on others, beside the named children
+        decoration = self.define(node["decoration"], path) if "decoration" in node else None
         timeline = swf_writer.Sprite()
         for frame, label in enumerate(node["labels"], 1):
             if frame == 1:
                 for depth, (name, child_id, child) in enumerate(placed, 1):
                     timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
+            if decoration is not None and frame in node["decoration_on"]:
+                timeline.add("PlaceObject2", place(len(placed) + 1, decoration, "", node["decoration"]["at"]))
+            if decoration is not None and frame in node["decoration_off"]:
+                timeline.add("RemoveObject2", struct.pack("<H", len(placed) + 1))
             if label is not None:
                 timeline.label(label)
             action = node["actions"].get(frame, STOP if label is not None else None)
@@ -253,7 +260,7 @@ class Writer:
 
 def place(depth, character, name, at=(0, 0)):
     w = swf_writer.BitWriter()
-    w.byte(0x20 | 0x04 | 0x02)  # name, matrix, character
+    w.byte((0x20 if name else 0) | 0x04 | 0x02)  # name, matrix, character
     w.u16(depth)
     w.u16(character)
     w.u(1, 0)  # no scale
@@ -262,7 +269,8 @@ def place(depth, character, name, at=(0, 0)):
     w.s(16, at[0] * 20)
     w.s(16, at[1] * 20)
     w.align()
-    w.raw(name.encode() + b"\0")
+    if name:
+        w.raw(name.encode() + b"\0")
     return w.data()
 
 
@@ -273,10 +281,10 @@ def describe(path, node):
                                                         children)
 
 
-def movie(tree):
+def movie(tree, font_name=b"fixed", stage=(640, 480)):
     w = Writer()
-    code, body = font()
-    m = swf_writer.Movie(640, 480)
+    code, body = font(font_name)
+    m = swf_writer.Movie(*stage)
     m.add(code, body)
     top = [(name, w.define(child, [name]), child) for name, child in tree["children"]]
     for code, body in w.definitions:

@@ -11,6 +11,7 @@
 #include "framework/CommonDialog.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "game/Game_local.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
