@@ -14,6 +14,7 @@ and Debian's DejaVu fonts (fonts-dejavu-core), movies through tools/swf_writer.p
                                                  and busy sprite the shell binds (tools/make_menu_fixtures.py)
   swf/vorkIntro.swf, mordIntro.swf, keldIntro.swf  the campaigns' intros: "info0".."info6" texts, "intro"/"img"
   gui/intro/*.tga, gui/shell/planet_spin.tga     the intros' backgrounds and the front end's planet
+  sound/shell.sndshd, sound/shell/*.wav          the menus' sounds: a music loop and short tones
 
 Each movie holds a picture, so the engine packs its atlas ("generated/swf/<name>.tga", under the save
 path) when it first reads it. Texts use the engine's shipped font by name.
@@ -425,6 +426,54 @@ def planet_picture(size, hue):
     return image
 
 
+# ---- the menus' sounds: sine tones, mono 16-bit at 22050 Hz
+
+RATE = 22050
+
+
+def wave_bytes(samples):
+    body = struct.pack("<%dh" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, RATE, RATE * 2, 2, 16)
+    chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(body)) + body
+    return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks
+
+
+def tones(notes, seconds, level=0.3):
+    """Each frequency of notes for seconds, faded in and out so that no note clicks."""
+    out = []
+    count = int(seconds * RATE)
+    fade = min(count // 4, RATE // 100)
+    for frequency in notes:
+        for i in range(count):
+            envelope = min(1.0, i / fade, (count - 1 - i) / fade) if fade else 1.0
+            out.append(int(32767 * level * envelope * math.sin(2 * math.pi * frequency * i / RATE)))
+    return out
+
+
+# shader name, file, flags, notes in Hz, seconds a note
+MENU_SOUNDS = [
+    ("gui/menu_music", "menu_music", "looping global", (220, 277, 330, 277, 247, 294, 370, 294), 0.5),
+    ("abyss_music_credits", "credits_music", "looping global", (196, 247, 294, 247), 0.75),
+    ("gui/list_scroll", "list_scroll", "global", (880,), 0.04),
+    ("gui/btn_PDA_advance", "advance", "global", (660, 990), 0.05),
+    ("gui/btn_PDA_back", "back", "global", (990, 660), 0.05),
+    ("gui/menu_build_on", "build_on", "global", (440, 660), 0.06),
+    ("gui/pda_next_tab", "next_tab", "global", (660, 440), 0.06),
+    ("gui/btn_set_focus", "focus", "global", (1320,), 0.03),
+    ("gui/btn_roll_over", "roll_over", "global", (1100,), 0.03),
+    ("gui/btn_roll_out", "roll_out", "global", (990,), 0.03),
+    ("gui/teletype/print_text", "print_text", "global", (2000,), 0.02),
+    ("gui/vorkintro", "intro_voice", "global", (150, 180, 150), 0.4),
+]
+
+
+def sound_shaders():
+    lines = ["// The menus' sounds, written by tools/make_ui_data.py."]
+    for name, stem, flags, _, _ in MENU_SOUNDS:
+        lines.append("sound %s { %s sound/shell/%s.wav }" % (name, flags, stem))
+    return ("\n".join(lines) + "\n").encode()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_ui_data.py <base folder>")
@@ -477,6 +526,9 @@ def main():
     put("gui/intro/introloop.tga", load_screen("", (24, 28, 44)).resize((256, 128)))
     put("gui/intro/colonyflyby.tga", load_screen("", (44, 34, 28)).resize((256, 128)))
     put("gui/shell/planet_spin.tga", planet_picture(128, (70, 120, 160)))
+    for _, stem, _, notes, seconds in MENU_SOUNDS:
+        write_if_changed(os.path.join(base, "sound/shell/%s.wav" % stem), wave_bytes(tones(notes, seconds)))
+    write_if_changed(os.path.join(base, "sound/shell.sndshd"), sound_shaders())
 
 
 if __name__ == "__main__":
