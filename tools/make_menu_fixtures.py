@@ -89,9 +89,19 @@ SCREEN_BUTTONS = ["btnUp", "btnDown", "btnUp_LStick", "btnDown_LStick", "btnUp_R
                   "btnRight_LStick", "btnLeft_RStick", "btnRight_RStick"]
 
 
-def screen(name):
+def screen(name, extra=()):
     return named(name, sprite(["rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack",
-                               "rollOffFront"], [named("options", sprite())]))
+                               "rollOffFront"], [named("options", sprite())] + list(extra)))
+
+
+def option_panel(rows):
+    """A screen's "info" panel: its heading and the gradient beside it, an option list of rows 30 units apart
+    and a back button."""
+    return named("info", sprite(children=[
+        named("txtHeading", text()), named("gradient", sprite()),
+        named("options", sprite(children=[named("info", sprite(children=[named("list", sprite(children=[
+            named("item%d" % i, button(), at=(0, 40 + 30 * i)) for i in range(rows)]))]))] + indicators())),
+        named("btnBack", button(), at=(0, 300))]))
 
 
 PROMPT_COLOURS = {"joy1": (255, 0, 0, 255), "joy2": (0, 255, 0, 255), "joy3": (0, 0, 255, 255),
@@ -190,7 +200,9 @@ def roll():
 # the shell handler's movie: the frames and logo it rolls, the pacifier, the menu bar and the command bar
 SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewGame", "menuDifficulty", "menuLoad",
                  "menuSave", "menuCredits", "menuSettings"]
-SHELL = sprite(children=[screen(name) for name in SHELL_SCREENS] + [
+# the developer list lives on the settings screen's sprite
+SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)]}
+SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),
     named("smallFrame", roll()),
@@ -236,17 +248,16 @@ class Writer:
             self.definitions.append((code, body))
             return cid
         placed = [(name, self.define(child, path + [name]), child) for name, child in node["children"]]
-        # a decoration placed on some frames and removed on others, beside the named children
-        decoration = self.define(node["decoration"], path) if "decoration" in node else None
+        # the children are placed on the first frame, or from one frame until another
+        place_at, remove_at = node.get("children_at", (1, None))
         timeline = swf_writer.Sprite()
         for frame, label in enumerate(node["labels"], 1):
-            if frame == 1:
+            if frame == place_at:
                 for depth, (name, child_id, child) in enumerate(placed, 1):
                     timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
-            if decoration is not None and frame in node["decoration_on"]:
-                timeline.add("PlaceObject2", place(len(placed) + 1, decoration, "", node["decoration"]["at"]))
-            if decoration is not None and frame in node["decoration_off"]:
-                timeline.add("RemoveObject2", struct.pack("<H", len(placed) + 1))
+            if frame == remove_at:
+                for depth in range(1, len(placed) + 1):
+                    timeline.add("RemoveObject2", struct.pack("<H", depth))
             if label is not None:
                 timeline.label(label)
             action = node["actions"].get(frame, STOP if label is not None else None)
@@ -260,7 +271,7 @@ class Writer:
 
 def place(depth, character, name, at=(0, 0)):
     w = swf_writer.BitWriter()
-    w.byte((0x20 if name else 0) | 0x04 | 0x02)  # name, matrix, character
+    w.byte(0x20 | 0x04 | 0x02)  # name, matrix, character
     w.u16(depth)
     w.u16(character)
     w.u(1, 0)  # no scale
@@ -269,8 +280,7 @@ def place(depth, character, name, at=(0, 0)):
     w.s(16, at[0] * 20)
     w.s(16, at[1] * 20)
     w.align()
-    if name:
-        w.raw(name.encode() + b"\0")
+    w.raw(name.encode() + b"\0")
     return w.data()
 
 

@@ -367,15 +367,13 @@ SCREEN_PANELS = {"menuStart": (200, 120, 40), "menuMain": (60, 110, 170), "menuP
 
 
 def shell_screen(name, heading):
-    """A screen whose panel and heading show from "rollOn" to its roll-off frames, stopped first on a real
-    screen's empty frame, so a screen never shown draws nothing."""
+    """A screen whose panel, heading and widgets are there from "rollOn" to its roll-off frames, stopped first
+    on a real screen's empty frame, so a screen not shown draws nothing."""
     panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,))),
                                 mf.named("txtHeading", mf.text(heading), (30, 40))])
-    panel["at"] = (340, 260)
-    node = mf.sprite(SCREEN_LABELS, [mf.named("options", mf.sprite())], {1: mf.STOP})
-    node["decoration"] = panel
-    node["decoration_on"] = {SCREEN_LABELS.index("rollOn") + 1}
-    node["decoration_off"] = {SCREEN_LABELS.index("rollOff") + 1}
+    children = [mf.named("panel", panel, (340, 260)), mf.named("options", mf.sprite())]
+    node = mf.sprite(SCREEN_LABELS, children + copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, [])), {1: mf.STOP})
+    node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
 
 
@@ -390,7 +388,7 @@ def text_height(node, units):
     """Every text of the tree in units high, where the tests' fixture uses the engine font's own 48."""
     if node.get("kind") == "text":
         node["height"] = units * 20
-    for child in [c for _, c in node.get("children", [])] + ([node["decoration"]] if "decoration" in node else []):
+    for child in [c for _, c in node.get("children", [])]:
         text_height(child, units)
     return node
 

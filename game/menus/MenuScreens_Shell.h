@@ -5,6 +5,7 @@
 // own behaviour lands in its class without the shell handler changing.
 
 #include "game/menus/MenuScreen.h"
+#include "game/menus/MenuScreen_Shell_Dev.h"
 
 class kuMenuWidget_Help;
 
@@ -46,10 +47,6 @@ protected:
 class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}
-};
-class kuMenuScreen_Shell_Dev : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Dev() : kuMenuScreen_ShellLeast("menuSettings") {}
 };
 class kuMenuScreen_Shell_Singleplayer : public kuMenuScreen_ShellLeast {
 public:

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "framework/CommonDialog.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "game/Game_local.h"
 #include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_CommandBar.h"
@@ -813,6 +815,143 @@ TEST_F(ShellMenuBarTest, RebindingAKey) {
 		EXPECT_EQ(Queue(), "");
 	}
 	kuKeyInput::Shutdown();
+}
+
+// ---- the developer list
+
+std::vector<std::string> devmapsStarted;
+
+void RecordDevmap(const kuCmdArgs& args) {
+	devmapsStarted.push_back(args.Args());
+}
+
+TEST_F(ShellHandlerTest, TheDeveloperListHoldsTheThreeCampaignsAndTheTestMapsUnderTheirHeadings) {
+	Open(false);
+	kuMenuScreen_Shell_Dev* dev = dynamic_cast<kuMenuScreen_Shell_Dev*>(shell.GetMenuScreen(SHELL_SCREEN_DEV));
+	ASSERT_NE(dev, nullptr);
+	const kuList<kuMenuScreen_Shell_Dev::devOption_t, TAG_MENU_LIST>& rows = dev->GetDevOptions();
+	ASSERT_EQ(rows.Num(), 52);
+	struct groupCase_t {
+		int first, count;
+		const char* heading;  // the row before the group, none for the first
+		const char* prefix;
+	} groups[] = {{0, 27, nullptr, "game/"},
+	              {28, 12, "-VORK 3 Expansion-", "game/"},
+	              {41, 8, "-Zudodid-", "game/keld_"},
+	              {50, 1, "-Test Maps-", "game/"},
+	              {51, 1, nullptr, "testmaps/"}};
+	for (const groupCase_t& g : groups) {
+		SCOPED_TRACE(g.first);
+		if (g.heading != nullptr) {
+			EXPECT_EQ(rows[g.first - 1].map, nullptr);
+			EXPECT_STREQ(rows[g.first - 1].name, g.heading);
+		}
+		for (int i = g.first; i < g.first + g.count; i++) {
+			ASSERT_NE(rows[i].map, nullptr) << i;
+			EXPECT_EQ(std::string(rows[i].map).rfind(g.prefix, 0), 0u) << rows[i].map;
+			EXPECT_EQ(std::string(rows[i].map).find('.'), std::string::npos) << rows[i].map;
+			EXPECT_NE(rows[i].name[0], '\0');
+		}
+	}
+	EXPECT_STREQ(rows[0].map, "game/box");  // a map the build makes
+	// the list shows every row's text, headings included, over eight buttons that press their own slot
+	kuMenuWidget_DynamicList* list = dev->GetOptions();
+	ASSERT_EQ(list->NumRows(), 52);
+	for (int i = 0; i < rows.Num(); i++) {
+		EXPECT_EQ(list->GetRow(i)[0], rows[i].name);
+	}
+	ASSERT_EQ(list->NumChildren(), 8);
+	for (int i = 0; i < 8; i++) {
+		kuList<kuWidgetAction, TAG_MENU_LIST>* press = list->GetChildByIndex(i).GetEventActions(WIDGET_EVENT_PRESS);
+		ASSERT_NE(press, nullptr);
+		ASSERT_EQ(press->Num(), 1);
+		EXPECT_EQ((*press)[0].GetType(), WIDGET_ACTION_PRESS_FOCUSED);
+		ASSERT_EQ((*press)[0].GetParms().Num(), 1);
+		EXPECT_EQ((*press)[0].GetParms()[0].ToInteger(), i);
+	}
+	for (widgetEvent_t scroll : {WIDGET_EVENT_SCROLL_UP, WIDGET_EVENT_SCROLL_DOWN_RELEASE,
+	                             WIDGET_EVENT_SCROLL_DOWN_LSTICK, WIDGET_EVENT_SCROLL_UP_LSTICK_RELEASE}) {
+		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = list->GetEventActions(scroll);
+		ASSERT_NE(actions, nullptr) << scroll;
+		EXPECT_EQ((*actions)[0].GetType(), WIDGET_ACTION_FUNCTION) << scroll;
+	}
+}
+
+TEST_F(ShellHandlerTest, ADeveloperRowStartsItsMapAndAHeadingOrBackStartsNothing) {
+	cmdSystem->RemoveCommand("devmap");
+	cmdSystem->AddCommand("devmap", RecordDevmap, CMD_SYSTEM, "records the map");
+	cmdSystem->ExecuteCommandBuffer();
+	devmapsStarted.clear();
+	Open(false);
+	kuMenuScreen_Shell_Dev* dev = dynamic_cast<kuMenuScreen_Shell_Dev*>(shell.GetMenuScreen(SHELL_SCREEN_DEV));
+	ASSERT_NE(dev, nullptr);
+	kuMenuWidget_DynamicList* list = dev->GetOptions();
+	Step(SHELL_STATE_IDLE);
+	shell.SetNextScreen(SHELL_SCREEN_DEV, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_DEV);
+	// the heading and the back prompt, read back from the movie and the command bar
+	kuSWFTextInstance* heading = shell.GetGUI()->GetRootObject().GetNestedText("menuSettings", "info", "txtHeading");
+	ASSERT_NE(heading, nullptr);
+	EXPECT_STREQ(heading->GetText().c_str(), "DEV");
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2).action.GetType(),
+	          WIDGET_ACTION_GO_BACK);
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.GetType(),
+	          WIDGET_ACTION_PRESS_FOCUSED);
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.GetParms().Num(), 0);
+
+	struct pressCase_t {
+		const char* what;
+		int offset, viewIndex, focus;
+		int slot;  // -1: the select prompt's press, without a parameter
+		const char* started;
+		int expectFocus, expectViewIndex;
+	} cases[] = {
+	    {"the first row at the top", 0, 0, 0, 0, "game/box", 0, 0},
+	    {"a slot of a scrolled list", 3, 3, 0, 2, "game/relay", 2, 5},
+	    {"the focused slot again", 3, 5, 2, 2, "game/relay", 2, 5},
+	    {"a heading row", 20, 27, 7, -1, nullptr, 7, 27},
+	    {"the select prompt", 44, 51, 7, -1, "testmaps/walk", 7, 51},
+	    {"past the end of the table", 53, 60, 7, -1, nullptr, 7, 60},
+	};
+	for (const pressCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		list->SetViewOffset(c.offset);
+		list->SetViewIndex(c.viewIndex);
+		list->SetFocusIndex(c.focus, true);
+		kuWidgetAction action;
+		if (c.slot >= 0) {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED, c.slot);
+		} else {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+		}
+		EXPECT_TRUE(dev->HandleAction(action, kuWidgetEvent(), nullptr));
+		cmdSystem->ExecuteCommandBuffer();
+		EXPECT_EQ(devmapsStarted, c.started != nullptr ? strings_t{c.started} : strings_t{});
+		devmapsStarted.clear();
+		EXPECT_EQ(list->GetFocusIndex(), c.expectFocus);
+		EXPECT_EQ(list->GetViewIndex(), c.expectViewIndex);
+	}
+	// a press of a row's button rises to the screen
+	list->SetViewOffset(0);
+	list->SetViewIndex(0);
+	list->SetFocusIndex(0, true);
+	list->GetChildByIndex(1).ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList()));
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(devmapsStarted, strings_t{"game/landing"});
+	devmapsStarted.clear();
+
+	// back returns to the root; while another screen shows, the list's actions are not its own
+	dev->GetBackButton()->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList()));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_ROOT);
+	EXPECT_EQ(shell.MenuTransition(), MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	kuWidgetAction press;
+	press.Set(WIDGET_ACTION_PRESS_FOCUSED, 0);
+	EXPECT_FALSE(dev->HandleAction(press, kuWidgetEvent(), nullptr));
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(devmapsStarted, strings_t{});
+	cmdSystem->RemoveCommand("devmap");
 }
 
 }  // namespace
