@@ -95,10 +95,12 @@ def screen(name, extra=()):
 
 
 def option_panel(rows):
-    """A screen's "info" panel: its heading and the gradient beside it, an option list of rows 30 units apart
-    and a back button."""
+    """A screen's "info" panel: its heading and the gradient beside it, an option list of rows 30 units apart,
+    the help tooltip and a back button."""
     return named("info", sprite(children=[
         named("txtHeading", text()), named("gradient", sprite()),
+        named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
+                                    [named("txtOption", sprite(children=[named("txtValue", text())]))])),
         named("options", sprite(children=[named("info", sprite(children=[named("list", sprite(children=[
             named("item%d" % i, button(), at=(0, 40 + 30 * i)) for i in range(rows)]))]))] + indicators())),
         named("btnBack", button(), at=(0, 300))]))
@@ -201,7 +203,7 @@ def roll():
 SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewGame", "menuDifficulty", "menuLoad",
                  "menuSave", "menuCredits", "menuSettings"]
 # the developer list lives on the settings screen's sprite
-SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)]}
+SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)]}
 SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),

@@ -6,6 +6,7 @@
 
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
 class kuMenuWidget_Help;
 
@@ -47,15 +48,6 @@ protected:
 class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}
-};
-class kuMenuScreen_Shell_Singleplayer : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Singleplayer() : kuMenuScreen_ShellLeast("menuCampaign") {}
-	void SetCanContinue(bool valid) { canContinue = valid; }
-	bool GetCanContinue() const { return canContinue; }
-
-protected:
-	bool canContinue = false;
 };
 class kuMenuScreen_Shell_Load : public kuMenuScreen_ShellLeast {
 public:

@@ -15,6 +15,7 @@
 #include "game/Game_local.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Singleplayer.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_CommandBar.h"
@@ -78,6 +79,8 @@ public:
 	}
 	int GetLobbyUserVoiceState(const lobbyUserID_t& id) override { return static_cast<int>(id.localUserHandle); }
 	int GetDisplayStateFromVoiceState(int voiceState) const override { return voiceState % 5; }
+	std::vector<kuSaveGameDetails> saves;
+	const std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() const override { return saves; }
 };
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -952,6 +955,189 @@ TEST_F(ShellHandlerTest, ADeveloperRowStartsItsMapAndAHeadingOrBackStartsNothing
 	cmdSystem->ExecuteCommandBuffer();
 	EXPECT_EQ(devmapsStarted, strings_t{});
 	cmdSystem->RemoveCommand("devmap");
+}
+
+// ---- the campaign screen
+
+std::vector<std::string> loadsStarted;
+
+void RecordLoad(const kuCmdArgs& args) {
+	loadsStarted.push_back(std::to_string(args.Argc()) + ":" + args.Argv(1));
+}
+
+kuSaveGameDetails Save(const char* folder, int64_t date, bool damaged = false) {
+	kuSaveGameDetails details;
+	details.slotName = folder;
+	details.date = date;
+	details.damaged = damaged;
+	return details;
+}
+
+class ShellCampaignTest : public ShellMenuBarTest {
+protected:
+	void SetUp() override {
+		ShellMenuBarTest::SetUp();
+		cmdSystem->RemoveCommand("loadgame");
+		cmdSystem->AddCommand("loadgame", RecordLoad, CMD_SYSTEM, "records the save");
+		cmdSystem->ExecuteCommandBuffer();
+		loadsStarted.clear();
+		Open(false);
+		Step(SHELL_STATE_IDLE);
+		campaign = dynamic_cast<kuMenuScreen_Shell_Singleplayer*>(shell.GetMenuScreen(SHELL_SCREEN_CAMPAIGN));
+		ASSERT_NE(campaign, nullptr);
+	}
+	void TearDown() override {
+		cmdSystem->RemoveCommand("loadgame");
+		ShellMenuBarTest::TearDown();
+	}
+	void Show() {
+		shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_CAMPAIGN);
+	}
+	bool Press(int row) {
+		kuWidgetAction action;
+		if (row >= 0) {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED, row);
+		} else {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+		}
+		const bool handled = campaign->HandleAction(action, kuWidgetEvent(), nullptr);
+		cmdSystem->ExecuteCommandBuffer();
+		return handled;
+	}
+	strings_t Rows() {
+		strings_t rows;
+		for (int i = 0; i < campaign->GetOptions()->NumRows(); i++) {
+			rows.push_back(campaign->GetOptions()->GetRow(i)[0].c_str());
+		}
+		return rows;
+	}
+	std::string Description(int i) {
+		return dynamic_cast<kuMenuWidget_Button&>(campaign->GetOptions()->GetChildByIndex(i)).GetDescription().c_str();
+	}
+	kuMenuScreen_Shell_Singleplayer* campaign = nullptr;
+};
+
+TEST_F(ShellCampaignTest, RowsFollowTheSavesAndEachLeadsWhereItSays) {
+	Show();
+	EXPECT_FALSE(campaign->GetCanContinue());
+	EXPECT_EQ(Rows(), (strings_t{"#str_01866", "#str_01867"}));
+	EXPECT_EQ(Description(0), "#str_02209");
+	EXPECT_EQ(Description(1), "#str_02213");
+	kuSWFTextInstance* heading = shell.GetGUI()->GetRootObject().GetNestedText("menuCampaign", "info", "txtHeading");
+	ASSERT_NE(heading, nullptr);
+	EXPECT_STREQ(heading->GetText().c_str(), "#str_swf_campaign");
+
+	// without saves: new game at once, no question; load; rows past the end do nothing
+	struct rowCase_t {
+		int row;
+		int nextScreen;
+	} noSaves[] = {{0, SHELL_SCREEN_NEW_GAME}, {1, SHELL_SCREEN_LOAD}, {2, SHELL_SCREEN_CAMPAIGN}};
+	for (const rowCase_t& c : noSaves) {
+		SCOPED_TRACE(c.row);
+		shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+		EXPECT_TRUE(Press(c.row));
+		EXPECT_EQ(shell.NextScreen(), c.nextScreen);
+		EXPECT_EQ(Queue(), "");
+	}
+	// the select prompt's press takes the list's view index
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+	campaign->GetOptions()->SetViewIndex(1);
+	EXPECT_TRUE(Press(-1));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_LOAD);
+
+	net.saves = {Save("GAME-a", 100)};
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+	Show();
+	EXPECT_TRUE(campaign->GetCanContinue());
+	EXPECT_EQ(Rows(), (strings_t{"#str_swf_continue_game", "#str_01866", "#str_01867"}));
+	EXPECT_EQ(Description(0), "#str_swf_continue_desc");
+	EXPECT_EQ(Description(2), "#str_02213");
+	// a new game asks about the autosave first: cancel stays, accept goes on to the new-game screen
+	for (bool accept : {false, true}) {
+		SCOPED_TRACE(accept);
+		EXPECT_TRUE(Press(1));
+		EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_CAMPAIGN);
+		ASSERT_EQ(Queue(), "GDM_DELETE_AUTOSAVE");
+		const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+		EXPECT_EQ(info.type, DIALOG_ACCEPT_CANCEL);
+		EXPECT_TRUE(info.pause);
+		(accept ? info.acceptCallBack : info.cancelCallBack)->Call(nullptr, kuSWFParmList());
+		EXPECT_EQ(Queue(), "");
+		EXPECT_EQ(shell.NextScreen(), accept ? SHELL_SCREEN_NEW_GAME : SHELL_SCREEN_CAMPAIGN);
+	}
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+	EXPECT_TRUE(Press(2));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_LOAD);
+	EXPECT_TRUE(loadsStarted.empty());
+
+	// back returns to the root; while another screen shows, nothing is the campaign screen's
+	campaign->GetBackButton()->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList()));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_ROOT);
+	shell.Update();
+	EXPECT_FALSE(Press(0));
+	EXPECT_TRUE(loadsStarted.empty());
+}
+
+TEST_F(ShellCampaignTest, ContinueLoadsTheNewestSaveOrSaysItIsDamaged) {
+	struct continueCase_t {
+		const char* what;
+		std::vector<kuSaveGameDetails> saves;
+		strings_t loads;
+		const char* dialog;
+	} cases[] = {
+	    {"the latest date, an autosave",
+	     {Save("GAME-one", 100), Save("GAME-autosave", 300), Save("GAME-quick", 200)},
+	     {"2:GAME-autosave"},
+	     ""},
+	    {"dates past 32 bits", {Save("GAME-old", 1), Save("GAME-far", (int64_t)1 << 40)}, {"2:GAME-far"}, ""},
+	    {"a damaged newest save, older good ones",
+	     {Save("GAME-good", 100), Save("GAME-bad", 500, true)},
+	     {},
+	     "GDM_CORRUPT_CONTINUE"},
+	};
+	for (const continueCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		net.saves = c.saves;
+		Show();
+		EXPECT_TRUE(Press(0));
+		EXPECT_EQ(loadsStarted, c.loads);
+		loadsStarted.clear();
+		EXPECT_EQ(Queue(), c.dialog);
+		if (Queue() != "") {
+			// its one button takes it away
+			const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+			EXPECT_EQ(info.type, DIALOG_DYNAMIC);
+			EXPECT_FALSE(info.pause);
+			ASSERT_NE(info.acceptCallBack, nullptr);
+			info.acceptCallBack->Call(nullptr, kuSWFParmList());
+			EXPECT_EQ(Queue(), "");
+		}
+	}
+}
+
+TEST_F(ShellCampaignTest, ASaveFolderNameBecomesOneQuotedArgumentOrNothing) {
+	struct nameCase_t {
+		const char* folder;
+		bool queued;
+	} cases[] = {
+	    {"GAME-plain", true},       {"GAME-two words", true}, {"GAME-x;quit", false}, {"GAME-\"quoted\"", false},
+	    {"GAME-line\nquit", false}, {"GAME-tab\tx", false},   {"GAME-\x7f", false},   {"GAME-caf\xc3\xa9", true},
+	};
+	for (const nameCase_t& c : cases) {
+		SCOPED_TRACE(c.folder);
+		net.saves = {Save(c.folder, 10)};
+		testCommon.warnings.clear();
+		Show();
+		EXPECT_TRUE(Press(0));
+		EXPECT_EQ(loadsStarted, c.queued ? strings_t{std::string("2:") + c.folder} : strings_t{});
+		loadsStarted.clear();
+		EXPECT_EQ(testCommon.warnings.size(), c.queued ? 0u : 1u);
+	}
+	EXPECT_FALSE(ShellQueueSaveCommand("loadgame", nullptr));
 }
 
 }  // namespace
