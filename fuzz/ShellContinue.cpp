@@ -12,6 +12,7 @@
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 #include "kulib/CmdArgs.h"
 #include "sys/SaveGameDetails.h"
+#include "sys/Session.h"
 #include "sys/session/SessionLocal.h"
 
 namespace {
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	Reader in(data, size);
 	saves->saves.clear();
-	while (in.More() && saves->saves.size() < 20) {
+	// the session lists at most MAX_SAVEGAMES saves
+	while (in.More() && saves->saves.size() < static_cast<size_t>(MAX_SAVEGAMES)) {
 		kuSaveGameDetails details;
 		std::string folder;
 		for (int n = in.Byte() % (MAX_SAVEGAME_FOLDER + 1); n > 0; n--) {
