@@ -1140,4 +1140,54 @@ TEST_F(ShellCampaignTest, ASaveFolderNameBecomesOneQuotedArgumentOrNothing) {
 	EXPECT_FALSE(ShellQueueSaveCommand("loadgame", nullptr));
 }
 
+// ---- the shipped movies (tools/make_ui_data.py writes them into base/ at build time)
+
+TEST_F(ShellHandlerTest, TheShippedMoviesHoldEverySpriteTheShellsBind) {
+	Put("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());  // the shipped font, measured as the tests' own
+	for (bool inGame : {false, true}) {
+		SCOPED_TRACE(inGame);
+		const char* name = inGame ? "pause" : "shell";
+		const bytes_t movie = ReadHostFile(std::string("base/swf/") + name + ".swf");
+		ASSERT_FALSE(movie.empty()) << "base/swf/" << name << ".swf is made by the build";
+		PutGameFile(std::string("swf/") + name + ".swf", movie);
+		shell.Cleanup();
+		Open(inGame);
+		kuSWFScriptObject& root = shell.GetGUI()->GetRootObject();
+		for (const char* sprite : {"background", "logoInfo", "smallFrame", "smallFrameMP", "colony", "pause_bg",
+		                           "_fullscreen", "pcBar", "prompts", "pacifier"}) {
+			EXPECT_NE(root.GetNestedSprite(sprite), nullptr) << sprite;
+		}
+		// every screen of the slots with a sprite of its own finds it
+		int screens = 0;
+		for (int slot = 0; slot < SHELL_NUM_AREAS; slot++) {
+			kuMenuScreen* screen = shell.GetMenuScreen(slot);
+			if (screen == nullptr || screen->GetSpritePath().Num() == 0) {
+				continue;
+			}
+			EXPECT_TRUE(screen->BindSprite(root)) << slot << " " << screen->GetSpritePath()[0].c_str();
+			screens++;
+		}
+		EXPECT_GE(screens, inGame ? 4 : 8);
+		// the session's idle state shows the root slot's screen: its panel is placed only while it is shown
+		Step(SHELL_STATE_PRESS_START);
+		Step(SHELL_STATE_IDLE);
+		const char* rootSprite = inGame ? "menuPause" : "menuMain";
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_ROOT);
+		EXPECT_NE(root.GetNestedSprite(rootSprite, "panel"), nullptr);
+		EXPECT_EQ(root.GetNestedSprite("menuLoad", "panel"), nullptr);
+		shell.SetNextScreen(SHELL_SCREEN_LOAD, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		EXPECT_EQ(root.GetNestedSprite(rootSprite, "panel"), nullptr);
+		EXPECT_NE(root.GetNestedSprite("menuLoad", "panel"), nullptr);
+		if (!inGame) {
+			// the list screens' rows and back buttons are there
+			EXPECT_NE(root.GetNestedSprite("menuCampaign"), nullptr);
+			shell.SetNextScreen(SHELL_SCREEN_DEV, MENU_TRANSITION_SIMPLE);
+			shell.Update();
+			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "options", "info", "list"), nullptr);
+			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "btnBack"), nullptr);
+		}
+	}
+}
+
 }  // namespace
