@@ -202,8 +202,9 @@ def roll():
 # the shell handler's movie: the frames and logo it rolls, the pacifier, the menu bar and the command bar
 SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewGame", "menuDifficulty", "menuLoad",
                  "menuSave", "menuCredits", "menuSettings"]
-# the developer list lives on the settings screen's sprite
-SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)]}
+# the screens with option lists; the developer list lives on the settings screen's sprite
+SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)],
+                       "menuMain": [option_panel(6)]}
 SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),

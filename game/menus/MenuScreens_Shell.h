@@ -6,6 +6,7 @@
 
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
 class kuMenuWidget_Help;
@@ -31,19 +32,6 @@ private:
 class kuMenuScreen_Shell_PressStart : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_PressStart() : kuMenuScreen_ShellLeast("menuStart") {}
-};
-class kuMenuScreen_Shell_Root : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Root() : kuMenuScreen_ShellLeast("menuMain") {}
-	// The tooltip the menu bar's buttons report to; none until the root screen builds one.
-	kuMenuWidget_Help* GetHelpWidget() const { return helpWidget; }
-	// The entry of the main list the menu bar mirrors.
-	int GetRootIndex() const { return rootIndex; }
-	void SetRootIndex(int index) { rootIndex = index; }
-
-protected:
-	kuMenuWidget_Help* helpWidget = nullptr;
-	int rootIndex = 0;
 };
 class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
 public:

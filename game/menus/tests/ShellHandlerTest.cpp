@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/Game_local.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
@@ -1188,6 +1190,185 @@ TEST_F(ShellHandlerTest, TheShippedMoviesHoldEverySpriteTheShellsBind) {
 			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "btnBack"), nullptr);
 		}
 	}
+}
+
+// ---- the root screen
+
+class ShellRootTest : public ShellMenuBarTest {
+protected:
+	void SetUp() override {
+		ShellMenuBarTest::SetUp();
+		cmdSystem->RemoveCommand("devmap");
+		cmdSystem->AddCommand("devmap", RecordDevmap, CMD_SYSTEM, "records the map");
+		cmdSystem->ExecuteCommandBuffer();
+		devmapsStarted.clear();
+	}
+	void TearDown() override {
+		cmdSystem->RemoveCommand("devmap");
+		ShellMenuBarTest::TearDown();
+	}
+	// Opens the front end on its root screen with the platform and demo mode given.
+	void OpenRoot(int platform, int demoMode) {
+		cvarSystem->SetCVarInteger("g_demoMode", demoMode);
+		Open(false);
+		shell.SetPlatformTo(platform);
+		Step(SHELL_STATE_PRESS_START);  // a shell opened again starts over
+		Step(SHELL_STATE_IDLE);
+		root = dynamic_cast<kuMenuScreen_Shell_Root*>(shell.GetMenuScreen(SHELL_SCREEN_ROOT));
+		ASSERT_NE(root, nullptr);
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_ROOT);
+	}
+	bool Act(widgetAction_t type, int parm = INT_MIN) {
+		kuWidgetAction action;
+		if (parm == INT_MIN) {
+			action.Set(type);
+		} else {
+			action.Set(type, parm);
+		}
+		const bool handled = root->HandleAction(action, kuWidgetEvent(), nullptr);
+		cmdSystem->ExecuteCommandBuffer();
+		return handled;
+	}
+	kuMenuScreen_Shell_Root* root = nullptr;
+};
+
+TEST_F(ShellRootTest, TheGamepadListFollowsTheDemoModeAndKeyboardLeavesItToTheBar) {
+	struct listCase_t {
+		int platform, demoMode;
+		strings_t labels;
+		std::vector<int> codes;
+	} cases[] = {
+	    {0,
+	     0,
+	     {"DEV", "#str_swf_campaign", "#str_swf_multiplayer", "#str_swf_settings", "#str_swf_credits", "#str_swf_quit"},
+	     {4, 5, 6, 2, 8, 3}},
+	    {0, 1, {"START DEMO", "#str_swf_settings", "#str_swf_quit"}, {0, 2, 3}},
+	    {1, 2, {"START DEMO", "START PRESS DEMO", "#str_swf_settings", "#str_swf_quit"}, {0, 1, 2, 3}},
+	    {2, 0, {}, {}},
+	};
+	for (const listCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.platform) + " demo " + std::to_string(c.demoMode));
+		shell.Cleanup();
+		OpenRoot(c.platform, c.demoMode);
+		kuMenuWidget_DynamicList* list = root->GetOptions();
+		strings_t labels;
+		for (int i = 0; i < list->NumRows(); i++) {
+			labels.push_back(list->GetRow(i)[0].c_str());
+		}
+		EXPECT_EQ(labels, c.labels);
+		for (size_t i = 0; i < c.codes.size(); i++) {
+			kuList<kuWidgetAction, TAG_MENU_LIST>* press =
+			    list->GetChildByIndex(static_cast<int>(i)).GetEventActions(WIDGET_EVENT_PRESS);
+			ASSERT_NE(press, nullptr);
+			ASSERT_EQ(press->Num(), 1);
+			EXPECT_EQ((*press)[0].GetType(), WIDGET_ACTION_COMMAND);
+			EXPECT_EQ((*press)[0].GetParms()[0].ToInteger(), c.codes[i]);
+		}
+		// the back prompt only outside demo mode
+		EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2).action.GetType(),
+		          c.demoMode == 0 ? WIDGET_ACTION_GO_BACK : WIDGET_ACTION_NONE);
+		// the menu bar's buttons tell the root's tooltip in the front end
+		EXPECT_NE(root->GetHelpWidget(), nullptr);
+	}
+}
+
+TEST_F(ShellRootTest, EachCodeDoesWhatItSaysAndBackReturnsToPressStart) {
+	OpenRoot(0, 0);
+	struct codeCase_t {
+		int code;
+		int nextScreen;
+		const char* devmap;
+		const char* dialog;
+	} cases[] = {
+	    {0, SHELL_SCREEN_ROOT, "game/box_demo 1", ""},
+	    {1, SHELL_SCREEN_ROOT, "game/box_keld_demo 2", ""},
+	    {2, SHELL_SCREEN_SETTINGS, nullptr, ""},
+	    {3, SHELL_SCREEN_ROOT, nullptr, "GDM_QUIT_GAME"},
+	    {4, SHELL_SCREEN_DEV, nullptr, ""},
+	    {5, SHELL_SCREEN_CAMPAIGN, nullptr, ""},
+	    {7, SHELL_SCREEN_ROOT, nullptr, ""},
+	    {8, SHELL_SCREEN_CREDITS, nullptr, ""},
+	};
+	for (const codeCase_t& c : cases) {
+		SCOPED_TRACE(c.code);
+		shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+		EXPECT_TRUE(Act(WIDGET_ACTION_COMMAND, c.code));
+		EXPECT_EQ(shell.NextScreen(), c.nextScreen);
+		EXPECT_EQ(devmapsStarted, c.devmap != nullptr ? strings_t{c.devmap} : strings_t{});
+		devmapsStarted.clear();
+		EXPECT_EQ(Queue(), c.dialog);
+		dialog.ClearDialogs(true);
+	}
+	shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+	EXPECT_TRUE(Act(WIDGET_ACTION_GO_BACK));
+	EXPECT_EQ(net.pressStarts, 1);
+	EXPECT_EQ(Queue(), "");  // no question first
+	// while another screen shows the root takes nothing
+	shell.SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	EXPECT_FALSE(Act(WIDGET_ACTION_COMMAND, 2));
+}
+
+TEST_F(ShellRootTest, MultiplayerFollowsTheLocalUsersOnlineCapabilities) {
+	OpenRoot(0, 0);
+	struct capsCase_t {
+		int caps;
+		bool signedIn;
+		size_t lobbies;
+		const char* dialog;
+	} cases[] = {
+	    {5, true, 1, ""},
+	    {4, true, 1, ""},
+	    {0, true, 0, "GDM_PLAY_ONLINE_NO_PROFILE"},
+	    {1, true, 0, "GDM_PLAY_ONLINE_NO_PROFILE"},
+	    {2, true, 0, "GDM_ONLINE_INCORRECT_PERMISSIONS"},
+	    {7, true, 0, "GDM_ONLINE_INCORRECT_PERMISSIONS"},
+	    {5, false, 0, ""},
+	};
+	for (const capsCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.caps) + (c.signedIn ? "" : " no user"));
+		net.partyLobbies.clear();
+		net.signIn.user.onlineCaps = c.caps;
+		net.signIn.signedIn = c.signedIn;
+		EXPECT_TRUE(Act(WIDGET_ACTION_COMMAND, 6));
+		EXPECT_EQ(net.partyLobbies.size(), c.lobbies);
+		if (c.lobbies > 0) {
+			EXPECT_EQ(net.partyLobbies[0], 0x82);
+		}
+		EXPECT_EQ(Queue(), c.dialog);
+		if (std::string(c.dialog) == "GDM_PLAY_ONLINE_NO_PROFILE") {
+			const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+			EXPECT_EQ(info.type, DIALOG_ACCEPT_CANCEL);
+			info.acceptCallBack->Call(nullptr, kuSWFParmList());
+			EXPECT_EQ(Queue(), "");
+		}
+		dialog.ClearDialogs(true);
+	}
+	net.signIn.signedIn = true;
+	net.signIn.user.onlineCaps = -1;
+}
+
+TEST_F(ShellRootTest, OnTheKeyboardLayoutScrollingWrapsOnTheBarAndSelectPressesItsEntry) {
+	OpenRoot(2, 0);
+	kuMenuWidget_MenuBar* bar = shell.GetMenuBar();
+	ASSERT_NE(bar, nullptr);
+	ASSERT_EQ(bar->GetTotalNumberOfOptions(), 6);
+	struct scrollCase_t {
+		int from, step, to;
+	} cases[] = {{0, -1, 5}, {5, 1, 0}, {2, 1, 3}, {3, -1, 2}};
+	for (const scrollCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.step));
+		bar->SetViewIndex(c.from);
+		EXPECT_TRUE(Act(WIDGET_ACTION_SCROLL_HORIZONTAL, c.step));
+		EXPECT_EQ(bar->GetViewIndex(), c.to);
+		EXPECT_EQ(bar->GetFocusIndex(), c.to);
+		EXPECT_EQ(root->GetRootIndex(), c.to);
+	}
+	// select presses the focused bar entry: the second is the campaign
+	bar->SetViewIndex(1);
+	bar->SetFocusIndex(1, true);
+	EXPECT_TRUE(Act(WIDGET_ACTION_PRESS_FOCUSED));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_CAMPAIGN);
 }
 
 }  // namespace
