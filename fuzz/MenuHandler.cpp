@@ -323,6 +323,7 @@ void MovieOp(Reader& in, kuMenuWidget* a, FuzzHandler& handler) {
 	} else if (ListOp(in, a)) {
 		return;
 	} else if (kuMenuScreen* screen = dynamic_cast<kuMenuScreen*>(a)) {
+		// numbers beside the named transitions too: screens take them as back
 		const mainMenuTransition_t transition = static_cast<mainMenuTransition_t>(in.Byte() % 7 - 2);
 		switch (op % 4) {
 			case 0:

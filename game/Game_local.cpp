@@ -25,6 +25,7 @@
 #include "game/ai/AI.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/menus/MenuHandler_Shell.h"
 #include "game/physics/Force.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/BitMsg.h"
@@ -176,7 +177,6 @@ void kuGameLocal::Clear() {
 	fastTimeGroup.Set(0, 0, 0);
 	slowTimeGroup.Set(0, 0, 0);
 	selectedTimeGroup = 0;
-	shellHandler = nullptr;
 	interpolationFraction = 0.0f;
 	interpolationServerTime = 0;
 	ssStartTime = 0;
@@ -240,6 +240,7 @@ void kuGameLocal::Init() {
 	                      kuCmdSystem::ArgCompletion_Decl<DECL_MODELDEF>);
 
 	Clear();
+	Shell_ResetMenu();
 
 	kuEvent::Init();
 	kuClass::Init();
@@ -455,25 +456,135 @@ bool kuGameLocal::HandlePlayerGuiEvent(const sysEvent_t* event) {
 	return handled;
 }
 
-// The shell handler comes with the menus; until then every shell slot finds none.
-void kuGameLocal::Shell_Init(const char*, kuSoundWorld*) {}
+namespace {
+
+// The shell as the running game sees it: the pause menu stays over a dead
+// single-player hero, and the credits music follows the loaded map.
+class kuGameShell : public kuMenuHandler_Shell {
+protected:
+	bool MayClosePause() const override { return !gameLocal.LocalPlayerIsDeadInSinglePlayer(); }
+	const char* CurrentMapFileName() const override { return gameLocal.GetMapName(); }
+};
+
+// The shell's states in the order of the session's.
+const int SHELL_STATE_OF_SESSION[] = {
+    SHELL_STATE_PRESS_START, SHELL_STATE_IDLE,        SHELL_STATE_SEARCHING,
+    SHELL_STATE_CONNECTING,  SHELL_STATE_PARTY_LOBBY, SHELL_STATE_GAME_LOBBY,
+    SHELL_STATE_LOADING,     SHELL_STATE_IN_GAME,     SHELL_STATE_BUSY,
+};
+
+}  // namespace
+
+bool kuGameLocal::LocalPlayerIsDeadInSinglePlayer() const {
+	const kuPlayer* player = GetLocalPlayer();
+	return player != nullptr && player->health <= 0 && !common->IsMultiplayer();
+}
+
+void kuGameLocal::Shell_Init(const char* menuName, kuSoundWorld* soundWorld) {
+	if (shellHandler != nullptr) {
+		shellHandler->Initialize(menuName, soundWorld);
+	}
+}
+
 void kuGameLocal::Shell_Cleanup() {
+	delete shellHandler;
 	shellHandler = nullptr;
 	mpGame.CleanupScoreboard();
 }
-void kuGameLocal::Shell_CreateMenu(bool) {
+
+void kuGameLocal::Shell_CreateMenu(bool inGame) {
 	Shell_ResetMenu();
+	if (shellHandler == nullptr) {
+		return;
+	}
+	shellHandler->SetInGame(inGame);
+	if (!inGame) {
+		Shell_Init("shell", common->MenuSW());
+	} else if (common->IsMultiplayer()) {
+		Shell_Init("pause", gameSoundWorld);
+	} else {
+		Shell_Init("pause", common->MenuSW());
+	}
 }
-void kuGameLocal::Shell_ClosePause() {}
-void kuGameLocal::Shell_Show(bool) {}
+
+void kuGameLocal::Shell_ClosePause() {
+	if (shellHandler == nullptr || shellHandler->GetGameComplete() || LocalPlayerIsDeadInSinglePlayer()) {
+		return;
+	}
+	shellHandler->SetNextScreen(SHELL_SCREEN_INVALID, MENU_TRANSITION_SIMPLE);
+}
+
+void kuGameLocal::Shell_Show(bool show) {
+	if (shellHandler != nullptr) {
+		shellHandler->ActivateMenu(show);
+	}
+}
+
 bool kuGameLocal::Shell_IsActive() const {
-	return false;
+	return shellHandler != nullptr && shellHandler->IsActive();
 }
-void kuGameLocal::Shell_ResetMenu() {}
-void kuGameLocal::Shell_SyncWithSession() {}
-void kuGameLocal::Shell_SetCanContinue(bool) {}
-void kuGameLocal::Shell_UpdateClientCountdown(int) {}
-void kuGameLocal::Shell_SetGameComplete() {}
+
+bool kuGameLocal::Shell_HandleGuiEvent(const sysEvent_t* event) {
+	return shellHandler != nullptr && shellHandler->HandleGuiEvent(event);
+}
+
+void kuGameLocal::Shell_Render() {
+	if (shellHandler != nullptr) {
+		shellHandler->Update();
+	}
+}
+
+void kuGameLocal::Shell_ResetMenu() {
+	delete shellHandler;
+	shellHandler = new kuGameShell;
+}
+
+void kuGameLocal::Shell_SyncWithSession() {
+	if (shellHandler == nullptr || session == nullptr) {
+		return;
+	}
+	const int state = session->GetState();
+	if (state >= 0 && state < static_cast<int>(sizeof(SHELL_STATE_OF_SESSION) / sizeof(SHELL_STATE_OF_SESSION[0]))) {
+		shellHandler->SetState(SHELL_STATE_OF_SESSION[state]);
+	}
+}
+
+void kuGameLocal::Shell_ClearRepeater() {
+	if (shellHandler != nullptr) {
+		shellHandler->ClearWidgetActionRepeater();
+	}
+}
+
+void kuGameLocal::Shell_UpdateSavedGames() {
+	if (shellHandler != nullptr) {
+		shellHandler->UpdateSavedGames();
+	}
+}
+
+void kuGameLocal::Shell_SetCanContinue(bool valid) {
+	if (shellHandler != nullptr) {
+		shellHandler->SetCanContinue(valid);
+	}
+}
+
+void kuGameLocal::Shell_UpdateLeaderboard(const kuLeaderboardCallback* callback) {
+	if (shellHandler != nullptr) {
+		shellHandler->UpdateLeaderboard(callback);
+	}
+}
+
+void kuGameLocal::Shell_UpdateClientCountdown(int countdown) {
+	if (shellHandler != nullptr) {
+		shellHandler->SetTimeRemaining(countdown);
+	}
+}
+
+void kuGameLocal::Shell_SetGameComplete() {
+	if (shellHandler != nullptr) {
+		shellHandler->SetGameComplete();
+		shellHandler->ActivateMenu(true);
+	}
+}
 
 void kuGameLocal::Printf(const char* fmt, ...) const {
 	FORMAT_TEXT(text);

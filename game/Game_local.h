@@ -36,6 +36,7 @@ class kuDeclEntityDef;
 class kuEntity;
 class kuEditEntities;
 class kuGameEdit;
+class kuLeaderboardCallback;
 class kuLocationEntity;
 class kuMapFile;
 class kuMenuHandler_Shell;
@@ -355,11 +356,19 @@ public:
 	void Shell_ClosePause() override;
 	void Shell_Show(bool show) override;
 	bool Shell_IsActive() const override;
+	bool Shell_HandleGuiEvent(const sysEvent_t* event) override;
+	void Shell_Render() override;
 	void Shell_ResetMenu();
 	void Shell_SyncWithSession() override;
+	void Shell_ClearRepeater();
+	void Shell_UpdateSavedGames() override;
 	void Shell_SetCanContinue(bool valid);
+	void Shell_UpdateLeaderboard(const kuLeaderboardCallback* callback);
 	void Shell_UpdateClientCountdown(int countdown);
 	void Shell_SetGameComplete();
+	kuMenuHandler_Shell* GetShell() const { return shellHandler; }
+	// The in-game shell stays open over a single-player hero with no health left.
+	bool LocalPlayerIsDeadInSinglePlayer() const;
 	void SelectTimeGroup(int timeGroup);
 	// The real-time clock's time for a nonzero group, else the slowed clock's.
 	int GetTimeGroupTime(int timeGroup) const;

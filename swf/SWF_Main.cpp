@@ -233,10 +233,11 @@ void kuSWF::Build() {
 	}
 	swf_debug.SetInteger(debug);
 
-	if (mouseX == -1) {
+	// the pointer starts at the centre of the first movie that has a stage: one that could not be read has none
+	if (mouseX == -1 && frameWidth > 0.0f) {
 		mouseX = static_cast<int>(frameWidth / 2.0f);
 	}
-	if (mouseY == -1) {
+	if (mouseY == -1 && frameHeight > 0.0f) {
 		mouseY = static_cast<int>(frameHeight / 2.0f);
 	}
 }

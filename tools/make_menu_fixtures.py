@@ -54,7 +54,8 @@ def text(initial="", multiline=False):
 
 
 def box(size, colour):
-    """A solid square of size stage units from the origin: what the screen test reads back and clicks."""
+    """A solid square of size stage units (or a (width, height) rectangle) from the origin: what the screen test
+    reads back and clicks."""
     return {"kind": "shape", "size": size, "colour": colour}
 
 
@@ -88,9 +89,21 @@ SCREEN_BUTTONS = ["btnUp", "btnDown", "btnUp_LStick", "btnDown_LStick", "btnUp_R
                   "btnRight_LStick", "btnLeft_RStick", "btnRight_RStick"]
 
 
-def screen(name):
+def screen(name, extra=()):
     return named(name, sprite(["rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack",
-                               "rollOffFront"], [named("options", sprite())]))
+                               "rollOffFront"], [named("options", sprite())] + list(extra)))
+
+
+def option_panel(rows):
+    """A screen's "info" panel: its heading and the gradient beside it, an option list of rows 30 units apart,
+    the help tooltip and a back button."""
+    return named("info", sprite(children=[
+        named("txtHeading", text()), named("gradient", sprite()),
+        named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
+                                    [named("txtOption", sprite(children=[named("txtValue", text())]))])),
+        named("options", sprite(children=[named("info", sprite(children=[named("list", sprite(children=[
+            named("item%d" % i, button(), at=(0, 40 + 30 * i)) for i in range(rows)]))]))] + indicators())),
+        named("btnBack", button(), at=(0, 300))]))
 
 
 PROMPT_COLOURS = {"joy1": (255, 0, 0, 255), "joy2": (0, 255, 0, 255), "joy3": (0, 0, 255, 255),
@@ -189,7 +202,10 @@ def roll():
 # the shell handler's movie: the frames and logo it rolls, the pacifier, the menu bar and the command bar
 SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewGame", "menuDifficulty", "menuLoad",
                  "menuSave", "menuCredits", "menuSettings"]
-SHELL = sprite(children=[screen(name) for name in SHELL_SCREENS] + [
+# the screens with option lists; the developer list lives on the settings screen's sprite
+SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)],
+                       "menuMain": [option_panel(6)]}
+SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),
     named("smallFrame", roll()),
@@ -205,9 +221,8 @@ SHELL = sprite(children=[screen(name) for name in SHELL_SCREENS] + [
 ])
 
 
-def font():
+def font(name=b"fixed"):
     """A DefineFont2 without glyphs named "fixed": the engine font of that name draws and measures its texts."""
-    name = b"fixed"
     body = struct.pack("<HBBB", FONT_ID, 0, 1, len(name)) + name + struct.pack("<HH", 0, 2)
     return "DefineFont2", body
 
@@ -222,24 +237,30 @@ class Writer:
         cid = self.next_id
         self.next_id += 1
         if node["kind"] == "shape":
-            side = node["size"] * 20
-            records = swf_writer.polygon(swf_writer.square(0, 0, side), fill1=1)
-            self.definitions.append(swf_writer.define_shape(cid, 3, (0, side, 0, side), [("solid", node["colour"])],
+            w, h = node["size"] if isinstance(node["size"], tuple) else (node["size"], node["size"])
+            w, h = w * 20, h * 20
+            records = swf_writer.polygon([(0, 0), (w, 0), (w, h), (0, h)], fill1=1)
+            self.definitions.append(swf_writer.define_shape(cid, 3, (0, w, 0, h), [("solid", node["colour"])],
                                                             [], records))
             return cid
         if node["kind"] == "text":
             flags = ("multiline", "wordwrap", "noselect", "readonly") if node.get("multiline") else (
                 "autosize", "noselect", "readonly")
-            code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, FONT_HEIGHT),
+            code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, node.get("height", FONT_HEIGHT)),
                                                      flags=flags)
             self.definitions.append((code, body))
             return cid
         placed = [(name, self.define(child, path + [name]), child) for name, child in node["children"]]
+        # the children are placed on the first frame, or from one frame until another
+        place_at, remove_at = node.get("children_at", (1, None))
         timeline = swf_writer.Sprite()
         for frame, label in enumerate(node["labels"], 1):
-            if frame == 1:
+            if frame == place_at:
                 for depth, (name, child_id, child) in enumerate(placed, 1):
                     timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
+            if frame == remove_at:
+                for depth in range(1, len(placed) + 1):
+                    timeline.add("RemoveObject2", struct.pack("<H", depth))
             if label is not None:
                 timeline.label(label)
             action = node["actions"].get(frame, STOP if label is not None else None)
@@ -273,10 +294,10 @@ def describe(path, node):
                                                         children)
 
 
-def movie(tree):
+def movie(tree, font_name=b"fixed", stage=(640, 480)):
     w = Writer()
-    code, body = font()
-    m = swf_writer.Movie(640, 480)
+    code, body = font(font_name)
+    m = swf_writer.Movie(*stage)
     m.add(code, body)
     top = [(name, w.define(child, [name]), child) for name, child in tree["children"]]
     for code, body in w.definitions:

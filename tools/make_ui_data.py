@@ -10,6 +10,11 @@ and Debian's DejaVu fonts (fonts-dejavu-core), movies through tools/swf_writer.p
   swf/dialog.swf                                 the message dialog: title and message from its globals
   swf/save_indicator.swf                         the saving notice
   swf/loading/default.swf                        the loading screen: "bgImage", "overlay" and its texts
+  swf/shell.swf, swf/pause.swf                   the front end and the in-game shell: every screen, frame, bar
+                                                 and busy sprite the shell binds (tools/make_menu_fixtures.py)
+  swf/vorkIntro.swf, mordIntro.swf, keldIntro.swf  the campaigns' intros: "info0".."info6" texts, "intro"/"img"
+  gui/intro/*.tga, gui/shell/planet_spin.tga     the intros' backgrounds and the front end's planet
+  sound/shell.sndshd, sound/shell/*.wav          the menus' sounds: a music loop and short tones
 
 Each movie holds a picture, so the engine packs its atlas ("generated/swf/<name>.tga", under the save
 path) when it first reads it. Texts use the engine's shipped font by name.
@@ -17,6 +22,7 @@ path) when it first reads it. Texts use the engine's shipped font by name.
 Usage: make_ui_data.py <base folder>. Output is the same on every run, and files are replaced only when
 their bytes change, so the build can run it every time."""
 
+import copy
 import math
 import os
 import struct
@@ -25,6 +31,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_menu_fixtures as mf  # noqa: E402
 import swf_writer as sw  # noqa: E402
 from make_base_data import FONT_DIR, tga_bytes, write_if_changed  # noqa: E402
 
@@ -351,6 +358,120 @@ def loading_movie():
     return m
 
 
+# ---- the shell movies: the shell's sprite tree over plain shapes
+
+SCREEN_LABELS = [None, "rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack", "rollOffFront"]
+
+# each screen's panel colour; the root and pause panels are what a first look at either shell shows
+SCREEN_PANELS = {"menuStart": (200, 120, 40), "menuMain": (60, 110, 170), "menuPause": (60, 110, 170)}
+
+
+def shell_screen(name, heading):
+    """A screen whose panel, heading and widgets are there from "rollOn" to its roll-off frames, stopped first
+    on a real screen's empty frame, so a screen not shown draws nothing."""
+    panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,))),
+                                mf.named("txtHeading", mf.text(heading), (30, 40))])
+    children = [mf.named("panel", panel, (340, 260)), mf.named("options", mf.sprite())]
+    node = mf.sprite(SCREEN_LABELS, children + copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, [])), {1: mf.STOP})
+    node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
+    return mf.named(name, node)
+
+
+SCREEN_HEADINGS = {"menuStart": "#str_swf_press_start", "menuMain": "VORK 3", "menuPause": "#str_swf_paused",
+                   "menuCampaign": "#str_swf_campaign", "menuNewGame": "#str_swf_new_game",
+                   "menuDifficulty": "#str_swf_difficulty", "menuLoad": "#str_swf_load",
+                   "menuSave": "#str_swf_save", "menuCredits": "#str_swf_credits",
+                   "menuSettings": "#str_swf_settings"}
+
+
+def text_height(node, units):
+    """Every text of the tree in units high, where the tests' fixture uses the engine font's own 48."""
+    if node.get("kind") == "text":
+        node["height"] = units * 20
+    for child in [c for _, c in node.get("children", [])]:
+        text_height(child, units)
+    return node
+
+
+def shell_tree(in_game):
+    """The fixture's tree of the shell, with a backdrop under it and a panel on each screen."""
+    backdrop = mf.named("backdrop", mf.sprite(children=[
+        mf.named("fill", mf.box((1280, 720), (12, 14, 22, 160 if in_game else 255)))]))
+    children = [backdrop] + [shell_screen(name, SCREEN_HEADINGS[name]) for name in mf.SHELL_SCREENS]
+    children += [c for c in copy.deepcopy(mf.SHELL["children"]) if not c[0].startswith("menu")]
+    for name, node in children:
+        if name == "prompts":
+            node["at"] = (60, 660)
+        elif name == "pcBar":
+            node["at"] = (0, 24)
+    return text_height(mf.sprite(children=children), 22)
+
+
+def intro_tree(with_image):
+    children = [mf.named("info%d" % i, mf.sprite([None, "active"], [
+        mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", mf.text())]))]), (120, 160 + 60 * i))
+        for i in range(7)]
+    if with_image:
+        children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", mf.sprite())])))
+    return text_height(mf.sprite(children=children), 22)
+
+
+def planet_picture(size, hue):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse((2, 2, size - 3, size - 3), fill=hue + (255,))
+    draw.ellipse((size // 4, size // 5, size // 2, size // 3), fill=tuple(min(255, c + 60) for c in hue) + (255,))
+    return image
+
+
+# ---- the menus' sounds: sine tones, mono 16-bit at 22050 Hz
+
+RATE = 22050
+
+
+def wave_bytes(samples):
+    body = struct.pack("<%dh" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, RATE, RATE * 2, 2, 16)
+    chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(body)) + body
+    return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks
+
+
+def tones(notes, seconds, level=0.3):
+    """Each frequency of notes for seconds, faded in and out so that no note clicks."""
+    out = []
+    count = int(seconds * RATE)
+    fade = min(count // 4, RATE // 100)
+    for frequency in notes:
+        for i in range(count):
+            envelope = min(1.0, i / fade, (count - 1 - i) / fade) if fade else 1.0
+            out.append(int(32767 * level * envelope * math.sin(2 * math.pi * frequency * i / RATE)))
+    return out
+
+
+# shader name, file, flags, notes in Hz, seconds a note
+MENU_SOUNDS = [
+    ("gui/menu_music", "menu_music", "looping global", (220, 277, 330, 277, 247, 294, 370, 294), 0.5),
+    ("abyss_music_credits", "credits_music", "looping global", (196, 247, 294, 247), 0.75),
+    ("gui/list_scroll", "list_scroll", "global", (880,), 0.04),
+    ("gui/btn_PDA_advance", "advance", "global", (660, 990), 0.05),
+    ("gui/btn_PDA_back", "back", "global", (990, 660), 0.05),
+    ("gui/menu_build_on", "build_on", "global", (440, 660), 0.06),
+    ("gui/pda_next_tab", "next_tab", "global", (660, 440), 0.06),
+    ("gui/btn_set_focus", "focus", "global", (1320,), 0.03),
+    ("gui/btn_roll_over", "roll_over", "global", (1100,), 0.03),
+    ("gui/btn_roll_out", "roll_out", "global", (990,), 0.03),
+    ("gui/teletype/print_text", "print_text", "global", (2000,), 0.02),
+    ("gui/vorkintro", "intro_voice", "global", (150, 180, 150), 0.4),
+]
+
+
+def sound_shaders():
+    lines = ["// The menus' sounds, written by tools/make_ui_data.py."]
+    for name, stem, flags, _, _ in MENU_SOUNDS:
+        lines.append("sound %s { %s sound/shell/%s.wav }" % (name, flags, stem))
+    return ("\n".join(lines) + "\n").encode()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_ui_data.py <base folder>")
@@ -393,6 +514,19 @@ def main():
     write_if_changed(os.path.join(base, "swf/dialog.swf"), dialog_movie().data())
     write_if_changed(os.path.join(base, "swf/save_indicator.swf"), save_indicator_movie().data())
     write_if_changed(os.path.join(base, "swf/loading/default.swf"), loading_movie().data())
+
+    font = MOVIE_FONT.encode()
+    stage = (1280, 720)
+    write_if_changed(os.path.join(base, "swf/shell.swf"), mf.movie(shell_tree(False), font, stage)[0])
+    write_if_changed(os.path.join(base, "swf/pause.swf"), mf.movie(shell_tree(True), font, stage)[0])
+    for name, with_image in (("vorkIntro", True), ("mordIntro", True), ("keldIntro", False)):
+        write_if_changed(os.path.join(base, "swf/%s.swf" % name), mf.movie(intro_tree(with_image), font, stage)[0])
+    put("gui/intro/introloop.tga", load_screen("", (24, 28, 44)).resize((256, 128)))
+    put("gui/intro/colonyflyby.tga", load_screen("", (44, 34, 28)).resize((256, 128)))
+    put("gui/shell/planet_spin.tga", planet_picture(128, (70, 120, 160)))
+    for _, stem, _, notes, seconds in MENU_SOUNDS:
+        write_if_changed(os.path.join(base, "sound/shell/%s.wav" % stem), wave_bytes(tones(notes, seconds)))
+    write_if_changed(os.path.join(base, "sound/shell.sndshd"), sound_shaders())
 
 
 if __name__ == "__main__":

@@ -258,23 +258,31 @@ TEST_F(EngineProcessTest, SafeLineSkipsTheUserConfigurationOnly) {
 }
 
 TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
-	const EngineRun run =
-	    Engine({"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480", "+set",
-	            "com_showFPS", "1", "+wait", "5", "+screenshot", "frame.tga", "+quit"});
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_NE(run.out.find("Wrote frame.tga\n"), std::string::npos) << run.out;
-	const std::string tga = kuReadWholeFile(SaveBase() + "/frame.tga");
-	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3);
-	EXPECT_EQ((unsigned char)tga[16], 24);
-	// the frame-rate lines are written down the top right, light on black; rows are stored bottom first
+	// the same start twice, the frame-rate lines off and on: the front end the program opens on is the same in both
+	std::string shots[2];
+	for (int showFPS = 0; showFPS < 2; showFPS++) {
+		const std::string name = "frame" + std::to_string(showFPS) + ".tga";
+		const EngineRun run =
+		    Engine({"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480",
+		            "+set", "com_showFPS", std::to_string(showFPS), "+wait", "5", "+screenshot", name, "+quit"});
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_NE(run.out.find("Wrote " + name + "\n"), std::string::npos) << run.out;
+		shots[showFPS] = kuReadWholeFile(SaveBase() + "/" + name);
+		ASSERT_EQ(shots[showFPS].size(), 18u + 640 * 480 * 3);
+		EXPECT_EQ((unsigned char)shots[showFPS][16], 24);
+	}
+	// the frame-rate lines are written light down the top right, and change nothing else; rows are stored bottom
+	// first
 	int topRight = 0, left = 0, bottom = 0;
 	for (int y = 0; y < 480; y++) {
 		for (int x = 0; x < 640; x++) {
-			const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * 640 + x) * 3;
+			const size_t at = 18 + (y * 640 + x) * 3;
+			const unsigned char* p = reinterpret_cast<const unsigned char*>(shots[1].data()) + at;
+			const bool changed = shots[0].compare(at, 3, shots[1], at, 3) != 0;
 			const bool light = p[0] > 128 && p[1] > 128 && p[2] > 128;
-			topRight += light && x >= 320 && y >= 240;
-			left += light && x < 320;
-			bottom += light && y < 120;
+			topRight += changed && light && x >= 320 && y >= 240;
+			left += changed && x < 320;
+			bottom += changed && y < 120;
 		}
 	}
 	EXPECT_GT(topRight, 200);

@@ -29,7 +29,9 @@ enum menuSounds_t : int {
 	NUM_MENU_SOUNDS
 };
 
-enum mainMenuTransition_t {
+// Callers store any number as a transition (SetNextScreen takes an int); the
+// screens treat every value but simple and advance as back.
+enum mainMenuTransition_t : int {
 	MENU_TRANSITION_INVALID = -1,
 	MENU_TRANSITION_SIMPLE,
 	MENU_TRANSITION_ADVANCE,

@@ -10,6 +10,7 @@
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "game/Game.h"
+#include "game/Game_local.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"

@@ -57,9 +57,6 @@ enum shellState_t {
 	SHELL_STATE_MATCH_STARTED
 };
 
-// The game's reliable message that carries the lobby countdown.
-static constexpr int GAME_RELIABLE_MESSAGE_LOBBY_COUNTDOWN = 15;
-
 // The maps the shell starts campaigns on and plays the credits music after.
 struct shellCampaignMaps_t {
 	const char* firstMap;

@@ -5,6 +5,9 @@
 // own behaviour lands in its class without the shell handler changing.
 
 #include "game/menus/MenuScreen.h"
+#include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Root.h"
+#include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
 class kuMenuWidget_Help;
 
@@ -30,35 +33,9 @@ class kuMenuScreen_Shell_PressStart : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_PressStart() : kuMenuScreen_ShellLeast("menuStart") {}
 };
-class kuMenuScreen_Shell_Root : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Root() : kuMenuScreen_ShellLeast("menuMain") {}
-	// The tooltip the menu bar's buttons report to; none until the root screen builds one.
-	kuMenuWidget_Help* GetHelpWidget() const { return helpWidget; }
-	// The entry of the main list the menu bar mirrors.
-	int GetRootIndex() const { return rootIndex; }
-	void SetRootIndex(int index) { rootIndex = index; }
-
-protected:
-	kuMenuWidget_Help* helpWidget = nullptr;
-	int rootIndex = 0;
-};
 class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}
-};
-class kuMenuScreen_Shell_Dev : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Dev() : kuMenuScreen_ShellLeast("menuSettings") {}
-};
-class kuMenuScreen_Shell_Singleplayer : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Singleplayer() : kuMenuScreen_ShellLeast("menuCampaign") {}
-	void SetCanContinue(bool valid) { canContinue = valid; }
-	bool GetCanContinue() const { return canContinue; }
-
-protected:
-	bool canContinue = false;
 };
 class kuMenuScreen_Shell_Load : public kuMenuScreen_ShellLeast {
 public:

@@ -15,6 +15,8 @@
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/tests/support/NetLobby.h"
 #include "kulib/Str.h"
 #include "tests/support/TestCommon.h"
 
@@ -513,6 +515,101 @@ TEST_F(GameLocalTest, PrintsAreCutAt1024Characters) {
 	// text is never used as a format
 	gameLocal.Printf("%s", "100%d\n");
 	EXPECT_EQ(roles.prints, "100%d\n");
+}
+
+// ---- the shell -------------------------------------------------------------------------
+
+// A session whose state the test picks.
+class StateSession : public kuNet::Session {
+public:
+	int state = SESSION_PRESS_START;
+	sessionState_t GetState() const override { return static_cast<sessionState_t>(state); }
+};
+
+TEST_F(GameLocalTest, ShellOperationsReachTheOneShellHandler) {
+	StateSession net;
+	kuSession* const oldSession = session;
+	session = &net;
+	kuMenuHandler_Shell* shell = gameLocal.GetShell();
+	ASSERT_NE(shell, nullptr);  // made by the game's start-up
+	EXPECT_FALSE(shell->GetInGame());
+
+	const int shellStateOf[] = {SHELL_STATE_PRESS_START, SHELL_STATE_IDLE,        SHELL_STATE_SEARCHING,
+	                            SHELL_STATE_CONNECTING,  SHELL_STATE_PARTY_LOBBY, SHELL_STATE_GAME_LOBBY,
+	                            SHELL_STATE_LOADING,     SHELL_STATE_IN_GAME,     SHELL_STATE_BUSY};
+	for (int state = 0; state < 9; state++) {
+		SCOPED_TRACE(state);
+		net.state = state;
+		gameLocal.Shell_SyncWithSession();
+		EXPECT_EQ(shell->GetNextState(), shellStateOf[state]);
+	}
+	net.state = 42;  // a state the shell has no match for leaves its next state
+	gameLocal.Shell_SyncWithSession();
+	EXPECT_EQ(shell->GetNextState(), SHELL_STATE_BUSY);
+
+	gameLocal.Shell_UpdateClientCountdown(12500);
+	EXPECT_EQ(shell->GetTimeRemaining(), 12500);
+
+	shell->SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+	gameLocal.Shell_ClosePause();
+	EXPECT_EQ(shell->NextScreen(), SHELL_SCREEN_INVALID);
+	// a finished campaign keeps its shell open on the credits
+	shell->SetNextScreen(SHELL_SCREEN_CREDITS, MENU_TRANSITION_SIMPLE);
+	gameLocal.Shell_SetGameComplete();
+	EXPECT_TRUE(shell->GetGameComplete());
+	gameLocal.Shell_ClosePause();
+	EXPECT_EQ(shell->NextScreen(), SHELL_SCREEN_CREDITS);
+
+	// a reset starts over with a fresh handler
+	gameLocal.Shell_ResetMenu();
+	shell = gameLocal.GetShell();
+	ASSERT_NE(shell, nullptr);
+	EXPECT_FALSE(shell->GetGameComplete());
+	EXPECT_EQ(shell->GetNextState(), SHELL_STATE_NONE);
+	EXPECT_TRUE(shell->GetLogoShowing());
+
+	// with the handler gone every operation does nothing
+	gameLocal.Shell_Cleanup();
+	EXPECT_EQ(gameLocal.GetShell(), nullptr);
+	gameLocal.Shell_Show(true);
+	EXPECT_FALSE(gameLocal.Shell_IsActive());
+	sysEvent_t event = {};
+	event.type = SEV_KEY;
+	EXPECT_FALSE(gameLocal.Shell_HandleGuiEvent(&event));
+	gameLocal.Shell_SyncWithSession();
+	gameLocal.Shell_Render();
+	gameLocal.Shell_ClosePause();
+	gameLocal.Shell_ClearRepeater();
+	gameLocal.Shell_UpdateSavedGames();
+	gameLocal.Shell_SetCanContinue(true);
+	gameLocal.Shell_UpdateLeaderboard(nullptr);
+	gameLocal.Shell_UpdateClientCountdown(1);
+	gameLocal.Shell_SetGameComplete();
+	EXPECT_FALSE(gameLocal.InhibitControls());
+	session = oldSession;
+}
+
+TEST_F(GameLocalTest, ThePauseShellStaysOverADeadSinglePlayerHero) {
+	kuDict args;
+	args.Set("spawn_entnum", "0");
+	kuEntity* player = gameLocal.SpawnEntityType(kuPlayer::Type, &args, false, true);
+	ASSERT_EQ(gameLocal.GetLocalPlayer(), player);
+	kuMenuHandler_Shell* shell = gameLocal.GetShell();
+	struct deathCase_t {
+		int health;
+		bool multiplayer;
+		bool closes;
+	} cases[] = {{100, false, true}, {0, false, false}, {-20, false, false}, {0, true, true}};
+	for (const deathCase_t& c : cases) {
+		SCOPED_TRACE(c.health);
+		player->health = c.health;
+		roles.multiplayer = c.multiplayer;
+		shell->SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+		gameLocal.Shell_ClosePause();
+		EXPECT_EQ(shell->NextScreen(), c.closes ? SHELL_SCREEN_INVALID : SHELL_SCREEN_ROOT);
+		EXPECT_EQ(gameLocal.LocalPlayerIsDeadInSinglePlayer(), !c.closes);
+	}
+	roles.multiplayer = false;
 }
 
 }  // namespace

@@ -207,6 +207,31 @@ TEST_F(SWFLoadTest, DamagedBodiesLoadInPart) {
 	}
 }
 
+TEST_F(SWFLoadTest, TheSharedPointerStartsAtTheCentreOfTheFirstMovieThatIsRead) {
+	kuSWF::mouseX = kuSWF::mouseY = -1;
+	{
+		kuSWF missing("not_there");
+		EXPECT_FALSE(missing.IsLoaded());
+	}
+	EXPECT_EQ(kuSWF::mouseX, -1);
+	EXPECT_EQ(kuSWF::mouseY, -1);
+	PutGameFile("swf/stage640.swf", Movie(Tag(0), 1, 'F', 8, StageRect(0, 12800, 0, 9600)));
+	{
+		kuSWF first("stage640");
+		ASSERT_TRUE(first.IsLoaded());
+	}
+	EXPECT_EQ(kuSWF::mouseX, 320);
+	EXPECT_EQ(kuSWF::mouseY, 240);
+	// later movies keep where it is
+	PutGameFile("swf/stage200.swf", Movie(Tag(0)));
+	{
+		kuSWF second("stage200");
+		ASSERT_TRUE(second.IsLoaded());
+	}
+	EXPECT_EQ(kuSWF::mouseX, 320);
+	kuSWF::mouseX = kuSWF::mouseY = -1;
+}
+
 TEST_F(SWFLoadTest, SkippedKindsWarnOnceEach) {
 	kuSWF swf("unsupported");
 	ASSERT_TRUE(LoadBytes(swf, Fixture("unsupported.swf")));

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "framework/CommonDialog.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "game/Game_local.h"
 #include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Root.h"
+#include "game/menus/MenuScreen_Shell_Singleplayer.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_CommandBar.h"
@@ -75,6 +81,8 @@ public:
 	}
 	int GetLobbyUserVoiceState(const lobbyUserID_t& id) override { return static_cast<int>(id.localUserHandle); }
 	int GetDisplayStateFromVoiceState(int voiceState) const override { return voiceState % 5; }
+	std::vector<kuSaveGameDetails> saves;
+	const std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() const override { return saves; }
 };
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -330,6 +338,26 @@ TEST_F(ShellHandlerTest, ScreenChangesSoundByTheirTransition) {
 	shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_BACK);
 	shell.Update();
 	EXPECT_EQ(sounds.played, (strings_t{"gui/menu_build_on 0", "gui/pda_next_tab 0"}));
+}
+
+TEST_F(ShellHandlerTest, TransitionNumbersOutsideTheNamedOnesGoBack) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	int screen = SHELL_SCREEN_ROOT;
+	for (const int transition : {3, 4, 99, -7, 1 << 30}) {
+		SCOPED_TRACE(transition);
+		const char* leaving = screen == SHELL_SCREEN_ROOT ? "menuMain" : "menuCampaign";
+		const char* arriving = screen == SHELL_SCREEN_ROOT ? "menuCampaign" : "menuMain";
+		screen = screen == SHELL_SCREEN_ROOT ? SHELL_SCREEN_CAMPAIGN : SHELL_SCREEN_ROOT;
+		sounds.played.clear();
+		shell.SetNextScreen(screen, transition);
+		shell.Update();
+		EXPECT_EQ(shell.ActiveScreen(), screen);
+		EXPECT_EQ(shell.MenuTransition(), MENU_TRANSITION_INVALID);
+		EXPECT_EQ(Sprite(leaving)->currentFrame, Sprite(leaving)->FindFrame("rollOffFront"));
+		EXPECT_EQ(Sprite(arriving)->currentFrame, Sprite(arriving)->FindFrame("rollOnBack"));
+		EXPECT_EQ(sounds.played, strings_t{"gui/pda_next_tab 0"});
+	}
 }
 
 TEST_F(ShellHandlerTest, PacifierShowsItsMessageSwallowsInputAndStopsTheRepeater) {
@@ -792,6 +820,555 @@ TEST_F(ShellMenuBarTest, RebindingAKey) {
 		EXPECT_EQ(Queue(), "");
 	}
 	kuKeyInput::Shutdown();
+}
+
+// ---- the developer list
+
+std::vector<std::string> devmapsStarted;
+
+void RecordDevmap(const kuCmdArgs& args) {
+	devmapsStarted.push_back(args.Args());
+}
+
+TEST_F(ShellHandlerTest, TheDeveloperListHoldsTheThreeCampaignsAndTheTestMapsUnderTheirHeadings) {
+	Open(false);
+	kuMenuScreen_Shell_Dev* dev = dynamic_cast<kuMenuScreen_Shell_Dev*>(shell.GetMenuScreen(SHELL_SCREEN_DEV));
+	ASSERT_NE(dev, nullptr);
+	const kuList<kuMenuScreen_Shell_Dev::devOption_t, TAG_MENU_LIST>& rows = dev->GetDevOptions();
+	ASSERT_EQ(rows.Num(), 52);
+	struct groupCase_t {
+		int first, count;
+		const char* heading;  // the row before the group, none for the first
+		const char* prefix;
+	} groups[] = {{0, 27, nullptr, "game/"},
+	              {28, 12, "-VORK 3 Expansion-", "game/"},
+	              {41, 8, "-Zudodid-", "game/keld_"},
+	              {50, 1, "-Test Maps-", "game/"},
+	              {51, 1, nullptr, "testmaps/"}};
+	for (const groupCase_t& g : groups) {
+		SCOPED_TRACE(g.first);
+		if (g.heading != nullptr) {
+			EXPECT_EQ(rows[g.first - 1].map, nullptr);
+			EXPECT_STREQ(rows[g.first - 1].name, g.heading);
+		}
+		for (int i = g.first; i < g.first + g.count; i++) {
+			ASSERT_NE(rows[i].map, nullptr) << i;
+			EXPECT_EQ(std::string(rows[i].map).rfind(g.prefix, 0), 0u) << rows[i].map;
+			EXPECT_EQ(std::string(rows[i].map).find('.'), std::string::npos) << rows[i].map;
+			EXPECT_NE(rows[i].name[0], '\0');
+		}
+	}
+	EXPECT_STREQ(rows[0].map, "game/box");  // a map the build makes
+	// the list shows every row's text, headings included, over eight buttons that press their own slot
+	kuMenuWidget_DynamicList* list = dev->GetOptions();
+	ASSERT_EQ(list->NumRows(), 52);
+	for (int i = 0; i < rows.Num(); i++) {
+		EXPECT_EQ(list->GetRow(i)[0], rows[i].name);
+	}
+	ASSERT_EQ(list->NumChildren(), 8);
+	for (int i = 0; i < 8; i++) {
+		kuList<kuWidgetAction, TAG_MENU_LIST>* press = list->GetChildByIndex(i).GetEventActions(WIDGET_EVENT_PRESS);
+		ASSERT_NE(press, nullptr);
+		ASSERT_EQ(press->Num(), 1);
+		EXPECT_EQ((*press)[0].GetType(), WIDGET_ACTION_PRESS_FOCUSED);
+		ASSERT_EQ((*press)[0].GetParms().Num(), 1);
+		EXPECT_EQ((*press)[0].GetParms()[0].ToInteger(), i);
+	}
+	for (widgetEvent_t scroll : {WIDGET_EVENT_SCROLL_UP, WIDGET_EVENT_SCROLL_DOWN_RELEASE,
+	                             WIDGET_EVENT_SCROLL_DOWN_LSTICK, WIDGET_EVENT_SCROLL_UP_LSTICK_RELEASE}) {
+		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = list->GetEventActions(scroll);
+		ASSERT_NE(actions, nullptr) << scroll;
+		EXPECT_EQ((*actions)[0].GetType(), WIDGET_ACTION_FUNCTION) << scroll;
+	}
+}
+
+TEST_F(ShellHandlerTest, ADeveloperRowStartsItsMapAndAHeadingOrBackStartsNothing) {
+	cmdSystem->RemoveCommand("devmap");
+	cmdSystem->AddCommand("devmap", RecordDevmap, CMD_SYSTEM, "records the map");
+	cmdSystem->ExecuteCommandBuffer();
+	devmapsStarted.clear();
+	Open(false);
+	kuMenuScreen_Shell_Dev* dev = dynamic_cast<kuMenuScreen_Shell_Dev*>(shell.GetMenuScreen(SHELL_SCREEN_DEV));
+	ASSERT_NE(dev, nullptr);
+	kuMenuWidget_DynamicList* list = dev->GetOptions();
+	Step(SHELL_STATE_IDLE);
+	shell.SetNextScreen(SHELL_SCREEN_DEV, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_DEV);
+	// the heading and the back prompt, read back from the movie and the command bar
+	kuSWFTextInstance* heading = shell.GetGUI()->GetRootObject().GetNestedText("menuSettings", "info", "txtHeading");
+	ASSERT_NE(heading, nullptr);
+	EXPECT_STREQ(heading->GetText().c_str(), "DEV");
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2).action.GetType(),
+	          WIDGET_ACTION_GO_BACK);
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.GetType(),
+	          WIDGET_ACTION_PRESS_FOCUSED);
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.GetParms().Num(), 0);
+
+	struct pressCase_t {
+		const char* what;
+		int offset, viewIndex, focus;
+		int slot;  // -1: the select prompt's press, without a parameter
+		const char* started;
+		int expectFocus, expectViewIndex;
+	} cases[] = {
+	    {"the first row at the top", 0, 0, 0, 0, "game/box", 0, 0},
+	    {"a slot of a scrolled list", 3, 3, 0, 2, "game/relay", 2, 5},
+	    {"the focused slot again", 3, 5, 2, 2, "game/relay", 2, 5},
+	    {"a heading row", 20, 27, 7, -1, nullptr, 7, 27},
+	    {"the select prompt", 44, 51, 7, -1, "testmaps/walk", 7, 51},
+	    {"past the end of the table", 53, 60, 7, -1, nullptr, 7, 60},
+	};
+	for (const pressCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		list->SetViewOffset(c.offset);
+		list->SetViewIndex(c.viewIndex);
+		list->SetFocusIndex(c.focus, true);
+		kuWidgetAction action;
+		if (c.slot >= 0) {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED, c.slot);
+		} else {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+		}
+		EXPECT_TRUE(dev->HandleAction(action, kuWidgetEvent(), nullptr));
+		cmdSystem->ExecuteCommandBuffer();
+		EXPECT_EQ(devmapsStarted, c.started != nullptr ? strings_t{c.started} : strings_t{});
+		devmapsStarted.clear();
+		EXPECT_EQ(list->GetFocusIndex(), c.expectFocus);
+		EXPECT_EQ(list->GetViewIndex(), c.expectViewIndex);
+	}
+	// a press of a row's button rises to the screen
+	list->SetViewOffset(0);
+	list->SetViewIndex(0);
+	list->SetFocusIndex(0, true);
+	list->GetChildByIndex(1).ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList()));
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(devmapsStarted, strings_t{"game/landing"});
+	devmapsStarted.clear();
+
+	// back returns to the root; while another screen shows, the list's actions are not its own
+	dev->GetBackButton()->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList()));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_ROOT);
+	EXPECT_EQ(shell.MenuTransition(), MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	kuWidgetAction press;
+	press.Set(WIDGET_ACTION_PRESS_FOCUSED, 0);
+	EXPECT_FALSE(dev->HandleAction(press, kuWidgetEvent(), nullptr));
+	cmdSystem->ExecuteCommandBuffer();
+	EXPECT_EQ(devmapsStarted, strings_t{});
+	cmdSystem->RemoveCommand("devmap");
+}
+
+// ---- the campaign screen
+
+std::vector<std::string> loadsStarted;
+
+void RecordLoad(const kuCmdArgs& args) {
+	loadsStarted.push_back(std::to_string(args.Argc()) + ":" + args.Argv(1));
+}
+
+kuSaveGameDetails Save(const char* folder, int64_t date, bool damaged = false) {
+	kuSaveGameDetails details;
+	details.slotName = folder;
+	details.date = date;
+	details.damaged = damaged;
+	return details;
+}
+
+class ShellCampaignTest : public ShellMenuBarTest {
+protected:
+	void SetUp() override {
+		ShellMenuBarTest::SetUp();
+		cmdSystem->RemoveCommand("loadgame");
+		cmdSystem->AddCommand("loadgame", RecordLoad, CMD_SYSTEM, "records the save");
+		cmdSystem->ExecuteCommandBuffer();
+		loadsStarted.clear();
+		Open(false);
+		Step(SHELL_STATE_IDLE);
+		campaign = dynamic_cast<kuMenuScreen_Shell_Singleplayer*>(shell.GetMenuScreen(SHELL_SCREEN_CAMPAIGN));
+		ASSERT_NE(campaign, nullptr);
+	}
+	void TearDown() override {
+		cmdSystem->RemoveCommand("loadgame");
+		ShellMenuBarTest::TearDown();
+	}
+	void Show() {
+		shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_CAMPAIGN);
+	}
+	bool Press(int row) {
+		kuWidgetAction action;
+		if (row >= 0) {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED, row);
+		} else {
+			action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+		}
+		const bool handled = campaign->HandleAction(action, kuWidgetEvent(), nullptr);
+		cmdSystem->ExecuteCommandBuffer();
+		return handled;
+	}
+	strings_t Rows() {
+		strings_t rows;
+		for (int i = 0; i < campaign->GetOptions()->NumRows(); i++) {
+			rows.push_back(campaign->GetOptions()->GetRow(i)[0].c_str());
+		}
+		return rows;
+	}
+	std::string Description(int i) {
+		return dynamic_cast<kuMenuWidget_Button&>(campaign->GetOptions()->GetChildByIndex(i)).GetDescription().c_str();
+	}
+	kuMenuScreen_Shell_Singleplayer* campaign = nullptr;
+};
+
+TEST_F(ShellCampaignTest, RowsFollowTheSavesAndEachLeadsWhereItSays) {
+	Show();
+	EXPECT_FALSE(campaign->GetCanContinue());
+	EXPECT_EQ(Rows(), (strings_t{"#str_01866", "#str_01867"}));
+	EXPECT_EQ(Description(0), "#str_02209");
+	EXPECT_EQ(Description(1), "#str_02213");
+	kuSWFTextInstance* heading = shell.GetGUI()->GetRootObject().GetNestedText("menuCampaign", "info", "txtHeading");
+	ASSERT_NE(heading, nullptr);
+	EXPECT_STREQ(heading->GetText().c_str(), "#str_swf_campaign");
+
+	// without saves: new game at once, no question; load; rows past the end do nothing
+	struct rowCase_t {
+		int row;
+		int nextScreen;
+	} noSaves[] = {{0, SHELL_SCREEN_NEW_GAME}, {1, SHELL_SCREEN_LOAD}, {2, SHELL_SCREEN_CAMPAIGN}};
+	for (const rowCase_t& c : noSaves) {
+		SCOPED_TRACE(c.row);
+		shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+		EXPECT_TRUE(Press(c.row));
+		EXPECT_EQ(shell.NextScreen(), c.nextScreen);
+		EXPECT_EQ(Queue(), "");
+	}
+	// the select prompt's press takes the list's view index
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+	campaign->GetOptions()->SetViewIndex(1);
+	EXPECT_TRUE(Press(-1));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_LOAD);
+
+	net.saves = {Save("GAME-a", 100)};
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+	Show();
+	EXPECT_TRUE(campaign->GetCanContinue());
+	EXPECT_EQ(Rows(), (strings_t{"#str_swf_continue_game", "#str_01866", "#str_01867"}));
+	EXPECT_EQ(Description(0), "#str_swf_continue_desc");
+	EXPECT_EQ(Description(2), "#str_02213");
+	// a new game asks about the autosave first: cancel stays, accept goes on to the new-game screen
+	for (bool accept : {false, true}) {
+		SCOPED_TRACE(accept);
+		EXPECT_TRUE(Press(1));
+		EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_CAMPAIGN);
+		ASSERT_EQ(Queue(), "GDM_DELETE_AUTOSAVE");
+		const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+		EXPECT_EQ(info.type, DIALOG_ACCEPT_CANCEL);
+		EXPECT_TRUE(info.pause);
+		(accept ? info.acceptCallBack : info.cancelCallBack)->Call(nullptr, kuSWFParmList());
+		EXPECT_EQ(Queue(), "");
+		EXPECT_EQ(shell.NextScreen(), accept ? SHELL_SCREEN_NEW_GAME : SHELL_SCREEN_CAMPAIGN);
+	}
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_SIMPLE);
+	EXPECT_TRUE(Press(2));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_LOAD);
+	EXPECT_TRUE(loadsStarted.empty());
+
+	// back returns to the root; while another screen shows, nothing is the campaign screen's
+	campaign->GetBackButton()->ReceiveEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList()));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_ROOT);
+	shell.Update();
+	EXPECT_FALSE(Press(0));
+	EXPECT_TRUE(loadsStarted.empty());
+}
+
+TEST_F(ShellCampaignTest, ContinueLoadsTheNewestSaveOrSaysItIsDamaged) {
+	struct continueCase_t {
+		const char* what;
+		std::vector<kuSaveGameDetails> saves;
+		strings_t loads;
+		const char* dialog;
+	} cases[] = {
+	    {"the latest date, an autosave",
+	     {Save("GAME-one", 100), Save("GAME-autosave", 300), Save("GAME-quick", 200)},
+	     {"2:GAME-autosave"},
+	     ""},
+	    {"dates past 32 bits", {Save("GAME-old", 1), Save("GAME-far", (int64_t)1 << 40)}, {"2:GAME-far"}, ""},
+	    {"a damaged newest save, older good ones",
+	     {Save("GAME-good", 100), Save("GAME-bad", 500, true)},
+	     {},
+	     "GDM_CORRUPT_CONTINUE"},
+	};
+	for (const continueCase_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		net.saves = c.saves;
+		Show();
+		EXPECT_TRUE(Press(0));
+		EXPECT_EQ(loadsStarted, c.loads);
+		loadsStarted.clear();
+		EXPECT_EQ(Queue(), c.dialog);
+		if (Queue() != "") {
+			// its one button takes it away
+			const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+			EXPECT_EQ(info.type, DIALOG_DYNAMIC);
+			EXPECT_FALSE(info.pause);
+			ASSERT_NE(info.acceptCallBack, nullptr);
+			info.acceptCallBack->Call(nullptr, kuSWFParmList());
+			EXPECT_EQ(Queue(), "");
+		}
+	}
+}
+
+TEST_F(ShellCampaignTest, ASaveFolderNameBecomesOneQuotedArgumentOrNothing) {
+	struct nameCase_t {
+		const char* folder;
+		bool queued;
+	} cases[] = {
+	    {"GAME-plain", true},       {"GAME-two words", true}, {"GAME-x;quit", false}, {"GAME-\"quoted\"", false},
+	    {"GAME-line\nquit", false}, {"GAME-tab\tx", false},   {"GAME-\x7f", false},   {"GAME-caf\xc3\xa9", true},
+	};
+	for (const nameCase_t& c : cases) {
+		SCOPED_TRACE(c.folder);
+		net.saves = {Save(c.folder, 10)};
+		testCommon.warnings.clear();
+		Show();
+		EXPECT_TRUE(Press(0));
+		EXPECT_EQ(loadsStarted, c.queued ? strings_t{std::string("2:") + c.folder} : strings_t{});
+		loadsStarted.clear();
+		EXPECT_EQ(testCommon.warnings.size(), c.queued ? 0u : 1u);
+	}
+	EXPECT_FALSE(ShellQueueSaveCommand("loadgame", nullptr));
+}
+
+// ---- the shipped movies (tools/make_ui_data.py writes them into base/ at build time)
+
+TEST_F(ShellHandlerTest, TheShippedMoviesHoldEverySpriteTheShellsBind) {
+	Put("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());  // the shipped font, measured as the tests' own
+	for (bool inGame : {false, true}) {
+		SCOPED_TRACE(inGame);
+		const char* name = inGame ? "pause" : "shell";
+		const bytes_t movie = ReadHostFile(std::string("base/swf/") + name + ".swf");
+		ASSERT_FALSE(movie.empty()) << "base/swf/" << name << ".swf is made by the build";
+		PutGameFile(std::string("swf/") + name + ".swf", movie);
+		shell.Cleanup();
+		Open(inGame);
+		kuSWFScriptObject& root = shell.GetGUI()->GetRootObject();
+		for (const char* sprite : {"background", "logoInfo", "smallFrame", "smallFrameMP", "colony", "pause_bg",
+		                           "_fullscreen", "pcBar", "prompts", "pacifier"}) {
+			EXPECT_NE(root.GetNestedSprite(sprite), nullptr) << sprite;
+		}
+		// every screen of the slots with a sprite of its own finds it
+		int screens = 0;
+		for (int slot = 0; slot < SHELL_NUM_AREAS; slot++) {
+			kuMenuScreen* screen = shell.GetMenuScreen(slot);
+			if (screen == nullptr || screen->GetSpritePath().Num() == 0) {
+				continue;
+			}
+			EXPECT_TRUE(screen->BindSprite(root)) << slot << " " << screen->GetSpritePath()[0].c_str();
+			screens++;
+		}
+		EXPECT_GE(screens, inGame ? 4 : 8);
+		// the session's idle state shows the root slot's screen: its panel is placed only while it is shown
+		Step(SHELL_STATE_PRESS_START);
+		Step(SHELL_STATE_IDLE);
+		const char* rootSprite = inGame ? "menuPause" : "menuMain";
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_ROOT);
+		EXPECT_NE(root.GetNestedSprite(rootSprite, "panel"), nullptr);
+		EXPECT_EQ(root.GetNestedSprite("menuLoad", "panel"), nullptr);
+		shell.SetNextScreen(SHELL_SCREEN_LOAD, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		EXPECT_EQ(root.GetNestedSprite(rootSprite, "panel"), nullptr);
+		EXPECT_NE(root.GetNestedSprite("menuLoad", "panel"), nullptr);
+		if (!inGame) {
+			// the list screens' rows and back buttons are there
+			EXPECT_NE(root.GetNestedSprite("menuCampaign"), nullptr);
+			shell.SetNextScreen(SHELL_SCREEN_DEV, MENU_TRANSITION_SIMPLE);
+			shell.Update();
+			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "options", "info", "list"), nullptr);
+			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "btnBack"), nullptr);
+		}
+	}
+}
+
+// ---- the root screen
+
+class ShellRootTest : public ShellMenuBarTest {
+protected:
+	void SetUp() override {
+		ShellMenuBarTest::SetUp();
+		cmdSystem->RemoveCommand("devmap");
+		cmdSystem->AddCommand("devmap", RecordDevmap, CMD_SYSTEM, "records the map");
+		cmdSystem->ExecuteCommandBuffer();
+		devmapsStarted.clear();
+	}
+	void TearDown() override {
+		cmdSystem->RemoveCommand("devmap");
+		ShellMenuBarTest::TearDown();
+	}
+	// Opens the front end on its root screen with the platform and demo mode given.
+	void OpenRoot(int platform, int demoMode) {
+		cvarSystem->SetCVarInteger("g_demoMode", demoMode);
+		Open(false);
+		shell.SetPlatformTo(platform);
+		Step(SHELL_STATE_PRESS_START);  // a shell opened again starts over
+		Step(SHELL_STATE_IDLE);
+		root = dynamic_cast<kuMenuScreen_Shell_Root*>(shell.GetMenuScreen(SHELL_SCREEN_ROOT));
+		ASSERT_NE(root, nullptr);
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_ROOT);
+	}
+	bool Act(widgetAction_t type, int parm = INT_MIN) {
+		kuWidgetAction action;
+		if (parm == INT_MIN) {
+			action.Set(type);
+		} else {
+			action.Set(type, parm);
+		}
+		const bool handled = root->HandleAction(action, kuWidgetEvent(), nullptr);
+		cmdSystem->ExecuteCommandBuffer();
+		return handled;
+	}
+	kuMenuScreen_Shell_Root* root = nullptr;
+};
+
+TEST_F(ShellRootTest, TheGamepadListFollowsTheDemoModeAndKeyboardLeavesItToTheBar) {
+	struct listCase_t {
+		int platform, demoMode;
+		strings_t labels;
+		std::vector<int> codes;
+	} cases[] = {
+	    {0,
+	     0,
+	     {"DEV", "#str_swf_campaign", "#str_swf_multiplayer", "#str_swf_settings", "#str_swf_credits", "#str_swf_quit"},
+	     {4, 5, 6, 2, 8, 3}},
+	    {0, 1, {"START DEMO", "#str_swf_settings", "#str_swf_quit"}, {0, 2, 3}},
+	    {1, 2, {"START DEMO", "START PRESS DEMO", "#str_swf_settings", "#str_swf_quit"}, {0, 1, 2, 3}},
+	    {2, 0, {}, {}},
+	};
+	for (const listCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.platform) + " demo " + std::to_string(c.demoMode));
+		shell.Cleanup();
+		OpenRoot(c.platform, c.demoMode);
+		kuMenuWidget_DynamicList* list = root->GetOptions();
+		strings_t labels;
+		for (int i = 0; i < list->NumRows(); i++) {
+			labels.push_back(list->GetRow(i)[0].c_str());
+		}
+		EXPECT_EQ(labels, c.labels);
+		for (size_t i = 0; i < c.codes.size(); i++) {
+			kuList<kuWidgetAction, TAG_MENU_LIST>* press =
+			    list->GetChildByIndex(static_cast<int>(i)).GetEventActions(WIDGET_EVENT_PRESS);
+			ASSERT_NE(press, nullptr);
+			ASSERT_EQ(press->Num(), 1);
+			EXPECT_EQ((*press)[0].GetType(), WIDGET_ACTION_COMMAND);
+			EXPECT_EQ((*press)[0].GetParms()[0].ToInteger(), c.codes[i]);
+		}
+		// the back prompt only outside demo mode
+		EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2).action.GetType(),
+		          c.demoMode == 0 ? WIDGET_ACTION_GO_BACK : WIDGET_ACTION_NONE);
+		// the menu bar's buttons tell the root's tooltip in the front end
+		EXPECT_NE(root->GetHelpWidget(), nullptr);
+	}
+}
+
+TEST_F(ShellRootTest, EachCodeDoesWhatItSaysAndBackReturnsToPressStart) {
+	OpenRoot(0, 0);
+	struct codeCase_t {
+		int code;
+		int nextScreen;
+		const char* devmap;
+		const char* dialog;
+	} cases[] = {
+	    {0, SHELL_SCREEN_ROOT, "game/box_demo 1", ""},
+	    {1, SHELL_SCREEN_ROOT, "game/box_keld_demo 2", ""},
+	    {2, SHELL_SCREEN_SETTINGS, nullptr, ""},
+	    {3, SHELL_SCREEN_ROOT, nullptr, "GDM_QUIT_GAME"},
+	    {4, SHELL_SCREEN_DEV, nullptr, ""},
+	    {5, SHELL_SCREEN_CAMPAIGN, nullptr, ""},
+	    {7, SHELL_SCREEN_ROOT, nullptr, ""},
+	    {8, SHELL_SCREEN_CREDITS, nullptr, ""},
+	};
+	for (const codeCase_t& c : cases) {
+		SCOPED_TRACE(c.code);
+		shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+		EXPECT_TRUE(Act(WIDGET_ACTION_COMMAND, c.code));
+		EXPECT_EQ(shell.NextScreen(), c.nextScreen);
+		EXPECT_EQ(devmapsStarted, c.devmap != nullptr ? strings_t{c.devmap} : strings_t{});
+		devmapsStarted.clear();
+		EXPECT_EQ(Queue(), c.dialog);
+		dialog.ClearDialogs(true);
+	}
+	shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+	EXPECT_TRUE(Act(WIDGET_ACTION_GO_BACK));
+	EXPECT_EQ(net.pressStarts, 1);
+	EXPECT_EQ(Queue(), "");  // no question first
+	// while another screen shows the root takes nothing
+	shell.SetNextScreen(SHELL_SCREEN_SETTINGS, MENU_TRANSITION_SIMPLE);
+	shell.Update();
+	EXPECT_FALSE(Act(WIDGET_ACTION_COMMAND, 2));
+}
+
+TEST_F(ShellRootTest, MultiplayerFollowsTheLocalUsersOnlineCapabilities) {
+	OpenRoot(0, 0);
+	struct capsCase_t {
+		int caps;
+		bool signedIn;
+		size_t lobbies;
+		const char* dialog;
+	} cases[] = {
+	    {5, true, 1, ""},
+	    {4, true, 1, ""},
+	    {0, true, 0, "GDM_PLAY_ONLINE_NO_PROFILE"},
+	    {1, true, 0, "GDM_PLAY_ONLINE_NO_PROFILE"},
+	    {2, true, 0, "GDM_ONLINE_INCORRECT_PERMISSIONS"},
+	    {7, true, 0, "GDM_ONLINE_INCORRECT_PERMISSIONS"},
+	    {5, false, 0, ""},
+	};
+	for (const capsCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.caps) + (c.signedIn ? "" : " no user"));
+		net.partyLobbies.clear();
+		net.signIn.user.onlineCaps = c.caps;
+		net.signIn.signedIn = c.signedIn;
+		EXPECT_TRUE(Act(WIDGET_ACTION_COMMAND, 6));
+		EXPECT_EQ(net.partyLobbies.size(), c.lobbies);
+		if (c.lobbies > 0) {
+			EXPECT_EQ(net.partyLobbies[0], 0x82);
+		}
+		EXPECT_EQ(Queue(), c.dialog);
+		if (std::string(c.dialog) == "GDM_PLAY_ONLINE_NO_PROFILE") {
+			const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+			EXPECT_EQ(info.type, DIALOG_ACCEPT_CANCEL);
+			info.acceptCallBack->Call(nullptr, kuSWFParmList());
+			EXPECT_EQ(Queue(), "");
+		}
+		dialog.ClearDialogs(true);
+	}
+	net.signIn.signedIn = true;
+	net.signIn.user.onlineCaps = -1;
+}
+
+TEST_F(ShellRootTest, OnTheKeyboardLayoutScrollingWrapsOnTheBarAndSelectPressesItsEntry) {
+	OpenRoot(2, 0);
+	kuMenuWidget_MenuBar* bar = shell.GetMenuBar();
+	ASSERT_NE(bar, nullptr);
+	ASSERT_EQ(bar->GetTotalNumberOfOptions(), 6);
+	struct scrollCase_t {
+		int from, step, to;
+	} cases[] = {{0, -1, 5}, {5, 1, 0}, {2, 1, 3}, {3, -1, 2}};
+	for (const scrollCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.step));
+		bar->SetViewIndex(c.from);
+		EXPECT_TRUE(Act(WIDGET_ACTION_SCROLL_HORIZONTAL, c.step));
+		EXPECT_EQ(bar->GetViewIndex(), c.to);
+		EXPECT_EQ(bar->GetFocusIndex(), c.to);
+		EXPECT_EQ(root->GetRootIndex(), c.to);
+	}
+	// select presses the focused bar entry: the second is the campaign
+	bar->SetViewIndex(1);
+	bar->SetFocusIndex(1, true);
+	EXPECT_TRUE(Act(WIDGET_ACTION_PRESS_FOCUSED));
+	EXPECT_EQ(shell.NextScreen(), SHELL_SCREEN_CAMPAIGN);
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ public:
 	int GetInputDevice() const override { return 0; }
 	kuPlayerProfile* GetProfile() override { return withProfile ? &profile : nullptr; }
 	void SaveProfileSettings() override { profileSaves++; }
+	int onlineCaps = -1;  // -1: the platform's own answer
+	int GetOnlineCaps() const override { return onlineCaps >= 0 ? onlineCaps : kuLocalUser::GetOnlineCaps(); }
 };
 
 // A platform that keeps achievements in the profile: records each unlock and lock as "unlock <n>" or
