@@ -3977,8 +3977,7 @@ bool kuPhysics_AF::CollisionImpulse(float timeStep, kuAFBody* body, const trace_
 		const kuVec3 impulse = (numerator / denominator) * n;
 		ent->ApplyImpulse(self, collision.contact.clipModelId, p, -impulse);
 	}
-	// entities answer a collision when the entity layer lets them; until then none asks to stop
-	return false;
+	return self != nullptr && self->Collide(collision, u);
 }
 
 bool kuPhysics_AF::ApplyCollisions(float timeStep) {

@@ -343,8 +343,7 @@ bool kuPhysics_RigidBody::CollisionImpulse(const trace_s& collision, kuVec3& imp
 		current.linearMomentum *= 0.5f;
 		current.angularMomentum *= 0.5f;
 	}
-	// the owner's answer to the collision comes with the entity layer's Collide
-	return false;
+	return self != nullptr && self->Collide(collision, velocity);
 }
 
 void kuPhysics_RigidBody::ContactFriction(float) {

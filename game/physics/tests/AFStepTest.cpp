@@ -36,8 +36,15 @@ public:
 		impulses.push_back(impulse);
 		points.push_back(point);
 	}
+	// the relative velocities of the collisions it was asked about; stops answers them
+	bool Collide(const trace_s&, const kuVec3& velocity) override {
+		collided.push_back(velocity);
+		return stops;
+	}
 	std::vector<kuVec3> impulses;
 	std::vector<kuVec3> points;
+	bool stops = false;
+	std::vector<kuVec3> collided;
 };
 
 CLASS_DECLARATION(kuEntity, kuAFStepProbe)
@@ -452,7 +459,7 @@ TEST_F(AFStepTest, SlowDriftOverTheNoMoveTimeRests) {
 
 TEST_F(AFStepTest, CollisionImpulsesGoToWhatIsHit) {
 	auto figure = Boxes({kuVec3(0, 0, 100)});
-	const kuEntity* owner = entities.back().get();
+	kuAFStepProbe* owner = entities.back().get();
 	kuAFBody* body = figure->GetBody(0);
 	body->SetBouncyness(0.5f);
 	figure->EvaluateBodies();
@@ -495,6 +502,17 @@ TEST_F(AFStepTest, CollisionImpulsesGoToWhatIsHit) {
 		EXPECT_EQ(figure->GetLinearVelocity(0).z, -100.0f);
 		other->SetPhysics(nullptr);
 	}
+
+	// the figure's entity decides whether it stops, asked with the relative velocity at the point
+	hit.contact.entityNum = Owner(nullptr)->entityNumber;
+	for (const bool stops : {false, true}) {
+		owner->stops = stops;
+		owner->collided.clear();
+		EXPECT_EQ(figure->CollisionImpulse(0.016f, body, hit), stops);
+		ASSERT_EQ(owner->collided.size(), 1u);
+		ExpectNear(owner->collided[0], kuVec3(0, 0, -100));
+	}
+	owner->stops = false;
 
 	// its own entity or a number of none gives nothing
 	hit.contact.entityNum = owner->entityNumber;

@@ -28,6 +28,13 @@ public:
 	void ApplyImpulse(kuEntity*, int id, const kuVec3& point, const kuVec3& impulse) override {
 		GetPhysics()->ApplyImpulse(id, point, impulse);
 	}
+	// the relative velocities of the collisions it was asked about; stops answers them
+	bool Collide(const trace_s&, const kuVec3& velocity) override {
+		collided.push_back(velocity);
+		return stops;
+	}
+	bool stops = false;
+	std::vector<kuVec3> collided;
 };
 
 CLASS_DECLARATION(kuEntity, kuRigidProbe)

@@ -166,6 +166,28 @@ TEST_F(RigidBodyTest, ABodyDroppedOnTheFloorBouncesComesToRestAndWakesOnAnImpuls
 	EXPECT_GT(b->body.GetOrigin().z, at.z);
 }
 
+// The owner's answer to a collision decides: one that asks to stop ends the fall where it hits.
+TEST_F(RigidBodyTest, AnOwnerThatAsksToStopAtACollisionRestsTheBodyThere) {
+	auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 64));
+	b->stops = true;
+	int steps = 0;
+	while (b->collided.empty() && steps < 200) {
+		gameLocal.time += 16;
+		b->body.Evaluate(16, gameLocal.time);
+		steps++;
+	}
+	ASSERT_EQ(b->collided.size(), 1u) << "no collision after " << steps << " steps";
+	EXPECT_LT(b->collided[0].z, -100.0f) << "the relative velocity, falling";
+	EXPECT_EQ(b->body.GetRestStartTime(), gameLocal.time);
+	const kuVec3 at = b->body.GetOrigin();
+	for (int i = 0; i < 10; i++) {
+		gameLocal.time += 16;
+		b->body.Evaluate(16, gameLocal.time);
+	}
+	ExpectVec(b->body.GetOrigin(), at);
+	EXPECT_EQ(b->collided.size(), 1u);
+}
+
 TEST_F(RigidBodyTest, ACollisionGivesTheMinimumImpulseAndHalvesAtTinyFractions) {
 	auto other = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(20, 0, 0));
 	other->body.SetMass(4.0f);
