@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -117,82 +118,33 @@ double Across(double side, double forward) {
 	return side * 320.0 / forward;
 }
 
-// As a new user would try it: under the virtual display on the navigation test map, the player at (64 0 -96)
-// looking along x, each debug variable draws its lines where its primitives fall in the view and nowhere else,
-// and without the movement drawing the prediction draws nothing. The player's area is the first room's box from x 16 to
-// 232, y -80 to 80 and z -96 to 96: its far face is a red rectangle whose sides stand 80 units to either side 168 units
+// As a new user would try it: under the virtual display on the navigation test map, the player at (64 0 -96) looking
+// along x, each debug variable draws its lines where its primitives fall in the view and nowhere else, and without
+// the movement drawing the prediction draws nothing. The player's area is the first room's box from x 16 to 232, y
+// -80 to 80 and z -96 to 96: its far face is a red rectangle whose sides stand 80 units to either side 168 units
 // ahead, its floor edge 192 units below its top. The seek point of the avoidance is 200 units ahead, 4 above the
-// player's origin; the predicted path runs a second at 100 units a second along the floor. The player has no movement
-// physics, so nothing collides with it: no obstacle is found and the avoidance draws only its straight optimised path.
+// player's origin; the predicted path runs a second at 100 units a second along the floor. The player has no
+// movement physics, so nothing collides with it: no obstacle is found and the avoidance draws only its straight
+// optimised path.
 TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) {
 	const char* const names[] = {"off", "areas", "predict", "predictDrawn", "avoid", "all"};
 	// one game tick a frame, run before the frame is drawn, so that each shot shows the settings before it; not
 	// "+set" for the debug variables, which the start-up runs before everything else; at most 32 command lines
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
-	                                      {"+set",
-	                                       "r_fullscreen",
-	                                       "0",
-	                                       "+set",
-	                                       "r_windowWidth",
-	                                       "640",
-	                                       "+set",
-	                                       "r_windowHeight",
-	                                       "480",
-	                                       "+set",
-	                                       "net_port",
-	                                       "-1",
-	                                       "+set",
-	                                       "com_fixedTic",
-	                                       "1",
-	                                       "+set",
-	                                       "com_smp",
-	                                       "0",
-	                                       "+map",
-	                                       "game/navtest",
-	                                       "+wait",
-	                                       "60",
-	                                       "+screenshot",
-	                                       "off.tga",
-	                                       "+aas_showAreas",
-	                                       "1",
-	                                       "+wait",
-	                                       "5",
-	                                       "+screenshot",
-	                                       "areas.tga",
-	                                       "+aas_showAreas",
-	                                       "0",
-	                                       "+ai_testPredictPath",
-	                                       "1",
-	                                       "+wait",
-	                                       "5",
-	                                       "+screenshot",
-	                                       "predict.tga",
-	                                       "+ai_debugMove",
-	                                       "1",
-	                                       "+wait",
-	                                       "5",
-	                                       "+screenshot",
-	                                       "predictDrawn.tga",
-	                                       "+ai_testPredictPath",
-	                                       "0",
-	                                       "+ai_debugMove",
-	                                       "0",
-	                                       "+ai_showObstacleAvoidance",
-	                                       "2",
-	                                       "+wait",
-	                                       "5",
-	                                       "+screenshot",
-	                                       "avoid.tga",
-	                                       "+aas_showAreas",
-	                                       "1",
-	                                       "+ai_testPredictPath",
-	                                       "1",
-	                                       "+wait",
-	                                       "5",
-	                                       "+screenshot",
-	                                       "all.tga",
-	                                       "+quit"},
-	                                      "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const std::string line =
+	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
+	    "+set com_smp 0 +map game/navtest +wait 60 +screenshot off.tga "
+	    "+aas_showAreas 1 +wait 5 +screenshot areas.tga "
+	    "+aas_showAreas 0 +ai_testPredictPath 1 +wait 5 +screenshot predict.tga "
+	    "+ai_debugMove 1 +wait 5 +screenshot predictDrawn.tga "
+	    "+ai_testPredictPath 0 +ai_debugMove 0 +ai_showObstacleAvoidance 2 +wait 5 +screenshot avoid.tga "
+	    "+aas_showAreas 1 +ai_testPredictPath 1 +wait 5 +screenshot all.tga +quit";
+	std::vector<std::string> args;
+	for (size_t at = 0; at < line.size();) {
+		const size_t end = std::min(line.find(' ', at), line.size());
+		args.push_back(line.substr(at, end - at));
+		at = end + 1;
+	}
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	std::vector<Shot> shots;
 	for (const char* name : names) {
