@@ -1,7 +1,7 @@
 // Runs the engine program itself: start-up and shut-down lines, the "+" lines
 // of the command line against the configuration files, the log file, the
 // recoverable and the fatal error, what every linked folder registers, a game
-// saved, listed and loaded from the console, the shipped demo played and timed,
+// saved, listed and loaded from the console with its poses, the shipped demo played and timed,
 // the shipped maps loaded and restarted, and collision models drawn in outline.
 
 #include <dirent.h>
@@ -733,6 +733,61 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 	    << server.out.substr(restart);
 	EXPECT_EQ(Occurrences(server.out, "--------- Execute Map Change ---------\n").size(), 1u) << "restarted in place";
 	EXPECT_EQ(WarningAndErrorLines(server.out).find("ERROR"), std::string::npos) << WarningAndErrorLines(server.out);
+}
+
+// The position "where" prints in the next line after marker, or "" when none follows.
+std::string PrintedPositionAfter(const std::string& out, const std::string& marker) {
+	const size_t at = out.find("\n" + marker + " \n");
+	if (at == std::string::npos) {
+		return "";
+	}
+	const size_t open = out.find("\n(", at + 1);
+	const size_t close = open == std::string::npos ? std::string::npos : out.find(')', open);
+	return close == std::string::npos ? "" : out.substr(open + 1, close - open);
+}
+
+// As a new player would: on the shipped box map a save brings back the player's pose and the crate, which has
+// fallen and come to rest away from where the map puts it. No command prints an entity's origin, so the crate's
+// is read by teleporting the player there, without clipping so that nothing pushes it, and asking where it is.
+TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
+	const std::vector<std::string> ticking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime", "1",
+	                                          "+set", "dialog_saveClearLevel", "0"};
+	std::vector<std::string> args = ticking;
+	for (const char* word :
+	     {"+map",      "game/testbox", "+wait",       "5",      "+noclip",       "+setviewpos",  "200",
+	      "30",        "-60",          "+wait",       "1",      "+echo",         "saved_player", "+where",
+	      "+saveGame", "pose",         "+wait",       "1",      "+teleport",     "pickup_crate", "+wait",
+	      "1",         "+echo",        "saved_crate", "+where", "+setviewpos",   "300",          "-40",
+	      "-20",       "+wait",        "10",          "+echo",  "moved_player",  "+where",       "+loadGame",
+	      "pose",      "+wait",        "10",          "+echo",  "loaded_player", "+where",       "+quit"}) {
+		args.emplace_back(word);
+	}
+	const EngineRun run = Engine(args);
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	ASSERT_NE(out.find("\nSaved: pose\n"), std::string::npos) << out;
+	EXPECT_EQ(out.find("Attempted to load an invalid savegame"), std::string::npos) << out;
+	// setviewpos puts the eye a quarter unit above the height asked for
+	EXPECT_EQ(PrintedPositionAfter(out, "saved_player"), "(200 30 -59.75)") << out;
+	EXPECT_EQ(PrintedPositionAfter(out, "moved_player"), "(300 -40 -19.75)") << out;
+	EXPECT_EQ(PrintedPositionAfter(out, "loaded_player"), "(200 30 -59.75)") << out;
+
+	// the crate comes to rest on the floor off its spawn place; a crate spawned afresh by the load would still be
+	// falling from there when probed
+	const std::string crate = PrintedPositionAfter(out, "saved_crate");
+	ASSERT_NE(crate, "") << out;
+	EXPECT_NE(crate.rfind("(24 0 ", 0), 0u) << crate;
+
+	// a new start loads the save: the player where it was saved, the crate at rest where it lay
+	std::vector<std::string> again = ticking;
+	for (const char* word : {"+loadGame", "pose", "+wait", "10", "+echo", "loaded_player", "+where", "+teleport",
+	                         "pickup_crate", "+wait", "1", "+echo", "loaded_crate", "+where", "+quit"}) {
+		again.emplace_back(word);
+	}
+	const EngineRun restarted = Engine(again);
+	EXPECT_EQ(restarted.status, 0) << restarted.err;
+	EXPECT_EQ(PrintedPositionAfter(restarted.out, "loaded_player"), "(200 30 -59.75)") << restarted.out;
+	EXPECT_EQ(PrintedPositionAfter(restarted.out, "loaded_crate"), crate) << restarted.out;
 }
 
 // The warning and error lines of out other than the missing audio device's, which a machine without sound output
