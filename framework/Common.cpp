@@ -407,6 +407,10 @@ void kuCommonLocal::Shutdown() {
 	stringsFile.Clear(true);
 	SHUTDOWN_STEP("CloseLogFile();\n");
 	CloseLogFile();
+	// No command and no job is issued once the game has shut down.
+	if (kuSaveGameManager* manager = session->GetSaveGameManager()) {
+		manager->EndWorker();
+	}
 	parallelJobManager->Shutdown();
 	SHUTDOWN_STEP("fileSystem->Shutdown( false );\n");
 	fileSystem->Shutdown(false);

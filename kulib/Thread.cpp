@@ -112,6 +112,9 @@ void kuSysThread::StopThread(bool wait) {
 		Sys_MutexUnlock(workMutex);
 		if (wait) {
 			Sys_SignalWait(workerDoneSignal, SIGNAL_WAIT_INFINITE);
+			// Joined too: a process that ends next must not leave the finished thread behind.
+			Sys_DestroyThread(threadHandle);
+			threadHandle = 0;
 		}
 	} else {
 		isTerminating = true;

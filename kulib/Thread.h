@@ -112,7 +112,7 @@ public:
 	                       int stackSize = DEFAULT_STACK_SIZE);
 	// Asks the thread to end. A worker finishes the Run in progress first; a
 	// plain thread's Run is expected to poll IsTerminating. With wait, blocks
-	// until the worker has taken the stop, or until a plain thread has ended.
+	// until the thread has ended and is joined.
 	void StopThread(bool wait = true);
 
 	// Worker: blocks until idle. Plain thread: blocks until it has ended.

@@ -77,6 +77,7 @@ public:
 	int GetLastExecutedProcessorHandle() const override { return lastExecutedProcessorHandle.GetValue(); }
 	void CancelWithHandle(int handle) override;
 	void CancelToTerminate() override;
+	void EndWorker() override { saveGameThread.StopThread(true); }
 	void Pump() override;
 	void ShowRetySaveDialog(const char* folder, int64_t bytes) override;
 	std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() override { return enumerated; }

@@ -348,6 +348,9 @@ public:
 	virtual void CancelWithHandle(int handle) = 0;
 	// Shut-down's first step: cancels the running command and waits for the worker.
 	virtual void CancelToTerminate() = 0;
+	// Ends the "Savegame" worker and waits for its end, so that no thread outlives the engine's
+	// shut-down; a later command starts it again.
+	virtual void EndWorker() = 0;
 	// Once a frame, last; never waits on the disk.
 	virtual void Pump() = 0;
 	// The saves found by the last enumeration; a failed load marks its save damaged here.

@@ -200,6 +200,43 @@ TEST_F(ThreadTest, StoppedWorkerCanBeStartedAgain) {
 	EXPECT_EQ(worker.runs.load(), 1);
 }
 
+// Counts the ends of the threads that made one; its destructor runs as such a thread exits.
+struct kuThreadExitCounter {
+	std::atomic<int>* ends = nullptr;
+	~kuThreadExitCounter() {
+		if (ends != nullptr) {
+			(*ends)++;
+		}
+	}
+};
+
+class kuExitCountingThread : public kuSysThread {
+public:
+	std::atomic<int> ends{0};
+	~kuExitCountingThread() override { StopThread(true); }
+
+protected:
+	int Run() override {
+		static thread_local kuThreadExitCounter counter;
+		counter.ends = &ends;
+		return 0;
+	}
+};
+
+// A stopped worker left unjoined still existed when the program ended right after, which the process
+// reports as a leaked thread; the stop now returns only once the thread has ended.
+TEST_F(ThreadTest, WorkerStoppedWithWaitHasEndedWhenTheStopReturns) {
+	kuExitCountingThread worker;
+	for (int i = 0; i < 3; i++) {
+		ASSERT_TRUE(worker.StartWorkerThread("exits", CORE_ANY)) << "start " << i;
+		worker.SignalWork();
+		worker.WaitForThread();
+		worker.StopThread(true);
+		EXPECT_EQ(worker.ends.load(), i + 1) << "stop " << i;
+		EXPECT_EQ(worker.GetThreadHandle(), 0u) << "stop " << i;
+	}
+}
+
 TEST_F(ThreadTest, WorkerStoppedWithoutWaitFinishesItsRunAndIsJoinedOnDestruction) {
 	std::atomic<int> finished{0};
 	kuCountingThread* worker = new kuCountingThread;

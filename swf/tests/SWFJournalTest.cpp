@@ -191,12 +191,8 @@ protected:
 		    "+set", "fs_basepath", dir + "/install",    "+set", "com_journal", "2", "+set", "swf_debug",
 		    "1",    "+set",        "popupDialog_debug", "1"};
 		args.insert(args.end(), settings.begin(), settings.end());
-		// Under ThreadSanitizer races count here; the job threads the engine leaves unjoined at its exit do not.
-		const char* tsan = getenv("TSAN_OPTIONS");
-		const std::string options =
-		    std::string("TSAN_OPTIONS=") + (tsan != nullptr ? tsan : "") + ":report_thread_leaks=0";
 		// sound through OpenAL's silent output: no sound server's threads in the process
-		return kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {options, "ALSOFT_DRIVERS=null"});
+		return kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
 	}
 
 	// From a started engine to a shown dialog movie.

@@ -818,6 +818,23 @@ TEST_F(SaveGameManagerTest, CancellingStopsACommandBetweenFiles) {
 	EXPECT_EQ(log.entries.size(), 2u);
 }
 
+// The engine ends the worker at its shut-down; a command after that still runs.
+TEST_F(SaveGameManagerTest, AnEndedWorkerHasStoppedAndALaterCommandStartsItAgain) {
+	PutSaved("savegame/GAME-one/game.details", "");
+	for (int round = 0; round < 2; round++) {
+		kuTestProcessor p;
+		p.Prepare(SAVEGAME_MODE_ENUMERATE, "");
+		manager().ExecuteProcessorAndWait(&p);
+		EXPECT_EQ(p.GetParms().errorCode, SAVEGAME_E_NONE) << "round " << round;
+		EXPECT_TRUE(manager().GetSaveGameThread().IsRunning()) << "round " << round;
+		manager().EndWorker();
+		EXPECT_FALSE(manager().GetSaveGameThread().IsRunning()) << "round " << round;
+		EXPECT_EQ(manager().GetSaveGameThread().GetThreadHandle(), 0u) << "round " << round;
+	}
+	manager().EndWorker();  // an ended worker ends quietly again
+	EXPECT_FALSE(manager().GetSaveGameThread().IsRunning());
+}
+
 TEST_F(SaveGameManagerTest, CancelWithHandleIgnoresNoHandleAndFinishedHandles) {
 	PutSaved("savegame/GAME-one/game.details", "");
 	kuTestProcessor p;
