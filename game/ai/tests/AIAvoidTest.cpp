@@ -1,11 +1,16 @@
 // Steering round obstacles: the filters that make an entity an obstacle, the
 // way round random layouts of boxes checked against the grown boxes and a
 // visibility graph over them, enclosed goals and starts inside obstacles,
-// and the node storage left empty after every search.
+// and the node storage left empty after every search. Random layouts with
+// turned boxes also go to the checker in tools/, which grows the footprints
+// with shapely and searches a visibility graph with networkx.
 
 #include <cmath>
 #include <deque>
+#include <iomanip>
 #include <queue>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "aas/tests/AASWorld.h"
@@ -13,7 +18,9 @@
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
 #include "game/tests/support/ProbeGame.h"
+#include "kulib/math/Angles.h"
 #include "kulib/math/Random.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -71,6 +78,22 @@ protected:
 	kuEntity* Box(const kuTypeInfo& type, float x, float y, float half, float z0 = 0, float z1 = 64) {
 		boxes.push_back(kuBounds(kuVec3(x - half, y - half, z0), kuVec3(x + half, y + half, z1)));
 		return Place(type, va("box%d", static_cast<int>(boxes.size())), boxes.back());
+	}
+	// A box of half sizes hx and hy turned by yaw degrees about its centre; its footprint's corners, computed
+	// here from the angle rather than through the clip model.
+	kuEntity* TurnedBox(const kuTypeInfo& type, float x, float y, float hx, float hy, float yaw,
+	                    std::vector<kuVec2>& footprint) {
+		kuEntity* ent = Place(type, va("turned%d", static_cast<int>(bodies.size())),
+		                      kuBounds(kuVec3(x - hx, y - hy, 0), kuVec3(x + hx, y + hy, 64)));
+		MovingPhysics* body = static_cast<MovingPhysics*>(ent->GetPhysics());
+		body->clipModel.Link(gameLocal.clip, ent, 0, kuVec3(x, y, 32), kuAngles(0, yaw, 0).ToMat3());
+		const float c = cosf(yaw * kuMath::M_DEG2RAD), s = sinf(yaw * kuMath::M_DEG2RAD);
+		footprint.clear();
+		for (int i = 0; i < 4; i++) {
+			const float lx = (i == 1 || i == 2) ? hx : -hx, ly = (i >= 2) ? hy : -hy;
+			footprint.push_back(kuVec2(x + c * lx - s * ly, y + s * lx + c * ly));
+		}
+		return ent;
 	}
 	// Moves the monster's body to stand at the point.
 	void Stand(const kuVec3& at) {
@@ -262,6 +285,131 @@ TEST_F(AvoidTest, RandomLayoutsNeverSteerIntoAnObstacleAndFailOnlyWithoutAWay) {
 	}
 	EXPECT_GT(found, 10);
 	EXPECT_LE(kuAI::ObstacleAvoidanceNodesProvided(), 384);  // the node limit holds: at most three blocks
+}
+
+// The layouts and answers as the checker in tools/ reads them.
+std::string Point2(const char* key, float x, float y) {
+	std::ostringstream s;
+	s << std::setprecision(9) << key << " " << x << " " << y << "\n";
+	return s.str();
+}
+
+TEST_F(AvoidTest, TurnedLayoutsAgreeWithTheGrownPolygonsAndTheirVisibilityGraph) {
+	kuRandom random(11);
+	std::ostringstream layouts;
+	layouts << std::setprecision(9) << "grow " << GROW << " " << GROW << "\n";
+	struct answer_t {
+		int layout;
+		bool found;
+		std::string record;  // shown with a disagreement, to replay it in the checker
+	};
+	std::vector<answer_t> answers;
+	for (int layout = 0; layout < 48; layout++) {
+		TearDown();
+		bodies.clear();
+		boxes.clear();
+		SetUp();
+		std::ostringstream record;
+		record << std::setprecision(9) << "layout " << layout << "\n";
+		// every third layout rings the goal with turned boxes, closed or with gaps
+		const bool ring = layout % 3 == 0;
+		const kuVec3 start(0, 0, 0);
+		const kuVec3 seek =
+		    ring ? kuVec3(300, random.RandomFloat() * 40 - 20, 0) : kuVec3(400, random.RandomFloat() * 100 - 50, 0);
+		const int numBoxes = ring ? 8 : 2 + random.RandomInt(14);
+		std::vector<std::vector<kuVec2>> footprints;
+		for (int i = 0; i < numBoxes; i++) {
+			std::vector<kuVec2> footprint;
+			if (ring) {
+				const float angle = i * 45.0f + random.RandomFloat() * 10;
+				const float r = 64 + random.RandomFloat() * 8;
+				TurnedBox(kuMoveable::Type, seek.x + r * cosf(angle * kuMath::M_DEG2RAD),
+				          seek.y + r * sinf(angle * kuMath::M_DEG2RAD), 6 + random.RandomFloat() * 12, 4, angle + 90,
+				          footprint);
+			} else if (random.RandomInt(3) == 0) {  // actors stand upright and square to the world
+				const float x = 60 + random.RandomFloat() * 280;
+				const float y = -160 + random.RandomFloat() * 320;
+				const float half = 8 + random.RandomFloat() * 16;
+				Box(kuActor::Type, x, y, half);
+				for (int c = 0; c < 4; c++) {
+					footprint.push_back(kuVec2(x + ((c & 1) ? half : -half), y + ((c & 2) ? half : -half)));
+				}
+			} else {
+				const float x = 60 + random.RandomFloat() * 280;
+				const float y = -160 + random.RandomFloat() * 320;
+				TurnedBox(kuMoveable::Type, x, y, 6 + random.RandomFloat() * 40, 6 + random.RandomFloat() * 20,
+				          random.RandomFloat() * 180, footprint);
+			}
+			record << "obstacle" << std::setprecision(9);
+			for (const kuVec2& p : footprint) {
+				record << " " << p.x << " " << p.y;
+			}
+			record << "\n";
+			footprints.push_back(footprint);
+		}
+		// starts and goals inside a grown footprint are pushed out first: the other tests cover that
+		bool clearEnds = true;
+		for (const std::vector<kuVec2>& f : footprints) {
+			for (const kuVec3& p : {start, seek}) {
+				kuVec2 lo = f[0], hi = f[0];
+				for (const kuVec2& q : f) {
+					lo.x = std::min(lo.x, q.x);
+					lo.y = std::min(lo.y, q.y);
+					hi.x = std::max(hi.x, q.x);
+					hi.y = std::max(hi.y, q.y);
+				}
+				if (p.x > lo.x - GROW - 2 && p.x < hi.x + GROW + 2 && p.y > lo.y - GROW - 2 && p.y < hi.y + GROW + 2) {
+					clearEnds = false;
+				}
+			}
+		}
+		if (!clearEnds) {
+			continue;
+		}
+		obstaclePath_s path;
+		const bool ok = Find(start, seek, path);
+		record << Point2("start", start.x, start.y) << Point2("goal", seek.x, seek.y)
+		       << Point2("from", path.startFree.x, path.startFree.y) << Point2("seek", path.seekPos.x, path.seekPos.y)
+		       << "end\n";
+		layouts << record.str();
+		answers.push_back({layout, ok, record.str()});
+	}
+	ASSERT_GT(answers.size(), 20u);
+	const kuStr file = fileSystem->RelativePathToOSPath("avoid/layouts.txt");
+	const std::string text = layouts.str();
+	ASSERT_EQ(fileSystem->WriteFile("avoid/layouts.txt", text.data(), static_cast<int>(text.size())),
+	          static_cast<int>(text.size()));
+	const kuStr folder = fileSystem->RelativePathToOSPath("avoid");
+	const kuProgramRun run = kuRunProgram(folder.c_str(), "/usr/bin/python3", {"tools/avoid_model.py", file.c_str()});
+	ASSERT_EQ(run.status, 0) << run.err;
+	std::istringstream lines(run.out);
+	int found = 0, closed = 0;
+	for (const answer_t& a : answers) {
+		std::string line;
+		ASSERT_TRUE(std::getline(lines, line)) << "no answer for layout " << a.layout;
+		std::istringstream words(line);
+		int layout;
+		std::string segment, way;
+		words >> layout >> segment;
+		if (segment == "enters") {
+			int obstacle;
+			words >> obstacle;
+		}
+		words >> way;
+		ASSERT_EQ(layout, a.layout) << line;
+		EXPECT_EQ(segment, "clear") << "layout " << layout << ": the way to the seek point runs into an obstacle\n"
+		                            << a.record;
+		// a found way must exist, and a way with room to spare must be found; ties may go either way
+		if (a.found) {
+			EXPECT_NE(way, "noway") << line << "\n" << a.record;
+		} else {
+			EXPECT_NE(way, "way") << line << "\n" << a.record;
+		}
+		found += a.found;
+		closed += way == "noway";
+	}
+	EXPECT_GT(found, 10);
+	EXPECT_GT(closed, 0);  // some layouts close the way, so failing is checked too
 }
 
 TEST_F(AvoidTest, AnEnclosedGoalFailsAndSteersToWhereTheStraightMoveMeetsTheRing) {

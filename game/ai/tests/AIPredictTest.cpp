@@ -1,10 +1,14 @@
 // Looking ahead: predicted moves split into frames under gravity, blocked by
 // walls, climbing steps, stopping at ledges and obstacle areas, with and
-// without navigation data; launch angles against the closed-form ballistic
+// without navigation data, and through generated corridors against the
+// reference in tools/; launch angles against the closed-form ballistic
 // solutions, and the trajectory tests' rejections.
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "aas/tests/AASWorld.h"
@@ -12,6 +16,7 @@
 #include "game/ai/AI.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/math/Random.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -164,6 +169,112 @@ TEST_F(PredictTest, AnEntityInTheWayIsTheBlocker) {
 	// the entity moved is never its own blocker
 	kuAI::PredictPath(crate, aas, kuVec3(64, 64, 16), kuVec3(100, 0, 0), 1000, 1000, 0, path);
 	EXPECT_NE(path.blocker, crate);
+}
+
+// Corridors of rooms with random floor heights (steps to climb, steps too high, drops), ledges and switched-off
+// rooms, walked along at random speeds: each prediction against the reference in tools/.
+TEST_F(PredictTest, GeneratedCorridorsAgreeWithTheReference) {
+	kuRandom random(3);
+	int stepsClimbed = 0, events[8] = {};
+	for (int world = 0; world < 24; world++) {
+		std::vector<aasBox_t> rooms;
+		float x = 0, floor = 0;
+		for (int r = 0; r < 6; r++) {
+			const float length = 96 + random.RandomInt(4) * 32;
+			aasBox_t room{Room(x, x + length, floor)};
+			if (r > 0 && random.RandomInt(6) == 0) {
+				room.flags |= AREA_LEDGE;
+			}
+			rooms.push_back(room);
+			x += length;
+			// heights kept well away from the step height, so both sides decide alike
+			const int kind = random.RandomInt(4);
+			floor += kind == 0   ? 0
+			         : kind == 1 ? 2 + random.RandomInt(9)
+			         : kind == 2 ? 22 + random.RandomInt(20)
+			                     : -(16 + random.RandomInt(40));
+		}
+		TearDown();
+		SetUp();
+		Rooms(rooms);
+		for (size_t r = 1; r < rooms.size(); r++) {
+			if (random.RandomInt(6) == 0) {
+				File()->areas[r + 1].travelFlags |= TRAVEL_INVALID;
+			}
+		}
+		const kuAASSettings* settings = aas->GetSettings();
+		std::ostringstream text;
+		text << std::setprecision(9) << "settings " << settings->maxStepHeight << " " << settings->minFloorCos << " "
+		     << settings->gravity.x << " " << settings->gravity.y << " " << settings->gravity.z << "\n";
+		for (size_t r = 0; r < rooms.size(); r++) {
+			const kuBounds& b = rooms[r].bounds;
+			text << "box " << b[0].x << " " << b[0].y << " " << b[0].z << " " << b[1].x << " " << b[1].y << " "
+			     << b[1].z << " " << File()->areas[r + 1].flags << " " << File()->areas[r + 1].travelFlags << "\n";
+		}
+		struct asked_t {
+			kuVec3 start, velocity;
+			int total, frame, stop;
+		};
+		std::vector<asked_t> asked;
+		// single frames, as the monsters predict: under gravity a later frame starts an eighth of a unit above a
+		// floor and dips through it by less than the tree's epsilon, which only the tree itself reproduces
+		const int times[][2] = {{1000, 1000}, {500, 500}, {50, 100}, {1500, 1500}, {250, 250}};
+		for (int q = 0; q < 8; q++) {
+			asked_t a;
+			// the side walls are never reached: a point within a tenth of a unit of a navigation face is classed
+			// by the tree's epsilon, which only the tree itself reproduces
+			a.start = kuVec3(16 + random.RandomFloat() * 64, 48 + random.RandomFloat() * 32, 1);
+			a.velocity = kuVec3(100 + random.RandomFloat() * 300, (random.RandomFloat() * 2 - 1) * 25, 0);
+			const int* t = times[random.RandomInt(5)];
+			a.total = t[0];
+			a.frame = t[1];
+			a.stop = random.RandomInt(8);
+			asked.push_back(a);
+			text << "predict " << a.start.x << " " << a.start.y << " " << a.start.z << " " << a.velocity.x << " "
+			     << a.velocity.y << " " << a.velocity.z << " " << a.total << " " << a.frame << " " << a.stop << "\n";
+		}
+		const std::string body = text.str();
+		ASSERT_EQ(fileSystem->WriteFile("predict/world.txt", body.data(), static_cast<int>(body.size())),
+		          static_cast<int>(body.size()));
+		const kuStr folder = fileSystem->RelativePathToOSPath("predict");
+		const kuStr file = fileSystem->RelativePathToOSPath("predict/world.txt");
+		const kuProgramRun run =
+		    kuRunProgram(folder.c_str(), "/usr/bin/python3", {"tools/predict_model.py", file.c_str()});
+		ASSERT_EQ(run.status, 0) << run.err;
+		std::istringstream lines(run.out);
+		for (const asked_t& a : asked) {
+			std::string line;
+			ASSERT_TRUE(std::getline(lines, line));
+			std::istringstream words(line);
+			int stopped, event, time;
+			kuVec3 pos, vel, normal;
+			words >> stopped >> event >> time >> pos.x >> pos.y >> pos.z >> vel.x >> vel.y >> vel.z >> normal.x >>
+			    normal.y >> normal.z;
+			predictedPath_s path;
+			const bool got = kuAI::PredictPath(nullptr, aas, a.start, a.velocity, a.total, a.frame, a.stop, path);
+			std::ostringstream what;
+			what << "world " << world << " start " << kuProbe::V(a.start) << " velocity " << kuProbe::V(a.velocity)
+			     << " " << a.total << "/" << a.frame << " stop " << a.stop << "\nreference " << line << "\n"
+			     << body;
+			EXPECT_EQ(got, stopped != 0) << what.str();
+			EXPECT_EQ(path.stopEvent, event) << what.str();
+			EXPECT_EQ(path.endTime, time) << what.str();
+			EXPECT_LT((path.endPos - pos).Length(), 0.05f) << kuProbe::V(path.endPos) << "\n" << what.str();
+			EXPECT_LT((path.endVelocity - vel).Length(), 0.05f) << kuProbe::V(path.endVelocity) << "\n" << what.str();
+			EXPECT_LT((path.endNormal - normal).Length(), 1e-4f) << kuProbe::V(path.endNormal) << "\n" << what.str();
+			if (::testing::Test::HasFailure()) {
+				return;
+			}
+			events[path.stopEvent]++;
+			stepsClimbed += path.endPos.z > 2;
+		}
+	}
+	// every kind of ending was met
+	EXPECT_GT(events[0], 0);
+	EXPECT_GT(events[PREDICT_STOP_BLOCKED], 0);
+	EXPECT_GT(events[PREDICT_STOP_LEDGE], 0);
+	EXPECT_GT(events[PREDICT_STOP_OBSTACLE], 0);
+	EXPECT_GT(stepsClimbed, 0);
 }
 
 // ---- launch angles
