@@ -1,0 +1,414 @@
+#include "game/physics/Physics_Parametric.h"
+
+#include <cstring>
+
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/physics/Clip.h"
+
+CLASS_DECLARATION(kuPhysics_Base, kuPhysics_Parametric)
+END_CLASS
+
+namespace {
+
+// Every mover answers its velocities in these, as the interface's callers expect a reference.
+kuVec3 curLinearVelocity;
+kuVec3 curAngularVelocity;
+
+template <class T>
+void ClearInterpolation(kuAccelDecelInterpolation<T>& interpolation) {
+	interpolation.Init(0, 0, 0, 0, T(), T());
+}
+
+template <class T>
+bool HasDuration(const kuAccelDecelInterpolation<T>& interpolation) {
+	return interpolation.GetDuration() != 0;
+}
+
+}  // namespace
+
+kuPhysics_Parametric::kuPhysics_Parametric()
+    : isPusher(false), clipModel(nullptr), pushFlags(0), isBlocked(false), hasMaster(false), isOrientated(false) {
+	current.time = gameLocal.time;
+	current.atRest = -1;
+	current.origin.Zero();
+	current.angles.Zero();
+	current.axis = mat3_identity;
+	current.localOrigin.Zero();
+	current.localAngles.Zero();
+	current.linearExtrapolation.Init(0, 0, vec3_origin, vec3_origin, vec3_origin, EXTRAPOLATE_NONE);
+	current.angularExtrapolation.Init(0, 0, kuAngles(0, 0, 0), kuAngles(0, 0, 0), kuAngles(0, 0, 0), EXTRAPOLATE_NONE);
+	ClearInterpolation(current.linearInterpolation);
+	ClearInterpolation(current.angularInterpolation);
+	current.spline = nullptr;
+	current.splineInterpolate.Init(0, 1, 1, 2, 0.0f, 0.0f);
+	current.useSplineAngles = false;
+	saved = current;
+	memset(&pushResults, 0, sizeof(pushResults));
+}
+
+kuPhysics_Parametric::~kuPhysics_Parametric() {
+	delete clipModel;
+	clipModel = nullptr;
+	delete current.spline;
+	current.spline = nullptr;
+}
+
+void kuPhysics_Parametric::Link() {
+	if (clipModel != nullptr) {
+		clipModel->Link(gameLocal.clip, self, 0, current.origin, current.axis);
+	}
+}
+
+void kuPhysics_Parametric::MasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const {
+	masterOrigin.Zero();
+	masterAxis = mat3_identity;
+	if (self != nullptr) {
+		self->GetMasterPosition(masterOrigin, masterAxis);
+	}
+}
+
+void kuPhysics_Parametric::Activate() {
+	current.atRest = -1;
+	if (self != nullptr) {
+		self->BecomeActive(TF_PHYSICS);
+	}
+}
+
+// ---- descriptions
+
+void kuPhysics_Parametric::SetLinearExtrapolation(int type, int time, int duration, const kuVec3& base,
+                                                  const kuVec3& speed, const kuVec3& baseSpeed) {
+	current.time = gameLocal.time;
+	current.linearExtrapolation.Init(time, duration, base, baseSpeed, speed, type);
+	current.localOrigin = base;
+	Activate();
+}
+
+void kuPhysics_Parametric::SetAngularExtrapolation(int type, int time, int duration, const kuAngles& base,
+                                                   const kuAngles& speed, const kuAngles& baseSpeed) {
+	current.time = gameLocal.time;
+	current.angularExtrapolation.Init(time, duration, base, baseSpeed, speed, type);
+	current.localAngles = base;
+	Activate();
+}
+
+void kuPhysics_Parametric::SetLinearInterpolation(int time, int accelTime, int decelTime, int duration,
+                                                  const kuVec3& startPos, const kuVec3& endPos) {
+	current.time = gameLocal.time;
+	current.linearInterpolation.Init(time, accelTime, decelTime, duration, startPos, endPos);
+	current.localOrigin = startPos;
+	Activate();
+}
+
+void kuPhysics_Parametric::SetAngularInterpolation(int time, int accelTime, int decelTime, int duration,
+                                                   const kuAngles& startAng, const kuAngles& endAng) {
+	current.time = gameLocal.time;
+	current.angularInterpolation.Init(time, accelTime, decelTime, duration, startAng, endAng);
+	current.localAngles = startAng;
+	Activate();
+}
+
+void kuPhysics_Parametric::SetSpline(kuCurve_Spline<kuVec3>* spline, int accelTime, int decelTime,
+                                     bool useSplineAngles) {
+	// the saved state shares the old spline: it takes the new one, so that a restore finds no freed path
+	if (saved.spline == current.spline) {
+		saved.spline = spline;
+	}
+	delete current.spline;
+	current.spline = spline;
+	if (spline != nullptr && spline->GetKeyCount() > 0) {
+		const float startTime = spline->GetKeyTime(0);
+		const float endTime = spline->GetKeyTime(spline->GetKeyCount() - 1);
+		const float length = spline->ArcLengthAt(endTime);
+		current.splineInterpolate.Init(static_cast<int>(startTime), accelTime, decelTime,
+		                               static_cast<int>(endTime - startTime), 0.0f, length);
+	}
+	current.useSplineAngles = useSplineAngles;
+	Activate();
+}
+
+// ---- clip model
+
+void kuPhysics_Parametric::SetClipModel(kuClipModel* model, float, int, bool freeOld) {
+	if (model == nullptr) {
+		gameLocal.Error("kuPhysics_Parametric::SetClipModel: clip model is none");
+	}
+	if (clipModel != nullptr && clipModel != model && freeOld) {
+		delete clipModel;
+	}
+	clipModel = model;
+	Link();
+}
+
+void kuPhysics_Parametric::SetContents(int contents, int) {
+	if (clipModel != nullptr) {
+		clipModel->SetContents(contents);
+	}
+}
+
+int kuPhysics_Parametric::GetContents(int) const {
+	return clipModel != nullptr ? clipModel->GetContents() : 0;
+}
+
+const kuBounds& kuPhysics_Parametric::GetBounds(int id) const {
+	return clipModel != nullptr ? clipModel->GetBounds() : kuPhysics_Base::GetBounds(id);
+}
+
+const kuBounds& kuPhysics_Parametric::GetAbsBounds(int id) const {
+	return clipModel != nullptr ? clipModel->GetAbsBounds() : kuPhysics_Base::GetAbsBounds(id);
+}
+
+void kuPhysics_Parametric::DisableClip() {
+	if (clipModel != nullptr) {
+		clipModel->Disable();
+	}
+}
+
+void kuPhysics_Parametric::EnableClip() {
+	if (clipModel != nullptr) {
+		clipModel->Enable();
+	}
+}
+
+void kuPhysics_Parametric::UnlinkClip() {
+	if (clipModel != nullptr) {
+		clipModel->Unlink();
+	}
+}
+
+void kuPhysics_Parametric::LinkClip() {
+	Link();
+}
+
+// ---- evaluation
+
+bool kuPhysics_Parametric::TestIfAtRest() const {
+	const parametricPState_s& c = current;
+	if ((c.linearExtrapolation.GetExtrapolationType() & ~EXTRAPOLATE_NO_STOP) == EXTRAPOLATE_NONE &&
+	    (c.angularExtrapolation.GetExtrapolationType() & ~EXTRAPOLATE_NO_STOP) == EXTRAPOLATE_NONE &&
+	    !HasDuration(c.linearInterpolation) && !HasDuration(c.angularInterpolation) && c.spline == nullptr) {
+		return true;
+	}
+	if (!c.linearExtrapolation.IsDone(c.time) || !c.angularExtrapolation.IsDone(c.time)) {
+		return false;
+	}
+	if (c.time < c.linearInterpolation.GetEndTime() || c.time < c.angularInterpolation.GetEndTime()) {
+		return false;
+	}
+	if (c.spline != nullptr) {
+		return c.spline->IsDone(static_cast<float>(c.time));
+	}
+	return true;
+}
+
+bool kuPhysics_Parametric::Evaluate(int, int endTimeMSec) {
+	isBlocked = false;
+	const kuVec3 oldLocalOrigin = current.localOrigin;
+	const kuVec3 oldOrigin = current.origin;
+	const kuAngles oldLocalAngles = current.localAngles;
+	const kuAngles oldAngles = current.angles;
+	const kuMat3 oldAxis = current.axis;
+
+	current.localOrigin.Zero();
+	current.localAngles.Zero();
+
+	if (current.spline != nullptr) {
+		const float length = current.splineInterpolate.GetCurrentValue(endTimeMSec);
+		const float t = current.spline->GetTimeForLength(length, 0.01f);
+		current.localOrigin = current.spline->GetCurrentValue(t);
+		if (current.useSplineAngles) {
+			current.localAngles = current.spline->GetCurrentFirstDerivative(t).ToAngles();
+		}
+	} else if (HasDuration(current.linearInterpolation)) {
+		current.localOrigin += current.linearInterpolation.GetCurrentValue(endTimeMSec);
+	} else {
+		current.localOrigin += current.linearExtrapolation.GetCurrentValue(endTimeMSec);
+	}
+
+	if (HasDuration(current.angularInterpolation)) {
+		current.localAngles += current.angularInterpolation.GetCurrentValue(endTimeMSec);
+	} else {
+		current.localAngles += current.angularExtrapolation.GetCurrentValue(endTimeMSec);
+	}
+	current.localAngles.Normalize360();
+
+	current.origin = current.localOrigin;
+	current.angles = current.localAngles;
+	current.axis = current.localAngles.ToMat3();
+
+	if (hasMaster) {
+		kuVec3 masterOrigin;
+		kuMat3 masterAxis;
+		MasterPosition(masterOrigin, masterAxis);
+		if (masterAxis != mat3_identity) {
+			current.origin = current.origin * masterAxis + masterOrigin;
+			if (isOrientated) {
+				current.axis *= masterAxis;
+				current.angles = current.axis.ToAngles();
+			}
+		} else {
+			current.origin += masterOrigin;
+		}
+	}
+
+	if (isPusher && clipModel != nullptr) {
+		gameLocal.push.ClipPush(pushResults, self, pushFlags, oldOrigin, oldAxis, current.origin, current.axis);
+		if (pushResults.fraction < 1.0f) {
+			clipModel->Link(gameLocal.clip, self, 0, oldOrigin, oldAxis);
+			current.localOrigin = oldLocalOrigin;
+			current.origin = oldOrigin;
+			current.localAngles = oldLocalAngles;
+			current.angles = oldAngles;
+			current.axis = oldAxis;
+			isBlocked = true;
+			return false;
+		}
+		current.angles = current.axis.ToAngles();
+	}
+
+	Link();
+	current.time = endTimeMSec;
+
+	if (TestIfAtRest()) {
+		current.atRest = gameLocal.time;
+		if (self != nullptr) {
+			self->BecomeInactive(TF_PHYSICS);
+		}
+	}
+	return current.origin != oldOrigin || current.axis != oldAxis;
+}
+
+void kuPhysics_Parametric::UpdateTime(int endTimeMSec) {
+	const int leap = endTimeMSec - current.time;
+	current.time = endTimeMSec;
+	current.linearExtrapolation.SetStartTime(current.linearExtrapolation.GetStartTime() + leap);
+	current.angularExtrapolation.SetStartTime(current.angularExtrapolation.GetStartTime() + leap);
+	current.linearInterpolation.SetStartTime(current.linearInterpolation.GetStartTime() + leap);
+	current.angularInterpolation.SetStartTime(current.angularInterpolation.GetStartTime() + leap);
+	if (current.spline != nullptr) {
+		current.spline->OffsetTimes(static_cast<float>(leap));
+		current.splineInterpolate.SetStartTime(current.splineInterpolate.GetStartTime() + leap);
+	}
+}
+
+void kuPhysics_Parametric::RestoreState() {
+	current = saved;
+	Link();
+}
+
+// ---- placement
+
+void kuPhysics_Parametric::SetOrigin(const kuVec3& newOrigin, int) {
+	current.linearExtrapolation.SetStartValue(newOrigin);
+	current.linearInterpolation.SetStartValue(newOrigin);
+	current.localOrigin = current.linearExtrapolation.GetCurrentValue(current.time);
+	if (hasMaster) {
+		kuVec3 masterOrigin;
+		kuMat3 masterAxis;
+		MasterPosition(masterOrigin, masterAxis);
+		current.origin = masterOrigin + current.localOrigin * masterAxis;
+	} else {
+		current.origin = current.localOrigin;
+	}
+	Link();
+	Activate();
+}
+
+void kuPhysics_Parametric::SetAxis(const kuMat3& newAxis, int) {
+	current.localAngles = newAxis.ToAngles();
+	current.angularExtrapolation.SetStartValue(current.localAngles);
+	current.angularInterpolation.SetStartValue(current.localAngles);
+	current.localAngles = current.angularExtrapolation.GetCurrentValue(current.time);
+	if (hasMaster && isOrientated) {
+		kuVec3 masterOrigin;
+		kuMat3 masterAxis;
+		MasterPosition(masterOrigin, masterAxis);
+		current.axis = current.localAngles.ToMat3() * masterAxis;
+		current.angles = current.axis.ToAngles();
+	} else {
+		current.axis = current.localAngles.ToMat3();
+		current.angles = current.localAngles;
+	}
+	Link();
+	Activate();
+}
+
+void kuPhysics_Parametric::SetLinearVelocity(const kuVec3& newLinearVelocity, int) {
+	SetLinearExtrapolation(EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, gameLocal.time, 0, current.origin,
+	                       newLinearVelocity, vec3_origin);
+	ClearInterpolation(current.linearInterpolation);
+	Activate();
+}
+
+void kuPhysics_Parametric::SetAngularVelocity(const kuVec3& newAngularVelocity, int) {
+	kuVec3 vec = newAngularVelocity;
+	const float angle = vec.Normalize();
+	const kuRotation rotation(vec3_origin, vec, angle * kuMath::M_RAD2DEG);
+	const kuAngles speed = angle != 0.0f ? rotation.ToAngles() : kuAngles(0, 0, 0);
+	SetAngularExtrapolation(EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, gameLocal.time, 0, current.angles, speed,
+	                        kuAngles(0, 0, 0));
+	ClearInterpolation(current.angularInterpolation);
+	Activate();
+}
+
+const kuVec3& kuPhysics_Parametric::GetLinearVelocity(int) const {
+	curLinearVelocity = current.linearExtrapolation.GetCurrentSpeed(gameLocal.time);
+	return curLinearVelocity;
+}
+
+const kuVec3& kuPhysics_Parametric::GetAngularVelocity(int) const {
+	curAngularVelocity = current.angularExtrapolation.GetCurrentSpeed(gameLocal.time).ToAngularVelocity();
+	return curAngularVelocity;
+}
+
+void kuPhysics_Parametric::SetMaster(kuEntity* master, const bool orientated) {
+	if (master != nullptr) {
+		if (!hasMaster) {
+			kuVec3 masterOrigin;
+			kuMat3 masterAxis;
+			MasterPosition(masterOrigin, masterAxis);
+			current.localOrigin = (current.origin - masterOrigin) * masterAxis.Transpose();
+			current.localAngles =
+			    orientated ? (current.axis * masterAxis.Transpose()).ToAngles() : current.axis.ToAngles();
+			current.linearExtrapolation.SetStartValue(current.localOrigin);
+			current.angularExtrapolation.SetStartValue(current.localAngles);
+			hasMaster = true;
+			isOrientated = orientated;
+		}
+	} else if (hasMaster) {
+		current.localOrigin = current.origin;
+		current.localAngles = current.angles;
+		SetLinearExtrapolation(EXTRAPOLATE_NONE, 0, 0, current.origin, vec3_origin, vec3_origin);
+		SetAngularExtrapolation(EXTRAPOLATE_NONE, 0, 0, current.angles, kuAngles(0, 0, 0), kuAngles(0, 0, 0));
+		hasMaster = false;
+	}
+}
+
+kuEntity* kuPhysics_Parametric::GetBlockingEntity() const {
+	if (!isBlocked) {
+		return nullptr;
+	}
+	const int num = pushResults.contact.entityNum;
+	return (num >= 0 && num < MAX_GENTITIES) ? gameLocal.entities[num] : nullptr;
+}
+
+int kuPhysics_Parametric::GetLinearEndTime() const {
+	if (current.spline != nullptr) {
+		if (current.spline->GetBoundaryType() == BOUNDARY_CLOSED) {
+			return 0;
+		}
+		return static_cast<int>(current.spline->GetKeyTime(current.spline->GetKeyCount() - 1));
+	}
+	if (HasDuration(current.linearInterpolation)) {
+		return current.linearInterpolation.GetEndTime();
+	}
+	return current.linearExtrapolation.GetEndTime();
+}
+
+int kuPhysics_Parametric::GetAngularEndTime() const {
+	if (HasDuration(current.angularInterpolation)) {
+		return current.angularInterpolation.GetEndTime();
+	}
+	return current.angularExtrapolation.GetEndTime();
+}

@@ -1,0 +1,333 @@
+// Movers in a box room: extrapolation laws with and without end, interpolations
+// and their precedence, splines with their length and angles, binding, rest,
+// pauses, end times, and a push that fails.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "game/Entity.h"
+#include "game/Game_local.h"
+#include "game/Moveable.h"
+#include "game/physics/Clip.h"
+#include "game/physics/Physics_Parametric.h"
+#include "game/physics/Physics_RigidBody.h"
+#include "game/physics/Push.h"
+#include "game/physics/tests/RigidBodyRoom.h"
+#include "game/tests/GameTestSupport.h"
+#include "kulib/geometry/TraceModel.h"
+#include "kulib/math/Curve.h"
+#include "renderer/materials/Material.h"
+#include "tests/support/TestCommon.h"
+
+class kuMoverProbe : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuMoverProbe);
+	kuPhysics_Parametric mover;
+	~kuMoverProbe() override { SetPhysics(nullptr); }
+};
+CLASS_DECLARATION(kuEntity, kuMoverProbe)
+END_CLASS
+
+class kuMoverCrate : public kuMoveable {
+public:
+	CLASS_PROTOTYPE(kuMoverCrate);
+	kuPhysics_RigidBody body;
+	~kuMoverCrate() override { SetPhysics(nullptr); }
+};
+CLASS_DECLARATION(kuMoveable, kuMoverCrate)
+END_CLASS
+
+namespace {
+
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon, CopyEngineMaterials));
+
+using kuRigidRoom::ExpectVec;
+
+const kuAngles NO_ANGLES(0, 0, 0);
+
+std::unique_ptr<kuMoverProbe> Mover(const kuVec3& origin = kuVec3(0, 0, 100)) {
+	auto ent = std::make_unique<kuMoverProbe>();
+	gameLocal.RegisterEntity(ent.get(), -1, kuDict());
+	ent->SetPhysics(&ent->mover);
+	ent->mover.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-16, -16, -16), kuVec3(16, 16, 16)))), 1.0f);
+	ent->mover.SetContents(CONTENTS_SOLID);
+	ent->mover.SetClipMask(CONTENTS_SOLID);
+	ent->mover.SetOrigin(origin);
+	return ent;
+}
+
+// A straight spline along the direction, one key each 250 ms from time 1000.
+kuCurve_Spline<kuVec3>* Straight(const kuVec3& from, const kuVec3& dir, float length, int keys = 5) {
+	auto* spline = new kuCurve_CatmullRomSpline<kuVec3>;
+	for (int i = 0; i < keys; i++) {
+		const float f = static_cast<float>(i) / static_cast<float>(keys - 1);
+		spline->AddValue(1000.0f + 250.0f * static_cast<float>(keys - 1) * f, from + dir * (length * f));
+	}
+	spline->SetBoundaryType(BOUNDARY_CLAMPED);
+	return spline;
+}
+
+class ParametricTest : public kuRigidRoom::RoomTest {};
+
+TEST_F(ParametricTest, NewMoverRestsAfterItsFirstEvaluation) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	EXPECT_FALSE(m.IsAtRest());  // placing it woke it
+	EXPECT_FALSE(m.Evaluate(16, 1000));
+	EXPECT_TRUE(m.IsAtRest());
+	EXPECT_EQ(m.GetRestStartTime(), gameLocal.time);
+	ExpectVec(m.GetOrigin(), kuVec3(0, 0, 100));
+	EXPECT_EQ(m.GetTime(), 1000);
+	m.SetLinearExtrapolation(EXTRAPOLATE_LINEAR, 1000, 500, kuVec3(0, 0, 100), kuVec3(10, 0, 0), vec3_origin);
+	EXPECT_FALSE(m.IsAtRest());
+	EXPECT_FALSE(m.IsPushable());
+	EXPECT_EQ(m.GetMass(), 0.0f);
+	EXPECT_NE(Error([&] { m.SetClipModel(nullptr, 1.0f); }).find("clip model"), std::string::npos);
+	EXPECT_NE(m.GetClipModel(), nullptr);
+}
+
+// Each law run past its end: where the mover is, and whether it rests.
+TEST_F(ParametricTest, ExtrapolationLawsStopOrRunOn) {
+	const struct {
+		int type;
+		float at1500, at2500;
+		bool rests;
+	} cases[] = {
+	    {EXTRAPOLATE_LINEAR, 15, 30, true},
+	    {EXTRAPOLATE_ACCEL_LINEAR, 5.0f + 2.5f, 10.0f + 10.0f, true},
+	    {EXTRAPOLATE_DECEL_LINEAR, 5.0f + 7.5f, 10.0f + 10.0f, true},
+	    {EXTRAPOLATE_ACCEL_SINE, 5.0f + 20.0f * (1 - cosf(kuMath::PI / 4)) * 0.70710678f, 10.0f + 20.0f * 0.70710678f,
+	     true},
+	    {EXTRAPOLATE_DECEL_SINE, 5.0f + 20.0f * sinf(kuMath::PI / 4) * 0.70710678f, 10.0f + 20.0f * 0.70710678f, true},
+	    {EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, 15, 45, false},
+	    {EXTRAPOLATE_ACCEL_LINEAR | EXTRAPOLATE_NO_STOP, 7.5f, 15.0f + 22.5f, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << "type " << c.type);
+		auto ent = Mover();
+		kuPhysics_Parametric& m = ent->mover;
+		// base speed 10 per second (per duration for the shaped laws), speed 20, over one second
+		m.SetLinearExtrapolation(c.type, 1000, 1000, kuVec3(0, 0, 100), kuVec3(20, 0, 0), kuVec3(10, 0, 0));
+		EXPECT_TRUE(m.Evaluate(16, 1500));
+		EXPECT_NEAR(m.GetOrigin().x, c.at1500, 1e-3f);
+		EXPECT_FALSE(m.IsAtRest());
+		m.Evaluate(16, 2500);
+		EXPECT_NEAR(m.GetOrigin().x, c.at2500, 1e-3f);
+		EXPECT_EQ(m.IsAtRest(), c.rests);
+		EXPECT_EQ(m.GetLinearEndTime(), (c.type & EXTRAPOLATE_NO_STOP) ? 0 : 2000);
+		// a stopped law moves no more
+		EXPECT_EQ(m.Evaluate(16, 3000), !c.rests);
+	}
+	// the law without speed counts as standing still at once, with or without its end
+	for (const int type : {0x01, 0x41}) {
+		auto ent = Mover();
+		ent->mover.SetLinearExtrapolation(type, 1000, 1000, kuVec3(0, 0, 100), kuVec3(20, 0, 0), kuVec3(10, 0, 0));
+		EXPECT_TRUE(ent->mover.Evaluate(16, 1500));
+		EXPECT_NEAR(ent->mover.GetOrigin().x, 5.0f, 1e-3f);
+		EXPECT_TRUE(ent->mover.IsAtRest()) << type;
+	}
+}
+
+TEST_F(ParametricTest, InterpolationsTakePrecedenceAndShareShortMoves) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetLinearExtrapolation(EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, 1000, 0, kuVec3(0, 0, 100), kuVec3(1000, 0, 0),
+	                         vec3_origin);
+	m.SetLinearInterpolation(1000, 500, 500, 600, kuVec3(0, 0, 100), kuVec3(0, 60, 100));
+	EXPECT_EQ(m.GetCurrentState().linearInterpolation.GetAcceleration(), 300);
+	EXPECT_EQ(m.GetCurrentState().linearInterpolation.GetDeceleration(), 300);
+	EXPECT_EQ(m.GetCurrentState().linearInterpolation.GetLinearTime(), 0);
+	EXPECT_EQ(m.GetLinearEndTime(), 1600);
+	m.Evaluate(16, 1300);
+	ExpectVec(m.GetOrigin(), kuVec3(0, 30, 100), 1e-3f);  // half way at the end of the acceleration
+	m.Evaluate(16, 1600);
+	ExpectVec(m.GetOrigin(), kuVec3(0, 60, 100), 1e-3f);
+
+	// the angular interpolation over the angular extrapolation
+	m.SetAngularExtrapolation(EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, 1600, 0, NO_ANGLES, kuAngles(0, 500, 0),
+	                          NO_ANGLES);
+	m.SetAngularInterpolation(1600, 0, 0, 400, NO_ANGLES, kuAngles(0, 90, 0));
+	EXPECT_EQ(m.GetAngularEndTime(), 2000);
+	m.Evaluate(16, 1800);
+	kuAngles angles;
+	m.GetAngles(angles);
+	EXPECT_NEAR(angles.yaw, 45.0f, 1e-3f);
+
+	// a spline over both linear descriptions
+	m.SetSpline(Straight(kuVec3(0, 0, 200), kuVec3(1, 0, 0), 100), 0, 0, false);
+	m.Evaluate(16, 1500);
+	ExpectVec(m.GetOrigin(), kuVec3(50, 0, 200), 0.05f);
+}
+
+TEST_F(ParametricTest, SplineLengthAccelerationAndAngles) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	// a straight path of 200 over a second, 250 ms of acceleration and of deceleration
+	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(0, 1, 0), 200), 250, 250, true);
+	const kuAccelDecelInterpolation<float>& d = m.GetCurrentState().splineInterpolate;
+	EXPECT_NEAR(d.GetEndValue(), 200.0f, 0.01f);
+	EXPECT_EQ(d.GetStartTime(), 1000);
+	EXPECT_EQ(d.GetDuration(), 1000);
+	EXPECT_EQ(m.GetSplineAcceleration(), 250);
+	EXPECT_EQ(m.GetSplineDeceleration(), 250);
+	EXPECT_TRUE(m.UsingSplineAngles());
+	EXPECT_EQ(m.GetLinearEndTime(), 2000);
+	// speed 200 / 0.75 s; a quarter of a second of acceleration covers 200 / 6
+	m.Evaluate(16, 1250);
+	EXPECT_NEAR(m.GetOrigin().y, 200.0f / 6.0f, 0.05f);
+	kuAngles angles;
+	m.GetAngles(angles);
+	EXPECT_NEAR(angles.yaw, 90.0f, 0.01f);  // along +y
+	m.Evaluate(16, 1500);
+	EXPECT_NEAR(m.GetOrigin().y, 100.0f, 0.05f);
+	EXPECT_FALSE(m.IsAtRest());
+	m.Evaluate(16, 2000);
+	EXPECT_NEAR(m.GetOrigin().y, 200.0f, 0.05f);
+	EXPECT_TRUE(m.IsAtRest());
+
+	// a closed spline has no end
+	auto* closed = Straight(kuVec3(0, 0, 100), kuVec3(1, 0, 0), 50);
+	closed->SetBoundaryType(BOUNDARY_CLOSED);
+	m.SetSpline(closed, 0, 0, false);
+	EXPECT_EQ(m.GetLinearEndTime(), 0);
+	m.SetSpline(nullptr, 0, 0, false);
+	EXPECT_EQ(m.GetSpline(), nullptr);
+}
+
+TEST_F(ParametricTest, BoundMoverFollowsItsMaster) {
+	auto master = Mover(kuVec3(0, 0, 0));
+	master->renderEntity.origin = kuVec3(100, 0, 50);
+	master->renderEntity.axis = mat3_identity;
+	auto ent = Mover(kuVec3(110, 0, 50));
+	ent->Bind(master.get(), true);
+	kuPhysics_Parametric& m = ent->mover;
+	kuVec3 local;
+	m.GetLocalOrigin(local);
+	ExpectVec(local, kuVec3(10, 0, 0));
+	m.Evaluate(16, 1000);
+	ExpectVec(m.GetOrigin(), kuVec3(110, 0, 50));
+	EXPECT_TRUE(m.GetAxis() == mat3_identity);
+
+	// a master turned a quarter turn carries the offset and, orientated, the axis
+	master->renderEntity.axis = kuAngles(0, 90, 0).ToMat3();
+	m.Evaluate(16, 1016);
+	ExpectVec(m.GetOrigin(), kuVec3(100, 10, 50), 1e-3f);
+	kuAngles angles;
+	m.GetAngles(angles);
+	EXPECT_NEAR(angles.yaw, 90.0f, 1e-3f);
+
+	// unbound, it stays where it is
+	ent->Unbind();
+	m.Evaluate(16, 1032);
+	ExpectVec(m.GetOrigin(), kuVec3(100, 10, 50), 1e-3f);
+}
+
+TEST_F(ParametricTest, PauseResumesEveryDescriptionWhereItWas) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetLinearInterpolation(1000, 100, 100, 1000, kuVec3(0, 0, 100), kuVec3(90, 0, 100));
+	m.SetAngularExtrapolation(EXTRAPOLATE_LINEAR, 1000, 1000, NO_ANGLES, kuAngles(0, 90, 0), NO_ANGLES);
+	m.Evaluate(16, 1400);
+	const kuVec3 origin = m.GetOrigin();
+	kuAngles angles;
+	m.GetAngles(angles);
+	m.UpdateTime(5400);  // four seconds paused
+	EXPECT_EQ(m.GetTime(), 5400);
+	EXPECT_EQ(m.GetLinearEndTime(), 6000);
+	EXPECT_EQ(m.GetAngularEndTime(), 6000);
+	m.Evaluate(16, 5400);
+	ExpectVec(m.GetOrigin(), origin, 1e-3f);
+	kuAngles after;
+	m.GetAngles(after);
+	EXPECT_NEAR(after.yaw, angles.yaw, 1e-3f);
+
+	// a spline's keys move with the pause
+	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(1, 0, 0), 100), 0, 0, false);
+	m.Evaluate(16, 1500);
+	const float x = m.GetOrigin().x;
+	m.UpdateTime(2500);
+	EXPECT_EQ(m.GetLinearEndTime(), 3000);
+	m.Evaluate(16, 2500);
+	EXPECT_NEAR(m.GetOrigin().x, x, 0.05f);
+}
+
+TEST_F(ParametricTest, VelocitiesSetAreHeldButReadAsZero) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetLinearVelocity(kuVec3(100, 0, 0));
+	EXPECT_EQ(m.GetLinearExtrapolationType(), EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP);
+	// the extrapolation has no duration, so it reports no speed
+	ExpectVec(m.GetLinearVelocity(), vec3_origin, 0.0f);
+	m.Evaluate(16, gameLocal.time + 500);
+	EXPECT_NEAR(m.GetOrigin().x, 50.0f, 1e-3f);
+	EXPECT_FALSE(m.IsAtRest());
+
+	m.SetAngularVelocity(kuVec3(0, 0, kuMath::PI / 2));  // a quarter turn a second about z
+	EXPECT_EQ(m.GetAngularExtrapolationType(), EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP);
+	ExpectVec(m.GetCurrentState().angularExtrapolation.GetSpeed().ToAngularVelocity(), kuVec3(0, 0, kuMath::PI / 2),
+	          1e-4f);
+	ExpectVec(m.GetAngularVelocity(), vec3_origin, 0.0f);
+	m.SetAngularVelocity(vec3_origin);
+	EXPECT_EQ(m.GetCurrentState().angularExtrapolation.GetSpeed().yaw, 0.0f);
+}
+
+TEST_F(ParametricTest, BlockedMoveKeepsItsPoseAndItsBlocker) {
+	auto ent = Mover(kuVec3(200, 0, 100));  // x 184..216
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetPusher(0);
+	EXPECT_TRUE(m.IsPusher());
+	auto crate = std::make_unique<kuMoverCrate>();
+	gameLocal.RegisterEntity(crate.get(), -1, kuDict());
+	crate->SetPhysics(&crate->body);
+	crate->body.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-16, -16, -16), kuVec3(16, 16, 16)))), 1.0f);
+	crate->body.SetContents(CONTENTS_SOLID);
+	crate->body.SetClipMask(CONTENTS_SOLID);
+	crate->body.SetOrigin(kuVec3(239, 0, 100));  // against the wall
+
+	m.SetLinearExtrapolation(EXTRAPOLATE_LINEAR, 1000, 1000, kuVec3(200, 0, 100), kuVec3(16, 0, 0), vec3_origin);
+	m.Evaluate(16, 1000);
+	EXPECT_FALSE(m.Evaluate(16, 2000));
+	ExpectVec(m.GetOrigin(), kuVec3(200, 0, 100));
+	EXPECT_EQ(m.GetTime(), 1000);
+	EXPECT_EQ(m.GetBlockingEntity(), crate.get());
+	ASSERT_NE(m.GetBlockingInfo(), nullptr);
+	EXPECT_EQ(m.GetBlockingInfo()->fraction, 0.0f);
+	EXPECT_FALSE(m.IsAtRest());
+
+	crate.reset();
+	EXPECT_TRUE(m.Evaluate(16, 2000));
+	ExpectVec(m.GetOrigin(), kuVec3(216, 0, 100));
+	EXPECT_EQ(m.GetBlockingEntity(), nullptr);
+	EXPECT_EQ(m.GetBlockingInfo(), nullptr);
+}
+
+TEST_F(ParametricTest, SavedStateComesBackWithItsClipModel) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	m.SaveState();
+	m.SetOrigin(kuVec3(50, 0, 100));
+	m.RestoreState();
+	ExpectVec(m.GetOrigin(), kuVec3(0, 0, 100));
+	ExpectVec(m.GetClipModel()->GetOrigin(), kuVec3(0, 0, 100));
+	// a new path set after the save is the one a restore keeps, never the freed old one
+	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(1, 0, 0), 100), 0, 0, false);
+	m.SaveState();
+	kuCurve_Spline<kuVec3>* path = Straight(kuVec3(0, 0, 100), kuVec3(0, 1, 0), 100);
+	m.SetSpline(path, 0, 0, false);
+	m.RestoreState();
+	EXPECT_EQ(m.GetSpline(), path);
+	m.Evaluate(16, 2000);
+	ExpectVec(m.GetOrigin(), kuVec3(0, 100, 100), 0.05f);
+	m.SetSpline(nullptr, 0, 0, false);
+
+	m.SetAxis(kuAngles(0, 45, 0).ToMat3());
+	kuAngles angles;
+	m.GetAngles(angles);
+	EXPECT_NEAR(angles.yaw, 45.0f, 1e-3f);
+	EXPECT_TRUE(m.GetClipModel()->GetAxis().Compare(kuAngles(0, 45, 0).ToMat3(), 1e-6f));
+}
+
+}  // namespace
