@@ -1,10 +1,14 @@
 #include "game/physics/Physics_Parametric.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/physics/Clip.h"
+#include "kulib/BitMsg.h"
 
 CLASS_DECLARATION(kuPhysics_Base, kuPhysics_Parametric)
 END_CLASS
@@ -44,6 +48,9 @@ kuPhysics_Parametric::kuPhysics_Parametric()
 	current.splineInterpolate.Init(0, 1, 1, 2, 0.0f, 0.0f);
 	current.useSplineAngles = false;
 	saved = current;
+	previous.origin.Zero();
+	previous.axis = kuQuat(0, 0, 0, 1);
+	next = previous;
 	memset(&pushResults, 0, sizeof(pushResults));
 }
 
@@ -411,4 +418,240 @@ int kuPhysics_Parametric::GetAngularEndTime() const {
 		return current.angularInterpolation.GetEndTime();
 	}
 	return current.angularExtrapolation.GetEndTime();
+}
+
+// ---- save games
+
+namespace {
+
+// A saved time back to milliseconds; one outside the int range or not finite is a damaged save.
+int SavedTime(kuRestoreGame* savefile, float value) {
+	if (!(value >= -2147483648.0f && value < 2147483648.0f)) {
+		savefile->Error("kuPhysics_Parametric::Restore: bad time %g", value);
+	}
+	return static_cast<int>(value);
+}
+
+template <class T>
+void SaveInterpolation(kuSaveGame* savefile, const kuAccelDecelInterpolation<T>& i) {
+	savefile->WriteFloat(static_cast<float>(i.GetStartTime()));
+	savefile->WriteFloat(static_cast<float>(i.GetAcceleration()));
+	savefile->WriteFloat(static_cast<float>(i.GetDeceleration()));
+	savefile->WriteFloat(static_cast<float>(i.GetDuration()));
+}
+
+}  // namespace
+
+void kuPhysics_Parametric_SavePState(kuSaveGame* savefile, const parametricPState_s& state) {
+	savefile->WriteInt(state.time);
+	savefile->WriteInt(state.atRest);
+	savefile->WriteBool(state.useSplineAngles);
+	savefile->WriteVec3(state.origin);
+	savefile->WriteAngles(state.angles);
+	savefile->WriteMat3(state.axis);
+	savefile->WriteVec3(state.localOrigin);
+	savefile->WriteAngles(state.localAngles);
+
+	const kuExtrapolate<kuVec3>& le = state.linearExtrapolation;
+	savefile->WriteInt(le.GetExtrapolationType());
+	savefile->WriteFloat(static_cast<float>(le.GetStartTime()));
+	savefile->WriteFloat(static_cast<float>(le.GetDuration()));
+	savefile->WriteVec3(le.GetStartValue());
+	savefile->WriteVec3(le.GetBaseSpeed());
+	savefile->WriteVec3(le.GetSpeed());
+
+	const kuExtrapolate<kuAngles>& ae = state.angularExtrapolation;
+	savefile->WriteInt(ae.GetExtrapolationType());
+	savefile->WriteFloat(static_cast<float>(ae.GetStartTime()));
+	savefile->WriteFloat(static_cast<float>(ae.GetDuration()));
+	savefile->WriteAngles(ae.GetStartValue());
+	savefile->WriteAngles(ae.GetBaseSpeed());
+	savefile->WriteAngles(ae.GetSpeed());
+
+	SaveInterpolation(savefile, state.linearInterpolation);
+	savefile->WriteVec3(state.linearInterpolation.GetStartValue());
+	savefile->WriteVec3(state.linearInterpolation.GetEndValue());
+	SaveInterpolation(savefile, state.angularInterpolation);
+	savefile->WriteAngles(state.angularInterpolation.GetStartValue());
+	savefile->WriteAngles(state.angularInterpolation.GetEndValue());
+
+	// the spline's duration comes before its deceleration
+	const kuAccelDecelInterpolation<float>& si = state.splineInterpolate;
+	savefile->WriteFloat(static_cast<float>(si.GetStartTime()));
+	savefile->WriteFloat(static_cast<float>(si.GetAcceleration()));
+	savefile->WriteFloat(static_cast<float>(si.GetDuration()));
+	savefile->WriteFloat(static_cast<float>(si.GetDeceleration()));
+	savefile->WriteFloat(si.GetStartValue());
+	savefile->WriteFloat(si.GetEndValue());
+}
+
+void kuPhysics_Parametric_RestorePState(kuRestoreGame* savefile, parametricPState_s& state) {
+	savefile->ReadInt(state.time);
+	savefile->ReadInt(state.atRest);
+	savefile->ReadBool(state.useSplineAngles);
+	savefile->ReadVec3(state.origin);
+	savefile->ReadAngles(state.angles);
+	savefile->ReadMat3(state.axis);
+	savefile->ReadVec3(state.localOrigin);
+	savefile->ReadAngles(state.localAngles);
+
+	int type;
+	float startTime, duration, accel, decel;
+	kuVec3 vStart, vBase, vSpeed;
+	kuAngles aStart, aBase, aSpeed;
+
+	savefile->ReadInt(type);
+	savefile->ReadFloat(startTime);
+	savefile->ReadFloat(duration);
+	savefile->ReadVec3(vStart);
+	savefile->ReadVec3(vBase);
+	savefile->ReadVec3(vSpeed);
+	state.linearExtrapolation.Init(SavedTime(savefile, startTime), SavedTime(savefile, duration), vStart, vBase, vSpeed,
+	                               type);
+
+	savefile->ReadInt(type);
+	savefile->ReadFloat(startTime);
+	savefile->ReadFloat(duration);
+	savefile->ReadAngles(aStart);
+	savefile->ReadAngles(aBase);
+	savefile->ReadAngles(aSpeed);
+	state.angularExtrapolation.Init(SavedTime(savefile, startTime), SavedTime(savefile, duration), aStart, aBase,
+	                                aSpeed, type);
+
+	savefile->ReadFloat(startTime);
+	savefile->ReadFloat(accel);
+	savefile->ReadFloat(decel);
+	savefile->ReadFloat(duration);
+	savefile->ReadVec3(vStart);
+	savefile->ReadVec3(vBase);  // the end value
+	state.linearInterpolation.Init(SavedTime(savefile, startTime), SavedTime(savefile, accel),
+	                               SavedTime(savefile, decel), SavedTime(savefile, duration), vStart, vBase);
+
+	savefile->ReadFloat(startTime);
+	savefile->ReadFloat(accel);
+	savefile->ReadFloat(decel);
+	savefile->ReadFloat(duration);
+	savefile->ReadAngles(aStart);
+	savefile->ReadAngles(aBase);
+	state.angularInterpolation.Init(SavedTime(savefile, startTime), SavedTime(savefile, accel),
+	                                SavedTime(savefile, decel), SavedTime(savefile, duration), aStart, aBase);
+
+	float from, to;
+	savefile->ReadFloat(startTime);
+	savefile->ReadFloat(accel);
+	savefile->ReadFloat(duration);
+	savefile->ReadFloat(decel);
+	savefile->ReadFloat(from);
+	savefile->ReadFloat(to);
+	state.splineInterpolate.Init(SavedTime(savefile, startTime), SavedTime(savefile, accel), SavedTime(savefile, decel),
+	                             SavedTime(savefile, duration), from, to);
+	state.spline = nullptr;
+}
+
+void kuPhysics_Parametric::Save(kuSaveGame* savefile) const {
+	kuPhysics_Parametric_SavePState(savefile, current);
+	kuPhysics_Parametric_SavePState(savefile, saved);
+	savefile->WriteBool(isPusher);
+	savefile->WriteClipModel(clipModel);
+	savefile->WriteInt(pushFlags);
+	savefile->WriteTrace(pushResults);
+	savefile->WriteBool(isBlocked);
+	savefile->WriteBool(hasMaster);
+	savefile->WriteBool(isOrientated);
+}
+
+void kuPhysics_Parametric::Restore(kuRestoreGame* savefile) {
+	// the spline the object holds is its owner's to install again
+	if (saved.spline == current.spline) {
+		saved.spline = nullptr;
+	}
+	delete current.spline;
+	current.spline = nullptr;
+	kuPhysics_Parametric_RestorePState(savefile, current);
+	kuPhysics_Parametric_RestorePState(savefile, saved);
+	savefile->ReadBool(isPusher);
+	kuClipModel* model = nullptr;
+	savefile->ReadClipModel(model);
+	if (model != clipModel) {
+		delete clipModel;
+		clipModel = model;
+	}
+	savefile->ReadInt(pushFlags);
+	savefile->ReadTrace(pushResults);
+	savefile->ReadBool(isBlocked);
+	savefile->ReadBool(hasMaster);
+	savefile->ReadBool(isOrientated);
+}
+
+// ---- network
+
+namespace {
+
+// How far past the clip world a snapshot may place a mover.
+const float SNAPSHOT_WORLD_MARGIN = 1024.0f;
+
+float ReadRaw(const kuBitMsg& msg) {
+	return const_cast<kuBitMsg&>(msg).ReadFloat();
+}
+
+}  // namespace
+
+void kuPhysics_Parametric::WriteToSnapshot(kuBitMsg& msg) const {
+	const kuQuat q = current.axis.ToQuat();
+	msg.WriteFloat(current.origin.x);
+	msg.WriteFloat(current.origin.y);
+	msg.WriteFloat(current.origin.z);
+	msg.WriteFloat(q.x);
+	msg.WriteFloat(q.y);
+	msg.WriteFloat(q.z);
+	msg.WriteFloat(q.w);
+}
+
+void kuPhysics_Parametric::ReadFromSnapshot(const kuBitMsg& msg) {
+	previous = next;
+	float v[7];
+	for (float& f : v) {
+		f = ReadRaw(msg);
+	}
+	// a damaged or hostile snapshot keeps the last pose where it is not usable
+	const kuBounds& world = gameLocal.clip.GetWorldBounds();
+	for (int i = 0; i < 3; i++) {
+		float c = std::isfinite(v[i]) ? v[i] : previous.origin[i];
+		if (!world.IsCleared()) {
+			c = std::clamp(c, world[0][i] - SNAPSHOT_WORLD_MARGIN, world[1][i] + SNAPSHOT_WORLD_MARGIN);
+		}
+		next.origin[i] = c;
+	}
+	kuQuat q(v[3], v[4], v[5], v[6]);
+	const double lengthSqr = static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+	                         static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w;
+	if (std::isfinite(lengthSqr) && lengthSqr > 1e-12) {
+		const float scale = static_cast<float>(1.0 / std::sqrt(lengthSqr));
+		next.axis = kuQuat(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
+	} else {
+		next.axis = previous.axis;
+	}
+	if (self != nullptr && self->snapshotReadCount <= 1) {
+		current.origin = next.origin;
+		current.axis = next.axis.ToMat3();
+		previous = next;
+	}
+}
+
+bool kuPhysics_Parametric::Interpolate(const float fraction) {
+	if (self == nullptr || self->snapshotReadCount <= 1) {
+		return false;
+	}
+	const kuVec3 oldOrigin = current.origin;
+	const kuMat3 oldAxis = current.axis;
+
+	current.origin = previous.origin + (next.origin - previous.origin) * fraction;
+	current.axis = Slerp(previous.axis, next.axis, fraction).ToMat3();
+	const bool changed = current.origin != oldOrigin || current.axis != oldAxis;
+
+	if (clipModel != nullptr) {
+		gameLocal.push.ClipPush(pushResults, self, pushFlags, oldOrigin, oldAxis, current.origin, current.axis);
+	}
+	Link();
+	return changed;
 }

@@ -13,6 +13,10 @@
 #include "kulib/math/Curve.h"
 #include "kulib/math/Extrapolate.h"
 #include "kulib/math/Interpolate.h"
+#include "kulib/math/Quat.h"
+
+class kuSaveGame;
+class kuRestoreGame;
 
 struct parametricPState_s {
 	int time;
@@ -31,6 +35,16 @@ struct parametricPState_s {
 	bool useSplineAngles;
 };
 
+// One snapshot pose.
+struct parametricInterpolatePState_t {
+	kuVec3 origin;
+	kuQuat axis;
+};
+
+void kuPhysics_Parametric_SavePState(kuSaveGame* savefile, const parametricPState_s& state);
+// The spline is not read: the owner installs its own again.
+void kuPhysics_Parametric_RestorePState(kuRestoreGame* savefile, parametricPState_s& state);
+
 class kuPhysics_Parametric : public kuPhysics_Base {
 public:
 	CLASS_PROTOTYPE(kuPhysics_Parametric);
@@ -39,6 +53,9 @@ public:
 	~kuPhysics_Parametric() override;
 	kuPhysics_Parametric(const kuPhysics_Parametric&) = delete;
 	kuPhysics_Parametric& operator=(const kuPhysics_Parametric&) = delete;
+
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
 
 	void SetPusher(int flags) {
 		isPusher = true;
@@ -81,6 +98,8 @@ public:
 	const kuBounds& GetAbsBounds(int id = -1) const override;
 
 	bool Evaluate(int timeStepMSec, int endTimeMSec) override;
+	// Between the two latest snapshots, on a client.
+	bool Interpolate(const float fraction) override;
 	void UpdateTime(int endTimeMSec) override;
 	int GetTime() const override { return current.time; }
 
@@ -117,11 +136,17 @@ public:
 	int GetLinearEndTime() const override;
 	int GetAngularEndTime() const override;
 
+	// Seven raw floats: the origin and the orientation as a full quaternion.
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+
 	const parametricPState_s& GetCurrentState() const { return current; }
 
 private:
 	parametricPState_s current;
 	parametricPState_s saved;
+	parametricInterpolatePState_t previous;
+	parametricInterpolatePState_t next;
 	bool isPusher;
 	kuClipModel* clipModel;  // owned
 	int pushFlags;

@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/Moveable.h"
+#include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Parametric.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "game/physics/Push.h"
 #include "game/physics/tests/RigidBodyRoom.h"
+#include "game/physics/tests/SnapshotTool.h"
 #include "game/tests/GameTestSupport.h"
+#include "game/tests/support/SaveFiles.h"
+#include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Curve.h"
 #include "renderer/materials/Material.h"
@@ -328,6 +333,135 @@ TEST_F(ParametricTest, SavedStateComesBackWithItsClipModel) {
 	m.GetAngles(angles);
 	EXPECT_NEAR(angles.yaw, 45.0f, 1e-3f);
 	EXPECT_TRUE(m.GetClipModel()->GetAxis().Compare(kuAngles(0, 45, 0).ToMat3(), 1e-6f));
+}
+
+// Saves the mover's physics and reads it back into a fresh mover.
+std::unique_ptr<kuMoverProbe> SavedAndRestored(const kuPhysics_Parametric& m) {
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		m.Save(&save);
+	});
+	auto back = Mover(kuVec3(0, 0, 0));
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	EXPECT_EQ(Error([&] { back->mover.Restore(&restore); }), "<no error>");
+	return back;
+}
+
+TEST_F(ParametricTest, RestoredMoverKeepsItsCourse) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetLinearInterpolation(1000, 300, 200, 1000, kuVec3(0, 0, 100), kuVec3(100, 0, 100));
+	m.SetAngularExtrapolation(EXTRAPOLATE_DECEL_LINEAR, 1000, 1000, NO_ANGLES, kuAngles(0, 90, 0), NO_ANGLES);
+	m.SetPusher(PUSHFL_CRUSH);
+	m.Evaluate(16, 1500);  // in the linear phase
+
+	auto back = SavedAndRestored(m);
+	kuPhysics_Parametric& r = back->mover;
+	EXPECT_TRUE(r.IsPusher());
+	EXPECT_EQ(r.GetTime(), 1500);
+	ExpectVec(r.GetOrigin(), m.GetOrigin(), 0.0f);
+	EXPECT_EQ(r.GetCurrentState().linearInterpolation.GetLinearTime(), 500);
+	EXPECT_EQ(r.GetLinearEndTime(), 2000);
+	EXPECT_EQ(r.GetAngularEndTime(), 2000);
+	ASSERT_NE(r.GetClipModel(), nullptr);
+	EXPECT_EQ(r.GetClipModel()->GetBounds(), m.GetClipModel()->GetBounds());
+	for (const int t : {1516, 1800, 1900, 2000, 2100}) {
+		m.Evaluate(16, t);
+		r.Evaluate(16, t);
+		ExpectVec(r.GetOrigin(), m.GetOrigin(), 1e-4f);
+		EXPECT_TRUE(r.GetAxis().Compare(m.GetAxis(), 1e-6f)) << t;
+	}
+	EXPECT_TRUE(r.IsAtRest());
+
+	// a restored mover has no spline until its owner gives it one again
+	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(0, 1, 0), 100), 0, 0, false);
+	auto noPath = SavedAndRestored(m);
+	EXPECT_EQ(noPath->mover.GetSpline(), nullptr);
+}
+
+TEST_F(ParametricTest, SnapshotIs224BitsOfRawFloatsAndClientsInterpolate) {
+	auto ent = Mover(kuVec3(12.5f, -3, 100));
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetAxis(kuAngles(10, 200, 0).ToMat3());  // a turn whose quaternion has w below zero or above
+	unsigned char buffer[64] = {};
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	m.WriteToSnapshot(msg);
+	EXPECT_EQ(static_cast<int>(sizeof(buffer)) * 8 - msg.GetRemainingWriteBits(), 224);
+	const std::string json = kuSnapshotTool::Decode("parametric", buffer, 28);
+	const std::vector<int64_t> origin = kuSnapshotTool::Ints(json, "origin_bits");
+	const std::vector<int64_t> quat = kuSnapshotTool::Ints(json, "quat_bits");
+	ASSERT_EQ(origin.size(), 3u) << json;
+	ASSERT_EQ(quat.size(), 4u) << json;
+	const kuQuat q = m.GetAxis().ToQuat();
+	EXPECT_EQ(origin[0], kuSnapshotTool::Bits(12.5f));
+	EXPECT_EQ(origin[1], kuSnapshotTool::Bits(-3.0f));
+	EXPECT_EQ(origin[2], kuSnapshotTool::Bits(100.0f));
+	EXPECT_EQ(quat[0], kuSnapshotTool::Bits(q.x));
+	EXPECT_EQ(quat[3], kuSnapshotTool::Bits(q.w));
+	EXPECT_EQ(kuSnapshotTool::Int(json, "bits_read"), 224);
+
+	// the first snapshot places the client's mover at once; Interpolate waits for a second
+	auto client = Mover(kuVec3(0, 0, 0));
+	client->snapshotReadCount = 1;
+	kuBitMsg in;
+	in.InitRead(buffer, sizeof(buffer));
+	client->mover.ReadFromSnapshot(in);
+	ExpectVec(client->mover.GetOrigin(), kuVec3(12.5f, -3, 100), 0.0f);
+	EXPECT_TRUE(client->mover.GetAxis().Compare(m.GetAxis(), 1e-5f));
+	EXPECT_FALSE(client->mover.Interpolate(0.5f));
+
+	m.SetOrigin(kuVec3(32.5f, -3, 100));
+	m.SetAxis(kuAngles(10, 220, 0).ToMat3());
+	msg.InitWrite(buffer, sizeof(buffer));
+	m.WriteToSnapshot(msg);
+	client->snapshotReadCount = 2;
+	in.InitRead(buffer, sizeof(buffer));
+	client->mover.ReadFromSnapshot(in);
+	EXPECT_TRUE(client->mover.Interpolate(0.5f));
+	ExpectVec(client->mover.GetOrigin(), kuVec3(22.5f, -3, 100), 1e-4f);
+	EXPECT_TRUE(client->mover.GetAxis().Compare(kuAngles(10, 210, 0).ToMat3(), 1e-4f));
+	client->mover.Interpolate(0.0f);
+	ExpectVec(client->mover.GetOrigin(), kuVec3(12.5f, -3, 100), 1e-4f);
+	EXPECT_TRUE(client->mover.Interpolate(1.0f));
+	ExpectVec(client->mover.GetOrigin(), kuVec3(32.5f, -3, 100), 1e-4f);
+	EXPECT_TRUE(client->mover.GetAxis().Compare(m.GetAxis(), 1e-5f));
+	ExpectVec(client->mover.GetClipModel()->GetOrigin(), kuVec3(32.5f, -3, 100), 1e-4f);
+}
+
+// Non-finite values keep the last pose, a quaternion of any length is renormalised, and a position is held
+// to the world and a margin.
+TEST_F(ParametricTest, HostileSnapshotKeepsAUsablePose) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	auto client = Mover(kuVec3(0, 0, 0));
+	const auto Send = [&](std::initializer_list<float> values) {
+		unsigned char buffer[64] = {};
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		for (const float f : values) {
+			msg.WriteFloat(f);
+		}
+		kuBitMsg in;
+		in.InitRead(buffer, sizeof(buffer));
+		client->snapshotReadCount = 1;
+		client->mover.ReadFromSnapshot(in);
+	};
+	Send({10, 20, 30, 0, 0, 0, 2});  // twice the identity's length
+	ExpectVec(client->mover.GetOrigin(), kuVec3(10, 20, 30), 0.0f);
+	EXPECT_TRUE(client->mover.GetAxis().Compare(mat3_identity, 1e-6f));
+	Send({nan, inf, 40, nan, 0, 0, 1});  // the last origin's x and y, the last orientation
+	ExpectVec(client->mover.GetOrigin(), kuVec3(10, 20, 40), 0.0f);
+	EXPECT_TRUE(client->mover.GetAxis().Compare(mat3_identity, 1e-6f));
+	Send({1e30f, -1e30f, 0, 0, 0, 0, 0});  // held to the room and 1024 beyond; a zero quaternion is kept out
+	const kuBounds& world = gameLocal.clip.GetWorldBounds();
+	EXPECT_EQ(client->mover.GetOrigin().x, world[1].x + 1024.0f);
+	EXPECT_EQ(client->mover.GetOrigin().y, world[0].y - 1024.0f);
+	EXPECT_TRUE(client->mover.GetAxis().Compare(mat3_identity, 1e-6f));
+	Send({0, 0, 0, 0, 0, -3, 0});  // a half turn about z, sent three times too long
+	EXPECT_TRUE(client->mover.GetAxis().Compare(kuQuat(0, 0, 1, 0).ToMat3(), 1e-6f));
 }
 
 }  // namespace
