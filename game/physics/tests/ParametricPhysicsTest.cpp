@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Curve.h"
 #include "renderer/materials/Material.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
 
 class kuMoverProbe : public kuEntity {
@@ -379,6 +381,67 @@ TEST_F(ParametricTest, RestoredMoverKeepsItsCourse) {
 	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(0, 1, 0), 100), 0, 0, false);
 	auto noPath = SavedAndRestored(m);
 	EXPECT_EQ(noPath->mover.GetSpline(), nullptr);
+}
+
+// A saved time that is not a number, or past the range of milliseconds, is a damaged save, not a mover
+// somewhere in time.
+TEST_F(ParametricTest, DamagedSaveTimeIsAnError) {
+	auto ent = Mover();
+	ent->mover.SetLinearExtrapolation(EXTRAPOLATE_LINEAR, 1000, 1000, kuVec3(0, 0, 100), kuVec3(1, 0, 0), vec3_origin);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		ent->mover.Save(&save);
+	});
+	const unsigned char* data = reinterpret_cast<const unsigned char*>(files.state.GetDataPtr());
+	const std::vector<unsigned char> whole(data, data + files.state.Length());
+	// the linear extrapolation's start time: the first time written as a float, big-endian
+	const unsigned char first[4] = {0x44, 0x7a, 0x00, 0x00};  // 1000
+	size_t at = 0;
+	while (at + 4 <= whole.size() && memcmp(&whole[at], first, 4) != 0) {
+		at++;
+	}
+	ASSERT_LT(at + 4, whole.size());
+	ASSERT_GE(at, 4u);
+	ASSERT_EQ(whole[at - 1], EXTRAPOLATE_LINEAR);  // the type before it
+	for (const float bad : {std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f}) {
+		std::vector<unsigned char> bytes = whole;
+		uint32_t u;
+		memcpy(&u, &bad, 4);
+		for (int k = 0; k < 4; k++) {
+			bytes[at + k] = static_cast<unsigned char>(u >> (24 - 8 * k));
+		}
+		files.SetState(bytes);
+		auto back = Mover(kuVec3(0, 0, 0));
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		EXPECT_NE(Error([&] { back->mover.Restore(&restore); }).find("bad time"), std::string::npos) << bad;
+	}
+}
+
+TEST_F(ParametricTest, RestoreSurvivesEveryAllocationFailure) {
+	auto ent = Mover();
+	ent->mover.SetLinearInterpolation(1000, 100, 100, 1000, kuVec3(0, 0, 100), kuVec3(50, 0, 100));
+	ent->mover.SetPusher(0);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		ent->mover.Save(&save);
+	});
+	const int runs = kuTestSweepAllocationFailures([&] {
+		files.Reopen();
+		std::unique_ptr<kuPhysics_Parametric> back;
+		try {
+			back = std::make_unique<kuPhysics_Parametric>();
+		} catch (const kuAllocError&) {
+			throw kuException("out of memory");
+		}
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		back->Restore(&restore);
+		return back->IsPusher() && back->GetClipModel() != nullptr && back->GetLinearEndTime() == 2000;
+	});
+	EXPECT_GT(runs, 1);
 }
 
 TEST_F(ParametricTest, SnapshotIs224BitsOfRawFloatsAndClientsInterpolate) {
