@@ -3,6 +3,7 @@
 // pauses, end times, and a push that fails.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -381,6 +382,67 @@ TEST_F(ParametricTest, RestoredMoverKeepsItsCourse) {
 	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(0, 1, 0), 100), 0, 0, false);
 	auto noPath = SavedAndRestored(m);
 	EXPECT_EQ(noPath->mover.GetSpline(), nullptr);
+}
+
+// The record as an independent reader (tools/mover_save.py) walks it from the layout.
+TEST_F(ParametricTest, SaveRecordWalksByTheLayout) {
+	auto ent = Mover();
+	kuPhysics_Parametric& m = ent->mover;
+	m.SetLinearInterpolation(1000, 800, 400, 600, kuVec3(0, 0, 100), kuVec3(60, 0, 100));
+	m.SetAngularExtrapolation(EXTRAPOLATE_DECEL_SINE | EXTRAPOLATE_NO_STOP, 1000, 500, NO_ANGLES, kuAngles(0, 90, 0),
+	                          NO_ANGLES);
+	m.SetSpline(Straight(kuVec3(0, 0, 100), kuVec3(1, 0, 0), 100), 250, 125, true);
+	m.SetPusher(PUSHFL_CRUSH);
+	m.Evaluate(16, 1300);
+	m.SaveState();
+	m.Evaluate(16, 1500);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		m.Save(&save);
+	});
+	const unsigned char* data = reinterpret_cast<const unsigned char*>(files.state.GetDataPtr());
+	const int length = files.state.Length();
+	// the record starts with the time and the rest time, -1 while moving
+	const unsigned char start[8] = {0, 0, 0x05, 0xdc, 0xff, 0xff, 0xff, 0xff};  // 1500, -1
+	int at = 0;
+	while (at + 8 <= length && memcmp(data + at, start, 8) != 0) {
+		at++;
+	}
+	ASSERT_LT(at + 8, length);
+	static const char digits[] = "0123456789abcdef";
+	std::string hex;
+	for (int i = 0; i < length; i++) {
+		hex += digits[data[i] >> 4];
+		hex += digits[data[i] & 15];
+	}
+	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+	std::string json;
+	FILE* p = popen((python + " tools/mover_save.py " + hex + " " + std::to_string(at)).c_str(), "r");
+	ASSERT_NE(p, nullptr);
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		json.append(chunk, n);
+	}
+	ASSERT_EQ(pclose(p), 0) << json;
+	using kuSnapshotTool::Int;
+	EXPECT_EQ(Int(json, "current.time"), 1500);
+	EXPECT_EQ(Int(json, "saved.time"), 1300);
+	EXPECT_EQ(Int(json, "current.at_rest"), -1);
+	EXPECT_TRUE(kuSnapshotTool::Flag(json, "current.use_spline_angles"));
+	EXPECT_EQ(Int(json, "current.angular_extrapolation.type"), EXTRAPOLATE_DECEL_SINE | EXTRAPOLATE_NO_STOP);
+	EXPECT_EQ(Int(json, "current.angular_extrapolation.duration"), 500);
+	EXPECT_EQ(Int(json, "current.linear_interpolation.start_time"), 1000);
+	EXPECT_EQ(Int(json, "current.linear_interpolation.accel"), 400);  // shared out over the 600
+	EXPECT_EQ(Int(json, "current.linear_interpolation.decel"), 200);
+	EXPECT_EQ(Int(json, "current.linear_interpolation.duration"), 600);
+	EXPECT_EQ(Int(json, "current.linear_interpolation.end"), 60);
+	EXPECT_EQ(Int(json, "current.spline_interpolate.accel"), 250);
+	EXPECT_EQ(Int(json, "current.spline_interpolate.decel"), 125);
+	EXPECT_EQ(Int(json, "current.spline_interpolate.duration"), 1000);
+	EXPECT_EQ(Int(json, "current.spline_interpolate.end"), 100);
+	EXPECT_TRUE(kuSnapshotTool::Flag(json, "is_pusher"));
+	EXPECT_LT(Int(json, "end"), length);  // the clip model follows
 }
 
 // A saved time that is not a number, or past the range of milliseconds, is a damaged save, not a mover
