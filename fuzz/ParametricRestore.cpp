@@ -4,6 +4,7 @@
 // evaluates to a finite pose or fails with the reader's error, and either way
 // leaves nothing behind.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -58,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			const parametricPState_s& s = mover.GetCurrentState();
 			KuFuzzCheck(s.spline == nullptr);
 			// any restored description evaluates without fault at times around its own
-			for (const int t : {s.time, s.time + 16, s.time + 100000}) {
-				mover.Evaluate(16, t);
+			for (const int64_t dt : {0, 16, 100000}) {
+				mover.Evaluate(16, static_cast<int>(std::min<int64_t>(s.time + dt, INT32_MAX)));
 			}
 			(void)mover.GetLinearEndTime();
 			(void)mover.GetAngularEndTime();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game/Entity.h"
@@ -286,16 +287,25 @@ bool kuPhysics_Parametric::Evaluate(int, int endTimeMSec) {
 	return current.origin != oldOrigin || current.axis != oldAxis;
 }
 
+namespace {
+
+// Times shifted with wrapping, as restored times may sit anywhere in the int range.
+int Shifted(int time, int leap) {
+	return static_cast<int>(static_cast<uint32_t>(time) + static_cast<uint32_t>(leap));
+}
+
+}  // namespace
+
 void kuPhysics_Parametric::UpdateTime(int endTimeMSec) {
-	const int leap = endTimeMSec - current.time;
+	const int leap = static_cast<int>(static_cast<uint32_t>(endTimeMSec) - static_cast<uint32_t>(current.time));
 	current.time = endTimeMSec;
-	current.linearExtrapolation.SetStartTime(current.linearExtrapolation.GetStartTime() + leap);
-	current.angularExtrapolation.SetStartTime(current.angularExtrapolation.GetStartTime() + leap);
-	current.linearInterpolation.SetStartTime(current.linearInterpolation.GetStartTime() + leap);
-	current.angularInterpolation.SetStartTime(current.angularInterpolation.GetStartTime() + leap);
+	current.linearExtrapolation.SetStartTime(Shifted(current.linearExtrapolation.GetStartTime(), leap));
+	current.angularExtrapolation.SetStartTime(Shifted(current.angularExtrapolation.GetStartTime(), leap));
+	current.linearInterpolation.SetStartTime(Shifted(current.linearInterpolation.GetStartTime(), leap));
+	current.angularInterpolation.SetStartTime(Shifted(current.angularInterpolation.GetStartTime(), leap));
 	if (current.spline != nullptr) {
 		current.spline->OffsetTimes(static_cast<float>(leap));
-		current.splineInterpolate.SetStartTime(current.splineInterpolate.GetStartTime() + leap);
+		current.splineInterpolate.SetStartTime(Shifted(current.splineInterpolate.GetStartTime(), leap));
 	}
 }
 

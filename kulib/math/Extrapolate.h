@@ -48,7 +48,11 @@ public:
 	T GetCurrentSpeed(int time) const;
 	// 0 for a profile without end.
 	int GetEndTime() const {
-		return ((extrapolationType & EXTRAPOLATE_NO_STOP) != 0 || duration <= 0) ? 0 : startTime + duration;
+		if ((extrapolationType & EXTRAPOLATE_NO_STOP) != 0 || duration <= 0) {
+			return 0;
+		}
+		const int64_t end = static_cast<int64_t>(startTime) + duration;
+		return end > INT32_MAX ? INT32_MAX : static_cast<int>(end);
 	}
 	bool IsDone(int time) const {
 		return (extrapolationType & EXTRAPOLATE_NO_STOP) == 0 &&

@@ -6,6 +6,10 @@
 // ramps are longer than the whole move they are shortened in proportion.
 // Each phase is one extrapolation, prepared when the time first falls in it.
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "kulib/math/Extrapolate.h"
 
 template <class T>
@@ -29,8 +33,9 @@ public:
 	int GetAcceleration() const { return accelTime; }
 	int GetLinearTime() const { return linearTime; }
 	int GetDeceleration() const { return decelTime; }
-	int GetDuration() const { return accelTime + linearTime + decelTime; }
-	int GetEndTime() const { return startTime + accelTime + linearTime + decelTime; }
+	// Both held to the int range: restored times may be anything.
+	int GetDuration() const { return Clamped(static_cast<int64_t>(accelTime) + linearTime + decelTime); }
+	int GetEndTime() const { return Clamped(static_cast<int64_t>(startTime) + accelTime + linearTime + decelTime); }
 	const T& GetStartValue() const { return startValue; }
 	const T& GetEndValue() const { return endValue; }
 	bool IsDone(int time) const { return time >= GetEndTime(); }
@@ -44,6 +49,10 @@ private:
 	T endValue = T();
 	mutable kuExtrapolate<T> extrapolate;
 
+	static int Clamped(int64_t v) {
+		return static_cast<int>(
+		    std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+	}
 	void Invalidate() {
 		extrapolate.Init(0, 0, extrapolate.GetStartValue(), extrapolate.GetBaseSpeed(), extrapolate.GetSpeed(),
 		                 EXTRAPOLATE_NONE);
@@ -64,13 +73,16 @@ void kuAccelDecelInterpolation<T>::Init(int time, int accTime, int decTime, int 
 		linearTime = 0;
 		return;
 	}
-	if (accelTime + decelTime > duration) {
-		accelTime = accelTime * duration / (accelTime + decelTime);
-		decelTime = duration - accelTime;
+	// in 64 bits: the product and the sums of restored times may pass the int range
+	const int64_t ramps = static_cast<int64_t>(accelTime) + decelTime;
+	if (ramps > duration) {
+		accelTime = static_cast<int>(static_cast<int64_t>(accelTime) * duration / ramps);
+		decelTime = Clamped(static_cast<int64_t>(duration) - accelTime);
 	}
-	linearTime = duration - accelTime - decelTime;
+	linearTime = Clamped(static_cast<int64_t>(duration) - accelTime - decelTime);
 	const T speed =
-	    (end - start) * (1000.0f / (static_cast<float>(linearTime) + static_cast<float>(accelTime + decelTime) * 0.5f));
+	    (end - start) * (1000.0f / (static_cast<float>(linearTime) +
+	                                static_cast<float>(static_cast<int64_t>(accelTime) + decelTime) * 0.5f));
 
 	if (accelTime != 0) {
 		extrapolate.Init(startTime, accelTime, startValue, T(), speed, EXTRAPOLATE_ACCEL_LINEAR);
@@ -83,21 +95,21 @@ void kuAccelDecelInterpolation<T>::Init(int time, int accTime, int decTime, int 
 
 template <class T>
 void kuAccelDecelInterpolation<T>::SetPhase(int time) const {
-	const int deltaTime = time - startTime;
+	const int64_t deltaTime = static_cast<int64_t>(time) - startTime;
 	if (deltaTime < accelTime) {
 		if (extrapolate.GetExtrapolationType() != EXTRAPOLATE_ACCEL_LINEAR) {
 			extrapolate.Init(startTime, accelTime, startValue, extrapolate.GetBaseSpeed(), extrapolate.GetSpeed(),
 			                 EXTRAPOLATE_ACCEL_LINEAR);
 		}
-	} else if (deltaTime < accelTime + linearTime) {
+	} else if (deltaTime < static_cast<int64_t>(accelTime) + linearTime) {
 		if (extrapolate.GetExtrapolationType() != EXTRAPOLATE_LINEAR) {
-			extrapolate.Init(startTime + accelTime, linearTime,
+			extrapolate.Init(Clamped(static_cast<int64_t>(startTime) + accelTime), linearTime,
 			                 startValue + extrapolate.GetSpeed() * (static_cast<float>(accelTime) * 0.001f * 0.5f),
 			                 extrapolate.GetBaseSpeed(), extrapolate.GetSpeed(), EXTRAPOLATE_LINEAR);
 		}
 	} else {
 		if (extrapolate.GetExtrapolationType() != EXTRAPOLATE_DECEL_LINEAR) {
-			extrapolate.Init(startTime + accelTime + linearTime, decelTime,
+			extrapolate.Init(Clamped(static_cast<int64_t>(startTime) + accelTime + linearTime), decelTime,
 			                 endValue - extrapolate.GetSpeed() * (static_cast<float>(decelTime) * 0.001f * 0.5f),
 			                 extrapolate.GetBaseSpeed(), extrapolate.GetSpeed(), EXTRAPOLATE_DECEL_LINEAR);
 		}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -149,6 +151,22 @@ TEST(AccelDecelInterpolation, VectorsAndAnglesMoveEveryComponent) {
 	a.Init(0, 100, 100, 400, kuAngles(0, 0, 0), kuAngles(0, 90, 0));
 	EXPECT_NEAR(a.GetCurrentValue(400).yaw, 90.0f, 1e-4f);
 	EXPECT_NEAR(a.GetCurrentValue(200).yaw, 3 * x.GetCurrentValue(200), 1e-4f);
+}
+
+// Times from a damaged save reach the ends of the int range: the sharing of the ramps and the end time
+// are worked out without overflow.
+TEST(AccelDecelInterpolation, ExtremeTimesStayInRange) {
+	kuAccelDecelInterpolation<float> f;
+	f.Init(0, 215274704, 215274704, 215274704, 0, 1);
+	EXPECT_EQ(f.GetAcceleration(), 107637352);
+	EXPECT_EQ(f.GetDeceleration(), 107637352);
+	EXPECT_EQ(f.GetLinearTime(), 0);
+	f.Init(INT_MAX - 10, INT_MAX, INT_MAX, INT_MAX, 0, 1);
+	EXPECT_EQ(f.GetEndTime(), INT_MAX);
+	EXPECT_TRUE(std::isfinite(f.GetCurrentValue(INT_MIN)));
+	EXPECT_TRUE(std::isfinite(f.GetCurrentValue(INT_MAX)));
+	f.Init(INT_MIN, 0, 0, -5, 0, 1);
+	EXPECT_TRUE(std::isfinite(f.GetCurrentValue(INT_MAX)));
 }
 
 }  // namespace
