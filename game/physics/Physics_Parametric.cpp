@@ -260,7 +260,8 @@ bool kuPhysics_Parametric::Evaluate(int, int endTimeMSec) {
 		}
 	}
 
-	if (isPusher && clipModel != nullptr) {
+	// a pusher pushes as its owner, through the owner's clip model
+	if (isPusher && clipModel != nullptr && self != nullptr) {
 		gameLocal.push.ClipPush(pushResults, self, pushFlags, oldOrigin, oldAxis, current.origin, current.axis);
 		if (pushResults.fraction < 1.0f) {
 			clipModel->Link(gameLocal.clip, self, 0, oldOrigin, oldAxis);
@@ -659,7 +660,7 @@ bool kuPhysics_Parametric::Interpolate(const float fraction) {
 	current.axis = Slerp(previous.axis, next.axis, fraction).ToMat3();
 	const bool changed = current.origin != oldOrigin || current.axis != oldAxis;
 
-	if (clipModel != nullptr) {
+	if (clipModel != nullptr && self != nullptr) {
 		gameLocal.push.ClipPush(pushResults, self, pushFlags, oldOrigin, oldAxis, current.origin, current.axis);
 	}
 	Link();
