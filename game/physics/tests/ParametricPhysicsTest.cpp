@@ -13,6 +13,7 @@
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/Moveable.h"
+#include "game/Mover.h"
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Parametric.h"
@@ -36,6 +37,15 @@ public:
 	~kuMoverProbe() override { SetPhysics(nullptr); }
 };
 CLASS_DECLARATION(kuEntity, kuMoverProbe)
+END_CLASS
+
+class kuPlatProbe : public kuPlat {
+public:
+	CLASS_PROTOTYPE(kuPlatProbe);
+	kuPhysics_Parametric mover;
+	~kuPlatProbe() override { SetPhysics(nullptr); }
+};
+CLASS_DECLARATION(kuPlat, kuPlatProbe)
 END_CLASS
 
 class kuMoverCrate : public kuMoveable {
@@ -587,6 +597,47 @@ TEST_F(ParametricTest, HostileSnapshotKeepsAUsablePose) {
 	EXPECT_TRUE(client->mover.GetAxis().Compare(mat3_identity, 1e-6f));
 	Send({0, 0, 0, 0, 0, -3, 0});  // a half turn about z, sent three times too long
 	EXPECT_TRUE(client->mover.GetAxis().Compare(kuQuat(0, 0, 1, 0).ToMat3(), 1e-6f));
+}
+
+// A platform's run starts its own push run: a rider is carried, and a blocked rise leaves the platform
+// where it was with nothing put back.
+TEST_F(ParametricTest, PlatformRunsWithoutBlocking) {
+	auto plat = std::make_unique<kuPlatProbe>();
+	gameLocal.RegisterEntity(plat.get(), -1, kuDict());
+	plat->SetPhysics(&plat->mover);
+	plat->mover.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-64, -64, -8), kuVec3(64, 64, 8)))), 1.0f);
+	plat->mover.SetContents(CONTENTS_SOLID);
+	plat->mover.SetClipMask(CONTENTS_SOLID);
+	plat->mover.SetOrigin(kuVec3(0, 0, 50));
+	plat->mover.SetPusher(0);
+	auto crate = std::make_unique<kuMoverCrate>();
+	gameLocal.RegisterEntity(crate.get(), -1, kuDict());
+	crate->SetPhysics(&crate->body);
+	crate->body.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-16, -16, -16), kuVec3(16, 16, 16)))), 1.0f);
+	crate->body.SetContents(CONTENTS_SOLID);
+	crate->body.SetClipMask(CONTENTS_SOLID);
+	crate->body.SetGravity(kuVec3(0, 0, -1066));
+	crate->body.SetOrigin(kuVec3(0, 0, 74.1f));
+	crate->body.SetLinearVelocity(kuVec3(0, 0, -1));
+	crate->body.EvaluateContacts();
+	crate->body.SetLinearVelocity(vec3_origin);
+
+	gameLocal.push.SaveEntityPosition(plat.get());  // a record of an earlier run, forgotten by the new one
+	plat->mover.SetLinearInterpolation(gameLocal.time, 0, 0, 1000, kuVec3(0, 0, 50), kuVec3(0, 0, 490));
+	gameLocal.time += 100;
+	EXPECT_TRUE(plat->RunPhysics_NoBlocking());
+	EXPECT_NEAR(plat->mover.GetOrigin().z, 94.0f, 1e-3f);
+	EXPECT_NEAR(crate->body.GetOrigin().z, 118.1f, 0.3f);
+	ASSERT_EQ(gameLocal.push.GetNumPushedEntities(), 1);
+	EXPECT_EQ(gameLocal.push.GetPushedEntity(0), crate.get());
+
+	// a crate that would end against the ceiling stops the platform, which stays where it was
+	crate->body.SetOrigin(kuVec3(0, 0, 440));
+	gameLocal.time += 900;
+	EXPECT_FALSE(plat->RunPhysics_NoBlocking());
+	EXPECT_NEAR(plat->mover.GetOrigin().z, 94.0f, 1e-3f);
+	EXPECT_EQ(plat->mover.GetBlockingEntity(), crate.get());
+	EXPECT_NEAR(crate->body.GetOrigin().z, 440.0f, 1e-3f);
 }
 
 }  // namespace
