@@ -196,6 +196,9 @@ bool kuEntity::RunPhysics() {
 	const kuTypeInfo* playerPhysics = kuClass::GetClass("kuPhysics_Player");
 	for (int i = 0; i < gameLocal.push.GetNumPushedEntities(); i++) {
 		kuEntity* ent = gameLocal.push.GetPushedEntity(i);
+		if (ent == nullptr) {
+			continue;  // removed while it was pushed
+		}
 		if (playerPhysics != nullptr && ent->GetPhysics()->IsType(*playerPhysics) &&
 		    ent->entityNumber == gameLocal.GetLocalClientNum()) {
 			renderEntity.localPlayerMoved = true;

@@ -1,7 +1,8 @@
 #ifndef GAME_MOVER_H
 #define GAME_MOVER_H
 
-// Platforms, for now only their type: the feet of a creature standing on one follow it without easing.
+// Platforms, for now their type and their physics run: the feet of a creature standing on one follow it
+// without easing.
 
 #include "game/Entity.h"
 
@@ -16,6 +17,9 @@ class kuPlat : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuPlat);
 	void Spawn() {}
+	// The platform's own physics for this tick as a new push run; a failed push leaves it where it was
+	// and nothing is put back. True when it moved.
+	bool RunPhysics_NoBlocking();
 };
 
 #endif

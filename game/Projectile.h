@@ -6,6 +6,8 @@
 
 #include "game/Entity.h"
 
+extern const kuEventDef EV_Explode;  // "<explode>": a pusher that cannot move the projectile sets it off
+
 class kuProjectile : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuProjectile);

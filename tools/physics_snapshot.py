@@ -6,6 +6,7 @@ their layout, with the game's bit reader of tools/gamenet.py.
                                       pose's differences; and the state a client makes of them
   physics_snapshot.py rigidbody HEX   position and compressed orientation as raw floats, then
                                       the linear momentum as three 16-bit small floats
+  physics_snapshot.py parametric HEX  seven raw floats: origin and the full quaternion x, y, z, w
 
 Every float prints as its value and as its 32-bit pattern ("..._bits"), so a caller
 can compare to the bit. Arithmetic is done in single precision, as the game does.
@@ -102,12 +103,23 @@ def decode_rigid_body(data):
     return finish(r, out)
 
 
+def decode_parametric(data):
+    r = BitReader(data)
+    words = raw_floats(r, 7)
+    v = [float_of(w) for w in words]
+    out = {"origin": v[0:3], "origin_bits": words[0:3], "quat": v[3:7], "quat_bits": words[3:7]}
+    return finish(r, out)
+
+
+DECODERS = {"static": decode_static, "rigidbody": decode_rigid_body, "parametric": decode_parametric}
+
+
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("static", "rigidbody"):
+    if len(argv) != 3 or argv[1] not in DECODERS:
         print(__doc__)
         return 2
     data = bytes.fromhex(argv[2])
-    out = decode_static(data) if argv[1] == "static" else decode_rigid_body(data)
+    out = DECODERS[argv[1]](data)
     print(json.dumps(out, sort_keys=True))
     return 0
 

@@ -32,9 +32,41 @@ public:
 	T baseSpeed = T();
 	T speed = T();
 
+	void Init(int time, int phaseDuration, const T& value, const T& phaseBaseSpeed, const T& phaseSpeed, int type) {
+		extrapolationType = type;
+		startTime = time;
+		duration = phaseDuration;
+		startValue = value;
+		baseSpeed = phaseBaseSpeed;
+		speed = phaseSpeed;
+	}
+
 	// The start value before the start time, for a shaped profile of zero duration and for a
 	// type that is not one profile.
 	T GetCurrentValue(int time) const;
+	// Zero before the start, for no duration, and past the end unless the profile does not stop.
+	T GetCurrentSpeed(int time) const;
+	// 0 for a profile without end.
+	int GetEndTime() const {
+		if ((extrapolationType & EXTRAPOLATE_NO_STOP) != 0 || duration <= 0) {
+			return 0;
+		}
+		const int64_t end = static_cast<int64_t>(startTime) + duration;
+		return end > INT32_MAX ? INT32_MAX : static_cast<int>(end);
+	}
+	bool IsDone(int time) const {
+		return (extrapolationType & EXTRAPOLATE_NO_STOP) == 0 &&
+		       static_cast<int64_t>(time) >= static_cast<int64_t>(startTime) + duration;
+	}
+
+	void SetStartTime(int time) { startTime = time; }
+	void SetStartValue(const T& value) { startValue = value; }
+	int GetStartTime() const { return startTime; }
+	int GetDuration() const { return duration; }
+	const T& GetStartValue() const { return startValue; }
+	const T& GetBaseSpeed() const { return baseSpeed; }
+	const T& GetSpeed() const { return speed; }
+	int GetExtrapolationType() const { return extrapolationType; }
 };
 
 template <class T>
@@ -52,9 +84,9 @@ T kuExtrapolate<T>::GetCurrentValue(int time) const {
 
 	switch (extrapolationType & ~EXTRAPOLATE_NO_STOP) {
 		case EXTRAPOLATE_NONE:
-			return startValue + (deltaTime * 0.001f) * baseSpeed;
+			return startValue + baseSpeed * (deltaTime * 0.001f);
 		case EXTRAPOLATE_LINEAR:
-			return startValue + (deltaTime * 0.001f) * (baseSpeed + speed);
+			return startValue + (baseSpeed + speed) * (deltaTime * 0.001f);
 		case EXTRAPOLATE_ACCEL_LINEAR:
 		case EXTRAPOLATE_DECEL_LINEAR:
 		case EXTRAPOLATE_ACCEL_SINE:
@@ -80,10 +112,35 @@ T kuExtrapolate<T>::GetCurrentValue(int time) const {
 					s = (static_cast<float>(duration) * sinf(f * kuMath::HALF_PI)) * 0.001f * kuMath::SQRT_1OVER2;
 					break;
 			}
-			return f * baseSpeed + startValue + s * speed;
+			return baseSpeed * f + startValue + speed * s;
 		}
 		default:
 			return startValue;
+	}
+}
+
+template <class T>
+T kuExtrapolate<T>::GetCurrentSpeed(int time) const {
+	const int64_t end = static_cast<int64_t>(startTime) + duration;
+	if (time < startTime || duration == 0 || ((extrapolationType & EXTRAPOLATE_NO_STOP) == 0 && time > end)) {
+		return T();
+	}
+	const float f = static_cast<float>(static_cast<int64_t>(time) - startTime) / static_cast<float>(duration);
+	switch (extrapolationType & ~EXTRAPOLATE_NO_STOP) {
+		case EXTRAPOLATE_NONE:
+			return baseSpeed;
+		case EXTRAPOLATE_LINEAR:
+			return baseSpeed + speed;
+		case EXTRAPOLATE_ACCEL_LINEAR:
+			return baseSpeed + speed * f;
+		case EXTRAPOLATE_DECEL_LINEAR:
+			return baseSpeed + speed * (1.0f - f);
+		case EXTRAPOLATE_ACCEL_SINE:
+			return baseSpeed + speed * sinf(f * kuMath::HALF_PI);
+		case EXTRAPOLATE_DECEL_SINE:
+			return baseSpeed + speed * cosf(f * kuMath::HALF_PI);
+		default:
+			return baseSpeed;
 	}
 }
 

@@ -106,3 +106,54 @@ TEST(ExtrapolateTest, WorksOnScalars) {
 }
 
 }  // namespace
+
+namespace {
+
+// Speed, end time and done for each law, with and without the no-stop bit: start 1000, duration 1000,
+// speed 10, base speed 2.
+TEST(ExtrapolateTest, SpeedEndAndDoneByLaw) {
+	const struct {
+		int type;
+		int time;
+		float speed;
+		int end;
+		bool done;
+	} cases[] = {
+	    {EXTRAPOLATE_NONE, 1500, 2, 2000, false},
+	    {EXTRAPOLATE_LINEAR, 1500, 12, 2000, false},
+	    {EXTRAPOLATE_ACCEL_LINEAR, 1500, 7, 2000, false},
+	    {EXTRAPOLATE_DECEL_LINEAR, 1500, 7, 2000, false},
+	    {EXTRAPOLATE_ACCEL_SINE, 1500, 2 + 10 * 0.70710678f, 2000, false},
+	    {EXTRAPOLATE_DECEL_SINE, 1500, 2 + 10 * 0.70710678f, 2000, false},
+	    {EXTRAPOLATE_ACCEL_LINEAR, 2000, 12, 2000, true},
+	    {EXTRAPOLATE_DECEL_LINEAR, 2000, 2, 2000, true},
+	    {EXTRAPOLATE_LINEAR, 999, 0, 2000, false},
+	    {EXTRAPOLATE_LINEAR, 2001, 0, 2000, true},
+	    {EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, 2500, 12, 0, false},
+	    {EXTRAPOLATE_ACCEL_LINEAR | EXTRAPOLATE_NO_STOP, 3000, 22, 0, false},
+	    {EXTRAPOLATE_DECEL_LINEAR | EXTRAPOLATE_NO_STOP, 3000, -8, 0, false},
+	    {0, 1500, 2, 2000, false},
+	};
+	for (const auto& c : cases) {
+		kuExtrapolate<float> e;
+		e.Init(1000, 1000, 5.0f, 2.0f, 10.0f, c.type);
+		EXPECT_NEAR(e.GetCurrentSpeed(c.time), c.speed, 1e-4f) << "type " << c.type << " at " << c.time;
+		EXPECT_EQ(e.GetEndTime(), c.end) << "type " << c.type;
+		EXPECT_EQ(e.IsDone(c.time), c.done) << "type " << c.type << " at " << c.time;
+	}
+	// no duration: no speed and no end, done from the start
+	kuExtrapolate<float> still;
+	still.Init(1000, 0, 5.0f, 2.0f, 10.0f, EXTRAPOLATE_LINEAR);
+	EXPECT_EQ(still.GetCurrentSpeed(1000), 0.0f);
+	EXPECT_EQ(still.GetEndTime(), 0);
+	EXPECT_TRUE(still.IsDone(1000));
+	// the setters change their own field alone
+	still.SetStartTime(50);
+	still.SetStartValue(7.0f);
+	EXPECT_EQ(still.GetStartTime(), 50);
+	EXPECT_EQ(still.GetStartValue(), 7.0f);
+	EXPECT_EQ(still.GetSpeed(), 10.0f);
+	EXPECT_EQ(still.GetExtrapolationType(), EXTRAPOLATE_LINEAR);
+}
+
+}  // namespace
