@@ -8,6 +8,9 @@
 #include "kulib/Lib.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Math.h"
+#include "kulib/math/Simd.h"
+#include "renderer/models/Model.h"
+#include "renderer/world/TriSurf.h"
 
 namespace {
 
@@ -82,7 +85,9 @@ kuGlassFracture::kuGlassFracture(kuPhysics_StaticMulti& physics)
       placeAxis(mat3_identity),
       pendingPieces(0),
       capWarned(false),
-      depthWarned(false) {}
+      depthWarned(false),
+      numDecals(0),
+      vertsWarned(false) {}
 
 kuGlassFracture::~kuGlassFracture() {
 	for (shard_s* shard : shards) {
@@ -384,5 +389,187 @@ void kuGlassFracture::FindNeighbours() {
 			border |= !shared;
 		}
 		shardA->onBorder = border;
+	}
+}
+
+// ---- decals -------------------------------------------------------------------------
+
+bool kuGlassFracture::ProjectDecal(const kuVec3& point, const kuVec3& dir, float decalSize, float randomFloat) {
+	if (!CanTakeDecal()) {
+		return false;
+	}
+	numDecals++;
+	const float a = kuMath::TWO_PI * randomFloat;
+	// rounded once from double, as the split directions are, so every peer lays the same square
+	const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+	const float s = -static_cast<float>(std::sin(static_cast<double>(a)));
+
+	kuVec3 n = -dir;
+	n.Normalize();
+	kuVec3 left;
+	if (n.x == 0.0f && n.y == 0.0f) {
+		left.Set(1.0f, 0.0f, 0.0f);
+	} else {
+		left.Set(-n.y, n.x, 0.0f);
+		left.Normalize();
+	}
+	const kuVec3 down = left.Cross(n);
+	const kuVec3 t0 = (c * left + s * down) / decalSize;
+	const kuVec3 t1 = (s * left - c * down) / decalSize;
+	const float d0 = 0.5f - point * t0;
+	const float d1 = 0.5f - point * t1;
+
+	for (shard_s* shard : shards) {
+		const int num = shard->winding.GetNumPoints();
+		kuFixedWinding decal;
+		int common = 0xf;
+		for (int i = 0; i < num; i++) {
+			const kuVec3 q = WorldPoint(*shard, i);
+			const float u = q * t0 + d0;
+			const float v = q * t1 + d1;
+			const int bits = (u < 0.0f ? 1 : 0) | (u > 1.0f ? 2 : 0) | (v < 0.0f ? 4 : 0) | (v > 1.0f ? 8 : 0);
+			common &= bits;
+			const kuVec5& p = shard->winding[i];
+			decal.AddPoint(kuVec5(p.x, p.y, p.z, u, v));
+		}
+		if (common == 0 && num > 0) {
+			std::unique_ptr<kuFixedWinding> owned(new kuFixedWinding(decal));
+			shard->decals.Append(owned.get());
+			owned.release();
+		}
+	}
+	return true;
+}
+
+// ---- the rebuilt model --------------------------------------------------------------
+
+float kuGlassFracture::ShardFade(const shard_s& shard, int time) {
+	if (shard.dropTime >= 0) {
+		const int t = time - shard.dropTime - 2000;
+		if (t > 0) {
+			return 1.0f - static_cast<float>(t) / 3000.0f;
+		}
+	}
+	return 1.0f;
+}
+
+namespace {
+
+// Triangles of a fan, capped so that the surface's vertices stay within 16-bit indexes.
+int FanTriangles(const kuFixedWinding& w) {
+	return w.GetNumPoints() > 2 ? w.GetNumPoints() - 2 : 0;
+}
+
+struct surfaceWriter_s {
+	srfTriangles_t* tri;
+	int maxVerts;
+	bool backSides;
+	bool full;
+
+	// Writes the fan of w through the clip model's placement; false when it did not fit.
+	bool Fan(const kuFixedWinding& w, const kuVec3& origin, const kuMat3& axis, const kuMat3& frame, dword color) {
+		const int n = FanTriangles(w);
+		if (tri->numVerts + 3 * n > maxVerts) {
+			full = true;
+			return false;
+		}
+		for (int j = 2; j < w.GetNumPoints(); j++) {
+			const int corners[3] = {0, j - 1, j};
+			for (int c : corners) {
+				kuDrawVert& v = tri->verts[tri->numVerts++];
+				v.Clear();
+				v.xyz = origin + w[c].ToVec3() * axis;
+				v.SetTexCoord(w[c].s, w[c].t);
+				v.SetNormal(frame[0]);
+				v.SetTangent(frame[1]);
+				// the bitangent sign: set when the bitangent is the normal crossed with the tangent
+				v.tangent[3] = frame[0].Cross(frame[1]) * frame[2] < 0.0f ? 0 : 255;
+				memcpy(v.color, &color, sizeof(v.color));
+			}
+			const int base = tri->numVerts;
+			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 3);
+			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 2);
+			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 1);
+			if (backSides) {
+				tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 2);
+				tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 3);
+				tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 1);
+			}
+		}
+		return true;
+	}
+};
+
+}  // namespace
+
+void kuGlassFracture::BuildModel(kuRenderModel& model, const modelParms_s& parms) const {
+	const int maxTris = MAX_SURFACE_VERTS / 3;
+	int numTris = 0;
+	int numDecalTris = 0;
+	for (const shard_s* shard : shards) {
+		numTris += FanTriangles(shard->winding);
+		for (const kuFixedWinding* decal : shard->decals) {
+			numDecalTris += FanTriangles(*decal);
+		}
+	}
+	numTris = numTris < maxTris ? numTris : maxTris;
+	numDecalTris = numDecalTris < maxTris ? numDecalTris : maxTris;
+
+	model.InitEmpty(SNAPSHOT_MODEL_NAME);
+	srfTriangles_t* tris = model.AllocSurfaceTriangles(3 * numTris, (parms.backSides ? 6 : 3) * numTris);
+	srfTriangles_t* decalTris = nullptr;
+	try {
+		decalTris = model.AllocSurfaceTriangles(3 * numDecalTris, (parms.decalBackSides ? 6 : 3) * numDecalTris);
+	} catch (...) {
+		model.FreeSurfaceTriangles(tris);
+		throw;
+	}
+	tris->numVerts = tris->numIndexes = 0;
+	decalTris->numVerts = decalTris->numIndexes = 0;
+
+	surfaceWriter_s shardOut = {tris, 3 * numTris, parms.backSides, false};
+	surfaceWriter_s decalOut = {decalTris, 3 * numDecalTris, parms.decalBackSides, false};
+	for (const shard_s* shard : shards) {
+		const float fade = ShardFade(*shard, parms.time);
+		const dword color = PackColor(
+		    kuVec4(parms.shaderParms[0] * fade, parms.shaderParms[1] * fade, parms.shaderParms[2] * fade, fade));
+		kuPlane plane;
+		shard->winding.GetPlane(plane);
+		const kuMat3& axis = shard->clipModel->GetAxis();
+		const kuVec3& origin = shard->clipModel->GetOrigin();
+		const kuMat3 frame = (plane.Normal() * axis).ToMat3();
+
+		if (!shardOut.full) {
+			shardOut.Fan(shard->winding, origin, axis, frame, color);
+		}
+		for (const kuFixedWinding* decal : shard->decals) {
+			if (!decalOut.full) {
+				decalOut.Fan(*decal, origin, axis, frame, color);
+			}
+		}
+	}
+	if ((shardOut.full || decalOut.full) && !vertsWarned) {
+		kuLib::Warning("BrittleFracture: a pane passes %d vertices; the rest of it is not drawn", MAX_SURFACE_VERTS);
+		vertsWarned = true;
+	}
+
+	srfTriangles_t* out[2] = {tris, decalTris};
+	for (srfTriangles_t* tri : out) {
+		tri->tangentsDerived = true;
+		SIMDProcessor->MinMax(tri->bounds[0], tri->bounds[1], tri->verts, tri->numVerts);
+	}
+	// the model owns a surface's triangles only once it is added
+	try {
+		model.AddSurface(modelSurface_t{0, parms.material, tris});
+	} catch (...) {
+		model.FreeSurfaceTriangles(tris);
+		model.FreeSurfaceTriangles(decalTris);
+		throw;
+	}
+	try {
+		model.AddSurface(modelSurface_t{1, parms.decalMaterial, decalTris});
+	} catch (...) {
+		model.FreeSurfaceTriangles(decalTris);
+		throw;
 	}
 }

@@ -30,6 +30,8 @@
 
 class kuClipModel;
 class kuPhysics_StaticMulti;
+class kuRenderModel;
+class kuMaterial;
 
 // One shard of a pane, one heap block each, owned by its kuGlassFracture.
 struct shard_s {
@@ -118,6 +120,35 @@ public:
 	// True when the two points are identical in all five components.
 	static bool CompareVec5(const kuVec5& v1, const kuVec5& v2);
 
+	// A pane keeps at most this many decals: later hits are neither stored, sent nor drawn, the same on
+	// server, clients and restore, so memory, saves and late-join replay stay bounded.
+	static constexpr int MAX_DECALS = 256;
+	// The rebuilt surfaces draw with 16-bit indexes.
+	static constexpr int MAX_SURFACE_VERTS = 65535;
+	static constexpr const char* SNAPSHOT_MODEL_NAME = "_BrittleFracture_Snapshot_";
+
+	bool CanTakeDecal() const { return numDecals < MAX_DECALS; }
+	int NumDecals() const { return numDecals; }
+	// Lays a square decalSize wide, centred on point and turned by randomFloat (in [0, 1)) of a full turn,
+	// seen along dir, on every shard it does not wholly miss. False, and nothing laid, once the pane holds
+	// MAX_DECALS.
+	bool ProjectDecal(const kuVec3& point, const kuVec3& dir, float decalSize, float randomFloat);
+
+	// Vertex colour scale of a shard at the game time: full for 2 s after its drop, then fading to 0 at 5 s.
+	static float ShardFade(const shard_s& shard, int time);
+
+	struct modelParms_s {
+		const kuMaterial* material;
+		bool backSides;  // of material
+		const kuMaterial* decalMaterial;
+		bool decalBackSides;
+		float shaderParms[3];  // colour of the render entity
+		int time;
+	};
+	// Empties model and fills it with surface 0 (shard fans) and surface 1 (decal fans), both always added.
+	// A surface stops before MAX_SURFACE_VERTS vertices; what is left out is warned about once per pane.
+	void BuildModel(kuRenderModel& model, const modelParms_s& parms) const;
+
 private:
 	kuPhysics_StaticMulti& physicsObj;
 	kuList<shard_s*> shards;
@@ -128,6 +159,8 @@ private:
 	int pendingPieces;  // pieces on the split stack, each to become at least one shard
 	bool capWarned;
 	bool depthWarned;
+	int numDecals;
+	mutable bool vertsWarned;
 
 	void MakeShard(kuFixedWinding& w);
 	static void DeleteShard(shard_s* shard);
