@@ -573,3 +573,153 @@ void kuGlassFracture::BuildModel(kuRenderModel& model, const modelParms_s& parms
 		throw;
 	}
 }
+
+// ---- shattering ---------------------------------------------------------------------
+
+float kuGlassFracture::SpinFactor(float dist, float maxRadius, float minRadius) {
+	if (dist > maxRadius) {
+		return 1.0f;
+	}
+	const float range = kuMath::Fabs(maxRadius - minRadius);
+	if (range == 0.0f) {
+		return 1.0f;
+	}
+	return kuMath::Sqrt(kuMath::Fabs(dist - minRadius)) / kuMath::Sqrt(range);
+}
+
+int kuGlassFracture::Shatter(const kuVec3& point, const kuVec3& impulse, int time, const shatterParms_s& parms) {
+	kuVec3 dir = impulse;
+	const float length = dir.Normalize();
+	const float radiusSqr = parms.maxShatterRadius * parms.maxShatterRadius;
+	int dropped = 0;
+	for (shard_s* shard : shards) {
+		if (shard->dropTime != -1) {
+			continue;
+		}
+		if ((shard->clipModel->GetOrigin() - point).LengthSqr() <= radiusSqr) {
+			DropShard(shard, point, dir, length, time, parms);
+			dropped++;
+		}
+	}
+	return dropped + DropFloatingIslands(point, impulse, time, parms);
+}
+
+void kuGlassFracture::DropShard(shard_s* shard, const kuVec3& point, const kuVec3& dir, float impulse, int time,
+                                const shatterParms_s& parms) {
+	for (kuFixedWinding* decal : shard->decals) {
+		delete decal;
+	}
+	shard->decals.Clear();
+	// edgeShared and onBorder stay: onBorder keeps telling whether the shard lies on the pane's outline
+	for (shard_s* other : shard->neighbours) {
+		other->neighbours.Remove(shard);
+	}
+	shard->neighbours.Clear();
+
+	kuClipModel* clipModel = shard->clipModel;
+	const int id = clipModel->GetId();
+	physicsObj.SetClipModel(nullptr, 1.0f, id, false);
+	shard->dropTime = time;
+
+	// taken before the rigid body links the clip model at its own (still default) place
+	const kuVec3 origin = clipModel->GetOrigin();
+	const kuMat3 axis = clipModel->GetAxis();
+	const kuVec3 d = origin - point;
+	kuVec3 dn = d;
+	const float dist = dn.Normalize();
+	const float f = SpinFactor(dist, parms.maxShatterRadius, parms.minShatterRadius);
+
+	kuPhysics_RigidBody& body = shard->physicsObj;
+	body.SetSelf(parms.owner);
+	body.SetClipModel(clipModel, parms.density);
+	body.SetMass(parms.shardMass);
+	body.SetOrigin(origin);
+	body.SetAxis(axis);
+	body.SetBouncyness(parms.bouncyness);
+	body.SetFriction(0.6f, 0.6f, parms.friction);
+	body.SetGravity(parms.gravity);
+	body.SetContents(FALLING_CONTENTS);
+	body.SetClipMask(FALLING_CLIPMASK);
+	body.ApplyImpulse(0, origin, dir * (impulse * parms.linearVelocityScale));
+	body.SetAngularVelocity(dir.Cross(dn) * (parms.angularVelocityScale * f));
+	// the rigid body numbered the clip model as its own body 0; traces still name the shard
+	clipModel->SetId(id);
+}
+
+int kuGlassFracture::DropFloatingIslands(const kuVec3& point, const kuVec3& impulse, int time,
+                                         const shatterParms_s& parms) {
+	kuVec3 dir = impulse;
+	dir.Normalize();
+	for (shard_s* shard : shards) {
+		shard->islandId = 0;
+	}
+	kuList<shard_s*> queue;
+	queue.SetNum(shards.Num());
+	int island = 0;
+	int dropped = 0;
+	for (shard_s* start : shards) {
+		if (start->dropTime != -1 || start->islandId != 0) {
+			continue;
+		}
+		island++;
+		start->islandId = island;
+		int numQueued = 0;
+		queue[numQueued++] = start;
+		bool touches = start->onBorder;
+		for (int i = 0; i < numQueued; i++) {
+			for (shard_s* n : queue[i]->neighbours) {
+				if (n->dropTime == -1 && n->islandId == 0) {
+					n->islandId = island;
+					queue[numQueued++] = n;
+					touches |= n->onBorder;
+				}
+			}
+		}
+		if (!touches) {
+			for (int i = 0; i < numQueued; i++) {
+				DropShard(queue[i], point, dir, 0.0f, time, parms);
+			}
+			dropped += numQueued;
+		}
+	}
+	return dropped;
+}
+
+bool kuGlassFracture::RemoveFallenShards(int time) {
+	bool falling = false;
+	for (int i = 0; i < shards.Num();) {
+		const shard_s* shard = shards[i];
+		if (shard->dropTime == -1) {
+			i++;
+			continue;
+		}
+		if (time - shard->dropTime > SHARD_LIFETIME) {
+			RemoveShard(i);
+			continue;
+		}
+		falling = true;
+		i++;
+	}
+	return falling;
+}
+
+bool kuGlassFracture::EvaluateFalling(int timeStep, int endTime) {
+	bool atRest = true;
+	for (shard_s* shard : shards) {
+		if (shard->dropTime == -1) {
+			continue;
+		}
+		shard->physicsObj.Evaluate(timeStep, endTime);
+		atRest &= shard->physicsObj.IsAtRest();
+	}
+	return atRest;
+}
+
+kuBounds kuGlassFracture::ShardBounds() const {
+	kuBounds bounds;
+	bounds.Clear();
+	for (const shard_s* shard : shards) {
+		bounds.AddBounds(shard->clipModel->GetAbsBounds());
+	}
+	return bounds;
+}

@@ -32,6 +32,7 @@ class kuClipModel;
 class kuPhysics_StaticMulti;
 class kuRenderModel;
 class kuMaterial;
+class kuEntity;
 
 // One shard of a pane, one heap block each, owned by its kuGlassFracture.
 struct shard_s {
@@ -133,6 +134,42 @@ public:
 	// seen along dir, on every shard it does not wholly miss. False, and nothing laid, once the pane holds
 	// MAX_DECALS.
 	bool ProjectDecal(const kuVec3& point, const kuVec3& dir, float decalSize, float randomFloat);
+
+	// What a shatter needs of the entity: its spawn keys, the owner of the falling shards and the gravity.
+	struct shatterParms_s {
+		float maxShatterRadius;
+		float minShatterRadius;
+		float linearVelocityScale;
+		float angularVelocityScale;
+		float shardMass;
+		float density;
+		float friction;
+		float bouncyness;
+		kuVec3 gravity;
+		kuEntity* owner;
+	};
+	// Fallen shards are removed once more than this has passed since their drop.
+	static constexpr int SHARD_LIFETIME = 5000;
+	static constexpr int FALLING_CONTENTS = 0x800;  // the render-model contents bit
+	static constexpr int FALLING_CLIPMASK = 0x21;   // solid and moveableclip
+
+	// Spin scale of a shard dist away from the impact: 0 at the minimum radius, 1 at and beyond the
+	// maximum. Equal radii, which leave no range to scale over, give 1.
+	static float SpinFactor(float dist, float maxRadius, float minRadius);
+	// Drops every attached shard within the maximum radius of point, then every group of attached shards
+	// that no longer reaches the pane's outline. Returns the number of shards dropped.
+	int Shatter(const kuVec3& point, const kuVec3& impulse, int time, const shatterParms_s& parms);
+	// Lets the shard fall as a rigid body pushed along dir and spun about dir x (shard - point).
+	void DropShard(shard_s* shard, const kuVec3& point, const kuVec3& dir, float impulse, int time,
+	               const shatterParms_s& parms);
+	// Drops, without linear impulse, every group of attached shards none of which lies on the outline.
+	int DropFloatingIslands(const kuVec3& point, const kuVec3& impulse, int time, const shatterParms_s& parms);
+	// Removes the shards that fell more than SHARD_LIFETIME ago; true while some dropped shard remains.
+	bool RemoveFallenShards(int time);
+	// Runs the falling shards' rigid bodies for one step; true when all are at rest.
+	bool EvaluateFalling(int timeStep, int endTime);
+	// The absolute bounds of every shard's clip model, attached and falling.
+	kuBounds ShardBounds() const;
 
 	// Vertex colour scale of a shard at the game time: full for 2 s after its drop, then fading to 0 at 5 s.
 	static float ShardFade(const shard_s& shard, int time);

@@ -56,7 +56,13 @@ struct glass_s {
 		}
 		const glassPane_s pane = {verts.data(), static_cast<int>(verts.size()), indexes.data(),
 		                          static_cast<int>(indexes.size())};
+		const bool first = glass->NumShards() == 0;
+		const kuVec3 firstOrigin = first ? kuVec3(0, 0, 0) : physics->GetOrigin(0);
 		glass->CreateFractures(pane, entityNum, kuVec3(0, 0, 0), mat3_identity);
+		// each cut places part 0 at the pane's origin; later panes put the first shard back
+		if (!first) {
+			physics->SetOrigin(firstOrigin, 0);
+		}
 	}
 
 	void Build(bool backSides, bool decalBackSides, int time = 0, float r = 1, float g = 1, float b = 1) {
