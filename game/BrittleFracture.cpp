@@ -3,13 +3,22 @@
 #include <cmath>
 #include <memory>
 
+#include "framework/Common.h"
+#include "framework/decls/DeclManager.h"
+#include "game/Fx.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
+#include "kulib/BitMsg.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Math.h"
 #include "kulib/math/Simd.h"
+#include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
+#include "renderer/world/RenderWorld.h"
 #include "renderer/world/TriSurf.h"
 
 namespace {
@@ -722,4 +731,491 @@ kuBounds kuGlassFracture::ShardBounds() const {
 		bounds.AddBounds(shard->clipModel->GetAbsBounds());
 	}
 	return bounds;
+}
+
+// ---- the glass entity ---------------------------------------------------------------
+
+namespace {
+
+const int SHARD_CONTENTS_BROKEN = 0x1800;  // the render-model bit and "trigger"
+// Bytes a saved event takes: its type and two vectors.
+const int SAVED_EVENT_BYTES = 4 + 2 * 12;
+// A stored shatter always dropped a shard or broke the pane, so every kept event did something.
+const int MAX_STORED_EVENTS = kuGlassFracture::MAX_DECALS + kuGlassFracture::MAX_SHARDS + 1;
+
+bool IsFiniteVec3(const kuVec3& v) {
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+CLASS_DECLARATION(kuEntity, kuBrittleFracture)
+EVENT(EV_Activate, kuBrittleFracture::Event_Activate)
+EVENT(EV_Touch, kuBrittleFracture::Event_Touch)
+END_CLASS
+
+kuBrittleFracture::kuBrittleFracture()
+    : material(nullptr),
+      decalMaterial(nullptr),
+      keys(),
+      sourceModel(nullptr),
+      scratchSurface(false),
+      fracture(physicsObj),
+      disableFracture(false),
+      lastModelUpdateTime(-1),
+      modelChanged(false) {
+	storedEvents.SetGranularity(16);
+	bounds.Clear();
+	flags.networkSync = true;
+}
+
+kuBrittleFracture::~kuBrittleFracture() {
+	FreeModelDef();
+	if (renderEntity.hModel != nullptr && renderEntity.hModel != sourceModel && renderModelManager != nullptr) {
+		renderModelManager->FreeModel(renderEntity.hModel);
+	}
+	renderEntity.hModel = nullptr;
+	// the entity base still reaches its physics while it is destroyed, after the members are gone
+	SetPhysics(nullptr);
+}
+
+void kuBrittleFracture::Spawn() {
+	keys.Read(spawnArgs);
+	decalMaterial = declManager->FindMaterial(keys.decalMaterial.c_str());
+	disableFracture = keys.disableFracture;
+	health = keys.health;
+	flags.takeDamage = true;
+	spawnArgs.SetInt("bleed", 1);
+
+	sourceModel = renderEntity.hModel;
+	FractureSourceModel();
+	SetupRenderEntity();
+}
+
+void kuBrittleFracture::FractureSourceModel() {
+	scratchSurface = false;
+	if (sourceModel == nullptr) {
+		return;
+	}
+	for (int i = 0; i < sourceModel->NumSurfaces(); i++) {
+		const kuMaterial* shader = sourceModel->Surface(i)->shader;
+		if (shader != nullptr && kuStr::Cmp(shader->GetName(), SCRATCH_MATERIAL) == 0) {
+			scratchSurface = true;
+			break;
+		}
+	}
+	if (sourceModel->NumSurfaces() < 1) {
+		return;
+	}
+	const modelSurface_t* surf = sourceModel->Surface(0);
+	material = surf->shader;
+	physicsObj.SetSelf(this);
+	const srfTriangles_t* tri = surf->geometry;
+	if (tri != nullptr && tri->verts != nullptr && tri->numVerts > 0) {
+		kuList<kuVec5> verts;
+		verts.SetNum(tri->numVerts);
+		for (int i = 0; i < tri->numVerts; i++) {
+			const kuDrawVert& v = tri->verts[i];
+			verts[i] = kuVec5(v.xyz.x, v.xyz.y, v.xyz.z, v.GetTexCoordS(), v.GetTexCoordT());
+		}
+		kuList<int> indexes;
+		indexes.SetNum(tri->indexes != nullptr ? tri->numIndexes : 0);
+		for (int i = 0; i < indexes.Num(); i++) {
+			indexes[i] = tri->indexes[i];
+		}
+		fracture.SetMaxShardArea(keys.maxShardArea);
+		fracture.SetScratchSurface(scratchSurface);
+		const glassPane_s pane = {verts.Ptr(), verts.Num(), indexes.Ptr(), indexes.Num()};
+		fracture.CreateFractures(pane, entityNumber, GetPhysics()->GetOrigin(), GetPhysics()->GetAxis());
+	}
+	physicsObj.SetContents(material != nullptr ? material->GetContentFlags() : 0);
+	SetPhysics(&physicsObj);
+	fracture.FindNeighbours();
+}
+
+void kuBrittleFracture::SetupRenderEntity() {
+	kuRenderModel* snapshot = renderModelManager->AllocModel();
+	snapshot->InitEmpty(kuGlassFracture::SNAPSHOT_MODEL_NAME);
+	renderEntity.hModel = snapshot;
+	renderEntity.updateCallback = ModelCallback;
+	renderEntity.noShadowCasting = true;
+	renderEntity.noSelfShadowing = true;
+	renderEntity.skipDynamicInteractions = false;
+}
+
+kuGlassFracture::shatterParms_s kuBrittleFracture::ShatterParms() {
+	return {keys.maxShatterRadius,
+	        keys.minShatterRadius,
+	        keys.linearVelocityScale,
+	        keys.angularVelocityScale,
+	        keys.shardMass,
+	        keys.density,
+	        keys.friction,
+	        keys.bouncyness,
+	        gameLocal.GetGravity(),
+	        this};
+}
+
+void kuBrittleFracture::SendEvent(int eventType, const kuVec3& point, const kuVec3& vector) const {
+	if (!common->IsServer()) {
+		return;
+	}
+	byte buffer[128];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	const float values[6] = {point.x, point.y, point.z, vector.x, vector.y, vector.z};
+	for (float v : values) {
+		msg.WriteFloat(v);
+	}
+	ServerSendEvent(eventType, &msg, true, -1);
+}
+
+// ---- decals and the model -----------------------------------------------------------
+
+void kuBrittleFracture::ProjectDecal(const kuVec3& point, const kuVec3& dir, int time, const char* damageDefName) {
+	// a full pane neither stores, sends nor draws more, alike on every peer
+	if (fracture.CanTakeDecal()) {
+		SendEvent(EVENT_PROJECT_DECAL, point, dir);
+		storedEvents.Append({EVENT_PROJECT_DECAL, point, dir});
+	}
+	if (time >= gameLocal.time) {
+		const kuSoundShader* shader = nullptr;
+		if (damageDefName != nullptr) {
+			if (const kuDict* def = gameLocal.FindEntityDefDict(damageDefName, false)) {
+				const char* snd = def->GetString("snd_shatter");
+				if (snd[0] != '\0') {
+					shader = declManager->FindSound(snd);
+				}
+			}
+		}
+		if (shader != nullptr) {
+			StartSoundShader(shader, 0, 0, false, nullptr);
+		} else {
+			StartSound("snd_bullethole", 0, 0, false, nullptr);
+		}
+	}
+	if (fracture.ProjectDecal(point, dir, keys.decalSize, gameLocal.random.RandomFloat())) {
+		BecomeActive(TF_VISUALS);
+	}
+}
+
+void kuBrittleFracture::AddDamageEffect(const trace_s& collision, const kuVec3&, const char* damageDefName) {
+	if (!disableFracture) {
+		ProjectDecal(collision.contact.point, collision.contact.normal, gameLocal.time, damageDefName);
+	}
+}
+
+void kuBrittleFracture::Present() {
+	if ((thinkFlags & TF_VISUALS) == 0) {
+		return;
+	}
+	BecomeInactive(TF_VISUALS);
+	renderEntity.bounds = bounds;
+	renderEntity.origin.Zero();
+	renderEntity.axis.Identity();
+	renderEntity.alwaysUpdate = 1;
+	if (gameLocal.gameRenderWorld != nullptr) {
+		if (modelDefHandle == -1) {
+			modelDefHandle = gameLocal.gameRenderWorld->AddEntityDef(&renderEntity);
+		} else {
+			gameLocal.gameRenderWorld->UpdateEntityDef(modelDefHandle, &renderEntity);
+		}
+	}
+	modelChanged = true;
+}
+
+bool kuBrittleFracture::ModelCallback(renderEntity_s* renderEntity, const renderView_s* view) {
+	const int num = renderEntity->entityNumber;
+	kuEntity* ent = num >= 0 && num < MAX_GENTITIES ? gameLocal.entities[num] : nullptr;
+	if (ent == nullptr) {
+		gameLocal.Error("kuBrittleFracture::ModelCallback: callback with NULL game entity");
+	}
+	return static_cast<const kuBrittleFracture*>(ent)->UpdateRenderEntity(renderEntity, view);
+}
+
+bool kuBrittleFracture::UpdateRenderEntity(renderEntity_s* re, const renderView_s* view) const {
+	if (view == nullptr || lastModelUpdateTime == gameLocal.time || !modelChanged || re->hModel == nullptr) {
+		return false;
+	}
+	lastModelUpdateTime = gameLocal.time;
+	modelChanged = false;
+	kuGlassFracture::modelParms_s parms = {material,
+	                                       material != nullptr && material->ShouldCreateBackSides(),
+	                                       decalMaterial,
+	                                       decalMaterial != nullptr && decalMaterial->ShouldCreateBackSides(),
+	                                       {re->materialParms[0], re->materialParms[1], re->materialParms[2]},
+	                                       gameLocal.time};
+	fracture.BuildModel(*re->hModel, parms);
+	return true;
+}
+
+// ---- breaking and shattering --------------------------------------------------------
+
+void kuBrittleFracture::Break() {
+	flags.takeDamage = false;
+	physicsObj.SetContents(SHARD_CONTENTS_BROKEN);
+}
+
+void kuBrittleFracture::Killed(kuEntity*, kuEntity*, int, const kuVec3&, int) {
+	if (disableFracture) {
+		return;
+	}
+	ActivateTargets(this);
+	Break();
+}
+
+void kuBrittleFracture::Shatter(const kuVec3& point, const kuVec3& impulse, int time) {
+	const bool wasWhole = flags.takeDamage;
+	if (time >= gameLocal.time - (kuGlassFracture::SHARD_LIFETIME - 1)) {
+		StartSound("snd_shatter", 0, 0, false, nullptr);
+	}
+	if (wasWhole) {
+		Break();
+	}
+	if (keys.shatterFx.Length() > 0) {
+		const kuMat3 axis = GetPhysics()->GetAxis(0);
+		kuEntityFx::StartFx(keys.shatterFx.c_str(), &point, &axis, this, true);
+	}
+	const int dropped = fracture.Shatter(point, impulse, time, ShatterParms());
+	if (dropped > 0) {
+		BecomeActive(TF_PHYSICS);
+	}
+	// a shatter that changed nothing need not be replayed: kept events stay bounded by the shards
+	if (dropped > 0 || wasWhole) {
+		SendEvent(EVENT_SHATTER, point, impulse);
+		storedEvents.Append({EVENT_SHATTER, point, impulse});
+	}
+}
+
+void kuBrittleFracture::ApplyImpulse(kuEntity*, int id, const kuVec3& point, const kuVec3& impulse) {
+	shard_s* shard = fracture.GetShard(id);
+	if (shard == nullptr) {
+		return;
+	}
+	if (shard->dropTime != -1) {
+		shard->physicsObj.ApplyImpulse(0, point, impulse);
+	} else if (health <= 0 && !disableFracture) {
+		Shatter(point, impulse, gameLocal.time);
+	}
+}
+
+void kuBrittleFracture::AddForce(kuEntity*, int id, const kuVec3& point, const kuVec3& force) {
+	shard_s* shard = fracture.GetShard(id);
+	if (shard == nullptr) {
+		return;
+	}
+	if (shard->dropTime != -1) {
+		shard->physicsObj.AddForce(0, point, force);
+	} else if (health <= 0 && !disableFracture) {
+		Shatter(point, force, gameLocal.time);
+	}
+}
+
+void kuBrittleFracture::Event_Activate(kuEntity*) {
+	disableFracture = false;
+	if (health <= 0) {
+		Break();
+	}
+}
+
+void kuBrittleFracture::Event_Touch(kuEntity* other, trace_s* trace) {
+	if (common->IsClient() || !IsBroken() || other == nullptr || trace == nullptr) {
+		return;
+	}
+	const shard_s* shard = fracture.GetShard(trace->contact.clipModelId);
+	if (shard == nullptr) {
+		return;
+	}
+	kuPhysics* phys = other->GetPhysics();
+	const kuVec3 momentum = phys->GetLinearVelocity(0) * phys->GetMass();
+	Shatter(shard->clipModel->GetOrigin(), momentum, gameLocal.time);
+}
+
+void kuBrittleFracture::Think() {
+	const bool falling = fracture.RemoveFallenShards(gameLocal.time);
+	if (fracture.NumShards() == 0) {
+		PostEventMS(&EV_Remove, 0);
+		return;
+	}
+	bool recompute = false;
+	if ((thinkFlags & TF_PHYSICS) != 0) {
+		if (fracture.EvaluateFalling(gameLocal.time - gameLocal.previousTime, gameLocal.time)) {
+			BecomeInactive(TF_PHYSICS);
+		} else {
+			BecomeActive(TF_PHYSICS);
+			recompute = true;
+		}
+	}
+	if (recompute || bounds[0].x > bounds[1].x) {
+		bounds = fracture.ShardBounds();
+	}
+	if (falling) {
+		BecomeActive(TF_THINK | TF_VISUALS);
+	} else {
+		BecomeInactive(TF_THINK);
+	}
+	RunPhysics();
+	Present();
+}
+
+void kuBrittleFracture::ClientThink(const int, const float, const bool) {
+	if (gameLocal.newFrame) {
+		Think();
+	}
+}
+
+void kuBrittleFracture::ClientPredictionThink() {
+	if (gameLocal.newFrame) {
+		Think();
+	}
+}
+
+bool kuBrittleFracture::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
+	if (event != EVENT_PROJECT_DECAL && event != EVENT_SHATTER) {
+		return kuEntity::ClientReceiveEvent(event, time, msg);
+	}
+	// the interface hands messages over as const, yet reading moves the read position
+	kuBitMsg& in = const_cast<kuBitMsg&>(msg);
+	if (in.GetRemainingReadBits() < EVENT_PAYLOAD_BITS) {
+		gameLocal.Warning("kuBrittleFracture: event %d for '%s' is too short; dropped", event, name.c_str());
+		return true;
+	}
+	float values[6];
+	for (float& v : values) {
+		v = in.ReadFloat();
+	}
+	const kuVec3 point(values[0], values[1], values[2]);
+	const kuVec3 vector(values[3], values[4], values[5]);
+	if (!IsFiniteVec3(point) || !IsFiniteVec3(vector)) {
+		gameLocal.Warning("kuBrittleFracture: event %d for '%s' carries a value that is no finite number; dropped",
+		                  event, name.c_str());
+		return true;
+	}
+	if (event == EVENT_PROJECT_DECAL) {
+		ProjectDecal(point, vector, time, nullptr);
+	} else {
+		Shatter(point, vector, time);
+	}
+	return true;
+}
+
+// ---- save games ---------------------------------------------------------------------
+
+void kuBrittleFracture::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(health);
+	const uint16_t packed = kuPackEntityFlags(flags);
+	const unsigned char flagBytes[2] = {static_cast<unsigned char>(packed & 0xff),
+	                                    static_cast<unsigned char>(packed >> 8)};
+	savefile->Write(flagBytes, sizeof(flagBytes));
+	savefile->WriteMaterial(material);
+	savefile->WriteMaterial(decalMaterial);
+	savefile->WriteFloat(keys.decalSize);
+	savefile->WriteFloat(keys.maxShardArea);
+	savefile->WriteFloat(keys.maxShatterRadius);
+	savefile->WriteFloat(keys.minShatterRadius);
+	savefile->WriteFloat(keys.linearVelocityScale);
+	savefile->WriteFloat(keys.angularVelocityScale);
+	savefile->WriteFloat(keys.shardMass);
+	savefile->WriteFloat(keys.density);
+	savefile->WriteFloat(keys.friction);
+	savefile->WriteFloat(keys.bouncyness);
+	savefile->WriteString(keys.shatterFx.c_str());
+	savefile->WriteBounds(bounds);
+	savefile->WriteBool(disableFracture);
+	savefile->WriteInt(lastModelUpdateTime);
+	savefile->WriteBool(modelChanged);
+	savefile->WriteModel(sourceModel);
+	savefile->WriteInt(storedEvents.Num());
+	for (const glassEvent_s& ev : storedEvents) {
+		savefile->WriteInt(ev.eventType);
+		savefile->WriteVec3(ev.point);
+		savefile->WriteVec3(ev.vector);
+	}
+	savefile->WriteBool(scratchSurface);
+}
+
+void kuBrittleFracture::Restore(kuRestoreGame* savefile) {
+	savefile->ReadInt(health);
+	unsigned char flagBytes[2] = {};
+	savefile->Read(flagBytes, sizeof(flagBytes));
+	flags = kuUnpackEntityFlags(static_cast<uint16_t>(flagBytes[0] | (flagBytes[1] << 8)));
+	savefile->ReadMaterial(material);
+	savefile->ReadMaterial(decalMaterial);
+	float* const floats[] = {&keys.decalSize,
+	                         &keys.maxShardArea,
+	                         &keys.maxShatterRadius,
+	                         &keys.minShatterRadius,
+	                         &keys.linearVelocityScale,
+	                         &keys.angularVelocityScale,
+	                         &keys.shardMass,
+	                         &keys.density,
+	                         &keys.friction,
+	                         &keys.bouncyness};
+	for (float* f : floats) {
+		savefile->ReadFloat(*f);
+		if (!std::isfinite(*f)) {
+			savefile->Error("kuBrittleFracture: a saved parameter of '%s' is not a finite number", name.c_str());
+		}
+	}
+	savefile->ReadString(keys.shatterFx);
+	savefile->ReadBounds(bounds);
+	savefile->ReadBool(disableFracture);
+	savefile->ReadInt(lastModelUpdateTime);
+	savefile->ReadBool(modelChanged);
+	savefile->ReadModel(sourceModel);
+
+	// the shards are rebuilt as at spawn, the scratch flag taken from the model as spawn takes it
+	flags.takeDamage = true;
+	FractureSourceModel();
+
+	const int count = savefile->ReadCount(MAX_STORED_EVENTS, SAVED_EVENT_BYTES, "glass events");
+	kuList<glassEvent_s> events;
+	events.SetNum(count);
+	for (glassEvent_s& ev : events) {
+		savefile->ReadInt(ev.eventType);
+		savefile->ReadVec3(ev.point);
+		savefile->ReadVec3(ev.vector);
+		if (!IsFiniteVec3(ev.point) || !IsFiniteVec3(ev.vector)) {
+			savefile->Error("kuBrittleFracture: a saved event of '%s' is not a finite number", name.c_str());
+		}
+	}
+	// replayed quietly: drawn into the past, so no sound plays and the dropped shards are gone at once
+	storedEvents.Clear();
+	const int past = gameLocal.time - kuGlassFracture::SHARD_LIFETIME;
+	for (const glassEvent_s& ev : events) {
+		if (ev.eventType == EVENT_PROJECT_DECAL) {
+			ReplayDecal(ev.point, ev.vector);
+		} else {
+			ReplayShatter(ev.point, ev.vector, past);
+		}
+	}
+	if (count > 0) {
+		for (int i = fracture.NumShards() - 1; i >= 0; i--) {
+			if (fracture.GetShard(i)->dropTime != -1) {
+				fracture.RemoveShard(i);
+			}
+		}
+	}
+	SetupRenderEntity();
+	bool savedScratch = false;
+	savefile->ReadBool(savedScratch);
+}
+
+void kuBrittleFracture::ReplayDecal(const kuVec3& point, const kuVec3& dir) {
+	if (fracture.CanTakeDecal()) {
+		storedEvents.Append({EVENT_PROJECT_DECAL, point, dir});
+	}
+	fracture.ProjectDecal(point, dir, keys.decalSize, gameLocal.random.RandomFloat());
+	BecomeActive(TF_VISUALS);
+}
+
+void kuBrittleFracture::ReplayShatter(const kuVec3& point, const kuVec3& impulse, int time) {
+	const bool wasWhole = flags.takeDamage;
+	if (wasWhole) {
+		Break();
+	}
+	const int dropped = fracture.Shatter(point, impulse, time, ShatterParms());
+	if (dropped > 0 || wasWhole) {
+		storedEvents.Append({EVENT_SHATTER, point, impulse});
+	}
 }

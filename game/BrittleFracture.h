@@ -18,8 +18,10 @@
 // bounded. Pieces waiting on the split stack are bounded likewise (MAX_SPLIT_DEPTH), so that no pane model
 // can exhaust the stack. Only the game thread uses it.
 
+#include "game/Entity.h"
 #include "game/physics/Physics.h"
 #include "game/physics/Physics_RigidBody.h"
+#include "game/physics/Physics_StaticMulti.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -201,6 +203,82 @@ private:
 
 	void MakeShard(kuFixedWinding& w);
 	static void DeleteShard(shard_s* shard);
+};
+
+// One applied decal or shatter, kept for saves and for clients that join later.
+struct glassEvent_s {
+	int eventType;
+	kuVec3 point;
+	kuVec3 vector;
+};
+
+// A breakable glass pane of a map: it draws itself from its shards, takes decals, breaks when its health runs
+// out and shatters under impulses and touches. Clients and loaded saves replay the same events onto shards
+// rebuilt from the same model and entity number.
+class kuBrittleFracture : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuBrittleFracture);
+
+	static constexpr int EVENT_PROJECT_DECAL = 2;
+	static constexpr int EVENT_SHATTER = 3;
+	static constexpr int EVENT_PAYLOAD_BITS = 6 * 32;
+	static constexpr const char* SCRATCH_MATERIAL = "textures/smf/window_scratch";
+
+	kuBrittleFracture();
+	~kuBrittleFracture() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void Present() override;
+	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override;
+	void AddForce(kuEntity* ent, int id, const kuVec3& point, const kuVec3& force) override;
+	void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName) override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	void ClientPredictionThink() override;
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+
+	void ProjectDecal(const kuVec3& point, const kuVec3& dir, int time, const char* damageDefName);
+	void Shatter(const kuVec3& point, const kuVec3& impulse, int time);
+	void Break();
+	bool IsBroken() const { return !flags.takeDamage; }
+
+	static bool ModelCallback(renderEntity_s* renderEntity, const renderView_s* view);
+	bool UpdateRenderEntity(renderEntity_s* renderEntity, const renderView_s* view) const;
+
+	const kuGlassFracture& Fracture() const { return fracture; }
+	const kuList<glassEvent_s>& StoredEvents() const { return storedEvents; }
+	const kuBounds& GetShardBounds() const { return bounds; }
+	bool IsFractureDisabled() const { return disableFracture; }
+
+private:
+	const kuMaterial* material;
+	const kuMaterial* decalMaterial;
+	glassSpawn_s keys;
+	kuList<glassEvent_s> storedEvents;
+	kuRenderModel* sourceModel;
+	bool scratchSurface;
+	kuPhysics_StaticMulti physicsObj;
+	kuGlassFracture fracture;
+	kuBounds bounds;
+	bool disableFracture;
+	mutable int lastModelUpdateTime;
+	mutable bool modelChanged;
+
+	void Event_Activate(kuEntity* activator);
+	void Event_Touch(kuEntity* other, trace_s* trace);
+
+	// Cuts sourceModel into shards placed by the entity's current physics, and links them.
+	void FractureSourceModel();
+	void SetupRenderEntity();
+	kuGlassFracture::shatterParms_s ShatterParms();
+	void SendEvent(int eventType, const kuVec3& point, const kuVec3& vector) const;
+	// What a loaded save replays: the same change without sound, effect or network event.
+	void ReplayDecal(const kuVec3& point, const kuVec3& dir);
+	void ReplayShatter(const kuVec3& point, const kuVec3& impulse, int time);
 };
 
 #endif
