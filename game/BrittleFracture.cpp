@@ -834,8 +834,10 @@ void kuBrittleFracture::FractureSourceModel() {
 }
 
 void kuBrittleFracture::SetupRenderEntity() {
-	kuRenderModel* snapshot = renderModelManager->AllocModel();
-	snapshot->InitEmpty(kuGlassFracture::SNAPSHOT_MODEL_NAME);
+	kuRenderModel* snapshot = renderModelManager != nullptr ? renderModelManager->AllocModel() : nullptr;
+	if (snapshot != nullptr) {
+		snapshot->InitEmpty(kuGlassFracture::SNAPSHOT_MODEL_NAME);
+	}
 	renderEntity.hModel = snapshot;
 	renderEntity.updateCallback = ModelCallback;
 	renderEntity.noShadowCasting = true;

@@ -1,0 +1,335 @@
+// Glass panes in a running game: spawned from a map with a pane model, they
+// take decals, break when killed, shatter under impulses, drop their shards
+// for five seconds, remove themselves when empty, rebuild their model once
+// per game time, check the events peers send and come back from a save with
+// the same holes and events, quietly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/files/File.h"
+#include "framework/files/File_SaveGame.h"
+#include "game/BrittleFracture.h"
+#include "game/SaveGame.h"
+#include "game/tests/support/BoxGame.h"
+#include "game/tests/support/SaveBytes.h"
+#include "kulib/BitMsg.h"
+#include "renderer/models/Model_local.h"
+#include "renderer/world/TriSurf.h"
+
+namespace {
+
+using namespace kuBoxGame;
+
+const char* const glassDefs = R"(
+entityDef func_fracture { "spawnclass" "kuBrittleFracture" }
+)";
+
+class GlassEnvironment : public testing::Environment {
+public:
+	void SetUp() override { WriteFile("def/glass.def", glassDefs); }
+};
+
+// Runs before the box game's environment, which starts the declarations.
+const testing::Environment* const glassEnvironment = testing::AddGlobalTestEnvironment(new GlassEnvironment);
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
+
+const char* const PANE_MODEL = "models/pane.ase";
+
+// A 64 x 64 pane standing in the y-z plane, and the dynamic models the glass asks for.
+class PaneModels : public kuRecording::RenderModels {
+public:
+	std::unique_ptr<kuRenderModelStatic> pane;
+	std::vector<std::unique_ptr<kuRenderModelStatic>> allocated;
+
+	PaneModels() {
+		pane = std::make_unique<kuRenderModelStatic>();
+		pane->InitEmpty(PANE_MODEL);
+		srfTriangles_t* tri = pane->AllocSurfaceTriangles(4, 6);
+		const kuVec3 corners[4] = {{0, -32, 0}, {0, 32, 0}, {0, 32, 64}, {0, -32, 64}};
+		for (int i = 0; i < 4; i++) {
+			tri->verts[i].Clear();
+			tri->verts[i].xyz = corners[i];
+			tri->verts[i].SetTexCoord(corners[i].y / 64.0f, corners[i].z / 64.0f);
+		}
+		const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+		for (int i = 0; i < 6; i++) {
+			tri->indexes[i] = idx[i];
+		}
+		tri->numVerts = 4;
+		tri->numIndexes = 6;
+		pane->AddSurface(modelSurface_t{0, nullptr, tri});
+	}
+	kuRenderModel* AllocModel() override {
+		allocated.push_back(std::make_unique<kuRenderModelStatic>());
+		return allocated.back().get();
+	}
+	void FreeModel(kuRenderModel* model) override {
+		for (auto& m : allocated) {
+			if (m.get() == model) {
+				m.reset();
+			}
+		}
+	}
+	kuRenderModel* FindModel(const char* name) override {
+		return std::string(name) == PANE_MODEL ? pane.get() : nullptr;
+	}
+	kuRenderModel* CheckModel(const char* name) override { return FindModel(name); }
+};
+
+class GlassEntityTest : public GameTest {
+protected:
+	PaneModels models;
+	kuRenderModelManager* savedModels = nullptr;
+
+	void SetUp() override {
+		GameTest::SetUp();
+		savedModels = renderModelManager;
+		renderModelManager = &models;
+	}
+	void TearDown() override {
+		GameTest::TearDown();
+		renderModelManager = savedModels;
+	}
+
+	kuBrittleFracture* Pane(const std::vector<std::pair<const char*, const char*>>& extra = {}) {
+		kuDict args;
+		args.Set("classname", "func_fracture");
+		args.Set("name", "pane");
+		args.Set("model", PANE_MODEL);
+		args.Set("origin", "0 0 0");
+		for (const auto& kv : extra) {
+			args.Set(kv.first, kv.second);
+		}
+		kuEntity* ent = nullptr;
+		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent, true, true));
+		EXPECT_TRUE(ent != nullptr && ent->IsType(kuBrittleFracture::Type));
+		return static_cast<kuBrittleFracture*>(ent);
+	}
+	int Attached(const kuBrittleFracture* glass) const {
+		int n = 0;
+		for (int i = 0; i < glass->Fracture().NumShards(); i++) {
+			n += glass->Fracture().GetShard(i)->dropTime == -1 ? 1 : 0;
+		}
+		return n;
+	}
+	static void Kill(kuBrittleFracture* glass) {
+		glass->health = 0;
+		glass->Killed(nullptr, nullptr, 40, kuVec3(1, 0, 0), 0);
+	}
+	// A message to read holding the values' float bits.
+	static kuBitMsg& Payload(byte* buffer, int size, const std::vector<float>& values) {
+		static kuBitMsg msg;
+		kuBitMsg out;
+		out.InitWrite(buffer, size);
+		for (float v : values) {
+			out.WriteFloat(v);
+		}
+		msg.InitRead(buffer, out.GetSize());
+		return msg;
+	}
+};
+
+TEST_F(GlassEntityTest, APaneFromAMapIsCutAndDrawsItsTwoSurfacesOncePerGameTime) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane();
+	ASSERT_GT(glass->Fracture().NumShards(), 1);
+	EXPECT_TRUE(glass->spawnArgs.GetBool("bleed"));
+	EXPECT_TRUE(glass->flags.takeDamage);
+	renderEntity_s* re = glass->GetRenderEntity();
+	ASSERT_NE(re->hModel, nullptr);
+	EXPECT_STREQ(re->hModel->Name(), kuGlassFracture::SNAPSHOT_MODEL_NAME);
+	EXPECT_EQ(re->updateCallback, &kuBrittleFracture::ModelCallback);
+	EXPECT_TRUE(re->noShadowCasting && re->noSelfShadowing);
+
+	Tick();
+	EXPECT_FALSE(glass->GetShardBounds().IsCleared()) << "the first think computes the bounds";
+	renderView_s view = {};
+	EXPECT_FALSE(kuBrittleFracture::ModelCallback(re, nullptr)) << "no view, no rebuild";
+	ASSERT_TRUE(kuBrittleFracture::ModelCallback(re, &view));
+	EXPECT_FALSE(kuBrittleFracture::ModelCallback(re, &view)) << "a second view of the same time reuses the model";
+	ASSERT_EQ(re->hModel->NumSurfaces(), 2);
+	int tris = 0;
+	for (int i = 0; i < glass->Fracture().NumShards(); i++) {
+		tris += glass->Fracture().GetShard(i)->winding.GetNumPoints() - 2;
+	}
+	EXPECT_EQ(re->hModel->Surface(0)->geometry->numVerts, 3 * tris);
+	EXPECT_EQ(re->hModel->Surface(1)->geometry->numVerts, 0);
+}
+
+TEST_F(GlassEntityTest, DecalsAreStoredUnlessFractureIsDisabled) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane();
+	trace_s hit = {};
+	hit.contact.point.Set(0, 0, 32);
+	hit.contact.normal.Set(1, 0, 0);
+	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
+	ASSERT_EQ(glass->StoredEvents().Num(), 1);
+	EXPECT_EQ(glass->StoredEvents()[0].eventType, kuBrittleFracture::EVENT_PROJECT_DECAL);
+	EXPECT_EQ(glass->Fracture().NumDecals(), 1);
+
+	kuBrittleFracture* locked = Pane({{"name", "locked"}, {"disableFracture", "1"}});
+	locked->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
+	EXPECT_EQ(locked->StoredEvents().Num(), 0);
+	EXPECT_EQ(locked->Fracture().NumDecals(), 0);
+	// held together until activated, even when its health is gone
+	Kill(locked);
+	EXPECT_TRUE(locked->flags.takeDamage);
+	locked->ApplyImpulse(nullptr, 0, kuVec3(0, 0, 32), kuVec3(-100, 0, 0));
+	EXPECT_EQ(Attached(locked), locked->Fracture().NumShards());
+	locked->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	EXPECT_FALSE(locked->IsFractureDisabled());
+	EXPECT_TRUE(locked->IsBroken());
+}
+
+TEST_F(GlassEntityTest, AKilledPaneShattersUnderImpulsesAndItsShardsGoFiveSecondsLater) {
+	LoadBox();
+	// a small radius at a corner keeps part of the pane up
+	kuBrittleFracture* glass = Pane({{"maxShatterRadius", "20"}, {"minShatterRadius", "5"}});
+	const int entityNumber = glass->entityNumber;
+	const int shards = glass->Fracture().NumShards();
+	glass->ApplyImpulse(nullptr, 0, kuVec3(0, 0, 32), kuVec3(-100, 0, 0));
+	EXPECT_EQ(Attached(glass), shards) << "a whole pane with health left ignores impulses";
+	glass->ApplyImpulse(nullptr, shards, kuVec3(0, 0, 32), kuVec3(-100, 0, 0));
+	glass->ApplyImpulse(nullptr, -1, kuVec3(0, 0, 32), kuVec3(-100, 0, 0));
+
+	Kill(glass);
+	EXPECT_TRUE(glass->IsBroken());
+	EXPECT_EQ(glass->GetPhysics()->GetContents(0), 0x1800);
+	EXPECT_EQ(Attached(glass), shards) << "breaking drops nothing";
+
+	const int shatterTime = gameLocal.time;
+	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -32, 0), kuVec3(-100, 0, 0));
+	EXPECT_LT(Attached(glass), shards);
+	ASSERT_EQ(glass->StoredEvents().Num(), 1);
+	EXPECT_EQ(glass->StoredEvents()[0].eventType, kuBrittleFracture::EVENT_SHATTER);
+	const int left = Attached(glass);
+
+	for (;;) {
+		Tick();
+		if (gameLocal.time - shatterTime > kuGlassFracture::SHARD_LIFETIME) {
+			break;
+		}
+		ASSERT_EQ(gameLocal.entities[entityNumber], glass);
+		ASSERT_EQ(glass->Fracture().NumShards(), shards) << "fallen shards stay for 5000 ms, at " << gameLocal.time;
+	}
+	ASSERT_EQ(gameLocal.entities[entityNumber], glass);
+	EXPECT_EQ(glass->Fracture().NumShards(), left) << "the fallen shards are gone";
+
+	// the rest falls, shard by shard, and the empty pane removes itself
+	for (int guard = 0; Attached(glass) > 0 && guard < 10000; guard++) {
+		for (int i = 0; i < glass->Fracture().NumShards(); i++) {
+			const shard_s* s = glass->Fracture().GetShard(i);
+			if (s->dropTime == -1) {
+				glass->ApplyImpulse(nullptr, i, s->clipModel->GetOrigin(), kuVec3(-1, 0, 0));
+				break;
+			}
+		}
+	}
+	ASSERT_EQ(Attached(glass), 0);
+	const int lastDrop = gameLocal.time;
+	while (gameLocal.time - lastDrop <= kuGlassFracture::SHARD_LIFETIME + 100) {
+		Tick();
+	}
+	EXPECT_EQ(gameLocal.entities[entityNumber], nullptr) << "an empty pane removes itself";
+}
+
+TEST_F(GlassEntityTest, PeerEventsAreCheckedBeforeTheyApply) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct {
+		const char* what;
+		int event;
+		std::vector<float> values;
+		bool applied;
+	} cases[] = {
+	    {"a decal", kuBrittleFracture::EVENT_PROJECT_DECAL, {0, 0, 32, -1, 0, 0}, true},
+	    {"a NaN point", kuBrittleFracture::EVENT_PROJECT_DECAL, {nan, 0, 32, -1, 0, 0}, false},
+	    {"an infinite impulse", kuBrittleFracture::EVENT_SHATTER, {0, 0, 32, -inf, 0, 0}, false},
+	    {"five values", kuBrittleFracture::EVENT_SHATTER, {0, 0, 32, -1, 0}, false},
+	    {"a shatter", kuBrittleFracture::EVENT_SHATTER, {0, 0, 32, -100, 0, 0}, true},
+	};
+	int stored = 0;
+	for (const auto& c : cases) {
+		testCommon.warnings.clear();
+		roles.warnings.clear();
+		byte buffer[128];
+		kuBitMsg& msg = Payload(buffer, sizeof(buffer), c.values);
+		EXPECT_TRUE(glass->ClientReceiveEvent(c.event, gameLocal.time, msg)) << c.what;
+		stored += c.applied ? 1 : 0;
+		EXPECT_EQ(glass->StoredEvents().Num(), stored) << c.what;
+		EXPECT_EQ(roles.warnings.size() + testCommon.warnings.size(), c.applied ? 0u : 1u) << c.what;
+	}
+	EXPECT_LT(Attached(glass), glass->Fracture().NumShards()) << "the shatter dropped shards";
+	byte buffer[128];
+	EXPECT_FALSE(glass->ClientReceiveEvent(7, gameLocal.time, Payload(buffer, sizeof(buffer), {})))
+	    << "other events go to the entity base";
+}
+
+TEST_F(GlassEntityTest, ASaveBringsBackTheSameHolesAndEventsWithNoFallingShard) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane();
+	trace_s hit = {};
+	hit.contact.point.Set(0, 10, 40);
+	hit.contact.normal.Set(1, 0, 0);
+	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
+	Kill(glass);
+	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
+	Tick();
+	const int attached = Attached(glass);
+	ASSERT_GT(attached, 0);
+	ASSERT_LT(attached, glass->Fracture().NumShards());
+	std::vector<kuVec3> origins;
+	for (int i = 0; i < glass->Fracture().NumShards(); i++) {
+		const shard_s* s = glass->Fracture().GetShard(i);
+		if (s->dropTime == -1) {
+			origins.push_back(s->clipModel->GetOrigin());
+		}
+	}
+	const kuList<glassEvent_s> events = glass->StoredEvents();
+
+	kuFile_Memory state("state");
+	kuFile_Memory strings("strings");
+	{
+		kuFile_SaveGamePipelined pipe;
+		ASSERT_TRUE(pipe.OpenForWriting(&state));
+		gameLocal.SaveGame(&pipe, &strings);
+		ASSERT_TRUE(pipe.Finish());
+	}
+	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
+	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
+	                      static_cast<int>(stateBytes.size()));
+	kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
+	                        static_cast<int>(stringBytes.size()));
+	ASSERT_TRUE(gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &stateIn, &stringsIn, SAVEGAME_VERSION));
+
+	kuEntity* ent = gameLocal.FindEntity("pane");
+	ASSERT_NE(ent, nullptr);
+	ASSERT_TRUE(ent->IsType(kuBrittleFracture::Type));
+	const kuBrittleFracture* copy = static_cast<const kuBrittleFracture*>(ent);
+	EXPECT_TRUE(copy->IsBroken());
+	ASSERT_EQ(copy->Fracture().NumShards(), attached) << "no falling shard comes back";
+	for (int i = 0; i < copy->Fracture().NumShards(); i++) {
+		EXPECT_EQ(copy->Fracture().GetShard(i)->clipModel->GetOrigin(), origins[i]) << i;
+	}
+	ASSERT_EQ(copy->StoredEvents().Num(), events.Num()) << "none lost or doubled";
+	for (int i = 0; i < events.Num(); i++) {
+		EXPECT_EQ(copy->StoredEvents()[i].eventType, events[i].eventType);
+		EXPECT_EQ(copy->StoredEvents()[i].point, events[i].point);
+		EXPECT_EQ(copy->StoredEvents()[i].vector, events[i].vector);
+	}
+	EXPECT_EQ(copy->GetPhysics()->GetContents(0), 0x1800);
+	Tick(2);
+}
+
+}  // namespace
