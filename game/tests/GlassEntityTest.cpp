@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/tests/support/GlassPane.h"
 #include "game/tests/support/SaveBytes.h"
 #include "kulib/BitMsg.h"
+#include "kulib/Heap.h"
 
 namespace {
 
@@ -289,6 +291,76 @@ TEST_F(GlassEntityTest, ASaveBringsBackTheSameHolesAndEventsWithNoFallingShard) 
 	}
 	EXPECT_EQ(copy->GetPhysics()->GetContents(0), 0x1800);
 	Tick(2);
+}
+
+// The bytes of a whole save of the box with a broken, holed pane.
+void SaveBoxWithPane(kuSaveBytes::bytes_t& stateBytes, kuSaveBytes::bytes_t& stringBytes) {
+	kuFile_Memory state("state");
+	kuFile_Memory strings("strings");
+	kuFile_SaveGamePipelined pipe;
+	ASSERT_TRUE(pipe.OpenForWriting(&state));
+	gameLocal.SaveGame(&pipe, &strings);
+	ASSERT_TRUE(pipe.Finish());
+	stateBytes = kuSaveBytes::Bytes(state);
+	stringBytes = kuSaveBytes::Bytes(strings);
+}
+
+TEST_F(GlassEntityTest, AnOutOfMemoryAnywhereInARestoreOfAPaneLeavesNothing) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane();
+	trace_s hit = {};
+	hit.contact.point.Set(0, 10, 40);
+	hit.contact.normal.Set(1, 0, 0);
+	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
+	Kill(glass);
+	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
+	Tick();
+	kuSaveBytes::bytes_t stateBytes, stringBytes;
+	SaveBoxWithPane(stateBytes, stringBytes);
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	const int baseObjects = kuClass::NumObjects();
+	int failures = 0;
+	for (int n = 1; n < 100000; n++) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
+		                      static_cast<int>(stateBytes.size()));
+		kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
+		                        static_cast<int>(stringBytes.size()));
+		Mem_TestFailAllocation(n);
+		bool restored = false;
+		std::string error;
+		try {
+			restored =
+			    gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &stateIn, &stringsIn, SAVEGAME_VERSION);
+		} catch (const kuException& e) {
+			error = e.GetError();
+		} catch (const kuTestFatalError& e) {
+			error = e.text;
+		} catch (const std::bad_alloc&) {
+			// winding storage reports running out the standard way
+			error = "bad_alloc";
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		if (!failed) {
+			ASSERT_TRUE(restored) << error;
+			const kuEntity* pane = gameLocal.FindEntity("pane");
+			ASSERT_NE(pane, nullptr);
+			ASSERT_TRUE(pane->IsType(kuBrittleFracture::Type));
+			EXPECT_EQ(static_cast<const kuBrittleFracture*>(pane)->StoredEvents().Num(), 2);
+			gameLocal.MapShutdown();
+			break;
+		}
+		gameLocal.MapShutdown();
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << n;
+		}
+		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
+		failures++;
+	}
+	EXPECT_GT(failures, 0);
 }
 
 }  // namespace
