@@ -5,8 +5,11 @@
 // the same holes and events, quietly.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -20,6 +23,7 @@
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GlassPane.h"
 #include "game/tests/support/SaveBytes.h"
+#include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Heap.h"
 
@@ -361,6 +365,57 @@ TEST_F(GlassEntityTest, AnOutOfMemoryAnywhereInARestoreOfAPaneLeavesNothing) {
 		failures++;
 	}
 	EXPECT_GT(failures, 0);
+}
+
+std::string Shell(const std::string& command) {
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	if (p == nullptr) {
+		return out;
+	}
+	char chunk[4096];
+	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
+	return out;
+}
+
+TEST_F(GlassEntityTest, TheIndependentReaderWalksTheGlassRecordToTheByte) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane({{"decalSize", "12"}, {"fx", "fx/none"}});
+	trace_s hit = {};
+	hit.contact.point.Set(0, 10, 40);
+	hit.contact.normal.Set(1, 0, 0);
+	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
+	Kill(glass);
+	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
+	Tick();
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		glass->Save(&save);
+	});
+	const std::string dir = testing::TempDir() + "glass_save_" + std::to_string(getpid());
+	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+	for (const auto& [name, file] :
+	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
+		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		fclose(f);
+	}
+	const std::string out = Shell("python3 tools/read_savegame.py --glass '" + dir + "/state' '" + dir + "/strings'");
+	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	const kuBounds& b = glass->GetShardBounds();
+	// the flags of a broken pane: network sync (bit 11) alone, take-damage (bit 2) cleared
+	EXPECT_EQ(out, std::string("glass 0 flags 0x800 - _emptyname fx/none models/pane.ase\n") +
+	                   "params 12 400 40 10 0.1 40 20 0.1 0.4 0.01\n" +
+	                   va("bounds %g %g %g %g %g %g 0 -1 1\n", b[0].x, b[0].y, b[0].z, b[1].x, b[1].y, b[1].z) +
+	                   "event 2 0 10 40 1 0 0\n"
+	                   "event 3 0 -20 10 -100 0 0\n"
+	                   "scratch 0\nend\n");
 }
 
 }  // namespace
