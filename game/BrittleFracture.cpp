@@ -865,11 +865,15 @@ void kuBrittleFracture::SendEvent(int eventType, const kuVec3& point, const kuVe
 	byte buffer[128];
 	kuBitMsg msg;
 	msg.InitWrite(buffer, sizeof(buffer));
+	WriteEventPayload(msg, point, vector);
+	ServerSendEvent(eventType, &msg, true, -1);
+}
+
+void kuBrittleFracture::WriteEventPayload(kuBitMsg& msg, const kuVec3& point, const kuVec3& vector) {
 	const float values[6] = {point.x, point.y, point.z, vector.x, vector.y, vector.z};
 	for (float v : values) {
 		msg.WriteFloat(v);
 	}
-	ServerSendEvent(eventType, &msg, true, -1);
 }
 
 // ---- decals and the model -----------------------------------------------------------

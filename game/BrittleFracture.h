@@ -227,6 +227,9 @@ public:
 	kuBrittleFracture();
 	~kuBrittleFracture() override;
 
+	// The payload of both events: the float bits of point, then of vector.
+	static void WriteEventPayload(kuBitMsg& msg, const kuVec3& point, const kuVec3& vector);
+
 	void Spawn();
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);

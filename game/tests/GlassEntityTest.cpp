@@ -418,4 +418,20 @@ TEST_F(GlassEntityTest, TheIndependentReaderWalksTheGlassRecordToTheByte) {
 	                   "scratch 0\nend\n");
 }
 
+TEST(GlassEvents, ThePayloadDecodesAsSixLittleEndianFloats) {
+	byte buffer[128];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	kuBrittleFracture::WriteEventPayload(msg, kuVec3(1.5f, -2.25f, 1e30f), kuVec3(0.1f, -0.0f, 300.0f));
+	ASSERT_EQ(msg.GetSize(), 24) << "192 bits";
+	std::string hex;
+	for (int i = 0; i < msg.GetSize(); i++) {
+		hex += va("%02x", buffer[i]);
+	}
+	const std::string out = Shell("python3 tools/gamenet.py glassevent " + hex);
+	EXPECT_EQ(out,
+	          "{\"left\": 0, \"point\": [1.5, -2.25, 1.0000000150474662e+30], \"vector\": "
+	          "[0.10000000149011612, -0.0, 300.0]}\n");
+}
+
 }  // namespace
