@@ -933,7 +933,7 @@ void kuBrittleFracture::Present() {
 bool kuBrittleFracture::ModelCallback(renderEntity_s* renderEntity, const renderView_s* view) {
 	const int num = renderEntity->entityNumber;
 	kuEntity* ent = num >= 0 && num < MAX_GENTITIES ? gameLocal.entities[num] : nullptr;
-	if (ent == nullptr) {
+	if (ent == nullptr || !ent->IsType(kuBrittleFracture::Type)) {
 		gameLocal.Error("kuBrittleFracture::ModelCallback: callback with NULL game entity");
 	}
 	return static_cast<const kuBrittleFracture*>(ent)->UpdateRenderEntity(renderEntity, view);

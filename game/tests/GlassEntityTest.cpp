@@ -20,6 +20,7 @@
 #include "framework/files/File_SaveGame.h"
 #include "game/BrittleFracture.h"
 #include "game/SaveGame.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GlassPane.h"
 #include "game/tests/support/SaveBytes.h"
@@ -125,6 +126,14 @@ TEST_F(GlassEntityTest, APaneFromAMapIsCutAndDrawsItsTwoSurfacesOncePerGameTime)
 	}
 	EXPECT_EQ(re->hModel->Surface(0)->geometry->numVerts, 3 * tris);
 	EXPECT_EQ(re->hModel->Surface(1)->geometry->numVerts, 0);
+
+	// a callback for a slot without a pane is the game's error, not a crash
+	renderEntity_s stray = *re;
+	stray.entityNumber = MAX_GENTITIES - 3;
+	EXPECT_NE(Error([&] {
+		          kuBrittleFracture::ModelCallback(&stray, &view);
+	          }).find("kuBrittleFracture::ModelCallback: callback with NULL game entity"),
+	          std::string::npos);
 }
 
 TEST_F(GlassEntityTest, DecalsAreStoredUnlessFractureIsDisabled) {
