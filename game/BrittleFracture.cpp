@@ -3,11 +3,23 @@
 #include <cmath>
 #include <memory>
 
+#include "framework/Common.h"
+#include "framework/decls/DeclManager.h"
+#include "game/Fx.h"
+#include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
+#include "kulib/BitMsg.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Math.h"
+#include "kulib/math/Simd.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
+#include "renderer/world/RenderWorld.h"
+#include "renderer/world/TriSurf.h"
 
 namespace {
 
@@ -82,7 +94,9 @@ kuGlassFracture::kuGlassFracture(kuPhysics_StaticMulti& physics)
       placeAxis(mat3_identity),
       pendingPieces(0),
       capWarned(false),
-      depthWarned(false) {}
+      depthWarned(false),
+      numDecals(0),
+      vertsWarned(false) {}
 
 kuGlassFracture::~kuGlassFracture() {
 	for (shard_s* shard : shards) {
@@ -384,5 +398,830 @@ void kuGlassFracture::FindNeighbours() {
 			border |= !shared;
 		}
 		shardA->onBorder = border;
+	}
+}
+
+// ---- decals -------------------------------------------------------------------------
+
+bool kuGlassFracture::ProjectDecal(const kuVec3& point, const kuVec3& dir, float decalSize, float randomFloat) {
+	if (!CanTakeDecal()) {
+		return false;
+	}
+	numDecals++;
+	const float a = kuMath::TWO_PI * randomFloat;
+	// rounded once from double, as the split directions are, so every peer lays the same square
+	const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+	const float s = -static_cast<float>(std::sin(static_cast<double>(a)));
+
+	kuVec3 n = -dir;
+	n.Normalize();
+	kuVec3 left;
+	if (n.x == 0.0f && n.y == 0.0f) {
+		left.Set(1.0f, 0.0f, 0.0f);
+	} else {
+		left.Set(-n.y, n.x, 0.0f);
+		left.Normalize();
+	}
+	const kuVec3 down = left.Cross(n);
+	const kuVec3 t0 = (c * left + s * down) / decalSize;
+	const kuVec3 t1 = (s * left - c * down) / decalSize;
+	const float d0 = 0.5f - point * t0;
+	const float d1 = 0.5f - point * t1;
+
+	for (shard_s* shard : shards) {
+		const int num = shard->winding.GetNumPoints();
+		kuFixedWinding decal;
+		int common = 0xf;
+		for (int i = 0; i < num; i++) {
+			const kuVec3 q = WorldPoint(*shard, i);
+			const float u = q * t0 + d0;
+			const float v = q * t1 + d1;
+			const int bits = (u < 0.0f ? 1 : 0) | (u > 1.0f ? 2 : 0) | (v < 0.0f ? 4 : 0) | (v > 1.0f ? 8 : 0);
+			common &= bits;
+			const kuVec5& p = shard->winding[i];
+			decal.AddPoint(kuVec5(p.x, p.y, p.z, u, v));
+		}
+		if (common == 0 && num > 0) {
+			std::unique_ptr<kuFixedWinding> owned(new kuFixedWinding(decal));
+			shard->decals.Append(owned.get());
+			owned.release();
+		}
+	}
+	return true;
+}
+
+// ---- the rebuilt model --------------------------------------------------------------
+
+float kuGlassFracture::ShardFade(const shard_s& shard, int time) {
+	if (shard.dropTime >= 0) {
+		const int t = time - shard.dropTime - 2000;
+		if (t > 0) {
+			return 1.0f - static_cast<float>(t) / 3000.0f;
+		}
+	}
+	return 1.0f;
+}
+
+namespace {
+
+// Triangles of a fan, capped so that the surface's vertices stay within 16-bit indexes.
+int FanTriangles(const kuFixedWinding& w) {
+	return w.GetNumPoints() > 2 ? w.GetNumPoints() - 2 : 0;
+}
+
+struct surfaceWriter_s {
+	srfTriangles_t* tri;
+	int maxVerts;
+	bool backSides;
+	bool full;
+
+	// Writes the fan of w through the clip model's placement; false when it did not fit.
+	bool Fan(const kuFixedWinding& w, const kuVec3& origin, const kuMat3& axis, const kuMat3& frame, dword color) {
+		const int n = FanTriangles(w);
+		if (tri->numVerts + 3 * n > maxVerts) {
+			full = true;
+			return false;
+		}
+		for (int j = 2; j < w.GetNumPoints(); j++) {
+			const int corners[3] = {0, j - 1, j};
+			for (int c : corners) {
+				kuDrawVert& v = tri->verts[tri->numVerts++];
+				v.Clear();
+				v.xyz = origin + w[c].ToVec3() * axis;
+				v.SetTexCoord(w[c].s, w[c].t);
+				v.SetNormal(frame[0]);
+				v.SetTangent(frame[1]);
+				// the bitangent sign: set when the bitangent is the normal crossed with the tangent
+				v.tangent[3] = frame[0].Cross(frame[1]) * frame[2] < 0.0f ? 0 : 255;
+				memcpy(v.color, &color, sizeof(v.color));
+			}
+			const int base = tri->numVerts;
+			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 3);
+			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 2);
+			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 1);
+			if (backSides) {
+				tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 2);
+				tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 3);
+				tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 1);
+			}
+		}
+		return true;
+	}
+};
+
+}  // namespace
+
+void kuGlassFracture::BuildModel(kuRenderModel& model, const modelParms_s& parms) const {
+	const int maxTris = MAX_SURFACE_VERTS / 3;
+	int numTris = 0;
+	int numDecalTris = 0;
+	for (const shard_s* shard : shards) {
+		numTris += FanTriangles(shard->winding);
+		for (const kuFixedWinding* decal : shard->decals) {
+			numDecalTris += FanTriangles(*decal);
+		}
+	}
+	numTris = numTris < maxTris ? numTris : maxTris;
+	numDecalTris = numDecalTris < maxTris ? numDecalTris : maxTris;
+
+	model.InitEmpty(SNAPSHOT_MODEL_NAME);
+	srfTriangles_t* tris = model.AllocSurfaceTriangles(3 * numTris, (parms.backSides ? 6 : 3) * numTris);
+	srfTriangles_t* decalTris = nullptr;
+	try {
+		decalTris = model.AllocSurfaceTriangles(3 * numDecalTris, (parms.decalBackSides ? 6 : 3) * numDecalTris);
+	} catch (...) {
+		model.FreeSurfaceTriangles(tris);
+		throw;
+	}
+	tris->numVerts = tris->numIndexes = 0;
+	decalTris->numVerts = decalTris->numIndexes = 0;
+
+	surfaceWriter_s shardOut = {tris, 3 * numTris, parms.backSides, false};
+	surfaceWriter_s decalOut = {decalTris, 3 * numDecalTris, parms.decalBackSides, false};
+	for (const shard_s* shard : shards) {
+		const float fade = ShardFade(*shard, parms.time);
+		const dword color = PackColor(
+		    kuVec4(parms.shaderParms[0] * fade, parms.shaderParms[1] * fade, parms.shaderParms[2] * fade, fade));
+		kuPlane plane;
+		shard->winding.GetPlane(plane);
+		const kuMat3& axis = shard->clipModel->GetAxis();
+		const kuVec3& origin = shard->clipModel->GetOrigin();
+		const kuMat3 frame = (plane.Normal() * axis).ToMat3();
+
+		if (!shardOut.full) {
+			shardOut.Fan(shard->winding, origin, axis, frame, color);
+		}
+		for (const kuFixedWinding* decal : shard->decals) {
+			if (!decalOut.full) {
+				decalOut.Fan(*decal, origin, axis, frame, color);
+			}
+		}
+	}
+	if ((shardOut.full || decalOut.full) && !vertsWarned) {
+		kuLib::Warning("BrittleFracture: a pane passes %d vertices; the rest of it is not drawn", MAX_SURFACE_VERTS);
+		vertsWarned = true;
+	}
+
+	srfTriangles_t* out[2] = {tris, decalTris};
+	for (srfTriangles_t* tri : out) {
+		tri->tangentsDerived = true;
+		SIMDProcessor->MinMax(tri->bounds[0], tri->bounds[1], tri->verts, tri->numVerts);
+	}
+	// the model owns a surface's triangles only once it is added
+	try {
+		model.AddSurface(modelSurface_t{0, parms.material, tris});
+	} catch (...) {
+		model.FreeSurfaceTriangles(tris);
+		model.FreeSurfaceTriangles(decalTris);
+		throw;
+	}
+	try {
+		model.AddSurface(modelSurface_t{1, parms.decalMaterial, decalTris});
+	} catch (...) {
+		model.FreeSurfaceTriangles(decalTris);
+		throw;
+	}
+}
+
+// ---- shattering ---------------------------------------------------------------------
+
+float kuGlassFracture::SpinFactor(float dist, float maxRadius, float minRadius) {
+	if (dist > maxRadius) {
+		return 1.0f;
+	}
+	const float range = kuMath::Fabs(maxRadius - minRadius);
+	if (range == 0.0f) {
+		return 1.0f;
+	}
+	return kuMath::Sqrt(kuMath::Fabs(dist - minRadius)) / kuMath::Sqrt(range);
+}
+
+int kuGlassFracture::Shatter(const kuVec3& point, const kuVec3& impulse, int time, const shatterParms_s& parms) {
+	kuVec3 dir = impulse;
+	const float length = dir.Normalize();
+	const float radiusSqr = parms.maxShatterRadius * parms.maxShatterRadius;
+	int dropped = 0;
+	for (shard_s* shard : shards) {
+		if (shard->dropTime != -1) {
+			continue;
+		}
+		if ((shard->clipModel->GetOrigin() - point).LengthSqr() <= radiusSqr) {
+			DropShard(shard, point, dir, length, time, parms);
+			dropped++;
+		}
+	}
+	return dropped + DropFloatingIslands(point, impulse, time, parms);
+}
+
+void kuGlassFracture::DropShard(shard_s* shard, const kuVec3& point, const kuVec3& dir, float impulse, int time,
+                                const shatterParms_s& parms) {
+	for (kuFixedWinding* decal : shard->decals) {
+		delete decal;
+	}
+	shard->decals.Clear();
+	// edgeShared and onBorder stay: onBorder keeps telling whether the shard lies on the pane's outline
+	for (shard_s* other : shard->neighbours) {
+		other->neighbours.Remove(shard);
+	}
+	shard->neighbours.Clear();
+
+	kuClipModel* clipModel = shard->clipModel;
+	const int id = clipModel->GetId();
+	physicsObj.SetClipModel(nullptr, 1.0f, id, false);
+	shard->dropTime = time;
+
+	// taken before the rigid body links the clip model at its own (still default) place
+	const kuVec3 origin = clipModel->GetOrigin();
+	const kuMat3 axis = clipModel->GetAxis();
+	const kuVec3 d = origin - point;
+	kuVec3 dn = d;
+	const float dist = dn.Normalize();
+	const float f = SpinFactor(dist, parms.maxShatterRadius, parms.minShatterRadius);
+
+	kuPhysics_RigidBody& body = shard->physicsObj;
+	body.SetSelf(parms.owner);
+	body.SetClipModel(clipModel, parms.density);
+	body.SetMass(parms.shardMass);
+	body.SetOrigin(origin);
+	body.SetAxis(axis);
+	body.SetBouncyness(parms.bouncyness);
+	body.SetFriction(0.6f, 0.6f, parms.friction);
+	body.SetGravity(parms.gravity);
+	body.SetContents(FALLING_CONTENTS);
+	body.SetClipMask(FALLING_CLIPMASK);
+	body.ApplyImpulse(0, origin, dir * (impulse * parms.linearVelocityScale));
+	body.SetAngularVelocity(dir.Cross(dn) * (parms.angularVelocityScale * f));
+	// the rigid body numbered the clip model as its own body 0; traces still name the shard
+	clipModel->SetId(id);
+}
+
+int kuGlassFracture::DropFloatingIslands(const kuVec3& point, const kuVec3& impulse, int time,
+                                         const shatterParms_s& parms) {
+	kuVec3 dir = impulse;
+	dir.Normalize();
+	for (shard_s* shard : shards) {
+		shard->islandId = 0;
+	}
+	kuList<shard_s*> queue;
+	queue.SetNum(shards.Num());
+	int island = 0;
+	int dropped = 0;
+	for (shard_s* start : shards) {
+		if (start->dropTime != -1 || start->islandId != 0) {
+			continue;
+		}
+		island++;
+		start->islandId = island;
+		int numQueued = 0;
+		queue[numQueued++] = start;
+		bool touches = start->onBorder;
+		for (int i = 0; i < numQueued; i++) {
+			for (shard_s* n : queue[i]->neighbours) {
+				if (n->dropTime == -1 && n->islandId == 0) {
+					n->islandId = island;
+					queue[numQueued++] = n;
+					touches |= n->onBorder;
+				}
+			}
+		}
+		if (!touches) {
+			for (int i = 0; i < numQueued; i++) {
+				DropShard(queue[i], point, dir, 0.0f, time, parms);
+			}
+			dropped += numQueued;
+		}
+	}
+	return dropped;
+}
+
+bool kuGlassFracture::RemoveFallenShards(int time) {
+	bool falling = false;
+	for (int i = 0; i < shards.Num();) {
+		const shard_s* shard = shards[i];
+		if (shard->dropTime == -1) {
+			i++;
+			continue;
+		}
+		if (time - shard->dropTime > SHARD_LIFETIME) {
+			RemoveShard(i);
+			continue;
+		}
+		falling = true;
+		i++;
+	}
+	return falling;
+}
+
+bool kuGlassFracture::EvaluateFalling(int timeStep, int endTime) {
+	bool atRest = true;
+	for (shard_s* shard : shards) {
+		if (shard->dropTime == -1) {
+			continue;
+		}
+		shard->physicsObj.Evaluate(timeStep, endTime);
+		atRest &= shard->physicsObj.IsAtRest();
+	}
+	return atRest;
+}
+
+kuBounds kuGlassFracture::ShardBounds() const {
+	kuBounds bounds;
+	bounds.Clear();
+	for (const shard_s* shard : shards) {
+		bounds.AddBounds(shard->clipModel->GetAbsBounds());
+	}
+	return bounds;
+}
+
+// ---- the glass entity ---------------------------------------------------------------
+
+namespace {
+
+const int SHARD_CONTENTS_BROKEN = 0x1800;  // the render-model bit and "trigger"
+// Bytes a saved event takes: its type and two vectors.
+const int SAVED_EVENT_BYTES = 4 + 2 * 12;
+// A stored shatter always dropped a shard or broke the pane, so every kept event did something.
+const int MAX_STORED_EVENTS = kuGlassFracture::MAX_DECALS + kuGlassFracture::MAX_SHARDS + 1;
+
+bool IsFiniteVec3(const kuVec3& v) {
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+CLASS_DECLARATION(kuEntity, kuBrittleFracture)
+EVENT(EV_Activate, kuBrittleFracture::Event_Activate)
+EVENT(EV_Touch, kuBrittleFracture::Event_Touch)
+END_CLASS
+
+kuBrittleFracture::kuBrittleFracture()
+    : material(nullptr),
+      decalMaterial(nullptr),
+      keys(),
+      sourceModel(nullptr),
+      scratchSurface(false),
+      fracture(physicsObj),
+      disableFracture(false),
+      lastModelUpdateTime(-1),
+      modelChanged(false) {
+	storedEvents.SetGranularity(16);
+	bounds.Clear();
+	flags.networkSync = true;
+}
+
+kuBrittleFracture::~kuBrittleFracture() {
+	FreeModelDef();
+	if (renderEntity.hModel != nullptr && renderEntity.hModel != sourceModel && renderModelManager != nullptr) {
+		renderModelManager->FreeModel(renderEntity.hModel);
+	}
+	renderEntity.hModel = nullptr;
+	// the entity base still reaches its physics while it is destroyed, after the members are gone
+	SetPhysics(nullptr);
+}
+
+void kuBrittleFracture::Spawn() {
+	keys.Read(spawnArgs);
+	decalMaterial = declManager->FindMaterial(keys.decalMaterial.c_str());
+	disableFracture = keys.disableFracture;
+	health = keys.health;
+	flags.takeDamage = true;
+	spawnArgs.SetInt("bleed", 1);
+
+	sourceModel = renderEntity.hModel;
+	FractureSourceModel();
+	SetupRenderEntity();
+}
+
+void kuBrittleFracture::FractureSourceModel() {
+	scratchSurface = false;
+	if (sourceModel == nullptr) {
+		return;
+	}
+	for (int i = 0; i < sourceModel->NumSurfaces(); i++) {
+		const kuMaterial* shader = sourceModel->Surface(i)->shader;
+		if (shader != nullptr && kuStr::Cmp(shader->GetName(), SCRATCH_MATERIAL) == 0) {
+			scratchSurface = true;
+			break;
+		}
+	}
+	if (sourceModel->NumSurfaces() < 1) {
+		return;
+	}
+	const modelSurface_t* surf = sourceModel->Surface(0);
+	material = surf->shader;
+	physicsObj.SetSelf(this);
+	const srfTriangles_t* tri = surf->geometry;
+	if (tri != nullptr && tri->verts != nullptr && tri->numVerts > 0) {
+		kuList<kuVec5> verts;
+		verts.SetNum(tri->numVerts);
+		for (int i = 0; i < tri->numVerts; i++) {
+			const kuDrawVert& v = tri->verts[i];
+			verts[i] = kuVec5(v.xyz.x, v.xyz.y, v.xyz.z, v.GetTexCoordS(), v.GetTexCoordT());
+		}
+		kuList<int> indexes;
+		indexes.SetNum(tri->indexes != nullptr ? tri->numIndexes : 0);
+		for (int i = 0; i < indexes.Num(); i++) {
+			indexes[i] = tri->indexes[i];
+		}
+		fracture.SetMaxShardArea(keys.maxShardArea);
+		fracture.SetScratchSurface(scratchSurface);
+		const glassPane_s pane = {verts.Ptr(), verts.Num(), indexes.Ptr(), indexes.Num()};
+		fracture.CreateFractures(pane, entityNumber, GetPhysics()->GetOrigin(), GetPhysics()->GetAxis());
+	}
+	physicsObj.SetContents(material != nullptr ? material->GetContentFlags() : 0);
+	SetPhysics(&physicsObj);
+	fracture.FindNeighbours();
+}
+
+void kuBrittleFracture::SetupRenderEntity() {
+	kuRenderModel* snapshot = renderModelManager != nullptr ? renderModelManager->AllocModel() : nullptr;
+	if (snapshot != nullptr) {
+		snapshot->InitEmpty(kuGlassFracture::SNAPSHOT_MODEL_NAME);
+	}
+	renderEntity.hModel = snapshot;
+	renderEntity.updateCallback = ModelCallback;
+	renderEntity.noShadowCasting = true;
+	renderEntity.noSelfShadowing = true;
+	renderEntity.skipDynamicInteractions = false;
+}
+
+kuGlassFracture::shatterParms_s kuBrittleFracture::ShatterParms() {
+	return {keys.maxShatterRadius,
+	        keys.minShatterRadius,
+	        keys.linearVelocityScale,
+	        keys.angularVelocityScale,
+	        keys.shardMass,
+	        keys.density,
+	        keys.friction,
+	        keys.bouncyness,
+	        gameLocal.GetGravity(),
+	        this};
+}
+
+void kuBrittleFracture::SendEvent(int eventType, const kuVec3& point, const kuVec3& vector) const {
+	if (!common->IsServer()) {
+		return;
+	}
+	byte buffer[128];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	WriteEventPayload(msg, point, vector);
+	ServerSendEvent(eventType, &msg, true, -1);
+}
+
+void kuBrittleFracture::WriteEventPayload(kuBitMsg& msg, const kuVec3& point, const kuVec3& vector) {
+	const float values[6] = {point.x, point.y, point.z, vector.x, vector.y, vector.z};
+	for (float v : values) {
+		msg.WriteFloat(v);
+	}
+}
+
+// ---- decals and the model -----------------------------------------------------------
+
+void kuBrittleFracture::ProjectDecal(const kuVec3& point, const kuVec3& dir, int time, const char* damageDefName) {
+	// a full pane neither stores, sends nor draws more, alike on every peer
+	if (fracture.CanTakeDecal()) {
+		SendEvent(EVENT_PROJECT_DECAL, point, dir);
+		storedEvents.Append({EVENT_PROJECT_DECAL, point, dir});
+	}
+	if (time >= gameLocal.time) {
+		const kuSoundShader* shader = nullptr;
+		if (damageDefName != nullptr) {
+			if (const kuDict* def = gameLocal.FindEntityDefDict(damageDefName, false)) {
+				const char* snd = def->GetString("snd_shatter");
+				if (snd[0] != '\0') {
+					shader = declManager->FindSound(snd);
+				}
+			}
+		}
+		if (shader != nullptr) {
+			StartSoundShader(shader, 0, 0, false, nullptr);
+		} else {
+			StartSound("snd_bullethole", 0, 0, false, nullptr);
+		}
+	}
+	if (fracture.ProjectDecal(point, dir, keys.decalSize, gameLocal.random.RandomFloat())) {
+		BecomeActive(TF_VISUALS);
+	}
+}
+
+void kuBrittleFracture::AddDamageEffect(const trace_s& collision, const kuVec3&, const char* damageDefName) {
+	if (!disableFracture) {
+		ProjectDecal(collision.contact.point, collision.contact.normal, gameLocal.time, damageDefName);
+	}
+}
+
+void kuBrittleFracture::Present() {
+	if ((thinkFlags & TF_VISUALS) == 0) {
+		return;
+	}
+	BecomeInactive(TF_VISUALS);
+	renderEntity.bounds = bounds;
+	renderEntity.origin.Zero();
+	renderEntity.axis.Identity();
+	renderEntity.alwaysUpdate = 1;
+	if (gameLocal.gameRenderWorld != nullptr) {
+		if (modelDefHandle == -1) {
+			modelDefHandle = gameLocal.gameRenderWorld->AddEntityDef(&renderEntity);
+		} else {
+			gameLocal.gameRenderWorld->UpdateEntityDef(modelDefHandle, &renderEntity);
+		}
+	}
+	modelChanged = true;
+}
+
+bool kuBrittleFracture::ModelCallback(renderEntity_s* renderEntity, const renderView_s* view) {
+	const int num = renderEntity->entityNumber;
+	kuEntity* ent = num >= 0 && num < MAX_GENTITIES ? gameLocal.entities[num] : nullptr;
+	if (ent == nullptr || !ent->IsType(kuBrittleFracture::Type)) {
+		gameLocal.Error("kuBrittleFracture::ModelCallback: callback with NULL game entity");
+	}
+	return static_cast<const kuBrittleFracture*>(ent)->UpdateRenderEntity(renderEntity, view);
+}
+
+bool kuBrittleFracture::UpdateRenderEntity(renderEntity_s* re, const renderView_s* view) const {
+	if (view == nullptr || lastModelUpdateTime == gameLocal.time || !modelChanged || re->hModel == nullptr) {
+		return false;
+	}
+	lastModelUpdateTime = gameLocal.time;
+	modelChanged = false;
+	kuGlassFracture::modelParms_s parms = {material,
+	                                       material != nullptr && material->ShouldCreateBackSides(),
+	                                       decalMaterial,
+	                                       decalMaterial != nullptr && decalMaterial->ShouldCreateBackSides(),
+	                                       {re->materialParms[0], re->materialParms[1], re->materialParms[2]},
+	                                       gameLocal.time};
+	fracture.BuildModel(*re->hModel, parms);
+	return true;
+}
+
+// ---- breaking and shattering --------------------------------------------------------
+
+void kuBrittleFracture::Break() {
+	flags.takeDamage = false;
+	physicsObj.SetContents(SHARD_CONTENTS_BROKEN);
+}
+
+void kuBrittleFracture::Killed(kuEntity*, kuEntity*, int, const kuVec3&, int) {
+	if (disableFracture) {
+		return;
+	}
+	ActivateTargets(this);
+	Break();
+}
+
+void kuBrittleFracture::Shatter(const kuVec3& point, const kuVec3& impulse, int time) {
+	const bool wasWhole = flags.takeDamage;
+	if (time >= gameLocal.time - (kuGlassFracture::SHARD_LIFETIME - 1)) {
+		StartSound("snd_shatter", 0, 0, false, nullptr);
+	}
+	if (wasWhole) {
+		Break();
+	}
+	if (keys.shatterFx.Length() > 0) {
+		const kuMat3 axis = GetPhysics()->GetAxis(0);
+		kuEntityFx::StartFx(keys.shatterFx.c_str(), &point, &axis, this, true);
+	}
+	const int dropped = fracture.Shatter(point, impulse, time, ShatterParms());
+	if (dropped > 0) {
+		BecomeActive(TF_PHYSICS);
+	}
+	// a shatter that changed nothing need not be replayed: kept events stay bounded by the shards
+	if (dropped > 0 || wasWhole) {
+		SendEvent(EVENT_SHATTER, point, impulse);
+		storedEvents.Append({EVENT_SHATTER, point, impulse});
+	}
+}
+
+void kuBrittleFracture::ApplyImpulse(kuEntity*, int id, const kuVec3& point, const kuVec3& impulse) {
+	shard_s* shard = fracture.GetShard(id);
+	if (shard == nullptr) {
+		return;
+	}
+	if (shard->dropTime != -1) {
+		shard->physicsObj.ApplyImpulse(0, point, impulse);
+	} else if (health <= 0 && !disableFracture) {
+		Shatter(point, impulse, gameLocal.time);
+	}
+}
+
+void kuBrittleFracture::AddForce(kuEntity*, int id, const kuVec3& point, const kuVec3& force) {
+	shard_s* shard = fracture.GetShard(id);
+	if (shard == nullptr) {
+		return;
+	}
+	if (shard->dropTime != -1) {
+		shard->physicsObj.AddForce(0, point, force);
+	} else if (health <= 0 && !disableFracture) {
+		Shatter(point, force, gameLocal.time);
+	}
+}
+
+void kuBrittleFracture::Event_Activate(kuEntity*) {
+	disableFracture = false;
+	if (health <= 0) {
+		Break();
+	}
+}
+
+void kuBrittleFracture::Event_Touch(kuEntity* other, trace_s* trace) {
+	if (common->IsClient() || !IsBroken() || other == nullptr || trace == nullptr) {
+		return;
+	}
+	const shard_s* shard = fracture.GetShard(trace->contact.clipModelId);
+	if (shard == nullptr) {
+		return;
+	}
+	kuPhysics* phys = other->GetPhysics();
+	const kuVec3 momentum = phys->GetLinearVelocity(0) * phys->GetMass();
+	Shatter(shard->clipModel->GetOrigin(), momentum, gameLocal.time);
+}
+
+void kuBrittleFracture::Think() {
+	const bool falling = fracture.RemoveFallenShards(gameLocal.time);
+	if (fracture.NumShards() == 0) {
+		PostEventMS(&EV_Remove, 0);
+		return;
+	}
+	bool recompute = false;
+	if ((thinkFlags & TF_PHYSICS) != 0) {
+		if (fracture.EvaluateFalling(gameLocal.time - gameLocal.previousTime, gameLocal.time)) {
+			BecomeInactive(TF_PHYSICS);
+		} else {
+			BecomeActive(TF_PHYSICS);
+			recompute = true;
+		}
+	}
+	if (recompute || bounds[0].x > bounds[1].x) {
+		bounds = fracture.ShardBounds();
+	}
+	if (falling) {
+		BecomeActive(TF_THINK | TF_VISUALS);
+	} else {
+		BecomeInactive(TF_THINK);
+	}
+	RunPhysics();
+	Present();
+}
+
+void kuBrittleFracture::ClientThink(const int, const float, const bool) {
+	if (gameLocal.newFrame) {
+		Think();
+	}
+}
+
+void kuBrittleFracture::ClientPredictionThink() {
+	if (gameLocal.newFrame) {
+		Think();
+	}
+}
+
+bool kuBrittleFracture::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
+	if (event != EVENT_PROJECT_DECAL && event != EVENT_SHATTER) {
+		return kuEntity::ClientReceiveEvent(event, time, msg);
+	}
+	// the interface hands messages over as const, yet reading moves the read position
+	kuBitMsg& in = const_cast<kuBitMsg&>(msg);
+	if (in.GetRemainingReadBits() < EVENT_PAYLOAD_BITS) {
+		gameLocal.Warning("kuBrittleFracture: event %d for '%s' is too short; dropped", event, name.c_str());
+		return true;
+	}
+	float values[6];
+	for (float& v : values) {
+		v = in.ReadFloat();
+	}
+	const kuVec3 point(values[0], values[1], values[2]);
+	const kuVec3 vector(values[3], values[4], values[5]);
+	if (!IsFiniteVec3(point) || !IsFiniteVec3(vector)) {
+		gameLocal.Warning("kuBrittleFracture: event %d for '%s' carries a value that is no finite number; dropped",
+		                  event, name.c_str());
+		return true;
+	}
+	if (event == EVENT_PROJECT_DECAL) {
+		ProjectDecal(point, vector, time, nullptr);
+	} else {
+		Shatter(point, vector, time);
+	}
+	return true;
+}
+
+// ---- save games ---------------------------------------------------------------------
+
+void kuBrittleFracture::Save(kuSaveGame* savefile) const {
+	savefile->WriteInt(health);
+	const uint16_t packed = kuPackEntityFlags(flags);
+	const unsigned char flagBytes[2] = {static_cast<unsigned char>(packed & 0xff),
+	                                    static_cast<unsigned char>(packed >> 8)};
+	savefile->Write(flagBytes, sizeof(flagBytes));
+	savefile->WriteMaterial(material);
+	savefile->WriteMaterial(decalMaterial);
+	savefile->WriteFloat(keys.decalSize);
+	savefile->WriteFloat(keys.maxShardArea);
+	savefile->WriteFloat(keys.maxShatterRadius);
+	savefile->WriteFloat(keys.minShatterRadius);
+	savefile->WriteFloat(keys.linearVelocityScale);
+	savefile->WriteFloat(keys.angularVelocityScale);
+	savefile->WriteFloat(keys.shardMass);
+	savefile->WriteFloat(keys.density);
+	savefile->WriteFloat(keys.friction);
+	savefile->WriteFloat(keys.bouncyness);
+	savefile->WriteString(keys.shatterFx.c_str());
+	savefile->WriteBounds(bounds);
+	savefile->WriteBool(disableFracture);
+	savefile->WriteInt(lastModelUpdateTime);
+	savefile->WriteBool(modelChanged);
+	savefile->WriteModel(sourceModel);
+	savefile->WriteInt(storedEvents.Num());
+	for (const glassEvent_s& ev : storedEvents) {
+		savefile->WriteInt(ev.eventType);
+		savefile->WriteVec3(ev.point);
+		savefile->WriteVec3(ev.vector);
+	}
+	savefile->WriteBool(scratchSurface);
+}
+
+void kuBrittleFracture::Restore(kuRestoreGame* savefile) {
+	savefile->ReadInt(health);
+	unsigned char flagBytes[2] = {};
+	savefile->Read(flagBytes, sizeof(flagBytes));
+	flags = kuUnpackEntityFlags(static_cast<uint16_t>(flagBytes[0] | (flagBytes[1] << 8)));
+	savefile->ReadMaterial(material);
+	savefile->ReadMaterial(decalMaterial);
+	float* const floats[] = {&keys.decalSize,
+	                         &keys.maxShardArea,
+	                         &keys.maxShatterRadius,
+	                         &keys.minShatterRadius,
+	                         &keys.linearVelocityScale,
+	                         &keys.angularVelocityScale,
+	                         &keys.shardMass,
+	                         &keys.density,
+	                         &keys.friction,
+	                         &keys.bouncyness};
+	for (float* f : floats) {
+		savefile->ReadFloat(*f);
+		if (!std::isfinite(*f)) {
+			savefile->Error("kuBrittleFracture: a saved parameter of '%s' is not a finite number", name.c_str());
+		}
+	}
+	savefile->ReadString(keys.shatterFx);
+	savefile->ReadBounds(bounds);
+	savefile->ReadBool(disableFracture);
+	savefile->ReadInt(lastModelUpdateTime);
+	savefile->ReadBool(modelChanged);
+	savefile->ReadModel(sourceModel);
+
+	// the shards are rebuilt as at spawn, the scratch flag taken from the model as spawn takes it
+	flags.takeDamage = true;
+	FractureSourceModel();
+
+	const int count = savefile->ReadCount(MAX_STORED_EVENTS, SAVED_EVENT_BYTES, "glass events");
+	kuList<glassEvent_s> events;
+	events.SetNum(count);
+	for (glassEvent_s& ev : events) {
+		savefile->ReadInt(ev.eventType);
+		savefile->ReadVec3(ev.point);
+		savefile->ReadVec3(ev.vector);
+		if (!IsFiniteVec3(ev.point) || !IsFiniteVec3(ev.vector)) {
+			savefile->Error("kuBrittleFracture: a saved event of '%s' is not a finite number", name.c_str());
+		}
+	}
+	// replayed quietly: drawn into the past, so no sound plays and the dropped shards are gone at once
+	storedEvents.Clear();
+	const int past = gameLocal.time - kuGlassFracture::SHARD_LIFETIME;
+	for (const glassEvent_s& ev : events) {
+		if (ev.eventType == EVENT_PROJECT_DECAL) {
+			ReplayDecal(ev.point, ev.vector);
+		} else {
+			ReplayShatter(ev.point, ev.vector, past);
+		}
+	}
+	if (count > 0) {
+		for (int i = fracture.NumShards() - 1; i >= 0; i--) {
+			if (fracture.GetShard(i)->dropTime != -1) {
+				fracture.RemoveShard(i);
+			}
+		}
+	}
+	SetupRenderEntity();
+	bool savedScratch = false;
+	savefile->ReadBool(savedScratch);
+}
+
+void kuBrittleFracture::ReplayDecal(const kuVec3& point, const kuVec3& dir) {
+	if (fracture.CanTakeDecal()) {
+		storedEvents.Append({EVENT_PROJECT_DECAL, point, dir});
+	}
+	fracture.ProjectDecal(point, dir, keys.decalSize, gameLocal.random.RandomFloat());
+	BecomeActive(TF_VISUALS);
+}
+
+void kuBrittleFracture::ReplayShatter(const kuVec3& point, const kuVec3& impulse, int time) {
+	const bool wasWhole = flags.takeDamage;
+	if (wasWhole) {
+		Break();
+	}
+	const int dropped = fracture.Shatter(point, impulse, time, ShatterParms());
+	if (dropped > 0 || wasWhole) {
+		storedEvents.Append({EVENT_SHATTER, point, impulse});
 	}
 }

@@ -18,8 +18,10 @@
 // bounded. Pieces waiting on the split stack are bounded likewise (MAX_SPLIT_DEPTH), so that no pane model
 // can exhaust the stack. Only the game thread uses it.
 
+#include "game/Entity.h"
 #include "game/physics/Physics.h"
 #include "game/physics/Physics_RigidBody.h"
+#include "game/physics/Physics_StaticMulti.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -30,6 +32,9 @@
 
 class kuClipModel;
 class kuPhysics_StaticMulti;
+class kuRenderModel;
+class kuMaterial;
+class kuEntity;
 
 // One shard of a pane, one heap block each, owned by its kuGlassFracture.
 struct shard_s {
@@ -118,6 +123,71 @@ public:
 	// True when the two points are identical in all five components.
 	static bool CompareVec5(const kuVec5& v1, const kuVec5& v2);
 
+	// A pane keeps at most this many decals: later hits are neither stored, sent nor drawn, the same on
+	// server, clients and restore, so memory, saves and late-join replay stay bounded.
+	static constexpr int MAX_DECALS = 256;
+	// The rebuilt surfaces draw with 16-bit indexes.
+	static constexpr int MAX_SURFACE_VERTS = 65535;
+	static constexpr const char* SNAPSHOT_MODEL_NAME = "_BrittleFracture_Snapshot_";
+
+	bool CanTakeDecal() const { return numDecals < MAX_DECALS; }
+	int NumDecals() const { return numDecals; }
+	// Lays a square decalSize wide, centred on point and turned by randomFloat (in [0, 1)) of a full turn,
+	// seen along dir, on every shard it does not wholly miss. False, and nothing laid, once the pane holds
+	// MAX_DECALS.
+	bool ProjectDecal(const kuVec3& point, const kuVec3& dir, float decalSize, float randomFloat);
+
+	// What a shatter needs of the entity: its spawn keys, the owner of the falling shards and the gravity.
+	struct shatterParms_s {
+		float maxShatterRadius;
+		float minShatterRadius;
+		float linearVelocityScale;
+		float angularVelocityScale;
+		float shardMass;
+		float density;
+		float friction;
+		float bouncyness;
+		kuVec3 gravity;
+		kuEntity* owner;
+	};
+	// Fallen shards are removed once more than this has passed since their drop.
+	static constexpr int SHARD_LIFETIME = 5000;
+	static constexpr int FALLING_CONTENTS = 0x800;  // the render-model contents bit
+	static constexpr int FALLING_CLIPMASK = 0x21;   // solid and moveableclip
+
+	// Spin scale of a shard dist away from the impact: 0 at the minimum radius, 1 at and beyond the
+	// maximum. Equal radii, which leave no range to scale over, give 1.
+	static float SpinFactor(float dist, float maxRadius, float minRadius);
+	// Drops every attached shard within the maximum radius of point, then every group of attached shards
+	// that no longer reaches the pane's outline. Returns the number of shards dropped.
+	int Shatter(const kuVec3& point, const kuVec3& impulse, int time, const shatterParms_s& parms);
+	// Lets the shard fall as a rigid body pushed along dir and spun about dir x (shard - point).
+	void DropShard(shard_s* shard, const kuVec3& point, const kuVec3& dir, float impulse, int time,
+	               const shatterParms_s& parms);
+	// Drops, without linear impulse, every group of attached shards none of which lies on the outline.
+	int DropFloatingIslands(const kuVec3& point, const kuVec3& impulse, int time, const shatterParms_s& parms);
+	// Removes the shards that fell more than SHARD_LIFETIME ago; true while some dropped shard remains.
+	bool RemoveFallenShards(int time);
+	// Runs the falling shards' rigid bodies for one step; true when all are at rest.
+	bool EvaluateFalling(int timeStep, int endTime);
+	// The absolute bounds of every shard's clip model, attached and falling.
+	kuBounds ShardBounds() const;
+
+	// Vertex colour scale of a shard at the game time: full for 2 s after its drop, then fading to 0 at 5 s.
+	static float ShardFade(const shard_s& shard, int time);
+
+	struct modelParms_s {
+		const kuMaterial* material;
+		bool backSides;  // of material
+		const kuMaterial* decalMaterial;
+		bool decalBackSides;
+		float shaderParms[3];  // colour of the render entity
+		int time;
+	};
+	// Empties model and fills it with surface 0 (shard fans) and surface 1 (decal fans), both always added.
+	// A surface stops before MAX_SURFACE_VERTS vertices; what is left out is warned about once per pane.
+	void BuildModel(kuRenderModel& model, const modelParms_s& parms) const;
+
 private:
 	kuPhysics_StaticMulti& physicsObj;
 	kuList<shard_s*> shards;
@@ -128,9 +198,90 @@ private:
 	int pendingPieces;  // pieces on the split stack, each to become at least one shard
 	bool capWarned;
 	bool depthWarned;
+	int numDecals;
+	mutable bool vertsWarned;
 
 	void MakeShard(kuFixedWinding& w);
 	static void DeleteShard(shard_s* shard);
+};
+
+// One applied decal or shatter, kept for saves and for clients that join later.
+struct glassEvent_s {
+	int eventType;
+	kuVec3 point;
+	kuVec3 vector;
+};
+
+// A breakable glass pane of a map: it draws itself from its shards, takes decals, breaks when its health runs
+// out and shatters under impulses and touches. Clients and loaded saves replay the same events onto shards
+// rebuilt from the same model and entity number.
+class kuBrittleFracture : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuBrittleFracture);
+
+	static constexpr int EVENT_PROJECT_DECAL = 2;
+	static constexpr int EVENT_SHATTER = 3;
+	static constexpr int EVENT_PAYLOAD_BITS = 6 * 32;
+	static constexpr const char* SCRATCH_MATERIAL = "textures/smf/window_scratch";
+
+	kuBrittleFracture();
+	~kuBrittleFracture() override;
+
+	// The payload of both events: the float bits of point, then of vector.
+	static void WriteEventPayload(kuBitMsg& msg, const kuVec3& point, const kuVec3& vector);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void Present() override;
+	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override;
+	void AddForce(kuEntity* ent, int id, const kuVec3& point, const kuVec3& force) override;
+	void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName) override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	void ClientPredictionThink() override;
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+
+	void ProjectDecal(const kuVec3& point, const kuVec3& dir, int time, const char* damageDefName);
+	void Shatter(const kuVec3& point, const kuVec3& impulse, int time);
+	void Break();
+	bool IsBroken() const { return !flags.takeDamage; }
+
+	static bool ModelCallback(renderEntity_s* renderEntity, const renderView_s* view);
+	bool UpdateRenderEntity(renderEntity_s* renderEntity, const renderView_s* view) const;
+
+	const kuGlassFracture& Fracture() const { return fracture; }
+	const kuList<glassEvent_s>& StoredEvents() const { return storedEvents; }
+	const kuBounds& GetShardBounds() const { return bounds; }
+	bool IsFractureDisabled() const { return disableFracture; }
+
+private:
+	const kuMaterial* material;
+	const kuMaterial* decalMaterial;
+	glassSpawn_s keys;
+	kuList<glassEvent_s> storedEvents;
+	kuRenderModel* sourceModel;
+	bool scratchSurface;
+	kuPhysics_StaticMulti physicsObj;
+	kuGlassFracture fracture;
+	kuBounds bounds;
+	bool disableFracture;
+	mutable int lastModelUpdateTime;
+	mutable bool modelChanged;
+
+	void Event_Activate(kuEntity* activator);
+	void Event_Touch(kuEntity* other, trace_s* trace);
+
+	// Cuts sourceModel into shards placed by the entity's current physics, and links them.
+	void FractureSourceModel();
+	void SetupRenderEntity();
+	kuGlassFracture::shatterParms_s ShatterParms();
+	void SendEvent(int eventType, const kuVec3& point, const kuVec3& vector) const;
+	// What a loaded save replays: the same change without sound, effect or network event.
+	void ReplayDecal(const kuVec3& point, const kuVec3& dir);
+	void ReplayShatter(const kuVec3& point, const kuVec3& impulse, int time);
 };
 
 #endif

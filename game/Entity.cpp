@@ -956,3 +956,11 @@ bool kuAnimatedEntity::GetJointWorldTransform(jointHandle_t jointHandle, int cur
 	axis = axis * renderEntity.axis;
 	return true;
 }
+
+uint16_t kuPackEntityFlags(const kuEntity::entityFlags_s& f) {
+	return PackFlags(f);
+}
+
+kuEntity::entityFlags_s kuUnpackEntityFlags(uint16_t packed) {
+	return UnpackFlags(packed);
+}

@@ -418,4 +418,8 @@ protected:
 	kuAnimator* animator;  // owned
 };
 
+// The entity flags as the two bytes saved games carry, bit 0 the lowest bit of the first byte.
+uint16_t kuPackEntityFlags(const kuEntity::entityFlags_s& f);
+kuEntity::entityFlags_s kuUnpackEntityFlags(uint16_t packed);
+
 #endif

@@ -14,6 +14,7 @@ and raw bytes at the next byte boundary.
   gamenet.py afsnapshot HEX                  an articulated figure's physics state
   gamenet.py item HEX                        a pickup's state: its hidden bit
   gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
+  gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -228,6 +229,15 @@ def af_snapshot(bodies, at_rest=-1, no_move=0.0, activate=0.0, push=(1, 1, 1, 1,
         for v in velocity:
             w.bits(small_float_bits(v), 16)
     return w.bytes()
+
+
+def decode_glass_event(data):
+    r = BitReader(data)
+    fields = [r.bits(32) for _ in range(6)]
+    if None in fields:
+        raise ValueError("a glass event holds six 32-bit values")
+    values = struct.unpack("<6f", struct.pack("<6I", *fields))
+    return {"point": list(values[:3]), "vector": list(values[3:]), "left": r.left()}
 
 
 def decode_item(data, body=False):
@@ -453,6 +463,8 @@ def main(argv):
         out = decode_item(data)
     elif cmd == "moveableitem":
         out = decode_item(data, True)
+    elif cmd == "glassevent":
+        out = decode_glass_event(data)
     else:
         print(__doc__)
         return 2

@@ -11,7 +11,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --animator STATE STRINGS   (an animator's record after the object list)
        read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)
        read_savegame.py --items STATE STRINGS   (a pickup's record, then a moveable pickup's, after the object
-                                                list)"""
+                                                list)
+       read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)"""
 
 import struct
 import sys
@@ -580,6 +581,40 @@ def main_items(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_glass(state_path, strings_path):
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    r = Reader(state, strings)
+    if r.int() != 0:
+        raise ValueError("the glass record follows an empty object list")
+    health = r.int()
+    flag_bytes = r.take(2)
+    flags = flag_bytes[0] | (flag_bytes[1] << 8)
+    if flags >> 14:
+        raise ValueError("entity flags 0x%x use undefined bits" % flags)
+    material, decal = r.string(), r.string()
+    params = r.floats(10)
+    fx = r.string()
+    bounds = r.floats(6)
+    disabled, last_update, changed = r.bool(), r.int(), r.bool()
+    model = r.string()
+    count = r.int()
+    if count < 0:
+        raise ValueError("negative event count")
+    print("glass", health, "flags 0x%x" % flags, material or "-", decal or "-", fx or "-", model or "-")
+    print("params", " ".join("%g" % v for v in params))
+    print("bounds", " ".join("%g" % v for v in bounds), int(disabled), last_update, int(changed))
+    for _ in range(count):
+        kind = r.int()
+        if kind not in (2, 3):
+            raise ValueError("event type %d" % kind)
+        print("event", kind, " ".join("%g" % v for v in r.floats(6)))
+    print("scratch", int(r.bool()))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
@@ -642,6 +677,8 @@ if __name__ == "__main__":
             main_ik(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--items":
             main_items(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--glass":
+            main_glass(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

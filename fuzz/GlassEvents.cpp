@@ -1,0 +1,138 @@
+// Glass panes fed arbitrary events as a network client receives them, over a
+// one-room map. The input is a line of "key value" pairs for the pane's spawn
+// (";" between pairs), then "\n--\n", then events: one byte of event number and
+// as many payload bytes as the next byte says (the raw float bits of point and
+// vector, possibly short, not finite or huge). Between events the pane thinks
+// and rebuilds its model; the pane is deleted at the end and no object
+// outlives it.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "game/BrittleFracture.h"
+#include "game/Class.h"
+#include "game/Event.h"
+#include "game/Fx.h"
+#include "game/Game_local.h"
+#include "game/tests/support/GlassPane.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "kulib/BitMsg.h"
+
+namespace {
+
+void Write(const char* path, const char* text) {
+	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+}
+
+kuRecording::Managers* managers = nullptr;
+kuGlassPane::PaneModels* panes = nullptr;
+kuRoomWorld* world = nullptr;
+
+void StartOnce() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+	Write("def/fuzz.def", "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n");
+	Write("maps/fuzzglass.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	managers = new kuRecording::Managers;
+	panes = new kuGlassPane::PaneModels;
+	renderModelManager = panes;
+	world = new kuRoomWorld;
+	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	gameLocal.Init();
+	gameLocal.InitFromNewMap("maps/fuzzglass.map", world, nullptr, -2, 0);
+	atexit([] {
+		gameLocal.Shutdown();
+		delete world;
+		delete managers;
+		delete panes;
+		declManager->Shutdown();
+	});
+}
+
+void DeleteEffects() {
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
+		kuEntity* next = ent->spawnNode.Next();
+		if (ent->IsType(kuEntityFx::Type)) {
+			delete ent;
+		}
+		ent = next;
+	}
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (1 << 14)) {
+		return 0;
+	}
+	StartOnce();
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	const size_t split = text.find("\n--\n");
+	const std::string head = text.substr(0, split);
+	const std::string events = split == std::string::npos ? std::string() : text.substr(split + 4);
+
+	kuDict args;
+	for (size_t at = 0; at < head.size();) {
+		size_t end = head.find(';', at);
+		if (end == std::string::npos) {
+			end = head.size();
+		}
+		const std::string pair = head.substr(at, end - at);
+		const size_t space = pair.find(' ');
+		if (space != std::string::npos && space > 0) {
+			args.Set(pair.substr(0, space).c_str(), pair.substr(space + 1).c_str());
+		}
+		at = end + 1;
+	}
+	args.Delete("spawn_entnum");
+	args.Delete("spawnclass");
+	// the pane model keeps the cut small; other models have no shape here
+	args.Set("model", kuGlassPane::PANE_MODEL);
+
+	kuEntity* ent = gameLocal.SpawnEntityType(kuBrittleFracture::Type, &args);
+	KuFuzzCheck(ent != nullptr && ent->IsType(kuBrittleFracture::Type));
+	kuBrittleFracture* glass = static_cast<kuBrittleFracture*>(ent);
+	const int entityNumber = glass->entityNumber;
+	renderView_s view = {};
+	int time = 0;
+	for (size_t at = 0; at + 1 < events.size() && gameLocal.entities[entityNumber] == glass;) {
+		const int event = static_cast<unsigned char>(events[at]);
+		const size_t length = std::min<size_t>(static_cast<unsigned char>(events[at + 1]), events.size() - at - 2);
+		kuBitMsg msg;
+		msg.InitRead(reinterpret_cast<const byte*>(events.data()) + at + 2, static_cast<int>(length));
+		glass->ClientReceiveEvent(event, time, msg);
+		at += 2 + length;
+		time += 16;
+		gameLocal.time += 16;
+		glass->Think();
+		glass->UpdateRenderEntity(glass->GetRenderEntity(), &view);
+		KuFuzzCheck(glass->StoredEvents().Num() <= kuGlassFracture::MAX_DECALS + kuGlassFracture::MAX_SHARDS + 1);
+	}
+	if (gameLocal.entities[entityNumber] == glass) {
+		delete glass;
+	}
+	kuEvent::ServiceEvents();
+	DeleteEffects();
+	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+	return 0;
+}
