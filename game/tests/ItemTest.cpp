@@ -22,6 +22,7 @@
 #include "game/SysCvar.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -1096,22 +1097,13 @@ TEST_F(ItemTest, MoveableItemsComeBackFromAWholeSaveWithTheRepeatingSmoke) {
 	const int smokeStart = item->GetSmokeTrailStart();
 	const kuVec3 origin = item->GetPhysics()->GetOrigin();
 
-	kuFile_Memory state("state");
-	kuFile_Memory strings("strings");
-	{
-		kuFile_SaveGamePipelined pipe;
-		ASSERT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		ASSERT_TRUE(pipe.Finish());
-	}
-	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
-	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	const kuGameSaves::save_t save = kuGameSaves::Save();
 	gameLocal.Shutdown();
 	gameLocal.Init();
-	kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
-	                      static_cast<int>(stateBytes.size()));
-	kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
-	                        static_cast<int>(stringBytes.size()));
+	kuFile_Memory stateIn("state", reinterpret_cast<const char*>(save.state.data()),
+	                      static_cast<int>(save.state.size()));
+	kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(save.strings.data()),
+	                        static_cast<int>(save.strings.size()));
 	ASSERT_TRUE(gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &stateIn, &stringsIn, SAVEGAME_VERSION));
 
 	kuEntity* ent = gameLocal.FindEntity("crate");
@@ -1164,16 +1156,7 @@ TEST_F(ItemTest, AnOutOfMemoryAnywhereInARestoreOfItemsLeavesNothing) {
 	Item({{"classname", "item_medkit"}, {"name", "kit"}});
 	Item({{"classname", "moveable_item_medkit"}, {"name", "crate"}, {"smoke_trail", "smoke/trail"}});
 	Tick();
-	kuFile_Memory state("state");
-	kuFile_Memory strings("strings");
-	{
-		kuFile_SaveGamePipelined pipe;
-		ASSERT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		ASSERT_TRUE(pipe.Finish());
-	}
-	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
-	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	const kuGameSaves::save_t save = kuGameSaves::Save();
 	gameLocal.Shutdown();
 	gameLocal.Init();
 	const int baseObjects = kuClass::NumObjects();
@@ -1181,10 +1164,10 @@ TEST_F(ItemTest, AnOutOfMemoryAnywhereInARestoreOfItemsLeavesNothing) {
 	for (int n = 1; n < 100000; n++) {
 		gameLocal.Shutdown();
 		gameLocal.Init();
-		kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
-		                      static_cast<int>(stateBytes.size()));
-		kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
-		                        static_cast<int>(stringBytes.size()));
+		kuFile_Memory stateIn("state", reinterpret_cast<const char*>(save.state.data()),
+		                      static_cast<int>(save.state.size()));
+		kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                        static_cast<int>(save.strings.size()));
 		Mem_TestFailAllocation(n);
 		bool restored = false;
 		std::string error;
