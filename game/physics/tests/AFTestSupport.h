@@ -20,6 +20,7 @@
 
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/RoomWorld.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
@@ -46,23 +47,8 @@ public:
 	}
 };
 
-inline std::string Python() {
-	return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
-
-inline std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
+using kuPythonTool::Python;
+using kuPythonTool::Shell;
 
 // The numbers after "key": in a line of JSON (one, or a list).
 inline std::vector<float> Field(const std::string& json, const char* key) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "game/physics/tests/PythonTool.h"
+
 namespace kuSnapshotTool {
 
 // The tool's JSON line for the kind ("static" or "rigidbody") and the bytes.
@@ -24,20 +26,7 @@ inline std::string Decode(const char* kind, const unsigned char* data, int size)
 		hex += digits[data[i] >> 4];
 		hex += digits[data[i] & 15];
 	}
-	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-	const std::string command = python + " tools/physics_snapshot.py " + kind + " '" + hex + "'";
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	EXPECT_NE(p, nullptr) << command;
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
+	return kuPythonTool::Shell(kuPythonTool::Python() + " tools/physics_snapshot.py " + kind + " '" + hex + "'");
 }
 
 // The integers after "key": (one, or a list); negative values keep their sign.
