@@ -41,18 +41,7 @@ bool Populate(kuRoomWorld& world, int spawned) {
 }
 
 void RunTicks(benchmark::State& state, int spawned) {
-	kuRoomWorld world;
-	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
-	if (!Populate(world, spawned)) {
-		state.SkipWithError("the entities did not spawn");
-		return;
-	}
-	kuUserCmdMgr cmds;
-	gameReturn_t ret = {};
-	for (auto _ : state) {
-		gameLocal.RunFrame(cmds, ret);
-	}
-	gameLocal.MapShutdown();
+	kuBenchRunTicks(state, [&](kuRoomWorld& world) { return Populate(world, spawned); });
 }
 
 void KuTick4000Spawned(benchmark::State& state) {

@@ -38,18 +38,7 @@ bool Populate(kuRoomWorld& world, const char* classname) {
 }
 
 void RunTicks(benchmark::State& state, const char* classname) {
-	kuRoomWorld world;
-	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
-	if (!Populate(world, classname)) {
-		state.SkipWithError("the entities did not spawn");
-		return;
-	}
-	kuUserCmdMgr cmds;
-	gameReturn_t ret = {};
-	for (auto _ : state) {
-		gameLocal.RunFrame(cmds, ret);
-	}
-	gameLocal.MapShutdown();
+	kuBenchRunTicks(state, [&](kuRoomWorld& world) { return Populate(world, classname); });
 }
 
 void KuTick1000SpinningItems(benchmark::State& state) {

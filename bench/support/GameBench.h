@@ -6,6 +6,9 @@
 // with recording managers, so collision, models and GUIs are measured on
 // their own benchmarks.
 
+#include <benchmark/benchmark.h>
+
+#include <functional>
 #include <string>
 
 #include "bench/support/RatioReporter.h"
@@ -14,10 +17,28 @@
 #include "framework/files/FileSystem.h"
 #include "game/Game_local.h"
 #include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
 #include "tests/support/TestCommon.h"
 
 inline void kuBenchWrite(const char* path, const std::string& text) {
 	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
+}
+
+// Ticks the game for the benchmark over one large room that populate fills with the map's
+// entities; the benchmark is skipped when populate fails.
+inline void kuBenchRunTicks(benchmark::State& state, const std::function<bool(kuRoomWorld&)>& populate) {
+	kuRoomWorld world;
+	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
+	if (!populate(world)) {
+		state.SkipWithError("the entities did not spawn");
+		return;
+	}
+	kuUserCmdMgr cmds;
+	gameReturn_t ret = {};
+	for (auto _ : state) {
+		gameLocal.RunFrame(cmds, ret);
+	}
+	gameLocal.MapShutdown();
 }
 
 // Writes the main script, defFile holding defs and mapName holding mapText, runs the registered
