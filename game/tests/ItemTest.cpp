@@ -20,6 +20,7 @@
 #include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
@@ -184,20 +185,7 @@ protected:
 	}
 };
 
-std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	EXPECT_NE(p, nullptr);
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
+using kuPythonTool::Shell;
 
 std::string Hex(const byte* data, int size) {
 	std::string out;
