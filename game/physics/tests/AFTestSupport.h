@@ -53,25 +53,8 @@ using kuPythonTool::Shell;
 // The numbers after "key": in a line of JSON (one, or a list).
 inline std::vector<float> Field(const std::string& json, const char* key) {
 	std::vector<float> out;
-	const size_t at = json.find(std::string("\"") + key + "\":");
-	if (at == std::string::npos) {
-		return out;
-	}
-	const char* p = json.c_str() + at + strlen(key) + 3;
-	const bool list = *(p + strspn(p, " ")) == '[';
-	for (;;) {
-		p += strspn(p, " [,");
-		char* end = nullptr;
-		const float v = strtof(p, &end);
-		if (end == p) {
-			break;
-		}
-		out.push_back(v);
-		p = end;
-		if (!list || *p == ']') {
-			break;
-		}
-	}
+	kuPythonTool::Numbers<float>(
+	    json, key, [](const char* p, char** end) { return strtof(p, end); }, out);
 	return out;
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kuPythonTool {
 
@@ -31,6 +33,32 @@ inline std::string Shell(const std::string& command) {
 	}
 	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
 	return out;
+}
+
+// The numbers after "key": in a line of JSON the tools print (one, or a list), each read by parse,
+// which works as strtof does; false when the key is not there.
+template <typename T, typename Parse>
+bool Numbers(const std::string& json, const char* key, Parse parse, std::vector<T>& out) {
+	const size_t at = json.find(std::string("\"") + key + "\":");
+	if (at == std::string::npos) {
+		return false;
+	}
+	const char* p = json.c_str() + at + strlen(key) + 3;
+	const bool list = *(p + strspn(p, " ")) == '[';
+	for (;;) {
+		p += strspn(p, " [,");
+		char* end = nullptr;
+		const T v = parse(p, &end);
+		if (end == p) {
+			break;
+		}
+		out.push_back(v);
+		p = end;
+		if (!list || *p == ']') {
+			break;
+		}
+	}
+	return true;
 }
 
 }  // namespace kuPythonTool

@@ -32,25 +32,9 @@ inline std::string Decode(const char* kind, const unsigned char* data, int size)
 // The integers after "key": (one, or a list); negative values keep their sign.
 inline std::vector<int64_t> Ints(const std::string& json, const char* key) {
 	std::vector<int64_t> out;
-	const size_t at = json.find(std::string("\"") + key + "\":");
-	if (at == std::string::npos) {
+	if (!kuPythonTool::Numbers<int64_t>(
+	        json, key, [](const char* p, char** end) { return static_cast<int64_t>(strtoll(p, end, 10)); }, out)) {
 		ADD_FAILURE() << "no " << key << " in " << json;
-		return out;
-	}
-	const char* p = json.c_str() + at + strlen(key) + 3;
-	const bool list = *(p + strspn(p, " ")) == '[';
-	for (;;) {
-		p += strspn(p, " [,");
-		char* end = nullptr;
-		const long long v = strtoll(p, &end, 10);
-		if (end == p) {
-			break;
-		}
-		out.push_back(v);
-		p = end;
-		if (!list || *p == ']') {
-			break;
-		}
 	}
 	return out;
 }
