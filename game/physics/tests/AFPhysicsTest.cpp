@@ -1059,13 +1059,7 @@ TEST_F(AFSaveTest, AnIndependentReaderWalksTheFigureRecord) {
 	const std::string dir = testing::TempDir();
 	const std::string state = dir + "/af_state.bin";
 	const std::string strings = dir + "/af_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
+	ASSERT_NO_FATAL_FAILURE(WriteSaveFiles(files, state, strings));
 	const std::string out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
 	auto g = [](std::initializer_list<float> values) {
 		std::string text;

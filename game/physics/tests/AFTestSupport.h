@@ -185,6 +185,17 @@ struct kuJointFigure {
 	}
 };
 
+// Writes the saved state and string files to the paths, for the independent reader.
+inline void WriteSaveFiles(SaveFiles& files, const std::string& state, const std::string& strings) {
+	for (const auto& [path, file] :
+	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		fclose(f);
+	}
+}
+
 // Saves the figure to files named after name and reads them back with tools/read_savegame.py into out.
 inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std::string* out) {
 	SaveFiles files;
@@ -195,13 +206,7 @@ inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std:
 	const std::string dir = testing::TempDir();
 	const std::string state = dir + "/af_" + name + "_state.bin";
 	const std::string strings = dir + "/af_" + name + "_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
+	ASSERT_NO_FATAL_FAILURE(WriteSaveFiles(files, state, strings));
 	*out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
 }
 
