@@ -21,6 +21,7 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/tests/PythonTool.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
@@ -1051,17 +1052,7 @@ TEST_F(ItemTest, TheIndependentReaderWalksBothRecordsToTheByte) {
 		moveable->kuItem::Save(&save);
 		moveable->Save(&save);
 	});
-	const std::string dir = testing::TempDir() + "item_save_" + std::to_string(getpid());
-	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
-	for (const auto& [name, file] :
-	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
-		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, file->Length(), f);
-		fclose(f);
-	}
-	const std::string out = Shell("python3 tools/read_savegame.py --items '" + dir + "/state' '" + dir + "/strings'");
-	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	const std::string out = kuPythonTool::ReadSave(files, "--items", "item_save");
 	EXPECT_EQ(out,
 	          "item 1 2 3 1 0 1 itemhighlightshell 0 -1000 -1 -1\n"
 	          "moveable 4 5 6 0 0 1 itemhighlightshell 0 -1000 -1 -1\n"
