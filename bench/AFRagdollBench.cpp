@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "bench/support/CollisionBenchMap.h"
+#include "bench/support/GameClipBench.h"
 #include "bench/support/RatioReporter.h"
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
@@ -35,7 +35,6 @@ namespace {
 
 const int NUM_BODIES = 15;
 const int TICK_MS = 16;
-kuMapFile mapFile;
 
 // A body shape of 15 boxes: pelvis, two spine boxes, head; two arms and two legs of two and three boxes.
 struct Part {
@@ -140,27 +139,8 @@ BENCHMARK(StdFallingStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	kuEvent::Init();
-	kuClass::Init();
-	if (!kuBenchCollisionMap(mapFile, "benchafragdoll", "afragdollbench")) {
-		fprintf(stderr, "the benchmark map could not be made\n");
-		return 1;
-	}
-	collisionModelManager->LoadMap(&mapFile);
-	gameLocal.clip.Init();
-	gameLocal.time = 1000;
-	const int result = kuBenchRatioMain(argc, argv,
-	                                    "15-body figure: resting tick / a static entity's tick; falling step / a "
-	                                    "plain integration of 15 free bodies:",
-	                                    12);
-	gameLocal.clip.Shutdown();
-	collisionModelManager->FreeMap();
-	kuClipModel::ClearTraceModelCache();
-	declManager->Shutdown();
-	globalImages->Shutdown();
-	kuClass::Shutdown();
-	kuEvent::Shutdown();
-	kuTestStopServices();
-	return result;
+	return kuBenchGameClipMain(argc, argv, "benchafragdoll", "afragdollbench",
+	                           "15-body figure: resting tick / a static entity's tick; falling step / a "
+	                           "plain integration of 15 free bodies:",
+	                           12);
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "bench/support/CollisionBenchMap.h"
+#include "bench/support/GameClipBench.h"
 #include "bench/support/RatioReporter.h"
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
@@ -36,7 +36,6 @@ namespace {
 
 const int NUM_BODIES = 20;
 const int TICK_MS = 16;
-kuMapFile mapFile;
 
 // Boxes along y on the first room's floor; joined into a chain when asked.
 std::unique_ptr<kuPhysics_AF> Chain(kuEntity* owner, bool joined) {
@@ -105,25 +104,7 @@ BENCHMARK(StdFigureStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	kuEvent::Init();
-	kuClass::Init();
-	if (!kuBenchCollisionMap(mapFile, "benchafstep", "afstepbench")) {
-		fprintf(stderr, "the benchmark map could not be made\n");
-		return 1;
-	}
-	collisionModelManager->LoadMap(&mapFile);
-	gameLocal.clip.Init();
-	gameLocal.time = 1000;
-	const int result = kuBenchRatioMain(
-	    argc, argv, "step of a 20-body chain on a floor / baseline (a plain integration of 20 free bodies):", 10);
-	gameLocal.clip.Shutdown();
-	collisionModelManager->FreeMap();
-	kuClipModel::ClearTraceModelCache();
-	declManager->Shutdown();
-	globalImages->Shutdown();
-	kuClass::Shutdown();
-	kuEvent::Shutdown();
-	kuTestStopServices();
-	return result;
+	return kuBenchGameClipMain(
+	    argc, argv, "benchafstep", "afstepbench",
+	    "step of a 20-body chain on a floor / baseline (a plain integration of 20 free bodies):", 10);
 }

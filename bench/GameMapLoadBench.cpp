@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -20,10 +21,6 @@ namespace {
 
 const int NUM_ENTITIES = 2000;
 const char* const MAP_NAME = "maps/bench2000.map";
-
-void Write(const char* path, const std::string& text) {
-	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
-}
 
 std::string MapText() {
 	std::string text = "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n";
@@ -73,25 +70,9 @@ BENCHMARK(StdLoadMap2000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	Write("script/vork_main.script", "float GAME_FPS;\n");
-	Write("def/bench.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
-	      "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n");
-	Write(MAP_NAME, MapText());
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	int result = 0;
-	{
-		// collision, models and GUIs are measured on their own
-		kuRecording::Managers managers;
-		gameLocal.Init();
-		result = kuBenchRatioMain(argc, argv, "game map load time / map reader parse time:", 12);
-		gameLocal.Shutdown();
-	}
-	declManager->Shutdown();
-	kuTestStopServices();
-	return result;
+	return kuBenchGameMain(argc, argv, "def/bench.def",
+	                       "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	                       "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	                       "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n",
+	                       MAP_NAME, MapText(), "game map load time / map reader parse time:", 12);
 }

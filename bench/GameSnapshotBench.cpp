@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -33,10 +34,6 @@ namespace {
 
 const int NUM_ENTITIES = 1000;
 const char* const MAP_NAME = "maps/benchsnap.map";
-
-void Write(const char* path, const std::string& text) {
-	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
-}
 
 bool Populate(kuRoomWorld& world) {
 	gameLocal.InitFromNewMap(MAP_NAME, &world, nullptr, -2, 0);
@@ -102,23 +99,9 @@ BENCHMARK(StdWriteSnapshot)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	Write("script/vork_main.script", "float GAME_FPS;\n");
-	Write("def/benchsnap.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef bench_net { \"spawnclass\" \"kuBenchNetEntity\" \"networkSync\" \"1\" }\n");
-	Write(MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	int result = 0;
-	{
-		kuRecording::Managers managers;
-		gameLocal.Init();
-		result = kuBenchRatioMain(argc, argv, "snapshot of 1000 entities / the same fields in one bit message:", 16);
-		gameLocal.Shutdown();
-	}
-	declManager->Shutdown();
-	kuTestStopServices();
-	return result;
+	return kuBenchGameMain(argc, argv, "def/benchsnap.def",
+	                       "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	                       "entityDef bench_net { \"spawnclass\" \"kuBenchNetEntity\" \"networkSync\" \"1\" }\n",
+	                       MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n",
+	                       "snapshot of 1000 entities / the same fields in one bit message:", 16);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -20,10 +21,6 @@ namespace {
 
 const int NUM_ACTIVE = 100;
 const char* const MAP_NAME = "maps/benchtick.map";
-
-void Write(const char* path, const std::string& text) {
-	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
-}
 
 // Loads the map and spawns `spawned` entities, the first NUM_ACTIVE of them active.
 bool Populate(kuRoomWorld& world, int spawned) {
@@ -44,18 +41,7 @@ bool Populate(kuRoomWorld& world, int spawned) {
 }
 
 void RunTicks(benchmark::State& state, int spawned) {
-	kuRoomWorld world;
-	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
-	if (!Populate(world, spawned)) {
-		state.SkipWithError("the entities did not spawn");
-		return;
-	}
-	kuUserCmdMgr cmds;
-	gameReturn_t ret = {};
-	for (auto _ : state) {
-		gameLocal.RunFrame(cmds, ret);
-	}
-	gameLocal.MapShutdown();
+	kuBenchRunTicks(state, [&](kuRoomWorld& world) { return Populate(world, spawned); });
 }
 
 void KuTick4000Spawned(benchmark::State& state) {
@@ -72,24 +58,10 @@ BENCHMARK(StdTick4000Spawned)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	Write("script/vork_main.script", "float GAME_FPS;\n");
-	Write("def/bench.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
-	      "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n");
-	Write(MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	int result = 0;
-	{
-		kuRecording::Managers managers;
-		gameLocal.Init();
-		result = kuBenchRatioMain(argc, argv, "tick of 4000 spawned, 100 active / tick of those 100 alone:", 16);
-		gameLocal.Shutdown();
-	}
-	declManager->Shutdown();
-	kuTestStopServices();
-	return result;
+	return kuBenchGameMain(argc, argv, "def/bench.def",
+	                       "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	                       "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	                       "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n",
+	                       MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n",
+	                       "tick of 4000 spawned, 100 active / tick of those 100 alone:", 16);
 }

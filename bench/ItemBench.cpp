@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -20,10 +21,6 @@ namespace {
 
 const int NUM_ENTITIES = 1000;
 const char* const MAP_NAME = "maps/benchitems.map";
-
-void Write(const char* path, const std::string& text) {
-	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
-}
 
 bool Populate(kuRoomWorld& world, const char* classname) {
 	gameLocal.InitFromNewMap(MAP_NAME, &world, nullptr, -2, 0);
@@ -41,18 +38,7 @@ bool Populate(kuRoomWorld& world, const char* classname) {
 }
 
 void RunTicks(benchmark::State& state, const char* classname) {
-	kuRoomWorld world;
-	world.AddRoom(kuVec3(-1024, -1024, -1024), kuVec3(1024, 1024, 1024));
-	if (!Populate(world, classname)) {
-		state.SkipWithError("the entities did not spawn");
-		return;
-	}
-	kuUserCmdMgr cmds;
-	gameReturn_t ret = {};
-	for (auto _ : state) {
-		gameLocal.RunFrame(cmds, ret);
-	}
-	gameLocal.MapShutdown();
+	kuBenchRunTicks(state, [&](kuRoomWorld& world) { return Populate(world, classname); });
 }
 
 void KuTick1000SpinningItems(benchmark::State& state) {
@@ -69,24 +55,10 @@ BENCHMARK(StdTick1000PlainEntities)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	kuTestStartServices();
-	Write("script/vork_main.script", "float GAME_FPS;\n");
-	Write("def/bench.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef target_null { \"spawnclass\" \"kuTarget\" \"size\" \"16\" }\n"
-	      "entityDef item_bench { \"spawnclass\" \"kuItem\" \"size\" \"16\" \"spin\" \"1\" }\n");
-	Write(MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	int result = 0;
-	{
-		kuRecording::Managers managers;
-		gameLocal.Init();
-		result = kuBenchRatioMain(argc, argv, "tick of 1000 spinning items / tick of 1000 plain entities:", 16);
-		gameLocal.Shutdown();
-	}
-	declManager->Shutdown();
-	kuTestStopServices();
-	return result;
+	return kuBenchGameMain(argc, argv, "def/bench.def",
+	                       "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	                       "entityDef target_null { \"spawnclass\" \"kuTarget\" \"size\" \"16\" }\n"
+	                       "entityDef item_bench { \"spawnclass\" \"kuItem\" \"size\" \"16\" \"spin\" \"1\" }\n",
+	                       MAP_NAME, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n",
+	                       "tick of 1000 spinning items / tick of 1000 plain entities:", 16);
 }

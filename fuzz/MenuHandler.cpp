@@ -19,6 +19,7 @@
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/MenuMovie.h"
@@ -45,20 +46,7 @@ public:
 	void SetActive(int screen) { activeScreen = screen; }
 };
 
-class Reader {
-public:
-	Reader(const uint8_t* data, size_t size) : data(data), size(size) {}
-	bool More() const { return pos < size; }
-	int Byte() { return pos < size ? data[pos++] : 0; }
-	int Signed() { return static_cast<int8_t>(Byte()); }
-
-private:
-	const uint8_t* data;
-	size_t size;
-	size_t pos = 0;
-};
-
-kuSWFParmList Parms(Reader& in) {
+kuSWFParmList Parms(KuFuzzByteReader& in) {
 	kuSWFParmList parms;
 	const int n = in.Byte() % 18;  // past the 16 slots too: Append drops the rest
 	for (int i = 0; i < n; i++) {
@@ -164,7 +152,7 @@ kuMenuWidget* MakeWidget(int kind, kuMenuHandler& handler) {
 }
 constexpr int NUM_WIDGET_KINDS = 21;
 
-kuList<kuStr> Texts(Reader& in, int most) {
+kuList<kuStr> Texts(KuFuzzByteReader& in, int most) {
 	static const char* const WORDS[] = {"", "a", "Options", "#str_swf_enabled", "^1red", "two words"};
 	kuList<kuStr> out;
 	for (int i = in.Byte() % (most + 1); i > 0; i--) {
@@ -174,14 +162,14 @@ kuList<kuStr> Texts(Reader& in, int most) {
 }
 
 // A step, offset or count from small to the int range's ends.
-int Big(Reader& in) {
+int Big(KuFuzzByteReader& in) {
 	static const int EXTREMES[] = {0, 1, -1, 2, -2, 9, -10, 999, -999, 1 << 29, -(1 << 29), INT_MAX, INT_MIN};
 	const int pick = in.Byte();
 	return pick < 128 ? static_cast<int8_t>(in.Byte()) : EXTREMES[pick % (sizeof(EXTREMES) / sizeof(EXTREMES[0]))];
 }
 
 // The operations of the list family; false when the widget is none of it.
-bool ListOp(Reader& in, kuMenuWidget* a) {
+bool ListOp(KuFuzzByteReader& in, kuMenuWidget* a) {
 	const int op = in.Byte() % 8;
 	if (kuMenuWidget_InfoBox* box = dynamic_cast<kuMenuWidget_InfoBox*>(a)) {
 		switch (op) {
@@ -310,7 +298,7 @@ public:
 };
 
 // The widgets of subclasses act on the fixture movie.
-void MovieOp(Reader& in, kuMenuWidget* a, FuzzHandler& handler) {
+void MovieOp(KuFuzzByteReader& in, kuMenuWidget* a, FuzzHandler& handler) {
 	const int op = in.Byte() % 10;
 	if (op == 0) {
 		a->Update();
@@ -436,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		});
 		started = true;
 	}
-	Reader in(data, size);
+	KuFuzzByteReader in(data, size);
 	std::vector<kuSWFScriptVar> callbacks;  // held the way the movie holds them
 	{
 		FuzzHandler handler;

@@ -12,6 +12,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
@@ -45,18 +46,12 @@ bool Finite(const float* f, int n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	Start();
-	if (size < 4 || size > (1 << 16)) {
+	KuFuzzSaveParts parts;
+	if (!KuFuzzSplitSave(data, size, 1 << 16, parts)) {
 		return 0;
 	}
-	uint32_t stringBytes;
-	memcpy(&stringBytes, data, 4);
-	if (stringBytes > size - 4) {
-		return 0;
-	}
-	const char* strings = reinterpret_cast<const char*>(data + 4);
-	const char* state = strings + stringBytes;
-	kuFile_Memory stringFile("strings", strings, static_cast<int>(stringBytes));
-	kuFile_Memory stateFile("state", state, static_cast<int>(size - 4 - stringBytes));
+	kuFile_Memory stringFile("strings", parts.strings, parts.stringBytes);
+	kuFile_Memory stateFile("state", parts.state, parts.stateBytes);
 	declManager->Init();
 	declManager->Init2();
 	{

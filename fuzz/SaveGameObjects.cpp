@@ -14,6 +14,7 @@
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Event.h"
@@ -78,18 +79,12 @@ void Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	Start();
-	if (size < 4 || size > (1 << 20)) {
+	KuFuzzSaveParts parts;
+	if (!KuFuzzSplitSave(data, size, 1 << 20, parts)) {
 		return 0;
 	}
-	uint32_t stringBytes;
-	memcpy(&stringBytes, data, 4);
-	if (stringBytes > size - 4) {
-		return 0;
-	}
-	const char* strings = reinterpret_cast<const char*>(data + 4);
-	const char* state = strings + stringBytes;
-	kuFile_Memory stringFile("strings", strings, static_cast<int>(stringBytes));
-	kuFile_Memory stateFile("state", state, static_cast<int>(size - 4 - stringBytes));
+	kuFile_Memory stringFile("strings", parts.strings, parts.stringBytes);
+	kuFile_Memory stateFile("state", parts.state, parts.stateBytes);
 	gameLocal.Clear();
 	gameLocal.gameState = GAMESTATE_ACTIVE;
 	kuEvent::ClearEventList();

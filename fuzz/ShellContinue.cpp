@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
+#include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 #include "kulib/CmdArgs.h"
@@ -33,18 +34,6 @@ void Record(const kuCmdArgs& args) {
 	commandsRun.push_back(words);
 }
 
-class Reader {
-public:
-	Reader(const uint8_t* data, size_t size) : data(data), size(size) {}
-	bool More() const { return pos < size; }
-	int Byte() { return pos < size ? data[pos++] : 0; }
-
-private:
-	const uint8_t* data;
-	size_t size;
-	size_t pos = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
 		}
 	}
-	Reader in(data, size);
+	KuFuzzByteReader in(data, size);
 	saves->saves.clear();
 	// the session lists at most MAX_SAVEGAMES saves
 	while (in.More() && saves->saves.size() < static_cast<size_t>(MAX_SAVEGAMES)) {

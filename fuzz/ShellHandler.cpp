@@ -8,6 +8,7 @@
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/ShellMovie.h"
@@ -27,18 +28,6 @@ public:
 
 protected:
 	int SystemMilliseconds() const override { return now; }
-};
-
-class Reader {
-public:
-	Reader(const uint8_t* data, size_t size) : data(data), size(size) {}
-	bool More() const { return pos < size; }
-	int Byte() { return pos < size ? data[pos++] : 0; }
-
-private:
-	const uint8_t* data;
-	size_t size;
-	size_t pos = 0;
 };
 
 const char* const COMMANDS[] = {"_forward", "_back", "", "toggle r_fullscreen"};
@@ -68,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		});
 		started = true;
 	}
-	Reader in(data, size);
+	KuFuzzByteReader in(data, size);
 	{
 		FuzzShell shell;
 		const bool inGame = in.Byte() % 2 == 1;

@@ -13,6 +13,7 @@
 #include "framework/files/File.h"
 #include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SaveInput.h"
 #include "game/Entity.h"
 #include "game/SaveGame.h"
 #include "game/physics/Physics_StaticMulti.h"
@@ -32,18 +33,12 @@ END_CLASS
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	KuFuzzStartClipWorld();
-	if (size < 4 || size > (1 << 20)) {
+	KuFuzzSaveParts parts;
+	if (!KuFuzzSplitSave(data, size, 1 << 20, parts)) {
 		return 0;
 	}
-	uint32_t stringBytes;
-	memcpy(&stringBytes, data, 4);
-	if (stringBytes > size - 4) {
-		return 0;
-	}
-	const char* strings = reinterpret_cast<const char*>(data + 4);
-	const char* state = strings + stringBytes;
-	kuFile_Memory stringFile("strings", strings, static_cast<int>(stringBytes));
-	kuFile_Memory stateFile("state", state, static_cast<int>(size - 4 - stringBytes));
+	kuFile_Memory stringFile("strings", parts.strings, parts.stringBytes);
+	kuFile_Memory stateFile("state", parts.state, parts.stateBytes);
 	const int base = kuClass::NumObjects();
 
 	kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);

@@ -20,27 +20,12 @@ boxed: 1 for a row bounded by the contact's force, 0 otherwise);
 "velocity": body1's six velocities after the impulse friction."""
 import json
 import math
+import os
 import sys
 
-
-def add(a, b):
-    return [a[i] + b[i] for i in range(3)]
-
-
-def sub(a, b):
-    return [a[i] - b[i] for i in range(3)]
-
-
-def scale(a, s):
-    return [x * s for x in a]
-
-
-def dot(a, b):
-    return sum(a[i] * b[i] for i in range(3))
-
-
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vec3 import add, cross, dot, scale, sub  # noqa: E402
 
 
 def unit(a):

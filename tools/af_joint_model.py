@@ -44,27 +44,12 @@ plane JSON: {"body1", "body2", "master", "anchor1", "anchor2", "normal",
 Prints one line of JSON: J1 and J2 (rows of six, one list), c1."""
 import json
 import math
+import os
 import sys
 
-
-def add(a, b):
-    return [a[i] + b[i] for i in range(3)]
-
-
-def sub(a, b):
-    return [a[i] - b[i] for i in range(3)]
-
-
-def scale(a, s):
-    return [x * s for x in a]
-
-
-def dot(a, b):
-    return sum(a[i] * b[i] for i in range(3))
-
-
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vec3 import add, cross, dot, scale, sub  # noqa: E402
 
 
 def to_world(axis, v):

@@ -17,6 +17,10 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_game_data import write_if_changed  # noqa: E402
+
 ITEM_DEFS = """// Pickups. The "inv_" keys are what a player gets; "respawn" is in seconds.
 entityDef item_medkit {
 	"spawnclass"	"kuItem"
@@ -136,16 +140,6 @@ def cube_ase():
         lines.append("\t\t\t*MESH_TFACE %d\t%d\t%d\t%d" % (i, a, b, c))
     lines += ["\t\t}", "\t}", "\t*MATERIAL_REF 0", "}"]
     return "\n".join(lines) + "\n"
-
-
-def write_if_changed(path, data):
-    if os.path.exists(path):
-        with open(path, "r", encoding="ascii") as f:
-            if f.read() == data:
-                return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="ascii", newline="\n") as f:
-        f.write(data)
 
 
 def write_tone(path, synth):

@@ -346,6 +346,15 @@ class Reader:
         return queues
 
 
+def open_reader(state_path, strings_path):
+    """A reader over a state file and its string file."""
+    with open(state_path, "rb") as f:
+        state = f.read()
+    with open(strings_path, "rb") as f:
+        strings = f.read()
+    return Reader(state, strings)
+
+
 def g(values):
     return " ".join("%.6g" % v for v in values)
 
@@ -443,11 +452,7 @@ def af_physics(r):
 def figure_main(state_path, strings_path):
     """The layout the figure test writes: the object list (the figure alone), the trace-model cache,
     then the figure's record after its base physics record."""
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes))
     count = r.int()
@@ -458,19 +463,15 @@ def figure_main(state_path, strings_path):
         if name != "kuPhysics_AF":
             raise ValueError("unexpected class %s" % name)
         af_physics(r)
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    if r.pos != len(r.state):
+        raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
     print("end")
 
 
 def af_main(state_path, strings_path):
     """The layout the articulated-figure test writes: the object list (the figure's entity), the figure's
     record with its physics, then at close the trace-model cache and the entity's record."""
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes))
     owner, name, bound = r.int(), r.string(), r.bool()
@@ -486,8 +487,8 @@ def af_main(state_path, strings_path):
     for cls in classes:
         e = r.entity()
         print("entity", cls, e["entityNumber"], e["name"] or "-")
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    if r.pos != len(r.state):
+        raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
     print("end")
 
 
@@ -502,11 +503,7 @@ def end_with_trace_models(r):
 
 
 def main_animator(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     if r.int() != 0:
         raise ValueError("the animator's record follows an empty object list")
     a = r.animator()
@@ -526,11 +523,7 @@ def main_animator(state_path, strings_path):
 
 
 def main_ik(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes) or "-")
     w = r.ik_walk()
@@ -558,11 +551,7 @@ def main_ik(state_path, strings_path):
 
 
 def main_items(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     if r.int() != 0:
         raise ValueError("the items' records follow an empty object list")
     for kind in ("item", "moveable"):
@@ -616,11 +605,7 @@ def main_glass(state_path, strings_path):
 
 
 def main(state_path, strings_path):
-    with open(state_path, "rb") as f:
-        state = f.read()
-    with open(strings_path, "rb") as f:
-        strings = f.read()
-    r = Reader(state, strings)
+    r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
     print("objects", " ".join(classes))
     print("strings", r.string(), r.string())
@@ -658,8 +643,8 @@ def main(state_path, strings_path):
             e = r.entity()
             print("entity", e["entityNumber"], e["name"] or "-", "flags 0x%x" % e["flags"], "group", e["timeGroup"],
                   "physics", e["defaultPhysics"]["self"], " ".join("%g" % v for v in e["defaultPhysics"]["origin"]))
-    if r.pos != len(state):
-        raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
+    if r.pos != len(r.state):
+        raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
     if r.used != set(r.entries):
         raise ValueError("string file: entries never referenced")
     print("end")

@@ -93,6 +93,40 @@ void ShellBindStandardListEvents(kuMenuWidget* list) {
 	}
 }
 
+void ShellUpdateHeadedScreen(kuMenuScreen* screen, const char* heading, kuMenuWidget_Button* back) {
+	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(screen->GetMenuData());
+	if (shell != nullptr && shell->GetCmdBar() != nullptr) {
+		kuMenuWidget_CommandBar* const bar = shell->GetCmdBar();
+		bar->ClearAllButtons();
+		const bool labels = shell->GetPlatform(false) != 2;
+		kuMenuWidget_CommandBar::commandBarButton_t& backButton = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
+		if (labels) {
+			backButton.label = "#str_00395";
+		}
+		backButton.action.Set(WIDGET_ACTION_GO_BACK);
+		kuMenuWidget_CommandBar::commandBarButton_t& select = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1);
+		if (labels) {
+			select.label = "#str_SWF_SELECT";
+		}
+		select.action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+	}
+	kuSWF* const movie = screen->GetSWFObject();
+	if (movie != nullptr && screen->BindSprite(movie->GetRootObject())) {
+		kuSWFScriptObject* const object = screen->GetSprite()->GetScriptObject();
+		kuSWFTextInstance* const text = object != nullptr ? object->GetNestedText("info", "txtHeading") : nullptr;
+		if (text != nullptr) {
+			text->SetText(heading);
+			text->SetStrokeInfo(true, 0.75f, 1.75f);
+			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
+				gradient->SetXPos(text->GetTextLength());
+			}
+		}
+	}
+	if (back != nullptr && movie != nullptr) {
+		back->BindSprite(movie->GetRootObject());
+	}
+}
+
 kuMenuScreen_Shell_Dev::~kuMenuScreen_Shell_Dev() {
 	devOptions.Clear();
 }
@@ -145,38 +179,7 @@ void kuMenuScreen_Shell_Dev::SetupDevOptions() {
 }
 
 void kuMenuScreen_Shell_Dev::Update() {
-	kuMenuHandler* const handler = GetMenuData();
-	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(handler);
-	if (shell != nullptr && shell->GetCmdBar() != nullptr) {
-		kuMenuWidget_CommandBar* const bar = shell->GetCmdBar();
-		bar->ClearAllButtons();
-		const bool labels = handler->GetPlatform(false) != 2;
-		kuMenuWidget_CommandBar::commandBarButton_t& back = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
-		if (labels) {
-			back.label = "#str_00395";
-		}
-		back.action.Set(WIDGET_ACTION_GO_BACK);
-		kuMenuWidget_CommandBar::commandBarButton_t& select = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1);
-		if (labels) {
-			select.label = "#str_SWF_SELECT";
-		}
-		select.action.Set(WIDGET_ACTION_PRESS_FOCUSED);
-	}
-	kuSWF* const movie = GetSWFObject();
-	if (movie != nullptr && BindSprite(movie->GetRootObject())) {
-		kuSWFScriptObject* const object = boundSprite->GetScriptObject();
-		kuSWFTextInstance* const heading = object != nullptr ? object->GetNestedText("info", "txtHeading") : nullptr;
-		if (heading != nullptr) {
-			heading->SetText("DEV");
-			heading->SetStrokeInfo(true, 0.75f, 1.75f);
-			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
-				gradient->SetXPos(heading->GetTextLength());
-			}
-		}
-	}
-	if (btnBack != nullptr && movie != nullptr) {
-		btnBack->BindSprite(movie->GetRootObject());
-	}
+	ShellUpdateHeadedScreen(this, "DEV", btnBack);
 	kuMenuScreen::Update();
 }
 

@@ -41,4 +41,9 @@ private:
 // the left stick scroll through the repeater, and their releases stop it.
 void ShellBindStandardListEvents(kuMenuWidget* list);
 
+// The frame of a shell screen under a heading: the command bar offers back and
+// select, the movie's heading shows the given text with its gradient after it,
+// and the back button binds to its sprite.
+void ShellUpdateHeadedScreen(kuMenuScreen* screen, const char* heading, kuMenuWidget_Button* back);
+
 #endif

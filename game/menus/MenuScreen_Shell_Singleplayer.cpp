@@ -118,37 +118,7 @@ void kuMenuScreen_Shell_Singleplayer::Initialize(kuMenuHandler* data) {
 }
 
 void kuMenuScreen_Shell_Singleplayer::Update() {
-	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData());
-	if (shell != nullptr && shell->GetCmdBar() != nullptr) {
-		kuMenuWidget_CommandBar* const bar = shell->GetCmdBar();
-		bar->ClearAllButtons();
-		const bool labels = shell->GetPlatform(false) != 2;
-		kuMenuWidget_CommandBar::commandBarButton_t& back = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
-		if (labels) {
-			back.label = "#str_00395";
-		}
-		back.action.Set(WIDGET_ACTION_GO_BACK);
-		kuMenuWidget_CommandBar::commandBarButton_t& select = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1);
-		if (labels) {
-			select.label = "#str_SWF_SELECT";
-		}
-		select.action.Set(WIDGET_ACTION_PRESS_FOCUSED);
-	}
-	kuSWF* const movie = GetSWFObject();
-	if (movie != nullptr && BindSprite(movie->GetRootObject())) {
-		kuSWFScriptObject* const object = boundSprite->GetScriptObject();
-		kuSWFTextInstance* const heading = object != nullptr ? object->GetNestedText("info", "txtHeading") : nullptr;
-		if (heading != nullptr) {
-			heading->SetText("#str_swf_campaign");
-			heading->SetStrokeInfo(true, 0.75f, 1.75f);
-			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
-				gradient->SetXPos(heading->GetTextLength());
-			}
-		}
-	}
-	if (btnBack != nullptr && movie != nullptr) {
-		btnBack->BindSprite(movie->GetRootObject());
-	}
+	ShellUpdateHeadedScreen(this, "#str_swf_campaign", btnBack);
 	kuMenuScreen::Update();
 }
 

@@ -16,6 +16,7 @@
 #include "game/Game_local.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Physics.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/math/Angles.h"
 #include "kulib/math/Random.h"
@@ -25,15 +26,6 @@ using namespace kuBoxGame;
 namespace {
 
 const testing::Environment* const boxEnvironment = testing::AddGlobalTestEnvironment(new Environment);
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
 
 // Static physics whose velocities a test sets.
 class MovingPhysics : public kuPhysics_Static {

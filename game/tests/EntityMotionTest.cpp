@@ -21,6 +21,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
 #include "game/physics/Physics_Actor.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CVar.h"
@@ -37,15 +38,6 @@ const testing::Environment* const boxEnvironment = testing::AddGlobalTestEnviron
 std::vector<std::string>& Log() {
 	static std::vector<std::string> log;
 	return log;
-}
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
 }
 
 // Static physics that records the team step's calls; each evaluation moves it one unit along x and may push

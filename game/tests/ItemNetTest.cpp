@@ -9,6 +9,7 @@
 
 #include "game/Fx.h"
 #include "game/Item.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/NetGame.h"
 
 namespace {
@@ -23,20 +24,7 @@ entityDef fx_net { "spawnclass" "kuEntityFx" }
 const testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new kuNet::Environment("def/netitems.def", itemDefs));
 
-std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	EXPECT_NE(p, nullptr);
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
+using kuPythonTool::Shell;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
 	std::string out;

@@ -20,8 +20,11 @@
 #include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/physics/tests/PythonTool.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -183,20 +186,7 @@ protected:
 	}
 };
 
-std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	EXPECT_NE(p, nullptr);
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
+using kuPythonTool::Shell;
 
 std::string Hex(const byte* data, int size) {
 	std::string out;
@@ -1062,17 +1052,7 @@ TEST_F(ItemTest, TheIndependentReaderWalksBothRecordsToTheByte) {
 		moveable->kuItem::Save(&save);
 		moveable->Save(&save);
 	});
-	const std::string dir = testing::TempDir() + "item_save_" + std::to_string(getpid());
-	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
-	for (const auto& [name, file] :
-	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
-		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, file->Length(), f);
-		fclose(f);
-	}
-	const std::string out = Shell("python3 tools/read_savegame.py --items '" + dir + "/state' '" + dir + "/strings'");
-	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	const std::string out = kuPythonTool::ReadSave(files, "--items", "item_save");
 	EXPECT_EQ(out,
 	          "item 1 2 3 1 0 1 itemhighlightshell 0 -1000 -1 -1\n"
 	          "moveable 4 5 6 0 0 1 itemhighlightshell 0 -1000 -1 -1\n"
@@ -1096,22 +1076,13 @@ TEST_F(ItemTest, MoveableItemsComeBackFromAWholeSaveWithTheRepeatingSmoke) {
 	const int smokeStart = item->GetSmokeTrailStart();
 	const kuVec3 origin = item->GetPhysics()->GetOrigin();
 
-	kuFile_Memory state("state");
-	kuFile_Memory strings("strings");
-	{
-		kuFile_SaveGamePipelined pipe;
-		ASSERT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		ASSERT_TRUE(pipe.Finish());
-	}
-	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
-	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	const kuGameSaves::save_t save = kuGameSaves::Save();
 	gameLocal.Shutdown();
 	gameLocal.Init();
-	kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
-	                      static_cast<int>(stateBytes.size()));
-	kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
-	                        static_cast<int>(stringBytes.size()));
+	kuFile_Memory stateIn("state", reinterpret_cast<const char*>(save.state.data()),
+	                      static_cast<int>(save.state.size()));
+	kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(save.strings.data()),
+	                        static_cast<int>(save.strings.size()));
 	ASSERT_TRUE(gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &stateIn, &stringsIn, SAVEGAME_VERSION));
 
 	kuEntity* ent = gameLocal.FindEntity("crate");
@@ -1164,16 +1135,7 @@ TEST_F(ItemTest, AnOutOfMemoryAnywhereInARestoreOfItemsLeavesNothing) {
 	Item({{"classname", "item_medkit"}, {"name", "kit"}});
 	Item({{"classname", "moveable_item_medkit"}, {"name", "crate"}, {"smoke_trail", "smoke/trail"}});
 	Tick();
-	kuFile_Memory state("state");
-	kuFile_Memory strings("strings");
-	{
-		kuFile_SaveGamePipelined pipe;
-		ASSERT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		ASSERT_TRUE(pipe.Finish());
-	}
-	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
-	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	const kuGameSaves::save_t save = kuGameSaves::Save();
 	gameLocal.Shutdown();
 	gameLocal.Init();
 	const int baseObjects = kuClass::NumObjects();
@@ -1181,10 +1143,10 @@ TEST_F(ItemTest, AnOutOfMemoryAnywhereInARestoreOfItemsLeavesNothing) {
 	for (int n = 1; n < 100000; n++) {
 		gameLocal.Shutdown();
 		gameLocal.Init();
-		kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
-		                      static_cast<int>(stateBytes.size()));
-		kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(stringBytes.data()),
-		                        static_cast<int>(stringBytes.size()));
+		kuFile_Memory stateIn("state", reinterpret_cast<const char*>(save.state.data()),
+		                      static_cast<int>(save.state.size()));
+		kuFile_Memory stringsIn("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                        static_cast<int>(save.strings.size()));
 		Mem_TestFailAllocation(n);
 		bool restored = false;
 		std::string error;

@@ -16,6 +16,7 @@
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/physics/Clip.h"
+#include "game/physics/tests/FloorMap.h"
 #include "game/tests/GameTestSupport.h"
 #include "kulib/MapFile.h"
 #include "kulib/math/Angles.h"
@@ -92,19 +93,7 @@ void ExpectNear(const kuMat3& got, const kuMat3& want, float eps = 1e-3f) {
 class RealFloor {
 public:
 	RealFloor() {
-		std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n {\n  brushDef3\n  {\n";
-		for (int axis = 0; axis < 3; axis++) {
-			for (int sign : {1, -1}) {
-				kuVec3 n(0, 0, 0);
-				n[axis] = static_cast<float>(sign);
-				const float hi[3] = {512, 512, 0};
-				const float lo[3] = {-512, -512, -16};
-				const float dist = sign > 0 ? hi[axis] : -lo[axis];
-				map += va("   ( %g %g %g %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/probe/plain\" 0 0 0\n",
-				          n.x, n.y, n.z, -dist);
-			}
-		}
-		map += "  }\n }\n}\n";
+		const std::string map = kuFloorMapText("textures/probe/plain");
 		kuProbe::WriteFile("maps/af_floor.map", map);
 		EXPECT_TRUE(mapFile.Parse("maps/af_floor.map"));
 		probe = collisionModelManager;

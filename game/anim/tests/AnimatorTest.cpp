@@ -2,6 +2,7 @@
 // root, channel order, frame commands across ticks, the articulated-figure pose and the save record.
 
 #include "game/anim/tests/ModelDefFixture.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -597,18 +598,7 @@ TEST_F(AnimatorTest, TheIndependentReaderReadsTheRecord) {
 		save.WriteObjectList();
 		animator.Save(&save);
 	});
-	const std::string dir = testing::TempDir() + "animator_save_" + std::to_string(getpid());
-	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
-	for (const auto& [name, file] :
-	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
-		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, file->Length(), f);
-		fclose(f);
-	}
-	const std::string out =
-	    Shell("python3 tools/read_savegame.py --animator '" + dir + "/state' '" + dir + "/strings'");
-	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	const std::string out = kuPythonTool::ReadSave(files, "--animator", "animator_save");
 
 	std::string want = "modeldef anim_body owner 0\njointmod 3 1 0 1 2 3\njoints 5";
 	const std::vector<kuJointMat> joints = Joints();

@@ -12,6 +12,7 @@
 #include "game/anim/IK.h"
 #include "game/anim/tests/AnimTestSupport.h"
 #include "game/anim/tests/ModelDefFixture.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Angles.h"
@@ -730,17 +731,7 @@ TEST_F(IKTest, TheIndependentReaderReadsBothRecords) {
 		walk.Save(&save);
 		reach.Save(&save);
 	});
-	const std::string dir = testing::TempDir() + "ik_save_" + std::to_string(getpid());
-	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
-	for (const auto& [name, file] :
-	     {std::make_pair("state", &files.state), std::make_pair("strings", &files.strings)}) {
-		FILE* f = fopen((dir + "/" + name).c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, file->Length(), f);
-		fclose(f);
-	}
-	const std::string out = Shell("python3 tools/read_savegame.py --ik '" + dir + "/state' '" + dir + "/strings'");
-	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	const std::string out = kuPythonTool::ReadSave(files, "--ik", "ik_save");
 
 	const float leg = sqrtf(16 * 16 + 2 * 2);
 	char text[512];

@@ -27,6 +27,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
 #include "game/physics/tests/AFTestSupport.h"
+#include "game/physics/tests/FloorMap.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -661,19 +662,7 @@ protected:
 	kuMapFile mapFile;
 	void SetUp() override {
 		AFPhysicsTest::SetUp();
-		std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n {\n  brushDef3\n  {\n";
-		for (int axis = 0; axis < 3; axis++) {
-			for (int sign : {1, -1}) {
-				kuVec3 n(0, 0, 0);
-				n[axis] = static_cast<float>(sign);
-				const float hi[3] = {512, 512, 0};
-				const float lo[3] = {-512, -512, -16};
-				const float dist = sign > 0 ? hi[axis] : -lo[axis];
-				map += va("   ( %g %g %g %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/af_floor\" 0 0 0\n", n.x,
-				          n.y, n.z, -dist);
-			}
-		}
-		map += "  }\n }\n}\n";
+		const std::string map = kuFloorMapText("textures/af_floor");
 		ASSERT_EQ(fileSystem->WriteFile("maps/af_floor.map", map.data(), static_cast<int>(map.size()), "fs_basepath"),
 		          static_cast<int>(map.size()));
 		ASSERT_TRUE(mapFile.Parse("maps/af_floor.map"));
@@ -1059,13 +1048,7 @@ TEST_F(AFSaveTest, AnIndependentReaderWalksTheFigureRecord) {
 	const std::string dir = testing::TempDir();
 	const std::string state = dir + "/af_state.bin";
 	const std::string strings = dir + "/af_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
+	ASSERT_NO_FATAL_FAILURE(WriteSaveFiles(files, state, strings));
 	const std::string out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
 	auto g = [](std::initializer_list<float> values) {
 		std::string text;

@@ -20,6 +20,7 @@
 
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/RoomWorld.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
@@ -46,46 +47,14 @@ public:
 	}
 };
 
-inline std::string Python() {
-	return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
-
-inline std::string Shell(const std::string& command) {
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
-}
+using kuPythonTool::Python;
+using kuPythonTool::Shell;
 
 // The numbers after "key": in a line of JSON (one, or a list).
 inline std::vector<float> Field(const std::string& json, const char* key) {
 	std::vector<float> out;
-	const size_t at = json.find(std::string("\"") + key + "\":");
-	if (at == std::string::npos) {
-		return out;
-	}
-	const char* p = json.c_str() + at + strlen(key) + 3;
-	const bool list = *(p + strspn(p, " ")) == '[';
-	for (;;) {
-		p += strspn(p, " [,");
-		char* end = nullptr;
-		const float v = strtof(p, &end);
-		if (end == p) {
-			break;
-		}
-		out.push_back(v);
-		p = end;
-		if (!list || *p == ']') {
-			break;
-		}
-	}
+	kuPythonTool::Numbers<float>(
+	    json, key, [](const char* p, char** end) { return strtof(p, end); }, out);
 	return out;
 }
 
@@ -216,6 +185,17 @@ struct kuJointFigure {
 	}
 };
 
+// Writes the saved state and string files to the paths, for the independent reader.
+inline void WriteSaveFiles(SaveFiles& files, const std::string& state, const std::string& strings) {
+	for (const auto& [path, file] :
+	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		fclose(f);
+	}
+}
+
 // Saves the figure to files named after name and reads them back with tools/read_savegame.py into out.
 inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std::string* out) {
 	SaveFiles files;
@@ -226,13 +206,7 @@ inline void ReadFigureRecord(kuPhysics_AF& figure, const std::string& name, std:
 	const std::string dir = testing::TempDir();
 	const std::string state = dir + "/af_" + name + "_state.bin";
 	const std::string strings = dir + "/af_" + name + "_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
+	ASSERT_NO_FATAL_FAILURE(WriteSaveFiles(files, state, strings));
 	*out = Shell(Python() + " tools/read_savegame.py --figure '" + state + "' '" + strings + "'");
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "game/physics/tests/PythonTool.h"
+
 namespace kuSnapshotTool {
 
 // The tool's JSON line for the kind ("static" or "rigidbody") and the bytes.
@@ -24,44 +26,15 @@ inline std::string Decode(const char* kind, const unsigned char* data, int size)
 		hex += digits[data[i] >> 4];
 		hex += digits[data[i] & 15];
 	}
-	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-	const std::string command = python + " tools/physics_snapshot.py " + kind + " '" + hex + "'";
-	std::string out;
-	FILE* p = popen(command.c_str(), "r");
-	EXPECT_NE(p, nullptr) << command;
-	if (p == nullptr) {
-		return out;
-	}
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		out.append(chunk, n);
-	}
-	EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
-	return out;
+	return kuPythonTool::Shell(kuPythonTool::Python() + " tools/physics_snapshot.py " + kind + " '" + hex + "'");
 }
 
 // The integers after "key": (one, or a list); negative values keep their sign.
 inline std::vector<int64_t> Ints(const std::string& json, const char* key) {
 	std::vector<int64_t> out;
-	const size_t at = json.find(std::string("\"") + key + "\":");
-	if (at == std::string::npos) {
+	if (!kuPythonTool::Numbers<int64_t>(
+	        json, key, [](const char* p, char** end) { return static_cast<int64_t>(strtoll(p, end, 10)); }, out)) {
 		ADD_FAILURE() << "no " << key << " in " << json;
-		return out;
-	}
-	const char* p = json.c_str() + at + strlen(key) + 3;
-	const bool list = *(p + strspn(p, " ")) == '[';
-	for (;;) {
-		p += strspn(p, " [,");
-		char* end = nullptr;
-		const long long v = strtoll(p, &end, 10);
-		if (end == p) {
-			break;
-		}
-		out.push_back(v);
-		p = end;
-		if (!list || *p == ']') {
-			break;
-		}
 	}
 	return out;
 }

@@ -19,6 +19,7 @@
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
+#include "game/physics/tests/ExpectNear.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
@@ -45,18 +46,6 @@ const float NaN = std::numeric_limits<float>::quiet_NaN();
 
 kuClipModel* Box(float half) {
 	return new kuClipModel(kuTraceModel(kuBounds(kuVec3(-half, -half, -half), kuVec3(half, half, half))));
-}
-
-void ExpectVec(const kuVec3& got, const kuVec3& want, float eps = 1e-4f) {
-	for (int i = 0; i < 3; i++) {
-		EXPECT_NEAR(got[i], want[i], eps) << "component " << i;
-	}
-}
-
-void ExpectMat(const kuMat3& got, const kuMat3& want, float eps = 1e-4f) {
-	for (int r = 0; r < 3; r++) {
-		ExpectVec(got[r], want[r], eps);
-	}
 }
 
 // Reads bits lowest first from the bytes, as the message writes them, without the message's own reader.

@@ -19,6 +19,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
+#include "game/physics/tests/ExpectNear.h"
 #include "game/physics/tests/SnapshotTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
@@ -43,18 +44,6 @@ const testing::Environment* const environment =
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float Inf = std::numeric_limits<float>::infinity();
-
-void ExpectVec(const kuVec3& got, const kuVec3& want, float eps = 1e-4f) {
-	for (int i = 0; i < 3; i++) {
-		EXPECT_NEAR(got[i], want[i], eps) << "component " << i;
-	}
-}
-
-void ExpectMat(const kuMat3& got, const kuMat3& want, float eps = 1e-4f) {
-	for (int r = 0; r < 3; r++) {
-		ExpectVec(got[r], want[r], eps);
-	}
-}
 
 // World point of a local point in a master frame: O + v.x * M[0] + v.y * M[1] + v.z * M[2].
 kuVec3 InFrame(const kuVec3& o, const kuMat3& m, const kuVec3& v) {
