@@ -28,11 +28,23 @@ const kuEventDef EV_FindTargets("<findTargets>", nullptr);
 const kuEventDef EV_UpdateCameraTarget("<updateCameraTarget>", nullptr);
 const kuEventDef EV_SpawnBind("<spawnbind>", nullptr);
 const kuEventDef EV_Hide("hide", nullptr);
+const kuEventDef EV_ActivateTargets("activateTargets", "e");
+const kuEventDef EV_NumTargets("numTargets", nullptr, 'f');
+const kuEventDef EV_GetTarget("getTarget", "f", 'e');
+const kuEventDef EV_RandomTarget("randomTarget", "s", 'e');
+const kuEventDef EV_CallFunction("callFunction", "s");
+const kuEventDef EV_HasFunction("hasFunction", "s", 'f');
 
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 EVENT(EV_FindTargets, kuEntity::Event_FindTargets)
 EVENT(EV_Hide, kuEntity::Event_Hide)
 EVENT(EV_SpawnBind, kuEntity::Event_SpawnBind)
+EVENT(EV_ActivateTargets, kuEntity::Event_ActivateTargets)
+EVENT(EV_NumTargets, kuEntity::Event_NumTargets)
+EVENT(EV_GetTarget, kuEntity::Event_GetTarget)
+EVENT(EV_RandomTarget, kuEntity::Event_RandomTarget)
+EVENT(EV_CallFunction, kuEntity::Event_CallFunction)
+EVENT(EV_HasFunction, kuEntity::Event_HasFunction)
 END_CLASS
 
 kuEntity* EntityForSpawnIdOrNull(int spawnId) {
@@ -80,6 +92,12 @@ kuEntity::entityFlags_s UnpackFlags(uint16_t packed) {
 	f.grabbed = bit(12);
 	f.skipReplication = bit(13);
 	return f;
+}
+
+// Script numbers arrive as any int, -1 included; the compare is on the int, not the enum's range.
+bool ValidSignal(signalNum_t signalnum) {
+	const int n = static_cast<int>(signalnum);
+	return n >= 0 && n < NUM_SIGNALS;
 }
 
 kuThread* ThreadForNumber(int num) {
@@ -556,7 +574,7 @@ bool kuEntity::HasSignal(signalNum_t signalnum) const {
 }
 
 void kuEntity::ClearSignal(kuThread*, signalNum_t signalnum) {
-	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (!ValidSignal(signalnum)) {
 		gameLocal.Error("Signal out of range");
 	}
 	if (signals != nullptr) {
@@ -565,7 +583,7 @@ void kuEntity::ClearSignal(kuThread*, signalNum_t signalnum) {
 }
 
 void kuEntity::ClearSignalThread(signalNum_t signalnum, kuThread* thread) {
-	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (!ValidSignal(signalnum)) {
 		gameLocal.Error("Signal out of range");
 	}
 	if (signals == nullptr) {
@@ -581,7 +599,7 @@ void kuEntity::ClearSignalThread(signalNum_t signalnum, kuThread* thread) {
 }
 
 void kuEntity::Signal(signalNum_t signalnum) {
-	if (signals == nullptr || signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (signals == nullptr || !ValidSignal(signalnum)) {
 		return;
 	}
 	// what the functions register now waits for the next occurrence
@@ -592,15 +610,22 @@ void kuEntity::Signal(signalNum_t signalnum) {
 	}
 	signals->signal[signalnum].Clear();
 	for (int i = 0; i < num; i++) {
-		if (kuThread* thread = ThreadForNumber(waiting[i].threadnum)) {
-			thread->CallFunction(this, waiting[i].function, true);
-			thread->Execute();
+		kuThread* thread = ThreadForNumber(waiting[i].threadnum);
+		if (thread == nullptr) {
+			continue;
 		}
+		if (thread->IsExecuting()) {
+			// its stack is under the event call in progress: replaced at its next run instead of now
+			thread->DelayedCall(this, waiting[i].function);
+			continue;
+		}
+		thread->CallFunction(this, waiting[i].function, true);
+		thread->Execute();
 	}
 }
 
 void kuEntity::SignalEvent(kuThread*, signalNum_t signalnum) {
-	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (!ValidSignal(signalnum)) {
 		gameLocal.Error("Signal out of range");
 	}
 	if (signals != nullptr) {
@@ -927,9 +952,20 @@ void kuEntity::ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent,
 }
 
 void kuEntity::ActivateTargets(kuEntity* activator) const {
+	// the count is read again each time: an activation may add targets
 	for (int i = 0; i < targets.Num(); i++) {
-		if (kuEntity* ent = targets[i].GetEntity()) {
+		kuEntity* ent = targets[i].GetEntity();
+		if (ent == nullptr) {
+			continue;
+		}
+		if (ent->RespondsTo(EV_Activate) || ent->HasSignal(SIGNAL_TRIGGERED)) {
+			ent->Signal(SIGNAL_TRIGGERED);
 			ent->ProcessEvent(&EV_Activate, activator);
+		}
+		for (int j = 0; j < MAX_RENDERENTITY_GUI; j++) {
+			if (ent->renderEntity.guis[j] != nullptr) {
+				ent->renderEntity.guis[j]->Trigger(gameLocal.time);
+			}
 		}
 	}
 }

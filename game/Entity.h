@@ -67,7 +67,7 @@ const int TF_ANIMATE = 4;  // updates its animation each tick
 const int TF_VISUALS = 8;  // presents itself at the end of the tick
 
 // The signals script threads can wait on; 1 and 4 are raised by scripts only.
-enum signalNum_t {
+enum signalNum_t : int {  // fixed type: a script's out-of-range number stays comparable
 	SIGNAL_TOUCHED = 0,
 	SIGNAL_TRIGGERED = 2,
 	SIGNAL_REMOVED = 3,
@@ -297,6 +297,10 @@ public:
 	const signalList_t* GetSignals() const { return signals; }
 	// Fills targets from the "target" keys; one naming this entity is a game error.
 	void FindTargets();
+	// Drops the targets that no longer resolve, keeping the order of the rest.
+	void RemoveNullTargets();
+	// A random live target, never the one named ignore while another exists; null with none.
+	kuEntity* RandomTarget(const char* ignore);
 
 	// ---- physics
 	kuPhysics* GetPhysics() const { return physics; }
@@ -398,6 +402,12 @@ private:
 	void UpdateSound();
 
 	void Event_FindTargets() { FindTargets(); }
+	void Event_ActivateTargets(kuEntity* activator) { ActivateTargets(activator); }
+	void Event_NumTargets();
+	void Event_GetTarget(float index);
+	void Event_RandomTarget(const char* ignore);
+	void Event_CallFunction(const char* funcname);
+	void Event_HasFunction(const char* funcname);
 	void Event_Hide() { Hide(); }
 	void Event_SpawnBind();
 };
