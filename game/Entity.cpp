@@ -821,24 +821,43 @@ void kuEntity::Show() {
 
 // ---- sounds and GUIs
 
-bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool, int* length) {
+bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
+                                int* length) {
 	if (length != nullptr) {
 		*length = 0;
 	}
-	if (shader == nullptr || gameLocal.gameSoundWorld == nullptr) {
+	if (shader == nullptr) {
 		return false;
 	}
+	if (!gameLocal.newFrame) {
+		return true;
+	}
+	if (common->IsServer() && broadcast) {
+		byte buffer[MAX_EVENT_PARAM_SIZE];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteBits(gameLocal.ServerRemapDecl(-1, DECL_SOUND, shader->Index()), 32);
+		msg.WriteByte(channel);
+		ServerSendEvent(EVENT_STARTSOUNDSHADER, &msg, false, -1);
+	}
+	// a negative diversity asks for a new one every start
+	const float diversity = refSound.diversity >= 0.0f ? refSound.diversity : gameLocal.random.RandomFloat();
 	if (refSound.referenceSound == nullptr) {
+		if (gameLocal.gameSoundWorld == nullptr) {
+			return false;
+		}
 		refSound.referenceSound = gameLocal.gameSoundWorld->AllocSoundEmitter();
 		if (refSound.referenceSound == nullptr) {
 			return false;
 		}
 	}
 	UpdateSound();
-	const int len = refSound.referenceSound->StartSound(shader, channel, refSound.diversity, soundShaderFlags);
+	const int len = refSound.referenceSound->StartSound(shader, channel, diversity, soundShaderFlags, timeGroup == 0);
 	if (length != nullptr) {
 		*length = len;
 	}
+	// materials follow the sound's amplitude
+	renderEntity.soundEmitter = refSound.referenceSound;
 	return true;
 }
 
@@ -856,9 +875,29 @@ bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFla
 	return StartSoundShader(declManager->FindSound(value), channel, soundShaderFlags, broadcast, length);
 }
 
-void kuEntity::StopSound(int channel, bool) {
+void kuEntity::StopSound(int channel, bool broadcast) {
+	if (!gameLocal.newFrame) {
+		return;
+	}
+	if (common->IsServer() && broadcast) {
+		byte buffer[MAX_EVENT_PARAM_SIZE];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteByte(channel);
+		ServerSendEvent(EVENT_STOPSOUNDSHADER, &msg, false, -1);
+	}
 	if (refSound.referenceSound != nullptr) {
 		refSound.referenceSound->StopSound(channel);
+	}
+}
+
+void kuEntity::FreeSoundEmitter(bool immediate) {
+	if (refSound.referenceSound != nullptr) {
+		if (renderEntity.soundEmitter == refSound.referenceSound) {
+			renderEntity.soundEmitter = nullptr;
+		}
+		refSound.referenceSound->Free(immediate);
+		refSound.referenceSound = nullptr;
 	}
 }
 

@@ -273,8 +273,16 @@ public:
 	virtual void StopSound(int channel, bool broadcast);
 	// Taken up by the emitter at its next update.
 	void SetSoundVolume(float volume) { refSound.volume = volume; }
+	// Lets its sounds finish unless immediate.
+	void FreeSoundEmitter(bool immediate);
+	kuSoundEmitter* GetSoundEmitter() const { return refSound.referenceSound; }
+	int GetListenerId() const { return refSound.listenerId; }
+	// Network events of the entity base.
+	enum { EVENT_STARTSOUNDSHADER, EVENT_STOPSOUNDSHADER, EVENT_MAXEVENTS };
 	// Triggers each of the entity's GUIs at the current game time.
 	virtual void TriggerGuis();
+	// Runs a GUI's command string for this entity, the one using the screen on entityGui; true when it closes.
+	bool HandleGuiCommands(kuEntity* entityGui, const char* cmds);
 
 	// ---- naming and definitions
 	// Moves the entity in the name hash and the script program's entity table to a new name; empty leaves it
@@ -367,6 +375,8 @@ public:
 
 	// ---- presentation and activity
 	bool IsHidden() const { return flags.hidden; }
+	// Indices outside the render entity's parameters only warn.
+	void SetShaderParm(int parmnum, float value);
 	// Refreshes the render entity and sound from the physics and schedules one Present this tick.
 	void UpdateVisuals();
 	// Joins or leaves the game's active list as the flags get set or all clear.
