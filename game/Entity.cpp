@@ -10,6 +10,7 @@
 #include "game/SaveGame.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
+#include "game/physics/Physics_Actor.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/BitMsg.h"
 #include "kulib/LangDict.h"
@@ -98,6 +99,13 @@ kuEntity::entityFlags_s UnpackFlags(uint16_t packed) {
 bool ValidSignal(signalNum_t signalnum) {
 	const int n = static_cast<int>(signalnum);
 	return n >= 0 && n < NUM_SIGNALS;
+}
+
+// Pushers are sorted ahead of what they move; parametric physics may not be built into this program.
+bool MovesOthers(const kuPhysics* phys) {
+	static const kuTypeInfo* const parametric = kuClass::GetClass("kuPhysics_Parametric");
+	return phys != nullptr &&
+	       (phys->IsType(kuPhysics_Actor::Type) || (parametric != nullptr && phys->IsType(*parametric)));
 }
 
 kuThread* ThreadForNumber(int num) {
@@ -923,8 +931,28 @@ void kuEntity::TriggerGuis() {
 // ---- activity and areas
 
 void kuEntity::UpdatePVSAreas() {
-	const kuVec3& origin = GetPhysics()->GetOrigin();
-	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(origin, origin), PVSAreas, MAX_PVS_AREAS);
+	kuBounds bounds;
+	bounds.FromTransformedBounds(renderEntity.bounds, renderEntity.origin, renderEntity.axis);
+	int areas[MAX_PVS_BOUNDS_AREAS];
+	int num = gameLocal.pvs.GetPVSAreas(bounds, areas, MAX_PVS_BOUNDS_AREAS);
+	if (num > MAX_PVS_AREAS) {
+		// a large entity: the areas around its origin stand for it
+		const kuVec3 extent(64.0f, 64.0f, 64.0f);
+		num = gameLocal.pvs.GetPVSAreas(kuBounds(renderEntity.origin - extent, renderEntity.origin + extent), areas,
+		                                MAX_PVS_BOUNDS_AREAS);
+	}
+	numPVSAreas = std::min(num, static_cast<int>(MAX_PVS_AREAS));
+	for (int i = 0; i < MAX_PVS_AREAS; i++) {
+		PVSAreas[i] = i < numPVSAreas ? areas[i] : 0;
+	}
+}
+
+void kuEntity::UpdatePVSAreas(const kuVec3& pos) {
+	int areas[MAX_PVS_AREAS];
+	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(pos, pos), areas, MAX_PVS_AREAS);
+	for (int i = 0; i < MAX_PVS_AREAS; i++) {
+		PVSAreas[i] = i < numPVSAreas ? areas[i] : 0;
+	}
 }
 
 int kuEntity::GetNumPVSAreas() {
@@ -942,20 +970,87 @@ const int* kuEntity::GetPVSAreas() {
 }
 
 void kuEntity::BecomeActive(int newFlags) {
+	if ((newFlags & TF_PHYSICS) != 0) {
+		if (teamMaster != nullptr && teamMaster != this) {
+			teamMaster->BecomeActive(TF_PHYSICS);
+		} else if ((thinkFlags & TF_PHYSICS) == 0 && MovesOthers(GetPhysics())) {
+			gameLocal.sortPushers = true;
+		}
+	}
 	const int oldFlags = thinkFlags;
 	thinkFlags |= newFlags;
-	if (thinkFlags != 0 && oldFlags == 0 && !activeNode.InList()) {
-		activeNode.AddToEnd(gameLocal.activeEntities);
+	if (thinkFlags != 0) {
+		if (!activeNode.InList()) {
+			activeNode.AddToEnd(gameLocal.activeEntities);
+		} else if (oldFlags == 0) {
+			// counted for removal this tick: it stays
+			gameLocal.deactivationCount--;
+		}
 	}
 }
 
 void kuEntity::BecomeInactive(int oldFlagsToClear) {
-	const int oldFlags = thinkFlags;
-	thinkFlags &= ~oldFlagsToClear;
-	if (thinkFlags == 0 && oldFlags != 0) {
-		// the frame takes it off the list after the think walk, so the walk stays valid
-		gameLocal.deactivationCount++;
+	if ((oldFlagsToClear & TF_PHYSICS) != 0 && teamMaster == this) {
+		for (kuEntity* ent = teamChain; ent != nullptr; ent = ent->teamChain) {
+			if ((ent->thinkFlags & TF_PHYSICS) != 0 || (ent->bindMaster == this && ent->bindJoint != -1)) {
+				// a moving member keeps the master's physics running
+				const int others = oldFlagsToClear & ~TF_PHYSICS;
+				if (thinkFlags != 0 && others != 0) {
+					thinkFlags &= ~others;
+					if (thinkFlags == 0 && IsActive()) {
+						gameLocal.deactivationCount++;
+					}
+				}
+				return;
+			}
+		}
 	}
+	if (thinkFlags != 0) {
+		thinkFlags &= ~oldFlagsToClear;
+		if (thinkFlags == 0 && IsActive()) {
+			// the frame takes it off the list after the think walk, so the walk stays valid
+			gameLocal.deactivationCount++;
+		}
+	}
+	if ((oldFlagsToClear & TF_PHYSICS) != 0) {
+		if (teamMaster != nullptr && teamMaster != this && teamMaster->IsAtRest()) {
+			teamMaster->BecomeInactive(TF_PHYSICS);
+		}
+		renderEntity.localPlayerMoved = false;
+		BecomeActive(TF_VISUALS);
+	}
+}
+
+bool kuEntity::DoDormantTests() {
+	if (flags.neverDormant) {
+		return false;
+	}
+	if (gameLocal.InPlayerConnectedArea(this)) {
+		if (!flags.awakened) {
+			if (!gameLocal.InPlayerPVS(this)) {
+				return true;
+			}
+			flags.awakened = true;
+		}
+		dormantStart = 0;
+		return false;
+	}
+	if (dormantStart == 0) {
+		dormantStart = gameLocal.time;
+	}
+	return gameLocal.time - dormantStart >= DELAY_DORMANT_TIME;
+}
+
+bool kuEntity::CheckDormant() {
+	const bool dormant = DoDormantTests();
+	if (dormant && !flags.dormant) {
+		flags.dormant = true;
+		DormantBegin();
+	} else if (!dormant && flags.dormant) {
+		flags.dormant = false;
+		DormantEnd();
+	}
+	return dormant;
 }
 
 // ---- network events and targets

@@ -96,6 +96,8 @@ public:
 	ABSTRACT_PROTOTYPE(kuEntity);
 
 	static const int MAX_PVS_AREAS = 4;
+	static const int MAX_PVS_BOUNDS_AREAS = 32;  // asked of the PVS at once
+	static const int DELAY_DORMANT_TIME = 3000;  // ms cut off before it sleeps
 
 	int entityNumber;                    // index in the game's entity table; ENTITYNUM_NONE until registered
 	int entityDefNumber;                 // the entity definition it was spawned from, -1 none
@@ -386,6 +388,13 @@ public:
 	// The render areas the entity is in, from its origin (at most MAX_PVS_AREAS).
 	int GetNumPVSAreas();
 	const int* GetPVSAreas();
+	// The areas of the single point, at most MAX_PVS_AREAS.
+	void UpdatePVSAreas(const kuVec3& pos);
+	void ClearPVSAreas() { numPVSAreas = -1; }
+	// Sleeps cut off from the local player (or never yet seen by it); DormantBegin and DormantEnd mark the
+	// changes. True while dormant.
+	bool CheckDormant();
+	bool DoDormantTests();
 
 	// ---- network
 	// Host, in a new frame: the event with its parameters (msg may be null) to every client; with saveEvent
