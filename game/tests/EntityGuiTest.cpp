@@ -1,7 +1,8 @@
 // The command strings of in-world screens, by a table of texts: every command
 // word, missing argument tokens, words no handler takes dropped alone, the
 // order the handlers are asked in, a script that a screen names wrongly
-// warned and skipped, and the arcade score with its e-mail.
+// warned and skipped, and the arcade score with its e-mail; and the sounds
+// an entity starts: keys, frames, diversity and placement.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/Lexer.h"
+#include "kulib/math/Random.h"
 #include "sound/SoundShader.h"
 #include "tests/support/QuietSoundWorld.h"
 
@@ -79,9 +81,20 @@ public:
 
 class LoggingEmitter : public kuSoundEmitter {
 public:
-	void Free(bool) override {}
-	void UpdateEmitter(const kuVec3&, int, const soundShaderParms_t*) override {}
-	int StartSound(const kuSoundShader* shader, const int channel, float, int flags, bool) override {
+	std::vector<float> diversities;
+	std::vector<bool> slowed;
+	kuVec3 origin;
+	int listener = -1;
+	bool freed = false;
+	void Free(bool) override { freed = true; }
+	void UpdateEmitter(const kuVec3& at, int listenerId, const soundShaderParms_t*) override {
+		origin = at;
+		listener = listenerId;
+	}
+	int StartSound(const kuSoundShader* shader, const int channel, float diversity, int flags,
+	               bool allowSlow) override {
+		diversities.push_back(diversity);
+		slowed.push_back(allowSlow);
 		runLog.push_back(std::string("sound ") + shader->GetName() + " channel " + std::to_string(channel) + " flags " +
 		                 std::to_string(flags));
 		return 0;
@@ -335,6 +348,72 @@ TEST_F(EntityGuiTest, AnOutOfMemoryAnywhereInACommandStringLeavesNoObjectBehind)
 	}
 	kuThread::Restart();
 	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntityGuiTest, ASoundStartsFromItsKeyOnlyInANewFrame) {
+	kuGuiProbe* e = Spawn("speaker", {{"snd_hum", "sounds/hum"}, {"snd_none", ""}});
+	struct case_t {
+		const char* key;
+		bool newFrame;
+		bool result;
+		bool plays;
+	};
+	const case_t cases[] = {
+	    {"snd_missing", true, false, false},
+	    {"snd_none", true, false, false},
+	    {"snd_hum", false, true, false},  // true, but nothing plays and no emitter is made
+	    {"snd_hum", true, true, true},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(std::string(c.key) + (c.newFrame ? " new frame" : " old frame"));
+		runLog.clear();
+		gameLocal.newFrame = c.newFrame;
+		int length = -1;
+		EXPECT_EQ(e->StartSound(c.key, 2, 0, false, &length), c.result);
+		EXPECT_EQ(length, 0);
+		EXPECT_EQ(!runLog.empty(), c.plays);
+		EXPECT_EQ(e->GetSoundEmitter() != nullptr, c.plays);
+	}
+	EXPECT_FALSE(e->StartSoundShader(nullptr, 0, 0, false, nullptr));
+	// materials follow the emitter; freeing it lets go of both
+	EXPECT_EQ(e->renderEntity.soundEmitter, e->GetSoundEmitter());
+	LoggingEmitter* emitter = static_cast<LoggingEmitter*>(e->GetSoundEmitter());
+	e->FreeSoundEmitter(false);
+	EXPECT_TRUE(emitter->freed);
+	EXPECT_EQ(e->GetSoundEmitter(), nullptr);
+	EXPECT_EQ(e->renderEntity.soundEmitter, nullptr);
+}
+
+TEST_F(EntityGuiTest, DiversityIsFixedOrNewEveryStartAndTheSoundSitsAtTheEntity) {
+	kuGuiProbe* fixed = Spawn("fixed", {{"s_diversity", "0.5"}, {"origin", "10 20 30"}});
+	kuGuiProbe* varied = Spawn("varied", {{"origin", "1 2 3"}, {"mins", "-2 -2 0"}, {"maxs", "2 2 8"}});
+	kuGuiProbe* realtime = Spawn("realtime", {{"slowmo", "0"}});
+	const kuSoundShader* shader = declManager->FindSound("sounds/hum");
+	gameLocal.random.SetSeed(77);
+	for (int i = 0; i < 3; i++) {
+		fixed->StartSoundShader(shader, 1, 0, false, nullptr);
+		varied->StartSoundShader(shader, 1, 0, false, nullptr);
+	}
+	realtime->StartSoundShader(shader, 1, 0, false, nullptr);
+	const LoggingEmitter* f = static_cast<const LoggingEmitter*>(fixed->GetSoundEmitter());
+	const LoggingEmitter* v = static_cast<const LoggingEmitter*>(varied->GetSoundEmitter());
+	EXPECT_EQ(f->diversities, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+	kuRandom model(77);
+	std::vector<float> expected;
+	for (int i = 0; i < 3; i++) {
+		expected.push_back(model.RandomFloat());
+	}
+	EXPECT_EQ(v->diversities, expected);
+	EXPECT_EQ(f->slowed, (std::vector<bool>{true, true, true}));
+	EXPECT_EQ(static_cast<const LoggingEmitter*>(realtime->GetSoundEmitter())->slowed, std::vector<bool>{false});
+	// at the origin without a clip model, at the centre of the bounds with one
+	EXPECT_EQ(f->origin, kuVec3(10, 20, 30));
+	EXPECT_EQ(v->origin, kuVec3(1, 2, 7));
+	EXPECT_EQ(v->listener, varied->entityNumber + 1);
 }
 
 }  // namespace
