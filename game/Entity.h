@@ -194,8 +194,12 @@ public:
 	virtual void SetModel(const char* modelname);
 	// The render entity's skin; null removes it.
 	virtual void SetSkin(const kuDeclSkin* skin);
+	const kuDeclSkin* GetSkin() const { return renderEntity.customSkin; }
 	virtual void SetColor(float red, float green, float blue);
-	virtual void SetColor(const kuVec3& color) { SetColor(color.x, color.y, color.z); }
+	virtual void SetColor(const kuVec3& color) {
+		SetColor(color.x, color.y, color.z);
+		UpdateVisuals();
+	}
 	virtual void GetColor(kuVec3& out) const;
 	virtual void SetColor(const kuVec4& color);
 	virtual void GetColor(kuVec4& out) const;
@@ -203,7 +207,8 @@ public:
 	virtual void FreeLightDef() {}
 	virtual void Hide();
 	virtual void Show();
-	virtual void ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float size, const char* material) {}
+	// A decal of the material, size units wide at a random turn, on a skinned model only.
+	virtual void ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float size, const char* material);
 	virtual bool UpdateAnimationControllers() { return false; }
 	// The animator of an animated entity, null for others.
 	virtual kuAnimator* GetAnimator() { return nullptr; }

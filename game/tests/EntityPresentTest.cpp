@@ -1,7 +1,8 @@
 // How an entity is scheduled and where it is: the think flags on the active
 // list within one tick, a team master keeping its physics for a moving
 // member, the cached PVS areas with their fallback box for a large entity,
-// and dormancy under a driven clock in a world of rooms, one of them cut off.
+// dormancy under a driven clock in a world of rooms, one of them cut off,
+// and overlays, which only skinned models take.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 
 #include "game/Entity.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/RoomWorld.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model_local.h"
 
 namespace {
 
@@ -172,6 +176,76 @@ TEST_F(EntityPresentTest, AnEntityCutOffFromThePlayerSleepsAfterItsDelayAndWakes
 	EXPECT_EQ(changes,
 	          (std::vector<std::string>{"begin far@" + std::to_string(t0 + 100), "end far@" + std::to_string(t0 + 5000),
 	                                    "begin near@" + std::to_string(cut + 3000)}));
+}
+
+}  // namespace
+
+namespace {
+
+// A model rebuilt from its joints, or a static one.
+class OverlayModel : public kuRenderModelStatic {
+public:
+	dynamicModel_t kind;
+	explicit OverlayModel(dynamicModel_t kind) : kind(kind) { InitEmpty("overlay_model"); }
+	dynamicModel_t IsDynamicModel() const override { return kind; }
+};
+
+class OverlayWorld : public kuRoomWorld {
+public:
+	struct overlay_t {
+		int handle;
+		kuPlane planes[2];
+		std::string material;
+		int start;
+	};
+	std::vector<overlay_t> overlays;
+	int AddEntityDef(const renderEntity_s*) override { return 5; }
+	void UpdateEntityDef(int, const renderEntity_s*) override {}
+	void FreeEntityDef(int) override {}
+	void ProjectOverlay(int handle, const kuPlane planes[2], const kuMaterial* material, const int start) override {
+		overlays.push_back({handle, {planes[0], planes[1]}, material->GetName(), start});
+	}
+};
+
+TEST_F(EntityPresentTest, AnOverlayGoesOntoASkinnedModelOnlyAndSpansItsSizeAroundTheHit) {
+	OverlayWorld world;
+	kuRenderWorld* saved = gameLocal.gameRenderWorld;
+	gameLocal.gameRenderWorld = &world;
+	OverlayModel skinned(DM_CACHED);
+	OverlayModel rigid(DM_STATIC);
+	kuSleeper* e = Spawn("target", kuVec3(100, 0, 0));
+	e->renderEntity.axis = kuAngles(0, 90, 0).ToMat3();
+	e->renderEntity.hModel = &rigid;
+	e->ProjectOverlay(kuVec3(100, 0, 8), kuVec3(-1, 0, 0), 16.0f, "textures/decal");  // no definition yet
+	e->modelDefHandle = 5;
+	e->ProjectOverlay(kuVec3(100, 0, 8), kuVec3(-1, 0, 0), 16.0f, "textures/decal");
+	EXPECT_TRUE(world.overlays.empty());
+
+	e->renderEntity.hModel = &skinned;
+	gameLocal.slowTimeGroup.time = 1234;
+	const kuVec3 hit(100, 0, 8);
+	// the frame the planes are given in; the overlay's visual update then takes the physics pose again
+	const kuMat3 toLocal = e->renderEntity.axis.Transpose();
+	const kuVec3 localHit = (hit - e->renderEntity.origin) * toLocal;
+	e->ProjectOverlay(hit, kuVec3(-1, 0, 0), 16.0f, "textures/decal");
+	ASSERT_EQ(world.overlays.size(), 1u);
+	const OverlayWorld::overlay_t& o = world.overlays[0];
+	EXPECT_EQ(o.handle, 5);
+	EXPECT_EQ(o.material, "textures/decal");
+	EXPECT_EQ(o.start, 1234);
+	EXPECT_TRUE(e->thinkFlags & TF_VISUALS);
+	// in the entity's space: the hit at the centre, the texture running 0..1 across 16 units in the wall's plane
+	for (int k = 0; k < 2; k++) {
+		const kuVec3 n = o.planes[k].Normal();
+		EXPECT_NEAR(n * localHit + o.planes[k].d, 0.5f, 1e-4f);
+		EXPECT_NEAR(n.Length(), 1.0f / 16.0f, 1e-5f);
+		// perpendicular to the direction of the hit
+		EXPECT_NEAR(n * (kuVec3(-1, 0, 0) * toLocal), 0.0f, 1e-5f);
+	}
+	EXPECT_NEAR(o.planes[0].Normal() * o.planes[1].Normal(), 0.0f, 1e-6f);
+	e->modelDefHandle = -1;
+	e->renderEntity.hModel = nullptr;
+	gameLocal.gameRenderWorld = saved;
 }
 
 }  // namespace
