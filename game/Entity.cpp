@@ -10,6 +10,7 @@
 #include "game/SaveGame.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
+#include "game/physics/Physics_Actor.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/BitMsg.h"
 #include "kulib/LangDict.h"
@@ -28,11 +29,23 @@ const kuEventDef EV_FindTargets("<findTargets>", nullptr);
 const kuEventDef EV_UpdateCameraTarget("<updateCameraTarget>", nullptr);
 const kuEventDef EV_SpawnBind("<spawnbind>", nullptr);
 const kuEventDef EV_Hide("hide", nullptr);
+const kuEventDef EV_ActivateTargets("activateTargets", "e");
+const kuEventDef EV_NumTargets("numTargets", nullptr, 'f');
+const kuEventDef EV_GetTarget("getTarget", "f", 'e');
+const kuEventDef EV_RandomTarget("randomTarget", "s", 'e');
+const kuEventDef EV_CallFunction("callFunction", "s");
+const kuEventDef EV_HasFunction("hasFunction", "s", 'f');
 
 ABSTRACT_DECLARATION(kuClass, kuEntity)
 EVENT(EV_FindTargets, kuEntity::Event_FindTargets)
 EVENT(EV_Hide, kuEntity::Event_Hide)
 EVENT(EV_SpawnBind, kuEntity::Event_SpawnBind)
+EVENT(EV_ActivateTargets, kuEntity::Event_ActivateTargets)
+EVENT(EV_NumTargets, kuEntity::Event_NumTargets)
+EVENT(EV_GetTarget, kuEntity::Event_GetTarget)
+EVENT(EV_RandomTarget, kuEntity::Event_RandomTarget)
+EVENT(EV_CallFunction, kuEntity::Event_CallFunction)
+EVENT(EV_HasFunction, kuEntity::Event_HasFunction)
 END_CLASS
 
 kuEntity* EntityForSpawnIdOrNull(int spawnId) {
@@ -80,6 +93,19 @@ kuEntity::entityFlags_s UnpackFlags(uint16_t packed) {
 	f.grabbed = bit(12);
 	f.skipReplication = bit(13);
 	return f;
+}
+
+// Script numbers arrive as any int, -1 included; the compare is on the int, not the enum's range.
+bool ValidSignal(signalNum_t signalnum) {
+	const int n = static_cast<int>(signalnum);
+	return n >= 0 && n < NUM_SIGNALS;
+}
+
+// Pushers are sorted ahead of what they move; parametric physics may not be built into this program.
+bool MovesOthers(const kuPhysics* phys) {
+	static const kuTypeInfo* const parametric = kuClass::GetClass("kuPhysics_Parametric");
+	return phys != nullptr &&
+	       (phys->IsType(kuPhysics_Actor::Type) || (parametric != nullptr && phys->IsType(*parametric)));
 }
 
 kuThread* ThreadForNumber(int num) {
@@ -556,7 +582,7 @@ bool kuEntity::HasSignal(signalNum_t signalnum) const {
 }
 
 void kuEntity::ClearSignal(kuThread*, signalNum_t signalnum) {
-	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (!ValidSignal(signalnum)) {
 		gameLocal.Error("Signal out of range");
 	}
 	if (signals != nullptr) {
@@ -565,7 +591,7 @@ void kuEntity::ClearSignal(kuThread*, signalNum_t signalnum) {
 }
 
 void kuEntity::ClearSignalThread(signalNum_t signalnum, kuThread* thread) {
-	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (!ValidSignal(signalnum)) {
 		gameLocal.Error("Signal out of range");
 	}
 	if (signals == nullptr) {
@@ -581,7 +607,7 @@ void kuEntity::ClearSignalThread(signalNum_t signalnum, kuThread* thread) {
 }
 
 void kuEntity::Signal(signalNum_t signalnum) {
-	if (signals == nullptr || signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (signals == nullptr || !ValidSignal(signalnum)) {
 		return;
 	}
 	// what the functions register now waits for the next occurrence
@@ -592,15 +618,22 @@ void kuEntity::Signal(signalNum_t signalnum) {
 	}
 	signals->signal[signalnum].Clear();
 	for (int i = 0; i < num; i++) {
-		if (kuThread* thread = ThreadForNumber(waiting[i].threadnum)) {
-			thread->CallFunction(this, waiting[i].function, true);
-			thread->Execute();
+		kuThread* thread = ThreadForNumber(waiting[i].threadnum);
+		if (thread == nullptr) {
+			continue;
 		}
+		if (thread->IsExecuting()) {
+			// its stack is under the event call in progress: replaced at its next run instead of now
+			thread->DelayedCall(this, waiting[i].function);
+			continue;
+		}
+		thread->CallFunction(this, waiting[i].function, true);
+		thread->Execute();
 	}
 }
 
 void kuEntity::SignalEvent(kuThread*, signalNum_t signalnum) {
-	if (signalnum < 0 || signalnum >= NUM_SIGNALS) {
+	if (!ValidSignal(signalnum)) {
 		gameLocal.Error("Signal out of range");
 	}
 	if (signals != nullptr) {
@@ -796,24 +829,43 @@ void kuEntity::Show() {
 
 // ---- sounds and GUIs
 
-bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool, int* length) {
+bool kuEntity::StartSoundShader(const kuSoundShader* shader, int channel, int soundShaderFlags, bool broadcast,
+                                int* length) {
 	if (length != nullptr) {
 		*length = 0;
 	}
-	if (shader == nullptr || gameLocal.gameSoundWorld == nullptr) {
+	if (shader == nullptr) {
 		return false;
 	}
+	if (!gameLocal.newFrame) {
+		return true;
+	}
+	if (common->IsServer() && broadcast) {
+		byte buffer[MAX_EVENT_PARAM_SIZE];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteBits(gameLocal.ServerRemapDecl(-1, DECL_SOUND, shader->Index()), 32);
+		msg.WriteByte(channel);
+		ServerSendEvent(EVENT_STARTSOUNDSHADER, &msg, false, -1);
+	}
+	// a negative diversity asks for a new one every start
+	const float diversity = refSound.diversity >= 0.0f ? refSound.diversity : gameLocal.random.RandomFloat();
 	if (refSound.referenceSound == nullptr) {
+		if (gameLocal.gameSoundWorld == nullptr) {
+			return false;
+		}
 		refSound.referenceSound = gameLocal.gameSoundWorld->AllocSoundEmitter();
 		if (refSound.referenceSound == nullptr) {
 			return false;
 		}
 	}
 	UpdateSound();
-	const int len = refSound.referenceSound->StartSound(shader, channel, refSound.diversity, soundShaderFlags);
+	const int len = refSound.referenceSound->StartSound(shader, channel, diversity, soundShaderFlags, timeGroup == 0);
 	if (length != nullptr) {
 		*length = len;
 	}
+	// materials follow the sound's amplitude
+	renderEntity.soundEmitter = refSound.referenceSound;
 	return true;
 }
 
@@ -831,9 +883,29 @@ bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFla
 	return StartSoundShader(declManager->FindSound(value), channel, soundShaderFlags, broadcast, length);
 }
 
-void kuEntity::StopSound(int channel, bool) {
+void kuEntity::StopSound(int channel, bool broadcast) {
+	if (!gameLocal.newFrame) {
+		return;
+	}
+	if (common->IsServer() && broadcast) {
+		byte buffer[MAX_EVENT_PARAM_SIZE];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		msg.WriteByte(channel);
+		ServerSendEvent(EVENT_STOPSOUNDSHADER, &msg, false, -1);
+	}
 	if (refSound.referenceSound != nullptr) {
 		refSound.referenceSound->StopSound(channel);
+	}
+}
+
+void kuEntity::FreeSoundEmitter(bool immediate) {
+	if (refSound.referenceSound != nullptr) {
+		if (renderEntity.soundEmitter == refSound.referenceSound) {
+			renderEntity.soundEmitter = nullptr;
+		}
+		refSound.referenceSound->Free(immediate);
+		refSound.referenceSound = nullptr;
 	}
 }
 
@@ -859,8 +931,28 @@ void kuEntity::TriggerGuis() {
 // ---- activity and areas
 
 void kuEntity::UpdatePVSAreas() {
-	const kuVec3& origin = GetPhysics()->GetOrigin();
-	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(origin, origin), PVSAreas, MAX_PVS_AREAS);
+	kuBounds bounds;
+	bounds.FromTransformedBounds(renderEntity.bounds, renderEntity.origin, renderEntity.axis);
+	int areas[MAX_PVS_BOUNDS_AREAS];
+	int num = gameLocal.pvs.GetPVSAreas(bounds, areas, MAX_PVS_BOUNDS_AREAS);
+	if (num > MAX_PVS_AREAS) {
+		// a large entity: the areas around its origin stand for it
+		const kuVec3 extent(64.0f, 64.0f, 64.0f);
+		num = gameLocal.pvs.GetPVSAreas(kuBounds(renderEntity.origin - extent, renderEntity.origin + extent), areas,
+		                                MAX_PVS_BOUNDS_AREAS);
+	}
+	numPVSAreas = std::min(num, static_cast<int>(MAX_PVS_AREAS));
+	for (int i = 0; i < MAX_PVS_AREAS; i++) {
+		PVSAreas[i] = i < numPVSAreas ? areas[i] : 0;
+	}
+}
+
+void kuEntity::UpdatePVSAreas(const kuVec3& pos) {
+	int areas[MAX_PVS_AREAS];
+	numPVSAreas = gameLocal.pvs.GetPVSAreas(kuBounds(pos, pos), areas, MAX_PVS_AREAS);
+	for (int i = 0; i < MAX_PVS_AREAS; i++) {
+		PVSAreas[i] = i < numPVSAreas ? areas[i] : 0;
+	}
 }
 
 int kuEntity::GetNumPVSAreas() {
@@ -878,20 +970,87 @@ const int* kuEntity::GetPVSAreas() {
 }
 
 void kuEntity::BecomeActive(int newFlags) {
+	if ((newFlags & TF_PHYSICS) != 0) {
+		if (teamMaster != nullptr && teamMaster != this) {
+			teamMaster->BecomeActive(TF_PHYSICS);
+		} else if ((thinkFlags & TF_PHYSICS) == 0 && MovesOthers(GetPhysics())) {
+			gameLocal.sortPushers = true;
+		}
+	}
 	const int oldFlags = thinkFlags;
 	thinkFlags |= newFlags;
-	if (thinkFlags != 0 && oldFlags == 0 && !activeNode.InList()) {
-		activeNode.AddToEnd(gameLocal.activeEntities);
+	if (thinkFlags != 0) {
+		if (!activeNode.InList()) {
+			activeNode.AddToEnd(gameLocal.activeEntities);
+		} else if (oldFlags == 0) {
+			// counted for removal this tick: it stays
+			gameLocal.deactivationCount--;
+		}
 	}
 }
 
 void kuEntity::BecomeInactive(int oldFlagsToClear) {
-	const int oldFlags = thinkFlags;
-	thinkFlags &= ~oldFlagsToClear;
-	if (thinkFlags == 0 && oldFlags != 0) {
-		// the frame takes it off the list after the think walk, so the walk stays valid
-		gameLocal.deactivationCount++;
+	if ((oldFlagsToClear & TF_PHYSICS) != 0 && teamMaster == this) {
+		for (kuEntity* ent = teamChain; ent != nullptr; ent = ent->teamChain) {
+			if ((ent->thinkFlags & TF_PHYSICS) != 0 || (ent->bindMaster == this && ent->bindJoint != -1)) {
+				// a moving member keeps the master's physics running
+				const int others = oldFlagsToClear & ~TF_PHYSICS;
+				if (thinkFlags != 0 && others != 0) {
+					thinkFlags &= ~others;
+					if (thinkFlags == 0 && IsActive()) {
+						gameLocal.deactivationCount++;
+					}
+				}
+				return;
+			}
+		}
 	}
+	if (thinkFlags != 0) {
+		thinkFlags &= ~oldFlagsToClear;
+		if (thinkFlags == 0 && IsActive()) {
+			// the frame takes it off the list after the think walk, so the walk stays valid
+			gameLocal.deactivationCount++;
+		}
+	}
+	if ((oldFlagsToClear & TF_PHYSICS) != 0) {
+		if (teamMaster != nullptr && teamMaster != this && teamMaster->IsAtRest()) {
+			teamMaster->BecomeInactive(TF_PHYSICS);
+		}
+		renderEntity.localPlayerMoved = false;
+		BecomeActive(TF_VISUALS);
+	}
+}
+
+bool kuEntity::DoDormantTests() {
+	if (flags.neverDormant) {
+		return false;
+	}
+	if (gameLocal.InPlayerConnectedArea(this)) {
+		if (!flags.awakened) {
+			if (!gameLocal.InPlayerPVS(this)) {
+				return true;
+			}
+			flags.awakened = true;
+		}
+		dormantStart = 0;
+		return false;
+	}
+	if (dormantStart == 0) {
+		dormantStart = gameLocal.time;
+	}
+	return gameLocal.time - dormantStart >= DELAY_DORMANT_TIME;
+}
+
+bool kuEntity::CheckDormant() {
+	const bool dormant = DoDormantTests();
+	if (dormant && !flags.dormant) {
+		flags.dormant = true;
+		DormantBegin();
+	} else if (!dormant && flags.dormant) {
+		flags.dormant = false;
+		DormantEnd();
+	}
+	return dormant;
 }
 
 // ---- network events and targets
@@ -927,9 +1086,20 @@ void kuEntity::ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent,
 }
 
 void kuEntity::ActivateTargets(kuEntity* activator) const {
+	// the count is read again each time: an activation may add targets
 	for (int i = 0; i < targets.Num(); i++) {
-		if (kuEntity* ent = targets[i].GetEntity()) {
+		kuEntity* ent = targets[i].GetEntity();
+		if (ent == nullptr) {
+			continue;
+		}
+		if (ent->RespondsTo(EV_Activate) || ent->HasSignal(SIGNAL_TRIGGERED)) {
+			ent->Signal(SIGNAL_TRIGGERED);
 			ent->ProcessEvent(&EV_Activate, activator);
+		}
+		for (int j = 0; j < MAX_RENDERENTITY_GUI; j++) {
+			if (ent->renderEntity.guis[j] != nullptr) {
+				ent->renderEntity.guis[j]->Trigger(gameLocal.time);
+			}
 		}
 	}
 }

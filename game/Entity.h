@@ -67,7 +67,7 @@ const int TF_ANIMATE = 4;  // updates its animation each tick
 const int TF_VISUALS = 8;  // presents itself at the end of the tick
 
 // The signals script threads can wait on; 1 and 4 are raised by scripts only.
-enum signalNum_t {
+enum signalNum_t : int {  // fixed type: a script's out-of-range number stays comparable
 	SIGNAL_TOUCHED = 0,
 	SIGNAL_TRIGGERED = 2,
 	SIGNAL_REMOVED = 3,
@@ -96,6 +96,8 @@ public:
 	ABSTRACT_PROTOTYPE(kuEntity);
 
 	static const int MAX_PVS_AREAS = 4;
+	static const int MAX_PVS_BOUNDS_AREAS = 32;  // asked of the PVS at once
+	static const int DELAY_DORMANT_TIME = 3000;  // ms cut off before it sleeps
 
 	int entityNumber;                    // index in the game's entity table; ENTITYNUM_NONE until registered
 	int entityDefNumber;                 // the entity definition it was spawned from, -1 none
@@ -192,8 +194,12 @@ public:
 	virtual void SetModel(const char* modelname);
 	// The render entity's skin; null removes it.
 	virtual void SetSkin(const kuDeclSkin* skin);
+	const kuDeclSkin* GetSkin() const { return renderEntity.customSkin; }
 	virtual void SetColor(float red, float green, float blue);
-	virtual void SetColor(const kuVec3& color) { SetColor(color.x, color.y, color.z); }
+	virtual void SetColor(const kuVec3& color) {
+		SetColor(color.x, color.y, color.z);
+		UpdateVisuals();
+	}
 	virtual void GetColor(kuVec3& out) const;
 	virtual void SetColor(const kuVec4& color);
 	virtual void GetColor(kuVec4& out) const;
@@ -201,7 +207,8 @@ public:
 	virtual void FreeLightDef() {}
 	virtual void Hide();
 	virtual void Show();
-	virtual void ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float size, const char* material) {}
+	// A decal of the material, size units wide at a random turn, on a skinned model only.
+	virtual void ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float size, const char* material);
 	virtual bool UpdateAnimationControllers() { return false; }
 	// The animator of an animated entity, null for others.
 	virtual kuAnimator* GetAnimator() { return nullptr; }
@@ -273,8 +280,16 @@ public:
 	virtual void StopSound(int channel, bool broadcast);
 	// Taken up by the emitter at its next update.
 	void SetSoundVolume(float volume) { refSound.volume = volume; }
+	// Lets its sounds finish unless immediate.
+	void FreeSoundEmitter(bool immediate);
+	kuSoundEmitter* GetSoundEmitter() const { return refSound.referenceSound; }
+	int GetListenerId() const { return refSound.listenerId; }
+	// Network events of the entity base.
+	enum { EVENT_STARTSOUNDSHADER, EVENT_STOPSOUNDSHADER, EVENT_MAXEVENTS };
 	// Triggers each of the entity's GUIs at the current game time.
 	virtual void TriggerGuis();
+	// Runs a GUI's command string for this entity, the one using the screen on entityGui; true when it closes.
+	bool HandleGuiCommands(kuEntity* entityGui, const char* cmds);
 
 	// ---- naming and definitions
 	// Moves the entity in the name hash and the script program's entity table to a new name; empty leaves it
@@ -297,6 +312,10 @@ public:
 	const signalList_t* GetSignals() const { return signals; }
 	// Fills targets from the "target" keys; one naming this entity is a game error.
 	void FindTargets();
+	// Drops the targets that no longer resolve, keeping the order of the rest.
+	void RemoveNullTargets();
+	// A random live target, never the one named ignore while another exists; null with none.
+	kuEntity* RandomTarget(const char* ignore);
 
 	// ---- physics
 	kuPhysics* GetPhysics() const { return physics; }
@@ -363,6 +382,8 @@ public:
 
 	// ---- presentation and activity
 	bool IsHidden() const { return flags.hidden; }
+	// Indices outside the render entity's parameters only warn.
+	void SetShaderParm(int parmnum, float value);
 	// Refreshes the render entity and sound from the physics and schedules one Present this tick.
 	void UpdateVisuals();
 	// Joins or leaves the game's active list as the flags get set or all clear.
@@ -372,6 +393,13 @@ public:
 	// The render areas the entity is in, from its origin (at most MAX_PVS_AREAS).
 	int GetNumPVSAreas();
 	const int* GetPVSAreas();
+	// The areas of the single point, at most MAX_PVS_AREAS.
+	void UpdatePVSAreas(const kuVec3& pos);
+	void ClearPVSAreas() { numPVSAreas = -1; }
+	// Sleeps cut off from the local player (or never yet seen by it); DormantBegin and DormantEnd mark the
+	// changes. True while dormant.
+	bool CheckDormant();
+	bool DoDormantTests();
 
 	// ---- network
 	// Host, in a new frame: the event with its parameters (msg may be null) to every client; with saveEvent
@@ -398,6 +426,12 @@ private:
 	void UpdateSound();
 
 	void Event_FindTargets() { FindTargets(); }
+	void Event_ActivateTargets(kuEntity* activator) { ActivateTargets(activator); }
+	void Event_NumTargets();
+	void Event_GetTarget(float index);
+	void Event_RandomTarget(const char* ignore);
+	void Event_CallFunction(const char* funcname);
+	void Event_HasFunction(const char* funcname);
 	void Event_Hide() { Hide(); }
 	void Event_SpawnBind();
 };

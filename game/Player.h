@@ -14,6 +14,7 @@
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuDeclEmail;
 class kuDeclPDA;
 class kuDeclVideo;
 class kuItem;
@@ -33,7 +34,8 @@ public:
 	int armor = 0;
 	int maxarmor = 100;
 	int ammo[MAX_AMMO] = {};
-	kuList<kuDict> items;  // carried inventory items, by their spawn dictionaries
+	kuList<kuDict> items;               // carried inventory items, by their spawn dictionaries
+	kuList<const kuDeclEmail*> emails;  // each held once
 
 	void SetInventoryAmmoForType(int ammoType, int count) {
 		if (ammoType >= 0 && ammoType < MAX_AMMO) {
@@ -163,6 +165,12 @@ public:
 	// A PDA declaration, or null for the player's own.
 	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}
 	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
+	// Adds the e-mail unless it is held already.
+	void GiveEmail(const kuDeclEmail* email) {
+		if (email != nullptr && inventory.emails.FindIndex(email) < 0) {
+			inventory.emails.Append(email);
+		}
+	}
 	// Starts an effect bound to a joint; without an animator no joint is known.
 	virtual void StartFxOnBone(const char* fx, const char* bone);
 	// Precaches the definition of every weapon held; a bit without a definition is cleared.

@@ -239,17 +239,29 @@ bool kuThread::Execute() {
 	if (manuallyControlled && gameLocal.time < waitUntil) {
 		return false;
 	}
+	if (delayedFunction != nullptr && executing == 0) {
+		const function_t* func = delayedFunction;
+		delayedFunction = nullptr;
+		if (!IsDying()) {
+			// the wake-up its last run posted belongs to the stack replaced here
+			CancelEvents(&EV_Thread_Execute);
+			CallFunction(EntityForSpawnIdOrNull(delayedSelf), func, true);
+		}
+	}
 	lastRunTime = gameLocal.time;
 	ClearWaitFor();
 	kuThread* previous = currentThread;
 	currentThread = this;
 	bool ended;
+	executing++;
 	try {
 		ended = interpreter.Execute();
 	} catch (...) {
+		executing--;
 		currentThread = previous;
 		throw;
 	}
+	executing--;
 	if (ended) {
 		End();
 		if (interpreter.TerminatesOnExit()) {
@@ -287,6 +299,12 @@ void kuThread::CallFunction(kuEntity* self, const function_t* func, bool clearSt
 	calledFunction = func;
 	calledSelf = self;
 	interpreter.EnterObjectFunction(self, func, clearStack);
+}
+
+void kuThread::DelayedCall(kuEntity* self, const function_t* func) {
+	delayedFunction = func;
+	delayedSelf = SpawnIdOfEntity(self);
+	DelayedStart(0);
 }
 
 // ---- waiting ------------------------------------------------------------------------------------

@@ -79,6 +79,8 @@ public:
 	void ManualDelete() { interpreter.TerminateOnExit(false); }
 	void CallFunction(const function_t* func, bool clearStack);
 	void CallFunction(kuEntity* self, const function_t* func, bool clearStack);
+	// For a thread whose stack is in use now: the call replaces the stack at its next run, due at once.
+	void DelayedCall(kuEntity* self, const function_t* func);
 	// What the last CallFunction entered (the frame commands' report); not saved.
 	const function_t* GetFunction() const { return calledFunction; }
 	kuEntity* GetSelf() const { return calledSelf; }
@@ -108,6 +110,8 @@ public:
 	bool IsDoneProcessing() const { return interpreter.IsDoneProcessing(); }
 	bool IsDying() const { return interpreter.IsThreadDying(); }
 	bool IsManuallyControlled() const { return manuallyControlled; }
+	// Inside its own Execute (perhaps under another thread's): its stack is in use.
+	bool IsExecuting() const { return executing > 0; }
 	kuDict& GetThreadArgs() { return threadArgs; }
 	kuThread* GetWaitThread() const { return waitThread; }
 	int GetWaitEntity() const { return waitEntity; }
@@ -138,6 +142,9 @@ private:
 	int lastRunTime;
 	int createdAt;
 	bool manuallyControlled;
+	int executing = 0;                            // nesting of its Execute calls; not saved, a restore runs none
+	const function_t* delayedFunction = nullptr;  // the call DelayedCall left for the next run
+	int delayedSelf = 0;                          // its entity by spawn identifier, gone by then or not
 	const function_t* calledFunction = nullptr;
 	kuEntity* calledSelf = nullptr;
 
