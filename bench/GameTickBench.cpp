@@ -33,11 +33,21 @@ bool Populate(kuRoomWorld& world, int spawned) {
 		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
 			return false;
 		}
+		// a new entity's physics runs its first tick: only the chosen ones go on thinking
+		ent->BecomeInactive(TF_THINK | TF_PHYSICS | TF_ANIMATE | TF_VISUALS);
 		if (i < NUM_ACTIVE) {
 			ent->BecomeActive(TF_THINK);
 		}
 	}
-	return gameLocal.activeEntities.Num() == NUM_ACTIVE;
+	// the list lets go of the others at the end of the next tick
+	kuUserCmdMgr cmds;
+	gameReturn_t ret = {};
+	gameLocal.RunFrame(cmds, ret);
+	int active = 0;
+	for (kuEntity* ent = gameLocal.activeEntities.Next(); ent != nullptr; ent = ent->activeNode.Next()) {
+		active += ent->thinkFlags != 0 && ent->entityNumber >= MAX_CLIENTS ? 1 : 0;
+	}
+	return active == NUM_ACTIVE;
 }
 
 void RunTicks(benchmark::State& state, int spawned) {
