@@ -947,6 +947,14 @@ kuAnimatedEntity::~kuAnimatedEntity() {
 	delete animator;
 }
 
+void kuAnimatedEntity::Save(kuSaveGame* savefile) const {
+	animator->Save(savefile);
+}
+
+void kuAnimatedEntity::Restore(kuRestoreGame* savefile) {
+	animator->Restore(savefile);
+}
+
 void kuAnimatedEntity::SetModel(const char* modelname) {
 	FreeModelDef();
 	renderEntity.hModel = animator->SetModel(modelname);

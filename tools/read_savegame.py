@@ -483,6 +483,7 @@ FIGURE_ENTITIES = {
 
 def figure_entity(r, cls):
     """The records a figure entity's classes write after the entity base's, super class first."""
+    print("animator", r.animator()["modelDef"] or "-")
     for part in FIGURE_ENTITIES[cls] + [cls]:
         if part == "kuAFEntity_Base":
             saved, combat = r.int(), r.clip_model()

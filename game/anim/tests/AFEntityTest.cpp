@@ -533,3 +533,49 @@ TEST_F(AFEntityTest, TheIndependentReaderReadsEachFigureRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A falling figure saved and restored goes on from the same pose with its combat model and its own fields.
+TEST_F(AFEntityTest, ARestoredFigureGoesOnFromItsSavedState) {
+	kuTestRagdoll* doll = Doll("faller", {{"origin", "0 0 60"}, {"snd_bounce", "s"}});
+	doll->KeepRunningPhysics();
+	for (int tick = 0; tick < 4; tick++) {
+		SetTime(gameLocal.time + 16);
+		doll->Think();
+	}
+	doll->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -300));
+	std::vector<kuVec3> poses;
+	for (int i = 0; i < doll->GetAFPhysics()->GetNumBodies(); i++) {
+		poses.push_back(doll->GetAFPhysics()->GetOrigin(i));
+	}
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(doll);
+		save.WriteObjectList();
+	});
+	const int bounce = doll->GetNextBounceSoundTime();
+	delete doll;
+
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	restore.RestoreObjects();
+	kuTestRagdoll* back = nullptr;
+	for (int i = 0; i < restore.NumObjects(); i++) {
+		if (restore.ObjectAt(i) != nullptr && restore.ObjectAt(i)->IsType(kuTestRagdoll::Type)) {
+			back = static_cast<kuTestRagdoll*>(restore.ObjectAt(i));
+		}
+	}
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->GetNextBounceSoundTime(), bounce);
+	ASSERT_NE(back->GetCombatModel(), nullptr);
+	EXPECT_TRUE(back->IsActiveAF());
+	EXPECT_EQ(back->GetPhysics(), back->GetAFPhysics());
+	ASSERT_EQ(back->GetAFPhysics()->GetNumBodies(), static_cast<int>(poses.size()));
+	for (size_t i = 0; i < poses.size(); i++) {
+		EXPECT_EQ(back->GetAFPhysics()->GetOrigin(static_cast<int>(i)), poses[i]) << i;
+	}
+	delete back;
+}
+
+}  // namespace
