@@ -653,7 +653,7 @@ void kuAFEntity_Generic::Spawn() {
 void kuAFEntity_Generic::Think() {
 	kuAFEntity_Base::Think();
 	if (keepPhysicsActive) {
-		BecomeActive(TF_THINK | 2);
+		BecomeActive(TF_PHYSICS);
 	}
 }
 

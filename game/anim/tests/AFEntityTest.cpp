@@ -199,6 +199,20 @@ TEST_F(AFEntityTest, AGenericFigureSpawnsAtItsPoseFallingOrAtRest) {
 	EXPECT_NEAR(still->GetAFPhysics()->GetLinearVelocity(0).z, 50.0f, 1e-3f);
 }
 
+// A figure kept running stays on the physics list at rest; another one leaves it.
+TEST_F(AFEntityTest, AKeptFigureRunsItsPhysicsAtRest) {
+	for (bool keep : {false, true}) {
+		kuTestRagdoll* doll = Doll(keep ? "kept" : "resting", {{"nodrop", "1"}});
+		if (keep) {
+			doll->KeepRunningPhysics();
+		}
+		doll->BecomeInactive(TF_PHYSICS);
+		SetTime(gameLocal.time + 16);
+		doll->Think();
+		EXPECT_EQ((doll->thinkFlags & TF_PHYSICS) != 0, keep);
+	}
+}
+
 // Only a positive "mass" replaces the declaration's masses, as the whole figure's mass.
 TEST_F(AFEntityTest, OnlyAPositiveMassBecomesTheFiguresTotal) {
 	kuTestRagdoll* plain = Doll("declared");
