@@ -1117,6 +1117,29 @@ kuAnimatedEntity::~kuAnimatedEntity() {
 	delete animator;
 }
 
+void kuAnimatedEntity::Save(kuSaveGame* savefile) const {
+	animator->Save(savefile);
+}
+
+void kuAnimatedEntity::Restore(kuRestoreGame* savefile) {
+	animator->Restore(savefile);
+}
+
+void kuAnimatedEntity::SetModel(const char* modelname) {
+	FreeModelDef();
+	renderEntity.hModel = animator->SetModel(modelname);
+	if (renderEntity.hModel == nullptr) {
+		kuEntity::SetModel(modelname);
+		return;
+	}
+	renderEntity.updateCallback = nullptr;
+	renderEntity.callbackContext = nullptr;
+	animator->GetJoints(&renderEntity.jointCount, &renderEntity.jointMats);
+	animator->CreateFrame(gameLocal.time, true);
+	renderEntity.bounds = renderEntity.hModel->Bounds(&renderEntity);
+	UpdateVisuals();
+}
+
 bool kuAnimatedEntity::GetJointWorldTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset,
                                               kuMat3& axis) {
 	if (!animator->GetJointTransform(jointHandle, currentTime, offset, axis)) {

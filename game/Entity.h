@@ -443,7 +443,12 @@ public:
 
 	kuAnimatedEntity();
 	~kuAnimatedEntity() override;
+	void Save(kuSaveGame* savefile) const;
+	// The animator comes back with its model, so a figure restored after it can load over that model.
+	void Restore(kuRestoreGame* savefile);
 	kuAnimator* GetAnimator() override { return animator; }
+	// The model definition's mesh, animated by the animator; a plain model name falls back to the entity's.
+	void SetModel(const char* modelname) override;
 	// The joint in world space at the time: the animator's transform carried by the render entity's pose;
 	// false for an invalid joint.
 	virtual bool GetJointWorldTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset, kuMat3& axis);

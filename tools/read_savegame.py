@@ -468,18 +468,50 @@ def figure_main(state_path, strings_path):
     print("end")
 
 
-def af_main(state_path, strings_path):
-    """The layout the articulated-figure test writes: the object list (the figure's entity), the figure's
-    record with its physics, then at close the trace-model cache and the entity's record."""
-    r = open_reader(state_path, strings_path)
-    classes = [r.string() for _ in range(r.int())]
-    print("objects", " ".join(classes))
+def af_record(r):
+    """The figure: owner, name, bind state, base pose, times and flags, then its physics."""
     owner, name, bound = r.int(), r.string(), r.bool()
     base_origin, base_axis = r.floats(3), r.floats(9)
     pose_time, rest_time, loaded, active = r.int(), r.int(), r.bool(), r.bool()
     print("af", owner, name, int(bound), "base", g(base_origin), g(base_axis), "times", pose_time, rest_time,
           "loaded", int(loaded), "active", int(active))
     af_physics(r)
+
+
+# Each figure class and its super class's records it follows.
+FIGURE_ENTITIES = {
+    "kuAFEntity_Base": [],
+    "kuAFEntity_Gibbable": ["kuAFEntity_Base"],
+    "kuAFEntity_Generic": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
+    "kuAFEntity_WithAttachedHead": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
+}
+
+
+def figure_entity(r, cls):
+    """The records a figure entity's classes write after the entity base's, super class first."""
+    print("animator", r.animator()["modelDef"] or "-")
+    for part in FIGURE_ENTITIES[cls] + [cls]:
+        if part == "kuAFEntity_Base":
+            saved, combat = r.int(), r.clip_model()
+            origin, axis, bounce = r.floats(3), r.floats(9), r.int()
+            print("figure entity", saved, "combat", int(combat is not None), "spawn", g(origin), g(axis),
+                  "bounce", bounce)
+            af_record(r)
+        elif part == "kuAFEntity_Gibbable":
+            print("gibbable gibbed", int(r.bool()), "combat", int(r.bool()), "thrown", int(r.bool()))
+        elif part == "kuAFEntity_Generic":
+            print("generic keepActive", int(r.bool()))
+        elif part == "kuAFEntity_WithAttachedHead":
+            print("head", r.int())
+
+
+def af_main(state_path, strings_path):
+    """The layout the articulated-figure test writes: the object list (the figure's entity), the figure's
+    record with its physics, then at close the trace-model cache and the entity's record."""
+    r = open_reader(state_path, strings_path)
+    classes = [r.string() for _ in range(r.int())]
+    print("objects", " ".join(classes))
+    af_record(r)
     count = r.int()
     for _ in range(count):
         r.trace_model(), r.float(), r.floats(3), r.floats(9)
@@ -487,6 +519,8 @@ def af_main(state_path, strings_path):
     for cls in classes:
         e = r.entity()
         print("entity", cls, e["entityNumber"], e["name"] or "-")
+        if cls in FIGURE_ENTITIES:
+            figure_entity(r, cls)
     if r.pos != len(r.state):
         raise ValueError("state file: %d bytes left" % (len(r.state) - r.pos))
     print("end")

@@ -12,25 +12,78 @@
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Physics_AF.h"
 
-class kuAFAttachment : public kuEntity {
+// A model fixed to a joint of another entity, in practice a head on a body. It owns no physics: what
+// reaches it is passed on to the body as a hit at that joint.
+class kuAFAttachment : public kuAnimatedEntity {
 public:
 	CLASS_PROTOTYPE(kuAFAttachment);
 
-	void SetBody(kuEntity* bodyEnt) { body = bodyEnt; }
+	~kuAFAttachment() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void SetBody(kuEntity* bodyEnt, const char* headModel, jointHandle_t attachJoint);
+	void ClearBody();
 	kuEntity* GetBody() const { return body; }
+	jointHandle_t GetBodyJoint() const { return bodyJoint; }
+	void PlayIdleAnim(int blendTime);
+
+	void Think() override;
+	void Hide() override;
+	void Show() override;
+	void GetImpactInfo(kuEntity* ent, int id, const kuVec3& point, impactInfo_s* info) override;
+	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override;
+	void AddForce(kuEntity* ent, int id, const kuVec3& point, const kuVec3& force) override;
+	void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
+	            const float damageScale, const int location) override;
+	void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName) override;
+
+	void SetCombatModel();
+	kuClipModel* GetCombatModel() const { return combatModel; }
+	virtual void LinkCombat();
+	virtual void UnlinkCombat();
 
 private:
 	kuEntity* body = nullptr;
+	kuClipModel* combatModel = nullptr;  // owned
+	int idleAnim = 0;
+	jointHandle_t bodyJoint = -1;
 };
 
-class kuAFEntity_Base : public kuEntity {
+// An animated entity that owns an articulated figure and a combat model made from its render entity, which
+// weapons and damage hit while the figure or the entity's own physics moves it.
+class kuAFEntity_Base : public kuAnimatedEntity {
 public:
 	CLASS_PROTOTYPE(kuAFEntity_Base);
 
-	kuAFEntity_Base() { af.SetAnimator(&animator); }
+	kuAFEntity_Base();
+	~kuAFEntity_Base() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
 
-	kuAnimator* GetAnimator() override { return &animator; }
+	// Loads the figure the spawn arguments name at the spawn pose; false only without "articulatedFigure".
+	virtual bool LoadAF();
+	virtual void LinkCombat();
+	virtual void UnlinkCombat();
+
+	void Think() override;
+	void FreeModelDef() override;
+	bool UpdateAnimationControllers() override;
+	bool GetPhysicsToVisualTransform(kuVec3& origin, kuMat3& axis) override;
+	bool Collide(const trace_s& collision, const kuVec3& velocity) override;
+	void GetImpactInfo(kuEntity* ent, int id, const kuVec3& point, impactInfo_s* info) override;
+	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override;
+	void AddForce(kuEntity* ent, int id, const kuVec3& point, const kuVec3& force) override;
+	void ShowEditingDialog() override {}
+
+	void SetCombatModel();
+	kuClipModel* GetCombatModel() const { return combatModel; }
+	void SetCombatContents(bool enable);
+
 	kuAF* GetAF() { return &af; }
+	const char* GetAFName() const { return af.GetName(); }
 	// Whether the figure simulates: started, or marked so by code that built its bodies itself. An active
 	// figure moves by the figure's physics.
 	bool IsActiveAF() const { return af.IsActive() || afActive; }
@@ -44,21 +97,111 @@ public:
 	int BodyForClipModelId(int id) const;
 	// The bodies' poses ("body <name>": origin and angles, 8 decimals) and the entity's binding keys.
 	void SaveState(kuDict& args) const;
+	void LoadState(const kuDict& args) { af.LoadState(args); }
+	void AddBindConstraints() { af.AddBindConstraints(); }
+	void RemoveBindConstraints() { af.RemoveBindConstraints(); }
+	int GetNextBounceSoundTime() const { return nextBounceSoundTime; }
+
+	// Spawns the figures the entity drops for the kind ("gib": every "def_dropgibAF..." key), posed as the
+	// dropper stands now; the figure entities are appended to the list.
+	static void DropAFs(kuEntity* ent, const char* type, kuList<kuEntity*>* list);
+
+protected:
+	void Event_SetConstraintPosition(const char* name, const kuVec3& pos);
+	// Delayed initial velocities of an activated figure.
+	void Event_SetLinearVelocity(const kuVec3& velocity);
+	void Event_SetAngularVelocity(const kuVec3& velocity);
+	// The animator's frame and the visuals when the animation moved.
+	void UpdateAnimation();
+
+	kuAF af;
+	kuClipModel* combatModel = nullptr;  // owned
+	int savedCombatContents = 0;
+	kuVec3 originAtSpawn = vec3_origin;
+	kuMat3 axisAtSpawn = mat3_identity;
+	int nextBounceSoundTime = 0;
 
 private:
 	bool afActive = false;
-	kuAnimator animator;
-	kuAF af;
 };
 
-class kuAFEntity_Generic : public kuAFEntity_Base {
+// A figure that can burst into gibs; a thrown one gibs where it lands.
+class kuAFEntity_Gibbable : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_Gibbable);
+
+	~kuAFEntity_Gibbable() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	virtual void SpawnGibs(const kuVec3& dir, const char* damageDefName);
+	virtual void Gib(const kuVec3& dir, const char* damageDefName);
+	void InitSkeletonModel();
+	void SetThrown(bool isThrown);
+	bool IsGibbed() const { return gibbed; }
+	bool IsThrown() const { return thrown; }
+	kuRenderModel* GetSkeletonModel() const { return skeletonModel; }
+
+	void Present() override;
+	void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
+	            const float damageScale, const int location) override;
+	bool Collide(const trace_s& collision, const kuVec3& velocity) override;
+
+protected:
+	void Event_Gib(const char* damageDefName);
+
+	kuRenderModel* skeletonModel = nullptr;  // the model manager's
+	int skeletonDefHandle = -1;
+	bool gibbed = false;
+	bool thrown = false;
+};
+
+// The plain ragdoll maps place: at rest or falling from its spawn pose, woken by "activate".
+class kuAFEntity_Generic : public kuAFEntity_Gibbable {
 public:
 	CLASS_PROTOTYPE(kuAFEntity_Generic);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+	void KeepRunningPhysics() { keepPhysicsActive = true; }
+
+protected:
+	void Event_Activate(kuEntity* activator);
+
+private:
+	bool keepPhysicsActive = false;
 };
 
-class kuAFEntity_WithAttachedHead : public kuAFEntity_Base {
+// A ragdoll with a separate head model hung on a joint, which follows its visibility, combat model, decals
+// and gibbing.
+class kuAFEntity_WithAttachedHead : public kuAFEntity_Gibbable {
 public:
 	CLASS_PROTOTYPE(kuAFEntity_WithAttachedHead);
+
+	~kuAFEntity_WithAttachedHead() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	void SetupHead();
+	kuAFAttachment* GetHead() const { return head.GetEntity(); }
+
+	void Think() override;
+	void LinkCombat() override;
+	void UnlinkCombat() override;
+	void Hide() override;
+	void Show() override;
+	void ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float size, const char* material) override;
+	void Gib(const kuVec3& dir, const char* damageDefName) override;
+
+protected:
+	void Event_Gib(const char* damageDefName);
+	void Event_Activate(kuEntity* activator);
+
+private:
+	kuEntityPtr<kuAFAttachment> head;
 };
 
 // An entity whose physics is a figure built in code, drawn as one render model per body placed at that

@@ -33,7 +33,7 @@ TEST_F(AreaDamageTest, DamageFallsOffFromEachTargetsEdgeAndPushesFollow) {
 	kuProbeProjectile* rocket = Spawn<kuProbeProjectile>("rocket", Box(kuVec3(1000, 30, 0), 4));
 	kuProbeActor* gunner = Spawn<kuProbeActor>("gunner", Box(kuVec3(1000, -30, 0), 8));        // gap 22
 	kuProbeAttachment* head = Spawn<kuProbeAttachment>("head", Box(kuVec3(1000, -60, 0), 8));  // gap 52
-	head->SetBody(gunner);
+	head->SetBody(gunner, "", 0);
 	Spawn<kuProbeEntity>("inside", Box(o, 8));                      // contains the origin
 	Spawn<kuProbeEntity>("edge", Box(kuVec3(1058, 0, 0), 8));       // face at 50
 	Spawn<kuProbeEntity>("atRadius", Box(kuVec3(1108, 0, 0), 8));   // face at 100: no damage
@@ -73,10 +73,10 @@ TEST_F(AreaDamageTest, DamageFallsOffFromEachTargetsEdgeAndPushesFollow) {
 TEST_F(AreaDamageTest, AttachmentsStandForTheirBodyAsInflictorAndSpared) {
 	kuProbeActor* body = Spawn<kuProbeActor>("body", Box(kuVec3(1000, 0, 0), 8));
 	kuProbeAttachment* head = Spawn<kuProbeAttachment>("head", Box(kuVec3(1000, 20, 0), 4));
-	head->SetBody(body);
+	head->SetBody(body, "", 0);
 	kuProbeActor* other = Spawn<kuProbeActor>("other", Box(kuVec3(1000, -20, 0), 4));
 	kuProbeAttachment* otherHead = Spawn<kuProbeAttachment>("otherHead", Box(kuVec3(1020, 0, 0), 4));
-	otherHead->SetBody(other);
+	otherHead->SetBody(other, "", 0);
 	Spawn<kuProbeEntity>("crate", Box(kuVec3(980, 0, 0), 4));
 	// the inflictor given as the head: the body and the head are spared; so are the spared one's body and head
 	gameLocal.RadiusDamage(kuVec3(1000, 0, 0), head, nullptr, otherHead, nullptr, "damage_nopush", 1.0f);

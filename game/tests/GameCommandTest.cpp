@@ -19,6 +19,7 @@
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/AnimTestSupport.h"
 #include "game/tests/GameTestSupport.h"
+#include "game/tests/support/ProbeFigures.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
 #include "renderer/materials/Material.h"
@@ -246,8 +247,8 @@ TEST_F(GameCommandTest, KillCommandsRemoveTheirClassesAtTheNextEventServiceSpari
 	spawn(kuProjectile::Type, "rocket");
 	spawn(kuMoveable::Type, "barrel");
 	spawn(kuMoveable::Type, "keep");
-	spawn(kuAFEntity_Generic::Type, "ragdoll");
-	spawn(kuAFEntity_WithAttachedHead::Type, "corpse");
+	spawn(kuProbeRagdoll::Type, "ragdoll");
+	spawn(kuProbeHeadedRagdoll::Type, "corpse");
 	Spawn<kuProbeEntity>("crate", Box(kuVec3(100, 0, 0), 8));
 	struct {
 		const char* command;

@@ -16,6 +16,7 @@
 #include "game/ai/AI.h"
 #include "game/anim/AFEntity.h"
 #include "game/physics/Physics_RigidBody.h"
+#include "game/tests/support/ProbeFigures.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
 #include "renderer/world/RenderWorld.h"
@@ -138,7 +139,7 @@ protected:
 	}
 	// An active ragdoll with the bodies pelvis (0) and head (1); the head's clip model is linked at the bounds.
 	kuAFEntity_Generic* SpawnRagdoll(const char* name, const kuBounds& head) {
-		kuAFEntity_Generic* af = SpawnAt<kuAFEntity_Generic>(name, kuVec3(0, 0, 0), "ragdoll_probe");
+		kuAFEntity_Generic* af = SpawnAt<kuProbeRagdoll>(name, kuVec3(0, 0, 0), "ragdoll_probe");
 		af->SetActiveAF(true);
 		kuPhysics_AF* figure = af->GetAFPhysics();
 		// the pelvis lies out of the way and is never hit
@@ -502,7 +503,7 @@ TEST_F(GameEditTest, RagdollBodiesAndBoundPartsGrabTheirFigure) {
 	EXPECT_TRUE((Tool().GetCursor()->thinkFlags & TF_THINK) != 0);  // figures move
 	EXPECT_EQ(V(Tool().GetCursor()->drag.GetPoint()), "-8 0 0");    // in the head's frame
 	EXPECT_EQ(room.draws,
-	          (std::vector<std::string>{"text doll\nkuAFEntity_Generic\nhead | 92 0 68 | 1 1 1 1 | 0.1 | 1 0 0"}));
+	          (std::vector<std::string>{"text doll\nkuProbeRagdoll\nhead | 92 0 68 | 1 1 1 1 | 0.1 | 1 0 0"}));
 	Drag(false);
 
 	// a part bound to a joint of the figure grabs the figure at that joint

@@ -15,6 +15,7 @@
 #include "game/Moveable.h"
 #include "game/ViewNotes.h"
 #include "game/anim/AFEntity.h"
+#include "game/tests/support/ProbeFigures.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/MapFile.h"
 
@@ -39,7 +40,7 @@ public:
 	void SetUp() override {
 		kuProbe::WriteFile("def/mapedits.def",
 		                   "entityDef moveable_probe { \"spawnclass\" \"kuMoveable\" }\n"
-		                   "entityDef ragdoll_probe { \"spawnclass\" \"kuAFEntity_Generic\" }\n");
+		                   "entityDef ragdoll_probe { \"spawnclass\" \"kuProbeRagdoll\" }\n");
 	}
 };
 

@@ -123,8 +123,7 @@ protected:
 	                         const char* entName = "doll") {
 		kuDict args;
 		args.Set("name", entName);
-		kuAFEntity_Base* ent =
-		    static_cast<kuAFEntity_Base*>(gameLocal.SpawnEntityType(kuAFEntity_Generic::Type, &args));
+		kuAFEntity_Base* ent = static_cast<kuAFEntity_Base*>(gameLocal.SpawnEntityType(kuAFEntity_Base::Type, &args));
 		ent->GetAnimator()->SetEntity(ent);
 		if (model != nullptr) {
 			EXPECT_NE(ent->GetAnimator()->SetModel(model), nullptr);
@@ -520,11 +519,11 @@ TEST_F(AFTest, TheIndependentReaderReadsTheRecord) {
 		fclose(f);
 	}
 	const std::string out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
-	EXPECT_NE(out.find("objects kuAFEntity_Generic\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("objects kuAFEntity_Base\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("af 1 anim_ragdoll 1 base"), std::string::npos) << out;
 	EXPECT_NE(out.find("loaded 1 active 1\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("constraints 2 2 4 10 1\n"), std::string::npos) << out;
-	EXPECT_NE(out.find("entity kuAFEntity_Generic"), std::string::npos) << out;
+	EXPECT_NE(out.find("entity kuAFEntity_Base"), std::string::npos) << out;
 	EXPECT_EQ(out.substr(out.size() - 4), "end\n") << out;
 }
 

@@ -1,0 +1,595 @@
+// The figure entities over the generated ragdoll (tools/make_af_data.py): spawning a generic figure at its
+// spawn pose, the spawn errors, the bounce sound's volume and throttle, gibbing and its throttle, dropped
+// figures, the combat model, a head's forwarding to its body, and the save record read back.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/Item.h"
+#include "game/SaveGame.h"
+#include "game/SysCvar.h"
+#include "game/anim/AFEntity.h"
+#include "game/anim/tests/ModelDefFixture.h"
+#include "game/physics/Clip.h"
+#include "game/tests/GameTestSupport.h"
+#include "game/tests/support/SaveFiles.h"
+#include "kulib/math/Angles.h"
+
+namespace {
+
+class FigureEnvironment : public AnimEnvironment {
+public:
+	void SetUp() override {
+		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
+		base.resize(base.size() - 1);
+		ASSERT_EQ(system(("python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
+		kuProbe::WriteFile("def/af_entity_test.def",
+		                   "entityDef damage_test_gib { \"damage\" \"100\" }\n"
+		                   "entityDef damage_test_nonsolid { \"gibNonSolid\" \"1\" }\n"
+		                   "entityDef test_gib_piece {\n"
+		                   "\t\"spawnclass\" \"kuAFEntity_Generic\" \"model\" \"anim_ragdoll\"\n"
+		                   "\t\"articulatedFigure\" \"anim_ragdoll\" \"nodrop\" \"1\"\n"
+		                   "}\n"
+		                   "entityDef test_plain_piece { \"spawnclass\" \"kuAnimatedEntity\" \"origin\" \"7 7 7\" }\n");
+		kuProbe::WriteFile("af/af_test_no_origin.af",
+		                   "articulatedFigure af_test_no_origin {\n"
+		                   "\tbody \"torso\" { joint \"spine\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
+		                   "}\n");
+		AnimEnvironment::SetUp();
+	}
+};
+
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new FigureEnvironment);
+
+// Sounds started are recorded instead of played; only sounds its spawn arguments name start.
+#define KU_SOUND_RECORDER                                                                                  \
+	std::vector<std::string> sounds;                                                                       \
+	bool StartSound(const char* soundName, int channel, int flags, bool broadcast, int* length) override { \
+		if (spawnArgs.FindKey(soundName) == nullptr) {                                                     \
+			return false;                                                                                  \
+		}                                                                                                  \
+		sounds.push_back(std::string(soundName) + " " + std::to_string(channel));                          \
+		return true;                                                                                       \
+	}
+
+class kuTestRagdoll : public kuAFEntity_Generic {
+public:
+	CLASS_PROTOTYPE(kuTestRagdoll);
+	void Spawn() {}
+	KU_SOUND_RECORDER
+};
+
+class kuTestHeaded : public kuAFEntity_WithAttachedHead {
+public:
+	CLASS_PROTOTYPE(kuTestHeaded);
+	void Spawn() {}
+	KU_SOUND_RECORDER
+};
+
+// What reaches a body from its attachment.
+class kuTestBody : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuTestBody);
+	std::vector<std::string> calls;
+	void Spawn() {}
+	void Damage(kuEntity*, kuEntity*, const kuVec3&, const char* def, const float, const int location) override {
+		calls.push_back(std::string("damage ") + def + " " + std::to_string(location));
+	}
+	void ApplyImpulse(kuEntity*, int id, const kuVec3&, const kuVec3&) override {
+		calls.push_back("impulse " + std::to_string(id));
+	}
+	void AddForce(kuEntity*, int id, const kuVec3&, const kuVec3&) override {
+		calls.push_back("force " + std::to_string(id));
+	}
+	void GetImpactInfo(kuEntity*, int id, const kuVec3&, impactInfo_s* info) override {
+		calls.push_back("impact " + std::to_string(id));
+	}
+	void AddDamageEffect(const trace_s& collision, const kuVec3&, const char* def) override {
+		calls.push_back(std::string("effect ") + def + " " + std::to_string(collision.contact.clipModelId));
+	}
+};
+
+CLASS_DECLARATION(kuAFEntity_Generic, kuTestRagdoll)
+END_CLASS
+CLASS_DECLARATION(kuAFEntity_WithAttachedHead, kuTestHeaded)
+END_CLASS
+CLASS_DECLARATION(kuEntity, kuTestBody)
+END_CLASS
+
+class AFEntityTest : public ModelDefTest {
+protected:
+	void SetUp() override {
+		ModelDefTest::SetUp();
+		g_bloodEffects.SetBool(true);
+		gameLocal.nextGibTime = 0;
+	}
+	void TearDown() override {
+		g_bloodEffects.SetBool(true);
+		ModelDefTest::TearDown();
+	}
+	// Both the clock and its time group, which event delivery selects again.
+	static void SetTime(int t) {
+		gameLocal.time = t;
+		gameLocal.slowTimeGroup.time = t;
+	}
+	static kuDict FigureArgs(const char* name) {
+		kuDict args;
+		args.Set("name", name);
+		args.Set("model", "anim_ragdoll");
+		args.Set("articulatedFigure", "anim_ragdoll");
+		return args;
+	}
+	template <class T>
+	T* Spawn(const kuDict& args) {
+		return static_cast<T*>(gameLocal.SpawnEntityType(T::Type, &args));
+	}
+	kuTestRagdoll* Doll(const char* name = "doll",
+	                    std::initializer_list<std::pair<const char*, const char*>> extra = {}) {
+		kuDict args = FigureArgs(name);
+		for (const auto& [k, v] : extra) {
+			args.Set(k, v);
+		}
+		return Spawn<kuTestRagdoll>(args);
+	}
+	static trace_s Hit(const kuVec3& normal) {
+		trace_s tr = {};
+		tr.fraction = 0.5f;
+		tr.contact.normal = normal;
+		tr.contact.entityNum = ENTITYNUM_WORLD;
+		return tr;
+	}
+};
+
+// The live entities spawned from a definition, by entity number.
+std::vector<kuEntity*> FromDef(const char* defName) {
+	std::vector<kuEntity*> found;
+	for (kuEntity* ent : gameLocal.entities) {
+		if (ent != nullptr && ent->entityDefNumber >= 0 && strcmp(ent->GetEntityDefName(), defName) == 0) {
+			found.push_back(ent);
+		}
+	}
+	return found;
+}
+
+// Those of now that were not in before.
+std::vector<kuEntity*> Added(const std::vector<kuEntity*>& before, const std::vector<kuEntity*>& now) {
+	std::vector<kuEntity*> added;
+	for (kuEntity* ent : now) {
+		if (std::find(before.begin(), before.end(), ent) == before.end()) {
+			added.push_back(ent);
+		}
+	}
+	return added;
+}
+
+float TotalMass(kuPhysics_AF* physics) {
+	float m = 0.0f;
+	for (int i = 0; i < physics->GetNumBodies(); i++) {
+		m += physics->GetBody(i)->GetMass();
+	}
+	return m;
+}
+
+// ---- spawning
+
+// The generic figure falls at once, or rests with "nodrop" until activated; its bodies stand at the spawn pose,
+// rotated about the model origin first and moved by the spawn origin second.
+TEST_F(AFEntityTest, AGenericFigureSpawnsAtItsPoseFallingOrAtRest) {
+	kuAFEntity_Base* plain = Doll("plain");
+	const kuVec3 pelvis = plain->GetAFPhysics()->GetOrigin(0);
+	kuTestRagdoll* doll = Doll("turned", {{"origin", "100 20 30"}, {"angle", "90"}});
+	EXPECT_TRUE(doll->IsActiveAF());
+	EXPECT_EQ(doll->GetPhysics(), doll->GetAFPhysics());
+	EXPECT_FALSE(doll->GetAFPhysics()->IsAtRest());
+	EXPECT_TRUE(doll->flags.takeDamage);
+	ASSERT_NE(doll->GetCombatModel(), nullptr);
+	const kuVec3 want = pelvis * kuAngles(0, 90, 0).ToMat3() + kuVec3(100, 20, 30);
+	const kuVec3 got = doll->GetAFPhysics()->GetOrigin(0);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(got[i], want[i], 1e-3f) << got.ToString(3) << " vs " << want.ToString(3);
+	}
+
+	kuTestRagdoll* still = Doll("still", {{"nodrop", "1"}, {"init_velocity", "0 0 50"}});
+	EXPECT_TRUE(still->GetAFPhysics()->IsAtRest());
+	still->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	EXPECT_FALSE(still->GetAFPhysics()->IsAtRest());
+	EXPECT_NEAR(still->GetAFPhysics()->GetLinearVelocity(0).z, 50.0f, 1e-3f);
+}
+
+// A figure kept running stays on the physics list at rest; another one leaves it.
+TEST_F(AFEntityTest, AKeptFigureRunsItsPhysicsAtRest) {
+	for (bool keep : {false, true}) {
+		kuTestRagdoll* doll = Doll(keep ? "kept" : "resting", {{"nodrop", "1"}});
+		if (keep) {
+			doll->KeepRunningPhysics();
+		}
+		doll->BecomeInactive(TF_PHYSICS);
+		SetTime(gameLocal.time + 16);
+		doll->Think();
+		EXPECT_EQ((doll->thinkFlags & TF_PHYSICS) != 0, keep);
+	}
+}
+
+// Only a positive "mass" replaces the declaration's masses, as the whole figure's mass.
+TEST_F(AFEntityTest, OnlyAPositiveMassBecomesTheFiguresTotal) {
+	kuTestRagdoll* plain = Doll("declared");
+	SetTime(gameLocal.time + 16);
+	plain->Think();
+	const float declared = TotalMass(plain->GetAFPhysics());
+	ASSERT_GT(declared, 0.0f);
+	const struct {
+		const char* mass;
+		float want;
+	} cases[] = {{"0", declared}, {"-5", declared}, {"50", 50.0f}};
+	for (const auto& c : cases) {
+		kuTestRagdoll* doll = Doll(va("m%s", c.mass), {{"mass", c.mass}});
+		// the figure takes a new mass on its next step
+		SetTime(gameLocal.time + 16);
+		doll->Think();
+		EXPECT_NEAR(TotalMass(doll->GetAFPhysics()), c.want, c.want * 1e-4f) << c.mass;
+	}
+}
+
+TEST_F(AFEntityTest, SpawnErrorsNameTheEntity) {
+	kuDict none;
+	none.Set("name", "bare");
+	none.Set("model", "anim_ragdoll");
+	kuDict missing = FigureArgs("lost");
+	missing.Set("articulatedFigure", "af_test_no_origin");
+	kuDict badJoint = FigureArgs("neckless");
+	badJoint.Set("def_head", "anim_ragdoll");
+	badJoint.Set("head_joint", "neck");
+	EXPECT_EQ(Error([&] { Spawn<kuAFEntity_Generic>(none); }), "Couldn't load af file on entity 'bare'");
+	// the headed figure without a figure has no bodies for its physics: the same error
+	EXPECT_EQ(Error([&] { Spawn<kuAFEntity_WithAttachedHead>(none); }), "Couldn't load af file on entity 'bare'");
+	EXPECT_EQ(Error([&] { Spawn<kuAFEntity_Generic>(missing); }),
+	          "kuAFEntity_Base::LoadAF: Couldn't load af file 'af_test_no_origin' on entity 'lost'");
+	EXPECT_EQ(Error([&] { Spawn<kuAFEntity_WithAttachedHead>(badJoint); }),
+	          "Joint 'neck' not found for 'head_joint' on 'neckless'");
+}
+
+// ---- bounce sounds
+
+// Faster than 80 into the surface it plays, the volume growing as the root of (v - 80) / 120 up to 1 at 200;
+// then nothing for 500 ms, and a throttled bounce does not move the window.
+TEST_F(AFEntityTest, BouncesPlayWithTheirVolumeOncePerWindow) {
+	const struct {
+		float speed;
+		bool plays;
+		float volume;
+	} cases[] = {{80.0f, false, 0},
+	             {80.5f, true, std::sqrt(0.5f / 120.0f)},
+	             {140.0f, true, std::sqrt(0.5f)},
+	             {200.0f, true, 1.0f},
+	             {900.0f, true, 1.0f}};
+	int n = 0;
+	for (const auto& c : cases) {
+		kuTestRagdoll* doll = Doll(va("b%d", n++), {{"snd_bounce", "bounce_sound"}});
+		doll->refSound.volume = -1.0f;
+		SetTime(1000);
+		EXPECT_FALSE(doll->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -c.speed)));
+		EXPECT_EQ(doll->sounds.size(), c.plays ? 1u : 0u) << c.speed;
+		if (c.plays) {
+			EXPECT_EQ(doll->sounds[0], "snd_bounce 0");
+			EXPECT_NEAR(doll->refSound.volume, c.volume, 1e-5f) << c.speed;
+			EXPECT_EQ(doll->GetNextBounceSoundTime(), 1500);
+		}
+	}
+	kuTestRagdoll* doll = Doll("twice", {{"snd_bounce", "bounce_sound"}});
+	SetTime(2000);
+	doll->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -300));
+	SetTime(2400);
+	doll->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -300));
+	EXPECT_EQ(doll->sounds.size(), 1u);
+	EXPECT_EQ(doll->GetNextBounceSoundTime(), 2500);
+	SetTime(2501);
+	doll->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -300));
+	EXPECT_EQ(doll->sounds.size(), 2u);
+
+	// a figure that is not active plays nothing
+	kuDict args = FigureArgs("idle");
+	args.Set("snd_bounce", "bounce_sound");
+	kuAFEntity_Base* inactive = Spawn<kuAFEntity_Base>(args);
+	EXPECT_FALSE(inactive->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -300)));
+	EXPECT_EQ(inactive->GetNextBounceSoundTime(), 0);
+}
+
+// ---- gibbing
+
+// Below -20 health a figure with "gib" gibs: its sound plays once, and it is removed 4 s later.
+TEST_F(AFEntityTest, DamageBelowMinusTwentyGibsOnlyWithGibSet) {
+	const struct {
+		int health;
+		bool gib;
+		bool gibbed;
+	} cases[] = {{-20, true, false}, {-21, true, true}, {-500, false, false}};
+	int n = 0;
+	SetTime(5000);
+	for (const auto& c : cases) {
+		kuTestRagdoll* doll = Doll(va("g%d", n++), {{"gib", c.gib ? "1" : "0"}, {"snd_gibbed", "gib_sound"}});
+		doll->health = c.health;
+		doll->Damage(nullptr, nullptr, kuVec3(1, 0, 0), "damage_test_gib", 1.0f, -1);
+		EXPECT_EQ(doll->IsGibbed(), c.gibbed) << c.health;
+		EXPECT_EQ(doll->sounds, c.gibbed ? std::vector<std::string>{"snd_gibbed 0"} : std::vector<std::string>{});
+		EXPECT_EQ(doll->noGrab, c.gibbed);
+		if (c.gibbed) {
+			EXPECT_EQ(doll->GetCombatModel()->IsLinked(), false);
+			EXPECT_EQ(doll->GetAFPhysics()->GetContents(), CONTENTS_CORPSE);
+			EXPECT_FLOAT_EQ(doll->GetRenderEntity()->materialParms[7], 5.0f);
+		}
+	}
+	SetTime(gameLocal.time + 201);
+	kuTestRagdoll* doll = Doll("removed", {{"gib", "1"}});
+	const int spawnId = gameLocal.GetSpawnId(doll);
+	doll->ProcessEvent(&EV_Gib, "damage_test_gib");
+	EXPECT_TRUE(doll->IsGibbed());
+	kuEvent::ServiceEvents();
+	EXPECT_NE(gameLocal.EntityForSpawnId(spawnId), nullptr);
+	SetTime(gameLocal.time + 4000);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(gameLocal.EntityForSpawnId(spawnId), nullptr);
+}
+
+// One figure gibs per 200 ms: another one within that time stays whole (but is still removed); with blood
+// effects off a figure gibs without pieces or sound, and a second gib does nothing.
+TEST_F(AFEntityTest, GibbingIsThrottledAndNeedsBloodEffectsForItsPieces) {
+	SetTime(8000);
+	kuTestRagdoll* first = Doll("first", {{"snd_gibbed", "s"}, {"def_dropgibAF", "test_gib_piece"}});
+	kuTestRagdoll* second = Doll("second", {{"snd_gibbed", "s"}});
+	first->Gib(kuVec3(0, 0, 1), "damage_test_gib");
+	SetTime(8150);
+	second->Gib(kuVec3(0, 0, 1), "damage_test_gib");
+	EXPECT_TRUE(first->IsGibbed());
+	EXPECT_FALSE(second->IsGibbed());
+	EXPECT_EQ(first->sounds.size(), 1u);
+	EXPECT_TRUE(second->sounds.empty());
+	EXPECT_EQ(gameLocal.nextGibTime, 8200);
+	EXPECT_EQ(FromDef("test_gib_piece").size(), 1u);
+	EXPECT_EQ(Error([&] { Doll("unknown")->Gib(kuVec3(0, 0, 1), "damage_none_such"); }),
+	          "Unknown damageDef 'damage_none_such'");
+
+	g_bloodEffects.SetBool(false);
+	SetTime(20000);
+	kuTestRagdoll* quiet = Doll("quiet", {{"snd_gibbed", "s"}, {"def_dropgibAF", "test_gib_piece"}});
+	quiet->Gib(kuVec3(0, 0, 1), "damage_test_gib");
+	quiet->Gib(kuVec3(0, 0, 1), "damage_test_gib");
+	EXPECT_TRUE(quiet->IsGibbed());
+	EXPECT_TRUE(quiet->sounds.empty());
+	EXPECT_EQ(FromDef("test_gib_piece").size(), 1u);
+}
+
+// Pieces fly apart: the first with minus the direction added, the second with it; a non-solid gib puts them to
+// rest. A non-figure drop is spawned but not listed, and an empty drop skin leaves the dropper's skin.
+TEST_F(AFEntityTest, DroppedFiguresArePosedListedAndThrown) {
+	kuTestRagdoll* dropper = Doll("dropper", {{"origin", "40 0 0"},
+	                                          {"def_dropgibAF", "test_gib_piece"},
+	                                          {"def_dropgibAF2", "test_plain_piece"},
+	                                          {"def_dropgibAF3", "test_gib_piece"},
+	                                          {"skin_dropgib", ""}});
+	const kuDeclSkin* skin = dropper->GetRenderEntity()->customSkin;
+	kuList<kuEntity*> list;
+	kuAFEntity_Base::DropAFs(dropper, "gib", &list);
+	ASSERT_EQ(list.Num(), 2);
+	EXPECT_EQ(dropper->GetRenderEntity()->customSkin, skin);
+	for (kuEntity* piece : list) {
+		EXPECT_TRUE(piece->IsType(kuAFEntity_Base::Type));
+		EXPECT_NEAR(piece->GetPhysics()->GetOrigin().x, dropper->GetPhysics()->GetOrigin().x, 1e-3f);
+	}
+	ASSERT_EQ(FromDef("test_plain_piece").size(), 1u);
+	EXPECT_NEAR(FromDef("test_plain_piece")[0]->GetPhysics()->GetOrigin().x, 7.0f, 1e-3f);
+
+	SetTime(30000);
+	kuTestRagdoll* gibber = Doll(
+	    "gibber", {{"origin", "0 300 0"}, {"def_dropgibAF", "test_gib_piece"}, {"def_dropgibAF2", "test_gib_piece"}});
+	const std::vector<kuEntity*> before = FromDef("test_gib_piece");
+	gibber->SpawnGibs(kuVec3(0, 0, 1), "damage_test_gib");
+	const std::vector<kuEntity*> pieces = Added(before, FromDef("test_gib_piece"));
+	ASSERT_EQ(pieces.size(), 2u);
+	kuEntity* a = pieces[0];
+	kuEntity* b = pieces[1];
+	// both pieces start at the figure's own centre's side: the vertical part is the direction's sign x 75
+	EXPECT_LT(a->GetPhysics()->GetLinearVelocity().z, -50.0f + 75.0f);
+	EXPECT_GT(b->GetPhysics()->GetLinearVelocity().z, a->GetPhysics()->GetLinearVelocity().z + 100.0f);
+	EXPECT_TRUE(a->noGrab);
+	EXPECT_TRUE(a->GetRenderEntity()->noShadowCasting);
+
+	kuTestRagdoll* soft = Doll("soft", {{"origin", "0 -300 0"}, {"def_dropgibAF", "test_gib_piece"}});
+	const std::vector<kuEntity*> kept = FromDef("test_gib_piece");
+	soft->SpawnGibs(kuVec3(0, 0, 1), "damage_test_nonsolid");
+	const std::vector<kuEntity*> resting = Added(kept, FromDef("test_gib_piece"));
+	ASSERT_EQ(resting.size(), 1u);
+	EXPECT_TRUE(resting[0]->GetPhysics()->IsAtRest());
+	EXPECT_EQ(resting[0]->GetPhysics()->GetContents(), 0);
+}
+
+// ---- combat model and heads
+
+TEST_F(AFEntityTest, CombatContentsAreSavedOnceAndAHiddenFigureStaysUnlinked) {
+	kuTestRagdoll* doll = Doll();
+	kuClipModel* combat = doll->GetCombatModel();
+	ASSERT_NE(combat, nullptr);
+	combat->SetContents(CONTENTS_BODY);
+	doll->SetCombatContents(false);
+	doll->SetCombatContents(false);
+	EXPECT_EQ(combat->GetContents(), 0);
+	doll->SetCombatContents(true);
+	EXPECT_EQ(combat->GetContents(), CONTENTS_BODY);
+	doll->SetCombatContents(true);
+	EXPECT_EQ(combat->GetContents(), CONTENTS_BODY);
+
+	doll->LinkCombat();
+	EXPECT_TRUE(combat->IsLinked());
+	doll->Hide();
+	doll->UnlinkCombat();
+	doll->Think();
+	doll->LinkCombat();
+	EXPECT_FALSE(combat->IsLinked());
+	// a figure without a combat model ignores the switch
+	kuAFEntity_Base* bare = Spawn<kuAFEntity_Base>(FigureArgs("bare"));
+	bare->SetCombatContents(false);
+	EXPECT_EQ(bare->GetCombatModel(), nullptr);
+}
+
+// A hit on a head at joint 5 reaches the body as clip-model number -6, and its damage at location 5; detached,
+// damage goes nowhere.
+TEST_F(AFEntityTest, AnAttachmentForwardsToItsBodyAtItsJoint) {
+	kuDict none;
+	none.Set("name", "body");
+	kuTestBody* body = Spawn<kuTestBody>(none);
+	body->spawnArgs.Set("bleed", "1");
+	kuAFAttachment* head = static_cast<kuAFAttachment*>(gameLocal.SpawnEntityType(kuAFAttachment::Type, nullptr));
+	head->SetBody(body, "anim_ragdoll", 5);
+	EXPECT_TRUE(head->flags.takeDamage);
+	EXPECT_STREQ(head->spawnArgs.GetString("bleed"), "1");
+	impactInfo_s info;
+	trace_s tr = Hit(kuVec3(0, 0, 1));
+	tr.contact.clipModelId = 3;
+	head->Damage(nullptr, nullptr, kuVec3(1, 0, 0), "damage_test_gib", 1.0f, 2);
+	head->ApplyImpulse(nullptr, 0, kuVec3(0, 0, 0), kuVec3(1, 0, 0));
+	head->AddForce(nullptr, 0, kuVec3(0, 0, 0), kuVec3(1, 0, 0));
+	head->GetImpactInfo(nullptr, 0, kuVec3(0, 0, 0), &info);
+	head->AddDamageEffect(tr, kuVec3(0, 0, -1), "damage_test_gib");
+	EXPECT_EQ(body->calls, (std::vector<std::string>{"damage damage_test_gib 5", "impulse -6", "force -6", "impact -6",
+	                                                 "effect damage_test_gib -6"}));
+	head->SetCombatModel();
+	EXPECT_EQ(head->GetCombatModel()->GetOwner(), body);
+	head->ClearBody();
+	EXPECT_EQ(head->GetBody(), nullptr);
+	EXPECT_TRUE(head->IsHidden());
+	body->calls.clear();
+	head->Damage(nullptr, nullptr, kuVec3(1, 0, 0), "damage_test_gib", 1.0f, 2);
+	EXPECT_TRUE(body->calls.empty());
+}
+
+// The headed figure hangs its head on the joint; hiding hides both and unlinks both combat models, showing
+// links both, gibbing hides the head, and the head goes with the body.
+TEST_F(AFEntityTest, AHeadFollowsItsFiguresVisibilityAndGibbing) {
+	kuDict args = FigureArgs("headed");
+	args.Set("def_head", "anim_ragdoll");
+	args.Set("head_joint", "head");
+	args.Set("gib", "1");
+	kuTestHeaded* doll = Spawn<kuTestHeaded>(args);
+	kuAFAttachment* head = doll->GetHead();
+	ASSERT_NE(head, nullptr);
+	EXPECT_STREQ(head->GetName(), "headed_head");
+	EXPECT_EQ(head->GetBody(), doll);
+	EXPECT_EQ(head->GetBindMaster(), doll);
+	ASSERT_NE(head->GetCombatModel(), nullptr);
+	doll->Show();
+	EXPECT_TRUE(doll->GetCombatModel()->IsLinked());
+	EXPECT_TRUE(head->GetCombatModel()->IsLinked());
+	doll->Hide();
+	EXPECT_TRUE(head->IsHidden());
+	EXPECT_FALSE(doll->GetCombatModel()->IsLinked());
+	EXPECT_FALSE(head->GetCombatModel()->IsLinked());
+	doll->Show();
+	EXPECT_FALSE(head->IsHidden());
+	EXPECT_TRUE(head->GetCombatModel()->IsLinked());
+
+	SetTime(50000);
+	doll->ProcessEvent(&EV_Gib, "damage_test_gib");
+	EXPECT_TRUE(doll->IsGibbed());
+	EXPECT_TRUE(head->IsHidden());
+	const int headId = gameLocal.GetSpawnId(head);
+	delete doll;
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(gameLocal.EntityForSpawnId(headId), nullptr);
+
+	// without a head it is a generic figure
+	kuTestHeaded* plain = Spawn<kuTestHeaded>(FigureArgs("headless"));
+	EXPECT_EQ(plain->GetHead(), nullptr);
+	EXPECT_TRUE(plain->IsActiveAF());
+}
+
+// ---- save and restore
+
+// Each class's record after its super class's, to the last byte of the independent reader.
+TEST_F(AFEntityTest, TheIndependentReaderReadsEachFigureRecord) {
+	kuDict savedArgs = FigureArgs("saved");
+	savedArgs.Set("origin", "0 0 40");
+	kuAFEntity_Generic* doll = Spawn<kuAFEntity_Generic>(savedArgs);
+	doll->KeepRunningPhysics();
+	kuDict args = FigureArgs("crowned");
+	args.Set("def_head", "anim_ragdoll");
+	args.Set("head_joint", "head");
+	kuAFEntity_WithAttachedHead* headed = Spawn<kuAFEntity_WithAttachedHead>(args);
+	for (kuAFEntity_Base* ent : {static_cast<kuAFEntity_Base*>(doll), static_cast<kuAFEntity_Base*>(headed)}) {
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.AddObject(ent);
+			save.WriteObjectList();
+			ent->GetAF()->Save(&save);
+		});
+		const std::string dir = testing::TempDir();
+		const std::string state = dir + "/af_entity_state.bin";
+		const std::string strings = dir + "/af_entity_strings.bin";
+		for (const auto& [path, file] :
+		     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+			FILE* f = fopen(path.c_str(), "wb");
+			ASSERT_NE(f, nullptr);
+			fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+			fclose(f);
+		}
+		const std::string out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
+		EXPECT_NE(out.find("gibbable gibbed 0 combat 1 thrown 0\n"), std::string::npos) << out;
+		if (ent == doll) {
+			EXPECT_NE(out.find("figure entity 0 combat 1 spawn 0 0 40 1 0 0 0 1 0 0 0 1 bounce 0\n"), std::string::npos)
+			    << out;
+			EXPECT_NE(out.find("generic keepActive 1\n"), std::string::npos) << out;
+		} else {
+			EXPECT_NE(out.find(va("head %d\n", gameLocal.GetSpawnId(headed->GetHead()))), std::string::npos) << out;
+		}
+		EXPECT_EQ(out.substr(out.size() - 4), "end\n") << out;
+	}
+}
+
+}  // namespace
+
+namespace {
+
+// A falling figure saved and restored goes on from the same pose with its combat model and its own fields.
+TEST_F(AFEntityTest, ARestoredFigureGoesOnFromItsSavedState) {
+	kuTestRagdoll* doll = Doll("faller", {{"origin", "0 0 60"}, {"snd_bounce", "s"}});
+	doll->KeepRunningPhysics();
+	for (int tick = 0; tick < 4; tick++) {
+		SetTime(gameLocal.time + 16);
+		doll->Think();
+	}
+	doll->Collide(Hit(kuVec3(0, 0, 1)), kuVec3(0, 0, -300));
+	std::vector<kuVec3> poses;
+	for (int i = 0; i < doll->GetAFPhysics()->GetNumBodies(); i++) {
+		poses.push_back(doll->GetAFPhysics()->GetOrigin(i));
+	}
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(doll);
+		save.WriteObjectList();
+	});
+	const int bounce = doll->GetNextBounceSoundTime();
+	delete doll;
+
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	restore.RestoreObjects();
+	kuTestRagdoll* back = nullptr;
+	for (int i = 0; i < restore.NumObjects(); i++) {
+		if (restore.ObjectAt(i) != nullptr && restore.ObjectAt(i)->IsType(kuTestRagdoll::Type)) {
+			back = static_cast<kuTestRagdoll*>(restore.ObjectAt(i));
+		}
+	}
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->GetNextBounceSoundTime(), bounce);
+	ASSERT_NE(back->GetCombatModel(), nullptr);
+	EXPECT_TRUE(back->IsActiveAF());
+	EXPECT_EQ(back->GetPhysics(), back->GetAFPhysics());
+	ASSERT_EQ(back->GetAFPhysics()->GetNumBodies(), static_cast<int>(poses.size()));
+	for (size_t i = 0; i < poses.size(); i++) {
+		EXPECT_EQ(back->GetAFPhysics()->GetOrigin(static_cast<int>(i)), poses[i]) << i;
+	}
+	delete back;
+}
+
+}  // namespace
