@@ -75,6 +75,19 @@ void SetClipOfListed(kuEntityPtr<kuEntity>* refs, int count, bool enable) {
 	}
 }
 
+// The move stops where the pusher stands, against the entity that blocked it.
+void SetBlockedResults(trace_s& results, const trace_s& pushResults, kuClipModel* cm, int checkNum, bool wasEnabled) {
+	results = pushResults;
+	results.fraction = 0.0f;
+	results.endPos = cm->GetOrigin();
+	results.endAxis = cm->GetAxis();
+	results.contact.entityNum = checkNum;
+	results.contact.clipModelId = 0;
+	if (!wasEnabled) {
+		cm->Disable();
+	}
+}
+
 }  // namespace
 
 float kuPush::ClipPush(trace_s& results, kuEntity* pusher, const int flags, const kuVec3& oldOrigin,
@@ -212,15 +225,7 @@ float kuPush::ClipTranslationalPush(trace_s& results, kuEntity* pusher, const in
 			if (goesOn) {
 				continue;
 			}
-			results = pushResults;
-			results.fraction = 0.0f;
-			results.endPos = cm->GetOrigin();
-			results.endAxis = cm->GetAxis();
-			results.contact.entityNum = checkNum;
-			results.contact.clipModelId = 0;
-			if (!wasEnabled) {
-				cm->Disable();
-			}
+			SetBlockedResults(results, pushResults, cm, checkNum, wasEnabled);
 			return totalMass;
 		}
 	}
@@ -298,15 +303,7 @@ float kuPush::ClipRotationalPush(trace_s& results, kuEntity* pusher, const int f
 			if (goesOn) {
 				continue;
 			}
-			results = pushResults;
-			results.fraction = 0.0f;
-			results.endPos = cm->GetOrigin();
-			results.endAxis = cm->GetAxis();
-			results.contact.entityNum = checkNum;
-			results.contact.clipModelId = 0;
-			if (!wasEnabled) {
-				cm->Disable();
-			}
+			SetBlockedResults(results, pushResults, cm, checkNum, wasEnabled);
 			return totalMass;
 		}
 	}
