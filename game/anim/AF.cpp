@@ -75,6 +75,16 @@ kuMat3 PyramidBasis(const kuVec3& limitAxis, float roll) {
 	return angles.ToMat3();
 }
 
+// Sets the body where its joint stands in the entity's animation at the given time.
+void PlaceOnJoint(kuAFBody* body, const afBodyJoint_t& link, kuAnimator* entAnimator, int time,
+                  const renderEntity_s& renderEntity) {
+	kuVec3 origin;
+	kuMat3 axis;
+	entAnimator->GetJointTransform(link.jointHandle, time, origin, axis);
+	body->SetWorldAxis(link.jointBodyAxis * axis * renderEntity.axis);
+	body->SetWorldOrigin(renderEntity.origin + (origin + link.jointBodyOrigin * axis) * renderEntity.axis);
+}
+
 }  // namespace
 
 bool GetJointTransform(void* model, const kuJointMat* frame, const char* jointName, kuVec3& origin, kuMat3& axis) {
@@ -528,26 +538,28 @@ void kuAF::Rest() {
 	physicsObj.PutToRest();
 }
 
-void kuAF::SetupPose(kuEntity* ent, int time) {
+bool kuAF::PoseSource(kuEntity* ent, int time, kuAnimator*& entAnimator, const renderEntity_s*& renderEntity) const {
 	if (!IsLoaded() || ent == nullptr) {
-		return;
+		return false;
 	}
-	kuAnimator* entAnimator = ent->GetAnimator();
-	const renderEntity_s* renderEntity = ent->GetRenderEntity();
+	entAnimator = ent->GetAnimator();
+	renderEntity = ent->GetRenderEntity();
 	if (entAnimator == nullptr || renderEntity == nullptr) {
-		return;
+		return false;
 	}
-	if (self->GetPhysics() == &physicsObj || time == poseTime) {
+	return self->GetPhysics() != &physicsObj && time != poseTime;
+}
+
+void kuAF::SetupPose(kuEntity* ent, int time) {
+	kuAnimator* entAnimator;
+	const renderEntity_s* renderEntity;
+	if (!PoseSource(ent, time, entAnimator, renderEntity)) {
 		return;
 	}
 	poseTime = time;
 	for (const afBodyJoint_t& link : jointMods) {
 		kuAFBody* body = physicsObj.GetBody(link.bodyId);
-		kuVec3 origin;
-		kuMat3 axis;
-		entAnimator->GetJointTransform(link.jointHandle, time, origin, axis);
-		body->SetWorldAxis(link.jointBodyAxis * axis * renderEntity->axis);
-		body->SetWorldOrigin(renderEntity->origin + (origin + link.jointBodyOrigin * axis) * renderEntity->axis);
+		PlaceOnJoint(body, link, entAnimator, time, *renderEntity);
 	}
 	if (isActive) {
 		physicsObj.UpdateClipModels();
@@ -555,15 +567,9 @@ void kuAF::SetupPose(kuEntity* ent, int time) {
 }
 
 void kuAF::ChangePose(kuEntity* ent, int time) {
-	if (!IsLoaded() || ent == nullptr) {
-		return;
-	}
-	kuAnimator* entAnimator = ent->GetAnimator();
-	const renderEntity_s* renderEntity = ent->GetRenderEntity();
-	if (entAnimator == nullptr || renderEntity == nullptr) {
-		return;
-	}
-	if (self->GetPhysics() == &physicsObj || time == poseTime) {
+	kuAnimator* entAnimator;
+	const renderEntity_s* renderEntity;
+	if (!PoseSource(ent, time, entAnimator, renderEntity)) {
 		return;
 	}
 	const float invDelta = 1.0f / (static_cast<float>(time - poseTime) * 0.001f);
@@ -571,11 +577,7 @@ void kuAF::ChangePose(kuEntity* ent, int time) {
 	for (const afBodyJoint_t& link : jointMods) {
 		kuAFBody* body = physicsObj.GetBody(link.bodyId);
 		const kuVec3 oldOrigin = body->GetWorldOrigin();
-		kuVec3 origin;
-		kuMat3 axis;
-		entAnimator->GetJointTransform(link.jointHandle, time, origin, axis);
-		body->SetWorldAxis(link.jointBodyAxis * axis * renderEntity->axis);
-		body->SetWorldOrigin(renderEntity->origin + (origin + link.jointBodyOrigin * axis) * renderEntity->axis);
+		PlaceOnJoint(body, link, entAnimator, time, *renderEntity);
 		LinearPart(body->GetCurrent()->spatialVelocity) = (body->GetWorldOrigin() - oldOrigin) * invDelta;
 	}
 	physicsObj.UpdateClipModels();

@@ -117,6 +117,8 @@ private:
 	// The constraint's name from a "bindConstraint " key.
 	static kuStr BindName(const char* key);
 	const char* OwnerOrigin() const;
+	// The entity's animation and frame to pose the bodies from, when they need posing at this time.
+	bool PoseSource(kuEntity* ent, int time, kuAnimator*& entAnimator, const renderEntity_s*& renderEntity) const;
 };
 
 #endif
