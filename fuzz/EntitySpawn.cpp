@@ -13,6 +13,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -92,18 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 	kuDict args;
 	const std::string text(reinterpret_cast<const char*>(data), size);
-	for (size_t at = 0; at < text.size();) {
-		size_t end = text.find('\n', at);
-		if (end == std::string::npos) {
-			end = text.size();
-		}
-		const std::string line = text.substr(at, end - at);
-		const size_t space = line.find(' ');
-		if (space != std::string::npos && space > 0) {
-			args.Set(line.substr(0, space).c_str(), line.substr(space + 1).c_str());
-		}
-		at = end + 1;
-	}
+	KuFuzzParseSpawnArgs(text, '\n', args);
 	// the game's own callers alone may place an entity
 	args.Delete("spawn_entnum");
 

@@ -16,6 +16,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SpawnArgs.h"
 #include "game/BrittleFracture.h"
 #include "game/Class.h"
 #include "game/Event.h"
@@ -64,16 +65,6 @@ void StartOnce() {
 	});
 }
 
-void DeleteEffects() {
-	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
-		kuEntity* next = ent->spawnNode.Next();
-		if (ent->IsType(kuEntityFx::Type)) {
-			delete ent;
-		}
-		ent = next;
-	}
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,18 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string events = split == std::string::npos ? std::string() : text.substr(split + 4);
 
 	kuDict args;
-	for (size_t at = 0; at < head.size();) {
-		size_t end = head.find(';', at);
-		if (end == std::string::npos) {
-			end = head.size();
-		}
-		const std::string pair = head.substr(at, end - at);
-		const size_t space = pair.find(' ');
-		if (space != std::string::npos && space > 0) {
-			args.Set(pair.substr(0, space).c_str(), pair.substr(space + 1).c_str());
-		}
-		at = end + 1;
-	}
+	KuFuzzParseSpawnArgs(head, ';', args);
 	args.Delete("spawn_entnum");
 	args.Delete("spawnclass");
 	// the pane model keeps the cut small; other models have no shape here
@@ -131,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		delete glass;
 	}
 	kuEvent::ServiceEvents();
-	DeleteEffects();
+	KuFuzzDeleteEffects();
 	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;

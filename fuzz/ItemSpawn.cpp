@@ -15,6 +15,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Fx.h"
 #include "game/Game_local.h"
@@ -88,16 +89,6 @@ bool IsSpawnError(const char* text) {
 	return false;
 }
 
-void DeleteEffects() {
-	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
-		kuEntity* next = ent->spawnNode.Next();
-		if (ent->IsType(kuEntityFx::Type)) {
-			delete ent;
-		}
-		ent = next;
-	}
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -115,24 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string snapshot = split == std::string::npos ? std::string() : text.substr(split + 4);
 
 	kuDict args;
-	bool moveable = false;
-	bool first = true;
-	for (size_t at = 0; at < head.size();) {
-		size_t end = head.find('\n', at);
-		if (end == std::string::npos) {
-			end = head.size();
-		}
-		const std::string line = head.substr(at, end - at);
-		if (first) {
-			moveable = line == "moveable";
-			first = false;
-		} else {
-			const size_t space = line.find(' ');
-			if (space != std::string::npos && space > 0) {
-				args.Set(line.substr(0, space).c_str(), line.substr(space + 1).c_str());
-			}
-		}
-		at = end + 1;
+	// the first line only says whether the item is a moveable one
+	const size_t firstEnd = head.find('\n');
+	const bool moveable = head.substr(0, firstEnd) == "moveable";
+	if (firstEnd != std::string::npos) {
+		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
 	}
 	args.Delete("spawn_entnum");
 	if (moveable && args.FindKey("model") == nullptr && args.FindKey("clipmodel") == nullptr) {
@@ -171,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		delete ent;
 	}
-	DeleteEffects();
+	KuFuzzDeleteEffects();
 	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;
