@@ -88,6 +88,16 @@ protected:
 		glass->health = 0;
 		glass->Killed(nullptr, nullptr, 40, kuVec3(1, 0, 0), 0);
 	}
+	// One hole, then a kill and a push that drop some of the shards.
+	void HoleAndShatter(kuBrittleFracture* glass) {
+		trace_s hit = {};
+		hit.contact.point.Set(0, 10, 40);
+		hit.contact.normal.Set(1, 0, 0);
+		glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
+		Kill(glass);
+		glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
+		Tick();
+	}
 	// A message to read holding the values' float bits.
 	static kuBitMsg& Payload(byte* buffer, int size, const std::vector<float>& values) {
 		static kuBitMsg msg;
@@ -247,16 +257,22 @@ TEST_F(GlassEntityTest, PeerEventsAreCheckedBeforeTheyApply) {
 	    << "other events go to the entity base";
 }
 
+// The bytes of a whole save of the box with a broken, holed pane.
+void SaveBoxWithPane(kuSaveBytes::bytes_t& stateBytes, kuSaveBytes::bytes_t& stringBytes) {
+	kuFile_Memory state("state");
+	kuFile_Memory strings("strings");
+	kuFile_SaveGamePipelined pipe;
+	ASSERT_TRUE(pipe.OpenForWriting(&state));
+	gameLocal.SaveGame(&pipe, &strings);
+	ASSERT_TRUE(pipe.Finish());
+	stateBytes = kuSaveBytes::Bytes(state);
+	stringBytes = kuSaveBytes::Bytes(strings);
+}
+
 TEST_F(GlassEntityTest, ASaveBringsBackTheSameHolesAndEventsWithNoFallingShard) {
 	LoadBox();
 	kuBrittleFracture* glass = Pane();
-	trace_s hit = {};
-	hit.contact.point.Set(0, 10, 40);
-	hit.contact.normal.Set(1, 0, 0);
-	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
-	Kill(glass);
-	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
-	Tick();
+	HoleAndShatter(glass);
 	const int attached = Attached(glass);
 	ASSERT_GT(attached, 0);
 	ASSERT_LT(attached, glass->Fracture().NumShards());
@@ -269,16 +285,8 @@ TEST_F(GlassEntityTest, ASaveBringsBackTheSameHolesAndEventsWithNoFallingShard) 
 	}
 	const kuList<glassEvent_s> events = glass->StoredEvents();
 
-	kuFile_Memory state("state");
-	kuFile_Memory strings("strings");
-	{
-		kuFile_SaveGamePipelined pipe;
-		ASSERT_TRUE(pipe.OpenForWriting(&state));
-		gameLocal.SaveGame(&pipe, &strings);
-		ASSERT_TRUE(pipe.Finish());
-	}
-	const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(state);
-	const kuSaveBytes::bytes_t stringBytes = kuSaveBytes::Bytes(strings);
+	kuSaveBytes::bytes_t stateBytes, stringBytes;
+	ASSERT_NO_FATAL_FAILURE(SaveBoxWithPane(stateBytes, stringBytes));
 	gameLocal.Shutdown();
 	gameLocal.Init();
 	kuFile_Memory stateIn("state", reinterpret_cast<const char*>(stateBytes.data()),
@@ -306,28 +314,10 @@ TEST_F(GlassEntityTest, ASaveBringsBackTheSameHolesAndEventsWithNoFallingShard) 
 	Tick(2);
 }
 
-// The bytes of a whole save of the box with a broken, holed pane.
-void SaveBoxWithPane(kuSaveBytes::bytes_t& stateBytes, kuSaveBytes::bytes_t& stringBytes) {
-	kuFile_Memory state("state");
-	kuFile_Memory strings("strings");
-	kuFile_SaveGamePipelined pipe;
-	ASSERT_TRUE(pipe.OpenForWriting(&state));
-	gameLocal.SaveGame(&pipe, &strings);
-	ASSERT_TRUE(pipe.Finish());
-	stateBytes = kuSaveBytes::Bytes(state);
-	stringBytes = kuSaveBytes::Bytes(strings);
-}
-
 TEST_F(GlassEntityTest, AnOutOfMemoryAnywhereInARestoreOfAPaneLeavesNothing) {
 	LoadBox();
 	kuBrittleFracture* glass = Pane();
-	trace_s hit = {};
-	hit.contact.point.Set(0, 10, 40);
-	hit.contact.normal.Set(1, 0, 0);
-	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
-	Kill(glass);
-	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
-	Tick();
+	HoleAndShatter(glass);
 	kuSaveBytes::bytes_t stateBytes, stringBytes;
 	SaveBoxWithPane(stateBytes, stringBytes);
 	gameLocal.Shutdown();
@@ -394,13 +384,7 @@ std::string Shell(const std::string& command) {
 TEST_F(GlassEntityTest, TheIndependentReaderWalksTheGlassRecordToTheByte) {
 	LoadBox();
 	kuBrittleFracture* glass = Pane({{"decalSize", "12"}, {"fx", "fx/none"}});
-	trace_s hit = {};
-	hit.contact.point.Set(0, 10, 40);
-	hit.contact.normal.Set(1, 0, 0);
-	glass->AddDamageEffect(hit, kuVec3(-1, 0, 0), nullptr);
-	Kill(glass);
-	glass->ApplyImpulse(nullptr, 0, kuVec3(0, -20, 10), kuVec3(-100, 0, 0));
-	Tick();
+	HoleAndShatter(glass);
 	SaveFiles files;
 	files.Write([&](kuSaveGame& save) {
 		save.WriteObjectList();
