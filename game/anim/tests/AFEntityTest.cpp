@@ -517,23 +517,8 @@ TEST_F(AFEntityTest, TheIndependentReaderReadsEachFigureRecord) {
 	args.Set("head_joint", "head");
 	kuAFEntity_WithAttachedHead* headed = Spawn<kuAFEntity_WithAttachedHead>(args);
 	for (kuAFEntity_Base* ent : {static_cast<kuAFEntity_Base*>(doll), static_cast<kuAFEntity_Base*>(headed)}) {
-		SaveFiles files;
-		files.Write([&](kuSaveGame& save) {
-			save.AddObject(ent);
-			save.WriteObjectList();
-			ent->GetAF()->Save(&save);
-		});
-		const std::string dir = testing::TempDir();
-		const std::string state = dir + "/af_entity_state.bin";
-		const std::string strings = dir + "/af_entity_strings.bin";
-		for (const auto& [path, file] :
-		     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-			FILE* f = fopen(path.c_str(), "wb");
-			ASSERT_NE(f, nullptr);
-			fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-			fclose(f);
-		}
-		const std::string out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
+		std::string out;
+		ASSERT_NO_FATAL_FAILURE(ReadAFRecord(ent, ent->GetAF(), "af_entity", out));
 		EXPECT_NE(out.find("gibbable gibbed 0 combat 1 thrown 0\n"), std::string::npos) << out;
 		if (ent == doll) {
 			EXPECT_NE(out.find("figure entity 0 combat 1 spawn 0 0 40 1 0 0 0 1 0 0 0 1 bounce 0\n"), std::string::npos)

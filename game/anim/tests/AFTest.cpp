@@ -502,23 +502,8 @@ TEST_F(AFTest, TheIndependentReaderReadsTheRecord) {
 	ent->spawnArgs.Set("bindConstraint hold", "fixed pelvis");
 	af->AddBindConstraints();
 	af->Start();
-	SaveFiles files;
-	files.Write([&](kuSaveGame& save) {
-		save.AddObject(ent);
-		save.WriteObjectList();
-		af->Save(&save);
-	});
-	const std::string dir = testing::TempDir();
-	const std::string state = dir + "/af_record_state.bin";
-	const std::string strings = dir + "/af_record_strings.bin";
-	for (const auto& [path, file] :
-	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
-		FILE* f = fopen(path.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
-		fclose(f);
-	}
-	const std::string out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
+	std::string out;
+	ASSERT_NO_FATAL_FAILURE(ReadAFRecord(ent, af, "af_record", out));
 	EXPECT_NE(out.find("objects kuAFEntity_Base\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("af 1 anim_ragdoll 1 base"), std::string::npos) << out;
 	EXPECT_NE(out.find("loaded 1 active 1\n"), std::string::npos) << out;

@@ -14,6 +14,7 @@
 #include "game/Fx.h"
 #include "game/SaveGame.h"
 #include "game/ai/AI.h"
+#include "game/anim/AF.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/tests/support/ProbeGame.h"
 #include "game/tests/support/SaveFiles.h"
@@ -34,6 +35,28 @@ inline std::string Shell(const std::string& command) {
 		EXPECT_EQ(pclose(p), 0) << command;
 	}
 	return out;
+}
+
+// What the save reader prints of ent's articulated figure as saved, from state and string files named by stem
+// in the test folder.
+inline void ReadAFRecord(kuEntity* ent, kuAF* af, const std::string& stem, std::string& out) {
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(ent);
+		save.WriteObjectList();
+		af->Save(&save);
+	});
+	const std::string dir = testing::TempDir();
+	const std::string state = dir + "/" + stem + "_state.bin";
+	const std::string strings = dir + "/" + stem + "_strings.bin";
+	for (const auto& [path, file] :
+	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		fclose(f);
+	}
+	out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
 }
 
 // The probe game's files, the generated animation data, and a script with the frame command's function.
