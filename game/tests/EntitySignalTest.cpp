@@ -35,10 +35,7 @@ const kuEventDef EV_SigWait("sigWait", "f");
 class kuSignalProbe : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuSignalProbe);
-	void Event_Log(const char* text) {
-		runLog.push_back(std::string(text) + "#" + std::to_string(kuThread::CurrentThreadNum()) + "@" +
-		                 std::to_string(gameLocal.time));
-	}
+	void Event_Log(const char* text) { runLog.push_back(ThreadLogEntry(text)); }
 	void Event_On(float num, kuEntity* ent, const char* fn) {
 		ent->SetSignal(static_cast<signalNum_t>(static_cast<int>(num)), kuThread::CurrentThread(),
 		               gameLocal.program.FindFunction(fn));
@@ -115,11 +112,6 @@ protected:
 		ASSERT_TRUE(gameLocal.program.CompileText("maps/signals.script", (declarations + text).c_str(), true))
 		    << roles.prints;
 		gameLocal.program.SetEntity("probe", probe);
-	}
-	static void RunTo(int t) {
-		gameLocal.time = t;
-		gameLocal.slowTimeGroup.time = t;
-		kuEvent::ServiceEvents();
 	}
 	static kuThread* Start(const char* name) {
 		const function_t* func = gameLocal.program.FindFunction(name);

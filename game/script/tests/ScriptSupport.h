@@ -12,10 +12,24 @@
 
 #include "game/Game_local.h"
 #include "game/script/Script_Program.h"
+#include "game/script/Script_Thread.h"
 #include "kulib/Lib.h"
 #include "tests/support/TestCommon.h"
 
 namespace kuScriptTest {
+
+// The game clock at t, and the events due by then run.
+inline void RunTo(int t) {
+	gameLocal.time = t;
+	gameLocal.slowTimeGroup.time = t;
+	kuEvent::ServiceEvents();
+}
+
+// A log entry "text#thread@time" for the running thread at the game's time.
+inline std::string ThreadLogEntry(const char* text) {
+	return std::string(text) + "#" + std::to_string(kuThread::CurrentThreadNum()) + "@" +
+	       std::to_string(gameLocal.time);
+}
 
 // An object type named name deriving from base, with its defining definition in the global namespace.
 inline kuTypeDef* ObjectType(const char* name, kuTypeDef* base = &type_object) {

@@ -54,10 +54,7 @@ const kuEventDef EV_ThrInt("thrInt", "f", 'd');
 class kuThreadProbe : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuThreadProbe);
-	void Event_Log(const char* text) {
-		runLog.push_back(std::string(text) + "#" + std::to_string(kuThread::CurrentThreadNum()) + "@" +
-		                 std::to_string(gameLocal.time));
-	}
+	void Event_Log(const char* text) { runLog.push_back(ThreadLogEntry(text)); }
 	void Event_Wait(float seconds) { kuThread::CurrentThread()->WaitSec(seconds); }
 	void Event_WaitFrame() { kuThread::CurrentThread()->WaitFrame(); }
 	void Event_Pause() { kuThread::CurrentThread()->Pause(); }
@@ -148,12 +145,6 @@ protected:
 		    << roles.prints;
 		gameLocal.program.SetEntity("probe", probe);
 		gameLocal.program.SetEntity("mover", mover);
-	}
-	// The game clock at t, and the events due by then run.
-	static void RunTo(int t) {
-		gameLocal.time = t;
-		gameLocal.slowTimeGroup.time = t;
-		kuEvent::ServiceEvents();
 	}
 	static kuThread* New(const char* name) {
 		const function_t* func = gameLocal.program.FindFunction(name);
