@@ -408,6 +408,16 @@ bool kuAF::LoadConstraint(const kuDeclAF_Constraint* fc) {
 	kuAFBody* body1 = physicsObj.GetBody(fc->body1.c_str());
 	kuAFBody* body2 = physicsObj.GetBody(fc->body2.c_str());
 	kuAFConstraint* existing = physicsObj.GetConstraint(fc->name.c_str());
+	if (body1 == nullptr) {
+		// every constraint acts on its first body: one the file does not have leaves the constraint out
+		gameLocal.Warning(
+		    "kuAF::Load: articulated figure '%s' for entity '%s' at (%s) constraint '%s' has no body '%s'",
+		    name.c_str(), self->GetName(), OwnerOrigin(), fc->name.c_str(), fc->body1.c_str());
+		if (existing != nullptr) {
+			physicsObj.DeleteConstraint(fc->name.c_str());
+		}
+		return false;
+	}
 	auto make = [&](auto* fresh) {
 		using T = std::remove_pointer_t<decltype(fresh)>;
 		if (existing != nullptr) {
