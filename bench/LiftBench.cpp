@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/RigidRoomBench.h"
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -70,21 +71,7 @@ BENCHMARK(StdCarrying)->Unit(benchmark::kMicrosecond);
 kuMapFile mapFile;
 
 void Setup() {
-	std::ifstream in(kuBenchSource("base/materials/engine.mtr"), std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	const std::string materials = text.str();
-	fileSystem->WriteFile("materials/engine.mtr", materials.data(), static_cast<int>(materials.size()), "fs_basepath");
-	const std::string map = kuRigidRoom::RoomMap();
-	fileSystem->WriteFile("maps/rigidroom.map", map.data(), static_cast<int>(map.size()), "fs_basepath");
-	declManager->Init();
-	declManager->Init2();
-	kuEvent::Init();
-	kuClass::Init();
-	mapFile.Parse("maps/rigidroom.map");
-	collisionModelManager->LoadMap(&mapFile);
-	gameLocal.clip.Init();
-	gameLocal.time = 1000;
+	kuBenchLoadRigidRoom(mapFile);
 
 	// a platform 256 wide, its top at 58, rising 100 units a second
 	lift = std::make_unique<kuBenchLift>();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/RigidRoomBench.h"
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -119,21 +120,7 @@ BENCHMARK(StdRestingStep)->Unit(benchmark::kMicrosecond);
 kuMapFile mapFile;
 
 void Setup() {
-	std::ifstream in(kuBenchSource("base/materials/engine.mtr"), std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	const std::string materials = text.str();
-	fileSystem->WriteFile("materials/engine.mtr", materials.data(), static_cast<int>(materials.size()), "fs_basepath");
-	const std::string map = kuRigidRoom::RoomMap();
-	fileSystem->WriteFile("maps/rigidroom.map", map.data(), static_cast<int>(map.size()), "fs_basepath");
-	declManager->Init();
-	declManager->Init2();
-	kuEvent::Init();
-	kuClass::Init();
-	mapFile.Parse("maps/rigidroom.map");
-	collisionModelManager->LoadMap(&mapFile);
-	gameLocal.clip.Init();
-	gameLocal.time = 1000;
+	kuBenchLoadRigidRoom(mapFile);
 	for (int i = 0; i < NUM_BODIES; i++) {
 		const int row = i / 15, column = i % 15;
 		starts.push_back(kuVec3(-224 + 32 * column, -224 + 32 * row, kuRigidRoom::FLOOR + 10));

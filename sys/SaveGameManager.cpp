@@ -303,16 +303,19 @@ int kuSaveGameManagerLocal::ExecuteProcessor(kuSaveGameProcessor* p) {
 
 int kuSaveGameManagerLocal::ExecuteProcessorAndWait(kuSaveGameProcessor* p) {
 	const int handle = ExecuteProcessor(p);
-	if (handle == 0) {
-		return 0;
+	if (handle != 0) {
+		WaitForHandle(handle);
 	}
+	return handle;
+}
+
+void kuSaveGameManagerLocal::WaitForHandle(int handle) {
 	while (lastExecutedProcessorHandle.GetValue() < handle) {
 		Pump();
 		if (lastExecutedProcessorHandle.GetValue() < handle) {
 			Sys_Sleep(10);
 		}
 	}
-	return handle;
 }
 
 void kuSaveGameManagerLocal::StartNextProcessor() {

@@ -73,6 +73,8 @@ public:
 
 	int ExecuteProcessor(kuSaveGameProcessor* processor) override;
 	int ExecuteProcessorAndWait(kuSaveGameProcessor* processor) override;
+	// Pumps until the processor with this handle has run.
+	void WaitForHandle(int handle);
 	bool IsWorking() const override { return processor != nullptr; }
 	int GetLastExecutedProcessorHandle() const override { return lastExecutedProcessorHandle.GetValue(); }
 	void CancelWithHandle(int handle) override;

@@ -11,7 +11,6 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "sys/SaveGameThread.h"
-#include "sys/Sys.h"
 #include "sys/session/SessionLocal.h"
 
 bool kuSessionLocal::IsSaveGameCompletedFromHandle(int handle) const {
@@ -202,13 +201,7 @@ int kuSessionLocal::LoadGameSync(const char* folder, saveFileEntryList_t& files)
 int kuSessionLocal::EnumerateSaveGames(bool wait) {
 	// a listing waited on takes its turn after one still running (the start's own), which would refuse it
 	if (wait && processorEnumerate->IsWorking()) {
-		const int running = processorEnumerate->GetParms().handle;
-		while (saveGameManager->GetLastExecutedProcessorHandle() < running) {
-			saveGameManager->Pump();
-			if (saveGameManager->GetLastExecutedProcessorHandle() < running) {
-				Sys_Sleep(10);
-			}
-		}
+		saveGameManager->WaitForHandle(processorEnumerate->GetParms().handle);
 	}
 	saveGameManager->GetEnumeratedSavegames().clear();
 	if (processorEnumerate->Init()) {
