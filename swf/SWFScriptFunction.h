@@ -189,6 +189,9 @@ public:
 	static const int CALL_COST = 32;
 	// Texts that concatenation makes; a longer one ends the run.
 	static const int MAX_TEXT = 1 << 20;
+	// Bytes of text an outermost run may make in all: a loop of long concatenations would otherwise copy
+	// a megabyte per record, a million times.
+	static const int MAX_TEXT_MADE = 64 << 20;
 
 	// One reference, the creator's; 4 undefined registers.
 	kuSWFScriptFunction_Script();

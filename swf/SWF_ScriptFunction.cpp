@@ -202,6 +202,8 @@ int callstackLevel = -1;
 // calls that multiply at the depth bound end too.
 int recordsLeft = 0;
 bool warnedRecords = false;
+int64_t textMadeLeft = 0;
+bool warnedText = false;
 bool warnedDepth = false;
 
 }  // namespace
@@ -582,6 +584,8 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 	if (callstackLevel < 0) {
 		recordsLeft = MAX_RECORDS;
 		warnedRecords = false;
+		textMadeLeft = MAX_TEXT_MADE;
+		warnedText = false;
 		warnedDepth = false;
 	}
 	if (callstackLevel + 1 >= MAX_NESTED_RUNS) {
@@ -595,11 +599,21 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 	const int debug = swf_debug.GetInteger();
 	// a few records that double a text would otherwise take all memory
 	auto TextTooLong = [this](const kuStr& a, const kuStr& b) {
-		if (static_cast<int64_t>(a.Length()) + b.Length() <= MAX_TEXT) {
-			return false;
+		const int64_t length = static_cast<int64_t>(a.Length()) + b.Length();
+		if (length > MAX_TEXT) {
+			kuLib::Warning("%s: a script made a text of more than %d bytes; the run is ended", MovieName(), MAX_TEXT);
+			return true;
 		}
-		kuLib::Warning("%s: a script made a text of more than %d bytes; the run is ended", MovieName(), MAX_TEXT);
-		return true;
+		textMadeLeft -= length;
+		if (textMadeLeft < 0) {
+			if (!warnedText) {
+				warnedText = true;
+				kuLib::Warning("%s: a script made more than %d bytes of text; the run is ended", MovieName(),
+				               MAX_TEXT_MADE);
+			}
+			return true;
+		}
+		return false;
 	};
 
 	for (;;) {

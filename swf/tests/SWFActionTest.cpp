@@ -473,6 +473,17 @@ TEST_F(SWFActionTest, RunsThatNeverEndOrNestWithoutEndAreStopped) {
 	EXPECT_EQ(Show(Run(doubling.Bytes())), "undefined [undefined]");
 	EXPECT_EQ(CountWarnings("a script made a text of more than 1048576 bytes"), 1);
 	EXPECT_EQ(root->actionScript->registers[1].ToString().Length(), 1 << 20);
+	// texts below that length, made again and again: a megabyte copied per record
+	testCommon.Clear();
+	A repeating;
+	repeating.Str("0123456789abcdef").StoreRegister(1).Op(Action_Pop);
+	for (int i = 0; i < 15; i++) {  // 512 KiB
+		repeating.Reg(1).Reg(1).Op(Action_StringAdd).StoreRegister(1).Op(Action_Pop);
+	}
+	repeating.Label("l").Reg(1).Reg(1).Op(Action_Add2).Op(Action_Pop).Jump("l");
+	EXPECT_EQ(Show(Run(repeating.Bytes())), "undefined [undefined]");
+	EXPECT_EQ(CountWarnings("a script made more than 67108864 bytes of text"), 1);
+	EXPECT_EQ(CountWarnings("records without ending"), 0);
 	// the level came back: a plain block still runs
 	EXPECT_EQ(Result(A().Int(1)), "number 1");
 }
