@@ -34,6 +34,8 @@
 #include "swf/tests/SWFTestHelpers.h"
 #include "sys/Sys.h"
 
+extern kuCVar swf_timescale;
+
 using strings_t = std::vector<std::string>;
 
 namespace {
@@ -111,9 +113,13 @@ protected:
 		PutGameFile("swf/pause.swf", ReadHostFile("game/menus/tests/data/shell.swf"));
 		oldSession = session;
 		session = &net;
+		// the movie's timeline runs on the wall clock: held still, only the shell's own frame choices show
+		timescale = swf_timescale.GetFloat();
+		swf_timescale.SetFloat(0.0f);
 	}
 	void TearDown() override {
 		shell.Cleanup();
+		swf_timescale.SetFloat(timescale);
 		session = oldSession;
 		R_ResetFonts();
 		globalImages->Shutdown();
@@ -155,6 +161,7 @@ protected:
 	menutest::RecordingSoundWorld sounds;
 	CountingSession net;
 	kuSession* oldSession = nullptr;
+	float timescale = 1.0f;
 };
 
 TEST_F(ShellHandlerTest, EachShellFillsItsOwnSlots) {
