@@ -203,8 +203,11 @@ def roll():
 SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewGame", "menuDifficulty", "menuLoad",
                  "menuSave", "menuCredits", "menuSettings"]
 # the screens with option lists; the developer list lives on the settings screen's sprite
+# the start screen: the game carousel and the start button in its "info" panel, a backing behind them
+START_PANEL = [named("info", sprite(children=[named("options", carousel()), named("btnStart", button())])),
+               named("backing", sprite())]
 SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)],
-                       "menuMain": [option_panel(6)]}
+                       "menuMain": [option_panel(6)], "menuStart": START_PANEL}
 SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),

@@ -6,6 +6,7 @@ and Debian's DejaVu fonts (fonts-dejavu-core), movies through tools/swf_writer.p
   guis/assets/hud/controller/{pada,padb}/*.tga   the controller icons texts show for button tokens
   guis/assets/hud/controller/mouse1..3.tga       the mouse buttons
   guis/assets/loadscreens/*.tga                  the loading screen's pictures of the shipped maps
+  guis/assets/mainmenu/vork*_cover.tga           the start screen's three game covers
   textures/vork/floor.tga, wall.tga              the sample worlds' lit surfaces
   swf/dialog.swf                                 the message dialog: title and message from its globals
   swf/save_indicator.swf                         the saving notice
@@ -167,6 +168,24 @@ def load_screen(title, hue):
     draw.text((width / 2, 140), title, font=face(64, True), fill=(235, 235, 240, 255), anchor="mm")
     return image
 
+
+def game_cover(title, subtitle, hue):
+    """A box cover of the start screen's carousel: a framed gradient with the game's name across it."""
+    width, height = 256, 256
+    image = Image.new("RGBA", (width, height))
+    draw = ImageDraw.Draw(image, "RGBA")
+    for y in range(height):
+        t = y / (height - 1)
+        draw.line((0, y, width, y), fill=(int(hue[0] * (1 - t) + 10 * t), int(hue[1] * (1 - t) + 10 * t),
+                                         int(hue[2] * (1 - t) + 14 * t), 255))
+    draw.rectangle((6, 6, width - 7, height - 7), outline=(235, 235, 240, 255), width=4)
+    draw.text((width / 2, 96), title, font=face(44, True), fill=(240, 240, 245, 255), anchor="mm")
+    draw.text((width / 2, 170), subtitle, font=face(20), fill=(220, 220, 228, 255), anchor="mm")
+    return image
+
+
+GAME_COVERS = (("vork_cover", "VORK", "classic", (150, 40, 30)), ("vork3_cover", "VORK 3", "", (40, 90, 160)),
+               ("vork2_cover", "VORK II", "classic", (60, 120, 50)))
 
 # the renderer scales lit colour by r_lightScale (3): a texel of a third of full shows at full under a near light
 LIT_SCALE = 0.36
@@ -366,13 +385,39 @@ SCREEN_LABELS = [None, "rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff",
 SCREEN_PANELS = {"menuStart": (200, 120, 40), "menuMain": (60, 110, 170), "menuPause": (60, 110, 170)}
 
 
+# the carousel's five slots: the centre first, then the two to its right, then the two to its left
+COVER_SLOTS = [(540, 60), (800, 60), (1060, 60), (280, 60), (20, 60)]
+COVER_SIZE = (200, 280)
+
+
+def start_extras():
+    """The fixture's start panel with pictures to show: each slot's "img" a box the cover's material fills,
+    the backing a strip behind them."""
+    extras = copy.deepcopy(mf.SHELL_SCREEN_EXTRAS["menuStart"])
+    for name, node in extras:
+        if name == "backing":
+            node["children"] = [mf.named("fill", mf.box((1280, 320), (20, 24, 34, 255)))]
+            node["at"] = (0, 40)
+        for child_name, child in node["children"] if name == "info" else []:
+            if child_name != "options":
+                continue
+            for i, (item_name, item) in enumerate(child["children"]):
+                item["at"] = COVER_SLOTS[i]
+                for part_name, part in item["children"]:
+                    if part_name == "img":
+                        part["children"] = [mf.named("fill", mf.box(COVER_SIZE, (255, 255, 255, 255)))]
+    # the backing first, so the covers draw over it
+    return sorted(extras, key=lambda c: c[0] != "backing")
+
+
 def shell_screen(name, heading):
     """A screen whose panel, heading and widgets are there from "rollOn" to its roll-off frames, stopped first
     on a real screen's empty frame, so a screen not shown draws nothing."""
     panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,))),
                                 mf.named("txtHeading", mf.text(heading), (30, 40))])
-    children = [mf.named("panel", panel, (340, 260)), mf.named("options", mf.sprite())]
-    node = mf.sprite(SCREEN_LABELS, children + copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, [])), {1: mf.STOP})
+    children = [mf.named("panel", panel, (340, 420 if name == "menuStart" else 260)), mf.named("options", mf.sprite())]
+    extras = start_extras() if name == "menuStart" else copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, []))
+    node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
 
@@ -507,6 +552,9 @@ def main():
                              ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40)),
                              ("navtest", "Navigation Test", (44, 64, 48))):
         put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
+
+    for stem, title, subtitle, hue in GAME_COVERS:
+        put("guis/assets/mainmenu/%s.tga" % stem, game_cover(title, subtitle, hue))
 
     put("textures/vork/floor.tga", floor_texture())
     put("textures/vork/wall.tga", wall_texture())

@@ -6,6 +6,7 @@
 
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
@@ -29,10 +30,6 @@ private:
 	const char* sprite;
 };
 
-class kuMenuScreen_Shell_PressStart : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_PressStart() : kuMenuScreen_ShellLeast("menuStart") {}
-};
 class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}

@@ -30,6 +30,9 @@ public:
 	void Refresh();
 
 	int GetViewIndex() const { return viewIndex; }
+	// Sets the indexes alone: no move, no animation.
+	void SetViewIndex(int index) { viewIndex = index; }
+	void SetMoveToIndex(int index) { moveToIndex = index; }
 	int GetMoveToIndex() const { return moveToIndex; }
 	int GetMoveDiff() const { return moveDiff; }
 	bool IsScrollLeft() const { return scrollLeft; }

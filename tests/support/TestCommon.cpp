@@ -103,6 +103,7 @@ void kuTestCommon::Clear() {
 	errors.clear();
 	fatalErrors.clear();
 	screenUpdates = 0;
+	gameSwitches.clear();
 }
 
 void kuTestCommon::Quit() {

@@ -32,6 +32,7 @@ public:
 	kuDemoFile* readDemo = nullptr;        // what ReadDemo() and WriteDemo() hand out, none by default
 	kuDemoFile* writeDemo = nullptr;
 	kuSoundWorld* soundWorld = nullptr;  // what SW() hands out
+	std::vector<int> gameSwitches;       // each SwitchToGame's game, none carried out
 
 	void Clear();
 
@@ -45,6 +46,7 @@ public:
 	kuDemoFile* ReadDemo() override { return readDemo; }
 	kuDemoFile* WriteDemo() override { return writeDemo; }
 	kuSoundWorld* SW() override { return soundWorld; }
+	void SwitchToGame(currentGame_t newGame) override { gameSwitches.push_back(newGame); }
 	void UpdateScreen(bool captureToImage, bool releaseMouse = true) override { screenUpdates++; }
 
 	void SetRefreshOnPrint(bool set) override { refreshOnPrint = set; }

@@ -16,10 +16,12 @@
 #include "game/Game_local.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
+#include "game/menus/MenuWidget_Carousel.h"
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/MenuWidget_List.h"
@@ -1379,3 +1381,151 @@ TEST_F(ShellRootTest, OnTheKeyboardLayoutScrollingWrapsOnTheBarAndSelectPressesI
 }
 
 }  // namespace
+
+// The start screen on the front end's first state, its carousel standing still unless a test plays it.
+class ShellPressStartTest : public ShellMenuBarTest {
+protected:
+	void OpenStart(int platform, int demoMode) {
+		cvarSystem->SetCVarInteger("g_demoMode", demoMode);
+		Open(false);
+		shell.SetPlatformTo(platform);
+		Step(SHELL_STATE_IDLE);  // a shell opened again keeps its state: through idle, so the screen shows anew
+		Step(SHELL_STATE_PRESS_START);
+		start = dynamic_cast<kuMenuScreen_Shell_PressStart*>(shell.GetMenuScreen(SHELL_SCREEN_START));
+		ASSERT_NE(start, nullptr);
+		ASSERT_EQ(shell.ActiveScreen(), SHELL_SCREEN_START);
+		carousel = start->GetItemList();
+		ASSERT_NE(carousel, nullptr);
+		testCommon.Clear();
+	}
+	// A select from the input device given (or an event of the parameter count given), at a carousel slot.
+	bool Select(int slot, int eventParms = 1, int device = 3) {
+		kuWidgetAction action;
+		action.Set(WIDGET_ACTION_PRESS_FOCUSED, slot);
+		kuSWFParmList parms;
+		for (int i = 0; i < eventParms; i++) {
+			parms.Append(kuSWFScriptVar(device));
+		}
+		return start->HandleAction(action, kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, parms), nullptr);
+	}
+	bool Scroll(int direction) {
+		kuWidgetAction action;
+		action.Set(WIDGET_ACTION_SCROLL_HORIZONTAL, direction);
+		return start->HandleAction(action, kuWidgetEvent(), nullptr);
+	}
+	const kuMaterial* Cover(const char* name) {
+		return declManager->FindMaterial(va("guis/assets/mainmenu/%s.tga", name));
+	}
+	const kuMaterial* SlotImage(int slot) {
+		kuMenuWidget_Button* button = dynamic_cast<kuMenuWidget_Button*>(&carousel->GetChildByIndex(slot));
+		return button != nullptr && button->GetState() != kuMenuWidget::WIDGET_STATE_HIDDEN ? button->GetImage()
+		                                                                                    : nullptr;
+	}
+	kuMenuScreen_Shell_PressStart* start = nullptr;
+	kuMenuWidget_Carousel* carousel = nullptr;
+};
+
+TEST_F(ShellPressStartTest, TheCoversStandInOrderWithTheMainGameCentredAndThePromptFollowsThePlatform) {
+	for (const int platform : {0, 2}) {
+		SCOPED_TRACE(platform);
+		OpenStart(platform, 0);
+		start->Update();
+		EXPECT_EQ(carousel->GetTotalNumberOfOptions(), 3);
+		EXPECT_EQ(carousel->GetViewIndex(), 1);
+		EXPECT_EQ(carousel->GetMoveToIndex(), 1);
+		EXPECT_EQ(carousel->GetFocusIndex(), 1);
+		// slot 0 is the centre, 1 and 2 to its right, 3 and 4 to its left
+		EXPECT_EQ(SlotImage(0), Cover("vork3_cover"));
+		EXPECT_EQ(SlotImage(1), Cover("vork2_cover"));
+		EXPECT_EQ(SlotImage(3), Cover("vork_cover"));
+		EXPECT_EQ(SlotImage(2), nullptr);
+		EXPECT_EQ(SlotImage(4), nullptr);
+		EXPECT_TRUE(Sprite("menuStart", "backing")->IsVisible());
+		EXPECT_STREQ(start->GetStartButton()->GetLabel().c_str(), "");
+		kuMenuWidget_CommandBar::commandBarButton_t& accept =
+		    shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1);
+		EXPECT_EQ(accept.action.GetType(), WIDGET_ACTION_PRESS_FOCUSED);
+		EXPECT_STREQ(accept.label.c_str(), platform == 2 ? "" : "#str_SWF_SELECT");
+		shell.Cleanup();
+	}
+}
+
+TEST_F(ShellPressStartTest, DemoModeShowsOnlyTheStartTextAndScrollsNothing) {
+	OpenStart(0, 1);
+	shell.GetCmdBar()->ClearAllButtons();
+	start->Update();
+	EXPECT_EQ(carousel->GetTotalNumberOfOptions(), 0);
+	EXPECT_STREQ(start->GetStartButton()->GetLabel().c_str(), kuLocalization::GetString("#str_swf_press_start"));
+	EXPECT_FALSE(Sprite("menuStart", "backing")->IsVisible());
+	EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.GetType(), 0);
+	EXPECT_TRUE(Scroll(1));
+	EXPECT_TRUE(Scroll(-1));
+	EXPECT_EQ(testCommon.prints.find("scroll"), std::string::npos);
+	EXPECT_EQ(carousel->GetMoveDiff(), 0);
+}
+
+TEST_F(ShellPressStartTest, ScrollsStepOneCoverAndStopAtEitherEnd) {
+	OpenStart(2, 0);
+	EXPECT_TRUE(Scroll(1));
+	EXPECT_NE(testCommon.prints.find("scroll \n"), std::string::npos);
+	EXPECT_EQ(carousel->GetMoveToIndex(), 2);
+	EXPECT_EQ(carousel->GetMoveDiff(), 1);
+	// on the last cover: the running move finishes, no step further
+	EXPECT_TRUE(Scroll(1));
+	EXPECT_EQ(carousel->GetViewIndex(), 2);
+	EXPECT_EQ(carousel->GetMoveToIndex(), 2);
+	EXPECT_EQ(carousel->GetMoveDiff(), 0);
+	// two steps left, each finishing the one before, reach the first cover; a third only stays
+	EXPECT_TRUE(Scroll(-1));
+	EXPECT_EQ(carousel->GetMoveToIndex(), 1);
+	EXPECT_TRUE(Scroll(-1));
+	EXPECT_EQ(carousel->GetViewIndex(), 1);
+	EXPECT_EQ(carousel->GetMoveToIndex(), 0);
+	EXPECT_TRUE(Scroll(-1));
+	EXPECT_EQ(carousel->GetViewIndex(), 0);
+	EXPECT_EQ(carousel->GetMoveToIndex(), 0);
+	EXPECT_EQ(carousel->GetMoveDiff(), 0);
+}
+
+TEST_F(ShellPressStartTest, ASelectChoosesTheGameItsSlotLeadsTo) {
+	struct selectCase_t {
+		const char* name;
+		int slot;
+		int eventParms;
+		bool signedIn;
+		bool scrolledFirst;  // a move still running
+		std::vector<int> switches;
+		std::vector<int> signIns;
+		int nextScreen;
+	} cases[] = {
+	    {"main game, signed in", 0, 1, true, false, {}, {}, SHELL_SCREEN_ROOT},
+	    {"main game, no user yet", 0, 1, false, false, {}, {3}, SHELL_SCREEN_START},
+	    {"the left cover", 3, 1, true, false, {CLASSIC_GAME_1}, {}, SHELL_SCREEN_START},
+	    {"the right cover", 1, 1, true, false, {CLASSIC_GAME_2}, {}, SHELL_SCREEN_START},
+	    {"the empty far right slot", 2, 1, true, false, {CLASSIC_GAME_2}, {}, SHELL_SCREEN_START},
+	    {"while the carousel moves", 0, 1, true, true, {}, {}, SHELL_SCREEN_START},
+	    {"an event without a parameter", 0, 0, true, false, {}, {}, SHELL_SCREEN_START},
+	    {"an event of two", 0, 2, true, false, {}, {}, SHELL_SCREEN_START},
+	};
+	for (const selectCase_t& c : cases) {
+		SCOPED_TRACE(c.name);
+		OpenStart(2, 0);
+		net.signIn.signedIn = c.signedIn;
+		net.signIn.registered.clear();
+		if (c.scrolledFirst) {
+			Scroll(1);
+		}
+		EXPECT_TRUE(Select(c.slot, c.eventParms));
+		EXPECT_EQ(testCommon.gameSwitches, c.switches);
+		EXPECT_EQ(net.signIn.registered, c.signIns);
+		shell.SetState(SHELL_STATE_PRESS_START);
+		shell.Update();
+		EXPECT_EQ(shell.ActiveScreen(), c.nextScreen);
+		// another screen's turn: the start screen takes nothing
+		if (c.nextScreen == SHELL_SCREEN_ROOT) {
+			EXPECT_FALSE(Select(0));
+		}
+		net.signIn.signedIn = true;
+		shell.Cleanup();
+	}
+}

@@ -159,7 +159,8 @@ public:
 	bool signedIn = true;
 	int GetNumLocalUsers() const override { return signedIn ? 1 : 0; }
 	kuLocalUser* GetLocalUserByIndex(int index) override { return index == 0 && signedIn ? &user : nullptr; }
-	void RegisterLocalUser(int) override {}
+	std::vector<int> registered;  // the input device of each sign-in asked for
+	void RegisterLocalUser(int inputDevice) override { registered.push_back(inputDevice); }
 };
 
 class Session : public kuSession {
