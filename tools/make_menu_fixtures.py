@@ -297,7 +297,11 @@ def describe(path, node):
                                                         children)
 
 
-def movie(tree, font_name=b"fixed", stage=(640, 480)):
+# the root's first frame of a movie that takes input: inhibitControl(true), then a stop
+TAKE_INPUT = push(1, 1, "inhibitControl") + bytes([0x3D, 0x17]) + STOP
+
+
+def movie(tree, font_name=b"fixed", stage=(640, 480), root_action=STOP):
     w = Writer()
     code, body = font(font_name)
     m = swf_writer.Movie(*stage)
@@ -307,7 +311,7 @@ def movie(tree, font_name=b"fixed", stage=(640, 480)):
         m.add(code, body, long_form=code == "DefineSprite")
     for depth, (name, cid, child) in enumerate(top, 1):
         m.add("PlaceObject2", place(depth, cid, name, child.get("at", (0, 0))))
-    m.add("DoAction", STOP)
+    m.add("DoAction", root_action)
     m.show_frame()
     w.listing.append(describe([], tree))
     return m.data(), sorted(w.listing)

@@ -565,8 +565,10 @@ def main():
 
     font = MOVIE_FONT.encode()
     stage = (1280, 720)
-    write_if_changed(os.path.join(base, "swf/shell.swf"), mf.movie(shell_tree(False), font, stage)[0])
-    write_if_changed(os.path.join(base, "swf/pause.swf"), mf.movie(shell_tree(True), font, stage)[0])
+    # the shells take keys and the pointer only once their script asks for them
+    write_if_changed(os.path.join(base, "swf/shell.swf"),
+                     mf.movie(shell_tree(False), font, stage, mf.TAKE_INPUT)[0])
+    write_if_changed(os.path.join(base, "swf/pause.swf"), mf.movie(shell_tree(True), font, stage, mf.TAKE_INPUT)[0])
     for name, with_image in (("vorkIntro", True), ("mordIntro", True), ("keldIntro", False)):
         write_if_changed(os.path.join(base, "swf/%s.swf" % name), mf.movie(intro_tree(with_image), font, stage)[0])
     put("gui/intro/introloop.tga", load_screen("", (24, 28, 44)).resize((256, 128)))

@@ -1163,6 +1163,10 @@ TEST_F(ShellHandlerTest, TheShippedMoviesHoldEverySpriteTheShellsBind) {
 		PutGameFile(std::string("swf/") + name + ".swf", movie);
 		shell.Cleanup();
 		Open(inGame);
+		// the movie's own first frame asks for input, else the program's front end takes no key
+		shell.GetGUI()->Activate(false);
+		shell.GetGUI()->Activate(true);
+		EXPECT_TRUE(shell.GetGUI()->InhibitControl());
 		kuSWFScriptObject& root = shell.GetGUI()->GetRootObject();
 		for (const char* sprite : {"background", "logoInfo", "smallFrame", "smallFrameMP", "colony", "pause_bg",
 		                           "_fullscreen", "pcBar", "prompts", "pacifier"}) {
