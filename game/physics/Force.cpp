@@ -9,6 +9,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
+#include "game/physics/Physics_Monster.h"
 #include "kulib/math/Rotation.h"
 
 namespace {
