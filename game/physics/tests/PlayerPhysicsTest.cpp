@@ -399,4 +399,33 @@ TEST_F(PlayerState, SaveRecordRoundTripsAndAnIndependentReaderWalksIt) {
 	EXPECT_EQ(backMonster.GetCurrentState().origin, m.GetCurrentState().origin);
 }
 
+TEST_F(PlayerState, RestoresUnderFailingAllocationsLeaveNothing) {
+	auto ent = Player(kuVec3(0, 0, 0));
+	auto monster = Monster(kuVec3(64, 0, 0));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		ent->phys.Save(&save);
+		monster->phys.Save(&save);
+	});
+	const int runs = kuTestSweepAllocationFailures([&] {
+		files.Reopen();
+		std::unique_ptr<kuPhysics_Player> player;
+		std::unique_ptr<kuPhysics_Monster> walker;
+		try {
+			player = std::make_unique<kuPhysics_Player>();
+			walker = std::make_unique<kuPhysics_Monster>();
+		} catch (const kuAllocError&) {
+			throw kuException("out of memory");
+		}
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		player->Restore(&restore);
+		walker->Restore(&restore);
+		return player->GetClipModel() != nullptr && walker->GetClipModel() != nullptr &&
+		       player->PlayerGetOrigin() == ent->phys.PlayerGetOrigin();
+	});
+	EXPECT_GT(runs, 1);
+}
+
 }  // namespace
