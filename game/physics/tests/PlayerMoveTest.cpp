@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/physics/tests/MoveMap.h"
+#include "game/physics/tests/PythonTool.h"
 #include "tests/support/TestCommon.h"
 
 CLASS_DECLARATION(kuEntity, kuMovePlayerProbe)
@@ -404,6 +405,96 @@ TEST_P(PlayerMove, OutsideTheWorldIsOnlyWarnedAbout) {
 	          }),
 	          "<no error>");
 	EXPECT_GT(p.PlayerGetOrigin().x, 5000.0f) << "it keeps moving";
+}
+
+// The same input script through the game and through the independent model of the movement over a flat
+// floor (tools/move_player_model.py); they agree tick by tick until the model's run ends before a landing.
+TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
+	struct step_t {
+		int forward, right, buttons;
+		kuVec3 look;
+		int ticks;
+	};
+	const kuVec3 up = kuVec3(0.8f, 0, 0.6f);
+	const struct {
+		const char* name;
+		kuVec3 start;
+		pmtype_t type;
+		float speed;
+		bool slick;
+		std::vector<step_t> steps;
+	} rows[] = {
+	    {"straight to the top speed and stopping",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{127, 0, 0, EAST, 40}, {0, 0, 0, EAST, 20}}},
+	    {"diagonal", kuVec3(0, 0, 0), PM_NORMAL, 140, false, {{127, 127, 0, EAST, 40}}},
+	    {"back and half right, turning",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{-127, 64, 0, EAST, 20}, {-127, 64, 0, kuVec3(0.6f, 0.8f, 0), 20}}},
+	    {"slick floor", SLICK, PM_NORMAL, 140, true, {{127, 0, 0, EAST, 30}, {0, 0, 0, EAST, 20}}},
+	    {"held jump", kuVec3(0, 0, 0), PM_NORMAL, 140, false, {{0, 0, BUTTON_JUMP, EAST, 120}}},
+	    {"running jump",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{127, 0, 0, EAST, 20}, {127, 0, BUTTON_JUMP, EAST, 120}}},
+	    {"noclip climbing", kuVec3(0, 0, 0), PM_NOCLIP, 200, false, {{127, 0, BUTTON_JUMP, up, 40}, {0, 0, 0, up, 20}}},
+	    {"spectating",
+	     kuVec3(0, 0, 0),
+	     PM_SPECTATOR,
+	     450,
+	     false,
+	     {{127, -127, BUTTON_JUMP, EAST, 40}, {0, 0, 0, EAST, 20}}},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		auto ent = Player(row.start);
+		kuPhysics_Player& p = ent->phys;
+		p.SetSpeed(row.speed, 80.0f);
+		p.SetMovementType(row.type);
+		if (row.type == PM_SPECTATOR) {
+			p.SetOrigin(p.PlayerGetOrigin() + kuVec3(0, 0, 200));
+		}
+
+		std::string spec = va("{\"hz\": %d, \"tick\": %d, \"type\": %d, \"slick\": %s, \"walk\": %g, \"steps\": [", hz,
+		                      tick, static_cast<int>(row.type), row.slick ? "true" : "false", row.speed);
+		for (size_t i = 0; i < row.steps.size(); i++) {
+			const step_t& st = row.steps[i];
+			spec += va("%s[%d, %d, %d, %.9g, %.9g, %.9g, %d]", i > 0 ? ", " : "", st.forward, st.right, st.buttons,
+			           st.look.x, st.look.y, st.look.z, st.ticks);
+		}
+		spec += "]}";
+		const std::string out =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/move_player_model.py '" + spec + "'");
+		std::vector<float> velocity;
+		std::vector<int> walking;
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "velocity", strtof, velocity)) << out;
+		ASSERT_TRUE(kuPythonTool::Numbers<int>(
+		    out, "walking", [](const char* q, char** end) { return static_cast<int>(strtol(q, end, 10)); }, walking));
+		ASSERT_EQ(velocity.size(), walking.size() * 3);
+		ASSERT_GT(walking.size(), 10u);
+
+		size_t n = 0;
+		for (const step_t& st : row.steps) {
+			for (int k = 0; k < st.ticks && n < walking.size(); k++, n++) {
+				Step(p, st.forward, st.right, st.buttons, st.look);
+				const kuVec3& v = p.GetLinearVelocity();
+				for (int c = 0; c < 3; c++) {
+					ASSERT_NEAR(v[c], velocity[n * 3 + c], 0.05f) << "tick " << n << " component " << c;
+				}
+				if (row.type == PM_NORMAL) {
+					ASSERT_EQ(p.IsWalking() ? 1 : 0, walking[n]) << "tick " << n;
+				}
+			}
+		}
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(TickRates, PlayerMove, testing::Values(60, 120),
