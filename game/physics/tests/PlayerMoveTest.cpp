@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "game/physics/Physics_Parametric.h"
+#include "game/physics/Push.h"
 #include "game/physics/tests/MoveMap.h"
 #include "game/physics/tests/PythonTool.h"
 #include "tests/support/TestCommon.h"
@@ -16,6 +18,16 @@
 CLASS_DECLARATION(kuEntity, kuMovePlayerProbe)
 END_CLASS
 CLASS_DECLARATION(kuActor, kuMoveMonsterProbe)
+END_CLASS
+
+// The map's lift: its own brush model moved by a parametric mover that pushes what stands on it.
+class kuMoveLift : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuMoveLift);
+	kuPhysics_Parametric mover;
+	~kuMoveLift() override { SetPhysics(nullptr); }
+};
+CLASS_DECLARATION(kuEntity, kuMoveLift)
 END_CLASS
 
 namespace {
@@ -362,36 +374,49 @@ TEST_P(PlayerMove, NoclipGoesThroughWallsAndSpectatorsIgnoreVerticalInput) {
 }
 
 TEST_P(PlayerMove, WalkOverTheMapReachesItsWaypoints) {
-	// up the stairs and down, across the hall to the ladder and up it, then into the pool and out over the ledge
+	// up the stairs and down, across the hall to the ladder, up it and down again, then through the pool
+	// and out of the water onto the ledge
 	auto ent = Player(kuVec3(64, STAIRS_Y, 0));
 	kuPhysics_Player& p = ent->phys;
+	enum mode_t { WALK, CLIMB, DESCEND };
+	const kuVec3 atLadder = kuVec3(-1, 0, 0.7f) * (1.0f / std::sqrt(1.49f));
 	const struct {
 		kuVec3 target;
 		float tolerance;
+		mode_t mode;
 	} waypoints[] = {
-	    {kuVec3(300, STAIRS_Y, 48), 24.0f},     // the landing
-	    {kuVec3(520, STAIRS_Y, 0), 24.0f},      // down again
-	    {kuVec3(520, 0, 0), 24.0f},             // into the middle
-	    {kuVec3(LADDER_X + 17, 0, 0), 8.0f},    // at the foot of the ladder
-	    {kuVec3(LADDER_X + 17, 0, 80), 24.0f},  // up it
+	    {kuVec3(300, STAIRS_Y, 48), 24.0f, WALK},       // the landing
+	    {kuVec3(520, STAIRS_Y, 0), 24.0f, WALK},        // down again
+	    {kuVec3(520, 0, 0), 24.0f, WALK},               // into the middle
+	    {kuVec3(LADDER_X + 17, 0, 0), 8.0f, WALK},      // at the foot of the ladder
+	    {kuVec3(LADDER_X + 17, 0, 120), 24.0f, CLIMB},  // up it
+	    {kuVec3(LADDER_X + 17, 0, 0), 24.0f, DESCEND},  // down again, backwards
+	    {kuVec3(700, 0, 0), 24.0f, WALK},               // into the pool
+	    {kuVec3(LEDGE_X + 48, 0, 18), 24.0f, WALK},     // out of the water onto the ledge
 	};
 	for (const auto& w : waypoints) {
 		SCOPED_TRACE(w.target.ToString(0));
 		bool reached = false;
 		for (int i = 0; i < Ticks(12.0f) && !reached; i++) {
-			kuVec3 to = w.target - p.PlayerGetOrigin();
-			kuVec3 flat(to.x, to.y, 0);
-			if (w.target.z > 60.0f) {
-				Step(p, 127, 0, 0, kuVec3(-1, 0, 0.7f) * (1.0f / std::sqrt(1.49f)));
-			} else {
-				flat.Normalize();
-				Step(p, 127, 0, 0, flat);
+			kuVec3 flat = w.target - p.PlayerGetOrigin();
+			flat.z = 0.0f;
+			flat.Normalize();
+			switch (w.mode) {
+				case WALK:
+					Step(p, 127, 0, 0, flat);
+					break;
+				case CLIMB:
+					Step(p, 127, 0, 0, atLadder);
+					break;
+				case DESCEND:
+					Step(p, -127, 0, 0, atLadder);
+					break;
 			}
-			to = w.target - p.PlayerGetOrigin();
-			reached = to.Length() < w.tolerance;
+			reached = (w.target - p.PlayerGetOrigin()).Length() < w.tolerance;
 		}
 		EXPECT_TRUE(reached) << "at " << p.PlayerGetOrigin().ToString(1);
 	}
+	EXPECT_EQ(p.GetWaterLevel(), WATERLEVEL_NONE);
 }
 
 TEST_P(PlayerMove, OutsideTheWorldIsOnlyWarnedAbout) {
@@ -405,6 +430,47 @@ TEST_P(PlayerMove, OutsideTheWorldIsOnlyWarnedAbout) {
 	          }),
 	          "<no error>");
 	EXPECT_GT(p.PlayerGetOrigin().x, 5000.0f) << "it keeps moving";
+}
+
+TEST_P(PlayerMove, RidesTheLiftWhenItMoves) {
+	const kuVec3 liftOrigin(1184, 0, 0);
+	auto lift = std::make_unique<kuMoveLift>();
+	gameLocal.RegisterEntity(lift.get(), -1, kuDict());
+	lift->SetPhysics(&lift->mover);
+	kuClipModel* model = new kuClipModel("lift1");
+	ASSERT_EQ(model->GetBounds()[1].z - model->GetBounds()[0].z, 8.0f) << "the map's platform";
+	lift->mover.SetClipModel(model, 1.0f);
+	lift->mover.SetContents(CONTENTS_SOLID);
+	lift->mover.SetClipMask(CONTENTS_SOLID | CONTENTS_BODY);
+	lift->mover.SetPusher(0);
+	lift->mover.SetOrigin(liftOrigin);
+	const float top = liftOrigin.z + model->GetBounds()[1].z;
+
+	// walk onto the platform from the west and stand there
+	auto ent = Player(liftOrigin + kuVec3(-96, 0, 0));
+	kuPhysics_Player& p = ent->phys;
+	for (int i = 0; i < Ticks(3.0f) && p.PlayerGetOrigin().x < liftOrigin.x; i++) {
+		Step(p, 127, 0, 0, EAST);
+	}
+	for (int i = 0; i < Ticks(0.5f); i++) {
+		Step(p, 0, 0, 0, EAST);
+	}
+	ASSERT_NEAR(p.PlayerGetOrigin().z, top, REST) << "on the platform at " << p.PlayerGetOrigin().ToString(1);
+	EXPECT_EQ(p.GetGroundEntity(), lift.get());
+
+	// the lift rises 96 at 120 a second; the player rides it up without input
+	lift->mover.SetLinearExtrapolation(EXTRAPOLATE_LINEAR, gameLocal.time, 800, liftOrigin, kuVec3(0, 0, 120),
+	                                   vec3_origin);
+	for (int i = 0; i < Ticks(1.2f); i++) {
+		const int step = NextTick();
+		lift->RunPhysics();
+		p.SetPlayerInput(usercmd_t{}, EAST);
+		p.Evaluate(step, gameLocal.time);
+		EXPECT_GE(p.PlayerGetOrigin().z, lift->mover.GetOrigin().z + top - liftOrigin.z - REST - 0.5f) << i;
+	}
+	EXPECT_NEAR(lift->mover.GetOrigin().z, liftOrigin.z + 96.0f, 0.01f);
+	EXPECT_NEAR(p.PlayerGetOrigin().z, top + 96.0f, REST + 0.5f);
+	EXPECT_NEAR(p.PlayerGetOrigin().x, liftOrigin.x, 32.0f) << "still on it";
 }
 
 // The same input script through the game and through the independent model of the movement over a flat
