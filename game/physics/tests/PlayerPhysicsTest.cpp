@@ -12,8 +12,10 @@
 #include <string>
 
 #include "framework/console/CVarSystem.h"
+#include "game/Moveable.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/physics/Physics_RigidBody.h"
 #include "game/physics/tests/MoveMap.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/physics/tests/SnapshotTool.h"
@@ -24,6 +26,16 @@
 CLASS_DECLARATION(kuEntity, kuMovePlayerProbe)
 END_CLASS
 CLASS_DECLARATION(kuActor, kuMoveMonsterProbe)
+END_CLASS
+
+// A moveable crate the player pushes aside.
+class kuMovePushCrate : public kuMoveable {
+public:
+	CLASS_PROTOTYPE(kuMovePushCrate);
+	kuPhysics_RigidBody body;
+	~kuMovePushCrate() override { SetPhysics(nullptr); }
+};
+CLASS_DECLARATION(kuMoveable, kuMovePushCrate)
 END_CLASS
 
 namespace {
@@ -158,6 +170,37 @@ TEST_F(PlayerState, PushesByTable) {
 	const float dt = static_cast<float>(gameLocal.time - gameLocal.previousTime) * 0.001f;
 	EXPECT_NEAR(r.GetLinearVelocity().x, 500.0f * 6.0f * dt, 0.1f);
 	EXPECT_EQ(r.GetPushedLinearVelocity(), vec3_origin) << "used up by the move";
+}
+
+TEST_F(PlayerState, PushingACrateSlowsByItsMassAndAboveNineHundredSeventyStops) {
+	// the slow-down factor 1 - clamp(mass - 20, 0, 1000) / 950 is kept as tuned: 0 at 970 and negative
+	// above, which turns the move against itself, and the slide move ends that as no move across gravity
+	const struct {
+		float mass;
+		float speed;
+	} rows[] = {{20.0f, 140.0f}, {495.0f, 70.0f}, {970.0f, 0.0f}, {1020.0f, 0.0f}, {5000.0f, 0.0f}};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.mass);
+		auto ent = Player(kuVec3(0, -200, 0));
+		kuPhysics_Player& p = ent->phys;
+		auto crate = std::make_unique<kuMovePushCrate>();
+		gameLocal.RegisterEntity(crate.get(), -1, kuDict());
+		crate->SetPhysics(&crate->body);
+		crate->body.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-16, -16, -16), kuVec3(16, 16, 16)))),
+		                         1.0f);
+		crate->body.SetContents(CONTENTS_SOLID);
+		crate->body.SetClipMask(CONTENTS_SOLID | CONTENTS_BODY);  // it collides with bodies, so they push it
+		crate->body.SetGravity(kuVec3(0, 0, -GRAVITY));
+		crate->body.SetMass(row.mass);
+		// one unit ahead of the player's box, above the floor
+		crate->body.SetOrigin(p.PlayerGetOrigin() + kuVec3(16 + 1 + 16, 0, 16.5f));
+		const float crateX = crate->body.GetOrigin().x;
+		p.SetLinearVelocity(kuVec3(140, 0, 0));
+		Step(p, 127, 0, 0, kuVec3(1, 0, 0));
+		EXPECT_GT(crate->body.GetOrigin().x, crateX) << "pushed aside";
+		EXPECT_NEAR(p.GetLinearVelocity().x, row.speed, 0.05f);
+		EXPECT_NEAR(p.GetLinearVelocity().y, 0.0f, 1e-3f);
+	}
 }
 
 TEST_F(PlayerState, OnAClientOnlyTheLocalPlayerIsPushed) {
