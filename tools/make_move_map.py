@@ -16,6 +16,7 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_cm_map import box, entity, fmt  # noqa: E402
 
