@@ -98,6 +98,35 @@ TEST_F(PlayerState, SettersAndQueries) {
 	EXPECT_EQ(p.GetBounds()[1].z, 20.0f) << "the dead height";
 }
 
+TEST_F(PlayerState, DebugMessagesNameTheMoveWhenSwitchedOn) {
+	const struct {
+		kuVec3 place;
+		kuVec3 velocity;
+		const char* message;
+	} rows[] = {
+	    {kuVec3(150, STEEP_Y, 62), vec3_origin, ":steep\n"},     // just above the steep ramp
+	    {kuVec3(0, 0, 0.3f), kuVec3(0, 0, 300), ":kickoff\n"},   // leaving the floor
+	    {kuVec3(176, STEEP_Y, 40), vec3_origin, ":allsolid\n"},  // inside the ramp
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.message);
+		auto ent = Player(kuVec3(0, 64, 0));
+		kuPhysics_Player& p = ent->phys;
+		for (const bool debug : {false, true}) {
+			p.SetDebugLevel(debug);
+			p.SetOrigin(row.place);
+			p.SetLinearVelocity(row.velocity);
+			clientCommon.prints.clear();
+			bool seen = false;
+			for (int i = 0; i < 10 && !seen; i++) {
+				Step(p, 0, 0, 0, kuVec3(1, 0, 0));
+				seen = clientCommon.prints.find(va("%i%s", c_pmove, row.message)) != std::string::npos;
+			}
+			EXPECT_EQ(seen, debug) << clientCommon.prints;
+		}
+	}
+}
+
 TEST_F(PlayerState, KnockBackOnlyWithoutARunningTimer) {
 	auto ent = Player(kuVec3(0, 0, 0));
 	kuPhysics_Player& p = ent->phys;
