@@ -270,6 +270,18 @@ TEST_F(MonsterMove, BoundItCarriesTheVelocityAndAStepOfNoTimeKeepsIt) {
 		EXPECT_TRUE(std::isfinite(m.GetLinearVelocity()[i]));
 	}
 	rider->Unbind();
+
+	// walking with a step of no time keeps the velocity too, and still walks the delta
+	auto walker = Monster(kuVec3(0, 0, 0));
+	kuPhysics_Monster& w = walker->phys;
+	Land(w);
+	Tick(w, kuVec3(4, 0, 0));
+	const kuVec3 walking = w.GetLinearVelocity();
+	const float x = w.GetOrigin().x;
+	w.SetDelta(kuVec3(4, 0, 0));
+	w.Evaluate(0, gameLocal.time);
+	EXPECT_EQ(w.GetLinearVelocity(), walking);
+	EXPECT_NEAR(w.GetOrigin().x, x + 4.0f, 1e-3f);
 }
 
 TEST_F(MonsterMove, PushedVelocityOverTheTickAndNoneForNoTime) {
