@@ -6,7 +6,8 @@ written from the movement rules alone, for the tests to compare the game's ticks
 
 JSON: {"hz": ticks a second, "tick": ticks already run (the game clock's start), "type": movement type
 (0 normal, 2 spectator, 4 noclip), "slick": the floor is slick, "air": start in the air, "walk": speed,
-"crouch": crouch speed, "jump": jump height, "velocity": [x, y, z],
+"crouch": crouch speed, "jump": jump height, "velocity": [x, y, z], "ladder": the normal of a ladder the
+player hangs on, in the air, pressed against it at every tick (optional),
 "steps": [[forward, right, buttons, fx, fy, fz, ticks], ...]}.
 
 Prints one line of JSON: "velocity" (x, y, z after each tick), "walking" (1 or 0 after each tick) and
@@ -59,6 +60,7 @@ class Player:
         self.z = 0.0 if not spec.get("air") else 100.0  # height above the floor
         self.jump_held = False
         self.walking = False
+        self.ladder = spec.get("ladder")
 
     def cmd_scale(self, fm, rm, buttons):
         m = max(abs(fm), abs(rm))
@@ -131,6 +133,11 @@ class Player:
             self.z += self.v[2] * dt
             return True
 
+        if self.ladder is not None:
+            self.walking = False
+            self.ladder_move(fm, rm, buttons, forward, right, dt)
+            return True
+
         # on the floor unless in the air or moving off it
         on_floor = self.z <= 0.0
         self.walking = on_floor and not (dot(self.v, UP) > 0.0 and dot(self.v, UP) > 10.0)
@@ -168,6 +175,67 @@ class Player:
         self.z = z
         self.v = end
         return True
+
+
+def slide_off(v, end_v, planes):
+    """The velocities after the move hit the last of the planes (the rest were kept before it)."""
+    for i, pi in enumerate(planes):
+        if dot(v, pi) >= 0.1:
+            continue
+        c, ec = clip(v, pi), clip(end_v, pi)
+        for j, pj in enumerate(planes):
+            if j == i or dot(c, pj) >= 0.1:
+                continue
+            c, ec = clip(c, pj), clip(ec, pj)
+            if dot(c, pi) >= 0.0:
+                continue
+            d = normalized(cross(pi, pj))
+            c, ec = scale(d, dot(d, v)), scale(d, dot(d, end_v))
+            for k, pk in enumerate(planes):
+                if k not in (i, j) and dot(c, pk) < 0.1:
+                    return [0.0, 0.0, 0.0], end_v
+        return c, ec
+    return v, end_v
+
+
+def ladder_move(self, fm, rm, buttons, forward, right, dt):
+    n = self.ladder
+    self.v = sub(scale(G, dot(G, self.v)), scale(n, 100.0))
+    up = max(-1.0, min(1.0, (dot(scale(G, -1.0), forward) + 0.5) * 2.5))
+    s = self.cmd_scale(fm, rm, buttons)
+    w = scale(G, -0.9 * up * s * fm)
+    if rm:
+        r = flat(right)
+        r = normalized(sub(r, scale(n, dot(n, r))))
+        if dot(n, forward) > 0.0:
+            r = scale(r, -1.0)  # looking away from the ladder
+        w = add(w, scale(r, 2.0 * s * rm))
+    if buttons & (JUMP | CROUCH):
+        w = add(w, scale(G, -0.5 * s * self.vertical(buttons)))
+    self.friction(dt)
+    wishdir = normalized(w)
+    self.accelerate(wishdir, length(w), 10.0, dt)
+    u = dot(self.v, scale(G, -1.0))
+    if u < -100.0:
+        self.v = add(self.v, scale(G, u + 100.0))
+    elif u > 100.0:
+        self.v = add(self.v, scale(G, u - 100.0))
+    if dot(wishdir, G) == 0.0:
+        if dot(self.v, G) < 0.0:
+            self.v = add(self.v, scale(G, GRAVITY * dt))
+            if dot(self.v, G) > 0.0:
+                self.v = sub(self.v, scale(G, dot(G, self.v)))
+        else:
+            self.v = sub(self.v, scale(G, GRAVITY * dt))
+            if dot(self.v, G) < 0.0:
+                self.v = sub(self.v, scale(G, dot(G, self.v)))
+    # the move runs into the ladder and slides off it
+    self.v, end_v = slide_off(self.v, self.v, [normalized(self.v), n])
+    if dot(flat(self.v), flat(end_v)) < 0.0:
+        self.v = scale(G, dot(self.v, G))
+
+
+Player.ladder_move = ladder_move
 
 
 def run(spec):

@@ -40,8 +40,34 @@ const testing::Environment* const environment =
 const kuVec3 EAST(1, 0, 0);
 const kuVec3 WEST(-1, 0, 0);
 
+// A run of ticks with one input.
+struct step_t {
+	int forward, right, buttons;
+	kuVec3 look;
+	int ticks;
+};
+
 class PlayerMove : public MoveMapTest, public testing::WithParamInterface<int> {
 protected:
+	// The independent model's velocities and walking flags, tick by tick, for the steps from this tick on;
+	// fields holds the scenario's own JSON fields.
+	void RunModel(const std::string& fields, const std::vector<step_t>& steps, std::vector<float>& velocity,
+	              std::vector<int>& walking) {
+		std::string spec = va("{\"hz\": %d, \"tick\": %d, %s, \"steps\": [", hz, tick, fields.c_str());
+		for (size_t i = 0; i < steps.size(); i++) {
+			const step_t& st = steps[i];
+			spec += va("%s[%d, %d, %d, %.9g, %.9g, %.9g, %d]", i > 0 ? ", " : "", st.forward, st.right, st.buttons,
+			           st.look.x, st.look.y, st.look.z, st.ticks);
+		}
+		spec += "]}";
+		const std::string out =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/move_player_model.py '" + spec + "'");
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "velocity", strtof, velocity)) << out;
+		ASSERT_TRUE(kuPythonTool::Numbers<int>(
+		    out, "walking", [](const char* q, char** end) { return static_cast<int>(strtol(q, end, 10)); }, walking));
+		ASSERT_EQ(velocity.size(), walking.size() * 3);
+		ASSERT_GT(walking.size(), 10u);
+	}
 	void SetUp() override {
 		MoveMapTest::SetUp();
 		hz = GetParam();
@@ -476,11 +502,6 @@ TEST_P(PlayerMove, RidesTheLiftWhenItMoves) {
 // The same input script through the game and through the independent model of the movement over a flat
 // floor (tools/move_player_model.py); they agree tick by tick until the model's run ends before a landing.
 TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
-	struct step_t {
-		int forward, right, buttons;
-		kuVec3 look;
-		int ticks;
-	};
 	const kuVec3 up = kuVec3(0.8f, 0, 0.6f);
 	const struct {
 		const char* name;
@@ -529,23 +550,14 @@ TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
 			p.SetOrigin(p.PlayerGetOrigin() + kuVec3(0, 0, 200));
 		}
 
-		std::string spec = va("{\"hz\": %d, \"tick\": %d, \"type\": %d, \"slick\": %s, \"walk\": %g, \"steps\": [", hz,
-		                      tick, static_cast<int>(row.type), row.slick ? "true" : "false", row.speed);
-		for (size_t i = 0; i < row.steps.size(); i++) {
-			const step_t& st = row.steps[i];
-			spec += va("%s[%d, %d, %d, %.9g, %.9g, %.9g, %d]", i > 0 ? ", " : "", st.forward, st.right, st.buttons,
-			           st.look.x, st.look.y, st.look.z, st.ticks);
-		}
-		spec += "]}";
-		const std::string out =
-		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/move_player_model.py '" + spec + "'");
 		std::vector<float> velocity;
 		std::vector<int> walking;
-		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "velocity", strtof, velocity)) << out;
-		ASSERT_TRUE(kuPythonTool::Numbers<int>(
-		    out, "walking", [](const char* q, char** end) { return static_cast<int>(strtol(q, end, 10)); }, walking));
-		ASSERT_EQ(velocity.size(), walking.size() * 3);
-		ASSERT_GT(walking.size(), 10u);
+		RunModel(va("\"type\": %d, \"slick\": %s, \"walk\": %g", static_cast<int>(row.type),
+		            row.slick ? "true" : "false", row.speed),
+		         row.steps, velocity, walking);
+		if (HasFatalFailure()) {
+			return;
+		}
 
 		size_t n = 0;
 		for (const step_t& st : row.steps) {
@@ -557,6 +569,44 @@ TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
 				}
 				if (row.type == PM_NORMAL) {
 					ASSERT_EQ(p.IsWalking() ? 1 : 0, walking[n]) << "tick " << n;
+				}
+			}
+		}
+	}
+}
+
+// On the ladder, in the air and pressed against it, the game and the model agree too.
+TEST_P(PlayerMove, LadderTicksAgreeWithTheIndependentModel) {
+	const kuVec3 atLadder = kuVec3(-1, 0, 0.7f) * (1.0f / std::sqrt(1.49f));
+	const kuVec3 level(-1, 0, 0);
+	const struct {
+		const char* name;
+		std::vector<step_t> steps;
+	} rows[] = {
+	    {"climbing, then hanging", {{127, 0, 0, atLadder, 30}, {0, 0, 0, atLadder, 20}}},
+	    {"looking level, sideways", {{0, 127, 0, level, 20}, {0, -127, 0, level, 20}}},
+	    {"down, then up by the jump button", {{-127, 0, 0, atLadder, 15}, {0, 0, BUTTON_JUMP, level, 20}}},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		auto ent = Player(kuVec3(LADDER_X + 16.5f, 0, 0));
+		kuPhysics_Player& p = ent->phys;
+		p.SetOrigin(kuVec3(LADDER_X + 16.5f, 0, 60));
+		p.SetLinearVelocity(vec3_origin);
+		std::vector<float> velocity;
+		std::vector<int> walking;
+		RunModel("\"ladder\": [1, 0, 0]", row.steps, velocity, walking);
+		if (HasFatalFailure()) {
+			return;
+		}
+		size_t n = 0;
+		for (const step_t& st : row.steps) {
+			for (int k = 0; k < st.ticks && n < walking.size(); k++, n++) {
+				Step(p, st.forward, st.right, st.buttons, st.look);
+				ASSERT_TRUE(p.OnLadder()) << "tick " << n;
+				const kuVec3& v = p.GetLinearVelocity();
+				for (int c = 0; c < 3; c++) {
+					ASSERT_NEAR(v[c], velocity[n * 3 + c], 0.05f) << "tick " << n << " component " << c;
 				}
 			}
 		}
