@@ -13,6 +13,7 @@
 #include "game/Mover.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Actor.h"
+#include "game/physics/Physics_Player.h"
 #include "kulib/CVar.h"
 #include "kulib/Lexer.h"
 #include "kulib/geometry/TraceModel.h"
@@ -193,14 +194,12 @@ bool kuEntity::RunPhysics() {
 	}
 
 	renderEntity.localPlayerMoved = false;
-	const kuTypeInfo* playerPhysics = kuClass::GetClass("kuPhysics_Player");
 	for (int i = 0; i < gameLocal.push.GetNumPushedEntities(); i++) {
 		kuEntity* ent = gameLocal.push.GetPushedEntity(i);
 		if (ent == nullptr) {
 			continue;  // removed while it was pushed
 		}
-		if (playerPhysics != nullptr && ent->GetPhysics()->IsType(*playerPhysics) &&
-		    ent->entityNumber == gameLocal.GetLocalClientNum()) {
+		if (ent->GetPhysics()->IsType(kuPhysics_Player::Type) && ent->entityNumber == gameLocal.GetLocalClientNum()) {
 			renderEntity.localPlayerMoved = true;
 		}
 		ent->GetPhysics()->SetPushed(endTime - startTime);

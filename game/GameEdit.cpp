@@ -19,6 +19,7 @@
 #include "game/anim/AFEntity.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/physics/Physics_Monster.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "kulib/Dict.h"
 #include "kulib/Lexer.h"

@@ -8,6 +8,8 @@
 #include "game/SysCvar.h"
 #include "renderer/world/RenderWorld.h"
 
+kuCVar pm_clientInterpolation_Divergence("pm_clientInterpolation_Divergence", "5000.0f", CVAR_FLOAT, "");
+
 namespace {
 // A command angle: 65536 units a turn.
 float ShortToAngle(int16_t a) {

@@ -14,6 +14,7 @@
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
+class kuCVar;
 class kuDeclEmail;
 class kuDeclPDA;
 class kuDeclVideo;
@@ -22,6 +23,9 @@ class kuMenuHandler_HUD;
 class kuPlayer;
 class kuUserInterface;
 class kuWeapon;
+
+// The squared distance between two snapshot positions above which a client snaps instead of interpolating.
+extern kuCVar pm_clientInterpolation_Divergence;
 
 extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
 

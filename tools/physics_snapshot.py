@@ -7,6 +7,10 @@ their layout, with the game's bit reader of tools/gamenet.py.
   physics_snapshot.py rigidbody HEX   position and compressed orientation as raw floats, then
                                       the linear momentum as three 16-bit small floats
   physics_snapshot.py parametric HEX  seven raw floats: origin and the full quaternion x, y, z, w
+  physics_snapshot.py player HEX      origin as raw floats, velocity as three 16-bit small floats,
+                                      the local origin's differences as raw floats (240 bits)
+  physics_snapshot.py monster HEX     as the player, then the push velocity as three small floats,
+                                      the rest time as a 32-bit int and the ground bit (321 bits)
 
 Every float prints as its value and as its 32-bit pattern ("..._bits"), so a caller
 can compare to the bit. Arithmetic is done in single precision, as the game does.
@@ -23,6 +27,8 @@ from gamenet import BitReader  # noqa: E402
 
 MOMENTUM_EXPONENT_BITS = 8
 MOMENTUM_MANTISSA_BITS = 7
+ACTOR_VELOCITY_EXPONENT_BITS = 5
+ACTOR_VELOCITY_MANTISSA_BITS = 10
 
 
 def f32(x):
@@ -111,7 +117,44 @@ def decode_parametric(data):
     return finish(r, out)
 
 
-DECODERS = {"static": decode_static, "rigidbody": decode_rigid_body, "parametric": decode_parametric}
+def small_floats(r, n, e, m, out, name):
+    fields = [r.bits(1 + e + m) for _ in range(n)]
+    values = [small_float(f if f is not None else 0, e, m) for f in fields]
+    out[name] = [v["value"] for v in values]
+    out[name + "_bits"] = [v["bits"] for v in values]
+
+
+def decode_actor_start(r, out):
+    words = raw_floats(r, 3)
+    out["origin"], out["origin_bits"] = [float_of(w) for w in words], words
+    small_floats(r, 3, ACTOR_VELOCITY_EXPONENT_BITS, ACTOR_VELOCITY_MANTISSA_BITS, out, "velocity")
+    deltas = raw_floats(r, 3)
+    out["local_origin_delta"], out["local_origin_delta_bits"] = [float_of(w) for w in deltas], deltas
+    out["local_origin"] = [f32(o + d) for o, d in zip(out["origin"], out["local_origin_delta"])]
+
+
+def decode_player(data):
+    r = BitReader(data)
+    out = {}
+    decode_actor_start(r, out)
+    return finish(r, out)
+
+
+def decode_monster(data):
+    r = BitReader(data)
+    out = {}
+    decode_actor_start(r, out)
+    small_floats(r, 3, ACTOR_VELOCITY_EXPONENT_BITS, ACTOR_VELOCITY_MANTISSA_BITS, out, "push_velocity")
+    rest = r.bits(32)
+    rest = 0 if rest is None else rest
+    out["at_rest"] = rest - (1 << 32) if rest & 0x80000000 else rest
+    ground = r.bits(1)
+    out["on_ground"] = ground == 1
+    return finish(r, out)
+
+
+DECODERS = {"static": decode_static, "rigidbody": decode_rigid_body, "parametric": decode_parametric,
+            "player": decode_player, "monster": decode_monster}
 
 
 def main(argv):

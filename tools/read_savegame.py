@@ -12,7 +12,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)
        read_savegame.py --items STATE STRINGS   (a pickup's record, then a moveable pickup's, after the object
                                                 list)
-       read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)"""
+       read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)
+       read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)"""
 
 import struct
 import sys
@@ -271,6 +272,49 @@ class Reader:
                   "mass": self.float(), "inverseMass": self.float(), "centerOfMass": self.floats(3),
                   "inertiaTensor": self.floats(9), "inverseInertiaTensor": self.floats(9),
                   "flags": [self.bool() for _ in range(6)]})
+        return b
+
+    def physics_base(self):
+        """The owner, clip mask, gravity, contacts and touching entities."""
+        b = {"self": self.int(), "clipMask": self.int(), "gravity": self.floats(3), "gravityNormal": self.floats(3)}
+        b["contacts"] = [self.contact() for _ in range(self.int())]
+        b["contactEntities"] = [self.int() for _ in range(self.int())]
+        return b
+
+    def actor_physics(self):
+        b = self.physics_base()
+        b.update({"clipModel": self.clip_model(), "clipModelAxis": self.floats(9), "mass": self.float(),
+                  "invMass": self.float(), "master": self.int(), "masterYaw": self.float(),
+                  "masterDeltaYaw": self.float(), "groundEntity": self.int()})
+        return b
+
+    def player_state(self):
+        return {"origin": self.floats(3), "velocity": self.floats(3), "localOrigin": self.floats(3),
+                "pushVelocity": self.floats(3), "stepUp": self.float(), "movementType": self.int(),
+                "movementFlags": self.int(), "movementTime": self.int()}
+
+    def player_physics(self):
+        b = self.actor_physics()
+        b.update({"current": self.player_state(), "saved": self.player_state(), "walkSpeed": self.float(),
+                  "crouchSpeed": self.float(), "maxStepHeight": self.float(), "maxJumpHeight": self.float(),
+                  "debugLevel": self.int(), "command": self.usercmd(), "inputForward": self.floats(3),
+                  "tickMsec": self.int(), "tickSeconds": self.float(), "moveSpeed": self.float(),
+                  "forwardDir": self.floats(3), "rightDir": self.floats(3), "isWalking": self.bool(),
+                  "hasGroundPlane": self.bool(), "groundTrace": self.trace(), "groundMaterial": self.string(),
+                  "onLadder": self.bool(), "ladderNormal": self.floats(3), "waterLevel": self.int(),
+                  "waterType": self.int()})
+        return b
+
+    def monster_state(self):
+        return {"origin": self.floats(3), "velocity": self.floats(3), "localOrigin": self.floats(3),
+                "pushVelocity": self.floats(3), "onGround": self.bool(), "atRest": self.int()}
+
+    def monster_physics(self):
+        b = self.actor_physics()
+        b.update({"current": self.monster_state(), "saved": self.monster_state(), "maxStepHeight": self.float(),
+                  "floorCosineLimit": self.float(), "delta": self.floats(3), "deltaMoveForced": self.bool(),
+                  "flyMove": self.bool(), "velocityMove": self.bool(), "impactDisabled": self.bool(),
+                  "lastMoveResult": self.int(), "slideMoveEntity": self.int()})
         return b
 
     def moveable_item(self):
@@ -638,6 +682,31 @@ def main_glass(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_actors(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the physics records follow an empty object list")
+    p = r.player_physics()
+    c = p["current"]
+    print("player", g(c["origin"]), g(c["velocity"]), g(c["localOrigin"]), g(c["pushVelocity"]), "%g" % c["stepUp"],
+          c["movementType"], "0x%x" % c["movementFlags"], c["movementTime"])
+    print("speeds", g([p["walkSpeed"], p["crouchSpeed"], p["maxStepHeight"], p["maxJumpHeight"]]), p["debugLevel"])
+    cmd = p["command"]
+    print("command", cmd["forward"], cmd["right"], cmd["buttons"], g(p["inputForward"]))
+    print("move", p["tickMsec"], "%g" % p["tickSeconds"], "%g" % p["moveSpeed"], int(p["isWalking"]),
+          int(p["hasGroundPlane"]), "%g" % p["groundTrace"]["fraction"], p["groundMaterial"] or "-",
+          int(p["onLadder"]), g(p["ladderNormal"]), p["waterLevel"], p["waterType"])
+    print("actor", "%g" % p["mass"], "0x%x" % p["clipMask"],
+          g(p["clipModel"]["bounds"]) if p["clipModel"] else "-")
+    m = r.monster_physics()
+    c = m["current"]
+    print("monster", g(c["origin"]), g(c["velocity"]), int(c["onGround"]), c["atRest"])
+    print("walk", "%g" % m["maxStepHeight"], "%g" % m["floorCosineLimit"], g(m["delta"]), int(m["deltaMoveForced"]),
+          int(m["flyMove"]), int(m["velocityMove"]), int(m["impactDisabled"]), m["lastMoveResult"],
+          m["slideMoveEntity"])
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -698,6 +767,8 @@ if __name__ == "__main__":
             main_items(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--glass":
             main_glass(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--actors":
+            main_actors(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

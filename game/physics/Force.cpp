@@ -9,6 +9,8 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
+#include "game/physics/Physics_Monster.h"
+#include "game/physics/Physics_Player.h"
 #include "kulib/math/Rotation.h"
 
 namespace {
@@ -246,7 +248,6 @@ void kuForce_Field::Evaluate(int) {
 	if (clipModel == nullptr) {
 		return;
 	}
-	const kuTypeInfo* playerType = kuClass::GetClass("kuPhysics_Player");
 
 	kuBounds bounds;
 	bounds.FromTransformedBounds(clipModel->GetBounds(), clipModel->GetOrigin(), clipModel->GetAxis());
@@ -264,7 +265,7 @@ void kuForce_Field::Evaluate(int) {
 		}
 		kuPhysics* physics = entity->GetPhysics();
 		if (playerOnly) {
-			if (playerType == nullptr || !physics->IsType(*playerType)) {
+			if (!physics->IsType(kuPhysics_Player::Type)) {
 				continue;
 			}
 		} else if (monsterOnly) {

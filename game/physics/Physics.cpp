@@ -447,6 +447,3 @@ void kuPhysics_Static::ReadFromSnapshot(const kuBitMsg& msg) {
 	previous = next;
 	next = read;
 }
-
-CLASS_DECLARATION(kuPhysics_Static, kuPhysics_Monster)
-END_CLASS

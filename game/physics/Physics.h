@@ -7,8 +7,7 @@
 // body of a physics object with several (-1 all of them); objects with one
 // clip model ignore it.
 //
-// Here also the static form every entity keeps when it has no other physics,
-// and for now the class the drag tool tells apart from it (monsters).
+// Here also the static form every entity keeps when it has no other physics.
 
 #include "cm/CollisionModel.h"
 #include "game/Class.h"
@@ -276,12 +275,6 @@ private:
 	// The owner's master frame: origin and axis, or the world's without one.
 	void MasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
 	void ResetSnapshotStates();
-};
-
-// Physics of a walking or flying monster; it moves once the physics layer lands.
-class kuPhysics_Monster : public kuPhysics_Static {
-public:
-	CLASS_PROTOTYPE(kuPhysics_Monster);
 };
 
 #endif

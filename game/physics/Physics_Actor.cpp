@@ -1,5 +1,6 @@
 #include "game/physics/Physics_Actor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/Game_local.h"
@@ -175,4 +176,34 @@ bool kuPhysics_Actor::EvaluateContacts() {
 	AddGroundContacts(clipModel);
 	AddContactEntitiesForContacts();
 	return contacts.Num() != 0;
+}
+
+kuVec3 kuPhysics_Actor::SnapshotVector(const kuVec3& read, const kuVec3& fallback) {
+	kuVec3 v;
+	for (int i = 0; i < 3; i++) {
+		v[i] = std::isfinite(read[i]) ? read[i] : fallback[i];
+	}
+	return v;
+}
+
+kuVec3 kuPhysics_Actor::SnapshotPosition(const kuVec3& read, const kuVec3& fallback) {
+	kuVec3 v = SnapshotVector(read, fallback);
+	const kuBounds& world = gameLocal.clip.GetWorldBounds();
+	if (!world.IsCleared()) {
+		for (int i = 0; i < 3; i++) {
+			v[i] = std::clamp(v[i], world[0][i] - SNAPSHOT_WORLD_MARGIN, world[1][i] + SNAPSHOT_WORLD_MARGIN);
+		}
+	}
+	return v;
+}
+
+kuVec3 kuPhysics_Actor::CarriedVelocity(const kuVec3& from, const kuVec3& to, int timeStepMSec, const kuVec3& old) {
+	if (timeStepMSec == 0) {
+		return old;
+	}
+	return (to - from) / (static_cast<float>(timeStepMSec) * 0.001f);
+}
+
+void kuPhysics_Actor::LinkClipModel(const kuVec3& origin, const kuMat3& axis) {
+	clipModel->Link(gameLocal.clip, self, 0, origin, axis);
 }

@@ -59,6 +59,23 @@ public:
 	kuEntity* GetGroundEntity() const { return groundEntityPtr.GetEntity(); }
 
 protected:
+	// How far past the clip world a snapshot may place an actor.
+	static constexpr float SNAPSHOT_WORLD_MARGIN = 1024.0f;
+
+	// v * M with v a row vector, and v * M transposed (into the frame of M).
+	static kuVec3 RowTimes(const kuVec3& v, const kuMat3& m) { return v.x * m[0] + v.y * m[1] + v.z * m[2]; }
+	static kuVec3 RowTimesTransposed(const kuVec3& v, const kuMat3& m) { return kuVec3(v * m[0], v * m[1], v * m[2]); }
+	// A vector read from a snapshot: each component that is not finite keeps the fallback's.
+	static kuVec3 SnapshotVector(const kuVec3& read, const kuVec3& fallback);
+	// As SnapshotVector, then held to the clip world and the margin once a world is loaded.
+	static kuVec3 SnapshotPosition(const kuVec3& read, const kuVec3& fallback);
+	// The velocity of a bound actor carried from one origin to the other; a step of no time keeps the old one.
+	static kuVec3 CarriedVelocity(const kuVec3& from, const kuVec3& to, int timeStepMSec, const kuVec3& old);
+	// The interface hands snapshots over as const, yet reading moves the message's read position.
+	static kuBitMsg& Reading(const kuBitMsg& msg) { return const_cast<kuBitMsg&>(msg); }
+	// Unlinked and linked again for the owner at the pose.
+	void LinkClipModel(const kuVec3& origin, const kuMat3& axis);
+
 	kuClipModel* clipModel;  // owned
 	kuMat3 clipModelAxis;
 	float mass;

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes the movement test map and its materials into the game folder:
+
+  maps/game/testmove.map   one closed hall (floor top at z = 0) holding, each in its own lane, stairs of the
+                           step height up to a landing and down again, a block higher than a step, a walkable
+                           ramp and one too steep, a ladder wall, a pool of water with a ledge, a low ceiling,
+                           a slick floor and a lift platform entity
+  materials/move.mtr       the plain, slick, ladder and water surfaces the map names
+
+  make_move_map.py [BASE]   (default: base/ beside tools/)
+
+The tests of the player and monster physics read the numbers below through the map; keep them in step.
+"""
+
+import math
+import os
+import sys
+
+sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_cm_map import box, entity, fmt  # noqa: E402
+
+FLOOR = "textures/move/floor"
+SLICK = "textures/move/slick"
+LADDER = "textures/move/ladder"
+WATER = "textures/move/water"
+
+MATERIALS = """// The surfaces of the movement test map.
+
+textures/move/floor
+{
+}
+
+textures/move/slick
+{
+	slick
+}
+
+textures/move/ladder
+{
+	ladder
+}
+
+textures/move/water
+{
+	water
+	translucent
+}
+"""
+
+# the hall's inside
+X0, X1 = -512.0, 1536.0
+Y0, Y1 = -512.0, 512.0
+TOP = 512.0
+T = 16.0
+
+STEP = 16.0
+
+
+def planes_brush(planes, material=FLOOR):
+    """A brush of (normal, point on the plane) pairs, normals out of the brush."""
+    lines = [" {", "  brushDef3", "  {"]
+    for n, p in planes:
+        length = math.sqrt(sum(c * c for c in n))
+        n = [c / length for c in n]
+        d = -sum(a * b for a, b in zip(n, p))
+        lines.append('   ( %s %s %s %s ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) "%s" 0 0 0' % (
+            fmt(n[0]), fmt(n[1]), fmt(n[2]), fmt(d), material))
+    lines += ["  }", " }"]
+    return "\n".join(lines)
+
+
+def ramp(x0, length, height, y0, y1):
+    """A wedge rising along +x from the floor at x0 to height at x0 + length."""
+    x1 = x0 + length
+    return planes_brush([
+        ((-height, 0.0, length), (x0, y0, 0.0)),
+        ((0.0, 0.0, -1.0), (x0, y0, 0.0)),
+        ((1.0, 0.0, 0.0), (x1, y0, 0.0)),
+        ((0.0, 1.0, 0.0), (x0, y1, 0.0)),
+        ((0.0, -1.0, 0.0), (x0, y0, 0.0)),
+    ])
+
+
+def world_primitives():
+    prims = []
+    # the floor, its slick corner apart
+    prims.append(box((X0, Y0, -T), (-256.0, -320.0, 0.0), SLICK))
+    prims.append(box((-256.0, Y0, -T), (X1, -320.0, 0.0), FLOOR))
+    prims.append(box((X0, -320.0, -T), (X1, Y1, 0.0), FLOOR))
+    # ceiling and walls
+    prims.append(box((X0 - T, Y0 - T, TOP), (X1 + T, Y1 + T, TOP + T), FLOOR))
+    prims.append(box((X0 - T, Y0 - T, -T), (X0, Y1 + T, TOP), FLOOR))
+    prims.append(box((X1, Y0 - T, -T), (X1 + T, Y1 + T, TOP), FLOOR))
+    prims.append(box((X0, Y0 - T, -T), (X1, Y0, TOP), FLOOR))
+    prims.append(box((X0, Y1, -T), (X1, Y1 + T, TOP), FLOOR))
+
+    # stairs lane, y 128..256: three steps up from x 128, a landing from 224 to 384, three steps down
+    for i in range(3):
+        prims.append(box((128.0 + 32.0 * i, 128.0, 0.0), (160.0 + 32.0 * i, 256.0, STEP * (i + 1))))
+    prims.append(box((224.0, 128.0, 0.0), (384.0, 256.0, 3 * STEP)))
+    for i in range(2):
+        prims.append(box((384.0 + 32.0 * i, 128.0, 0.0), (416.0 + 32.0 * i, 256.0, STEP * (2 - i))))
+    # a block higher than a step, y 320..448
+    prims.append(box((128.0, 320.0, 0.0), (256.0, 448.0, 24.0)))
+
+    # ramps: walkable (normal . up = 0.8) at y -256..-128, steep (0.6) at y -448..-352, each with a landing
+    prims.append(ramp(128.0, 128.0, 96.0, -256.0, -128.0))
+    prims.append(box((256.0, -256.0, 0.0), (320.0, -128.0, 96.0)))
+    prims.append(ramp(128.0, 96.0, 128.0, -448.0, -352.0))
+    prims.append(box((224.0, -448.0, 0.0), (288.0, -352.0, 128.0)))
+
+    # the ladder: a wall at x -256..-240 whose +x face is the ladder, with a landing on top behind it
+    prims.append(box((-256.0, -64.0, 0.0), (-240.0, 64.0, 192.0),
+                     materials=[LADDER, FLOOR, FLOOR, FLOOR, FLOOR, FLOOR]))
+    prims.append(box((-512.0, -64.0, 0.0), (-256.0, 64.0, 192.0)))
+
+    # the pool: water 48 deep at x 640..896 on the floor, a ledge 18 high beyond it to x 1024
+    prims.append(box((640.0, -64.0, 0.0), (896.0, 64.0, 48.0), WATER))
+    prims.append(box((896.0, -64.0, 0.0), (1024.0, 64.0, 18.0)))
+
+    # a low ceiling: a slab 50 above the floor at x -384..-256, y 128..256
+    prims.append(box((-384.0, 128.0, 50.0), (-256.0, 256.0, 96.0)))
+    return prims
+
+
+def move_map():
+    world = entity([("classname", "worldspawn")], world_primitives())
+    start = entity([("classname", "info_player_start"), ("name", "info_player_start_1"), ("origin", "0 0 1"),
+                    ("angle", "0")], [])
+    # the lift: a 64 x 64 platform, 8 thick, on the floor at x 1152..1216
+    lift = entity([("classname", "func_plat"), ("name", "lift1"), ("model", "lift1"), ("origin", "1184 0 0")],
+                  [box((-32.0, -32.0, 0.0), (32.0, 32.0, 8.0))])
+    return "Version 2\n" + world + "\n" + start + "\n" + lift + "\n"
+
+
+def write_if_changed(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == data:
+                return
+    with open(path, "w") as f:
+        f.write(data)
+
+
+def main(argv):
+    base = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "base")
+    write_if_changed(os.path.join(base, "maps", "game", "testmove.map"), move_map())
+    write_if_changed(os.path.join(base, "materials", "move.mtr"), MATERIALS)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
