@@ -221,6 +221,8 @@ SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for nam
     named("prompts", sprite(children=[named(n, prompt(n)) for n in ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"]]),
           at=(0, 400)),
     named("pacifier", sprite([None, "rollOn", "idle", "rollOff"], [named("txtVal", text())], {1: HIDE, 4: HIDE})),
+    # the arrow keys' buttons, which each screen binds to its scrolling
+    named("buttons", sprite(children=[named(b, sprite()) for b in SCREEN_BUTTONS])),
 ])
 
 
