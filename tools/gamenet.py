@@ -15,6 +15,10 @@ and raw bytes at the next byte boundary.
   gamenet.py item HEX                        a pickup's state: its hidden bit
   gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
   gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
+  gamenet.py bind HEX                        an entity's 24-bit binding field
+  gamenet.py entityevent HEX KIND            an entity event message with its data: KIND startsound,
+                                             stopsound, damageeffect or none
+  gamenet.py light HEX                       a light's state: static physics, binding, level, colours
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -349,6 +353,80 @@ def encode_reliable(msg_type, fields):
     return w.bytes()
 
 
+# ---- entities and lights -----------------------------------------------------------------
+
+BIND_KINDS = {0: "origin", 1: "joint", 2: "body", 3: "origin"}
+
+
+def decode_bind_bits(value):
+    master = value & 0xFFF
+    if master == 0xFFF:
+        return {"kind": "none", "master": master, "number": 0, "orientated": False}
+    return {"kind": BIND_KINDS[(value >> 13) & 3], "master": master, "number": value >> 15,
+            "orientated": bool((value >> 12) & 1)}
+
+
+def decode_bind(data):
+    return decode_bind_bits(BitReader(data).bits(24))
+
+
+def small_float(value, exponent_bits=5, mantissa_bits=10):
+    """The game's reduced float: sign on top, then the exponent with its own sign bit, then the mantissa."""
+    e, m = exponent_bits, mantissa_bits
+    magnitude = (value >> m) & ((1 << (e - 1)) - 1)
+    factor = -1 if (value >> (e + m - 1)) & 1 else 1
+    exp_field = (magnitude * factor + 127) & 0xFF
+    sign = (value >> (e + m)) & 1
+    mantissa = (value & ((1 << m) - 1)) << (23 - m)
+    return struct.unpack("<f", struct.pack("<I", (sign << 31) | (exp_field << 23) | mantissa))[0]
+
+
+def unpack_color(value, channels):
+    return [round(((value >> (8 * i)) & 0xFF) / 255.0, 4) for i in range(channels)]
+
+
+def bits_to_dir(value, bits=24):
+    """A unit direction, a sign bit over a magnitude per component, x highest."""
+    per = bits // 3
+    out = []
+    for i in (2, 1, 0):
+        field = (value >> (i * per)) & ((1 << per) - 1)
+        sign = -1.0 if field >> (per - 1) else 1.0
+        out.append(sign * (field & ((1 << (per - 1)) - 1)) / ((1 << (per - 1)) - 1))
+    length = sum(c * c for c in out) ** 0.5
+    return [round(c / length, 3) if length > 0 else 0.0 for c in out]
+
+
+def decode_entity_event(data, kind):
+    r = BitReader(data)
+    handle = r.bits(32)
+    out = {"entity": handle & 0xFFF, "event": r.bits(8), "time": r.bits(-32), "size": r.bits(8)}
+    if kind == "startsound":
+        out.update({"sound": r.bits(32), "channel": r.bits(8)})
+    elif kind == "stopsound":
+        out.update({"channel": r.bits(8)})
+    elif kind == "damageeffect":
+        out.update({"joint": r.bits(-16), "origin": [r.float32() for _ in range(3)],
+                    "normal": bits_to_dir(r.bits(24)), "dir": bits_to_dir(r.bits(24)),
+                    "damage_def": r.bits(32), "material": r.bits(32)})
+    out["overflowed"] = r.overflowed or r.left() >= 8
+    if not out["overflowed"]:
+        del out["overflowed"]
+    return out
+
+
+def decode_light(data):
+    r = BitReader(data)
+    physics = [r.float32() for _ in range(12)]
+    out = {"origin": physics[0:3], "bind": decode_bind_bits(r.bits(24)), "level": r.bits(8),
+           "color": unpack_color(r.bits(32), 3),
+           "radius": [small_float(r.bits(16)) for _ in range(3)],
+           "parms": unpack_color(r.bits(32), 4), "parm3": small_float(r.bits(16)),
+           "parm4": r.bits(-32), "parm7": r.bits(-16), "entity_color": unpack_color(r.bits(32), 4)}
+    out["overflowed"] = r.overflowed
+    return out
+
+
 # ---- fuzz seeds ----------------------------------------------------------------------
 
 def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, def_bits=-8):
@@ -465,6 +543,12 @@ def main(argv):
         out = decode_item(data, True)
     elif cmd == "glassevent":
         out = decode_glass_event(data)
+    elif cmd == "bind":
+        out = decode_bind(data)
+    elif cmd == "entityevent":
+        out = decode_entity_event(data, argv[3])
+    elif cmd == "light":
+        out = decode_light(data)
     else:
         print(__doc__)
         return 2
