@@ -634,6 +634,9 @@ void kuLight::ReadFromSnapshot(const kuBitMsg& message) {
 		level = newLevel;
 		if (level != 0) {
 			On();
+			// On goes to full: a dimmed host level must stay dimmed here
+			level = newLevel;
+			SetLightLevel();
 		} else {
 			Off();
 		}
