@@ -434,6 +434,68 @@ def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, d
     return w.bytes() + state
 
 
+def light_snapshot(level=1, color=0x00407fff, radius=0x5b80, bind=0xFFF, cut=None):
+    w = BitWriter()
+    for v in (8.0, 16.0, 32.0) + (0.0,) * 9:
+        w.float32(v)
+    w.bits(bind, 24).bits(level, 8).bits(color, 32)
+    for _ in range(3):
+        w.bits(radius, 16)
+    w.bits(color, 32).bits(0x3c00, 16).bits(-5, -32).bits(1, -16).bits(0xff00ff00, 32)
+    data = w.bytes()
+    return data if cut is None else data[:cut]
+
+
+def entity_network_seeds():
+    """Records of a kind byte, a length byte and the bytes (fuzz/EntityNetwork.cpp)."""
+    def rec(kind, data):
+        return bytes([kind, len(data)]) + data
+    up = 0x1FF  # a packed direction's z
+    damage = (BitWriter().bits(1, -16).float32(1.0).float32(2.0).float32(3.0).bits(up, 24).bits(up, 24)
+              .bits(1, 32).bits(0, 32).bytes())
+    far_joint = (BitWriter().bits(-32768, -16).float32(0.0).float32(0.0).float32(0.0).bits(up, 24).bits(up, 24)
+                 .bits(999999, 32).bits(-1, 32).bytes())
+    return {
+        "bind_joint": rec(0, BitWriter().bits(2 | 1 << 13 | 1 << 15, 24).bytes()),
+        "bind_self": rec(0, BitWriter().bits(1, 24).bytes()),
+        "bind_none": rec(0, BitWriter().bits(0xFFF, 24).bytes()) + rec(1, b"\xff\x80\x00\xff"),
+        "gui_twice": rec(2, b"\x05") + rec(2, b"\x05") + rec(2, b"\x06"),
+        "light": rec(3, light_snapshot()) + rec(3, light_snapshot(level=0)) + rec(3, light_snapshot(level=200)),
+        "light_cut": rec(3, light_snapshot(cut=50)),
+        "light_huge_radius": rec(3, light_snapshot(radius=0x7fff, bind=2)),
+        "sounds": rec(4, BitWriter().bits(0, 32).bits(1, 8).bytes()) + rec(5, b"\x02") + rec(4, b"\x01"),
+        "damage": rec(6, damage) + rec(6, far_joint) + rec(6, damage[:9]),
+        "break": rec(6, b""),
+    }
+
+
+def light_restore_seeds():
+    """A light's own save record (fuzz/LightRestore.cpp): the string file's length, the strings, the state."""
+    def be32(v):
+        return struct.pack(">i", v)
+
+    def bef(v):
+        return struct.pack(">f", v)
+    state = be32(0)  # no objects
+    state += b"".join(bef(v) for v in (1, 0, 0, 0, 1, 0, 0, 0, 1))  # axis
+    state += b"".join(bef(v) for v in (1, 2, 3)) + be32(0) + be32(0) + bytes([0, 0, 1, 0])
+    state += b"".join(bef(v) for v in (300, 300, 300) + (0,) * 18) + be32(0) + be32(-1)
+    state += b"".join(bef(v) for v in (1, 1, 1, 1) + (0,) * 8) + be32(0)
+    tail = bytes([0]) + b"".join(bef(v) for v in (0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1)) + be32(-1)
+    def light(levels, level, fade_end=0):
+        return (state + tail + be32(levels) + be32(level) + b"".join(bef(v) for v in (1, 1, 1)) + bytes([0]) +
+                be32(1) + be32(0) + be32(0) + b"".join(bef(v) for v in (1, 1, 1, 1, 0, 0, 0, 1)) + be32(0) +
+                be32(fade_end) + bytes([0]))
+    return {
+        "full": be32(0) + light(3, 3),
+        "fading": be32(0) + light(2, 1, 5000),
+        "level_past_levels": be32(0) + light(2, 9),
+        "no_levels": be32(0) + light(0, 0),
+        "cut": be32(0) + light(3, 3)[:80],
+        "object_past_list": be32(0) + light(3, 3)[:-55] + be32(7) + light(3, 3)[-51:],
+    }
+
+
 def write_seeds(root):
     """fuzz/AFSnapshot: figure snapshots.
     fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
@@ -506,6 +568,13 @@ def write_seeds(root):
     for name, data in figures.items():
         with open(os.path.join(af, name), "wb") as f:
             f.write(data)
+
+    for folder, seeds in (("EntityNetwork", entity_network_seeds()), ("LightRestore", light_restore_seeds())):
+        path = os.path.join(root, folder)
+        os.makedirs(path, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(data)
 
 
 def main(argv):
