@@ -212,7 +212,7 @@ bool kuAnimatedEntity::GetJointTransformForAnim(jointHandle_t jointHandle, int a
                                                 kuMat3& axis) const {
 	const kuAnim* anim = animator->GetAnim(animNum);
 	if (anim == nullptr || animNum < 1 || jointHandle < 0 || jointHandle >= animator->NumJoints() ||
-	    renderEntity.jointCount < 1 || gameEdit == nullptr) {
+	    renderEntity.jointCount < 1) {
 		return false;
 	}
 	const kuDeclModelDef* modelDef = animator->ModelDef();
@@ -221,8 +221,11 @@ bool kuAnimatedEntity::GetJointTransformForAnim(jointHandle_t jointHandle, int a
 		return false;
 	}
 	std::vector<kuJointMat> frame(static_cast<size_t>(renderEntity.jointCount));
-	gameEdit->ANIM_CreateAnimFrame(animator->ModelHandle(), md5, renderEntity.jointCount, frame.data(), frameTime,
-	                               modelDef->GetVisualOffset(), animator->RemoveOrigin());
+	// the editing services are the game's own, whether or not the engine was handed them yet
+	kuGameEdit local;
+	kuGameEdit* edit = gameEdit != nullptr ? gameEdit : &local;
+	edit->ANIM_CreateAnimFrame(animator->ModelHandle(), md5, renderEntity.jointCount, frame.data(), frameTime,
+	                           modelDef->GetVisualOffset(), animator->RemoveOrigin());
 	offset = JointOrigin(frame[static_cast<size_t>(jointHandle)]);
 	axis = JointAxis(frame[static_cast<size_t>(jointHandle)]);
 	return true;
