@@ -12,6 +12,7 @@
 #include "game/Light.h"
 #include "game/SaveGame.h"
 #include "game/physics/tests/PythonTool.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/NetGame.h"
 
@@ -331,6 +332,31 @@ TEST_F(LightTest, ASavedLightComesBackWithItsLevelFadeAndOffset) {
 	kuGameSaves::ExpectOutOfMemoryRestoresLeaveNothing(save, [this](kuFile* state, kuFile* strings) {
 		return gameLocal.InitFromSaveGame("maps/box.map", &world, nullptr, state, strings, SAVEGAME_VERSION);
 	});
+}
+
+TEST_F(LightTest, TheIndependentReaderWalksTheLightsRecordToTheByte) {
+	StartSingle();
+	kuLight* light = Light({{"levels", "2"},
+	                        {"count", "2"},
+	                        {"_color", "1 0.5 0.25"},
+	                        {"light", "64"},
+	                        {"origin", "1 2 3"},
+	                        {"break", "1"}});
+	Toggle(light);  // the first of two activations
+	Tick();
+	light->Fade(kuVec4(0, 0, 0, 1), 1.5f);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		light->Save(&save);
+	});
+	const int start = gameLocal.time;
+	EXPECT_EQ(kuPythonTool::ReadSave(files, "--light", "light_save"),
+	          std::string("light 1 2 3 point 64 64 64 - 1 0.5 0.25 1 ") +
+	              va("%g", light->GetRenderLight()->materialParms[4]) + " 0 0 0\n" +
+	              "offset 0 0 0 1 0 0 0 1 0 0 0 1 0\n"
+	              "levels 2 of 2 colour 1 0.5 0.25 broken - break 1 toggle 1 of 2 source 0\n" +
+	              va("fade 1 0.5 0.25 1 to 0 0 0 1 %d %d stopped 0\nend\n", start, start + 1500));
 }
 
 }  // namespace
