@@ -207,7 +207,7 @@ bool kuEntity::ClientReceiveEvent(int event, int time, const kuBitMsg& message) 
 			const int index = gameLocal.ClientRemapDecl(DECL_SOUND, msg.ReadBits(32));
 			const int channel = msg.ReadByte();
 			if (!msg.IsReadOverflowed() && index >= 0 && index < declManager->GetNumDecls(DECL_SOUND)) {
-				StartSoundShader(declManager->SoundByIndex(index, false), channel, 0, false, nullptr);
+				StartSoundShader(declManager->SoundByIndex(index), channel, 0, false, nullptr);
 			}
 			return true;
 		}

@@ -10,6 +10,7 @@
 
 #include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/NetGame.h"
+#include "game/tests/support/RecordingManagers.h"
 #include "sound/SoundShader.h"
 
 namespace {
@@ -172,6 +173,50 @@ TEST_F(EntityNetworkTest, ColourTravelsAsFourBytesRedFirst) {
 	EXPECT_FLOAT_EQ(color.y, 127.0f / 255.0f);
 	EXPECT_FLOAT_EQ(color.z, 0.0f);
 	EXPECT_FLOAT_EQ(color.w, 1.0f);
+}
+
+// A GUI keeping its integer state and the named events it gets.
+class StateGui : public kuRecording::Gui {
+public:
+	int networkState = 0;
+	std::vector<std::string> events;
+	void SetStateInt(const char* name, const int value) override {
+		if (std::string(name) == "networkState") {
+			networkState = value;
+		}
+	}
+	int GetStateInt(const char* name, const char*) const override {
+		return std::string(name) == "networkState" ? networkState : 0;
+	}
+	void HandleNamedEvent(const char* name) override { events.push_back(name); }
+};
+
+TEST_F(EntityNetworkTest, TheGuiStateTravelsInEightBitsAndAChangeReachesTheGuiOnce) {
+	StartHost();
+	kuNetBox* box = Spawn("net_box");
+	StateGui hostGui;
+	hostGui.networkState = 300;  // only the low 8 bits travel
+	box->renderEntity.guis[0] = &hostGui;
+	Message m;
+	box->WriteGUIToSnapshot(m.msg);
+	ASSERT_EQ(m.msg.GetSize(), 1);
+	EXPECT_EQ(m.buffer[0], 300 & 0xff);
+	box->renderEntity.guis[0] = nullptr;
+	Message none;
+	box->WriteGUIToSnapshot(none.msg);
+	EXPECT_EQ(none.buffer[0], 0) << "no GUI";
+
+	kuNetBox* other = Spawn("net_box");
+	StateGui clientGui;
+	other->renderEntity.guis[0] = &clientGui;
+	other->ReadGUIFromSnapshot(m.Read());
+	other->ReadGUIFromSnapshot(m.Read());
+	EXPECT_EQ(clientGui.networkState, 44);
+	EXPECT_EQ(clientGui.events, std::vector<std::string>{"networkState"});
+	other->ReadGUIFromSnapshot(none.Read());
+	EXPECT_EQ(clientGui.networkState, 0);
+	EXPECT_EQ(clientGui.events.size(), 2u);
+	other->renderEntity.guis[0] = nullptr;
 }
 
 TEST_F(EntityNetworkTest, SnapshotArrivalsCountUpToTwo) {

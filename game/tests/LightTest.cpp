@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/NetGame.h"
+#include "sound/SoundShader.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ const char* const lightDefs = R"(
 entityDef light { "spawnclass" "kuLight" }
 entityDef light_net { "spawnclass" "kuLight" "networkSync" "1" }
 entityDef damage_lamp { "damage" "20" "radius" "200" }
+sound lamp_hum { }
 )";
 
 const testing::Environment* const environment =
@@ -42,6 +46,67 @@ public:
 	void UpdateLightDef(int handle, const renderLight_s* light) override { lights[handle] = *light; }
 	void FreeLightDef(int handle) override { lights.erase(handle); }
 };
+
+// Only whether a model exists is asked of these: the answer stands for a model and is never drawn.
+class LampModels : public kuRecording::RenderModels {
+public:
+	std::vector<std::string> known;
+	kuRenderModel* CheckModel(const char* name) override {
+		for (const std::string& k : known) {
+			if (k == name) {
+				return reinterpret_cast<kuRenderModel*>(this);
+			}
+		}
+		return nullptr;
+	}
+};
+
+// Emitters that keep what plays on them.
+class Emitter : public kuSoundEmitter {
+public:
+	int index = 0;
+	bool playing = false;
+	bool freed = false;
+	std::vector<std::string>* log = nullptr;
+	void Free(bool) override { freed = true; }
+	void UpdateEmitter(const kuVec3&, int, const soundShaderParms_t*) override {}
+	int StartSound(const kuSoundShader* shader, const int channel, float, int, bool) override {
+		playing = true;
+		log->push_back("start " + std::to_string(index) + " " + shader->GetName() + "@" + std::to_string(channel));
+		return 1;
+	}
+	void ModifySound(const int, const soundShaderParms_t*) override {}
+	void StopSound(const int channel) override {
+		playing = false;
+		log->push_back("stop " + std::to_string(index) + "@" + std::to_string(channel));
+	}
+	void FadeSound(const int, float, float) override {}
+	bool CurrentlyPlaying(const int) const override { return playing; }
+	float CurrentAmplitude() override { return 0.0f; }
+	int Index() const override { return index; }
+	void Reset() override {}
+};
+
+class EmitterWorld : public PlayRecorder {
+public:
+	std::vector<std::unique_ptr<Emitter>> emitters;
+	std::vector<std::string> log;
+	kuSoundEmitter* AllocSoundEmitter() override {
+		emitters.push_back(std::make_unique<Emitter>());
+		emitters.back()->index = static_cast<int>(emitters.size());
+		emitters.back()->log = &log;
+		return emitters.back().get();
+	}
+};
+
+std::string ErrorOf(const std::function<void()>& f) {
+	try {
+		f();
+	} catch (const kuException& e) {
+		return e.GetError();
+	}
+	return "<no error>";
+}
 
 using pairs_t = std::vector<std::pair<const char*, const char*>>;
 
@@ -332,6 +397,91 @@ TEST_F(LightTest, ASavedLightComesBackWithItsLevelFadeAndOffset) {
 	kuGameSaves::ExpectOutOfMemoryRestoresLeaveNothing(save, [this](kuFile* state, kuFile* strings) {
 		return gameLocal.InitFromSaveGame("maps/box.map", &world, nullptr, state, strings, SAVEGAME_VERSION);
 	});
+}
+
+TEST_F(LightTest, ABreakableLightFindsItsBrokenModelByName) {
+	StartSingle();
+	LampModels models;
+	kuRenderModelManager* saved = renderModelManager;
+	renderModelManager = &models;
+	struct Case {
+		pairs_t args;
+		std::vector<std::string> known;
+		const char* broken;
+	};
+	const Case cases[] = {
+	    {{{"model", "models/lamp.lwo"}, {"health", "10"}}, {"models/lamp_broken.lwo"}, "models/lamp_broken.lwo"},
+	    {{{"model", "models/lamp.lwo"}, {"health", "10"}}, {}, ""},
+	    {{{"model", "lamp"}, {"health", "10"}}, {"lamp_broken"}, "lamp_broken"},
+	    {{{"model", "models/lamp.v2.lwo"}, {"health", "10"}},
+	     {"models/lamp_broken.v2.lwo"},
+	     "models/lamp_broken.v2.lwo"},
+	    {{{"model", "models/lamp.lwo"}, {"health", "10"}, {"broken", "models/shards.lwo"}},
+	     {"models/shards.lwo"},
+	     "models/shards.lwo"},
+	    // not breakable: the key is kept as given and never looked for
+	    {{{"model", "models/lamp.lwo"}, {"broken", "models/elsewhere.lwo"}}, {}, "models/elsewhere.lwo"},
+	};
+	for (const Case& c : cases) {
+		models.known = c.known;
+		kuLight* light = Light(c.args);
+		ASSERT_NE(light, nullptr);
+		EXPECT_STREQ(light->GetBrokenModelName(), c.broken) << c.args[0].second;
+		EXPECT_EQ(light->flags.takeDamage, c.args.size() > 1 && std::string(c.args[1].first) == "health");
+		delete light;
+	}
+	models.known.clear();
+	EXPECT_NE(ErrorOf([&] {
+		          Light({{"model", "models/lamp.lwo"}, {"health", "10"}, {"broken", "models/gone.lwo"}});
+	          }).find("Model 'models/gone.lwo' not found for entity"),
+	          std::string::npos);
+	EXPECT_NE(ErrorOf([&] {
+		          Light({{"health", "10"}});
+	          }).find("Breakable light without a model set on entity"),
+	          std::string::npos);
+	EXPECT_NE(ErrorOf([&] { Light({{"levels", "0"}}); }).find("Invalid light level set on entity"), std::string::npos);
+	renderModelManager = saved;
+}
+
+TEST_F(LightTest, TargetedLightsShareTheSoundOfTheirSourceAndOffStopsIt) {
+	StartSingle();
+	EmitterWorld sounds;
+	kuSoundWorld* savedSounds = gameLocal.gameSoundWorld;
+	gameLocal.gameSoundWorld = &sounds;
+	kuLight* follower = Light({{"name", "follower"}, {"s_shader", "lamp_hum"}});
+	kuLight* plain = Light({{"name", "plain"}});
+	kuLight* source = Light({{"name", "source"},
+	                         {"s_shader", "lamp_hum"},
+	                         {"target", "follower"},
+	                         {"target2", "plain"},
+	                         {"target3", "t1"}});
+	ASSERT_NE(source->GetSoundEmitter(), nullptr);
+	kuSoundEmitter* own = follower->GetSoundEmitter();
+	ASSERT_NE(own, nullptr);
+	Tick();
+	EXPECT_EQ(follower->GetSoundSourceLight(), source);
+	EXPECT_EQ(plain->GetSoundSourceLight(), source);
+	EXPECT_EQ(follower->GetSoundEmitter(), nullptr);
+	EXPECT_TRUE(static_cast<Emitter*>(own)->freed);
+	// from its next presentation its render light and model carry the source's emitter
+	Tick();
+	EXPECT_EQ(world.lights[follower->GetLightDefHandle()].soundEmitter, source->GetSoundEmitter());
+	EXPECT_EQ(follower->GetRenderEntity()->soundEmitter, source->GetSoundEmitter());
+
+	// off stops the playing sound, on starts it again
+	const int index = source->GetSoundEmitter()->Index();
+	sounds.log.clear();
+	source->Off();
+	source->On();
+	EXPECT_EQ(sounds.log, (std::vector<std::string>{"stop " + std::to_string(index) + "@0",
+	                                                "start " + std::to_string(index) + " lamp_hum@0"}));
+	sounds.log.clear();
+	plain->Off();  // nothing of its own plays
+	plain->On();
+	EXPECT_TRUE(sounds.log.empty());
+	// the entities free their emitters while the emitters still exist
+	gameLocal.MapShutdown();
+	gameLocal.gameSoundWorld = savedSounds;
 }
 
 TEST_F(LightTest, TheIndependentReaderWalksTheLightsRecordToTheByte) {
