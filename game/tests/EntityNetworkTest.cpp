@@ -257,6 +257,29 @@ TEST_F(EntityNetworkTest, AHostsEventReachesEveryPeerButTheExcludedUsers) {
 	}
 }
 
+TEST_F(EntityNetworkTest, AClientsEventGoesToTheHostAtTheServerTimeItKnows) {
+	StartClient();
+	kuNetBox* box = Spawn("net_box");
+	gameLocal.newFrame = true;
+	gameLocal.serverGameTime[1] = 7777;
+	net.lobby.sent.clear();
+	Message data;
+	data.msg.WriteByte(3);
+	box->ClientSendEvent(kuEntity::EVENT_STOPSOUNDSHADER, &data.msg);
+	box->ServerSendEvent(kuEntity::EVENT_STOPSOUNDSHADER, &data.msg, false, -1);  // not the host: nothing
+	ASSERT_EQ(net.lobby.sent.size(), 1u);
+	EXPECT_EQ(net.lobby.sent[0].to, "host");
+	EXPECT_EQ(net.lobby.sent[0].type, GAME_RELIABLE_MESSAGE_EVENT);
+	const std::string decoded =
+	    Shell("python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " stopsound");
+	EXPECT_EQ(decoded, "{\"channel\": 3, \"entity\": " + std::to_string(box->entityNumber) +
+	                       ", \"event\": 1, \"size\": 1, \"time\": 7777}\n");
+	// a frame run again for prediction sends nothing
+	gameLocal.newFrame = false;
+	box->ClientSendEvent(kuEntity::EVENT_STOPSOUNDSHADER, &data.msg);
+	EXPECT_EQ(net.lobby.sent.size(), 1u);
+}
+
 TEST_F(EntityNetworkTest, EventMessagesReadBackByTheIndependentReader) {
 	StartHost();
 	Tick(3);
