@@ -1053,37 +1053,7 @@ bool kuEntity::CheckDormant() {
 	return dormant;
 }
 
-// ---- network events and targets
-
-void kuEntity::ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, int) const {
-	if (!common->IsServer() || !gameLocal.newFrame) {
-		return;
-	}
-	const int size = msg != nullptr ? msg->GetSize() : 0;
-	if (size > MAX_EVENT_PARAM_SIZE) {
-		gameLocal.Warning("kuEntity::ServerSendEvent: event %d for '%s' carries %d bytes, more than %d", eventId,
-		                  GetName(), size, MAX_EVENT_PARAM_SIZE);
-		return;
-	}
-	byte buffer[MAX_EVENT_PARAM_SIZE + 16];
-	kuBitMsg out;
-	out.InitWrite(buffer, sizeof(buffer));
-	out.WriteBits(gameLocal.GetSpawnId(this), 32);
-	out.WriteByte(eventId);
-	out.WriteBits(gameLocal.time, 32);
-	out.WriteByte(size);
-	if (size > 0) {
-		out.WriteData(msg->GetReadData(), size);
-	}
-	if (session != nullptr) {
-		if (kuLobbyBase* lobby = session->GetActingGameStateLobbyBase()) {
-			lobby->SendReliable(GAME_RELIABLE_MESSAGE_EVENT, out, false, 0xff);
-		}
-	}
-	if (saveEvent) {
-		gameLocal.SaveEntityNetworkEvent(this, eventId, msg);
-	}
-}
+// ---- targets
 
 void kuEntity::ActivateTargets(kuEntity* activator) const {
 	// the count is read again each time: an activation may add targets
@@ -1102,52 +1072,6 @@ void kuEntity::ActivateTargets(kuEntity* activator) const {
 			}
 		}
 	}
-}
-
-// ---- animated entities
-
-CLASS_DECLARATION(kuEntity, kuAnimatedEntity)
-END_CLASS
-
-kuAnimatedEntity::kuAnimatedEntity() : animator(new kuAnimator) {
-	animator->SetEntity(this);
-}
-
-kuAnimatedEntity::~kuAnimatedEntity() {
-	delete animator;
-}
-
-void kuAnimatedEntity::Save(kuSaveGame* savefile) const {
-	animator->Save(savefile);
-}
-
-void kuAnimatedEntity::Restore(kuRestoreGame* savefile) {
-	animator->Restore(savefile);
-}
-
-void kuAnimatedEntity::SetModel(const char* modelname) {
-	FreeModelDef();
-	renderEntity.hModel = animator->SetModel(modelname);
-	if (renderEntity.hModel == nullptr) {
-		kuEntity::SetModel(modelname);
-		return;
-	}
-	renderEntity.updateCallback = nullptr;
-	renderEntity.callbackContext = nullptr;
-	animator->GetJoints(&renderEntity.jointCount, &renderEntity.jointMats);
-	animator->CreateFrame(gameLocal.time, true);
-	renderEntity.bounds = renderEntity.hModel->Bounds(&renderEntity);
-	UpdateVisuals();
-}
-
-bool kuAnimatedEntity::GetJointWorldTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset,
-                                              kuMat3& axis) {
-	if (!animator->GetJointTransform(jointHandle, currentTime, offset, axis)) {
-		return false;
-	}
-	offset = renderEntity.origin + offset * renderEntity.axis;
-	axis = axis * renderEntity.axis;
-	return true;
 }
 
 uint16_t kuPackEntityFlags(const kuEntity::entityFlags_s& f) {

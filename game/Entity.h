@@ -25,13 +25,17 @@ extern const kuEventDef EV_Touch;     // "<touch>" (toucher, trace or none)
 class kuAngles;
 class kuAnimator;
 class kuBitMsg;
+class kuDeclEntityDef;
+class kuDeclParticle;
 class kuDeclSkin;
+class kuMaterial;
 class kuEntity;
 class kuLexer;
 class kuSoundShader;
 class kuThread;
 class kuUserInterface;
 struct function_t;
+struct lobbyUserID_t;
 typedef int jointHandle_t;
 
 // The entity a spawn identifier names, or null once its slot was reused; and the identifier of an entity.
@@ -242,7 +246,8 @@ public:
 	// Damage from a damage definition, scaled; location is a joint or -1.
 	virtual void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
 	                    const float damageScale, const int location) {}
-	virtual void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName) {}
+	// The hit surface's sound and wound decal, from the spawn arguments or else the damage definition.
+	virtual void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName);
 	virtual void DamageFeedback(kuEntity* victim, kuEntity* inflictor, int& damage) {}
 	virtual bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) {
 		return false;
@@ -265,7 +270,7 @@ public:
 	virtual void ReadFromSnapshot(const kuBitMsg& msg) {}
 	// A network event from the other side, due now; false for an event the entity does not know.
 	virtual bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
-	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) { return false; }
+	virtual bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg);
 	// The length of the current tick in ms.
 	virtual int GetPhysicsTimeStep() const;
 
@@ -284,7 +289,7 @@ public:
 	void FreeSoundEmitter(bool immediate);
 	kuSoundEmitter* GetSoundEmitter() const { return refSound.referenceSound; }
 	int GetListenerId() const { return refSound.listenerId; }
-	// Network events of the entity base.
+	// Network events of the entity base; subclasses number theirs from EVENT_MAXEVENTS.
 	enum { EVENT_STARTSOUNDSHADER, EVENT_STOPSOUNDSHADER, EVENT_MAXEVENTS };
 	// Triggers each of the entity's GUIs at the current game time.
 	virtual void TriggerGuis();
@@ -402,14 +407,36 @@ public:
 	bool DoDormantTests();
 
 	// ---- network
-	// Host, in a new frame: the event with its parameters (msg may be null) to every client; with saveEvent
-	// also kept for clients that join later.
+	// Host, in a new frame: the event with its parameters (msg may be null) to every client but the excluded
+	// user (an invalid one excludes nobody); with saveEvent also kept for clients that join later.
+	void ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, const lobbyUserID_t& excluded) const;
+	// The same to every client; excludedPeer is -1.
 	void ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, int excludedPeer) const;
+	// Client, in a new frame: the event to the host, stamped with the server time the client knows.
+	void ClientSendEvent(int eventId, const kuBitMsg* msg) const;
+	// Snapshot fields: the binding in 24 bits, the colour in 32, the first GUI's "networkState" in 8. A
+	// binding to itself, to one carried by this entity or to a master the client lacks leaves it unbound.
+	void WriteBindToSnapshot(kuBitMsg& msg) const;
+	void ReadBindFromSnapshot(const kuBitMsg& msg);
+	void WriteColorToSnapshot(kuBitMsg& msg) const;
+	void ReadColorFromSnapshot(const kuBitMsg& msg);
+	void WriteGUIToSnapshot(kuBitMsg& msg) const;
+	void ReadGUIFromSnapshot(const kuBitMsg& msg);
 	// Each target entity gets EV_Activate from the activator.
 	void ActivateTargets(kuEntity* activator) const;
-	void FlagNewSnapshot() {}
-	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
+	// 0 before any snapshot, 1 at the first, 2 from then on.
+	void FlagNewSnapshot();
+	// The game's entry on a client: counts the snapshot and reads the entity's own state.
+	void ReadFromSnapshot_Ex(const kuBitMsg& msg);
 	void BecomeReplicated() { flags.skipReplication = false; }
+
+	// The render entity's update callback: brings an animated entity's joints to the current time.
+	static bool ModelCallback(renderEntity_s* renderEntity, const renderView_s* renderView);
+
+protected:
+	void UpdateModelTransform();
+	void UpdateModel();
+	void UpdateSound();
 
 private:
 	kuPhysics_Static defaultPhysics;
@@ -419,11 +446,8 @@ private:
 	signalList_t* signals;  // owned; made on first use
 
 	void UpdatePVSAreas();
-	void UpdateModelTransform();
-	void UpdateModel();
 	// Save, evaluate and undo of the team this entity heads; true when a member was blocked.
 	bool RunTeamPhysics(int endTime, kuEntity*& blockedPart, kuEntity*& blockingEntity);
-	void UpdateSound();
 
 	void Event_FindTargets() { FindTargets(); }
 	void Event_ActivateTargets(kuEntity* activator) { ActivateTargets(activator); }
@@ -436,25 +460,60 @@ private:
 	void Event_SpawnBind();
 };
 
-// An entity with an animator. For now the animator and the world transform of its joints.
+// An entity with a skeletal model: its animator steps once a tick and gives the joints in world space, and
+// wounded joints bleed smoke until their particles finish.
 class kuAnimatedEntity : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuAnimatedEntity);
 
+	// Network event: a damage effect at a joint.
+	enum { EVENT_ADD_DAMAGE_EFFECT = kuEntity::EVENT_MAXEVENTS, EVENT_MAXEVENTS };
+
 	kuAnimatedEntity();
 	~kuAnimatedEntity() override;
+	// The animator only: damage effects do not survive a save.
 	void Save(kuSaveGame* savefile) const;
 	// The animator comes back with its model, so a figure restored after it can load over that model.
 	void Restore(kuRestoreGame* savefile);
+	void Think() override;
 	kuAnimator* GetAnimator() override { return animator; }
 	// The model definition's mesh, animated by the animator; a plain model name falls back to the entity's.
 	void SetModel(const char* modelname) override;
+	// Runs the frame commands passed since the last tick and rebuilds the render entity only when the
+	// animator's frame changed.
+	void UpdateAnimation();
 	// The joint in world space at the time: the animator's transform carried by the render entity's pose;
 	// false for an invalid joint.
 	virtual bool GetJointWorldTransform(jointHandle_t jointHandle, int currentTime, kuVec3& offset, kuMat3& axis);
+	// The joint in model space in one frame of an animation (numbered from 1); false for a bad number or joint.
+	bool GetJointTransformForAnim(jointHandle_t jointHandle, int animNum, int frameTime, kuVec3& offset,
+	                              kuMat3& axis) const;
+	void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName) override;
+	// The effect of a hit at a point given in the joint's space; also what a client makes of the host's event.
+	void AddLocalDamageEffect(jointHandle_t jointNum, const kuVec3& localOrigin, const kuVec3& localNormal,
+	                          const kuVec3& localDir, const kuDeclEntityDef* def, const kuMaterial* collisionMaterial);
+	// Drops the finished effects and emits the others' smoke.
+	void UpdateDamageEffects();
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	void ClientPredictionThink() override;
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	// The surface type of a hit material that names none: metal.
+	virtual int GetDefaultSurfaceType() const { return 1; }
+	int NumDamageEffects() const;
 
 protected:
 	kuAnimator* animator;  // owned
+
+private:
+	struct damageEffect_s {
+		jointHandle_t jointNum;
+		kuVec3 localOrigin;
+		kuVec3 localNormal;
+		int time;  // 0: finished, freed at the next update
+		const kuDeclParticle* type;
+		damageEffect_s* next;
+	};
+	damageEffect_s* damageEffects = nullptr;  // newest first
 };
 
 // The entity flags as the two bytes saved games carry, bit 0 the lowest bit of the first byte.

@@ -45,43 +45,6 @@ void ParmsFromArgs(const kuDict* args, float* parms, int first, int last) {
 
 }  // namespace
 
-void kuGameEdit::ParseSpawnArgsToRenderLight(const kuDict* args, renderLight_s* renderLight) {
-	memset(renderLight, 0, sizeof(*renderLight));
-	if (!args->GetVector("light_origin", "", renderLight->origin)) {
-		args->GetVector("origin", "", renderLight->origin);
-	}
-	renderLight->axis = mat3_identity;
-	kuVec3 target, up, right;
-	const bool projected = args->GetVector("light_target", "", target) && args->GetVector("light_up", "", up) &&
-	                       args->GetVector("light_right", "", right);
-	if (projected) {
-		renderLight->projTarget = target;
-		renderLight->projUp = up;
-		renderLight->projRight = right;
-		args->GetVector("light_start", "", renderLight->projStart);
-		if (!args->GetVector("light_end", "", renderLight->projEnd)) {
-			renderLight->projEnd = target;
-		}
-	} else {
-		renderLight->isPointLight = true;
-		if (!args->GetVector("light_radius", "", renderLight->pointRadius)) {
-			const float radius = args->GetFloat("light", "300");
-			renderLight->pointRadius = kuVec3(radius, radius, radius);
-		}
-		args->GetVector("light_center", "", renderLight->pointCenter);
-	}
-	const kuVec3 color = args->GetVector("_color", "1 1 1");
-	renderLight->materialParms[SHADERPARM_RED] = color.x;
-	renderLight->materialParms[SHADERPARM_GREEN] = color.y;
-	renderLight->materialParms[SHADERPARM_BLUE] = color.z;
-	renderLight->materialParms[SHADERPARM_ALPHA] = args->GetFloat("shaderParm3", "1");
-	ParmsFromArgs(args, renderLight->materialParms, 4, 7);
-	renderLight->noShadowCasting = args->GetBool("noshadows", "0");
-	renderLight->noSpecularLighting = args->GetBool("nospecular", "0");
-	renderLight->isParallel = args->GetBool("parallel", "0");
-	renderLight->material = declManager->FindMaterial(args->GetString("texture", "lights/squarelight1"));
-}
-
 void kuGameEdit::ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s* renderEntity) {
 	memset(renderEntity, 0, sizeof(*renderEntity));
 

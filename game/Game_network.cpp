@@ -567,6 +567,9 @@ void kuGameLocal::ClientApplyEntityObject(int n, kuBitMsg& msg, const kuSnapShot
 	}
 	ent->snapshotNode.AddToEnd(snapshotEntities);
 	ent->snapshotChanged = ss.ObjectChangedCountByIndex(index);
+	// the object's change count moves only when its bytes came in this snapshot
+	msg.SetHasChanged(ent->snapshotChanged != ent->snapshotChangeCount);
+	ent->snapshotChangeCount = ent->snapshotChanged;
 	ent->FlagNewSnapshot();
 	if (msg.GetRemainingReadBits() > 0 && ent->flags.networkSync) {
 		ent->ReadFromSnapshot_Ex(msg);

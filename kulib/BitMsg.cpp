@@ -37,6 +37,7 @@ kuBitMsg::kuBitMsg() {
 	allowOverflow = false;
 	overflowed = false;
 	readOverflowed = false;
+	hasChanged = false;
 	tempValue = 0;
 }
 
@@ -51,6 +52,7 @@ void kuBitMsg::InitWrite(byte* data, int length) {
 	allowOverflow = false;
 	overflowed = false;
 	readOverflowed = false;
+	hasChanged = false;
 	tempValue = 0;
 }
 
@@ -63,6 +65,7 @@ void kuBitMsg::InitRead(const byte* data, int length) {
 	readCount = 0;
 	readBit = 0;
 	readOverflowed = false;
+	hasChanged = true;
 	tempValue = 0;
 }
 

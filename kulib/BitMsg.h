@@ -57,6 +57,10 @@ public:
 	bool IsOverflowed() const { return overflowed; }
 	// True once a read asked for more than the message held.
 	bool IsReadOverflowed() const { return readOverflowed; }
+	// Set by whoever reads the message against a delta base: whether what it holds differs from that base. A
+	// message read without a base is all new, so InitRead sets it.
+	void SetHasChanged(bool changed) { hasChanged = changed; }
+	bool HasChanged() const { return hasChanged; }
 
 	// ---- writing
 	// numBits 1..32, or -31..-1 for a signed field; fatal on a bad width or a value that does not fit.
@@ -124,6 +128,7 @@ private:
 	bool allowOverflow;
 	bool overflowed;
 	bool readOverflowed;
+	bool hasChanged;
 	uint64_t tempValue;
 };
 

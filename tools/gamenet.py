@@ -15,6 +15,10 @@ and raw bytes at the next byte boundary.
   gamenet.py item HEX                        a pickup's state: its hidden bit
   gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
   gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
+  gamenet.py bind HEX                        an entity's 24-bit binding field
+  gamenet.py entityevent HEX KIND            an entity event message with its data: KIND startsound,
+                                             stopsound, damageeffect or none
+  gamenet.py light HEX                       a light's state: static physics, binding, level, colours
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -349,11 +353,147 @@ def encode_reliable(msg_type, fields):
     return w.bytes()
 
 
+# ---- entities and lights -----------------------------------------------------------------
+
+BIND_KINDS = {0: "origin", 1: "joint", 2: "body", 3: "origin"}
+
+
+def decode_bind_bits(value):
+    master = value & 0xFFF
+    if master == 0xFFF:
+        return {"kind": "none", "master": master, "number": 0, "orientated": False}
+    return {"kind": BIND_KINDS[(value >> 13) & 3], "master": master, "number": value >> 15,
+            "orientated": bool((value >> 12) & 1)}
+
+
+def decode_bind(data):
+    return decode_bind_bits(BitReader(data).bits(24))
+
+
+def small_float(value, exponent_bits=5, mantissa_bits=10):
+    """The game's reduced float: sign on top, then the exponent with its own sign bit, then the mantissa."""
+    e, m = exponent_bits, mantissa_bits
+    magnitude = (value >> m) & ((1 << (e - 1)) - 1)
+    factor = -1 if (value >> (e + m - 1)) & 1 else 1
+    exp_field = (magnitude * factor + 127) & 0xFF
+    sign = (value >> (e + m)) & 1
+    mantissa = (value & ((1 << m) - 1)) << (23 - m)
+    return struct.unpack("<f", struct.pack("<I", (sign << 31) | (exp_field << 23) | mantissa))[0]
+
+
+def unpack_color(value, channels):
+    return [round(((value >> (8 * i)) & 0xFF) / 255.0, 4) for i in range(channels)]
+
+
+def bits_to_dir(value, bits=24):
+    """A unit direction, a sign bit over a magnitude per component, x highest."""
+    per = bits // 3
+    out = []
+    for i in (2, 1, 0):
+        field = (value >> (i * per)) & ((1 << per) - 1)
+        sign = -1.0 if field >> (per - 1) else 1.0
+        out.append(sign * (field & ((1 << (per - 1)) - 1)) / ((1 << (per - 1)) - 1))
+    length = sum(c * c for c in out) ** 0.5
+    return [round(c / length, 3) if length > 0 else 0.0 for c in out]
+
+
+def decode_entity_event(data, kind):
+    r = BitReader(data)
+    handle = r.bits(32)
+    out = {"entity": handle & 0xFFF, "event": r.bits(8), "time": r.bits(-32), "size": r.bits(8)}
+    if kind == "startsound":
+        out.update({"sound": r.bits(32), "channel": r.bits(8)})
+    elif kind == "stopsound":
+        out.update({"channel": r.bits(8)})
+    elif kind == "damageeffect":
+        out.update({"joint": r.bits(-16), "origin": [r.float32() for _ in range(3)],
+                    "normal": bits_to_dir(r.bits(24)), "dir": bits_to_dir(r.bits(24)),
+                    "damage_def": r.bits(32), "material": r.bits(32)})
+    out["overflowed"] = r.overflowed or r.left() >= 8
+    if not out["overflowed"]:
+        del out["overflowed"]
+    return out
+
+
+def decode_light(data):
+    r = BitReader(data)
+    physics = [r.float32() for _ in range(12)]
+    out = {"origin": physics[0:3], "bind": decode_bind_bits(r.bits(24)), "level": r.bits(8),
+           "color": unpack_color(r.bits(32), 3),
+           "radius": [small_float(r.bits(16)) for _ in range(3)],
+           "parms": unpack_color(r.bits(32), 4), "parm3": small_float(r.bits(16)),
+           "parm4": r.bits(-32), "parm7": r.bits(-16), "entity_color": unpack_color(r.bits(32), 4)}
+    out["overflowed"] = r.overflowed
+    return out
+
+
 # ---- fuzz seeds ----------------------------------------------------------------------
 
 def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, def_bits=-8):
     w = BitWriter().bits(spawn_id, 20).bits(type_num, type_bits).bits(def_number, def_bits).bits(key, 32)
     return w.bytes() + state
+
+
+def light_snapshot(level=1, color=0x00407fff, radius=0x5b80, bind=0xFFF, cut=None):
+    w = BitWriter()
+    for v in (8.0, 16.0, 32.0) + (0.0,) * 9:
+        w.float32(v)
+    w.bits(bind, 24).bits(level, 8).bits(color, 32)
+    for _ in range(3):
+        w.bits(radius, 16)
+    w.bits(color, 32).bits(0x3c00, 16).bits(-5, -32).bits(1, -16).bits(0xff00ff00, 32)
+    data = w.bytes()
+    return data if cut is None else data[:cut]
+
+
+def entity_network_seeds():
+    """Records of a kind byte, a length byte and the bytes (fuzz/EntityNetwork.cpp)."""
+    def rec(kind, data):
+        return bytes([kind, len(data)]) + data
+    up = 0x1FF  # a packed direction's z
+    damage = (BitWriter().bits(1, -16).float32(1.0).float32(2.0).float32(3.0).bits(up, 24).bits(up, 24)
+              .bits(1, 32).bits(0, 32).bytes())
+    far_joint = (BitWriter().bits(-32768, -16).float32(0.0).float32(0.0).float32(0.0).bits(up, 24).bits(up, 24)
+                 .bits(999999, 32).bits(-1, 32).bytes())
+    return {
+        "bind_joint": rec(0, BitWriter().bits(2 | 1 << 13 | 1 << 15, 24).bytes()),
+        "bind_self": rec(0, BitWriter().bits(1, 24).bytes()),
+        "bind_none": rec(0, BitWriter().bits(0xFFF, 24).bytes()) + rec(1, b"\xff\x80\x00\xff"),
+        "gui_twice": rec(2, b"\x05") + rec(2, b"\x05") + rec(2, b"\x06"),
+        "light": rec(3, light_snapshot()) + rec(3, light_snapshot(level=0)) + rec(3, light_snapshot(level=200)),
+        "light_cut": rec(3, light_snapshot(cut=50)),
+        "light_huge_radius": rec(3, light_snapshot(radius=0x7fff, bind=2)),
+        "sounds": rec(4, BitWriter().bits(0, 32).bits(1, 8).bytes()) + rec(5, b"\x02") + rec(4, b"\x01"),
+        "damage": rec(6, damage) + rec(6, far_joint) + rec(6, damage[:9]),
+        "break": rec(6, b""),
+    }
+
+
+def light_restore_seeds():
+    """A light's own save record (fuzz/LightRestore.cpp): the string file's length, the strings, the state."""
+    def be32(v):
+        return struct.pack(">i", v)
+
+    def bef(v):
+        return struct.pack(">f", v)
+    state = be32(0)  # no objects
+    state += b"".join(bef(v) for v in (1, 0, 0, 0, 1, 0, 0, 0, 1))  # axis
+    state += b"".join(bef(v) for v in (1, 2, 3)) + be32(0) + be32(0) + bytes([0, 0, 1, 0])
+    state += b"".join(bef(v) for v in (300, 300, 300) + (0,) * 18) + be32(0) + be32(-1)
+    state += b"".join(bef(v) for v in (1, 1, 1, 1) + (0,) * 8) + be32(0)
+    tail = bytes([0]) + b"".join(bef(v) for v in (0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1)) + be32(-1)
+    def light(levels, level, fade_end=0):
+        return (state + tail + be32(levels) + be32(level) + b"".join(bef(v) for v in (1, 1, 1)) + bytes([0]) +
+                be32(1) + be32(0) + be32(0) + b"".join(bef(v) for v in (1, 1, 1, 1, 0, 0, 0, 1)) + be32(0) +
+                be32(fade_end) + bytes([0]))
+    return {
+        "full": be32(0) + light(3, 3),
+        "fading": be32(0) + light(2, 1, 5000),
+        "level_past_levels": be32(0) + light(2, 9),
+        "no_levels": be32(0) + light(0, 0),
+        "cut": be32(0) + light(3, 3)[:80],
+        "object_past_list": be32(0) + light(3, 3)[:-55] + be32(7) + light(3, 3)[-51:],
+    }
 
 
 def write_seeds(root):
@@ -429,6 +569,13 @@ def write_seeds(root):
         with open(os.path.join(af, name), "wb") as f:
             f.write(data)
 
+    for folder, seeds in (("EntityNetwork", entity_network_seeds()), ("LightRestore", light_restore_seeds())):
+        path = os.path.join(root, folder)
+        os.makedirs(path, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(data)
+
 
 def main(argv):
     if len(argv) < 2:
@@ -465,6 +612,12 @@ def main(argv):
         out = decode_item(data, True)
     elif cmd == "glassevent":
         out = decode_glass_event(data)
+    elif cmd == "bind":
+        out = decode_bind(data)
+    elif cmd == "entityevent":
+        out = decode_entity_event(data, argv[3])
+    elif cmd == "light":
+        out = decode_light(data)
     else:
         print(__doc__)
         return 2

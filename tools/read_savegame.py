@@ -13,7 +13,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --items STATE STRINGS   (a pickup's record, then a moveable pickup's, after the object
                                                 list)
        read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)
-       read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)"""
+       read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
+       read_savegame.py --light STATE STRINGS   (a light's own record after the object list)"""
 
 import struct
 import sys
@@ -707,6 +708,36 @@ def main_actors(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_light(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    objects = r.int()
+    for _ in range(objects):
+        r.string()
+    light = r.render_light()
+    print("light", " ".join("%g" % v for v in light["origin"]), "point" if light["flags"][2] else "projected",
+          " ".join("%g" % v for v in light["vectors"][0:3]), light["material"] or "-",
+          " ".join("%g" % v for v in light["parms"][0:8]))
+    prelight = r.bool()
+    offset, offset_axis = r.floats(3), r.floats(9)
+    broken = r.string()
+    level_count, level = r.int(), r.int()
+    full = r.floats(3)
+    break_when_activated = r.bool()
+    per_toggle, count = r.int(), r.int()
+    source = r.int()
+    if source < 0 or source > objects:
+        raise ValueError("sound source light %d outside the object list" % source)
+    fade_from, fade_to = r.floats(4), r.floats(4)
+    fade_start, fade_end = r.int(), r.int()
+    stopped = r.bool()
+    print("offset", " ".join("%g" % v for v in offset), " ".join("%g" % v for v in offset_axis), int(prelight))
+    print("levels", level, "of", level_count, "colour", " ".join("%g" % v for v in full), "broken", broken or "-",
+          "break", int(break_when_activated), "toggle", count, "of", per_toggle, "source", source)
+    print("fade", " ".join("%g" % v for v in fade_from), "to", " ".join("%g" % v for v in fade_to), fade_start,
+          fade_end, "stopped", int(stopped))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -769,6 +800,8 @@ if __name__ == "__main__":
             main_glass(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actors":
             main_actors(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--light":
+            main_light(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

@@ -495,6 +495,7 @@ TEST_F(LightCommandTest, TestLightsFollowTheViewAndTakeFreeNames) {
 TEST_F(LightCommandTest, PopAndClearRemoveLightsAndTheirMapEntitiesWhenAsked) {
 	ASSERT_NE(Map(), nullptr);
 	ASSERT_NE(Map()->FindEntity("lampB"), nullptr);
+	gameLocal.RunFrame(cmds, ret);                     // lights enter the render world when they first present
 	EXPECT_EQ(Run("popLight"), "Removing light 0\n");  // the last made: lampB; the map file keeps it
 	EXPECT_EQ(gameLocal.FindEntity("lampB"), nullptr);
 	EXPECT_NE(Map()->FindEntity("lampB"), nullptr);

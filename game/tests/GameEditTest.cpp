@@ -678,6 +678,44 @@ TEST_F(GameEditTest, SelectingTakesTheFirstClassHitAndIgnoresDoubleClicks) {
 	EXPECT_FALSE(speaker->flags.selected);
 }
 
+TEST_F(GameEditTest, ASelectedLightIsTriggeredAndTakesItsChangedKeys) {
+	kuEntityPtr<kuLight> lamp(SpawnAt<kuLight>("lamp", kuVec3(300, 0, 68)));
+	ASSERT_EQ(lamp.GetEntity()->GetLevel(), 1);
+	g_editEntityMode.SetInteger(1);
+	kuEditEntities& editor = *gameLocal.editEntities;
+	editor.DisplayEntities();
+	gameLocal.time = 1000;
+	ASSERT_TRUE(editor.SelectEntity(kuVec3(0, 0, 68), kuVec3(1, 0, 0), Player()));
+	ASSERT_TRUE(lamp.GetEntity()->flags.selected);
+	kuGameEdit edit;
+	kuEntity* selected[4];
+	ASSERT_EQ(edit.GetSelectedEntities(selected, 4), 1);
+	EXPECT_EQ(selected[0], lamp.GetEntity());
+
+	// the editor's trigger toggles it like any activation
+	edit.TriggerSelected();
+	EXPECT_EQ(lamp.GetEntity()->GetLevel(), 0);
+	edit.TriggerSelected();
+	EXPECT_EQ(lamp.GetEntity()->GetLevel(), 1);
+
+	// changed keys reach its render light
+	kuDict changed;
+	changed.Set("_color", "0 1 0");
+	changed.Set("light", "64");
+	edit.EntityChangeSpawnArgs(lamp.GetEntity(), &changed);
+	edit.EntityUpdateChangeableSpawnArgs(lamp.GetEntity(), nullptr);
+	const renderLight_s* light = lamp.GetEntity()->GetRenderLight();
+	EXPECT_EQ(light->pointRadius, kuVec3(64, 64, 64));
+	EXPECT_EQ(light->materialParms[SHADERPARM_RED], 0.0f);
+	EXPECT_EQ(light->materialParms[SHADERPARM_GREEN], 1.0f);
+	// and its saved keys leave the editor's own out
+	lamp.GetEntity()->spawnArgs.Set("editor_color", "1 1 1");
+	kuDict saved;
+	lamp.GetEntity()->SaveState(saved);
+	EXPECT_EQ(saved.FindKey("editor_color"), nullptr);
+	EXPECT_STREQ(saved.GetString("light"), "64");
+}
+
 TEST_F(GameEditTest, DisplayDrawsSelectableEntitiesNearThePlayer) {
 	kuSound* speaker = SpawnAt<kuSound>("speaker", kuVec3(100, 0, 0));
 	speaker->spawnArgs.Set("s_shader", "sounds/missing_probe");

@@ -28,7 +28,10 @@ inline std::string ReadSave(SaveFiles& files, const char* option, const char* ta
 		if (f == nullptr) {
 			return "";
 		}
-		fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		// an empty file has no data to point at
+		if (file->Length() > 0) {
+			fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		}
 		fclose(f);
 	}
 	const std::string out =

@@ -34,6 +34,7 @@ struct sent_t {
 	std::string to;
 	int type;
 	std::vector<uint8_t> bytes;
+	int mask = 0xff;  // the recipients' bits of a send to all
 };
 
 class Lobby : public kuLobbyBase {
@@ -100,7 +101,10 @@ public:
 	int PeerIndexOnHost() const override { return peerIndexOnHost; }
 	int PeerIndexForHost() const override { return peerIndexForHost; }
 	int GetPeerTimeSinceLastPacket(int) const override { return timeSinceLastPacket; }
-	void SendReliable(int type, const kuBitMsg& msg, bool, uint8_t) override { Record("all", type, msg); }
+	void SendReliable(int type, const kuBitMsg& msg, bool, uint8_t mask) override {
+		Record("all", type, msg);
+		sent.back().mask = mask;
+	}
 	void SendReliableToLobbyUser(lobbyUserID_t id, int type, const kuBitMsg& msg) override {
 		Record("user " + std::to_string(id.localUserHandle), type, msg);
 	}
