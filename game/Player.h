@@ -44,6 +44,12 @@ public:
 	}
 	// The player's "max_<ammo name>" spawn argument; 0 without a name.
 	int MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const;
+	// The ammunition type of the weapon definition's "ammoType", with its "ammoRequired" (0 when absent).
+	int AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired) const;
+	// How many uses the count of that type allows; -1 (unlimited) for type or amount 0 or a negative count.
+	int HasAmmo(int type, int amount) const;
+	// The same by weapon definition; clips come with the weapons layer.
+	int HasAmmo(const char* weaponClassname, bool includeClip, kuPlayer* owner) const;
 };
 
 class kuPlayer : public kuActor {
@@ -89,6 +95,17 @@ public:
 	kuAchievementManager achievementManager;
 	kuDragEntity dragEntity;                  // the editing tool run while g_dragEntity is set
 	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, none until the menus land
+
+	// What the HUD shows, and the flags it clears; the player's own code keeps them.
+	float stamina = 0.0f;
+	bool healthPulse = false;   // health was given back: the HUD flashes once
+	bool healthTake = false;    // health was drained: the HUD flashes once
+	int flashlightBattery = 0;  // ms of light left
+	bool tipUp = false;
+	int currentWeapon = -1;
+	int idealWeapon = -1;
+	int weapon_zevuriro = -1;  // slots of the rune cube and the passive vitalstone, -1 without
+	int weapon_vitalstone_passive = -1;
 
 	// What the match rules keep on the player: its rank in the tourney queue, the game time it last
 	// spawned, whether it leads on frags, carries a flag, and its Last Man lives (out, given one more,
@@ -143,6 +160,11 @@ public:
 	virtual void RemoveInventoryItem(kuDict* item) {}
 
 	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+	// A tip on the HUD while none is up; autoHide false keeps it until HideTip.
+	void ShowTip(const char* title, const char* tip, bool autoHide);
+	void HideTip();
+	// False without a sound emitter.
+	bool IsSoundChannelPlaying(int channel) const;
 
 	// The HUD's chat lines: display slot 0..4 at fade level 0..4, and hiding one.
 	virtual void AddChatMessage(int index, int alpha, const kuStr& message) {}
