@@ -90,6 +90,8 @@ def build_tree(entries):
         if kind == "text":
             node = mf.text(multiline="multiline" in flags)
             node["height"] = 22 * 20
+            if "multiline" in flags:
+                node["bounds"] = (0, 400 * 20, 0, 160 * 20)
         else:
             node = mf.sprite([labels.get(f) for f in range(1, frames + 1)], (), sprite_actions(frames, labels, flags),
                              frames)
@@ -107,11 +109,8 @@ def build_tree(entries):
 
 def decorate(nodes):
     """Plain shapes that show the panels: boxes behind texts, the damage border from its second frame."""
-    def add(path, name, shape, at=(0, 0), children_from=None):
-        node = nodes[path]
-        node["children"].insert(0, mf.named(name, shape, at))
-        if children_from is not None:
-            node["children_at"] = (children_from, None)
+    def add(path, name, shape, at=(0, 0)):
+        nodes[path]["children"].insert(0, mf.named(name, shape, at))
 
     for anchor, at in ANCHORS.items():
         nodes[anchor]["at"] = at
@@ -127,7 +126,7 @@ def decorate(nodes):
     add("_bottomLeft/playerInfo/info", "panel", mf.box((240, 90), (20, 24, 32, 160)))
     add("_bottomRight/ammoInfo", "panel", mf.box((240, 90), (20, 24, 32, 160)))
     add("_left/tip/info/backing", "panel", mf.box((400, 60), (20, 24, 32, 200)))
-    add("_center/newWeapon", "panel", mf.box((200, 60), (40, 90, 40, 200)), children_from=2)
+    add("_center/newWeapon", "panel", mf.box((200, 60), (40, 90, 40, 200)))
     add("_bottomLeft/pickupInfo", "panel", mf.box((300, 120), (20, 24, 32, 160)), (0, -140))
     for i in range(5):
         nodes["_bottomLeft/pickupInfo/item%d" % i]["at"] = (8, -136 + 24 * i)
