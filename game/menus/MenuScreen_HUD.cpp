@@ -69,7 +69,7 @@ void RollOn(kuSWFSpriteInstance* sprite) {
 // A frame from a meter's quotient; the console variables it comes from may make it anything.
 int TruncatedFrame(float value) {
 	if (!(value > INT_MIN / 2 && value < INT_MAX / 2)) {
-		return value > 0.0f ? INT_MAX / 2 : 1;
+		return value > 0.0f ? INT_MAX / 2 : -(INT_MAX / 2);
 	}
 	return static_cast<int>(value);
 }

@@ -315,9 +315,10 @@ TEST_F(HudTest, HealthColoursAndTheDamageBorderFollowTheBands) {
 		swfColorRGBA_t colour;
 		int damageFrame;
 	} cases[] = {
-	    {100, {255, 255, 255, 255}, 1}, {61, {255, 255, 255, 255}, 40}, {60, {255, 156, 156, 255}, 41},
-	    {31, {255, 156, 156, 255}, 70}, {30, {255, 0, 0, 255}, 71},     {1, {255, 0, 0, 255}, 100},
-	    {0, {255, 0, 0, 255}, 101},     {-20, {255, 0, 0, 255}, 101},   {150, {255, 255, 255, 255}, 1},
+	    {100, {255, 255, 255, 255}, 1}, {61, {255, 255, 255, 255}, 40},       {60, {255, 156, 156, 255}, 41},
+	    {31, {255, 156, 156, 255}, 70}, {30, {255, 0, 0, 255}, 71},           {1, {255, 0, 0, 255}, 100},
+	    {0, {255, 0, 0, 255}, 101},     {-2147483647, {255, 0, 0, 255}, 101}, {-20, {255, 0, 0, 255}, 101},
+	    {150, {255, 255, 255, 255}, 1},
 	};
 	for (const auto& c : cases) {
 		player.health = c.health;
@@ -402,6 +403,8 @@ TEST_F(HudTest, TheStaminaMeterFollowsItsQuotientAndHidesInAMatchOrWithoutFullSt
 	    {7.3f, 24.0f, false, StaminaFrame(7.3f, 24.0f)},
 	    {0.1f, 3.0f, false, StaminaFrame(0.1f, 3.0f)},
 	    {10.0f, 0.0f, false, 0},
+	    {1e8f, 0.001f, false, 101},
+	    {-1e8f, 0.001f, false, 1},
 	    {10.0f, 24.0f, true, 0},
 	};
 	for (const auto& c : cases) {
@@ -413,7 +416,9 @@ TEST_F(HudTest, TheStaminaMeterFollowsItsQuotientAndHidesInAMatchOrWithoutFullSt
 		EXPECT_EQ(Visible(meter), c.frame != 0) << c.stamina << "/" << c.full;
 		if (c.frame != 0) {
 			EXPECT_EQ(Frame(meter), c.frame) << c.stamina << "/" << c.full;
-			EXPECT_EQ(c.frame, StaminaFrame(c.stamina, c.full));
+			if (c.full > 1.0f) {
+				EXPECT_EQ(c.frame, StaminaFrame(c.stamina, c.full));
+			}
 		}
 	}
 }
@@ -621,6 +626,7 @@ TEST_F(HudTest, TheMatchCarouselFillsItsPlacesAroundTheSelection) {
 	     0x1E,
 	     1,
 	     {"TB pistol", "b shotgun", "B noicon-", "b vitalstone-", "B noicon-"}},
+	    {"five", 0x3E, 3, {"TB noicon-", "b vitalstone-", "B slot5-", "b shotgun", "B pistol"}},
 	    {"six, a missing definition and an empty slot",
 	     0x7E,
 	     6,
