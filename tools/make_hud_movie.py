@@ -56,10 +56,10 @@ def read_manifest(path=MANIFEST):
 
 
 def sprite_actions(frames, labels, flags):
-    """A panel with "rollOn" is hidden on its idle frame and at "rollOff"; other sprites stop on frame 1 and at
-    their labels; one that returns goes back to frame 1 from its last."""
+    """A panel with "rollOn", or one that returns, is hidden on its idle frame and at "rollOff"; other sprites
+    stop on frame 1 and at their labels; one that returns goes back to frame 1 from its last."""
     label_of = {label: frame for frame, label in labels.items()}
-    actions = {1: HIDE if "rollOn" in label_of else mf.STOP}
+    actions = {1: HIDE if "rollOn" in label_of or "returns" in flags else mf.STOP}
     for frame, label in labels.items():
         if label == "rollOff":
             actions[frame] = HIDE
