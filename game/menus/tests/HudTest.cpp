@@ -545,6 +545,16 @@ TEST_F(HudTest, TheAmmunitionPanelForEachKindOfWeaponState) {
 	}
 }
 
+TEST_F(HudTest, APlayerWithoutAWeaponEntityLeavesTheAmmunitionPanel) {
+	kuSWFSpriteInstance* panel = Sprite("_bottomRight", "ammoInfo");
+	panel->SetVisible(true);
+	panel->StopFrame(2);
+	player.weapon.SetEntity(nullptr);
+	screen->UpdateWeaponInfo(&player);
+	EXPECT_TRUE(Visible(panel));
+	EXPECT_EQ(Frame(panel), 2);
+}
+
 TEST_F(HudTest, TheRuneCubeAndVitalstoneHideTheAmmunitionAndTheVitalstoneShowsItsCharges) {
 	weapon.ammoAvailable = 10;
 	weapon.clipSize = 0;
