@@ -68,8 +68,9 @@ void RollOn(kuSWFSpriteInstance* sprite) {
 
 // A frame from a meter's quotient; the console variables it comes from may make it anything.
 int TruncatedFrame(float value) {
-	if (!(value > INT_MIN / 2 && value < INT_MAX / 2)) {
-		return value > 0.0f ? INT_MAX / 2 : -(INT_MAX / 2);
+	const float limit = 1073741824.0f;  // 2^30, well inside an int
+	if (!(value > -limit && value < limit)) {
+		return value > 0.0f ? 1 << 30 : -(1 << 30);
 	}
 	return static_cast<int>(value);
 }
