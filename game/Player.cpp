@@ -205,6 +205,15 @@ void kuPlayer::ShowTip(const char* title, const char* tip, bool autoHide) {
 	tipUp = true;
 }
 
+void kuPlayer::EnterCinematic() {
+	inCinematic = true;
+	StopSound(SND_CHANNEL_PDA_AUDIO, false);
+	StopSound(SND_CHANNEL_PDA_VIDEO, false);
+	if (hudManager != nullptr) {
+		hudManager->radioMessage = false;
+	}
+}
+
 void kuPlayer::HideTip() {
 	if (hudManager != nullptr) {
 		hudManager->HideTip();

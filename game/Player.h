@@ -119,6 +119,9 @@ public:
 	bool lastManPresent = false;
 
 	static const int ABYSSTIME = 5;
+	// The sound channels of PDA audio logs and of PDA videos.
+	static constexpr int SND_CHANNEL_PDA_AUDIO = 9;
+	static constexpr int SND_CHANNEL_PDA_VIDEO = 10;
 	// The host's entity event that ends a client's private camera view.
 	static constexpr int EVENT_ENDPRIVATECAMERA = 4;
 
@@ -138,7 +141,8 @@ public:
 	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
 	// Draws the view and its HUD into the game render world; false without a view or world.
 	bool RenderPlayerView(kuUserInterface* hud);
-	void EnterCinematic() { inCinematic = true; }
+	// Stops the PDA audio log and video sound and ends the HUD's radio bars.
+	void EnterCinematic();
 	void ExitCinematic() { inCinematic = false; }
 	void GetControllerShake(int& low, int& high) const {
 		low = shakeLow;

@@ -4,13 +4,6 @@
 #include "game/Player.h"
 #include "swf/SWF.h"
 
-namespace {
-
-// the player's channel of PDA audio logs
-const int PDA_AUDIO_CHANNEL = 9;
-
-}  // namespace
-
 kuMenuHandler_HUD::~kuMenuHandler_HUD() {
 	Cleanup();
 }
@@ -61,7 +54,7 @@ void kuMenuHandler_HUD::Update() {
 			player->HideTip();
 		}
 		if (kuMenuScreen_HUD* hud = GetHud()) {
-			hud->UpdateAudioLog(player->IsSoundChannelPlaying(PDA_AUDIO_CHANNEL));
+			hud->UpdateAudioLog(player->IsSoundChannelPlaying(kuPlayer::SND_CHANNEL_PDA_AUDIO));
 			hud->UpdateCommunication(radioMessage, player);
 		}
 	}

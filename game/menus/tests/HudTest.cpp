@@ -233,6 +233,13 @@ TEST_F(HudTest, AMovieWithoutTheNamesRunsEveryOperationWithoutEffect) {
 	EXPECT_TRUE(roles.warnings.empty()) << roles.warnings.front();
 }
 
+TEST_F(HudTest, ACinematicEndsTheRadioBars) {
+	hud.radioMessage = true;
+	player.EnterCinematic();
+	EXPECT_FALSE(hud.radioMessage);
+	EXPECT_TRUE(player.inCinematic);
+}
+
 // ---- tips
 
 TEST_F(HudTest, ATipIsHiddenOnceAtItsTimeUnlessItAskedToStay) {
