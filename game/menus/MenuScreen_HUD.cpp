@@ -1,7 +1,6 @@
 #include "game/menus/MenuScreen_HUD.h"
 
 #include <climits>
-#include <cmath>
 
 #include "framework/Common.h"
 #include "framework/decls/DeclEntityDef.h"
