@@ -25,6 +25,8 @@ ANCHORS = {"_left": (40, 240), "_right": (960, 240), "_top": (440, 20), "_bottom
 # frame actions: hide the sprite and stop (setProperty "", _visible, 0), and the same going back to frame 1
 HIDE = mf.push("", 7, 0) + bytes([0x23]) + mf.STOP
 HIDE_AND_RETURN = mf.push("", 7, 0) + bytes([0x23, 0x81, 0x02, 0x00, 0x00, 0x00]) + mf.STOP
+# a labelled frame that plays on (the writer stops at a label otherwise)
+NO_ACTION = bytes([0x00])
 
 
 def read_manifest(path=MANIFEST):
@@ -56,14 +58,20 @@ def read_manifest(path=MANIFEST):
 
 
 def sprite_actions(frames, labels, flags):
-    """A panel with "rollOn", or one that returns, is hidden on its idle frame and at "rollOff"; other sprites
-    stop on frame 1 and at their labels; one that returns goes back to frame 1 from its last."""
+    """A panel with "rollOn", or one that returns, is hidden on its idle frame and at "rollOff". The runtime runs
+    a frame's actions after it has stepped on, so a panel holds on the frame after "rollOn"; one that returns
+    plays on to its last frame and goes back to frame 1. Other sprites stop on frame 1 and at their labels."""
     label_of = {label: frame for frame, label in labels.items()}
     actions = {1: HIDE if "rollOn" in label_of or "returns" in flags else mf.STOP}
     for frame, label in labels.items():
         if label == "rollOff":
             actions[frame] = HIDE
-        elif "returns" not in flags:
+        elif label == "rollOn":
+            actions[frame] = NO_ACTION
+            if "returns" not in flags:
+                assert frame + 1 <= frames and frame + 1 not in labels, "no frame to hold after rollOn"
+                actions[frame + 1] = mf.STOP
+        else:
             actions[frame] = mf.STOP
     if "returns" in flags:
         actions[frames] = HIDE_AND_RETURN

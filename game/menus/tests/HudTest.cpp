@@ -23,6 +23,8 @@
 #include "swf/SWFTextInstance.h"
 #include "swf/tests/SWFTestHelpers.h"
 
+extern kuCVar swf_timescale;
+
 namespace {
 
 class RoleCommon : public kuTestCommon {
@@ -72,6 +74,9 @@ protected:
 		ASSERT_FALSE(movie.empty()) << "base/swf/hud.swf is made by the build";
 		PutGameFile("swf/hud.swf", movie);
 
+		// the movie's timeline runs on the wall clock: held still, only the HUD's own frame choices show
+		timescale = swf_timescale.GetFloat();
+		swf_timescale.SetFloat(0.0f);
 		previousCommon = ::common;
 		previousLibCommon = kuLib::common;
 		::common = &roles;
@@ -98,6 +103,7 @@ protected:
 		::common = previousCommon;
 		kuLib::common = previousLibCommon;
 		pm_stamina.SetFloat(24.0f);
+		swf_timescale.SetFloat(timescale);
 		flashlight_batteryDrainTimeMS.SetInteger(30000);
 		R_ResetFonts();
 		globalImages->Shutdown();
@@ -130,6 +136,7 @@ protected:
 	const kuMaterial* Material(const char* name) { return declManager->FindMaterial(name, false); }
 
 	RoleCommon roles;
+	float timescale = 1.0f;
 	kuCommon* previousCommon = nullptr;
 	kuCommon* previousLibCommon = nullptr;
 	menutest::RecordingSoundWorld sounds;
@@ -759,6 +766,46 @@ TEST_F(HudTest, PickupRowsAreWrittenWhileTheListIsIdleAndShown) {
 	EXPECT_FLOAT_EQ(Text("_bottomLeft", "pickupInfo", "item0", "txtVal")->strokeStrength, 0.6f);
 	list->StopFrame(1);
 	EXPECT_TRUE(screen->IsPickupListReady());
+}
+
+// The shipped movie's own timeline, a frame at a time: its panels wait hidden, the tip stays until it rolls off,
+// and the pickup list and the new-weapon notice roll away by themselves back to their idle frame.
+TEST_F(HudTest, TheShippedPanelsWaitHiddenAndTheTransientOnesReturnToIdle) {
+	kuSWFSpriteInstance* root = hud.GetGUI()->GetRootObject().GetSprite();
+	ASSERT_NE(root, nullptr);
+	auto step = [&](int frames) {
+		for (int i = 0; i < frames; i++) {
+			root->Run();
+			root->RunActions();
+		}
+	};
+	step(1);
+	kuSWFSpriteInstance* tip = Sprite("_left", "tip");
+	kuSWFSpriteInstance* list = Sprite("_bottomLeft", "pickupInfo");
+	kuSWFSpriteInstance* notice = Sprite("_center", "newWeapon");
+	for (kuSWFSpriteInstance* panel : {tip, list, notice, Sprite("_bottomRight", "zevuriro")}) {
+		EXPECT_FALSE(Visible(panel));
+	}
+
+	screen->ShowTip("title", "tip");
+	step(30);
+	EXPECT_TRUE(Visible(tip)) << "a tip stays up";
+	screen->HideTip();
+	step(1);
+	EXPECT_FALSE(Visible(tip));
+
+	screen->UpdatePickupInfo(0, "item");
+	screen->ShowPickups();
+	screen->GiveWeapon(&player, 1);
+	step(1);
+	EXPECT_TRUE(Visible(list));
+	EXPECT_TRUE(Visible(notice));
+	EXPECT_FALSE(screen->IsPickupListReady());
+	step(120);
+	EXPECT_FALSE(Visible(list));
+	EXPECT_FALSE(Visible(notice));
+	EXPECT_EQ(Frame(notice), 1);
+	EXPECT_TRUE(screen->IsPickupListReady()) << "the next list can be written";
 }
 
 TEST_F(HudTest, ANewItemShowsItsNameAndIcon) {
