@@ -15,6 +15,7 @@
 #include "game/Leaderboards.h"
 #include "game/Player.h"
 #include "game/SysCvar.h"
+#include "game/menus/MenuHandler_HUD.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/LangDict.h"

@@ -6,6 +6,7 @@
 #include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/menus/MenuHandler_HUD.h"
 #include "renderer/world/RenderWorld.h"
 
 kuCVar pm_clientInterpolation_Divergence("pm_clientInterpolation_Divergence", "5000.0f", CVAR_FLOAT, "");
@@ -159,6 +160,72 @@ int kuInventory::MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClas
 		return 0;
 	}
 	return owner->spawnArgs.GetInt(va("max_%s", ammoClassName));
+}
+
+int kuInventory::AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired) const {
+	if (ammoRequired != nullptr) {
+		*ammoRequired = 0;
+	}
+	const kuDict* weaponDef = gameLocal.FindEntityDefDict(weaponClassname, false);
+	const kuDict* ammoTypes = gameLocal.FindEntityDefDict("ammo_types", false);
+	if (weaponDef == nullptr || ammoTypes == nullptr) {
+		return 0;
+	}
+	if (ammoRequired != nullptr) {
+		*ammoRequired = weaponDef->GetInt("ammoRequired");
+	}
+	const int type = ammoTypes->GetInt(weaponDef->GetString("ammoType"));
+	return type >= 0 && type < MAX_AMMO ? type : 0;
+}
+
+int kuInventory::HasAmmo(int type, int amount) const {
+	if (type == 0 || amount == 0) {
+		return -1;
+	}
+	if (type < 0 || type >= MAX_AMMO) {
+		return 0;
+	}
+	if (ammo[type] < 0) {
+		return -1;
+	}
+	return ammo[type] / amount;
+}
+
+int kuInventory::HasAmmo(const char* weaponClassname, bool, kuPlayer*) const {
+	int required = 0;
+	const int type = AmmoIndexForWeaponClass(weaponClassname, &required);
+	return HasAmmo(type, required);
+}
+
+void kuPlayer::ShowTip(const char* title, const char* tip, bool autoHide) {
+	if (tipUp) {
+		return;
+	}
+	if (hudManager != nullptr) {
+		hudManager->ShowTip(title, tip, autoHide);
+	}
+	tipUp = true;
+}
+
+void kuPlayer::EnterCinematic() {
+	inCinematic = true;
+	StopSound(SND_CHANNEL_PDA_AUDIO, false);
+	StopSound(SND_CHANNEL_PDA_VIDEO, false);
+	if (hudManager != nullptr) {
+		hudManager->radioMessage = false;
+	}
+}
+
+void kuPlayer::HideTip() {
+	if (hudManager != nullptr) {
+		hudManager->HideTip();
+	}
+	tipUp = false;
+}
+
+bool kuPlayer::IsSoundChannelPlaying(int channel) const {
+	const kuSoundEmitter* emitter = GetSoundEmitter();
+	return emitter != nullptr && emitter->CurrentlyPlaying(channel);
 }
 
 bool kuPlayer::GivePowerUp(int powerup, int time, unsigned int giveFlags) {

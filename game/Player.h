@@ -48,6 +48,12 @@ public:
 	}
 	// The player's "max_<ammo name>" spawn argument; 0 without a name.
 	int MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const;
+	// The ammunition type of the weapon definition's "ammoType", with its "ammoRequired" (0 when absent).
+	int AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired) const;
+	// How many uses the count of that type allows; -1 (unlimited) for type or amount 0 or a negative count.
+	int HasAmmo(int type, int amount) const;
+	// The same by weapon definition; clips come with the weapons layer.
+	int HasAmmo(const char* weaponClassname, bool includeClip, kuPlayer* owner) const;
 };
 
 class kuPlayer : public kuActor {
@@ -94,6 +100,17 @@ public:
 	kuDragEntity dragEntity;                  // the editing tool run while g_dragEntity is set
 	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, none until the menus land
 
+	// What the HUD shows, and the flags it clears; the player's own code keeps them.
+	float stamina = 0.0f;
+	bool healthPulse = false;   // health was given back: the HUD flashes once
+	bool healthTake = false;    // health was drained: the HUD flashes once
+	int flashlightBattery = 0;  // ms of light left
+	bool tipUp = false;
+	int currentWeapon = -1;
+	int idealWeapon = -1;
+	int weapon_zevuriro = -1;  // slots of the rune cube and the passive vitalstone, -1 without
+	int weapon_vitalstone_passive = -1;
+
 	// What the match rules keep on the player: its rank in the tourney queue, the game time it last
 	// spawned, whether it leads on frags, carries a flag, and its Last Man lives (out, given one more,
 	// present at the start of the match).
@@ -106,6 +123,9 @@ public:
 	bool lastManPresent = false;
 
 	static const int ABYSSTIME = 5;
+	// The sound channels of PDA audio logs and of PDA videos.
+	static constexpr int SND_CHANNEL_PDA_AUDIO = 9;
+	static constexpr int SND_CHANNEL_PDA_VIDEO = 10;
 	// The host's entity event that ends a client's private camera view.
 	static constexpr int EVENT_ENDPRIVATECAMERA = 4;
 
@@ -125,7 +145,8 @@ public:
 	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
 	// Draws the view and its HUD into the game render world; false without a view or world.
 	bool RenderPlayerView(kuUserInterface* hud);
-	void EnterCinematic() { inCinematic = true; }
+	// Stops the PDA audio log and video sound and ends the HUD's radio bars.
+	void EnterCinematic();
 	void ExitCinematic() { inCinematic = false; }
 	void GetControllerShake(int& low, int& high) const {
 		low = shakeLow;
@@ -147,6 +168,11 @@ public:
 	virtual void RemoveInventoryItem(kuDict* item) {}
 
 	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+	// A tip on the HUD while none is up; autoHide false keeps it until HideTip.
+	void ShowTip(const char* title, const char* tip, bool autoHide);
+	void HideTip();
+	// False without a sound emitter.
+	bool IsSoundChannelPlaying(int channel) const;
 
 	// The HUD's chat lines: display slot 0..4 at fade level 0..4, and hiding one.
 	virtual void AddChatMessage(int index, int alpha, const kuStr& message) {}

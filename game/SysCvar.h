@@ -198,6 +198,7 @@ extern kuCVar pm_modelView;
 extern kuCVar pm_airMsec;
 extern kuCVar g_showPlayerShadow;
 extern kuCVar g_showHud;
+extern kuCVar flashlight_batteryDrainTimeMS;
 extern kuCVar g_showProjectilePct;
 extern kuCVar g_showBrass;
 extern kuCVar g_gun_x;

@@ -19,6 +19,21 @@ public:
 	virtual void BloodSplat(float size) {}
 	// The muzzle: the entity's own position and orientation until the view weapon is built.
 	virtual void GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const;
+
+	// The ammunition as the HUD shows it; the weapons layer keeps these.
+	virtual int AmmoInClip() const { return ammoClip; }
+	// Shots the owner's ammunition allows, -1 unlimited.
+	virtual int AmmoAvailable() const { return ammoAvailable; }
+	// 0: the weapon has no clip.
+	virtual int ClipSize() const { return clipSize; }
+	virtual int LowAmmo() const { return lowAmmo; }
+	virtual bool IsReady() const { return ready; }
+
+	int ammoClip = 0;
+	int ammoAvailable = -1;
+	int clipSize = 0;
+	int lowAmmo = 0;
+	bool ready = true;
 };
 
 #endif

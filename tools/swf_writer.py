@@ -1055,12 +1055,12 @@ def define_text(cid, rgba, records, glyph_bits=7, advance_bits=9):
 
 
 def define_edit_text(cid, text=None, variable="", font=None, color=None, max_length=None, layout=None,
-                     flags=(), font_class=None):
+                     flags=(), font_class=None, bounds=(0, 2000, 0, 400)):
     names = ["wordwrap", "multiline", "password", "readonly", "autosize", "noselect", "border", "wasstatic", "html",
              "outlines"]
     w = BitWriter()
     w.u16(cid)
-    w.rect(0, 2000, 0, 400)
+    w.rect(*bounds)
     w.align()  # the box is padded to a whole byte
     bits = [text is not None, "wordwrap" in flags, "multiline" in flags, "password" in flags, "readonly" in flags,
             color is not None, max_length is not None, font is not None, font_class is not None, "autosize" in flags,

@@ -3,13 +3,14 @@
 
 // The menu handler: owns one UI movie, its screens and handler-level widgets,
 // the menu sounds and the repeater of held actions, and is the last stop of
-// every widget action. Beside it, the least HUD and scoreboard handlers the
-// multiplayer rules fill until they derive from it.
+// every widget action. Beside it, the least scoreboard handler the multiplayer
+// rules fill until it derives from it.
 
 #include "game/menus/MenuWidget.h"
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 
+class kuMenuHandler_HUD;
 class kuMenuScreen;
 class kuMenuWidget_CommandBar;
 class kuSWF;
@@ -132,23 +133,6 @@ struct mpScoreboardInfo {
 	int playerNum = 0;
 	kuStr spectateData;
 	kuStr name;
-};
-
-class kuMenuScreen_HUD {
-public:
-	virtual ~kuMenuScreen_HUD() {}
-	virtual void UpdateMessage(bool show, const kuStr& text) {}
-	virtual void UpdateGameTime(const char* time) {}
-	virtual void ToggleMPInfo(bool show, bool showTeams, bool isCTF) {}
-	virtual void SetTeamScore(int team, int score) {}
-	virtual void SetTeam(int team) {}
-};
-
-class kuMenuHandler_HUD {
-public:
-	virtual ~kuMenuHandler_HUD() {}
-	// The HUD screen, or null.
-	virtual kuMenuScreen_HUD* GetHud() { return nullptr; }
 };
 
 class kuMenuHandler_Scoreboard {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/menus/MenuHandler.h"
+#include "game/menus/MenuHandler_HUD.h"
 #include "game/tests/support/NetLobby.h"
 #include "tests/support/QuietSoundWorld.h"
 

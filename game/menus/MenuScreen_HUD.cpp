@@ -1,0 +1,594 @@
+#include "game/menus/MenuScreen_HUD.h"
+
+#include <climits>
+
+#include "framework/Common.h"
+#include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclManager.h"
+#include "game/Game_local.h"
+#include "game/Player.h"
+#include "game/SysCvar.h"
+#include "game/Weapon.h"
+#include "game/menus/MenuHandler_HUD.h"
+#include "kulib/Lib.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
+
+namespace {
+
+// the player's channel of the health pulse and take sounds
+const int HEALTH_SOUND_CHANNEL = 7;
+const int MAX_WEAPONS = 32;
+// below this percent of air the oxygen meter turns bad
+const int OXYGEN_GOOD_PERCENT = 35;
+
+// The movie's "toggleNewNotification": true raises the new-PDA marker, false the new-video one.
+class kuTriggerNewPDAOrVideo : public kuSWFScriptFunction_RefCounted {
+public:
+	explicit kuTriggerNewPDAOrVideo(kuMenuScreen_HUD* screen) : screen(screen) {}
+	kuSWFScriptVar Call(kuSWFScriptObject*, const kuSWFParmList& parms) override {
+		if (screen != nullptr && parms.Num() == 1) {
+			screen->ToggleNewNotification(parms[0].ToBool());
+		}
+		return kuSWFScriptVar();
+	}
+
+private:
+	kuMenuScreen_HUD* screen;
+};
+
+kuSWFSpriteInstance* SpriteOf(kuSWFScriptObject* object) {
+	return object != nullptr ? object->GetSprite() : nullptr;
+}
+
+kuSWFSpriteInstance* ChildSprite(kuSWFSpriteInstance* sprite, const char* a, const char* b = nullptr,
+                                 const char* c = nullptr) {
+	return sprite != nullptr ? sprite->GetScriptObject()->GetNestedSprite(a, b, c) : nullptr;
+}
+
+kuSWFTextInstance* ChildText(kuSWFSpriteInstance* sprite, const char* a, const char* b = nullptr,
+                             const char* c = nullptr, const char* d = nullptr) {
+	return sprite != nullptr ? sprite->GetScriptObject()->GetNestedText(a, b, c, d) : nullptr;
+}
+
+void SetStrokedText(kuSWFTextInstance* text, const char* value, float strength, float weight) {
+	if (text != nullptr) {
+		text->SetText(value != nullptr ? value : "");
+		text->SetStrokeInfo(true, strength, weight);
+	}
+}
+
+void RollOn(kuSWFSpriteInstance* sprite) {
+	sprite->SetVisible(true);
+	sprite->PlayFrame("rollOn");
+}
+
+// A frame from a meter's quotient; the console variables it comes from may make it anything.
+int TruncatedFrame(float value) {
+	const float limit = 1073741824.0f;  // 2^30, well inside an int
+	if (!(value > -limit && value < limit)) {
+		return value > 0.0f ? 1 << 30 : -(1 << 30);
+	}
+	return static_cast<int>(value);
+}
+
+bool IsMultiplayer() {
+	return common != nullptr && common->IsMultiplayer();
+}
+
+// The "hudIcon" material of a weapon definition; null without one.
+const kuMaterial* HudIcon(const kuDeclEntityDef* def) {
+	if (def == nullptr || declManager == nullptr) {
+		return nullptr;
+	}
+	const char* icon = def->dict.GetString("hudIcon");
+	return icon[0] != '\0' ? declManager->FindMaterial(icon, false) : nullptr;
+}
+
+}  // namespace
+
+void kuMenuScreen_HUD::Initialize(kuMenuHandler* handler) {
+	kuMenuScreen::Initialize(handler);
+}
+
+void kuMenuScreen_HUD::Update() {
+	kuMenuHandler_HUD* hud = dynamic_cast<kuMenuHandler_HUD*>(menuData);
+	if (hud != nullptr ? hud->LocalPlayer() != nullptr : gameLocal.GetLocalPlayer() != nullptr) {
+		kuMenuScreen::Update();
+	}
+}
+
+kuSWFScriptVar kuMenuScreen_HUD::Bind(kuSWFScriptObject& under, const char* a, const char* b, const char* c,
+                                      const char* d) {
+	bindingLookups++;
+	return under.GetNestedVar(a, b, c, d);
+}
+
+void kuMenuScreen_HUD::ShowScreen(mainMenuTransition_t) {
+	if (menuData != nullptr) {
+		menuGUI = menuData->GetGUI();
+	}
+	if (menuGUI == nullptr) {
+		return;
+	}
+	kuSWFScriptObject& root = menuGUI->GetRootObject();
+	playerInfo = Bind(root, "_bottomLeft", "playerInfo", "info").GetObject();
+	stamina = Bind(root, "_bottomLeft", "stamina").GetObject();
+	weaponInfo = Bind(root, "_bottomRight", "weaponState").GetObject();
+	tipInfo = Bind(root, "_left", "tip").GetObject();
+	mpWeapons = Bind(root, "_bottom", "mpWeapons").GetObject();
+	if (playerInfo != nullptr) {
+		healthBorder = Bind(*playerInfo, "healthBorder", "damage").ToSprite();
+		healthPulse = Bind(*playerInfo, "healthBorder", "pulse").ToSprite();
+		armorFrame = Bind(*playerInfo, "armorFrame").ToSprite();
+	}
+	security = Bind(root, "_center", "security").ToSprite();
+	newPDADownload = Bind(root, "_center", "pdaDownload").ToSprite();
+	newVideoDownload = Bind(root, "_center", "videoDownload").ToSprite();
+	newPDA = Bind(root, "_bottomLeft", "newPDA").ToSprite();
+	newVideo = Bind(root, "_bottomLeft", "newVideo").ToSprite();
+	audioLog = Bind(root, "_bottomLeft", "audioLog").ToSprite();
+	communication = Bind(root, "_bottomLeft", "communication").ToSprite();
+	oxygen = Bind(root, "_bottomLeft", "oxygen").ToSprite();
+	objective = Bind(root, "_right", "objective").ToSprite();
+	objectiveComplete = Bind(root, "_right", "objectiveComplete").ToSprite();
+	ammoInfo = Bind(root, "_bottomRight", "ammoInfo").ToSprite();
+	weaponImg = Bind(root, "_bottomRight", "weaponIcon").ToSprite();
+	newWeapon = Bind(root, "_center", "newWeapon").ToSprite();
+	pickupInfo = Bind(root, "_bottomLeft", "pickupInfo").ToSprite();
+	crosshairTalk = Bind(root, "_center", "crosshairTalk").ToSprite();
+	crosshairCombat = Bind(root, "_center", "crosshairCombat").ToSprite();
+	crosshairGrabber = Bind(root, "_center", "crosshairGrabber").ToSprite();
+	bsInfo = Bind(root, "_bottomRight", "bsInfo").ToSprite();
+	zevuRiro = Bind(root, "_bottomRight", "zevuriro").ToSprite();
+	newItem = Bind(root, "_left", "newItem").ToSprite();
+	respawnMessage = Bind(root, "_center", "respawnMessage").ToSprite();
+	flashlight = Bind(root, "_bottomLeft", "flashlight").ToSprite();
+	mpChat = Bind(root, "_left", "mpChat").ToSprite();
+	mpConnection = Bind(root, "_center", "connectionMsg").ToSprite();
+	mpInfo = Bind(root, "_top", "mp_info").ToSprite();
+	mpHitInfo = Bind(root, "_bottom", "hitInfo").ToSprite();
+	locationName = Bind(root, "_bottomLeft", "location", "txtVal").ToText();
+	securityText = Bind(root, "_center", "security", "info", "txtVal").ToText();
+	newPDAName = Bind(root, "_center", "pdaDownload", "info", "txtName").ToText();
+	newPDAHeading = Bind(root, "_center", "pdaDownload", "info", "txtHeading").ToText();
+	newVideoHeading = Bind(root, "_center", "videoDownload", "info", "txtHeading").ToText();
+	mpMessage = Bind(root, "_top", "mp_info", "txtInfo").ToText();
+	mpTime = Bind(root, "_top", "mp_info", "txtTime").ToText();
+
+	if (zevuRiroPending) {
+		zevuRiroPending = false;
+		if (zevuRiro != nullptr && !zevuRiro->IsVisible()) {
+			RollOn(zevuRiro);
+		}
+	}
+	if (kuSWFScriptObject* globals = menuGUI->GetGlobal()) {
+		globals->Set("toggleNewNotification", new kuTriggerNewPDAOrVideo(this));
+	}
+}
+
+void kuMenuScreen_HUD::HideScreen(mainMenuTransition_t) {}
+
+void kuMenuScreen_HUD::ToggleNewNotification(bool pda) {
+	kuSWFSpriteInstance* marker = pda ? newPDA : newVideo;
+	if (marker != nullptr && !marker->IsVisible()) {
+		RollOn(marker);
+	}
+}
+
+// ---- tips
+
+void kuMenuScreen_HUD::ShowTip(const char* title, const char* tip) {
+	kuSWFSpriteInstance* panel = SpriteOf(tipInfo);
+	if (panel == nullptr) {
+		return;
+	}
+	RollOn(panel);
+	SetStrokedText(ChildText(panel, "info", "txtTitle"), title, 0.75f, 1.5f);
+	int lines = 1;
+	if (kuSWFTextInstance* text = ChildText(panel, "info", "txtTip")) {
+		SetStrokedText(text, tip, 0.75f, 1.5f);
+		text->tooltip = true;
+		lines = text->CalcNumLines();
+		if (lines < 1) {
+			lines = 1;
+		}
+	}
+	if (kuSWFSpriteInstance* backing = ChildSprite(panel, "info", "backing")) {
+		backing->StopFrame(lines);
+	}
+}
+
+void kuMenuScreen_HUD::HideTip() {
+	if (kuSWFSpriteInstance* panel = SpriteOf(tipInfo)) {
+		panel->SetVisible(true);
+		panel->PlayFrame("rollOff");
+	}
+}
+
+// ---- vitals
+
+void kuMenuScreen_HUD::UpdateHealthArmor(kuPlayer* player) {
+	if (player == nullptr || playerInfo == nullptr) {
+		return;
+	}
+	if (kuSWFSpriteInstance* panel = playerInfo->GetSprite()) {
+		panel->SetYPos(IsMultiplayer() ? 20.0f : 0.0f);
+	}
+	const int health = player->health;
+	if (kuSWFTextInstance* text = playerInfo->GetNestedText("health", "txtVal")) {
+		SetStrokedText(text, va("%d", health), 0.75f, 1.5f);
+		if (health > 60) {
+			text->color = {255, 255, 255, 255};
+		} else if (health > 30) {
+			text->color = {255, 156, 156, 255};
+		} else {
+			text->color = {255, 0, 0, 255};
+		}
+	}
+	const int armor = player->inventory.armor;
+	if (kuSWFTextInstance* text = playerInfo->GetNestedText("armor", "txtVal")) {
+		SetStrokedText(text, va("%d", armor), 0.75f, 1.5f);
+		if (armorFrame != nullptr) {
+			armorFrame->StopFrame(armor != 0 ? 1 : 2);
+		}
+	}
+	if (healthBorder != nullptr) {
+		// full health shows frame 1; a very low health stops on the last frame
+		healthBorder->StopFrame(health < -INT_MAX / 2 ? INT_MAX / 2 : 101 - health);
+	}
+	if (healthPulse == nullptr) {
+		return;
+	}
+	if (player->healthPulse) {
+		player->StartSound("snd_healthpulse", HEALTH_SOUND_CHANNEL, 0, false, nullptr);
+		player->healthPulse = false;
+		RollOn(healthPulse);
+	}
+	if (player->healthTake) {
+		player->StartSound("snd_healthtake", HEALTH_SOUND_CHANNEL, 0, false, nullptr);
+		player->healthTake = false;
+		RollOn(healthPulse);
+	}
+}
+
+void kuMenuScreen_HUD::UpdateStamina(kuPlayer* player) {
+	kuSWFSpriteInstance* meter = SpriteOf(stamina);
+	if (player == nullptr || meter == nullptr) {
+		return;
+	}
+	const float full = pm_stamina.GetFloat();
+	if (!IsMultiplayer() && full != 0.0f) {
+		meter->SetVisible(true);
+		meter->StopFrame(TruncatedFrame(100.0f * player->stamina / full) + 1);
+	} else {
+		meter->SetVisible(false);
+	}
+}
+
+void kuMenuScreen_HUD::UpdateOxygen(bool show, int percent) {
+	if (oxygen == nullptr) {
+		return;
+	}
+	if (!show) {
+		oxygenShown = false;
+		oxygen->StopFrame(1);
+		return;
+	}
+	if (!oxygen->IsVisible()) {
+		oxygenShown = true;
+		RollOn(oxygen);
+	}
+	if (kuSWFSpriteInstance* info = ChildSprite(oxygen, "info")) {
+		info->StopFrame(percent + 1);
+	}
+	kuSWFSpriteInstance* goodFrame = ChildSprite(oxygen, "goodFrame");
+	kuSWFSpriteInstance* badFrame = ChildSprite(oxygen, "badFrame");
+	if (goodFrame != nullptr && badFrame != nullptr) {
+		goodFrame->SetVisible(percent >= OXYGEN_GOOD_PERCENT);
+		badFrame->SetVisible(percent < OXYGEN_GOOD_PERCENT);
+	}
+	SetStrokedText(ChildText(oxygen, "info", "txtHeading"), "#str_00100922", 0.9f, 2.0f);
+	SetStrokedText(ChildText(oxygen, "info", "txtVal"), va("%d", percent), 0.9f, 2.0f);
+}
+
+void kuMenuScreen_HUD::UpdateFlashlight(kuPlayer* player) {
+	if (player == nullptr || flashlight == nullptr) {
+		return;
+	}
+	const int drainTime = flashlight_batteryDrainTimeMS.GetInteger();
+	// a battery that never drains (-1), or no drain time at all, is always full
+	if (player->flashlightBattery == drainTime || drainTime <= 0) {
+		flashlight->StopFrame(1);
+		return;
+	}
+	flashlight->StopFrame(2);
+	flashlight->SetVisible(true);
+	if (kuSWFSpriteInstance* info = ChildSprite(flashlight, "info")) {
+		info->StopFrame(
+		    TruncatedFrame(static_cast<float>(player->flashlightBattery) / static_cast<float>(drainTime) * 100.0f));
+	}
+}
+
+// ---- weapons
+
+void kuMenuScreen_HUD::UpdateWeaponInfo(kuPlayer* player) {
+	if (player == nullptr || ammoInfo == nullptr) {
+		return;
+	}
+	kuWeapon* weapon = player->weapon.GetEntity();
+	if (weapon == nullptr) {
+		return;
+	}
+	const int inClip = weapon->AmmoInClip();
+	const int ammoAmount = weapon->AmmoAvailable();
+
+	if (bsInfo != nullptr) {
+		int uses = -1;
+		if (player->weapon_vitalstone_passive >= 0) {
+			int required = 0;
+			const int ammoType = player->inventory.AmmoIndexForWeaponClass("weapon_vitalstone_passive", &required);
+			uses = player->inventory.HasAmmo(ammoType, required);
+		}
+		if (uses < 1) {
+			bsInfo->SetVisible(false);
+		} else {
+			bsInfo->SetVisible(true);
+			bsInfo->StopFrame(uses + 1);
+		}
+	}
+
+	if (ammoAmount == -1 || player->currentWeapon == player->weapon_vitalstone_passive ||
+	    player->currentWeapon == player->weapon_zevuriro) {
+		ammoInfo->SetVisible(false);
+		return;
+	}
+	const bool hasClip = weapon->ClipSize() != 0;
+	kuStr totalText;
+	kuStr clipText;
+	if (weapon->IsReady()) {
+		totalText = va("%i", ammoAmount);
+		clipText = hasClip ? va("%i", inClip) : "--";
+	}
+	const bool lowAmmo = hasClip && inClip <= weapon->LowAmmo();
+
+	ammoInfo->SetVisible(true);
+	ammoInfo->StopFrame(hasClip ? 1 : 2);
+	ammoInfo->SetYPos(IsMultiplayer() ? 20.0f : 0.0f);
+	if (!hasClip) {
+		SetStrokedText(ChildText(ammoInfo, "info", "txtVal"), totalText.c_str(), 0.75f, 1.5f);
+		return;
+	}
+	kuSWFSpriteInstance* clip = ChildSprite(ammoInfo, "info", "clip");
+	kuSWFSpriteInstance* lowAmmoSprite = ChildSprite(ammoInfo, "info", "lowAmmo");
+	kuSWFSpriteInstance* clipEmpty = ChildSprite(ammoInfo, "info", "clipEmpty");
+	kuSWFSpriteInstance* noAmmo = ChildSprite(ammoInfo, "info", "noAmmo");
+	kuSWFSpriteInstance* ammoCount = ChildSprite(ammoInfo, "info", "ammoCount");
+	kuSWFTextInstance* clipCountText = ChildText(ammoInfo, "info", "clip", "clipCount", "txtVal");
+	kuSWFTextInstance* ammoCountText = ChildText(ammoInfo, "info", "ammoCount", "txtVal");
+
+	if (clip != nullptr && lowAmmoSprite != nullptr && clipEmpty != nullptr) {
+		if (inClip == 0) {
+			clipEmpty->SetVisible(true);
+			lowAmmoSprite->SetVisible(false);
+			clip->StopFrame(3);
+		} else if (lowAmmo) {
+			lowAmmoSprite->SetVisible(true);
+			clipEmpty->SetVisible(false);
+			clip->StopFrame(2);
+		} else {
+			lowAmmoSprite->SetVisible(false);
+			clipEmpty->SetVisible(false);
+			clip->StopFrame(1);
+		}
+		SetStrokedText(clipCountText, clipText.c_str(), 0.75f, 1.5f);
+	}
+	if (ammoCountText == nullptr) {
+		return;
+	}
+	if (noAmmo != nullptr && ammoCount != nullptr) {
+		noAmmo->SetVisible(ammoAmount == 0);
+		ammoCount->StopFrame(ammoAmount != 0 ? 1 : 2);
+	}
+	SetStrokedText(ammoCountText, totalText.c_str(), 0.75f, 1.5f);
+}
+
+void kuMenuScreen_HUD::UpdateWeaponStates(kuPlayer* player, bool changed) {
+	kuSWFSpriteInstance* states = SpriteOf(weaponInfo);
+	if (states == nullptr || player == nullptr) {
+		return;
+	}
+	const unsigned int held = static_cast<unsigned int>(player->inventory.weapons);
+	const int ideal = player->idealWeapon;
+
+	if (!IsMultiplayer()) {
+		const kuMaterial* icon = nullptr;
+		for (int i = 0; i < MAX_WEAPONS; i++) {
+			int frame = 1;
+			if ((held & (1u << i)) != 0) {
+				if (player->spawnArgs.GetString(va("def_weapon%d", i))[0] != '\0') {
+					frame++;
+				}
+				if (i == ideal) {
+					frame++;
+					icon = HudIcon(gameLocal.FindEntityDef(player->spawnArgs.GetString(va("def_weapon%d", i)), false));
+				}
+			}
+			if (kuSWFSpriteInstance* pill = ChildSprite(states, va("pill%d", i))) {
+				pill->StopFrame(frame);
+			}
+		}
+		states->SetVisible(held != 0);
+		if (weaponImg != nullptr && icon != nullptr && changed) {
+			weaponImg->SetVisible(true);
+			weaponImg->PlayFrame(2);
+			for (const char* half : {"topImg", "botImg"}) {
+				if (kuSWFSpriteInstance* img = ChildSprite(weaponImg, half)) {
+					img->SetMaterial(icon, -1, -1);
+				}
+			}
+		}
+		return;
+	}
+
+	kuSWFSpriteInstance* carousel = SpriteOf(mpWeapons);
+	if (carousel == nullptr || ideal == 0) {
+		return;
+	}
+	states->SetVisible(false);
+	if (!changed) {
+		return;
+	}
+	RollOn(carousel);
+
+	int slots[MAX_WEAPONS];
+	int n = 0;
+	int current = -1;
+	for (int i = 1; i < MAX_WEAPONS; i++) {
+		if ((held & (1u << i)) != 0) {
+			if (i == ideal) {
+				current = n;
+			}
+			slots[n++] = i;
+		}
+	}
+	int right = 0;
+	int left = 0;
+	if (n == 2) {
+		right = 1 - current;
+		left = current;
+	} else if (n == 3) {
+		right = 1;
+		left = 1;
+	} else if (n >= 4) {
+		right = 2;
+		left = 2;
+	}
+
+	enum { HAS_AMMO, NO_AMMO, SELECTED };
+	for (int p = -2; p <= 2; p++) {
+		const char* place = va("weapon%i", p >= 0 ? p : 2 - p);
+		kuSWFSpriteInstance* topValid = carousel->GetScriptObject()->GetNestedSprite("list", place, "topValid");
+		kuSWFSpriteInstance* botValid = carousel->GetScriptObject()->GetNestedSprite("list", place, "botValid");
+		kuSWFSpriteInstance* topInvalid = carousel->GetScriptObject()->GetNestedSprite("list", place, "topInvalid");
+		kuSWFSpriteInstance* botInvalid = carousel->GetScriptObject()->GetNestedSprite("list", place, "botInvalid");
+		if (topValid == nullptr || botValid == nullptr || topInvalid == nullptr || botInvalid == nullptr) {
+			carousel->SetVisible(false);
+			return;
+		}
+		kuSWFSpriteInstance* const parts[] = {topValid, botValid, topInvalid, botInvalid};
+		for (kuSWFSpriteInstance* part : parts) {
+			part->SetVisible(false);
+		}
+		int index = current + p;
+		if (index < 0) {
+			index += n;
+		} else if (index >= n) {
+			index -= n;
+		}
+		if (n == 0 || (p > 0 && p > right) || (p < 0 && -p > left) || index < 0 || index >= n) {
+			continue;
+		}
+		const char* weaponName = player->spawnArgs.GetString(va("def_weapon%d", slots[index]));
+		const kuMaterial* material = nullptr;
+		int state = HAS_AMMO;
+		if (weaponName[0] != '\0') {
+			const kuDeclEntityDef* def = gameLocal.FindEntityDef(weaponName, false);
+			material = HudIcon(def);
+			if (player->inventory.HasAmmo(weaponName, true, player) == 0) {
+				state = NO_AMMO;
+			} else if (p == 0 && def != nullptr) {
+				state = SELECTED;
+			}
+		}
+		for (kuSWFSpriteInstance* part : parts) {
+			part->SetMaterial(material, -1, -1);
+		}
+		if (state == NO_AMMO) {
+			botInvalid->SetVisible(true);
+			topInvalid->SetVisible(p == 0);
+		} else if (state == SELECTED) {
+			topValid->SetVisible(true);
+			botValid->SetVisible(true);
+		} else {
+			botValid->SetVisible(true);
+		}
+	}
+}
+
+void kuMenuScreen_HUD::GiveWeapon(kuPlayer* player, int slot) {
+	if (player == nullptr || IsMultiplayer()) {
+		return;
+	}
+	const char* weaponName = player->spawnArgs.GetString(va("def_weapon%d", slot));
+	if (weaponName[0] == '\0') {
+		return;
+	}
+	const kuDeclEntityDef* def = gameLocal.FindEntityDef(weaponName, false);
+	if (def == nullptr) {
+		return;
+	}
+	const char* icon = def->dict.GetString("hudIcon");
+	if (icon[0] == '\0') {
+		kuLib::Warning("kuMenuScreen_HUD: Missing hudIcon for weapon %s", weaponName);
+		return;
+	}
+	const kuMaterial* material = declManager->FindMaterial(icon, false);
+	if (newWeapon == nullptr) {
+		return;
+	}
+	newWeapon->SetVisible(true);
+	newWeapon->PlayFrame(2);
+	kuSWFSpriteInstance* top = ChildSprite(newWeapon, "topImg");
+	kuSWFSpriteInstance* bottom = ChildSprite(newWeapon, "botImg");
+	if (top != nullptr && bottom != nullptr) {
+		top->SetMaterial(material, -1, -1);
+		bottom->SetMaterial(material, -1, -1);
+	}
+}
+
+// ---- pickups, new items and the rune cube
+
+void kuMenuScreen_HUD::UpdatePickupInfo(int row, const kuStr& text) {
+	SetStrokedText(ChildText(pickupInfo, va("item%d", row), "txtVal"), text.c_str(), 0.6f, 2.0f);
+}
+
+bool kuMenuScreen_HUD::IsPickupListReady() {
+	return pickupInfo != nullptr && pickupInfo->currentFrame == 1;
+}
+
+void kuMenuScreen_HUD::ShowPickups() {
+	if (pickupInfo != nullptr) {
+		RollOn(pickupInfo);
+	}
+}
+
+void kuMenuScreen_HUD::ShowNewItem(const char* name, const char* icon) {
+	if (newItem == nullptr) {
+		return;
+	}
+	RollOn(newItem);
+	const kuMaterial* material =
+	    icon != nullptr && declManager != nullptr ? declManager->FindMaterial(icon, false) : nullptr;
+	kuSWFSpriteInstance* top = ChildSprite(newItem, "info", "topImg");
+	kuSWFSpriteInstance* bottom = ChildSprite(newItem, "info", "botImg");
+	if (material != nullptr && top != nullptr && bottom != nullptr) {
+		top->SetMaterial(material, -1, -1);
+		bottom->SetMaterial(material, -1, -1);
+	}
+	SetStrokedText(ChildText(newItem, "info", "txtTitle"), "#str_02027", 0.75f, 1.5f);
+	SetStrokedText(ChildText(newItem, "info", "txtItem"), name, 0.75f, 1.5f);
+}
+
+void kuMenuScreen_HUD::UpdateZevuRiro(bool ready) {
+	if (zevuRiro == nullptr) {
+		return;
+	}
+	if (!ready) {
+		zevuRiro->PlayFrame("rollOff");
+	} else if (!zevuRiro->IsVisible()) {
+		RollOn(zevuRiro);
+	}
+}

@@ -1,0 +1,142 @@
+#ifndef GAME_MENUS_MENUSCREEN_HUD_H
+#define GAME_MENUS_MENUSCREEN_HUD_H
+
+// The heads-up display's one screen. Its sprites and texts are bound by name
+// when it is shown and kept until the movie is made again; from then on only
+// the game's calls change them, and each call does nothing when the movie
+// lacks what it needs.
+
+#include "game/menus/MenuScreen.h"
+#include "kulib/Str.h"
+
+class kuMaterial;
+class kuPlayer;
+class kuSWFScriptObject;
+class kuSWFScriptVar;
+class kuSWFSpriteInstance;
+class kuSWFTextInstance;
+
+// The crosshair shown: none, combat, talk, item, grabber.
+enum cursorState_t : int { CURSOR_NONE = 0, CURSOR_IN_COMBAT, CURSOR_TALK, CURSOR_ITEM, CURSOR_GRABBER };
+
+class kuMenuScreen_HUD : public kuMenuScreen {
+public:
+	kuMenuScreen_HUD() = default;
+	~kuMenuScreen_HUD() override = default;
+
+	void Initialize(kuMenuHandler* handler) override;
+	void Update() override;
+	void ShowScreen(mainMenuTransition_t transition) override;
+	void HideScreen(mainMenuTransition_t transition) override;
+
+	// ---- tips
+	virtual void ShowTip(const char* title, const char* tip);
+	virtual void HideTip();
+
+	// ---- vitals
+	virtual void UpdateHealthArmor(kuPlayer* player);
+	virtual void UpdateStamina(kuPlayer* player);
+	// percent: the air left, 0 to 100.
+	virtual void UpdateOxygen(bool show, int percent);
+	virtual void UpdateFlashlight(kuPlayer* player);
+
+	// ---- weapons, pickups and new items
+	virtual void UpdateWeaponInfo(kuPlayer* player);
+	// changed: the selection has just changed, so the icon or the carousel plays.
+	virtual void UpdateWeaponStates(kuPlayer* player, bool changed);
+	virtual void GiveWeapon(kuPlayer* player, int slot);
+	virtual void UpdatePickupInfo(int row, const kuStr& text);
+	virtual bool IsPickupListReady();
+	virtual void ShowPickups();
+	virtual void ShowNewItem(const char* name, const char* icon);
+	virtual void UpdateZevuRiro(bool ready);
+
+	// ---- notices the handler drives every frame; their panels come with the notices
+	virtual void UpdateAudioLog(bool playing) {}
+	virtual void UpdateCommunication(bool show, kuPlayer* player) {}
+	// The new-PDA or new-video marker comes up; the movie asks for it.
+	void ToggleNewNotification(bool pda);
+
+	// ---- the multiplayer strip; its panels come with the match information
+	virtual void UpdateMessage(bool show, const kuStr& text) {}
+	virtual void UpdateGameTime(const char* time) {}
+	virtual void ToggleMPInfo(bool show, bool showTeams, bool isCTF) {}
+	virtual void SetTeamScore(int team, int score) {}
+	virtual void SetTeam(int team) {}
+
+	// Name lookups of bound paths so far: every show resolves them, nothing else does.
+	int BindingLookups() const { return bindingLookups; }
+
+	// The rune cube comes up at the next show; the player sets it on spawn.
+	bool zevuRiroPending = false;
+
+protected:
+	// A bound path under an object of the movie, counted.
+	kuSWFScriptVar Bind(kuSWFScriptObject& under, const char* a, const char* b = nullptr, const char* c = nullptr,
+	                    const char* d = nullptr);
+
+	// ---- bindings, valid until the movie is made again
+	kuSWFScriptObject* playerInfo = nullptr;
+	kuSWFScriptObject* stamina = nullptr;
+	kuSWFScriptObject* weaponInfo = nullptr;
+	kuSWFScriptObject* tipInfo = nullptr;
+	kuSWFScriptObject* mpWeapons = nullptr;
+	kuSWFSpriteInstance* healthBorder = nullptr;
+	kuSWFSpriteInstance* healthPulse = nullptr;
+	kuSWFSpriteInstance* armorFrame = nullptr;
+	kuSWFSpriteInstance* security = nullptr;
+	kuSWFSpriteInstance* newPDADownload = nullptr;
+	kuSWFSpriteInstance* newVideoDownload = nullptr;
+	kuSWFSpriteInstance* newPDA = nullptr;
+	kuSWFSpriteInstance* newVideo = nullptr;
+	kuSWFSpriteInstance* audioLog = nullptr;
+	kuSWFSpriteInstance* communication = nullptr;
+	kuSWFSpriteInstance* oxygen = nullptr;
+	kuSWFSpriteInstance* objective = nullptr;
+	kuSWFSpriteInstance* objectiveComplete = nullptr;
+	kuSWFSpriteInstance* ammoInfo = nullptr;
+	kuSWFSpriteInstance* weaponImg = nullptr;
+	kuSWFSpriteInstance* newWeapon = nullptr;
+	kuSWFSpriteInstance* pickupInfo = nullptr;
+	kuSWFSpriteInstance* crosshairTalk = nullptr;
+	kuSWFSpriteInstance* crosshairCombat = nullptr;
+	kuSWFSpriteInstance* crosshairGrabber = nullptr;
+	kuSWFSpriteInstance* bsInfo = nullptr;
+	kuSWFSpriteInstance* zevuRiro = nullptr;
+	kuSWFSpriteInstance* newItem = nullptr;
+	kuSWFSpriteInstance* respawnMessage = nullptr;
+	kuSWFSpriteInstance* flashlight = nullptr;
+	kuSWFSpriteInstance* mpChat = nullptr;
+	kuSWFSpriteInstance* mpConnection = nullptr;
+	kuSWFSpriteInstance* mpInfo = nullptr;
+	kuSWFSpriteInstance* mpHitInfo = nullptr;
+	kuSWFTextInstance* locationName = nullptr;
+	kuSWFTextInstance* securityText = nullptr;
+	kuSWFTextInstance* newPDAName = nullptr;
+	kuSWFTextInstance* newPDAHeading = nullptr;
+	kuSWFTextInstance* newVideoHeading = nullptr;
+	kuSWFTextInstance* mpMessage = nullptr;
+	kuSWFTextInstance* mpTime = nullptr;
+
+	// ---- state
+	int audioLogTime = 0;
+	int radioTime = 0;
+	bool oxygenShownBefore = false;
+	bool oxygenShown = false;
+	kuStr objectiveTitle;
+	kuStr objectiveText;
+	const kuMaterial* objectiveScreenshot = nullptr;
+	kuStr completedObjectiveTitle;
+	cursorState_t shownCursor = CURSOR_NONE;
+	int combatCursor = 0;
+	int talkCursor = 0;
+	int itemCursor = 0;
+	int grabberCursor = 0;
+	kuStr cursorAction;
+	kuStr cursorFocus;
+
+private:
+	int bindingLookups = 0;
+};
+
+#endif

@@ -1,0 +1,77 @@
+// Seen as a player sees it: the shipped HUD movie drawn over an empty view on
+// the virtual display through the real renderer. Hurt, the damage border rings
+// the screen in red; at full health the edges stay dark.
+
+#include <string>
+
+#include "game/Player.h"
+#include "game/menus/MenuHandler_HUD.h"
+#include "renderer/Font.h"
+#include "renderer/tests/RenderTestFixture.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/tests/SWFTestHelpers.h"
+
+namespace {
+
+class DrawnHud : public kuMenuHandler_HUD {
+public:
+	kuPlayer* local = nullptr;
+	int GameTime() const override { return 0; }
+	kuPlayer* LocalPlayer() const override { return local; }
+};
+
+class HudDrawTest : public RenderTest {
+protected:
+	void SetUp() override {
+		RenderTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		const std::string font = FixedAdvanceFont();
+		PutGameFile("newfonts/Arial_Narrow/48.dat", bytes_t(font.begin(), font.end()));
+		const bytes_t movie = ReadHostFile("base/swf/hud.swf");
+		ASSERT_FALSE(movie.empty()) << "base/swf/hud.swf is made by the build";
+		PutGameFile("swf/hud.swf", movie);
+		hud.local = &player;
+		hud.Initialize("hud", nullptr);
+		ASSERT_TRUE(hud.GetGUI()->IsLoaded());
+		hud.ActivateMenu(true);
+		Frame();
+		ASSERT_NE(hud.GetHud(), nullptr);
+	}
+	void TearDown() override {
+		hud.Cleanup();
+		R_ResetFonts();
+		RenderTest::TearDown();
+	}
+	void Frame() {
+		hud.Update();
+		renderSystem->RenderCommandBuffers(renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr));
+	}
+	// Red pixels in the window's top rows, where the stage's top edge is drawn.
+	static int RedAlongTheTop() { return CountTinted(0, HEIGHT - 5, WIDTH, 4, 255, 0, 0); }
+
+	DrawnHud hud;
+	kuPlayer player;
+};
+
+TEST_F(HudDrawTest, TheDamageBorderRingsTheScreenOnlyWhileHurt) {
+	player.health = 100;
+	hud.GetHud()->UpdateHealthArmor(&player);
+	Frame();
+	EXPECT_EQ(RedAlongTheTop(), 0);
+
+	player.health = 20;
+	hud.GetHud()->UpdateHealthArmor(&player);
+	Frame();
+	EXPECT_GT(RedAlongTheTop(), WIDTH * 3) << "the border's top band";
+
+	player.health = 100;
+	hud.GetHud()->UpdateHealthArmor(&player);
+	Frame();
+	EXPECT_EQ(RedAlongTheTop(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,878 @@
+// The heads-up display on the shipped "hud" movie, through the movie runtime:
+// the handler's show and tip clock, the vitals, the ammunition, the weapon
+// strip, pickups, new items and the rune cube, with a game clock and a local
+// player of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/decls/tests/DeclTestFixture.h"
+#include "game/Game_local.h"
+#include "game/Player.h"
+#include "game/SysCvar.h"
+#include "game/Weapon.h"
+#include "game/menus/MenuHandler_HUD.h"
+#include "game/menus/tests/MenuTestSupport.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
+#include "swf/tests/SWFTestHelpers.h"
+
+extern kuCVar swf_timescale;
+
+namespace {
+
+class RoleCommon : public kuTestCommon {
+public:
+	bool multiplayer = false;
+	bool IsMultiplayer() override { return multiplayer; }
+};
+
+// A player whose sound starts are recorded as "<key> <channel>".
+class SoundPlayer : public kuPlayer {
+public:
+	std::vector<std::string> starts;
+	bool StartSound(const char* key, int channel, int, bool broadcast, int*) override {
+		starts.push_back(std::string(key) + " " + std::to_string(channel) + (broadcast ? " broadcast" : ""));
+		return true;
+	}
+};
+
+class TestHud : public kuMenuHandler_HUD {
+public:
+	int now = 0;
+	kuPlayer* local = nullptr;
+	int GameTime() const override { return now; }
+	kuPlayer* LocalPlayer() const override { return local; }
+};
+
+const char* const hudDefs = R"(
+entityDef ammo_types { "ammo_none" "0" "ammo_bullets" "1" "ammo_shells" "2" "ammo_vitalstone" "3" }
+entityDef weapon_pistol { "hudIcon" "textures/hud/pistol" "ammoType" "ammo_bullets" "ammoRequired" "1" }
+entityDef weapon_shotgun { "hudIcon" "textures/hud/shotgun" "ammoType" "ammo_shells" "ammoRequired" "1" }
+entityDef weapon_fists { "hudIcon" "textures/hud/fists" "ammoType" "ammo_none" }
+entityDef weapon_noicon { "ammoType" "ammo_bullets" "ammoRequired" "1" }
+entityDef weapon_vitalstone_passive { "ammoType" "ammo_vitalstone" "ammoRequired" "2" }
+)";
+
+class HudTest : public DeclTest {
+protected:
+	void SetUp() override {
+		DeclTest::SetUp();
+		Put("def/hud.def", hudDefs);
+		Put("materials/hud.mtr",
+		    "textures/hud/pistol { }\ntextures/hud/shotgun { }\ntextures/hud/fists { }\ntextures/hud/item { }\n");
+		Start();
+		globalImages->Init();
+		Put("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());
+		const bytes_t movie = ReadHostFile("base/swf/hud.swf");
+		ASSERT_FALSE(movie.empty()) << "base/swf/hud.swf is made by the build";
+		PutGameFile("swf/hud.swf", movie);
+
+		// the movie's timeline runs on the wall clock: held still, only the HUD's own frame choices show
+		timescale = swf_timescale.GetFloat();
+		swf_timescale.SetFloat(0.0f);
+		previousCommon = ::common;
+		previousLibCommon = kuLib::common;
+		::common = &roles;
+		kuLib::common = &roles;
+		Register(&player, 0);
+		Register(&weapon, 1);
+		player.weapon.SetEntity(&weapon);
+		player.hudManager = &hud;
+		player.spawnArgs.Set("def_weapon0", "weapon_fists");
+		player.spawnArgs.Set("def_weapon1", "weapon_pistol");
+		player.spawnArgs.Set("def_weapon2", "weapon_shotgun");
+		player.spawnArgs.Set("def_weapon3", "weapon_noicon");
+		player.spawnArgs.Set("def_weapon4", "weapon_vitalstone_passive");
+		player.spawnArgs.Set("def_weapon6", "weapon_missing");
+		hud.local = &player;
+		Show();
+	}
+	void TearDown() override {
+		hud.Cleanup();
+		for (int num : {0, 1}) {
+			gameLocal.entities[num] = nullptr;
+			gameLocal.spawnIds[num] = -1;
+		}
+		::common = previousCommon;
+		kuLib::common = previousLibCommon;
+		pm_stamina.SetFloat(24.0f);
+		swf_timescale.SetFloat(timescale);
+		flashlight_batteryDrainTimeMS.SetInteger(30000);
+		R_ResetFonts();
+		globalImages->Shutdown();
+		DeclTest::TearDown();
+	}
+	static void Register(kuEntity* ent, int num) {
+		ent->entityNumber = num;
+		gameLocal.entities[num] = ent;
+		gameLocal.spawnIds[num] = 1;
+	}
+	// A fresh movie, activated and shown by the first update.
+	void Show() {
+		hud.Initialize("hud", &sounds);
+		hud.ActivateMenu(true);
+		hud.Update();
+		screen = hud.GetHud();
+		ASSERT_NE(screen, nullptr);
+	}
+	kuSWFSpriteInstance* Sprite(const char* a, const char* b = nullptr, const char* c = nullptr,
+	                            const char* d = nullptr, const char* e = nullptr) {
+		return hud.GetGUI()->GetRootObject().GetNestedSprite(a, b, c, d, e);
+	}
+	kuSWFTextInstance* Text(const char* a, const char* b = nullptr, const char* c = nullptr, const char* d = nullptr,
+	                        const char* e = nullptr, const char* f = nullptr) {
+		return hud.GetGUI()->GetRootObject().GetNestedText(a, b, c, d, e, f);
+	}
+	std::string TextOf(kuSWFTextInstance* t) { return t != nullptr ? t->GetText().c_str() : "<none>"; }
+	static int Frame(const kuSWFSpriteInstance* s) { return s != nullptr ? s->currentFrame : -1; }
+	static bool Visible(const kuSWFSpriteInstance* s) { return s != nullptr && s->IsVisible(); }
+	const kuMaterial* Material(const char* name) { return declManager->FindMaterial(name, false); }
+
+	RoleCommon roles;
+	float timescale = 1.0f;
+	kuCommon* previousCommon = nullptr;
+	kuCommon* previousLibCommon = nullptr;
+	menutest::RecordingSoundWorld sounds;
+	TestHud hud;
+	SoundPlayer player;
+	kuWeapon weapon;
+	kuMenuScreen_HUD* screen = nullptr;
+};
+
+// ---- handler and screen
+
+TEST_F(HudTest, TheHandlerHasOneScreenInSlotZero) {
+	EXPECT_EQ(hud.GetMenuScreen(0), screen);
+	EXPECT_EQ(hud.GetMenuScreen(1), nullptr);
+	EXPECT_EQ(hud.GetMenuScreen(-1), nullptr);
+	EXPECT_EQ(hud.ActiveScreen(), 0);
+	EXPECT_EQ(hud.NextScreen(), 0);
+}
+
+TEST_F(HudTest, ActivationMovesTheScreenOnlyWithALocalPlayer) {
+	hud.ActivateMenu(false);
+	EXPECT_FALSE(hud.GetGUI()->IsActive());
+	EXPECT_EQ(hud.ActiveScreen(), -1);
+	EXPECT_EQ(hud.NextScreen(), -1);
+	const int lookups = screen->BindingLookups();
+	hud.Update();
+	EXPECT_EQ(screen->BindingLookups(), lookups) << "an inactive movie updates nothing";
+
+	hud.local = nullptr;
+	hud.ActivateMenu(true);
+	EXPECT_TRUE(hud.GetGUI()->IsActive());
+	EXPECT_EQ(hud.ActiveScreen(), -1);
+	EXPECT_EQ(hud.NextScreen(), -1);
+	hud.Update();
+	EXPECT_EQ(screen->BindingLookups(), lookups) << "without a local player the screen is not shown";
+
+	hud.local = &player;
+	hud.ActivateMenu(true);
+	hud.Update();
+	EXPECT_EQ(hud.ActiveScreen(), 0);
+	EXPECT_EQ(screen->BindingLookups(), 2 * lookups);
+}
+
+TEST_F(HudTest, BindingsAreLookedUpOncePerShowAndNeverPerFrame) {
+	const int perShow = screen->BindingLookups();
+	EXPECT_EQ(perShow, 41);
+	player.inventory.weapons = 0x7;
+	player.idealWeapon = 1;
+	for (int frame = 0; frame < 20; frame++) {
+		hud.now += 16;
+		screen->UpdateHealthArmor(&player);
+		screen->UpdateStamina(&player);
+		screen->UpdateOxygen(true, 50);
+		screen->UpdateFlashlight(&player);
+		screen->UpdateWeaponInfo(&player);
+		screen->UpdateWeaponStates(&player, frame == 0);
+		hud.Update();
+	}
+	EXPECT_EQ(screen->BindingLookups(), perShow);
+
+	// a new movie comes with a new screen, bound again at its show
+	Show();
+	EXPECT_EQ(screen->BindingLookups(), perShow);
+}
+
+TEST_F(HudTest, AMovieWithoutTheNamesRunsEveryOperationWithoutEffect) {
+	PutGameFile("swf/empty.swf", Movie(Tag(1)));
+	hud.Initialize("empty", &sounds);
+	hud.ActivateMenu(true);
+	hud.Update();
+	kuMenuScreen_HUD* empty = hud.GetHud();
+	ASSERT_NE(empty, nullptr);
+	testCommon.Clear();
+	roles.warnings.clear();
+	player.healthPulse = true;
+	player.inventory.weapons = 0xF;
+	player.idealWeapon = 1;
+	player.tipUp = true;
+	empty->ShowTip("title", "tip");
+	empty->HideTip();
+	empty->UpdateHealthArmor(&player);
+	empty->UpdateStamina(&player);
+	empty->UpdateOxygen(true, 10);
+	empty->UpdateOxygen(false, 10);
+	empty->UpdateFlashlight(&player);
+	empty->UpdateWeaponInfo(&player);
+	empty->UpdateWeaponStates(&player, true);
+	empty->GiveWeapon(&player, 1);
+	empty->UpdatePickupInfo(0, "item");
+	EXPECT_FALSE(empty->IsPickupListReady());
+	empty->ShowPickups();
+	empty->ShowNewItem("item", "textures/hud/item");
+	empty->UpdateZevuRiro(true);
+	empty->ToggleNewNotification(true);
+	roles.multiplayer = true;
+	empty->UpdateWeaponStates(&player, true);
+	hud.now = 100000;
+	hud.Update();
+	EXPECT_TRUE(player.healthPulse) << "no pulse sprite: the flag waits";
+	EXPECT_TRUE(player.starts.empty());
+	EXPECT_TRUE(roles.warnings.empty()) << roles.warnings.front();
+}
+
+TEST_F(HudTest, ACinematicEndsTheRadioBars) {
+	hud.radioMessage = true;
+	player.EnterCinematic();
+	EXPECT_FALSE(hud.radioMessage);
+	EXPECT_TRUE(player.inCinematic);
+}
+
+// ---- tips
+
+TEST_F(HudTest, ATipIsHiddenOnceAtItsTimeUnlessItAskedToStay) {
+	struct Case {
+		bool autoHide;
+		int shownAt;
+		std::vector<int> updates;
+		int hiddenAt;  // -1: still up after the last update
+	};
+	const Case cases[] = {
+	    {true, 1000, {5999, 6000, 6001, 20000}, 6000},
+	    {true, 0, {4999, 5000}, 5000},
+	    {true, 1000, {3000}, -1},
+	    {false, 1000, {5999, 6000, 100000}, -1},
+	};
+	for (const Case& c : cases) {
+		Show();
+		player.tipUp = false;
+		hud.now = c.shownAt;
+		player.ShowTip("#str_title", "a tip", c.autoHide);
+		kuSWFSpriteInstance* tip = Sprite("_left", "tip");
+		ASSERT_NE(tip, nullptr);
+		EXPECT_EQ(Frame(tip), tip->FindFrame("rollOn"));
+		EXPECT_TRUE(Visible(tip));
+		int hiddenAt = -1;
+		for (int t : c.updates) {
+			hud.now = t;
+			hud.Update();
+			if (hiddenAt < 0 && Frame(tip) == tip->FindFrame("rollOff")) {
+				hiddenAt = t;
+				EXPECT_FALSE(player.tipUp);
+				// played once: a later hide of the same tip plays nothing
+				tip->StopFrame(1);
+			}
+		}
+		EXPECT_EQ(hiddenAt, c.hiddenAt) << c.shownAt << " auto " << c.autoHide;
+		EXPECT_EQ(Frame(tip), hiddenAt < 0 ? tip->FindFrame("rollOn") : 1);
+		player.HideTip();
+		EXPECT_EQ(Frame(tip), hiddenAt < 0 ? tip->FindFrame("rollOff") : 1);
+	}
+}
+
+TEST_F(HudTest, ATipWhileOneIsUpIsDroppedAndAHideBeforeAnyTipRollsOffOnce) {
+	kuSWFSpriteInstance* tip = Sprite("_left", "tip");
+	ASSERT_NE(tip, nullptr);
+	hud.HideTip();
+	EXPECT_EQ(Frame(tip), tip->FindFrame("rollOff"));
+	tip->StopFrame(1);
+	hud.HideTip();
+	EXPECT_EQ(Frame(tip), 1);
+
+	player.ShowTip("first", "first tip", true);
+	player.ShowTip("second", "second tip", true);
+	EXPECT_EQ(TextOf(Text("_left", "tip", "info", "txtTitle")), "first");
+	EXPECT_EQ(TextOf(Text("_left", "tip", "info", "txtTip")), "first tip");
+	kuSWFTextInstance* tipText = Text("_left", "tip", "info", "txtTip");
+	ASSERT_NE(tipText, nullptr);
+	EXPECT_TRUE(tipText->tooltip);
+	EXPECT_FLOAT_EQ(tipText->strokeStrength, 0.75f);
+	EXPECT_FLOAT_EQ(tipText->strokeWeight, 1.5f);
+}
+
+TEST_F(HudTest, TheTipBackingStandsOnTheFrameOfItsLineCount) {
+	const struct {
+		const char* text;
+		int frame;
+	} cases[] = {{"", 1}, {nullptr, 1}, {"one line", 1}, {"one\ntwo", 2}, {"one\ntwo\nthree", 3}};
+	for (const auto& c : cases) {
+		screen->ShowTip("title", c.text);
+		EXPECT_EQ(Frame(Sprite("_left", "tip", "info", "backing")), c.frame) << (c.text ? c.text : "null");
+		EXPECT_EQ(TextOf(Text("_left", "tip", "info", "txtTip")), c.text ? c.text : "");
+	}
+}
+
+// ---- vitals
+
+TEST_F(HudTest, HealthColoursAndTheDamageBorderFollowTheBands) {
+	const struct {
+		int health;
+		swfColorRGBA_t colour;
+		int damageFrame;
+	} cases[] = {
+	    {100, {255, 255, 255, 255}, 1}, {61, {255, 255, 255, 255}, 40},       {60, {255, 156, 156, 255}, 41},
+	    {31, {255, 156, 156, 255}, 70}, {30, {255, 0, 0, 255}, 71},           {1, {255, 0, 0, 255}, 100},
+	    {0, {255, 0, 0, 255}, 101},     {-2147483647, {255, 0, 0, 255}, 101}, {-20, {255, 0, 0, 255}, 101},
+	    {150, {255, 255, 255, 255}, 1},
+	};
+	for (const auto& c : cases) {
+		player.health = c.health;
+		screen->UpdateHealthArmor(&player);
+		kuSWFTextInstance* text = Text("_bottomLeft", "playerInfo", "info", "health", "txtVal");
+		ASSERT_NE(text, nullptr);
+		EXPECT_EQ(TextOf(text), std::to_string(c.health));
+		EXPECT_EQ(text->color.r, c.colour.r) << c.health;
+		EXPECT_EQ(text->color.g, c.colour.g) << c.health;
+		EXPECT_EQ(text->color.b, c.colour.b) << c.health;
+		EXPECT_EQ(text->color.a, c.colour.a) << c.health;
+		EXPECT_EQ(Frame(Sprite("_bottomLeft", "playerInfo", "info", "healthBorder", "damage")), c.damageFrame)
+		    << c.health;
+	}
+}
+
+TEST_F(HudTest, ArmourFrameAndPanelPlace) {
+	const struct {
+		int armor;
+		bool multiplayer;
+		int frame;
+		float y;
+	} cases[] = {{0, false, 2, 0.0f}, {1, false, 1, 0.0f}, {125, true, 1, 20.0f}, {0, true, 2, 20.0f}};
+	for (const auto& c : cases) {
+		roles.multiplayer = c.multiplayer;
+		player.inventory.armor = c.armor;
+		screen->UpdateHealthArmor(&player);
+		EXPECT_EQ(TextOf(Text("_bottomLeft", "playerInfo", "info", "armor", "txtVal")), std::to_string(c.armor));
+		EXPECT_EQ(Frame(Sprite("_bottomLeft", "playerInfo", "info", "armorFrame")), c.frame) << c.armor;
+		EXPECT_FLOAT_EQ(Sprite("_bottomLeft", "playerInfo", "info")->GetYPos(), c.y);
+	}
+}
+
+TEST_F(HudTest, PulseAndTakeSoundOnceForEachSettingOfTheirFlags) {
+	kuSWFSpriteInstance* pulse = Sprite("_bottomLeft", "playerInfo", "info", "healthBorder", "pulse");
+	ASSERT_NE(pulse, nullptr);
+	const struct {
+		bool pulse, take;
+		std::vector<std::string> starts;
+	} cases[] = {
+	    {false, false, {}},
+	    {true, false, {"snd_healthpulse 7"}},
+	    {false, true, {"snd_healthtake 7"}},
+	    {true, true, {"snd_healthpulse 7", "snd_healthtake 7"}},
+	};
+	for (const auto& c : cases) {
+		player.starts.clear();
+		pulse->StopFrame(1);
+		pulse->SetVisible(false);
+		player.healthPulse = c.pulse;
+		player.healthTake = c.take;
+		screen->UpdateHealthArmor(&player);
+		screen->UpdateHealthArmor(&player);
+		EXPECT_EQ(player.starts, c.starts);
+		EXPECT_FALSE(player.healthPulse);
+		EXPECT_FALSE(player.healthTake);
+		const bool played = c.pulse || c.take;
+		EXPECT_EQ(Visible(pulse), played);
+		EXPECT_EQ(Frame(pulse), played ? pulse->FindFrame("rollOn") : 1);
+	}
+}
+
+// The meters' frames as the float32 arithmetic of their rules gives them; the runtime shows numbers below 1 as 1.
+int StaminaFrame(float stamina, float full) {
+	return static_cast<int>(100.0f * stamina / full) + 1;
+}
+int BatteryFrame(int battery, int drain) {
+	const int frame = static_cast<int>(static_cast<float>(battery) / static_cast<float>(drain) * 100.0f);
+	return frame < 1 ? 1 : frame;
+}
+
+TEST_F(HudTest, TheStaminaMeterFollowsItsQuotientAndHidesInAMatchOrWithoutFullStamina) {
+	const struct {
+		float stamina, full;
+		bool multiplayer;
+		int frame;  // 0: hidden
+	} cases[] = {
+	    {24.0f, 24.0f, false, 101},
+	    {0.0f, 24.0f, false, 1},
+	    {12.0f, 24.0f, false, 51},
+	    {23.99f, 24.0f, false, 100},
+	    {7.3f, 24.0f, false, StaminaFrame(7.3f, 24.0f)},
+	    {0.1f, 3.0f, false, StaminaFrame(0.1f, 3.0f)},
+	    {10.0f, 0.0f, false, 0},
+	    {1e8f, 0.001f, false, 101},
+	    {-1e8f, 0.001f, false, 1},
+	    {10.0f, 24.0f, true, 0},
+	};
+	for (const auto& c : cases) {
+		roles.multiplayer = c.multiplayer;
+		pm_stamina.SetFloat(c.full);
+		player.stamina = c.stamina;
+		screen->UpdateStamina(&player);
+		kuSWFSpriteInstance* meter = Sprite("_bottomLeft", "stamina");
+		EXPECT_EQ(Visible(meter), c.frame != 0) << c.stamina << "/" << c.full;
+		if (c.frame != 0) {
+			EXPECT_EQ(Frame(meter), c.frame) << c.stamina << "/" << c.full;
+			if (c.full > 1.0f) {
+				EXPECT_EQ(c.frame, StaminaFrame(c.stamina, c.full));
+			}
+		}
+	}
+}
+
+TEST_F(HudTest, TheOxygenMeterRollsOnWhenHiddenAndTurnsBadBelowThirtyFive) {
+	kuSWFSpriteInstance* meter = Sprite("_bottomLeft", "oxygen");
+	ASSERT_NE(meter, nullptr);
+	meter->SetVisible(false);
+	const struct {
+		bool show;
+		int percent;
+		int frame;  // of the meter
+		int info;
+		bool good;
+	} steps[] = {
+	    {true, 100, meter->FindFrame("rollOn"), 101, true},
+	    {true, 35, meter->FindFrame("rollOn"), 36, true},
+	    {true, 34, meter->FindFrame("rollOn"), 35, false},
+	    {true, 0, meter->FindFrame("rollOn"), 1, false},
+	    {false, 0, 1, 1, false},
+	};
+	for (const auto& s : steps) {
+		screen->UpdateOxygen(s.show, s.percent);
+		EXPECT_EQ(Frame(meter), s.frame) << s.percent;
+		EXPECT_EQ(Frame(Sprite("_bottomLeft", "oxygen", "info")), s.info) << s.percent;
+		if (s.show) {
+			EXPECT_EQ(Visible(Sprite("_bottomLeft", "oxygen", "goodFrame")), s.good);
+			EXPECT_EQ(Visible(Sprite("_bottomLeft", "oxygen", "badFrame")), !s.good);
+			EXPECT_EQ(TextOf(Text("_bottomLeft", "oxygen", "info", "txtVal")), std::to_string(s.percent));
+			EXPECT_EQ(TextOf(Text("_bottomLeft", "oxygen", "info", "txtHeading")), "#str_00100922");
+		}
+		// the meter rolls on only from hidden: later steps leave its frame
+		meter->StopFrame(s.frame);
+	}
+	// a meter still up does not roll on again
+	meter->SetVisible(true);
+	meter->StopFrame(1);
+	screen->UpdateOxygen(true, 50);
+	EXPECT_EQ(Frame(meter), 1);
+}
+
+TEST_F(HudTest, TheFlashlightMeterAtItsEndsAndBetween) {
+	const struct {
+		int battery, drain;
+		int frame;
+		int info;  // of the meter's "info" while the meter is on frame 2
+	} cases[] = {
+	    {30000, 30000, 1, 0},
+	    {15000, 30000, 2, 50},
+	    {29999, 30000, 2, BatteryFrame(29999, 30000)},
+	    {1, 30000, 2, 1},
+	    {0, 30000, 2, 1},
+	    {10000, 30000, 2, BatteryFrame(10000, 30000)},
+	    // no battery drain (-1) and a drain time of 0 show the full meter
+	    {5000, -1, 1, 0},
+	    {5000, 0, 1, 0},
+	    {0, 0, 1, 0},
+	};
+	kuSWFSpriteInstance* meter = Sprite("_bottomLeft", "flashlight");
+	for (const auto& c : cases) {
+		flashlight_batteryDrainTimeMS.SetInteger(c.drain);
+		player.flashlightBattery = c.battery;
+		screen->UpdateFlashlight(&player);
+		EXPECT_EQ(Frame(meter), c.frame) << c.battery << "/" << c.drain;
+		if (c.frame == 2) {
+			EXPECT_TRUE(Visible(meter));
+			EXPECT_EQ(Frame(Sprite("_bottomLeft", "flashlight", "info")), c.info) << c.battery << "/" << c.drain;
+		}
+	}
+}
+
+// ---- weapons
+
+TEST_F(HudTest, TheAmmunitionPanelForEachKindOfWeaponState) {
+	player.currentWeapon = 1;
+	struct Case {
+		const char* what;
+		int clip, available, clipSize, low;
+		bool ready;
+		bool shown;
+		int panelFrame;
+		std::string clipText, ammoText;
+		int clipFrame;  // 0: not touched
+		bool lowShown, emptyShown, noAmmoShown;
+		int ammoCountFrame;
+	};
+	const Case cases[] = {
+	    {"clip", 20, 60, 30, 5, true, true, 1, "20", "60", 1, false, false, false, 1},
+	    {"low clip", 5, 60, 30, 5, true, true, 1, "5", "60", 2, true, false, false, 1},
+	    {"empty clip", 0, 60, 30, 5, true, true, 1, "0", "60", 3, false, true, false, 1},
+	    {"no ammunition", 3, 0, 30, 5, true, true, 1, "3", "0", 2, true, false, true, 2},
+	    {"not ready", 20, 60, 30, 5, false, true, 1, "", "", 1, false, false, false, 1},
+	    {"no clip", 0, 12, 0, 5, true, true, 2, "--", "12", 0, false, false, false, 1},
+	    {"unlimited", 0, -1, 0, 0, true, false, 0, "", "", 0, false, false, false, 1},
+	};
+	for (const Case& c : cases) {
+		Show();
+		weapon.ammoClip = c.clip;
+		weapon.ammoAvailable = c.available;
+		weapon.clipSize = c.clipSize;
+		weapon.lowAmmo = c.low;
+		weapon.ready = c.ready;
+		Sprite("_bottomRight", "ammoInfo", "info", "clip")->StopFrame(1);
+		screen->UpdateWeaponInfo(&player);
+		kuSWFSpriteInstance* panel = Sprite("_bottomRight", "ammoInfo");
+		EXPECT_EQ(Visible(panel), c.shown) << c.what;
+		if (!c.shown) {
+			continue;
+		}
+		EXPECT_EQ(Frame(panel), c.panelFrame) << c.what;
+		if (c.clipSize == 0) {
+			EXPECT_EQ(TextOf(Text("_bottomRight", "ammoInfo", "info", "txtVal")), c.ammoText) << c.what;
+			EXPECT_EQ(Frame(Sprite("_bottomRight", "ammoInfo", "info", "clip")), 1) << c.what;
+			continue;
+		}
+		EXPECT_EQ(TextOf(Text("_bottomRight", "ammoInfo", "info", "clip", "clipCount", "txtVal")), c.clipText)
+		    << c.what;
+		EXPECT_EQ(TextOf(Text("_bottomRight", "ammoInfo", "info", "ammoCount", "txtVal")), c.ammoText) << c.what;
+		EXPECT_EQ(Frame(Sprite("_bottomRight", "ammoInfo", "info", "clip")), c.clipFrame) << c.what;
+		EXPECT_EQ(Visible(Sprite("_bottomRight", "ammoInfo", "info", "lowAmmo")), c.lowShown) << c.what;
+		EXPECT_EQ(Visible(Sprite("_bottomRight", "ammoInfo", "info", "clipEmpty")), c.emptyShown) << c.what;
+		EXPECT_EQ(Visible(Sprite("_bottomRight", "ammoInfo", "info", "noAmmo")), c.noAmmoShown) << c.what;
+		EXPECT_EQ(Frame(Sprite("_bottomRight", "ammoInfo", "info", "ammoCount")), c.ammoCountFrame) << c.what;
+	}
+}
+
+TEST_F(HudTest, APlayerWithoutAWeaponEntityLeavesTheAmmunitionPanel) {
+	kuSWFSpriteInstance* panel = Sprite("_bottomRight", "ammoInfo");
+	panel->SetVisible(true);
+	panel->StopFrame(2);
+	player.weapon.SetEntity(nullptr);
+	screen->UpdateWeaponInfo(&player);
+	EXPECT_TRUE(Visible(panel));
+	EXPECT_EQ(Frame(panel), 2);
+}
+
+TEST_F(HudTest, TheRuneCubeAndVitalstoneHideTheAmmunitionAndTheVitalstoneShowsItsCharges) {
+	weapon.ammoAvailable = 10;
+	weapon.clipSize = 0;
+	const struct {
+		int vitalstoneSlot, runeSlot, current, charges;
+		bool ammoShown;
+		int stoneFrame;  // 0: hidden
+	} cases[] = {
+	    {4, 5, 1, 4, true, 3},  // two uses of two charges each
+	    {4, 5, 1, 0, true, 0},  {4, 5, 4, 7, false, 4},
+	    {4, 5, 5, 2, false, 2}, {-1, 5, 1, 8, true, 0},  // no vitalstone slot
+	};
+	for (const auto& c : cases) {
+		player.weapon_vitalstone_passive = c.vitalstoneSlot;
+		player.weapon_zevuriro = c.runeSlot;
+		player.currentWeapon = c.current;
+		player.inventory.ammo[3] = c.charges;
+		Sprite("_bottomRight", "bsInfo")->SetVisible(true);
+		screen->UpdateWeaponInfo(&player);
+		EXPECT_EQ(Visible(Sprite("_bottomRight", "ammoInfo")), c.ammoShown) << c.current;
+		EXPECT_EQ(Visible(Sprite("_bottomRight", "bsInfo")), c.stoneFrame != 0) << c.charges;
+		if (c.stoneFrame != 0) {
+			EXPECT_EQ(Frame(Sprite("_bottomRight", "bsInfo")), c.stoneFrame) << c.charges;
+		}
+	}
+}
+
+TEST_F(HudTest, SinglePlayerMarkersAndTheIconOnlyOnAChange) {
+	kuSWFSpriteInstance* icon = Sprite("_bottomRight", "weaponIcon");
+	ASSERT_NE(icon, nullptr);
+	icon->SetVisible(false);
+	player.spawnArgs.Set("def_weapon5", "");
+	player.inventory.weapons = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 5);
+	player.idealWeapon = 2;
+	screen->UpdateWeaponStates(&player, false);
+	const int expected[] = {2, 2, 3, 1, 1, 1, 1};
+	for (int i = 0; i < 7; i++) {
+		EXPECT_EQ(Frame(Sprite("_bottomRight", "weaponState", va("pill%d", i))), expected[i]) << i;
+	}
+	EXPECT_TRUE(Visible(Sprite("_bottomRight", "weaponState")));
+	EXPECT_FALSE(Visible(icon)) << "no change, no icon";
+
+	screen->UpdateWeaponStates(&player, true);
+	EXPECT_TRUE(Visible(icon));
+	EXPECT_EQ(Frame(icon), 2);
+	EXPECT_EQ(Sprite("_bottomRight", "weaponIcon", "topImg")->GetMaterial(), Material("textures/hud/shotgun"));
+	EXPECT_EQ(Sprite("_bottomRight", "weaponIcon", "botImg")->GetMaterial(), Material("textures/hud/shotgun"));
+
+	// slot 5 held with an empty definition and selected: frame 2, no icon to play
+	icon->SetVisible(false);
+	player.idealWeapon = 5;
+	screen->UpdateWeaponStates(&player, true);
+	EXPECT_EQ(Frame(Sprite("_bottomRight", "weaponState", "pill5")), 2);
+	EXPECT_FALSE(Visible(icon));
+
+	player.inventory.weapons = 0;
+	screen->UpdateWeaponStates(&player, false);
+	EXPECT_FALSE(Visible(Sprite("_bottomRight", "weaponState")));
+}
+
+TEST_F(HudTest, TheMatchCarouselFillsItsPlacesAroundTheSelection) {
+	roles.multiplayer = true;
+	player.inventory.ammo[1] = 10;  // bullets; no shells
+	// place k: 0 selected, 1 and 2 right, 3 and 4 left; the parts shown (T top valid, B bottom valid, t top
+	// invalid, b bottom invalid) and the icon they draw, "-" ending a weapon without one
+	struct Case {
+		const char* what;
+		int held;
+		int ideal;
+		const char* places[5];
+	};
+	const Case cases[] = {
+	    {"none held", 0x0, 1, {"", "", "", "", ""}},
+	    {"one", 0x2, 1, {"TB pistol", "", "", "", ""}},
+	    {"two, the second selected", 0x6, 2, {"tb shotgun", "", "", "B pistol", ""}},
+	    {"two, the first selected", 0x6, 1, {"TB pistol", "b shotgun", "", "", ""}},
+	    {"three wrap", 0xE, 1, {"TB pistol", "b shotgun", "", "B noicon-", ""}},
+	    {"four: both ends show one weapon",
+	     0x1E,
+	     1,
+	     {"TB pistol", "b shotgun", "B noicon-", "b vitalstone-", "B noicon-"}},
+	    {"five", 0x3E, 3, {"TB noicon-", "b vitalstone-", "B slot5-", "b shotgun", "B pistol"}},
+	    {"six, a missing definition and an empty slot",
+	     0x7E,
+	     6,
+	     {"B missing-", "B pistol", "b shotgun", "B slot5-", "b vitalstone-"}},
+	    {"ideal not held", 0x6, 9, {"tb shotgun", "B pistol", "b shotgun", "", ""}},
+	};
+	player.spawnArgs.Set("def_weapon5", "");
+	for (const Case& c : cases) {
+		player.inventory.weapons = c.held;
+		player.idealWeapon = c.ideal;
+		screen->UpdateWeaponStates(&player, true);
+		EXPECT_FALSE(Visible(Sprite("_bottomRight", "weaponState"))) << c.what;
+		EXPECT_TRUE(Visible(Sprite("_bottom", "mpWeapons"))) << c.what;
+		for (int k = 0; k < 5; k++) {
+			std::string shown;
+			const char* parts[] = {"topValid", "botValid", "topInvalid", "botInvalid"};
+			const char* marks = "TBtb";
+			const kuMaterial* material = nullptr;
+			for (int i = 0; i < 4; i++) {
+				kuSWFSpriteInstance* part = Sprite("_bottom", "mpWeapons", "list", va("weapon%d", k), parts[i]);
+				ASSERT_NE(part, nullptr);
+				if (Visible(part)) {
+					shown += marks[i];
+					material = part->GetMaterial();
+				}
+			}
+			std::string want = c.places[k];
+			const size_t space = want.find(' ');
+			if (space != std::string::npos) {
+				const std::string name = want.substr(space + 1);
+				EXPECT_EQ(shown, want.substr(0, space)) << c.what << " place " << k;
+				if (name.back() == '-') {
+					EXPECT_EQ(material, nullptr) << c.what << " place " << k;
+				} else {
+					EXPECT_EQ(material, Material(("textures/hud/" + name).c_str())) << c.what << " place " << k;
+				}
+			} else {
+				EXPECT_EQ(shown, want) << c.what << " place " << k;
+			}
+		}
+	}
+}
+
+TEST_F(HudTest, TheMatchCarouselIsLeftAloneForSlotZeroAndWithoutAChange) {
+	roles.multiplayer = true;
+	kuSWFSpriteInstance* carousel = Sprite("_bottom", "mpWeapons");
+	carousel->SetVisible(false);
+	player.inventory.weapons = 0x6;
+	player.idealWeapon = 0;
+	Sprite("_bottomRight", "weaponState")->SetVisible(true);
+	screen->UpdateWeaponStates(&player, true);
+	EXPECT_FALSE(Visible(carousel));
+	EXPECT_TRUE(Visible(Sprite("_bottomRight", "weaponState"))) << "slot 0 leaves the strip as it was";
+
+	player.idealWeapon = 1;
+	screen->UpdateWeaponStates(&player, false);
+	EXPECT_FALSE(Visible(carousel));
+	EXPECT_FALSE(Visible(Sprite("_bottomRight", "weaponState")));
+}
+
+TEST_F(HudTest, ANewWeaponShowsItsIconAndOneWithoutWarnsOncePerGive) {
+	kuSWFSpriteInstance* notice = Sprite("_center", "newWeapon");
+	ASSERT_NE(notice, nullptr);
+	const struct {
+		int slot;
+		bool multiplayer;
+		const char* icon;  // null: no notice
+		int warnings;
+	} cases[] = {
+	    {1, false, "textures/hud/pistol", 0},
+	    {3, false, nullptr, 1},
+	    {6, false, nullptr, 0},
+	    {9, false, nullptr, 0},
+	    {1, true, nullptr, 0},
+	};
+	for (const auto& c : cases) {
+		roles.multiplayer = c.multiplayer;
+		roles.warnings.clear();
+		notice->StopFrame(1);
+		notice->SetVisible(false);
+		Sprite("_center", "newWeapon", "topImg")->SetMaterial(nullptr);
+		screen->GiveWeapon(&player, c.slot);
+		EXPECT_EQ(static_cast<int>(roles.warnings.size()), c.warnings) << c.slot;
+		if (c.warnings > 0) {
+			EXPECT_NE(roles.warnings[0].find("kuMenuScreen_HUD: Missing hudIcon for weapon weapon_noicon"),
+			          std::string::npos);
+		}
+		EXPECT_EQ(Visible(notice), c.icon != nullptr) << c.slot;
+		if (c.icon != nullptr) {
+			EXPECT_EQ(Frame(notice), 2);
+			EXPECT_EQ(Sprite("_center", "newWeapon", "topImg")->GetMaterial(), Material(c.icon));
+			EXPECT_EQ(Sprite("_center", "newWeapon", "botImg")->GetMaterial(), Material(c.icon));
+		}
+	}
+}
+
+// ---- pickups, new items, the rune cube
+
+TEST_F(HudTest, PickupRowsAreWrittenWhileTheListIsIdleAndShown) {
+	EXPECT_TRUE(screen->IsPickupListReady());
+	for (int row = 0; row < 5; row++) {
+		screen->UpdatePickupInfo(row, row < 2 ? kuStr(va("item %d", row)) : kuStr(""));
+	}
+	screen->UpdatePickupInfo(7, "past the rows");
+	screen->ShowPickups();
+	kuSWFSpriteInstance* list = Sprite("_bottomLeft", "pickupInfo");
+	EXPECT_TRUE(Visible(list));
+	EXPECT_EQ(Frame(list), list->FindFrame("rollOn"));
+	EXPECT_FALSE(screen->IsPickupListReady());
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item0", "txtVal")), "item 0");
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item1", "txtVal")), "item 1");
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item4", "txtVal")), "");
+	EXPECT_FLOAT_EQ(Text("_bottomLeft", "pickupInfo", "item0", "txtVal")->strokeStrength, 0.6f);
+	list->StopFrame(1);
+	EXPECT_TRUE(screen->IsPickupListReady());
+}
+
+// The shipped movie's own timeline, a frame at a time: its panels wait hidden, the tip stays until it rolls off,
+// and the pickup list and the new-weapon notice roll away by themselves back to their idle frame.
+TEST_F(HudTest, TheShippedPanelsWaitHiddenAndTheTransientOnesReturnToIdle) {
+	kuSWFSpriteInstance* root = hud.GetGUI()->GetRootObject().GetSprite();
+	ASSERT_NE(root, nullptr);
+	auto step = [&](int frames) {
+		for (int i = 0; i < frames; i++) {
+			root->Run();
+			root->RunActions();
+		}
+	};
+	step(1);
+	kuSWFSpriteInstance* tip = Sprite("_left", "tip");
+	kuSWFSpriteInstance* list = Sprite("_bottomLeft", "pickupInfo");
+	kuSWFSpriteInstance* notice = Sprite("_center", "newWeapon");
+	for (kuSWFSpriteInstance* panel : {tip, list, notice, Sprite("_bottomRight", "zevuriro")}) {
+		EXPECT_FALSE(Visible(panel));
+	}
+
+	screen->ShowTip("title", "tip");
+	step(30);
+	EXPECT_TRUE(Visible(tip)) << "a tip stays up";
+	screen->HideTip();
+	step(1);
+	EXPECT_FALSE(Visible(tip));
+
+	screen->UpdatePickupInfo(0, "item");
+	screen->ShowPickups();
+	screen->GiveWeapon(&player, 1);
+	step(1);
+	EXPECT_TRUE(Visible(list));
+	EXPECT_TRUE(Visible(notice));
+	EXPECT_FALSE(screen->IsPickupListReady());
+	step(120);
+	EXPECT_FALSE(Visible(list));
+	EXPECT_FALSE(Visible(notice));
+	EXPECT_EQ(Frame(notice), 1);
+	EXPECT_TRUE(screen->IsPickupListReady()) << "the next list can be written";
+}
+
+TEST_F(HudTest, ANewItemShowsItsNameAndIcon) {
+	screen->ShowNewItem("Keycard", "textures/hud/item");
+	EXPECT_TRUE(Visible(Sprite("_left", "newItem")));
+	EXPECT_EQ(TextOf(Text("_left", "newItem", "info", "txtTitle")), "#str_02027");
+	EXPECT_EQ(TextOf(Text("_left", "newItem", "info", "txtItem")), "Keycard");
+	EXPECT_EQ(Sprite("_left", "newItem", "info", "topImg")->GetMaterial(), Material("textures/hud/item"));
+	screen->ShowNewItem(nullptr, "textures/hud/none");
+	EXPECT_EQ(TextOf(Text("_left", "newItem", "info", "txtItem")), "");
+	EXPECT_EQ(Sprite("_left", "newItem", "info", "botImg")->GetMaterial(), Material("textures/hud/item"))
+	    << "an unknown icon leaves the last";
+}
+
+TEST_F(HudTest, TheRuneCubeIsRaisedAtTheNextShowAndRollsOnOnlyFromHidden) {
+	kuSWFSpriteInstance* cube = Sprite("_bottomRight", "zevuriro");
+	cube->SetVisible(false);
+	screen->zevuRiroPending = true;
+	EXPECT_FALSE(Visible(cube)) << "not before the show";
+	hud.ActivateMenu(true);
+	hud.Update();
+	EXPECT_FALSE(screen->zevuRiroPending);
+	EXPECT_TRUE(Visible(cube));
+	EXPECT_EQ(Frame(cube), cube->FindFrame("rollOn"));
+
+	cube->StopFrame(1);
+	screen->UpdateZevuRiro(true);
+	EXPECT_EQ(Frame(cube), 1) << "already up";
+	screen->UpdateZevuRiro(false);
+	EXPECT_EQ(Frame(cube), cube->FindFrame("rollOff"));
+	cube->SetVisible(false);
+	screen->UpdateZevuRiro(true);
+	EXPECT_EQ(Frame(cube), cube->FindFrame("rollOn"));
+}
+
+TEST_F(HudTest, TheMovieRaisesTheNewPDAAndVideoMarkersOnce) {
+	kuSWFScriptVar toggle = hud.GetGUI()->GetGlobal()->Get("toggleNewNotification");
+	ASSERT_NE(toggle.GetFunction(), nullptr);
+	kuSWFSpriteInstance* pda = Sprite("_bottomLeft", "newPDA");
+	kuSWFSpriteInstance* video = Sprite("_bottomLeft", "newVideo");
+	pda->SetVisible(false);
+	video->SetVisible(false);
+	kuSWFParmList two;
+	two.Append(true);
+	two.Append(true);
+	toggle.GetFunction()->Call(nullptr, two);
+	EXPECT_FALSE(Visible(pda)) << "two arguments do nothing";
+	kuSWFParmList yes;
+	yes.Append(true);
+	toggle.GetFunction()->Call(nullptr, yes);
+	EXPECT_TRUE(Visible(pda));
+	EXPECT_FALSE(Visible(video));
+	pda->StopFrame(1);
+	toggle.GetFunction()->Call(nullptr, yes);
+	EXPECT_EQ(Frame(pda), 1) << "a marker already up";
+	kuSWFParmList no;
+	no.Append(false);
+	toggle.GetFunction()->Call(nullptr, no);
+	EXPECT_TRUE(Visible(video));
+}
+
+TEST(HudTextsTest, EveryKeyTheHudWritesHasAnEnglishText) {
+	const bytes_t lang = ReadHostFile("base/strings/english.lang");
+	const std::string text(lang.begin(), lang.end());
+	for (const char* key : {"#str_00100922", "#str_02027"}) {
+		EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos) << key;
+	}
+}
+
+}  // namespace
