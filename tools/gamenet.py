@@ -15,6 +15,7 @@ and raw bytes at the next byte boundary.
   gamenet.py item HEX                        a pickup's state: its hidden bit
   gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
   gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
+  gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -255,6 +256,17 @@ def decode_item(data, body=False):
     return out
 
 
+def decode_mover(data):
+    """A scripted mover's physics pose (origin and full quaternion as raw floats), then the translation's and the
+    rotation's stage in 3 bits each."""
+    r = BitReader(data)
+    out = {"origin": [r.float32() for _ in range(3)], "quat": [r.float32() for _ in range(4)],
+           "linear_stage": r.bits(3), "angular_stage": r.bits(3)}
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
 def decode_last_frame(data):
     return {"client_time": BitReader(data).bits(-32)}
 
@@ -359,7 +371,8 @@ def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, d
 def write_seeds(root):
     """fuzz/AFSnapshot: figure snapshots.
     fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
-    fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload."""
+    fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload.
+    fuzz/MoverSnapshot: runs of scripted-mover states."""
     snap = os.path.join(root, "GameClientSnapshot")
     rel = os.path.join(root, "GameReliableMessage")
     os.makedirs(snap, exist_ok=True)
@@ -429,6 +442,26 @@ def write_seeds(root):
         with open(os.path.join(af, name), "wb") as f:
             f.write(data)
 
+    movers_dir = os.path.join(root, "MoverSnapshot")
+    os.makedirs(movers_dir, exist_ok=True)
+
+    def run(*snapshots):
+        w = BitWriter()
+        for origin, linear, angular in snapshots:
+            for f in list(origin) + [0.0, 0.0, 0.0, 1.0]:
+                w.float32(f)
+            w.bits(linear, 3).bits(angular, 3)
+        return w.bytes()
+
+    nan, inf = float("nan"), float("inf")
+    movers = {
+        "moving": run(((10, 20, 30), 0, 1), ((12, 20, 30), 1, 1), ((14, 20, 30), 3, 3)),
+        "stage_past_last": run(((0, 0, 0), 7, 5), ((nan, 0, inf), 4, 2)),
+    }
+    for name, data in movers.items():
+        with open(os.path.join(movers_dir, name), "wb") as f:
+            f.write(data)
+
 
 def main(argv):
     if len(argv) < 2:
@@ -465,6 +498,8 @@ def main(argv):
         out = decode_item(data, True)
     elif cmd == "glassevent":
         out = decode_glass_event(data)
+    elif cmd == "mover":
+        out = decode_mover(data)
     else:
         print(__doc__)
         return 2

@@ -18,10 +18,12 @@
 #include "framework/Common.h"
 #include "game/Mover.h"
 #include "game/SaveGame.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
+#include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "renderer/materials/Material.h"
 
@@ -813,6 +815,24 @@ TEST_F(MoverTest, SnapshotsCarryThePoseAndStagesAndRefuseStagesPastTheLast) {
 	m->WriteToSnapshot(msg);
 	EXPECT_EQ(msg.GetSize(), (7 * 32 + 2 * kuMover::STAGE_BITS + 7) / 8);
 	Log().clear();
+	std::string hex;
+	for (int i = 0; i < msg.GetSize(); i++) {
+		hex += va("%02x", buffer[i]);
+	}
+	const std::string json = kuPythonTool::Shell(kuPythonTool::Python() + " tools/gamenet.py mover " + hex);
+	const auto parseFloat = [](const char* p, char** end) { return strtof(p, end); };
+	const auto parseInt = [](const char* p, char** end) { return static_cast<int>(strtol(p, end, 10)); };
+	std::vector<float> origin;
+	std::vector<int> linearStage, angularStage, left;
+	ASSERT_TRUE(kuPythonTool::Numbers<float>(json, "origin", parseFloat, origin)) << json;
+	ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "linear_stage", parseInt, linearStage)) << json;
+	ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "angular_stage", parseInt, angularStage)) << json;
+	ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "bits_left", parseInt, left)) << json;
+	ASSERT_EQ(origin.size(), 3u);
+	EXPECT_EQ(kuVec3(origin[0], origin[1], origin[2]), m->GetPhysics()->GetOrigin()) << json;
+	EXPECT_EQ(linearStage, std::vector<int>{m->GetLinearMove().stage});
+	EXPECT_EQ(angularStage, std::vector<int>{m->GetAngularMove().stage});
+	EXPECT_EQ(left, std::vector<int>{2}) << "the byte's padding alone";
 	kuBitMsg in;
 	in.InitRead(buffer, msg.GetSize());
 	client->ReadFromSnapshot(in);
@@ -845,4 +865,52 @@ TEST_F(MoverTest, SnapshotsCarryThePoseAndStagesAndRefuseStagesPastTheLast) {
 		EXPECT_EQ(Log(), c.sounds) << c.linear << " " << c.angular;
 	}
 	ExpectVec(client->GetMoverPhysics().GetOrigin(), m->GetPhysics()->GetOrigin(), 1e-4f, "the pose");
+}
+
+TEST_F(MoverTest, TheIndependentReaderWalksTheMoverRecordToTheByte) {
+	Load(Ent("\"classname\" \"mover\" \"name\" \"door\" \"origin\" \"0 0 0\" \"mins\" \"-4 -32 -32\" \"maxs\" "
+	         "\"4 32 32\" \"guiTarget\" \"screen\" \"move_time\" \"3\" \"decel_time\" \"0.5\" \"damage\" \"2.5\"") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen\"") + straightPath);
+	Tick();
+	kuMover* m = Find("door");
+	m->ProcessEvent(Ev("closePortal"));
+	m->ProcessEvent(Ev("startSpline"), gameLocal.FindEntity("line"));
+	m->ProcessEvent(Ev("rotateOnce"), kuVec3(0, 90, 0));
+	Tick(10);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		m->Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--mover", "mover_save");
+
+	const kuPhysics_Parametric& p = m->GetMoverPhysics();
+	const parametricPState_s& c = p.GetCurrentState();
+	const kuMover::linearMove_t& lm = m->GetLinearMove();
+	const kuMover::angularMove_t& am = m->GetAngularMove();
+	const kuCurve_Spline<kuVec3>* spline = p.GetSpline();
+	ASSERT_NE(spline, nullptr);
+	const kuVec3& o = c.origin;
+	const kuVec3& dp = m->GetDestPosition();
+	const kuAngles& da = m->GetDestAngles();
+	std::string want =
+	    va("physics pusher 0x1 %g %g %g linear 0x%x %g %g angular 0x%x %g %g\n", o.x, o.y, o.z,
+	       c.linearExtrapolation.GetExtrapolationType(), static_cast<float>(c.linearExtrapolation.GetStartTime()),
+	       static_cast<float>(c.linearExtrapolation.GetDuration()), c.angularExtrapolation.GetExtrapolationType(),
+	       static_cast<float>(c.angularExtrapolation.GetStartTime()),
+	       static_cast<float>(c.angularExtrapolation.GetDuration()));
+	want += va("linearMove %d %d %d %d %g %g %g\n", lm.stage, lm.acceleration, lm.movement, lm.deceleration, lm.dir.x,
+	           lm.dir.y, lm.dir.z);
+	want += va("angularMove %d %d %d %d %g %g %g\n", am.stage, am.acceleration, am.movement, am.deceleration,
+	           am.rate.pitch, am.rate.yaw, am.rate.roll);
+	want += "threads 0 0\n";
+	want += va("dest %g %g %g %g %g %g\n", dp.x, dp.y, dp.z, da.pitch, da.yaw, da.roll);
+	want += va("times 0 %d %d %d %d 1 %d 2.5\n", m->GetMoveTime(), m->GetDecelTime(), m->GetAccelTime(), 1,
+	           m->GetLastCommand());
+	want += "portal 1 7\n";
+	want += va("guitargets %d\n", gameLocal.GetSpawnId(gameLocal.FindEntity("screen")));
+	want += va("spline %d %d 3000 0 500 1\n", gameLocal.GetSpawnId(gameLocal.FindEntity("line")),
+	           static_cast<int>(spline->GetKeyTime(0)));
+	want += "end\n";
+	EXPECT_EQ(out, want);
 }

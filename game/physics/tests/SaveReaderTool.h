@@ -28,7 +28,9 @@ inline std::string ReadSave(SaveFiles& files, const char* option, const char* ta
 		if (f == nullptr) {
 			return "";
 		}
-		fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		if (file->Length() > 0) {  // an empty file has no data to point at
+			fwrite(file->GetDataPtr(), 1, file->Length(), f);
+		}
 		fclose(f);
 	}
 	const std::string out =
