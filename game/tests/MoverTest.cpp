@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,66 @@ TEST_F(MoverTest, StageLengthsSpeedsAndArrivalFollowTheKeysAtTwoTickRates) {
 		EXPECT_LE(restTime, startTime + c.moveTime + 1000 / c.hz + 1) << c.what << ": the tick it ends in";
 		EXPECT_EQ(m->GetPhysics()->GetOrigin(), dest) << c.what << ": rests exactly at its destination";
 		gameLocal.MapShutdown();
+	}
+}
+
+TEST_F(MoverTest, StagesEqualTheReferenceModelAtThreeTickRates) {
+	struct keys_t {
+		const char* accel;
+		const char* decel;
+		const char* move;
+		const char* speed;
+		float distance;
+	};
+	const keys_t keys[] = {
+	    {"0", "0", "1", "0", 100},          {"0.6", "0.6", "1", "0", 100}, {"0.3", "0.2", "2", "0", 64},
+	    {"0", "1", "1", "0", 100},          {"0", "0.5", "1.5", "0", 100}, {"0.01", "0", "1", "0", 100},
+	    {"0.017", "0.033", "0.7", "0", 10}, {"1", "1", "0", "100", 50},    {"0.25", "0.25", "0", "64", 300},
+	    {"0", "0", "0", "40", 90},          {"0.4", "0", "0", "0", 30},    {"0.2", "3", "1", "0", 128},
+	};
+	for (int hz : {60, 50, 144}) {
+		std::string input;
+		for (const keys_t& k : keys) {
+			input += va("%d %s %s %s %s %g\n", hz, k.accel, k.decel, k.move, k.speed, k.distance);
+		}
+		const std::string model =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/mover_model.py <<'END'\n" + input + "END\n");
+		std::istringstream lines(model);
+		com_engineHz_denominator = 100 * hz;
+		for (const keys_t& k : keys) {
+			const std::string what = va("%d Hz, accel %s decel %s move %s speed %s over %g", hz, k.accel, k.decel,
+			                            k.move, k.speed, k.distance);
+			int first, acceleration, movement, deceleration, moveTime, accelTime;
+			float speed;
+			ASSERT_TRUE(lines >> first >> acceleration >> movement >> deceleration >> moveTime >> accelTime >> speed)
+			    << what << "\n"
+			    << model;
+			Load(Mover("m", va("\"accel_time\" \"%s\" \"decel_time\" \"%s\" \"move_time\" \"%s\" \"move_speed\" \"%s\"",
+			                   k.accel, k.decel, k.move, k.speed)));
+			Tick();
+			kuMover* m = Find("m");
+			const kuVec3 dest = m->GetPhysics()->GetOrigin() + kuVec3(0, k.distance, 0);
+			const int startTime = Now();
+			m->ProcessEvent(Ev("moveToPos"), dest);
+			if (first == 3) {
+				EXPECT_FALSE(IsMoving(m)) << what << ": arrives at once";
+			} else {
+				const kuMover::linearMove_t& lm = m->GetLinearMove();
+				EXPECT_EQ(lm.acceleration, acceleration) << what;
+				EXPECT_EQ(lm.movement, movement) << what;
+				EXPECT_EQ(lm.deceleration, deceleration) << what;
+				EXPECT_EQ(m->GetMoveTime(), moveTime) << what;
+				EXPECT_EQ(m->GetAccelTime(), accelTime) << what;
+				EXPECT_NEAR(lm.dir.y, speed, speed * 1e-5f) << what;
+				const int restTime = RunUntilRest(m);
+				EXPECT_GE(restTime, startTime + moveTime) << what;
+				// where ticks are not whole milliseconds each stage starts at the tick its predecessor ended in
+				EXPECT_LE(restTime, startTime + moveTime + 1000 / hz + 3) << what << ": in the tick it ends";
+			}
+			Tick();
+			EXPECT_EQ(m->GetPhysics()->GetOrigin(), dest) << what;
+			gameLocal.MapShutdown();
+		}
 	}
 }
 
