@@ -3,6 +3,7 @@
 
   def/movers.def                  the scripted mover and the spline path entity definitions
   maps/game/movertest.map         the box room of testbox with a scripted mover for each set of keys, a spline path
+                                  and a mover in view of the start that runs its own curve when triggered
   maps/game/movertest.script      a map script that sends every mover its events once the map runs
   maps/game/movertest.proc        its world (make_world.py), as testbox's
   maps/game/movertest.aas48, 96   its navigation files (make_aas.py's room), as testbox's
@@ -46,6 +47,9 @@ MOVERS = [
     ("crusher", "384 -64 -112", [("damage", "5"), ("solid", "1"), ("nopush", "1")]),
     ("ghost", "384 64 -112", [("solid", "0"), ("health", "10"), ("target", "lift")]),
 ]
+
+# in view of the start, off to its right: "trigger display" at the console runs it up its own curve
+DISPLAY = ("display", "480 -100 0", "2 ( ( 480 -100 0 ) ( 480 -100 96 ) )")
 
 PATH = ("route", "3 ( ( 320 64 -64 ) ( 384 0 -32 ) ( 448 64 -64 ) )")
 
@@ -128,6 +132,8 @@ def mover_map():
             ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400")], ())]
     for name, origin, keys in MOVERS:
         ents.append(([("classname", "mover_scripted"), ("name", name), ("origin", origin)] + keys, ()))
+    ents.append(([("classname", "mover_scripted"), ("name", DISPLAY[0]), ("origin", DISPLAY[1]), ("move_time", "1"),
+                  ("curve_CatmullRomSpline", DISPLAY[2])], ()))
     ents.append(([("classname", "path_spline"), ("name", PATH[0]), ("origin", "384 0 -64"),
                   ("curve_CatmullRomSpline", PATH[1])], ()))
     return make_game_data.map_text(ents)
