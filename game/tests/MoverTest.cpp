@@ -44,6 +44,7 @@ entityDef mover { "spawnclass" "kuMover" }
 entityDef sound_mover { "spawnclass" "kuSoundMover" }
 entityDef path { "spawnclass" "kuSplinePath" }
 entityDef crush_probe { "spawnclass" "kuCrushProbe" }
+entityDef claim_mover { "spawnclass" "kuClaimMover" }
 )";
 
 class MoverEnvironment : public Environment {
@@ -198,6 +199,18 @@ public:
 	void StopSound(int channel, bool) override { Log().push_back("stop " + std::to_string(channel)); }
 };
 CLASS_DECLARATION(kuMover, kuSoundMover)
+END_CLASS
+
+// A mover whose waiting threads a test names, as "waitFor" on a thread would.
+class kuClaimMover : public kuMover {
+public:
+	CLASS_PROTOTYPE(kuClaimMover);
+	void Claim(int moveNum, int rotateNum) {
+		moveThread = moveNum;
+		rotateThread = rotateNum;
+	}
+};
+CLASS_DECLARATION(kuMover, kuClaimMover)
 END_CLASS
 
 // What a crushed entity is dealt.
@@ -596,6 +609,29 @@ TEST_F(MoverTest, AThreadClaimsAMoveOnceAndIsWokenWhenItEnds) {
 	ASSERT_NE(RunUntilRest(m), -1);
 	m->ProcessEvent(&EV_Thread_SetCallback);
 	EXPECT_EQ(Returned(), 0.0f) << "ended";
+}
+
+TEST_F(MoverTest, TheEndsOfAMoveAndATurnWakeTheirOwnWaitingThreads) {
+	Load(Mover("m", "\"move_time\" \"0.5\"", "claim_mover"));
+	Tick();
+	kuClaimMover* m = static_cast<kuClaimMover*>(Find("m"));
+	kuThread* moveWaiter = new kuThread();
+	kuThread* turnWaiter = new kuThread();
+	moveWaiter->ManualDelete();
+	turnWaiter->ManualDelete();
+	m->ProcessEvent(Ev("moveToPos"), m->GetPhysics()->GetOrigin() + kuVec3(0, 0, 32));
+	m->ProcessEvent(Ev("rotateOnce"), kuVec3(0, 90, 0));
+	m->Claim(moveWaiter->GetThreadNum(), turnWaiter->GetThreadNum());
+	moveWaiter->WaitForEntity(m->entityNumber);
+	turnWaiter->WaitForEntity(m->entityNumber);
+	Tick(20);
+	EXPECT_TRUE(moveWaiter->IsWaiting());
+	EXPECT_TRUE(turnWaiter->IsWaiting());
+	Tick(15);
+	EXPECT_FALSE(moveWaiter->IsWaiting()) << "woken by the end of the move";
+	EXPECT_FALSE(turnWaiter->IsWaiting()) << "woken by the end of the turn";
+	delete moveWaiter;
+	delete turnWaiter;
 }
 
 // ---- sounds, damage, portals, GUIs --------------------------------------------------------------
