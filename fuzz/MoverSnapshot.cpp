@@ -1,19 +1,21 @@
-// Arbitrary bytes read as a run of scripted-mover snapshots by a client mover:
-// the pose stays finite, and both stages stay among the four a mover has, so
-// that stage sounds are never picked by a value the server cannot send.
+// Arbitrary bytes read as a run of scripted-mover snapshots by a client mover,
+// among a few other entities it may be bound to: the pose stays finite, both
+// stages stay among the four a mover has, so that stage sounds are never
+// picked by a value the server cannot send, and no binding closes a loop.
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "fuzz/support/Fuzz.h"
+#include "game/Game_local.h"
 #include "game/Mover.h"
 #include "kulib/BitMsg.h"
 
 namespace {
 
-// The pose's seven floats and the two stages.
-const int SNAPSHOT_BITS = 7 * 32 + 2 * kuMover::STAGE_BITS;
+// The pose's seven floats, the two stages, the binding and the GUI state.
+const int SNAPSHOT_BITS = 7 * 32 + 2 * kuMover::STAGE_BITS + 24 + 8;
 
 void Check(bool ok, const char* what) {
 	if (!ok) {
@@ -45,7 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	kuBitMsg msg;
 	msg.InitRead(data, static_cast<int>(size));
+	// the mover and two entities it may be bound to, in slots 0, 1 and 2 of a table each input starts afresh
+	gameLocal.firstFreeIndex[0] = 0;
+	gameLocal.spawnCount = 1;
 	ClientMover mover;
+	kuEntity first;
+	kuEntity second;
+	for (kuEntity* ent : {static_cast<kuEntity*>(&mover), &first, &second}) {
+		gameLocal.RegisterEntity(ent, -1, kuDict());
+	}
 	while (msg.GetRemainingReadBits() >= SNAPSHOT_BITS) {
 		mover.snapshotReadCount++;
 		mover.ReadFromSnapshot(msg);
@@ -56,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		Check(mover.GetAngularMove().stage >= kuMover::STAGE_ACCELERATE &&
 		          mover.GetAngularMove().stage <= kuMover::STAGE_FINISHED,
 		      "a rotation stage past the last");
+		Check(!mover.IsBoundTo(&mover), "a binding into a loop");
 	}
+	mover.Unbind();
 	return 0;
 }

@@ -407,6 +407,13 @@ public:
 	void ServerSendEvent(int eventId, const kuBitMsg* msg, bool saveEvent, int excludedPeer) const;
 	// Each target entity gets EV_Activate from the activator.
 	void ActivateTargets(kuEntity* activator) const;
+	// Snapshot fields for the subclasses' own snapshots: the binding in 24 bits (master number, 4095 unbound;
+	// orientated; kind 0 origin, 1 joint, 2 body; the joint or body number) and the first GUI's "networkState" in
+	// 8. A binding to itself, into a loop, or to a joint or body the master does not have is ignored.
+	void WriteBindToSnapshot(kuBitMsg& msg) const;
+	void ReadBindFromSnapshot(const kuBitMsg& msg);
+	void WriteGUIToSnapshot(kuBitMsg& msg) const;
+	void ReadGUIFromSnapshot(const kuBitMsg& msg);
 	void FlagNewSnapshot() {}
 	void ReadFromSnapshot_Ex(const kuBitMsg& msg) { ReadFromSnapshot(msg); }
 	void BecomeReplicated() { flags.skipReplication = false; }

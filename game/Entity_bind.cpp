@@ -7,6 +7,7 @@
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/anim/Anim_Blend.h"
+#include "kulib/BitMsg.h"
 
 namespace {
 
@@ -402,4 +403,73 @@ void kuEntity::Event_SpawnBind() {
 		return;
 	}
 	Bind(master, orientated);
+}
+
+// ---- the binding in snapshots
+
+namespace {
+
+const int BIND_BITS = 24;
+const int BIND_MASTER_BITS = 12;
+const int BIND_UNBOUND = (1 << BIND_MASTER_BITS) - 1;
+const int BIND_KIND_ORIGIN = 0;
+const int BIND_KIND_JOINT = 1;
+const int BIND_KIND_BODY = 2;
+const int BIND_NUMBER_MASK = (1 << 9) - 1;
+
+}  // namespace
+
+void kuEntity::WriteBindToSnapshot(kuBitMsg& msg) const {
+	if (bindMaster == nullptr) {
+		msg.WriteBits(BIND_UNBOUND, BIND_BITS);
+		return;
+	}
+	int kind = BIND_KIND_ORIGIN;
+	int number = 0;
+	if (bindJoint != -1) {
+		kind = BIND_KIND_JOINT;
+		number = bindJoint & BIND_NUMBER_MASK;
+	} else if (bindBody != -1) {
+		kind = BIND_KIND_BODY;
+		number = bindBody & BIND_NUMBER_MASK;
+	}
+	const int bits = (bindMaster->entityNumber & BIND_UNBOUND) | ((flags.bindOrientated ? 1 : 0) << 12) | (kind << 13) |
+	                 (number << 15);
+	msg.WriteBits(bits, BIND_BITS);
+}
+
+void kuEntity::ReadBindFromSnapshot(const kuBitMsg& msg) {
+	const int bits = const_cast<kuBitMsg&>(msg).ReadBits(BIND_BITS);
+	const int masterNum = bits & BIND_UNBOUND;
+	if (masterNum == BIND_UNBOUND) {
+		if (bindMaster != nullptr) {
+			Unbind();
+		}
+		return;
+	}
+	kuEntity* master = gameLocal.entities[masterNum];
+	const int kind = (bits >> 13) & 3;
+	const int number = (bits >> 15) & BIND_NUMBER_MASK;
+	// what a peer sends is outside input: bindings the game itself refuses as errors are ignored
+	if (master == this || this == gameLocal.world || (master != nullptr && master->IsBoundTo(this))) {
+		return;
+	}
+	if (master != nullptr && kind == BIND_KIND_JOINT &&
+	    (master->GetAnimator() == nullptr || number >= master->GetAnimator()->NumJoints())) {
+		return;
+	}
+	if (master != nullptr && kind == BIND_KIND_BODY &&
+	    (master->GetPhysics() == nullptr || number >= master->GetPhysics()->GetNumClipModels())) {
+		return;
+	}
+	if (!InitBind(master)) {
+		return;
+	}
+	PreBind();
+	bindMaster = master;
+	bindJoint = kind == BIND_KIND_JOINT ? number : -1;
+	bindBody = kind == BIND_KIND_BODY ? number : -1;
+	flags.bindOrientated = ((bits >> 12) & 1) != 0;
+	FinishBind();
+	PostBind();
 }

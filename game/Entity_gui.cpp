@@ -9,6 +9,7 @@
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/BitMsg.h"
 #include "kulib/Heap.h"
 #include "kulib/Lexer.h"
 #include "ui/UserInterface.h"
@@ -185,4 +186,21 @@ bool kuEntity::HandleGuiCommands(kuEntity* entityGui, const char* cmds) {
 		}
 	}
 	return ret;
+}
+
+// ---- the GUI state in snapshots
+
+void kuEntity::WriteGUIToSnapshot(kuBitMsg& msg) const {
+	const kuUserInterface* gui = renderEntity.guis[0];
+	msg.WriteBits(gui != nullptr ? gui->GetStateInt("networkState", "0") & 0xff : 0, 8);
+}
+
+void kuEntity::ReadGUIFromSnapshot(const kuBitMsg& msg) {
+	const int state = const_cast<kuBitMsg&>(msg).ReadBits(8);
+	kuUserInterface* gui = renderEntity.guis[0];
+	if (gui != nullptr && state != mpGUIState) {
+		mpGUIState = state;
+		gui->SetStateInt("networkState", state);
+		gui->HandleNamedEvent("networkState");
+	}
 }

@@ -939,6 +939,8 @@ void kuMover::WriteToSnapshot(kuBitMsg& msg) const {
 	physicsObj.WriteToSnapshot(msg);
 	msg.WriteBits(linearMove.stage, STAGE_BITS);
 	msg.WriteBits(angularMove.stage, STAGE_BITS);
+	WriteBindToSnapshot(msg);
+	WriteGUIToSnapshot(msg);
 }
 
 void kuMover::ReadFromSnapshot(const kuBitMsg& msg) {
@@ -949,6 +951,8 @@ void kuMover::ReadFromSnapshot(const kuBitMsg& msg) {
 	kuBitMsg& in = const_cast<kuBitMsg&>(msg);
 	const int linearStage = in.ReadBits(STAGE_BITS);
 	const int angularStage = in.ReadBits(STAGE_BITS);
+	ReadBindFromSnapshot(msg);
+	ReadGUIFromSnapshot(msg);
 	// three bits carry up to 7; only the four stages are ours
 	if (linearStage <= STAGE_FINISHED) {
 		linearMove.stage = static_cast<moveStage_t>(linearStage);

@@ -258,10 +258,16 @@ def decode_item(data, body=False):
 
 def decode_mover(data):
     """A scripted mover's physics pose (origin and full quaternion as raw floats), then the translation's and the
-    rotation's stage in 3 bits each."""
+    rotation's stage in 3 bits each, the binding in 24 (master 12, orientated 1, kind 2, number 9) and the GUI
+    state in 8."""
     r = BitReader(data)
     out = {"origin": [r.float32() for _ in range(3)], "quat": [r.float32() for _ in range(4)],
            "linear_stage": r.bits(3), "angular_stage": r.bits(3)}
+    bind = r.bits(24)
+    if bind is not None:
+        out["bind"] = {"master": bind & 4095, "orientated": (bind >> 12) & 1, "kind": (bind >> 13) & 3,
+                       "number": bind >> 15}
+    out["gui_state"] = r.bits(8)
     out["complete"] = not r.overflowed
     out["bits_left"] = r.left()
     return out
@@ -447,16 +453,22 @@ def write_seeds(root):
 
     def run(*snapshots):
         w = BitWriter()
-        for origin, linear, angular in snapshots:
+        for origin, linear, angular, bind in snapshots:
             for f in list(origin) + [0.0, 0.0, 0.0, 1.0]:
                 w.float32(f)
-            w.bits(linear, 3).bits(angular, 3)
+            w.bits(linear, 3).bits(angular, 3).bits(bind, 24).bits(7, 8)
         return w.bytes()
 
     nan, inf = float("nan"), float("inf")
+    unbound = 4095
     movers = {
-        "moving": run(((10, 20, 30), 0, 1), ((12, 20, 30), 1, 1), ((14, 20, 30), 3, 3)),
-        "stage_past_last": run(((0, 0, 0), 7, 5), ((nan, 0, inf), 4, 2)),
+        "moving": run(((10, 20, 30), 0, 1, unbound), ((12, 20, 30), 1, 1, unbound), ((14, 20, 30), 3, 3, unbound)),
+        "stage_past_last": run(((0, 0, 0), 7, 5, unbound), ((nan, 0, inf), 4, 2, unbound)),
+        # the target's mover is slot 0 with two entities in slots 1 and 2: bound to slot 2 orientated, to itself,
+        # to a joint and a body slot 1 does not have, by the undefined kind 3, to slot 1, then loose
+        "bound": run(((0, 0, 0), 0, 0, 2 | 1 << 12), ((0, 0, 0), 0, 0, 0), ((0, 0, 0), 0, 0, 1 | 1 << 13 | 5 << 15),
+                     ((0, 0, 0), 0, 0, 1 | 2 << 13), ((0, 0, 0), 0, 0, 2 | 3 << 13), ((0, 0, 0), 0, 0, 1),
+                     ((0, 0, 0), 0, 0, unbound)),
     }
     for name, data in movers.items():
         with open(os.path.join(movers_dir, name), "wb") as f:

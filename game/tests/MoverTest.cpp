@@ -84,6 +84,14 @@ public:
 	void StateChanged(int time, bool redraw) override {
 		Log().push_back("changed " + std::to_string(time) + (redraw ? " redraw" : ""));
 	}
+	int networkState = 0;
+	int GetStateInt(const char* key, const char*) const override {
+		return std::string(key) == "networkState" ? networkState : 0;
+	}
+	void SetStateInt(const char* key, const int value) override {
+		Log().push_back(std::string("gui int ") + key + "=" + std::to_string(value));
+	}
+	void HandleNamedEvent(const char* name) override { Log().push_back(std::string("gui event ") + name); }
 };
 
 int BE32(const bytes_t& b, size_t at) {
@@ -910,7 +918,7 @@ TEST_F(MoverTest, SnapshotsCarryThePoseAndStagesAndRefuseStagesPastTheLast) {
 	kuBitMsg msg;
 	msg.InitWrite(buffer, sizeof(buffer));
 	m->WriteToSnapshot(msg);
-	EXPECT_EQ(msg.GetSize(), (7 * 32 + 2 * kuMover::STAGE_BITS + 7) / 8);
+	EXPECT_EQ(msg.GetSize(), (7 * 32 + 2 * kuMover::STAGE_BITS + 24 + 8 + 7) / 8) << "pose, stages, binding, GUI";
 	Log().clear();
 	std::string hex;
 	for (int i = 0; i < msg.GetSize(); i++) {
@@ -954,6 +962,8 @@ TEST_F(MoverTest, SnapshotsCarryThePoseAndStagesAndRefuseStagesPastTheLast) {
 		m->GetMoverPhysics().WriteToSnapshot(msg);
 		msg.WriteBits(c.linear, kuMover::STAGE_BITS);
 		msg.WriteBits(c.angular, kuMover::STAGE_BITS);
+		msg.WriteBits(4095, 24);  // unbound
+		msg.WriteBits(0, 8);
 		in.InitRead(buffer, msg.GetSize());
 		Log().clear();
 		client->ReadFromSnapshot(in);
@@ -1010,4 +1020,76 @@ TEST_F(MoverTest, TheIndependentReaderWalksTheMoverRecordToTheByte) {
 	           static_cast<int>(spline->GetKeyTime(0)));
 	want += "end\n";
 	EXPECT_EQ(out, want);
+}
+
+TEST_F(MoverTest, SnapshotsCarryTheBindingAndTheGuiStateAndIgnoreBindingsIntoALoop) {
+	Load(Mover("m", "") + Mover("client", "") + Mover("master", "") + Mover("other", ""));
+	Tick();
+	kuMover* m = Find("m");
+	kuMover* client = Find("client");
+	kuMover* master = Find("master");
+	StateGui serverGui;
+	StateGui clientGui;
+	serverGui.networkState = 0x1ff;  // the low 8 bits travel
+	m->GetRenderEntity()->guis[0] = &serverGui;
+	client->GetRenderEntity()->guis[0] = &clientGui;
+	m->Bind(master, true);
+
+	unsigned char buffer[256];
+	kuBitMsg msg;
+	msg.InitWrite(buffer, sizeof(buffer));
+	m->WriteToSnapshot(msg);
+	kuBitMsg in;
+	in.InitRead(buffer, msg.GetSize());
+	Log().clear();
+	client->ReadFromSnapshot(in);
+	EXPECT_EQ(client->GetBindMaster(), master);
+	EXPECT_TRUE(client->flags.bindOrientated);
+	EXPECT_EQ(client->GetBindJoint(), -1);
+	EXPECT_EQ(client->GetBindBody(), -1);
+	const std::vector<std::string> guiChanged = {"gui int networkState=255", "gui event networkState"};
+	EXPECT_EQ(Log(), guiChanged);
+	Log().clear();
+	in.InitRead(buffer, msg.GetSize());
+	client->ReadFromSnapshot(in);
+	EXPECT_TRUE(Log().empty()) << "the same GUI state again changes nothing";
+
+	const int self = client->entityNumber;
+	const int other = Find("other")->entityNumber;
+	const int masterNum = master->entityNumber;
+	struct case_t {
+		const char* what;
+		int bind;
+		kuEntity* wantMaster;
+	};
+	const case_t cases[] = {
+	    {"unbound", 4095, nullptr},
+	    {"bound to another, not orientated", other, Find("other")},
+	    {"to itself: ignored", self, Find("other")},
+	    {"to a joint of a master without an animator: ignored", masterNum | 1 << 13 | 3 << 15, Find("other")},
+	    {"to a body the master does not have: ignored", masterNum | 2 << 13 | 9 << 15, Find("other")},
+	    {"to an empty slot: unbound", 4000, nullptr},
+	};
+	for (const case_t& c : cases) {
+		msg.InitWrite(buffer, sizeof(buffer));
+		m->GetMoverPhysics().WriteToSnapshot(msg);
+		msg.WriteBits(0, kuMover::STAGE_BITS);
+		msg.WriteBits(0, kuMover::STAGE_BITS);
+		msg.WriteBits(c.bind, 24);
+		msg.WriteBits(0, 8);
+		in.InitRead(buffer, msg.GetSize());
+		client->ReadFromSnapshot(in);
+		EXPECT_EQ(client->GetBindMaster(), c.wantMaster) << c.what;
+		EXPECT_FALSE(client->IsBoundTo(client)) << c.what;
+	}
+	// a master bound to the client: the client bound to it would close a loop
+	client->Unbind();
+	master->Unbind();
+	master->Bind(client, false);
+	msg.InitWrite(buffer, sizeof(buffer));
+	m->WriteToSnapshot(msg);
+	in.InitRead(buffer, msg.GetSize());
+	client->ReadFromSnapshot(in);
+	EXPECT_EQ(client->GetBindMaster(), nullptr);
+	EXPECT_EQ(master->GetBindMaster(), client);
 }
