@@ -882,6 +882,22 @@ TEST_F(MoverTest, ASaveInMidCurveResumesWithTheSameTimesAndRamps) {
 	EXPECT_EQ(roles.warnings.back(), "Invalid spline entity during restore\n");
 }
 
+TEST_F(MoverTest, AnOutOfMemoryAnywhereInARestoreOfMoversLeavesNothing) {
+	Load(Mover("m", "\"guiTarget\" \"screen\" \"move_time\" \"2\"") + Mover("rider", "") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen\"") + straightPath);
+	Tick();
+	Find("m")->ProcessEvent(Ev("moveToPos"), kuVec3(0, 0, 0));
+	Find("m")->ProcessEvent(Ev("rotate"), kuVec3(0, 30, 0));
+	Find("rider")->ProcessEvent(Ev("startSpline"), gameLocal.FindEntity("line"));
+	Tick(5);
+	const save_t save = Save();
+	gameLocal.MapShutdown();
+	// into the one-room world: the two-room one's visibility set building is not under test here
+	ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, state, strings, SAVEGAME_VERSION);
+	});
+}
+
 TEST_F(MoverTest, ADamagedGuiTargetCountFailsThroughTheReader) {
 	Load(Mover("m", "\"guiTarget\" \"screen\"") + Ent("\"classname\" \"target_null\" \"name\" \"screen\""));
 	Tick();
