@@ -1,11 +1,14 @@
 // The scripted mover on a running box map: stage lengths, speeds and arrival
-// times by a table of keys at two tick rates, direction codes, turns up and
-// down, endless spins, bob and sway, waiting for a move, stage sounds in
-// order, crush damage, portals, "movestate" on GUIs, curves with their knot
-// times and ramps, saves that come back byte for byte and resume a curve,
-// snapshots, and the mended faults (no speed for bob and sway, a move of no
-// time, seconds past the int range or not a number, one knot, damaged
-// counts, stages past the last from a server).
+// times by a table of keys at several tick rates, against a Python model too;
+// direction codes, turns up and down, endless spins, bob and sway, waiting
+// for a move and waking the waiting threads, stage sounds in order, crush
+// damage, portals, "movestate" on GUIs, curves with their knot times and
+// ramps, saves that come back byte for byte, resume a curve, are read by the
+// independent reader and survive an out-of-memory anywhere, snapshots with
+// their stages, binding and GUI state, and the mended faults (no speed for bob
+// and sway, a move of no time, seconds past the int range or not a number,
+// one knot, damaged counts, stages past the last from a server, bindings into
+// a loop).
 
 #include <gtest/gtest.h>
 
