@@ -19,6 +19,7 @@ and raw bytes at the next byte boundary.
   gamenet.py entityevent HEX KIND            an entity event message with its data: KIND startsound,
                                              stopsound, damageeffect or none
   gamenet.py light HEX                       a light's state: static physics, binding, level, colours
+  gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -254,6 +255,23 @@ def decode_item(data, body=False):
         out["cquat"] = [r.float32() for _ in range(3)]
         out["momentum_bits"] = [r.bits(16) for _ in range(3)]
     out["hidden"] = r.bits(1)
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def decode_mover(data):
+    """A scripted mover's physics pose (origin and full quaternion as raw floats), then the translation's and the
+    rotation's stage in 3 bits each, the binding in 24 (master 12, orientated 1, kind 2, number 9) and the GUI
+    state in 8."""
+    r = BitReader(data)
+    out = {"origin": [r.float32() for _ in range(3)], "quat": [r.float32() for _ in range(4)],
+           "linear_stage": r.bits(3), "angular_stage": r.bits(3)}
+    bind = r.bits(24)
+    if bind is not None:
+        out["bind"] = {"master": bind & 4095, "orientated": (bind >> 12) & 1, "kind": (bind >> 13) & 3,
+                       "number": bind >> 15}
+    out["gui_state"] = r.bits(8)
     out["complete"] = not r.overflowed
     out["bits_left"] = r.left()
     return out
@@ -499,7 +517,8 @@ def light_restore_seeds():
 def write_seeds(root):
     """fuzz/AFSnapshot: figure snapshots.
     fuzz/GameClientSnapshot: records of a 16-bit object number, a length byte and the object's bytes.
-    fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload."""
+    fuzz/GameReliableMessage: a role byte (even host, odd client), a type byte, then the payload.
+    fuzz/MoverSnapshot: runs of scripted-mover states."""
     snap = os.path.join(root, "GameClientSnapshot")
     rel = os.path.join(root, "GameReliableMessage")
     os.makedirs(snap, exist_ok=True)
@@ -575,6 +594,31 @@ def write_seeds(root):
         for name, data in seeds.items():
             with open(os.path.join(path, name), "wb") as f:
                 f.write(data)
+    movers_dir = os.path.join(root, "MoverSnapshot")
+    os.makedirs(movers_dir, exist_ok=True)
+
+    def run(*snapshots):
+        w = BitWriter()
+        for origin, linear, angular, bind in snapshots:
+            for f in list(origin) + [0.0, 0.0, 0.0, 1.0]:
+                w.float32(f)
+            w.bits(linear, 3).bits(angular, 3).bits(bind, 24).bits(7, 8)
+        return w.bytes()
+
+    nan, inf = float("nan"), float("inf")
+    unbound = 4095
+    movers = {
+        "moving": run(((10, 20, 30), 0, 1, unbound), ((12, 20, 30), 1, 1, unbound), ((14, 20, 30), 3, 3, unbound)),
+        "stage_past_last": run(((0, 0, 0), 7, 5, unbound), ((nan, 0, inf), 4, 2, unbound)),
+        # the target's mover is slot 0 with two entities in slots 1 and 2: bound to slot 2 orientated, to itself,
+        # to a joint and a body slot 1 does not have, by the undefined kind 3, to slot 1, then loose
+        "bound": run(((0, 0, 0), 0, 0, 2 | 1 << 12), ((0, 0, 0), 0, 0, 0), ((0, 0, 0), 0, 0, 1 | 1 << 13 | 5 << 15),
+                     ((0, 0, 0), 0, 0, 1 | 2 << 13), ((0, 0, 0), 0, 0, 2 | 3 << 13), ((0, 0, 0), 0, 0, 1),
+                     ((0, 0, 0), 0, 0, unbound)),
+    }
+    for name, data in movers.items():
+        with open(os.path.join(movers_dir, name), "wb") as f:
+            f.write(data)
 
 
 def main(argv):
@@ -618,6 +662,8 @@ def main(argv):
         out = decode_entity_event(data, argv[3])
     elif cmd == "light":
         out = decode_light(data)
+    elif cmd == "mover":
+        out = decode_mover(data)
     else:
         print(__doc__)
         return 2

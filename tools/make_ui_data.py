@@ -550,7 +550,7 @@ def main():
 
     for name, title, hue in (("default", "VORK 3", (40, 44, 56)), ("testbox", "Test Box", (70, 50, 40)),
                              ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40)),
-                             ("navtest", "Navigation Test", (44, 64, 48))):
+                             ("navtest", "Navigation Test", (44, 64, 48)), ("movertest", "Mover Test", (64, 56, 36))):
         put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
 
     for stem, title, subtitle, hue in GAME_COVERS:

@@ -14,7 +14,8 @@ usage: read_savegame.py STATE STRINGS
                                                 list)
        read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)
        read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
-       read_savegame.py --light STATE STRINGS   (a light's own record after the object list)"""
+       read_savegame.py --light STATE STRINGS   (a light's own record after the object list)
+       read_savegame.py --mover STATE STRINGS   (a scripted mover's own record after the object list)"""
 
 import struct
 import sys
@@ -317,6 +318,52 @@ class Reader:
                   "flyMove": self.bool(), "velocityMove": self.bool(), "impactDisabled": self.bool(),
                   "lastMoveResult": self.int(), "slideMoveEntity": self.int()})
         return b
+
+    def parametric_state(self):
+        """One pose of the parametric physics: times, poses, both extrapolations, both interpolations and the
+        spline's distance interpolation (its duration before its deceleration)."""
+        st = {"time": self.int(), "atRest": self.int(), "useSplineAngles": self.bool(), "origin": self.floats(3),
+              "angles": self.floats(3), "axis": self.floats(9), "localOrigin": self.floats(3),
+              "localAngles": self.floats(3)}
+        for kind in ("linear", "angular"):
+            st[kind + "Extrapolation"] = {"type": self.int(), "start": self.float(), "duration": self.float(),
+                                          "base": self.floats(3), "baseSpeed": self.floats(3),
+                                          "speed": self.floats(3)}
+        for kind in ("linear", "angular"):
+            st[kind + "Interpolation"] = {"times": self.floats(4), "start": self.floats(3), "end": self.floats(3)}
+        st["splineInterpolate"] = {"times": self.floats(4), "from": self.float(), "to": self.float()}
+        return st
+
+    def parametric(self):
+        """The physics base, then the mover physics' two poses, push settings, push trace and master flags."""
+        b = self.physics_base()
+        b.update({"current": self.parametric_state(), "saved": self.parametric_state(), "isPusher": self.bool(),
+                  "clipModel": self.clip_model(), "pushFlags": self.int(), "pushResults": self.trace(),
+                  "isBlocked": self.bool(), "hasMaster": self.bool(), "isOrientated": self.bool()})
+        return b
+
+    def mover(self):
+        """A scripted mover's own record: its physics, both stage records, threads, destinations, times,
+        flags, portal (with its state when there is one), GUI targets and the spline block."""
+        m = {"physics": self.parametric()}
+        for kind, rate in (("linearMove", "dir"), ("angularMove", "rate")):
+            m[kind] = {"stage": self.int(), "acceleration": self.int(), "movement": self.int(),
+                       "deceleration": self.int(), rate: self.floats(3)}
+        m.update({"moveThread": self.int(), "rotateThread": self.int(), "destAngles": self.floats(3),
+                  "angleDelta": self.floats(3), "destPosition": self.floats(3), "moveDelta": self.floats(3),
+                  "moveSpeed": self.float(), "moveTime": self.int(), "decelTime": self.int(),
+                  "accelTime": self.int(), "stopRotation": self.bool(), "useSplineAngles": self.bool(),
+                  "lastCommand": self.int(), "damage": self.float(), "areaPortal": self.int()})
+        m["portalState"] = self.int() if m["areaPortal"] > 0 else None
+        n = self.int()
+        if n < 0 or n > 4096:
+            raise ValueError("%d GUI targets" % n)
+        m["guiTargets"] = [self.int() for _ in range(n)]
+        m["spline"] = None
+        if self.bool():
+            m["spline"] = {"entity": self.int(), "start": self.int(), "total": self.int(), "accel": self.int(),
+                           "decel": self.int(), "turn": self.int()}
+        return m
 
     def moveable_item(self):
         return {"rigidBody": self.rigid_body(), "pickupTrigger": self.clip_model(), "smokeTrail": self.string(),
@@ -738,6 +785,33 @@ def main_light(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_mover(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the mover's record follows an empty object list")
+    m = r.mover()
+    p = m["physics"]
+    c = p["current"]
+    print("physics", "pusher" if p["isPusher"] else "-", "0x%x" % p["clipMask"], " ".join("%g" % v for v in c["origin"]),
+          "linear 0x%x %g %g" % (c["linearExtrapolation"]["type"], c["linearExtrapolation"]["start"],
+                                 c["linearExtrapolation"]["duration"]),
+          "angular 0x%x %g %g" % (c["angularExtrapolation"]["type"], c["angularExtrapolation"]["start"],
+                                  c["angularExtrapolation"]["duration"]))
+    for kind, rate in (("linearMove", "dir"), ("angularMove", "rate")):
+        s = m[kind]
+        print(kind, s["stage"], s["acceleration"], s["movement"], s["deceleration"], " ".join("%g" % v for v in s[rate]))
+    print("threads", m["moveThread"], m["rotateThread"])
+    print("dest", " ".join("%g" % v for v in m["destPosition"] + m["destAngles"]))
+    print("times", "%g" % m["moveSpeed"], m["moveTime"], m["decelTime"], m["accelTime"], int(m["stopRotation"]),
+          int(m["useSplineAngles"]), m["lastCommand"], "%g" % m["damage"])
+    print("portal", m["areaPortal"], "-" if m["portalState"] is None else m["portalState"])
+    print("guitargets", " ".join(str(t) for t in m["guiTargets"]) or "-")
+    sp = m["spline"]
+    print("spline", "-" if sp is None else "%d %d %d %d %d %d" % (sp["entity"], sp["start"], sp["total"], sp["accel"],
+                                                               sp["decel"], sp["turn"]))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -802,6 +876,8 @@ if __name__ == "__main__":
             main_actors(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--light":
             main_light(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--mover":
+            main_mover(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:
