@@ -16,10 +16,6 @@
 const kuEventDef EV_Thread_Execute("<execute>", nullptr);
 const kuEventDef EV_Thread_SetCallback("<script_setcallback>", nullptr, D_EVENT_INTEGER);
 
-CLASS_DECLARATION(kuClass, kuThread)
-EVENT(EV_Thread_Execute, kuThread::Event_Execute)
-END_CLASS
-
 kuThread* kuThread::currentThread = nullptr;
 kuList<kuThread*> kuThread::threadList(16);
 int kuThread::threadIndex = 0;
