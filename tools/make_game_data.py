@@ -321,7 +321,17 @@ mapDef game/mp/testdm {
 """
 
 BOX_SCRIPT = """// The box map's script: main runs on the first tick, setup through the world's "call" key.
+// main tells the time, waits a second, measures the floor below the lamp with a trace and draws a red line
+// across the far end of the room, under the ceiling, for an hour.
 void main() {
+	float fraction;
+
+	sys.println("testbox: the script starts at " + sys.getTime());
+	sys.wait(1);
+	// the trace passes through the lamp, not the world
+	fraction = sys.tracePoint('288 0 0', '288 0 -256', 1, $lamp);
+	sys.println("testbox: at " + sys.getTime() + " the floor is " + fraction * 256 + " below the room's middle");
+	sys.debugLine('1 0 0', '300 -100 100', '300 100 100', 3600);
 }
 
 void setup() {
