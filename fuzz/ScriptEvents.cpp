@@ -242,13 +242,21 @@ bool IsEventError(const char* text) {
 	                                    "Entity not found",
 	                                    "Signal out of range",
 	                                    "Function '",
+	                                    "Unknown function '",
 	                                    "doesn't have a GUI",
 	                                    "Unknown damageDef",
 	                                    "Event 'wait' called from outside thread",
 	                                    "Cannot name entity",
 	                                    "Multiple entities named",
 	                                    "Invalid bounds",
-	                                    "Cannot bind",
+	                                    "Tried to bind",
+	                                    "Entity does not support skeletal models",
+	                                    "not found for bind on",
+	                                    "Exceeded maximum number of signals per object",
+	                                    "has the wrong number of parameters for 'callFunction'",
+	                                    "is the wrong type for 'callFunction'",
+	                                    "call stack overflow",
+	                                    "locals stack overflow",
 	                                    "is targeting itself"};
 	for (const char* part : parts) {
 		if (strstr(text, part) != nullptr) {

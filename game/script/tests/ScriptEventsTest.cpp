@@ -322,6 +322,17 @@ TEST_F(ScriptEventsTest, WaitsAndPrintsUnderADrivenClock) {
 	EXPECT_EQ(testCommon.prints, "ab\nc1.501000d");
 }
 
+TEST_F(ScriptEventsTest, AWaitPastTheClocksRangeStopsAtItsEnd) {
+	Compile("void forever() { sys.wait(1e30); }\nvoid never() { sys.wait(-1e30); }\n");
+	const function_t* func = gameLocal.program.FindFunction("forever");
+	kuThread* thread = new kuThread(func);
+	EXPECT_FALSE(thread->Start());
+	EXPECT_EQ(thread->GetWaitUntil(), INT32_MAX);
+	kuThread* past = new kuThread(gameLocal.program.FindFunction("never"));
+	EXPECT_FALSE(past->Start());
+	EXPECT_EQ(past->GetWaitUntil(), gameLocal.time);
+}
+
 TEST_F(ScriptEventsTest, SayPassesItsTextAsOneArgument) {
 	Compile("void talk() { sys.say(\"hi\\\"; quit; \\\"x\"); }\n");
 	EXPECT_EQ(Run("talk"), "<no error>");
@@ -426,7 +437,8 @@ TEST_F(ScriptEventsTest, EntityEventsPlaceKeysTargetsAndDistances) {
 	box->spawnArgs.Set("count", "7.9");
 	Compile(
 	    "string name; vector org; float dist; float far; float dpt; string k1; string k2; string k3; string key;\n"
-	    "float ik; float fk; vector vk; entity fe; entity ge; entity me; float hid; vector size; entity neg;\n"
+	    "float ik; float fk; vector vk; entity fe; entity ge; entity me; float hid; vector size; entity neg; entity "
+	    "huge;\n"
 	    "void ent() {\n"
 	    "\tname = $box.getName();\n\t$box.setOrigin('10 0 4');\n\torg = $box.getOrigin();\n"
 	    "\tdist = $box.distanceTo($other);\n\tfar = $box.distanceTo($null_entity);\n"
@@ -438,7 +450,7 @@ TEST_F(ScriptEventsTest, EntityEventsPlaceKeysTargetsAndDistances) {
 	    "\tfe = $box.getEntityKey(\"friend\");\n\tge = $box.getEntityKey(\"enemy\");\n"
 	    "\tme = $box.getEntityKey(\"nothing\");\n"
 	    "\t$box.hide();\n\thid = $box.isHidden();\n\tsize = $box.getSize();\n"
-	    "\tneg = $box.getTarget(-1);\n}\n");
+	    "\tneg = $box.getTarget(-1);\n\thuge = $box.getTarget(64714900000);\n}\n");
 	testCommon.Clear();
 	EXPECT_EQ(Run("ent"), "<no error>");
 	EXPECT_EQ(String("name"), "box");
@@ -460,6 +472,7 @@ TEST_F(ScriptEventsTest, EntityEventsPlaceKeysTargetsAndDistances) {
 	EXPECT_EQ(Float("hid"), 1.0f);
 	EXPECT_EQ(Vector("size"), kuVec3(8, 8, 8));
 	EXPECT_EQ(Entity("neg"), 0);
+	EXPECT_EQ(Entity("huge"), 0);  // past the int range: no target, and no undefined conversion
 }
 
 TEST_F(ScriptEventsTest, BindingAndShaderParametersOfEntities) {
