@@ -505,6 +505,58 @@ TEST_F(ScriptEventsTest, BindingAndShaderParametersOfEntities) {
 	EXPECT_EQ(rider->GetBindMaster(), nullptr);
 }
 
+// A GUI keeping its state, the times it was told of changes and its named events.
+class StateGui : public kuRecording::Gui {
+public:
+	kuDict vars;
+	std::vector<int> changes;
+	std::vector<std::string> named;
+	void SetStateString(const char* name, const char* value) override { vars.Set(name, value); }
+	const char* GetStateString(const char* name, const char* def) const override { return vars.GetString(name, def); }
+	float GetStateFloat(const char* name, const char* def) const override { return vars.GetFloat(name, def); }
+	void StateChanged(int time, bool) override { changes.push_back(time); }
+	void HandleNamedEvent(const char* event) override { named.push_back(event); }
+};
+
+TEST_F(ScriptEventsTest, GuiParametersReachEverySetGuiAndSoundsWithoutAShaderGiveNoLength) {
+	kuProbeEntity* screen = Spawn<kuProbeEntity>("screen", kuProbe::Box(kuVec3(0, 0, 200), 4));
+	StateGui first;
+	StateGui third;
+	screen->renderEntity.guis[0] = &first;
+	screen->renderEntity.guis[2] = &third;
+	Compile(
+	    "string a; float b; string none; float noneF; float len; float keyLen;\n"
+	    "void gui() {\n\t$screen.setGuiParm(\"gui_parm1\", \"open\");\n\t$screen.setGuiParm(\"label\", \"x\");\n"
+	    "\t$screen.setGuiFloat(\"level\", 0.5);\n\ta = $screen.getGuiParm(3, \"gui_parm1\");\n"
+	    "\tb = $screen.getGuiParmFloat(1, \"level\");\n\tnone = $screen.getGuiParm(2, \"gui_parm1\");\n"
+	    "\tnoneF = $screen.getGuiParmFloat(4, \"level\");\n\t$screen.guiNamedEvent(1, \"blink\");\n"
+	    "\t$screen.guiNamedEvent(0, \"lost\");\n"
+	    "\tlen = $screen.startSoundShader(\"\", 1);\n\tkeyLen = $screen.startSound(\"snd_missing\", 1, 0);\n}\n"
+	    "void badGui() { $screen.setGui(4, \"guis/none.gui\"); }\n");
+	EXPECT_EQ(Run("gui"), "<no error>");
+	// a "gui_" key is also kept in the spawn arguments; other keys and floats only in the GUIs
+	EXPECT_STREQ(screen->spawnArgs.GetString("gui_parm1"), "open");
+	EXPECT_EQ(screen->spawnArgs.FindKey("label"), nullptr);
+	EXPECT_EQ(screen->spawnArgs.FindKey("level"), nullptr);
+	for (StateGui* gui : {&first, &third}) {
+		EXPECT_STREQ(gui->vars.GetString("gui_parm1"), "open");
+		EXPECT_STREQ(gui->vars.GetString("label"), "x");
+		EXPECT_STREQ(gui->vars.GetString("level"), "0.500000");
+		EXPECT_EQ(gui->changes, (std::vector<int>{1000, 1000, 1000}));
+	}
+	EXPECT_EQ(String("a"), "open");
+	EXPECT_EQ(Float("b"), 0.5f);
+	EXPECT_EQ(String("none"), "");
+	EXPECT_EQ(Float("noneF"), 0.0f);
+	EXPECT_EQ(first.named, std::vector<std::string>{"blink"});
+	EXPECT_EQ(third.named, std::vector<std::string>{});
+	EXPECT_EQ(Float("len"), 0.0f);
+	EXPECT_EQ(Float("keyLen"), 0.0f);
+	EXPECT_NE(Run("badGui").find("Entity 'screen' doesn't have a GUI 4"), std::string::npos);
+	screen->renderEntity.guis[0] = nullptr;
+	screen->renderEntity.guis[2] = nullptr;
+}
+
 // Every event a script can name is declared with the definition's own format and return letter.
 TEST_F(ScriptEventsTest, TheDefinitionsScriptDeclaresEveryEventAsDefined) {
 	const std::string text = ReadText("base/script/vork_defs.script");
