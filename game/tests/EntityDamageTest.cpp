@@ -256,3 +256,39 @@ TEST_F(EntityDamageTest, TouchesCountsSharedFacesAndNotTheNullEntity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probe map with a second room that no portal joins to the first.
+class TeamPvsTest : public kuProbe::GameTest {
+protected:
+	void SetUp() override {
+		room.AddRoom(kuVec3(10000, -500, -500), kuVec3(11000, 500, 500));
+		kuProbe::GameTest::SetUp();
+	}
+};
+
+TEST_F(TeamPvsTest, ABindTeamIsInTheSetWhenAnyMemberIs) {
+	kuProbeEntity* near = Spawn<kuProbeEntity>("near", kuProbe::Box(kuVec3(0, 0, 0), 4));
+	kuProbeEntity* farMaster = Spawn<kuProbeEntity>("farMaster", kuProbe::Box(kuVec3(10500, 0, 0), 4));
+	kuProbeEntity* farAlone = Spawn<kuProbeEntity>("farAlone", kuProbe::Box(kuVec3(10500, 100, 0), 4));
+	// their areas from where they were placed (the render entity's pose), not from their spawn
+	for (kuEntity* ent :
+	     {static_cast<kuEntity*>(near), static_cast<kuEntity*>(farMaster), static_cast<kuEntity*>(farAlone)}) {
+		ent->UpdateVisuals();
+		ent->ClearPVSAreas();
+	}
+	const pvsHandle_t pvs = gameLocal.pvs.SetupCurrentPVS(kuVec3(0, 0, 0));
+	EXPECT_TRUE(near->PhysicsTeamInPVS(pvs));
+	EXPECT_FALSE(farAlone->PhysicsTeamInPVS(pvs));
+	EXPECT_FALSE(farMaster->PhysicsTeamInPVS(pvs));
+	// the near one joins the far master's team: the whole team is in the set, from either member
+	near->Bind(farMaster, false);
+	near->ClearPVSAreas();
+	EXPECT_TRUE(farMaster->PhysicsTeamInPVS(pvs));
+	EXPECT_TRUE(near->PhysicsTeamInPVS(pvs));
+	EXPECT_FALSE(farAlone->PhysicsTeamInPVS(pvs));
+	gameLocal.pvs.FreeCurrentPVS(pvs);
+}
+
+}  // namespace
