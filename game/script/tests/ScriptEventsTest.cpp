@@ -35,6 +35,26 @@ public:
 CLASS_DECLARATION(kuCamera, kuEventsCamera)
 END_CLASS
 
+// A mover a thread can wait for: it answers the callback with whether to wait.
+class kuEventsMover : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuEventsMover);
+	kuProbe::Physics probePhysics;
+	bool moving = true;
+	int waiter = 0;
+	void Place(const kuBounds& abs, int contents) {
+		SetPhysics(&probePhysics);
+		probePhysics.Place(this, abs, contents);
+	}
+	void Event_SetCallback() {
+		waiter = kuThread::CurrentThreadNum();
+		kuThread::ReturnInt(moving ? 1 : 0);
+	}
+};
+CLASS_DECLARATION(kuEntity, kuEventsMover)
+EVENT(EV_Thread_SetCallback, kuEventsMover::Event_SetCallback)
+END_CLASS
+
 namespace {
 
 using kuProbe::Calls;
@@ -331,6 +351,37 @@ TEST_F(ScriptEventsTest, AWaitPastTheClocksRangeStopsAtItsEnd) {
 	kuThread* past = new kuThread(gameLocal.program.FindFunction("never"));
 	EXPECT_FALSE(past->Start());
 	EXPECT_EQ(past->GetWaitUntil(), gameLocal.time);
+}
+
+TEST_F(ScriptEventsTest, WaitForAMoverTriggerAndThreadNames) {
+	kuEventsMover* mover = Spawn<kuEventsMover>("mover", kuProbe::Box(kuVec3(0, 0, 300), 4));
+	Spawn<kuProbeEntity>("button", kuProbe::Box(kuVec3(0, 0, 400), 4));
+	Compile(
+	    "void waits() {\n\tsys.threadname(\"rider_1\");\n\tsys.waitFor($mover);\n\tsys.print(\"arrived\");\n"
+	    "\tsys.waitFor($button);\n\tsys.print(\"not waited\");\n\tsys.pause();\n}\n"
+	    "void press() { sys.trigger($button); }\n"
+	    "void kill() { sys.killthread(\"rider*\"); }\n");
+	testCommon.Clear();
+	EXPECT_EQ(Run("waits"), "<no error>");
+	// the only thread: the fixture started with none
+	ASSERT_EQ(kuThread::GetThreads().Num(), 1);
+	kuThread* rider = kuThread::GetThreads()[0];
+	EXPECT_STREQ(rider->GetThreadName(), "rider_1");
+	EXPECT_EQ(rider->GetWaitEntity(), mover->entityNumber);
+	EXPECT_EQ(mover->waiter, rider->GetThreadNum());
+	EXPECT_EQ(testCommon.prints, "");
+	// the move ends: the thread goes on at the next service; an entity without the callback is no wait
+	kuThread::ObjectMoveDone(mover->waiter, mover);
+	kuScriptTest::RunTo(1001);
+	EXPECT_EQ(testCommon.prints, "arrivednot waited");
+
+	Calls().clear();
+	EXPECT_EQ(Run("press"), "<no error>");
+	const std::string player = kuProbe::N(Player());
+	EXPECT_EQ(Calls(),
+	          (std::vector<std::string>{"Signal button 2", "Activate button by=" + player, "TriggerGuis button"}));
+	EXPECT_EQ(Run("kill"), "<no error>");
+	EXPECT_TRUE(rider->IsDying());
 }
 
 TEST_F(ScriptEventsTest, SayPassesItsTextAsOneArgument) {
