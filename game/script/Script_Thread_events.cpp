@@ -685,8 +685,10 @@ void kuThread::Event_GetTraceBody() {
 		ReturnString("");
 		return;
 	}
+	// a figure without that body gives no name (its body look-up would end the map)
 	const int bodyId = af->BodyForClipModelId(trace.contact.clipModelId);
-	const kuAFBody* body = af->GetAFPhysics()->GetBody(bodyId);
+	const kuPhysics_AF* physics = af->GetAFPhysics();
+	const kuAFBody* body = bodyId >= 0 && bodyId < physics->GetNumBodies() ? physics->GetBody(bodyId) : nullptr;
 	ReturnString(body != nullptr ? body->GetName().c_str() : "");
 }
 
