@@ -335,7 +335,7 @@ void kuThread::Event_RandomInt(int range) {
 		ReturnInt(0);
 		return;
 	}
-	// the remainder keeps the sign of a negative range, as the division does
+	// a draw is never negative, so neither is its remainder, whatever the range's sign
 	ReturnInt(gameLocal.random.RandomInt() % range);
 }
 
