@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "game/Camera.h"
@@ -554,6 +555,59 @@ TEST_F(ScriptEventsTest, BindingAndShaderParametersOfEntities) {
 	EXPECT_NE(Run("badGet").find("shader parm index (-1) out of range"), std::string::npos);
 	EXPECT_EQ(Run("unbindIt"), "<no error>");
 	EXPECT_EQ(rider->GetBindMaster(), nullptr);
+}
+
+TEST_F(ScriptEventsTest, PlacementSizeColourKeysAndTheGameState) {
+	kuDict args;
+	args.Set("classname", "info_player_start");
+	args.Set("name", "placed");
+	args.Set("origin", "5 6 7");
+	args.Set("angle", "90");
+	kuEntity* placed = nullptr;
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &placed));
+	Player()->influenceLevel = 2;
+	// the clock of the time group the entity events select
+	gameLocal.previousTime = 984;
+	gameLocal.slowTimeGroup.previousTime = 984;
+	Compile(
+	    "vector wo; vector ang; vector back; vector lin; vector angv; vector mins; vector maxs; vector size;\n"
+	    "vector col; string key; string copied; float client; float mp; float frame; float tics; float infl;\n"
+	    "void place() {\n"
+	    "\t$placed.setWorldOrigin('100 0 0');\n\two = $placed.getWorldOrigin();\n"
+	    "\t$placed.setAngles('0 45 0');\n\tang = $placed.getAngles();\n"
+	    "\t$placed.restorePosition();\n\tback = $placed.getAngles();\n"
+	    "\t$placed.setLinearVelocity('1 2 3');\n\tlin = $placed.getLinearVelocity();\n"
+	    "\t$placed.setAngularVelocity('0 0 4');\n\tangv = $placed.getAngularVelocity();\n"
+	    "\t$placed.setSize('-2 -3 -4', '2 3 4');\n\tmins = $placed.getMins();\n\tmaxs = $placed.getMaxs();\n"
+	    "\tsize = $placed.getSize();\n"
+	    "\t$placed.setColor(0.25, 0.5, 0.75);\n\tcol = $placed.getColor();\n"
+	    "\t$placed.setShaderParms(9, 8, 7, 6);\n"
+	    "\t$placed.setKey(\"mood\", \"calm\");\n\tkey = $placed.getKey(\"mood\");\n"
+	    "\tsys.copySpawnArgs($placed);\n\tcopied = sys.SpawnString(\"mood\", \"none\");\n"
+	    "\tclient = sys.isClient();\n\tmp = sys.isMultiplayer();\n\tframe = sys.getFrameTime();\n"
+	    "\ttics = sys.getTicsPerSecond();\n\tinfl = sys.influenceActive();\n"
+	    "\tsys.fadeOut('0 0 0', 1);\n}\n");
+	EXPECT_EQ(Run("place"), "<no error>");
+	EXPECT_EQ(Vector("wo"), kuVec3(100, 0, 0));
+	EXPECT_NEAR(Vector("ang").y, 45.0f, 1e-3f);
+	// back where the map put it: "angle" 90 without a "rotation" faces yaw 90
+	EXPECT_NEAR(Vector("back").y, 90.0f, 1e-3f);
+	EXPECT_EQ(placed->GetPhysics()->GetOrigin(), kuVec3(5, 6, 7));
+	EXPECT_EQ(Vector("mins"), kuVec3(-2, -3, -4));
+	EXPECT_EQ(Vector("maxs"), kuVec3(2, 3, 4));
+	EXPECT_EQ(Vector("size"), kuVec3(4, 6, 8));
+	EXPECT_EQ(Vector("col"), kuVec3(0.25f, 0.5f, 0.75f));
+	EXPECT_EQ(placed->renderEntity.materialParms[0], 9.0f);
+	EXPECT_EQ(placed->renderEntity.materialParms[3], 6.0f);
+	EXPECT_EQ(String("key"), "calm");
+	EXPECT_EQ(String("copied"), "calm");
+	EXPECT_EQ(Float("client"), 0.0f);
+	EXPECT_EQ(Float("mp"), 0.0f);
+	EXPECT_FLOAT_EQ(Float("frame"), 0.016f);
+	EXPECT_EQ(Float("tics"), com_engineHz_latched);
+	EXPECT_EQ(Float("infl"), 1.0f);
+	EXPECT_EQ(Player()->playerView.fadeToColor, kuVec4(0, 0, 0, 1));
+	Player()->influenceLevel = 0;
 }
 
 // A GUI keeping its state, the times it was told of changes and its named events.
