@@ -1,9 +1,12 @@
 // Running small script programs on a thread against Lua 5.4 running the same
 // algorithm, embedded in this binary: an arithmetic loop, recursion within
 // the 64-frame limit, vector maths, string concatenation under 127
-// characters and thread creation. Compiling is outside the timing; each row
-// checks its result against Lua's and stays inside the interpreter's run
-// budget. Each row's counter gives ns per loop iteration (or call, or thread).
+// characters, thread creation, the built-in "sqrt" and "sin" against Lua's
+// math library, and 200 threads waiting a frame against 200 coroutines
+// resumed each tick. Compiling is outside the timing; each row checks its
+// result against Lua's (the built-ins, in single precision, to a part in a
+// thousand) and stays inside the interpreter's run budget. Each row's counter
+// gives ns per loop iteration (or call, or thread, or resumed thread).
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +36,7 @@ struct program_t {
 	const char* function;
 	int count;
 	const char* lua;
+	double tolerance = 0.0;  // of the result relative to Lua's; 0 asks for the same value
 };
 
 const char* const scriptText =
@@ -47,7 +51,11 @@ const char* const scriptText =
     "\t\tfor (j = 0; j < 50; j++) {\n\t\t\ts = s + \"ab\";\n\t\t}\n\t\tif (s == \"\") {\n\t\t\tn = n + 1;\n"
     "\t\t}\n\t}\n\tresult = n;\n}\n"
     "void worker(float x) {\n\tresult = result + x;\n}\n"
-    "void threads() {\n\tfloat i;\n\tresult = 0;\n\tfor (i = 0; i < 200; i++) {\n\t\tthread worker(i);\n\t}\n}\n";
+    "void threads() {\n\tfloat i;\n\tresult = 0;\n\tfor (i = 0; i < 200; i++) {\n\t\tthread worker(i);\n\t}\n}\n"
+    "void builtins() {\n\tfloat i, s;\n\tfor (i = 0; i < 20000; i++) {\n\t\ts = s + sys.sqrt(i) + sys.sin(i);\n\t}\n"
+    "\tresult = s;\n}\n"
+    "float frames;\n"
+    "void framer() {\n\twhile (1) {\n\t\tsys.waitFrame();\n\t\tframes = frames + 1;\n\t}\n}\n";
 
 const char* const luaText =
     "function arith()\n local s = 0.0\n for i = 0.0, 99999 do s = s + (i % 7) * 2 - 5 end\n return s\nend\n"
@@ -61,12 +69,23 @@ const char* const luaText =
     "local result = 0.0\n"
     "local function worker(x) result = result + x end\n"
     "function threads()\n result = 0.0\n for i = 0.0, 199 do\n  local co = coroutine.create(worker)\n"
-    "  coroutine.resume(co, i)\n end\n return result\nend\n";
+    "  coroutine.resume(co, i)\n end\n return result\nend\n"
+    "function builtins()\n local s = 0.0\n for i = 0.0, 19999 do s = s + math.sqrt(i) + math.sin(math.rad(i)) end\n"
+    " return s\nend\n"
+    "frames = 0.0\n"
+    "framers = {}\n"
+    "for i = 1, 200 do\n framers[i] = coroutine.create(function()\n"
+    "  while true do coroutine.yield(); frames = frames + 1 end\n end)\n"
+    " coroutine.resume(framers[i])\nend\n"
+    "function tick()\n for i = 1, 200 do coroutine.resume(framers[i]) end\n return frames\nend\n";
 
 const program_t programs[] = {
     {"arith", 100000, "arith"},    {"recurse", 21891, "recurse"}, {"vectors", 50000, "vectors"},
-    {"strings", 50000, "strings"}, {"threads", 200, "threads"},
+    {"strings", 50000, "strings"}, {"threads", 200, "threads"},   {"builtins", 20000, "builtins", 1e-3},
 };
+
+// One tick of 200 resumed threads (or coroutines).
+const program_t framers = {"framer", 200, "tick"};
 
 float Result() {
 	return *gameLocal.program.GetDef(&type_float, "result", &def_namespace)->value.floatPtr;
@@ -119,7 +138,7 @@ void KuRun(benchmark::State& state, const program_t& p) {
 			return;
 		}
 	}
-	if (static_cast<double>(Result()) != expected) {
+	if (std::fabs(static_cast<double>(Result()) - expected) > p.tolerance * std::fabs(expected)) {
 		state.SkipWithError(va("result %g, Lua's %g", Result(), expected));
 	}
 	SetCounter(state, p);
@@ -143,6 +162,52 @@ void StdRun(benchmark::State& state, const program_t& p) {
 		state.SkipWithError("the Lua program failed");
 	}
 	SetCounter(state, p);
+}
+
+// 200 threads each waiting a frame, resumed by the event service of every tick.
+void KuFramesOverLua(benchmark::State& state) {
+	gameLocal.time = 0;
+	gameLocal.slowTimeGroup.time = 0;
+	*gameLocal.program.GetDef(&type_float, "frames", &def_namespace)->value.floatPtr = 0.0f;
+	for (int i = 0; i < framers.count; i++) {
+		kuThread* thread = new kuThread(gameLocal.program.FindFunction(framers.function));
+		thread->Start();
+	}
+	int ticks = 0;
+	for (auto _ : state) {
+		gameLocal.time++;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		kuEvent::ServiceEvents();
+		ticks++;
+	}
+	const float frames = *gameLocal.program.GetDef(&type_float, "frames", &def_namespace)->value.floatPtr;
+	kuThread::Restart();
+	kuEvent::ClearEventList();
+	// every thread once a tick (the count stays exact in a float below 2^24)
+	if (ticks * framers.count < (1 << 24) && frames != static_cast<float>(ticks * framers.count)) {
+		state.SkipWithError(va("%g frames in %d ticks of %d threads", frames, ticks, framers.count));
+	}
+	SetCounter(state, framers);
+}
+void StdFramesOverLua(benchmark::State& state) {
+	lua_State* lua = luaL_newstate();
+	luaL_openlibs(lua);
+	if (luaL_dostring(lua, luaText) != LUA_OK) {
+		state.SkipWithError(lua_tostring(lua, -1));
+		lua_close(lua);
+		return;
+	}
+	double value = 0.0;
+	int ticks = 0;
+	for (auto _ : state) {
+		value = RunLua(lua, framers);
+		ticks++;
+	}
+	lua_close(lua);
+	if (value != static_cast<double>(ticks) * framers.count) {
+		state.SkipWithError("the Lua coroutines missed a tick");
+	}
+	SetCounter(state, framers);
 }
 
 void KuArithmeticOverLua(benchmark::State& state) {
@@ -175,6 +240,12 @@ void KuThreadsOverLua(benchmark::State& state) {
 void StdThreadsOverLua(benchmark::State& state) {
 	StdRun(state, programs[4]);
 }
+void KuBuiltinsOverLua(benchmark::State& state) {
+	KuRun(state, programs[5]);
+}
+void StdBuiltinsOverLua(benchmark::State& state) {
+	StdRun(state, programs[5]);
+}
 BENCHMARK(KuArithmeticOverLua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdArithmeticOverLua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KuRecursionOverLua)->Unit(benchmark::kMicrosecond);
@@ -185,6 +256,10 @@ BENCHMARK(KuStringsOverLua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdStringsOverLua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KuThreadsOverLua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdThreadsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuBuiltinsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdBuiltinsOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KuFramesOverLua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StdFramesOverLua)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -192,7 +267,9 @@ int main(int argc, char** argv) {
 	kuTestStartServices();
 	kuEvent::Init();
 	kuClass::Init();
-	const char* const defs = "scriptEvent void remove();\n";
+	const char* const defs =
+	    "scriptEvent void remove();\nscriptEvent float sqrt(float square);\nscriptEvent float sin(float degrees);\n"
+	    "scriptEvent void waitFrame();\n";
 	fileSystem->WriteFile(kuCompiler::DEFINITIONS_SCRIPT, defs, static_cast<int>(strlen(defs)), "fs_basepath");
 	fileSystem->WriteFile("script/bench.script", scriptText, static_cast<int>(strlen(scriptText)), "fs_basepath");
 	kuProgram& program = gameLocal.program;

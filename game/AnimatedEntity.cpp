@@ -98,10 +98,7 @@ bool kuEntity::ModelCallback(renderEntity_s* renderEntity, const renderView_s*) 
 	return animator != nullptr && animator->CreateFrame(gameLocal.time, false);
 }
 
-// ---- the animated entity
-
-CLASS_DECLARATION(kuEntity, kuAnimatedEntity)
-END_CLASS
+// ---- the animated entity (its event table is with the entity's, in Entity_events.cpp)
 
 kuAnimatedEntity::kuAnimatedEntity() : animator(new kuAnimator) {
 	animator->SetEntity(this);

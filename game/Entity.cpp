@@ -25,28 +25,13 @@
 
 const kuEventDef EV_Activate("activate", "e");
 const kuEventDef EV_Touch("<touch>", "et");
-const kuEventDef EV_FindTargets("<findTargets>", nullptr);
-const kuEventDef EV_UpdateCameraTarget("<updateCameraTarget>", nullptr);
-const kuEventDef EV_SpawnBind("<spawnbind>", nullptr);
-const kuEventDef EV_Hide("hide", nullptr);
-const kuEventDef EV_ActivateTargets("activateTargets", "e");
-const kuEventDef EV_NumTargets("numTargets", nullptr, 'f');
-const kuEventDef EV_GetTarget("getTarget", "f", 'e');
-const kuEventDef EV_RandomTarget("randomTarget", "s", 'e');
-const kuEventDef EV_CallFunction("callFunction", "s");
-const kuEventDef EV_HasFunction("hasFunction", "s", 'f');
+// posted by the spawn; defined with the other entity events
+extern const kuEventDef EV_FindTargets;
+extern const kuEventDef EV_UpdateCameraTarget;
+extern const kuEventDef EV_SpawnBind;
+extern const kuEventDef EV_Hide;
 
-ABSTRACT_DECLARATION(kuClass, kuEntity)
-EVENT(EV_FindTargets, kuEntity::Event_FindTargets)
-EVENT(EV_Hide, kuEntity::Event_Hide)
-EVENT(EV_SpawnBind, kuEntity::Event_SpawnBind)
-EVENT(EV_ActivateTargets, kuEntity::Event_ActivateTargets)
-EVENT(EV_NumTargets, kuEntity::Event_NumTargets)
-EVENT(EV_GetTarget, kuEntity::Event_GetTarget)
-EVENT(EV_RandomTarget, kuEntity::Event_RandomTarget)
-EVENT(EV_CallFunction, kuEntity::Event_CallFunction)
-EVENT(EV_HasFunction, kuEntity::Event_HasFunction)
-END_CLASS
+// the event tables are with the handlers, in Entity_events.cpp
 
 kuEntity* EntityForSpawnIdOrNull(int spawnId) {
 	return gameLocal.EntityForSpawnId(spawnId);
@@ -657,11 +642,6 @@ bool kuEntity::GetPhysicsToSoundTransform(kuVec3& origin, kuMat3& axis) {
 		return true;
 	}
 	return false;
-}
-
-bool kuEntity::CanDamage(const kuVec3&, kuVec3& damagePoint) const {
-	damagePoint = GetPhysics()->GetOrigin();
-	return true;
 }
 
 // ---- presentation

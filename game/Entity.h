@@ -21,8 +21,12 @@
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 extern const kuEventDef EV_Touch;     // "<touch>" (toucher, trace or none)
+// Entity events the script threads answer too.
+extern const kuEventDef EV_SetShaderParm;     // "setShaderParm" (index, value)
+extern const kuEventDef EV_CacheSoundShader;  // "cacheSoundShader" (sound shader name)
 
 class kuAngles;
+struct pvsHandle_s;
 class kuAnimator;
 class kuBitMsg;
 class kuDeclEntityDef;
@@ -245,7 +249,7 @@ public:
 	virtual bool CanDamage(const kuVec3& origin, kuVec3& damagePoint) const;
 	// Damage from a damage definition, scaled; location is a joint or -1.
 	virtual void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
-	                    const float damageScale, const int location) {}
+	                    const float damageScale, const int location);
 	// The hit surface's sound and wound decal, from the spawn arguments or else the damage definition.
 	virtual void AddDamageEffect(const trace_s& collision, const kuVec3& velocity, const char* damageDefName);
 	virtual void DamageFeedback(kuEntity* victim, kuEntity* inflictor, int& damage) {}
@@ -424,6 +428,12 @@ public:
 	void ReadGUIFromSnapshot(const kuBitMsg& msg);
 	// Each target entity gets EV_Activate from the activator.
 	void ActivateTargets(kuEntity* activator) const;
+
+	// ---- touching
+	// Touches every trigger the physics overlaps; true when one was touched.
+	bool TouchTriggers() const;
+	// Whether the entity or a member of its bind team has an area in the set.
+	bool PhysicsTeamInPVS(pvsHandle_s pvsHandle);
 	// 0 before any snapshot, 1 at the first, 2 from then on.
 	void FlagNewSnapshot();
 	// The game's entry on a client: counts the snapshot and reads the entity's own state.
@@ -458,6 +468,67 @@ private:
 	void Event_HasFunction(const char* funcname);
 	void Event_Hide() { Hide(); }
 	void Event_SpawnBind();
+
+	// The script events of the entity base.
+	void Event_GetName();
+	void Event_SetName(const char* newname);
+	void Event_Bind(kuEntity* master);
+	void Event_BindPosition(kuEntity* master);
+	void Event_BindToJoint(kuEntity* master, const char* jointname, float orientated);
+	void Event_Unbind();
+	void Event_RemoveBinds();
+	void Event_SetOwner(kuEntity* owner);
+	void Event_SetModel(const char* modelname);
+	void Event_SetSkin(const char* skinname);
+	void Event_GetShaderParm(int parmnum);
+	void Event_SetShaderParm(int parmnum, float value);
+	void Event_SetShaderParms(float parm0, float parm1, float parm2, float parm3);
+	void Event_SetColor(float red, float green, float blue);
+	void Event_GetColor();
+	void Event_IsHidden();
+	void Event_Show();
+	void Event_CacheSoundShader(const char* soundName);
+	void Event_StartSoundShader(const char* soundName, int channel);
+	void Event_StartSound(const char* soundName, int channel, int netSync);
+	void Event_StopSound(int channel, int netSync);
+	void Event_FadeSound(int channel, float to, float over);
+	void Event_GetWorldOrigin();
+	void Event_SetWorldOrigin(const kuVec3& org);
+	void Event_GetOrigin();
+	void Event_SetOrigin(const kuVec3& org);
+	void Event_GetAngles();
+	void Event_SetAngles(const kuVec3& ang);
+	void Event_GetLinearVelocity();
+	void Event_SetLinearVelocity(const kuVec3& velocity);
+	void Event_GetAngularVelocity();
+	void Event_SetAngularVelocity(const kuVec3& velocity);
+	void Event_GetSize();
+	void Event_SetSize(const kuVec3& mins, const kuVec3& maxs);
+	void Event_GetMins();
+	void Event_GetMaxs();
+	void Event_Touches(kuEntity* ent);
+	void Event_SetGuiParm(const char* key, const char* val);
+	void Event_SetGuiFloat(const char* key, float f);
+	void Event_GetNextKey(const char* prefix, const char* lastMatch);
+	void Event_SetKey(const char* key, const char* value);
+	void Event_GetKey(const char* key);
+	void Event_GetIntKey(const char* key);
+	void Event_GetFloatKey(const char* key);
+	void Event_GetVectorKey(const char* key);
+	void Event_GetEntityKey(const char* key);
+	void Event_RestorePosition();
+	void Event_UpdateCameraTarget();
+	void Event_DistanceTo(kuEntity* ent);
+	void Event_DistanceToPoint(const kuVec3& point);
+	void Event_StartFx(const char* fx);
+	void Event_WaitFrame();
+	void Event_Wait(float time);
+	void Event_SetNeverDormant(int enable);
+	void Event_SetGui(int guiNum, const char* guiName);
+	void Event_PrecacheGui(const char* guiName);
+	void Event_GetGuiParm(int guiNum, const char* key);
+	void Event_GetGuiParmFloat(int guiNum, const char* key);
+	void Event_GuiNamedEvent(int guiNum, const char* event);
 };
 
 // An entity with a skeletal model: its animator steps once a tick and gives the joints in world space, and
@@ -514,6 +585,13 @@ private:
 		damageEffect_s* next;
 	};
 	damageEffect_s* damageEffects = nullptr;  // newest first
+	void Event_GetJointHandle(const char* jointname);
+	void Event_ClearAllJoints();
+	void Event_ClearJoint(int jointnum);
+	void Event_SetJointPos(int jointnum, int transform_type, const kuVec3& pos);
+	void Event_SetJointAngle(int jointnum, int transform_type, const kuVec3& angles);
+	void Event_GetJointPos(int jointnum);
+	void Event_GetJointAngle(int jointnum);
 };
 
 // The entity flags as the two bytes saved games carry, bit 0 the lowest bit of the first byte.

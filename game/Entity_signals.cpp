@@ -48,12 +48,13 @@ void kuEntity::Event_NumTargets() {
 }
 
 void kuEntity::Event_GetTarget(float index) {
-	const int i = static_cast<int>(index);
-	if (i < 0 || i >= targets.Num()) {
+	// compared as a float first: a script's index may lie past the int range (or be NaN)
+	if (!(index > -1.0f && index < static_cast<float>(targets.Num()))) {
 		kuThread::ReturnEntity(nullptr);
-	} else {
-		kuThread::ReturnEntity(targets[i].GetEntity());
+		return;
 	}
+	const int i = static_cast<int>(index);
+	kuThread::ReturnEntity(i >= 0 ? targets[i].GetEntity() : nullptr);
 }
 
 void kuEntity::Event_RandomTarget(const char* ignore) {

@@ -11,6 +11,7 @@
 #include "game/AchievementManager.h"
 #include "game/Actor.h"
 #include "game/GameEdit.h"
+#include "game/PlayerView.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
@@ -99,6 +100,8 @@ public:
 	kuAchievementManager achievementManager;
 	kuDragEntity dragEntity;                  // the editing tool run while g_dragEntity is set
 	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, none until the menus land
+	kuPlayerView playerView;                  // what is drawn over the world: the screen fade
+	int influenceLevel = 0;                   // non-zero while an influence acts on the player
 
 	// What the HUD shows, and the flags it clears; the player's own code keeps them.
 	float stamina = 0.0f;
@@ -156,6 +159,7 @@ public:
 	void PlayAbysstimeStopSound() {}
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
 	int GetExpansionType() const { return expansionType; }
+	int GetInfluenceLevel() const { return influenceLevel; }
 	kuVec3 GetEyePosition() const;
 	float EyeHeight() const override { return 68.0f; }
 	// The player is in the middle of a teleport while its destination is set.

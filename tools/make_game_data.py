@@ -38,10 +38,193 @@ MATERIAL = "_white"
 FLOOR = "textures/vork/floor"
 WALL_MATERIAL = "textures/vork/wall"
 
-DEFS_SCRIPT = """// Included before every script: the events of the game that scripts call.
-scriptEvent void remove();
-scriptEvent void activate(entity activator);
-"""
+# The events scripts call: name, argument format, return letter and parameter names, in the game's order.
+# Argument letters: d integer, f float, v vector, s string, e entity, E entity or none; no return letter is void.
+THREAD_EVENTS = [
+    ("terminate", "d", "", "threadNumber"),
+    ("pause", "", "", ""),
+    ("wait", "f", "", "time"),
+    ("waitFrame", "", "", ""),
+    ("waitFor", "e", "", "mover"),
+    ("waitForThread", "d", "", "threadNumber"),
+    ("print", "s", "", "text"),
+    ("println", "s", "", "text"),
+    ("say", "s", "", "text"),
+    ("assert", "f", "", "condition"),
+    ("trigger", "e", "", "entityToTrigger"),
+    ("setcvar", "ss", "", "name value"),
+    ("getcvar", "s", "s", "name"),
+    ("random", "f", "f", "range"),
+    ("randomInt", "d", "d", "range"),
+    ("getTime", "", "f", ""),
+    ("killthread", "s", "", "threadName"),
+    ("threadname", "s", "", "name"),
+    ("getEntity", "s", "e", "name"),
+    ("spawn", "s", "e", "classname"),
+    ("copySpawnArgs", "e", "", "ent"),
+    ("setSpawnArg", "ss", "", "key value"),
+    ("SpawnString", "ss", "s", "key defaultValue"),
+    ("SpawnFloat", "sf", "f", "key defaultValue"),
+    ("SpawnVector", "sv", "v", "key defaultValue"),
+    ("clearPersistantArgs", "", "", ""),
+    ("setPersistantArg", "ss", "", "key value"),
+    ("getPersistantString", "s", "s", "key"),
+    ("getPersistantFloat", "s", "f", "key"),
+    ("getPersistantVector", "s", "v", "key"),
+    ("angToForward", "v", "v", "angles"),
+    ("angToRight", "v", "v", "angles"),
+    ("angToUp", "v", "v", "angles"),
+    ("sin", "f", "f", "degrees"),
+    ("cos", "f", "f", "degrees"),
+    ("asin", "f", "f", "sine"),
+    ("acos", "f", "f", "cosine"),
+    ("sqrt", "f", "f", "square"),
+    ("vecNormalize", "v", "v", "vec"),
+    ("vecLength", "v", "f", "vec"),
+    ("DotProduct", "vv", "f", "vec1 vec2"),
+    ("CrossProduct", "vv", "v", "vec1 vec2"),
+    ("VecToAngles", "v", "v", "vec"),
+    ("VecToOrthoBasisAngles", "v", "v", "vec"),
+    ("rotateVector", "vv", "v", "vec angles"),
+    ("onSignal", "des", "", "signalNum ent functionName"),
+    ("clearSignalThread", "de", "", "signalNum ent"),
+    ("setCamera", "e", "", "cameraEnt"),
+    ("firstPerson", "", "", ""),
+    ("trace", "vvvvde", "f", "start end mins maxs contents_mask passEntity"),
+    ("tracePoint", "vvde", "f", "start end contents_mask passEntity"),
+    ("getTraceFraction", "", "f", ""),
+    ("getTraceEndPos", "", "v", ""),
+    ("getTraceNormal", "", "v", ""),
+    ("getTraceEntity", "", "e", ""),
+    ("getTraceJoint", "", "s", ""),
+    ("getTraceBody", "", "s", ""),
+    ("fadeIn", "vf", "", "color time"),
+    ("fadeOut", "vf", "", "color time"),
+    ("fadeTo", "vff", "", "color alpha time"),
+    ("setShaderParm", "df", "", "parm value"),
+    ("music", "s", "", "shaderName"),
+    ("warning", "s", "", "text"),
+    ("error", "s", "", "text"),
+    ("strLength", "s", "d", "text"),
+    ("strLeft", "sd", "s", "text num"),
+    ("strRight", "sd", "s", "text num"),
+    ("strSkip", "sd", "s", "text num"),
+    ("strMid", "sdd", "s", "text start num"),
+    ("strToFloat", "s", "f", "text"),
+    ("radiusDamage", "vEEEsf", "", "origin inflictor attacker ignore damageDefName dmgPower"),
+    ("isClient", "", "f", ""),
+    ("isMultiplayer", "", "f", ""),
+    ("getFrameTime", "", "f", ""),
+    ("getTicsPerSecond", "", "f", ""),
+    ("cacheSoundShader", "s", "", "shaderName"),
+    ("debugLine", "vvvf", "", "color start end lifetime"),
+    ("debugArrow", "vvvdf", "", "color start end size lifetime"),
+    ("debugCircle", "vvvfdf", "", "color origin dir radius numSteps lifetime"),
+    ("debugBounds", "vvvf", "", "color mins maxs lifetime"),
+    ("drawText", "svfvdf", "", "text origin scale color align lifetime"),
+    ("influenceActive", "", "d", ""),
+]
+
+ENTITY_EVENTS = [
+    ("remove", "", "", ""),
+    ("getName", "", "s", ""),
+    ("setName", "s", "", "name"),
+    ("activate", "e", "", "activator"),
+    ("activateTargets", "e", "", "activator"),
+    ("numTargets", "", "f", ""),
+    ("getTarget", "f", "e", "num"),
+    ("randomTarget", "s", "e", "ignoreName"),
+    ("bind", "e", "", "master"),
+    ("bindPosition", "e", "", "master"),
+    ("bindToJoint", "esf", "", "master boneName rotateWithMaster"),
+    ("unbind", "", "", ""),
+    ("removeBinds", "", "", ""),
+    ("setOwner", "e", "", "owner"),
+    ("setModel", "s", "", "modelName"),
+    ("setSkin", "s", "", "skinName"),
+    ("getWorldOrigin", "", "v", ""),
+    ("setWorldOrigin", "v", "", "origin"),
+    ("getOrigin", "", "v", ""),
+    ("setOrigin", "v", "", "origin"),
+    ("getAngles", "", "v", ""),
+    ("setAngles", "v", "", "angles"),
+    ("getLinearVelocity", "", "v", ""),
+    ("setLinearVelocity", "v", "", "velocity"),
+    ("getAngularVelocity", "", "v", ""),
+    ("setAngularVelocity", "v", "", "velocity"),
+    ("getSize", "", "v", ""),
+    ("setSize", "vv", "", "min max"),
+    ("getMins", "", "v", ""),
+    ("getMaxs", "", "v", ""),
+    ("isHidden", "", "d", ""),
+    ("hide", "", "", ""),
+    ("show", "", "", ""),
+    ("touches", "E", "d", "other"),
+    ("clearSignal", "d", "", "signalNum"),
+    ("getShaderParm", "d", "f", "parm"),
+    ("setShaderParm", "df", "", "parm value"),
+    ("setShaderParms", "ffff", "", "parm0 parm1 parm2 parm3"),
+    ("setColor", "fff", "", "red green blue"),
+    ("getColor", "", "v", ""),
+    ("cacheSoundShader", "s", "", "shaderName"),
+    ("startSoundShader", "sd", "f", "shaderName channel"),
+    ("startSound", "sdd", "f", "sound channel netSync"),
+    ("stopSound", "dd", "", "channel netSync"),
+    ("fadeSound", "dff", "", "channel newLevel fadeTime"),
+    ("setGuiParm", "ss", "", "key value"),
+    ("setGuiFloat", "sf", "", "key value"),
+    ("getNextKey", "ss", "s", "prefix lastMatch"),
+    ("setKey", "ss", "", "key value"),
+    ("getKey", "s", "s", "key"),
+    ("getIntKey", "s", "f", "key"),
+    ("getFloatKey", "s", "f", "key"),
+    ("getVectorKey", "s", "v", "key"),
+    ("getEntityKey", "s", "e", "key"),
+    ("restorePosition", "", "", ""),
+    ("distanceTo", "E", "f", "other"),
+    ("distanceToPoint", "v", "f", "point"),
+    ("startFx", "s", "", "fx"),
+    ("hasFunction", "s", "d", "functionName"),
+    ("callFunction", "s", "", "functionName"),
+    ("setNeverDormant", "d", "", "enable"),
+    ("setGui", "ds", "", "guiNum guiName"),
+    ("precacheGui", "s", "", "guiName"),
+    ("getGuiParm", "ds", "s", "guiNum key"),
+    ("getGuiParmFloat", "ds", "f", "guiNum key"),
+    ("motionBlurOn", "", "", ""),
+    ("motionBlurOff", "", "", ""),
+    ("guiNamedEvent", "ds", "", "guiNum event"),
+    ("getJointHandle", "s", "d", "jointname"),
+    ("clearAllJoints", "", "", ""),
+    ("clearJoint", "d", "", "jointnum"),
+    ("setJointPos", "ddv", "", "jointnum transform_type pos"),
+    ("setJointAngle", "ddv", "", "jointnum transform_type angles"),
+    ("getJointPos", "d", "v", "jointnum"),
+    ("getJointAngle", "d", "v", "jointnum"),
+]
+
+SCRIPT_TYPES = {"d": "float", "f": "float", "v": "vector", "s": "string", "e": "entity", "E": "entity", "": "void"}
+
+
+def defs_script():
+    lines = ["// Included before every script: the events of the game that scripts call, on \"sys\" (the thread)",
+             "// or on an entity. Written by tools/make_game_data.py.", ""]
+    seen = set()
+    for title, table in (("the thread's", THREAD_EVENTS), ("the entities'", ENTITY_EVENTS)):
+        lines.append("// " + title + " events")
+        for name, args, ret, parms in table:
+            if name in seen:
+                continue
+            seen.add(name)
+            names = parms.split()
+            assert len(names) == len(args), name
+            decl = ", ".join(SCRIPT_TYPES[a] + " " + n for a, n in zip(args, names))
+            lines.append("scriptEvent %s %s(%s);" % (SCRIPT_TYPES[ret], name, decl))
+        lines.append("")
+    return "\n".join(lines)
+
+
+DEFS_SCRIPT = defs_script()
 
 MAIN_SCRIPT = """// The main script. GAME_FPS is set by the game to the tick rate at every map start.
 float GAME_FPS;
@@ -138,7 +321,17 @@ mapDef game/mp/testdm {
 """
 
 BOX_SCRIPT = """// The box map's script: main runs on the first tick, setup through the world's "call" key.
+// main tells the time, waits a second, measures the floor below the lamp with a trace and draws a red line
+// across the far end of the room, under the ceiling, for an hour.
 void main() {
+	float fraction;
+
+	sys.println("testbox: the script starts at " + sys.getTime());
+	sys.wait(1);
+	// the trace passes through the lamp, not the world
+	fraction = sys.tracePoint('288 0 0', '288 0 -256', 1, $lamp);
+	sys.println("testbox: at " + sys.getTime() + " the floor is " + fraction * 256 + " below the room's middle");
+	sys.debugLine('1 0 0', '300 -100 100', '300 100 100', 3600);
 }
 
 void setup() {

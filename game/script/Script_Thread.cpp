@@ -16,10 +16,6 @@
 const kuEventDef EV_Thread_Execute("<execute>", nullptr);
 const kuEventDef EV_Thread_SetCallback("<script_setcallback>", nullptr, D_EVENT_INTEGER);
 
-CLASS_DECLARATION(kuClass, kuThread)
-EVENT(EV_Thread_Execute, kuThread::Event_Execute)
-END_CLASS
-
 kuThread* kuThread::currentThread = nullptr;
 kuList<kuThread*> kuThread::threadList(16);
 int kuThread::threadIndex = 0;
@@ -326,14 +322,26 @@ void kuThread::End() {
 	interpreter.ThreadDying();
 }
 
+namespace {
+
+// The game time ms from now, wide: a script's long wait stops at the clock's end instead of wrapping.
+int TimeAfter(long long ms) {
+	const long long until = gameLocal.time + ms;
+	return until > INT32_MAX ? INT32_MAX : (until < INT32_MIN ? INT32_MIN : static_cast<int>(until));
+}
+
+}  // namespace
+
 void kuThread::WaitMS(int ms) {
 	Pause();
-	waitUntil = gameLocal.time + ms;
+	waitUntil = TimeAfter(ms);
 }
 
 void kuThread::WaitSec(float seconds) {
 	Pause();
-	waitUntil = gameLocal.time + static_cast<int>(seconds * 1000.0f);
+	const float ms = seconds * 1000.0f;
+	// compared as a float first: the seconds come from a script and may lie past the int range (or be NaN)
+	waitUntil = TimeAfter(ms >= 4294967296.0f ? 4294967296LL : (ms > -4294967296.0f ? static_cast<long long>(ms) : 0));
 }
 
 void kuThread::WaitFrame() {

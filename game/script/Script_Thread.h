@@ -22,6 +22,8 @@ struct function_t;
 
 extern const kuEventDef EV_Thread_Execute;      // "<execute>": runs a waiting thread
 extern const kuEventDef EV_Thread_SetCallback;  // "<script_setcallback>": answered by entities a thread may wait for
+extern const kuEventDef EV_Thread_Wait;         // "wait" (seconds)
+extern const kuEventDef EV_Thread_WaitFrame;    // "waitFrame"
 
 class kuThread : public kuClass {
 public:
@@ -153,6 +155,94 @@ private:
 	// Takes the thread off the list again when starting its function failed.
 	void Abandon();
 	void Event_Execute();
+
+	// The built-in events scripts call on their thread.
+	void Event_TerminateThread(int num);
+	void Event_Pause();
+	void Event_Wait(float time);
+	void Event_WaitFrame();
+	void Event_WaitFor(kuEntity* ent);
+	void Event_WaitForThread(int num);
+	void Event_Print(const char* text);
+	void Event_PrintLn(const char* text);
+	void Event_Say(const char* text);
+	void Event_Assert(float value);
+	void Event_Warning(const char* text);
+	void Event_Error(const char* text);
+	void Event_SetCvar(const char* name, const char* value);
+	void Event_GetCvar(const char* name);
+	void Event_Random(float range);
+	void Event_RandomInt(int range);
+	void Event_GetSine(float angle);
+	void Event_GetCosine(float angle);
+	void Event_GetArcSine(float a);
+	void Event_GetArcCosine(float a);
+	void Event_GetSquareRoot(float value);
+	void Event_VecNormalize(const kuVec3& vec);
+	void Event_VecLength(const kuVec3& vec);
+	void Event_VecDotProduct(const kuVec3& a, const kuVec3& b);
+	void Event_VecCrossProduct(const kuVec3& a, const kuVec3& b);
+	void Event_VecToAngles(const kuVec3& vec);
+	void Event_VecToOrthoBasisAngles(const kuVec3& vec);
+	void Event_RotateVector(const kuVec3& vec, const kuVec3& ang);
+	void Event_AngToForward(const kuVec3& ang);
+	void Event_AngToRight(const kuVec3& ang);
+	void Event_AngToUp(const kuVec3& ang);
+	void Event_StrLen(const char* text);
+	void Event_StrLeft(const char* text, int num);
+	void Event_StrRight(const char* text, int num);
+	void Event_StrSkip(const char* text, int num);
+	void Event_StrMid(const char* text, int start, int num);
+	void Event_StrToFloat(const char* text);
+	void Event_GetTime();
+	void Event_GetFrameTime();
+	void Event_GetTicsPerSecond();
+	void Event_IsClient();
+	void Event_IsMultiplayer();
+	void Event_InfluenceActive();
+	void Event_KillThread(const char* name);
+	void Event_SetThreadName(const char* name);
+	void Event_GetEntity(const char* name);
+	void Event_Spawn(const char* classname);
+	void Event_CopySpawnArgs(kuEntity* ent);
+	void Event_SetSpawnArg(const char* key, const char* value);
+	void Event_SpawnString(const char* key, const char* defaultvalue);
+	void Event_SpawnFloat(const char* key, float defaultvalue);
+	void Event_SpawnVector(const char* key, const kuVec3& defaultvalue);
+	void Event_Trigger(kuEntity* ent);
+	void Event_RadiusDamage(const kuVec3& origin, kuEntity* inflictor, kuEntity* attacker, kuEntity* ignore,
+	                        const char* damageDefName, float dmgPower);
+	void Event_ClearPersistantArgs();
+	void Event_SetPersistantArg(const char* key, const char* value);
+	void Event_GetPersistantString(const char* key);
+	void Event_GetPersistantFloat(const char* key);
+	void Event_GetPersistantVector(const char* key);
+	void Event_Trace(const kuVec3& start, const kuVec3& end, const kuVec3& mins, const kuVec3& maxs, int contents_mask,
+	                 kuEntity* passEntity);
+	void Event_TracePoint(const kuVec3& start, const kuVec3& end, int contents_mask, kuEntity* passEntity);
+	void Event_GetTraceFraction();
+	void Event_GetTraceEndPos();
+	void Event_GetTraceNormal();
+	void Event_GetTraceEntity();
+	void Event_GetTraceJoint();
+	void Event_GetTraceBody();
+	void Event_DebugLine(const kuVec3& color, const kuVec3& start, const kuVec3& end, float lifetime);
+	void Event_DebugArrow(const kuVec3& color, const kuVec3& start, const kuVec3& end, int size, float lifetime);
+	void Event_DebugCircle(const kuVec3& color, const kuVec3& origin, const kuVec3& dir, float radius, int numSteps,
+	                       float lifetime);
+	void Event_DebugBounds(const kuVec3& color, const kuVec3& mins, const kuVec3& maxs, float lifetime);
+	void Event_DrawText(const char* text, const kuVec3& origin, float scale, const kuVec3& color, int align,
+	                    float lifetime);
+	void Event_SetCamera(kuEntity* ent);
+	void Event_FirstPerson();
+	void Event_FadeIn(const kuVec3& color, float time);
+	void Event_FadeOut(const kuVec3& color, float time);
+	void Event_FadeTo(const kuVec3& color, float alpha, float time);
+	void Event_StartMusic(const char* name);
+	void Event_CacheSoundShader(const char* name);
+	void Event_SetShaderParm(int parmnum, float value);
+	void Event_OnSignal(int signal, kuEntity* ent, const char* func);
+	void Event_ClearSignalThread(int signal, kuEntity* ent);
 };
 
 #endif

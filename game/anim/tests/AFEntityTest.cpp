@@ -310,8 +310,10 @@ TEST_F(AFEntityTest, DamageBelowMinusTwentyGibsOnlyWithGibSet) {
 	SetTime(5000);
 	for (const auto& c : cases) {
 		kuTestRagdoll* doll = Doll(va("g%d", n++), {{"gib", c.gib ? "1" : "0"}, {"snd_gibbed", "gib_sound"}});
-		doll->health = c.health;
+		// the definition's 100 brings the health to the case's
+		doll->health = c.health + 100;
 		doll->Damage(nullptr, nullptr, kuVec3(1, 0, 0), "damage_test_gib", 1.0f, -1);
+		EXPECT_EQ(doll->health, c.health);
 		EXPECT_EQ(doll->IsGibbed(), c.gibbed) << c.health;
 		EXPECT_EQ(doll->sounds, c.gibbed ? std::vector<std::string>{"snd_gibbed 0"} : std::vector<std::string>{});
 		EXPECT_EQ(doll->noGrab, c.gibbed);

@@ -1,0 +1,4 @@
+#include "game/Camera.h"
+
+ABSTRACT_DECLARATION(kuEntity, kuCamera)
+END_CLASS

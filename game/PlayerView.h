@@ -1,0 +1,23 @@
+#ifndef GAME_PLAYERVIEW_H
+#define GAME_PLAYERVIEW_H
+
+// What the player's view draws over the world. For now its screen fade: where
+// a fade starts, where it goes and when it gets there; drawing comes with the
+// rest of the view.
+
+#include "kulib/math/Vector.h"
+
+class kuPlayerView {
+public:
+	// Fades from the current fade colour (when none runs, black of the opposite alpha) to color over time ms;
+	// at once for a time not above 0.
+	void Fade(const kuVec4& color, int time);
+
+	kuVec4 fadeFromColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
+	kuVec4 fadeToColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
+	kuVec4 fadeColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
+	float fadeRate = 0.0f;
+	int fadeTime = 0;  // client time the fade ends, 0 when none runs
+};
+
+#endif
