@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Writes the seeds of fuzz/corpus/ActorRestore/ from one actor record as a save writes it (an empty object
 list, then the actor's own record; the actor test writes such a pair as "actor_state.bin" and
 "actor_strings.bin" into its temporary folder): the record whole, cut short at several places, and with each
