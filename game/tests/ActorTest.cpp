@@ -641,6 +641,17 @@ TEST_F(ActorTest, BlinkTimesFollowTheSeededGenerator) {
 		EXPECT_EQ(ours + "\n", Model(va("blink %d 1000 500 8000 6", seed))) << seed;
 		EXPECT_EQ(ChannelAnim(actor->GetAnimator(), ANIMCHANNEL_EYELIDS), actor->GetAnimator()->GetAnim("blink"));
 	}
+	// hours into a game the blink time still falls on the whole millisecond the draw gives
+	kuTestActor* late = Actor("late");
+	late->allowEyeFocus = true;
+	late->health = 100;
+	late->SetBlink(late->GetAnimator()->GetAnim("blink"), 500, 8000);
+	gameLocal.random.SetSeed(0);  // single-precision sums would give 20000500
+	SetTime(20000001);
+	late->CheckBlink();
+	EXPECT_EQ(std::to_string(late->GetBlinkTime()) + "\n", Model("blink 0 20000001 500 8000 1"));
+	SetTime(1000);
+
 	kuTestActor* still = Actor("still");
 	still->SetBlink(still->GetAnimator()->GetAnim("blink"), 500, 8000);
 	still->CheckBlink();
