@@ -236,6 +236,55 @@ TEST_F(ActorTest, SightIsBlockedByWhatIsOpaqueButNotByTheTargetItself) {
 	}
 }
 
+// A navigation set that finds area 7 for any box and pushes points 1 unit up into it.
+class FoundAAS : public kuProbe::AAS {
+public:
+	mutable kuBounds asked = bounds_zero;
+	mutable int askedFlags = 0;
+	FoundAAS() : kuProbe::AAS("found") {
+		settings.boundingBoxes[0] = kuBounds(kuVec3(-16, -16, 0), kuVec3(16, 16, 72));
+	}
+	int PointReachableAreaNum(const kuVec3&, const kuBounds& bounds, const int flags) const override {
+		asked = bounds;
+		askedFlags = flags;
+		return 7;
+	}
+	void PushPointIntoAreaNum(int, kuVec3& origin) const override { origin.z += 1.0f; }
+};
+
+// Aim targets sit at the eye and between eye, feet and the body's centre; sounds start at the sound joint or
+// the eye; the navigation location is the floor under the actor, moved into the area a walking box finds.
+TEST_F(ActorTest, AimTargetsSoundOriginAndNavigationLocation) {
+	kuTestActor* actor = Actor("aimed", {{"eye_height", "64"}});
+	actor->Place(kuBounds(kuVec3(-16, -16, 0), kuVec3(16, 16, 72)), CONTENTS_BODY);
+	kuVec3 headPos, chestPos;
+	actor->GetAIAimTargets(kuVec3(100, 0, 0), headPos, chestPos);
+	EXPECT_EQ(headPos, kuVec3(100, 0, 64));
+	// the centre of the local bounds (the box about the placed centre) is the origin
+	EXPECT_EQ(chestPos, kuVec3(100, 0, 32));
+
+	kuVec3 origin;
+	kuMat3 axis;
+	ASSERT_TRUE(actor->GetPhysicsToSoundTransform(origin, axis));
+	EXPECT_EQ(origin, kuVec3(0, 0, 64));
+	EXPECT_TRUE(axis == mat3_identity);
+
+	kuVec3 pos;
+	int area = -1;
+	actor->GetAASLocation(nullptr, pos, area);
+	EXPECT_EQ(area, 0);
+	FoundAAS aas;
+	actor->GetAASLocation(&aas, pos, area);
+	EXPECT_EQ(area, 7);
+	EXPECT_EQ(aas.askedFlags, AREA_REACHABLE_WALK);
+	EXPECT_EQ(aas.asked[0], kuVec3(-16, -16, -72));
+	EXPECT_EQ(aas.asked[1], kuVec3(16, 16, 32));
+	kuProbe::AAS empty("empty", false);
+	area = -1;
+	actor->GetAASLocation(&empty, pos, area);
+	EXPECT_EQ(area, 0);
+}
+
 // ---- enemies
 
 // Hidden actors are skipped, dead ones count; the first of equal candidates wins; -9999 health never does.
@@ -578,6 +627,44 @@ TEST_F(ActorTest, TheHeadChannelNeedsAHeadEntityForItsEvents) {
 	// the torso's walk has no head animation of its name: the head goes back to its idle
 	headed->ProcessEvent(&AI_PlayAnim, ANIMCHANNEL_TORSO, "walk");
 	EXPECT_EQ(ChannelAnim(headAnimator, ANIMCHANNEL_ALL), headAnimator->GetAnim("idle"));
+}
+
+// An idle head leads idle body channels, follows a busy torso, and only cycles its own animation while the
+// torso's animation prevents the idle override. Body animations are found by the head's animation name.
+TEST_F(ActorTest, AnIdleHeadLeadsIdleBodyChannelsAndFollowsABusyTorso) {
+	kuTestActor* actor = Actor("nodder");
+	kuAFAttachment* headEnt = Head(actor);
+	actor->SetupBody();
+	kuAnimator* body = actor->GetAnimator();
+	kuAnimator* headAnimator = headEnt->GetAnimator();
+	actor->SetAnimState(ANIMCHANNEL_LEGS, "legs_idle", 0);
+	actor->SetAnimState(ANIMCHANNEL_TORSO, "torso_idle", 0);
+	actor->UpdateAnimState();
+	ASSERT_TRUE(actor->torsoAnim.IsIdle() && actor->legsAnim.IsIdle());
+
+	actor->ProcessEvent(&AI_IdleAnim, ANIMCHANNEL_HEAD, "blink");
+	EXPECT_EQ(Returned(), 1);
+	EXPECT_TRUE(actor->headAnim.IsIdle());
+	EXPECT_EQ(ChannelAnim(headAnimator, ANIMCHANNEL_ALL), headAnimator->GetAnim("blink"));
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_TORSO), body->GetAnim("blink"));
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_LEGS), body->GetAnim("blink"));
+
+	// a busy torso: the head follows it, and with no head animation of the torso's name it idles
+	actor->ProcessEvent(&AI_PlayAnim, ANIMCHANNEL_TORSO, "walk");
+	actor->ProcessEvent(&AI_IdleAnim, ANIMCHANNEL_HEAD, "pain");
+	EXPECT_EQ(ChannelAnim(headAnimator, ANIMCHANNEL_ALL), headAnimator->GetAnim("idle"));
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_TORSO), body->GetAnim("walk"));
+
+	// the torso's pain prevents the override: the head cycles its own, the torso keeps its pain
+	actor->ProcessEvent(&AI_PlayAnim, ANIMCHANNEL_TORSO, "pain");
+	actor->ProcessEvent(&AI_IdleAnim, ANIMCHANNEL_HEAD, "blink");
+	EXPECT_EQ(ChannelAnim(headAnimator, ANIMCHANNEL_ALL), headAnimator->GetAnim("blink"));
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_TORSO), body->GetAnim("pain"));
+
+	// overriding the head makes it follow the busy torso again
+	actor->ProcessEvent(&AI_OverrideAnim, ANIMCHANNEL_HEAD);
+	EXPECT_TRUE(actor->headAnim.Disabled());
+	EXPECT_EQ(ChannelAnim(headAnimator, ANIMCHANNEL_ALL), headAnimator->GetAnim("pain"));
 }
 
 // Frames become milliseconds by integer division; an animation is done that many milliseconds before its end,
