@@ -14,6 +14,7 @@
 
 #include "game/Actor.h"
 #include "game/SaveGame.h"
+#include "game/SysCvar.h"
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/SaveFiles.h"
@@ -471,6 +472,23 @@ TEST_F(ActorTest, SetStateSwitchesAtOnceAndRestartsTheCurrentState) {
 	actor->UpdateScript();
 	EXPECT_EQ(Var(actor, "runs"), 142.0f);
 	EXPECT_EQ(testCommon.warnings.size(), 1u);
+}
+
+// With ai_debugScript naming the actor's entity number, state and animation-state switches are printed.
+TEST_F(ActorTest, ScriptDebuggingPrintsTheStatesOfThatActorAlone) {
+	kuTestActor* watched = Actor("watched");
+	kuTestActor* other = Actor("unwatched");
+	ai_debugScript.SetInteger(watched->entityNumber);
+	testCommon.Clear();
+	for (kuTestActor* actor : {watched, other}) {
+		actor->SetState("state_rest");
+		actor->SetAnimState(ANIMCHANNEL_TORSO, "torso_idle", 0);
+	}
+	ai_debugScript.SetInteger(-1);
+	EXPECT_NE(testCommon.prints.find("1000: watched: State: actor_test::state_rest\n"), std::string::npos)
+	    << testCommon.prints;
+	EXPECT_NE(testCommon.prints.find("1000: watched: Animstate: torso_idle\n"), std::string::npos);
+	EXPECT_EQ(testCommon.prints.find("unwatched"), std::string::npos);
 }
 
 // Unknown states and channels are errors with the messages scripts see.
