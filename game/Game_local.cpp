@@ -41,6 +41,10 @@
 
 kuGameLocal gameLocal;
 
+const char* const surfaceTypeNames[16] = {
+    "none",    "metal",    "stone",      "flesh",      "wood",       "cardboard",  "liquid",     "glass",
+    "plastic", "ricochet", "surftype10", "surftype11", "surftype12", "surftype13", "surftype14", "surftype15"};
+
 namespace {
 
 const int MAX_PRINT_MSG = 1024;

@@ -225,6 +225,7 @@ public:
 	kuEntity* world;
 	kuLinkList<kuEntity> spawnedEntities;
 	kuLinkList<kuEntity> activeEntities;
+	kuLinkList<kuEntity> aimAssistCandidates;  // every actor, at the end as it is constructed
 
 	int frameNumber;
 	// The selected clock's times.
@@ -571,6 +572,9 @@ private:
 };
 
 extern kuGameLocal gameLocal;
+
+// The names of the material surface types 0 to 15 (footstep sounds are keyed by them).
+extern const char* const surfaceTypeNames[16];
 
 extern kuCVar g_recordTrace;
 extern kuCVar net_usercmd_timing_debug;

@@ -210,7 +210,7 @@ public:
 	// Precaches the definition of every weapon held; a bit without a definition is cleared.
 	virtual void CacheWeapons() {}
 	// The view origin and axis (row 0 forward).
-	void GetViewPos(kuVec3& origin, kuMat3& axis) const;
+	void GetViewPos(kuVec3& origin, kuMat3& axis) const override;
 	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
 	void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) override;
 

@@ -15,7 +15,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)
        read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
        read_savegame.py --light STATE STRINGS   (a light's own record after the object list)
-       read_savegame.py --mover STATE STRINGS   (a scripted mover's own record after the object list)"""
+       read_savegame.py --mover STATE STRINGS   (a scripted mover's own record after the object list)
+       read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)"""
 
 import struct
 import sys
@@ -812,6 +813,63 @@ def main_mover(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def anim_state(r):
+    """One animation channel of an actor: owner, animator entity and thread references, state, blends, flags."""
+    owner, entity, thread = r.int(), r.int(), r.int()
+    state = r.string() or ""
+    blend, last, channel = r.int(), r.int(), r.int()
+    idle, disabled = r.bool(), r.bool()
+    print("animstate %s %d %d %d idle %d disabled %d refs %d %d %d" %
+          (state, blend, last, channel, idle, disabled, owner, entity, thread))
+
+
+def count(r, what, size):
+    n = r.int()
+    if n < 0 or n * size > len(r.state) - r.pos:
+        raise ValueError("bad %s count %d" % (what, n))
+    return n
+
+
+def main_actor(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the actor record follows an empty object list")
+    team, rank = r.int(), r.int()
+    print("team %d rank %d" % (team, rank))
+    print("view", g(r.floats(9)))
+    enemies = [r.int() for _ in range(count(r, "enemy", 4))]
+    print("enemies %d" % len(enemies), " ".join(str(e) for e in enemies))
+    print("fov %.6g" % r.float(), "eye", g(r.floats(3)), "model", g(r.floats(3)), "delta", g(r.floats(3)))
+    print("pain", r.int(), r.int(), r.int())
+    groups = [r.string() or "" for _ in range(count(r, "damage group", 4))]
+    print("damage groups " + ",".join(groups))
+    scales = r.floats(count(r, "damage scale", 4))
+    print("damage scales " + g(scales))
+    print("combat bbox %d head %d" % (r.bool(), r.int()))
+    copies = []
+    for _ in range(count(r, "copy joint", 12)):
+        copies.append("%d:%d>%d" % (r.int(), r.int(), r.int()))
+    print("copy joints " + " ".join(copies))
+    print("joints eyes %d %d sound %d" % (r.int(), r.int(), r.int()))
+    ik = r.ik_walk()
+    print("ik legs %d" % ik["legs"])
+    print("prefix %s pain %s" % (r.string() or "-", r.string() or "-"))
+    print("blink", r.int(), r.int(), r.int(), r.int())
+    print("thread %d" % r.int())
+    print("wait %s" % (r.string() or "-"))
+    for _ in range(3):
+        anim_state(r)
+    print("allow pain %d eye %d" % (r.bool(), r.bool()), "prevent pain", r.int())
+    attachments = []
+    for _ in range(count(r, "attachment", 8)):
+        attachments.append("%d@%d" % (r.int(), r.int()))
+    print("attachments " + " ".join(attachments))
+    print("final boss %d" % r.bool())
+    print("state %s next %s" % (r.string() or "-", r.string() or "-"))
+    print("damage cap %d" % r.int())
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -878,6 +936,8 @@ if __name__ == "__main__":
             main_light(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--mover":
             main_mover(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--actor":
+            main_actor(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

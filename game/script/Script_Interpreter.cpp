@@ -243,6 +243,14 @@ unsigned char* kuInterpreter::Storage(const kuVarDef* def) {
 	return def->value.bytePtr;
 }
 
+int kuInterpreter::FieldOffset(const kuVarDef* def) {
+	// a field the compiler declared in an object carries its offset itself; an operand made for one holds it
+	if (def->scope != nullptr && def->scope->Type() == etype_object) {
+		return def->value.ptrOffset;
+	}
+	return ReadInt(Storage(def));
+}
+
 unsigned char* kuInterpreter::FieldOf(int entityValue, int offset, int size) const {
 	const kuEntity* ent = ResolveEntity(entityValue);
 	if (ent == nullptr || ent->scriptObject.data == nullptr) {
@@ -498,7 +506,7 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 			break;
 		case OP_UINCP_F:
 		case OP_UDECP_F:
-			if (unsigned char* field = FieldOf(ReadInt(Storage(st.a)), ReadInt(Storage(st.b)), 4)) {
+			if (unsigned char* field = FieldOf(ReadInt(Storage(st.a)), FieldOffset(st.b), 4)) {
 				WriteFloat(field, ReadFloat(field) + (st.op == OP_UINCP_F ? 1.0f : -1.0f));
 			}
 			break;
@@ -508,23 +516,23 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 		case OP_INDIRECT_E:
 		case OP_INDIRECT_BOOL:
 		case OP_INDIRECT_OBJ: {
-			const unsigned char* field = FieldOf(ReadInt(Storage(st.a)), ReadInt(Storage(st.b)), 4);
+			const unsigned char* field = FieldOf(ReadInt(Storage(st.a)), FieldOffset(st.b), 4);
 			WriteInt(Storage(st.c), (field != nullptr) ? ReadInt(field) : 0);
 			break;
 		}
 		case OP_INDIRECT_V: {
-			const unsigned char* field = FieldOf(ReadInt(Storage(st.a)), ReadInt(Storage(st.b)), 12);
+			const unsigned char* field = FieldOf(ReadInt(Storage(st.a)), FieldOffset(st.b), 12);
 			WriteVec(Storage(st.c), (field != nullptr) ? ReadVec(field) : vec3_origin);
 			break;
 		}
 		case OP_INDIRECT_S: {
-			const unsigned char* field = FieldOf(ReadInt(Storage(st.a)), ReadInt(Storage(st.b)), STRING_SIZE);
+			const unsigned char* field = FieldOf(ReadInt(Storage(st.a)), FieldOffset(st.b), STRING_SIZE);
 			WriteString(Storage(st.c), (field != nullptr) ? ReadString(field) : "");
 			break;
 		}
 		case OP_ADDRESS: {
 			const int entityValue = ReadInt(Storage(st.a));
-			const int offset = ReadInt(Storage(st.b));
+			const int offset = FieldOffset(st.b);
 			unsigned char* pointer = Storage(st.c);
 			const kuEntity* ent = ResolveEntity(entityValue);
 			const bool valid = FieldOf(entityValue, offset, 1) != nullptr;

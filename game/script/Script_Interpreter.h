@@ -143,6 +143,7 @@ private:
 	bool debug;
 
 	unsigned char* Storage(const kuVarDef* def);
+	int FieldOffset(const kuVarDef* def);
 	// The script-object data of entity value n with room for size bytes at offset, or null.
 	unsigned char* FieldOf(int entityValue, int offset, int size) const;
 	unsigned char* PointerTarget(const kuVarDef* pointer, int size);

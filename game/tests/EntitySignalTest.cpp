@@ -446,3 +446,28 @@ TEST_F(EntitySignalTest, CallFunctionRunsOnTheCallingThreadAndRefusesWhatItCanno
 }
 
 }  // namespace
+
+namespace {
+
+// A compiled method reads and writes its object's fields, the first at offset 0 among them, and another
+// entity's fields through a reference: each access goes to the offset its declaration holds.
+TEST_F(EntitySignalTest, CompiledFieldAccessReachesTheObjectsFields) {
+	Compile(
+	    "object fielded {\n\tfloat first;\n\tvector second;\n\tstring third;\n\tvoid bump();\n};\n"
+	    "void fielded::bump() {\n\tfirst = first + 2;\n\tsecond = second + '1 2 3';\n\tthird = \"x\";\n"
+	    "\tfirst++;\n}\n"
+	    "float read;\nvoid readOther() {\n\tfielded other = $fielded_ent;\n\tread = other.first;\n}\n");
+	kuSignalProbe* ent = Spawn<kuSignalProbe>("fielded_ent", {{"scriptobject", "fielded"}});
+	gameLocal.program.SetEntity("fielded_ent", ent);
+	for (int i = 0; i < 2; i++) {
+		kuThread* thread = new kuThread(ent, ent->scriptObject.GetFunction("bump"));
+		thread->Start();
+	}
+	EXPECT_EQ(*reinterpret_cast<const float*>(ent->scriptObject.GetVariable("first", etype_float)), 6.0f);
+	EXPECT_EQ(*reinterpret_cast<const kuVec3*>(ent->scriptObject.GetVariable("second", etype_vector)), kuVec3(2, 4, 6));
+	EXPECT_STREQ(reinterpret_cast<const char*>(ent->scriptObject.GetVariable("third", etype_string)), "x");
+	Start("readOther");
+	EXPECT_EQ(*gameLocal.program.GetDef(&type_float, "read", &def_namespace)->value.floatPtr, 6.0f);
+}
+
+}  // namespace

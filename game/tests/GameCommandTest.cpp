@@ -655,9 +655,10 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 }
 
 TEST_F(GameCommandTest, AnimationListingsOfNoAnimations) {
+	// the player, an actor, has an animator without a model
 	EXPECT_EQ(Run("listAnims"),
 	          "\n0 memory used in 0 anims\n80 memory used in 0 joint names\n"
-	          "0 memory used in 0 entity animators\n");
+	          "0 memory used in 1 entity animators\n");
 	EXPECT_EQ(Run("listAnims probe_missing"), "Entitydef 'probe_missing' not found\n");
 	// an entity definition without a model definition has no animations
 	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n0 anims\n");
@@ -668,7 +669,7 @@ TEST_F(GameCommandTest, AnimationsAreListedAndReloadedAsCheats) {
 	ASSERT_NE(animationLib.GetAnim("models/probe/walk.md5anim"), nullptr);
 	EXPECT_TRUE(std::regex_match(
 	    Run("listAnims"), std::regex(" *[0-9]+ bytes :  0 refs : models/probe/walk\\.md5anim\n\n[0-9]+ memory used "
-	                                 "in 1 anims\n[0-9]+ memory used in 3 joint names\n0 memory used in 0 "
+	                                 "in 1 anims\n[0-9]+ memory used in 3 joint names\n0 memory used in 1 "
 	                                 "entity animators\n")))
 	    << Run("listAnims");
 

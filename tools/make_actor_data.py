@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Writes the test actor of base/: a skinned body with head, eye and flash joints and a separate head
+(md5mesh, through tools/models/make_md5.py's mesh writer), their animations (idle, walk, pain, blink, a turn),
+the model and entity definitions ("def/actor_test.def") and a script object with states
+("script/actor_test.script": states that switch on every run and one state per animation channel).
+
+    tools/make_actor_data.py BASE     writes the files under BASE (base/ for the shipped data)
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "models"))
+
+import make_anim_seeds  # noqa: E402
+import make_md5  # noqa: E402
+
+# name, parent, position (identity orientations)
+BODY = [
+    ("origin", -1, (0, 0, 0)),
+    ("hips", 0, (0, 0, 32)),
+    ("spine", 1, (0, 0, 48)),
+    ("head", 2, (0, 0, 64)),
+    ("eye_l", 3, (4, 2, 68)),
+    ("eye_r", 3, (4, -2, 68)),
+    ("flash", 2, (16, 0, 48)),
+]
+HEAD = [
+    ("neck", -1, (0, 0, 0)),
+    ("eye_l", 0, (4, 2, 4)),
+    ("eye_r", 0, (4, -2, 4)),
+    ("lid", 0, (4, 0, 6)),
+]
+
+# name -> (component bits per joint, frames, rate); 24 frames a second: 5 frames last 166 ms
+BODY_ANIMS = {
+    "idle": ([0, 32, 0, 16, 0, 0, 0], 5, 24),
+    "walk": ([1 | 32, 32, 8, 0, 0, 0, 8], 10, 24),
+    "pain": ([0, 8, 8, 8, 0, 0, 0], 6, 24),
+    "blink": ([0, 0, 0, 0, 16, 16, 0], 3, 24),
+    "turn": ([32, 0, 0, 0, 0, 0, 0], 8, 24),
+}
+HEAD_ANIMS = {
+    "head_idle": ([0, 0, 0, 16], 5, 24),
+    "head_pain": ([8, 0, 0, 0], 6, 24),
+    "head_blink": ([0, 16, 16, 16], 3, 24),
+}
+
+
+def mesh(joints):
+    out = ["MD5Version 10", 'commandline "made by make_actor_data.py"', "", "numJoints %d" % len(joints),
+           "numMeshes 1", "", "joints {"]
+    for name, parent, pos in joints:
+        out.append('\t"%s"\t%d ( %g %g %g ) ( 0 0 0 )' % ((name, parent) + pos))
+    out += ["}", ""]
+    # one triangle per joint, each corner on that joint
+    verts, tris, weights = [], [], []
+    for j in range(len(joints)):
+        for k, off in enumerate([(0, 0, 0), (2, 0, 0), (0, 2, 0)]):
+            verts.append((k * 0.5, j / len(joints)))
+            weights.append([(j, 1.0, off)])
+        tris.append((3 * j, 3 * j + 2, 3 * j + 1))
+    out += make_md5.mesh_text("textures/actor_test/skin", verts, tris, weights, None)
+    return "\n".join(out) + "\n"
+
+
+def anim(joints, bits, frames, rate):
+    return make_anim_seeds.anim_text([(name, parent, bits[i]) for i, (name, parent, _) in enumerate(joints)],
+                                     frames, rate)
+
+
+DEFS = """// the test actor: made by tools/make_actor_data.py
+model actor_test {
+	mesh models/actor_test/body.md5mesh
+	channel torso ( spine flash )
+	channel legs ( origin hips )
+	channel head ( head )
+	channel eyelids ( eye_l eye_r )
+	anim idle models/actor_test/idle.md5anim
+	anim walk models/actor_test/walk.md5anim
+	anim pain models/actor_test/pain.md5anim {
+		prevent_idle_override
+	}
+	anim blink models/actor_test/blink.md5anim
+	anim turn models/actor_test/turn.md5anim {
+		anim_turn
+	}
+	anim hurt_walk models/actor_test/turn.md5anim
+}
+
+model actor_test_head {
+	mesh models/actor_test/head.md5mesh
+	channel eyelids ( eye_l eye_r lid )
+	anim idle models/actor_test/head_idle.md5anim
+	anim pain models/actor_test/head_pain.md5anim
+	anim blink models/actor_test/head_blink.md5anim
+}
+
+entityDef actor_test {
+	"spawnclass"		"kuActor"
+	"model"				"actor_test"
+	"scriptobject"		"actor_test"
+	"bone_leftEye"		"eye_l"
+	"bone_rightEye"		"eye_r"
+	"fov"				"90"
+	"blink_min"			"0.5"
+	"blink_max"			"8"
+	"snd_footstep"		"actor_test_step"
+	"snd_footstep_metal"	"actor_test_step_metal"
+}
+
+entityDef actor_test_head {
+	"spawnclass"		"kuAFAttachment"
+	"model"				"actor_test_head"
+}
+"""
+
+SCRIPT = """// The test actor's script object: made by tools/make_actor_data.py
+scriptEvent void setState(string name);
+scriptEvent void setNextState(string name);
+scriptEvent void animState(float channel, string name, float blendFrames);
+scriptEvent float playAnim(float channel, string anim);
+scriptEvent float playCycle(float channel, string anim);
+scriptEvent float idleAnim(float channel, string anim);
+scriptEvent void overrideAnim(float channel);
+
+object actor_test {
+	float	runs;		// runs of the main states
+	float	torsoRuns;
+	float	legsRuns;
+	float	headRuns;
+
+	void	init();
+	void	state_switch();		// switches to itself again on every run
+	void	state_ping();		// switches to state_pong
+	void	state_pong();		// stays
+	void	state_rest();
+	void	torso_idle();
+	void	torso_pain();
+	void	legs_idle();
+	void	legs_walk();
+	void	head_idle();
+};
+
+void actor_test::init() {
+	setState("state_rest");
+}
+
+void actor_test::state_switch() {
+	runs = runs + 1;
+	setNextState("state_switch");
+}
+
+void actor_test::state_ping() {
+	runs = runs + 1;
+	setState("state_pong");
+}
+
+void actor_test::state_pong() {
+	runs = runs + 10;
+}
+
+void actor_test::state_rest() {
+}
+
+void actor_test::torso_idle() {
+	torsoRuns = torsoRuns + 1;
+	idleAnim(1, "idle");
+}
+
+void actor_test::torso_pain() {
+	torsoRuns = torsoRuns + 1;
+	playAnim(1, "pain");
+}
+
+void actor_test::legs_idle() {
+	legsRuns = legsRuns + 1;
+	idleAnim(2, "idle");
+}
+
+void actor_test::legs_walk() {
+	legsRuns = legsRuns + 1;
+	playCycle(2, "walk");
+}
+
+void actor_test::head_idle() {
+	headRuns = headRuns + 1;
+	idleAnim(3, "idle");
+}
+"""
+
+
+def write(base, rel, text):
+    path = os.path.join(base, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    base = sys.argv[1]
+    write(base, "models/actor_test/body.md5mesh", mesh(BODY))
+    write(base, "models/actor_test/head.md5mesh", mesh(HEAD))
+    for name, (bits, frames, rate) in BODY_ANIMS.items():
+        write(base, "models/actor_test/%s.md5anim" % name, anim(BODY, bits, frames, rate))
+    for name, (bits, frames, rate) in HEAD_ANIMS.items():
+        write(base, "models/actor_test/%s.md5anim" % name, anim(HEAD, bits, frames, rate))
+    write(base, "def/actor_test.def", DEFS)
+    write(base, "script/actor_test.script", SCRIPT)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
