@@ -1289,6 +1289,8 @@ void kuGameLocal::MapShutdown() {
 
 	MapClear(true);
 	kuEvent::ClearEventList();
+	// what the map's player definition set goes back for the next map and game
+	kuPlayer::RestoreLevelCVars();
 
 	UpdateLevelLoadPacifier();
 	program.Restart();

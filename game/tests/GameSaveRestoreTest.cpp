@@ -420,7 +420,7 @@ TEST_F(GameSaveRestoreTest, TheDetailsShowMapLocationDifficultyAndPlayTime) {
 		g_skill.SetInteger(2);
 		Load(c.player, c.map);
 		if (c.player) {
-			Player()->expansionType = 1;
+			Player()->spawnArgs.Set("player_expansion", "v3er");
 			Tick(130);  // the player adds up real time: 2166 ms
 		}
 		kuSaveGameDetails details;
