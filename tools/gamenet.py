@@ -15,6 +15,8 @@ and raw bytes at the next byte boundary.
   gamenet.py item HEX                        a pickup's state: its hidden bit
   gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
   gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
+  gamenet.py ammo HEX                        a player's ammunition counts and clips
+  gamenet.py encodeammo JSON                 the same from {"ammo": [16 counts], "clips": [32 clips]}, as hex
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -255,6 +257,34 @@ def decode_item(data, body=False):
     return out
 
 
+AMMO_TYPES = 16
+AMMO_BITS = 12
+AMMO_UNLIMITED = (1 << AMMO_BITS) - 1  # the top value of the field stands for a count below 0
+CLIP_SLOTS = 32
+CLIP_BITS = 7
+
+
+def decode_ammo(data):
+    r = BitReader(data)
+    ammo = []
+    for _ in range(AMMO_TYPES):
+        v = r.bits(AMMO_BITS)
+        ammo.append(-1 if v == AMMO_UNLIMITED else v)
+    clips = [r.bits(-CLIP_BITS) for _ in range(CLIP_SLOTS)]
+    return {"ammo": ammo, "clips": clips, "complete": not r.overflowed, "bits_left": r.left()}
+
+
+def encode_ammo(ammo, clips):
+    """Counts below 0 travel as unlimited, others are held below it; clips are held to the signed field."""
+    w = BitWriter()
+    for a in ammo:
+        w.bits(AMMO_UNLIMITED if a < 0 else min(a, AMMO_UNLIMITED - 1), AMMO_BITS)
+    lo, hi = -(1 << (CLIP_BITS - 1)), (1 << (CLIP_BITS - 1)) - 1
+    for c in clips:
+        w.bits(max(lo, min(c, hi)), -CLIP_BITS)
+    return bytes(w.data)
+
+
 def decode_last_frame(data):
     return {"client_time": BitReader(data).bits(-32)}
 
@@ -441,6 +471,10 @@ def main(argv):
     if cmd == "encode":
         print(encode_reliable(int(argv[2]), json.loads(argv[3])).hex())
         return 0
+    if cmd == "encodeammo":
+        fields = json.loads(argv[2])
+        print(encode_ammo(fields["ammo"], fields["clips"]).hex())
+        return 0
     data = bytes.fromhex(argv[2] if cmd != "reliable" else argv[3])
     if cmd == "entity":
         out = decode_entity(data, int(argv[3]), int(argv[4]))
@@ -465,6 +499,8 @@ def main(argv):
         out = decode_item(data, True)
     elif cmd == "glassevent":
         out = decode_glass_event(data)
+    elif cmd == "ammo":
+        out = decode_ammo(data)
     else:
         print(__doc__)
         return 2

@@ -3,8 +3,11 @@
 // part of the player's snapshot with the client's own predictions.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -453,6 +456,85 @@ TEST_F(InventoryTest, TheLocalClientKeepsPredictionsTheServerHasNotRun) {
 	inv->SetRemoteClientAmmo(0);
 	EXPECT_EQ(inv->ammo[1], 999);
 	EXPECT_EQ(inv->ammo[3], 999);
+}
+
+// The output of the independent network tool (tools/gamenet.py) for its arguments, each in single quotes.
+std::string Tool(const std::vector<std::string>& args) {
+	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+	std::string command = python + " tools/gamenet.py";
+	for (const std::string& a : args) {
+		command += " '" + a + "'";
+	}
+	std::string out;
+	FILE* p = popen(command.c_str(), "r");
+	EXPECT_NE(p, nullptr);
+	char chunk[4096];
+	for (size_t n; p != nullptr && (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
+		out.append(chunk, n);
+	}
+	EXPECT_EQ(p != nullptr ? pclose(p) : -1, 0) << command << "\n" << out;
+	return out;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+	std::string out;
+	char two[3];
+	for (uint8_t b : bytes) {
+		snprintf(two, sizeof(two), "%02x", b);
+		out += two;
+	}
+	return out;
+}
+
+std::string List(const std::vector<int>& values) {
+	std::string out = "[";
+	for (size_t i = 0; i < values.size(); i++) {
+		out += (i > 0 ? ", " : "") + std::to_string(values[i]);
+	}
+	return out + "]";
+}
+
+TEST_F(InventoryTest, TheNetworkToolReadsOurFieldsAndWritesOnesWeRead) {
+	kuInventory sent;
+	const int counts[kuInventory::MAX_AMMO] = {0, -1, 5000, 4094, 7, -30, 1, 2, 3, 4, 5, 6, 7, 8, 9, INT_MAX};
+	std::vector<int> ammoRead;
+	std::vector<int> clipRead;
+	for (int i = 0; i < kuInventory::MAX_AMMO; i++) {
+		sent.ammo[i] = counts[i];
+		ammoRead.push_back(counts[i] < 0 ? -1 : std::min(counts[i], 4094));
+	}
+	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
+		const int clip = (i - 16) * 9;  // -144 .. 135
+		sent.clip[i] = clip;
+		clipRead.push_back(std::clamp(clip, -64, 63));
+	}
+	const std::string decoded = Tool({"ammo", Hex(Snapshot(sent))});
+	EXPECT_NE(decoded.find("\"ammo\": " + List(ammoRead)), std::string::npos) << decoded;
+	EXPECT_NE(decoded.find("\"clips\": " + List(clipRead)), std::string::npos) << decoded;
+	EXPECT_NE(decoded.find("\"bits_left\": 0"), std::string::npos) << decoded;
+
+	// written by the tool from counts out of range, read by the game as the tool's own reader says
+	std::vector<int> clips(kuInventory::MAX_WEAPONS, -1);
+	clips[0] = 200;
+	clips[31] = -200;
+	const std::string hex =
+	    Tool({"encodeammo",
+	          "{\"ammo\": [0, -5, 99999, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4095], \"clips\": " + List(clips) + "}"});
+	std::vector<uint8_t> bytes;
+	for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
+		bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+	}
+	kuBitMsg msg;
+	msg.InitRead(bytes.data(), static_cast<int>(bytes.size()));
+	inv->ReadAmmoFromSnapshot(msg, 3);
+	const int expected[kuInventory::MAX_AMMO] = {0, -1, 4094, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4094};
+	for (int i = 0; i < kuInventory::MAX_AMMO; i++) {
+		EXPECT_EQ(inv->ammo[i], expected[i]) << i;
+	}
+	EXPECT_EQ(inv->clip[0], 63);
+	EXPECT_EQ(inv->clip[31], -64);
+	EXPECT_EQ(inv->clip[5], -1);
+	EXPECT_FALSE(msg.IsReadOverflowed());
 }
 
 }  // namespace

@@ -394,4 +394,38 @@ TEST_F(PlayerSpawnTest, ExpansionFromTheDefinition) {
 	}
 }
 
+TEST_F(PlayerSpawnTest, SpawnSurvivesAllocationFailures) {
+	LoadWith("", false);
+	auto removePlayer = [] {
+		delete gameLocal.entities[0];
+		for (int i = MAX_CLIENTS; i < MAX_GENTITIES; i++) {
+			if (gameLocal.entities[i] != nullptr && gameLocal.entities[i]->IsType(kuPlayer::Type)) {
+				delete gameLocal.entities[i];
+			}
+		}
+	};
+	// the declarations are parsed once outside the sweep: a failed parse would keep a default definition
+	ASSERT_EQ(SpawnWith({{"ammorecharge_ammo_bullets", "2"}}), "<no error>");
+	removePlayer();
+	const int runs = kuTestSweepAllocationFailures([&] {
+		removePlayer();
+		kuDict args;
+		args.Set("classname", "player_test");
+		args.SetInt("spawn_entnum", 0);
+		args.Set("name", "player1");
+		args.Set("ammorecharge_ammo_bullets", "2");
+		kuEntity* ent = nullptr;
+		if (!gameLocal.SpawnEntityDef(args, &ent, true, true) || ent == nullptr) {
+			return false;
+		}
+		const kuPlayer* p = static_cast<const kuPlayer*>(ent);
+		kuPlayer::WeaponToggle_t* toggle = nullptr;
+		return p->hipJoint == 1 && p->GetScriptBool(kuPlayer::AI_ONGROUND) && p->weapon_pda == 3 &&
+		       p->weaponToggles.Get("weapontoggle1", &toggle) && toggle->toggleList.Num() == 3 &&
+		       p->inventory.ammoRecharge[1].interval == 2000;
+	});
+	removePlayer();
+	EXPECT_GT(runs, 10);
+}
+
 }  // namespace
