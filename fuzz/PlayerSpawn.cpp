@@ -86,7 +86,8 @@ bool IsSpawnError(const char* text) {
 	                                       "entityNum > MAX_CLIENTS for player.",
 	                                       "Missing '",
 	                                       "Joint '",
-	                                       "Could not find entity definition for '"};
+	                                       "Could not find entity definition for '",
+	                                       "kuGameLocal::RegisterEntity: bad spawn_entnum "};
 	for (const char* prefix : prefixes) {
 		if (strncmp(text, prefix, strlen(prefix)) == 0) {
 			return true;
@@ -150,9 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(player->entityNumber >= 0 && player->entityNumber < MAX_CLIENTS);
 		KuFuzzCheck(gameLocal.entities[player->entityNumber] == player);
 		kuInventory& inv = player->inventory;
-		gameLocal.time += 100000;
+		const int spawnTime = gameLocal.time;
+		gameLocal.time = spawnTime + 100000;
 		inv.RechargeAmmo(player);
 		inv.UpdateArmor();
+		gameLocal.time = spawnTime;
 		inv.HasAmmo("weapon_gun", true, player);
 		inv.HasEmptyClipCannotRefill("weapon_vitalstone_passive", player);
 		byte out[128];

@@ -356,7 +356,10 @@ void kuPlayer::Init() {
 	if (!common->IsClient()) {
 		for (const kuKeyValue* kv = spawnArgs.MatchPrefix("pm_"); kv != nullptr;
 		     kv = spawnArgs.MatchPrefix("pm_", kv)) {
-			SetLevelCVar(kv->GetKey().c_str(), kv->GetValue().c_str());
+			// a key naming no variable would make one that outlives every map
+			if (cvarSystem->Find(kv->GetKey().c_str()) != nullptr) {
+				SetLevelCVar(kv->GetKey().c_str(), kv->GetValue().c_str());
+			}
 		}
 	}
 	if (gameLocal.world != nullptr && gameLocal.world->spawnArgs.GetBool("no_stamina")) {
@@ -515,6 +518,8 @@ void kuPlayer::Think() {
 	viewAngles.pitch = ShortToAngle(usercmd.angles[0]);
 	viewAngles.yaw = ShortToAngle(usercmd.angles[1]);
 	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
+	inventory.RechargeAmmo(this);
+	inventory.UpdateArmor();
 
 	if (g_dragEntity.GetBool()) {
 		// the weapon is lowered while dragging: the tool takes the attack button

@@ -263,6 +263,20 @@ TEST_F(InventoryTest, RechargeAddsWholeUnitsAndCarriesTheRest) {
 	EXPECT_LE(inv->ammoRecharge[1].lastTime, INT_MAX);
 }
 
+TEST_F(InventoryTest, EachTickOfThePlayerRechargesAndDrains) {
+	player->spawnArgs.Set("ammorecharge_ammo_bullets", "0.1");
+	inv->InitRechargeAmmo(player);
+	inv->armor = 90;
+	inv->depleteArmor = 10;
+	inv->depleteAmount = 5;
+	inv->depleteRate = 0.05f;
+	Tick(60);  // a second of ticks
+	EXPECT_GE(inv->ammo[1], 9);
+	EXPECT_LE(inv->ammo[1], 10);
+	EXPECT_LT(inv->armor, 90);
+	EXPECT_GE(inv->armor, 10);
+}
+
 TEST_F(InventoryTest, ArmorDrainsInStepsToItsFloor) {
 	inv->depleteArmor = 50;
 	inv->armor = 80;

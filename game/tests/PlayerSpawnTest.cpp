@@ -57,6 +57,7 @@ entityDef player_test {
 	"def_weapon31" "weapon_vitalstone_active3"
 	"def_weapon7" "weapon_vitalstone_passive"
 	"pm_walkspeed" "77"
+	"pm_nosuchvariable" "5"
 	"weapontoggle1" "3 4 5"
 	"weapontoggle2" ""
 }
@@ -259,6 +260,7 @@ TEST_F(PlayerSpawnTest, MapKeysSetConsoleVariablesOnlyForTheMap) {
 	cvarSystem->SetCVarString("pm_walkspeed", "140");
 	ASSERT_EQ(LoadWith("\"no_stamina\" \"1\""), "<no error>");
 	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_walkspeed"), 77);
+	EXPECT_EQ(cvarSystem->Find("pm_nosuchvariable"), nullptr);
 	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_stamina"), 0);
 	EXPECT_EQ(Player()->stamina, 0);
 	// a respawn sets them again without losing what they were before the map
