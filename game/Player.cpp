@@ -298,16 +298,7 @@ void kuPlayer::RestorePersistantInfo() {
 	achievementManager.RestorePersistentData(spawnArgs);
 }
 
-void kuPlayer::Init() {
-	noclip = false;
-	godmode = false;
-	oldCmd = usercmd_t();
-	currentWeapon = -1;
-	idealWeapon = -1;
-	weaponEnabled = true;
-	previousWeapon = -1;
-	weaponSwitchTime = 0;
-
+void kuPlayer::FindNamedWeaponSlots() {
 	struct namedSlot_t {
 		const char* name;
 		int* slot;
@@ -326,6 +317,19 @@ void kuPlayer::Init() {
 	for (const namedSlot_t& n : named) {
 		*n.slot = SlotForWeapon(spawnArgs, n.name);
 	}
+}
+
+void kuPlayer::Init() {
+	noclip = false;
+	godmode = false;
+	oldCmd = usercmd_t();
+	currentWeapon = -1;
+	idealWeapon = -1;
+	weaponEnabled = true;
+	previousWeapon = -1;
+	weaponSwitchTime = 0;
+
+	FindNamedWeaponSlots();
 
 	lastDamageTime = 0;
 	lastArmorPulse = -10000;
@@ -504,6 +508,11 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	achievementManager.Restore(savefile);
 	hasRenderView = false;
 	dragEntity.Clear();
+	// what the record does not hold yet comes from the definition again, as a spawn makes it
+	inventory.RestoreInventory(this, spawnArgs);
+	FindNamedWeaponSlots();
+	BuildWeaponToggles();
+	LinkScriptVariables();
 }
 
 void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {

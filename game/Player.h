@@ -492,6 +492,8 @@ private:
 	void RestorePersistantInfo();
 	// The "weapontoggle" keys into the toggle table.
 	void BuildWeaponToggles();
+	// The slots of the weapons named apart, from the "def_weapon" keys.
+	void FindNamedWeaponSlots();
 	// The joint a "bone_" key names; an error when the model has no such joint.
 	jointHandle_t RequiredJoint(const char* key);
 };
