@@ -384,6 +384,52 @@ TEST_F(PlayerSpawnTest, SkinsFromSpawnOrTheRememberedOne) {
 	}
 }
 
+TEST_F(PlayerSpawnTest, NetGameSkinsFollowTheTeamAndThePowerUps) {
+	LoadWith("", false);
+	ASSERT_EQ(SpawnWith({{"skin_invisibility", "skins/spawned"}}, 3), "<no error>");
+	kuPlayer* p = static_cast<kuPlayer*>(gameLocal.entities[3]);
+	p->UpdateSkinSetup();  // single player: nothing to set
+	EXPECT_EQ(p->skinIndex, 0);
+	EXPECT_EQ(p->powerUpSkin, nullptr);
+	struct case_t {
+		int gameType;
+		int team;
+		int powerUps;
+		int skinIndex;
+		std::string powerUpSkin;  // empty: unchanged
+	};
+	const std::string blue = kuMultiplayerGame::skinNames[2];
+	const std::string own = kuMultiplayerGame::skinNames[3];
+	const case_t cases[] = {
+	    {kuMultiplayerGame::GAME_TDM, 1, 0, 2, ""},
+	    {kuMultiplayerGame::GAME_TDM, 1, 1 << 0, 2, blue + "_berserk"},
+	    {kuMultiplayerGame::GAME_DM, 1, (1 << 4) | (1 << 1), 3, own + "_invuln"},  // the entity number's skin
+	    {kuMultiplayerGame::GAME_DM, 0, 1 << 1, 3, "skins/spawned"},
+	    {kuMultiplayerGame::GAME_DM, 0, (1 << 0) | (1 << 1), 3, own + "_berserk"},
+	};
+	roles.multiplayer = true;
+	roles.server = true;
+	const int gameType = gameLocal.gameType;
+	for (const case_t& c : cases) {
+		gameLocal.gameType = c.gameType;
+		p->team = c.team;
+		p->powerUpMask = c.powerUps;
+		p->powerUpSkin = nullptr;
+		p->UpdateSkinSetup();
+		EXPECT_EQ(p->skinIndex, c.skinIndex) << c.powerUps;
+		EXPECT_EQ(p->skin, declManager->FindSkin(kuMultiplayerGame::skinNames[c.skinIndex], false));
+		if (c.powerUpSkin.empty()) {
+			EXPECT_EQ(p->powerUpSkin, nullptr);
+		} else {
+			ASSERT_NE(p->powerUpSkin, nullptr) << c.powerUpSkin;
+			EXPECT_STRCASEEQ(p->powerUpSkin->GetName(), c.powerUpSkin.c_str());
+		}
+	}
+	gameLocal.gameType = gameType;
+	roles.multiplayer = false;
+	roles.server = false;
+}
+
 TEST_F(PlayerSpawnTest, ExpansionFromTheDefinition) {
 	LoadWith("", false);
 	ASSERT_EQ(SpawnWith({}), "<no error>");
