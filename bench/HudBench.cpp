@@ -97,7 +97,7 @@ public:
 		gameLocal.entities[1] = &weapon;
 		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = 1;
 		player.weapon.SetEntity(&weapon);
-		player.inventory.weapons = 0x1E;
+		player.inventory.weaponMask = 0x1E;
 		player.idealWeapon = player.currentWeapon = 2;
 		player.stamina = 17.0f;
 		player.flashlightBattery = 12000;

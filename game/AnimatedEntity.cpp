@@ -23,11 +23,6 @@
 
 namespace {
 
-// The names of a material's 16 surface types.
-const char* const surfaceTypeNames[16] = {
-    "none",    "metal",    "stone",      "flesh",      "wood",       "cardboard",  "liquid",     "glass",
-    "plastic", "ricochet", "surftype10", "surftype11", "surftype12", "surftype13", "surftype14", "surftype15"};
-
 const int DAMAGE_SOUND_CHANNEL = 3;
 const float WOUND_SIZE = 20.0f;
 const float SPLAT_SIZE = 64.0f;

@@ -1293,6 +1293,8 @@ void kuGameLocal::MapShutdown() {
 
 	MapClear(true);
 	kuEvent::ClearEventList();
+	// what the map's player definition set goes back for the next map and game
+	kuPlayer::RestoreLevelCVars();
 
 	UpdateLevelLoadPacifier();
 	program.Restart();

@@ -1,20 +1,66 @@
 #include "game/Player.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclEntityDef.h"
 #include "game/Game_local.h"
 #include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/Weapon.h"
+#include "game/anim/Anim_Blend.h"
+#include "game/script/Script_Program.h"
+#include "kulib/LangDict.h"
+#include "kulib/Lexer.h"
 #include "renderer/world/RenderWorld.h"
 
-kuCVar pm_clientInterpolation_Divergence("pm_clientInterpolation_Divergence", "5000.0f", CVAR_FLOAT, "");
 
 namespace {
 // A command angle: 65536 units a turn.
 float ShortToAngle(int16_t a) {
 	return static_cast<float>(a) * (360.0f / 65536.0f);
+}
+}  // namespace
+
+// ---- inventory ------------------------------------------------------------------------------------------------
+
+namespace {
+// A count beside an amount, kept inside int: maps and the network may send anything.
+int SaturatedSum(long long a, long long b) {
+	const long long sum = a + b;
+	if (sum > INT_MAX) {
+		return INT_MAX;
+	}
+	if (sum < INT_MIN) {
+		return INT_MIN;
+	}
+	return static_cast<int>(sum);
+}
+
+// A time (ms) from now plus seconds, truncated toward zero as the drain schedule asks, kept inside int.
+int TimeAfterSeconds(int now, double seconds) {
+	const double t = static_cast<double>(static_cast<float>(now)) + 1000.0 * seconds;
+	if (!(t < static_cast<double>(INT_MAX))) {
+		return t != t ? now : INT_MAX;
+	}
+	if (t < static_cast<double>(INT_MIN)) {
+		return INT_MIN;
+	}
+	return static_cast<int>(t);
+}
+
+// The first slot whose "def_weapon%d" is the weapon's name exactly; -1 for none.
+int SlotForWeapon(const kuDict& args, const char* weaponName) {
+	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
+		if (strcmp(args.GetString(va("def_weapon%d", i)), weaponName) == 0) {
+			return i;
+		}
+	}
+	return -1;
 }
 }  // namespace
 
@@ -24,27 +70,384 @@ CLASS_DECLARATION(kuActor, kuPlayer)
 EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 END_CLASS
 
+kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,
+                                     "amount of time (in MS) it takes for full battery to drain (-1 == no battery "
+                                     "drain)");
+kuCVar flashlight_batteryChargeTimeMS("flashlight_batteryChargeTimeMS", "3000", CVAR_INTEGER,
+                                      "amount of time (in MS) it takes to fully recharge battery");
+kuCVar flashlight_minActivatePercent("flashlight_minActivatePercent", ".25", CVAR_FLOAT,
+                                     "( 0.0 - 1.0 ) minimum amount of battery (%) needed to turn on flashlight");
+kuCVar flashlight_batteryFlickerPercent("flashlight_batteryFlickerPercent", ".1", CVAR_FLOAT,
+                                        "chance of flickering when battery is low");
+kuCVar ui_showGun("ui_showGun", "1", CVAR_GAME | CVAR_ARCHIVE | CVAR_BOOL, "show gun");
+kuCVar pm_clientAuthoritative_debug("pm_clientAuthoritative_debug", "0", CVAR_BOOL, "");
+kuCVar pm_controllerShake_damageMaxMag("pm_controllerShake_damageMaxMag", "60.0f", CVAR_FLOAT, "");
+kuCVar pm_controllerShake_damageMaxDur("pm_controllerShake_damageMaxDur", "60.0f", CVAR_FLOAT, "");
+kuCVar pm_clientAuthoritative_warnDist("pm_clientAuthoritative_warnDist", "100.0f", CVAR_FLOAT, "");
+kuCVar pm_clientAuthoritative_minDistZ("pm_clientAuthoritative_minDistZ", "1.0f", CVAR_FLOAT, "");
+kuCVar pm_clientAuthoritative_minDist("pm_clientAuthoritative_minDist", "-1.0f", CVAR_FLOAT, "");
+kuCVar pm_clientAuthoritative_Lerp("pm_clientAuthoritative_Lerp", "0.9f", CVAR_FLOAT, "");
+kuCVar pm_clientAuthoritative_Divergence("pm_clientAuthoritative_Divergence", "200.0f", CVAR_FLOAT, "");
+kuCVar pm_clientInterpolation_Divergence("pm_clientInterpolation_Divergence", "5000.0f", CVAR_FLOAT, "");
+kuCVar pm_clientAuthoritative_minSpeedSquared("pm_clientAuthoritative_minSpeedSquared", "1000.0f", CVAR_FLOAT, "");
+kuCVar g_infiniteAmmo("g_infiniteAmmo", "0", CVAR_GAME | CVAR_BOOL, "infinite ammo");
+kuCVar g_laserSightWidth("g_laserSightWidth", "2.0", CVAR_FLOAT | CVAR_ARCHIVE, "laser sight beam width");
+kuCVar g_laserSightLength("g_laserSightLength", "250", CVAR_FLOAT | CVAR_ARCHIVE, "laser sight beam length");
+
+const char* const kuPlayer::scriptBoolNames[NUM_SCRIPT_BOOLS] = {
+    "AI_FORWARD", "AI_BACKWARD", "AI_STRAFE_LEFT", "AI_STRAFE_RIGHT", "AI_ATTACK_HELD", "AI_WEAPON_FIRED", "AI_JUMP",
+    "AI_DEAD",    "AI_CROUCH",   "AI_ONGROUND",    "AI_ONLADDER",     "AI_HARDLANDING", "AI_SOFTLANDING",  "AI_RUN",
+    "AI_PAIN",    "AI_RELOAD",   "AI_TELEPORT",    "AI_TURN_LEFT",    "AI_TURN_RIGHT"};
+
+namespace {
+// The values console variables had before a map's player changed them, by name.
+kuDict& LevelCVarBackup() {
+	static kuDict backup;
+	return backup;
+}
+}  // namespace
+
 kuPlayer::kuPlayer() {
 	health = 100;
 	cinematic = true;  // the player keeps thinking through cinematics
 	BecomeActive(TF_THINK);
 }
 
-void kuPlayer::Spawn() {
-	if (entityNumber >= 0 && entityNumber < MAX_CLIENTS) {
-		kuDict& info = gameLocal.persistentPlayerInfo[entityNumber];
-		// nothing is carried into a net game or a demo
-		if (common->IsMultiplayer() || cvarSystem->GetCVarInteger("g_demoMode") != 0) {
-			info.Clear();
-		}
-		health = info.GetInt("health", "100");
-		playedTimeMs = info.GetInt("playedTime", "0") * 1000;
-		achievementManager.RestorePersistentData(info);
+void kuPlayer::SetLevelCVar(const char* name, const char* value) {
+	kuDict& backup = LevelCVarBackup();
+	if (backup.FindKey(name) == nullptr) {
+		backup.Set(name, cvarSystem->GetCVarString(name));
 	}
-	achievementManager.Init(this);
+	cvarSystem->SetCVarString(name, value);
+}
+
+void kuPlayer::RestoreLevelCVars() {
+	kuDict& backup = LevelCVarBackup();
+	for (int i = 0; i < backup.GetNumKeyVals(); i++) {
+		const kuKeyValue* kv = backup.GetKeyVal(i);
+		cvarSystem->SetCVarString(kv->GetKey().c_str(), kv->GetValue().c_str());
+	}
+	backup.Clear();
+}
+
+void kuPlayer::Spawn() {
+	if (entityNumber >= MAX_CLIENTS) {
+		gameLocal.Error("entityNum > MAX_CLIENTS for player.  Player may only be spawned with a client.");
+	}
+	// the player's own movement physics comes with the movement code; until then the default physics stands
+
+	skin = renderEntity.customSkin;
+	renderEntity.noSelfShadowing = true;
+	lastHitTime = 0;
+
+	const char* scriptObjectName = nullptr;
+	if (spawnArgs.GetString("scriptobject", nullptr, &scriptObjectName) && !scriptObject.SetType(scriptObjectName)) {
+		gameLocal.Error("Script object '%s' not found on entity '%s'.", scriptObjectName, name.c_str());
+	}
+	LinkScriptVariables();
+
+	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
+	// in themselves
 	const gameLocalState_t state = gameLocal.GameState();
 	if ((state == GAMESTATE_STARTUP || state == GAMESTATE_ACTIVE) && !common->IsClient()) {
 		SpawnFromSpawnSpot();
+	} else {
+		Init();
+	}
+
+	if (!common->IsMultiplayer() && gameLocal.serverInfo.FindKey("devmap") != nullptr) {
+		if (kuEntity* devmap = gameLocal.FindEntity("devmap")) {
+			devmap->ActivateTargets(this);
+		}
+	}
+
+	if (gameLocal.world != nullptr && gameLocal.world->spawnArgs.GetBool("no_Weapons")) {
+		hiddenWeapon = true;
+		idealWeapon = weapon_fists;
+	} else {
+		hiddenWeapon = false;
+	}
+	tipUp = false;
+	objectiveUp = false;
+	inventory.pdaOpened = false;
+	inventory.selPDA = 0;
+
+	if (!common->IsMultiplayer()) {
+		const int skill = g_skill.GetInteger();
+		if (gameLocal.world != nullptr) {
+			health = std::min(health, gameLocal.world->spawnArgs.GetInt("startingHealth", va("%d", health)));
+		}
+		if (skill < 2) {
+			health = std::max(health, 25);
+			if (g_useDynamicProtection.GetBool()) {
+				damageScale = 1.0f;
+			}
+		} else {
+			damageScale = 1.0f;
+			SetLevelCVar("g_armorProtection", "0.2");
+			if (skill == 3) {
+				nextHealthTake = SaturatedSum(gameLocal.time, g_healthTakeTime.GetInteger() * 1000LL);
+			}
+		}
+	}
+
+	BuildWeaponToggles();
+
+	if (g_skill.GetInteger() > 2 || cvarSystem->GetCVarBool("fs_buildresources")) {
+		static const char* const vitalstones[] = {"weapon_vitalstone_passive", "weapon_vitalstone_active1",
+		                                          "weapon_vitalstone_active2", "weapon_vitalstone_active3"};
+		for (const char* item : vitalstones) {
+			bool held = false;
+			for (int i = 0; i < kuInventory::MAX_WEAPONS && !held; i++) {
+				held = (inventory.weaponMask & (1 << i)) != 0 &&
+				       kuStr::Icmp(spawnArgs.GetString(va("def_weapon%d", i)), item) == 0;
+			}
+			if (!held) {
+				GiveItem(item);
+			}
+		}
+	}
+
+	bloomEnabled = false;
+	bloomSpeed = 1.0f;
+	bloomIntensity = -0.01f;
+}
+
+void kuPlayer::BuildWeaponToggles() {
+	for (const kuKeyValue* kv = spawnArgs.MatchPrefix("weapontoggle"); kv != nullptr;
+	     kv = spawnArgs.MatchPrefix("weapontoggle", kv)) {
+		if (kv->GetKey().Length() >= WeaponToggle_t::NAME_LEN) {
+			gameLocal.Warning("Weapon toggle key '%s' is longer than %d characters; ignored", kv->GetKey().c_str(),
+			                  WeaponToggle_t::NAME_LEN - 1);
+			continue;
+		}
+		WeaponToggle_t toggle;
+		kuStr::Copynz(toggle.name, kv->GetKey().c_str(), WeaponToggle_t::NAME_LEN);
+		toggle.lastUsed = 0;
+		kuLexer src(LEXER_NOERRORS | LEXER_NOWARNINGS);
+		src.LoadMemory(kv->GetValue().c_str(), kv->GetValue().Length(), "toggleData");
+		kuToken token;
+		while (src.ReadToken(&token)) {
+			bool negative = false;
+			if (token.type == TOKEN_PUNCTUATION && token == "-") {
+				negative = true;
+				if (!src.ReadToken(&token)) {
+					break;
+				}
+			}
+			if (token.type != TOKEN_NUMBER || (token.subtype & NUMBER_INTEGER) == 0) {
+				continue;
+			}
+			const double value = negative ? -token.DoubleValue() : token.DoubleValue();
+			// a slot that cannot exist would select outside the weapon table
+			if (value < 0.0 || value >= kuInventory::MAX_WEAPONS) {
+				gameLocal.Warning("Weapon toggle '%s' names slot %s%s outside 0..%d; ignored", toggle.name,
+				                  negative ? "-" : "", token.c_str(), kuInventory::MAX_WEAPONS - 1);
+				continue;
+			}
+			toggle.toggleList.Append(token.IntValue());
+		}
+		weaponToggles.Set(toggle.name, toggle);
+	}
+}
+
+void kuPlayer::LinkScriptVariables() {
+	// a definition without a script object has nothing to bind
+	if (!scriptObject.HasObject()) {
+		memset(scriptBools, 0, sizeof(scriptBools));
+		return;
+	}
+	for (int i = 0; i < NUM_SCRIPT_BOOLS; i++) {
+		scriptBools[i] = scriptObject.GetVariable(scriptBoolNames[i], etype_boolean);
+		if (scriptBools[i] == nullptr) {
+			gameLocal.Error("Missing '%s' field in script object '%s'", scriptBoolNames[i], scriptObject.GetTypeName());
+		}
+	}
+}
+
+jointHandle_t kuPlayer::RequiredJoint(const char* key) {
+	const char* jointName = spawnArgs.GetString(key);
+	jointHandle_t joint = -1;
+	if (kuAnimator* anim = GetAnimator()) {
+		joint = anim->GetJointHandle(jointName);
+	} else if (renderEntity.hModel != nullptr) {
+		joint = renderEntity.hModel->GetJointHandle(jointName);
+	} else {
+		// no model, no joints to find
+		return -1;
+	}
+	if (joint == -1) {
+		gameLocal.Error("Joint '%s' not found for '%s' on '%s'", jointName, key, name.c_str());
+	}
+	return joint;
+}
+
+void kuPlayer::RestorePersistantInfo() {
+	if (entityNumber < 0 || entityNumber >= MAX_CLIENTS) {
+		inventory.RestoreInventory(this, spawnArgs);
+		return;
+	}
+	kuDict& info = gameLocal.persistentPlayerInfo[entityNumber];
+	// nothing is carried into a net game or a demo
+	if (common->IsMultiplayer() || cvarSystem->GetCVarInteger("g_demoMode") != 0) {
+		info.Clear();
+	}
+	spawnArgs.Copy(info);
+	inventory.RestoreInventory(this, spawnArgs);
+	health = spawnArgs.GetInt("health", "100");
+	idealWeapon = spawnArgs.GetInt("current_weapon", "1");
+	playedTimeMs = SaturatedSum(0, spawnArgs.GetInt("playedTime", "0") * 1000LL);
+	achievementManager.RestorePersistentData(spawnArgs);
+}
+
+void kuPlayer::FindNamedWeaponSlots() {
+	struct namedSlot_t {
+		const char* name;
+		int* slot;
+	};
+	const namedSlot_t named[] = {
+	    {"weapon_zevuriro", &weapon_zevuriro},
+	    {"weapon_pda", &weapon_pda},
+	    {"weapon_fists", &weapon_fists},
+	    {"weapon_flashlight", &weapon_flashlight},
+	    {"weapon_chainsaw", &weapon_chainsaw},
+	    {"weapon_vitalstone_passive", &weapon_vitalstone_passive},
+	    {"weapon_vitalstone_active1", &weapon_vitalstone_active1},
+	    {"weapon_vitalstone_active2", &weapon_vitalstone_active2},
+	    {"weapon_vitalstone_active3", &weapon_vitalstone_active3},
+	};
+	for (const namedSlot_t& n : named) {
+		*n.slot = SlotForWeapon(spawnArgs, n.name);
+	}
+}
+
+void kuPlayer::Init() {
+	noclip = false;
+	godmode = false;
+	oldCmd = usercmd_t();
+	currentWeapon = -1;
+	idealWeapon = -1;
+	weaponEnabled = true;
+	previousWeapon = -1;
+	weaponSwitchTime = 0;
+
+	FindNamedWeaponSlots();
+
+	lastDamageTime = 0;
+	lastArmorPulse = -10000;
+	influenceActive = 0;
+	healthRecharge = false;
+	rechargeSpeed = 500;
+	damageScale = 1.0f;
+	bloomEnabled = false;
+	bloomSpeed = 1.0f;
+	bloomIntensity = -0.01f;
+	hudPowerup = -1;
+	lastHudPowerup = -1;
+
+	RestorePersistantInfo();
+	inventory.InitRechargeAmmo(this);
+
+	stamina = 0;
+	healthPool = 0;
+	nextHealthPulse = 0;
+	nextHealthTake = 0;
+	currentWeapon = -1;
+	previousWeapon = -1;
+	heartRate = 70;
+	legsYaw = 0.0f;
+	legsForward = true;
+	oldViewYaw = 0.0f;
+
+	if (!common->IsClient()) {
+		for (const kuKeyValue* kv = spawnArgs.MatchPrefix("pm_"); kv != nullptr;
+		     kv = spawnArgs.MatchPrefix("pm_", kv)) {
+			// a key naming no variable would make one that outlives every map
+			if (cvarSystem->Find(kv->GetKey().c_str()) != nullptr) {
+				SetLevelCVar(kv->GetKey().c_str(), kv->GetValue().c_str());
+			}
+		}
+	}
+	if (gameLocal.world != nullptr && gameLocal.world->spawnArgs.GetBool("no_stamina")) {
+		SetLevelCVar("pm_stamina", "0");
+	}
+	stamina = pm_stamina.GetInteger();
+	airMsec = cvarSystem->GetCVarInteger("pm_air");
+	airless = false;
+
+	const char* model = spawnArgs.GetString("model");
+	if (model[0] != '\0') {
+		SetModel(model);
+	}
+
+	if ((common->IsMultiplayer() || g_testDeath.GetBool()) && skin != nullptr) {
+		SetSkin(skin);
+		SetShaderParm(6, 0.0f);
+	} else if (const char* spawnSkin = spawnArgs.GetString("spawn_skin", nullptr); spawnSkin != nullptr) {
+		skin = declManager->FindSkin(spawnSkin);
+		SetSkin(skin);
+		SetShaderParm(6, 0.0f);
+	}
+
+	hipJoint = RequiredJoint("bone_hips");
+	chestJoint = RequiredJoint("bone_chest");
+	headJoint = RequiredJoint("bone_head");
+
+	// the object is built afresh, emptied, before its conditions are set
+	if (scriptObject.HasObject()) {
+		ConstructScriptObject();
+	}
+	for (int i = 0; i < NUM_SCRIPT_BOOLS; i++) {
+		SetScriptBool(static_cast<scriptBool_t>(i), i == AI_ONGROUND);
+	}
+
+	forceScoreBoard = false;
+	privateCameraView = nullptr;
+	lastSpectateChange = 0;
+	lastTeleFX = -9999;
+	hiddenWeapon = false;
+	tipUp = false;
+	objectiveUp = false;
+	teleportEntity.SetEntity(nullptr);
+	teleportKiller = -1;
+	if (!spectating) {
+		Show();
+	}
+	aimHighlightPlayer = -1;
+	previousAimHighlight = -1;
+
+	achievementManager.Init(this);
+	flashlightBattery = flashlight_batteryDrainTimeMS.GetInteger();
+}
+
+int kuPlayer::GetExpansionType() const {
+	const char* expansion = spawnArgs.GetString("player_expansion", "v3");
+	if (kuStr::Icmp(expansion, "v3") == 0) {
+		return 0;
+	}
+	if (kuStr::Icmp(expansion, "v3er") == 0) {
+		return 1;
+	}
+	if (kuStr::Icmp(expansion, "z3uz") == 0) {
+		return 2;
+	}
+	return 3;
+}
+
+void kuPlayer::UpdateSkinSetup() {
+	if (!common->IsMultiplayer()) {
+		return;
+	}
+	kuMultiplayerGame& mp = gameLocal.mpGame;
+	skinIndex = mp.IsGametypeTeamBased() ? team + 1 : entityNumber;
+	const char* skinName = mp.GetSkinName(skinIndex);
+	skin = skinName != nullptr ? declManager->FindSkin(skinName, false) : nullptr;
+	if (PowerUpActive(0)) {
+		powerUpSkin = declManager->FindSkin(va("%s_berserk", skinName != nullptr ? skinName : ""));
+	} else if (PowerUpActive(4)) {
+		powerUpSkin = declManager->FindSkin(va("%s_invuln", skinName != nullptr ? skinName : ""));
+	} else if (PowerUpActive(1)) {
+		powerUpSkin = declManager->FindSkin(spawnArgs.GetString("skin_invisibility"));
 	}
 }
 
@@ -66,6 +469,7 @@ void kuPlayer::SpawnFromSpawnSpot() {
 }
 
 void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngles) {
+	Init();
 	GetPhysics()->SetOrigin(spawnOrigin);
 	viewAngles = spawnAngles;
 }
@@ -86,7 +490,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteUsercmd(usercmd);
 	savefile->WriteUsercmd(oldCmd);
 	savefile->WriteInt(playedTimeMs);
-	savefile->WriteInt(expansionType);
+	savefile->WriteInt(GetExpansionType());
 	savefile->WriteInt(powerUpMask);
 	savefile->WriteBool(inCinematic);
 	achievementManager.Save(savefile);
@@ -99,12 +503,18 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadUsercmd(usercmd);
 	savefile->ReadUsercmd(oldCmd);
 	savefile->ReadInt(playedTimeMs);
-	savefile->ReadInt(expansionType);
+	int expansion = 0;  // the definition's; kept in the record for readers of saves
+	savefile->ReadInt(expansion);
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
 	achievementManager.Restore(savefile);
 	hasRenderView = false;
 	dragEntity.Clear();
+	// what the record does not hold yet comes from the definition again, as a spawn makes it
+	inventory.RestoreInventory(this, spawnArgs);
+	FindNamedWeaponSlots();
+	BuildWeaponToggles();
+	LinkScriptVariables();
 }
 
 void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
@@ -113,11 +523,14 @@ void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
 }
 
 void kuPlayer::Think() {
+	UpdateSkinSetup();
 	thinks++;
 	playedTimeMs += gameLocal.time - gameLocal.previousTime;
 	viewAngles.pitch = ShortToAngle(usercmd.angles[0]);
 	viewAngles.yaw = ShortToAngle(usercmd.angles[1]);
 	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
+	inventory.RechargeAmmo(this);
+	inventory.UpdateArmor();
 
 	if (g_dragEntity.GetBool()) {
 		// the weapon is lowered while dragging: the tool takes the attack button
@@ -153,48 +566,6 @@ bool kuPlayer::RenderPlayerView(kuUserInterface*) {
 	}
 	gameLocal.gameRenderWorld->RenderScene(&renderView);
 	return true;
-}
-
-int kuInventory::MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const {
-	if (ammoClassName == nullptr || ammoClassName[0] == '\0') {
-		return 0;
-	}
-	return owner->spawnArgs.GetInt(va("max_%s", ammoClassName));
-}
-
-int kuInventory::AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired) const {
-	if (ammoRequired != nullptr) {
-		*ammoRequired = 0;
-	}
-	const kuDict* weaponDef = gameLocal.FindEntityDefDict(weaponClassname, false);
-	const kuDict* ammoTypes = gameLocal.FindEntityDefDict("ammo_types", false);
-	if (weaponDef == nullptr || ammoTypes == nullptr) {
-		return 0;
-	}
-	if (ammoRequired != nullptr) {
-		*ammoRequired = weaponDef->GetInt("ammoRequired");
-	}
-	const int type = ammoTypes->GetInt(weaponDef->GetString("ammoType"));
-	return type >= 0 && type < MAX_AMMO ? type : 0;
-}
-
-int kuInventory::HasAmmo(int type, int amount) const {
-	if (type == 0 || amount == 0) {
-		return -1;
-	}
-	if (type < 0 || type >= MAX_AMMO) {
-		return 0;
-	}
-	if (ammo[type] < 0) {
-		return -1;
-	}
-	return ammo[type] / amount;
-}
-
-int kuInventory::HasAmmo(const char* weaponClassname, bool, kuPlayer*) const {
-	int required = 0;
-	const int type = AmmoIndexForWeaponClass(weaponClassname, &required);
-	return HasAmmo(type, required);
 }
 
 void kuPlayer::ShowTip(const char* title, const char* tip, bool autoHide) {
@@ -246,7 +617,7 @@ bool kuPlayer::Give(const char* statname, const char* value, unsigned int giveFl
 		max = inventory.maxHealth;
 	} else if (kuStr::Icmp(statname, "armor") == 0) {
 		stat = &inventory.armor;
-		max = inventory.maxarmor;
+		max = inventory.maxArmor;
 	}
 	if (stat == nullptr || *stat >= max) {
 		return false;
@@ -287,7 +658,7 @@ bool kuPlayer::GiveInventoryItem(kuDict* item, unsigned int giveFlags) {
 		return false;
 	}
 	if ((giveFlags & GIVE_UPDATE_STATE) != 0) {
-		inventory.items.Append(*item);
+		inventory.items.Append(new kuDict(*item));
 	}
 	return true;
 }
@@ -393,4 +764,359 @@ bool kuPlayer::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
 		return true;
 	}
 	return kuActor::ClientReceiveEvent(event, time, msg);
+}
+
+bool kuPredictionStampTime(int& time) {
+	const kuPlayer* local = gameLocal.GetLocalPlayer();
+	if (local == nullptr) {
+		return false;
+	}
+	time = local->usercmd.clientGameMs;
+	return true;
+}
+
+kuInventory::~kuInventory() {
+	Clear();
+	items.Clear();
+	securityItems.Clear();
+	pdas.Clear();
+	videos.Clear();
+	emails.Clear();
+	levelTriggers.Clear();
+	pickupNames.Clear();
+	objectives.Clear();
+}
+
+void kuInventory::Clear() {
+	maxHealth = 0;
+	weaponMask = 0;
+	armor = 0;
+	maxArmor = 0;
+	depleteArmor = 0;
+	depleteRate = 0.0f;
+	depleteAmount = 0;
+	nextDepleteTime = 0;
+	spareTime = 0;
+	lastWeaponNotice = 0;
+	for (int i = 0; i < MAX_AMMO; i++) {
+		ammo[i] = 0;
+	}
+	for (int i = 0; i < MAX_WEAPONS; i++) {
+		clip[i] = -1;
+	}
+	ClearPowerUps();
+	for (int i = 0; i < items.Num(); i++) {
+		delete items[i];
+	}
+	items.Clear();
+	memset(pdasViewed, 0, sizeof(pdasViewed));
+	pdas.Clear();
+	videos.Clear();
+	emails.Clear();
+	selPDA = 0;
+	selEmail = 0;
+	selVideo = 0;
+	selAudio = 0;
+	pdaOpened = false;
+	levelTriggers.Clear();
+	pickupNoticeTime = 0;
+	pickupNoticeCount = 1;
+	pickupNoticeSpare = 0;
+	pickupNames.Clear();
+	objectives.Clear();
+	ammoFlash = false;
+	weaponFlash = false;
+	armorFlash = false;
+}
+
+void kuInventory::GivePowerUp(kuPlayer*, int powerup, int msec) {
+	if (powerup < 0 || powerup >= MAX_POWERUPS) {
+		return;
+	}
+	powerupMask |= 1 << powerup;
+	powerupEnd[powerup] = SaturatedSum(gameLocal.time, msec);
+}
+
+void kuInventory::ClearPowerUps() {
+	powerupMask = 0;
+	memset(powerupEnd, 0, sizeof(powerupEnd));
+}
+
+int kuInventory::AmmoIndexForAmmoClass(const char* ammoClassName) {
+	return kuWeapon::GetAmmoNumForName(ammoClassName);
+}
+
+int kuInventory::MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const {
+	if (ammoClassName == nullptr || ammoClassName[0] == '\0') {
+		return 0;
+	}
+	return owner->spawnArgs.GetInt(va("max_%s", ammoClassName));
+}
+
+const char* kuInventory::AmmoPickupNameForIndex(int ammonum) {
+	return kuWeapon::GetAmmoPickupNameForNum(ammonum);
+}
+
+int kuInventory::WeaponIndexForAmmoClass(const kuDict& spawnArgs, const char* ammoClassName) {
+	for (int i = 0; i < MAX_WEAPONS; i++) {
+		const char* weapon = spawnArgs.GetString(va("def_weapon%d", i));
+		if (weapon[0] == '\0') {
+			continue;
+		}
+		const kuDeclEntityDef* decl = gameLocal.FindEntityDef(weapon, false);
+		if (decl != nullptr && kuStr::Icmp(decl->dict.GetString("ammoType"), ammoClassName) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int kuInventory::AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired) {
+	const kuDeclEntityDef* decl = gameLocal.FindEntityDef(weaponClassname, false);
+	if (decl == nullptr) {
+		return 0;
+	}
+	if (ammoRequired != nullptr) {
+		*ammoRequired = decl->dict.GetInt("ammoRequired");
+	}
+	return kuWeapon::GetAmmoNumForName(decl->dict.GetString("ammoType"));
+}
+
+int kuInventory::HasAmmo(int type, int amount) const {
+	if (type < 0 || type >= MAX_AMMO) {
+		return 0;
+	}
+	if (type == 0 || amount == 0 || ammo[type] < 0) {
+		return -1;
+	}
+	return ammo[type] / amount;
+}
+
+int kuInventory::HasAmmo(const char* weaponClassname, bool includeClip, const kuPlayer* owner) const {
+	const kuDeclEntityDef* decl = gameLocal.FindEntityDef(weaponClassname, false);
+	if (decl == nullptr) {
+		return -1;
+	}
+	const int type = kuWeapon::GetAmmoNumForName(decl->dict.GetString("ammoType"));
+	int result = HasAmmo(type, decl->dict.GetInt("ammoRequired"));
+	if (includeClip && owner != nullptr) {
+		const int slot = SlotForWeapon(owner->spawnArgs, weaponClassname);
+		if (slot >= 0 && clip[slot] >= 0) {
+			result = SaturatedSum(result, clip[slot]);
+		}
+	}
+	return result;
+}
+
+bool kuInventory::UseAmmo(int type, int amount) {
+	if (type < 0 || type >= MAX_AMMO) {
+		return false;
+	}
+	if (g_infiniteAmmo.GetBool()) {
+		return true;
+	}
+	if (ammo[type] < 0) {
+		return true;
+	}
+	if (type != 0 && amount != 0 && ammo[type] / amount == 0) {
+		return false;
+	}
+	ammo[type] = SaturatedSum(ammo[type], -static_cast<long long>(amount));
+	return true;
+}
+
+bool kuInventory::HasEmptyClipCannotRefill(const char* weaponClassname, const kuPlayer* owner) const {
+	const int slot = owner != nullptr ? SlotForWeapon(owner->spawnArgs, weaponClassname) : -1;
+	// a weapon in no slot has no clip of its own: nothing to refill
+	if (slot < 0 || clip[slot] != 0) {
+		return false;
+	}
+	const kuDeclEntityDef* decl = gameLocal.FindEntityDef(weaponClassname, false);
+	if (decl == nullptr) {
+		gameLocal.Error("Unknown weapon in decl '%s'", weaponClassname);
+	}
+	const int minClip = decl->dict.GetInt("minclipsize");
+	if (minClip == 0) {
+		return false;
+	}
+	const int type = kuWeapon::GetAmmoNumForName(decl->dict.GetString("ammoType"));
+	return HasAmmo(type, decl->dict.GetInt("ammoRequired")) < minClip;
+}
+
+void kuInventory::SetClipAmmoForWeapon(int weapon, int amount) {
+	if (weapon >= 0 && weapon < MAX_WEAPONS) {
+		clip[weapon] = amount;
+	}
+}
+
+int kuInventory::GetClipAmmoForWeapon(int weapon) const {
+	return weapon >= 0 && weapon < MAX_WEAPONS ? clip[weapon].Get() : -1;
+}
+
+void kuInventory::SetInventoryAmmoForType(int ammoType, int amount) {
+	if (ammoType >= 0 && ammoType < MAX_AMMO) {
+		ammo[ammoType] = amount;
+	}
+}
+
+int kuInventory::GetInventoryAmmoForType(int ammoType) const {
+	return ammoType >= 0 && ammoType < MAX_AMMO ? ammo[ammoType].Get() : 0;
+}
+
+void kuInventory::InitRechargeAmmo(const kuPlayer* owner) {
+	memset(ammoRecharge, 0, sizeof(ammoRecharge));
+	static const char prefix[] = "ammorecharge_";
+	const int prefixLen = static_cast<int>(sizeof(prefix)) - 1;
+	for (const kuKeyValue* kv = owner->spawnArgs.MatchPrefix(prefix); kv != nullptr;
+	     kv = owner->spawnArgs.MatchPrefix(prefix, kv)) {
+		const char* name = kv->GetKey().c_str() + prefixLen;
+		if (strlen(name) >= static_cast<size_t>(kuAmmoRecharge::NAME_LEN)) {
+			gameLocal.Warning("Ammo recharge key '%s' names an ammo type longer than %d characters; ignored",
+			                  kv->GetKey().c_str(), kuAmmoRecharge::NAME_LEN - 1);
+			continue;
+		}
+		const int type = kuWeapon::GetAmmoNumForName(name);
+		const double ms = atof(kv->GetValue().c_str()) * 1000.0;
+		// a value too large for the interval never recharges within a game
+		ammoRecharge[type].interval =
+		    ms >= static_cast<double>(INT_MAX) ? INT_MAX : (ms > 0.0 ? static_cast<int>(ms) : 0);
+		kuStr::Copynz(ammoRecharge[type].ammoName, name, kuAmmoRecharge::NAME_LEN);
+	}
+}
+
+void kuInventory::RechargeAmmo(const kuPlayer* owner) {
+	for (int i = 0; i < MAX_AMMO; i++) {
+		kuAmmoRecharge& r = ammoRecharge[i];
+		if (r.interval <= 0) {
+			continue;
+		}
+		if (r.lastTime == 0) {
+			r.lastTime = gameLocal.time;
+		}
+		const long long elapsed = static_cast<long long>(gameLocal.time) - r.lastTime;
+		if (elapsed < r.interval) {
+			continue;
+		}
+		const long long units = elapsed / r.interval;
+		ammo[i] = SaturatedSum(ammo[i], units);
+		const int max = MaxAmmoForAmmoClass(owner, r.ammoName);
+		if (max > 0 && ammo[i] > max) {
+			ammo[i] = max;
+		}
+		r.lastTime = SaturatedSum(r.lastTime, units * r.interval);
+	}
+}
+
+void kuInventory::UpdateArmor() {
+	if (depleteArmor == 0 || depleteArmor >= armor) {
+		return;
+	}
+	if (nextDepleteTime == 0) {
+		nextDepleteTime = TimeAfterSeconds(gameLocal.time, depleteRate);
+		return;
+	}
+	if (nextDepleteTime < gameLocal.time) {
+		armor = std::max(SaturatedSum(armor, -static_cast<long long>(depleteAmount)), depleteArmor);
+		nextDepleteTime = TimeAfterSeconds(gameLocal.time, depleteRate);
+	}
+}
+
+void kuInventory::AddPickupName(const char* name, const kuPlayer*) {
+	if (pickupNames.Num() > 0 && pickupNames[pickupNames.Num() - 1].Icmp(name) == 0) {
+		return;
+	}
+	if (kuStr::Cmpn(name, kuLangDict::KEY_PREFIX, kuLangDict::KEY_PREFIX_LEN) == 0) {
+		pickupNames.Append(kuLocalization::GetString(name));
+	} else {
+		pickupNames.Append(name);
+	}
+}
+
+void kuInventory::Drop(const kuDict& spawnArgs, const char* weaponName, int weaponIndex) {
+	if (weaponIndex == -1) {
+		for (int i = 0; i < MAX_WEAPONS && weaponIndex == -1; i++) {
+			if (kuStr::Icmp(spawnArgs.GetString(va("def_weapon%d", i)), weaponName != nullptr ? weaponName : "") == 0) {
+				weaponIndex = i;
+			}
+		}
+		if (weaponIndex == -1) {
+			gameLocal.Error("Unknown weapon '%s'", weaponName != nullptr ? weaponName : "");
+		}
+	} else if (weaponIndex < 0 || weaponIndex >= MAX_WEAPONS) {
+		return;
+	}
+	kuStr name = weaponName != nullptr ? weaponName : spawnArgs.GetString(va("def_weapon%d", weaponIndex));
+	weaponMask &= ~(1 << weaponIndex);
+	const kuDeclEntityDef* decl = gameLocal.FindEntityDef(name.c_str(), false);
+	if (decl == nullptr) {
+		return;
+	}
+	const char* ammoName = decl->dict.GetString("ammoType");
+	if (ammoName[0] == '\0') {
+		return;
+	}
+	const int type = kuWeapon::GetAmmoNumForName(ammoName);
+	if (type > 0 && type < MAX_AMMO) {
+		clip[weaponIndex] = -1;
+		ammo[type] = 0;
+	}
+}
+
+void kuInventory::WriteAmmoToSnapshot(kuBitMsg& msg) const {
+	for (int i = 0; i < MAX_AMMO; i++) {
+		// unlimited travels as the top value; the rest is held below it
+		const int v = ammo[i] < 0 ? AMMO_UNLIMITED_WIRE : std::min(ammo[i].Get(), AMMO_UNLIMITED_WIRE - 1);
+		msg.WriteBits(v, AMMO_BITS);
+	}
+	for (int i = 0; i < MAX_WEAPONS; i++) {
+		msg.WriteBits(std::clamp(clip[i].Get(), CLIP_MIN, CLIP_MAX), -CLIP_BITS);
+	}
+}
+
+bool kuInventory::LocalPrediction(int ownerEntityNum, int& serverRunTime) {
+	if (ownerEntityNum < 0 || ownerEntityNum >= MAX_CLIENTS || ownerEntityNum != gameLocal.GetLocalClientNum()) {
+		return false;
+	}
+	serverRunTime = gameLocal.usercmdClientTime[ownerEntityNum];
+	return true;
+}
+
+void kuInventory::ReadAmmoFromSnapshot(kuBitMsg& msg, int ownerEntityNum) {
+	int serverRunTime = 0;
+	const bool local = LocalPrediction(ownerEntityNum, serverRunTime);
+	for (int i = 0; i < MAX_AMMO; i++) {
+		const int v = msg.ReadBits(AMMO_BITS);
+		ammo[i].UpdateFromSnapshot(v == AMMO_UNLIMITED_WIRE ? -1 : v, local, serverRunTime);
+	}
+	for (int i = 0; i < MAX_WEAPONS; i++) {
+		clip[i].UpdateFromSnapshot(msg.ReadBits(-CLIP_BITS), local, serverRunTime);
+	}
+}
+
+void kuInventory::SetRemoteClientAmmo(int ownerEntityNum) {
+	int serverRunTime = 0;
+	const bool local = LocalPrediction(ownerEntityNum, serverRunTime);
+	for (int i = 0; i < MAX_AMMO; i++) {
+		ammo[i].UpdateFromSnapshot(999, local, serverRunTime);
+	}
+}
+
+void kuInventory::RestoreInventory(const kuPlayer*, const kuDict& dict) {
+	Clear();
+	maxHealth = dict.GetInt("maxhealth", "100");
+	armor = dict.GetInt("armor", "50");
+	maxArmor = dict.GetInt("maxarmor", "100");
+	depleteArmor = dict.GetInt("deplete_armor", "0");
+	depleteRate = static_cast<float>(dict.GetFloat("deplete_rate", "2.0"));
+	depleteAmount = dict.GetInt("deplete_ammount", "1");
+	for (int i = 0; i < MAX_AMMO; i++) {
+		const char* name = kuWeapon::GetAmmoNameForNum(i);
+		if (name != nullptr) {
+			ammo[i] = dict.GetInt(name, "0");
+		}
+	}
+	for (int i = 0; i < MAX_WEAPONS; i++) {
+		clip[i] = dict.GetInt(va("clip%i", i), "-1");
+	}
+	weaponMask = dict.GetInt("weapon_bits", "0");
 }

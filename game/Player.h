@@ -7,11 +7,14 @@
 // asks: the teleport state, the telefrag death, the splash-kill counter, the
 // controller shake of damage and the inventory items a requirement names.
 
+#include <cstring>
+
 #include "framework/console/UsercmdGen.h"
 #include "game/AchievementManager.h"
 #include "game/Actor.h"
 #include "game/GameEdit.h"
 #include "game/PlayerView.h"
+#include "kulib/containers/HashTable.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
 
@@ -20,41 +23,183 @@ class kuDeclEmail;
 class kuDeclPDA;
 class kuDeclVideo;
 class kuItem;
+class kuMaterial;
 class kuMenuHandler_HUD;
 class kuPlayer;
 class kuUserInterface;
 class kuWeapon;
 
-// The squared distance between two snapshot positions above which a client snaps instead of interpolating.
+extern kuCVar flashlight_batteryDrainTimeMS;
+extern kuCVar flashlight_batteryChargeTimeMS;
+extern kuCVar flashlight_minActivatePercent;
+extern kuCVar flashlight_batteryFlickerPercent;
+extern kuCVar ui_showGun;
+extern kuCVar pm_clientAuthoritative_debug;
+extern kuCVar pm_controllerShake_damageMaxMag;
+extern kuCVar pm_controllerShake_damageMaxDur;
+extern kuCVar pm_clientAuthoritative_warnDist;
+extern kuCVar pm_clientAuthoritative_minDistZ;
+extern kuCVar pm_clientAuthoritative_minDist;
+extern kuCVar pm_clientAuthoritative_Lerp;
+extern kuCVar pm_clientAuthoritative_Divergence;
 extern kuCVar pm_clientInterpolation_Divergence;
+extern kuCVar pm_clientAuthoritative_minSpeedSquared;
+extern kuCVar g_infiniteAmmo;
+extern kuCVar g_laserSightWidth;
+extern kuCVar g_laserSightLength;
 
 extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
 
-// What the player carries. For now the counts the give command fills.
+// The client time that stamps a predicted value: that of the local player's current command; false without a
+// local player.
+bool kuPredictionStampTime(int& time);
+
+// A value a network client predicts: it keeps its own until the server has run the command that changed it.
+template <class T>
+class kuPredictedValue {
+public:
+	kuPredictedValue() = default;
+	explicit kuPredictedValue(const T& v) : value(v) {}
+	kuPredictedValue& operator=(const T& v) {
+		Set(v);
+		return *this;
+	}
+	kuPredictedValue& operator+=(const T& v) {
+		Set(value + v);
+		return *this;
+	}
+	operator T() const { return value; }
+	const T& Get() const { return value; }
+	void Set(const T& v) {
+		value = v;
+		kuPredictionStampTime(changeTime);
+	}
+	int GetChangeTime() const { return changeTime; }
+	// A snapshot's value replaces ours unless the server has not yet run the command that set ours.
+	void UpdateFromSnapshot(const T& v, bool localPrediction, int serverRunTime) {
+		if (!localPrediction || serverRunTime >= changeTime) {
+			value = v;
+		}
+	}
+
+private:
+	T value{};
+	int changeTime = 0;
+};
+
+// Automatic recharge of one ammunition type.
+struct kuAmmoRecharge {
+	static const int NAME_LEN = 128;
+	int interval;  // ms per unit; 0 none
+	int lastTime;  // recharge counted up to here; 0 not started
+	char ammoName[NAME_LEN];
+};
+
+struct kuLevelTriggerEntry {
+	kuStr levelName;
+	kuStr triggerName;
+};
+
+struct kuObjectiveEntry {
+	kuStr title;
+	kuStr text;
+	const kuMaterial* screenshot = nullptr;
+};
+
+// What the player carries.
 class kuInventory {
 public:
 	static const int MAX_AMMO = 16;
-	int maxHealth = 100;
-	int weapons = 0;  // one bit per weapon slot
-	int armor = 0;
-	int maxarmor = 100;
-	int ammo[MAX_AMMO] = {};
-	kuList<kuDict> items;               // carried inventory items, by their spawn dictionaries
-	kuList<const kuDeclEmail*> emails;  // each held once
+	static const int MAX_WEAPONS = 32;
+	static const int MAX_POWERUPS = 8;
+	// The snapshot's fields: counts in 12 unsigned bits, the top value standing for unlimited; clips in 7 signed.
+	static constexpr int AMMO_BITS = 12;
+	static constexpr int AMMO_UNLIMITED_WIRE = (1 << AMMO_BITS) - 1;
+	static constexpr int CLIP_BITS = 7;
+	static constexpr int CLIP_MIN = -(1 << (CLIP_BITS - 1));
+	static constexpr int CLIP_MAX = (1 << (CLIP_BITS - 1)) - 1;
 
-	void SetInventoryAmmoForType(int ammoType, int count) {
-		if (ammoType >= 0 && ammoType < MAX_AMMO) {
-			ammo[ammoType] = count;
-		}
-	}
+	int maxHealth = 0;
+	int weaponMask = 0;  // bit i: the weapon of slot i is held
+	int powerupMask = 0;
+	int armor = 0;
+	int maxArmor = 0;
+	int powerupEnd[MAX_POWERUPS] = {};
+	kuAmmoRecharge ammoRecharge[MAX_AMMO] = {};
+	int spareTime = 0;
+	int depleteArmor = 0;  // the floor armor drains to; 0 no drain
+	float depleteRate = 0.0f;
+	int depleteAmount = 0;
+	int nextDepleteTime = 0;
+	int pdasViewed[4] = {};
+	int selPDA = 0;
+	int selEmail = 0;
+	int selVideo = 0;
+	int selAudio = 0;
+	bool pdaOpened = false;
+	kuList<kuDict*> items;  // owned
+	kuList<kuStr> securityItems;
+	kuList<const kuDeclPDA*> pdas;
+	kuList<const kuDeclVideo*> videos;
+	kuList<const kuDeclEmail*> emails;  // each held once
+	bool ammoFlash = false;
+	bool weaponFlash = false;
+	bool armorFlash = false;
+	int lastWeaponNotice = 0;
+	kuList<kuLevelTriggerEntry> levelTriggers;
+	int pickupNoticeTime = 0;
+	int pickupNoticeCount = 1;
+	int pickupNoticeSpare = 0;
+	kuList<kuStr> pickupNames;
+	kuList<kuObjectiveEntry> objectives;
+	kuPredictedValue<int> ammo[MAX_AMMO];
+	kuPredictedValue<int> clip[MAX_WEAPONS];
+
+	kuInventory() { Clear(); }
+	~kuInventory();
+	kuInventory(const kuInventory&) = delete;
+	kuInventory& operator=(const kuInventory&) = delete;
+
+	void Clear();
+	void GivePowerUp(kuPlayer* owner, int powerup, int msec);
+	void ClearPowerUps();
+
+	static int AmmoIndexForAmmoClass(const char* ammoClassName);
 	// The player's "max_<ammo name>" spawn argument; 0 without a name.
 	int MaxAmmoForAmmoClass(const kuPlayer* owner, const char* ammoClassName) const;
-	// The ammunition type of the weapon definition's "ammoType", with its "ammoRequired" (0 when absent).
-	int AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired) const;
-	// How many uses the count of that type allows; -1 (unlimited) for type or amount 0 or a negative count.
+	static const char* AmmoPickupNameForIndex(int ammonum);
+	static int WeaponIndexForAmmoClass(const kuDict& spawnArgs, const char* ammoClassName);
+	// The ammunition type of a weapon definition and, through ammoRequired, its amount per use.
+	static int AmmoIndexForWeaponClass(const char* weaponClassname, int* ammoRequired);
+
+	// Uses the count allows; -1 unlimited.
 	int HasAmmo(int type, int amount) const;
-	// The same by weapon definition; clips come with the weapons layer.
-	int HasAmmo(const char* weaponClassname, bool includeClip, kuPlayer* owner) const;
+	int HasAmmo(const char* weaponClassname, bool includeClip, const kuPlayer* owner) const;
+	bool UseAmmo(int type, int amount);
+	bool HasEmptyClipCannotRefill(const char* weaponClassname, const kuPlayer* owner) const;
+
+	void SetClipAmmoForWeapon(int weapon, int amount);
+	int GetClipAmmoForWeapon(int weapon) const;
+	void SetInventoryAmmoForType(int ammoType, int amount);
+	int GetInventoryAmmoForType(int ammoType) const;
+
+	void InitRechargeAmmo(const kuPlayer* owner);
+	void RechargeAmmo(const kuPlayer* owner);
+	void UpdateArmor();
+	void AddPickupName(const char* name, const kuPlayer* owner);
+	void Drop(const kuDict& spawnArgs, const char* weaponName, int weaponIndex);
+
+	void WriteAmmoToSnapshot(kuBitMsg& msg) const;
+	void ReadAmmoFromSnapshot(kuBitMsg& msg, int ownerEntityNum);
+	void SetRemoteClientAmmo(int ownerEntityNum);
+
+	// The carried state of a (re)spawn: cleared, then limits, armor, counts, clips and weapon bits from dict.
+	void RestoreInventory(const kuPlayer* owner, const kuDict& dict);
+
+private:
+	// Whether a snapshot may overwrite a value this client predicts for its own player, as the server has not run
+	// the command that set it.
+	static bool LocalPrediction(int ownerEntityNum, int& serverRunTime);
 };
 
 class kuPlayer : public kuActor {
@@ -72,8 +217,7 @@ public:
 	usercmd_t usercmd = {};                 // the command of this tick
 	usercmd_t oldCmd = {};                  // the one before it
 	int playedTimeMs = 0;                   // time played, added up while thinking
-	int expansionType = 0;
-	int powerUpMask = 0;  // bit n: power-up n is active (5 the abyss time)
+	int powerUpMask = 0;                    // bit n: power-up n is active (5 the abyss time)
 	bool inCinematic = false;
 	int thinks = 0;  // thinks since spawning
 	int shakeLow = 0;
@@ -103,16 +247,9 @@ public:
 	kuPlayerView playerView;                  // what is drawn over the world: the screen fade
 	int influenceLevel = 0;                   // non-zero while an influence acts on the player
 
-	// What the HUD shows, and the flags it clears; the player's own code keeps them.
-	float stamina = 0.0f;
-	bool healthPulse = false;   // health was given back: the HUD flashes once
-	bool healthTake = false;    // health was drained: the HUD flashes once
-	int flashlightBattery = 0;  // ms of light left
-	bool tipUp = false;
-	int currentWeapon = -1;
-	int idealWeapon = -1;
-	int weapon_zevuriro = -1;  // slots of the rune cube and the passive vitalstone, -1 without
-	int weapon_vitalstone_passive = -1;
+	// The flags the HUD clears once it has flashed; the player's own code sets them.
+	bool healthPulse = false;  // health was given back: the HUD flashes once
+	bool healthTake = false;   // health was drained: the HUD flashes once
 
 	// What the match rules keep on the player: its rank in the tourney queue, the game time it last
 	// spawned, whether it leads on frags, carries a flag, and its Last Man lives (out, given one more,
@@ -125,6 +262,114 @@ public:
 	bool lastManPlayAgain = false;
 	bool lastManPresent = false;
 
+	// One "weapontoggle" key: the slots it cycles through and the one used last.
+	struct WeaponToggle_t {
+		static const int NAME_LEN = 64;
+		char name[NAME_LEN];
+		kuList<int> toggleList;
+		int lastUsed;
+	};
+	kuHashTable<WeaponToggle_t> weaponToggles{256};
+
+	// The slots of the weapons the player's code treats apart; -1 when no "def_weapon" key names them.
+	int weapon_zevuriro = -1;
+	int weapon_pda = -1;
+	int weapon_fists = -1;
+	int weapon_flashlight = -1;
+	int weapon_chainsaw = -1;
+	int weapon_vitalstone_passive = -1;
+	int weapon_vitalstone_active1 = -1;
+	int weapon_vitalstone_active2 = -1;
+	int weapon_vitalstone_active3 = -1;
+	int currentWeapon = -1;
+	kuPredictedValue<int> idealWeapon{-1};
+	int previousWeapon = -1;
+	int weaponSwitchTime = 0;
+	bool weaponEnabled = true;
+	bool hiddenWeapon = false;  // the level keeps the weapon hidden
+	int quickSlot[4] = {-1, -1, -1, -1};
+	int flashlightBattery = 0;  // ms of light left
+
+	// The script object's condition variables, bound by LinkScriptVariables; a writer skips an unbound one.
+	static const int NUM_SCRIPT_BOOLS = 19;
+	static const char* const scriptBoolNames[NUM_SCRIPT_BOOLS];
+	enum scriptBool_t {
+		AI_FORWARD,
+		AI_BACKWARD,
+		AI_STRAFE_LEFT,
+		AI_STRAFE_RIGHT,
+		AI_ATTACK_HELD,
+		AI_WEAPON_FIRED,
+		AI_JUMP,
+		AI_DEAD,
+		AI_CROUCH,
+		AI_ONGROUND,
+		AI_ONLADDER,
+		AI_HARDLANDING,
+		AI_SOFTLANDING,
+		AI_RUN,
+		AI_PAIN,
+		AI_RELOAD,
+		AI_TELEPORT,
+		AI_TURN_LEFT,
+		AI_TURN_RIGHT
+	};
+	unsigned char* scriptBools[NUM_SCRIPT_BOOLS] = {};
+	void SetScriptBool(scriptBool_t which, bool value) {
+		if (scriptBools[which] != nullptr) {
+			const int v = value ? 1 : 0;
+			memcpy(scriptBools[which], &v, sizeof(v));
+		}
+	}
+	bool GetScriptBool(scriptBool_t which) const {
+		int v = 0;
+		if (scriptBools[which] != nullptr) {
+			memcpy(&v, scriptBools[which], sizeof(v));
+		}
+		return v != 0;
+	}
+
+	jointHandle_t hipJoint = -1;
+	jointHandle_t chestJoint = -1;
+	jointHandle_t headJoint = -1;
+
+	// Health, body and view state that a spawn resets.
+	float damageScale = 1.0f;
+	int lastDamageTime = 0;
+	int lastArmorPulse = -10000;
+	int heartRate = 70;
+	int stamina = 0;
+	int airMsec = 0;
+	bool airless = false;
+	int healthPool = 0;
+	int nextHealthPulse = 0;
+	int nextHealthTake = 0;
+	bool healthRecharge = false;
+	int lastHealthRechargeTime = 0;
+	int rechargeSpeed = 500;
+	int lastHitTime = 0;
+	bool bloomEnabled = false;
+	float bloomSpeed = 1.0f;
+	float bloomIntensity = -0.01f;
+	int hudPowerup = -1;
+	int lastHudPowerup = -1;
+	float legsYaw = 0.0f;
+	bool legsForward = true;
+	float oldViewYaw = 0.0f;
+	bool tipUp = false;
+	bool objectiveUp = false;
+	bool forceScoreBoard = false;
+	int lastSpectateChange = 0;
+	int lastTeleFX = -9999;
+	int teleportKiller = -1;
+	int influenceActive = 0;
+	const kuDeclSkin* skin = nullptr;  // the multiplayer skin, or the one "spawn_skin" names
+	const kuDeclSkin* powerUpSkin = nullptr;
+	int skinIndex = 0;
+	int aimHighlightPlayer = -1;
+	int previousAimHighlight = -1;
+	bool wantsRespawn = false;
+
 	static const int ABYSSTIME = 5;
 	// The sound channels of PDA audio logs and of PDA videos.
 	static constexpr int SND_CHANNEL_PDA_AUDIO = 9;
@@ -136,6 +381,19 @@ public:
 
 	// Registers the player and, while a map loads or runs, puts it at its spawn point.
 	void Spawn();
+	// Resets the player for a spawn or respawn.
+	void Init();
+	// Binds the script object's condition variables; a missing one is an error.
+	void LinkScriptVariables();
+	// The multiplayer skin and power-up skin.
+	void UpdateSkinSetup();
+	// The script object is built by the player's Spawn, after the physics.
+	bool ShouldConstructScriptObjectAtSpawn() const override { return false; }
+	// Puts back every console variable a map's player definition set (its "pm_" keys, and the skill's armor
+	// protection and stamina) to its value from before; run at map shutdown.
+	static void RestoreLevelCVars();
+	// A console variable set for this map, its value from before kept for RestoreLevelCVars.
+	static void SetLevelCVar(const char* name, const char* value);
 
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
@@ -158,7 +416,8 @@ public:
 	bool PowerUpActive(int powerup) const { return (powerUpMask & (1 << powerup)) != 0; }
 	void PlayAbysstimeStopSound() {}
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
-	int GetExpansionType() const { return expansionType; }
+	// 0 the main campaign, 1 and 2 the expansions ("player_expansion" "v3", "v3er", "z3uz"), 3 any other.
+	int GetExpansionType() const;
 	int GetInfluenceLevel() const { return influenceLevel; }
 	kuVec3 GetEyePosition() const;
 	float EyeHeight() const override { return 68.0f; }
@@ -248,6 +507,13 @@ protected:
 
 private:
 	void SpawnFromSpawnSpot();
+	void RestorePersistantInfo();
+	// The "weapontoggle" keys into the toggle table.
+	void BuildWeaponToggles();
+	// The slots of the weapons named apart, from the "def_weapon" keys.
+	void FindNamedWeaponSlots();
+	// The joint a "bone_" key names; an error when the model has no such joint.
+	jointHandle_t RequiredJoint(const char* key);
 };
 
 #endif

@@ -654,7 +654,7 @@ void FillAmmo(kuPlayer* player) {
 }
 
 void GiveAllWeapons(kuPlayer* player) {
-	player->inventory.weapons = -1;  // all 32 bits
+	player->inventory.weaponMask = -1;  // all 32 bits
 	player->CacheWeapons();
 }
 
@@ -686,7 +686,7 @@ void Cmd_Give_f(const kuCmdArgs& args) {
 		player->health = player->inventory.maxHealth;
 		GiveAllWeapons(player);
 		FillAmmo(player);
-		player->inventory.armor = player->inventory.maxarmor;
+		player->inventory.armor = player->inventory.maxArmor;
 		return;
 	}
 	struct powerUp_t {
@@ -712,7 +712,7 @@ void Cmd_Give_f(const kuCmdArgs& args) {
 		return;
 	}
 	if (kuStr::Icmp(name, "armor") == 0) {
-		player->inventory.armor = player->inventory.maxarmor;
+		player->inventory.armor = player->inventory.maxArmor;
 		return;
 	}
 	for (const powerUp_t& p : powerUps) {

@@ -285,9 +285,6 @@ kuCVar pm_airMsec("pm_air", "30000", CVAR_GAME | CVAR_INTEGER | CVAR_NETSYNCED,
 kuCVar g_showPlayerShadow("g_showPlayerShadow", "0", CVAR_GAME | CVAR_BOOL | CVAR_ARCHIVE,
                           "enables shadow of player model");
 kuCVar g_showHud("g_showHud", "1", CVAR_GAME | CVAR_BOOL | CVAR_ARCHIVE, "");
-kuCVar flashlight_batteryDrainTimeMS(
-    "flashlight_batteryDrainTimeMS", "30000", CVAR_GAME | CVAR_INTEGER,
-    "amount of time (in MS) it takes for full battery to drain (-1 == no battery drain)");
 kuCVar g_showProjectilePct("g_showProjectilePct", "0", CVAR_GAME | CVAR_BOOL | CVAR_ARCHIVE,
                            "enables display of player hit percentage");
 kuCVar g_showBrass("g_showBrass", "1", CVAR_GAME | CVAR_BOOL | CVAR_ARCHIVE, "enables ejected shells from weapon");

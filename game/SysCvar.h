@@ -198,7 +198,7 @@ extern kuCVar pm_modelView;
 extern kuCVar pm_airMsec;
 extern kuCVar g_showPlayerShadow;
 extern kuCVar g_showHud;
-extern kuCVar flashlight_batteryDrainTimeMS;
+extern kuCVar flashlight_batteryDrainTimeMS;  // the player's, in Player.cpp
 extern kuCVar g_showProjectilePct;
 extern kuCVar g_showBrass;
 extern kuCVar g_gun_x;

@@ -15,6 +15,10 @@ public:
 
 	// The ammo name of that number, or null.
 	static const char* GetAmmoNameForNum(int num);
+	// The number "ammo_types" gives the name; 0 for no name and, with a warning, for one outside 0..15.
+	static int GetAmmoNumForName(const char* ammoname);
+	// The "ammo_names" text of that number's ammo, empty when it has none.
+	static const char* GetAmmoPickupNameForNum(int num);
 	// Puts a blood decal of that size on the view weapon.
 	virtual void BloodSplat(float size) {}
 	// The muzzle: the entity's own position and orientation until the view weapon is built.

@@ -1,6 +1,7 @@
 #include "game/WorldSpawn.h"
 
 #include "game/Game_local.h"
+#include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/script/Script_Program.h"
 #include "game/script/Script_Thread.h"
@@ -25,7 +26,8 @@ void kuWorldspawn::ApplySettings() {
 		g_gravity.SetFloat(gravity);
 	}
 	if (spawnArgs.GetInt("no_stamina") != 0) {
-		pm_stamina.SetFloat(0.0f);
+		// for this map only: the value comes back at map shutdown
+		kuPlayer::SetLevelCVar("pm_stamina", "0");
 	}
 }
 

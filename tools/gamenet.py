@@ -20,6 +20,8 @@ and raw bytes at the next byte boundary.
                                              stopsound, damageeffect or none
   gamenet.py light HEX                       a light's state: static physics, binding, level, colours
   gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
+  gamenet.py ammo HEX                        a player's ammunition counts and clips
+  gamenet.py encodeammo JSON                 the same from {"ammo": [16 counts], "clips": [32 clips]}, as hex
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -275,6 +277,34 @@ def decode_mover(data):
     out["complete"] = not r.overflowed
     out["bits_left"] = r.left()
     return out
+
+
+AMMO_TYPES = 16
+AMMO_BITS = 12
+AMMO_UNLIMITED = (1 << AMMO_BITS) - 1  # the top value of the field stands for a count below 0
+CLIP_SLOTS = 32
+CLIP_BITS = 7
+
+
+def decode_ammo(data):
+    r = BitReader(data)
+    ammo = []
+    for _ in range(AMMO_TYPES):
+        v = r.bits(AMMO_BITS)
+        ammo.append(-1 if v == AMMO_UNLIMITED else v)
+    clips = [r.bits(-CLIP_BITS) for _ in range(CLIP_SLOTS)]
+    return {"ammo": ammo, "clips": clips, "complete": not r.overflowed, "bits_left": r.left()}
+
+
+def encode_ammo(ammo, clips):
+    """Counts below 0 travel as unlimited, others are held below it; clips are held to the signed field."""
+    w = BitWriter()
+    for a in ammo:
+        w.bits(AMMO_UNLIMITED if a < 0 else min(a, AMMO_UNLIMITED - 1), AMMO_BITS)
+    lo, hi = -(1 << (CLIP_BITS - 1)), (1 << (CLIP_BITS - 1)) - 1
+    for c in clips:
+        w.bits(max(lo, min(c, hi)), -CLIP_BITS)
+    return bytes(w.data)
 
 
 def decode_last_frame(data):
@@ -632,6 +662,10 @@ def main(argv):
     if cmd == "encode":
         print(encode_reliable(int(argv[2]), json.loads(argv[3])).hex())
         return 0
+    if cmd == "encodeammo":
+        fields = json.loads(argv[2])
+        print(encode_ammo(fields["ammo"], fields["clips"]).hex())
+        return 0
     data = bytes.fromhex(argv[2] if cmd != "reliable" else argv[3])
     if cmd == "entity":
         out = decode_entity(data, int(argv[3]), int(argv[4]))
@@ -664,6 +698,8 @@ def main(argv):
         out = decode_light(data)
     elif cmd == "mover":
         out = decode_mover(data)
+    elif cmd == "ammo":
+        out = decode_ammo(data)
     else:
         print(__doc__)
         return 2

@@ -6,7 +6,9 @@ worlds (from make_world.py):
   script/vork_defs.script      the definitions every script compiles after: the script events
   script/vork_main.script      the main script: GAME_FPS and the per-map entry
   def/aas_types.def            the navigation types
-  def/game.def                 world, start points, the test target, players
+  def/game.def                 world, start points, the test target, players, ammunition types and the
+                               weapons the players' slots name
+  models/player/vorkmarine.md5mesh  the players' body (tools/models/make_md5.py)
   def/maps.def                 the loading screen's names and descriptions of the maps
   materials/game.mtr           the materials the game looks up at every map load
   materials/world.mtr          the lit floor and wall materials of the sample worlds
@@ -28,6 +30,8 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "models"))
+import make_md5  # noqa: E402
 
 # the room make_world.py writes with --rooms 1 --width 512 --half 128
 ROOM_MIN = (0, -128, -128)
@@ -229,6 +233,29 @@ DEFS_SCRIPT = defs_script()
 MAIN_SCRIPT = """// The main script. GAME_FPS is set by the game to the tick rate at every map start.
 float GAME_FPS;
 
+// The player's condition variables: the game sets them each tick, the player's states read them.
+object player_vorkmarine {
+	boolean AI_FORWARD;
+	boolean AI_BACKWARD;
+	boolean AI_STRAFE_LEFT;
+	boolean AI_STRAFE_RIGHT;
+	boolean AI_ATTACK_HELD;
+	boolean AI_WEAPON_FIRED;
+	boolean AI_JUMP;
+	boolean AI_DEAD;
+	boolean AI_CROUCH;
+	boolean AI_ONGROUND;
+	boolean AI_ONLADDER;
+	boolean AI_HARDLANDING;
+	boolean AI_SOFTLANDING;
+	boolean AI_RUN;
+	boolean AI_PAIN;
+	boolean AI_RELOAD;
+	boolean AI_TELEPORT;
+	boolean AI_TURN_LEFT;
+	boolean AI_TURN_RIGHT;
+};
+
 // Runs at every map start, before the map's entities spawn.
 void vork_main() {
 }
@@ -265,16 +292,97 @@ entityDef light {
 	"spawnclass"	"kuLight"
 }
 
+// Ammunition: the number of each name, and the name a pickup of it shows.
+entityDef ammo_types {
+	"ammo_none"	"0"
+	"ammo_bullets"	"1"
+	"ammo_shells"	"2"
+	"ammo_clip"	"3"
+	"ammo_grenades"	"4"
+	"ammo_cells"	"5"
+	"ammo_rockets"	"6"
+	"ammo_belt"	"7"
+	"ammo_runes"	"8"
+}
+
+entityDef ammo_names {
+	"ammo_bullets"	"Bullets"
+	"ammo_shells"	"Shells"
+	"ammo_clip"	"Rifle Clips"
+	"ammo_grenades"	"Grenades"
+	"ammo_cells"	"Cells"
+	"ammo_rockets"	"Rockets"
+	"ammo_belt"	"Belts"
+	"ammo_runes"	"Runes"
+}
+
+// The weapons of the players' slots: the ammunition each takes per shot and its clip.
+""" + "".join("""entityDef %s {
+	"spawnclass"	"kuWeapon"
+	"ammoType"	"%s"
+	"ammoRequired"	"%d"
+	"clipSize"	"%d"
+	"minclipsize"	"%d"
+}
+
+""" % w for w in [
+    ("weapon_fists", "", 0, 0, 0),
+    ("weapon_pistol", "ammo_bullets", 1, 12, 0),
+    ("weapon_shotgun", "ammo_shells", 1, 8, 0),
+    ("weapon_machinegun", "ammo_clip", 1, 60, 0),
+    ("weapon_chaingun", "ammo_belt", 1, 0, 0),
+    ("weapon_handgrenade", "ammo_grenades", 1, 0, 0),
+    ("weapon_plasmagun", "ammo_cells", 1, 50, 0),
+    ("weapon_rocketlauncher", "ammo_rockets", 1, 5, 1),
+    ("weapon_flashlight", "", 0, 0, 0),
+]) + """// The players: one body, its joints, the weapons of its slots and how it moves.
 entityDef player_vorkmarine {
 	"spawnclass"	"kuPlayer"
+	"scriptobject"	"player_vorkmarine"
+	"model"	"models/player/vorkmarine.md5mesh"
+	"bone_hips"	"hips"
+	"bone_chest"	"spine"
+	"bone_head"	"head"
+	"mass"	"100"
+	"maxhealth"	"100"
+	"armor"	"0"
+	"maxarmor"	"125"
+	"player_expansion"	"v3"
+	"def_weapon0"	"weapon_fists"
+	"def_weapon1"	"weapon_pistol"
+	"def_weapon2"	"weapon_shotgun"
+	"def_weapon3"	"weapon_machinegun"
+	"def_weapon4"	"weapon_chaingun"
+	"def_weapon5"	"weapon_handgrenade"
+	"def_weapon6"	"weapon_plasmagun"
+	"def_weapon7"	"weapon_rocketlauncher"
+	"def_weapon11"	"weapon_flashlight"
+	"weapon"	"weapon_fists,weapon_pistol,weapon_flashlight"
+	"current_weapon"	"1"
+	"weapontoggle1"	"1 0"
+	"weapontoggle2"	"2 3"
+	"max_ammo_bullets"	"120"
+	"max_ammo_shells"	"50"
+	"max_ammo_clip"	"300"
+	"max_ammo_grenades"	"20"
+	"max_ammo_cells"	"400"
+	"max_ammo_rockets"	"50"
+	"max_ammo_belt"	"300"
+	"max_ammo_runes"	"4"
+	"ammo_bullets"	"48"
+	"ammorecharge_ammo_runes"	"60"
+	"pm_walkspeed"	"140"
+	"pm_runspeed"	"220"
+	"pm_jumpheight"	"48"
 }
 
 entityDef player_vorkmarine_mp {
-	"spawnclass"	"kuPlayer"
+	"inherit"	"player_vorkmarine"
+	"ammo_bullets"	"24"
 }
 
 entityDef player_vorkmarine_ctf {
-	"spawnclass"	"kuPlayer"
+	"inherit"	"player_vorkmarine_mp"
 }
 """
 
@@ -488,6 +596,9 @@ def main(argv):
     write_if_changed(os.path.join(base, "def", "aas_types.def"), AAS_TYPES)
     write_if_changed(os.path.join(base, "def", "game.def"), GAME_DEFS)
     write_if_changed(os.path.join(base, "def", "maps.def"), MAP_DEFS)
+    write_if_changed(os.path.join(base, "models", "player", "vorkmarine.md5mesh"),
+                     make_md5.model_text().replace("textures/test/lit", WALL_MATERIAL)
+                     .replace("textures/test/second", FLOOR))
     write_if_changed(os.path.join(base, "materials", "game.mtr"), GAME_MATERIALS)
     write_if_changed(os.path.join(base, "materials", "world.mtr"), WORLD_MATERIALS)
     write_if_changed(os.path.join(base, "maps", "game", "testbox.map"), box_map())

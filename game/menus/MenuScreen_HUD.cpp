@@ -400,7 +400,7 @@ void kuMenuScreen_HUD::UpdateWeaponStates(kuPlayer* player, bool changed) {
 	if (states == nullptr || player == nullptr) {
 		return;
 	}
-	const unsigned int held = static_cast<unsigned int>(player->inventory.weapons);
+	const unsigned int held = static_cast<unsigned int>(player->inventory.weaponMask);
 	const int ideal = player->idealWeapon;
 
 	if (!IsMultiplayer()) {

@@ -534,7 +534,7 @@ TEST_F(GameCommandTest, GiveHandsOutWhatItsWordNames) {
 	player->spawnArgs.Set("max_ammo_shells", "50");
 	player->spawnArgs.Set("max_ammo_cells", "20");
 	player->inventory.maxHealth = 150;
-	player->inventory.maxarmor = 125;
+	player->inventory.maxArmor = 125;
 	struct {
 		const char* command;
 		std::vector<std::string> calls;
@@ -562,16 +562,16 @@ TEST_F(GameCommandTest, GiveHandsOutWhatItsWordNames) {
 		EXPECT_EQ(Run(c.command), c.printed) << c.command;
 		EXPECT_EQ(Calls(), c.calls) << c.command;
 	}
-	EXPECT_EQ(player->inventory.weapons, -1);
+	EXPECT_EQ(player->inventory.weaponMask, -1);
 
 	for (const char* all : {"give all", "give ALL"}) {
 		player->health = 5;
-		player->inventory.weapons = 0;
+		player->inventory.weaponMask = 0;
 		player->inventory.armor = 0;
 		Calls().clear();
 		Run(all);
 		EXPECT_EQ(player->health, 150) << all;
-		EXPECT_EQ(player->inventory.weapons, -1) << all;
+		EXPECT_EQ(player->inventory.weaponMask, -1) << all;
 		EXPECT_EQ(player->inventory.armor, 125) << all;
 		EXPECT_EQ(player->inventory.ammo[1], 50) << all;
 		EXPECT_EQ(player->inventory.ammo[3], 20) << all;
@@ -602,7 +602,7 @@ TEST_F(GameCommandTest, GivingWeaponsLiftsTheMapsWeaponBan) {
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.command);
 		gameLocal.world->spawnArgs.Set("no_Weapons", "1");
-		Player()->inventory.weapons = 0;
+		Player()->inventory.weaponMask = 0;
 		Calls().clear();
 		Run(c.command);
 		EXPECT_STREQ(gameLocal.world->spawnArgs.GetString("no_Weapons"), "0");
@@ -611,7 +611,7 @@ TEST_F(GameCommandTest, GivingWeaponsLiftsTheMapsWeaponBan) {
 		}
 		EXPECT_EQ(Calls(), c.calls);
 	}
-	EXPECT_EQ(Player()->inventory.weapons, -1);
+	EXPECT_EQ(Player()->inventory.weaponMask, -1);
 	Calls().clear();
 	Run("give weapons");  // no ban: no selection
 	for (int i = 0; i < 40; i++) {

@@ -177,6 +177,21 @@ TEST_F(GameSaveRestoreTest, TheBoxMapComesBackWholeAndRunsOnTheSame) {
 }
 
 // An entity's clip model comes back with it, from its spawn arguments, linked where the save left the entity.
+TEST_F(GameSaveRestoreTest, APlayerComesBackWithTheLimitsOfItsDefinition) {
+	Load();
+	Player()->spawnArgs.Set("maxarmor", "125");
+	Player()->spawnArgs.Set("weapontoggle1", "2 1");
+	const save_t save = Save();
+	ASSERT_TRUE(Restore(save));
+	EXPECT_EQ(Player()->inventory.maxHealth, 100);
+	EXPECT_EQ(Player()->inventory.maxArmor, 125);
+	EXPECT_EQ(Player()->weaponToggles.Num(), 1);
+	// pickups keep working on the loaded game
+	Player()->health = 10;
+	EXPECT_TRUE(Player()->Give("health", "25", 3));
+	EXPECT_EQ(Player()->health, 35);
+}
+
 TEST_F(GameSaveRestoreTest, AnEntitysClipModelComesBackLinkedWhereItStood) {
 	Load();
 	kuDict args;
@@ -420,7 +435,7 @@ TEST_F(GameSaveRestoreTest, TheDetailsShowMapLocationDifficultyAndPlayTime) {
 		g_skill.SetInteger(2);
 		Load(c.player, c.map);
 		if (c.player) {
-			Player()->expansionType = 1;
+			Player()->spawnArgs.Set("player_expansion", "v3er");
 			Tick(130);  // the player adds up real time: 2166 ms
 		}
 		kuSaveGameDetails details;

@@ -455,7 +455,7 @@ TEST_F(ItemTest, KeptKindsStayHiddenWithTheirEntity) {
 	}
 	// the carried one went to the inventory, not through the attributes
 	ASSERT_EQ(Player()->inventory.items.Num(), 1);
-	EXPECT_STREQ(Player()->inventory.items[0].GetString("inv_carry"), "1");
+	EXPECT_STREQ(Player()->inventory.items[0]->GetString("inv_carry"), "1");
 }
 
 TEST_F(ItemTest, RespawnTimeWithEffectBringsTheItemBackAtItsRestOrigin) {

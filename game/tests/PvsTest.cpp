@@ -16,21 +16,13 @@
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/Pvs.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/math/Random.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
 
 // Rooms 256 wide along x, 0..256 in y and z, room i from x = 256 i.
 int Room(kuRoomWorld& w, int i) {
@@ -43,6 +35,10 @@ void Door(kuRoomWorld& w, int i, float y0, float y1) {
 kuVec3 Center(const kuRoomWorld& w, int room) {
 	return (w.rooms[room][0] + w.rooms[room][1]) * 0.5f;
 }
+
+// The players spawned here read their definitions' ammunition names through the declarations.
+const testing::Environment* const gameEnvironment =
+    testing::AddGlobalTestEnvironment(new kuGameTestEnvironment(&testCommon));
 
 class PvsTest : public testing::Test {
 protected:
@@ -550,7 +546,8 @@ TEST_F(CurrentPvsTest, PlayerSetsFollowThePlayersAndTheirCameras) {
 	gameLocal.clientCount = 1;
 	player->GetPhysics()->SetOrigin(Center(world, 0));
 	kuDict targetArgs;
-	kuPlayer* target = static_cast<kuPlayer*>(gameLocal.SpawnEntityType(kuPlayer::Type, &targetArgs));
+	targetArgs.SetInt("spawn_entnum", 1);  // players only take client slots
+	kuPlayer* target = static_cast<kuPlayer*>(gameLocal.SpawnEntityType(kuPlayer::Type, &targetArgs, false, true));
 
 	struct case_t {
 		int targetRoom;
@@ -570,7 +567,8 @@ TEST_F(CurrentPvsTest, PlayerSetsFollowThePlayersAndTheirCameras) {
 
 	// through a camera in room 3 the player sees what the camera sees
 	kuDict cameraArgs;
-	kuEntity* cam = gameLocal.SpawnEntityType(kuPlayer::Type, &cameraArgs);
+	cameraArgs.SetInt("spawn_entnum", 2);
+	kuEntity* cam = gameLocal.SpawnEntityType(kuPlayer::Type, &cameraArgs, false, true);
 	cam->SetOrigin(Center(world, 3));
 	player->privateCameraView = cam;
 	target->SetOrigin(Center(world, 0));

@@ -183,7 +183,7 @@ TEST_F(HudTest, ActivationMovesTheScreenOnlyWithALocalPlayer) {
 TEST_F(HudTest, BindingsAreLookedUpOncePerShowAndNeverPerFrame) {
 	const int perShow = screen->BindingLookups();
 	EXPECT_EQ(perShow, 41);
-	player.inventory.weapons = 0x7;
+	player.inventory.weaponMask = 0x7;
 	player.idealWeapon = 1;
 	for (int frame = 0; frame < 20; frame++) {
 		hud.now += 16;
@@ -212,7 +212,7 @@ TEST_F(HudTest, AMovieWithoutTheNamesRunsEveryOperationWithoutEffect) {
 	testCommon.Clear();
 	roles.warnings.clear();
 	player.healthPulse = true;
-	player.inventory.weapons = 0xF;
+	player.inventory.weaponMask = 0xF;
 	player.idealWeapon = 1;
 	player.tipUp = true;
 	empty->ShowTip("title", "tip");
@@ -601,7 +601,7 @@ TEST_F(HudTest, SinglePlayerMarkersAndTheIconOnlyOnAChange) {
 	ASSERT_NE(icon, nullptr);
 	icon->SetVisible(false);
 	player.spawnArgs.Set("def_weapon5", "");
-	player.inventory.weapons = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 5);
+	player.inventory.weaponMask = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 5);
 	player.idealWeapon = 2;
 	screen->UpdateWeaponStates(&player, false);
 	const int expected[] = {2, 2, 3, 1, 1, 1, 1};
@@ -624,7 +624,7 @@ TEST_F(HudTest, SinglePlayerMarkersAndTheIconOnlyOnAChange) {
 	EXPECT_EQ(Frame(Sprite("_bottomRight", "weaponState", "pill5")), 2);
 	EXPECT_FALSE(Visible(icon));
 
-	player.inventory.weapons = 0;
+	player.inventory.weaponMask = 0;
 	screen->UpdateWeaponStates(&player, false);
 	EXPECT_FALSE(Visible(Sprite("_bottomRight", "weaponState")));
 }
@@ -659,7 +659,7 @@ TEST_F(HudTest, TheMatchCarouselFillsItsPlacesAroundTheSelection) {
 	};
 	player.spawnArgs.Set("def_weapon5", "");
 	for (const Case& c : cases) {
-		player.inventory.weapons = c.held;
+		player.inventory.weaponMask = c.held;
 		player.idealWeapon = c.ideal;
 		screen->UpdateWeaponStates(&player, true);
 		EXPECT_FALSE(Visible(Sprite("_bottomRight", "weaponState"))) << c.what;
@@ -698,7 +698,7 @@ TEST_F(HudTest, TheMatchCarouselIsLeftAloneForSlotZeroAndWithoutAChange) {
 	roles.multiplayer = true;
 	kuSWFSpriteInstance* carousel = Sprite("_bottom", "mpWeapons");
 	carousel->SetVisible(false);
-	player.inventory.weapons = 0x6;
+	player.inventory.weaponMask = 0x6;
 	player.idealWeapon = 0;
 	Sprite("_bottomRight", "weaponState")->SetVisible(true);
 	screen->UpdateWeaponStates(&player, true);

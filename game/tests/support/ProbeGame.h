@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
@@ -102,7 +103,16 @@ protected:
 	T* Spawn(const char* name, const kuBounds& abs, int contents = CONTENTS_SOLID, bool takeDamage = true) {
 		kuDict args;
 		args.Set("name", name);
-		T* ent = static_cast<T*>(gameLocal.SpawnEntityType(T::Type, &args));
+		// a player may only take a client's slot
+		if constexpr (std::is_base_of_v<kuPlayer, T>) {
+			for (int i = 0; i < MAX_CLIENTS; i++) {
+				if (gameLocal.entities[i] == nullptr) {
+					args.SetInt("spawn_entnum", i);
+					break;
+				}
+			}
+		}
+		T* ent = static_cast<T*>(gameLocal.SpawnEntityType(T::Type, &args, false, std::is_base_of_v<kuPlayer, T>));
 		ent->Place(abs, contents);
 		ent->flags.takeDamage = takeDamage;
 		ent->health = 100;

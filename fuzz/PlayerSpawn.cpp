@@ -1,0 +1,179 @@
+// The player spawned from an arbitrary definition dictionary into client slot 0
+// of a one-room map, then run for a tick with its inventory's recharge, armour
+// drain and ammunition snapshot. The input's first line is the skill (0 to 3),
+// the rest lines of "key value" (the first space splits them) over a definition
+// with a full script object and an ammunition table. A spawn either gives a
+// player in its slot or raises one of the spawn's own game errors; either way
+// the player and the items it was given are deleted again, the console
+// variables its keys set go back, and no object outlives them.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SpawnArgs.h"
+#include "game/Class.h"
+#include "game/Game_local.h"
+#include "game/Player.h"
+#include "game/SysCvar.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "kulib/BitMsg.h"
+
+namespace {
+
+void Write(const char* path, const char* text) {
+	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+}
+
+kuRecording::Managers* managers = nullptr;
+kuRoomWorld* world = nullptr;
+
+void StartOnce() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	Write("script/vork_main.script",
+	      "float GAME_FPS;\nvoid vork_main() {\n}\n"
+	      "object player_fuzz {\n"
+	      "\tboolean AI_FORWARD; boolean AI_BACKWARD; boolean AI_STRAFE_LEFT; boolean AI_STRAFE_RIGHT;\n"
+	      "\tboolean AI_ATTACK_HELD; boolean AI_WEAPON_FIRED; boolean AI_JUMP; boolean AI_DEAD; boolean AI_CROUCH;\n"
+	      "\tboolean AI_ONGROUND; boolean AI_ONLADDER; boolean AI_HARDLANDING; boolean AI_SOFTLANDING;\n"
+	      "\tboolean AI_RUN; boolean AI_PAIN; boolean AI_RELOAD; boolean AI_TELEPORT; boolean AI_TURN_LEFT;\n"
+	      "\tboolean AI_TURN_RIGHT;\n};\n"
+	      "object player_short { boolean AI_FORWARD; };\n");
+	Write("def/fuzz.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	      "entityDef player_fuzz { \"spawnclass\" \"kuPlayer\" \"scriptobject\" \"player_fuzz\" }\n"
+	      "entityDef weapon_vitalstone_passive { \"spawnclass\" \"kuTarget\" }\n"
+	      "entityDef weapon_gun { \"ammoType\" \"ammo_bullets\" \"ammoRequired\" \"1\" \"minclipsize\" \"2\" }\n"
+	      "entityDef ammo_types { \"ammo_none\" \"0\" \"ammo_bullets\" \"1\" \"ammo_cells\" \"15\" \"ammo_bad\" "
+	      "\"99\" }\n"
+	      "entityDef ammo_names { \"ammo_bullets\" \"Bullets\" }\n");
+	Write("maps/fuzzplayer.map",
+	      "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n"
+	      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	managers = new kuRecording::Managers;
+	world = new kuRoomWorld;
+	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	gameLocal.Init();
+	gameLocal.InitFromNewMap("maps/fuzzplayer.map", world, nullptr, -2, 0);
+	atexit([] {
+		gameLocal.Shutdown();
+		delete world;
+		delete managers;
+		declManager->Shutdown();
+	});
+}
+
+bool IsSpawnError(const char* text) {
+	static const char* const prefixes[] = {"Cannot name entity '",
+	                                       "Entity '",
+	                                       "Script object '",
+	                                       "Multiple entities named '",
+	                                       "entityNum > MAX_CLIENTS for player.",
+	                                       "Missing '",
+	                                       "Joint '",
+	                                       "Could not find entity definition for '",
+	                                       "kuGameLocal::RegisterEntity: bad spawn_entnum "};
+	for (const char* prefix : prefixes) {
+		if (strncmp(text, prefix, strlen(prefix)) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void DeleteSpawned() {
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
+		kuEntity* next = ent->spawnNode.Next();
+		if (ent->IsType(kuPlayer::Type) || ent->GetEntityDefName() == std::string("weapon_vitalstone_passive")) {
+			delete ent;
+		}
+		ent = next;
+	}
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (1 << 14)) {
+		return 0;
+	}
+	StartOnce();
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	const size_t firstEnd = text.find('\n');
+	const std::string first = text.substr(0, firstEnd);
+	g_skill.SetInteger(first.empty() ? 1 : std::clamp(first[0] - '0', 0, 3));
+
+	kuDict args;
+	if (firstEnd != std::string::npos) {
+		KuFuzzParseSpawnArgs(text.substr(firstEnd + 1), '\n', args);
+	}
+	args.Set("classname", "player_fuzz");
+	args.Set("name", "player1");
+	// the slot is the spawn's own choice: a client's, or any other for its error
+	if (args.FindKey("spawn_entnum") == nullptr) {
+		args.SetInt("spawn_entnum", 0);
+	}
+	// keys that would load files or change the engine outside the player are not the player's to test
+	args.Delete("model");
+	args.Delete("gui");
+
+	kuEntity* ent = nullptr;
+	try {
+		gameLocal.SpawnEntityDef(args, &ent, true, true);
+	} catch (const kuException& e) {
+		if (!IsSpawnError(e.GetError())) {
+			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
+			abort();
+		}
+		ent = nullptr;
+	}
+	if (ent != nullptr && ent->IsType(kuPlayer::Type)) {
+		kuPlayer* player = static_cast<kuPlayer*>(ent);
+		KuFuzzCheck(player->entityNumber >= 0 && player->entityNumber < MAX_CLIENTS);
+		KuFuzzCheck(gameLocal.entities[player->entityNumber] == player);
+		kuInventory& inv = player->inventory;
+		const int spawnTime = gameLocal.time;
+		gameLocal.time = spawnTime + 100000;
+		inv.RechargeAmmo(player);
+		inv.UpdateArmor();
+		gameLocal.time = spawnTime;
+		inv.HasAmmo("weapon_gun", true, player);
+		inv.HasEmptyClipCannotRefill("weapon_vitalstone_passive", player);
+		byte out[128];
+		kuBitMsg msg;
+		msg.InitWrite(out, sizeof(out));
+		inv.WriteAmmoToSnapshot(msg);
+		KuFuzzCheck(!msg.IsOverflowed());
+		kuBitMsg in;
+		in.InitRead(out, msg.GetSize());
+		inv.ReadAmmoFromSnapshot(in, 5);
+		KuFuzzCheck(!in.IsReadOverflowed());
+		for (int i = 0; i < kuInventory::MAX_AMMO; i++) {
+			KuFuzzCheck(inv.ammo[i] >= -1 && inv.ammo[i] < kuInventory::AMMO_UNLIMITED_WIRE);
+		}
+	}
+	DeleteSpawned();
+	kuPlayer::RestoreLevelCVars();
+	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+	return 0;
+}

@@ -1,0 +1,54 @@
+// The engine program as a new user runs it: the shipped box map puts the
+// shipped player at the map's start, with its body, joints and script object,
+// and a restart of the map puts it there again.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+class PlayerProcessTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-player-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+	}
+	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+	std::string dir;
+};
+
+TEST_F(PlayerProcessTest, TheBoxMapPutsThePlayerAtItsStartAndARestartAgain) {
+	const kuProgramRun run =
+	    kuRunProgram(dir, KU_ENGINE_EXE,
+	                 kuEngineArgs({"+set", "quitLater", "wait 30; echo restarted; where; quit", "+map", "game/testbox",
+	                               "+wait", "30", "+echo", "loaded", "+where", "+restartMap", "+vstr", "quitLater"}));
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	// the start is at 64 0 -96 facing along x; the view is 68 above it
+	const std::string atStart = "(64 0 -28) 0.0\n";
+	// "echo" ends its words with a blank
+	const size_t loaded = out.find("\nloaded \n");
+	ASSERT_NE(loaded, std::string::npos) << out;
+	EXPECT_EQ(out.find(atStart, loaded), out.find('(', loaded)) << out.substr(loaded);
+	const size_t restarted = out.find("\nrestarted \n", loaded);
+	ASSERT_NE(restarted, std::string::npos) << out.substr(loaded);
+	EXPECT_NE(out.find(atStart, restarted), std::string::npos) << out.substr(restarted);
+	// nothing about the player, its body, joints or script
+	for (const char* problem : {"Joint '", "Missing '", "Script object '", "entityNum", "player_vorkmarine",
+	                            "vorkmarine.md5mesh", "Ammo type", "Weapon toggle"}) {
+		EXPECT_EQ(out.find(problem), std::string::npos) << problem;
+	}
+}
+
+}  // namespace
