@@ -918,6 +918,13 @@ void kuExplodingBarrel::SpawnDebris() {
 		const float r2 = 2.0f * gameLocal.random.RandomFloat() - 1.0f;
 		dir += kuVec3(4.0f * r1, 4.0f * r2, 0.0f);
 		dir.Normalize();
+		// a class that cannot be debris is refused before it is made: an abstract one would end the frame
+		const char* spawnClass = def->GetString("spawnclass");
+		const kuTypeInfo* type = spawnClass[0] != '\0' ? kuClass::GetClass(spawnClass) : nullptr;
+		if (type != nullptr && !type->IsType(kuDebris::Type)) {
+			gameLocal.Warning("'projectile_debris' is not an kuDebris");
+			return;
+		}
 		kuEntity* ent = nullptr;
 		gameLocal.SpawnEntityDef(*def, &ent, false);
 		if (ent == nullptr || !ent->IsType(kuDebris::Type)) {

@@ -128,6 +128,8 @@ entityDef barrel_explode { "spawnclass" "kuLoudBarrel" "model" "models/cube.ase"
 entityDef hit_probe { "spawnclass" "kuHitProbe" }
 entityDef hit_monster { "spawnclass" "kuHitMonster" }
 entityDef debris_chunk { "spawnclass" "kuDebris" }
+entityDef debris_abstract { "spawnclass" "kuEntity" }
+entityDef debris_unknown { "spawnclass" "kuNoSuchClass" }
 entityDef damage_explosion { "damage" "10" "radius" "128" }
 entityDef damage_crush { "damage" "5" }
 )";
@@ -1047,25 +1049,23 @@ TEST_F(MoveableTest, DebrisFliesFromTheBarrelAndAWrongClassIsLeftOut) {
 	}
 	EXPECT_EQ(debris, 2);
 
-	// something that is not debris: a warning, the entity is gone, and the barrel still respawns
-	kuExplodingBarrel* w = Spawn<kuExplodingBarrel>(
-	    {{"classname", "barrel_explode"}, {"origin", "200 0 40"}, {"def_debris", "target_null"}, {"respawn", "1"}});
-	int targets = 0;
-	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		targets += ent->IsType(kuTarget::Type) ? 1 : 0;
+	// something that is not debris, or nothing at all: a warning, nothing is left behind, and the barrel still
+	// respawns
+	for (const char* def : {"target_null", "debris_abstract", "debris_unknown"}) {
+		SCOPED_TRACE(def);
+		kuExplodingBarrel* w = Spawn<kuExplodingBarrel>(
+		    {{"classname", "barrel_explode"}, {"origin", "200 0 40"}, {"def_debris", def}, {"respawn", "1"}});
+		const int spawned = gameLocal.spawnedEntities.Num();
+		roles.Clear();
+		const int t = gameLocal.time;
+		w->ProcessEvent(&EV_Explode);
+		ASSERT_FALSE(roles.warnings.empty());
+		EXPECT_NE(roles.warnings.back().find("'projectile_debris' is not an kuDebris"), std::string::npos);
+		EXPECT_EQ(gameLocal.spawnedEntities.Num(), spawned);
+		RunUntil(t + 1100);
+		EXPECT_EQ(w->GetState(), BARREL_INTACT);
+		delete w;
 	}
-	roles.Clear();
-	const int t = gameLocal.time;
-	w->ProcessEvent(&EV_Explode);
-	ASSERT_FALSE(roles.warnings.empty());
-	EXPECT_NE(roles.warnings.back().find("'projectile_debris' is not an kuDebris"), std::string::npos);
-	int after = 0;
-	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		after += ent->IsType(kuTarget::Type) ? 1 : 0;
-	}
-	EXPECT_EQ(after, targets);
-	RunUntil(t + 1100);
-	EXPECT_EQ(w->GetState(), BARREL_INTACT);
 }
 
 TEST_F(MoveableTest, AnExplosionWithTriggerTargetsActivatesThem) {
