@@ -21,6 +21,7 @@
 #include "game/ai/AI.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
@@ -1242,6 +1243,81 @@ TEST_F(MoveableTest, ARestoredPathKeepsItsSavedStartDirection) {
 	} catch (const kuException& e) {
 		FAIL() << e.GetError();
 	}
+}
+
+TEST_F(MoveableTest, AGameWithPropsComesBackWholeAndUnderFailingAllocationsLeavesNothing) {
+	LoadBox();
+	kuMoveable* crate = Spawn({{"classname", "crate"},
+	                           {"name", "crate"},
+	                           {"origin", "0 0 100"},
+	                           {"curve_CatmullRomSpline", "3 ( ( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) )"}});
+	Spawn<kuBarrel>({{"classname", "barrel"}, {"name", "roller"}, {"origin", "100 0 0"}});
+	kuExplodingBarrel* hot = Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"},
+	                                                   {"name", "hot"},
+	                                                   {"origin", "-200 0 0"},
+	                                                   {"mtr_lightexplode", "lights/boom"}});
+	Tick();
+	crate->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	hot->StartBurning();
+	hot->AddLight("lights/boom", true);
+	Tick();
+	const kuVec3 crateAt = crate->GetPhysics()->GetOrigin();
+	const kuGameSaves::save_t save = kuGameSaves::Save();
+
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	try {
+		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
+		                    static_cast<int>(save.state.size()));
+		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                      static_cast<int>(save.strings.size()));
+		ASSERT_TRUE(gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &state, &strings, SAVEGAME_VERSION));
+	} catch (const kuException& e) {
+		FAIL() << e.GetError();
+	}
+	kuEntity* c = gameLocal.FindEntity("crate");
+	kuEntity* r = gameLocal.FindEntity("roller");
+	kuEntity* h = gameLocal.FindEntity("hot");
+	ASSERT_TRUE(c != nullptr && c->IsType(kuMoveable::Type));
+	ASSERT_TRUE(r != nullptr && r->IsType(kuBarrel::Type));
+	ASSERT_TRUE(h != nullptr && h->IsType(kuExplodingBarrel::Type));
+	EXPECT_EQ(c->GetPhysics(), &static_cast<kuMoveable*>(c)->GetRigidBody());
+	EXPECT_EQ(c->GetPhysics()->GetOrigin(), crateAt);
+	EXPECT_NE(static_cast<kuMoveable*>(c)->GetInitialSpline(), nullptr);
+	EXPECT_EQ(static_cast<kuBarrel*>(r)->GetRadius(), 8.0f);
+	EXPECT_EQ(static_cast<kuExplodingBarrel*>(h)->GetState(), BARREL_BURNING);
+	EXPECT_EQ(static_cast<kuExplodingBarrel*>(h)->GetLightHandle(), 0);
+	Tick(30);  // and they go on
+
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	kuGameSaves::ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, state, strings, SAVEGAME_VERSION);
+	});
+}
+
+TEST_F(MoveableTest, AnOutOfMemoryAnywhereInASpawnLeavesNothing) {
+	LoadBox();
+	delete Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"}});
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+	const int runs = kuTestSweepAllocationFailures([&] {
+		kuDict args;
+		args.Set("classname", "barrel_explode");
+		args.Set("fx_collide", "fx/sparks");
+		args.Set("curve_CatmullRomSpline", "3 ( ( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) )");
+		kuEntity* ent = nullptr;
+		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+			return false;
+		}
+		const bool whole =
+		    ent->IsType(kuExplodingBarrel::Type) && ent->GetPhysics() == &static_cast<kuMoveable*>(ent)->GetRigidBody();
+		delete ent;
+		return whole;
+	});
+	EXPECT_GT(runs, 1);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
 }
 
 // ---- the editing commands on real bodies
