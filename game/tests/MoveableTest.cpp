@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "game/SysCvar.h"
 #include "game/Target.h"
 #include "game/ai/AI.h"
+#include "game/physics/tests/PythonTool.h"
+#include "game/script/Script_Program.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
@@ -535,6 +538,18 @@ TEST_F(MoveableTest, EnableDamageSwitchesAndReturnsAfterItsDuration) {
 	EXPECT_FALSE(m->DamageEnabled());
 }
 
+TEST_F(MoveableTest, IsAtRestAnswersTheScriptWithTheBodysRest) {
+	LoadBox();
+	kuMoveable* resting = Spawn({{"classname", "crate"}, {"nodrop", "1"}});
+	kuMoveable* falling = Spawn({{"classname", "crate"}, {"origin", "0 0 300"}});
+	float* answer = gameLocal.program.ReturnDef()->value.floatPtr;
+	*answer = -1.0f;
+	resting->ProcessEvent(&EV_IsAtRest);
+	EXPECT_EQ(*answer, 1.0f);
+	falling->ProcessEvent(&EV_IsAtRest);
+	EXPECT_EQ(*answer, 0.0f);
+}
+
 TEST_F(MoveableTest, CollideEffectStartsEveryThreeAndAHalfSeconds) {
 	LoadBox();
 	kuMoveable* m = Spawn({{"classname", "crate"}, {"nodrop", "1"}, {"fx_collide", "fx/sparks"}});
@@ -747,6 +762,66 @@ TEST_F(MoveableTest, BarrelsRollTheirModelWhereTheBodySlides) {
 		scripted.reset();
 		delete b;
 	}
+}
+
+TEST_F(MoveableTest, TheExtraRollFollowsTheModelStepByStep) {
+	LoadBox();
+	std::istringstream model(kuPythonTool::Shell(kuPythonTool::Python() + " tools/barrel_roll_model.py"));
+	std::string line;
+	std::string name;
+	kuBarrel* b = nullptr;
+	std::unique_ptr<ScriptedBody> body;
+	int steps = 0;
+	int cases = 0;
+	auto finish = [&] {
+		if (b != nullptr) {
+			body.reset();
+			delete b;
+			b = nullptr;
+		}
+	};
+	while (std::getline(model, line)) {
+		std::istringstream in(line);
+		std::string word;
+		in >> word;
+		if (word == "case") {
+			finish();
+			in >> name;
+			b = Spawn<kuBarrel>({{"classname", "barrel"}, {"nodrop", "1"}});
+			body = std::make_unique<ScriptedBody>();
+			b->SetPhysics(body.get());
+			b->BecomeActive(TF_PHYSICS);
+			cases++;
+			continue;
+		}
+		ASSERT_EQ(word, "step");
+		ASSERT_NE(b, nullptr);
+		kuVec3 o;
+		kuMat3 a;
+		int ground = 0;
+		int rest = 0;
+		float angle = 0.0f;
+		in >> o.x >> o.y >> o.z;
+		for (int r = 0; r < 3; r++) {
+			for (int c = 0; c < 3; c++) {
+				in >> a[r][c];
+			}
+		}
+		in >> ground >> rest >> angle;
+		ASSERT_FALSE(in.fail()) << line;
+		SCOPED_TRACE(name + ": " + line);
+		body->nextOrigin = o;
+		body->nextAxis = a;
+		body->ground = ground != 0;
+		body->rest = rest != 0;
+		b->Think();
+		EXPECT_NEAR(b->GetExtraRollAngle(), angle, 2e-3f + 1e-4f * std::fabs(angle));
+		steps++;
+	}
+	finish();
+	// the model ran through: every case and step it prints was compared
+	EXPECT_GT(cases, 30);
+	EXPECT_GT(steps, 100);
 }
 
 TEST_F(MoveableTest, ABodyThatTurnsAsItRollsGetsOnlyTheShortfall) {
