@@ -21,6 +21,7 @@
 #include "game/Target.h"
 #include "game/ai/AI.h"
 #include "game/physics/tests/PythonTool.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Program.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
@@ -1286,6 +1287,47 @@ TEST_F(MoveableTest, SaveRecordsRestoreEveryField) {
 	} catch (const kuException& e) {
 		FAIL() << e.GetError();
 	}
+}
+
+TEST_F(MoveableTest, TheIndependentReaderWalksTheThreeRecordsToTheByte) {
+	LoadBox();
+	kuMoveable* crate = Spawn({{"classname", "crate"},
+	                           {"origin", "1 2 3"},
+	                           {"nodrop", "1"},
+	                           {"def_damage", "damage_crush"},
+	                           {"fx_collide", "fx/sparks"},
+	                           {"minDamageVelocity", "250"},
+	                           {"explode", "1"},
+	                           {"curve_CatmullRomSpline", "3 ( ( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) )"}});
+	kuBarrel* barrel = Spawn<kuBarrel>({{"classname", "barrel"}, {"origin", "40 0 0"}, {"nonsolid", "1"}});
+	kuExplodingBarrel* boom = Spawn<kuExplodingBarrel>(
+	    {{"classname", "barrel_explode"}, {"origin", "-40 0 0"}, {"monster_damage", "damage_monster"}, {"time", "2"}});
+	// events run on the entity's clock: both clocks at 5000
+	gameLocal.time = gameLocal.fastTimeGroup.time = gameLocal.slowTimeGroup.time = 5000;
+	crate->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	boom->StartBurning();
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		crate->kuMoveable::Save(&save);
+		barrel->kuMoveable::Save(&save);
+		barrel->kuBarrel::Save(&save);
+		boom->kuMoveable::Save(&save);
+		boom->kuBarrel::Save(&save);
+		boom->kuExplodingBarrel::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--moveables", "moveable_save");
+	EXPECT_EQ(out,
+	          "crate - damage_crush - 0 fx/sparks 0 250 700 1 0 1 1 0 0 5000 1 0 0\n"
+	          "body 0x521 1 2 3 0.6 1\n"
+	          "barrel - - - 0 - 0 300 700 0 0 1 1 0 0 -1 0 0 0\n"
+	          "body 0x421 40 0 0 0.6 3072\n"
+	          "roll 8 2 40 0 0 0\n"
+	          "exploding - - damage_monster 0 - 0 300 700 0 0 1 1 0 0 -1 0 0 0\n"
+	          "body 0x521 -40 0 0 0.6 1\n"
+	          "roll 8 2 -40 0 0 0\n"
+	          "explode -40 0 0 1 0 -1 barrelfire.prt - 5000 0 2 1\n"
+	          "end\n");
 }
 
 TEST_F(MoveableTest, ARestoredPathKeepsItsSavedStartDirection) {
