@@ -15,6 +15,9 @@ and raw bytes at the next byte boundary.
   gamenet.py item HEX                        a pickup's state: its hidden bit
   gamenet.py moveableitem HEX                a moveable pickup's: its rigid body, then the hidden bit
   gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
+  gamenet.py moveable HEX                    a prop's or rolling barrel's state: its rigid body alone
+  gamenet.py explodingbarrel HEX             an exploding barrel's: its rigid body, then the hidden bit
+  gamenet.py barrelevent HEX                 the exploding barrel's event 2: the explosion's game time
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -255,6 +258,26 @@ def decode_item(data, body=False):
     return out
 
 
+def decode_moveable(data, hidden):
+    """A prop's snapshot is its rigid body's; an exploding barrel adds the hidden bit."""
+    r = BitReader(data)
+    out = {"position": [r.float32() for _ in range(3)], "cquat": [r.float32() for _ in range(3)],
+           "momentum_bits": [r.bits(16) for _ in range(3)]}
+    if hidden:
+        out["hidden"] = r.bits(1)
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def decode_barrel_event(data):
+    r = BitReader(data)
+    time = r.bits(-32)
+    if time is None:
+        raise ValueError("the explosion event holds one 32-bit time")
+    return {"time": time, "bits_left": r.left()}
+
+
 def decode_last_frame(data):
     return {"client_time": BitReader(data).bits(-32)}
 
@@ -465,6 +488,12 @@ def main(argv):
         out = decode_item(data, True)
     elif cmd == "glassevent":
         out = decode_glass_event(data)
+    elif cmd == "moveable":
+        out = decode_moveable(data, False)
+    elif cmd == "explodingbarrel":
+        out = decode_moveable(data, True)
+    elif cmd == "barrelevent":
+        out = decode_barrel_event(data)
     else:
         print(__doc__)
         return 2
