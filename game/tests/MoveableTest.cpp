@@ -1451,4 +1451,28 @@ TEST_F(MoveableTest, KillMoveablesRemovesRealCratesAndBarrels) {
 	EXPECT_TRUE(Alive(probe));
 }
 
+TEST_F(MoveableTest, SaveMoveablesWaitsUntilTheRealBodiesRest) {
+	LoadBox();
+	Spawn({{"classname", "crate"}, {"name", "resting"}, {"origin", "8 0 0"}, {"nodrop", "1"}});
+	kuMoveable* thrown = Spawn({{"classname", "crate"},
+	                            {"name", "thrown"},
+	                            {"origin", "-8 0 0"},
+	                            {"nodrop", "1"},
+	                            {"init_velocity", "0 0 200"}});
+	thrown->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	ASSERT_FALSE(thrown->IsAtRest());
+	roles.Clear();
+	cmdSystem->ExecuteCommandText("saveMoveables");
+	ASSERT_FALSE(roles.warnings.empty());
+	EXPECT_NE(roles.warnings.back().find("map not saved because the moveable entity thrown is not at rest"),
+	          std::string::npos);
+	EXPECT_EQ(roles.prints.find("writing"), std::string::npos);
+
+	thrown->GetRigidBody().PutToRest();
+	roles.Clear();
+	cmdSystem->ExecuteCommandText("saveMoveables");
+	EXPECT_TRUE(roles.warnings.empty());
+	EXPECT_NE(roles.prints.find("writing maps/box.map"), std::string::npos) << roles.prints;
+}
+
 }  // namespace
