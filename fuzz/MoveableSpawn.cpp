@@ -90,9 +90,9 @@ void StartOnce() {
 }
 
 bool IsSpawnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",       "Script object '",
-	                                       "Invalid bounds '",     "Invalid size '", "Multiple entities named '",
-	                                       "kuMoveable '"};
+	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",          "Script object '",
+	                                       "Invalid bounds '",     "Invalid size '",    "Multiple entities named '",
+	                                       "kuMoveable '",         "file curve_, line "};
 	for (const char* prefix : prefixes) {
 		if (strncmp(text, prefix, strlen(prefix)) == 0) {
 			return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "cm/CollisionModel.h"
 #include "framework/Common.h"
@@ -160,6 +161,14 @@ void kuMoveable::Spawn() {
 		BecomeNonSolid();
 	}
 	allowStep = spawnArgs.GetInt("allowStep", "1") != 0;
+	// a path that does not parse is an error of the spawn, not of the frame that activates the prop
+	if (spawnArgs.MatchPrefix("curve_") != nullptr) {
+		try {
+			delete GetSpline();
+		} catch (const std::bad_alloc&) {
+			gameLocal.Error("kuMoveable '%s': out of memory for its path", name.c_str());
+		}
+	}
 
 	PostEventMS(&EV_SetOwnerFromSpawnArgs, 0);
 }
@@ -359,7 +368,14 @@ void kuMoveable::ReadFromSnapshot(const kuBitMsg& msg) {
 
 bool kuMoveable::BuildInitialSpline(int startTime) {
 	delete initialSpline;
-	initialSpline = GetSpline();
+	initialSpline = nullptr;
+	try {
+		initialSpline = GetSpline();
+	} catch (const std::bad_alloc&) {
+		// the prop goes on without its path rather than ending the frame
+		gameLocal.Warning("kuMoveable '%s': out of memory for its path", name.c_str());
+		return false;
+	}
 	// one knot has no timing: it counts as no path
 	if (initialSpline != nullptr && initialSpline->GetKeyCount() < 2) {
 		delete initialSpline;

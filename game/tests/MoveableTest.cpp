@@ -642,6 +642,14 @@ TEST_F(MoveableTest, OneKnotOrNoCurveIsNoPath) {
 	}
 }
 
+TEST_F(MoveableTest, APathThatDoesNotParseIsASpawnErrorNotOneOfTheActivation) {
+	LoadBox();
+	const std::string error = Error([&] {
+		Spawn({{"classname", "crate"}, {"curve_CatmullRomSpline", "3 ( ( 0 0 0 ) ( 1 x"}});
+	});
+	EXPECT_EQ(error.rfind("file curve_, line 1: ", 0), 0u) << error;
+}
+
 TEST_F(MoveableTest, TheBodyIsSentToThePathPointInOneTickAtEitherRate) {
 	LoadBox();
 	kuVec3 lastAngular;
