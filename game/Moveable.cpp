@@ -99,9 +99,9 @@ void kuMoveable::Spawn() {
 	if (collisionModelManager == nullptr || !collisionModelManager->TrmFromModel(clipModelName.c_str(), trm)) {
 		gameLocal.Error("kuMoveable '%s': cannot load collision model %s", name.c_str(), clipModelName.c_str());
 	}
-	const int shrink = spawnArgs.GetInt("clipshrink");
-	if (shrink != 0) {
-		trm.Shrink(static_cast<float>(shrink) * 0.25f);
+	const float shrink = FiniteFloat(spawnArgs, "clipshrink", "0");
+	if (shrink != 0.0f) {
+		trm.Shrink(shrink * 0.25f);
 	}
 
 	const float density = Clamp(spawnArgs.GetFloat("density", "0.5"), 0.001f, 1000.0f);

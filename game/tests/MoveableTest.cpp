@@ -319,6 +319,22 @@ TEST_F(MoveableTest, ClampsAndKeysThatAreNoNumbersKeepTheBodyFinite) {
 	EXPECT_LT(o.z, 100.0f);  // it still falls
 }
 
+TEST_F(MoveableTest, ClipShrinkTakesAQuarterOfItsValueOffTheShape) {
+	LoadBox();
+	struct Case {
+		const char* shrink;
+		float half;
+	};
+	// the mass follows the shrunk box's volume
+	const float full = Spawn({{"classname", "crate"}, {"nodrop", "1"}})->GetRigidBody().GetMass();
+	for (const Case& c : {Case{"0", 8.0f}, Case{"4", 7.0f}, Case{"2", 7.5f}, Case{"nan", 8.0f}}) {
+		SCOPED_TRACE(c.shrink);
+		kuMoveable* m = Spawn({{"classname", "crate"}, {"nodrop", "1"}, {"clipshrink", c.shrink}});
+		EXPECT_NEAR(m->GetRigidBody().GetMass() / full, std::pow(c.half / 8.0f, 3.0f), 1e-4f);
+		delete m;
+	}
+}
+
 TEST_F(MoveableTest, MissingModelsAreGameErrors) {
 	LoadBox();
 	EXPECT_EQ(Error([&] {
