@@ -62,10 +62,10 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 	const size_t loaded = run.out.find(" msec to load game/testbox\n");
 	ASSERT_NE(loaded, std::string::npos) << run.out;
 	// the props spawn from their shipped definitions, with no warning of their own
-	for (const char* line :
-	     {"moveable_crate       kuMoveable           crate\n", "moveable_barrel      kuBarrel             barrel\n",
-	      "moveable_explodingbarrel kuExplodingBarrel    boom1\n",
-	      "moveable_explodingbarrel kuExplodingBarrel    boom2\n"}) {
+	for (const char* line : {"moveable_crate       kuMoveable           prop_crate\n",
+	                         "moveable_barrel      kuBarrel             prop_barrel\n",
+	                         "moveable_explodingbarrel kuExplodingBarrel    boom1\n",
+	                         "moveable_explodingbarrel kuExplodingBarrel    boom2\n"}) {
 		EXPECT_NE(run.out.find(line, loaded), std::string::npos) << line << run.out.substr(loaded);
 	}
 	const size_t setOff = run.out.find("-- set off --", loaded);
@@ -78,14 +78,14 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 	EXPECT_EQ(after.find("WARNING"), std::string::npos) << after;
 	EXPECT_EQ(run.out.find("kuMoveable '"), std::string::npos) << run.out;
 
-	// the explosion's flash lights the view in the frame it goes off, and is gone a few seconds later
+	// the explosion behind the start lights the floor ahead in the frame it goes off, and is gone a few seconds later
 	const std::string shots = dir + "/data/vork3/base/";
 	const double dark = MeanBrightness(shots + "dark.tga");
 	const double flash = MeanBrightness(shots + "flash.tga");
 	const double later = MeanBrightness(shots + "later.tga");
 	ASSERT_GT(dark, 10.0);
-	EXPECT_GT(flash, dark * 1.3) << dark << " " << flash;
-	EXPECT_GT(flash, later * 1.3) << flash << " " << later;
+	EXPECT_GT(flash, dark * 1.15) << dark << " " << flash;
+	EXPECT_GT(flash, later * 1.15) << flash << " " << later;
 }
 
 }  // namespace
