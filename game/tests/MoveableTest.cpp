@@ -702,6 +702,90 @@ TEST_F(MoveableTest, TheBodyIsSentToThePathPointInOneTickAtEitherRate) {
 	}
 }
 
+TEST_F(MoveableTest, ThePathFollowsTheModelAtEitherRate) {
+	LoadBox();
+	std::istringstream model(kuPythonTool::Shell(kuPythonTool::Python() + " tools/moveable_path_model.py"));
+	std::string line;
+	int cases = 0;
+	while (std::getline(model, line)) {
+		SCOPED_TRACE(line);
+		std::istringstream in(line);
+		std::string word;
+		int n = 0;
+		in >> word >> n;
+		ASSERT_EQ(word, "case");
+		ASSERT_GE(n, 2);
+		std::vector<kuVec3> knots(n);
+		for (kuVec3& k : knots) {
+			in >> k.x >> k.y >> k.z;
+		}
+		int total = 0;
+		int start = 0;
+		kuMat3 axis0;
+		kuMat3 axis1;
+		kuVec3 origin;
+		int index = 0;
+		float hz = 0.0f;
+		in >> total >> start;
+		for (kuMat3* m : {&axis0, &axis1}) {
+			for (int r = 0; r < 3; r++) {
+				in >> (*m)[r][0] >> (*m)[r][1] >> (*m)[r][2];
+			}
+		}
+		in >> origin.x >> origin.y >> origin.z >> index >> hz;
+		std::vector<float> times(n);
+		for (float& t : times) {
+			in >> t;
+		}
+		kuVec3 local;
+		kuVec3 velocity;
+		kuVec3 turn;
+		float angle = 0.0f;
+		in >> local.x >> local.y >> local.z >> velocity.x >> velocity.y >> velocity.z >> turn.x >> turn.y >> turn.z >>
+		    angle;
+		ASSERT_FALSE(in.fail());
+
+		std::string curve = std::to_string(n) + " (";
+		for (const kuVec3& k : knots) {
+			curve += va(" ( %g %g %g )", k.x, k.y, k.z);
+		}
+		curve += " )";
+		kuMoveable* m = Spawn({{"classname", "crate"},
+		                       {"nodrop", "1"},
+		                       {"initialSplineTime", va("%d", total)},
+		                       {"curve_CatmullRomSpline", curve.c_str()}});
+		m->GetPhysics()->SetAxis(axis0);
+		gameLocal.time = gameLocal.fastTimeGroup.time = gameLocal.slowTimeGroup.time = start;
+		m->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		ASSERT_NE(m->GetInitialSpline(), nullptr);
+		for (int i = 0; i < n; i++) {
+			EXPECT_NEAR(m->GetInitialSpline()->GetKeyTime(i), times[i], 1e-3f) << i;
+		}
+		for (int k = 0; k < 3; k++) {
+			EXPECT_NEAR(m->GetInitialSplineLocalDir()[k], local[k], 1e-4f) << k;
+		}
+
+		com_engineHz_latched = hz;
+		m->GetPhysics()->SetAxis(axis1);
+		m->GetPhysics()->SetOrigin(origin);
+		gameLocal.time = static_cast<int>(times[index]);
+		ASSERT_TRUE(m->FollowInitialSplinePath());
+		const kuVec3 v = m->GetPhysics()->GetLinearVelocity();
+		for (int k = 0; k < 3; k++) {
+			EXPECT_NEAR(v[k], velocity[k], 1e-3f * std::fabs(velocity[k]) + 0.05f) << k;
+		}
+		// the turn, through the body's tensor as the setter takes it
+		const kuVec3 w =
+		    m->GetRigidBody().GetCurrentState().angularMomentum * m->GetRigidBody().GetInertiaTensor().Inverse();
+		for (int k = 0; k < 3; k++) {
+			EXPECT_NEAR(w[k], turn[k] * angle, 1e-3f * angle + 1e-3f) << k;
+		}
+		delete m;
+		cases++;
+	}
+	EXPECT_GT(cases, 20);
+}
+
 TEST_F(MoveableTest, APathWithoutATangentTurnsNothingAndStaysFinite) {
 	LoadBox();
 	kuMoveable* m = Spawn(
