@@ -72,6 +72,7 @@ struct DamageRecord {
 	float scale;
 	kuEntity* attacker;
 	kuEntity* inflictor;
+	kuEntity* victim;
 };
 std::vector<DamageRecord>& Damages() {
 	static std::vector<DamageRecord> list;
@@ -83,7 +84,7 @@ public:
 	CLASS_PROTOTYPE(kuHitProbe);
 	void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3&, const char* damageDefName, const float scale,
 	            const int) override {
-		Damages().push_back({damageDefName, scale, attacker, inflictor});
+		Damages().push_back({damageDefName, scale, attacker, inflictor, this});
 	}
 };
 CLASS_DECLARATION(kuEntity, kuHitProbe)
@@ -94,7 +95,7 @@ public:
 	CLASS_PROTOTYPE(kuHitMonster);
 	void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3&, const char* damageDefName, const float scale,
 	            const int) override {
-		Damages().push_back({damageDefName, scale, attacker, inflictor});
+		Damages().push_back({damageDefName, scale, attacker, inflictor, this});
 	}
 };
 CLASS_DECLARATION(kuAI, kuHitMonster)
@@ -1126,6 +1127,24 @@ TEST_F(MoveableTest, AnExplosionSetsOffItsNeighbourAndSparesFarOnes) {
 	// the quiet one's own explosion hurt nobody: the far one is still intact well after
 	RunUntil(t + 1500);
 	EXPECT_EQ(far->GetState(), BARREL_INTACT);
+}
+
+TEST_F(MoveableTest, TheSplashHurtsWhatStandsNearAndSparesWhatStandsFar) {
+	LoadBox();
+	kuExplodingBarrel* b = Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"}, {"origin", "0 0 0"}});
+	kuEntity* near = Spawn<kuHitProbe>({{"classname", "hit_probe"}, {"origin", "60 0 0"}, {"size", "16"}});
+	kuEntity* far = Spawn<kuHitProbe>({{"classname", "hit_probe"}, {"origin", "300 0 0"}, {"size", "16"}});
+	near->flags.takeDamage = far->flags.takeDamage = true;
+	kuEntity* by = gameLocal.FindEntity("t1");
+	Tick();
+	Damages().clear();
+	b->Killed(nullptr, by, 5, vec3_origin, 0);
+	ASSERT_EQ(Damages().size(), 1u);
+	EXPECT_EQ(Damages()[0].def, "damage_explosion");
+	EXPECT_EQ(Damages()[0].inflictor, b);
+	EXPECT_EQ(Damages()[0].attacker, by);
+	EXPECT_EQ(Damages()[0].victim, near);
+	EXPECT_NE(far, nullptr);
 }
 
 TEST_F(MoveableTest, ExplosionEffectsLightTheViewBrieflyAndMarkTheFloor) {
