@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "cm/CollisionModel.h"
@@ -1026,7 +1027,9 @@ void kuExplodingBarrel::ReadFromSnapshot(const kuBitMsg& msg) {
 bool kuExplodingBarrel::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
 	if (event == BARREL_EVENT_EXPLODE) {
 		const int explodeTime = const_cast<kuBitMsg&>(msg).ReadLong();
-		if (gameLocal.GetTimeGroupTime(timeGroup) - explodeTime < spawnArgs.GetInt("explode_lapse", "1000")) {
+		// a time from the packet may lie anywhere: the lapse is taken without overflowing
+		const int64_t late = static_cast<int64_t>(gameLocal.GetTimeGroupTime(timeGroup)) - explodeTime;
+		if (late < spawnArgs.GetInt("explode_lapse", "1000")) {
 			ExplodingEffects();
 		}
 		return true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -1297,28 +1298,39 @@ TEST_F(MoveableTest, ClientsPlayOnlyExplosionsThatAreNotTooLate) {
 	kuExplodingBarrel* b = Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"}, {"name", "net"}});
 	roles.multiplayer = true;
 	roles.server = false;
+	const int now = 50000;
 	struct Case {
-		int late;
+		int sent;  // the explosion's time in the event
 		const char* lapse;
 		bool plays;
 	};
-	const Case cases[] = {{0, nullptr, true},     {800, nullptr, true}, {999, nullptr, true}, {1000, nullptr, false},
-	                      {1200, nullptr, false}, {1200, "2000", true}, {300, "200", false}};
+	const Case cases[] = {
+	    {now, nullptr, true},
+	    {now - 800, nullptr, true},
+	    {now - 999, nullptr, true},
+	    {now - 1000, nullptr, false},
+	    {now - 1200, nullptr, false},
+	    {now - 1200, "2000", true},
+	    {now - 300, "200", false},
+	    {now + 5000, nullptr, true},
+	    // times of a packet that no host sends: too late, and no overflow on the way
+	    {INT_MIN, nullptr, false},
+	    {INT_MAX, nullptr, true},
+	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(c.late);
+		SCOPED_TRACE(c.sent);
 		if (c.lapse != nullptr) {
 			b->spawnArgs.Set("explode_lapse", c.lapse);
 		} else {
 			b->spawnArgs.Delete("explode_lapse");
 		}
 		Log().clear();
-		const int now = 50000;
 		gameLocal.slowTimeGroup.time = now;
 		gameLocal.fastTimeGroup.time = now;
 		byte buffer[16];
 		kuBitMsg msg;
 		msg.InitWrite(buffer, sizeof(buffer));
-		msg.WriteLong(now - c.late);
+		msg.WriteLong(c.sent);
 		kuBitMsg in;
 		in.InitRead(buffer, msg.GetSize());
 		EXPECT_TRUE(b->ClientReceiveEvent(kuExplodingBarrel::BARREL_EVENT_EXPLODE, now, in));
