@@ -4,3 +4,21 @@ const kuEventDef EV_Explode("<explode>", nullptr);
 
 CLASS_DECLARATION(kuEntity, kuProjectile)
 END_CLASS
+
+CLASS_DECLARATION(kuEntity, kuDebris)
+END_CLASS
+
+void kuDebris::Create(kuEntity* newOwner, const kuVec3& start, const kuMat3& axis) {
+	Unbind();
+	GetPhysics()->SetOrigin(start);
+	GetPhysics()->SetAxis(axis);
+	GetPhysics()->SetLinearVelocity(vec3_origin);
+	GetPhysics()->SetAngularVelocity(vec3_origin);
+	owner.SetEntity(newOwner);
+	launched = false;
+}
+
+void kuDebris::Launch() {
+	launched = true;
+	UpdateVisuals();
+}

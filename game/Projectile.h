@@ -1,8 +1,8 @@
 #ifndef GAME_PROJECTILE_H
 #define GAME_PROJECTILE_H
 
-// Projectiles. For now only the class, which area damage and pushes test for;
-// flight and impact come with the weapons layer.
+// Projectiles. For now only the class, which area damage and pushes test for,
+// and the debris class; flight and impact come with the weapons layer.
 
 #include "game/Entity.h"
 
@@ -11,6 +11,25 @@ extern const kuEventDef EV_Explode;  // "<explode>": a pusher that cannot move t
 class kuProjectile : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuProjectile);
+};
+
+// Debris thrown by explosions. For now placing it and remembering its owner; the flight comes with the
+// weapons layer.
+class kuDebris : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuDebris);
+
+	// Unbinds, places and stops the debris and remembers its owner.
+	void Create(kuEntity* owner, const kuVec3& start, const kuMat3& axis);
+	// Starts the flight from the definition.
+	void Launch();
+
+	kuEntity* GetOwner() const { return owner.GetEntity(); }
+	bool IsLaunched() const { return launched; }
+
+private:
+	kuEntityPtr<kuEntity> owner;
+	bool launched = false;
 };
 
 #endif

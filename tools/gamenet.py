@@ -22,6 +22,9 @@ and raw bytes at the next byte boundary.
   gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
   gamenet.py ammo HEX                        a player's ammunition counts and clips
   gamenet.py encodeammo JSON                 the same from {"ammo": [16 counts], "clips": [32 clips]}, as hex
+  gamenet.py moveable HEX                    a prop's or rolling barrel's state: its rigid body alone
+  gamenet.py explodingbarrel HEX             an exploding barrel's: its rigid body, then the hidden bit
+  gamenet.py barrelevent HEX                 the exploding barrel's event 2: the explosion's game time
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -279,6 +282,18 @@ def decode_mover(data):
     return out
 
 
+def decode_moveable(data, hidden):
+    """A prop's snapshot is its rigid body's; an exploding barrel adds the hidden bit."""
+    r = BitReader(data)
+    out = {"position": [r.float32() for _ in range(3)], "cquat": [r.float32() for _ in range(3)],
+           "momentum_bits": [r.bits(16) for _ in range(3)]}
+    if hidden:
+        out["hidden"] = r.bits(1)
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
 AMMO_TYPES = 16
 AMMO_BITS = 12
 AMMO_UNLIMITED = (1 << AMMO_BITS) - 1  # the top value of the field stands for a count below 0
@@ -305,6 +320,14 @@ def encode_ammo(ammo, clips):
     for c in clips:
         w.bits(max(lo, min(c, hi)), -CLIP_BITS)
     return bytes(w.data)
+
+
+def decode_barrel_event(data):
+    r = BitReader(data)
+    time = r.bits(-32)
+    if time is None:
+        raise ValueError("the explosion event holds one 32-bit time")
+    return {"time": time, "bits_left": r.left()}
 
 
 def decode_last_frame(data):
@@ -700,6 +723,12 @@ def main(argv):
         out = decode_mover(data)
     elif cmd == "ammo":
         out = decode_ammo(data)
+    elif cmd == "moveable":
+        out = decode_moveable(data, False)
+    elif cmd == "explodingbarrel":
+        out = decode_moveable(data, True)
+    elif cmd == "barrelevent":
+        out = decode_barrel_event(data)
     else:
         print(__doc__)
         return 2

@@ -517,6 +517,12 @@ def box_map():
         ([("classname", "item_medkit"), ("name", "pickup_medkit"), ("origin", "24 -64 -112")], ()),
         ([("classname", "item_armor_shard"), ("name", "pickup_shard"), ("origin", "24 64 -112")], ()),
         ([("classname", "moveable_item_medkit"), ("name", "pickup_crate"), ("origin", "24 0 -64")], ()),
+        # props behind the start too, out of its first view (make_moveable_data.py): a crate, a rolling barrel and
+        # two exploding barrels close enough for one to set off the other
+        ([("classname", "moveable_crate"), ("name", "prop_crate"), ("origin", "24 32 -96")], ()),
+        ([("classname", "moveable_barrel"), ("name", "prop_barrel"), ("origin", "24 108 -100")], ()),
+        ([("classname", "moveable_explodingbarrel"), ("name", "boom1"), ("origin", "24 -108 -100")], ()),
+        ([("classname", "moveable_explodingbarrel"), ("name", "boom2"), ("origin", "24 -32 -100")], ()),
     ])
 
 

@@ -16,7 +16,9 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
        read_savegame.py --light STATE STRINGS   (a light's own record after the object list)
        read_savegame.py --mover STATE STRINGS   (a scripted mover's own record after the object list)
-       read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)"""
+       read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
+       read_savegame.py --moveables STATE STRINGS   (a prop's record, a rolling barrel's two and an exploding
+                                                    barrel's three, after the object list)"""
 
 import struct
 import sys
@@ -370,6 +372,32 @@ class Reader:
         return {"rigidBody": self.rigid_body(), "pickupTrigger": self.clip_model(), "smokeTrail": self.string(),
                 "smokeTrailStart": self.int(), "bounceSoundReadyTime": self.int()}
 
+    def moveable(self):
+        """A prop's fields, then its rigid body."""
+        m = {"broken": self.string(), "damageDef": self.string(), "monsterDamageDef": self.string(),
+             "attacker": self.int(), "collideFx": self.string(), "collideFxReadyTime": self.int(),
+             "minDamageVelocity": self.float(), "maxDamageVelocity": self.float(),
+             "flags": [self.bool() for _ in range(4)], "damageReadyTime": self.int(),
+             "bounceSoundReadyTime": self.int(), "splineStart": self.int(), "splineDir": self.floats(3)}
+        m["rigidBody"] = self.rigid_body()
+        return m
+
+    def barrel(self):
+        b = {"radius": self.float(), "rollAxisIndex": self.int(), "prevOrigin": self.floats(3),
+             "prevAxis": self.floats(9), "extraRollAngle": self.float(), "extraRollAxis": self.floats(9)}
+        if b["rollAxisIndex"] not in (0, 1, 2):
+            raise ValueError("roll axis %d" % b["rollAxisIndex"])
+        return b
+
+    def exploding_barrel(self):
+        e = {"respawnOrigin": self.floats(3), "respawnAxis": self.floats(9), "state": self.int(),
+             "particleHandle": self.int(), "lightHandle": self.int(), "particleEntity": self.render_entity(),
+             "light": self.render_light(), "particleStartTime": self.int(), "lightStartTime": self.int(),
+             "keyTime": self.float(), "stable": self.bool()}
+        if e["state"] not in (0, 1, 2, 3):
+            raise ValueError("barrel state %d" % e["state"])
+        return e
+
     def ik(self):
         return {"initialized": self.bool(), "applied": self.bool(), "entity": self.int(), "anim": self.string(),
                 "modelOffset": self.floats(3)}
@@ -697,6 +725,33 @@ def main_items(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_moveables(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the props' records follow an empty object list")
+    for kind in ("crate", "barrel", "exploding"):
+        m = r.moveable()
+        b = m["rigidBody"]
+        print(kind, m["broken"] or "-", m["damageDef"] or "-", m["monsterDamageDef"] or "-", m["attacker"],
+              m["collideFx"] or "-", m["collideFxReadyTime"], "%g" % m["minDamageVelocity"],
+              "%g" % m["maxDamageVelocity"], " ".join(str(int(f)) for f in m["flags"]), m["damageReadyTime"],
+              m["bounceSoundReadyTime"], m["splineStart"], " ".join("%g" % v for v in m["splineDir"]))
+        print("body", "0x%x" % b["clipMask"], " ".join("%g" % v for v in b["current"]["position"]),
+              "%g" % b["bouncyness"], b["clipModel"]["contents"] if b["clipModel"] else "-")
+        if kind == "crate":
+            continue
+        rb = r.barrel()
+        print("roll", "%g" % rb["radius"], rb["rollAxisIndex"], " ".join("%g" % v for v in rb["prevOrigin"]),
+              "%g" % rb["extraRollAngle"])
+        if kind == "barrel":
+            continue
+        e = r.exploding_barrel()
+        print("explode", " ".join("%g" % v for v in e["respawnOrigin"]), e["state"], e["particleHandle"],
+              e["lightHandle"], e["particleEntity"]["model"] or "-", e["light"]["material"] or "-",
+              e["particleStartTime"], e["lightStartTime"], "%g" % e["keyTime"], int(e["stable"]))
+    end_with_trace_models(r)
+
+
 def main_glass(state_path, strings_path):
     with open(state_path, "rb") as f:
         state = f.read()
@@ -928,6 +983,8 @@ if __name__ == "__main__":
             main_ik(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--items":
             main_items(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--moveables":
+            main_moveables(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--glass":
             main_glass(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actors":

@@ -38,8 +38,9 @@ public:
 class EditDefs : public testing::Environment {
 public:
 	void SetUp() override {
+		// the crates rest where they are put: only a test's own rolling physics holds a save back
 		kuProbe::WriteFile("def/mapedits.def",
-		                   "entityDef moveable_probe { \"spawnclass\" \"kuMoveable\" }\n"
+		                   "entityDef moveable_probe { \"spawnclass\" \"kuMoveable\" \"nodrop\" \"1\" }\n"
 		                   "entityDef ragdoll_probe { \"spawnclass\" \"kuProbeRagdoll\" }\n");
 	}
 };

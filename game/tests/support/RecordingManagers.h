@@ -14,6 +14,7 @@
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
 #include "kulib/Dict.h"
+#include "kulib/geometry/TraceModel.h"
 #include "renderer/models/ModelManager.h"
 #include "ui/UserInterface.h"
 
@@ -150,7 +151,14 @@ public:
 	             const kuMat3&, int, int, const kuVec3&, const kuMat3&) override {
 		return 0;
 	}
-	bool TrmFromModel(const char*, kuTraceModel&) override { return false; }
+	// The bare moveables of the tests name no model: the empty name is a 16-unit box, every other none.
+	bool TrmFromModel(const char* name, kuTraceModel& trm) override {
+		if (name == nullptr || name[0] != '\0') {
+			return false;
+		}
+		trm.SetupBox(16.0f);
+		return true;
+	}
 	void Rotation(trace_s*, const kuVec3&, const kuRotation&, const kuTraceModel*, const kuMat3&, int, int,
 	              const kuVec3&, const kuMat3&) override {}
 	void DrawModel(int, const kuVec3&, const kuMat3&, const kuVec3&, const float) override {}

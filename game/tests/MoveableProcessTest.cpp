@@ -1,0 +1,91 @@
+// The engine program as a new user runs it on the shipped box map: the props
+// load without a warning, and an exploding barrel set off from the console
+// explodes, throws its debris, lights the view and sets off its neighbour.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+class MoveableProcessTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-moveable-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+	}
+	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+	std::string dir;
+};
+
+int Count(const std::string& text, const std::string& what) {
+	int n = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+		n++;
+	}
+	return n;
+}
+
+// The mean of every colour byte of a 24-bit screenshot; 0 when it cannot be read.
+double MeanBrightness(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	const std::string tga((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (tga.size() <= 18 || static_cast<unsigned char>(tga[16]) != 24) {
+		return 0.0;
+	}
+	double sum = 0.0;
+	for (size_t i = 18; i < tga.size(); i++) {
+		sum += static_cast<unsigned char>(tga[i]);
+	}
+	return sum / static_cast<double>(tga.size() - 18);
+}
+
+TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
+	const kuProgramRun run =
+	    kuRunProgram(dir, KU_ENGINE_EXE,
+	                 kuEngineArgs({"+map", "game/testbox", "+wait", "120", "+listEntities", "+screenshot", "dark.tga",
+	                               "+echo", "-- set off --", "+trigger", "boom1", "+screenshot", "flash.tga", "+wait",
+	                               "300", "+screenshot", "later.tga", "+listEntities", "+quit"}));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const size_t loaded = run.out.find(" msec to load game/testbox\n");
+	ASSERT_NE(loaded, std::string::npos) << run.out;
+	// the props spawn from their shipped definitions, with no warning of their own
+	for (const char* line : {"moveable_crate       kuMoveable           prop_crate\n",
+	                         "moveable_barrel      kuBarrel             prop_barrel\n",
+	                         "moveable_explodingbarrel kuExplodingBarrel    boom1\n",
+	                         "moveable_explodingbarrel kuExplodingBarrel    boom2\n"}) {
+		EXPECT_NE(run.out.find(line, loaded), std::string::npos) << line << run.out.substr(loaded);
+	}
+	const size_t setOff = run.out.find("-- set off --", loaded);
+	ASSERT_NE(setOff, std::string::npos) << run.out;
+	const std::string before = run.out.substr(loaded, setOff - loaded);
+	const std::string after = run.out.substr(setOff);
+	EXPECT_EQ(Count(before, "kuDebris_debris_barrel_"), 0) << before;
+	// two pieces of debris from each barrel: the first set off the second
+	EXPECT_EQ(Count(after, "kuDebris_debris_barrel_"), 4) << after;
+	EXPECT_EQ(after.find("WARNING"), std::string::npos) << after;
+	EXPECT_EQ(run.out.find("kuMoveable '"), std::string::npos) << run.out;
+
+	// the explosion behind the start lights the floor ahead in the frame it goes off, and is gone a few seconds later
+	const std::string shots = dir + "/data/vork3/base/";
+	const double dark = MeanBrightness(shots + "dark.tga");
+	const double flash = MeanBrightness(shots + "flash.tga");
+	const double later = MeanBrightness(shots + "later.tga");
+	ASSERT_GT(dark, 10.0);
+	EXPECT_GT(flash, dark * 1.15) << dark << " " << flash;
+	EXPECT_GT(flash, later * 1.15) << flash << " " << later;
+}
+
+}  // namespace
