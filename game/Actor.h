@@ -163,7 +163,7 @@ public:
 	// Makes or reuses the main thread and starts the script object's constructor on it at its next run.
 	kuThread* ConstructScriptObject() override;
 	void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) override;
-	int GetDefaultSurfaceType() const { return 3; }  // flesh
+	int GetDefaultSurfaceType() const override { return 3; }  // flesh
 
 	// ---- the actor's own operations
 	// Clears the animations and joints of the body, finds the eyes and the eye height, and gives the

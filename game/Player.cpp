@@ -10,14 +10,13 @@
 #include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
-#include "game/menus/MenuHandler_HUD.h"
 #include "game/Weapon.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/menus/MenuHandler_HUD.h"
 #include "game/script/Script_Program.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
 #include "renderer/world/RenderWorld.h"
-
 
 namespace {
 // A command angle: 65536 units a turn.
@@ -268,7 +267,8 @@ void kuPlayer::LinkScriptVariables() {
 jointHandle_t kuPlayer::RequiredJoint(const char* key) {
 	const char* jointName = spawnArgs.GetString(key);
 	jointHandle_t joint = -1;
-	if (kuAnimator* anim = GetAnimator()) {
+	kuAnimator* anim = GetAnimator();
+	if (anim != nullptr && anim->ModelDef() != nullptr) {
 		joint = anim->GetJointHandle(jointName);
 	} else if (renderEntity.hModel != nullptr) {
 		joint = renderEntity.hModel->GetJointHandle(jointName);

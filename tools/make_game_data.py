@@ -254,7 +254,13 @@ object player_vorkmarine {
 	boolean AI_TELEPORT;
 	boolean AI_TURN_LEFT;
 	boolean AI_TURN_RIGHT;
+
+	void init();
 };
+
+// The player's script thread starts here; its states come with the player's animation.
+void player_vorkmarine::init() {
+}
 
 // Runs at every map start, before the map's entities spawn.
 void vork_main() {

@@ -116,14 +116,15 @@ def prompt(name):
     return sprite(children=[named("txt_info", text(), at=(25, 0)), named("img", icon)])
 
 
-def carousel():
+def carousel(buttons=False):
+    """Five slots; with buttons, each slot is a button whose state frames the carousel plays."""
     # each step animation is two frames: its label, then the call back into the game
     labels, actions = ["idle"], {1: STOP}
     for step in ["left", "right", "leftFast", "rightFast"]:
         labels += [step, None]
         actions[len(labels)] = REFRESH
-    items = [named("item%d" % i, sprite(children=[named("img", sprite()), named("imgTop", sprite())]))
-             for i in range(5)]
+    items = [named("item%d" % i, button() if buttons else
+                   sprite(children=[named("img", sprite()), named("imgTop", sprite())])) for i in range(5)]
     return sprite(labels, items, actions)
 
 
@@ -204,7 +205,7 @@ SHELL_SCREENS = ["menuStart", "menuMain", "menuPause", "menuCampaign", "menuNewG
                  "menuSave", "menuCredits", "menuSettings"]
 # the screens with option lists; the developer list lives on the settings screen's sprite
 # the start screen: the game carousel and the start button in its "info" panel, a backing behind them
-START_PANEL = [named("info", sprite(children=[named("options", carousel()), named("btnStart", button())])),
+START_PANEL = [named("info", sprite(children=[named("options", carousel(True)), named("btnStart", button())])),
                named("backing", sprite())]
 SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)],
                        "menuMain": [option_panel(6)], "menuStart": START_PANEL}
