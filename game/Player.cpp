@@ -475,7 +475,11 @@ void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngl
 }
 
 void kuPlayer::PrepareForRestart() {
-	// the inventory and view effects that go at a restart come with the player's own code
+	inventory.ClearPowerUps();
+	forceRespawn = true;
+	// the restart deletes every script thread: the actor's own must not be left pointing at theirs
+	ShutdownThreads();
+	FreeSoundEmitter(true);
 }
 
 void kuPlayer::Restart() {
