@@ -1077,22 +1077,27 @@ TEST_F(MoveableTest, AThrownBarrelExplodesShortlyAfterItHitsSomething) {
 
 TEST_F(MoveableTest, SplashDamageSetsABarrelOffUnlessItIsBoundOrNotSolid) {
 	LoadBox();
+	// other damage is the entity's own: it takes health, and sets the barrel off at once when it kills
 	struct Case {
 		const char* what;
 		const char* def;
 		bool bound;
 		bool hidden;
+		const char* health;
+		int wantHealth;
+		bool explodesAtOnce;
 		bool explodes;
 	};
 	const Case cases[] = {
-	    {"splash", "damage_explosion", false, false, true},
-	    {"plain damage", "damage_crush", false, false, false},
-	    {"bound", "damage_explosion", true, false, false},
-	    {"no contents", "damage_explosion", false, true, false},
+	    {"splash", "damage_explosion", false, false, "100", 100, false, true},
+	    {"plain damage", "damage_crush", false, false, "100", 95, false, false},
+	    {"bound", "damage_explosion", true, false, "100", 90, false, false},
+	    {"no contents", "damage_explosion", false, true, "100", 90, false, false},
+	    {"plain damage that kills", "damage_crush", false, false, "5", 0, true, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		kuExplodingBarrel* b = Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"}});
+		kuExplodingBarrel* b = Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"}, {"health", c.health}});
 		if (c.bound) {
 			b->Bind(gameLocal.FindEntity("t1"), true);
 		}
@@ -1101,8 +1106,9 @@ TEST_F(MoveableTest, SplashDamageSetsABarrelOffUnlessItIsBoundOrNotSolid) {
 		}
 		const int t = gameLocal.time;
 		b->Damage(nullptr, nullptr, vec3_origin, c.def, 1.0f, -1);
+		EXPECT_EQ(b->health, c.wantHealth);
 		RunUntil(t + 380);
-		EXPECT_EQ(b->GetState(), BARREL_INTACT);
+		EXPECT_EQ(b->GetState() == BARREL_EXPLODED, c.explodesAtOnce);
 		RunUntil(t + 420);
 		EXPECT_EQ(b->GetState() == BARREL_EXPLODED, c.explodes);
 		b->Unbind();

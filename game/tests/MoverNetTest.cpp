@@ -70,8 +70,10 @@ TEST_F(MoverNetTest, AClientPlaysEachStagesSoundsOnceWhenTheStageChanges) {
 	ASSERT_NE(gameLocal.entities[num], nullptr);
 	ASSERT_TRUE(gameLocal.entities[num]->IsType(kuMover::Type));
 	EXPECT_TRUE(Sounds().empty()) << "the first snapshot changes no stage";
+	// past the first snapshot the client's mover reaches each new pose by interpolating in its frames
 	for (size_t i = 1; i < capture.size(); i++) {
 		gameLocal.ClientReadSnapshot(Delivered(capture[i - 1], capture[i]));
+		gameLocal.entities[num]->ClientThink(gameLocal.time, 1.0f, false);
 	}
 	const std::vector<std::string> want = {
 	    "start snd_accel 4",

@@ -1080,14 +1080,18 @@ TEST_F(MoverTest, SnapshotsCarryTheBindingAndTheGuiStateAndIgnoreBindingsIntoALo
 		const char* what;
 		int bind;
 		kuEntity* wantMaster;
+		int wantJoint;
+		int wantBody;
 	};
+	// a joint or body the master lacks is taken as sent, as the host itself binds so; the master's
+	// frame falls back where it has no such joint or body
 	const case_t cases[] = {
-	    {"unbound", 4095, nullptr},
-	    {"bound to another, not orientated", other, Find("other")},
-	    {"to itself: ignored", self, Find("other")},
-	    {"to a joint of a master without an animator: ignored", masterNum | 1 << 13 | 3 << 15, Find("other")},
-	    {"to a body the master does not have: ignored", masterNum | 2 << 13 | 9 << 15, Find("other")},
-	    {"to an empty slot: unbound", 4000, nullptr},
+	    {"unbound", 4095, nullptr, -1, -1},
+	    {"bound to another, not orientated", other, Find("other"), -1, -1},
+	    {"to itself: ignored", self, Find("other"), -1, -1},
+	    {"to a joint of a master without an animator", masterNum | 1 << 13 | 3 << 15, master, 3, -1},
+	    {"to a body the master does not have", masterNum | 2 << 13 | 9 << 15, master, -1, 9},
+	    {"to an empty slot: unbound", 4000, nullptr, -1, -1},
 	};
 	for (const case_t& c : cases) {
 		msg.InitWrite(buffer, sizeof(buffer));
@@ -1100,6 +1104,10 @@ TEST_F(MoverTest, SnapshotsCarryTheBindingAndTheGuiStateAndIgnoreBindingsIntoALo
 		client->ReadFromSnapshot(in);
 		EXPECT_EQ(client->GetBindMaster(), c.wantMaster) << c.what;
 		EXPECT_FALSE(client->IsBoundTo(client)) << c.what;
+		if (c.wantMaster != nullptr) {
+			EXPECT_EQ(client->GetBindJoint(), c.wantJoint) << c.what;
+			EXPECT_EQ(client->GetBindBody(), c.wantBody) << c.what;
+		}
 	}
 	// a master bound to the client: the client bound to it would close a loop
 	client->Unbind();
