@@ -4,7 +4,8 @@
   def/movers.def                  the scripted mover and the spline path entity definitions
   maps/game/movertest.map         the box room of testbox with a scripted mover for each set of keys, a spline path
                                   and a mover in view of the start that runs its own curve when triggered
-  maps/game/movertest.script      a map script that sends every mover its events once the map runs
+  maps/game/movertest.script      a map script that sends every mover its events once the map runs and waits
+                                  for their ends
   maps/game/movertest.proc        its world (make_world.py), as testbox's
   maps/game/movertest.aas48, 96   its navigation files (make_aas.py's room), as testbox's
 
@@ -87,9 +88,22 @@ scriptEvent float isRotating();
 """
 
 
-MAP_SCRIPT = """// The mover test map's script: every mover event, sent once the map runs.
+MAP_SCRIPT = """// The mover test map's script: every mover event, sent once the map runs; then the script's threads wait for
+// the moves and turns to end and tell the game time in ms when they resume.
 """ + MOVER_EVENTS + """
+void tell(string what) {
+	sys.println("movertest: " + what + " at " + sys.getTime() * 1000);
+}
+
+void waitPusher() {
+	sys.waitFor($pusher);
+	tell("'pusher' arrived");
+}
+
 void main() {
+	float pushing;
+
+	tell("started");
 	$lift.time(2);
 	$lift.accelTime(0.5);
 	$lift.decelTime(0.5);
@@ -123,6 +137,19 @@ void main() {
 		$ghost.stopMoving();
 		$ghost.stopRotating();
 	}
+
+	pushing = thread waitPusher();
+	sys.waitFor($turner);
+	tell("'turner' turned");
+	sys.waitFor($lift);
+	tell("'lift' arrived");
+	// that move has ended: a second wait returns at once
+	sys.waitFor($lift);
+	tell("'lift' still");
+	sys.waitForThread(pushing);
+	sys.waitFrame();
+	sys.wait(0.5);
+	tell("done");
 }
 """
 

@@ -7,12 +7,15 @@ written from the movement rules alone, for the tests to compare the game's ticks
 JSON: {"hz": ticks a second, "tick": ticks already run (the game clock's start), "type": movement type
 (0 normal, 2 spectator, 4 noclip), "slick": the floor is slick, "air": start in the air, "walk": speed,
 "crouch": crouch speed, "jump": jump height, "velocity": [x, y, z], "ladder": the normal of a ladder the
-player hangs on, in the air, pressed against it at every tick (optional),
+player hangs on, in the air, pressed against it at every tick (optional), "depth": the depth of the water the
+player stands in on the floor, away from any ledge, "had": the floor was touched before the first tick
+(default true; false for a player that lands on it then), "knockback": ms of knock-back already started,
 "steps": [[forward, right, buttons, fx, fy, fz, ticks], ...]}.
 
-Prints one line of JSON: "velocity" (x, y, z after each tick), "walking" (1 or 0 after each tick) and
-"ticks". The run stops before the first tick that would reach the floor from the air, where the floor's
-collision comes in; a model of that is the collision's, not this one's."""
+Prints one line of JSON: "velocity" (x, y, z after each tick), "walking" and "crouched" (1 or 0 after each
+tick), "timer" (the ms left on the movement timer after each tick), "landing" and "knockback" (1 or 0: the
+timer's bit after each tick) and "ticks". The run stops before the first tick that would reach the floor
+from the air, where the floor's collision comes in; a model of that is the collision's, not this one's."""
 
 import json
 import math
@@ -28,6 +31,8 @@ G = [0.0, 0.0, -1.0]  # the direction of gravity
 UP = [0.0, 0.0, 1.0]
 JUMP, CROUCH = 0x20, 0x40
 NORMAL, SPECTATOR, NOCLIP = 0, 2, 4
+HEIGHT, CROUCH_HEIGHT = 74.0, 38.0  # the box's height standing and crouched
+LAND, KNOCKBACK, TIMES = 0x20, 0x40, 0xE0  # the timer bits; one countdown clears all three
 
 
 def length(v):
@@ -61,6 +66,35 @@ class Player:
         self.jump_held = False
         self.walking = False
         self.ladder = spec.get("ladder")
+        self.depth = spec.get("depth", 0.0)
+        self.water = 0
+        self.had = spec.get("had", True)
+        self.crouched = False
+        self.flags, self.time = 0, 0
+        if spec.get("knockback"):
+            self.flags, self.time = KNOCKBACK, spec["knockback"]
+
+    def slippery(self):
+        """No ground friction, little acceleration and gravity along the ground."""
+        return self.slick or bool(self.flags & KNOCKBACK)
+
+    def water_level(self):
+        """How many of the feet, waist and head test points of the box as it stands are under water."""
+        height = CROUCH_HEIGHT if self.crouched else HEIGHT
+        level = 0
+        for z in (1.0, height * 0.5, height - 1.0):
+            if z >= self.depth:
+                break
+            level += 1
+        return level
+
+    def drop_timers(self, msec):
+        if self.time:
+            if msec >= self.time:
+                self.flags &= ~TIMES
+                self.time = 0
+            else:
+                self.time -= msec
 
     def cmd_scale(self, fm, rm, buttons):
         m = max(abs(fm), abs(rm))
@@ -92,9 +126,11 @@ class Player:
         drop = 0.0
         if self.type == SPECTATOR:
             drop = speed * 3.0 * dt
-        elif self.walking:
-            if not self.slick:
+        elif self.walking and self.water <= 1:
+            if not self.slippery():
                 drop = max(speed, 100.0) * 6.0 * dt
+        elif self.water > 0:
+            drop = speed * self.water * dt
         self.v = scale(self.v, max(speed - drop, 0.0) / speed)
 
     def wish(self, forward, right, fm, rm):
@@ -104,8 +140,9 @@ class Player:
         jump, crouch = bool(buttons & JUMP), bool(buttons & CROUCH)
         return 127.0 if jump and not crouch else (-127.0 if crouch and not jump else 0.0)
 
-    def tick(self, fm, rm, buttons, look, dt):
+    def tick(self, fm, rm, buttons, look, msec):
         """One tick; False when it would reach the floor from the air."""
+        dt = msec * 0.001
         self.speed = self.walk_speed
         if not buttons & JUMP:
             self.jump_held = False
@@ -118,6 +155,7 @@ class Player:
             w = scale(self.wish(forward, right, fm, rm), s)
             self.accelerate(normalized(w), length(w), 8.0, dt)
             self.z += self.v[2] * dt
+            self.drop_timers(msec)
             return True
         if self.type == NOCLIP:
             self.walking = False
@@ -131,6 +169,7 @@ class Player:
             w = sub(scale(self.wish(forward, right, fm, rm), s), scale(G, s * self.vertical(buttons)))
             self.accelerate(normalized(w), length(w) * s, 10.0, dt)
             self.z += self.v[2] * dt
+            self.drop_timers(msec)
             return True
 
         if self.ladder is not None:
@@ -138,10 +177,24 @@ class Player:
             self.ladder_move(fm, rm, buttons, forward, right, dt)
             return True
 
-        # on the floor unless in the air or moving off it
+        # on the floor unless in the air or moving off it; a hard landing after a tick off the ground
+        # starts the landing timer
         on_floor = self.z <= 0.0
+        self.water = self.water_level()
         self.walking = on_floor and not (dot(self.v, UP) > 0.0 and dot(self.v, UP) > 10.0)
-        if self.walking and buttons & JUMP and not self.jump_held:
+        if self.walking and not self.had and dot(self.v, UP) < -200.0:
+            self.flags |= LAND
+            self.time = 250
+        self.had = on_floor
+        # crouching needs no room; standing up needs the room above, free here
+        self.crouched = bool(buttons & CROUCH)
+        if self.crouched:
+            self.speed = self.crouch_speed
+        self.drop_timers(msec)
+        if self.water > 1:
+            self.water_move(fm, rm, buttons, forward, right, dt)
+            return True
+        if self.walking and buttons & JUMP and not self.jump_held and not self.crouched:
             self.walking = False
             self.jump_held = True
             self.v = add(self.v, scale(UP, math.sqrt(2.0 * self.jump * GRAVITY)))
@@ -151,9 +204,12 @@ class Player:
             f = normalized(clip(flat(forward), UP))
             r = normalized(clip(flat(right), UP))
             w = self.wish(f, r, fm, rm)
-            accel = 1.0 if self.slick else 10.0
-            self.accelerate(normalized(w), length(w) * s, accel, dt)
-            if self.slick:
+            wishspeed = length(w) * s
+            if self.water == 1:
+                wishspeed = min(wishspeed, self.speed * (1.0 - 0.5 * self.water / 3.0))
+            accel = 1.0 if self.slippery() else 10.0
+            self.accelerate(normalized(w), wishspeed, accel, dt)
+            if self.slippery():
                 self.v = add(self.v, scale(G, GRAVITY * dt))
             old = list(self.v)
             self.v = clip(self.v, UP)
@@ -175,6 +231,23 @@ class Player:
         self.z = z
         self.v = end
         return True
+
+
+def water_move(self, fm, rm, buttons, forward, right, dt):
+    """Wading along the floor, facing no ledge: the slide move runs along the floor without gravity."""
+    self.friction(dt)
+    s = self.cmd_scale(fm, rm, buttons)
+    if s == 0.0:
+        w = scale(G, 60.0)  # sinking
+    else:
+        w = sub(scale(self.wish(forward, right, fm, rm), s), scale(G, s * self.vertical(buttons)))
+    self.accelerate(normalized(w), min(length(w), self.speed * 0.5), 4.0, dt)
+    if self.walking and dot(self.v, UP) < 0.0:
+        speed = length(self.v)
+        self.v = scale(normalized(clip(self.v, UP)), speed)
+
+
+Player.water_move = water_move
 
 
 def slide_off(v, end_v, planes):
@@ -242,21 +315,26 @@ def run(spec):
     hz = spec["hz"]
     n = spec.get("tick", 0)
     p = Player(spec)
-    velocities, walking = [], []
+    out = {"velocity": [], "walking": [], "crouched": [], "timer": [], "landing": [], "knockback": []}
     for fm, rm, buttons, fx, fy, fz, count in spec["steps"]:
         for _ in range(count):
-            dt = ((n + 1) * 1000 // hz - n * 1000 // hz) * 0.001
+            msec = (n + 1) * 1000 // hz - n * 1000 // hz
             n += 1
-            if not p.tick(fm, rm, buttons, [fx, fy, fz], dt):
-                return velocities, walking
-            velocities += p.v
-            walking.append(1 if p.walking else 0)
-    return velocities, walking
+            if not p.tick(fm, rm, buttons, [fx, fy, fz], msec):
+                return out
+            out["velocity"] += p.v
+            out["walking"].append(1 if p.walking else 0)
+            out["crouched"].append(1 if p.crouched else 0)
+            out["timer"].append(p.time)
+            out["landing"].append(1 if p.flags & LAND else 0)
+            out["knockback"].append(1 if p.flags & KNOCKBACK else 0)
+    return out
 
 
 def main(argv):
-    velocities, walking = run(json.loads(argv[1]))
-    print(json.dumps({"velocity": velocities, "walking": walking, "ticks": len(walking)}))
+    out = run(json.loads(argv[1]))
+    out["ticks"] = len(out["walking"])
+    print(json.dumps(out))
 
 
 if __name__ == "__main__":

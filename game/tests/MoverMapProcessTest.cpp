@@ -1,7 +1,8 @@
 // As a new player would: the shipped mover test map loaded from the command
 // line runs its script, which sends every mover event, and the movers report
 // the ends of their moves and turns under g_debugMover without a script
-// error or a warning of their own; a mover triggered at the console rises
+// error or a warning of their own; the script's threads waiting for those
+// ends resume on the same ticks; a mover triggered at the console rises
 // along its curve on screen.
 
 #include <gtest/gtest.h>
@@ -76,6 +77,37 @@ TEST_F(MoverMapProcessTest, TheMapScriptsMovesEndAndATriggeredMoverRisesOnScreen
 		EXPECT_NE(out.find(done), std::string::npos) << done << "\n" << out;
 	}
 	EXPECT_EQ(out.find("'spinner' rotation done"), std::string::npos) << "a spin has no end";
+
+	// the script's threads resume on the tick a move or turn ends and tell the time; a second wait on an
+	// ended move returns at once
+	auto told = [&](const std::string& what) {
+		const std::string key = "movertest: " + what + " at ";
+		const size_t at = out.find(key);
+		return at == std::string::npos ? -1.0 : std::strtod(out.c_str() + at + key.size(), nullptr);
+	};
+	auto ended = [&](const std::string& what) {
+		const size_t at = out.find(": " + what + " done");
+		return at == std::string::npos ? -1.0 : std::strtod(out.c_str() + out.rfind('\n', at) + 1, nullptr);
+	};
+	const double started = told("started");
+	ASSERT_GE(started, 0.0) << out;
+	const struct {
+		const char* said;
+		const char* done;
+		double after;
+	} waits[] = {
+	    {"'turner' turned", "'turner' rotation", 500},
+	    {"'pusher' arrived", "'pusher' move", 1000},
+	    {"'lift' arrived", "'lift' move", 2000},
+	    {"'lift' still", "'lift' move", 2000},
+	};
+	for (const auto& w : waits) {
+		EXPECT_NEAR(told(w.said), ended(w.done), 0.01) << w.said;
+		EXPECT_NEAR(told(w.said), started + w.after, 0.01) << w.said;
+	}
+	// a frame and half a second after the lift, the pusher's thread having ended
+	EXPECT_GT(told("done"), told("'lift' arrived") + 500.0);
+	EXPECT_LT(told("done"), told("'lift' arrived") + 520.0);
 	EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 	for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
 		const size_t begin = out.rfind('\n', at) + 1;

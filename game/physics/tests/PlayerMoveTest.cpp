@@ -47,12 +47,17 @@ struct step_t {
 	int ticks;
 };
 
+// What the independent model gives after each tick.
+struct model_t {
+	std::vector<float> velocity;  // three a tick
+	std::vector<int> walking, crouched, timer, landing, knockback;
+};
+
 class PlayerMove : public MoveMapTest, public testing::WithParamInterface<int> {
 protected:
-	// The independent model's velocities and walking flags, tick by tick, for the steps from this tick on;
-	// fields holds the scenario's own JSON fields.
-	void RunModel(const std::string& fields, const std::vector<step_t>& steps, std::vector<float>& velocity,
-	              std::vector<int>& walking) {
+	// The independent model's ticks for the steps from this tick on; fields holds the scenario's own JSON
+	// fields.
+	void RunModel(const std::string& fields, const std::vector<step_t>& steps, model_t& m) {
 		std::string spec = va("{\"hz\": %d, \"tick\": %d, %s, \"steps\": [", hz, tick, fields.c_str());
 		for (size_t i = 0; i < steps.size(); i++) {
 			const step_t& st = steps[i];
@@ -62,11 +67,18 @@ protected:
 		spec += "]}";
 		const std::string out =
 		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/move_player_model.py '" + spec + "'");
-		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "velocity", strtof, velocity)) << out;
-		ASSERT_TRUE(kuPythonTool::Numbers<int>(
-		    out, "walking", [](const char* q, char** end) { return static_cast<int>(strtol(q, end, 10)); }, walking));
-		ASSERT_EQ(velocity.size(), walking.size() * 3);
-		ASSERT_GT(walking.size(), 10u);
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "velocity", strtof, m.velocity)) << out;
+		auto toInt = [](const char* q, char** end) { return static_cast<int>(strtol(q, end, 10)); };
+		for (const auto& [key, list] : {std::pair<const char*, std::vector<int>*>{"walking", &m.walking},
+		                                {"crouched", &m.crouched},
+		                                {"timer", &m.timer},
+		                                {"landing", &m.landing},
+		                                {"knockback", &m.knockback}}) {
+			ASSERT_TRUE(kuPythonTool::Numbers<int>(out, key, toInt, *list)) << out;
+			ASSERT_EQ(list->size(), m.walking.size()) << key;
+		}
+		ASSERT_EQ(m.velocity.size(), m.walking.size() * 3);
+		ASSERT_GT(m.walking.size(), 10u);
 	}
 	void SetUp() override {
 		MoveMapTest::SetUp();
@@ -500,9 +512,11 @@ TEST_P(PlayerMove, RidesTheLiftWhenItMoves) {
 }
 
 // The same input script through the game and through the independent model of the movement over a flat
-// floor (tools/move_player_model.py); they agree tick by tick until the model's run ends before a landing.
+// floor (tools/move_player_model.py); they agree tick by tick until the model's run ends before a landing:
+// velocities, walking, crouching and the movement timer with its landing and knock-back bits.
 TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
 	const kuVec3 up = kuVec3(0.8f, 0, 0.6f);
+	const kuVec3 pool(POOL_X0 + 24.0f, 0, 0);
 	const struct {
 		const char* name;
 		kuVec3 start;
@@ -510,6 +524,10 @@ TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
 		float speed;
 		bool slick;
 		std::vector<step_t> steps;
+		float jump = 48.0f;
+		int knockback = 0;     // ms of knock-back started before the first step
+		float landing = 0.0f;  // falling this fast onto the floor after a tick off it
+		float depth = 0.0f;    // of the water the player wades in
 	} rows[] = {
 	    {"straight to the top speed and stopping",
 	     kuVec3(0, 0, 0),
@@ -539,25 +557,89 @@ TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
 	     450,
 	     false,
 	     {{127, -127, BUTTON_JUMP, EAST, 40}, {0, 0, 0, EAST, 20}}},
+	    {"crouched walk, then standing",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{127, 0, BUTTON_CROUCH, EAST, 40}, {127, 0, 0, EAST, 30}}},
+	    {"crouched with jump held, then jumping on standing",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{0, 0, BUTTON_JUMP | BUTTON_CROUCH, EAST, 20}, {0, 0, BUTTON_JUMP, EAST, 120}}},
+	    {"crouching in the air",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{127, 0, BUTTON_JUMP, EAST, 10}, {127, 0, BUTTON_CROUCH, EAST, 60}}},
+	    {"a higher jump", kuVec3(0, 0, 0), PM_NORMAL, 140, false, {{0, 0, BUTTON_JUMP, EAST, 120}}, 80.0f},
+	    {"knock-back until its timer runs out",
+	     kuVec3(0, 0, 0),
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{127, 0, 0, EAST, 30}, {0, 0, 0, EAST, 20}},
+	     48.0f,
+	     300},
+	    {"hard landing", kuVec3(0, 0, 0), PM_NORMAL, 140, false, {{0, 0, 0, EAST, 24}}, 48.0f, 0, 300.0f},
+	    {"soft landing", kuVec3(0, 0, 0), PM_NORMAL, 140, false, {{0, 0, 0, EAST, 24}}, 48.0f, 0, 150.0f},
+	    {"wading", pool, PM_NORMAL, 140, false, {{127, 0, 0, EAST, 40}}, 48.0f, 0, 0.0f, 48.0f},
+	    {"wading diagonally, crouched",
+	     pool,
+	     PM_NORMAL,
+	     140,
+	     false,
+	     {{127, -127, BUTTON_CROUCH, EAST, 30}},
+	     48.0f,
+	     0,
+	     0.0f,
+	     48.0f},
 	};
 	for (const auto& row : rows) {
 		SCOPED_TRACE(row.name);
 		auto ent = Player(row.start);
 		kuPhysics_Player& p = ent->phys;
 		p.SetSpeed(row.speed, 80.0f);
+		p.SetMaxJumpHeight(row.jump);
 		p.SetMovementType(row.type);
 		if (row.type == PM_SPECTATOR) {
 			p.SetOrigin(p.PlayerGetOrigin() + kuVec3(0, 0, 200));
 		}
+		if (row.knockback > 0) {
+			p.SetKnockBack(row.knockback);
+		}
+		if (row.landing > 0.0f) {
+			// a tick well off the floor leaves no ground contacts behind; then back, falling
+			const kuVec3 rest = p.PlayerGetOrigin();
+			p.SetOrigin(rest + kuVec3(0, 0, 8));
+			Step(p, 0, 0, 0, EAST);
+			p.SetOrigin(rest);
+			p.SetLinearVelocity(kuVec3(0, 0, -row.landing));
+		}
+		if (row.depth > 0.0f) {
+			// the water has no gravity: the player sinks onto the floor
+			for (int i = 0; i < 120 && !p.IsWalking(); i++) {
+				Step(p, 0, 0, 0, EAST);
+			}
+			ASSERT_TRUE(p.IsWalking());
+			ASSERT_EQ(p.GetWaterLevel(), WATERLEVEL_WAIST);
+			p.SetLinearVelocity(vec3_origin);
+		}
 
-		std::vector<float> velocity;
-		std::vector<int> walking;
-		RunModel(va("\"type\": %d, \"slick\": %s, \"walk\": %g", static_cast<int>(row.type),
-		            row.slick ? "true" : "false", row.speed),
-		         row.steps, velocity, walking);
+		model_t m;
+		RunModel(va("\"type\": %d, \"slick\": %s, \"walk\": %g, \"crouch\": 80, \"jump\": %g, \"knockback\": %d, "
+		            "\"depth\": %g, \"had\": %s, \"velocity\": [0, 0, %g]",
+		            static_cast<int>(row.type), row.slick ? "true" : "false", row.speed, row.jump, row.knockback,
+		            row.depth, row.landing > 0.0f ? "false" : "true", -row.landing),
+		         row.steps, m);
 		if (HasFatalFailure()) {
 			return;
 		}
+		const std::vector<int>& walking = m.walking;
+		const std::vector<float>& velocity = m.velocity;
 
 		size_t n = 0;
 		for (const step_t& st : row.steps) {
@@ -568,7 +650,12 @@ TEST_P(PlayerMove, TicksAgreeWithTheIndependentModel) {
 					ASSERT_NEAR(v[c], velocity[n * 3 + c], 0.05f) << "tick " << n << " component " << c;
 				}
 				if (row.type == PM_NORMAL) {
+					const playerPState_s& state = p.GetCurrentState();
 					ASSERT_EQ(p.IsWalking() ? 1 : 0, walking[n]) << "tick " << n;
+					ASSERT_EQ(p.IsCrouching() ? 1 : 0, m.crouched[n]) << "tick " << n;
+					ASSERT_EQ(state.movementTime, m.timer[n]) << "tick " << n;
+					ASSERT_EQ((state.movementFlags & PMF_TIME_LAND) != 0 ? 1 : 0, m.landing[n]) << "tick " << n;
+					ASSERT_EQ((state.movementFlags & PMF_TIME_KNOCKBACK) != 0 ? 1 : 0, m.knockback[n]) << "tick " << n;
 				}
 			}
 		}
@@ -593,12 +680,13 @@ TEST_P(PlayerMove, LadderTicksAgreeWithTheIndependentModel) {
 		kuPhysics_Player& p = ent->phys;
 		p.SetOrigin(kuVec3(LADDER_X + 16.5f, 0, 60));
 		p.SetLinearVelocity(vec3_origin);
-		std::vector<float> velocity;
-		std::vector<int> walking;
-		RunModel("\"ladder\": [1, 0, 0]", row.steps, velocity, walking);
+		model_t m;
+		RunModel("\"ladder\": [1, 0, 0]", row.steps, m);
 		if (HasFatalFailure()) {
 			return;
 		}
+		const std::vector<int>& walking = m.walking;
+		const std::vector<float>& velocity = m.velocity;
 		size_t n = 0;
 		for (const step_t& st : row.steps) {
 			for (int k = 0; k < st.ticks && n < walking.size(); k++, n++) {
