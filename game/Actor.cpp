@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/Game_local.h"
+#include "game/Light.h"
 #include "game/SaveGame.h"
 #include "game/ai/AAS.h"
 #include "game/script/Script_Thread.h"
@@ -262,6 +263,9 @@ void kuActor::Hide() {
 	for (kuEntity* ent = GetNextTeamEntity(); ent != nullptr; ent = ent->GetNextTeamEntity()) {
 		if (ent->GetBindMaster() == this) {
 			ent->Hide();
+			if (ent->IsType(kuLight::Type)) {
+				static_cast<kuLight*>(ent)->Off();
+			}
 		}
 	}
 	UnlinkCombat();
@@ -275,6 +279,9 @@ void kuActor::Show() {
 	for (kuEntity* ent = GetNextTeamEntity(); ent != nullptr; ent = ent->GetNextTeamEntity()) {
 		if (ent->GetBindMaster() == this) {
 			ent->Show();
+			if (ent->IsType(kuLight::Type) && !spawnArgs.GetBool("lights_off", "0")) {
+				static_cast<kuLight*>(ent)->On();
+			}
 		}
 	}
 	LinkCombat();

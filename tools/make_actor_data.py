@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the test actor of base/: a skinned body with head, eye and flash joints and a separate head
-(md5mesh, through tools/models/make_md5.py's mesh writer), their animations (idle, walk, pain, blink, a turn),
-the model and entity definitions ("def/actor_test.def") and a script object with states
-("script/actor_test.script": states that switch on every run and one state per animation channel).
+(md5mesh, through tools/models/make_md5.py's mesh writer), their animations (idle, walk, pain, blink, a turn,
+a sideways walk synced with the walk), the model and entity definitions ("def/actor_test.def") and a script
+object with states ("script/actor_test.script": states that switch on every run and one state per animation
+channel).
 
     tools/make_actor_data.py BASE     writes the files under BASE (base/ for the shipped data)
 """
@@ -40,6 +41,8 @@ BODY_ANIMS = {
     "pain": ([0, 8, 8, 8, 0, 0, 0], 6, 24),
     "blink": ([0, 0, 0, 0, 16, 16, 0], 3, 24),
     "turn": ([32, 0, 0, 0, 0, 0, 0], 8, 24),
+    # as long as the walk, moving sideways: the two play synced
+    "strafe": ([2 | 32, 32, 8, 0, 0, 0, 8], 10, 24),
 }
 HEAD_ANIMS = {
     "head_idle": ([0, 0, 0, 16], 5, 24),
@@ -87,6 +90,7 @@ model actor_test {
 		anim_turn
 	}
 	anim hurt_walk models/actor_test/turn.md5anim
+	anim walk_strafe models/actor_test/walk.md5anim, models/actor_test/strafe.md5anim
 }
 
 model actor_test_head {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/Actor.h"
+#include "game/Light.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/anim/tests/ModelDefFixture.h"
@@ -390,6 +391,53 @@ TEST_F(ActorTest, ShowAndHideCarryTheHeadAttachmentsAndCombatModels) {
 	EXPECT_EQ(boxed->GetCombatModel(), nullptr);
 }
 
+// Lights bound to an actor go off when it hides and on again when it shows, unless its "lights_off" key is set.
+// A light bound to something else keeps its level.
+TEST_F(ActorTest, LightsBoundToAnActorSwitchWithIt) {
+	const auto lamp = [](const char* name) {
+		kuDict args;
+		args.Set("name", name);
+		args.Set("origin", "0 0 40");
+		args.Set("light", "100");
+		return static_cast<kuLight*>(gameLocal.SpawnEntityType(kuLight::Type, &args));
+	};
+	const struct {
+		const char* lightsOff;
+		int levelShown;  // the bound light's level once the actor shows again; 1 is full
+	} cases[] = {{nullptr, 1}, {"0", 1}, {"1", 0}};
+	for (const auto& c : cases) {
+		const std::string name = std::string("lit_") + (c.lightsOff != nullptr ? c.lightsOff : "none");
+		kuTestActor* actor =
+		    c.lightsOff != nullptr ? Actor(name.c_str(), {{"lights_off", c.lightsOff}}) : Actor(name.c_str());
+		kuLight* bound = lamp((name + "_bound").c_str());
+		bound->Bind(actor, true);
+		auto* held = Spawn<kuProbeEntity>((name + "_held").c_str(), kuProbe::Box(kuVec3(0, 0, 40), 2));
+		held->Bind(actor, true);
+		kuLight* onHeld = lamp((name + "_onHeld").c_str());
+		onHeld->Bind(held, true);
+		ASSERT_EQ(bound->GetLevelCount(), 1);
+		ASSERT_EQ(bound->GetLevel(), 1);
+
+		actor->Hide();
+		EXPECT_TRUE(bound->IsHidden()) << name;
+		EXPECT_EQ(bound->GetLevel(), 0) << name;
+		EXPECT_EQ(bound->GetRenderLight()->materialParms[SHADERPARM_RED], 0.0f) << name;
+		EXPECT_EQ(onHeld->GetLevel(), 1) << name;
+
+		SetTime(2000);
+		actor->Show();
+		EXPECT_FALSE(bound->IsHidden()) << name;
+		EXPECT_EQ(bound->GetLevel(), c.levelShown) << name;
+		EXPECT_EQ(bound->GetRenderLight()->materialParms[SHADERPARM_RED], static_cast<float>(c.levelShown)) << name;
+		if (c.levelShown != 0) {
+			// switched on anew: the time-offset parameter is the time it came on
+			EXPECT_EQ(bound->GetRenderLight()->materialParms[4], -2.0f) << name;
+		}
+		EXPECT_EQ(onHeld->GetLevel(), 1) << name;
+		SetTime(1000);
+	}
+}
+
 // A removed actor takes its head and attachments with it; an attachment already gone is skipped.
 TEST_F(ActorTest, RemovingAnActorRemovesItsHeadAndAttachments) {
 	kuTestActor* actor = Actor("doomed");
@@ -685,6 +733,89 @@ TEST_F(ActorTest, AnIdleHeadLeadsIdleBodyChannelsAndFollowsABusyTorso) {
 	EXPECT_EQ(ChannelAnim(headAnimator, ANIMCHANNEL_ALL), headAnimator->GetAnim("pain"));
 }
 
+// "setSyncedAnimWeight" weighs one of the synced animations on the event's channel and on the idle channels that
+// follow it. The weights show in the slot's origin, the weighted sum of its animations' origins: the walk moves
+// along x, the synced sideways walk along y.
+TEST_F(ActorTest, SyncedAnimWeightsReachTheChannelsThatFollowTheEventsChannel) {
+	kuTestActor* headless = Actor("weighed");
+	kuTestActor* headed = Actor("weighedHead");
+	Head(headed);
+	headed->SetupBody();
+	// running states make the idle flags count
+	for (kuTestActor* actor : {headless, headed}) {
+		actor->SetAnimState(ANIMCHANNEL_TORSO, "torso_idle", 0);
+		actor->SetAnimState(ANIMCHANNEL_LEGS, "legs_idle", 0);
+		actor->SetAnimState(ANIMCHANNEL_HEAD, "head_idle", 0);
+		actor->UpdateAnimState();
+	}
+	const int syncedAnim = headless->GetAnimator()->GetAnim("walk_strafe");
+	ASSERT_NE(syncedAnim, 0);
+	ASSERT_EQ(headless->GetAnimator()->NumSyncedAnims(syncedAnim), 2);
+	const int at = 1200;  // within the walk, which starts at 1000 ms
+
+	// the weight of synced animation 1 on each body channel 0..3, read back from the slot's origin
+	const auto weights = [&](kuTestActor* actor) {
+		std::vector<float> out;
+		for (int channel = ANIMCHANNEL_ALL; channel <= ANIMCHANNEL_HEAD; channel++) {
+			const kuAnimBlend* blend = actor->GetAnimator()->CurrentAnim(channel);
+			kuVec3 pos(0, 0, 0), walk, strafe;
+			float weight = 0.0f;
+			blend->BlendOrigin(at, pos, weight, false);
+			const int t = blend->AnimTime(at);
+			blend->Anim()->GetOrigin(walk, 0, t, blend->GetCycleCount());
+			blend->Anim()->GetOrigin(strafe, 1, t, blend->GetCycleCount());
+			EXPECT_NE(strafe.y, 0.0f);
+			EXPECT_FLOAT_EQ(pos.x, walk.x) << "synced animation 0 keeps its full weight";
+			out.push_back(pos.y / strafe.y);
+		}
+		return out;
+	};
+
+	const struct {
+		int channel;
+		bool head;                           // the actor has a head entity
+		bool torsoIdle, legsIdle, headIdle;  // the animation states' idle flags
+		std::vector<float> expected;         // channels 0 (all), 1 (torso), 2 (legs), 3 (head)
+	} cases[] = {
+	    {ANIMCHANNEL_TORSO, false, false, false, true, {0, 0.5f, 0, 0}},
+	    {ANIMCHANNEL_TORSO, false, false, true, true, {0, 0.5f, 0.5f, 0}},
+	    {ANIMCHANNEL_TORSO, true, false, true, true, {0.5f, 0.5f, 0.5f, 0}},
+	    {ANIMCHANNEL_TORSO, true, false, false, false, {0, 0.5f, 0, 0}},
+	    {ANIMCHANNEL_LEGS, false, false, false, true, {0, 0, 0.5f, 0}},
+	    {ANIMCHANNEL_LEGS, false, true, false, true, {0, 0.5f, 0.5f, 0}},
+	    {ANIMCHANNEL_LEGS, true, true, false, true, {0.5f, 0.5f, 0.5f, 0}},
+	    {ANIMCHANNEL_LEGS, true, true, false, false, {0, 0.5f, 0.5f, 0}},
+	    {ANIMCHANNEL_LEGS, true, false, true, true, {0, 0, 0.5f, 0}},
+	    {ANIMCHANNEL_HEAD, false, false, true, true, {0, 0, 0, 0.5f}},
+	    {ANIMCHANNEL_HEAD, false, true, false, true, {0, 0.5f, 0, 0.5f}},
+	    {ANIMCHANNEL_HEAD, true, true, false, true, {0.5f, 0.5f, 0, 0}},
+	    {ANIMCHANNEL_HEAD, true, true, true, true, {0.5f, 0.5f, 0.5f, 0}},
+	};
+	for (size_t i = 0; i < std::size(cases); i++) {
+		const auto& c = cases[i];
+		kuTestActor* actor = c.head ? headed : headless;
+		for (int channel = ANIMCHANNEL_ALL; channel <= ANIMCHANNEL_HEAD; channel++) {
+			actor->GetAnimator()->PlayAnim(channel, syncedAnim, 1000, 0);
+		}
+		ASSERT_EQ(weights(actor), std::vector<float>(4, 0.0f)) << "case " << i;
+		actor->torsoAnim.idleAnim = c.torsoIdle;
+		actor->legsAnim.idleAnim = c.legsIdle;
+		actor->headAnim.idleAnim = c.headIdle;
+		actor->ProcessEvent(&AI_SetSyncedAnimWeight, c.channel, 1, 0.5f);
+		EXPECT_EQ(weights(actor), c.expected) << "case " << i;
+	}
+
+	// an index outside the animation's synced ones changes nothing
+	for (int channel = ANIMCHANNEL_ALL; channel <= ANIMCHANNEL_HEAD; channel++) {
+		headless->GetAnimator()->PlayAnim(channel, syncedAnim, 1000, 0);
+	}
+	headless->torsoAnim.idleAnim = headless->legsAnim.idleAnim = true;
+	for (int index : {-1, 2, ANIM_MaxSyncedAnims}) {
+		headless->ProcessEvent(&AI_SetSyncedAnimWeight, ANIMCHANNEL_TORSO, index, 0.25f);
+		EXPECT_EQ(weights(headless), std::vector<float>(4, 0.0f)) << index;
+	}
+}
+
 // Frames become milliseconds by integer division; an animation is done that many milliseconds before its end,
 // a cycling one never. The times come from the timing model.
 TEST_F(ActorTest, AnimationEndsAndBlendTimesFollowTheTimingModel) {
@@ -920,10 +1051,13 @@ TEST_F(ActorTest, SaveLoadSaveGivesTheSameStateAndTheSameBytes) {
 		}
 		return list;
 	};
-	// what is drawn is settled before the save, as at the end of a game tick
+	// what is drawn is settled before the save, as at the end of a game tick: the frame of this time is built,
+	// as a restore builds it for the render entity's bounds
 	for (kuTestActor* ent : {actor, enemy, other}) {
 		ent->Present();
 		ent->BecomeInactive(TF_VISUALS);
+		kuBounds bounds;
+		ent->GetAnimator()->GetBounds(gameLocal.time, bounds);
 	}
 	SaveFiles first;
 	const std::vector<kuClass*> listed = objects({actor, enemy, other});
