@@ -250,12 +250,14 @@ void kuSoundWorldLocal::Pause() {
 }
 
 void kuSoundWorldLocal::UnPause() {
+	// the engine unpauses its world every frame: only a world that was paused fades in again, or it would
+	// never rise above silence
 	if (pausedFlag) {
 		pausedFlag = false;
 		totalPausedTime += soundSystemLocal.SoundTime() - pauseStartTime;
+		resumeFade.SetVolume(-60.0f);
+		resumeFade.Fade(0.0f, s_unpauseFadeInTime.GetInteger(), GetSoundTime());
 	}
-	resumeFade.SetVolume(-60.0f);
-	resumeFade.Fade(0.0f, s_unpauseFadeInTime.GetInteger(), GetSoundTime());
 	for (int e = emitterList.Num() - 1; e > 0; e--) {
 		for (kuSoundChannel* channel : emitterList[e]->channelSlots) {
 			if (!channel->CanMute() && channel->boundVoice != nullptr) {

@@ -529,6 +529,9 @@ def box_map():
         ([("classname", "moveable_barrel"), ("name", "prop_barrel"), ("origin", "24 108 -100")], ()),
         ([("classname", "moveable_explodingbarrel"), ("name", "boom1"), ("origin", "24 -108 -100")], ()),
         ([("classname", "moveable_explodingbarrel"), ("name", "boom2"), ("origin", "24 -32 -100")], ()),
+        # within the first barrel's splash: a crate that its explosion breaks
+        ([("classname", "moveable_crate"), ("name", "prop_target"), ("origin", "40 -72 -96"), ("health", "20"),
+          ("explode", "1")], ()),
     ])
 
 

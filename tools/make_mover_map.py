@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the mover test map and what it needs into the game folder:
 
-  def/movers.def                  the scripted mover and the spline path entity definitions
+  def/movers.def                  the scripted mover and the spline path entity definitions, and the damage a
+                                  blocked mover deals (the console's "damage" deals it too)
   maps/game/movertest.map         the box room of testbox with a scripted mover for each set of keys, a spline path
                                   and a mover in view of the start that runs its own curve when triggered
   maps/game/movertest.script      a map script that sends every mover its events once the map runs and waits
@@ -31,6 +32,11 @@ entityDef mover_scripted {
 
 entityDef path_spline {
 	"spawnclass"	"kuSplinePath"
+}
+
+// what a blocked mover deals its blocker each time
+entityDef damage_moverCrush {
+	"damage"	"5"
 }
 """
 

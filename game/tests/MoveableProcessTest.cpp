@@ -1,6 +1,7 @@
 // The engine program as a new user runs it on the shipped box map: the props
-// load without a warning, and an exploding barrel set off from the console
-// explodes, throws its debris, lights the view and sets off its neighbour.
+// load without a warning, and an exploding barrel set off or damaged from the
+// console explodes, throws its debris, lights the view, breaks the crate beside
+// it and sets off its neighbour.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -86,6 +87,32 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 	ASSERT_GT(dark, 10.0);
 	EXPECT_GT(flash, dark * 1.15) << dark << " " << flash;
 	EXPECT_GT(flash, later * 1.15) << flash << " " << later;
+}
+
+// The console's damage command kills the barrel through the damage it names; its splash breaks the crate
+// beside it, which is gone a second later, and sets off the neighbour.
+TEST_F(MoveableProcessTest, ABarrelDamagedAtTheConsoleBreaksTheCrateBesideIt) {
+	const kuProgramRun run = kuRunProgram(
+	    dir, KU_ENGINE_EXE,
+	    kuEngineArgs({"+map", "game/testbox", "+wait", "30", "+listEntities", "+echo", "-- damaged --", "+damage",
+	                  "boom1", "1", "+wait", "150", "+echo", "-- later --", "+listEntities", "+quit"}));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const size_t damaged = run.out.find("-- damaged --");
+	const size_t later = run.out.find("-- later --");
+	ASSERT_NE(damaged, std::string::npos) << run.out;
+	ASSERT_NE(later, std::string::npos) << run.out;
+	const std::string before = run.out.substr(0, damaged);
+	const std::string after = run.out.substr(later);
+	const std::string target = "moveable_crate       kuMoveable           prop_target\n";
+	EXPECT_NE(before.find(target), std::string::npos) << before;
+	EXPECT_EQ(after.find(target), std::string::npos) << after;
+	// the other crate is out of reach and stays
+	EXPECT_NE(after.find("moveable_crate       kuMoveable           prop_crate\n"), std::string::npos) << after;
+	// both barrels went off: two pieces of debris each
+	EXPECT_EQ(Count(after, "kuDebris_debris_barrel_"), 4) << after;
+	const std::string between = run.out.substr(damaged);
+	EXPECT_EQ(between.find("WARNING"), std::string::npos) << between;
+	EXPECT_EQ(between.find("Unknown damageDef"), std::string::npos) << between;
 }
 
 }  // namespace

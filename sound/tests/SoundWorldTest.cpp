@@ -254,6 +254,31 @@ TEST_F(SoundWorldTest, DistanceAndPrivacyDecideTheLevel) {
 	}
 }
 
+// The engine unpauses the playing world every frame: only a world that was paused fades back in, so one
+// that keeps running keeps its level.
+TEST_F(SoundWorldTest, OnlyAPausedWorldFadesInWhenUnpaused) {
+	cvarSystem->SetCVarInteger("s_unpauseFadeInTime", 250);
+	const int frozen = world->GetSoundTime();
+	world->UnPause();
+	EXPECT_FLOAT_EQ(world->resumeFade.GetVolume(frozen), -60.0f);
+	EXPECT_NEAR(world->resumeFade.GetVolume(frozen + 125), -30.0f, 1.0f);
+	EXPECT_FLOAT_EQ(world->resumeFade.GetVolume(frozen + 250), 0.0f);
+
+	// back to full level at once, then a running world unpaused frame after frame
+	world->Pause();
+	cvarSystem->SetCVarInteger("s_unpauseFadeInTime", 0);
+	world->UnPause();
+	cvarSystem->SetCVarInteger("s_unpauseFadeInTime", 250);
+	kuSoundEmitterLocal* e = Emitter(kuVec3(0, 0, 0), 1);
+	ASSERT_GT(e->StartSound(Shader("loop"), 0), 0);
+	for (int frame = 0; frame < 3; frame++) {
+		world->UnPause();
+		world->Update();
+		EXPECT_FLOAT_EQ(e->channelSlots[0]->levelDB, Shader("loop")->parms.volume) << frame;
+	}
+	world->Pause();
+}
+
 TEST_F(SoundWorldTest, OnlyTheLoudestChannelsGetVoicesWithinTheLimits) {
 	std::vector<kuSoundEmitterLocal*> emitters;
 	for (int i = 0; i < 60; i++) {

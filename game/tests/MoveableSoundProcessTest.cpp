@@ -1,0 +1,92 @@
+// The engine program on the shipped box map, its audio written to a wave file by
+// OpenAL Soft: a crate thrown from the console falls back and its bounce is heard.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+class MoveableSoundProcessTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-moveable-sound-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+	}
+	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+
+	// The output and the largest amplitude sox finds in the recording of a run that spawns a crate ahead of the
+	// start with the given starting velocity and sets it going; the amplitude is -1 when sox cannot tell.
+	std::pair<kuProgramRun, double> Throw(const char* velocity, const std::string& tag) {
+		const std::string recording = dir + "/" + tag + ".wav";
+		const std::string conf = dir + "/" + tag + ".conf";
+		std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
+		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+		                                      kuEngineArgs({"+set",
+		                                                    "s_showStartSound",
+		                                                    "1",
+		                                                    "+map",
+		                                                    "game/testbox",
+		                                                    "+wait",
+		                                                    "60",
+		                                                    "+spawn",
+		                                                    "moveable_crate",
+		                                                    "name",
+		                                                    "thrown",
+		                                                    "origin",
+		                                                    "128 0 -100",
+		                                                    "init_velocity",
+		                                                    velocity,
+		                                                    "+wait",
+		                                                    "5",
+		                                                    "+trigger",
+		                                                    "thrown",
+		                                                    "+wait",
+		                                                    "120",
+		                                                    "+quit"}),
+		                                      "/dev/null", {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
+		double peak = -1;
+		if (FILE* pipe = popen(("sox '" + recording + "' -n stat 2>&1").c_str(), "r")) {
+			char line[256];
+			while (fgets(line, sizeof(line), pipe) != nullptr) {
+				if (strncmp(line, "Maximum amplitude:", 18) == 0) {
+					peak = atof(line + 18);
+				}
+			}
+			pclose(pipe);
+		}
+		return {run, peak};
+	}
+	std::string dir;
+};
+
+TEST_F(MoveableSoundProcessTest, AThrownCrateIsHeardWhenItLands) {
+	// the same run with a crate that stays where it is: what the map makes by itself
+	const auto [still, quiet] = Throw("0 0 0", "still");
+	ASSERT_EQ(still.status, 0) << still.err;
+	EXPECT_EQ(still.out.find("moveable_crate_bounce"), std::string::npos) << still.out;
+	ASSERT_GE(quiet, 0.0) << still.out;
+
+	const auto [thrown, heard] = Throw("0 0 300", "thrown");
+	ASSERT_EQ(thrown.status, 0) << thrown.err;
+	EXPECT_NE(thrown.out.find("moveable_crate_bounce: Playing sound/moveables/crate_bounce"), std::string::npos)
+	    << thrown.out;
+	EXPECT_GT(heard, 0.05) << thrown.out;
+	EXPECT_GT(heard, quiet * 4) << quiet << " " << heard;
+}
+
+}  // namespace
