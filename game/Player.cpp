@@ -110,6 +110,18 @@ kuPlayer::kuPlayer() {
 	health = 100;
 	cinematic = true;  // the player keeps thinking through cinematics
 	BecomeActive(TF_THINK);
+	// not initialised until the player turns out to be the local one
+	hudManager = new kuMenuHandler_HUD();
+}
+
+kuPlayer::~kuPlayer() {
+	if (kuWeapon* carried = weapon.GetEntity()) {
+		carried->PostEventMS(&EV_Remove, 0);
+	}
+	weapon.SetEntity(nullptr);
+	delete hudManager;
+	hudManager = nullptr;
+	hud = nullptr;
 }
 
 void kuPlayer::SetLevelCVar(const char* name, const char* value) {
@@ -144,6 +156,13 @@ void kuPlayer::Spawn() {
 		gameLocal.Error("Script object '%s' not found on entity '%s'.", scriptObjectName, name.c_str());
 	}
 	LinkScriptVariables();
+
+	// only the local player sees a HUD
+	if (hudManager != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
+		hudManager->Initialize("hud", gameLocal.gameSoundWorld);
+		hudManager->ActivateMenu(true);
+		hud = hudManager->GetHud();
+	}
 
 	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
 	// in themselves
@@ -191,6 +210,10 @@ void kuPlayer::Spawn() {
 	}
 
 	BuildWeaponToggles();
+
+	if (hud != nullptr) {
+		hud->zevuRiroPending = RuneCubeReady();
+	}
 
 	if (g_skill.GetInteger() > 2 || cvarSystem->GetCVarBool("fs_buildresources")) {
 		static const char* const vitalstones[] = {"weapon_vitalstone_passive", "weapon_vitalstone_active1",
@@ -352,6 +375,7 @@ void kuPlayer::Init() {
 	healthPool = 0;
 	nextHealthPulse = 0;
 	nextHealthTake = 0;
+	SetupWeaponEntity();
 	currentWeapon = -1;
 	previousWeapon = -1;
 	heartRate = 70;
@@ -474,6 +498,14 @@ void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngl
 	viewAngles = spawnAngles;
 }
 
+void kuPlayer::SetupWeaponEntity() {
+	// made once; the weapon's definitions and the flashlight come with the weapons layer
+	if (weapon.GetEntity() == nullptr && !common->IsClient()) {
+		weapon.SetEntity(static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type)));
+	}
+	currentWeapon = -1;
+}
+
 void kuPlayer::PrepareForRestart() {
 	// the inventory and view effects that go at a restart come with the player's own code
 }
@@ -494,6 +526,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(powerUpMask);
 	savefile->WriteBool(inCinematic);
 	achievementManager.Save(savefile);
+	savefile->WriteObject(weapon.GetEntity());
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -508,6 +541,9 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
 	achievementManager.Restore(savefile);
+	kuClass* carried = nullptr;
+	savefile->ReadObject(carried);
+	weapon.SetEntity(carried != nullptr && carried->IsType(kuWeapon::Type) ? static_cast<kuWeapon*>(carried) : nullptr);
 	hasRenderView = false;
 	dragEntity.Clear();
 	// what the record does not hold yet comes from the definition again, as a spawn makes it
@@ -515,6 +551,15 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	FindNamedWeaponSlots();
 	BuildWeaponToggles();
 	LinkScriptVariables();
+	// the movie is not in the record: a fresh one, with the rune cube as the inventory has it
+	if (hudManager != nullptr) {
+		hudManager->Initialize("hud", gameLocal.gameSoundWorld);
+		hudManager->ActivateMenu(true);
+		hud = hudManager->GetHud();
+		if (hud != nullptr) {
+			hud->zevuRiroPending = RuneCubeReady();
+		}
+	}
 }
 
 void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
@@ -531,6 +576,7 @@ void kuPlayer::Think() {
 	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
 	inventory.RechargeAmmo(this);
 	inventory.UpdateArmor();
+	UpdateHud();
 
 	if (g_dragEntity.GetBool()) {
 		// the weapon is lowered while dragging: the tool takes the attack button
@@ -559,13 +605,83 @@ void kuPlayer::Think() {
 	}
 }
 
-bool kuPlayer::RenderPlayerView(kuUserInterface*) {
-	// the view effects and the HUD over the scene come with the player view's own code
+bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
+	// the blobs and full-screen effects come with the player view's own code
 	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
 		return false;
 	}
 	gameLocal.gameRenderWorld->RenderScene(&renderView);
+	if (hudMenu != nullptr && !pm_thirdPerson.GetBool() && !g_skipViewEffects.GetBool()) {
+		DrawHUD(hudMenu);
+	}
 	return true;
+}
+
+void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
+	if (weapon.GetEntity() == nullptr || influenceActive != 0 || privateCameraView != nullptr ||
+	    gameLocal.GetCamera() != nullptr || !g_showHud.GetBool()) {
+		return;
+	}
+	UpdateHudStats(hudMenu);
+	if (spectating) {
+		return;
+	}
+	if (hudMenu != nullptr) {
+		hudMenu->Update();
+	}
+}
+
+void kuPlayer::UpdateHudStats(kuMenuHandler_HUD* hudMenu) {
+	kuMenuScreen_HUD* screen = hudMenu != nullptr ? hudMenu->GetHud() : nullptr;
+	if (screen == nullptr) {
+		return;
+	}
+	screen->UpdateHealthArmor(this);
+	screen->UpdateStamina(this);
+	screen->UpdateWeaponInfo(this);
+	if (inventory.weaponFlash) {
+		screen->UpdateWeaponStates(this, true);
+		inventory.weaponFlash = false;
+	}
+	if (common->IsMultiplayer() && gameLocal.mpGame.IsGametypeFlagBased()) {
+		screen->SetTeamScore(0, gameLocal.mpGame.GetFlagPoints(0));
+		screen->SetTeamScore(1, gameLocal.mpGame.GetFlagPoints(1));
+		screen->SetTeam(team);
+	}
+}
+
+void kuPlayer::UpdateHud() {
+	if (hud == nullptr || entityNumber != gameLocal.GetLocalClientNum()) {
+		return;
+	}
+	if (inventory.pickupNames.Num() > 0 && hud->IsPickupListReady()) {
+		if (inventory.pickupNoticeTime != 0 && gameLocal.time - inventory.pickupNoticeTime > 2000) {
+			inventory.pickupNoticeCount = 1;
+		}
+		int shown = 0;
+		for (int row = 0; row < 5; row++) {
+			if (inventory.pickupNames.Num() > 0) {
+				hud->UpdatePickupInfo(row, inventory.pickupNames[0]);
+				inventory.pickupNoticeCount++;
+				inventory.pickupNoticeTime = gameLocal.time + 2500;
+				inventory.pickupNames.RemoveIndex(0);
+				shown++;
+			} else {
+				hud->UpdatePickupInfo(row, "");
+			}
+		}
+		if (shown > 0) {
+			hud->ShowPickups();
+		}
+	}
+}
+
+bool kuPlayer::RuneCubeReady() const {
+	if (weapon_zevuriro <= 0 || (inventory.weaponMask & (1 << weapon_zevuriro)) == 0) {
+		return false;
+	}
+	const int held = inventory.ammo[kuWeapon::GetAmmoNumForName("ammo_runes")];
+	return held >= spawnArgs.GetInt(va("max_%s", "ammo_runes"), "0");
 }
 
 void kuPlayer::ShowTip(const char* title, const char* tip, bool autoHide) {

@@ -84,6 +84,8 @@ protected:
 		Register(&player, 0);
 		Register(&weapon, 1);
 		player.weapon.SetEntity(&weapon);
+		// the test's own handler in place of the one the player made
+		delete player.hudManager;
 		player.hudManager = &hud;
 		player.spawnArgs.Set("def_weapon0", "weapon_fists");
 		player.spawnArgs.Set("def_weapon1", "weapon_pistol");
@@ -95,6 +97,7 @@ protected:
 		Show();
 	}
 	void TearDown() override {
+		player.hudManager = nullptr;
 		hud.Cleanup();
 		for (int num : {0, 1}) {
 			gameLocal.entities[num] = nullptr;
