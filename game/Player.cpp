@@ -367,6 +367,7 @@ void kuPlayer::Init() {
 	bloomIntensity = -0.01f;
 	hudPowerup = -1;
 	lastHudPowerup = -1;
+	flags.takeDamage = true;
 
 	RestorePersistantInfo();
 	inventory.InitRechargeAmmo(this);
