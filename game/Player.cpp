@@ -115,10 +115,6 @@ kuPlayer::kuPlayer() {
 }
 
 kuPlayer::~kuPlayer() {
-	if (kuWeapon* carried = weapon.GetEntity()) {
-		carried->PostEventMS(&EV_Remove, 0);
-	}
-	weapon.SetEntity(nullptr);
 	delete hudManager;
 	hudManager = nullptr;
 	hud = nullptr;
@@ -376,7 +372,6 @@ void kuPlayer::Init() {
 	healthPool = 0;
 	nextHealthPulse = 0;
 	nextHealthTake = 0;
-	SetupWeaponEntity();
 	currentWeapon = -1;
 	previousWeapon = -1;
 	heartRate = 70;
@@ -499,14 +494,6 @@ void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngl
 	viewAngles = spawnAngles;
 }
 
-void kuPlayer::SetupWeaponEntity() {
-	// made once; the weapon's definitions and the flashlight come with the weapons layer
-	if (weapon.GetEntity() == nullptr && !common->IsClient()) {
-		weapon.SetEntity(static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type)));
-	}
-	currentWeapon = -1;
-}
-
 void kuPlayer::PrepareForRestart() {
 	// the inventory and view effects that go at a restart come with the player's own code
 }
@@ -527,7 +514,6 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(powerUpMask);
 	savefile->WriteBool(inCinematic);
 	achievementManager.Save(savefile);
-	savefile->WriteObject(weapon.GetEntity());
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -542,9 +528,6 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
 	achievementManager.Restore(savefile);
-	kuClass* carried = nullptr;
-	savefile->ReadObject(carried);
-	weapon.SetEntity(carried != nullptr && carried->IsType(kuWeapon::Type) ? static_cast<kuWeapon*>(carried) : nullptr);
 	hasRenderView = false;
 	dragEntity.Clear();
 	// what the record does not hold yet comes from the definition again, as a spawn makes it
@@ -619,8 +602,9 @@ bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
 }
 
 void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
-	if (weapon.GetEntity() == nullptr || influenceActive != 0 || privateCameraView != nullptr ||
-	    gameLocal.GetCamera() != nullptr || !g_showHud.GetBool()) {
+	// the carried weapon entity's own test comes with the weapons layer, which makes that entity
+	if (influenceActive != 0 || privateCameraView != nullptr || gameLocal.GetCamera() != nullptr ||
+	    !g_showHud.GetBool()) {
 		return;
 	}
 	UpdateHudStats(hudMenu);

@@ -415,8 +415,6 @@ public:
 	void UpdateHudStats(kuMenuHandler_HUD* hudMenu);
 	// Per tick for the local player: queued pickup names into the HUD's five rows.
 	void UpdateHud();
-	// The carried weapon entity, made once unless this is a network client.
-	void SetupWeaponEntity();
 	// The rune-cube weapon is held with its "max_" count of runes.
 	bool RuneCubeReady() const;
 	// Stops the PDA audio log and video sound and ends the HUD's radio bars.

@@ -165,8 +165,7 @@ TEST_F(GameSaveRestoreTest, TheBoxMapComesBackWholeAndRunsOnTheSame) {
 	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_ACTIVE);
 	// every restored entity presents itself once more, so the sleepers wait behind the others on the active list
 	std::string restored = Dump();
-	// the players' weapon entities sleep too
-	const std::string sleepers = " start t1 t2 kuWeapon__11 kuWeapon__16 kuWorldspawn_worldspawn_4094\n";
+	const std::string sleepers = " start t1 t2 kuWorldspawn_worldspawn_4094\n";
 	const size_t at = restored.find('\n', restored.find("\nactive ") + 1) + 1 - sleepers.size();
 	ASSERT_EQ(restored.compare(at, sleepers.size(), sleepers), 0) << restored;
 	restored.erase(at, sleepers.size() - 1);

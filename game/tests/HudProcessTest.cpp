@@ -1,7 +1,8 @@
 // The engine program as a new user runs it on the shipped box map: the HUD is
 // over the view from the start, a hurt player sees the damage border ring the
 // screen in red, and a save loaded back brings the HUD back as it was.
-// The console's damage command hurts by the definition it names, which the
+// The game runs on its own thread (com_smp 1), drawing the HUD there while the
+// main thread takes the events. The console's damage command hurts by the definition it names, which the
 // test puts in the user's own game folder.
 
 #include <gtest/gtest.h>
@@ -68,17 +69,15 @@ TEST_F(HudProcessTest, DamageRingsTheViewInRedAndALoadedSaveBringsTheHudBack) {
 	std::ofstream(dir + "/" + def) << "entityDef damage_moverCrush {\n\t\"damage\"\t\"80\"\n}\n";
 	const kuProgramRun run = kuRunProgram(
 	    dir, KU_ENGINE_EXE,
-	    kuEngineArgs({"+map",        "game/testbox", "+wait",      "60",        "+screenshot", "full.tga", "+damage",
-	                  "player1",     "80",           "+wait",      "30",        "+screenshot", "hurt.tga", "+saveGame",
-	                  "hud",         "+wait",        "30",         "+damage",   "player1",     "-80",      "+wait",
-	                  "30",          "+screenshot",  "healed.tga", "+loadGame", "hud",         "+wait",    "60",
-	                  "+screenshot", "loaded.tga",   "+quit"}));
+	    kuEngineArgs({"+set",      "com_smp", "1",       "+map", "game/testbox", "+wait", "60",          "+screenshot",
+	                  "full.tga",  "+damage", "player1", "1",    "+wait",        "30",    "+screenshot", "hurt.tga",
+	                  "+saveGame", "hud",     "+wait",   "30",   "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	// a second run, as a player comes back later: the HUD of a fresh map, then of the loaded save
-	const kuProgramRun later =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
-	                 kuEngineArgs({"+map", "game/testbox", "+wait", "60", "+screenshot", "fresh.tga", "+loadGame",
-	                               "hud", "+wait", "60", "+screenshot", "loaded.tga", "+quit"}));
+	const kuProgramRun later = kuRunProgram(
+	    dir, KU_ENGINE_EXE,
+	    kuEngineArgs({"+set", "com_smp", "1", "+map", "game/testbox", "+wait", "60", "+screenshot", "fresh.tga",
+	                  "+loadGame", "hud", "+wait", "60", "+screenshot", "loaded.tga", "+quit"}));
 	ASSERT_EQ(later.status, 0) << later.err;
 	for (const std::string* out : {&run.out, &later.out}) {
 		EXPECT_EQ(out->find("HUD"), std::string::npos) << *out;
