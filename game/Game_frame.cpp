@@ -481,7 +481,8 @@ bool kuGameLocal::Draw(int clientNum) {
 	if (ent == nullptr || !ent->IsType(kuPlayer::Type) || ent->GetRenderView() == nullptr) {
 		return false;
 	}
-	return static_cast<kuPlayer*>(ent)->RenderPlayerView(nullptr);
+	kuPlayer* player = static_cast<kuPlayer*>(ent);
+	return player->RenderPlayerView(player->hudManager);
 }
 
 void kuGameLocal::SetCamera(kuEntity* cam) {

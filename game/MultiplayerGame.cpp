@@ -1745,7 +1745,7 @@ bool kuMultiplayerGame::Draw(int clientNum) {
 		}
 	}
 	UpdateHud(viewPlayer, player->hudManager);
-	viewPlayer->RenderPlayerView(nullptr);
+	viewPlayer->RenderPlayerView(player->hudManager);
 	if (scoreboardManager != nullptr) {
 		kuStr spectatetext[2];
 		if (player->spectating) {

@@ -110,6 +110,14 @@ kuPlayer::kuPlayer() {
 	health = 100;
 	cinematic = true;  // the player keeps thinking through cinematics
 	BecomeActive(TF_THINK);
+	// not initialised until the player turns out to be the local one
+	hudManager = new kuMenuHandler_HUD();
+}
+
+kuPlayer::~kuPlayer() {
+	delete hudManager;
+	hudManager = nullptr;
+	hud = nullptr;
 }
 
 void kuPlayer::SetLevelCVar(const char* name, const char* value) {
@@ -144,6 +152,13 @@ void kuPlayer::Spawn() {
 		gameLocal.Error("Script object '%s' not found on entity '%s'.", scriptObjectName, name.c_str());
 	}
 	LinkScriptVariables();
+
+	// only the local player sees a HUD
+	if (hudManager != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
+		hudManager->Initialize("hud", gameLocal.gameSoundWorld);
+		hudManager->ActivateMenu(true);
+		hud = hudManager->GetHud();
+	}
 
 	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
 	// in themselves
@@ -191,6 +206,10 @@ void kuPlayer::Spawn() {
 	}
 
 	BuildWeaponToggles();
+
+	if (hud != nullptr) {
+		hud->zevuRiroPending = RuneCubeReady();
+	}
 
 	if (g_skill.GetInteger() > 2 || cvarSystem->GetCVarBool("fs_buildresources")) {
 		static const char* const vitalstones[] = {"weapon_vitalstone_passive", "weapon_vitalstone_active1",
@@ -344,6 +363,7 @@ void kuPlayer::Init() {
 	bloomIntensity = -0.01f;
 	hudPowerup = -1;
 	lastHudPowerup = -1;
+	flags.takeDamage = true;
 
 	RestorePersistantInfo();
 	inventory.InitRechargeAmmo(this);
@@ -519,6 +539,15 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	FindNamedWeaponSlots();
 	BuildWeaponToggles();
 	LinkScriptVariables();
+	// the movie is not in the record: a fresh one, with the rune cube as the inventory has it
+	if (hudManager != nullptr) {
+		hudManager->Initialize("hud", gameLocal.gameSoundWorld);
+		hudManager->ActivateMenu(true);
+		hud = hudManager->GetHud();
+		if (hud != nullptr) {
+			hud->zevuRiroPending = RuneCubeReady();
+		}
+	}
 }
 
 void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
@@ -535,6 +564,7 @@ void kuPlayer::Think() {
 	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
 	inventory.RechargeAmmo(this);
 	inventory.UpdateArmor();
+	UpdateHud();
 
 	if (g_dragEntity.GetBool()) {
 		// the weapon is lowered while dragging: the tool takes the attack button
@@ -563,13 +593,84 @@ void kuPlayer::Think() {
 	}
 }
 
-bool kuPlayer::RenderPlayerView(kuUserInterface*) {
-	// the view effects and the HUD over the scene come with the player view's own code
+bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
+	// the blobs and full-screen effects come with the player view's own code
 	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
 		return false;
 	}
 	gameLocal.gameRenderWorld->RenderScene(&renderView);
+	if (hudMenu != nullptr && !pm_thirdPerson.GetBool() && !g_skipViewEffects.GetBool()) {
+		DrawHUD(hudMenu);
+	}
 	return true;
+}
+
+void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
+	// the carried weapon entity's own test comes with the weapons layer, which makes that entity
+	if (influenceActive != 0 || privateCameraView != nullptr || gameLocal.GetCamera() != nullptr ||
+	    !g_showHud.GetBool()) {
+		return;
+	}
+	UpdateHudStats(hudMenu);
+	if (spectating) {
+		return;
+	}
+	if (hudMenu != nullptr) {
+		hudMenu->Update();
+	}
+}
+
+void kuPlayer::UpdateHudStats(kuMenuHandler_HUD* hudMenu) {
+	kuMenuScreen_HUD* screen = hudMenu != nullptr ? hudMenu->GetHud() : nullptr;
+	if (screen == nullptr) {
+		return;
+	}
+	screen->UpdateHealthArmor(this);
+	screen->UpdateStamina(this);
+	screen->UpdateWeaponInfo(this);
+	if (inventory.weaponFlash) {
+		screen->UpdateWeaponStates(this, true);
+		inventory.weaponFlash = false;
+	}
+	if (common->IsMultiplayer() && gameLocal.mpGame.IsGametypeFlagBased()) {
+		screen->SetTeamScore(0, gameLocal.mpGame.GetFlagPoints(0));
+		screen->SetTeamScore(1, gameLocal.mpGame.GetFlagPoints(1));
+		screen->SetTeam(team);
+	}
+}
+
+void kuPlayer::UpdateHud() {
+	if (hud == nullptr || entityNumber != gameLocal.GetLocalClientNum()) {
+		return;
+	}
+	if (inventory.pickupNames.Num() > 0 && hud->IsPickupListReady()) {
+		if (inventory.pickupNoticeTime != 0 && gameLocal.time - inventory.pickupNoticeTime > 2000) {
+			inventory.pickupNoticeCount = 1;
+		}
+		int shown = 0;
+		for (int row = 0; row < 5; row++) {
+			if (inventory.pickupNames.Num() > 0) {
+				hud->UpdatePickupInfo(row, inventory.pickupNames[0]);
+				inventory.pickupNoticeCount++;
+				inventory.pickupNoticeTime = gameLocal.time + 2500;
+				inventory.pickupNames.RemoveIndex(0);
+				shown++;
+			} else {
+				hud->UpdatePickupInfo(row, "");
+			}
+		}
+		if (shown > 0) {
+			hud->ShowPickups();
+		}
+	}
+}
+
+bool kuPlayer::RuneCubeReady() const {
+	if (weapon_zevuriro <= 0 || (inventory.weaponMask & (1 << weapon_zevuriro)) == 0) {
+		return false;
+	}
+	const int held = inventory.ammo[kuWeapon::GetAmmoNumForName("ammo_runes")];
+	return held >= spawnArgs.GetInt(va("max_%s", "ammo_runes"), "0");
 }
 
 void kuPlayer::ShowTip(const char* title, const char* tip, bool autoHide) {

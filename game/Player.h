@@ -25,6 +25,7 @@ class kuDeclVideo;
 class kuItem;
 class kuMaterial;
 class kuMenuHandler_HUD;
+class kuMenuScreen_HUD;
 class kuPlayer;
 class kuUserInterface;
 class kuWeapon;
@@ -243,7 +244,8 @@ public:
 	bool forceRespawn = false;
 	kuAchievementManager achievementManager;
 	kuDragEntity dragEntity;                  // the editing tool run while g_dragEntity is set
-	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, none until the menus land
+	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, made with the player and owned by it
+	kuMenuScreen_HUD* hud = nullptr;          // its screen, once the local player's HUD is up
 	kuPlayerView playerView;                  // what is drawn over the world: the screen fade
 	int influenceLevel = 0;                   // non-zero while an influence acts on the player
 
@@ -378,6 +380,7 @@ public:
 	static constexpr int EVENT_ENDPRIVATECAMERA = 4;
 
 	kuPlayer();
+	~kuPlayer() override;
 
 	// Registers the player and, while a map loads or runs, puts it at its spawn point.
 	void Spawn();
@@ -404,8 +407,16 @@ public:
 	// select on attack, and makes the view; adds the tick to the play time.
 	void Think() override;
 	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
-	// Draws the view and its HUD into the game render world; false without a view or world.
-	bool RenderPlayerView(kuUserInterface* hud);
+	// Draws the view and, given a HUD, the HUD over it; false without a view or world.
+	bool RenderPlayerView(kuMenuHandler_HUD* hudMenu);
+	// The HUD over the view, once per drawn frame; nothing in a cinematic, a private view or with g_showHud 0.
+	void DrawHUD(kuMenuHandler_HUD* hudMenu);
+	// Health, armour, stamina and weapon on the HUD screen; a new weapon flashes the weapon list.
+	void UpdateHudStats(kuMenuHandler_HUD* hudMenu);
+	// Per tick for the local player: queued pickup names into the HUD's five rows.
+	void UpdateHud();
+	// The rune-cube weapon is held with its "max_" count of runes.
+	bool RuneCubeReady() const;
 	// Stops the PDA audio log and video sound and ends the HUD's radio bars.
 	void EnterCinematic();
 	void ExitCinematic() { inCinematic = false; }

@@ -684,6 +684,7 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	mp.scoreboardManager = board;
 	Hud hud;
 	kuNetPlayer* local = NetPlayer(0);
+	kuMenuHandler_HUD* own = local->hudManager;
 	local->hudManager = &hud;
 	local->spectating = true;
 	local->spectator = 1;
@@ -724,7 +725,7 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	EXPECT_FALSE(mp.IsScoreboardActive());
 	mp.SetScoreboardActive(true);
 	EXPECT_FALSE(mp.HandleGuiEvent(nullptr));
-	local->hudManager = nullptr;
+	local->hudManager = own;
 }
 
 TEST_F(MatchShowTest, AnOpenScoreboardTakesThePlayersInputAndHoldsBackTheControls) {

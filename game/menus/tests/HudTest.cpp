@@ -84,6 +84,8 @@ protected:
 		Register(&player, 0);
 		Register(&weapon, 1);
 		player.weapon.SetEntity(&weapon);
+		// the test's own handler in place of the one the player made
+		delete player.hudManager;
 		player.hudManager = &hud;
 		player.spawnArgs.Set("def_weapon0", "weapon_fists");
 		player.spawnArgs.Set("def_weapon1", "weapon_pistol");
@@ -95,6 +97,7 @@ protected:
 		Show();
 	}
 	void TearDown() override {
+		player.hudManager = nullptr;
 		hud.Cleanup();
 		for (int num : {0, 1}) {
 			gameLocal.entities[num] = nullptr;
@@ -766,6 +769,38 @@ TEST_F(HudTest, PickupRowsAreWrittenWhileTheListIsIdleAndShown) {
 	EXPECT_FLOAT_EQ(Text("_bottomLeft", "pickupInfo", "item0", "txtVal")->strokeStrength, 0.6f);
 	list->StopFrame(1);
 	EXPECT_TRUE(screen->IsPickupListReady());
+}
+
+// The player's tick hands queued pickup names to the list: five rows at once, the sixth at the next ready list;
+// the counter starts again after 2000 ms with nothing shown.
+TEST_F(HudTest, ThePlayersTickShowsFivePickupsAndKeepsTheSixthForTheNextList) {
+	const int time = gameLocal.time;
+	gameLocal.time = 10000;
+	player.hud = screen;
+	for (int i = 0; i < 6; i++) {
+		player.inventory.pickupNames.Append(va("item %d", i));
+	}
+	player.UpdateHud();
+	kuSWFSpriteInstance* list = Sprite("_bottomLeft", "pickupInfo");
+	EXPECT_EQ(Frame(list), list->FindFrame("rollOn"));
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item0", "txtVal")), "item 0");
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item4", "txtVal")), "item 4");
+	ASSERT_EQ(player.inventory.pickupNames.Num(), 1);
+	EXPECT_EQ(player.inventory.pickupNoticeCount, 6);
+	EXPECT_EQ(player.inventory.pickupNoticeTime, 12500);
+
+	player.UpdateHud();  // the list is still rolling on: the sixth waits
+	EXPECT_EQ(player.inventory.pickupNames.Num(), 1);
+
+	list->StopFrame(1);
+	gameLocal.time = 14501;
+	player.UpdateHud();
+	EXPECT_EQ(player.inventory.pickupNames.Num(), 0);
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item0", "txtVal")), "item 5");
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "pickupInfo", "item1", "txtVal")), "");
+	EXPECT_EQ(player.inventory.pickupNoticeCount, 2) << "restarted at 1 after 2000 ms";
+	player.hud = nullptr;
+	gameLocal.time = time;
 }
 
 // The shipped movie's own timeline, a frame at a time: its panels wait hidden, the tip stays until it rolls off,

@@ -1,0 +1,102 @@
+// The engine program as a new user runs it on the shipped box map: the HUD is
+// over the view from the start, a hurt player sees the damage border ring the
+// screen in red, and a save loaded back brings the HUD back as it was.
+// The game runs on its own thread (com_smp 1), drawing the HUD there while the
+// main thread takes the events. The console's damage command hurts by the definition it names, which the
+// test puts in the user's own game folder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+class HudProcessTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-hud-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+	}
+	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+	std::string dir;
+};
+
+// Makes every folder of path below dir.
+void MakeFolders(const std::string& dir, const std::string& path) {
+	for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1)) {
+		mkdir((dir + "/" + path.substr(0, at)).c_str(), 0700);
+	}
+}
+
+// Pixels of the screenshot's top rows (24-bit, rows bottom first, blue green red) that are strongly red; -1 when
+// it cannot be read.
+int RedAlongTheTop(const std::string& path) {
+	const std::string tga = kuReadWholeFile(path);
+	if (tga.size() <= 18 || static_cast<unsigned char>(tga[16]) != 24) {
+		return -1;
+	}
+	const int width = static_cast<unsigned char>(tga[12]) | static_cast<unsigned char>(tga[13]) << 8;
+	const int height = static_cast<unsigned char>(tga[14]) | static_cast<unsigned char>(tga[15]) << 8;
+	if (tga.size() < 18 + static_cast<size_t>(width) * height * 3) {
+		return -1;
+	}
+	int red = 0;
+	for (int y = height - 4; y < height; y++) {
+		for (int x = 0; x < width; x++) {
+			const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * width + x) * 3;
+			if (p[2] > 150 && p[1] < 80 && p[0] < 80) {
+				red++;
+			}
+		}
+	}
+	return red;
+}
+
+TEST_F(HudProcessTest, DamageRingsTheViewInRedAndALoadedSaveBringsTheHudBack) {
+	const std::string def = "data/vork3/base/def/hurt.def";
+	MakeFolders(dir, def);
+	std::ofstream(dir + "/" + def) << "entityDef damage_moverCrush {\n\t\"damage\"\t\"80\"\n}\n";
+	const kuProgramRun run = kuRunProgram(
+	    dir, KU_ENGINE_EXE,
+	    kuEngineArgs({"+set",      "com_smp", "1",       "+map", "game/testbox", "+wait", "60",          "+screenshot",
+	                  "full.tga",  "+damage", "player1", "1",    "+wait",        "30",    "+screenshot", "hurt.tga",
+	                  "+saveGame", "hud",     "+wait",   "30",   "+quit"}));
+	ASSERT_EQ(run.status, 0) << run.err;
+	// a second run, as a player comes back later: the HUD of a fresh map, then of the loaded save
+	const kuProgramRun later = kuRunProgram(
+	    dir, KU_ENGINE_EXE,
+	    kuEngineArgs({"+set", "com_smp", "1", "+map", "game/testbox", "+wait", "60", "+screenshot", "fresh.tga",
+	                  "+loadGame", "hud", "+wait", "60", "+screenshot", "loaded.tga", "+quit"}));
+	ASSERT_EQ(later.status, 0) << later.err;
+	for (const std::string* out : {&run.out, &later.out}) {
+		EXPECT_EQ(out->find("HUD"), std::string::npos) << *out;
+		EXPECT_EQ(out->find("hud.swf"), std::string::npos) << *out;
+	}
+	const std::string shots = dir + "/data/vork3/base/";
+	const int full = RedAlongTheTop(shots + "full.tga");
+	const int hurt = RedAlongTheTop(shots + "hurt.tga");
+	const int fresh = RedAlongTheTop(shots + "fresh.tga");
+	const int loaded = RedAlongTheTop(shots + "loaded.tga");
+	ASSERT_GE(full, 0) << run.out;
+	ASSERT_GE(hurt, 0) << run.out;
+	ASSERT_GE(fresh, 0) << later.out;
+	ASSERT_GE(loaded, 0) << later.out;
+	// the ceiling's own red tiles are in every shot; the border's top band spans the width
+	constexpr int WIDTH = 320;
+	EXPECT_GT(hurt, full + WIDTH * 3) << full << " " << hurt;
+	EXPECT_EQ(fresh, full) << "a new map's player is at full health";
+	EXPECT_GT(loaded, fresh + WIDTH * 3) << "the HUD is back with the health of the save: " << fresh << " " << loaded;
+}
+
+}  // namespace
