@@ -15,7 +15,8 @@ worlds (from make_world.py):
                                (their pictures come from make_base_data.py)
   maps/game/testbox.map        a hollow box with a start point, a light, entities held back by skill
                                and mode, and pickups; testbox.script its script
-  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team
+  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, and two lamps
+                               clients follow (one breaks when triggered)
   maps/game/rooms.map          the four-room sample world's start point and lights
   maps/game/*.proc             their compiled worlds (rooms.proc also plays in the demo)
 
@@ -298,6 +299,12 @@ entityDef light {
 	"spawnclass"	"kuLight"
 }
 
+// A point light whose levels travel in snapshots, so clients follow its switching and breaking.
+entityDef light_networked {
+	"spawnclass"	"kuLight"
+	"networkSync"	"1"
+}
+
 // Ammunition: the number of each name, and the name a pickup of it shows.
 entityDef ammo_types {
 	"ammo_none"	"0"
@@ -545,6 +552,11 @@ def dm_map():
         ents.append((pairs, ()))
     ents.append(([("classname", "info_player_start"), ("name", "start"), ("origin", "256 0 -96")], ()))
     ents.append(([("classname", "light"), ("name", "lamp"), ("origin", "256 0 -48"), ("light", "400")], ()))
+    # two faint lamps high in the corners behind the start, for clients to follow: one breaks when triggered,
+    # the other switches
+    for name, y, extra in (("lamp_fragile", "-112", [("break", "1")]), ("lamp_switched", "112", [])):
+        ents.append(([("classname", "light_networked"), ("name", name), ("origin", "16 %s 112" % y), ("light", "32"),
+                      ("_color", "0.2 0.2 0.2")] + extra, ()))
     return map_text(ents)
 
 

@@ -1,9 +1,9 @@
 // Engines on 127.0.0.1, each its own process driven through its console
 // input: a client joins the host's tourney in progress, follows its warm-up,
 // countdown and start, and mirrors the entities the host spawns, replaces and
-// removes; a second client joins as the one on deck, and when the first leaves
-// it follows the match through its review into the next warm-up, where it is
-// the one to play.
+// removes and the lamps it switches and breaks; a second client joins as the
+// one on deck, and when the first leaves it follows the match through its
+// review into the next warm-up, where it is the one to play.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -313,6 +313,29 @@ protected:
 		p.Start(dir + "/" + side, args);
 	}
 
+	// Asks p for a shader parm of its entity of that name, through a console script (a quoted "$" keeps the
+	// console from reading the name as a variable's), until it prints want; the last answer.
+	std::string ShaderParmUntil(EngineProcess& p, const std::string& name, int parm, const std::string& want) {
+		std::string answer;
+		for (int tries = 0; tries < 50; tries++) {
+			const size_t from = p.out.size();
+			p.Send("script sys.println(\"$" + name + "\".getShaderParm(" + std::to_string(parm) + "))");
+			p.Send("echo asked");
+			const size_t end = WaitFor(p, "\nasked", from);
+			if (end == std::string::npos) {
+				break;
+			}
+			// the console echoes both lines before it runs them: the script's print is the line before the echo's
+			const std::string text = p.out.substr(from, end - from);
+			answer = text.substr(text.rfind('\n') + 1);
+			if (answer == want) {
+				break;
+			}
+			usleep(100000);
+		}
+		return answer;
+	}
+
 	std::string dir;
 	EngineProcess host, first, second;
 	std::string seen;
@@ -409,6 +432,18 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	host.Send("remove probe2");
 	list = ListUntil(first, onClient, "\n...0 entities\n");
 	EXPECT_NE(list.find("\n...0 entities\n"), std::string::npos) << list;
+
+	// the map's two faint lamps (a colour the snapshot's bytes hold exactly): the client follows one switched off and
+	// on again by its snapshot state, and the other broken (it breaks when triggered) by an entity event
+	EXPECT_EQ(ShaderParmUntil(first, "lamp_switched", 0, "0.200000"), "0.200000");
+	EXPECT_EQ(ShaderParmUntil(first, "lamp_fragile", 7, "0"), "0");
+	host.Send("trigger lamp_switched");
+	host.Send("trigger lamp_fragile");
+	EXPECT_EQ(ShaderParmUntil(first, "lamp_switched", 0, "0"), "0") << "switched off";
+	EXPECT_EQ(ShaderParmUntil(first, "lamp_fragile", 7, "1"), "1") << "broken";
+	host.Send("trigger lamp_switched");
+	EXPECT_EQ(ShaderParmUntil(first, "lamp_switched", 0, "0.200000"), "0.200000") << "switched on again";
+	EXPECT_EQ(ShaderParmUntil(host, "lamp_fragile", 7, "1"), "1") << "broken on the host too";
 
 	// a second client joins the match in progress and waits on deck
 	Start(second, "second", port + 2, {"+connect", address});
