@@ -598,6 +598,10 @@ bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
 	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
 		return false;
 	}
+	// the view is where the player hears from
+	if (gameLocal.gameSoundWorld != nullptr) {
+		gameLocal.gameSoundWorld->PlaceListener(renderView.viewOrigin, renderView.viewAxis, entityNumber + 1);
+	}
 	gameLocal.gameRenderWorld->RenderScene(&renderView);
 	if (hudMenu != nullptr && !pm_thirdPerson.GetBool() && !g_skipViewEffects.GetBool()) {
 		DrawHUD(hudMenu);

@@ -2,8 +2,7 @@
 // over the view from the start, a hurt player sees the damage border ring the
 // screen in red, and a save loaded back brings the HUD back as it was.
 // The game runs on its own thread (com_smp 1), drawing the HUD there while the
-// main thread takes the events. The console's damage command hurts by the definition it names, which the
-// test puts in the user's own game folder.
+// main thread takes the events. The console's damage command scales the shipped crush damage (5) by its count.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,13 +31,6 @@ protected:
 	std::string dir;
 };
 
-// Makes every folder of path below dir.
-void MakeFolders(const std::string& dir, const std::string& path) {
-	for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1)) {
-		mkdir((dir + "/" + path.substr(0, at)).c_str(), 0700);
-	}
-}
-
 // Pixels of the screenshot's top rows (24-bit, rows bottom first, blue green red) that are strongly red; -1 when
 // it cannot be read.
 int RedAlongTheTop(const std::string& path) {
@@ -64,14 +56,11 @@ int RedAlongTheTop(const std::string& path) {
 }
 
 TEST_F(HudProcessTest, DamageRingsTheViewInRedAndALoadedSaveBringsTheHudBack) {
-	const std::string def = "data/vork3/base/def/hurt.def";
-	MakeFolders(dir, def);
-	std::ofstream(dir + "/" + def) << "entityDef damage_moverCrush {\n\t\"damage\"\t\"80\"\n}\n";
 	const kuProgramRun run = kuRunProgram(
 	    dir, KU_ENGINE_EXE,
-	    kuEngineArgs({"+set",      "com_smp", "1",       "+map", "game/testbox", "+wait", "60",          "+screenshot",
-	                  "full.tga",  "+damage", "player1", "1",    "+wait",        "30",    "+screenshot", "hurt.tga",
-	                  "+saveGame", "hud",     "+wait",   "30",   "+quit"}));
+	    kuEngineArgs({"+set",        "com_smp",  "1",         "+map",    "game/testbox", "+wait", "60",
+	                  "+screenshot", "full.tga", "+damage",   "player1", "16",           "+wait", "30",
+	                  "+screenshot", "hurt.tga", "+saveGame", "hud",     "+wait",        "30",    "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	// a second run, as a player comes back later: the HUD of a fresh map, then of the loaded save
 	const kuProgramRun later = kuRunProgram(
