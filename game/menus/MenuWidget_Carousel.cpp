@@ -44,7 +44,16 @@ int kuMenuWidget_Carousel::SlotImageIndex(int slot) const {
 
 void kuMenuWidget_Carousel::Update() {
 	kuSWF* movie = GetSWFObject();
-	if (movie == nullptr || !BindSprite(movie->GetRootObject())) {
+	if (movie == nullptr) {
+		return;
+	}
+	if (!BindSprite(movie->GetRootObject())) {
+		// the items' sprites went with ours (the screen rolled off): their old instances are recycled
+		for (kuMenuWidget* child : children) {
+			if (child != nullptr) {
+				child->BindSprite(movie->GetRootObject());
+			}
+		}
 		return;
 	}
 	const int numImages = imageList.Num();

@@ -231,3 +231,23 @@ TEST_F(MenuCarouselTest, TheRefreshCallbackOutlivesItsCarouselHarmlessly) {
 }
 
 }  // namespace
+
+// A screen rolled off takes the carousel's sprite and its items' with it; the items' instances are recycled. The
+// screen's updates go on meanwhile, and a focus change, as a screen makes before it rolls on again, must not reach
+// the recycled instances.
+TEST_F(MenuCarouselTest, ItemsLetGoOfTheirSpritesWhenTheCarouselsSpriteIsGone) {
+	Carousel* carousel = Make(3, 1);
+	kuSWFSpriteInstance* sprite = Sprite("carousel");
+	ASSERT_NE(carousel->GetChildByIndex(1).GetSprite(), nullptr);
+	kuSWFSpriteInstance* root = handler.GetGUI()->GetMainSpriteInstance();
+	root->RemoveDisplayEntry(sprite->depth);
+	ASSERT_EQ(root->FindChildSprite("carousel"), nullptr);
+
+	carousel->Update();
+	for (int i = 0; i < carousel->NumChildren(); i++) {
+		EXPECT_EQ(carousel->GetChildByIndex(i).GetSprite(), nullptr) << "item " << i;
+	}
+	carousel->SetFocusIndex(1, true);
+	carousel->SetFocusIndex(0, true);
+	EXPECT_EQ(carousel->GetChildByIndex(1).GetState(), kuMenuWidget::WIDGET_STATE_NORMAL);
+}
