@@ -920,8 +920,10 @@ TEST_F(ActorTest, SaveLoadSaveGivesTheSameStateAndTheSameBytes) {
 		}
 		return list;
 	};
-	// what is drawn is settled before the save, as at the end of a game tick
+	// what is drawn is settled before the save, as at the end of a game tick: the animation's bounds too,
+	// which a restore measures afresh at the game time
 	for (kuTestActor* ent : {actor, enemy, other}) {
+		ent->kuAnimatedEntity::UpdateAnimation();
 		ent->Present();
 		ent->BecomeInactive(TF_VISUALS);
 	}
