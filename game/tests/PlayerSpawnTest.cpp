@@ -262,7 +262,7 @@ TEST_F(PlayerSpawnTest, HealthAndProtectionBySkill) {
 }
 
 TEST_F(PlayerSpawnTest, MapKeysSetConsoleVariablesOnlyForTheMap) {
-	cvarSystem->SetCVarString("pm_stamina", "24");
+	cvarSystem->SetCVarString("pm_stamina", "24.5");
 	cvarSystem->SetCVarString("pm_walkspeed", "140");
 	ASSERT_EQ(LoadWith("\"no_stamina\" \"1\""), "<no error>");
 	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_walkspeed"), 77);
@@ -273,9 +273,12 @@ TEST_F(PlayerSpawnTest, MapKeysSetConsoleVariablesOnlyForTheMap) {
 	Player()->Restart();
 	gameLocal.MapShutdown();
 	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_walkspeed"), 140);
-	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_stamina"), 24);
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("pm_stamina"), 24.5f);
 	ASSERT_EQ(LoadWith(""), "<no error>");
-	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_stamina"), 24);
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("pm_stamina"), 24.5f);
+	// the stamina starts full, fraction and all
+	EXPECT_FLOAT_EQ(Player()->stamina, 24.5f);
+	cvarSystem->SetCVarString("pm_stamina", "24");
 }
 
 TEST_F(PlayerSpawnTest, TheHardestSkillGivesTheVitalstonesNotHeld) {
