@@ -475,6 +475,8 @@ void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngl
 }
 
 void kuPlayer::PrepareForRestart() {
+	// the restart's program restart deletes every thread: the main thread goes first, not left dangling
+	ShutdownThreads();
 	// the inventory and view effects that go at a restart come with the player's own code
 }
 

@@ -12,6 +12,7 @@
 
 #include "framework/decls/DeclSkin.h"
 #include "game/Player.h"
+#include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "renderer/models/Model_local.h"
@@ -210,6 +211,15 @@ TEST_F(PlayerSpawnTest, SpawnErrorsNameTheirCause) {
 			}
 		}
 	}
+}
+
+TEST_F(PlayerSpawnTest, AMapRestartGivesThePlayerAFreshScriptThread) {
+	ASSERT_EQ(LoadWith(""), "<no error>");
+	ASSERT_NE(Player()->GetScriptThread(), nullptr);
+	gameLocal.LocalMapRestart();
+	ASSERT_NE(Player()->GetScriptThread(), nullptr);
+	EXPECT_GE(kuThread::GetThreads().FindIndex(Player()->GetScriptThread()), 0);
+	EXPECT_TRUE(Player()->GetScriptBool(kuPlayer::AI_ONGROUND));
 }
 
 TEST_F(PlayerSpawnTest, NamedWeaponSlotsAreTheFirstExactMatch) {
