@@ -48,7 +48,8 @@ void StartOnce() {
 	      "\tboolean AI_ATTACK_HELD; boolean AI_WEAPON_FIRED; boolean AI_JUMP; boolean AI_DEAD; boolean AI_CROUCH;\n"
 	      "\tboolean AI_ONGROUND; boolean AI_ONLADDER; boolean AI_HARDLANDING; boolean AI_SOFTLANDING;\n"
 	      "\tboolean AI_RUN; boolean AI_PAIN; boolean AI_RELOAD; boolean AI_TELEPORT; boolean AI_TURN_LEFT;\n"
-	      "\tboolean AI_TURN_RIGHT;\n};\n"
+	      "\tboolean AI_TURN_RIGHT;\n\tvoid init();\n};\n"
+	      "void player_fuzz::init() {\n}\n"
 	      "object player_short { boolean AI_FORWARD; };\n");
 	Write("def/fuzz.def",
 	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"

@@ -7,6 +7,7 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/Heap.h"
 #include "renderer/materials/Material.h"
 
 namespace {
@@ -171,7 +172,12 @@ kuThread* kuActor::ConstructScriptObject() {
 	if (scriptThread != nullptr) {
 		scriptThread->GetInterpreter().ThreadDying();
 	} else {
-		scriptThread = new kuThread();
+		// made outside a factory, often mid-frame: the heap's one policy holds, as for any other thread
+		try {
+			scriptThread = new kuThread();
+		} catch (const kuAllocError& e) {
+			Mem_OutOfMemory("actor script thread", e.size);
+		}
 		scriptThread->ManualDelete();
 		scriptThread->ManualControl();
 		scriptThread->SetThreadName(name.c_str());

@@ -368,7 +368,7 @@ void kuPlayer::Init() {
 	RestorePersistantInfo();
 	inventory.InitRechargeAmmo(this);
 
-	stamina = 0;
+	stamina = 0.0f;
 	healthPool = 0;
 	nextHealthPulse = 0;
 	nextHealthTake = 0;
@@ -391,7 +391,7 @@ void kuPlayer::Init() {
 	if (gameLocal.world != nullptr && gameLocal.world->spawnArgs.GetBool("no_stamina")) {
 		SetLevelCVar("pm_stamina", "0");
 	}
-	stamina = pm_stamina.GetInteger();
+	stamina = pm_stamina.GetFloat();
 	airMsec = cvarSystem->GetCVarInteger("pm_air");
 	airless = false;
 

@@ -340,7 +340,7 @@ public:
 	int lastDamageTime = 0;
 	int lastArmorPulse = -10000;
 	int heartRate = 70;
-	int stamina = 0;
+	float stamina = 0.0f;
 	int airMsec = 0;
 	bool airless = false;
 	int healthPool = 0;

@@ -1054,6 +1054,7 @@ TEST_F(ActorTest, SaveLoadSaveGivesTheSameStateAndTheSameBytes) {
 	// what is drawn is settled before the save, as at the end of a game tick: the frame of this time is built,
 	// as a restore builds it for the render entity's bounds
 	for (kuTestActor* ent : {actor, enemy, other}) {
+		ent->kuAnimatedEntity::UpdateAnimation();
 		ent->Present();
 		ent->BecomeInactive(TF_VISUALS);
 		kuBounds bounds;

@@ -12,6 +12,7 @@
 
 #include "framework/decls/DeclSkin.h"
 #include "game/Player.h"
+#include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "renderer/models/Model_local.h"
@@ -212,6 +213,15 @@ TEST_F(PlayerSpawnTest, SpawnErrorsNameTheirCause) {
 	}
 }
 
+TEST_F(PlayerSpawnTest, AMapRestartGivesThePlayerAFreshScriptThread) {
+	ASSERT_EQ(LoadWith(""), "<no error>");
+	ASSERT_NE(Player()->GetScriptThread(), nullptr);
+	gameLocal.LocalMapRestart();
+	ASSERT_NE(Player()->GetScriptThread(), nullptr);
+	EXPECT_GE(kuThread::GetThreads().FindIndex(Player()->GetScriptThread()), 0);
+	EXPECT_TRUE(Player()->GetScriptBool(kuPlayer::AI_ONGROUND));
+}
+
 TEST_F(PlayerSpawnTest, NamedWeaponSlotsAreTheFirstExactMatch) {
 	ASSERT_EQ(LoadWith(""), "<no error>");
 	const kuPlayer* p = Player();
@@ -262,7 +272,7 @@ TEST_F(PlayerSpawnTest, HealthAndProtectionBySkill) {
 }
 
 TEST_F(PlayerSpawnTest, MapKeysSetConsoleVariablesOnlyForTheMap) {
-	cvarSystem->SetCVarString("pm_stamina", "24");
+	cvarSystem->SetCVarString("pm_stamina", "24.5");
 	cvarSystem->SetCVarString("pm_walkspeed", "140");
 	ASSERT_EQ(LoadWith("\"no_stamina\" \"1\""), "<no error>");
 	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_walkspeed"), 77);
@@ -273,9 +283,12 @@ TEST_F(PlayerSpawnTest, MapKeysSetConsoleVariablesOnlyForTheMap) {
 	Player()->Restart();
 	gameLocal.MapShutdown();
 	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_walkspeed"), 140);
-	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_stamina"), 24);
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("pm_stamina"), 24.5f);
 	ASSERT_EQ(LoadWith(""), "<no error>");
-	EXPECT_EQ(cvarSystem->GetCVarInteger("pm_stamina"), 24);
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("pm_stamina"), 24.5f);
+	// the stamina starts full, fraction and all
+	EXPECT_FLOAT_EQ(Player()->stamina, 24.5f);
+	cvarSystem->SetCVarString("pm_stamina", "24");
 }
 
 TEST_F(PlayerSpawnTest, TheHardestSkillGivesTheVitalstonesNotHeld) {
