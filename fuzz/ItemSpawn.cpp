@@ -15,6 +15,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Fx.h"
@@ -39,42 +40,11 @@ public:
 	}
 };
 
-void Write(const char* path, const char* text) {
-	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
-}
-
-kuRecording::Managers* managers = nullptr;
-CubeCollision* cubes = nullptr;
-kuRoomWorld* world = nullptr;
-
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	Write("def/fuzz.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef fx_fuzz { \"spawnclass\" \"kuEntityFx\" }\n");
-	Write("maps/fuzzitem.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	managers = new kuRecording::Managers;
-	cubes = new CubeCollision;
-	collisionModelManager = cubes;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzitem.map", world, nullptr, -2, 0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		delete cubes;
-		declManager->Shutdown();
-	});
+	KuFuzzStartOneRoomGame(
+	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	    "entityDef fx_fuzz { \"spawnclass\" \"kuEntityFx\" }\n",
+	    []() -> kuCollisionModelManager* { return new CubeCollision; });
 }
 
 bool IsSpawnError(const char* text) {

@@ -18,6 +18,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Fx.h"
@@ -47,46 +48,15 @@ public:
 	}
 };
 
-void Write(const char* path, const char* text) {
-	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
-}
-
-kuRecording::Managers* managers = nullptr;
-CubeCollision* cubes = nullptr;
-kuRoomWorld* world = nullptr;
-
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	Write("def/fuzz.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef fx_fuzz { \"spawnclass\" \"kuEntityFx\" }\n"
-	      "entityDef debris_fuzz { \"spawnclass\" \"kuDebris\" }\n"
-	      "entityDef target_fuzz { \"spawnclass\" \"kuTarget\" }\n"
-	      "entityDef abstract_fuzz { \"spawnclass\" \"kuEntity\" }\n"
-	      "entityDef damage_explosion { \"damage\" \"10\" \"radius\" \"64\" }\n");
-	Write("maps/fuzzmoveable.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	managers = new kuRecording::Managers;
-	cubes = new CubeCollision;
-	collisionModelManager = cubes;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzmoveable.map", world, nullptr, -2, 0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		delete cubes;
-		declManager->Shutdown();
-	});
+	KuFuzzStartOneRoomGame(
+	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	    "entityDef fx_fuzz { \"spawnclass\" \"kuEntityFx\" }\n"
+	    "entityDef debris_fuzz { \"spawnclass\" \"kuDebris\" }\n"
+	    "entityDef target_fuzz { \"spawnclass\" \"kuTarget\" }\n"
+	    "entityDef abstract_fuzz { \"spawnclass\" \"kuEntity\" }\n"
+	    "entityDef damage_explosion { \"damage\" \"10\" \"radius\" \"64\" }\n",
+	    []() -> kuCollisionModelManager* { return new CubeCollision; });
 }
 
 bool IsSpawnError(const char* text) {

@@ -2,11 +2,13 @@
 #define FUZZ_SUPPORT_ONEROOMGAME_H
 
 // The game started once over a map of one room, with the test's own
-// definitions; shut down at exit.
+// definitions and, where given, the collision models makeCollision makes on the
+// first call; shut down at exit.
 
 #include <cstdlib>
 #include <cstring>
 
+#include "cm/CollisionModel.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -15,7 +17,7 @@
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
 
-inline void KuFuzzStartOneRoomGame(const char* defs) {
+inline void KuFuzzStartOneRoomGame(const char* defs, kuCollisionModelManager* (*makeCollision)() = nullptr) {
 	static bool started = false;
 	if (started) {
 		return;
@@ -23,6 +25,7 @@ inline void KuFuzzStartOneRoomGame(const char* defs) {
 	started = true;
 	static kuRecording::Managers* managers = nullptr;
 	static kuRoomWorld* world = nullptr;
+	static kuCollisionModelManager* ownCollision = nullptr;
 	auto write = [](const char* path, const char* text) {
 		KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
 	};
@@ -33,6 +36,10 @@ inline void KuFuzzStartOneRoomGame(const char* defs) {
 	declManager->Init2();
 	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
 	managers = new kuRecording::Managers;
+	if (makeCollision != nullptr) {
+		ownCollision = makeCollision();
+		collisionModelManager = ownCollision;
+	}
 	world = new kuRoomWorld;
 	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
 	gameLocal.Init();
@@ -41,6 +48,7 @@ inline void KuFuzzStartOneRoomGame(const char* defs) {
 		gameLocal.Shutdown();
 		delete world;
 		delete managers;
+		delete ownCollision;
 		declManager->Shutdown();
 	});
 }
