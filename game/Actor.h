@@ -266,6 +266,8 @@ private:
 	kuAnimState& EventChannel(int channel);
 	// The animation for a play, cycle or idle event, with its message when missing; 0 for none.
 	int EventAnim(int channel, const char* animname);
+	// The play and cycle events: starts the animation once, or as a cycle, and brings idle channels along.
+	void StartEventAnim(int channel, const char* animname, bool cycle);
 	// Whether the channel plays on the head entity's animator.
 	bool HeadChannel(int channel) const { return channel == ANIMCHANNEL_HEAD && head.GetEntity() != nullptr; }
 	bool DebuggingScript() const;

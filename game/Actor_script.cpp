@@ -451,6 +451,14 @@ void kuActor::Event_AnimState(int channel, const char* statename, int blendFrame
 }
 
 void kuActor::Event_PlayAnim(int channel, const char* animname) {
+	StartEventAnim(channel, animname, false);
+}
+
+void kuActor::Event_PlayCycle(int channel, const char* animname) {
+	StartEventAnim(channel, animname, true);
+}
+
+void kuActor::StartEventAnim(int channel, const char* animname, bool cycle) {
 	kuAnimState& animState = EventChannel(channel);
 	const int anim = EventAnim(channel, animname);
 	if (anim == 0) {
@@ -458,63 +466,22 @@ void kuActor::Event_PlayAnim(int channel, const char* animname) {
 		return;
 	}
 	animState.idleAnim = false;
-	animState.PlayAnim(anim);
+	if (cycle) {
+		animState.CycleAnim(anim);
+	} else {
+		animState.PlayAnim(anim);
+	}
 	if (!animState.GetAnimFlags().prevent_idle_override) {
 		switch (channel) {
 			case ANIMCHANNEL_HEAD:
-				if (torsoAnim.IsIdle()) {
+				// a cycle on the head takes the torso along only when the legs follow too
+				if (torsoAnim.IsIdle() && (!cycle || legsAnim.IsIdle())) {
 					torsoAnim.animBlendFrames = headAnim.lastAnimBlendFrames;
 					SyncAnimChannels(ANIMCHANNEL_TORSO, ANIMCHANNEL_HEAD, headAnim.lastAnimBlendFrames);
 					if (legsAnim.IsIdle()) {
 						legsAnim.animBlendFrames = headAnim.lastAnimBlendFrames;
 						SyncAnimChannels(ANIMCHANNEL_LEGS, ANIMCHANNEL_HEAD, headAnim.lastAnimBlendFrames);
 					}
-				}
-				break;
-			case ANIMCHANNEL_TORSO:
-				if (headAnim.IsIdle()) {
-					headAnim.animBlendFrames = torsoAnim.lastAnimBlendFrames;
-					SyncAnimChannels(ANIMCHANNEL_HEAD, ANIMCHANNEL_TORSO, torsoAnim.lastAnimBlendFrames);
-				}
-				if (legsAnim.IsIdle()) {
-					legsAnim.animBlendFrames = torsoAnim.lastAnimBlendFrames;
-					animator->SyncAnimChannels(ANIMCHANNEL_LEGS, ANIMCHANNEL_TORSO, gameLocal.time,
-					                           FRAME2MS(torsoAnim.lastAnimBlendFrames));
-				}
-				break;
-			default:  // legs
-				if (torsoAnim.IsIdle()) {
-					torsoAnim.animBlendFrames = legsAnim.lastAnimBlendFrames;
-					animator->SyncAnimChannels(ANIMCHANNEL_TORSO, ANIMCHANNEL_LEGS, gameLocal.time,
-					                           FRAME2MS(legsAnim.lastAnimBlendFrames));
-					if (headAnim.IsIdle()) {
-						headAnim.animBlendFrames = legsAnim.lastAnimBlendFrames;
-						SyncAnimChannels(ANIMCHANNEL_HEAD, ANIMCHANNEL_LEGS, legsAnim.lastAnimBlendFrames);
-					}
-				}
-				break;
-		}
-	}
-	kuThread::ReturnInt(1);
-}
-
-void kuActor::Event_PlayCycle(int channel, const char* animname) {
-	kuAnimState& animState = EventChannel(channel);
-	const int anim = EventAnim(channel, animname);
-	if (anim == 0) {
-		kuThread::ReturnInt(0);
-		return;
-	}
-	animState.idleAnim = false;
-	animState.CycleAnim(anim);
-	if (!animState.GetAnimFlags().prevent_idle_override) {
-		switch (channel) {
-			case ANIMCHANNEL_HEAD:
-				if (torsoAnim.IsIdle() && legsAnim.IsIdle()) {
-					torsoAnim.animBlendFrames = headAnim.lastAnimBlendFrames;
-					SyncAnimChannels(ANIMCHANNEL_TORSO, ANIMCHANNEL_HEAD, headAnim.lastAnimBlendFrames);
-					legsAnim.animBlendFrames = headAnim.lastAnimBlendFrames;
-					SyncAnimChannels(ANIMCHANNEL_LEGS, ANIMCHANNEL_HEAD, headAnim.lastAnimBlendFrames);
 				}
 				break;
 			case ANIMCHANNEL_TORSO:
