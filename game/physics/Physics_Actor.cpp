@@ -178,6 +178,26 @@ bool kuPhysics_Actor::EvaluateContacts() {
 	return contacts.Num() != 0;
 }
 
+kuVec3 kuPhysics_Actor::WorldFromLocal(const kuVec3& local) const {
+	if (masterEntity == nullptr) {
+		return local;
+	}
+	kuVec3 masterOrigin;
+	kuMat3 masterAxis;
+	self->GetMasterPosition(masterOrigin, masterAxis);
+	return masterOrigin + RowTimes(local, masterAxis);
+}
+
+kuVec3 kuPhysics_Actor::LocalFromWorld(const kuVec3& world) const {
+	if (masterEntity == nullptr) {
+		return world;
+	}
+	kuVec3 masterOrigin;
+	kuMat3 masterAxis;
+	self->GetMasterPosition(masterOrigin, masterAxis);
+	return RowTimesTransposed(world - masterOrigin, masterAxis);
+}
+
 kuVec3 kuPhysics_Actor::SnapshotVector(const kuVec3& read, const kuVec3& fallback) {
 	kuVec3 v;
 	for (int i = 0; i < 3; i++) {

@@ -73,6 +73,9 @@ protected:
 	static kuVec3 CarriedVelocity(const kuVec3& from, const kuVec3& to, int timeStepMSec, const kuVec3& old);
 	// The interface hands snapshots over as const, yet reading moves the message's read position.
 	static kuBitMsg& Reading(const kuBitMsg& msg) { return const_cast<kuBitMsg&>(msg); }
+	// A point in the master's frame into the world's and back; with no master the two are one.
+	kuVec3 WorldFromLocal(const kuVec3& local) const;
+	kuVec3 LocalFromWorld(const kuVec3& world) const;
 	// Unlinked and linked again for the owner at the pose.
 	void LinkClipModel(const kuVec3& origin, const kuMat3& axis);
 

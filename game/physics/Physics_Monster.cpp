@@ -109,13 +109,6 @@ void kuPhysics_Monster::Link(const kuVec3& origin, const kuMat3& axis) {
 	}
 }
 
-kuVec3 kuPhysics_Monster::WorldFromLocal(const kuVec3& local) const {
-	kuVec3 masterOrigin;
-	kuMat3 masterAxis;
-	self->GetMasterPosition(masterOrigin, masterAxis);
-	return masterOrigin + RowTimes(local, masterAxis);
-}
-
 void kuPhysics_Monster::Activate() {
 	current.atRest = -1;
 	if (self != nullptr) {
@@ -357,7 +350,7 @@ void kuPhysics_Monster::RestoreState() {
 
 void kuPhysics_Monster::SetOrigin(const kuVec3& newOrigin, int) {
 	current.localOrigin = newOrigin;
-	current.origin = masterEntity != nullptr ? WorldFromLocal(newOrigin) : newOrigin;
+	current.origin = WorldFromLocal(newOrigin);
 	Link(current.origin, clipModel->GetAxis());
 	Activate();
 }
@@ -376,14 +369,7 @@ void kuPhysics_Monster::Translate(const kuVec3& translation, int) {
 
 void kuPhysics_Monster::Rotate(const kuRotation& rotation, int) {
 	current.origin = rotation * current.origin;
-	if (masterEntity != nullptr) {
-		kuVec3 masterOrigin;
-		kuMat3 masterAxis;
-		self->GetMasterPosition(masterOrigin, masterAxis);
-		current.localOrigin = RowTimesTransposed(current.origin - masterOrigin, masterAxis);
-	} else {
-		current.localOrigin = current.origin;
-	}
+	current.localOrigin = LocalFromWorld(current.origin);
 	Link(current.origin, clipModel->GetAxis() * rotation.ToMat3());
 	Activate();
 }

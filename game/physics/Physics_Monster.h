@@ -103,7 +103,6 @@ private:
 	int StepMove(kuVec3& start, kuVec3& velocity, const kuVec3& move);
 	void Rest();
 	void Link(const kuVec3& origin, const kuMat3& axis);
-	kuVec3 WorldFromLocal(const kuVec3& local) const;
 };
 
 void kuPhysics_Monster_SavePState(kuSaveGame* savefile, const monsterPState_s& state);

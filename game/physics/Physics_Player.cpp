@@ -1082,14 +1082,7 @@ void kuPhysics_Player::ResetSnapshotStates() {
 
 void kuPhysics_Player::SetOrigin(const kuVec3& newOrigin, int) {
 	current.localOrigin = newOrigin;
-	if (masterEntity != nullptr) {
-		kuVec3 masterOrigin;
-		kuMat3 masterAxis;
-		self->GetMasterPosition(masterOrigin, masterAxis);
-		current.origin = masterOrigin + RowTimes(newOrigin, masterAxis);
-	} else {
-		current.origin = newOrigin;
-	}
+	current.origin = WorldFromLocal(newOrigin);
 	Link(current.origin, clipModel->GetAxis());
 	ResetSnapshotStates();
 }
@@ -1108,14 +1101,7 @@ void kuPhysics_Player::Translate(const kuVec3& translation, int) {
 
 void kuPhysics_Player::Rotate(const kuRotation& rotation, int) {
 	current.origin = rotation * current.origin;
-	if (masterEntity != nullptr) {
-		kuVec3 masterOrigin;
-		kuMat3 masterAxis;
-		self->GetMasterPosition(masterOrigin, masterAxis);
-		current.localOrigin = RowTimesTransposed(current.origin - masterOrigin, masterAxis);
-	} else {
-		current.localOrigin = current.origin;
-	}
+	current.localOrigin = LocalFromWorld(current.origin);
 	Link(current.origin, clipModel->GetAxis() * rotation.ToMat3());
 }
 
