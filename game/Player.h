@@ -210,7 +210,7 @@ public:
 	bool objectiveSystemOpen = false;  // the PDA is open
 	int isChatting = 0;                // chat mode, 0 when not typing
 	bool spectating = false;
-	int team = 0;                  // 0 red, 1 blue
+	// team: the actor's own (0 red, 1 blue in a team match), which the actors' enemy lists read too
 	bool useInitialSpawns = true;  // the next spawn takes an initial spot; set by Restart
 	kuAngles viewAngles = ang_zero;
 	kuEntity* privateCameraView = nullptr;  // the camera the player looks through, or none
