@@ -261,6 +261,19 @@ void kuCommonLocal::MoveToNewMap(const char* mapName, bool devmap) {
 	session->StartMatch();
 }
 
+// Keys and mouse moves made while the map loaded are dropped, as the platform's queue clear does; a line typed at
+// the terminal was already echoed as taken, so it goes to the command buffer like any other.
+static void DropInputOfTheLoad() {
+	for (sysEvent_t ev = Sys_GetEvent(); ev.type != SEV_NONE; ev = Sys_GetEvent()) {
+		if (ev.type == SEV_CONSOLE && ev.data != nullptr) {
+			cmdSystem->BufferCommandText(EXEC_APPEND, static_cast<const char*>(ev.data));
+			cmdSystem->BufferCommandText(EXEC_APPEND, "\n");
+		}
+		Mem_Free16(ev.data);
+	}
+	Sys_ClearEvents();
+}
+
 /*
 ===============================================================================
     Map change
@@ -485,7 +498,7 @@ void kuCommonLocal::ExecuteMapChange() {
 	StartWipe("wipe2Material", false);
 	mapChangeInProgress = false;
 	mapLoaded = true;
-	Sys_ClearEvents();
+	DropInputOfTheLoad();
 	Printf("%6d msec to load %s\n", Sys_Milliseconds() - start, loadedMapName.c_str());
 	soundSystem->Render();
 }

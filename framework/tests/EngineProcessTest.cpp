@@ -5,6 +5,7 @@
 // the shipped maps loaded and restarted, and collision models drawn in outline.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -749,6 +750,43 @@ std::string PrintedPositionAfter(const std::string& out, const std::string& mark
 // As a new player would: on the shipped box map a save brings back the player's pose and the crate, which has
 // fallen and come to rest away from where the map puts it. No command prints an entity's origin, so the crate's
 // is read by teleporting the player there, without clipping so that nothing pushes it, and asking where it is.
+// Keys pressed during a load are dropped when it ends; a line typed at the terminal meanwhile was already echoed
+// as taken and still runs. The lines are typed once the load has begun (when the load is over first, the test
+// passes without reaching the case).
+TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
+	const std::string fifo = dir + "/typed";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	// held open for writing first, so the engine's open of its standard input does not wait
+	const int typing = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+	ASSERT_GE(typing, 0);
+	const pid_t pid = kuStartProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+map", "game/testbox"}), fifo);
+	ASSERT_GT(pid, 0);
+	auto out = [&] { return kuReadWholeFile(dir + "/engine.out"); };
+	int status = -1;
+	auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+	// bounds only a broken build reaches
+	for (int waited = 0; waited < 240000 && out().find("Map: game/testbox\n") == std::string::npos; waited += 20) {
+		usleep(20 * 1000);
+	}
+	const std::string lines = "echo typed_during_the_load\nquit\n";
+	EXPECT_EQ(write(typing, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+	bool quit = false;
+	for (int waited = 0; waited < 240000 && !(quit = ended()); waited += 20) {
+		usleep(20 * 1000);
+	}
+	if (!quit) {
+		kill(pid, SIGKILL);
+		kuWaitProgram(pid);
+	}
+	close(typing);
+	const std::string text = out();
+	ASSERT_TRUE(quit) << "the typed quit was lost:\n" << text;
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+	const size_t loaded = text.find(" msec to load game/testbox\n");
+	ASSERT_NE(loaded, std::string::npos) << text;
+	EXPECT_NE(text.find("\ntyped_during_the_load \n", loaded), std::string::npos) << text;
+}
+
 TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	const std::vector<std::string> ticking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime", "1",
 	                                          "+set", "dialog_saveClearLevel", "0"};
