@@ -59,6 +59,12 @@ def box(size, colour):
     return {"kind": "shape", "size": size, "colour": colour}
 
 
+def picture(size):
+    """A rectangle a sprite's material fills: a fill with no image of its own, so the replacing material's texture
+    spans it (a solid fill would show only the material's corner texel)."""
+    return {"kind": "shape", "size": size, "picture": True}
+
+
 def named(name, node, at=(0, 0)):
     """A child by its instance name, placed at a stage offset in its parent."""
     node = dict(node)
@@ -246,8 +252,8 @@ class Writer:
             w, h = node["size"] if isinstance(node["size"], tuple) else (node["size"], node["size"])
             w, h = w * 20, h * 20
             records = swf_writer.polygon([(0, 0), (w, 0), (w, h), (0, h)], fill1=1)
-            self.definitions.append(swf_writer.define_shape(cid, 3, (0, w, 0, h), [("solid", node["colour"])],
-                                                            [], records))
+            fill = ("bitmap", 1, 0xFFFF, {}) if node.get("picture") else ("solid", node["colour"])
+            self.definitions.append(swf_writer.define_shape(cid, 3, (0, w, 0, h), [fill], [], records))
             return cid
         if node["kind"] == "text":
             flags = ("multiline", "wordwrap", "noselect", "readonly") if node.get("multiline") else (

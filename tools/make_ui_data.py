@@ -171,7 +171,7 @@ def load_screen(title, hue):
 
 def game_cover(title, subtitle, hue):
     """A box cover of the start screen's carousel: a framed gradient with the game's name across it."""
-    width, height = 256, 256
+    width, height = COVER_SIZE  # the slot it fills, so the picture maps one texel to a unit
     image = Image.new("RGBA", (width, height))
     draw = ImageDraw.Draw(image, "RGBA")
     for y in range(height):
@@ -179,7 +179,7 @@ def game_cover(title, subtitle, hue):
         draw.line((0, y, width, y), fill=(int(hue[0] * (1 - t) + 10 * t), int(hue[1] * (1 - t) + 10 * t),
                                          int(hue[2] * (1 - t) + 14 * t), 255))
     draw.rectangle((6, 6, width - 7, height - 7), outline=(235, 235, 240, 255), width=4)
-    draw.text((width / 2, 96), title, font=face(44, True), fill=(240, 240, 245, 255), anchor="mm")
+    draw.text((width / 2, 96), title, font=face(36, True), fill=(240, 240, 245, 255), anchor="mm")
     draw.text((width / 2, 170), subtitle, font=face(20), fill=(220, 220, 228, 255), anchor="mm")
     return image
 
@@ -403,9 +403,14 @@ def start_extras():
                 continue
             for i, (item_name, item) in enumerate(child["children"]):
                 item["at"] = COVER_SLOTS[i]
+                # a stopping frame past the last label: playing on from "sel_up" stops there instead of wrapping to
+                # the first frame, which would place the cover's picture sprite anew without its material
+                item["labels"] = item["labels"] + [None]
+                item["actions"] = dict(item["actions"])
+                item["actions"][len(item["labels"])] = mf.STOP
                 for part_name, part in item["children"]:
                     if part_name == "img":
-                        part["children"] = [mf.named("fill", mf.box(COVER_SIZE, (255, 255, 255, 255)))]
+                        part["children"] = [mf.named("fill", mf.picture(COVER_SIZE))]
     # the backing first, so the covers draw over it
     return sorted(extras, key=lambda c: c[0] != "backing")
 

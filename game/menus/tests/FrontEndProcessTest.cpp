@@ -30,9 +30,10 @@ struct colour_t {
 const colour_t ROOT_PANEL = {60, 110, 170};
 const colour_t START_PANEL = {200, 120, 40};
 const colour_t LIST_PANEL = {70, 80, 100};
-// the two covers drawn in their own colours; the third, in the focused slot, is under its highlight
-const colour_t COVERS[] = {{150, 40, 30}, {40, 90, 160}};
-const colour_t HIGHLIGHT = {255, 255, 255};
+// The three covers' middles across the screen, left to right, and the channel each cover's picture is strongest in
+// at its top (red, blue, green): a cover drawn without its picture is one flat colour.
+const int COVER_MIDDLES[] = {146, 320, 493};
+const int COVER_CHANNELS[] = {0, 2, 1};
 
 // Pixels of a 640 x 480 screenshot (24-bit, rows bottom first, blue green red) near a colour.
 int PixelsNear(const std::string& tga, colour_t c) {
@@ -42,6 +43,12 @@ int PixelsNear(const std::string& tga, colour_t c) {
 		count += abs(p[2] - c.r) <= 6 && abs(p[1] - c.g) <= 6 && abs(p[0] - c.b) <= 6;
 	}
 	return count;
+}
+
+// The pixel at x, y counted from the top-left.
+colour_t PixelAt(const std::string& tga, int x, int y) {
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + ((479 - y) * 640 + x) * 3;
+	return {p[2], p[1], p[0]};
 }
 
 // The first output line of command, empty when it fails.
@@ -170,15 +177,26 @@ bool OnRoot(const std::string& tga) {
 	return PixelsNear(tga, ROOT_PANEL) > 640 * 480 / 10 && PixelsNear(tga, START_PANEL) == 0;
 }
 bool OnPressStart(const std::string& tga) {
-	if (PixelsNear(tga, START_PANEL) == 0 || PixelsNear(tga, ROOT_PANEL) != 0) {
+	// the root panel gone (a few of the blue cover's pixels come near its colour)
+	if (PixelsNear(tga, START_PANEL) == 0 || PixelsNear(tga, ROOT_PANEL) > 100) {
 		return false;
 	}
-	for (const colour_t& c : COVERS) {
-		if (PixelsNear(tga, c) < 1000) {
+	// each picture: its own hue near the top, darkening to the bottom
+	for (int i = 0; i < 3; i++) {
+		const colour_t top = PixelAt(tga, COVER_MIDDLES[i], 60);
+		const colour_t bottom = PixelAt(tga, COVER_MIDDLES[i], 210);
+		const int channels[3] = {top.r, top.g, top.b};
+		const int strongest = channels[COVER_CHANNELS[i]];
+		for (int c = 0; c < 3; c++) {
+			if (c != COVER_CHANNELS[i] && channels[c] + 30 > strongest) {
+				return false;
+			}
+		}
+		if (bottom.r + bottom.g + bottom.b + 100 > top.r + top.g + top.b) {
 			return false;
 		}
 	}
-	return PixelsNear(tga, HIGHLIGHT) > 1000;
+	return true;
 }
 bool OnAList(const std::string& tga) {
 	return PixelsNear(tga, LIST_PANEL) > 640 * 480 / 10 && PixelsNear(tga, ROOT_PANEL) == 0;
