@@ -1,9 +1,14 @@
-// Bytes as a script for the shell handler over the shell tests' fixture movie,
-// as the front end or the in-game shell: arbitrary key, character and mouse
+// Bytes as a script for the shell handler over the shipped shell and pause
+// movies or the shell tests' fixture movie, as the front end or the in-game
+// shell: arbitrary key, character and mouse
 // events reach HandleGuiEvent, also while a binding waits for its key; the
 // session's states, screen requests, menu-bar commands, the pacifier and the
 // showing and hiding of the shell come in any order on a clock the bytes
 // advance. Nothing may crash, hang, leak or touch a freed widget.
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
@@ -32,6 +37,14 @@ protected:
 
 const char* const COMMANDS[] = {"_forward", "_back", "", "toggle r_fullscreen"};
 
+// A movie the build put into the shipped base folder.
+std::string ShippedMovie(const char* name) {
+	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	KuFuzzCheck(!bytes.empty());
+	return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static bool started = false;
 	if (!started) {
 		KuFuzzWriteFont("fixed");
-		for (const char* name : {"swf/shell.swf", "swf/pause.swf"}) {
-			KuFuzzCheck(fileSystem->WriteFile(name, kuShellFixtureMovie, sizeof(kuShellFixtureMovie), "fs_basepath") ==
-			            static_cast<int>(sizeof(kuShellFixtureMovie)));
+		KuFuzzWriteFont(DEFAULT_FONT);  // what a font the shipped movies name but this folder lacks falls back to
+		KuFuzzCheck(fileSystem->WriteFile("swf/fixture.swf", kuShellFixtureMovie, sizeof(kuShellFixtureMovie),
+		                                  "fs_basepath") == static_cast<int>(sizeof(kuShellFixtureMovie)));
+		for (const char* name : {"shell.swf", "pause.swf"}) {
+			const std::string movie = ShippedMovie(name);
+			KuFuzzCheck(fileSystem->WriteFile(va("swf/%s", name), movie.data(), static_cast<int>(movie.size()),
+			                                  "fs_basepath") == static_cast<int>(movie.size()));
 		}
 		declManager->Init();
 		globalImages->Init();
@@ -60,9 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzByteReader in(data, size);
 	{
 		FuzzShell shell;
-		const bool inGame = in.Byte() % 2 == 1;
+		const int start = in.Byte();
+		const bool inGame = start % 2 == 1;
 		shell.SetInGame(inGame);
-		shell.Initialize(inGame ? "pause" : "shell", nullptr);
+		shell.Initialize(start / 2 % 2 == 0 ? "fixture" : inGame ? "pause" : "shell", nullptr);
 		KuFuzzCheck(shell.GetGUI()->IsLoaded());
 		shell.ActivateMenu(true);
 		shell.GetGUI()->inhibitControl = true;
