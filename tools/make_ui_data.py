@@ -462,13 +462,24 @@ def action_string(code, text):
     return bytes([code]) + struct.pack("<H", len(body)) + body
 
 
-# the root's first frame: the first text starts (setTarget "info0", gotoLabel "active"), the base game's
-# voice-over starts through the movie's "playVo", then the root stops
-def intro_start(voice):
-    code = action_string(0x8B, "info0") + action_string(0x8C, "active") + action_string(0x8B, "")
-    if voice:
-        code += mf.push(0, "playVo") + bytes([0x3D, 0x17])
-    return code + mf.STOP
+# the root's first frame (run as the movie is activated) starts the first text (setTarget "info0", gotoLabel
+# "active"); its second starts the base game's voice-over through the movie's "playVo", then the root stops
+def intro_movie(tree, voice):
+    w = mf.Writer()
+    code, body = mf.font(MOVIE_FONT.encode())
+    m = sw.Movie(1280, 720)
+    m.add(code, body)
+    top = [(name, w.define(child, [name]), child) for name, child in tree["children"]]
+    for code, body in w.definitions:
+        m.add(code, body, long_form=code == "DefineSprite")
+    for depth, (name, cid, child) in enumerate(top, 1):
+        m.add("PlaceObject2", mf.place(depth, cid, name, child.get("at", (0, 0))))
+    m.add("DoAction", action_string(0x8B, "info0") + action_string(0x8C, "active") + action_string(0x8B, "") +
+          bytes([0x00]))
+    m.show_frame()
+    m.add("DoAction", (mf.push(0, "playVo") + bytes([0x3D, 0x17]) if voice else b"") + mf.STOP)
+    m.show_frame()
+    return m.data()
 
 
 # sprite count, where each text stands (the base game's climb from the bottom), background, voice-over
@@ -484,7 +495,7 @@ def intro_tree(name):
         text = mf.text(multiline=True)
         text["bounds"] = (0, 1040 * 20, 0, 160 * 20)
         children.append(mf.named("info%d" % i, mf.sprite([None, "active"], [
-            mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))]), at(i)))
+            mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))], {1: mf.STOP}), at(i)))
     if with_image:
         children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", mf.sprite())])))
     return text_height(mf.sprite(children=children), 22)
@@ -649,7 +660,7 @@ def main():
     write_if_changed(os.path.join(base, "swf/pause.swf"), mf.movie(shell_tree(True), font, stage, mf.TAKE_INPUT)[0])
     for name in INTROS:
         write_if_changed(os.path.join(base, "swf/%s.swf" % name),
-                         mf.movie(intro_tree(name), font, stage, intro_start(INTROS[name][3]))[0])
+                         intro_movie(intro_tree(name), INTROS[name][3]))
     write_if_changed(os.path.join(base, "strings/english_campaign.lang"), campaign_texts())
     put("gui/intro/introloop.tga", load_screen("", (24, 28, 44)).resize((256, 128)))
     put("gui/intro/colonyflyby.tga", load_screen("", (44, 34, 28)).resize((256, 128)))
