@@ -514,6 +514,9 @@ def credits_panel():
                                                  mf.named("options", options, (0, 60))]), (340, 60))]
 
 
+# their panels' own colours, which the program's front-end test tells apart
+SCREEN_PANELS.update({"menuNewGame": (90, 60, 120), "menuDifficulty": (120, 60, 80), "menuCredits": (40, 100, 80)})
+
 CAMPAIGN_SCREENS = {"menuNewGame": lambda: [mf.option_panel(8)], "menuDifficulty": lambda: [mf.option_panel(8)],
                     "menuCredits": credits_panel}
 
