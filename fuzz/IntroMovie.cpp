@@ -1,6 +1,7 @@
 // Bytes as a campaign intro: the first picks the intro, two more the length
-// of a language dictionary that follows (the texts the intro types), and the
-// rest is the intro's movie, with any sprite tree and timeline. The intro is
+// of the texts that follow (split at zero bytes among the intro's text keys,
+// any byte a character but the quote), and the rest is the intro's movie, with
+// any sprite tree and timeline. The intro is
 // played frame by frame on a clock the frames advance, each text typed the
 // moment it asks to be. Nothing may crash, hang or leak; the campaign's map
 // command is never given twice, and a movie lacking a piece its texts wait on
@@ -53,6 +54,30 @@ const struct {
     {"keldIntro", &kuMenuHandler_Shell::ShowKELDIntro, 1},
 };
 
+const char* const KEYS[] = {"#str_04052",    "#str_04053",    "#str_04054",    "#str_04055",    "#str_03012",
+                            "#str_04056",    "#str_04057",    "#str_04058",    "#str_04059",    "#str_04060",
+                            "#str_04061",    "#str_00100870", "#str_00100854", "#str_00100879", "#str_00100855",
+                            "#str_00100890", "#str_00100856", "#str_00200071", "#str_00200072", "#str_00200073"};
+
+// The texts as a dictionary the language loader reads: each piece one key's text.
+std::string Dictionary(const std::string& texts) {
+	std::string out = "{\n";
+	size_t key = 0;
+	std::string value;
+	for (size_t i = 0; i <= texts.size() && key < sizeof(KEYS) / sizeof(KEYS[0]); i++) {
+		if (i == texts.size() || texts[i] == '\0') {
+			out += std::string("\"") + KEYS[key++] + "\"\t\"" + value + "\"\n";
+			value.clear();
+		} else if (texts[i] == '\n') {
+			value += "\\n";
+		} else if (texts[i] != '"' && texts[i] != '\\' && static_cast<unsigned char>(texts[i]) >= 0x20 &&
+		           static_cast<unsigned char>(texts[i]) < 0x7F) {
+			value += texts[i];
+		}
+	}
+	return out + "}\n";
+}
+
 // A few minutes of the intro at 30 frames a second: every shipped intro ends well within it.
 const int MAX_FRAMES = 30 * 60 * 3;
 
@@ -82,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const auto& intro = INTROS[in.Byte() % 3];
 	const int low = in.Byte();
 	const int dictionaryLength = (low | in.Byte() << 8) % 4096;
-	std::string dictionary;
-	while (in.More() && static_cast<int>(dictionary.size()) < dictionaryLength) {
-		dictionary += static_cast<char>(in.Byte());
+	std::string texts;
+	while (in.More() && static_cast<int>(texts.size()) < dictionaryLength) {
+		texts += static_cast<char>(in.Byte());
 	}
 	std::string movie;
 	while (in.More()) {
@@ -94,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzCheck(fileSystem->WriteFile(path.c_str(), movie.data(), static_cast<int>(movie.size()), "fs_basepath") ==
 	            static_cast<int>(movie.size()));
 	kuLocalization::ClearDictionary();
-	if (!dictionary.empty()) {
+	if (!texts.empty()) {
+		const std::string dictionary = Dictionary(texts);
 		kuLocalization::LoadDictionary(reinterpret_cast<const byte*>(dictionary.data()),
 		                               static_cast<int>(dictionary.size()), "strings/english_fuzz.lang");
 	}

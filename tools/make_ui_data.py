@@ -483,9 +483,9 @@ def intro_movie(tree, voice):
 
 
 # sprite count, where each text stands (the base game's climb from the bottom), background, voice-over
-INTROS = {"vorkIntro": (7, lambda i: (120, 690), True, True),
-          "mordIntro": (6, lambda i: (120, 280 + 90 * (i % 2)), True, False),
-          "keldIntro": (1, lambda i: (120, 280), False, False)}
+INTROS = {"vorkIntro": (7, lambda i: (360, 690), True, True),
+          "mordIntro": (6, lambda i: (360, 280 + 90 * (i % 2)), True, False),
+          "keldIntro": (1, lambda i: (360, 280), False, False)}
 
 
 def intro_tree(name):
@@ -502,13 +502,15 @@ def intro_tree(name):
 
 
 def credits_panel():
-    """The credits' "info" panel: heading, back button and the sixteen lines of the roll. Each "roll" of the
-    lines lasts a few frames and ends by asking for the next line."""
-    step = mf.push(0, "updateCredits") + bytes([0x3D, 0x17]) + mf.STOP
+    """The credits' "info" panel: heading, back button and the sixteen lines of the roll. A ticker among the
+    lines asks for the next line each time its loop ends; "roll" is a still frame, so that playing it again
+    keeps the lines' texts."""
+    step = mf.push(0, "updateCredits") + bytes([0x3D, 0x17])
     items = [mf.named("item%d" % k, mf.sprite(children=[
         mf.named(field, mf.text(), (x, 0)) for field, x in (("heading", 0), ("subHeading", 0), ("title", 0),
                                                              ("entry", 40))]), (0, 30 * k)) for k in range(16)]
-    options = mf.sprite([None, "roll", None, None, None, None], items, {1: mf.STOP, 2: b"", 6: step})
+    ticker = mf.sprite(frames=6, actions={6: step})
+    options = mf.sprite([None, "roll"], items + [mf.named("ticker", ticker)], {1: mf.STOP, 2: mf.STOP})
     return [mf.named("info", mf.sprite(children=[mf.named("txtHeading", mf.text()), mf.named("btnBack", mf.button(),
                                                                                             (0, 560)),
                                                  mf.named("options", options, (0, 60))]), (340, 60))]
