@@ -23,6 +23,7 @@
 #include "kulib/LangDict.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
+#include "renderer/materials/Material.h"
 #include "swf/SWF.h"
 #include "swf/SWFDisplayEntry.h"
 #include "swf/SWFScriptObject.h"
@@ -193,6 +194,11 @@ TEST_F(ShellCampaignTest, TheBaseIntroTypesEachTextClimbsItAndGivesItsMapOnce) {
 		Info(i)->SetYPos(680.0f);
 	}
 	EXPECT_TRUE(shell.GetIntroGui()->GetGlobal()->Get("playVo").IsFunction());
+	// the looping background in place of the movie's own picture
+	kuSWFSpriteInstance* img = shell.GetIntroGui()->GetRootObject().GetNestedSprite("intro", "img");
+	ASSERT_NE(img, nullptr);
+	ASSERT_NE(img->GetMaterial(), nullptr);
+	EXPECT_STREQ(img->GetMaterial()->GetName(), "gui/intro/introloop");
 	HoldTyping(7);
 
 	// input goes nowhere while it plays
