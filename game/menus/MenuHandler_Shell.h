@@ -131,7 +131,7 @@ public:
 	void ShowKELDIntro();
 	bool GetIntroPlaying() const { return introPlaying; }
 	kuSWF* GetIntroGui() const { return introGui; }
-	// The clock of the intros' fades and drawing.
+	// The clock of the intros' fades.
 	int IntroMilliseconds() const { return SystemMilliseconds(); }
 
 protected:
