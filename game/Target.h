@@ -12,4 +12,13 @@ public:
 	CLASS_PROTOTYPE(kuTarget);
 };
 
+// The end of a level. For now only the end of a campaign: with its "endOfGame" key set it unlocks
+// the hardest skill of the local player's campaign and tells the shell that the game is complete.
+class kuTarget_EndLevel : public kuTarget {
+public:
+	CLASS_PROTOTYPE(kuTarget_EndLevel);
+
+	void Event_Activate(kuEntity* activator);
+};
+
 #endif

@@ -14,6 +14,7 @@ and Debian's DejaVu fonts (fonts-dejavu-core), movies through tools/swf_writer.p
   swf/shell.swf, swf/pause.swf                   the front end and the in-game shell: every screen, frame, bar
                                                  and busy sprite the shell binds (tools/make_menu_fixtures.py)
   swf/vorkIntro.swf, mordIntro.swf, keldIntro.swf  the campaigns' intros: "info0".."info6" texts, "intro"/"img"
+  strings/english_campaign.lang                  the texts of the intros, the new-game, difficulty and credits screens
   gui/intro/*.tga, gui/shell/planet_spin.tga     the intros' backgrounds and the front end's planet
   sound/shell.sndshd, sound/shell/*.wav          the menus' sounds: a music loop and short tones
 
@@ -422,6 +423,8 @@ def shell_screen(name, heading):
                                 mf.named("txtHeading", mf.text(heading), (30, 40))])
     children = [mf.named("panel", panel, (340, 420 if name == "menuStart" else 260)), mf.named("options", mf.sprite())]
     extras = start_extras() if name == "menuStart" else copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, []))
+    if name in CAMPAIGN_SCREENS:
+        extras = CAMPAIGN_SCREENS[name]()
     node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
@@ -457,13 +460,104 @@ def shell_tree(in_game):
     return text_height(mf.sprite(children=children), 22)
 
 
-def intro_tree(with_image):
-    children = [mf.named("info%d" % i, mf.sprite([None, "active"], [
-        mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", mf.text())]))]), (120, 160 + 60 * i))
-        for i in range(7)]
+# ---- the campaigns' intros and the texts of the new-game, difficulty, intro and credits screens
+
+def action_string(code, text):
+    body = text.encode() + b"\0"
+    return bytes([code]) + struct.pack("<H", len(body)) + body
+
+
+# the root's first frame (run as the movie is activated) starts the first text (setTarget "info0", gotoLabel
+# "active"); its second starts the base game's voice-over through the movie's "playVo", then the root stops
+def intro_movie(tree, voice):
+    w = mf.Writer()
+    code, body = mf.font(MOVIE_FONT.encode())
+    m = sw.Movie(1280, 720)
+    m.add(code, body)
+    top = [(name, w.define(child, [name]), child) for name, child in tree["children"]]
+    for code, body in w.definitions:
+        m.add(code, body, long_form=code == "DefineSprite")
+    for depth, (name, cid, child) in enumerate(top, 1):
+        m.add("PlaceObject2", mf.place(depth, cid, name, child.get("at", (0, 0))))
+    m.add("DoAction", action_string(0x8B, "info0") + action_string(0x8C, "active") + action_string(0x8B, "") +
+          bytes([0x00]))
+    m.show_frame()
+    m.add("DoAction", (mf.push(0, "playVo") + bytes([0x3D, 0x17]) if voice else b"") + mf.STOP)
+    m.show_frame()
+    return m.data()
+
+
+# sprite count, where each text stands (the base game's climb from the bottom), background, voice-over
+INTROS = {"vorkIntro": (7, lambda i: (360, 690), True, True),
+          "mordIntro": (6, lambda i: (360, 280 + 90 * (i % 2)), True, False),
+          "keldIntro": (1, lambda i: (360, 280), False, False)}
+
+
+def intro_tree(name):
+    count, at, with_image, _ = INTROS[name]
+    children = []
+    for i in range(count):
+        text = mf.text(multiline=True)
+        text["bounds"] = (0, 1040 * 20, 0, 160 * 20)
+        children.append(mf.named("info%d" % i, mf.sprite([None, "active"], [
+            mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))], {1: mf.STOP}), at(i)))
     if with_image:
         children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", mf.sprite())])))
     return text_height(mf.sprite(children=children), 22)
+
+
+def credits_panel():
+    """The credits' "info" panel: heading, back button and the sixteen lines of the roll. A ticker among the
+    lines asks for the next line each time its loop ends; "roll" is a still frame, so that playing it again
+    keeps the lines' texts."""
+    step = mf.push(0, "updateCredits") + bytes([0x3D, 0x17])
+    items = [mf.named("item%d" % k, mf.sprite(children=[
+        mf.named(field, mf.text(), (x, 0)) for field, x in (("heading", 0), ("subHeading", 0), ("title", 0),
+                                                             ("entry", 40))]), (0, 30 * k)) for k in range(16)]
+    ticker = mf.sprite(frames=6, actions={6: step})
+    options = mf.sprite([None, "roll"], items + [mf.named("ticker", ticker)], {1: mf.STOP, 2: mf.STOP})
+    return [mf.named("info", mf.sprite(children=[mf.named("txtHeading", mf.text()), mf.named("btnBack", mf.button(),
+                                                                                            (0, 560)),
+                                                 mf.named("options", options, (0, 60))]), (340, 60))]
+
+
+# their panels' own colours, which the program's front-end test tells apart
+SCREEN_PANELS.update({"menuNewGame": (90, 60, 120), "menuDifficulty": (120, 60, 80), "menuCredits": (40, 100, 80)})
+
+CAMPAIGN_SCREENS = {"menuNewGame": lambda: [mf.option_panel(8)], "menuDifficulty": lambda: [mf.option_panel(8)],
+                    "menuCredits": credits_panel}
+
+CAMPAIGN_TEXTS = [
+    ("#str_02207", "New Game"), ("#str_04088", "Difficulty"), ("#str_02218", "Credits"), ("#str_02305", "Back"),
+    ("#str_swf_vork3", "VORK 3"), ("#str_swf_mordant", "Mordant Deep"), ("#str_swf_keldar_tales", "Keldar Tales"),
+    ("#str_04089", "Recruit"), ("#str_02358", "For newcomers: enemies hit softly and rarely."),
+    ("#str_04091", "Marine"), ("#str_02360", "The intended challenge."),
+    ("#str_04093", "Veteran"), ("#str_02362", "Enemies hit hard and often."),
+    ("#str_02357", "Nightmare"), ("#str_02364", "Finish the campaign to unlock. Health drains away."),
+    ("#str_04052", "Year 2151."), ("#str_04053", "The relay on Vork Station has gone silent."),
+    ("#str_04054", "Its crew of four hundred"), ("#str_04055", "sent no word for nine days."),
+    ("#str_03012", "You are the only one sent."),
+    ("#str_04056", "The shuttle leaves you at the lower dock."),
+    ("#str_04057", "The lights are still on."),
+    ("#str_04058", "Something moves"), ("#str_04059", "behind the bulkheads."),
+    ("#str_04060", "Find the crew."), ("#str_04061", "Find out why."),
+    ("#str_00100870", "Two years after Vork Station."),
+    ("#str_00100854", "A survey ship finds a second signal."),
+    ("#str_00100879", "It comes from deep under the ice."),
+    ("#str_00100855", "The survey team went down a week ago."),
+    ("#str_00100890", "Their beacon still answers."),
+    ("#str_00100856", "Nothing else does."),
+    ("#str_00200071", "The Keldar colony was the last to fall."),
+    ("#str_00200072", "Its archive holds what the others lost."),
+    ("#str_00200073", "Go in, take it back, get out."),
+]
+
+
+def campaign_texts():
+    lines = ["// English texts of the new-game, difficulty and credits screens and the intros,",
+             "// written by tools/make_ui_data.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, text) for key, text in CAMPAIGN_TEXTS]
+    return ("\n".join(lines) + "\n}\n").encode()
 
 
 def planet_picture(size, hue):
@@ -574,8 +668,10 @@ def main():
     write_if_changed(os.path.join(base, "swf/shell.swf"),
                      mf.movie(shell_tree(False), font, stage, mf.TAKE_INPUT)[0])
     write_if_changed(os.path.join(base, "swf/pause.swf"), mf.movie(shell_tree(True), font, stage, mf.TAKE_INPUT)[0])
-    for name, with_image in (("vorkIntro", True), ("mordIntro", True), ("keldIntro", False)):
-        write_if_changed(os.path.join(base, "swf/%s.swf" % name), mf.movie(intro_tree(with_image), font, stage)[0])
+    for name in INTROS:
+        write_if_changed(os.path.join(base, "swf/%s.swf" % name),
+                         intro_movie(intro_tree(name), INTROS[name][3]))
+    write_if_changed(os.path.join(base, "strings/english_campaign.lang"), campaign_texts())
     put("gui/intro/introloop.tga", load_screen("", (24, 28, 44)).resize((256, 128)))
     put("gui/intro/colonyflyby.tga", load_screen("", (44, 34, 28)).resize((256, 128)))
     put("gui/shell/planet_spin.tga", planet_picture(128, (70, 120, 160)))

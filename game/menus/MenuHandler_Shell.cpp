@@ -444,7 +444,7 @@ void kuMenuHandler_Shell::Update() {
 	}
 
 	if (introGui != nullptr && introGui->IsActive()) {
-		introGui->Render(renderSystem, Sys_Milliseconds(), false);
+		introGui->Render(renderSystem, SystemMilliseconds(), false);
 	}
 }
 

@@ -123,6 +123,17 @@ public:
 	// The menu music of the in-game shell: the credits music after a campaign's final map.
 	static const char* InGameMusic(const char* mapFileName);
 
+	// The campaigns' intros: the story typed over a loop, then the campaign's first map. Input is
+	// swallowed while one plays; an intro whose movie lacks a piece its sequence waits on starts the
+	// map at once instead.
+	void ShowVorkIntro();
+	void ShowMORDIntro();
+	void ShowKELDIntro();
+	bool GetIntroPlaying() const { return introPlaying; }
+	kuSWF* GetIntroGui() const { return introGui; }
+	// The clock of the intros' fades.
+	int IntroMilliseconds() const { return SystemMilliseconds(); }
+
 protected:
 	// The session clock of the countdown; tests drive it by hand.
 	virtual int SystemMilliseconds() const;
@@ -132,6 +143,8 @@ protected:
 	virtual bool MayClosePause() const { return true; }
 	// The current map's file name, for the in-game music.
 	virtual const char* CurrentMapFileName() const { return ""; }
+	// The sound world the intro movies play on.
+	virtual kuSoundWorld* IntroSoundWorld() const;
 
 	int state = SHELL_STATE_NONE;
 	int nextState = SHELL_STATE_NONE;
@@ -165,6 +178,9 @@ private:
 	// Focuses a menu-bar entry and the root screen's matching entry.
 	void FocusBarEntry(int index);
 	void ResolveSound(menuSounds_t slot, const char* name);
+	// The intros' common start; false when the movie lacks a piece its texts wait on.
+	bool BeginIntro(const char* movieName, const kuMaterial* background, int texts);
+	void AbandonIntro(const char* mapCommand);
 };
 
 #endif

@@ -5,7 +5,10 @@
 // own behaviour lands in its class without the shell handler changing.
 
 #include "game/menus/MenuScreen.h"
+#include "game/menus/MenuScreen_Shell_Credits.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Difficulty.h"
+#include "game/menus/MenuScreen_Shell_NewGame.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
@@ -44,10 +47,6 @@ public:
 	kuMenuScreen_Shell_Save() : kuMenuScreen_ShellLeast("menuSave") {}
 	virtual void UpdateSaveEnumerations() {}
 };
-class kuMenuScreen_Shell_NewGame : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_NewGame() : kuMenuScreen_ShellLeast("menuNewGame") {}
-};
 class kuMenuScreen_Shell_GameOptions : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_SystemOptions : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameLobby : public kuMenuScreen_ShellLeast {
@@ -83,17 +82,9 @@ public:
 	virtual void RefreshLeaderboard() {}
 	virtual void UpdateLeaderboard(const kuLeaderboardCallback* callback) {}
 };
-class kuMenuScreen_Shell_Difficulty : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Difficulty() : kuMenuScreen_ShellLeast("menuDifficulty") {}
-};
 class kuMenuScreen_Shell_Resolution : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_MatchSettings : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_ModeSelect : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameBrowser : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_Credits : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Credits() : kuMenuScreen_ShellLeast("menuCredits") {}
-};
 
 #endif
