@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclSkin.h"
 #include "game/Player.h"
 #include "game/Weapon.h"
 #include "game/anim/Anim_Blend.h"
@@ -156,7 +157,8 @@ protected:
 		ASSERT_EQ(Error([&] { GameTest::SetUp(); }), "<no error>");
 		ASSERT_EQ(Error([&] { LoadBox(); }), "<no error>");
 		// a body with the hand the world models hang from
-		Player()->SetModel("models/anim/body.md5mesh");
+		Player()->SetModel("anim_body");
+		ASSERT_NE(Player()->GetAnimator()->GetJointHandle("Hand_L"), -1);
 		ASSERT_EQ(Error([&] { weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr)); }),
 		          "<no error>");
 		weapon->SetOwner(Player());
@@ -194,6 +196,13 @@ protected:
 		return v;
 	}
 	static float Returned() { return *gameLocal.program.ReturnDef()->value.floatPtr; }
+	std::string Warnings() const {
+		std::string all;
+		for (const std::string& w : roles.warnings) {
+			all += w + "\n";
+		}
+		return all;
+	}
 	bool Warned(const std::string& part) const {
 		for (const std::string& w : roles.warnings) {
 			if (w.find(part) != std::string::npos) {
@@ -942,6 +951,43 @@ TEST_F(WeaponTest, RecordEventsStartAndStopTheNamedRecordsOnly) {
 	EXPECT_FALSE(vent->active);
 	EXPECT_EQ(vent->startTime, 0);
 	EXPECT_TRUE(sparks->active);
+}
+
+TEST_F(WeaponTest, TheLightAndSkinFunctionsRunAtOnceAndWarnWhenMissing) {
+	ASSERT_EQ(Load("weapon_flashlight"), "<no error>");
+	EXPECT_TRUE(weapon->FlashlightOn());
+	EXPECT_TRUE(weapon->lightOn);
+	EXPECT_EQ(weapon->muzzleFlashEnd, gameLocal.time + weapon->flashTime);
+	EXPECT_TRUE(weapon->FlashlightOff());
+	EXPECT_FALSE(weapon->lightOn);
+	EXPECT_EQ(weapon->muzzleFlashEnd, 0);
+	EXPECT_TRUE(weapon->UpdateSkin());
+	EXPECT_FALSE(Warned("Can't find function")) << Warnings();
+
+	ASSERT_EQ(Load("weapon_spinning"), "<no error>");
+	EXPECT_FALSE(weapon->FlashlightOn());
+	EXPECT_FALSE(weapon->FlashlightOff());
+	EXPECT_TRUE(Warned("Can't find function 'TurnOn' in object 'weapon_spin'"));
+	EXPECT_TRUE(Warned("Can't find function 'TurnOff' in object 'weapon_spin'"));
+
+	// an unlinked weapon runs nothing and says nothing
+	weapon->Clear();
+	roles.Clear();
+	EXPECT_FALSE(weapon->UpdateSkin());
+	EXPECT_FALSE(weapon->FlashlightOn());
+	EXPECT_TRUE(roles.warnings.empty());
+}
+
+TEST_F(WeaponTest, TheSkinEventDressesBothModels) {
+	ASSERT_EQ(Load("weapon_pistol"), "<no error>");
+	const kuDeclSkin* red = declManager->FindSkin("skins/anim/red", false);
+	ASSERT_NE(red, nullptr);
+	weapon->ProcessEvent(&EV_Weapon_SetSkin, "skins/anim/red");
+	EXPECT_EQ(weapon->GetRenderEntity()->customSkin, red);
+	EXPECT_EQ(weapon->GetWorldModel()->GetRenderEntity()->customSkin, red);
+	weapon->ProcessEvent(&EV_Weapon_SetSkin, "");
+	EXPECT_EQ(weapon->GetRenderEntity()->customSkin, nullptr);
+	EXPECT_EQ(weapon->GetWorldModel()->GetRenderEntity()->customSkin, nullptr);
 }
 
 }  // namespace
