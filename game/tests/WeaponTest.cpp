@@ -104,6 +104,12 @@ entityDef weapon_records {
 	"sparks_smoke" "1"
 }
 entityDef weapon_bigclip { "weapon_scriptobject" "weapon_spin" "clipSize" "100" }
+entityDef weapon_droppable {
+	"weapon_scriptobject" "weapon_spin"
+	"model_world" "weapon_pistol_world"
+	"joint_attach" "Hand_L"
+	"def_dropItem" "moveable_item_nosuch"
+}
 )";
 
 std::string ReadHost(const std::string& path) {
@@ -988,6 +994,23 @@ TEST_F(WeaponTest, TheSkinEventDressesBothModels) {
 	weapon->ProcessEvent(&EV_Weapon_SetSkin, "");
 	EXPECT_EQ(weapon->GetRenderEntity()->customSkin, nullptr);
 	EXPECT_EQ(weapon->GetWorldModel()->GetRenderEntity()->customSkin, nullptr);
+}
+
+TEST_F(WeaponTest, TheAllowDropFlagKeepsADroppableWeaponInHand) {
+	ASSERT_EQ(Load("weapon_droppable"), "<no error>");
+	EXPECT_TRUE(weapon->CanDrop());
+	weapon->ProcessEvent(&EV_Weapon_AllowDrop, 0);
+	EXPECT_TRUE(weapon->CanDrop());
+	EXPECT_EQ(weapon->DropItem(kuVec3(0, 0, 100), 0, 5000, false), nullptr);
+}
+
+TEST_F(WeaponTest, WithoutAnOwnerOnlyInfiniteAmmunitionIsAvailable) {
+	ASSERT_EQ(Load("weapon_pistol", 3), "<no error>");
+	weapon->owner = nullptr;
+	EXPECT_EQ(weapon->AmmoAvailable(), 0);
+	EXPECT_EQ(weapon->AmmoCount(), 0);
+	g_infiniteAmmo.SetBool(true);
+	EXPECT_EQ(weapon->AmmoAvailable(), 10);
 }
 
 }  // namespace
