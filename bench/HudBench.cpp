@@ -101,7 +101,10 @@ public:
 		player.idealWeapon = player.currentWeapon = 2;
 		player.stamina = 17.0f;
 		player.flashlightBattery = 12000;
-		weapon.ammoAvailable = 48;
+		weapon.owner = &player;
+		weapon.ammoType = 1;
+		weapon.ammoRequired = 1;
+		player.inventory.ammo[1] = 48;
 		weapon.ammoClip = 7;
 		weapon.clipSize = 12;
 		weapon.lowAmmo = 3;

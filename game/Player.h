@@ -430,6 +430,11 @@ public:
 	// 0 the main campaign, 1 and 2 the expansions ("player_expansion" "v3", "v3er", "z3uz"), 3 any other.
 	int GetExpansionType() const;
 	int GetInfluenceLevel() const { return influenceLevel; }
+	// The carried weapon's script reports its raise and lower and asks for the next weapon; the player's
+	// weapon handling answers.
+	void WeaponRisingCallback() {}
+	void WeaponLoweringCallback() {}
+	void NextBestWeapon() {}
 	kuVec3 GetEyePosition() const;
 	float EyeHeight() const override { return 68.0f; }
 	// The player is in the middle of a teleport while its destination is set.

@@ -10,6 +10,8 @@ worlds (from make_world.py):
                                weapons the players' slots name
   models/player/vorkmarine.md5mesh  the players' body (tools/models/make_md5.py)
   def/maps.def                 the loading screen's names and descriptions of the maps
+  the weapons' models, scripts, particles and lights   (make_weapon_data.py, which also gives each
+                               weapon definition of game.def its keys beyond the slot table)
   materials/game.mtr           the materials the game looks up at every map load
   materials/world.mtr          the lit floor and wall materials of the sample worlds
                                (their pictures come from make_base_data.py)
@@ -33,6 +35,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "models"))
 import make_md5  # noqa: E402
+import make_weapon_data  # noqa: E402
 
 # the room make_world.py writes with --rooms 1 --width 512 --half 128
 ROOM_MIN = (0, -128, -128)
@@ -234,6 +237,9 @@ DEFS_SCRIPT = defs_script()
 MAIN_SCRIPT = """// The main script. GAME_FPS is set by the game to the tick rate at every map start.
 float GAME_FPS;
 
+// The weapons' script objects (tools/make_weapon_data.py).
+#include "script/weapons.script"
+
 // The player's condition variables: the game sets them each tick, the player's states read them.
 object player_vorkmarine {
 	boolean AI_FORWARD;
@@ -336,9 +342,9 @@ entityDef ammo_names {
 	"ammoRequired"	"%d"
 	"clipSize"	"%d"
 	"minclipsize"	"%d"
-}
+%s}
 
-""" % w for w in [
+""" % (w + (make_weapon_data.weapon_keys(w[0]),)) for w in [
     ("weapon_fists", "", 0, 0, 0),
     ("weapon_pistol", "ammo_bullets", 1, 12, 0),
     ("weapon_shotgun", "ammo_shells", 1, 8, 0),
@@ -622,6 +628,7 @@ def main(argv):
     write_if_changed(os.path.join(base, "script", "vork_main.script"), MAIN_SCRIPT)
     write_if_changed(os.path.join(base, "def", "aas_types.def"), AAS_TYPES)
     write_if_changed(os.path.join(base, "def", "game.def"), GAME_DEFS)
+    make_weapon_data.main(["make_weapon_data.py", base])
     write_if_changed(os.path.join(base, "def", "maps.def"), MAP_DEFS)
     write_if_changed(os.path.join(base, "models", "player", "vorkmarine.md5mesh"),
                      make_md5.model_text().replace("textures/test/lit", WALL_MATERIAL)

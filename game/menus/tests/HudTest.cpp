@@ -147,6 +147,14 @@ protected:
 	SoundPlayer player;
 	kuWeapon weapon;
 	kuMenuScreen_HUD* screen = nullptr;
+
+	// The shots the player's inventory holds for the weapon: -1 unlimited (a weapon of no ammunition type).
+	void SetAvailable(int shots) {
+		weapon.owner = &player;
+		weapon.ammoType = shots < 0 ? 0 : 1;
+		weapon.ammoRequired = 1;
+		player.inventory.ammo[1] = shots < 0 ? 0 : shots;
+	}
 };
 
 // ---- handler and screen
@@ -534,10 +542,10 @@ TEST_F(HudTest, TheAmmunitionPanelForEachKindOfWeaponState) {
 	for (const Case& c : cases) {
 		Show();
 		weapon.ammoClip = c.clip;
-		weapon.ammoAvailable = c.available;
+		SetAvailable(c.available);
 		weapon.clipSize = c.clipSize;
 		weapon.lowAmmo = c.low;
-		weapon.ready = c.ready;
+		weapon.status = c.ready ? WP_READY : WP_HOLSTERED;
 		Sprite("_bottomRight", "ammoInfo", "info", "clip")->StopFrame(1);
 		screen->UpdateWeaponInfo(&player);
 		kuSWFSpriteInstance* panel = Sprite("_bottomRight", "ammoInfo");
@@ -573,7 +581,7 @@ TEST_F(HudTest, APlayerWithoutAWeaponEntityLeavesTheAmmunitionPanel) {
 }
 
 TEST_F(HudTest, TheRuneCubeAndVitalstoneHideTheAmmunitionAndTheVitalstoneShowsItsCharges) {
-	weapon.ammoAvailable = 10;
+	SetAvailable(10);
 	weapon.clipSize = 0;
 	const struct {
 		int vitalstoneSlot, runeSlot, current, charges;
