@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Writes the camera test map and what it needs into the game folder:
+
+  def/cameras.def               the animated camera, camera view, effect and teleporter entity definitions
+  fx/camtest.fx                 a flash: one light that fades out over two seconds, then ends
+  cameras/camtest.md5camera     a recorded camera path: a slow flight down the box room, a cut, and a
+                                turn back towards the start
+  maps/game/camtest.map         the box room of testbox with the camera, the flash and a dim lamp
+  maps/game/camtest.script      its script: starts the camera at once and the flash a second later
+  maps/game/camtest.proc        its world (make_world.py), as testbox's
+
+  make_camera_data.py <base folder>        the shipped data
+  make_camera_data.py --corpus <folder>    camera path seeds for the reader's fuzz target
+
+Files are replaced only when their bytes change; output is the same on every run."""
+
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import make_game_data  # noqa: E402
+
+CAMERA_DEFS = """// cameras and effects: made by tools/make_camera_data.py
+
+entityDef func_cameraanim {
+	"spawnclass"	"kuCameraAnim"
+}
+
+entityDef func_cameraview {
+	"spawnclass"	"kuCameraView"
+}
+
+entityDef func_fx {
+	"spawnclass"	"kuEntityFx"
+}
+
+entityDef func_teleporter {
+	"spawnclass"	"kuTeleporter"
+}
+"""
+
+FX = """// effects of the camera test map: made by tools/make_camera_data.py
+
+fx fx/camtest_flash {
+	{
+		delay 0
+		duration 2
+		fadeOut 2
+		light "", 1, 0.9, 0.7, 480
+	}
+}
+"""
+
+MAP_SCRIPT = """// The camera test map's script: the recorded camera takes over the view at once; a second later the flash
+// lights the room for two seconds.
+void main() {
+	sys.println("camtest: the camera starts at " + sys.getTime());
+	sys.trigger($cam);
+	sys.wait(1);
+	sys.println("camtest: the flash starts at " + sys.getTime());
+	sys.trigger($flash);
+}
+"""
+
+
+def fmt(v):
+    text = "%.6f" % v
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+def look_quat(yaw, pitch):
+    """The compressed orientation (x, y, z with w >= 0) of a view turned by yaw about z, then pitched down."""
+    cy, sy = math.cos(math.radians(yaw) / 2), math.sin(math.radians(yaw) / 2)
+    cp, sp = math.cos(math.radians(pitch) / 2), math.sin(math.radians(pitch) / 2)
+    # the yaw quaternion times the pitch one, both as rotations of the axes' rows
+    w = cy * cp
+    x = -sy * sp
+    y = cy * sp
+    z = sy * cp
+    if w < 0:
+        x, y, z = -x, -y, -z
+    return (x, y, z)
+
+
+def camera_text(frames, rate, cuts, command="camtest"):
+    lines = ["MD5Version 10", 'commandline "%s"' % command, "", "numFrames %d" % len(frames),
+             "frameRate %d" % rate, "numCuts %d" % len(cuts), "", "cuts {"]
+    lines += ["\t%d" % c for c in cuts]
+    lines += ["}", "", "camera {"]
+    for pos, quat, fov in frames:
+        lines.append("\t( %s ) ( %s ) %s" % (" ".join(fmt(v) for v in pos), " ".join(fmt(v) for v in quat),
+                                             fmt(fov)))
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def flight():
+    """48 frames at 24 fps: 24 down the room from the start, looking ahead; a cut; 24 turning back."""
+    frames = []
+    for i in range(24):
+        t = i / 23.0
+        frames.append(((48 + 380 * t, -40 + 80 * t, -64 + 24 * t), look_quat(10 * t, 8), 90))
+    for i in range(24):
+        t = i / 23.0
+        frames.append(((448 - 64 * t, 64 - 128 * t, -24), look_quat(180 + 60 * t, 4), 90 - 20 * t))
+    return frames
+
+
+def camtest_map():
+    return make_game_data.map_text([
+        ([("classname", "worldspawn")], make_game_data.box_brushes()),
+        ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 -96"), ("angle", "0")], ()),
+        ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400"),
+          ("_color", "0.25 0.25 0.25")], ()),
+        ([("classname", "func_cameraanim"), ("name", "cam"), ("origin", "64 0 -64"), ("anim", "fly"),
+          ("anim fly", "cameras/camtest.md5camera")], ()),
+        ([("classname", "func_fx"), ("name", "flash"), ("origin", "256 0 -64"), ("fx", "fx/camtest_flash"),
+          ("triggered", "1")], ()),
+    ])
+
+
+# seeds of the camera reader's fuzz target: the shipped path, a short one with cuts, and near misses
+def corpus():
+    two = [((0, 0, 0), (0, 0, 0), 90), ((10, 0, 0), (0, 0, 0.5), 60)]
+    three = two + [((20, 5, 0), (0.1, 0, 0.5), 75)]
+    return [
+        ("shipped.md5camera", camera_text(flight(), 24, [23])),
+        ("cuts.md5camera", camera_text(three, 30, [1, 2])),
+        ("one_frame.md5camera", camera_text(two[:1], 1, [])),
+        ("bad_version.md5camera", camera_text(two, 24, []).replace("MD5Version 10", "MD5Version 11")),
+        ("bad_cut.md5camera", camera_text(three, 24, [3])),
+        ("cut_frames.md5camera", "\n".join(camera_text(three, 24, []).splitlines()[:-2]) + "\n"),
+    ]
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--corpus":
+        os.makedirs(argv[2], exist_ok=True)
+        for name, text in corpus():
+            make_game_data.write_if_changed(os.path.join(argv[2], name), text)
+        return 0
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    base = argv[1]
+    folder = os.path.join(base, "maps", "game")
+    make_game_data.write_if_changed(os.path.join(base, "def", "cameras.def"), CAMERA_DEFS)
+    make_game_data.write_if_changed(os.path.join(base, "fx", "camtest.fx"), FX)
+    make_game_data.write_if_changed(os.path.join(base, "cameras", "camtest.md5camera"),
+                                    camera_text(flight(), 24, [23]))
+    make_game_data.write_if_changed(os.path.join(folder, "camtest.map"), camtest_map())
+    make_game_data.write_if_changed(os.path.join(folder, "camtest.script"), MAP_SCRIPT)
+    make_game_data.write_world(os.path.join(folder, "camtest.proc"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
