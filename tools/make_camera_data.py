@@ -11,11 +11,15 @@
 
   make_camera_data.py <base folder>        the shipped data
   make_camera_data.py --corpus <folder>    camera path seeds for the reader's fuzz target
+  make_camera_data.py --fx-corpus <folder> seeds of the effect's restore and snapshot fuzz targets
+                                           (<folder>/FxRestore, <folder>/FxSnapshot)
 
 Files are replaced only when their bytes change; output is the same on every run."""
 
+import importlib.util
 import math
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -137,7 +141,83 @@ def corpus():
     ]
 
 
+def fx_record(s, started, count, light=False):
+    """An effect entity's own record over fx/fuzz of the fuzz targets (four actions)."""
+    s.int(started)
+    s.int(started + 1)
+    s.string("fx/fuzz")
+    s.string("fx/fuzz")
+    s.int(count)
+    for i in range(count):
+        s.byte(1 if light and i == 0 else 0)
+        if light and i == 0:
+            s.zeros(148)        # render light up to the material
+            s.string("lights/fuzz")
+            s.zeros(48 + 4)     # parameters, emitter
+        s.byte(0)
+        s.float(0.1 if i == 0 else 0.0)
+        s.int(started)
+        s.zeros(4)              # the one-shot guards
+
+
+def fx_restore_corpus():
+    spec = importlib.util.spec_from_file_location("savegame_seeds", os.path.join(HERE, "make_savegame_seeds.py"))
+    seeds = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(seeds)
+    out = []
+    for name, started, count, light in (("plain", 100, 4, False), ("light", 100, 4, True),
+                                         ("wrong_count", 100, 3, False), ("huge_count", 100, 1 << 30, False)):
+        s = seeds.Save()
+        if count > 4:
+            s.int(started)
+            s.int(started)
+            s.string("fx/fuzz")
+            s.string("fx/fuzz")
+            s.int(count)
+        else:
+            fx_record(s, started, count, light)
+        out.append((name, s.file()))
+    none = seeds.Save()
+    none.int(-1)
+    none.int(-1)
+    none.string("")
+    none.string("")
+    none.int(0)
+    out.append(("none", none.file()))
+    out.append(("cut", out[1][1][:-9]))
+    return out
+
+
+def fx_snapshot(index, start):
+    """A static entity's snapshot at the origin (its origin and axis raw, then no binding), then the
+    effect's index and start."""
+    bits = struct.pack("<3f", 0, 0, 0) + struct.pack("<3f", 0, 0, 0) + struct.pack("<i", 0)
+    return bits + struct.pack("<i", index) + struct.pack("<i", start)
+
+
+def fx_snapshot_corpus():
+    return [("first", fx_snapshot(0, 1)), ("second", fx_snapshot(1, 5)), ("unknown", fx_snapshot(77, 1)),
+            ("none", fx_snapshot(-1, 1)), ("past", fx_snapshot(0, -2147483647)),
+            ("twice", fx_snapshot(0, 1) + fx_snapshot(1, 1)), ("cut", fx_snapshot(0, 1)[:-3])]
+
+
+def write_bytes_if_changed(path, data):
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--fx-corpus":
+        for sub, seeds in (("FxRestore", fx_restore_corpus()), ("FxSnapshot", fx_snapshot_corpus())):
+            os.makedirs(os.path.join(argv[2], sub), exist_ok=True)
+            for name, data in seeds:
+                write_bytes_if_changed(os.path.join(argv[2], sub, name), data)
+        return 0
     if len(argv) == 3 and argv[1] == "--corpus":
         os.makedirs(argv[2], exist_ok=True)
         for name, text in corpus():
