@@ -3,10 +3,11 @@
 
   def/cameras.def               the animated camera, camera view, effect and teleporter entity definitions
   fx/camtest.fx                 a flash: one light that fades out over two seconds, then ends
-  cameras/camtest.md5camera     a recorded camera path: a slow flight down the box room, a cut, and a
-                                turn back towards the start
-  maps/game/camtest.map         the box room of testbox with the camera, the flash and a dim lamp
-  maps/game/camtest.script      its script: starts the camera at once and the flash a second later
+  cameras/camtest.md5camera     a recorded camera path of 4 s: a flight down the box room, a cut, and a
+                                turn on the way back to the start
+  maps/game/camtest.map         the box room of testbox with the looping camera, the flash (part of the
+                                cinematic, so that it runs while the camera does) and a dim lamp
+  maps/game/camtest.script      its script: starts the camera at once
   maps/game/camtest.proc        its world (make_world.py), as testbox's
 
   make_camera_data.py <base folder>        the shipped data
@@ -53,19 +54,16 @@ fx fx/camtest_flash {
 		delay 0
 		duration 2
 		fadeOut 2
-		light "", 1, 0.9, 0.7, 480
+		light "lights/defaultPointLight", 1, 0.9, 0.7, 480
 	}
 }
 """
 
-MAP_SCRIPT = """// The camera test map's script: the recorded camera takes over the view at once; a second later the flash
-// lights the room for two seconds.
+MAP_SCRIPT = """// The camera test map's script: the recorded camera takes over the view at once and flies its loop until
+// the map ends; "trigger flash" at the console lights the room for two seconds.
 void main() {
 	sys.println("camtest: the camera starts at " + sys.getTime());
 	sys.trigger($cam);
-	sys.wait(1);
-	sys.println("camtest: the flash starts at " + sys.getTime());
-	sys.trigger($flash);
 }
 """
 
@@ -103,14 +101,15 @@ def camera_text(frames, rate, cuts, command="camtest"):
 
 
 def flight():
-    """48 frames at 24 fps: 24 down the room from the start, looking ahead; a cut; 24 turning back."""
+    """96 frames at 24 fps: 48 down the room from the start, looking ahead; a cut; 48 turning back on the way
+    to the start."""
     frames = []
-    for i in range(24):
-        t = i / 23.0
-        frames.append(((48 + 380 * t, -40 + 80 * t, -64 + 24 * t), look_quat(10 * t, 8), 90))
-    for i in range(24):
-        t = i / 23.0
-        frames.append(((448 - 64 * t, 64 - 128 * t, -24), look_quat(180 + 60 * t, 4), 90 - 20 * t))
+    for i in range(48):
+        t = i / 47.0
+        frames.append(((48 + 240 * t, -40 + 80 * t, -64 + 24 * t), look_quat(10 * t, 8), 90))
+    for i in range(48):
+        t = i / 47.0
+        frames.append(((448 - 384 * t, 64 - 128 * t, -24 - 40 * t), look_quat(180 + 150 * t, 4), 90 - 20 * t))
     return frames
 
 
@@ -121,9 +120,9 @@ def camtest_map():
         ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400"),
           ("_color", "0.25 0.25 0.25")], ()),
         ([("classname", "func_cameraanim"), ("name", "cam"), ("origin", "64 0 -64"), ("anim", "fly"),
-          ("anim fly", "cameras/camtest.md5camera")], ()),
+          ("anim fly", "cameras/camtest.md5camera"), ("cycle", "-1")], ()),
         ([("classname", "func_fx"), ("name", "flash"), ("origin", "256 0 -64"), ("fx", "fx/camtest_flash"),
-          ("triggered", "1")], ()),
+          ("triggered", "1"), ("cinematic", "1")], ()),
     ])
 
 
@@ -132,7 +131,7 @@ def corpus():
     two = [((0, 0, 0), (0, 0, 0), 90), ((10, 0, 0), (0, 0, 0.5), 60)]
     three = two + [((20, 5, 0), (0.1, 0, 0.5), 75)]
     return [
-        ("shipped.md5camera", camera_text(flight(), 24, [23])),
+        ("shipped.md5camera", camera_text(flight(), 24, [47])),
         ("cuts.md5camera", camera_text(three, 30, [1, 2])),
         ("one_frame.md5camera", camera_text(two[:1], 1, [])),
         ("bad_version.md5camera", camera_text(two, 24, []).replace("MD5Version 10", "MD5Version 11")),
@@ -231,7 +230,7 @@ def main(argv):
     make_game_data.write_if_changed(os.path.join(base, "def", "cameras.def"), CAMERA_DEFS)
     make_game_data.write_if_changed(os.path.join(base, "fx", "camtest.fx"), FX)
     make_game_data.write_if_changed(os.path.join(base, "cameras", "camtest.md5camera"),
-                                    camera_text(flight(), 24, [23]))
+                                    camera_text(flight(), 24, [47]))
     make_game_data.write_if_changed(os.path.join(folder, "camtest.map"), camtest_map())
     make_game_data.write_if_changed(os.path.join(folder, "camtest.script"), MAP_SCRIPT)
     make_game_data.write_world(os.path.join(folder, "camtest.proc"))

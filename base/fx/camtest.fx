@@ -5,6 +5,6 @@ fx fx/camtest_flash {
 		delay 0
 		duration 2
 		fadeOut 2
-		light "", 1, 0.9, 0.7, 480
+		light "lights/defaultPointLight", 1, 0.9, 0.7, 480
 	}
 }
