@@ -178,10 +178,11 @@ void kuCameraAnim::ParseCameraFile(kuLexer& parser, int& rate, kuList<int>& cuts
 		parser.Error("Invalid version %d.  Should be version %d\n", version, CAMERA_VERSION);
 		return;
 	}
-	// the command line the path was exported with is kept nowhere
-	if (!parser.ExpectTokenString("commandline") || !parser.ReadToken(&token)) {
+	// the command line the path was exported with is kept nowhere; a text that ends here fails at the next key
+	if (!parser.ExpectTokenString("commandline")) {
 		return;
 	}
+	parser.ReadToken(&token);
 	if (!parser.ExpectTokenString("numFrames")) {
 		return;
 	}

@@ -121,6 +121,8 @@ TEST_F(CameraTest, TheReaderStopsAtEachDamageWithItsFileAndLine) {
 	    {"cut at 0", swap("{\n1\n}", "{\n0\n}"), "line 7: Invalid camera cut"},
 	    {"cut past the end", swap("{\n1\n}", "{\n3\n}"), "line 7: Invalid camera cut"},
 	    {"keyword", swap("frameRate", "rate"), "line 4: expected 'frameRate' but found 'rate'"},
+	    // nothing after the command line: no path, and an error, not an empty path
+	    {"ends after the command line", "MD5Version 10\ncommandline", "line 2: couldn't find expected 'numFrames'"},
 	    {"frames cut short", good.substr(0, good.size() - 20), "line 12: couldn't read expected floating point number"},
 	};
 	int n = serial;
