@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/Camera.h"
 #include "game/SaveGame.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "kulib/Heap.h"
@@ -248,6 +252,84 @@ TEST_F(CameraTest, FramesFollowTheClockWithCutsPassesAndStops) {
 			Clock(t0 + p.at);
 			EXPECT_NEAR(ViewX(cam), p.x, 0.05f) << c.what << " at +" << p.at;
 			EXPECT_EQ(gameLocal.GetCamera() == nullptr, p.stopped) << c.what << " at +" << p.at;
+		}
+		gameLocal.SetCamera(nullptr);
+		delete cam;
+	}
+}
+
+// The generated paths (tools/make_camera_data.py): the shipped one and the reader's fuzz seeds.
+std::string SourceFile(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST_F(CameraTest, AnIndependentReaderAndModelAgreeOnTheGeneratedPathsAndTheirFrames) {
+	struct case_t {
+		const char* file;
+		const char* cycle;
+		int step;  // ms between views
+		int views;
+	};
+	const case_t cases[] = {
+	    {"base/cameras/camtest.md5camera", "-1", 97, 100},
+	    {"fuzz/corpus/CameraFile/shipped.md5camera", "2", 211, 50},
+	    {"fuzz/corpus/CameraFile/cuts.md5camera", "3", 7, 40},
+	    {"fuzz/corpus/CameraFile/one_frame.md5camera", "0", 1000, 5},
+	    {"fuzz/corpus/CameraFile/bad_version.md5camera", "0", 0, 0},
+	    {"fuzz/corpus/CameraFile/bad_cut.md5camera", "0", 0, 0},
+	    {"fuzz/corpus/CameraFile/cut_frames.md5camera", "0", 0, 0},
+	};
+	for (const case_t& c : cases) {
+		const std::string text = SourceFile(c.file);
+		ASSERT_FALSE(text.empty()) << c.file;
+		const std::string read = kuPythonTool::Shell(kuPythonTool::Python() + " tools/camera_model.py read " + c.file);
+		kuCameraAnim* cam = nullptr;
+		const std::string error = ErrorOf([&] { cam = Anim(text, {{"cycle", c.cycle}}); });
+		if (read.find("\"error\"") != std::string::npos) {
+			EXPECT_NE(error, "<no error>") << c.file << ": " << read;
+			// the messages of the file's own checks are the same
+			const size_t at = read.find("Invalid");
+			if (at != std::string::npos) {
+				const std::string message = read.substr(at, read.find('"', at) - at);
+				EXPECT_NE(error.find(message), std::string::npos) << c.file << ": " << error;
+			}
+			gameLocal.MapShutdown();
+			LoadBox(true);
+			continue;
+		}
+		ASSERT_EQ(error, "<no error>") << c.file;
+		ASSERT_NE(cam, nullptr);
+		EXPECT_NE(read.find("\"rate\": " + std::to_string(cam->GetFrameRate()) + ","), std::string::npos) << read;
+		std::string cuts = "\"cuts\": [";
+		for (int i = 0; i < cam->GetCuts().Num(); i++) {
+			cuts += (i > 0 ? ", " : "") + std::to_string(cam->GetCuts()[i]);
+		}
+		EXPECT_NE(read.find(cuts + "]"), std::string::npos) << c.file << ": " << read.substr(0, 200);
+		EXPECT_EQ(static_cast<int>(std::count(read.begin(), read.end(), '[')) - 2, cam->GetFrames().Num()) << c.file;
+
+		const int t0 = 2000;
+		std::string times;
+		for (int i = 0; i < c.views; i++) {
+			times += " " + std::to_string(t0 + i * c.step);
+		}
+		std::istringstream model(kuPythonTool::Shell(kuPythonTool::Python() + " tools/camera_model.py views " + c.file +
+		                                             " " + c.cycle + " " + std::to_string(t0) + times));
+		Clock(t0);
+		cam->Start();
+		for (int i = 0; i < c.views; i++) {
+			int t = 0, stopped = 0;
+			float x = 0.0f, y = 0.0f, z = 0.0f, fov = 0.0f;
+			ASSERT_TRUE(model >> t >> x >> y >> z >> fov >> stopped) << c.file << " view " << i;
+			Clock(t);
+			renderView_s view = {};
+			cam->GetViewParms(&view);
+			const kuVec3 want(x, y, z);
+			EXPECT_LT((view.viewOrigin - want).Length(), 0.01f) << c.file << " at " << t;
+			EXPECT_NEAR(view.fovX, fov, 0.01f) << c.file << " at " << t;
+			EXPECT_EQ(gameLocal.GetCamera() == nullptr, stopped != 0) << c.file << " at " << t;
 		}
 		gameLocal.SetCamera(nullptr);
 		delete cam;
