@@ -3,6 +3,8 @@
 
   def/cameras.def               the animated camera, camera view, effect and teleporter entity definitions
   fx/camtest.fx                 a flash: one light that fades out over two seconds, then ends
+  fx/fxtest.fx                  the effect tests' effects: every kind of action, with windows by delay,
+                                duration and restart, fades and fires
   cameras/camtest.md5camera     a recorded camera path of 4 s: a flight down the box room, a cut, and a
                                 turn on the way back to the start
   maps/game/camtest.map         the box room of testbox with the looping camera, the flash (part of the
@@ -57,6 +59,29 @@ fx fx/camtest_flash {
 		light "lights/defaultPointLight", 1, 0.9, 0.7, 480
 	}
 }
+"""
+
+FX_TEST = """// effects the effect tests play: made by tools/make_camera_data.py
+
+fx fxtest/window { { delay 0.5 duration 1 light "lights/defaultPointLight", 1, 0.5, 0.25, 200 } }
+fx fxtest/restart { { delay 0.25 duration 0.5 restart 1 model "fx_model" } }
+fx fxtest/fade {
+	{ duration 5 fadeOut 2 light "lights/defaultPointLight", 1, 0.5, 0.25, 100 }
+	{ duration 5 fadeIn 2 model "fx_model" }
+}
+fx fxtest/fire {
+	{ name "late" delay 10 duration 1 sound "fx_snd" }
+	{ duration 1 fire "late" decal "fx_decal" size 16 }
+	{ delay 3 duration 1 shake 0.5, 4, 300, 0, 0 }
+	{ duration 1 model "fx_model" }
+	{ duration 1 particle "fx_particle" }
+}
+fx fxtest/shots {
+	{ duration 1 launch "fx_rocket" }
+	{ duration 1 launch "fx_missing" }
+	{ duration 1 shockwave "fx_wave" offset 0, 0, 8 }
+}
+fx fxtest/short { { duration 0.1 light "lights/defaultPointLight", 1, 1, 1, 50 } }
 """
 
 MAP_SCRIPT = """// The camera test map's script: the recorded camera takes over the view at once and flies its loop until
@@ -229,6 +254,7 @@ def main(argv):
     folder = os.path.join(base, "maps", "game")
     make_game_data.write_if_changed(os.path.join(base, "def", "cameras.def"), CAMERA_DEFS)
     make_game_data.write_if_changed(os.path.join(base, "fx", "camtest.fx"), FX)
+    make_game_data.write_if_changed(os.path.join(base, "fx", "fxtest.fx"), FX_TEST)
     make_game_data.write_if_changed(os.path.join(base, "cameras", "camtest.md5camera"),
                                     camera_text(flight(), 24, [47]))
     make_game_data.write_if_changed(os.path.join(folder, "camtest.map"), camtest_map())

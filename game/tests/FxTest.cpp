@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,28 +33,23 @@ entityDef teleporter { "spawnclass" "kuTeleporter" }
 entityDef fx_rocket { "spawnclass" "kuProjectile" }
 entityDef fx_wave { "spawnclass" "kuBoxEntity" "duration" "250" }
 sound fx_snd { }
-fx fx/window { { delay 0.5 duration 1 light "lights/fx", 1, 0.5, 0.25, 200 } }
-fx fx/restart { { delay 0.25 duration 0.5 restart 1 model "fx_model" } }
-fx fx/fade {
-	{ duration 5 fadeOut 2 light "lights/fx", 1, 0.5, 0.25, 100 }
-	{ duration 5 fadeIn 2 model "fx_model" }
-}
-fx fx/fire {
-	{ name "late" delay 10 duration 1 sound "fx_snd" }
-	{ duration 1 fire "late" decal "fx_decal" size 16 }
-	{ delay 3 duration 1 shake 0.5, 4, 300, 0, 0 }
-	{ duration 1 model "fx_model" }
-}
-fx fx/shots {
-	{ duration 1 launch "fx_rocket" }
-	{ duration 1 launch "fx_missing" }
-	{ duration 1 shockwave "fx_wave" offset 0, 0, 8 }
-}
-fx fx/short { { duration 0.1 light "lights/fx", 1, 1, 1, 50 } }
 )";
 
-const testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new kuNet::Environment("def/fx.def", fxDefs));
+// The shipped test effects (tools/make_camera_data.py), into the test's game folder with the definitions.
+class Environment : public kuNet::Environment {
+public:
+	Environment() : kuNet::Environment("def/fx.def", fxDefs) {}
+	void SetUp() override {
+		std::ifstream in("base/fx/fxtest.fx", std::ios::binary);
+		std::stringstream text;
+		text << in.rdbuf();
+		ASSERT_FALSE(text.str().empty());
+		kuBoxGame::WriteFile("fx/fxtest.fx", text.str());
+		kuNet::Environment::SetUp();
+	}
+};
+
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 
 // The room world, keeping each light and model the game hands it and logging what happens to them with the
 // game time.
@@ -179,9 +176,9 @@ TEST_F(FxTest, ActionsRunInTheirWindowsByDelayDurationAndRestart) {
 	};
 	const case_t cases[] = {
 	    // active from +500 to +1500, then skipped
-	    {"fx/window", {{0, false}, {499, false}, {500, true}, {1499, true}, {1500, false}, {3000, false}}},
+	    {"fxtest/window", {{0, false}, {499, false}, {500, true}, {1499, true}, {1500, false}, {3000, false}}},
 	    // +250 to +750, then again 250 ms after the end, and so on
-	    {"fx/restart", {{249, false}, {250, true}, {749, true}, {750, false}, {999, false}, {1000, true}}},
+	    {"fxtest/restart", {{249, false}, {250, true}, {749, true}, {750, false}, {999, false}, {1000, true}}},
 	};
 	for (const case_t& c : cases) {
 		kuEntityFx* fx = Fx({{"fx", c.fx}, {"triggered", "1"}});
@@ -202,12 +199,12 @@ TEST_F(FxTest, ActionsRunInTheirWindowsByDelayDurationAndRestart) {
 
 TEST_F(FxTest, DurationAndDoneFollowTheLongestAction) {
 	StartSingle();
-	kuEntityFx* fx = Fx({{"fx", "fx/fire"}, {"triggered", "1"}});
+	kuEntityFx* fx = Fx({{"fx", "fxtest/fire"}, {"triggered", "1"}});
 	EXPECT_EQ(fx->Duration(), 0);  // not set up: no effect
 	EXPECT_EQ(fx->EffectName(), nullptr);
-	fx->Setup("fx/fire");
+	fx->Setup("fxtest/fire");
 	EXPECT_EQ(fx->Duration(), 11000);
-	EXPECT_STREQ(fx->EffectName(), "fx/fire");
+	EXPECT_STREQ(fx->EffectName(), "fxtest/fire");
 	EXPECT_FALSE(fx->Done());
 	fx->Start(gameLocal.time);
 	EXPECT_FALSE(fx->Done());
@@ -215,7 +212,7 @@ TEST_F(FxTest, DurationAndDoneFollowTheLongestAction) {
 
 TEST_F(FxTest, AFireMakesTheNamedActionRunNowAndNoOtherAction) {
 	StartSingle(true);
-	kuEntityFx* fx = Fx({{"fx", "fx/fire"}, {"start", "1"}});
+	kuEntityFx* fx = Fx({{"fx", "fxtest/fire"}, {"start", "1"}});
 	const int t0 = gameLocal.time;
 	Tick();  // the trigger runs at once from the queue
 	TickTo(t0 + 100);
@@ -223,6 +220,7 @@ TEST_F(FxTest, AFireMakesTheNamedActionRunNowAndNoOtherAction) {
 	const std::string early = Log();
 	EXPECT_EQ(Count("decal fx_decal@"), 1) << early;
 	EXPECT_EQ(Count("sound fx_snd@"), 1) << early;
+	EXPECT_EQ(Count("model@"), 2) << early;  // the model's and the particle system's
 	EXPECT_EQ(Player()->playerView.kickStartTime, 0);
 	TickTo(t0 + 3100);
 	EXPECT_GE(Player()->playerView.kickStartTime, t0 + 3000);
@@ -232,13 +230,14 @@ TEST_F(FxTest, AFireMakesTheNamedActionRunNowAndNoOtherAction) {
 	// one-shot: each once, however long the effect runs
 	EXPECT_EQ(Count("decal fx_decal@"), 1) << Log();
 	EXPECT_EQ(Count("sound fx_snd@"), 1) << Log();
+	EXPECT_EQ(Count("model@"), 2) << Log();
 	(void)fx;
 }
 
 TEST_F(FxTest, FadesDimAndBrightenFromTheActionsStart) {
 	StartSingle();
-	kuEntityFx* fx = Fx({{"fx", "fx/fade"}, {"triggered", "1"}});
-	fx->Setup("fx/fade");
+	kuEntityFx* fx = Fx({{"fx", "fxtest/fade"}, {"triggered", "1"}});
+	fx->Setup("fxtest/fade");
 	fx->Start(2000);
 	struct probe_t {
 		int at;
@@ -275,9 +274,9 @@ TEST_F(FxTest, ATriggeredEffectPlaysClearsItselfAndIsRemovedUnlessItLoops) {
 		int lightsAdd;  // lights made by 600 ms after two passes could have run
 	};
 	const case_t cases[] = {
-	    {{{"fx", "fx/short"}, {"name", "once"}, {"start", "1"}}, true, 1},
-	    {{{"fx", "fx/short"}, {"name", "loop"}, {"test", "1"}}, false, 2},
-	    {{{"fx", "fx/short"}, {"name", "waits"}, {"triggered", "1"}}, false, 0},
+	    {{{"fx", "fxtest/short"}, {"name", "once"}, {"start", "1"}}, true, 1},
+	    {{{"fx", "fxtest/short"}, {"name", "loop"}, {"test", "1"}}, false, 2},
+	    {{{"fx", "fxtest/short"}, {"name", "waits"}, {"triggered", "1"}}, false, 0},
 	};
 	for (const case_t& c : cases) {
 		world.log.clear();
@@ -302,9 +301,12 @@ TEST_F(FxTest, ATriggeredEffectPlaysClearsItselfAndIsRemovedUnlessItLoops) {
 
 TEST_F(FxTest, ATriggerWithinTheActionDelayIsIgnoredAndTheTeleporterMovesItsActivator) {
 	StartSingle(true);
-	kuEntityFx* tele =
-	    Fx({{"fx", "fx/short"}, {"triggered", "1"}, {"fxActionDelay", "0.5"}, {"origin", "100 -50 8"}, {"angle", "90"}},
-	       "teleporter");
+	kuEntityFx* tele = Fx({{"fx", "fxtest/short"},
+	                       {"triggered", "1"},
+	                       {"fxActionDelay", "0.5"},
+	                       {"origin", "100 -50 8"},
+	                       {"angle", "90"}},
+	                      "teleporter");
 	ASSERT_TRUE(tele->IsType(kuTeleporter::Type));
 	kuPlayer* player = Player();
 	const int t0 = gameLocal.time;
@@ -323,8 +325,8 @@ TEST_F(FxTest, ATriggerWithinTheActionDelayIsIgnoredAndTheTeleporterMovesItsActi
 
 TEST_F(FxTest, LaunchAndShockwaveSpawnTheirDefinitionsOnceAndAnEmptyOneOnlyWarns) {
 	StartSingle();
-	kuEntityFx* fx = Fx({{"fx", "fx/shots"}, {"triggered", "1"}, {"origin", "5 6 7"}});
-	fx->Setup("fx/shots");
+	kuEntityFx* fx = Fx({{"fx", "fxtest/shots"}, {"triggered", "1"}, {"origin", "5 6 7"}});
+	fx->Setup("fxtest/shots");
 	fx->Start(gameLocal.time);
 	kuBoxGame::roles.Clear();
 	fx->Run(gameLocal.time);
@@ -364,15 +366,15 @@ TEST_F(FxTest, StartFxPlacesBindsAndShowsAndTheSkipSwitchStopsEveryEffect) {
 	kuEntity* host = gameLocal.FindEntity("t1");
 	ASSERT_NE(host, nullptr);
 	const kuVec3 at(30, 40, 50);
-	kuEntityFx* placed = kuEntityFx::StartFx("fx/short", &at, nullptr, host, false);
+	kuEntityFx* placed = kuEntityFx::StartFx("fxtest/short", &at, nullptr, host, false);
 	ASSERT_NE(placed, nullptr);
 	EXPECT_EQ(placed->GetPhysics()->GetOrigin(), at);
 	EXPECT_EQ(placed->GetBindMaster(), nullptr);
-	kuEntityFx* bound = kuEntityFx::StartFx("fx/short", nullptr, nullptr, host, true);
+	kuEntityFx* bound = kuEntityFx::StartFx("fxtest/short", nullptr, nullptr, host, true);
 	ASSERT_NE(bound, nullptr);
 	EXPECT_EQ(bound->GetBindMaster(), host);
 	EXPECT_EQ(bound->GetPhysics()->GetOrigin(), host->GetPhysics()->GetOrigin());
-	kuEntityFx* onWorld = kuEntityFx::StartFx("fx/short", nullptr, nullptr, gameLocal.world, true);
+	kuEntityFx* onWorld = kuEntityFx::StartFx("fxtest/short", nullptr, nullptr, gameLocal.world, true);
 	ASSERT_NE(onWorld, nullptr);
 	EXPECT_EQ(onWorld->GetBindMaster(), nullptr);
 	EXPECT_EQ(kuEntityFx::StartFx("", nullptr, nullptr, host, false), nullptr);
@@ -382,8 +384,8 @@ TEST_F(FxTest, StartFxPlacesBindsAndShowsAndTheSkipSwitchStopsEveryEffect) {
 	EXPECT_GT(placed->GetStarted(), 0);
 
 	g_skipFX.SetBool(true);
-	EXPECT_EQ(kuEntityFx::StartFx("fx/short", nullptr, nullptr, host, false), nullptr);
-	kuEntityFx* skipped = Fx({{"fx", "fx/short"}, {"start", "1"}});
+	EXPECT_EQ(kuEntityFx::StartFx("fxtest/short", nullptr, nullptr, host, false), nullptr);
+	kuEntityFx* skipped = Fx({{"fx", "fxtest/short"}, {"start", "1"}});
 	Tick(3);
 	EXPECT_EQ(skipped->GetEffect(), nullptr);
 	EXPECT_EQ(skipped->GetStarted(), -1);
@@ -392,8 +394,8 @@ TEST_F(FxTest, StartFxPlacesBindsAndShowsAndTheSkipSwitchStopsEveryEffect) {
 TEST_F(FxTest, TheClientStartsAnEffectAtTheHostsTimeUnlessItIsTooLateOrUnknown) {
 	StartHost();
 	gameLocal.gameRenderWorld = &world;
-	kuEntityFx* fx = Fx({{"fx", "fx/window"}, {"triggered", "1"}});
-	fx->Setup("fx/window");
+	kuEntityFx* fx = Fx({{"fx", "fxtest/window"}, {"triggered", "1"}});
+	fx->Setup("fxtest/window");
 	fx->Start(5000);
 	Message m;
 	fx->WriteToSnapshot(m.msg);
@@ -411,7 +413,7 @@ TEST_F(FxTest, TheClientStartsAnEffectAtTheHostsTimeUnlessItIsTooLateOrUnknown) 
 	    {6001, 0, false},    // past it: never played
 	};
 	for (const case_t& c : cases) {
-		kuEntityFx* copy = Fx({{"fx", "fx/window"}, {"triggered", "1"}});
+		kuEntityFx* copy = Fx({{"fx", "fxtest/window"}, {"triggered", "1"}});
 		gameLocal.time = c.clientTime;
 		copy->ReadFromSnapshot(m.Read());
 		EXPECT_EQ(copy->GetStarted(), c.started) << c.clientTime;
@@ -436,7 +438,7 @@ TEST_F(FxTest, TheClientStartsAnEffectAtTheHostsTimeUnlessItIsTooLateOrUnknown) 
 
 TEST_F(FxTest, ASavedEffectComesBackWithItsLightsAndAWrongActionCountFails) {
 	StartSingle();
-	kuEntityFx* fx = Fx({{"fx", "fx/fade"}, {"name", "glow"}, {"triggered", "1"}});
+	kuEntityFx* fx = Fx({{"fx", "fxtest/fade"}, {"name", "glow"}, {"triggered", "1"}});
 	fx->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
 	Tick(3);
 	ASSERT_NE(fx->GetAction(0).lightDefHandle, -1);
@@ -475,8 +477,8 @@ TEST_F(FxTest, ASavedEffectComesBackWithItsLightsAndAWrongActionCountFails) {
 			kuSaveGame writer(&out, &strings, SAVEGAME_VERSION);
 			writer.WriteInt(100);
 			writer.WriteInt(0);
-			writer.WriteFX(static_cast<const kuDeclFX*>(declManager->FindType(DECL_FX, "fx/fade")));
-			writer.WriteString("fx/fade");
+			writer.WriteFX(static_cast<const kuDeclFX*>(declManager->FindType(DECL_FX, "fxtest/fade")));
+			writer.WriteString("fxtest/fade");
 			writer.WriteInt(count);
 		}
 		const kuSaveBytes::bytes_t stateBytes = kuSaveBytes::Bytes(out);
