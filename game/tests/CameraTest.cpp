@@ -16,6 +16,7 @@
 #include "game/Camera.h"
 #include "game/SaveGame.h"
 #include "game/physics/tests/PythonTool.h"
+#include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "kulib/Heap.h"
@@ -32,6 +33,11 @@ class Environment : public kuBoxGame::Environment {
 public:
 	void SetUp() override {
 		kuBoxGame::WriteFile("def/cameras.def", cameraDefs);
+		// the shipped definitions script, which every script compiles after
+		std::ifstream in("base/script/vork_defs.script");
+		std::stringstream defs;
+		defs << in.rdbuf();
+		kuBoxGame::WriteFile("script/vork_defs.script", defs.str());
 		kuBoxGame::Environment::SetUp();
 	}
 };
@@ -370,6 +376,36 @@ TEST_F(CameraTest, ActivateStartsAndStopsAndThePlayerSeesThroughTheCamera) {
 	EXPECT_EQ(gameLocal.GetCamera(), nullptr);
 	Tick();
 	EXPECT_EQ(player->GetRenderView()->viewOrigin, player->GetEyePosition());
+}
+
+TEST_F(CameraTest, AScriptWaitingForTheRunningPathWakesWhenItEnds) {
+	kuCameraAnim* cam = Anim(Path(3, 10, {}));
+	const std::string name = cam->GetName();
+	ASSERT_TRUE(gameLocal.program.CompileText("maps/camwait.script",
+	                                          ("void watch() {\n\tsys.trigger($" + name + ");\n\tsys.waitFor($" + name +
+	                                           ");\n\tsys.print(\"woke \" + sys.getTime() * 1000);\n}\n"
+	                                           "void late() {\n\tsys.waitFor($" +
+	                                           name + ");\n\tsys.print(\"late\");\n}\n")
+	                                              .c_str(),
+	                                          true));
+	gameLocal.program.SetEntity(name.c_str(), cam);
+	kuBoxGame::roles.Clear();
+	const int t0 = gameLocal.time;
+	(new kuThread(gameLocal.program.FindFunction("watch")))->Start();
+	EXPECT_EQ(gameLocal.GetCamera(), cam);
+	EXPECT_NE(cam->GetThreadNum(), 0);
+	// a second thread is not the camera's to wake: it goes on at once
+	(new kuThread(gameLocal.program.FindFunction("late")))->Start();
+	Tick();
+	EXPECT_EQ(kuBoxGame::roles.prints, "late");
+	// the path of 300 ms ends as a view is made of it
+	while (gameLocal.GetCamera() != nullptr && gameLocal.time < t0 + 1000) {
+		Tick();
+	}
+	EXPECT_EQ(gameLocal.GetCamera(), nullptr);
+	EXPECT_EQ(cam->GetThreadNum(), 0);
+	Tick();
+	EXPECT_NE(kuBoxGame::roles.prints.find("woke "), std::string::npos) << kuBoxGame::roles.prints;
 }
 
 TEST_F(CameraTest, ACameraViewShowsItsOwnViewOrLooksFromOneEntityAtAnother) {
