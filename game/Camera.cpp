@@ -130,6 +130,10 @@ kuCameraAnim::kuCameraAnim() : threadNum(0), offset(vec3_origin), frameRate(0), 
 kuCameraAnim::~kuCameraAnim() {
 	if (gameLocal.GetCamera() == this) {
 		gameLocal.SetCamera(nullptr);
+		// the game keeps its camera while the local player is dead: it must not keep a deleted one
+		if (gameLocal.GetCamera() == this) {
+			gameLocal.camera = nullptr;
+		}
 	}
 	camera_cuts.Clear();
 	camera.Clear();

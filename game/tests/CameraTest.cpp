@@ -408,6 +408,18 @@ TEST_F(CameraTest, AScriptWaitingForTheRunningPathWakesWhenItEnds) {
 	EXPECT_NE(kuBoxGame::roles.prints.find("woke "), std::string::npos) << kuBoxGame::roles.prints;
 }
 
+TEST_F(CameraTest, ADeletedPathCameraIsNoLongerTheGamesCameraEvenWithThePlayerDead) {
+	for (const int health : {100, 0}) {
+		kuCameraAnim* cam = Anim(Path(3, 10, {}));
+		cam->Start();
+		ASSERT_EQ(gameLocal.GetCamera(), cam);
+		Player()->health = health;
+		delete cam;
+		EXPECT_EQ(gameLocal.GetCamera(), nullptr) << health;
+		Player()->health = 100;
+	}
+}
+
 TEST_F(CameraTest, ACameraViewShowsItsOwnViewOrLooksFromOneEntityAtAnother) {
 	auto view = [](const std::vector<std::pair<const char*, const char*>>& keys) {
 		kuDict args;
