@@ -20,6 +20,7 @@
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/NetGame.h"
 #include "game/tests/support/SaveBytes.h"
+#include "kulib/Heap.h"
 #include "renderer/materials/Material.h"
 #include "sound/SoundShader.h"
 
@@ -434,6 +435,47 @@ TEST_F(FxTest, TheClientStartsAnEffectAtTheHostsTimeUnlessItIsTooLateOrUnknown) 
 	ASSERT_EQ(kuBoxGame::roles.warnings.size(), 1u);
 	EXPECT_NE(kuBoxGame::roles.warnings[0].find("FX at index 100000 not found"), std::string::npos);
 	EXPECT_TRUE(kuBoxGame::roles.errors.empty());
+}
+
+TEST_F(FxTest, AClientRunOutOfMemoryWhileReadingAnEffectLeavesNothingAndThenPlaysIt) {
+	StartHost();
+	gameLocal.gameRenderWorld = &world;
+	kuEntityFx* fx = Fx({{"fx", "fxtest/fade"}, {"triggered", "1"}});
+	fx->Setup("fxtest/fade");
+	fx->Start(5000);
+	Message m;
+	fx->WriteToSnapshot(m.msg);
+
+	StartClient();
+	gameLocal.gameRenderWorld = &world;
+	const int baseObjects = kuClass::NumObjects();
+	int failures = 0;
+	for (int n = 1; n < 100000; n++) {
+		kuEntityFx* copy = Fx({{"fx", "fxtest/fade"}, {"triggered", "1"}});
+		gameLocal.time = 5100;
+		Mem_TestFailAllocation(n);
+		std::string error;
+		try {
+			copy->ReadFromSnapshot(m.Read());
+			copy->Run(5100);
+		} catch (const kuException& e) {
+			error = e.GetError();
+		} catch (const kuTestFatalError& e) {
+			error = e.text;
+		}
+		const bool failed = Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		const bool played = copy->GetStarted() == 5000 && copy->NumActions() == 2;
+		delete copy;
+		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
+		EXPECT_TRUE(world.lights.empty() && world.models.empty()) << n;
+		if (!failed) {
+			EXPECT_TRUE(played) << error;
+			break;
+		}
+		failures++;
+	}
+	EXPECT_GT(failures, 0);
 }
 
 TEST_F(FxTest, ASavedEffectComesBackWithItsLightsAndAWrongActionCountFails) {
