@@ -22,6 +22,21 @@ const kuEventDef EV_Fx_Action("_fxAction", "e");
 const int SHADERPARM_TIMEOFFSET = 4;
 const int SHADERPARM_DIVERSITY = 5;
 
+// Milliseconds as an int, the way a cast gives them, held inside the int's range: saves, snapshots and
+// declarations may hold any value (not a number counts as 0).
+int ClampedMs(double ms) {
+	if (!(ms == ms)) {
+		return 0;
+	}
+	if (ms >= 2147483647.0) {
+		return 2147483647;
+	}
+	if (ms <= -2147483648.0) {
+		return -2147483647 - 1;
+	}
+	return static_cast<int>(ms);
+}
+
 kuStr FloatText(float f) {
 	char text[64];
 	kuStr::snPrintf(text, sizeof(text), "%f", f);
@@ -158,7 +173,7 @@ int kuEntityFx::Duration() const {
 	int max = 0;
 	for (int i = 0; i < fxEffect->events.Num(); i++) {
 		const kuFXSingleAction& fxaction = fxEffect->events[i];
-		const int d = static_cast<int>((fxaction.delay + fxaction.duration) * 1000.0f);
+		const int d = ClampedMs((fxaction.delay + fxaction.duration) * 1000.0f);
 		if (d > max) {
 			max = d;
 		}
@@ -223,7 +238,7 @@ void kuEntityFx::Run(int time) {
 			if (now < own.start + static_cast<double>(own.delay * 1000.0f)) {
 				continue;
 			}
-			actualStart = own.start + static_cast<double>(static_cast<int>(own.delay * 1000.0f));
+			actualStart = own.start + static_cast<double>(ClampedMs(own.delay * 1000.0f));
 		}
 		const float elapsed = static_cast<float>(now - actualStart);
 		const float length = 1000.0f * fxaction.duration;
@@ -247,7 +262,7 @@ void kuEntityFx::Run(int time) {
 		}
 		const bool useSibling = fxaction.sibling >= 0 && fxaction.sibling < count;
 		kuFXLocalAction& laction = useSibling ? actions[fxaction.sibling] : own;
-		const int start = static_cast<int>(actualStart);
+		const int start = ClampedMs(actualStart);
 
 		switch (fxaction.type) {
 			case FX_ATTACHLIGHT:
@@ -478,12 +493,12 @@ void kuEntityFx::Event_Trigger(kuEntity* activator) {
 	BecomeActive(TF_THINK);
 	const float fxActionDelay = spawnArgs.GetFloat("fxActionDelay");
 	if (fxActionDelay != 0.0f) {
-		nextTriggerTime = gameLocal.time + static_cast<int>(fxActionDelay * 1000.0f);
+		nextTriggerTime = ClampedMs(static_cast<double>(gameLocal.time) + ClampedMs(fxActionDelay * 1000.0f));
 	} else {
 		// one trigger in a millisecond
 		nextTriggerTime = gameLocal.time + 1;
 	}
-	PostEventSec(&EV_Fx_Action, fxActionDelay, activator);
+	PostEventMS(&EV_Fx_Action, ClampedMs(fxActionDelay * 1000.0f), activator);
 }
 
 void kuEntityFx::Event_ClearFx() {
@@ -500,7 +515,7 @@ void kuEntityFx::Event_ClearFx() {
 		if (restart == 0.0f) {
 			PostEventSec(&EV_Remove, 0.1f);
 		} else {
-			PostEventSec(&EV_Activate, restart * gameLocal.random.RandomFloat(), this);
+			PostEventMS(&EV_Activate, ClampedMs(restart * gameLocal.random.RandomFloat() * 1000.0f), this);
 		}
 	}
 }
