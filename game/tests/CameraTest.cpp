@@ -365,9 +365,13 @@ TEST_F(CameraTest, ActivateStartsAndStopsAndThePlayerSeesThroughTheCamera) {
 	kuCameraAnim* cam = Anim(Path(5, 10, {}), {{"origin", "0 0 0"}});
 	kuPlayer* player = Player();
 	Tick();
+	ASSERT_NE(player->GetRenderView(), nullptr);
+	EXPECT_NE(player->GetRenderView()->viewOrigin, kuVec3(0, 0, 0));
 	cam->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(player));
 	EXPECT_EQ(gameLocal.GetCamera(), cam);
 	EXPECT_EQ(cam->GetStartTime(), gameLocal.time);
+	// the view of this frame was made already: it is made again, through the camera's first frame
+	EXPECT_EQ(player->GetRenderView()->viewOrigin, kuVec3(0, 0, 0));
 	Tick(6);  // 100 ms: frame 1
 	const renderView_s* rv = player->GetRenderView();
 	ASSERT_NE(rv, nullptr);
