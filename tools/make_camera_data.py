@@ -185,9 +185,9 @@ def fx_record(s, started, count, light=False):
 
 
 def fx_restore_corpus():
-    spec = importlib.util.spec_from_file_location("savegame_seeds", os.path.join(HERE, "make_savegame_seeds.py"))
-    seeds = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(seeds)
+    found = importlib.util.spec_from_file_location("savegame_seeds", os.path.join(HERE, "make_savegame_seeds.py"))
+    seeds = importlib.util.module_from_spec(found)
+    found.loader.exec_module(seeds)
     out = []
     for name, started, count, light in (("plain", 100, 4, False), ("light", 100, 4, True),
                                          ("wrong_count", 100, 3, False), ("huge_count", 100, 1 << 30, False)):
