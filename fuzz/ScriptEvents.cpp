@@ -28,6 +28,7 @@
 class kuFuzzEventsCamera : public kuCamera {
 public:
 	CLASS_PROTOTYPE(kuFuzzEventsCamera);
+	void GetViewParms(renderView_s*) override {}
 };
 CLASS_DECLARATION(kuCamera, kuFuzzEventsCamera)
 END_CLASS

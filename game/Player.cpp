@@ -6,6 +6,7 @@
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclEntityDef.h"
+#include "game/Camera.h"
 #include "game/Game_local.h"
 #include "game/Item.h"
 #include "game/SaveGame.h"
@@ -578,19 +579,29 @@ void kuPlayer::Think() {
 		gameLocal.editEntities->SelectEntity(viewPos, viewAxis[0], this);
 	}
 
-	renderView = renderView_s();
-	renderView.viewId = entityNumber + 1;
-	renderView.fovX = 90.0f;
-	renderView.fovY = 73.74f;
-	renderView.viewOrigin = GetEyePosition();
-	renderView.viewAxis = viewAngles.ToMat3();
-	renderView.times[0] = gameLocal.slowTimeGroup.time;
-	renderView.times[1] = gameLocal.fastTimeGroup.time;
-	hasRenderView = true;
+	CalculateRenderView();
 	if (gameLocal.playerPVS.i >= 0) {
 		gameLocal.portalSkyActive =
 		    gameLocal.pvs.CheckAreasForPortalSky(gameLocal.playerPVS, GetPhysics()->GetOrigin());
 	}
+}
+
+void kuPlayer::CalculateRenderView() {
+	renderView = renderView_s();
+	renderView.viewId = entityNumber + 1;
+	renderView.times[0] = gameLocal.slowTimeGroup.time;
+	renderView.times[1] = gameLocal.fastTimeGroup.time;
+	hasRenderView = true;
+	// a cinematic camera takes over the view
+	kuEntity* camera = gameLocal.GetCamera();
+	if (camera != nullptr && camera->IsType(kuCamera::Type)) {
+		static_cast<kuCamera*>(camera)->GetViewParms(&renderView);
+		return;
+	}
+	renderView.fovX = 90.0f;
+	renderView.fovY = 73.74f;
+	renderView.viewOrigin = GetEyePosition();
+	renderView.viewAxis = viewAngles.ToMat3();
 }
 
 bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {

@@ -407,6 +407,8 @@ public:
 	// select on attack, and makes the view; adds the tick to the play time.
 	void Think() override;
 	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
+	// The view of this frame: through the cinematic camera while one runs, else from the eyes.
+	void CalculateRenderView();
 	// Draws the view and, given a HUD, the HUD over it; false without a view or world.
 	bool RenderPlayerView(kuMenuHandler_HUD* hudMenu);
 	// The HUD over the view, once per drawn frame; nothing in a cinematic, a private view or with g_showHud 0.

@@ -21,3 +21,13 @@ void kuPlayerView::Fade(const kuVec4& color, int time) {
 		fadeTime = end > 0x7fffffff ? 0x7fffffff : static_cast<int>(end);
 	}
 }
+
+void kuPlayerView::DamageImpulse(const kuVec3& localKickDir, const kuDict* damageDef) {
+	if (damageDef == nullptr) {
+		return;
+	}
+	kickDir = localKickDir;
+	kickTime = damageDef->GetFloat("kick_time");
+	kickAmplitude = damageDef->GetFloat("kick_amplitude");
+	kickStartTime = gameLocal.time;
+}

@@ -7,11 +7,22 @@
 
 #include "kulib/math/Vector.h"
 
+class kuDict;
+
 class kuPlayerView {
 public:
 	// Fades from the current fade colour (when none runs, black of the opposite alpha) to color over time ms;
 	// at once for a time not above 0.
 	void Fade(const kuVec4& color, int time);
+
+	// A hit's kick from the local direction: the dictionary's "kick_time" and "kick_amplitude" shake the view.
+	// For now the kick is kept for the view to come.
+	void DamageImpulse(const kuVec3& localKickDir, const kuDict* damageDef);
+
+	kuVec3 kickDir = kuVec3(0.0f, 0.0f, 0.0f);
+	float kickTime = 0.0f;
+	float kickAmplitude = 0.0f;
+	int kickStartTime = 0;  // game time of the last kick
 
 	kuVec4 fadeFromColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
 	kuVec4 fadeToColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);

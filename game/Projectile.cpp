@@ -5,6 +5,19 @@ const kuEventDef EV_Explode("<explode>", nullptr);
 CLASS_DECLARATION(kuEntity, kuProjectile)
 END_CLASS
 
+void kuProjectile::Create(kuEntity* newOwner, const kuVec3& start, const kuVec3& dir) {
+	Unbind();
+	GetPhysics()->SetOrigin(start);
+	GetPhysics()->SetAxis(dir.ToMat3());
+	owner.SetEntity(newOwner);
+	launched = false;
+}
+
+void kuProjectile::Launch(const kuVec3&, const kuVec3&, const kuVec3&, const float, const float, const float) {
+	launched = true;
+	UpdateVisuals();
+}
+
 CLASS_DECLARATION(kuEntity, kuDebris)
 END_CLASS
 

@@ -11,6 +11,19 @@ extern const kuEventDef EV_Explode;  // "<explode>": a pusher that cannot move t
 class kuProjectile : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuProjectile);
+
+	// Unbinds and places the projectile at the start facing along the direction, and remembers its owner.
+	void Create(kuEntity* owner, const kuVec3& start, const kuVec3& dir);
+	// Starts the flight; for now it only marks the projectile as launched.
+	virtual void Launch(const kuVec3& start, const kuVec3& dir, const kuVec3& pushVelocity,
+	                    const float timeSinceFire = 0.0f, const float launchPower = 1.0f, const float dmgPower = 1.0f);
+
+	kuEntity* GetOwner() const { return owner.GetEntity(); }
+	bool IsLaunched() const { return launched; }
+
+private:
+	kuEntityPtr<kuEntity> owner;
+	bool launched = false;
 };
 
 // Debris thrown by explosions. For now placing it and remembering its owner; the flight comes with the

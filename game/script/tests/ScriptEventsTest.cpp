@@ -28,6 +28,7 @@ class kuEventsCamera : public kuCamera {
 public:
 	CLASS_PROTOTYPE(kuEventsCamera);
 	kuProbe::Physics probePhysics;
+	void GetViewParms(renderView_s*) override {}
 	void Place(const kuBounds& abs, int contents) {
 		SetPhysics(&probePhysics);
 		probePhysics.Place(this, abs, contents);
