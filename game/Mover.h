@@ -182,8 +182,8 @@ class kuMover_Binary : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuMover_Binary);
 
-	static const int STATE_BITS = 3;  // the state in a snapshot
-	static const int SHADERPARM_BUDDY = 7;
+	static constexpr int STATE_BITS = 3;  // the state in a snapshot
+	static constexpr int SHADERPARM_BUDDY = 7;
 
 	kuMover_Binary();
 	~kuMover_Binary() override;
@@ -289,9 +289,9 @@ class kuDoor : public kuMover_Binary {
 public:
 	CLASS_PROTOTYPE(kuDoor);
 
-	static const int TRIGGER_ID = 255;
-	static const int SOUND_TRIGGER_ID = 254;
-	static const int LOCKED_SOUND_INTERVAL = 10000;
+	static constexpr int TRIGGER_ID = 255;
+	static constexpr int SOUND_TRIGGER_ID = 254;
+	static constexpr int LOCKED_SOUND_INTERVAL = 10000;
 
 	kuDoor();
 	~kuDoor() override;
@@ -370,7 +370,7 @@ class kuPlat : public kuMover_Binary {
 public:
 	CLASS_PROTOTYPE(kuPlat);
 
-	static const int TRIGGER_ID = 255;
+	static constexpr int TRIGGER_ID = 255;
 
 	kuPlat();
 	~kuPlat() override;
