@@ -233,6 +233,8 @@ public:
 	int GetStateStartTime() const { return stateStartTime; }
 	int GetAreaPortal() const { return areaPortal; }
 	float GetWait() const { return wait; }
+	float GetDamage() const { return damage; }
+	int GetUpdateStatus() const { return updateStatus; }
 	kuPhysics_Parametric& GetMoverPhysics() { return physicsObj; }
 
 	// The door, the platform and the elevator work the team directly.

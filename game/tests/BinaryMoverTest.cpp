@@ -15,6 +15,7 @@
 #include "framework/Common.h"
 #include "game/Mover.h"
 #include "game/SaveGame.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
@@ -707,8 +708,12 @@ TEST_F(BinaryMoverTest, ASaveComesBackByteForByteAndTheTeamMovesOnTheSame) {
 }
 
 TEST_F(BinaryMoverTest, DamagedCountsStatesAndAxesFailThroughTheReader) {
-	Load(Door("d", "\"movedir\" \"90\" \"time\" \"0.7\" \"buddy\" \"nobody\" \"wait\" \"7.5\""));
+	Load(Door("d",
+	          "\"movedir\" \"90\" \"time\" \"0.7\" \"buddy\" \"nobody\" \"wait\" \"7.5\" \"guiTarget\" \"screen\" "
+	          "\"removeItem\" \"324508639\"") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen\""));
 	Tick();
+	const int screenId = gameLocal.GetSpawnId(gameLocal.FindEntity("screen"));
 	const save_t save = Save();
 	const bytes_t raw = Inflate(save.state);
 	// the record: pos1, pos2, state, master, chain, five zeros, wait 7.5, damage 0, duration 700, ...
@@ -736,11 +741,32 @@ TEST_F(BinaryMoverTest, DamagedCountsStatesAndAxesFailThroughTheReader) {
 	// after duration: accel, decel, activator, start time, team (empty: its length), enabled, thread, status
 	const size_t buddyCount = duration + 4 * 6 + 1 + 4 + 4;
 	ASSERT_EQ(BE32(raw, buddyCount), 1) << "one buddy";
+	// the GUI target count ends the binary mover's record, before its one spawn identifier
+	size_t guiCount = std::string::npos;
+	for (size_t at = buddyCount; at + 8 <= raw.size() && guiCount == std::string::npos; at++) {
+		if (BE32(raw, at) == 1 && BE32(raw, at + 4) == screenId) {
+			guiCount = at;
+		}
+	}
+	ASSERT_NE(guiCount, std::string::npos);
+	// the door's "removeItem", then the "syncLock" string, then the widened axis
+	size_t axis = std::string::npos;
+	for (size_t at = guiCount; at + 4 <= raw.size() && axis == std::string::npos; at++) {
+		if (BE32(raw, at) == 324508639) {
+			axis = at + 8;
+		}
+	}
+	ASSERT_NE(axis, std::string::npos);
+	ASSERT_EQ(BE32(raw, axis), 0);
 	const std::vector<case_t> cases = {
 	    {state, 4, "binary mover state 4 is not one of the four"},
 	    {state, -1, "binary mover state -1 is not one of the four"},
 	    {buddyCount, -1, "kuRestoreGame: bad buddy count -1"},
 	    {buddyCount, 1 << 30, "kuRestoreGame: bad buddy count 1073741824"},
+	    {guiCount, -1, "kuRestoreGame: bad GUI target count -1"},
+	    {guiCount, 1 << 30, "kuRestoreGame: bad GUI target count 1073741824"},
+	    {axis, 3, "door trigger axis 3 is not 0, 1 or 2"},
+	    {axis, -1, "door trigger axis -1 is not 0, 1 or 2"},
 	};
 	for (const case_t& c : cases) {
 		bytes_t damaged = raw;
@@ -802,4 +828,58 @@ TEST_F(BinaryMoverTest, SnapshotsCarryTheStateInThreeBitsAndAClientRefusesAState
 	in.SetHasChanged(false);
 	client->ReadFromSnapshot(in);
 	EXPECT_EQ(client->GetMoverState(), MOVER_1TO2);
+}
+
+TEST_F(BinaryMoverTest, TheIndependentReaderWalksTheDoorAndPlatformRecordsToTheByte) {
+	Load(Door("d",
+	          "\"movedir\" \"90\" \"time\" \"0.7\" \"wait\" \"2.5\" \"damage\" \"3\" \"buddy\" \"lamp\" "
+	          "\"buddy2\" \"screen\" \"updateStatus\" \"2\" \"guiTarget\" \"screen\" \"locked\" \"1\" "
+	          "\"snd_locked\" \"bzz\" \"requires\" \"keycard\" \"removeItem\" \"1\" \"syncLock\" \"p\"") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen\"") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"lamp\"") +
+	     Ent("\"classname\" \"plat\" \"name\" \"p\" \"origin\" \"-300 0 100\" \"mins\" \"-64 -64 -8\" \"maxs\" "
+	         "\"64 64 8\" \"wait\" \"1.5\""));
+	Tick();
+	kuDoor* d = Find("d");
+	kuPlat* p = static_cast<kuPlat*>(gameLocal.FindEntity("p"));
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		d->kuMover_Binary::Save(&save);
+		d->kuDoor::Save(&save);
+		p->kuMover_Binary::Save(&save);
+		p->kuPlat::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--doors", "doors_save");
+
+	const auto binary = [](kuMover_Binary* m, const char* team, const char* buddies, const std::string& gui,
+	                       const char* portal) {
+		const parametricPState_s& c = m->GetMoverPhysics().GetCurrentState();
+		std::string s =
+		    va("binary %g %g %g %g %g %g state %d team %s refs 0 0 sounds 0 0 0 0 0\n", m->GetPos1().x, m->GetPos1().y,
+		       m->GetPos1().z, m->GetPos2().x, m->GetPos2().y, m->GetPos2().z, m->GetMoverState(), team);
+		s += va("times wait %g damage %g duration %d accel %d decel %d start %d\n", m->GetWait(), m->GetDamage(),
+		        m->GetDuration(), m->GetAccelTime(), m->GetDecelTime(), m->GetStateStartTime());
+		s += va("flags enabled 1 thread 0 status %d blocked 0 playerOnly 0\n", m->GetUpdateStatus());
+		s += std::string("buddies ") + buddies + "\n";
+		s += va("physics %g %g %g linear 0x%x %g %g\n", c.origin.x, c.origin.y, c.origin.z,
+		        c.linearExtrapolation.GetExtrapolationType(), static_cast<float>(c.linearExtrapolation.GetStartTime()),
+		        static_cast<float>(c.linearExtrapolation.GetDuration()));
+		s += std::string("portal ") + portal + "\n";
+		s += "guitargets " + gui + "\n";
+		return s;
+	};
+	const std::string screen = std::to_string(gameLocal.GetSpawnId(gameLocal.FindEntity("screen")));
+	std::string want = binary(d, "-", "lamp screen", screen, "1 7");
+	want += "door size 120 crusher 0 noTouch 0 areasClosed 1 buddy lamp sound 0\n";
+	want += "local 0 0 0 1 0 0 0 1 0 0 0 1\n";
+	want += "requires keycard remove 1 sync p axis 0\n";
+	want += "trigger 255 0x1000 -124 -32 -48 124 32 48\n";
+	want += "soundtrigger 254 0x1000 -64 -32 -48 64 32 48\n";
+	want += "companion 0\n";
+	want += binary(p, "-", "-", "-", "0 -");
+	want += "plat 255 0x1000 -31 -31 -8 31 31 16\n";
+	want += "local 0 0 0 1 0 0 0 1 0 0 0 1\n";  // placed in the world's frame until it is bound
+	want += "end\n";
+	EXPECT_EQ(out, want);
 }
