@@ -798,6 +798,26 @@ TEST_F(BinaryMoverTest, SnapshotsCarryTheStateInThreeBitsAndAClientRefusesAState
 	server->GetMoverPhysics().WriteToSnapshot(empty);
 	EXPECT_EQ(msg.GetSize(), (empty.GetSize() * 8 + kuMover_Binary::STATE_BITS + 24 + 7) / 8) << "pose, state, binding";
 
+	// the independent bit reader sees the same fields
+	std::string hex;
+	for (int i = 0; i < msg.GetSize(); i++) {
+		hex += va("%02x", buffer[i]);
+	}
+	const std::string json = kuPythonTool::Shell(kuPythonTool::Python() + " tools/gamenet.py binarymover " + hex);
+	const auto parseFloat = [](const char* p, char** end) { return strtof(p, end); };
+	const auto parseInt = [](const char* p, char** end) { return static_cast<int>(strtol(p, end, 10)); };
+	std::vector<float> origin;
+	std::vector<int> state, master, left;
+	ASSERT_TRUE(kuPythonTool::Numbers<float>(json, "origin", parseFloat, origin)) << json;
+	ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "state", parseInt, state)) << json;
+	ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "master", parseInt, master)) << json;
+	ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "bits_left", parseInt, left)) << json;
+	ASSERT_EQ(origin.size(), 3u);
+	EXPECT_EQ(kuVec3(origin[0], origin[1], origin[2]), server->GetPhysics()->GetOrigin()) << json;
+	EXPECT_EQ(state, std::vector<int>{MOVER_1TO2}) << json;
+	EXPECT_EQ(master, std::vector<int>{4095}) << "unbound: " << json;
+	EXPECT_EQ(left, std::vector<int>{5}) << "the byte's padding alone";
+
 	Log().clear();
 	Tick();
 	const int now = Now();
