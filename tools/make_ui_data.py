@@ -552,6 +552,8 @@ def main():
                              ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40)),
                              ("navtest", "Navigation Test", (44, 64, 48)), ("movertest", "Mover Test", (64, 56, 36))):
         put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
+    # the door test map's (tools/make_door_map.py)
+    put("guis/assets/loadscreens/doortest.tga", load_screen("Door Test", (56, 44, 64)))
 
     for stem, title, subtitle, hue in GAME_COVERS:
         put("guis/assets/mainmenu/%s.tga" % stem, game_cover(title, subtitle, hue))
