@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "aas/AASFile.h"
 #include "framework/Common.h"
 #include "game/Mover.h"
 #include "game/SaveGame.h"
+#include "game/ai/AAS.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
@@ -38,6 +40,7 @@ const char* const doorDefs = R"(
 entityDef door { "spawnclass" "kuSoundDoor" }
 entityDef plat { "spawnclass" "kuSoundPlat" }
 entityDef crush_probe { "spawnclass" "kuCrushProbe" }
+entityDef aas_types { "type0" "aas48" }
 )";
 
 class DoorEnvironment : public Environment {
@@ -91,11 +94,15 @@ protected:
 		Log().clear();
 	}
 
-	void Load(const std::string& entities, bool player = false) {
+	// With navigation text, the map gets it as its navigation file.
+	void Load(const std::string& entities, bool player = false, const std::string& nav = "") {
 		static int loads = 0;
-		mapName = Map("doors" + std::to_string(++loads),
-		              Ent("\"classname\" \"worldspawn\"") +
-		                  Ent("\"classname\" \"info_player_start\" \"origin\" \"-500 -500 0\"") + entities);
+		const std::string name = "doors" + std::to_string(++loads);
+		if (!nav.empty()) {
+			WriteFile("maps/" + name + ".aas48", nav);
+		}
+		mapName = Map(name, Ent("\"classname\" \"worldspawn\"") +
+		                        Ent("\"classname\" \"info_player_start\" \"origin\" \"-500 -500 0\"") + entities);
 		gameLocal.InitFromNewMap(mapName.c_str(), &world, nullptr, -2, 0);
 		if (player) {
 			gameLocal.SpawnPlayer(0);
@@ -604,6 +611,47 @@ TEST_F(BinaryMoverTest, ASpectatorPassesThroughAShutDoorToTheOtherSideOnceASecon
 	Tick(61);
 	d->ProcessEvent(Ev("spectatorTouch"), p, &back);
 	EXPECT_NEAR(p->GetPhysics()->GetOrigin().x, -62.5f, 1e-3f);
+}
+
+TEST_F(BinaryMoverTest, ARouteThroughADoorwayFailsWhileItsDoorIsShutOrLockedAndIsFoundOnceItOpens) {
+	// three rooms in a row with a door area in each wall, at x = 256 and 512
+	const std::string nav = kuPythonTool::Shell(kuPythonTool::Python() + " tools/make_door_map.py --nav 3 1");
+	ASSERT_NE(nav.find("areas"), std::string::npos) << nav;
+	Load(Door("shut", "\"no_touch\" \"1\" \"movedir\" \"90\" \"time\" \"0.2\" \"wait\" \"0.5\"", "256 0 0") +
+	         Door("locked", "\"locked\" \"1\" \"movedir\" \"-1\" \"time\" \"0.2\" \"wait\" \"-1\"", "512 0 0"),
+	     false, nav);
+	Tick();
+	kuAAS* aas = gameLocal.GetAAS("aas48");
+	ASSERT_NE(aas, nullptr);
+	const kuVec3 in[3] = {kuVec3(100, 0, -90), kuVec3(384, 0, -90), kuVec3(640, 0, -90)};
+	int areas[3];
+	for (int i = 0; i < 3; i++) {
+		areas[i] = aas->PointAreaNum(in[i]);
+		ASSERT_GT(areas[i], 0) << i;
+	}
+	const auto routes = [&](int from, int to) {
+		int time = 0;
+		const kuReachability* reach = nullptr;
+		return aas->RouteToGoalArea(areas[from], in[from], areas[to], TRAVEL_WALK | TRAVEL_AIR, time, &reach);
+	};
+	EXPECT_FALSE(routes(0, 1)) << "a door that opens only by use is shut to routing";
+	EXPECT_FALSE(routes(1, 2)) << "a locked door";
+	kuDoor* shut = Find("shut");
+	shut->ProcessEvent(&EV_Activate, shut);
+	EXPECT_TRUE(routes(0, 1)) << "open as it starts to open";
+	EXPECT_TRUE(routes(1, 0));
+	ASSERT_NE(RunUntil(shut, MOVER_POS1), -1);
+	EXPECT_FALSE(routes(0, 1)) << "shut again";
+
+	kuDoor* locked = Find("locked");
+	locked->ProcessEvent(&EV_Activate, locked);
+	EXPECT_TRUE(routes(1, 2)) << "unlocked and opening";
+	EXPECT_FALSE(routes(0, 2)) << "the first door is still shut";
+	shut->ProcessEvent(&EV_Activate, shut);
+	EXPECT_TRUE(routes(0, 2)) << "both open";
+	locked->ProcessEvent(Ev("lock"), 1);
+	ASSERT_NE(RunUntil(locked, MOVER_POS1), -1);
+	EXPECT_FALSE(routes(1, 2)) << "locked and shut again";
 }
 
 // ---- platforms --------------------------------------------------------------------------------
