@@ -356,7 +356,11 @@ void kuMover_Binary::Reverse(moverState_t newstate) {
 	}
 	MatchActivateTeam(newstate, physicsTime - partial);
 	if (partial >= duration) {
-		Event_Reached_BinaryMover();
+		// the whole way is still to go, so every member is home at once: a member left to its own physics
+		// would never see its move end, which lies in the past
+		for (kuMover_Binary* m = this; m != nullptr; m = m->activateChain) {
+			m->ProcessEvent(&EV_ReachedPos);
+		}
 	}
 }
 

@@ -39,6 +39,7 @@ std::vector<std::string>& Log() {
 const char* const doorDefs = R"(
 entityDef door { "spawnclass" "kuSoundDoor" }
 entityDef plat { "spawnclass" "kuSoundPlat" }
+entityDef model_door { "spawnclass" "kuModelDoor" }
 entityDef crush_probe { "spawnclass" "kuCrushProbe" }
 entityDef aas_types { "type0" "aas48" }
 )";
@@ -167,6 +168,25 @@ public:
 	}
 };
 CLASS_DECLARATION(kuDoor, kuSoundDoor)
+END_CLASS
+
+// A door whose states and sounds go into the log with the time, as the reference model prints them.
+class kuModelDoor : public kuDoor {
+public:
+	CLASS_PROTOTYPE(kuModelDoor);
+	bool StartSound(const char* soundName, int, int, bool, int*) override {
+		Log().push_back(std::to_string(gameLocal.slowTimeGroup.time) + " sound " + soundName);
+		return true;
+	}
+	void Signal(signalNum_t signal) override {
+		if (signal >= SIGNAL_MOVER_POS1 && signal <= SIGNAL_MOVER_2TO1 && GetMoveMaster() == this) {
+			Log().push_back(std::to_string(gameLocal.slowTimeGroup.time) + " state " + std::to_string(GetMoverState()) +
+			                " start " + std::to_string(GetStateStartTime()));
+		}
+		kuDoor::Signal(signal);
+	}
+};
+CLASS_DECLARATION(kuDoor, kuModelDoor)
 END_CLASS
 
 class kuSoundPlat : public kuPlat {
@@ -354,6 +374,78 @@ TEST_F(BinaryMoverTest, ArrivalsActivateTheTargetsAndTheOpenedClosedAndBlockedKe
 	Tick();
 	EXPECT_TRUE(d->IsBlocked());
 	EXPECT_EQ(Log(), std::vector<std::string>{"b activated by user"});
+}
+
+TEST_F(BinaryMoverTest, TeamStatesTimesAndSoundsEqualTheReferenceModel) {
+	struct case_t {
+		const char* what;
+		const char* keys;
+		int ticks;
+		std::vector<std::pair<int, std::string>> actions;  // after the tick, from 1
+	};
+	const std::vector<case_t> cases = {
+	    {"open, wait, close", "\"time\" \"0.5\" \"wait\" \"1\"", 150, {{2, "use"}}},
+	    {"reversed while opening and again while closing",
+	     "\"time\" \"1\" \"wait\" \"2\"",
+	     200,
+	     {{1, "use"}, {20, "use"}, {30, "use"}}},
+	    {"toggle", "\"time\" \"0.3\" \"toggle\" \"1\"", 150, {{1, "use"}, {60, "use"}, {100, "use"}}},
+	    {"a use at the end restarts the wait",
+	     "\"time\" \"0.3\" \"wait\" \"1\"",
+	     200,
+	     {{1, "use"}, {40, "use"}, {70, "use"}}},
+	    {"wait -1 stays", "\"time\" \"0.3\" \"wait\" \"-1\"", 120, {{1, "use"}, {60, "use"}, {90, "close"}}},
+	    {"sent to either end",
+	     "\"time\" \"0.4\" \"wait\" \"0.5\"",
+	     150,
+	     {{1, "open"}, {5, "close"}, {12, "open"}, {13, "open"}, {60, "close"}}},
+	    {"turned back at once", "\"time\" \"0.4\" \"wait\" \"0.5\"", 60, {{1, "use"}, {1, "close"}, {3, "use"}}},
+	    {"at 50 Hz", "\"time\" \"0.37\" \"wait\" \"0.25\"", 120, {{3, "use"}, {15, "use"}}},
+	};
+	for (const case_t& c : cases) {
+		com_engineHz_denominator = std::string(c.what) == "at 50 Hz" ? 5000 : 6000;
+		const std::string team = std::string("\"team\" \"t\" \"no_touch\" \"1\" \"movedir\" \"90\" ") + c.keys;
+		Load(Ent("\"classname\" \"model_door\" \"name\" \"a\" \"origin\" \"0 0 0\" \"mins\" \"-3 -31 -47\" "
+		         "\"maxs\" \"3 31 47\" " +
+		         team) +
+		     Ent("\"classname\" \"model_door\" \"name\" \"b\" \"origin\" \"0 64 0\" \"mins\" \"-3 -31 -47\" "
+		         "\"maxs\" \"3 31 47\" " +
+		         team));
+		Tick();
+		kuDoor* a = Find("a");
+		kuDoor* b = Find("b");
+		std::string input =
+		    va("mover %d %s %d\n", a->GetDuration(), va("%g", a->GetWait()), a->spawnArgs.GetBool("toggle") ? 1 : 0);
+		std::string ticks = "ticks " + std::to_string(Now());
+		Log().clear();
+		for (int i = 1; i <= c.ticks; i++) {
+			Tick();
+			ticks += " " + std::to_string(Now());
+			for (const auto& [after, action] : c.actions) {
+				if (after != i) {
+					continue;
+				}
+				input += "after " + std::to_string(i) + " " + action + "\n";
+				if (action == "use") {
+					b->ProcessEvent(&EV_Activate, b);  // forwarded to the master
+				} else if (action == "open") {
+					b->Open();
+				} else {
+					b->Close();
+				}
+			}
+			EXPECT_EQ(a->GetMoverState(), b->GetMoverState()) << c.what << " at " << Now();
+		}
+		input += ticks + "\n";
+		const std::string model =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/binary_mover_model.py <<'END'\n" + input + "END\n");
+		std::string got;
+		for (const std::string& line : Log()) {
+			got += line + "\n";
+		}
+		EXPECT_EQ(got, model) << c.what << "\n" << input;
+		gameLocal.MapShutdown();
+	}
 }
 
 // ---- doors ------------------------------------------------------------------------------------
