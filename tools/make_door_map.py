@@ -106,7 +106,7 @@ def door_map():
     # the first doorway: two halves that slide apart
     for name, y, yaw in (("door_left", -PORTAL // 2, "270"), ("door_right", PORTAL // 2, "90")):
         ents.append(([("classname", "func_door"), ("name", name), ("origin", "%d %d 0" % (WIDTH, y)),
-                      ("team", "double"), ("movedir", yaw), ("speed", "96"), ("wait", "2")] +
+                      ("team", "double"), ("movedir", yaw), ("speed", "96"), ("wait", "1")] +
                      bounds(4, PORTAL // 2, PORTAL), ()))
     # the second doorway: locked until activated, and a player needs the key card to open it by touch
     ents.append(([("classname", "func_door"), ("name", "door_locked"), ("origin", "%d 0 0" % (2 * WIDTH)),
