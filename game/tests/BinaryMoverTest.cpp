@@ -847,6 +847,24 @@ TEST_F(BinaryMoverTest, ASaveComesBackByteForByteAndTheTeamMovesOnTheSame) {
 	ExpectVec(b->GetPhysics()->GetOrigin(), kuVec3(0, 120, 0), 1e-3f, "b open");
 }
 
+TEST_F(BinaryMoverTest, AnOutOfMemoryAnywhereInARestoreOfDoorsAndPlatformsLeavesNothing) {
+	const std::string keys = "\"team\" \"pair\" \"time\" \"1\" \"buddy\" \"screen\" \"guiTarget\" \"screen\" ";
+	// away from the portal: the one-room world the restores go into has none
+	Load(Door("a", keys + "\"locked\" \"1\" \"snd_locked\" \"bzz\"", "300 0 0") + Door("b", keys, "300 64 0") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen\"") +
+	     Ent("\"classname\" \"plat\" \"name\" \"p\" \"origin\" \"-300 0 100\" \"mins\" \"-64 -64 -8\" \"maxs\" "
+	         "\"64 64 8\""));
+	Tick();
+	Find("a")->ProcessEvent(&EV_Activate, Find("a"));
+	Tick(5);
+	const save_t save = Save();
+	gameLocal.MapShutdown();
+	// into the one-room world: the two-room one's visibility set building is not under test here
+	ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, state, strings, SAVEGAME_VERSION);
+	});
+}
+
 TEST_F(BinaryMoverTest, DamagedCountsStatesAndAxesFailThroughTheReader) {
 	Load(Door("d",
 	          "\"movedir\" \"90\" \"time\" \"0.7\" \"buddy\" \"nobody\" \"wait\" \"7.5\" \"guiTarget\" \"screen\" "
