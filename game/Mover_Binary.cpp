@@ -143,7 +143,7 @@ kuMover_Binary::kuMover_Binary()
       activateChain(nullptr),
       wait(0.0f),
       damage(0.0f),
-      duration(0),
+      duration(1),  // at least 1 ms even before a subclass times the move
       accelTime(0),
       decelTime(0),
       stateStartTime(0),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -42,6 +43,7 @@ entityDef plat { "spawnclass" "kuSoundPlat" }
 entityDef model_door { "spawnclass" "kuModelDoor" }
 entityDef crush_probe { "spawnclass" "kuCrushProbe" }
 entityDef aas_types { "type0" "aas48" }
+entityDef binary { "spawnclass" "kuMover_Binary" }
 )";
 
 class DoorEnvironment : public Environment {
@@ -674,6 +676,20 @@ TEST_F(BinaryMoverTest, ThePortalIsShutWhileTheDoorIsAndTheNavigationAreasFollow
 	EXPECT_TRUE(Find("t")->IsAASAreaClosed());
 	Find("t")->Lock(0);
 	EXPECT_FALSE(Find("t")->IsAASAreaClosed());
+}
+
+TEST_F(BinaryMoverTest, ABinaryMoverThatNoSubclassTimedMovesInAMillisecondAndStaysFinite) {
+	Load(Ent(
+	    "\"classname\" \"binary\" \"name\" \"plain\" \"origin\" \"300 0 0\" \"mins\" \"-8 -8 -8\" \"maxs\" \"8 8 8\""));
+	Tick();
+	kuMover_Binary* m = static_cast<kuMover_Binary*>(gameLocal.FindEntity("plain"));
+	ASSERT_NE(m, nullptr);
+	EXPECT_EQ(m->GetDuration(), 1);
+	m->ProcessEvent(&EV_Activate, m);
+	EXPECT_EQ(m->GetMoverState(), MOVER_1TO2);
+	Tick(5);
+	const kuVec3& o = m->GetPhysics()->GetOrigin();
+	EXPECT_TRUE(std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z));
 }
 
 TEST_F(BinaryMoverTest, AStartOpenDoorRestsOpenAndClosesTowardsItsSecondPosition) {
