@@ -74,6 +74,18 @@ public:
 	}
 };
 
+// A GUI that records the "movestate" values it is given.
+class MoveStateGui : public kuRecording::Gui {
+public:
+	std::vector<std::string> states;
+	void SetStateString(const char* key, const char* value) override {
+		if (std::string(key) == "movestate") {
+			states.push_back(value);
+		}
+	}
+	void StateChanged(int, bool) override {}
+};
+
 int BE32(const bytes_t& b, size_t at) {
 	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
 	                        b[at + 3]);
@@ -349,6 +361,28 @@ TEST_F(BinaryMoverTest, BuddiesLightUpOnArrivalOnlyWhenTheStatusAsksAndDisableSt
 	Find("n")->ProcessEvent(Ev("enable"));
 	EXPECT_TRUE(Find("m")->IsEnabled());
 	EXPECT_TRUE(Find("n")->IsEnabled());
+}
+
+TEST_F(BinaryMoverTest, MovestateFollowsTheTeamOnEveryMembersGuiTargets) {
+	const std::string keys = "\"team\" \"g\" \"no_touch\" \"1\" \"time\" \"0.2\" \"wait\" \"0.3\" ";
+	Load(Door("a", keys + "\"guiTarget\" \"screen_a\"") + Door("b", keys + "\"guiTarget\" \"screen_b\"", "0 64 0") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen_a\"") +
+	     Ent("\"classname\" \"target_null\" \"name\" \"screen_b\""));
+	MoveStateGui guiA;
+	MoveStateGui guiB;
+	gameLocal.FindEntity("screen_a")->GetRenderEntity()->guis[0] = &guiA;
+	gameLocal.FindEntity("screen_b")->GetRenderEntity()->guis[1] = &guiB;
+	Tick();
+	kuDoor* a = Find("a");
+	a->ProcessEvent(&EV_Activate, a);
+	ASSERT_NE(RunUntil(a, MOVER_POS2), -1);
+	a->ProcessEvent(&EV_Activate, a);  // a use at the second position sends it back after its wait
+	ASSERT_NE(RunUntil(a, MOVER_POS1), -1);
+	// each member sets the states of itself and the members after it: the later ones hear every arrival twice
+	EXPECT_EQ(guiA.states, (std::vector<std::string>{"3", "2", "4", "1"}));
+	EXPECT_EQ(guiB.states, (std::vector<std::string>{"3", "2", "2", "4", "1", "1"}));
+	gameLocal.FindEntity("screen_a")->GetRenderEntity()->guis[0] = nullptr;
+	gameLocal.FindEntity("screen_b")->GetRenderEntity()->guis[1] = nullptr;
 }
 
 TEST_F(BinaryMoverTest, ArrivalsActivateTheTargetsAndTheOpenedClosedAndBlockedKeys) {
