@@ -1,7 +1,9 @@
 // Arbitrary bytes read as a run of scripted-mover snapshots by a client mover,
 // among a few other entities it may be bound to: the pose stays finite, both
 // stages stay among the four a mover has, so that stage sounds are never
-// picked by a value the server cannot send, and no binding closes a loop.
+// picked by a value the server cannot send, and no binding closes a loop. The
+// same bytes are then read as runs of door and platform snapshots: their state
+// stays among the four, and their team moves only from those.
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,8 @@ namespace {
 
 // The pose's seven floats, the two stages, the binding and the GUI state.
 const int SNAPSHOT_BITS = 7 * 32 + 2 * kuMover::STAGE_BITS + 24 + 8;
+// A binary mover's: the pose, its state and the binding.
+const int BINARY_SNAPSHOT_BITS = 7 * 32 + kuMover_Binary::STATE_BITS + 24;
 
 void Check(bool ok, const char* what) {
 	if (!ok) {
@@ -37,6 +41,36 @@ public:
 	}
 	~ClientMover() override { SetPhysics(nullptr); }
 };
+
+// A client's door or platform as its spawn would leave it: its own physics, alone in its team, between two
+// positions a second apart.
+template <class type>
+class ClientBinary : public type {
+public:
+	ClientBinary() {
+		this->physicsObj.SetSelf(this);
+		this->SetPhysics(&this->physicsObj);
+		this->moveMaster = this;
+		this->InitTime(kuVec3(0, 0, 0), kuVec3(0, 56, 0), 1.0f, 0.0f, 0.0f);
+	}
+	~ClientBinary() override { this->SetPhysics(nullptr); }
+};
+
+template <class type>
+void ReadBinaryRun(const uint8_t* data, size_t size, kuEntity& other) {
+	kuBitMsg msg;
+	msg.InitRead(data, static_cast<int>(size));
+	ClientBinary<type> mover;
+	gameLocal.RegisterEntity(&mover, -1, kuDict());
+	while (msg.GetRemainingReadBits() >= BINARY_SNAPSHOT_BITS) {
+		mover.snapshotReadCount++;
+		mover.ReadFromSnapshot(msg);
+		Check(mover.GetMoverState() >= MOVER_POS1 && mover.GetMoverState() <= MOVER_2TO1, "a state past the four");
+		Check(!mover.IsBoundTo(&mover), "a binding into a loop");
+		Check(!other.IsBoundTo(&other), "a binding into a loop");
+	}
+	mover.Unbind();
+}
 
 }  // namespace
 
@@ -69,5 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		Check(!mover.IsBoundTo(&mover), "a binding into a loop");
 	}
 	mover.Unbind();
+	ReadBinaryRun<kuDoor>(data, size, first);
+	ReadBinaryRun<kuPlat>(data, size, first);
 	return 0;
 }

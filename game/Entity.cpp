@@ -177,6 +177,8 @@ kuEntity::~kuEntity() {
 	// what is bound to this goes with it
 	RemoveBinds();
 	Unbind();
+	// a team joined without a bind (movers that move as one) is left here too
+	QuitTeam();
 
 	if (name.Length() > 0) {
 		gameLocal.RemoveEntityFromHash(name.c_str(), this);

@@ -98,9 +98,6 @@ END_CLASS
 CLASS_DECLARATION(kuEntity, kuSplinePath)
 END_CLASS
 
-CLASS_DECLARATION(kuEntity, kuPlat)
-END_CLASS
-
 namespace {
 
 // Sound channels of the stage sounds: the running loop and the one-shot ramps.
@@ -1121,16 +1118,4 @@ void kuMover::Restore(kuRestoreGame* savefile) {
 		savefile->ReadInt(useAngles);
 		PostEventMS(&EV_PostRestore, 0, start, total, accel, decel, useAngles);
 	}
-}
-
-// ---- platforms
-
-bool kuPlat::RunPhysics_NoBlocking() {
-	gameLocal.push.InitSavingPushedEntityPositions();
-	kuPhysics* phys = GetPhysics();
-	if (phys == nullptr || !phys->Evaluate(GetPhysicsTimeStep(), gameLocal.time)) {
-		return false;
-	}
-	UpdateFromPhysics(false);
-	return true;
 }

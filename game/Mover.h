@@ -4,7 +4,7 @@
 // Movers. kuMover is the script-driven one: scripts send it to places, push it along directions, turn, spin,
 // bob and sway it, or run it along a curve. Each move is cut into an acceleration, a linear and a deceleration
 // stage whose lengths are whole game ticks, so that waits, saves and clients agree to the millisecond. Its
-// clock is the slowed one (time group 0). Platforms, for now, are their type and their physics run.
+// clock is the slowed one (time group 0). Binary movers, doors and platforms go between two positions.
 
 #include "game/Entity.h"
 #include "game/physics/Physics_Parametric.h"
@@ -166,13 +166,241 @@ public:
 	void Spawn() {}
 };
 
-class kuPlat : public kuEntity {
+// ---- two-position movers
+
+// Shared with the scripted mover: the portal under a mover and its GUI targets.
+extern const kuEventDef EV_FindGuiTargets;        // "<FindGuiTargets>"
+extern const kuEventDef EV_Mover_OpenPortal;      // "openPortal"
+extern const kuEventDef EV_Mover_ClosePortal;     // "closePortal"
+extern const kuEventDef EV_Mover_InitGuiTargets;  // "<initguitargets>"
+
+enum moverState_t : int { MOVER_POS1, MOVER_POS2, MOVER_1TO2, MOVER_2TO1 };
+
+// A mover between two positions on a straight line. Movers sharing a "team" key move as one: the first of
+// them to spawn is the master, the others hang off it in the activate chain, and every use goes to it.
+class kuMover_Binary : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuMover_Binary);
+
+	static constexpr int STATE_BITS = 3;  // the state in a snapshot
+	static constexpr int SHADERPARM_BUDDY = 7;
+
+	kuMover_Binary();
+	~kuMover_Binary() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	// A damaged record ends the load through the reader's error.
+	void Restore(kuRestoreGame* savefile);
+
+	void PreBind() override;
+	void PostBind() override;
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	// A state outside the four is refused: the old one stays.
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+
+	// Speeds in units a second, times in seconds; both put the mover at pos1.
+	void InitSpeed(const kuVec3& mpos1, const kuVec3& mpos2, float mspeed, float maccel, float mdecel);
+	void InitTime(const kuVec3& mpos1, const kuVec3& mpos2, float mtime, float maccel, float mdecel);
+	void SetMoverState(moverState_t newstate, int time);
+	void MatchActivateTeam(moverState_t newstate, int time);
+	void GotoPosition1();
+	void GotoPosition2();
+	void Use_BinaryMover(kuEntity* activator);
+	void UpdateMoverSound(moverState_t state);
+	void UpdateBuddies(int val);
+	void SetGuiState(const char* key, const char* val) const;
+	void SetGuiStates(const char* state);
+	void FindGuiTargets();
+	void SetBlocked(bool b);
+	bool IsBlocked() const { return blocked; }
+	kuEntity* GetActivator() const { return activatedBy.GetEntity(); }
+	void Enable(bool b) { enabled = b; }
+	void SetPortalState(bool open);
+	static void GetMovedir(float angle, kuVec3& movedir);
+	void BindTeam(kuEntity* bindTo);
+	void JoinActivateTeam(kuMover_Binary* master);
+
+	moverState_t GetMoverState() const { return moverState; }
+	kuMover_Binary* GetMoveMaster() const { return moveMaster; }
+	kuMover_Binary* GetActivateChain() const { return activateChain; }
+	bool IsEnabled() const { return enabled; }
+	const kuVec3& GetPos1() const { return pos1; }
+	const kuVec3& GetPos2() const { return pos2; }
+	int GetDuration() const { return duration; }
+	int GetAccelTime() const { return accelTime; }
+	int GetDecelTime() const { return decelTime; }
+	int GetStateStartTime() const { return stateStartTime; }
+	int GetAreaPortal() const { return areaPortal; }
+	float GetWait() const { return wait; }
+	float GetDamage() const { return damage; }
+	int GetUpdateStatus() const { return updateStatus; }
+	kuPhysics_Parametric& GetMoverPhysics() { return physicsObj; }
+
+	// The door, the platform and the elevator work the team directly.
+	kuVec3 pos1;
+	kuVec3 pos2;
+	moverState_t moverState;
+	kuMover_Binary* moveMaster;
+	kuMover_Binary* activateChain;
+
+protected:
+	float wait;
+	float damage;
+	int duration;
+	int accelTime;
+	int decelTime;
+	kuEntityPtr<kuEntity> activatedBy;
+	int stateStartTime;
+	kuStr team;
+	bool enabled;
+	int moveThread;
+	int updateStatus;
+	kuList<kuStr> buddies;
+	kuPhysics_Parametric physicsObj;
+	int areaPortal;
+	bool blocked;
+	bool playerOnly;
+	kuList<kuEntityPtr<kuEntity>> guiTargets;
+
+	// The game's slowed clock, which every mover times itself by.
+	static int Now();
+	// Both positions and timings from a duration already snapped.
+	void InitPositions(const kuVec3& mpos1, const kuVec3& mpos2, int mduration, float maccel, float mdecel);
+	// The way back from a move under way takes as long as the way already gone.
+	void Reverse(moverState_t newstate);
+	void ActivateKeyed(const char* prefix, kuEntity* activator) const;
+
+	void Event_SetCallback();
+	void Event_ReturnToPos1();
+	void Event_Use_BinaryMover(kuEntity* activator);
+	void Event_Reached_BinaryMover();
+	void Event_MatchActivateTeam(int newstate, int time);
+	void Event_Enable();
+	void Event_Disable();
+	void Event_OpenPortal();
+	void Event_ClosePortal();
+	void Event_FindGuiTargets() { FindGuiTargets(); }
+	void Event_InitGuiTargets();
+};
+
+// A binary mover that opens when something walks into it: its trigger volume spans the whole door team,
+// widened along its thinnest axis. Doors lock, need items, wait for another door, crush or reverse, and keep
+// the portal and the navigation areas under them shut while they are.
+class kuDoor : public kuMover_Binary {
+public:
+	CLASS_PROTOTYPE(kuDoor);
+
+	static constexpr int TRIGGER_ID = 255;
+	static constexpr int SOUND_TRIGGER_ID = 254;
+	static constexpr int LOCKED_SOUND_INTERVAL = 10000;
+
+	kuDoor();
+	~kuDoor() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	// A damaged record ends the load through the reader's error.
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	void Hide() override;
+	void Show() override;
+	void PreBind() override;
+	void PostBind() override;
+
+	void Open();
+	void Close();
+	void Lock(int f);
+	int IsLocked() const;
+	bool IsOpen() const { return moverState != MOVER_POS1; }
+	bool IsNoTouch() const { return noTouch; }
+	bool AllowPlayerOnly(kuEntity* ent) const;
+	void SetCompanion(kuDoor* door) { companionDoor = door; }
+	void SetAASAreaState(bool closed);
+	void Use(kuEntity* other, kuEntity* activator);
+	void CalcTriggerBounds(float size, kuBounds& bounds);
+	void GetLocalTriggerPosition(const kuClipModel* trigger);
+
+	const kuClipModel* GetTrigger() const { return trigger; }
+	const kuClipModel* GetSoundTrigger() const { return sndTrigger; }
+	int GetNormalAxisIndex() const { return normalAxisIndex; }
+	bool IsAASAreaClosed() const { return aasAreaClosed; }
+
+private:
+	float triggersize;
+	bool crusher;
+	bool noTouch;
+	bool aasAreaClosed;
+	kuStr buddyName;
+	int nextSndTriggerTime;
+	kuVec3 localTriggerOrigin;
+	kuMat3 localTriggerAxis;
+	kuStr requiredItem;  // "requires"; the plain name is a keyword
+	int removeItem;
+	kuStr syncLock;
+	int normalAxisIndex;
+	kuClipModel* trigger;
+	kuClipModel* sndTrigger;
+	kuDoor* companionDoor;
+
+	// The door "syncLock" names, when it is a door and open.
+	bool SyncLockOpen() const;
+	void FollowMaster();
+
+	void Event_TeamBlocked(kuEntity* blockedEntity, kuEntity* blockingEntity);
+	void Event_PartBlocked(kuEntity* blockingEntity);
+	void Event_Touch(kuEntity* other, trace_s* trace);
+	void Event_Activate(kuEntity* activator);
+	void Event_StartOpen();
+	void Event_SpawnDoorTrigger();
+	void Event_SpawnSoundTrigger();
+	void Event_Open() { Open(); }
+	void Event_Close() { Close(); }
+	void Event_Lock(int f) { Lock(f); }
+	void Event_IsOpen();
+	void Event_Locked();
+	void Event_Reached_BinaryMover();
+	void Event_SpectatorTouch(kuEntity* other, trace_s* trace);
+	void Event_OpenPortal();
+	void Event_ClosePortal();
+};
+
+// A lift: placed at its top, it rests at the bottom and rises when a living player steps onto it.
+class kuPlat : public kuMover_Binary {
 public:
 	CLASS_PROTOTYPE(kuPlat);
-	void Spawn() {}
-	// The platform's own physics for this tick as a new push run; a failed push leaves it where it was
-	// and nothing is put back. True when it moved.
+
+	static constexpr int TRIGGER_ID = 255;
+
+	kuPlat();
+	~kuPlat() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	void PreBind() override;
+	void PostBind() override;
+
+	// One tick of the bind team without blocking: a blocked member stops the run and nothing is put back.
+	// True when the team ran to the end.
 	bool RunPhysics_NoBlocking();
+	void SpawnPlatTrigger(const kuVec3& pos);
+	void GetLocalTriggerPosition(const kuClipModel* trigger);
+	const kuClipModel* GetTrigger() const { return trigger; }
+
+private:
+	kuClipModel* trigger;
+	kuVec3 localTriggerOrigin;
+	kuMat3 localTriggerAxis;
+
+	void Event_Touch(kuEntity* other, trace_s* trace);
+	void Event_TeamBlocked(kuEntity* blockedEntity, kuEntity* blockingEntity);
+	void Event_PartBlocked(kuEntity* blockingEntity);
 };
 
 #endif

@@ -362,6 +362,10 @@ public:
 	bool objectiveUp = false;
 	bool forceScoreBoard = false;
 	int lastSpectateChange = 0;
+
+	// When a door last put the spectating player through itself (ms).
+	int lastSpectateTeleport = 0;
+
 	int lastTeleFX = -9999;
 	int teleportKiller = -1;
 	int influenceActive = 0;

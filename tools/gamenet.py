@@ -20,6 +20,8 @@ and raw bytes at the next byte boundary.
                                              stopsound, damageeffect or none
   gamenet.py light HEX                       a light's state: static physics, binding, level, colours
   gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
+  gamenet.py binarymover HEX                 a door's, platform's or other binary mover's: its pose, then its
+                                             state
   gamenet.py ammo HEX                        a player's ammunition counts and clips
   gamenet.py encodeammo JSON                 the same from {"ammo": [16 counts], "clips": [32 clips]}, as hex
   gamenet.py moveable HEX                    a prop's or rolling barrel's state: its rigid body alone
@@ -277,6 +279,20 @@ def decode_mover(data):
         out["bind"] = {"master": bind & 4095, "orientated": (bind >> 12) & 1, "kind": (bind >> 13) & 3,
                        "number": bind >> 15}
     out["gui_state"] = r.bits(8)
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def decode_binary_mover(data):
+    """A binary mover's physics pose (as the scripted mover's), its state in 3 bits (0 to 3 are the four a
+    mover has) and the binding in 24."""
+    r = BitReader(data)
+    out = {"origin": [r.float32() for _ in range(3)], "quat": [r.float32() for _ in range(4)], "state": r.bits(3)}
+    bind = r.bits(24)
+    if bind is not None:
+        out["bind"] = {"master": bind & 4095, "orientated": (bind >> 12) & 1, "kind": (bind >> 13) & 3,
+                       "number": bind >> 15}
     out["complete"] = not r.overflowed
     out["bits_left"] = r.left()
     return out
@@ -673,6 +689,25 @@ def write_seeds(root):
         with open(os.path.join(movers_dir, name), "wb") as f:
             f.write(data)
 
+    def binary_run(*snapshots):
+        w = BitWriter()
+        for origin, state, bind in snapshots:
+            for f in list(origin) + [0.0, 0.0, 0.0, 1.0]:
+                w.float32(f)
+            w.bits(state, 3).bits(bind, 24)
+        return w.bytes()
+
+    binary = {
+        # a door's states in the order a server sends them, then states past the four
+        "binary_states": binary_run(((0, 0, 0), 0, unbound), ((0, 0, 0), 2, unbound), ((0, 10, 0), 2, unbound),
+                                    ((0, 56, 0), 1, unbound), ((0, 40, 0), 3, unbound), ((0, 0, 0), 0, unbound)),
+        "binary_past_four": binary_run(((0, 0, 0), 4, unbound), ((0, 0, 0), 7, unbound), ((nan, 0, 0), 5, 2),
+                                       ((0, 0, 0), 3, 1 | 1 << 12)),
+    }
+    for name, data in binary.items():
+        with open(os.path.join(movers_dir, name), "wb") as f:
+            f.write(data)
+
 
 def main(argv):
     if len(argv) < 2:
@@ -721,6 +756,8 @@ def main(argv):
         out = decode_light(data)
     elif cmd == "mover":
         out = decode_mover(data)
+    elif cmd == "binarymover":
+        out = decode_binary_mover(data)
     elif cmd == "ammo":
         out = decode_ammo(data)
     elif cmd == "moveable":

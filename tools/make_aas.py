@@ -162,6 +162,11 @@ class World:
             portal_index.extend(mine)
             n = len(clusters[c]) + len(mine)
             cluster_rows.append((n, n, first, len(mine)))
+            # inside the cluster a portal area is numbered after the cluster's own areas, in portal order
+            for k, q in enumerate(mine):
+                area, c0, c1, n0, n1 = portals[q]
+                number = len(clusters[c]) + k
+                portals[q] = (area, c0, c1, number if c == c0 else n0, number if c == c1 else n1)
         for i, (mins, maxs, flags) in enumerate(self.boxes):
             first = len(self.face_index)
             for axis in range(3):

@@ -653,6 +653,8 @@ def main():
         put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
     # the camera test map's (tools/make_camera_data.py)
     put("guis/assets/loadscreens/camtest.tga", load_screen("Camera Test", (48, 40, 70)))
+    # the door test map's (tools/make_door_map.py)
+    put("guis/assets/loadscreens/doortest.tga", load_screen("Door Test", (56, 44, 64)))
 
     for stem, title, subtitle, hue in GAME_COVERS:
         put("guis/assets/mainmenu/%s.tga" % stem, game_cover(title, subtitle, hue))

@@ -16,6 +16,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
        read_savegame.py --light STATE STRINGS   (a light's own record after the object list)
        read_savegame.py --mover STATE STRINGS   (a scripted mover's own record after the object list)
+       read_savegame.py --doors STATE STRINGS   (a door's binary-mover and door records, then a platform's
+                                                binary-mover and platform records, after the object list)
        read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
        read_savegame.py --moveables STATE STRINGS   (a prop's record, a rolling barrel's two and an exploding
                                                     barrel's three, after the object list)"""
@@ -868,6 +870,71 @@ def main_mover(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def binary_mover(r):
+    """A binary mover's own record: positions, state, team links, the five unused sound slots, timings,
+    activator, team, flags, buddies, its physics, the portal (with its state when there is one), blocked and
+    player-only flags and the GUI targets."""
+    m = {"pos1": r.floats(3), "pos2": r.floats(3), "state": r.int(), "master": r.int(), "chain": r.int(),
+         "sounds": [r.int() for _ in range(5)], "wait": r.float(), "damage": r.float(), "duration": r.int(),
+         "accel": r.int(), "decel": r.int(), "activator": r.int(), "stateStart": r.int(), "team": r.string(),
+         "enabled": r.bool(), "moveThread": r.int(), "updateStatus": r.int()}
+    if not 0 <= m["state"] <= 3:
+        raise ValueError("mover state %d" % m["state"])
+    m["buddies"] = [r.string() for _ in range(count(r, "buddy", 4))]
+    m["physics"] = r.parametric()
+    m["portal"] = r.int()
+    m["portalState"] = r.int() if m["portal"] != 0 else None
+    m["blocked"], m["playerOnly"] = r.bool(), r.bool()
+    m["guiTargets"] = [r.int() for _ in range(count(r, "GUI target", 4))]
+    return m
+
+
+def print_binary_mover(m):
+    print("binary", " ".join("%g" % v for v in m["pos1"] + m["pos2"]), "state", m["state"], "team", m["team"] or "-",
+          "refs", m["master"], m["chain"], "sounds", " ".join(str(v) for v in m["sounds"]))
+    print("times wait %g damage %g duration %d accel %d decel %d start %d" %
+          (m["wait"], m["damage"], m["duration"], m["accel"], m["decel"], m["stateStart"]))
+    print("flags enabled %d thread %d status %d blocked %d playerOnly %d" %
+          (m["enabled"], m["moveThread"], m["updateStatus"], m["blocked"], m["playerOnly"]))
+    print("buddies", " ".join(m["buddies"]) or "-")
+    c = m["physics"]["current"]
+    print("physics", " ".join("%g" % v for v in c["origin"]), "linear 0x%x %g %g" %
+          (c["linearExtrapolation"]["type"], c["linearExtrapolation"]["start"], c["linearExtrapolation"]["duration"]))
+    print("portal", m["portal"], "-" if m["portalState"] is None else m["portalState"])
+    print("guitargets", " ".join(str(t) for t in m["guiTargets"]) or "-")
+
+
+def trigger_line(name, clip):
+    if clip is None:
+        print(name, "-")
+    else:
+        print(name, clip["id"], "0x%x" % clip["contents"], " ".join("%g" % v for v in clip["bounds"]))
+
+
+def main_doors(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the doors' records follow an empty object list")
+    print_binary_mover(binary_mover(r))
+    size, crusher, no_touch, closed = r.float(), r.bool(), r.bool(), r.bool()
+    buddy, next_sound = r.string(), r.int()
+    local_origin, local_axis = r.floats(3), r.floats(9)
+    requires, remove_item, sync_lock, axis = r.string(), r.int(), r.string(), r.int()
+    if not 0 <= axis <= 2:
+        raise ValueError("trigger axis %d" % axis)
+    print("door size %g crusher %d noTouch %d areasClosed %d buddy %s sound %d" %
+          (size, crusher, no_touch, closed, buddy or "-", next_sound))
+    print("local", " ".join("%g" % v for v in local_origin + local_axis))
+    print("requires %s remove %d sync %s axis %d" % (requires or "-", remove_item, sync_lock or "-", axis))
+    trigger_line("trigger", r.clip_model())
+    trigger_line("soundtrigger", r.clip_model())
+    print("companion", r.int())
+    print_binary_mover(binary_mover(r))
+    trigger_line("plat", r.clip_model())
+    print("local", " ".join("%g" % v for v in r.floats(3) + r.floats(9)))
+    end_with_trace_models(r)
+
+
 def anim_state(r):
     """One animation channel of an actor: owner, animator entity and thread references, state, blends, flags."""
     owner, entity, thread = r.int(), r.int(), r.int()
@@ -993,6 +1060,8 @@ if __name__ == "__main__":
             main_light(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--mover":
             main_mover(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--doors":
+            main_doors(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actor":
             main_actor(sys.argv[2], sys.argv[3])
         else:
