@@ -621,7 +621,22 @@ void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
 	}
 	if (hudMenu != nullptr) {
 		hudMenu->Update();
+		UpdateHudCursor(hudMenu->GetHud());
 	}
+}
+
+void kuPlayer::UpdateHudCursor(kuMenuScreen_HUD* screen) {
+	if (screen == nullptr) {
+		return;
+	}
+	// a focus GUI, the weapon's own crosshair and the grabber's hold come with their layers
+	if (weapon.GetEntity() != nullptr) {
+		screen->SetCursorState(this, CURSOR_GRABBER, 0);
+		screen->SetCursorState(this, CURSOR_IN_COMBAT, 1);
+	} else {
+		screen->SetCursorState(this, CURSOR_NONE, 1);
+	}
+	screen->UpdateCursorState();
 }
 
 void kuPlayer::UpdateHudStats(kuMenuHandler_HUD* hudMenu) {
@@ -667,6 +682,7 @@ void kuPlayer::UpdateHud() {
 			hud->ShowPickups();
 		}
 	}
+	hud->UpdateLocation(this);
 }
 
 bool kuPlayer::RuneCubeReady() const {

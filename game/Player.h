@@ -413,8 +413,10 @@ public:
 	void DrawHUD(kuMenuHandler_HUD* hudMenu);
 	// Health, armour, stamina and weapon on the HUD screen; a new weapon flashes the weapon list.
 	void UpdateHudStats(kuMenuHandler_HUD* hudMenu);
-	// Per tick for the local player: queued pickup names into the HUD's five rows.
+	// Per tick for the local player: queued pickup names into the HUD's five rows, and the location name.
 	void UpdateHud();
+	// The crosshair the weapon asks for, once per drawn frame.
+	void UpdateHudCursor(kuMenuScreen_HUD* screen);
 	// The rune-cube weapon is held with its "max_" count of runes.
 	bool RuneCubeReady() const;
 	// Stops the PDA audio log and video sound and ends the HUD's radio bars.

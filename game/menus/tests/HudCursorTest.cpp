@@ -106,6 +106,28 @@ TEST_F(HudCursorTest, TheCrosshairFollowsTheRequestsFrameByFrame) {
 	}
 }
 
+// The player's drawn frame: the combat crosshair while it carries a weapon, none without, and a talk cursor that
+// outlives both requests.
+TEST_F(HudCursorTest, EachDrawnFrameRequestsTheWeaponsCrosshair) {
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "1 C2 T- G-");
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "1 C2 T- G-");
+	player.weapon.SetEntity(nullptr);
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "0 C- T- G-");
+
+	Run("T1 u");
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "2 C- T2 G-");
+	player.weapon.SetEntity(&weapon);
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "2 C- T2 G-");
+	Run("T0");
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "1 C3 T- G-") << "back from talking";
+}
+
 // A test language with the talk action's text; the keys are those the key input system holds.
 class HudTalkTest : public HudCursorTest {
 protected:

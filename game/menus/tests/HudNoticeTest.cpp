@@ -238,6 +238,14 @@ TEST_F(HudNoticeTest, TheLocationIsTheAreaOfTheEyeOrOfThePlayerFollowed) {
 	screen->UpdateLocation(nullptr);
 	EXPECT_EQ(TextOf(Text("_bottomLeft", "location", "txtVal")), "Reactor") << "no player, no change";
 
+	// the player's tick keeps it up to date
+	player.hud = screen;
+	player.spectating = false;
+	player.GetPhysics()->SetOrigin(kuVec3(150, 50, 0));
+	player.UpdateHud();
+	EXPECT_EQ(TextOf(Text("_bottomLeft", "location", "txtVal")), "Galley");
+	player.hud = nullptr;
+
 	player.spectating = false;
 	gameLocal.gameRenderWorld = previousWorld;
 	gameLocal.locationEntities = previousAreas;

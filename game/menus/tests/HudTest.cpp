@@ -97,6 +97,34 @@ TEST_F(HudTest, AMovieWithoutTheNamesRunsEveryOperationWithoutEffect) {
 	empty->ShowNewItem("item", "textures/hud/item");
 	empty->UpdateZevuRiro(true);
 	empty->ToggleNewNotification(true);
+	for (int state = 0; state <= 4; state++) {
+		empty->SetCursorState(&player, static_cast<cursorState_t>(state), 1);
+		empty->UpdateCursorState();
+		empty->CombatCursorFlash();
+	}
+	empty->SetCursorState(&player, CURSOR_NONE, 1);
+	empty->UpdateCursorState();
+	empty->TriggerHitTarget(true, "name", 2);
+	empty->TriggerHitTarget(false, "name", 2);
+	empty->DownloadVideo();
+	empty->UpdatedSecurity();
+	empty->DownloadPDA(nullptr, true);
+	empty->ClearNewPDAInfo();
+	for (int t : {1000, 2000}) {
+		hud.now = t;
+		empty->UpdateAudioLog(true);
+		empty->UpdateCommunication(true, &player);
+	}
+	empty->UpdateAudioLog(false);
+	empty->UpdateCommunication(false, &player);
+	empty->SetupObjective("title", "text", nullptr);
+	empty->ShowObjective(false);
+	empty->ShowObjective(true);
+	empty->HideObjective(false);
+	empty->HideObjective(true);
+	empty->UpdateLocation(&player);
+	empty->ShowRespawnMessage(true);
+	empty->ShowRespawnMessage(false);
 	roles.multiplayer = true;
 	empty->UpdateWeaponStates(&player, true);
 	hud.now = 100000;
