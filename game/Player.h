@@ -468,8 +468,8 @@ public:
 	// Adds a carried inventory item with the update flag; true when it can be added.
 	virtual bool GiveInventoryItem(kuDict* item, unsigned int giveFlags);
 	virtual bool GivePowerUp(int powerup, int time, unsigned int giveFlags);
-	// A PDA declaration, or null for the player's own.
-	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}
+	// A PDA declaration, or null for the player's own ("pda_name"); once the level runs the HUD shows its download.
+	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem);
 	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
 	// Adds the e-mail unless it is held already.
 	void GiveEmail(const kuDeclEmail* email) {

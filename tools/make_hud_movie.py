@@ -205,6 +205,9 @@ def decorate(nodes):
             add("%s/node%d" % (panel, i), "bar", mf.box((5, 40), (120, 220, 120, 220)))
     for path in ("_center/pdaDownload", "_center/videoDownload", "_center/security"):
         add(path, "panel", mf.box((260, 60), (20, 40, 60, 200)))
+    # the PDA's heading over its name
+    nodes["_center/pdaDownload/info/txtHeading"]["at"] = (8, 2)
+    nodes["_center/pdaDownload/info/txtName"]["at"] = (8, 30)
     nodes["_center/security"]["at"] = (0, 80)
     for path in ("_right/objective", "_right/objectiveComplete"):
         add(path, "panel", mf.box((300, 120), (20, 24, 32, 180)))

@@ -111,4 +111,57 @@ TEST_F(HudLocationProcessTest, TheLocationNameFollowsThePlayerFromRoomToRoom) {
 	EXPECT_EQ(outside, 0);
 }
 
+// Pixels that differ between two shots of one size, inside a box of the screen given in fractions of its width
+// and height from the top left, and outside it.
+void DifferencesIn(const shot_t& a, const shot_t& b, float left, float top, float right, float bottom, int& inside,
+                   int& outside) {
+	inside = outside = 0;
+	for (int y = 0; y < a.height; y++) {
+		for (int x = 0; x < a.width; x++) {
+			const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;
+			if (a.pixels.compare(at, 3, b.pixels, at, 3) == 0) {
+				continue;
+			}
+			const float fx = static_cast<float>(x) / a.width;
+			const float fy = 1.0f - static_cast<float>(y) / a.height;  // rows run bottom first
+			(fx >= left && fx < right && fy >= top && fy < bottom ? inside : outside)++;
+		}
+	}
+}
+
+// A PDA given in the running game: its download notice in the middle of the screen, then, once the notice has
+// played out (three seconds of the movie), the new-PDA marker beside the vitals in its place.
+TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarker) {
+	std::vector<std::string> args;
+	std::istringstream words(
+	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	    " +map game/hudrooms +wait 30 +screenshot before.tga +give pda +wait 5 +screenshot download.tga"
+	    " +wait 400 +screenshot marker.tga +quit");
+	for (std::string word; words >> word;) {
+		args.push_back(word);
+	}
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const std::string shots = dir + "/data/vork3/base/";
+	shot_t before;
+	shot_t download;
+	shot_t marker;
+	ASSERT_TRUE(ReadShot(shots + "before.tga", before)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "download.tga", download)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "marker.tga", marker)) << run.out;
+	ASSERT_EQ(before.pixels.size(), download.pixels.size());
+	ASSERT_EQ(before.pixels.size(), marker.pixels.size());
+
+	int inside = 0;
+	int outside = 0;
+	// the download notice: the middle of the screen, above the crosshair's row
+	DifferencesIn(before, download, 0.3f, 0.3f, 0.75f, 0.6f, inside, outside);
+	EXPECT_GT(inside, 200) << "the download notice is up";
+	EXPECT_EQ(outside, 0);
+	// the marker: beside the vitals, in the lower left; the notice has gone
+	DifferencesIn(before, marker, 0.0f, 0.6f, 0.5f, 1.0f, inside, outside);
+	EXPECT_GT(inside, 20) << "the new-PDA marker is up";
+	EXPECT_EQ(outside, 0) << "the download notice has gone";
+}
+
 }  // namespace

@@ -135,6 +135,44 @@ TEST_F(HudNoticeTest, TheMovieRaisesEachMarkerAfterItsDownloadAndTheOpenedPDACle
 	EXPECT_FALSE(Visible(newVideo)) << "a cut-off download raises no marker";
 }
 
+// The player's least PDA give: held once, its security item kept, the download shown once the level runs.
+TEST_F(HudNoticeTest, AGivenPDAIsHeldOnceAndShowsItsDownloadOnlyOnceTheLevelRuns) {
+	const int frameNumber = gameLocal.frameNumber;
+	player.hud = screen;
+	player.spawnArgs.Set("pda_name", "pda_plain");
+	kuSWFSpriteInstance* download = Sprite("_center", "pdaDownload");
+	kuSWFSpriteInstance* security = Sprite("_center", "security");
+	const struct {
+		int frame;
+		const char* pda;  // null: the player's own
+		const char* item;
+		int held;
+		bool shown;
+		bool securityShown;
+	} cases[] = {
+	    {5, "pda_hud", "", 1, false, false},
+	    {20, "pda_hud", "keycard", 1, true, true},
+	    {20, nullptr, "keycard", 2, true, false},
+	    {20, "pda_plain", "", 2, true, false},
+	};
+	for (const auto& c : cases) {
+		Hide(download);
+		Hide(security);
+		gameLocal.frameNumber = c.frame;
+		player.GivePDA(c.pda != nullptr ? Pda(c.pda) : nullptr, c.item);
+		EXPECT_EQ(player.inventory.pdas.Num(), c.held) << c.frame << " " << (c.pda ? c.pda : "own");
+		EXPECT_EQ(Visible(download), c.shown) << c.frame;
+		EXPECT_EQ(Visible(security), c.securityShown) << c.frame;
+	}
+	EXPECT_EQ(player.inventory.pdas[0], Pda("pda_hud"));
+	EXPECT_EQ(player.inventory.pdas[1], Pda("pda_plain"));
+	ASSERT_EQ(player.inventory.securityItems.Num(), 1);
+	EXPECT_STREQ(player.inventory.securityItems[0].c_str(), "keycard");
+	EXPECT_EQ(Global("pdaNameDownload"), "Bob");
+	player.hud = nullptr;
+	gameLocal.frameNumber = frameNumber;
+}
+
 // ---- objectives
 
 TEST_F(HudNoticeTest, ObjectivesShowTheirTextsAndPictureAndHideOnTheirOwnPanel) {
