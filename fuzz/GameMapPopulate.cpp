@@ -38,6 +38,8 @@ void StartOnce() {
 	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
 	      "entityDef info_player_deathmatch { \"spawnclass\" \"kuPlayerStart\" }\n"
 	      "entityDef target_null { \"spawnclass\" \"kuTarget\" }\n"
+	      "entityDef info_location { \"spawnclass\" \"kuLocationEntity\" }\n"
+	      "entityDef info_locationSeparator { \"spawnclass\" \"kuLocationSeparatorEntity\" }\n"
 	      "entityDef player_vorkmarine { \"spawnclass\" \"kuPlayer\" }\n");
 	declManager->Init();
 	declManager->Init2();

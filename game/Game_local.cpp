@@ -17,6 +17,7 @@
 #include "game/Entity.h"
 #include "game/Event.h"
 #include "game/GameEdit.h"
+#include "game/Misc.h"
 #include "game/Player.h"
 #include "game/SmokeParticles.h"
 #include "game/SysCvar.h"
@@ -1158,7 +1159,14 @@ void kuGameLocal::MapPopulate() {
 		cvarSystem->SetCVarBool("r_skipSpecular", false);
 	}
 	SpawnMapEntities();
-	// locations come with the render areas' location entities
+	// every area takes the location entity of its part of the map, the separators' portals spawned shut to them;
+	// a map without locations keeps no table, so its saves carry none
+	for (kuEntity* ent = spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (ent->IsType(kuLocationEntity::Type)) {
+			SpreadLocations();
+			break;
+		}
+	}
 	RandomizeInitialSpawns();
 	mapSpawnCount = spawnCount + 7;
 

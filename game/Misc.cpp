@@ -7,6 +7,9 @@
 CLASS_DECLARATION(kuEntity, kuLocationEntity)
 END_CLASS
 
+CLASS_DECLARATION(kuEntity, kuLocationSeparatorEntity)
+END_CLASS
+
 CLASS_DECLARATION(kuEntity, kuPathCorner)
 END_CLASS
 
@@ -23,4 +26,17 @@ void kuPathCorner::DrawDebugInfo() {
 			gameLocal.gameRenderWorld->DebugBounds(colorRed, box, ent->GetPhysics()->GetOrigin());
 		}
 	}
+}
+
+void kuLocationSeparatorEntity::Spawn() {
+	if (gameLocal.gameRenderWorld == nullptr) {
+		return;
+	}
+	const kuBounds near = kuBounds(spawnArgs.GetVector("origin")).Expand(16.0f);
+	const int portal = gameLocal.gameRenderWorld->FindPortal(near);
+	if (portal == 0) {
+		gameLocal.Warning("location separator '%s' is on no portal", spawnArgs.GetString("name"));
+		return;
+	}
+	gameLocal.SetPortalState(portal, gameLocal.gameRenderWorld->GetPortalState(portal) | PORTAL_BLOCKS_LOCATION);
 }

@@ -15,6 +15,14 @@ public:
 	const char* GetLocation() const { return spawnArgs.GetString("location"); }
 };
 
+// Marks the portal at its origin as the edge of a location: a location spreads through every portal but these.
+class kuLocationSeparatorEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuLocationSeparatorEntity);
+
+	void Spawn();
+};
+
 class kuPathCorner : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuPathCorner);

@@ -6,6 +6,8 @@
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclEntityDef.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclPDA.h"
 #include "game/Camera.h"
 #include "game/Game_local.h"
 #include "game/Item.h"
@@ -632,7 +634,22 @@ void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
 	}
 	if (hudMenu != nullptr) {
 		hudMenu->Update();
+		UpdateHudCursor(hudMenu->GetHud());
 	}
+}
+
+void kuPlayer::UpdateHudCursor(kuMenuScreen_HUD* screen) {
+	if (screen == nullptr) {
+		return;
+	}
+	// a focus GUI, the weapon's own crosshair and the grabber's hold come with their layers
+	if (weapon.GetEntity() != nullptr) {
+		screen->SetCursorState(this, CURSOR_GRABBER, 0);
+		screen->SetCursorState(this, CURSOR_IN_COMBAT, 1);
+	} else {
+		screen->SetCursorState(this, CURSOR_NONE, 1);
+	}
+	screen->UpdateCursorState();
 }
 
 void kuPlayer::UpdateHudStats(kuMenuHandler_HUD* hudMenu) {
@@ -677,6 +694,46 @@ void kuPlayer::UpdateHud() {
 		if (shown > 0) {
 			hud->ShowPickups();
 		}
+	}
+	hud->UpdateLocation(this);
+}
+
+void kuPlayer::GivePDA(const kuDeclPDA* pda, const char* securityItem) {
+	if (common->IsMultiplayer() && spectating) {
+		return;
+	}
+	if (securityItem != nullptr && securityItem[0] != '\0' && inventory.securityItems.FindIndex(securityItem) < 0) {
+		inventory.securityItems.Append(securityItem);
+	}
+	if (pda == nullptr || kuStr::Icmp(pda->GetName(), "personal") == 0) {
+		pda = static_cast<const kuDeclPDA*>(
+		    declManager->FindType(DECL_PDA, spawnArgs.GetString("pda_name", "personal"), true));
+		if (pda == nullptr) {
+			return;
+		}
+	}
+	if (inventory.pdas.FindIndex(pda) < 0) {
+		inventory.pdas.Append(pda);
+		static const struct {
+			const char* expansion;
+			achievement_t achievement;
+		} pdaAchievements[] = {{"v3", 5}, {"v3er", 32}, {"z3uz", 44}};
+		const char* expansion = spawnArgs.GetString("player_expansion", "v3");
+		for (const auto& a : pdaAchievements) {
+			if (kuStr::Icmp(expansion, a.expansion) == 0) {
+				achievementManager.EventCompletesAchievement(a.achievement);
+			}
+		}
+	}
+	for (int i = 0; i < pda->GetNumVideos(); i++) {
+		const kuDeclVideo* video = pda->GetVideoByIndex(i);
+		if (video != nullptr && inventory.videos.FindIndex(video) < 0) {
+			inventory.videos.Append(video);
+		}
+	}
+	// not while the level loads; opening the PDA on the first one comes with the PDA menu
+	if (gameLocal.frameNumber > 10 && hud != nullptr) {
+		hud->DownloadPDA(pda, pda->GetSecurity()[0] != '\0');
 	}
 }
 

@@ -419,8 +419,10 @@ public:
 	void DrawHUD(kuMenuHandler_HUD* hudMenu);
 	// Health, armour, stamina and weapon on the HUD screen; a new weapon flashes the weapon list.
 	void UpdateHudStats(kuMenuHandler_HUD* hudMenu);
-	// Per tick for the local player: queued pickup names into the HUD's five rows.
+	// Per tick for the local player: queued pickup names into the HUD's five rows, and the location name.
 	void UpdateHud();
+	// The crosshair the weapon asks for, once per drawn frame.
+	void UpdateHudCursor(kuMenuScreen_HUD* screen);
 	// The rune-cube weapon is held with its "max_" count of runes.
 	bool RuneCubeReady() const;
 	// Stops the PDA audio log and video sound and ends the HUD's radio bars.
@@ -477,8 +479,8 @@ public:
 	// Adds a carried inventory item with the update flag; true when it can be added.
 	virtual bool GiveInventoryItem(kuDict* item, unsigned int giveFlags);
 	virtual bool GivePowerUp(int powerup, int time, unsigned int giveFlags);
-	// A PDA declaration, or null for the player's own.
-	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem) {}
+	// A PDA declaration, or null for the player's own ("pda_name"); once the level runs the HUD shows its download.
+	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem);
 	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
 	// Adds the e-mail unless it is held already.
 	void GiveEmail(const kuDeclEmail* email) {

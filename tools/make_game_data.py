@@ -295,6 +295,15 @@ entityDef info_player_deathmatch {
 	"spawnclass"	"kuPlayerStart"
 }
 
+// The name of the part of the map around it, shown on the HUD; a separator on a portal ends it.
+entityDef info_location {
+	"spawnclass"	"kuLocationEntity"
+}
+
+entityDef info_locationSeparator {
+	"spawnclass"	"kuLocationSeparatorEntity"
+}
+
 // A named point that others can target.
 entityDef target_null {
 	"spawnclass"	"kuTarget"

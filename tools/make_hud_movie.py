@@ -27,6 +27,27 @@ HIDE = mf.push("", 7, 0) + bytes([0x23]) + mf.STOP
 HIDE_AND_RETURN = mf.push("", 7, 0) + bytes([0x23, 0x81, 0x02, 0x00, 0x00, 0x00]) + mf.STOP
 # a labelled frame that plays on (the writer stops at a label otherwise)
 NO_ACTION = bytes([0x00])
+# labels that play on from their frame
+PLAYS_ON = ("rollOn", "hit", "loop")
+
+
+def goto(frame, play):
+    """GotoFrame, then Play or Stop."""
+    return bytes([0x81, 0x02, 0x00]) + struct.pack("<H", frame - 1) + bytes([0x06 if play else 0x07, 0x00])
+
+
+def call(function, argument):
+    """function(argument), its result dropped."""
+    return mf.push(argument, 1, function) + bytes([0x3D, 0x17])
+
+
+def set_text(path, variable):
+    """The text at a dotted path under the sprite takes the value of a movie variable."""
+    first, *rest = path.split(".")
+    code = mf.push(first) + bytes([0x1C])
+    for name in rest:
+        code += mf.push(name) + bytes([0x4E])
+    return code + mf.push("text", variable) + bytes([0x1C, 0x4F])
 
 
 def read_manifest(path=MANIFEST):
@@ -43,38 +64,62 @@ def read_manifest(path=MANIFEST):
                 if w.startswith("*"):
                     count = int(w[1:])
                     rest.remove(w)
-            frames, labels, flags = 1, {}, set()
+            frames, labels, flags, scripts = 1, {}, set(), {}
             if kind == "sprite":
                 frames = int(rest.pop(0))
             for w in rest:
-                if ":" in w:
+                if w[0] in "@$" or ":>" in w:
+                    frame, what = w.lstrip("@$").split(":", 1)
+                    scripts.setdefault(int(frame), []).append(w[0] + what if w[0] in "@$" else what)
+                elif ":" in w:
                     frame, label = w.split(":")
                     labels[int(frame)] = label
                 else:
                     flags.add(w)
+            if scripts:
+                flags = flags | {("scripts", tuple(sorted((f, tuple(v)) for f, v in scripts.items())))}
             for i in range(count):
                 entries.append((path % i if "%d" in path else path, kind, frames, labels, flags))
     return entries
 
 
 def sprite_actions(frames, labels, flags):
-    """A panel with "rollOn", or one that returns, is hidden on its idle frame and at "rollOff". The runtime runs
-    a frame's actions after it has stepped on, so a panel holds on the frame after "rollOn"; one that returns
-    plays on to its last frame and goes back to frame 1. Other sprites stop on frame 1 and at their labels."""
+    """A panel with "rollOn", one that returns, or one marked hidden is hidden on its idle frame, and at
+    "rollOff". The runtime runs a frame's actions after it has stepped on, so a panel holds on the frame after
+    "rollOn"; one that returns plays on to its last frame and goes back to frame 1. "hit" and "loop" play on.
+    Other sprites stop on frame 1 and at their labels. A frame's scripts come before its own action: ">N" goes
+    to frame N and stops there, ">>N" plays from it, "@" calls a movie function with one argument, "$" writes a
+    movie variable into a text."""
     label_of = {label: frame for frame, label in labels.items()}
-    actions = {1: HIDE if "rollOn" in label_of or "returns" in flags else mf.STOP}
+    hidden = "rollOn" in label_of or "returns" in flags or "hidden" in flags
+    actions = {1: HIDE if hidden else mf.STOP}
     for frame, label in labels.items():
         if label == "rollOff":
             actions[frame] = HIDE
-        elif label == "rollOn":
+        elif label in PLAYS_ON:
             actions[frame] = NO_ACTION
-            if "returns" not in flags:
+            if label == "rollOn" and "returns" not in flags:
                 assert frame + 1 <= frames and frame + 1 not in labels, "no frame to hold after rollOn"
                 actions[frame + 1] = mf.STOP
         else:
             actions[frame] = mf.STOP
     if "returns" in flags:
         actions[frames] = HIDE_AND_RETURN
+    scripts = dict(next((f[1] for f in flags if isinstance(f, tuple)), ()))
+    for frame, steps in scripts.items():
+        code = b""
+        for step in steps:
+            if step.startswith(">>"):
+                actions[frame] = goto(int(step[2:]), True)
+            elif step.startswith(">"):
+                actions[frame] = goto(int(step[1:]), False)
+            elif step.startswith("@"):
+                function, argument = step[1:].rstrip(")").split("(")
+                code += call(function, int(argument))
+            else:
+                path, variable = step[1:].split("=")
+                code += set_text(path, variable)
+        actions[frame] = code + actions.get(frame, NO_ACTION)
     return actions
 
 
@@ -141,6 +186,34 @@ def decorate(nodes):
     add("_left/newItem", "panel", mf.box((260, 70), (20, 24, 32, 200)))
     nodes["_bottomLeft/stamina"]["at"] = (0, 100)
     add("_bottomLeft/stamina", "bar", mf.box((240, 8), (220, 200, 60, 220)))
+    # the crosshairs at the middle of the stage, the hit name under them
+    middle = (STAGE[0] // 2 - ANCHORS["_center"][0], STAGE[1] // 2 - ANCHORS["_center"][1])
+    for name, colour in (("crosshairCombat", (240, 240, 240, 230)), ("crosshairGrabber", (90, 200, 240, 230)),
+                         ("crosshairTalk", (240, 200, 90, 230))):
+        nodes["_center/" + name]["at"] = middle
+        add("_center/" + name, "mark", mf.box(8, colour), (-4, -4))
+    nodes["_center/crosshairTalk/info/txtAction"]["at"] = (12, -30)
+    nodes["_center/crosshairTalk/info/txtFocus"]["at"] = (12, 10)
+    add("_bottom/hitInfo/bgColor", "panel", mf.box((240, 30), (20, 24, 32, 160)))
+    # the location name, and the bars of an audio log and a radio message beside the vitals
+    nodes["_bottomLeft/location"]["at"] = (260, 120)
+    for panel, count, at in (("_bottomLeft/audioLog/bar", 13, (260, 0)),
+                             ("_bottomLeft/communication/info/bar", 16, (380, 0))):
+        nodes[panel.rsplit("/", 2)[0] if panel.endswith("info/bar") else panel.rsplit("/", 1)[0]]["at"] = at
+        for i in range(count):
+            nodes["%s/node%d" % (panel, i)]["at"] = (7 * i, 0)
+            add("%s/node%d" % (panel, i), "bar", mf.box((5, 40), (120, 220, 120, 220)))
+    for path in ("_center/pdaDownload", "_center/videoDownload", "_center/security"):
+        add(path, "panel", mf.box((260, 60), (20, 40, 60, 200)))
+    # the PDA's heading over its name
+    nodes["_center/pdaDownload/info/txtHeading"]["at"] = (8, 2)
+    nodes["_center/pdaDownload/info/txtName"]["at"] = (8, 30)
+    nodes["_center/security"]["at"] = (0, 80)
+    for path in ("_right/objective", "_right/objectiveComplete"):
+        add(path, "panel", mf.box((300, 120), (20, 24, 32, 180)))
+    nodes["_right/objectiveComplete"]["at"] = (0, 140)
+    add("_bottomLeft/newPDA", "mark", mf.box(16, (240, 200, 90, 230)), (250, -40))
+    add("_bottomLeft/newVideo", "mark", mf.box(16, (90, 200, 240, 230)), (270, -40))
 
 
 def check(data, entries):

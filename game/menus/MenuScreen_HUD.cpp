@@ -3,13 +3,17 @@
 #include <climits>
 
 #include "framework/Common.h"
+#include "framework/console/KeyInput.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclPDA.h"
 #include "game/Game_local.h"
+#include "game/Misc.h"
 #include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "kulib/LangDict.h"
 #include "kulib/Lib.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
@@ -23,6 +27,13 @@ const int HEALTH_SOUND_CHANNEL = 7;
 const int MAX_WEAPONS = 32;
 // below this percent of air the oxygen meter turns bad
 const int OXYGEN_GOOD_PERCENT = 35;
+// the bars beside an audio log and a radio message
+const int AUDIO_LOG_BARS = 13;
+const int RADIO_BARS = 16;
+// a bar moves its full height in this many ms
+const float BAR_STEP_MS = 350.0f;
+// where a talk bar goes when its text is empty
+const float EMPTY_BAR_X = -75.0f;
 
 // The movie's "toggleNewNotification": true raises the new-PDA marker, false the new-video one.
 class kuTriggerNewPDAOrVideo : public kuSWFScriptFunction_RefCounted {
@@ -63,6 +74,24 @@ void SetStrokedText(kuSWFTextInstance* text, const char* value, float strength, 
 void RollOn(kuSWFSpriteInstance* sprite) {
 	sprite->SetVisible(true);
 	sprite->PlayFrame("rollOn");
+}
+
+// A crosshair goes back to its idle frame, out of sight.
+void ResetCursor(kuSWFSpriteInstance* sprite) {
+	if (sprite != nullptr) {
+		sprite->StopFrame(1);
+		sprite->SetVisible(false);
+	}
+}
+
+// Node i of a bar panel: "bar", "node<i>" under the panel, or under its "info" for the radio panel.
+kuSWFSpriteInstance* BarNode(kuSWFSpriteInstance* panel, bool underInfo, int i) {
+	const char* node = va("node%d", i);
+	return underInfo ? ChildSprite(panel, "info", "bar", node) : ChildSprite(panel, "bar", node);
+}
+
+bool UsingGamePad() {
+	return kuLib::cvarSystem != nullptr && kuLib::cvarSystem->GetCVarInteger("in_useJoystick") != 0;
 }
 
 // A frame from a meter's quotient; the console variables it comes from may make it anything.
@@ -590,5 +619,357 @@ void kuMenuScreen_HUD::UpdateZevuRiro(bool ready) {
 		zevuRiro->PlayFrame("rollOff");
 	} else if (!zevuRiro->IsVisible()) {
 		RollOn(zevuRiro);
+	}
+}
+
+// ---- crosshair and hit target
+
+void kuMenuScreen_HUD::SetCursorState(kuPlayer*, cursorState_t state, int value) {
+	switch (state) {
+		case CURSOR_IN_COMBAT:
+			combatCursor = value;
+			break;
+		case CURSOR_TALK:
+			talkCursor = value;
+			break;
+		case CURSOR_GRABBER:
+			grabberCursor = value;
+			break;
+		case CURSOR_ITEM:
+			itemCursor = value;
+			break;
+		case CURSOR_NONE:
+			// the talk cursor outlives the player's per-frame requests while it is wanted
+			if (shownCursor == CURSOR_TALK && talkCursor == 1) {
+				break;
+			}
+			combatCursor = talkCursor = grabberCursor = itemCursor = 0;
+			break;
+		default:
+			break;
+	}
+}
+
+void kuMenuScreen_HUD::SetCursorText(const kuStr& action, const kuStr& focus) {
+	cursorAction = action;
+	cursorFocus = focus;
+}
+
+void kuMenuScreen_HUD::UpdateCursorState() {
+	if (talkCursor != 0) {
+		if (shownCursor == CURSOR_TALK) {
+			return;
+		}
+		ResetCursor(crosshairCombat);
+		ResetCursor(crosshairGrabber);
+		if (crosshairTalk != nullptr) {
+			crosshairTalk->SetVisible(true);
+			crosshairTalk->PlayFrame(2);
+			FillTalkTexts();
+		}
+		shownCursor = CURSOR_TALK;
+		return;
+	}
+	if (combatCursor != 0 && grabberCursor == 0) {
+		if (itemCursor != 0) {
+			shownCursor = CURSOR_ITEM;
+			return;
+		}
+		if (shownCursor == CURSOR_TALK) {
+			ResetCursor(crosshairTalk);
+			if (crosshairCombat != nullptr) {
+				crosshairCombat->SetVisible(true);
+				crosshairCombat->PlayFrame("rollOn");
+			}
+		} else if (shownCursor != CURSOR_IN_COMBAT) {
+			ResetCursor(crosshairGrabber);
+			if (crosshairCombat != nullptr) {
+				crosshairCombat->SetVisible(true);
+				crosshairCombat->StopFrame(2);
+			}
+		}
+		shownCursor = CURSOR_IN_COMBAT;
+		return;
+	}
+	if (grabberCursor != 0) {
+		ResetCursor(crosshairTalk);
+		ResetCursor(crosshairCombat);
+		if (shownCursor != CURSOR_GRABBER && crosshairGrabber != nullptr) {
+			crosshairGrabber->SetVisible(true);
+			crosshairGrabber->PlayFrame("loop");
+		}
+		shownCursor = CURSOR_GRABBER;
+		return;
+	}
+	if (itemCursor != 0) {
+		shownCursor = CURSOR_ITEM;
+		return;
+	}
+	shownCursor = CURSOR_NONE;
+	ResetCursor(crosshairCombat);
+	ResetCursor(crosshairTalk);
+	ResetCursor(crosshairGrabber);
+}
+
+void kuMenuScreen_HUD::FillTalkTexts() {
+	kuSWFSpriteInstance* topBar = ChildSprite(crosshairTalk, "backing", "topBar");
+	kuSWFSpriteInstance* botBar = ChildSprite(crosshairTalk, "backing", "botBar");
+	const bool gamePad = UsingGamePad();
+
+	if (kuSWFTextInstance* action = ChildText(crosshairTalk, "info", "txtAction")) {
+		if (!gamePad) {
+			action->tooltip = true;
+			const keyBindings_t keys = kuKeyInput::KeyBindingsFromBinding("_use", true, false);
+			kuStr text = kuLocalization::GetString(cursorAction.c_str());
+			if (keys.mouse.Length() > 0) {
+				text += " [";
+				text += keys.mouse;
+				text += "]";
+			} else if (keys.keyboard.Length() > 0) {
+				text += " [";
+				text += keys.keyboard;
+				text += "]";
+			}
+			action->SetText(text.c_str());
+		} else {
+			// the movie shows the game pad's button itself
+			action->tooltip = false;
+			action->SetText(cursorAction.c_str());
+		}
+		action->SetStrokeInfo(true, 0.75f, 1.5f);
+		if (topBar != nullptr) {
+			topBar->SetXPos(cursorAction.Length() == 0 ? EMPTY_BAR_X : action->GetTextLength());
+		}
+	}
+	if (kuSWFTextInstance* focus = ChildText(crosshairTalk, "info", "txtFocus")) {
+		SetStrokedText(focus, cursorFocus.c_str(), 0.75f, 1.5f);
+		if (botBar != nullptr) {
+			botBar->SetXPos(cursorFocus.Length() == 0 ? EMPTY_BAR_X : focus->GetTextLength());
+		}
+	}
+	if (kuSWFTextInstance* prompt = ChildText(crosshairTalk, "talkPrompt", "txtPrompt")) {
+		prompt->tooltip = gamePad;
+		prompt->SetText(gamePad ? "_use" : "");
+	}
+}
+
+void kuMenuScreen_HUD::CombatCursorFlash() {
+	if (combatCursor != 0 && shownCursor == CURSOR_IN_COMBAT && crosshairCombat != nullptr) {
+		crosshairCombat->PlayFrame("hit");
+	}
+}
+
+void kuMenuScreen_HUD::TriggerHitTarget(bool show, const kuStr& name, int color) {
+	if (mpHitInfo == nullptr) {
+		return;
+	}
+	if (!show) {
+		mpHitInfo->PlayFrame("rollOff");
+		return;
+	}
+	RollOn(mpHitInfo);
+	kuSWF* movie = GetSWFObject();
+	if (movie != nullptr && movie->GetGlobal() != nullptr) {
+		movie->GetGlobal()->Set("hitTargetName", kuSWFScriptVar(name));
+	}
+	if (kuSWFSpriteInstance* frame = ChildSprite(mpHitInfo, "bgColor")) {
+		frame->StopFrame(color > 0 && gameLocal.mpGame.IsGametypeTeamBased() ? color : 1);
+	}
+}
+
+// ---- downloads and markers
+
+void kuMenuScreen_HUD::DownloadVideo() {
+	if (newVideoDownload == nullptr) {
+		return;
+	}
+	RollOn(newVideoDownload);
+	newVideoHeading = ChildText(newVideoDownload, "info", "txtHeading");
+	SetStrokedText(newVideoHeading, "#str_02033", 0.9f, 2.0f);
+}
+
+void kuMenuScreen_HUD::UpdatedSecurity() {
+	if (security == nullptr || securityText == nullptr) {
+		return;
+	}
+	RollOn(security);
+	SetStrokedText(securityText, "#str_02032", 0.9f, 2.0f);
+}
+
+void kuMenuScreen_HUD::DownloadPDA(const kuDeclPDA* pda, bool securityUpdate) {
+	if (newPDADownload != nullptr) {
+		RollOn(newPDADownload);
+		newPDAName = ChildText(newPDADownload, "info", "txtName");
+		newPDAHeading = ChildText(newPDADownload, "info", "txtHeading");
+	}
+	// the movie writes both texts from its globals
+	kuSWF* movie = GetSWFObject();
+	kuSWFScriptObject* globals = movie != nullptr ? movie->GetGlobal() : nullptr;
+	if (newPDAName != nullptr && globals != nullptr && pda != nullptr) {
+		kuStr name = pda->GetPdaName();
+		name.RemoveColors();
+		globals->Set("pdaNameDownload", kuSWFScriptVar(name));
+		newPDAName->SetStrokeInfo(true, 0.9f, 2.0f);
+	}
+	if (newPDAHeading != nullptr && globals != nullptr) {
+		globals->Set("pdaDownloadHeading", kuSWFScriptVar("#str_02031"));
+		newPDAHeading->SetStrokeInfo(true, 0.9f, 2.0f);
+	}
+	if (securityUpdate) {
+		UpdatedSecurity();
+	}
+}
+
+void kuMenuScreen_HUD::ClearNewPDAInfo() {
+	for (kuSWFSpriteInstance* sprite : {newVideo, newPDA, security, newPDADownload, newVideoDownload}) {
+		if (sprite != nullptr) {
+			sprite->StopFrame(1);
+		}
+	}
+}
+
+// ---- audio-log and radio bars
+
+int kuMenuScreen_HUD::GameTime() const {
+	const kuMenuHandler_HUD* handler = dynamic_cast<const kuMenuHandler_HUD*>(menuData);
+	return handler != nullptr ? handler->GameTime() : gameLocal.time;
+}
+
+void kuMenuScreen_HUD::SetupBars(kuSWFSpriteInstance* panel, bool underInfo, int count) {
+	for (int i = 0; i < count; i++) {
+		kuSWFSpriteInstance* node = BarNode(panel, underInfo, i);
+		if (node == nullptr) {
+			continue;
+		}
+		const float height = static_cast<float>(gameLocal.random.RandomInt(100));
+		node->SetScale(100.0f, height);
+		node->SetMoveToScale(-1.0f, gameLocal.random.RandomFloat());
+	}
+}
+
+void kuMenuScreen_HUD::StepBars(kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime) {
+	const int now = GameTime();
+	if (lastTime == 0) {
+		lastTime = now;
+	}
+	const float step = static_cast<float>(now - lastTime) / BAR_STEP_MS * 100.0f;
+	for (int i = 0; i < count; i++) {
+		kuSWFSpriteInstance* node = BarNode(panel, underInfo, i);
+		if (node != nullptr && !node->UpdateMoveToScale(step)) {
+			node->SetMoveToScale(-1.0f, static_cast<float>(gameLocal.random.RandomInt(100)) / 100.0f);
+		}
+	}
+	lastTime = now;
+}
+
+void kuMenuScreen_HUD::UpdateAudioLog(bool playing) {
+	if (audioLog == nullptr) {
+		return;
+	}
+	if (!playing) {
+		audioLog->StopFrame(1);
+	} else if (!audioLog->IsVisible()) {
+		audioLog->SetVisible(true);
+		audioLog->StopFrame("2");
+		SetupBars(audioLog, false, AUDIO_LOG_BARS);
+	} else {
+		StepBars(audioLog, false, AUDIO_LOG_BARS, audioLogTime);
+	}
+}
+
+void kuMenuScreen_HUD::UpdateCommunication(bool show, kuPlayer* player) {
+	if (player == nullptr || communication == nullptr) {
+		return;
+	}
+	if (!show) {
+		communication->StopFrame(1);
+	} else if (!communication->IsVisible()) {
+		communication->SetVisible(true);
+		communication->StopFrame(oxygenShown ? "oxygen" : "2");
+		SetupBars(communication, true, RADIO_BARS);
+	} else {
+		if (oxygenShown != oxygenShownBefore) {
+			communication->PlayFrame(oxygenShown ? "rollUp" : "rollDown");
+		}
+		StepBars(communication, true, RADIO_BARS, radioTime);
+	}
+	oxygenShownBefore = oxygenShown;
+}
+
+// ---- objectives
+
+void kuMenuScreen_HUD::SetupObjective(const kuStr& title, const kuStr& text, const kuMaterial* screenshot) {
+	objectiveTitle = title;
+	objectiveText = text;
+	objectiveScreenshot = screenshot;
+}
+
+void kuMenuScreen_HUD::SetupObjectiveComplete(const kuStr& title) {
+	completedObjectiveTitle = title;
+}
+
+void kuMenuScreen_HUD::ShowObjective(bool complete) {
+	kuSWFSpriteInstance* panel = complete ? objectiveComplete : objective;
+	if (panel == nullptr) {
+		return;
+	}
+	RollOn(panel);
+	if (kuSWFTextInstance* heading = ChildText(panel, "info", "txtComplete")) {
+		heading->SetStrokeInfo(true, 0.9f, 2.0f);
+		if (kuSWFSpriteInstance* arrows = ChildSprite(panel, "info", "right_arrows")) {
+			arrows->SetXPos(heading->GetTextLength() + (complete ? 30.0f : 55.0f));
+		}
+	}
+	SetStrokedText(ChildText(panel, "info", "txtTitle"),
+	               complete ? completedObjectiveTitle.c_str() : objectiveTitle.c_str(), 0.9f, 2.0f);
+	if (complete) {
+		return;
+	}
+	if (kuSWFTextInstance* desc = ChildText(panel, "info", "txtDesc")) {
+		desc->SetText(objectiveText.c_str());
+	}
+	if (kuSWFSpriteInstance* img = ChildSprite(panel, "info", "img")) {
+		img->SetMaterial(objectiveScreenshot, -1, -1);
+	}
+}
+
+void kuMenuScreen_HUD::HideObjective(bool complete) {
+	if (kuSWFSpriteInstance* panel = complete ? objectiveComplete : objective) {
+		panel->PlayFrame("rollOff");
+	}
+}
+
+// ---- location and respawn
+
+void kuMenuScreen_HUD::UpdateLocation(kuPlayer* player) {
+	if (locationName == nullptr || player == nullptr) {
+		return;
+	}
+	if (player->spectating && player->spectator != player->entityNumber && player->spectator >= 0 &&
+	    player->spectator < MAX_CLIENTS) {
+		kuEntity* followed = gameLocal.entities[player->spectator];
+		if (followed != nullptr && followed->IsType(kuPlayer::Type)) {
+			player = static_cast<kuPlayer*>(followed);
+		}
+	}
+	const kuLocationEntity* location = gameLocal.LocationForPoint(player->GetEyePosition());
+	SetStrokedText(locationName,
+	               location != nullptr ? location->GetLocation() : kuLocalization::GetString("#str_02911"), 0.6f, 2.0f);
+}
+
+void kuMenuScreen_HUD::ShowRespawnMessage(bool show) {
+	if (respawnMessage == nullptr) {
+		return;
+	}
+	if (!show) {
+		if (respawnMessage->IsVisible()) {
+			respawnMessage->PlayFrame("rollOff");
+		}
+		return;
+	}
+	RollOn(respawnMessage);
+	if (kuSWFTextInstance* message = ChildText(respawnMessage, "info", "txtMessage")) {
+		message->tooltip = true;
+		SetStrokedText(message, "#str_respawn_message", 0.75f, 1.75f);
 	}
 }

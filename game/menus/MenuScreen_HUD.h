@@ -9,6 +9,7 @@
 #include "game/menus/MenuScreen.h"
 #include "kulib/Str.h"
 
+class kuDeclPDA;
 class kuMaterial;
 class kuPlayer;
 class kuSWFScriptObject;
@@ -16,8 +17,8 @@ class kuSWFScriptVar;
 class kuSWFSpriteInstance;
 class kuSWFTextInstance;
 
-// The crosshair shown: none, combat, talk, item, grabber.
-enum cursorState_t : int { CURSOR_NONE = 0, CURSOR_IN_COMBAT, CURSOR_TALK, CURSOR_ITEM, CURSOR_GRABBER };
+// The crosshair shown, and the states the player requests: none, combat, talk, grabber, item.
+enum cursorState_t : int { CURSOR_NONE = 0, CURSOR_IN_COMBAT, CURSOR_TALK, CURSOR_GRABBER, CURSOR_ITEM };
 
 class kuMenuScreen_HUD : public kuMenuScreen {
 public:
@@ -51,11 +52,39 @@ public:
 	virtual void ShowNewItem(const char* name, const char* icon);
 	virtual void UpdateZevuRiro(bool ready);
 
-	// ---- notices the handler drives every frame; their panels come with the notices
-	virtual void UpdateAudioLog(bool playing) {}
-	virtual void UpdateCommunication(bool show, kuPlayer* player) {}
+	// ---- crosshair and hit target
+	// A requested value for a state; state 0 drops every request unless the talk cursor is up and wanted.
+	// The player is not used.
+	virtual void SetCursorState(kuPlayer* player, cursorState_t state, int value);
+	// The talk cursor's action and focus texts, shown the next time it comes up.
+	virtual void SetCursorText(const kuStr& action, const kuStr& focus);
+	// Draws the crosshair the requests ask for.
+	virtual void UpdateCursorState();
+	// The combat crosshair flashes on a hit while it is up.
+	virtual void CombatCursorFlash();
+	// The name of the player just hit; colour is the team + 1, used only in a team match.
+	virtual void TriggerHitTarget(bool show, const kuStr& name, int color);
+	cursorState_t GetShownCursor() const { return shownCursor; }
+
+	// ---- notices
+	virtual void DownloadVideo();
+	virtual void UpdatedSecurity();
+	// securityUpdate: the PDA carries a security text, so the security notice comes up too.
+	virtual void DownloadPDA(const kuDeclPDA* pda, bool securityUpdate);
+	// The markers and download notices go away; the player calls it when the PDA opens.
+	virtual void ClearNewPDAInfo();
 	// The new-PDA or new-video marker comes up; the movie asks for it.
 	void ToggleNewNotification(bool pda);
+	// The bars beside an audio log or a radio message, once per frame from the handler.
+	virtual void UpdateAudioLog(bool playing);
+	virtual void UpdateCommunication(bool show, kuPlayer* player);
+	virtual void SetupObjective(const kuStr& title, const kuStr& text, const kuMaterial* screenshot);
+	virtual void SetupObjectiveComplete(const kuStr& title);
+	virtual void ShowObjective(bool complete);
+	virtual void HideObjective(bool complete);
+	// The name of the location the player's eye is in, or of the player followed while spectating.
+	virtual void UpdateLocation(kuPlayer* player);
+	virtual void ShowRespawnMessage(bool show);
 
 	// ---- the multiplayer strip; its panels come with the match information
 	virtual void UpdateMessage(bool show, const kuStr& text) {}
@@ -136,6 +165,16 @@ protected:
 	kuStr cursorFocus;
 
 private:
+	// The talk cursor's texts, written as it comes up.
+	void FillTalkTexts();
+	// The handler's game clock.
+	int GameTime() const;
+	// First use of a bar panel: each node at full width and a drawn height, with a drawn target.
+	// The nodes are "bar", "node<i>" under the panel, or under its "info" with underInfo.
+	static void SetupBars(kuSWFSpriteInstance* panel, bool underInfo, int count);
+	// One step of each node toward its target since lastTime; a node at its target draws a new one.
+	void StepBars(kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime);
+
 	int bindingLookups = 0;
 };
 

@@ -238,6 +238,16 @@ TEST_F(LocationTest, AnAreaBeyondTheWorldIsAGameError) {
 	          "kuGameLocal::SpreadLocations: areaNum >= gameRenderWorld->NumAreas()");
 }
 
+TEST_F(LocationTest, ASeparatorOffEveryPortalWarnsAndClosesNothing) {
+	kuDict args;
+	args.Set("name", "sep");
+	args.Set("origin", "150 50 50");
+	ASSERT_NE(gameLocal.SpawnEntityType(kuLocationSeparatorEntity::Type, &args), nullptr);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "location separator 'sep' is on no portal");
+	EXPECT_TRUE(room.portals.empty());
+}
+
 TEST_F(WorldQueryTest, PortalStatesAndThePortalSkyPassThrough) {
 	gameLocal.SetPortalState(3, PORTAL_BLOCKS_VIEW | PORTAL_BLOCKS_LOCATION);
 	gameLocal.SetPortalState(1, 0);

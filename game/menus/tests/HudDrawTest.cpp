@@ -1,6 +1,7 @@
 // Seen as a player sees it: the shipped HUD movie drawn over an empty view on
 // the virtual display through the real renderer. Hurt, the damage border rings
-// the screen in red; at full health the edges stay dark.
+// the screen in red; at full health the edges stay dark. A crosshair marks the
+// middle of the screen while one is up.
 
 #include <string>
 
@@ -72,6 +73,31 @@ TEST_F(HudDrawTest, TheDamageBorderRingsTheScreenOnlyWhileHurt) {
 	hud.GetHud()->UpdateHealthArmor(&player);
 	Frame();
 	EXPECT_EQ(RedAlongTheTop(), 0);
+}
+
+// The crosshair the player asks for marks the middle of the screen; with none asked for the middle stays dark.
+TEST_F(HudDrawTest, TheCrosshairMarksTheMiddleOfTheScreenOnlyWhileOneIsUp) {
+	kuMenuScreen_HUD* screen = hud.GetHud();
+	auto middle = [] { return CountTinted(WIDTH / 2 - 6, HEIGHT / 2 - 6, 12, 12, 255, 255, 255); };
+	const struct {
+		cursorState_t state;
+		bool lit;
+	} cases[] = {{CURSOR_NONE, false},   {CURSOR_IN_COMBAT, true}, {CURSOR_NONE, false},
+	             {CURSOR_GRABBER, true}, {CURSOR_NONE, false},     {CURSOR_TALK, true}};
+	for (const auto& c : cases) {
+		screen->SetCursorState(nullptr, CURSOR_NONE, 1);
+		screen->SetCursorState(nullptr, CURSOR_TALK, 0);
+		if (c.state != CURSOR_NONE) {
+			screen->SetCursorState(nullptr, c.state, 1);
+		}
+		screen->UpdateCursorState();
+		Frame();
+		if (c.lit) {
+			EXPECT_GT(middle(), 0) << c.state;
+		} else {
+			EXPECT_EQ(middle(), 0) << c.state;
+		}
+	}
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// One frame of the heads-up display's crosshair, bars and notices on the shipped
+// movie - the player's cursor requests and their update with the combat
+// flash, the audio-log and radio bars stepping, the location and the hit name -
+// against drawing the same "hud" frame.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/support/BenchMain.h"
+#include "bench/support/MenuBench.h"
+#include "game/Game_local.h"
+#include "game/Player.h"
+#include "game/Weapon.h"
+#include "game/menus/MenuHandler_HUD.h"
+#include "swf/SWF.h"
+
+namespace {
+
+const kuBenchAims aims("time / drawing the same HUD frame", {{"HudNotices", kuBenchAim::AtMost(2.0)}});
+
+class HudHandler : public kuMenuHandler_HUD {
+public:
+	kuPlayer* local = nullptr;
+	int now = 0;
+	int GameTime() const override { return now; }
+	kuPlayer* LocalPlayer() const override { return local; }
+};
+
+class benchNotices_t {
+public:
+	HudHandler hud;
+	kuPlayer player;
+	kuWeapon weapon;
+	kuMenuScreen_HUD* screen = nullptr;
+	bool ok = false;
+
+	benchNotices_t() {
+		if (!kuBenchStartMenuServices("base/swf/hud.swf", "swf/benchnotices.swf")) {
+			return;
+		}
+		// the movie's texts name the shipped font
+		const std::string font = FixedAdvanceFont();
+		if (fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font.data(), static_cast<int>(font.size()),
+		                          "fs_basepath") != static_cast<int>(font.size())) {
+			return;
+		}
+		player.entityNumber = 0;
+		weapon.entityNumber = 1;
+		gameLocal.entities[0] = &player;
+		gameLocal.entities[1] = &weapon;
+		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = 1;
+		player.weapon.SetEntity(&weapon);
+		gameLocal.random.SetSeed(1);
+		hud.local = &player;
+		hud.radioMessage = true;
+		hud.Initialize("benchnotices", nullptr);
+		if (!hud.GetGUI()->IsLoaded()) {
+			return;
+		}
+		hud.ActivateMenu(true);
+		hud.Update();
+		screen = hud.GetHud();
+		ok = screen != nullptr;
+		if (ok) {
+			screen->SetCursorText("#str_02036", "Ann");
+		}
+	}
+	~benchNotices_t() {
+		hud.Cleanup();
+		gameLocal.entities[0] = gameLocal.entities[1] = nullptr;
+		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = -1;
+	}
+	// The updates of one frame; every 60th the player looks at someone to talk to, every 30th it scores a hit.
+	void Updates(int frame) {
+		hud.now += 16;
+		screen->SetCursorState(&player, CURSOR_TALK, frame % 60 < 10 ? 1 : 0);
+		player.UpdateHudCursor(screen);
+		if (frame % 30 == 0) {
+			screen->CombatCursorFlash();
+			screen->TriggerHitTarget(true, "Ann", 1);
+		}
+		screen->UpdateAudioLog(true);
+		screen->UpdateCommunication(true, &player);
+		screen->UpdateLocation(&player);
+	}
+};
+
+void KuHudNotices(benchmark::State& state) {
+	benchNotices_t bench;
+	if (!bench.ok) {
+		state.SkipWithError("the HUD movie did not load");
+		return;
+	}
+	int frame = 0;
+	for (auto _ : state) {
+		bench.Updates(frame++);
+		benchmark::ClobberMemory();
+	}
+}
+BENCHMARK(KuHudNotices);
+
+void StdHudNotices(benchmark::State& state) {
+	benchNotices_t bench;
+	if (!bench.ok) {
+		state.SkipWithError("the HUD movie did not load");
+		return;
+	}
+	for (auto _ : state) {
+		// the handler's drawing alone, without its per-frame bar updates
+		bench.hud.kuMenuHandler::Update();
+		benchmark::ClobberMemory();
+	}
+}
+BENCHMARK(StdHudNotices);
+
+}  // namespace

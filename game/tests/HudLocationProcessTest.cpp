@@ -1,0 +1,167 @@
+// The engine program on the shipped two-room map (tools/make_hud_map.py), each
+// room its own location: a player who moves from the first room into the
+// second and back sees the HUD's location name change with the room. The
+// world's view is left out of the shots (r_skipRender draws the 2D alone), so
+// they differ only where the HUD writes the name, in the lower left.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+class HudLocationProcessTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { display.Start(); }
+	static void TearDownTestSuite() { display.Stop(); }
+	void SetUp() override {
+		char templ[] = "/tmp/vork3-hudloc-XXXXXX";
+		ASSERT_NE(mkdtemp(templ), nullptr);
+		dir = templ;
+	}
+	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+	std::string dir;
+};
+
+struct shot_t {
+	int width = 0;
+	int height = 0;
+	std::string pixels;  // 24-bit, rows bottom first
+};
+
+bool ReadShot(const std::string& path, shot_t& shot) {
+	const std::string tga = kuReadWholeFile(path);
+	if (tga.size() <= 18 || static_cast<unsigned char>(tga[16]) != 24) {
+		return false;
+	}
+	shot.width = static_cast<unsigned char>(tga[12]) | static_cast<unsigned char>(tga[13]) << 8;
+	shot.height = static_cast<unsigned char>(tga[14]) | static_cast<unsigned char>(tga[15]) << 8;
+	const size_t size = static_cast<size_t>(shot.width) * shot.height * 3;
+	if (tga.size() < 18 + size) {
+		return false;
+	}
+	shot.pixels = tga.substr(18, size);
+	return true;
+}
+
+// Pixels that differ between two shots of one size, inside and outside the lower left quarter of the screen.
+void Differences(const shot_t& a, const shot_t& b, int& inside, int& outside) {
+	inside = outside = 0;
+	for (int y = 0; y < a.height; y++) {
+		for (int x = 0; x < a.width; x++) {
+			const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;
+			if (a.pixels.compare(at, 3, b.pixels, at, 3) == 0) {
+				continue;
+			}
+			// rows run bottom first: the lower quarter is the first rows
+			if (x < a.width / 2 && y < a.height / 4) {
+				inside++;
+			} else {
+				outside++;
+			}
+		}
+	}
+}
+
+TEST_F(HudLocationProcessTest, TheLocationNameFollowsThePlayerFromRoomToRoom) {
+	// the first room, the second, and the first again, each shot after the game has ticked there
+	const std::string stand[] = {"256 0 -60", "768 0 -60", "256 0 -60"};
+	const char* const shotNames[] = {"first.tga", "second.tga", "back.tga"};
+	std::string line =
+	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	    " +map game/hudrooms +wait 30";
+	for (int i = 0; i < 3; i++) {
+		line += " +setviewpos " + stand[i] + " +wait 30 +screenshot " + shotNames[i];
+	}
+	line += " +quit";
+	std::vector<std::string> args;
+	std::istringstream words(line);
+	for (std::string word; words >> word;) {
+		args.push_back(word);
+	}
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out.find("location separator"), std::string::npos) << run.out;
+	EXPECT_EQ(run.out.find("overlaps"), std::string::npos) << run.out;
+	const std::string shots = dir + "/data/vork3/base/";
+	shot_t first;
+	shot_t second;
+	shot_t back;
+	ASSERT_TRUE(ReadShot(shots + "first.tga", first)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "second.tga", second)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "back.tga", back)) << run.out;
+	ASSERT_EQ(first.pixels.size(), second.pixels.size());
+	ASSERT_EQ(first.pixels.size(), back.pixels.size());
+
+	int inside = 0;
+	int outside = 0;
+	Differences(first, second, inside, outside);
+	EXPECT_GT(inside, 20) << "the name changed with the room";
+	EXPECT_EQ(outside, 0) << "only the name differs";
+	Differences(first, back, inside, outside);
+	EXPECT_EQ(inside, 0) << "back in the first room, its name again";
+	EXPECT_EQ(outside, 0);
+}
+
+// Pixels that differ between two shots of one size, inside a box of the screen given in fractions of its width
+// and height from the top left, and outside it.
+void DifferencesIn(const shot_t& a, const shot_t& b, float left, float top, float right, float bottom, int& inside,
+                   int& outside) {
+	inside = outside = 0;
+	for (int y = 0; y < a.height; y++) {
+		for (int x = 0; x < a.width; x++) {
+			const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;
+			if (a.pixels.compare(at, 3, b.pixels, at, 3) == 0) {
+				continue;
+			}
+			const float fx = static_cast<float>(x) / a.width;
+			const float fy = 1.0f - static_cast<float>(y) / a.height;  // rows run bottom first
+			(fx >= left && fx < right && fy >= top && fy < bottom ? inside : outside)++;
+		}
+	}
+}
+
+// A PDA given in the running game: its download notice in the middle of the screen, then, once the notice has
+// played out (three seconds of the movie), the new-PDA marker beside the vitals in its place.
+TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarker) {
+	std::vector<std::string> args;
+	std::istringstream words(
+	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	    " +map game/hudrooms +wait 30 +screenshot before.tga +give pda +wait 5 +screenshot download.tga"
+	    " +wait 400 +screenshot marker.tga +quit");
+	for (std::string word; words >> word;) {
+		args.push_back(word);
+	}
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const std::string shots = dir + "/data/vork3/base/";
+	shot_t before;
+	shot_t download;
+	shot_t marker;
+	ASSERT_TRUE(ReadShot(shots + "before.tga", before)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "download.tga", download)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "marker.tga", marker)) << run.out;
+	ASSERT_EQ(before.pixels.size(), download.pixels.size());
+	ASSERT_EQ(before.pixels.size(), marker.pixels.size());
+
+	int inside = 0;
+	int outside = 0;
+	// the download notice: the middle of the screen, above the crosshair's row
+	DifferencesIn(before, download, 0.3f, 0.3f, 0.75f, 0.6f, inside, outside);
+	EXPECT_GT(inside, 200) << "the download notice is up";
+	EXPECT_EQ(outside, 0);
+	// the marker: beside the vitals, in the lower left; the notice has gone
+	DifferencesIn(before, marker, 0.0f, 0.6f, 0.5f, 1.0f, inside, outside);
+	EXPECT_GT(inside, 20) << "the new-PDA marker is up";
+	EXPECT_EQ(outside, 0) << "the download notice has gone";
+}
+
+}  // namespace
