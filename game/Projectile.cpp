@@ -5,6 +5,9 @@ const kuEventDef EV_Explode("<explode>", nullptr);
 CLASS_DECLARATION(kuEntity, kuProjectile)
 END_CLASS
 
+CLASS_DECLARATION(kuProjectile, kuZevuRiroMissile)
+END_CLASS
+
 CLASS_DECLARATION(kuEntity, kuDebris)
 END_CLASS
 

@@ -11,6 +11,14 @@ extern const kuEventDef EV_Explode;  // "<explode>": a pusher that cannot move t
 class kuProjectile : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuProjectile);
+
+	bool launchedFromGrabber = false;  // thrown by the grabber
+};
+
+// The rune cube's projectile: the one thing some final bosses take damage from.
+class kuZevuRiroMissile : public kuProjectile {
+public:
+	CLASS_PROTOTYPE(kuZevuRiroMissile);
 };
 
 // Debris thrown by explosions. For now placing it and remembering its owner; the flight comes with the
