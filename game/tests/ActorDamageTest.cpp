@@ -11,6 +11,7 @@
 #include "game/Player.h"
 #include "game/Projectile.h"
 #include "game/tests/support/ActorFixture.h"
+#include "renderer/models/ModelManager.h"
 
 const char* ActorTestScript() {
 	return "";
@@ -406,6 +407,34 @@ TEST_F(ActorDamageTest, APlayersKillEarnsTheAchievementsOfItsConditions) {
 	EXPECT_EQ(player->achievementManager.abyssTimeKills, kills + 1);
 	player->currentWeapon = -1;
 	player->powerUpMask = 0;
+
+	// two shotgun kills of the imp model within 100 ms earn one; a kill only notes its time when it does not
+	kuRenderModel* impModel = renderModelManager->AllocModel();
+	impModel->InitEmpty("models/md5/monsters/imp/imp.md5mesh");
+	auto* pellet = Entity<kuProjectile>("a_shotgun_pellet");
+	kuTestActor* imp = Full("imp");
+	imp->nonFistDamageTaken = true;
+	kuRenderModel* ownModel = imp->GetRenderEntity()->hModel;
+	imp->GetRenderEntity()->hModel = impModel;
+	player->achievementManager.lastKillTime = -1000;
+	const struct {
+		int time;
+		kuEntity* inflictor;
+		bool earns;
+		int lastKill;
+	} shots[] = {
+	    {5000, pellet, false, 5000}, {5100, pellet, true, 5000},  {5101, pellet, false, 5101},
+	    {5150, plain, false, 5101},  {5300, pellet, false, 5300},
+	};
+	for (const auto& shotCase : shots) {
+		SetTime(shotCase.time);
+		earned.Clear();
+		imp->KillAchievements(player, shotCase.inflictor, earned);
+		EXPECT_EQ(earned.Num() == 1 && earned[0] == 11, shotCase.earns) << shotCase.time;
+		EXPECT_EQ(player->achievementManager.lastKillTime, shotCase.lastKill) << shotCase.time;
+	}
+	imp->GetRenderEntity()->hModel = ownModel;
+	renderModelManager->FreeModel(impModel);
 
 	// the hooks run from a player's lethal hit on a living actor only, once
 	player->powerUpMask = 1 << kuPlayer::ABYSSTIME;
