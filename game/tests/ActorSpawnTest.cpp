@@ -662,4 +662,35 @@ TEST_F(ActorSpawnTest, SaveLoadSaveWithHeadAndAttachmentsGivesTheSameBytes) {
 	}
 }
 
+// The independent reader reads a fully set-up actor's own record: its zones, joints copied to the head and
+// attachments (the record pair is left in the test's folder, where the restore fuzz seeds are made from).
+TEST_F(ActorSpawnTest, TheIndependentReaderReadsAFullActorsRecord) {
+	kuTestActor* actor = Actor("full", {}, "actor_test_full");
+	actor->UpdateScript();
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		actor->kuActor::Save(&save);
+	});
+	const std::string dir = testing::TempDir();
+	const std::string state = dir + "/full_actor_state.bin";
+	const std::string strings = dir + "/full_actor_strings.bin";
+	for (const auto& [path, file] :
+	     {std::pair<std::string, kuFile_Memory*>{state, &files.state}, {strings, &files.strings}}) {
+		FILE* f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		fclose(f);
+	}
+	const std::string out = Shell("python3 tools/read_savegame.py --actor '" + state + "' '" + strings + "'");
+	const std::string attachments = "attachments " + std::to_string(actor->GetAttachments()[0].ent.GetSpawnId()) +
+	                                "@1 " + std::to_string(actor->GetAttachments()[1].ent.GetSpawnId()) + "@1 " +
+	                                std::to_string(gameLocal.GetSpawnId(actor->GetHeadEntity())) + "@3";
+	for (const std::string& line : {std::string("damage groups legs,legs,chest,head,head,head,chest"),
+	                                std::string("damage scales 0.5 0.5 1 1.25 1.25 1.25 1"),
+	                                std::string("copy joints 2:3>0 4:4>1"), attachments, std::string("end")}) {
+		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+	}
+}
+
 }  // namespace
