@@ -41,6 +41,12 @@ namespace {
 // 1.25).
 constexpr int J_ORIGIN = 0, J_HIPS = 1, J_SPINE = 2, J_HEAD = 3, J_EYE_L = 4, J_FLASH = 6;
 
+class NetCommon : public kuTestCommon {
+public:
+	bool IsMultiplayer() override { return true; }
+	bool IsServer() override { return true; }
+};
+
 class ActorDamageTest : public ActorTest {
 protected:
 	void TearDown() override {
@@ -321,6 +327,19 @@ TEST_F(ActorDamageTest, GibbingNeedsBothKeysAndDeepEnoughDamage) {
 		const bool gibbed = actor->calls.size() == 2 && actor->calls[1] == std::string("Gib ") + c.def;
 		EXPECT_EQ(gibbed, c.gib) << c.actorGib << " " << c.def << " " << c.health;
 	}
+
+	// a multiplayer game never gibs an actor
+	kuTestActor* netted = Full("netted");
+	netted->realGib = true;
+	NetCommon net;
+	kuCommon* previous = ::common;
+	::common = &net;
+	kuLib::common = &net;
+	netted->Gib(kuVec3(0, 0, 1), "damage_actor_100");
+	::common = previous;
+	kuLib::common = previous;
+	EXPECT_FALSE(netted->IsGibbed());
+	EXPECT_FALSE(netted->GetHeadEntity()->IsHidden());
 
 	kuTestActor* actor = Full("splat");
 	actor->realGib = true;
