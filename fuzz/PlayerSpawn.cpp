@@ -88,7 +88,9 @@ bool IsSpawnError(const char* text) {
 	                                       "Missing '",
 	                                       "Joint '",
 	                                       "Could not find entity definition for '",
-	                                       "kuGameLocal::RegisterEntity: bad spawn_entnum "};
+	                                       "kuGameLocal::RegisterEntity: bad spawn_entnum ",
+	                                       "Missing constructor on '",
+	                                       "Couldn't spawn '"};
 	for (const char* prefix : prefixes) {
 		if (strncmp(text, prefix, strlen(prefix)) == 0) {
 			return true;

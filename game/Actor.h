@@ -10,10 +10,12 @@
 
 #include "game/anim/AFEntity.h"
 #include "game/anim/IK.h"
+#include "kulib/CVar.h"
 #include "kulib/math/Angles.h"
 
 class kuAAS;
 class kuActor;
+class kuPlayer;
 
 extern const kuEventDef AI_SetState;             // "setState" (script state name)
 extern const kuEventDef AI_SetNextState;         // "setNextState" (script state name)
@@ -32,6 +34,39 @@ extern const kuEventDef EV_EnableWalkIK;   // "EnableWalkIK"
 extern const kuEventDef EV_DisableWalkIK;  // "DisableWalkIK"
 extern const kuEventDef EV_EnableLegIK;    // "EnableLegIK" (leg number)
 extern const kuEventDef EV_DisableLegIK;   // "DisableLegIK" (leg number)
+extern const kuEventDef AI_EnableEyeFocus;
+extern const kuEventDef AI_DisableEyeFocus;
+extern const kuEventDef AI_PreventPain;  // (seconds)
+extern const kuEventDef AI_DisablePain;
+extern const kuEventDef AI_EnablePain;
+extern const kuEventDef AI_GetPainAnim;             // -> the pain animation's name
+extern const kuEventDef EV_SetDamageGroupScale;     // (group, scale)
+extern const kuEventDef EV_SetDamageGroupScaleAll;  // (scale)
+extern const kuEventDef EV_GetDamageGroupScale;     // (group) -> scale
+extern const kuEventDef EV_SetDamageCap;            // (cap)
+extern const kuEventDef AI_SetAnimPrefix;
+extern const kuEventDef AI_StopAnim;
+extern const kuEventDef AI_SetBlendFrames;
+extern const kuEventDef AI_GetBlendFrames;
+extern const kuEventDef AI_AnimDone;
+extern const kuEventDef AI_HasAnim;
+extern const kuEventDef AI_CheckAnim;
+extern const kuEventDef AI_ChooseAnim;
+extern const kuEventDef AI_AnimLength;
+extern const kuEventDef AI_AnimDistance;
+extern const kuEventDef AI_GetAnimState;
+extern const kuEventDef AI_InAnimState;
+extern const kuEventDef AI_FinishAction;
+extern const kuEventDef EV_SetWaitState;
+extern const kuEventDef EV_GetWaitState;
+extern const kuEventDef AI_GetState;
+extern const kuEventDef AI_HasEnemies;
+extern const kuEventDef AI_NextEnemy;
+extern const kuEventDef AI_ClosestEnemyToPoint;
+extern const kuEventDef AI_GetHead;
+
+// "actor_noDamage": actors ignore all damage while set.
+extern kuCVar actor_noDamage;
 
 // Blend lengths scripts give in frames of 24 a second, as milliseconds (integer division: 2 frames = 83 ms).
 constexpr int FRAME2MS(int frames) {
@@ -59,6 +94,8 @@ public:
 	// Makes the thread when there is none, ending and under the owner's control.
 	void Init(kuActor* owner, kuAnimator* channelAnimator, int animChannel);
 	void Shutdown();
+	// Lets go of the thread without deleting it: an abandoned load deletes it with its other objects.
+	void ForgetThread();
 	// Starts the actor's script function name on the channel's thread; an unknown name is an error.
 	void SetState(const char* name, int blendFrames);
 	void StopAnim(int frames);
@@ -114,6 +151,19 @@ public:
 
 	kuActor();
 	~kuActor() override;
+	// Spawn keys to fields, the figure, attachments, damage groups, head, blink, sound joint and script object.
+	void Spawn();
+	// Spawns the head again (nothing on a client), then as FinishSetup.
+	virtual void Restart();
+	// Constructs the script object when "scriptobject" names one, then sets up the body.
+	void FinishSetup();
+	void SetupHead();
+	// Loads the figure "ragdoll" names without starting it; false without one.
+	bool LoadAF() override;
+	// Binds a spawned entity to the joint its "joint" key names and records it.
+	void Attach(kuEntity* ent);
+	// Posts the removal of the attachments whose "remove" key is set; the list stays.
+	void RemoveAttachments();
 	void Save(kuSaveGame* savefile) const;
 	// Counts are bounded by the bytes left: a damaged record ends the load through the reader's error.
 	void Restore(kuRestoreGame* savefile);
@@ -165,6 +215,26 @@ public:
 	void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) override;
 	int GetDefaultSurfaceType() const override { return 3; }  // flesh
 
+	// ---- damage, pain and ragdoll
+	void SetupDamageGroups();
+	// Empty for a location outside the joints.
+	const char* GetDamageGroup(int location) const;
+	int GetDamageForLocation(int damage, int location) const;
+	void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
+	            const float scale, const int location) override;
+	bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+	void ClearPain() { painDebounceTime = 0; }
+	bool StartRagdoll();
+	void StopRagdoll();
+	void Gib(const kuVec3& dir, const char* damageDefName) override;
+	void SpawnGibs(const kuVec3& dir, const char* damageDefName) override;
+	int GetDamageCap() const { return damageCap; }
+	// The achievements a player's first lethal hit earns, in order; the player's kill counters move on.
+	void KillAchievements(kuPlayer* player, kuEntity* inflictor, kuList<int>& earned);
+	const kuStr& GetPainAnim() const { return painAnim; }
+	const kuList<kuStr>& GetDamageGroups() const { return damageGroups; }
+	const kuList<float>& GetDamageScales() const { return damageScale; }
+
 	// ---- the actor's own operations
 	// Clears the animations and joints of the body, finds the eyes and the eye height, and gives the
 	// animation channels their animators.
@@ -177,6 +247,8 @@ public:
 	// ---- script: the main thread's states; without a main thread the actor runs no script
 	kuThread* GetScriptThread() const { return scriptThread; }
 	void ShutdownThreads();
+	// For an abandoned load, which deletes the threads it read with its other objects.
+	void ForgetThreads();
 	const function_t* GetScriptFunction(const char* funcname);
 	void SetState(const function_t* newState);
 	void SetState(const char* statename);
@@ -220,6 +292,41 @@ public:
 	void Event_EnableAnim(int channel, int blendFrames);
 	void Event_SetSyncedAnimWeight(int channel, int anim, float weight);
 	void Event_Footstep();
+	void Event_EnableEyeFocus();
+	void Event_DisableEyeFocus();
+	void Event_EnableWalkIK();
+	void Event_DisableWalkIK();
+	void Event_EnableLegIK(int num);
+	void Event_DisableLegIK(int num);
+	void Event_PreventPain(float duration);
+	void Event_DisablePain();
+	void Event_EnablePain();
+	void Event_GetPainAnim();
+	void Event_SetDamageGroupScale(const char* groupName, float scale);
+	void Event_SetDamageGroupScaleAll(float scale);
+	void Event_GetDamageGroupScale(const char* groupName);
+	void Event_SetDamageCap(float cap);
+	void Event_SetAnimPrefix(const char* prefix);
+	void Event_StopAnim(int channel, int frames);
+	void Event_SetBlendFrames(int channel, int blendFrames);
+	void Event_GetBlendFrames(int channel);
+	void Event_AnimDone(int channel, int blendFrames);
+	void Event_HasAnim(int channel, const char* animname);
+	void Event_CheckAnim(int channel, const char* animname);
+	void Event_ChooseAnim(int channel, const char* animname);
+	void Event_AnimLength(int channel, const char* animname);
+	void Event_AnimDistance(int channel, const char* animname);
+	void Event_GetAnimState(int channel);
+	void Event_InAnimState(int channel, const char* statename);
+	void Event_FinishAction(const char* actionname);
+	void Event_SetWaitState(const char* waitstate);
+	void Event_GetWaitState();
+	void Event_GetState();
+	void Event_HasEnemies();
+	void Event_NextEnemy(kuEntity* ent);
+	void Event_ClosestEnemyToPoint(const kuVec3& pos);
+	void Event_GetHead();
+	void Event_StopSound(int channel, int netSync);
 
 protected:
 	kuThread* scriptThread = nullptr;  // owned
@@ -271,6 +378,10 @@ private:
 	// Whether the channel plays on the head entity's animator.
 	bool HeadChannel(int channel) const { return channel == ANIMCHANNEL_HEAD && head.GetEntity() != nullptr; }
 	bool DebuggingScript() const;
+	// The body animator, or the head's for channel 3; null for channel 3 without a head.
+	kuAnimator* ChannelAnimator(int channel);
+	// A leg index a script gave, or a warning and false.
+	bool ValidLeg(int num, const char* eventName) const;
 };
 
 #endif

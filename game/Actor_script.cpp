@@ -75,7 +75,12 @@ void kuAnimState::Init(kuActor* owner, kuAnimator* channelAnimator, int animChan
 	animator = channelAnimator;
 	channel = animChannel;
 	if (thread == nullptr) {
-		thread = new kuThread();
+		// made during spawning, outside a factory: the heap's one policy holds, as for the main thread
+		try {
+			thread = new kuThread();
+		} catch (const kuAllocError& e) {
+			Mem_OutOfMemory("actor animation thread", e.size);
+		}
 		thread->ManualDelete();
 	}
 	thread->GetInterpreter().ThreadDying();
@@ -85,6 +90,11 @@ void kuAnimState::Init(kuActor* owner, kuAnimator* channelAnimator, int animChan
 void kuAnimState::Shutdown() {
 	delete thread;
 	thread = nullptr;
+}
+
+void kuAnimState::ForgetThread() {
+	thread = nullptr;
+	disabled = true;
 }
 
 void kuAnimState::SetState(const char* name, int blendFrames) {
@@ -189,6 +199,13 @@ kuThread* kuActor::ConstructScriptObject() {
 	scriptObject.ClearObject();
 	scriptThread->CallFunction(this, constructor, true);
 	return scriptThread;
+}
+
+void kuActor::ForgetThreads() {
+	headAnim.ForgetThread();
+	torsoAnim.ForgetThread();
+	legsAnim.ForgetThread();
+	scriptThread = nullptr;
 }
 
 void kuActor::ShutdownThreads() {

@@ -21,6 +21,10 @@
 
 extern const kuEventDef EV_Activate;  // "activate" (activator or none)
 extern const kuEventDef EV_Touch;     // "<touch>" (toucher, trace or none)
+
+// Actors answer it for their heads too.
+extern const kuEventDef EV_StopSound;  // "stopSound" (channel, netSync)
+
 // Entity events the script threads answer too.
 extern const kuEventDef EV_SetShaderParm;     // "setShaderParm" (index, value)
 extern const kuEventDef EV_CacheSoundShader;  // "cacheSoundShader" (sound shader name)

@@ -524,7 +524,7 @@ public:
 	void SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngles);
 	// Before and after a map restart.
 	void PrepareForRestart();
-	void Restart();
+	void Restart() override;
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

@@ -18,6 +18,9 @@ void kuProjectile::Launch(const kuVec3&, const kuVec3&, const kuVec3&, const flo
 	UpdateVisuals();
 }
 
+CLASS_DECLARATION(kuProjectile, kuZevuRiroMissile)
+END_CLASS
+
 CLASS_DECLARATION(kuEntity, kuDebris)
 END_CLASS
 

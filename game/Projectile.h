@@ -21,9 +21,17 @@ public:
 	kuEntity* GetOwner() const { return owner.GetEntity(); }
 	bool IsLaunched() const { return launched; }
 
+	bool launchedFromGrabber = false;  // thrown by the grabber
+
 private:
 	kuEntityPtr<kuEntity> owner;
 	bool launched = false;
+};
+
+// The rune cube's projectile: the one thing some final bosses take damage from.
+class kuZevuRiroMissile : public kuProjectile {
+public:
+	CLASS_PROTOTYPE(kuZevuRiroMissile);
 };
 
 // Debris thrown by explosions. For now placing it and remembering its owner; the flight comes with the

@@ -12,6 +12,7 @@
 #include "framework/decls/DeclParticle.h"
 #include "framework/decls/DeclSkin.h"
 #include "framework/files/File.h"
+#include "game/Actor.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -570,6 +571,10 @@ void kuRestoreGame::AbandonObjects() {
 			ent->bindMaster = nullptr;
 			ent->teamMaster = nullptr;
 			ent->teamChain = nullptr;
+		}
+		// an actor's threads are objects of the load too: deleted once, by the list
+		if (objects[i] != nullptr && objects[i]->IsType(kuActor::Type)) {
+			static_cast<kuActor*>(objects[i])->ForgetThreads();
 		}
 	}
 	DeleteObjects();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the test actor of base/: a skinned body with head, eye and flash joints and a separate head
 (md5mesh, through tools/models/make_md5.py's mesh writer), their animations (idle, walk, pain, blink, a turn,
-a sideways walk synced with the walk), the model and entity definitions ("def/actor_test.def") and a script
+a sideways walk synced with the walk, pains by damage group), the model and entity definitions
+("def/actor_test.def", with a fully set-up actor: head, copied joints, attachments, damage zones, pain sounds),
+its ragdoll ("af/actor_test.af") and a script
 object with states ("script/actor_test.script": states that switch on every run and one state per animation
 channel).
 
@@ -91,6 +93,10 @@ model actor_test {
 	}
 	anim hurt_walk models/actor_test/turn.md5anim
 	anim walk_strafe models/actor_test/walk.md5anim, models/actor_test/strafe.md5anim
+	anim pain_head models/actor_test/pain.md5anim
+	anim af_pose models/actor_test/idle.md5anim
+	anim hurt_pain models/actor_test/pain.md5anim
+	anim hurt_pain_chest models/actor_test/pain.md5anim
 }
 
 model actor_test_head {
@@ -117,6 +123,102 @@ entityDef actor_test {
 entityDef actor_test_head {
 	"spawnclass"		"kuAFAttachment"
 	"model"				"actor_test_head"
+}
+
+// the whole set-up: head with copied joints, two attachments, damage zones, pain sounds and a ragdoll
+entityDef actor_test_full {
+	"inherit"			"actor_test"
+	"def_head"			"actor_test_head"
+	"head_joint"		"head"
+	"copy_joint head"	"neck"
+	"copy_joint_world eye_l"	"eye_l"
+	"copy_joint spine"	""
+	"def_attach"		"actor_test_gun"
+	"def_attach_badge"	"actor_test_badge"
+	"damage_zone head"	"*head"
+	"damage_zone chest"	"spine flash"
+	"damage_zone legs"	"origin hips"
+	"damage_scale head"	"1.25"
+	"damage_scale legs"	"0.5"
+	"snd_pain_small"	"actor_test_pain_small"
+	"snd_pain_medium"	"actor_test_pain_medium"
+	"snd_pain_large"	"actor_test_pain_large"
+	"snd_pain_huge"		"actor_test_pain_huge"
+	"ragdoll"			"actor_test"
+	"sound_bone"		"spine"
+	"gib"				"1"
+}
+
+// bound to the flash joint, removed when the actor dies
+entityDef actor_test_gun {
+	"spawnclass"		"kuAnimatedEntity"
+	"joint"				"flash"
+	"origin"			"2 0 0"
+	"angles"			"0 90 0"
+	"remove"			"1"
+}
+
+// stays where the actor fell
+entityDef actor_test_badge {
+	"spawnclass"		"kuAnimatedEntity"
+	"joint"				"spine"
+}
+"""
+
+AF = """// the test actor's ragdoll: made by tools/make_actor_data.py
+articulatedFigure actor_test {
+	settings {
+		model "actor_test"
+		friction 0.01, 0.01, 0.8
+		totalMass 60
+		contents corpse
+		clipMask solid, corpse
+		selfCollision 0
+	}
+	body "pelvis" {
+		joint "origin"
+		mod orientation
+		model box( ( -8, -8, -8 ), ( 8, 8, 8 ) )
+		origin joint( "hips" )
+		density 0.2
+		contents corpse
+		clipMask solid, corpse
+		containedjoints "origin hips"
+	}
+	body "torso" {
+		joint "spine"
+		mod orientation
+		model box( ( -6, -6, -8 ), ( 6, 6, 8 ) )
+		origin joint( "spine" )
+		density 0.2
+		contents corpse
+		clipMask solid, corpse
+		containedjoints "spine flash"
+	}
+	body "head" {
+		joint "head"
+		mod orientation
+		model box( ( -4, -4, -4 ), ( 4, 4, 4 ) )
+		origin joint( "head" )
+		density 0.2
+		contents corpse
+		clipMask solid, corpse
+		containedjoints "*head"
+	}
+	ballAndSocketJoint "waist" {
+		body1 "torso"
+		body2 "pelvis"
+		anchor joint( "spine" )
+		conelimit ( 0, 0, 1 ), 30, ( 0, 0, 1 )
+		friction 0.1
+	}
+	ballAndSocketJoint "neck" {
+		body1 "head"
+		body2 "torso"
+		anchor joint( "head" )
+		conelimit ( 0, 0, 1 ), 30, ( 0, 0, 1 )
+		friction 0.1
+	}
 }
 """
 
@@ -214,6 +316,7 @@ def main():
     for name, (bits, frames, rate) in HEAD_ANIMS.items():
         write(base, "models/actor_test/%s.md5anim" % name, anim(HEAD, bits, frames, rate))
     write(base, "def/actor_test.def", DEFS)
+    write(base, "af/actor_test.af", AF)
     write(base, "script/actor_test.script", SCRIPT)
     return 0
 

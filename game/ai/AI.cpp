@@ -17,8 +17,6 @@ const kuEventDef AI_TriggerFX("triggerFX", "ss");
 const kuEventDef AI_StartEmitter("startEmitter", "sss");
 const kuEventDef AI_StopEmitter("stopEmitter", "s");
 const kuEventDef AI_TriggerParticles("triggerParticles", "s");
-const kuEventDef AI_EnableEyeFocus("enableEyeFocus");
-const kuEventDef AI_DisableEyeFocus("disableEyeFocus");
 const kuEventDef AI_DisableGravity("disableGravity");
 const kuEventDef AI_EnableGravity("enableGravity");
 const kuEventDef AI_JumpFrame("<jumpframe>");

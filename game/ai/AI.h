@@ -28,8 +28,6 @@ extern const kuEventDef AI_TriggerFX;            // "triggerFX" (joint, effect)
 extern const kuEventDef AI_StartEmitter;         // "startEmitter" (emitter, joint, particle)
 extern const kuEventDef AI_StopEmitter;          // "stopEmitter" (emitter)
 extern const kuEventDef AI_TriggerParticles;     // "triggerParticles" (joint)
-extern const kuEventDef AI_EnableEyeFocus;       // "enableEyeFocus"
-extern const kuEventDef AI_DisableEyeFocus;      // "disableEyeFocus"
 extern const kuEventDef AI_DisableGravity;       // "disableGravity"
 extern const kuEventDef AI_EnableGravity;        // "enableGravity"
 extern const kuEventDef AI_JumpFrame;            // "<jumpframe>"

@@ -12,151 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "game/Actor.h"
 #include "game/Light.h"
 #include "game/SaveGame.h"
-#include "game/SysCvar.h"
-#include "game/anim/tests/ModelDefFixture.h"
-#include "game/script/Script_Thread.h"
+#include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
-#include "renderer/materials/Material.h"
+
+const char* ActorTestScript() {
+	return "";
+}
+
+const char* ActorTestDefs() {
+	return "";
+}
 
 namespace {
-
-class ActorEnvironment : public AnimEnvironment {
-public:
-	void SetUp() override {
-		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
-		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_actor_data.py '" + base + "'").c_str()), 0);
-		kuProbe::WriteFile("materials/actor_test.mtr",
-		                   "textures/actor_test/metal { metal }\ntextures/actor_test/stone { stone }\n");
-		AnimEnvironment::SetUp();
-	}
-};
-
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new ActorEnvironment);
-
-const kuEventDef EV_ActorTestWait("actorTestWait", "f");
-
-// Physics at a point with a chosen gravity and ground contact; a box clip model when placed.
-class ActorPhysics : public kuProbe::Physics {
-public:
-	kuVec3 gravityNormal = kuVec3(0, 0, -1);
-	contactInfo_t contact = {};
-	bool ground = false;
-	const kuVec3& GetGravityNormal() const override { return gravityNormal; }
-	bool HasGroundContacts() const override { return ground; }
-	int GetNumContacts() const override { return ground ? 1 : 0; }
-	const contactInfo_t& GetContact(int) const override { return contact; }
-};
-
-}  // namespace
-
-// The parts of spawning these tests need: the field of view, the script object with its main thread, and the
-// body set-up. Its sounds are recorded.
-class kuTestActor : public kuActor {
-public:
-	CLASS_PROTOTYPE(kuTestActor);
-	ActorPhysics testPhysics;
-	std::vector<std::string> sounds;
-
-	~kuTestActor() override { SetPhysics(nullptr); }
-	void Spawn() {
-		SetPhysics(&testPhysics);
-		SetFOV(spawnArgs.GetFloat("fov", "90"));
-		const char* type = spawnArgs.GetString("scriptobject", "");
-		if (*type != '\0') {
-			scriptObject.SetType(type);
-			ConstructScriptObject();
-		}
-		SetupBody();
-	}
-	void Place(const kuBounds& abs, int contents) { testPhysics.Place(this, abs, contents); }
-	bool StartSoundShader(const kuSoundShader* shader, int channel, int, bool, int*) override {
-		sounds.push_back(std::string(shader != nullptr ? shader->GetName() : "none") + " " + std::to_string(channel));
-		return true;
-	}
-	void Event_Wait(float seconds) { kuThread::CurrentThread()->WaitSec(seconds); }
-
-	using kuActor::allowEyeFocus;
-	using kuActor::attachments;
-	using kuActor::blinkTime;
-	using kuActor::damageGroups;
-	using kuActor::damageScale;
-	using kuActor::eyeOffset;
-	using kuActor::headAnim;
-	using kuActor::legsAnim;
-	using kuActor::torsoAnim;
-	using kuActor::useCombatBBox;
-};
-
-CLASS_DECLARATION(kuActor, kuTestActor)
-EVENT(EV_ActorTestWait, kuTestActor::Event_Wait)
-END_CLASS
-
-namespace {
-
-// A script object deriving from the shipped one, with a state that waits.
-const char* const probeScript =
-    "scriptEvent void actorTestWait(float s);\n"
-    "object actor_probe : actor_test {\n\tvoid state_wait();\n\tvoid state_restart();\n};\n"
-    "void actor_probe::state_wait() {\n\truns = runs + 1;\n\tactorTestWait(1);\n\truns = runs + 100;\n}\n"
-    "void actor_probe::state_restart() {\n\truns = runs + 1;\n\tsetState(\"state_restart\");\n}\n";
-
-class ActorTest : public ModelDefTest {
-protected:
-	void SetUp() override {
-		ModelDefTest::SetUp();
-		kuThread::Restart();
-		gameLocal.frameCommandThread = nullptr;
-		void* buffer = nullptr;
-		const int length = fileSystem->ReadFile("script/actor_test.script", &buffer);
-		ASSERT_GT(length, 0);
-		const std::string text(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		fileSystem->FreeFile(buffer);
-		ASSERT_TRUE(gameLocal.program.CompileText("script/actor_test.script", (text + probeScript).c_str(), false))
-		    << testCommon.prints;
-		SetTime(1000);
-		testCommon.Clear();
-	}
-	// the actors own their threads: they go with the map before the rest
-	void TearDown() override {
-		ModelDefTest::TearDown();
-		kuThread::Restart();
-	}
-	static void SetTime(int t) {
-		gameLocal.time = t;
-		gameLocal.slowTimeGroup.time = t;
-	}
-	// An actor of the test definition with the keys changed, at the origin unless "origin" says otherwise.
-	kuTestActor* Actor(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys = {}) {
-		kuDict args = *gameLocal.FindEntityDefDict("actor_test", false);
-		args.Set("name", name);
-		for (const auto& [k, v] : keys) {
-			args.Set(k, v);
-		}
-		return static_cast<kuTestActor*>(gameLocal.SpawnEntityType(kuTestActor::Type, &args));
-	}
-	// A head on the actor's "head" joint.
-	kuAFAttachment* Head(kuTestActor* actor) {
-		kuDict args;
-		args.Set("name", va("%s_head", actor->GetName()));
-		args.Set("model", "actor_test_head");
-		auto* headEnt = static_cast<kuAFAttachment*>(gameLocal.SpawnEntityType(kuAFAttachment::Type, &args));
-		headEnt->SetBody(actor, "actor_test_head", actor->GetAnimator()->GetJointHandle("head"));
-		actor->SetHeadEntity(headEnt);
-		return headEnt;
-	}
-	static float Var(kuActor* actor, const char* name) {
-		const unsigned char* v = actor->scriptObject.GetVariable(name, etype_float);
-		return v != nullptr ? *reinterpret_cast<const float*>(v) : -1.0f;
-	}
-	static int ChannelAnim(kuAnimator* animator, int channel) { return animator->CurrentAnim(channel)->AnimNum(); }
-	static int Returned() { return static_cast<int>(*gameLocal.program.ReturnDef()->value.floatPtr); }
-	static std::string Model(const std::string& args) { return Shell("python3 tools/actor_timing_model.py " + args); }
-};
 
 // ---- view
 
@@ -566,7 +436,7 @@ TEST_F(ActorTest, UnknownStatesAndChannelsAreErrors) {
 
 // An actor without a script object runs no script: updates do nothing, state events warn and do nothing.
 TEST_F(ActorTest, AnActorWithoutAScriptThreadRunsNoScript) {
-	kuTestActor* actor = Actor("mute", {{"scriptobject", ""}});
+	kuTestActor* actor = Actor("mute", {{"scriptobject", nullptr}});
 	ASSERT_EQ(actor->GetScriptThread(), nullptr);
 	actor->UpdateScript();
 	actor->ProcessEvent(&AI_SetState, "state_rest");
@@ -979,21 +849,6 @@ void Fill(kuList<T>& list, std::initializer_list<T> values) {
 	for (const T& v : values) {
 		list.Append(v);
 	}
-}
-
-// The game's way: every object in the list, then their records at close.
-void SaveAll(SaveFiles& files, const std::vector<kuClass*>& objects) {
-	files.Write([&](kuSaveGame& save) {
-		for (kuClass* obj : objects) {
-			save.AddObject(obj);
-		}
-		save.WriteObjectList();
-	});
-}
-
-std::vector<unsigned char> Bytes(kuFile_Memory& file) {
-	const auto* data = reinterpret_cast<const unsigned char*>(file.GetDataPtr());
-	return std::vector<unsigned char>(data, data + file.Length());
 }
 
 // What each level of the actor's class chain above the entity base writes by itself, then each thread's

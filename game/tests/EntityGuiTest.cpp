@@ -128,6 +128,8 @@ protected:
 	void SetUp() override {
 		GameTest::SetUp();
 		LoadBox(true);
+		// the player is an actor: it lets go of its threads first, as on a map restart
+		gameLocal.GetLocalPlayer()->ShutdownThreads();
 		kuThread::Restart();
 		gameLocal.frameCommandThread = nullptr;
 		ASSERT_TRUE(gameLocal.program.CompileText(

@@ -95,6 +95,8 @@ class ScriptEventsTest : public kuProbe::GameTest {
 protected:
 	void SetUp() override {
 		kuProbe::GameTest::SetUp();
+		// the player is an actor: it lets go of its threads first, as on a map restart
+		Player()->ShutdownThreads();
 		kuThread::Restart();
 		gameLocal.frameCommandThread = nullptr;
 		sayArgs.clear();
