@@ -517,6 +517,53 @@ def sound_shaders():
     return ("\n".join(lines) + "\n").encode()
 
 
+# ---- the English texts of the load, save and pause screens, loaded beside strings/english.lang
+
+SAVE_SCREEN_TEXTS = [
+    ("#str_no_saves_found", "No saved games"),
+    ("#str_swf_corrupt_file", "Damaged saved game"),
+    ("#str_swf_wrong_version", "Saved by a newer version"),
+    ("#str_swf_damaged", "This saved game is damaged."),
+    ("#str_swf_new_save_game", "New saved game"),
+    # difficulty, play time, game title
+    ("#str_swf_save_info_format", "Difficulty: %s\nPlay time: %s\n%s"),
+    ("#str_swf_vork3", "VORK 3"),
+    ("#str_swf_mordant", "Mordant"),
+    ("#str_swf_keldar_tales", "Keldar Tales"),
+    ("#str_savegame_title", "Saved game"),
+    ("#str_04089", "Recruit"),
+    ("#str_04091", "Marine"),
+    ("#str_04093", "Veteran"),
+    ("#str_02357", "Nightmare"),
+    ("#str_swf_pause_menu", "Pause menu"),
+    ("#str_02179", "Save game"),
+    ("#str_02211", "Keep your progress in a saved game."),
+    ("#str_02213", "Go on from a saved game."),
+    ("#str_02315", "Delete"),
+    ("#STR_SWF_CANCEL", "Cancel"),
+    ("#str_00395", "Back"),
+    ("#str_SWF_SELECT", "Select"),
+    ("#str_04106", "Resume"),
+    ("#str_swf_resume_desc", "Back to the game."),
+    ("#str_swf_restart_map", "Restart map"),
+    ("#str_swf_exit_game", "Exit game"),
+    ("#str_swf_exit_game_desc", "Leave this game for the main menu."),
+    ("#str_swf_leave_game", "Leave game"),
+    ("#str_swf_invite_friends_upper", "INVITE FRIENDS"),
+    ("#str_swf_invite_desc", "Ask your friends to join this game."),
+    ("#str_dlg_restart_progress_lost", "Restart the map? Progress since your last save will be lost."),
+    ("#str_04271", "Restart"),
+    ("#str_online_confirm_quit_generic", "Leave this game?"),
+    ("#str_online_confirm_quit_game", "Leave this game? Its results will not count."),
+]
+
+
+def save_screen_texts():
+    lines = ["// English texts of the load, save and pause screens; written by tools/make_ui_data.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, text) for key, text in SAVE_SCREEN_TEXTS]
+    return ("\n".join(lines + ["}", ""])).encode()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_ui_data.py <base folder>")
@@ -577,6 +624,7 @@ def main():
     for _, stem, _, notes, seconds in MENU_SOUNDS:
         write_if_changed(os.path.join(base, "sound/shell/%s.wav" % stem), wave_bytes(tones(notes, seconds)))
     write_if_changed(os.path.join(base, "sound/shell.sndshd"), sound_shaders())
+    write_if_changed(os.path.join(base, "strings/english_saves.lang"), save_screen_texts())
 
 
 if __name__ == "__main__":

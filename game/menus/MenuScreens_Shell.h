@@ -6,8 +6,11 @@
 
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
+#include "game/menus/MenuScreen_Shell_Load.h"
+#include "game/menus/MenuScreen_Shell_Pause.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
+#include "game/menus/MenuScreen_Shell_Save.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
 class kuMenuWidget_Help;
@@ -30,20 +33,6 @@ private:
 	const char* sprite;
 };
 
-class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}
-};
-class kuMenuScreen_Shell_Load : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Load() : kuMenuScreen_ShellLeast("menuLoad") {}
-	virtual void UpdateSaveEnumerations() {}
-};
-class kuMenuScreen_Shell_Save : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Save() : kuMenuScreen_ShellLeast("menuSave") {}
-	virtual void UpdateSaveEnumerations() {}
-};
 class kuMenuScreen_Shell_NewGame : public kuMenuScreen_ShellLeast {
 public:
 	kuMenuScreen_Shell_NewGame() : kuMenuScreen_ShellLeast("menuNewGame") {}
