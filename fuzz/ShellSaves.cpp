@@ -172,11 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	for (int n = in.Byte() % (MAX_SAVEGAMES + 1); n > 0; n--) {
 		net->saves.push_back(ReadSave(in));
 	}
-	// the language's format: any bytes a language file can hold between its quotes
+	// the language's format: any printable text a language file can hold between its quotes (the loader
+	// itself refuses other bytes)
 	std::string format;
 	for (int n = in.Byte() % 48; n > 0; n--) {
-		const int c = in.Byte();
-		format += c == '"' || c == '\\' || c < ' ' ? '%' : static_cast<char>(c);
+		const int c = in.Byte() & 0x7f;
+		format += c == '"' || c == '\\' || c < ' ' || c == 0x7f ? '%' : static_cast<char>(c);
 	}
 	const std::string dict = "{\n\"#str_swf_save_info_format\" \"" + format + "\"\n}\n";
 	kuLocalization::ClearDictionary();
@@ -196,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shell.Update();
 		while (in.More()) {
 			const std::vector<kuSaveGameDetails> before = net->saves;
-			kuMenuScreen* const screen = shell.GetMenuScreen(shell.ActiveScreen());
+			// the presses go to the save lists alone: other screens start maps of their own
+			const int active = shell.ActiveScreen();
+			kuMenuScreen* const screen =
+			    active == SHELL_SCREEN_LOAD || active == SHELL_SCREEN_SAVE ? shell.GetMenuScreen(active) : nullptr;
 			switch (in.Byte() % 9) {
 				case 0:
 					shell.SetNextScreen(inGame && in.Byte() % 2 == 0 ? SHELL_SCREEN_SAVE : SHELL_SCREEN_LOAD,
