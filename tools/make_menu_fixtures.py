@@ -217,7 +217,8 @@ def save_panel():
     name, node = option_panel(10)
     node = dict(node)
     node["children"] = list(node["children"]) + [
-        named("details", sprite(children=[named("txtDesc", text(multiline=True)), named("img", sprite())]),
+        named("details", sprite(children=[named("txtDesc", dict(text(multiline=True), bounds=(0, 8000, 0, 3000))),
+                                          named("img", sprite())]),
               at=(420, 40)),
         named("btnDelete", button(), at=(200, 360))]
     return (name, node)

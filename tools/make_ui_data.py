@@ -438,6 +438,10 @@ def text_height(node, units):
     return node
 
 
+# stop, then call the movie's "closeMenu" and drop its result
+CLOSE_MENU = bytes([0x07]) + mf.push(0, "closeMenu") + bytes([0x3D, 0x17, 0x00])
+
+
 def shell_tree(in_game):
     """The fixture's tree of the shell, with a backdrop under it and a panel on each screen."""
     backdrop = mf.named("backdrop", mf.sprite(children=[
@@ -449,6 +453,9 @@ def shell_tree(in_game):
             node["at"] = (60, 660)
         elif name == "pcBar":
             node["at"] = (0, 24)
+        elif name == "pause_bg" and in_game:
+            # the backdrop rolls off as the game resumes, and then closes the pause menu
+            node["actions"] = {3: CLOSE_MENU}
     return text_height(mf.sprite(children=children), 22)
 
 
@@ -526,7 +533,7 @@ SAVE_SCREEN_TEXTS = [
     ("#str_swf_damaged", "This saved game is damaged."),
     ("#str_swf_new_save_game", "New saved game"),
     # difficulty, play time, game title
-    ("#str_swf_save_info_format", "Difficulty: %s\nPlay time: %s\n%s"),
+    ("#str_swf_save_info_format", "%s difficulty, played %s, %s"),
     ("#str_swf_vork3", "VORK 3"),
     ("#str_swf_mordant", "Mordant"),
     ("#str_swf_keldar_tales", "Keldar Tales"),

@@ -29,6 +29,7 @@
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
 #include "swf/SWFTextInstance.h"
 #include "swf/tests/SWFTestHelpers.h"
 #include "sys/SaveGameManager.h"
@@ -1023,3 +1024,58 @@ TEST_F(ShellPauseTest, TheExitQuestionInAMatchFollowsTheLobbySizeAndTheMatchFlag
 }
 
 }  // namespace
+
+// ---- the shipped data (tools/make_ui_data.py writes it into base/ at build time)
+
+TEST_F(ShellSaveLoadTest, TheShippedTextsLoadAndTheirInformationFormatTakesThreeStrings) {
+	const bytes_t lang = ReadHostFile("base/strings/english_saves.lang");
+	ASSERT_FALSE(lang.empty()) << "base/strings/english_saves.lang is made by the build";
+	kuLocalization::ClearDictionary();
+	ASSERT_TRUE(
+	    kuLocalization::LoadDictionary(lang.data(), static_cast<int>(lang.size()), "strings/english_saves.lang"));
+	const std::string format = kuLocalization::GetString("#str_swf_save_info_format");
+	int strings = 0;
+	for (size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 1)) {
+		EXPECT_EQ(format[at + 1], 's') << format;
+		strings++;
+	}
+	EXPECT_EQ(strings, 3) << format;
+	for (const char* key : {"#str_no_saves_found", "#str_swf_new_save_game", "#str_04106", "#str_swf_exit_game"}) {
+		EXPECT_STRNE(kuLocalization::GetString(key), key);
+	}
+	kuLocalization::ClearDictionary();
+}
+
+// The movie's "closeMenu", counted.
+class CountingClose : public kuSWFScriptFunction_RefCounted {
+public:
+	explicit CountingClose(int& calls) : calls(calls) {}
+	kuSWFScriptVar Call(kuSWFScriptObject*, const kuSWFParmList&) override {
+		calls++;
+		return kuSWFScriptVar();
+	}
+	int& calls;
+};
+
+TEST_F(ShellSaveLoadTest, TheShippedPauseMenuClosesOnceItsBackdropHasRolledOff) {
+	Put("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());
+	const bytes_t movie = ReadHostFile("base/swf/pause.swf");
+	ASSERT_FALSE(movie.empty()) << "base/swf/pause.swf is made by the build";
+	PutGameFile("swf/pause.swf", movie);
+	Open(true);
+	int closes = 0;
+	shell.GetGUI()->GetGlobal()->Set("closeMenu", kuSWFScriptVar(new CountingClose(closes)));
+	// resume: the shell hides its screen and rolls the backdrop off, whose last frame closes the menu
+	ShowSlot(SHELL_SCREEN_ROOT);
+	EXPECT_TRUE(Act(shell.GetMenuScreen(SHELL_SCREEN_ROOT), WIDGET_ACTION_COMMAND, 5));
+	EXPECT_EQ(closes, 0);
+	shell.Update();
+	kuSWFSpriteInstance* backdrop = shell.GetGUI()->GetRootObject().GetNestedSprite("pause_bg");
+	ASSERT_NE(backdrop, nullptr);
+	backdrop->RunActions();
+	EXPECT_EQ(closes, 1);
+	// the backdrop's other frames close nothing
+	backdrop->PlayFrame("rollOn");
+	backdrop->RunActions();
+	EXPECT_EQ(closes, 1);
+}
