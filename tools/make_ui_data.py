@@ -33,6 +33,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_menu_fixtures as mf  # noqa: E402
+import swf_asm  # noqa: E402
 import swf_writer as sw  # noqa: E402
 from make_base_data import FONT_DIR, tga_bytes, write_if_changed  # noqa: E402
 
@@ -321,8 +322,20 @@ def dialog_movie():
     m.add(*place(1, 2))
     m.add(*place(2, 4, "txtTitle", 320, 240))
     m.add(*place(3, 5, "txtMessage", 320, 300))
+    m.add("DoAction", swf_asm.assemble(DIALOG_KEYS), long_form=True)
     m.show_frame()
     return m
+
+
+# The dialog takes keys: Enter or the pad's first button runs the accept answer (a dynamic dialog's first
+# button), Escape, Backspace or the second button the cancel answer.
+DIALOG_KEYS = "\n".join(
+    ['Push 1, 1, "inhibitControl"', "CallFunction", "Pop"] +
+    sum([['Push "shortcutKeys"', "GetVariable", 'Push "%s"' % key, "DefineFunction () {", 'Push 0, "%s"' % answer,
+           "CallFunction", "Pop", "}", "SetMember"]
+         for key, answer in (("ENTER", "acceptCallBack"), ("JOY1", "acceptCallBack"), ("ESCAPE", "cancelCallBack"),
+                             ("BACKSPACE", "cancelCallBack"), ("JOY2", "cancelCallBack"))], []) +
+    ["Stop"])
 
 
 def save_indicator_movie():

@@ -1,8 +1,9 @@
 // The save and load screens tried as a new user would: the engine program on
 // the box map under a virtual display, driven by xdotool's keys alone. Escape
 // opens the pause menu, its save screen's first row saves into a new numbered
-// folder, the load list shows the save with its panel's text, and a fresh
-// start's front end loads it back at the game time it was saved at. What
+// folder, the load list shows the save with its panel's text, loading it
+// (after the question, answered with Enter) brings the game back to the time
+// it was saved at, and the delete button with Enter removes its folder. What
 // shows is read from screenshots the console takes on request.
 
 #include <fcntl.h>
@@ -238,35 +239,36 @@ TEST_F(SaveLoadProcessTest, ASaveMadeFromThePauseMenuIsListedAndLoadsBackAtItsGa
 	ASSERT_TRUE(Shows([](const std::string& tga) {
 		return OnAList(tga) && BrightPixelsIn(tga, 160, 20, 480, 110) > 40;
 	})) << Log();
-	Command("quit");
-	EXPECT_EQ(kuWaitProgram(pid), 0) << Log();
-	pid = -1;
-	close(commands);
-	commands = -1;
-
-	// a new start: the front end's campaign screen, its load row, and the newest save loads at once
-	Start({});
-	ASSERT_TRUE(Poll([&] { return Log().find("Common Initialization Complete") != std::string::npos; })) << Log();
-	ASSERT_TRUE(Shows([](const std::string& tga) { return PixelsNear(tga, PAUSE_PANEL) > 15000; })) << Log();
-	ASSERT_TRUE(Key("Right"));
+	// over a living player the load asks first; Enter accepts, and the map comes back at the saved time
 	ASSERT_TRUE(Key("Return"));
-	ASSERT_TRUE(Shows(OnAList)) << Log();
-	// continue, new game, load
-	ASSERT_TRUE(Key("Down"));
-	ASSERT_TRUE(Key("Down"));
 	ASSERT_TRUE(Key("Return"));
-	ASSERT_TRUE(Shows(OnAList)) << Log();
-	ASSERT_TRUE(Key("Return"));
+	const auto reloadAt = [](const std::string& out) {
+		return out.find("\nMap: game/testbox\n", out.find("\nSaved: vork3_0\n"));
+	};
 	ASSERT_TRUE(Poll([&] {
 		const std::string out = Log();
-		const size_t map = out.find("\nMap: game/testbox\n");
-		return map != std::string::npos && FirstTickTimeAfter(out, map) > 0;
+		return reloadAt(out) != std::string::npos && FirstTickTimeAfter(out, reloadAt(out)) > 0;
 	})) << Log();
-	const std::string loaded = Log();
-	const int firstTick = FirstTickTimeAfter(loaded, loaded.find("\nMap: game/testbox\n"));
+	const std::string reloaded = Log();
+	const int firstTick = FirstTickTimeAfter(reloaded, reloadAt(reloaded));
 	// the tick after the saved one: at 60 a second, 16 or 17 ms on
-	EXPECT_GT(firstTick, savedAt) << loaded;
-	EXPECT_LE(firstTick, savedAt + 17) << loaded;
+	EXPECT_GT(firstTick, savedAt) << reloaded;
+	EXPECT_LE(firstTick, savedAt + 17) << reloaded;
+
+	// the load list again; the pointer on the delete button beside it, and Enter confirms: the folder goes
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n", reloadAt(Log())) != std::string::npos; }));
+	ASSERT_TRUE(Key("Escape"));
+	ASSERT_TRUE(Shows(OnPause)) << Log();
+	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(Key("Return"));
+	ASSERT_TRUE(Shows(OnAList)) << Log();
+	ASSERT_TRUE(Exists("savegame/GAME-vork3_0"));
+	ASSERT_EQ(system(("xdotool mousemove --window " + window + " 48 249 click 1 >/dev/null 2>&1").c_str()), 0);
+	ASSERT_FALSE(Screenshot().empty());
+	ASSERT_TRUE(Key("Return"));
+	EXPECT_TRUE(Poll([&] { return !Exists("savegame/GAME-vork3_0"); })) << Log();
+	EXPECT_TRUE(Exists("savegame/GAME-autosave"));
 	Command("quit");
 	EXPECT_EQ(kuWaitProgram(pid), 0) << Log();
 	pid = -1;
