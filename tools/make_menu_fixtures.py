@@ -188,6 +188,10 @@ MENU = sprite(children=[
     named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
                                 [named("txtOption", sprite(children=[named("txtValue", text())]))])),
     named("carousel", carousel()),
+    # item assignment: the pad with a frame for each selected slot, and four slots of two frames with pictures
+    named("slots", sprite(children=[named("dpad", sprite(frames=5))] + [
+        named("item%d" % i, sprite(frames=2, children=[named("img", sprite()), named("imgTop", sprite())]))
+        for i in range(4)])),
 ] + LISTS)
 
 
