@@ -224,14 +224,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					break;
 				}
 				case 3:
-					// the newest dialog answered
+					// the newest dialog answered; a deletion refreshes the shell, as the engine core's completion does
 					if (dialog->NumQueued() > 0) {
+						const size_t deletes = net->deleted.size();
 						const kuDialogInfo& info = dialog->Queued(0);
 						kuSWFScriptFunction* f = in.Byte() % 2 == 0 ? info.acceptCallBack : info.cancelCallBack;
 						if (f != nullptr) {
 							f->AddRef();
 							f->Call(nullptr, kuSWFParmList());
 							f->Release();
+						}
+						if (net->deleted.size() != deletes) {
+							shell.UpdateSavedGames();
 						}
 					}
 					dialog->Render(false);

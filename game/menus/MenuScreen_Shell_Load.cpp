@@ -45,7 +45,8 @@ public:
 		if (kuCommonDialog* dialog = Dialogs()) {
 			dialog->ClearDialog(msg);
 		}
-		if (accept && folder.Length() > 0) {
+		// a save deleted while the question was up is not looked for
+		if (accept && ShellSaveListed(folder.c_str())) {
 			ShellQueueSaveCommand("loadgame", folder.c_str());
 		}
 		return kuSWFScriptVar();

@@ -622,6 +622,16 @@ TEST_F(ShellSaveLoadTest, ASaveFinishingWhileADialogIsUpLeavesTheAnswerOnTheChos
 	Answer(true);
 	EXPECT_EQ(net.deleted, strings_t{"b"});
 
+	// the load question answered after its save went loads nothing
+	net.saves = {Save("a", 10), Save("b", 20)};
+	shell.UpdateSavedGames();
+	Load()->LoadGame(0);  // "b"
+	ASSERT_EQ(Queue(), "GDM_SP_LOAD_SAVE");
+	net.saves.pop_back();
+	shell.UpdateSavedGames();
+	Answer(true);
+	EXPECT_EQ(commandsRun, strings_t{});
+
 	// the save screen's overwrite and delete
 	net.saves = {Save("a", 10), Save("b", 20), Save("c", 30)};
 	ShowSlot(SHELL_SCREEN_ROOT);
